@@ -1,0 +1,3 @@
+#include <stdio.h>
+#include "zelvo.h"
+int main(void){ printf("ok\n"); return 0; }
