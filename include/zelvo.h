@@ -71,13 +71,19 @@ typedef const ZLVPARAMSET *ZLVCPARAMSETptr;
 #define ZLV_INFBOUND 1.0e+20
 
 /* ---- Status and error codes ------------------------------------------ */
-/* (added with the error table) */
+/* --- begin section: error codes (error-table owner) --- */
+/* --- end section: error codes --- */
 
 /* ---- Parameters ------------------------------------------------------- */
-/* (generated from the parameter catalogue) */
+/* --- begin section: parameters (parameter owner; generated from the catalogue) --- */
+/* --- end section: parameters --- */
 
 /* ---- Operations ------------------------------------------------------- */
-/* (declared as the operation list lands) */
+/* --- begin section: operations (api owner; generated from the operation list) --- */
+/* --- end section: operations --- */
+
+/* --- begin section: runtime exports without a dispatch slot (runtime owners) --- */
+/* --- end section: runtime exports --- */
 
 #ifdef __cplusplus
 }
