@@ -1,0 +1,267 @@
+// The environment record and its construction, child environments, the
+// object list and destruction.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <pthread.h>
+
+#include "zelvo.h"
+
+struct Allocator;
+struct BlockRecycler;
+struct DetState;
+struct DetClock;
+struct ApiTableSet;
+struct RecordDb;
+struct MtThread;
+struct JniThreadHooks;
+struct CpuConfig;
+struct UConverter;
+
+// Magic word at the start of every environment record.
+constexpr int32_t ZLVENV_MAGIC = 0x5A6C5665;
+
+constexpr int32_t ZLVENV_VERSION_NUMBER = 22010000;
+#define ZLVENV_VERSION_TEXT "22.1.0.0"
+#define ZLVENV_VERSION_IDENTIFIER "22.1.0.0 | 2022-03-09 | 1a383f8ce"
+
+// No time limit (seconds) / no deterministic limit (raw tick units).
+constexpr double ZLV_NO_DEADLINE = 1e75;
+constexpr uint64_t ZLV_NO_TICK_LIMIT = ~uint64_t(0);
+
+// One saved level of time and tick limits. The storage belongs to the code
+// that pushes the frame; the stack only links frames.
+struct LimitFrame {
+  LimitFrame *prev;
+  double deadline;          // absolute clock reading; 1e75 = none
+  double start_time;        // clock reading at push
+  double last_time;         // clock reading at the last poll read
+  double measured_seconds;  // summed positive intervals between reads
+  uint64_t tick_limit;      // raw count at which the frame expires
+  uint64_t tick_base;       // raw count at push
+  uint64_t last_ticks;      // raw count at the last clock read
+  uint64_t next_read_ticks; // raw count from which the poll reads the clock
+  uint64_t measured_ticks;  // raw units over the measured intervals
+  int32_t clock_kind;       // 1 CPU seconds, 0 wall seconds
+};
+
+// Doubly linked list of items handed back by a generic callback (posted
+// heuristic solutions, rejection rows, user cuts). Every node begins with
+// its previous and next links.
+struct PostedNode {
+  PostedNode *prev;
+  PostedNode *next;
+};
+
+struct PostedList {
+  PostedNode *first;
+  PostedNode *last;
+  int64_t count;
+};
+
+// The per-call record of a generic callback invocation; one is embedded
+// in every environment.
+struct CallbackContext {
+  ZLVLP *problem;
+  int32_t threads;
+  int32_t flags;
+  int64_t context_id;
+  ZLVENV *env;
+  ZLVLP *search_problem;
+  ZLVLP *node_lp;
+  PostedList *posted;
+  void *search;
+  void *local_search;
+  double *incumbent_x;
+  double incumbent_obj;
+  int32_t abort;
+  void *record;
+  double *global_lb;
+  double *global_ub;
+};
+
+// Bits of CallbackContext::flags.
+constexpr int32_t ZLVCB_FLAG_MIP = 1;
+constexpr int32_t ZLVCB_FLAG_NO_POST = 2;
+constexpr int32_t ZLVCB_FLAG_CONCURRENT_ROOT = 4;
+constexpr int32_t ZLVCB_FLAG_MULTIOBJ = 8;
+constexpr int32_t ZLVCB_FLAG_OUTSIDE_TREE = 16;
+
+// Kinds of objects in an environment's object list.
+constexpr int32_t ENV_OBJ_PROBLEM = 1;
+constexpr int32_t ENV_OBJ_CHILD = 3;
+constexpr int32_t ENV_OBJ_NETWORK = 4;
+constexpr int32_t ENV_OBJ_PARAMSET = 5;
+
+// Node by which an object is listed in its environment. It is the first
+// member of a problem, a network problem and a parameter set.
+struct EnvListNode {
+  void *object;
+  ZLVENV *root_env;  // top of the owner's parent chain; null for a child env
+  int32_t kind;
+  EnvListNode *prev;
+  EnvListNode *next;
+};
+
+// Worker children opened by env_open_children: header, then n pointers.
+struct EnvChildren {
+  ZLVENV **child;
+  int32_t n;
+};
+
+// Copies of the six parameter blocks.
+struct EnvParamSnapshot {
+  void *block[6];
+};
+
+// The environment record. Field order is fixed: the handle convention reads
+// the magic word and the inner environment.
+struct zlvenv {
+  int32_t magic;
+  const ApiTableSet *tables;
+  RecordDb *record_db;
+  ZLVENV *inner;
+  Allocator *allocator;
+  Allocator *owner_allocator;
+  void *jni_env;
+  ZLVENV *self;
+  BlockRecycler *recycler;
+
+  // Parameters fixed for tuning.
+  int32_t fixed_capacity;
+  int32_t fixed_count;
+  int32_t *fixed_ids;
+
+  // Parameter blocks: general/LP, MIP, barrier, QP, network, Benders. Their
+  // layout belongs to the parameter table.
+  void *params1;
+  void *params2;
+  void *params3;
+  void *params4;
+  void *params5;
+  void *params6;
+
+  // Channels: pointers name the inline channels below, or are null when the
+  // environment has none.
+  ZLVCHNL *chnl_error;
+  ZLVCHNL *chnl_warning;
+  ZLVCHNL *chnl_results;
+  ZLVCHNL *chnl_log;
+  void *channel_storage;  // four channels: error, warning, results, log
+
+  pthread_mutex_t *mutex;  // names mutex_storage when there are channels
+  pthread_mutex_t mutex_storage;
+
+  ZLVENV *parent;
+  int32_t callback_state;  // 0 normal, 1 info callback running, 2 stripped
+  pthread_mutex_t *callback_mutex;
+  int32_t thread_number;
+  uint64_t random_state;
+  uint64_t random_seed;
+  char error_text[1024];
+  CpuConfig *cpu_config;
+
+  EnvListNode own_node;
+  EnvListNode *list_head;
+  EnvListNode *list_tail;
+  uint64_t list_count;
+  int32_t list_enabled;
+
+  const char *version_text;
+  char *ident_text;  // 32 bytes
+  double lock_wait_seconds;
+
+  LimitFrame *limit_head;
+  LimitFrame own_limits;
+
+  int (*terminate_func)(ZLVENV *env, void *handle);
+  void *terminate_handle;
+  int (*pause_func)(ZLVENV *env, ZLVLP **problem, uint64_t raw_ticks, void *handle);
+  void *pause_handle;
+
+  ZLVLP *current_problem;
+  ZLVLP *second_problem;
+
+  DetState *det;
+  MtThread *team_context;
+  int32_t worker_nesting;
+  int64_t tick_offset;
+
+  CallbackContext cb_context;
+
+  UConverter *api_converter;
+  int32_t api_ascii_compatible;
+  int32_t submip_depth;
+  int32_t merged_flags;
+
+  FILE *log_file;
+  char *log_file_name;
+
+  double *crush_scratch1;
+  double *crush_scratch2;
+  int64_t crush_scratch_count;
+
+  // Used by the thread package for environments driven from a Java VM.
+  JniThreadHooks *thread_hooks;
+};
+
+// ---- Construction and record accessors ----------------------------------
+
+// Builds an environment: top level (read_overrides 1, no parent) or child
+// (parent given). Returns null with *status set on failure.
+ZLVENV *env_construct(int *status, int read_overrides, int with_channels,
+                      ZLVENV *parent, Allocator *caller_allocator);
+
+int env_versionnumber(ZLVENV *env, int *version);
+const char *env_version_string();
+void env_print_version(ZLVENV *env, ZLVCHNL *channel);
+ZLVENV *env_root(ZLVENV *env, int *max_callback_state);
+int env_is_root(ZLVENV *env);
+void env_add_nesting(ZLVENV *env, int32_t amount);
+int env_noop(ZLVENV *env);
+void env_report_error(ZLVENV *handle, int code);
+
+// Inner environment of a public handle (the magic test); null otherwise.
+ZLVENV *env_inner(ZLVENV *handle);
+
+// Convenience accessors for the channels (null when absent).
+inline ZLVCHNL *env_error_channel(ZLVENV *env) { return env ? env->chnl_error : nullptr; }
+inline ZLVCHNL *env_warning_channel(ZLVENV *env) { return env ? env->chnl_warning : nullptr; }
+inline ZLVCHNL *env_results_channel(ZLVENV *env) { return env ? env->chnl_results : nullptr; }
+inline ZLVCHNL *env_log_channel(ZLVENV *env) { return env ? env->chnl_log : nullptr; }
+
+// ---- Library start-up and shutdown (somain) -----------------------------
+void env_mark_shared_object();
+void env_library_init();
+void env_library_fini();
+ZLVENV *env_openzelvo(int *status);
+int env_is_recording(ZLVENV *env);
+// Recording is not available in this build: answers 1811 and switches
+// nothing.
+int env_set_recording(ZLVENV *env);
+
+// ---- Child environments and parameter snapshots -------------------------
+ZLVENV *env_open_child(ZLVENV *parent, int with_channels, int *status);
+ZLVENV *env_clone(ZLVENV *parent, int keep_callbacks, int with_channels,
+                  int copy_context, int *status);
+int env_open_children(ZLVENV *parent, int n, EnvChildren **children);
+void env_free_children(ZLVENV *parent, EnvChildren **children);
+void env_unlink_child(ZLVENV *parent, ZLVENV **child);
+void env_copy_params(ZLVENV *dst, ZLVENV *src);
+void env_copy_selected_params(ZLVENV *dst, ZLVENV *src);
+int env_save_params(ZLVENV *env, EnvParamSnapshot **snapshot);
+void env_restore_params(ZLVENV *env, EnvParamSnapshot *snapshot);
+void env_free_param_snapshot(ZLVENV *env, EnvParamSnapshot **snapshot);
+int env_clear_legacy_callbacks(ZLVENV *env);
+
+// ---- Object list, closing and destruction -------------------------------
+void env_link_problem(ZLVENV *env, EnvListNode *node);
+void env_unlink_problem(ZLVENV *env, EnvListNode *node);
+void env_move_object(ZLVENV *src, EnvListNode *node, ZLVENV *dst);
+void env_move_objects_by_kind(ZLVENV *src, uint32_t kind_mask, ZLVENV *dst);
+void env_free_mip_searches(ZLVENV *env);
+void env_destroy(ZLVENV **envp);
+// 0 when destroyed (and *envp cleared); else the entry check's code and the
+// environment stays live.
+int env_close(ZLVENV **envp);
