@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include "zelvo.h"
+#include "zelvo/runtime/message.h"
 
 struct Allocator;
 struct BlockRecycler;
@@ -148,7 +149,7 @@ struct zlvenv {
   ZLVCHNL *chnl_warning;
   ZLVCHNL *chnl_results;
   ZLVCHNL *chnl_log;
-  void *channel_storage;  // four channels: error, warning, results, log
+  ZLVCHNL channels[4];  // error, warning, results, log
 
   pthread_mutex_t *mutex;  // names mutex_storage when there are channels
   pthread_mutex_t mutex_storage;
@@ -160,7 +161,7 @@ struct zlvenv {
   uint64_t random_state;
   uint64_t random_seed;
   char error_text[1024];
-  CpuConfig *cpu_config;
+  const CpuConfig *cpu_config;
 
   EnvListNode own_node;
   EnvListNode *list_head;

@@ -1,0 +1,204 @@
+// Legacy callbacks, callback information, and generic callback contexts.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+
+// Legacy callbacks: (environment, callback data, origin, handle); nonzero
+// asks the engine to stop.
+using LegacyCallbackFunc = int (*)(ZLVENV *env, void *cbdata, int wherefrom, void *handle);
+using ProfileCallbackFunc = int (*)(ZLVENV *env, int phase, void *handle);
+// Model-assistance message function: (issue id, text, handle).
+using ModelAsstFunc = int (*)(int issue, const char *text, void *handle);
+// Generic callback: (context, context id, handle); nonzero is an error.
+using GenericCallbackFunc = int (*)(CallbackContext *context, int64_t context_id, void *handle);
+
+// Four-word closure of the node and delete-node callbacks.
+struct LegacyCallbackClosure {
+  void *func;         // what the engine calls
+  void *arg;          // its handle
+  void *user_func;    // plain-index user function, or null
+  void *user_handle;  // plain-index user handle
+};
+
+// The problem's generic callback registration.
+struct GenericCallback {
+  GenericCallbackFunc func;
+  uint64_t mask;  // 0 whenever func is null
+  void *handle;
+};
+
+// Filled by callback_lock, restored by callback_unlock.
+struct CallbackLock {
+  ZLVENV *env;
+  DetClock *counter;
+  int32_t no_mutex;
+};
+
+// Progress record of the tuning tool handed to tuning and informational
+// callbacks of origin 10.
+struct TuningProgress {
+  double progress;
+  double end_time;
+  double det_end_time;
+  double start_time;
+  double det_start_time;
+};
+
+// Records handed to the candidate, relaxation and branching contexts.
+struct CandidateRecord {
+  void *worker;
+  void *node;
+  int32_t kind;
+  const double *point;
+  double *uncrushed_ray;
+  double objective;
+  int32_t rejected;
+  const double *ray;
+  PostedList rejections;
+  PostedList posted;
+};
+
+struct RelaxationRecord {
+  const double *point;
+  double *uncrushed_point;
+  double objective;
+  PostedList posted;
+  PostedList user_cuts;
+  void *worker;
+  void *node;
+  void *search;
+  void *node_array1;
+  void *node_array2;
+  int32_t after_cut_loop;
+  int32_t prune;
+  int32_t exit_cut_loop;
+};
+
+struct BranchingRecord {
+  const double *point;
+  double *uncrushed_point;
+  double objective;
+  PostedList posted;
+  void *worker;
+  void *node;
+  void *search;
+  void *branch_data;
+  void **branches;
+  int32_t *capacity;
+  int32_t *count;
+  int32_t prune;
+};
+
+// Context ids.
+constexpr int64_t ZLVCB_CTX_THREAD_UP = 2;
+constexpr int64_t ZLVCB_CTX_THREAD_DOWN = 4;
+constexpr int64_t ZLVCB_CTX_LOCAL_PROGRESS = 8;
+constexpr int64_t ZLVCB_CTX_GLOBAL_PROGRESS = 16;
+constexpr int64_t ZLVCB_CTX_CANDIDATE = 32;
+constexpr int64_t ZLVCB_CTX_RELAXATION = 64;
+constexpr int64_t ZLVCB_CTX_BRANCHING = 128;
+
+// ---- Legacy registration ------------------------------------------------
+int callback_setlpcallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *handle);
+int callback_getlpcallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle);
+int callback_setprofcallbackfunc(ZLVENV *env, ProfileCallbackFunc func, void *handle);
+int callback_settuningcallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *handle);
+int callback_gettuningcallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle);
+int callback_setmipcallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *handle);
+int callback_getmipcallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle);
+int callback_setnetcallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *handle);
+int callback_getnetcallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle);
+int callback_setinfocallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *handle);
+int callback_getinfocallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle);
+int callback_setmipdriverhook(ZLVENV *env, void *func, void *handle);
+int callback_setmodelasstfunc(ZLVENV *env, ModelAsstFunc func, void *handle);
+int callback_setmodelasstcallback(ZLVENV *env, ZLVLP *problem, void *func, void *handle);
+int callback_getmodelasstcallback(ZLVENV *env, ZLVLP *problem, void **func, void **handle);
+
+int callback_lp_callbacks_set(ZLVENV *env);
+int callback_mip_callbacks_set(ZLVENV *env);
+int callback_info_callback_set(ZLVENV *env);
+
+// 1060 when the problem has a generic callback with a nonzero mask and any
+// legacy LP, network, MIP or MIP-control callback is set; else 0.
+int callback_check_callback_config(ZLVENV *env, ZLVLP *problem);
+int callback_check_callback_config_generic(ZLVENV *env, const GenericCallback *generic);
+
+void callback_strip_child_callbacks(ZLVENV *child);
+void callback_warn_ignored_in_tuning(ZLVENV *env, int warn);
+void callback_copy_env_context(ZLVENV *dst, ZLVENV *src);
+
+void callback_lock(CallbackLock *lock, ZLVENV *env);
+void callback_unlock(CallbackLock *lock);
+int callback_call_info_hook(ZLVENV *env, int code);
+
+int callback_print_callback_settings(ZLVENV *env, ZLVLP *problem, ZLVCHNL *channel);
+int callback_print_callback_settings_generic(ZLVENV *env, const GenericCallback *generic,
+                                             ZLVCHNL *channel);
+
+int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which,
+                             void *result);
+
+void callback_free_list(ZLVENV *env, PostedList *list);
+void callback_free_array(ZLVENV *env, void **array);
+
+// ---- Generic callbacks ----------------------------------------------------
+// The problem's registration record; null while problems carry none.
+GenericCallback *callback_problem_generic(ZLVLP *problem);
+
+int callback_callbacksetfunc(ZLVENV *env, ZLVLP *problem, uint64_t mask,
+                             GenericCallbackFunc func, void *handle);
+int callback_callbackgetfunc(ZLVENV *env, ZLVLP *problem, uint64_t *mask,
+                             GenericCallbackFunc *func, void **handle);
+int callback_generic_set(GenericCallback *generic, uint64_t mask, GenericCallbackFunc func,
+                         void *handle);
+
+ZLVENV *callback_context_env(CallbackContext *context);
+
+int callback_invoke_ctx2(ZLVENV *env, GenericCallbackFunc func, void *handle,
+                         CallbackContext *context, int32_t flags);
+void callback_invoke_ctx4(ZLVENV *env, GenericCallbackFunc func, void *handle,
+                          CallbackContext *context, int32_t flags);
+int callback_invoke_ctx2_incumbent(ZLVENV *env, ZLVLP *problem, int32_t flags, int *status);
+int callback_invoke_ctx8(ZLVENV *env, ZLVLP *search_problem, void *store_search,
+                         void *context_search, GenericCallbackFunc func, void *handle,
+                         CallbackContext *context, PostedList *list, int32_t flags);
+int callback_invoke_ctx16(ZLVENV *env, ZLVLP *search_problem, void *store_search,
+                          void *context_search, GenericCallbackFunc func, void *handle,
+                          CallbackContext *context, PostedList *list, int32_t flags);
+int callback_invoke_candidate(ZLVENV *env, ZLVLP *search_problem, void *search,
+                              ZLVLP *node_lp, void *worker, void *node,
+                              GenericCallbackFunc func, void *handle, CallbackContext *context,
+                              CandidateRecord *record, const double *point, int32_t flags);
+int callback_invoke_candidate_ray(ZLVENV *env, ZLVLP *search_problem, void *search,
+                                  ZLVLP *node_lp, void *worker, void *node,
+                                  GenericCallbackFunc func, void *handle,
+                                  CallbackContext *context, CandidateRecord *record,
+                                  const double *ray, int32_t flags);
+int callback_invoke_relaxation(ZLVENV *env, ZLVLP *search_problem, void *search,
+                               ZLVLP *node_lp, void *worker, void *node, void *node_array1,
+                               void *node_array2, GenericCallbackFunc func, void *handle,
+                               CallbackContext *context, RelaxationRecord *record,
+                               const double *point, int32_t after_cut_loop, int32_t flags);
+int callback_invoke_branching(ZLVENV *env, ZLVLP *search_problem, void *search,
+                              ZLVLP *node_lp, void *worker, void *node, void *branch_data,
+                              GenericCallbackFunc func, void *handle, CallbackContext *context,
+                              BranchingRecord *record, const double *point, void **branches,
+                              int32_t *capacity, int32_t *count, int32_t flags);
+
+void callback_free_context_lists_untimed(ZLVENV *env, CandidateRecord *record);
+void callback_free_pending_list_untimed(ZLVENV *env, PostedList *list);
+void callback_free_ctx8_list_untimed(ZLVENV *env, PostedList *list);
+void callback_free_relaxation_lists_untimed(ZLVENV *env, RelaxationRecord *record);
+void callback_free_branching_list_untimed(ZLVENV *env, BranchingRecord *record);
+
+int callback_getinfovalue(CallbackContext *context, int which, int64_t *value);
+int callback_getinfoint(CallbackContext *context, int which, int32_t *value);
+int callback_getinfolong(CallbackContext *context, int which, int64_t *value);
+int callback_getinfodbl(CallbackContext *context, int which, double *value);
+int callback_abort(ZLVENV *env, CallbackContext *context);
+int callback_prunenode(ZLVENV *env, CallbackContext *context);
+int callback_exitcutloop(ZLVENV *env, CallbackContext *context);
