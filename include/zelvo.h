@@ -83,6 +83,15 @@ typedef const ZLVPARAMSET *ZLVCPARAMSETptr;
 /* --- end section: operations --- */
 
 /* --- begin section: runtime exports without a dispatch slot (runtime owners) --- */
+/* I/O devices: byte sources and sinks for reading and writing through
+ * memory or an already named file. mode: 1 read, 2 write (low two bits). */
+ZLVLIBAPI int ZLVEiodeviceOpenFile(const char *path, int mode,
+                                   ZLVIODEVptr *device_p);
+ZLVLIBAPI int ZLVEiodeviceOpenMemory(const void *data, ZLVLONG length,
+                                     int mode, ZLVIODEVptr *device_p);
+ZLVLIBAPI const void *ZLVEiodeviceMemoryData(ZLVIODEVptr device);
+ZLVLIBAPI ZLVLONG ZLVEiodeviceMemoryLength(ZLVIODEVptr device);
+ZLVLIBAPI int ZLVEiodeviceClose(ZLVIODEVptr *device_p);
 /* --- end section: runtime exports --- */
 
 #ifdef __cplusplus
