@@ -1,0 +1,454 @@
+#!/usr/bin/env python3
+"""Generate the callable interface from the operation list.
+
+Reads oplist.txt beside this script and writes
+  - the section "operations" of include/zelvo.h (between its markers),
+  - src/zelvo/api/apitables.h  (typed group tables, ApiTableSet, bodies),
+  - src/zelvo/api/dispatch.cpp (the exported dispatchers, the normal set).
+
+  genapi.py            rewrite the outputs
+  genapi.py --check    exit 1 when an output differs from what the list gives
+"""
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, '..', '..', '..'))
+LIST = os.path.join(HERE, 'oplist.txt')
+HEADER = os.path.join(ROOT, 'include', 'zelvo.h')
+TABLES_H = os.path.join(HERE, 'apitables.h')
+DISPATCH = os.path.join(HERE, 'dispatch.cpp')
+
+GROUPS = ['ext', 'bar', 'base', 'ind', 'mip', 'net', 'qp', 'qc']
+GROUP_SLOTS = {'ext': 39, 'bar': 2, 'base': 283, 'ind': 1, 'mip': 134,
+               'net': 47, 'qp': 9, 'qc': 11}
+PREFIX = ['ZLV', 'ZLVS', 'ZLVL']
+WIDTH_TYPES = [
+    {'NNZ': 'ZLVNNZ', 'CNT': 'ZLVCNT', 'SIZE': 'ZLVSIZE', 'NAMES': 'char **'},
+    {'NNZ': 'ZLVSNNZ', 'CNT': 'ZLVSCNT', 'SIZE': 'ZLVSSIZE',
+     'NAMES': 'const char *const *'},
+    {'NNZ': 'ZLVLNNZ', 'CNT': 'ZLVLCNT', 'SIZE': 'ZLVLSIZE',
+     'NAMES': 'const char *const *'},
+]
+BODY_PREFIX = ['api_', 'apiS_', 'apiL_']
+BEGIN = '/* --- begin section: operations (api owner; generated from the operation list) --- */'
+END = '/* --- end section: operations --- */'
+
+LINE = re.compile(r'^(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(.*?)\s*\((.*)\)\s*(.*)$')
+
+
+class Op:
+    pass
+
+
+def split_params(text):
+    text = text.strip()
+    if text in ('', 'void'):
+        return []
+    return [p.strip() for p in text.split(',')]
+
+
+def read_list():
+    ops = []
+    for n, raw in enumerate(open(LIST), 1):
+        line = raw.strip()
+        if not line or line.startswith('#'):
+            continue
+        m = LINE.match(line)
+        if not m:
+            sys.exit('%s:%d: cannot read the line' % (LIST, n))
+        op = Op()
+        op.group, slot, op.stem, op.shape, op.result, params, flags = m.groups()
+        op.slot = None if slot == '-' else int(slot)
+        op.params = split_params(params)
+        op.flags = {}
+        for f in flags.split():
+            k, _, v = f.partition('=')
+            op.flags[k] = v
+        op.clear = [int(x) for x in op.flags.get('clear', '').split(',') if x]
+        op.widths = [0] if op.flags.get('widths') == '0' else [0, 1, 2]
+        if 'nowidth0' in op.flags:
+            op.widths = [1, 2]
+        op.line = n
+        ops.append(op)
+    return ops
+
+
+def check_list(ops):
+    errors = []
+    seen = {}
+    for g in GROUPS:
+        slots = sorted(o.slot for o in ops if o.group == g)
+        stems = [o.stem for o in sorted((o for o in ops if o.group == g),
+                                        key=lambda o: o.slot)]
+        filled = set(slots)
+        if len(filled) != len(slots):
+            errors.append('%s: a slot is given twice' % g)
+        if slots and max(slots) >= GROUP_SLOTS[g]:
+            errors.append('%s: slot beyond the table' % g)
+        # Slots follow the case-insensitive order of the stems (the
+        # extension and network prefixes are part of the stem).
+        keys = [s.lower() for s in stems]
+        if keys != sorted(keys):
+            errors.append('%s: slots are not in alphabetical order' % g)
+    for o in ops:
+        key = o.stem.lower()
+        if key in seen:
+            errors.append('stem %s listed twice' % o.stem)
+        seen[key] = o
+        if o.group != 'noslot' and o.group not in GROUPS:
+            errors.append('line %d: unknown group %s' % (o.line, o.group))
+    if errors:
+        sys.exit('\n'.join(errors))
+
+
+def width_type(t, w):
+    def repl(m):
+        return WIDTH_TYPES[w][m.group(0)]
+    return re.sub(r'\b(NNZ|CNT|SIZE|NAMES)\b', repl, t)
+
+
+def decl(t, name):
+    """C declaration of one parameter of type t named name."""
+    t = t.strip()
+    if t.endswith('*'):
+        return t + name
+    return t + ' ' + name
+
+
+def export_params(op, w):
+    ps = [width_type(p, w) for p in op.params]
+    if op.shape in ('problem', 'channel'):
+        ps = ps[1:]
+    return ps
+
+
+def slot_params(op, w):
+    return [width_type(p, w) for p in op.params]
+
+
+def export_name(op, w):
+    return PREFIX[w] + op.stem
+
+
+def result_type(op, w):
+    return width_type(op.result, w)
+
+
+def proto(ret, name, params, names=False):
+    if not params:
+        args = 'void'
+    elif names:
+        args = ', '.join(decl(p, 'p%d' % i) for i, p in enumerate(params))
+    else:
+        args = ', '.join(params)
+    sep = '' if ret.endswith('*') else ' '
+    return '%s%s%s(%s)' % (ret, sep, name, args)
+
+
+def body_names(op):
+    """Body function name per width; widths with one signature share one."""
+    names = {}
+    sigs = {}
+    for w in (0, 1, 2):
+        sig = (result_type(op, w), tuple(slot_params(op, w)))
+        if sig in sigs:
+            names[w] = names[sigs[sig]]
+        else:
+            sigs[sig] = w
+            names[w] = BODY_PREFIX[w] + op.stem
+    return names
+
+
+def table_name(g, w):
+    return 'ApiTable_%s_%d' % (g, w)
+
+
+def gen_header(ops):
+    out = []
+    out.append(BEGIN)
+    out.append('''/* Handles of the operations below that are not environment objects. */
+typedef struct zlvcallbackcontext ZLVCALLBACKCONTEXT;
+typedef ZLVCALLBACKCONTEXT *ZLVCALLBACKCONTEXTptr;
+typedef struct zlvserializer ZLVSERIALIZER;
+typedef ZLVSERIALIZER *ZLVSERIALIZERptr;
+typedef const ZLVSERIALIZER *ZLVCSERIALIZERptr;
+typedef struct zlvdeserializer ZLVDESERIALIZER;
+typedef ZLVDESERIALIZER *ZLVDESERIALIZERptr;
+typedef const ZLVDESERIALIZER *ZLVCDESERIALIZERptr;
+
+/* Functions the caller hands to the library. */
+typedef void (*ZLVmsgfunction)(void *handle, const char *text);
+typedef int (*ZLVcallbackfunction)(ZLVCALLBACKCONTEXTptr context,
+                                   ZLVLONG contextid, void *handle);
+typedef int (*ZLVmodelasstfunction)(int issueid, const char *message,
+                                    void *handle);
+typedef int (*ZLVlpcallbackfunction)(ZLVCENVptr env, void *cbdata,
+                                     int wherefrom, void *handle);
+typedef ZLVlpcallbackfunction ZLVnetcallbackfunction;
+typedef ZLVlpcallbackfunction ZLVtuningcallbackfunction;
+typedef ZLVlpcallbackfunction ZLVcallbackfunctionlegacy;
+typedef int (*ZLVprofcallbackfunction)(ZLVCENVptr env, int phase,
+                                       void *handle);
+typedef int (*ZLVbranchcallbackfunction)(ZLVCENVptr env, void *cbdata,
+                                         int wherefrom, void *handle,
+                                         int brtype, int sos, int nodecnt,
+                                         int bdcnt, const int *nodebeg,
+                                         const int *indices, const char *lu,
+                                         const double *bd,
+                                         const double *nodeest,
+                                         int *useraction_p);
+typedef int (*ZLVcutcallbackfunction)(ZLVCENVptr env, void *cbdata,
+                                      int wherefrom, void *handle,
+                                      int *useraction_p);
+typedef int (*ZLVheuristiccallbackfunction)(ZLVCENVptr env, void *cbdata,
+                                            int wherefrom, void *handle,
+                                            double *objval_p, double *x,
+                                            int *checkfeas_p,
+                                            int *useraction_p);
+typedef int (*ZLVincumbentcallbackfunction)(ZLVCENVptr env, void *cbdata,
+                                            int wherefrom, void *handle,
+                                            double objval, double *x,
+                                            int *isfeas_p,
+                                            int *useraction_p);
+typedef int (*ZLVsolvecallbackfunction)(ZLVCENVptr env, void *cbdata,
+                                        int wherefrom, void *handle,
+                                        int *useraction_p);
+typedef void (*ZLVdeletenodecallbackfunction)(ZLVCENVptr env, int wherefrom,
+                                              void *handle, int seqnum,
+                                              void *nodehandle);
+typedef int (*ZLVnodecallbackfunction)(ZLVCENVptr env, void *cbdata,
+                                       int wherefrom, void *handle,
+                                       int *nodeindex_p, int *useraction_p);
+''')
+    titles = {'ext': 'Extension group', 'bar': 'Barrier group',
+              'base': 'Base group', 'ind': 'Indicator group',
+              'mip': 'MIP group', 'net': 'Network group', 'qp': 'QP group',
+              'qc': 'Quadratic-constraint group',
+              'noslot': 'Exports without a dispatch slot'}
+    for g in GROUPS + ['noslot']:
+        gops = [o for o in ops if o.group == g]
+        if g != 'noslot':
+            gops.sort(key=lambda o: o.slot)
+        for w in (0, 1, 2):
+            wops = [o for o in gops if w in o.widths]
+            if not wops:
+                continue
+            out.append('/* %s, %s width. */' % (titles[g], PREFIX[w]))
+            for o in wops:
+                out.append('ZLVLIBAPI %s;' % proto(result_type(o, w),
+                                                   export_name(o, w),
+                                                   export_params(o, w)))
+            out.append('')
+    out.append(END)
+    return '\n'.join(out)
+
+
+def gen_tables_h(ops):
+    out = ['''// Generated by genapi.py from oplist.txt; do not edit.
+//
+// The typed group tables of the three widths, the table set an environment
+// points to, and the default bodies that the normal set holds.
+#pragma once
+
+#include "zelvo.h"
+
+''']
+    for w in (0, 1, 2):
+        for g in GROUPS:
+            gops = {o.slot: o for o in ops if o.group == g}
+            out.append('struct %s {' % table_name(g, w))
+            for s in range(GROUP_SLOTS[g]):
+                o = gops.get(s)
+                if o is None or w not in o.widths:
+                    out.append('  void *empty_%d;' % s)
+                    continue
+                ps = slot_params(o, w)
+                ret = result_type(o, w)
+                sep = '' if ret.endswith('*') else ' '
+                out.append('  %s%s(*%s)(%s);' % (ret, sep, o.stem,
+                                                 ', '.join(ps) or 'void'))
+            out.append('};')
+            out.append('')
+    out.append('// 24 group tables at position 8 x width + group.')
+    out.append('struct ApiTableSet {')
+    for w in (0, 1, 2):
+        for g in GROUPS:
+            out.append('  const %s *%s%d;' % (table_name(g, w), g, w))
+    out.append('};')
+    out.append('')
+    out.append('// The set of default bodies, installed by the environment constructor.')
+    out.append('extern const ApiTableSet api_normal_set;')
+    out.append('')
+    out.append('// Default bodies of the filled slots.')
+    for o in ops:
+        if o.group == 'noslot' or 'body' not in o.flags:
+            continue
+        names = body_names(o)
+        done = set()
+        for w in o.widths:
+            if names[w] in done:
+                continue
+            done.add(names[w])
+            out.append('%s;' % proto(result_type(o, w), names[w],
+                                     slot_params(o, w)))
+    out.append('')
+    return '\n'.join(out)
+
+
+def zero_of(ret):
+    if ret == 'double':
+        return '0.0'
+    if ret.endswith('*') or ret.endswith('ptr'):
+        return 'nullptr'
+    return '0'
+
+
+def gen_dispatch(ops):
+    out = ['''// Generated by genapi.py from oplist.txt; do not edit.
+//
+// The exported functions that dispatch: each reads the table set of the
+// environment it is given and tail-calls its slot. Handles and arguments
+// are checked by the bodies, not here.
+#include <cstddef>
+
+#include "zelvo/api/apitables.h"
+#include "zelvo/api/dispatch_support.h"
+
+''']
+    for w in (0, 1, 2):
+        for g in GROUPS:
+            for o in sorted((o for o in ops if o.group == g), key=lambda o: o.slot):
+                out.append('static_assert(offsetof(%s, %s) == %d * sizeof(void *));'
+                           % (table_name(g, w), o.stem, o.slot)
+                           if w in o.widths else
+                           '')
+    out = [l for l in out if l != '']
+    out.append('')
+    out.append('extern "C" {')
+    out.append('')
+    for o in ops:
+        if o.group == 'noslot':
+            continue
+        for w in o.widths:
+            out.append(gen_dispatcher(o, w))
+    out.append('}  // extern "C"')
+    out.append('')
+    # The normal set.
+    for w in (0, 1, 2):
+        for g in GROUPS:
+            gops = {o.slot: o for o in ops if o.group == g}
+            out.append('static const %s normal_%s_%d = {' % (table_name(g, w), g, w))
+            for s in range(GROUP_SLOTS[g]):
+                o = gops.get(s)
+                if o is None or w not in o.widths or 'body' not in o.flags:
+                    out.append('    nullptr,')
+                else:
+                    out.append('    %s,' % body_names(o)[w])
+            out.append('};')
+    out.append('')
+    out.append('const ApiTableSet api_normal_set = {')
+    for w in (0, 1, 2):
+        for g in GROUPS:
+            out.append('    &normal_%s_%d,' % (g, w))
+    out.append('};')
+    out.append('')
+    return '\n'.join(out)
+
+
+def gen_dispatcher(o, w):
+    ps = export_params(o, w)
+    ret = result_type(o, w)
+    name = export_name(o, w)
+    args = ['p%d' % i for i in range(len(ps))]
+    head = proto(ret, name, ps, names=True) + ' {'
+    lines = [head]
+    for c in o.clear:
+        lines.append('  if (p%d) *p%d = nullptr;' % (c, c))
+    slot = 'api_slot(%%s->tables, &ApiTableSet::%s%d, &%s::%s)' % (
+        o.group, w, table_name(o.group, w), o.stem)
+    call = ', '.join(args)
+    if o.shape in ('status', 'value'):
+        fail = '1002' if o.shape == 'status' else zero_of(ret)
+        empty = 'ZLV_UNSUPPORTED' if o.shape == 'status' else zero_of(ret)
+        lines.append('  if (!p0) return %s;' % fail)
+        lines.append('  auto f = %s;' % (slot % 'p0'))
+        lines.append('  if (!f) return api_report_unsupported(p0, %s);' % empty)
+        lines.append('  return f(%s);' % call)
+    elif o.shape == 'object':
+        st = int(o.flags['status'])
+        lines.append('  if (!p0) {')
+        lines.append('    if (p%d) *p%d = 1002;' % (st, st))
+        lines.append('    return nullptr;')
+        lines.append('  }')
+        lines.append('  auto f = %s;' % (slot % 'p0'))
+        lines.append('  if (!f) {')
+        lines.append('    if (p%d) *p%d = ZLV_UNSUPPORTED;' % (st, st))
+        lines.append('    return api_report_unsupported(p0, nullptr);')
+        lines.append('  }')
+        lines.append('  return f(%s);' % call)
+    elif o.shape == 'problem':
+        fail = '1002' if ret == 'int' else zero_of(ret)
+        empty = 'ZLV_UNSUPPORTED' if ret == 'int' else zero_of(ret)
+        lines.append('  ZLVENV *env = api_problem_env(p0);')
+        lines.append('  if (!env) return %s;' % fail)
+        lines.append('  auto f = %s;' % (slot % 'env'))
+        lines.append('  if (!f) return api_report_unsupported(env, %s);' % empty)
+        lines.append('  return f(%s);' % ', '.join(['env'] + args))
+    elif o.shape == 'channel':
+        lines.append('  ZLVENV *env = api_channel_env(p0);')
+        lines.append('  if (!env) return 0;')
+        lines.append('  auto f = %s;' % (slot % 'env'))
+        lines.append('  if (!f) return api_report_unsupported(env, 0);')
+        lines.append('  return f(%s);' % ', '.join(['env'] + args))
+    elif o.shape == 'envptr':
+        lines.append('  if (!p0 || !*p0) return 0;')
+        lines.append('  auto f = %s;' % (slot % '(*p0)'))
+        lines.append('  if (!f) return api_report_unsupported(*p0, ZLV_UNSUPPORTED);')
+        lines.append('  return f(%s);' % call)
+    elif o.shape == 'errtext':
+        lines.append('  if (!p0) return api_errtext_noenv(p1, p2);')
+        lines.append('  auto f = %s;' % (slot % 'p0'))
+        lines.append('  if (!f) return api_report_unsupported(p0, nullptr);')
+        lines.append('  return f(%s);' % call)
+    else:
+        sys.exit('line %d: unknown shape %s' % (o.line, o.shape))
+    lines.append('}')
+    lines.append('')
+    return '\n'.join(lines)
+
+
+def splice_header(text, section):
+    b = text.find(BEGIN)
+    e = text.find(END)
+    if b < 0 or e < 0:
+        sys.exit('include/zelvo.h: the markers of the section "operations" are missing')
+    return text[:b] + section + text[e + len(END):]
+
+
+def main():
+    check = '--check' in sys.argv[1:]
+    ops = read_list()
+    check_list(ops)
+    outputs = {
+        TABLES_H: gen_tables_h(ops),
+        DISPATCH: gen_dispatch(ops),
+        HEADER: splice_header(open(HEADER).read(), gen_header(ops)),
+    }
+    stale = []
+    for path, text in outputs.items():
+        old = open(path).read() if os.path.exists(path) else None
+        if old != text:
+            stale.append(path)
+            if not check:
+                with open(path, 'w') as f:
+                    f.write(text)
+    if check and stale:
+        print('out of date with the operation list: ' + ', '.join(stale))
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
