@@ -1,0 +1,728 @@
+// Legacy callbacks (function and handle slots in the parameter blocks),
+// callback information, and the generic callback contexts.
+#include "zelvo/env/callback.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/mt.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr int kParamParamDisplay = 1163;
+constexpr double kInf = 1e75;
+
+ParamBlock1 *b1(ZLVENV *env) { return static_cast<ParamBlock1 *>(env->params1); }
+ParamBlock2 *b2(ZLVENV *env) { return static_cast<ParamBlock2 *>(env->params2); }
+ParamBlock5 *b5(ZLVENV *env) { return static_cast<ParamBlock5 *>(env->params5); }
+
+template <class F>
+void store(ParamCallbackSlot &slot, F func, void *handle) {
+  slot.func = reinterpret_cast<void *>(func);
+  slot.handle = handle;
+}
+
+template <class F>
+int load(const ParamCallbackSlot &slot, F *func, void **handle) {
+  if (func != nullptr) *func = reinterpret_cast<F>(slot.func);
+  if (handle != nullptr) *handle = slot.handle;
+  return 0;
+}
+
+// Entry check of the environment: 1002 when not live, 1804 inside an
+// informational callback on the parent chain.
+int env_check(ZLVENV *env) {
+  if (env == nullptr || env->params1 == nullptr || env->self != env) return 1002;
+  int level = 0;
+  env_root(env, &level);
+  return level == 1 ? 1804 : 0;
+}
+
+bool mip_control_set(ZLVENV *env) {
+  ParamBlock2 *m = b2(env);
+  return m->branch_callback.func || m->branchnosoln_callback.func ||
+         m->lazyconstraint_callback.func || m->usercut_callback.func ||
+         m->heuristic_callback.func || m->incumbent_callback.func || m->solve_callback.func ||
+         m->node_callback.func || m->deletenode_callback.func;
+}
+
+// The objective sense of a problem (+1 minimise, -1 maximise). Problems do
+// not expose their sense to this module yet; minimisation is assumed.
+double problem_sense(ZLVLP *) { return 1.0; }
+
+// The counter the solver was charging when the current uncosted sections
+// began: the current one, or the newest non-dummy saved counter.
+DetClock *costed_counter(ZLVENV *env) {
+  if (env == nullptr || env->det == nullptr) return nullptr;
+  DetClock *dummy = detmt_dummy_clock();
+  DetState *st = env->det;
+  if (st->current != nullptr && st->current != dummy) return st->current;
+  for (int64_t i = st->depth - 1; i >= 0; --i)
+    if (st->saved[i] != nullptr && st->saved[i] != dummy) return st->saved[i];
+  return nullptr;
+}
+
+void free_list_nodes(ZLVENV *env, PostedList *list) {
+  if (list == nullptr) return;
+  PostedNode *n = list->first;
+  while (n != nullptr) {
+    PostedNode *next = n->next;
+    zlvsys_free_nonnull(env->allocator, n);
+    n = next;
+  }
+  list->first = list->last = nullptr;
+  list->count = 0;
+}
+
+struct Untimed {
+  ZLVENV *env;
+  explicit Untimed(ZLVENV *e) : env(e) {
+    if (env != nullptr && env->det != nullptr) detmt_uncosted_enter(env->det);
+  }
+  ~Untimed() {
+    if (env != nullptr && env->det != nullptr) detmt_uncosted_leave(env->det);
+  }
+};
+
+// Steps 1 to 4 of every invocation: fill the context, call the user
+// function with the tick counter suspended, classify and clean up.
+int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc func,
+                void *handle, int32_t extra, ZLVLP *search_problem, ZLVLP *node_lp,
+                void *search, void *record, PostedList *posted) {
+  q->search_problem = search_problem;
+  q->node_lp = node_lp;
+  q->search = search;
+  q->record = record;
+  q->posted = posted;
+  q->context_id = id;
+  q->env = env;
+  q->incumbent_obj = std::numeric_limits<double>::quiet_NaN();
+  q->abort = 0;
+  const int32_t saved_flags = q->flags;
+  q->flags |= extra;
+
+  int r;
+  {
+    Untimed untimed(env);
+    r = func(q, id, handle);
+  }
+  int status = r != 0 ? 1006 : q->abort ? 13 : 0;
+
+  q->flags = saved_flags;
+  q->context_id = 0;
+  q->env = nullptr;
+  Allocator *a = env->allocator;
+  zlvsys_free(a, &q->incumbent_x);
+  zlvsys_free(a, &q->global_lb);
+  zlvsys_free(a, &q->global_ub);
+  q->incumbent_obj = std::numeric_limits<double>::quiet_NaN();
+  return status;
+}
+
+// Step 5: MIP abort mapping and the hand-over of posted solutions.
+int invoke_finish(CallbackContext *q, int status, int32_t extra, void *store_search,
+                  PostedList *posted) {
+  q->record = nullptr;
+  q->posted = nullptr;
+  q->search = nullptr;
+  if ((extra & ZLVCB_FLAG_MIP) && status == 13) return 114;
+  if (status == 0 && store_search != nullptr && posted != nullptr && posted->count > 0) {
+    // No incumbent store exists to take the solutions; they stay in the
+    // list for the caller to free.
+    return 1811;
+  }
+  return status;
+}
+
+}  // namespace
+
+// ---- Legacy registration ------------------------------------------------------
+
+int callback_setlpcallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *handle) {
+  store(b1(env)->lp_callback, func, handle);
+  return 0;
+}
+int callback_getlpcallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle) {
+  return load(b1(env)->lp_callback, func, handle);
+}
+int callback_setprofcallbackfunc(ZLVENV *env, ProfileCallbackFunc func, void *handle) {
+  store(b1(env)->prof_callback, func, handle);
+  return 0;
+}
+int callback_settuningcallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *handle) {
+  store(b1(env)->tuning_callback, func, handle);
+  return 0;
+}
+int callback_gettuningcallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle) {
+  return load(b1(env)->tuning_callback, func, handle);
+}
+int callback_setmipcallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *handle) {
+  store(b2(env)->mip_callback, func, handle);
+  return 0;
+}
+int callback_getmipcallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle) {
+  return load(b2(env)->mip_callback, func, handle);
+}
+int callback_setnetcallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *handle) {
+  store(b5(env)->net_callback, func, handle);
+  return 0;
+}
+int callback_getnetcallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle) {
+  return load(b5(env)->net_callback, func, handle);
+}
+int callback_setinfocallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *handle) {
+  store(b2(env)->info_callback, func, handle);
+  if (func != nullptr) env->callback_state = 0;
+  return 0;
+}
+int callback_getinfocallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle) {
+  return load(b2(env)->info_callback, func, handle);
+}
+int callback_setmipdriverhook(ZLVENV *env, void *func, void *handle) {
+  b2(env)->mipdriver_hook.func = reinterpret_cast<void *>(func);
+  b2(env)->mipdriver_hook.handle = handle;
+  return 0;
+}
+int callback_setmodelasstfunc(ZLVENV *env, ModelAsstFunc func, void *handle) {
+  store(b1(env)->modelasst_func, func, handle);
+  return 0;
+}
+
+// Problems carry no model-assistance slot yet.
+int callback_setmodelasstcallback(ZLVENV *, ZLVLP *, void *, void *) { return 1811; }
+int callback_getmodelasstcallback(ZLVENV *, ZLVLP *, void **func, void **handle) {
+  if (func != nullptr) *func = nullptr;
+  if (handle != nullptr) *handle = nullptr;
+  return 0;
+}
+
+int callback_lp_callbacks_set(ZLVENV *env) {
+  return b1(env)->lp_callback.func || b5(env)->net_callback.func || b2(env)->mip_callback.func
+             ? 1
+             : 0;
+}
+int callback_mip_callbacks_set(ZLVENV *env) { return mip_control_set(env) ? 1 : 0; }
+int callback_info_callback_set(ZLVENV *env) { return b2(env)->info_callback.func ? 1 : 0; }
+
+int callback_check_callback_config_generic(ZLVENV *env, const GenericCallback *generic) {
+  if (env == nullptr || generic == nullptr || generic->mask == 0) return 0;
+  if (env->params1 == nullptr || env->params2 == nullptr || env->params5 == nullptr) return 0;
+  if (callback_lp_callbacks_set(env) || mip_control_set(env)) return 1060;
+  return 0;
+}
+
+int callback_check_callback_config(ZLVENV *env, ZLVLP *problem) {
+  if (problem == nullptr) return 0;
+  return callback_check_callback_config_generic(env, callback_problem_generic(problem));
+}
+
+void callback_strip_child_callbacks(ZLVENV *child) {
+  b2(child)->mipdriver_hook.func = nullptr;
+  b2(child)->info_callback.func = nullptr;
+  child->callback_state = 2;
+}
+
+void callback_warn_ignored_in_tuning(ZLVENV *env, int warn) {
+  ParamBlock1 *g = b1(env);
+  ParamBlock2 *m = b2(env);
+  ParamBlock5 *n = b5(env);
+  if (warn && (g->lp_callback.func || n->net_callback.func || m->mip_callback.func ||
+               m->info_callback.func || mip_control_set(env)))
+    message_printf(env, env->chnl_warning, "Warning: callbacks are ignored during tuning.\n");
+  g->lp_callback.func = nullptr;
+  g->prof_callback.func = nullptr;
+  g->modelasst_func.func = nullptr;
+  n->net_callback.func = nullptr;
+  m->mip_callback.func = nullptr;
+  m->branch_callback.func = nullptr;
+  m->branchnosoln_callback.func = nullptr;
+  m->lazyconstraint_callback.func = nullptr;
+  m->usercut_callback.func = nullptr;
+  m->heuristic_callback.func = nullptr;
+  m->incumbent_callback.func = nullptr;
+  m->solve_callback.func = nullptr;
+  m->mipdriver_hook.func = nullptr;
+  m->info_callback.func = nullptr;
+  m->node_callback = ParamCallbackClosure{};
+  m->deletenode_callback = ParamCallbackClosure{};
+  env->callback_state = 2;
+}
+
+void callback_copy_env_context(ZLVENV *dst, ZLVENV *src) { dst->cb_context = src->cb_context; }
+
+// The user code runs with the dummy counter installed, so that nothing it
+// does is charged to the solver's deterministic time.
+void callback_lock(CallbackLock *lock, ZLVENV *env) {
+  lock->env = env;
+  lock->counter = env->det->current;
+  lock->no_mutex = 0;
+  if (env->callback_mutex != nullptr)
+    pthread_mutex_lock(env->callback_mutex);
+  else
+    lock->no_mutex = 1;
+  env->det->current = detmt_dummy_clock();
+}
+
+void callback_unlock(CallbackLock *lock) {
+  ZLVENV *env = lock->env;
+  if (lock->no_mutex == 0) pthread_mutex_unlock(env->callback_mutex);
+  env->det->current = lock->counter;
+}
+
+int callback_call_info_hook(ZLVENV *env, int code) {
+  const ParamCallbackSlot &slot = b1(env)->prof_callback;
+  if (slot.func == nullptr) return 0;
+  CallbackLock lock;
+  callback_lock(&lock, env);
+  int r = reinterpret_cast<ProfileCallbackFunc>(slot.func)(env, code, slot.handle);
+  callback_unlock(&lock);
+  return r;
+}
+
+int callback_print_callback_settings_generic(ZLVENV *env, const GenericCallback *generic,
+                                             ZLVCHNL *channel) {
+  int32_t display = 0;
+  zlvparams_get_int(env, kParamParamDisplay, &display);
+  if (display == 0) return 0;
+  ParamBlock1 *g = b1(env);
+  ParamBlock2 *m = b2(env);
+  char letters[24];
+  int k = 0;
+  auto add = [&](bool set, char c) {
+    if (set) letters[k++] = c;
+  };
+  add(g->lp_callback.func, 'c');
+  add(g->prof_callback.func, 'p');
+  add(g->tuning_callback.func, 't');
+  add(m->info_callback.func, 'i');
+  add(m->mip_callback.func, 'X');
+  add(m->branch_callback.func, 'B');
+  add(m->branchnosoln_callback.func, 'b');
+  add(m->lazyconstraint_callback.func, 'L');
+  add(m->usercut_callback.func, 'U');
+  add(m->heuristic_callback.func, 'H');
+  add(m->incumbent_callback.func, 'I');
+  add(m->solve_callback.func, 'S');
+  if (m->deletenode_callback.user_func != nullptr)
+    letters[k++] = 'd';
+  else if (m->deletenode_callback.func != nullptr)
+    letters[k++] = 'D';
+  if (m->node_callback.user_func != nullptr)
+    letters[k++] = 'n';
+  else if (m->node_callback.func != nullptr)
+    letters[k++] = 'N';
+  letters[k] = '\0';
+  if (k > 0) message_printf(env, channel, "%-48s %s\n", "Legacy callback", letters);
+  if (generic != nullptr && generic->mask != 0)
+    message_printf(env, channel, "%-48s 0x%llx\n", "Generic callback",
+                   static_cast<unsigned long long>(generic->mask));
+  return 0;
+}
+
+int callback_print_callback_settings(ZLVENV *env, ZLVLP *problem, ZLVCHNL *channel) {
+  return callback_print_callback_settings_generic(
+      env, problem != nullptr ? callback_problem_generic(problem) : nullptr, channel);
+}
+
+// ---- Callback information -------------------------------------------------
+
+int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which,
+                             void *result) {
+  const bool mip_origin =
+      (wherefrom >= 101 && wherefrom <= 111) || (wherefrom >= 113 && wherefrom <= 119);
+  const bool lp_origin = wherefrom >= 1 && wherefrom <= 9;
+  if (!lp_origin && wherefrom != 10 && !mip_origin) return 1003;
+
+  int rc = env_check(env);
+  if (mip_origin && rc == 1804) {
+    const bool origin_ok = wherefrom == 101 || (wherefrom >= 107 && wherefrom <= 111) ||
+                           (wherefrom >= 117 && wherefrom <= 119);
+    const bool code_ok = which == 19 || (which >= 27 && which <= 29) ||
+                         (which >= 101 && which <= 137) || (which >= 140 && which <= 142);
+    if (origin_ok && code_ok) rc = 0;
+  }
+  if (rc != 0) return rc;
+  if (cbdata == nullptr) return 1006;
+  if (result == nullptr) return 1004;
+
+  if (wherefrom == 10) {
+    const auto *t = static_cast<const TuningProgress *>(cbdata);
+    double v;
+    switch (which) {
+      case 18: v = t->progress; break;
+      case 19: v = t->end_time; break;
+      case 27: v = t->det_end_time; break;
+      case 28: v = t->start_time; break;
+      case 29: v = t->det_start_time; break;
+      default: return 1003;
+    }
+    *static_cast<double *>(result) = v;
+    return 0;
+  }
+  // The records of the LP, network and MIP origins (phase records,
+  // solutions, search states) come with their engines.
+  return 1811;
+}
+
+void callback_free_list(ZLVENV *env, PostedList *list) { free_list_nodes(env, list); }
+
+void callback_free_array(ZLVENV *env, void **array) {
+  if (array != nullptr && *array != nullptr) zlvsys_free(env->allocator, array);
+}
+
+// ---- Generic callbacks ------------------------------------------------------
+
+GenericCallback *callback_problem_generic(ZLVLP *) { return nullptr; }
+
+int callback_generic_set(GenericCallback *generic, uint64_t mask, GenericCallbackFunc func,
+                         void *handle) {
+  generic->func = func;
+  generic->mask = func != nullptr ? mask : 0;
+  generic->handle = handle;
+  return 0;
+}
+
+int callback_callbacksetfunc(ZLVENV *, ZLVLP *problem, uint64_t mask, GenericCallbackFunc func,
+                             void *handle) {
+  GenericCallback *g = callback_problem_generic(problem);
+  if (g == nullptr) return 1811;
+  return callback_generic_set(g, mask, func, handle);
+}
+
+int callback_callbackgetfunc(ZLVENV *, ZLVLP *problem, uint64_t *mask, GenericCallbackFunc *func,
+                             void **handle) {
+  GenericCallback *g = callback_problem_generic(problem);
+  GenericCallback empty{};
+  if (g == nullptr) g = &empty;
+  if (mask != nullptr) *mask = g->mask;
+  if (func != nullptr) *func = g->func;
+  if (handle != nullptr) *handle = g->handle;
+  return 0;
+}
+
+ZLVENV *callback_context_env(CallbackContext *context) {
+  return context != nullptr ? context->env : nullptr;
+}
+
+int callback_invoke_ctx2(ZLVENV *env, GenericCallbackFunc func, void *handle,
+                         CallbackContext *context, int32_t flags) {
+  int s = invoke_call(env, context, ZLVCB_CTX_THREAD_UP, func, handle, flags, nullptr, nullptr,
+                      nullptr, nullptr, nullptr);
+  return invoke_finish(context, s, flags, nullptr, nullptr);
+}
+
+void callback_invoke_ctx4(ZLVENV *env, GenericCallbackFunc func, void *handle,
+                          CallbackContext *context, int32_t flags) {
+  invoke_call(env, context, ZLVCB_CTX_THREAD_DOWN, func, handle, flags, nullptr, nullptr, nullptr,
+              nullptr, nullptr);
+  context->record = nullptr;
+  context->posted = nullptr;
+  context->search = nullptr;
+}
+
+int callback_invoke_ctx2_incumbent(ZLVENV *, ZLVLP *problem, int32_t, int *status) {
+  // Problems carry no generic callback registration yet: nothing to call.
+  (void)problem;
+  if (status != nullptr) *status = 0;
+  return 0;
+}
+
+static int invoke_progress(int64_t id, ZLVENV *env, ZLVLP *search_problem, void *store_search,
+                           void *context_search, GenericCallbackFunc func, void *handle,
+                           CallbackContext *context, PostedList *list, int32_t flags) {
+  int s = invoke_call(env, context, id, func, handle, flags, search_problem, nullptr,
+                      context_search, list, list);
+  s = invoke_finish(context, s, flags, store_search, list);
+  context->search_problem = nullptr;
+  return s;
+}
+
+int callback_invoke_ctx8(ZLVENV *env, ZLVLP *search_problem, void *store_search,
+                         void *context_search, GenericCallbackFunc func, void *handle,
+                         CallbackContext *context, PostedList *list, int32_t flags) {
+  return invoke_progress(ZLVCB_CTX_LOCAL_PROGRESS, env, search_problem, store_search,
+                         context_search, func, handle, context, list, flags);
+}
+
+int callback_invoke_ctx16(ZLVENV *env, ZLVLP *search_problem, void *store_search,
+                          void *context_search, GenericCallbackFunc func, void *handle,
+                          CallbackContext *context, PostedList *list, int32_t flags) {
+  return invoke_progress(ZLVCB_CTX_GLOBAL_PROGRESS, env, search_problem, store_search,
+                         context_search, func, handle, context, list, flags);
+}
+
+static int32_t candidate_kind(const CallbackContext *q, void *worker) {
+  if ((q->flags & ZLVCB_FLAG_OUTSIDE_TREE) || worker == nullptr) return 117;
+  // The worker's candidate-source and heuristic marks belong to the MIP
+  // search; a worker from the tree is taken as a node candidate.
+  return 111;
+}
+
+static int invoke_candidate(ZLVENV *env, ZLVLP *search_problem, void *search, ZLVLP *node_lp,
+                            void *worker, void *node, GenericCallbackFunc func, void *handle,
+                            CallbackContext *q, CandidateRecord *rec, const double *point,
+                            const double *ray, int32_t flags) {
+  rec->worker = worker;
+  rec->node = node;
+  rec->point = point;
+  rec->ray = ray;
+  rec->objective = std::numeric_limits<double>::quiet_NaN();
+  rec->rejected = 0;
+  rec->kind = candidate_kind(q, worker);
+  int s = invoke_call(env, q, ZLVCB_CTX_CANDIDATE, func, handle, flags, search_problem, node_lp,
+                      search, rec, &rec->posted);
+  s = invoke_finish(q, s, flags, search, &rec->posted);
+  q->search_problem = nullptr;
+  q->node_lp = nullptr;
+  if (ray != nullptr) zlvsys_free(env->allocator, &rec->uncrushed_ray);
+  return s;
+}
+
+int callback_invoke_candidate(ZLVENV *env, ZLVLP *search_problem, void *search, ZLVLP *node_lp,
+                              void *worker, void *node, GenericCallbackFunc func, void *handle,
+                              CallbackContext *context, CandidateRecord *record,
+                              const double *point, int32_t flags) {
+  return invoke_candidate(env, search_problem, search, node_lp, worker, node, func, handle,
+                          context, record, point, nullptr, flags);
+}
+
+int callback_invoke_candidate_ray(ZLVENV *env, ZLVLP *search_problem, void *search,
+                                  ZLVLP *node_lp, void *worker, void *node,
+                                  GenericCallbackFunc func, void *handle,
+                                  CallbackContext *context, CandidateRecord *record,
+                                  const double *ray, int32_t flags) {
+  return invoke_candidate(env, search_problem, search, node_lp, worker, node, func, handle,
+                          context, record, nullptr, ray, flags);
+}
+
+int callback_invoke_relaxation(ZLVENV *env, ZLVLP *search_problem, void *search,
+                               ZLVLP *node_lp, void *worker, void *node, void *node_array1,
+                               void *node_array2, GenericCallbackFunc func, void *handle,
+                               CallbackContext *q, RelaxationRecord *rec, const double *point,
+                               int32_t after_cut_loop, int32_t flags) {
+  rec->point = point;
+  rec->objective = std::numeric_limits<double>::quiet_NaN();
+  rec->worker = worker;
+  rec->node = node;
+  rec->search = search;
+  rec->node_array1 = node_array1;
+  rec->node_array2 = node_array2;
+  rec->after_cut_loop = after_cut_loop;
+  rec->prune = 0;
+  rec->exit_cut_loop = 0;
+  int s = invoke_call(env, q, ZLVCB_CTX_RELAXATION, func, handle, flags, search_problem, node_lp,
+                      search, rec, &rec->posted);
+  s = invoke_finish(q, s, flags, search, &rec->posted);
+  q->search_problem = nullptr;
+  q->node_lp = nullptr;
+  zlvsys_free(env->allocator, &rec->uncrushed_point);
+  rec->point = nullptr;
+  rec->worker = nullptr;
+  rec->node = nullptr;
+  rec->objective = std::numeric_limits<double>::quiet_NaN();
+  return s;
+}
+
+int callback_invoke_branching(ZLVENV *env, ZLVLP *search_problem, void *search, ZLVLP *node_lp,
+                              void *worker, void *node, void *branch_data,
+                              GenericCallbackFunc func, void *handle, CallbackContext *q,
+                              BranchingRecord *rec, const double *point, void **branches,
+                              int32_t *capacity, int32_t *count, int32_t flags) {
+  rec->point = point;
+  rec->objective = std::numeric_limits<double>::quiet_NaN();
+  rec->worker = worker;
+  rec->node = node;
+  rec->search = search;
+  rec->branch_data = branch_data;
+  rec->branches = branches;
+  rec->capacity = capacity;
+  rec->count = count;
+  rec->prune = 0;
+  int s = invoke_call(env, q, ZLVCB_CTX_BRANCHING, func, handle, flags, search_problem, node_lp,
+                      search, rec, &rec->posted);
+  s = invoke_finish(q, s, flags, search, &rec->posted);
+  q->search_problem = nullptr;
+  q->node_lp = nullptr;
+  zlvsys_free(env->allocator, &rec->uncrushed_point);
+  rec->point = nullptr;
+  rec->worker = nullptr;
+  rec->node = nullptr;
+  rec->objective = std::numeric_limits<double>::quiet_NaN();
+  rec->branches = nullptr;
+  rec->capacity = nullptr;
+  rec->count = nullptr;
+  return s;
+}
+
+void callback_free_context_lists_untimed(ZLVENV *env, CandidateRecord *record) {
+  if (record == nullptr) return;
+  Untimed untimed(env);
+  free_list_nodes(env, &record->rejections);
+  free_list_nodes(env, &record->posted);
+  zlvsys_free(env->allocator, &record->uncrushed_ray);
+  *record = CandidateRecord{};
+}
+
+void callback_free_pending_list_untimed(ZLVENV *env, PostedList *list) {
+  Untimed untimed(env);
+  free_list_nodes(env, list);
+}
+
+void callback_free_ctx8_list_untimed(ZLVENV *env, PostedList *list) {
+  Untimed untimed(env);
+  free_list_nodes(env, list);
+}
+
+void callback_free_relaxation_lists_untimed(ZLVENV *env, RelaxationRecord *record) {
+  if (record == nullptr) return;
+  Untimed untimed(env);
+  free_list_nodes(env, &record->posted);
+  free_list_nodes(env, &record->user_cuts);
+  zlvsys_free(env->allocator, &record->uncrushed_point);
+  *record = RelaxationRecord{};
+}
+
+void callback_free_branching_list_untimed(ZLVENV *env, BranchingRecord *record) {
+  if (record == nullptr) return;
+  Untimed untimed(env);
+  free_list_nodes(env, &record->posted);
+  zlvsys_free(env->allocator, &record->uncrushed_point);
+  *record = BranchingRecord{};
+}
+
+// ---- Context queries ------------------------------------------------------
+
+int callback_getinfovalue(CallbackContext *q, int which, int64_t *value) {
+  const bool no_progress =
+      q->context_id == ZLVCB_CTX_THREAD_UP || q->context_id == ZLVCB_CTX_THREAD_DOWN;
+  void *s = q->local_search != nullptr ? q->local_search : q->search;
+  switch (which) {
+    case 0:
+      *value = q->env != nullptr && q->env->team_context != nullptr
+                   ? int64_t(mt_thread_index(q->env->team_context))
+                   : 0;
+      return 0;
+    case 1:
+    case 2:
+      if (no_progress) return 1811;
+      if (s == nullptr) {
+        *value = 0;
+        return 0;
+      }
+      return 1811;  // search counters come with the MIP search
+    case 5:
+      *value = q->threads;
+      return 0;
+    case 6:
+      return 1811;  // no incumbent store without the MIP search
+    case 9:
+    case 10:
+      return 1811;  // node data comes with the MIP search
+    case 11:
+      if (q->context_id != ZLVCB_CTX_CANDIDATE || q->record == nullptr) return 1811;
+      *value = static_cast<CandidateRecord *>(q->record)->kind;
+      return 0;
+    case 12:
+    case 14:
+      return 1811;  // needs the MIP search state
+    case 13:
+      if (q->context_id != ZLVCB_CTX_RELAXATION || q->record == nullptr) return 1811;
+      *value = static_cast<RelaxationRecord *>(q->record)->after_cut_loop;
+      return 0;
+  }
+  return 1003;
+}
+
+int callback_getinfoint(CallbackContext *q, int which, int32_t *value) {
+  switch (which) {
+    case 0: case 1: case 2: case 5: case 6: case 9: case 10: case 11: case 12: case 13: case 14:
+      break;
+    default:
+      return 1003;
+  }
+  ZLVENV *env = q->env;
+  Untimed untimed(env);
+  int64_t v = 0;
+  int rc = callback_getinfovalue(q, which, &v);
+  if (rc != 0) return rc;
+  if (v < INT32_MIN || v > INT32_MAX) return 1810;
+  *value = int32_t(v);
+  return 0;
+}
+
+int callback_getinfolong(CallbackContext *q, int which, int64_t *value) {
+  switch (which) {
+    case 0: case 1: case 2: case 5: case 6: case 9: case 10: case 14:
+      break;
+    default:
+      return 1003;
+  }
+  Untimed untimed(q->env);
+  return callback_getinfovalue(q, which, value);
+}
+
+int callback_getinfodbl(CallbackContext *q, int which, double *value) {
+  const bool no_progress =
+      q->context_id == ZLVCB_CTX_THREAD_UP || q->context_id == ZLVCB_CTX_THREAD_DOWN;
+  ZLVENV *env = q->env;
+  switch (which) {
+    case 3:
+      if (no_progress) return 1811;
+      if (q->search == nullptr) {
+        *value = kInf * problem_sense(q->problem);
+        return 0;
+      }
+      return 1811;  // incumbents come with the MIP search
+    case 4:
+      if (no_progress) return 1811;
+      if (q->search == nullptr && q->local_search == nullptr) {
+        *value = -kInf * problem_sense(q->problem);
+        return 0;
+      }
+      return 1811;
+    case 7:
+      if (env == nullptr) return 1003;
+      *value = zeit_now_by_clock(env);
+      return 0;
+    case 8: {
+      if (env == nullptr) return 1811;
+      DetClock *k = costed_counter(env);
+      if (k == nullptr) {
+        *value = std::numeric_limits<double>::infinity();
+        return 0;
+      }
+      *value = detmt_count_to_ticks(k->count) + detmt_count_to_ticks(uint64_t(env->tick_offset));
+      return 0;
+    }
+  }
+  return 1003;
+}
+
+int callback_abort(ZLVENV *, CallbackContext *context) {
+  context->abort = 1;
+  return 0;
+}
+
+int callback_prunenode(ZLVENV *, CallbackContext *q) {
+  if (q->context_id == ZLVCB_CTX_RELAXATION && q->record != nullptr) {
+    static_cast<RelaxationRecord *>(q->record)->prune = 1;
+    return 0;
+  }
+  if (q->context_id == ZLVCB_CTX_BRANCHING && q->record != nullptr) {
+    static_cast<BranchingRecord *>(q->record)->prune = 1;
+    return 0;
+  }
+  return 1811;
+}
+
+int callback_exitcutloop(ZLVENV *, CallbackContext *q) {
+  if (q->context_id != ZLVCB_CTX_RELAXATION || q->record == nullptr) return 1811;
+  static_cast<RelaxationRecord *>(q->record)->exit_cut_loop = 1;
+  return 0;
+}
