@@ -152,13 +152,24 @@ def body_names(op):
     names = {}
     sigs = {}
     for w in (0, 1, 2):
-        sig = (result_type(op, w), tuple(slot_params(op, w)))
+        sig = (canonical(result_type(op, w)),
+               tuple(canonical(p) for p in slot_params(op, w)))
         if sig in sigs:
             names[w] = names[sigs[sig]]
         else:
             sigs[sig] = w
             names[w] = BODY_PREFIX[w] + op.stem
     return names
+
+
+CANON = {'ZLVNNZ': 'int32_t', 'ZLVSNNZ': 'int32_t', 'ZLVLNNZ': 'int64_t',
+         'ZLVCNT': 'int32_t', 'ZLVSCNT': 'int64_t', 'ZLVLCNT': 'int64_t',
+         'ZLVSIZE': 'int32_t', 'ZLVSSIZE': 'int64_t', 'ZLVLSIZE': 'int64_t'}
+
+
+def canonical(t):
+    """The type as the compiler sees it, to find widths that share a body."""
+    return re.sub(r'\b(ZLV[SL]?(NNZ|CNT|SIZE))\b', lambda m: CANON[m.group(1)], t)
 
 
 def table_name(g, w):

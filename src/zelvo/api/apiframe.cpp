@@ -1,0 +1,106 @@
+#include "zelvo/api/apiframe.h"
+
+#include <climits>
+
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvtext.h"
+#include "zelvo/runtime/zlvutility.h"
+
+ZLVENV *api_inner_env(const void *handle) {
+  return env_inner(static_cast<ZLVENV *>(const_cast<void *>(handle)));
+}
+
+ApiFrame::ApiFrame(const void *handle, const char *routine, unsigned flags)
+    : env_(api_inner_env(handle)), routine_(routine), flags_(flags) {}
+
+ApiFrame::~ApiFrame() { release(); }
+
+int ApiFrame::enter(const void *object) {
+  int r = api_check_env_lp(env_, object);
+  if (r == 1804 && (flags_ & API_ACCEPT_1804)) r = 0;
+  status_ = r;
+  return r;
+}
+
+const char *ApiFrame::in_string(const char *text) {
+  if (text == nullptr) return nullptr;
+  const char *use = nullptr;
+  char *owned = nullptr;
+  int r = zlvicu_to_internal(env_, text, &use, &owned);
+  if (owned != nullptr) {
+    if (owned_count_ < kMaxOwned) {
+      owned_[owned_count_++] = owned;
+    } else {
+      zlvsys_free(env_->allocator, &owned);
+      r = r ? r : 1001;
+    }
+  }
+  if (r == 0) r = zlvtext_check_name(text);
+  if (r != 0) {
+    status_ = r;
+    return nullptr;
+  }
+  return use;
+}
+
+const char *const *ApiFrame::in_names(const char *const *names, int64_t count) {
+  if (names == nullptr) return nullptr;
+  if (array_count_ >= kMaxArrays) {
+    status_ = 1001;
+    return nullptr;
+  }
+  ZlvicuArray *holder = &arrays_[array_count_++];
+  int r = zlvicu_array_to_internal(env_, names, count, holder);
+  if (r == 0) r = zlvtext_check_names(names, count);
+  if (r != 0) {
+    status_ = r;
+    return nullptr;
+  }
+  return holder->converted;
+}
+
+const int64_t *ApiFrame::widen(const int32_t *begins, int64_t n) {
+  if (begins == nullptr) return nullptr;
+  int64_t *copy = nullptr;
+  int r = owned_count_ < kMaxOwned ? zlvsys_int_array_copy(env_, &copy, begins, n) : 1001;
+  if (r != 0 || copy == nullptr) {
+    status_ = r ? r : 1001;
+    return nullptr;
+  }
+  owned_[owned_count_++] = copy;
+  return copy;
+}
+
+int ApiFrame::narrow(int64_t v, int32_t *dst) {
+  if (v > INT32_MAX) {
+    *dst = INT32_MAX;
+    return 1810;
+  }
+  if (v < INT32_MIN) {
+    *dst = INT32_MIN;
+    return 1810;
+  }
+  *dst = static_cast<int32_t>(v);
+  return 0;
+}
+
+int32_t ApiFrame::narrow_result(int64_t v) { return error_check_int32(env_, v); }
+
+void ApiFrame::release() {
+  for (int i = 0; i < owned_count_; ++i) zlvsys_free(env_->allocator, &owned_[i]);
+  owned_count_ = 0;
+  for (int i = 0; i < array_count_; ++i) zlvicu_array_free(env_, &arrays_[i]);
+  array_count_ = 0;
+}
+
+int ApiFrame::finish(int status, bool size_query) {
+  release();
+  status_ = status;
+  if (status == 0) return 0;
+  int code = status < 0 ? -status : status;
+  if ((flags_ & API_SILENT) || env_ == nullptr || (code == 1207 && size_query)) return code;
+  error_report(env_, &status);
+  return status < 0 ? -status : status;
+}

@@ -1,0 +1,68 @@
+// The frame every default body runs in: inner environment by the magic
+// word, the entry check, string conversion from the API encoding, widening
+// of 32-bit begin arrays, narrowing of 64-bit results, release of the
+// temporaries and the one report of a failure.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/runtime/zlvicu.h"
+
+enum ApiFrameFlags : unsigned {
+  API_SILENT = 1,       // never print the failure, return its absolute value
+  API_ACCEPT_1804 = 2,  // may be called from inside an informational callback
+};
+
+class ApiFrame {
+ public:
+  // The handle as the caller passed it; routine is the export name of the
+  // body's width (used by the range messages).
+  ApiFrame(const void *handle, const char *routine, unsigned flags = 0);
+  ~ApiFrame();
+  ApiFrame(const ApiFrame &) = delete;
+  ApiFrame &operator=(const ApiFrame &) = delete;
+
+  // Entry check (1002, 1806, 1804) with an optional object; 1804 counts as
+  // passed for API_ACCEPT_1804 bodies. Returns the status (0 passed).
+  int enter(const void *object = nullptr);
+
+  // One caller string in the internal encoding; null with status() set on
+  // failure (1235, 1810, 1001, then 1236 for a control character in the
+  // caller's own string). A null string stays null.
+  const char *in_string(const char *text);
+  // An array of count names; null entries stay null.
+  const char *const *in_names(const char *const *names, int64_t count);
+  // A 64-bit copy of a 32-bit begin array of n entries (null stays null).
+  const int64_t *widen(const int32_t *begins, int64_t n);
+  // Narrows v into *dst: INT_MAX / INT_MIN and 1810 when it does not fit.
+  int narrow(int64_t v, int32_t *dst);
+  // Narrows a returned count, printing 1810 when it does not fit.
+  int32_t narrow_result(int64_t v);
+
+  // Release the temporaries, report a nonzero status once and return its
+  // absolute value. size_query: the caller passed a space of 0, so 1207 is
+  // returned without printing.
+  int finish(int status, bool size_query = false);
+
+  ZLVENV *env() const { return env_; }
+  int status() const { return status_; }
+  const char *routine() const { return routine_; }
+
+ private:
+  static constexpr int kMaxOwned = 8;
+  static constexpr int kMaxArrays = 4;
+  void release();
+  ZLVENV *env_;
+  const char *routine_;
+  unsigned flags_;
+  int status_ = 0;
+  void *owned_[kMaxOwned] = {};
+  int owned_count_ = 0;
+  ZlvicuArray arrays_[kMaxArrays] = {};
+  int array_count_ = 0;
+};
+
+// Inner environment of a handle: the record's inner pointer when the first
+// word is the environment magic, else null.
+ZLVENV *api_inner_env(const void *handle);

@@ -1,0 +1,264 @@
+#include "zelvo/runtime/zlvutility.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr int32_t lower_entry(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+constexpr int32_t upper_entry(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+constexpr int32_t space_entry(int c) { return (c >= 9 && c <= 13) || c == 32 ? 1 : 0; }
+
+template <int32_t (*F)(int)>
+struct Table {
+  int32_t v[128];
+  constexpr Table() : v() {
+    for (int c = 0; c < 128; ++c) v[c] = F(c);
+  }
+};
+
+constexpr Table<lower_entry> lower_table;
+constexpr Table<upper_entry> upper_table;
+constexpr Table<space_entry> space_table;
+
+int lower_of(unsigned char c) { return c < 128 ? ZLVtolowerlookup[c] : c; }
+
+const char *default_name(char prefix, int64_t count, int64_t index, char *buffer) {
+  if (index < 0 || index >= count) {
+    buffer[0] = '\0';
+    return buffer;
+  }
+  std::snprintf(buffer, 24, "%c%lld", prefix, static_cast<long long>(index + 1));
+  return buffer;
+}
+
+}  // namespace
+
+const int32_t ZLVtolowerlookup[128] = {
+#define ROW(b) lower_table.v[b], lower_table.v[b + 1], lower_table.v[b + 2], lower_table.v[b + 3], \
+    lower_table.v[b + 4], lower_table.v[b + 5], lower_table.v[b + 6], lower_table.v[b + 7]
+    ROW(0), ROW(8), ROW(16), ROW(24), ROW(32), ROW(40), ROW(48), ROW(56),
+    ROW(64), ROW(72), ROW(80), ROW(88), ROW(96), ROW(104), ROW(112), ROW(120)
+#undef ROW
+};
+const int32_t ZLVtoupperlookup[128] = {
+#define ROW(b) upper_table.v[b], upper_table.v[b + 1], upper_table.v[b + 2], upper_table.v[b + 3], \
+    upper_table.v[b + 4], upper_table.v[b + 5], upper_table.v[b + 6], upper_table.v[b + 7]
+    ROW(0), ROW(8), ROW(16), ROW(24), ROW(32), ROW(40), ROW(48), ROW(56),
+    ROW(64), ROW(72), ROW(80), ROW(88), ROW(96), ROW(104), ROW(112), ROW(120)
+#undef ROW
+};
+const int32_t ZLVisspacelookup[128] = {
+#define ROW(b) space_table.v[b], space_table.v[b + 1], space_table.v[b + 2], space_table.v[b + 3], \
+    space_table.v[b + 4], space_table.v[b + 5], space_table.v[b + 6], space_table.v[b + 7]
+    ROW(0), ROW(8), ROW(16), ROW(24), ROW(32), ROW(40), ROW(48), ROW(56),
+    ROW(64), ROW(72), ROW(80), ROW(88), ROW(96), ROW(104), ROW(112), ROW(120)
+#undef ROW
+};
+
+int api_check_env_lp(ZLVENV *env, const void *object) {
+  if (env == nullptr || env->params1 == nullptr || env->self != env) return 1002;
+  int level = 0;
+  ZLVENV *root = env_root(env, &level);
+  if (object != nullptr) {
+    const EnvListNode *node = static_cast<const EnvListNode *>(object);
+    if (node->root_env != root) return 1806;
+  }
+  return level == 1 ? 1804 : 0;
+}
+
+// No problem object can exist before the problem subsystem provides its
+// constructor, so every object is refused with 1009 here; the problem
+// predicates take over these two checks when that subsystem lands.
+int api_check_env_single_lp(ZLVENV *env, const void *problem) {
+  int r = api_check_env_lp(env, problem);
+  if (r != 0 && r != 1804) return r;
+  return 1009;
+}
+
+int api_check_env_lp_exists(ZLVENV *env, const void *object, ZLVLP **lp) {
+  if (lp != nullptr) *lp = nullptr;
+  int r = api_check_env_lp(env, object);
+  if (r != 0 && r != 1804) return r;
+  return 1009;
+}
+
+int api_check_range(ZLVENV *env, const char *routine, int64_t begin, int64_t end,
+                    int64_t lower, int64_t upper) {
+  if (end < begin) return 1;
+  int ok = 1;
+  ZLVCHNL *channel = env_error_channel(env);
+  if (begin < lower) {
+    const char *fmt = error_format(env, 1205);
+    if (fmt != nullptr)
+      message_printf(env, channel, fmt, routine, static_cast<long long>(begin),
+                     static_cast<long long>(lower));
+    ok = 0;
+  }
+  if (end >= upper) {
+    const char *fmt = error_format(env, 1206);
+    if (fmt != nullptr)
+      message_printf(env, channel, fmt, routine, static_cast<long long>(end),
+                     static_cast<long long>(upper - 1));
+    ok = 0;
+  }
+  return ok;
+}
+
+const char *util_colname_or_default(char *const *names, int64_t count, int64_t index,
+                                    char *buffer) {
+  if (names != nullptr && index >= 0 && index < count) return names[index];
+  if (names != nullptr) return "";
+  return default_name('x', count, index, buffer);
+}
+
+const char *util_rowname_or_default(char *const *names, int64_t count, int64_t index,
+                                    char *buffer) {
+  if (names != nullptr && index >= 0 && index < count) return names[index];
+  if (names != nullptr) return "";
+  return default_name('c', count, index, buffer);
+}
+
+int util_wildcard_match(const char *text, const char *pattern) {
+  if (pattern == nullptr) return 1;
+  if (text == nullptr) text = "";
+  for (;;) {
+    if (*pattern == '*') {
+      const char *rest = pattern + 1;
+      for (const char *t = text;; ++t) {
+        if (util_wildcard_match(t, rest)) return 1;
+        if (*t == '\0') return 0;
+      }
+    }
+    if (*text == '\0') return *pattern == '\0' || *pattern == '\n' ? 1 : 0;
+    if (*pattern != '?' && *pattern != *text) return 0;
+    if (*pattern == '\0' || *pattern == '\n') return 0;
+    ++pattern;
+    ++text;
+  }
+}
+
+int util_find_names_by_pattern(ZLVENV *env, ZLVLP *, char *const *names, int64_t count,
+                               char kind, const char *pattern, int64_t *first,
+                               int64_t *last, int32_t **flags) {
+  int64_t lo = -1, hi = -1;
+  int32_t *f = nullptr;
+  int status = 0;
+  if (count < 0) {
+    status = 1001;
+  } else {
+    f = static_cast<int32_t *>(
+        zlvsys_malloc(env->allocator, static_cast<size_t>(count) * sizeof(int32_t) + 1));
+    if (f == nullptr) status = 1001;
+  }
+  if (status == 0) {
+    char buffer[32];
+    for (int64_t i = 0; i < count; ++i) {
+      const char *name;
+      if (names != nullptr) {
+        name = names[i];
+      } else {
+        // Named objects other than rows and columns live in the problem;
+        // without stored names they carry the default name of their kind.
+        char prefix = kind == 'c' ? 'x' : kind == 'r' ? 'c' : kind;
+        std::snprintf(buffer, sizeof buffer, "%c%lld", prefix, static_cast<long long>(i + 1));
+        name = buffer;
+      }
+      f[i] = util_wildcard_match(name, pattern);
+      if (f[i]) {
+        if (lo < 0) lo = i;
+        hi = i;
+      }
+    }
+    if (env->det != nullptr) detclock_charge(detmt_state_clock(env->det), uint64_t(count));
+  }
+  if (first) *first = lo;
+  if (last) *last = hi;
+  if (flags) *flags = f;
+  else zlvsys_free(env->allocator, &f);
+  return status;
+}
+
+int util_has_wildcard(const char *text) {
+  return text != nullptr && (std::strchr(text, '*') || std::strchr(text, '?')) ? 1 : 0;
+}
+
+int util_keyword_prefix_nocase(const char *keyword, const char *text) {
+  for (; *keyword; ++keyword, ++text) {
+    if (*text == '\0') return 0;
+    if (lower_of(static_cast<unsigned char>(*keyword)) !=
+        lower_of(static_cast<unsigned char>(*text)))
+      return 0;
+  }
+  return 1;
+}
+
+int util_keyword_prefix_nocase2(const char *keyword, const char *text) {
+  return util_keyword_prefix_nocase(keyword, text);
+}
+
+int util_span_space(const char *text) {
+  int n = 0;
+  while (static_cast<unsigned char>(text[n]) < 128 && ZLVisspacelookup[static_cast<unsigned char>(text[n])])
+    ++n;
+  return n;
+}
+
+int util_span_nonspace(const char *text) {
+  int n = 0;
+  for (;; ++n) {
+    unsigned char c = static_cast<unsigned char>(text[n]);
+    if (c == 0) break;
+    if (c < 128 && ZLVisspacelookup[c]) break;
+  }
+  return n;
+}
+
+void util_fill_blanks(char *buffer, int64_t n) {
+  int64_t i = 0;
+  for (; i < n; ++i) buffer[i] = ' ';
+  buffer[i] = '\0';
+}
+
+int32_t util_int_array_max(int64_t n, const int32_t *a, DetClock *clock) {
+  int32_t m = INT32_MIN;
+  for (int64_t i = 0; i < n; ++i)
+    if (a[i] > m) m = a[i];
+  if (n > 0 && clock != nullptr) detclock_charge(clock, uint64_t(n));
+  return m;
+}
+
+int64_t util_long_array_max(int64_t n, const int64_t *a, DetClock *clock) {
+  int64_t m = INT64_MIN;
+  for (int64_t i = 0; i < n; ++i)
+    if (a[i] > m) m = a[i];
+  if (n > 0 && clock != nullptr) detclock_charge(clock, uint64_t(n));
+  return m;
+}
+
+// Exports of the Java bridge (no dispatch slot).
+extern "C" {
+
+#define ZLV_BRIDGE_EXPORTS(P)                                             \
+  int P##EgetThreadNumber(ZLVCENVptr env) {                               \
+    ZLVENV *e = const_cast<ZLVENV *>(env);                                \
+    if (e == nullptr || e->magic != ZLVENV_MAGIC) return -1;              \
+    return e->thread_number;                                              \
+  }                                                                       \
+  int P##EsetJNI(ZLVENVptr env, void *jni) {                              \
+    if (env != nullptr && env->magic == ZLVENV_MAGIC) env->jni_env = jni; \
+    return 0;                                                             \
+  }                                                                       \
+  double P##Egetbigreal(void) { return 1e75; }
+
+ZLV_BRIDGE_EXPORTS(ZLV)
+ZLV_BRIDGE_EXPORTS(ZLVS)
+ZLV_BRIDGE_EXPORTS(ZLVL)
+
+}  // extern "C"
