@@ -1,0 +1,1177 @@
+// Thread teams and tasks, and the deterministic team lock.
+#include "zelvo/runtime/mt.h"
+
+#include <immintrin.h>
+#include <time.h>
+
+#include <new>
+
+#include "zelvo/runtime/mklservice.h"
+#include "zelvo/runtime/zlvsys.h"
+
+static void mt_worker_loop(MtWorker *w);
+
+namespace {
+
+constexpr int kOutOfMemory = 1001;
+constexpr int kThreadFailed = 1234;
+constexpr int kSyncFailed = 1809;
+
+// MtEvent flag bits.
+constexpr uint32_t kEvMutex = 1;
+constexpr uint32_t kEvCond = 2;
+constexpr uint32_t kEvSignalled = 4;
+
+// MtTeam::setup bits.
+constexpr uint32_t kSetTeamMutex = 1;
+constexpr uint32_t kSetQueueMutex = 2;
+constexpr uint32_t kSetJoinMutex = 4;
+constexpr uint32_t kSetFinished = 8;
+constexpr uint32_t kSetDone = 16;
+
+// ---- counters ---------------------------------------------------------------
+
+uint64_t count_of(const DetClock *c) { return mt_clock_load(c); }
+
+// Sets a member's counter the way team code does: under the pool mutex,
+// with the change counter moved so that lock waiters rescan.
+void pool_set_count(MtPool *pool, DetClock *c, uint64_t value) {
+  pthread_mutex_lock(&pool->mutex);
+  mt_clock_store(c, value);
+  pool->change_counter.fetch_add(1, std::memory_order_acq_rel);
+  pthread_mutex_unlock(&pool->mutex);
+}
+
+void pool_set_count_shift(MtPool *pool, DetClock *c, uint64_t value, uint32_t shift) {
+  pthread_mutex_lock(&pool->mutex);
+  c->shift = shift;
+  mt_clock_store(c, value);
+  pool->change_counter.fetch_add(1, std::memory_order_acq_rel);
+  pthread_mutex_unlock(&pool->mutex);
+}
+
+uint64_t pool_read_change(MtPool *pool) {
+  pthread_mutex_lock(&pool->mutex);
+  uint64_t v = pool->change_counter.load(std::memory_order_acquire);
+  pthread_mutex_unlock(&pool->mutex);
+  return v;
+}
+
+uint64_t umax(uint64_t a, uint64_t b) { return a > b ? a : b; }
+
+// ---- idle lists -------------------------------------------------------------
+
+void idle_append(MtTeam *t, MtThread *x) {
+  x->idle_next = nullptr;
+  x->idle_prev = t->idle_tail;
+  if (t->idle_tail != nullptr)
+    t->idle_tail->idle_next = x;
+  else
+    t->idle_head = x;
+  t->idle_tail = x;
+  t->idle_count.fetch_add(1, std::memory_order_relaxed);
+}
+
+void idle_remove(MtTeam *t, MtThread *x) {
+  if (x->idle_prev != nullptr)
+    x->idle_prev->idle_next = x->idle_next;
+  else
+    t->idle_head = x->idle_next;
+  if (x->idle_next != nullptr)
+    x->idle_next->idle_prev = x->idle_prev;
+  else
+    t->idle_tail = x->idle_prev;
+  x->idle_prev = x->idle_next = nullptr;
+  t->idle_count.fetch_sub(1, std::memory_order_relaxed);
+}
+
+MtThread *idle_pop(MtTeam *t) {
+  MtThread *x = t->idle_head;
+  if (x != nullptr) idle_remove(t, x);
+  return x;
+}
+
+void idle_sort_by_index(MtTeam *t) {
+  MtThread *sorted = nullptr;  // singly linked through idle_next, ascending
+  MtThread *x = t->idle_head;
+  while (x != nullptr) {
+    MtThread *next = x->idle_next;
+    if (sorted == nullptr || x->index < sorted->index) {
+      x->idle_next = sorted;
+      sorted = x;
+    } else {
+      MtThread *p = sorted;
+      while (p->idle_next != nullptr && p->idle_next->index <= x->index) p = p->idle_next;
+      x->idle_next = p->idle_next;
+      p->idle_next = x;
+    }
+    x = next;
+  }
+  t->idle_head = sorted;
+  t->idle_tail = nullptr;
+  MtThread *prev = nullptr;
+  for (MtThread *y = sorted; y != nullptr; y = y->idle_next) {
+    y->idle_prev = prev;
+    prev = y;
+  }
+  t->idle_tail = prev;
+}
+
+// ---- workers and the pool ---------------------------------------------------
+
+void post_task(MtWorker *w, MtTaskFn fn, void *arg, int detached, MtThread *member) {
+  w->task_fn = fn;
+  w->task_arg = arg;
+  w->detached = detached;
+  w->member = member;
+  mt_event_signal(&w->start_event);
+}
+
+void post_quit(MtWorker *w) { post_task(w, nullptr, nullptr, 1, w->member); }
+
+MtWorker *worker_alloc(Allocator *a, int *status) {
+  MtWorker *w = static_cast<MtWorker *>(zlvsys_calloc(a, 1, sizeof(MtWorker)));
+  if (w == nullptr) {
+    *status = kOutOfMemory;
+    return nullptr;
+  }
+  w->allocator = a;
+  w->core = -1;
+  if (mt_event_init(&w->start_event) != 0 || mt_event_init(&w->done_event) != 0) {
+    mt_event_destroy(&w->start_event);
+    mt_event_destroy(&w->done_event);
+    zlvsys_free(a, &w);
+    *status = kSyncFailed;
+    return nullptr;
+  }
+  return w;
+}
+
+void worker_free(MtWorker **wp) {
+  MtWorker *w = *wp;
+  if (w == nullptr) return;
+  mt_event_destroy(&w->start_event);
+  mt_event_destroy(&w->done_event);
+  Allocator *a = w->allocator;
+  zlvsys_free(a, wp);
+}
+
+void *mt_worker_main(void *arg);
+
+// A parked record of a started thread, or null.
+MtWorker *pool_take_started(MtPool *pool) {
+  pthread_mutex_lock(&pool->mutex);
+  MtWorker *w = pool->parked_head;
+  if (w != nullptr && w->started) {
+    pool->parked_head = w->pool_next;
+    if (pool->parked_head != nullptr)
+      pool->parked_head->pool_prev = nullptr;
+    else
+      pool->parked_tail = nullptr;
+    w->pool_next = w->pool_prev = nullptr;
+    --pool->parked_count;
+  } else {
+    w = nullptr;
+  }
+  pthread_mutex_unlock(&pool->mutex);
+  return w;
+}
+
+// A parked record standing for a calling thread, or null.
+MtWorker *pool_take_caller(MtPool *pool) {
+  pthread_mutex_lock(&pool->mutex);
+  MtWorker *w = pool->parked_tail;
+  if (w != nullptr && !w->started) {
+    pool->parked_tail = w->pool_prev;
+    if (pool->parked_tail != nullptr)
+      pool->parked_tail->pool_next = nullptr;
+    else
+      pool->parked_head = nullptr;
+    w->pool_next = w->pool_prev = nullptr;
+    --pool->parked_count;
+  } else {
+    w = nullptr;
+  }
+  pthread_mutex_unlock(&pool->mutex);
+  return w;
+}
+
+}  // namespace
+
+// Gives a worker record back to the pool: started records at the head,
+// records of calling threads at the tail.
+static void mt_pool_put_worker(MtPool *pool, MtWorker *w) {
+  pthread_mutex_lock(&pool->mutex);
+  w->member = nullptr;
+  if (w->started) {
+    w->pool_prev = nullptr;
+    w->pool_next = pool->parked_head;
+    if (pool->parked_head != nullptr)
+      pool->parked_head->pool_prev = w;
+    else
+      pool->parked_tail = w;
+    pool->parked_head = w;
+  } else {
+    w->pool_next = nullptr;
+    w->pool_prev = pool->parked_tail;
+    if (pool->parked_tail != nullptr)
+      pool->parked_tail->pool_next = w;
+    else
+      pool->parked_head = w;
+    pool->parked_tail = w;
+  }
+  ++pool->parked_count;
+  pthread_mutex_unlock(&pool->mutex);
+}
+
+// A worker record for the calling thread (reused or new, no thread made).
+static MtWorker *mt_pool_get_caller_worker(Allocator *a, MtPool *pool, pthread_t handle,
+                                           int *status) {
+  MtWorker *w = pool_take_caller(pool);
+  if (w == nullptr) w = worker_alloc(a, status);
+  if (w == nullptr) return nullptr;
+  w->thread = handle;
+  w->started = 0;
+  w->core = -1;
+  return w;
+}
+
+// A worker record with a running thread: a parked one, or a new thread
+// bound to `core` when the pool's limit allows.
+static MtWorker *mt_pool_get_worker(Allocator *a, MtPool *pool, int32_t core, int32_t index,
+                                    int *status) {
+  MtWorker *w = pool_take_started(pool);
+  if (w != nullptr) return w;
+  pthread_mutex_lock(&pool->mutex);
+  if (pool->created >= pool->limit) {
+    pthread_mutex_unlock(&pool->mutex);
+    *status = MT_NOT_ENOUGH_THREADS;
+    return nullptr;
+  }
+  ++pool->created;
+  pthread_mutex_unlock(&pool->mutex);
+  w = worker_alloc(a, status);
+  if (w == nullptr) return nullptr;
+  w->core = core;
+  w->index = index;
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) {
+    worker_free(&w);
+    *status = kThreadFailed;
+    return nullptr;
+  }
+  int rc = pthread_attr_setscope(&attr, PTHREAD_SCOPE_SYSTEM);
+  if (rc == 0) rc = pthread_create(&w->thread, &attr, mt_worker_main, w);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    worker_free(&w);
+    *status = kThreadFailed;
+    return nullptr;
+  }
+  w->started = 1;
+  mt_event_wait(&w->done_event);
+  if (w->error != 0) {
+    *status = w->error;
+    pthread_join(w->thread, nullptr);
+    worker_free(&w);
+    return nullptr;
+  }
+  return w;
+}
+
+namespace {
+
+void *mt_worker_main(void *arg) {
+  MtWorker *w = static_cast<MtWorker *>(arg);
+  if (w->core >= 0 && w->core < MT_CPU_BITS && mt_bind_to_core(w->core) != 0) w->error = 3700;
+  if (w->error == 0) {
+    w->counter = mt_clock_create(w->allocator, nullptr);
+    if (w->counter == nullptr) w->error = kOutOfMemory;
+  }
+  const int ok = w->error == 0;
+  mt_event_signal(&w->done_event);
+  if (ok) {
+    mt_worker_loop(w);
+    mklservice_release_thread_buffers();
+    mt_free_binding(w->allocator, &w->counter);
+  }
+  return nullptr;
+}
+
+// Raw release of a team lock by a member that stops participating: its
+// counter becomes all-ones first (a hand-over), its last count is the
+// release tick.
+void release_handover(MtThread *m, MtTeam *t) {
+  MtPool *pool = t->pool;
+  pool->handover_count.fetch_add(1, std::memory_order_acq_rel);
+  const uint64_t c = count_of(m->current);
+  mt_clock_store(m->current, MT_COUNT_NONE);
+  if (m->aborting) m->abort_tick.store(c + 1, std::memory_order_relaxed);
+  t->owner.store(nullptr, std::memory_order_relaxed);
+  if (t->flags & MT_TEAM_DETERMINISTIC) t->last_release_tick.store(c, std::memory_order_release);
+  pthread_mutex_unlock(&t->team_mutex);
+  pool->handover_count.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void finish_nested_last(MtThread *m, MtTeam *t) {
+  MtTeam *parent = t->parent;
+  MtPool *pool = t->pool;
+  pthread_mutex_lock(&t->join_mutex);
+  const int granted = mt_lock_object(m, parent) == 0;
+  MtThread *aborter = t->aborter.load(std::memory_order_acquire);
+  if (granted) {
+    t->finish_tick = umax(t->finish_tick, count_of(m->current));
+  } else {
+    pthread_mutex_lock(&parent->team_mutex);
+    if (aborter != nullptr) {
+      t->finish_tick = umax(t->finish_tick, aborter->abort_tick.load(std::memory_order_relaxed) + 1);
+      pool_set_count(pool, m->current, t->finish_tick);
+    }
+  }
+  MtThread *master = t->master;
+  if (master == nullptr) {
+    t->finished_without_master = 1;
+  } else {
+    const uint64_t mc = count_of(master->current);
+    if (mc != MT_COUNT_NONE) t->master_tick = umax(t->master_tick, mc);
+    pool_set_count(pool, master->current, umax(t->finish_tick, t->master_tick) + 1);
+    if (t->flags & MT_TEAM_PARTICIPATE) post_quit(master->worker);
+  }
+  if (granted) {
+    if (m == master)
+      mt_unlock(m, parent);
+    else
+      release_handover(m, parent);
+  } else {
+    if (m != master) mt_clock_store(m->current, MT_COUNT_NONE);
+    pthread_mutex_unlock(&parent->team_mutex);
+  }
+  mt_event_signal(&t->done_event);
+  if (aborter == nullptr) mt_event_signal(&t->finished_event);
+  pthread_mutex_unlock(&t->join_mutex);
+}
+
+// The finish protocol of a member whose task has returned.
+void finish_task(MtThread *m) {
+  MtTeam *t = m->team;
+  MtPool *pool = t->pool;
+  mt_lock_object(m, t);
+  if (t->busy_count.load(std::memory_order_relaxed) >= 2) {
+    if (t->parent != nullptr) {
+      if (mt_lock_object(m, t->parent) == 0) {
+        mt_unlock(m, t->parent);
+        t->finish_tick = umax(t->finish_tick, count_of(m->current));
+      }
+    } else {
+      t->finish_tick = umax(t->finish_tick, count_of(m->current));
+    }
+    idle_append(t, m);
+    t->busy_count.fetch_sub(1, std::memory_order_relaxed);
+    release_handover(m, t);
+    return;
+  }
+  mt_unlock(m, t);
+  while (pool->handover_count.load(std::memory_order_acquire) != 0) _mm_pause();
+  pthread_mutex_lock(&pool->mutex);
+  pthread_mutex_unlock(&pool->mutex);
+  t->busy_count.store(0, std::memory_order_relaxed);
+  idle_append(t, m);
+  if (t->parent == nullptr) {
+    post_quit(t->master->worker);
+    mt_event_signal(&t->finished_event);
+  } else {
+    finish_nested_last(m, t);
+  }
+}
+
+}  // namespace
+
+static void mt_worker_loop(MtWorker *w) {
+  for (;;) {
+    mt_event_wait(&w->start_event);
+    MtTaskFn fn = w->task_fn;
+    void *arg = w->task_arg;
+    const int detached = w->detached;
+    MtThread *m = w->member;
+    const bool quit = fn == nullptr && arg == nullptr;
+    if (!quit && fn != nullptr) fn(m, arg);
+    if (detached) {
+      mt_event_signal(&w->done_event);
+      if (quit) return;
+      continue;
+    }
+    finish_task(m);
+    if (quit) return;
+  }
+}
+
+// ---- synchronisation wrappers ---------------------------------------------------
+
+int mt_event_init(MtEvent *ev) {
+  ev->flags = 0;
+  if (pthread_mutex_init(&ev->mutex, nullptr) != 0) return kSyncFailed;
+  ev->flags |= kEvMutex;
+  if (pthread_cond_init(&ev->cond, nullptr) != 0) {
+    pthread_mutex_destroy(&ev->mutex);
+    ev->flags = 0;
+    return kSyncFailed;
+  }
+  ev->flags |= kEvCond;
+  return 0;
+}
+
+void mt_event_destroy(MtEvent *ev) {
+  if (ev->flags & kEvCond) pthread_cond_destroy(&ev->cond);
+  if (ev->flags & kEvMutex) pthread_mutex_destroy(&ev->mutex);
+  ev->flags = 0;
+}
+
+void mt_event_signal(MtEvent *ev) {
+  pthread_mutex_lock(&ev->mutex);
+  ev->flags |= kEvSignalled;
+  pthread_cond_signal(&ev->cond);
+  pthread_mutex_unlock(&ev->mutex);
+}
+
+void mt_event_wait(MtEvent *ev) {
+  pthread_mutex_lock(&ev->mutex);
+  while (!(ev->flags & kEvSignalled)) pthread_cond_wait(&ev->cond, &ev->mutex);
+  ev->flags &= ~kEvSignalled;
+  pthread_mutex_unlock(&ev->mutex);
+}
+
+int mt_event_poll(MtEvent *ev) {
+  pthread_mutex_lock(&ev->mutex);
+  const int was = (ev->flags & kEvSignalled) ? 1 : 0;
+  ev->flags &= ~kEvSignalled;
+  pthread_mutex_unlock(&ev->mutex);
+  return was;
+}
+
+int mt_condmutex_init(MtCondMutex *cm) {
+  if (pthread_mutex_init(&cm->mutex, nullptr) != 0) return kSyncFailed;
+  if (pthread_cond_init(&cm->cond, nullptr) != 0) {
+    pthread_mutex_destroy(&cm->mutex);
+    return kSyncFailed;
+  }
+  return 0;
+}
+
+void mt_condmutex_destroy(MtCondMutex *cm) {
+  pthread_cond_destroy(&cm->cond);
+  pthread_mutex_destroy(&cm->mutex);
+}
+
+int mt_rwlock_init(pthread_rwlock_t *lock) {
+  // glibc's default read-write lock lets new readers overtake a waiting
+  // writer; PREFER_WRITER_NONRECURSIVE is the kind that really makes
+  // waiting writers win over newly arriving readers.
+  pthread_rwlockattr_t attr;
+  if (pthread_rwlockattr_init(&attr) != 0) return kSyncFailed;
+  int rc = pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+  if (rc == 0) rc = pthread_rwlock_init(lock, &attr);
+  pthread_rwlockattr_destroy(&attr);
+  return rc == 0 ? 0 : kSyncFailed;
+}
+
+// ---- building and destroying teams --------------------------------------------
+
+static void mt_team_destroy(Allocator *a, MtTeam *t) {
+  MtPool *pool = t->pool;
+  while (MtThread *x = t->idle_head) {
+    idle_remove(t, x);
+    if (t->parent == nullptr) {
+      if (x->worker != nullptr && pool != nullptr) mt_pool_put_worker(pool, x->worker);
+      mt_event_destroy(&x->wake_event);
+      zlvsys_free(a, &x);
+    }
+  }
+  if (t->setup & kSetTeamMutex) pthread_mutex_destroy(&t->team_mutex);
+  if (t->setup & kSetQueueMutex) pthread_mutex_destroy(&t->queue_mutex);
+  if (t->setup & kSetJoinMutex) pthread_mutex_destroy(&t->join_mutex);
+  if (t->setup & kSetFinished) mt_event_destroy(&t->finished_event);
+  if (t->setup & kSetDone) mt_event_destroy(&t->done_event);
+  t->setup = 0;
+  if (t->parent == nullptr && pool != nullptr) {
+    while (MtWorker *w = pool->parked_head) {
+      pool->parked_head = w->pool_next;
+      if (w->started) {
+        post_quit(w);
+        mt_event_wait(&w->done_event);
+        pthread_join(w->thread, nullptr);
+      }
+      worker_free(&w);
+    }
+    pool->parked_tail = nullptr;
+    pool->parked_count = 0;
+    if (pool->mutex_ready) pthread_mutex_destroy(&pool->mutex);
+    pool->~MtPool();
+    zlvsys_free(a, &pool);
+  }
+  zlvsys_free(a, &t->members);
+  t->pool = nullptr;
+  t->parent = nullptr;
+  t->n = 0;
+}
+
+// Builds a team record. `p` is 1 when the caller participates as member 0
+// of a nested team; `caller` is the calling thread's handle for member 0 of
+// a top-level team.
+static int mt_team_create(Allocator *a, MtTeam *t, MtTeam *parent, const CpuConfig *config,
+                          const char *binding, int p, uint32_t n, uint32_t flags,
+                          uint32_t level_increment, void *data, const MtLockOptions *options,
+                          const pthread_t *caller) {
+  t->parent = parent;
+  t->n = n;
+  if (parent != nullptr &&
+      parent->idle_count.load(std::memory_order_relaxed) < static_cast<int64_t>(n) - p)
+    return MT_NOT_ENOUGH_THREADS;
+  t->members = static_cast<MtThread **>(zlvsys_calloc(a, n, sizeof(MtThread *)));
+  if (t->members == nullptr) {
+    t->parent = nullptr;
+    return kOutOfMemory;
+  }
+  if (options != nullptr) t->lock_options = *options;
+  const uint32_t base = parent != nullptr ? parent->level : 0;
+  t->level = base + level_increment < MT_MAX_LEVEL ? base + level_increment : MT_MAX_LEVEL;
+
+  int status = 0;
+  if (parent == nullptr) {
+    int32_t *cores = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * n));
+    if (cores == nullptr) status = kOutOfMemory;
+    if (status == 0)
+      status = mt_parse_binding(a, config != nullptr ? config : mt_get_cpu_config(), binding,
+                                static_cast<int>(n), cores);
+    MtPool *pool = nullptr;
+    if (status == 0) {
+      pool = static_cast<MtPool *>(zlvsys_calloc(a, 1, sizeof(MtPool)));
+      if (pool == nullptr) status = kOutOfMemory;
+    }
+    if (status == 0) {
+      new (pool) MtPool{};
+      t->pool = pool;
+      if (pthread_mutex_init(&pool->mutex, nullptr) != 0)
+        status = kThreadFailed;
+      else
+        pool->mutex_ready = 1;
+      pool->limit = n - 1;
+      pool->team = t;
+    }
+    for (uint32_t i = 0; status == 0 && i < n; ++i) {
+      MtThread *x = static_cast<MtThread *>(zlvsys_aligned_malloc(a, 128, sizeof(MtThread)));
+      if (x == nullptr) {
+        status = kOutOfMemory;
+        break;
+      }
+      new (x) MtThread{};
+      mt_clock_store(&x->private_counter, MT_COUNT_NONE);
+      mt_clock_store(&x->idle_counter, MT_COUNT_NONE);
+      x->current = &x->idle_counter;
+      x->own = &x->private_counter;
+      x->team = t;
+      x->index = i;
+      if (mt_event_init(&x->wake_event) != 0) {
+        zlvsys_free(a, &x);
+        status = kSyncFailed;
+        break;
+      }
+      idle_append(t, x);
+      t->members[i] = x;
+      MtWorker *w = nullptr;
+      if (i == 0 && caller != nullptr)
+        w = mt_pool_get_caller_worker(a, pool, *caller, &status);
+      else
+        w = mt_pool_get_worker(a, pool, cores[i], static_cast<int32_t>(i), &status);
+      if (w == nullptr) break;
+      w->member = x;
+      x->worker = w;
+      if (w->counter != nullptr) {
+        x->own = w->counter;
+        w->counter->shift = 0;
+        mt_clock_store(w->counter, MT_COUNT_NONE);
+      }
+    }
+    if (status == 0 && cores[0] >= 0 && cores[0] < MT_CPU_BITS) status = mt_bind_to_core(cores[0]);
+    zlvsys_free(a, &cores);
+  } else {
+    t->pool = parent->pool;
+  }
+  if (status == 0) {
+    if (pthread_mutex_init(&t->team_mutex, nullptr) != 0) status = kThreadFailed;
+    else t->setup |= kSetTeamMutex;
+  }
+  if (status == 0) {
+    if (pthread_mutex_init(&t->queue_mutex, nullptr) != 0) status = kThreadFailed;
+    else t->setup |= kSetQueueMutex;
+  }
+  if (status == 0) {
+    if (mt_event_init(&t->finished_event) != 0) status = kSyncFailed;
+    else t->setup |= kSetFinished;
+  }
+  if (status == 0) {
+    if (pthread_mutex_init(&t->join_mutex, nullptr) != 0) status = kThreadFailed;
+    else t->setup |= kSetJoinMutex;
+  }
+  if (status == 0) {
+    if (mt_event_init(&t->done_event) != 0) status = kSyncFailed;
+    else t->setup |= kSetDone;
+  }
+  if (status != 0) {
+    mt_team_destroy(a, t);
+    return status;
+  }
+  t->flags |= flags & ~0xff00u;
+  t->aborted.store(0);
+  t->finish_tick = 0;
+  t->data = data;
+  if (parent != nullptr) {
+    for (uint32_t j = static_cast<uint32_t>(p); j < n; ++j) {
+      MtThread *x = idle_pop(parent);
+      x->team = t;
+      t->members[j] = x;
+      idle_append(t, x);
+    }
+  }
+  pthread_mutex_lock(&t->pool->mutex);
+  t->team_id = t->pool->team_id_counter++;
+  pthread_mutex_unlock(&t->pool->mutex);
+  return 0;
+}
+
+// ---- teams --------------------------------------------------------------------
+
+int mt_run_parallel(Allocator *a, MtTask task, uint32_t n, uint32_t flags, void *team_data,
+                    const CpuConfig *config, const char *binding, const MtLockOptions *options) {
+  if (n == 0) return MT_NOT_ENOUGH_THREADS;
+  MtSavedAffinity saved{};
+  if (mt_affinity_save(&saved) != 0) return 3700;
+  MtTeam team{};
+  const pthread_t self = pthread_self();
+  int status = mt_team_create(a, &team, nullptr, config, binding, 0, n, flags & ~MT_TEAM_PARTICIPATE,
+                              0, team_data, options, &self);
+  if (status != 0) {
+    mt_affinity_restore(&saved);
+    return status;
+  }
+  MtThread *m = idle_pop(&team);
+  team.busy_count.store(1);
+  m->flags |= (team.flags & MT_TEAM_DETERMINISTIC) ? MT_THREAD_DET : MT_THREAD_OPP;
+  m->current = m->own;
+  pool_set_count_shift(team.pool, m->own, 0, team.level);
+  team.master = m;
+  MtWorker *w = m->worker;
+  post_task(w, task.fn, task.arg, 0, m);
+  mt_worker_loop(w);
+  mt_event_wait(&team.finished_event);
+  pthread_mutex_lock(&team.join_mutex);
+  pthread_mutex_unlock(&team.join_mutex);
+  mt_event_poll(&w->done_event);
+  mt_team_destroy(a, &team);
+  const int rs = mt_affinity_restore(&saved);
+  if (rs != 0 && status == 0) status = rs;
+  return status;
+}
+
+int mt_team_run_nested(Allocator *a, MtThread *m, const MtTask *tasks, uint32_t k, uint32_t n,
+                       uint32_t flags, void *team_data, uint32_t level_increment,
+                       MtTeam **out_team) {
+  if (out_team != nullptr) *out_team = nullptr;
+  if (m == nullptr || m->team == nullptr || tasks == nullptr) return MT_NOT_ENOUGH_THREADS;
+  if (n == 0 || k == 0 || k > n) return MT_NOT_ENOUGH_THREADS;
+  if (m->flags & MT_THREAD_BORROWING) return MT_MEMBER_BUSY;
+  MtTeam *parent = m->team;
+  MtPool *pool = parent->pool;
+  MtTeam *t = static_cast<MtTeam *>(zlvsys_calloc(a, 1, sizeof(MtTeam)));
+  if (t == nullptr) return kOutOfMemory;
+  new (t) MtTeam{};
+  t->allocated = 1;
+  const bool held = parent->owner.load(std::memory_order_relaxed) == m;
+  if (!held) mt_lock_object(m, parent);
+  const uint64_t tick = count_of(m->current);
+  const int p = (flags & MT_TEAM_PARTICIPATE) ? 1 : 0;
+  const uint32_t det = parent->flags & MT_TEAM_DETERMINISTIC;
+  int status = mt_team_create(a, t, parent, nullptr, nullptr, p, n,
+                              (flags & ~MT_TEAM_DETERMINISTIC) | det, level_increment,
+                              team_data, &parent->lock_options, nullptr);
+  MtWorker *caller_worker = nullptr;
+  if (status == 0 && p) {
+    caller_worker = mt_pool_get_caller_worker(a, pool, pthread_self(), &status);
+    if (caller_worker == nullptr) {
+      while (MtThread *x = idle_pop(t)) {
+        x->team = parent;
+        idle_append(parent, x);
+      }
+      mt_team_destroy(a, t);
+    }
+  }
+  if (status != 0) {
+    if (!held) mt_unlock(m, parent);
+    zlvsys_free(a, &t);
+    return status;
+  }
+  t->busy_count.store(k);
+  // The members that run are the first k - p of the new team's idle list,
+  // which are members[p..k-1].
+  for (uint32_t j = static_cast<uint32_t>(p); j < k; ++j) {
+    MtThread *x = idle_pop(t);
+    x->team = t;
+    x->flags |= det ? MT_THREAD_DET : MT_THREAD_OPP;
+    x->current = x->own;
+    pool_set_count_shift(pool, x->own, tick + 1, t->level);
+  }
+  if (!held) mt_unlock(m, parent);
+  if (out_team != nullptr) *out_team = t;
+  MtWorker *saved_worker = m->worker;
+  const uint32_t saved_shift = m->own->shift;
+  if (p) {
+    t->members[0] = m;
+    m->worker = caller_worker;
+    caller_worker->member = m;
+    m->team = t;
+    t->master = m;
+    m->current = m->own;
+    m->flags |= det ? MT_THREAD_DET : MT_THREAD_OPP;
+    pool_set_count_shift(pool, m->own, tick + 1, t->level);
+    if (held) mt_unlock(m, parent);
+  }
+  for (uint32_t j = static_cast<uint32_t>(p); j < k; ++j) {
+    const MtTask &task = (flags & MT_TEAM_ALL_TASK0) ? tasks[0] : tasks[j];
+    post_task(t->members[j]->worker, task.fn, task.arg, 0, t->members[j]);
+  }
+  if (!p) return 0;
+
+  post_task(caller_worker, tasks[0].fn, tasks[0].arg, 0, m);
+  mt_worker_loop(caller_worker);
+  mt_event_wait(&t->finished_event);
+  pthread_mutex_lock(&t->join_mutex);
+  pthread_mutex_unlock(&t->join_mutex);
+  mt_event_poll(&caller_worker->done_event);
+  m->team = parent;
+  m->worker = saved_worker;
+  saved_worker->member = m;
+  mt_pool_put_worker(pool, caller_worker);
+  m->own->shift = saved_shift;
+  mt_lock_object(m, parent);
+  idle_sort_by_index(t);
+  while (MtThread *x = idle_pop(t)) {
+    if (x == m) continue;
+    x->flags &= ~(MT_THREAD_DET | MT_THREAD_OPP);
+    x->team = parent;
+    idle_append(parent, x);
+  }
+  if (!held) mt_unlock(m, parent);
+  mt_team_destroy(a, t);
+  t->~MtTeam();
+  zlvsys_free(a, &t);
+  if (out_team != nullptr) *out_team = nullptr;
+  return 0;
+}
+
+int mt_team_start(Allocator *a, MtThread *m, MtTask task, uint32_t n, uint32_t flags,
+                  void *team_data, uint32_t level_increment, MtTeam **out_team) {
+  return mt_team_run_nested(a, m, &task, 1, n, flags & ~MT_TEAM_ALL_TASK0, team_data,
+                            level_increment, out_team);
+}
+
+int mt_team_join(Allocator *a, MtThread *m, MtTeam *t) {
+  if (t == nullptr) return 0;
+  MtTeam *parent = m->team;
+  MtPool *pool = parent->pool;
+  mt_lock_object(m, parent);
+  const uint64_t tick = count_of(m->current);
+  uint64_t advance = 1;
+  if (t->finished_without_master) {
+    advance = umax(tick, t->finish_tick) - tick + 1;
+    mt_unlock(m, parent);
+  } else {
+    t->master_tick = tick;
+    t->master = m;
+    pool->handover_count.fetch_add(1, std::memory_order_acq_rel);
+    mt_clock_store(m->current, MT_COUNT_NONE);
+    if (m->aborting) m->abort_tick.store(tick + 1, std::memory_order_relaxed);
+    parent->owner.store(nullptr, std::memory_order_relaxed);
+    if (parent->flags & MT_TEAM_DETERMINISTIC)
+      parent->last_release_tick.store(tick, std::memory_order_release);
+    pthread_mutex_unlock(&parent->team_mutex);
+    pool->handover_count.fetch_sub(1, std::memory_order_acq_rel);
+  }
+  mt_event_wait(&t->finished_event);
+  pthread_mutex_lock(&t->join_mutex);
+  pthread_mutex_unlock(&t->join_mutex);
+  pool_set_count(pool, m->current, count_of(m->current) + advance);
+  idle_sort_by_index(t);
+  mt_lock_object(m, parent);
+  const bool opportunistic = !(t->flags & MT_TEAM_DETERMINISTIC);
+  while (MtThread *x = idle_pop(t)) {
+    if (x == m) continue;
+    if (opportunistic) mt_clock_store(x->own, MT_COUNT_NONE);
+    x->flags &= ~(MT_THREAD_DET | MT_THREAD_OPP);
+    x->team = parent;
+    idle_append(parent, x);
+  }
+  mt_unlock(m, parent);
+  mt_team_destroy(a, t);
+  t->~MtTeam();
+  zlvsys_free(a, &t);
+  return 0;
+}
+
+int mt_team_take_idle(MtThread *m, const MtTask *tasks, uint32_t c, int ticked) {
+  if (c == 0 || m == nullptr || m->team == nullptr) return MT_NOT_ENOUGH_THREADS;
+  if (m->flags & MT_THREAD_BORROWING) return MT_MEMBER_BUSY;
+  MtTeam *t = m->team;
+  const uint64_t tick = count_of(m->current);
+  const bool held = t->owner.load(std::memory_order_relaxed) == m;
+  if (!held) mt_lock_object(m, t);
+  if (t->idle_count.load(std::memory_order_relaxed) < static_cast<int64_t>(c) - 1) {
+    if (!held) mt_unlock(m, t);
+    return MT_NOT_ENOUGH_THREADS;
+  }
+  MtThread *borrowed[64];
+  const uint32_t extra = c - 1 < 64 ? c - 1 : 64;
+  if (c - 1 > 64) {
+    if (!held) mt_unlock(m, t);
+    return MT_NOT_ENOUGH_THREADS;
+  }
+  for (uint32_t j = 0; j < extra; ++j) {
+    borrowed[j] = idle_pop(t);
+    borrowed[j]->flags |= MT_THREAD_BORROWING;
+  }
+  t->busy_count.fetch_add(extra, std::memory_order_relaxed);
+  if (!held) mt_unlock(m, t);
+  m->flags |= MT_THREAD_BORROWING;
+  for (uint32_t j = 0; j < extra; ++j) {
+    MtThread *x = borrowed[j];
+    if (ticked) {
+      x->current = x->own;
+      pool_set_count_shift(t->pool, x->own, tick + 1, t->level);
+    } else {
+      x->current = &x->idle_counter;
+    }
+  }
+  for (uint32_t j = 0; j < extra; ++j)
+    post_task(borrowed[j]->worker, tasks[j + 1].fn, tasks[j + 1].arg, 1, borrowed[j]);
+  if (tasks[0].fn != nullptr) tasks[0].fn(m, tasks[0].arg);
+  for (uint32_t j = 0; j < extra; ++j) {
+    mt_event_wait(&borrowed[j]->worker->done_event);
+    mt_clock_store(borrowed[j]->current, MT_COUNT_NONE);
+    borrowed[j]->current = borrowed[j]->own;
+  }
+  m->flags &= ~MT_THREAD_BORROWING;
+  const bool held_now = t->owner.load(std::memory_order_relaxed) == m;
+  if (!held_now) mt_lock_object(m, t);
+  for (uint32_t j = 0; j < extra; ++j) {
+    borrowed[j]->flags &= ~MT_THREAD_BORROWING;
+    idle_append(t, borrowed[j]);
+  }
+  t->busy_count.fetch_sub(extra, std::memory_order_relaxed);
+  if (!held_now) mt_unlock(m, t);
+  return 0;
+}
+
+// ---- aborts -------------------------------------------------------------------
+
+static void mark_aborted(MtThread *m, MtTeam *const *teams, int count) {
+  for (int i = 0; i < count; ++i) {
+    MtTeam *x = teams[i];
+    if (x == nullptr) continue;
+    pthread_mutex_lock(&x->queue_mutex);
+    x->aborter.store(m, std::memory_order_release);
+    x->aborted.store(1, std::memory_order_release);
+    for (uint32_t j = 0; j < x->n; ++j)
+      if (x->members[j] != nullptr) mt_event_signal(&x->members[j]->wake_event);
+    pthread_mutex_unlock(&x->queue_mutex);
+  }
+}
+
+static void wait_aborted(MtThread *m, MtTeam *const *teams, int count) {
+  for (int i = 0; i < count; ++i) {
+    MtTeam *x = teams[i];
+    if (x == nullptr) continue;
+    mt_event_wait(&x->done_event);
+    mt_event_signal(&x->finished_event);
+  }
+  m->abort_tick.store(0, std::memory_order_relaxed);
+  m->aborting = 0;
+}
+
+void mt_abort_teams(MtThread *m, MtTeam *const *teams, int count, MtAbortNotifyFn notify,
+                    void *notify_data) {
+  if (count <= 0 || m == nullptr || teams == nullptr) return;
+  m->aborting = 1;
+  mt_lock_object(m, m->team);
+  mark_aborted(m, teams, count);
+  mt_unlock(m, m->team);
+  if (notify != nullptr) notify(0, notify_data, nullptr);
+  wait_aborted(m, teams, count);
+}
+
+int mt_abort_teams_locked(MtThread *m, MtTeam *const *teams, int count, MtAbortNotifyFn notify,
+                          void *notify_data) {
+  if (m == nullptr || m->team == nullptr) return MT_NO_PARENT_TEAM;
+  MtTeam *parent = m->team->parent;
+  if (parent == nullptr) return MT_NO_PARENT_TEAM;
+  if (count <= 0 || teams == nullptr) return 0;
+  m->aborting = 1;
+  const int r = mt_lock_object(m, parent);
+  if (r != 0) {
+    m->aborting = 0;
+    return r;
+  }
+  mark_aborted(m, teams, count);
+  mt_unlock(m, parent);
+  if (notify != nullptr) notify(0, notify_data, m->current);
+  wait_aborted(m, teams, count);
+  return 0;
+}
+
+// ---- the team lock ----------------------------------------------------------------
+
+namespace {
+
+bool chain_aborted(const MtTeam *t) {
+  for (; t != nullptr; t = t->parent)
+    if (t->aborted.load(std::memory_order_acquire)) return true;
+  return false;
+}
+
+// The lock of `t` is refused to `m` when t is not m's own team and m's
+// team chain has been aborted.
+bool abort_test(const MtThread *m, const MtTeam *t) {
+  return t != m->team && chain_aborted(m->team);
+}
+
+bool queue_less(uint64_t ca, uint32_t ia, const MtThread *b) {
+  const uint64_t cb = count_of(b->own);
+  return ca < cb || (ca == cb && ia < b->index);
+}
+
+// Under the queue mutex.
+void queue_enter(MtTeam *t, MtThread *m) {
+  if (m->queued) return;
+  const uint64_t c = count_of(m->own);
+  MtThread *at = t->queue_head;
+  while (at != nullptr && !queue_less(c, m->index, at)) at = at->queue_next;
+  m->queue_next = at;
+  if (at != nullptr) {
+    m->queue_prev = at->queue_prev;
+    at->queue_prev = m;
+  } else {
+    m->queue_prev = t->queue_tail;
+    t->queue_tail = m;
+  }
+  if (m->queue_prev != nullptr)
+    m->queue_prev->queue_next = m;
+  else
+    t->queue_head = m;
+  ++t->queue_count;
+  m->queued = 1;
+}
+
+// Under the queue mutex; wakes the new head so that the queue keeps moving.
+void queue_leave(MtTeam *t, MtThread *m) {
+  if (m->queued) {
+    if (m->queue_prev != nullptr)
+      m->queue_prev->queue_next = m->queue_next;
+    else
+      t->queue_head = m->queue_next;
+    if (m->queue_next != nullptr)
+      m->queue_next->queue_prev = m->queue_prev;
+    else
+      t->queue_tail = m->queue_prev;
+    m->queue_prev = m->queue_next = nullptr;
+    --t->queue_count;
+    m->queued = 0;
+  }
+  if (t->queue_head != nullptr) mt_event_signal(&t->queue_head->wake_event);
+}
+
+int leave_aborted(MtTeam *t, MtThread *m) {
+  pthread_mutex_lock(&t->queue_mutex);
+  queue_leave(t, m);
+  pthread_mutex_unlock(&t->queue_mutex);
+  return MT_TEAM_ABORTED;
+}
+
+void sleep_1us() {
+  struct timespec ts = {0, 1000};
+  nanosleep(&ts, nullptr);
+}
+
+// Waits until every member ahead of tick t has passed it; 9034 on abort.
+int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
+  const MtLockOptions opt = t->lock_options;
+  const uint32_t n = t->n;
+  const uint32_t i = m->index;
+  const uint32_t s = (opt.flags & MT_LOCKOPT_OWN_START) && n > 0 ? i % n : 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    MtThread *x = t->members[(s + k) % n];
+    if (x == nullptr || x == m) continue;
+    const uint64_t required = x->index < i ? tick + 1 : tick;
+    uint32_t spins = 0;
+    uint64_t xc;
+    while ((xc = count_of(x->own)) < required) {
+      const uint64_t distance = required - xc;
+      if ((opt.flags & MT_LOCKOPT_EVENT) && distance > static_cast<uint64_t>(opt.event_threshold)) {
+        pthread_mutex_lock(&t->queue_mutex);
+        queue_enter(t, m);
+        if (t->queue_head == m || abort_test(m, t))
+          mt_event_signal(&m->wake_event);
+        else
+          mt_event_poll(&m->wake_event);
+        pthread_mutex_unlock(&t->queue_mutex);
+        mt_event_wait(&m->wake_event);
+        if (abort_test(m, t)) return leave_aborted(t, m);
+        if (count_of(x->own) >= required) break;
+      }
+      if ((opt.flags & MT_LOCKOPT_SLEEP) && distance > static_cast<uint64_t>(opt.sleep_threshold)) {
+        sleep_1us();
+        if (abort_test(m, t)) return leave_aborted(t, m);
+        if (count_of(x->own) >= required) break;
+      }
+      _mm_pause();
+      if (++spins % 100 == 0 && abort_test(m, t)) return leave_aborted(t, m);
+    }
+  }
+  pthread_mutex_lock(&t->queue_mutex);
+  if (m->queued) queue_leave(t, m);
+  pthread_mutex_unlock(&t->queue_mutex);
+  return 0;
+}
+
+}  // namespace
+
+int mt_lock_object(MtThread *m, MtTeam *t) {
+  if (abort_test(m, t)) return MT_TEAM_ABORTED;
+  const uint64_t start = count_of(m->own);
+  if (!(t->flags & MT_TEAM_DETERMINISTIC) || start == MT_COUNT_NONE) {
+    pthread_mutex_lock(&t->team_mutex);
+  } else {
+    MtPool *pool = t->pool;
+    for (;;) {
+      const uint64_t tick = count_of(m->own);
+      uint64_t v = pool_read_change(pool);
+      for (;;) {
+        if (scan_members(m, t, tick) != 0) return MT_TEAM_ABORTED;
+        pthread_mutex_lock(&pool->mutex);
+        const uint64_t now = pool->change_counter.load(std::memory_order_acquire);
+        const bool handover = pool->handover_count.load(std::memory_order_acquire) != 0;
+        pthread_mutex_unlock(&pool->mutex);
+        if (!handover && now == v) break;
+        v = now;
+      }
+      if (abort_test(m, t)) return MT_TEAM_ABORTED;
+      bool owned = false;
+      if (pthread_mutex_trylock(&t->team_mutex) == 0) {
+        const uint64_t last = t->last_release_tick.load(std::memory_order_acquire);
+        if (last < tick) {
+          mt_clock_store(m->own, tick + 1);
+          owned = true;
+        } else {
+          mt_clock_store(m->own, last);
+          pthread_mutex_unlock(&t->team_mutex);
+        }
+      }
+      if (owned) break;
+      mt_clock_store(m->own, count_of(m->own) + 1);
+    }
+  }
+  t->owner.store(m, std::memory_order_relaxed);
+  if (abort_test(m, t)) {
+    mt_unlock(m, t);
+    return MT_TEAM_ABORTED;
+  }
+  return 0;
+}
+
+int mt_team_lock(MtThread *m) { return mt_lock_object(m, m->team); }
+
+void mt_unlock(MtThread *m, MtTeam *t) {
+  const uint64_t c = count_of(m->current);
+  if (m->aborting) m->abort_tick.store(c + 1, std::memory_order_relaxed);
+  t->owner.store(nullptr, std::memory_order_relaxed);
+  if (t->flags & MT_TEAM_DETERMINISTIC) t->last_release_tick.store(c, std::memory_order_release);
+  pthread_mutex_unlock(&t->team_mutex);
+  if (c != MT_COUNT_NONE) mt_clock_store(m->current, c + 1);
+}
+
+void mt_team_unlock(MtThread *m) { mt_unlock(m, m->team); }
+
+uint64_t mt_team_min_tick(MtThread *m, MtTeam *t, uint32_t *out_index) {
+  MtPool *pool = t->pool;
+  uint64_t v = pool_read_change(pool);
+  uint64_t value;
+  uint32_t index;
+  for (;;) {
+    value = count_of(m->own);
+    index = m->index;
+    bool past_self = false;
+    for (uint32_t k = 0; k < t->n; ++k) {
+      MtThread *x = t->members[k];
+      if (x == nullptr) continue;
+      const uint64_t xc = count_of(x->own);
+      if (xc < value || (past_self && xc == value)) {
+        value = xc;
+        index = x->index;
+      }
+      if (x->index == m->index) past_self = true;
+    }
+    pthread_mutex_lock(&pool->mutex);
+    const uint64_t now = pool->change_counter.load(std::memory_order_acquire);
+    const bool handover = pool->handover_count.load(std::memory_order_acquire) != 0;
+    pthread_mutex_unlock(&pool->mutex);
+    if (!handover && now == v) break;
+    v = now;
+  }
+  if (out_index != nullptr) *out_index = index;
+  return value;
+}
+
+uint64_t mt_thread_suspend_ticks(MtThread *m) {
+  m->flags |= MT_THREAD_SUSPENDED;
+  m->saved_count = count_of(m->current);
+  mt_clock_store(m->current, MT_COUNT_NONE);
+  return m->saved_count;
+}
+
+void mt_thread_resume_ticks(MtThread *m, uint64_t count) {
+  m->flags &= ~MT_THREAD_SUSPENDED;
+  m->saved_count = 0;
+  if (m->team != nullptr && m->team->pool != nullptr)
+    pool_set_count(m->team->pool, m->current, count);
+  else
+    mt_clock_store(m->current, count);
+}
+
+// ---- queries ------------------------------------------------------------------------
+
+uint32_t mt_thread_index(const MtThread *m) { return m != nullptr ? m->index : 0; }
+MtTeam *mt_thread_team(const MtThread *m) { return m != nullptr ? m->team : nullptr; }
+MtTeam *mt_team_parent(const MtTeam *t) { return t != nullptr ? t->parent : nullptr; }
+
+int mt_team_is_deterministic(const MtThread *m) {
+  return m != nullptr && m->team != nullptr && (m->team->flags & MT_TEAM_DETERMINISTIC) ? 1 : 0;
+}
+
+uint32_t mt_team_thread_count(const MtTeam *t) { return t != nullptr ? t->n : 0; }
+
+uint32_t mt_team_busy_count(const MtThread *m) {
+  return m != nullptr && m->team != nullptr ? m->team->busy_count.load(std::memory_order_relaxed)
+                                            : 0;
+}
+
+int64_t mt_team_idle_count(const MtThread *m) {
+  return m != nullptr && m->team != nullptr ? m->team->idle_count.load(std::memory_order_relaxed)
+                                            : 0;
+}
+
+int32_t mt_team_id(const MtTeam *t) { return t != nullptr ? t->team_id : 0; }
+uint32_t mt_team_level(const MtTeam *t) { return t != nullptr ? t->level : 0; }
+DetClock *mt_thread_clock(const MtThread *m) { return m != nullptr ? m->current : nullptr; }
+void **mt_thread_user_data(MtThread *m) { return m != nullptr ? &m->user_slot : nullptr; }
+
+int mt_thread_in_aborted_team(const MtThread *m) {
+  return m != nullptr && chain_aborted(m->team) ? 1 : 0;
+}
+
+pthread_t mt_self() { return pthread_self(); }
