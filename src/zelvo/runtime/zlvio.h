@@ -114,6 +114,14 @@ struct zlvfile {
 // one is. Returns the new status.
 int zlvio_record(ZLVFILE *stream, int status);
 
+// For the stream kinds: a zero-filled record of record_size bytes (at least
+// sizeof(ZLVFILE); compressed kinds put their fields after the stream's) and
+// a data buffer of capacity bytes (at least 1 byte). 0 or 1001.
+int zlvio_new_record(Allocator *allocator, size_t record_size,
+                     uint64_t capacity, ZLVFILE **out);
+// Releases the data buffer (when still held) and the record; clears *stream.
+void zlvio_free_record(Allocator *allocator, ZLVFILE **stream);
+
 // ---- stream object ----
 
 int zlvio_open_stream(Allocator *allocator, ZLVENV *env, const char *path,
