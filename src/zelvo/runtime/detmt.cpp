@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zelvo/env/env.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -120,4 +121,31 @@ double detmt_round_ticks_nice(double ticks) {
   uint64_t c = detmt_ticks_to_count(ticks);
   if (c == kDetUnlimited) return ticks;
   return detmt_count_to_ticks(detmt_round_up_nice5(c));
+}
+
+// ---- environment-taking forms ----
+
+DetClock *detmt_clock_create(ZLVENV *env, const DetClock *src) { return mt_clock_create(env->allocator, src); }
+
+void detmt_clock_free(ZLVENV *env, DetClock **pp) { mt_free_binding(env->allocator, pp); }
+
+int detmt_state_init(ZLVENV *env, DetState *st, DetClock *const *share_current) {
+  return detmt_state_init_a(env->allocator, st, share_current);
+}
+
+void detmt_state_free(ZLVENV *env, DetState *st) {
+  if (st == nullptr) return;
+  detmt_state_free_a(env->allocator, st);
+}
+
+int detmt_env_uncosted_enter(ZLVENV *env) { return env != nullptr ? detmt_uncosted_enter(env->det) : 0; }
+
+int detmt_env_uncosted_leave(ZLVENV *env) { return env != nullptr ? detmt_uncosted_leave(env->det) : 0; }
+
+int detmt_get_dettime(ZLVENV *env, double *ticks) {
+  if (env == nullptr) {
+    *ticks = 0.0;
+    return 1003;
+  }
+  return detmt_state_get_dettime(env->det, static_cast<uint64_t>(env->tick_offset), ticks);
 }

@@ -5,21 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "zelvo/env/env.h"
 #include "zelvo/runtime/zlvsys.h"
-
-// Free block: first unit holds its size in units and the next free block of
-// its class. Allocated block: first word holds the requested byte count.
-struct MemPoolBlock {
-  uint64_t word;  // units when free, requested bytes when handed out
-  MemPoolBlock *next;
-};
-static_assert(sizeof(MemPoolBlock) == 16);
-
-struct MemPoolChunk {
-  uint64_t units;
-  MemPoolChunk *next;
-  MemPoolBlock *data;
-};
 
 namespace {
 
@@ -287,4 +274,18 @@ void mempool_recycler_destroy_a(Allocator *a, BlockRecycler **r) {
   if (*r == nullptr) return;
   mempool_recycler_clear_a(a, *r);
   zlvsys_free(a, r);
+}
+
+int mempool_recycler_create(ZLVENV *env, BlockRecycler **out) {
+  return mempool_recycler_create_a(env->allocator, out);
+}
+
+int mempool_recycler_get(ZLVENV *env, BlockRecycler *r, void **out, uint64_t bytes, int zero_fill) {
+  return mempool_recycler_get_a(env->allocator, r, out, bytes, zero_fill);
+}
+
+void mempool_recycler_clear(ZLVENV *env, BlockRecycler *r) { mempool_recycler_clear_a(env->allocator, r); }
+
+void mempool_recycler_destroy(ZLVENV *env, BlockRecycler **r) {
+  mempool_recycler_destroy_a(env->allocator, r);
 }

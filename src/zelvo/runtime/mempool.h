@@ -8,8 +8,21 @@
 #include "zelvo.h"
 #include "zelvo/runtime/zlvallocator.h"
 
-struct MemPoolBlock;
-struct MemPoolChunk;
+// Free block: the first unit holds its size in units and the next free
+// block of its class. Handed-out block: the first word holds the requested
+// byte count; the caller's pointer is the block plus 16 bytes.
+struct MemPoolBlock {
+  uint64_t word;
+  MemPoolBlock *next;
+};
+static_assert(sizeof(MemPoolBlock) == 16);
+
+// Chunk header; the data area follows at the next 16-byte boundary.
+struct MemPoolChunk {
+  uint64_t units;
+  MemPoolChunk *next;
+  MemPoolBlock *data;
+};
 
 constexpr int kMemPoolClasses = 20;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/zlvio.h"
 #include "zelvo/runtime/zlvsys.h"
 
 int zlvtext_check_name(const char *text) {
@@ -78,4 +80,51 @@ int zlvtext_itoa(char *buf, int64_t value) {
     return 1 + zlvtext_utoa(buf + 1, mag);
   }
   return zlvtext_utoa(buf, static_cast<uint64_t>(value));
+}
+
+int zlvtext_read_line(ZLVENV *env, ZLVFILE *stream, char **buf, int64_t *cap, int64_t *len) {
+  constexpr int64_t kPiece = 8192;
+  char piece[kPiece];
+  char *b = *buf;
+  int64_t m = b != nullptr ? *cap : 0;
+  int64_t n = 0;  // line length so far
+  for (;;) {
+    int64_t got = 0;
+    int st = zlvio_gets_plain(piece, kPiece, &got, stream);
+    if (st != 0) {
+      *buf = b;
+      return st;
+    }
+    if (got <= 0) break;
+    if (got > INT64_MAX - n) {
+      *buf = b;
+      return 1810;
+    }
+    int64_t need = n + got;  // bytes of line; one more for the terminator
+    if (need >= m) {
+      if (need > (INT64_MAX - 1) / 3 * 2) {
+        *buf = b;
+        return 1810;
+      }
+      int64_t grown = need + need / 2 + 1;
+      char *nb = static_cast<char *>(b != nullptr ? zlvsys_realloc(env->allocator, b, static_cast<size_t>(grown))
+                                                  : zlvsys_malloc(env->allocator, static_cast<size_t>(grown)));
+      if (nb == nullptr) {
+        *buf = b;
+        return 1001;
+      }
+      b = nb;
+      m = grown;
+      *cap = m;
+    }
+    std::memcpy(b + n, piece, static_cast<size_t>(got));
+    n += got;
+    if (piece[got - 1] == '\n') break;
+  }
+  // Nothing read into no buffer: leave the pointer null.
+  if (b != nullptr) b[n] = '\0';
+  *buf = b;
+  *cap = m;
+  *len = n;
+  return 0;
 }
