@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "zelvo/api/apitables.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/paramrw.h"
@@ -638,6 +639,9 @@ void env_destroy(ZLVENV **envp) {
   Allocator *a = env->allocator;
 
   if (env->parent != nullptr) {
+    // A child closed on its own must not stay listed in its parent.
+    if (env->parent->list_enabled && list_contains(env->parent, &env->own_node))
+      list_remove(env->parent, &env->own_node);
     env->parent->merged_flags |= env->merged_flags;
     env->parent->lock_wait_seconds += env->lock_wait_seconds;
     env->lock_wait_seconds = 0;
@@ -731,7 +735,16 @@ int env_check_closable(ZLVENV *env) {
   return level == 1 ? 1804 : 0;
 }
 
-void env_report_error(ZLVENV *, int) {
-  // Printing goes through the handle's table set; with no table set
-  // installed there is nothing to print through.
+void env_report_error(ZLVENV *handle, int code) {
+  if (handle == nullptr || handle->tables == nullptr) return;
+  const ApiTable_base_0 *base = handle->tables->base0;
+  if (base == nullptr || base->geterrorstring == nullptr || base->getchannels == nullptr ||
+      base->msgstr == nullptr)
+    return;
+  char line[1024];
+  if (base->geterrorstring(handle, code, line) == nullptr) return;
+  ZLVCHNL *error = nullptr;
+  if (base->getchannels(handle, nullptr, nullptr, &error, nullptr) != 0 || error == nullptr)
+    return;
+  base->msgstr(handle, error, line);
 }

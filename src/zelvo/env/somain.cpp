@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <unicode/uclean.h>
 
+#include "zelvo/api/apitables.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/mklservice.h"
 #include "zelvo/runtime/zlvallocator.h"
@@ -125,4 +126,4 @@ static_assert(offsetof(ZLVALLOCATOR, memalign) == offsetof(Allocator, memalign))
 static_assert(offsetof(ZLVALLOCATOR, realloc) == offsetof(Allocator, realloc));
 static_assert(offsetof(ZLVALLOCATOR, free) == offsetof(Allocator, free));
 
-const ApiTableSet *env_normal_tables() { return nullptr; }
+const ApiTableSet *env_normal_tables() { return &api_normal_set; }

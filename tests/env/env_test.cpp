@@ -1,0 +1,393 @@
+// Environment construction, destruction, children, snapshots and the
+// object list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unicode/ucnv.h>
+
+#include "support/failalloc.h"
+#include "zelvo.h"
+#include "zelvo/api/apitables.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/paramset.h"
+#include "zelvo/env/somain.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+constexpr int kThreads = 1067;
+constexpr int kClockType = 1006;
+constexpr int kRandomSeed = 1124;
+constexpr int kScreen = 1035;
+constexpr int kTimeLimit = 1039;
+constexpr int kAdvance = 1001;
+constexpr int kApiEncoding = 1130;
+constexpr int kCpuMask = 1144;
+constexpr int kEpOpt = 1014;
+
+int32_t geti(ZLVENV *env, int id) {
+  int32_t v = -12345;
+  EXPECT_EQ(zlvparams_get_int(env, id, &v), 0) << id;
+  return v;
+}
+
+double getd(ZLVENV *env, int id) {
+  double v = -1;
+  EXPECT_EQ(zlvparams_get_dbl(env, id, &v), 0) << id;
+  return v;
+}
+
+std::string gets(ZLVENV *env, int id) {
+  char buf[PARAM_STR_SIZE];
+  EXPECT_EQ(zlvparams_get_str(env, id, buf), 0) << id;
+  return buf;
+}
+
+ZLVENV *open_top(zelvo_test::FailAllocator *fa = nullptr) {
+  int status = -1;
+  ZLVENV *env = fa != nullptr
+                    ? ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa->get()), &status)
+                    : env_openzelvo(&status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(env, nullptr);
+  return env;
+}
+
+int info_cb(ZLVENV *, void *, int, void *) { return 0; }
+
+TEST(EnvConstruct, TopLevelRecordOverDefaultAllocator) {
+  ZLVENV *env = open_top();
+  ASSERT_NE(env, nullptr);
+  EXPECT_EQ(env->magic, ZLVENV_MAGIC);
+  EXPECT_EQ(env->inner, env);
+  EXPECT_EQ(env->self, env);
+  EXPECT_EQ(env->tables, &api_normal_set);
+  EXPECT_EQ(env->parent, nullptr);
+  EXPECT_STREQ(env->version_text, "22.1.0.0");
+  EXPECT_STREQ(env->ident_text, "VOZIRURUZOV 22010000");
+  EXPECT_EQ(env->owner_allocator, zlvallocator_default);
+  EXPECT_EQ(env->chnl_error, &env->channels[0]);
+  EXPECT_EQ(env->chnl_log, &env->channels[3]);
+  EXPECT_TRUE(std::isnan(env->cb_context.incumbent_obj));
+  // The reset applied the random-seed default to the generator.
+  EXPECT_EQ(env->random_state, uint64_t(geti(env, kRandomSeed)));
+  EXPECT_EQ(env->random_seed, uint64_t(geti(env, kRandomSeed)));
+  // Own tick counter, own bottom limit frame without limits.
+  EXPECT_NE(env->det->current, detmt_dummy_clock());
+  EXPECT_EQ(env->limit_head, &env->own_limits);
+  EXPECT_EQ(env->own_limits.tick_limit, ZLV_NO_TICK_LIMIT);
+  EXPECT_GE(env->own_limits.deadline, 1e75);
+  int v = 0;
+  EXPECT_EQ(env_versionnumber(env, &v), 0);
+  EXPECT_EQ(v, 22010000);
+  EXPECT_EQ(env_close(&env), 0);
+  EXPECT_EQ(env, nullptr);
+}
+
+TEST(EnvConstruct, CallerAllocatorGetsEveryBlockBack) {
+  zelvo_test::FailAllocator fa;
+  ZLVENV *env = open_top(&fa);
+  ASSERT_NE(env, nullptr);
+  EXPECT_GT(fa.live(), 0);
+  EXPECT_EQ(env->owner_allocator, fa.get());
+  // A child and a parameter set, still listed at close, are freed with it.
+  int status = -1;
+  ZLVENV *child = env_open_child(env, 1, &status);
+  ASSERT_NE(child, nullptr);
+  ZLVPARAMSET *set = paramset_create(env, &status);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(env->list_count, 2u);
+  EXPECT_EQ(env_close(&env), 0);
+  EXPECT_EQ(fa.live(), 0);
+}
+
+TEST(EnvConstruct, EveryAllocationFailureFreesEverything) {
+  int64_t covered = zelvo_test::failalloc_sweep([](Allocator *a) {
+    int status = -1;
+    ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(a), &status);
+    if (env == nullptr) return status;
+    EXPECT_EQ(status, 0);
+    return env_close(&env);
+  });
+  EXPECT_GT(covered, 5);
+}
+
+TEST(EnvConstruct, OpenWithoutStatusOrAllocator) {
+  EXPECT_EQ(ZLVEopenZELVOallocator(nullptr, nullptr), nullptr);
+  int status = 0;
+  EXPECT_EQ(ZLVEopenZELVOallocator(nullptr, &status), nullptr);
+  EXPECT_EQ(status, 1004);
+}
+
+TEST(EnvClose, RefusedInsideInformationalCallback) {
+  ZLVENV *env = open_top();
+  int status = -1;
+  // A clone that keeps its callbacks answers like its parent; a stripped
+  // child (state 2) does not see the parent's informational callback.
+  ZLVENV *child = env_clone(env, 1, 0, 0, &status);
+  ZLVENV *stripped = env_open_child(env, 0, &status);
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(stripped, nullptr);
+  env->callback_state = 1;
+  int level = 0;
+  EXPECT_EQ(env_root(child, &level), env);
+  EXPECT_EQ(level, 1);
+  ZLVENV *keep = env;
+  EXPECT_EQ(env_close(&env), 1804);
+  EXPECT_EQ(env, keep);
+  EXPECT_EQ(env->self, env);
+  EXPECT_EQ(env_close(&child), 1804);
+  // Closing a child on its own takes it out of the parent's list.
+  EXPECT_EQ(env->list_count, 2u);
+  EXPECT_EQ(env_close(&stripped), 0);
+  EXPECT_EQ(env->list_count, 1u);
+  env->callback_state = 0;
+  EXPECT_EQ(env_close(&env), 0);
+  ZLVENV *none = nullptr;
+  EXPECT_EQ(env_close(&none), 0);
+  EXPECT_EQ(env_close(nullptr), 0);
+}
+
+TEST(EnvRoot, NullAndChain) {
+  int level = 7;
+  EXPECT_EQ(env_root(nullptr, &level), nullptr);
+  EXPECT_EQ(level, 0);
+  EXPECT_EQ(env_is_root(nullptr), 0);
+}
+
+TEST(EnvChild, CopiesSelectedSettingsAndSharesAllocator) {
+  ZLVENV *env = open_top();
+  ASSERT_EQ(zlvparams_set_int(env, kThreads, 4), 0);
+  ASSERT_EQ(zlvparams_set_int(env, kRandomSeed, 77), 0);
+  ASSERT_EQ(zlvparams_set_int(env, kClockType, 1), 0);
+  ASSERT_EQ(zlvparams_set_int(env, kAdvance, 0), 0);  // not copied
+  ASSERT_EQ(zlvparams_set_str(env, kApiEncoding, "UTF-8"), 0);
+  env->submip_depth = 3;
+  env->merged_flags = 1;
+  int status = -1;
+  ZLVENV *child = env_open_child(env, 1, &status);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(child->parent, env);
+  EXPECT_EQ(child->allocator, env->allocator);
+  EXPECT_EQ(child->callback_state, 2);
+  EXPECT_EQ(child->submip_depth, 3);
+  EXPECT_EQ(child->merged_flags, 1);
+  EXPECT_EQ(child->own_node.kind, ENV_OBJ_CHILD);
+  EXPECT_EQ(env->list_tail, &child->own_node);
+  EXPECT_EQ(geti(child, kThreads), 4);
+  EXPECT_EQ(geti(child, kRandomSeed), 77);
+  EXPECT_EQ(geti(child, kClockType), 1);
+  EXPECT_EQ(geti(child, kAdvance), 1);
+  EXPECT_EQ(child->random_state, 77u);
+  // No thread binding in children; the parent keeps its mask.
+  EXPECT_EQ(gets(child, kCpuMask), "off");
+  EXPECT_EQ(gets(env, kCpuMask), "auto");
+  // The child converts strings as the parent does, and says so.
+  EXPECT_EQ(gets(child, kApiEncoding), "UTF-8");
+  UErrorCode err = U_ZERO_ERROR;
+  EXPECT_STREQ(ucnv_getName(child->api_converter, &err), "UTF-8");
+  // The child shares the parent's tick counter.
+  EXPECT_EQ(child->det->current, env->det->current);
+
+  child->merged_flags = 4;
+  child->lock_wait_seconds = 2.5;
+  env_unlink_child(env, &child);
+  EXPECT_EQ(child, nullptr);
+  EXPECT_EQ(env->list_count, 0u);
+  EXPECT_EQ(env->merged_flags, 5);
+  EXPECT_DOUBLE_EQ(env->lock_wait_seconds, 2.5);
+  EXPECT_EQ(env_close(&env), 0);
+}
+
+TEST(EnvChild, LimitsFollowTheParent) {
+  ZLVENV *env = open_top();
+  LimitFrame f{};
+  callback_limits_push(env, &f, 100.0, 5.0);
+  int status = -1;
+  ZLVENV *child = env_open_child(env, 0, &status);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->chnl_error, nullptr);
+  EXPECT_DOUBLE_EQ(child->limit_head->deadline, f.deadline);
+  EXPECT_EQ(child->limit_head->tick_limit, f.tick_limit);
+  callback_limits_pop(env);
+  env_unlink_child(env, &child);
+  EXPECT_EQ(env_close(&env), 0);
+}
+
+TEST(EnvClone, FullCopyWithAndWithoutCallbacks) {
+  ZLVENV *env = open_top();
+  ASSERT_EQ(zlvparams_set_int(env, kAdvance, 2), 0);
+  ASSERT_EQ(zlvparams_set_dbl(env, kEpOpt, 1e-7), 0);
+  callback_setinfocallbackfunc(env, info_cb, nullptr);
+  callback_setlpcallbackfunc(env, info_cb, nullptr);
+  int status = -1;
+  ZLVENV *keep = env_clone(env, 1, 0, 1, &status);
+  ASSERT_NE(keep, nullptr);
+  EXPECT_EQ(keep->callback_state, 0);
+  EXPECT_EQ(geti(keep, kAdvance), 2);
+  EXPECT_DOUBLE_EQ(getd(keep, kEpOpt), 1e-7);
+  LegacyCallbackFunc f = nullptr;
+  callback_getlpcallbackfunc(keep, &f, nullptr);
+  EXPECT_EQ(f, info_cb);
+
+  ZLVENV *strip = env_clone(env, 0, 0, 0, &status);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->callback_state, 2);
+  EXPECT_EQ(geti(strip, kAdvance), 2);
+  callback_getlpcallbackfunc(strip, &f, nullptr);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(env_close(&env), 0);  // frees both clones
+}
+
+TEST(EnvChildren, WorkersGetThreadNumbersSeedsAndOwnCounters) {
+  ZLVENV *env = open_top();
+  ASSERT_EQ(zlvparams_set_int(env, kRandomSeed, 1000), 0);
+  ASSERT_EQ(zlvparams_set_int(env, kThreads, 3), 0);
+  ASSERT_EQ(zlvparams_set_int(env, kClockType, 0), 0);
+  callback_setinfocallbackfunc(env, info_cb, nullptr);
+  env->det->current->count = 5000;
+  EnvChildren *kids = nullptr;
+  ASSERT_EQ(env_open_children(env, 3, &kids), 0);
+  ASSERT_NE(kids, nullptr);
+  ASSERT_EQ(kids->n, 3);
+  for (int i = 0; i < 3; ++i) {
+    ZLVENV *c = kids->child[i];
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->thread_number, i);
+    EXPECT_EQ(geti(c, kThreads), 1);
+    EXPECT_EQ(geti(c, kClockType), 2);
+    EXPECT_EQ(geti(c, kRandomSeed), 1000 + i);
+    EXPECT_EQ(c->callback_state, i == 0 ? 0 : 2);
+    LegacyCallbackFunc f = nullptr;
+    callback_getinfocallbackfunc(c, &f, nullptr);
+    EXPECT_EQ(f, i == 0 ? info_cb : nullptr) << i;
+    EXPECT_NE(c->det->current, env->det->current);
+    EXPECT_EQ(c->det->current->count, 5000u);
+  }
+  kids->child[1]->det->current->count = 90000;
+  // Reopening frees the old record first.
+  EnvChildren *old = kids;
+  ASSERT_EQ(env_open_children(env, 2, &kids), 0);
+  EXPECT_EQ(kids->n, 2);
+  (void)old;
+  EXPECT_GE(env->det->current->count, 90000u);
+  env_free_children(env, &kids);
+  EXPECT_EQ(kids, nullptr);
+  EXPECT_EQ(env->list_count, 0u);
+
+  ASSERT_EQ(env_open_children(env, 0, &kids), 0);
+  ASSERT_NE(kids, nullptr);
+  EXPECT_EQ(kids->n, 0);
+  env_free_children(env, &kids);
+  EXPECT_EQ(env_close(&env), 0);
+}
+
+TEST(EnvChildren, FailureLeavesNoChildBehind) {
+  zelvo_test::FailAllocator fa;
+  ZLVENV *env = open_top(&fa);
+  ASSERT_NE(env, nullptr);
+  int64_t base = fa.live();
+  for (int64_t k = 1; k < 200; ++k) {
+    fa.set_fail_at(fa.requests() + k);
+    EnvChildren *kids = nullptr;
+    int rc = env_open_children(env, 3, &kids);
+    fa.set_fail_at(0);
+    if (rc == 0) {
+      env_free_children(env, &kids);
+      break;
+    }
+    EXPECT_EQ(rc, 1001);
+    EXPECT_EQ(kids, nullptr);
+    EXPECT_EQ(env->list_count, 0u);
+    EXPECT_EQ(fa.live(), base) << k;
+  }
+  EXPECT_EQ(env_close(&env), 0);
+  EXPECT_EQ(fa.live(), 0);
+}
+
+TEST(EnvSnapshot, RestorePutsBackEveryBlockAndItsEffects) {
+  ZLVENV *env = open_top();
+  ASSERT_EQ(zlvparams_set_int(env, kAdvance, 0), 0);
+  EnvParamSnapshot *snap = nullptr;
+  ASSERT_EQ(env_save_params(env, &snap), 0);
+  ASSERT_EQ(zlvparams_set_int(env, kAdvance, 2), 0);
+  ASSERT_EQ(zlvparams_set_int(env, kScreen, 1), 0);
+  ASSERT_EQ(zlvparams_set_int(env, kRandomSeed, 5), 0);
+  ASSERT_EQ(zlvparams_set_dbl(env, kTimeLimit, 10.0), 0);
+  ASSERT_EQ(zlvparams_set_str(env, kApiEncoding, "UTF-8"), 0);
+  EXPECT_NE(env->chnl_results->first, nullptr);  // screen attached
+  env_restore_params(env, snap);
+  EXPECT_EQ(geti(env, kAdvance), 0);
+  EXPECT_EQ(geti(env, kScreen), 0);
+  EXPECT_EQ(env->chnl_results->first, nullptr);  // and detached again
+  EXPECT_EQ(env->random_state, uint64_t(geti(env, kRandomSeed)));
+  EXPECT_GE(getd(env, kTimeLimit), 1e75);
+  EXPECT_EQ(gets(env, kApiEncoding), "ISO-8859-1");
+  UErrorCode err = U_ZERO_ERROR;
+  EXPECT_STREQ(ucnv_getName(env->api_converter, &err), "ISO-8859-1");
+  // A snapshot can be restored again.
+  ASSERT_EQ(zlvparams_set_int(env, kAdvance, 2), 0);
+  env_restore_params(env, snap);
+  EXPECT_EQ(geti(env, kAdvance), 0);
+  env_free_param_snapshot(env, &snap);
+  EXPECT_EQ(snap, nullptr);
+  env_restore_params(env, nullptr);
+  EXPECT_EQ(env_close(&env), 0);
+}
+
+TEST(EnvSnapshot, SaveFailureReturnsNoPartialSnapshot) {
+  zelvo_test::FailAllocator fa;
+  ZLVENV *env = open_top(&fa);
+  ASSERT_NE(env, nullptr);
+  int64_t base = fa.live();
+  for (int k = 1; k <= 7; ++k) {
+    fa.set_fail_at(fa.requests() + k);
+    EnvParamSnapshot *snap = reinterpret_cast<EnvParamSnapshot *>(&fa);
+    int rc = env_save_params(env, &snap);
+    fa.set_fail_at(0);
+    EXPECT_EQ(rc, 1001) << k;
+    EXPECT_EQ(snap, nullptr);
+    EXPECT_EQ(fa.live(), base);
+  }
+  EXPECT_EQ(env_close(&env), 0);
+}
+
+TEST(EnvList, MoveByKindReassignsRootAndParent) {
+  ZLVENV *env = open_top();
+  int status = -1;
+  ZLVENV *child = env_open_child(env, 0, &status);
+  ZLVENV *grand = env_open_child(child, 0, &status);
+  ASSERT_NE(grand, nullptr);
+  EnvListNode prob{nullptr, child, ENV_OBJ_PROBLEM, nullptr, nullptr};
+  prob.object = &prob;
+  EnvListNode net{&net, child, ENV_OBJ_NETWORK, nullptr, nullptr};
+  ZLVPARAMSET *set = paramset_create(child, &status);
+  ASSERT_NE(set, nullptr);
+  env_link_problem(child, &prob);
+  env_link_problem(child, &net);
+  EXPECT_EQ(child->list_count, 4u);  // grandchild, set, problem, network
+
+  env_move_objects_by_kind(child, (1u << ENV_OBJ_PROBLEM) | (1u << ENV_OBJ_PARAMSET), env);
+  EXPECT_EQ(child->list_count, 2u);
+  EXPECT_EQ(env->list_count, 3u);  // child, set, problem
+  EXPECT_EQ(prob.root_env, env);
+  EXPECT_EQ(set->node.root_env, env);
+  EXPECT_EQ(net.root_env, child);
+
+  env_move_object(child, &grand->own_node, env);
+  EXPECT_EQ(grand->parent, env);
+  EXPECT_EQ(env->list_tail, &grand->own_node);
+
+  env_unlink_problem(env, &prob);
+  env_unlink_problem(child, &net);
+  env_unlink_problem(child, &net);  // absent: nothing
+  EXPECT_EQ(env->list_count, 3u);
+  EXPECT_EQ(env_close(&env), 0);
+}
+
+}  // namespace
