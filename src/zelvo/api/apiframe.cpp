@@ -25,6 +25,18 @@ int ApiFrame::enter(const void *object) {
 }
 
 const char *ApiFrame::in_string(const char *text) {
+  const char *use = in_text(text);
+  if (use != nullptr && status_ == 0) {
+    int r = zlvtext_check_name(text);
+    if (r != 0) {
+      status_ = r;
+      return nullptr;
+    }
+  }
+  return use;
+}
+
+const char *ApiFrame::in_text(const char *text) {
   if (text == nullptr) return nullptr;
   const char *use = nullptr;
   char *owned = nullptr;
@@ -37,7 +49,6 @@ const char *ApiFrame::in_string(const char *text) {
       r = r ? r : 1001;
     }
   }
-  if (r == 0) r = zlvtext_check_name(text);
   if (r != 0) {
     status_ = r;
     return nullptr;

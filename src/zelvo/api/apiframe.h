@@ -31,6 +31,9 @@ class ApiFrame {
   // failure (1235, 1810, 1001, then 1236 for a control character in the
   // caller's own string). A null string stays null.
   const char *in_string(const char *text);
+  // The same conversion for a message text, which may hold newlines and
+  // other control characters.
+  const char *in_text(const char *text);
   // An array of count names; null entries stay null.
   const char *const *in_names(const char *const *names, int64_t count);
   // A 64-bit copy of a 32-bit begin array of n entries (null stays null).

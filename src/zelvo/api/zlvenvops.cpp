@@ -80,7 +80,7 @@ int api_msgstr(ZLVENVptr handle, ZLVCHANNELptr channel, const char *text) {
   int s = f.enter();
   const char *converted = nullptr;
   if (s == 0) {
-    converted = f.in_string(text);
+    converted = f.in_text(text);
     s = f.status();
   }
   if (s != 0) {

@@ -1,0 +1,312 @@
+// Default bodies of the legacy callback registrations, and the context
+// functions a generic callback calls while it runs.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "zelvo/api/apiframe.h"
+#include "zelvo/api/apitables.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvutility.h"
+
+namespace {
+
+LegacyCallbackFunc legacy(ZLVlpcallbackfunction f) {
+  return reinterpret_cast<LegacyCallbackFunc>(f);
+}
+
+// Stores a legacy getter's results through the outputs that are given (the
+// dispatcher has cleared them already).
+void put(ZLVlpcallbackfunction *fout, void **hout, LegacyCallbackFunc f, void *h) {
+  if (fout != nullptr) *fout = reinterpret_cast<ZLVlpcallbackfunction>(f);
+  if (hout != nullptr) *hout = h;
+}
+
+using Setter = int (*)(ZLVENV *, LegacyCallbackFunc, void *);
+using Getter = int (*)(ZLVENV *, LegacyCallbackFunc *, void **);
+
+int set_legacy(ZLVENVptr handle, const char *routine, Setter set, ZLVlpcallbackfunction fn,
+               void *h) {
+  ApiFrame f(handle, routine, API_SILENT);
+  int s = f.enter();
+  if (s == 0) s = set(f.env(), legacy(fn), h);
+  return f.finish(s);
+}
+
+int get_legacy(ZLVCENVptr handle, const char *routine, Getter get, ZLVlpcallbackfunction *fout,
+               void **hout) {
+  ApiFrame f(handle, routine, API_SILENT);
+  int s = f.enter();
+  if (s == 0) {
+    LegacyCallbackFunc fn = nullptr;
+    void *h = nullptr;
+    s = get(f.env(), &fn, &h);
+    if (s == 0) put(fout, hout, fn, h);
+  }
+  return f.finish(s);
+}
+
+}  // namespace
+
+int api_setlpcallbackfunc(ZLVENVptr env, ZLVlpcallbackfunction fn, void *h) {
+  return set_legacy(env, "ZLVsetlpcallbackfunc", callback_setlpcallbackfunc, fn, h);
+}
+int api_settuningcallbackfunc(ZLVENVptr env, ZLVtuningcallbackfunction fn, void *h) {
+  return set_legacy(env, "ZLVsettuningcallbackfunc", callback_settuningcallbackfunc, fn, h);
+}
+int api_setnetcallbackfunc(ZLVENVptr env, ZLVnetcallbackfunction fn, void *h) {
+  return set_legacy(env, "ZLVsetnetcallbackfunc", callback_setnetcallbackfunc, fn, h);
+}
+int api_setprofcallbackfunc(ZLVENVptr handle, ZLVprofcallbackfunction fn, void *h) {
+  ApiFrame f(handle, "ZLVsetprofcallbackfunc", API_SILENT);
+  int s = f.enter();
+  if (s == 0)
+    s = callback_setprofcallbackfunc(f.env(), reinterpret_cast<ProfileCallbackFunc>(fn), h);
+  return f.finish(s);
+}
+int api_getlpcallbackfunc(ZLVCENVptr env, ZLVlpcallbackfunction *fn, void **h) {
+  return get_legacy(env, "ZLVgetlpcallbackfunc", callback_getlpcallbackfunc, fn, h);
+}
+int api_gettuningcallbackfunc(ZLVCENVptr env, ZLVtuningcallbackfunction *fn, void **h) {
+  return get_legacy(env, "ZLVgettuningcallbackfunc", callback_gettuningcallbackfunc, fn, h);
+}
+int api_getnetcallbackfunc(ZLVCENVptr env, ZLVnetcallbackfunction *fn, void **h) {
+  return get_legacy(env, "ZLVgetnetcallbackfunc", callback_getnetcallbackfunc, fn, h);
+}
+
+int api_getcallbackinfo(ZLVCENVptr handle, void *cbdata, int wherefrom, int which,
+                        void *result) {
+  int s = callback_getcallbackinfo(api_inner_env(handle), cbdata, wherefrom, which, result);
+  return s < 0 ? -s : s;
+}
+
+// ---- Generic-callback context functions ------------------------------------
+//
+// The search records these functions act on (candidates, relaxations,
+// branching nodes, the MIP search state) come with the mixed-integer
+// optimiser; until it is there, every request that needs one of them is
+// answered with 1811 after the checks that do not.
+
+namespace {
+
+constexpr int kUnsupported = 1811;
+
+CallbackContext *ctx_of(ZLVCALLBACKCONTEXTptr c) {
+  return reinterpret_cast<CallbackContext *>(c);
+}
+
+ZLVENV *ctx_handle(const CallbackContext *c) { return c != nullptr ? c->env : nullptr; }
+
+int ctx_check(ApiFrame &f) { return f.enter(); }
+
+bool lp_phase(const CallbackContext *c) { return c->context_id == 2 || c->context_id == 4; }
+
+// An integer information code: its value, or the code's failure.
+int info_value(CallbackContext *c, int what, int64_t *value, bool int_form) {
+  switch (what) {
+    case 0: {
+      ZLVENV *env = api_inner_env(c->env);
+      *value = env != nullptr ? env->thread_number : 0;
+      return 0;
+    }
+    case 5:
+      *value = c->threads;
+      return 0;
+    case 1:
+    case 2:
+      if (lp_phase(c)) return kUnsupported;
+      if (c->search == nullptr) {
+        *value = 0;
+        return 0;
+      }
+      return kUnsupported;
+    case 14:
+      if (lp_phase(c) || c->search == nullptr) return kUnsupported;
+      return kUnsupported;
+    case 6:
+    case 9:
+    case 10:
+      return kUnsupported;
+    case 11:
+    case 12:
+    case 13:
+      return int_form ? kUnsupported : 1003;
+    default:
+      return 1003;
+  }
+}
+
+template <class NNZ>
+int reject(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, bool local) {
+  CallbackContext *c = ctx_of(context);
+  ApiFrame f(ctx_handle(c), local ? "ZLVcallbackrejectcandidatelocal"
+                                  : "ZLVcallbackrejectcandidate");
+  int s = ctx_check(f);
+  if (s == 0 && (rcnt < 0 || nzcnt < 0)) s = 1003;
+  if (s == 0) s = kUnsupported;  // needs the candidate of a running search
+  return f.finish(s);
+}
+
+template <class NNZ>
+int addusercuts(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt) {
+  CallbackContext *c = ctx_of(context);
+  ApiFrame f(ctx_handle(c), "ZLVcallbackaddusercuts");
+  int s = ctx_check(f);
+  if (s == 0 && (rcnt < 0 || nzcnt < 0)) s = 1003;
+  if (s == 0) s = kUnsupported;
+  return f.finish(s);
+}
+
+template <class NNZ>
+int makebranch(ZLVCALLBACKCONTEXTptr context, int varcnt, int rcnt, NNZ nzcnt) {
+  CallbackContext *c = ctx_of(context);
+  ApiFrame f(ctx_handle(c), "ZLVcallbackmakebranch", API_SILENT);
+  int s = ctx_check(f);
+  if (s == 0 && c == nullptr) s = 1004;
+  if (s == 0 && (varcnt < 0 || rcnt < 0 || nzcnt < 0)) s = 1003;
+  if (s == 0) s = kUnsupported;
+  return f.finish(s);
+}
+
+// The silent value queries share one shape: env check, context given,
+// then the ids that allow the query.
+int ctx_query(ZLVCALLBACKCONTEXTptr context, const char *routine, const void *required) {
+  CallbackContext *c = ctx_of(context);
+  ApiFrame f(ctx_handle(c), routine, API_SILENT);
+  int s = ctx_check(f);
+  if (s == 0 && (c == nullptr || required == nullptr)) s = 1004;
+  if (s == 0) s = kUnsupported;
+  return f.finish(s);
+}
+
+}  // namespace
+
+extern "C" {
+
+#define ZLV_CONTEXT_EXPORTS(P, NNZ, CNT)                                                      \
+  int P##callbackgetinfoint(ZLVCALLBACKCONTEXTptr context, int what, ZLVINT *data) {           \
+    CallbackContext *c = ctx_of(context);                                                    \
+    if (c == nullptr || data == nullptr) return 1004;                                        \
+    int64_t v = 0;                                                                           \
+    int s = info_value(c, what, &v, true);                                                   \
+    if (s != 0) return s;                                                                    \
+    if (v > INT32_MAX || v < INT32_MIN) return 1810;                                         \
+    *data = static_cast<ZLVINT>(v);                                                          \
+    return 0;                                                                                \
+  }                                                                                          \
+  int P##callbackgetinfolong(ZLVCALLBACKCONTEXTptr context, int what, ZLVLONG *data) {         \
+    CallbackContext *c = ctx_of(context);                                                    \
+    if (c == nullptr || data == nullptr) return 1004;                                        \
+    int64_t v = 0;                                                                           \
+    int s = info_value(c, what, &v, false);                                                  \
+    if (s == 0) *data = v;                                                                   \
+    return s;                                                                                \
+  }                                                                                          \
+  int P##callbackgetinfodbl(ZLVCALLBACKCONTEXTptr context, int what, double *data) {           \
+    CallbackContext *c = ctx_of(context);                                                    \
+    if (c == nullptr || data == nullptr) return 1004;                                        \
+    ZLVENV *env = api_inner_env(c->env);                                                     \
+    switch (what) {                                                                          \
+      case 3:                                                                                \
+      case 4:                                                                                \
+        return kUnsupported;                                                                 \
+      case 7:                                                                                \
+        if (env == nullptr) return 1003;                                                     \
+        zeit_gettime(env, data);                                                             \
+        return 0;                                                                            \
+      case 8: {                                                                              \
+        if (env == nullptr) return kUnsupported;                                             \
+        int s = detmt_get_dettime(env, data);                                                \
+        if (s == 1003) *data = std::numeric_limits<double>::infinity();                      \
+        return 0;                                                                            \
+      }                                                                                      \
+      default:                                                                               \
+        return 1003;                                                                         \
+    }                                                                                        \
+  }                                                                                          \
+  int P##callbackcandidateispoint(ZLVCALLBACKCONTEXTptr context, int *ispoint) {               \
+    return ctx_query(context, #P "callbackcandidateispoint", ispoint);                       \
+  }                                                                                          \
+  int P##callbackcandidateisray(ZLVCALLBACKCONTEXTptr context, int *isray) {                   \
+    return ctx_query(context, #P "callbackcandidateisray", isray);                           \
+  }                                                                                          \
+  int P##callbackgetcandidatepoint(ZLVCALLBACKCONTEXTptr context, double *, int, int,         \
+                                   double *) {                                               \
+    return ctx_query(context, #P "callbackgetcandidatepoint", context);                      \
+  }                                                                                          \
+  int P##callbackgetcandidateray(ZLVCALLBACKCONTEXTptr context, double *, int, int) {         \
+    return ctx_query(context, #P "callbackgetcandidateray", context);                        \
+  }                                                                                          \
+  int P##callbackgetincumbent(ZLVCALLBACKCONTEXTptr context, double *, int, int, double *) {  \
+    return ctx_query(context, #P "callbackgetincumbent", context);                           \
+  }                                                                                          \
+  int P##callbackgetrelaxationpoint(ZLVCALLBACKCONTEXTptr context, double *, int, int,        \
+                                    double *) {                                              \
+    return ctx_query(context, #P "callbackgetrelaxationpoint", context);                     \
+  }                                                                                          \
+  int P##callbackgetrelaxationpi(ZLVCALLBACKCONTEXTptr context, double *, int, int, double *, \
+                                 int, int) {                                                 \
+    return ctx_query(context, #P "callbackgetrelaxationpi", context);                        \
+  }                                                                                          \
+  int P##callbackgetrelaxationstatus(ZLVCALLBACKCONTEXTptr context, int *, ZLVLONG) {          \
+    return ctx_query(context, #P "callbackgetrelaxationstatus", context);                    \
+  }                                                                                          \
+  int P##callbackrejectcandidate(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt,         \
+                                 const double *, const char *, const NNZ *, const int *,     \
+                                 const double *) {                                           \
+    return reject<NNZ>(context, rcnt, nzcnt, false);                                         \
+  }                                                                                          \
+  int P##callbackrejectcandidatelocal(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt,    \
+                                      const double *, const char *, const NNZ *,             \
+                                      const int *, const double *) {                         \
+    return reject<NNZ>(context, rcnt, nzcnt, true);                                          \
+  }                                                                                          \
+  int P##callbackaddusercuts(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt,             \
+                             const double *, const char *, const NNZ *, const int *,         \
+                             const double *, const int *, const int *) {                     \
+    return addusercuts<NNZ>(context, rcnt, nzcnt);                                           \
+  }                                                                                          \
+  int P##callbackmakebranch(ZLVCALLBACKCONTEXTptr context, int varcnt, const int *,          \
+                            const char *, const double *, int rcnt, NNZ nzcnt,               \
+                            const double *, const char *, const NNZ *, const int *,          \
+                            const double *, double, CNT *) {                                 \
+    return makebranch<NNZ>(context, varcnt, rcnt, nzcnt);                                    \
+  }                                                                                          \
+  int P##callbackprunenode(ZLVCALLBACKCONTEXTptr context) {                                  \
+    CallbackContext *c = ctx_of(context);                                                    \
+    ApiFrame f(ctx_handle(c), #P "callbackprunenode");                                       \
+    int s = ctx_check(f);                                                                    \
+    if (s == 0) s = kUnsupported;                                                            \
+    return f.finish(s);                                                                      \
+  }                                                                                          \
+  int P##callbackpostheursoln(ZLVCALLBACKCONTEXTptr context, int cnt, const int *,           \
+                              const double *, double, int) {                                 \
+    CallbackContext *c = ctx_of(context);                                                    \
+    ApiFrame f(ctx_handle(c), #P "callbackpostheursoln");                                    \
+    int s = ctx_check(f);                                                                    \
+    if (s == 0 && cnt < 0) s = 1003;                                                         \
+    if (s == 0) s = kUnsupported;                                                            \
+    return f.finish(s);                                                                      \
+  }                                                                                          \
+  int P##callbackexitcutloop(ZLVCALLBACKCONTEXTptr context) {                                \
+    CallbackContext *c = ctx_of(context);                                                    \
+    ApiFrame f(ctx_handle(c), #P "callbackexitcutloop", API_SILENT);                         \
+    int s = ctx_check(f);                                                                    \
+    if (s == 0) s = kUnsupported;                                                            \
+    return f.finish(s);                                                                      \
+  }                                                                                          \
+  int P##callbackabort(ZLVCALLBACKCONTEXTptr context) {                                      \
+    CallbackContext *c = ctx_of(context);                                                    \
+    int s = api_check_env_lp(api_inner_env(ctx_handle(c)), nullptr);                         \
+    if (s == 0 && c != nullptr) c->abort = 1;                                                          \
+    return s;                                                                                \
+  }
+
+ZLV_CONTEXT_EXPORTS(ZLV, ZLVNNZ, ZLVCNT)
+ZLV_CONTEXT_EXPORTS(ZLVS, ZLVSNNZ, ZLVSCNT)
+ZLV_CONTEXT_EXPORTS(ZLVL, ZLVLNNZ, ZLVLCNT)
+
+}  // extern "C"
