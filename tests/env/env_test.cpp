@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 #include <unicode/ucnv.h>
+#include <unistd.h>
 
 #include "support/failalloc.h"
 #include "zelvo.h"
@@ -388,6 +390,86 @@ TEST(EnvList, MoveByKindReassignsRootAndParent) {
   env_unlink_problem(child, &net);  // absent: nothing
   EXPECT_EQ(env->list_count, 3u);
   EXPECT_EQ(env_close(&env), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Opens a top-level environment in a child process with the given override
+// variables; returns the child's standard error and its verdict on the
+// settings (exit code 0 when `check` passed).
+std::string open_with_overrides(const char *file, const char *settings,
+                                bool (*check)(ZLVENV *), int *exit_code) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], 2);
+    if (file != nullptr) setenv("QELT_ZELVO_PARAMETER_FILE", file, 1);
+    else unsetenv("QELT_ZELVO_PARAMETER_FILE");
+    if (settings != nullptr) setenv("QELT_ZELVO_PARAMETER_STRING", settings, 1);
+    else unsetenv("QELT_ZELVO_PARAMETER_STRING");
+    int status = -1;
+    ZLVENV *env = env_openzelvo(&status);
+    bool ok = env != nullptr && status == 0 && check(env);
+    env_close(&env);
+    fflush(stderr);
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(fds[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  *exit_code = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return out;
+}
+
+TEST(EnvOverrides, FileThenStringApplyToNewTopLevelEnvironments) {
+  char dir[] = "/tmp/zelvo-env-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/over.prm";
+  FILE *f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("ZELVO Parameter File Version 22.1.0.0\nZLVPARAM_Advance 2\n", f);
+  fclose(f);
+
+  int code = -1;
+  std::string err = open_with_overrides(
+      path.c_str(), "ZLVPARAM_Threads 3;ZLVPARAM_TimeLimit 5",
+      [](ZLVENV *env) {
+        LimitFrame &own = env->own_limits;
+        return geti(env, kAdvance) == 2 && geti(env, kThreads) == 3 &&
+               getd(env, kTimeLimit) == 5.0 && own.deadline == own.start_time + 5.0;
+      },
+      &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(err, "Reading override parameter file '" + path + "' succeeded.\n" +
+                     "Reading override parameter settings from $QELT_ZELVO_PARAMETER_STRING "
+                     "succeeded.\n");
+
+  // A missing file is reported and the environment is still returned.
+  std::string missing = std::string(dir) + "/none.prm";
+  err = open_with_overrides(missing.c_str(), nullptr,
+                            [](ZLVENV *env) { return geti(env, kAdvance) == 1; }, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(err.rfind("Reading override parameter file '" + missing + "' failed (", 0), 0u)
+      << err;
+
+  // A bad setting fails the reading, not the opening.
+  err = open_with_overrides(nullptr, "ZLVPARAM_NoSuchThing 1",
+                            [](ZLVENV *env) { return geti(env, kThreads) == 0; }, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(err, "Reading override parameter settings from $QELT_ZELVO_PARAMETER_STRING "
+                 "failed (1028).\n");
+  // Children never read the variables.
+  unlink(path.c_str());
+  rmdir(dir);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ int load(const ParamCallbackSlot &slot, F *func, void **handle) {
 
 // Entry check of the environment: 1002 when not live, 1804 inside an
 // informational callback on the parent chain.
-int env_check(ZLVENV *env) {
-  if (env == nullptr || env->params1 == nullptr || env->self != env) return 1002;
-  int level = 0;
-  env_root(env, &level);
-  return level == 1 ? 1804 : 0;
-}
+int env_check(ZLVENV *env) { return api_check_env_lp(env, nullptr); }
 
 bool mip_control_set(ZLVENV *env) {
   ParamBlock2 *m = b2(env);

@@ -3,6 +3,7 @@
 #include "zelvo/env/env.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -21,7 +22,10 @@
 #include "zelvo/runtime/mklservice.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvicu.h"
+#include "zelvo/runtime/zlvio.h"
+#include "zelvo/runtime/zlvtext.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
 
 namespace {
 
@@ -178,6 +182,58 @@ bool list_contains(ZLVENV *env, EnvListNode *node) {
 
 Allocator *self_of(Allocator *a) { return a->self != nullptr ? a->self : a; }
 
+// Override variables of a top-level environment. The settings string is
+// applied on top of what the file set: it is read into a set and applied
+// without the reset that reading a whole parameter file performs, all or
+// nothing.
+void read_overrides(ZLVENV *env) {
+  const char *file = std::getenv("QELT_ZELVO_PARAMETER_FILE");
+  if (file != nullptr) {
+    int rc = paramrw_readcopyparam(env, file);
+    if (rc < 0) rc = -rc;
+    if (rc != 0)
+      std::fprintf(stderr, "Reading override parameter file '%s' failed (%d).\n", file, rc);
+    else
+      std::fprintf(stderr, "Reading override parameter file '%s' succeeded.\n", file);
+    std::fflush(stderr);
+  }
+  const char *var = "QELT_ZELVO_PARAMETER_STRING";
+  const char *settings = std::getenv(var);
+  if (settings == nullptr || settings[0] == '\0') return;
+  int rc = 1001;
+  char *copy = zlvtext_strdup(env->allocator, settings);
+  if (copy != nullptr) {
+    for (char *p = copy; *p != '\0'; ++p)
+      if (*p == ';') *p = '\n';
+    ZLVFILE *stream = nullptr;
+    rc = zlvio_open_stream(env->allocator, env, nullptr, copy, nullptr, nullptr, nullptr, "rb",
+                           nullptr, uint64_t(std::strlen(copy)), nullptr, "UTF-8", 4, &stream);
+    if (rc == 0) {
+      ZLVPARAMSET *set = paramset_create(env, &rc);
+      if (rc == 0) rc = paramrw_read_prm(env, "$QELT_ZELVO_PARAMETER_STRING.prm", stream, set);
+      rc = zlvio_close_stream(env->allocator, rc, &stream);
+      if (rc == 0) {
+        EnvParamSnapshot *snap = nullptr;
+        rc = env_save_params(env, &snap);
+        if (rc == 0) {
+          rc = paramset_apply(env, set);
+          if (rc != 0) env_restore_params(env, snap);
+          env_free_param_snapshot(env, &snap);
+        }
+      }
+      if (set != nullptr) paramset_free(env, &set);
+    }
+    zlvsys_free(env->allocator, &copy);
+    if (rc != 0) error_report(env, &rc);
+  }
+  if (rc < 0) rc = -rc;
+  if (rc != 0)
+    std::fprintf(stderr, "Reading override parameter settings from $%s failed (%d).\n", var, rc);
+  else
+    std::fprintf(stderr, "Reading override parameter settings from $%s succeeded.\n", var);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 // ---- Construction --------------------------------------------------------
@@ -316,7 +372,7 @@ ZLVENV *env_construct(int *status, int read_overrides, int with_channels, ZLVENV
 
     env->list_enabled = 1;
 
-    if (read_overrides) paramrw_read_overrides(env);
+    if (read_overrides) ::read_overrides(env);
 
     rc = detmt_state_init(env, env->det, parent != nullptr ? &parent->det->current : nullptr);
     if (rc != 0) break;
@@ -728,12 +784,7 @@ int env_close(ZLVENV **envp) {
 
 extern "C" ZLVLIBAPI int ZLVEsetnamedef(ZLVCENVptr, const char *, int) { return 0; }
 
-int env_check_closable(ZLVENV *env) {
-  if (env == nullptr || env->params1 == nullptr || env->self != env) return 1002;
-  int level = 0;
-  env_root(env, &level);
-  return level == 1 ? 1804 : 0;
-}
+int env_check_closable(ZLVENV *env) { return api_check_env_lp(env, nullptr); }
 
 void env_report_error(ZLVENV *handle, int code) {
   if (handle == nullptr || handle->tables == nullptr) return;
