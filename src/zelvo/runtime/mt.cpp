@@ -816,23 +816,39 @@ int mt_team_join(Allocator *a, MtThread *m, MtTeam *t) {
   return 0;
 }
 
+namespace {
+
+// A borrowed member runs its task through this wrapper, which retires its
+// counter (all-ones) as soon as the task returns, so that a finished
+// member never holds up the members still working.
+struct BorrowedTask {
+  MtTask task;
+};
+
+void borrowed_thunk(MtThread *x, void *arg) {
+  BorrowedTask *b = static_cast<BorrowedTask *>(arg);
+  if (b->task.fn != nullptr) b->task.fn(x, b->task.arg);
+  mt_clock_store(x->current, MT_COUNT_NONE);
+}
+
+}  // namespace
+
 int mt_team_take_idle(MtThread *m, const MtTask *tasks, uint32_t c, int ticked) {
-  if (c == 0 || m == nullptr || m->team == nullptr) return MT_NOT_ENOUGH_THREADS;
+  if (c == 0 || m == nullptr || m->team == nullptr || tasks == nullptr) return MT_NOT_ENOUGH_THREADS;
   if (m->flags & MT_THREAD_BORROWING) return MT_MEMBER_BUSY;
   MtTeam *t = m->team;
   const uint64_t tick = count_of(m->current);
   const bool held = t->owner.load(std::memory_order_relaxed) == m;
+  constexpr uint32_t kMaxBorrow = 256;
+  if (c - 1 > kMaxBorrow) return MT_NOT_ENOUGH_THREADS;
   if (!held) mt_lock_object(m, t);
   if (t->idle_count.load(std::memory_order_relaxed) < static_cast<int64_t>(c) - 1) {
     if (!held) mt_unlock(m, t);
     return MT_NOT_ENOUGH_THREADS;
   }
-  MtThread *borrowed[64];
-  const uint32_t extra = c - 1 < 64 ? c - 1 : 64;
-  if (c - 1 > 64) {
-    if (!held) mt_unlock(m, t);
-    return MT_NOT_ENOUGH_THREADS;
-  }
+  const uint32_t extra = c - 1;
+  MtThread *borrowed[kMaxBorrow];
+  BorrowedTask wrapped[kMaxBorrow];
   for (uint32_t j = 0; j < extra; ++j) {
     borrowed[j] = idle_pop(t);
     borrowed[j]->flags |= MT_THREAD_BORROWING;
@@ -849,14 +865,20 @@ int mt_team_take_idle(MtThread *m, const MtTask *tasks, uint32_t c, int ticked) 
       x->current = &x->idle_counter;
     }
   }
-  for (uint32_t j = 0; j < extra; ++j)
-    post_task(borrowed[j]->worker, tasks[j + 1].fn, tasks[j + 1].arg, 1, borrowed[j]);
+  for (uint32_t j = 0; j < extra; ++j) {
+    wrapped[j].task = tasks[j + 1];
+    post_task(borrowed[j]->worker, borrowed_thunk, &wrapped[j], 1, borrowed[j]);
+  }
   if (tasks[0].fn != nullptr) tasks[0].fn(m, tasks[0].arg);
+  // While waiting, the caller's counter must not hold up the borrowed
+  // members: it is suspended and put back afterwards.
+  const uint64_t own_count = count_of(m->current);
+  if (extra > 0 && own_count != MT_COUNT_NONE) pool_set_count(t->pool, m->current, MT_COUNT_NONE);
   for (uint32_t j = 0; j < extra; ++j) {
     mt_event_wait(&borrowed[j]->worker->done_event);
-    mt_clock_store(borrowed[j]->current, MT_COUNT_NONE);
     borrowed[j]->current = borrowed[j]->own;
   }
+  if (extra > 0 && own_count != MT_COUNT_NONE) pool_set_count(t->pool, m->current, own_count);
   m->flags &= ~MT_THREAD_BORROWING;
   const bool held_now = t->owner.load(std::memory_order_relaxed) == m;
   if (!held_now) mt_lock_object(m, t);

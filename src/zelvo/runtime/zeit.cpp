@@ -186,8 +186,8 @@ void zeit_timer_snapshot(ZLVENV *env, TimerRecord *out, const TimerRecord *timer
 void zeit_timer_copy(TimerRecord *dst, const TimerRecord *src) { *dst = *src; }
 
 void zeit_elapsed_since(ZLVENV *env, TimerRecord *timer, const TimerRecord *earlier) {
-  timer->seconds -= zeit_elapsed(env, earlier);
-  if (timer->ticks != ZEIT_NO_TICKS) timer->ticks -= zeit_ticks_elapsed(env, earlier);
+  timer->seconds += zeit_elapsed(env, earlier);
+  if (timer->ticks != ZEIT_NO_TICKS) timer->ticks += zeit_ticks_elapsed(env, earlier);
 }
 
 int zeit_print_dettime(ZLVENV *env, ZLVCHNL *channel, const TimerRecord *timer) {

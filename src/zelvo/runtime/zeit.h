@@ -51,8 +51,8 @@ int zeit_ticks_interval_passed(ZLVENV *env, TimerRecord *timer, double interval)
 void zeit_timer_accumulate(ZLVENV *env, double totals[2], const TimerRecord *timer);
 void zeit_timer_snapshot(ZLVENV *env, TimerRecord *out, const TimerRecord *timer);
 void zeit_timer_copy(TimerRecord *dst, const TimerRecord *src);
-// Moves the start of `timer` back by what `earlier` has measured so far, so
-// that `timer` measures from the start of `earlier`.
+// Adds what `earlier` has measured so far (seconds, and ticks when `timer`
+// measures ticks) to `timer`: its start moves back by that amount.
 void zeit_elapsed_since(ZLVENV *env, TimerRecord *timer, const TimerRecord *earlier);
 
 // Log lines. Each returns the status of the channel operation.

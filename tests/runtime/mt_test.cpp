@@ -1,0 +1,355 @@
+// Thread teams: parallel runs, nested teams, joins, borrowing, aborts and
+// the deterministic team lock.
+#include "zelvo/runtime/mt.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "zelvo/runtime/zlvallocator.h"
+
+namespace {
+
+Allocator *plain() { return &zlvallocator_plain; }
+
+const MtLockOptions kDefaultLock = {5, 100000, 100000};
+
+// Runs body(member 0) as a parallel run of n threads.
+int run(uint32_t n, bool det, const std::function<void(MtThread *)> &body,
+        const MtLockOptions &opt = kDefaultLock) {
+  struct Box {
+    const std::function<void(MtThread *)> *body;
+  } box{&body};
+  MtTask task{[](MtThread *m, void *arg) { (*static_cast<Box *>(arg)->body)(m); }, &box};
+  return mt_run_parallel(plain(), task, n, det ? MT_TEAM_DETERMINISTIC : 0, nullptr, nullptr,
+                         "auto", &opt);
+}
+
+// A task that calls a std::function.
+struct FnTask {
+  std::function<void(MtThread *)> fn;
+  MtTask task() {
+    return MtTask{[](MtThread *m, void *arg) { static_cast<FnTask *>(arg)->fn(m); }, this};
+  }
+};
+
+void sleep_us(long us) {
+  struct timespec ts = {us / 1000000, (us % 1000000) * 1000};
+  nanosleep(&ts, nullptr);
+}
+
+std::vector<uint32_t> idle_indices(const MtTeam *t) {
+  std::vector<uint32_t> v;
+  for (const MtThread *x = t->idle_head; x != nullptr; x = x->idle_next) v.push_back(x->index);
+  return v;
+}
+
+TEST(MtRunParallel, SingleThreadRunsOnCallerWithoutWorkers) {
+  const pthread_t self = pthread_self();
+  bool ran = false;
+  EXPECT_EQ(run(1, true, [&](MtThread *m) {
+              ran = true;
+              EXPECT_TRUE(pthread_equal(pthread_self(), self));
+              EXPECT_EQ(mt_thread_index(m), 0u);
+              EXPECT_EQ(mt_team_thread_count(mt_thread_team(m)), 1u);
+              EXPECT_EQ(mt_thread_team(m)->pool->created, 0u);
+              EXPECT_EQ(mt_clock_load(mt_thread_clock(m)), 0u);
+              EXPECT_TRUE(mt_team_is_deterministic(m));
+            }),
+            0);
+  EXPECT_TRUE(ran);
+}
+
+TEST(MtRunParallel, NoThreadsIsRefused) {
+  EXPECT_EQ(run(0, false, [](MtThread *) { ADD_FAILURE(); }), MT_NOT_ENOUGH_THREADS);
+}
+
+TEST(MtRunParallel, QueriesWithoutMember) {
+  EXPECT_EQ(mt_thread_index(nullptr), 0u);
+  EXPECT_EQ(mt_team_thread_count(nullptr), 0u);
+  EXPECT_EQ(mt_thread_in_aborted_team(nullptr), 0);
+  EXPECT_EQ(mt_thread_team(nullptr), nullptr);
+}
+
+TEST(MtNested, RunWithoutParticipationThenJoinReturnsMembersInIndexOrder) {
+  for (bool det : {false, true}) {
+    EXPECT_EQ(run(5, det, [&](MtThread *m) {
+                MtTeam *top = mt_thread_team(m);
+                std::atomic<int> ran{0};
+                std::atomic<uint32_t> seen_mask{0};
+                FnTask f{[&](MtThread *x) {
+                  ran.fetch_add(1);
+                  seen_mask.fetch_or(1u << mt_thread_index(x));
+                  EXPECT_EQ(mt_team_parent(mt_thread_team(x)), top);
+                }};
+                MtTask tasks[3] = {f.task(), f.task(), f.task()};
+                MtTeam *nested = nullptr;
+                ASSERT_EQ(mt_team_run_nested(plain(), m, tasks, 3, 4, 0, nullptr, 1, &nested), 0);
+                ASSERT_NE(nested, nullptr);
+                EXPECT_EQ(mt_team_thread_count(nested), 4u);
+                EXPECT_EQ(nested->level, 1u);
+                EXPECT_EQ(top->idle_count.load(), 0);
+                EXPECT_EQ(mt_team_join(plain(), m, nested), 0);
+                EXPECT_EQ(ran.load(), 3);
+                EXPECT_EQ(seen_mask.load() & 1u, 0u);  // member 0 did not run a task
+                EXPECT_EQ(idle_indices(top), (std::vector<uint32_t>{1, 2, 3, 4}));
+                EXPECT_EQ(mt_team_join(plain(), m, nullptr), 0);
+              }),
+              0);
+  }
+}
+
+TEST(MtNested, ParticipatingCallerRunsTaskZeroAndWaits) {
+  EXPECT_EQ(run(3, true, [&](MtThread *m) {
+              MtTeam *top = mt_thread_team(m);
+              const pthread_t self = pthread_self();
+              std::atomic<int> on_caller{0}, done{0};
+              FnTask t0{[&](MtThread *x) {
+                if (pthread_equal(pthread_self(), self)) on_caller.fetch_add(1);
+                EXPECT_EQ(x, m);
+                done.fetch_add(1);
+              }};
+              FnTask t1{[&](MtThread *) {
+                sleep_us(2000);
+                done.fetch_add(1);
+              }};
+              MtTask tasks[2] = {t0.task(), t1.task()};
+              MtTeam *nested = reinterpret_cast<MtTeam *>(1);
+              ASSERT_EQ(mt_team_run_nested(plain(), m, tasks, 2, 3, MT_TEAM_PARTICIPATE, nullptr, 1,
+                                           &nested),
+                        0);
+              EXPECT_EQ(nested, nullptr);
+              EXPECT_EQ(done.load(), 2);
+              EXPECT_EQ(on_caller.load(), 1);
+              EXPECT_EQ(mt_thread_team(m), top);
+              EXPECT_EQ(idle_indices(top), (std::vector<uint32_t>{1, 2}));
+              // The caller's counter moved past the whole nested run.
+              EXPECT_NE(mt_clock_load(mt_thread_clock(m)), MT_COUNT_NONE);
+            }),
+            0);
+}
+
+TEST(MtNested, TooManyTasksOrMembersIsRefused) {
+  EXPECT_EQ(run(3, false, [&](MtThread *m) {
+              FnTask f{[](MtThread *) {}};
+              MtTask tasks[3] = {f.task(), f.task(), f.task()};
+              MtTeam *t = nullptr;
+              EXPECT_EQ(mt_team_run_nested(plain(), m, tasks, 3, 2, 0, nullptr, 0, &t),
+                        MT_NOT_ENOUGH_THREADS);
+              EXPECT_EQ(mt_team_run_nested(plain(), m, tasks, 1, 0, 0, nullptr, 0, &t),
+                        MT_NOT_ENOUGH_THREADS);
+              // Only two idle members: a team of three without the caller fails.
+              EXPECT_EQ(mt_team_start(plain(), m, tasks[0], 3, 0, nullptr, 0, &t),
+                        MT_NOT_ENOUGH_THREADS);
+              EXPECT_EQ(idle_indices(mt_thread_team(m)), (std::vector<uint32_t>{1, 2}));
+            }),
+            0);
+}
+
+// Deterministic join: the joiner ends at max(t, finish tick) + 2 whether
+// the tasks finished before the join or while it waited.
+TEST(MtNested, JoinTickDoesNotDependOnTiming) {
+  std::vector<uint64_t> finals;
+  for (long delay_in_task : {0L, 20000L}) {
+    for (long delay_before_join : {0L, 20000L}) {
+      uint64_t final_count = 0;
+      EXPECT_EQ(run(3, true, [&](MtThread *m) {
+                  FnTask work{[&](MtThread *x) {
+                    sleep_us(delay_in_task);
+                    mt_clock_charge(mt_thread_clock(x), 1000 + 10 * mt_thread_index(x));
+                  }};
+                  MtTask tasks[2] = {work.task(), work.task()};
+                  MtTeam *nested = nullptr;
+                  ASSERT_EQ(mt_team_run_nested(plain(), m, tasks, 2, 2, 0, nullptr, 0, &nested), 0);
+                  sleep_us(delay_before_join);
+                  ASSERT_EQ(mt_team_join(plain(), m, nested), 0);
+                  final_count = mt_clock_load(mt_thread_clock(m));
+                }),
+                0);
+      finals.push_back(final_count);
+    }
+  }
+  for (uint64_t f : finals) EXPECT_EQ(f, finals[0]);
+  // Start tick 0; the joiner takes and releases its lock (1, 2), the tasks
+  // start at 2 and charge at most 1010 and lock twice more: well above 1000.
+  EXPECT_GT(finals[0], 1000u);
+}
+
+TEST(MtBorrow, TakeIdleRunsTasksAndRefusesWhatIsNotThere) {
+  EXPECT_EQ(run(3, true, [&](MtThread *m) {
+              MtTeam *top = mt_thread_team(m);
+              std::atomic<int> ran{0};
+              std::atomic<bool> on_caller{false};
+              const pthread_t self = pthread_self();
+              FnTask f{[&](MtThread *x) {
+                ran.fetch_add(1);
+                if (x == m && pthread_equal(pthread_self(), self)) on_caller = true;
+              }};
+              MtTask tasks[4] = {f.task(), f.task(), f.task(), f.task()};
+              EXPECT_EQ(mt_team_take_idle(m, tasks, 4, 1), MT_NOT_ENOUGH_THREADS);
+              EXPECT_EQ(idle_indices(top), (std::vector<uint32_t>{1, 2}));
+              EXPECT_EQ(mt_team_take_idle(m, tasks, 0, 1), MT_NOT_ENOUGH_THREADS);
+              EXPECT_EQ(mt_team_take_idle(m, tasks, 3, 1), 0);
+              EXPECT_EQ(ran.load(), 3);
+              EXPECT_TRUE(on_caller.load());
+              EXPECT_EQ(top->idle_count.load(), 2);
+              EXPECT_EQ(mt_team_busy_count(m), 1u);
+              EXPECT_EQ(mt_team_take_idle(m, tasks, 3, 0), 0);
+              EXPECT_EQ(ran.load(), 6);
+            }),
+            0);
+}
+
+TEST(MtBorrow, BorrowingMemberCannotStartOrBorrowAgain) {
+  EXPECT_EQ(run(3, false, [&](MtThread *m) {
+              std::vector<int> codes;
+              FnTask inner{[](MtThread *) {}};
+              FnTask first{[&](MtThread *x) {
+                MtTask t = inner.task();
+                MtTeam *team = nullptr;
+                codes.push_back(mt_team_run_nested(plain(), x, &t, 1, 1, 0, nullptr, 0, &team));
+                codes.push_back(mt_team_start(plain(), x, t, 1, 0, nullptr, 0, &team));
+                codes.push_back(mt_team_take_idle(x, &t, 1, 1));
+              }};
+              MtTask tasks[2] = {first.task(), inner.task()};
+              EXPECT_EQ(mt_team_take_idle(m, tasks, 2, 1), 0);
+              EXPECT_EQ(codes, (std::vector<int>{MT_MEMBER_BUSY, MT_MEMBER_BUSY, MT_MEMBER_BUSY}));
+            }),
+            0);
+}
+
+// Two members of a deterministic team that start with equal counts: the
+// lower index is granted first, and the whole grant order is the same in
+// every run whatever the timing.
+TEST(MtDetLock, GrantOrderFollowsTicksThenIndex) {
+  std::vector<std::vector<uint32_t>> orders;
+  for (int rep = 0; rep < 6; ++rep) {
+    std::vector<uint32_t> order;
+    EXPECT_EQ(run(3, true, [&](MtThread *m) {
+                std::mutex log_mutex;
+                FnTask f{[&](MtThread *x) {
+                  const uint32_t i = mt_thread_index(x);
+                  for (int round = 0; round < 8; ++round) {
+                    // Timing noise outside the lock must not change the order.
+                    if ((rep + round + i) % 3 == 0) sleep_us(300);
+                    ASSERT_EQ(mt_team_lock(x), 0);
+                    {
+                      std::lock_guard<std::mutex> g(log_mutex);
+                      order.push_back(i);
+                    }
+                    mt_team_unlock(x);
+                    mt_clock_charge(mt_thread_clock(x), i == 1 ? 7 : 3);
+                  }
+                }};
+                MtTask tasks[2] = {f.task(), f.task()};
+                MtTeam *nested = nullptr;
+                ASSERT_EQ(mt_team_run_nested(plain(), m, tasks, 2, 2, 0, nullptr, 0, &nested), 0);
+                ASSERT_EQ(mt_team_join(plain(), m, nested), 0);
+              }),
+              0);
+    ASSERT_EQ(order.size(), 16u);
+    orders.push_back(order);
+  }
+  EXPECT_EQ(orders[0][0], 1u);
+  for (const auto &o : orders) EXPECT_EQ(o, orders[0]);
+  // Member 2 charges less per round and so overtakes member 1.
+  EXPECT_NE(orders[0], (std::vector<uint32_t>{1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2}));
+}
+
+TEST(MtDetLock, MinTickSkipsRetiredCounters) {
+  EXPECT_EQ(run(3, true, [&](MtThread *m) {
+              uint32_t index = 99;
+              // Members 1 and 2 are idle (all-ones): member 0 holds the minimum.
+              const uint64_t c = mt_team_min_tick(m, mt_thread_team(m), &index);
+              EXPECT_EQ(index, 0u);
+              EXPECT_EQ(c, mt_clock_load(mt_thread_clock(m)));
+              const uint64_t saved = mt_thread_suspend_ticks(m);
+              EXPECT_EQ(saved, c);
+              EXPECT_EQ(mt_clock_load(mt_thread_clock(m)), MT_COUNT_NONE);
+              EXPECT_EQ(mt_team_min_tick(m, mt_thread_team(m), &index), MT_COUNT_NONE);
+              mt_thread_resume_ticks(m, saved + 5);
+              EXPECT_EQ(mt_clock_load(mt_thread_clock(m)), saved + 5);
+              // A retired member never delays the lock.
+              EXPECT_EQ(mt_team_lock(m), 0);
+              mt_team_unlock(m);
+            }),
+            0);
+}
+
+// Members of an aborted nested team are refused their parent's lock while
+// waiting in it (spinning, or asleep in the wait queue), but may still take
+// their own team's lock.
+TEST(MtAbort, WaitersInParentLockGetAborted) {
+  const MtLockOptions options[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {5, 100000, 100000}};
+  for (const MtLockOptions &opt : options) {
+    std::atomic<int> refused{0}, own_ok{0}, waiting{0};
+    EXPECT_EQ(run(3, true, [&](MtThread *m) {
+                MtTeam *top = mt_thread_team(m);
+                FnTask f{[&](MtThread *x) {
+                  waiting.fetch_add(1);
+                  // Member 0 stays at a lower count, so this waits until the abort.
+                  const int r = mt_lock_object(x, top);
+                  if (r == MT_TEAM_ABORTED) refused.fetch_add(1);
+                  if (r == 0) mt_unlock(x, top);
+                  EXPECT_TRUE(mt_thread_in_aborted_team(x));
+                  if (mt_team_lock(x) == 0) {
+                    own_ok.fetch_add(1);
+                    mt_team_unlock(x);
+                  }
+                }};
+                MtTask tasks[2] = {f.task(), f.task()};
+                MtTeam *nested = nullptr;
+                ASSERT_EQ(mt_team_run_nested(plain(), m, tasks, 2, 2, 0, nullptr, 0, &nested), 0);
+                while (waiting.load() < 2) sleep_us(100);
+                sleep_us(2000);
+                std::atomic<int> notified{0};
+                mt_abort_teams(
+                    m, &nested, 1,
+                    [](int status, void *data, DetClock *) {
+                      EXPECT_EQ(status, 0);
+                      static_cast<std::atomic<int> *>(data)->fetch_add(1);
+                    },
+                    &notified);
+                EXPECT_EQ(notified.load(), 1);
+                EXPECT_EQ(mt_team_join(plain(), m, nested), 0);
+                EXPECT_FALSE(mt_thread_in_aborted_team(m));
+              },
+                  opt),
+              0);
+    EXPECT_EQ(refused.load(), 2) << "options " << opt.flags;
+    EXPECT_EQ(own_ok.load(), 2);
+  }
+}
+
+TEST(MtAbort, OrderedAbortNeedsAParentTeam) {
+  EXPECT_EQ(run(2, false, [&](MtThread *m) {
+              MtTeam *none = nullptr;
+              EXPECT_EQ(mt_abort_teams_locked(m, &none, 1, nullptr, nullptr), MT_NO_PARENT_TEAM);
+              mt_abort_teams(m, &none, 0, nullptr, nullptr);  // count 0: nothing
+            }),
+            0);
+}
+
+TEST(MtSync, EventsAndRwLock) {
+  MtEvent ev;
+  ASSERT_EQ(mt_event_init(&ev), 0);
+  EXPECT_EQ(mt_event_poll(&ev), 0);
+  mt_event_signal(&ev);
+  EXPECT_EQ(mt_event_poll(&ev), 1);
+  EXPECT_EQ(mt_event_poll(&ev), 0);
+  mt_event_signal(&ev);
+  mt_event_wait(&ev);  // returns at once and clears
+  EXPECT_EQ(mt_event_poll(&ev), 0);
+  mt_event_destroy(&ev);
+  EXPECT_EQ(ev.flags, 0u);
+  MtCondMutex cm;
+  ASSERT_EQ(mt_condmutex_init(&cm), 0);
+  mt_condmutex_destroy(&cm);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Parallel runs on behalf of environments: thread counts, the run wrapper,
+// nested tasks on child environments.
+#include "zelvo/runtime/par.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/debug.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+class ParTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int status = 0;
+    env_ = env_openzelvo(&status);
+    ASSERT_NE(env_, nullptr) << status;
+    saved_config_ = env_->cpu_config;
+  }
+  void TearDown() override {
+    if (env_ == nullptr) return;
+    env_->cpu_config = saved_config_;
+    EXPECT_EQ(env_close(&env_), 0);
+  }
+  double dettime() {
+    double t = -1.0;
+    EXPECT_EQ(detmt_get_dettime(env_, &t), 0);
+    return t;
+  }
+  ZLVENV *env_ = nullptr;
+  const CpuConfig *saved_config_ = nullptr;
+};
+
+TEST_F(ParTest, ThreadCountsFollowParametersAndCores) {
+  const CpuConfig eight = {8, -1, 0}, many = {64, -1, 1};
+  struct Case {
+    const CpuConfig *config;
+    int threads;
+    int32_t expect[4];  // types 0..3
+  } cases[] = {
+      {&eight, 0, {8, 8, 8, 8}},
+      {&many, 0, {64, 32, 32, 32}},
+      {&eight, 3, {8, 3, 3, 3}},
+      {&many, 40, {64, 40, 40, 40}},
+  };
+  for (const Case &c : cases) {
+    env_->cpu_config = c.config;
+    ASSERT_EQ(zlvparams_set_int(env_, 1067, c.threads), 0);
+    for (int type = 0; type < 4; ++type) {
+      int32_t mode = 0;
+      EXPECT_EQ(par_threads_for(env_, type, &mode), c.expect[type])
+          << c.config->processors << " cores, threads " << c.threads << ", type " << type;
+      EXPECT_EQ(mode, 1);  // automatic parallel mode reads as deterministic
+    }
+    EXPECT_EQ(par_threads_for(env_, 7, nullptr), 1);
+  }
+  env_->cpu_config = &eight;
+  ASSERT_EQ(zlvparams_set_int(env_, 1067, 0), 0);
+  EXPECT_EQ(par_getmaxthreads(env_), 8);
+  EXPECT_EQ(par_threads_wanted(env_), 8);
+  EXPECT_EQ(par_getmaxthreads(nullptr), 0);
+  int32_t cores = 0;
+  EXPECT_EQ(par_getnumcores(env_, &cores), 0);
+  EXPECT_EQ(cores, 8);
+  EXPECT_EQ(par_core_count(env_), 8);
+  EXPECT_EQ(par_thread_limit(), 2100000000);
+}
+
+int dummy_lp_callback(ZLVENV *, void *, int, void *) { return 0; }
+
+TEST_F(ParTest, LegacyCallbacksLimitTaskTypeThree) {
+  const CpuConfig eight = {8, -1, 0};
+  env_->cpu_config = &eight;
+  ASSERT_EQ(callback_setlpcallbackfunc(env_, dummy_lp_callback, nullptr), 0);
+  EXPECT_EQ(par_threads_for(env_, 3, nullptr), 1);
+  EXPECT_EQ(par_threads_for(env_, 1, nullptr), 8);
+  ASSERT_EQ(callback_setlpcallbackfunc(env_, nullptr, nullptr), 0);
+  EXPECT_EQ(par_threads_for(env_, 3, nullptr), 8);
+}
+
+TEST_F(ParTest, OneProcessorIsNeverDeterministic) {
+  const CpuConfig one = {1, -1, 0}, eight = {8, -1, 0};
+  env_->cpu_config = &one;
+  int32_t mode = 0;
+  EXPECT_EQ(par_threads_for(env_, 1, &mode), 1);
+  EXPECT_EQ(mode, -1);
+  EXPECT_EQ(par_is_deterministic(env_), 0);
+  env_->cpu_config = &eight;
+  EXPECT_EQ(par_is_deterministic(env_), 1);
+  ASSERT_EQ(zlvparams_set_int(env_, 1109, -1), 0);
+  EXPECT_EQ(par_is_deterministic(env_), 0);
+  EXPECT_EQ(par_threads_for(env_, 1, &mode), 8);
+  EXPECT_EQ(mode, -1);
+  EXPECT_EQ(par_is_deterministic(nullptr), 0);
+}
+
+TEST_F(ParTest, InsideARunWithoutMemberOnlyOneThread) {
+  const CpuConfig eight = {8, -1, 0};
+  env_->cpu_config = &eight;
+  env_add_nesting(env_, 1);
+  EXPECT_EQ(par_threads_for(env_, 0, nullptr), 1);
+  EXPECT_EQ(par_threads_wanted(env_), 1);
+  env_add_nesting(env_, -1);
+  // The environment forms answer their defaults without a member.
+  EXPECT_EQ(par_team_is_deterministic(env_), 1);
+  EXPECT_EQ(par_team_thread_count(env_), 1u);
+  EXPECT_EQ(par_team_busy_count(env_), 1u);
+  EXPECT_EQ(par_team_idle_count(env_), 0);
+  EXPECT_EQ(par_team_aborted(env_), 0);
+  EXPECT_EQ(par_team_lock(env_), 0);
+  par_team_unlock(env_);
+  EXPECT_EQ(par_abort_team_locked(env_, 1, nullptr), 0);
+  EXPECT_EQ(par_join(env_, nullptr), 0);
+}
+
+TEST_F(ParTest, SingleThreadRunChargesWorkAndKeepsTimeContinuous) {
+  detclock_charge(env_->det->current, 5 * kDetCountsPerTick);
+  const double before = dettime();
+  struct Seen {
+    double at_start = -1;
+    int nesting = 0;
+    void *problem = nullptr;
+  } seen;
+  int problem_stand_in = 0;
+  ParallelCall spec{&problem_stand_in, 1, &seen};
+  ParRunFn fn = [](ZLVENV *env, ParallelCall *s) -> int {
+    Seen *out = static_cast<Seen *>(s->args);
+    detmt_get_dettime(env, &out->at_start);
+    out->nesting = env->worker_nesting;
+    out->problem = env->current_problem;
+    detclock_charge(env->det->current, 2 * kDetCountsPerTick);
+    return 17;
+  };
+  EXPECT_EQ(par_run_parallel(env_, &spec, fn, 1, 1), 17);
+  EXPECT_DOUBLE_EQ(seen.at_start, before);
+  EXPECT_EQ(seen.nesting, 1);
+  EXPECT_EQ(seen.problem, &problem_stand_in);
+  EXPECT_DOUBLE_EQ(dettime(), before + 2.0);
+  EXPECT_EQ(env_->worker_nesting, 0);
+  EXPECT_EQ(env_->current_problem, nullptr);
+  EXPECT_EQ(par_run_parallel(nullptr, &spec, fn, 1, 1), 1002);
+}
+
+struct TeamRun {
+  double at_start = -1;
+  uint32_t threads = 0;
+  int64_t idle = -1;
+  int32_t wanted = 0;
+  int det = -1;
+  std::atomic<int> tasks{0};
+  int nested_status = -1;
+  int join_status = -1;
+  uint64_t child_work = 3 * kDetCountsPerTick;
+};
+
+TEST_F(ParTest, TeamRunStartsNestedTasksOnChildren) {
+  const double before = dettime();
+  TeamRun r;
+  ParallelCall spec{nullptr, 0, &r};
+  ParRunFn fn = [](ZLVENV *env, ParallelCall *s) -> int {
+    TeamRun *r = static_cast<TeamRun *>(s->args);
+    detmt_get_dettime(env, &r->at_start);
+    r->threads = par_team_thread_count(env);
+    r->idle = par_team_idle_count(env);
+    r->wanted = par_threads_wanted(env);
+    r->det = par_team_is_deterministic(env);
+    EnvChildren *kids = nullptr;
+    if (env_open_children(env, 2, &kids) != 0) return 1;
+    ParTaskFn task = [](ZLVENV *child, void *data) -> int {
+      TeamRun *r = static_cast<TeamRun *>(data);
+      EXPECT_NE(child->team_context, nullptr);
+      EXPECT_EQ(child->worker_nesting, 2);
+      mt_clock_charge(child->det->current, r->child_work);
+      r->tasks.fetch_add(1);
+      return 0;
+    };
+    void *data[2] = {r, r};
+    MtTeam *team = nullptr;
+    r->nested_status = par_run_nested(env, task, kids->child, data, 2, 1, 0, &team);
+    r->join_status = par_join(env, team);
+    env_free_children(env, &kids);
+    return 0;
+  };
+  ASSERT_EQ(par_run_parallel(env_, &spec, fn, 3, 1), 0);
+  EXPECT_DOUBLE_EQ(r.at_start, before);
+  EXPECT_EQ(r.threads, 3u);
+  EXPECT_EQ(r.idle, 2);
+  EXPECT_EQ(r.wanted, 3);
+  EXPECT_EQ(r.det, 1);
+  EXPECT_EQ(r.nested_status, 0);
+  EXPECT_EQ(r.join_status, 0);
+  EXPECT_EQ(r.tasks.load(), 2);
+  // The join raised member 0 past the children's work (shifted by the
+  // nested level 1), and that reached the environment's own counter.
+  EXPECT_GE(dettime(), before + 2 * 3.0);
+  EXPECT_EQ(env_->team_context, nullptr);
+  EXPECT_EQ(env_->worker_nesting, 0);
+}
+
+TEST_F(ParTest, ParticipatingTaskOnOwnEnvironmentRunsOnCaller) {
+  TeamRun r;
+  ParallelCall spec{nullptr, 0, &r};
+  ParRunFn fn = [](ZLVENV *env, ParallelCall *s) -> int {
+    TeamRun *r = static_cast<TeamRun *>(s->args);
+    ParTaskFn task = [](ZLVENV *e, void *data) -> int {
+      EXPECT_EQ(e->worker_nesting, 2);
+      static_cast<TeamRun *>(data)->tasks.fetch_add(1);
+      return 0;
+    };
+    MtTeam *team = reinterpret_cast<MtTeam *>(1);
+    r->nested_status = par_start_async(env, task, env, r, 2, 0, 1, &team);
+    EXPECT_EQ(team, nullptr);
+    EXPECT_EQ(par_start_async(nullptr, task, env, r, 2, 0, 1, &team), 1003);
+    return 0;
+  };
+  ASSERT_EQ(par_run_parallel(env_, &spec, fn, 2, 0), 0);
+  EXPECT_EQ(r.nested_status, 0);
+  EXPECT_EQ(r.tasks.load(), 1);
+}
+
+TEST_F(ParTest, TeamFailureIsReportedAndReturnedNegated) {
+  const CpuConfig eight = {8, -1, 0};
+  env_->cpu_config = &eight;
+  ASSERT_EQ(zlvparams_set_str(env_, 1144, "100"), 0);  // selects no processor
+  ParRunFn fn = [](ZLVENV *, ParallelCall *) -> int { return 0; };
+  EXPECT_EQ(par_run_parallel(env_, nullptr, fn, 2, 1), -3700);
+  EXPECT_EQ(par_run_parallel(env_, nullptr, fn, 1, 1), 3700);  // single thread: not reported
+  EXPECT_EQ(env_->worker_nesting, 0);
+}
+
+}  // namespace
