@@ -85,3 +85,23 @@ TEST(Random, EnvironmentGeneratorRepeatsFromSeed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Random, NewEnvironmentsDrawTheSameSequence) {
+  int st = 0;
+  ZLVENV *e1 = env_construct(&st, 0, 0, nullptr, nullptr);
+  ZLVENV *e2 = env_construct(&st, 0, 0, nullptr, nullptr);
+  ASSERT_TRUE(e1 && e2) << st;
+  uint64_t seed = 0;
+  util_rand_get_seed(e1, &seed);
+  EXPECT_EQ(seed, 202009243u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(util_rand_int31(e1), util_rand_int31(e2));
+  double t = -1;
+  EXPECT_EQ(detmt_get_dettime(e1, &t), 0);
+  EXPECT_GE(t, 0.0);
+  env_close(&e1);
+  env_close(&e2);
+}
+
+}  // namespace

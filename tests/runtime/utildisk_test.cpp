@@ -10,7 +10,9 @@
 #include <string>
 
 #include "zelvo/env/env.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/runtime/utilrent.h"
+#include "zelvo/runtime/zlvallocator.h"
 
 namespace {
 
@@ -68,12 +70,21 @@ TEST_F(TempDir, TooSmallBufferAndMissingDirectory) {
   ASSERT_EQ(utildisk_make_temp_dir(env.get(), base.c_str(), "zlv", need + 1, buf), 0);
   utildisk_rmdir(buf);
 
+  // No directory can be made: the error is printed once with the path tried.
+  int st = 0;
+  ZLVENV *real = env_construct(&st, 0, 1, nullptr, nullptr);
+  ASSERT_NE(real, nullptr) << st;
+  std::string printed;
+  ASSERT_EQ(message_addfuncdest(real, real->chnl_error, &printed,
+                                [](void *h, const char *text) { *static_cast<std::string *>(h) += text; }),
+            0);
   std::string missing = base + "/does-not-exist";
-  EXPECT_EQ(utildisk_make_temp_dir(env.get(), missing.c_str(), "zlv", sizeof buf, buf), -1422);
+  EXPECT_EQ(utildisk_make_temp_dir(real, missing.c_str(), "zlv", sizeof buf, buf), -1422);
   EXPECT_STREQ(buf, "");
+  EXPECT_EQ(printed, "ZELVO Error  1422: Could not open file '" + missing + "/zlvXXXXXX' for writing.\n");
+  env_close(&real);
 
   char templ[] = "/nonexistent-zelvo-dir/xXXXXXX";
-  int st = 0;
   utildisk_mkstemp(templ, &st);
   EXPECT_EQ(st, 1422);
   utildisk_mkstemp(templ, nullptr);

@@ -91,8 +91,8 @@ class ReadLine : public ::testing::Test {
   void open(const std::string &text) {
     data = text;
     env->allocator = fa.get();
-    ASSERT_EQ(zlvio_open_stream(fa.get(), env.get(), nullptr, data.data(), nullptr, nullptr, nullptr, "r",
-                                nullptr, data.size(), nullptr, nullptr, 0, &stream),
+    ASSERT_EQ(zlvio_open_stream(fa.get(), nullptr, nullptr, data.data(), nullptr, nullptr, nullptr, "r",
+                                nullptr, data.size(), nullptr, "no_encoding", ZLVIO_COMPRESS_NONE, &stream),
               0);
   }
   void TearDown() override {

@@ -5,13 +5,13 @@
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/zlvsys.h"
 
-namespace {
 DetClock detclock_dummy = {};
+
+namespace {
 constexpr double kNoValue = 1e75;
 constexpr double kTwoTo64 = 18446744073709551616.0;
 }  // namespace
 
-DetClock *detmt_dummy_clock() { return &detclock_dummy; }
 
 DetClock *mt_clock_create(Allocator *a, const DetClock *src) {
   DetClock *c = static_cast<DetClock *>(zlvsys_aligned_malloc(a, alignof(DetClock), sizeof(DetClock)));

@@ -29,7 +29,8 @@ struct DetState {
 
 // The shared counter charged by uncosted work and by code without an
 // environment; its count carries no meaning.
-DetClock *detmt_dummy_clock();
+extern DetClock detclock_dummy;
+inline DetClock *detmt_dummy_clock() { return &detclock_dummy; }
 
 // Adds work (shifted by the counter's shift) to the counter, saturating at
 // all ones. Costed loops sum their work locally and charge it once.

@@ -20,6 +20,11 @@ int32_t util_rand_int31_state(uint64_t *state) {
 
 uint64_t util_rand_int62_state(uint64_t *state) { return random_next(state, (uint64_t{1} << 63) - 1); }
 
+int32_t util_rand_next_int(uint64_t *state) {
+  *state = util_rand_step(*state);
+  return static_cast<int32_t>(util_rand_output(*state) % 0x7FFFFFFFu);
+}
+
 int util_rand_int15_state(uint64_t *state) {
   *state = *state * 1103515245ULL + 12345ULL;
   return static_cast<int>((*state >> 16) & 0x7FFF);

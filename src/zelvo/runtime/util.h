@@ -27,3 +27,6 @@ int32_t util_rand_int31_state(uint64_t *state);
 uint64_t util_rand_int62_state(uint64_t *state);
 // Separate small generator: state * 1103515245 + 12345; returns 15 bits.
 int util_rand_int15_state(uint64_t *state);
+inline int util_rand15(uint64_t *state) { return util_rand_int15_state(state); }
+// One step; the 31-bit output modulo 2^31 - 1, a value in [0, 2^31 - 2].
+int32_t util_rand_next_int(uint64_t *state);

@@ -11,6 +11,7 @@ int utildisk_make_temp_dir(ZLVENV *env, const char *dir, const char *prefix, siz
 // Creates and closes a unique file from a template ending in XXXXXX;
 // *status (may be null) becomes 1422 on failure, else 0.
 void utildisk_mkstemp(char *templ, int *status);
+inline void utildisk_make_temp_file(char *templ, int *status) { utildisk_mkstemp(templ, status); }
 int utildisk_unlink(const char *path);
 void utildisk_rmdir(const char *path);
 void utildisk_chmod_private(const char *path);

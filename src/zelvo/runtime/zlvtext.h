@@ -24,3 +24,7 @@ int zlvtext_itoa(char *buf, int64_t value);
 // Reads one line of any length from a stream into *buf (capacity *cap),
 // growing it as needed; *len receives the length (newline included).
 int zlvtext_read_line(ZLVENV *env, ZLVFILE *stream, char **buf, int64_t *cap, int64_t *len);
+// Same operation under the name the file readers use.
+inline int zlvtext_read_all(ZLVENV *env, ZLVFILE *stream, char **buf, int64_t *cap, int64_t *len) {
+  return zlvtext_read_line(env, stream, buf, cap, len);
+}
