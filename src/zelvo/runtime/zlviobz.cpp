@@ -184,6 +184,8 @@ int mem_rewind(ZLVFILE *s) {
     m->init = 0;
     return 1;
   }
+  // Reading stops once the end was seen; a rewound block starts afresh.
+  m->last = BZ_OK;
   return 0;
 }
 int mem_close(Allocator *a, ZLVFILE **sp) {
