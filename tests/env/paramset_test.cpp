@@ -226,6 +226,37 @@ TEST_F(ParamSet, FromArraysAndFree) {
   env_close(&other);
 }
 
+// Copying goes through the public operations of both environments.
+TEST_F(ParamSet, CopyThroughThePublicOperations) {
+  int type = 0;
+  if (ZLVgetparamtype(env, 1001, &type) == 1811) GTEST_SKIP() << "public parameter operations absent";
+  paramset_addint(env, set, 1067, 6);
+  paramset_addlong(env, set, 1020, 9);
+  paramset_adddbl(env, set, 1014, 1e-8);
+  paramset_addstr(env, set, 1064, "dir");
+  int status = 0;
+  ZLVPARAMSET *dst = paramset_create(env, &status);
+  paramset_addint(env, dst, 1001, 0);  // kept: the source lacks it
+  paramset_addint(env, dst, 1067, 1);  // overwritten
+  EXPECT_EQ(paramset_copy(env, dst, nullptr), 0);
+  EXPECT_EQ(paramset_copy(env, nullptr, set), 1003);
+  ASSERT_EQ(paramset_copy(env, dst, set), 0);
+  int32_t i = 0;
+  int64_t l = 0;
+  double d = 0;
+  char buf[PARAM_STR_SIZE];
+  EXPECT_EQ(paramset_getint(env, dst, 1067, &i), 0);
+  EXPECT_EQ(i, 6);
+  EXPECT_EQ(paramset_getint(env, dst, 1001, &i), 0);
+  EXPECT_EQ(paramset_getlong(env, dst, 1020, &l), 0);
+  EXPECT_EQ(l, 9);
+  EXPECT_EQ(paramset_getdbl(env, dst, 1014, &d), 0);
+  EXPECT_EQ(d, 1e-8);
+  EXPECT_EQ(paramset_getstr(env, dst, 1064, buf), 0);
+  EXPECT_STREQ(buf, "dir");
+  paramset_free(env, &dst);
+}
+
 TEST_F(ParamSet, WriteAndReadBack) {
   char dir[] = "/tmp/zelvo_paramset_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

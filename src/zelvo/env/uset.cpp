@@ -5,10 +5,10 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/zlvutility.h"
 
 namespace {
 
-constexpr int ERR_NO_ENVIRONMENT = 1002;
 constexpr int ERR_BADPARAM = 1013;
 constexpr int ERR_TOOSMALL = 1014;
 constexpr int ERR_TOOBIG = 1015;
@@ -169,7 +169,8 @@ int uset_setdefaults(ZLVENV *env) {
 }
 
 int uset_reset_for_tuning(ZLVENV *env) {
-  if (env == nullptr || env->params1 == nullptr || env->self != env) return ERR_NO_ENVIRONMENT;
+  int rc = api_check_env_lp(env, nullptr);
+  if (rc != 0) return rc;
   int32_t screen = 0;
   zlvparams_get_int(env, ID_SCRIND, &screen);
   zlvparams_reset_all(env, 0);
