@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -313,6 +314,25 @@ TEST_F(MessageTest, ScreenGoesToStandardOutput) {
   close(saved);
   std::fclose(cap);
   EXPECT_EQ(read_file(path), "on screen\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers in messages do not follow a decimal-comma locale of the caller.
+TEST_F(MessageTest, NumbersIgnoreCallerLocale) {
+  const char *found = nullptr;
+  for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+      found = name;
+      break;
+    }
+  if (found == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
+  add_sink(env_->chnl_results, 1);
+  message_printf(env_, env_->chnl_results, "%.2f %g\n", 1.5, 0.25);
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(texts(), Writes({"1.50 0.25\n"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // within a line.
 #include "zelvo/runtime/message.h"
 
+#include <locale.h>
 #include <time.h>
 
 #include <cstdio>
@@ -163,6 +164,25 @@ void push_dest(ZLVCHNL *channel, MessageDest *dest) {
   channel->first = dest;
 }
 
+// Formats numbers the same whatever LC_NUMERIC the caller has set: the C
+// locale is made the calling thread's locale for the duration of one
+// formatting call.
+class CNumericLocale {
+ public:
+  CNumericLocale() {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    if (c_locale != static_cast<locale_t>(0)) prev_ = uselocale(c_locale);
+  }
+  ~CNumericLocale() {
+    if (prev_ != static_cast<locale_t>(0)) uselocale(prev_);
+  }
+  CNumericLocale(const CNumericLocale &) = delete;
+  CNumericLocale &operator=(const CNumericLocale &) = delete;
+
+ private:
+  locale_t prev_ = static_cast<locale_t>(0);
+};
+
 // Formats into a stack buffer of `size` bytes, or into a block of the
 // exact size when the text is longer. Never writes past a buffer; when the
 // larger block cannot be had, the text is cut at the stack buffer's end.
@@ -170,6 +190,7 @@ class Formatted {
  public:
   Formatted(Allocator *alloc, char *stack, size_t size, const char *format, va_list args)
       : alloc_(alloc), text_(stack) {
+    CNumericLocale c_numeric;
     va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(stack, size, format, copy);
@@ -487,7 +508,11 @@ int message_vformat(char *buffer, size_t length, const char *format, va_list arg
     buffer[0] = '\0';
     return 0;
   }
-  int n = std::vsnprintf(buffer, length, format, args);
+  int n;
+  {
+    CNumericLocale c_numeric;
+    n = std::vsnprintf(buffer, length, format, args);
+  }
   if (n < 0) {
     buffer[0] = '\0';
     return 0;
