@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
+#include <atomic>
 #include <sys/wait.h>
 #include <unicode/ucnv.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include "zelvo/env/somain.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
 
 namespace {
 
@@ -470,6 +474,59 @@ TEST(EnvOverrides, FileThenStringApplyToNewTopLevelEnvironments) {
   // Children never read the variables.
   unlink(path.c_str());
   rmdir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+void collect_text(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
+TEST(EnvLibrary, StaticLinkRegistersTheFinaliserAndInitialisesOnce) {
+  // This test binary links the library statically: the load hook must not
+  // have taken it for a shared object.
+  EXPECT_EQ(env_library_shared_object_flag(), 0);
+  // Concurrent first openings all succeed over one initialisation.
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        int status = -1;
+        ZLVENV *env = env_openzelvo(&status);
+        if (env == nullptr || status != 0) ++failures;
+        env_close(&env);
+      }
+    });
+  for (auto &t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(env_library_init_result(), 0);
+}
+
+TEST(EnvLibrary, RecordingIsNotSwitchedOn) {
+  ZLVENV *env = open_top();
+  EXPECT_EQ(env_set_recording(env), 1811);
+  EXPECT_EQ(env_is_recording(env), 0);
+  EXPECT_EQ(env->tables, &api_normal_set);
+  EXPECT_EQ(env_close(&env), 0);
+}
+
+TEST(EnvReport, PrintsThroughTheHandlesTables) {
+  ZLVENV *env = open_top();
+  std::string out;
+  ASSERT_EQ(message_addfuncdest(env, env->chnl_error, &out, collect_text), 0);
+  env_report_error(env, 1811);
+  message_flush_channel(env->chnl_error);
+  EXPECT_EQ(out, "ZELVO Error  1811: Attempt to invoke unsupported operation.\n");
+  out.clear();
+  env_report_error(nullptr, 1811);
+  const ApiTableSet *tables = env->tables;
+  env->tables = nullptr;
+  env_report_error(env, 1811);
+  env->tables = tables;
+  message_flush_channel(env->chnl_error);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(env_close(&env), 0);
 }
 
 }  // namespace
