@@ -125,10 +125,24 @@ TEST(DetState, UncostedSectionsNestAndAreBounded) {
   ASSERT_EQ(detmt_env_uncosted_leave(env), 0);
   EXPECT_EQ(f.st.current, own);
   EXPECT_EQ(own->count, 0u);
+  {
+    DetUncostedScope scope(&f.st);
+    EXPECT_EQ(scope.status(), 0);
+    detmt_charge(env, 7);
+    EXPECT_EQ(detmt_env_clock(env), detmt_dummy_clock());
+  }
+  EXPECT_EQ(f.st.current, own);
+  detmt_charge(env, 7);
+  EXPECT_EQ(own->count, 7u);
 
   // The stack holds 128 saved counters; one more is refused without harm.
   for (int i = 0; i < kDetSavedMax; ++i) ASSERT_EQ(detmt_uncosted_enter(&f.st), 0) << i;
   EXPECT_EQ(detmt_uncosted_enter(&f.st), 1003);
+  EXPECT_EQ(f.st.depth, kDetSavedMax);
+  {
+    DetUncostedScope refused(&f.st);  // a refused scope leaves nothing on exit
+    EXPECT_EQ(refused.status(), 1003);
+  }
   EXPECT_EQ(f.st.depth, kDetSavedMax);
   for (int i = 0; i < kDetSavedMax; ++i) ASSERT_EQ(detmt_uncosted_leave(&f.st), 0) << i;
   EXPECT_EQ(f.st.current, own);

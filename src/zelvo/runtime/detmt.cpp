@@ -26,7 +26,6 @@ DetClock *mt_clock_create(Allocator *a, const DetClock *src) {
 
 void mt_free_binding(Allocator *a, void **pp) { zlvsys_free(a, pp); }
 
-void mt_free_binding(Allocator *a, DetClock **pp) { zlvsys_free(a, pp); }
 
 int detmt_state_init_a(Allocator *a, DetState *st, DetClock *const *share_current) {
   std::memset(static_cast<void *>(st), 0, sizeof(DetState));
@@ -137,6 +136,10 @@ void detmt_state_free(ZLVENV *env, DetState *st) {
   if (st == nullptr) return;
   detmt_state_free_a(env->allocator, st);
 }
+
+DetClock *detmt_env_clock(ZLVENV *env) { return detmt_state_clock(env != nullptr ? env->det : nullptr); }
+
+void detmt_charge(ZLVENV *env, uint64_t work) { detclock_charge(detmt_env_clock(env), work); }
 
 int detmt_env_uncosted_enter(ZLVENV *env) { return env != nullptr ? detmt_uncosted_enter(env->det) : 0; }
 

@@ -56,8 +56,13 @@ inline DetClock *detmt_state_clock(const DetState *st) {
 // null when the allocation fails.
 DetClock *mt_clock_create(Allocator *a, const DetClock *src);
 // Frees the aligned block *pp holds (if any) and clears it.
-void mt_free_binding(Allocator *a, DetClock **pp);
 void mt_free_binding(Allocator *a, void **pp);
+template <class T>
+inline void mt_free_binding(Allocator *a, T **pp) {
+  void *p = *pp;
+  mt_free_binding(a, &p);
+  *pp = nullptr;
+}
 
 // Environment-taking forms over the environment's allocator.
 DetClock *detmt_clock_create(ZLVENV *env, const DetClock *src);
@@ -78,6 +83,28 @@ int detmt_uncosted_enter(DetState *st);
 int detmt_uncosted_leave(DetState *st);
 int detmt_env_uncosted_enter(ZLVENV *env);
 int detmt_env_uncosted_leave(ZLVENV *env);
+
+// Scoped uncosted section: enters on construction, leaves on destruction
+// when the entry succeeded.
+class DetUncostedScope {
+ public:
+  explicit DetUncostedScope(DetState *st) : st_(st), status_(detmt_uncosted_enter(st)) {}
+  ~DetUncostedScope() {
+    if (status_ == 0) detmt_uncosted_leave(st_);
+  }
+  DetUncostedScope(const DetUncostedScope &) = delete;
+  DetUncostedScope &operator=(const DetUncostedScope &) = delete;
+  int status() const { return status_; }
+
+ private:
+  DetState *st_;
+  int status_;
+};
+
+// The counter an environment charges now (the dummy for a null
+// environment or state), and a one-off charge to it.
+DetClock *detmt_env_clock(ZLVENV *env);
+void detmt_charge(ZLVENV *env, uint64_t work);
 
 // Deterministic time of a state plus an offset (counts); 0 or 1003 while
 // the dummy is current (or for a null state), *ticks then 0.

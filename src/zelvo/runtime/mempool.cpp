@@ -117,7 +117,6 @@ int mempool_create(Allocator *a, MemPool **out, uint64_t min_chunk_bytes, int po
   pool->mutex = m;
   pool->pow2 = pow2 ? 1 : 0;
   pool->next_chunk_units = mempool_request_units(min_chunk_bytes, pool->pow2);
-  if (pool->next_chunk_units > kMaxChunkUnits) pool->next_chunk_units = kMaxChunkUnits;
   *out = pool;
   return 0;
 }

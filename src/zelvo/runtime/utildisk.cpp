@@ -28,6 +28,7 @@ void utildisk_rmdir(const char *path) {
 void utildisk_chmod_private(const char *path) { (void)chmod(path, S_IRUSR | S_IWUSR); }
 
 int utildisk_make_temp_dir(ZLVENV *env, const char *dir, const char *prefix, size_t cap, char *path) {
+  if (dir == nullptr || prefix == nullptr || path == nullptr) return 1422;
   size_t need = std::strlen(dir) + 1 + std::strlen(prefix) + 6;
   if (need >= cap) return 1422;
   for (int attempt = 0; attempt < 1000; ++attempt) {
