@@ -203,7 +203,9 @@ TEST_F(Callbacks, CallbackInformation) {
     double v = -1;
     EXPECT_EQ(callback_getcallbackinfo(env, &t, c.origin, c.code, &v), c.status)
         << c.origin << "/" << c.code;
-    if (c.status == 0) EXPECT_DOUBLE_EQ(v, c.value);
+    if (c.status == 0) {
+      EXPECT_DOUBLE_EQ(v, c.value);
+    }
   }
   double v = 0;
   EXPECT_EQ(callback_getcallbackinfo(env, nullptr, 1, 1, &v), 1006);
