@@ -228,8 +228,13 @@ inline uint64_t mt_clock_load(const DetClock *c) {
 inline void mt_clock_store(DetClock *c, uint64_t v) {
   std::atomic_ref<uint64_t>(c->count).store(v, std::memory_order_release);
 }
-// Charges work to a counter (shifted by its shift) with an atomic store, for
-// code whose counter other threads of a team read.
+// Charges work to a counter (shifted by its shift, saturating at all-ones)
+// with an atomic store, for counters that other threads of a team read.
 inline void mt_clock_charge(DetClock *c, uint64_t work) {
-  mt_clock_store(c, mt_clock_load(c) + (work << (c->shift & 63)));
+  const uint32_t sh = c->shift & 63;
+  uint64_t w = work << sh;
+  if (sh != 0 && (work >> (64 - sh)) != 0) w = ~uint64_t(0);
+  const uint64_t old = mt_clock_load(c);
+  const uint64_t sum = old + w;
+  mt_clock_store(c, sum < old ? ~uint64_t(0) : sum);
 }

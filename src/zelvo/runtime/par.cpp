@@ -366,7 +366,7 @@ int par_run_nested(ZLVENV *env, ParTaskFn fn, ZLVENV *const *task_envs, void *co
     }
   }
   zlvsys_free(a, &tasks);
-  detclock_charge(start_clock, made);
+  if (start_clock != detmt_dummy_clock()) mt_clock_charge(start_clock, made);
   if (status == 0 && aborted) return MT_TEAM_ABORTED;
   return status;
 }

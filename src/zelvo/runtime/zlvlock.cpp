@@ -24,6 +24,15 @@ DetClock *env_clock(ZLVENV *env) {
 
 uint64_t umax(uint64_t a, uint64_t b) { return a > b ? a : b; }
 
+// Counters of team members are read by other threads: charge atomically.
+void charge(ZLVENV *env, uint64_t work) {
+  DetClock *c = env_clock(env);
+  if (c == detmt_dummy_clock())
+    detclock_charge(c, work);
+  else
+    mt_clock_charge(c, work);
+}
+
 // Sets the count an environment continues from after a ring wait: through
 // its team member when it runs in a team, else on its counter directly.
 void ring_resume(ZLVENV *env, uint64_t count) {
@@ -117,7 +126,7 @@ int zlvlock_array_init(ZLVENV *env, ZlvLockRing *ring, int n) {
     return kThreadFailed;
   }
   ring->mutex_ready = 1;
-  detclock_charge(env_clock(env), static_cast<uint64_t>(n));
+  charge(env, static_cast<uint64_t>(n));
   return 0;
 }
 
@@ -129,7 +138,7 @@ void zlvlock_array_destroy(ZLVENV *env, ZlvLockRing *ring) {
   for (int i = 0; i < n; ++i) mt_event_destroy(&ring->events[i]);
   if (ring->events != nullptr) zlvsys_free(env->allocator, &ring->events);
   ring->n = 0;
-  if (n > 0) detclock_charge(env_clock(env), static_cast<uint64_t>(n));
+  if (n > 0) charge(env, static_cast<uint64_t>(n));
 }
 
 int zlvlock_acquire_timed(ZlvLockRing *ring, int slot, ZLVENV *env) {
