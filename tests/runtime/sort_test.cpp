@@ -133,7 +133,9 @@ TEST(Sort, MembersOrderKeysAndCarryPayloads) {
       for (int i = 0; i < n; ++i) {
         ASSERT_EQ(o1[p[i]], k1[i]);
         ASSERT_EQ(o2[p[i]], k2[i]);
-        if (i > 0) ASSERT_TRUE(k1[i - 1] < k1[i] || (k1[i - 1] == k1[i] && k2[i - 1] <= k2[i]));
+        if (i > 0) {
+          ASSERT_TRUE(k1[i - 1] < k1[i] || (k1[i - 1] == k1[i] && k2[i - 1] <= k2[i]));
+        }
       }
     }
   }
@@ -172,7 +174,9 @@ TEST(Sort, GenericSortsWordAndOddRecordSizes) {
     EXPECT_EQ(clk.count, 2u * n);
     for (int i = 0; i < n; ++i) {
       ASSERT_EQ(r[i].pad, -r[i].tag);
-      if (i > 0) ASSERT_LE(r[i - 1].key, r[i].key);
+      if (i > 0) {
+        ASSERT_LE(r[i - 1].key, r[i].key);
+      }
     }
     std::vector<unsigned char> b(3 * n);
     for (auto &x : b) x = static_cast<unsigned char>(rng());
