@@ -115,6 +115,11 @@ TEST_F(Params, NamesNumbersAndTypes) {
   EXPECT_EQ(def, 1e75);
   EXPECT_EQ(ZLVinfostrparam(env, kWorkDir, buf), 0);
   EXPECT_STREQ(buf, ".");
+  // The processor mask is the one text kept in the API encoding.
+  EXPECT_EQ(ZLVgetstrparam(env, 1144, buf), 0);
+  EXPECT_STREQ(buf, "auto");
+  EXPECT_EQ(ZLVinfostrparam(env, 1144, buf), 0);
+  EXPECT_STREQ(buf, "auto");
 }
 
 TEST_F(Params, ChangedParametersAndDefaults) {

@@ -136,11 +136,36 @@ def result_type(op, w):
     return width_type(op.result, w)
 
 
-def proto(ret, name, params, names=False):
+HANDLE_NAMES = {'ZLVCENVptr': 'env', 'ZLVENVptr': 'env', 'ZLVENVptr *': 'env_p',
+                'ZLVLPptr': 'lp', 'ZLVCLPptr': 'lp', 'ZLVNETptr': 'net',
+                'ZLVCNETptr': 'net', 'ZLVCHANNELptr': 'channel',
+                'ZLVCALLBACKCONTEXTptr': 'context'}
+
+
+def header_args(params, status_pos=None):
+    """Declaration parameters of the header: handles and the status pointer
+    carry their usual names, the others only their types."""
+    out = []
+    used = set()
+    for i, p in enumerate(params):
+        name = HANDLE_NAMES.get(p)
+        if i == status_pos:
+            name = 'status_p'
+        if name is not None and name not in used:
+            used.add(name)
+            out.append(decl(p, name))
+        else:
+            out.append(p)
+    return out
+
+
+def proto(ret, name, params, names=False, header=None):
     if not params:
         args = 'void'
     elif names:
         args = ', '.join(decl(p, 'p%d' % i) for i, p in enumerate(params))
+    elif header is not None:
+        args = ', '.join(header_args(params, header))
     else:
         args = ', '.join(params)
     sep = '' if ret.endswith('*') else ' '
@@ -248,9 +273,12 @@ typedef int (*ZLVnodecallbackfunction)(ZLVCENVptr env, void *cbdata,
                 continue
             out.append('/* %s, %s width. */' % (titles[g], PREFIX[w]))
             for o in wops:
+                st = o.flags.get('status')
+                st = int(st) if st else -1
                 out.append('ZLVLIBAPI %s;' % proto(result_type(o, w),
                                                    export_name(o, w),
-                                                   export_params(o, w)))
+                                                   export_params(o, w),
+                                                   header=st))
             out.append('')
     out.append(END)
     return '\n'.join(out)

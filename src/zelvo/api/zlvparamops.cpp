@@ -10,6 +10,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvtext.h"
 
 namespace {
@@ -20,11 +21,28 @@ constexpr int64_t kLongInfinity = 9223372036800000000LL;
 
 bool is_public(int id) { return id >= 1001 && id <= 5999; }
 
-// Fixed and non-public numbers are unknown to every operation that takes
-// a number.
-int known(ZLVENV *env, int id, int *type) {
-  if (zlvparams_is_fixed(env, id) || !is_public(id)) return 1013;
+// A fixed number is unknown to every operation that takes a number.
+int fixed(ZLVENV *env, int id) { return zlvparams_is_fixed(env, id) ? 1013 : 0; }
+
+// The type of a public parameter; 1013 outside 1001..5999.
+int type_of(ZLVENV *env, int id, int *type) {
+  if (!is_public(id)) return 1013;
   return zlvparams_gettype(env, id, type);
+}
+
+// Text of the encoded parameter fetched by get (into a scratch buffer of
+// 2,088 bytes) and converted into the caller's 512-byte buffer; every other
+// string parameter is copied byte for byte.
+template <class Get>
+int string_out(ZLVENV *env, int id, char *buffer, Get get) {
+  if (id != kEncodedParam) return get(buffer);
+  char scratch[2088];
+  int s = get(scratch);
+  if (s != 0) return s;
+  int64_t used = static_cast<int64_t>(std::strlen(scratch)) + 1;
+  int64_t surplus = 0;
+  return zlvicu_to_user(env, buffer, 512, &surplus, scratch, sizeof scratch,
+                        static_cast<int64_t>(sizeof scratch) - used);
 }
 
 int32_t clamp_int(int64_t v) {
@@ -64,7 +82,8 @@ int api_setintparam(ZLVENVptr handle, int id, ZLVINT value) {
   ApiFrame f(handle, "ZLVsetintparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
+  if (s == 0) s = type_of(f.env(), id, &type);
   if (s == 0) {
     if (type == PARAMTYPE_INT) {
       s = zlvparams_set_int(f.env(), id, value);
@@ -84,7 +103,8 @@ int api_setlongparam(ZLVENVptr handle, int id, ZLVLONG value) {
   ApiFrame f(handle, "ZLVsetlongparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
+  if (s == 0) s = type_of(f.env(), id, &type);
   if (s == 0) {
     if (type == PARAMTYPE_INT) {
       if (value < INT32_MIN) s = 1014;
@@ -103,7 +123,8 @@ int api_setdblparam(ZLVENVptr handle, int id, double value) {
   ApiFrame f(handle, "ZLVsetdblparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
+  if (s == 0) s = type_of(f.env(), id, &type);
   if (s == 0) s = type == PARAMTYPE_DBL ? zlvparams_set_dbl(f.env(), id, value) : 1013;
   return f.finish(s);
 }
@@ -112,10 +133,11 @@ int api_setstrparam(ZLVENVptr handle, int id, const char *text) {
   ApiFrame f(handle, "ZLVsetstrparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && text == nullptr) s = 1004;
   const char *value = nullptr;
   if (s == 0) value = string_value(f, id, text, &s);
+  if (s == 0) s = type_of(f.env(), id, &type);
   if (s == 0) s = type == PARAMTYPE_STR ? zlvparams_set_str(f.env(), id, value) : 1013;
   return f.finish(s);
 }
@@ -124,8 +146,9 @@ int api_getintparam(ZLVCENVptr handle, int id, ZLVINT *value) {
   ApiFrame f(handle, "ZLVgetintparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && value == nullptr) s = 1004;
+  if (s == 0) s = type_of(f.env(), id, &type);
   if (s == 0) {
     if (type == PARAMTYPE_INT) {
       s = zlvparams_get_int(f.env(), id, value);
@@ -144,8 +167,9 @@ int api_getlongparam(ZLVCENVptr handle, int id, ZLVLONG *value) {
   ApiFrame f(handle, "ZLVgetlongparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && value == nullptr) s = 1004;
+  if (s == 0) s = type_of(f.env(), id, &type);
   if (s == 0) {
     if (type == PARAMTYPE_LONG) {
       s = zlvparams_get_long(f.env(), id, value);
@@ -164,8 +188,9 @@ int api_getdblparam(ZLVCENVptr handle, int id, double *value) {
   ApiFrame f(handle, "ZLVgetdblparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && value == nullptr) s = 1004;
+  if (s == 0) s = type_of(f.env(), id, &type);
   if (s == 0) s = type == PARAMTYPE_DBL ? zlvparams_get_dbl(f.env(), id, value) : 1013;
   return f.finish(s);
 }
@@ -174,9 +199,13 @@ int api_getstrparam(ZLVCENVptr handle, int id, char *buffer) {
   ApiFrame f(handle, "ZLVgetstrparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && buffer == nullptr) s = 1004;
-  if (s == 0) s = type == PARAMTYPE_STR ? zlvparams_get_str(f.env(), id, buffer) : 1013;
+  if (s == 0) s = type_of(f.env(), id, &type);
+  if (s == 0 && type != PARAMTYPE_STR) s = 1013;
+  if (s == 0)
+    s = string_out(f.env(), id, buffer,
+                   [&](char *b) { return zlvparams_get_str(f.env(), id, b); });
   return f.finish(s);
 }
 
@@ -184,7 +213,8 @@ int api_infointparam(ZLVCENVptr handle, int id, ZLVINT *def, ZLVINT *min, ZLVINT
   ApiFrame f(handle, "ZLVinfointparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
+  if (s == 0) s = type_of(f.env(), id, &type);
   if (s == 0) {
     if (type == PARAMTYPE_INT) {
       s = zlvparams_info_int(f.env(), id, def, min, max);
@@ -207,7 +237,8 @@ int api_infolongparam(ZLVCENVptr handle, int id, ZLVLONG *def, ZLVLONG *min, ZLV
   ApiFrame f(handle, "ZLVinfolongparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
+  if (s == 0) s = type_of(f.env(), id, &type);
   if (s == 0) {
     if (type == PARAMTYPE_LONG) {
       s = zlvparams_info_long(f.env(), id, def, min, max);
@@ -230,7 +261,8 @@ int api_infodblparam(ZLVCENVptr handle, int id, double *def, double *min, double
   ApiFrame f(handle, "ZLVinfodblparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
+  if (s == 0) s = type_of(f.env(), id, &type);
   if (s == 0) s = type == PARAMTYPE_DBL ? zlvparams_info_dbl(f.env(), id, def, min, max) : 1013;
   return f.finish(s);
 }
@@ -239,9 +271,13 @@ int api_infostrparam(ZLVCENVptr handle, int id, char *buffer) {
   ApiFrame f(handle, "ZLVinfostrparam");
   int type = 0;
   int s = f.enter();
-  if (s == 0) s = known(f.env(), id, &type);
+  if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && buffer == nullptr) s = 1004;
-  if (s == 0) s = type == PARAMTYPE_STR ? zlvparams_info_str(f.env(), id, buffer) : 1013;
+  if (s == 0) s = type_of(f.env(), id, &type);
+  if (s == 0 && type != PARAMTYPE_STR) s = 1013;
+  if (s == 0)
+    s = string_out(f.env(), id, buffer,
+                   [&](char *b) { return zlvparams_info_str(f.env(), id, b); });
   return f.finish(s);
 }
 
@@ -294,7 +330,8 @@ int api_getparamtype(ZLVCENVptr handle, int id, int *type) {
   ApiFrame f(handle, "ZLVgetparamtype");
   int s = f.enter();
   if (s == 0 && type == nullptr) s = 1004;
-  if (s == 0) s = known(f.env(), id, type);
+  if (s == 0) s = fixed(f.env(), id);
+  if (s == 0) s = type_of(f.env(), id, type);
   return f.finish(s);
 }
 
@@ -447,7 +484,9 @@ int api_paramsetgetstr(ZLVCENVptr handle, ZLVCPARAMSETptr set, int id, char *buf
   ApiFrame f(handle, "ZLVparamsetgetstr");
   int s = set_number(f, handle, set, id);
   if (s == 0 && buffer == nullptr) s = 1004;
-  if (s == 0) s = paramset_getstr(f.env(), set, id, buffer);
+  if (s == 0)
+    s = string_out(f.env(), id, buffer,
+                   [&](char *b) { return paramset_getstr(f.env(), set, id, b); });
   return f.finish(s);
 }
 
