@@ -21,6 +21,8 @@ namespace {
 const char *kFlag = "set";
 
 TEST(Dispatch, NullEnvironmentAnswersByShape) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(ZLVaddrows(nullptr, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr),
             1002);
@@ -47,6 +49,8 @@ TEST(Dispatch, NullEnvironmentAnswersByShape) {
   EXPECT_EQ(ZLVcloneprob(nullptr, nullptr, &status), nullptr);
   EXPECT_EQ(status, 1002);
   EXPECT_EQ(ZLVparamsetcreate(nullptr, nullptr), nullptr);  // no status pointer: nothing written
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(Dispatch, ProblemHandleMustNameItself) {

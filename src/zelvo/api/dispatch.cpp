@@ -1582,6 +1582,7 @@ static_assert(offsetof(ApiTable_qc_2, getqconstrname) == 7 * sizeof(void *));
 static_assert(offsetof(ApiTable_qc_2, getqconstrslack) == 8 * sizeof(void *));
 static_assert(offsetof(ApiTable_qc_2, getxqxax) == 9 * sizeof(void *));
 static_assert(offsetof(ApiTable_qc_2, qconstrslackfromx) == 10 * sizeof(void *));
+static_assert(sizeof(ApiTableSet) == 24 * sizeof(void *));
 
 extern "C" {
 

@@ -364,6 +364,7 @@ def gen_dispatch(ops):
                            if w in o.widths else
                            '')
     out = [l for l in out if l != '']
+    out.append('static_assert(sizeof(ApiTableSet) == 24 * sizeof(void *));')
     out.append('')
     out.append('extern "C" {')
     out.append('')
