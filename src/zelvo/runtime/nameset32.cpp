@@ -251,7 +251,7 @@ int oddutil_make_names(int64_t first, int64_t end, int32_t prefix, const char *c
     if (st != 0) return st;
   }
   *counter = base;
-  *length = (prefix == 'o' ? 3 : 1) + digits_of(base + (n > 0 ? n : 1)) + 1;
+  *length = (prefix == 'o' ? 3 : 1) + digits_of(base + n) + 1;
   return 0;
 }
 
