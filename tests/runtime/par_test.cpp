@@ -186,7 +186,13 @@ TEST_F(ParTest, TeamRunStartsNestedTasksOnChildren) {
     env_free_children(env, &kids);
     return 0;
   };
-  ASSERT_EQ(par_run_parallel(env_, &spec, fn, 3, 1), 0);
+  // The run gets the thread count of its task type.
+  ASSERT_EQ(zlvparams_set_int(env_, 1067, 3), 0);
+  int32_t mode = 0;
+  const int32_t n = par_threads_for(env_, 1, &mode);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(mode, 1);
+  ASSERT_EQ(par_run_parallel(env_, &spec, fn, n, par_is_deterministic(env_)), 0);
   EXPECT_DOUBLE_EQ(r.at_start, before);
   EXPECT_EQ(r.threads, 3u);
   EXPECT_EQ(r.idle, 2);
@@ -200,6 +206,46 @@ TEST_F(ParTest, TeamRunStartsNestedTasksOnChildren) {
   EXPECT_GE(dettime(), before + 2 * 3.0);
   EXPECT_EQ(env_->team_context, nullptr);
   EXPECT_EQ(env_->worker_nesting, 0);
+}
+
+// Borrowed threads run uncharged work: the environment's counter is the
+// dummy meanwhile, so its deterministic time does not move by the tasks.
+TEST_F(ParTest, TakeIdleThreadsDoesNotChargeTheWork) {
+  struct Seen {
+    double before = -1, after = -1;
+    int status = -1;
+    int dummy_during = 0;
+    std::atomic<int> ran{0};
+  } seen;
+  ParallelCall spec{nullptr, 0, &seen};
+  ParRunFn fn = [](ZLVENV *env, ParallelCall *s) -> int {
+    Seen *seen = static_cast<Seen *>(s->args);
+    detmt_get_dettime(env, &seen->before);
+    struct Job {
+      ZLVENV *env;
+      Seen *seen;
+    } job{env, seen};
+    MtTaskFn work = [](MtThread *, void *arg) {
+      Job *j = static_cast<Job *>(arg);
+      j->seen->ran.fetch_add(1);
+    };
+    MtTaskFn on_caller = [](MtThread *, void *arg) {
+      Job *j = static_cast<Job *>(arg);
+      j->seen->dummy_during = j->env->det->current == detmt_dummy_clock();
+      detclock_charge(j->env->det->current, 5 * kDetCountsPerTick);
+      j->seen->ran.fetch_add(1);
+    };
+    MtTask tasks[3] = {{on_caller, &job}, {work, &job}, {work, &job}};
+    seen->status = par_take_idle_threads(env, 3, tasks);
+    detmt_get_dettime(env, &seen->after);
+    return 0;
+  };
+  ASSERT_EQ(par_run_parallel(env_, &spec, fn, 3, 1), 0);
+  EXPECT_EQ(seen.status, 0);
+  EXPECT_EQ(seen.ran.load(), 3);
+  EXPECT_EQ(seen.dummy_during, 1);
+  EXPECT_LT(seen.after - seen.before, 0.001);  // only the lock steps of the call
+  EXPECT_EQ(par_take_idle_threads(env_, 1, nullptr), MT_NOT_ENOUGH_THREADS);  // no team
 }
 
 TEST_F(ParTest, ParticipatingTaskOnOwnEnvironmentRunsOnCaller) {
