@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -273,6 +276,27 @@ TEST(NameSet, LazyTableAndFindOrAdd) {
   EXPECT_EQ(nameset_find_or_add(A, t.s, "k9", &st), 3);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(nameset_find(t.s, "k9"), 3);
+}
+
+TEST(NameSet, ConcurrentLookupsBuildTheTableOnce) {
+  Set t(0);
+  ASSERT_EQ(nameset_add(A, t.s, 5000, nullptr), 0);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int k = 0; k < 4; ++k) {
+    threads.emplace_back([&t, &wrong, k] {
+      if (nameset_buildhash(A, t.s) != 0) ++wrong;
+      for (int32_t i = k; i < 5000; i += 97) {
+        char name[16];
+        std::snprintf(name, sizeof name, "x%d", i + 1);
+        if (nameset_find(t.s, name) != i) ++wrong;
+      }
+    });
+  }
+  for (auto &th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  ASSERT_NE(t.s->table, nullptr);
+  EXPECT_EQ(t.s->table->capacity, t.s->name_cap);
 }
 
 TEST(NameSet, AdoptReleaseExport) {
