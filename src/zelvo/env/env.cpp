@@ -42,8 +42,7 @@ constexpr int kParamAuxRootThreads = 2139;
 constexpr int kParamCloseFreesBlas = 1135;
 
 constexpr const char *kDefaultApiEncoding = "ISO-8859-1";
-// CPU-mask text of a child environment: no thread binding.
-constexpr const char *kChildCpuMask = "off";
+constexpr const char *kChildCpuMask = ZLVENV_CHILD_CPUMASK;
 
 // Parameters a child copies from its parent after its reset.
 constexpr int kChildCopiedParams[] = {kParamClockType, kParamRandomSeed, kParamParallel,

@@ -26,6 +26,8 @@ constexpr int32_t ZLVENV_MAGIC = 0x5A6C5665;
 constexpr int32_t ZLVENV_VERSION_NUMBER = 22010000;
 #define ZLVENV_VERSION_TEXT "22.1.0.0"
 #define ZLVENV_VERSION_IDENTIFIER "22.1.0.0 | 2022-03-09 | 1a383f8ce"
+// CPU-mask text child environments carry: no thread binding.
+#define ZLVENV_CHILD_CPUMASK "off"
 
 // No time limit (seconds) / no deterministic limit (raw tick units).
 constexpr double ZLV_NO_DEADLINE = 1e75;
