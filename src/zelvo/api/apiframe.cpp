@@ -1,6 +1,5 @@
 #include "zelvo/api/apiframe.h"
 
-#include <climits>
 
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/error.h"
@@ -19,6 +18,20 @@ ApiFrame::~ApiFrame() { release(); }
 
 int ApiFrame::enter(const void *object) {
   int r = api_check_env_lp(env_, object);
+  if (r == 1804 && (flags_ & API_ACCEPT_1804)) r = 0;
+  status_ = r;
+  return r;
+}
+
+int ApiFrame::enter_single(const void *problem) {
+  int r = api_check_env_single_lp(env_, problem);
+  if (r == 1804 && (flags_ & API_ACCEPT_1804)) r = 0;
+  status_ = r;
+  return r;
+}
+
+int ApiFrame::enter_data(const void *problem, ZLVLP **lp) {
+  int r = api_check_env_lp_exists(env_, problem, lp);
   if (r == 1804 && (flags_ & API_ACCEPT_1804)) r = 0;
   status_ = r;
   return r;
@@ -84,18 +97,7 @@ const int64_t *ApiFrame::widen(const int32_t *begins, int64_t n) {
   return copy;
 }
 
-int ApiFrame::narrow(int64_t v, int32_t *dst) {
-  if (v > INT32_MAX) {
-    *dst = INT32_MAX;
-    return 1810;
-  }
-  if (v < INT32_MIN) {
-    *dst = INT32_MIN;
-    return 1810;
-  }
-  *dst = static_cast<int32_t>(v);
-  return 0;
-}
+int ApiFrame::narrow(int64_t v, int32_t *dst) { return zlvsys_long_to_int(v, dst); }
 
 int32_t ApiFrame::narrow_result(int64_t v) { return error_check_int32(env_, v); }
 

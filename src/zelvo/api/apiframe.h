@@ -26,6 +26,13 @@ class ApiFrame {
   // Entry check (1002, 1806, 1804) with an optional object; 1804 counts as
   // passed for API_ACCEPT_1804 bodies. Returns the status (0 passed).
   int enter(const void *object = nullptr);
+  // Entry check of a body that changes a problem: 1009 for no problem and
+  // 1023 for a fixed-type problem take precedence over a pending 1804.
+  int enter_single(const void *problem);
+  // Entry check of a body that reads a problem: the problem that holds the
+  // data (the fixed form of a fixed-type problem) is stored in *lp; 1009
+  // when there is none.
+  int enter_data(const void *problem, ZLVLP **lp);
 
   // One caller string in the internal encoding; null with status() set on
   // failure (1235, 1810, 1001, then 1236 for a control character in the
