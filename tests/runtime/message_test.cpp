@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/error.h"
+#include "support/failalloc.h"
 #include "zelvo/runtime/zlvio.h"
 
 namespace fs = std::filesystem;
@@ -333,6 +335,59 @@ TEST_F(MessageTest, NumbersIgnoreCallerLocale) {
   message_printf(env_, env_->chnl_results, "%.2f %g\n", 1.5, 0.25);
   std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(texts(), Writes({"1.50 0.25\n"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of a destination, its stream and the log-file name can
+// fail; each failure gives 1001 and leaves nothing allocated.
+TEST(MessageMemory, FailedAllocationsLeakNothing) {
+  zelvo_test::FailAllocator fa;
+  int status = -1;
+  ZLVENV *env = env_construct(&status, 0, 1, nullptr, fa.get());
+  ASSERT_EQ(status, 0);
+  ASSERT_NE(env, nullptr);
+  char tmpl[] = "/tmp/zelvo_msgmem_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string log_path = std::string(tmpl) + "/m.log";
+  std::vector<std::pair<int, std::string>> log;
+  Sink sink{&log, 1};
+
+  auto sweep = [&](const char *what, const std::function<int()> &op,
+                   const std::function<void()> &undo) {
+    const int64_t base = fa.live();
+    int failures = 0;
+    for (int64_t k = 1;; ++k) {
+      fa.set_fail_at(fa.requests() + k);
+      int rc = op();
+      fa.set_fail_at(0);
+      if (rc == 0) {
+        undo();
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(rc, 1001) << what << " failing request " << k;
+      EXPECT_EQ(fa.live(), base) << what << " failing request " << k;
+      ASSERT_LT(k, 100);
+    }
+    EXPECT_GT(failures, 1) << what;
+    EXPECT_EQ(fa.live(), base) << what;
+  };
+  sweep(
+      "function destination",
+      [&] { return message_addfuncdest(env, env->chnl_warning, &sink, Sink::fn); },
+      [&] { EXPECT_EQ(message_delfuncdest(env, env->chnl_warning, &sink, Sink::fn), 0); });
+  sweep(
+      "log file", [&] { return message_setlogfilename(env, log_path.c_str(), "w"); },
+      [&] { EXPECT_EQ(message_setlogfilename(env, nullptr, nullptr), 0); });
+  for (ZLVCHNL *ch : {env->chnl_results, env->chnl_warning, env->chnl_error, env->chnl_log})
+    EXPECT_EQ(ch->first, nullptr);
+  env_close(&env);
+  EXPECT_EQ(fa.live(), 0);
+  std::error_code ec;
+  fs::remove_all(tmpl, ec);
 }
 
 }  // namespace
