@@ -183,7 +183,7 @@ int zlvio_open_stream(Allocator *allocator, ZLVENV *env, const char *path, const
     allocator = env->allocator;
   }
 
-  // Which source: see the order in the header comment of zlvio_open_stream.
+  // Which source: the order is given with the declaration.
   enum { SRC_NONE, SRC_FP, SRC_MEMORY, SRC_FUNCTION, SRC_DEVICE, SRC_PATH } src = SRC_NONE;
   if (func != nullptr) {
     src = fp != nullptr ? SRC_FP : memory != nullptr ? SRC_MEMORY : SRC_FUNCTION;

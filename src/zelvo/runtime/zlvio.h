@@ -124,12 +124,28 @@ void zlvio_free_record(Allocator *allocator, ZLVFILE **stream);
 
 // ---- stream object ----
 
+// Opens a stream on one source. With a caller function: the FILE if given,
+// else the memory block, else the function stream (writing text only).
+// Without one: the FILE, else the memory block, else the device, else the
+// path when non-empty; otherwise 1003. A null allocator means the
+// environment's. mode: for a path the fopen mode ('r' first reads); for a
+// device 'w' first writes. encoding: null for the platform default,
+// "no_encoding" for none, else a converter name (1235 when unknown).
+// compression: ZLVIO_COMPRESS_*; detection reads by content (bzip2, then
+// gzip, then plain) and writes a path by its suffix. A path that cannot be
+// read is retried with default_extension appended when it does not end with
+// it; with an environment the failure is reported on its error channel and
+// -1423 returned. Returns 0, 1001, 1003, 1004, 1235, 1422, 1423, -1423,
+// 1426, 1810 or 1811.
 int zlvio_open_stream(Allocator *allocator, ZLVENV *env, const char *path,
                       const void *memory, FILE *fp, ZlvioFunction func,
                       ZLVIODEV *device, const char *mode,
                       const char *default_extension, uint64_t memory_length,
                       void *func_handle, const char *encoding, int compression,
                       ZLVFILE **out);
+// Closes and releases the stream and clears *stream. Returns status when it
+// is nonzero, else the sticky error when it is an error code, else the
+// kind's close result (1426 for a failed file close).
 int zlvio_close_stream(Allocator *allocator, int status, ZLVFILE **stream);
 int zlvio_set_encoding(ZLVFILE *stream, const char *encoding);
 const char *zlvio_stream_encoding_name(ZLVFILE *stream);
