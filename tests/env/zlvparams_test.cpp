@@ -8,7 +8,6 @@
 #include <fstream>
 #include <limits>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -162,13 +161,17 @@ TEST(ParamCatalogue, SelectedRows) {
 TEST(ParamCatalogue, PublicHeaderMacrosMatchTable) {
   std::ifstream in(std::string(ZELVO_TEST_SOURCE_DIR) + "/../include/zelvo.h");
   ASSERT_TRUE(in.good());
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::regex def(R"(#define\s+(ZLV_?PARAM_\w+)\s+(\d+))");
   std::map<std::string, int> macros;
-  std::string text = ss.str();
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), def); it != std::sregex_iterator(); ++it)
-    macros[(*it)[1]] = std::stoi((*it)[2]);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string directive, name;
+    int number = 0;
+    if (!(words >> directive >> name) || directive != "#define") continue;
+    if (name.rfind("ZLV_PARAM_", 0) != 0 && name.rfind("ZLVPARAM_", 0) != 0) continue;
+    ASSERT_TRUE(words >> number) << line;
+    macros[name] = number;
+  }
   int n = 0;
   const ParamDescriptor *t = zlvparams_table(&n);
   size_t expected = 0;
