@@ -236,6 +236,14 @@ int append_plain(Allocator *a, NameSet *set, int32_t n, const char *const *names
 
 int add_defaults(Allocator *a, NameSet *set, int32_t n);
 
+// Uncleared array of n entries, sized through the overflow-checked sum.
+template <class T>
+T *alloc_n(Allocator *a, int64_t n) {
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, sizeof(T), n)) return nullptr;
+  return static_cast<T *>(zlvsys_malloc(a, bytes > 0 ? bytes : 1));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -266,10 +274,10 @@ int oddutil_default_names(Allocator *a, int64_t first, int64_t end, char ***name
   int st = oddutil_make_names(first, end, prefix, existing, &base, &slot);
   if (st != 0) return st;
   int64_t entries = n > min_entries ? n : min_entries;
-  uint64_t pb = 0;
-  int64_t bytes = (n * slot + 7) & ~int64_t{7};
-  if (!zlvsys_size_sum(&pb, 1, sizeof(char *), entries) || n > (INT64_MAX - 7) / (slot > 0 ? slot : 1))
+  uint64_t pb = 0, sb = 0;
+  if (!zlvsys_size_sum(&pb, 1, sizeof(char *), entries) || !zlvsys_size_sum(&sb, 1, slot, n))
     return 1001;
+  int64_t bytes = (n * slot + 7) & ~int64_t{7};
   *names = static_cast<char **>(zlvsys_malloc(a, pb > 0 ? pb : 1));
   *store = static_cast<char *>(zlvsys_malloc(a, bytes > 0 ? static_cast<size_t>(bytes) : 1));
   if (*names == nullptr || *store == nullptr) {
@@ -714,9 +722,9 @@ int nameset_chgnames(Allocator *a, NameSet *set, int32_t n, const int32_t *indic
     if (indices[k] < 0 || indices[k] >= set->count) return 1200;
 
   // Work arrays: new names, growing indices (sorted) and their growths.
-  const char **nn = static_cast<const char **>(zlvsys_malloc(a, sizeof(char *) * size_t(n)));
-  int32_t *gi = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(n)));
-  int64_t *gg = static_cast<int64_t *>(zlvsys_malloc(a, sizeof(int64_t) * size_t(n)));
+  const char **nn = alloc_n<const char *>(a, n);
+  int32_t *gi = alloc_n<int32_t>(a, n);
+  int64_t *gg = alloc_n<int64_t>(a, n);
   char *copies = nullptr;
   int st = 0;
   if (nn == nullptr || gi == nullptr || gg == nullptr) st = 1001;
@@ -781,7 +789,7 @@ int nameset_chgnames(Allocator *a, NameSet *set, int32_t n, const int32_t *indic
     bool any_null = false;
     for (int32_t j = 0; j < ng; ++j) any_null = any_null || set->names[gi[j]] == nullptr;
     if (any_null) {
-      null_off = static_cast<int64_t *>(zlvsys_malloc(a, sizeof(int64_t) * size_t(ng)));
+      null_off = alloc_n<int64_t>(a, ng);
       if (null_off == nullptr) st = 1001;
       for (int32_t j = 0; st == 0 && j < ng; ++j) {
         null_off[j] = 0;
@@ -1167,6 +1175,30 @@ int nameset_export(Allocator *a, NameSet **set, char ***names, char **store, int
   }
   nameset_free(a, set);
   return st;
+}
+
+// ---------------------------------------------------------------------------
+// Packing
+
+int nameset_pack(ZLVENV *env, NameSet *set, LpCompression *) {
+  if (set == nullptr) return 0;
+  Allocator *a = env_alloc(env);
+  if (set->count == 0) {
+    hash_free(a, &set->table);
+    return 0;
+  }
+  return 1811;
+}
+
+void nameset_unpack(ZLVENV *env, NameSet *set) {
+  if (set == nullptr) return;
+  uint64_t names = 0;
+  for (int32_t i = 0; i < set->count; ++i) {
+    ++names;
+    uintptr_t off = reinterpret_cast<uintptr_t>(set->names[i]);
+    set->names[i] = set->store + off;
+  }
+  detclock_charge(detmt_state_clock(env != nullptr ? env->det : nullptr), names);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 struct DetClock;
 struct HashTable;
+struct LpCompression;
 
 // Largest byte capacity of a store.
 constexpr int64_t NAMESET_MAX_BYTES = 9223372036799999999LL;
@@ -105,6 +106,16 @@ void nameset_release(Allocator *a, NameSet **set, char ***names, char **store, i
                      int32_t *name_cap, int32_t *count, int64_t *byte_cap, int64_t *used);
 int nameset_export(Allocator *a, NameSet **set, char ***names, char **store, int32_t *compact,
                    int32_t *name_cap, int32_t *count, int64_t *byte_cap, int64_t *used);
+
+// ---- packing for compression ----
+// Compacts the set, turns the name pointers into offsets from the start of
+// the store, zero-fills the free tail and offers the store to the problem's
+// compression record; the lookup table is freed. An empty set only loses
+// its table. The store compressor is not available in this build: a
+// non-empty set answers 1811 and is left unchanged.
+int nameset_pack(ZLVENV *env, NameSet *set, LpCompression *record);
+// Turns the offsets back into pointers once the store has been restored.
+void nameset_unpack(ZLVENV *env, NameSet *set);
 
 // ---- default names ----
 // Numbering step: the base goes to *counter (the largest default-form

@@ -59,8 +59,7 @@ int sparse_dvec_alloc(ZLVENV *env, DenseIndexedVec *v, int32_t dim) {
       !zlvsys_size_sum(&vb, 1, sizeof(double), dim))
     return 1001;
   v->indices = static_cast<int32_t *>(zlvsys_malloc(a, ib > 0 ? ib : 1));
-  v->values = static_cast<double *>(zlvsys_calloc(a, dim > 0 ? static_cast<size_t>(dim) : 1,
-                                                  sizeof(double)));
+  v->values = static_cast<double *>(zlvsys_calloc(a, 1, vb > 0 ? vb : sizeof(double)));
   if (v->indices == nullptr || v->values == nullptr) {
     zlvsys_free(a, &v->indices);
     zlvsys_free(a, &v->values);
