@@ -1,0 +1,379 @@
+// The problem object: the problem record ZLVLP, its column-wise model data
+// LpData, the solution, basis and simplex work records hung on it, and the
+// operations that build, copy, scale, permute and free problems.
+//
+// Records of subsystems that attach data to a problem are reached through
+// forward-declared pointers; their owners define them.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/sparse.h"
+
+struct Allocator;
+struct DetClock;
+struct NameSet;
+
+// Records owned by other subsystems (defined by their owners).
+struct AnnotationSet;
+struct ProtectedVars;
+struct PoolRecord;
+struct SolutionPool;
+struct LuFactor;
+struct PrimalSimplexWork;
+struct QpSimplexState;
+struct ConflictBlock;
+struct DualSimplexWork;
+struct RowwiseMatrix;
+struct PresolveState;
+struct ReformulationRecord;
+struct MipData;
+struct CloneLink;
+struct BarrierModel;
+struct QpBlock;
+struct ObjectiveScale;
+struct SiftState;
+struct MultiObjData;
+struct QConstrBlock;
+struct LinearisationRecord;
+struct BendersPartition;
+struct ObjectiveSet;
+struct DisableList;
+struct CutBlock;
+struct SosRecord;
+struct GconstrBlock;
+struct IndicatorSet;
+struct ChangeCache;
+struct BasisPositionMap;
+
+// Problem types.
+constexpr int32_t ZLV_PROB_LP = 0;
+constexpr int32_t ZLV_PROB_MILP = 1;
+constexpr int32_t ZLV_PROB_FIXEDMILP = 3;
+constexpr int32_t ZLV_PROB_NODELP = 4;
+constexpr int32_t ZLV_PROB_QP = 5;
+constexpr int32_t ZLV_PROB_MIQP = 7;
+constexpr int32_t ZLV_PROB_FIXEDMIQP = 8;
+constexpr int32_t ZLV_PROB_NODEQP = 9;
+constexpr int32_t ZLV_PROB_QCP = 10;
+constexpr int32_t ZLV_PROB_MIQCP = 11;
+constexpr int32_t ZLV_PROB_NODEQCP = 12;
+constexpr int32_t ZLV_PROB_FIXEDMIQCP = 13;
+
+// Object kind of a problem in the environment's object list.
+constexpr int32_t ZLV_OBJ_PROBLEM = 1;
+
+// Internal status codes of the loading path (never leave the library).
+constexpr int ZLV_INTERR_HOLDER = 9020;    // holder does not hold the current array
+constexpr int ZLV_INTERR_CAPACITY = 9021;  // capacity not positive
+constexpr int ZLV_INTERR_RANGECOLS = 9023; // range columns do not fit
+
+// Conflict refiner arrays: four arrays and the record.
+struct ConflictArrays {
+  void *array[4];
+};
+
+// Cardinality set copied with ZLVPcopycardset.
+struct CardinalitySet {
+  int32_t count;
+  int32_t word;
+  void *data;
+};
+
+// Basis record: statuses, values and pricing norms of a basis. A basis
+// exists when both status arrays are present; each pair below is present or
+// absent together.
+struct BasisRecord {
+  int32_t *cstat;        // per structural column
+  int32_t *rstat;        // per row
+  double *x;             // column primal values
+  double *rowval;        // row values (slacks)
+  double *dj;            // reduced costs
+  double *pi;            // dual values
+  int32_t count;
+  void *aux[3];
+  double *pcnorm;        // primal pricing norms, columns
+  double *prnorm;        // primal pricing norms, rows
+  int32_t norm_word;
+  double *dnorm;         // dual pricing norms, per row
+  int32_t *rowint;       // an int32 per row
+  int32_t last_word;
+};
+
+// Sparse list of (index, value) pairs kept with a solution. Its arrays are
+// allocated on first use; `capacity` is the room it was initialised for.
+struct IndexValueList {
+  int32_t count;
+  int32_t capacity;
+  int32_t *index;
+  double *value;
+};
+
+// Solution record. All arrays except the index lists and the per-constraint
+// vectors live in one block.
+struct SolutionRecord {
+  void *block;
+  int32_t flag2;         // cleared by load_clear_solution_flag2
+  int32_t available;     // solution-available flag
+  int32_t reset_word;    // reset to 0 at set-up
+  int32_t method;        // method code of the optimiser that produced it
+  int32_t pfeas;         // primal-feasible flag (per-solve scalar, reset to 0)
+  int32_t dfeas;         // dual-feasible flag (per-solve scalar, reset to 0)
+  int64_t lscalar[10];   // per-solve 64-bit scalars, reset to 0
+  int32_t minus_one;     // reset to -1
+  double dscalar[5];     // reset to 0
+  // Pointers into the block.
+  int32_t *icol;         // per internal column
+  double *dcol;          // per internal column
+  double *drow[5];       // per row
+  int32_t *irow;         // per row; absent for barrier-style solutions
+  double *colarr;        // of column capacity (barrier, relaxation, multi-objective)
+  double *rowarr;        // of rows
+  double *extra[4];      // further arrays of other methods
+  int32_t count_word;
+  void *owned;           // owned array
+  BasisPositionMap *posmap;
+  IndexValueList plist;  // primal superbasic list; room column capacity + 2 x rows
+  IndexValueList dlist;  // dual superbasic list; room rows
+  SparseVec *qcvec;      // one per quadratic constraint
+  int32_t qcvec_count;
+};
+
+// Simplex work record.
+struct SimplexWork {
+  int32_t size;
+  int32_t *icol;         // per internal column
+  int32_t valid;
+  int32_t valid2;
+  double *drow;          // per row
+  int64_t counter[4];
+  double sum[2];
+  int32_t index[4];      // three indices and a fourth reset to -1
+  double value;          // caller-given
+  double feas_tol;       // tolerances the work was built with
+  double opt_tol;
+  double markowitz;
+  double tol1;           // 1e-8
+  double tol2;           // 1e-7 unless kept
+  DenseIndexedVec vec;   // over the rows
+  int32_t *ia;           // arrays of the record's size
+  int32_t *ib;
+  double *da;
+  double *db;
+  double *dc;
+  int32_t *ic;
+};
+
+// Column-wise model data.
+struct LpData {
+  char *name;
+  int32_t rows;
+  int32_t cols;
+  int32_t rowcap;
+  int32_t colcap;
+  int64_t nzcap;
+  int32_t objsen;            // 1 minimise, -1 maximise
+  double *obj;               // [colcap]
+  ObjectiveSet *objset;
+  double *rhs;               // [rowcap]
+  char *sense;               // [rowcap]
+  NameSet *rownames;         // default letter 'c'
+  NameSet *colnames;         // default letter 'x'
+  void *reserved_a[2];
+  int64_t *matbeg;           // [colcap]
+  int32_t *matcnt;           // [colcap]
+  int32_t *matind;           // [nzcap]
+  double *matval;            // [nzcap]
+  double *lb;                // [colcap]
+  double *ub;                // [colcap]
+  double *rngval;            // [rowcap] or null
+  DisableList *disable;
+  char *ctype;               // [colcap] or null
+  CutBlock *usercuts;
+  CutBlock *lazycons;
+  SosRecord *sos;
+  GconstrBlock *gconstr;
+  IndicatorSet *indset;
+  int32_t *rowsym;           // [rows]
+  int32_t *colsym;           // [working columns]
+  int32_t wcols;             // structural + range columns
+  int32_t icols;             // working + slack columns
+  int32_t icols_art;         // internal + artificial columns
+  int32_t reserve_cols;
+  int32_t slacks_built;
+  int32_t nonc_count;        // column types other than 'C'
+  int32_t structure_class;   // -1 until computed
+  int64_t *matend;           // [colcap]
+  double *lb2;               // [colcap] second bound pair
+  double *ub2;
+  int32_t *slack_rows;       // [rowcap] row of each internal column past the working ones
+  double *slack_coef;        // [rowcap]
+  int32_t scale_mode;        // -1 none, -2 not needed, 0 or 1
+  double *act_rowscale;      // equal to the stored factors while scaled
+  double *act_colscale;
+  double min_rowscale;
+  double min_colscale;
+  double *rowscale;          // [rowcap]
+  double *colscale;          // [colcap]
+  double row_growth;         // parameter 1033 at construction
+  double col_growth;         // parameter 1005 at construction
+  double objoffset;
+  int64_t one_a;             // each 1 at construction
+  int64_t one_b;
+  int32_t one_c;
+  double tol[4];             // hidden parameters 1050, 1049, 1050, 1049
+  ChangeCache *cache;
+};
+
+// The problem record. Its first five fields have the layout of an
+// EnvListNode so that the problem links into the environment's object list
+// directly.
+struct zlvlp {
+  ZLVLP *self;               // validity mark
+  ZLVENV *root_env;
+  int32_t kind;              // ZLV_OBJ_PROBLEM
+  EnvListNode *prev;
+  EnvListNode *next;
+  ZLVLP *owner;              // owner of the cardinality data
+  ZLVLP *self2;
+  void *reserved_w;
+  int32_t solstat;
+  int32_t probtype;
+  AnnotationSet *dannot;
+  AnnotationSet *lannot;
+  LpData *lpdata;
+  BasisRecord *basis;
+  ProtectedVars *protected_vars;
+  SolutionRecord *solution;
+  PoolRecord *pool_rec;
+  SolutionPool *solnpool;
+  LuFactor *factor;
+  SimplexWork *simplex;
+  PrimalSimplexWork *primal;
+  QpSimplexState *qpsimplex;
+  ConflictArrays *conflict_arrays;
+  ConflictBlock *conflict_block;
+  DualSimplexWork *dual;
+  RowwiseMatrix *rowwise;
+  PresolveState *presolve;
+  int32_t mode_word;
+  ReformulationRecord *attach_head;
+  ReformulationRecord *attach_tail;
+  MipData *mipdata;
+  PoolRecord *pool_rec2;
+  ZLVLP *fixed_form;
+  ZLVLP *presolved;
+  CloneLink *clone_link;
+  BarrierModel *barrier;
+  QpBlock *qpdata;
+  ObjectiveScale *objscale;
+  SiftState *sifting;
+  MultiObjData *multiobj;
+  QConstrBlock *qcdata;
+  ZLVLP *nodeqcp;
+  CardinalitySet *cardset;
+  int32_t card_word;
+  LinearisationRecord *linearisation;
+  ZLVLP *indefqp;
+  BendersPartition *benders;
+  GenericCallback own_callback;   // function, context mask, handle
+  GenericCallback *active_callback;
+  void *modelasst_func;           // model-assistance callback
+  void *modelasst_handle;
+  int32_t record_word;
+};
+
+// Views of a problem as a list node (the layouts agree).
+inline EnvListNode *load_list_node(ZLVLP *lp) { return reinterpret_cast<EnvListNode *>(lp); }
+
+// ---- Construction and release ------------------------------------------
+ZLVLP *load_problem_from_arrays(ZLVENV *env, int *status, char **name, int32_t n, int32_t m,
+                                int32_t objsen, double **obj, double **rhs, char **sense,
+                                int64_t **matbeg, int32_t **matcnt, int32_t **matind,
+                                double **matval, double **lb, double **ub, double **rngval,
+                                NameSet **colnames, NameSet **rownames, int32_t colcap,
+                                int32_t rowcap, int64_t nzcap, char **ctype);
+ZLVLP *load_createprob(ZLVENV *env, int *status, const char *name);
+void load_free_problem_data(ZLVENV *env, ZLVLP **lpp, int release);
+void load_freeprob(ZLVENV *env, ZLVLP **lpp);
+void load_free_presolve_link(ZLVENV *env, ZLVLP *lp);
+void load_free_nodeqcp(ZLVENV *env, ZLVLP *lp);
+void load_free_fixed_form(ZLVENV *env, ZLVLP *lp);
+void load_free_indefqp(ZLVENV *env, ZLVLP *lp);
+void load_free_symmetry_arrays(ZLVENV *env, ZLVLP *lp);
+void load_release_solve_data(ZLVENV *env, ZLVLP *lp);
+
+// ---- Copies ---------------------------------------------------------------
+// Spare room added to each capacity when a model is re-loaded; a copy made
+// with zero room has capacities equal to its sizes.
+struct LoadGrowthRoom {
+  int32_t rows;
+  int32_t cols;
+  int64_t nzs;
+};
+ZLVLP *load_copy_model(ZLVENV *env, ZLVLP *src, int *status);
+ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room, int *status);
+ZLVLP *load_cloneprob(ZLVENV *env, ZLVLP *lp, int *status);
+ZLVLP *load_clone_problem_for_node(ZLVENV *env, ZLVLP *src, int32_t keep_callback, int *status);
+int load_copy_scaling(ZLVENV *env, ZLVLP *dst, ZLVLP *src);
+void load_swap_problems(ZLVENV *env, ZLVLP *a, ZLVLP *b);
+
+// ---- Scaling ----------------------------------------------------------------
+void load_scale(ZLVENV *env, ZLVLP *lp, int32_t mode);
+void load_prepare_for_change(ZLVENV *env, ZLVLP *lp);
+void load_discard_scaling(ZLVENV *env, ZLVLP *lp);
+int load_unscale(ZLVENV *env, ZLVLP *lp);
+int load_has_scale_factors(const ZLVLP *lp);
+void load_scale_matrix(ZLVLP *lp, DetClock *clock);
+void load_unscale_matrix(ZLVLP *lp, DetClock *clock);
+void load_scale_vectors(ZLVLP *lp, DetClock *clock);
+void load_unscale_vectors(ZLVLP *lp, DetClock *clock);
+
+// ---- Permutation, names and other utilities --------------------------------
+int load_permute(ZLVENV *env, ZLVLP *lp);
+void load_perturb_data(ZLVENV *env, ZLVLP *lp);
+int load_copynettolp(ZLVENV *env, ZLVLP *lp, ZLVNET *net);
+int load_cleanup(ZLVENV *env, ZLVLP *lp, double tolerance);
+void load_update_probtype(ZLVLP *lp);
+void load_structure_class(ZLVLP *lp);
+void load_reset_structure_class(ZLVLP *lp);
+void load_get_refactor_interval(ZLVENV *env, int32_t *interval, int32_t *automatic);
+void stubs_discard_advanced_start(ZLVENV *env, ZLVLP *lp);
+int load_colnames_set(ZLVENV *env, ZLVLP *lp);
+int load_rownames_set(ZLVENV *env, ZLVLP *lp);
+
+// ---- Solution, basis and simplex work records ------------------------------
+int load_set_solution(ZLVENV *env, ZLVLP *lp, int32_t method);
+void load_free_solution_arrays(ZLVENV *env, ZLVLP *lp);
+int load_copy_solution(ZLVENV *env, ZLVLP *dst, ZLVLP *src);
+void load_copy_solution_scalars(SolutionRecord *dst, const SolutionRecord *src);
+void load_mark_solution_valid(ZLVLP *lp);
+void load_clear_solution_valid(ZLVLP *lp);
+void load_copy_solution_valid(ZLVLP *lp, const SolutionRecord *src);
+void load_clear_solution_flag2(ZLVLP *lp);
+void load_clear_solstat(ZLVLP *lp);
+int load_alloc_basis(ZLVENV *env, ZLVLP *lp);
+void load_free_basis(ZLVENV *env, ZLVLP *lp);
+int load_grow_basis_arrays(ZLVENV *env, BasisRecord *basis, int32_t old_cols, int32_t old_rows,
+                           int32_t new_cols, int32_t new_rows);
+void load_free_presolve_and_basis(ZLVENV *env, ZLVLP *lp);
+int load_set_simplex_data(ZLVENV *env, ZLVLP *lp, int32_t size, double value);
+void load_free_simplex_arrays(ZLVENV *env, ZLVLP *lp);
+void load_invalidate_simplex_work(ZLVLP *lp);
+void load_invalidate_simplex_work_aux(ZLVLP *lp);
+void load_free_protected(ZLVENV *env, ZLVLP *lp);
+void load_free_conflict_arrays(ZLVENV *env, ZLVLP *lp);
+void load_free_conflict_record(ZLVENV *env, ConflictArrays **record);
+
+// ---- Internal column layout and capacity ------------------------------------
+int load_build_range_columns(ZLVENV *env, ZLVLP *lp);
+int load_build_column_ends(ZLVENV *env, ZLVLP *lp);
+int load_build_slack_list(ZLVENV *env, ZLVLP *lp);
+void load_drop_internal_columns(ZLVLP *lp, int32_t adjustment);
+void load_invalidate_slack_list(ZLVLP *lp);
+int load_grow_capacity(ZLVENV *env, ZLVLP *lp, double **obj, double **rhs, char **sense,
+                       int64_t **matbeg, int32_t **matcnt, int32_t **matind, double **matval,
+                       double **lb, double **ub, double **rngval, char **ctype, int32_t colcap,
+                       int32_t rowcap, int64_t nzcap, int64_t qp_value);
