@@ -161,4 +161,20 @@ TEST_F(Uset, EncodedParameterAndDefaults) {
   for (int x : save.value) EXPECT_EQ(x, 0);
 }
 
+// Through the exported functions: a fixed parameter can no longer be read
+// or written; unknown numbers and names keep their codes.
+TEST_F(Uset, PublicCallsRefuseFixedParameters) {
+  ZLVINT v = 0;
+  if (ZLVgetintparam(env, 1067, &v) == 1811) GTEST_SKIP() << "public parameter operations absent";
+  ASSERT_EQ(ZLVsetintparam(env, 1067, 2), 0);
+  ASSERT_EQ(zlvparams_fixparam(env, 1067), 0);
+  EXPECT_EQ(ZLVsetintparam(env, 1067, 4), 1013);
+  EXPECT_EQ(ZLVgetintparam(env, 1067, &v), 1013);
+  EXPECT_EQ(zlvparams_get_int(env, 1067, &v), 0);
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(ZLVsetintparam(env, 1011, 0), 1013);
+  int id = 0;
+  EXPECT_EQ(ZLVgetparamnum(env, "ZLVPARAM_NoSuchThing", &id), 1028);
+}
+
 }  // namespace
