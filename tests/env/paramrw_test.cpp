@@ -148,13 +148,28 @@ TEST_F(ParamFile, WrittenForms) {
   zlvparams_set_dbl(env, 1014, 0.1);
   zlvparams_set_long(env, 1020, 12);
   zlvparams_set_int(env, 1067, 2);
-  zlvparams_set_str(env, 1144, "badmask");  // a child's value: not written
   ASSERT_EQ(paramrw_writeparam(env, file.c_str()), 0);
   EXPECT_EQ(slurp(file),
             "ZELVO Parameter File Version 22.1.0.0\n"
             "ZLVPARAM_Threads                                 2\n"
             "ZLVPARAM_Simplex_Limits_Iterations               12\n"
             "ZLVPARAM_Simplex_Tolerances_Optimality           0.10000000000000001\n");
+  // A child's CPU mask is its own, not a setting to pass on.
+  int status = 0;
+  ZLVENV *child = env_open_child(env, 0, &status);
+  ASSERT_NE(child, nullptr);
+  zlvparams_set_int(child, 1067, 2);
+  ZLVPARAMSET *set = nullptr;
+  ASSERT_EQ(paramrw_nondefault_set(child, 0, nullptr, &set), 0);
+  EXPECT_EQ(paramset_contains(set, 1144), 0);
+  EXPECT_EQ(paramset_contains(set, 1067), 1);
+  paramset_free(child, &set);
+  env_unlink_child(env, &child);
+  ASSERT_EQ(zlvparams_set_str(env, 1144, ZLVENV_CHILD_CPUMASK), 0);
+  ASSERT_EQ(paramrw_nondefault_set(env, 0, nullptr, &set), 0);
+  EXPECT_EQ(paramset_contains(set, 1144), 1);  // the caller's own choice
+  paramset_free(env, &set);
+  zlvparams_set_str(env, 1144, "auto");
   // Infinite values cannot be written while data checking is on.
   zlvparams_set_dbl(env, 1026, HUGE_VAL);
   EXPECT_EQ(paramrw_writeparam(env, file.c_str()), 0);

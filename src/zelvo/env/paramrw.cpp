@@ -346,8 +346,9 @@ int paramrw_nondefault_set(ZLVENV *env, int exclude_count, const int *exclude_id
       default: {
         char v[PARAM_STR_SIZE];
         zlvparams_get_str(env, id, v);
-        // Child environments carry this value; it is not a user setting.
-        if (id == ID_CPUMASK && std::strcmp(v, "badmask") == 0) break;
+        // The value child environments carry is not a user setting.
+        if (id == ID_CPUMASK && env->parent != nullptr && std::strcmp(v, ZLVENV_CHILD_CPUMASK) == 0)
+          break;
         rc = paramset_addstr(env, set, id, v);
         break;
       }
