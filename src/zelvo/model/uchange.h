@@ -67,7 +67,68 @@ int uchange_copylp(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int32_t o
                    const double *rngval, const char *const *colname,
                    const char *const *rowname);
 
+// ---- Rollback of additions ------------------------------------------------------------
+// Remove the structural columns (rows) from keep on, which must be the last
+// ones added to the model (nothing pending in the cache is touched). Used to
+// undo a failed addition.
+int uchange_truncate_cols(ZLVENV *env, ZLVLP *lp, int32_t keep);
+int uchange_truncate_rows(ZLVENV *env, ZLVLP *lp, int32_t keep);
+
 // ---- Deletion, changes, names and bounds ------------------------------------------
-// (declared by the owner of uchange_del.cpp and uchange_chg.cpp)
+// Deletion (uchange_del.cpp). Ranges are inclusive; a delete set holds one
+// int per row (column), 1 marking deletion, and is rewritten into the
+// old-to-new index map (-1 for deleted items). The public forms synchronise
+// the change cache first; the cores work on a synchronised problem.
+int uchange_delrows(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+int uchange_delcols(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+int uchange_delsetrows(ZLVENV *env, ZLVLP *lp, int32_t *delstat);
+int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat);
+void uchange_delrows_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+void uchange_delrows_nosync(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+void uchange_delcols_nosync(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+
+// Names and objective (uchange_chg.cpp).
+int uchange_chgprobname(ZLVENV *env, ZLVLP *lp, const char *name);
+int uchange_copyobjname(ZLVENV *env, ZLVLP *lp, const char *name);
+int uchange_chgrowname(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                       const char *const *names);
+int uchange_chgcolname(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                       const char *const *names);
+int uchange_chgname(ZLVENV *env, ZLVLP *lp, int key, int32_t index, const char *name);
+int uchange_delnames(ZLVENV *env, ZLVLP *lp);
+int uchange_chgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                   const double *values);
+int uchange_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                      const double *values);
+int uchange_setobjoffset(ZLVENV *env, ZLVLP *lp, double offset);
+int uchange_chgobjoffset(ZLVENV *env, ZLVLP *lp, double offset);
+int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense);
+int uchange_replace_objective(ZLVENV *env, ZLVLP *lp);
+int uchange_objective_to_presolved(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                   const double *values);
+// Overwrites the bounds of columns 0 .. n-1 (either array may be null); no
+// checks, no invalidation.
+void uchange_copybounds(ZLVLP *lp, int32_t n, const double *lb, const double *ub,
+                        DetClock *clock);
+
+// Right-hand sides, senses, ranges and coefficients (uchange_chg.cpp).
+int uchange_chgrhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                   const double *values);
+int uchange_chgsense(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                     const char *senses);
+int uchange_chgrngval(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                      const double *values);
+// Row -1 addresses the objective (column -1 the offset), column -1 the
+// right-hand side and column -2 the range value of row i.
+int uchange_chgcoef(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t j, double value);
+int uchange_chgcoeflist(ZLVENV *env, ZLVLP *lp, int64_t cnt, const int32_t *rowind,
+                        const int32_t *colind, const double *values);
+
+// Bounds (uchange_chg.cpp): kinds 'L', 'U', 'B'.
+int uchange_chgbds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, const char *lu,
+                   const double *bd);
+int uchange_tightenbds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                       const char *lu, const double *bd);
 
 // ---- end of deletion, changes, names and bounds -----------------------------------
