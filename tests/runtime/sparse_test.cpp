@@ -7,6 +7,7 @@
 
 #include "support/failalloc.h"
 #include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -237,6 +238,63 @@ TEST(SparseVec, StorageAndSmallOps) {
   long double y[2] = {0.0L, 1.0L};
   sparse_vec_axpy_into_ext(y, &d, &clk, 1.0 / 3.0);
   EXPECT_EQ(y[1], static_cast<long double>(1.0 / 3.0) * 3.0L + 1.0L);
+}
+
+// Two structural columns over three rows, and slack columns for rows 0
+// (<=, +1) and 2 (>=, -1).
+struct Matrix {
+  int64_t beg[2] = {0, 3};
+  int64_t end[2] = {2, 5};  // a gap after column 0
+  int32_t ind[5] = {0, 2, -7, 1, 2};
+  double val[5] = {1.5, 2.0, 0.0, -1.0, 4.0};
+  int32_t srow[2] = {0, 2};
+  double scoef[2] = {1.0, -1.0};
+  LpData d{};
+  ZLVLP lp{};
+  Matrix() {
+    d.wcols = 2;
+    d.matbeg = beg;
+    d.matend = end;
+    d.matind = ind;
+    d.matval = val;
+    d.slack_rows = srow;
+    d.slack_coef = scoef;
+    lp.lpdata = &d;
+  }
+};
+
+TEST(SparseVec, ColumnViewsOfTheWorkingMatrix) {
+  Matrix m;
+  SparseVec c{};
+  sparse_get_column(&m.lp, 1, &c);
+  EXPECT_EQ(c.count, 2);
+  EXPECT_EQ(c.indices, m.ind + 3);
+  sparse_get_column(&m.lp, 2, &c);  // the structural count: first slack column
+  EXPECT_EQ(c.count, 1);
+  EXPECT_EQ(c.indices[0], 0);
+  EXPECT_EQ(c.values[0], 1.0);
+  sparse_get_column(&m.lp, 3, &c);
+  EXPECT_EQ(c.indices[0], 2);
+  EXPECT_EQ(c.values[0], -1.0);
+
+  // -(2 col0 + 1 col1 + 3 slack(row 2)): row 2 is shared by all three.
+  SVec in({0, 1, 3}, {2.0, 1.0, 3.0});
+  SVec out({}, {});
+  out.idx.resize(3);
+  out.val.resize(3);
+  out.v.indices = out.idx.data();
+  out.v.values = out.val.data();
+  int32_t marker[3] = {0, 0, 0};
+  DetClock clk{};
+  sparse_columns_combine(&m.lp, &out.v, &in.v, marker, &clk);
+  EXPECT_EQ(out.indices(), (std::vector<int32_t>{0, 2, 1}));
+  EXPECT_EQ(out.values(), (std::vector<double>{-3.0, -(4.0 + 4.0 - 3.0), 1.0}));
+  EXPECT_EQ(std::vector<int32_t>(marker, marker + 3), (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ(clk.count, 4u * 4 + 2u * 3 + 4u * 3);  // slack entries are not counted as visited
+  SVec none({}, {});
+  sparse_columns_combine(&m.lp, &out.v, &none.v, marker, &clk);
+  EXPECT_EQ(out.v.count, 0);
+  EXPECT_EQ(clk.count, 34u);
 }
 
 }  // namespace
