@@ -141,6 +141,46 @@ TEST(Sort, MembersOrderKeysAndCarryPayloads) {
   }
 }
 
+struct KeyPay {
+  int32_t key;
+  int32_t pay;
+};
+int cmp_keypay(const void *a, const void *b) {
+  int32_t x = static_cast<const KeyPay *>(a)->key, y = static_cast<const KeyPay *>(b)->key;
+  return (x > y) - (x < y);
+}
+
+// The typed and index members arrange equal keys exactly as the record sort
+// does: one algorithm, whatever the element representation.
+TEST(Sort, TypedIndexAndRecordMembersAgreeOnTieOrder) {
+  std::mt19937 rng(21);
+  for (int n : {4, 9, 64, 499, 500, 777, 3000}) {
+    for (int asc = 0; asc < 2; ++asc) {
+      std::vector<int32_t> keys(n), pay(n), idx(n);
+      std::vector<KeyPay> rec(n);
+      for (int i = 0; i < n; ++i) {
+        keys[i] = int32_t(rng() % 9);
+        pay[i] = idx[i] = i;
+        rec[i] = {asc ? keys[i] : -keys[i], i};
+      }
+      std::vector<int32_t> k2 = keys;
+      DetClock clk{};
+      if (asc) {
+        sort_int_int_asc(n, k2.data(), pay.data(), &clk);
+        sort_idx_by_int_asc(n, keys.data(), idx.data(), &clk);
+      } else {
+        sort_int_int_desc(n, k2.data(), pay.data(), &clk);
+        sort_idx_by_int_desc(n, keys.data(), idx.data(), &clk);
+      }
+      sort_generic(rec.data(), n, sizeof(KeyPay), cmp_keypay, &clk);
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(pay[i], rec[i].pay) << n << " " << asc << " " << i;
+        ASSERT_EQ(idx[i], rec[i].pay) << n << " " << asc << " " << i;
+      }
+    }
+  }
+}
+
 TEST(Sort, PairMemberBreaksTiesBySecondKey) {
   double a[] = {2, 2, 1}, b[] = {5, 1, 9};
   int32_t p[] = {0, 1, 2};

@@ -6,6 +6,7 @@
 #include "zelvo/runtime/sort.h"
 
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "zelvo/runtime/detmt.h"
@@ -74,18 +75,151 @@ inline void swap_all(int64_t p, int64_t q, Ps *...arrays) {
   (swap_at(arrays, p, q), ...);
 }
 
-// Single-key sort of keys with payload arrays; Desc selects the order.
+// The same algorithm on a policy that can hold one element aside: the
+// element being inserted (Shell sort) or sifted (heap sort) stays in a
+// temporary while the others move, instead of being swapped step by step.
+// Every comparison is the one the swap form makes, in the same order, so
+// the arrangement of equal keys is identical.
+//   P::after(x, y), P::notbefore(x, y)     positions x and y
+//   P::save(p)                             takes position p aside
+//   P::saved_after(y), P::saved_notbefore(y), P::after_saved(x)
+//   P::move(from, to), P::restore(to)
+template <class P>
+inline void sift_hole(P &pol, int64_t k, int64_t last) {
+  // The element of position k is aside; k is a hole.
+  int64_t c = 2 * k;
+  if (k == 0) {
+    // Position 0's first candidate is itself, so its only real child is 1.
+    if (last < 1 || pol.saved_after(1) || pol.saved_notbefore(1)) {
+      pol.restore(0);
+      return;
+    }
+    pol.move(1, 0);
+    k = 1;
+    c = 2;
+  }
+  while (c <= last) {
+    if (c != last && !pol.after(c, c + 1)) c = c + 1;
+    if (pol.saved_notbefore(c)) break;
+    pol.move(c, k);
+    k = c;
+    c = 2 * k;
+  }
+  pol.restore(k);
+}
+
+template <class P>
+inline void sort_held(int64_t n, uint64_t work_per_elem, DetClock *clock, P &pol) {
+  if (n <= 1) return;
+  if (n == 2) {
+    if (pol.after(0, 1)) pol.swap(0, 1);
+    return;
+  }
+  if (n == 3) {
+    if (pol.after(0, 1)) pol.swap(0, 1);
+    if (pol.after(1, 2)) {
+      pol.swap(1, 2);
+      if (pol.after(0, 1)) pol.swap(0, 1);
+    }
+    return;
+  }
+  if (n < kHeapSortFrom) {
+    for (int64_t g = n / 2; g > 0; g /= 2) {
+      for (int64_t i = g; i < n; ++i) {
+        int64_t j = i - g;
+        if (!pol.after(j, i)) continue;
+        pol.save(i);
+        int64_t p = i;
+        do {
+          pol.move(j, p);
+          p = j;
+          j -= g;
+        } while (j >= 0 && pol.after_saved(j));
+        pol.restore(p);
+      }
+    }
+  } else {
+    for (int64_t k = n / 2; k >= 0; --k) {
+      pol.save(k);
+      sift_hole(pol, k, n - 1);
+    }
+    for (int64_t last = n - 1; last > 0;) {
+      // Swap 0 and last, then sift the former last element down from 0.
+      pol.save(last);
+      pol.move(0, last);
+      --last;
+      sift_hole(pol, 0, last);
+    }
+  }
+  detclock_charge(clock, work_per_elem * static_cast<uint64_t>(n));
+}
+
+// Key array with payload arrays; Desc selects the order.
+template <bool Desc, class K, class... Ps>
+struct KeyPolicy {
+  K *keys;
+  std::tuple<Ps *...> pay;
+  K tk;
+  std::tuple<Ps...> tp;
+
+  static bool gt(const K &a, const K &b) { return Desc ? a < b : a > b; }
+  static bool ge(const K &a, const K &b) { return Desc ? a <= b : a >= b; }
+  bool after(int64_t x, int64_t y) const { return gt(keys[x], keys[y]); }
+  bool saved_after(int64_t y) const { return gt(tk, keys[y]); }
+  bool saved_notbefore(int64_t y) const { return ge(tk, keys[y]); }
+  bool after_saved(int64_t x) const { return gt(keys[x], tk); }
+  void swap(int64_t p, int64_t q) {
+    swap_at(keys, p, q);
+    std::apply([&](auto *...a) { (swap_at(a, p, q), ...); }, pay);
+  }
+  void save(int64_t p) {
+    tk = keys[p];
+    save_pay(p, std::index_sequence_for<Ps...>{});
+  }
+  void move(int64_t from, int64_t to) {
+    keys[to] = keys[from];
+    std::apply([&](auto *...a) { ((a[to] = a[from]), ...); }, pay);
+  }
+  void restore(int64_t to) {
+    keys[to] = tk;
+    restore_pay(to, std::index_sequence_for<Ps...>{});
+  }
+  template <size_t... I>
+  void save_pay(int64_t p, std::index_sequence<I...>) {
+    (void)p;
+    ((std::get<I>(tp) = std::get<I>(pay)[p]), ...);
+  }
+  template <size_t... I>
+  void restore_pay(int64_t p, std::index_sequence<I...>) {
+    (void)p;
+    ((std::get<I>(pay)[p] = std::get<I>(tp)), ...);
+  }
+};
+
 template <bool Desc, class K, class... Ps>
 inline void sort_keys(int64_t n, K *keys, DetClock *clock, Ps *...payload) {
-  auto after = [keys](int64_t x, int64_t y) {
-    return Desc ? keys[x] < keys[y] : keys[x] > keys[y];
-  };
-  auto notbefore = [keys](int64_t x, int64_t y) {
-    return Desc ? keys[x] <= keys[y] : keys[x] >= keys[y];
-  };
-  auto swap = [=](int64_t p, int64_t q) { swap_all(p, q, keys, payload...); };
-  sort_core(n, 2, clock, after, notbefore, swap);
+  KeyPolicy<Desc, K, Ps...> pol{keys, {payload...}, K{}, {}};
+  sort_held(n, 2, clock, pol);
 }
+
+// Index array over a read-only key array.
+template <bool Desc, class K, class I>
+struct IndexPolicy {
+  const K *keys;
+  I *idx;
+  I ti;
+
+  static bool gt(const K &a, const K &b) { return Desc ? a < b : a > b; }
+  static bool ge(const K &a, const K &b) { return Desc ? a <= b : a >= b; }
+  bool after(int64_t x, int64_t y) const { return gt(keys[idx[x]], keys[idx[y]]); }
+  bool saved_after(int64_t y) const { return gt(keys[ti], keys[idx[y]]); }
+  bool saved_notbefore(int64_t y) const { return ge(keys[ti], keys[idx[y]]); }
+  bool after_saved(int64_t x) const { return gt(keys[idx[x]], keys[ti]); }
+  void swap(int64_t p, int64_t q) { swap_at(idx, p, q); }
+  void save(int64_t p) { ti = idx[p]; }
+  void move(int64_t from, int64_t to) { idx[to] = idx[from]; }
+  void restore(int64_t to) { idx[to] = ti; }
+};
 
 template <class K1, class K2, class P>
 inline void sort_pair(int64_t n, K1 *k1, K2 *k2, P *payload, DetClock *clock) {
@@ -101,14 +235,8 @@ inline void sort_pair(int64_t n, K1 *k1, K2 *k2, P *payload, DetClock *clock) {
 
 template <bool Desc, class K, class I>
 inline void sort_index(int64_t n, const K *keys, I *idx, DetClock *clock) {
-  auto after = [=](int64_t x, int64_t y) {
-    return Desc ? keys[idx[x]] < keys[idx[y]] : keys[idx[x]] > keys[idx[y]];
-  };
-  auto notbefore = [=](int64_t x, int64_t y) {
-    return Desc ? keys[idx[x]] <= keys[idx[y]] : keys[idx[x]] >= keys[idx[y]];
-  };
-  auto swap = [=](int64_t p, int64_t q) { swap_at(idx, p, q); };
-  sort_core(n, 4, clock, after, notbefore, swap);
+  IndexPolicy<Desc, K, I> pol{keys, idx, I{}};
+  sort_held(n, 4, clock, pol);
 }
 
 // Raw payload entries of 8 and 1 bytes.
