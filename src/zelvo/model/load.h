@@ -18,7 +18,6 @@ struct NameSet;
 
 // Records owned by other subsystems (defined by their owners).
 struct AnnotationSet;
-struct ProtectedVars;
 struct PoolRecord;
 struct SolutionPool;
 struct LuFactor;
@@ -69,6 +68,12 @@ constexpr int32_t ZLV_OBJ_PROBLEM = 1;
 constexpr int ZLV_INTERR_HOLDER = 9020;    // holder does not hold the current array
 constexpr int ZLV_INTERR_CAPACITY = 9021;  // capacity not positive
 constexpr int ZLV_INTERR_RANGECOLS = 9023; // range columns do not fit
+
+// Columns presolve must keep.
+struct ProtectedVars {
+  int32_t count;
+  int32_t *index;
+};
 
 // Conflict refiner arrays: four arrays and the record.
 struct ConflictArrays {
@@ -131,7 +136,9 @@ struct SolutionRecord {
   int32_t *irow;         // per row; absent for barrier-style solutions
   double *colarr;        // of column capacity (barrier, relaxation, multi-objective)
   double *rowarr;        // of rows
-  double *extra[4];      // further arrays of other methods
+  double *x;             // full primal values (optional)
+  double *slack;         // full row values (optional)
+  double *extra[2];      // further arrays of other methods
   int32_t count_word;
   void *owned;           // owned array
   BasisPositionMap *posmap;
@@ -330,6 +337,8 @@ void load_scale_matrix(ZLVLP *lp, DetClock *clock);
 void load_unscale_matrix(ZLVLP *lp, DetClock *clock);
 void load_scale_vectors(ZLVLP *lp, DetClock *clock);
 void load_unscale_vectors(ZLVLP *lp, DetClock *clock);
+// The power of two a scale factor is rounded to (v clamped to [1e-75, 1e75]).
+double load_round_pow2(double v);
 
 // ---- Permutation, names and other utilities --------------------------------
 int load_permute(ZLVENV *env, ZLVLP *lp);
@@ -377,3 +386,21 @@ int load_grow_capacity(ZLVENV *env, ZLVLP *lp, double **obj, double **rhs, char 
                        int64_t **matbeg, int32_t **matcnt, int32_t **matind, double **matval,
                        double **lb, double **ub, double **rngval, char **ctype, int32_t colcap,
                        int32_t rowcap, int64_t nzcap, int64_t qp_value);
+
+// ---- Allocation helpers of the module --------------------------------------
+// Uninitialised / zero-filled array of n elements of `size` bytes (n of 0
+// allocates one element); the byte count goes through zlvsys_size_sum.
+void *load_alloc_bytes(Allocator *a, uint64_t size, int64_t n, bool zero);
+template <class T>
+inline T *load_alloc(Allocator *a, int64_t n, bool zero = false) {
+  return static_cast<T *>(load_alloc_bytes(a, sizeof(T), n, zero));
+}
+// Resizes *pp to n elements of `size` bytes; 0, or 1001 leaving *pp alone.
+int load_realloc_bytes(Allocator *a, void **pp, uint64_t size, int64_t n);
+template <class T>
+inline int load_realloc(Allocator *a, T **pp, int64_t n) {
+  void *p = *pp;
+  int r = load_realloc_bytes(a, &p, sizeof(T), n);
+  *pp = static_cast<T *>(p);
+  return r;
+}

@@ -1,0 +1,71 @@
+#include "zelvo/model/load_link.h"
+
+#include "zelvo/env/env.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
+
+int load_link_cache_create(ZLVENV *env, ZLVLP *lp) {
+  return cache_create(env, &lp->lpdata->cache, lp->lpdata->cols, lp->lpdata->rows);
+}
+
+void load_link_cache_destroy(ZLVENV *env, ZLVLP *lp) {
+  if (lp->lpdata != nullptr && lp->lpdata->cache != nullptr)
+    cache_destroy(env, &lp->lpdata->cache);
+}
+
+int load_link_cache_sync(ZLVENV *env, ZLVLP *lp) { return cache_sync_lp(env, lp); }
+
+// The records below have no constructor in this build: nothing can hang one
+// on a problem, so there is nothing to release. Each owner replaces its
+// function with the call of its own release operation.
+void load_link_objset_free(ZLVENV *, ZLVLP *) {}
+void load_link_disable_free(ZLVENV *, ZLVLP *) {}
+void load_link_qcdata_free(ZLVENV *, ZLVLP *) {}
+void load_link_sifting_free(ZLVENV *, ZLVLP *) {}
+void load_link_qpdata_free(ZLVENV *, ZLVLP *) {}
+void load_link_objscale_free(ZLVENV *, ZLVLP *) {}
+void load_link_barrier_free(ZLVENV *, ZLVLP *) {}
+void load_link_clonelink_free(ZLVENV *, ZLVLP *) {}
+void load_link_mipdata_free(ZLVENV *, ZLVLP *) {}
+void load_link_presolve_free(ZLVENV *, ZLVLP *) {}
+void load_link_attachments_free(ZLVENV *, ZLVLP *) {}
+void load_link_rowwise_free(ZLVENV *, ZLVLP *) {}
+void load_link_dual_free(ZLVENV *, ZLVLP *) {}
+void load_link_conflict_block_free(ZLVENV *, ZLVLP *) {}
+void load_link_primal_free(ZLVENV *, ZLVLP *) {}
+void load_link_qpsimplex_free(ZLVENV *, ZLVLP *) {}
+void load_link_factor_free(ZLVENV *, ZLVLP *) {}
+void load_link_factor_discard(ZLVENV *, ZLVLP *) {}
+void load_link_pool_record_free(ZLVENV *, PoolRecord **) {}
+void load_link_linearisation_free(ZLVENV *, ZLVLP *) {}
+void load_link_solnpool_free(ZLVENV *, ZLVLP *) {}
+void load_link_annotations_free(ZLVENV *, ZLVLP *) {}
+void load_link_benders_free(ZLVENV *, ZLVLP *) {}
+void load_link_multiobj_free(ZLVENV *, ZLVLP *) {}
+void load_link_qp_range_columns(ZLVENV *, ZLVLP *, int32_t, int32_t) {}
+int load_link_qp_resize(ZLVENV *, ZLVLP *, int32_t, int64_t) { return 0; }
+void load_link_dual_sub_free(ZLVENV *, ZLVLP *) {}
+void load_link_rowwise_invalidate(ZLVENV *, ZLVLP *, int) {}
+void load_link_mip_search_free(ZLVENV *, ZLVLP *) {}
+void load_link_note_change(ZLVENV *, ZLVLP *, int) {}
+void load_link_mip_shared_release(ZLVENV *, ZLVLP *) {}
+void load_link_qp_cache_free(ZLVENV *, ZLVLP *) {}
+void load_link_qp_factor_free(ZLVENV *, ZLVLP *) {}
+void load_link_kkt_invalidate(ZLVENV *, ZLVLP *) {}
+void load_link_kkt_flag_clear(ZLVENV *, ZLVLP *) {}
+void load_link_index_list_reset(ZLVENV *, ZLVLP *) {}
+void load_link_dual_invalidate(ZLVENV *, ZLVLP *) {}
+void load_link_dual_norms_invalidate(ZLVENV *, ZLVLP *) {}
+void load_link_posmap_free(ZLVENV *, ZLVLP *) {}
+void load_link_pool_array_free(ZLVENV *, ZLVLP *) {}
+void load_link_mip_parts_free(ZLVENV *, ZLVLP *) {}
+int load_link_factor_state(const ZLVLP *, int) { return 0; }
+int load_link_qp_is_diagonal(const ZLVLP *) { return 0; }
+int load_link_qlin_active(const ZLVLP *) { return 0; }
+int32_t load_link_qc_count(const ZLVLP *) { return 0; }
+int32_t load_link_gc_count(const ZLVLP *) { return 0; }
+int load_link_work_active(const ZLVLP *) { return 0; }
+int load_link_dual_list_nonempty(const ZLVLP *) { return 0; }
+int load_link_benders_usable(const ZLVLP *) { return 0; }
+int load_link_multiobj_has_names(const ZLVLP *) { return 0; }
