@@ -91,6 +91,11 @@ TEST(Zlvsys, BlocksAreAlignedAndFreedThroughThePointer) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(z) % 16, 0u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(g) % 128, 0u);
   for (int i = 0; i < 63; ++i) ASSERT_EQ(z[i], 0);
+  std::memset(g, 'g', 5);
+  g = zlvsys_realloc(a, g, 300);  // an aligned block can be resized (to 16 bytes)
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(g) % 16, 0u);
+  EXPECT_EQ(std::memcmp(g, "ggggg", 5), 0);
   zlvsys_free(a, &p);
   EXPECT_EQ(p, nullptr);
   zlvsys_free(a, &p);  // a null pointer stays null, nothing freed twice

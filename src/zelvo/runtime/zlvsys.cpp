@@ -39,10 +39,13 @@ void *zlvsys_calloc(Allocator *a, size_t n, size_t s) {
 
 void *zlvsys_realloc(Allocator *a, void *p, size_t len) {
   if (p == nullptr) return nullptr;
-  if (len > SIZE_MAX - kAlign) return nullptr;
   unsigned char *payload = static_cast<unsigned char *>(p);
   size_t old_d = payload[-1];
-  unsigned char *q = static_cast<unsigned char *>(a->realloc(a, payload - old_d, len + kAlign));
+  // A block from zlvsys_aligned_malloc may lie up to 128 bytes into its raw
+  // allocation: ask for enough that the payload stays inside the new block.
+  size_t gap = old_d > kAlign ? old_d : kAlign;
+  if (len > SIZE_MAX - gap) return nullptr;
+  unsigned char *q = static_cast<unsigned char *>(a->realloc(a, payload - old_d, len + gap));
   if (q == nullptr) return nullptr;
   size_t new_d = kAlign - (reinterpret_cast<uintptr_t>(q) & (kAlign - 1));
   // The allocator kept the bytes at their old distance from the raw start.
