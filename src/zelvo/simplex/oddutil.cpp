@@ -1,0 +1,133 @@
+// Room for model additions: matrix compaction and capacity growth.
+#include "zelvo/simplex/oddutil.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+int64_t growth_param(ZLVENV *env, int id) {
+  if (id == 1048) {
+    int64_t v = -1;
+    return zlvparams_get_long(env, id, &v) == 0 ? v : -1;
+  }
+  int32_t v = -1;
+  return zlvparams_get_int(env, id, &v) == 0 ? v : -1;
+}
+
+// New capacity for a need: need + parameter when the parameter is set;
+// otherwise 1.2 x need + extra (proportional) or need + extra.
+int64_t grown(int64_t need, int64_t param, int64_t extra, int64_t limit, bool proportional) {
+  double v;
+  if (proportional)
+    v = 1.2 * static_cast<double>(need) + static_cast<double>(extra);
+  else if (param >= 0)
+    v = static_cast<double>(need) + static_cast<double>(param);
+  else
+    v = static_cast<double>(need) + static_cast<double>(extra);
+  int64_t cap = v >= static_cast<double>(limit) ? limit : static_cast<int64_t>(v);
+  return std::max(cap, need);
+}
+
+int64_t matrix_end(const LpData *d) {
+  if (d->wcols <= 0) return 0;
+  return d->matbeg[d->wcols - 1] + d->matcnt[d->wcols - 1];
+}
+
+int grow_to(ZLVENV *env, ZLVLP *lp, int64_t colcap, int64_t rowcap, int64_t nzcap) {
+  LpData *d = lp->lpdata;
+  if (colcap <= d->colcap && rowcap <= d->rowcap && nzcap <= d->nzcap) return 0;
+  int32_t c = static_cast<int32_t>(std::max<int64_t>({colcap, d->colcap, 1}));
+  int32_t r = static_cast<int32_t>(std::max<int64_t>({rowcap, d->rowcap, 1}));
+  int64_t z = std::max<int64_t>({nzcap, d->nzcap, 1});
+  return load_grow_capacity(env, lp, &d->obj, &d->rhs, &d->sense, &d->matbeg, &d->matcnt,
+                            &d->matind, &d->matval, &d->lb, &d->ub, &d->rngval, &d->ctype, c,
+                            r, z, 0);
+}
+
+}  // namespace
+
+bool oddutil_any_nonzero(const void *const *array, int64_t count) {
+  if (!array) return false;
+  for (int64_t k = 0; k < count; ++k)
+    if (array[k]) return true;
+  return false;
+}
+
+void oddutil_compact_matrix(LpData *d, DetClock *clock) {
+  int64_t pos = 0;
+  for (int32_t j = 0; j < d->wcols; ++j) {
+    int64_t b = d->matbeg[j];
+    int32_t n = d->matcnt[j];
+    if (b != pos) {
+      std::memmove(d->matind + pos, d->matind + b, static_cast<size_t>(n) * sizeof(int32_t));
+      std::memmove(d->matval + pos, d->matval + b, static_cast<size_t>(n) * sizeof(double));
+      d->matbeg[j] = pos;
+    }
+    pos += n;
+    if (d->matend) d->matend[j] = pos;
+  }
+  if (clock) detclock_charge(clock, static_cast<uint64_t>(pos) * 3 + d->wcols);
+}
+
+int oddutil_ensure_room(ZLVENV *env, ZLVLP *lp, int32_t newcols, int32_t newrows,
+                        int32_t newrange, int64_t newnz, int colnames, int rownames,
+                        int types) {
+  if (!lp || !lp->lpdata) return 1009;
+  LpData *d = lp->lpdata;
+  Allocator *a = env->allocator;
+  if (newcols < 0 || newrows < 0 || newrange < 0 || newnz < 0) return 1003;
+  int64_t end = matrix_end(d);
+  int64_t extra_nz = newnz + newrange + d->reserve_cols;
+  if (end > INT64_MAX - extra_nz) return 1810;
+  if (d->nzcap < end + newnz) {
+    oddutil_compact_matrix(d, nullptr);
+    end = matrix_end(d);
+  }
+  int s = 0;
+  if (colnames && !d->colnames && (s = load_colnames_set(env, lp))) return s;
+  if (rownames && !d->rownames && (s = load_rownames_set(env, lp))) return s;
+  if (newrange > 0 && !d->rngval) {
+    auto *r = static_cast<double *>(
+        zlvsys_calloc(a, static_cast<size_t>(std::max(d->rowcap, 1)), sizeof(double)));
+    if (!r) return 1001;
+    d->rngval = r;
+  }
+  if (types && !d->ctype) {
+    auto *t = static_cast<char *>(zlvsys_malloc(a, static_cast<size_t>(std::max(d->colcap, 1))));
+    if (!t) return 1001;
+    std::memset(t, 'C', static_cast<size_t>(std::max(d->wcols, 0)));
+    d->ctype = t;
+  }
+  int64_t colneed = static_cast<int64_t>(d->wcols) + newcols + newrange + d->reserve_cols;
+  int64_t rowneed = static_cast<int64_t>(d->rows) + newrows;
+  int64_t nzneed = end + extra_nz;
+  if (colneed > INT32_MAX || rowneed > INT32_MAX) return 1810;
+  int64_t c = d->colcap, r = d->rowcap, z = d->nzcap;
+  int64_t pc = growth_param(env, 1047), pr = growth_param(env, 1046);
+  int64_t pz = growth_param(env, 1048);
+  if (colneed > c) c = grown(colneed, pc, 100, INT32_MAX, pc < 0);
+  if (rowneed > r) r = grown(rowneed, pr, 100, INT32_MAX, pr < 0);
+  if (nzneed > z) z = grown(nzneed, pz, 500, INT64_MAX, pz < 0);
+  return grow_to(env, lp, c, r, z);
+}
+
+int oddutil_reserve(ZLVENV *env, ZLVLP *lp, int32_t cols, int32_t rows, int64_t nzs,
+                    int growth) {
+  if (!lp || !lp->lpdata) return 1009;
+  LpData *d = lp->lpdata;
+  if (cols < 0 || rows < 0 || nzs < 0) return 1003;
+  bool g = growth == 1;
+  int64_t c = d->colcap, r = d->rowcap, z = d->nzcap;
+  // Growth mode 1 grows in proportion whatever the parameters say.
+  if (cols > c) c = grown(cols, growth_param(env, 1047), 100, INT32_MAX, g);
+  if (rows > r) r = grown(rows, growth_param(env, 1046), 100, INT32_MAX, g);
+  if (nzs > z) z = grown(nzs, growth_param(env, 1048), 500, INT64_MAX, g);
+  return grow_to(env, lp, c, r, z);
+}
