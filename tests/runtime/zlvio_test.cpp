@@ -226,6 +226,38 @@ TEST_F(StreamTest, ModelReadsIdenticallyPlainGzipBzip2) {
   }
 }
 
+// The text writers on every path kind, read back through the same encoding.
+TEST_F(StreamTest, TextWritersOnEveryPathKind) {
+  for (const char *name : {"t.txt", "t.txt.gz", "t.txt.bz2"}) {
+    ZLVFILE *w = open_path(path(name), "w", 4, "ISO-8859-1");
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_EQ(zlvio_puts(plain(), "caf\xC3\xA9\n", w), 0);
+    EXPECT_EQ(zlvio_put_repeat(w, '=', 3), 0);
+    EXPECT_EQ(zlvio_put_repeat(w, 0xE8, 2), 0);
+    EXPECT_EQ(zlvio_printf(plain(), w, " %d\n", 7), 0);
+    EXPECT_EQ(zlvio_flush(w), 0) << name;
+    close_ok(&w);
+    ZLVFILE *r = open_path(path(name), "r", 4, "ISO-8859-1");
+    ASSERT_NE(r, nullptr) << name;
+    EXPECT_EQ(read_lines(r), "caf\xC3\xA9\n===\xC3\xA8\xC3\xA8 7\n") << name;
+    close_ok(&r);
+  }
+  // Rewinding a compressed writer starts the file over.
+  for (const char *name : {"r.gz", "r.bz2"}) {
+    ZLVFILE *w = open_path(path(name), "w", 4);
+    EXPECT_EQ(zlvio_puts(plain(), "discarded\n", w), 0);
+    if (zlvio_rewind(w) == 0) {
+      EXPECT_EQ(zlvio_puts(plain(), "kept\n", w), 0);
+      close_ok(&w);
+      ZLVFILE *r = open_path(path(name), "r", 4);
+      EXPECT_EQ(read_lines(r), "kept\n") << name;
+      close_ok(&r);
+    } else {
+      EXPECT_EQ(zlvio_close_stream(plain(), 0, &w), 0) << name;
+    }
+  }
+}
+
 // Reading a path without its suffix finds the compressed file; the default
 // extension is tried only when the name lacks it.
 TEST_F(StreamTest, SuffixAndDefaultExtensionRetry) {
