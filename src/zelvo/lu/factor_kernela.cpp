@@ -1,0 +1,1035 @@
+// Kernel A: sparse LU of a column set with singleton passes, Markowitz
+// pivoting under a relative threshold, a dense kernel for a dense
+// remainder and a growth test. The active submatrix is kept row-wise with
+// values (row pool) and column-wise as a pattern (column pool); lines grow
+// by moving to the end of their pool, which is compacted and then grown
+// when full. Rows and positions are kept in count lists (one doubly linked
+// list per active count, plus a parked list of its own).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "zelvo/env/env.h"
+#include "zelvo/lu/factor.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+Allocator *kalloc(ZLVENV *env) {
+  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+}
+
+// Growable array over the allocator.
+template <class T>
+struct Buf {
+  T *p = nullptr;
+  int64_t cap = 0;
+  bool reserve(Allocator *a, int64_t n) {
+    if (n <= cap && p != nullptr) return true;
+    int64_t nc = cap > 0 ? cap : 16;
+    while (nc < n) nc = nc * 2;
+    void *q = p == nullptr ? zlvsys_malloc(a, sizeof(T) * size_t(nc))
+                           : zlvsys_realloc(a, p, sizeof(T) * size_t(nc));
+    if (q == nullptr) return false;
+    p = static_cast<T *>(q);
+    cap = nc;
+    return true;
+  }
+  void release(Allocator *a) {
+    zlvsys_free(a, &p);
+    cap = 0;
+  }
+  T &operator[](int64_t i) { return p[i]; }
+};
+
+}  // namespace
+
+// ---- Count lists ----------------------------------------------------------------
+// Elements 0..n-1 filed by a count in 0..maxcount; a separate parked list.
+// key -1: not filed; key -2: parked.
+struct CountQueue {
+  int32_t n = 0;
+  int32_t maxcount = 0;
+  int32_t *head = nullptr;  // [maxcount + 2]; head[maxcount + 1] is the parked list
+  int32_t *next = nullptr;
+  int32_t *prev = nullptr;
+  int32_t *key = nullptr;
+  int32_t lowest = 0;  // no filed element has a smaller count
+};
+
+namespace {
+
+int countq_init(Allocator *a, CountQueue *q, int32_t n, int32_t maxcount) {
+  q->n = n;
+  q->maxcount = maxcount;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 4, sizeof(int32_t), int64_t(maxcount) + 2, sizeof(int32_t),
+                       int64_t(n), sizeof(int32_t), int64_t(n), sizeof(int32_t), int64_t(n)))
+    return 1001;
+  auto *block = static_cast<int32_t *>(zlvsys_malloc(a, bytes > 0 ? bytes : 1));
+  if (block == nullptr) return 1001;
+  q->head = block;
+  q->next = block + ((int64_t(maxcount) + 2 + 3) & ~int64_t{3});  // 16-byte pieces
+  q->prev = q->next + ((int64_t(n) + 3) & ~int64_t{3});
+  q->key = q->prev + ((int64_t(n) + 3) & ~int64_t{3});
+  for (int32_t c = 0; c < maxcount + 2; ++c) q->head[c] = -1;
+  for (int32_t i = 0; i < n; ++i) q->key[i] = -1;
+  q->lowest = 0;
+  return 0;
+}
+
+void countq_free(Allocator *a, CountQueue *q) {
+  zlvsys_free(a, &q->head);
+  q->next = q->prev = q->key = nullptr;
+}
+
+void countq_remove(CountQueue *q, int32_t e) {
+  int32_t k = q->key[e];
+  if (k == -1) return;
+  int32_t h = k == -2 ? q->maxcount + 1 : k;
+  if (q->prev[e] >= 0) {
+    q->next[q->prev[e]] = q->next[e];
+  } else {
+    q->head[h] = q->next[e];
+  }
+  if (q->next[e] >= 0) q->prev[q->next[e]] = q->prev[e];
+  q->key[e] = -1;
+}
+
+void countq_push(CountQueue *q, int32_t e, int32_t count) {
+  int32_t h;
+  if (count == -2) {
+    h = q->maxcount + 1;
+  } else {
+    if (count > q->maxcount) count = q->maxcount;
+    h = count;
+    if (count < q->lowest) q->lowest = count;
+  }
+  q->key[e] = count;
+  q->prev[e] = -1;
+  q->next[e] = q->head[h];
+  if (q->head[h] >= 0) q->prev[q->head[h]] = e;
+  q->head[h] = e;
+}
+
+// Refile e under a new count (also returns a parked element to the lists).
+void countq_move(CountQueue *q, int32_t e, int32_t count) {
+  if (q->key[e] == count) return;
+  countq_remove(q, e);
+  countq_push(q, e, count);
+}
+
+void countq_unpark_all(CountQueue *q, const int32_t *counts) {
+  int32_t h = q->maxcount + 1;
+  while (q->head[h] >= 0) {
+    int32_t e = q->head[h];
+    countq_remove(q, e);
+    countq_push(q, e, counts[e]);
+  }
+}
+
+template <class Real>
+Real rabs(Real v) {
+  return v < 0 ? -v : v;
+}
+
+// Working state of one kernel run.
+template <class Real>
+struct KernelA {
+  Allocator *a = nullptr;
+  int32_t m = 0, k = 0;
+  double tol = 1e-8;
+  double u = 0.01;
+  double zero_tol = 1e-13;
+  // Row pool.
+  int64_t *rbeg = nullptr;
+  int32_t *rlen = nullptr;
+  int32_t *rcap = nullptr;
+  Buf<int32_t> rind;
+  Buf<Real> rval;
+  int64_t rend = 0;
+  int64_t rlive = 0;
+  // Column pool (pattern).
+  int64_t *cbeg = nullptr;
+  int32_t *clen = nullptr;
+  int32_t *ccap = nullptr;
+  Buf<int32_t> cind;
+  int64_t cend = 0;
+  int64_t clive = 0;
+  // Flags and scratch.
+  int32_t *row_done = nullptr;
+  int32_t *pos_done = nullptr;
+  int32_t *map = nullptr;     // [k] position -> index in the row being updated, -1
+  Real *wval = nullptr;       // [k] pivot-row values
+  int32_t *wmark = nullptr;   // [k]
+  CountQueue rows, cols;
+  // Results per step.
+  int32_t steps = 0;
+  int32_t *piv_row = nullptr;
+  int32_t *piv_pos = nullptr;
+  Real *piv_val = nullptr;
+  int64_t *lbeg = nullptr;  // [k'+1] L entries of step t: [lbeg[t], lbeg[t+1])
+  int64_t *ubeg = nullptr;  // [k'+1] U entries of step t
+  Buf<int32_t> lind;
+  Buf<Real> lval;
+  int64_t lcount = 0;
+  Buf<int32_t> uind;
+  Buf<Real> uval;
+  int64_t ucount = 0;
+  Buf<int32_t> prow;  // positions of the pivot row
+  Buf<int32_t> pcol;  // rows of the pivot column
+  int64_t active = 0;
+  int64_t fill = 0;
+  double bmax = 0;
+  double amax = 0;
+  uint64_t work = 0;
+  void *block = nullptr;
+};
+
+template <class Real>
+bool row_room(KernelA<Real> &K, int32_t i, int32_t need);
+template <class Real>
+bool col_room(KernelA<Real> &K, int32_t j, int32_t need);
+
+// Compacts the row pool (live rows moved down in pool order).
+template <class Real>
+void compact_rows(KernelA<Real> &K) {
+  int64_t pos = 0;
+  Buf<int32_t> ids;
+  if (!ids.reserve(K.a, K.m + 1)) return;
+  int32_t n = 0;
+  for (int32_t i = 0; i < K.m; ++i) {
+    if (K.row_done[i] || K.rcap[i] == 0) continue;
+    ids[n++] = i;
+  }
+  int64_t *sb = K.rbeg;
+  std::sort(ids.p, ids.p + n, [sb](int32_t x, int32_t y) { return sb[x] < sb[y]; });
+  for (int32_t t = 0; t < n; ++t) {
+    int32_t i = ids[t];
+    int64_t b = K.rbeg[i];
+    if (b != pos) {
+      std::memmove(K.rind.p + pos, K.rind.p + b, sizeof(int32_t) * size_t(K.rlen[i]));
+      std::memmove(K.rval.p + pos, K.rval.p + b, sizeof(Real) * size_t(K.rlen[i]));
+    }
+    K.rbeg[i] = pos;
+    K.rcap[i] = K.rlen[i];
+    pos += K.rlen[i];
+  }
+  K.work += uint64_t(pos) + uint64_t(n) * 8;
+  K.rend = pos;
+  ids.release(K.a);
+}
+
+template <class Real>
+void compact_cols(KernelA<Real> &K) {
+  Buf<int32_t> ids;
+  if (!ids.reserve(K.a, K.k + 1)) return;
+  int32_t n = 0;
+  for (int32_t j = 0; j < K.k; ++j) {
+    if (K.pos_done[j] || K.ccap[j] == 0) continue;
+    ids[n++] = j;
+  }
+  int64_t *sb = K.cbeg;
+  std::sort(ids.p, ids.p + n, [sb](int32_t x, int32_t y) { return sb[x] < sb[y]; });
+  int64_t pos = 0;
+  for (int32_t t = 0; t < n; ++t) {
+    int32_t j = ids[t];
+    int64_t b = K.cbeg[j];
+    if (b != pos) std::memmove(K.cind.p + pos, K.cind.p + b, sizeof(int32_t) * size_t(K.clen[j]));
+    K.cbeg[j] = pos;
+    K.ccap[j] = K.clen[j];
+    pos += K.clen[j];
+  }
+  K.work += uint64_t(pos) + uint64_t(n) * 8;
+  K.cend = pos;
+  ids.release(K.a);
+}
+
+// Makes room for `need` more entries in row i (moving it to the pool end).
+template <class Real>
+bool row_room(KernelA<Real> &K, int32_t i, int32_t need) {
+  if (K.rlen[i] + need <= K.rcap[i]) return true;
+  int64_t want = int64_t(K.rlen[i]) * 2 + need + 4;
+  if (K.rend + want > K.rind.cap) {
+    compact_rows(K);
+    if (K.rend + want > K.rind.cap) {
+      int64_t n = (K.rend + want) + K.rind.cap / 2;
+      if (!K.rind.reserve(K.a, n) || !K.rval.reserve(K.a, n)) return false;
+    }
+  }
+  int64_t b = K.rbeg[i];
+  std::memcpy(K.rind.p + K.rend, K.rind.p + b, sizeof(int32_t) * size_t(K.rlen[i]));
+  std::memcpy(K.rval.p + K.rend, K.rval.p + b, sizeof(Real) * size_t(K.rlen[i]));
+  K.rbeg[i] = K.rend;
+  K.rcap[i] = int32_t(want);
+  K.rend += want;
+  K.work += uint64_t(K.rlen[i]);
+  return true;
+}
+
+template <class Real>
+bool col_room(KernelA<Real> &K, int32_t j, int32_t need) {
+  if (K.clen[j] + need <= K.ccap[j]) return true;
+  int64_t want = int64_t(K.clen[j]) * 2 + need + 4;
+  if (K.cend + want > K.cind.cap) {
+    compact_cols(K);
+    if (K.cend + want > K.cind.cap) {
+      int64_t n = (K.cend + want) + K.cind.cap / 2;
+      if (!K.cind.reserve(K.a, n)) return false;
+    }
+  }
+  int64_t b = K.cbeg[j];
+  std::memcpy(K.cind.p + K.cend, K.cind.p + b, sizeof(int32_t) * size_t(K.clen[j]));
+  K.cbeg[j] = K.cend;
+  K.ccap[j] = int32_t(want);
+  K.cend += want;
+  K.work += uint64_t(K.clen[j]);
+  return true;
+}
+
+template <class Real>
+void col_remove_row(KernelA<Real> &K, int32_t j, int32_t i) {
+  int32_t *c = K.cind.p + K.cbeg[j];
+  int32_t n = K.clen[j];
+  for (int32_t t = 0; t < n; ++t) {
+    if (c[t] == i) {
+      c[t] = c[n - 1];
+      K.clen[j] = n - 1;
+      K.work += uint64_t(t);
+      return;
+    }
+  }
+  K.work += uint64_t(n);
+}
+
+// Index of position j in row i, or -1.
+template <class Real>
+int32_t row_find(KernelA<Real> &K, int32_t i, int32_t j) {
+  const int32_t *r = K.rind.p + K.rbeg[i];
+  int32_t n = K.rlen[i];
+  for (int32_t t = 0; t < n; ++t) {
+    if (r[t] == j) {
+      K.work += uint64_t(t);
+      return t;
+    }
+  }
+  K.work += uint64_t(n);
+  return -1;
+}
+
+template <class Real>
+Real row_max(KernelA<Real> &K, int32_t i) {
+  const Real *v = K.rval.p + K.rbeg[i];
+  Real mx = 0;
+  for (int32_t t = 0; t < K.rlen[i]; ++t) mx = rabs(v[t]) > mx ? rabs(v[t]) : mx;
+  K.work += uint64_t(K.rlen[i]);
+  return mx;
+}
+
+template <class Real>
+bool push_l(KernelA<Real> &K, int32_t row, Real v) {
+  if (!K.lind.reserve(K.a, K.lcount + 1) || !K.lval.reserve(K.a, K.lcount + 1)) return false;
+  K.lind[K.lcount] = row;
+  K.lval[K.lcount] = v;
+  ++K.lcount;
+  return true;
+}
+
+template <class Real>
+bool push_u(KernelA<Real> &K, int32_t pos, Real v) {
+  if (!K.uind.reserve(K.a, K.ucount + 1) || !K.uval.reserve(K.a, K.ucount + 1)) return false;
+  K.uind[K.ucount] = pos;
+  K.uval[K.ucount] = v;
+  ++K.ucount;
+  return true;
+}
+
+// Pivots on (r, p): row r becomes U row of the next step, the rows of
+// column p are eliminated with multipliers that become the L column.
+// 0, 1001 or 9009 (growth beyond the limit).
+template <class Real>
+int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
+  int32_t t = K.steps;
+  int32_t ip = row_find(K, r, p);
+  Real d = K.rval[K.rbeg[r] + ip];
+  K.piv_row[t] = r;
+  K.piv_pos[t] = p;
+  K.piv_val[t] = d;
+  K.lbeg[t] = K.lcount;
+  K.ubeg[t] = K.ucount;
+  K.row_done[r] = 1;
+  K.pos_done[p] = 1;
+  countq_remove(&K.rows, r);
+  countq_remove(&K.cols, p);
+  // Pivot row into the work arrays; U row written; r leaves the columns.
+  const int64_t rb = K.rbeg[r];
+  const int32_t rl = K.rlen[r];
+  const int32_t cl = K.clen[p];
+  if (!K.prow.reserve(K.a, rl + 1) || !K.pcol.reserve(K.a, cl + 1)) return 1001;
+  for (int32_t s = 0; s < rl; ++s) K.prow[s] = K.rind[rb + s];
+  for (int32_t s = 0; s < cl; ++s) K.pcol[s] = K.cind[K.cbeg[p] + s];
+  Real inv = Real(1) / d;
+  for (int32_t s = 0; s < rl; ++s) {
+    int32_t j = K.prow[s];
+    if (j == p) continue;
+    Real v = K.rval[rb + s];
+    K.wval[j] = v;
+    K.wmark[j] = 1;
+    if (!push_u(K, j, v * inv)) return 1001;
+    col_remove_row(K, j, r);
+  }
+  K.active -= rl;
+  // Rows of column p.
+  for (int32_t s = 0; s < cl; ++s) {
+    int32_t i = K.pcol[s];
+    if (i == r) continue;
+    int32_t ix = row_find(K, i, p);
+    if (ix < 0) continue;
+    Real l = K.rval[K.rbeg[i] + ix] / d;
+    // Remove entry p from row i.
+    {
+      int64_t b = K.rbeg[i];
+      int32_t n = K.rlen[i];
+      K.rind[b + ix] = K.rind[b + n - 1];
+      K.rval[b + ix] = K.rval[b + n - 1];
+      K.rlen[i] = n - 1;
+      --K.active;
+    }
+    if (rabs(l) > K.zero_tol && !push_l(K, i, -l)) return 1001;
+    // Scatter row i into the map, update, fill.
+    int64_t b = K.rbeg[i];
+    for (int32_t q = 0; q < K.rlen[i]; ++q) K.map[K.rind[b + q]] = q;
+    int32_t fills = 0;
+    for (int32_t q = 0; q < rl; ++q) {
+      int32_t j = K.prow[q];
+      if (j != p && K.map[j] < 0) ++fills;
+    }
+    if (fills > 0) {
+      for (int32_t q = 0; q < K.rlen[i]; ++q) K.map[K.rind[K.rbeg[i] + q]] = -1;
+      if (!row_room(K, i, fills)) return 1001;
+      b = K.rbeg[i];
+      for (int32_t q = 0; q < K.rlen[i]; ++q) K.map[K.rind[b + q]] = q;
+    }
+    for (int32_t q = 0; q < rl; ++q) {
+      int32_t j = K.prow[q];
+      if (j == p) continue;
+      Real delta = -l * K.wval[j];
+      int32_t at = K.map[j];
+      if (at >= 0) {
+        Real nv = K.rval[b + at] + delta;
+        if (rabs(nv) <= K.zero_tol) {
+          // Cancellation: drop the entry.
+          int32_t n = K.rlen[i];
+          int32_t lastj = K.rind[b + n - 1];
+          K.rind[b + at] = lastj;
+          K.rval[b + at] = K.rval[b + n - 1];
+          K.map[lastj] = at;
+          K.map[j] = -1;
+          K.rlen[i] = n - 1;
+          col_remove_row(K, j, i);
+          --K.active;
+          --K.fill;
+        } else {
+          K.rval[b + at] = nv;
+          double av = double(rabs(nv));
+          if (av > K.amax) K.amax = av;
+        }
+      } else if (rabs(delta) > K.zero_tol) {
+        int32_t n = K.rlen[i];
+        K.rind[b + n] = j;
+        K.rval[b + n] = delta;
+        K.map[j] = n;
+        K.rlen[i] = n + 1;
+        if (!col_room(K, j, 1)) {
+          for (int32_t q2 = 0; q2 < K.rlen[i]; ++q2) K.map[K.rind[b + q2]] = -1;
+          return 1001;
+        }
+        K.cind[K.cbeg[j] + K.clen[j]] = i;
+        K.clen[j] += 1;
+        ++K.active;
+        ++K.fill;
+        double av = double(rabs(delta));
+        if (av > K.amax) K.amax = av;
+      }
+    }
+    for (int32_t q = 0; q < K.rlen[i]; ++q) K.map[K.rind[b + q]] = -1;
+    K.work += uint64_t(rl) + uint64_t(K.rlen[i]);
+    countq_move(&K.rows, i, K.rlen[i]);
+  }
+  // Clear the work arrays and refile the touched columns.
+  for (int32_t s = 0; s < rl; ++s) {
+    int32_t j = K.prow[s];
+    if (j == p) continue;
+    K.wval[j] = 0;
+    K.wmark[j] = 0;
+    countq_move(&K.cols, j, K.clen[j]);
+  }
+  K.rlen[r] = 0;
+  K.clen[p] = 0;
+  K.steps = t + 1;
+  K.lbeg[t + 1] = K.lcount;
+  K.ubeg[t + 1] = K.ucount;
+  if (growth_limit > 0 && K.amax > growth_limit * (K.bmax > 0 ? K.bmax : 1.0)) return 9009;
+  return 0;
+}
+
+// Chooses the next pivot: Markowitz cost (r - 1)(c - 1) over a few
+// candidate lines of smallest count, |a_ij| >= u x (largest of its row) and
+// > tol. Columns without an acceptable entry are parked; rows whose
+// largest entry is at most tol are parked. False when none remains.
+template <class Real>
+bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
+  const int32_t maxc = K.rows.maxcount > K.cols.maxcount ? K.rows.maxcount : K.cols.maxcount;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    double best_cost = std::numeric_limits<double>::infinity();
+    Real best_val = 0;
+    int32_t br = -1, bp = -1;
+    int searched = 0;
+    for (int32_t c = 1; c <= maxc; ++c) {
+      // Columns of count c.
+      if (c <= K.cols.maxcount) {
+        int32_t j = K.cols.head[c];
+        while (j >= 0) {
+          int32_t nj = K.cols.next[j];
+          bool any = false;
+          for (int32_t s = 0; s < K.clen[j]; ++s) {
+            int32_t i = K.cind[K.cbeg[j] + s];
+            int32_t ix = row_find(K, i, j);
+            if (ix < 0) continue;
+            Real v = rabs(K.rval[K.rbeg[i] + ix]);
+            if (v <= Real(K.tol)) continue;
+            Real mx = row_max(K, i);
+            if (v < Real(K.u) * mx) continue;
+            any = true;
+            double cost = double(K.rlen[i] - 1) * double(c - 1);
+            if (cost < best_cost || (cost == best_cost && v > best_val)) {
+              best_cost = cost;
+              best_val = v;
+              br = i;
+              bp = j;
+            }
+          }
+          if (!any) {
+            countq_remove(&K.cols, j);
+            countq_push(&K.cols, j, -2);
+          } else {
+            ++searched;
+          }
+          if (br >= 0 && (searched >= 4 || best_cost <= double(c - 1) * double(c - 1))) break;
+          j = nj;
+        }
+        if (br >= 0 && (searched >= 4 || best_cost <= double(c - 1) * double(c))) break;
+      }
+      // Rows of count c.
+      if (c <= K.rows.maxcount) {
+        int32_t i = K.rows.head[c];
+        while (i >= 0) {
+          int32_t ni = K.rows.next[i];
+          Real mx = row_max(K, i);
+          if (mx <= Real(K.tol)) {
+            countq_remove(&K.rows, i);
+            countq_push(&K.rows, i, -2);
+            i = ni;
+            continue;
+          }
+          for (int32_t s = 0; s < K.rlen[i]; ++s) {
+            Real v = rabs(K.rval[K.rbeg[i] + s]);
+            if (v <= Real(K.tol) || v < Real(K.u) * mx) continue;
+            int32_t j = K.rind[K.rbeg[i] + s];
+            double cost = double(c - 1) * double(K.clen[j] - 1);
+            if (cost < best_cost || (cost == best_cost && v > best_val)) {
+              best_cost = cost;
+              best_val = v;
+              br = i;
+              bp = j;
+            }
+          }
+          ++searched;
+          if (br >= 0 && (searched >= 4 || best_cost <= double(c - 1) * double(c))) break;
+          i = ni;
+        }
+        if (br >= 0 && (searched >= 4 || best_cost <= double(c) * double(c))) break;
+      }
+    }
+    if (br >= 0) {
+      *pr = br;
+      *pp = bp;
+      return true;
+    }
+    // Nothing acceptable among the filed lines: parked columns come back
+    // once (rows' largest entries always pass the threshold).
+    if (attempt == 0) countq_unpark_all(&K.cols, K.clen);
+  }
+  return false;
+}
+
+template <class Real>
+void kernel_release(KernelA<Real> &K) {
+  K.rind.release(K.a);
+  K.rval.release(K.a);
+  K.cind.release(K.a);
+  K.lind.release(K.a);
+  K.lval.release(K.a);
+  K.uind.release(K.a);
+  K.uval.release(K.a);
+  K.prow.release(K.a);
+  K.pcol.release(K.a);
+  countq_free(K.a, &K.rows);
+  countq_free(K.a, &K.cols);
+  zlvsys_free(K.a, &K.block);
+}
+
+// Hands the remaining active submatrix to the dense kernel.
+template <class Real>
+int dense_finish(KernelA<Real> &K, double growth_limit) {
+  Buf<int32_t> rl, cl;
+  if (!rl.reserve(K.a, K.m + 1) || !cl.reserve(K.a, K.k + 1)) {
+    rl.release(K.a);
+    cl.release(K.a);
+    return 1001;
+  }
+  int32_t nr = 0, nc = 0;
+  for (int32_t i = 0; i < K.m; ++i)
+    if (!K.row_done[i] && K.rlen[i] > 0) rl[nr++] = i;
+  for (int32_t j = 0; j < K.k; ++j)
+    if (!K.pos_done[j] && K.clen[j] > 0) cl[nc++] = j;
+  int st = 0;
+  Real *dense = nullptr;
+  int32_t *perm = nullptr;
+  if (nr > 0 && nc > 0) {
+    uint64_t bytes = 0;
+    if (!zlvsys_size_sum(&bytes, 2, sizeof(Real), int64_t(nr) * nc, sizeof(int32_t),
+                         int64_t(nr) + nc + K.m)) {
+      st = ZLV_FACTOR_DENSE_NOMEM;
+    } else {
+      dense = static_cast<Real *>(zlvsys_malloc(K.a, bytes));
+      if (dense == nullptr) st = ZLV_FACTOR_DENSE_NOMEM;
+    }
+    if (st == 0) {
+      perm = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(dense) +
+                                         ((uint64_t(sizeof(Real)) * uint64_t(nr) * uint64_t(nc) + 15) &
+                                          ~uint64_t{15}));
+      int32_t *prow = perm, *pcol = perm + nr, *rowpos = perm + nr + nc;
+      for (int64_t e = 0; e < int64_t(nr) * nc; ++e) dense[e] = 0;
+      for (int32_t a = 0; a < nr; ++a) rowpos[rl[a]] = a;
+      for (int32_t b = 0; b < nc; ++b) K.map[cl[b]] = b;
+      for (int32_t a = 0; a < nr; ++a) {
+        int32_t i = rl[a];
+        for (int32_t s = 0; s < K.rlen[i]; ++s)
+          dense[int64_t(K.map[K.rind[K.rbeg[i] + s]]) * nr + a] = K.rval[K.rbeg[i] + s];
+      }
+      for (int32_t b = 0; b < nc; ++b) K.map[cl[b]] = -1;
+      int32_t rank = densefac_factor<Real>(dense, nr, nc, nr, prow, pcol, K.tol, detmt_dummy_clock());
+      K.work += uint64_t(nr) * uint64_t(nc) * uint64_t(rank > 0 ? rank : 1);
+      for (int32_t t = 0; t < rank && st == 0; ++t) {
+        int32_t s = K.steps;
+        Real d = dense[int64_t(t) * nr + t];
+        int32_t r = rl[prow[t]], p = cl[pcol[t]];
+        K.piv_row[s] = r;
+        K.piv_pos[s] = p;
+        K.piv_val[s] = d;
+        K.lbeg[s] = K.lcount;
+        K.ubeg[s] = K.ucount;
+        K.row_done[r] = 1;
+        K.pos_done[p] = 1;
+        Real inv = Real(1) / d;
+        for (int32_t b = t + 1; b < rank && st == 0; ++b) {
+          Real v = dense[int64_t(b) * nr + t];
+          if (rabs(v) > K.zero_tol) {
+            if (!push_u(K, cl[pcol[b]], v * inv)) st = 1001;
+            double av = double(rabs(v));
+            if (av > K.amax) K.amax = av;
+          }
+        }
+        for (int32_t a = t + 1; a < nr && st == 0; ++a) {
+          Real v = dense[int64_t(t) * nr + a];
+          if (rabs(v) > K.zero_tol && !push_l(K, rl[prow[a]], -v)) st = 1001;
+        }
+        K.steps = s + 1;
+        K.lbeg[s + 1] = K.lcount;
+        K.ubeg[s + 1] = K.ucount;
+      }
+      K.fill += int64_t(nr) * nc - K.active;
+    }
+  }
+  zlvsys_free(K.a, &dense);
+  rl.release(K.a);
+  cl.release(K.a);
+  if (st == 0 && growth_limit > 0 && K.amax > growth_limit * (K.bmax > 0 ? K.bmax : 1.0))
+    st = 9009;
+  return st;
+}
+
+}  // namespace
+
+template <class Real, class Index>
+void ftsolve_build_row_file(LuFactorT<Real, Index> *f, int32_t m, DetClock *clock) {
+  if (m == 0) {
+    f->row_file_fill = f->row_file_end;
+    return;
+  }
+  int64_t e = 0;
+  for (int32_t s = 0; s < m; ++s) e += f->u_row_count[s];
+  int64_t end = static_cast<int64_t>(f->row_file_end);
+  bool packed = (end - m) / 2 < e;
+  int64_t start = 0;
+  int64_t last_start = 0;
+  for (int32_t s = 0; s < m; ++s) {
+    f->u_row_begin[s] = static_cast<Index>(start);
+    f->u_row_end[s] = static_cast<Index>(start);
+    last_start = start;
+    start += packed ? f->u_row_count[s] : 2 * int64_t(f->u_row_count[s]) + 1;
+  }
+  int64_t fill = last_start + f->u_row_count[m - 1];
+  f->row_file_fill = static_cast<Index>(fill < end ? fill : end);
+  for (int64_t q = 0; q <= end; ++q) f->u_row_position[q] = -1;
+  for (int32_t p = 0; p < m; ++p) {
+    for (Index q = f->u_col_begin[p]; q < f->u_col_end[p]; ++q) {
+      int32_t s = f->u_col_slot[q];
+      Index at = f->u_row_end[s];
+      f->u_row_position[at] = p;
+      f->u_row_value[at] = f->u_col_value[q];
+      f->u_row_end[s] = at + 1;
+    }
+  }
+  detclock_charge(clock, uint64_t(end) + uint64_t(2 * e) + uint64_t(m));
+}
+
+template <class Real, class Index>
+int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
+                    FactorKernelArgs *args, DetClock *clock) {
+  if (f == nullptr || cols == nullptr || args == nullptr) return 1003;
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  const int32_t m = cols->m, k = cols->k;
+  if (m != f->m || k < 0 || args->row_done == nullptr || args->pos_done == nullptr) return 1003;
+  const bool basis_mode = (k == m && args->row_mask == nullptr);
+  lu_record_discard(env, f);
+  KernelA<Real> K;
+  K.a = kalloc(env);
+  K.m = m;
+  K.k = k;
+  K.tol = args->sing_tol;
+  K.u = args->markowitz;
+  K.zero_tol = lu_zero_tol<Real>();
+  K.row_done = args->row_done;
+  K.pos_done = args->pos_done;
+  args->rank = 0;
+  const int32_t kk = k > m ? k : m;
+  // Per-call block: row arrays (3m), column arrays (3k), map, marks, values,
+  // per-step arrays.
+  // Two passes over the same carving: the first sums the rounded sizes.
+  auto carve = [&](char *base) -> uint64_t {
+    char *p = base;
+    auto take = [&](auto **field, int64_t n) {
+      using T = std::remove_pointer_t<std::remove_reference_t<decltype(*field)>>;
+      if (base != nullptr) *field = reinterpret_cast<T *>(p);
+      p += (uint64_t(sizeof(T)) * uint64_t(n > 0 ? n : 0) + 15) & ~uint64_t{15};
+    };
+    take(&K.rbeg, m);
+    take(&K.cbeg, k);
+    take(&K.rlen, m);
+    take(&K.rcap, m);
+    take(&K.clen, k);
+    take(&K.ccap, k);
+    take(&K.map, k);
+    take(&K.wmark, k);
+    take(&K.wval, k);
+    take(&K.piv_row, kk);
+    take(&K.piv_pos, kk);
+    take(&K.piv_val, kk);
+    take(&K.lbeg, int64_t(kk) + 1);
+    take(&K.ubeg, int64_t(kk) + 1);
+    return uint64_t(p - base);
+  };
+  uint64_t bytes = carve(nullptr);
+  K.block = zlvsys_malloc(K.a, bytes > 0 ? bytes : 1);
+  if (K.block == nullptr) return 1001;
+  carve(static_cast<char *>(K.block));
+  int st = 0;
+  // Count and load.
+  for (int32_t i = 0; i < m; ++i) {
+    K.rlen[i] = 0;
+    K.row_done[i] = (args->row_mask != nullptr && args->row_mask[i] == 0) ? 1 : 0;
+  }
+  int64_t nnz = 0;
+  for (int32_t j = 0; j < k; ++j) {
+    K.pos_done[j] = 0;
+    K.map[j] = -1;
+    K.wmark[j] = 0;
+    K.wval[j] = 0;
+    K.clen[j] = 0;
+    for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
+      int32_t i = cols->row[q];
+      if (i < 0 || i >= m) {
+        kernel_release(K);
+        return 1003;  // entry outside the rows
+      }
+      if (K.row_done[i] || cols->value[q] == 0.0) continue;
+      K.rlen[i] += 1;
+      K.clen[j] += 1;
+      ++nnz;
+      double av = std::fabs(cols->value[q]);
+      if (av > K.bmax) K.bmax = av;
+    }
+  }
+  K.amax = K.bmax;
+  f->entered_nnz = nnz;
+  if (!K.rind.reserve(K.a, nnz * 2 + m + 16) || !K.rval.reserve(K.a, nnz * 2 + m + 16) ||
+      !K.cind.reserve(K.a, nnz * 2 + k + 16)) {
+    kernel_release(K);
+    return 1001;
+  }
+  {
+    int64_t pos = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      K.rbeg[i] = pos;
+      K.rcap[i] = K.rlen[i];
+      pos += K.rlen[i];
+      K.rlen[i] = 0;
+    }
+    K.rend = pos;
+    pos = 0;
+    for (int32_t j = 0; j < k; ++j) {
+      K.cbeg[j] = pos;
+      K.ccap[j] = K.clen[j];
+      pos += K.clen[j];
+      K.clen[j] = 0;
+    }
+    K.cend = pos;
+    for (int32_t j = 0; j < k; ++j) {
+      for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
+        int32_t i = cols->row[q];
+        if (K.row_done[i] || cols->value[q] == 0.0) continue;
+        // A repeated row in one column is summed into one entry.
+        int32_t at = -1;
+        for (int32_t s = 0; s < K.clen[j]; ++s)
+          if (K.cind[K.cbeg[j] + s] == i) at = s;
+        if (at >= 0) {
+          int32_t ix = row_find(K, i, j);
+          K.rval[K.rbeg[i] + ix] += static_cast<Real>(cols->value[q]);
+          continue;
+        }
+        K.rind[K.rbeg[i] + K.rlen[i]] = j;
+        K.rval[K.rbeg[i] + K.rlen[i]] = static_cast<Real>(cols->value[q]);
+        K.rlen[i] += 1;
+        K.cind[K.cbeg[j] + K.clen[j]] = i;
+        K.clen[j] += 1;
+      }
+    }
+    K.active = 0;
+    for (int32_t i = 0; i < m; ++i) K.active += K.rlen[i];
+    K.work += uint64_t(nnz) * 2 + uint64_t(m) + uint64_t(k);
+  }
+  if (countq_init(K.a, &K.rows, m, k + 1) != 0 || countq_init(K.a, &K.cols, k, m + 1) != 0) {
+    kernel_release(K);
+    return 1001;
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (!K.row_done[i] && K.rlen[i] > 0) countq_push(&K.rows, i, K.rlen[i]);
+  for (int32_t j = 0; j < k; ++j)
+    if (K.clen[j] > 0) countq_push(&K.cols, j, K.clen[j]);
+  const int64_t loaded = K.active;
+  // Singleton passes: columns of count 1, then rows of count 1 (or the
+  // other order), each repeated while new singletons appear.
+  for (int pass = 0; pass < 2 && st == 0; ++pass) {
+    bool colpass = (pass == 0) == (f->singleton_order != 0);
+    if (colpass) {
+      int32_t j;
+      while (st == 0 && (j = K.cols.head[1]) >= 0) {
+        int32_t i = K.cind[K.cbeg[j]];
+        int32_t ix = row_find(K, i, j);
+        if (rabs(K.rval[K.rbeg[i] + ix]) <= Real(K.tol)) {
+          countq_remove(&K.cols, j);
+          countq_push(&K.cols, j, -2);
+          continue;
+        }
+        st = eliminate(K, i, j, args->growth_limit);
+      }
+      f->steps_after_col_singletons = K.steps;
+    } else {
+      int32_t i;
+      while (st == 0 && (i = K.rows.head[1]) >= 0) {
+        int32_t j = K.rind[K.rbeg[i]];
+        Real v = rabs(K.rval[K.rbeg[i]]);
+        Real cmax = 0;
+        for (int32_t s = 0; s < K.clen[j]; ++s) {
+          int32_t r2 = K.cind[K.cbeg[j] + s];
+          int32_t ix = row_find(K, r2, j);
+          if (ix >= 0 && rabs(K.rval[K.rbeg[r2] + ix]) > cmax) cmax = rabs(K.rval[K.rbeg[r2] + ix]);
+        }
+        if (v <= Real(K.tol) || v < Real(K.u) * cmax) {
+          countq_remove(&K.rows, i);
+          countq_push(&K.rows, i, -2);
+          continue;
+        }
+        st = eliminate(K, i, j, args->growth_limit);
+      }
+      f->steps_after_row_singletons = K.steps;
+    }
+  }
+  // Rows parked by the singleton pass return for the Markowitz loop.
+  countq_unpark_all(&K.rows, K.rlen);
+  countq_unpark_all(&K.cols, K.clen);
+  f->rank_before_loop = K.steps;
+  f->singleton_eliminated = loaded - K.active;
+  f->work_tally = double(loaded - K.active);
+  // Markowitz loop with the dense hand-off.
+  const int32_t target = k < m ? k : m;
+  bool dense_done = false;
+  while (st == 0 && K.steps < target) {
+    int32_t left_r = m - K.steps, left_c = k - K.steps;
+    if (args->row_mask == nullptr && f->dense_threshold <= 1.0 && left_r >= 8 &&
+        double(K.active) >= f->dense_threshold * double(left_r) * double(left_c)) {
+      st = dense_finish(K, args->growth_limit);
+      dense_done = true;
+      break;
+    }
+    int32_t r = -1, p = -1;
+    if (!choose_pivot(K, &r, &p)) break;
+    st = eliminate(K, r, p, args->growth_limit);
+  }
+  (void)dense_done;
+  args->rank = K.steps;
+  f->factor_size = f->entered_nnz + K.fill;
+  // Pivot ratio.
+  double ratio = 1.0;
+  if (K.steps > 0) {
+    double big = 1.0, small = 1.0;
+    for (int32_t t = 0; t < K.steps; ++t) {
+      double v = double(rabs(K.piv_val[t]));
+      if (v > big) big = v;
+      if (v < small) small = v;
+    }
+    ratio = big / small;
+  }
+  if (st == 0 && K.steps < target) st = ZLV_FACTOR_SINGULAR;
+  if (st == 0 && k != m) st = k > m ? ZLV_FACTOR_SINGULAR : st;
+  if (args->pivot_ratio != nullptr) {
+    *args->pivot_ratio = ratio;
+  } else if (st == 0 && basis_mode) {
+    double u = args->markowitz;
+    if ((ratio > 1e9 && u < 0.1) || (ratio > 1e10 && u < 0.2) || (ratio > 1e11 && u < 0.3) ||
+        (ratio > 1e12 && u < 0.5) || (ratio > 1e13 && u < 0.9999899999))
+      st = ZLV_FACTOR_POOR;
+  }
+  // Finish the factor (basis mode, success).
+  if (st == 0 && basis_mode) {
+    const int64_t lt = K.lcount, ut = K.ucount;
+    int64_t R = static_cast<int64_t>(double(nnz + m) * args->rfilemul);
+    int64_t need = lt + 2 * ut + int64_t(m) + 2;
+    if (R < need) R = need;
+    if (R > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2) st = ZLV_FACTOR_OVERFLOW;
+    if (st == 0 && (f->u_row_position == nullptr || static_cast<int64_t>(f->row_file_capacity) < R))
+      st = lu_grow_entries<Real, Index>(env, &f->u_row_position, &f->u_row_value,
+                                        &f->row_file_capacity, R, 0, 1);
+    int64_t ccap = ut + (f->col_file_hint > m ? f->col_file_hint : m) + 1;
+    if (st == 0 && ccap > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2)
+      st = ZLV_FACTOR_OVERFLOW;
+    if (st == 0 && (f->u_col_slot == nullptr || static_cast<int64_t>(f->col_file_capacity) < ccap))
+      st = lu_grow_entries<Real, Index>(env, &f->u_col_slot, &f->u_col_value,
+                                        &f->col_file_capacity, ccap, 0, 1);
+    if (st == 0) {
+      const int64_t cap = static_cast<int64_t>(f->row_file_capacity);
+      // L entries at the top of the row file, step 0 highest.
+      f->row_file_end = static_cast<Index>(cap - lt - 1);
+      f->l_index = f->u_row_position;
+      f->l_value = f->u_row_value;
+      int64_t at = cap - lt;
+      f->l_unit_steps = 0;
+      bool leading = true;
+      for (int32_t t = 0; t < m; ++t) {
+        f->l_col_begin[t] = static_cast<Index>(at);
+        for (int64_t q = K.lbeg[t]; q < K.lbeg[t + 1]; ++q) {
+          f->u_row_position[at] = K.lind[q];
+          f->u_row_value[at] = K.lval[q];
+          ++at;
+        }
+        f->l_col_end[t] = static_cast<Index>(at);
+        if (leading && K.lbeg[t + 1] == K.lbeg[t]) {
+          f->l_unit_steps = t + 1;
+        } else {
+          leading = false;
+        }
+        f->pivot_scale[t] = Real(1) / K.piv_val[t];
+        f->row_of_slot[t] = K.piv_row[t];
+        f->slot_of_row[K.piv_row[t]] = t;
+        f->position_of_step[t] = K.piv_pos[t];
+        f->step_of_position[K.piv_pos[t]] = t;
+        f->slot_of_step[t] = t;
+        f->step_of_slot[t] = t;
+        f->u_row_count[t] = int32_t(K.ubeg[t + 1] - K.ubeg[t]);
+      }
+      f->l_total = static_cast<Index>(lt);
+      f->l_nnz = static_cast<Index>(lt);
+      // U column file: per position, entries (slot, value) by increasing step.
+      for (int32_t p = 0; p < m; ++p) f->u_col_end[p] = 0;
+      for (int64_t q = 0; q < ut; ++q) f->u_col_end[K.uind[q]] += 1;
+      int64_t pos = 0;
+      for (int32_t p = 0; p < m; ++p) {
+        int64_t c = static_cast<int64_t>(f->u_col_end[p]);
+        f->u_col_begin[p] = static_cast<Index>(pos);
+        f->u_col_end[p] = static_cast<Index>(pos);
+        pos += c;
+      }
+      for (int32_t t = 0; t < m; ++t) {
+        for (int64_t q = K.ubeg[t]; q < K.ubeg[t + 1]; ++q) {
+          int32_t p = K.uind[q];
+          Index e = f->u_col_end[p];
+          f->u_col_slot[e] = t;
+          f->u_col_value[e] = K.uval[q];
+          f->u_col_end[p] = e + 1;
+        }
+      }
+      f->col_file_fill = static_cast<Index>(ut);
+      f->col_file_end = f->col_file_capacity;
+      f->u_unit_steps = 0;
+      for (int32_t t = 0; t < m; ++t) {
+        int32_t p = f->position_of_step[t];
+        if (f->u_col_end[p] != f->u_col_begin[p]) break;
+        f->u_unit_steps = t + 1;
+      }
+      ftsolve_build_row_file(f, m, clock);
+      f->large_fill = (K.fill >= int64_t(0.3 * double(nnz))) ? 1 : 0;
+      int64_t bnz = 0;
+      for (int32_t j = 0; j < k; ++j) bnz += cols->end[j] - cols->begin[j];
+      f->basis_nnz = static_cast<Index>(bnz);
+      f->basis_nnz_at_refactor = f->basis_nnz;
+      f->factor_nnz_at_refactor = static_cast<Index>(lt + ut);
+      f->factor_nnz = double(lt + ut);
+      f->solve_cost_sum = 0;
+      f->average_cost = 0;
+      f->previous_updates = f->updates;
+      f->updates = 0;
+      f->u_inverse_row.count = 0;
+      f->spike.count = 0;
+      f->u_inverse_row_position = -1;
+      f->valid = 1;
+    }
+  }
+  if (st == 1001) {
+    // Release the large arrays so that a retry starts from empty ones.
+    zlvsys_free(K.a, &f->u_row_position);
+    zlvsys_free(K.a, &f->u_row_value);
+    zlvsys_free(K.a, &f->u_col_slot);
+    zlvsys_free(K.a, &f->u_col_value);
+    f->row_file_capacity = 0;
+    f->col_file_capacity = 0;
+    f->l_index = nullptr;
+    f->l_value = nullptr;
+  }
+  if (st == ZLV_FACTOR_SINGULAR && args->row_mask != nullptr) f->valid = 1;
+  detclock_charge(clock, K.work);
+  kernel_release(K);
+  return st;
+}
+
+#define ZLV_KA_INSTANTIATE(R, I)                                                              \
+  template int factor_kernel_a<R, I>(ZLVENV *, LuFactorT<R, I> *, const FactorColumns *,      \
+                                     FactorKernelArgs *, DetClock *);                          \
+  template void ftsolve_build_row_file<R, I>(LuFactorT<R, I> *, int32_t, DetClock *);
+ZLV_KA_INSTANTIATE(double, int64_t)
+ZLV_KA_INSTANTIATE(double, int32_t)
+ZLV_KA_INSTANTIATE(long double, int64_t)
+ZLV_KA_INSTANTIATE(long double, int32_t)
