@@ -116,7 +116,10 @@ TEST(Allocator, ThreadCurrentAllocator) {
   EXPECT_EQ(zlvtlsallocator_get(), &counting);
   // Another thread has its own current allocator.
   Allocator *other = &counting;
-  std::thread([&] { other = zlvtlsallocator_get(); }).join();
+  std::thread([&] {
+    other = zlvtlsallocator_get();
+    zlvtlsallocator_free(zlvtlsallocator_malloc(8));  // none installed: the default serves
+  }).join();
   EXPECT_EQ(other, nullptr);
   zlvtlsallocator_restore_saved(&slot);
   EXPECT_EQ(zlvtlsallocator_get(), fa.get());

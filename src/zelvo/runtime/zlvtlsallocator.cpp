@@ -10,6 +10,11 @@ namespace {
 // a thread_local so that reading it never depends on the key's state.
 pthread_key_t tls_key;
 thread_local Allocator *tls_current = nullptr;
+
+// The malloc-like entries are called by outside libraries; on a thread
+// where no allocator was installed they fall back to the process default
+// instead of dereferencing null.
+inline Allocator *current_or_default() { return tls_current != nullptr ? tls_current : zlvallocator_default; }
 }  // namespace
 
 int zlvtlsallocator_key_create() {
@@ -44,26 +49,26 @@ void zlvtlsallocator_restore_saved(const Allocator **slot) {
 }
 
 void *zlvtlsallocator_malloc(size_t size) {
-  Allocator *a = tls_current;
+  Allocator *a = current_or_default();
   return a->malloc(a, size);
 }
 
 void *zlvtlsallocator_calloc(size_t count, size_t size) {
-  Allocator *a = tls_current;
+  Allocator *a = current_or_default();
   return a->calloc(a, count, size);
 }
 
 void *zlvtlsallocator_memalign(size_t alignment, size_t size) {
-  Allocator *a = tls_current;
+  Allocator *a = current_or_default();
   return a->memalign(a, alignment, size);
 }
 
 void *zlvtlsallocator_realloc(void *ptr, size_t size) {
-  Allocator *a = tls_current;
+  Allocator *a = current_or_default();
   return a->realloc(a, ptr, size);
 }
 
 void zlvtlsallocator_free(void *ptr) {
-  Allocator *a = tls_current;
+  Allocator *a = current_or_default();
   a->free(a, ptr);
 }

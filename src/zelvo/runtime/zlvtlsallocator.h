@@ -25,8 +25,9 @@ void zlvtlsallocator_save(const Allocator **slot, Allocator *a);
 // Restores *slot and sets it to &zlvtlsallocator_none.
 void zlvtlsallocator_restore_saved(const Allocator **slot);
 
-// Plain blocks of the current allocator (no 16-byte offset); a current
-// allocator must be installed on the calling thread.
+// Plain blocks of the current allocator (no 16-byte offset). A current
+// allocator should be installed on the calling thread; without one they use
+// zlvallocator_default.
 void *zlvtlsallocator_malloc(size_t size);
 void *zlvtlsallocator_calloc(size_t count, size_t size);
 void *zlvtlsallocator_memalign(size_t alignment, size_t size);
