@@ -75,6 +75,12 @@ TEST(NameSet, AddFindAndDefaultNames) {
     EXPECT_EQ(nameset_find(t.s, "x6"), 5);
     EXPECT_EQ(nameset_find(t.s, "gamma"), -1);
     EXPECT_EQ(nameset_find(t.s, nullptr), -1);
+    // Re-adding names of the set itself while the store grows.
+    const char *again[] = {nameset_getname(t.s, 4), nameset_getname(t.s, 6),
+                           "a-name-long-enough-to-grow-the-store-once-more"};
+    ASSERT_EQ(nameset_add(A, t.s, 3, again), 0);
+    EXPECT_STREQ(nameset_getname(t.s, 7), "alpha");
+    EXPECT_STREQ(nameset_getname(t.s, 8), "beta");
     check_layout(t.s);
   }
   // Without a usable tag the numbering continues after the largest

@@ -491,11 +491,49 @@ int add_defaults(Allocator *a, NameSet *set, int32_t n) {
 
 }  // namespace
 
+namespace {
+
+int add_names(Allocator *a, NameSet *set, int32_t n, const char *const *names);
+
+}  // namespace
+
 int nameset_add(Allocator *a, NameSet *set, int32_t n, const char *const *names) {
   if (set == nullptr) return 1004;
   if (n < 0) return 1200;
   if (n == 0) return 0;
   if (names == nullptr) return add_defaults(a, set, n);
+  // Names taken from this set's own store would dangle once the store
+  // grows: such a batch is added from copies.
+  int64_t alias_bytes = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    if (names[k] >= set->store && names[k] < set->store + set->byte_cap)
+      alias_bytes += size_of(names[k]);
+  }
+  if (alias_bytes == 0) return add_names(a, set, n, names);
+  const char **tmp = alloc_n<const char *>(a, n);
+  char *copies = static_cast<char *>(zlvsys_malloc(a, static_cast<size_t>(alias_bytes)));
+  int st = 1001;
+  if (tmp != nullptr && copies != nullptr) {
+    int64_t off = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      tmp[k] = names[k];
+      if (names[k] >= set->store && names[k] < set->store + set->byte_cap) {
+        int64_t sz = size_of(names[k]);
+        std::memcpy(copies + off, names[k], static_cast<size_t>(sz));
+        tmp[k] = copies + off;
+        off += sz;
+      }
+    }
+    st = add_names(a, set, n, tmp);
+  }
+  zlvsys_free(a, &tmp);
+  zlvsys_free(a, &copies);
+  return st;
+}
+
+namespace {
+
+int add_names(Allocator *a, NameSet *set, int32_t n, const char *const *names) {
   bool mixed = false;
   for (int32_t k = 0; k < n; ++k) {
     if (names[k] == nullptr || names[k][0] == '\0') {
@@ -523,6 +561,8 @@ int nameset_add(Allocator *a, NameSet *set, int32_t n, const char *const *names)
   }
   return st;
 }
+
+}  // namespace
 
 int32_t nameset_find_or_add(Allocator *a, NameSet *set, const char *name, int *status) {
   if (status != nullptr) *status = 0;
