@@ -3,6 +3,7 @@
 // of failed additions.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -484,6 +485,28 @@ TEST_F(Uchange, NewColumnsDefaultsClampingAndStatuses) {
   EXPECT_EQ(std::string(lp->lpdata->ctype, 5), "CCCBI");
   EXPECT_EQ(lp->lpdata->nonc_count, 2);
   EXPECT_EQ(lp->probtype, ZLV_PROB_MILP);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Uchange, DataCheckRefusesBadValuesBeforeAnyChange) {
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, 1), 0);
+  ASSERT_EQ(ZLVnewcols(env, lp, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  Snapshot before = snap(env, lp);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  char bad_sense = 'X', sense = 'L', bad_type = 'Z';
+  double one = 1.0;
+  ZLVNNZ beg = 0;
+  int col = 0;
+  EXPECT_EQ(ZLVnewrows(env, lp, 1, nullptr, &bad_sense, nullptr, nullptr), 1215);
+  EXPECT_EQ(ZLVnewrows(env, lp, 1, &inf, &sense, nullptr, nullptr), 1233);
+  EXPECT_EQ(ZLVnewcols(env, lp, 1, &nan, nullptr, nullptr, nullptr, nullptr), 1225);
+  EXPECT_EQ(ZLVnewcols(env, lp, 1, nullptr, nullptr, nullptr, &bad_type, nullptr), 3021);
+  EXPECT_EQ(ZLVaddrows(env, lp, 0, 1, 1, &one, &sense, &beg, &col, &nan, nullptr, nullptr), 1225);
+  EXPECT_EQ(snap(env, lp), before);
 }
 
 }  // namespace
