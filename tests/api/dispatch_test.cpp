@@ -99,17 +99,16 @@ TEST(Dispatch, OutputsClearedBeforeAnyTest) {
 class DispatchEnv : public ApiTest {};
 
 TEST_F(DispatchEnv, EmptySlotReportsOnce) {
-  // Row addition has no body yet: every width answers 1811, printed once.
-  EXPECT_EQ(ZLVSaddrows(env, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, nullptr),
-            1811);
+  // The optimisers and the network group have no bodies yet: every width
+  // answers 1811, printed once.
+  EXPECT_EQ(ZLVSlpopt(env, nullptr), 1811);
   ASSERT_EQ(errors.lines.size(), 1u);
   EXPECT_EQ(errors.lines[0], "ZELVO Error  1811: Attempt to invoke unsupported operation.\n");
 
   errors.lines.clear();
-  EXPECT_EQ(ZLVgetnumcols(env, nullptr), 0);  // value shape
+  EXPECT_EQ(ZLVNETgetnumnodes(env, nullptr), 0);  // value shape
   int status = 0;
-  EXPECT_EQ(ZLVcreateprob(env, &status, "p"), nullptr);  // object shape
+  EXPECT_EQ(ZLVNETcreateprob(env, &status, "p"), nullptr);  // object shape
   EXPECT_EQ(status, 1811);
   EXPECT_EQ(errors.lines.size(), 2u);
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
@@ -190,11 +191,15 @@ int callback_setmodelasstfunc(ZLVENV *env, ModelAsstFunc func, void *handle) {
   return 0;
 }
 
-// Problems carry no model-assistance slot yet.
-int callback_setmodelasstcallback(ZLVENV *, ZLVLP *, void *, void *) { return 1811; }
-int callback_getmodelasstcallback(ZLVENV *, ZLVLP *, void **func, void **handle) {
-  if (func != nullptr) *func = nullptr;
-  if (handle != nullptr) *handle = nullptr;
+int callback_setmodelasstcallback(ZLVENV *, ZLVLP *problem, void *func, void *handle) {
+  if (problem == nullptr) return 1009;
+  problem->modelasst_func = func;
+  problem->modelasst_handle = handle;
+  return 0;
+}
+int callback_getmodelasstcallback(ZLVENV *, ZLVLP *problem, void **func, void **handle) {
+  if (func != nullptr) *func = problem != nullptr ? problem->modelasst_func : nullptr;
+  if (handle != nullptr) *handle = problem != nullptr ? problem->modelasst_handle : nullptr;
   return 0;
 }
 
@@ -374,7 +379,9 @@ void callback_free_array(ZLVENV *env, void **array) {
 
 // ---- Generic callbacks ------------------------------------------------------
 
-GenericCallback *callback_problem_generic(ZLVLP *) { return nullptr; }
+GenericCallback *callback_problem_generic(ZLVLP *problem) {
+  return problem != nullptr ? problem->active_callback : nullptr;
+}
 
 int callback_generic_set(GenericCallback *generic, uint64_t mask, GenericCallbackFunc func,
                          void *handle) {

@@ -14,6 +14,7 @@
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/somain.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -724,9 +725,14 @@ void env_destroy(ZLVENV **envp) {
         env_destroy(&child);
         break;
       }
+      case ENV_OBJ_PROBLEM: {
+        auto *lp = static_cast<ZLVLP *>(node->object);
+        load_freeprob(env, &lp);
+        break;
+      }
       default:
-        // Problems and network problems have no free operation in this
-        // build (nothing creates them); other kinds are dropped.
+        // Network problems have no free operation in this build (nothing
+        // creates them); other kinds are dropped.
         break;
     }
   }

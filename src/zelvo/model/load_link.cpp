@@ -1,6 +1,7 @@
 #include "zelvo/model/load_link.h"
 
 #include "zelvo/env/env.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -35,8 +36,6 @@ void load_link_dual_free(ZLVENV *, ZLVLP *) {}
 void load_link_conflict_block_free(ZLVENV *, ZLVLP *) {}
 void load_link_primal_free(ZLVENV *, ZLVLP *) {}
 void load_link_qpsimplex_free(ZLVENV *, ZLVLP *) {}
-void load_link_factor_free(ZLVENV *, ZLVLP *) {}
-void load_link_factor_discard(ZLVENV *, ZLVLP *) {}
 void load_link_pool_record_free(ZLVENV *, PoolRecord **) {}
 void load_link_linearisation_free(ZLVENV *, ZLVLP *) {}
 void load_link_solnpool_free(ZLVENV *, ZLVLP *) {}
@@ -60,7 +59,6 @@ void load_link_dual_norms_invalidate(ZLVENV *, ZLVLP *) {}
 void load_link_posmap_free(ZLVENV *, ZLVLP *) {}
 void load_link_pool_array_free(ZLVENV *, ZLVLP *) {}
 void load_link_mip_parts_free(ZLVENV *, ZLVLP *) {}
-int load_link_factor_state(const ZLVLP *, int) { return 0; }
 int load_link_qp_is_diagonal(const ZLVLP *) { return 0; }
 int load_link_qlin_active(const ZLVLP *) { return 0; }
 int32_t load_link_qc_count(const ZLVLP *) { return 0; }
@@ -69,3 +67,24 @@ int load_link_work_active(const ZLVLP *) { return 0; }
 int load_link_dual_list_nonempty(const ZLVLP *) { return 0; }
 int load_link_benders_usable(const ZLVLP *) { return 0; }
 int load_link_multiobj_has_names(const ZLVLP *) { return 0; }
+
+// The factor's variant is named by its extended-precision and 32-bit-count
+// flags.
+void load_link_factor_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp->factor != nullptr) lu_free_any(env, lp);
+}
+
+void load_link_factor_discard(ZLVENV *env, ZLVLP *lp) {
+  const LuFactor *f = lp->factor;
+  if (f == nullptr) return;
+  if (f->narrow)
+    f->extended ? lu_q_dim_discard(env, lp) : lu_d_dim_discard(env, lp);
+  else
+    f->extended ? lu_q_nnz_discard(env, lp) : lu_d_nnz_discard(env, lp);
+}
+
+int load_link_factor_state(const ZLVLP *lp, int which) {
+  const LuFactor *f = lp->factor;
+  if (f == nullptr) return 0;
+  return which == 0 ? f->valid : f->held;
+}

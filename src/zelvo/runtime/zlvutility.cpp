@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -73,20 +74,22 @@ int api_check_env_lp(ZLVENV *env, const void *object) {
   return level == 1 ? 1804 : 0;
 }
 
-// No problem object can exist before the problem subsystem provides its
-// constructor, so every object is refused with 1009 here; the problem
-// predicates take over these two checks when that subsystem lands.
 int api_check_env_single_lp(ZLVENV *env, const void *problem) {
   int r = api_check_env_lp(env, problem);
   if (r != 0 && r != 1804) return r;
-  return 1009;
+  if (!ouris_is_problem(problem)) return 1009;
+  if (!ouris_is_single_problem(static_cast<const ZLVLP *>(problem))) return 1023;
+  return r;
 }
 
 int api_check_env_lp_exists(ZLVENV *env, const void *object, ZLVLP **lp) {
   if (lp != nullptr) *lp = nullptr;
   int r = api_check_env_lp(env, object);
   if (r != 0 && r != 1804) return r;
-  return 1009;
+  ZLVLP *held = static_cast<ZLVLP *>(const_cast<void *>(object));
+  if (!ouris_lp_of(held, &held)) return 1009;
+  if (lp != nullptr) *lp = held;
+  return r;
 }
 
 int api_check_range(ZLVENV *env, const char *routine, int64_t begin, int64_t end,
