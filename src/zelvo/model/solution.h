@@ -18,8 +18,8 @@
 //   drow[0]   duals per row (minimisation form)
 //   drow[1]   basic values per position
 //   drow[2]   basic costs per position
-//   colarr    full x over the working columns, when present
-//   rowarr    full slack per row, when present
+//   x         full x over the working columns, when present
+//   slack     full slack per row, when present
 //   dscalar[0] objective value in the caller's sense
 //   plist     primal superbasic list (column, value)
 //   qcvec     dual slack vector per quadratic constraint
@@ -29,8 +29,8 @@ inline int32_t *solution_head(const SolutionRecord *r) { return r->irow; }
 inline double *solution_duals(const SolutionRecord *r) { return r->drow[0]; }
 inline double *solution_basicval(const SolutionRecord *r) { return r->drow[1]; }
 inline double *solution_basiccost(const SolutionRecord *r) { return r->drow[2]; }
-inline double *solution_fullx(const SolutionRecord *r) { return r->colarr; }
-inline double *solution_fullslack(const SolutionRecord *r) { return r->rowarr; }
+inline double *solution_fullx(const SolutionRecord *r) { return r->x; }
+inline double *solution_fullslack(const SolutionRecord *r) { return r->slack; }
 
 // The requested vectors (each may be null) over the given row and column
 // ranges.

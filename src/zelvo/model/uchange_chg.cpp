@@ -24,6 +24,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
@@ -31,6 +32,8 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/disable.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -59,16 +62,15 @@ bool datacheck(ZLVENV *env) {
 
 ChangeCache *cache_of(ZLVLP *lp) { return lp->lpdata->cache; }
 
-int32_t pending_rows(ZLVLP *lp) {
-  ChangeCache *c = cache_of(lp);
-  return c != nullptr && !c->stale ? c->nrows : 0;
+// Counts including the pending rows and columns of the change cache.
+int32_t all_rows(ZLVLP *lp) {
+  const ChangeCache *c = cache_of(lp);
+  return lp->lpdata->rows + (c != nullptr && !c->stale ? c->nrows : 0);
 }
-int32_t pending_cols(ZLVLP *lp) {
-  ChangeCache *c = cache_of(lp);
-  return c != nullptr && !c->stale ? c->ncols : 0;
+int32_t all_cols(ZLVLP *lp) {
+  const ChangeCache *c = cache_of(lp);
+  return lp->lpdata->cols + (c != nullptr && !c->stale ? c->ncols : 0);
 }
-int32_t all_rows(ZLVLP *lp) { return lp->lpdata->rows + pending_rows(lp); }
-int32_t all_cols(ZLVLP *lp) { return lp->lpdata->cols + pending_cols(lp); }
 bool cache_has_entries(ZLVLP *lp) {
   ChangeCache *c = cache_of(lp);
   return c != nullptr && !c->stale && c->nzcnt > 0;
@@ -99,13 +101,9 @@ int check_list(ZLVENV *env, char kind, int32_t limit, int64_t cnt, const int32_t
   return zlvcheck_indices(env, kind, limit, cnt, ind);
 }
 
-// The disable record belongs to the basis tools, which are not part of this
-// build; a problem never holds one here, so there is nothing to reset.
-void reset_disable(ZLVENV *, ZLVLP *) {}
 
-// The solution pool is not part of this build: with no pool attached a
-// change note has nothing to mark.
-void note_pool_change(ZLVENV *, ZLVLP *, int) {}
+// The solution pool learns of the change through the problem's link.
+void note_pool_change(ZLVENV *env, ZLVLP *lp, int level) { load_link_note_change(env, lp, level); }
 
 void warn(ZLVENV *env, const char *text) {
   if (env != nullptr) message_printf(env, env->chnl_warning, "%s", text);
@@ -187,28 +185,6 @@ void note_removed_entry(ZLVLP *lp, int32_t j) {
 }
 
 bool ge_group(char s) { return s == 'G' || s == 'R'; }
-
-// Room for the range columns of `extra` more ranged rows: the working
-// columns and the matrix must hold one more column and entry each.
-int reserve_range_room(ZLVENV *env, ZLVLP *lp, int32_t extra) {
-  LpData *d = lp->lpdata;
-  int64_t need_cols = int64_t(d->wcols) + d->reserve_cols + extra;
-  int64_t last_end = 0;
-  for (int32_t j = 0; j < d->wcols; ++j) {
-    int64_t e = d->matbeg[j] + d->matcnt[j];
-    if (e > last_end) last_end = e;
-  }
-  int64_t need_nz = last_end + d->reserve_cols + extra;
-  if (need_cols <= d->colcap && need_nz <= d->nzcap) return 0;
-  if (need_cols > 2147483647) return 1810;
-  int32_t colcap = d->colcap;
-  int64_t nzcap = d->nzcap;
-  if (need_cols > colcap) colcap = int32_t(need_cols + 100 < 2147483647 ? need_cols + 100 : need_cols);
-  if (need_nz > nzcap) nzcap = need_nz + 500;
-  return load_grow_capacity(env, lp, &d->obj, &d->rhs, &d->sense, &d->matbeg, &d->matcnt,
-                            &d->matind, &d->matval, &d->lb, &d->ub, &d->rngval, &d->ctype,
-                            colcap, d->rowcap, nzcap, 0);
-}
 
 // Common entry of the list changes: problem, count and arrays.
 int list_entry(ZLVLP *lp, int64_t cnt, const void *a, const void *b) {
@@ -402,9 +378,8 @@ int uchange_objective_to_presolved(ZLVENV *, ZLVLP *lp, int32_t, const int32_t *
 }
 
 int uchange_setobjoffset(ZLVENV *env, ZLVLP *lp, double offset) {
-  int s = check_problem(lp);
-  if (s != 0) return s;
-  s = cache_sync_lp(env, lp);
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   lp->lpdata->objoffset = offset;
   return 0;
@@ -490,7 +465,7 @@ int uchange_chgrhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                    const double *values) {
   int s = list_entry(lp, cnt, indices, values);
   if (s != 0) return s < 0 ? 0 : s;
-  reset_disable(env, lp);
+  disable_reset(env, lp);
   s = check_list(env, 'r', all_rows(lp), cnt, indices);
   if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
   if (s != 0) return s;
@@ -525,7 +500,7 @@ int uchange_chgsense(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices
                      const char *senses) {
   int s = list_entry(lp, cnt, indices, senses);
   if (s != 0) return s < 0 ? 0 : s;
-  reset_disable(env, lp);
+  disable_reset(env, lp);
   s = check_list(env, 'r', all_rows(lp), cnt, indices);
   if (s == 0 && datacheck(env)) s = zlvcheck_senses(env, cnt, senses);
   if (s != 0) return s;
@@ -551,7 +526,7 @@ int uchange_chgsense(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices
     freezer_invalidate(env, lp, 35);
     int32_t need = becoming - stopping;
     if (need > 0) {
-      s = reserve_range_room(env, lp, need);
+      s = oddutil_ensure_room(env, lp, need, 0, 0, need, 0, 0, 0);
       if (s != 0) return s;
     }
   }
@@ -587,7 +562,7 @@ int uchange_chgrngval(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
                       const double *values) {
   int s = list_entry(lp, cnt, indices, values);
   if (s != 0) return s < 0 ? 0 : s;
-  reset_disable(env, lp);
+  disable_reset(env, lp);
   s = check_list(env, 'r', all_rows(lp), cnt, indices);
   if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
   if (s != 0) return s;
@@ -649,7 +624,7 @@ int uchange_chgcoef(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t j, double value) 
   }
   if (j == -1) return uchange_chgrhs(env, lp, 1, &i, &value);
   if (j == -2) return uchange_chgrngval(env, lp, 1, &i, &value);
-  reset_disable(env, lp);
+  disable_reset(env, lp);
   if (i >= d->rows || j >= d->cols) return cache_newnzs(env, lp, 1, &i, &j, &value);
 
   double v = value;
@@ -690,7 +665,7 @@ int uchange_chgcoeflist(ZLVENV *env, ZLVLP *lp, int64_t cnt, const int32_t *rowi
   if (cnt < 0) return 1003;
   if (cnt == 0) return 0;
   if (rowind == nullptr || colind == nullptr || values == nullptr) return 1004;
-  reset_disable(env, lp);
+  disable_reset(env, lp);
   if (datacheck(env)) {
     s = zlvcheck_finite(env, cnt, values);
     if (s != 0) return s;
