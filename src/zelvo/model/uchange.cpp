@@ -280,15 +280,22 @@ int uchange_appendrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, const double *rhs,
   int32_t ranged = 0;
   if (sense)
     for (int32_t i = 0; i < rcnt; ++i) ranged += sense[i] == 'R';
+  const bool had_names = d->rownames != nullptr, had_rng = d->rngval != nullptr;
+  // Arrays created for this call are dropped again when it fails.
+  auto undo = [&](int status) {
+    if (!had_names) nameset_free(alloc_of(env), &d->rownames);
+    if (!had_rng) zlvsys_free(alloc_of(env), &d->rngval);
+    return status;
+  };
   int s = oddutil_ensure_room(env, lp, 0, rcnt, ranged, 0, 0, names, 0);
-  if (s) return s;
+  if (s) return undo(s);
   if (names) {
-    if (!d->rownames && (s = load_rownames_set(env, lp))) return s;
+    if (!d->rownames && (s = load_rownames_set(env, lp))) return undo(s);
     int32_t before = nameset_count(d->rownames);
     s = nameset_add(alloc_of(env), d->rownames, rcnt, any_name(rowname, rcnt) ? rowname : nullptr);
     if (s) {
       nameset_truncate(d->rownames, before);
-      return s;
+      return undo(s);
     }
   }
   int32_t r0 = d->rows;
@@ -516,15 +523,22 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
   if (ouris_has_qpdata(lp)) return 1811;  // quadratic data cannot be extended in this build
   if (d->wcols > d->cols) drop_range_columns(lp, 0);
   bool names = any_name(colname, ccnt) || d->colnames;
+  const bool had_names = d->colnames != nullptr, had_types = d->ctype != nullptr;
+  // Arrays created for this call are dropped again when it fails.
+  auto undo = [&](int status) {
+    if (!had_names) nameset_free(alloc_of(env), &d->colnames);
+    if (!had_types) zlvsys_free(alloc_of(env), &d->ctype);
+    return status;
+  };
   int s = oddutil_ensure_room(env, lp, ccnt, 0, 0, 0, names, 0, xctype != nullptr);
-  if (s) return s;
+  if (s) return undo(s);
   if (names) {
-    if (!d->colnames && (s = load_colnames_set(env, lp))) return s;
+    if (!d->colnames && (s = load_colnames_set(env, lp))) return undo(s);
     int32_t before = nameset_count(d->colnames);
     s = nameset_add(alloc_of(env), d->colnames, ccnt, any_name(colname, ccnt) ? colname : nullptr);
     if (s) {
       nameset_truncate(d->colnames, before);
-      return s;
+      return undo(s);
     }
   }
   int32_t c0 = d->cols;
