@@ -1,0 +1,197 @@
+// Solution values computed from a solution record: primal values from the
+// basis, reported slacks and activities by row sense, duals and reduced
+// costs with the objective sense, infeasibilities of given points, and the
+// status codes of absent solutions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chgfixture.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/model/solution.h"
+
+namespace {
+
+using Vec = std::vector<double>;
+
+class SolutionTest : public ChgTest {
+ protected:
+  // A basis of the fixture model with rhs(r0) = 6:
+  //   x = (1, 2, 0, 0); basic x0, x1 and the slacks of r0 (1) and r1 (2);
+  //   x2, x3 and the range column of r3 at their lower bounds.
+  void solve(int method = 1, int pfeas = 1) {
+    const int r0[] = {0};
+    const double six[] = {6};
+    ASSERT_EQ(ZLVchgrhs(handle, lp, 1, r0, six), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    const LpData *d = lp->lpdata;
+    ASSERT_EQ(d->wcols, 5);
+    ASSERT_EQ(d->icols, 7);
+    ASSERT_EQ(load_set_solution(env, lp, method), 0);
+    SolutionRecord *s = lp->solution;
+    s->available = 1;
+    s->pfeas = pfeas;
+    s->dfeas = 1;
+    s->dscalar[0] = 42.0;
+    lp->solstat = 1;
+    const int32_t stat[] = {1, 1, 0, 0, 0, 1, 1};
+    std::memcpy(solution_colstat(s), stat, sizeof stat);
+    const int32_t head[] = {0, 1, 5, 6};
+    std::memcpy(solution_head(s), head, sizeof head);
+    const double bval[] = {1, 2, 1, 2};
+    std::memcpy(solution_basicval(s), bval, sizeof bval);
+    const double duals[] = {0.5, -1, 2, 0};
+    std::memcpy(solution_duals(s), duals, sizeof duals);
+    const double rc[] = {0, 0, 3, 4};
+    std::memcpy(solution_redcost(s), rc, sizeof rc);
+  }
+  Vec range(int n) { return Vec(size_t(n), -99.0); }
+};
+
+TEST_F(SolutionTest, ValuesFromTheBasis) {
+  solve();
+  Vec x = range(4), slack = range(4), ax = range(4);
+  ASSERT_EQ(solution_getx(env, lp, x.data(), 0, 3), 0);
+  EXPECT_EQ(x, (Vec{1, 2, 0, 0}));
+  ASSERT_EQ(solution_getslack(env, lp, slack.data(), 0, 3), 0);
+  // slack = rhs - activity for L, G, E; the ranged row's slack is its
+  // range column's value.
+  EXPECT_EQ(slack, (Vec{1, -2, 0, 0}));
+  ASSERT_EQ(solution_getax(env, lp, ax.data(), 0, 3), 0);
+  EXPECT_EQ(ax, (Vec{5, 3, 2, 1}));
+  // Sub-ranges start at element 0.
+  Vec two = range(2);
+  ASSERT_EQ(solution_getax(env, lp, two.data(), 1, 2), 0);
+  EXPECT_EQ(two, (Vec{3, 2}));
+  double obj = 0;
+  ASSERT_EQ(solution_getobjval(env, lp, &obj), 0);
+  EXPECT_EQ(obj, 42.0);
+  int stat = -1;
+  Vec all_x = range(4);
+  ASSERT_EQ(solution_solution(env, lp, &stat, &obj, all_x.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(stat, 1);
+  EXPECT_EQ(all_x, x);
+}
+
+TEST_F(SolutionTest, RangedRowAtItsUpperSide) {
+  solve();
+  // The range column (working column 4, bounds [0, 2]) at its upper bound:
+  // activity = rhs + slack = 1 + 2.
+  solution_colstat(lp->solution)[4] = 2;
+  Vec slack = range(1), ax = range(1);
+  ASSERT_EQ(solution_getslack(env, lp, slack.data(), 3, 3), 0);
+  EXPECT_EQ(slack[0], 2.0);
+  ASSERT_EQ(solution_getax(env, lp, ax.data(), 3, 3), 0);
+  EXPECT_EQ(ax[0], 3.0);
+}
+
+TEST_F(SolutionTest, DualsAndReducedCostsWithTheObjectiveSense) {
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  struct Case {
+    int pfeas;  // primal simplex: 0 is a phase-1 solution, reported unsigned
+    double sign;
+  } cases[] = {{1, -1.0}, {0, 1.0}};
+  for (const Case &c : cases) {
+    solve(1, c.pfeas);
+    solution_colstat(lp->solution)[3] = 2;  // x3 at its upper bound
+    Vec pi = range(4), dj = range(4);
+    ASSERT_EQ(solution_getpi(env, lp, pi.data(), 0, 3), 0);
+    EXPECT_EQ(pi, (Vec{0.5 * c.sign, -1 * c.sign, 2 * c.sign, 0}));
+    ASSERT_EQ(solution_getdj(env, lp, dj.data(), 0, 3), 0);
+    // Basic columns report exactly 0, a column at its upper bound the
+    // negated stored value.
+    EXPECT_EQ(dj, (Vec{0, 0, 3 * c.sign, -4 * c.sign}));
+    int method = 0, type = 0, pf = -1, df = -1;
+    ASSERT_EQ(solution_solninfo(env, lp, &method, &type, &pf, &df), 0);
+    EXPECT_EQ(method, 1);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(pf, c.pfeas);
+  }
+}
+
+TEST_F(SolutionTest, RowInfeasibilitiesOfGivenPoints) {
+  solve();
+  struct Case {
+    Vec x, infeas;
+  } cases[] = {
+      {{1, 2, 0, 0}, {0, 0, 0, 0}},
+      {{4, 2, 0, 0}, {2, 0, 0, 1}},     // above r0 and above the range of r3
+      {{0, 0, 0, 0}, {0, -1, -2, -1}},  // below r1, r2 and r3
+  };
+  for (const Case &c : cases) {
+    Vec out = range(4);
+    ASSERT_EQ(solution_getrowinfeas(env, lp, c.x.data(), out.data(), 0, 3), 0);
+    EXPECT_EQ(out, c.infeas);
+  }
+  Vec out = range(4);
+  ASSERT_EQ(solution_getrowinfeas(env, lp, nullptr, out.data(), 0, 3), 0);
+  EXPECT_EQ(out, (Vec{0, 0, 0, 0}));
+}
+
+TEST_F(SolutionTest, ColumnInfeasibilitiesWithSemiContinuousColumns) {
+  const int j[] = {0};
+  const double two[] = {2};
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, j, "L", two), 0);
+  char *ctype = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(lp->lpdata->colcap)));
+  std::memset(ctype, 'C', size_t(lp->lpdata->colcap));
+  ctype[0] = 'S';
+  mipload_install_ctype(env, lp, &ctype);
+  struct Case {
+    double v0, v1;
+    double i0, i1;
+  } cases[] = {
+      {0, 0, 0, 0},      // a semi-continuous column is feasible at 0
+      {5, 10, 0, 0},
+      {1, -1, -1, -1},   // between 0 and its lower bound; below a plain bound
+      {11, 12, 1, 2},
+      {-5, 0, -7, 0},    // a negative value is as infeasible as for other columns
+  };
+  for (const Case &c : cases) {
+    Vec x{c.v0, c.v1, 0, 0}, out = range(2);
+    ASSERT_EQ(solution_getcolinfeas(env, lp, x.data(), out.data(), 0, 1), 0);
+    EXPECT_EQ(out, (Vec{c.i0, c.i1})) << c.v0 << " " << c.v1;
+  }
+  Vec out = range(1), x{0, 0, 0, 0};
+  EXPECT_EQ(solution_getcolinfeas(env, lp, x.data(), out.data(), 2, 1), 0);  // reversed
+  EXPECT_EQ(out[0], -99.0);
+}
+
+TEST_F(SolutionTest, AbsentSolutionsAndBadArguments) {
+  Vec v = range(4);
+  int st = 0;
+  EXPECT_EQ(solution_getmethod(env, lp, &st), 0);
+  EXPECT_EQ(st, 1217);
+  EXPECT_EQ(solution_getx(env, lp, v.data(), 0, 3), 1217);
+  EXPECT_EQ(solution_getax(env, lp, v.data(), 0, 3), 1217);
+  EXPECT_EQ(solution_getcolinfeas(env, lp, nullptr, v.data(), 0, 3), 1217);
+  int method = 0, type = -1;
+  EXPECT_EQ(solution_solninfo(env, lp, &method, &type, nullptr, nullptr), 0);
+  EXPECT_EQ(method, -1);
+  EXPECT_EQ(type, 0);
+
+  solve();
+  EXPECT_EQ(solution_getmethod(env, lp, &st), 1);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(solution_getx(env, lp, nullptr, 0, 3), 1004);
+  EXPECT_EQ(solution_getx(env, lp, v.data(), -1, 4), 1200);
+  EXPECT_NE(errors.all().find("ZLVgetx"), std::string::npos) << errors.all();
+  EXPECT_EQ(solution_getpi(env, lp, v.data(), 0, 4), 1200);
+  EXPECT_EQ(solution_getx(env, nullptr, v.data(), 0, 3), 1009);
+
+  // Without duals: 1232 for duals and reduced costs only.
+  solution_duals(lp->solution)[0] = 0;
+  lp->solution->drow[0] = nullptr;
+  EXPECT_EQ(solution_getpi(env, lp, v.data(), 0, 3), 1232);
+  EXPECT_EQ(solution_solution(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, v.data()),
+            1232);
+  EXPECT_EQ(solution_getx(env, lp, v.data(), 0, 3), 0);
+
+  lp->probtype = 1;  // a mixed-integer problem has no duals, and no incumbent here
+  EXPECT_EQ(solution_getpi(env, lp, v.data(), 0, 3), 1017);
+  EXPECT_EQ(solution_getx(env, lp, v.data(), 0, 3), 1217);
+  lp->probtype = 0;
+}
+
+}  // namespace
