@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "lutestutil.h"
@@ -37,6 +39,148 @@ TYPED_TEST(KernelA, RandomSparseBasesSolveLikeDense) {
     EXPECT_LT(max_abs_diff(ref_btran(f, rhs), dense_solve(b, rhs, true)), 1e-9);
     lu_record_free(nullptr, &f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+DenseMatrix structured(const char *kind, int32_t m) {
+  DenseMatrix b(m, m);
+  std::string k(kind);
+  for (int32_t j = 0; j < m; ++j) {
+    if (k == "unit") {
+      b.at((j * 7) % m, j) = (j % 2) ? -1.0 : 1.0;
+    } else if (k == "upper") {
+      for (int32_t i = 0; i <= j; ++i) b.at(i, j) = (i == j) ? 2.0 + j : 0.3 * ((i + j) % 5 - 2);
+    } else if (k == "lower") {
+      for (int32_t i = j; i < m; ++i) b.at(i, j) = (i == j) ? 1.5 : 0.25 * ((i * j) % 3 + 1);
+    } else if (k == "arrow") {
+      b.at(j, j) = 4.0;
+      b.at(m - 1, j) = 1.0;
+      b.at(j, m - 1) = 1.0;
+      b.at(m - 1, m - 1) = double(m) * 4.0;
+    } else if (k == "dense") {
+      for (int32_t i = 0; i < m; ++i) b.at(i, j) = (i == j ? double(m) : 0.0) + std::sin(1.0 + i * 3 + j);
+    } else if (k == "tiny_diag") {
+      // Small diagonal, large off-diagonal: threshold pivoting must avoid
+      // the diagonal.
+      b.at(j, j) = 1e-7;
+      b.at((j + 1) % m, j) = 1.0;
+    }
+  }
+  return b;
+}
+
+TYPED_TEST(KernelA, StructuredBasesFactorExactly) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  struct Case {
+    const char *kind;
+    int32_t m;
+  } cases[] = {{"unit", 9}, {"upper", 12}, {"lower", 12}, {"arrow", 40},
+               {"dense", 30}, {"tiny_diag", 15}, {"unit", 0}};
+  for (const Case &c : cases) {
+    DenseMatrix b = structured(c.kind, c.m);
+    LuFactorT<R, I> *f = nullptr;
+    int st = fill_factor_from_dense<R, I>(nullptr, &f, b);
+    ASSERT_EQ(st, 0) << c.kind;
+    EXPECT_LT(factor_residual(f, b), 1e-10) << c.kind;
+    if (std::string(c.kind) == "unit") {
+      EXPECT_EQ(f->l_total, I(0));
+      EXPECT_EQ(f->col_file_fill, I(0));
+      for (int32_t s = 0; s < c.m; ++s) EXPECT_EQ(std::fabs(double(f->pivot_scale[s])), 1.0);
+      EXPECT_EQ(f->u_unit_steps, c.m);
+    }
+    if (std::string(c.kind) == "tiny_diag") {
+      for (int32_t s = 0; s < c.m; ++s) EXPECT_GT(std::fabs(double(1 / f->pivot_scale[s])), 0.5);
+    }
+    // The U row file and the U column file hold the same entries.
+    int64_t rows = 0;
+    for (int32_t s = 0; s < c.m; ++s) {
+      EXPECT_EQ(int64_t(f->u_row_end[s] - f->u_row_begin[s]), int64_t(f->u_row_count[s]));
+      rows += f->u_row_count[s];
+    }
+    EXPECT_EQ(rows, int64_t(f->col_file_fill));
+    lu_record_free(nullptr, &f);
+  }
+}
+
+TYPED_TEST(KernelA, LargeRandomBasis) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  DenseMatrix b = random_sparse_basis(400, 4, 77);
+  LuFactorT<R, I> *f = nullptr;
+  ASSERT_EQ((fill_factor_from_dense<R, I>(nullptr, &f, b)), 0);
+  std::vector<double> rhs(400);
+  for (int32_t i = 0; i < 400; ++i) rhs[size_t(i)] = std::cos(double(i));
+  EXPECT_LT(max_abs_diff(ref_ftran(f, rhs), dense_solve(b, rhs, false)), 1e-8);
+  EXPECT_LT(max_abs_diff(ref_btran(f, rhs), dense_solve(b, rhs, true)), 1e-8);
+  lu_record_free(nullptr, &f);
+}
+
+// Singular sets: the done flags name a maximal independent part.
+TYPED_TEST(KernelA, SingularBasesReportDependentColumns) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  const int32_t m = 10;
+  for (int kind = 0; kind < 3; ++kind) {
+    DenseMatrix b = random_sparse_basis(m, 2, 5);
+    int32_t bad = 6;
+    if (kind == 0) {
+      for (int32_t i = 0; i < m; ++i) b.at(i, bad) = b.at(i, 2);  // duplicate column
+    } else if (kind == 1) {
+      for (int32_t i = 0; i < m; ++i) b.at(i, bad) = 0.0;  // empty column
+    } else {
+      for (int32_t i = 0; i < m; ++i) b.at(i, bad) = 2 * b.at(i, 1) - b.at(i, 3);  // combination
+    }
+    LuFactorT<R, I> *f = nullptr;
+    std::vector<int32_t> rd(m), pd(m);
+    int st = fill_factor_from_dense<R, I>(nullptr, &f, b, 0.01, rd.data(), pd.data());
+    EXPECT_EQ(st, ZLV_FACTOR_SINGULAR) << kind;
+    EXPECT_EQ(f->valid, 0);
+    int32_t rows_done = 0, pos_done = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      rows_done += rd[size_t(i)];
+      pos_done += pd[size_t(i)];
+    }
+    EXPECT_EQ(rows_done, m - 1) << kind;
+    EXPECT_EQ(pos_done, m - 1) << kind;
+    if (kind == 1) {
+      EXPECT_EQ(pd[size_t(bad)], 0);
+    }
+    lu_record_free(nullptr, &f);
+  }
+}
+
+TYPED_TEST(KernelA, ColumnModeAndRowMask) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  const int32_t m = 8;
+  // 8 x 12: the first 8 columns random, then four copies of earlier ones.
+  DenseMatrix base = random_sparse_basis(m, 2, 9);
+  DenseMatrix b(m, 12);
+  for (int32_t j = 0; j < 12; ++j)
+    for (int32_t i = 0; i < m; ++i) b.at(i, j) = base.at(i, j < m ? j : j - m);
+  LuFactorT<R, I> *f = nullptr;
+  ASSERT_EQ((lu_record_create<R, I>(nullptr, &f, m, 100, 1)), 0);
+  ColumnStore cs(b);
+  std::vector<int32_t> rd(m), pd(12);
+  FactorKernelArgs args;
+  args.row_done = rd.data();
+  args.pos_done = pd.data();
+  EXPECT_EQ((factor_kernel_a<R, I>(nullptr, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
+  EXPECT_EQ(args.rank, m);
+  EXPECT_EQ(f->valid, 0);
+  // Row mask: row 3 takes no part and is done from the start.
+  std::vector<int32_t> mask(m, 1);
+  mask[3] = 0;
+  args.row_mask = mask.data();
+  EXPECT_EQ((factor_kernel_a<R, I>(nullptr, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
+  EXPECT_EQ(args.rank, m - 1);
+  EXPECT_EQ(rd[3], 1);
+  EXPECT_EQ(f->valid, 1);
+  lu_record_free(nullptr, &f);
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ DenseMatrix random_sparse_basis(int32_t m, int32_t per_col, uint64_t seed) {
 
 template <class Real, class Index>
 int fill_factor_from_dense(ZLVENV *env, LuFactorT<Real, Index> **out, const DenseMatrix &b,
-                           double markowitz, int32_t *row_done, int32_t *pos_done) {
+                           double markowitz, int32_t *row_done, int32_t *pos_done,
+                           double rfilemul) {
   if (*out == nullptr) {
     int st = lu_record_create<Real, Index>(env, out, b.m, 100, 1);
     if (st != 0) return st;
@@ -56,6 +57,7 @@ int fill_factor_from_dense(ZLVENV *env, LuFactorT<Real, Index> **out, const Dens
   std::vector<int32_t> rd(size_t(b.m) + 1), pd(size_t(b.k) + 1);
   FactorKernelArgs args;
   args.markowitz = markowitz;
+  args.rfilemul = rfilemul;
   args.row_done = row_done != nullptr ? row_done : rd.data();
   args.pos_done = pos_done != nullptr ? pos_done : pd.data();
   return factor_kernel_a<Real, Index>(env, *out, &cs.view, &args, nullptr);
@@ -174,7 +176,7 @@ double factor_residual(const LuFactorT<Real, Index> *f, const DenseMatrix &b) {
 
 #define ZLV_TU_INST(R, I)                                                                     \
   template int fill_factor_from_dense<R, I>(ZLVENV *, LuFactorT<R, I> **, const DenseMatrix &, \
-                                            double, int32_t *, int32_t *);                     \
+                                            double, int32_t *, int32_t *, double);                     \
   template std::vector<double> ref_ftran<R, I>(const LuFactorT<R, I> *,                        \
                                                const std::vector<double> &);                   \
   template std::vector<double> ref_btran<R, I>(const LuFactorT<R, I> *,                        \

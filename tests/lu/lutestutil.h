@@ -41,7 +41,7 @@ DenseMatrix random_sparse_basis(int32_t m, int32_t per_col, uint64_t seed);
 template <class Real, class Index>
 int fill_factor_from_dense(ZLVENV *env, LuFactorT<Real, Index> **out, const DenseMatrix &b,
                            double markowitz = 0.01, int32_t *row_done = nullptr,
-                           int32_t *pos_done = nullptr);
+                           int32_t *pos_done = nullptr, double rfilemul = 3.0);
 
 // Solves B z = b (ftran) and B^T y = c (btran) with the static factor:
 // L columns, pivot scales and U by its column file (ftran) / row file

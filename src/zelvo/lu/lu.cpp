@@ -2,6 +2,7 @@
 // refactor decision after trouble and the variant switches.
 #include "zelvo/lu/lu.h"
 
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -119,16 +120,47 @@ int lu_record_create(ZLVENV *env, LuFactorT<Real, Index> **out, int32_t m, int32
   f->eta_automatic = automatic;
   f->row_file_factor = 3.0;
   f->col_file_factor = 3.0;
-  // 7 real, 6 index and 10 int32 m-arrays plus the two sparse-vector stores.
-  uint64_t total = 0;
-  int ok = zlvsys_size_sum(&total, 3, sizeof(Real), int64_t{7} * m, sizeof(Index),
-                           int64_t{6} * m, sizeof(int32_t), int64_t{10} * m);
-  uint64_t vb = round16(static_cast<uint64_t>(vec_bytes<Real>(m)));
-  if (ok == 0 || total > UINT64_MAX / 4 - 2 * vb) {
+  // 7 real, 6 index and 10 int32 m-arrays plus the two sparse-vector
+  // stores, each piece rounded up to 16 bytes; the first pass only sums.
+  if (m > (INT32_MAX / 16)) {
     zlvsys_free(a, &f);
     return 1001;
   }
-  total += 2 * vb;
+  const uint64_t vb = round16(static_cast<uint64_t>(vec_bytes<Real>(m)));
+  char *p = nullptr;
+  auto carve_all = [&](char *base) -> uint64_t {
+    p = base;
+    auto carve = [&](auto **field, uint64_t elem) {
+      using T = std::remove_pointer_t<std::remove_reference_t<decltype(*field)>>;
+      if (base != nullptr) *field = reinterpret_cast<T *>(p);
+      p += round16(elem * static_cast<uint64_t>(m));
+    };
+    carve(&f->pivot_scale, sizeof(Real));
+    carve(&f->dense_work, sizeof(Real));
+    carve(&f->work_a, sizeof(Real));
+    carve(&f->work_b, sizeof(Real));
+    carve(&f->work_c, sizeof(Real));
+    carve(&f->work_d, sizeof(Real));
+    carve(&f->row_range_max, sizeof(Real));
+    carve(&f->l_col_begin, sizeof(Index));
+    carve(&f->l_col_end, sizeof(Index));
+    carve(&f->u_col_begin, sizeof(Index));
+    carve(&f->u_col_end, sizeof(Index));
+    carve(&f->u_row_begin, sizeof(Index));
+    carve(&f->u_row_end, sizeof(Index));
+    carve(&f->slot_of_row, sizeof(int32_t));
+    carve(&f->factor_array, sizeof(int32_t));
+    carve(&f->u_row_count, sizeof(int32_t));
+    carve(&f->row_of_slot, sizeof(int32_t));
+    carve(&f->position_of_step, sizeof(int32_t));
+    carve(&f->step_of_position, sizeof(int32_t));
+    carve(&f->slot_of_step, sizeof(int32_t));
+    carve(&f->step_of_slot, sizeof(int32_t));
+    carve(&f->slot_marks, sizeof(int32_t));
+    carve(&f->row_marks, sizeof(int32_t));
+    return static_cast<uint64_t>(p - base) + 2 * vb;
+  };
+  uint64_t total = carve_all(nullptr);
   if (total == 0) total = 1;
   f->work_block = zlvsys_malloc(a, total);
   if (f->work_block == nullptr || sfull_alloc(env, &f->heap, m > 0 ? m : 1) != 0) {
@@ -136,35 +168,7 @@ int lu_record_create(ZLVENV *env, LuFactorT<Real, Index> **out, int32_t m, int32
     zlvsys_free(a, &f);
     return 1001;
   }
-  char *p = static_cast<char *>(f->work_block);
-  auto carve = [&](auto **field, uint64_t elem) {
-    using T = std::remove_pointer_t<std::remove_reference_t<decltype(*field)>>;
-    *field = reinterpret_cast<T *>(p);
-    p += round16(elem * static_cast<uint64_t>(m));
-  };
-  carve(&f->pivot_scale, sizeof(Real));
-  carve(&f->dense_work, sizeof(Real));
-  carve(&f->work_a, sizeof(Real));
-  carve(&f->work_b, sizeof(Real));
-  carve(&f->work_c, sizeof(Real));
-  carve(&f->work_d, sizeof(Real));
-  carve(&f->row_range_max, sizeof(Real));
-  carve(&f->l_col_begin, sizeof(Index));
-  carve(&f->l_col_end, sizeof(Index));
-  carve(&f->u_col_begin, sizeof(Index));
-  carve(&f->u_col_end, sizeof(Index));
-  carve(&f->u_row_begin, sizeof(Index));
-  carve(&f->u_row_end, sizeof(Index));
-  carve(&f->slot_of_row, sizeof(int32_t));
-  carve(&f->factor_array, sizeof(int32_t));
-  carve(&f->u_row_count, sizeof(int32_t));
-  carve(&f->row_of_slot, sizeof(int32_t));
-  carve(&f->position_of_step, sizeof(int32_t));
-  carve(&f->step_of_position, sizeof(int32_t));
-  carve(&f->slot_of_step, sizeof(int32_t));
-  carve(&f->step_of_slot, sizeof(int32_t));
-  carve(&f->slot_marks, sizeof(int32_t));
-  carve(&f->row_marks, sizeof(int32_t));
+  carve_all(static_cast<char *>(f->work_block));
   vec_attach<Real>(&f->u_inverse_row, p, m);
   p += vb;
   vec_attach<Real>(&f->spike, p, m);

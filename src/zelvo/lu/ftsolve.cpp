@@ -1,0 +1,284 @@
+// Forrest-Tomlin column replacement. U column r (position r, slot p) is
+// replaced by the spike, row p of U is emptied (its elimination is the row
+// eta the caller appends), and step o of r moves to the end of the U order
+// by rotating the steps after it. The U row file is kept in step with the
+// column file: rows grow in place, at the end of the used part, or move with
+// doubled room; when the row file is full the L entries are moved out of its
+// arrays, then the arrays grow, and the file is rebuilt from the columns.
+#include "zelvo/lu/ftsolve.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+Allocator *ft_alloc(ZLVENV *env) {
+  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+}
+
+DetClock *ft_clock(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+
+template <class Real>
+Real vec_value(const SparseVec &v, int32_t k) {
+  if constexpr (std::is_same_v<Real, double>) {
+    return v.values[k];
+  } else {
+    return reinterpret_cast<const long double *>(v.values)[k];
+  }
+}
+
+// Grows the column file to take s more entries; false when it cannot.
+template <class Real, class Index>
+bool grow_col_file(ZLVENV *env, LuFactorT<Real, Index> *f, int64_t s, int64_t *hint_io) {
+  const int64_t fill = static_cast<int64_t>(f->col_file_fill);
+  const int64_t cap = static_cast<int64_t>(f->col_file_capacity);
+  if (fill + s < cap) return true;
+  int64_t old_hint = hint_io != nullptr ? *hint_io : f->col_file_hint;
+  double g = (double(fill + s - cap) + double(old_hint)) * 1.2 + 1.0;
+  int32_t u = f->updates;
+  if (f->eta_automatic && u < 100) {
+    g = g / double(u + 1) * 100.0;
+  } else if (!f->eta_automatic && u < f->eta_capacity) {
+    g = g / double(u + 1) * double(f->eta_capacity);
+  }
+  double lim = double(static_cast<int64_t>(f->col_file_limit));
+  int64_t new_hint = g >= lim ? static_cast<int64_t>(f->col_file_limit) : static_cast<int64_t>(g);
+  int64_t maxi = static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2;
+  int64_t ncap = cap + new_hint - old_hint;
+  if (ncap < cap || ncap > maxi) ncap = maxi;  // saturate
+  if (fill + s >= ncap ||
+      lu_grow_entries<Real, Index>(env, &f->u_col_slot, &f->u_col_value, &f->col_file_capacity,
+                                   ncap, fill, 1) != 0) {
+    f->col_file_limit = static_cast<Index>(old_hint);
+    return false;
+  }
+  if (hint_io != nullptr) *hint_io = new_hint;
+  f->col_file_hint = new_hint;
+  f->col_file_end = f->col_file_capacity;
+  return true;
+}
+
+// Moves the L entries out of the row-file arrays; false on failure.
+template <class Real, class Index>
+bool move_l_out(ZLVENV *env, LuFactorT<Real, Index> *f) {
+  Allocator *a = ft_alloc(env);
+  const int64_t base = static_cast<int64_t>(f->row_file_end) + 1;
+  const int64_t len = static_cast<int64_t>(f->row_file_capacity) - base;
+  if (len <= 0) {
+    f->l_index = nullptr;
+    f->l_value = nullptr;
+    f->row_file_end = static_cast<Index>(static_cast<int64_t>(f->row_file_capacity) - 1);
+    return true;
+  }
+  auto *ni = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(len)));
+  auto *nv = static_cast<Real *>(zlvsys_malloc(a, sizeof(Real) * size_t(len)));
+  if (ni == nullptr || nv == nullptr) {
+    zlvsys_free(a, &ni);
+    zlvsys_free(a, &nv);
+    return false;
+  }
+  std::memcpy(ni, f->u_row_position + base, sizeof(int32_t) * size_t(len));
+  std::memcpy(nv, f->u_row_value + base, sizeof(Real) * size_t(len));
+  f->l_index_moved = ni;
+  f->l_value_moved = nv;
+  f->l_index = ni;
+  f->l_value = nv;
+  for (int32_t s = 0; s < f->m; ++s) {
+    f->l_col_begin[s] = static_cast<Index>(static_cast<int64_t>(f->l_col_begin[s]) - base);
+    f->l_col_end[s] = static_cast<Index>(static_cast<int64_t>(f->l_col_end[s]) - base);
+  }
+  f->row_file_end = static_cast<Index>(static_cast<int64_t>(f->row_file_capacity) - 1);
+  return true;
+}
+
+// Rebuilds the row file after it ran full, growing it when needed; false
+// when the factor had to be given up.
+template <class Real, class Index>
+bool rebuild_rows(ZLVENV *env, LuFactorT<Real, Index> *f, int64_t col_len, double *row_factor,
+                  DetClock *clock) {
+  Allocator *a = ft_alloc(env);
+  bool l_inside = f->l_index != nullptr && f->l_index == f->u_row_position;
+  if (l_inside || f->l_index == nullptr) {
+    if (!move_l_out(env, f)) {
+      f->valid = 0;
+      f->held = 0;
+      return false;
+    }
+    int64_t free_room = static_cast<int64_t>(f->row_file_capacity) - 1 -
+                        static_cast<int64_t>(f->row_file_fill);
+    int64_t e = 0;
+    for (int32_t s = 0; s < f->m; ++s) e += f->u_row_count[s];
+    if (col_len <= free_room && e < static_cast<int64_t>(f->row_file_end)) {
+      if (!f->files_compressed && row_factor != nullptr) *row_factor *= 1.1;
+      ftsolve_build_row_file(f, f->m, clock);
+      return true;
+    }
+  }
+  double nc = (double(col_len) + double(static_cast<int64_t>(f->row_file_capacity))) * 1.1;
+  int64_t e = 0;
+  for (int32_t s = 0; s < f->m; ++s) e += f->u_row_count[s];
+  if (nc < double(e + f->m + 2)) nc = double(e + f->m + 2);
+  int64_t maxi = static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2;
+  int64_t ncap = nc >= double(maxi) ? maxi : static_cast<int64_t>(nc);
+  if (!f->files_compressed && row_factor != nullptr) *row_factor *= 1.1;
+  zlvsys_free(a, &f->u_row_position);
+  zlvsys_free(a, &f->u_row_value);
+  f->row_file_capacity = 0;
+  if (lu_grow_entries<Real, Index>(env, &f->u_row_position, &f->u_row_value,
+                                   &f->row_file_capacity, ncap, 0, 1) != 0) {
+    f->valid = 0;
+    f->held = 0;
+    return false;
+  }
+  f->row_file_end = static_cast<Index>(ncap - 1);
+  ftsolve_build_row_file(f, f->m, clock);
+  return true;
+}
+
+}  // namespace
+
+template <class Real, class Index>
+int ftsolve_replace_column(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t r,
+                           int64_t *col_file_hint, double *row_file_factor, double pivot) {
+  (void)pivot;  // the eta of the update carries the pivot
+  DetClock *clock = ft_clock(env);
+  const int32_t m = f->m;
+  if (r < 0 || r >= m || !f->valid) return 1;
+  const int32_t n = f->updates;
+  f->updates = n + 1;
+  if (n >= f->eta_capacity) return 1;
+  const int32_t o = f->step_of_position[r];
+  const int32_t p = f->slot_of_step[o];
+  const SparseVec &sp = f->spike;
+  const int64_t s = sp.count;
+  uint64_t work = 0;
+  // Room in the column file.
+  if (!grow_col_file(env, f, s, col_file_hint)) return 1;
+  // Column r leaves the row file.
+  for (Index q = f->u_col_begin[r]; q < f->u_col_end[r]; ++q) {
+    int32_t slot = f->u_col_slot[q];
+    Index b = f->u_row_begin[slot], e = f->u_row_end[slot];
+    for (Index t = b; t < e; ++t) {
+      if (f->u_row_position[t] == r) {
+        f->u_row_position[t] = f->u_row_position[e - 1];
+        f->u_row_value[t] = f->u_row_value[e - 1];
+        f->u_row_position[e - 1] = -1;
+        f->u_row_end[slot] = e - 1;
+        f->u_row_count[slot] -= 1;
+        work += uint64_t(t - b);
+        break;
+      }
+    }
+  }
+  f->u_col_end[r] = f->u_col_begin[r];
+  // Row p leaves the column file.
+  for (Index t = f->u_row_begin[p]; t < f->u_row_end[p]; ++t) {
+    int32_t c = f->u_row_position[t];
+    f->u_row_position[t] = -1;
+    if (c < 0) continue;
+    Index b = f->u_col_begin[c], e = f->u_col_end[c];
+    for (Index q = b; q < e; ++q) {
+      if (f->u_col_slot[q] == p) {
+        f->u_col_slot[q] = f->u_col_slot[e - 1];
+        f->u_col_value[q] = f->u_col_value[e - 1];
+        f->u_col_end[c] = e - 1;
+        work += uint64_t(q - b);
+        break;
+      }
+    }
+  }
+  f->u_row_end[p] = f->u_row_begin[p];
+  f->u_row_count[p] = 0;
+  // The spike becomes U column r at the end of the column file.
+  Index at = f->col_file_fill;
+  f->u_col_begin[r] = at;
+  const double ztol = lu_zero_tol<Real>();
+  for (int64_t k = 0; k < s; ++k) {
+    int32_t slot = sp.indices[k];
+    Real v = vec_value<Real>(sp, int32_t(k));
+    if (slot == p || slot < 0 || slot >= m || (v < 0 ? -v : v) <= Real(ztol)) continue;
+    f->u_col_slot[at] = slot;
+    f->u_col_value[at] = v;
+    ++at;
+    f->u_row_count[slot] += 1;
+  }
+  f->u_col_end[r] = at;
+  f->col_file_fill = at;
+  // Step o moves to the end; the steps after it move up by one.
+  for (int32_t t = o; t < m - 1; ++t) {
+    int32_t pos = f->position_of_step[t + 1], sl = f->slot_of_step[t + 1];
+    f->position_of_step[t] = pos;
+    f->slot_of_step[t] = sl;
+    f->step_of_position[pos] = t;
+    f->step_of_slot[sl] = t;
+  }
+  f->position_of_step[m - 1] = r;
+  f->slot_of_step[m - 1] = p;
+  f->step_of_position[r] = m - 1;
+  f->step_of_slot[p] = m - 1;
+  if (f->u_unit_steps > o) f->u_unit_steps -= 1;
+  work += uint64_t(m - o) * 2;
+  // The entries of column r go into the row file.
+  const Index cb = f->u_col_begin[r], ce = f->u_col_end[r];
+  for (Index q = cb; q < ce; ++q) {
+    int32_t slot = f->u_col_slot[q];
+    Real v = f->u_col_value[q];
+    Index e = f->u_row_end[slot];
+    if (e < f->row_file_fill && f->u_row_position[e] == -1) {
+      f->u_row_position[e] = r;
+      f->u_row_value[e] = v;
+      f->u_row_end[slot] = e + 1;
+      continue;
+    }
+    if (e == f->row_file_fill && f->row_file_fill < f->row_file_end) {
+      f->u_row_position[e] = r;
+      f->u_row_value[e] = v;
+      f->u_row_end[slot] = e + 1;
+      f->row_file_fill = e + 1;
+      continue;
+    }
+    int64_t c = f->u_row_count[slot];
+    int64_t fill = static_cast<int64_t>(f->row_file_fill);
+    if (fill <= static_cast<int64_t>(f->row_file_end) - 1 - 2 * c) {
+      Index b = f->u_row_begin[slot];
+      Index dst = static_cast<Index>(fill + 1);
+      Index w = dst;
+      for (Index t = b; t < e; ++t) {
+        f->u_row_position[w] = f->u_row_position[t];
+        f->u_row_value[w] = f->u_row_value[t];
+        f->u_row_position[t] = -1;
+        ++w;
+      }
+      f->u_row_position[w] = r;
+      f->u_row_value[w] = v;
+      ++w;
+      f->u_row_begin[slot] = dst;
+      f->u_row_end[slot] = w;
+      for (int64_t t = static_cast<int64_t>(w); t < fill + 1 + 2 * c; ++t) f->u_row_position[t] = -1;
+      f->row_file_fill = static_cast<Index>(fill + 1 + 2 * c);
+      work += uint64_t(c);
+      continue;
+    }
+    // Full: rebuild from the column file, which already holds column r.
+    if (!rebuild_rows(env, f, int64_t(ce - cb), row_file_factor, clock)) {
+      detclock_charge(clock, work);
+      return 1;
+    }
+    break;
+  }
+  detclock_charge(clock, work + uint64_t(ce - cb));
+  return 0;
+}
+
+#define ZLV_FT_INSTANTIATE(R, I)                                                          \
+  template int ftsolve_replace_column<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t *, \
+                                            double *, double);
+ZLV_FT_INSTANTIATE(double, int64_t)
+ZLV_FT_INSTANTIATE(double, int32_t)
+ZLV_FT_INSTANTIATE(long double, int64_t)
+ZLV_FT_INSTANTIATE(long double, int32_t)
