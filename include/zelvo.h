@@ -2419,6 +2419,9 @@ ZLVLIBAPI int ZLVcallbackabort(ZLVCALLBACKCONTEXTptr context);
 ZLVLIBAPI int ZLVEgetThreadNumber(ZLVCENVptr env);
 ZLVLIBAPI int ZLVEsetJNI(ZLVENVptr env, void *);
 ZLVLIBAPI double ZLVEgetbigreal(void);
+ZLVLIBAPI int ZLVEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *);
+ZLVLIBAPI int ZLVEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
+ZLVLIBAPI int ZLVEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
 
 /* Exports without a dispatch slot, ZLVS width. */
 ZLVLIBAPI ZLVENVptr ZLVSopenZELVO(int *);
@@ -2453,6 +2456,9 @@ ZLVLIBAPI int ZLVScallbackabort(ZLVCALLBACKCONTEXTptr context);
 ZLVLIBAPI int ZLVSEgetThreadNumber(ZLVCENVptr env);
 ZLVLIBAPI int ZLVSEsetJNI(ZLVENVptr env, void *);
 ZLVLIBAPI double ZLVSEgetbigreal(void);
+ZLVLIBAPI int ZLVSEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *);
+ZLVLIBAPI int ZLVSEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
+ZLVLIBAPI int ZLVSEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
 
 /* Exports without a dispatch slot, ZLVL width. */
 ZLVLIBAPI ZLVENVptr ZLVLopenZELVO(int *);
@@ -2487,6 +2493,9 @@ ZLVLIBAPI int ZLVLcallbackabort(ZLVCALLBACKCONTEXTptr context);
 ZLVLIBAPI int ZLVLEgetThreadNumber(ZLVCENVptr env);
 ZLVLIBAPI int ZLVLEsetJNI(ZLVENVptr env, void *);
 ZLVLIBAPI double ZLVLEgetbigreal(void);
+ZLVLIBAPI int ZLVLEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *);
+ZLVLIBAPI int ZLVLEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
+ZLVLIBAPI int ZLVLEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
 
 /* --- end section: operations --- */
 

@@ -176,6 +176,8 @@ def body_names(op):
     """Body function name per width; widths with one signature share one."""
     names = {}
     sigs = {}
+    if 'perwidth' in op.flags:
+        return {w: BODY_PREFIX[w] + op.stem for w in (0, 1, 2)}
     for w in (0, 1, 2):
         sig = (canonical(result_type(op, w)),
                tuple(canonical(p) for p in slot_params(op, w)))

@@ -1,0 +1,438 @@
+// Solution status texts and problem summaries: the status table, problem
+// statistics, row and column length histograms and solution quality
+// metrics.
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
+
+namespace {
+
+struct StatusText {
+  int32_t code;
+  const char *long_text;
+  const char *short_text;
+};
+
+// Codes are unique; the order is kept as published, not sorted. The
+// record with code 0 closes the table.
+constexpr StatusText kStatusTable[] = {
+    {1, "optimal", "optimal"},
+    {2, "unbounded", "unbounded"},
+    {3, "infeasible", "infeasible"},
+    {12, "objective limit exceeded", "obj limit exceeded"},
+    {15, "optimal relaxed sum of infeasibilities", "opt sum of infeas"},
+    {14, "feasible relaxed sum of infeasibilities", "feas sum of infeas"},
+    {17, "optimal relaxed number of infeasibilities", "opt num of infeas"},
+    {16, "feasible relaxed number of infeasibilities", "feas num of infeas"},
+    {19, "optimal relaxed sum of squared infeasibilities", "opt sum of sqrinf"},
+    {18, "feasible relaxed sum of squared infeasibilities", "feas sum of sqrinf"},
+    {126, "feasopt aborted", "feasopt aborted"},
+    {21, "primal objective limit exceeded", "prim olim exceeded"},
+    {22, "dual objective limit exceeded", "dual olim exceeded"},
+    {24, "satisfies first-order optimality conditions", "first order"},
+    {4, "unbounded or infeasible", "unbd or infeasible"},
+    {5, "optimal with unscaled infeasibilities", "opt/unscaled inf."},
+    {20, "optimal face unbounded", "opt face unbounded"},
+    {6, "non-optimal", "non-optimal"},
+    {10, "iteration limit exceeded", "iter lim exceeded"},
+    {11, "time limit exceeded", "time lim exceeded"},
+    {25, "deterministic time limit exceeded", "dettilim exceeded"},
+    {13, "user aborted", "user aborted"},
+    {30, "conflict feasible", "conflict feasible"},
+    {31, "minimal conflict", "minimal conflict"},
+    {32, "non-minimal conflict", "non-min conflict"},
+    {33, "conflict time limit exceeded", "conf timelim exc."},
+    {39, "conflict deterministic time limit exceeded", "conf dettilim exc."},
+    {34, "conflict iteration limit exceeded", "conf iterlim exc."},
+    {35, "conflict node limit exceeded", "conf nodelim exc."},
+    {36, "conflict objective limit exceeded", "conf objlim exc."},
+    {37, "conflict memory limit exceeded", "conf memlim exc."},
+    {38, "conflict user abort", "conf user abort"},
+    {23, "feasible solution", "feasible solution"},
+    {101, "integer optimal solution", "int optimal sol."},
+    {102, "integer optimal, tolerance", "int optimal (tol)"},
+    {103, "integer infeasible", "integer infeasible"},
+    {104, "solution limit exceeded", "sol limit exceeded"},
+    {105, "node limit exceeded", "node lim exc, feas"},
+    {106, "node limit exceeded, no integer solution", "node lim, no sol"},
+    {107, "time limit exceeded", "time lim exc, feas"},
+    {108, "time limit exceeded, no integer solution", "time lim, no sol"},
+    {131, "deterministic time limit exceeded", "dettilim exc, feas"},
+    {132, "deterministic time limit exceeded, no integer solution", "dettilim, no sol"},
+    {109, "error termination", "error, feasible"},
+    {110, "error termination, no integer solution", "error, no solution"},
+    {111, "memory limit exceeded", "memory lim, feas"},
+    {112, "memory limit exceeded, no integer solution", "memory lim, no sol"},
+    {113, "aborted", "aborted, feasible"},
+    {114, "aborted, no integer solution", "aborted, no sol"},
+    {115, "integer optimal with unscaled infeasibilities", "opt, unscaled inf"},
+    {116, "error termination", "error, feas, tree"},
+    {117, "error termination, no integer solution, no tree", "error, no sol,tree"},
+    {118, "integer unbounded", "integer unbounded"},
+    {119, "integer infeasible or unbounded", "int inf or unbound"},
+    {121, "optimal relaxed sum of infeasibilities", "opt sum of infeas"},
+    {120, "feasible relaxed sum of infeasibilities", "feas sum of infeas"},
+    {123, "optimal relaxed number of infeasibilities", "opt num of infeas"},
+    {122, "feasible relaxed number of infeasibilities", "feas num of infeas"},
+    {125, "optimal relaxed sum of squared infeasibilities", "opt sum of sqrinf"},
+    {124, "feasible relaxed sum of squared infeasibilities", "feas sum of sqrinf"},
+    {127, "integer feasible solution", "integer feasible"},
+    {128, "populate solution limit exceeded", "populate sol limit exceeded"},
+    {129, "all reachable solutions enumerated, integer optimal", "enum completed"},
+    {130, "all reachable solutions enumerated, pool tolerance", "enum (tol) compltd"},
+    {203, "iteration limit exceeded", "iter lim exc, feas"},
+    {204, "iteration limit exceeded, no integer solution", "iter limit, no sol"},
+    {133, "constructed relaxation is unbounded", "relaxation unbounded"},
+    {41, "master did not converge", "no convergence"},
+    {301, "multi-objective optimal", "multi-obj optimal"},
+    {302, "multi-objective infeasible", "multi-obj infeasible"},
+    {303, "multi-objective infeasible or unbounded", "multi-obj inf or unbd"},
+    {304, "multi-objective unbounded", "multi-obj unbounded"},
+    {305, "multi-objective non-optimal", "multi-obj non-optimal"},
+    {306, "multi-objective stopped", "multi-obj stopped"},
+    {0, "end of statind table", "end of statind tbl"},
+};
+
+const StatusText *find_status(int status) {
+  for (const StatusText *r = kStatusTable; r->code != 0; ++r)
+    if (r->code == status) return r;
+  return nullptr;
+}
+
+char *copy_text(char *buf, const char *text) {
+  if (buf != nullptr) std::memcpy(buf, text, std::strlen(text) + 1);
+  return buf;
+}
+
+}  // namespace
+
+char *query_getstatstring(int status, char *buf) {
+  const StatusText *r = find_status(status);
+  if (r == nullptr) {
+    copy_text(buf, "Unknown status value");
+    return nullptr;
+  }
+  return copy_text(buf, r->long_text);
+}
+
+char *query_getstatstring_short(int status, char *buf) {
+  const StatusText *r = find_status(status);
+  if (r == nullptr) {
+    copy_text(buf, "Unknown stat value");
+    return nullptr;
+  }
+  return copy_text(buf, r->short_text);
+}
+
+int query_statustable_size() { return int(sizeof kStatusTable / sizeof kStatusTable[0]); }
+
+void query_print_quality_line(ZLVENV *env, ZLVCHNL *channel, const char *label, double value,
+                              double scaled, int has_scaled) {
+  constexpr int64_t kWidth = 40;
+  char pad[kWidth + 1];
+  const int64_t len = label != nullptr ? int64_t(std::strlen(label)) : 0;
+  util_fill_blanks(pad, kWidth - len);
+  if (has_scaled)
+    message_printf(env, channel, "%s%s%12.5e  (%12.5e)\n", label ? label : "", pad, value,
+                   scaled);
+  else
+    message_printf(env, channel, "%s%s%12.5e\n", label ? label : "", pad, value);
+}
+
+// ---- Problem summaries ---------------------------------------------------------
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+// Smallest and largest absolute value of the nonzero entries seen; a kind
+// without any reports -1e20 and 1e20.
+struct Extremes {
+  double lo = -kInf;
+  double hi = kInf;
+  bool any = false;
+  void see(double v) {
+    if (v == 0.0 || std::isnan(v)) return;
+    const double a = std::fabs(v);
+    if (!any) {
+      lo = hi = a;
+      any = true;
+      return;
+    }
+    if (a < lo) lo = a;
+    if (a > hi) hi = a;
+  }
+};
+
+ZLVENV *live_env(ZLVCENVptr handle) {
+  ZLVENV *env = env_inner(const_cast<ZLVENV *>(handle));
+  return ouris_is_env(env) ? env : nullptr;
+}
+
+bool is_continuous(const LpData *d, int32_t j) {
+  return d->ctype == nullptr || d->ctype[j] == 'C';
+}
+
+template <class T>
+void put(T *dst, T v) {
+  if (dst != nullptr) *dst = v;
+}
+
+// Narrows a 64-bit count into the caller's int; 1810 is remembered.
+void put64(int *dst, int64_t v, int *status) {
+  int32_t n = 0;
+  if (zlvsys_long_to_int(v, &n) != 0 && *status == 0) *status = 1810;
+  if (dst != nullptr) *dst = n;
+}
+
+}  // namespace
+
+// Outputs in argument order; see the table of the statistics operation.
+static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
+                        double *const *dp, int *const *tail) {
+  ZLVENV *env = live_env(handle);
+  if (env == nullptr) return 1002;
+  ZLVLP *p = const_cast<ZLVLP *>(lp_handle);
+  ZLVLP *q = p;
+  if (!ouris_lp_of(p, &q)) return 1002;
+  p = q;
+  int s = cache_sync_lp(env, p);
+  if (s != 0) {
+    int r = s;
+    error_report(env, &r);
+    return s < 0 ? -s : s;
+  }
+  const LpData *d = p->lpdata;
+  const double *cs = d->act_colscale != nullptr && d->act_rowscale != nullptr ? d->act_colscale
+                                                                               : nullptr;
+  const double *rs = cs != nullptr ? d->act_rowscale : nullptr;
+  int status = 0;
+  int64_t work = 0;
+
+  // Rows.
+  int32_t nrhs = 0, ne = 0, ng = 0, nl = 0, nr = 0;
+  Extremes rhs, rng;
+  for (int32_t i = 0; i < d->rows; ++i) {
+    const double b = rs != nullptr ? d->rhs[i] * rs[i] : d->rhs[i];
+    if (b != 0.0) ++nrhs;
+    rhs.see(b);
+    switch (d->sense[i]) {
+      case 'E': ++ne; break;
+      case 'G': ++ng; break;
+      case 'L': ++nl; break;
+      case 'R':
+        ++nr;
+        if (d->rngval != nullptr) rng.see(d->rngval[i]);
+        break;
+      default: break;
+    }
+  }
+  work += d->rows;
+
+  // Columns.
+  int64_t objnz = 0, matnz = 0;
+  int32_t c_lb0 = 0, c_free = 0, c_fixed = 0, c_boxed = 0, c_other = 0;
+  int32_t nb = 0, ni = 0, nsc = 0, nsi = 0;
+  Extremes mat, obj, bnd;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const double c = cs != nullptr ? d->obj[j] * cs[j] : d->obj[j];
+    if (c != 0.0) ++objnz;
+    obj.see(c);
+    const int64_t b = d->matbeg[j];
+    for (int64_t k = b; k < b + d->matcnt[j]; ++k) {
+      double v = d->matval[k];
+      if (cs != nullptr) v *= cs[j] * rs[d->matind[k]];
+      mat.see(v);
+    }
+    matnz += d->matcnt[j];
+    work += d->matcnt[j] + 1;
+    double lo = d->lb[j];
+    double up = d->ub[j];
+    if (cs != nullptr) {
+      if (lo > -kInf) lo /= cs[j];
+      if (up < kInf) up /= cs[j];
+    }
+    const char t = d->ctype != nullptr ? d->ctype[j] : 'C';
+    switch (t) {
+      case 'B': ++nb; break;
+      case 'I': ++ni; break;
+      case 'S': ++nsc; break;
+      case 'N': ++nsi; break;
+      default: break;
+    }
+    if (t != 'S' && t != 'N' && lo > -kInf && lo < kInf) bnd.see(lo);
+    if (up > -kInf && up < kInf) bnd.see(up);
+    if (!is_continuous(d, j)) continue;
+    const bool lo_fin = lo > -kInf;
+    const bool up_fin = up < kInf;
+    if (lo == 0.0 && !up_fin) {
+      ++c_lb0;
+    } else if (!lo_fin && !up_fin) {
+      ++c_free;
+    } else if (lo_fin && up_fin) {
+      if (up - lo < 1e-10) ++c_fixed;
+      else ++c_boxed;
+    } else {
+      ++c_other;
+    }
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(work));
+
+  // Objectives beyond the first, quadratic data, indicator constraints,
+  // special ordered sets, lazy constraints, user cuts and piecewise-linear
+  // constraints are not held by this model: their counts are 0 and their
+  // extremes those of an empty kind.
+  put(ip[0], 1);
+  put(ip[1], d->rows);
+  put(ip[2], d->cols);
+  put64(ip[3], objnz, &status);
+  put(ip[4], nrhs);
+  put64(ip[5], matnz, &status);
+  put(ip[6], ne);
+  put(ip[7], ng);
+  put(ip[8], nl);
+  put(ip[9], nr);
+  put(ip[10], c_lb0);
+  put(ip[11], c_free);
+  put(ip[12], c_fixed);
+  put(ip[13], c_boxed);
+  put(ip[14], c_other);
+  put(ip[15], nb);
+  put(ip[16], ni);
+  put(ip[17], nsc);
+  put(ip[18], nsi);
+  for (int k = 19; k < 34; ++k) put(ip[k], 0);
+
+  const Extremes empty;
+  const Extremes *pairs[15] = {&mat, &rhs, &rng, &obj, &bnd, &empty, &empty, &empty,
+                               &empty, &empty, &empty, &empty, &empty, &empty, &empty};
+  // Output 35 is the largest matrix entry and 36 the smallest; every other
+  // pair gives the smallest first.
+  put(dp[0], mat.hi);
+  put(dp[1], mat.lo);
+  for (int k = 1; k < 15; ++k) {
+    put(dp[2 * k], pairs[k]->lo);
+    put(dp[2 * k + 1], pairs[k]->hi);
+  }
+  for (int k = 0; k < 21; ++k) put(tail[k], 0);
+  return status;
+}
+
+#define QUERY_STAT_EXPORTS(P)                                                                 \
+  int P##Egetprobstats(                                                                       \
+      ZLVCENVptr env, ZLVCLPptr lp, int *o1, int *o2, int *o3, int *o4, int *o5, int *o6,     \
+      int *o7, int *o8, int *o9, int *o10, int *o11, int *o12, int *o13, int *o14, int *o15,  \
+      int *o16, int *o17, int *o18, int *o19, int *o20, int *o21, int *o22, int *o23,         \
+      int *o24, int *o25, int *o26, int *o27, int *o28, int *o29, int *o30, int *o31,         \
+      int *o32, int *o33, int *o34, double *d35, double *d36, double *d37, double *d38,       \
+      double *d39, double *d40, double *d41, double *d42, double *d43, double *d44,           \
+      double *d45, double *d46, double *d47, double *d48, double *d49, double *d50,           \
+      double *d51, double *d52, double *d53, double *d54, double *d55, double *d56,           \
+      double *d57, double *d58, double *d59, double *d60, double *d61, double *d62,           \
+      double *d63, double *d64, int *o65, int *o66, int *o67, int *o68, int *o69, int *o70,   \
+      int *o71, int *o72, int *o73, int *o74, int *o75, int *o76, int *o77, int *o78,         \
+      int *o79, int *o80, int *o81, int *o82, int *o83, int *o84, int *o85) {                 \
+    int *const ip[34] = {o1,  o2,  o3,  o4,  o5,  o6,  o7,  o8,  o9,  o10, o11, o12,          \
+                         o13, o14, o15, o16, o17, o18, o19, o20, o21, o22, o23, o24,          \
+                         o25, o26, o27, o28, o29, o30, o31, o32, o33, o34};                   \
+    double *const dp[30] = {d35, d36, d37, d38, d39, d40, d41, d42, d43, d44,                 \
+                            d45, d46, d47, d48, d49, d50, d51, d52, d53, d54,                 \
+                            d55, d56, d57, d58, d59, d60, d61, d62, d63, d64};                \
+    int *const tail[21] = {o65, o66, o67, o68, o69, o70, o71, o72, o73, o74, o75,             \
+                           o76, o77, o78, o79, o80, o81, o82, o83, o84, o85};                 \
+    return getprobstats(env, lp, ip, dp, tail);                                               \
+  }                                                                                           \
+  int P##Egethist(ZLVCENVptr env, ZLVCLPptr lp, int key, int *hist) {                         \
+    return query_gethist(env, lp, key, hist);                                                 \
+  }                                                                                           \
+  int P##Egetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *values,           \
+                            int *flags) {                                                     \
+    return query_getqualitymetrics(env, lp, soln, values, flags);                             \
+  }
+
+static int query_gethist(ZLVCENVptr handle, ZLVCLPptr lp_handle, int key, int *hist) {
+  ZLVENV *env = live_env(handle);
+  if (env == nullptr) return 1;
+  ZLVLP *p = const_cast<ZLVLP *>(lp_handle);
+  ZLVLP *q = p;
+  if (!ouris_lp_of_nocheck(p, &q)) return 1;
+  p = q;
+  if ((key != 'c' && key != 'r') || hist == nullptr) return 1;
+  int s = cache_sync_lp(env, p);
+  if (s != 0) {
+    error_report(env, &s);
+    return 1;
+  }
+  const LpData *d = p->lpdata;
+  auto fixed = [d](int32_t j) { return d->ub[j] - d->lb[j] < 1e-10; };  // NaN: not fixed
+  int64_t work = 0;
+  if (key == 'c') {
+    for (int32_t i = 0; i <= d->rows; ++i) hist[i] = 0;
+    for (int32_t j = 0; j < d->cols; ++j) {
+      if (fixed(j)) continue;
+      const int32_t n = d->matcnt[j];
+      if (n >= 0 && n <= d->rows) ++hist[n];
+    }
+    work = int64_t(d->rows) + d->cols;
+  } else {
+    int32_t *count =
+        static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(d->rows) + 1, sizeof(int32_t)));
+    if (count == nullptr) return 1;
+    for (int32_t i = 0; i <= d->cols; ++i) hist[i] = 0;
+    for (int32_t j = 0; j < d->cols; ++j) {
+      if (fixed(j)) continue;
+      const int64_t b = d->matbeg[j];
+      for (int64_t k = b; k < b + d->matcnt[j]; ++k) ++count[d->matind[k]];
+      work += d->matcnt[j];
+    }
+    for (int32_t i = 0; i < d->rows; ++i)
+      if (count[i] <= d->cols) ++hist[count[i]];
+    work += int64_t(d->rows) + d->cols;
+    zlvsys_free(env->allocator, &count);
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(work));
+  return 0;
+}
+
+static int query_getqualitymetrics(ZLVCENVptr handle, ZLVCLPptr lp_handle, int soln,
+                                   double *values, int *flags) {
+  if (values != nullptr)
+    for (int k = 0; k < 26; ++k) values[k] = 0.0;
+  if (flags != nullptr)
+    for (int k = 0; k < 10; ++k) flags[k] = 0;
+  ZLVENV *env = live_env(handle);
+  if (env == nullptr) return 1002;
+  ZLVLP *p = const_cast<ZLVLP *>(lp_handle);
+  ZLVLP *q = p;
+  if (!ouris_lp_of(p, &q)) return 1009;
+  p = q;
+  int s = cache_sync_lp(env, p);
+  if (s != 0) return s < 0 ? -s : s;
+  if (values == nullptr || flags == nullptr) return 1004;
+  if (ouris_is_mip(p)) {
+    flags[0] = 4;
+    flags[2] = ouris_is_qcp(p) ? 2 : ouris_is_qp(p) ? 1 : 0;
+    // No incumbent and no pool solution exist without the search: a
+    // negative index measures nothing, any other index is out of range.
+    return soln < 0 ? 0 : 1200;
+  }
+  if (!ouris_has_solution(p)) return 1217;
+  // Measuring a stored solution needs the solution-quality measures.
+  return 1811;
+}
+
+extern "C" {
+QUERY_STAT_EXPORTS(ZLV)
+QUERY_STAT_EXPORTS(ZLVS)
+QUERY_STAT_EXPORTS(ZLVL)
+}  // extern "C"
