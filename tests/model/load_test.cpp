@@ -1,0 +1,508 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "loadfixture.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/ouris.h"
+
+namespace {
+
+struct Width {
+  const char *name;
+  ZLVLPptr (*create)(ZLVCENVptr, int *, const char *);
+  ZLVLPptr (*clone)(ZLVCENVptr, ZLVCLPptr, int *);
+  int (*free)(ZLVCENVptr, ZLVLPptr *);
+};
+
+const Width kWidths[] = {
+    {"plain", ZLVcreateprob, ZLVcloneprob, ZLVfreeprob},
+    {"S", ZLVScreateprob, ZLVScloneprob, ZLVSfreeprob},
+    {"L", ZLVLcreateprob, ZLVLcloneprob, ZLVLfreeprob},
+};
+
+TEST_F(LoadTest, CreateCloneFreeInEveryWidth) {
+  for (const Width &w : kWidths) {
+    SCOPED_TRACE(w.name);
+    int status = -1;
+    ZLVLP *lp = w.create(handle, &status, "prob");
+    ASSERT_NE(lp, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ouris_is_problem(lp));
+    const LpData *d = lp->lpdata;
+    EXPECT_STREQ(d->name, "prob");
+    EXPECT_EQ(d->rows, 0);
+    EXPECT_EQ(d->cols, 0);
+    EXPECT_EQ(d->objsen, 1);
+    EXPECT_EQ(d->colcap, 1);
+    EXPECT_EQ(d->rowcap, 1);
+    EXPECT_EQ(d->nzcap, 1);
+    EXPECT_EQ(d->structure_class, -1);
+    EXPECT_EQ(d->scale_mode, -1);
+    EXPECT_NE(d->cache, nullptr);
+    EXPECT_EQ(lp->active_callback, &lp->own_callback);
+
+    status = -1;
+    ZLVLP *copy = w.clone(handle, lp, &status);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(copy, lp);
+    EXPECT_STREQ(copy->lpdata->name, "prob");
+
+    EXPECT_EQ(w.free(handle, &copy), 0);
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(w.free(handle, &lp), 0);
+    EXPECT_EQ(lp, nullptr);
+    EXPECT_EQ(w.free(handle, &lp), 0);  // null problem: nothing to do
+  }
+  EXPECT_TRUE(errors.lines.empty());
+  EXPECT_EQ(env->list_count, 0u);
+}
+
+TEST_F(LoadTest, CreateAndFreeRefuseBadArguments) {
+  int status = 0;
+  EXPECT_EQ(ZLVcreateprob(handle, &status, nullptr), nullptr);
+  EXPECT_EQ(status, 1004);
+  EXPECT_EQ(ZLVcreateprob(handle, &status, "a\tb"), nullptr);
+  EXPECT_EQ(status, 1236);
+  EXPECT_EQ(ZLVcreateprob(nullptr, &status, "p"), nullptr);
+  EXPECT_EQ(status, 1002);
+  EXPECT_EQ(ZLVcloneprob(handle, nullptr, &status), nullptr);
+  EXPECT_EQ(status, 1009);
+  EXPECT_EQ(ZLVfreeprob(handle, nullptr), 1004);
+
+  // A problem of another environment is refused and stays live.
+  int s2 = -1;
+  ZLVENVptr other = ZLVopenZELVO(&s2);
+  ASSERT_NE(other, nullptr);
+  ZLVLP *foreign = ZLVcreateprob(other, &s2, "f");
+  ASSERT_NE(foreign, nullptr);
+  EXPECT_EQ(ZLVfreeprob(handle, &foreign), 1806);
+  EXPECT_NE(foreign, nullptr);
+  EXPECT_TRUE(ouris_is_problem(foreign));
+  // Closing the other environment frees the problem it still owns.
+  EXPECT_EQ(ZLVcloseZELVO(&other), 0);
+  EXPECT_EQ(errors.lines.size(), 5u);
+}
+
+TEST_F(LoadTest, ConstructorOwnership) {
+  Allocator *a = env->allocator;
+  // A null name takes nothing: the caller keeps every array.
+  double *obj = load_alloc<double>(a, 1, true), *rhs = load_alloc<double>(a, 1, true);
+  double *lb = load_alloc<double>(a, 1, true), *ub = load_alloc<double>(a, 1, true);
+  double *val = load_alloc<double>(a, 1, true);
+  char *sense = load_alloc<char>(a, 1, true);
+  int64_t *beg = load_alloc<int64_t>(a, 1, true);
+  int32_t *cnt = load_alloc<int32_t>(a, 1, true), *ind = load_alloc<int32_t>(a, 1, true);
+  char *noname = nullptr;
+  int status = 0;
+  EXPECT_EQ(load_problem_from_arrays(env, &status, &noname, 0, 0, 1, &obj, &rhs, &sense, &beg,
+                                     &cnt, &ind, &val, &lb, &ub, nullptr, nullptr, nullptr, 1, 1,
+                                     1, nullptr),
+            nullptr);
+  EXPECT_EQ(status, 1004);
+  EXPECT_NE(obj, nullptr);
+  EXPECT_NE(ind, nullptr);
+
+  // A missing objective: everything taken is freed and the holders nulled
+  // (the leak checker sees any array left behind).
+  zlvsys_free(a, &obj);
+  char *name = load_alloc<char>(a, 2, true);
+  EXPECT_EQ(load_problem_from_arrays(env, &status, &name, 0, 0, 1, &obj, &rhs, &sense, &beg, &cnt,
+                                     &ind, &val, &lb, &ub, nullptr, nullptr, nullptr, 1, 1, 1,
+                                     nullptr),
+            nullptr);
+  EXPECT_EQ(status, 1004);
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(rhs, nullptr);
+  EXPECT_EQ(sense, nullptr);
+  EXPECT_EQ(beg, nullptr);
+  EXPECT_EQ(val, nullptr);
+  EXPECT_EQ(ub, nullptr);
+  EXPECT_EQ(env->list_count, 0u);
+}
+
+TEST_F(LoadTest, RangeColumnsSlackListAndClampedBounds) {
+  ModelSpec s;
+  s.obj = {1, 1};
+  s.lb = {-1e30, 0};
+  s.ub = {1e30, 3};
+  s.sense = "LRGER";
+  s.rhs = {1, 2, 3, 4, 5};
+  s.rng = {0, 2, 0, 0, -4};
+  s.beg = {0, 3};
+  s.cnt = {3, 2};
+  s.ind = {0, 1, 4, 2, 3};
+  s.val = {1, 1, 1, 1, 1};
+  ZLVLP *lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  const LpData *d = lp->lpdata;
+  EXPECT_EQ(d->wcols, 4);
+  EXPECT_EQ(column(lp, 2), (std::vector<std::pair<int32_t, double>>{{1, -1.0}}));
+  EXPECT_EQ(column(lp, 3), (std::vector<std::pair<int32_t, double>>{{4, -1.0}}));
+  EXPECT_EQ(d->lb[2], 0.0);
+  EXPECT_EQ(d->ub[2], 2.0);
+  EXPECT_EQ(d->lb[3], -4.0);
+  EXPECT_EQ(d->ub[3], 0.0);
+  EXPECT_EQ(d->obj[2], 0.0);
+  EXPECT_EQ(d->obj[3], 0.0);
+  EXPECT_EQ(d->lb[0], -1e20);
+  EXPECT_EQ(d->ub[0], 1e20);
+  for (int32_t j = 0; j < d->wcols; ++j) EXPECT_EQ(d->matend[j], d->matbeg[j] + d->matcnt[j]);
+  ASSERT_EQ(d->slacks_built, 1);
+  EXPECT_EQ(d->icols, d->cols + 4);
+  EXPECT_EQ(d->icols_art, d->icols);
+  EXPECT_EQ(d->slack_rows[0], 0);
+  EXPECT_EQ(d->slack_coef[0], 1.0);
+  EXPECT_EQ(d->slack_rows[1], 2);
+  EXPECT_EQ(d->slack_coef[1], -1.0);
+  load_freeprob(env, &lp);
+
+  // One column short of room for the range columns.
+  s.colcap = 3;
+  int status = 0;
+  EXPECT_EQ(build_model(env, s, &status), nullptr);
+  EXPECT_EQ(status, ZLV_INTERR_RANGECOLS);
+  EXPECT_EQ(env->list_count, 0u);
+}
+
+std::vector<std::string> *g_trace = nullptr;
+void record_step(void *, const char *step) { g_trace->emplace_back(step); }
+
+TEST_F(LoadTest, CapacityGrowth) {
+  ZLVLP *lp = build(small_model());
+  ASSERT_NE(lp, nullptr);
+  LpData *d = lp->lpdata;
+  std::vector<std::string> trace;
+  g_trace = &trace;
+  freezer_set_trace(record_step, nullptr);
+  double *obj = d->obj, *rhs = d->rhs, *lb = d->lb, *ub = d->ub, *val = d->matval;
+  double *rng = d->rngval;
+  char *sense = d->sense;
+  int64_t *beg = d->matbeg;
+  int32_t *cnt = d->matcnt, *ind = d->matind;
+  const int32_t cc = d->colcap, rc = d->rowcap;
+  const int64_t zc = d->nzcap;
+
+  // Capacities no larger than the current ones change nothing.
+  EXPECT_EQ(load_grow_capacity(env, lp, &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub, &rng,
+                               nullptr, cc, rc, zc, 0),
+            0);
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(d->colcap, cc);
+
+  // More nonzeros only: code 1, and only the index and value arrays move.
+  double *const obj_before = d->obj;
+  EXPECT_EQ(load_grow_capacity(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, &ind, &val,
+                               nullptr, nullptr, nullptr, nullptr, cc, rc, zc + 1000, 0),
+            0);
+  freezer_set_trace(nullptr, nullptr);
+  EXPECT_EQ(trace, (std::vector<std::string>{"free fixed form", "free presolve", "free barrier",
+                                             "free MIP search", "note change (1)",
+                                             "release MIP shared", "reset structure class"}));
+  EXPECT_EQ(d->nzcap, zc + 1000);
+  EXPECT_EQ(d->matind, ind);
+  EXPECT_EQ(d->matval, val);
+  EXPECT_EQ(d->obj, obj_before);
+  EXPECT_EQ(column(lp, 2), (std::vector<std::pair<int32_t, double>>{{1, -1}, {2, 8}, {3, 0.5}}));
+
+  // More columns: every column holder is required and must be current.
+  EXPECT_EQ(load_grow_capacity(env, lp, &obj, &rhs, &sense, &beg, nullptr, &ind, &val, &lb, &ub,
+                               &rng, nullptr, cc + 5, rc, zc, 0),
+            1004);
+  double *stale = nullptr;
+  EXPECT_EQ(load_grow_capacity(env, lp, &stale, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub,
+                               &rng, nullptr, cc + 5, rc, zc, 0),
+            ZLV_INTERR_HOLDER);
+  EXPECT_EQ(load_grow_capacity(env, lp, &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub, &rng,
+                               nullptr, 0, rc, zc, 0),
+            ZLV_INTERR_CAPACITY);
+  EXPECT_EQ(load_grow_capacity(env, lp, &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub, &rng,
+                               nullptr, cc + 5, rc + 2, zc, 0),
+            0);
+  EXPECT_EQ(d->colcap, cc + 5);
+  EXPECT_EQ(d->rowcap, rc + 2);
+  EXPECT_EQ(d->obj, obj);
+  EXPECT_EQ(d->rngval, rng);
+  EXPECT_EQ(d->obj[2], 3.0);
+  EXPECT_EQ(d->rhs[3], 1.0);
+  load_freeprob(env, &lp);
+}
+
+TEST_F(LoadTest, FailurePathsFreeWhatTheyTook) {
+  close();
+  zelvo_test::FailAllocator fa;
+  open(&fa);
+  const int64_t live = fa.live();
+  auto create = [&](Allocator *) {
+    int status = -1;
+    ZLVLP *lp = load_createprob(env, &status, "p");
+    if (lp == nullptr) return status;
+    load_freeprob(env, &lp);
+    return 0;
+  };
+  // Arrays are made first; the failure is armed for the constructor only.
+  int64_t arm_at = 0;
+  auto from_arrays = [&](Allocator *) {
+    int status = -1;
+    ModelSpec s = small_model();
+    s.ctype = "CIB";
+    const int64_t k = arm_at;
+    fa.set_fail_at(0);
+    ZLVLP *lp = build_model(env, s, &status, [&] { fa.set_fail_at(fa.requests() + k); });
+    if (lp == nullptr) return status;
+    load_freeprob(env, &lp);
+    return 0;
+  };
+  // The sweep fails every allocation in turn; the environment's own
+  // allocations are made before it starts, so they are not counted.
+  auto sweep = [&](const std::function<int(Allocator *)> &op, int64_t baseline) {
+    int64_t runs = 0;
+    for (int64_t k = 1; runs <= 500; ++k) {
+      arm_at = k;
+      fa.set_fail_at(fa.requests() + k);
+      const int r = op(fa.get());
+      fa.set_fail_at(0);
+      EXPECT_EQ(fa.live(), baseline) << "failing request " << k;
+      if (r == 0) break;
+      EXPECT_EQ(r, 1001) << "failing request " << k;
+      ++runs;
+    }
+    return runs;
+  };
+  EXPECT_GT(sweep(create, live), 10);
+  EXPECT_GE(sweep(from_arrays, live), 5);
+
+  ZLVLP *src = build(small_model());
+  ASSERT_NE(src, nullptr);
+  const int64_t with_src = fa.live();
+  auto clone = [&](Allocator *) {
+    int status = -1;
+    ZLVLP *c = load_cloneprob(env, src, &status);
+    if (c == nullptr) return status;
+    load_freeprob(env, &c);
+    return 0;
+  };
+  EXPECT_GT(sweep(clone, with_src), 10);
+  auto permute = [&](Allocator *) {
+    int r = load_permute(env, src);
+    return r;
+  };
+  zlvparams_set_int(env, 1088, 7);
+  EXPECT_GT(sweep(permute, with_src), 10);
+  // A failed permutation leaves the model as it was: still a valid problem
+  // with every column of the original.
+  EXPECT_TRUE(ouris_is_problem(src));
+  EXPECT_EQ(src->lpdata->cols, 3);
+  load_freeprob(env, &src);
+  close();
+  EXPECT_EQ(fa.live(), 0);
+}
+
+TEST_F(LoadTest, FixedFormReleaseHandsBackBasisAndCallback) {
+  ZLVLP *lp = build(small_model());
+  ZLVLP *ff = build(small_model());
+  ASSERT_NE(lp, nullptr);
+  ASSERT_NE(ff, nullptr);
+  lp->fixed_form = ff;
+  lp->probtype = ZLV_PROB_FIXEDMILP;
+  ASSERT_EQ(load_alloc_basis(env, ff), 0);
+  BasisRecord *b = ff->basis;
+  auto cb = reinterpret_cast<GenericCallbackFunc>(0x1234);
+  ff->own_callback = GenericCallback{cb, 5, &ff};
+
+  ZLVLP *held = lp;
+  EXPECT_EQ(ouris_is_single_problem(lp), 0);
+  EXPECT_EQ(ouris_lp_of(lp, &held), 1);
+  EXPECT_EQ(held, ff);
+
+  load_free_fixed_form(env, lp);
+  EXPECT_EQ(lp->fixed_form, nullptr);
+  EXPECT_EQ(lp->basis, b);
+  EXPECT_EQ(lp->active_callback->func, cb);
+  EXPECT_EQ(lp->active_callback->mask, 5u);
+  EXPECT_EQ(env->list_count, 1u);
+  load_freeprob(env, &lp);
+}
+
+TEST_F(LoadTest, SwapHandsTheSecondModelToTheFirst) {
+  ModelSpec other = small_model();
+  other.obj = {7, 8, 9};
+  ZLVLP *a = build(small_model());
+  ZLVLP *b = build(other);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  load_swap_problems(env, a, b);
+  EXPECT_EQ(a->self, a);
+  EXPECT_EQ(b->self, b);
+  EXPECT_EQ(a->owner, a);
+  EXPECT_EQ(a->active_callback, &a->own_callback);
+  EXPECT_EQ(b->active_callback, &b->own_callback);
+  ASSERT_TRUE(ouris_is_problem(a));
+  EXPECT_EQ(a->lpdata->obj[0], 7.0);
+  EXPECT_FALSE(ouris_is_problem(b));  // emptied
+  EXPECT_EQ(env->list_count, 2u);
+  load_freeprob(env, &b);
+  load_freeprob(env, &a);
+  EXPECT_EQ(env->list_count, 0u);
+}
+
+TEST_F(LoadTest, PermutationIsSeededAndConsistent) {
+  ModelSpec s = small_model();
+  s.ctype = "CIB";
+  ZLVLP *p1 = build(s);
+  ZLVLP *p2 = build(s);
+  ZLVLP *orig = build(s);
+  ASSERT_EQ(zlvparams_set_int(env, 1088, 3), 0);
+  ASSERT_EQ(load_permute(env, p1), 0);
+  ASSERT_EQ(load_permute(env, p2), 0);
+  const LpData *a = p1->lpdata, *b = p2->lpdata, *o = orig->lpdata;
+  ASSERT_EQ(a->cols, 3);
+  ASSERT_EQ(a->rows, 4);
+  // Same seed, same permutation.
+  for (int32_t j = 0; j < 3; ++j) {
+    EXPECT_EQ(a->obj[j], b->obj[j]);
+    EXPECT_EQ(column(p1, j), column(p2, j));
+  }
+  // Each new column is an old one under its name, with rows renamed.
+  int moved = 0;
+  for (int32_t k = 0; k < 3; ++k) {
+    const std::string cname = nameset_getname(a->colnames, k);
+    const int32_t j = cname[1] - '0';
+    moved += j != k;
+    EXPECT_EQ(a->obj[k], o->obj[j]);
+    EXPECT_EQ(a->lb[k], o->lb[j]);
+    EXPECT_EQ(a->ub[k], o->ub[j]);
+    EXPECT_EQ(a->ctype[k], o->ctype[j]);
+    auto newcol = column(p1, k), oldcol = column(orig, j);
+    ASSERT_EQ(newcol.size(), oldcol.size());
+    for (size_t q = 0; q < newcol.size(); ++q) {
+      const std::string rname = nameset_getname(a->rownames, newcol[q].first);
+      EXPECT_EQ(rname, nameset_getname(o->rownames, oldcol[q].first));
+      EXPECT_EQ(newcol[q].second, oldcol[q].second);
+    }
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    const int32_t r = nameset_getname(a->rownames, i)[1] - '0';
+    EXPECT_EQ(a->rhs[i], o->rhs[r]);
+    EXPECT_EQ(a->sense[i], o->sense[r]);
+    EXPECT_EQ(a->rngval[i], o->rngval[r]);
+  }
+  EXPECT_GT(moved, 0);
+  EXPECT_EQ(p1->probtype, ZLV_PROB_MILP);
+  EXPECT_EQ(a->wcols, 4);  // the range column is rebuilt
+  load_freeprob(env, &p1);
+  load_freeprob(env, &p2);
+  load_freeprob(env, &orig);
+}
+
+TEST_F(LoadTest, CleanupRemovesTinyEntries) {
+  ModelSpec s = small_model();
+  s.val[1] = 5e-10;
+  s.lb[0] = -1e-12;
+  ZLVLP *lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  ASSERT_EQ(ZLVcleanup(handle, lp, 0.0), 0);
+  EXPECT_EQ(lp->lpdata->matcnt[0], 3);
+  EXPECT_EQ(lp->lpdata->lb[0], -1e-12);
+  ASSERT_EQ(ZLVcleanup(handle, lp, 1e-9), 0);
+  EXPECT_EQ(column(lp, 0), (std::vector<std::pair<int32_t, double>>{{0, 1}, {3, 1}}));
+  EXPECT_EQ(lp->lpdata->matend[0], lp->lpdata->matbeg[0] + 2);
+  EXPECT_EQ(lp->lpdata->lb[0], 0.0);
+  EXPECT_EQ(lp->lpdata->ub[1], 5.0);
+  load_freeprob(env, &lp);
+}
+
+TEST_F(LoadTest, StructureClass) {
+  struct Case {
+    const char *what;
+    std::vector<double> rhs;
+    std::string sense;
+    std::vector<int32_t> cnt;  // entries per column, all of value 1, rows 0.. in turn
+    std::string ctype;
+    int expected;
+  };
+  const Case cases[] = {
+      {"all rhs 0, columns of 4", {0, 0, 0, 0}, "EEEE", {4, 4}, "", 3},
+      {"no rhs 0", {1, -1, 1, 1}, "EEEE", {4, 2}, "", 1},
+      {"rhs +-1 equals common count", {0, 1, -1, 0}, "EEEE", {4, 2, 2}, "", 6},
+      {"rhs +-1, counts differ", {0, 1, -1, 0}, "EEEE", {4, 2, 1}, "", 2},
+      {"no column of 4, some rhs 1", {0, 1, 0, 0}, "EEEE", {2, 3}, "", 2},
+      {"inequality, largest count 3", {0, 1, 0, 0}, "EELE", {3, 2}, "", 5},
+      {"inequality, largest count 2", {0, 1, 0, 0}, "EELE", {2, 2}, "", 4},
+      {"inequality, largest count 4", {0, 1, 0, 0}, "EELE", {4, 2}, "", 0},
+      {"column types", {0, 1, -1, 0}, "EEEE", {4, 2, 2}, "CCI", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelSpec s;
+    s.rhs = c.rhs;
+    s.sense = c.sense;
+    s.ctype = c.ctype;
+    int64_t pos = 0;
+    for (int32_t k : c.cnt) {
+      s.obj.push_back(0);
+      s.lb.push_back(0);
+      s.ub.push_back(1);
+      s.beg.push_back(pos);
+      s.cnt.push_back(k);
+      for (int32_t q = 0; q < k; ++q) {
+        s.ind.push_back(q);
+        s.val.push_back(1);
+      }
+      pos += k;
+    }
+    ZLVLP *lp = build(s);
+    ASSERT_NE(lp, nullptr);
+    load_structure_class(lp);
+    EXPECT_EQ(lp->lpdata->structure_class, c.expected);
+    load_reset_structure_class(lp);
+    EXPECT_EQ(lp->lpdata->structure_class, -1);
+    load_freeprob(env, &lp);
+  }
+}
+
+TEST_F(LoadTest, RefactorIntervalAndProblemType) {
+  int32_t interval = 0, automatic = -1;
+  load_get_refactor_interval(env, &interval, &automatic);
+  EXPECT_EQ(interval, 10000);
+  EXPECT_EQ(automatic, 1);
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_REINV, 50), 0);
+  load_get_refactor_interval(env, &interval, &automatic);
+  EXPECT_EQ(interval, 49);
+  EXPECT_EQ(automatic, 0);
+
+  ModelSpec s = small_model();
+  ZLVLP *lp = build(s);
+  EXPECT_EQ(lp->probtype, ZLV_PROB_LP);
+  s.ctype = "CCI";
+  ZLVLP *mip = build(s);
+  EXPECT_EQ(mip->probtype, ZLV_PROB_MILP);
+  EXPECT_EQ(mip->lpdata->nonc_count, 1);
+  EXPECT_EQ(mip->lpdata->ctype[3], 'C');  // the range column
+  EXPECT_TRUE(ouris_is_mip(mip));
+  load_freeprob(env, &lp);
+  load_freeprob(env, &mip);
+}
+
+TEST_F(LoadTest, NameSetsFollowTheCounts) {
+  ModelSpec s = small_model();
+  s.colnames.clear();
+  s.rownames.clear();
+  ZLVLP *lp = build(s);
+  EXPECT_FALSE(ouris_has_colnames(lp));
+  ASSERT_EQ(load_colnames_set(env, lp), 0);
+  ASSERT_EQ(load_rownames_set(env, lp), 0);
+  EXPECT_TRUE(ouris_has_colnames(lp));
+  EXPECT_EQ(nameset_count(lp->lpdata->colnames), 3);
+  EXPECT_EQ(nameset_count(lp->lpdata->rownames), 4);
+  EXPECT_STREQ(nameset_getname(lp->lpdata->colnames, 2), "x3");
+  EXPECT_STREQ(nameset_getname(lp->lpdata->rownames, 0), "c1");
+  load_freeprob(env, &lp);
+}
+
+}  // namespace
