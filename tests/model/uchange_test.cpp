@@ -485,6 +485,32 @@ TEST_F(Uchange, NewColumnsDefaultsClampingAndStatuses) {
   EXPECT_EQ(std::string(lp->lpdata->ctype, 5), "CCCBI");
   EXPECT_EQ(lp->lpdata->nonc_count, 2);
   EXPECT_EQ(lp->probtype, ZLV_PROB_MILP);
+  // Copying an LP over it drops the types.
+  double zero = 0;
+  ASSERT_EQ(ZLVcopylp(env, lp, 1, 0, 1, &zero, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, &zero, &zero, nullptr),
+            0);
+  EXPECT_EQ(lp->probtype, ZLV_PROB_LP);
+  EXPECT_EQ(lp->lpdata->ctype, nullptr);
+  EXPECT_EQ(lp->lpdata->nonc_count, 0);
+}
+
+TEST_F(Uchange, PreaddrowsWithoutPresolvedFormWarnsAndAddsTheRows) {
+  std::string warned;
+  auto collect = [](void *h, const char *t) { static_cast<std::string *>(h)->append(t); };
+  ZLVCHANNELptr res, warn, err, log;
+  ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, warn, &warned, collect), 0);
+  ASSERT_EQ(ZLVnewcols(env, lp, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  double rhs = 2, v = 1;
+  char sense = 'L';
+  ZLVNNZ beg = 0;
+  int col = 0;
+  ASSERT_EQ(ZLVpreaddrows(env, lp, 1, 1, &rhs, &sense, &beg, &col, &v, nullptr), 0);
+  EXPECT_EQ(warned, "Warning: Adding rows to the presolved model fails.\n");
+  Snapshot s = snap(env, lp);
+  EXPECT_EQ(s.a, (std::map<std::pair<int, int>, double>{{{0, 0}, 1.0}}));
+  ZLVdelfuncdest(env, warn, &warned, collect);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -685,8 +686,8 @@ int cache_flush(ZLVENV *env, ZLVLP *lp, int invalidate) {
   if (entries && rows_added) uchange_newrow_slacks(env, lp, r0);
 
   if (c->qcnt > 0) {
-    // Quadratic objective data is not available in this build.
-    return 1811;
+    status = qp_merge_entries(env, lp, c->qcnt, c->qrow, c->qcol, c->qval);
+    if (status) return status;  // the quadratic entries stay pending
   }
   cache_clear(env, c);
   return status;

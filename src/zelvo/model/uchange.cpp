@@ -10,6 +10,8 @@
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipuchg.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -18,6 +20,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/oddutil.h"
@@ -436,7 +439,7 @@ int uchange_newrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, const double *rhs, con
     if ((s = zlvcheck_range_values(env, rcnt, sense, rngval))) return s;
     if ((s = zlvcheck_finite(env, rcnt, rhs))) return s;
   }
-  // The solution pool, which notes model changes, is not part of this build.
+  solpool_note_problem_change(env, lp, 1);
   int32_t rows0 = num_rows(lp), cols0 = num_cols(lp);
   CacheMark mark = mark_cache(lp);
   if (uchange_rows_fit(lp, rcnt, 0, sense, nullptr, nullptr, nullptr)) {
@@ -471,6 +474,7 @@ int uchange_addrows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t 
       return s;
   }
   if ((s = check_vectors(env, 'c', cols0 + ccnt, rcnt, nzcnt, rmatbeg, rmatind))) return s;
+  solpool_note_problem_change(env, lp, 1);
   CacheMark mark = mark_cache(lp);
   LpData *d = lp->lpdata;
   if (ccnt == 0 && uchange_rows_fit(lp, rcnt, nzcnt, sense, rmatbeg, rmatind, nullptr)) {
@@ -520,7 +524,8 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
                        const char *const *colname) {
   LpData *d = lp->lpdata;
   if (ccnt <= 0) return 0;
-  if (ouris_has_qpdata(lp)) return 1811;  // quadratic data cannot be extended in this build
+  // Quadratic columns cannot be extended in this build.
+  if (ouris_has_qpdata(lp)) return 1811;
   if (d->wcols > d->cols) drop_range_columns(lp, 0);
   bool names = any_name(colname, ccnt) || d->colnames;
   const bool had_names = d->colnames != nullptr, had_types = d->ctype != nullptr;
@@ -561,6 +566,7 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
     std::memset(d->ctype + c0, 'C', static_cast<size_t>(ccnt));
     update_probtype_for_types(lp);
   }
+  if (ouris_has_qpdata(lp)) qp_newcols(lp, c0 + ccnt, nullptr);
   if (load_has_scale_factors(lp)) {
     for (int32_t k = 0; k < ccnt; ++k) d->colscale[c0 + k] = 1.0;
     if (d->act_colscale && d->act_colscale != d->colscale)
@@ -689,6 +695,7 @@ int uchange_newcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj, con
   }
   int32_t cols0 = num_cols(lp), rows0 = num_rows(lp);
   if (static_cast<int64_t>(cols0) + ccnt > INT32_MAX) return 1012;
+  solpool_note_problem_change(env, lp, 3);
   CacheMark mark = mark_cache(lp);
   if (cols_fit(lp, ccnt, 0)) {
     freezer_invalidate(env, lp, 30);
@@ -721,6 +728,7 @@ int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const d
       return s;
   }
   if ((s = check_vectors(env, 'r', rows0, ccnt, nzcnt, cmatbeg, cmatind))) return s;
+  solpool_note_problem_change(env, lp, 3);
   // No presolved form is kept in step in this build.
   CacheMark mark = mark_cache(lp);
   int64_t nz = nzcnt > 0 ? nzcnt - cmatbeg[0] : 0;
@@ -921,12 +929,9 @@ int uchange_copylp(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int32_t o
       if (matcnt[j] > 0) entries = std::max(entries, matbeg[j] + matcnt[j]);
 
   LpData *d = lp->lpdata;
-  if (lp->probtype != ZLV_PROB_LP && lp->probtype != ZLV_PROB_NODELP &&
-      lp->probtype != ZLV_PROB_NODEQP && lp->probtype != ZLV_PROB_NODEQCP) {
-    // Dropping mixed-integer or quadratic data needs their subsystems.
-    if (lp->mipdata || lp->qpdata || lp->qcdata) return 1811;
-    lp->probtype = ZLV_PROB_LP;
-  }
+  if (lp->probtype != ZLV_PROB_NODELP && lp->probtype != ZLV_PROB_NODEQP &&
+      lp->probtype != ZLV_PROB_NODEQCP && (s = mipuchg_chgprobtype(env, lp, ZLV_PROB_LP, 0)))
+    return s;
   freezer_invalidate(env, lp, 18);
   Allocator *a = alloc_of(env);
   nameset_free(a, &d->colnames);
