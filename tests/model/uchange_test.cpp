@@ -344,6 +344,9 @@ TEST_F(Uchange, BadIndicesAreRefusedAndLeaveTheProblemAsItWas) {
   EXPECT_EQ(ZLVEcacheNewNZsByNZ(env, lp, -1, &r, &c, v), 1003);
   EXPECT_EQ(ZLVEcacheNewCols(env, lp, -1, nullptr, nullptr, nullptr, nullptr, nullptr), 1003);
   EXPECT_EQ(ZLVEcacheNewRows(env, lp, -2, nullptr, nullptr, nullptr, nullptr), 1003);
+  char tab_name[] = "a\tb";
+  char *names[] = {tab_name};
+  EXPECT_EQ(ZLVnewrows(env, lp, 1, nullptr, nullptr, nullptr, names), 1236);
   EXPECT_EQ(snap(env, lp), before);
   // rcnt 0 adds nothing, not even the requested columns.
   EXPECT_EQ(ZLVaddrows(env, lp, 5, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
