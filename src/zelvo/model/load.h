@@ -339,6 +339,9 @@ void load_scale_vectors(ZLVLP *lp, DetClock *clock);
 void load_unscale_vectors(ZLVLP *lp, DetClock *clock);
 // The power of two a scale factor is rounded to (v clamped to [1e-75, 1e75]).
 double load_round_pow2(double v);
+// A column factor s adjusted so that the scaled bounds [lb, ub] stay finite
+// and the scaled bound range stays above the feasibility tolerance e.
+double load_scale_safeguard(double s, double lb, double ub, double e);
 
 // ---- Permutation, names and other utilities --------------------------------
 int load_permute(ZLVENV *env, ZLVLP *lp);

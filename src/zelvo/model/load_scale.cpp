@@ -222,20 +222,21 @@ int geometric(ZLVENV *env, ZLVLP *lp) {
 void bound_safeguard(ZLVENV *env, LpData *d) {
   double e = 1e-6;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &e);
-  for (int32_t j = 0; j < d->cols; ++j) {
-    double s = d->colscale[j];
-    const double lb = d->lb[j], ub = d->ub[j];
-    if (s >= 1e20) s = 1e19;
-    if (std::fabs(lb) < 1e20 && std::fabs(lb) * s >= 1e20) s = 1e19 / std::fabs(lb);
-    if (std::fabs(ub) < 1e20 && s * std::fabs(ub) >= 1e20) s = 1e19 / std::fabs(ub);
-    const double dd = ub - lb;
-    if (dd >= 1e-10 && s * dd < 2e-10) s = 2.1000000000000002e-10 / dd;
-    if (e >= dd && s * dd > e) s = e / (2.1 * dd);
-    d->colscale[j] = s;
-  }
+  for (int32_t j = 0; j < d->cols; ++j)
+    d->colscale[j] = load_scale_safeguard(d->colscale[j], d->lb[j], d->ub[j], e);
 }
 
 }  // namespace
+
+double load_scale_safeguard(double s, double lb, double ub, double e) {
+  if (s >= 1e20) s = 1e19;
+  if (std::fabs(lb) < 1e20 && std::fabs(lb) * s >= 1e20) s = 1e19 / std::fabs(lb);
+  if (std::fabs(ub) < 1e20 && s * std::fabs(ub) >= 1e20) s = 1e19 / std::fabs(ub);
+  const double d = ub - lb;
+  if (d >= 1e-10 && s * d < 2e-10) s = 2.1000000000000002e-10 / d;
+  if (e >= d && s * d > e) s = e / (2.1 * d);
+  return s;
+}
 
 double load_round_pow2(double v) {
   if (v < 1e-75) v = 1e-75;
