@@ -208,6 +208,18 @@ TEST_F(Uchange, BuildCoefficientByCoefficientThroughTheCache) {
   EXPECT_EQ(snap(env, lp), M.expected());
 }
 
+TEST_F(Uchange, BuildCoefficientByCoefficientWithCoefficientChanges) {
+  ASSERT_EQ(ZLVnewrows(env, lp, M.m(), M.rhs.data(), M.sense.data(), M.rng.data(), nullptr), 0);
+  ASSERT_EQ(ZLVnewcols(env, lp, M.n(), M.obj.data(), M.lb.data(), M.ub.data(), nullptr, nullptr),
+            0);
+  for (int i = 0; i < M.m(); ++i)
+    for (auto [j, v] : M.rows[i]) {
+      ASSERT_EQ(ZLVchgcoef(env, lp, i, j, 99.0), 0);
+      ASSERT_EQ(ZLVchgcoef(env, lp, i, j, v), 0);  // the last value wins
+    }
+  EXPECT_EQ(snap(env, lp), M.expected());
+}
+
 TEST_F(Uchange, CopylpGivesTheSameModelAsBuildingIt) {
   std::vector<ZLVNNZ> beg;
   std::vector<int> cnt, ind;
