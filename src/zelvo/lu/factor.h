@@ -44,6 +44,8 @@ struct FactorKernelArgs {
   int32_t *pos_done = nullptr;    // out [k]: 1 when the position has a pivot
   int32_t rank = 0;               // out: pivots taken
   int32_t poll_termination = 0;   // poll the termination check per pivot
+  double *rhs_transform = nullptr;  // in/out [m]: the L columns of the pivots
+                                    // taken are applied to it in pivot order
 };
 
 // Kernel A. Basis mode when k == m and no row mask: on success the record
@@ -71,6 +73,96 @@ int32_t densefac_factor(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t 
 // ============================================================================
 // Section of helper "lu-b": kernel B and the basis-selection factorisation.
 // ============================================================================
+
+// ---- Kernel B: a factorisation that chooses its basis ----------------------
+// Variables are in the simplex numbering: structural and range columns
+// (below LpData::wcols, stored as matrix columns), then slack and
+// artificial unit columns (row and coefficient in slack_rows/slack_coef).
+
+// Row-wise copy of the entries of the candidate columns. Row r holds the
+// entries [row_start[r], row_start[r + 1]); the first open[r] of them are
+// live. An entry column below 0 is the complement of a variable whose entry
+// is too small to pivot on: it counts for coverage only.
+struct CandidateRowFile {
+  int32_t *row_active;   // [m] 1 when the row takes part
+  int32_t *col_active;   // [nvars] 1 for a current candidate
+  int64_t *row_start;    // [m + 1]
+  int32_t *open;         // [m]
+  int32_t *pending;      // [m] live part may hold columns that left
+  int32_t *entry_col;    // [total]
+  double *entry_val;     // [total]
+  int32_t m;
+  int32_t nvars;         // matrix-stored variables + m
+};
+
+// Builds the file from the lists l2, l1, l3 (in this order); entries below t
+// in magnitude are stored complemented; only rows with a nonzero mask take
+// part. 0, 1003 (bad variable), or 1001 with the partial record in *out
+// (free it with factor_b_candidates_free).
+int factor_b_candidates_create(ZLVENV *env, ZLVLP *lp, const int32_t *l1, int32_t n1,
+                               const int32_t *l2, int32_t n2, double t, const int32_t *l3,
+                               int32_t n3, const int32_t *row_mask, CandidateRowFile **out,
+                               DetClock *clock);
+void factor_b_candidates_free(ZLVENV *env, CandidateRowFile **file);
+// Makes the file match the candidate list and the row flags (second flags:
+// 0 makes a row inactive; done flags: 1 makes it inactive). 0 or 1001.
+int factor_b_candidates_update(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *list,
+                               const int32_t *second, const int32_t *done,
+                               CandidateRowFile *file, DetClock *clock);
+// Reorders the whole row by the column flags (the file's own when null).
+void factor_b_candidates_partition_row(CandidateRowFile *file, int32_t r, const int32_t *flags,
+                                       DetClock *clock);
+// Reorders the live part of a pending row: columns with a nonzero exclusion
+// flag (or, without flags, inactive columns) move behind it.
+void factor_b_candidates_refresh_row(CandidateRowFile *file, int32_t r, const int32_t *excl,
+                                     DetClock *clock);
+
+// Arguments of the replacement-column selection. Outputs are set to 0
+// first; on success the candidate list keeps only the columns not chosen.
+struct FactorBSelect {
+  int32_t *chosen = nullptr;         // out buffer (room for `limit`)
+  int32_t *chosen_count = nullptr;   // out
+  int64_t *nnz_out = nullptr;        // out, may be null: entries of the chosen
+  int32_t *cand = nullptr;           // candidate list, in/out
+  int32_t *cand_count = nullptr;     // in/out
+  double f = 0.0;                    // row-weight bound
+  double tol = 1e-13;                // pivot tolerance
+  const int32_t *work_map = nullptr; // variables already in the basis, may be null
+  int32_t work_count = 0;
+  const double *w_row = nullptr;     // [m]
+  const double *w_var = nullptr;     // [variables]
+  const int32_t *row_done = nullptr; // may be null
+  const int32_t *second = nullptr;   // may be null: rows with 0 count as covered
+  const int32_t *held = nullptr;     // may be null: rows with 1 count as covered
+  int32_t weight_test = 0;
+  int32_t row_phase = 1;
+  int32_t fallback = 0;
+  int64_t budget = INT64_MAX;        // nonzero budget
+  int32_t limit = 0;                 // columns to choose at most
+  int32_t *covered_rows = nullptr;   // out, may be null
+  int32_t *covered_count = nullptr;  // out, may be null
+  CandidateRowFile *file = nullptr;
+  uint64_t tick_limit = ~uint64_t{0};
+};
+// Chooses candidate columns covering uncovered rows triangularly (column
+// singletons first, then row singletons). 0, 1001, 1003 or 25.
+int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *clock);
+
+// Kernel B driver. The basis list (room for max(count, m) entries) is
+// offered first, candidate list 2 completes it where it is deficient, rows
+// left uncovered get their slack (or range) column. Without a row mask the
+// chosen m columns are factorised into the problem's factor record of this
+// variant and installed as the basis header when a solution record exists;
+// with a row mask only the rank and the row flags are produced. Returns 0,
+// 25, 1001, 1003, 1256, 1811 (a row needs an artificial column), 9002,
+// 9009 or 9023.
+template <class Real, class Index>
+int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
+                       int32_t *cand2_count, int32_t *cand2, double f, double tol,
+                       double *growth, const int32_t *row_mask, int32_t *rank_out,
+                       int32_t *row_flags_out, const double *w_row, const double *w_var,
+                       double *markowitz, int32_t whole_problem, int32_t wide,
+                       uint64_t tick_limit);
 
 // ============================================================================
 // End of section "lu-b".

@@ -1,0 +1,874 @@
+// Kernel B: the factorisation that builds a basis from a starting list and
+// candidate columns, and its row-wise candidate file.
+//
+// A run factorises the work columns (the starting list) in column mode,
+// keeps the columns that took a pivot, covers the rows left without a pivot
+// by replacement columns chosen triangularly from the candidates, and
+// finally gives every row still uncovered its slack column. The m chosen
+// columns are then factorised as a square basis into the factor record.
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/factor.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+Allocator *kb_alloc(ZLVENV *env) {
+  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+}
+
+template <class T>
+T *kb_new(Allocator *a, int64_t n) {
+  return static_cast<T *>(zlvsys_calloc(a, uint64_t(n > 0 ? n : 1), sizeof(T)));
+}
+
+// Entries of variable v: a matrix column (rows/vals, len) or a unit column.
+struct VarColumn {
+  const int32_t *rows = nullptr;
+  const double *vals = nullptr;
+  int32_t len = 0;
+  int32_t unit_row = -1;
+  double unit_val = 0.0;
+};
+
+bool kb_var_column(const LpData *d, int32_t v, VarColumn *c) {
+  if (v < 0) return false;
+  if (v < d->wcols) {
+    int64_t b = d->matbeg[v];
+    int64_t e = d->matend != nullptr ? d->matend[v] : b + d->matcnt[v];
+    c->rows = d->matind + b;
+    c->vals = d->matval + b;
+    c->len = int32_t(e - b);
+    c->unit_row = -1;
+    return true;
+  }
+  if (v >= d->icols_art || d->slack_rows == nullptr) return false;
+  c->rows = nullptr;
+  c->vals = nullptr;
+  c->len = 1;
+  c->unit_row = d->slack_rows[v - d->wcols];
+  c->unit_val = d->slack_coef[v - d->wcols];
+  return c->unit_row >= 0 && c->unit_row < d->rows;
+}
+
+int32_t kb_len(const LpData *d, int32_t v) {
+  VarColumn c;
+  return kb_var_column(d, v, &c) ? c.len : 0;
+}
+
+// Calls fn(row, value) for every entry of v.
+template <class Fn>
+void kb_for_entries(const VarColumn &c, Fn &&fn) {
+  if (c.unit_row >= 0) {
+    fn(c.unit_row, c.unit_val);
+    return;
+  }
+  for (int32_t k = 0; k < c.len; ++k) fn(c.rows[k], c.vals[k]);
+}
+
+inline int32_t uncomp(int32_t c) { return c < 0 ? ~c : c; }
+
+}  // namespace
+
+// ---- Candidate row file --------------------------------------------------------
+
+void factor_b_candidates_free(ZLVENV *env, CandidateRowFile **file) {
+  if (file == nullptr || *file == nullptr) return;
+  Allocator *a = kb_alloc(env);
+  CandidateRowFile *f = *file;
+  zlvsys_free(a, &f->row_active);
+  zlvsys_free(a, &f->col_active);
+  zlvsys_free(a, &f->row_start);
+  zlvsys_free(a, &f->open);
+  zlvsys_free(a, &f->pending);
+  zlvsys_free(a, &f->entry_col);
+  zlvsys_free(a, &f->entry_val);
+  zlvsys_free(a, file);
+}
+
+int factor_b_candidates_create(ZLVENV *env, ZLVLP *lp, const int32_t *l1, int32_t n1,
+                               const int32_t *l2, int32_t n2, double t, const int32_t *l3,
+                               int32_t n3, const int32_t *row_mask, CandidateRowFile **out,
+                               DetClock *clock) {
+  if (out == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1003;
+  *out = nullptr;
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  Allocator *a = kb_alloc(env);
+  auto *f = kb_new<CandidateRowFile>(a, 1);
+  if (f == nullptr) return 1001;
+  *out = f;
+  f->m = m;
+  f->nvars = d->wcols + m;
+  f->open = kb_new<int32_t>(a, m);
+  f->row_start = kb_new<int64_t>(a, int64_t(m) + 1);
+  f->pending = kb_new<int32_t>(a, m);
+  f->row_active = kb_new<int32_t>(a, m);
+  f->col_active = kb_new<int32_t>(a, f->nvars);
+  if (!f->open || !f->row_start || !f->pending || !f->row_active || !f->col_active) return 1001;
+  uint64_t work = (uint64_t(m) * 5 + uint64_t(f->nvars)) / 2;
+  for (int32_t i = 0; i < m; ++i) f->row_active[i] = (row_mask == nullptr || row_mask[i] != 0);
+  const int32_t *lists[3] = {l2, l1, l3};
+  const int32_t counts[3] = {n2, n1, n3};
+  // Check every variable first: an out-of-range entry is refused whole.
+  for (int q = 0; q < 3; ++q) {
+    if (counts[q] > 0 && lists[q] == nullptr) return 1003;
+    for (int32_t k = 0; k < counts[q]; ++k) {
+      VarColumn c;
+      int32_t v = lists[q][k];
+      if (v >= f->nvars || !kb_var_column(d, v, &c)) return 1003;
+    }
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int q = 0; q < 3; ++q) {
+      for (int32_t k = 0; k < counts[q]; ++k) {
+        int32_t v = lists[q][k];
+        VarColumn c;
+        kb_var_column(d, v, &c);
+        f->col_active[v] = 1;
+        kb_for_entries(c, [&](int32_t r, double val) {
+          if (r < 0 || r >= m || !f->row_active[r]) return;
+          if (pass == 0) {
+            f->open[r] += 1;
+          } else {
+            int64_t p = f->row_start[r] + f->open[r]++;
+            f->entry_col[p] = std::fabs(val) < t ? ~v : v;
+            f->entry_val[p] = val;
+          }
+        });
+        work += 3 * uint64_t(c.len);
+      }
+    }
+    if (pass == 0) {
+      int64_t s = 0;
+      for (int32_t i = 0; i < m; ++i) {
+        f->row_start[i] = s;
+        s += f->open[i];
+        f->open[i] = 0;
+      }
+      f->row_start[m] = s;
+      if (s == 0) break;
+      f->entry_col = kb_new<int32_t>(a, s);
+      f->entry_val = kb_new<double>(a, s);
+      if (f->entry_col == nullptr || f->entry_val == nullptr) {
+        detclock_charge(clock, work);
+        return 1001;
+      }
+    }
+  }
+  detclock_charge(clock, work);
+  return 0;
+}
+
+void factor_b_candidates_partition_row(CandidateRowFile *file, int32_t r, const int32_t *flags,
+                                       DetClock *clock) {
+  const int32_t *g = flags != nullptr ? flags : file->col_active;
+  int64_t p = file->row_start[r], end = file->row_start[r + 1];
+  const int64_t n = end - p;
+  while (p < end) {
+    if (g[uncomp(file->entry_col[p])] == 0) {
+      --end;
+      std::swap(file->entry_col[p], file->entry_col[end]);
+      std::swap(file->entry_val[p], file->entry_val[end]);
+    } else {
+      ++p;
+    }
+  }
+  file->open[r] = int32_t(end - file->row_start[r]);
+  file->pending[r] = 0;
+  if (clock != nullptr) detclock_charge(clock, 3 * uint64_t(n));
+}
+
+void factor_b_candidates_refresh_row(CandidateRowFile *file, int32_t r, const int32_t *excl,
+                                     DetClock *clock) {
+  if (file->pending[r] == 0) return;
+  int64_t p = file->row_start[r];
+  int64_t end = p + file->open[r] + file->pending[r];
+  if (end > file->row_start[r + 1]) end = file->row_start[r + 1];
+  const int64_t n = end - p;
+  while (p < end) {
+    int32_t c = uncomp(file->entry_col[p]);
+    bool out = excl != nullptr ? excl[c] != 0 : file->col_active[c] == 0;
+    if (out) {
+      --end;
+      std::swap(file->entry_col[p], file->entry_col[end]);
+      std::swap(file->entry_val[p], file->entry_val[end]);
+    } else {
+      ++p;
+    }
+  }
+  file->open[r] = int32_t(end - file->row_start[r]);
+  file->pending[r] = 0;
+  if (clock != nullptr) detclock_charge(clock, 3 * uint64_t(n));
+}
+
+int factor_b_candidates_update(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *list,
+                               const int32_t *second, const int32_t *done,
+                               CandidateRowFile *file, DetClock *clock) {
+  if (file == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1003;
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  const LpData *d = lp->lpdata;
+  const int32_t m = file->m;
+  for (int32_t k = 0; k < n; ++k) {
+    if (list[k] < 0 || list[k] >= file->nvars) return 1003;
+  }
+  Allocator *a = kb_alloc(env);
+  int32_t *w = kb_new<int32_t>(a, file->nvars);
+  if (w == nullptr) return 1001;
+  uint64_t work = uint64_t(file->nvars) + uint64_t(n);
+  for (int32_t k = 0; k < n; ++k) w[list[k]] = 1;
+  for (int32_t v = 0; v < file->nvars; ++v) {
+    if (w[v] == file->col_active[v]) continue;
+    VarColumn c;
+    if (kb_var_column(d, v, &c)) {
+      kb_for_entries(c, [&](int32_t r, double) {
+        if (r >= 0 && r < m) file->pending[r] = 1;
+      });
+      work += 2 * uint64_t(c.len);
+    }
+    file->col_active[v] = w[v];
+  }
+  for (int32_t r = 0; r < m; ++r) {
+    bool inactive = (done != nullptr && done[r] != 0) || (second != nullptr && second[r] == 0);
+    if (inactive) {
+      file->row_active[r] = 0;
+      file->open[r] = 0;
+      file->pending[r] = 0;
+      continue;
+    }
+    if (file->pending[r] != 0 || file->row_active[r] == 0) {
+      factor_b_candidates_partition_row(file, r, nullptr, clock);
+    }
+    file->row_active[r] = 1;
+  }
+  zlvsys_free(a, &w);
+  detclock_charge(clock, work);
+  return 0;
+}
+
+// ---- Replacement-column selection ------------------------------------------------
+
+int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *clock) {
+  if (s == nullptr || lp == nullptr || lp->lpdata == nullptr || s->file == nullptr ||
+      s->chosen == nullptr || s->chosen_count == nullptr || s->cand_count == nullptr ||
+      s->w_row == nullptr || s->w_var == nullptr)
+    return 1003;
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  const LpData *d = lp->lpdata;
+  CandidateRowFile *F = s->file;
+  const int32_t m = F->m;
+  const int32_t nv = F->nvars;
+  *s->chosen_count = 0;
+  if (s->nnz_out) *s->nnz_out = 0;
+  if (s->covered_count) *s->covered_count = 0;
+  const uint64_t start = clock->count;
+  uint64_t work = 0;
+  auto tick_fail = [&]() {
+    return s->tick_limit != ~uint64_t{0} && start + work > s->tick_limit;
+  };
+  Allocator *a = kb_alloc(env);
+  int st = 0;
+  int32_t nchosen = 0;
+  int64_t n_add = 0;
+  int32_t *CV = kb_new<int32_t>(a, m);
+  int32_t *A = kb_new<int32_t>(a, nv);
+  auto len = [&](int32_t v) { return v < d->wcols ? kb_len(d, v) : 1; };
+  auto accept_rows = [&](int32_t v, int32_t row, auto &&on_row_one) {
+    // Open and pending counts follow the column leaving the candidates.
+    VarColumn c;
+    if (v < d->wcols && kb_var_column(d, v, &c) && c.len > 1) {
+      for (int32_t k = 0; k < c.len; ++k) {
+        int32_t r = c.rows[k];
+        F->open[r] -= 1;
+        F->pending[r] += 1;
+        if (F->open[r] == 1) on_row_one(r);
+      }
+    } else {
+      F->open[row] -= 1;
+      F->pending[row] += 1;
+    }
+    F->col_active[v] = 0;
+    CV[row] = 1;
+    A[v] = 1;
+    s->chosen[nchosen++] = v;
+    n_add += len(v);
+    if (s->covered_rows != nullptr) s->covered_rows[(*s->covered_count)++] = row;
+  };
+  do {
+    if (CV == nullptr || A == nullptr) {
+      st = 1001;
+      break;
+    }
+    for (int32_t k = 0; k < *s->cand_count; ++k) {
+      if (s->cand[k] < 0 || s->cand[k] >= nv) st = 1003;
+    }
+    if (st != 0) break;
+    // Coverage.
+    for (int32_t r = 0; r < m; ++r) {
+      if (s->row_done != nullptr && (s->row_done[r] != 0 || s->w_row[r] > s->f)) CV[r] = 1;
+      if (s->held != nullptr && s->held[r] == 1) CV[r] = 1;
+      if (s->second != nullptr && s->second[r] == 0) CV[r] = 1;
+    }
+    for (int32_t j = 0; j < s->work_count && s->work_map != nullptr; ++j) {
+      VarColumn c;
+      if (!kb_var_column(d, s->work_map[j], &c)) continue;
+      kb_for_entries(c, [&](int32_t r, double) { CV[r] = 1; });
+      work += 2 * uint64_t(c.len);
+    }
+    work += 3 * uint64_t(m);
+    if (tick_fail()) { st = 25; break; }
+    st = factor_b_candidates_update(env, lp, *s->cand_count, s->cand, s->second, s->row_done, F,
+                                    clock);
+    if (st != 0) break;
+    if (tick_fail()) { st = 25; break; }
+    // Column-singleton phase.
+    {
+      const int32_t nc = *s->cand_count;
+      int32_t *Q = kb_new<int32_t>(a, int64_t(nc) + m);
+      int32_t *K = kb_new<int32_t>(a, nv);
+      if (Q == nullptr || K == nullptr) {
+        zlvsys_free(a, &Q);
+        zlvsys_free(a, &K);
+        st = 1001;
+        break;
+      }
+      int64_t qn = 0, qr = 0;
+      const int64_t qcap = int64_t(nc) + m;
+      for (int32_t r = 0; r < m; ++r) {
+        if (CV[r] || !F->row_active[r]) continue;
+        for (int64_t p = F->row_start[r]; p < F->row_start[r] + F->open[r]; ++p)
+          K[uncomp(F->entry_col[p])] += 1;
+        work += 2 * uint64_t(F->open[r]);
+      }
+      for (int32_t k = 0; k < nc; ++k)
+        if (K[s->cand[k]] == 1 && qn < qcap) Q[qn++] = s->cand[k];
+      while (nchosen < s->limit && qr < qn) {
+        int32_t c = Q[qr++];
+        work += 3;
+        if (K[c] != 1 || A[c] != 0) continue;
+        int32_t row = -1;
+        VarColumn cc;
+        if (!kb_var_column(d, c, &cc)) continue;
+        if (cc.unit_row >= 0) {
+          if (!CV[cc.unit_row]) row = cc.unit_row;
+        } else {
+          for (int32_t k = 0; k < cc.len; ++k) {
+            if (!CV[cc.rows[k]]) {
+              if (std::fabs(cc.vals[k]) >= s->tol) row = cc.rows[k];
+              break;
+            }
+          }
+        }
+        if (row < 0) continue;
+        factor_b_candidates_refresh_row(F, row, A, clock);
+        int32_t best = -1;
+        for (int64_t p = F->row_start[row]; p < F->row_start[row] + F->open[row]; ++p) {
+          int32_t v = F->entry_col[p];
+          if (v < 0 || K[v] != 1 || len(v) + n_add > s->budget) continue;
+          if (best < 0 || s->w_var[v] > s->w_var[best]) best = v;
+        }
+        work += 2 * uint64_t(F->open[row]);
+        if (best < 0) continue;
+        if (s->weight_test && double(len(best)) * s->w_row[row] > s->w_var[best]) continue;
+        if (F->open[row] > 1) {
+          for (int64_t p = F->row_start[row]; p < F->row_start[row] + F->open[row]; ++p) {
+            int32_t v = uncomp(F->entry_col[p]);
+            if (--K[v] == 1 && qn < qcap) Q[qn++] = v;
+          }
+        }
+        accept_rows(best, row, [](int32_t) {});
+      }
+      zlvsys_free(a, &Q);
+      zlvsys_free(a, &K);
+    }
+    if (tick_fail()) { st = 25; break; }
+    // Row-singleton phase.
+    if (s->row_phase && nchosen < s->limit) {
+      int32_t *S1 = kb_new<int32_t>(a, int64_t(m) * 2 + 1);
+      int32_t *S2 = kb_new<int32_t>(a, m);
+      double *key = kb_new<double>(a, m);
+      if (S1 == nullptr || S2 == nullptr || key == nullptr) {
+        zlvsys_free(a, &S1);
+        zlvsys_free(a, &S2);
+        zlvsys_free(a, &key);
+        st = 1001;
+        break;
+      }
+      int64_t n1 = 0, r1 = 0;
+      const int64_t cap1 = int64_t(m) * 2 + 1;
+      int32_t n2 = 0, r2 = 0;
+      for (int32_t r = 0; r < m; ++r) {
+        if (CV[r] || !F->row_active[r]) continue;
+        if (F->open[r] == 1) S1[n1++] = r;
+        if (F->open[r] > 0) {
+          key[n2] = -s->w_row[r] * F->open[r];
+          S2[n2++] = r;
+        }
+      }
+      sort_dbl_int_desc(n2, key, S2, clock);
+      auto push1 = [&](int32_t r) {
+        if (n1 < cap1) S1[n1++] = r;
+      };
+      bool stop = false;
+      while (!stop && r2 <= n2) {
+        if (r1 >= n1) {
+          if (!s->fallback || r2 >= n2) break;
+          int32_t r = S2[r2++];
+          factor_b_candidates_refresh_row(F, r, A, clock);
+          int32_t best = -1;
+          double bw = 0.0;
+          for (int64_t p = F->row_start[r]; p < F->row_start[r] + F->open[r]; ++p) {
+            int32_t v = F->entry_col[p];
+            if (v < 0) continue;
+            int32_t l = len(v);
+            double sc = s->w_var[v] / double(l >= 2 ? l : 1);
+            if (best < 0 || sc > bw) {
+              best = v;
+              bw = sc;
+            }
+          }
+          if (best >= 0) {
+            for (int64_t p = F->row_start[r]; p < F->row_start[r] + F->open[r]; ++p) {
+              int32_t v = F->entry_col[p];
+              if (v < 0 || v == best || A[v] != 0) continue;
+              A[v] = -1;
+              F->col_active[v] = 0;
+              VarColumn c;
+              if (!kb_var_column(d, v, &c)) continue;
+              kb_for_entries(c, [&](int32_t rr, double) {
+                F->open[rr] -= 1;
+                F->pending[rr] += 1;
+                if (F->open[rr] == 1) push1(rr);
+              });
+            }
+          }
+        }
+        if (nchosen >= s->limit) break;
+        while (r1 < n1) {
+          int32_t r = S1[r1++];
+          work += 6;
+          if (CV[r] || F->open[r] != 1) continue;
+          factor_b_candidates_refresh_row(F, r, A, clock);
+          int32_t v = -1;
+          for (int64_t p = F->row_start[r]; p < F->row_start[r] + F->open[r]; ++p) {
+            if (F->entry_col[p] >= 0) {
+              v = F->entry_col[p];
+              break;
+            }
+          }
+          if (v < 0) continue;
+          VarColumn c;
+          if (!kb_var_column(d, v, &c)) continue;
+          int32_t prow = -1;
+          if (c.unit_row < 0) {
+            if (c.len + n_add > s->budget) continue;
+            for (int32_t k = 0; k < c.len; ++k) {
+              int32_t rr = c.rows[k];
+              if (std::fabs(c.vals[k]) > s->tol && !CV[rr] && F->open[rr] == 1 &&
+                  (prow < 0 || s->w_row[rr] < s->w_row[prow]))
+                prow = rr;
+            }
+          } else {
+            if (1 + n_add > s->budget || CV[c.unit_row]) continue;
+            prow = c.unit_row;
+          }
+          if (prow < 0) continue;
+          if (s->weight_test && double(len(v)) * s->w_row[prow] > s->w_var[v]) continue;
+          accept_rows(v, prow, push1);
+          if (nchosen >= s->limit) {
+            stop = true;
+            break;
+          }
+        }
+        if (r2 >= n2 && r1 >= n1) break;
+      }
+      zlvsys_free(a, &S1);
+      zlvsys_free(a, &S2);
+      zlvsys_free(a, &key);
+    }
+    if (tick_fail()) { st = 25; break; }
+    if (nchosen > 0) {
+      if (s->nnz_out) *s->nnz_out = n_add;
+      int32_t k2 = 0;
+      for (int32_t k = 0; k < *s->cand_count; ++k)
+        if (A[s->cand[k]] <= 0) s->cand[k2++] = s->cand[k];
+      *s->cand_count = k2;
+    }
+  } while (false);
+  *s->chosen_count = nchosen;
+  // Leave the file consistent on every path.
+  for (int32_t r = 0; r < m; ++r) {
+    if (F->row_active[r] == 0) {
+      F->open[r] = 0;
+      F->pending[r] = 0;
+    } else {
+      factor_b_candidates_refresh_row(F, r, nullptr, clock);
+    }
+  }
+  zlvsys_free(a, &CV);
+  zlvsys_free(a, &A);
+  detclock_charge(clock, work);
+  return st;
+}
+
+// ---- Kernel B run and driver ----------------------------------------------------
+
+namespace {
+
+// Columns of the listed variables, in the layout kernel A reads.
+struct KbColumns {
+  FactorColumns view{};
+  int64_t *begin = nullptr;
+  int64_t *end = nullptr;
+  int32_t *row = nullptr;
+  double *value = nullptr;
+};
+
+void kb_columns_free(Allocator *a, KbColumns *c) {
+  zlvsys_free(a, &c->begin);
+  zlvsys_free(a, &c->end);
+  zlvsys_free(a, &c->row);
+  zlvsys_free(a, &c->value);
+}
+
+int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *list,
+                     KbColumns *c) {
+  int64_t nz = 0;
+  for (int32_t j = 0; j < k; ++j) {
+    VarColumn vc;
+    if (!kb_var_column(d, list[j], &vc)) return 1003;
+    nz += vc.len;
+  }
+  c->begin = kb_new<int64_t>(a, k);
+  c->end = kb_new<int64_t>(a, k);
+  c->row = kb_new<int32_t>(a, nz);
+  c->value = kb_new<double>(a, nz);
+  if (!c->begin || !c->end || !c->row || !c->value) return 1001;
+  int64_t p = 0;
+  for (int32_t j = 0; j < k; ++j) {
+    VarColumn vc;
+    kb_var_column(d, list[j], &vc);
+    c->begin[j] = p;
+    kb_for_entries(vc, [&](int32_t r, double v) {
+      if (v != 0.0) {
+        c->row[p] = r;
+        c->value[p++] = v;
+      }
+    });
+    c->end[j] = p;
+  }
+  c->view = FactorColumns{d->rows, k, c->begin, c->end, c->row, c->value};
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+template <class Real, class Index>
+struct KbRun {
+  ZLVENV *env;
+  ZLVLP *lp;
+  Allocator *a;
+  DetClock *clock;
+  LuFactorT<Real, Index> *f;
+  const int32_t *row_mask;
+  double u, tol, growth_limit, f_bound;
+  const double *w_row, *w_var;
+  CandidateRowFile *file;
+  uint64_t tick_limit;
+  int32_t *row_done;  // [m]
+  int32_t rank;
+};
+
+// Factorises `ncols` variables of `work` in column mode; on return the
+// pivoted ones are compacted to the front (order kept) and *ncols is the
+// rank. Rows with a pivot are flagged in run.row_done.
+template <class Real, class Index>
+int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
+  const LpData *d = run.lp->lpdata;
+  KbColumns cols;
+  int st = kb_columns_build(run.a, d, *ncols, work, &cols);
+  int32_t *pos_done = kb_new<int32_t>(run.a, *ncols);
+  if (st == 0 && pos_done == nullptr) st = 1001;
+  if (st == 0) {
+    FactorKernelArgs args;
+    args.markowitz = run.u;
+    args.sing_tol = run.tol;
+    args.growth_limit = run.growth_limit;
+    args.row_mask = run.row_mask;
+    double ratio = 0.0;
+    args.pivot_ratio = &ratio;  // column mode: no ratio test here
+    args.rfilemul = run.f->row_file_factor;
+    args.cfilemul = run.f->col_file_factor;
+    args.row_done = run.row_done;
+    args.pos_done = pos_done;
+    st = factor_kernel_a<Real, Index>(run.env, run.f, &cols.view, &args, run.clock);
+    if (st == ZLV_FACTOR_SINGULAR) st = 0;
+    if (st == 0) {
+      int32_t k = 0;
+      for (int32_t j = 0; j < *ncols; ++j)
+        if (pos_done[j]) work[k++] = work[j];
+      *ncols = k;
+      run.rank = k;
+    }
+  }
+  zlvsys_free(run.a, &pos_done);
+  kb_columns_free(run.a, &cols);
+  return st;
+}
+
+// One run of the kernel: choose the basis into `basis` (m entries on
+// success without a mask) and factorise it.
+template <class Real, class Index>
+int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
+                 int32_t *cand_count, int32_t *cand) {
+  const LpData *d = run.lp->lpdata;
+  const int32_t m = d->rows;
+  const uint64_t start = run.clock->count;
+  int32_t ncols = *basis_count;
+  int32_t cap = ncols + *cand_count + m;
+  int32_t *work = kb_new<int32_t>(run.a, cap);
+  int32_t *chosen = kb_new<int32_t>(run.a, m);
+  int32_t *unit_of_row = kb_new<int32_t>(run.a, m);
+  int st = 0;
+  if (work == nullptr || chosen == nullptr || unit_of_row == nullptr) st = 1001;
+  if (st == 0) {
+    std::memcpy(work, basis, sizeof(int32_t) * size_t(ncols));
+    for (int32_t i = 0; i < m; ++i) unit_of_row[i] = -1;
+    // Range columns first, then slacks; the first unit column of a row wins.
+    for (int32_t v = d->cols; v < d->wcols; ++v) {
+      VarColumn c;
+      if (kb_var_column(d, v, &c) && c.len == 1 && unit_of_row[c.rows[0]] < 0)
+        unit_of_row[c.rows[0]] = v;
+    }
+    for (int32_t v = d->wcols; v < d->icols; ++v) {
+      VarColumn c;
+      if (kb_var_column(d, v, &c) && unit_of_row[c.unit_row] < 0) unit_of_row[c.unit_row] = v;
+    }
+  }
+  int32_t in_play = 0;
+  for (int32_t i = 0; i < m; ++i) in_play += (run.row_mask == nullptr || run.row_mask[i] != 0);
+  // Dependent columns leave; replacement columns come in while they cover
+  // rows (each round adds at least one pivot, so m rounds suffice).
+  for (int32_t round = 0; st == 0 && round <= m; ++round) {
+    if (run.tick_limit != ~uint64_t{0} && run.clock->count > run.tick_limit) {
+      st = 25;
+      break;
+    }
+    st = kb_column_pass(run, work, &ncols);
+    if (st != 0 || ncols >= in_play || *cand_count == 0 || run.file == nullptr) break;
+    FactorBSelect s;
+    int32_t nch = 0;
+    s.chosen = chosen;
+    s.chosen_count = &nch;
+    s.cand = cand;
+    s.cand_count = cand_count;
+    s.f = 1e300;
+    s.tol = run.tol;
+    s.work_map = work;
+    s.work_count = ncols;
+    s.w_row = run.w_row;
+    s.w_var = run.w_var;
+    s.row_done = run.row_done;
+    s.limit = m - ncols;
+    s.fallback = 1;
+    s.file = run.file;
+    s.tick_limit = run.tick_limit;
+    st = factor_b_select_columns(run.env, run.lp, &s, run.clock);
+    if (st != 0 || nch == 0) break;
+    for (int32_t k = 0; k < nch && ncols < cap; ++k) work[ncols++] = chosen[k];
+  }
+  if (st == 0 && run.row_mask == nullptr) {
+    // Unit columns for the rows without a pivot.
+    for (int32_t i = 0; i < m && st == 0; ++i) {
+      if (run.row_done[i]) continue;
+      int32_t v = unit_of_row[i];
+      if (v < 0) {
+        st = 1811;  // artificial columns are not available
+        break;
+      }
+      work[ncols++] = v;
+    }
+    if (st == 0 && ncols != m) st = ZLV_FACTOR_SINGULAR;
+    if (st == 0) {
+      // The chosen columns as a square basis.
+      KbColumns cols;
+      st = kb_columns_build(run.a, d, m, work, &cols);
+      int32_t *pos_done = kb_new<int32_t>(run.a, m);
+      if (st == 0 && pos_done == nullptr) st = 1001;
+      if (st == 0) {
+        FactorKernelArgs args;
+        args.markowitz = run.u;
+        args.sing_tol = run.tol;
+        args.growth_limit = run.growth_limit;
+        args.rfilemul = run.f->row_file_factor;
+        args.cfilemul = run.f->col_file_factor;
+        args.row_done = run.row_done;
+        args.pos_done = pos_done;
+        st = factor_kernel_a<Real, Index>(run.env, run.f, &cols.view, &args, run.clock);
+        run.rank = args.rank;
+      }
+      zlvsys_free(run.a, &pos_done);
+      kb_columns_free(run.a, &cols);
+    }
+    if (st == 0) {
+      std::memcpy(basis, work, sizeof(int32_t) * size_t(m));
+      *basis_count = m;
+    }
+  } else if (st == 0) {
+    std::memcpy(basis, work, sizeof(int32_t) * size_t(ncols));
+    *basis_count = ncols;
+  }
+  zlvsys_free(run.a, &work);
+  zlvsys_free(run.a, &chosen);
+  zlvsys_free(run.a, &unit_of_row);
+  detclock_charge(run.clock, 4 * uint64_t(m) + (run.clock->count - start) / 1024);
+  return st;
+}
+
+}  // namespace
+
+template <class Real, class Index>
+int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
+                       int32_t *cand2_count, int32_t *cand2, double f, double tol,
+                       double *growth, const int32_t *row_mask, int32_t *rank_out,
+                       int32_t *row_flags_out, const double *w_row, const double *w_var,
+                       double *markowitz, int32_t whole_problem, int32_t wide,
+                       uint64_t tick_limit) {
+  (void)growth;
+  (void)whole_problem;
+  (void)wide;
+  if (lp == nullptr || lp->lpdata == nullptr || basis_count == nullptr || basis == nullptr ||
+      markowitz == nullptr || w_row == nullptr || w_var == nullptr)
+    return 1003;
+  if (*basis_count < 0 || (cand2_count != nullptr && *cand2_count < 0)) return 1003;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  DetClock *clock = env != nullptr ? detmt_state_clock(env->det) : detmt_dummy_clock();
+  Allocator *a = kb_alloc(env);
+  if (!lu_is_variant<Real, Index>(lp->factor) || lp->factor->m != m) {
+    if (lp->factor != nullptr) lu_free_any(env, lp);
+    int st = lu_create<Real, Index>(env, lp);
+    if (st != 0) return st;
+  }
+  auto *F = lu_as<Real, Index>(lp->factor);
+  const double rmul0 = F->row_file_factor, cmul0 = F->col_file_factor;
+  const int32_t n0 = *basis_count;
+  const int32_t n2 = cand2_count != nullptr ? *cand2_count : 0;
+  if (n2 > 0 && cand2 == nullptr) return 1003;
+  for (int32_t k = 0; k < n0; ++k)
+    if (basis[k] < 0 || basis[k] >= d->icols_art) return 1003;
+  for (int32_t k = 0; k < n2; ++k)
+    if (cand2[k] < 0 || cand2[k] >= d->icols_art) return 1003;
+  // Copies of the lists: every attempt starts from the same input.
+  int32_t *copy = kb_new<int32_t>(a, int64_t(n0) + n2 + m);
+  if (copy == nullptr) return 1001;
+  int32_t *cand = copy + n0;
+  int32_t *row_done = cand + n2;
+  std::memcpy(copy, basis, sizeof(int32_t) * size_t(n0));
+  if (n2 > 0) std::memcpy(cand, cand2, sizeof(int32_t) * size_t(n2));
+  CandidateRowFile *file = nullptr;
+  int st = factor_b_candidates_create(env, lp, nullptr, 0, cand2, n2, tol, nullptr, 0, row_mask,
+                                      &file, clock);
+  bool compressed = false, threshold_changed = false;
+  double growth_limit = 1e60;
+  F->previous_updates = F->updates;
+  F->updates = 0;
+  for (int attempt = 0; st == 0; ++attempt) {
+    int32_t nb = n0, nc = n2;
+    std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
+    std::memcpy(cand, cand2 != nullptr ? cand2 : cand, sizeof(int32_t) * size_t(n2));
+    if (attempt > 0) st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file,
+                                                     clock);
+    if (st != 0) break;
+    KbRun<Real, Index> run{env, lp, a, clock, F, row_mask, *markowitz, tol, growth_limit, f,
+                           w_row, w_var, file, tick_limit, row_done, 0};
+    st = factor_b_run(run, &nb, basis, &nc, cand);
+    if (st == 0) {
+      *basis_count = nb;
+      if (rank_out != nullptr) *rank_out = run.rank;
+      if (cand2_count != nullptr) {
+        if (nc > 0) std::memcpy(cand2, cand, sizeof(int32_t) * size_t(nc));
+        *cand2_count = nc;
+      }
+      break;
+    }
+    if (st == 11 || st == 13 || st == 25 || st == 1256 || st == 1811 || st == 1003 ||
+        st == ZLV_FACTOR_OVERFLOW || st == 9034 || (st >= 10000 && st < 10100))
+      break;
+    if (st == 1001) {
+      if (!compressed && F->row_file_factor == rmul0 && F->col_file_factor == cmul0 &&
+          F->row_file_factor > 1.1) {
+        message_printf(env, env_warning_channel(env), "Compressing row and column files.\n");
+        F->row_file_factor = 1.1;
+        F->col_file_factor = 1.1;
+        F->files_compressed = 1;
+        compressed = true;
+        st = 0;
+        continue;
+      }
+      break;
+    }
+    if (st == ZLV_FACTOR_DENSE_NOMEM) {
+      message_printf(env, env_warning_channel(env), "Not enough memory for dense factorization.\n");
+      F->dense_threshold = 10.0;
+      st = 0;
+      continue;
+    }
+    if (st == ZLV_FACTOR_POOR) {
+      double old = *markowitz;
+      *markowitz = factor_raise_markowitz(old);
+      if (lp->solution == nullptr || std::fabs(*markowitz - old) > 0.01) threshold_changed = true;
+      if (*markowitz == old) growth_limit = 0.0;
+      st = attempt < 10 ? 0 : ZLV_FACTOR_POOR;
+      continue;
+    }
+    // Any other code: retry from the copies, at most 10 times.
+    if (lp->qpsimplex != nullptr) {
+      st = ZLV_FACTOR_REPAIRED;
+      break;
+    }
+    if (attempt >= 10) break;
+    st = 0;
+  }
+  if (st == 0 && row_flags_out != nullptr)
+    std::memcpy(row_flags_out, row_done, sizeof(int32_t) * size_t(m));
+  if (threshold_changed) {
+    int32_t disp = 0;
+    if (env != nullptr) zlvparams_get_int(env, ZLV_PARAM_SIMDISPLAY, &disp);
+    if (disp != 0)
+      message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", *markowitz);
+  }
+  detclock_charge(clock, 2 * (uint64_t(n0) + uint64_t(n2)) + uint64_t(m));
+  zlvsys_free(a, &copy);
+  factor_b_candidates_free(env, &file);
+  if (st == 0 && row_mask == nullptr && lp->solution != nullptr &&
+      lp->solution->irow != nullptr) {
+    std::memcpy(lp->solution->irow, basis, sizeof(int32_t) * size_t(m));
+  }
+  if (st != 0 && row_mask == nullptr && st != ZLV_FACTOR_REPAIRED) F->valid = 0;
+  return st;
+}
+
+#define ZLV_KB_INSTANTIATE(R, I)                                                          \
+  template int factor_b_factorize<R, I>(ZLVENV *, ZLVLP *, int32_t *, int32_t *, int32_t *, \
+                                        int32_t *, double, double, double *,               \
+                                        const int32_t *, int32_t *, int32_t *,             \
+                                        const double *, const double *, double *, int32_t, \
+                                        int32_t, uint64_t);
+ZLV_KB_INSTANTIATE(double, int64_t)
+ZLV_KB_INSTANTIATE(double, int32_t)
+ZLV_KB_INSTANTIATE(long double, int64_t)
+ZLV_KB_INSTANTIATE(long double, int32_t)
+#undef ZLV_KB_INSTANTIATE

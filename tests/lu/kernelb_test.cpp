@@ -1,0 +1,323 @@
+// Kernel B: the candidate row file, the replacement-column selection and
+// the basis-building factorisation on models of known rank.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lutestutil.h"
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/lu/factor.h"
+#include "zelvo/model/load.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+// A problem with the columns of a dense matrix (row senses given), its
+// column ends and slack list built, and a solution record for the header.
+struct Model {
+  ZLVENV *handle = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  DenseMatrix a;
+
+  Model(const DenseMatrix &mat, const std::string &sense) : a(mat) {
+    int status = -1;
+    handle = ZLVopenZELVO(&status);
+    env = api_inner_env(handle);
+    lp = ZLVcreateprob(handle, &status, "kb");
+    std::vector<ZLVNNZ> beg;
+    std::vector<int32_t> cnt, ind;
+    std::vector<double> val, obj(size_t(a.k), 0.0), lb(size_t(a.k), 0.0), ub(size_t(a.k), 1e30),
+        rhs(size_t(a.m), 1.0);
+    for (int32_t j = 0; j < a.k; ++j) {
+      beg.push_back(ZLVNNZ(ind.size()));
+      for (int32_t i = 0; i < a.m; ++i) {
+        if (a.at(i, j) != 0.0) {
+          ind.push_back(i);
+          val.push_back(a.at(i, j));
+        }
+      }
+      cnt.push_back(int32_t(ind.size() - size_t(beg.back())));
+    }
+    EXPECT_EQ(ZLVcopylp(handle, lp, a.k, a.m, 1, obj.data(), rhs.data(), sense.data(), beg.data(),
+                        cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+              0);
+    EXPECT_EQ(load_build_column_ends(env, lp), 0);
+    EXPECT_EQ(load_build_slack_list(env, lp), 0);
+    EXPECT_EQ(load_set_solution(env, lp, 1), 0);
+  }
+  ~Model() {
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
+  int32_t n() const { return a.k; }
+  int32_t m() const { return a.m; }
+  // Dense columns of the listed variables (structural, or slack/unit).
+  DenseMatrix columns(const std::vector<int32_t> &vars) const {
+    const LpData *d = lp->lpdata;
+    DenseMatrix b(a.m, int32_t(vars.size()));
+    for (size_t p = 0; p < vars.size(); ++p) {
+      int32_t v = vars[p];
+      if (v < a.k) {
+        for (int32_t i = 0; i < a.m; ++i) b.at(i, int32_t(p)) = a.at(i, v);
+      } else {
+        b.at(d->slack_rows[v - d->wcols], int32_t(p)) = d->slack_coef[v - d->wcols];
+      }
+    }
+    return b;
+  }
+  int32_t slack_of(int32_t row) const {
+    const LpData *d = lp->lpdata;
+    for (int32_t s = 0; s < d->icols - d->wcols; ++s)
+      if (d->slack_rows[s] == row) return d->wcols + s;
+    return -1;
+  }
+};
+
+// Rows 0..4 ('L'); c2 = c0 + c1 and c4 = 2 c3 are dependent, row 4 is
+// touched only by c5.
+DenseMatrix rank_three() {
+  DenseMatrix a(5, 6);
+  a.at(0, 0) = 1;  a.at(1, 0) = 1;
+  a.at(1, 1) = 1;  a.at(2, 1) = 2;
+  a.at(0, 2) = 1;  a.at(1, 2) = 2;  a.at(2, 2) = 2;
+  a.at(0, 3) = 0.5; a.at(3, 3) = 1;
+  a.at(0, 4) = 1;  a.at(3, 4) = 2;
+  a.at(4, 5) = 3;  a.at(2, 5) = 0.3;
+  return a;
+}
+
+int32_t dense_rank(DenseMatrix b) {
+  int32_t r = 0;
+  for (int32_t j = 0; j < b.k && r < b.m; ++j) {
+    int32_t p = -1;
+    double best = 1e-9;
+    for (int32_t i = r; i < b.m; ++i)
+      if (std::abs(b.at(i, j)) > best) best = std::abs(b.at(p = i, j));
+    if (p < 0) continue;
+    for (int32_t c = 0; c < b.k; ++c) std::swap(b.at(r, c), b.at(p, c));
+    for (int32_t i = r + 1; i < b.m; ++i) {
+      double f = b.at(i, j) / b.at(r, j);
+      for (int32_t c = j; c < b.k; ++c) b.at(i, c) -= f * b.at(r, c);
+    }
+    ++r;
+  }
+  return r;
+}
+
+template <class R, class I>
+struct V {
+  using Real = R;
+  using Index = I;
+};
+template <class T>
+class KernelB : public ::testing::Test {};
+using Variants = ::testing::Types<V<double, int32_t>, V<double, int64_t>, V<long double, int64_t>,
+                                  V<long double, int32_t>>;
+TYPED_TEST_SUITE(KernelB, Variants);
+
+// Every variant: dependent columns leave, uncovered rows get exactly their
+// slacks (or a covering candidate), and the factor solves like the dense
+// matrix of the chosen columns.
+TYPED_TEST(KernelB, ChoosesIndependentColumnsAndSolves) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  struct Case {
+    std::vector<int32_t> basis, cand;
+    int32_t structurals;  // structural columns expected in the basis
+    std::vector<int32_t> slack_rows;  // rows whose slack must be basic
+  };
+  const std::vector<Case> cases = {
+      {{0, 1, 2, 3, 4}, {}, 3, {4}},        // two dependent columns, row 4 by its slack
+      {{0, 1, 2, 3, 4}, {5}, 4, {}},        // the candidate covers row 4
+      {{3}, {}, 1, {1, 2, 4}},              // deficient list: slacks fill in
+      {{0, 0, 1, 1, 3, 5}, {}, 4, {}},      // duplicated columns
+      {{}, {0, 1, 3, 5}, 4, {}},            // nothing offered, all from candidates
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    Model M(rank_three(), "LLLLL");
+    std::vector<int32_t> basis(cases[c].basis);
+    basis.resize(std::max<size_t>(basis.size(), 5));
+    int32_t nb = int32_t(cases[c].basis.size());
+    std::vector<int32_t> cand(cases[c].cand);
+    int32_t nc = int32_t(cand.size());
+    std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+    double u = 0.01;
+    int32_t rank = -1;
+    int st = factor_b_factorize<R, I>(M.env, M.lp, &nb, basis.data(), &nc, cand.data(), 1.5,
+                                      1e-9, nullptr, nullptr, &rank, nullptr, w_row.data(),
+                                      w_var.data(), &u, 0, 0, ~uint64_t{0});
+    ASSERT_EQ(st, 0) << c;
+    ASSERT_EQ(nb, 5) << c;
+    basis.resize(5);
+    EXPECT_EQ(std::set<int32_t>(basis.begin(), basis.end()).size(), 5u) << c;
+    int32_t structurals = 0;
+    for (int32_t v : basis) structurals += v < M.n();
+    EXPECT_EQ(structurals, cases[c].structurals) << c;
+    for (int32_t r : cases[c].slack_rows)
+      EXPECT_NE(std::find(basis.begin(), basis.end(), M.slack_of(r)), basis.end()) << c << r;
+    DenseMatrix b = M.columns(basis);
+    EXPECT_EQ(dense_rank(b), 5) << c;
+    // Installed as the basis header, factor valid and solving like b.
+    EXPECT_TRUE(std::equal(basis.begin(), basis.end(), M.lp->solution->irow)) << c;
+    auto *f = lu_as<R, I>(M.lp->factor);
+    ASSERT_TRUE((lu_is_variant<R, I>(M.lp->factor)));
+    EXPECT_EQ(f->valid, 1);
+    std::vector<double> rhs = {1, -2, 3, 0.5, 4};
+    EXPECT_LT(max_abs_diff(ref_ftran(f, rhs), dense_solve(b, rhs, false)), 1e-9) << c;
+    EXPECT_LT(max_abs_diff(ref_btran(f, rhs), dense_solve(b, rhs, true)), 1e-9) << c;
+  }
+}
+
+TEST(KernelBDriver, RowMaskGivesRankAndFlagsWithoutInstalling) {
+  Model M(rank_three(), "LLLLL");
+  for (int32_t i = 0; i < 5; ++i) M.lp->solution->irow[i] = 100 + i;
+  // Rows 0..2 only: c0, c1, c2 have rank 2 there.
+  std::vector<int32_t> mask = {1, 1, 1, 0, 0}, flags(5, -1);
+  std::vector<int32_t> basis = {0, 1, 2, 0, 0};
+  int32_t nb = 3, nc = 0, rank = -1;
+  std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+  double u = 0.01;
+  ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
+                                                  1e75, 1e-9, nullptr, mask.data(), &rank,
+                                                  flags.data(), w_row.data(), w_var.data(), &u, 0,
+                                                  1, ~uint64_t{0})),
+            0);
+  EXPECT_EQ(rank, 2);
+  EXPECT_EQ(nb, 2);
+  EXPECT_EQ(flags[3], 1);  // outside the mask counts as done
+  EXPECT_EQ(flags[4], 1);
+  EXPECT_EQ(flags[0] + flags[1] + flags[2], 2);
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(M.lp->solution->irow[i], 100 + i);
+}
+
+TEST(KernelBDriver, Errors) {
+  // An uncovered equality row has no slack: artificial columns are needed.
+  Model M(rank_three(), "LLLLE");
+  std::vector<int32_t> basis = {0, 1, 3, 0, 0};
+  int32_t nb = 3, nc = 0;
+  std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+  double u = 0.01;
+  EXPECT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
+                                                  1.5, 1e-9, nullptr, nullptr, nullptr, nullptr,
+                                                  w_row.data(), w_var.data(), &u, 0, 0,
+                                                  ~uint64_t{0})),
+            1811);
+  // Variables out of range are refused before anything is touched.
+  basis = {0, 1, 99, 0, 0};
+  EXPECT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
+                                                  1.5, 1e-9, nullptr, nullptr, nullptr, nullptr,
+                                                  w_row.data(), w_var.data(), &u, 0, 0,
+                                                  ~uint64_t{0})),
+            1003);
+  EXPECT_EQ(basis[2], 99);
+}
+
+TEST(CandidateRowFile, BuildComplementAndUpdate) {
+  Model M(rank_three(), "LLLLL");
+  CandidateRowFile *F = nullptr;
+  const int32_t l2[] = {0, 3};
+  ASSERT_EQ(factor_b_candidates_create(M.env, M.lp, nullptr, 0, l2, 2, 0.6, nullptr, 0, nullptr,
+                                       &F, nullptr),
+            0);
+  // Row 0 holds c0 (1.0) and c3 complemented (0.5 < 0.6).
+  ASSERT_EQ(F->row_start[1] - F->row_start[0], 2);
+  EXPECT_EQ(F->entry_col[F->row_start[0]], 0);
+  EXPECT_EQ(F->entry_col[F->row_start[0] + 1], ~3);
+  EXPECT_EQ(F->row_start[5], 4);  // c0: 2 entries, c3: 2 entries
+  EXPECT_EQ(F->col_active[0] + F->col_active[3], 2);
+  // Dropping c0 from the candidates leaves only the complemented entry live
+  // in row 0; a done row becomes inactive.
+  const int32_t keep[] = {3};
+  std::vector<int32_t> done = {0, 0, 0, 1, 0};
+  ASSERT_EQ(factor_b_candidates_update(M.env, M.lp, 1, keep, nullptr, done.data(), F, nullptr), 0);
+  EXPECT_EQ(F->open[0], 1);
+  EXPECT_EQ(F->entry_col[F->row_start[0]], ~3);
+  EXPECT_EQ(F->open[1], 0);
+  EXPECT_EQ(F->row_active[3], 0);
+  EXPECT_EQ(F->open[3], 0);
+  factor_b_candidates_free(M.env, &F);
+  EXPECT_EQ(F, nullptr);
+  factor_b_candidates_free(M.env, &F);  // a null record is accepted
+  const int32_t bad[] = {42};
+  EXPECT_EQ(factor_b_candidates_create(M.env, M.lp, bad, 1, nullptr, 0, 0.0, nullptr, 0, nullptr,
+                                       &F, nullptr),
+            1003);
+  factor_b_candidates_free(M.env, &F);
+}
+
+// Selection on rows 0..4 with nothing covered yet.
+struct SelectCase {
+  const char *name;
+  std::vector<int32_t> cand;
+  double tol;
+  int32_t limit;
+  int32_t weight_test;
+  std::vector<double> w_var;  // per structural
+  std::vector<int32_t> expect;  // chosen, in order of choice
+};
+
+TEST(SelectColumns, Table) {
+  // Columns: c0 rows {0 (1e-12), 1}, c1 row {2}, c2 rows {0,1,2,3,4} (5 long).
+  DenseMatrix a(5, 3);
+  a.at(0, 0) = 1e-12; a.at(1, 0) = 1;
+  a.at(2, 1) = 2;
+  for (int32_t i = 0; i < 5; ++i) a.at(i, 2) = 1;
+  const std::vector<SelectCase> cases = {
+      // c0 touches row 0 only with an entry below tol: its column singleton
+      // is row 1, where it is acceptable; c2 covers what is left.
+      {"plain", {0, 1, 2}, 1e-9, 5, 0, {1, 1, 1}, {1, 0, 2}},
+      {"limit zero", {0, 1, 2}, 1e-9, 0, 0, {1, 1, 1}, {}},
+      // c2 (5 entries) needs w_var >= 5 w_row under the weight test.
+      {"weight test refuses", {2}, 1e-9, 5, 1, {1, 1, 4.9}, {}},
+      {"weight test admits", {2}, 1e-9, 5, 1, {1, 1, 5.0}, {2}},
+  };
+  for (const auto &c : cases) {
+    Model M(a, "LLLLL");
+    CandidateRowFile *F = nullptr;
+    ASSERT_EQ(factor_b_candidates_create(M.env, M.lp, c.cand.data(), int32_t(c.cand.size()),
+                                         nullptr, 0, 1e-9, nullptr, 0, nullptr, &F, nullptr),
+              0);
+    std::vector<int32_t> cand(c.cand), chosen(8, -1), rows(8, -1);
+    int32_t nc = int32_t(cand.size()), nch = -1, nrows = -1;
+    int64_t nnz = -1;
+    std::vector<double> w_row(5, 1.0), w_var(c.w_var);
+    w_var.resize(20, 1.0);
+    FactorBSelect s;
+    s.chosen = chosen.data();
+    s.chosen_count = &nch;
+    s.nnz_out = &nnz;
+    s.cand = cand.data();
+    s.cand_count = &nc;
+    s.tol = c.tol;
+    s.w_row = w_row.data();
+    s.w_var = w_var.data();
+    s.weight_test = c.weight_test;
+    s.limit = c.limit;
+    s.fallback = 1;
+    s.covered_rows = rows.data();
+    s.covered_count = &nrows;
+    s.file = F;
+    ASSERT_EQ(factor_b_select_columns(M.env, M.lp, &s, nullptr), 0) << c.name;
+    chosen.resize(size_t(nch));
+    std::vector<int32_t> want(c.expect);
+    EXPECT_EQ(std::set<int32_t>(chosen.begin(), chosen.end()),
+              std::set<int32_t>(want.begin(), want.end()))
+        << c.name;
+    EXPECT_EQ(nrows, nch) << c.name;
+    // The candidates not chosen stay, in order.
+    EXPECT_EQ(nc, int32_t(c.cand.size()) - nch) << c.name;
+    if (nch == 0) {
+      EXPECT_EQ(cand, c.cand) << c.name;
+    }
+    factor_b_candidates_free(M.env, &F);
+  }
+}
+
+}  // namespace
