@@ -136,6 +136,8 @@ TEST_F(ChangeTest, ScalarOperationChecks) {
   EXPECT_STREQ(lp->lpdata->name, "fixed");
   EXPECT_EQ(ZLVchgprobname(handle, lp, nullptr), 1004);
   EXPECT_EQ(ZLVchgprobname(handle, nullptr, "x"), 1009);
+  EXPECT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+  EXPECT_EQ(ZLVSchgprobtype(handle, nullptr, 0), 1009);
 
   // Data checking: only the coefficient body checks a value itself.
   const double nan = std::numeric_limits<double>::quiet_NaN();

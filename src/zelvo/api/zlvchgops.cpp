@@ -9,6 +9,7 @@
 #include "zelvo/api/apitables.h"
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipuchg.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/load.h"
@@ -229,4 +230,12 @@ int api_copyobjname(ZLVCENVptr env, ZLVLPptr lp, const char *name) {
   const char *nm = name == nullptr ? nullptr : f.in_string(name);
   if (f.status()) return f.finish(f.status());
   return f.finish(uchange_copyobjname(f.env(), lp, nm));
+}
+
+// ---- Problem type ------------------------------------------------------------------
+
+int api_chgprobtype(ZLVCENVptr env, ZLVLPptr lp, int type) {
+  ApiFrame f(env, "ZLVchgprobtype");
+  if (int s = enter_problem(f, lp)) return f.finish(s);
+  return f.finish(mipuchg_chgprobtype(f.env(), lp, type, 0));
 }

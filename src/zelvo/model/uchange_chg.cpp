@@ -23,8 +23,8 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
@@ -102,8 +102,9 @@ int check_list(ZLVENV *env, char kind, int32_t limit, int64_t cnt, const int32_t
 }
 
 
-// The solution pool learns of the change through the problem's link.
-void note_pool_change(ZLVENV *env, ZLVLP *lp, int level) { load_link_note_change(env, lp, level); }
+void note_pool_change(ZLVENV *env, ZLVLP *lp, int level) {
+  solpool_note_problem_change(env, lp, level);
+}
 
 void warn(ZLVENV *env, const char *text) {
   if (env != nullptr) message_printf(env, env->chnl_warning, "%s", text);

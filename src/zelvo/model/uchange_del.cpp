@@ -13,8 +13,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
@@ -45,8 +45,9 @@ bool has_foreign_col_refs(const ZLVLP *lp) {
          lp->qcdata != nullptr || lp->solnpool != nullptr || lp->multiobj != nullptr;
 }
 
-// The solution pool learns of the change through the problem's link.
-void note_pool_change(ZLVENV *env, ZLVLP *lp, int level) { load_link_note_change(env, lp, level); }
+void note_pool_change(ZLVENV *env, ZLVLP *lp, int level) {
+  solpool_note_problem_change(env, lp, level);
+}
 
 template <class T>
 void move_down(T *a, int32_t from, int32_t to, int32_t count) {
