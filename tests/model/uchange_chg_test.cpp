@@ -254,6 +254,22 @@ TEST_F(ChangeTest, RangeValues) {
   EXPECT_EQ(d->ub[4], 0.0);
 }
 
+// With a simplex solution the range columns are rebuilt at once and a
+// nonbasic range column leaves a bound that became infinite.
+TEST_F(ChangeTest, RangeValueChangeKeepsRangeColumnStatuses) {
+  ASSERT_EQ(load_set_solution(env, lp, 1), 0);
+  lp->solution->available = 1;
+  lp->solstat = 1;
+  ASSERT_EQ(lp->lpdata->wcols, 5);
+  lp->solution->icol[4] = 0;
+  const int r[] = {3};
+  const double v[] = {-1e30};
+  ASSERT_EQ(ZLVchgrngval(handle, lp, 1, r, v), 0);
+  EXPECT_EQ(lp->lpdata->wcols, 5);  // rebuilt without waiting for a synchronisation
+  EXPECT_EQ(lp->lpdata->lb[4], -1e20);
+  EXPECT_EQ(lp->solution->icol[4], 2);
+}
+
 TEST_F(ChangeTest, SingleCoefficients) {
   BasisRecord *b = basis();
   b->x[1] = 3;
@@ -345,6 +361,29 @@ TEST_F(ChangeTest, ObjectiveSenseOffsetAndCoefficients) {
   EXPECT_NE(warnings.all().find("Changing the objective of the presolved model fails"),
             std::string::npos);
   EXPECT_EQ(lp->lpdata->obj[1], 6.0);
+}
+
+TEST_F(ChangeTest, ObjectiveClearingAndBoundCopy) {
+  BasisRecord *b = basis();
+  ASSERT_EQ(cache_newcols(env, lp, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  const int j[] = {4};
+  const double v[] = {5};
+  ASSERT_EQ(uchange_chgobj(env, lp, 1, j, v), 0);
+  lp->lpdata->objoffset = 2;
+  ASSERT_EQ(uchange_replace_objective(env, lp), 0);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(lp->lpdata->obj[k], 0.0);
+    EXPECT_EQ(b->dj[k], -(k + 1.0));  // sense x (new - old)
+  }
+  EXPECT_EQ(lp->lpdata->cache->obj[0], 0.0);
+  EXPECT_EQ(lp->lpdata->objoffset, 0.0);
+
+  const double lb[] = {-1, -2}, ub[] = {1, 2};
+  uchange_copybounds(lp, 2, lb, nullptr, nullptr);
+  uchange_copybounds(lp, 1, nullptr, ub, nullptr);
+  EXPECT_EQ(lp->lpdata->lb[1], -2.0);
+  EXPECT_EQ(lp->lpdata->ub[0], 1.0);
+  EXPECT_EQ(lp->lpdata->ub[1], 10.0);
 }
 
 TEST_F(ChangeTest, NamesOfModelAndPendingRows) {

@@ -183,4 +183,19 @@ TEST_F(DelTest, RangeAndArgumentChecks) {
   lp->probtype = 0;
 }
 
+// Records of modules that are not part of this build cannot be renumbered:
+// the deletion is refused before anything changes.
+TEST_F(DelTest, RecordsThatCannotBeRenumberedRefuseTheDeletion) {
+  int dummy = 0;
+  lp->lannot = reinterpret_cast<AnnotationSet *>(&dummy);
+  EXPECT_EQ(ZLVdelcols(handle, lp, 0, 0), 1811);
+  int del[] = {0, 1, 0, 0};
+  EXPECT_EQ(ZLVdelsetrows(handle, lp, del), 1811);
+  EXPECT_EQ(del[1], 1);
+  EXPECT_EQ(ZLVdelrows(handle, lp, 2, 1), 0);  // an empty range deletes nothing
+  lp->lannot = nullptr;
+  EXPECT_EQ(lp->lpdata->cols, 4);
+  EXPECT_EQ(lp->lpdata->rows, 4);
+}
+
 }  // namespace
