@@ -2551,6 +2551,44 @@ ZLVLIBAPI void ZLVEsetpausecallbackfunc(ZLVENVptr env,
  * used in messages; a negative length counts as 0. */
 ZLVLIBAPI int ZLVEreadcopyparam(ZLVENVptr env, const char *name, const char *buffer,
                                 int length);
+/* Serializer and deserializer records: the caller writes and reads values
+ * through the operations stored in the record (big-endian on the wire).
+ * Every put returns 0 or 1001; every get returns 0 or 1003 (fewer bytes
+ * left than asked for; nothing is consumed then). */
+struct zlvserializer {
+  int (*put_uint8)(ZLVSERIALIZER *s, int value);
+  int (*put_uint16)(ZLVSERIALIZER *s, int value);
+  int (*put_uint32)(ZLVSERIALIZER *s, int value);
+  int (*put_uint64)(ZLVSERIALIZER *s, uint64_t value);
+  int (*put_float)(ZLVSERIALIZER *s, float value);
+  int (*put_double)(ZLVSERIALIZER *s, double value);
+  int (*put_bytes)(ZLVSERIALIZER *s, int64_t count, const void *bytes);
+  int (*put_uint16_array)(ZLVSERIALIZER *s, int64_t count, const uint16_t *values);
+  int (*put_uint32_array)(ZLVSERIALIZER *s, int64_t count, const uint32_t *values);
+  int (*put_uint64_array)(ZLVSERIALIZER *s, int64_t count, const uint64_t *values);
+  int (*put_float_array)(ZLVSERIALIZER *s, int64_t count, const float *values);
+  int (*put_double_array)(ZLVSERIALIZER *s, int64_t count, const double *values);
+  uint8_t *buffer;
+  int64_t position;
+  int64_t capacity;
+};
+struct zlvdeserializer {
+  int (*get_uint8)(ZLVDESERIALIZER *d, uint8_t *out);
+  int (*get_uint16)(ZLVDESERIALIZER *d, uint16_t *out);
+  int (*get_uint32)(ZLVDESERIALIZER *d, uint32_t *out);
+  int (*get_uint64)(ZLVDESERIALIZER *d, uint64_t *out);
+  int (*get_float)(ZLVDESERIALIZER *d, float *out);
+  int (*get_double)(ZLVDESERIALIZER *d, double *out);
+  int (*get_bytes)(ZLVDESERIALIZER *d, int64_t count, void *out);
+  int (*get_uint16_array)(ZLVDESERIALIZER *d, int64_t count, uint16_t *out);
+  int (*get_uint32_array)(ZLVDESERIALIZER *d, int64_t count, uint32_t *out);
+  int (*get_uint64_array)(ZLVDESERIALIZER *d, int64_t count, uint64_t *out);
+  int (*get_float_array)(ZLVDESERIALIZER *d, int64_t count, float *out);
+  int (*get_double_array)(ZLVDESERIALIZER *d, int64_t count, double *out);
+  const uint8_t *buffer;
+  int64_t position;
+  int64_t length;
+};
 /* --- end section: runtime exports --- */
 
 #ifdef __cplusplus

@@ -1,5 +1,6 @@
 // Default bodies of the environment, channel and message operations, and
 // the exports of this family that do not dispatch.
+#include <cstddef>
 #include <cstdint>
 
 #include "zelvo/api/apiframe.h"
@@ -186,6 +187,21 @@ int api_gettime(ZLVCENVptr handle, double *seconds) {
 // ---- Exports without a slot ------------------------------------------------
 
 extern "C" {
+
+// The public serializer records are the internal ones seen from C: the same
+// operations in the same order, then buffer, position and size.
+#define ZLV_SAME_FIELD(pub, in, f) static_assert(offsetof(pub, f) == offsetof(in, f))
+static_assert(sizeof(ZLVSERIALIZER) == sizeof(Serializer));
+static_assert(sizeof(ZLVDESERIALIZER) == sizeof(Deserializer));
+ZLV_SAME_FIELD(ZLVSERIALIZER, Serializer, put_uint8);
+ZLV_SAME_FIELD(ZLVSERIALIZER, Serializer, put_double_array);
+ZLV_SAME_FIELD(ZLVSERIALIZER, Serializer, buffer);
+ZLV_SAME_FIELD(ZLVSERIALIZER, Serializer, capacity);
+ZLV_SAME_FIELD(ZLVDESERIALIZER, Deserializer, get_uint8);
+ZLV_SAME_FIELD(ZLVDESERIALIZER, Deserializer, get_double_array);
+ZLV_SAME_FIELD(ZLVDESERIALIZER, Deserializer, buffer);
+ZLV_SAME_FIELD(ZLVDESERIALIZER, Deserializer, length);
+#undef ZLV_SAME_FIELD
 
 #define ZLV_ENV_EXPORTS(P)                                                               \
   ZLVENVptr P##openZELVO(int *status_p) {                                                \
