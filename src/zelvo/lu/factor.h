@@ -164,6 +164,52 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
                        double *markowitz, int32_t whole_problem, int32_t wide,
                        uint64_t tick_limit);
 
+
+// ---- Basis-selection factorisation: file growth and the row-wise L copy ----
+
+// Enlarges the column file (pattern, capacity + 1 slots) to at least
+// capacity + needed, by 30 % at least; on success the sizing factor grows
+// by new / (old + 1). Unchanged on overflow or allocation failure.
+template <class Index>
+void factor_colfile_grow(ZLVENV *env, Index *capacity, int32_t **index, int64_t needed,
+                         double *sizing);
+// Enlarges the row file by needed + 30 % and moves the eta area
+// [eta_top, old capacity) to the new top, shifting the nonzero per-step
+// eta boundaries of steps 0..step. Unchanged when needed < 1, on overflow
+// or when an allocation fails (an array already enlarged stays so).
+template <class Real, class Index>
+void factor_rowfile_grow(ZLVENV *env, Index *capacity, Index *eta_top, int32_t step,
+                         int32_t **index, Real **value, Index *eta_begin, int64_t needed,
+                         double *sizing);
+
+// Row-wise copy of the L multipliers: row i lists (step, multiplier) for
+// the steps whose L column has an entry in row i, steps increasing.
+template <class Real>
+struct LRowCopyT {
+  int32_t steps;         // pivot steps copied
+  int64_t used_end;
+  int64_t capacity;
+  int64_t total;         // multipliers stored
+  int64_t *row_start;    // [m]
+  int32_t *row_len;      // [m]
+  int32_t *row_cap;      // [m] reserved slots
+  int32_t *step_index;   // [capacity]
+  Real *mult;            // [capacity]
+  int32_t m;
+};
+// New copy with all counts zero; 0 or 1001.
+template <class Real>
+int factor_lrows_create(ZLVENV *env, int32_t m, LRowCopyT<Real> **out);
+template <class Real>
+void factor_lrows_free(ZLVENV *env, LRowCopyT<Real> **copy);
+// Appends the L columns of steps [steps, k): step j has col_len[pivot_col[j]]
+// - 1 multipliers at eta_begin[j] of eta_index/eta_value. 0 or 1001 (the
+// copy must not be used again).
+template <class Real, class Index>
+int factor_lrows_append(ZLVENV *env, LRowCopyT<Real> *copy, int32_t k, const int32_t *pivot_col,
+                        const int32_t *col_len, const Index *eta_begin, const int32_t *eta_index,
+                        const Real *eta_value);
+
 // ============================================================================
 // End of section "lu-b".
 // ============================================================================
