@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -84,9 +85,10 @@ inline ZLVLP *build_model(ZLVENV *env, const ModelSpec &s, int *status,
   const int32_t m = static_cast<int32_t>(s.rhs.size());
   int32_t ranged = 0;
   for (char c : s.sense) ranged += c == 'R';
-  const int32_t colcap = s.colcap > 0 ? s.colcap : n + ranged;
-  const int32_t rowcap = s.rowcap > 0 ? s.rowcap : m;
-  const int64_t nzcap = s.nzcap > 0 ? s.nzcap : static_cast<int64_t>(s.val.size()) + ranged;
+  const int32_t colcap = s.colcap > 0 ? s.colcap : std::max(1, n + ranged);
+  const int32_t rowcap = s.rowcap > 0 ? s.rowcap : std::max(1, m);
+  const int64_t nzcap =
+      s.nzcap > 0 ? s.nzcap : std::max<int64_t>(1, static_cast<int64_t>(s.val.size()) + ranged);
   char *name = load_alloc<char>(env->allocator, static_cast<int64_t>(s.name.size()) + 1, true);
   if (name != nullptr) std::memcpy(name, s.name.c_str(), s.name.size() + 1);
   double *obj = env_array(env, s.obj, colcap);

@@ -530,6 +530,9 @@ int load_grow_capacity(ZLVENV *env, ZLVLP *lp, double **obj, double **rhs, char 
     if (r == 0) r = grow(lb, d->lb, colcap);
     if (r == 0) r = grow(ub, d->ub, colcap);
     if (r == 0 && d->matend != nullptr) r = load_realloc(a, &d->matend, colcap);
+    // The second bound pair is sized by the column capacity as well.
+    if (r == 0 && d->lb2 != nullptr) r = load_realloc(a, &d->lb2, colcap);
+    if (r == 0 && d->ub2 != nullptr) r = load_realloc(a, &d->ub2, colcap);
     if (r == 0 && d->ctype != nullptr) r = grow(ctype, d->ctype, colcap);
     if (r == 0 && d->colscale != nullptr) {
       const bool active = d->act_colscale == d->colscale;
