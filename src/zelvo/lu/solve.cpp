@@ -1,0 +1,1032 @@
+// Forward and backward solves with the LU factor and its eta file.
+//
+// Forward: row space -> (L columns, pivot scales) slot space -> (etas) ->
+// (U columns, back-substitution in U order) position space. Backward runs
+// the passes transposed in reverse. Each sparse pass picks a sweep over the
+// steps or a heap-ordered search that visits only the reached nonzeros, and
+// leaves the search for a sweep once the pending set is large.
+#include "zelvo/lu/solve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sfull.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+template <class R>
+constexpr R tol_of() {
+  if constexpr (std::is_same_v<R, double>) {
+    return 1e-13;
+  } else {
+    return 1e-18L;
+  }
+}
+
+template <class R>
+inline R *rvals(const SparseVec *v) {
+  return reinterpret_cast<R *>(v->values);
+}
+
+template <class R>
+inline bool big(R v, R tol) {
+  return std::fabs(v) > tol;  // drops NaN
+}
+
+template <class R>
+inline bool nonzero(R v) {
+  return !(v == R(0));  // NaN counts as nonzero
+}
+
+// Per-entry estimate of a sweep: steps x (entries / m).
+template <class R, class I>
+uint64_t sweep_estimate(const LuFactorT<R, I> *f, int64_t steps, double size) {
+  if (f->m <= 0 || steps <= 0 || size <= 0) return uint64_t(steps > 0 ? steps : 0);
+  return uint64_t(double(steps) * (1.0 + 2.0 * size / double(f->m)));
+}
+
+template <class R, class I>
+double u_size(const LuFactorT<R, I> *f) {
+  double u = f->factor_nnz - double(zlvel_eta_entries(f->eta)) - double(f->l_nnz);
+  return u > 0 ? u : 0;
+}
+
+inline void output(DenseIndexedVec *out, int32_t j, double v) {
+  out->values[j] = v;
+  out->indices[out->nnz++] = j;
+}
+
+// ---- Forward: L and eta pass ----------------------------------------------------
+
+// Sweep of the L columns from step k0: row work rw (row space) into w.
+template <class R, class I>
+void lsweep(LuFactorT<R, I> *f, int32_t k0, R *w, R *rw, int32_t *list, int32_t *n, int64_t *cnt,
+            uint64_t *work) {
+  const int32_t m = f->m;
+  for (int32_t k = k0; k < m; ++k) {
+    int32_t r = f->row_of_slot[k];
+    R v = rw[r];
+    if (!nonzero(v)) continue;
+    rw[r] = 0;
+    I b = f->l_col_begin[k], e = f->l_col_end[k];
+    for (I q = b; q < e; ++q) rw[f->l_index[q]] += v * f->l_value[q];
+    w[k] = v * f->pivot_scale[k];
+    f->slot_marks[k] = 1;
+    list[(*n)++] = k;
+    if (cnt != nullptr) *cnt += int64_t(e - b) + 1;
+  }
+  *work += sweep_estimate(f, m - k0, double(f->l_nnz));
+}
+
+// L and eta pass of a into w = work_a with the listed (marked) slots.
+// Returns the list length.
+template <class R, class I>
+int32_t lpass_sparse(LuFactorT<R, I> *f, const SparseVec *a, int32_t *list, int64_t *cnt, DetClock *clock) {
+  const int32_t m = f->m;
+  R *w = f->work_a;
+  R *rw = f->work_b;
+  const int32_t lu = f->l_unit_steps;
+  int32_t n = 0;
+  uint64_t work = uint64_t(a->count);
+  const bool search = f->hypersparse_off == 0 && double(m) > 50.0 * double(a->count);
+  if (!search) {
+    int32_t start = m;
+    for (int32_t q = 0; q < a->count; ++q) {
+      int32_t r = a->indices[q];
+      int32_t k = f->slot_of_row[r];
+      if (k < lu) {
+        w[k] = R(a->values[q]) * f->pivot_scale[k];
+        f->slot_marks[k] = 1;
+        list[n++] = k;
+      } else {
+        rw[r] = R(a->values[q]);
+        if (k < start) start = k;
+      }
+    }
+    lsweep(f, start, w, rw, list, &n, cnt, &work);
+  } else {
+    IntHeap *h = &f->heap;
+    heap_int_clear(h);
+    for (int32_t q = 0; q < a->count; ++q) {
+      int32_t r = a->indices[q];
+      int32_t k = f->slot_of_row[r];
+      if (k < lu) {
+        w[k] = R(a->values[q]) * f->pivot_scale[k];
+        f->slot_marks[k] = 1;
+        list[n++] = k;
+      } else {
+        rw[r] = R(a->values[q]);
+        if (f->row_marks[r] == 0) {
+          f->row_marks[r] = 1;
+          heap_int_push_min(h, k);
+        }
+      }
+    }
+    while (h->count > 0) {
+      int32_t k = heap_int_pop_min(h);
+      int32_t r = f->row_of_slot[k];
+      R v = rw[r];
+      f->row_marks[r] = 0;
+      ++work;
+      if (nonzero(v)) {
+        rw[r] = 0;
+        I b = f->l_col_begin[k], e = f->l_col_end[k];
+        for (I q = b; q < e; ++q) {
+          int32_t r2 = f->l_index[q];
+          rw[r2] += v * f->l_value[q];
+          if (f->row_marks[r2] == 0) {
+            f->row_marks[r2] = 1;
+            heap_int_push_min(h, f->slot_of_row[r2]);
+          }
+        }
+        w[k] = f->pivot_scale[k] * v;
+        f->slot_marks[k] = 1;
+        list[n++] = k;
+        work += uint64_t(e - b) * 2 + 1;
+        if (cnt != nullptr) *cnt += int64_t(e - b) + 1;
+      }
+      if (h->count == 0) break;
+      int32_t kmin = h->items[0];
+      if (int64_t(h->count) * 50 >= int64_t(m - kmin)) {
+        for (int32_t q = 0; q < h->count; ++q) f->row_marks[f->row_of_slot[h->items[q]]] = 0;
+        work += uint64_t(h->count);
+        heap_int_clear(h);
+        lsweep(f, kmin, w, rw, list, &n, cnt, &work);
+        break;
+      }
+    }
+  }
+  detclock_charge(clock, work);
+  if (f->eta != nullptr && f->eta->count > 0) {
+    int64_t t = zlvel_eta_apply_list_counted(f->eta, w, f->slot_marks, list, &n, clock);
+    if (cnt != nullptr) *cnt += t;
+  }
+  return n;
+}
+
+// ---- Forward: U passes -----------------------------------------------------------
+
+template <class R, class I>
+void upass_from_step(LuFactorT<R, I> *f, int32_t a, DenseIndexedVec *out, int64_t *cnt, DetClock *clock) {
+  R *w = f->work_a;
+  const R tol = tol_of<R>();
+  const int32_t uu = f->u_unit_steps;
+  for (int32_t t = a; t >= uu && t >= 0; --t) {
+    int32_t s = f->slot_of_step[t];
+    R v = w[s];
+    w[s] = 0;
+    if (!big(v, tol)) continue;
+    int32_t j = f->position_of_step[t];
+    I b = f->u_col_begin[j], e = f->u_col_end[j];
+    for (I q = b; q < e; ++q) w[f->u_col_slot[q]] -= v * f->u_col_value[q];
+    output(out, j, double(v));
+    if (cnt != nullptr) *cnt += int64_t(e - b) + 1;
+  }
+  int32_t top = std::min(a, uu - 1);
+  for (int32_t t = 0; t <= top; ++t) {
+    int32_t s = f->slot_of_step[t];
+    R v = w[s];
+    w[s] = 0;
+    if (big(v, tol)) output(out, f->position_of_step[t], double(v));
+  }
+  detclock_charge(clock, sweep_estimate(f, int64_t(a) + 1, u_size(f)));
+}
+
+// Sparse U pass of the n1 steps in the heap's item storage (their slots
+// marked); returns the step to resume a sweep from, or -1.
+template <class R, class I>
+int32_t upass_sparse(LuFactorT<R, I> *f, int32_t n1, int32_t tmax, DenseIndexedVec *out, int64_t *cnt,
+                     DetClock *clock) {
+  R *w = f->work_a;
+  const R tol = tol_of<R>();
+  const int32_t uu = f->u_unit_steps;
+  const int32_t m = f->m;
+  IntHeap *h = &f->heap;
+  int32_t *items = h->items;
+  uint64_t work = uint64_t(n1);
+  if (tmax < uu) {
+    for (int32_t q = 0; q < n1; ++q) {
+      int32_t t = items[q];
+      int32_t s = f->slot_of_step[t];
+      R v = w[s];
+      f->slot_marks[s] = 0;
+      w[s] = 0;
+      if (big(v, tol)) output(out, f->position_of_step[t], double(v));
+    }
+    detclock_charge(clock, work);
+    return -1;
+  }
+  if (!(double(tmax) > 30.0 * double(n1))) {
+    for (int32_t q = 0; q < n1; ++q) f->slot_marks[f->slot_of_step[items[q]]] = 0;
+    detclock_charge(clock, work);
+    return tmax;
+  }
+  // Search: prefix steps set aside at the back of the item storage.
+  int32_t tail = m;  // aside = items[tail .. m)
+  h->count = 0;
+  for (int32_t q = 0; q < n1; ++q) {
+    int32_t t = items[q];
+    if (t < uu) {
+      items[--tail] = t;
+    } else {
+      heap_int_push_max(h, t);
+    }
+  }
+  int32_t resume = -1;
+  while (h->count > 0) {
+    int32_t t = heap_int_pop_max(h);
+    int32_t s = f->slot_of_step[t];
+    R v = w[s];
+    f->slot_marks[s] = 0;
+    w[s] = 0;
+    ++work;
+    if (!big(v, tol)) continue;
+    int32_t j = f->position_of_step[t];
+    I b = f->u_col_begin[j], e = f->u_col_end[j];
+    if (double(e - b) >= double(t) / 20.0) {
+      w[s] = v;
+      f->slot_marks[s] = 1;
+      heap_int_push_max(h, t);
+      resume = h->items[0];
+      break;
+    }
+    output(out, j, double(v));
+    for (I q = b; q < e; ++q) {
+      int32_t s2 = f->u_col_slot[q];
+      w[s2] -= v * f->u_col_value[q];
+      if (f->slot_marks[s2] == 0) {
+        f->slot_marks[s2] = 1;
+        int32_t t2 = f->step_of_slot[s2];
+        if (t2 < uu) {
+          items[--tail] = t2;
+        } else {
+          heap_int_push_max(h, t2);
+        }
+      }
+    }
+    work += uint64_t(e - b) * 2 + 1;
+    if (cnt != nullptr) *cnt += int64_t(e - b) + 1;
+    if (h->count == 0) break;
+    if (int64_t(h->count) * 20 >= int64_t(h->items[0])) {
+      resume = h->items[0];
+      break;
+    }
+  }
+  if (resume >= 0) {
+    for (int32_t q = 0; q < h->count; ++q) f->slot_marks[f->slot_of_step[h->items[q]]] = 0;
+    for (int32_t q = tail; q < m; ++q) f->slot_marks[f->slot_of_step[items[q]]] = 0;
+    work += uint64_t(h->count + (m - tail));
+    heap_int_clear(h);
+  } else {
+    for (int32_t q = tail; q < m; ++q) {
+      int32_t t = items[q];
+      int32_t s = f->slot_of_step[t];
+      R v = w[s];
+      f->slot_marks[s] = 0;
+      w[s] = 0;
+      if (big(v, tol)) output(out, f->position_of_step[t], double(v));
+    }
+    work += uint64_t(m - tail);
+  }
+  detclock_charge(clock, work);
+  return resume;
+}
+
+enum class SpikeMode { Drop, Keep };
+
+template <class R, class I>
+void ftran_sparse_impl(LuFactorT<R, I> *f, DenseIndexedVec *out, const SparseVec *a, SpikeMode mode,
+                       int64_t *cnt, DetClock *clock) {
+  sparse_dvec_clear(out, clock);
+  out->nnz = 0;
+  f->spike.count = 0;
+  if (f->m <= 0) return;
+  const R tol = tol_of<R>();
+  R *w = f->work_a;
+  int32_t *list = f->spike.indices;
+  R *sv = rvals<R>(&f->spike);
+  int32_t n0 = lpass_sparse(f, a, list, cnt, clock);
+  int32_t *items = f->heap.items;
+  int32_t n1 = 0, tmax = -1, kept = 0;
+  const bool search = f->hypersparse_off == 0;
+  for (int32_t q = 0; q < n0; ++q) {
+    int32_t s = list[q];
+    R v = w[s];
+    if (!big(v, tol)) {
+      w[s] = 0;
+      f->slot_marks[s] = 0;
+      continue;
+    }
+    if (!search) f->slot_marks[s] = 0;
+    int32_t t = f->step_of_slot[s];
+    if (search) items[n1] = t;
+    ++n1;
+    if (t > tmax) tmax = t;
+    if (mode == SpikeMode::Keep) {
+      list[kept] = s;
+      sv[kept] = v;
+      ++kept;
+    }
+  }
+  f->spike.count = kept;
+  detclock_charge(clock, uint64_t(n0));
+  if (search) {
+    if (n1 > 0) {
+      int32_t resume = upass_sparse(f, n1, tmax, out, cnt, clock);
+      if (resume >= 0) upass_from_step(f, resume, out, cnt, clock);
+    }
+  } else if (tmax >= 0) {
+    upass_from_step(f, tmax, out, cnt, clock);
+  }
+}
+
+// ---- Row of U^-1 (shared by the update and the leaving-row solve) --------------------
+
+template <class R, class I>
+void urow_impl(LuFactorT<R, I> *f, int32_t p, uint64_t *cnt, DetClock *clock) {
+  SparseVec *row = &f->u_inverse_row;
+  if (row->count > 0 && f->u_inverse_row_position == p) return;
+  const int32_t m = f->m;
+  const R tol = tol_of<R>();
+  R *rv = rvals<R>(row);
+  int32_t c = f->step_of_position[p];
+  int32_t s0 = f->slot_of_step[c];
+  row->count = 0;
+  if (f->u_row_end[s0] == f->u_row_begin[s0]) {
+    row->indices[0] = s0;
+    rv[0] = R(1);
+    row->count = 1;
+    f->u_inverse_row_position = p;
+    detclock_charge(clock, 1);
+    return;
+  }
+  R *wk = f->work_a;  // position space
+  int32_t n = 0;
+  uint64_t work = 0;
+  auto spread = [&](int32_t t, R h, bool push) {
+    int32_t s = f->slot_of_step[t];
+    row->indices[n] = s;
+    rv[n] = h;
+    ++n;
+    I b = f->u_row_begin[s], e = f->u_row_end[s];
+    for (I q = b; q < e; ++q) {
+      int32_t j2 = f->u_row_position[q];
+      if (j2 < 0) continue;
+      wk[j2] -= f->u_row_value[q] * h;
+      if (push && f->slot_marks[j2] == 0) {
+        f->slot_marks[j2] = 1;
+        heap_int_push_min(&f->heap, f->step_of_position[j2]);
+      }
+    }
+    work += uint64_t(e - b) + 1;
+    if (cnt != nullptr) *cnt += uint64_t(e - b);
+  };
+  wk[p] = 1;
+  int32_t start = c;
+  if (m - c > 50) {
+    IntHeap *h = &f->heap;
+    heap_int_clear(h);
+    f->slot_marks[p] = 1;
+    heap_int_push_min(h, c);
+    start = m;
+    while (h->count > 0) {
+      int32_t t = heap_int_pop_min(h);
+      int32_t j = f->position_of_step[t];
+      R v = wk[j];
+      f->slot_marks[j] = 0;
+      wk[j] = 0;
+      ++work;
+      if (!big(v, tol)) continue;
+      spread(t, v, true);
+      if (h->count == 0) break;
+      if (int64_t(h->count) * 50 >= int64_t(h->items[0])) {
+        start = h->items[0];
+        for (int32_t q = 0; q < h->count; ++q) f->slot_marks[f->position_of_step[h->items[q]]] = 0;
+        work += uint64_t(h->count);
+        heap_int_clear(h);
+        break;
+      }
+    }
+  }
+  for (int32_t t = start; t < m; ++t) {
+    int32_t j = f->position_of_step[t];
+    R v = wk[j];
+    if (!nonzero(v)) continue;
+    wk[j] = 0;
+    if (!big(v, tol)) continue;
+    spread(t, v, false);
+  }
+  if (start < m) work += sweep_estimate(f, m - start, u_size(f));
+  row->count = n;
+  f->u_inverse_row_position = p;
+  detclock_charge(clock, work);
+}
+
+// ---- Backward passes -------------------------------------------------------------
+
+// U^T pass of c (n entries) into work_b with the slot list; returns its length.
+template <class R, class I>
+int32_t utpass_sparse(LuFactorT<R, I> *f, int32_t n, const int32_t *idx, const double *val,
+                      int32_t *list, DetClock *clock) {
+  const int32_t m = f->m;
+  const R tol = tol_of<R>();
+  R *wa = f->work_a;
+  R *wb = f->work_b;
+  int32_t *items = f->heap.items;
+  uint64_t work = uint64_t(n);
+  int32_t e = m;
+  bool marked = double(m) > 30.0 * double(n);
+  for (int32_t q = 0; q < n; ++q) {
+    int32_t j = idx[q];
+    wa[j] = R(val[q]);
+    int32_t t = f->step_of_position[j];
+    if (marked) {
+      f->slot_marks[j] = 1;
+      items[q] = t;
+    }
+    if (t < e) e = t;
+  }
+  int32_t len = 0;
+  auto spread = [&](int32_t s, R v, bool push) {
+    wb[s] = v;
+    list[len++] = s;
+    I b = f->u_row_begin[s], en = f->u_row_end[s];
+    for (I q = b; q < en; ++q) {
+      int32_t p = f->u_row_position[q];
+      if (p < 0) continue;
+      wa[p] -= f->u_row_value[q] * v;
+      if (push && f->slot_marks[p] == 0) {
+        f->slot_marks[p] = 1;
+        heap_int_push_min(&f->heap, f->step_of_position[p]);
+      }
+    }
+    work += uint64_t(en - b) + 1;
+  };
+  if (marked) {
+    if (double(m - e) > 20.0 * double(n)) {
+      IntHeap *h = &f->heap;
+      h->count = 0;
+      for (int32_t q = 0; q < n; ++q) heap_int_push_min(h, items[q]);
+      e = m;
+      while (h->count > 0) {
+        int32_t t = heap_int_pop_min(h);
+        int32_t j = f->position_of_step[t];
+        R v = wa[j];
+        f->slot_marks[j] = 0;
+        wa[j] = 0;
+        ++work;
+        if (!big(v, tol)) continue;
+        spread(f->slot_of_step[t], v, true);
+        if (h->count == 0) break;
+        if (int64_t(h->count) * 10 >= int64_t(h->items[0])) {
+          e = h->items[0];
+          for (int32_t q = 0; q < h->count; ++q) f->slot_marks[f->position_of_step[h->items[q]]] = 0;
+          work += uint64_t(h->count);
+          heap_int_clear(h);
+          break;
+        }
+      }
+    } else {
+      for (int32_t q = 0; q < n; ++q) f->slot_marks[idx[q]] = 0;
+    }
+  }
+  for (int32_t t = e; t < m; ++t) {
+    int32_t j = f->position_of_step[t];
+    R v = wa[j];
+    wa[j] = 0;
+    if (!big(v, tol)) continue;
+    spread(f->slot_of_step[t], v, false);
+  }
+  if (e < m) work += sweep_estimate(f, m - e, 3.0 * u_size(f));
+  detclock_charge(clock, work);
+  return len;
+}
+
+inline void sv_out(SparseVec *out, int32_t i, double v) {
+  out->indices[out->count] = i;
+  out->values[out->count] = v;
+  out->count += 1;
+}
+
+template <class R, class I>
+bool has_l_rows(const LuFactorT<R, I> *f) {
+  return f->hypersparse_off == 0 && f->l_row_begin != nullptr && f->l_row_end != nullptr &&
+         (f->l_row_slot != nullptr || f->l_nnz == 0);
+}
+
+// Eta and L^T pass of work_b (list of n slots) into out.
+template <class R, class I>
+void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec *out, uint64_t *cnt,
+                   DetClock *clock) {
+  const int32_t m = f->m;
+  const R tol = tol_of<R>();
+  const int32_t lu = f->l_unit_steps;
+  R *wa = f->work_a;
+  R *wb = f->work_b;
+  out->count = 0;
+  uint64_t work = 0;
+  if (!has_l_rows(f) || 10.0 * double(n) >= double(m)) {
+    if (f->eta != nullptr) {
+      int64_t t = zlvel_eta_apply_transposed_dense_counted(f->eta, wb, clock);
+      if (cnt != nullptr) *cnt += uint64_t(t);
+    }
+    int32_t K = m - 1;
+    while (K >= 0 && !nonzero(wb[K])) --K;
+    work += uint64_t(m - K);
+    for (int32_t k = K; k >= lu; --k) {
+      R W = wb[k] * f->pivot_scale[k];
+      I b = f->l_col_begin[k], e = f->l_col_end[k];
+      for (I q = b; q < e; ++q) W += wa[f->l_index[q]] * f->l_value[q];
+      if (cnt != nullptr) *cnt += uint64_t(e - b) + 1;
+      if (big(W, tol)) {
+        int32_t i = f->row_of_slot[k];
+        out->indices[out->count++] = i;
+        wa[i] = W;
+      }
+    }
+    for (int32_t k = lu; k <= K; ++k) wb[k] = 0;
+    for (int32_t q = 0; q < out->count; ++q) {
+      int32_t i = out->indices[q];
+      out->values[q] = double(wa[i]);
+      wa[i] = 0;
+    }
+    for (int32_t k = 0; k < lu; ++k) {
+      R X = wb[k];
+      if (!nonzero(X)) continue;
+      wb[k] = 0;
+      if (big(X, tol)) {
+        sv_out(out, f->row_of_slot[k], double(X * f->pivot_scale[k]));
+        if (cnt != nullptr) *cnt += 1;
+      }
+    }
+    work += sweep_estimate(f, K + 1, 3.0 * double(f->l_nnz));
+    detclock_charge(clock, work);
+    return;
+  }
+  IntHeap *h = &f->heap;
+  int32_t *items = h->items;
+  int32_t len = n;
+  for (int32_t q = 0; q < n; ++q) {
+    items[q] = list[q];
+    f->slot_marks[list[q]] = 1;
+  }
+  if (f->eta != nullptr && f->eta->count > 0) {
+    int64_t t = zlvel_eta_apply_transposed_list_counted(f->eta, wb, f->slot_marks, items, &len, clock);
+    if (cnt != nullptr) *cnt += uint64_t(t);
+  }
+  if (cnt != nullptr) *cnt += uint64_t(len);
+  work += uint64_t(len);
+  int32_t J = -1;
+  if (double(m) > 30.0 * double(len)) {
+    int32_t tail = m;
+    h->count = 0;
+    for (int32_t q = 0; q < len; ++q) {
+      int32_t s = items[q];
+      wb[s] *= f->pivot_scale[s];
+      if (s < lu) {
+        items[--tail] = s;
+      } else {
+        heap_int_push_max(h, s);
+      }
+      if (s > J) J = s;
+    }
+    bool finished = false;
+    if (h->count > 0 && double(h->items[0]) > 30.0 * double(len)) {
+      while (h->count > 0) {
+        int32_t k = heap_int_pop_max(h);
+        f->slot_marks[k] = 0;
+        R P = wb[k];
+        wb[k] = 0;
+        ++work;
+        if (big(P, tol)) {
+          sv_out(out, f->row_of_slot[k], double(P));
+          I b = f->l_row_begin[k], e = f->l_row_end[k];
+          for (I q = b; q < e; ++q) {
+            int32_t s = f->l_row_slot[q];
+            wb[s] += f->l_row_value[q] * P;
+            if (f->slot_marks[s] == 0) {
+              f->slot_marks[s] = 1;
+              if (s < lu) {
+                items[--tail] = s;
+              } else {
+                heap_int_push_max(h, s);
+              }
+            }
+          }
+          work += uint64_t(e - b) + 1;
+          if (cnt != nullptr) *cnt += uint64_t(e - b);
+        }
+        if (h->count == 0) break;
+        if (int64_t(h->count) * 20 >= int64_t(h->items[0])) break;
+      }
+      if (h->count == 0) {
+        for (int32_t q = tail; q < m; ++q) {
+          int32_t s = items[q];
+          R v = wb[s];
+          f->slot_marks[s] = 0;
+          wb[s] = 0;
+          if (big(v, tol)) sv_out(out, f->row_of_slot[s], double(v));
+        }
+        finished = true;
+      } else {
+        J = h->items[0];
+      }
+    }
+    if (!finished) {
+      for (int32_t q = 0; q < h->count; ++q) f->slot_marks[h->items[q]] = 0;
+      for (int32_t q = tail; q < m; ++q) f->slot_marks[items[q]] = 0;
+      heap_int_clear(h);
+    } else {
+      detclock_charge(clock, work);
+      return;
+    }
+  } else {
+    for (int32_t q = 0; q < len; ++q) {
+      int32_t s = items[q];
+      wb[s] *= f->pivot_scale[s];
+      f->slot_marks[s] = 0;
+      if (s > J) J = s;
+    }
+  }
+  for (int32_t k = J; k >= lu; --k) {
+    R v = wb[k];
+    if (!nonzero(v)) continue;
+    wb[k] = 0;
+    if (!big(v, tol)) continue;
+    sv_out(out, f->row_of_slot[k], double(v));
+    I b = f->l_row_begin[k], e = f->l_row_end[k];
+    for (I q = b; q < e; ++q) wb[f->l_row_slot[q]] += f->l_row_value[q] * v;
+    if (cnt != nullptr) *cnt += uint64_t(e - b);
+  }
+  int32_t top = std::min(J, lu - 1);
+  for (int32_t k = 0; k <= top; ++k) {
+    R v = wb[k];
+    if (!nonzero(v)) continue;
+    wb[k] = 0;
+    if (big(v, tol)) sv_out(out, f->row_of_slot[k], double(v));
+  }
+  if (J >= 0) work += sweep_estimate(f, J + 1, 3.0 * double(f->l_nnz));
+  detclock_charge(clock, work);
+}
+
+}  // namespace
+
+// ---- Entry points ----------------------------------------------------------------
+
+template <class R, class I>
+void solve_upass_dense(LuFactorT<R, I> *f, R *w, R *x, DetClock *clock) {
+  const int32_t m = f->m;
+  const R tol = tol_of<R>();
+  const int32_t uu = f->u_unit_steps;
+  for (int32_t t = m - 1; t >= uu; --t) {
+    int32_t s = f->slot_of_step[t], j = f->position_of_step[t];
+    R c = w[s];
+    if (big(c, tol)) {
+      for (I q = f->u_col_begin[j]; q < f->u_col_end[j]; ++q) w[f->u_col_slot[q]] -= c * f->u_col_value[q];
+      x[j] = c;
+    } else {
+      x[j] = 0;
+    }
+  }
+  for (int32_t t = 0; t < uu && t < m; ++t) x[f->position_of_step[t]] = w[f->slot_of_step[t]];
+  detclock_charge(clock, sweep_estimate(f, m, u_size(f)));
+}
+
+template <class R, class I>
+void solve_ftran(LuFactorT<R, I> *f, double *x, const double *a, DetClock *clock) {
+  const int32_t m = f->m;
+  if (m <= 0) return;
+  if (x != a) std::memcpy(x, a, sizeof(double) * size_t(m));
+  const R tol = tol_of<R>();
+  R *w = f->dense_work;
+  const int32_t lu = std::min(f->l_unit_steps, m);
+  for (int32_t k = 0; k < lu; ++k) w[k] = f->pivot_scale[k] * R(x[f->row_of_slot[k]]);
+  for (int32_t k = lu; k < m; ++k) {
+    double fx = x[f->row_of_slot[k]];
+    if (big(R(fx), tol)) {
+      w[k] = f->pivot_scale[k] * R(fx);
+      for (I q = f->l_col_begin[k]; q < f->l_col_end[k]; ++q) x[f->l_index[q]] += double(R(fx) * f->l_value[q]);
+    } else {
+      w[k] = 0;
+    }
+  }
+  detclock_charge(clock, uint64_t(m) + sweep_estimate(f, m, double(f->l_nnz)));
+  if (f->eta != nullptr) zlvel_eta_apply_dense(f->eta, w, clock);
+  // U pass straight into x (double).
+  const int32_t uu = f->u_unit_steps;
+  for (int32_t t = m - 1; t >= uu; --t) {
+    int32_t s = f->slot_of_step[t], j = f->position_of_step[t];
+    R c = w[s];
+    if (big(c, tol)) {
+      for (I q = f->u_col_begin[j]; q < f->u_col_end[j]; ++q) w[f->u_col_slot[q]] -= c * f->u_col_value[q];
+      x[j] = double(c);
+    } else {
+      x[j] = 0;
+    }
+  }
+  for (int32_t t = 0; t < uu && t < m; ++t) x[f->position_of_step[t]] = double(w[f->slot_of_step[t]]);
+  detclock_charge(clock, sweep_estimate(f, m, u_size(f)));
+}
+
+template <class R, class I>
+void solve_ftran_sparse(LuFactorT<R, I> *f, DenseIndexedVec *out, const SparseVec *a, DetClock *clock) {
+  ftran_sparse_impl(f, out, a, SpikeMode::Drop, nullptr, clock);
+}
+
+template <class R, class I>
+void solve_ftran_spike(LuFactorT<R, I> *f, DenseIndexedVec *out, const SparseVec *a, DetClock *clock) {
+  ftran_sparse_impl(f, out, a, SpikeMode::Keep, nullptr, clock);
+}
+
+template <class R, class I>
+void solve_ftran_spike_counted(LuFactorT<R, I> *f, DenseIndexedVec *out, const SparseVec *a, int64_t *work,
+                               DetClock *clock) {
+  int64_t cnt = 0;
+  ftran_sparse_impl(f, out, a, SpikeMode::Keep, &cnt, clock);
+  if (work != nullptr) *work = cnt;
+}
+
+template <class R, class I>
+void solve_spike_only(LuFactorT<R, I> *f, const SparseVec *a, DetClock *clock) {
+  f->spike.count = 0;
+  if (f->m <= 0) return;
+  const R tol = tol_of<R>();
+  R *w = f->work_a;
+  int32_t *list = f->spike.indices;
+  R *sv = rvals<R>(&f->spike);
+  int32_t n0 = lpass_sparse(f, a, list, nullptr, clock);
+  int32_t kept = 0;
+  for (int32_t q = 0; q < n0; ++q) {
+    int32_t s = list[q];
+    R v = w[s];
+    w[s] = 0;
+    f->slot_marks[s] = 0;
+    if (big(v, tol)) {
+      list[kept] = s;
+      sv[kept] = v;
+      ++kept;
+    }
+  }
+  f->spike.count = kept;
+  detclock_charge(clock, uint64_t(n0));
+}
+
+template <class R, class I>
+void solve_urow_for_update(LuFactorT<R, I> *f, int32_t p, DetClock *clock) {
+  if (p < 0 || p >= f->m) return;
+  urow_impl(f, p, nullptr, clock);
+}
+
+// Paired solves: the secondary vector runs through the dense solve on the
+// caller's array and is then kept only at the primary result's positions.
+template <class R, class I>
+void solve_ftran_pair_measured(LuFactorT<R, I> *f, DenseIndexedVec *pout, const SparseVec *pa, double *sout,
+                               const SparseVec *sa, int64_t *work_p, int64_t *work_s, DetClock *clock) {
+  const int32_t m = f->m;
+  if (m <= 0) {
+    sparse_dvec_clear(pout, clock);
+    pout->nnz = 0;
+    f->spike.count = 0;
+    return;
+  }
+  bool any = false;
+  for (int32_t q = 0; q < sa->count; ++q) {
+    sout[sa->indices[q]] += sa->values[q];
+    any = true;
+  }
+  if (any) solve_ftran(f, sout, sout, clock);
+  int64_t cnt = 0;
+  ftran_sparse_impl(f, pout, pa, SpikeMode::Keep, &cnt, clock);
+  if (work_p != nullptr) *work_p += cnt;
+  if (work_s != nullptr && any) *work_s += int64_t(f->factor_nnz);
+  if (!any) return;
+  int32_t *mk = f->row_marks;  // positions of the primary result
+  for (int32_t q = 0; q < pout->nnz; ++q) mk[pout->indices[q]] = 1;
+  for (int32_t j = 0; j < m; ++j) {
+    if (mk[j] == 0) sout[j] = 0;
+    mk[j] = 0;
+  }
+  detclock_charge(clock, uint64_t(m) + uint64_t(pout->nnz));
+}
+
+template <class R, class I>
+void solve_ftran_pair(LuFactorT<R, I> *f, DenseIndexedVec *pout, const SparseVec *pa, double *sout,
+                      const SparseVec *sa, DetClock *clock) {
+  solve_ftran_pair_measured(f, pout, pa, sout, sa, nullptr, nullptr, clock);
+}
+
+template <class R, class I>
+void solve_ftran_pair_dense(LuFactorT<R, I> *f, double *sout, const double *sin, DenseIndexedVec *pout,
+                            const SparseVec *pa, DetClock *clock) {
+  const int32_t m = f->m;
+  if (m > 0) {
+    if (sout != sin) std::memcpy(sout, sin, sizeof(double) * size_t(m));
+    solve_ftran(f, sout, sout, clock);
+  }
+  // The secondary is already solved: mask it to the primary positions.
+  int64_t cnt = 0;
+  ftran_sparse_impl(f, pout, pa, SpikeMode::Keep, &cnt, clock);
+  int32_t *mk = f->row_marks;
+  for (int32_t q = 0; q < pout->nnz; ++q) mk[pout->indices[q]] = 1;
+  for (int32_t j = 0; j < m; ++j) {
+    if (mk[j] == 0) sout[j] = 0;
+    mk[j] = 0;
+  }
+  detclock_charge(clock, uint64_t(m));
+}
+
+template <class R, class I>
+void solve_ftran_pair_gather(LuFactorT<R, I> *f, double *sout, const double *sin, DenseIndexedVec *pout,
+                             const SparseVec *pa, DetClock *clock) {
+  const int32_t m = f->m;
+  if (sin == sout) {
+    solve_ftran_pair_dense(f, sout, sin, pout, pa, clock);
+    return;
+  }
+  // Entries of magnitude above 1e-13 only; sin untouched.
+  for (int32_t i = 0; i < m; ++i) sout[i] = std::fabs(sin[i]) > 1e-13 ? sin[i] : 0.0;
+  solve_ftran_pair_dense(f, sout, sout, pout, pa, clock);
+}
+
+template <class R, class I>
+void solve_utpass_dense(LuFactorT<R, I> *f, R *w, const R *y, DetClock *clock) {
+  const int32_t m = f->m;
+  int32_t t = 0;
+  for (; t < m && !nonzero(y[f->position_of_step[t]]); ++t) w[f->slot_of_step[t]] = 0;
+  for (; t < f->u_unit_steps && t < m; ++t) w[f->slot_of_step[t]] = y[f->position_of_step[t]];
+  int32_t first = t;
+  for (; t < m; ++t) {
+    int32_t j = f->position_of_step[t], s = f->slot_of_step[t];
+    R acc = y[j];
+    for (I q = f->u_col_begin[j]; q < f->u_col_end[j]; ++q) acc -= w[f->u_col_slot[q]] * f->u_col_value[q];
+    w[s] = acc;
+  }
+  detclock_charge(clock, uint64_t(m) + sweep_estimate(f, m - first, 3.0 * u_size(f)));
+}
+
+template <class R, class I>
+void solve_ltpass_dense(LuFactorT<R, I> *f, R *w, R *y, DetClock *clock) {
+  const int32_t m = f->m;
+  if (f->eta != nullptr) zlvel_eta_apply_transposed_dense(f->eta, w, clock);
+  int32_t K = m - 1;
+  for (; K >= 0 && !nonzero(w[K]); --K) y[f->row_of_slot[K]] = 0;
+  const int32_t lu = f->l_unit_steps;
+  if (!has_l_rows(f)) {
+    for (int32_t k = K; k >= lu; --k) {
+      R acc = w[k] * f->pivot_scale[k];
+      for (I q = f->l_col_begin[k]; q < f->l_col_end[k]; ++q) acc += y[f->l_index[q]] * f->l_value[q];
+      y[f->row_of_slot[k]] = acc;
+    }
+  } else {
+    for (int32_t k = lu; k <= K; ++k) w[k] *= f->pivot_scale[k];
+    for (int32_t k = K; k >= lu; --k) {
+      R v = w[k];
+      y[f->row_of_slot[k]] = v;
+      if (!nonzero(v)) continue;
+      for (I q = f->l_row_begin[k]; q < f->l_row_end[k]; ++q) w[f->l_row_slot[q]] += v * f->l_row_value[q];
+    }
+  }
+  for (int32_t k = 0; k < lu && k < m; ++k) y[f->row_of_slot[k]] = w[k] * f->pivot_scale[k];
+  detclock_charge(clock, uint64_t(m) + sweep_estimate(f, K + 1, 3.0 * double(f->l_nnz)));
+}
+
+template <class R, class I>
+void solve_btran(LuFactorT<R, I> *f, double *y, const double *c, DetClock *clock) {
+  const int32_t m = f->m;
+  if (m <= 0) return;
+  if (y != c) std::memcpy(y, c, sizeof(double) * size_t(m));
+  R *w = f->dense_work;
+  if constexpr (std::is_same_v<R, double>) {
+    solve_utpass_dense(f, w, y, clock);
+    solve_ltpass_dense(f, w, y, clock);
+  } else {
+    // Extended: the row result is accumulated in work_a, then rounded.
+    R *acc = f->work_a;
+    for (int32_t i = 0; i < m; ++i) acc[i] = y[i];
+    solve_utpass_dense(f, w, acc, clock);
+    solve_ltpass_dense(f, w, acc, clock);
+    for (int32_t i = 0; i < m; ++i) {
+      y[i] = double(acc[i]);
+      acc[i] = 0;
+    }
+  }
+}
+
+template <class R, class I>
+void solve_btran_sparse(LuFactorT<R, I> *f, SparseVec *out, const SparseVec *c, DetClock *clock) {
+  if (f->m <= 0) {
+    out->count = 0;
+    return;
+  }
+  int32_t n = utpass_sparse(f, c->count, c->indices, c->values, out->indices, clock);
+  ltpass_sparse(f, out->indices, n, out, nullptr, clock);
+}
+
+template <class R, class I>
+void solve_btran_unit(LuFactorT<R, I> *f, SparseVec *out, int32_t r, DetClock *clock) {
+  out->count = 0;
+  if (r < 0 || r >= f->m) return;
+  int32_t idx = r;
+  double one = 1.0;
+  int32_t n = utpass_sparse(f, 1, &idx, &one, out->indices, clock);
+  ltpass_sparse(f, out->indices, n, out, nullptr, clock);
+}
+
+template <class R, class I>
+void solve_btran_row_counted(LuFactorT<R, I> *f, SparseVec *out, int32_t r, uint64_t *counter, DetClock *clock) {
+  out->count = 0;
+  if (r < 0 || r >= f->m) return;
+  urow_impl(f, r, counter, clock);
+  const SparseVec *row = &f->u_inverse_row;
+  const R *rv = rvals<R>(row);
+  for (int32_t q = 0; q < row->count; ++q) f->work_b[row->indices[q]] = rv[q];
+  detclock_charge(clock, uint64_t(row->count));
+  ltpass_sparse(f, row->indices, row->count, out, counter, clock);
+}
+
+template <class R, class I>
+void solve_btran_row(LuFactorT<R, I> *f, SparseVec *out, int32_t r, DetClock *clock) {
+  solve_btran_row_counted(f, out, r, nullptr, clock);
+}
+
+template <class R, class I>
+int solve_build_l_row_file(ZLVENV *env, LuFactorT<R, I> *f) {
+  Allocator *a = env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+  const int32_t m = f->m;
+  int64_t total = 0;
+  for (int32_t k = 0; k < m; ++k) total += int64_t(f->l_col_end[k] - f->l_col_begin[k]);
+  size_t mm = size_t(m > 0 ? m : 1);
+  if (f->l_row_begin == nullptr) f->l_row_begin = static_cast<I *>(zlvsys_malloc(a, sizeof(I) * mm));
+  if (f->l_row_end == nullptr) f->l_row_end = static_cast<I *>(zlvsys_malloc(a, sizeof(I) * mm));
+  if (f->l_row_begin == nullptr || f->l_row_end == nullptr) return 1001;
+  if (int64_t(f->l_row_capacity) < total || f->l_row_slot == nullptr) {
+    size_t n = size_t(total > 0 ? total : 1);
+    int32_t *s = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * n));
+    R *v = static_cast<R *>(zlvsys_malloc(a, sizeof(R) * n));
+    if (s == nullptr || v == nullptr) {
+      zlvsys_free(a, &s);
+      zlvsys_free(a, &v);
+      return 1001;
+    }
+    zlvsys_free(a, &f->l_row_slot);
+    zlvsys_free(a, &f->l_row_value);
+    f->l_row_slot = s;
+    f->l_row_value = v;
+    f->l_row_capacity = I(n);
+  }
+  for (int32_t k = 0; k < m; ++k) f->l_row_end[k] = 0;
+  for (int32_t k = 0; k < m; ++k)
+    for (I q = f->l_col_begin[k]; q < f->l_col_end[k]; ++q) f->l_row_end[f->slot_of_row[f->l_index[q]]] += 1;
+  I at = 0;
+  for (int32_t k = 0; k < m; ++k) {
+    I len = f->l_row_end[k];
+    f->l_row_begin[k] = at;
+    f->l_row_end[k] = at;
+    at += len;
+  }
+  for (int32_t k = 0; k < m; ++k)
+    for (I q = f->l_col_begin[k]; q < f->l_col_end[k]; ++q) {
+      int32_t s = f->slot_of_row[f->l_index[q]];
+      I pos = f->l_row_end[s]++;
+      f->l_row_slot[pos] = k;
+      f->l_row_value[pos] = f->l_value[q];
+    }
+  return 0;
+}
+
+#define ZLV_SOLVE_INSTANTIATE(R, I)                                                                   \
+  template void solve_ftran(LuFactorT<R, I> *, double *, const double *, DetClock *);                 \
+  template void solve_ftran_sparse(LuFactorT<R, I> *, DenseIndexedVec *, const SparseVec *, DetClock *); \
+  template void solve_ftran_spike(LuFactorT<R, I> *, DenseIndexedVec *, const SparseVec *, DetClock *); \
+  template void solve_ftran_spike_counted(LuFactorT<R, I> *, DenseIndexedVec *, const SparseVec *,    \
+                                          int64_t *, DetClock *);                                     \
+  template void solve_spike_only(LuFactorT<R, I> *, const SparseVec *, DetClock *);                   \
+  template void solve_urow_for_update(LuFactorT<R, I> *, int32_t, DetClock *);                        \
+  template void solve_ftran_pair(LuFactorT<R, I> *, DenseIndexedVec *, const SparseVec *, double *,   \
+                                 const SparseVec *, DetClock *);                                      \
+  template void solve_ftran_pair_gather(LuFactorT<R, I> *, double *, const double *, DenseIndexedVec *, \
+                                        const SparseVec *, DetClock *);                               \
+  template void solve_ftran_pair_dense(LuFactorT<R, I> *, double *, const double *, DenseIndexedVec *, \
+                                       const SparseVec *, DetClock *);                                \
+  template void solve_ftran_pair_measured(LuFactorT<R, I> *, DenseIndexedVec *, const SparseVec *,    \
+                                          double *, const SparseVec *, int64_t *, int64_t *,          \
+                                          DetClock *);                                                \
+  template void solve_btran(LuFactorT<R, I> *, double *, const double *, DetClock *);                 \
+  template void solve_btran_sparse(LuFactorT<R, I> *, SparseVec *, const SparseVec *, DetClock *);    \
+  template void solve_btran_unit(LuFactorT<R, I> *, SparseVec *, int32_t, DetClock *);                \
+  template void solve_btran_row(LuFactorT<R, I> *, SparseVec *, int32_t, DetClock *);                 \
+  template void solve_btran_row_counted(LuFactorT<R, I> *, SparseVec *, int32_t, uint64_t *, DetClock *); \
+  template void solve_upass_dense(LuFactorT<R, I> *, R *, R *, DetClock *);                           \
+  template void solve_utpass_dense(LuFactorT<R, I> *, R *, const R *, DetClock *);                    \
+  template void solve_ltpass_dense(LuFactorT<R, I> *, R *, R *, DetClock *);                          \
+  template int solve_build_l_row_file(ZLVENV *, LuFactorT<R, I> *);
+ZLV_SOLVE_INSTANTIATE(double, int64_t)
+ZLV_SOLVE_INSTANTIATE(double, int32_t)
+ZLV_SOLVE_INSTANTIATE(long double, int64_t)
+ZLV_SOLVE_INSTANTIATE(long double, int32_t)
+#undef ZLV_SOLVE_INSTANTIATE
