@@ -892,6 +892,16 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   }
   (void)dense_done;
   args->rank = K.steps;
+  if (args->rhs_transform != nullptr) {
+    double *x = args->rhs_transform;
+    for (int32_t t = 0; t < K.steps; ++t) {
+      Real xr = static_cast<Real>(x[K.piv_row[t]]);
+      if (xr == 0) continue;
+      for (int64_t q = K.lbeg[t]; q < K.lbeg[t + 1]; ++q)
+        x[K.lind[q]] = static_cast<double>(static_cast<Real>(x[K.lind[q]]) + xr * K.lval[q]);
+    }
+    K.work += uint64_t(K.lcount) + uint64_t(K.steps);
+  }
   f->factor_size = f->entered_nnz + K.fill;
   // Pivot ratio.
   double ratio = 1.0;

@@ -1,0 +1,427 @@
+// Factor drivers and singularity repair.
+#include "zelvo/lu/faclink.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr int kMaxRepairs = 10;
+constexpr double kInf = 1e20;
+
+Allocator *fl_alloc(ZLVENV *env) {
+  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+}
+
+DetClock *fl_clock(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+
+int32_t fl_param(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+void warn(ZLVENV *env, const char *text) {
+  if (env != nullptr && env_warning_channel(env) != nullptr)
+    message_printf(env, env_warning_channel(env), "%s", text);
+}
+
+bool is_limit_code(int st) { return st == 11 || st == 13 || st == 25 || st == 9023 || st == 9034; }
+
+// Compression retry after an out-of-memory result: once per call, while
+// both multipliers are unchanged and the row multiplier is above 1.1.
+bool try_compress(ZLVENV *env, LuFactor *f, bool *compressed, double rmul0, double cmul0) {
+  if (*compressed || f->row_file_factor != rmul0 || f->col_file_factor != cmul0 ||
+      f->row_file_factor <= 1.1)
+    return false;
+  warn(env, "Compressing row and column files.\n");
+  f->row_file_factor = 1.1;
+  f->col_file_factor = 1.1;
+  f->files_compressed = 1;
+  *compressed = true;
+  return true;
+}
+
+template <class Real, class Index>
+int run_kernel(ZLVENV *env, LuFactor *head, const FactorColumns *cols, FactorKernelArgs *args) {
+  args->rfilemul = head->row_file_factor;
+  args->cfilemul = head->col_file_factor;
+  return factor_kernel_a<Real, Index>(env, lu_as<Real, Index>(head), cols, args, fl_clock(env));
+}
+
+int kernel(ZLVENV *env, LuFactor *head, const FactorColumns *cols, FactorKernelArgs *args) {
+  return lu_visit(head, [&]<class R, class I>() { return run_kernel<R, I>(env, head, cols, args); });
+}
+
+int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mode, double *ratio,
+                   double sing_tol) {
+  LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  if (lp->factor == nullptr || lp->factor->m != m) {
+    int st = lu_ensure_factor(env, lp);
+    if (st != 0) return st;
+  }
+  LuFactor *f = lp->factor;
+  Allocator *a = fl_alloc(env);
+  const double rmul0 = f->row_file_factor, cmul0 = f->col_file_factor;
+  f->previous_updates = f->updates;
+  f->updates = 0;
+  auto *flags = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (2 * size_t(m) + 2)));
+  if (flags == nullptr) return 1001;
+  FactorKernelArgs args;
+  args.markowitz = *markowitz;
+  args.sing_tol = sing_tol;
+  args.growth_limit = 1e60;
+  args.pivot_ratio = ratio;
+  args.row_done = flags;
+  args.pos_done = flags + m + 1;
+  const bool display = fl_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  int repairs = 0;
+  bool compressed = false, changed = false;
+  int st = 0;
+  for (;;) {
+    FactorColumnStore cs{};
+    st = factor_columns_gather(env, lp, m, solution_head(lp->solution), &cs);
+    if (st != 0) break;
+    args.markowitz = *markowitz;
+    st = kernel(env, f, &cs.view, &args);
+    factor_columns_free(env, &cs);
+    if (st == 0 || is_limit_code(st)) break;
+    if (st == 1001) {
+      if (try_compress(env, f, &compressed, rmul0, cmul0)) continue;
+      break;
+    }
+    if (st == ZLV_FACTOR_DENSE_NOMEM) {
+      warn(env, "Not enough memory for dense factorization.\n");
+      f->dense_threshold = 10.0;
+      continue;
+    }
+    if (st == ZLV_FACTOR_POOR) {
+      double old = *markowitz;
+      *markowitz = factor_raise_markowitz(old);
+      if (*markowitz == old) args.growth_limit = 0;
+      if (std::fabs(*markowitz - old) > 0.01) changed = true;
+      continue;
+    }
+    // Singular.
+    if (repairs >= kMaxRepairs) break;
+    if (lp->qpsimplex != nullptr) {
+      st = ZLV_FACTOR_REPAIRED;
+      break;
+    }
+    if (repairs == 0 && repair_mode == 1) {
+      double old = *markowitz;
+      *markowitz = factor_raise_markowitz(old);
+      if (std::fabs(*markowitz - old) > 0.01) changed = true;
+      if (display) warn(env, "Repairing basis singularity.\n");
+    }
+    int r = factor_repair_singular(env, lp, args.row_done, args.pos_done, repair_mode);
+    if (r != 0) {
+      st = r;
+      break;
+    }
+    ++repairs;
+  }
+  detclock_charge(fl_clock(env), uint64_t(repairs));
+  if (changed && display && env != nullptr && env_warning_channel(env) != nullptr)
+    message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", *markowitz);
+  zlvsys_free(a, &flags);
+  if (st == 0 && repairs > 0) st = ZLV_FACTOR_REPAIRED;
+  f->u_inverse_row_position = -1;
+  lu_visit(f, [&]<class R, class I>() {
+    lu_as<R, I>(f)->spike.count = 0;
+    lu_as<R, I>(f)->u_inverse_row.count = 0;
+  });
+  return st;
+}
+
+}  // namespace
+
+double factor_raise_markowitz(double u) {
+  if (u < 0.1) return 0.1;
+  double v = u + 0.1;
+  return v > 0.99999 ? 0.99999 : v;
+}
+
+int factor_columns_gather(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list,
+                          FactorColumnStore *out) {
+  std::memset(out, 0, sizeof(*out));
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  if (k < 0 || (k > 0 && list == nullptr)) return 1003;
+  const LpData *d = lp->lpdata;
+  int64_t nnz = 0;
+  for (int32_t p = 0; p < k; ++p) {
+    int32_t v = list[p];
+    if (v < 0 || v >= d->icols_art) return 1003;
+    if (v < d->wcols) {
+      nnz += d->matcnt[v];
+    } else {
+      if (d->slack_rows == nullptr) return 1003;
+      nnz += 1;
+    }
+  }
+  Allocator *a = fl_alloc(env);
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 3, sizeof(int64_t), 2 * int64_t(k) + 2, sizeof(int32_t), nnz + 1,
+                       sizeof(double), nnz + 1))
+    return 1001;
+  char *block = static_cast<char *>(zlvsys_malloc(a, bytes));
+  if (block == nullptr) return 1001;
+  out->begin = reinterpret_cast<int64_t *>(block);
+  int64_t *end = out->begin + k + 1;
+  out->row = reinterpret_cast<int32_t *>(block + ((sizeof(int64_t) * (2 * size_t(k) + 2) + 15) & ~size_t{15}));
+  out->value = reinterpret_cast<double *>(reinterpret_cast<char *>(out->row) +
+                                          ((sizeof(int32_t) * size_t(nnz + 1) + 15) & ~size_t{15}));
+  int64_t at = 0;
+  for (int32_t p = 0; p < k; ++p) {
+    int32_t v = list[p];
+    out->begin[p] = at;
+    if (v < d->wcols) {
+      int64_t b = d->matbeg[v], e = b + d->matcnt[v];
+      for (int64_t q = b; q < e; ++q) {
+        int32_t i = d->matind[q];
+        if (i < 0 || i >= d->rows) {
+          zlvsys_free(a, &block);
+          std::memset(out, 0, sizeof(*out));
+          return 1003;
+        }
+        out->row[at] = i;
+        out->value[at] = d->matval[q];
+        ++at;
+      }
+    } else {
+      out->row[at] = d->slack_rows[v - d->wcols];
+      out->value[at] = d->slack_coef[v - d->wcols];
+      ++at;
+    }
+    end[p] = at;
+  }
+  out->view.m = d->rows;
+  out->view.k = k;
+  out->view.begin = out->begin;
+  out->view.end = end;
+  out->view.row = out->row;
+  out->view.value = out->value;
+  detclock_charge(fl_clock(env), uint64_t(nnz) + uint64_t(k));
+  return 0;
+}
+
+void factor_columns_free(ZLVENV *env, FactorColumnStore *store) {
+  zlvsys_free(fl_alloc(env), &store->begin);
+  std::memset(store, 0, sizeof(*store));
+}
+
+int factor_factorize(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mode,
+                     double *ratio, double sing_tol) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr || markowitz == nullptr) return 1009;
+  if (lp->solution == nullptr || solution_head(lp->solution) == nullptr) return 1258;
+  for (;;) {
+    int st = factorize_once(env, lp, markowitz, repair_mode, ratio, sing_tol);
+    if (st != ZLV_FACTOR_OVERFLOW) return st;
+    if (lp->factor == nullptr || !lp->factor->narrow) return 1001;
+    int r = lu_switch_to_64bit(env, lp);
+    if (r != 0) return r;
+  }
+}
+
+int factor_factorize_columns(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list,
+                             int32_t *pos_out, int32_t *row_out, double markowitz,
+                             double sing_tol, const int32_t *row_flags) {
+  return factor_factorize_columns_rhs(env, lp, k, list, pos_out, row_out, markowitz, sing_tol,
+                                      row_flags, nullptr);
+}
+
+int factor_factorize_columns_rhs(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list,
+                                 int32_t *pos_out, int32_t *row_out, double markowitz,
+                                 double sing_tol, const int32_t *row_flags, double *x) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  LuFactor *f = lp->factor;
+  const int32_t m = lp->lpdata->rows;
+  if (f == nullptr || f->m != m) return 1258;
+  Allocator *a = fl_alloc(env);
+  auto *flags = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (size_t(m) + size_t(k) + 2)));
+  if (flags == nullptr) return 1001;
+  FactorColumnStore cs{};
+  int st = factor_columns_gather(env, lp, k, list, &cs);
+  if (st != 0) {
+    zlvsys_free(a, &flags);
+    return st;
+  }
+  FactorKernelArgs args;
+  args.markowitz = markowitz;
+  args.sing_tol = sing_tol;
+  args.row_mask = row_flags;
+  args.row_done = flags;
+  double *x0 = nullptr;
+  if (x != nullptr) {
+    x0 = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * (size_t(m) + 1)));
+    if (x0 == nullptr) {
+      factor_columns_free(env, &cs);
+      zlvsys_free(a, &flags);
+      return 1001;
+    }
+    std::memcpy(x0, x, sizeof(double) * size_t(m));
+  }
+  args.pos_done = flags + m + 1;
+  const double rmul0 = f->row_file_factor, cmul0 = f->col_file_factor;
+  bool compressed = false;
+  int retries = 0;
+  for (;;) {
+    if (x != nullptr) {
+      std::memcpy(x, x0, sizeof(double) * size_t(m));
+      args.rhs_transform = x;
+    }
+    st = kernel(env, f, &cs.view, &args);
+    if (st == 0 || is_limit_code(st)) break;
+    if (st == ZLV_FACTOR_SINGULAR) {
+      st = ZLV_FACTOR_REPAIRED;
+      break;
+    }
+    if (st == 1001) {
+      if (try_compress(env, f, &compressed, rmul0, cmul0)) continue;
+      break;
+    }
+    if (st == ZLV_FACTOR_DENSE_NOMEM) {
+      warn(env, "Not enough memory for dense factorization.\n");
+      f->dense_threshold = 10.0;
+      continue;
+    }
+    if (++retries > kMaxRepairs) break;
+  }
+  if (st == 0 || st == ZLV_FACTOR_REPAIRED) {
+    if (pos_out != nullptr) std::memcpy(pos_out, args.pos_done, sizeof(int32_t) * size_t(k));
+    if (row_out != nullptr) std::memcpy(row_out, args.row_done, sizeof(int32_t) * size_t(m));
+    detclock_charge(fl_clock(env), 2 * uint64_t(k) + 2 * uint64_t(m));
+  }
+  factor_columns_free(env, &cs);
+  zlvsys_free(a, &flags);
+  zlvsys_free(a, &x0);
+  return st;
+}
+
+int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
+                           const int32_t *pos_done, int32_t repair_mode) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr || lp->solution == nullptr) return 1009;
+  freezer_invalidate(env, lp, 58);
+  LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const int32_t m = d->rows;
+  int32_t *head = solution_head(s);
+  int32_t *stat = solution_colstat(s);
+  double *bv = solution_basicval(s);
+  Allocator *a = fl_alloc(env);
+  auto *F = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (size_t(m) + 1)));
+  if (F == nullptr) return 1001;
+  const bool display = fl_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  uint64_t work = 16 * uint64_t(m);
+  int32_t i = 0;
+  for (int32_t j = 0; j < m; ++j) {
+    int32_t h = head[j];
+    if (pos_done[j]) {
+      head[i] = h;
+      if (bv != nullptr) bv[i] = bv[j];
+      ++i;
+      continue;
+    }
+    if (h < d->wcols) {
+      double lb = d->lb[h], ub = d->ub[h];
+      double x = bv != nullptr ? bv[j] : 0.0;
+      int32_t st;
+      if (lb <= -kInf && ub >= kInf) {
+        st = 3;
+      } else if (ub >= kInf) {
+        st = 0;
+      } else if (lb <= -kInf) {
+        st = 2;
+      } else if (repair_mode == 1) {
+        st = (ub - x > x - lb) ? 0 : 2;
+      } else {
+        st = std::fabs(lb) > std::fabs(ub) ? 2 : 0;
+      }
+      if (stat != nullptr) stat[h] = st;
+    } else if (h < d->icols) {
+      if (display) warn(env, "Slack removed by singularity.\n");
+      if (stat != nullptr) stat[h] = 0;
+    }
+  }
+  for (int32_t r = 0; r < m; ++r) F[r] = row_done[r] ? 1 : 0;
+  for (int32_t h = d->wcols; h < d->icols; ++h) {
+    int32_t r = d->slack_rows[h - d->wcols];
+    if (r >= 0 && r < m && F[r] == 0) F[r] = ~h;
+  }
+  int st = 0;
+  for (int32_t r = 0; r < m && st == 0; ++r) {
+    if (F[r] == 1) continue;
+    if (bv != nullptr) bv[i] = 0;
+    int32_t h = -1;
+    if (F[r] < 0) {
+      h = ~F[r];
+    } else {
+      // A range column of the row.
+      for (int32_t v = d->cols; v < d->wcols && h < 0; ++v)
+        if (d->matcnt[v] > 0 && d->matind[d->matbeg[v]] == r) h = v;
+      work += uint64_t(d->wcols - d->cols);
+    }
+    if (h < 0) {
+      st = 1811;  // an artificial column would be needed
+      break;
+    }
+    head[i] = h;
+    if (stat != nullptr) stat[h] = 1;
+    ++i;
+  }
+  zlvsys_free(a, &F);
+  detclock_charge(fl_clock(env), work);
+  return st;
+}
+
+int factor_find_dependent_rows(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *flags, double *x,
+                               double tol) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr || count == nullptr || flags == nullptr)
+    return 1009;
+  LpData *d = lp->lpdata;
+  const int32_t m = d->rows, n = d->cols;
+  *count = 0;
+  int32_t eq = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    flags[i] = d->sense[i] == 'E' ? 1 : 0;
+    eq += flags[i];
+  }
+  if (x != nullptr)
+    for (int32_t i = 0; i < m; ++i) x[i] = d->rhs[i];
+  if (eq == 0) return 0;
+  LuFactor *saved = lp->factor;
+  lp->factor = nullptr;
+  Allocator *a = fl_alloc(env);
+  int st = lu_ensure_factor(env, lp);
+  auto *list = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (size_t(n) + size_t(m) + 2)));
+  int32_t *rows = list != nullptr ? list + n + 1 : nullptr;
+  if (st == 0 && list == nullptr) st = 1001;
+  if (st == 0) {
+    for (int32_t j = 0; j < n; ++j) list[j] = j;
+    st = factor_factorize_columns_rhs(env, lp, n, list, nullptr, rows, 0.01, tol, flags, x);
+  }
+  if (st == 0 || st == ZLV_FACTOR_REPAIRED) {
+    int32_t dep = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      flags[i] = (flags[i] == 1 && rows[i] == 0) ? 1 : 0;
+      dep += flags[i];
+    }
+    *count = dep;
+    st = 0;
+  }
+  lu_free_any(env, lp);
+  lp->factor = saved;
+  zlvsys_free(a, &list);
+  return st;
+}

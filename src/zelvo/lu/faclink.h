@@ -1,0 +1,63 @@
+// Factor drivers: variant choice, kernel calls with the retry ladder
+// (file compression after out-of-memory, dense kernel off after its memory
+// failure, a raised Markowitz threshold after a poor factor, singularity
+// repair), the singularity repair of the basis header, and the dependency
+// check of equality rows.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/lu/factor.h"
+#include "zelvo/lu/lu.h"
+
+// Factorises the problem's basis header (solution record) in the variant
+// of lu_variant_flags. repair_mode 1 or 0; ratio (may be null) receives the
+// pivot ratio and then the ratio test is skipped. Returns 0, 9002 (the
+// basis was repaired with unit columns), or the failing code (1256 when the
+// repair allowance is used up, 1001, ...).
+int factor_factorize(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mode,
+                     double *ratio, double sing_tol);
+
+// Factorises k listed columns (simplex numbering) in column mode; pos_out
+// (k) and row_out (m) receive 1 where a pivot was taken (either may be
+// null); row_flags (m, may be null) restricts the pivot rows. Requires the
+// problem's factor record. 0, 9002 (rank deficient) or the failing code.
+int factor_factorize_columns(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list,
+                             int32_t *pos_out, int32_t *row_out, double markowitz,
+                             double sing_tol, const int32_t *row_flags);
+// The same with the right-hand side x (m, may be null) transformed by the
+// L columns of the pivots taken.
+int factor_factorize_columns_rhs(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list,
+                                 int32_t *pos_out, int32_t *row_out, double markowitz,
+                                 double sing_tol, const int32_t *row_flags, double *x);
+
+// Replaces the basic columns at positions without a pivot by unit columns
+// of the rows without a pivot (their slack, else their range column); the
+// dropped columns become nonbasic. 0, 1001, 1811 when a row has neither a
+// slack nor a range column (artificial columns are not available).
+int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
+                           const int32_t *pos_done, int32_t repair_mode);
+
+// Flags (1) the equality rows that are linearly dependent on the others,
+// with the right-hand side transformed by the factor in x. 0, 1009, 1001 or
+// a code of the factorisation.
+int factor_find_dependent_rows(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *flags, double *x,
+                               double tol);
+
+// Raises a Markowitz threshold: below 0.1 it becomes 0.1, else it grows by
+// 0.1, at most 0.99999.
+double factor_raise_markowitz(double u);
+
+// Gathers the listed columns (simplex numbering: working columns, then
+// slack and artificial unit columns) of the problem into a column set; the
+// arrays come from the environment's allocator and are freed with
+// factor_columns_free. 0, 1001, or 1003 for an index out of range.
+struct FactorColumnStore {
+  FactorColumns view;
+  int64_t *begin;
+  int32_t *row;
+  double *value;
+};
+int factor_columns_gather(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list,
+                          FactorColumnStore *out);
+void factor_columns_free(ZLVENV *env, FactorColumnStore *store);

@@ -1,0 +1,171 @@
+// Drivers on problems built through the library: basis factorisation with
+// repair, column-mode rank detection and the dependency check of equality
+// rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "lutestutil.h"
+#include "zelvo/env/env.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+struct Problem {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  Problem(int m, int n, const std::vector<double> &dense_rowmajor, const char *sense,
+          const std::vector<double> &rhs) {
+    int st = -1;
+    env = env_openzelvo(&st);
+    EXPECT_EQ(st, 0);
+    lp = ZLVcreateprob(env, &st, "t");
+    EXPECT_EQ(st, 0);
+    std::vector<ZLVNNZ> beg;
+    std::vector<int> cnt, ind;
+    std::vector<double> val, obj(size_t(n), 0.0), lb(size_t(n), 0.0), ub(size_t(n), 10.0);
+    for (int j = 0; j < n; ++j) {
+      beg.push_back(ZLVNNZ(ind.size()));
+      for (int i = 0; i < m; ++i) {
+        double v = dense_rowmajor[size_t(i) * n + j];
+        if (v != 0.0) {
+          ind.push_back(i);
+          val.push_back(v);
+        }
+      }
+      cnt.push_back(int(ind.size()) - int(beg.back()));
+    }
+    EXPECT_EQ(ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense, beg.data(), cnt.data(),
+                        ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+              0);
+    EXPECT_EQ(load_build_range_columns(env, lp), 0);
+    EXPECT_EQ(load_build_slack_list(env, lp), 0);
+    EXPECT_EQ(load_set_solution(env, lp, 2), 0);
+  }
+  ~Problem() {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  // Dense basis of the current head.
+  DenseMatrix basis() const {
+    const LpData *d = lp->lpdata;
+    DenseMatrix b(d->rows, d->rows);
+    const int32_t *head = solution_head(lp->solution);
+    for (int32_t p = 0; p < d->rows; ++p) {
+      int32_t v = head[p];
+      if (v < d->wcols) {
+        for (int64_t q = d->matbeg[v]; q < d->matbeg[v] + d->matcnt[v]; ++q) b.at(d->matind[q], p) = d->matval[q];
+      } else {
+        b.at(d->slack_rows[v - d->wcols], p) = d->slack_coef[v - d->wcols];
+      }
+    }
+    return b;
+  }
+};
+
+template <class R, class I>
+double residual_of(LuFactor *f, const DenseMatrix &b) {
+  return factor_residual(lu_as<R, I>(f), b);
+}
+
+double residual(LuFactor *f, const DenseMatrix &b) {
+  return lu_visit(f, [&]<class R, class I>() { return residual_of<R, I>(f, b); });
+}
+
+// Rows: 4, columns 0..3; column 3 duplicates column 0. Senses L L E G give
+// slacks 4 (row 0), 5 (row 1), 6 (row 3); L L L G give 4 .. 7.
+const std::vector<double> kDup = {2, 1, 0, 2,  //
+                                  0, 3, 1, 0,  //
+                                  1, 0, 4, 1,  //
+                                  0, 1, 0, 0};
+
+TEST(FactorDrivers, NonsingularHeadFactorises) {
+  Problem pb(4, 4, kDup, "LLEG", {1, 2, 3, 4});
+  int32_t *head = solution_head(pb.lp->solution);
+  int32_t h[4] = {0, 1, 2, 6};
+  for (int p = 0; p < 4; ++p) head[p] = h[p];
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_NE(pb.lp->factor, nullptr);
+  EXPECT_EQ(pb.lp->factor->valid, 1);
+  EXPECT_EQ(pb.lp->factor->narrow, 1);  // default variant: double, 32-bit counts
+  EXPECT_EQ(pb.lp->factor->extended, 0);
+  EXPECT_LT(residual(pb.lp->factor, pb.basis()), 1e-12);
+  EXPECT_EQ(u, 0.01);
+}
+
+TEST(FactorDrivers, SingularHeadIsRepairedWithSlacks) {
+  for (int mode : {0, 1}) {
+    Problem pb(4, 4, kDup, "LLLG", {1, 2, 3, 4});
+    int32_t *head = solution_head(pb.lp->solution);
+    int32_t h[4] = {0, 1, 2, 3};
+    for (int p = 0; p < 4; ++p) head[p] = h[p];
+    double u = 0.01;
+    ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, mode, nullptr, 1e-11), ZLV_FACTOR_REPAIRED);
+    EXPECT_EQ(pb.lp->factor->valid, 1);
+    // Exactly one of the duplicate pair left; the rest stayed; one slack came in.
+    int kept_dup = 0, slacks = 0, others = 0;
+    for (int p = 0; p < 4; ++p) {
+      if (head[p] == 0 || head[p] == 3) ++kept_dup;
+      if (head[p] >= 4) ++slacks;
+      if (head[p] == 1 || head[p] == 2) ++others;
+    }
+    EXPECT_EQ(kept_dup, 1);
+    EXPECT_EQ(slacks, 1);
+    EXPECT_EQ(others, 2);
+    EXPECT_LT(residual(pb.lp->factor, pb.basis()), 1e-12);
+    // The dropped column is nonbasic (bounds 0 and 10, basic value 0: lower
+    // bound in both modes).
+    int dropped = (head[0] == 0 || head[1] == 0 || head[2] == 0 || head[3] == 0) ? 3 : 0;
+    EXPECT_EQ(solution_colstat(pb.lp->solution)[dropped], 0);
+    EXPECT_EQ(u, mode == 1 ? 0.1 : 0.01);
+  }
+}
+
+TEST(FactorDrivers, ColumnModeReportsRank) {
+  Problem pb(4, 4, kDup, "LLEG", {1, 2, 3, 4});
+  ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+  int32_t list[5] = {0, 1, 2, 3, 6};
+  int32_t pos[5], rows[4];
+  // Five columns on four rows: one is left dependent.
+  ASSERT_EQ(factor_factorize_columns(pb.env, pb.lp, 5, list, pos, rows, 0.01, 1e-11, nullptr),
+            ZLV_FACTOR_REPAIRED);
+  EXPECT_EQ(pos[0] + pos[3], 1);
+  EXPECT_EQ(pos[1] + pos[2] + pos[4], 3);
+  int32_t bad[1] = {99};
+  EXPECT_EQ(factor_factorize_columns(pb.env, pb.lp, 1, bad, nullptr, nullptr, 0.01, 1e-11, nullptr), 1003);
+}
+
+TEST(FactorDrivers, DependentEqualityRows) {
+  // Rows 1 and 3 are identical equalities with equal right-hand sides; row
+  // 0 is 'L' and never flagged.
+  const std::vector<double> a = {1, 1, 0,  //
+                                 0, 2, 1,  //
+                                 1, 0, 1,  //
+                                 0, 2, 1};
+  Problem pb(4, 3, a, "LEEE", {5, 3, 2, 3});
+  std::vector<int32_t> flags(4);
+  std::vector<double> x(4);
+  int32_t count = -1;
+  ASSERT_EQ(factor_find_dependent_rows(pb.env, pb.lp, &count, flags.data(), x.data(), 1e-8), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(flags[0], 0);
+  EXPECT_EQ(flags[2], 0);
+  EXPECT_EQ(flags[1] + flags[3], 1);
+  int dep = flags[1] ? 1 : 3;
+  EXPECT_NEAR(x[size_t(dep)], 0.0, 1e-12);
+  EXPECT_EQ(pb.lp->factor, nullptr);  // the problem's own (absent) record is back
+  // Without equality rows nothing is flagged.
+  Problem none(2, 2, {1, 0, 0, 1}, "LG", {1, 1});
+  std::vector<int32_t> f2(2, 7);
+  ASSERT_EQ(factor_find_dependent_rows(none.env, none.lp, &count, f2.data(), nullptr, 1e-8), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(f2[0] + f2[1], 0);
+}
+
+}  // namespace
