@@ -340,3 +340,139 @@ TYPED_TEST(Solves, EmptyRightHandSideAndRowOfInverseCache) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<double> dense_row_of_inverse(const DenseMatrix &b, int32_t r) {
+  std::vector<double> e(static_cast<size_t>(b.m), 0.0);
+  e[size_t(r)] = 1.0;
+  return dense_solve(b, e, true);
+}
+
+// y += sigma * row r of B^-1, from the newest eta after an update and by a
+// unit solve without updates; sigma applies in both cases.
+TYPED_TEST(Solves, RowAddScalesInBothBranches) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  for (int32_t m : {12, 300}) {
+    Fixture<R, I> fx(m, 1, uint64_t(m) + 5);
+    std::vector<double> y0(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) y0[size_t(i)] = std::cos(double(i));
+    const double sigma = -2.5;
+    // No update: any position.
+    std::vector<double> y = y0;
+    solve_btran_row_add(fx.f, y.data(), 3, fx.clock, sigma);
+    std::vector<double> row = dense_row_of_inverse(fx.b, 3), want = y0;
+    for (int32_t i = 0; i < m; ++i) want[size_t(i)] += sigma * row[size_t(i)];
+    EXPECT_LT(max_abs_diff(y, want), 1e-9 * m * scale_of(want)) << m;
+    EXPECT_EQ(fx.f->u_inverse_row_position, -1);
+    EXPECT_TRUE(fx.work_is_zero());
+    // After updates: the position replaced last.
+    ASSERT_GT(fx.update(4, 77), 0);
+    int32_t r = -1;
+    for (int32_t j = 0; j < m; ++j)
+      if (fx.f->step_of_position[j] == m - 1) r = j;
+    ASSERT_GE(r, 0);
+    y = y0;
+    int32_t count = fx.eta.count;
+    solve_btran_row_add(fx.f, y.data(), r, fx.clock, sigma);
+    EXPECT_EQ(fx.eta.count, count);
+    row = dense_row_of_inverse(fx.b, r);
+    want = y0;
+    for (int32_t i = 0; i < m; ++i) want[size_t(i)] += sigma * row[size_t(i)];
+    EXPECT_LT(max_abs_diff(y, want), 1e-9 * m * scale_of(want)) << m;
+    EXPECT_TRUE(fx.work_is_zero());
+    // Pair solve: rho and B^-T alpha.
+    std::vector<double> av(static_cast<size_t>(m), 0.0);
+    std::vector<int32_t> ai(static_cast<size_t>(m));
+    DenseIndexedVec alpha{m, 0, ai.data(), av.data()};
+    for (int32_t j : {0, m / 2, m - 1}) {
+      av[size_t(j)] = 1.0 + j;
+      ai[size_t(alpha.nnz++)] = j;
+    }
+    std::vector<int32_t> oi(static_cast<size_t>(m));
+    std::vector<double> ov(static_cast<size_t>(m)), w(static_cast<size_t>(m), 9.0);
+    SparseVec out{0, oi.data(), ov.data()};
+    solve_btran_pair(fx.f, &out, r, w.data(), &alpha, fx.clock);
+    EXPECT_LT(max_abs_diff(densify(out, m), row), 1e-9 * m * scale_of(row));
+    std::vector<double> wt = dense_solve(fx.b, av, true);
+    EXPECT_LT(max_abs_diff(w, wt), 1e-9 * m * scale_of(wt));
+    EXPECT_TRUE(fx.work_is_zero());
+  }
+}
+
+TYPED_TEST(Solves, PathCountsCapAndPermute) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  // Identity pattern: x is v permuted to positions.
+  const int32_t m = 6;
+  DenseMatrix id(m, m);
+  for (int32_t i = 0; i < m; ++i) id.at((i + 2) % m, i) = 2.0;
+  LuFactorT<R, I> *f = nullptr;
+  ASSERT_EQ((fill_factor_from_dense<R, I>(nullptr, &f, id)), 0);
+  std::vector<double> v = {1, 2, 3, 4, 5, 6}, x(static_cast<size_t>(m));
+  solve_ftran_path_count(f, x.data(), v.data(), detmt_dummy_clock());
+  for (int32_t j = 0; j < m; ++j) EXPECT_EQ(x[size_t(j)], v[size_t((j + 2) % m)]);
+  lu_record_free(nullptr, &f);
+  // A dense lower-triangular pattern: counts grow and stop at m.
+  DenseMatrix lo(m, m);
+  for (int32_t j = 0; j < m; ++j)
+    for (int32_t i = j; i < m; ++i) lo.at(i, j) = i == j ? 4.0 : 1.0;
+  ASSERT_EQ((fill_factor_from_dense<R, I>(nullptr, &f, lo)), 0);
+  std::vector<double> ones(static_cast<size_t>(m), 1.0);
+  solve_ftran_path_count(f, ones.data(), ones.data(), detmt_dummy_clock());
+  double top = 0;
+  for (double c : ones) {
+    EXPECT_GE(c, 1.0);
+    EXPECT_LE(c, double(m));
+    top = std::max(top, c);
+  }
+  EXPECT_EQ(top, double(m));
+  lu_record_free(nullptr, &f);
+}
+
+// Condition estimate: identity 1, a tiny bound 1e75, otherwise a lower
+// bound of the true infinity-norm condition number that is not far off.
+TYPED_TEST(Solves, ConditionEstimate) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  {
+    const int32_t m = 5;
+    DenseMatrix id(m, m);
+    for (int32_t i = 0; i < m; ++i) id.at(i, i) = 1.0;
+    LuFactorT<R, I> *f = nullptr;
+    ASSERT_EQ((fill_factor_from_dense<R, I>(nullptr, &f, id)), 0);
+    double est = 0;
+    EXPECT_EQ(solve_condition_factor(nullptr, f, 1.0, 1e37, &est), 0);
+    EXPECT_EQ(est, 1.0);
+    EXPECT_EQ(solve_condition_factor(nullptr, f, 1.0, 0.5, &est), 0);
+    EXPECT_EQ(est, 1e75);
+    for (int32_t i = 0; i < m; ++i) EXPECT_EQ(f->work_a[i], 0);
+    lu_record_free(nullptr, &f);
+  }
+  for (int32_t m : {4, 10, 25})
+    for (uint64_t seed : {1u, 2u, 3u}) {
+      Fixture<R, I> fx(m, 2, seed * 100 + uint64_t(m));
+      fx.update(3, seed);
+      double bnorm = 0, inorm = 0;
+      for (int32_t i = 0; i < m; ++i) {
+        double s = 0;
+        for (int32_t j = 0; j < m; ++j) s += std::fabs(fx.b.at(i, j));
+        bnorm = std::max(bnorm, s);
+        std::vector<double> row = dense_row_of_inverse(fx.b, i);
+        double t = 0;
+        for (double v : row) t += std::fabs(v);
+        inorm = std::max(inorm, t);
+      }
+      // Rows of B^-1 by position are rows of the inverse; the inf-norm of
+      // B^-1 is its largest row sum.
+      const double kappa = bnorm * inorm;
+      double est = 0;
+      ASSERT_EQ(solve_condition_factor(nullptr, fx.f, bnorm, 1e37, &est), 0);
+      EXPECT_LE(est, kappa * (1 + 1e-9)) << m;
+      EXPECT_GE(est, kappa / (10.0 * m)) << m;
+      EXPECT_TRUE(fx.work_is_zero());
+    }
+}
+
+}  // namespace

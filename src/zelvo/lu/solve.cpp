@@ -13,6 +13,8 @@
 #include <type_traits>
 
 #include "zelvo/env/env.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sfull.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -522,7 +524,7 @@ bool has_l_rows(const LuFactorT<R, I> *f) {
 // Eta and L^T pass of work_b (list of n slots) into out.
 template <class R, class I>
 void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec *out, uint64_t *cnt,
-                   DetClock *clock) {
+                   DetClock *clock, double *yadd = nullptr, double scale = 1.0) {
   const int32_t m = f->m;
   const R tol = tol_of<R>();
   const int32_t lu = f->l_unit_steps;
@@ -530,6 +532,13 @@ void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec
   R *wb = f->work_b;
   out->count = 0;
   uint64_t work = 0;
+  auto emit = [&](int32_t i, R v) {
+    if (yadd != nullptr) {
+      yadd[i] += double(R(scale) * v);
+    } else {
+      sv_out(out, i, double(v));
+    }
+  };
   if (!has_l_rows(f) || 10.0 * double(n) >= double(m)) {
     if (f->eta != nullptr) {
       int64_t t = zlvel_eta_apply_transposed_dense_counted(f->eta, wb, clock);
@@ -543,24 +552,31 @@ void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec
       I b = f->l_col_begin[k], e = f->l_col_end[k];
       for (I q = b; q < e; ++q) W += wa[f->l_index[q]] * f->l_value[q];
       if (cnt != nullptr) *cnt += uint64_t(e - b) + 1;
-      if (big(W, tol)) {
-        int32_t i = f->row_of_slot[k];
+      int32_t i = f->row_of_slot[k];
+      if (yadd != nullptr) {
+        wa[i] = W;
+        yadd[i] += double(R(scale) * W);
+      } else if (big(W, tol)) {
         out->indices[out->count++] = i;
         wa[i] = W;
       }
     }
     for (int32_t k = lu; k <= K; ++k) wb[k] = 0;
-    for (int32_t q = 0; q < out->count; ++q) {
-      int32_t i = out->indices[q];
-      out->values[q] = double(wa[i]);
-      wa[i] = 0;
+    if (yadd != nullptr) {
+      for (int32_t k = lu; k <= K; ++k) wa[f->row_of_slot[k]] = 0;
+    } else {
+      for (int32_t q = 0; q < out->count; ++q) {
+        int32_t i = out->indices[q];
+        out->values[q] = double(wa[i]);
+        wa[i] = 0;
+      }
     }
     for (int32_t k = 0; k < lu; ++k) {
       R X = wb[k];
       if (!nonzero(X)) continue;
       wb[k] = 0;
       if (big(X, tol)) {
-        sv_out(out, f->row_of_slot[k], double(X * f->pivot_scale[k]));
+        emit(f->row_of_slot[k], X * f->pivot_scale[k]);
         if (cnt != nullptr) *cnt += 1;
       }
     }
@@ -604,7 +620,7 @@ void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec
         wb[k] = 0;
         ++work;
         if (big(P, tol)) {
-          sv_out(out, f->row_of_slot[k], double(P));
+          emit(f->row_of_slot[k], P);
           I b = f->l_row_begin[k], e = f->l_row_end[k];
           for (I q = b; q < e; ++q) {
             int32_t s = f->l_row_slot[q];
@@ -630,7 +646,7 @@ void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec
           R v = wb[s];
           f->slot_marks[s] = 0;
           wb[s] = 0;
-          if (big(v, tol)) sv_out(out, f->row_of_slot[s], double(v));
+          if (big(v, tol)) emit(f->row_of_slot[s], v);
         }
         finished = true;
       } else {
@@ -658,7 +674,7 @@ void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec
     if (!nonzero(v)) continue;
     wb[k] = 0;
     if (!big(v, tol)) continue;
-    sv_out(out, f->row_of_slot[k], double(v));
+    emit(f->row_of_slot[k], v);
     I b = f->l_row_begin[k], e = f->l_row_end[k];
     for (I q = b; q < e; ++q) wb[f->l_row_slot[q]] += f->l_row_value[q] * v;
     if (cnt != nullptr) *cnt += uint64_t(e - b);
@@ -668,7 +684,7 @@ void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec
     R v = wb[k];
     if (!nonzero(v)) continue;
     wb[k] = 0;
-    if (big(v, tol)) sv_out(out, f->row_of_slot[k], double(v));
+    if (big(v, tol)) emit(f->row_of_slot[k], v);
   }
   if (J >= 0) work += sweep_estimate(f, J + 1, 3.0 * double(f->l_nnz));
   detclock_charge(clock, work);
@@ -999,6 +1015,263 @@ int solve_build_l_row_file(ZLVENV *env, LuFactorT<R, I> *f) {
   return 0;
 }
 
+
+// ---- Pricing solves ---------------------------------------------------------------
+
+template <class R, class I>
+void solve_btran_row_add(LuFactorT<R, I> *f, double *y, int32_t r, DetClock *clock, double sigma) {
+  const int32_t m = f->m;
+  if (m <= 0) return;
+  EtaFileT<R, I> *e = f->eta;
+  if (f->updates > 0 && e != nullptr && e->last_length > 0 && e->slot != nullptr) {
+    // The newest eta is the scaled row of U^-1 of the replaced position:
+    // it stands for the U^T pass and the newest eta.
+    SparseVec view{};
+    zlvel_eta_last(e, &view);
+    const R *vv = rvals<R>(&view);
+    for (int32_t q = 0; q < view.count; ++q) f->work_b[view.indices[q]] = R(sigma) * vv[q];
+    detclock_charge(clock, uint64_t(view.count));
+    zlvel_eta_hide_last(e);
+    SparseVec none{0, nullptr, nullptr};
+    ltpass_sparse(f, view.indices, view.count, &none, nullptr, clock, y, 1.0);
+    zlvel_eta_unhide_last(e);
+    return;
+  }
+  if (r < 0 || r >= m) return;
+  // No update yet: solve the unit row through the cache arrays (the cache
+  // becomes invalid) and add it scaled by sigma, as in the branch above.
+  SparseVec *cache = &f->u_inverse_row;
+  int32_t idx = r;
+  double one = 1.0;
+  int32_t n = utpass_sparse(f, 1, &idx, &one, cache->indices, clock);
+  SparseVec none{0, nullptr, nullptr};
+  ltpass_sparse(f, cache->indices, n, &none, nullptr, clock, y, sigma);
+  cache->count = 0;
+  f->u_inverse_row_position = -1;
+}
+
+template <class R, class I>
+void solve_btran_pair_counted(LuFactorT<R, I> *f, SparseVec *out, int32_t r, double *w, const DenseIndexedVec *alpha,
+                              uint64_t *counter1, uint64_t *counter2, DetClock *clock) {
+  const int32_t m = f->m;
+  if (counter1 != nullptr) *counter1 = 0;
+  if (counter2 != nullptr) *counter2 = 0;
+  out->count = 0;
+  if (m <= 0) return;
+  std::memset(w, 0, sizeof(double) * size_t(m));
+  bool any = false;
+  if (alpha != nullptr) {
+    if (alpha->nnz >= 0) {
+      for (int32_t q = 0; q < alpha->nnz; ++q) {
+        int32_t j = alpha->indices[q];
+        w[j] = alpha->values[j];
+        any = any || w[j] != 0;
+      }
+    } else {
+      for (int32_t j = 0; j < m; ++j) {
+        w[j] = alpha->values[j];
+        any = any || w[j] != 0;
+      }
+    }
+  }
+  if (any) {
+    solve_btran(f, w, w, clock);
+    if (counter2 != nullptr) *counter2 = uint64_t(f->factor_nnz);
+  }
+  if (r < 0 || r >= m) return;
+  int32_t idx = r;
+  double one = 1.0;
+  int32_t n = utpass_sparse(f, 1, &idx, &one, out->indices, clock);
+  ltpass_sparse(f, out->indices, n, out, counter1, clock);
+}
+
+template <class R, class I>
+void solve_btran_pair(LuFactorT<R, I> *f, SparseVec *out, int32_t r, double *w, const DenseIndexedVec *alpha,
+                      DetClock *clock) {
+  solve_btran_pair_counted(f, out, r, w, alpha, nullptr, nullptr, clock);
+}
+
+// ---- Structural path counts and queries -------------------------------------------
+
+template <class R, class I>
+void solve_ftran_path_count(LuFactorT<R, I> *f, double *x, const double *v, DetClock *clock) {
+  const int32_t m = f->m;
+  if (m <= 0) return;
+  if (x != v) std::memcpy(x, v, sizeof(double) * size_t(m));
+  const R cap = R(m);
+  R *w = f->dense_work;
+  const int32_t lu = std::min(f->l_unit_steps, m);
+  for (int32_t k = 0; k < lu; ++k) w[k] = x[f->row_of_slot[k]];
+  for (int32_t k = lu; k < m; ++k) {
+    R c = x[f->row_of_slot[k]];
+    w[k] = c;
+    for (I q = f->l_col_begin[k]; q < f->l_col_end[k]; ++q) {
+      int32_t i = f->l_index[q];
+      x[i] = double(std::min(cap, R(x[i]) + c));
+    }
+  }
+  const int32_t uu = f->u_unit_steps;
+  for (int32_t t = m - 1; t >= uu; --t) {
+    int32_t s = f->slot_of_step[t], j = f->position_of_step[t];
+    R c = w[s];
+    for (I q = f->u_col_begin[j]; q < f->u_col_end[j]; ++q) {
+      int32_t s2 = f->u_col_slot[q];
+      w[s2] = std::min(cap, w[s2] + c);
+    }
+    x[j] = double(c);
+  }
+  for (int32_t t = 0; t < uu && t < m; ++t) x[f->position_of_step[t]] = double(w[f->slot_of_step[t]]);
+  detclock_charge(clock, uint64_t(2 * m) + sweep_estimate(f, m, double(f->l_nnz)) +
+                             sweep_estimate(f, m, u_size(f)));
+}
+
+// ---- Condition estimate -----------------------------------------------------------
+
+template <class R, class I>
+int solve_ltpass_bounded(LuFactorT<R, I> *f, double *y, R *z, DetClock *clock, double bound, double *found) {
+  const int32_t m = f->m;
+  if (f->eta != nullptr) zlvel_eta_apply_transposed_dense(f->eta, z, clock);
+  int32_t K = m - 1;
+  for (; K >= 0 && !nonzero(z[K]); --K) y[f->row_of_slot[K]] = 0;
+  const int32_t lu = f->l_unit_steps;
+  const R bnd = R(bound);
+  auto over = [&](R v) {
+    if (std::fabs(v) > bnd) {
+      if (found != nullptr) *found = double(std::fabs(v));
+      return true;
+    }
+    return false;
+  };
+  if (!has_l_rows(f)) {
+    for (int32_t k = K; k >= lu; --k) {
+      R acc = z[k] * f->pivot_scale[k];
+      for (I q = f->l_col_begin[k]; q < f->l_col_end[k]; ++q) acc += R(y[f->l_index[q]]) * f->l_value[q];
+      if (over(acc)) return 9014;
+      y[f->row_of_slot[k]] = double(acc);
+    }
+  } else {
+    for (int32_t k = lu; k <= K; ++k) z[k] *= f->pivot_scale[k];
+    for (int32_t k = K; k >= lu; --k) {
+      R v = z[k];
+      if (over(v)) return 9014;
+      y[f->row_of_slot[k]] = double(v);
+      if (!nonzero(v)) continue;
+      for (I q = f->l_row_begin[k]; q < f->l_row_end[k]; ++q) z[f->l_row_slot[q]] += v * f->l_row_value[q];
+    }
+  }
+  for (int32_t k = 0; k < lu && k < m; ++k) y[f->row_of_slot[k]] = double(z[k] * f->pivot_scale[k]);
+  detclock_charge(clock, uint64_t(m) + sweep_estimate(f, K + 1, 3.0 * double(f->l_nnz)));
+  return 0;
+}
+
+template <class R, class I>
+int solve_condition_factor(ZLVENV *env, LuFactorT<R, I> *f, double bnorm, double bound, double *estimate) {
+  Allocator *a = env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+  DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
+  const int32_t m = f->m;
+  *estimate = -1;
+  size_t mm = size_t(m > 0 ? m : 0);
+  R *z = static_cast<R *>(zlvsys_malloc(a, m > 0 ? sizeof(R) * mm : 1));
+  double *y = static_cast<double *>(zlvsys_malloc(a, m > 0 ? sizeof(double) * mm : 1));
+  if (z == nullptr || y == nullptr) {
+    zlvsys_free(a, &z);
+    zlvsys_free(a, &y);
+    return 1001;
+  }
+  const R floor = tol_of<R>();
+  int st = 0;
+  // Sign-choosing U^T pass: each right-hand side entry +1 or -1, whichever
+  // makes the partial solution grow more (ties +1).
+  R *wa = f->work_a;
+  const R bnd = R(bound);
+  uint64_t work = 0;
+  for (int32_t t = 0; t < m && st == 0; ++t) {
+    int32_t j = f->position_of_step[t], s = f->slot_of_step[t];
+    R acc = wa[j];
+    R sp = R(1) - acc, sm = R(-1) - acc;
+    R gp = std::fabs(sp), gm = std::fabs(sm);
+    I b = f->u_row_begin[s], e = f->u_row_end[s];
+    for (I q = b; q < e; ++q) {
+      int32_t p = f->u_row_position[q];
+      if (p < 0) continue;
+      gp += std::fabs(sp * f->u_row_value[q] + wa[p]);
+      gm += std::fabs(wa[p] + f->u_row_value[q] * sm);
+    }
+    R sv = gp >= gm ? sp : sm;
+    if (std::fabs(sv) > bnd || std::isnan(double(sv))) {
+      st = 9014;
+      break;
+    }
+    for (I q = b; q < e; ++q) {
+      int32_t p = f->u_row_position[q];
+      if (p >= 0) wa[p] += sv * f->u_row_value[q];
+    }
+    z[s] = sv;
+    work += 2 * uint64_t(e - b) + 1;
+  }
+  if (m > 0) std::memset(static_cast<void *>(wa), 0, sizeof(R) * mm);
+  detclock_charge(clock, work + mm);
+  if (st == 0) st = solve_ltpass_bounded(f, y, z, clock, bound, nullptr);
+  if (st == 0) {
+    R ny = floor;
+    for (int32_t i = 0; i < m; ++i) ny = std::max(ny, R(std::fabs(y[i])));
+    solve_ftran(f, y, y, clock);
+    double nx = 0;
+    for (int32_t j = 0; j < m; ++j) nx = std::max(nx, std::fabs(y[j]));
+    *estimate = bnorm * double(R(nx) / ny);
+  } else if (st == 9014) {
+    *estimate = 1e75;
+    st = 0;
+  }
+  zlvsys_free(a, &z);
+  zlvsys_free(a, &y);
+  return st;
+}
+
+template <class R, class I>
+int solve_condition(ZLVENV *env, ZLVLP *lp, double *estimate, double bound) {
+  if (estimate != nullptr) *estimate = -1;
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  LuFactor *head = lp->factor;
+  if (head == nullptr || !lu_is_variant<R, I>(head) || (head->valid == 0 && head->held == 0)) return 1258;
+  LuFactorT<R, I> *f = lu_as<R, I>(head);
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *sol = lp->solution;
+  const int32_t m = f->m;
+  if (m != d->rows || (m > 0 && (sol == nullptr || sol->irow == nullptr))) return 1258;
+  Allocator *a = env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+  double *rs = static_cast<double *>(zlvsys_calloc(a, size_t(m > 0 ? m : 1), sizeof(double)));
+  if (rs == nullptr) return 1001;
+  uint64_t work = 0;
+  for (int32_t l = 0; l < m; ++l) {
+    int32_t v = sol->irow[l];
+    if (v >= 0 && v < d->cols) {
+      int64_t b = d->matbeg[v], e = b + d->matcnt[v];
+      for (int64_t q = b; q < e; ++q) {
+        int32_t i = d->matind[q];
+        if (i >= 0 && i < m) rs[i] += std::fabs(d->matval[q]);
+      }
+      work += uint64_t(e - b);
+    } else if (v >= d->wcols && d->slack_rows != nullptr && v - d->wcols < m) {
+      int32_t i = d->slack_rows[v - d->wcols];
+      if (i >= 0 && i < m) rs[i] += 1.0;
+    } else {
+      zlvsys_free(a, &rs);
+      return 1258;  // a basis head this factor cannot describe
+    }
+  }
+  double bnorm = 0;
+  for (int32_t i = 0; i < m; ++i) bnorm = std::max(bnorm, rs[i]);
+  zlvsys_free(a, &rs);
+  detclock_charge(env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(), work + uint64_t(m));
+  double est = -1;
+  st = solve_condition_factor(env, f, bnorm, bound, &est);
+  if (estimate != nullptr) *estimate = st == 0 ? est : -1;
+  return st;
+}
+
 #define ZLV_SOLVE_INSTANTIATE(R, I)                                                                   \
   template void solve_ftran(LuFactorT<R, I> *, double *, const double *, DetClock *);                 \
   template void solve_ftran_sparse(LuFactorT<R, I> *, DenseIndexedVec *, const SparseVec *, DetClock *); \
@@ -1024,7 +1297,16 @@ int solve_build_l_row_file(ZLVENV *env, LuFactorT<R, I> *f) {
   template void solve_upass_dense(LuFactorT<R, I> *, R *, R *, DetClock *);                           \
   template void solve_utpass_dense(LuFactorT<R, I> *, R *, const R *, DetClock *);                    \
   template void solve_ltpass_dense(LuFactorT<R, I> *, R *, R *, DetClock *);                          \
-  template int solve_build_l_row_file(ZLVENV *, LuFactorT<R, I> *);
+  template int solve_build_l_row_file(ZLVENV *, LuFactorT<R, I> *);                                \
+  template void solve_btran_row_add(LuFactorT<R, I> *, double *, int32_t, DetClock *, double);        \
+  template void solve_btran_pair(LuFactorT<R, I> *, SparseVec *, int32_t, double *, const DenseIndexedVec *, \
+                                 DetClock *);                                                         \
+  template void solve_btran_pair_counted(LuFactorT<R, I> *, SparseVec *, int32_t, double *,           \
+                                         const DenseIndexedVec *, uint64_t *, uint64_t *, DetClock *); \
+  template void solve_ftran_path_count(LuFactorT<R, I> *, double *, const double *, DetClock *);      \
+  template int solve_ltpass_bounded(LuFactorT<R, I> *, double *, R *, DetClock *, double, double *);  \
+  template int solve_condition_factor(ZLVENV *, LuFactorT<R, I> *, double, double, double *);         \
+  template int solve_condition<R, I>(ZLVENV *, ZLVLP *, double *, double);
 ZLV_SOLVE_INSTANTIATE(double, int64_t)
 ZLV_SOLVE_INSTANTIATE(double, int32_t)
 ZLV_SOLVE_INSTANTIATE(long double, int64_t)

@@ -148,3 +148,76 @@ ZLV_SOLVE_NAMES(d_dim, double, int32_t)
 ZLV_SOLVE_NAMES(q_nnz, long double, int64_t)
 ZLV_SOLVE_NAMES(q_dim, long double, int32_t)
 #undef ZLV_SOLVE_NAMES
+
+// ---- Pricing solves ------------------------------------------------------------
+// y += sigma * row r of B^-1. After an update the newest eta supplies the
+// row (r is then the position that update replaced); without updates the
+// unit row is solved through the u_inverse_row arrays (cache invalidated).
+template <class R, class I>
+void solve_btran_row_add(LuFactorT<R, I> *f, double *y, int32_t r, DetClock *clock, double sigma);
+// out = row r of B^-1; w = B^-T alpha (alpha over positions).
+template <class R, class I>
+void solve_btran_pair(LuFactorT<R, I> *f, SparseVec *out, int32_t r, double *w, const DenseIndexedVec *alpha,
+                      DetClock *clock);
+template <class R, class I>
+void solve_btran_pair_counted(LuFactorT<R, I> *f, SparseVec *out, int32_t r, double *w, const DenseIndexedVec *alpha,
+                              uint64_t *counter1, uint64_t *counter2, DetClock *clock);
+
+// ---- Structural path counts and factor queries ----------------------------------
+// Counts propagated through the pattern of L and U (sums capped at m; no
+// etas): from all ones, a bound on the nonzeros of each row of B^-1.
+template <class R, class I>
+void solve_ftran_path_count(LuFactorT<R, I> *f, double *x, const double *v, DetClock *clock);
+
+// ---- Condition estimate -----------------------------------------------------------
+// Eta and L^T pass of z (consumed) into y; 9014 (with the magnitude in
+// *found) as soon as a value beyond the bound appears.
+template <class R, class I>
+int solve_ltpass_bounded(LuFactorT<R, I> *f, double *y, R *z, DetClock *clock, double bound, double *found);
+// Estimate of ||B|| ||B^-1|| in the infinity norm given ||B|| = bnorm;
+// 1e75 when the backward solve grows beyond the bound. 0 or 1001.
+template <class R, class I>
+int solve_condition_factor(ZLVENV *env, LuFactorT<R, I> *f, double bnorm, double bound, double *estimate);
+// The same for the problem's factor and basis head; 0, 1009, 1258, 1001 or
+// the change-cache status (estimate -1 on every failure).
+template <class R, class I>
+int solve_condition(ZLVENV *env, ZLVLP *lp, double *estimate, double bound);
+
+#define ZLV_SOLVE_MORE_NAMES(tag, R, I)                                                            \
+  inline void solve_##tag##_btran_row_add(LuFactor *f, double *y, int32_t r, DetClock *c, double s) { \
+    solve_btran_row_add(lu_as<R, I>(f), y, r, c, s);                                               \
+  }                                                                                                \
+  inline void solve_##tag##_btran_pair(LuFactor *f, SparseVec *o, int32_t r, double *w,            \
+                                       const DenseIndexedVec *al, DetClock *c) {                   \
+    solve_btran_pair(lu_as<R, I>(f), o, r, w, al, c);                                              \
+  }                                                                                                \
+  inline void solve_##tag##_btran_pair_counted(LuFactor *f, SparseVec *o, int32_t r, double *w,    \
+                                               const DenseIndexedVec *al, uint64_t *c1,            \
+                                               uint64_t *c2, DetClock *c) {                        \
+    solve_btran_pair_counted(lu_as<R, I>(f), o, r, w, al, c1, c2, c);                              \
+  }                                                                                                \
+  inline void solve_##tag##_ftran_path_count(LuFactor *f, double *x, const double *v, DetClock *c) { \
+    solve_ftran_path_count(lu_as<R, I>(f), x, v, c);                                               \
+  }                                                                                                \
+  inline int32_t solve_##tag##_factor_word(const LuFactor *f) { return f->singleton_order; }       \
+  inline I solve_##tag##_basis_nnz_at_refactor(const LuFactor *f) {                                \
+    return static_cast<const LuFactorT<R, I> *>(f)->basis_nnz_at_refactor;                         \
+  }                                                                                                \
+  inline I solve_##tag##_factor_nnz_at_refactor(const LuFactor *f) {                               \
+    return static_cast<const LuFactorT<R, I> *>(f)->factor_nnz_at_refactor;                        \
+  }                                                                                                \
+  inline void solve_##tag##_permutations(LuFactor *f, int32_t **row_of_slot, int32_t **position_of_step, \
+                                         int32_t **step_of_position) {                             \
+    LuFactorT<R, I> *g = lu_as<R, I>(f);                                                           \
+    if (row_of_slot != nullptr) *row_of_slot = g->row_of_slot;                                     \
+    if (position_of_step != nullptr) *position_of_step = g->position_of_step;                      \
+    if (step_of_position != nullptr) *step_of_position = g->step_of_position;                      \
+  }                                                                                                \
+  inline int solve_##tag##_condition(ZLVENV *env, ZLVLP *lp, double *est, double bound) {          \
+    return solve_condition<R, I>(env, lp, est, bound);                                             \
+  }
+ZLV_SOLVE_MORE_NAMES(d_nnz, double, int64_t)
+ZLV_SOLVE_MORE_NAMES(d_dim, double, int32_t)
+ZLV_SOLVE_MORE_NAMES(q_nnz, long double, int64_t)
+ZLV_SOLVE_MORE_NAMES(q_dim, long double, int32_t)
+#undef ZLV_SOLVE_MORE_NAMES
