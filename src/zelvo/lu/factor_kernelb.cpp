@@ -635,7 +635,6 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
                  int32_t *cand_count, int32_t *cand) {
   const LpData *d = run.lp->lpdata;
   const int32_t m = d->rows;
-  const uint64_t start = run.clock->count;
   int32_t ncols = *basis_count;
   int32_t cap = ncols + *cand_count + m;
   int32_t *work = kb_new<int32_t>(run.a, cap);
@@ -733,7 +732,7 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
   zlvsys_free(run.a, &work);
   zlvsys_free(run.a, &chosen);
   zlvsys_free(run.a, &unit_of_row);
-  detclock_charge(run.clock, 4 * uint64_t(m) + (run.clock->count - start) / 1024);
+  detclock_charge(run.clock, 4 * uint64_t(m));
   return st;
 }
 
