@@ -27,6 +27,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -367,6 +368,7 @@ int uchange_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
   note_pool_change(env, lp, 3);
   // No presolved problem is kept in step in this build.
   warn(env, "Warning: Changing the objective of the presolved model fails.\n");
+  preutil_free_presolve(env, lp);
   return uchange_chgobj(env, lp, cnt, indices, values);
 }
 
