@@ -16,7 +16,6 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
-#include "zelvo/model/uchange.h"
 
 namespace {
 
@@ -48,19 +47,22 @@ class Query : public ::testing::Test {
     int st = -1;
     env = ZLVopenZELVO(&st);
     ASSERT_EQ(st, 0);
-    lp = load_createprob(env, &st, "model");
+    lp = ZLVcreateprob(env, &st, "model");
     ASSERT_EQ(st, 0);
-    ASSERT_EQ(uchange_copylp(env, lp, 4, 3, 1, M.obj.data(), M.rhs.data(), M.sense.data(),
-                             M.beg.data(), M.cnt.data(), M.ind.data(), M.val.data(),
-                             M.lb.data(), M.ub.data(), M.rng.data(), M.colnames.data(),
-                             M.rownames.data()),
+    std::vector<ZLVNNZ> beg(M.beg.begin(), M.beg.end());
+    ASSERT_EQ(ZLVcopylpwnames(env, lp, 4, 3, 1, M.obj.data(), M.rhs.data(), M.sense.data(),
+                              beg.data(), M.cnt.data(), M.ind.data(), M.val.data(), M.lb.data(),
+                              M.ub.data(), M.rng.data(), const_cast<char **>(M.colnames.data()),
+                              const_cast<char **>(M.rownames.data())),
               0);
     ZLVCHANNELptr res, warn, err, log;
     ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
     ASSERT_EQ(ZLVaddfuncdest(env, err, &errors, collect), 0);
   }
   void TearDown() override {
-    if (lp) load_freeprob(env, &lp);
+    if (lp) {
+      EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
+    }
     ZLVcloseZELVO(&env);
   }
   // The error channel's text since the last call.
@@ -456,10 +458,11 @@ TEST_F(Query, PendingCacheColumnsAreCounted) {
 TEST_F(Query, EngineEdgeCases) {
   // Size request over columns 2..4 with names of 1, 2 and 3 characters.
   const char *names[5] = {"p", "qq", "a", "bb", "ccc"};
-  ASSERT_EQ(uchange_chgcolname(env, lp, 3, std::vector<int>{0, 1, 2}.data(), names + 2), 0);
+  const int first3[3] = {0, 1, 2};
+  ASSERT_EQ(ZLVchgcolname(env, lp, 3, first3, const_cast<char **>(names + 2)), 0);
   const double obj[1] = {0};
   const char *extra[1] = {"x4"};
-  ASSERT_EQ(uchange_newcols(env, lp, 1, obj, nullptr, nullptr, nullptr, extra), 0);
+  ASSERT_EQ(ZLVnewcols(env, lp, 1, obj, nullptr, nullptr, nullptr, const_cast<char **>(extra)), 0);
   int64_t sur = 1;
   EXPECT_EQ(query_getcolname(env, lp, nullptr, nullptr, 0, &sur, 1, 3), 1207);
   EXPECT_EQ(sur, -(3 + 4 + 5));
