@@ -1696,7 +1696,9 @@ int apiL_EcacheNewNZsByNZ(ZLVCENVptr, ZLVLPptr, ZLVLNNZ, const int *, const int 
 int api_EcacheNewRows(ZLVCENVptr, ZLVLPptr, int, const double *, const char *, const double *, char **);
 int apiS_EcacheNewRows(ZLVCENVptr, ZLVLPptr, int, const double *, const char *, const double *, const char *const *);
 void *api_EgetCache(ZLVENVptr, ZLVLPptr);
+int api_Ereadcopyprob(ZLVCENVptr, ZLVLPptr, const char *, const ZLVBYTE *, ZLVLONG, const char *);
 int api_Esetobjoffset(ZLVCENVptr, ZLVLPptr, double);
+int api_Ewriteprobdev(ZLVCENVptr, ZLVCLPptr, const char *, ZLVIODEVptr, const char *);
 int api_addcols(ZLVCENVptr, ZLVLPptr, int, ZLVNNZ, const double *, const ZLVNNZ *, const int *, const double *, const double *, const double *, char **);
 int apiS_addcols(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const double *, const ZLVSNNZ *, const int *, const double *, const double *, const double *, const char *const *);
 int apiL_addcols(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const double *, const ZLVLNNZ *, const int *, const double *, const double *, const double *, const char *const *);
@@ -1876,6 +1878,7 @@ int apiS_preaddrows(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const double *, const ch
 int apiL_preaddrows(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const double *, const char *, const ZLVLNNZ *, const int *, const double *, const char *const *);
 int api_prechgobj(ZLVCENVptr, ZLVLPptr, int, const int *, const double *);
 int api_readcopyparam(ZLVENVptr, const char *);
+int api_readcopyprob(ZLVCENVptr, ZLVLPptr, const char *, const char *);
 int api_setdblparam(ZLVENVptr, int, double);
 int api_setdefaults(ZLVENVptr);
 int api_setintparam(ZLVENVptr, int, ZLVINT);
@@ -1894,3 +1897,4 @@ int api_unscaleprob(ZLVCENVptr, ZLVLPptr);
 const char *api_version(ZLVCENVptr);
 int api_versionnumber(ZLVCENVptr, int *);
 int api_writeparam(ZLVCENVptr, const char *);
+int api_writeprob(ZLVCENVptr, ZLVCLPptr, const char *, const char *);

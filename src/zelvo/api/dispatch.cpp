@@ -12823,11 +12823,11 @@ static const ApiTable_ext_0 normal_ext_0 = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    api_Ereadcopyprob,
     nullptr,
     api_Esetobjoffset,
     nullptr,
-    nullptr,
+    api_Ewriteprobdev,
 };
 static const ApiTable_bar_0 normal_bar_0 = {
     nullptr,
@@ -13074,7 +13074,7 @@ static const ApiTable_base_0 normal_base_0 = {
     nullptr,
     nullptr,
     api_readcopyparam,
-    nullptr,
+    api_readcopyprob,
     nullptr,
     nullptr,
     nullptr,
@@ -13116,7 +13116,7 @@ static const ApiTable_base_0 normal_base_0 = {
     nullptr,
     nullptr,
     api_writeparam,
-    nullptr,
+    api_writeprob,
 };
 static const ApiTable_ind_0 normal_ind_0 = {
     nullptr,
@@ -13365,11 +13365,11 @@ static const ApiTable_ext_1 normal_ext_1 = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    api_Ereadcopyprob,
     nullptr,
     api_Esetobjoffset,
     nullptr,
-    nullptr,
+    api_Ewriteprobdev,
 };
 static const ApiTable_bar_1 normal_bar_1 = {
     nullptr,
@@ -13616,7 +13616,7 @@ static const ApiTable_base_1 normal_base_1 = {
     nullptr,
     nullptr,
     api_readcopyparam,
-    nullptr,
+    api_readcopyprob,
     nullptr,
     nullptr,
     nullptr,
@@ -13658,7 +13658,7 @@ static const ApiTable_base_1 normal_base_1 = {
     nullptr,
     nullptr,
     api_writeparam,
-    nullptr,
+    api_writeprob,
 };
 static const ApiTable_ind_1 normal_ind_1 = {
     nullptr,
@@ -13907,11 +13907,11 @@ static const ApiTable_ext_2 normal_ext_2 = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    api_Ereadcopyprob,
     nullptr,
     api_Esetobjoffset,
     nullptr,
-    nullptr,
+    api_Ewriteprobdev,
 };
 static const ApiTable_bar_2 normal_bar_2 = {
     nullptr,
@@ -14158,7 +14158,7 @@ static const ApiTable_base_2 normal_base_2 = {
     nullptr,
     nullptr,
     api_readcopyparam,
-    nullptr,
+    api_readcopyprob,
     nullptr,
     nullptr,
     nullptr,
@@ -14200,7 +14200,7 @@ static const ApiTable_base_2 normal_base_2 = {
     nullptr,
     nullptr,
     api_writeparam,
-    nullptr,
+    api_writeprob,
 };
 static const ApiTable_ind_2 normal_ind_2 = {
     nullptr,

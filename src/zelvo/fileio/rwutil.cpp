@@ -1,0 +1,538 @@
+// Model-file dispatch and the problem builder.
+#include "zelvo/fileio/rwutil.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/readmat.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvicu.h"
+#include "zelvo/runtime/zlvio.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
+
+// Readers, writers and SAV services of other modules. They are linked in
+// when their modules are part of the build; a missing one answers 1811.
+#define RWUTIL_OPTIONAL __attribute__((weak, visibility("hidden")))
+int lpread_read(ZLVENV *, const char *, ZLVFILE *, ReaderOutput *) RWUTIL_OPTIONAL;
+int zlvlpread_read(ZLVENV *, const char *, ZLVFILE *, ReaderOutput *) RWUTIL_OPTIONAL;
+int mpsread_read(ZLVENV *, const char *, ZLVFILE *, ReaderOutput *) RWUTIL_OPTIONAL;
+int savread_read_legacy(ZLVENV *, const char *, ZLVFILE *, ReaderOutput *) RWUTIL_OPTIONAL;
+int asn1_savfile_version() RWUTIL_OPTIONAL;
+int asn1_is_savfile(ZLVENV *, ZLVFILE *) RWUTIL_OPTIONAL;
+int asn1_read_savfile(ZLVENV *, ZLVLP *, ZLVFILE *) RWUTIL_OPTIONAL;
+int mpswrite_write_file(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
+int mpswrite_write_generic(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
+int lpwrite_write_file(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
+int lpwrite_write_rlp(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
+int lpwrite_write_alp(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
+int savwrite_write_file(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
+int mpswrite_write_device(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
+int mpswrite_write_generic_device(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
+int lpwrite_write_lp_dev(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
+int lpwrite_write_rlp_dev(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
+int lpwrite_write_alp_dev(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
+int savwrite_write_device(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
+
+namespace {
+
+constexpr const char *kNoEncoding = "no_encoding";
+
+int lower(int c) { return c >= 0 && c < 128 ? ZLVtolowerlookup[c] : c; }
+
+// Case-insensitive: does text begin with keyword?
+bool has_prefix(const char *text, const char *keyword) {
+  for (; *keyword != 0; ++text, ++keyword)
+    if (*text == 0 || lower(static_cast<unsigned char>(*text)) != lower(*keyword)) return false;
+  return true;
+}
+
+// Case-insensitive: does text[0..n) end with suffix?
+bool ends_with(const char *text, uint64_t n, const char *suffix) {
+  const uint64_t k = std::strlen(suffix);
+  if (n < k) return false;
+  for (uint64_t i = 0; i < k; ++i)
+    if (lower(static_cast<unsigned char>(text[n - k + i])) != lower(suffix[i])) return false;
+  return true;
+}
+
+void set_kind(char letter, char *kind, int *text, const char **ext) {
+  const char *e = nullptr;
+  int t = 0;
+  switch (letter) {
+    case RWUTIL_KIND_LP: e = ".lp"; t = 1; break;
+    case RWUTIL_KIND_MPS: e = ".mps"; t = 1; break;
+    case RWUTIL_KIND_SAV: e = ".sav"; break;
+    case RWUTIL_KIND_NETWORK: e = ".net"; t = 1; break;
+    default: letter = RWUTIL_KIND_UNKNOWN; break;
+  }
+  if (kind != nullptr) *kind = letter;
+  if (text != nullptr) *text = t;
+  if (ext != nullptr) *ext = e;
+}
+
+void file_encoding(ZLVENV *env, char *buffer) {
+  buffer[0] = 0;
+  if (zlvparams_get_str(env, ZLV_PARAM_FILEENCODING, buffer) != 0 || buffer[0] == 0)
+    std::strcpy(buffer, "ISO-8859-1");
+}
+
+int32_t int_param(ZLVENV *env, int id) {
+  int32_t v = 0;
+  zlvparams_get_int(env, id, &v);
+  return v;
+}
+
+int64_t long_param(ZLVENV *env, int id) {
+  int64_t v = 0;
+  zlvparams_get_long(env, id, &v);
+  return v;
+}
+
+int savfile_version() {
+  if (asn1_savfile_version != nullptr) return asn1_savfile_version();
+  const char *v = std::getenv("ZELVO_SAVFILE_VERSION");
+  if (v == nullptr || *v == 0) return 1;
+  long n = 0;
+  for (const char *p = v; *p != 0; ++p) {
+    if (*p < '0' || *p > '9' || n > 100000000) return 1;
+    n = n * 10 + (*p - '0');
+  }
+  return static_cast<int>(n);
+}
+
+// Prints why a read cannot be loaded and answers 1811.
+int not_supported(ZLVENV *env, const char *what) {
+  message_printf(env, env_error_channel(env),
+                 "Error: the file holds %s, which cannot be loaded in this build.\n", what);
+  return 1811;
+}
+
+// The name ends in a compression suffix: its length, else 0.
+uint64_t compression_suffix(const char *name, uint64_t *length) {
+  uint64_t sfx = 0;
+  zlvio_compression_from_name(name, length, &sfx);
+  return sfx;
+}
+
+int kind_from_name(const char *name, char *letter) {
+  uint64_t n = 0;
+  const uint64_t sfx = compression_suffix(name, &n);
+  n -= sfx;
+  if (n > 2 && ends_with(name, n, ".lp")) return *letter = RWUTIL_KIND_LP, 1;
+  if (n > 3) {
+    if (ends_with(name, n, ".mps") || ends_with(name, n, ".qps"))
+      return *letter = RWUTIL_KIND_MPS, 1;
+    if (ends_with(name, n, ".sav")) return *letter = RWUTIL_KIND_SAV, 1;
+    if (ends_with(name, n, ".net") || ends_with(name, n, ".min"))
+      return *letter = RWUTIL_KIND_NETWORK, 1;
+  }
+  return 0;
+}
+
+// The legacy binary header: a length byte of 5 to 127, then that many
+// bytes beginning with the product name.
+int probe_binary(ZLVENV *env, ZLVFILE *s, char *letter, bool *decided) {
+  *decided = false;
+  if (asn1_is_savfile != nullptr && asn1_is_savfile(env, s)) {
+    *letter = RWUTIL_KIND_SAV;
+    return *decided = true, 0;
+  }
+  const int r = zlvio_rewind(s);
+  if (r != 0) return *decided = true, r;
+  signed char len = 0;
+  if (zlvio_read(&len, 1, 1, s) != 1 || len < 5) return 0;
+  unsigned char head[128];
+  if (zlvio_read(head, 1, static_cast<size_t>(len), s) != static_cast<size_t>(len)) return 0;
+  if (std::memcmp(head, "ZELVO", 5) == 0) {
+    *letter = RWUTIL_KIND_SAV;
+    *decided = true;
+  }
+  return 0;
+}
+
+int probe_text(ZLVFILE *s, char *letter) {
+  if (zlvio_rewind(s) != 0) return *letter = RWUTIL_KIND_UNKNOWN, 0;
+  int32_t c = 0;
+  const int r = zlvio_get_codepoint(s, &c);
+  if (r != 0) return r;
+  if (c < 0) return 1424;
+  if (c == '\n')
+    *letter = RWUTIL_KIND_LP;
+  else if (c < 32)
+    *letter = RWUTIL_KIND_SAV;
+  else if (c == '*' || c == 'N' || c == 'n')
+    *letter = RWUTIL_KIND_MPS;
+  else if (c == 'M' || c == 'm' || c == '\\' || c == ' ')
+    *letter = RWUTIL_KIND_LP;
+  else
+    *letter = RWUTIL_KIND_UNKNOWN;
+  return 0;
+}
+
+int open_stream(ZLVENV *env, ZLVENV *report, const char *path, const void *data, int64_t length,
+                const char *ext, const char *encoding, ZLVFILE **out) {
+  static const unsigned char empty = 0;
+  if (data != nullptr || path == nullptr) {
+    return zlvio_open_stream(env->allocator, report, nullptr, data != nullptr ? data : &empty,
+                             nullptr, nullptr, nullptr, "rb", nullptr,
+                             static_cast<uint64_t>(length), nullptr, encoding,
+                             ZLVIO_COMPRESS_DETECT, out);
+  }
+  return zlvio_open_stream(env->allocator, report, path, nullptr, nullptr, nullptr, nullptr, "rb",
+                           ext, 0, nullptr, encoding, ZLVIO_COMPRESS_DETECT, out);
+}
+
+// Steps 2 to 6 of a model read once the kind is known.
+int read_kind(ZLVENV *env, ZLVLP *lp, const char *path, const void *data, int64_t length,
+              char kind, int text, const char *ext) {
+  char encoding[PARAM_STR_SIZE];
+  file_encoding(env, encoding);
+  ZLVFILE *stream = nullptr;
+  int status = open_stream(env, env, data != nullptr ? nullptr : path, data, length, ext,
+                           text ? encoding : kNoEncoding, &stream);
+  if (status != 0) return status;
+  char *name = nullptr;
+  status = zlvicu_latin1_to_utf8(env, path, &name);
+  if (status == 0) {
+    if (kind == RWUTIL_KIND_NETWORK) {
+      // Network problems have no reader in this build.
+      status = 1811;
+    } else {
+      status = rwutil_build_problem(env, lp, path, stream, kind);
+    }
+  }
+  if (status == 0) {
+    LpData *d = lp->lpdata;
+    zlvsys_free(env->allocator, &d->name);
+    d->name = name;
+    name = nullptr;
+    if (int_param(env, 1108) > 0) load_perturb_data(env, lp);
+    if (int_param(env, 1088) > 0) status = load_permute(env, lp);
+  }
+  zlvsys_free(env->allocator, &name);
+  return zlvio_close_stream(env->allocator, status, &stream);
+}
+
+bool any_type_other_than_c(const char *types, int32_t n) {
+  for (int32_t j = 0; j < n; ++j)
+    if (types[j] != 'C') return true;
+  return false;
+}
+
+bool rowset_has_rows(const ReaderRowSet *s) { return s != nullptr && s->row_count > 0; }
+
+int check_output(const ReaderOutput *o) {
+  if (o->col_count < 0 || o->row_count < 0) return 1003;
+  if (o->col_count > 0 && (o->col_starts == nullptr || o->col_lengths == nullptr)) return 1004;
+  for (int32_t j = 0; j < o->col_count; ++j)
+    if (o->col_lengths[j] < 0 || o->col_starts[j] < 0) return 1003;
+  if (o->col_types != nullptr)
+    for (int32_t j = 0; j < o->col_count; ++j)
+      if (std::strchr("CIBSN", o->col_types[j]) == nullptr || o->col_types[j] == 0) return 1011;
+  return 0;
+}
+
+// Loading steps on the new problem, in the fixed order.
+int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
+  int s = check_output(o);
+  if (s != 0) return s;
+  s = uchange_copylp(env, p, o->col_count, o->row_count, o->obj_sense, o->obj_coefs, o->rhs,
+                     o->senses, o->col_starts, o->col_lengths, o->row_indices, o->values,
+                     o->lower_bounds, o->upper_bounds, o->range_values, o->col_names,
+                     o->row_names);
+  if (s != 0) return s;
+  s = uchange_setobjoffset(env, p, o->obj_offset);
+  if (s != 0) return s;
+  if (o->objectives != nullptr) return not_supported(env, "a set of named objectives");
+  if (o->col_types != nullptr) {
+    LpData *d = p->lpdata;
+    const int32_t cap = d->colcap > o->col_count ? d->colcap : o->col_count;
+    char *types = static_cast<char *>(zlvsys_malloc(env->allocator, cap > 0 ? cap : 1));
+    if (types == nullptr) return 1001;
+    std::memcpy(types, o->col_types, static_cast<size_t>(o->col_count));
+    for (int32_t j = o->col_count; j < cap; ++j) types[j] = 'C';
+    mipload_install_ctype(env, p, &types);
+    zlvsys_free(env->allocator, &types);
+  }
+  if (o->sos_count > 0) return not_supported(env, "special ordered sets");
+  if (rowset_has_rows(o->user_cuts)) return not_supported(env, "user cuts");
+  if (rowset_has_rows(o->lazy_constraints)) return not_supported(env, "lazy constraints");
+  if (o->q_nz > 0) return not_supported(env, "a quadratic objective");
+  if (o->quad_constraints != nullptr) return not_supported(env, "quadratic constraints");
+  if (rowset_has_rows(o->indicators)) return not_supported(env, "indicator constraints");
+  load_update_probtype(p);
+  if (o->pwl_count > 0) return not_supported(env, "piecewise-linear constraints");
+  if (o->basis_col_status != nullptr && o->basis_row_status != nullptr) {
+    // Installing a start basis is not available in this build.
+    message_printf(env, env_warning_channel(env),
+                   "Warning:  File contains basis.  Basis not loaded.\n");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int rwutil_type_from_string(ZLVENV *, const char *type, char *kind, int *text,
+                            const char **default_ext) {
+  char letter = RWUTIL_KIND_UNKNOWN;
+  if (type != nullptr) {
+    if (has_prefix(type, "LP"))
+      letter = RWUTIL_KIND_LP;
+    else if (has_prefix(type, "MPS"))
+      letter = RWUTIL_KIND_MPS;
+    else if (has_prefix(type, "SAV"))
+      letter = RWUTIL_KIND_SAV;
+    else if (has_prefix(type, "MIN") || has_prefix(type, "NET"))
+      letter = RWUTIL_KIND_NETWORK;
+  }
+  set_kind(letter, kind, text, default_ext);
+  return 0;
+}
+
+int rwutil_type_from_file(ZLVENV *env, const char *name, const char *type, ZLVFILE *binary,
+                          ZLVFILE *textprobe, char *kind, int *text, const char **default_ext) {
+  if (type != nullptr) return rwutil_type_from_string(env, type, kind, text, default_ext);
+  char letter = RWUTIL_KIND_UNKNOWN;
+  set_kind(letter, kind, text, default_ext);
+  if (name != nullptr && kind_from_name(name, &letter)) {
+    set_kind(letter, kind, text, default_ext);
+    return 0;
+  }
+  if (binary != nullptr) {
+    bool decided = false;
+    const int r = probe_binary(env, binary, &letter, &decided);
+    if (r != 0) return r;
+    if (decided) {
+      set_kind(letter, kind, text, default_ext);
+      return 0;
+    }
+  }
+  if (textprobe != nullptr) {
+    const int r = probe_text(textprobe, &letter);
+    if (r != 0) return r;
+    set_kind(letter, kind, text, default_ext);
+  }
+  return 0;
+}
+
+int rwutil_readcopyprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char *type) {
+  if (filename == nullptr || filename[0] == 0) return 1421;
+  char kind = RWUTIL_KIND_UNKNOWN;
+  int text = 0;
+  const char *ext = nullptr;
+  if (type != nullptr) {
+    rwutil_type_from_string(env, type, &kind, &text, &ext);
+  } else {
+    char encoding[PARAM_STR_SIZE];
+    file_encoding(env, encoding);
+    ZLVFILE *bin = nullptr, *txt = nullptr;
+    // A probe that cannot be opened is simply absent; the reading stream
+    // below reports the file that cannot be opened.
+    if (zlvio_open_stream(env->allocator, nullptr, filename, nullptr, nullptr, nullptr, nullptr,
+                          "rb", ".sav", 0, nullptr, kNoEncoding, ZLVIO_COMPRESS_DETECT,
+                          &bin) != 0)
+      bin = nullptr;
+    if (zlvio_open_stream(env->allocator, nullptr, filename, nullptr, nullptr, nullptr, nullptr,
+                          "rb", nullptr, 0, nullptr, encoding, ZLVIO_COMPRESS_DETECT,
+                          &txt) != 0)
+      txt = nullptr;
+    int s = rwutil_type_from_file(env, filename, nullptr, bin, txt, &kind, &text, &ext);
+    if (txt != nullptr) {
+      const int c = zlvio_close_stream(env->allocator, 0, &txt);
+      if (s == 0) s = c;
+    }
+    if (bin != nullptr) {
+      const int c = zlvio_close_stream(env->allocator, 0, &bin);
+      if (s == 0) s = c;
+    }
+    if (s != 0) return s;
+  }
+  return read_kind(env, lp, filename, nullptr, 0, kind, text, ext);
+}
+
+int rwutil_readcopyprob_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
+                            int64_t length, const char *type) {
+  if (name == nullptr) return 1004;
+  if (name[0] == 0) return 1421;
+  if (length < 0) length = 0;
+  if (data == nullptr && length > 0) return 1004;
+  char encoding[PARAM_STR_SIZE];
+  file_encoding(env, encoding);
+  static const unsigned char empty = 0;
+  const void *block = data != nullptr ? data : &empty;
+  ZLVFILE *bin = nullptr, *txt = nullptr;
+  int s = open_stream(env, env, nullptr, block, length, nullptr, kNoEncoding, &bin);
+  if (s == 0) s = open_stream(env, env, nullptr, block, length, nullptr, encoding, &txt);
+  char kind = RWUTIL_KIND_UNKNOWN;
+  int text = 0;
+  const char *ext = nullptr;
+  if (s == 0) s = rwutil_type_from_file(env, name, type, bin, txt, &kind, &text, &ext);
+  if (txt != nullptr) {
+    const int c = zlvio_close_stream(env->allocator, 0, &txt);
+    if (s == 0) s = c;
+  }
+  if (bin != nullptr) {
+    const int c = zlvio_close_stream(env->allocator, 0, &bin);
+    if (s == 0) s = c;
+  }
+  if (s != 0) return s;
+  return read_kind(env, lp, name, block, length, kind, text, ext);
+}
+
+namespace {
+
+using FileWriter = int (*)(ZLVENV *, ZLVLP *, const char *);
+using DeviceWriter = int (*)(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *);
+
+// The write type of a call: the type string, else the name's extension
+// (before a compression suffix). 0 or 1424.
+int write_type(const char *name, const char *type, char *out) {
+  if (type != nullptr) {
+    if (std::strlen(type) > 3) return 1424;
+    std::strcpy(out, type);
+    return 0;
+  }
+  uint64_t n = 0;
+  const uint64_t sfx = compression_suffix(name, &n);
+  const uint64_t end = n - sfx;
+  uint64_t dot = end;
+  while (dot > 0 && name[dot - 1] != '.') --dot;
+  if (dot == 0) return 1424;  // no '.' before the end
+  const uint64_t len = end - dot;
+  if (len > 3) return 1424;
+  std::memcpy(out, name + dot, len);
+  out[len] = 0;
+  return 0;
+}
+
+int write_common(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, const char *type,
+                 bool to_device) {
+  if (to_device && device == nullptr) return 1004;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (name == nullptr || name[0] == 0) return 1421;
+  char t[4];
+  s = write_type(name, type, t);
+  if (s != 0) return s;
+  struct Choice {
+    const char *keyword;
+    FileWriter file;
+    DeviceWriter dev;
+  };
+  const Choice choices[] = {
+      {"MPS", mpswrite_write_file, mpswrite_write_device},
+      {"RMP", mpswrite_write_generic, mpswrite_write_generic_device},
+      {"REW", mpswrite_write_generic, mpswrite_write_generic_device},
+      {"LP", lpwrite_write_file, lpwrite_write_lp_dev},
+      {"RLP", lpwrite_write_rlp, lpwrite_write_rlp_dev},
+      {"ALP", lpwrite_write_alp, lpwrite_write_alp_dev},
+      {"SAV", savwrite_write_file, savwrite_write_device},
+  };
+  for (const Choice &c : choices) {
+    if (!has_prefix(t, c.keyword)) continue;
+    if (to_device) return c.dev != nullptr ? c.dev(env, lp, name, device) : 1811;
+    return c.file != nullptr ? c.file(env, lp, name) : 1811;
+  }
+  return 1424;
+}
+
+}  // namespace
+
+int rwutil_writeprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char *type) {
+  return write_common(env, lp, filename, nullptr, type, false);
+}
+
+int rwutil_writeprobdev(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device,
+                        const char *type) {
+  return write_common(env, lp, name, device, type, true);
+}
+
+void rwutil_init_output(ZLVENV *env, ReaderOutput *o) {
+  std::memset(static_cast<void *>(o), 0, sizeof(*o));
+  const int32_t cols = int_param(env, 1047), rows = int_param(env, 1046);
+  const int64_t nzs = long_param(env, 1048), qnz = long_param(env, 4002);
+  o->col_capacity = cols < 0 ? 100 : cols;
+  o->row_capacity = rows < 0 ? 100 : rows;
+  o->nz_capacity = nzs < 0 ? 500 : nzs;
+  o->col_name_bytes = 19 * int64_t{o->col_capacity};
+  o->row_name_bytes = 19 * int64_t{o->row_capacity};
+  o->q_nz = qnz < 0 ? 200 : qnz;
+}
+
+int rwutil_load_output(ZLVENV *env, ZLVLP *lp, ReaderOutput *o, int legacy_sav) {
+  Allocator *a = env->allocator;
+  // A type array of continuous columns alone, with nothing that needs one,
+  // is dropped so that the problem loads as continuous.
+  if (!legacy_sav && o->col_types != nullptr && o->sos_count == 0 && o->indicators == nullptr &&
+      o->user_cuts == nullptr && o->lazy_constraints == nullptr &&
+      !any_type_other_than_c(o->col_types, o->col_count)) {
+    zlvsys_free(a, &o->col_types);
+    zlvsys_free(a, &o->sos_types);
+    zlvsys_free(a, &o->sos_starts);
+    zlvsys_free(a, &o->sos_members);
+    zlvsys_free(a, &o->sos_weights);
+  }
+  int s = ouris_is_problem(lp) ? 0 : 1009;
+  ZLVLP *fresh = nullptr;
+  if (s == 0) fresh = load_createprob(env, &s, lp->lpdata->name != nullptr ? lp->lpdata->name : "");
+  if (s == 0) s = load_steps(env, fresh, o);
+  if (s == 0) {
+    // What the caller set on the problem stays with it.
+    fresh->own_callback = lp->own_callback;
+    fresh->active_callback =
+        lp->active_callback == &lp->own_callback ? &fresh->own_callback : lp->active_callback;
+    fresh->modelasst_func = lp->modelasst_func;
+    fresh->modelasst_handle = lp->modelasst_handle;
+    fresh->mode_word = lp->mode_word;
+    load_update_probtype(fresh);
+    load_swap_problems(env, lp, fresh);
+  }
+  if (fresh != nullptr) load_freeprob(env, &fresh);
+  readmat_free_output(env, o);
+  return s;
+}
+
+int rwutil_build_problem(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVFILE *stream,
+                         char kind) {
+  ReaderOutput out;
+  rwutil_init_output(env, &out);
+  ReaderFunction reader = nullptr;
+  int legacy = 0;
+  switch (kind) {
+    case RWUTIL_KIND_LP:
+      reader = int_param(env, 1152) == 1 ? zlvlpread_read : lpread_read;
+      break;
+    case RWUTIL_KIND_MPS:
+      reader = mpsread_read;
+      break;
+    case RWUTIL_KIND_SAV: {
+      if (savfile_version() > 0 && asn1_is_savfile != nullptr && asn1_is_savfile(env, stream)) {
+        int s = zlvio_rewind(stream);
+        if (s != 0) return s;
+        return asn1_read_savfile != nullptr ? asn1_read_savfile(env, lp, stream) : 1811;
+      }
+      const int s = zlvio_rewind(stream);
+      if (s != 0) return s;
+      reader = savread_read_legacy;
+      legacy = 1;
+      break;
+    }
+    default:
+      return 1424;
+  }
+  if (reader == nullptr) return 1811;
+  const int s = reader(env, filename, stream, &out);
+  if (s != 0) {
+    readmat_free_output(env, &out);
+    return s;
+  }
+  return rwutil_load_output(env, lp, &out, legacy);
+}
