@@ -100,8 +100,11 @@ TEST(FactorDrivers, NonsingularHeadFactorises) {
 }
 
 TEST(FactorDrivers, SingularHeadIsRepairedWithSlacks) {
-  for (int mode : {0, 1}) {
-    Problem pb(4, 4, kDup, "LLLG", {1, 2, 3, 4});
+  // With "LLEG" the row left without a pivot may be the equality row, which
+  // then receives an artificial column.
+  for (int mode : {0, 1})
+  for (const char *sense : {"LLLG", "LLEG"}) {
+    Problem pb(4, 4, kDup, sense, {1, 2, 3, 4});
     int32_t *head = solution_head(pb.lp->solution);
     int32_t h[4] = {0, 1, 2, 3};
     for (int p = 0; p < 4; ++p) head[p] = h[p];

@@ -1,5 +1,6 @@
 // Factor drivers and singularity repair.
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/simputil.h"
 
 #include <cmath>
 #include <cstring>
@@ -373,8 +374,12 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
       work += uint64_t(d->wcols - d->cols);
     }
     if (h < 0) {
-      st = 1811;  // an artificial column would be needed
-      break;
+      // A slack or artificial column of the row, or a new artificial one.
+      h = simputil_find_or_add_artificial(env, lp, r, fl_clock(env));
+      if (h < 0) {
+        st = ZLV_FACTOR_SINGULAR;  // no room for another artificial column
+        break;
+      }
     }
     head[i] = h;
     if (stat != nullptr) stat[h] = 1;

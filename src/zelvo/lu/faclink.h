@@ -33,8 +33,8 @@ int factor_factorize_columns_rhs(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_
 
 // Replaces the basic columns at positions without a pivot by unit columns
 // of the rows without a pivot (their slack, else their range column); the
-// dropped columns become nonbasic. 0, 1001, 1811 when a row has neither a
-// slack nor a range column (artificial columns are not available).
+// dropped columns become nonbasic; a row with neither gets an artificial
+// unit column. 0, 1001, or 1256 when no artificial column can be added.
 int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
                            const int32_t *pos_done, int32_t repair_mode);
 

@@ -12,6 +12,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/lu/factor.h"
+#include "zelvo/lu/zlvel.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -1015,6 +1016,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       f->u_inverse_row.count = 0;
       f->spike.count = 0;
       f->u_inverse_row_position = -1;
+      if (f->eta != nullptr) zlvel_eta_reset(f->eta);
       f->valid = 1;
     }
   }

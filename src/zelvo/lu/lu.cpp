@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/zlvel.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/util.h"
@@ -101,6 +102,30 @@ void set_creation_values(LuFactorT<Real, Index> *f) {
   f->l_total = 0;
   f->u_inverse_row.count = 0;
   f->spike.count = 0;
+}
+
+// Gives the record its own eta file (capacity, automatic flag, map of m).
+template <class Real, class Index>
+int attach_eta(ZLVENV *env, LuFactorT<Real, Index> *f) {
+  if (f->eta != nullptr) return 0;
+  Allocator *a = lu_alloc(env);
+  auto *e = static_cast<EtaFileT<Real, Index> *>(zlvsys_calloc(a, 1, sizeof(EtaFileT<Real, Index>)));
+  if (e == nullptr) return 1001;
+  zlvel_eta_init(e);
+  if (zlvel_eta_alloc(env, e, f->eta_capacity, f->eta_automatic, f->m) != 0) {
+    zlvel_eta_free(env, e);
+    zlvsys_free(a, &e);
+    return 1001;
+  }
+  f->eta = e;
+  return 0;
+}
+
+template <class Real, class Index>
+void detach_eta(ZLVENV *env, LuFactorT<Real, Index> *f) {
+  if (f->eta == nullptr) return;
+  zlvel_eta_free(env, f->eta);
+  zlvsys_free(lu_alloc(env), &f->eta);
 }
 
 }  // namespace
@@ -207,6 +232,7 @@ void lu_record_discard(ZLVENV *env, LuFactorT<Real, Index> *f) {
   f->row_file_end = 0;
   f->row_file_fill = 0;
   f->updates = 0;
+  if (f->eta != nullptr) zlvel_eta_reset(f->eta);
   if (f->l_index == f->l_index_moved) {
     f->l_index = nullptr;
     f->l_value = nullptr;
@@ -227,6 +253,7 @@ void lu_record_free(ZLVENV *env, LuFactorT<Real, Index> **pf) {
   if (f == nullptr) return;
   Allocator *a = lu_alloc(env);
   lu_record_discard(env, f);
+  detach_eta(env, f);
   sfull_free(env, &f->heap);
   zlvsys_free(a, &f->l_row_slot);
   zlvsys_free(a, &f->l_row_value);
@@ -404,6 +431,12 @@ int lu_record_copy(ZLVENV *env, LuFactorT<Real, Index> *dst, const LuFactorT<Rea
   dst->basis_nnz = src->basis_nnz;
   dst->l_nnz = src->l_nnz;
   dst->eta_entry_hint = src->eta_entry_hint;
+  if (src->eta != nullptr) {
+    if (attach_eta(env, dst) != 0 || zlvel_eta_copy(env, dst->eta, src->eta) != 0) return 1001;
+    dst->eta_entry_hint = static_cast<int64_t>(dst->eta->entry_capacity);
+  } else if (dst->eta != nullptr) {
+    zlvel_eta_reset(dst->eta);
+  }
   detclock_charge(lu_clock(env), uint64_t(20) * uint64_t(m) + uint64_t(rcap) +
                                      uint64_t(src->col_file_fill));
   return 0;
@@ -446,6 +479,17 @@ int lu_create(ZLVENV *env, ZLVLP *lp) {
   if (f->eta_entry_hint < est) f->eta_entry_hint = est;
   if (f->col_file_hint < est) f->col_file_hint = est;
   lu_set_eta_limits<Real, Index>(env, lp);
+  // The problem's record owns an eta file sized from the hint.
+  int st = attach_eta(env, f);
+  if (st == 0 && f->eta->capacity != f->eta_capacity)
+    st = zlvel_eta_resize_etas(env, f->eta, f->eta_capacity, f->eta_automatic);
+  if (st == 0 && zlvel_eta_resize_entries(env, f->eta, f->eta_entry_hint) != 0) st = 1001;
+  if (st != 0) {
+    lu_record_free(env, &f);
+    lp->factor = nullptr;
+    return 1001;
+  }
+  zlvel_eta_reset(f->eta);
   return 0;
 }
 

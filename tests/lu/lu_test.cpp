@@ -1,0 +1,162 @@
+// Factor record life cycle on problems: variant choice, reset and keep,
+// copy across variants, the refactor decision and the eta entry estimate.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "lutestutil.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/zlvel.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+// An m x m problem with a nonsingular diagonal-plus-band matrix and the
+// identity head, ready for factor_factorize.
+struct Prob {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  explicit Prob(int m) {
+    int st = -1;
+    env = env_openzelvo(&st);
+    lp = ZLVcreateprob(env, &st, "p");
+    std::vector<ZLVNNZ> beg;
+    std::vector<int> cnt, ind;
+    std::vector<double> val, obj(size_t(m), 1.0), rhs(size_t(m), 1.0), lb(size_t(m), 0.0),
+        ub(size_t(m), 1e30);
+    std::vector<char> sense(size_t(m), 'L');
+    for (int j = 0; j < m; ++j) {
+      beg.push_back(ZLVNNZ(ind.size()));
+      ind.push_back(j);
+      val.push_back(3.0);
+      if (j + 1 < m) {
+        ind.push_back(j + 1);
+        val.push_back(1.0);
+      }
+      cnt.push_back(int(ind.size() - size_t(beg.back())));
+    }
+    EXPECT_EQ(ZLVcopylp(env, lp, m, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(),
+                        cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+              0);
+    EXPECT_EQ(load_build_range_columns(env, lp), 0);
+    EXPECT_EQ(load_build_slack_list(env, lp), 0);
+    EXPECT_EQ(load_set_solution(env, lp, 2), 0);
+    for (int p = 0; p < m; ++p) solution_head(lp->solution)[p] = p;
+  }
+  ~Prob() {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  int factorize() {
+    double u = 0.01;
+    return factor_factorize(env, lp, &u, 1, nullptr, 1e-11);
+  }
+};
+
+TEST(LuRecord, VariantFromHiddenParameters) {
+  struct Case {
+    int p1093, p1133, extended, narrow;
+  } cases[] = {{0, 0, 0, 1}, {0, 1, 0, 0}, {1, 1, 1, 0}, {1, 0, 1, 1}, {-1, -1, 0, 1}};
+  for (const Case &c : cases) {
+    Prob pb(6);
+    ASSERT_EQ(zlvparams_set_int(pb.env, 1093, c.p1093), 0);
+    ASSERT_EQ(zlvparams_set_int(pb.env, 1133, c.p1133), 0);
+    ASSERT_EQ(pb.factorize(), 0);
+    EXPECT_EQ(pb.lp->factor->extended, c.extended);
+    EXPECT_EQ(pb.lp->factor->narrow, c.narrow);
+    // With a record the parameters no longer count.
+    ASSERT_EQ(zlvparams_set_int(pb.env, 1093, c.extended ? 0 : 1), 0);
+    int32_t e = -1, n = -1;
+    lu_variant_flags(pb.env, pb.lp, &e, &n);
+    EXPECT_EQ(e, c.extended);
+    EXPECT_EQ(n, c.narrow);
+    lu_variant_flags(pb.env, pb.lp, nullptr, nullptr);
+  }
+}
+
+TEST(LuRecord, CreateDiscardsOrKeepsByAdvind) {
+  for (int advind : {0, 1}) {
+    Prob pb(5);
+    ASSERT_EQ(zlvparams_set_int(pb.env, ZLV_PARAM_ADVIND, advind), 0);
+    ASSERT_EQ(pb.factorize(), 0);
+    pb.lp->factor->forced_refactors = 7;
+    ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+    EXPECT_EQ(pb.lp->factor->valid, advind);
+    EXPECT_EQ(pb.lp->factor->forced_refactors, 0);
+  }
+}
+
+TEST(LuRecord, EtaEntryEstimate) {
+  for (auto [m, want] : {std::pair{10, 1001}, std::pair{200, 5001}}) {
+    Prob pb(m);
+    ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+    EXPECT_EQ(pb.lp->factor->eta_entry_hint, want);
+    ASSERT_NE((lu_as<double, int32_t>(pb.lp->factor)->eta), nullptr);
+  }
+}
+
+TEST(LuRecord, CopyAcrossVariantsRecreatesAndSolvesAlike) {
+  Prob pb(8);
+  ASSERT_EQ(pb.factorize(), 0);  // d_dim
+  LuFactorDDim *saved = nullptr;
+  ASSERT_EQ((lu_record_create<double, int32_t>(pb.env, &saved, 8, 100, 1)), 0);
+  ASSERT_EQ(lu_record_copy(pb.env, saved, lu_as<double, int32_t>(pb.lp->factor)), 0);
+  ASSERT_EQ(lu_switch_to_64bit(pb.env, pb.lp), 0);
+  EXPECT_EQ(pb.lp->factor->narrow, 0);
+  ASSERT_EQ(lu_d_dim_copy(pb.env, pb.lp, saved), 0);
+  EXPECT_EQ(pb.lp->factor->narrow, 1);
+  EXPECT_EQ(pb.lp->factor->valid, 1);
+  // The restored record has its own L storage: the saved one can go.
+  lu_record_free(pb.env, &saved);
+  DenseMatrix b(8, 8);
+  for (int j = 0; j < 8; ++j) {
+    b.at(j, j) = 3.0;
+    if (j + 1 < 8) b.at(j + 1, j) = 1.0;
+  }
+  EXPECT_LT(factor_residual(lu_as<double, int32_t>(pb.lp->factor), b), 1e-14);
+}
+
+TEST(LuRecord, RefactorDecisionAfterTrouble) {
+  Prob pb(3);
+  ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+  LuFactor *f = pb.lp->factor;
+  f->updates = 0;
+  for (int k = 0; k < 50; ++k) EXPECT_EQ(lu_d_dim_should_refactor(pb.env, f), 0);
+  f->updates = 5;
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(lu_d_dim_should_refactor(pb.env, f), 1);
+  EXPECT_EQ(f->forced_refactors, 20);
+  // Beyond 20 forced refactors, refactoring becomes rare (still counted
+  // while fewer than 20 updates exist).
+  int yes = 0;
+  for (int k = 0; k < 200; ++k) yes += lu_d_dim_should_refactor(pb.env, f);
+  EXPECT_LT(yes, 40);
+  EXPECT_EQ(f->forced_refactors, 20 + yes);
+  f->updates = 25;
+  int before = f->forced_refactors;
+  for (int k = 0; k < 200; ++k) lu_d_dim_should_refactor(pb.env, f);
+  EXPECT_EQ(f->forced_refactors, before);
+}
+
+TEST(LuRecord, EmptyOrderAndUnitRow) {
+  LuFactorQNnz *f = nullptr;
+  ASSERT_EQ((lu_record_create<long double, int64_t>(nullptr, &f, 0, 10, 1)), 0);
+  EXPECT_NE(f->work_block, nullptr);
+  lu_record_discard(nullptr, f);
+  lu_record_free(nullptr, &f);
+  EXPECT_EQ(f, nullptr);
+  DenseMatrix b = random_sparse_basis(6, 2, 4);
+  LuFactorDDim *g = nullptr;
+  ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &g, b)), 0);
+  lu_d_dim_seed_unit_row(g, 2);
+  ASSERT_EQ(g->u_inverse_row.count, 1);
+  EXPECT_EQ(g->u_inverse_row.indices[0], g->slot_of_step[g->step_of_position[2]]);
+  EXPECT_EQ(g->u_inverse_row.values[0], 1.0);
+  lu_record_free(nullptr, &g);
+}
+
+}  // namespace
