@@ -329,7 +329,10 @@ int zlviogz_open_memory(Allocator *a, const void *block, uint64_t length, uint64
     int r = inflate(&m->z, Z_SYNC_FLUSH);
     if (r == Z_NEED_DICT) r = Z_DATA_ERROR;
     m->last = r;
-    if (mem_ok(r)) {
+    // When detecting, a block too short to finish a header decodes to
+    // nothing without an error: that is not compressed data.
+    const bool decided = r == Z_STREAM_END || m->z.avail_out < capacity;
+    if (mem_ok(r) && (raw_allowed || decided)) {
       s->data_fill = capacity - m->z.avail_out;
       s->data_pos = 0;
       m->wbits = w;
