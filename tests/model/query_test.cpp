@@ -501,6 +501,60 @@ TEST_F(Query, FixedFormIsRefusedByTheEngines) {
   load_freeprob(env, &fixed);
 }
 
+TEST_F(Query, OffsetProtectedColumnsAndWeights) {
+  lp->lpdata->objoffset = -2.5;
+  double off = 0;
+  ASSERT_EQ(ZLVgetobjoffset(env, lp, &off), 0);
+  EXPECT_EQ(off, -2.5);
+  // Protected columns with the surplus rule.
+  int cnt = -1, ind[4], sur = -1;
+  EXPECT_EQ(ZLVgetprotected(env, lp, &cnt, ind, 4, &sur), 0);
+  EXPECT_EQ(cnt, 0);
+  EXPECT_EQ(sur, 4);
+  EXPECT_EQ(ZLVgetprotected(env, lp, &cnt, ind, 4, nullptr), 1004);
+  printed();
+  // Weights: a negative row count is refused, none asked gives a warning.
+  EXPECT_EQ(ZLVgetweight(env, lp, -1, nullptr, nullptr, nullptr, nullptr, 0), 1003);
+  EXPECT_EQ(ZLVLgetweight(env, lp, -1, nullptr, nullptr, nullptr, nullptr, 0), 1003);
+  EXPECT_EQ(ZLVgetweight(env, lp, 0, nullptr, nullptr, nullptr, nullptr, 0), 0);
+  // Without a factored basis there is nothing to weigh with.
+  const ZLVNNZ rb[1] = {0};
+  const int ci[1] = {0};
+  const double cv[1] = {1};
+  double w[1];
+  EXPECT_EQ(ZLVgetweight(env, lp, 1, rb, ci, cv, w, 0), 1258);
+  // No piecewise-linear constraint exists.
+  int surplus = 0;
+  EXPECT_EQ(ZLVgetpwl(env, lp, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      0, nullptr),
+            1004);
+  EXPECT_EQ(ZLVgetpwl(env, lp, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      0, &surplus),
+            1200);
+  char buf[8];
+  EXPECT_EQ(ZLVgetpwlname(env, lp, buf, 8, &surplus, 0), 1200);
+}
+
+TEST_F(Query, InsideAnInformationalCallback) {
+  env->inner->callback_state = 1;
+  EXPECT_EQ(ZLVgetnumcols(env, lp), 4);
+  EXPECT_EQ(ZLVgetnumrows(env, lp), 3);
+  EXPECT_EQ(ZLVgetnumnz(env, lp), 7);
+  EXPECT_EQ(ZLVgetnumobjs(env, lp), 1);
+  int k = -1;
+  EXPECT_EQ(ZLVgetcolindex(env, lp, "bb", &k), 0);
+  EXPECT_EQ(k, 1);
+  EXPECT_EQ(ZLVgetrowindex(env, lp, "r2", &k), 0);
+  EXPECT_EQ(k, 2);
+  EXPECT_EQ(printed(), "");
+  double v[4];
+  EXPECT_EQ(ZLVgetobj(env, lp, v, 0, 3), 1804);
+  EXPECT_EQ(ZLVgetobjsen(env, lp), 0);
+  EXPECT_EQ(ZLVgetpwlindex(env, lp, "p", &k), 1804);
+  EXPECT_NE(printed().find("1804"), std::string::npos);
+  env->inner->callback_state = 0;
+}
+
 TEST_F(Query, BadHandles) {
   double v[4];
   EXPECT_EQ(ZLVgetobj(env, nullptr, v, 0, 0), 1009);
