@@ -1,11 +1,15 @@
 // Basis-selection factorisation: file growth and the row-wise L copy.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
+#include "kbmodel.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvsys.h"
+
+using namespace zelvo_test;
 
 namespace {
 
@@ -123,6 +127,147 @@ TEST(SelectFiles, LRowCopy) {
   lrow_copy_lists_steps_in_order<double, int32_t>();
   lrow_copy_lists_steps_in_order<long double, int64_t>();
   lrow_copy_lists_steps_in_order<long double, int32_t>();
+}
+
+TEST(SelectFiles, ColumnFileCompressionSpreadsGaps) {
+  struct Case {
+    int64_t reserve;
+    int64_t gap;
+  };
+  for (const Case &c : std::vector<Case>{{2, 5}, {12, 0}}) {
+    // Column 0: rows {1, 5}, row 5 pivoted and pending; column 1: {2};
+    // column 2: {3, 4}; a free slot between columns 0 and 1.
+    std::vector<int32_t> idx(31, -1);
+    const std::vector<int32_t> init = {0, 1, 5, -1, 1, 2, 2, 3, 4};
+    std::copy(init.begin(), init.end(), idx.begin());
+    std::vector<int64_t> start = {1, 5, 7};
+    std::vector<int32_t> len = {1, 1, 2}, pending = {1, 0, 0}, piv(6, 0);
+    piv[5] = 1;
+    int64_t used = 9;
+    factor_colfile_compress<int64_t>(start.data(), len.data(), pending.data(), piv.data(),
+                                     idx.data(), &used, 30, c.reserve);
+    // Compacted length 7; half the free space (mid 18) spread when it
+    // exceeds the reserve: gap (18 - 7) / 2.
+    EXPECT_EQ(used, 7 + 2 * c.gap);
+    EXPECT_EQ(pending[0], 0);
+    const std::vector<std::vector<int32_t>> want = {{1}, {2}, {3, 4}};
+    for (int32_t j = 0; j < 3; ++j) {
+      EXPECT_EQ(idx[size_t(start[size_t(j)] - 1)], j);
+      for (size_t t = 0; t < want[size_t(j)].size(); ++t)
+        EXPECT_EQ(idx[size_t(start[size_t(j)]) + t], want[size_t(j)][t]);
+    }
+    EXPECT_EQ(start[1] - 1 - (start[0] + 1), c.gap);
+    for (int64_t s = start[0] + 1; s < start[1] - 1; ++s) EXPECT_EQ(idx[size_t(s)], -1);
+  }
+}
+
+TEST(SelectFiles, RowFileCompressionAndColumnPurge) {
+  // Rows 0 and 1 with free slots around them.
+  std::vector<int32_t> idx = {-1, 0, 7, 8, -1, -1, 1, 9, -1, 42};
+  std::vector<double> val = {0, 0, 1.5, 2.5, 0, 0, 0, 3.5, 0, 0};
+  std::vector<int64_t> start = {2, 7};
+  std::vector<int32_t> len = {2, 1};
+  int64_t used = 9;
+  factor_rowfile_compress<double, int64_t>(start.data(), len.data(), idx.data(), &used,
+                                           val.data());
+  EXPECT_EQ(used, 5);
+  EXPECT_EQ(start[0], 1);
+  EXPECT_EQ(start[1], 4);
+  EXPECT_EQ((std::vector<int32_t>(idx.begin(), idx.begin() + 5)),
+            (std::vector<int32_t>{0, 7, 8, 1, 9}));
+  EXPECT_EQ(val[1], 1.5);
+  EXPECT_EQ(val[4], 3.5);
+  EXPECT_EQ(idx[9], 42);  // the word at the used end is restored
+  // Column purges: pending rows of pivoted rows, an extra row, release.
+  for (int32_t release = 0; release < 2; ++release) {
+    std::vector<int32_t> cidx = {0, 3, 4, -1, 1, 5, 6};
+    std::vector<int64_t> cs = {1, 5};
+    std::vector<int32_t> clen = {0, 2}, pend = {2, 0}, piv = {0, 0, 0, 1, 1, 0, 0};
+    factor_colfile_purge_column<int64_t>(0, -1, clen.data(), pend.data(), cs.data(), cidx.data(),
+                                         piv.data(), release);
+    EXPECT_EQ(pend[0], 0);
+    EXPECT_EQ(cidx[1], -1);
+    EXPECT_EQ(cidx[2], -1);
+    EXPECT_EQ(cs[0], release ? -1 : 1);
+    EXPECT_EQ(cidx[0], release ? -1 : 0);
+    // Extra row 5 out of column 1 (the caller lowers its length).
+    factor_colfile_purge_column<int64_t>(1, 5, clen.data(), pend.data(), cs.data(), cidx.data(),
+                                         piv.data(), release);
+    EXPECT_EQ(cidx[5], 6);
+    EXPECT_EQ(cidx[6], -1);
+  }
+}
+
+TEST(SelectPasses, CoverRowsAndRestoreMarks) {
+  Model M(rank_three(), "LLLLL");
+  CandidateRowFile *F = nullptr;
+  std::vector<int32_t> cand = {0, 1, 2, 3, 4, 5};
+  ASSERT_EQ(factor_b_candidates_create(M.env, M.lp, cand.data(), 6, nullptr, 0, 1e-9, nullptr, 0,
+                                       nullptr, &F, nullptr),
+            0);
+  std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+  std::vector<int32_t> covered(5, 0), out(8, -1);
+  int32_t nout = 0, nc = 6;
+  int64_t work = -1;
+  ASSERT_EQ(factor_independent_passes(M.env, M.lp, out.data(), &nout, &work, cand.data(), 1e75,
+                                      1e-9, &nc, nullptr, 0, w_row.data(), w_var.data(),
+                                      covered.data(), nullptr, nullptr, 0, 5, F, ~uint64_t{0}),
+            0);
+  out.resize(size_t(nout));
+  EXPECT_GE(nout, 3);
+  EXPECT_EQ(nout + nc, 6);
+  EXPECT_EQ(covered, std::vector<int32_t>(5, 0));  // marks restored
+  EXPECT_GT(work, 0);
+  // The chosen columns span the structural columns (rank 4); the second
+  // pass does not see the first pass's columns, so it may add a dependent
+  // one that the elimination drops later.
+  EXPECT_EQ(dense_rank(M.columns(out)), 4);
+  EXPECT_EQ(std::set<int32_t>(out.begin(), out.end()).size(), out.size());
+  // A maximum already reached chooses nothing.
+  int32_t nout2 = 5;
+  std::vector<int32_t> out2(8, -1);
+  ASSERT_EQ(factor_independent_passes(M.env, M.lp, out2.data(), &nout2, nullptr, cand.data(),
+                                      1e75, 1e-9, &nc, nullptr, 0, w_row.data(), w_var.data(),
+                                      nullptr, nullptr, nullptr, 0, 5, F, ~uint64_t{0}),
+            0);
+  EXPECT_EQ(nout2, 5);
+  factor_b_candidates_free(M.env, &F);
+}
+
+TEST(SelectPasses, PreselectionKeepsEveryColumn) {
+  Model M(rank_three(), "LLLLL");
+  std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+  struct Case {
+    std::vector<int32_t> start;
+    bool unchanged;
+  };
+  for (const Case &c : std::vector<Case>{{{0, 1, 3}, true}, {{0, 1, 2, 3, 4, 5}, false}}) {
+    CandidateRowFile *F = nullptr;
+    ASSERT_EQ(factor_b_candidates_create(M.env, M.lp, c.start.data(), int32_t(c.start.size()),
+                                         nullptr, 0, 1e-9, nullptr, 0, nullptr, &F, nullptr),
+              0);
+    std::vector<int32_t> start(c.start), cand;
+    start.resize(32, -1);
+    cand.resize(32, -1);
+    int32_t ns = int32_t(c.start.size()), nc = 0;
+    ASSERT_EQ(factor_preselect_candidates(M.env, M.lp, &ns, start.data(), &nc, cand.data(), 0.5,
+                                          1e-9, w_row.data(), w_var.data(), nullptr, nullptr, 0,
+                                          F, ~uint64_t{0}),
+              0);
+    start.resize(size_t(ns));
+    cand.resize(size_t(nc));
+    if (c.unchanged) {
+      EXPECT_EQ(start, c.start);
+      EXPECT_EQ(nc, 0);
+    } else {
+      EXPECT_LE(ns, 7);  // at most 1.5 m
+      EXPECT_GE(ns, 4);  // the core of rank 4 and more
+      std::multiset<int32_t> all(start.begin(), start.end());
+      all.insert(cand.begin(), cand.end());
+      EXPECT_EQ(all, std::multiset<int32_t>(c.start.begin(), c.start.end()));
+    }
+    factor_b_candidates_free(M.env, &F);
+  }
 }
 
 }  // namespace

@@ -182,6 +182,48 @@ void factor_rowfile_grow(ZLVENV *env, Index *capacity, Index *eta_top, int32_t s
                          int32_t **index, Real **value, Index *eta_begin, int64_t needed,
                          double *sizing);
 
+// Compacts the column file (owner word before each block), drops the
+// pending entries of pivoted rows and spreads half the free space, when it
+// exceeds the reserve, evenly between the columns.
+template <class Index>
+void factor_colfile_compress(Index *col_start, const int32_t *col_len, int32_t *pending,
+                             const int32_t *row_pivoted, int32_t *index, Index *used_end,
+                             Index capacity, int64_t reserve);
+// Compacts the row file without gaps; nothing is removed.
+template <class Real, class Index>
+void factor_rowfile_compress(Index *row_start, const int32_t *row_len, int32_t *index,
+                             Index *used_end, Real *value);
+// Removes the pending entries of pivoted rows from column c, and the row x
+// when x >= 0; with release set an empty column frees its block.
+template <class Index>
+void factor_colfile_purge_column(int32_t c, int32_t x, const int32_t *col_len, int32_t *pending,
+                                 Index *col_start, int32_t *index, const int32_t *row_pivoted,
+                                 int32_t release);
+template <class Index>
+void factor_colfile_purge_all(int32_t ncols, const int32_t *col_len, int32_t *pending,
+                              Index *col_start, int32_t *index, const int32_t *row_pivoted);
+
+// The independent-column search up to three times with widening admission:
+// appends candidates covering rows not yet covered to out (from *out_count
+// on) and removes them from the candidate list. Marking mode 0 uses
+// covered-row marks (allocated when none are given), mode 1 clears the
+// rows-to-cover entries; all marks are restored on success. 0, 1001, 1003
+// or 25.
+int factor_independent_passes(ZLVENV *env, ZLVLP *lp, int32_t *out, int32_t *out_count,
+                              int64_t *work_out, int32_t *cand, double f, double tol,
+                              int32_t *cand_count, const int32_t *chosen, int32_t chosen_count,
+                              const double *w_row, const double *w_var, int32_t *covered,
+                              int32_t *to_cover, const int32_t *parked, int32_t mode,
+                              int32_t max_choose, CandidateRowFile *file, uint64_t tick_limit);
+// Shapes the starting list before a basis-selection factorisation (the
+// starting list needs room for m + its count, the candidate list for the
+// starting list appended). 0, 25, 1001 or a status of the passes.
+int factor_preselect_candidates(ZLVENV *env, ZLVLP *lp, int32_t *start_count, int32_t *start,
+                                int32_t *cand_count, int32_t *cand, double t, double tol,
+                                const double *w_row, const double *w_var, int32_t *to_cover,
+                                int32_t *parked, int32_t row_marked, CandidateRowFile *file,
+                                uint64_t tick_limit);
+
 // Row-wise copy of the L multipliers: row i lists (step, multiplier) for
 // the steps whose L column has an entry in row i, steps increasing.
 template <class Real>

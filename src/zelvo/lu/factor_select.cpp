@@ -1,10 +1,15 @@
 // Basis-selection factorisation: growth of the column and row files of the
 // active submatrix, and the row-wise copy of the L multipliers.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "zelvo/env/env.h"
 #include "zelvo/lu/factor.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -243,3 +248,398 @@ template int factor_lrows_create<double>(ZLVENV *, int32_t, LRowCopyT<double> **
 template int factor_lrows_create<long double>(ZLVENV *, int32_t, LRowCopyT<long double> **);
 template void factor_lrows_free<double>(ZLVENV *, LRowCopyT<double> **);
 template void factor_lrows_free<long double>(ZLVENV *, LRowCopyT<long double> **);
+
+// ---- Column and row file compaction and purges ------------------------------------
+
+template <class Index>
+void factor_colfile_compress(Index *col_start, const int32_t *col_len, int32_t *pending,
+                             const int32_t *row_pivoted, int32_t *index, Index *used_end,
+                             Index capacity, int64_t reserve) {
+  const int64_t end = int64_t(*used_end);
+  index[end] = 0;
+  int64_t w = 0, k = 0;
+  for (int64_t s = 0; s < end;) {
+    const int32_t c = index[s];
+    if (c < 0) {
+      ++s;
+      continue;
+    }
+    const int32_t pend = pending != nullptr ? pending[c] : 0;
+    const int64_t b = int64_t(col_start[c]);
+    const int64_t n = int64_t(col_len[c]) + pend;
+    int64_t kept = 0;
+    for (int64_t q = b; q < b + n; ++q) {
+      const int32_t r = index[q];
+      if (pend != 0 && row_pivoted != nullptr && row_pivoted[r] != 0) continue;
+      index[w + kept++] = r;
+    }
+    if (pending != nullptr) pending[c] = 0;
+    index[w + kept] = c;  // the owner trails its entries for now
+    w += kept + 1;
+    ++k;
+    s = b + n;
+  }
+  const int64_t e = w, cap = int64_t(capacity);
+  const int64_t mid = (e + cap) / 2;
+  const int64_t gap = (k >= 2 && cap - mid > reserve) ? (mid - e) / (k - 1) : 0;
+  const int64_t new_end = e + (k > 0 ? k - 1 : 0) * gap;
+  int64_t rd = e, wr = new_end;
+  for (int64_t left = k; left > 0; --left) {
+    const int32_t c = index[rd - 1];
+    const int64_t n = col_len[c];
+    for (int64_t t = n - 1; t >= 0; --t) index[wr - n + t] = index[rd - 1 - n + t];
+    index[wr - n - 1] = c;
+    col_start[c] = Index(wr - n);
+    rd -= n + 1;
+    wr -= n + 1;
+    if (left > 1) {
+      for (int64_t t = 0; t < gap; ++t) index[wr - 1 - t] = -1;
+      wr -= gap;
+    }
+  }
+  for (int64_t s = new_end; s < end && s < cap; ++s) index[s] = -1;
+  *used_end = Index(new_end);
+}
+
+template <class Real, class Index>
+void factor_rowfile_compress(Index *row_start, const int32_t *row_len, int32_t *index,
+                             Index *used_end, Real *value) {
+  const int64_t end = int64_t(*used_end);
+  const int32_t saved = index[end];
+  index[end] = 0;
+  int64_t w = 0;
+  for (int64_t s = 0; s < end;) {
+    const int32_t r = index[s];
+    if (r < 0) {
+      ++s;
+      continue;
+    }
+    const int64_t b = int64_t(row_start[r]);
+    const int32_t n = row_len[r];
+    index[w] = r;
+    for (int32_t t = 0; t < n; ++t) {
+      index[w + 1 + t] = index[b + t];
+      value[w + 1 + t] = value[b + t];
+    }
+    row_start[r] = Index(w + 1);
+    w += n + 1;
+    s = b + n;
+  }
+  index[end] = saved;
+  *used_end = Index(w);
+}
+
+template <class Index>
+void factor_colfile_purge_column(int32_t c, int32_t x, const int32_t *col_len, int32_t *pending,
+                                 Index *col_start, int32_t *index, const int32_t *row_pivoted,
+                                 int32_t release) {
+  if (pending == nullptr || row_pivoted == nullptr) return;
+  if (pending[c] == 0 && x < 0) return;
+  if (col_start[c] < 0) {
+    pending[c] = 0;
+    return;
+  }
+  const int64_t b = int64_t(col_start[c]);
+  // The block holds length + pending entries; the extra row is still
+  // counted in the length (the caller lowers it).
+  int64_t n = int64_t(col_len[c]) + pending[c];
+  const int64_t n0 = n;
+  int32_t left = pending[c];
+  bool x_done = x < 0;
+  for (int64_t q = b; q < b + n && (left > 0 || !x_done);) {
+    const int32_t r = index[q];
+    bool drop = false;
+    if (!x_done && r == x) {
+      drop = true;
+      x_done = true;
+    } else if (left > 0 && row_pivoted[r] != 0) {
+      drop = true;
+      --left;
+    }
+    if (drop) {
+      index[q] = index[b + n - 1];
+      --n;
+    } else {
+      ++q;
+    }
+  }
+  for (int64_t q = b + n; q < b + n0; ++q) index[q] = -1;
+  if (release && col_len[c] == 0 && col_start[c] >= 0) {
+    index[b - 1] = -1;
+    col_start[c] = Index(-1);
+  }
+  pending[c] = 0;
+}
+
+template <class Index>
+void factor_colfile_purge_all(int32_t ncols, const int32_t *col_len, int32_t *pending,
+                              Index *col_start, int32_t *index, const int32_t *row_pivoted) {
+  if (pending == nullptr || row_pivoted == nullptr) return;
+  for (int32_t c = 0; c < ncols; ++c)
+    if (pending[c] != 0) factor_colfile_purge_column(c, -1, col_len, pending, col_start, index,
+                                                     row_pivoted, 1);
+}
+
+template void factor_colfile_compress<int64_t>(int64_t *, const int32_t *, int32_t *,
+                                               const int32_t *, int32_t *, int64_t *, int64_t,
+                                               int64_t);
+template void factor_colfile_compress<int32_t>(int32_t *, const int32_t *, int32_t *,
+                                               const int32_t *, int32_t *, int32_t *, int32_t,
+                                               int64_t);
+template void factor_rowfile_compress<double, int64_t>(int64_t *, const int32_t *, int32_t *,
+                                                       int64_t *, double *);
+template void factor_rowfile_compress<double, int32_t>(int32_t *, const int32_t *, int32_t *,
+                                                       int32_t *, double *);
+template void factor_rowfile_compress<long double, int64_t>(int64_t *, const int32_t *,
+                                                            int32_t *, int64_t *, long double *);
+template void factor_rowfile_compress<long double, int32_t>(int32_t *, const int32_t *,
+                                                            int32_t *, int32_t *, long double *);
+template void factor_colfile_purge_column<int64_t>(int32_t, int32_t, const int32_t *, int32_t *,
+                                                   int64_t *, int32_t *, const int32_t *, int32_t);
+template void factor_colfile_purge_column<int32_t>(int32_t, int32_t, const int32_t *, int32_t *,
+                                                   int32_t *, int32_t *, const int32_t *, int32_t);
+template void factor_colfile_purge_all<int64_t>(int32_t, const int32_t *, int32_t *, int64_t *,
+                                                int32_t *, const int32_t *);
+template void factor_colfile_purge_all<int32_t>(int32_t, const int32_t *, int32_t *, int32_t *,
+                                                int32_t *, const int32_t *);
+
+// ---- Independent-column passes and starting-column preselection -------------------
+
+int factor_independent_passes(ZLVENV *env, ZLVLP *lp, int32_t *out, int32_t *out_count,
+                              int64_t *work_out, int32_t *cand, double f, double tol,
+                              int32_t *cand_count, const int32_t *chosen, int32_t chosen_count,
+                              const double *w_row, const double *w_var, int32_t *covered,
+                              int32_t *to_cover, const int32_t *parked, int32_t mode,
+                              int32_t max_choose, CandidateRowFile *file, uint64_t tick_limit) {
+  if (lp == nullptr || lp->lpdata == nullptr || out == nullptr || out_count == nullptr ||
+      cand_count == nullptr || file == nullptr || (mode == 1 && to_cover == nullptr))
+    return 1003;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  Allocator *a = fs_alloc(env);
+  DetClock *clock = env != nullptr ? detmt_state_clock(env->det) : detmt_dummy_clock();
+  const int64_t room = int64_t(d->icols_art) + m + (chosen_count > 0 ? chosen_count : 0);
+  auto *copy = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(room)));
+  auto *extra = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(m + 1)));
+  auto *acc = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(m + 1)));
+  auto *held = static_cast<int32_t *>(zlvsys_calloc(a, size_t(m + 1), sizeof(int32_t)));
+  int32_t *own_cov = nullptr;
+  if (covered == nullptr && mode == 0) {
+    own_cov = static_cast<int32_t *>(zlvsys_calloc(a, size_t(m + 1), sizeof(int32_t)));
+    covered = own_cov;
+  }
+  int st = 0;
+  if (!copy || !extra || !acc || !held || (mode == 0 && covered == nullptr)) st = 1001;
+  int32_t ncopy = 0, nacc = 0;
+  int64_t work = 0;
+  if (work_out != nullptr) *work_out = 0;
+  if (st == 0 && chosen != nullptr && chosen_count > 0) {
+    std::memcpy(copy, chosen, sizeof(int32_t) * size_t(chosen_count));
+    ncopy = chosen_count;
+  }
+  auto mark = [&](const int32_t *rows, int32_t n) {
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t r = rows[k];
+      if (mode == 0) covered[r] = 1;
+      else to_cover[r] = 0;
+      acc[nacc++] = r;
+    }
+  };
+  // One search: admission (weight test, row phase, fallback); the fourth
+  // admission flag has no counterpart in the search and is not used.
+  auto search = [&](const int32_t *work_map, int32_t nwork, int32_t wt, int32_t rp, int32_t fb,
+                    int64_t budget, int32_t *rows, int32_t *nrows) -> int {
+    int32_t lim = max_choose - *out_count;
+    if (lim < 0) lim = 0;
+    for (int32_t r = 0; r < m; ++r)
+      held[r] = ((covered != nullptr && covered[r] != 0) || (parked != nullptr && parked[r] != 0));
+    int32_t nch = 0;
+    int64_t nnz = 0;
+    FactorBSelect s;
+    s.chosen = out + *out_count;
+    s.chosen_count = &nch;
+    s.nnz_out = &nnz;
+    s.cand = cand;
+    s.cand_count = cand_count;
+    s.f = f;
+    s.tol = tol;
+    s.work_map = work_map;
+    s.work_count = nwork;
+    s.w_row = w_row;
+    s.w_var = w_var;
+    s.second = to_cover;
+    s.held = held;
+    s.weight_test = wt;
+    s.row_phase = rp;
+    s.fallback = fb;
+    s.budget = budget;
+    s.limit = lim;
+    s.covered_rows = rows;
+    s.covered_count = nrows;
+    s.file = file;
+    s.tick_limit = tick_limit;
+    int r = factor_b_select_columns(env, lp, &s, clock);
+    *out_count += nch;
+    work += nnz;
+    if (work_out != nullptr) *work_out = work;
+    return r;
+  };
+  int32_t n1 = 0, n2 = 0;
+  if (st == 0) st = search(copy, ncopy, 0, 1, 1, INT64_MAX, extra, &n1);
+  if (st == 0) {
+    mark(extra, n1);
+    st = search(copy, ncopy, 0, 1, 1, INT64_MAX - work, extra, &n2);
+  }
+  if (st == 0) {
+    for (int32_t k = 0; k < *out_count && ncopy < room; ++k) copy[ncopy++] = out[k];
+    if (*cand_count > 0) {
+      mark(extra, n2);
+      int32_t n3 = 0;
+      st = search(nullptr, 0, 0, 1, 0, INT64_MAX - work, nullptr, &n3);
+    }
+  }
+  if (st == 0) {
+    for (int32_t k = 0; k < nacc; ++k) {
+      const int32_t r = acc[k];
+      if (mode == 0) covered[r] = 0;
+      else to_cover[r] = 1;
+      factor_b_candidates_partition_row(file, r, nullptr, clock);
+    }
+  }
+  zlvsys_free(a, &copy);
+  zlvsys_free(a, &extra);
+  zlvsys_free(a, &acc);
+  zlvsys_free(a, &held);
+  zlvsys_free(a, &own_cov);
+  return st;
+}
+
+int factor_preselect_candidates(ZLVENV *env, ZLVLP *lp, int32_t *start_count, int32_t *start,
+                                int32_t *cand_count, int32_t *cand, double t, double tol,
+                                const double *w_row, const double *w_var, int32_t *to_cover,
+                                int32_t *parked, int32_t row_marked, CandidateRowFile *file,
+                                uint64_t tick_limit) {
+  if (lp == nullptr || lp->lpdata == nullptr || start_count == nullptr || cand_count == nullptr ||
+      w_row == nullptr || w_var == nullptr)
+    return 1003;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const int32_t nvar = d->icols_art;
+  for (int32_t k = 0; k < *start_count; ++k)
+    if (start[k] < 0 || start[k] >= nvar) return 1003;
+  for (int32_t k = 0; k < *cand_count; ++k)
+    if (cand[k] < 0 || cand[k] >= nvar) return 1003;
+  Allocator *a = fs_alloc(env);
+  DetClock *clock = env != nullptr ? detmt_state_clock(env->det) : detmt_dummy_clock();
+  const uint64_t t0 = clock->count;
+  auto ticks_out = [&]() {
+    return tick_limit != ~uint64_t{0} && clock->count > tick_limit;
+  };
+  const int64_t nkeys = int64_t(nvar) + m + *start_count + *cand_count;
+  auto *keys = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(nkeys + 1)));
+  auto *picked = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(m + 1)));
+  int st = 0;
+  if (keys == nullptr || picked == nullptr) st = 1001;
+  // Sorts list[0..n) by decreasing column score.
+  auto sort_desc = [&](int32_t *list, int32_t n) {
+    for (int32_t k = 0; k < n; ++k) keys[k] = w_var[list[k]];
+    sort_dbl_int_desc(n, keys, list, clock);
+  };
+  int32_t nchosen = 0;
+  if (st == 0 && row_marked) {
+    int32_t ncov = 0;
+    for (int32_t r = 0; r < m; ++r) ncov += (to_cover == nullptr || to_cover[r] != 0);
+    if (parked != nullptr && to_cover != nullptr) {
+      int32_t n = 0;
+      double lo = 1e300, hi = 0.0;
+      for (int32_t r = 0; r < m; ++r) {
+        if (to_cover[r] == 0) continue;
+        picked[n] = r;
+        keys[n++] = w_row[r];
+        const double v = std::fabs(w_row[r]);
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+      }
+      if (n > 0 && (hi - lo) / (hi > 1e-13 ? hi : 1e-13) > 0.2) {
+        sort_dbl_int_desc(n, keys, picked, clock);
+        for (int32_t k = 0; k < int32_t(0.01 * n); ++k) parked[picked[k]] = 1;
+      }
+    }
+    for (int32_t k = 0; k < *start_count; ++k) cand[(*cand_count)++] = start[k];
+    *start_count = 0;
+    st = factor_independent_passes(env, lp, picked, &nchosen, nullptr, cand, 1e75, tol,
+                                   cand_count, nullptr, 0, w_row, w_var, nullptr, to_cover,
+                                   parked, 1, m, file, tick_limit);
+    if (st == 0) {
+      std::memcpy(start, picked, sizeof(int32_t) * size_t(nchosen));
+      *start_count = nchosen;
+      const int32_t target = std::min(int32_t(2.5 * m), 2 * ncov);
+      sort_desc(cand, *cand_count);  // best first
+      int32_t from = 0;
+      while (*start_count < target && from < *cand_count) start[(*start_count)++] = cand[from++];
+      std::memmove(cand, cand + from, sizeof(int32_t) * size_t(*cand_count - from));
+      *cand_count -= from;
+    }
+  } else if (st == 0) {
+    if (ticks_out()) st = 25;
+    const double lim12 = 1.2 * m;
+    if (st == 0 && *start_count > lim12) {
+      int32_t k2 = 0, moved = 0;
+      for (int32_t k = 0; k < *start_count; ++k) {
+        if (w_var[start[k]] < t) {
+          cand[(*cand_count)++] = start[k];
+          ++moved;
+        } else {
+          start[k2++] = start[k];
+        }
+      }
+      *start_count = k2;
+      if (moved > 0) {
+        if (*start_count < m) {
+          sort_desc(cand, *cand_count);
+          int32_t from = 0;
+          while (*start_count <= m && from < *cand_count) start[(*start_count)++] = cand[from++];
+          std::memmove(cand, cand + from, sizeof(int32_t) * size_t(*cand_count - from));
+          *cand_count -= from;
+        }
+        if (*start_count > lim12) {
+          sort_desc(start, *start_count);  // lowest scores at the end
+          while (*start_count > lim12) cand[(*cand_count)++] = start[--(*start_count)];
+        }
+      }
+    }
+    if (st == 0 && ticks_out()) st = 25;
+    if (st == 0 && *start_count > m) {
+      int32_t rem = *start_count;
+      st = factor_independent_passes(env, lp, picked, &nchosen, nullptr, start, 1e75, tol, &rem,
+                                     nullptr, 0, w_row, w_var, nullptr, to_cover, parked,
+                                     to_cover != nullptr ? 1 : 0, m, file, tick_limit);
+      if (st == 0) {
+        sort_desc(start, rem);
+        if (ticks_out()) st = 25;
+      }
+      if (st == 0) {
+        const int32_t k = nchosen;
+        const int32_t most = int32_t(1.5 * m) - k;
+        int32_t keep;
+        if (k < m && m - k < rem) {
+          keep = m - k;
+          const double ref = w_var[start[keep - 1]];
+          while (keep < rem && keep < most && w_var[start[keep]] >= 0.8 * ref) ++keep;
+        } else {
+          keep = std::min(rem, m - k);
+        }
+        if (keep > most) keep = most;
+        if (keep < 0) keep = 0;
+        for (int32_t q = keep; q < rem; ++q) cand[(*cand_count)++] = start[q];
+        for (int32_t q = 0; q < k; ++q) start[keep + q] = picked[q];
+        *start_count = keep + k;
+      }
+    }
+  }
+  (void)t0;
+  detclock_charge(clock, uint64_t(nkeys));
+  zlvsys_free(a, &keys);
+  zlvsys_free(a, &picked);
+  return st;
+}
