@@ -221,7 +221,7 @@ TEST_F(ReadMatTest, FailedBuildLeavesTheProblemUntouched) {
          p->q_nz = 2;
          p->q_values = t->copy<double>({1, 1});
        }, 1811},
-      {"", [](ReadMatTest *, ReaderOutput *p) { p->col_types[1] = 'X'; }, 1011},
+      {"Illegal ctype entry 1", [](ReadMatTest *, ReaderOutput *p) { p->col_types[1] = 'X'; }, -3021},
       {"", [](ReadMatTest *, ReaderOutput *p) { p->row_indices[3] = 9; }, -1},
   };
   for (const Case &c : cases) {
@@ -230,7 +230,7 @@ TEST_F(ReadMatTest, FailedBuildLeavesTheProblemUntouched) {
     o.obj_coefs[0] = 99;
     c.spoil(this, &o);
     const int s = rwutil_load_output(env, lp, &o, 0);
-    if (c.status > 0) {
+    if (c.status != -1) {
       EXPECT_EQ(s, c.status) << c.what;
     } else {
       EXPECT_NE(s, 0);

@@ -1,6 +1,7 @@
 // Model-file dispatch and the problem builder.
 #include "zelvo/fileio/rwutil.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvio.h"
@@ -234,15 +236,28 @@ int check_output(const ReaderOutput *o) {
   if (o->col_count > 0 && (o->col_starts == nullptr || o->col_lengths == nullptr)) return 1004;
   for (int32_t j = 0; j < o->col_count; ++j)
     if (o->col_lengths[j] < 0 || o->col_starts[j] < 0) return 1003;
-  if (o->col_types != nullptr)
-    for (int32_t j = 0; j < o->col_count; ++j)
-      if (std::strchr("CIBSN", o->col_types[j]) == nullptr || o->col_types[j] == 0) return 1011;
+  return 0;
+}
+
+// Column types are one of C, I, B, S, N: else 3021, printed with the index.
+int check_types(ZLVENV *env, const ReaderOutput *o) {
+  if (o->col_types == nullptr) return 0;
+  for (int32_t j = 0; j < o->col_count; ++j) {
+    const char c = o->col_types[j];
+    if (c != 0 && std::strchr("CIBSN", c) != nullptr) continue;
+    const char *f = error_format(env, 3021);
+    char format[ERROR_TEXT_CAPACITY];
+    std::snprintf(format, sizeof format, "%s", f != nullptr ? f : "");
+    message_printf(env, env_error_channel(env), format, static_cast<long long>(j));
+    return -3021;
+  }
   return 0;
 }
 
 // Loading steps on the new problem, in the fixed order.
 int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
   int s = check_output(o);
+  if (s == 0) s = check_types(env, o);
   if (s != 0) return s;
   s = uchange_copylp(env, p, o->col_count, o->row_count, o->obj_sense, o->obj_coefs, o->rhs,
                      o->senses, o->col_starts, o->col_lengths, o->row_indices, o->values,
