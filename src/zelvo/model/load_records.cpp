@@ -4,6 +4,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
@@ -199,17 +200,19 @@ int load_copy_solution(ZLVENV *env, ZLVLP *dst, ZLVLP *src) {
   t->count_word = s->count_word;
   // Artificial columns: the target gets one for each of the source's, on the
   // same rows (rows are read from the source's internal-column row list).
-  LpData *tdm = dst->lpdata;
-  tdm->icols_art = tdm->icols;
+  simputil_drop_artificials(dst);
   const int32_t nart = sd->icols_art - sd->icols;
-  if (nart > 0 && sd->slack_rows != nullptr && tdm->slack_rows != nullptr) {
+  if (nart > 0 && sd->slack_rows != nullptr) {
     const int32_t first_src = sd->icols - sd->wcols;
+    // A target whose rows cannot take the source's artificial columns is
+    // refused rather than given a partial list.
     for (int32_t k = 0; k < nart; ++k) {
-      const int32_t pos = tdm->icols_art - tdm->wcols;
-      if (pos >= tdm->rowcap || first_src + k >= sd->rowcap) return 1001;
-      tdm->slack_rows[pos] = sd->slack_rows[first_src + k];
-      tdm->slack_coef[pos] = 1.0;
-      tdm->icols_art += 1;
+      if (first_src + k >= sd->rowcap ||
+          simputil_add_artificial(dst, sd->slack_rows[first_src + k]) < 0) {
+        simputil_drop_artificials(dst);
+        load_free_solution_arrays(env, dst);
+        return 1003;
+      }
     }
   }
   return 0;
