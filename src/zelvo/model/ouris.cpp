@@ -107,15 +107,10 @@ int ouris_has_nodeqcp_problem(const ZLVLP *p) { return V(p) && p->nodeqcp != nul
 int ouris_has_qconstraints(const ZLVLP *p) {
   return p != nullptr && p->qcdata != nullptr && load_link_qc_count(p) != 0 ? 1 : 0;
 }
-int ouris_has_equality_qconstraint(const ZLVLP *p, DetClock *) {
-  // Quadratic constraints have no constructor yet: none can be present.
-  return p != nullptr && p->qcdata != nullptr && load_link_qc_count(p) != 0 ? 0 : 0;
-}
-int ouris_is_qcp_epigraph(const ZLVLP *p, DetClock *) {
-  // Needs exactly one quadratic constraint; none can be present yet.
-  (void)p;
-  return 0;
-}
+// Both tests look at the senses and terms of quadratic constraints, which
+// have no constructor yet: no problem holds one, so both answer 0.
+int ouris_has_equality_qconstraint(const ZLVLP *, DetClock *) { return 0; }
+int ouris_is_qcp_epigraph(const ZLVLP *, DetClock *) { return 0; }
 int ouris_has_gc_or_semicont(const ZLVLP *p, DetClock *clock) {
   if (p == nullptr) return 0;
   if (p->lpdata != nullptr && p->lpdata->gconstr != nullptr && load_link_gc_count(p) > 0) return 1;
@@ -326,11 +321,10 @@ int ouris_simplex_work_tolerances_hold(ZLVENV *env, const ZLVLP *p) {
   return 1;
 }
 
-int ouris_presolve_matches_params(ZLVENV *, const ZLVLP *p, int) {
-  // The comparison needs the presolve state's recorded settings; without a
-  // presolve state the answer is 0.
-  return V(p) && p->presolve != nullptr ? 0 : 0;
-}
+// The comparison reads the settings a presolve state recorded; presolve
+// states have no constructor yet, so no problem holds one and the answer is
+// always 0 (the optimisers then rebuild the presolved form).
+int ouris_presolve_matches_params(ZLVENV *, const ZLVLP *, int) { return 0; }
 
 int ouris_keep_presolve(const ZLVLP *p) {
   if (!V(p)) return 0;
