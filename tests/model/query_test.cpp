@@ -16,6 +16,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -533,6 +534,85 @@ TEST_F(Query, OffsetProtectedColumnsAndWeights) {
             1200);
   char buf[8];
   EXPECT_EQ(ZLVgetpwlname(env, lp, buf, 8, &surplus, 0), 1200);
+}
+
+// Basis statuses with x0, x1 and the slack of r1 basic, and dual norms
+// stored in head order (slack of r1, x0, x1).
+class QueryBasis : public Query {
+ protected:
+  void SetUp() override {
+    Query::SetUp();
+    ASSERT_EQ(load_alloc_basis(env, lp), 0);
+    BasisRecord *b = lp->basis;
+    Allocator *a = env->allocator;
+    b->cstat = static_cast<int32_t *>(zlvsys_calloc(a, 4, sizeof(int32_t)));
+    b->rstat = static_cast<int32_t *>(zlvsys_calloc(a, 3, sizeof(int32_t)));
+    b->dnorm = static_cast<double *>(zlvsys_calloc(a, 3, sizeof(double)));
+    b->rowint = static_cast<int32_t *>(zlvsys_calloc(a, 3, sizeof(int32_t)));
+    ASSERT_TRUE(b->cstat && b->rstat && b->dnorm && b->rowint);
+    const int32_t cs[4] = {1, 1, 0, 2}, rs[3] = {0, 1, 2};
+    std::memcpy(b->cstat, cs, sizeof cs);
+    std::memcpy(b->rstat, rs, sizeof rs);
+    const int32_t head[3] = {-2, 0, 1};
+    const double norm[3] = {30, 10, 20};
+    std::memcpy(b->rowint, head, sizeof head);
+    std::memcpy(b->dnorm, norm, sizeof norm);
+    b->last_word = 3;
+  }
+};
+
+TEST_F(QueryBasis, NormsOfTheBasicVariablesInColumnThenRowOrder) {
+  int cs[4], rs[3];
+  double dn[3];
+  ASSERT_EQ(ZLVgetbasednorms(env, lp, cs, rs, dn), 0);
+  EXPECT_EQ(std::vector<double>(dn, dn + 3), (std::vector<double>{10, 20, 30}));
+  EXPECT_EQ(std::vector<int>(cs, cs + 4), (std::vector<int>{1, 1, 0, 2}));
+  ASSERT_EQ(ZLVgetbase(env, lp, cs, rs), 0);
+  EXPECT_EQ(std::vector<int>(rs, rs + 3), (std::vector<int>{0, 1, 2}));
+  int32_t found = -1;
+  ASSERT_EQ(query_rows_have_nonbasic(env, lp, 1, 1, &found), 0);
+  EXPECT_EQ(found, 0);
+  ASSERT_EQ(query_rows_have_nonbasic(env, lp, 1, 2, &found), 0);
+  EXPECT_EQ(found, 1);
+  // Stored dual norms come back with their head.
+  double norms[3];
+  int head[3], len = 0;
+  ASSERT_EQ(ZLVgetdnorms(env, lp, norms, head, &len), 0);
+  EXPECT_EQ(len, 3);
+  EXPECT_EQ(head[0], -2);
+  EXPECT_EQ(norms[0], 30);
+  EXPECT_EQ(ZLVgetpnorms(env, lp, norms, norms, &len), 1264);
+  printed();
+
+  // A basic variable without a norm, or a norm count other than the rows.
+  lp->basis->cstat[2] = 1;
+  lp->basis->cstat[0] = 0;
+  EXPECT_EQ(ZLVgetbasednorms(env, lp, cs, rs, dn), 1262);
+  lp->basis->last_word = 2;
+  EXPECT_EQ(ZLVgetbasednorms(env, lp, cs, rs, dn), 1264);
+  EXPECT_EQ(ZLVgetbasednorms(env, lp, cs, rs, nullptr), 1004);
+}
+
+TEST_F(QueryBasis, DivergingIndexOfAnUnboundedOrInfeasibleRun) {
+  int i = 0, j = 0;
+  EXPECT_EQ(ZLVgetijdiv(env, lp, &i, &j), 1217);
+  EXPECT_EQ(i, -1);
+  EXPECT_EQ(j, -1);
+  ASSERT_EQ(load_set_solution(env, lp, 1), 0);
+  load_mark_solution_valid(lp);
+  lp->solstat = 1;
+  EXPECT_EQ(ZLVgetijdiv(env, lp, &i, &j), 1254);  // primal run not unbounded
+  lp->solution->method = 2;
+  EXPECT_EQ(ZLVgetijdiv(env, lp, &i, &j), 1265);  // dual run not infeasible
+  lp->solution->method = 1;
+  lp->solstat = 2;
+  lp->solution->minus_one = 3;
+  ASSERT_EQ(ZLVgetijdiv(env, lp, &i, &j), 0);
+  EXPECT_EQ(i, -1);
+  EXPECT_EQ(j, 3);
+  lp->solution->minus_one = -1;
+  EXPECT_EQ(ZLVgetijdiv(env, lp, &i, &j), 1217);
+  EXPECT_EQ(ZLVgetijdiv(env, lp, nullptr, &j), 1004);
 }
 
 TEST_F(Query, InsideAnInformationalCallback) {
