@@ -12,6 +12,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/lu/factor.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/lu/zlvel.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -1017,7 +1018,18 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       f->spike.count = 0;
       f->u_inverse_row_position = -1;
       if (f->eta != nullptr) zlvel_eta_reset(f->eta);
-      f->valid = 1;
+      // Row-wise L copy for the backward solves, unless the fill is large
+      // or the hypersparse paths are off; otherwise no stale copy is kept.
+      if (!f->large_fill && !f->hypersparse_off) {
+        st = solve_build_l_row_file<Real, Index>(env, f);
+      } else {
+        zlvsys_free(K.a, &f->l_row_begin);
+        zlvsys_free(K.a, &f->l_row_end);
+        zlvsys_free(K.a, &f->l_row_slot);
+        zlvsys_free(K.a, &f->l_row_value);
+        f->l_row_capacity = 0;
+      }
+      f->valid = st == 0 ? 1 : 0;
     }
   }
   if (st == 1001) {

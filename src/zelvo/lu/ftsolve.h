@@ -21,6 +21,21 @@ template <class Real, class Index>
 int ftsolve_replace_column(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t r,
                            int64_t *col_file_hint, double *row_file_factor, double pivot);
 
+// Variant names.
+#define ZLV_FTSOLVE_VARIANT_NAMES(tag, R, I)                                                   \
+  inline int ftsolve_replace_column_##tag(ZLVENV *env, LuFactor *f, int32_t r, int64_t *hint,  \
+                                          double *row_factor, double pivot) {                  \
+    return ftsolve_replace_column<R, I>(env, lu_as<R, I>(f), r, hint, row_factor, pivot);       \
+  }                                                                                             \
+  inline void ftsolve_build_row_file_##tag(LuFactor *f, int32_t m, DetClock *clock) {          \
+    ftsolve_build_row_file<R, I>(lu_as<R, I>(f), m, clock);                                     \
+  }
+ZLV_FTSOLVE_VARIANT_NAMES(d_nnz, double, int64_t)
+ZLV_FTSOLVE_VARIANT_NAMES(d_dim, double, int32_t)
+ZLV_FTSOLVE_VARIANT_NAMES(q_nnz, long double, int64_t)
+ZLV_FTSOLVE_VARIANT_NAMES(q_dim, long double, int32_t)
+#undef ZLV_FTSOLVE_VARIANT_NAMES
+
 // ============================================================================
 // Section of helper "solves": the solves' parts of this module.
 // ============================================================================
