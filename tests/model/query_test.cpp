@@ -827,7 +827,27 @@ TEST_F(Query, QualityMetricsWithoutASolution) {
   EXPECT_EQ(values[25], 0);
   EXPECT_EQ(flags[0], 0);
   EXPECT_EQ(ZLVEgetqualitymetrics(nullptr, lp, -1, values, flags), 1002);
+  // A mixed-integer problem without an incumbent measures nothing; there is
+  // no pool solution to pick.
+  lp->probtype = ZLV_PROB_MILP;
+  EXPECT_EQ(ZLVEgetqualitymetrics(env, lp, -1, values, flags), 0);
+  EXPECT_EQ(flags[0], 4);
+  EXPECT_EQ(flags[4], 0);
+  EXPECT_EQ(ZLVEgetqualitymetrics(env, lp, 0, values, flags), 1200);
+  lp->probtype = ZLV_PROB_LP;
   EXPECT_EQ(printed(), "");
+}
+
+TEST_F(Query, QualityReportLine) {
+  std::string out;
+  ZLVCHANNELptr res, warn, err, log;
+  ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, res, &out, collect), 0);
+  query_print_quality_line(env, res, "Max. x", 1.5, 0, 0);
+  query_print_quality_line(env, res, "Max. slack", 2.0, 0.25, 1);
+  // The label fills 40 columns, each value 12.
+  EXPECT_EQ(out, "Max. x" + std::string(34, ' ') + " 1.50000e+00\n" + "Max. slack" +
+                     std::string(30, ' ') + " 2.00000e+00  ( 2.50000e-01)\n");
 }
 
 }  // namespace
