@@ -14,6 +14,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 
 using namespace zelvo_test;
 
@@ -81,6 +82,70 @@ TYPED_TEST(KernelB, ChoosesIndependentColumnsAndSolves) {
     EXPECT_LT(max_abs_diff(ref_ftran(f, rhs), dense_solve(b, rhs, false)), 1e-9) << c;
     EXPECT_LT(max_abs_diff(ref_btran(f, rhs), dense_solve(b, rhs, true)), 1e-9) << c;
   }
+}
+
+// Random rank-deficient column sets, more columns than rows: the basis
+// keeps as many structural columns as their rank and fills with slacks.
+TEST(KernelBDriver, RandomRankDeficientSets) {
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    const int32_t m = 12 + int32_t(seed) * 3, n = m + 6;
+    DenseMatrix a(m, n);
+    uint64_t x = seed * 0x9e3779b97f4a7c15ULL;
+    auto rnd = [&]() {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      return x;
+    };
+    const int32_t free_cols = m - 3 - int32_t(seed % 4);  // independent part
+    for (int32_t j = 0; j < free_cols; ++j) {
+      a.at(int32_t(rnd() % uint64_t(m)), j) = 1.0 + double(rnd() % 7);
+      a.at(int32_t(rnd() % uint64_t(m)), j) += double(int64_t(rnd() % 5) - 2);
+    }
+    for (int32_t j = free_cols; j < n; ++j) {  // combinations of two earlier columns
+      int32_t p = int32_t(rnd() % uint64_t(free_cols)), q = int32_t(rnd() % uint64_t(free_cols));
+      for (int32_t i = 0; i < m; ++i) a.at(i, j) = a.at(i, p) - 0.5 * a.at(i, q);
+    }
+    Model M(a, std::string(size_t(m), (seed % 2) ? 'L' : 'G'));
+    std::vector<int32_t> basis(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) basis[size_t(j)] = n - 1 - j;
+    int32_t nb = n, nc = 0;
+    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(n + m), 1.0);
+    double u = 0.1;
+    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
+                                                    1.5, 1e-9, nullptr, nullptr, nullptr,
+                                                    nullptr, w_row.data(), w_var.data(), &u, 0,
+                                                    0, ~uint64_t{0})),
+              0)
+        << seed;
+    ASSERT_EQ(nb, m);
+    basis.resize(size_t(m));
+    int32_t structurals = 0;
+    for (int32_t v : basis) structurals += v < n;
+    EXPECT_EQ(structurals, dense_rank(a)) << seed;
+    DenseMatrix b = M.columns(basis);
+    ASSERT_EQ(dense_rank(b), m) << seed;
+    auto *f = lu_as<double, int32_t>(M.lp->factor);
+    std::vector<double> rhs(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) rhs[size_t(i)] = double((i * 5) % 11) - 4.0;
+    EXPECT_LT(max_abs_diff(ref_ftran(f, rhs), dense_solve(b, rhs, false)), 1e-8) << seed;
+  }
+}
+
+TEST(KernelBDriver, TickLimitStopsWithoutInstalling) {
+  Model M(rank_three(), "LLLLL");
+  for (int32_t i = 0; i < 5; ++i) M.lp->solution->irow[i] = 100 + i;
+  std::vector<int32_t> basis = {0, 1, 2, 3, 4};
+  int32_t nb = 5, nc = 0;
+  std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+  double u = 0.01;
+  DetClock *clock = detmt_state_clock(M.env->det);
+  EXPECT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
+                                                  1.5, 1e-9, nullptr, nullptr, nullptr, nullptr,
+                                                  w_row.data(), w_var.data(), &u, 0, 0,
+                                                  clock->count)),
+            25);
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(M.lp->solution->irow[i], 100 + i);
 }
 
 TEST(KernelBDriver, RowMaskGivesRankAndFlagsWithoutInstalling) {
