@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
@@ -120,6 +121,64 @@ TEST(SimpUtil, ArtificialColumns) {
   simputil_drop_artificials(p);
   EXPECT_EQ(p->lpdata->icols_art, base);
   EXPECT_EQ(simputil_find_row_column(p, 1, clock), -1);
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+
+void collect(void *handle, const char *text) { static_cast<std::vector<std::string> *>(handle)->push_back(text); }
+
+// Fixed within 1e-10, contradictory beyond EPRHS, one warning for several.
+TEST(SimpUtil, CheckBounds) {
+  int status = -1;
+  ZLVENVptr handle = ZLVopenZELVO(&status);
+  ASSERT_NE(handle, nullptr);
+  ZLVENV *env = api_inner_env(handle);
+  std::vector<std::string> warnings;
+  ZLVCHANNELptr res, warn, err, log;
+  ASSERT_EQ(ZLVgetchannels(handle, &res, &warn, &err, &log), 0);
+  ZLVaddfuncdest(handle, warn, &warnings, collect);
+  ZLVLPptr lp = ZLVcreateprob(handle, &status, "bounds");
+  ASSERT_NE(lp, nullptr);
+  const double lb[5] = {1, 1, -1e20, 0, 3};
+  const double ub[5] = {1 - 1e-12, 1 - 2e-6, 1e20, 5, 1};
+  int st = ZLVnewcols(handle, lp, 5, nullptr, lb, ub, nullptr, nullptr);
+  if (st == 1811) {
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+    GTEST_SKIP() << "column additions not available";
+  }
+  ASSERT_EQ(st, 0);
+  ZLVLP *p = reinterpret_cast<ZLVLP *>(lp);
+  ASSERT_EQ(cache_sync_lp(env, p), 0);
+  std::vector<int32_t> marks(5, -1);
+  SimpBoundsCounts counts{};
+  EXPECT_EQ(simputil_check_bounds(env, p, marks.data(), &counts), 9022);
+  EXPECT_EQ(marks, (std::vector<int32_t>{2, 0, 0, 0, 0}));
+  EXPECT_EQ(counts.fixed_cols, 1);
+  EXPECT_EQ(counts.free_cols, 1);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("contradictory"), std::string::npos);
+  // Without the contradictions the check passes.
+  const int idx[2] = {1, 4};
+  const char lu[2] = {'L', 'L'};
+  const double nb[2] = {0, 0};
+  if (ZLVchgbds(handle, lp, 2, idx, lu, nb) == 0) {
+    ASSERT_EQ(cache_sync_lp(env, p), 0);
+    EXPECT_EQ(simputil_check_bounds(env, p, marks.data(), &counts), 0);
+    EXPECT_EQ(counts.fixed_cols, 1);
+  }
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+TEST(SimpUtil, FinishSolveWithoutReferenceDoesNothing) {
+  int status = -1;
+  ZLVENVptr handle = ZLVopenZELVO(&status);
+  ASSERT_NE(handle, nullptr);
+  ZLVLPptr lp = ZLVcreateprob(handle, &status, "fin");
+  EXPECT_EQ(simputil_finish_solve(api_inner_env(handle), reinterpret_cast<ZLVLP *>(lp), 1), 1);
+  EXPECT_EQ(simputil_finish_solve(api_inner_env(handle), nullptr, 1), 1009);
   ZLVfreeprob(handle, &lp);
   ZLVcloseZELVO(&handle);
 }

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvio.h"
 
 void simputil_raise_markowitz(double *x) {
@@ -200,4 +202,81 @@ int32_t simputil_find_or_add_artificial(ZLVENV *env, ZLVLP *lp, int32_t row, Det
   int32_t j = simputil_find_row_column(lp, row, clock);
   if (j >= 0) return j;
   return simputil_add_artificial(lp, row);
+}
+
+// ---- Bounds check -------------------------------------------------------------------
+
+
+int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCounts *counts) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  const LpData *d = lp->lpdata;
+  double eprhs = 1e-6;
+  if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
+  const int32_t total = std::max(d->icols_art, d->wcols);
+  SimpBoundsCounts c{int64_t(total - d->wcols), 0, 0};
+  int st = 0;
+  bool warned = false;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < total; ++j) {
+    double l, u;
+    int64_t len;
+    if (j < d->wcols) {
+      l = d->lb[j];
+      u = d->ub[j];
+      len = d->matcnt != nullptr && j < d->colcap ? d->matcnt[j] : 0;
+    } else if (j < d->icols) {
+      l = 0;
+      u = 1e20;
+      len = 1;
+    } else {
+      l = 0;
+      u = 0;
+      len = 1;
+    }
+    if (j < d->wcols) c.entries += len;
+    int32_t mark = 0;
+    if (l <= -1e20 && u >= 1e20) {
+      c.free_cols += 1;
+    } else if (u < 1e20 && u - l < 1e-10) {
+      if (u - l < -eprhs) {
+        st = 9022;
+        if (!warned) {
+          warned = true;
+          const int32_t type = lp->probtype;
+          if (type != 4 && type != 9 && type != 12) {
+            char buf[16];
+            const char *name;
+            if (j < d->cols) {
+              name = nameset_name_or_default(d->colnames, 'x', j, buf);
+            } else {
+              int32_t k = j - d->wcols;
+              int32_t row = j >= d->wcols && d->slack_rows != nullptr && k >= 0 && k < d->rowcap ? d->slack_rows[k] : -1;
+              name = row >= 0 ? nameset_name_or_default(d->rownames, 'c', row, buf)
+                              : nameset_name_or_default(d->colnames, 'x', j, buf);
+            }
+            message_printf(env, env_warning_channel(env), "Warning:  Bounds on '%s' contradictory.\n", name);
+          }
+        }
+      } else {
+        mark = 2;
+        c.fixed_cols += 1;
+        c.entries -= len;
+      }
+    }
+    if (marks != nullptr) marks[j] = mark;
+    work += 2;
+  }
+  detclock_charge(env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(), work);
+  if (counts != nullptr) *counts = c;
+  return st;
+}
+
+int simputil_finish_solve(ZLVENV *env, ZLVLP *lp, int32_t solution_type) {
+  (void)solution_type;
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  int32_t emphasis = 0;
+  if (env != nullptr) zlvparams_get_int(env, ZLV_PARAM_MEMORYEMPHASIS, &emphasis);
+  // The MIP data that would hold a reference problem is not part of this
+  // library yet: there is never a reference solution to install.
+  return 1;
 }

@@ -48,3 +48,20 @@ void simputil_drop_artificials(ZLVLP *lp);
 int32_t simputil_find_row_column(ZLVLP *lp, int32_t row, DetClock *clock);
 // As above, appending an artificial column when there is none.
 int32_t simputil_find_or_add_artificial(ZLVENV *env, ZLVLP *lp, int32_t row, DetClock *clock);
+
+// ---- Bounds check and the end-of-solve step --------------------------------------
+// Counts found by the bounds check.
+struct SimpBoundsCounts {
+  int64_t entries;  // entries of the non-fixed working columns + one per slack/artificial
+  int32_t free_cols;
+  int32_t fixed_cols;
+};
+// Checks the bounds of every working column (structural, range, slack and
+// artificial): marks[j] = 2 for a fixed column, else 0 (marks may be null;
+// room for the column total). 0, or 9022 when some column's bounds
+// contradict beyond EPRHS (warned once, by name, unless the problem type is
+// 4, 9 or 12). Counts go to *counts when given.
+int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCounts *counts);
+// End-of-solve step with a verified reference solution: 1 (nothing done)
+// unless ZLV_PARAM_MEMORYEMPHASIS is set and a reference problem exists.
+int simputil_finish_solve(ZLVENV *env, ZLVLP *lp, int32_t solution_type);
