@@ -150,12 +150,12 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
 
 // Kernel B driver. The basis list (room for max(count, m) entries) is
 // offered first, candidate list 2 completes it where it is deficient, rows
-// left uncovered get their slack (or range) column. Without a row mask the
+// left uncovered get their range column or slack, else a new artificial
+// column (artificials are rebuilt on every run). Without a row mask the
 // chosen m columns are factorised into the problem's factor record of this
 // variant and installed as the basis header when a solution record exists;
 // with a row mask only the rank and the row flags are produced. Returns 0,
-// 25, 1001, 1003, 1256, 1811 (a row needs an artificial column), 9002,
-// 9009 or 9023.
+// 25, 1001, 1003, 1256, 9002, 9009 or 9023.
 template <class Real, class Index>
 int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
                        int32_t *cand2_count, int32_t *cand2, double f, double tol,

@@ -12,8 +12,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/factor.h"
-#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -689,12 +689,30 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
     for (int32_t k = 0; k < nch && ncols < cap; ++k) work[ncols++] = chosen[k];
   }
   if (st == 0 && run.row_mask == nullptr) {
-    // Unit columns for the rows without a pivot.
+    // Artificial columns are rebuilt from scratch: a kept artificial
+    // becomes a new artificial of the same row.
+    for (int32_t j = 0; j < ncols; ++j) {
+      if (work[j] >= d->icols) {
+        VarColumn c;
+        kb_var_column(d, work[j], &c);
+        work[j] = ~c.unit_row;
+      }
+    }
+    simputil_drop_artificials(run.lp);
+    for (int32_t j = 0; j < ncols && st == 0; ++j) {
+      if (work[j] < 0) {
+        work[j] = simputil_add_artificial(run.lp, ~work[j]);
+        if (work[j] < 0) st = 1001;
+      }
+    }
+    // Unit columns for the rows without a pivot: the row's range column
+    // or slack, else a new artificial.
     for (int32_t i = 0; i < m && st == 0; ++i) {
       if (run.row_done[i]) continue;
       int32_t v = unit_of_row[i];
+      if (v < 0) v = simputil_add_artificial(run.lp, i);
       if (v < 0) {
-        st = 1811;  // artificial columns are not available
+        st = 1001;
         break;
       }
       work[ncols++] = v;
@@ -827,7 +845,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     }
     if (st == ZLV_FACTOR_POOR) {
       double old = *markowitz;
-      *markowitz = factor_raise_markowitz(old);
+      simputil_raise_markowitz(markowitz);
       if (lp->solution == nullptr || std::fabs(*markowitz - old) > 0.01) threshold_changed = true;
       if (*markowitz == old) growth_limit = 0.0;
       st = attempt < 10 ? 0 : ZLV_FACTOR_POOR;
