@@ -798,36 +798,30 @@ void solve_urow_for_update(LuFactorT<R, I> *f, int32_t p, DetClock *clock) {
   urow_impl(f, p, nullptr, clock);
 }
 
-// Paired solves: the secondary vector runs through the dense solve on the
-// caller's array and is then kept only at the primary result's positions.
+// Paired solves: the secondary vector is solved sparsely first (its index
+// list in the factorisation's scratch array, its values in the caller's
+// array), then the primary with its spike; the secondary is then kept only
+// at the primary's positions.
 template <class R, class I>
 void solve_ftran_pair_measured(LuFactorT<R, I> *f, DenseIndexedVec *pout, const SparseVec *pa, double *sout,
                                const SparseVec *sa, int64_t *work_p, int64_t *work_s, DetClock *clock) {
   const int32_t m = f->m;
-  if (m <= 0) {
-    sparse_dvec_clear(pout, clock);
-    pout->nnz = 0;
-    f->spike.count = 0;
-    return;
-  }
-  bool any = false;
-  for (int32_t q = 0; q < sa->count; ++q) {
-    sout[sa->indices[q]] += sa->values[q];
-    any = true;
-  }
-  if (any) solve_ftran(f, sout, sout, clock);
-  int64_t cnt = 0;
-  ftran_sparse_impl(f, pout, pa, SpikeMode::Keep, &cnt, clock);
-  if (work_p != nullptr) *work_p += cnt;
-  if (work_s != nullptr && any) *work_s += int64_t(f->factor_nnz);
-  if (!any) return;
+  DenseIndexedVec sec{m, 0, f->factor_array, sout};
+  int64_t cs = 0;
+  if (m > 0 && sa != nullptr && sa->count > 0) ftran_sparse_impl(f, &sec, sa, SpikeMode::Drop, &cs, clock);
+  int64_t cp = 0;
+  ftran_sparse_impl(f, pout, pa, SpikeMode::Keep, &cp, clock);
+  if (work_p != nullptr) *work_p += cp;
+  if (work_s != nullptr) *work_s += cs;
+  if (sec.nnz <= 0) return;
   int32_t *mk = f->row_marks;  // positions of the primary result
   for (int32_t q = 0; q < pout->nnz; ++q) mk[pout->indices[q]] = 1;
-  for (int32_t j = 0; j < m; ++j) {
+  for (int32_t q = 0; q < sec.nnz; ++q) {
+    int32_t j = sec.indices[q];
     if (mk[j] == 0) sout[j] = 0;
-    mk[j] = 0;
   }
-  detclock_charge(clock, uint64_t(m) + uint64_t(pout->nnz));
+  for (int32_t q = 0; q < pout->nnz; ++q) mk[pout->indices[q]] = 0;
+  detclock_charge(clock, uint64_t(2 * pout->nnz) + uint64_t(sec.nnz));
 }
 
 template <class R, class I>
