@@ -310,3 +310,65 @@ ZLV_CONTEXT_EXPORTS(ZLVS, ZLVSNNZ, ZLVSCNT)
 ZLV_CONTEXT_EXPORTS(ZLVL, ZLVLNNZ, ZLVLCNT)
 
 }  // extern "C"
+
+// ---- Generic and model-assistance callbacks on a problem ------------------
+// Both register on the problem that holds the data (the fixed form of a
+// fixed-type problem); a missing problem is 1009. Silent like every
+// registration.
+
+int api_callbacksetfunc(ZLVENVptr handle, ZLVLPptr lp, ZLVLONG mask, ZLVcallbackfunction fn,
+                        void *h) {
+  ApiFrame f(handle, "ZLVcallbacksetfunc", API_SILENT);
+  ZLVLP *held = nullptr;
+  int s = f.enter_data(lp, &held);
+  if (s == 0)
+    s = callback_callbacksetfunc(f.env(), held, static_cast<uint64_t>(mask),
+                                 reinterpret_cast<GenericCallbackFunc>(fn), h);
+  return f.finish(s);
+}
+
+int api_callbackgetfunc(ZLVCENVptr handle, ZLVCLPptr lp, ZLVLONG *mask,
+                        ZLVcallbackfunction *fn, void **h) {
+  ApiFrame f(handle, "ZLVcallbackgetfunc", API_SILENT);
+  ZLVLP *held = nullptr;
+  int s = f.enter_data(lp, &held);
+  if (s == 0) {
+    uint64_t m = 0;
+    GenericCallbackFunc g = nullptr;
+    void *gh = nullptr;
+    s = callback_callbackgetfunc(f.env(), held, &m, &g, &gh);
+    if (s == 0) {
+      if (mask != nullptr) *mask = static_cast<ZLVLONG>(m);
+      if (fn != nullptr) *fn = reinterpret_cast<ZLVcallbackfunction>(g);
+      if (h != nullptr) *h = gh;
+    }
+  }
+  return f.finish(s);
+}
+
+int api_modelasstcallbacksetfunc(ZLVENVptr handle, ZLVLPptr lp, ZLVmodelasstfunction fn,
+                                 void *h) {
+  ApiFrame f(handle, "ZLVmodelasstcallbacksetfunc", API_SILENT);
+  ZLVLP *held = nullptr;
+  int s = f.enter_data(lp, &held);
+  if (s == 0)
+    s = callback_setmodelasstcallback(f.env(), held, reinterpret_cast<void *>(fn), h);
+  return f.finish(s);
+}
+
+int api_modelasstcallbackgetfunc(ZLVCENVptr handle, ZLVCLPptr lp, ZLVmodelasstfunction *fn,
+                                 void **h) {
+  ApiFrame f(handle, "ZLVmodelasstcallbackgetfunc", API_SILENT);
+  ZLVLP *held = nullptr;
+  int s = f.enter_data(lp, &held);
+  if (s == 0) {
+    void *g = nullptr;
+    void *gh = nullptr;
+    s = callback_getmodelasstcallback(f.env(), held, &g, &gh);
+    if (s == 0) {
+      if (fn != nullptr) *fn = reinterpret_cast<ZLVmodelasstfunction>(g);
+      if (h != nullptr) *h = gh;
+    }
+  }
+  return f.finish(s);
+}
