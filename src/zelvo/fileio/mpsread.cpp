@@ -1,0 +1,1040 @@
+// Column-oriented model file reader.
+#include "zelvo/fileio/mpsread.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/mpsutil.h"
+#include "zelvo/fileio/readmat.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+constexpr int32_t kRowStep = 30000;
+constexpr int32_t kColStep = 60000;
+constexpr int64_t kNzStep = 250000;
+
+// Row kinds while reading; N rows stay in the row list until the end.
+enum : signed char { ROW_PLAIN = 0, ROW_OBJECTIVE = 1, ROW_FREE = 2 };
+
+struct Reader {
+  ZLVENV *env = nullptr;
+  Allocator *a = nullptr;
+  ZLVFILE *stream = nullptr;
+  char *line = nullptr;  // MPSUTIL_LINE_BUFFER bytes
+  unsigned char table[256];
+  int64_t lineno = 0;
+  int64_t truncations = 0;
+  int have_line = 0;  // 1: the buffer holds a line
+  bool empty_field = false;
+  bool verbose = true;  // hidden parameter 1117
+  char f[4][256];       // name fields
+  char num[2][26];      // numeric fields
+  char problem_name[256] = {0};
+  char obj_name[256] = {0};
+  char rhs_name[256] = {0};
+  char range_name[256] = {0};
+  char bound_name[256] = {0};
+  char ref_row[256] = {0};
+
+  // Rows.
+  NameSet *rows = nullptr;
+  char *senses = nullptr;
+  signed char *kinds = nullptr;
+  int32_t row_count = 0, row_cap = 0;
+  int32_t obj_row = -1;
+  double *rhs = nullptr, *ranges = nullptr;
+  int32_t *row_map = nullptr;
+  int32_t ranged = 0;
+  double obj_offset = 0.0;
+  int32_t obj_sense = 1;
+
+  // Columns.
+  NameSet *cols = nullptr;
+  double *obj = nullptr, *lb = nullptr, *ub = nullptr;
+  int64_t *starts = nullptr;
+  char *types = nullptr;
+  int32_t col_count = 0, col_cap = 0;
+  int32_t *ind = nullptr;
+  double *val = nullptr;
+  int64_t nz = 0, nz_cap = 0;
+  int32_t col_repeats = 0;
+};
+
+// ---- small helpers ----
+
+int32_t int_param(ZLVENV *env, int id) {
+  int32_t v = 0;
+  zlvparams_get_int(env, id, &v);
+  return v;
+}
+
+void print_error(Reader &r, int code, ...) {
+  const char *f = error_format(r.env, code);
+  if (f == nullptr) return;
+  char format[ERROR_TEXT_CAPACITY];
+  std::snprintf(format, sizeof format, "%s", f);
+  va_list ap;
+  va_start(ap, code);
+  message_vprintf(r.env, env_error_channel(r.env), format, ap);
+  va_end(ap);
+}
+
+// Prints the error with the current line number; returns the negated code.
+int line_error(Reader &r, int code) {
+  print_error(r, code, static_cast<long long>(r.lineno));
+  return -code;
+}
+int line_error_text(Reader &r, int code, const char *text) {
+  print_error(r, code, static_cast<long long>(r.lineno), text);
+  return -code;
+}
+
+void warn(Reader &r, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  message_vprintf(r.env, env_warning_channel(r.env), format, ap);
+  va_end(ap);
+}
+
+void results(Reader &r, const char *format, ...) {
+  if (!r.verbose) return;
+  va_list ap;
+  va_start(ap, format);
+  message_vprintf(r.env, env_results_channel(r.env), format, ap);
+  va_end(ap);
+}
+
+// A section this build cannot load: a clear message, then 1811.
+int not_supported(Reader &r, const char *section, const char *what) {
+  message_printf(r.env, env_error_channel(r.env),
+                 "Error, line %lld:  %s section holds %s, which are not supported yet.\n",
+                 static_cast<long long>(r.lineno), section, what);
+  return 1811;
+}
+
+bool starts_with(const char *text, const char *keyword) {
+  return util_keyword_prefix_nocase(keyword, text) != 0;
+}
+
+bool is_data_line(const Reader &r) {
+  return r.have_line && (r.table[static_cast<unsigned char>(r.line[0])] & MPSUTIL_FIELD) == 0;
+}
+
+// Reads the next line; 0 or the read status (negated when printed).
+int next_line(Reader &r) {
+  int status = 0;
+  r.have_line = mpsutil_read_line(r.env, r.stream, r.line, r.table, &r.lineno, &status);
+  if (!r.have_line) r.line[0] = 0;
+  return status;
+}
+
+template <class T>
+bool resize(Allocator *a, T **p, int64_t count) {
+  const size_t bytes = static_cast<size_t>(count > 0 ? count : 1) * sizeof(T);
+  void *q = *p == nullptr ? zlvsys_malloc(a, bytes) : zlvsys_realloc(a, *p, bytes);
+  if (q == nullptr) return false;
+  *p = static_cast<T *>(q);
+  return true;
+}
+
+// Doubling below the step, then growth by the step. 0 or 1012.
+int next_capacity(int64_t n, int64_t step, int64_t limit, int64_t *out) {
+  if (n >= limit) return 1012;
+  int64_t m = n < step ? 2 * n + 1 : n + step;
+  if (m > limit) m = limit;
+  *out = m;
+  return 0;
+}
+
+const char *name_field(Reader &r, const char *p, char *dest) {
+  return mpsutil_read_name_field(r.env, p, dest, r.table, r.lineno, &r.truncations);
+}
+const char *short_field(Reader &r, const char *p, char *dest) {
+  return mpsutil_read_short_field(r.env, p, dest, r.table, r.lineno, &r.truncations);
+}
+
+// Converts a numeric field; an empty one is 0 and noted.
+int number(Reader &r, const char *text, double *value) {
+  if (text[0] == 0) {
+    r.empty_field = true;
+    *value = 0.0;
+    return 0;
+  }
+  return mpsutil_read_number(r.env, text, r.table, r.lineno, value);
+}
+
+// ---- rows ----
+
+int grow_rows(Reader &r) {
+  int64_t cap = 0;
+  if (next_capacity(r.row_cap, kRowStep, 2147483647, &cap) != 0) return 1012;
+  if (!resize(r.a, &r.senses, cap) || !resize(r.a, &r.kinds, cap)) return 1001;
+  r.row_cap = static_cast<int32_t>(cap);
+  return 0;
+}
+
+// One ROWS-style record: type letter and name. 1 when a row was added.
+int add_row(Reader &r, char *sense) {
+  const char *p = nullptr;
+  if (!mpsutil_read_row_type(r.line, r.table, sense, &p)) return line_error(r, 1453);
+  name_field(r, p, r.f[0]);
+  if (r.f[0][0] == 0) return line_error(r, 1486);
+  if (r.row_count == r.row_cap) {
+    const int s = grow_rows(r);
+    if (s != 0) return s;
+  }
+  const char *name = r.f[0];
+  if (nameset_find(r.rows, name) >= 0) {
+    // Repeated names are reported after the section.
+    r.kinds[r.row_count] = -1;
+  } else {
+    r.kinds[r.row_count] = ROW_PLAIN;
+  }
+  const int s = nameset_add(r.a, r.rows, 1, &name);
+  if (s != 0) return s;
+  r.senses[r.row_count] = *sense;
+  ++r.row_count;
+  return 0;
+}
+
+int read_rows(Reader &r, int32_t *first_n) {
+  if (!r.have_line || !starts_with(r.line, "ROWS")) return line_error(r, 1471);
+  int status = 0;
+  int32_t cap = int_param(r.env, ZLV_PARAM_ROWREADLIM);
+  if (cap < 1) cap = 1;
+  r.rows = nameset_create(r.a, cap, 19 * int64_t{cap}, 'c', 1, &status);
+  if (status != 0) return status;
+  nameset_setnamegrow(r.rows, kRowStep);
+  nameset_setbytegrow(r.rows, 19 * int64_t{kRowStep});
+  if (!resize(r.a, &r.senses, cap) || !resize(r.a, &r.kinds, cap)) return 1001;
+  r.row_cap = cap;
+  bool named_objective_found = false;
+  int64_t repeats = 0;
+  for (;;) {
+    status = next_line(r);
+    if (status != 0) return status;
+    if (!is_data_line(r)) break;
+    char sense = 0;
+    status = add_row(r, &sense);
+    if (status != 0) return status;
+    const int32_t i = r.row_count - 1;
+    if (r.kinds[i] < 0) {
+      r.kinds[i] = ROW_PLAIN;
+      if (repeats++ < 20) print_error(r, 1445, nameset_getname(r.rows, i));
+    }
+    if (sense != 'N') continue;
+    if (*first_n < 0) *first_n = i;
+    r.kinds[i] = ROW_FREE;
+    // Multi-objective attributes: priority, weight, absolute and relative
+    // tolerance.
+    const char *p = r.line;
+    while (*p != 0 && (r.table[static_cast<unsigned char>(*p)] & MPSUTIL_FIELD) == 0) ++p;
+    while ((r.table[static_cast<unsigned char>(*p)] & MPSUTIL_FIELD) != 0) ++p;  // type
+    p = name_field(r, p, r.f[1]);
+    p = short_field(r, p, r.num[0]);
+    if (r.num[0][0] != 0 && r.num[0][0] != '$') {
+      char attr[3][26];
+      for (auto &t : attr) p = short_field(r, p, t);
+      for (auto &t : attr)
+        if (t[0] == 0) return line_error_text(r, 1488, "missing number");
+      int32_t priority = 0;
+      double w = 0, abstol = 0, reltol = 0;
+      status = mpsutil_read_int(r.env, r.num[0], r.table, r.lineno, 0, &priority);
+      if (status == 0) status = mpsutil_read_number(r.env, attr[0], r.table, r.lineno, &w);
+      if (status == 0) status = mpsutil_read_number(r.env, attr[1], r.table, r.lineno, &abstol);
+      if (status == 0) status = mpsutil_read_number(r.env, attr[2], r.table, r.lineno, &reltol);
+      if (status != 0) return status;
+      if (!(abstol >= 0.0 && abstol <= 1e20)) return line_error_text(r, 1488, "invalid AbsTol value");
+      if (!(reltol >= 0.0 && reltol <= 1.0)) return line_error_text(r, 1488, "invalid RelTol value");
+      // A row with attributes is a further objective, which this build
+      // cannot hold.
+      r.kinds[i] = ROW_OBJECTIVE;
+    }
+    if (r.obj_name[0] != 0 && std::strcmp(r.obj_name, nameset_getname(r.rows, i)) == 0)
+      named_objective_found = true;
+  }
+  if (repeats > 20) print_error(r, 1477, static_cast<long long>(repeats - 20));
+  if (repeats > 0) return -1445;
+  (void)named_objective_found;
+  return 0;
+}
+
+// Steps after ROWS and the cut sections: the objective, free rows and the
+// row arrays.
+int choose_objective(Reader &r, int32_t first_n) {
+  int32_t objective = first_n;
+  int32_t with_attributes = 0;
+  for (int32_t i = 0; i < r.row_count; ++i) with_attributes += r.kinds[i] == ROW_OBJECTIVE;
+  if (r.obj_name[0] != 0) {
+    const int32_t i = nameset_find(r.rows, r.obj_name);
+    if (i < 0 || r.senses[i] != 'N')
+      warn(r, "Warning:  Specified objective '%.255s' not found.\n", r.obj_name);
+    else
+      objective = i;
+  }
+  if (objective < 0) return line_error(r, 1476);
+  const bool attributed = r.kinds[objective] == ROW_OBJECTIVE;
+  r.kinds[objective] = ROW_OBJECTIVE;
+  r.obj_row = objective;
+  if (with_attributes - (attributed ? 1 : 0) > 0) {
+    message_printf(r.env, env_error_channel(r.env),
+                   "Error:  The file holds more than one objective, which is not supported "
+                   "yet.\n");
+    return 1811;
+  }
+  int64_t free_rows = 0;
+  for (int32_t i = 0; i < r.row_count; ++i) free_rows += r.kinds[i] == ROW_FREE;
+  if (with_attributes == 0) {
+    results(r, "Selected objective  name:  %.255s", nameset_getname(r.rows, objective));
+    if (free_rows == 0) results(r, "\n");
+  }
+  if (free_rows == 1)
+    results(r, "  [1 free row deleted]\n");
+  else if (free_rows > 1)
+    results(r, "  [%lld free rows deleted]\n", static_cast<long long>(free_rows));
+  if (r.row_count > 2100000000) return 1431;
+  r.rhs = static_cast<double *>(zlvsys_calloc(r.a, static_cast<size_t>(r.row_cap) + 1, sizeof(double)));
+  r.ranges = static_cast<double *>(zlvsys_calloc(r.a, static_cast<size_t>(r.row_cap) + 1, sizeof(double)));
+  r.row_map = static_cast<int32_t *>(zlvsys_malloc(r.a, (static_cast<size_t>(r.row_count) + 1) * sizeof(int32_t)));
+  if (r.rhs == nullptr || r.ranges == nullptr || r.row_map == nullptr) return 1001;
+  int32_t k = 0;
+  for (int32_t i = 0; i < r.row_count; ++i) r.row_map[i] = r.senses[i] == 'N' ? -1 : k++;
+  return 0;
+}
+
+// ---- columns ----
+
+int grow_columns(Reader &r) {
+  int64_t cap = 0;
+  if (next_capacity(r.col_cap, kColStep, 2147483646, &cap) != 0) return 1012;
+  if (!resize(r.a, &r.obj, cap) || !resize(r.a, &r.lb, cap) || !resize(r.a, &r.ub, cap) ||
+      !resize(r.a, &r.types, cap) || !resize(r.a, &r.starts, cap + 1))
+    return 1001;
+  r.col_cap = static_cast<int32_t>(cap);
+  return 0;
+}
+
+int grow_nonzeros(Reader &r) {
+  int64_t cap = 0;
+  if (next_capacity(r.nz_cap, kNzStep, INT64_MAX / 16, &cap) != 0) return 1012;
+  if (!resize(r.a, &r.ind, cap) || !resize(r.a, &r.val, cap)) return 1001;
+  r.nz_cap = cap;
+  return 0;
+}
+
+int count_fields(const Reader &r, const char *p) {
+  int n = 0;
+  const auto *q = reinterpret_cast<const unsigned char *>(p);
+  while (*q != 0) {
+    while (*q != 0 && (r.table[*q] & MPSUTIL_FIELD) == 0) ++q;
+    if (*q == 0) break;
+    if (*q == '$') break;  // the rest is a comment
+    ++n;
+    while ((r.table[*q] & MPSUTIL_FIELD) != 0) ++q;
+  }
+  return n;
+}
+
+// Reads up to two (row name, value) pairs after position p into f[1]/num[0]
+// and f[2]/num[1]; returns the number of pairs, "$" ending the list.
+int read_pairs(Reader &r, const char *p) {
+  p = name_field(r, p, r.f[1]);
+  p = short_field(r, p, r.num[0]);
+  p = name_field(r, p, r.f[2]);
+  short_field(r, p, r.num[1]);
+  if (r.f[1][0] == '$') return 0;
+  if (r.f[2][0] == 0 || r.f[2][0] == '$') return 1;
+  return 2;
+}
+
+int read_columns(Reader &r) {
+  if (!r.have_line || !starts_with(r.line, "COLUMNS")) return line_error(r, 1472);
+  int32_t cap = int_param(r.env, ZLV_PARAM_COLREADLIM);
+  if (cap < 1) cap = 1;
+  int64_t nzcap = 0;
+  zlvparams_get_long(r.env, ZLV_PARAM_NZREADLIM, &nzcap);
+  if (nzcap < 1) nzcap = 1;
+  int status = 0;
+  r.cols = nameset_create(r.a, cap, 19 * int64_t{cap}, 'c', 1, &status);
+  if (status != 0) return status;
+  nameset_setnamegrow(r.cols, kColStep);
+  nameset_setbytegrow(r.cols, 19 * int64_t{kColStep});
+  r.col_cap = 0;
+  r.nz_cap = 0;
+  {
+    int64_t c = cap;
+    if (!resize(r.a, &r.obj, c) || !resize(r.a, &r.lb, c) || !resize(r.a, &r.ub, c) ||
+        !resize(r.a, &r.types, c) || !resize(r.a, &r.starts, c + 1) ||
+        !resize(r.a, &r.ind, nzcap) || !resize(r.a, &r.val, nzcap))
+      return 1001;
+    r.col_cap = cap;
+    r.nz_cap = nzcap;
+  }
+  bool integer_block = false;
+  int64_t repeats = 0;
+  for (;;) {
+    status = next_line(r);
+    if (status != 0) return status;
+    if (!is_data_line(r)) break;
+    const char *p = name_field(r, r.line, r.f[0]);
+    const bool same = r.col_count > 0 && std::strcmp(r.f[0], nameset_getname(r.cols, r.col_count - 1)) == 0;
+    const int pairs = read_pairs(r, p);
+    const bool set_marker = std::strlen(r.f[0]) == 2 && (r.f[0][0] == 'S' || r.f[0][0] == 's') &&
+                            std::strncmp(r.num[0], "'MARKER'", 8) == 0;
+    if (set_marker) return not_supported(r, "COLUMNS", "special ordered sets");
+    if (!same && std::strncmp(r.f[1], "'MARKER'", 8) == 0) {
+      const char *key = r.num[0];
+      if (std::strncmp(key, "'INTORG'", 8) == 0) {
+        if (integer_block) return line_error(r, 1480);
+        integer_block = true;
+      } else if (std::strncmp(key, "'INTEND'", 8) == 0) {
+        if (!integer_block) return line_error(r, 1481);
+        integer_block = false;
+      } else if (std::strncmp(key, "'SOSORG'", 8) == 0 || std::strncmp(key, "'SOSEND'", 8) == 0) {
+        return not_supported(r, "COLUMNS", "special ordered sets");
+      } else {
+        warn(r, "Line %lld:  Unidentified MARKER found. Ignored.\n",
+             static_cast<long long>(r.lineno));
+      }
+      continue;
+    }
+    if (!same) {
+      if (r.col_count == r.col_cap) {
+        status = grow_columns(r);
+        if (status != 0) return status;
+      }
+      const char *name = r.f[0];
+      if (nameset_find(r.cols, name) >= 0 && repeats++ < 20) print_error(r, 1446, name);
+      status = nameset_add(r.a, r.cols, 1, &name);
+      if (status != 0) return status;
+      const int32_t j = r.col_count++;
+      r.obj[j] = 0.0;
+      r.lb[j] = 0.0;
+      r.ub[j] = kInf;
+      r.starts[j] = r.nz;
+      r.types[j] = integer_block ? 'B' : 'C';
+    }
+    const int32_t j = r.col_count - 1;
+    for (int k = 0; k < pairs; ++k) {
+      double v = 0.0;
+      status = number(r, r.num[k], &v);
+      if (status != 0) return status;
+      const int32_t i = nameset_find(r.rows, r.f[1 + k]);
+      if (i < 0) return line_error_text(r, 1448, r.f[1 + k]);
+      if (i == r.obj_row) {
+        r.obj[j] = v;
+        continue;
+      }
+      if (r.kinds[i] == ROW_FREE) continue;  // free rows are dropped
+      if (r.nz == r.nz_cap) {
+        status = grow_nonzeros(r);
+        if (status != 0) return status;
+      }
+      r.ind[r.nz] = i;
+      r.val[r.nz] = v;
+      ++r.nz;
+    }
+  }
+  r.starts[r.col_count] = r.nz;
+  if (repeats > 20) print_error(r, 1478, static_cast<long long>(repeats - 20));
+  if (repeats > 0) return -1446;
+  return 0;
+}
+
+// ---- RHS and RANGES ----
+
+// Walks a vector section (RHS or RANGES); `apply` handles one entry of the
+// first vector (first == true) or of a later one.
+template <class Apply>
+int read_vectors(Reader &r, const char *section, const char *label, char *vector_name,
+                 Apply apply) {
+  int status = next_line(r);
+  if (status != 0) return status;
+  int32_t changes = 0;
+  char current[256] = {0};
+  while (is_data_line(r)) {
+    // Files of the fixed-column tradition leave the vector name blank: an
+    // even number of fields is entry pairs alone.
+    const char *p = r.line;
+    if (count_fields(r, r.line) % 2 == 0)
+      r.f[3][0] = 0;
+    else
+      p = name_field(r, r.line, r.f[3]);
+    if (changes == 0 && current[0] == 0 && vector_name[0] == 0) {
+      std::memcpy(vector_name, r.f[3], 256);
+      std::memcpy(current, r.f[3], 256);
+      results(r, "Selected %-10s name:  %.255s\n", label, vector_name);
+    } else if (std::strcmp(current, r.f[3]) != 0) {
+      ++changes;
+      if (std::strcmp(r.f[3], vector_name) == 0) {
+        print_error(r, 1447, static_cast<long long>(r.lineno), section, r.f[3]);
+        return -1447;
+      }
+      std::memcpy(current, r.f[3], 256);
+    }
+    const int pairs = read_pairs(r, p);
+    for (int k = 0; k < pairs; ++k) {
+      double v = 0.0;
+      status = number(r, r.num[k], &v);
+      if (status != 0) return status;
+      const int32_t i = nameset_find(r.rows, r.f[1 + k]);
+      if (i < 0) return line_error_text(r, 1448, r.f[1 + k]);
+      bool skip_rest = false;
+      status = apply(i, v, changes == 0, current, &skip_rest);
+      if (status != 0) return status;
+      if (skip_rest) break;
+    }
+    status = next_line(r);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+int read_rhs(Reader &r) {
+  if (!r.have_line || !starts_with(r.line, "RHS")) {
+    warn(r, "Warning, line %lld:  %s section missing or out of order.\n",
+         static_cast<long long>(r.lineno), "RHS");
+    return 0;
+  }
+  return read_vectors(r, "RHS", "RHS", r.rhs_name,
+                      [&](int32_t i, double v, bool first, const char *, bool *) {
+                        if (!first) return 0;
+                        if (i == r.obj_row)
+                          r.obj_offset = -v;
+                        else
+                          r.rhs[i] = v;  // free rows drop out later
+                        return 0;
+                      });
+}
+
+int read_ranges(Reader &r) {
+  if (!r.have_line || !starts_with(r.line, "RANGES")) return 0;
+  return read_vectors(r, "RANGES", "range", r.range_name,
+                      [&](int32_t i, double v, bool first, const char *vector, bool *skip) {
+                        if (i == r.obj_row) {
+                          warn(r, "Warning:  Objective coefficient in %s section ignored.\n",
+                               "RANGES");
+                          return 0;
+                        }
+                        if (!first) return 0;
+                        switch (r.senses[i]) {
+                          case 'N':
+                            warn(r,
+                                 "Warning:  %s '%.255s' value for free/objective row '%.255s' "
+                                 "ignored.\n",
+                                 "RANGES", vector, nameset_getname(r.rows, i));
+                            *skip = true;
+                            return 0;
+                          case 'R':
+                            print_error(r, 1444, "RANGES", vector, nameset_getname(r.rows, i));
+                            return -1444;
+                          case 'G': r.ranges[i] = std::fabs(v); break;
+                          case 'L': r.ranges[i] = -std::fabs(v); break;
+                          default: r.ranges[i] = v; break;
+                        }
+                        r.senses[i] = 'R';
+                        ++r.ranged;
+                        return 0;
+                      });
+}
+
+// Sections this build does not load.
+int unsupported_section(Reader &r) {
+  static const struct {
+    const char *key;
+    const char *what;
+  } kinds[] = {{"QMATRIX", "quadratic objective terms"},
+               {"QUADOBJ", "quadratic objective terms"},
+               {"QCMATRIX", "quadratic constraints"},
+               {"SOS", "special ordered sets"},
+               {"INDICATORS", "indicator constraints"},
+               {"PWLNAM", "piecewise-linear constraints"}};
+  if (!r.have_line) return 0;
+  for (const auto &k : kinds)
+    if (starts_with(r.line, k.key)) return not_supported(r, k.key, k.what);
+  return 0;
+}
+
+bool after_ranges_ok(const Reader &r) {
+  static const char *const keys[] = {"BOUNDS", "QMATRIX", "QCMATRIX", "QUADOBJ", "PWLNAM",
+                                     "PWLCONSTRAINTS", "SOS", "INDICATORS", "ENDATA"};
+  if (!r.have_line) return false;
+  for (const char *k : keys)
+    if (starts_with(r.line, k)) return true;
+  return false;
+}
+
+// ---- BOUNDS ----
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool near(double a, double b) { return std::fabs(a - b) <= 1e-10; }
+
+bool non_integral(double v) {
+  if (std::fabs(v) >= kInf) return false;
+  const double d = v + 1e-10 - std::floor(v + 1e-10);
+  return d > 1e-10 && d < 0.9999999999;
+}
+
+int read_bounds(Reader &r) {
+  for (int32_t j = 0; j < r.col_count; ++j)
+    if (r.types[j] == 'B') r.ub[j] = 1.0;
+  if (!r.have_line || !starts_with(r.line, "BOUNDS")) {
+    if (!r.have_line) return line_error(r, 1475);
+    static const char *const keys[] = {"QMATRIX", "QCMATRIX", "QUADOBJ", "PWLNAM",
+                                       "PWLCONSTRAINTS", "SOS", "INDICATORS", "ENDATA"};
+    for (const char *k : keys)
+      if (starts_with(r.line, k)) return 0;
+    return line_error(r, 1475);
+  }
+  const size_t n = static_cast<size_t>(r.col_count) + 1;
+  double *wl = static_cast<double *>(zlvsys_malloc(r.a, n * sizeof(double)));
+  double *wu = static_cast<double *>(zlvsys_malloc(r.a, n * sizeof(double)));
+  unsigned char *fl = static_cast<unsigned char *>(zlvsys_malloc(r.a, n));
+  int status = (wl && wu && fl) ? next_line(r) : 1001;
+  int32_t vectors = 0;
+  char type[3] = {0};
+  const char *rest = nullptr;
+  if (status == 0 && is_data_line(r)) {
+    rest = mpsutil_read_code_field(r.env, r.line, type, r.table, r.lineno, &r.truncations);
+    rest = name_field(r, rest, r.f[3]);
+  }
+  while (status == 0 && is_data_line(r)) {
+    // Start of a vector.
+    char current[256];
+    std::memcpy(current, r.f[3], 256);
+    const bool first = vectors == 0;
+    if (!first && std::strcmp(current, r.bound_name) == 0) {
+      print_error(r, 1447, static_cast<long long>(r.lineno), "BOUNDS", current);
+      status = -1447;
+      break;
+    }
+    if (first) {
+      std::memcpy(r.bound_name, current, 256);
+      results(r, "Selected %-10s name:  %.255s\n", "bound", current);
+    }
+    for (int32_t j = 0; j < r.col_count; ++j) wl[j] = 0.0, wu[j] = kInf, fl[j] = 0;
+    for (;;) {
+      const char *p = name_field(r, rest, r.f[0]);
+      short_field(r, p, r.num[0]);
+      if (r.f[0][0] != '$') {
+        double v = 0.0;
+        const bool empty = r.num[0][0] == 0;
+        status = empty ? 0 : mpsutil_read_number(r.env, r.num[0], r.table, r.lineno, &v);
+        if (status != 0) break;
+        if (type[0] == 0) {
+          status = line_error(r, 1460);
+          break;
+        }
+        const int32_t j = nameset_find(r.cols, r.f[0]);
+        if (j < 0) {
+          status = line_error_text(r, 1449, r.f[0]);
+          break;
+        }
+        char t[3] = {upper(type[0]), upper(type[1]), 0};
+        const bool lo = (fl[j] & 1) != 0, up = (fl[j] & 2) != 0;
+        int refuse = 0;
+        bool needs_value = true;
+        char ctype = 0;
+        if (std::strcmp(t, "UP") == 0) {
+          if (up) refuse = 1458; else wu[j] = v, fl[j] |= 2;
+        } else if (std::strcmp(t, "LO") == 0) {
+          if (lo) refuse = 1459; else wl[j] = v, fl[j] |= 1;
+        } else if (std::strcmp(t, "FX") == 0) {
+          if (lo || up) refuse = 1454; else wl[j] = wu[j] = v, fl[j] = 3;
+        } else if (std::strcmp(t, "FR") == 0) {
+          needs_value = false;
+          if (lo || up) refuse = 1455; else wl[j] = -kInf, wu[j] = kInf, fl[j] = 3;
+        } else if (std::strcmp(t, "MI") == 0) {
+          needs_value = false;
+          if (lo) refuse = 1459; else wl[j] = -kInf, fl[j] |= 1;
+        } else if (std::strcmp(t, "PL") == 0) {
+          needs_value = false;
+          if (up) refuse = 1458; else wu[j] = kInf, fl[j] |= 2;
+        } else if (std::strcmp(t, "BV") == 0) {
+          needs_value = false;
+          if (lo || up) refuse = 1456; else wl[j] = 0.0, wu[j] = 1.0, fl[j] = 3, ctype = 'B';
+        } else if (std::strcmp(t, "LI") == 0) {
+          if (lo) refuse = 1459;
+          else wl[j] = v, fl[j] |= 1, ctype = r.types[j] == 'S' ? 'N' : 'I';
+        } else if (std::strcmp(t, "UI") == 0) {
+          if (up) refuse = 1458; else wu[j] = v, fl[j] |= 2, ctype = 'I';
+        } else if (std::strcmp(t, "SC") == 0) {
+          if (up) refuse = 1458;
+          else
+            wu[j] = v, fl[j] |= 2,
+            ctype = (r.types[j] == 'I' || r.types[j] == 'B') ? 'N' : 'S';
+        } else {
+          print_error(r, 1457, static_cast<long long>(r.lineno), t);
+          status = -1457;
+          break;
+        }
+        if (refuse != 0) {
+          status = line_error(r, refuse);
+          break;
+        }
+        if (needs_value && empty) r.empty_field = true;
+        if (first && ctype != 0) r.types[j] = ctype;
+      }
+      status = next_line(r);
+      if (status != 0) break;
+      if (!is_data_line(r)) break;
+      rest = mpsutil_read_code_field(r.env, r.line, type, r.table, r.lineno, &r.truncations);
+      rest = name_field(r, rest, r.f[3]);
+      if (std::strcmp(r.f[3], current) != 0) break;
+    }
+    if (status != 0) break;
+    // End of a vector: the implied-bound rules.
+    int64_t nfree = 0, nminus = 0, nfixed = 0, nsemi = 0, nint = 0;
+    for (int32_t j = 0; j < r.col_count; ++j) {
+      const char *cn = nameset_getname(r.cols, j);
+      const bool lo = (fl[j] & 1) != 0, up = (fl[j] & 2) != 0;
+      if (wl[j] <= -kInf && !up) {
+        if (nfree++ < 20) warn(r, "Warning:  Column '%s' in bound '%s' is Free.\n", cn, current);
+      }
+      if (up && !lo && wu[j] < 0.0) {
+        wl[j] = -kInf;
+        if (nminus++ < 20)
+          warn(r, "Warning:  Lower bound on column '%s' in bound '%s'\n"
+                  "          changed to minus infinity.\n", cn, current);
+      }
+      if (up && !lo && wu[j] == 0.0) {
+        if (nfixed++ < 20) warn(r, "Warning:  Column '%s' in bound '%s' is Fixed.\n", cn, current);
+      }
+      if (r.types[j] == 'S' && !lo && std::fabs(wu[j]) > 1e-10) {
+        wl[j] = 1.0;
+        if (nsemi++ < 20)
+          warn(r, "Warning:  Lower bound of 1.0 assumed for semi-continuous column \n"
+                  "          '%s' in bound '%s'\n", cn, current);
+      }
+    }
+    if (nfree > 20) warn(r, "%lld Column-free warnings not printed.\n", static_cast<long long>(nfree - 20));
+    if (nminus > 20) warn(r, "%lld Minus-infinity warnings not printed.\n", static_cast<long long>(nminus - 20));
+    if (nfixed > 20) warn(r, "%lld Column-fixed warnings not printed.\n", static_cast<long long>(nfixed - 20));
+    if (nsemi > 20) warn(r, "%lld semi-continuous bound warnings not printed.\n", static_cast<long long>(nsemi - 20));
+    if (first) {
+      std::memcpy(r.lb, wl, static_cast<size_t>(r.col_count) * sizeof(double));
+      std::memcpy(r.ub, wu, static_cast<size_t>(r.col_count) * sizeof(double));
+      for (int32_t j = 0; j < r.col_count; ++j) {
+        char &t = r.types[j];
+        if (t != 'I' && t != 'B' && t != 'N') continue;
+        for (double b : {r.ub[j], r.lb[j]})
+          if (non_integral(b) && nint++ < 20)
+            warn(r, "Warning:  Non-integral bound value %g for integer column '%.255s'.\n", b,
+                 nameset_getname(r.cols, j));
+        if (t == 'N') continue;
+        const bool lo = (fl[j] & 1) != 0, up = (fl[j] & 2) != 0;
+        if (up && !near(r.ub[j], 1.0)) t = 'I';
+        else if (up && r.lb[j] == 0.0) t = 'B';
+        if (lo && (r.lb[j] != 0.0 || !near(r.ub[j], 1.0))) t = 'I';
+        if (t == 'B') r.ub[j] = 1.0;
+      }
+      if (nint > 20)
+        warn(r, "%lld Bound-integrality warnings not printed.\n", static_cast<long long>(nint - 20));
+    } else {
+      // Later vectors change nothing; their semi-continuous defaults are not
+      // applied to the model either.
+    }
+    ++vectors;
+  }
+  zlvsys_free(r.a, &wl);
+  zlvsys_free(r.a, &wu);
+  zlvsys_free(r.a, &fl);
+  if (status != 0) return status;
+  if (vectors > 1)
+    warn(r, "Warning:  More than one bound set specified. Only the first set is used.\n");
+  if (r.have_line && starts_with(r.line, "RANGES")) return line_error(r, 1474);
+  return 0;
+}
+
+// ---- closing steps ----
+
+int check_repeated_entries(Reader &r) {
+  bool repeated = false;
+  for (int32_t j = 0; j < r.col_count; ++j) {
+    const int64_t b = r.starts[j], e = r.starts[j + 1];
+    if (e - b < 2) continue;
+    mpsutil_sort_int_double(static_cast<int32_t>(e - b), r.ind + b, r.val + b, nullptr);
+    for (int64_t k = b + 1; k < e; ++k)
+      if (r.ind[k] == r.ind[k - 1]) {
+        print_error(r, 1443, nameset_getname(r.cols, j), nameset_getname(r.rows, r.ind[k]));
+        repeated = true;
+      }
+  }
+  return repeated ? -1443 : 0;
+}
+
+// Copies a name set into one pointer array and one packed store.
+int export_names(Reader &r, const NameSet *set, const int32_t *map, int32_t count,
+                 int32_t kept, char ***names, char **store, int64_t *bytes) {
+  int64_t total = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (map == nullptr || map[i] >= 0) total += static_cast<int64_t>(std::strlen(nameset_getname(set, i))) + 1;
+  *names = static_cast<char **>(zlvsys_malloc(r.a, (static_cast<size_t>(kept) + 1) * sizeof(char *)));
+  *store = static_cast<char *>(zlvsys_malloc(r.a, static_cast<size_t>(total) + 1));
+  if (*names == nullptr || *store == nullptr) return 1001;
+  int64_t at = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (map != nullptr && map[i] < 0) continue;
+    const char *s = nameset_getname(set, i);
+    const size_t len = std::strlen(s) + 1;
+    std::memcpy(*store + at, s, len);
+    (*names)[map != nullptr ? map[i] : i] = *store + at;
+    at += static_cast<int64_t>(len);
+  }
+  *bytes = total;
+  return 0;
+}
+
+char *copy_name(Reader &r, const char *text) {
+  const size_t n = std::strlen(text) + 1;
+  char *p = static_cast<char *>(zlvsys_malloc(r.a, n));
+  if (p != nullptr) std::memcpy(p, text, n);
+  return p;
+}
+
+int hand_over(Reader &r, ReaderOutput *out) {
+  if (r.col_count > 2100000000) return 1432;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < r.row_count; ++i)
+    if (r.row_map[i] >= 0) ++kept;
+  // Matrix: drop entries of rows that do not stay and renumber the rest.
+  int32_t *lengths = static_cast<int32_t *>(zlvsys_malloc(r.a, (static_cast<size_t>(r.col_count) + 1) * sizeof(int32_t)));
+  if (lengths == nullptr) return 1001;
+  int64_t at = 0;
+  for (int32_t j = 0; j < r.col_count; ++j) {
+    const int64_t b = r.starts[j], e = r.starts[j + 1];
+    r.starts[j] = at;
+    for (int64_t k = b; k < e; ++k) {
+      const int32_t m = r.row_map[r.ind[k]];
+      if (m < 0) continue;
+      r.ind[at] = m;
+      r.val[at] = r.val[k];
+      ++at;
+    }
+    lengths[j] = static_cast<int32_t>(at - r.starts[j]);
+  }
+  r.starts[r.col_count] = at;
+  r.nz = at;
+  // Rows.
+  for (int32_t i = 0; i < r.row_count; ++i) {
+    const int32_t m = r.row_map[i];
+    if (m < 0) continue;
+    r.rhs[m] = r.rhs[i];
+    r.senses[m] = r.senses[i];
+    r.ranges[m] = r.ranges[i];
+  }
+  out->col_lengths = lengths;
+  int s = export_names(r, r.rows, r.row_map, r.row_count, kept, &out->row_names,
+                       &out->row_name_store, &out->row_name_bytes);
+  if (s == 0)
+    s = export_names(r, r.cols, nullptr, r.col_count, r.col_count, &out->col_names,
+                     &out->col_name_store, &out->col_name_bytes);
+  if (s != 0) return s;
+  out->col_count = r.col_count;
+  out->row_count = kept;
+  out->obj_sense = r.obj_sense;
+  out->obj_offset = r.obj_offset;
+  out->nz_capacity = r.nz_cap;
+  out->col_capacity = r.col_cap;
+  out->row_capacity = r.row_cap;
+  out->obj_coefs = r.obj, r.obj = nullptr;
+  out->rhs = r.rhs, r.rhs = nullptr;
+  out->senses = r.senses, r.senses = nullptr;
+  out->col_starts = r.starts, r.starts = nullptr;
+  out->row_indices = r.ind, r.ind = nullptr;
+  out->values = r.val, r.val = nullptr;
+  out->lower_bounds = r.lb, r.lb = nullptr;
+  out->upper_bounds = r.ub, r.ub = nullptr;
+  out->col_types = r.types, r.types = nullptr;
+  if (r.ranged > 0)
+    out->range_values = r.ranges, r.ranges = nullptr;
+  out->q_nz = 0;
+  out->problem_name = copy_name(r, r.problem_name);
+  out->rhs_name = copy_name(r, r.rhs_name);
+  out->range_name = copy_name(r, r.range_name);
+  out->bound_name = copy_name(r, r.bound_name);
+  if (!out->problem_name || !out->rhs_name || !out->range_name || !out->bound_name) return 1001;
+  return 0;
+}
+
+void release(Reader &r) {
+  nameset_free(r.a, &r.rows);
+  nameset_free(r.a, &r.cols);
+  zlvsys_free(r.a, &r.senses);
+  zlvsys_free(r.a, &r.kinds);
+  zlvsys_free(r.a, &r.rhs);
+  zlvsys_free(r.a, &r.ranges);
+  zlvsys_free(r.a, &r.row_map);
+  zlvsys_free(r.a, &r.obj);
+  zlvsys_free(r.a, &r.lb);
+  zlvsys_free(r.a, &r.ub);
+  zlvsys_free(r.a, &r.starts);
+  zlvsys_free(r.a, &r.types);
+  zlvsys_free(r.a, &r.ind);
+  zlvsys_free(r.a, &r.val);
+  zlvsys_free(r.a, &r.line);
+}
+
+// Opening sections: NAME, OBJSENSE, OBJNAME, REFROW.
+// Skips data lines and reports headers other than the given ones.
+int walk_to(Reader &r, const char *const *stops, int nstops) {
+  for (;;) {
+    if (!r.have_line) return 0;
+    if (!is_data_line(r)) {
+      for (int k = 0; k < nstops; ++k)
+        if (starts_with(r.line, stops[k])) return 0;
+      char text[80];
+      size_t n = std::strcspn(r.line, "\r\n");
+      if (n >= sizeof text) n = sizeof text - 1;
+      std::memcpy(text, r.line, n);
+      text[n] = 0;
+      warn(r, "Warning, line %lld:  %s section illegal or out of order.\n",
+           static_cast<long long>(r.lineno), text);
+    }
+    const int s = next_line(r);
+    if (s != 0) return s;
+  }
+}
+
+int read_opening(Reader &r) {
+  int s = next_line(r);
+  if (s != 0) return s;
+  if (!r.have_line || !starts_with(r.line, "NAME")) return line_error(r, 1441);
+  const size_t len = std::strlen(r.line);
+  name_field(r, r.line + (len < 6 ? len : 6), r.problem_name);
+  s = next_line(r);
+  if (s != 0) return s;
+  static const char *const all[] = {"OBJSENSE", "OBJNAME", "REFROW", "ROWS"};
+  s = walk_to(r, all, 4);
+  if (s != 0) return s;
+  bool sense_given = false;
+  if (r.have_line && starts_with(r.line, "OBJSENSE")) {
+    s = next_line(r);
+    if (s != 0) return s;
+    if (is_data_line(r)) {
+      const char *p = r.line;
+      while (*p != 0 && (r.table[static_cast<unsigned char>(*p)] & MPSUTIL_FIELD) == 0) ++p;
+      if (starts_with(p, "MAX")) {
+        r.obj_sense = -1;
+        results(r, "Specified objective sense: MAXIMIZE\n");
+      } else if (starts_with(p, "MIN")) {
+        r.obj_sense = 1;
+        results(r, "Specified objective sense: MINIMIZE\n");
+      } else {
+        char text[256];
+        name_field(r, p, text);
+        return line_error_text(r, 1487, text);
+      }
+      sense_given = true;
+      s = next_line(r);
+      if (s != 0) return s;
+      s = walk_to(r, all + 1, 3);
+      if (s != 0) return s;
+    }
+  }
+  if (!sense_given) results(r, "Selected objective sense:  MINIMIZE\n");
+  if (r.have_line && starts_with(r.line, "OBJNAME")) {
+    s = next_line(r);
+    if (s != 0) return s;
+    if (is_data_line(r)) {
+      name_field(r, r.line, r.obj_name);
+      s = next_line(r);
+      if (s != 0) return s;
+      s = walk_to(r, all + 2, 2);
+      if (s != 0) return s;
+    }
+  }
+  if (r.have_line && starts_with(r.line, "REFROW")) {
+    s = next_line(r);
+    if (s != 0) return s;
+    if (is_data_line(r)) {
+      name_field(r, r.line, r.ref_row);
+      s = next_line(r);
+      if (s != 0) return s;
+    }
+  }
+  return 0;
+}
+
+int read_all(Reader &r, ReaderOutput *out) {
+  int s = read_opening(r);
+  if (s != 0) return s;
+  int32_t first_n = -1;
+  s = read_rows(r, &first_n);
+  if (s != 0) return s;
+  if (r.have_line && starts_with(r.line, "USERCUTS"))
+    return not_supported(r, "USERCUTS", "user cuts");
+  if (r.have_line && starts_with(r.line, "LAZYCONS"))
+    return not_supported(r, "LAZYCONS", "lazy constraints");
+  s = choose_objective(r, first_n);
+  if (s != 0) return s;
+  s = read_columns(r);
+  if (s != 0) return s;
+  s = read_rhs(r);
+  if (s == 0) s = read_ranges(r);
+  if (s != 0) return s;
+  if (!after_ranges_ok(r)) return line_error(r, 1473);
+  s = read_bounds(r);
+  if (s != 0) return s;
+  s = unsupported_section(r);
+  if (s != 0) return s;
+  if (!r.have_line) {
+    warn(r, "Warning, line %lld:  'ENDATA' missing.\n", static_cast<long long>(r.lineno));
+  } else if (!starts_with(r.line, "ENDATA")) {
+    return line_error(r, 1462);
+  }
+  s = check_repeated_entries(r);
+  if (s != 0) return s;
+  if (r.rhs_name[0] == 0) {
+    if (nameset_find(r.cols, "rhs") < 0) {
+      std::strcpy(r.rhs_name, "rhs");
+      warn(r, "Warning:  Blank RHS name changed to 'rhs'.\n");
+    } else {
+      warn(r, "Warning:  Blank RHS name unchanged.  Column with name 'rhs' already exists.\n");
+    }
+  }
+  s = hand_over(r, out);
+  if (s != 0) return s;
+  if (r.empty_field) warn(r, "Warning:  Empty numeric fields read as zeros.\n");
+  return 0;
+}
+
+}  // namespace
+
+int mpsread_read(ZLVENV *env, const char *file_name, ZLVFILE *stream, ReaderOutput *out) {
+  if (env == nullptr) return 1002;
+  if (file_name == nullptr || stream == nullptr || out == nullptr) return 1004;
+  if (out->q_nz < 0) return 1003;
+  Reader r;
+  r.env = env;
+  r.a = env->allocator;
+  r.stream = stream;
+  r.verbose = int_param(env, 1117) != 0;
+  r.line = static_cast<char *>(zlvsys_malloc(r.a, MPSUTIL_LINE_BUFFER));
+  if (r.line == nullptr) return 1001;
+  r.line[0] = 0;
+  mpsutil_init_class_table(r.table);
+  message_printf(env, env_log_channel(env), "\n");
+  int s = read_all(r, out);
+  if (r.truncations > 20)
+    warn(r, "%lld truncation warning messages not printed.\n",
+         static_cast<long long>(r.truncations - 20));
+  release(r);
+  if (s != 0) {
+    readmat_free_output(env, out);
+    out->q_nz = 0;
+  }
+  return s;
+}

@@ -1,0 +1,15 @@
+// Reader of column-oriented model files: NAME, OBJSENSE, OBJNAME, REFROW,
+// ROWS, COLUMNS (with integer markers), RHS, RANGES, BOUNDS and ENDATA.
+// Sections whose data this build cannot load (cuts, special ordered sets,
+// quadratic, indicator and piecewise-linear data) end the read with 1811
+// after a message naming the section.
+#pragma once
+
+#include "zelvo.h"
+
+struct ReaderOutput;
+
+// Fills `out` from the stream. 0, a positive code for the caller to report,
+// or a negated code already printed with its line number. On failure `out`
+// holds zero counts and null arrays.
+int mpsread_read(ZLVENV *env, const char *file_name, ZLVFILE *stream, ReaderOutput *out);

@@ -1,0 +1,234 @@
+// Column-oriented model files: reading netlib models and small fixtures,
+// refusing malformed files without touching the problem, and writing
+// models that read back exactly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fileiofixture.h"
+#include "mpsmodel.h"
+#include "support/support.h"
+#include "zelvo/fileio/mpsread.h"
+#include "zelvo/fileio/readmat.h"
+
+namespace {
+
+// The dispatch links the readers weakly; a static link pulls them in only
+// when something names them.
+[[gnu::used]] ReaderFunction const kReader = &mpsread_read;
+
+class MpsTest : public FileTest {
+ protected:
+  int read_text(const std::string &text, const char *name = "fixture.mps") {
+    return ZLVEreadcopyprob(handle, lp, name, reinterpret_cast<const ZLVBYTE *>(text.data()),
+                            static_cast<ZLVLONG>(text.size()), nullptr);
+  }
+  Model snapshot() { return take_snapshot(handle, lp); }
+};
+
+const char *kSmall =
+    "NAME          SMALL\n"
+    "ROWS\n"
+    " N  cost\n"
+    " L  lim1\n"
+    " G  lim2\n"
+    " E  myeqn\n"
+    " N  extra\n"
+    "COLUMNS\n"
+    "    x1        cost         1.0   lim1         1.0\n"
+    "    x1        lim2         1.0   extra        9.0\n"
+    "    MARKER                 'MARKER'                 'INTORG'\n"
+    "    y.odd#1   cost         2.0   lim1         1.0\n"
+    "    y.odd#1   myeqn       -1.0\n"
+    "    MARKER                 'MARKER'                 'INTEND'\n"
+    "    z         cost        -1.0   myeqn        1.0\n"
+    "    w         lim2         3e0\n"
+    "RHS\n"
+    "    RHS       cost       -12.5   lim1         4.0\n"
+    "    RHS       lim2         1.0   myeqn        7.0\n"
+    "    RHS       extra        5.0\n"
+    "RANGES\n"
+    "    RNG       lim1         2.5   myeqn       -4.0\n"
+    "BOUNDS\n"
+    " UP BND       x1           4.0\n"
+    " UP BND       z           -5.0\n"
+    " MI BND       w\n"
+    "ENDATA\n";
+
+TEST_F(MpsTest, SmallModelReadsAsTheFileSays) {
+  ASSERT_EQ(read_text(kSmall), 0) << errors;
+  const Model m = snapshot();
+  ASSERT_EQ(m.rows, 3);  // the free row "extra" is dropped
+  ASSERT_EQ(m.cols, 4);
+  EXPECT_EQ(m.nz, 6);
+  EXPECT_EQ(m.row_names, (std::vector<std::string>{"lim1", "lim2", "myeqn"}));
+  EXPECT_EQ(m.col_names, (std::vector<std::string>{"x1", "y.odd#1", "z", "w"}));
+  EXPECT_EQ(m.sense, "RGR");
+  EXPECT_EQ(m.rhs, (std::vector<double>{4.0, 1.0, 7.0}));
+  EXPECT_EQ(m.range, (std::vector<double>{-2.5, 0.0, -4.0}));
+  EXPECT_EQ(m.obj, (std::vector<double>{1.0, 2.0, -1.0, 0.0}));
+  EXPECT_EQ(m.offset, 12.5);
+  EXPECT_EQ(m.lb, (std::vector<double>{0.0, 0.0, -1e20, -1e20}));
+  EXPECT_EQ(m.ub, (std::vector<double>{4.0, 1.0, -5.0, 1e20}));
+  EXPECT_EQ(m.ctype, "CBCC");
+  EXPECT_NE(warnings.find("changed to minus infinity"), std::string::npos);
+  EXPECT_NE(warnings.find("Column 'w' in bound 'BND' is Free"), std::string::npos);
+}
+
+TEST_F(MpsTest, ObjectiveSenseObjectiveNameAndIntegerBounds) {
+  const std::string text =
+      "NAME x\n"
+      "OBJSENSE\n"
+      "    MAXIMIZE\n"
+      "OBJNAME\n"
+      "    second\n"
+      "ROWS\n"
+      " N  first\n"
+      " N  second\n"
+      " L  r\n"
+      "COLUMNS\n"
+      "    MARKER                 'MARKER'                 'INTORG'\n"
+      "    a  first 1  second 3\n"
+      "    a  r 1\n"
+      "    b  r 1\n"
+      "    c  r 1\n"
+      "    d  r 1\n"
+      "    MARKER                 'MARKER'                 'INTEND'\n"
+      "    e  r 1\n"
+      "RHS\n"
+      "    RHS  r 1\n"
+      "BOUNDS\n"
+      " UP BND  b  5\n"
+      " lo BND  c  0\n"
+      " UP BND  d  1.5\n"
+      " UI BND  e  1\n"
+      "ENDATA\n";
+  ASSERT_EQ(read_text(text), 0) << errors;
+  const Model m = snapshot();
+  EXPECT_EQ(m.objsen, -1);
+  EXPECT_EQ(m.obj[0], 3.0);  // the named objective wins
+  EXPECT_EQ(m.rows, 1);
+  EXPECT_EQ(m.ctype, "BIIIB");
+  EXPECT_EQ(m.ub, (std::vector<double>{1.0, 5.0, 1e20, 1.5, 1.0}));
+  EXPECT_NE(warnings.find("Non-integral bound value 1.5"), std::string::npos);
+}
+
+TEST_F(MpsTest, AfiroAndE226AsCountedFromTheFiles) {
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(),
+                            nullptr),
+            0)
+      << errors;
+  Model m = snapshot();
+  EXPECT_EQ(m.rows, 27);  // 8 E and 19 L rows; the N row is the objective
+  EXPECT_EQ(m.cols, 32);
+  EXPECT_EQ(m.nz, 83);
+  EXPECT_EQ(std::count(m.sense.begin(), m.sense.end(), 'E'), 8);
+  EXPECT_EQ(m.rhs[m.row("X50")], 310.0);
+  EXPECT_EQ(m.rhs[m.row("R23")], 44.0);
+  EXPECT_EQ(m.offset, 0.0);
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("netlib/e226.mps.gz").c_str(),
+                            nullptr),
+            0)
+      << errors;
+  m = snapshot();
+  EXPECT_EQ(m.offset, 7.113);  // RHS entry -7.113 on the objective row
+}
+
+TEST_F(MpsTest, EveryNetlibModelReads) {
+  for (const char *name : kNetlib) {
+    SCOPED_TRACE(name);
+    const std::string path = zelvo_test::data_path(std::string("netlib/") + name + ".mps.gz");
+    errors.clear();
+    if (std::strcmp(name, "forplan") == 0) {
+      // Its row names hold blanks, which only a fixed-column layout allows;
+      // the fields read as repeated row names.
+      EXPECT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 1445);
+      EXPECT_NE(errors.find("Row 'DEDO3' repeats"), std::string::npos);
+      continue;
+    }
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0) << errors.substr(0, 300);
+    const Model m = snapshot();
+    EXPECT_GT(m.rows, 0);
+    EXPECT_GT(m.cols, 0);
+    EXPECT_EQ(m.name, path);
+  }
+}
+
+// Malformed files: the code, the message with its line number, and the
+// problem left as it was.
+TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
+  ASSERT_EQ(read_text(kSmall, "good.mps"), 0) << errors;
+  const Model before = snapshot();
+  const std::string head = "NAME t\nROWS\n N obj\n L r1\nCOLUMNS\n";
+  struct Case {
+    std::string text;
+    int code;
+    const char *message;
+  } cases[] = {
+      {"", 1441, "No NAME section"},
+      {"ROWS\n N obj\n", 1441, "Line 1: No NAME section"},
+      {"NAME t\nCOLUMNS\n", 1471, "Line 2: No ROWS section"},
+      {"NAME t\nROWS\n N obj\n L r1\nRHS\n", 1472, "Line 5: No COLUMNS section"},
+      {"NAME t\nROWS\n X obj\n", 1453, "Line 3: No row sense"},
+      {"NAME t\nROWS\n L r1\nCOLUMNS\n", 1476, "No objective row found"},
+      {"NAME t\nROWS\n N obj\n L r1\n L r1\nCOLUMNS\n", 1445, "Row 'r1' repeats"},
+      {head + "    x r1 1.0q\n", 1434, "Line 6: Couldn't convert '1.0q' to a number"},
+      {head + "    x r1 1e999\n", 1435, "Line 6"},
+      {head + "    x nope 1\n", 1448, "Line 6: 'nope' is not a row name"},
+      {head + "    x r1 1\n    x r1 2\nRHS\nENDATA\n", 1443, "Column 'x' has repeated row 'r1'"},
+      {head + "    x r1 1\n    y r1 1\n    x obj 1\nRHS\nENDATA\n", 1446, "Column 'x' repeats"},
+      {head + "    x r1 1\n", 1473, "Unrecognized section marker"},
+      {head + "    x r1 1\nRHS\n    RHS r1 1\n", 1473, "Line 8"},
+      {head + "    x r1 1\nBOGUS\n", 1473, "Line 7"},
+      {head + "    x r1 1\nRHS\n    A r1 1\n    B r1 1\n    A r1 2\nENDATA\n", 1447,
+       "Line 10: RHS 'A' repeats"},
+      {head + "    x r1 1\nRANGES\n    R r1 1\n    R r1 2\nENDATA\n", 1444,
+       "RANGES 'R' has repeated row 'r1'"},
+      {head + "    x r1 1\nBOUNDS\n UP B y 1\nENDATA\n", 1449, "Line 8: 'y' is not a column name"},
+      {head + "    x r1 1\nBOUNDS\n LO B x 1\n FX B x 1\nENDATA\n", 1454, "Line 9: 'FX'"},
+      {head + "    x r1 1\nBOUNDS\n FR B x\n FR B x\nENDATA\n", 1455, "Line 9: 'FR'"},
+      {head + "    x r1 1\nBOUNDS\n UP B x 1\n SC B x 2\nENDATA\n", 1458, "Repeated upper"},
+      {head + "    x r1 1\nBOUNDS\n XX B x 1\nENDATA\n", 1457, "Unrecognized bound type 'XX'"},
+      {head + "    x r1 1\nBOUNDS\n UP B x 1\nRANGES\n", 1474, "'RANGES' section out of order"},
+      {head + "    x r1 1\nRHS\nENDATA junk\nMORE\n", 0, ""},
+      {head + "    x r1 1\nBOUNDS\n UP B x 1\nTRAILER\n", 1462, "Line 9"},
+      {head + "    M 'MARKER' 'INTORG'\n    M 'MARKER' 'INTORG'\n", 1480, "Line 7"},
+      {"NAME t\nROWS\n N obj\n L r1\n" + std::string(50000, 'x') + "\n", 1465, "Line 5"},
+      {std::string("NAME t\nROWS\n N obj\n\x01\x02\xff\xfe garbage\0\0\n", 40), 1472, "Line 5"},
+      {head + "    x r1 1\nQMATRIX\n    x x 1\nENDATA\n", 1811, "not supported yet"},
+      {head + "    x r1 1\nSOS\n S1 s\n    x 1\nENDATA\n", 1811, "special ordered sets"},
+      {head + "    x r1 1\nINDICATORS\n IF r1 x 1\nENDATA\n", 1811, "indicator"},
+      {"NAME t\nROWS\n N obj\nUSERCUTS\n L c1\nCOLUMNS\n", 1811, "user cuts"},
+      {"NAME t\nROWS\n N obj\n N o2 1 2 0 0\nCOLUMNS\n", 1811, "more than one objective"},
+      {"NAME t\nROWS\n N obj 1 2 3\n", 1488, "missing number"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 200));
+    errors.clear();
+    const int status = read_text(c.text);
+    if (c.code == 0) {
+      EXPECT_EQ(status, 0) << errors;
+      ASSERT_EQ(read_text(kSmall, "good.mps"), 0);
+      continue;
+    }
+    EXPECT_EQ(status, c.code) << errors;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+TEST_F(MpsTest, MissingEndataAfterBoundsIsAWarning) {
+  ASSERT_EQ(read_text("NAME t\nROWS\n N obj\n L r1\nCOLUMNS\n    x r1 1\nBOUNDS\n UP B x 2\n"),
+            0)
+      << errors;
+  EXPECT_NE(warnings.find("Warning, line 8:  'ENDATA' missing."), std::string::npos);
+  EXPECT_NE(warnings.find("Blank RHS name changed to 'rhs'"), std::string::npos);
+}
+
+}  // namespace
