@@ -170,6 +170,16 @@ TYPED_TEST(ForrestTomlin, UpdatesSolveLikeTheUpdatedBasis) {
       etas.push_back(eta);
       f->spike.count = 0;
       for (int32_t i = 0; i < m; ++i) b.at(i, r) = a[size_t(i)];
+      // The leading steps claimed empty have empty U columns, and the step
+      // maps stay inverse to each other.
+      for (int32_t t = 0; t < f->u_unit_steps; ++t) {
+        int32_t c = f->position_of_step[t];
+        ASSERT_EQ(f->u_col_end[c], f->u_col_begin[c]) << t;
+      }
+      for (int32_t t = 0; t < m; ++t) {
+        ASSERT_EQ(f->step_of_position[f->position_of_step[t]], t);
+        ASSERT_EQ(f->step_of_slot[f->slot_of_step[t]], t);
+      }
       ++done;
       std::vector<double> rhs(static_cast<size_t>(m));
       for (int32_t i = 0; i < m; ++i) rhs[size_t(i)] = std::sin(1.0 + i + done);

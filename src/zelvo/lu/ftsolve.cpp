@@ -1,7 +1,7 @@
 // Forrest-Tomlin column replacement. U column r (position r, slot p) is
 // replaced by the spike, row p of U is emptied (its elimination is the row
 // eta the caller appends), and step o of r moves to the end of the U order
-// by rotating the steps after it. The U row file is kept in step with the
+// behind the last step its new column reaches. The U row file is kept in step with the
 // column file: rows grow in place, at the end of the used part, or move with
 // doubled room; when the row file is full the L entries are moved out of its
 // arrays, then the arrays grow, and the file is rebuilt from the columns.
@@ -209,20 +209,34 @@ int ftsolve_replace_column(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t r,
   }
   f->u_col_end[r] = at;
   f->col_file_fill = at;
-  // Step o moves to the end; the steps after it move up by one.
-  for (int32_t t = o; t < m - 1; ++t) {
+  // Step o moves behind the last step of the new column's entries (or to
+  // the end when the tail is short against the spike): the steps between
+  // move up by one, which keeps U triangular since row p is empty now.
+  const bool rempty = (at == f->u_col_begin[r]);
+  int32_t last = o;
+  if (m - o < 10 * s) {
+    last = m - 1;
+  } else {
+    for (Index q = f->u_col_begin[r]; q < at; ++q) {
+      int32_t t = f->step_of_slot[f->u_col_slot[q]];
+      if (t > last) last = t;
+    }
+  }
+  for (int32_t t = o; t < last; ++t) {
     int32_t pos = f->position_of_step[t + 1], sl = f->slot_of_step[t + 1];
     f->position_of_step[t] = pos;
     f->slot_of_step[t] = sl;
     f->step_of_position[pos] = t;
     f->step_of_slot[sl] = t;
   }
-  f->position_of_step[m - 1] = r;
-  f->slot_of_step[m - 1] = p;
-  f->step_of_position[r] = m - 1;
-  f->step_of_slot[p] = m - 1;
-  if (f->u_unit_steps > o) f->u_unit_steps -= 1;
-  work += uint64_t(m - o) * 2;
+  f->position_of_step[last] = r;
+  f->slot_of_step[last] = p;
+  f->step_of_position[r] = last;
+  f->step_of_slot[p] = last;
+  // Leading steps with empty U columns.
+  const int32_t u = f->u_unit_steps;
+  if (u > o) f->u_unit_steps = (last <= u - 1) ? (rempty ? u : last) : u - 1;
+  work += uint64_t(last - o) * 2 + uint64_t(at - f->u_col_begin[r]);
   // The entries of column r go into the row file.
   const Index cb = f->u_col_begin[r], ce = f->u_col_end[r];
   for (Index q = cb; q < ce; ++q) {
