@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "mpsmodel.h"
 #include "support/support.h"
 #include "zelvo/fileio/mpsread.h"
+#include "zelvo/fileio/mpswrite.h"
 #include "zelvo/fileio/readmat.h"
 
 namespace {
@@ -22,6 +25,7 @@ namespace {
 // The dispatch links the readers weakly; a static link pulls them in only
 // when something names them.
 [[gnu::used]] ReaderFunction const kReader = &mpsread_read;
+[[gnu::used]] int (*const kWriter)(ZLVENV *, ZLVLP *, const char *) = &mpswrite_write_file;
 
 class MpsTest : public FileTest {
  protected:
@@ -229,6 +233,160 @@ TEST_F(MpsTest, MissingEndataAfterBoundsIsAWarning) {
       << errors;
   EXPECT_NE(warnings.find("Warning, line 8:  'ENDATA' missing."), std::string::npos);
   EXPECT_NE(warnings.find("Blank RHS name changed to 'rhs'"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class MpsWriteTest : public MpsTest {
+ protected:
+  void SetUp() override {
+    MpsTest::SetUp();
+    char tmpl[] = "/tmp/mpswriteXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    for (const std::string &f : files) std::remove(f.c_str());
+    rmdir(dir.c_str());
+    MpsTest::TearDown();
+  }
+  std::string path(const std::string &name) {
+    files.push_back(dir + "/" + name);
+    return files.back();
+  }
+  // Writes the problem, reads it into a second problem and returns that
+  // problem's data.
+  Model round_trip(const std::string &name, std::string *text = nullptr) {
+    const std::string file = path(name);
+    EXPECT_EQ(ZLVwriteprob(handle, lp, file.c_str(), nullptr), 0) << errors;
+    int status = 0;
+    ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+    EXPECT_EQ(ZLVreadcopyprob(handle, back, file.c_str(), nullptr), 0) << errors;
+    Model m = take_snapshot(handle, back);
+    ZLVfreeprob(handle, &back);
+    if (text != nullptr) {
+      FILE *f = std::fopen(file.c_str(), "rb");
+      char buf[4096];
+      size_t n = 0;
+      while (f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+      if (f != nullptr) std::fclose(f);
+    }
+    return m;
+  }
+  std::string dir;
+  std::vector<std::string> files;
+};
+
+TEST_F(MpsWriteTest, EveryNetlibModelReadsBackExactly) {
+  for (const char *name : kNetlib) {
+    if (std::strcmp(name, "forplan") == 0) continue;  // not readable, see above
+    SCOPED_TRACE(name);
+    const std::string src = zelvo_test::data_path(std::string("netlib/") + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+    Model before = snapshot();
+    Model after = round_trip(std::string(name) + ".mps.gz");
+    before.name = after.name = "";
+    EXPECT_TRUE(before == after);
+  }
+}
+
+TEST_F(MpsWriteTest, BoundsAndTypesReadBackAsStored) {
+  struct Col {
+    const char *name;
+    char type;
+    double lb, ub;
+  } cols[] = {
+      {"cont", 'C', 0, 1e20},     {"free", 'C', -1e20, 1e20}, {"mi", 'C', -1e20, 5},
+      {"fx", 'C', 2, 2},          {"negup", 'C', 0, -1},      {"lo", 'C', 3, 1e20},
+      {"range", 'C', -4, 7},      {"int", 'I', 0, 1e20},      {"int5", 'I', 0, 5},
+      {"intneg", 'I', -3, 1e20},  {"bin", 'B', 0, 1},         {"semi", 'S', 0, 10},
+      {"semimi", 'S', -1e20, 10}, {"semilo", 'S', 2, 10},     {"semiint", 'N', 0, 10},
+      {"semiintmi", 'N', -1e20, 4},
+  };
+  const int n = static_cast<int>(std::size(cols));
+  std::vector<double> obj(n, 1.0), lb, ub;
+  std::string types;
+  std::vector<char *> names;
+  for (const Col &c : cols) {
+    lb.push_back(c.lb);
+    ub.push_back(c.ub);
+    types += c.type;
+    names.push_back(const_cast<char *>(c.name));
+  }
+  ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), types.data(),
+                       names.data()),
+            0)
+      << errors;
+  const Model before = snapshot();
+  ASSERT_EQ(before.ctype, types);
+  std::string text;
+  Model after = round_trip("bounds.mps", &text);
+  EXPECT_EQ(after.lb, before.lb) << text;
+  EXPECT_EQ(after.ub, before.ub) << text;
+  EXPECT_EQ(after.ctype, before.ctype) << text;
+  EXPECT_EQ(text.find("* ENCODING=ISO-8859-1\nNAME"), 0u) << text;
+}
+
+TEST_F(MpsWriteTest, FixedBinaryKeepsItsBounds) {
+  // Binary columns fixed at 0 or 1 have no binary form in the file; they
+  // come back as integer columns with the same bounds.
+  double obj[2] = {1, 1}, lb[2] = {0, 1}, ub[2] = {0, 1};
+  char type[] = "BB";
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, type, nullptr), 0) << errors;
+  const Model after = round_trip("fixedbin.mps");
+  EXPECT_EQ(after.lb, (std::vector<double>{0, 1}));
+  EXPECT_EQ(after.ub, (std::vector<double>{0, 1}));
+  EXPECT_EQ(after.ctype, "II");
+}
+
+TEST_F(MpsWriteTest, MaximisationIsWrittenAsNegatedMinimisation) {
+  ASSERT_EQ(read_text(kSmall), 0) << errors;
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  const Model before = snapshot();
+  const Model after = round_trip("max.mps");
+  EXPECT_EQ(after.objsen, 1);
+  for (int j = 0; j < before.cols; ++j) EXPECT_EQ(after.obj[j], -before.obj[j]);
+  EXPECT_EQ(after.offset, -before.offset);  // max f + k == -min (-f - k)
+  EXPECT_EQ(after.range, before.range);
+  EXPECT_EQ(after.sense, before.sense);
+}
+
+TEST_F(MpsWriteTest, NumberForms) {
+  struct Case {
+    double value;
+    const char *shortform;
+  } cases[] = {{1234567.5, "1234567.5"}, {0.001, "0.001"}, {0.0001, "1E-4"},
+               {1e11, "1E+11"},          {1e100, "1E+100"}, {-0.5, "-0.5"},
+               {0, "0"},                 {-123456789012.0, "-1.23457E+11"}};
+  char text[64];
+  for (const Case &c : cases) {
+    ASSERT_EQ(mpswrite_format_value(env, text, 0, 0, c.value), 0);
+    EXPECT_EQ(std::string(text), std::string(12 - std::strlen(c.shortform), ' ') + c.shortform);
+  }
+  ASSERT_EQ(mpswrite_format_value(env, text, 1, 0, -2.5), 0);
+  EXPECT_EQ(std::string(text), std::string(19, ' ') + "-2.5");
+  EXPECT_EQ(mpswrite_format_value(env, text, 1, 1, NAN), 1650);
+}
+
+TEST_F(MpsWriteTest, ShortNumbersGiveTheClassicTwoEntryLayout) {
+  ASSERT_EQ(read_text(kSmall), 0) << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MPSLONGNUM, 0), 0);
+  const Model before = snapshot();
+  std::string text;
+  const Model after = round_trip("short.mps", &text);
+  EXPECT_NE(text.find("    x1        obj                  1   lim1                 1\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(after.rhs, before.rhs);
+  EXPECT_EQ(after.range, before.range);
+}
+
+TEST_F(MpsWriteTest, WriteErrors) {
+  EXPECT_EQ(ZLVwriteprob(handle, lp, "", nullptr), 1421);
+  EXPECT_NE(ZLVwriteprob(handle, lp, "/nonexistent-dir/x.mps", nullptr), 0);
+  EXPECT_NE(errors.find("/nonexistent-dir/x.mps"), std::string::npos) << errors;
 }
 
 }  // namespace
