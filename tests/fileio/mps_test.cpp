@@ -227,6 +227,19 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
   }
 }
 
+TEST_F(MpsTest, BlankVectorNamesOfFixedColumnFiles) {
+  ASSERT_EQ(read_text("NAME t\nROWS\n N obj\n L r1\n L r2\nCOLUMNS\n    x r1 1\n    y r2 1\n"
+                      "RHS\n    r1 5 r2 6\nRANGES\n    r1 2\nBOUNDS\n UP x 3\n FR y\nENDATA\n"),
+            0)
+      << errors;
+  const Model m = snapshot();
+  EXPECT_EQ(m.rhs, (std::vector<double>{5, 6}));
+  EXPECT_EQ(m.range, (std::vector<double>{-2, 0}));
+  EXPECT_EQ(m.lb, (std::vector<double>{0, -1e20}));
+  EXPECT_EQ(m.ub, (std::vector<double>{3, 1e20}));
+  EXPECT_NE(warnings.find("Blank RHS name changed to 'rhs'"), std::string::npos);
+}
+
 TEST_F(MpsTest, MissingEndataAfterBoundsIsAWarning) {
   ASSERT_EQ(read_text("NAME t\nROWS\n N obj\n L r1\nCOLUMNS\n    x r1 1\nBOUNDS\n UP B x 2\n"),
             0)

@@ -219,7 +219,6 @@ int read_rows(Reader &r, int32_t *first_n) {
   nameset_setbytegrow(r.rows, 19 * int64_t{kRowStep});
   if (!resize(r.a, &r.senses, cap) || !resize(r.a, &r.kinds, cap)) return 1001;
   r.row_cap = cap;
-  bool named_objective_found = false;
   int64_t repeats = 0;
   for (;;) {
     status = next_line(r);
@@ -261,12 +260,9 @@ int read_rows(Reader &r, int32_t *first_n) {
       // cannot hold.
       r.kinds[i] = ROW_OBJECTIVE;
     }
-    if (r.obj_name[0] != 0 && std::strcmp(r.obj_name, nameset_getname(r.rows, i)) == 0)
-      named_objective_found = true;
   }
   if (repeats > 20) print_error(r, 1477, static_cast<long long>(repeats - 20));
   if (repeats > 0) return -1445;
-  (void)named_objective_found;
   return 0;
 }
 
@@ -587,6 +583,19 @@ bool non_integral(double v) {
   return d > 1e-10 && d < 0.9999999999;
 }
 
+// The vector name of a BOUNDS line, left blank in files of the
+// fixed-column tradition: a line with one field fewer than its type needs.
+const char *bound_vector(Reader &r, const char *type, const char *rest) {
+  const char t[3] = {upper(type[0]), type[0] != 0 ? upper(type[1]) : '\0', 0};
+  const bool valueless = std::strcmp(t, "FR") == 0 || std::strcmp(t, "MI") == 0 ||
+                         std::strcmp(t, "PL") == 0 || std::strcmp(t, "BV") == 0;
+  if (count_fields(r, rest) == (valueless ? 1 : 2)) {
+    r.f[3][0] = 0;
+    return rest;
+  }
+  return name_field(r, rest, r.f[3]);
+}
+
 int read_bounds(Reader &r) {
   for (int32_t j = 0; j < r.col_count; ++j)
     if (r.types[j] == 'B') r.ub[j] = 1.0;
@@ -608,7 +617,7 @@ int read_bounds(Reader &r) {
   const char *rest = nullptr;
   if (status == 0 && is_data_line(r)) {
     rest = mpsutil_read_code_field(r.env, r.line, type, r.table, r.lineno, &r.truncations);
-    rest = name_field(r, rest, r.f[3]);
+    rest = bound_vector(r, type, rest);
   }
   while (status == 0 && is_data_line(r)) {
     // Start of a vector.
@@ -691,7 +700,7 @@ int read_bounds(Reader &r) {
       if (status != 0) break;
       if (!is_data_line(r)) break;
       rest = mpsutil_read_code_field(r.env, r.line, type, r.table, r.lineno, &r.truncations);
-      rest = name_field(r, rest, r.f[3]);
+      rest = bound_vector(r, type, rest);
       if (std::strcmp(r.f[3], current) != 0) break;
     }
     if (status != 0) break;
