@@ -15,6 +15,7 @@
 #include "zelvo/lu/factor.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 using namespace zelvo_test;
 
@@ -146,6 +147,37 @@ TEST(KernelBDriver, TickLimitStopsWithoutInstalling) {
                                                   clock->count)),
             25);
   for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(M.lp->solution->irow[i], 100 + i);
+}
+
+// With the whole-problem search, rows are covered by short structural
+// columns of the problem instead of slacks; a column at its upper bound is
+// never offered.
+TEST(KernelBDriver, WholeProblemSearch) {
+  const int32_t m = 30;
+  DenseMatrix a(m, m);
+  for (int32_t j = 0; j < m; ++j) a.at(j, j) = 2.0;
+  for (int32_t whole = 0; whole < 2; ++whole) {
+    Model M(a, std::string(size_t(m), 'L'));
+    ASSERT_EQ(load_alloc_basis(M.env, M.lp), 0);
+    M.lp->basis->cstat =
+        static_cast<int32_t *>(zlvsys_calloc(M.env->allocator, size_t(m), sizeof(int32_t)));
+    M.lp->basis->cstat[7] = 2;
+    std::vector<int32_t> basis(static_cast<size_t>(m), -1);
+    int32_t nb = 0, nc = 0;
+    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(3 * m), 1.0);
+    double u = 0.01;
+    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
+                                                    1.5, 1e-9, nullptr, nullptr, nullptr,
+                                                    nullptr, w_row.data(), w_var.data(), &u,
+                                                    whole, 0, ~uint64_t{0})),
+              0);
+    ASSERT_EQ(nb, m);
+    int32_t structurals = 0;
+    for (int32_t v : basis) structurals += v < m;
+    EXPECT_EQ(structurals, whole ? m - 1 : 0);
+    EXPECT_NE(std::find(basis.begin(), basis.end(), M.slack_of(7)), basis.end());
+    EXPECT_EQ(std::find(basis.begin(), basis.end(), 7), basis.end());
+  }
 }
 
 TEST(KernelBDriver, RowMaskGivesRankAndFlagsWithoutInstalling) {

@@ -585,10 +585,11 @@ struct KbRun {
   const int32_t *row_mask;
   double u, tol, growth_limit, f_bound;
   const double *w_row, *w_var;
-  CandidateRowFile *file;
+  CandidateRowFile **file;
   uint64_t tick_limit;
   int32_t *row_done;  // [m]
   int32_t rank;
+  int32_t whole;      // may search the whole problem for candidates once
 };
 
 // Factorises `ncols` variables of `work` in column mode; on return the
@@ -660,33 +661,89 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
   for (int32_t i = 0; i < m; ++i) in_play += (run.row_mask == nullptr || run.row_mask[i] != 0);
   // Dependent columns leave; replacement columns come in while they cover
   // rows (each round adds at least one pivot, so m rounds suffice).
+  // Candidates of the whole problem (once per run): structural columns not
+  // at their upper bound, not in play, with 1 to 49 entries and fewer
+  // than a tenth of m.
+  int32_t *wide_list = nullptr;
+  int32_t wide_count = 0;
+  bool whole_done = run.whole == 0;
+  auto widen = [&]() -> int {
+    whole_done = true;
+    wide_list = kb_new<int32_t>(run.a, int64_t(*cand_count) + d->cols);
+    int32_t *mark = kb_new<int32_t>(run.a, d->icols_art);
+    if (wide_list == nullptr || mark == nullptr) {
+      zlvsys_free(run.a, &mark);
+      return 1001;
+    }
+    for (int32_t j = 0; j < ncols; ++j) mark[work[j]] = 1;
+    for (int32_t k = 0; k < *cand_count; ++k) {
+      if (!mark[cand[k]]) wide_list[wide_count++] = cand[k];
+      mark[cand[k]] = 1;
+    }
+    const int32_t before = wide_count;
+    const int32_t *cstat = run.lp->basis != nullptr ? run.lp->basis->cstat : nullptr;
+    for (int32_t v = 0; v < d->cols; ++v) {
+      const int32_t l = kb_len(d, v);
+      if (mark[v] || l <= 0 || l >= 50 || double(l) >= 0.1 * m) continue;
+      if (cstat != nullptr && cstat[v] == 2) continue;
+      wide_list[wide_count++] = v;
+    }
+    zlvsys_free(run.a, &mark);
+    if (wide_count == before) return 0;
+    factor_b_candidates_free(run.env, run.file);
+    int r = factor_b_candidates_create(run.env, run.lp, wide_list, wide_count, nullptr, 0,
+                                       run.tol, nullptr, 0, run.row_mask, run.file, run.clock);
+    if (r == 0) {
+      cand = wide_list;
+      cand_count = &wide_count;
+    }
+    return r;
+  };
   for (int32_t round = 0; st == 0 && round <= m; ++round) {
     if (run.tick_limit != ~uint64_t{0} && run.clock->count > run.tick_limit) {
       st = 25;
       break;
     }
     st = kb_column_pass(run, work, &ncols);
-    if (st != 0 || ncols >= in_play || *cand_count == 0 || run.file == nullptr) break;
-    FactorBSelect s;
+    if (st != 0 || ncols >= in_play || *run.file == nullptr) break;
     int32_t nch = 0;
-    s.chosen = chosen;
-    s.chosen_count = &nch;
-    s.cand = cand;
-    s.cand_count = cand_count;
-    s.f = 1e300;
-    s.tol = run.tol;
-    s.work_map = work;
-    s.work_count = ncols;
-    s.w_row = run.w_row;
-    s.w_var = run.w_var;
-    s.row_done = run.row_done;
-    s.limit = m - ncols;
-    s.fallback = 1;
-    s.file = run.file;
-    s.tick_limit = run.tick_limit;
-    st = factor_b_select_columns(run.env, run.lp, &s, run.clock);
+    for (int tries = 0; tries < 2 && st == 0 && nch == 0; ++tries) {
+      if (*cand_count > 0) {
+        FactorBSelect s;
+        s.chosen = chosen;
+        s.chosen_count = &nch;
+        s.cand = cand;
+        s.cand_count = cand_count;
+        s.f = 1e300;
+        s.tol = run.tol;
+        s.work_map = work;
+        s.work_count = ncols;
+        s.w_row = run.w_row;
+        s.w_var = run.w_var;
+        s.row_done = run.row_done;
+        s.limit = m - ncols;
+        s.fallback = 1;
+        s.file = *run.file;
+        s.tick_limit = run.tick_limit;
+        st = factor_b_select_columns(run.env, run.lp, &s, run.clock);
+      }
+      if (st == 0 && nch == 0 && !whole_done) st = widen();
+    }
     if (st != 0 || nch == 0) break;
-    for (int32_t k = 0; k < nch && ncols < cap; ++k) work[ncols++] = chosen[k];
+    if (int64_t(ncols) + nch + m > cap) {
+      // Room for the chosen columns and the unit columns still to come.
+      const int64_t room = int64_t(ncols) + nch + m;
+      int32_t *grown = kb_new<int32_t>(run.a, room);
+      if (grown == nullptr) {
+        st = 1001;
+        break;
+      }
+      std::memcpy(grown, work, sizeof(int32_t) * size_t(ncols));
+      zlvsys_free(run.a, &work);
+      work = grown;
+      cap = int32_t(room);
+    }
+    for (int32_t k = 0; k < nch; ++k) work[ncols++] = chosen[k];
   }
   if (st == 0 && run.row_mask == nullptr) {
     // Artificial columns are rebuilt from scratch: a kept artificial
@@ -750,6 +807,7 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
   zlvsys_free(run.a, &work);
   zlvsys_free(run.a, &chosen);
   zlvsys_free(run.a, &unit_of_row);
+  zlvsys_free(run.a, &wide_list);
   detclock_charge(run.clock, 4 * uint64_t(m));
   return st;
 }
@@ -764,7 +822,6 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
                        double *markowitz, int32_t whole_problem, int32_t wide,
                        uint64_t tick_limit) {
   (void)growth;
-  (void)whole_problem;
   (void)wide;
   if (lp == nullptr || lp->lpdata == nullptr || basis_count == nullptr || basis == nullptr ||
       markowitz == nullptr || w_row == nullptr || w_var == nullptr)
@@ -809,8 +866,9 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (attempt > 0) st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file,
                                                      clock);
     if (st != 0) break;
-    KbRun<Real, Index> run{env, lp, a, clock, F, row_mask, *markowitz, tol, growth_limit, f,
-                           w_row, w_var, file, tick_limit, row_done, 0};
+    KbRun<Real, Index> run{env,   lp,    a,          clock,    F,        row_mask,
+                           *markowitz, tol, growth_limit, f, w_row, w_var,
+                           &file, tick_limit, row_done, 0, whole_problem};
     st = factor_b_run(run, &nb, basis, &nc, cand);
     if (st == 0) {
       *basis_count = nb;
