@@ -403,3 +403,25 @@ TEST_F(MpsWriteTest, WriteErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MpsWriteTest, MiplibModelsReadAndReadBackWithTheirTypes) {
+  const char *models[] = {"bell3a", "bell5",  "blend2", "dcmulti", "egout",    "enigma",
+                          "fixnet6", "flugpl", "gesa2",  "gt2",     "khb05250", "l152lav",
+                          "lseu",   "misc03", "mod008", "mod010",  "p0033",    "p0201",
+                          "p0282",  "p0548",  "qnet1",  "rgn",     "stein27",  "vpm1",
+                          "vpm2"};
+  for (const char *name : models) {
+    SCOPED_TRACE(name);
+    const std::string src = zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+    Model before = snapshot();
+    EXPECT_NE(before.ctype.find_first_not_of('C'), std::string::npos);
+    Model after = round_trip(std::string(name) + ".mps");
+    before.name = after.name = "";
+    EXPECT_TRUE(before == after);
+  }
+}
+
+}  // namespace
