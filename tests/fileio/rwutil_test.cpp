@@ -130,9 +130,14 @@ TEST_F(DispatchTest, CompressedFilesAreProbedByContent) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(kind_of(bz, nullptr, 0, &status), 'l');
   EXPECT_EQ(status, 0);
-  // Through the read itself: the kind is found, its reader is not part of
-  // this build, and the problem keeps its name.
-  EXPECT_EQ(ZLVreadcopyprob(handle, lp, gz.c_str(), nullptr), 1811);
+  // Through the read itself: the kind is found and its reader runs (the
+  // truncated column file fails in the reader; the LP reader is not part of
+  // this build); the problem keeps its name.
+  const int st = ZLVreadcopyprob(handle, lp, gz.c_str(), nullptr);
+  EXPECT_NE(st, 0);
+  EXPECT_NE(st, 1811);
+  EXPECT_NE(st, 1424);
+  EXPECT_EQ(ZLVreadcopyprob(handle, lp, bz.c_str(), nullptr), 1811);
   const std::string unknown = write_file("m3.gz", "model_x", "xyz\n");
   EXPECT_EQ(ZLVreadcopyprob(handle, lp, unknown.c_str(), nullptr), 1424);
   const std::string empty = write_file("m4.bz2", "model_e", "");
@@ -168,10 +173,14 @@ TEST_F(DispatchTest, MissingFileNames) {
 }
 
 TEST_F(DispatchTest, WriteTypeChoosesTheWriter) {
-  // 1811: the chosen writer is not part of this build; 1424: no writer.
+  // 0: the column-oriented writers; 1811: the chosen writer is not part of
+  // this build; 1424: no writer.
+  const std::pair<const char *, const char *> written[] = {
+      {"out.MPS.gz", nullptr}, {"out.rew", nullptr}, {"x.lp", "mps"}, {"x", "rmp"}};
+  for (auto [name, type] : written)
+    EXPECT_EQ(ZLVwriteprob(handle, lp, (dir + "/" + name).c_str(), type), 0) << name;
   const std::pair<const char *, const char *> chosen[] = {
-      {"out.sav.bz2", nullptr}, {"out.lp", nullptr}, {"out.MPS.gz", nullptr},
-      {"out.rew", nullptr},     {"x", "lpx"},        {"x.lp", "mps"},
+      {"out.sav.bz2", nullptr}, {"out.lp", nullptr}, {"x", "lpx"},
       {"x", "alp"},             {"x", "RLP"},        {"x", "sav"},
   };
   for (auto [name, type] : chosen)

@@ -184,3 +184,46 @@ TYPED_TEST(KernelA, ColumnModeAndRowMask) {
 }
 
 }  // namespace
+
+#include "../support/failalloc.h"
+
+namespace {
+
+// Each allocation failure in record creation and factorisation gives 1001,
+// or is absorbed by a fallback (the dense kernel's 9000 followed by the
+// sparse retry, a skipped compaction) with a correct factor; nothing leaks.
+TEST(KernelAMemory, AllocationFailuresLeakNothing) {
+  DenseMatrix b = random_sparse_basis(40, 3, 21);
+  DenseMatrix d(12, 12);
+  for (int32_t j = 0; j < 12; ++j)
+    for (int32_t i = 0; i < 12; ++i) d.at(i, j) = (i == j ? 12.0 : 0.0) + std::cos(1.0 + i + 2 * j);
+  for (const DenseMatrix *m : {&b, &d}) {
+    int failing_runs = 0;
+    for (int64_t k = 1; k < 100000; ++k) {
+      FailAllocator fa(k);
+      int st = 0;
+      ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+      if (env != nullptr) {
+        LuFactorDDim *f = nullptr;
+        st = fill_factor_from_dense<double, int32_t>(env, &f, *m);
+        if (st == ZLV_FACTOR_DENSE_NOMEM) {
+          f->dense_threshold = 10.0;  // as the drivers do
+          st = fill_factor_from_dense<double, int32_t>(env, &f, *m);
+        }
+        if (st == 0) {
+          EXPECT_LT(factor_residual(f, *m), 1e-10) << k;
+        } else {
+          EXPECT_EQ(st, 1001) << k;
+        }
+        lu_record_free(env, &f);
+        ZLVcloseZELVO(&env);
+      }
+      EXPECT_EQ(fa.live(), 0) << k;
+      if (fa.failures() == 0) break;
+      ++failing_runs;
+    }
+    EXPECT_GT(failing_runs, 5);
+  }
+}
+
+}  // namespace

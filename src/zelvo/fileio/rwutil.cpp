@@ -20,30 +20,29 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 
-// Readers, writers and SAV services of other modules. They are linked in
-// when their modules are part of the build; a missing one answers 1811.
-#define RWUTIL_OPTIONAL __attribute__((weak, visibility("hidden")))
-int lpread_read(ZLVENV *, const char *, ZLVFILE *, ReaderOutput *) RWUTIL_OPTIONAL;
-int zlvlpread_read(ZLVENV *, const char *, ZLVFILE *, ReaderOutput *) RWUTIL_OPTIONAL;
-int mpsread_read(ZLVENV *, const char *, ZLVFILE *, ReaderOutput *) RWUTIL_OPTIONAL;
-int savread_read_legacy(ZLVENV *, const char *, ZLVFILE *, ReaderOutput *) RWUTIL_OPTIONAL;
-int asn1_savfile_version() RWUTIL_OPTIONAL;
-int asn1_is_savfile(ZLVENV *, ZLVFILE *) RWUTIL_OPTIONAL;
-int asn1_read_savfile(ZLVENV *, ZLVLP *, ZLVFILE *) RWUTIL_OPTIONAL;
-int mpswrite_write_file(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
-int mpswrite_write_generic(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
-int lpwrite_write_file(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
-int lpwrite_write_rlp(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
-int lpwrite_write_alp(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
-int savwrite_write_file(ZLVENV *, ZLVLP *, const char *) RWUTIL_OPTIONAL;
-int mpswrite_write_device(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
-int mpswrite_write_generic_device(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
-int lpwrite_write_lp_dev(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
-int lpwrite_write_rlp_dev(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
-int lpwrite_write_alp_dev(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
-int savwrite_write_device(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *) RWUTIL_OPTIONAL;
+#include "zelvo/fileio/mpsread.h"
+#include "zelvo/fileio/mpswrite.h"
 
 namespace {
+
+// Readers, writers and SAV services whose modules are not in this build yet:
+// a null entry answers 1811.
+using FileWriter = int (*)(ZLVENV *, ZLVLP *, const char *);
+using DeviceWriter = int (*)(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *);
+constexpr ReaderFunction lpread_read = nullptr;
+constexpr ReaderFunction zlvlpread_read = nullptr;
+constexpr ReaderFunction savread_read_legacy = nullptr;
+constexpr int (*asn1_savfile_version)() = nullptr;
+constexpr int (*asn1_is_savfile)(ZLVENV *, ZLVFILE *) = nullptr;
+constexpr int (*asn1_read_savfile)(ZLVENV *, ZLVLP *, ZLVFILE *) = nullptr;
+constexpr FileWriter lpwrite_write_file = nullptr;
+constexpr FileWriter lpwrite_write_rlp = nullptr;
+constexpr FileWriter lpwrite_write_alp = nullptr;
+constexpr FileWriter savwrite_write_file = nullptr;
+constexpr DeviceWriter lpwrite_write_lp_dev = nullptr;
+constexpr DeviceWriter lpwrite_write_rlp_dev = nullptr;
+constexpr DeviceWriter lpwrite_write_alp_dev = nullptr;
+constexpr DeviceWriter savwrite_write_device = nullptr;
 
 constexpr const char *kNoEncoding = "no_encoding";
 
@@ -404,8 +403,6 @@ int rwutil_readcopyprob_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void
 
 namespace {
 
-using FileWriter = int (*)(ZLVENV *, ZLVLP *, const char *);
-using DeviceWriter = int (*)(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *);
 
 // The write type of a call: the type string, else the name's extension
 // (before a compression suffix). 0 or 1424.

@@ -1038,8 +1038,13 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     zlvsys_free(K.a, &f->u_row_value);
     zlvsys_free(K.a, &f->u_col_slot);
     zlvsys_free(K.a, &f->u_col_value);
+    zlvsys_free(K.a, &f->l_row_begin);
+    zlvsys_free(K.a, &f->l_row_end);
+    zlvsys_free(K.a, &f->l_row_slot);
+    zlvsys_free(K.a, &f->l_row_value);
     f->row_file_capacity = 0;
     f->col_file_capacity = 0;
+    f->l_row_capacity = 0;
     f->l_index = nullptr;
     f->l_value = nullptr;
   }

@@ -220,7 +220,6 @@ void lu_record_discard(ZLVENV *env, LuFactorT<Real, Index> *f) {
   f->valid = 0;
   f->held = 0;
   f->hypersparse_off = 0;
-  f->singleton_order = 0;
   f->l_unit_steps = 0;
   f->large_fill = 0;
   f->basis_nnz_at_refactor = 0;
