@@ -342,7 +342,7 @@ TEST_F(ParamFile, ReadingIntoASetHasNoSideEffects) {
   (void)status;
 }
 
-TEST_F(ParamFile, MemoryEntryPointAndOverrides) {
+TEST_F(ParamFile, MemoryEntryPoint) {
   EXPECT_EQ(ZLVEreadcopyparam(nullptr, "x", "", 0), 1002);
   EXPECT_EQ(ZLVEreadcopyparam(env, nullptr, "", 0), 1004);
   const char text[] = "ZLVPARAM_Threads 5\nZLVPARAM_RandomSeed 8";
@@ -353,25 +353,6 @@ TEST_F(ParamFile, MemoryEntryPointAndOverrides) {
   EXPECT_EQ(v, 5);
   EXPECT_EQ(env->random_state, 8u);
 
-  std::string f = path("over.prm");
-  std::ofstream(f) << "ZLVPARAM_Threads 7\nZLVPARAM_Advance 0\n";
-  setenv("QELT_ZELVO_PARAMETER_FILE", f.c_str(), 1);
-  setenv("QELT_ZELVO_PARAMETER_STRING", "ZLVPARAM_Threads 3;ZLVPARAM_RandomSeed 9", 1);
-  zlvparams_reset_all(env, 1);
-  paramrw_read_overrides(env);
-  zlvparams_get_int(env, 1067, &v);
-  EXPECT_EQ(v, 3);
-  EXPECT_EQ(env->random_state, 9u);
-  zlvparams_get_int(env, 1001, &v);
-  EXPECT_EQ(v, 1);  // the string's read starts again from the defaults
-
-  setenv("QELT_ZELVO_PARAMETER_STRING", "ZLVPARAM_Threads x", 1);
-  zlvparams_reset_all(env, 1);
-  paramrw_read_overrides(env);
-  zlvparams_get_int(env, 1067, &v);
-  EXPECT_EQ(v, 7);  // the file's settings remain
-  unsetenv("QELT_ZELVO_PARAMETER_FILE");
-  unsetenv("QELT_ZELVO_PARAMETER_STRING");
 }
 
 // Running out of memory anywhere while a file is read and applied leaves

@@ -532,37 +532,6 @@ int paramrw_readcopy_memory(ZLVENV *env, const char *name, const char *buffer, i
   return rc;
 }
 
-void paramrw_read_overrides(ZLVENV *env) {
-  const char *file = std::getenv("QELT_ZELVO_PARAMETER_FILE");
-  if (file != nullptr) {
-    int rc = paramrw_readcopyparam(env, file);
-    if (rc < 0) rc = -rc;
-    if (rc != 0)
-      std::fprintf(stderr, "Reading override parameter file '%s' failed (%d).\n", file, rc);
-    else
-      std::fprintf(stderr, "Reading override parameter file '%s' succeeded.\n", file);
-    std::fflush(stderr);
-  }
-  const char *settings = std::getenv("QELT_ZELVO_PARAMETER_STRING");
-  if (settings != nullptr && settings[0] != 0) {
-    const char *var = "QELT_ZELVO_PARAMETER_STRING";
-    char *copy = zlvtext_strdup(env->allocator, settings);
-    int rc = ERR_NOMEMORY;
-    if (copy != nullptr) {
-      for (char *p = copy; *p != 0; ++p)
-        if (*p == ';') *p = '\n';
-      rc = paramrw_readcopy_memory(env, "$QELT_ZELVO_PARAMETER_STRING.prm", copy,
-                                   int64_t(std::strlen(copy)));
-      zlvsys_free(env->allocator, &copy);
-    }
-    if (rc != 0)
-      std::fprintf(stderr, "Reading override parameter settings from $%s failed (%d).\n", var, rc);
-    else
-      std::fprintf(stderr, "Reading override parameter settings from $%s succeeded.\n", var);
-    std::fflush(stderr);
-  }
-}
-
 extern "C" ZLVLIBAPI int ZLVEreadcopyparam(ZLVENVptr handle, const char *name, const char *buffer,
                                            int length) {
   ZLVENV *env = env_inner(handle);

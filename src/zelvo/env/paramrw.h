@@ -36,5 +36,3 @@ int paramrw_readcopyparam(ZLVENV *env, const char *path);
 int paramrw_readcopy_memory(ZLVENV *env, const char *name, const char *buffer,
                             int64_t length);
 
-// Reads the override variables into a new top-level environment.
-void paramrw_read_overrides(ZLVENV *env);
