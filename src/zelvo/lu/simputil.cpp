@@ -2,16 +2,22 @@
 #include "zelvo/lu/simputil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/sparse.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvio.h"
 
 void simputil_raise_markowitz(double *x) {
@@ -167,6 +173,10 @@ int32_t simputil_add_artificial(ZLVLP *lp, int32_t row) {
   d->slack_coef[at] = 1.0;
   int32_t j = d->icols_art;
   d->icols_art = j + 1;
+  SolutionRecord *sol = lp->solution;
+  if (sol != nullptr && sol->icol != nullptr && sol->irow != nullptr &&
+      int64_t(j) < 3 * int64_t(d->rows) + d->colcap)
+    sol->icol[j] = 0;
   return j;
 }
 
@@ -209,6 +219,8 @@ int32_t simputil_find_or_add_artificial(ZLVENV *env, ZLVLP *lp, int32_t row, Det
 
 int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCounts *counts) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  // A valid simplex work record already holds the marks of these bounds.
+  if (ouris_has_simplex_work(lp)) return 0;
   const LpData *d = lp->lpdata;
   double eprhs = 1e-6;
   if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
@@ -268,6 +280,7 @@ int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCoun
   }
   detclock_charge(env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(), work);
   if (counts != nullptr) *counts = c;
+  load_invalidate_simplex_work_aux(lp);
   return st;
 }
 
@@ -279,4 +292,465 @@ int simputil_finish_solve(ZLVENV *env, ZLVLP *lp, int32_t solution_type) {
   // The MIP data that would hold a reference problem is not part of this
   // library yet: there is never a reference solution to install.
   return 1;
+}
+
+// ---- Shared views of the working LP ---------------------------------------------------
+
+namespace {
+
+Allocator *su_alloc(ZLVENV *env) {
+  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+}
+
+DetClock *su_clock(ZLVENV *env, DetClock *clock) {
+  if (clock != nullptr) return clock;
+  return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
+}
+
+double su_param_dbl(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  if (env != nullptr && zlvparams_get_dbl(env, id, &v) != 0) v = fallback;
+  return v;
+}
+
+// Bounds of working column k: structural and range columns their own,
+// slack columns [0, 1e20], artificial columns [0, 0].
+void column_bounds(const LpData *d, int32_t k, double *l, double *u) {
+  if (k < d->wcols) {
+    *l = d->lb[k];
+    *u = d->ub[k];
+  } else if (k < d->icols) {
+    *l = 0;
+    *u = 1e20;
+  } else {
+    *l = 0;
+    *u = 0;
+  }
+}
+
+// Row of a range, slack or artificial column; -1 for a model column or an
+// index outside the working columns.
+int32_t column_row(const LpData *d, int32_t k) {
+  if (k < d->cols || k >= d->icols_art) return -1;
+  if (k < d->wcols) {
+    int64_t b = d->matbeg[k];
+    return d->matcnt[k] > 0 ? d->matind[b] : -1;
+  }
+  int32_t t = k - d->wcols;
+  if (d->slack_rows == nullptr || t >= d->rowcap) return -1;
+  int32_t r = d->slack_rows[t];
+  return r >= 0 && r < d->rows ? r : -1;
+}
+
+// The solution carries statuses, a head and basic values over the current
+// working columns.
+bool has_basic_solution(const ZLVLP *lp) {
+  const SolutionRecord *s = lp->solution;
+  return s != nullptr && s->icol != nullptr && s->irow != nullptr && s->drow[1] != nullptr;
+}
+
+bool head_ok(const LpData *d, int32_t k) { return k >= 0 && k < d->icols_art; }
+
+// Value of nonbasic working column k by its status (superbasic values come
+// from the primal superbasic list, 0 otherwise).
+double nonbasic_value(const LpData *d, const SolutionRecord *s, int32_t k) {
+  double l, u;
+  column_bounds(d, k, &l, &u);
+  int32_t st = s->icol[k];
+  if (st == 0) return l > -1e20 ? l : 0.0;
+  if (st == 2) return u < 1e20 ? u : 0.0;
+  return 0.0;
+}
+
+// Largest |b - A x| over the rows at the solution's point, formed in w.
+template <class R>
+double primal_residual(ZLVLP *lp, R *w, uint64_t *work) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t m = d->rows;
+  for (int32_t i = 0; i < m; ++i) w[i] = R(d->rhs[i]);
+  std::vector<double> x(size_t(d->icols_art > 0 ? d->icols_art : 1), 0.0);
+  for (int32_t k = 0; k < d->icols_art; ++k)
+    if (s->icol[k] != 1) x[size_t(k)] = nonbasic_value(d, s, k);
+  const IndexValueList &pl = s->plist;
+  if (pl.index != nullptr && pl.value != nullptr)
+    for (int32_t t = 0; t < pl.count; ++t)
+      if (pl.index[t] >= 0 && pl.index[t] < d->icols_art) x[size_t(pl.index[t])] = pl.value[t];
+  for (int32_t p = 0; p < m; ++p)
+    if (head_ok(d, s->irow[p])) x[size_t(s->irow[p])] = s->drow[1][p];
+  SparseVec col{};
+  for (int32_t k = 0; k < d->icols_art; ++k) {
+    double v = x[size_t(k)];
+    if (v == 0) continue;
+    sparse_get_column(lp, k, &col);
+    for (int32_t q = 0; q < col.count; ++q) {
+      int32_t i = col.indices[q];
+      if (i >= 0 && i < m) w[i] -= R(col.values[q]) * R(v);
+    }
+    *work += 3 * uint64_t(col.count);
+  }
+  double g = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    g = std::max(g, double(w[i] < 0 ? -w[i] : w[i]));
+    w[i] = 0;
+  }
+  *work += 4 * uint64_t(m);
+  return g;
+}
+
+}  // namespace
+
+// ---- Residual tolerances and degeneracy ---------------------------------------------------
+
+int simputil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock) {
+  if (lp == nullptr || lp->lpdata == nullptr || tol == nullptr) return 1009;
+  if (!has_basic_solution(lp)) return 1217;
+  const LpData *d = lp->lpdata;
+  uint64_t work = 0;
+  double g = 0;
+  LuFactor *f = lp->factor;
+  if (f != nullptr && f->m == d->rows && f->m > 0) {
+    // The factor's dense work array is scratch between solves.
+    g = lu_visit(f, [&]<class R, class I>() { return primal_residual<R>(lp, lu_as<R, I>(f)->dense_work, &work); });
+  } else {
+    double *w = static_cast<double *>(zlvsys_malloc(su_alloc(env), sizeof(double) * size_t(d->rows > 0 ? d->rows : 1)));
+    if (w == nullptr) return 1001;
+    g = primal_residual<double>(lp, w, &work);
+    zlvsys_free(su_alloc(env), &w);
+  }
+  // The mode-1 rule belongs to the dual simplex work record, which this
+  // build does not have: the residual only raises the tolerance.
+  *tol = simputil_residual_step(*tol, 2 * g, 0, nullptr, 1);
+  detclock_charge(su_clock(env, clock), work);
+  return 0;
+}
+
+int simputil_dual_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock) {
+  if (lp == nullptr || lp->lpdata == nullptr || tol == nullptr) return 1009;
+  const SolutionRecord *s = lp->solution;
+  if (s == nullptr || s->irow == nullptr || s->drow[0] == nullptr || s->drow[2] == nullptr) return 1217;
+  const LpData *d = lp->lpdata;
+  const double *y = s->drow[0];
+  uint64_t work = 0;
+  double r = 0;
+  SparseVec col{};
+  for (int32_t p = 0; p < d->rows; ++p) {
+    int32_t k = s->irow[p];
+    if (!head_ok(d, k)) continue;
+    sparse_get_column(lp, k, &col);
+    double v = s->drow[2][p];
+    for (int32_t q = 0; q < col.count; ++q) {
+      int32_t i = col.indices[q];
+      if (i >= 0 && i < d->rows) v -= y[i] * col.values[q];
+    }
+    r = std::max(r, v < 0 ? -v : v);
+    work += 3 * uint64_t(col.count) + 4;
+  }
+  // As above, for the primal simplex work record's mode-1 rule.
+  *tol = simputil_residual_step(*tol, 2 * r, 0, nullptr, 0);
+  detclock_charge(su_clock(env, clock), work);
+  return 0;
+}
+
+double simputil_primal_degeneracy(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->lpdata == nullptr || !has_basic_solution(lp)) return 0;
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  if (d->rows <= 0) return 0;
+  const double e = su_param_dbl(env, ZLV_PARAM_EPRHS, 1e-6);
+  int32_t n = 0;
+  for (int32_t p = 0; p < d->rows; ++p) {
+    int32_t k = s->irow[p];
+    if (!head_ok(d, k)) continue;
+    double l, u, x = s->drow[1][p];
+    column_bounds(d, k, &l, &u);
+    if ((l > -1e20 && std::fabs(x - l) <= e) || (u < 1e20 && std::fabs(x - u) <= e)) ++n;
+  }
+  detclock_charge(su_clock(env, nullptr), 2 * uint64_t(d->rows));
+  return double(n) / double(d->rows);
+}
+
+double simputil_dual_degeneracy(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->lpdata == nullptr || lp->solution == nullptr || lp->solution->dcol == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->icols_art;
+  if (n <= 0) return 0;
+  const double e = su_param_dbl(env, ZLV_PARAM_EPOPT, 1e-6);
+  int32_t c = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (std::fabs(lp->solution->dcol[j]) < e) ++c;
+  detclock_charge(su_clock(env, nullptr), 2 * uint64_t(n));
+  return double(c) / double(n);
+}
+
+// ---- The stored basis ---------------------------------------------------------------
+
+int simputil_store_head(ZLVENV *env, ZLVLP *lp, const double *dnorm) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  const SolutionRecord *s = lp->solution;
+  if (s == nullptr || s->irow == nullptr) return 1217;
+  const LpData *d = lp->lpdata;
+  Allocator *a = su_alloc(env);
+  if (lp->basis == nullptr && load_alloc_basis(env, lp) != 0) return 1001;
+  BasisRecord *b = lp->basis;
+  const int32_t m = d->rows;
+  zlvsys_free(a, &b->rowint);
+  zlvsys_free(a, &b->dnorm);
+  b->last_word = 0;
+  b->rowint = load_alloc<int32_t>(a, m);
+  b->dnorm = load_alloc<double>(a, m);
+  if (b->rowint == nullptr || b->dnorm == nullptr) {
+    zlvsys_free(a, &b->rowint);
+    zlvsys_free(a, &b->dnorm);
+    return 1001;
+  }
+  for (int32_t p = 0; p < m; ++p) {
+    int32_t k = s->irow[p];
+    int32_t row = column_row(d, k);
+    b->rowint[p] = k >= 0 && k < d->cols ? k : -1 - (row >= 0 ? row : p);
+    b->dnorm[p] = dnorm != nullptr ? dnorm[p] : 1.0;
+  }
+  b->last_word = m;
+  detclock_charge(su_clock(env, nullptr), 2 * uint64_t(m));
+  return 0;
+}
+
+int simputil_store_basis(ZLVENV *env, ZLVLP *lp, const double *dnorm) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  const SolutionRecord *s = lp->solution;
+  if (s == nullptr) return 0;
+  if (s->method == 4 && s->available != 0) return 1811;
+  if (!ouris_solution_is_lp_simplex_kind(lp) || !has_basic_solution(lp)) return 0;
+  const LpData *d = lp->lpdata;
+  Allocator *a = su_alloc(env);
+  if (lp->basis == nullptr && load_alloc_basis(env, lp) != 0) return 1001;
+  BasisRecord *b = lp->basis;
+  const int32_t n = d->cols, m = d->rows;
+  int32_t want_values = 0;
+  if (env != nullptr && zlvparams_get_int(env, 1085, &want_values) != 0) want_values = 0;
+  const bool values = want_values == 2 || ouris_has_psb_list(lp);
+  zlvsys_free(a, &b->cstat);
+  zlvsys_free(a, &b->rstat);
+  zlvsys_free(a, &b->x);
+  zlvsys_free(a, &b->rowval);
+  b->cstat = load_alloc<int32_t>(a, n);
+  b->rstat = load_alloc<int32_t>(a, m, true);
+  if (values) {
+    b->x = load_alloc<double>(a, n);
+    b->rowval = load_alloc<double>(a, m, true);
+  }
+  if (b->cstat == nullptr || b->rstat == nullptr || (values && (b->x == nullptr || b->rowval == nullptr))) {
+    load_free_basis(env, lp);
+    return 1001;
+  }
+  for (int32_t j = 0; j < n; ++j) b->cstat[j] = s->icol[j];
+  for (int32_t k = n; k < d->icols_art; ++k) {
+    int32_t row = column_row(d, k);
+    if (row < 0) continue;
+    if (s->icol[k] == 1) {
+      b->rstat[row] = 1;
+    } else if (s->icol[k] == 2 && k < d->icols && b->rstat[row] != 1) {
+      b->rstat[row] = 2;
+    }
+  }
+  if (values) {
+    const bool scaled = ouris_is_scaled(lp) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr;
+    auto put = [&](int32_t k, double v, bool add) {
+      if (k < n) {
+        b->x[k] = scaled ? v / d->act_colscale[k] : v;
+        return;
+      }
+      int32_t row = column_row(d, k);
+      if (row < 0) return;
+      if (scaled) v = k < d->wcols ? v / d->act_colscale[k] : v * d->act_rowscale[row];
+      b->rowval[row] = add ? b->rowval[row] + v : v;
+    };
+    for (int32_t k = 0; k < d->icols; ++k)
+      if (s->icol[k] != 1) put(k, nonbasic_value(d, s, k), false);
+    const IndexValueList &pl = s->plist;
+    if (pl.index != nullptr && pl.value != nullptr)
+      for (int32_t t = 0; t < pl.count; ++t)
+        if (pl.index[t] >= 0 && pl.index[t] < d->icols) put(pl.index[t], pl.value[t], false);
+    for (int32_t p = 0; p < m; ++p) {
+      int32_t k = s->irow[p];
+      if (head_ok(d, k)) put(k, s->drow[1][p], k >= d->icols);
+    }
+  }
+  detclock_charge(su_clock(env, nullptr), 2 * uint64_t(d->icols_art) + uint64_t(m));
+  int st = simputil_store_head(env, lp, dnorm);
+  if (st != 0) load_free_basis(env, lp);
+  return st;
+}
+
+// ---- Fixed columns ---------------------------------------------------------------------
+
+void simputil_fixed_init(SimpFixedColumns *list) { std::memset(list, 0, sizeof(*list)); }
+
+void simputil_fixed_free(ZLVENV *env, SimpFixedColumns *list) {
+  Allocator *a = su_alloc(env);
+  zlvsys_free(a, &list->index);
+  zlvsys_free(a, &list->lower);
+  zlvsys_free(a, &list->upper);
+  zlvsys_free(a, &list->rhs);
+  simputil_fixed_init(list);
+}
+
+int simputil_save_bounds(ZLVENV *env, ZLVLP *lp, SimpFixedColumns *list, const int32_t *marks,
+                         int32_t f, double *lb, double *ub, double *rhs, double offset) {
+  if (lp == nullptr || lp->lpdata == nullptr || list == nullptr) return 1009;
+  // Saving twice would move the lower bounds into the right-hand side twice.
+  if (list->saved) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const int32_t total = std::max(d->icols_art, d->wcols);
+  Allocator *a = su_alloc(env);
+  if (f < 0 || (f > 0 && marks == nullptr)) return 1003;
+  if (f > 0 && (list->capacity < f || list->capacity > f + 200)) {
+    simputil_fixed_free(env, list);
+    list->index = load_alloc<int32_t>(a, f);
+    list->lower = load_alloc<double>(a, f);
+    list->upper = load_alloc<double>(a, f);
+    if (list->index == nullptr || list->lower == nullptr || list->upper == nullptr) {
+      simputil_fixed_free(env, list);
+      return 1001;
+    }
+    list->capacity = f;
+  }
+  if (list->rhs == nullptr || list->rhs_rows < m) {
+    zlvsys_free(a, &list->rhs);
+    list->rhs = load_alloc<double>(a, m);
+    if (list->rhs == nullptr) {
+      simputil_fixed_free(env, list);
+      return 1001;
+    }
+  }
+  list->rhs_rows = m;
+  uint64_t work = uint64_t(m);
+  list->count = 0;
+  // Only structural and range columns carry bounds of their own.
+  for (int32_t j = 0; j < total && j < d->wcols && list->count < f; ++j) {
+    if (marks[j] != 2) continue;
+    int32_t c = list->count++;
+    list->index[c] = j;
+    list->lower[c] = lb[j];
+    list->upper[c] = ub[j];
+    lb[j] = 0;
+    ub[j] = 0;
+  }
+  if (m > 0) std::memcpy(list->rhs, rhs, sizeof(double) * size_t(m));
+  double off = offset;
+  SparseVec col{};
+  for (int32_t c = 0; c < list->count; ++c) {
+    double v = list->lower[c];
+    if (v == 0) continue;
+    int32_t j = list->index[c];
+    sparse_get_column(lp, j, &col);
+    for (int32_t q = 0; q < col.count; ++q)
+      if (col.indices[q] >= 0 && col.indices[q] < m) rhs[col.indices[q]] -= v * col.values[q];
+    off += d->obj[j] * v;
+    work += uint64_t(col.count);
+  }
+  list->offset = off;
+  list->lb = lb;
+  list->ub = ub;
+  list->work_rhs = rhs;
+  list->saved = 1;
+  detclock_charge(su_clock(env, nullptr), work + 2 * uint64_t(total));
+  return 0;
+}
+
+void simputil_restore_bounds(ZLVENV *env, ZLVLP *lp, SimpFixedColumns *list, int32_t method,
+                             DetClock *clock) {
+  if (lp == nullptr || lp->lpdata == nullptr || list == nullptr || !list->saved) return;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  uint64_t work = 0;
+  for (int32_t c = 0; c < list->count; ++c) {
+    int32_t j = list->index[c];
+    list->lb[j] = list->lower[c];
+    list->ub[j] = list->upper[c];
+  }
+  if (m > 0 && list->rhs_rows >= m) std::memcpy(list->work_rhs, list->rhs, sizeof(double) * size_t(m));
+  work += uint64_t(list->count) + uint64_t(m);
+  const int32_t status = lp->solstat;
+  const bool dual = ouris_is_dual_solution(lp) != 0;
+  const bool keep = method <= 0 || status == 1 || status == 5 ||
+                    (status == 3 && (method == 1 || method == 2) && dual);
+  SolutionRecord *s = lp->solution;
+  if (keep && list->count > 0 && has_basic_solution(lp)) {
+    bool any = true;
+    if (list->count < m / 2) {
+      any = false;
+      for (int32_t c = 0; c < list->count && !any; ++c) any = s->icol[list->index[c]] == 1;
+      work += uint64_t(list->count);
+    }
+    if (any) {
+      // The list is in index order: find each basic column by bisection.
+      const int32_t *first = list->index, *last = list->index + list->count;
+      for (int32_t p = 0; p < m; ++p) {
+        int32_t k = s->irow[p];
+        if (k < 0 || k >= d->wcols || s->icol[k] != 1) continue;
+        const int32_t *at = std::lower_bound(first, last, k);
+        if (at != last && *at == k) s->drow[1][p] += list->lower[at - first];
+      }
+      work += 4 * uint64_t(m);
+    }
+  }
+  list->offset = d->objoffset;
+  list->saved = 0;
+  detclock_charge(su_clock(env, clock), work);
+}
+
+int simputil_max_infeasibilities(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  if (!has_basic_solution(lp) || lp->solution->dcol == nullptr) return 1217;
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const bool scaled = ouris_is_scaled(lp) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr;
+  double G = 0, H = 0, v = 0, h = 0;
+  for (int32_t p = 0; p < d->rows; ++p) {
+    int32_t k = s->irow[p];
+    if (!head_ok(d, k)) continue;
+    double l, u, x = s->drow[1][p];
+    column_bounds(d, k, &l, &u);
+    double viol = k >= d->icols ? std::fabs(x) : std::max({0.0, l > -1e20 ? l - x : 0.0, u < 1e20 ? x - u : 0.0});
+    double un = viol;
+    if (scaled) {
+      int32_t row = column_row(d, k);
+      if (k < d->wcols) {
+        un = viol / d->act_colscale[k];
+      } else if (row >= 0) {
+        un = viol * d->act_rowscale[row];
+      }
+    }
+    G = std::max(G, viol);
+    H = std::max(H, un);
+  }
+  // Reduced costs are sign-adjusted: negative means the column improves.
+  for (int32_t k = 0; k < d->icols; ++k) {
+    int32_t st = s->icol[k];
+    if (st == 1) continue;
+    double dj = s->dcol[k];
+    double inf = st == 3 ? std::fabs(dj) : std::max(0.0, -dj);
+    if (inf == 0) continue;
+    double un = inf;
+    if (scaled) {
+      int32_t row = column_row(d, k);
+      if (k < d->wcols) {
+        un = inf * d->act_colscale[k];
+      } else if (row >= 0) {
+        un = inf / d->act_rowscale[row];
+      }
+    }
+    v = std::max(v, inf);
+    h = std::max(h, un);
+  }
+  s->dscalar[1] = G;
+  s->dscalar[2] = H;
+  s->dscalar[3] = v;
+  s->dscalar[4] = h;
+  const double e = su_param_dbl(env, ZLV_PARAM_EPRHS, 1e-6), o = su_param_dbl(env, ZLV_PARAM_EPOPT, 1e-6);
+  if (lp->solstat == 1 && (G > e || H > e || v > o || h > o)) lp->solstat = 5;
+  detclock_charge(su_clock(env, nullptr), 2 * uint64_t(d->rows) + 2 * uint64_t(d->icols));
+  return 0;
 }

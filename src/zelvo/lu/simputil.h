@@ -24,6 +24,20 @@ void simputil_loosen_tol(double *x);
 // new tolerance (never more than 10 t, never above 1e-6 from below it).
 double simputil_residual_step(double t, double g, int mode1, int32_t *set_once, int raise_when_greater);
 
+// Feasibility tolerance *tol from the primal residual b - B x_B of the
+// current basis (formed in the factor's dense work array, or in a scratch
+// array without a factor), and optimality tolerance *tol from the dual
+// residuals c_B - B^T y of the basic columns; both follow the residual
+// step above. 0, 1009 without LP data, 1217 without a basis and basic
+// values, 1001.
+int simputil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock);
+int simputil_dual_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock);
+// Fraction of the m basic variables within EPRHS of a bound, and fraction
+// of the working columns whose reduced cost is below EPOPT in magnitude;
+// 0 without a solution.
+double simputil_primal_degeneracy(ZLVENV *env, ZLVLP *lp);
+double simputil_dual_degeneracy(ZLVENV *env, ZLVLP *lp);
+
 // ---- Basis files ------------------------------------------------------------------
 // Copies name without its extension into dest (room for strlen(name) + 1):
 // the last '.' after the last '/' or '\' ends the stem.
@@ -37,6 +51,21 @@ int simputil_basis_file_name(char *dest, size_t cap, const char *name);
 // name above and prints where it went; the writer's failure is returned
 // (and reported on the error channel), nothing printed then.
 int simputil_write_basis_file(ZLVENV *env, ZLVLP *lp, int kind);
+
+// ---- The stored basis ---------------------------------------------------------------
+// Stores the basis head of the solution into the basis record: a model
+// column's index, else -1 - row (slack, range or artificial column of the
+// row); head length m. With dnorm (m values, or null for 1.0 each) the dual
+// norms of the head are stored beside it. 0, 1001, 1217 without a head.
+int simputil_store_head(ZLVENV *env, ZLVLP *lp, const double *dnorm);
+// Stores the final basis of a simplex solution into the problem's basis
+// record: column statuses; a row basic when its slack, range or an
+// artificial column of the row is basic, 2 when its slack or range column
+// is at its upper bound; the values when hidden parameter 1085 is 2 or a
+// primal superbasic list exists; then the head. 0 with nothing stored for
+// a solution of another kind, 1811 for a barrier solution (its layout
+// belongs to the barrier, not built yet), 1001 (nothing stored then).
+int simputil_store_basis(ZLVENV *env, ZLVLP *lp, const double *dnorm);
 
 // ---- Artificial columns -----------------------------------------------------------
 // Appends an artificial column (coefficient 1) for the row; its index, or
@@ -62,6 +91,43 @@ struct SimpBoundsCounts {
 // contradict beyond EPRHS (warned once, by name, unless the problem type is
 // 4, 9 or 12). Counts go to *counts when given.
 int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCounts *counts);
+// Fixed columns taken out of the working LP for a run (bounds 0, their
+// lower bounds moved into the right-hand side and the objective offset).
+struct SimpFixedColumns {
+  int32_t capacity;   // room of index/lower/upper
+  int32_t count;      // listed columns
+  int32_t saved;      // the listed columns are taken out
+  int32_t *index;
+  double *lower;      // saved bounds
+  double *upper;
+  double *rhs;        // saved right-hand side, rhs_rows values
+  int32_t rhs_rows;
+  double offset;      // objective offset of the run
+  double *lb;         // the arrays the save changed, restored into
+  double *ub;
+  double *work_rhs;
+};
+void simputil_fixed_init(SimpFixedColumns *list);
+void simputil_fixed_free(ZLVENV *env, SimpFixedColumns *list);
+// Takes the fixed columns (marks[j] == 2 of the bounds check, f of them)
+// out of lb/ub/rhs; list->offset = offset + sum of c_j times the saved lower
+// bounds. A list already saved is left as it is. 0, or 1001 with the list
+// freed and the bounds untouched.
+int simputil_save_bounds(ZLVENV *env, ZLVLP *lp, SimpFixedColumns *list, const int32_t *marks,
+                         int32_t f, double *lb, double *ub, double *rhs, double offset);
+// Puts the saved bounds and right-hand side back and adds the saved lower
+// bound of each basic fixed column to its basic value when the solution's
+// values are kept (method <= 0, status 1 or 5, or 3 after a dual run for
+// method 1 or 2); the offset returns to the LP data's.
+void simputil_restore_bounds(ZLVENV *env, ZLVLP *lp, SimpFixedColumns *list, int32_t method,
+                             DetClock *clock);
+// Largest bound violation of the basic variables (working scale and
+// unscaled) and largest dual infeasibility of the nonbasic columns
+// (working scale and unscaled), into the solution record's dscalar[1..4];
+// an optimal status (1) becomes 5 when one exceeds EPRHS (primal) or
+// EPOPT (dual). 0, 1009, or 1217 without a basis.
+int simputil_max_infeasibilities(ZLVENV *env, ZLVLP *lp);
+
 // End-of-solve step with a verified reference solution: 1 (nothing done)
 // unless ZLV_PARAM_MEMORYEMPHASIS is set and a reference problem exists.
 int simputil_finish_solve(ZLVENV *env, ZLVLP *lp, int32_t solution_type);

@@ -1,0 +1,232 @@
+// Simplex utilities that read a simplex solution: residual tolerances,
+// degeneracy, the stored basis, fixed columns taken out and put back, and
+// the final infeasibilities. One small LP with a hand-made basis:
+//   min x0 + 2 x1 + 3 x2
+//   r0: x0 + x1 <= 4      (slack column 3)
+//   r1:      x1 + x2 = 3
+//   0 <= x0 <= 10, 0 <= x1 <= 5, x2 = 2 (fixed)
+// basis: slack of r0 at position 0 (value 3), x1 at position 1 (value 1).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+struct SmallLp {
+  ZLVENVptr handle = nullptr;
+  ZLVLPptr lp = nullptr;
+  ZLVENV *env = nullptr;
+  ZLVLP *p = nullptr;
+  bool ready = false;
+
+  SmallLp() {
+    int status = -1;
+    handle = ZLVopenZELVO(&status);
+    if (handle == nullptr) return;
+    env = api_inner_env(handle);
+    lp = ZLVcreateprob(handle, &status, "small");
+    if (lp == nullptr) return;
+    const double obj[3] = {1, 2, 3}, rhs[2] = {4, 3}, lb[3] = {0, 0, 2}, ub[3] = {10, 5, 2};
+    const char sense[2] = {'L', 'E'};
+    const int beg[3] = {0, 1, 3}, cnt[3] = {1, 2, 1}, ind[4] = {0, 0, 1, 1};
+    const double val[4] = {1, 1, 1, 1};
+    if (ZLVcopylp(handle, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr) != 0) return;
+    p = reinterpret_cast<ZLVLP *>(lp);
+    if (cache_sync_lp(env, p) != 0 || load_build_column_ends(env, p) != 0 ||
+        load_build_slack_list(env, p) != 0 || load_set_solution(env, p, 1) != 0)
+      return;
+    SolutionRecord *s = p->solution;
+    const int32_t stat[4] = {0, 1, 0, 1};
+    for (int k = 0; k < 4; ++k) s->icol[k] = stat[k];
+    s->irow[0] = 3;
+    s->irow[1] = 1;
+    s->drow[1][0] = 3;
+    s->drow[1][1] = 1;
+    s->drow[2][0] = 0;  // basic costs
+    s->drow[2][1] = 2;
+    s->drow[0][0] = 0;  // duals
+    s->drow[0][1] = 2;
+    for (int k = 0; k < 4; ++k) s->dcol[k] = 0;
+    s->dcol[0] = 1;                                  // 1 - 0
+    s->dcol[2] = 1;                                  // 3 - 2
+    ready = p->lpdata->icols == 4 && p->lpdata->wcols == 3;
+  }
+  ~SmallLp() {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    if (handle != nullptr) ZLVcloseZELVO(&handle);
+  }
+  SolutionRecord *sol() { return p->solution; }
+};
+
+#define NEED_LP(fx)                                              \
+  if (!(fx).ready) GTEST_SKIP() << "model loading not available"
+
+TEST(SimpUtilBasis, ResidualTolerances) {
+  SmallLp fx;
+  NEED_LP(fx);
+  DetClock *clock = detmt_dummy_clock();
+  // Exact point: the tolerances stay.
+  double t = 1e-7;
+  ASSERT_EQ(simputil_residual_tol(fx.env, fx.p, &t, clock), 0);
+  EXPECT_DOUBLE_EQ(t, 1e-7);
+  t = 1e-7;
+  ASSERT_EQ(simputil_dual_residual_tol(fx.env, fx.p, &t, clock), 0);
+  EXPECT_DOUBLE_EQ(t, 1e-7);
+  // x1 off by 1e-5: both rows have residual 1e-5, g = 2e-5; from below
+  // 1e-6 the rise stops at 1e-6, from 1e-5 it takes g.
+  fx.sol()->drow[1][1] = 1 + 1e-5;
+  t = 1e-7;
+  ASSERT_EQ(simputil_residual_tol(fx.env, fx.p, &t, clock), 0);
+  EXPECT_DOUBLE_EQ(t, 1e-6);
+  t = 1e-5;
+  ASSERT_EQ(simputil_residual_tol(fx.env, fx.p, &t, clock), 0);
+  EXPECT_NEAR(t, 2e-5, 1e-15);
+  // Dual: y1 off by 3e-6, g = 6e-6, at most ten times t.
+  fx.sol()->drow[0][1] = 2 + 3e-6;
+  t = 3e-7;
+  ASSERT_EQ(simputil_dual_residual_tol(fx.env, fx.p, &t, clock), 0);
+  EXPECT_DOUBLE_EQ(t, 1e-6);
+  t = 2e-6;
+  ASSERT_EQ(simputil_dual_residual_tol(fx.env, fx.p, &t, clock), 0);
+  EXPECT_NEAR(t, 6e-6, 1e-15);
+  // No basic solution.
+  load_free_solution_arrays(fx.env, fx.p);
+  EXPECT_EQ(simputil_residual_tol(fx.env, fx.p, &t, clock), 1217);
+  EXPECT_EQ(simputil_dual_residual_tol(fx.env, fx.p, &t, clock), 1217);
+  EXPECT_EQ(simputil_primal_degeneracy(fx.env, fx.p), 0.0);
+}
+
+TEST(SimpUtilBasis, Degeneracy) {
+  SmallLp fx;
+  NEED_LP(fx);
+  EXPECT_EQ(simputil_primal_degeneracy(fx.env, fx.p), 0.0);
+  fx.sol()->drow[1][1] = 5 - 1e-7;  // x1 at its upper bound within EPRHS
+  EXPECT_EQ(simputil_primal_degeneracy(fx.env, fx.p), 0.5);
+  // Reduced costs 0 at the two basic columns out of four.
+  EXPECT_EQ(simputil_dual_degeneracy(fx.env, fx.p), 0.5);
+}
+
+TEST(SimpUtilBasis, StoredBasisMapsSlacksAndArtificials) {
+  SmallLp fx;
+  NEED_LP(fx);
+  const double norms[2] = {2.5, 4.0};
+  ASSERT_EQ(simputil_store_basis(fx.env, fx.p, norms), 0);
+  const BasisRecord *b = fx.p->basis;
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(b->cstat, b->cstat + 3), (std::vector<int32_t>{0, 1, 0}));
+  EXPECT_EQ(std::vector<int32_t>(b->rstat, b->rstat + 2), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(b->last_word, 2);
+  EXPECT_EQ(std::vector<int32_t>(b->rowint, b->rowint + 2), (std::vector<int32_t>{-1, 1}));
+  EXPECT_EQ(std::vector<double>(b->dnorm, b->dnorm + 2), (std::vector<double>{2.5, 4.0}));
+  EXPECT_EQ(b->x, nullptr);  // values only on request
+  // An artificial of r1 basic in place of x1, values requested: the row is
+  // basic and the head names the row.
+  int32_t art = simputil_add_artificial(fx.p, 1);
+  ASSERT_EQ(art, 4);
+  EXPECT_EQ(fx.sol()->icol[art], 0);
+  fx.sol()->icol[art] = 1;
+  fx.sol()->icol[1] = 2;
+  fx.sol()->irow[1] = art;
+  fx.sol()->drow[1][1] = 0;
+  ASSERT_EQ(ZLVsetintparam(fx.handle, 1085, 2), 0);
+  ASSERT_EQ(simputil_store_basis(fx.env, fx.p, nullptr), 0);
+  b = fx.p->basis;
+  EXPECT_EQ(std::vector<int32_t>(b->rstat, b->rstat + 2), (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(std::vector<int32_t>(b->rowint, b->rowint + 2), (std::vector<int32_t>{-1, -2}));
+  EXPECT_EQ(std::vector<double>(b->dnorm, b->dnorm + 2), (std::vector<double>{1.0, 1.0}));
+  ASSERT_NE(b->x, nullptr);
+  EXPECT_EQ(std::vector<double>(b->x, b->x + 3), (std::vector<double>{0, 5, 2}));
+  EXPECT_EQ(std::vector<double>(b->rowval, b->rowval + 2), (std::vector<double>{3, 0}));
+  simputil_drop_artificials(fx.p);
+  EXPECT_EQ(fx.p->lpdata->icols_art, 4);
+  // Not a simplex solution: nothing stored.
+  load_free_basis(fx.env, fx.p);
+  fx.sol()->method = 0;
+  EXPECT_EQ(simputil_store_basis(fx.env, fx.p, nullptr), 0);
+  EXPECT_EQ(fx.p->basis, nullptr);
+}
+
+TEST(SimpUtilBasis, FixedColumnsOutAndBack) {
+  SmallLp fx;
+  NEED_LP(fx);
+  LpData *d = fx.p->lpdata;
+  std::vector<int32_t> marks(4, -1);
+  SimpBoundsCounts counts{};
+  ASSERT_EQ(simputil_check_bounds(fx.env, fx.p, marks.data(), &counts), 0);
+  ASSERT_EQ(counts.fixed_cols, 1);
+  ASSERT_EQ(marks[2], 2);
+  SimpFixedColumns list;
+  simputil_fixed_init(&list);
+  ASSERT_EQ(simputil_save_bounds(fx.env, fx.p, &list, marks.data(), 1, d->lb, d->ub, d->rhs, 0.5), 0);
+  EXPECT_EQ(d->lb[2], 0);
+  EXPECT_EQ(d->ub[2], 0);
+  EXPECT_EQ(d->rhs[0], 4);
+  EXPECT_EQ(d->rhs[1], 1);
+  EXPECT_EQ(list.offset, 0.5 + 3 * 2);
+  // A second save changes nothing more.
+  ASSERT_EQ(simputil_save_bounds(fx.env, fx.p, &list, marks.data(), 1, d->lb, d->ub, d->rhs, 0.5), 0);
+  EXPECT_EQ(d->rhs[1], 1);
+  // x2 basic: its lower bound returns into its basic value only when the
+  // solution's values are kept.
+  struct Case {
+    int32_t status, method;
+    double want;
+  } cases[] = {{1, 1, 7}, {2, 1, 5}, {2, 0, 7}, {3, 2, 5}};
+  for (const Case &c : cases) {
+    if (!list.saved) {
+      ASSERT_EQ(simputil_save_bounds(fx.env, fx.p, &list, marks.data(), 1, d->lb, d->ub, d->rhs, 0.5), 0);
+    }
+    fx.sol()->icol[2] = 1;
+    fx.sol()->irow[1] = 2;
+    fx.sol()->drow[1][1] = 5;
+    fx.p->solstat = c.status;
+    simputil_restore_bounds(fx.env, fx.p, &list, c.method, detmt_dummy_clock());
+    EXPECT_EQ(fx.sol()->drow[1][1], c.want) << c.status << " " << c.method;
+    EXPECT_EQ(d->lb[2], 2);
+    EXPECT_EQ(d->ub[2], 2);
+    EXPECT_EQ(d->rhs[1], 3);
+    EXPECT_EQ(list.offset, d->objoffset);
+  }
+  // The list is reallocated when the count drops far below its room.
+  for (auto [f, cap] : {std::pair{500, 500}, {400, 500}, {250, 250}}) {
+    ASSERT_EQ(simputil_save_bounds(fx.env, fx.p, &list, marks.data(), f, d->lb, d->ub, d->rhs, 0), 0);
+    EXPECT_EQ(list.capacity, cap) << f;
+    simputil_restore_bounds(fx.env, fx.p, &list, 0, detmt_dummy_clock());
+  }
+  simputil_fixed_free(fx.env, &list);
+  EXPECT_EQ(list.index, nullptr);
+}
+
+TEST(SimpUtilBasis, FinalInfeasibilitiesDowngradeOptimal) {
+  SmallLp fx;
+  NEED_LP(fx);
+  fx.p->solstat = 1;
+  ASSERT_EQ(simputil_max_infeasibilities(fx.env, fx.p), 0);
+  EXPECT_EQ(fx.p->solstat, 1);
+  EXPECT_EQ(fx.sol()->dscalar[1], 0);
+  // x1 basic above its upper bound by 0.5.
+  fx.sol()->drow[1][1] = 5.5;
+  ASSERT_EQ(simputil_max_infeasibilities(fx.env, fx.p), 0);
+  EXPECT_EQ(fx.p->solstat, 5);
+  EXPECT_EQ(fx.sol()->dscalar[1], 0.5);
+  // A nonbasic column with an improving reduced cost: dual infeasible.
+  fx.p->solstat = 1;
+  fx.sol()->drow[1][1] = 1;
+  fx.sol()->dcol[0] = -1e-3;
+  ASSERT_EQ(simputil_max_infeasibilities(fx.env, fx.p), 0);
+  EXPECT_EQ(fx.p->solstat, 5);
+  EXPECT_EQ(fx.sol()->dscalar[3], 1e-3);
+  // Other statuses are left alone.
+  fx.p->solstat = 2;
+  ASSERT_EQ(simputil_max_infeasibilities(fx.env, fx.p), 0);
+  EXPECT_EQ(fx.p->solstat, 2);
+}
+
+}  // namespace
