@@ -114,6 +114,14 @@ struct IndexValueList {
   int32_t capacity;
   int32_t *index;
   double *value;
+  // Superbasic-list bookkeeping of the simplex list operations
+  // (simplex/superbas.h): `capacity` above is the index range. The map is
+  // stored behind the entries in the index array's allocation and counts
+  // only while `owner` equals `index`.
+  int32_t room;          // entries the index and value arrays hold
+  int32_t removals;      // entries removed since the engines last rebuilt from the list
+  int32_t *map;          // position of each index, -1 when not listed
+  const int32_t *owner;  // index array the room and map belong to
 };
 
 // Solution record. All arrays except the index lists and the per-constraint
