@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "lutestutil.h"
@@ -96,7 +97,9 @@ struct Fixture {
 
   bool work_is_zero() const {
     for (int32_t i = 0; i < f->m; ++i)
-      if (f->work_a[i] != 0 || f->work_b[i] != 0 || f->slot_marks[i] != 0 || f->row_marks[i] != 0) return false;
+      if (f->work_a[i] != 0 || f->work_b[i] != 0 || f->work_c[i] != 0 || f->work_d[i] != 0 ||
+          f->slot_marks[i] != 0 || f->row_marks[i] != 0)
+        return false;
     return true;
   }
 };
@@ -473,6 +476,85 @@ TYPED_TEST(Solves, ConditionEstimate) {
       EXPECT_GE(est, kappa / (10.0 * m)) << m;
       EXPECT_TRUE(fx.work_is_zero());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Pair solve: rho = row r of B^-1 and w = B^-T alpha in one traversal, on
+// both sides of the search switches and with the search off; the second
+// vector's magnitudes stay far above its keep threshold here.
+TYPED_TEST(Solves, PairSolveAgreesWithDenseSolves) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  for (int32_t m : {20, 31, 32, 250})
+    for (int32_t k : {0, 6}) {
+      Fixture<R, I> fx(m, 1, uint64_t(m) * 3 + uint64_t(k));
+      if (k > 0) fx.update(k, uint64_t(m) + 11);
+      std::mt19937_64 gen(uint64_t(m + k));
+      for (int32_t na : {0, 1, 4, m}) {
+        std::vector<double> av(size_t(m), 0.0);
+        std::vector<int32_t> ai(static_cast<size_t>(m));
+        DenseIndexedVec alpha{m, 0, ai.data(), av.data()};
+        std::uniform_int_distribution<int32_t> pick(0, m - 1);
+        for (int32_t e = 0; e < na; ++e) {
+          int32_t j = pick(gen);
+          if (av[size_t(j)] != 0) continue;
+          av[size_t(j)] = 1.0 + 0.5 * double(e % 3);
+          ai[size_t(alpha.nnz++)] = j;
+        }
+        const int32_t r = pick(gen);
+        std::vector<double> row = dense_row_of_inverse(fx.b, r), wt = dense_solve(fx.b, av, true);
+        for (int off : {0, 1}) {
+          fx.f->hypersparse_off = off;
+          std::vector<int32_t> oi(static_cast<size_t>(m));
+          std::vector<double> ov(static_cast<size_t>(m)), w(static_cast<size_t>(m), 9.0);
+          SparseVec out{0, oi.data(), ov.data()};
+          uint64_t c1 = 7, c2 = 7;
+          solve_btran_pair_counted(fx.f, &out, r, w.data(), &alpha, &c1, &c2, fx.clock);
+          SCOPED_TRACE(::testing::Message() << "m=" << m << " k=" << k << " na=" << na << " off=" << off);
+          EXPECT_LT(max_abs_diff(densify(out, m), row), 1e-9 * m * scale_of(row));
+          EXPECT_LT(max_abs_diff(w, wt), 1e-9 * m * scale_of(wt));
+          EXPECT_GT(c1, 0u);
+          if (na == 0) {
+            EXPECT_EQ(c2, 0u);
+            EXPECT_EQ(w, std::vector<double>(size_t(m), 0.0));
+          }
+          EXPECT_TRUE(fx.work_is_zero());
+        }
+        fx.f->hypersparse_off = 0;
+      }
+    }
+}
+
+// The second vector is kept below 1e-7 (double variants) only where the
+// first is kept too.
+TYPED_TEST(Solves, PairSolveDropsSmallSecondValuesAlone) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  const int32_t m = 5;
+  DenseMatrix d(m, m);
+  for (int32_t i = 0; i < m; ++i) d.at((i + 1) % m, i) = 2.0;  // position i pivots row i+1
+  LuFactorT<R, I> *f = nullptr;
+  ASSERT_EQ((fill_factor_from_dense<R, I>(nullptr, &f, d)), 0);
+  std::vector<double> av(size_t(m), 0.0);
+  std::vector<int32_t> ai = {1, 3, 0, 0, 0};
+  av[1] = 5e-8;  // the first vector's position
+  av[3] = 5e-8;  // alone
+  DenseIndexedVec alpha{m, 2, ai.data(), av.data()};
+  std::vector<int32_t> oi(static_cast<size_t>(m));
+  std::vector<double> ov(static_cast<size_t>(m)), w(static_cast<size_t>(m), 1.0);
+  SparseVec out{0, oi.data(), ov.data()};
+  solve_btran_pair(f, &out, 1, w.data(), &alpha, detmt_dummy_clock());
+  ASSERT_EQ(out.count, 1);
+  EXPECT_EQ(out.indices[0], 2);
+  EXPECT_DOUBLE_EQ(out.values[0], 0.5);
+  std::vector<double> want(size_t(m), 0.0);
+  want[2] = 2.5e-8;
+  if (!std::is_same_v<R, double>) want[4] = 2.5e-8;  // kept above 1e-12 in extended precision
+  for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(w[size_t(i)], want[size_t(i)], 1e-20) << i;
+  lu_record_free(nullptr, &f);
 }
 
 }  // namespace

@@ -1044,6 +1044,353 @@ void solve_btran_row_add(LuFactorT<R, I> *f, double *y, int32_t r, DetClock *clo
   f->u_inverse_row_position = -1;
 }
 
+namespace {
+
+// Keep threshold of the second vector where the first is negligible.
+template <class R>
+constexpr R keep2_of() {
+  if constexpr (std::is_same_v<R, double>) {
+    return 1e-7;
+  } else {
+    return 1e-12L;
+  }
+}
+
+// U^T pass of the unit vector (r, 1) (work_a -> work_b, list in l1) and of
+// alpha (work_c -> work_d, list in l2) together. Returns the two lengths.
+template <class R, class I>
+void utpass_pair(LuFactorT<R, I> *f, int32_t r, const DenseIndexedVec *alpha, int32_t *l1, int32_t *n1,
+                 int32_t *l2, int32_t *n2, uint64_t *c1, uint64_t *c2, DetClock *clock) {
+  const int32_t m = f->m;
+  const R tol = tol_of<R>(), keep2 = keep2_of<R>();
+  R *wa = f->work_a, *wb = f->work_b, *wc = f->work_c, *wd = f->work_d;
+  int32_t *mk = f->slot_marks;
+  IntHeap *h = &f->heap;
+  int32_t *items = h->items;
+  int32_t noted = 0, u = m;
+  uint64_t work = 0;
+  auto note = [&](int32_t j) {
+    if (mk[j] != 0) return;
+    mk[j] = 1;
+    int32_t t = f->step_of_position[j];
+    items[noted++] = t;
+    if (t < u) u = t;
+  };
+  if (r >= 0 && r < m) {
+    wa[r] = 1;
+    note(r);
+  }
+  if (alpha != nullptr) {
+    const bool listed = alpha->nnz >= 0;
+    const int32_t cnt = listed ? alpha->nnz : m;
+    for (int32_t q = 0; q < cnt; ++q) {
+      int32_t j = listed ? alpha->indices[q] : q;
+      if (j < 0 || j >= m || alpha->values[j] == 0) continue;
+      wc[j] = R(alpha->values[j]);
+      note(j);
+    }
+    work += uint64_t(cnt);
+  }
+  *n1 = *n2 = 0;
+  // One U row applied to both (case 1) or the second alone (case 2).
+  auto spread = [&](int32_t t, R v1, R v2, bool first, bool push) {
+    int32_t s = f->slot_of_step[t];
+    if (first) {
+      wb[s] = v1;
+      l1[(*n1)++] = s;
+    }
+    wd[s] = v2;
+    l2[(*n2)++] = s;
+    I b = f->u_row_begin[s], e = f->u_row_end[s];
+    for (I q = b; q < e; ++q) {
+      int32_t p = f->u_row_position[q];
+      if (p < 0) continue;
+      if (first) wa[p] -= f->u_row_value[q] * v1;
+      wc[p] -= f->u_row_value[q] * v2;
+      if (push && mk[p] == 0) {
+        mk[p] = 1;
+        heap_int_push_min(h, f->step_of_position[p]);
+      }
+    }
+    uint64_t len = uint64_t(e - b) + (push ? 1 : 0);
+    if (first) {
+      if (c1 != nullptr) *c1 += len;
+    } else if (c2 != nullptr) {
+      *c2 += len;
+    }
+    work += uint64_t(e - b) * (first ? 2 : 1) + 1;
+  };
+  int32_t start = u;
+  if (m - u > 30) {
+    h->count = 0;
+    for (int32_t q = 0; q < noted; ++q) heap_int_push_min(h, items[q]);
+    start = m;
+    while (h->count > 0) {
+      int32_t t = heap_int_pop_min(h);
+      int32_t j = f->position_of_step[t];
+      mk[j] = 0;
+      R v1 = wa[j], v2 = wc[j];
+      wa[j] = 0;
+      wc[j] = 0;
+      ++work;
+      if (big(v1, tol)) {
+        spread(t, v1, v2, true, true);
+      } else if (big(v2, keep2)) {
+        spread(t, v1, v2, false, true);
+      } else {
+        continue;
+      }
+      if (h->count == 0) break;
+      if (int64_t(h->count) * 10 >= int64_t(h->items[0])) {
+        start = h->items[0];
+        for (int32_t q = 0; q < h->count; ++q) mk[f->position_of_step[h->items[q]]] = 0;
+        work += uint64_t(h->count);
+        heap_int_clear(h);
+        break;
+      }
+    }
+  } else {
+    for (int32_t q = 0; q < noted; ++q) mk[f->position_of_step[items[q]]] = 0;
+  }
+  for (int32_t t = start; t < m; ++t) {
+    int32_t j = f->position_of_step[t];
+    R v1 = wa[j], v2 = wc[j];
+    if (!nonzero(v1) && !nonzero(v2)) continue;
+    wa[j] = 0;
+    wc[j] = 0;
+    if (big(v1, tol)) {
+      spread(t, v1, v2, true, false);
+    } else if (big(v2, keep2)) {
+      spread(t, v1, v2, false, false);
+    }
+  }
+  if (start < m) work += sweep_estimate(f, m - start, 3.0 * u_size(f));
+  detclock_charge(clock, work + uint64_t(noted));
+}
+
+// Both L^T dot products from slot a down, then the unit slots; no tolerance.
+// work_a / work_c hold the row values of the two results meanwhile.
+template <class R, class I>
+void ltpass_pair_dense(LuFactorT<R, I> *f, int32_t a, SparseVec *out, double *w, uint64_t *c1, uint64_t *c2,
+                       DetClock *clock) {
+  const int32_t lu = f->l_unit_steps;
+  R *wa = f->work_a, *wb = f->work_b, *wc = f->work_c, *wd = f->work_d;
+  auto dot = [&](int32_t k, R base, const R *rv) {
+    R acc = base * f->pivot_scale[k];
+    for (I q = f->l_col_begin[k]; q < f->l_col_end[k]; ++q) acc += rv[f->l_index[q]] * f->l_value[q];
+    return acc;
+  };
+  auto len = [&](int32_t k) { return uint64_t(f->l_col_end[k] - f->l_col_begin[k]) + 1; };
+  int32_t k = a;
+  if (k >= lu && nonzero(wb[k])) {
+    for (; k >= lu && !nonzero(wd[k]); --k) {
+      R v = dot(k, wb[k], wa);
+      wb[k] = 0;
+      int32_t i = f->row_of_slot[k];
+      if (nonzero(v)) {
+        sv_out(out, i, double(v));
+        wa[i] = v;
+      }
+      if (c1 != nullptr) *c1 += len(k);
+    }
+  } else {
+    for (; k >= lu && !nonzero(wb[k]); --k) {
+      R v = dot(k, wd[k], wc);
+      wd[k] = 0;
+      int32_t i = f->row_of_slot[k];
+      wc[i] = v;
+      w[i] = double(v);
+      if (c2 != nullptr) *c2 += len(k);
+    }
+  }
+  for (; k >= lu; --k) {
+    R v1 = dot(k, wb[k], wa), v2 = dot(k, wd[k], wc);
+    wb[k] = 0;
+    wd[k] = 0;
+    int32_t i = f->row_of_slot[k];
+    if (nonzero(v1)) {
+      sv_out(out, i, double(v1));
+      wa[i] = v1;
+    }
+    wc[i] = v2;
+    w[i] = double(v2);
+    if (c1 != nullptr) *c1 += len(k);
+  }
+  for (int32_t kk = a; kk >= lu; --kk) {
+    int32_t i = f->row_of_slot[kk];
+    wa[i] = 0;
+    wc[i] = 0;
+  }
+  const int32_t top = std::min(a, lu - 1);
+  for (int32_t kk = 0; kk <= top; ++kk) {
+    R b1 = wb[kk], e2 = wd[kk];
+    wb[kk] = 0;
+    wd[kk] = 0;
+    int32_t i = f->row_of_slot[kk];
+    if (nonzero(b1)) sv_out(out, i, double(b1 * f->pivot_scale[kk]));
+    w[i] = double(e2 * f->pivot_scale[kk]);
+  }
+  detclock_charge(clock, 2 * sweep_estimate(f, int64_t(a) + 1, 3.0 * double(f->l_nnz)));
+}
+
+// Eta and L^T pass of the two slot vectors (lists l1 of n1 in out's index
+// array, l2 of n2 in row_marks) into out and w.
+template <class R, class I>
+void ltpass_pair(LuFactorT<R, I> *f, int32_t n1, int32_t n2, SparseVec *out, double *w, uint64_t *c1,
+                 uint64_t *c2, DetClock *clock) {
+  const int32_t m = f->m;
+  const int32_t lu = f->l_unit_steps;
+  const R tol = tol_of<R>(), keep2 = keep2_of<R>();
+  R *wb = f->work_b, *wd = f->work_d;
+  int32_t *mk = f->slot_marks;
+  int32_t *l2 = f->row_marks;
+  IntHeap *h = &f->heap;
+  int32_t *items = h->items;
+  out->count = 0;
+  uint64_t work = 0;
+  EtaFileT<R, I> *eta = f->eta;
+  if (!has_l_rows(f) || 20.0 * double(n1) >= double(m)) {
+    for (int32_t q = 0; q < n2; ++q) l2[q] = 0;
+    if (eta != nullptr) {
+      int64_t t1 = zlvel_eta_apply_transposed_dense_counted(eta, wb, clock);
+      int64_t t2 = zlvel_eta_apply_transposed_dense_counted(eta, wd, clock);
+      if (c1 != nullptr) *c1 += uint64_t(t1);
+      if (c2 != nullptr) *c2 += uint64_t(t2);
+    }
+    int32_t a = m - 1;
+    while (a >= 0 && !nonzero(wb[a]) && !nonzero(wd[a])) --a;
+    detclock_charge(clock, uint64_t(n2) + uint64_t(m - a));
+    if (a >= 0) ltpass_pair_dense(f, a, out, w, c1, c2, clock);
+    return;
+  }
+  // Merged list: out's indices first, then the second list's new slots.
+  int32_t len = 0;
+  for (int32_t q = 0; q < n1; ++q) {
+    int32_t s = out->indices[q];
+    mk[s] = 1;
+    items[len++] = s;
+  }
+  for (int32_t q = 0; q < n2; ++q) {
+    int32_t s = l2[q];
+    l2[q] = 0;
+    if (mk[s] == 0) {
+      mk[s] = 1;
+      items[len++] = s;
+    }
+  }
+  work += uint64_t(n1 + n2);
+  if (eta != nullptr && eta->count > 0) {
+    int64_t t1 = zlvel_eta_apply_transposed_list_counted(eta, wb, mk, items, &len, clock);
+    int64_t t2 = zlvel_eta_apply_transposed_list_counted(eta, wd, mk, items, &len, clock);
+    if (c1 != nullptr) *c1 += uint64_t(t1);
+    if (c2 != nullptr) *c2 += uint64_t(t2);
+  }
+  if (!(20.0 * double(m - lu) * double(len) < double(m) * double(m))) {
+    int32_t a = -1;
+    for (int32_t q = 0; q < len; ++q) {
+      mk[items[q]] = 0;
+      a = std::max(a, items[q]);
+    }
+    detclock_charge(clock, work + uint64_t(len));
+    if (a >= 0) ltpass_pair_dense(f, a, out, w, c1, c2, clock);
+    return;
+  }
+  // Hypersparse form: unit slots set aside in the factorisation's scratch
+  // list, the others on the max-heap.
+  int32_t *aside = f->factor_array;
+  int32_t na = 0;
+  h->count = 0;
+  int32_t J = -1;
+  for (int32_t q = 0; q < len; ++q) {
+    int32_t s = items[q];
+    wb[s] *= f->pivot_scale[s];
+    wd[s] *= f->pivot_scale[s];
+    if (s < lu) {
+      aside[na++] = s;
+    } else {
+      heap_int_push_max(h, s);
+    }
+    J = std::max(J, s);
+  }
+  work += 2 * uint64_t(len);
+  // One slot: first and second (case 1), second alone (case 2), or dropped.
+  auto process = [&](int32_t k, bool mark) {
+    R v1 = wb[k], v2 = wd[k];
+    wb[k] = 0;
+    wd[k] = 0;
+    const bool first = big(v1, tol);
+    if (!first && !big(v2, keep2)) return;
+    int32_t i = f->row_of_slot[k];
+    w[i] = double(v2);
+    if (first) sv_out(out, i, double(v1));
+    I b = f->l_row_begin[k], e = f->l_row_end[k];
+    for (I q = b; q < e; ++q) {
+      int32_t s = f->l_row_slot[q];
+      R v = f->l_row_value[q];
+      if (first) wb[s] += v1 * v;
+      wd[s] += v * v2;
+      if (mark && mk[s] == 0) {
+        mk[s] = 1;
+        if (s < lu) {
+          aside[na++] = s;
+        } else {
+          heap_int_push_max(h, s);
+        }
+      }
+    }
+    uint64_t n = uint64_t(e - b) + 1;
+    if (first) {
+      if (c1 != nullptr) *c1 += n;
+    } else if (c2 != nullptr) {
+      *c2 += n;
+    }
+    work += n * (first ? 2 : 1);
+  };
+  auto unit = [&](int32_t k) {
+    R v1 = wb[k], v2 = wd[k];
+    wb[k] = 0;
+    wd[k] = 0;
+    int32_t i = f->row_of_slot[k];
+    if (big(v1, tol)) sv_out(out, i, double(v1));
+    w[i] = double(v2);
+  };
+  bool searched = false;
+  if (h->count > 0 && double(h->items[0]) > 30.0 * double(h->count)) {
+    searched = true;
+    while (h->count > 0) {
+      int32_t k = heap_int_pop_max(h);
+      mk[k] = 0;
+      ++work;
+      process(k, true);
+      if (h->count == 0) break;
+      if (int64_t(h->count) * 10 >= int64_t(h->items[0])) break;
+    }
+    if (h->count == 0) {
+      for (int32_t q = 0; q < na; ++q) {
+        mk[aside[q]] = 0;
+        unit(aside[q]);
+      }
+      work += uint64_t(na);
+      detclock_charge(clock, work);
+      return;
+    }
+    J = h->items[0];
+  }
+  (void)searched;
+  for (int32_t q = 0; q < h->count; ++q) mk[h->items[q]] = 0;
+  for (int32_t q = 0; q < na; ++q) mk[aside[q]] = 0;
+  work += uint64_t(h->count + na);
+  heap_int_clear(h);
+  for (int32_t k = J; k >= lu; --k)
+    if (nonzero(wb[k]) || nonzero(wd[k])) process(k, false);
+  for (int32_t k = 0; k <= std::min(J, lu - 1); ++k)
+    if (nonzero(wb[k]) || nonzero(wd[k])) unit(k);
+  if (J >= 0) work += sweep_estimate(f, J + 1, 3.0 * double(f->l_nnz));
+  detclock_charge(clock, work);
+}
+
+}  // namespace
+
 template <class R, class I>
 void solve_btran_pair_counted(LuFactorT<R, I> *f, SparseVec *out, int32_t r, double *w, const DenseIndexedVec *alpha,
                               uint64_t *counter1, uint64_t *counter2, DetClock *clock) {
@@ -1053,30 +1400,10 @@ void solve_btran_pair_counted(LuFactorT<R, I> *f, SparseVec *out, int32_t r, dou
   out->count = 0;
   if (m <= 0) return;
   std::memset(w, 0, sizeof(double) * size_t(m));
-  bool any = false;
-  if (alpha != nullptr) {
-    if (alpha->nnz >= 0) {
-      for (int32_t q = 0; q < alpha->nnz; ++q) {
-        int32_t j = alpha->indices[q];
-        w[j] = alpha->values[j];
-        any = any || w[j] != 0;
-      }
-    } else {
-      for (int32_t j = 0; j < m; ++j) {
-        w[j] = alpha->values[j];
-        any = any || w[j] != 0;
-      }
-    }
-  }
-  if (any) {
-    solve_btran(f, w, w, clock);
-    if (counter2 != nullptr) *counter2 = uint64_t(f->factor_nnz);
-  }
-  if (r < 0 || r >= m) return;
-  int32_t idx = r;
-  double one = 1.0;
-  int32_t n = utpass_sparse(f, 1, &idx, &one, out->indices, clock);
-  ltpass_sparse(f, out->indices, n, out, counter1, clock);
+  detclock_charge(clock, uint64_t(m));
+  int32_t n1 = 0, n2 = 0;
+  utpass_pair(f, r, alpha, out->indices, &n1, f->row_marks, &n2, counter1, counter2, clock);
+  ltpass_pair(f, n1, n2, out, w, counter1, counter2, clock);
 }
 
 template <class R, class I>
