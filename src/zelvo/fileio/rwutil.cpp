@@ -35,13 +35,10 @@ constexpr ReaderFunction savread_read_legacy = nullptr;
 constexpr int (*asn1_savfile_version)() = nullptr;
 constexpr int (*asn1_is_savfile)(ZLVENV *, ZLVFILE *) = nullptr;
 constexpr int (*asn1_read_savfile)(ZLVENV *, ZLVLP *, ZLVFILE *) = nullptr;
-constexpr FileWriter lpwrite_write_file = nullptr;
-constexpr FileWriter lpwrite_write_rlp = nullptr;
-constexpr FileWriter lpwrite_write_alp = nullptr;
+}  // namespace
+#include "zelvo/fileio/lpwrite.h"
+namespace {
 constexpr FileWriter savwrite_write_file = nullptr;
-constexpr DeviceWriter lpwrite_write_lp_dev = nullptr;
-constexpr DeviceWriter lpwrite_write_rlp_dev = nullptr;
-constexpr DeviceWriter lpwrite_write_alp_dev = nullptr;
 constexpr DeviceWriter savwrite_write_device = nullptr;
 
 constexpr const char *kNoEncoding = "no_encoding";

@@ -1,0 +1,337 @@
+// Algebraic model file writer: opens the stream, prepares the names by
+// mode, prints the header and the sections in their order, and puts the
+// problem's names back on every path.
+#include "zelvo/fileio/lpwrite.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/writedouble.h"
+#include "zelvo/runtime/zlvicu.h"
+#include "zelvo/runtime/zlvio.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+// Model data whose records are not part of this build cannot be written:
+// the file would silently lose it.
+int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  const struct {
+    bool present;
+    const char *what;
+  } kinds[] = {
+      {d->objset != nullptr, "a set of objectives"},
+      {lp->qpdata != nullptr, "a quadratic objective"},
+      {lp->qcdata != nullptr, "quadratic constraints"},
+      {d->gconstr != nullptr || d->indset != nullptr, "general or indicator constraints"},
+      {d->usercuts != nullptr, "user cuts"},
+      {d->lazycons != nullptr, "lazy constraints"},
+      {d->sos != nullptr, "special ordered sets"},
+      // Semi-continuous columns of a mixed-integer problem are written
+      // through a linearised copy, which this build cannot make.
+      {ouris_has_gc_or_semicont(lp, nullptr) != 0, "semi-continuous or semi-integer columns"},
+  };
+  for (const auto &k : kinds) {
+    if (!k.present) continue;
+    message_printf(env, env_error_channel(env),
+                   "Error:  an LP file of a problem with %s cannot be written in this build.\n",
+                   k.what);
+    return -1811;
+  }
+  return 0;
+}
+
+void file_encoding(ZLVENV *env, char *buffer) {
+  buffer[0] = 0;
+  if (zlvparams_get_str(env, ZLV_PARAM_FILEENCODING, buffer) != 0 || buffer[0] == 0)
+    std::strcpy(buffer, "ISO-8859-1");
+}
+
+int32_t int_param(ZLVENV *env, int id) {
+  int32_t v = 0;
+  zlvparams_get_int(env, id, &v);
+  return v;
+}
+
+// Opens the output stream; a file that cannot be opened is reported here.
+int open_output(ZLVENV *env, const char *name, ZLVIODEV *device, ZLVFILE **out) {
+  char encoding[PARAM_STR_SIZE];
+  file_encoding(env, encoding);
+  int compression = ZLVIO_COMPRESS_DETECT;
+  if (device != nullptr) {
+    uint64_t length = 0, suffix = 0;
+    const int kind = zlvio_compression_from_name(name, &length, &suffix);
+    compression = kind > 0 ? kind : ZLVIO_COMPRESS_NONE;
+  }
+  int s = zlvio_open_stream(env->allocator, env, device != nullptr ? nullptr : name, nullptr,
+                            nullptr, nullptr, device, "w", nullptr, 0, nullptr, encoding,
+                            compression, out);
+  if (s == 1422) {
+    const char *f = error_format(env, 1422);
+    if (f != nullptr) {
+      char format[ERROR_TEXT_CAPACITY];
+      std::snprintf(format, sizeof format, "%s", f);
+      message_printf(env, env_error_channel(env), format, name);
+    }
+    s = -1422;
+  }
+  return s;
+}
+
+// The name sets a write may replace or detach: columns and rows (the other
+// kinds have no records in this build).
+struct NameSlots {
+  NameSet *saved[2] = {nullptr, nullptr};
+  NameSet **slot[2] = {nullptr, nullptr};
+  bool annotated = false;  // the column slot holds generated names
+};
+
+// One bound of an annotated column name.
+void bound_text(ZLVENV *env, double v, char *out) {
+  if (v >= kInf) {
+    std::strcpy(out, "Inf");
+    return;
+  }
+  if (v <= -kInf) {
+    std::strcpy(out, "~Inf");
+    return;
+  }
+  char text[NUMFMT_BUFFER_SIZE];
+  int64_t len = 0;
+  if (numfmt_write_double(env->allocator, text, ".6g", 0, &len, v) < 0) {
+    std::snprintf(text, sizeof text, "%.6g", v);
+  }
+  int64_t n = 0;
+  for (const char *p = text; *p != 0 && n < 13; ++p) {
+    if (*p == '+') continue;
+    out[n++] = *p == '-' ? '~' : *p;
+  }
+  out[n] = 0;
+}
+
+// Column names carrying each column's type and bounds: C1(0,Inf).
+int annotated_names(ZLVENV *env, LpData *d, NameSet **out) {
+  const int32_t n = d->cols;
+  int digits = 1;
+  for (int32_t k = n; k >= 10; k /= 10) ++digits;
+  int status = 0;
+  NameSet *set = nameset_create(env->allocator, d->wcols > 0 ? d->wcols : 1,
+                                static_cast<int64_t>(d->wcols > 0 ? d->wcols : 1) * (digits + 31),
+                                'C', 0, &status);
+  char name[80], lo[32], up[32];
+  for (int32_t j = 0; status == 0 && j < n; ++j) {
+    bound_text(env, d->lb[j], lo);
+    bound_text(env, d->ub[j], up);
+    std::snprintf(name, sizeof name, "%c%lld(%s,%s)", d->ctype != nullptr ? d->ctype[j] : 'C',
+                  static_cast<long long>(j) + 1, lo, up);
+    const char *names[1] = {name};
+    status = nameset_add(env->allocator, set, 1, names);
+  }
+  if (status != 0) {
+    nameset_free(env->allocator, &set);
+    return status;
+  }
+  *out = set;
+  return 0;
+}
+
+int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
+  LpData *d = lp->lpdata;
+  ns->slot[0] = &d->colnames;
+  ns->slot[1] = &d->rownames;
+  if (mode == LPWRITE_OWN_NAMES) {
+    if (int_param(env, LPWRITE_PARAM_REPAIR) == 0) return 0;
+    char encoding[PARAM_STR_SIZE];
+    file_encoding(env, encoding);
+    // Without conversion every byte is written as it is.
+    UConverter *converter = nullptr;
+    if (std::strncmp(encoding, "no_encoding", 11) != 0 &&
+        (zlvicu_open_for_api(encoding, &converter) != 0 || converter == nullptr)) {
+      zlvicu_close(converter);
+      return 1235;
+    }
+    char map[256];
+    lpwrite_name_map(map);
+    int s = cache_sync_lp(env, lp);
+    bool replaced = false;
+    for (int k = 0; s == 0 && k < 2; ++k) {
+      s = lpwrite_repair_names(env, converter, map, ns->slot[k], &ns->saved[k]);
+      replaced |= ns->saved[k] != nullptr;
+    }
+    zlvicu_close(converter);
+    if (replaced)
+      message_printf(env, env_warning_channel(env),
+                     "Warning:  Output names have been modified due to duplicate names or "
+                     "characters invalid in LP format.\n");
+    return s;
+  }
+  // Generic and annotated names: every kind uses its default names.
+  for (int k = 0; k < 2; ++k) {
+    ns->saved[k] = *ns->slot[k];
+    *ns->slot[k] = nullptr;
+  }
+  if (mode == LPWRITE_ANNOTATED_NAMES) {
+    const int s = annotated_names(env, d, ns->slot[0]);
+    if (s != 0) return s;
+    ns->annotated = true;
+  }
+  return 0;
+}
+
+void restore_names(ZLVENV *env, int mode, NameSlots *ns) {
+  for (int k = 0; k < 2; ++k) {
+    if (ns->slot[k] == nullptr) continue;
+    if (mode == LPWRITE_OWN_NAMES) {
+      lpwrite_restore_names(env, ns->slot[k], &ns->saved[k]);
+    } else {
+      if (k == 0 && ns->annotated) nameset_free(env->allocator, ns->slot[k]);
+      *ns->slot[k] = ns->saved[k];
+      ns->saved[k] = nullptr;
+    }
+  }
+}
+
+void default_name_notices(ZLVENV *env, const LpData *d) {
+  ZLVCHNL *w = env_warning_channel(env);
+  if (d->cols > 0 && nameset_count(d->colnames) <= 0)
+    message_printf(env, w, "Default variable names x1, x2 ... being created.\n");
+  if (d->rows > 0 && nameset_count(d->rownames) <= 0)
+    message_printf(env, w, "Default row names c1, c2 ... being created.\n");
+}
+
+// Whether the file needs a bounds section.
+bool needs_bounds(ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  if (ouris_has_psb_list(lp) || d->wcols > d->cols) return true;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    if (d->ctype != nullptr && d->ctype[j] != 'C') return true;
+    const double l = d->lb[j];
+    if (l != 0.0 || std::isnan(l) || d->ub[j] < kInf) return true;
+  }
+  return false;
+}
+
+bool any_typed(const LpData *d) {
+  for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
+    if (d->ctype[j] != 'C') return true;
+  return false;
+}
+
+// Header and sections; a failure has been printed and comes back negated.
+int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conflict) {
+  const char *enc = zlvio_stream_encoding_name(stream);
+  message_printf(env, c, "\\ENCODING=%s\n", enc != nullptr ? enc : "");
+  message_printf(env, c, "\\Problem name: %.255s\n\n",
+                 lp->lpdata->name != nullptr ? lp->lpdata->name : "");
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) {
+    error_report(env, &s);
+    return -s;
+  }
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  s = lpwrite_objectives(env, lp, c, 0, 0);
+  if (s == 0 && m > 0) message_printf(env, c, "Subject To\n");
+  if (s == 0 && m > 0) {
+    if (!conflict) {
+      s = lpwrite_rows(env, lp, c, 0, m - 1, 0);
+    } else {
+      if (m >= 2) s = lpwrite_rows(env, lp, c, 0, m - 2, 0);
+      if (s == 0) message_printf(env, c, "\\Sum of equality rows in the conflict:\n");
+      if (s == 0) s = lpwrite_rows(env, lp, c, m - 1, m - 1, 1);
+    }
+  }
+  if (s == 0 && d->wcols > 0 && needs_bounds(lp)) {
+    message_printf(env, c, "Bounds\n");
+    s = lpwrite_bounds(env, lp, c, 0, d->wcols - 1);
+  }
+  if (s == 0 && any_typed(d)) {
+    s = lpwrite_type_section(env, lp, c, 0, d->cols - 1, "B", "Binaries");
+    if (s == 0) s = lpwrite_type_section(env, lp, c, 0, d->cols - 1, "IN", "Generals");
+    if (s == 0) s = lpwrite_type_section(env, lp, c, 0, d->cols - 1, "SN", "Semi-Continuous");
+  }
+  if (s != 0) return -s;
+  message_printf(env, c, "End\n");
+  return 0;
+}
+
+}  // namespace
+
+int lpwrite_write(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, int mode,
+                  int conflict) {
+  if (!ouris_is_env(env)) return 1002;
+  if (!ouris_is_problem(lp)) return 1009;
+  if (!ouris_is_single_problem(lp)) return 1023;
+  if (mode < LPWRITE_OWN_NAMES || mode > LPWRITE_ANNOTATED_NAMES) return 1003;
+  int s = cache_sync_lp(env, lp);
+  if (s == 0) s = refuse_unbuilt(env, lp);
+  if (s != 0) return s;
+  if (name == nullptr || name[0] == 0) return 1421;
+  ZLVFILE *stream = nullptr;
+  s = open_output(env, name, device, &stream);
+  if (s != 0) return s;
+  auto *channel = static_cast<ZLVCHNL *>(zlvsys_calloc(env->allocator, 1, sizeof(ZLVCHNL)));
+  if (channel == nullptr) return zlvio_close_stream(env->allocator, 1001, &stream);
+  message_channel_init(env, channel);
+  s = message_add_stream_dest(env, channel, stream);
+  if (s != 0) {
+    message_channel_destroy(env, channel);
+    zlvsys_free(env->allocator, &channel);
+    return zlvio_close_stream(env->allocator, s, &stream);
+  }
+  NameSlots names;
+  s = prepare_names(env, lp, mode, &names);
+  if (s == 0) {
+    default_name_notices(env, lp->lpdata);
+    s = write_sections(env, lp, channel, stream, mode == LPWRITE_OWN_NAMES && conflict != 0);
+  }
+  restore_names(env, mode, &names);
+  message_deliver(env->allocator, channel, nullptr);
+  message_remove_stream_dest(env, channel, stream);
+  s = zlvio_close_stream(env->allocator, s, &stream);
+  message_channel_destroy(env, channel);
+  zlvsys_free(env->allocator, &channel);
+  return s;
+}
+
+int lpwrite_write_file(ZLVENV *env, ZLVLP *lp, const char *name) {
+  return lpwrite_write(env, lp, name, nullptr, LPWRITE_OWN_NAMES, 0);
+}
+int lpwrite_write_lp_dev(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device) {
+  if (device == nullptr) return 1004;
+  return lpwrite_write(env, lp, name, device, LPWRITE_OWN_NAMES, 0);
+}
+int lpwrite_write_rlp(ZLVENV *env, ZLVLP *lp, const char *name) {
+  return lpwrite_write(env, lp, name, nullptr, LPWRITE_GENERIC_NAMES, 0);
+}
+int lpwrite_write_rlp_dev(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device) {
+  if (device == nullptr) return 1004;
+  return lpwrite_write(env, lp, name, device, LPWRITE_GENERIC_NAMES, 0);
+}
+int lpwrite_write_alp(ZLVENV *env, ZLVLP *lp, const char *name) {
+  const int s = api_check_env_lp(env, lp);
+  if (s != 0) return s;
+  return lpwrite_write(env, lp, name, nullptr, LPWRITE_ANNOTATED_NAMES, 0);
+}
+int lpwrite_write_alp_dev(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device) {
+  const int s = api_check_env_lp(env, lp);
+  if (s != 0) return s;
+  if (device == nullptr) return 1004;
+  return lpwrite_write(env, lp, name, device, LPWRITE_ANNOTATED_NAMES, 0);
+}
+int lpwrite_write_conflict(ZLVENV *env, ZLVLP *lp, const char *name, int conflict) {
+  return lpwrite_write(env, lp, name, nullptr, LPWRITE_OWN_NAMES, conflict);
+}

@@ -1,0 +1,324 @@
+// Sections of an algebraic model file: objective, rows, bounds and the
+// variable-type lists, each built line by line in a line buffer.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/lptext.h"
+#include "zelvo/fileio/lpwrite.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvicu.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+constexpr int64_t kMaxLabelWidth = 32;
+
+// Reports a failure once on the error channel and returns its code.
+int fail(ZLVENV *env, int status) {
+  if (status <= 0) return -status;
+  error_report(env, &status);
+  return status;
+}
+
+// Problem check, change flush and range check shared by the sections.
+int prepare(ZLVENV *env, ZLVLP *lp, int64_t first, int64_t last, int64_t count) {
+  if (!ouris_is_problem(lp)) return 1009;
+  const int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (last < first || first < 0 || last >= count) return 1200;
+  return 0;
+}
+
+int32_t datacheck_of(ZLVENV *env) {
+  int32_t v = 0;
+  zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &v);
+  return v;
+}
+
+double col_factor(const LpData *d, int32_t j) {
+  return d->act_colscale != nullptr && d->act_rowscale != nullptr ? d->act_colscale[j] : 1.0;
+}
+double row_factor(const LpData *d, int32_t i) {
+  return d->act_colscale != nullptr && d->act_rowscale != nullptr ? d->act_rowscale[i] : 1.0;
+}
+
+// Pointers to the structural column names (null entries: default names).
+struct ColumnNames {
+  const char **names = nullptr;
+};
+
+int column_names(ZLVENV *env, const LpData *d, ColumnNames *out) {
+  if (d->colnames == nullptr || nameset_count(d->colnames) <= 0 || d->cols <= 0) return 0;
+  out->names = static_cast<const char **>(
+      zlvsys_calloc(env->allocator, static_cast<size_t>(d->cols), sizeof(char *)));
+  if (out->names == nullptr) return 1001;
+  for (int32_t j = 0; j < d->cols; ++j) out->names[j] = nameset_getname(d->colnames, j);
+  return 0;
+}
+
+// Name of row i, default c<i+1> (buffer of 16 bytes).
+const char *row_name(const LpData *d, int32_t i, char *buffer) {
+  const char *s = d->rownames != nullptr ? nameset_getname(d->rownames, i) : nullptr;
+  if (s != nullptr) return s;
+  std::snprintf(buffer, 16, "c%lld", static_cast<long long>(i) + 1);
+  return buffer;
+}
+
+int64_t label_width(int64_t longest) {
+  const int64_t w = longest + 2;
+  return w < kMaxLabelWidth ? w : kMaxLabelWidth;
+}
+
+// Writes one objective: label, terms of the unused-aware objective vector
+// and the constant.
+int write_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned char *used,
+                    const char *const *names, const char *objname) {
+  const LpData *d = lp->lpdata;
+  const int32_t check = datacheck_of(env);
+  char *p = b->line + b->fill;
+  int64_t n = lpwrite_label(p, 0, objname != nullptr && objname[0] != 0 ? objname : "obj1");
+  lpwrite_linebuf_commit(env, b, n);
+  int32_t started = 0;
+  char defname[32];
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const double c = d->obj[j] * col_factor(d, j);
+    if (c == 0.0 && used[j]) continue;
+    const char *name = names != nullptr ? names[j] : nullptr;
+    if (name == nullptr) {
+      std::snprintf(defname, sizeof defname, "x%lld", static_cast<long long>(j) + 1);
+      name = defname;
+    }
+    int status = 0;
+    const int32_t was = started;
+    n = lpwrite_format_term(env->allocator, b->line + b->fill, check, name, &started, &status,
+                            c == 0.0 ? 0.0 : c);
+    if (status != 0) {
+      started = was;
+      b->line[b->fill] = 0;
+      return status;
+    }
+    lpwrite_linebuf_commit(env, b, n);
+  }
+  if (d->objoffset != 0.0) {
+    p = b->line + b->fill;
+    n = 0;
+    if (d->objoffset < 0) {
+      p[n++] = ' ';
+      p[n++] = '-';
+    } else if (started) {
+      p[n++] = ' ';
+      p[n++] = '+';
+    }
+    p[n++] = ' ';
+    int status = 0;
+    n += lpwrite_format_number(env->allocator, p + n, check, &status, d->objoffset);
+    if (status != 0) {
+      b->line[b->fill] = 0;
+      return status;
+    }
+    lpwrite_linebuf_commit(env, b, n);
+  }
+  lpwrite_linebuf_flush(env, b);
+  return 0;
+}
+
+// Row-wise copy of the matrix over all columns including range columns,
+// each row's entries in increasing column order.
+struct RowCopy {
+  int64_t *beg = nullptr;
+  int32_t *ind = nullptr;
+  double *val = nullptr;
+};
+
+int build_rows(ZLVENV *env, const LpData *d, RowCopy *r) {
+  Allocator *a = env->allocator;
+  const int32_t m = d->rows, w = d->wcols;
+  int64_t nz = 0;
+  for (int32_t j = 0; j < w; ++j) nz += d->matcnt[j];
+  r->beg = static_cast<int64_t *>(zlvsys_calloc(a, static_cast<size_t>(m) + 1, sizeof(int64_t)));
+  r->ind = static_cast<int32_t *>(zlvsys_malloc(a, static_cast<size_t>(nz + 1) * sizeof(int32_t)));
+  r->val = static_cast<double *>(zlvsys_malloc(a, static_cast<size_t>(nz + 1) * sizeof(double)));
+  if (r->beg == nullptr || r->ind == nullptr || r->val == nullptr) return 1001;
+  for (int32_t j = 0; j < w; ++j)
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
+      const int32_t i = d->matind[k];
+      if (i >= 0 && i < m) ++r->beg[i + 1];
+    }
+  for (int32_t i = 0; i < m; ++i) r->beg[i + 1] += r->beg[i];
+  int64_t *fill = static_cast<int64_t *>(zlvsys_malloc(a, static_cast<size_t>(m + 1) * sizeof(int64_t)));
+  if (fill == nullptr) return 1001;
+  std::memcpy(fill, r->beg, static_cast<size_t>(m + 1) * sizeof(int64_t));
+  for (int32_t j = 0; j < w; ++j)
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
+      const int32_t i = d->matind[k];
+      if (i < 0 || i >= m) continue;
+      const int64_t at = fill[i]++;
+      r->ind[at] = j;
+      r->val[at] = d->matval[k] * row_factor(d, i) * col_factor(d, j);
+    }
+  zlvsys_free(a, &fill);
+  return 0;
+}
+
+void free_rows(ZLVENV *env, RowCopy *r) {
+  zlvsys_free(env->allocator, &r->beg);
+  zlvsys_free(env->allocator, &r->ind);
+  zlvsys_free(env->allocator, &r->val);
+}
+
+// The bounds of column j as written (unscaled).
+void unscaled_bounds(const LpData *d, int32_t j, double *l, double *u) {
+  const double f = col_factor(d, j);
+  *l = d->lb[j];
+  *u = d->ub[j];
+  if (f != 1.0) {
+    if (*l > -kInf) *l /= f;
+    if (*u < kInf) *u /= f;
+  }
+}
+
+}  // namespace
+
+int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last) {
+  int s = prepare(env, lp, first, last, 1);
+  if (s != 0) return fail(env, s);
+  const LpData *d = lp->lpdata;
+  message_printf(env, channel, "%s\n", d->objsen == 1 ? "Minimize" : "Maximize");
+  Allocator *a = env->allocator;
+  unsigned char *used =
+      static_cast<unsigned char *>(zlvsys_calloc(a, static_cast<size_t>(d->cols) + 1, 1));
+  ColumnNames names;
+  LpLineBuffer *b = nullptr;
+  if (used == nullptr) s = 1001;
+  if (s == 0) s = column_names(env, d, &names);
+  if (s == 0) {
+    int32_t all = 0;
+    zlvparams_get_int(env, LPWRITE_PARAM_ALLUSED, &all);
+    for (int32_t j = 0; j < d->cols; ++j)
+      used[j] = all != 0 || d->matcnt[j] > 0 || (first == 0 && d->obj[j] != 0.0);
+    // The one objective of this build has no name of its own: obj1.
+    b = lpwrite_linebuf_new(env, channel, label_width(4), &s);
+  }
+  if (s == 0) s = write_objective(env, lp, b, used, names.names, nullptr);
+  lpwrite_linebuf_free(env, &b);
+  zlvsys_free(a, &names.names);
+  zlvsys_free(a, &used);
+  return s != 0 ? fail(env, s) : 0;
+}
+
+int lpwrite_rows(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last,
+                 int comment) {
+  int s = prepare(env, lp, first, last, ouris_is_problem(lp) ? lp->lpdata->rows : 0);
+  if (s != 0) return fail(env, s);
+  const LpData *d = lp->lpdata;
+  char buffer[16];
+  int64_t longest = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    const int64_t k = zlvicu_utf8_count_chars(row_name(d, i, buffer));
+    if (k > longest) longest = k;
+  }
+  const int64_t width = label_width(longest);
+  RowCopy r;
+  ColumnNames names;
+  LpLineBuffer *b = nullptr;
+  s = build_rows(env, d, &r);
+  if (s == 0) s = column_names(env, d, &names);
+  if (s == 0) b = lpwrite_linebuf_new(env, channel, width, &s);
+  if (s == 0) b->comment = comment != 0;
+  for (int32_t i = first; s == 0 && i <= last; ++i) {
+    const char *name = row_name(d, i, buffer);
+    const int64_t n = lpwrite_label(b->line + b->fill, width, name);
+    lpwrite_linebuf_commit(env, b, n);
+    s = lpwrite_terms(env, b, d->cols, r.ind + r.beg[i], r.val + r.beg[i], r.beg[i + 1] - r.beg[i],
+                      names.names, name);
+    if (s == 0) s = lpwrite_linebuf_rhs(env, b, d->sense[i], d->rhs[i] * row_factor(d, i));
+    if (s == 0) lpwrite_linebuf_flush(env, b);
+  }
+  lpwrite_linebuf_free(env, &b);
+  zlvsys_free(env->allocator, &names.names);
+  free_rows(env, &r);
+  return s != 0 ? fail(env, s) : 0;
+}
+
+int lpwrite_bounds(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last) {
+  int s = prepare(env, lp, first, last, ouris_is_problem(lp) ? lp->lpdata->wcols : 0);
+  if (s != 0) return fail(env, s);
+  const LpData *d = lp->lpdata;
+  const int32_t check = datacheck_of(env);
+  LpLineBuffer *b = lpwrite_linebuf_new(env, channel, 0, &s);
+  char name[LPTEXT_NAME_MAX + 40];
+  char lo[64], up[64];
+  for (int32_t j = first; s == 0 && j <= last; ++j) {
+    const char t = d->ctype != nullptr ? d->ctype[j] : 'C';
+    double l = 0, u = 0;
+    unscaled_bounds(d, j, &l, &u);
+    if (!(l != 0.0 || std::isnan(l) || u < kInf || t == 'I' || t == 'B')) continue;
+    lpwrite_column_name(lp, j, name);
+    const bool upinf = u >= kInf, loinf = l <= -kInf;
+    auto value = [&](char *dest, double v, int sign_position) {
+      int st = 0;
+      lpwrite_format_signed(env->allocator, dest, check, sign_position, &st, v);
+      if (st != 0 && s == 0) s = st;
+    };
+    char *p = b->line;
+    int n = 0;
+    if (upinf && loinf) {
+      n = std::snprintf(p, LPTEXT_LINE_BYTES, "      %s Free", name);
+    } else if (t == 'B' && upinf) {
+      value(lo, l, 1);
+      n = std::snprintf(p, LPTEXT_LINE_BYTES, "%s <= %s <= Inf", lo, name);
+    } else if (upinf) {
+      value(lo, l, 0);
+      n = std::snprintf(p, LPTEXT_LINE_BYTES, "      %s >= %s", name, lo);
+    } else if (loinf) {
+      value(up, u, 0);
+      n = std::snprintf(p, LPTEXT_LINE_BYTES, " -Inf <= %s <= %s", name, up);
+    } else if (l == u) {
+      value(lo, l, 0);
+      n = std::snprintf(p, LPTEXT_LINE_BYTES, "      %s = %s", name, lo);
+    } else {
+      value(lo, l, 1);
+      value(up, u, 0);
+      n = std::snprintf(p, LPTEXT_LINE_BYTES, "%s <= %s <= %s", lo, name, up);
+    }
+    if (s != 0) {
+      b->line[0] = 0;
+      break;
+    }
+    lpwrite_linebuf_commit(env, b, n);
+    lpwrite_linebuf_flush(env, b);
+  }
+  lpwrite_linebuf_free(env, &b);
+  return s != 0 ? fail(env, s) : 0;
+}
+
+int lpwrite_type_section(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last,
+                         const char *letters, const char *heading) {
+  int s = prepare(env, lp, first, last, ouris_is_problem(lp) ? lp->lpdata->wcols : 0);
+  if (s == 0 && (!ouris_is_mip(lp) || lp->lpdata->ctype == nullptr)) s = 3003;
+  if (s != 0) return fail(env, s);
+  const LpData *d = lp->lpdata;
+  LpLineBuffer *b = lpwrite_linebuf_new(env, channel, 0, &s);
+  char name[LPTEXT_NAME_MAX + 40];
+  bool any = false;
+  for (int32_t j = first; s == 0 && j <= last; ++j) {
+    if (std::strchr(letters, d->ctype[j]) == nullptr || d->ctype[j] == 0) continue;
+    if (!any) message_printf(env, channel, "%s\n", heading);
+    any = true;
+    lpwrite_column_name(lp, j, name);
+    const int n = std::snprintf(b->line + b->fill, LPTEXT_LINE_BYTES - b->fill, " %s ", name);
+    lpwrite_linebuf_commit(env, b, n);
+  }
+  if (s == 0) lpwrite_linebuf_flush(env, b);
+  lpwrite_linebuf_free(env, &b);
+  return s != 0 ? fail(env, s) : 0;
+}

@@ -1,0 +1,399 @@
+// Algebraic model file writer: the text of each section, the name modes,
+// output-name repair, and the failures that end a write.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "fileiofixture.h"
+#include "mpsmodel.h"
+#include "zelvo/fileio/lpwrite.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvicu.h"
+
+namespace {
+
+class LpWriteTest : public FileTest {
+ protected:
+  int read_mps(const std::string &text) {
+    return ZLVEreadcopyprob(handle, lp, "fixture.mps", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                            static_cast<ZLVLONG>(text.size()), nullptr);
+  }
+  // Writes the problem to a memory device and returns the bytes.
+  std::string write(const char *type = "LP", const char *name = "out.lp", int *status = nullptr) {
+    ZLVIODEV *dev = nullptr;
+    EXPECT_EQ(ZLVEiodeviceOpenMemory(nullptr, 0, 2, &dev), 0);
+    const int s = ZLVEwriteprobdev(handle, lp, name, dev, type);
+    if (status != nullptr)
+      *status = s;
+    else
+      EXPECT_EQ(s, 0) << errors;
+    std::string text(static_cast<const char *>(ZLVEiodeviceMemoryData(dev)),
+                     static_cast<size_t>(ZLVEiodeviceMemoryLength(dev)));
+    ZLVEiodeviceClose(&dev);
+    return text;
+  }
+  void add_cols(const std::vector<const char *> &names, const std::vector<double> &lb,
+                const std::vector<double> &ub, const char *types = nullptr) {
+    const int n = static_cast<int>(names.size());
+    std::vector<double> obj(n, 1.0);
+    std::vector<char *> nm;
+    for (const char *s : names) nm.push_back(const_cast<char *>(s));
+    ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), types, nm.data()), 0)
+        << errors;
+  }
+  static std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+};
+
+const char *kSmall =
+    "NAME          SMALL\n"
+    "ROWS\n"
+    " N  cost\n"
+    " L  lim1\n"
+    " G  lim2\n"
+    " E  myeqn\n"
+    "COLUMNS\n"
+    "    x1        cost         1.0   lim1         1.0\n"
+    "    x1        lim2         1.0\n"
+    "    MARKER                 'MARKER'                 'INTORG'\n"
+    "    y         cost         2.0   lim1         1.0\n"
+    "    y         myeqn       -1.0\n"
+    "    MARKER                 'MARKER'                 'INTEND'\n"
+    "    z         cost        -1.0   myeqn        1.0\n"
+    "    w         lim2         3e0\n"
+    "    u         cost         0\n"
+    "RHS\n"
+    "    RHS       cost       -12.5   lim1         4.0\n"
+    "    RHS       lim2         1.0   myeqn        7.0\n"
+    "RANGES\n"
+    "    RNG       myeqn        2.5\n"
+    "BOUNDS\n"
+    " UP BND       x1           4.0\n"
+    " MI BND       w\n"
+    " LO BND       z           -5\n"
+    "ENDATA\n";
+
+TEST_F(LpWriteTest, SmallModelText) {
+  ASSERT_EQ(read_mps(kSmall), 0) << errors;
+  ASSERT_EQ(ZLVchgprobname(handle, lp, "small"), 0);
+  warnings.clear();
+  const std::string text = write();
+  EXPECT_EQ(text,
+            "\\ENCODING=ISO-8859-1\n"
+            "\\Problem name: small\n"
+            "\n"
+            "Minimize\n"
+            " obj1: x1 + 2 y - z + 0 u + 12.5\n"
+            "Subject To\n"
+            " lim1:  x1 + y <= 4\n"
+            " lim2:  x1 + 3 w >= 1\n"
+            " myeqn: - y + z - Rgmyeqn  = 7\n"
+            "Bounds\n"
+            " 0 <= x1 <= 4\n"
+            " 0 <= y <= 1\n"
+            "      z >= -5\n"
+            "      w Free\n"
+            " 0 <= Rgmyeqn <= 2.5\n"
+            "Binaries\n"
+            " y \n"
+            "End\n")
+      << text;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(warnings, "");
+}
+
+TEST_F(LpWriteTest, MaximisationKeepsItsCoefficients) {
+  ASSERT_EQ(read_mps(kSmall), 0) << errors;
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  const std::string text = write();
+  EXPECT_NE(text.find("\nMaximize\n obj1: x1 + 2 y - z + 0 u + 12.5\n"), std::string::npos) << text;
+}
+
+TEST_F(LpWriteTest, BoundLineForms) {
+  add_cols({"cont", "i0", "free", "lo", "mi", "fx", "fx0", "binf", "b01", "neg", "negup", "nan"},
+           {0, 0, -1e20, -5, -1e20, 2.5, 0, 0, 0, -3, 0, 0},
+           {1e20, 1e20, 1e20, 1e20, 0, 2.5, 0, 1e20, 1, 7, -1, 1e20}, "CICCCCCBBCCC");
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  lp->lpdata->lb[11] = NAN;
+  const std::string text = write();
+  const char *expected[] = {"      i0 >= 0",         "      free Free",
+                            "      lo >= -5",         " -Inf <= mi <= 0",
+                            "      fx = 2.5",         "      fx0 = 0",
+                            " 0 <= binf <= Inf",      " 0 <= b01 <= 1",
+                            "-3 <= neg <= 7",         " 0 <= negup <= -1",
+                            "      nan >= ?"};
+  const auto got = lines(text);
+  const auto b = std::find(got.begin(), got.end(), "Bounds");
+  ASSERT_NE(b, got.end()) << text;
+  ASSERT_GE(got.end() - b, static_cast<long>(std::size(expected)) + 1) << text;
+  for (size_t k = 0; k < std::size(expected); ++k) EXPECT_EQ(b[1 + k], expected[k]) << text;
+  EXPECT_EQ(b[1 + std::size(expected)], "Binaries") << text;
+  // With the data check on the value that cannot be written ends the file.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DATACHECK, 1), 0);
+  int status = 0;
+  const std::string checked = write("LP", "out.lp", &status);
+  EXPECT_EQ(status, 1650);
+  EXPECT_EQ(checked.find("End"), std::string::npos) << checked;
+  EXPECT_NE(errors.find("1650"), std::string::npos) << errors;
+}
+
+TEST_F(LpWriteTest, TypeListsBreakBefore80Characters) {
+  std::vector<std::string> names;
+  std::vector<const char *> ptr;
+  for (int k = 0; k < 40; ++k) names.push_back("column" + std::to_string(1000 + k));
+  for (const auto &s : names) ptr.push_back(s.c_str());
+  std::string types(40, 'I');
+  types[3] = 'B';
+  add_cols(ptr, std::vector<double>(40, 0), std::vector<double>(40, 10), types.c_str());
+  const std::string text = write();
+  const auto got = lines(text);
+  auto g = std::find(got.begin(), got.end(), "Generals");
+  ASSERT_NE(g, got.end()) << text;
+  EXPECT_NE(text.find("Binaries\n column1003 \nGenerals\n"), std::string::npos) << text;
+  int listed = 0;
+  for (++g; g != got.end() && *g != "End"; ++g) {
+    EXPECT_LT(g->size(), 80u) << *g;
+    EXPECT_EQ((*g)[0], ' ');
+    // A full line: one more entry would reach 80 characters.
+    if (g + 1 != got.end() && g[1] != "End") EXPECT_GE(g->size() + 12, 80u) << *g;
+    for (size_t p = g->find("column"); p != std::string::npos; p = g->find("column", p + 1))
+      ++listed;
+  }
+  EXPECT_EQ(listed, 39);
+  EXPECT_EQ(text.find("Semi-Continuous"), std::string::npos);
+}
+
+TEST_F(LpWriteTest, LongRowsBreakAndIndentByTheLabelWidth) {
+  std::vector<std::string> names;
+  std::vector<const char *> ptr;
+  for (int k = 0; k < 30; ++k) names.push_back("v" + std::to_string(k));
+  for (const auto &s : names) ptr.push_back(s.c_str());
+  add_cols(ptr, std::vector<double>(30, 0), std::vector<double>(30, 1e20));
+  std::vector<int> ind(30);
+  std::vector<double> val(30);
+  for (int k = 0; k < 30; ++k) ind[k] = k, val[k] = k % 2 == 0 ? 1.5 : -1;
+  const ZLVNNZ beg = 0;
+  const double rhs = -2;
+  const char sense = 'G';
+  char *rowname = const_cast<char *>("longrow");
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 30, &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
+                       &rowname),
+            0);
+  const std::string text = write();
+  const auto got = lines(text);
+  auto r = std::find_if(got.begin(), got.end(), [](const std::string &l) { return l.rfind(" longrow:", 0) == 0; });
+  ASSERT_NE(r, got.end()) << text;
+  std::string joined = *r;
+  for (++r; r != got.end() && *r != "End" && *r != "Bounds"; ++r) {
+    EXPECT_EQ(r->substr(0, 10), "          ") << *r;  // label width 9, then the piece's blank
+    joined += r->substr(9);
+  }
+  for (const auto &l : got) EXPECT_LT(l.size(), 80u) << l;
+  EXPECT_NE(joined.find(" - v29 >= -2"), std::string::npos) << joined;
+  EXPECT_NE(joined.find(" longrow: 1.5 v0 - v1 + 1.5 v2"), std::string::npos) << joined;
+}
+
+TEST_F(LpWriteTest, SectionsThatAreLeftOut) {
+  // No rows: no constraint heading; default bounds: no bounds section.
+  add_cols({"a", "b"}, {0, 0}, {1e20, 1e20});
+  std::string text = write();
+  EXPECT_EQ(text.find("Subject To"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Bounds"), std::string::npos) << text;
+  EXPECT_NE(text.find(" obj1: a + b\nEnd\n"), std::string::npos) << text;
+}
+
+TEST_F(LpWriteTest, ConflictFileWritesTheLastRowAsAComment) {
+  ASSERT_EQ(read_mps(kSmall), 0) << errors;
+  const std::string file = "/tmp/lpwrite_conflict_" + std::to_string(getpid()) + ".lp";
+  ASSERT_EQ(lpwrite_write_conflict(env, lp, file.c_str(), 1), 0) << errors;
+  std::string text;
+  if (FILE *f = std::fopen(file.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  std::remove(file.c_str());
+  EXPECT_NE(text.find(" lim2: x1 + 3 w >= 1\n"
+                      "\\Sum of equality rows in the conflict:\n"
+                      "\\ myeqn: - y + z - Rgmyeqn  = 7\n"
+                      "Bounds\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(LpWriteTest, GenericNamesAndTheirNotices) {
+  ASSERT_EQ(read_mps(kSmall), 0) << errors;
+  const Model before = take_snapshot(handle, lp);
+  const std::string text = write("RLP");
+  EXPECT_NE(text.find(" obj1: x1 + 2 x2 - x3 + 0 x5 + 12.5\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" c3: - x2 + x3 - Rgc3  = 7\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 0 <= Rgc3 <= 2.5\n"), std::string::npos) << text;
+  EXPECT_NE(warnings.find("Default variable names x1, x2 ... being created.\n"), std::string::npos);
+  EXPECT_NE(warnings.find("Default row names c1, c2 ... being created.\n"), std::string::npos);
+  // The problem's own names are back.
+  EXPECT_TRUE(take_snapshot(handle, lp) == before);
+}
+
+TEST_F(LpWriteTest, AnnotatedColumnNames) {
+  add_cols({"a", "b", "c"}, {0, -5, 0}, {1e20, 10, 1}, "CIB");
+  const ZLVNNZ beg = 0;
+  const int ind[] = {0, 1, 2};
+  const double val[] = {1, 1, 1}, rhs = 4;
+  const char sense = 'L';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 3, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  const std::string text = write("ALP");
+  EXPECT_NE(text.find(" obj1: C1(0,Inf) + I2(~5,10) + B3(0,1)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("-5 <= I2(~5,10) <= 10\n"), std::string::npos) << text;
+  EXPECT_NE(warnings.find("Default row names"), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("Default variable names"), std::string::npos) << warnings;
+  char buf[16];
+  ZLVSIZE surplus = 0;
+  char *name = nullptr;
+  ASSERT_EQ(ZLVgetcolname(handle, lp, &name, buf, sizeof buf, &surplus, 1, 1), 0);
+  EXPECT_STREQ(name, "b");
+}
+
+TEST_F(LpWriteTest, RepairCanBeSwitchedOff) {
+  add_cols({"a b", "c+d"}, {0, 0}, {1e20, 1e20});
+  std::string text = write();
+  EXPECT_NE(text.find(" obj1: a_b#0 + cpd#1\n"), std::string::npos) << text;
+  EXPECT_NE(warnings.find("Warning:  Output names have been modified due to duplicate names or "
+                          "characters invalid in LP format.\n"),
+            std::string::npos)
+      << warnings;
+  warnings.clear();
+  ASSERT_EQ(ZLVsetintparam(handle, LPWRITE_PARAM_REPAIR, 0), 0);
+  text = write();
+  EXPECT_NE(text.find(" obj1: a b + c+d\n"), std::string::npos) << text;
+  EXPECT_EQ(warnings, "");
+}
+
+TEST_F(LpWriteTest, NameRepair) {
+  struct Case {
+    std::vector<const char *> names;
+    std::vector<const char *> repaired;  // empty: the set stays
+  } cases[] = {
+      {{"x", "y", "2z"}, {"x#0", "y#1", "_2z#2"}},
+      {{"a b", "c+d"}, {"a_b#0", "cpd#1"}},
+      {{"e1", "f"}, {"_e1#0", "f#1"}},
+      {{"x", "x"}, {"x#0", "x#1"}},
+      {{"[a]|*/^:<>=\\-", "t\tab"}, {"_(a)badc.lge_m#0", "t_ab#1"}},
+      {{"end", "x"}, {"_end#0", "x#1"}},
+      {{"Integers", "ST"}, {"Integers#0", "ST#1"}},
+      {{"x", ".5", "y"}, {"x#0", "_.5#1", "y#2"}},
+      {{"x", "y.1", "caf\xc3\xa9", "!ok"}, {}},
+  };
+  char map[256];
+  lpwrite_name_map(map);
+  UConverter *latin1 = nullptr;
+  ASSERT_EQ(zlvicu_open_for_api("ISO-8859-1", &latin1), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.names[0]);
+    int status = 0;
+    NameSet *set = nameset_create(env->allocator, 4, 64, 'x', 0, &status);
+    ASSERT_EQ(nameset_add(env->allocator, set, static_cast<int32_t>(c.names.size()), c.names.data()), 0);
+    NameSet *original = set, *saved = nullptr;
+    ASSERT_EQ(lpwrite_repair_names(env, latin1, map, &set, &saved), 0);
+    if (c.repaired.empty()) {
+      EXPECT_EQ(saved, nullptr);
+      EXPECT_EQ(set, original);
+    } else {
+      EXPECT_EQ(saved, original);
+      ASSERT_EQ(nameset_count(set), static_cast<int32_t>(c.repaired.size()));
+      for (size_t k = 0; k < c.repaired.size(); ++k)
+        EXPECT_STREQ(nameset_getname(set, static_cast<int32_t>(k)), c.repaired[k]);
+    }
+    lpwrite_restore_names(env, &set, &saved);
+    EXPECT_EQ(set, original);
+    EXPECT_EQ(saved, nullptr);
+    nameset_free(env->allocator, &set);
+  }
+  // é is written as it is in ISO-8859-1 and replaced where the encoding
+  // lacks it; bytes that are not UTF-8 fail.
+  UConverter *ascii = nullptr;
+  ASSERT_EQ(zlvicu_open_for_api("US-ASCII", &ascii), 0);
+  int status = 0;
+  NameSet *set = nameset_create(env->allocator, 2, 64, 'x', 0, &status);
+  const char *accented[] = {"caf\xc3\xa9"};
+  ASSERT_EQ(nameset_add(env->allocator, set, 1, accented), 0);
+  NameSet *saved = nullptr;
+  ASSERT_EQ(lpwrite_repair_names(env, ascii, map, &set, &saved), 0);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_STREQ(nameset_getname(set, 0), "caf_#0");
+  lpwrite_restore_names(env, &set, &saved);
+  const char *broken[] = {"ab\xc3"};
+  ASSERT_EQ(nameset_add(env->allocator, set, 1, broken), 0);
+  EXPECT_EQ(lpwrite_repair_names(env, latin1, map, &set, &saved), 1235);
+  EXPECT_EQ(saved, nullptr);
+  nameset_free(env->allocator, &set);
+  zlvicu_close(ascii);
+  zlvicu_close(latin1);
+}
+
+TEST_F(LpWriteTest, LongNamesAreCutBelowWhatReadersKeep) {
+  // A reader keeps 254 bytes of a name in a term: a longer name is rebuilt
+  // within that length and stays distinct.
+  const std::string a(300, 'a');
+  const std::string b = std::string(300, 'a') + "b";
+  add_cols({a.c_str(), b.c_str()}, {0, 0}, {1e20, 1e20});
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  char map[256];
+  lpwrite_name_map(map);
+  NameSet *saved = nullptr;
+  ASSERT_EQ(lpwrite_repair_names(env, nullptr, map, &lp->lpdata->colnames, &saved), 0);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(std::string(nameset_getname(lp->lpdata->colnames, 0)), std::string(252, 'a') + "#0");
+  EXPECT_EQ(std::string(nameset_getname(lp->lpdata->colnames, 1)), std::string(252, 'a') + "#1");
+  lpwrite_restore_names(env, &lp->lpdata->colnames, &saved);
+}
+
+TEST_F(LpWriteTest, Failures) {
+  add_cols({"a"}, {0}, {1e20});
+  EXPECT_EQ(ZLVwriteprob(handle, lp, "", "LP"), 1421);
+  EXPECT_EQ(ZLVwriteprob(handle, lp, "/nonexistent-dir/x.lp", nullptr), 1422);
+  EXPECT_NE(errors.find("Could not open file '/nonexistent-dir/x.lp' for writing"), std::string::npos)
+      << errors;
+  EXPECT_EQ(lpwrite_write_lp_dev(env, lp, "x.lp", nullptr), 1004);
+  EXPECT_EQ(lpwrite_write_rlp_dev(env, lp, "x.lp", nullptr), 1004);
+  EXPECT_EQ(lpwrite_write_alp_dev(env, lp, "x.lp", nullptr), 1004);
+  EXPECT_EQ(lpwrite_write_alp(nullptr, lp, "x.lp"), 1002);
+  EXPECT_EQ(lpwrite_write(env, nullptr, "x.lp", nullptr, 0, 0), 1009);
+  // Semi-continuous columns of a mixed-integer problem need a form this
+  // build cannot make: refused, nothing written.
+  int status = 0;
+  ZLVLPptr semi = ZLVcreateprob(handle, &status, "semi");
+  const double obj = 1, lb = 0, ub = 5;
+  const char type = 'S';
+  ASSERT_EQ(ZLVnewcols(handle, semi, 1, &obj, &lb, &ub, &type, nullptr), 0);
+  ZLVIODEV *dev = nullptr;
+  ASSERT_EQ(ZLVEiodeviceOpenMemory(nullptr, 0, 2, &dev), 0);
+  EXPECT_EQ(ZLVEwriteprobdev(handle, semi, "x.lp", dev, "LP"), 1811);
+  EXPECT_EQ(ZLVEiodeviceMemoryLength(dev), 0);
+  ZLVEiodeviceClose(&dev);
+  ZLVfreeprob(handle, &semi);
+}
+
+TEST_F(LpWriteTest, CompressionFollowsTheNameAlsoOnADevice) {
+  ASSERT_EQ(read_mps(kSmall), 0) << errors;
+  const std::string gz = write("LP", "out.lp.gz");
+  ASSERT_GE(gz.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(gz[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(gz[1]), 0x8b);
+  const std::string plain = write("LP", "out.lp");
+  EXPECT_EQ(plain.rfind("\\ENCODING=", 0), 0u);
+}
+
+}  // namespace
