@@ -1,16 +1,23 @@
-// FTRAN and BTRAN time per solve on large generated hypersparse bases:
-// the sparse solves with their heap-ordered search, the same solves with
-// the search switched off (sweeps), and the dense-vector solves, all on
-// one factor.
+// FTRAN and BTRAN time per solve on large generated hypersparse bases and
+// on bases of the larger netlib models: the sparse solves with their
+// heap-ordered search (mode 0), the same solves with the search switched
+// off (mode 1, sweeps), and the dense-vector solves (mode 2), all on one
+// factor. Mode 2 over mode 0 is the speed-up from hypersparsity.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -149,6 +156,171 @@ void Args(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(BM_Ftran)->Apply(Args);
 BENCHMARK(BM_Btran)->Apply(Args);
+
+// ---- Bases of netlib models -------------------------------------------------------
+// The model's structural columns followed by one unit column per row are
+// factorised for rank; the m positions that take a pivot form a
+// nonsingular basis of structural and slack columns, factorised again.
+const char *const kModels[] = {"degen3", "25fv47", "czprob", "ganges", "nesm", "pilot4"};
+
+struct NetlibBasis {
+  bool ok = false;
+  int32_t m = 0;
+  std::vector<int64_t> begin, end;      // the model's columns
+  std::vector<int32_t> row;
+  std::vector<double> value;
+  std::vector<int32_t> structural;      // basic structural columns
+  LuFactorDNnz *f = nullptr;
+
+  explicit NetlibBasis(const char *name) {
+    int status = 0;
+    ZLVENVptr handle = ZLVopenZELVO(&status);
+    if (handle == nullptr) return;
+    ZLVLPptr lp = ZLVcreateprob(handle, &status, name);
+    std::string path = std::string(ZELVO_SHARED_DATA) + "/netlib/" + name + ".mps.gz";
+    if (lp != nullptr && ZLVreadcopyprob(handle, lp, path.c_str(), nullptr) == 0 &&
+        cache_sync_lp(api_inner_env(handle), reinterpret_cast<ZLVLP *>(lp)) == 0) {
+      const LpData *d = reinterpret_cast<ZLVLP *>(lp)->lpdata;
+      m = d->rows;
+      for (int32_t j = 0; j < d->cols; ++j) {
+        begin.push_back(int64_t(row.size()));
+        for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
+          row.push_back(d->matind[q]);
+          value.push_back(d->matval[q]);
+        }
+        end.push_back(int64_t(row.size()));
+      }
+      ok = build(d->cols);
+    }
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
+  ~NetlibBasis() { lu_record_free(nullptr, &f); }
+
+  bool build(int32_t n) {
+    std::vector<int64_t> b = begin, e = end;
+    std::vector<int32_t> r = row;
+    std::vector<double> v = value;
+    for (int32_t i = 0; i < m; ++i) {
+      b.push_back(int64_t(r.size()));
+      r.push_back(i);
+      v.push_back(1.0);
+      e.push_back(int64_t(r.size()));
+    }
+    const int32_t k = n + m;
+    LuFactorDNnz *g = nullptr;
+    if (lu_record_create<double, int64_t>(nullptr, &g, m, 100, 1) != 0) return false;
+    std::vector<int32_t> rd(size_t(m) + 1), pd(size_t(k) + 1);
+    FactorColumns all{m, k, b.data(), e.data(), r.data(), v.data()};
+    FactorKernelArgs args;
+    args.markowitz = 0.1;
+    args.row_done = rd.data();
+    args.pos_done = pd.data();
+    int st = factor_kernel_a<double, int64_t>(nullptr, g, &all, &args, nullptr);
+    lu_record_free(nullptr, &g);
+    if (st != 0 && st != 1256) return false;
+    std::vector<int64_t> bb, be;
+    for (int32_t p = 0; p < k; ++p)
+      if (pd[size_t(p)] != 0) {
+        bb.push_back(b[size_t(p)]);
+        be.push_back(e[size_t(p)]);
+        if (p < n) structural.push_back(p);
+      }
+    if (int32_t(bb.size()) != m) return false;
+    if (lu_record_create<double, int64_t>(nullptr, &f, m, 100, 1) != 0) return false;
+    FactorColumns basis{m, m, bb.data(), be.data(), r.data(), v.data()};
+    FactorKernelArgs a2;
+    a2.markowitz = 0.1;
+    std::vector<int32_t> rd2(size_t(m) + 1), pd2(size_t(m) + 1);
+    a2.row_done = rd2.data();
+    a2.pos_done = pd2.data();
+    if (factor_kernel_a<double, int64_t>(nullptr, f, &basis, &a2, nullptr) != 0) return false;
+    return solve_build_l_row_file(nullptr, f) == 0;
+  }
+};
+
+NetlibBasis *netlib_basis(int which) {
+  static std::unique_ptr<NetlibBasis> cache[std::size(kModels)];
+  if (!cache[which]) cache[which] = std::make_unique<NetlibBasis>(kModels[which]);
+  return cache[which].get();
+}
+
+// FTRAN of the model's columns (entering-column right-hand sides) and
+// BTRAN of unit vectors (rows of the inverse); mode as above.
+void BM_NetlibFtran(benchmark::State &state) {
+  NetlibBasis *nb = netlib_basis(int(state.range(0)));
+  state.SetLabel(kModels[state.range(0)]);
+  if (!nb->ok) {
+    state.SkipWithError("model not readable or no basis");
+    return;
+  }
+  const int mode = int(state.range(1));
+  const int32_t m = nb->m, n = int32_t(nb->begin.size());
+  nb->f->hypersparse_off = mode == 1 ? 1 : 0;
+  DetClock *clock = detmt_dummy_clock();
+  std::vector<int32_t> oi(static_cast<size_t>(m));
+  std::vector<double> ov(static_cast<size_t>(m), 0.0), x(static_cast<size_t>(m), 0.0);
+  DenseIndexedVec out{m, 0, oi.data(), ov.data()};
+  int32_t j = 0;
+  int64_t nnz = 0;
+  for (auto _ : state) {
+    j = (j + 7919) % n;
+    int64_t b = nb->begin[size_t(j)];
+    SparseVec a{int32_t(nb->end[size_t(j)] - b), nb->row.data() + b, nb->value.data() + b};
+    if (mode == 2) {
+      std::fill(x.begin(), x.end(), 0.0);
+      for (int32_t q = 0; q < a.count; ++q) x[size_t(a.indices[q])] = a.values[q];
+      solve_ftran(nb->f, x.data(), x.data(), clock);
+      benchmark::DoNotOptimize(x.data());
+    } else {
+      solve_ftran_spike(nb->f, &out, &a, clock);
+      nnz += out.nnz;
+    }
+  }
+  state.counters["m"] = m;
+  state.counters["result_nnz"] = benchmark::Counter(double(nnz), benchmark::Counter::kAvgIterations);
+}
+
+void BM_NetlibBtran(benchmark::State &state) {
+  NetlibBasis *nb = netlib_basis(int(state.range(0)));
+  state.SetLabel(kModels[state.range(0)]);
+  if (!nb->ok) {
+    state.SkipWithError("model not readable or no basis");
+    return;
+  }
+  const int mode = int(state.range(1));
+  const int32_t m = nb->m;
+  nb->f->hypersparse_off = mode == 1 ? 1 : 0;
+  DetClock *clock = detmt_dummy_clock();
+  std::vector<int32_t> oi(static_cast<size_t>(m));
+  std::vector<double> ov(static_cast<size_t>(m)), y(static_cast<size_t>(m), 0.0);
+  SparseVec out{0, oi.data(), ov.data()};
+  int32_t r = 0;
+  int64_t nnz = 0;
+  for (auto _ : state) {
+    r = (r + 7919) % m;
+    if (mode == 2) {
+      std::fill(y.begin(), y.end(), 0.0);
+      y[size_t(r)] = 1.0;
+      solve_btran(nb->f, y.data(), y.data(), clock);
+      benchmark::DoNotOptimize(y.data());
+    } else {
+      solve_btran_unit(nb->f, &out, r, clock);
+      nnz += out.count;
+    }
+  }
+  state.counters["m"] = m;
+  state.counters["result_nnz"] = benchmark::Counter(double(nnz), benchmark::Counter::kAvgIterations);
+}
+
+void NetlibArgs(benchmark::internal::Benchmark *b) {
+  for (int64_t k = 0; k < int64_t(std::size(kModels)); ++k)
+    for (int64_t mode : {0, 1, 2}) b->Args({k, mode});
+  b->ArgNames({"model", "mode"});
+}
+
+BENCHMARK(BM_NetlibFtran)->Apply(NetlibArgs);
+BENCHMARK(BM_NetlibBtran)->Apply(NetlibArgs);
 
 }  // namespace
 
