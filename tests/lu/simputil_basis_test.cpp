@@ -1,6 +1,7 @@
 // Simplex utilities that read a simplex solution: residual tolerances,
 // degeneracy, the stored basis, fixed columns taken out and put back, and
-// the final infeasibilities. One small LP with a hand-made basis:
+// the final infeasibilities, and the condition estimate of the factored
+// basis. One small LP with a hand-made basis:
 //   min x0 + 2 x1 + 3 x2
 //   r0: x0 + x1 <= 4      (slack column 3)
 //   r1:      x1 + x2 = 3
@@ -12,7 +13,9 @@
 
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
@@ -227,6 +230,58 @@ TEST(SimpUtilBasis, FinalInfeasibilitiesDowngradeOptimal) {
   fx.p->solstat = 2;
   ASSERT_EQ(simputil_max_infeasibilities(fx.env, fx.p), 0);
   EXPECT_EQ(fx.p->solstat, 2);
+}
+
+// B = [slack of r0, x1] = [[1, 1], [0, 1]]: ||B|| = 2, ||B^-1|| = 2.
+TEST(SimpUtilBasis, ConditionOfTheFactoredBasis) {
+  SmallLp fx;
+  NEED_LP(fx);
+  double est = 0;
+  EXPECT_EQ(solve_d_nnz_condition(fx.env, fx.p, &est, 1e37), 1258);
+  EXPECT_EQ(est, -1);
+  double markowitz = 0.01;
+  ASSERT_EQ(factor_factorize(fx.env, fx.p, &markowitz, 1, nullptr, 1e-11), 0);
+  ASSERT_NE(fx.p->factor, nullptr);
+  auto cond = [&](double bound) {
+    return lu_visit(fx.p->factor, [&]<class R, class I>() { return solve_condition<R, I>(fx.env, fx.p, &est, bound); });
+  };
+  // A lower estimate of kappa = 4 from one backward and one forward solve.
+  EXPECT_EQ(cond(1e37), 0);
+  EXPECT_LE(est, 4.0 + 1e-12);
+  EXPECT_GE(est, 2.0);
+  EXPECT_EQ(cond(0.5), 0);
+  EXPECT_EQ(est, 1e75);
+}
+
+// A range column in the basis is a matrix column of its own.
+TEST(SimpUtilBasis, ConditionWithARangeColumnBasic) {
+  int status = -1;
+  ZLVENVptr handle = ZLVopenZELVO(&status);
+  ASSERT_NE(handle, nullptr);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &status, "ranged");
+  const double obj[1] = {1}, rhs[1] = {1}, rng[1] = {2}, lb[1] = {0}, ub[1] = {10};
+  const char sense[1] = {'R'};
+  const int beg[1] = {0}, cnt[1] = {1}, ind[1] = {0};
+  const double val[1] = {4};
+  ZLVLP *p = reinterpret_cast<ZLVLP *>(lp);
+  if (ZLVcopylp(handle, lp, 1, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng) != 0 ||
+      cache_sync_lp(env, p) != 0 || load_build_range_columns(env, p) != 0 || load_build_column_ends(env, p) != 0 ||
+      load_build_slack_list(env, p) != 0 || p->lpdata->wcols != 2 || load_set_solution(env, p, 1) != 0) {
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+    GTEST_SKIP() << "range columns not available";
+  }
+  p->solution->icol[0] = 0;
+  p->solution->icol[1] = 1;
+  p->solution->irow[0] = 1;
+  double markowitz = 0.01, est = 0;
+  ASSERT_EQ(factor_factorize(env, p, &markowitz, 1, nullptr, 1e-11), 0);
+  int st = lu_visit(p->factor, [&]<class R, class I>() { return solve_condition<R, I>(env, p, &est, 1e37); });
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(est, 1.0);
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
 }
 
 }  // namespace

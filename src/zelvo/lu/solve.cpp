@@ -1568,7 +1568,7 @@ int solve_condition(ZLVENV *env, ZLVLP *lp, double *estimate, double bound) {
   uint64_t work = 0;
   for (int32_t l = 0; l < m; ++l) {
     int32_t v = sol->irow[l];
-    if (v >= 0 && v < d->cols) {
+    if (v >= 0 && v < d->wcols) {  // model and range columns are matrix columns
       int64_t b = d->matbeg[v], e = b + d->matcnt[v];
       for (int64_t q = b; q < e; ++q) {
         int32_t i = d->matind[q];
