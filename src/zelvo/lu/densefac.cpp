@@ -1,91 +1,355 @@
-// Dense kernel: left-looking LU with partial row pivoting. Column c is
-// brought up to date with the L columns found so far (a unit lower
-// triangular solve for its U part, a matrix-vector product for the rest),
-// its largest remaining entry becomes the pivot, and a column whose largest
-// entry is at most the tolerance is swapped behind the columns still to do
-// and left unpivoted. Double blocks use BLAS (dtrsv, dgemv); extended
-// blocks run the same operations in loops.
+// Dense kernel: LU with threshold pivoting of the dense remainder of a
+// sparse factorisation. Three modes share one result layout (see
+// factor.h): left-looking by columns with threshold row choice (mode 3,
+// the default), row by row with threshold column choice (mode 2, chosen
+// automatically for a Markowitz threshold above 0.1) and right-looking
+// with a bounded pivot search (mode 1). The column and row updates of
+// modes 2 and 3 are one triangular solve and one matrix-vector product
+// each; double blocks use BLAS (dtrsv, dgemv), extended blocks run the
+// same operations in loops.
 #include "zelvo/lu/densefac.h"
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
-template <class Real>
-void swap_rows(Real *a, int32_t lda, int32_t ncols, int32_t r1, int32_t r2) {
-  if (r1 == r2) return;
-  for (int32_t j = 0; j < ncols; ++j) std::swap(a[int64_t(j) * lda + r1], a[int64_t(j) * lda + r2]);
-}
+constexpr double kDenseZero = 1e-13;
 
 template <class Real>
-void swap_cols(Real *a, int32_t lda, int32_t n, int32_t c1, int32_t c2) {
-  if (c1 == c2) return;
-  for (int32_t i = 0; i < n; ++i) std::swap(a[int64_t(c1) * lda + i], a[int64_t(c2) * lda + i]);
+Real rabs(Real v) {
+  return v < 0 ? -v : v;
 }
 
-// x[0..t) := L11^-1 x, then x[t..n) -= L21 x[0..t).
+// Dense block in column-major order with its row and column bookkeeping.
 template <class Real>
-void update_column(Real *a, int32_t n, int32_t t, int32_t lda, Real *x) {
+struct Block {
+  Real *a;
+  int32_t n, ncols, lda;
+  int32_t *perm_row, *perm_col;
+  double *wrow, *wcol;  // weights moving with the rows / columns
+  Real *x, *r, *v;      // work column [n], work row [ncols], row solve [n]
+  Real &at(int32_t i, int32_t j) { return a[int64_t(j) * lda + i]; }
+  Real *col(int32_t j) { return a + int64_t(j) * lda; }
+  void swap_rows(int32_t r1, int32_t r2) {
+    if (r1 == r2) return;
+    for (int32_t j = 0; j < ncols; ++j) std::swap(at(r1, j), at(r2, j));
+    std::swap(perm_row[r1], perm_row[r2]);
+    std::swap(wrow[r1], wrow[r2]);
+  }
+  void swap_cols(int32_t c1, int32_t c2) {
+    if (c1 == c2) return;
+    std::swap_ranges(col(c1), col(c1) + n, col(c2));
+    std::swap(perm_col[c1], perm_col[c2]);
+    std::swap(wcol[c1], wcol[c2]);
+  }
+  // Moves column c behind the columns up to end - 1, keeping their order.
+  void rotate_col_back(int32_t c, int32_t end) {
+    if (c + 1 >= end) return;
+    std::rotate(col(c), col(c + 1), col(end));
+    std::rotate(perm_col + c, perm_col + c + 1, perm_col + end);
+    std::rotate(wcol + c, wcol + c + 1, wcol + end);
+  }
+  void rotate_row_back(int32_t r, int32_t end) {
+    if (r + 1 >= end) return;
+    for (int32_t j = 0; j < ncols; ++j) std::rotate(col(j) + r, col(j) + r + 1, col(j) + end);
+    std::rotate(perm_row + r, perm_row + r + 1, perm_row + end);
+    std::rotate(wrow + r, wrow + r + 1, wrow + end);
+  }
+};
+
+// x := column c brought up to date with the first t pivots: x[0..t) :=
+// L11^-1 x[0..t), then x[t..n) -= L21 x[0..t). The product is skipped when
+// the solved part is zero.
+template <class Real>
+void update_column(Block<Real> &B, int32_t t, Real *x) {
   if (t == 0) return;
+  const int32_t n = B.n;
   if constexpr (std::is_same_v<Real, double>) {
-    cblas_dtrsv(CblasColMajor, CblasLower, CblasNoTrans, CblasUnit, t, a, lda, x, 1);
-    if (n > t)
-      cblas_dgemv(CblasColMajor, CblasNoTrans, n - t, t, -1.0, a + t, lda, x, 1, 1.0, x + t, 1);
+    cblas_dtrsv(CblasColMajor, CblasLower, CblasNoTrans, CblasUnit, t, B.a, B.lda, x, 1);
+    bool any = false;
+    for (int32_t i = 0; i < t && !any; ++i) any = x[i] != 0.0;
+    if (any && n > t)
+      cblas_dgemv(CblasColMajor, CblasNoTrans, n - t, t, -1.0, B.a + t, B.lda, x, 1, 1.0, x + t, 1);
   } else {
     for (int32_t j = 0; j < t; ++j) {
       Real xj = x[j];
       if (xj == 0) continue;
-      const Real *col = a + int64_t(j) * lda;
-      for (int32_t i = j + 1; i < n; ++i) x[i] -= col[i] * xj;
+      const Real *c = B.col(j);
+      for (int32_t i = j + 1; i < n; ++i) x[i] -= c[i] * xj;
     }
   }
+}
+
+// r[j - t] := entry of row t in column j (t <= j < end) of the active
+// submatrix after t pivots: with l the row's multipliers in the pivoted
+// columns, v = L11^-T l and r_j = a_tj - v . a[0..t)[j] (the unpivoted
+// columns still hold their loaded values).
+template <class Real>
+void update_row(Block<Real> &B, int32_t t, int32_t end, Real *v, Real *r) {
+  for (int32_t j = t; j < end; ++j) r[j - t] = B.at(t, j);
+  if (t == 0 || end <= t) return;
+  for (int32_t s = 0; s < t; ++s) v[s] = B.at(t, s);
+  if constexpr (std::is_same_v<Real, double>) {
+    cblas_dtrsv(CblasColMajor, CblasLower, CblasTrans, CblasUnit, t, B.a, B.lda, v, 1);
+    cblas_dgemv(CblasColMajor, CblasTrans, t, end - t, -1.0, B.col(t), B.lda, v, 1, 1.0, r,
+                1);
+  } else {
+    for (int32_t s = t - 1; s >= 0; --s) {
+      Real acc = v[s];
+      for (int32_t q = s + 1; q < t; ++q) acc -= B.at(q, s) * v[q];
+      v[s] = acc;
+    }
+    for (int32_t j = t; j < end; ++j) {
+      Real acc = r[j - t];
+      const Real *c = B.col(j);
+      for (int32_t s = 0; s < t; ++s) acc -= v[s] * c[s];
+      r[j - t] = acc;
+    }
+  }
+}
+
+// Running mean of the last 50 pivot magnitudes.
+struct PivotHistory {
+  double ring[50] = {};
+  int32_t count = 0;
+  double sum = 0;
+  void add(double v) {
+    int32_t k = count % 50;
+    if (count >= 50) sum -= ring[k];
+    ring[k] = v;
+    sum += v;
+    ++count;
+  }
+  double mean() const { return count == 0 ? 0.0 : sum / double(count < 50 ? count : 50); }
+  // The deferral test: a small pivot well below the recent ones.
+  bool defers(double p, int32_t step) const {
+    return p < 10.0 && step > 50 && mean() > 1e4 * p;
+  }
+};
+
+// Stores the pivot at (t, t): multipliers below it become entry / pivot
+// (entries of at most 1e-13 are zero).
+template <class Real>
+void scale_column(Block<Real> &B, int32_t t) {
+  Real *c = B.col(t);
+  Real inv = Real(1) / c[t];
+  for (int32_t i = t + 1; i < B.n; ++i) c[i] = rabs(c[i]) <= Real(kDenseZero) ? Real(0) : c[i] * inv;
+}
+
+template <class Real>
+int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) {
+  const double fbig = std::max(o.markowitz, 0.8), fsmall = std::max(o.markowitz, 0.95);
+  const Real tol = Real(std::max(kDenseZero, o.sing_tol));
+  const int32_t n = B.n;
+  Real *x = B.x;
+  PivotHistory hist;
+  int32_t t = 0, end = B.ncols, fresh = B.ncols;
+  while (t < end && t < n) {
+    const bool first_round = fresh > 0;
+    if (first_round) --fresh;
+    std::copy(B.col(t), B.col(t) + n, x);
+    update_column(B, t, x);
+    *work += uint64_t(t + 1) * uint64_t(n);
+    Real big = 0;
+    for (int32_t i = t; i < n; ++i) {
+      if (rabs(x[i]) < Real(kDenseZero)) x[i] = 0;
+      big = std::max(big, rabs(x[i]));
+    }
+    const Real bound = std::max(tol, big * Real(big > Real(10) ? fbig : fsmall));
+    int32_t best = -1;
+    double best_key = -1.0;
+    for (int32_t i = t; i < n; ++i) {
+      Real v = rabs(x[i]);
+      if (v == 0 || v < bound) continue;
+      double key = double(v) / (B.wrow[i] + 1.0);
+      if (key > best_key) {
+        best_key = key;
+        best = i;
+      }
+    }
+    if (best < 0) {
+      // No acceptable row: the column is dependent and obtains no pivot.
+      B.rotate_col_back(t, end);
+      --end;
+      continue;
+    }
+    const double p = double(rabs(x[best]));
+    if (first_round && t + 1 < end && hist.defers(p, t)) {
+      B.rotate_col_back(t, end);
+      continue;
+    }
+    std::copy(x, x + n, B.col(t));
+    B.swap_rows(t, best);
+    scale_column(B, t);
+    hist.add(p);
+    ++t;
+  }
+  return t;
+}
+
+template <class Real>
+int32_t lu_by_rows(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) {
+  const double fbig = std::max(o.markowitz, 0.8), fsmall = std::max(o.markowitz, 0.95);
+  const Real tol = Real(std::max(kDenseZero, o.sing_tol));
+  const int32_t n = B.n, ncols = B.ncols;
+  Real *x = B.x, *r = B.r, *v = B.v;
+  PivotHistory hist;
+  int32_t t = 0, rend = n, fresh = n;
+  while (t < rend && t < ncols) {
+    const bool first_round = fresh > 0;
+    if (first_round) --fresh;
+    update_row(B, t, ncols, v, r);
+    *work += uint64_t(t + 1) * uint64_t(ncols - t);
+    Real big = 0;
+    for (int32_t j = t; j < ncols; ++j) big = std::max(big, rabs(r[j - t]));
+    const Real bound = std::max(tol, big * Real(big > Real(10) ? fbig : fsmall));
+    int32_t best = -1;
+    double best_key = -1.0;
+    for (int32_t j = t; j < ncols; ++j) {
+      Real a = rabs(r[j - t]);
+      if (a == 0 || a < bound) continue;
+      double key = B.wcol[j] * double(a);
+      if (key > best_key) {
+        best_key = key;
+        best = j;
+      }
+    }
+    if (best < 0) {
+      // Dependent row: it moves behind the rows still to do, unpivoted.
+      B.rotate_row_back(t, rend);
+      --rend;
+      continue;
+    }
+    const Real rv = r[best - t];
+    if (best != t && first_round && t + 1 < rend && hist.defers(double(rabs(rv)), t)) {
+      B.rotate_row_back(t, rend);
+      continue;
+    }
+    B.swap_cols(t, best);
+    std::copy(B.col(t), B.col(t) + n, x);
+    update_column(B, t, x);
+    *work += uint64_t(t + 1) * uint64_t(n);
+    if (rabs(x[t]) < tol) x[t] = rv;
+    std::copy(x, x + n, B.col(t));
+    scale_column(B, t);
+    hist.add(double(rabs(B.at(t, t))));
+    ++t;
+  }
+  return t;
+}
+
+template <class Real>
+int32_t lu_by_search(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) {
+  const Real tol = Real(std::max(kDenseZero, o.sing_tol));
+  const int32_t n = B.n, ncols = B.ncols;
+  int32_t t = 0;
+  while (t < n && t < ncols) {
+    const int32_t rows_left = n - t;
+    const int32_t limit = std::clamp(rows_left / 20, 10, 100);
+    int32_t br = -1, bc = -1;
+    Real bv = 0;
+    bool stop = false;
+    for (int32_t i = t; i < n && !stop; ++i) {
+      Real rmax = 0;
+      int32_t rc = -1, width = 0;
+      for (int32_t j = t; j < ncols; ++j) {
+        Real a = rabs(B.at(i, j));
+        if (a > Real(kDenseZero)) ++width;
+        if (a > rmax) {
+          rmax = a;
+          rc = j;
+        }
+      }
+      *work += uint64_t(ncols - t);
+      if (rmax <= tol) {
+        // A row without a usable entry ends the search without a pivot.
+        br = -1;
+        stop = true;
+        break;
+      }
+      if (rmax > bv) {
+        bv = rmax;
+        br = i;
+        bc = rc;
+      }
+      if (br >= 0 && width >= limit) stop = true;
+    }
+    if (br < 0) break;
+    B.swap_rows(t, br);
+    B.swap_cols(t, bc);
+    scale_column(B, t);
+    Real *pc = B.col(t);
+    for (int32_t j = t + 1; j < ncols; ++j) {
+      Real u = B.at(t, j);
+      if (rabs(u) <= Real(kDenseZero)) {
+        B.at(t, j) = 0;
+        continue;
+      }
+      Real *c = B.col(j);
+      for (int32_t i = t + 1; i < n; ++i)
+        if (pc[i] != 0) c[i] -= pc[i] * u;
+    }
+    *work += uint64_t(n - t) * uint64_t(ncols - t);
+    ++t;
+  }
+  return t;
 }
 
 }  // namespace
 
+int32_t densefac_choose_mode(const DenseFacOptions &o) {
+  if (o.mode == 1 || o.mode == 2 || o.mode == 3) return o.mode;
+  if (o.markowitz > 0.1) return 2;
+  return (o.default_mode == 1 || o.default_mode == 2) ? o.default_mode : 3;
+}
+
 template <class Real>
 int32_t densefac_factor(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t *perm_row,
-                        int32_t *perm_col, double sing_tol, DetClock *clock) {
-  for (int32_t i = 0; i < n; ++i) perm_row[i] = i;
-  for (int32_t j = 0; j < ncols; ++j) perm_col[j] = j;
-  int32_t t = 0;
-  int32_t end = ncols;  // columns [end, ncols) are deferred as dependent
-  uint64_t work = 0;
-  while (t < end && t < n) {
-    Real *x = a + int64_t(t) * lda;
-    update_column(a, n, t, lda, x);
-    work += uint64_t(t) * uint64_t(n);
-    int32_t best = -1;
-    Real bestv = 0;
-    for (int32_t i = t; i < n; ++i) {
-      Real v = x[i] < 0 ? -x[i] : x[i];
-      if (v > bestv) {
-        bestv = v;
-        best = i;
-      }
-    }
-    if (best < 0 || bestv <= static_cast<Real>(sing_tol)) {
-      --end;
-      swap_cols(a, lda, n, t, end);
-      std::swap(perm_col[t], perm_col[end]);
-      continue;
-    }
-    swap_rows(a, lda, ncols, t, best);
-    std::swap(perm_row[t], perm_row[best]);
-    Real inv = Real(1) / x[t];
-    for (int32_t i = t + 1; i < n; ++i) x[i] *= inv;
-    ++t;
+                        int32_t *perm_col, const DenseFacOptions *opt, DetClock *clock) {
+  DenseFacOptions o = opt != nullptr ? *opt : DenseFacOptions{};
+  Allocator *al = o.alloc != nullptr ? o.alloc : zlvallocator_default;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 3, sizeof(double), int64_t(n) + ncols + 2, sizeof(Real),
+                       2 * int64_t(n) + 2, sizeof(Real), int64_t(ncols) + 1))
+    return -1;
+  char *block = static_cast<char *>(zlvsys_malloc(al, bytes));
+  if (block == nullptr) return -1;
+  auto up16 = [](uint64_t b) { return (b + 15) & ~uint64_t{15}; };
+  Block<Real> B{a, n, ncols, lda, perm_row, perm_col, nullptr, nullptr, nullptr, nullptr, nullptr};
+  B.wrow = reinterpret_cast<double *>(block);
+  B.wcol = B.wrow + n;
+  B.x = reinterpret_cast<Real *>(block + up16(sizeof(double) * (uint64_t(n) + ncols + 2)));
+  B.v = B.x + n + 1;
+  B.r = reinterpret_cast<Real *>(reinterpret_cast<char *>(B.x) +
+                                 up16(sizeof(Real) * (2 * uint64_t(n) + 2)));
+  for (int32_t i = 0; i < n; ++i) {
+    perm_row[i] = i;
+    B.wrow[i] = o.row_weight != nullptr ? o.row_weight[i] : double(i + 1);
   }
-  detclock_charge(clock, work + uint64_t(n) * uint64_t(ncols));
-  return t;
+  for (int32_t j = 0; j < ncols; ++j) {
+    perm_col[j] = j;
+    B.wcol[j] = o.col_weight != nullptr ? o.col_weight[j] : 1.0 / double(j + 2);
+  }
+  uint64_t work = uint64_t(n) * uint64_t(ncols);
+  int32_t rank = 0;
+  switch (densefac_choose_mode(o)) {
+    case 1: rank = lu_by_search(B, o, &work); break;
+    case 2: rank = lu_by_rows(B, o, &work); break;
+    default: rank = lu_by_columns(B, o, &work); break;
+  }
+  zlvsys_free(al, &block);
+  detclock_charge(clock != nullptr ? clock : detmt_dummy_clock(), work);
+  return rank;
 }
 
 template int32_t densefac_factor<double>(double *, int32_t, int32_t, int32_t, int32_t *, int32_t *,
-                                         double, DetClock *);
+                                         const DenseFacOptions *, DetClock *);
 template int32_t densefac_factor<long double>(long double *, int32_t, int32_t, int32_t, int32_t *,
-                                              int32_t *, double, DetClock *);
+                                              int32_t *, const DenseFacOptions *, DetClock *);

@@ -11,6 +11,7 @@
 #include "zelvo/lu/lu.h"
 
 struct DetClock;
+struct Allocator;
 
 // Internal codes of the kernels (never leave the library).
 constexpr int ZLV_FACTOR_DENSE_NOMEM = 9000;   // dense kernel could not get memory
@@ -62,13 +63,29 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
 template <class Real, class Index>
 void ftsolve_build_row_file(LuFactorT<Real, Index> *f, int32_t m, DetClock *clock);
 
-// Dense kernel: LU with partial pivoting of the n x n column-major block a
-// (leading dimension lda); perm_row[i] receives the row pivoted at step i,
-// perm_col[i] the column. Columns whose best pivot is below sing_tol are
-// left unpivoted at the end; returns the rank. Doubles use BLAS.
+// Dense kernel: LU with threshold pivoting of the n x ncols column-major
+// block a (leading dimension lda). perm_row[t] / perm_col[t] receive the
+// block row and column pivoted at step t; the block is left permuted:
+// for t < rank, a(t, t) is the pivot, a(i, t) for i > t the multiplier
+// (entry / pivot, entries of at most 1e-13 dropped to 0) and a(t, b) for
+// t < b < rank the U entry before scaling by the pivot. Rows and columns
+// from rank on obtained no pivot. Returns the rank, or -1 when its work
+// arrays cannot be allocated.
+struct DenseFacOptions {
+  int32_t mode = -1;          // -1 automatic, 1 search, 2 by rows, 3 by columns
+  int32_t default_mode = 3;   // mode of the automatic choice for thresholds <= 0.1
+  double markowitz = 0.01;    // relative threshold
+  double sing_tol = 1e-8;     // absolute pivot tolerance (at least 1e-13)
+  const double *row_weight = nullptr;  // [n]: smaller is preferred; null: row number + 1
+  const double *col_weight = nullptr;  // [ncols]: larger is preferred; null: decreasing
+  Allocator *alloc = nullptr;          // of the work arrays; null: the default allocator
+};
+// Mode a run of the options uses: the set mode, else 2 for a threshold
+// above 0.1, else the default mode.
+int32_t densefac_choose_mode(const DenseFacOptions &o);
 template <class Real>
 int32_t densefac_factor(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t *perm_row,
-                        int32_t *perm_col, double sing_tol, DetClock *clock);
+                        int32_t *perm_col, const DenseFacOptions *opt, DetClock *clock);
 
 // ============================================================================
 // Section of helper "lu-b": kernel B and the basis-selection factorisation.

@@ -585,7 +585,7 @@ void kernel_release(KernelA<Real> &K) {
 
 // Hands the remaining active submatrix to the dense kernel.
 template <class Real>
-int dense_finish(KernelA<Real> &K, double growth_limit) {
+int dense_finish(KernelA<Real> &K, double growth_limit, const DenseFacOptions &opt) {
   Buf<int32_t> rl, cl;
   if (!rl.reserve(K.a, K.m + 1) || !cl.reserve(K.a, K.k + 1)) {
     rl.release(K.a);
@@ -597,6 +597,22 @@ int dense_finish(KernelA<Real> &K, double growth_limit) {
     if (!K.row_done[i] && K.rlen[i] > 0) rl[nr++] = i;
   for (int32_t j = 0; j < K.k; ++j)
     if (!K.pos_done[j] && K.clen[j] > 0) cl[nc++] = j;
+  // Dense numbers by increasing count (rows and positions alike).
+  std::stable_sort(rl.p, rl.p + nr, [&](int32_t x, int32_t y) { return K.rlen[x] < K.rlen[y]; });
+  std::stable_sort(cl.p, cl.p + nc, [&](int32_t x, int32_t y) { return K.clen[x] < K.clen[y]; });
+  Buf<double> cw;
+  if (!cw.reserve(K.a, nc + 1)) {
+    rl.release(K.a);
+    cl.release(K.a);
+    return ZLV_FACTOR_DENSE_NOMEM;
+  }
+  for (int32_t b = 0; b < nc; ++b) cw[b] = 1.0 / double(K.clen[cl[b]] + 1);
+  DenseFacOptions o = opt;
+  o.markowitz = K.u;
+  o.sing_tol = K.tol;
+  o.row_weight = nullptr;
+  o.col_weight = cw.p;
+  o.alloc = K.a;
   int st = 0;
   Real *dense = nullptr;
   int32_t *perm = nullptr;
@@ -623,7 +639,11 @@ int dense_finish(KernelA<Real> &K, double growth_limit) {
           dense[int64_t(K.map[K.rind[K.rbeg[i] + s]]) * nr + a] = K.rval[K.rbeg[i] + s];
       }
       for (int32_t b = 0; b < nc; ++b) K.map[cl[b]] = -1;
-      int32_t rank = densefac_factor<Real>(dense, nr, nc, nr, prow, pcol, K.tol, detmt_dummy_clock());
+      int32_t rank = densefac_factor<Real>(dense, nr, nc, nr, prow, pcol, &o, detmt_dummy_clock());
+      if (rank < 0) {
+        st = ZLV_FACTOR_DENSE_NOMEM;
+        rank = 0;
+      }
       K.work += uint64_t(nr) * uint64_t(nc) * uint64_t(rank > 0 ? rank : 1);
       for (int32_t t = 0; t < rank && st == 0; ++t) {
         int32_t s = K.steps;
@@ -659,6 +679,7 @@ int dense_finish(KernelA<Real> &K, double growth_limit) {
   zlvsys_free(K.a, &dense);
   rl.release(K.a);
   cl.release(K.a);
+  cw.release(K.a);
   if (st == 0 && growth_limit > 0 && K.amax > growth_limit * (K.bmax > 0 ? K.bmax : 1.0))
     st = 9009;
   return st;
@@ -881,10 +902,15 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   const int32_t target = k < m ? k : m;
   bool dense_done = false;
   while (st == 0 && K.steps < target) {
-    int32_t left_r = m - K.steps, left_c = k - K.steps;
-    if (args->row_mask == nullptr && f->dense_threshold <= 1.0 && left_r >= 8 &&
-        double(K.active) >= f->dense_threshold * double(left_r) * double(left_c)) {
-      st = dense_finish(K, args->growth_limit);
+    // Dense hand-off once the active submatrix exceeds the record's
+    // density threshold over the rows left.
+    const double left_r = double(m - K.steps);
+    if (args->row_mask == nullptr &&
+        double(K.active) > f->dense_threshold * left_r * left_r + 1e-10) {
+      DenseFacOptions opt;
+      opt.mode = f->factor_ints[0];
+      opt.default_mode = f->factor_ints[1];
+      st = dense_finish(K, args->growth_limit, opt);
       dense_done = true;
       break;
     }

@@ -67,8 +67,8 @@ void set_creation_values(LuFactorT<Real, Index> *f) {
   f->held = 0;
   f->dense_threshold = 0.5;
   f->factor_ints[0] = -1;
-  f->factor_ints[1] = 0;
-  f->factor_ints[2] = 3;
+  f->factor_ints[1] = 3;
+  f->factor_ints[2] = 0;
   f->files_compressed = 0;
   f->hypersparse_off = 0;
   f->singleton_order = 1;

@@ -1,0 +1,156 @@
+// Bases of real models: the slack basis and a greedy triangular crash basis
+// of a few small netlib models are factorised through the driver (with
+// repair when the crash basis is singular) and checked against the basis
+// matrix entry by entry and by solves against a dense reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lutestutil.h"
+#include "support/support.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+struct Model {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  explicit Model(const std::string &name) {
+    int st = -1;
+    env = env_openzelvo(&st);
+    EXPECT_EQ(st, 0);
+    lp = ZLVcreateprob(env, &st, name.c_str());
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(ZLVreadcopyprob(env, lp, data_path("netlib/" + name + ".mps.gz").c_str(), nullptr),
+              0);
+    EXPECT_EQ(load_build_range_columns(env, lp), 0);
+    EXPECT_EQ(load_build_slack_list(env, lp), 0);
+    EXPECT_EQ(load_set_solution(env, lp, 2), 0);
+  }
+  ~Model() {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  LpData *d() const { return lp->lpdata; }
+  int32_t *head() const { return solution_head(lp->solution); }
+  // Unit column of row r (slack, range or artificial), appending an
+  // artificial column when the row has none.
+  int32_t unit_column(int32_t r) {
+    for (int32_t v = d()->cols; v < d()->wcols; ++v)
+      if (d()->matcnt[v] > 0 && d()->matind[d()->matbeg[v]] == r) return v;
+    return simputil_find_or_add_artificial(env, lp, r, nullptr);
+  }
+  void slack_basis() {
+    for (int32_t r = 0; r < d()->rows; ++r) head()[r] = unit_column(r);
+  }
+  // Greedy triangular crash: structural columns in order take an uncovered
+  // row where their entry is largest in magnitude among the column's
+  // uncovered rows; rows left uncovered keep their unit column. Later
+  // columns may have entries in earlier pivot rows, so the basis need not
+  // be triangular and may be singular (the driver repairs it).
+  int32_t crash_basis() {
+    const int32_t m = d()->rows;
+    std::vector<int32_t> by_row(size_t(m), -1);
+    int32_t taken = 0;
+    for (int32_t j = 0; j < d()->cols; ++j) {
+      int32_t best = -1;
+      double bv = 0.0;
+      for (int64_t q = d()->matbeg[j]; q < d()->matbeg[j] + d()->matcnt[j]; ++q) {
+        double v = std::fabs(d()->matval[q]);
+        if (by_row[size_t(d()->matind[q])] < 0 && v > bv) {
+          bv = v;
+          best = d()->matind[q];
+        }
+      }
+      if (best >= 0 && bv >= 0.5) {
+        by_row[size_t(best)] = j;
+        ++taken;
+      }
+    }
+    for (int32_t r = 0; r < m; ++r) head()[r] = by_row[size_t(r)] >= 0 ? by_row[size_t(r)] : unit_column(r);
+    return taken;
+  }
+  DenseMatrix basis() const {
+    DenseMatrix b(d()->rows, d()->rows);
+    for (int32_t p = 0; p < d()->rows; ++p) {
+      int32_t v = head()[p];
+      if (v < d()->wcols) {
+        for (int64_t q = d()->matbeg[v]; q < d()->matbeg[v] + d()->matcnt[v]; ++q)
+          b.at(d()->matind[q], p) += d()->matval[q];
+      } else {
+        b.at(d()->slack_rows[v - d()->wcols], p) = d()->slack_coef[v - d()->wcols];
+      }
+    }
+    return b;
+  }
+};
+
+template <class R, class I>
+void check_factor(LuFactor *head, const DenseMatrix &b, const std::string &what) {
+  auto *f = lu_as<R, I>(head);
+  double scale = 1.0;
+  for (double v : b.a) scale = std::max(scale, std::fabs(v));
+  EXPECT_LT(factor_residual(f, b), 1e-10 * scale) << what;
+  std::vector<double> rhs(size_t(b.m));
+  for (int32_t i = 0; i < b.m; ++i) rhs[size_t(i)] = std::sin(1.0 + i);
+  std::vector<double> z = ref_ftran(f, rhs);
+  EXPECT_LT(max_abs_diff(dense_mul(b, z, false), rhs), 1e-8) << what << " ftran";
+  std::vector<double> y = ref_btran(f, rhs);
+  EXPECT_LT(max_abs_diff(dense_mul(b, y, true), rhs), 1e-8) << what << " btran";
+}
+
+void check(Model &md, const std::string &what) {
+  LuFactor *f = md.lp->factor;
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->valid, 1) << what;
+  DenseMatrix b = md.basis();
+  lu_visit(f, [&]<class R, class I>() { check_factor<R, I>(f, b, what); });
+}
+
+TEST(NetlibBases, SlackAndCrashBasesFactorise) {
+  for (const char *name : {"afiro", "sc50a", "adlittle", "blend", "share2b"}) {
+    Model md(name);
+    ASSERT_NE(md.lp, nullptr);
+    ASSERT_GT(md.d()->rows, 0) << name;
+    md.slack_basis();
+    double u = 0.01;
+    ASSERT_EQ(factor_factorize(md.env, md.lp, &u, 1, nullptr, 1e-8), 0) << name;
+    check(md, std::string(name) + " slack");
+    // Every pivot of a slack basis is a unit column: no L, no U, no fill.
+    EXPECT_EQ(md.lp->factor->factor_size, md.lp->factor->entered_nnz) << name;
+
+    int32_t taken = md.crash_basis();
+    EXPECT_GT(taken, md.d()->rows / 4) << name;
+    int st = factor_factorize(md.env, md.lp, &u, 1, nullptr, 1e-8);
+    ASSERT_TRUE(st == 0 || st == ZLV_FACTOR_REPAIRED) << name << " status " << st;
+    check(md, std::string(name) + " crash");
+  }
+}
+
+TEST(NetlibBases, CrashBasisInEveryVariant) {
+  // The same crash basis of one model in the extended and 64-bit variants.
+  for (int ext : {0, 1})
+    for (int wide : {0, 1}) {
+      Model md("adlittle");
+      ASSERT_EQ(zlvparams_set_int(md.env, 1093, ext), 0);
+      ASSERT_EQ(zlvparams_set_int(md.env, 1133, wide), 0);
+      md.crash_basis();
+      double u = 0.01;
+      int st = factor_factorize(md.env, md.lp, &u, 1, nullptr, 1e-8);
+      ASSERT_TRUE(st == 0 || st == ZLV_FACTOR_REPAIRED) << st;
+      EXPECT_EQ(md.lp->factor->extended, ext);
+      EXPECT_EQ(md.lp->factor->narrow, 1 - wide);
+      check(md, "adlittle crash variant");
+    }
+}
+
+}  // namespace
