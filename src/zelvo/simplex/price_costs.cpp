@@ -1,0 +1,66 @@
+// Sign-adjusted pricing cost vectors and the status hooks that keep them.
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+
+using namespace pricecore;
+
+namespace {
+
+void charge(DetClock *clock, int64_t work) {
+  if (work > 0) detclock_charge(clock, uint64_t(work));
+}
+
+// Dual cost-vector entry: 1e37 for a basic or marked column, else
+// sense x sign x working cost.
+double dual_entry(const ZLVLP *lp, const DualSimplexWork *w, int32_t j) {
+  const int32_t s = status(lp, j);
+  if (s == 1 || mark(lp, j) != 0) return kPriceNoCandidate;
+  const double sign = s == 2 ? -1.0 : 1.0;
+  return double(lp->lpdata->objsen) * sign * w->cost[j];
+}
+
+bool has_dual_vector(const ZLVLP *lp) {
+  return lp->dual != nullptr && lp->dual->price_cost != nullptr && lp->dual->cost != nullptr;
+}
+
+}  // namespace
+
+int32_t price_set_primal_cost_vector(ZLVLP *lp, DetClock *) {
+  // The primal work record has no constructor in this build; without one
+  // there is no primal cost vector to fill.
+  return lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->icols_art : 0;
+}
+
+void price_set_cost_vector(ZLVLP *lp, DetClock *clock) {
+  if (lp == nullptr || !has_dual_vector(lp)) return;
+  DualSimplexWork *w = lp->dual;
+  const int32_t N = lp->lpdata->icols_art;
+  for (int32_t j = 0; j < N; ++j) w->price_cost[j] = dual_entry(lp, w, j);
+  w->price_cost_valid = 1;
+  charge(clock, 3 * int64_t(N));
+}
+
+void price_column_status_changed(ZLVLP *lp, int32_t j) {
+  if (lp == nullptr || lp->lpdata == nullptr || j < 0 || j >= lp->lpdata->icols_art) return;
+  if (has_dual_vector(lp)) lp->dual->price_cost[j] = dual_entry(lp, lp->dual, j);
+}
+
+void price_clear_rejected(ZLVLP *lp, DetClock *clock) {
+  if (lp == nullptr || lp->lpdata == nullptr) return;
+  // Column rejections are flagged by the primal and the QP simplex work
+  // records, neither of which this build creates.
+  DualSimplexWork *w = lp->dual;
+  if (w != nullptr && w->rejections) {
+    const int32_t m = lp->lpdata->rows;
+    if (w->row_marks != nullptr)
+      for (int32_t r = 0; r < m; ++r)
+        if (w->row_marks[r] == kPriceMarkRejected) w->row_marks[r] = 0;
+    w->rejections = 0;
+    w->rejected_count = 0;
+    charge(clock, 2 * int64_t(m));
+  }
+}
