@@ -1,12 +1,250 @@
 #include "zelvo/mip/mipload.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr double kUniqueWeightGap = 1e-10;
+
+Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
+
+bool datacheck_on(ZLVENV *env) {
+  int32_t v = 0;
+  return zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &v) == 0 && v != 0;
+}
+
+// A zeroed block with an initialised slot mutex; 0, 1001 or 1234.
+int new_block(ZLVENV *env, MipData **out) {
+  *out = nullptr;
+  auto *b = static_cast<MipData *>(zlvsys_calloc(alloc_of(env), 1, sizeof(MipData)));
+  if (b == nullptr) return 1001;
+  // Blocks are made by the calling thread outside any thread team.
+  b->team_level = 1;
+  if (pthread_mutex_init(&b->symmetry.mutex, nullptr) != 0) {
+    zlvsys_free(alloc_of(env), &b);
+    return 1234;
+  }
+  b->symmetry.mutex_in_use = &b->symmetry.mutex;
+  *out = b;
+  return 0;
+}
+
+// The problem's block, created when it has none.
+int ensure_block(ZLVENV *env, ZLVLP *lp) {
+  if (lp->mipdata != nullptr) return 0;
+  MipData *b = nullptr;
+  int s = new_block(env, &b);
+  if (s == 0) lp->mipdata = b;
+  return s;
+}
+
+void release_slot(ZLVENV *, MipSharedSlot *slot) {
+  if (slot->shared_from != nullptr) {
+    MipSharedSlot *parent = slot->shared_from;
+    pthread_mutex_lock(parent->mutex_in_use);
+    --parent->refcount;
+    pthread_mutex_unlock(parent->mutex_in_use);
+    slot->shared_from = nullptr;
+    slot->refcount = 0;
+    slot->data = nullptr;
+    return;
+  }
+  // Symmetry records have no constructor in this build: a private slot
+  // never holds one.
+  slot->data = nullptr;
+}
+
+SosRecord *sos_alloc(Allocator *a, int32_t count, int64_t nz) {
+  auto *r = static_cast<SosRecord *>(zlvsys_calloc(a, 1, sizeof(SosRecord)));
+  if (r == nullptr) return nullptr;
+  r->types = load_alloc<char>(a, count);
+  r->begins = load_alloc<int64_t>(a, int64_t(count) + 1);
+  r->members = load_alloc<int32_t>(a, nz);
+  r->weights = load_alloc<double>(a, nz);
+  if (r->types == nullptr || r->begins == nullptr || r->members == nullptr ||
+      r->weights == nullptr) {
+    zlvsys_free(a, &r->types);
+    zlvsys_free(a, &r->begins);
+    zlvsys_free(a, &r->members);
+    zlvsys_free(a, &r->weights);
+    zlvsys_free(a, &r);
+  }
+  return r;
+}
+
+int64_t sos_nz(const SosRecord *r) { return r != nullptr ? r->begins[r->count] : 0; }
+
+// Structure of a set list whatever the data-check setting: begins ascending
+// inside [0, nz] and every member a column of the problem. 0, 1200 or the
+// printed column-index failure.
+int sos_structure(ZLVENV *env, int32_t ncols, int32_t numsos, int64_t nz, const int64_t *begins,
+                  const int32_t *members) {
+  if (numsos == 0) return 0;
+  if (begins[0] < 0) return 1200;
+  for (int32_t k = 0; k + 1 < numsos; ++k)
+    if (begins[k] > begins[k + 1]) return 1200;
+  if (begins[numsos - 1] > nz) return 1200;
+  if (begins[0] >= nz) return 0;
+  return zlvcheck_indices(env, 'c', ncols, nz - begins[0], members + begins[0]);
+}
+
+// The argument checks of the load and append operations.
+int sos_check(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t nz, const char *types,
+              const int64_t *begins, const int32_t *members, const double *weights) {
+  if (numsos < 0 || nz < 0) return 1003;
+  if (types == nullptr || begins == nullptr) return 1004;
+  if (begins[0] < nz && (members == nullptr || weights == nullptr)) return 1004;
+  const int32_t ncols = lp->lpdata->cols;
+  if (datacheck_on(env)) {
+    int r = zlvcheck_sparse_matrix(env, 'c', ncols, numsos, nz, begins, members, weights);
+    if (r != 0) return r;
+    r = zlvcheck_sos_types(env, numsos, types);
+    if (r != 0) return r;
+  }
+  return sos_structure(env, ncols, numsos, nz, begins, members);
+}
+
+// A new record holding the sets of old (may be null) followed by the given
+// sets, each new set sorted by weight. 0, 1001, 1003 or 3010; *out is set
+// only on success.
+int sos_build(ZLVENV *env, const SosRecord *old, int32_t numsos, int64_t nz, const char *types,
+              const int64_t *begins, const int32_t *members, const double *weights,
+              const char *const *names, SosRecord **out) {
+  *out = nullptr;
+  Allocator *a = alloc_of(env);
+  const int32_t base = old != nullptr ? old->count : 0;
+  const int64_t basenz = sos_nz(old);
+  const int64_t first = numsos > 0 ? begins[0] : 0;
+  const int64_t add = numsos > 0 && nz > first ? nz - first : 0;
+  if (int64_t(base) + numsos > INT32_MAX) return 1003;
+  const int32_t count = base + numsos;
+  SosRecord *r = sos_alloc(a, count, basenz + add);
+  if (r == nullptr) return 1001;
+  r->count = count;
+  if (base > 0) {
+    std::memcpy(r->types, old->types, size_t(base));
+    std::memcpy(r->begins, old->begins, sizeof(int64_t) * size_t(base));
+    std::memcpy(r->members, old->members, sizeof(int32_t) * size_t(basenz));
+    std::memcpy(r->weights, old->weights, sizeof(double) * size_t(basenz));
+  }
+  for (int32_t k = 0; k < numsos; ++k) {
+    r->types[base + k] = types[k];
+    r->begins[base + k] = basenz + begins[k] - first;
+  }
+  r->begins[count] = basenz + add;
+  if (add > 0) {
+    std::memcpy(r->members + basenz, members + first, sizeof(int32_t) * size_t(add));
+    std::memcpy(r->weights + basenz, weights + first, sizeof(double) * size_t(add));
+  }
+  int s = 0;
+  DetClock *clock = detmt_env_clock(env);
+  for (int32_t k = base; k < count && s == 0; ++k) {
+    const int64_t b = r->begins[k], e = r->begins[k + 1];
+    sort_dbl_int_asc(e - b, r->weights + b, r->members + b, clock);
+    for (int64_t i = b + 1; i < e; ++i)
+      if (r->weights[i] - r->weights[i - 1] < kUniqueWeightGap) s = 3010;
+  }
+  if (s == 0 && (names != nullptr || (old != nullptr && old->names != nullptr))) {
+    if (old != nullptr && old->names != nullptr) {
+      r->names = nameset_copy(a, old->names, base, &s);
+    } else {
+      r->names = nameset_create(a, count, int64_t(count) * 19, 's', 0, &s);
+      if (s == 0) s = nameset_add(a, r->names, base, nullptr);
+    }
+    if (s == 0 && r->names == nullptr) s = 1001;
+    if (s == 0) s = nameset_add(a, r->names, numsos, names);
+  }
+  if (s != 0) {
+    mipload_freesosdata(env, &r);
+    return s;
+  }
+  *out = r;
+  return 0;
+}
+
+// Makes *built the problem's set record (freeing the old one): the column
+// types and the MIP data block are made first, so a failure changes
+// nothing and frees *built.
+int sos_install(ZLVENV *env, ZLVLP *lp, SosRecord **built) {
+  LpData *d = lp->lpdata;
+  int s = d->ctype == nullptr ? mipload_newctype(env, lp) : 0;
+  if (s == 0) s = ensure_block(env, lp);
+  if (s != 0) {
+    mipload_freesosdata(env, built);
+    return s;
+  }
+  mipload_freesosdata(env, &d->sos);
+  d->sos = *built;
+  *built = nullptr;
+  load_update_probtype(lp);
+  return 0;
+}
+
+int append(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t nz, const char *types,
+           const int64_t *begins, const int32_t *members, const double *weights,
+           const char *const *names) {
+  SosRecord *r = nullptr;
+  int s = sos_build(env, lp->lpdata->sos, numsos, nz, types, begins, members, weights, names, &r);
+  if (s == 0) s = sos_install(env, lp, &r);
+  return s;
+}
+
+}  // namespace
+
+// ---- MIP data block ----------------------------------------------------------------
+
+int mip_resetmipdata(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp)) return 1004;
+  mip_freemipdata(env, lp);
+  return ensure_block(env, lp);
+}
+
+void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
+  if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
+  MipData *b = lp->mipdata;
+  // Search states, worker contexts, row stores and MIP starts have no
+  // constructor in this build: those fields are always null.
+  if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);
+  release_slot(env, &b->symmetry);
+  if (flags != 0) return;
+  if (b->symmetry.mutex_in_use == &b->symmetry.mutex) {
+    pthread_mutex_destroy(&b->symmetry.mutex);
+    b->symmetry.mutex_in_use = nullptr;
+  }
+  zlvsys_free(alloc_of(env), &lp->mipdata);
+}
+
+void mip_freemipdata(ZLVENV *env, ZLVLP *lp) { mip_freemipdata_keep(env, lp, 0); }
+
+int mip_neworder(ZLVENV *env, PriorityOrder **out) {
+  *out = static_cast<PriorityOrder *>(zlvsys_calloc(alloc_of(env), 1, sizeof(PriorityOrder)));
+  return *out != nullptr ? 0 : 1001;
+}
+
+void mip_free_auxarrays(ZLVENV *env, PriorityOrder **slot) {
+  if (slot == nullptr || *slot == nullptr) return;
+  Allocator *a = alloc_of(env);
+  zlvsys_free(a, &(*slot)->indices);
+  zlvsys_free(a, &(*slot)->priority);
+  zlvsys_free(a, &(*slot)->direction);
+  zlvsys_free(a, slot);
+}
+
+// ---- Column types --------------------------------------------------------------------
 
 void mipload_install_ctype(ZLVENV *env, ZLVLP *lp, char **ctype) {
   if (lp == nullptr || lp->lpdata == nullptr || ctype == nullptr) return;
@@ -19,16 +257,56 @@ void mipload_install_ctype(ZLVENV *env, ZLVLP *lp, char **ctype) {
   for (int32_t j = 0; j < d->cols; ++j)
     if (d->ctype[j] != 'C') ++count;
   for (int32_t j = d->cols; j < d->wcols && j < d->colcap; ++j) d->ctype[j] = 'C';
+  detclock_charge(detmt_env_clock(env), uint64_t(d->cols > 0 ? d->cols : 0));
   d->nonc_count = count;
   freezer_invalidate(env, lp, 10);
   load_update_probtype(lp);
 }
 
+int mipload_newctype(ZLVENV *env, ZLVLP *lp) {
+  LpData *d = lp->lpdata;
+  const int32_t cap = d->colcap > d->wcols ? d->colcap : d->wcols;
+  char *t = load_alloc<char>(alloc_of(env), cap > 0 ? cap : 1);
+  if (t == nullptr) return 1001;
+  std::memset(t, 'C', size_t(cap > 0 ? cap : 1));
+  zlvsys_free(alloc_of(env), &d->ctype);
+  d->ctype = t;
+  d->nonc_count = 0;
+  return 0;
+}
+
+void mipload_roundintbounds(ZLVENV *env, double *lb, double *ub, const char *types, int32_t n) {
+  if (lb == nullptr || ub == nullptr || types == nullptr) return;
+  double t = 0.0;
+  if (zlvparams_get_dbl(env, ZLV_PARAM_EPINT, &t) != 0) t = 1e-5;
+  if (t < 1e-9) t = 1e-9;
+  int64_t moved = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (types[j] == 'C' || types[j] == 'S') continue;
+    if (lb[j] > -1e20 && lb[j] != 0.0) {
+      const double v = std::ceil(lb[j] - t) + 0.0;
+      if (std::fabs(v - lb[j]) > t) ++moved;
+      lb[j] = v;
+    }
+    if (ub[j] < 1e20 && ub[j] != 0.0) {
+      const double v = std::floor(ub[j] + t) + 0.0;
+      if (std::fabs(v - ub[j]) > t) ++moved;
+      ub[j] = v;
+    }
+  }
+  if (moved > 0)
+    message_printf(env, env_warning_channel(env),
+                   "Warning:  Non-integral bounds for integer variables rounded.\n");
+}
+
 void mipload_freesos(ZLVENV *env, ZLVLP *lp) {
+  // Also called while the problem itself is being freed: only its model
+  // data is needed.
   if (lp == nullptr || lp->lpdata == nullptr) return;
   LpData *d = lp->lpdata;
-  // Special ordered sets, general constraints, indicator sets and cut
-  // blocks have no constructor yet, so only the column types can be held.
+  mipload_freesosdata(env, &d->sos);
+  // General constraints, indicator sets, user cuts and lazy constraints have
+  // no constructor in this build, so their blocks are always null.
   zlvsys_free(env->allocator, &d->ctype);
   d->nonc_count = 0;
 }
@@ -39,11 +317,227 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   const LpData *s = src->lpdata;
   LpData *d = dst->lpdata;
   if (s->ctype == nullptr) return 0;
+  SosRecord *sos = nullptr;
+  if (s->sos != nullptr) {
+    int r = sos_build(env, s->sos, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &sos);
+    if (r != 0) return r;
+  }
   char *copy = load_alloc<char>(env->allocator, d->colcap);
-  if (copy == nullptr) return 1001;
+  if (copy == nullptr) {
+    mipload_freesosdata(env, &sos);
+    return 1001;
+  }
   std::memset(copy, 'C', static_cast<size_t>(d->colcap));
   int32_t n = s->cols < d->cols ? s->cols : d->cols;
   std::memcpy(copy, s->ctype, static_cast<size_t>(n));
   mipload_install_ctype(env, dst, &copy);
+  mipload_freesosdata(env, &d->sos);
+  d->sos = sos;
+  return 0;
+}
+
+// ---- Special ordered sets --------------------------------------------------------------
+
+void mipload_freesosdata(ZLVENV *env, SosRecord **slot) {
+  if (slot == nullptr || *slot == nullptr) return;
+  Allocator *a = alloc_of(env);
+  SosRecord *r = *slot;
+  zlvsys_free(a, &r->weights);
+  zlvsys_free(a, &r->members);
+  zlvsys_free(a, &r->begins);
+  zlvsys_free(a, &r->types);
+  nameset_free(a, &r->names);
+  zlvsys_free(a, slot);
+}
+
+int mipload_copysos(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t numsosnz, const char *types,
+                    const int64_t *begins, const int32_t *members, const double *weights,
+                    const char *const *names) {
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (numsos == 0) {
+    mipload_freesosdata(env, &lp->lpdata->sos);
+    freezer_invalidate(env, lp, 12);
+    return 0;
+  }
+  s = sos_check(env, lp, numsos, numsosnz, types, begins, members, weights);
+  if (s != 0) return s;
+  SosRecord *r = nullptr;
+  s = sos_build(env, nullptr, numsos, numsosnz, types, begins, members, weights, names, &r);
+  if (s != 0) return s;
+  freezer_invalidate(env, lp, 12);
+  return sos_install(env, lp, &r);
+}
+
+int mipload_addsos(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t numsosnz, const char *types,
+                   const int64_t *begins, const int32_t *members, const double *weights,
+                   const char *const *names) {
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0 || numsos == 0) return s;
+  s = sos_check(env, lp, numsos, numsosnz, types, begins, members, weights);
+  if (s != 0) return s;
+  freezer_invalidate(env, lp, 12);
+  return append(env, lp, numsos, numsosnz, types, begins, members, weights, names);
+}
+
+int mipload_sos_append(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t numsosnz,
+                       const char *types, const int64_t *begins, const int32_t *members,
+                       const double *weights, const char *const *names) {
+  if (!ouris_is_problem(lp)) return 1009;
+  if (numsos == 0) return 0;
+  if (numsos < 0 || numsosnz < 0) return 1003;
+  if (types == nullptr || begins == nullptr) return 1004;
+  if (begins[0] < numsosnz && (members == nullptr || weights == nullptr)) return 1004;
+  int s = sos_structure(env, lp->lpdata->cols, numsos, numsosnz, begins, members);
+  if (s != 0) return s;
+  return append(env, lp, numsos, numsosnz, types, begins, members, weights, names);
+}
+
+void mipload_delsos(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
+  if (!ouris_is_problem(lp)) return;
+  LpData *d = lp->lpdata;
+  SosRecord *r = d->sos;
+  if (r == nullptr || end < begin || begin < 0 || end >= r->count) return;
+  freezer_invalidate(env, lp, 12);
+  if (begin == 0 && end == r->count - 1) {
+    mipload_freesosdata(env, &d->sos);
+    return;
+  }
+  if (r->names != nullptr) nameset_delrange(alloc_of(env), r->names, begin, end);
+  const int64_t from = r->begins[end + 1], to = r->begins[begin];
+  const int64_t tail = r->begins[r->count] - from;
+  std::memmove(r->members + to, r->members + from, sizeof(int32_t) * size_t(tail));
+  std::memmove(r->weights + to, r->weights + from, sizeof(double) * size_t(tail));
+  const int32_t gone = end - begin + 1;
+  for (int32_t k = end + 1; k < r->count; ++k) r->types[k - gone] = r->types[k];
+  for (int32_t k = end + 1; k <= r->count; ++k) r->begins[k - gone] = r->begins[k] - (from - to);
+  r->count -= gone;
+}
+
+int mipload_delsetsos(ZLVENV *env, ZLVLP *lp, int32_t *marks) {
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  LpData *d = lp->lpdata;
+  SosRecord *r = d->sos;
+  if (r == nullptr) return 0;
+  if (marks == nullptr) return 1004;
+  freezer_invalidate(env, lp, 12);
+  int32_t w = 0;
+  int64_t nz = 0;
+  for (int32_t k = 0; k < r->count; ++k) {
+    const int64_t b = r->begins[k], e = r->begins[k + 1];
+    if (marks[k] != 0) {
+      marks[k] = -1;
+      continue;
+    }
+    r->types[w] = r->types[k];
+    r->begins[w] = nz;
+    for (int64_t i = b; i < e; ++i, ++nz) {
+      r->members[nz] = r->members[i];
+      r->weights[nz] = r->weights[i];
+    }
+    marks[k] = w++;
+  }
+  r->begins[w] = nz;
+  if (r->names != nullptr) {
+    // The name set takes negative flags for the names to remove.
+    for (int32_t k = 0; k < r->count; ++k) marks[k] = marks[k] < 0 ? -1 : 0;
+    nameset_delset(alloc_of(env), r->names, marks);
+  }
+  r->count = w;
+  if (w == 0) mipload_freesosdata(env, &d->sos);
+  return 0;
+}
+
+int mipload_chgsosname(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                       const char *const *names) {
+  if (!ouris_is_problem(lp)) return 1009;
+  SosRecord *r = lp->lpdata->sos;
+  const int32_t count = r != nullptr ? r->count : 0;
+  if (cnt < 0) return 1003;
+  if (cnt > 0 && (indices == nullptr || names == nullptr)) return 1004;
+  int s = datacheck_on(env) ? zlvcheck_index_list(env, 'c', count, cnt, indices)
+                            : zlvcheck_indices(env, 'c', count, cnt, indices);
+  if (s != 0) return s;
+  freezer_invalidate(env, lp, 25);
+  if (r == nullptr || cnt == 0) return 0;
+  Allocator *a = alloc_of(env);
+  if (r->names == nullptr) {
+    NameSet *set = nameset_create(a, count, int64_t(count) * 19, 's', 0, &s);
+    if (s == 0) s = nameset_add(a, set, count, nullptr);
+    if (s != 0) {
+      nameset_free(a, &set);
+      return s;
+    }
+    r->names = set;
+  }
+  return nameset_chgnames(a, r->names, cnt, indices, names);
+}
+
+int mipload_delsosnames(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_env(env)) return 1002;
+  if (!ouris_is_problem(lp)) return 1009;
+  if (!ouris_is_single_problem(lp)) return 1023;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (lp->lpdata->sos != nullptr) nameset_free(alloc_of(env), &lp->lpdata->sos->names);
+  return 0;
+}
+
+void mipload_marksoscolumns(char *types, const SosRecord *sos) {
+  if (types == nullptr || sos == nullptr) return;
+  for (int64_t i = 0; i < sos->begins[sos->count]; ++i)
+    if (types[sos->members[i]] == 'C') types[sos->members[i]] = 'c';
+}
+
+// ---- Priority order ------------------------------------------------------------------------
+
+int mipload_copyorder(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                      const int32_t *priority, const int32_t *direction) {
+  if (!ouris_is_problem(lp)) return 1004;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  s = ensure_block(env, lp);
+  if (s != 0) return s;
+  MipData *b = lp->mipdata;
+  if (cnt == 0) {
+    mip_free_auxarrays(env, &b->order);
+    return 0;
+  }
+  if (indices == nullptr) return 1004;
+  if (cnt < 0) return 1003;
+  const int32_t ncols = lp->lpdata->cols;
+  if (datacheck_on(env)) {
+    s = zlvcheck_index_list(env, 'c', ncols, cnt, indices);
+    if (s == 0) s = zlvcheck_priorities(env, cnt, priority);
+    if (s == 0) s = zlvcheck_directions(env, cnt, direction);
+  } else {
+    s = zlvcheck_indices(env, 'c', ncols, cnt, indices);
+  }
+  if (s != 0) return s;
+  Allocator *a = alloc_of(env);
+  PriorityOrder *o = nullptr;
+  s = mip_neworder(env, &o);
+  if (s == 0) {
+    o->count = cnt;
+    o->indices = load_alloc<int32_t>(a, cnt);
+    if (priority != nullptr) o->priority = load_alloc<int32_t>(a, cnt);
+    if (direction != nullptr) o->direction = load_alloc<int32_t>(a, cnt);
+    if (o->indices == nullptr || (priority != nullptr && o->priority == nullptr) ||
+        (direction != nullptr && o->direction == nullptr))
+      s = 1001;
+  }
+  if (s != 0) {
+    mip_free_auxarrays(env, &o);
+    return s;
+  }
+  std::memcpy(o->indices, indices, sizeof(int32_t) * size_t(cnt));
+  if (priority != nullptr) std::memcpy(o->priority, priority, sizeof(int32_t) * size_t(cnt));
+  if (direction != nullptr) std::memcpy(o->direction, direction, sizeof(int32_t) * size_t(cnt));
+  mip_free_auxarrays(env, &b->order);
+  b->order = o;
   return 0;
 }

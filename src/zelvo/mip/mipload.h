@@ -1,18 +1,130 @@
-// Column types of a problem's model data: installing, copying and freeing
-// them. Only the column-type part of the mixed-integer data exists so far;
-// special ordered sets, indicator sets and the other MIP records are added
-// by their owners.
+// Mixed-integer model data of a problem: the MIP data block with its
+// priority order, the column-type array, integer bound rounding and the
+// special ordered sets, with their installation, copying and release.
 #pragma once
+#include <pthread.h>
+
+#include <cstdint>
+
 #include "zelvo.h"
 
+struct NameSet;
+struct MipSearchState;
+struct MipWorkerContext;
+struct MipRowStore;
+struct MipStartSet;
+
+// Branching priority order: count entries of column, priority (larger is
+// branched on first) and direction (-1 down, 1 up, 0 automatic). The
+// priority and direction arrays may be null.
+struct PriorityOrder {
+  int32_t count;
+  int32_t *indices;
+  int32_t *priority;
+  int32_t *direction;
+};
+
+// Slot of a record that problem clones borrow from their parent block: the
+// slot's own mutex guards the reference count of the borrowers.
+struct MipSharedSlot {
+  pthread_mutex_t mutex;
+  pthread_mutex_t *mutex_in_use;  // &mutex once initialised
+  MipSharedSlot *shared_from;     // the parent's slot when borrowed
+  int32_t refcount;               // borrowers of this slot's record
+  void *data;                     // the symmetry record
+};
+
+// The MIP data block of a problem (ZLVLP::mipdata). The search state comes
+// first: the problem code reads that word to see whether a search is held.
+struct MipData {
+  MipSearchState *search;
+  MipWorkerContext *worker;
+  MipRowStore *rowstore;
+  PriorityOrder *order;
+  MipStartSet *starts;
+  int32_t team_level;
+  MipSharedSlot symmetry;
+};
+
+// Special ordered sets of a problem (held by its LP data). Set k has the
+// members begins[k] .. begins[k+1]-1, stored in increasing weight order with
+// consecutive weights at least 1e-10 apart.
+struct SosRecord {
+  int32_t count;
+  char *types;       // '1' or '2' per set
+  int64_t *begins;   // count + 1 entries
+  int32_t *members;  // column indices
+  double *weights;
+  NameSet *names;    // prefix 's'; null when no set has a name
+};
+
+// ---- MIP data block ----------------------------------------------------------
+// Replaces the problem's block by a fresh, empty one: 0, 1004 (not a
+// problem), 1001 (the problem is left without a block) or 1234.
+int mip_resetmipdata(ZLVENV *env, ZLVLP *lp);
+// Frees the problem's block and everything it holds; nothing without one.
+void mip_freemipdata(ZLVENV *env, ZLVLP *lp);
+// The same release keeping parts: flag 1 keeps the priority order, flag 2
+// the MIP starts; any nonzero flags keep the block itself installed.
+void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags);
+// An empty priority order (count 0, null arrays) in *out; 0 or 1001.
+int mip_neworder(ZLVENV *env, PriorityOrder **out);
+// Frees the priority order held in *slot with its arrays.
+void mip_free_auxarrays(ZLVENV *env, PriorityOrder **slot);
+
+// ---- Column types --------------------------------------------------------------
 // Takes *ctype (column-capacity bytes) into the model data and nulls the
 // holder: counts the types other than 'C', marks the range columns 'C',
 // invalidates with change code 10 and recomputes the problem type.
 void mipload_install_ctype(ZLVENV *env, ZLVLP *lp, char **ctype);
-// Frees the special ordered sets, general constraints, indicator set, user
-// cuts, lazy constraints and column types of the model data and zeroes the
+// Creates an all-'C' column-type array with the column capacity; 0 or 1001.
+int mipload_newctype(ZLVENV *env, ZLVLP *lp);
+// Rounds the bounds of the integer-like columns (types other than 'C' and
+// 'S') to integers, warning once when a bound moved by more than the
+// integrality tolerance.
+void mipload_roundintbounds(ZLVENV *env, double *lb, double *ub, const char *types, int32_t n);
+// Frees the special ordered sets and the column types of the model data
+// (with the MIP constraint blocks of their owners) and zeroes the
 // non-continuous count.
 void mipload_freesos(ZLVENV *env, ZLVLP *lp);
-// Copies the column types (and the records that travel with them) of src
-// into dst when src is mixed-integer; 0 or 1001.
+// Copies the column types and special ordered sets of src into dst when
+// src is mixed-integer; 0 or 1001.
 int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
+
+// ---- Special ordered sets ------------------------------------------------------
+// Frees an SOS record held in *slot.
+void mipload_freesosdata(ZLVENV *env, SosRecord **slot);
+// Replaces every set of the problem (a set count of 0 removes them all).
+// The arguments are checked before anything changes: on failure the
+// problem keeps the sets it had.
+int mipload_copysos(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t numsosnz, const char *types,
+                    const int64_t *begins, const int32_t *members, const double *weights,
+                    const char *const *names);
+// Appends sets after checking them; on failure the problem keeps the sets
+// it had.
+int mipload_addsos(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t numsosnz, const char *types,
+                   const int64_t *begins, const int32_t *members, const double *weights,
+                   const char *const *names);
+// The append step without the argument checks (member indices are still
+// range-checked); same failure rule.
+int mipload_sos_append(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t numsosnz,
+                       const char *types, const int64_t *begins, const int32_t *members,
+                       const double *weights, const char *const *names);
+// Deletes sets begin..end (nothing when end < begin or without sets).
+void mipload_delsos(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+// Deletes the sets whose mark is nonzero and rewrites the marks: -1 for a
+// deleted set, else its new index. A failed cache flush changes nothing.
+int mipload_delsetsos(ZLVENV *env, ZLVLP *lp, int32_t *marks);
+// Changes the names of the listed sets.
+int mipload_chgsosname(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                       const char *const *names);
+// Frees the names of the sets.
+int mipload_delsosnames(ZLVENV *env, ZLVLP *lp);
+// Marks, in a copy of the column types, every continuous SOS member 'c'.
+void mipload_marksoscolumns(char *types, const SosRecord *sos);
+
+// ---- Priority order --------------------------------------------------------------
+// Replaces the priority order (count 0 removes it). The arguments are
+// checked before anything changes: on failure the problem keeps its order.
+int mipload_copyorder(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                      const int32_t *priority, const int32_t *direction);

@@ -1,14 +1,115 @@
-// Problem type changes.
 #include "zelvo/mip/mipuchg.h"
 
+#include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preutil.h"
 
-int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t) {
-  if (!lp || !lp->lpdata) return 1009;
-  if (lp->probtype == type) return 0;
-  if (type != ZLV_PROB_LP || lp->qpdata || lp->qcdata || lp->mipdata) return 1811;
+namespace {
+
+bool quadratic_objective(const ZLVLP *lp) {
+  return lp->probtype == ZLV_PROB_QP || lp->probtype == ZLV_PROB_MIQP ||
+         lp->probtype == ZLV_PROB_FIXEDMIQP;
+}
+
+// Drops the mixed-integer parts of a problem with column types: presolve
+// state, fixed form, presolved link, MIP data block, the lower bounds of
+// semi-continuous and semi-integer columns, the sets and the types.
+void drop_mip_parts(ZLVENV *env, ZLVLP *lp) {
+  LpData *d = lp->lpdata;
+  if (d->ctype == nullptr) return;
+  preutil_free_presolve(env, lp);
+  load_free_fixed_form(env, lp);
+  load_free_presolve_link(env, lp);
+  mip_freemipdata(env, lp);
+  for (int32_t j = 0; j < d->cols; ++j)
+    if (d->ctype[j] == 'S' || d->ctype[j] == 'N') d->lb[j] = 0.0;
   mipload_freesos(env, lp);
-  lp->probtype = ZLV_PROB_LP;
-  return 0;
+}
+
+// The quadratic objective and quadratic constraints are released by their
+// owners' hooks (nothing while those records have no constructor).
+void drop_quadratic_parts(ZLVENV *env, ZLVLP *lp) {
+  load_link_qpdata_free(env, lp);
+  load_link_qcdata_free(env, lp);
+}
+
+}  // namespace
+
+int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x) {
+  // The fixed form fixes the integer columns at the incumbent, or at the
+  // caller's values through the solution-pool change. No search of this
+  // build leaves an incumbent (1217 "No solution exists"), and building the
+  // companion from given values is not available yet.
+  load_free_fixed_form(env, lp);
+  return x == nullptr ? 1217 : 1811;
+}
+
+int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x) {
+  if (!ouris_is_problem(lp)) return 1009;
+  const int32_t current = lp->probtype;
+  const bool fixed_type = type == ZLV_PROB_FIXEDMILP || type == ZLV_PROB_FIXEDMIQP ||
+                          type == ZLV_PROB_FIXEDMIQCP;
+  if (type == current && !fixed_type) return 0;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  LpData *d = lp->lpdata;
+  const bool was_quadratic = quadratic_objective(lp);
+  switch (type) {
+    case ZLV_PROB_LP:
+      drop_mip_parts(env, lp);
+      drop_quadratic_parts(env, lp);
+      freezer_invalidate(env, lp, 62);
+      if (was_quadratic) freezer_invalidate(env, lp, 29);
+      break;
+    case ZLV_PROB_MILP:
+      if (current == ZLV_PROB_MILP || current == ZLV_PROB_FIXEDMILP) {
+        load_free_fixed_form(env, lp);
+        break;
+      }
+      if (was_quadratic) freezer_invalidate(env, lp, 29);
+      if (d->ctype == nullptr && (s = mipload_newctype(env, lp)) != 0) return s;
+      drop_quadratic_parts(env, lp);
+      freezer_invalidate(env, lp, 62);
+      break;
+    case ZLV_PROB_FIXEDMILP:
+      if (current != ZLV_PROB_MILP && current != ZLV_PROB_FIXEDMILP) return 1024;
+      s = mipuchg_makefixed(env, lp, x);
+      break;
+    case ZLV_PROB_FIXEDMIQP:
+      if (current != ZLV_PROB_MIQP && current != ZLV_PROB_FIXEDMIQP) return 1029;
+      s = mipuchg_makefixed(env, lp, x);
+      break;
+    case ZLV_PROB_FIXEDMIQCP:
+      // A problem that is not a MIQCP gets the public code of the mismatch
+      // whose text is true of it.
+      if (current != ZLV_PROB_MIQCP && current != ZLV_PROB_FIXEDMIQCP)
+        return current == ZLV_PROB_MIQP || current == ZLV_PROB_FIXEDMIQP ? 1024 : 1029;
+      s = mipuchg_makefixed(env, lp, x);
+      break;
+    case ZLV_PROB_QP:
+    case ZLV_PROB_MIQP:
+    case ZLV_PROB_QCP:
+    case ZLV_PROB_MIQCP:
+      // These need an empty quadratic objective or quadratic-constraint
+      // block, which this build cannot create.
+      if (type == ZLV_PROB_MIQP && (current == ZLV_PROB_MIQP || current == ZLV_PROB_FIXEDMIQP)) {
+        load_free_fixed_form(env, lp);
+        break;
+      }
+      if (type == ZLV_PROB_MIQCP &&
+          (current == ZLV_PROB_MIQCP || current == ZLV_PROB_FIXEDMIQCP)) {
+        load_free_fixed_form(env, lp);
+        break;
+      }
+      return 1811;
+    default:
+      return 1022;
+  }
+  load_update_probtype(lp);
+  return s;
 }

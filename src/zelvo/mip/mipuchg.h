@@ -1,11 +1,14 @@
-// Changes of a problem's type between its linear, mixed-integer and
-// quadratic forms.
+// Changes of a problem's type between its linear, mixed-integer, quadratic
+// and fixed forms.
 #pragma once
 #include <cstdint>
 
 #include "zelvo.h"
 
-// Changes the problem type; flag is reserved (0). Only the change to a
-// linear problem of a problem without quadratic data is available in this
-// build (the mixed-integer data is dropped); any other change answers 1811.
-int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t flag);
+// Changes the problem type (0 LP, 1 MILP, 3 fixed MILP, 5 QP, 7 MIQP,
+// 8 fixed MIQP, 10 QCP, 11 MIQCP, 13 fixed MIQCP); x, when given, holds the
+// values the fixed form fixes the integer columns at (null: the incumbent).
+int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x);
+// Builds the fixed form of a mixed-integer problem at x (null: the
+// incumbent). On failure the problem keeps no fixed form.
+int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x);

@@ -2,6 +2,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -17,6 +18,8 @@ void load_link_cache_destroy(ZLVENV *env, ZLVLP *lp) {
 
 int load_link_cache_sync(ZLVENV *env, ZLVLP *lp) { return cache_sync_lp(env, lp); }
 
+void load_link_mipdata_free(ZLVENV *env, ZLVLP *lp) { mip_freemipdata(env, lp); }
+
 // The records below have no constructor in this build: nothing can hang one
 // on a problem, so there is nothing to release. Each owner replaces its
 // function with the call of its own release operation.
@@ -28,7 +31,6 @@ void load_link_qpdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_objscale_free(ZLVENV *, ZLVLP *) {}
 void load_link_barrier_free(ZLVENV *, ZLVLP *) {}
 void load_link_clonelink_free(ZLVENV *, ZLVLP *) {}
-void load_link_mipdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_presolve_free(ZLVENV *, ZLVLP *) {}
 void load_link_attachments_free(ZLVENV *, ZLVLP *) {}
 void load_link_rowwise_free(ZLVENV *, ZLVLP *) {}

@@ -1,0 +1,258 @@
+// Default bodies of the operations on a problem's mixed-integer data:
+// column types and their counts, special ordered sets, the branching
+// priority order and order files. Each checks the handles and counts,
+// widens 32-bit begin arrays, converts the caller's names and calls the
+// MIP data engine once.
+#include <cstdint>
+
+#include "zelvo/api/apiframe.h"
+#include "zelvo/api/apitables.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipordrw.h"
+#include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/miprtbds.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
+
+namespace {
+
+ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
+
+// The engine's 64-bit begin array: a widened copy for 32-bit widths, the
+// caller's own array for the 64-bit width.
+const int64_t *begins_in(ApiFrame &f, const int32_t *beg, int64_t n) { return f.widen(beg, n); }
+const int64_t *begins_in(ApiFrame &, const int64_t *beg, int64_t) { return beg; }
+
+template <class Names>
+const char *const *names_in(ApiFrame &f, Names names, int64_t count) {
+  return f.in_names(const_cast<const char *const *>(names), count);
+}
+
+// *Read* then *MIP*: the problem that holds the data, which must be a MIP.
+int enter_mip(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
+  int s = f.enter_data(handle, lp);
+  if (s == 0) s = ouris_require_mip(*lp);
+  return s;
+}
+
+// Environment check with the problem, then the handle itself must be a MIP
+// (3003 also for an invalid handle).
+int enter_mip_handle(ApiFrame &f, ZLVLPptr lp) {
+  int s = f.enter(lp);
+  if (s == 0 && (!ouris_is_problem(lp) || !ouris_is_mip(lp))) s = 3003;
+  return s;
+}
+
+using CountEngine = int32_t (*)(ZLVENV *, ZLVLP *);
+
+int32_t count_of(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, CountEngine engine) {
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  return engine(f.env(), p);
+}
+
+template <class Nnz, class Names>
+int load_sos(const char *routine, bool replace, ZLVCENVptr env, ZLVLPptr lp, int numsos,
+             Nnz numsosnz, const char *types, const Nnz *begins, const int *members,
+             const double *weights, Names names) {
+  ApiFrame f(env, routine);
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (numsos < 0 || numsosnz < 0) return f.finish(1003);
+  const int64_t *beg = begins_in(f, begins, numsos);
+  const char *const *nm = f.status() != 0 ? nullptr : names_in(f, names, numsos);
+  if (f.status() != 0) return f.finish(f.status());
+  auto engine = replace ? mipload_copysos : mipload_addsos;
+  return f.finish(engine(f.env(), lp, numsos, numsosnz, types, beg, members, weights, nm));
+}
+
+// Range getter with surplus for the 32-bit widths: 64-bit cells for the
+// count, the begins and the surplus, narrowed afterwards.
+int getsos_narrow(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int32_t *nzcnt,
+                  char *types, int32_t *begins, int *members, double *weights, int32_t space,
+                  int32_t *surplus, int begin, int end) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0 && surplus == nullptr) s = 1004;
+  if (s != 0) return f.finish(s);
+  const int64_t n = int64_t(end) - begin + 1;
+  int64_t *wide = nullptr;
+  if (begins != nullptr && n > 0) {
+    wide = static_cast<int64_t *>(zlvsys_malloc(f.env()->allocator, sizeof(int64_t) * size_t(n)));
+    if (wide == nullptr) return f.finish(1001);
+  }
+  if (!api_check_range(f.env(), routine, begin, end, 0, mipquery_numsos(f.env(), p))) {
+    zlvsys_free(f.env()->allocator, &wide);
+    return f.finish(1200);
+  }
+  int64_t nz = 0, sur = 0;
+  s = mipquery_getsos(f.env(), p, nzcnt != nullptr ? &nz : nullptr, types, wide, members,
+                      weights, space, &sur, begin, end);
+  if (s == 0 || s == 1207) {
+    int r = f.narrow(sur, surplus);
+    if (r == 0 && nzcnt != nullptr) r = f.narrow(nz, nzcnt);
+    if (r == 0 && wide != nullptr) r = zlvsys_long_array_to_int(f.env(), &wide, begins, n);
+    if (r != 0) s = r;
+  }
+  zlvsys_free(f.env()->allocator, &wide);
+  return f.finish(s, space == 0);
+}
+
+}  // namespace
+
+// ---- Column types -------------------------------------------------------------------------
+
+int api_chgctype(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices, const char *ctype) {
+  ApiFrame f(env, "ZLVchgctype");
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (cnt < 0) return f.finish(1003);
+  return f.finish(miprtbds_chgctype(f.env(), lp, cnt, indices, ctype));
+}
+
+int api_copyctype(ZLVCENVptr env, ZLVLPptr lp, const char *ctype) {
+  ApiFrame f(env, "ZLVcopyctype");
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (ctype == nullptr) return f.finish(1004);
+  return f.finish(miprtbds_copyctype(f.env(), lp, ctype));
+}
+
+int api_getctype(ZLVCENVptr env, ZLVCLPptr lp, char *ctype, int begin, int end) {
+  ApiFrame f(env, "ZLVgetctype");
+  ZLVLP *p = nullptr;
+  int s = enter_mip(f, lp, &p);
+  if (s == 0) s = mipquery_getctype(f.env(), p, ctype, begin, end);
+  return f.finish(s);
+}
+
+int api_getnumint(ZLVCENVptr env, ZLVCLPptr lp) {
+  return count_of(env, lp, "ZLVgetnumint", mipquery_getnumint);
+}
+int api_getnumbin(ZLVCENVptr env, ZLVCLPptr lp) {
+  return count_of(env, lp, "ZLVgetnumbin", mipquery_getnumbin);
+}
+int api_getnumsemicont(ZLVCENVptr env, ZLVCLPptr lp) {
+  return count_of(env, lp, "ZLVgetnumsemicont", mipquery_getnumsemicont);
+}
+int api_getnumsemiint(ZLVCENVptr env, ZLVCLPptr lp) {
+  return count_of(env, lp, "ZLVgetnumsemiint", mipquery_getnumsemiint);
+}
+
+// ---- Special ordered sets -------------------------------------------------------------------
+
+int api_addsos(ZLVCENVptr env, ZLVLPptr lp, int numsos, ZLVNNZ numsosnz, const char *types,
+               const ZLVNNZ *begins, const int *members, const double *weights, char **names) {
+  return load_sos("ZLVaddsos", false, env, lp, numsos, numsosnz, types, begins, members,
+                  weights, names);
+}
+int apiS_addsos(ZLVCENVptr env, ZLVLPptr lp, int numsos, ZLVSNNZ numsosnz, const char *types,
+                const ZLVSNNZ *begins, const int *members, const double *weights,
+                const char *const *names) {
+  return load_sos("ZLVSaddsos", false, env, lp, numsos, numsosnz, types, begins, members,
+                  weights, names);
+}
+int apiL_addsos(ZLVCENVptr env, ZLVLPptr lp, int numsos, ZLVLNNZ numsosnz, const char *types,
+                const ZLVLNNZ *begins, const int *members, const double *weights,
+                const char *const *names) {
+  return load_sos("ZLVLaddsos", false, env, lp, numsos, numsosnz, types, begins, members,
+                  weights, names);
+}
+
+int api_copysos(ZLVCENVptr env, ZLVLPptr lp, int numsos, ZLVNNZ numsosnz, const char *types,
+                const ZLVNNZ *begins, const int *members, const double *weights, char **names) {
+  return load_sos("ZLVcopysos", true, env, lp, numsos, numsosnz, types, begins, members,
+                  weights, names);
+}
+int apiS_copysos(ZLVCENVptr env, ZLVLPptr lp, int numsos, ZLVSNNZ numsosnz, const char *types,
+                 const ZLVSNNZ *begins, const int *members, const double *weights,
+                 const char *const *names) {
+  return load_sos("ZLVScopysos", true, env, lp, numsos, numsosnz, types, begins, members,
+                  weights, names);
+}
+int apiL_copysos(ZLVCENVptr env, ZLVLPptr lp, int numsos, ZLVLNNZ numsosnz, const char *types,
+                 const ZLVLNNZ *begins, const int *members, const double *weights,
+                 const char *const *names) {
+  return load_sos("ZLVLcopysos", true, env, lp, numsos, numsosnz, types, begins, members,
+                  weights, names);
+}
+
+int api_getsos(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *nzcnt, char *types, ZLVNNZ *begins,
+               int *members, double *weights, ZLVNNZ space, ZLVNNZ *surplus, int begin,
+               int end) {
+  return getsos_narrow("ZLVgetsos", env, lp, nzcnt, types, begins, members, weights, space,
+                       surplus, begin, end);
+}
+int apiL_getsos(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *nzcnt, char *types, ZLVLNNZ *begins,
+                int *members, double *weights, ZLVLNNZ space, ZLVLNNZ *surplus, int begin,
+                int end) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, "ZLVLgetsos");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0 && surplus == nullptr) s = 1004;
+  if (s == 0 && !api_check_range(f.env(), f.routine(), begin, end, 0, mipquery_numsos(f.env(), p)))
+    s = 1200;
+  if (s == 0)
+    s = mipquery_getsos(f.env(), p, nzcnt, types, begins, members, weights, space, surplus,
+                        begin, end);
+  return f.finish(s, space == 0);
+}
+
+int api_getnumsos(ZLVCENVptr env, ZLVCLPptr lp) {
+  ApiFrame f(env, "ZLVgetnumsos", API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  return mipquery_numsos(f.env(), p);
+}
+
+// ---- Priority order ---------------------------------------------------------------------------
+
+int api_copyorder(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices, const int *priority,
+                  const int *direction) {
+  ApiFrame f(env, "ZLVcopyorder");
+  int s = enter_mip_handle(f, lp);
+  if (s == 0 && cnt < 0) s = 1003;
+  if (s == 0 && indices == nullptr) s = 1004;
+  if (s == 0) s = mipload_copyorder(f.env(), lp, cnt, indices, priority, direction);
+  return f.finish(s);
+}
+
+int api_getorder(ZLVCENVptr env, ZLVCLPptr lp, int *cnt, int *indices, int *priority,
+                 int *direction, int space, int *surplus) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, "ZLVgetorder");
+  ZLVLP *p = nullptr;
+  int s = enter_mip(f, lp, &p);
+  if (s == 0)
+    s = mipquery_getorder(f.env(), p, cnt, indices, priority, direction, space, surplus);
+  return f.finish(s, space == 0);
+}
+
+int api_readcopyorder(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVreadcopyorder");
+  int s = enter_mip_handle(f, lp);
+  if (s == 0 && filename == nullptr) s = 1004;
+  if (s == 0) s = mipordrw_readcopyorder(f.env(), lp, filename);
+  return f.finish(s);
+}
+
+int api_ordwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVordwrite");
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
+  if (s == 0) s = mipordrw_ordwrite(f.env(), as_lp(lp), filename);
+  return f.finish(s);
+}

@@ -1,0 +1,27 @@
+// Priority-order files: a NAME line, one line per entry (direction "UP",
+// "DN" or blanks in columns 2 and 3, the column name from column 5, then the
+// priority) and ENDATA. Default extension ".ord".
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+// Reads an order from a stream against the given column names. The count
+// and the three arrays (one entry per column) are required; at most one
+// entry per column is returned, in the order of first appearance. Errors
+// printed here are returned negated; after any error the count is 0.
+int mipordrw_readord(ZLVENV *env, ZLVFILE *stream, int32_t ncols, const char *const *colnames,
+                     int32_t *count, int32_t *indices, int32_t *priorities,
+                     int32_t *directions);
+// The same from a file.
+int mipordrw_ordread(ZLVENV *env, const char *filename, int32_t ncols,
+                     const char *const *colnames, int32_t *count, int32_t *indices,
+                     int32_t *priorities, int32_t *directions);
+// Reads an order file against the problem's column names (default names
+// when it has none) and installs it; a failed read changes nothing.
+int mipordrw_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename);
+// Writes the problem's order (or the one the order-type parameter
+// generates) to a file, or through a device with the compression the
+// name's suffix asks for.
+int mipordrw_ordwrite(ZLVENV *env, ZLVLP *lp, const char *filename);
+int mipordrw_ordwrite_dev(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device);

@@ -1,0 +1,391 @@
+#include "zelvo/mip/mipquery.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
+
+namespace {
+
+Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
+
+int32_t count_type(ZLVENV *env, ZLVLP *lp, char type) {
+  if (!ouris_is_problem(lp) || !ouris_is_mip(lp)) return 0;
+  const LpData *d = lp->lpdata;
+  DetClock *clock = detmt_env_clock(env);
+  int32_t n = 0;
+  if (d->ctype != nullptr) {
+    for (int32_t j = 0; j < d->cols; ++j) n += d->ctype[j] == type;
+    detclock_charge(clock, uint64_t(d->cols > 0 ? d->cols : 0));
+  }
+  switch (type) {
+    case 'I': return n + cache_count_int(d->cache, clock);
+    case 'B': return n + cache_count_bin(d->cache, clock);
+    case 'S': return n + cache_count_semicont(d->cache, clock);
+    default: return n + cache_count_semiint(d->cache, clock);
+  }
+}
+
+const SosRecord *sos_of(const ZLVLP *lp) {
+  return lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->sos : nullptr;
+}
+
+bool nonzero(double v) { return !(v == 0.0); }
+
+// Infeasibility of one set at x (see mipquery_getsosinfeas).
+double set_infeasibility(const SosRecord *r, int32_t k, const double *x) {
+  const int64_t b = r->begins[k], e = r->begins[k + 1];
+  if (r->types[k] != '2') {
+    double first = 0.0, second = 0.0;
+    int64_t seen = 0;
+    for (int64_t i = b; i < e; ++i) {
+      const double v = x[r->members[i]];
+      if (!nonzero(v)) continue;
+      const double a = std::fabs(v);
+      if (seen == 0 || a > first) {
+        second = first;
+        first = a;
+      } else if (a > second || seen == 1) {
+        second = a;
+      }
+      ++seen;
+    }
+    return seen < 2 ? 0.0 : second;
+  }
+  int64_t k_nz = 0, p1 = -1, p2 = -1;
+  for (int64_t i = b; i < e; ++i) {
+    if (!nonzero(x[r->members[i]])) continue;
+    if (k_nz == 0) p1 = i;
+    else if (k_nz == 1) p2 = i;
+    ++k_nz;
+  }
+  if (k_nz <= 1 || (k_nz == 2 && p2 == p1 + 1)) return 0.0;
+  int64_t m = -1, u = -1;
+  double best = 0.0, next = 0.0;
+  for (int64_t j = b; j + 1 < e; ++j) {
+    const double sum = std::fabs(x[r->members[j]]) + std::fabs(x[r->members[j + 1]]);
+    if (m < 0 || sum > best) {
+      u = m;
+      next = best;
+      m = j;
+      best = sum;
+    } else if (u < 0 || sum > next) {
+      u = j;
+      next = sum;
+    }
+  }
+  if (u < 0) return 0.0;
+  auto at = [&](int64_t j) { return std::fabs(x[r->members[j]]); };
+  if (u == m + 1) return at(u + 1);
+  if (u == m - 1) return at(u);
+  const double a = at(u), c = at(u + 1);
+  return a > c ? a : c;
+}
+
+int32_t int_param(ZLVENV *env, int id) {
+  int32_t v = 0;
+  zlvparams_get_int(env, id, &v);
+  return v;
+}
+
+}  // namespace
+
+// ---- Column types ---------------------------------------------------------------------
+
+int mipquery_getctype(ZLVENV *env, ZLVLP *lp, char *types, int32_t begin, int32_t end) {
+  ZLVLP *p = nullptr;
+  int s = api_check_env_lp_exists(env, lp, &p);
+  if (s != 0) return s;
+  if ((s = ouris_require_mip(p)) != 0) return s;
+  if ((s = cache_sync_lp(env, p)) != 0) return s;
+  const LpData *d = p->lpdata;
+  if (!api_check_range(env, "ZLVgetctype", begin, end, 0, d->cols)) return 1200;
+  if (end < begin) return 0;
+  if (types == nullptr) return 1004;
+  for (int32_t j = begin; j <= end; ++j) types[j - begin] = d->ctype != nullptr ? d->ctype[j] : 'C';
+  return 0;
+}
+
+int32_t mipquery_getnumint(ZLVENV *env, ZLVLP *lp) { return count_type(env, lp, 'I'); }
+int32_t mipquery_getnumbin(ZLVENV *env, ZLVLP *lp) { return count_type(env, lp, 'B'); }
+int32_t mipquery_getnumsemicont(ZLVENV *env, ZLVLP *lp) { return count_type(env, lp, 'S'); }
+int32_t mipquery_getnumsemiint(ZLVENV *env, ZLVLP *lp) { return count_type(env, lp, 'N'); }
+
+// ---- Special ordered sets ----------------------------------------------------------------
+
+int32_t mipquery_numsos(ZLVENV *, ZLVLP *lp) {
+  const SosRecord *r = sos_of(lp);
+  return r != nullptr ? r->count : 0;
+}
+
+int mipquery_getsos(ZLVENV *env, ZLVLP *lp, int64_t *nzcnt, char *types, int64_t *begins,
+                    int32_t *members, double *weights, int64_t space, int64_t *surplus,
+                    int32_t begin, int32_t end) {
+  if (surplus == nullptr) return 1004;
+  if (nzcnt != nullptr) *nzcnt = 0;
+  *surplus = 0;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  const SosRecord *r = sos_of(lp);
+  if (r == nullptr || r->count == 0 || end < begin) return 0;
+  if (begin < 0 || end >= r->count) return 1200;
+  const int32_t n = end - begin + 1;
+  const int64_t need = r->begins[end + 1] - r->begins[begin];
+  *surplus = space - need;
+  if (*surplus < 0 || space == 0) {
+    if (begins != nullptr) std::memset(begins, 0, sizeof(int64_t) * size_t(n));
+    if (types != nullptr) std::memcpy(types, r->types + begin, size_t(n));
+    return *surplus < 0 ? 1207 : 0;
+  }
+  if (nzcnt == nullptr || types == nullptr || begins == nullptr || members == nullptr ||
+      weights == nullptr)
+    return 1004;
+  *nzcnt = need;
+  std::memcpy(types, r->types + begin, size_t(n));
+  const int64_t base = r->begins[begin];
+  for (int32_t k = 0; k < n; ++k) begins[k] = r->begins[begin + k] - base;
+  std::memcpy(members, r->members + base, sizeof(int32_t) * size_t(need));
+  std::memcpy(weights, r->weights + base, sizeof(double) * size_t(need));
+  return 0;
+}
+
+int mipquery_getsosinfeas(ZLVENV *env, ZLVLP *lp, const double *x, double *infeas,
+                          int32_t begin, int32_t end) {
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (infeas == nullptr) return 1004;
+  const SosRecord *r = sos_of(lp);
+  const int32_t count = r != nullptr ? r->count : 0;
+  if (!api_check_range(env, "ZLVgetsosinfeas", begin, end, 0, count)) return 1200;
+  if (end < begin) return 0;
+  double *own = nullptr;
+  if (x == nullptr) {
+    const int32_t ncols = lp->lpdata->cols;
+    own = load_alloc<double>(alloc_of(env), ncols);
+    if (own == nullptr) return 1001;
+    s = ncols > 0 ? solution_getx(env, lp, own, 0, ncols - 1) : 0;
+    x = own;
+  }
+  for (int32_t k = begin; s == 0 && k <= end; ++k) infeas[k - begin] = set_infeasibility(r, k, x);
+  zlvsys_free(alloc_of(env), &own);
+  return s;
+}
+
+int mipquery_getsosname(ZLVENV *env, ZLVLP *lp, char **names, char *store, int64_t space,
+                        int64_t *surplus, int32_t begin, int32_t end) {
+  if (surplus != nullptr) *surplus = 0;
+  if (end < begin) return 0;
+  ZLVLP *p = nullptr;
+  int s = api_check_env_lp_exists(env, lp, &p);
+  if (s != 0) return s;
+  if ((s = ouris_require_mip(p)) != 0) return s;
+  if ((s = cache_sync_lp(env, p)) != 0) return s;
+  const SosRecord *r = sos_of(p);
+  if (!api_check_range(env, "ZLVgetsosname", begin, end, 0, r != nullptr ? r->count : 0))
+    return 1200;
+  if (r == nullptr || r->names == nullptr) return 1219;
+  return nameset_getnames(r->names, names, store, space, surplus, begin, end);
+}
+
+int mipquery_getsosindex(ZLVENV *env, ZLVLP *lp, const char *name, int32_t *index) {
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (name == nullptr || index == nullptr) return 1004;
+  const SosRecord *r = sos_of(lp);
+  const int32_t i = r != nullptr ? nameset_find(r->names, name) : -1;
+  if (i < 0) return 1210;
+  *index = i;
+  return 0;
+}
+
+bool mipquery_sosnamelookup(const ZLVLP *lp) {
+  const SosRecord *r = sos_of(lp);
+  return r != nullptr && r->names != nullptr;
+}
+
+const char *mipquery_defaultsosname(const ZLVLP *lp, int32_t i, char *buffer) {
+  const SosRecord *r = sos_of(lp);
+  return nameset_name_or_default(r != nullptr ? r->names : nullptr, 's', i, buffer);
+}
+
+int64_t mipquery_sosnamemaxlen(const ZLVLP *lp, int32_t begin, int32_t end) {
+  const SosRecord *r = sos_of(lp);
+  if (r == nullptr || r->names == nullptr) return 0;
+  return nameset_maxlen(r->names, begin, end);
+}
+
+// ---- Priority order -----------------------------------------------------------------------
+
+int mipquery_getorder(ZLVENV *env, ZLVLP *lp, int32_t *cnt, int32_t *indices, int32_t *priority,
+                      int32_t *direction, int32_t space, int32_t *surplus) {
+  if (cnt != nullptr) *cnt = 0;
+  if (surplus != nullptr) *surplus = 0;
+  int s = ouris_require_mip(lp);
+  if (s != 0) return s;
+  if ((s = cache_sync_lp(env, lp)) != 0) return s;
+  if (surplus == nullptr) return 1004;
+  const PriorityOrder *stored = lp->mipdata != nullptr ? lp->mipdata->order : nullptr;
+  PriorityOrder gen = {};
+  const PriorityOrder *o = stored;
+  if (o == nullptr) {
+    const int32_t type = int_param(env, ZLV_PARAM_MIPORDTYPE);
+    if (type <= 0) return 3016;
+    s = mipquery_genorder(env, lp, type, &gen.count, &gen.indices, &gen.priority,
+                          &gen.direction);
+    if (s != 0) return s;
+    o = &gen;
+  }
+  *surplus = space - o->count;
+  if (*surplus < 0) s = 1207;
+  else if (space > 0 && (indices == nullptr || cnt == nullptr)) s = 1004;
+  if (s == 0 && space > 0) {
+    *cnt = o->count;
+    const size_t bytes = sizeof(int32_t) * size_t(o->count);
+    std::memcpy(indices, o->indices, bytes);
+    if (priority != nullptr) {
+      if (o->priority != nullptr) std::memcpy(priority, o->priority, bytes);
+      else std::memset(priority, 0, bytes);
+    }
+    if (direction != nullptr) {
+      if (o->direction != nullptr) std::memcpy(direction, o->direction, bytes);
+      else std::memset(direction, 0, bytes);
+    }
+  }
+  Allocator *a = alloc_of(env);
+  zlvsys_free(a, &gen.indices);
+  zlvsys_free(a, &gen.priority);
+  zlvsys_free(a, &gen.direction);
+  return s;
+}
+
+int mipquery_genorder(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *cnt, int32_t **indices,
+                      int32_t **priority, int32_t **direction) {
+  *cnt = 0;
+  *indices = *priority = *direction = nullptr;
+  if (type < 1 || type > 3) return 1003;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  Allocator *a = alloc_of(env);
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  const bool scaled = ouris_is_scaled(lp) && d->colscale != nullptr;
+  double *score = load_alloc<double>(a, n, true);
+  int32_t *prio = load_alloc<int32_t>(a, n, true);
+  char *kind = load_alloc<char>(a, n);
+  int32_t *order = load_alloc<int32_t>(a, n);
+  if (score == nullptr || prio == nullptr || kind == nullptr || order == nullptr) s = 1001;
+  for (int32_t j = 0; s == 0 && j < n; ++j) kind[j] = d->ctype != nullptr ? d->ctype[j] : 'C';
+  if (s == 0 && type == 2) {
+    double range = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      const char t = kind[j];
+      if (t == 'B' || t == 'S') {
+        score[j] = 1.0;
+      } else if (t == 'I' || t == 'N') {
+        double l = d->lb[j], u = d->ub[j];
+        if (l > -1e20 && u < 1e20) {
+          if (scaled) l /= d->colscale[j], u /= d->colscale[j];
+          if (u > 2.1e9) u = 1.05e9;
+          if (l < -2.1e9) l = -1.05e9;
+          score[j] = std::floor(u - l);
+          if (score[j] > range) range = score[j];
+        } else {
+          score[j] = 1e20;
+        }
+      }
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      const char t = kind[j];
+      if (t == 'B' || t == 'S') prio[j] = int32_t(range + 2);
+      else if ((t == 'I' || t == 'N') && score[j] < 1e17) prio[j] = int32_t(range + 2 - score[j]);
+      else if (t == 'I' || t == 'N') prio[j] = 1;
+    }
+  } else if (s == 0) {
+    mipload_marksoscolumns(kind, d->sos);
+    int32_t scored = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      if (kind[j] == 'C' || !(std::fabs(d->obj[j]) > 1e-10)) continue;
+      double v = std::fabs(d->obj[j]);
+      if (scaled) v *= d->colscale[j];
+      if (type == 3) v = d->matcnt[j] > 0 ? v / d->matcnt[j] : 0.0;
+      score[j] = v;
+      ++scored;
+    }
+    int32_t top = 1;
+    if (scored == 0) {
+      for (int32_t j = 0; j < n; ++j)
+        if (kind[j] != 'C') prio[j] = 1;
+    } else {
+      double lo = 0.0, hi = 0.0;
+      bool any = false;
+      for (int32_t j = 0; j < n; ++j) {
+        if (kind[j] == 'C') continue;
+        if (!any || score[j] < lo) lo = score[j];
+        if (!any || score[j] > hi) hi = score[j];
+        any = true;
+      }
+      const double threshold = (hi - lo) * 0.25 / scored;
+      for (int32_t j = 0; j < n; ++j) order[j] = j;
+      sort_idx_by_dbl_asc(n, score, order, detmt_env_clock(env));
+      int32_t level = 0;
+      double prev = 0.0;
+      for (int32_t k = 0; k < n; ++k) {
+        const int32_t j = order[k];
+        if (kind[j] == 'C') continue;
+        if (level == 0) level = 1;
+        else if (score[j] - prev > threshold) ++level;
+        prev = score[j];
+        prio[j] = level;
+      }
+      top = level;
+    }
+    if (type == 3)
+      for (int32_t j = 0; j < n; ++j)
+        if (prio[j] != 0) prio[j] = top - prio[j] + 1;
+  }
+  int32_t count = 0;
+  for (int32_t j = 0; s == 0 && j < n; ++j) count += prio[j] != 0;
+  if (s == 0) {
+    *indices = load_alloc<int32_t>(a, count);
+    *priority = load_alloc<int32_t>(a, count);
+    *direction = load_alloc<int32_t>(a, count, true);
+    if (*indices == nullptr || *priority == nullptr || *direction == nullptr) s = 1001;
+  }
+  if (s == 0) {
+    int32_t k = 0;
+    for (int32_t j = 0; j < n; ++j)
+      if (prio[j] != 0) {
+        (*indices)[k] = j;
+        (*priority)[k] = prio[j];
+        ++k;
+      }
+    *cnt = count;
+    if (int_param(env, ZLV_PARAM_MIPDISPLAY) != 0) {
+      static const char *const ending[] = {"decreasing cost.\n", "increasing bound range.\n",
+                                           "increasing cost per coefficient count.\n"};
+      message_printf(env, env_results_channel(env), "Generated priority order by %s",
+                     ending[type - 1]);
+    }
+  } else {
+    zlvsys_free(a, indices);
+    zlvsys_free(a, priority);
+    zlvsys_free(a, direction);
+  }
+  zlvsys_free(a, &score);
+  zlvsys_free(a, &prio);
+  zlvsys_free(a, &kind);
+  zlvsys_free(a, &order);
+  return s;
+}

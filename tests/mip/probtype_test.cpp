@@ -1,0 +1,57 @@
+// Problem-type changes through the callable interface.
+#include "mip/miptest.h"
+
+namespace {
+
+using ProbTypeTest = MipTest;
+
+TEST_F(ProbTypeTest, Changes) {
+  struct Case {
+    const char *what;
+    std::string ctype;  // empty: an LP
+    int type;
+    int status;
+    int after;
+  } cases[] = {
+      {"MILP to LP", "ISC", 0, 0, 0},
+      {"MILP to MILP", "ISC", 1, 0, 1},
+      {"LP to MILP", "", 1, 0, 1},
+      {"LP to LP", "", 0, 0, 0},
+      {"MILP fixed without incumbent", "ISC", 3, 1217, 1},
+      {"LP fixed", "", 3, 1024, 0},
+      {"MILP to fixed MIQP", "ISC", 8, 1029, 1},
+      {"MILP to fixed MIQCP", "ISC", 13, 1029, 1},
+      {"LP to fixed MIQCP", "", 13, 1029, 0},
+      {"unknown type", "ISC", 99, 1022, 1},
+      {"negative type", "", -1, 1022, 0},
+      {"MILP to QP", "ISC", 5, 1811, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    load(3, c.ctype, {1, 2, 0}, {5, 6, 7});
+    EXPECT_EQ(ZLVchgprobtype(handle, lp, c.type), c.status);
+    EXPECT_EQ(ZLVgetprobtype(handle, lp), c.after);
+  }
+}
+
+TEST_F(ProbTypeTest, LinearRelaxationDropsTheMipParts) {
+  load(3, "ISC", {1, 2, 0}, {5, 6, 7});
+  const int idx[] = {0};
+  ASSERT_EQ(ZLVcopyorder(handle, lp, 1, idx, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+  char t;
+  EXPECT_EQ(ZLVgetctype(handle, lp, &t, 0, 0), 3003);
+  EXPECT_EQ(ZLVgetnumint(handle, lp), 0);
+  double lb[3];
+  ASSERT_EQ(ZLVgetlb(handle, lp, lb, 0, 2), 0);
+  // Only the semi-continuous column loses its lower bound.
+  EXPECT_EQ(lb[0], 1.0);
+  EXPECT_EQ(lb[1], 0.0);
+  // Back to a MILP: every column continuous, no order.
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 1), 0);
+  EXPECT_EQ(ctypes(), "CCC");
+  int cnt = 0, surplus = 0;
+  EXPECT_EQ(ZLVgetorder(handle, lp, &cnt, nullptr, nullptr, nullptr, 0, &surplus), 3016);
+}
+
+}  // namespace
