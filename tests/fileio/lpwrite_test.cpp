@@ -65,6 +65,7 @@ const char *kSmall =
     " L  lim1\n"
     " G  lim2\n"
     " E  myeqn\n"
+    " E  neg\n"
     "COLUMNS\n"
     "    x1        cost         1.0   lim1         1.0\n"
     "    x1        lim2         1.0\n"
@@ -73,13 +74,14 @@ const char *kSmall =
     "    y         myeqn       -1.0\n"
     "    MARKER                 'MARKER'                 'INTEND'\n"
     "    z         cost        -1.0   myeqn        1.0\n"
-    "    w         lim2         3e0\n"
+    "    w         lim2         3e0   neg          1.0\n"
     "    u         cost         0\n"
     "RHS\n"
     "    RHS       cost       -12.5   lim1         4.0\n"
     "    RHS       lim2         1.0   myeqn        7.0\n"
+    "    RHS       neg          3.0\n"
     "RANGES\n"
-    "    RNG       myeqn        2.5\n"
+    "    RNG       myeqn        2.5   neg         -4.0\n"
     "BOUNDS\n"
     " UP BND       x1           4.0\n"
     " MI BND       w\n"
@@ -101,12 +103,14 @@ TEST_F(LpWriteTest, SmallModelText) {
             " lim1:  x1 + y <= 4\n"
             " lim2:  x1 + 3 w >= 1\n"
             " myeqn: - y + z - Rgmyeqn  = 7\n"
+            " neg:   w - Rgneg  = 3\n"
             "Bounds\n"
             " 0 <= x1 <= 4\n"
             " 0 <= y <= 1\n"
             "      z >= -5\n"
             "      w Free\n"
             " 0 <= Rgmyeqn <= 2.5\n"
+            "-4 <= Rgneg <= 0\n"
             "Binaries\n"
             " y \n"
             "End\n")
@@ -120,6 +124,22 @@ TEST_F(LpWriteTest, MaximisationKeepsItsCoefficients) {
   ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
   const std::string text = write();
   EXPECT_NE(text.find("\nMaximize\n obj1: x1 + 2 y - z + 0 u + 12.5\n"), std::string::npos) << text;
+}
+
+TEST_F(LpWriteTest, UnusedColumnsInTheObjective) {
+  ASSERT_EQ(read_mps(kSmall), 0) << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, LPWRITE_PARAM_ALLUSED, 1), 0);
+  EXPECT_NE(write().find("\n obj1: x1 + 2 y - z + 12.5\n"), std::string::npos);
+  // A model whose only column is unused starts its objective with it.
+  int status = 0;
+  ZLVLPptr one = ZLVcreateprob(handle, &status, "one");
+  const double zero = 0, up = 1e20;
+  ASSERT_EQ(ZLVnewcols(handle, one, 1, &zero, &zero, &up, nullptr, nullptr), 0);
+  std::swap(lp, one);
+  ASSERT_EQ(ZLVsetintparam(handle, LPWRITE_PARAM_ALLUSED, 0), 0);
+  EXPECT_NE(write().find("\n obj1: 0 x1\n"), std::string::npos);
+  std::swap(lp, one);
+  ZLVfreeprob(handle, &one);
 }
 
 TEST_F(LpWriteTest, BoundLineForms) {
@@ -226,9 +246,9 @@ TEST_F(LpWriteTest, ConflictFileWritesTheLastRowAsAComment) {
     std::fclose(f);
   }
   std::remove(file.c_str());
-  EXPECT_NE(text.find(" lim2: x1 + 3 w >= 1\n"
+  EXPECT_NE(text.find(" myeqn: - y + z - Rgmyeqn  = 7\n"
                       "\\Sum of equality rows in the conflict:\n"
-                      "\\ myeqn: - y + z - Rgmyeqn  = 7\n"
+                      "\\ neg: w - Rgneg  = 3\n"
                       "Bounds\n"),
             std::string::npos)
       << text;
@@ -371,6 +391,11 @@ TEST_F(LpWriteTest, Failures) {
   EXPECT_EQ(lpwrite_write_alp_dev(env, lp, "x.lp", nullptr), 1004);
   EXPECT_EQ(lpwrite_write_alp(nullptr, lp, "x.lp"), 1002);
   EXPECT_EQ(lpwrite_write(env, nullptr, "x.lp", nullptr, 0, 0), 1009);
+  // Section ranges are checked against the problem.
+  EXPECT_EQ(lpwrite_rows(env, lp, env_results_channel(env), 0, 0, 0), 1200);
+  EXPECT_EQ(lpwrite_bounds(env, lp, env_results_channel(env), 0, 1), 1200);
+  EXPECT_EQ(lpwrite_type_section(env, lp, env_results_channel(env), 0, 0, "B", "Binaries"), 3003);
+  EXPECT_NE(errors.find("Index is outside range of valid values"), std::string::npos) << errors;
   // Semi-continuous columns of a mixed-integer problem need a form this
   // build cannot make: refused, nothing written.
   int status = 0;
