@@ -1,0 +1,88 @@
+// Scanner of the grammar LP reader: a longest-match scanner over the input
+// stream that turns LP text into tokens with values. Keywords are tokens
+// wherever they stand; blanks, line ends and comments after some tokens
+// (their tail) are part of that token's text. All memory, the buffer and
+// every token value, comes from the reader's auto-clean allocator.
+#pragma once
+
+#include <cstdint>
+
+struct LpParseState;
+struct LpTermValue;
+struct LpTermPair;
+struct LpIndicatorHead;
+struct LpSenseValue;
+
+// Token numbers; 0 is the end of input. The order is the terminal order of
+// the parser tables (zlvlpgram_gen.py).
+enum LpToken : int32_t {
+  LPTOK_END_OF_INPUT = 0,
+  LPTOK_OBJSENSE,
+  LPTOK_END,
+  LPTOK_SUBJECT_TO,
+  LPTOK_LAZY_CONSTRAINTS,
+  LPTOK_USER_CUTS,
+  LPTOK_BOUNDS,
+  LPTOK_GENERALS,
+  LPTOK_BINARIES,
+  LPTOK_SEMI_CONTINUOUS,
+  LPTOK_SOS,
+  LPTOK_SOS1,
+  LPTOK_SOS2,
+  LPTOK_FREE,
+  LPTOK_INF,
+  LPTOK_MINUS_INF,
+  LPTOK_NUMBER,
+  LPTOK_TERM,
+  LPTOK_SOS_MEMBER,
+  LPTOK_PWL,
+  LPTOK_POINT,
+  LPTOK_LABEL,
+  LPTOK_INDICATOR,
+  LPTOK_NAME,
+  LPTOK_EQ,
+  LPTOK_MINUS,
+  LPTOK_PLUS,
+  LPTOK_TIMES,
+  LPTOK_LBRACKET,
+  LPTOK_RBRACKET,
+  LPTOK_RBRACKET_HALF,
+  LPTOK_SQUARE,
+  LPTOK_LE,
+  LPTOK_GE,
+  LPTOK_NEWLINE,
+  LPTOK_OTHER,
+  LPTOK_COUNT
+};
+
+// The value of a token or of a grammar symbol; which member is live
+// depends on the symbol.
+struct LpSemValue {
+  int32_t integer;          // OBJSENSE
+  char letter;              // sign ('+', '-') or sense ('L', 'G', 'E')
+  int32_t from_term;        // term: 1 when written with a coefficient (TERM)
+  double number;            // NUMBER, bound values, slopes; POINT x
+  double number2;           // POINT y
+  char *text;               // NAME, LABEL, x_name
+  LpTermValue *term;        // TERM, SOS_MEMBER, term
+  LpTermPair *pair;         // quad_term
+  LpIndicatorHead *head;    // INDICATOR
+  LpSenseValue *rhs;        // rhs
+  int64_t line;             // line on which the symbol begins
+};
+
+struct LpScanner;
+
+// New scanner reading the parse state's stream; null with *status 1001.
+LpScanner *zlvlplex_create(LpParseState *state, int *status);
+void zlvlplex_destroy(LpScanner **scanner);
+
+// The next token (0 at the end of input, -1 after a fatal scanner error)
+// with its value in *value.
+int ZLVPLPlex(LpSemValue *value, LpScanner *scanner);
+
+// Line the scanner stands on: 1 plus the line ends read so far.
+int64_t zlvlplex_line(const LpScanner *scanner);
+// Text of the current token, tail included, terminated; the pointer lives
+// until the next call of ZLVPLPlex.
+const char *zlvlplex_text(LpScanner *scanner);
