@@ -13,9 +13,11 @@
 
 #include "fileiofixture.h"
 #include "mpsmodel.h"
+#include "support/support.h"
 #include "zelvo/fileio/lpwrite.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvicu.h"
 
@@ -117,6 +119,19 @@ TEST_F(LpWriteTest, SmallModelText) {
       << text;
   EXPECT_EQ(errors, "");
   EXPECT_EQ(warnings, "");
+}
+
+TEST_F(LpWriteTest, ScaledDataIsWrittenUnscaled) {
+  // Scale factors are powers of two: the unscaled values are exact.
+  for (const char *model : {"netlib/e226.mps.gz", "netlib/boeing2.mps.gz"}) {
+    SCOPED_TRACE(model);
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path(model).c_str(), nullptr), 0);
+    const std::string plain = write();
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    load_scale(env, lp, 1);
+    ASSERT_TRUE(ouris_is_scaled(lp));
+    EXPECT_EQ(write(), plain);
+  }
 }
 
 TEST_F(LpWriteTest, MaximisationKeepsItsCoefficients) {
