@@ -3,6 +3,7 @@
 // the eta file; search and sweep paths agree; work storage stays zero.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <type_traits>
@@ -103,6 +104,11 @@ struct Fixture {
     return true;
   }
 };
+
+template <class R, class I>
+const R *rvals_of(const LuFactorT<R, I> *f) {
+  return reinterpret_cast<const R *>(f->spike.values);
+}
 
 template <class T>
 class Solves : public ::testing::Test {};
@@ -554,6 +560,81 @@ TYPED_TEST(Solves, PairSolveDropsSmallSecondValuesAlone) {
   want[2] = 2.5e-8;
   if (!std::is_same_v<R, double>) want[4] = 2.5e-8;  // kept above 1e-12 in extended precision
   for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(w[size_t(i)], want[size_t(i)], 1e-20) << i;
+  lu_record_free(nullptr, &f);
+}
+
+}  // namespace
+
+namespace {
+
+// Paired forward solve: an empty secondary leaves the primary solve and its
+// spike as the spike-keeping solve has them; counters measure both parts.
+TYPED_TEST(Solves, PairedForwardSolveEmptySecondaryAndCounters) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  for (int32_t m : {30, 200}) {
+    Fixture<R, I> fx(m, 1, uint64_t(m) + 41);
+    fx.update(5, 3);
+    std::mt19937_64 gen{uint64_t(m)};
+    for (int32_t n : {1, 3, m / 4}) {
+      std::vector<double> rhs = random_rhs(m, n, gen);
+      Sparse a(rhs);
+      Result r1(m), r2(m);
+      solve_ftran_spike(fx.f, &r1.d, &a.v, fx.clock);
+      std::vector<int32_t> spike(fx.f->spike.indices, fx.f->spike.indices + fx.f->spike.count);
+      std::vector<R> sv(rvals_of<R>(fx.f), rvals_of<R>(fx.f) + fx.f->spike.count);
+      SparseVec empty{0, nullptr, nullptr};
+      std::vector<double> sec(size_t(m), 0.0);
+      int64_t wp = 0, ws = 0;
+      solve_ftran_pair_measured(fx.f, &r2.d, &a.v, sec.data(), &empty, &wp, &ws, fx.clock);
+      EXPECT_LT(max_abs_diff(r1.val, r2.val), 1e-13 * scale_of(r1.val)) << m << " " << n;
+      std::vector<int32_t> spike2(fx.f->spike.indices, fx.f->spike.indices + fx.f->spike.count);
+      std::sort(spike.begin(), spike.end());
+      std::sort(spike2.begin(), spike2.end());
+      EXPECT_EQ(spike, spike2);
+      EXPECT_EQ(sec, std::vector<double>(size_t(m), 0.0));
+      EXPECT_GT(wp, 0);
+      EXPECT_EQ(ws, 0);
+      EXPECT_TRUE(fx.work_is_zero());
+      // A secondary of its own adds secondary-only work.
+      std::vector<double> rhs2 = random_rhs(m, n, gen);
+      Sparse a2(rhs2);
+      wp = ws = 0;
+      solve_ftran_pair_measured(fx.f, &r2.d, &a.v, sec.data(), &a2.v, &wp, &ws, fx.clock);
+      EXPECT_GT(wp, 0);
+      EXPECT_TRUE(fx.work_is_zero());
+    }
+  }
+}
+
+// B = 2 I with one more entry B(0, 1) = 1. Secondary 1e-7 e_1 reaches
+// position 0 only through position 1, where the primary e_0 is zero: the
+// value 5e-8 there is dropped when it travels through U on the hypersparse
+// path and carried on the list and dense paths (x_S(0) = -2.5e-8).
+TYPED_TEST(Solves, PairedForwardSolveSecondaryThreshold) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  const int32_t m = 30;
+  DenseMatrix d(m, m);
+  for (int32_t i = 0; i < m; ++i) d.at(i, i) = 2.0;
+  d.at(0, 1) = 1.0;
+  LuFactorT<R, I> *f = nullptr;
+  ASSERT_EQ((fill_factor_from_dense<R, I>(nullptr, &f, d)), 0);
+  ASSERT_EQ(solve_build_l_row_file(nullptr, f), 0);
+  const bool through_u = f->u_col_end[1] > f->u_col_begin[1];
+  std::vector<int32_t> pi = {0}, si = {1};
+  std::vector<double> pv = {1.0}, sv = {1e-7};
+  SparseVec pa{1, pi.data(), pv.data()}, sa{1, si.data(), sv.data()};
+  for (int off : {0, 1}) {
+    f->hypersparse_off = off;
+    Result r(m);
+    std::vector<double> sec(size_t(m), 0.0);
+    solve_ftran_pair(f, &r.d, &pa, sec.data(), &sa, detmt_dummy_clock());
+    EXPECT_DOUBLE_EQ(r.val[0], 0.5);
+    const double want = off == 0 && through_u ? 0.0 : -2.5e-8;
+    EXPECT_NEAR(sec[0], want, 1e-22) << "off=" << off << " through_u=" << through_u;
+    for (int32_t j = 1; j < m; ++j) EXPECT_EQ(sec[size_t(j)], 0.0) << j;
+  }
   lu_record_free(nullptr, &f);
 }
 

@@ -798,30 +798,358 @@ void solve_urow_for_update(LuFactorT<R, I> *f, int32_t p, DetClock *clock) {
   urow_impl(f, p, nullptr, clock);
 }
 
-// Paired solves: the secondary vector is solved sparsely first (its index
-// list in the factorisation's scratch array, its values in the caller's
-// array), then the primary with its spike; the secondary is then kept only
-// at the primary's positions.
+// ---- Paired forward solves --------------------------------------------------------
+//
+// Primary P (spike kept) and secondary S through one pass over L, the etas
+// and U. Slot work: wP = work_b, wS = work_a. Row work: P in its result's
+// value array, S in the caller's secondary array. Where P is negligible S
+// is carried on only above the secondary threshold.
+
+namespace {
+
+template <class R>
+constexpr R sec_thr() {
+  return R(1e-7);
+}
+
+template <class R, class I>
+struct PairSolve {
+  LuFactorT<R, I> *f;
+  DenseIndexedVec *pout;
+  double *rowP;  // = pout->values
+  double *rowS;  // = the secondary array
+  R *wP, *wS;
+  int32_t *list;  // = the spike's index array
+  int32_t len = 0;
+  int64_t *cp, *cs;
+  uint64_t work = 0;
+  int32_t m, lu, uu;
+  R tol;
+
+  PairSolve(LuFactorT<R, I> *ff, DenseIndexedVec *po, double *so, int64_t *c1, int64_t *c2)
+      : f(ff), pout(po), rowP(po->values), rowS(so), wP(ff->work_b), wS(ff->work_a), list(ff->spike.indices),
+        cp(c1), cs(c2), m(ff->m), lu(ff->l_unit_steps), uu(ff->u_unit_steps), tol(tol_of<R>()) {}
+
+  void count_p(uint64_t n) {
+    if (cp != nullptr) *cp += int64_t(n);
+  }
+  void count_s(uint64_t n) {
+    if (cs != nullptr) *cs += int64_t(n);
+  }
+  void list_slot(int32_t k) {
+    if (f->slot_marks[k] == 0) {
+      f->slot_marks[k] = 1;
+      list[len++] = k;
+    }
+  }
+
+  // Step k of L with row r: both vectors when P is live there, else S
+  // alone when S is. push: mark and push newly reached rows (search).
+  void lstep(int32_t k, bool listing, bool push) {
+    int32_t r = f->row_of_slot[k];
+    double vp = rowP[r], vs = rowS[r];
+    const bool both = nonzero(vp);
+    if (!both && !nonzero(vs)) return;
+    I b = f->l_col_begin[k], e = f->l_col_end[k];
+    rowS[r] = 0;
+    if (both) rowP[r] = 0;
+    for (I q = b; q < e; ++q) {
+      int32_t r2 = f->l_index[q];
+      if (both) rowP[r2] += double(R(vp) * f->l_value[q]);
+      rowS[r2] += double(R(vs) * f->l_value[q]);
+      if (push && f->row_marks[r2] == 0) {
+        f->row_marks[r2] = 1;
+        heap_int_push_min(&f->heap, f->slot_of_row[r2]);
+      }
+    }
+    wS[k] = R(vs) * f->pivot_scale[k];
+    if (both) wP[k] = R(vp) * f->pivot_scale[k];
+    if (listing) list_slot(k);
+    uint64_t n = uint64_t(e - b) + 1;
+    if (both) {
+      count_p(n);
+    } else {
+      count_s(n);
+    }
+    work += n * (both ? 2 : 1);
+  }
+
+  // Right-hand side into the slot (prefix) or row work; returns the smallest
+  // L step reached outside the prefix (m when none).
+  int32_t scatter(const SparseVec *a, bool primary, bool listing, bool push) {
+    int32_t start = m;
+    if (a == nullptr) return start;
+    R *w = primary ? wP : wS;
+    double *rw = primary ? rowP : rowS;
+    for (int32_t q = 0; q < a->count; ++q) {
+      int32_t r = a->indices[q];
+      double v = a->values[q];
+      int32_t k = f->slot_of_row[r];
+      if (k < lu) {
+        w[k] = R(v) * f->pivot_scale[k];
+        if (listing) list_slot(k);
+        if (!primary) count_s(1);
+      } else {
+        rw[r] = v;
+        if (push) {
+          if (f->row_marks[r] == 0) {
+            f->row_marks[r] = 1;
+            heap_int_push_min(&f->heap, k);
+          }
+        } else if (k < start) {
+          start = k;
+        }
+      }
+    }
+    work += uint64_t(a->count);
+    return start;
+  }
+
+  // U column j applied: P and S (both) or S alone; marking and setting
+  // aside / pushing newly reached slots in the search.
+  void ucol(int32_t j, R pp, R ps, bool both, bool search, int32_t *tail) {
+    I b = f->u_col_begin[j], e = f->u_col_end[j];
+    for (I q = b; q < e; ++q) {
+      int32_t s2 = f->u_col_slot[q];
+      if (both) wP[s2] -= pp * f->u_col_value[q];
+      wS[s2] -= ps * f->u_col_value[q];
+      if (search && f->slot_marks[s2] == 0) {
+        f->slot_marks[s2] = 1;
+        int32_t t2 = f->step_of_slot[s2];
+        if (t2 < uu) {
+          f->heap.items[--*tail] = t2;
+        } else {
+          heap_int_push_max(&f->heap, t2);
+        }
+      }
+    }
+    if (both) {
+      count_p(uint64_t(e - b));
+    } else {
+      count_s(uint64_t(e - b));
+    }
+    work += uint64_t(e - b) * (both ? 2 : 1) + 1;
+  }
+
+  void output(int32_t j, R pp, R ps) {
+    rowP[j] = double(pp);
+    pout->indices[pout->nnz++] = j;
+    rowS[j] = double(ps);
+  }
+
+  // Sweep of U from step a down, then the prefix steps.
+  void usweep(int32_t a) {
+    for (int32_t t = a; t >= uu && t >= 0; --t) {
+      int32_t s = f->slot_of_step[t];
+      R pp = wP[s], ps = wS[s];
+      if (nonzero(pp)) {
+        wP[s] = 0;
+        wS[s] = 0;
+        int32_t j = f->position_of_step[t];
+        ucol(j, pp, ps, true, false, nullptr);
+        output(j, pp, ps);
+      } else if (nonzero(ps)) {
+        wS[s] = 0;
+        ucol(f->position_of_step[t], pp, ps, false, false, nullptr);
+      }
+    }
+    const int32_t top = std::min(a, uu - 1);
+    for (int32_t t = 0; t <= top; ++t) {
+      int32_t s = f->slot_of_step[t];
+      R pp = wP[s], ps = wS[s];
+      wP[s] = 0;
+      wS[s] = 0;
+      if (nonzero(pp)) output(f->position_of_step[t], pp, ps);
+    }
+    if (a >= 0) work += 2 * sweep_estimate(f, int64_t(a) + 1, u_size(f));
+  }
+
+  // Spike from the slot list (list path) or from all slots (dense path).
+  void keep_spike(bool from_list) {
+    R *sv = rvals<R>(&f->spike);
+    int32_t kept = 0;
+    if (from_list) {
+      for (int32_t q = 0; q < len; ++q) {
+        int32_t s = list[q];
+        f->slot_marks[s] = 0;
+        R v = wP[s];
+        if (big(v, tol)) {
+          list[kept] = s;
+          sv[kept++] = v;
+        } else {
+          wP[s] = 0;
+        }
+      }
+      work += uint64_t(len);
+    } else {
+      for (int32_t s = 0; s < m; ++s) {
+        R v = wP[s];
+        if (big(v, tol)) {
+          list[kept] = s;
+          sv[kept++] = v;
+        } else if (nonzero(v)) {
+          wP[s] = 0;
+        }
+      }
+      work += uint64_t(m);
+    }
+    f->spike.count = kept;
+  }
+
+  // Dense (listing false) or list path after the scatter of both.
+  void sweep_path(int32_t start, bool listing, DetClock *clock) {
+    for (int32_t k = start; k < m; ++k) lstep(k, listing, false);
+    if (start < m) work += sweep_estimate(f, m - start, double(f->l_nnz));
+    if (f->eta != nullptr && f->eta->count > 0) {
+      int64_t n = listing ? zlvel_eta_apply_pair_list(f->eta, wS, wP, f->slot_marks, list, &len, clock)
+                          : zlvel_eta_apply_pair_dense(f->eta, wS, wP, clock);
+      count_p(uint64_t(n));
+    }
+    keep_spike(listing);
+    usweep(m - 1);
+  }
+
+  void hyper_path(const SparseVec *pa, const SparseVec *sa, DetClock *clock) {
+    IntHeap *h = &f->heap;
+    heap_int_clear(h);
+    scatter(sa, false, true, true);
+    scatter(pa, true, true, true);
+    while (h->count > 0) {
+      int32_t k = heap_int_pop_min(h);
+      f->row_marks[f->row_of_slot[k]] = 0;
+      ++work;
+      lstep(k, true, true);
+      if (h->count == 0) break;
+      int32_t kmin = h->items[0];
+      if (int64_t(h->count) * 10 > int64_t(m - kmin)) {
+        for (int32_t q = 0; q < h->count; ++q) f->row_marks[f->row_of_slot[h->items[q]]] = 0;
+        work += uint64_t(h->count);
+        heap_int_clear(h);
+        for (int32_t k2 = kmin; k2 < m; ++k2) lstep(k2, true, false);
+        work += sweep_estimate(f, m - kmin, double(f->l_nnz));
+        break;
+      }
+    }
+    if (f->eta != nullptr && f->eta->count > 0)
+      count_p(uint64_t(zlvel_eta_apply_pair_skip(f->eta, wS, wP, f->slot_marks, list, &len, clock)));
+    // Selection: spike slots, slots kept for S alone, dropped slots.
+    R *sv = rvals<R>(&f->spike);
+    int32_t *items = h->items;
+    int32_t front = 0, tail = m, kept = 0, tmax = -1;
+    const R thr = sec_thr<R>();
+    for (int32_t q = 0; q < len; ++q) {
+      int32_t s = list[q];
+      bool keep = true;
+      if (big(wP[s], tol)) {
+        list[kept] = s;
+        sv[kept++] = wP[s];
+      } else {
+        wP[s] = 0;
+        if (!big(wS[s], thr)) {
+          wS[s] = 0;
+          f->slot_marks[s] = 0;
+          keep = false;
+        }
+      }
+      if (!keep) continue;
+      int32_t t = f->step_of_slot[s];
+      if (t < uu) {
+        items[--tail] = t;
+      } else {
+        items[front++] = t;
+      }
+      tmax = std::max(tmax, t);
+    }
+    f->spike.count = kept;
+    work += uint64_t(len);
+    if (tmax < 0) return;
+    if (!(double(tmax) + 1.0 > 30.0 * double(front))) {
+      for (int32_t q = 0; q < front; ++q) f->slot_marks[f->slot_of_step[items[q]]] = 0;
+      for (int32_t q = tail; q < m; ++q) f->slot_marks[f->slot_of_step[items[q]]] = 0;
+      usweep(tmax);
+      return;
+    }
+    h->count = 0;
+    for (int32_t q = 0; q < front; ++q) heap_int_push_max(h, items[q]);
+    int32_t resume = -1;
+    while (h->count > 0) {
+      int32_t t = heap_int_pop_max(h);
+      int32_t s = f->slot_of_step[t];
+      int32_t j = f->position_of_step[t];
+      R pp = wP[s], ps = wS[s];
+      ++work;
+      const bool both = big(pp, tol);
+      if (!both) {
+        wP[s] = 0;
+        if (!big(ps, thr)) {
+          wS[s] = 0;
+          f->slot_marks[s] = 0;
+          if (h->count == 0) break;
+          if (int64_t(h->count) * 20 >= int64_t(h->items[0])) {
+            resume = h->items[0];
+            break;
+          }
+          continue;
+        }
+      }
+      if (double(f->u_col_end[j] - f->u_col_begin[j]) > double(t) / 20.0) {
+        heap_int_push_max(h, t);  // values stay; the sweep takes over here
+        resume = t;
+        break;
+      }
+      f->slot_marks[s] = 0;
+      wP[s] = 0;
+      wS[s] = 0;
+      ucol(j, pp, ps, both, true, &tail);
+      if (both) output(j, pp, ps);
+      if (h->count == 0) break;
+      if (int64_t(h->count) * 20 >= int64_t(h->items[0])) {
+        resume = h->items[0];
+        break;
+      }
+    }
+    if (resume >= 0) {
+      for (int32_t q = 0; q < h->count; ++q) f->slot_marks[f->slot_of_step[h->items[q]]] = 0;
+      for (int32_t q = tail; q < m; ++q) f->slot_marks[f->slot_of_step[items[q]]] = 0;
+      work += uint64_t(h->count + (m - tail));
+      heap_int_clear(h);
+      usweep(resume);
+      return;
+    }
+    for (int32_t q = tail; q < m; ++q) {
+      int32_t t = items[q];
+      int32_t s = f->slot_of_step[t];
+      R pp = wP[s], ps = wS[s];
+      wP[s] = 0;
+      wS[s] = 0;
+      f->slot_marks[s] = 0;
+      if (big(pp, tol)) output(f->position_of_step[t], pp, ps);
+    }
+    work += uint64_t(m - tail);
+  }
+};
+
+}  // namespace
+
 template <class R, class I>
 void solve_ftran_pair_measured(LuFactorT<R, I> *f, DenseIndexedVec *pout, const SparseVec *pa, double *sout,
                                const SparseVec *sa, int64_t *work_p, int64_t *work_s, DetClock *clock) {
+  sparse_dvec_clear(pout, clock);
+  pout->nnz = 0;
+  f->spike.count = 0;
+  if (f->m <= 0) return;
   const int32_t m = f->m;
-  DenseIndexedVec sec{m, 0, f->factor_array, sout};
-  int64_t cs = 0;
-  if (m > 0 && sa != nullptr && sa->count > 0) ftran_sparse_impl(f, &sec, sa, SpikeMode::Drop, &cs, clock);
-  int64_t cp = 0;
-  ftran_sparse_impl(f, pout, pa, SpikeMode::Keep, &cp, clock);
-  if (work_p != nullptr) *work_p += cp;
-  if (work_s != nullptr) *work_s += cs;
-  if (sec.nnz <= 0) return;
-  int32_t *mk = f->row_marks;  // positions of the primary result
-  for (int32_t q = 0; q < pout->nnz; ++q) mk[pout->indices[q]] = 1;
-  for (int32_t q = 0; q < sec.nnz; ++q) {
-    int32_t j = sec.indices[q];
-    if (mk[j] == 0) sout[j] = 0;
+  PairSolve<R, I> ps(f, pout, sout, work_p, work_s);
+  const int32_t nS = sa != nullptr ? sa->count : 0, nP = pa->count;
+  if (f->hypersparse_off == 0 && double(std::max(nS, nP)) * 20.0 < double(m)) {
+    ps.hyper_path(pa, sa, clock);
+  } else {
+    const bool listing = !(f->hypersparse_off != 0 || double(m) <= 10.0 * double(nP));
+    int32_t s0 = ps.scatter(sa, false, false, false);
+    int32_t p0 = ps.scatter(pa, true, listing, false);
+    ps.sweep_path(std::min(s0, p0), listing, clock);
   }
-  for (int32_t q = 0; q < pout->nnz; ++q) mk[pout->indices[q]] = 0;
-  detclock_charge(clock, uint64_t(2 * pout->nnz) + uint64_t(sec.nnz));
+  detclock_charge(clock, ps.work);
 }
 
 template <class R, class I>
@@ -833,34 +1161,57 @@ void solve_ftran_pair(LuFactorT<R, I> *f, DenseIndexedVec *pout, const SparseVec
 template <class R, class I>
 void solve_ftran_pair_dense(LuFactorT<R, I> *f, double *sout, const double *sin, DenseIndexedVec *pout,
                             const SparseVec *pa, DetClock *clock) {
+  sparse_dvec_clear(pout, clock);
+  pout->nnz = 0;
+  f->spike.count = 0;
   const int32_t m = f->m;
-  if (m > 0) {
-    if (sout != sin) std::memcpy(sout, sin, sizeof(double) * size_t(m));
-    solve_ftran(f, sout, sout, clock);
+  if (m <= 0) return;
+  PairSolve<R, I> ps(f, pout, sout, nullptr, nullptr);
+  // The secondary array is its own row work; entries of magnitude 1e-13 or
+  // less are not part of the right-hand side and are cleared.
+  int32_t s0 = m;
+  for (int32_t r = 0; r < m; ++r) {
+    double v = sin[r];
+    sout[r] = 0;
+    if (!(std::fabs(v) > 1e-13)) continue;
+    int32_t k = f->slot_of_row[r];
+    if (k < f->l_unit_steps) {
+      ps.wS[k] = R(v) * f->pivot_scale[k];
+    } else {
+      sout[r] = v;
+      s0 = std::min(s0, k);
+    }
   }
-  // The secondary is already solved: mask it to the primary positions.
-  int64_t cnt = 0;
-  ftran_sparse_impl(f, pout, pa, SpikeMode::Keep, &cnt, clock);
-  int32_t *mk = f->row_marks;
-  for (int32_t q = 0; q < pout->nnz; ++q) mk[pout->indices[q]] = 1;
-  for (int32_t j = 0; j < m; ++j) {
-    if (mk[j] == 0) sout[j] = 0;
-    mk[j] = 0;
-  }
-  detclock_charge(clock, uint64_t(m));
+  ps.work += uint64_t(m);
+  const bool listing = !(10.0 * double(pa->count) >= double(m));
+  int32_t p0 = ps.scatter(pa, true, listing, false);
+  ps.sweep_path(std::min(s0, p0), listing, clock);
+  detclock_charge(clock, ps.work);
 }
 
 template <class R, class I>
 void solve_ftran_pair_gather(LuFactorT<R, I> *f, double *sout, const double *sin, DenseIndexedVec *pout,
                              const SparseVec *pa, DetClock *clock) {
   const int32_t m = f->m;
+  // The secondary right-hand side is gathered into the spike's storage; the
+  // solve reads it before it keeps the primary spike there.
+  SparseVec s{0, f->spike.indices, reinterpret_cast<double *>(f->spike.values)};
   if (sin == sout) {
-    solve_ftran_pair_dense(f, sout, sin, pout, pa, clock);
-    return;
+    for (int32_t r = 0; r < m; ++r)
+      if (sout[r] != 0) {
+        s.indices[s.count] = r;
+        s.values[s.count++] = sout[r];
+        sout[r] = 0;
+      }
+  } else {
+    for (int32_t r = 0; r < m; ++r)
+      if (std::fabs(sin[r]) > 1e-13) {
+        s.indices[s.count] = r;
+        s.values[s.count++] = sin[r];
+      }
   }
-  // Entries of magnitude above 1e-13 only; sin untouched.
-  for (int32_t i = 0; i < m; ++i) sout[i] = std::fabs(sin[i]) > 1e-13 ? sin[i] : 0.0;
-  solve_ftran_pair_dense(f, sout, sout, pout, pa, clock);
+  detclock_charge(clock, uint64_t(m));
+  solve_ftran_pair_measured(f, pout, pa, sout, &s, nullptr, nullptr, clock);
 }
 
 template <class R, class I>
