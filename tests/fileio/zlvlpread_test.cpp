@@ -60,16 +60,16 @@ class GrammarLpTest : public FileTest {
       out += kTokenNames[t];
       char buf[600] = "";
       switch (t) {
-        case LPTOK_OBJSENSE: std::snprintf(buf, sizeof buf, "(%d)", v.integer); break;
-        case LPTOK_NUMBER: std::snprintf(buf, sizeof buf, "(%g)", v.number); break;
-        case LPTOK_POINT: std::snprintf(buf, sizeof buf, "(%g,%g)", v.number, v.number2); break;
-        case LPTOK_TERM:
-        case LPTOK_SOS_MEMBER:
+        case LPGTOK_OBJSENSE: std::snprintf(buf, sizeof buf, "(%d)", v.integer); break;
+        case LPGTOK_NUMBER: std::snprintf(buf, sizeof buf, "(%g)", v.number); break;
+        case LPGTOK_POINT: std::snprintf(buf, sizeof buf, "(%g,%g)", v.number, v.number2); break;
+        case LPGTOK_TERM:
+        case LPGTOK_SOS_MEMBER:
           if (v.term != nullptr) std::snprintf(buf, sizeof buf, "(%g %s)", v.term->coef, v.term->name);
           break;
-        case LPTOK_LABEL:
-        case LPTOK_NAME: std::snprintf(buf, sizeof buf, "(%s)", v.text); break;
-        case LPTOK_INDICATOR:
+        case LPGTOK_LABEL:
+        case LPGTOK_NAME: std::snprintf(buf, sizeof buf, "(%s)", v.text); break;
+        case LPGTOK_INDICATOR:
           std::snprintf(buf, sizeof buf, "(%s c%d k%d)", v.head->name, v.head->complemented,
                         v.head->kind);
           break;

@@ -11,7 +11,7 @@
 #include "zelvo/fileio/zlvlprhs.h"
 #include "zelvo/fileio/zlvlpterm.h"
 
-static_assert(LPGRAM_TERMINALS == LPTOK_COUNT, "parser tables and scanner tokens differ");
+static_assert(LPGRAM_TERMINALS == LPGTOK_COUNT, "parser tables and scanner tokens differ");
 
 namespace {
 
@@ -253,7 +253,7 @@ int ZLVPLPparse(LpScanner *scanner, LpParseState *st) {
     if (rule < 0) {
       if (token < 0) {
         token = ZLVPLPlex(&look, scanner);
-        if (token < 0) token = LPTOK_END_OF_INPUT;  // a fatal scanner error ends the input
+        if (token < 0) token = LPGTOK_END_OF_INPUT;  // a fatal scanner error ends the input
       }
       const int act = kLpGramAction[state][token];
       if (act > 0) {

@@ -282,13 +282,13 @@ bool make_value(LpScanner *s, int t, int64_t n, int32_t aux, LpSemValue *v) {
   Allocator *a = s->alloc;
   const char *text = s->buf + s->pos;
   switch (t) {
-    case LPTOK_OBJSENSE:
+    case LPGTOK_OBJSENSE:
       v->integer = lower(text[1]) == 'i' ? 1 : -1;
       return true;
-    case LPTOK_NUMBER:
+    case LPGTOK_NUMBER:
       if (!convert(s, 0, n, &v->number)) range_error(s);
       return true;
-    case LPTOK_TERM: {
+    case LPGTOK_TERM: {
       double c = 0.0;
       int64_t e = 0;
       if (n >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -303,7 +303,7 @@ bool make_value(LpScanner *s, int t, int64_t n, int32_t aux, LpSemValue *v) {
       v->from_term = 1;
       return v->term != nullptr;
     }
-    case LPTOK_SOS_MEMBER: {
+    case LPGTOK_SOS_MEMBER: {
       const int64_t colon = static_cast<const char *>(std::memchr(text, ':', n)) - text;
       const int64_t ne = name_end(s, 0, colon, ':');
       int64_t k = colon + 1;
@@ -319,7 +319,7 @@ bool make_value(LpScanner *s, int t, int64_t n, int32_t aux, LpSemValue *v) {
       v->term = zlvlpterm_create(a, text, ne, w);
       return v->term != nullptr;
     }
-    case LPTOK_POINT: {
+    case LPGTOK_POINT: {
       int64_t k = spaces(s, 1);
       int64_t e = number(s, k);
       bool ok = convert(s, k, e, &v->number);
@@ -329,10 +329,10 @@ bool make_value(LpScanner *s, int t, int64_t n, int32_t aux, LpSemValue *v) {
       if (!ok) range_error(s);
       return true;
     }
-    case LPTOK_LABEL:
+    case LPGTOK_LABEL:
       v->text = zlvlpmem_strndup(a, text, static_cast<size_t>(name_end(s, 0, n, ':')));
       return v->text != nullptr;
-    case LPTOK_INDICATOR: {
+    case LPGTOK_INDICATOR: {
       const int64_t ne = name_end(s, 0, n, '=');
       int64_t k = static_cast<const char *>(std::memchr(text, '=', n)) - text + 1;
       while (text[k] == ' ') ++k;
@@ -340,7 +340,7 @@ bool make_value(LpScanner *s, int t, int64_t n, int32_t aux, LpSemValue *v) {
       v->head = zlvlpind_create(a, text, ne, complemented, aux);
       return v->head != nullptr;
     }
-    case LPTOK_NAME:
+    case LPGTOK_NAME:
       v->text = zlvlpmem_strndup(a, text, static_cast<size_t>(n));
       return v->text != nullptr;
     default:
@@ -403,7 +403,7 @@ int ZLVPLPlex(LpSemValue *value, LpScanner *s) {
   s->pos += s->tok_len;
   s->tok_len = 0;
   s->text_valid = 0;
-  int token = LPTOK_END_OF_INPUT;
+  int token = LPGTOK_END_OF_INPUT;
   int64_t best = 0;
   int32_t kind = 0;
   for (;;) {
@@ -426,69 +426,69 @@ int ZLVPLPlex(LpSemValue *value, LpScanner *s) {
     };
     const bool initial = s->mode == kInitial;
     if (has(c, kNameStart)) {
-      offer(LPTOK_OBJSENSE, with_tail(s, literals(s, 0, {"min", "minimize", "minimum", "max",
+      offer(LPGTOK_OBJSENSE, with_tail(s, literals(s, 0, {"min", "minimize", "minimum", "max",
                                                          "maximize", "maximum"})));
-      offer(LPTOK_END, literal(s, 0, "end"));
-      offer(LPTOK_SUBJECT_TO,
+      offer(LPGTOK_END, literal(s, 0, "end"));
+      offer(LPGTOK_SUBJECT_TO,
             with_tail(s, literals(s, 0, {"subject to", "st", "s.t.", "such that"})));
-      offer(LPTOK_LAZY_CONSTRAINTS, with_tail(s, literal(s, 0, "lazy constraints")));
-      offer(LPTOK_USER_CUTS, with_tail(s, literal(s, 0, "user cuts")));
-      offer(LPTOK_BOUNDS, literals(s, 0, {"bound", "bounds"}));
-      offer(LPTOK_GENERALS,
+      offer(LPGTOK_LAZY_CONSTRAINTS, with_tail(s, literal(s, 0, "lazy constraints")));
+      offer(LPGTOK_USER_CUTS, with_tail(s, literal(s, 0, "user cuts")));
+      offer(LPGTOK_BOUNDS, literals(s, 0, {"bound", "bounds"}));
+      offer(LPGTOK_GENERALS,
             literals(s, 0, {"gen", "general", "generals", "int", "integer", "integers"}));
-      offer(LPTOK_BINARIES, literals(s, 0, {"bin", "binary", "binaries"}));
-      offer(LPTOK_SEMI_CONTINUOUS, literals(s, 0, {"semi", "semis", "semi-continuous"}));
-      offer(LPTOK_SOS, literal(s, 0, "sos"));
-      offer(LPTOK_SOS1, sos_type(s, 0, '1'));
-      offer(LPTOK_SOS2, sos_type(s, 0, '2'));
-      offer(LPTOK_FREE, literal(s, 0, "free"));
-      offer(LPTOK_INF, inf(s, 0));
-      if (!initial) offer(LPTOK_SOS_MEMBER, sos_member(s, 0));
-      offer(LPTOK_PWL, literal(s, 0, "pwl"));
-      if (!initial) offer(LPTOK_POINT, point(s, 0));
-      offer(LPTOK_LABEL, label(s, 0));
+      offer(LPGTOK_BINARIES, literals(s, 0, {"bin", "binary", "binaries"}));
+      offer(LPGTOK_SEMI_CONTINUOUS, literals(s, 0, {"semi", "semis", "semi-continuous"}));
+      offer(LPGTOK_SOS, literal(s, 0, "sos"));
+      offer(LPGTOK_SOS1, sos_type(s, 0, '1'));
+      offer(LPGTOK_SOS2, sos_type(s, 0, '2'));
+      offer(LPGTOK_FREE, literal(s, 0, "free"));
+      offer(LPGTOK_INF, inf(s, 0));
+      if (!initial) offer(LPGTOK_SOS_MEMBER, sos_member(s, 0));
+      offer(LPGTOK_PWL, literal(s, 0, "pwl"));
+      if (!initial) offer(LPGTOK_POINT, point(s, 0));
+      offer(LPGTOK_LABEL, label(s, 0));
       int32_t k = 0;
       const int64_t e = indicator(s, 0, &k);
-      if (e > best) best = e, token = LPTOK_INDICATOR, kind = k;
-      offer(LPTOK_NAME, name(s, 0));
+      if (e > best) best = e, token = LPGTOK_INDICATOR, kind = k;
+      offer(LPGTOK_NAME, name(s, 0));
     } else if (c == '+') {
-      offer(LPTOK_INF, inf(s, 1));
-      offer(LPTOK_PLUS, 1);
+      offer(LPGTOK_INF, inf(s, 1));
+      offer(LPGTOK_PLUS, 1);
     } else if (c == '-') {
-      offer(LPTOK_MINUS_INF, inf(s, 1));
-      offer(LPTOK_MINUS, 1);
+      offer(LPGTOK_MINUS_INF, inf(s, 1));
+      offer(LPGTOK_MINUS, 1);
     } else if (has(c, kDigit) || c == '.') {
-      offer(LPTOK_NUMBER, number(s, 0));
-      if (initial) offer(LPTOK_TERM, term(s, 0));
-      offer(LPTOK_OTHER, 1);
+      offer(LPGTOK_NUMBER, number(s, 0));
+      if (initial) offer(LPGTOK_TERM, term(s, 0));
+      offer(LPGTOK_OTHER, 1);
     } else {
       switch (c) {
         case '=':
-          offer(LPTOK_EQ, 1);
-          offer(LPTOK_LE, peek(s, 1) == '<' ? 2 : -1);
-          offer(LPTOK_GE, peek(s, 1) == '>' ? 2 : -1);
+          offer(LPGTOK_EQ, 1);
+          offer(LPGTOK_LE, peek(s, 1) == '<' ? 2 : -1);
+          offer(LPGTOK_GE, peek(s, 1) == '>' ? 2 : -1);
           break;
-        case '*': offer(LPTOK_TIMES, 1); break;
-        case '[': offer(LPTOK_LBRACKET, tail(s, 1)); break;
+        case '*': offer(LPGTOK_TIMES, 1); break;
+        case '[': offer(LPGTOK_LBRACKET, tail(s, 1)); break;
         case ']': {
-          offer(LPTOK_RBRACKET, tail(s, 1));
+          offer(LPGTOK_RBRACKET, tail(s, 1));
           int64_t k = spaces(s, 1);
           if (peek(s, k) == '/') {
             k = spaces(s, k + 1);
-            if (peek(s, k) == '2') offer(LPTOK_RBRACKET_HALF, tail(s, k + 1));
+            if (peek(s, k) == '2') offer(LPGTOK_RBRACKET_HALF, tail(s, k + 1));
           }
           break;
         }
         case '^': {
           const int64_t k = spaces(s, 1);
-          offer(LPTOK_SQUARE, peek(s, k) == '2' ? k + 1 : -1);
-          offer(LPTOK_OTHER, 1);
+          offer(LPGTOK_SQUARE, peek(s, k) == '2' ? k + 1 : -1);
+          offer(LPGTOK_OTHER, 1);
           break;
         }
-        case '<': offer(LPTOK_LE, peek(s, 1) == '=' ? 2 : 1); break;
-        case '>': offer(LPTOK_GE, peek(s, 1) == '=' ? 2 : 1); break;
-        case '\n': offer(LPTOK_NEWLINE, 1); break;
-        default: offer(LPTOK_OTHER, 1); break;
+        case '<': offer(LPGTOK_LE, peek(s, 1) == '=' ? 2 : 1); break;
+        case '>': offer(LPGTOK_GE, peek(s, 1) == '=' ? 2 : 1); break;
+        case '\n': offer(LPGTOK_NEWLINE, 1); break;
+        default: offer(LPGTOK_OTHER, 1); break;
       }
     }
     break;
@@ -500,12 +500,12 @@ int ZLVPLPlex(LpSemValue *value, LpScanner *s) {
     st->fatal_message[sizeof st->fatal_message - 1] = 0;
     return -1;
   }
-  if (token == LPTOK_END_OF_INPUT) return 0;
+  if (token == LPGTOK_END_OF_INPUT) return 0;
   s->tok_len = best;
   value->line = s->line;
   for (int64_t k = 0; k < best; ++k)
     if (s->buf[s->pos + k] == '\n') ++s->line;
-  if (token == LPTOK_SOS || token == LPTOK_PWL) s->mode = kSosPwl;
+  if (token == LPGTOK_SOS || token == LPGTOK_PWL) s->mode = kSosPwl;
   if (!make_value(s, token, best, kind, value)) {
     if (s->state->error == 0) s->state->error = 1001;
   }
