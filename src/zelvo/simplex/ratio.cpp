@@ -1,0 +1,565 @@
+// Ratio-test record and the dual ratio tests.
+#include "zelvo/simplex/ratio.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/perturb.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+
+using namespace pricecore;
+
+namespace {
+
+constexpr double kNone = 1e75;
+constexpr double kUsed = 1e37;
+constexpr double kInf = 1e20;
+
+void charge(DetClock *clock, int64_t work) {
+  if (work > 0) detclock_charge(clock, uint64_t(work));
+}
+
+uint64_t round16(uint64_t b) { return (b + 15) & ~uint64_t(15); }
+
+double param_dbl(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+int32_t param_int(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+// Bounds of working column j: explicit for structural and range columns,
+// [0, inf) for slacks, [0, 0] for artificial columns.
+void col_bounds(const ZLVLP *lp, int32_t j, double *l, double *u) {
+  const LpData *d = lp->lpdata;
+  if (j < d->wcols) {
+    *l = d->lb[j];
+    *u = d->ub[j];
+  } else if (j < d->icols) {
+    *l = 0.0;
+    *u = kInf;
+  } else {
+    *l = 0.0;
+    *u = 0.0;
+  }
+}
+
+bool boxed(const ZLVLP *lp, int32_t j, double *range) {
+  if (j >= lp->lpdata->wcols) return false;
+  double l, u;
+  col_bounds(lp, j, &l, &u);
+  if (l <= -kInf || u >= kInf) return false;
+  *range = u - l;
+  return true;
+}
+
+// Sparsity weight of a candidate column in the dual tests.
+double weight(const ZLVLP *lp, const RatioTest *rec, int32_t pref, int32_t j, bool typed) {
+  if (j >= pref) return 0.4999;
+  const int32_t c = rec->colcount != nullptr ? rec->colcount[j] : 1;
+  double w = c <= 49 ? double(c) - 0.5 : 50.0;
+  const char *ctype = lp->lpdata->ctype;
+  if (typed && ctype != nullptr && j < lp->lpdata->cols) w *= ctype[j] == 'C' ? 1.1 : 2.1;
+  return w;
+}
+
+// The tolerance factor of the dual tests.
+double tol_factor(ZLVENV *env, const ZLVLP *lp) {
+  const double ep = param_dbl(env, ZLV_PARAM_EPOPT, 1e-6);
+  if (lp->dual == nullptr || ep <= 0.0) return 1.0;
+  const double f = lp->dual->tol_ratio / ep;
+  return f > 1.0 ? f : 1.0;
+}
+
+// Whether statuses of wrong-sign entries are looked at (free columns or
+// primal superbasics exist).
+bool look_at_status(const ZLVLP *lp) {
+  const SimplexWork *w = lp->simplex;
+  if (w != nullptr && w->counter[1] != 0) return true;
+  return lp->solution != nullptr && lp->solution->plist.count > 0;
+}
+
+void reset(RatioTest *rec) {
+  rec->chosen = -1;
+  rec->leaving_bound = 1;
+  rec->step = kNone;
+  rec->harris = kNone;
+  rec->objchange = 0.0;
+  rec->flip_start = 0;
+  rec->flip_count = 0;
+  rec->candidates = 0;
+  rec->open = 0;
+  rec->largest_pivot = 0.0;
+}
+
+int32_t preference(const ZLVLP *lp, const RatioTest *rec) {
+  const SimplexWork *w = lp->simplex;
+  if (w != nullptr && w->markowitz >= 0.1) return -1;
+  return rec->prefer_count;
+}
+
+// First pass of the dual tests over the pivot row: candidates with their
+// ratios and magnitudes, the Harris bound O and the magnitude Q that set
+// it, the largest candidate N and the largest ineligible magnitude P.
+// first_flag admits entries of the direction's sign, second_flag those of
+// the other sign (phase 1); with null flags the phase-2 rule applies.
+struct Pass {
+  int32_t count = 0;
+  double O = kNone, Q = 0.0, N = 0.0, P = 0.0;
+};
+
+Pass first_pass(RatioTest *rec, const ZLVLP *lp, int dir, const DenseIndexedVec *alpha,
+                const double *d, double tau, const int32_t *flag1, const int32_t *flag2,
+                DetClock *clock) {
+  Pass ps;
+  const int32_t *stat = solution_colstat(lp->solution);
+  const bool status_rule = look_at_status(lp);
+  const double delta = rec->tol;
+  for (int32_t k = 0; k < alpha->nnz; ++k) {
+    const int32_t j = alpha->indices[k];
+    const double a = alpha->values[j];
+    const double mag = std::fabs(a);
+    if (mag <= tau) continue;
+    const bool right = dir == 'I' ? a > 0.0 : a < 0.0;
+    bool admit;
+    if (flag1 != nullptr)
+      admit = right ? flag1[j] != 0 : flag2[j] != 0;
+    else
+      admit = right || (status_rule && stat[j] == 3);
+    if (!admit) {
+      if (mag > ps.P) ps.P = mag;
+      continue;
+    }
+    const double t = dir == 'I' ? d[j] / a : -d[j] / a;
+    const int32_t c = ps.count++;
+    rec->cand_index[c] = j;
+    rec->cand_ratio[c] = t;
+    rec->cand_pivot[c] = mag;
+    if (mag > ps.N) ps.N = mag;
+    if (c == 0) {
+      ps.O = t + delta / mag;
+      ps.Q = mag;
+    } else if (delta < (ps.O - t) * mag) {
+      ps.O = t + delta / mag;
+      ps.Q = mag;
+    }
+  }
+  charge(clock, 4 * int64_t(alpha->nnz) + 3 * int64_t(ps.count));
+  return ps;
+}
+
+// Harris bound over the open candidates whose magnitude exceeds tol.
+double harris(const RatioTest *rec, double delta, double tol) {
+  double O = kNone;
+  bool first = true;
+  for (int32_t c = 0; c < rec->candidates; ++c) {
+    const double t = rec->cand_ratio[c], p = rec->cand_pivot[c];
+    if (t >= kUsed || p <= tol) continue;
+    if (first || delta < (O - t) * p) {
+      O = t + delta / p;
+      first = false;
+    }
+  }
+  return O;
+}
+
+// Final checks of the dual tests.
+int final_checks(const RatioTest *rec, double U, double V, double N, double M, double f,
+                 double step_bound, double delta, int pending) {
+  if ((V < -100.0 || U < 0.1 || N < 0.1) && M > 0.0 && N / M < 1e-13 * f)
+    return step_bound >= kNone ? 2 : 0;
+  if (M > 0.0 && (rec->pivot_tol > U / M || rec->pivot_tol > U)) return kDualRestart;
+  if (rec->relaxed) return pending;
+  if (V < -1e-6) return kDualRestart;
+  if (V < -10.0 * delta || rec->step < -10.0 * delta) return kDualRestart;
+  return pending;
+}
+
+}  // namespace
+
+// ---- Record life cycle ------------------------------------------------------------------
+
+int ratio_create(ZLVENV *env, int32_t n, RatioTest **out) {
+  *out = nullptr;
+  if (n < 0) return 1003;
+  const int64_t nn = n > 0 ? n : 1;
+  uint64_t parts[6] = {0, 0, 0, 0, 0, 0};
+  if (!zlvsys_size_sum(&parts[0], 1, sizeof(int32_t), nn) ||
+      !zlvsys_size_sum(&parts[1], 1, sizeof(int32_t), 2 * nn) ||
+      !zlvsys_size_sum(&parts[2], 1, sizeof(int32_t), 2 * nn) ||
+      !zlvsys_size_sum(&parts[3], 1, sizeof(int32_t), nn) ||
+      !zlvsys_size_sum(&parts[4], 1, sizeof(double), nn) ||
+      !zlvsys_size_sum(&parts[5], 1, sizeof(double), nn))
+    return 1001;
+  uint64_t total = round16(sizeof(RatioTest));
+  for (uint64_t p : parts) total += round16(p);
+  auto *block = static_cast<char *>(zlvsys_calloc(alloc_of(env), 1, total));
+  if (block == nullptr) return 1001;
+  auto *r = reinterpret_cast<RatioTest *>(block);
+  uint64_t off = round16(sizeof(RatioTest));
+  r->cand_index = reinterpret_cast<int32_t *>(block + off);
+  off += round16(parts[0]);
+  r->flip_list = reinterpret_cast<int32_t *>(block + off);
+  off += round16(parts[1]);
+  r->flip_pos = reinterpret_cast<int32_t *>(block + off);
+  off += round16(parts[2]);
+  r->cand_state = reinterpret_cast<int32_t *>(block + off);
+  off += round16(parts[3]);
+  r->cand_ratio = reinterpret_cast<double *>(block + off);
+  off += round16(parts[4]);
+  r->cand_pivot = reinterpret_cast<double *>(block + off);
+  r->capacity = n;
+  r->longstep = 1;
+  r->relaxed = 0;
+  r->longstep_limit = 0;
+  r->chosen = -1;
+  r->leaving_bound = 1;
+  *out = r;
+  return 0;
+}
+
+void ratio_free(ZLVENV *env, RatioTest **rec) {
+  if (rec == nullptr || *rec == nullptr) return;
+  zlvsys_free(alloc_of(env), rec);
+}
+
+namespace {
+
+void setup(ZLVENV *env, RatioTest *rec, ZLVLP *lp, double tol) {
+  rec->chosen = -1;
+  rec->prefer_count = param_int(env, 1068, 0) != 0 ? -1 : lp->lpdata->cols;
+  rec->colcount = lp->lpdata->matcnt;
+  rec->pivot_tol = 1e-8;
+  rec->tol = tol;
+}
+
+}  // namespace
+
+void ratio_setup_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp) {
+  setup(env, rec, lp, param_dbl(env, ZLV_PARAM_EPOPT, 1e-6));
+}
+
+void ratio_setup_primal(ZLVENV *env, RatioTest *rec, ZLVLP *lp) {
+  setup(env, rec, lp, param_dbl(env, ZLV_PARAM_EPRHS, 1e-6));
+}
+
+// ---- Dual phase 2 -----------------------------------------------------------------------
+
+int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec *rho,
+               const DenseIndexedVec *alpha_in, double step_bound, double infeas) {
+  DetClock *clock = clock_of(env);
+  const int32_t pref = preference(lp, rec);
+  reset(rec);
+  DenseIndexedVec *alpha = const_cast<DenseIndexedVec *>(alpha_in);
+  if (alpha->nnz <= 0 && rho != nullptr && rho->count > 0 && lp->rowwise != nullptr)
+    price_row_times_matrix(alpha, rho, lp->rowwise, solution_colstat(lp->solution), nullptr, clock);
+  // The long-step test takes over while the iteration count is below its
+  // limit; it is not part of this build, so the test runs as with bound
+  // flipping limited to the stages below.
+  SolutionRecord *sol = lp->solution;
+  double *d = solution_redcost(sol);
+  const double delta = rec->tol;
+  const double f = tol_factor(env, lp);
+  Pass ps = first_pass(rec, lp, dir, alpha, d, 1e-13, nullptr, nullptr, clock);
+  if (ps.count > 0 && ps.O < kNone && ps.Q < 1e-10 * ps.N) {
+    // Retry without the tiny candidates; keep the first pass when none is left.
+    const Pass first = ps;
+    std::vector<int32_t> keep_i(rec->cand_index, rec->cand_index + first.count);
+    std::vector<double> keep_r(rec->cand_ratio, rec->cand_ratio + first.count);
+    std::vector<double> keep_p(rec->cand_pivot, rec->cand_pivot + first.count);
+    ps = first_pass(rec, lp, dir, alpha, d, 1e-13 * 1000.0 * first.N, nullptr, nullptr, clock);
+    if (ps.count == 0) {
+      ps = first;
+      std::memcpy(rec->cand_index, keep_i.data(), sizeof(int32_t) * keep_i.size());
+      std::memcpy(rec->cand_ratio, keep_r.data(), sizeof(double) * keep_r.size());
+      std::memcpy(rec->cand_pivot, keep_p.data(), sizeof(double) * keep_p.size());
+    }
+  }
+  const double M = ps.P > ps.N ? ps.P : ps.N;
+  rec->candidates = ps.count;
+  rec->open = ps.count;
+  rec->largest_pivot = M;
+  if (ps.N < 1e-9 * f) {
+    rec->step = step_bound;
+    rec->objchange = step_bound * infeas;
+    return step_bound >= kNone ? 2 : 0;
+  }
+  const bool flipping = rec->longstep != 0 && (sol->plist.count == 0);
+  PerturbState *shift = lp->dual != nullptr ? &lp->dual->perturb : nullptr;
+  double O = ps.O;
+  double slope = infeas, flipobj = 0.0;
+  int32_t W = -1;              // candidate position of the entering column
+  int32_t good = -1;           // latest chosen candidate with p >= 1e-6
+  double good_step = 0.0, good_obj = 0.0;
+  int32_t good_flips = 0;
+  int32_t small = -1;          // largest chosen candidate below 1e-6
+  int32_t stages = 0;
+  int64_t scanned = 0;
+  for (;;) {
+    if (++stages > rec->candidates + 2) break;  // every stage uses up a group
+    if (O < 0.0) O = 0.0;
+    if (O > step_bound) {
+      rec->step = step_bound;
+      rec->objchange = flipobj + slope * step_bound;
+      rec->harris = O;
+      return 0;
+    }
+    if (O >= kUsed) {
+      if (good >= 0 || small >= 0) break;  // fall back below
+      rec->step = kNone;
+      return 2;
+    }
+    // The group: open candidates with ratio at most O.
+    double best = -1.0, decrease = 0.0, gflip = 0.0;
+    int32_t w = -1;
+    bool blocked = false;
+    const int32_t flip_mark = rec->flip_count;
+    for (int32_t c = 0; c < rec->candidates; ++c) {
+      const double t = rec->cand_ratio[c];
+      if (t >= kUsed || t > O) continue;
+      ++scanned;
+      const int32_t j = rec->cand_index[c];
+      const double p = rec->cand_pivot[c];
+      const double ww = weight(lp, rec, pref, j, true);
+      const double score = p / ww;
+      if (score > best) {
+        best = score;
+        w = c;
+      }
+      if (flipping && slope >= 1e-6 && !blocked) {
+        double range = 0.0;
+        if (boxed(lp, j, &range) && rec->flip_count < 2 * rec->capacity) {
+          rec->flip_list[rec->flip_count] = j;
+          rec->flip_pos[rec->flip_count] = c;
+          rec->flip_count += 1;
+          gflip += d[j] * range;
+          decrease += p * range;
+        } else {
+          blocked = true;
+        }
+      }
+    }
+    if (w < 0) {
+      O = kNone;
+      continue;
+    }
+    const double pw = rec->cand_pivot[w];
+    if (pw >= 1e-6) {
+      good = w;
+      good_step = rec->cand_ratio[w];
+      good_obj = flipobj + slope * good_step;
+      good_flips = flip_mark;
+    } else if (small < 0 || pw > rec->cand_pivot[small]) {
+      small = w;
+    }
+    const double rest = slope - 0.9999999999999997 * decrease;
+    if (flipping && !blocked && slope >= 1e-6 && rest > 0.0) {
+      // Pass the whole group: its flips are committed.
+      for (int32_t c = 0; c < rec->candidates; ++c)
+        if (rec->cand_ratio[c] < kUsed && rec->cand_ratio[c] <= O) rec->cand_ratio[c] = kUsed;
+      flipobj += gflip;
+      slope = rest;
+      rec->flip_start = rec->flip_count;
+      O = harris(rec, delta, 1e-11 * M);
+      if (O >= kNone) O = harris(rec, delta, 1e-13);
+      continue;
+    }
+    rec->flip_count = flip_mark;  // the group's flips do not happen
+    W = w;
+    double tW = rec->cand_ratio[W];
+    double obj = flipobj + slope * tW;
+    // Cost shifting of the entering column when its step or the gain has
+    // the wrong sign.
+    if (shift != nullptr && (tW < -10.0 * delta || obj < -10.0 * delta || obj < -1e-6)) {
+      const int32_t j = rec->cand_index[W];
+      if (shift_cost(shift, lp, j) == 1) {
+        rec->cand_ratio[W] = dir == 'I' ? d[j] / alpha->values[j] : -d[j] / alpha->values[j];
+        O = harris(rec, delta, 1e-11 * M);
+        if (O >= kNone) O = harris(rec, delta, 1e-13);
+        W = -1;
+        continue;
+      }
+    }
+    rec->step = tW;
+    rec->objchange = obj;
+    rec->harris = O;
+    break;
+  }
+  charge(clock, scanned);
+  if (W < 0 || rec->cand_pivot[W] < 1e-6) {
+    if (good >= 0 && good != W) {
+      W = good;
+      rec->step = good_step;
+      rec->objchange = good_obj;
+      rec->flip_count = good_flips;
+    } else if (small >= 0 && (W < 0 || rec->cand_pivot[small] > rec->cand_pivot[W])) {
+      W = small;
+      rec->step = rec->cand_ratio[small] < kUsed ? rec->cand_ratio[small] : rec->step;
+      rec->objchange = flipobj + slope * rec->step;
+    }
+  }
+  if (W < 0) {
+    rec->step = kNone;
+    return 2;
+  }
+  rec->chosen = rec->cand_index[W];
+  const double U = rec->cand_pivot[W];
+  const int st = final_checks(rec, U, rec->objchange, ps.N, M, f, step_bound, delta, 0);
+  if (st == 0 && (U < 0.1 || ps.N < 0.1 || rec->objchange < -100.0) && M > 0.0 && ps.N / M < 1e-13 * f)
+    rec->step = step_bound;
+  return st;
+}
+
+int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
+                        const DenseIndexedVec *alpha, double step_bound, double infeas) {
+  // The bound-flipping search by partitioning is not part of this build;
+  // the standard test with its staged bound flipping answers instead.
+  return ratio_dual(env, rec, lp, dir, nullptr, alpha, step_bound, infeas);
+}
+
+// ---- Dual phase 1 -----------------------------------------------------------------------
+
+int ratio_dual_phase1(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec *rho,
+                      const DenseIndexedVec *alpha_in, double step_bound, double infeas) {
+  DetClock *clock = clock_of(env);
+  reset(rec);
+  DualSimplexWork *dw = lp->dual;
+  if (dw == nullptr || dw->box_lower == nullptr || dw->box_upper == nullptr) return 1811;
+  DenseIndexedVec *alpha = const_cast<DenseIndexedVec *>(alpha_in);
+  if (alpha->nnz <= 0 && rho != nullptr && rho->count > 0 && lp->rowwise != nullptr)
+    price_row_times_matrix(alpha, rho, lp->rowwise, solution_colstat(lp->solution), nullptr, clock);
+  double *d = solution_redcost(lp->solution);
+  const int32_t *stat = solution_colstat(lp->solution);
+  const double delta = rec->tol;
+  const double f = tol_factor(env, lp);
+  // The first flag admits entries of the direction's sign, the second the
+  // others.
+  const int32_t *flag1 = dw->box_lower;
+  const int32_t *flag2 = dw->box_upper;
+  Pass ps = first_pass(rec, lp, dir, alpha, d, 1e-13, flag1, flag2, clock);
+  if (ps.count > 0 && ps.Q < 1e-10 * ps.N) {
+    const Pass first = ps;
+    std::vector<int32_t> ki(rec->cand_index, rec->cand_index + first.count);
+    std::vector<double> kr(rec->cand_ratio, rec->cand_ratio + first.count);
+    std::vector<double> kp(rec->cand_pivot, rec->cand_pivot + first.count);
+    ps = first_pass(rec, lp, dir, alpha, d, 1e-10 * first.N, flag1, flag2, clock);
+    if (ps.count == 0) {
+      ps = first;
+      std::memcpy(rec->cand_index, ki.data(), sizeof(int32_t) * ki.size());
+      std::memcpy(rec->cand_ratio, kr.data(), sizeof(double) * kr.size());
+      std::memcpy(rec->cand_pivot, kp.data(), sizeof(double) * kp.size());
+    }
+  }
+  rec->candidates = ps.count;
+  rec->open = ps.count;
+  rec->largest_pivot = ps.N;
+  if (ps.N < 1e-9 * f) {
+    rec->step = step_bound;
+    rec->objchange = step_bound * infeas;
+    return step_bound >= kNone ? 2 : 0;
+  }
+  const bool status_rule = look_at_status(lp);
+  double u = ps.O, slope = infeas, last = 0.0, obj = 0.0;
+  int32_t groups = 0, enter = -1;
+  int32_t listed = 0;
+  while (u < kNone && u <= step_bound) {
+    double decrease = 0.0, bestp = -1.0;
+    int32_t best = -1;
+    for (int32_t c = 0; c < rec->candidates; ++c) {
+      if (rec->cand_state[c] || rec->cand_ratio[c] > u) continue;
+      rec->cand_state[c] = 1;
+      if (listed < 2 * rec->capacity) rec->flip_list[listed++] = c;
+      const double p = rec->cand_pivot[c];
+      decrease += (status_rule && stat[rec->cand_index[c]] == 3) ? 2.0 * p : p;
+      if (p > bestp) {
+        bestp = p;
+        best = c;
+      }
+    }
+    if (best < 0) break;
+    const double rest = slope - decrease;
+    if (rest <= 1e-6 || rec->longstep == 0 || groups >= 1000) {
+      enter = best;
+      break;
+    }
+    // Pass the group.
+    const double t = rec->cand_ratio[best] > last ? rec->cand_ratio[best] : last;
+    obj += slope * (t - last);
+    last = t;
+    slope = rest;
+    ++groups;
+    u = kNone;
+    bool firstc = true;
+    for (int32_t c = 0; c < rec->candidates; ++c) {
+      if (rec->cand_state[c] || rec->cand_pivot[c] <= 1e-11 * ps.N) continue;
+      const double tc = rec->cand_ratio[c], p = rec->cand_pivot[c];
+      if (firstc || delta < (u - tc) * p) {
+        u = tc + delta / p;
+        firstc = false;
+      }
+    }
+  }
+  rec->flip_count = listed;
+  int st = 0;
+  if (enter < 0) {
+    rec->step = step_bound;
+    rec->objchange = obj + slope * (step_bound - last);
+    st = step_bound >= kNone ? 2 : 0;
+  } else {
+    rec->chosen = rec->cand_index[enter];
+    rec->step = rec->cand_ratio[enter];
+    rec->objchange = obj + slope * (rec->step - last);
+    double P = rec->cand_pivot[enter];
+    double big = ps.N;
+    if (rec->objchange < -100.0 || P < 0.1 || ps.N < 0.1) {
+      for (int32_t k = 0; k < alpha->nnz; ++k) {
+        const double a = std::fabs(alpha->values[alpha->indices[k]]);
+        if (a > big) big = a;
+      }
+    }
+    if (big > 0.0 && (rec->pivot_tol > P / big || rec->pivot_tol > P))
+      st = kDualRestart;
+    else if (rec->relaxed)
+      st = 0;
+    else if (rec->objchange < -1e-6 || rec->objchange < -10.0 * delta || rec->step < -10.0 * delta)
+      st = kDualRestart;
+  }
+  rec->harris = u;
+  // The flip list of phase 1 holds the columns of the groups taken.
+  for (int32_t k = 0; k < listed; ++k) {
+    const int32_t c = rec->flip_list[k];
+    rec->cand_state[c] = 0;
+    rec->flip_pos[k] = c;
+    rec->flip_list[k] = rec->cand_index[c];
+  }
+  charge(clock, 2 * int64_t(rec->candidates));
+  return st;
+}
+
+int32_t ratio_dual_flips(const RatioTest *rec, int32_t *dest, DetClock *clock) {
+  if (rec == nullptr || rec->longstep == 0) return 0;
+  if (dest != nullptr) std::memcpy(dest, rec->flip_list, sizeof(int32_t) * size_t(rec->flip_count));
+  charge(clock, rec->flip_count);
+  return rec->flip_count;
+}
+
+int32_t ratio_dual_phase1_flips(const RatioTest *rec, int32_t *dest, DetClock *clock) {
+  if (rec == nullptr) return 0;
+  if (dest != nullptr) std::memcpy(dest, rec->flip_list, sizeof(int32_t) * size_t(rec->flip_count));
+  charge(clock, rec->flip_count);
+  return rec->flip_count;
+}

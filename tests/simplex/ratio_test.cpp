@@ -1,0 +1,188 @@
+// Dual ratio tests on hand-made pivot rows: the no-pivot answers, the
+// Harris two-pass choice, the preference rules, bound flipping over boxed
+// groups, the numerical refusals and relaxed mode, and cost shifting.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sxfixture.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/perturb.h"
+#include "zelvo/simplex/ratio.h"
+
+using namespace sxtest;
+
+namespace {
+
+// Four structural columns of one entry each in a 1-row LP (bounds [0, 1],
+// so every structural column is boxed), one slack.
+struct RatioCase {
+  Lp t{1, 4, {1, 1, 1, 1}, "L", {1}, {}, {}, {1, 1, 1, 1}};
+  RatioTest *rec = nullptr;
+  DVec alpha{t.env, 5};
+  RatioCase() {
+    EXPECT_EQ(ratio_create(t.env, t.N(), &rec), 0);
+    ratio_setup_dual(t.env, rec, t.lp);
+    rec->longstep = 0;
+    t.lp->simplex->markowitz = 0.01;
+  }
+  ~RatioCase() { ratio_free(t.env, &rec); }
+  // Pivot-row entries and reduced costs.
+  void set(const std::vector<std::pair<int32_t, double>> &row, const std::vector<double> &d) {
+    sparse_dvec_clear(&alpha.v, detmt_dummy_clock());
+    for (auto &e : row) sparse_dvec_set(&alpha.v, e.first, e.second);
+    double *dj = solution_redcost(t.lp->solution);
+    for (size_t j = 0; j < d.size(); ++j) dj[j] = d[j];
+  }
+  int run(int dir, double bound, double infeas) {
+    return ratio_dual(t.env, rec, t.lp, dir, nullptr, &alpha.v, bound, infeas);
+  }
+};
+
+}  // namespace
+
+TEST(DualRatio, NoPivotAnswers) {
+  RatioCase c;
+  struct Row {
+    std::vector<std::pair<int32_t, double>> row;
+    double bound;
+    int status;
+  } rows[] = {
+      {{}, 1e75, 2},                       // empty row, no step bound: unbounded
+      {{}, 3.0, 0},                        // empty row, step bound taken
+      {{{0, -2.0}, {1, -1.0}}, 1e75, 2},   // only wrong-sign entries
+      {{{0, -2.0}, {1, -1.0}}, 3.0, 0},
+  };
+  for (const Row &r : rows) {
+    c.set(r.row, {1, 1, 1, 1, 0});
+    EXPECT_EQ(c.run('I', r.bound, 0.5), r.status);
+    EXPECT_EQ(c.rec->chosen, -1);
+    if (r.status == 0) {
+      EXPECT_EQ(c.rec->step, 3.0);
+      EXPECT_DOUBLE_EQ(c.rec->objchange, 1.5);
+    }
+  }
+}
+
+TEST(DualRatio, HarrisPrefersTheLargerPivotAmongNearTies) {
+  RatioCase c;
+  // Ratios 1 and 1.0000001: within the Harris bound both qualify, the
+  // larger magnitude enters.
+  c.set({{0, 1.0}, {1, 10.0}, {2, 1.0}}, {1.0, 10.000001, 5.0, 0, 0});
+  ASSERT_EQ(c.run('I', 1e75, 1.0), 0);
+  EXPECT_EQ(c.rec->chosen, 1);
+  EXPECT_NEAR(c.rec->step, 1.0000001, 1e-12);
+  EXPECT_EQ(c.rec->largest_pivot, 10.0);
+  // Direction 'D' mirrors the signs.
+  c.set({{0, -1.0}, {1, -10.0}, {2, 3.0}}, {1.0, 10.000001, 5.0, 0, 0});
+  ASSERT_EQ(c.run('D', 1e75, 1.0), 0);
+  EXPECT_EQ(c.rec->chosen, 1);
+}
+
+TEST(DualRatio, StepBoundBelowTheFirstBreakpoint) {
+  RatioCase c;
+  c.set({{0, 1.0}}, {2.0, 0, 0, 0, 0});
+  ASSERT_EQ(c.run('I', 0.5, 4.0), 0);
+  EXPECT_EQ(c.rec->chosen, -1);
+  EXPECT_EQ(c.rec->step, 0.5);
+  EXPECT_DOUBLE_EQ(c.rec->objchange, 2.0);
+}
+
+TEST(DualRatio, SlackEntersBeforeAStructuralOfEqualMagnitude) {
+  RatioCase c;
+  // Column 2 and the slack (4) tie in ratio and magnitude; the slack has
+  // the smallest weight and wins while preferences are on; with the
+  // Markowitz threshold at 0.1 the first in scan order wins.
+  for (double mark : {0.01, 0.1}) {
+    c.t.lp->simplex->markowitz = mark;
+    c.set({{2, 1.0}, {4, 1.0}}, {0, 0, 1.0, 0, 1.0});
+    ASSERT_EQ(c.run('I', 1e75, 1.0), 0);
+    EXPECT_EQ(c.rec->chosen, mark < 0.1 ? 4 : 2);
+  }
+}
+
+TEST(DualRatio, BoundFlippingPassesBoxedGroups) {
+  RatioCase c;
+  c.rec->longstep = 1;
+  // Boxed columns 0 and 1 (range 1) break at ratios 1 and 2; the slack
+  // (ratio 3) is not boxed. Infeasibility 10: both boxed groups pass
+  // (slope 10 - 1 - 1 = 8 > 0) and the slack enters with both flips.
+  c.set({{0, 1.0}, {1, 1.0}, {4, 1.0}}, {1.0, 2.0, 0, 0, 3.0});
+  ASSERT_EQ(c.run('I', 1e75, 10.0), 0);
+  EXPECT_EQ(c.rec->chosen, 4);
+  EXPECT_DOUBLE_EQ(c.rec->step, 3.0);
+  std::vector<int32_t> flips(8, -1);
+  ASSERT_EQ(ratio_dual_flips(c.rec, flips.data(), detmt_dummy_clock()), 2);
+  EXPECT_EQ(flips[0], 0);
+  EXPECT_EQ(flips[1], 1);
+  // Gain: flips contribute d_j (u_j - l_j) = 3, the rest slope 8 times 3.
+  EXPECT_DOUBLE_EQ(c.rec->objchange, 3.0 + 8.0 * 3.0);
+  // All groups boxed and passed: the last group's column enters and its
+  // own flip is dropped.
+  c.set({{0, 1.0}, {1, 1.0}}, {1.0, 2.0, 0, 0, 0});
+  ASSERT_EQ(c.run('I', 1e75, 10.0), 0);
+  EXPECT_EQ(c.rec->chosen, 1);
+  EXPECT_EQ(ratio_dual_flips(c.rec, flips.data(), detmt_dummy_clock()), 1);
+  EXPECT_EQ(flips[0], 0);
+  // A small infeasibility stops at the first group.
+  c.set({{0, 1.0}, {1, 1.0}, {4, 1.0}}, {1.0, 2.0, 0, 0, 3.0});
+  ASSERT_EQ(c.run('I', 1e75, 0.5), 0);
+  EXPECT_EQ(c.rec->chosen, 0);
+  EXPECT_EQ(ratio_dual_flips(c.rec, flips.data(), detmt_dummy_clock()), 0);
+}
+
+TEST(DualRatio, TinyRelativePivotIsRefused) {
+  RatioCase c;
+  // The only candidate is 1e-5 against a wrong-sign entry of 1e4.
+  c.set({{0, 1e-5}, {1, -1e4}}, {1.0, 1.0, 0, 0, 0});
+  EXPECT_EQ(c.run('I', 1e75, 1.0), kDualRestart);
+}
+
+TEST(DualRatio, WrongSignGainIsRefusedUnlessRelaxed) {
+  RatioCase c;
+  // A dual-infeasible candidate: its step is far below zero.
+  c.set({{0, 1.0}}, {-1.0, 0, 0, 0, 0});
+  EXPECT_EQ(c.run('I', 1e75, 1.0), kDualRestart);
+  c.rec->relaxed = 1;
+  EXPECT_EQ(c.run('I', 1e75, 1.0), 0);
+  EXPECT_EQ(c.rec->chosen, 0);
+}
+
+TEST(DualRatio, CostShiftRepairsANegativeStep) {
+  RatioCase c;
+  DualSimplexWork w{};
+  std::vector<double> cost = {1, 1, 1, 1, 0};
+  w.cost = cost.data();
+  w.tol_ratio = 1e-6;
+  perturb_init(&w.perturb, c.t.env);
+  c.t.lp->dual = &w;
+  c.set({{0, 1.0}}, {-1e-3, 0, 0, 0, 0});
+  EXPECT_EQ(c.run('I', 1e75, 1.0), 0);
+  EXPECT_EQ(c.rec->chosen, 0);
+  EXPECT_EQ(solution_redcost(c.t.lp->solution)[0], 0.0);  // large infeasibility: shifted to 0
+  EXPECT_DOUBLE_EQ(cost[0], 1.0 + 1e-3);  // reduced cost raised by the cost
+  EXPECT_EQ(w.perturb.shifts, 1);
+  c.t.lp->dual = nullptr;
+}
+
+TEST(CostShift, SmallAndLargeInfeasibilities) {
+  Lp t(1, 2, {1, 1}, "L", {1});
+  DualSimplexWork w{};
+  std::vector<double> cost = {1, 1, 0};
+  w.cost = cost.data();
+  w.tol_ratio = 1e-6;
+  perturb_init(&w.perturb, t.env);
+  t.lp->dual = &w;
+  double *d = solution_redcost(t.lp->solution);
+  d[0] = -2e-6;
+  d[1] = -2000.0;
+  EXPECT_EQ(shift_cost(&w.perturb, t.lp, 0), 1);
+  EXPECT_NEAR(d[0], 8e-6, 1e-18);
+  EXPECT_EQ(shift_cost(&w.perturb, t.lp, 1), 0);  // beyond 1000: refused
+  EXPECT_EQ(d[1], -2000.0);
+  w.perturb.shift_limit = w.perturb.shifts;        // limit reached
+  d[0] = -1.0;
+  EXPECT_EQ(shift_cost(&w.perturb, t.lp, 0), 0);
+  t.lp->dual = nullptr;
+}
