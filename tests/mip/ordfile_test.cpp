@@ -92,6 +92,32 @@ TEST_F(OrdFileTest, WritesAndReadsBackIdentically) {
   EXPECT_TRUE(warnings.empty()) << warnings;
 }
 
+TEST_F(OrdFileTest, ReadsAgainstGivenNames) {
+  const std::string p =
+      file("given.ord", "NAME x\n UP b 4\n    zz 1\n DN a 2\nENDATA\n");
+  char a[] = "a", b[] = "b", c[] = "c";
+  char *names[] = {a, b, c};
+  int cnt = -1, idx[3], prio[3], dir[3];
+  ASSERT_EQ(ZLVordread(handle, p.c_str(), 3, names, &cnt, idx, prio, dir), 0) << errors;
+  ASSERT_EQ(cnt, 2);
+  EXPECT_EQ(idx[0], 1);
+  EXPECT_EQ(prio[0], 4);
+  EXPECT_EQ(dir[0], 1);
+  EXPECT_EQ(idx[1], 0);
+  EXPECT_EQ(dir[1], -1);
+  EXPECT_NE(warnings.find("'zz' is not a variable"), std::string::npos) << warnings;
+  const char *const cnames[] = {"a", "b", "c"};
+  EXPECT_EQ(ZLVLordread(handle, p.c_str(), 3, cnames, &cnt, idx, prio, dir), 0);
+  EXPECT_EQ(ZLVordread(handle, nullptr, 3, names, &cnt, idx, prio, dir), 1004);
+  EXPECT_EQ(ZLVordread(handle, p.c_str(), -1, names, &cnt, idx, prio, dir), 1003);
+  EXPECT_EQ(ZLVordread(handle, p.c_str(), 3, nullptr, &cnt, idx, prio, dir), 1219);
+  EXPECT_EQ(ZLVordread(handle, p.c_str(), 3, names, nullptr, idx, prio, dir), 1004);
+  const std::string bad = file("bad.ord", "NAME x\n    a -4\nENDATA\n");
+  cnt = -1;
+  EXPECT_EQ(ZLVordread(handle, bad.c_str(), 3, names, &cnt, idx, prio, dir), 3006);
+  EXPECT_EQ(cnt, 0);
+}
+
 TEST_F(OrdFileTest, DefaultNamesWhenTheProblemHasNone) {
   double obj[2] = {1, 1};
   ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, nullptr, nullptr, "II", nullptr), 0);

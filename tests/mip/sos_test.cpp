@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "mip/miptest.h"
+#include "support/failalloc.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipquery.h"
 #include "zelvo/model/load.h"
@@ -259,6 +260,55 @@ TEST_F(SosTest, DeletionKeepsNamesAndMembersInStep) {
   EXPECT_EQ(lp->lpdata->sos, nullptr);
 }
 
+TEST_F(SosTest, DeletionAndLookupBodies) {
+  load(4);
+  ASSERT_EQ(kWidths[0].add(handle, lp, {{'1', {0, 1}, {1, 2}}, {'1', {2, 3}, {1, 2}}}, nullptr),
+            0);
+  int index = -1;
+  errors.clear();
+  EXPECT_EQ(ZLVgetsosindex(handle, lp, "s1", &index), 1219);
+  EXPECT_NE(errors.find("1219"), std::string::npos) << errors;
+  char name[] = "third";
+  char *names[] = {name};
+  ASSERT_EQ(kWidths[0].add(handle, lp, {{'2', {1, 3}, {1, 2}}}, names), 0);
+  EXPECT_EQ(ZLVgetsosindex(handle, lp, "third", &index), 0);
+  EXPECT_EQ(index, 2);
+  errors.clear();
+  EXPECT_EQ(ZLVgetsosindex(handle, lp, "fourth", &index), 1210);
+  EXPECT_EQ(ZLVgetsosindex(handle, lp, nullptr, &index), 1004);
+  EXPECT_TRUE(errors.find("1210") == std::string::npos) << errors;
+  // Range messages carry the width's routine name.
+  struct Del {
+    int (*del)(ZLVCENVptr, ZLVLPptr, int, int);
+    const char *routine;
+  } dels[] = {{ZLVdelsos, "ZLVdelsos"}, {ZLVSdelsos, "ZLVSdelsos"}, {ZLVLdelsos, "ZLVLdelsos"}};
+  for (const Del &d : dels) {
+    errors.clear();
+    EXPECT_EQ(d.del(handle, lp, 1, 3), 1200);
+    EXPECT_NE(errors.find(std::string(d.routine) + ":"), std::string::npos) << errors;
+  }
+  errors.clear();
+  int nz = 0, surplus = 0;
+  EXPECT_EQ(ZLVSgetsos(handle, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &surplus, 0, 3),
+            1200);
+  EXPECT_NE(errors.find("ZLVSgetsos"), std::string::npos) << errors;
+  ASSERT_EQ(ZLVdelsos(handle, lp, 0, 0), 0);
+  EXPECT_EQ(ZLVgetsosindex(handle, lp, "third", &index), 0);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(ZLVdelsetsos(handle, lp, nullptr), 1004);
+  int marks[] = {0, 1};
+  ASSERT_EQ(ZLVdelsetsos(handle, lp, marks), 0);
+  EXPECT_EQ(marks[1], -1);
+  EXPECT_TRUE(same(stored(handle, lp), {{'1', {2, 3}, {1, 2}}}));
+  double x[4] = {0, 0, 1, 1}, infeas = -1;
+  EXPECT_EQ(ZLVgetsosinfeas(handle, lp, x, &infeas, 0, 0), 0);
+  EXPECT_EQ(infeas, 1.0);
+  EXPECT_EQ(ZLVgetsosinfeas(handle, lp, x, nullptr, 0, 0), 1004);
+  errors.clear();
+  EXPECT_EQ(ZLVgetsosinfeas(handle, lp, x, &infeas, 0, 1), 1200);
+  EXPECT_NE(errors.find("ZLVgetsosinfeas"), std::string::npos) << errors;
+}
+
 TEST_F(SosTest, Infeasibility) {
   load(4);
   ASSERT_EQ(kWidths[0].add(handle, lp,
@@ -300,6 +350,55 @@ TEST_F(SosTest, ClonesCarryTheSets) {
   // Changing the problem to an LP drops the sets with the types.
   ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
   EXPECT_EQ(ZLVgetnumsos(handle, lp), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of an append and of an order copy made to fail in turn:
+// the call answers 1001 and the problem keeps what it had; nothing leaks.
+TEST(MipDataMemory, FailedAllocationsKeepTheData) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr e = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVLPptr p = ZLVcreateprob(e, &st, "m");
+  ASSERT_EQ(st, 0);
+  double obj[4] = {1, 1, 1, 1};
+  ASSERT_EQ(ZLVnewcols(e, p, 4, obj, nullptr, nullptr, "IIII", nullptr), 0);
+  ASSERT_EQ(kWidths[0].add(e, p, {{'1', {0, 1}, {1, 2}}}, nullptr), 0);
+  const std::vector<Set> before = stored(e, p);
+  char name[] = "late";
+  char *names[] = {name};
+  int failures = 0;
+  for (int k = 1;; ++k) {
+    fa.set_fail_at(fa.requests() + k);
+    const int s = kWidths[0].add(e, p, {{'2', {3, 2}, {2, 1}}}, names);
+    fa.set_fail_at(0);
+    if (s == 0) break;
+    ++failures;
+    ASSERT_EQ(s, 1001);
+    EXPECT_TRUE(same(stored(e, p), before));
+  }
+  EXPECT_GT(failures, 2);
+  EXPECT_EQ(ZLVgetnumsos(e, p), 2);
+  const int idx[] = {1, 2};
+  const int prio[] = {3, 4};
+  ASSERT_EQ(ZLVcopyorder(e, p, 1, idx, prio, nullptr), 0);
+  for (int k = 1;; ++k) {
+    fa.set_fail_at(fa.requests() + k);
+    const int s = ZLVcopyorder(e, p, 2, idx, prio, prio);
+    fa.set_fail_at(0);
+    if (s == 0) break;
+    ASSERT_EQ(s, 1001);
+    int cnt = 0, got[2] = {}, surplus = 0;
+    ASSERT_EQ(ZLVgetorder(e, p, &cnt, got, nullptr, nullptr, 2, &surplus), 0);
+    EXPECT_EQ(cnt, 1);
+  }
+  ASSERT_EQ(ZLVfreeprob(e, &p), 0);
+  ASSERT_EQ(ZLVcloseZELVO(&e), 0);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 }  // namespace

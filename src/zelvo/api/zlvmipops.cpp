@@ -190,6 +190,12 @@ int api_getsos(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *nzcnt, char *types, ZLVNNZ 
   return getsos_narrow("ZLVgetsos", env, lp, nzcnt, types, begins, members, weights, space,
                        surplus, begin, end);
 }
+int apiS_getsos(ZLVCENVptr env, ZLVCLPptr lp, ZLVSNNZ *nzcnt, char *types, ZLVSNNZ *begins,
+                int *members, double *weights, ZLVSNNZ space, ZLVSNNZ *surplus, int begin,
+                int end) {
+  return getsos_narrow("ZLVSgetsos", env, lp, nzcnt, types, begins, members, weights, space,
+                       surplus, begin, end);
+}
 int apiL_getsos(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *nzcnt, char *types, ZLVLNNZ *begins,
                 int *members, double *weights, ZLVLNNZ space, ZLVLNNZ *surplus, int begin,
                 int end) {
@@ -204,6 +210,58 @@ int apiL_getsos(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *nzcnt, char *types, ZLVLN
     s = mipquery_getsos(f.env(), p, nzcnt, types, begins, members, weights, space, surplus,
                         begin, end);
   return f.finish(s, space == 0);
+}
+
+static int delsos(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
+  ApiFrame f(env, routine);
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (!api_check_range(f.env(), routine, begin, end, 0, mipquery_numsos(f.env(), lp)))
+    return f.finish(1200);
+  mipload_delsos(f.env(), lp, begin, end);
+  return 0;
+}
+int api_delsos(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
+  return delsos("ZLVdelsos", env, lp, begin, end);
+}
+int apiS_delsos(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
+  return delsos("ZLVSdelsos", env, lp, begin, end);
+}
+int apiL_delsos(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
+  return delsos("ZLVLdelsos", env, lp, begin, end);
+}
+
+int api_delsetsos(ZLVCENVptr env, ZLVLPptr lp, int *marks) {
+  ApiFrame f(env, "ZLVdelsetsos");
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (marks == nullptr) return f.finish(1004);
+  return f.finish(mipload_delsetsos(f.env(), lp, marks));
+}
+
+int api_getsosindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *index) {
+  ApiFrame f(env, "ZLVgetsosindex");
+  ZLVLP *p = nullptr;
+  int s = enter_mip(f, lp, &p);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  if (s == 0 && !mipquery_sosnamelookup(p)) s = 1219;
+  if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
+  const char *use = nullptr;
+  if (s == 0 && (use = f.in_string(name)) == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  if (s == 0) s = mipquery_getsosindex(f.env(), p, use, index);
+  if (s == 1210) {
+    f.finish(0);
+    return 1210;
+  }
+  return f.finish(s);
+}
+
+int api_getsosinfeas(ZLVCENVptr env, ZLVCLPptr lp, const double *x, double *infeas, int begin,
+                     int end) {
+  ApiFrame f(env, "ZLVgetsosinfeas");
+  ZLVLP *p = nullptr;
+  int s = enter_mip(f, lp, &p);
+  if (s == 0 && infeas == nullptr) s = 1004;
+  if (s == 0) s = mipquery_getsosinfeas(f.env(), p, x, infeas, begin, end);
+  return f.finish(s);
 }
 
 int api_getnumsos(ZLVCENVptr env, ZLVCLPptr lp) {
@@ -247,6 +305,35 @@ int api_readcopyorder(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
   if (s == 0 && filename == nullptr) s = 1004;
   if (s == 0) s = mipordrw_readcopyorder(f.env(), lp, filename);
   return f.finish(s);
+}
+
+template <class Names>
+int ordread(const char *routine, ZLVCENVptr env, const char *filename, int ncols, Names colnames,
+            int *cnt, int *indices, int *priority, int *direction) {
+  ApiFrame f(env, routine);
+  int s = f.enter();
+  if (s == 0 && filename == nullptr) s = 1004;
+  if (s == 0 && ncols < 0) s = 1003;
+  const char *const *names = s == 0 ? names_in(f, colnames, ncols) : nullptr;
+  if (s == 0) s = f.status();
+  if (s == 0)
+    s = mipordrw_ordread(f.env(), filename, ncols, names, cnt, indices, priority, direction);
+  return f.finish(s);
+}
+int api_ordread(ZLVCENVptr env, const char *filename, int ncols, char **colnames, int *cnt,
+                int *indices, int *priority, int *direction) {
+  return ordread("ZLVordread", env, filename, ncols, colnames, cnt, indices, priority,
+                 direction);
+}
+int apiS_ordread(ZLVCENVptr env, const char *filename, int ncols, const char *const *colnames,
+                 int *cnt, int *indices, int *priority, int *direction) {
+  return ordread("ZLVSordread", env, filename, ncols, colnames, cnt, indices, priority,
+                 direction);
+}
+int apiL_ordread(ZLVCENVptr env, const char *filename, int ncols, const char *const *colnames,
+                 int *cnt, int *indices, int *priority, int *direction) {
+  return ordread("ZLVLordread", env, filename, ncols, colnames, cnt, indices, priority,
+                 direction);
 }
 
 int api_ordwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
