@@ -15,7 +15,9 @@ class CallbackRegistration : public ApiTest {
     ASSERT_NE(lp, nullptr);
   }
   void TearDown() override {
-    if (lp != nullptr) EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
+    if (lp != nullptr) {
+      EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
+    }
     ApiTest::TearDown();
   }
   ZLVLPptr lp = nullptr;

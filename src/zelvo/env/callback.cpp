@@ -186,7 +186,7 @@ int callback_setmipdriverhook(ZLVENV *env, void *func, void *handle) {
   b2(env)->mipdriver_hook.handle = handle;
   return 0;
 }
-int callback_setmodelasstfunc(ZLVENV *env, ModelAsstFunc func, void *handle) {
+int callback_setmodelasstfunc(ZLVENV *env, ModelAsstHandler func, void *handle) {
   store(b1(env)->modelasst_func, func, handle);
   return 0;
 }

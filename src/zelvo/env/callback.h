@@ -10,8 +10,12 @@
 // asks the engine to stop.
 using LegacyCallbackFunc = int (*)(ZLVENV *env, void *cbdata, int wherefrom, void *handle);
 using ProfileCallbackFunc = int (*)(ZLVENV *env, int phase, void *handle);
-// Model-assistance message function: (issue id, text, handle).
+// A problem's model-assistance callback: (issue id, text, handle).
 using ModelAsstFunc = int (*)(int issue, const char *text, void *handle);
+// The environment's model-assistance message function, which the data
+// checks hand each finding to: (environment, issue, handle).
+struct ModelIssue;
+using ModelAsstHandler = int (*)(ZLVENV *env, const ModelIssue *issue, void *handle);
 // Generic callback: (context, context id, handle); nonzero is an error.
 using GenericCallbackFunc = int (*)(CallbackContext *context, int64_t context_id, void *handle);
 
@@ -114,7 +118,7 @@ int callback_getnetcallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **ha
 int callback_setinfocallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *handle);
 int callback_getinfocallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle);
 int callback_setmipdriverhook(ZLVENV *env, void *func, void *handle);
-int callback_setmodelasstfunc(ZLVENV *env, ModelAsstFunc func, void *handle);
+int callback_setmodelasstfunc(ZLVENV *env, ModelAsstHandler func, void *handle);
 int callback_setmodelasstcallback(ZLVENV *env, ZLVLP *problem, void *func, void *handle);
 int callback_getmodelasstcallback(ZLVENV *env, ZLVLP *problem, void **func, void **handle);
 

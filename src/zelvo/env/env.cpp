@@ -1,6 +1,7 @@
 // The environment record: construction, record accessors, child
 // environments, parameter snapshots, the object list and destruction.
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvmodelasst.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -368,6 +369,9 @@ ZLVENV *env_construct(int *status, int read_overrides, int with_channels, ZLVENV
       if (get_int(parent, 2177) == 0) set_int_raw(env, 2177, 0);
     } else {
       zlvparams_reset_all(env, 1);
+      rc = zlvmodelasst_create(env, &env->modelasst);
+      if (rc != 0) break;
+      callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
     }
 
     env->list_enabled = 1;
@@ -709,6 +713,7 @@ void env_destroy(ZLVENV **envp) {
   env->crush_scratch_count = 0;
 
   if (env->recycler != nullptr) mempool_recycler_destroy(env, &env->recycler);
+  zlvmodelasst_free(env, &env->modelasst);
 
   while (env->list_count != 0 && env->list_head != nullptr) {
     EnvListNode *node = env->list_head;

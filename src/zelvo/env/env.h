@@ -12,6 +12,7 @@
 struct Allocator;
 struct BlockRecycler;
 struct DetState;
+struct ModelAssistRecord;
 struct DetClock;
 struct ApiTableSet;
 struct RecordDb;
@@ -124,6 +125,7 @@ struct zlvenv {
   int32_t magic;
   const ApiTableSet *tables;
   RecordDb *record_db;
+  ModelAssistRecord *modelasst;  // top-level environments only
   ZLVENV *inner;
   Allocator *allocator;
   Allocator *owner_allocator;

@@ -1,0 +1,158 @@
+#include "zelvo/env/zlvchecklgsmnum.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+
+namespace {
+
+constexpr double kLarge = 1e20;
+constexpr double kSmall = 1e-13;
+
+double dbl_param(ZLVENV *env, int id) {
+  double v = 0.0;
+  zlvparams_get_dbl(env, id, &v);
+  return v;
+}
+
+// The condition number of the problem's current basis. The solution-quality
+// queries are not part of this build, so there is none to report.
+int basis_kappa(ZLVENV *, ZLVLP *, double *) { return 1811; }
+
+// The best bound of a mixed-integer search; the MIP search is not part of
+// this build.
+int best_bound(ZLVENV *, ZLVLP *, double *) { return 1811; }
+
+}  // namespace
+
+int zlvcheck_classify_value(ZLVENV *env, int32_t a, int32_t b, int32_t c, int32_t large_code,
+                            int32_t small_code, double value, double tolerance, double large,
+                            double small, int32_t tolerance_code, int32_t *reported) {
+  if (reported != nullptr) *reported = 0;
+  const double v = std::fabs(value);
+  bool is_large = v >= large;
+  // Infinite bounds are not large numbers.
+  if ((large_code == 1005 && value == kLarge) || (large_code == 1003 && value == -kLarge))
+    is_large = false;
+  const bool is_small = v != 0.0 && v <= small;
+  int any = 0;
+  if (is_large || is_small) {
+    const ModelIssueValue d{a, b, c, is_large ? large : small, value};
+    const int s = zlvmodelasst_report(env, is_large ? large_code : small_code, &d);
+    if (s != 0) return s;
+    any = 1;
+  }
+  if (tolerance_code != -1 && v != 0.0 && v <= tolerance) {
+    const ModelIssueValue d{a, b, c, tolerance, value};
+    const int s = zlvmodelasst_report(env, tolerance_code, &d);
+    if (s != 0) return s;
+    any = 1;
+  }
+  if (reported != nullptr) *reported = any;
+  return 0;
+}
+
+int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
+  CheckFrame frame(env);
+  const double epopt = dbl_param(env, 1014), eprhs = dbl_param(env, 1016);
+  const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
+  double *x = frame.alloc<double>(std::max(n, m));
+  if (x == nullptr) return 1001;
+  int s = 0;
+  auto classify = [&](int32_t a, int32_t b, int32_t c, int32_t large, int32_t small, double v,
+                      double tol, int32_t tol_code) {
+    return zlvcheck_classify_value(env, a, b, c, large, small, v, tol, kLarge, kSmall, tol_code,
+                                   nullptr);
+  };
+  // A problem in this build has one objective: the multi-objective data of
+  // later builds would be examined objective by objective (1058-1060).
+  if (n > 0) {
+    if ((s = query_getobj(env, lp, x, 0, n - 1)) != 0) return s;
+    for (int32_t j = 0; j < n; ++j)
+      if ((s = classify(-1, -1, j, 1001, 1002, x[j], epopt, 1044)) != 0) return s;
+    if ((s = query_getlb(env, lp, x, 0, n - 1)) != 0) return s;
+    for (int32_t j = 0; j < n; ++j)
+      if ((s = classify(-1, -1, j, 1003, 1004, x[j], 0.0, -1)) != 0) return s;
+    if ((s = query_getub(env, lp, x, 0, n - 1)) != 0) return s;
+    for (int32_t j = 0; j < n; ++j)
+      if ((s = classify(-1, -1, j, 1005, 1006, x[j], 0.0, -1)) != 0) return s;
+  }
+  if (m > 0) {
+    if ((s = query_getrhs(env, lp, x, 0, m - 1)) != 0) return s;
+    for (int32_t i = 0; i < m; ++i)
+      if ((s = classify(-1, i, -1, 1007, 1008, x[i], eprhs, 1043)) != 0) return s;
+  }
+  int32_t st = 0;
+  const int64_t nz = query_getnumnz(env, lp, &st);
+  if (st != 0) return st;
+  if (nz > 0) {
+    int64_t *beg = nullptr;
+    int32_t *ind = nullptr;
+    double *val = nullptr;
+    if ((s = frame.rows(lp, &beg, &ind, &val)) != 0) return s;
+    const double tol = std::max(eprhs, epopt);
+    for (int32_t i = 0; i < m; ++i)
+      for (int64_t k = beg[i]; k < beg[i + 1]; ++k)
+        if ((s = classify(-1, i, ind[k], 1009, 1010, val[k], tol, 1045)) != 0) return s;
+  }
+  // Quadratic objectives, quadratic and indicator constraints, lazy
+  // constraints, user cuts and piecewise-linear constraints are not part of
+  // this build: a problem holds none of them, so there is nothing more to
+  // examine.
+  return 0;
+}
+
+int zlvcheck_condition_numbers(ZLVENV *env, ZLVLP *lp) {
+  CheckFrame frame(env);
+  if (ouris_is_mip(lp)) {
+    // The condition statistics of a MIP search come with the search, which
+    // is not part of this build: there are none to report.
+    return 0;
+  }
+  double kappa = 0.0;
+  if (basis_kappa(env, lp, &kappa) != 0) return 0;
+  int32_t code = 0;
+  double threshold = 0.0;
+  if (kappa > 1e14) {
+    code = 1035;
+    threshold = 1e14;
+  } else if (kappa > 1e10) {
+    code = 1034;
+    threshold = 1e10;
+  } else if (kappa > 1e7) {
+    code = 1033;
+    threshold = 1e7;
+  }
+  if (code == 0) return 0;
+  const ModelIssueKappa d{1, 1, threshold};
+  return zlvmodelasst_report(env, code, &d);
+}
+
+int zlvcheck_optimality_tolerance(ZLVENV *env, ZLVLP *lp) {
+  CheckFrame frame(env);
+  const double g = dbl_param(env, 2009), ga = dbl_param(env, 2008);
+  // A problem of this build is never multi-objective.
+  if (!ouris_is_mip(lp) || lp->solstat != 102 || !zlvparams_is_default_dbl(env, 2009, g) ||
+      !zlvparams_is_default_dbl(env, 2008, ga))
+    return 0;
+  double z = 0.0, b = 0.0;
+  int s = solution_getobjval(env, lp, &z);
+  if (s == 0) s = best_bound(env, lp, &b);
+  if (s != 0) return s;
+  const double o = lp->lpdata->objoffset;
+  const double d = std::fabs(z - b);
+  if (1.0000000000001 * ga > d) return 0;
+  if (g * (std::fabs(z) + 1e-10) <= d) return 0;
+  const double d_o = std::fabs((z - o) - (b - o));
+  const ModelIssueTolerance data{g, ga, o};
+  if (g * (std::fabs(z - o) + 1e-10) <= d_o) return zlvmodelasst_report(env, 1037, &data);
+  if (0.1 * g <= 1e-10) return 0;
+  if (0.1 * g * (std::fabs(z) + 1e-10) > d) return 0;
+  return zlvmodelasst_report(env, 1038, &data);
+}

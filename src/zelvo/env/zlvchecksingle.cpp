@@ -1,0 +1,115 @@
+#include "zelvo/env/zlvchecksingle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+int gcd(int a, int b) {
+  while (b != 0) {
+    const int t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+// Every reduced p/q (1 <= p < q <= 100) whose single-precision value is off
+// by more than 1e-11, ascending. Built once, at first use.
+const std::vector<SingleFraction> &table() {
+  static std::vector<SingleFraction> t;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int q = 2; q <= 100; ++q)
+      for (int p = 1; p < q; ++p) {
+        if (gcd(p, q) != 1) continue;
+        const double v = static_cast<double>(p) / q;
+        const float f = static_cast<float>(v);
+        if (std::fabs(static_cast<double>(f) - v) > 1e-11) t.push_back({v, f, p, q});
+      }
+    std::sort(t.begin(), t.end(), [](const SingleFraction &a, const SingleFraction &b) {
+      return int64_t{a.numerator} * b.denominator < int64_t{b.numerator} * a.denominator;
+    });
+  });
+  return t;
+}
+
+}  // namespace
+
+const SingleFraction *zlvcheck_single_fractions(int32_t *count) {
+  const auto &t = table();
+  if (count != nullptr) *count = static_cast<int32_t>(t.size());
+  return t.data();
+}
+
+const SingleFraction *zlvcheck_single_precision_match(double x) {
+  if (x == 0.0) return nullptr;
+  const double a = std::fabs(x);
+  const double f = a - std::floor(a);
+  if (!(f > 1e-11 && f < 0.99999999999)) return nullptr;
+  const auto &t = table();
+  int32_t lo = 0, hi = static_cast<int32_t>(t.size()) - 1;
+  int32_t candidates[2] = {-1, -1};
+  bool exact = false;
+  while (lo + 1 < hi) {
+    const int32_t mid = (lo + hi + 1) / 2;
+    if (f > t[mid].value) {
+      lo = mid;
+    } else {
+      hi = mid;
+      if (f == t[mid].value) {
+        candidates[0] = mid;
+        exact = true;
+        break;
+      }
+    }
+  }
+  if (!exact) {
+    candidates[0] = lo;
+    candidates[1] = hi;
+  }
+  for (int32_t k : candidates) {
+    if (k < 0) continue;
+    const SingleFraction &e = t[k];
+    if (std::fabs(f - static_cast<double>(e.single_value)) < 1e-7 && std::fabs(f - e.value) > 1e-11)
+      return &e;
+  }
+  return nullptr;
+}
+
+int zlvcheck_single_precision(ZLVENV *env, ZLVLP *lp) {
+  CheckFrame frame(env);
+  const LpData *d = lp->lpdata;
+  auto check = [&](double v, int32_t kind, int32_t variable, int32_t constraint) {
+    const SingleFraction *e = zlvcheck_single_precision_match(v);
+    if (e == nullptr) return 0;
+    const ModelIssueSingle data{static_cast<double>(e->single_value),
+                                e->value,
+                                e->numerator,
+                                e->denominator,
+                                variable,
+                                constraint,
+                                -1,
+                                kind};
+    return zlvmodelasst_report(env, 1036, &data);
+  };
+  int s = 0;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    if ((s = check(d->obj[j], 1, j, 0)) != 0) return s;
+    if ((s = check(d->lb[j], 2, j, -1)) != 0) return s;
+    if ((s = check(d->ub[j], 3, j, -1)) != 0) return s;
+    const int64_t b = d->matbeg[j];
+    for (int64_t k = b; k < b + d->matcnt[j]; ++k)
+      if ((s = check(d->matval[k], 4, j, d->matind[k])) != 0) return s;
+  }
+  for (int32_t i = 0; i < d->rows; ++i)
+    if ((s = check(d->rhs[i], 5, -1, i)) != 0) return s;
+  // Further objectives, indicator and quadratic constraints and quadratic
+  // objectives are not part of this build.
+  return 0;
+}

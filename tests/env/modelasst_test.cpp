@@ -1,0 +1,398 @@
+// Model assistance: the warnings of the data checks, their limits, labels,
+// callback delivery, and the findings of each check on small models.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../model/loadfixture.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/env/zlvchecksingle.h"
+#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/env/zlvparams.h"
+
+namespace {
+
+// One column per entry of obj, all in one row when row is set.
+ModelSpec row_model(const std::vector<double> &coefs, double rhs = 10.0, char sense = 'L') {
+  ModelSpec s;
+  const int32_t n = static_cast<int32_t>(coefs.size());
+  s.obj.assign(n, 1.0);
+  s.lb.assign(n, 0.0);
+  s.ub.assign(n, 10.0);
+  s.rhs = {rhs};
+  s.sense = std::string(1, sense);
+  for (int32_t j = 0; j < n; ++j) {
+    s.beg.push_back(j);
+    s.cnt.push_back(1);
+    s.ind.push_back(0);
+    s.val.push_back(coefs[j]);
+  }
+  return s;
+}
+
+// A model given by rows (dense coefficient lists, zero = no entry).
+ModelSpec dense_model(const std::vector<std::vector<double>> &rows, const std::string &sense,
+                      const std::vector<double> &rhs, int32_t n) {
+  ModelSpec s;
+  s.obj.assign(n, 0.0);
+  s.lb.assign(n, 0.0);
+  s.ub.assign(n, 1.0);
+  s.rhs = rhs;
+  s.sense = sense;
+  for (int32_t j = 0; j < n; ++j) {
+    s.beg.push_back(static_cast<int64_t>(s.val.size()));
+    int32_t c = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i][j] != 0.0) {
+        s.ind.push_back(static_cast<int32_t>(i));
+        s.val.push_back(rows[i][j]);
+        ++c;
+      }
+    s.cnt.push_back(c);
+  }
+  return s;
+}
+
+struct Finding {
+  int32_t code;
+  std::vector<double> data;
+};
+
+// A handler that records the findings instead of printing them.
+struct Recorder {
+  std::vector<Finding> found;
+  static int handle(ZLVENV *, const ModelIssue *issue, void *h) {
+    auto *r = static_cast<Recorder *>(h);
+    Finding f{issue->code, {}};
+    const int c = issue->code;
+    if ((c >= 1001 && c <= 1030) || (c >= 1043 && c <= 1046) || c >= 1058) {
+      const auto *d = static_cast<const ModelIssueValue *>(issue->data);
+      if (d != nullptr) f.data = {double(d->a), double(d->b), double(d->c), d->threshold, d->value};
+    } else if (c == 1036) {
+      const auto *d = static_cast<const ModelIssueSingle *>(issue->data);
+      f.data = {double(d->numerator), double(d->denominator), double(d->variable),
+                double(d->constraint), double(d->kind)};
+    } else if (c == 1047) {
+      const auto *d = static_cast<const ModelIssueFraction *>(issue->data);
+      f.data = {double(d->whole), double(d->numerator), double(d->denominator), double(d->row)};
+    } else if (c == 1040 || c == 1041) {
+      const auto *d = static_cast<const ModelIssueRowColumn *>(issue->data);
+      f.data = {double(d->row), double(d->column), d->value};
+    } else if (c == 1042) {
+      const auto *d = static_cast<const ModelIssueLink *>(issue->data);
+      f.data = {double(d->row), double(d->binary), double(d->other), d->ratio};
+    } else if (c == 1048) {
+      const auto *d = static_cast<const ModelIssueRange *>(issue->data);
+      f.data = {double(d->row), d->largest, d->smallest};
+    } else if (c == 1039) {
+      const auto *d = static_cast<const ModelIssueChain *>(issue->data);
+      f.data = {double(d->length), double(d->first), double(d->second), double(d->last)};
+    } else if (c >= 1049 && c <= 1061) {
+      const auto *d = static_cast<const ModelIssuePair *>(issue->data);
+      f.data = {double(d->owner), double(d->first), double(d->second)};
+    }
+    r->found.push_back(f);
+    return 0;
+  }
+  std::vector<int32_t> codes() const {
+    std::vector<int32_t> c;
+    for (const Finding &f : found) c.push_back(f.code);
+    return c;
+  }
+};
+
+class ModelAssist : public LoadTest {
+ protected:
+  void SetUp() override {
+    LoadTest::SetUp();
+    ASSERT_EQ(ZLVsetintparam(handle, 1056, 2), 0);
+  }
+  void TearDown() override {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    LoadTest::TearDown();
+  }
+  // Runs the before-hook with findings recorded.
+  std::vector<Finding> findings(const ModelSpec &s) {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    lp = build(s);
+    Recorder r;
+    callback_setmodelasstfunc(env, Recorder::handle, &r);
+    EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+    callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+    return r.found;
+  }
+  std::vector<int32_t> codes(const ModelSpec &s) {
+    std::vector<int32_t> c;
+    for (const Finding &f : findings(s)) c.push_back(f.code);
+    return c;
+  }
+  ZLVLP *lp = nullptr;
+  volatile int stop_flag = 0;
+};
+
+TEST_F(ModelAssist, InactiveBelowTwoAndWithoutHandler) {
+  ModelSpec s = row_model({1e-14, 1e-14});
+  for (int v : {0, 1}) {
+    ASSERT_EQ(ZLVsetintparam(handle, 1056, v), 0);
+    EXPECT_TRUE(codes(s).empty()) << v;
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 1056, 2), 0);
+  EXPECT_EQ(zlvmodelasst_is_active(env), 1);
+  callback_setmodelasstfunc(env, nullptr, nullptr);
+  EXPECT_EQ(zlvmodelasst_is_active(env), 0);
+  callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+  EXPECT_EQ(zlvmodelasst_is_active(env), 1);
+}
+
+TEST_F(ModelAssist, ValueClassification) {
+  // Bounds: exactly +-1e20 on the infinite side are silent, on the other
+  // side large.
+  ModelSpec s = row_model({1.0, 1.0, 1.0});
+  s.lb = {-1e20, 1e20, 0.0};
+  s.ub = {1e20, 1e20, -1e20};
+  std::vector<int32_t> want = {1003, 1005};
+  EXPECT_EQ(codes(s), want);
+  // A tiny right-hand side: small number then tolerance; a tiny objective
+  // coefficient above the small threshold: tolerance only.
+  s = row_model({1.0});
+  s.rhs = {5e-14};
+  s.obj = {1e-7};
+  want = {1044, 1008, 1043};
+  EXPECT_EQ(codes(s), want);
+  // A matrix entry against max(EPRHS, EPOPT).
+  s = row_model({2e-9});
+  EXPECT_EQ(codes(s), std::vector<int32_t>{1045});
+  ASSERT_EQ(ZLVsetdblparam(handle, 1014, 1e-9), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, 1016, 1e-9), 0);
+  EXPECT_TRUE(codes(s).empty());
+  // 1e20 is large, 1e-13 small; 0 is never reported.
+  s = row_model({1e20, 1e-13, 0.5});
+  s.obj = {0.0, 0.0, 0.0};
+  want = {1009, 1010, 1045, 1048};  // the row's range is wide too
+  std::vector<Finding> f = findings(s);
+  ASSERT_EQ(f.size(), 4u);
+  EXPECT_EQ(Recorder{f}.codes(), want);
+  EXPECT_EQ(f[0].code, 1009);
+  EXPECT_EQ(f[0].data[1], 0);  // row
+  EXPECT_EQ(f[1].data[2], 1);  // column
+  EXPECT_EQ(f[1].data[3], 1e-13);
+}
+
+TEST_F(ModelAssist, PrintedWarningsAndTheirLimit) {
+  ModelSpec s = row_model(std::vector<double>(15, 1.0));
+  s.obj.assign(15, 1e-14);
+  lp = build(s);
+  for (int call = 0; call < 2; ++call) {
+    warnings.lines.clear();
+    ASSERT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+    int w1002 = 0, w1044 = 0, too_many = 0, names = 0;
+    for (const std::string &l : warnings.lines) {
+      w1002 += l.rfind("ZELVO Warning  1002: Detected objective coefficient <= ZLV_MINBOUND at variable ", 0) == 0;
+      w1044 += l.rfind("ZELVO Warning  1044: Detected objective coefficient <= the value of ZLV_PARAM_EPOPT at variable ", 0) == 0;
+      too_many += l.find("Too many warnings of this type have been detected.  All further warnings of "
+                         "this type will be ignored.\n") != std::string::npos;
+      names += l == "Warning: No variable names specified; indices start at 0.\n";
+    }
+    EXPECT_EQ(w1002, 10);
+    EXPECT_EQ(w1044, 10);
+    EXPECT_EQ(too_many, 2);
+    EXPECT_EQ(names, 1);
+    EXPECT_EQ(warnings.lines.front(), "Warning: No variable names specified; indices start at 0.\n");
+    EXPECT_EQ(warnings.lines[1], "ZELVO Warning  1002: Detected objective coefficient <= "
+                                 "ZLV_MINBOUND at variable 0.\n");
+  }
+  ASSERT_EQ(ZLVsetlongparam(handle, 1157, 0), 0);
+  warnings.lines.clear();
+  ASSERT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  EXPECT_TRUE(warnings.lines.empty());
+}
+
+TEST_F(ModelAssist, LabelsWithNamesAndLongNames) {
+  ModelSpec s = row_model({1e-14});
+  s.obj = {1.0};
+  s.colnames = {"x"};
+  std::string longname;
+  for (int k = 0; k < 150; ++k) longname += "\xc3\xa9";  // 300 bytes of two-byte characters
+  s.rownames = {longname};
+  lp = build(s);
+  env->modelasst->problem = lp;
+  char label[kModelAsstLabelSize];
+  zlvmodelasst_object_label(env, lp, env->modelasst, MODEL_OBJ_CONSTRAINT, 0, label);
+  const std::string lab = label;
+  ASSERT_EQ(lab.rfind("constraint 0 \xc3\xa9", 0), 0u);
+  EXPECT_LE(lab.size(), 255u);
+  EXPECT_GE(lab.size(), 250u);
+  EXPECT_EQ(lab.substr(lab.size() - 3), "...");
+  // The cut falls on a character start.
+  EXPECT_EQ((lab.size() - std::string("constraint 0 ").size() - 3) % 2, 0u);
+  zlvmodelasst_variable_label(env, lp, env->modelasst, 0, 0, label);
+  EXPECT_STREQ(label, "'x'");
+  // A printed line names both objects; no missing-names line is needed.
+  ASSERT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  ASSERT_EQ(warnings.lines.size(), 2u);  // small number, then below the tolerances
+  const std::string &l = warnings.lines[0];
+  EXPECT_EQ(l.rfind("ZELVO Warning  1010: Detected nonzero <= ZLV_MINBOUND at constraint 0 ", 0), 0u);
+  EXPECT_EQ(l.substr(l.size() - 19), "..., variable 'x'.\n");
+}
+
+struct CallbackLog {
+  std::vector<std::pair<int, std::string>> got;
+  int answer = 0;
+  static int fn(int code, const char *text, void *h) {
+    auto *c = static_cast<CallbackLog *>(h);
+    c->got.emplace_back(code, text);
+    return c->answer;
+  }
+};
+
+TEST_F(ModelAssist, CallbackTakesTheLineAndCanFail) {
+  ModelSpec s = row_model({1.0});
+  s.rhs = {1e-14};
+  s.rownames = {"cap"};
+  s.colnames = {"x"};
+  lp = build(s);
+  CallbackLog log;
+  ASSERT_EQ(ZLVmodelasstcallbacksetfunc(handle, lp, CallbackLog::fn, &log), 0);
+  ASSERT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  ASSERT_EQ(log.got.size(), 2u);
+  EXPECT_EQ(log.got[0].first, 1008);
+  EXPECT_EQ(log.got[0].second,
+            "ZELVO Warning  1008: Detected righthand side <= ZLV_MINBOUND at constraint 'cap'.\n");
+  EXPECT_TRUE(warnings.lines.empty());
+  log.answer = 1;
+  log.got.clear();
+  EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 1006);
+  EXPECT_EQ(log.got.size(), 1u);
+  // A stop request seen after a callback ends the check and sets the status.
+  log.answer = 0;
+  log.got.clear();
+  ASSERT_EQ(ZLVsetterminate(handle, &stop_flag), 0);
+  stop_flag = 1;
+  EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  EXPECT_EQ(log.got.size(), 1u);
+  EXPECT_EQ(lp->solstat, 13);
+  ZLVsetterminate(handle, nullptr);
+}
+
+TEST(SingleFractions, TableAndMatches) {
+  int32_t n = 0;
+  const SingleFraction *t = zlvcheck_single_fractions(&n);
+  ASSERT_EQ(n, 2979);
+  EXPECT_EQ(t[0].numerator, 1);
+  EXPECT_EQ(t[0].denominator, 100);
+  EXPECT_EQ(t[n - 1].numerator, 99);
+  EXPECT_EQ(t[n - 1].denominator, 100);
+  const SingleFraction *m = zlvcheck_single_precision_match(static_cast<double>(1.0f / 3.0f));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->numerator, 1);
+  EXPECT_EQ(m->denominator, 3);
+  EXPECT_EQ(zlvcheck_single_precision_match(2.0 + static_cast<double>(2.0f / 7.0f))->denominator, 7);
+  for (double v : {1.0 / 3.0, 0.5, static_cast<double>(1.0f / 99.0f), 0.0, 3.0})
+    EXPECT_EQ(zlvcheck_single_precision_match(v), nullptr) << v;
+}
+
+TEST_F(ModelAssist, CoefficientStructure) {
+  // Single precision in the matrix.
+  ModelSpec s = row_model({static_cast<double>(1.0f / 3.0f)});
+  std::vector<Finding> f = findings(s);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].code, 1036);
+  EXPECT_EQ(f[0].data, (std::vector<double>{1, 3, 0, 0, 4}));
+  // Fractions: thirds scale by 3/1; halves and quarters are not listed;
+  // an integral entry with an unrecognised fraction gives nothing.
+  f = findings(row_model({1.0 / 3.0, 2.0 / 3.0}));
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].code, 1047);
+  EXPECT_EQ(f[0].data, (std::vector<double>{3, 0, 0, 0}));
+  EXPECT_TRUE(codes(row_model({0.5, 0.25})).empty());
+  EXPECT_TRUE(codes(row_model({1.5, 2.0})).empty());
+  EXPECT_TRUE(codes(row_model({78.0 / 79.0})).empty());
+  // Wide range: 2e8 apart; a fixed column does not count.
+  f = findings(row_model({1e-4, 2e4}));
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].code, 1048);
+  s = row_model({1e-4, 2e4});
+  s.lb[0] = s.ub[0] = 3.0;
+  EXPECT_TRUE(codes(s).empty());
+}
+
+TEST_F(ModelAssist, BigM) {
+  // x - 1e6 b <= 0 with 0 <= x <= 10, b binary.
+  ModelSpec s = dense_model({{1.0, -1e6}}, "L", {0.0}, 2);
+  s.ub = {10.0, 1.0};
+  s.ctype = "CB";
+  std::vector<Finding> f = findings(s);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].code, 1041);
+  EXPECT_EQ(f[0].data, (std::vector<double>{0, 1, 1e6}));
+  s.ub = {1e7, 1.0};
+  f = findings(s);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].code, 1042);
+  EXPECT_EQ(f[0].data, (std::vector<double>{0, 1, 0, 1e6}));
+  // 1e5 b - x >= 0 with x unbounded above: skipped by the first pass.
+  s = dense_model({{1e5, -1.0}}, "G", {0.0}, 2);
+  s.ub = {1.0, 1e20};
+  s.ctype = "BC";
+  f = findings(s);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].code, 1042);
+  EXPECT_EQ(f[0].data[3], 1e5);
+  // Largest binary coefficient dwarfing the rest of an equality row.
+  s = dense_model({{5000.0, 2.0, 1.0}}, "E", {1.0}, 3);
+  s.ctype = "BBC";
+  f = findings(s);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].code, 1040);
+  EXPECT_EQ(f[0].data, (std::vector<double>{0, 0, 2500}));
+}
+
+TEST_F(ModelAssist, AlmostEqualCoefficients) {
+  EXPECT_EQ(codes(row_model({2.0, 2.0 + 5e-11})), std::vector<int32_t>{1049});
+  EXPECT_TRUE(codes(row_model({2.0, 2.0})).empty());
+  EXPECT_EQ(codes(row_model({2.0, -(2.0 + 5e-11)})), std::vector<int32_t>{1049});
+  EXPECT_EQ(codes(row_model({1.0, 1.0 + 4e-11, 1.0 + 8e-11})),
+            (std::vector<int32_t>{1049, 1049}));
+  ModelSpec s = dense_model({{1.0, 0.0}, {0.0, 1.0}}, "LL", {5.0 + 1e-11, 5.0}, 2);
+  std::vector<Finding> f = findings(s);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].code, 1056);
+  EXPECT_EQ(f[0].data, (std::vector<double>{-1, 0, 1}));
+}
+
+TEST_F(ModelAssist, SymmetryBreakingChains) {
+  auto chain = [](int32_t len) {
+    std::vector<std::vector<double>> rows;
+    for (int32_t i = 0; i < len; ++i) {
+      std::vector<double> r(len + 1, 0.0);
+      r[i] = 1.0;
+      r[i + 1] = -1.0;
+      rows.push_back(r);
+    }
+    ModelSpec s = dense_model(rows, std::string(len, 'G'), std::vector<double>(len, 0.0), len + 1);
+    s.ctype = std::string(len + 1, 'B');
+    return s;
+  };
+  std::vector<Finding> f = findings(chain(4));
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].code, 1039);
+  EXPECT_EQ(f[0].data, (std::vector<double>{4, 0, 1, 4}));
+  EXPECT_TRUE(codes(chain(3)).empty());
+}
+
+TEST_F(ModelAssist, ObjectiveStructure) {
+  auto objective = [](std::vector<double> c) {
+    ModelSpec s = row_model(std::vector<double>(c.size(), 1.0), 100.0);
+    for (size_t j = 0; j < c.size(); ++j) s.val[j] = 1.0 + j;  // distinct row values
+    s.obj = c;
+    return s;
+  };
+  EXPECT_EQ(codes(objective({1, 2, 3, 1e6})), std::vector<int32_t>{1062});
+  EXPECT_TRUE(codes(objective({1, 5, 50})).empty());
+  EXPECT_EQ(codes(objective({1, 5, -50})), std::vector<int32_t>{1063});
+  EXPECT_EQ(codes(objective({7, 7, 30})), std::vector<int32_t>{1062});
+  EXPECT_TRUE(codes(objective({4, 4, 4})).empty());
+}
+
+}  // namespace
