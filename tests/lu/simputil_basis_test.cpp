@@ -284,4 +284,38 @@ TEST(SimpUtilBasis, ConditionWithARangeColumnBasic) {
   ZLVcloseZELVO(&handle);
 }
 
+// Store the basis with values, then install it again as the working
+// solution: statuses, head, values, the fixed column at its bound, and the
+// objective recomputed; a basic row without a slack gets an artificial.
+TEST(SimpUtilBasis, ReloadStoredSolution) {
+  SmallLp fx;
+  NEED_LP(fx);
+  EXPECT_EQ(simputil_reload_solution(fx.env, fx.p), 0);  // nothing stored: nothing changes
+  EXPECT_EQ(fx.sol()->irow[0], 3);
+  ASSERT_EQ(ZLVsetintparam(fx.handle, 1085, 2), 0);
+  ASSERT_EQ(simputil_store_basis(fx.env, fx.p, nullptr), 0);
+  fx.sol()->irow[0] = fx.sol()->irow[1] = 0;
+  ASSERT_EQ(simputil_reload_solution(fx.env, fx.p), 0);
+  SolutionRecord *s = fx.sol();
+  ASSERT_NE(s->x, nullptr);
+  EXPECT_EQ(std::vector<double>(s->x, s->x + 4), (std::vector<double>{0, 1, 2, 3}));
+  EXPECT_EQ(std::vector<int32_t>(s->icol, s->icol + 4), (std::vector<int32_t>{0, 1, 0, 1}));
+  EXPECT_EQ(std::vector<int32_t>(s->irow, s->irow + 2), (std::vector<int32_t>{3, 1}));
+  EXPECT_EQ(std::vector<double>(s->drow[1], s->drow[1] + 2), (std::vector<double>{3, 1}));
+  EXPECT_EQ(s->slack[0], 3);
+  EXPECT_EQ(s->dscalar[0], 2.0 * 1 + 3.0 * 2);
+  EXPECT_EQ(s->available, 1);
+  EXPECT_EQ(fx.p->lpdata->icols_art, 4);
+  // Row r1 (no slack) stored basic in place of x1.
+  fx.p->basis->rowint[1] = -2;
+  fx.p->basis->rstat[1] = 1;
+  fx.p->basis->cstat[1] = 0;
+  ASSERT_EQ(simputil_reload_solution(fx.env, fx.p), 0);
+  s = fx.sol();
+  EXPECT_EQ(fx.p->lpdata->icols_art, 5);
+  EXPECT_EQ(s->irow[1], 4);
+  EXPECT_EQ(s->icol[4], 1);
+  EXPECT_EQ(s->icol[1], 0);
+}
+
 }  // namespace

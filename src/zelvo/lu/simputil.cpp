@@ -754,3 +754,95 @@ int simputil_max_infeasibilities(ZLVENV *env, ZLVLP *lp) {
   detclock_charge(su_clock(env, nullptr), 2 * uint64_t(d->rows) + 2 * uint64_t(d->icols));
   return 0;
 }
+
+// ---- Reloading the stored solution ----------------------------------------------------
+
+int simputil_reload_solution(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  const BasisRecord *b = lp->basis;
+  if (b == nullptr || b->cstat == nullptr || b->rstat == nullptr || b->x == nullptr) return 0;
+  LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  if (lp->factor != nullptr) lu_visit(lp->factor, [&]<class R, class I>() { lu_discard<R, I>(env, lp); });
+  int32_t method = lp->solution != nullptr && ouris_solution_is_lp_simplex_kind(lp) ? lp->solution->method : 1;
+  int st = load_set_solution(env, lp, method);
+  if (st != 0) return st;
+  SolutionRecord *s = lp->solution;
+  if (s->icol == nullptr || s->irow == nullptr) return 1001;
+  Allocator *a = su_alloc(env);
+  // Room for the artificial columns the head may need.
+  const int64_t width = int64_t(d->icols) + m;
+  zlvsys_free(a, &s->owned);
+  s->x = s->slack = nullptr;
+  double *block = load_alloc<double>(a, width + m, true);
+  if (block == nullptr) return 1001;
+  s->owned = block;
+  s->x = block;
+  s->slack = block + width;
+  simputil_drop_artificials(lp);
+  const bool scaled = ouris_is_scaled(lp) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr;
+  // Row values onto the slack or range column of each row.
+  std::vector<int32_t> rowcol(size_t(m > 0 ? m : 1), -1);
+  for (int32_t k = n; k < d->icols; ++k) {
+    int32_t row = column_row(d, k);
+    if (row >= 0 && rowcol[size_t(row)] < 0) rowcol[size_t(row)] = k;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    double v = d->ub[j] - d->lb[j] < 1e-10 ? d->lb[j] : (scaled ? b->x[j] * d->act_colscale[j] : b->x[j]);
+    s->x[j] = v;
+    s->icol[j] = b->cstat[j];
+  }
+  for (int32_t k = n; k < d->icols; ++k) s->icol[k] = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    int32_t k = rowcol[size_t(i)];
+    double v = b->rowval != nullptr ? b->rowval[i] : 0.0;
+    if (k < 0) continue;
+    if (scaled) v = k < d->wcols ? v * d->act_colscale[k] : v / d->act_rowscale[i];
+    if (k < d->wcols && d->ub[k] - d->lb[k] < 1e-10) v = d->lb[k];
+    s->x[k] = v;
+    s->slack[i] = v;
+    s->icol[k] = b->rstat[i] == 1 ? 1 : b->rstat[i] == 2 ? 2 : 0;
+  }
+  // Head: the stored one when complete, else the basic columns in order.
+  int32_t pos = 0;
+  auto place = [&](int32_t k) {
+    if (pos < m && k >= 0) {
+      s->irow[pos] = k;
+      s->drow[1][pos] = k < d->icols ? s->x[k] : 0.0;
+      ++pos;
+    }
+  };
+  if (b->rowint != nullptr && b->last_word == m) {
+    for (int32_t p = 0; p < m; ++p) {
+      int32_t h = b->rowint[p];
+      if (h >= 0 && h < n) {
+        place(h);
+      } else if (h < 0 && -1 - h < m) {
+        int32_t row = -1 - h;
+        int32_t k = rowcol[size_t(row)];
+        if (k < 0) k = simputil_add_artificial(lp, row);
+        if (k >= 0) s->icol[k] = 1;
+        place(k);
+      }
+    }
+  } else {
+    for (int32_t k = 0; k < d->icols; ++k)
+      if (s->icol[k] == 1) place(k);
+  }
+  st = pos == m ? 0 : 1217;
+  // Duals and reduced costs.
+  for (int32_t i = 0; i < m; ++i) {
+    double v = b->pi != nullptr ? b->pi[i] : 0.0;
+    s->drow[0][i] = scaled ? v * d->act_rowscale[i] : v;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    double v = b->dj != nullptr ? b->dj[j] : 0.0;
+    s->dcol[j] = scaled ? v / d->act_colscale[j] : v;
+  }
+  double obj = d->objoffset;
+  for (int32_t j = 0; j < n; ++j) obj += d->obj[j] * (scaled ? s->x[j] / d->act_colscale[j] : s->x[j]);
+  s->dscalar[0] = obj;
+  if (st == 0) load_mark_solution_valid(lp);
+  detclock_charge(su_clock(env, nullptr), 4 * uint64_t(d->icols) + 6 * uint64_t(m));
+  return st;
+}

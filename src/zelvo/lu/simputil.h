@@ -67,6 +67,16 @@ int simputil_store_head(ZLVENV *env, ZLVLP *lp, const double *dnorm);
 // belongs to the barrier, not built yet), 1001 (nothing stored then).
 int simputil_store_basis(ZLVENV *env, ZLVLP *lp, const double *dnorm);
 
+// Installs the stored solution (basis record with values) as the working
+// solution: the factor is discarded, statuses and head come from the
+// stored basis (a row without a slack or range column gets an artificial
+// column for a basic row), values over the working columns with fixed
+// columns at their lower bound and each row's value on its slack or range
+// column, duals and reduced costs, and the objective from the offset and
+// the values. 0 (also when nothing is stored), 1009, 1001, or the status of
+// the solution set-up.
+int simputil_reload_solution(ZLVENV *env, ZLVLP *lp);
+
 // ---- Artificial columns -----------------------------------------------------------
 // Appends an artificial column (coefficient 1) for the row; its index, or
 // -1 for a bad row or when the list is full.
