@@ -9,6 +9,8 @@
 #include "lutestutil.h"
 #include "zelvo/env/env.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 
@@ -169,6 +171,103 @@ TEST(FactorDrivers, DependentEqualityRows) {
   ASSERT_EQ(factor_find_dependent_rows(none.env, none.lp, &count, f2.data(), nullptr, 1e-8), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(f2[0] + f2[1], 0);
+}
+
+TEST(FactorDrivers, RepairRebuildsArtificialColumns) {
+  // Equality row 2 has no slack: an artificial column covers it. With the
+  // duplicate pair (0, 3) basic, one of them leaves; the artificial keeps
+  // its pivot and stays basic under a rebuilt index, and the unused
+  // artificial of row 1 disappears.
+  Problem pb(4, 4, kDup, "LLEG", {1, 2, 3, 4});
+  LpData *d = pb.lp->lpdata;
+  const int32_t a2 = simputil_add_artificial(pb.lp, 2);
+  const int32_t a1 = simputil_add_artificial(pb.lp, 1);
+  ASSERT_GE(a2, 0);
+  ASSERT_GE(a1, 0);
+  int32_t *head = solution_head(pb.lp->solution);
+  int32_t h[4] = {0, 3, a2, 6};
+  for (int p = 0; p < 4; ++p) head[p] = h[p];
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 0, nullptr, 1e-11), ZLV_FACTOR_REPAIRED);
+  EXPECT_LT(residual(pb.lp->factor, pb.basis()), 1e-12);
+  int artificials = 0, art_row2 = 0;
+  for (int p = 0; p < 4; ++p) {
+    if (head[p] >= d->icols) {
+      ++artificials;
+      if (d->slack_rows[head[p] - d->wcols] == 2) ++art_row2;
+    }
+  }
+  // Row 2's artificial plus, at most, one new artificial for an uncovered
+  // row without a slack; the column count holds exactly the basic ones.
+  EXPECT_EQ(art_row2, 1);
+  EXPECT_EQ(d->icols_art - d->icols, artificials);
+}
+
+TEST(FactorDrivers, DependencyFilterKeepsAbsorbableRows) {
+  // Row 2 equals row 1 up to an entry 1e-9 in column 2 (below the pivot
+  // tolerance) and its right-hand side differs by 1e-3. With column 2's
+  // range 10 the residual cannot be absorbed (flagged); with range 1e12
+  // it can (not flagged).
+  const std::vector<double> a = {1, 1, 0,  //
+                                 0, 2, 1,  //
+                                 0, 2, 1 + 1e-9};
+  for (double ub : {10.0, 1e12}) {
+    Problem pb(3, 3, a, "EEE", {1, 3, 3.001});
+    pb.lp->lpdata->ub[2] = ub;
+    std::vector<int32_t> flags(3);
+    int32_t count = -1;
+    ASSERT_EQ(factor_find_dependent_rows(pb.env, pb.lp, &count, flags.data(), nullptr, 1e-8), 0);
+    EXPECT_EQ(count, ub < 100 ? 1 : 0) << ub;
+    EXPECT_EQ(flags[0], 0);
+  }
+}
+
+TEST(FactorDrivers, HeaderSortMovesValuesWithColumns) {
+  Problem pb(4, 4, kDup, "LLLG", {1, 2, 3, 4});
+  SolutionRecord *sr = pb.lp->solution;
+  int32_t *head = solution_head(sr);
+  double *bv = solution_basicval(sr);
+  const int32_t h[4] = {6, 1, 4, 2};
+  for (int p = 0; p < 4; ++p) {
+    head[p] = h[p];
+    bv[p] = 10.0 * h[p];
+  }
+  ASSERT_EQ(factor_sort_basis_header(pb.env, pb.lp, detmt_dummy_clock()), 0);
+  const int32_t want[4] = {1, 2, 4, 6};
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(head[p], want[p]);
+    EXPECT_EQ(bv[p], 10.0 * want[p]);
+  }
+  // Already ascending: nothing moves.
+  ASSERT_EQ(factor_sort_basis_header(pb.env, pb.lp, detmt_dummy_clock()), 0);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(bv[p], 10.0 * want[p]);
+  // The driver sorts once the iterations since the last sort exceed
+  // 0.1 m + 50, and stamps the record.
+  head[0] = 6;
+  head[3] = 1;
+  sr->lscalar[0] = 100;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  EXPECT_EQ(head[0], 1);
+  EXPECT_EQ(head[3], 6);
+  EXPECT_EQ(pb.lp->factor->rebuild_iteration, 100);
+  EXPECT_LT(residual(pb.lp->factor, pb.basis()), 1e-12);
+}
+
+TEST(FactorDrivers, DispatchRunsKernelBOfTheVariant) {
+  Problem pb(4, 4, kDup, "LLLG", {1, 2, 3, 4});
+  std::vector<int32_t> basis = {0, 1, 2, 3};
+  std::vector<double> w_row(4, 1.0), w_var(8, 1.0);
+  int32_t nb = 4, nc = 0, rank = -1;
+  double u = 0.01;
+  ASSERT_EQ(factor_dispatch(pb.env, pb.lp, &nb, basis.data(), &nc, nullptr, 1.5, 1e-9, nullptr,
+                            &rank, w_row.data(), w_var.data(), &u, 0, ~uint64_t{0}),
+            0);
+  ASSERT_EQ(nb, 4);
+  ASSERT_NE(pb.lp->factor, nullptr);
+  EXPECT_EQ(pb.lp->factor->valid, 1);
+  EXPECT_EQ(pb.lp->factor->narrow, 1);
+  EXPECT_LT(residual(pb.lp->factor, pb.basis()), 1e-12);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/lu/zlvel.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -77,6 +80,20 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   const double rmul0 = f->row_file_factor, cmul0 = f->col_file_factor;
   f->previous_updates = f->updates;
   f->updates = 0;
+  lu_visit(f, [&]<class R, class I>() {
+    if (lu_as<R, I>(f)->eta != nullptr) zlvel_eta_reset(lu_as<R, I>(f)->eta);
+  });
+  // Ascending header from time to time, so that the factor's positions
+  // follow the column order.
+  {
+    SolutionRecord *sr = lp->solution;
+    const int64_t it = sr->lscalar[QUERY_CNT_SIMPLEX];
+    if (fl_param(env, 1120, 0) >= 0 && sr->dlist.count == 0 &&
+        double(it - f->rebuild_iteration) > 0.1 * double(m) + 50.0) {
+      if (factor_sort_basis_header(env, lp, fl_clock(env)) != 0) return 1001;
+      f->rebuild_iteration = it;
+    }
+  }
   auto *flags = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (2 * size_t(m) + 2)));
   if (flags == nullptr) return 1001;
   FactorKernelArgs args;
@@ -145,6 +162,10 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   });
   return st;
 }
+
+int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t *pos_out,
+                int32_t *row_out, double markowitz, double sing_tol, const int32_t *row_flags,
+                double *x, const double *pos_range, double *row_absorb, int32_t *row_remaining);
 
 }  // namespace
 
@@ -245,6 +266,15 @@ int factor_factorize_columns(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *l
 int factor_factorize_columns_rhs(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list,
                                  int32_t *pos_out, int32_t *row_out, double markowitz,
                                  double sing_tol, const int32_t *row_flags, double *x) {
+  return columns_run(env, lp, k, list, pos_out, row_out, markowitz, sing_tol, row_flags, x,
+                     nullptr, nullptr, nullptr);
+}
+
+namespace {
+
+int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t *pos_out,
+                int32_t *row_out, double markowitz, double sing_tol, const int32_t *row_flags,
+                double *x, const double *pos_range, double *row_absorb, int32_t *row_remaining) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
   LuFactor *f = lp->factor;
   const int32_t m = lp->lpdata->rows;
@@ -274,6 +304,9 @@ int factor_factorize_columns_rhs(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_
     std::memcpy(x0, x, sizeof(double) * size_t(m));
   }
   args.pos_done = flags + m + 1;
+  args.pos_range = pos_range;
+  args.row_absorb = row_absorb;
+  args.row_remaining = row_remaining;
   const double rmul0 = f->row_file_factor, cmul0 = f->col_file_factor;
   bool compressed = false;
   int retries = 0;
@@ -310,6 +343,74 @@ int factor_factorize_columns_rhs(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_
   return st;
 }
 
+}  // namespace
+
+uint64_t factor_permute_values(int32_t n, void *values, const int32_t *perm, void *scratch,
+                               DetClock *clock) {
+  if (n <= 0 || values == nullptr) return 0;
+  auto *v = static_cast<uint64_t *>(values);
+  auto *t = static_cast<uint64_t *>(scratch);
+  for (int32_t i = 0; i < n; ++i) t[i] = v[perm[i]];
+  std::memcpy(v, t, sizeof(uint64_t) * size_t(n));
+  uint64_t work = 2 * uint64_t(n);
+  detclock_charge(clock, work);
+  return work;
+}
+
+int factor_sort_basis_header(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr || lp->solution == nullptr) return 1009;
+  SolutionRecord *sr = lp->solution;
+  int32_t *head = solution_head(sr);
+  const int32_t m = lp->lpdata->rows;
+  if (head == nullptr || m <= 1) return 0;
+  Allocator *a = fl_alloc(env);
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 2, sizeof(int32_t), int64_t(m) + 1, sizeof(uint64_t),
+                       int64_t(m) + 1))
+    return 1001;
+  char *block = static_cast<char *>(zlvsys_malloc(a, bytes));
+  if (block == nullptr) return 1001;
+  auto *perm = reinterpret_cast<int32_t *>(block);
+  void *scratch = block + ((sizeof(int32_t) * (size_t(m) + 1) + 15) & ~size_t{15});
+  for (int32_t i = 0; i < m; ++i) perm[i] = i;
+  // The header becomes ascending; perm[i] is the old position of entry i.
+  sort_int_int_asc(m, head, perm, clock);
+  // Per-position values follow their columns: the basic values and the
+  // basic costs.
+  for (double *arr : {solution_basicval(sr), solution_basiccost(sr)})
+    if (arr != nullptr) factor_permute_values(m, arr, perm, scratch, clock);
+  zlvsys_free(a, &block);
+  return 0;
+}
+
+int factor_dispatch(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
+                    int32_t *cand2_count, int32_t *cand2, double f, double tol, double *growth,
+                    int32_t *rank_out, const double *w_row, const double *w_var, double *markowitz,
+                    int32_t whole_problem, uint64_t tick_limit) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  for (;;) {
+    int32_t ext = 0, narrow = 0;
+    lu_variant_flags(env, lp, &ext, &narrow);
+    int st;
+    auto run = [&]<class R, class I>() {
+      return factor_b_factorize<R, I>(env, lp, basis_count, basis, cand2_count, cand2, f, tol,
+                                      growth, nullptr, rank_out, nullptr, w_row, w_var, markowitz,
+                                      whole_problem, 0, tick_limit);
+    };
+    if (narrow) {
+      st = ext ? run.template operator()<long double, int32_t>()
+               : run.template operator()<double, int32_t>();
+    } else {
+      st = ext ? run.template operator()<long double, int64_t>()
+               : run.template operator()<double, int64_t>();
+    }
+    if (st != ZLV_FACTOR_OVERFLOW) return st;
+    if (!narrow) return 1001;
+    int r = lu_switch_to_64bit(env, lp);
+    if (r != 0) return r;
+  }
+}
+
 int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
                            const int32_t *pos_done, int32_t repair_mode) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || lp->solution == nullptr) return 1009;
@@ -325,10 +426,25 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
   if (F == nullptr) return 1001;
   const bool display = fl_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
   uint64_t work = 16 * uint64_t(m);
+  // Artificial columns are rebuilt: the kept ones get a new column for the
+  // same row, the others are gone.
+  for (int32_t j = 0; j < m; ++j) {
+    int32_t h = head[j];
+    F[j] = (h >= d->icols && h < d->icols_art) ? d->slack_rows[h - d->wcols] : -1;
+  }
+  simputil_drop_artificials(lp);
   int32_t i = 0;
   for (int32_t j = 0; j < m; ++j) {
     int32_t h = head[j];
     if (pos_done[j]) {
+      if (F[j] >= 0) {
+        h = simputil_add_artificial(lp, F[j]);
+        if (h < 0) {
+          zlvsys_free(a, &F);
+          return ZLV_FACTOR_SINGULAR;
+        }
+        if (stat != nullptr) stat[h] = 1;
+      }
       head[i] = h;
       if (bv != nullptr) bv[i] = bv[j];
       ++i;
@@ -383,6 +499,10 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     }
     head[i] = h;
     if (stat != nullptr) stat[h] = 1;
+    // An entering column loses a rejection mark of the pivot search.
+    if (h < d->icols && lp->simplex != nullptr && lp->simplex->icol != nullptr &&
+        h < lp->simplex->size && lp->simplex->icol[h] == 33)
+      lp->simplex->icol[h] = 0;
     ++i;
   }
   zlvsys_free(a, &F);
@@ -409,24 +529,53 @@ int factor_find_dependent_rows(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *
   lp->factor = nullptr;
   Allocator *a = fl_alloc(env);
   int st = lu_ensure_factor(env, lp);
-  auto *list = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (size_t(n) + size_t(m) + 2)));
-  int32_t *rows = list != nullptr ? list + n + 1 : nullptr;
-  if (st == 0 && list == nullptr) st = 1001;
+  // One block: column list, per-row pivot flags and remaining counts, the
+  // column ranges and the per-row absorbable residual.
+  uint64_t bytes = 0;
+  char *block = nullptr;
+  if (zlvsys_size_sum(&bytes, 4, sizeof(int32_t), int64_t(n) + 1, sizeof(int32_t), 2 * int64_t(m) + 2,
+                      sizeof(double), int64_t(n) + 1, sizeof(double), 2 * int64_t(m) + 2))
+    block = static_cast<char *>(zlvsys_malloc(a, bytes));
+  if (st == 0 && block == nullptr) st = 1001;
+  auto up16 = [](size_t b) { return (b + 15) & ~size_t{15}; };
+  int32_t *list = reinterpret_cast<int32_t *>(block);
+  int32_t *rows = block != nullptr ? reinterpret_cast<int32_t *>(block + up16(sizeof(int32_t) * (size_t(n) + 1))) : nullptr;
+  int32_t *remaining = rows != nullptr ? rows + m + 1 : nullptr;
+  double *range = block != nullptr ? reinterpret_cast<double *>(reinterpret_cast<char *>(rows) + up16(sizeof(int32_t) * (2 * size_t(m) + 2))) : nullptr;
+  double *absorb = range != nullptr ? reinterpret_cast<double *>(reinterpret_cast<char *>(range) + up16(sizeof(double) * (size_t(n) + 1))) : nullptr;
+  if (st == 0 && x == nullptr) {
+    // The filter needs the transformed right-hand side.
+    x = absorb + m + 1;
+    for (int32_t i = 0; i < m; ++i) x[i] = d->rhs[i];
+  }
   if (st == 0) {
-    for (int32_t j = 0; j < n; ++j) list[j] = j;
-    st = factor_factorize_columns_rhs(env, lp, n, list, nullptr, rows, 0.01, tol, flags, x);
+    for (int32_t j = 0; j < n; ++j) {
+      list[j] = j;
+      range[j] = d->ub[j] - d->lb[j];
+    }
+    st = columns_run(env, lp, n, list, nullptr, rows, 0.01, tol, flags, x, range, absorb,
+                     remaining);
   }
   if (st == 0 || st == ZLV_FACTOR_REPAIRED) {
+    double eprhs = 1e-6;
+    if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
     int32_t dep = 0;
     for (int32_t i = 0; i < m; ++i) {
       flags[i] = (flags[i] == 1 && rows[i] == 0) ? 1 : 0;
+      // A dependent row whose transformed right-hand side is not zero stays
+      // independent when a column of its remaining entries can absorb the
+      // residual within its bounds.
+      if (flags[i] && std::fabs(x[i]) > 100.0 * eprhs &&
+          absorb[i] > std::fabs(x[i]) / double(remaining[i] + 1))
+        flags[i] = 0;
       dep += flags[i];
     }
     *count = dep;
+    detclock_charge(fl_clock(env), 2 * uint64_t(m));
     st = 0;
   }
   lu_free_any(env, lp);
   lp->factor = saved;
-  zlvsys_free(a, &list);
+  zlvsys_free(a, &block);
   return st;
 }

@@ -10,6 +10,8 @@
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/lu.h"
 
+struct DetClock;
+
 // Factorises the problem's basis header (solution record) in the variant
 // of lu_variant_flags. repair_mode 1 or 0; ratio (may be null) receives the
 // pivot ratio and then the ratio test is skipped. Returns 0, 9002 (the
@@ -39,10 +41,30 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
                            const int32_t *pos_done, int32_t repair_mode);
 
 // Flags (1) the equality rows that are linearly dependent on the others,
-// with the right-hand side transformed by the factor in x. 0, 1009, 1001 or
-// a code of the factorisation.
+// with the right-hand side transformed by the factor in x (m, may be null).
+// A dependent row whose transformed right-hand side exceeds 100 x EPRHS
+// keeps flag 0 when one of its remaining entries a, times the range of its
+// column, exceeds |x_i| / (remaining entries + 1). 0, 1009, 1001 or a code
+// of the factorisation.
 int factor_find_dependent_rows(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *flags, double *x,
                                double tol);
+
+// Kernel B (the basis-building factorisation) in the variant of
+// lu_variant_flags, without row mask and wide mode; a 32-bit record that
+// overflows its counts is switched to 64-bit counts and the run repeated.
+// Arguments and results as factor_b_factorize.
+int factor_dispatch(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
+                    int32_t *cand2_count, int32_t *cand2, double f, double tol, double *growth,
+                    int32_t *rank_out, const double *w_row, const double *w_var, double *markowitz,
+                    int32_t whole_problem, uint64_t tick_limit);
+
+// Puts the basis header in ascending column order; the basic values and
+// basic costs move with their columns. 0, 1009 or 1001.
+int factor_sort_basis_header(ZLVENV *env, ZLVLP *lp, DetClock *clock);
+// values (n 8-byte entries) := values read through perm (entry i takes old
+// entry perm[i]); scratch holds n entries. Returns the work charged.
+uint64_t factor_permute_values(int32_t n, void *values, const int32_t *perm, void *scratch,
+                               DetClock *clock);
 
 // Raises a Markowitz threshold: below 0.1 it becomes 0.1, else it grows by
 // 0.1, at most 0.99999.

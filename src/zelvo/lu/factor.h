@@ -47,6 +47,13 @@ struct FactorKernelArgs {
   int32_t poll_termination = 0;   // poll the termination check per pivot
   double *rhs_transform = nullptr;  // in/out [m]: the L columns of the pivots
                                     // taken are applied to it in pivot order
+  // Remaining entries of the rows left without a pivot (column mode): with
+  // pos_range (k: upper - lower bound of each position's column) given,
+  // row_absorb[i] receives the largest |a| x range over the row's remaining
+  // entries with |a| > 1e-10 (0 when none) and row_remaining[i] their count.
+  const double *pos_range = nullptr;
+  double *row_absorb = nullptr;     // out [m]
+  int32_t *row_remaining = nullptr; // out [m]
 };
 
 // Kernel A. Basis mode when k == m and no row mask: on success the record

@@ -918,7 +918,6 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     if (!choose_pivot(K, &r, &p)) break;
     st = eliminate(K, r, p, args->growth_limit);
   }
-  (void)dense_done;
   args->rank = K.steps;
   if (args->rhs_transform != nullptr) {
     double *x = args->rhs_transform;
@@ -929,6 +928,26 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
         x[K.lind[q]] = static_cast<double>(static_cast<Real>(x[K.lind[q]]) + xr * K.lval[q]);
     }
     K.work += uint64_t(K.lcount) + uint64_t(K.steps);
+  }
+  if (args->pos_range != nullptr && args->row_absorb != nullptr && args->row_remaining != nullptr) {
+    for (int32_t i = 0; i < m; ++i) {
+      args->row_absorb[i] = 0.0;
+      args->row_remaining[i] = 0;
+      if (K.row_done[i]) continue;
+      if (dense_done) {
+        // The pool no longer holds the eliminated rows: nothing is proven.
+        args->row_absorb[i] = std::numeric_limits<double>::infinity();
+        continue;
+      }
+      double best = 0.0;
+      for (int32_t s = 0; s < K.rlen[i]; ++s) {
+        double a = double(rabs(K.rval[K.rbeg[i] + s]));
+        if (a > 1e-10) best = std::max(best, a * args->pos_range[K.rind[K.rbeg[i] + s]]);
+      }
+      args->row_absorb[i] = best;
+      args->row_remaining[i] = K.rlen[i];
+      K.work += uint64_t(K.rlen[i]);
+    }
   }
   f->factor_size = f->entered_nnz + K.fill;
   // Pivot ratio.
