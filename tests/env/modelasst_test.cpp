@@ -272,6 +272,11 @@ TEST_F(ModelAssist, CallbackTakesTheLineAndCanFail) {
   EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
   EXPECT_EQ(log.got.size(), 1u);
   EXPECT_EQ(lp->solstat, 13);
+  // After an optimisation the stop ends the checks but leaves the status.
+  lp->solstat = 1;
+  env->modelasst->after = 1;
+  EXPECT_EQ(zlvmodelasst_deliver(env, lp, 1008, env->chnl_warning, "%s", "line\n"), 9037);
+  EXPECT_EQ(lp->solstat, 1);
   ZLVsetterminate(handle, nullptr);
 }
 

@@ -265,6 +265,7 @@ int run_hook(ZLVENV *env, ZLVLP *lp, bool before) {
           std::memset(record->name_flags, 0, 8 * sizeof(int32_t));
         }
         record->problem = data;
+        record->after = before ? 0 : 1;
       }
       static constexpr CheckFn kBefore[] = {
           zlvcheck_large_small_numbers, zlvcheck_big_m,        zlvcheck_single_precision,
@@ -400,9 +401,12 @@ int zlvmodelasst_deliver(ZLVENV *env, ZLVLP *lp, int code, ZLVCHNL *channel, con
     } else {
       const int t = callback_check_termination(env);
       if (t != 0) {
-        // MIP data holding an incumbent is not part of this build: a
-        // mixed-integer problem stops without one.
-        lp->solstat = ouris_is_mip(lp) ? 114 : t;
+        // Before an optimisation the stop becomes the problem's status (MIP
+        // data holding an incumbent is not part of this build: a
+        // mixed-integer problem stops without one). After it, only the
+        // checks stop: the finished solve keeps its status.
+        const ModelAssistRecord *r = env->modelasst;
+        if (r == nullptr || !r->after) lp->solstat = ouris_is_mip(lp) ? 114 : t;
         s = kStatusTerminated;
       }
     }

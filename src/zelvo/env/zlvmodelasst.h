@@ -109,6 +109,7 @@ struct ModelAssistRecord {
   int64_t *counters;    // [63] warnings printed per issue in this call
   int32_t *name_flags;  // [8] missing-names warning printed per kind
   ZLVLP *problem;       // the problem the warnings name
+  int32_t after;        // 1 while the after-optimisation checks run
 };
 
 int zlvmodelasst_create(ZLVENV *env, ModelAssistRecord **out);
