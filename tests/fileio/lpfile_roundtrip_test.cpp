@@ -1,15 +1,233 @@
-// Models written as algebraic files read back unchanged: a few models that
-// hold an objective constant, ranged rows and integer columns.
-#include "lpfile_roundtrip.h"
+// Models written as algebraic files read back unchanged through each
+// algebraic reader present: every model of the data folder (read from its
+// column-oriented file) and a fixture whose names need repair. A model is
+// compared as the algebraic file states it: columns by name, rows in order,
+// ranged rows as equalities with their range columns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "fileiofixture.h"
+#include "mpsmodel.h"
+#include "support/support.h"
+#include "zelvo/fileio/lpwrite.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvicu.h"
 
 namespace {
 
-TEST_F(LpRoundTripTest, SmallModelsReadBackUnchanged) {
-  const char *models[] = {"netlib/afiro.mps.gz", "netlib/e226.mps.gz", "netlib/boeing2.mps.gz",
-                          "miplib3/p0033.mps.gz", "miplib3/flugpl.mps.gz"};
+// Hidden parameter choosing the grammar-based reader.
+constexpr int kGrammarReaderParam = 1152;
+
+// A model as the algebraic file states it: ranged rows are equalities with
+// a range column "Rg" + row name bounded by the range.
+struct LpImage {
+  struct Col {
+    double obj = 0, lb = 0, ub = 0;
+    char type = 'C';
+    std::map<std::string, double> entries;  // row name -> coefficient
+  };
+  std::map<std::string, Col> cols;
+  std::vector<std::string> row_names;
+  std::string sense;
+  std::vector<double> rhs;
+  int objsen = 0;
+  double offset = 0;
+};
+
+LpImage lp_image(const Model &m) {
+  LpImage img;
+  img.objsen = m.objsen;
+  img.offset = m.offset;
+  img.row_names = m.row_names;
+  img.sense = m.sense;
+  img.rhs = m.rhs;
+  for (int j = 0; j < m.cols; ++j) {
+    LpImage::Col c;
+    c.obj = m.obj[j];
+    c.lb = m.lb[j];
+    c.ub = m.ub[j];
+    c.type = m.ctype[j];
+    const long long end = j + 1 < m.cols ? m.beg[j + 1] : m.nz;
+    for (long long k = m.beg[j]; k < end; ++k) c.entries[m.row_names[m.ind[k]]] += m.val[k];
+    img.cols[m.col_names[j]] = c;
+  }
+  for (int i = 0; i < m.rows; ++i) {
+    if (m.sense[i] != 'R') continue;
+    img.sense[i] = 'E';
+    LpImage::Col c;
+    const double r = m.range[i];
+    c.lb = r > 0 ? 0 : r;
+    c.ub = r > 0 ? r : 0;
+    c.entries[m.row_names[i]] = -1;
+    img.cols["Rg" + m.row_names[i]] = c;
+  }
+  return img;
+}
+
+void expect_same(const LpImage &want, const LpImage &got) {
+  EXPECT_EQ(got.objsen, want.objsen);
+  EXPECT_DOUBLE_EQ(got.offset, want.offset);
+  EXPECT_EQ(got.row_names, want.row_names);
+  EXPECT_EQ(got.sense, want.sense);
+  ASSERT_EQ(got.rhs.size(), want.rhs.size());
+  for (size_t i = 0; i < want.rhs.size(); ++i) EXPECT_DOUBLE_EQ(got.rhs[i], want.rhs[i]) << i;
+  ASSERT_EQ(got.cols.size(), want.cols.size());
+  int reported = 0;
+  for (const auto &[name, w] : want.cols) {
+    auto it = got.cols.find(name);
+    if (it == got.cols.end()) {
+      ADD_FAILURE() << "column " << name << " missing";
+      if (++reported > 5) return;
+      continue;
+    }
+    const LpImage::Col &g = it->second;
+    const bool same = g.type == w.type && g.lb == w.lb && g.ub == w.ub &&
+                      std::fabs(g.obj - w.obj) <= 1e-15 * std::fabs(w.obj) &&
+                      g.entries.size() == w.entries.size();
+    bool entries = same;
+    for (auto e = w.entries.begin(); entries && e != w.entries.end(); ++e) {
+      auto f = g.entries.find(e->first);
+      entries = f != g.entries.end() && std::fabs(f->second - e->second) <= 1e-15 * std::fabs(e->second);
+    }
+    if (!entries) {
+      ADD_FAILURE() << "column " << name << ": type " << g.type << "/" << w.type << " lb " << g.lb
+                    << "/" << w.lb << " ub " << g.ub << "/" << w.ub << " obj " << g.obj << "/"
+                    << w.obj << " entries " << g.entries.size() << "/" << w.entries.size();
+      if (++reported > 5) return;
+    }
+  }
+}
+
+class LpRoundTripTest : public FileTest {
+ protected:
+  void TearDown() override {
+    if (!file.empty()) std::remove(file.c_str());
+    FileTest::TearDown();
+  }
+
+  // The model read from the data folder as the algebraic file should
+  // state it, with the names the writer repairs.
+  LpImage expected() {
+    EXPECT_EQ(cache_sync_lp(env, lp), 0);
+    UConverter *latin1 = nullptr;
+    EXPECT_EQ(zlvicu_open_for_api("ISO-8859-1", &latin1), 0);
+    char map[256];
+    lpwrite_name_map(map);
+    NameSet *saved[2] = {nullptr, nullptr};
+    NameSet **slot[2] = {&lp->lpdata->colnames, &lp->lpdata->rownames};
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(lpwrite_repair_names(env, latin1, map, slot[k], &saved[k]), 0);
+    const Model m = take_snapshot(handle, lp);
+    for (int k = 0; k < 2; ++k) lpwrite_restore_names(env, slot[k], &saved[k]);
+    zlvicu_close(latin1);
+    return lp_image(m);
+  }
+
+  // Writes the problem and reads it back with the chosen reader; false
+  // when that reader is not part of this build.
+  bool round_trip(int grammar, const std::string &stem, LpImage *got) {
+    file = "/tmp/lprt_" + std::to_string(getpid()) + "_" + stem + ".lp";
+    EXPECT_EQ(ZLVwriteprob(handle, lp, file.c_str(), nullptr), 0) << errors;
+    EXPECT_EQ(ZLVsetintparam(handle, kGrammarReaderParam, grammar), 0);
+    int status = 0;
+    ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+    status = ZLVreadcopyprob(handle, back, file.c_str(), nullptr);
+    ZLVsetintparam(handle, kGrammarReaderParam, 0);
+    if (status == 0) *got = lp_image(take_snapshot(handle, back));
+    ZLVfreeprob(handle, &back);
+    std::remove(file.c_str());
+    if (status == 1811) return false;
+    EXPECT_EQ(status, 0) << errors;
+    return status == 0;
+  }
+
+  // Checks the problem through both readers; the number of readers present.
+  int check_problem(const std::string &stem) {
+    const LpImage want = expected();
+    int present = 0;
+    for (int grammar = 0; grammar <= 1; ++grammar) {
+      SCOPED_TRACE(grammar ? "grammar reader" : "default reader");
+      LpImage got;
+      if (!round_trip(grammar, stem, &got)) continue;
+      ++present;
+      expect_same(want, got);
+    }
+    return present;
+  }
+
+  // Reads a model of the data folder, then checks it.
+  int check_model(const std::string &relative) {
+    SCOPED_TRACE(relative);
+    if (ZLVreadcopyprob(handle, lp, zelvo_test::data_path(relative).c_str(), nullptr) != 0) {
+      ADD_FAILURE() << errors;
+      return 0;
+    }
+    return check_problem(relative.substr(relative.rfind('/') + 1));
+  }
+
+  std::string file;
+};
+
+const char *const kMiplib3[] = {
+    "bell3a", "bell5",  "blend2", "dcmulti", "egout",    "enigma",  "fixnet6", "flugpl", "gesa2",
+    "gt2",    "khb05250", "l152lav", "lseu", "misc03",   "mod008",  "mod010",  "p0033",  "p0201",
+    "p0282",  "p0548",  "qnet1",  "rgn",     "stein27",  "vpm1",    "vpm2"};
+
+TEST_F(LpRoundTripTest, EveryModelReadsBackUnchanged) {
   int present = 0;
-  for (const char *m : models) present = check_model(m);
+  for (const char *name : kNetlib) {
+    if (std::strcmp(name, "forplan") == 0) continue;  // the column-oriented reader refuses it
+    present = check_model(std::string("netlib/") + name + ".mps.gz");
+  }
+  for (const char *name : kMiplib3) present = check_model(std::string("miplib3/") + name + ".mps.gz");
   if (present == 0) GTEST_SKIP() << "no algebraic-file reader in this build";
+}
+
+TEST_F(LpRoundTripTest, RepairedNamesMaximisationAndTypes) {
+  const std::string mps =
+      "NAME          ODD\n"
+      "ROWS\n"
+      " N  profit\n"
+      " L  cap|a\n"
+      " G  2nd\n"
+      " E  end\n"
+      "COLUMNS\n"
+      "    x-1       profit       3.5   cap|a        1.0\n"
+      "    x-1       2nd          1.0\n"
+      "    MARKER                 'MARKER'                 'INTORG'\n"
+      "    e7        profit       2.0   cap|a        1.0\n"
+      "    e7        end         -1.0\n"
+      "    int       profit       1.0   2nd          2.0\n"
+      "    MARKER                 'MARKER'                 'INTEND'\n"
+      "    free      end          1.0   2nd          1e-7\n"
+      "    [q]       profit      -1e15\n"
+      "RHS\n"
+      "    RHS       profit      -4.25  cap|a        4.0\n"
+      "    RHS       2nd         -1.0   end          7.0\n"
+      "RANGES\n"
+      "    RNG       end         -2.5   cap|a        3\n"
+      "BOUNDS\n"
+      " UP BND       x-1         -1.0\n"
+      " LO BND       x-1         -9.0\n"
+      " UP BND       int          12\n"
+      " FR BND       free\n"
+      " MI BND       [q]\n"
+      " UP BND       [q]          0\n"
+      "ENDATA\n";
+  ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "odd.mps", reinterpret_cast<const ZLVBYTE *>(mps.data()),
+                             static_cast<ZLVLONG>(mps.size()), nullptr),
+            0)
+      << errors;
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  if (check_problem("odd") == 0) GTEST_SKIP() << "no algebraic-file reader in this build";
 }
 
 }  // namespace
