@@ -1,16 +1,24 @@
 // Factorisation time and fill (entries of L + U over entries of B) on
-// generated sparse bases, and the cost of one Forrest-Tomlin column
-// replacement against a refactorisation.
+// generated sparse bases and on crash bases of the largest netlib models,
+// and the cost of one Forrest-Tomlin column replacement against a
+// refactorisation.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "zelvo/env/env.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/ftsolve.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
 
 namespace {
 
@@ -130,9 +138,77 @@ void BM_UpdateStep(benchmark::State &state) {
     ++steps;
   }
   state.counters["updates"] = double(steps);
+  // One refactorisation of the same basis, for the ratio of its cost to
+  // the mean cost of an update.
+  auto t0 = std::chrono::steady_clock::now();
+  (void)factor_kernel_a<double, int32_t>(nullptr, f, &b.view, &args, nullptr);
+  double refactor_us =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  state.counters["refactor_us"] = refactor_us;
   lu_record_free(nullptr, &f);
 }
 BENCHMARK(BM_UpdateStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Crash basis of a netlib model: structural columns in order take an
+// uncovered row of their largest entry (at least 0.5 in magnitude), the
+// other rows keep their slack, range or artificial column. The first
+// factorisation repairs a singular crash; the timed ones refactorise the
+// repaired header.
+const char *const kNetlib[] = {"25fv47", "czprob", "pilot4", "perold", "ganges", "degen3", "nesm"};
+
+void BM_NetlibFactorize(benchmark::State &state) {
+  const std::string name = kNetlib[state.range(0)];
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  ZLVLP *lp = env != nullptr ? ZLVcreateprob(env, &st, name.c_str()) : nullptr;
+  const std::string path = std::string(ZELVO_SHARED_DATA) + "/netlib/" + name + ".mps.gz";
+  if (lp == nullptr || ZLVreadcopyprob(env, lp, path.c_str(), nullptr) != 0 ||
+      load_build_range_columns(env, lp) != 0 || load_build_slack_list(env, lp) != 0 ||
+      load_set_solution(env, lp, 2) != 0) {
+    state.SkipWithError("model not loaded");
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    return;
+  }
+  LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  int32_t *head = solution_head(lp->solution);
+  std::vector<int32_t> by_row(static_cast<size_t>(m), -1);
+  for (int32_t j = 0; j < d->cols; ++j) {
+    int32_t best = -1;
+    double bv = 0.5;
+    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q)
+      if (by_row[size_t(d->matind[q])] < 0 && std::fabs(d->matval[q]) >= bv) {
+        bv = std::fabs(d->matval[q]);
+        best = d->matind[q];
+      }
+    if (best >= 0) by_row[size_t(best)] = j;
+  }
+  for (int32_t r = 0; r < m; ++r) {
+    int32_t h = by_row[size_t(r)];
+    for (int32_t v = d->cols; v < d->wcols && h < 0; ++v)
+      if (d->matcnt[v] > 0 && d->matind[d->matbeg[v]] == r) h = v;
+    if (h < 0) h = simputil_find_or_add_artificial(env, lp, r, nullptr);
+    head[r] = h;
+  }
+  double u = 0.01;
+  st = factor_factorize(env, lp, &u, 0, nullptr, 1e-8);
+  for (auto _ : state) {
+    st = factor_factorize(env, lp, &u, 0, nullptr, 1e-8);
+    benchmark::DoNotOptimize(st);
+  }
+  if (st != 0) {
+    state.SkipWithError("factorisation failed");
+  } else {
+    const LuFactor *f = lp->factor;
+    state.counters["m"] = double(m);
+    state.counters["fill"] = double(f->factor_size) / double(std::max<int64_t>(f->entered_nnz, 1));
+    state.counters["nnzB"] = double(f->entered_nnz);
+  }
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+BENCHMARK(BM_NetlibFactorize)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
