@@ -1,6 +1,7 @@
 #include "zelvo/env/zlvcheckfraction.h"
 
 #include <cmath>
+#include <numeric>
 #include <cstdint>
 
 #include "zelvo/env/zlvmodelasst.h"
@@ -12,17 +13,6 @@ constexpr int32_t iden[19] = {1, 3, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 4
 constexpr int32_t iden2[48] = {6,  9,  12, 14, 15, 18, 21, 22, 24, 26, 28, 30, 31, 33, 34, 35,
                                36, 38, 39, 42, 44, 45, 46, 48, 49, 51, 52, 54, 55, 56, 57, 58,
                                59, 60, 62, 63, 65, 66, 68, 69, 70, 72, 73, 74, 75, 76, 77, 78};
-
-int64_t gcd(int64_t a, int64_t b) {
-  while (b != 0) {
-    const int64_t t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
-
-int64_t lcm(int64_t a, int64_t b) { return a / gcd(a, b) * b; }
 
 struct Choice {
   double best = 1e-10;
@@ -74,7 +64,7 @@ bool find_fraction(double g, int32_t *p, int32_t *q) {
   if (c.p < 0)
     for (int32_t den : iden2)
       bisect(c, g, den, 19, [](int32_t mid) { return iden[mid]; },
-             [den](int32_t num) { return gcd(num, den) == 1; });
+             [den](int32_t num) { return std::gcd(num, den) == 1; });
   *p = c.p;
   *q = c.q;
   return c.p >= 0;
@@ -130,7 +120,7 @@ int zlvcheck_fractions(ZLVENV *env, ZLVLP *lp) {
     int64_t X = 1;
     bool have_x = true;
     for (int32_t k = 0; k < count && have_x; ++k) {
-      X = lcm(X, N[k]);
+      X = std::lcm(X, N[k]);
       if (X > 1000) have_x = false;
     }
     ModelIssueFraction data{0, 0, 0, i};
@@ -139,7 +129,7 @@ int zlvcheck_fractions(ZLVENV *env, ZLVLP *lp) {
       int64_t B = 1;
       bool have_b = true;
       for (int32_t k = 0; k < count && have_b; ++k) {
-        B = lcm(B, X / N[k] * D[k]);
+        B = std::lcm(B, X / N[k] * D[k]);
         if (B > 1000) have_b = false;
       }
       if (!have_b) continue;
@@ -148,7 +138,7 @@ int zlvcheck_fractions(ZLVENV *env, ZLVLP *lp) {
         if (r == 0) {
           data = {static_cast<int32_t>(v), 0, 0, i};
         } else {
-          const int64_t c = gcd(X, r);
+          const int64_t c = std::gcd(X, r);
           data = {static_cast<int32_t>(v), static_cast<int32_t>(r / c), static_cast<int32_t>(X / c), i};
         }
         report = true;
@@ -160,7 +150,7 @@ int zlvcheck_fractions(ZLVENV *env, ZLVLP *lp) {
       int64_t Y = 1;
       bool have_y = true;
       for (int32_t k = 0; k < count && have_y; ++k) {
-        Y = lcm(Y, D[k]);
+        Y = std::lcm(Y, D[k]);
         if (Y > 1000) have_y = false;
       }
       if (have_y && Y < 1000) {

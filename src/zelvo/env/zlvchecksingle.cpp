@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <mutex>
 #include <vector>
 
@@ -9,15 +10,6 @@
 #include "zelvo/model/load.h"
 
 namespace {
-
-int gcd(int a, int b) {
-  while (b != 0) {
-    const int t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
 
 // Every reduced p/q (1 <= p < q <= 100) whose single-precision value is off
 // by more than 1e-11, ascending. Built once, at first use.
@@ -27,7 +19,7 @@ const std::vector<SingleFraction> &table() {
   std::call_once(once, [] {
     for (int q = 2; q <= 100; ++q)
       for (int p = 1; p < q; ++p) {
-        if (gcd(p, q) != 1) continue;
+        if (std::gcd(p, q) != 1) continue;
         const double v = static_cast<double>(p) / q;
         const float f = static_cast<float>(v);
         if (std::fabs(static_cast<double>(f) - v) > 1e-11) t.push_back({v, f, p, q});
