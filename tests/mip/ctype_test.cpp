@@ -4,6 +4,7 @@
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -96,6 +97,25 @@ TEST_F(CtypeTest, ChecksOfIndicesAndTypes) {
   EXPECT_EQ(ZLVcopyctype(handle, lp, "CQC"), 3021);
   EXPECT_NE(errors.find("Illegal ctype entry 1"), std::string::npos) << errors;
   EXPECT_EQ(ZLVcopyctype(handle, lp, nullptr), 1004);
+}
+
+TEST_F(CtypeTest, RangeColumnsStayContinuous) {
+  // A ranged row gives the problem a working column beyond its columns.
+  double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {4, 4}, rhs = 1, rng = 2;
+  char sense = 'R';
+  int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, 1, obj, &rhs, &sense, beg, cnt, ind, val, lb, ub, &rng),
+            0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IB"), 0);
+  const LpData *d = lp->lpdata;
+  ASSERT_GT(d->wcols, d->cols);
+  EXPECT_EQ(d->ctype[d->cols], 'C');
+  EXPECT_EQ(d->nonc_count, 2);
+  const int j = 0;
+  ASSERT_EQ(ZLVchgctype(handle, lp, 1, &j, "C"), 0);
+  EXPECT_EQ(d->nonc_count, 1);
+  EXPECT_EQ(ZLVgetnumint(handle, lp), 0);
 }
 
 TEST_F(CtypeTest, CountsAreZeroForLpAndBadHandles) {

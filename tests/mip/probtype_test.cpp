@@ -1,5 +1,8 @@
 // Problem-type changes through the callable interface.
 #include "mip/miptest.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipuchg.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -52,6 +55,37 @@ TEST_F(ProbTypeTest, LinearRelaxationDropsTheMipParts) {
   EXPECT_EQ(ctypes(), "CCC");
   int cnt = 0, surplus = 0;
   EXPECT_EQ(ZLVgetorder(handle, lp, &cnt, nullptr, nullptr, nullptr, 0, &surplus), 3016);
+}
+
+}  // namespace
+
+namespace {
+
+using FixTest = MipTest;
+
+// Fixing the integer part of a point in the problem's own bounds.
+TEST_F(FixTest, FixesIntegerColumnsAndNearZeroSetMembers) {
+  load(6, "ISNSCC", {0, 1, 0, 1, 0, 0}, {9, 9, 9, 9, 9, 9});
+  const int members[] = {4, 5};
+  const double weights[] = {1, 2};
+  const int beg[] = {0};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, "1", beg, members, weights, nullptr), 0);
+  std::string types = ctypes();
+  const double x[] = {2, 0.5, 3, 4, 1e-9, 0.7};
+  ASSERT_EQ(mipuchg_fixintegers(env, lp, x, types.data(), lp->lpdata->sos, 1e-5), 0) << errors;
+  EXPECT_EQ(types, "ICICCC");
+  double lb[6], ub[6];
+  ASSERT_EQ(ZLVgetlb(handle, lp, lb, 0, 5), 0);
+  ASSERT_EQ(ZLVgetub(handle, lp, ub, 0, 5), 0);
+  // Integer and semi-integer columns fixed; the semi-continuous column below
+  // its lower bound fixed, the one inside its range left free; the set
+  // member at 1e-9 fixed, the one at 0.7 left free.
+  const double want_lb[] = {2, 0.5, 3, 1, 1e-9, 0}, want_ub[] = {2, 0.5, 3, 9, 1e-9, 9};
+  for (int j = 0; j < 6; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(lb[j], want_lb[j]);
+    EXPECT_EQ(ub[j], want_ub[j]);
+  }
 }
 
 }  // namespace

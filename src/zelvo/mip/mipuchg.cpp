@@ -1,5 +1,7 @@
 #include "zelvo/mip/mipuchg.h"
 
+#include <cmath>
+
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
@@ -7,7 +9,9 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -39,6 +43,53 @@ void drop_quadratic_parts(ZLVENV *env, ZLVLP *lp) {
 }
 
 }  // namespace
+
+int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
+                        const SosRecord *sos, double tolerance) {
+  if (!ouris_is_problem(lp)) return 1009;
+  if (x == nullptr || ctypes == nullptr) return 1004;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  Allocator *a = env->allocator;
+  int32_t *idx = load_alloc<int32_t>(a, n);
+  double *val = load_alloc<double>(a, n);
+  char *lu = load_alloc<char>(a, n);
+  char *fixed = load_alloc<char>(a, n, true);
+  int s = idx != nullptr && val != nullptr && lu != nullptr && fixed != nullptr ? 0 : 1001;
+  int32_t cnt = 0;
+  auto fix = [&](int32_t j) {
+    if (fixed[j]) return;
+    fixed[j] = 1;
+    idx[cnt] = j;
+    val[cnt] = x[j];
+    lu[cnt] = 'B';
+    ++cnt;
+  };
+  for (int32_t j = 0; s == 0 && j < n; ++j) {
+    const char t = ctypes[j];
+    if (t == 'C') continue;
+    if (t == 'S') {
+      ctypes[j] = 'C';
+      if (std::fabs(x[j]) < d->lb[j] * (1 - tolerance)) fix(j);
+      continue;
+    }
+    if (t == 'N') ctypes[j] = 'I';
+    fix(j);
+  }
+  if (s == 0 && sos != nullptr)
+    for (int64_t i = 0; i < sos->begins[sos->count]; ++i) {
+      const int32_t j = sos->members[i];
+      if (j >= 0 && j < n && std::fabs(x[j]) < tolerance) fix(j);
+    }
+  // Indicator constraints and general constraints have no constructor in
+  // this build, so they fix nothing.
+  if (s == 0 && cnt > 0) s = uchange_chgbds(env, lp, cnt, idx, lu, val);
+  zlvsys_free(a, &idx);
+  zlvsys_free(a, &val);
+  zlvsys_free(a, &lu);
+  zlvsys_free(a, &fixed);
+  return s;
+}
 
 int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x) {
   // The fixed form fixes the integer columns at the incumbent, or at the

@@ -5,6 +5,8 @@
 
 #include "zelvo.h"
 
+struct SosRecord;
+
 // Changes the problem type (0 LP, 1 MILP, 3 fixed MILP, 5 QP, 7 MIQP,
 // 8 fixed MIQP, 10 QCP, 11 MIQCP, 13 fixed MIQCP); x, when given, holds the
 // values the fixed form fixes the integer columns at (null: the incumbent).
@@ -12,3 +14,10 @@ int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x);
 // Builds the fixed form of a mixed-integer problem at x (null: the
 // incumbent). On failure the problem keeps no fixed form.
 int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x);
+// Fixes the integer part of x in the problem's own bounds: every column
+// whose type in ctypes is not 'C' ('N' becomes 'I' in ctypes; 'S' becomes
+// 'C' and is fixed only when x lies below its lower bound), then the SOS
+// members still free whose value is within the tolerance of 0. 0 or the
+// status of the bound change.
+int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
+                        const SosRecord *sos, double tolerance);
