@@ -253,7 +253,8 @@ TEST(SimpUtilBasis, ConditionOfTheFactoredBasis) {
   EXPECT_EQ(est, 1e75);
 }
 
-// A range column in the basis is a matrix column of its own.
+// A range column in the basis is a matrix column of its own, and the unit
+// column of its row.
 TEST(SimpUtilBasis, ConditionWithARangeColumnBasic) {
   int status = -1;
   ZLVENVptr handle = ZLVopenZELVO(&status);
@@ -272,6 +273,9 @@ TEST(SimpUtilBasis, ConditionWithARangeColumnBasic) {
     ZLVcloseZELVO(&handle);
     GTEST_SKIP() << "range columns not available";
   }
+  // The ranged row's own column is its range column: no artificial.
+  EXPECT_EQ(simputil_find_or_add_artificial(env, p, 0, detmt_dummy_clock()), 1);
+  EXPECT_EQ(p->lpdata->icols_art, p->lpdata->icols);
   p->solution->icol[0] = 0;
   p->solution->icol[1] = 1;
   p->solution->irow[0] = 1;

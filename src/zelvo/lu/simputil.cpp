@@ -197,7 +197,10 @@ int32_t simputil_find_row_column(ZLVLP *lp, int32_t row, DetClock *clock) {
       if (d->slack_rows[k] == row) found = d->wcols + k;
   };
   if (d->sense != nullptr && d->sense[row] == 'R') {
-    scan(0, slacks);
+    // A ranged row's unit column is its range column, a matrix column
+    // behind the model's columns with its one entry in the row.
+    for (int32_t j = d->cols; j < d->wcols && found < 0; ++j, ++work)
+      if (d->matcnt[j] > 0 && d->matind[d->matbeg[j]] == row) found = j;
   } else {
     scan(slacks, slacks + arts);
     if (found < 0) scan(0, slacks);
