@@ -379,8 +379,8 @@ TEST_F(LpWriteTest, NameRepair) {
 }
 
 TEST_F(LpWriteTest, LongNamesAreCutBelowWhatReadersKeep) {
-  // A reader keeps 254 bytes of a name in a term: a longer name is rebuilt
-  // within that length and stays distinct.
+  // A reader keeps 254 bytes of a name in a term, range columns add "Rg":
+  // a longer name is rebuilt within 252 bytes and stays distinct.
   const std::string a(300, 'a');
   const std::string b = std::string(300, 'a') + "b";
   add_cols({a.c_str(), b.c_str()}, {0, 0}, {1e20, 1e20});
@@ -390,8 +390,8 @@ TEST_F(LpWriteTest, LongNamesAreCutBelowWhatReadersKeep) {
   NameSet *saved = nullptr;
   ASSERT_EQ(lpwrite_repair_names(env, nullptr, map, &lp->lpdata->colnames, &saved), 0);
   ASSERT_NE(saved, nullptr);
-  EXPECT_EQ(std::string(nameset_getname(lp->lpdata->colnames, 0)), std::string(252, 'a') + "#0");
-  EXPECT_EQ(std::string(nameset_getname(lp->lpdata->colnames, 1)), std::string(252, 'a') + "#1");
+  EXPECT_EQ(std::string(nameset_getname(lp->lpdata->colnames, 0)), std::string(250, 'a') + "#0");
+  EXPECT_EQ(std::string(nameset_getname(lp->lpdata->colnames, 1)), std::string(250, 'a') + "#1");
   lpwrite_restore_names(env, &lp->lpdata->colnames, &saved);
 }
 

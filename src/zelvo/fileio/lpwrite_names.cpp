@@ -14,8 +14,10 @@
 
 namespace {
 
-// Longest name a reader keeps in a term; a longer one is rebuilt shorter.
-constexpr int64_t kKeptBytes = LPTEXT_NAME_MAX - 1;
+// Readers keep 254 bytes of a name in a term, and a ranged row's range
+// column is named "Rg" and the row's name: a name longer than this is
+// rebuilt shorter.
+constexpr int64_t kKeptBytes = LPTEXT_NAME_MAX - 3;
 
 // ASCII bytes that end a name or have a meaning in the format.
 bool invalid_byte(unsigned char c) {
