@@ -89,3 +89,35 @@ TEST_F(FixTest, FixesIntegerColumnsAndNearZeroSetMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+using NodeProblemTest = MipTest;
+
+TEST_F(NodeProblemTest, NodeLpWithRoundedIntegerBounds) {
+  load(3, "ICB", {0.4, 0.4, 0}, {4.6, 4.6, 1});
+  ASSERT_EQ(ZLVchgobjoffset(handle, lp, 2.5), 0);
+  ASSERT_EQ(mipload_probtypeswitch(env, lp), 0) << errors;
+  ZLVLP *node = lp->presolved;
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->probtype, 4);
+  const LpData *nd = node->lpdata;
+  ASSERT_EQ(nd->cols, 3);
+  EXPECT_EQ(nd->lb[0], 1.0);
+  EXPECT_EQ(nd->ub[0], 4.0);
+  EXPECT_EQ(nd->lb[1], 0.4);  // continuous: left alone
+  EXPECT_EQ(nd->objoffset, 2.5);
+  EXPECT_EQ(nd->ctype, nullptr);
+  EXPECT_NE(warnings.find("Non-integral bounds for integer variables rounded"),
+            std::string::npos);
+  // The problem itself keeps its bounds.
+  double lb = 0;
+  ASSERT_EQ(ZLVgetlb(handle, lp, &lb, 0, 0), 0);
+  EXPECT_EQ(lb, 0.4);
+  // A rebuild replaces the node problem.
+  ASSERT_EQ(mipload_probtypeswitch(env, lp), 0);
+  EXPECT_NE(lp->presolved, nullptr);
+  EXPECT_EQ(mipload_probtypeswitch(env, nullptr), 1009);
+}
+
+}  // namespace

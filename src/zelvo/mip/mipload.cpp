@@ -10,6 +10,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -297,6 +298,76 @@ void mipload_roundintbounds(ZLVENV *env, double *lb, double *ub, const char *typ
   if (moved > 0)
     message_printf(env, env_warning_channel(env),
                    "Warning:  Non-integral bounds for integer variables rounded.\n");
+}
+
+namespace {
+
+// Copies an int32 map of n entries into *dst (allocated); 0 or 1001.
+int copy_map(Allocator *a, const int32_t *src, int64_t n, int32_t **dst) {
+  if (src == nullptr) return 0;
+  *dst = load_alloc<int32_t>(a, n);
+  if (*dst == nullptr) return 1001;
+  std::memcpy(*dst, src, sizeof(int32_t) * size_t(n > 0 ? n : 0));
+  return 0;
+}
+
+// Steps 5 and 6 of the node-problem build: the LP data and the integer
+// maps, with the three hidden copy parameters at 0 for the copy.
+int copy_into_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node) {
+  const LpData *d = lp->lpdata;
+  int32_t p1046 = 0, p1047 = 0;
+  int64_t p1048 = 0;
+  zlvparams_get_int(env, 1046, &p1046);
+  zlvparams_get_int(env, 1047, &p1047);
+  zlvparams_get_long(env, 1048, &p1048);
+  zlvparams_set_int(env, 1046, 0);
+  zlvparams_set_int(env, 1047, 0);
+  zlvparams_set_long(env, 1048, 0);
+  const char *const *cn = d->colnames != nullptr ? nameset_names(d->colnames) : nullptr;
+  const char *const *rn = d->rownames != nullptr ? nameset_names(d->rownames) : nullptr;
+  int s = uchange_copylp(env, node, d->cols, d->rows, d->objsen, d->obj, d->rhs, d->sense,
+                         d->matbeg, d->matcnt, d->matind, d->matval, d->lb, d->ub, d->rngval,
+                         cn, rn);
+  if (s == 0 && d->rowsym != nullptr && d->colsym != nullptr) {
+    LpData *nd = node->lpdata;
+    s = copy_map(alloc_of(env), d->rowsym, d->rows, &nd->rowsym);
+    if (s == 0) s = copy_map(alloc_of(env), d->colsym, d->wcols, &nd->colsym);
+  }
+  if (s == 0) node->mode_word = lp->mode_word;
+  zlvparams_set_int(env, 1046, p1046);
+  zlvparams_set_int(env, 1047, p1047);
+  zlvparams_set_long(env, 1048, p1048);
+  return s;
+}
+
+}  // namespace
+
+int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = ouris_is_scaled(lp) ? load_unscale(env, lp) : 0;
+  if (s != 0) return s;
+  load_free_presolve_link(env, lp);
+  // Quadratic objectives and quadratic constraints have no constructor in
+  // this build, so the node problem is always a node LP without the
+  // "nodeqcp" and "indefqp" copies; a search state with its worker context
+  // is never attached, so there is no node link either.
+  ZLVLP *node = load_createprob(env, &s, "");
+  if (node == nullptr) return s != 0 ? s : 1001;
+  s = copy_into_node(env, lp, node);
+  if (s == 0 && ouris_is_scaled(node)) s = load_unscale(env, node);
+  LpData *nd = node->lpdata;
+  if (s == 0 && lp->lpdata->nonc_count > 0 && lp->lpdata->ctype != nullptr)
+    mipload_roundintbounds(env, nd->lb, nd->ub, lp->lpdata->ctype, nd->cols);
+  // Carrying a basis over needs the basis tools of the optimiser drivers.
+  if (s == 0 && ouris_has_basis(lp)) s = 1811;
+  if (s == 0) s = uchange_setobjoffset(env, node, lp->lpdata->objoffset);
+  if (s != 0) {
+    load_freeprob(env, &node);
+    return s;
+  }
+  node->probtype = ZLV_PROB_NODELP;
+  lp->presolved = node;
+  return 0;
 }
 
 void mipload_freesos(ZLVENV *env, ZLVLP *lp) {

@@ -83,6 +83,11 @@ int mipload_newctype(ZLVENV *env, ZLVLP *lp);
 // 'S') to integers, warning once when a bound moved by more than the
 // integrality tolerance.
 void mipload_roundintbounds(ZLVENV *env, double *lb, double *ub, const char *types, int32_t n);
+// Builds the node problem of a mixed-integer problem (held through its
+// presolved-problem link, type 4): a copy of the LP data with the integer
+// bounds rounded and the objective offset. On failure the problem has no
+// node problem.
+int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp);
 // Frees the special ordered sets and the column types of the model data
 // (with the MIP constraint blocks of their owners) and zeroes the
 // non-continuous count.
