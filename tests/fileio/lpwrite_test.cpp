@@ -309,6 +309,17 @@ TEST_F(LpWriteTest, RepairCanBeSwitchedOff) {
                           "characters invalid in LP format.\n"),
             std::string::npos)
       << warnings;
+  // The problem keeps its own names, also after a write that fails.
+  ASSERT_EQ(take_names(handle, lp, 2, false), (std::vector<std::string>{"a b", "c+d"}));
+  int status = 0;
+  write("LP", "", &status);
+  EXPECT_EQ(status, 1421);
+  lp->lpdata->obj[0] = NAN;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DATACHECK, 1), 0);
+  write("LP", "out.lp", &status);
+  EXPECT_EQ(status, 1650);
+  ASSERT_EQ(take_names(handle, lp, 2, false), (std::vector<std::string>{"a b", "c+d"}));
+  lp->lpdata->obj[0] = 1;
   warnings.clear();
   ASSERT_EQ(ZLVsetintparam(handle, LPWRITE_PARAM_REPAIR, 0), 0);
   text = write();
