@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "../support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/lu/faclink.h"
@@ -29,9 +30,10 @@ struct SmallLp {
   ZLVLP *p = nullptr;
   bool ready = false;
 
-  SmallLp() {
+  explicit SmallLp(Allocator *alloc = nullptr) {
     int status = -1;
-    handle = ZLVopenZELVO(&status);
+    handle = alloc != nullptr ? ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(alloc), &status)
+                              : ZLVopenZELVO(&status);
     if (handle == nullptr) return;
     env = api_inner_env(handle);
     lp = ZLVcreateprob(handle, &status, "small");
@@ -320,6 +322,45 @@ TEST(SimpUtilBasis, ReloadStoredSolution) {
   EXPECT_EQ(s->irow[1], 4);
   EXPECT_EQ(s->icol[4], 1);
   EXPECT_EQ(s->icol[1], 0);
+}
+
+// Out of memory: the save leaves the bounds as they were and frees its
+// list; the store leaves no basis record behind.
+TEST(SimpUtilBasis, AllocationFailures) {
+  zelvo_test::FailAllocator fa;
+  {
+    SmallLp fx(fa.get());
+    NEED_LP(fx);
+    LpData *d = fx.p->lpdata;
+    std::vector<int32_t> marks = {0, 0, 2, 0};
+    SimpFixedColumns list;
+    simputil_fixed_init(&list);
+    for (int64_t k = 1; k <= 4; ++k) {
+      fa.set_fail_at(fa.requests() + k);
+      int st = simputil_save_bounds(fx.env, fx.p, &list, marks.data(), 1, d->lb, d->ub, d->rhs, 0);
+      fa.set_fail_at(0);
+      if (st == 0) {
+        simputil_restore_bounds(fx.env, fx.p, &list, 0, detmt_dummy_clock());
+        break;
+      }
+      EXPECT_EQ(st, 1001) << k;
+      EXPECT_EQ(list.index, nullptr);
+      EXPECT_EQ(list.saved, 0);
+      EXPECT_EQ(d->lb[2], 2);
+      EXPECT_EQ(d->rhs[1], 3);
+    }
+    simputil_fixed_free(fx.env, &list);
+    for (int64_t k = 1; k <= 8; ++k) {
+      load_free_basis(fx.env, fx.p);
+      fa.set_fail_at(fa.requests() + k);
+      int st = simputil_store_basis(fx.env, fx.p, nullptr);
+      fa.set_fail_at(0);
+      if (st == 0) break;
+      EXPECT_EQ(st, 1001) << k;
+      EXPECT_EQ(fx.p->basis, nullptr) << k;
+    }
+  }
+  EXPECT_EQ(fa.live(), 0);
 }
 
 }  // namespace

@@ -124,3 +124,51 @@ TYPED_TEST(EtaFile, AppendIdentityMapAndKernels) {
 }
 
 }  // namespace
+
+#include "../support/failalloc.h"
+#include "zelvo/api/apiframe.h"
+
+namespace {
+
+// A growth that fails lowers the maximum to the current capacity: the next
+// reserve beyond it answers 1 without trying to allocate, one that fits
+// still succeeds; a failed resize of the entry arrays keeps the old ones.
+TYPED_TEST(EtaFile, FailedGrowthLowersTheMaximum) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  zelvo_test::FailAllocator fa;
+  int st = 0;
+  ZLVENVptr handle = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_NE(handle, nullptr);
+  ZLVENV *env = api_inner_env(handle);
+  EtaFileT<R, I> e;
+  zlvel_eta_init(&e);
+  ASSERT_EQ(zlvel_eta_alloc(env, &e, 10, 1, 6), 0);
+  ASSERT_EQ(zlvel_eta_resize_entries(env, &e, 8), 0);
+  fa.set_fail_at(fa.requests() + 1, true);
+  EXPECT_EQ(zlvel_eta_resize_entries(env, &e, 64), 1001);
+  EXPECT_EQ(int64_t(e.entry_capacity), 8);
+  EXPECT_NE(e.slot, nullptr);
+  EXPECT_EQ(zlvel_eta_reserve(env, &e, 20), 1);
+  EXPECT_EQ(int64_t(e.entry_capacity), 8);
+  EXPECT_EQ(int64_t(e.entry_max), 8);
+  fa.set_fail_at(0);
+  const int64_t before = fa.requests();
+  EXPECT_EQ(zlvel_eta_reserve(env, &e, 20), 1);
+  EXPECT_EQ(fa.requests(), before);
+  EXPECT_EQ(zlvel_eta_reserve(env, &e, 5), 0);
+  // Per-eta arrays that cannot be allocated leave the file empty.
+  EtaFileT<R, I> g;
+  zlvel_eta_init(&g);
+  fa.set_fail_at(fa.requests() + 1, true);
+  EXPECT_EQ(zlvel_eta_resize_etas(env, &g, 10, 0), 1001);
+  EXPECT_EQ(g.capacity, -1);
+  EXPECT_EQ(g.count, 0);
+  fa.set_fail_at(0);
+  zlvel_eta_free(env, &g);
+  zlvel_eta_free(env, &e);
+  ZLVcloseZELVO(&handle);
+  EXPECT_EQ(fa.live(), 0);
+}
+
+}  // namespace
