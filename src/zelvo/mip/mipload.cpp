@@ -214,6 +214,12 @@ int mip_resetmipdata(ZLVENV *env, ZLVLP *lp) {
   return ensure_block(env, lp);
 }
 
+int mip_newmipdata(ZLVENV *env, MipData **out, int32_t team_level) {
+  int s = new_block(env, out);
+  if (s == 0) (*out)->team_level = team_level;
+  return s;
+}
+
 void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
   MipData *b = lp->mipdata;

@@ -62,6 +62,9 @@ struct SosRecord {
 // Replaces the problem's block by a fresh, empty one: 0, 1004 (not a
 // problem), 1001 (the problem is left without a block) or 1234.
 int mip_resetmipdata(ZLVENV *env, ZLVLP *lp);
+// A fresh, empty block in *out with the given team level, not installed
+// on any problem (for problem clones); 0, 1001 or 1234.
+int mip_newmipdata(ZLVENV *env, MipData **out, int32_t team_level);
 // Frees the problem's block and everything it holds; nothing without one.
 void mip_freemipdata(ZLVENV *env, ZLVLP *lp);
 // The same release keeping parts: flag 1 keeps the priority order, flag 2

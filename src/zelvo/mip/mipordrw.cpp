@@ -165,6 +165,16 @@ const char *const *column_names(ZLVENV *env, ZLVLP *lp, char ***own_names, char 
   return *status == 0 ? *own_names : nullptr;
 }
 
+// Bytes of a name that fit the reader's 255-byte name field, cut before a
+// character rather than inside one.
+int name_length(const char *name) {
+  size_t n = std::strlen(name);
+  if (n <= size_t(MPSUTIL_NAME_FIELD)) return int(n);
+  n = size_t(MPSUTIL_NAME_FIELD);
+  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  return int(n);
+}
+
 const char *direction_text(int32_t d) {
   switch (d) {
     case 1: return "UP";
@@ -220,8 +230,9 @@ int write_order(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVIODEV *device) 
     for (int32_t k = 0; s == 0 && k < o->count; ++k) {
       const int32_t j = o->indices[k];
       const char *nm = nameset_name_or_default(d->colnames, 'x', j, buffer);
-      s = zlvio_printf(a, out, " %s %.255s %12lld\n",
-                       direction_text(o->direction != nullptr ? o->direction[k] : 0), nm,
+      s = zlvio_printf(a, out, " %s %.*s %12lld\n",
+                       direction_text(o->direction != nullptr ? o->direction[k] : 0),
+                       name_length(nm), nm,
                        static_cast<long long>(o->priority != nullptr ? o->priority[k] : 0));
     }
     if (s == 0) s = zlvio_printf(a, out, "ENDATA\n");
