@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <random>
 #include <vector>
 
 #include "lutestutil.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/ftsolve.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/model/load.h"
@@ -268,6 +273,80 @@ TEST(FactorDrivers, DispatchRunsKernelBOfTheVariant) {
   EXPECT_EQ(pb.lp->factor->valid, 1);
   EXPECT_EQ(pb.lp->factor->narrow, 1);
   EXPECT_LT(residual(pb.lp->factor, pb.basis()), 1e-12);
+}
+
+// k updates through the driver solve the updated basis like a dense solve,
+// in every variant; the check refuses tiny pivots.
+template <class R, class I>
+void updates_match_dense(int ext, int wide) {
+  const int m = 30, n = 60;
+  std::mt19937_64 g(uint64_t(3 + 2 * ext + wide));
+  std::uniform_real_distribution<double> v(-1.0, 1.0);
+  std::vector<double> a(size_t(m) * n, 0.0);
+  for (int j = 0; j < n; ++j)
+    for (int e = 0; e < 3; ++e) a[size_t(g() % m) * n + j] = v(g) + (v(g) > 0 ? 1.0 : -1.0);
+  Problem pb(m, n, a, std::string(size_t(m), 'L').c_str(), std::vector<double>(size_t(m), 1.0));
+  ASSERT_EQ(zlvparams_set_int(pb.env, 1093, ext), 0);
+  ASSERT_EQ(zlvparams_set_int(pb.env, 1133, wide), 0);
+  LpData *d = pb.lp->lpdata;
+  int32_t *head = solution_head(pb.lp->solution);
+  for (int r = 0; r < m; ++r) head[r] = d->wcols + r;  // slack basis
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_TRUE((lu_is_variant<R, I>(pb.lp->factor)));
+  auto *f = lu_as<R, I>(pb.lp->factor);
+  DetClock *clock = detmt_dummy_clock();
+  const size_t ms = static_cast<size_t>(m);
+  std::vector<int32_t> idx(ms);
+  std::vector<double> val(ms), col(ms), alpha(ms);
+  int done = 0;
+  for (int j = 0; j < n && done < 12; ++j) {
+    SparseVec ent{0, idx.data(), val.data()};
+    std::fill(col.begin(), col.end(), 0.0);
+    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
+      idx[size_t(ent.count)] = d->matind[q];
+      val[size_t(ent.count)] = d->matval[q];
+      col[size_t(d->matind[q])] += d->matval[q];
+      ++ent.count;
+    }
+    solve_ftran<R, I>(f, alpha.data(), col.data(), clock);
+    int32_t r = -1;
+    for (int32_t p = 0; p < m; ++p)
+      if (head[p] >= d->wcols && std::fabs(alpha[size_t(p)]) > 0.3 &&
+          (r < 0 || std::fabs(alpha[size_t(p)]) > std::fabs(alpha[size_t(r)])))
+        r = p;
+    if (r < 0) continue;
+    int32_t status = 0;
+    ASSERT_EQ((ftsolve_check_pivot<R, I>(f, r, &ent, 0, &status, clock, alpha[size_t(r)], nullptr)), 0);
+    const int32_t leaving = head[r];
+    head[r] = j;
+    ASSERT_EQ((ftsolve_update<R, I>(pb.env, pb.lp, r, leaving, &ent, alpha[size_t(r)], nullptr,
+                                    nullptr)),
+              0);
+    ++done;
+    DenseMatrix b = pb.basis();
+    std::vector<double> rhs(ms), z(ms), y(ms);
+    for (int i = 0; i < m; ++i) rhs[size_t(i)] = std::cos(1.0 + i + done);
+    solve_ftran<R, I>(f, z.data(), rhs.data(), clock);
+    EXPECT_LT(max_abs_diff(z, dense_solve(b, rhs, false)), 1e-9) << done;
+    solve_btran<R, I>(f, y.data(), rhs.data(), clock);
+    EXPECT_LT(max_abs_diff(y, dense_solve(b, rhs, true)), 1e-9) << done;
+  }
+  EXPECT_EQ(done, 12);
+  EXPECT_EQ(f->updates, 12);
+  // A pivot of 1e-13 is refused and limits the eta file; the vectors the
+  // check computed are emptied again.
+  int32_t status = 0;
+  EXPECT_EQ((ftsolve_check_pivot<R, I>(f, 0, nullptr, 0, &status, clock, 1e-13, nullptr)), 9003);
+  EXPECT_EQ(f->u_inverse_row.count, 0);
+  EXPECT_EQ(f->eta->limit, 1);
+}
+
+TEST(FactorUpdate, DriverUpdatesSolveLikeDense) {
+  updates_match_dense<double, int32_t>(0, 0);
+  updates_match_dense<double, int64_t>(0, 1);
+  updates_match_dense<long double, int32_t>(1, 0);
+  updates_match_dense<long double, int64_t>(1, 1);
 }
 
 }  // namespace

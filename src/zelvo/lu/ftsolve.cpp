@@ -7,11 +7,17 @@
 // arrays, then the arrays grow, and the file is rebuilt from the columns.
 #include "zelvo/lu/ftsolve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "zelvo/env/env.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/lu/zlvel.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -289,9 +295,135 @@ int ftsolve_replace_column(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t r,
   return 0;
 }
 
+namespace {
+
+template <class Real>
+double max_abs(const SparseVec &v) {
+  double big = 0.0;
+  for (int32_t k = 0; k < v.count; ++k) big = std::max(big, std::fabs(double(vec_value<Real>(v, k))));
+  return big;
+}
+
+// Entries of variable v of the simplex numbering (1 for a unit column).
+int64_t var_entries(const LpData *d, int32_t v) {
+  if (v < 0) return 0;
+  return v < d->wcols ? int64_t(d->matcnt[v]) : 1;
+}
+
+}  // namespace
+
+template <class Real, class Index>
+int ftsolve_check_pivot(LuFactorT<Real, Index> *f, int32_t r, const SparseVec *entering,
+                        int32_t keep, int32_t *status, DetClock *clock, double pivot,
+                        double *measured) {
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  const bool extended = !std::is_same_v<Real, double>;
+  const double A = extended ? 5e8 : 1e8, B = extended ? 1e10 : 1e8;
+  int32_t st = status != nullptr ? *status : 0;
+  const bool urow_empty = f->u_inverse_row.count == 0 || f->u_inverse_row_position != r;
+  const bool spike_empty = f->spike.count == 0;
+  solve_urow_for_update<Real, Index>(f, r, clock);
+  double last = std::fabs(pivot);
+  if (std::fabs(pivot) <= 1e-13) {
+    st = 9003;
+  } else {
+    last = max_abs<Real>(f->u_inverse_row);
+    if (last > A * std::fabs(pivot)) {
+      st = 9003;
+    } else if (spike_empty && entering != nullptr) {
+      solve_spike_only<Real, Index>(f, entering, clock);
+      last = max_abs<Real>(f->spike);
+      if (last > B) st = 9003;
+    }
+  }
+  if (st != 0 && f->eta != nullptr) zlvel_eta_set_limit(f->eta);
+  if (st != 0 || keep != 0) {
+    if (urow_empty) {
+      f->u_inverse_row.count = 0;
+      f->u_inverse_row_position = -1;
+    }
+    if (spike_empty) f->spike.count = 0;
+  }
+  if (status != nullptr) *status = st;
+  if (measured != nullptr) *measured = last;
+  return st | keep;
+}
+
+template <class Real, class Index>
+int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const SparseVec *entering,
+                   double pivot, FtRefactor refactor, void *ctx) {
+  if (lp == nullptr || lp->lpdata == nullptr || lp->factor == nullptr ||
+      !lu_is_variant<Real, Index>(lp->factor) || lp->solution == nullptr)
+    return 1009;
+  auto *f = lu_as<Real, Index>(lp->factor);
+  const LpData *d = lp->lpdata;
+  const int32_t m = f->m;
+  if (r < 0 || r >= m || solution_head(lp->solution) == nullptr) return 1003;
+  const int32_t j = solution_head(lp->solution)[r];
+  DetClock *clock = ft_clock(env);
+  auto do_refactor = [&]() -> int {
+    if (refactor != nullptr) return refactor(env, lp, ctx);
+    double u = lp->simplex != nullptr ? lp->simplex->markowitz : 0.01;
+    if (!(u > 0.0 && u < 1.0)) u = 0.01;
+    const double tol = lp->simplex != nullptr && lp->simplex->tol1 > 0 ? lp->simplex->tol1 : 1e-8;
+    int st = factor_factorize(env, lp, &u, 1, nullptr, tol);
+    if (lp->simplex != nullptr) lp->simplex->markowitz = u;
+    return st;
+  };
+  // 1. Row of U^-1 and the spike (kept from the check when present).
+  const int32_t p = f->slot_of_step[f->step_of_position[r]];
+  solve_urow_for_update<Real, Index>(f, r, clock);
+  if (f->spike.count == 0 && entering != nullptr) solve_spike_only<Real, Index>(f, entering, clock);
+  // 2. Running size of the factor with the etas.
+  f->factor_nnz += double(f->u_inverse_row.count) + double(f->spike.count) -
+                   double(f->u_col_end[r] - f->u_col_begin[r]) - double(f->u_row_count[p]);
+  // 3. Cost rule of an automatic refactorisation interval: refactorise once
+  // the average cost per update would rise (after 60 updates).
+  if (f->eta != nullptr && f->eta->automatic) {
+    // Weight of the pricing: 20 while no steepest-edge pricing record tells
+    // otherwise.
+    const double w = 20.0;
+    const double entries = lp->simplex != nullptr ? double(lp->simplex->counter[2]) : 0.0;
+    const double ratio = f->basis_nnz_at_refactor > 0
+                             ? double(f->factor_nnz_at_refactor) / double(f->basis_nnz_at_refactor)
+                             : 1.0;
+    const double E = w * (2.0 * double(d->rows) + double(f->basis_nnz) * ratio + 0.1 * entries);
+    f->basis_nnz = static_cast<Index>(int64_t(f->basis_nnz) + var_entries(d, j) - var_entries(d, leaving));
+    const double previous = f->average_cost;
+    f->average_cost = (E + f->solve_cost_sum) / double(f->updates + 1);
+    if (f->average_cost > previous && f->updates > 60) return do_refactor();
+    f->solve_cost_sum += f->factor_nnz;
+  }
+  // 4. The row eta of the update (row p of U^-1 over the pivot), then the
+  // column replacement; no room for the eta refuses the update.
+  int st = 0;
+  if (f->eta == nullptr || f->updates >= f->eta_capacity ||
+      (f->eta->limit && f->updates >= 100) ||
+      zlvel_eta_reserve(env, f->eta, f->u_inverse_row.count) != 0) {
+    st = 1;
+  } else {
+    zlvel_eta_append(f->eta, p, &f->u_inverse_row, pivot, clock);
+    st = ftsolve_replace_column<Real, Index>(env, f, r, &f->col_file_hint, &f->row_file_factor,
+                                             pivot);
+  }
+  if (f->eta != nullptr) f->eta_entry_hint = static_cast<int64_t>(f->eta->entry_capacity);
+  // 5. Refused: refactorise.
+  if (st != 0) return do_refactor();
+  // 6. The cached vectors are used up.
+  f->u_inverse_row_position = -1;
+  f->u_inverse_row.count = 0;
+  f->spike.count = 0;
+  detclock_charge(clock, 1);
+  return 0;
+}
+
 #define ZLV_FT_INSTANTIATE(R, I)                                                          \
   template int ftsolve_replace_column<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t *, \
-                                            double *, double);
+                                            double *, double);                              \
+  template int ftsolve_check_pivot<R, I>(LuFactorT<R, I> *, int32_t, const SparseVec *,     \
+                                         int32_t, int32_t *, DetClock *, double, double *); \
+  template int ftsolve_update<R, I>(ZLVENV *, ZLVLP *, int32_t, int32_t, const SparseVec *, \
+                                    double, FtRefactor, void *);
 ZLV_FT_INSTANTIATE(double, int64_t)
 ZLV_FT_INSTANTIATE(double, int32_t)
 ZLV_FT_INSTANTIATE(long double, int64_t)
