@@ -9,6 +9,7 @@
 // basis: slack of r0 at position 0 (value 3), x1 at position 1 (value 1).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "../support/failalloc.h"
@@ -361,6 +362,29 @@ TEST(SimpUtilBasis, AllocationFailures) {
     }
   }
   EXPECT_EQ(fa.live(), 0);
+}
+
+void collect_text(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
+// The basis-file writer is not part of this build: writing reports the
+// failure on the error channel and returns it, whatever the name's length.
+TEST(SimpUtilBasis, BasisFileWriterFailureIsReported) {
+  SmallLp fx;
+  NEED_LP(fx);
+  std::string errors;
+  ZLVCHANNELptr res, warn, err, log;
+  ASSERT_EQ(ZLVgetchannels(fx.handle, &res, &warn, &err, &log), 0);
+  ZLVaddfuncdest(fx.handle, err, &errors, collect_text);
+  EXPECT_EQ(simputil_write_basis_file(fx.env, fx.p, 'X'), 1811);
+  EXPECT_NE(errors.find("1811"), std::string::npos) << errors;
+  std::string longname(400, 'a');
+  longname += ".mps";
+  char *old = fx.p->lpdata->name;
+  fx.p->lpdata->name = longname.data();
+  errors.clear();
+  EXPECT_EQ(simputil_write_basis_file(fx.env, fx.p, 0), 1811);
+  EXPECT_NE(errors.find("1811"), std::string::npos);
+  fx.p->lpdata->name = old;
 }
 
 }  // namespace

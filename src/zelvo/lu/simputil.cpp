@@ -149,14 +149,15 @@ int simputil_write_basis_file(ZLVENV *env, ZLVLP *lp, int kind) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
   (void)kind;
   const char *name = lp->lpdata->name != nullptr ? lp->lpdata->name : "";
-  size_t cap = std::strlen(name) + 8;
-  char small[256];
-  if (cap > sizeof(small)) cap = sizeof(small);
-  int st = simputil_basis_file_name(small, cap, name);
+  const size_t cap = std::strlen(name) + 8;
+  Allocator *a = env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+  char *file = static_cast<char *>(zlvsys_malloc(a, cap));
+  int st = file == nullptr ? 1001 : simputil_basis_file_name(file, cap, name);
   if (st == 0) {
     // The basis-file writers are not part of this library yet.
     st = 1811;
   }
+  zlvsys_free(a, &file);
   error_report(env, &st);
   return st;
 }
