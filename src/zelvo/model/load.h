@@ -179,6 +179,22 @@ struct SimplexWork {
   double *db;
   double *dc;
   int32_t *ic;
+  // Limits and pivot bookkeeping of a simplex run, set by the simplex
+  // drivers (simplex/dualopt.h) and read by the engine modules.
+  int64_t iter_limit;    // ITLIM
+  double time_limit;     // TILIM
+  double sing_tol;       // SINGTOL
+  int32_t sing_limit;    // SINGLIM
+  int32_t repair_passes;
+  double obj_limit;      // OBJULIM, or -OBJLLIM when maximising
+  int32_t rows;          // row count the limits were set for
+  int32_t no_preference; // ratio tests ignore the sparsity preference
+  double obj_offset;     // objective offset of cost shifts and perturbation
+  int32_t last_enter;    // last pivot: entering column, leaving column and row (-1 none)
+  int32_t last_leave_col;
+  int32_t last_leave_row;
+  double dual_error;     // accumulated error estimates of the updates
+  double primal_error;
 };
 
 // Column-wise model data.

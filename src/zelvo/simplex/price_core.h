@@ -24,3 +24,16 @@ int32_t status(const ZLVLP *lp, int32_t j);
 int64_t active_nnz(const ZLVLP *lp);
 
 }  // namespace pricecore
+
+struct SolutionRecord;
+
+namespace pricecore {
+
+// Basic lower and upper bounds per basis position in the solution record.
+double *basic_lower(const SolutionRecord *s);
+double *basic_upper(const SolutionRecord *s);
+// Signed infeasibility of a basic value x with bounds l, u (negative when
+// violated) for dual phase 1 or 2.
+double row_violation(double x, double l, double u, int32_t phase);
+
+}  // namespace pricecore

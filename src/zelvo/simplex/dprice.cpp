@@ -1,0 +1,93 @@
+// The dual pricing dispatcher: row choice, row refresh, invalidation, the
+// forward solve of the entering column and the column heap.
+#include "zelvo/simplex/dprice.h"
+
+#include "zelvo/env/env.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/dheap.h"
+#include "zelvo/simplex/dfprice.h"
+#include "zelvo/simplex/dsprice.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/price_core.h"
+
+using namespace pricecore;
+
+namespace {
+
+bool weighted_mode(int32_t mode) { return mode == 0 || (mode >= 2 && mode <= 5); }
+
+}  // namespace
+
+int dprice_select_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
+  *row = -1;
+  *col = -1;
+  DualSimplexWork *w = lp->dual;
+  if (w == nullptr) return 1009;
+  // The dual partial-pricing record is not part of this build: its
+  // candidate set is every row and it never adds candidates.
+  const double t = w->phase == 1 ? w->tol_phase1 : w->tol_primal;
+  const int32_t mode = w->pricing;
+  if (mode == 1 || (mode == 6 && w->standard != nullptr)) {
+    if (w->standard == nullptr) return 1257;
+    dfprice_select_row(env, w->standard, lp, w->row_marks, row, col, t);
+  } else if (weighted_mode(mode) || mode == 6) {
+    if (w->weighted == nullptr) return 1257;
+    dsprice_select_row(env, w->weighted, lp, w->row_marks, row, col, t);
+  } else {
+    return 1257;
+  }
+  return 0;
+}
+
+void dprice_update_rows(ZLVENV *env, DualSimplexWork *w, ZLVLP *lp, int32_t count,
+                        const int32_t *rows) {
+  const int32_t mode = w->pricing;
+  if (weighted_mode(mode)) {
+    dsprice_update_keys(env, w->weighted, lp, count, rows);
+  } else if (mode == 1) {
+    dfprice_update_keys(env, w->standard, lp, count, rows);
+  } else if (mode == 6) {
+    if (w->weighted != nullptr) dsprice_update_keys(env, w->weighted, lp, count, rows);
+    if (w->standard != nullptr) dfprice_update_keys(env, w->standard, lp, count, rows);
+  }
+}
+
+void dprice_invalidate(DualSimplexWork *w) {
+  if (w == nullptr) return;
+  dheap_invalidate(&w->col_heap);
+  const int32_t mode = w->pricing;
+  if (weighted_mode(mode)) {
+    if (w->weighted != nullptr) w->weighted->stale = 1;
+  } else if (mode == 1) {
+    dfprice_mark_stale(w->standard);
+  } else if (mode == 6) {
+    if (w->weighted != nullptr) w->weighted->stale = 1;
+    dfprice_mark_stale(w->standard);
+  }
+}
+
+void dprice_ftran_column(DualSimplexWork *w, DenseIndexedVec *alpha, ZLVLP *lp, int32_t q,
+                         const SparseVec *rho, const DenseIndexedVec *alpha_r, DetClock *clock) {
+  // The paired solve that also forms the steepest-edge update vector
+  // belongs to the weight updates, which are not part of this build; the
+  // spike-keeping solve gives the same entering column.
+  (void)w;
+  (void)rho;
+  (void)alpha_r;
+  SparseVec col;
+  sparse_get_column(lp, q, &col);
+  LuFactor *f = lp->factor;
+  lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
+}
+
+void dprice_update_column_heap(ZLVENV *env, DualSimplexWork *w, ZLVLP *lp, int32_t count,
+                               const int32_t *cols) {
+  if (w == nullptr || w->boxed_ok == nullptr || count <= 0) return;
+  const LpData *d = lp->lpdata;
+  dheap_refresh_bounded(env, &w->col_heap, solution_redcost(lp->solution), count, cols, w->boxed_ok,
+                        w->tol_ratio, d->lb, d->ub);
+}

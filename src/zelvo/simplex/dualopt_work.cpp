@@ -1,0 +1,281 @@
+// The dual simplex work record: creation and reset, release, and the
+// copies of the environment's limits and tolerances for a run.
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/dheap.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/perturb.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/progress.h"
+#include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/sdfprice.h"
+#include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/siftprice.h"
+
+using namespace pricecore;
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+uint64_t round16(uint64_t b) { return (b + 15) & ~uint64_t(15); }
+
+int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+double dparam(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+// The fixed part, then the row-weight storage, then the heap storage.
+uint64_t fixed_bytes() { return round16(sizeof(DualSimplexWork)); }
+
+void free_arrays(ZLVENV *env, DualSimplexWork *w) {
+  Allocator *a = alloc_of(env);
+  ratio_free(env, &w->ratio);
+  sparse_vec_free(env, &w->flips);
+  sparse_vec_free(env, &w->work_m);
+  if (w->work_dm.indices != nullptr || w->work_dm.values != nullptr) sparse_dvec_free(env, &w->work_dm);
+  if (w->pivot_row.indices != nullptr || w->pivot_row.values != nullptr) sparse_dvec_free(env, &w->pivot_row);
+  sparse_vec_free(env, &w->rho);
+  zlvsys_free(a, &w->scratch);
+  zlvsys_free(a, &w->cost);
+  zlvsys_free(a, &w->dj_work);
+  zlvsys_free(a, &w->box_value);
+  zlvsys_free(a, &w->box_lower);
+  zlvsys_free(a, &w->box_upper);
+  zlvsys_free(a, &w->price_cost);
+  zlvsys_free(a, &w->boxed_ok);
+  zlvsys_free(a, &w->row_marks);
+}
+
+// Common reset of a new or existing record.
+void reset(ZLVENV *env, ZLVLP *lp, DualSimplexWork *w, bool existing) {
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const int32_t n = d->wcols;
+  char *base = reinterpret_cast<char *>(w);
+  char *bias_block = base + fixed_bytes();
+  const int64_t bsize = bias_size(m);
+  char *heap_block = bias_block + round16(uint64_t(bsize));
+  const int32_t off = iparam(env, 1054, 1) == 0 ? 1 : 0;
+  bias_attach(&w->bias, bias_block, m, m, d->cols, off, clock_of(env));
+  dheap_attach(&w->col_heap, heap_block, n, nullptr);
+  w->col_heap.mode = 2;
+  w->phase = 0;
+  w->pricing = 0;
+  w->recompute_hold = 0;
+  w->recompute_request = kDualNotSet;
+  w->crash_words[0] = w->crash_words[1] = 0;
+  w->tol_primal = 0.0;
+  w->tol_phase1 = 1e-7;
+  w->word11 = 0;
+  w->tol_dual = 0.0;
+  w->tol_ratio_bound = 0.0;
+  w->tol_ratio = 0.0;
+  perturb_init(&w->perturb, env);
+  progress_init(&w->progress, env, lp);
+  w->flip_mode = iparam(env, 1051, -1);
+  w->flips.count = 0;
+  w->work_m.count = 0;
+  w->advanced = 0;
+  w->update_word = -1;
+  w->stop_in_phase1 = 0;
+  if (existing) {
+    if (w->rejected_count != 0 && w->row_marks != nullptr) {
+      std::memset(w->row_marks, 0, sizeof(int32_t) * size_t(m));
+      w->rejected_count = 0;
+    }
+    if (w->work_dm.dim > 0) sparse_dvec_clear(&w->work_dm, clock_of(env));
+    if (w->pivot_row.dim > 0) sparse_dvec_clear(&w->pivot_row, clock_of(env));
+  }
+}
+
+// Long-step limit of the ratio test from the bound-flip setting.
+void flip_decision(ZLVENV *env, ZLVLP *lp, DualSimplexWork *w) {
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const int32_t N = d->icols_art;
+  int32_t setting = w->flip_mode;
+  const bool advanced = iparam(env, ZLV_PARAM_ADVIND, 1) != 0 && lp->basis != nullptr &&
+                        lp->basis->cstat != nullptr && lp->basis->rstat != nullptr;
+  if (setting == -1 && advanced) setting = 0;
+  if (setting == 2) {
+    w->ratio->longstep_limit = kRatioNoLimit;
+  } else if (setting == -1) {
+    int64_t boxed = int64_t(N) - int64_t(d->cols);
+    for (int32_t j = 0; j < d->cols; ++j)
+      if (d->lb[j] > -kInf && d->ub[j] < kInf) ++boxed;
+    if (2 * boxed <= int64_t(N)) {
+      w->ratio->longstep_limit = 0;
+    } else {
+      int32_t nz = 0;
+      double big = 0.0;
+      for (int32_t j = 0; j < d->cols; ++j) {
+        if (d->obj[j] != 0.0) ++nz;
+        const double a = std::fabs(d->obj[j]);
+        if (a > big) big = a;
+      }
+      if (nz > 1 && big < 1e9) w->ratio->longstep_limit = m;
+    }
+  } else {
+    w->ratio->longstep_limit = 0;
+  }
+}
+
+}  // namespace
+
+int dualopt_init_work(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const int32_t n = d->wcols;
+  const int32_t N = d->icols_art;
+  Allocator *a = alloc_of(env);
+  DualSimplexWork *w = lp->dual;
+  // A record made for other dimensions is rebuilt.
+  if (w != nullptr && (w->bias.n != m || w->col_heap.n != n || w->ratio == nullptr ||
+                       w->ratio->capacity != N)) {
+    dualopt_free_work(env, lp);
+    w = nullptr;
+  }
+  if (w != nullptr) {
+    reset(env, lp, w, true);
+  } else {
+    const int64_t bsize = bias_size(m);
+    const int64_t hsize = dheap_bytes(n);
+    if (bsize < 0 || hsize < 0) return 1001;
+    const uint64_t total = fixed_bytes() + round16(uint64_t(bsize)) + round16(uint64_t(hsize));
+    w = static_cast<DualSimplexWork *>(zlvsys_calloc(a, 1, total));
+    if (w == nullptr) return 1001;
+    lp->dual = w;
+    reset(env, lp, w, false);
+    w->rejected_count = 0;
+    w->work_dm.dim = 0;
+    w->work_dm.nnz = -1;
+    w->keep_costs = 0;
+    const int32_t big = m > N ? m : N;
+    uint64_t nb = 0, ib = 0, mb = 0, sb = 0;
+    bool ok = zlvsys_size_sum(&nb, 1, sizeof(double), int64_t(N > 0 ? N : 1)) &&
+              zlvsys_size_sum(&ib, 1, sizeof(int32_t), int64_t(N > 0 ? N : 1)) &&
+              zlvsys_size_sum(&mb, 1, sizeof(int32_t), int64_t(m > 0 ? m : 1)) &&
+              zlvsys_size_sum(&sb, 1, sizeof(int32_t), int64_t(big > 0 ? big : 1));
+    int st = ok ? 0 : 1001;
+    if (st == 0) {
+      w->row_marks = static_cast<int32_t *>(zlvsys_calloc(a, 1, mb));
+      w->cost = static_cast<double *>(zlvsys_calloc(a, 1, nb));
+      w->dj_work = static_cast<double *>(zlvsys_calloc(a, 1, nb));
+      w->box_value = static_cast<double *>(zlvsys_calloc(a, 1, nb));
+      w->box_lower = static_cast<int32_t *>(zlvsys_calloc(a, 1, ib));
+      w->box_upper = static_cast<int32_t *>(zlvsys_calloc(a, 1, ib));
+      w->price_cost = static_cast<double *>(zlvsys_calloc(a, 1, nb));
+      w->boxed_ok = static_cast<int32_t *>(zlvsys_calloc(a, 1, ib));
+      w->scratch = static_cast<int32_t *>(zlvsys_calloc(a, 1, sb));
+      if (!w->row_marks || !w->cost || !w->dj_work || !w->box_value || !w->box_lower ||
+          !w->box_upper || !w->price_cost || !w->boxed_ok || !w->scratch)
+        st = 1001;
+    }
+    if (st == 0) st = sparse_vec_alloc(env, &w->flips, N > 0 ? N : 1);
+    if (st == 0) st = sparse_vec_alloc(env, &w->work_m, m > 0 ? m : 1);
+    if (st == 0) st = sparse_dvec_alloc(env, &w->work_dm, m > 0 ? m : 1);
+    if (st == 0) st = sparse_dvec_alloc(env, &w->pivot_row, N > 0 ? N : 1);
+    if (st == 0) st = sparse_vec_alloc(env, &w->rho, m > 0 ? m : 1);
+    if (st == 0) st = ratio_create(env, N, &w->ratio);
+    if (st != 0) {
+      dualopt_free_work(env, lp);
+      return 1001;
+    }
+    w->work_dm.nnz = 0;
+    w->pivot_row.nnz = 0;
+    w->flips.count = 0;
+    w->work_m.count = 0;
+    w->rho.count = 0;
+  }
+  flip_decision(env, lp, w);
+  if (!w->keep_costs) {
+    for (int32_t j = 0; j < N; ++j) w->cost[j] = j < d->cols ? d->obj[j] : 0.0;
+  }
+  w->valid = 1;
+  return 0;
+}
+
+void dualopt_free_work(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->dual == nullptr) return;
+  sdsprice_free(env, lp);
+  sdfprice_free(env, lp);
+  siftprice_free(env, lp);
+  free_arrays(env, lp->dual);
+  zlvsys_free(alloc_of(env), &lp->dual);
+}
+
+void dualopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode) {
+  DualSimplexWork *w = lp->dual;
+  SimplexWork *s = lp->simplex;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  if (s != nullptr) {
+    int64_t itlim = 0;
+    if (env == nullptr || zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim) != 0) itlim = 9223372036800000000LL;
+    s->iter_limit = itlim;
+    s->rows = m;
+    s->time_limit = dparam(env, ZLV_PARAM_TILIM, 1e75);
+    s->sing_tol = dparam(env, ZLV_PARAM_SINGTOL, 1e-11);
+    const int32_t singlim = iparam(env, ZLV_PARAM_SINGLIM, 10);
+    s->sing_limit = singlim;
+    const int32_t k = m <= 9 ? 0 : m < 100 ? 1 : m < 1000 ? 2 : m < 10000 ? 3 : 4;
+    s->repair_passes = (singlim != 0 && k >= singlim) ? (k < singlim - 1 ? k : singlim - 1) : k;
+    s->obj_limit = d->objsen == -1 ? -dparam(env, ZLV_PARAM_OBJLLIM, -1e75) : dparam(env, ZLV_PARAM_OBJULIM, 1e75);
+  }
+  if (w == nullptr) return;
+  w->tol_primal = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
+  w->tol_dual = dparam(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double cap = d->tol[1];
+  const double t = (cap > 0.0 && cap < w->tol_dual) ? cap : w->tol_dual;
+  w->tol_ratio_bound = t;
+  w->tol_ratio = t;
+  w->advanced = (lp->basis != nullptr && lp->basis->cstat != nullptr && lp->basis->rstat != nullptr &&
+                 iparam(env, ZLV_PARAM_ADVIND, 1) != 0)
+                    ? 1
+                    : 0;
+  w->pricing = mode;
+}
+
+int dualopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode) {
+  if (mode < 0 || mode > 6) return 1257;
+  int st = dualopt_init_work(env, lp);
+  if (st != 0) return st;
+  dualopt_setup_limits(env, lp, mode);
+  st = price_rowcopy_build(env, lp);
+  if (st != 0) return st;
+  st = (mode == 1 || mode == 6) ? sdfprice_setup(env, lp) : sdsprice_setup(env, lp);
+  if (st != 0) return st;
+  ratio_setup_dual(env, lp->dual->ratio, lp);
+  return 0;
+}
+
+void dualopt_clear_keep_costs(ZLVLP *lp) {
+  if (lp != nullptr && lp->dual != nullptr) lp->dual->keep_costs = 0;
+}
+
+void dualopt_mark_norms_stale(DualWeightedPricing *rec) {
+  if (rec != nullptr) rec->stale = 1;
+}
+
+void dualopt_invalidate_work(ZLVLP *lp) {
+  if (lp != nullptr && lp->dual != nullptr) lp->dual->valid = 0;
+}

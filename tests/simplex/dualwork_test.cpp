@@ -1,0 +1,247 @@
+// Dual work record life cycle and limits, pricing-record set-up, the
+// standard and weighted row choices, and the bias weights.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sxfixture.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/bias.h"
+#include "zelvo/simplex/dfprice.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/dsprice.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/sdfprice.h"
+#include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/superbas.h"
+
+using namespace sxtest;
+
+namespace {
+
+// m rows, n boxed or free columns; the dual work record is freed with it.
+struct DualLp : Lp {
+  using Lp::Lp;
+  ~DualLp() { dualopt_free_work(env, lp); }
+};
+
+DualLp boxed_lp(double ub, std::vector<double> obj = {1, 2, 3}) {
+  return DualLp(2, 3, {1, 1, 0, 0, 1, 1}, "LL", {1, 1}, obj, {0, 0, 0}, {ub, ub, ub});
+}
+
+// Basic values and bounds per position.
+void set_rows(Lp &t, const std::vector<double> &x, const std::vector<double> &l,
+              const std::vector<double> &u) {
+  SolutionRecord *s = t.lp->solution;
+  for (size_t i = 0; i < x.size(); ++i) {
+    solution_basicval(s)[i] = x[i];
+    s->drow[3][i] = l[i];
+    s->drow[4][i] = u[i];
+  }
+}
+
+}  // namespace
+
+TEST(DualWork, CreateResetAndReuse) {
+  DualLp t = boxed_lp(1.0);
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  DualSimplexWork *w = t.lp->dual;
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->recompute_request, kDualNotSet);
+  EXPECT_EQ(w->tol_phase1, 1e-7);
+  EXPECT_EQ(w->update_word, -1);
+  EXPECT_EQ(w->col_heap.mode, 2);
+  EXPECT_EQ(w->ratio->capacity, t.N());
+  EXPECT_EQ(w->bias.n, 2);
+  EXPECT_EQ(w->bias.weights[1], 1.0);
+  EXPECT_EQ(w->cost[2], 3.0);
+  EXPECT_EQ(w->cost[3], 0.0);
+  EXPECT_EQ(w->perturb.shifting, 1);
+  EXPECT_EQ(w->perturb.shift_limit, kRatioNoLimit);
+  // A second solve reuses the record; marks are cleared only when rows
+  // were marked; kept costs survive.
+  w->row_marks[1] = 33;
+  w->phase = 2;
+  w->cost[0] = 7.5;
+  w->keep_costs = 1;
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  EXPECT_EQ(t.lp->dual, w);
+  EXPECT_EQ(w->row_marks[1], 33);
+  EXPECT_EQ(w->phase, 0);
+  EXPECT_EQ(w->cost[0], 7.5);
+  w->rejected_count = 1;
+  w->keep_costs = 0;
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  EXPECT_EQ(w->row_marks[1], 0);
+  EXPECT_EQ(w->cost[0], 1.0);
+  dualopt_free_work(t.env, t.lp);
+  EXPECT_EQ(t.lp->dual, nullptr);
+  dualopt_free_work(t.env, t.lp);  // no record: nothing
+}
+
+TEST(DualWork, BoundFlippingLimit) {
+  struct Case {
+    double ub;
+    int flip;
+    std::vector<double> obj;
+    int64_t limit;
+  } cases[] = {
+      {1.0, -1, {1, 2, 3}, 2},            // mostly boxed, varied objective: row count
+      {1e20, -1, {1, 2, 3}, 0},           // at most half boxed
+      {1.0, -1, {1, 0, 0}, 0},            // one objective nonzero: keeps 0
+      {1.0, -1, {1, 2e9, 3}, 0},          // objective too large
+      {1e20, 2, {1, 2, 3}, kRatioNoLimit},
+      {1.0, 0, {1, 2, 3}, 0},
+  };
+  for (const Case &c : cases) {
+    DualLp t = boxed_lp(c.ub, c.obj);
+    ASSERT_EQ(zlvparams_set_int(t.env, 1051, c.flip), 0);
+    ASSERT_EQ(zlvparams_set_int(t.env, ZLV_PARAM_ADVIND, 0), 0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    EXPECT_EQ(t.lp->dual->ratio->longstep_limit, c.limit) << c.ub << " " << c.flip;
+  }
+}
+
+TEST(DualWork, LimitsAndTolerances) {
+  DualLp t = boxed_lp(1.0);
+  ASSERT_EQ(zlvparams_set_dbl(t.env, ZLV_PARAM_EPOPT, 1e-5), 0);
+  ASSERT_EQ(zlvparams_set_dbl(t.env, ZLV_PARAM_EPRHS, 2e-6), 0);
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  dualopt_setup_limits(t.env, t.lp, 4);
+  const DualSimplexWork *w = t.lp->dual;
+  EXPECT_EQ(w->pricing, 4);
+  EXPECT_EQ(w->tol_primal, 2e-6);
+  EXPECT_EQ(w->tol_dual, 1e-5);
+  // The ratio tolerances are capped by the LP data's optimality tolerance.
+  EXPECT_EQ(w->tol_ratio, t.lp->lpdata->tol[1] < 1e-5 ? t.lp->lpdata->tol[1] : 1e-5);
+  EXPECT_EQ(t.lp->simplex->repair_passes, 0);  // 2 rows
+  EXPECT_EQ(dualopt_setup_cleanup(t.env, t.lp, 7), 1257);
+}
+
+TEST(DualPricing, SetUpBindsOneRecordAtATime) {
+  DualLp t = boxed_lp(1.0);
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  DualSimplexWork *w = t.lp->dual;
+  dualopt_setup_limits(t.env, t.lp, 1);
+  ASSERT_EQ(sdfprice_setup(t.env, t.lp), 0);
+  ASSERT_NE(w->standard, nullptr);
+  EXPECT_EQ(w->rejected_list, w->standard->rejected);
+  EXPECT_EQ(w->rejected_cap, 2);
+  EXPECT_EQ(w->standard->stale, 1);
+  w->pricing = 5;
+  ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+  EXPECT_EQ(w->standard, nullptr);
+  ASSERT_NE(w->weighted, nullptr);
+  EXPECT_EQ(w->rejected_list, w->weighted->rejected);
+  EXPECT_EQ(w->weighted->norm[0], -1.0);
+  EXPECT_EQ(w->weighted->devex, 1);
+  EXPECT_EQ(w->weighted->tau_zero, 1);
+  w->pricing = 2;
+  ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+  EXPECT_EQ(w->weighted->devex, 0);
+  sdsprice_free(t.env, t.lp);
+  EXPECT_EQ(w->rejected_list, nullptr);
+  EXPECT_EQ(w->rejected_cap, 0);
+  int32_t row = 0, col = 0;
+  EXPECT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 1257);  // no record for the mode
+}
+
+TEST(DualPricing, StandardChoice) {
+  DualLp t(4, 1, {1, 1, 1, 1}, "LLLL", {1, 1, 1, 1});
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  DualSimplexWork *w = t.lp->dual;
+  dualopt_setup_limits(t.env, t.lp, 1);
+  ASSERT_EQ(sdfprice_setup(t.env, t.lp), 0);
+  w->phase = 2;
+  int32_t row = -5, col = -5;
+  // Positions 1 and 3 tie at -2 (1 below its lower bound 0, 3 above 5);
+  // position 2: bounds -1e20 and 5 at value 3 has key 0.
+  set_rows(t, {0.5, -2, 3, 7}, {0, 0, -1e20, -1e20}, {1, 1, 5, 5});
+  ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(col, -1);
+  EXPECT_EQ(w->standard->value[2], 0.0);
+  EXPECT_EQ(w->standard->value[3], -2.0);
+  // The best rejected: the next one.
+  w->row_marks[1] = 33;
+  ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, 3);
+  w->row_marks[3] = 33;
+  ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, -1);
+  EXPECT_EQ(col, -1);
+  // A qualifying dual superbasic entry wins whatever the keys.
+  w->row_marks[1] = w->row_marks[3] = 0;
+  ASSERT_EQ(superbas_list_set(t.env, &t.lp->solution->dlist, 0, 1.0), 0);
+  set_rows(t, {0.5, -2, 3, 7}, {0, 0, -1e20, -1e20}, {1, 1, 5, 5});
+  dprice_invalidate(w);
+  ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, 0);
+  superbas_list_free(t.env, &t.lp->solution->dlist);
+}
+
+TEST(DualPricing, WeightedChoice) {
+  DualLp t(2, 1, {1, 1}, "LL", {1, 1});
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  DualSimplexWork *w = t.lp->dual;
+  dualopt_setup_limits(t.env, t.lp, 2);
+  ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+  w->phase = 2;
+  w->tol_primal = 1e-6;
+  // Violations 2 and 1 (keys -4 and -1) with weights 4 and 0.5: the
+  // second has the better ratio.
+  set_rows(t, {-2, -1}, {0, 0}, {5, 5});
+  w->weighted->norm[0] = 4.0;
+  w->weighted->norm[1] = 0.5;
+  int32_t row = -5, col = -5;
+  ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(w->weighted->value[0], -4.0);
+  // A violation below the tolerance: its key -2.5e-13 is not below -1e-12.
+  set_rows(t, {0, -5e-7}, {0, 0}, {5, 5});
+  dprice_invalidate(w);
+  ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, -1);
+  // Violations of 1e75 and more keep their unsquared value.
+  set_rows(t, {-1e80, 0}, {0, 0}, {5, 5});
+  dprice_invalidate(w);
+  ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(w->weighted->value[0], -1e80);
+  EXPECT_EQ(row, 0);
+}
+
+TEST(BiasWeights, ModesAndSaveRestore) {
+  std::vector<char> block(size_t(bias_size(1000)), 0);
+  BiasWeights w{};
+  DetClock *clk = detmt_dummy_clock();
+  bias_attach(&w, block.data(), 1000, 1000, 29999, 0, clk);
+  EXPECT_EQ(w.mode, 3);
+  bias_attach(&w, nullptr, 1000, 1000, 30000, 0, clk);
+  EXPECT_EQ(w.mode, 0);
+  EXPECT_EQ(w.offset, -1.0);
+  bias_attach(&w, nullptr, 1000, 1000, 30000, 1, clk);
+  EXPECT_EQ(w.mode, 4);
+  // Trouble transitions.
+  struct { int32_t from, to; } tr[] = {{1, 6}, {2, 7}, {4, 4}, {0, 5}, {3, 5}};
+  for (auto c : tr) {
+    w.mode = c.from;
+    bias_trouble(&w);
+    EXPECT_EQ(w.mode, c.to) << c.from;
+  }
+  // Save and restore give back weights and mode.
+  w.mode = 1;
+  for (int32_t k = 0; k < 1000; ++k) w.weights[k] = 0.5 + k;
+  BiasWeights *saved = nullptr;
+  ASSERT_EQ(bias_save(nullptr, &w, &saved), 0);
+  EXPECT_EQ(w.mode, 4);
+  EXPECT_EQ(w.weights[10], 1.0);
+  bias_restore(nullptr, &w, &saved);
+  EXPECT_EQ(saved, nullptr);
+  EXPECT_EQ(w.mode, 1);
+  EXPECT_EQ(w.weights[10], 10.5);
+  EXPECT_EQ(bias_set_mode(&w, 3, clk), 1);
+  EXPECT_EQ(w.weights[10], 1.0);
+  EXPECT_EQ(bias_size(-1), -1);
+}
