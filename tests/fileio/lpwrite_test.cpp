@@ -15,6 +15,7 @@
 #include "mpsmodel.h"
 #include "support/support.h"
 #include "zelvo/fileio/lpwrite.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -239,6 +240,37 @@ TEST_F(LpWriteTest, LongRowsBreakAndIndentByTheLabelWidth) {
   for (const auto &l : got) EXPECT_LT(l.size(), 80u) << l;
   EXPECT_NE(joined.find(" - v29 >= -2"), std::string::npos) << joined;
   EXPECT_NE(joined.find(" longrow: 1.5 v0 - v1 + 1.5 v2"), std::string::npos) << joined;
+}
+
+TEST_F(LpWriteTest, SpecialOrderedSets) {
+  add_cols({"x1", "x2", "x3"}, {0, 0, 0}, {1e20, 1e20, 1e20});
+  const char types[] = {'1', '2'};
+  const ZLVNNZ beg[] = {0, 2};
+  const int members[] = {0, 1, 2, 1};
+  const double weights[] = {1, 2, 0, -1.5};
+  char *names[] = {const_cast<char *>("set1"), const_cast<char *>("set2")};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 2, 4, types, beg, members, weights, names), 0) << errors;
+  std::string text = write();
+  EXPECT_NE(text.find("\nSOS\n"
+                      " set1: S1 ::  x1 : 1  x2 : 2\n"
+                      " set2: S2 ::  x2 : -1.5  x3 : 0\n"
+                      "End\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(warnings, "");
+  // Generic names: the sets get their default names, with the notice.
+  text = write("RLP");
+  EXPECT_NE(text.find(" s1: S1 ::  x1 : 1  x2 : 2\n s2: S2 ::"), std::string::npos) << text;
+  EXPECT_NE(warnings.find("Default sos names s1, s2 ... being created.\n"), std::string::npos)
+      << warnings;
+  // A set name that needs repair is written repaired; the problem keeps it.
+  char *bad[] = {const_cast<char *>("my set")};
+  const ZLVNNZ beg1 = 0;
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, types, &beg1, members, weights, bad), 0) << errors;
+  text = write();
+  EXPECT_NE(text.find(" set1#0:   S1 ::"), std::string::npos) << text;
+  EXPECT_NE(text.find(" my_set#2: S1 ::"), std::string::npos) << text;
+  EXPECT_STREQ(nameset_getname(lp->lpdata->sos->names, 2), "my set");
 }
 
 TEST_F(LpWriteTest, SectionsThatAreLeftOut) {

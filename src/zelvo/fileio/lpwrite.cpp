@@ -9,6 +9,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -39,7 +40,6 @@ int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
       {d->gconstr != nullptr || d->indset != nullptr, "general or indicator constraints"},
       {d->usercuts != nullptr, "user cuts"},
       {d->lazycons != nullptr, "lazy constraints"},
-      {d->sos != nullptr, "special ordered sets"},
       // Semi-continuous columns of a mixed-integer problem are written
       // through a linearised copy, which this build cannot make.
       {ouris_has_gc_or_semicont(lp, nullptr) != 0, "semi-continuous or semi-integer columns"},
@@ -91,11 +91,13 @@ int open_output(ZLVENV *env, const char *name, ZLVIODEV *device, ZLVFILE **out) 
   return s;
 }
 
-// The name sets a write may replace or detach: columns and rows (the other
-// kinds have no records in this build).
+// The name sets a write may replace or detach, in their repair order:
+// columns, rows, special ordered sets (the other kinds have no records in
+// this build).
+constexpr int kNameKinds = 3;
 struct NameSlots {
-  NameSet *saved[2] = {nullptr, nullptr};
-  NameSet **slot[2] = {nullptr, nullptr};
+  NameSet *saved[kNameKinds] = {nullptr, nullptr, nullptr};
+  NameSet **slot[kNameKinds] = {nullptr, nullptr, nullptr};
   bool annotated = false;  // the column slot holds generated names
 };
 
@@ -152,6 +154,7 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
   LpData *d = lp->lpdata;
   ns->slot[0] = &d->colnames;
   ns->slot[1] = &d->rownames;
+  if (d->sos != nullptr) ns->slot[2] = &d->sos->names;
   if (mode == LPWRITE_OWN_NAMES) {
     if (int_param(env, LPWRITE_PARAM_REPAIR) == 0) return 0;
     char encoding[PARAM_STR_SIZE];
@@ -167,7 +170,8 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
     lpwrite_name_map(map);
     int s = cache_sync_lp(env, lp);
     bool replaced = false;
-    for (int k = 0; s == 0 && k < 2; ++k) {
+    for (int k = 0; s == 0 && k < kNameKinds; ++k) {
+      if (ns->slot[k] == nullptr) continue;
       s = lpwrite_repair_names(env, converter, map, ns->slot[k], &ns->saved[k]);
       replaced |= ns->saved[k] != nullptr;
     }
@@ -179,7 +183,8 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
     return s;
   }
   // Generic and annotated names: every kind uses its default names.
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < kNameKinds; ++k) {
+    if (ns->slot[k] == nullptr) continue;
     ns->saved[k] = *ns->slot[k];
     *ns->slot[k] = nullptr;
   }
@@ -192,7 +197,7 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
 }
 
 void restore_names(ZLVENV *env, int mode, NameSlots *ns) {
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < kNameKinds; ++k) {
     if (ns->slot[k] == nullptr) continue;
     if (mode == LPWRITE_OWN_NAMES) {
       lpwrite_restore_names(env, ns->slot[k], &ns->saved[k]);
@@ -210,6 +215,8 @@ void default_name_notices(ZLVENV *env, const LpData *d) {
     message_printf(env, w, "Default variable names x1, x2 ... being created.\n");
   if (d->rows > 0 && nameset_count(d->rownames) <= 0)
     message_printf(env, w, "Default row names c1, c2 ... being created.\n");
+  if (d->sos != nullptr && d->sos->count > 0 && nameset_count(d->sos->names) <= 0)
+    message_printf(env, w, "Default sos names s1, s2 ... being created.\n");
 }
 
 // Whether the file needs a bounds section.
@@ -263,6 +270,8 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
     if (s == 0) s = lpwrite_type_section(env, lp, c, 0, d->cols - 1, "IN", "Generals");
     if (s == 0) s = lpwrite_type_section(env, lp, c, 0, d->cols - 1, "SN", "Semi-Continuous");
   }
+  if (s == 0 && d->sos != nullptr && d->sos->count > 0)
+    s = lpwrite_sos(env, lp, c, 0, d->sos->count - 1, "SOS");
   if (s != 0) return -s;
   message_printf(env, c, "End\n");
   return 0;

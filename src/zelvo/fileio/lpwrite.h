@@ -48,6 +48,9 @@ int lpwrite_bounds(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int3
 // under `heading`; nothing at all when there is none.
 int lpwrite_type_section(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last,
                          const char *letters, const char *heading);
+// The special ordered sets first..last under `heading`.
+int lpwrite_sos(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last,
+                const char *heading);
 
 // ---- output-name repair ----
 

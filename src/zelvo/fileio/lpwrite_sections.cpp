@@ -8,6 +8,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/fileio/lpwrite.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -319,6 +320,53 @@ int lpwrite_type_section(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first
     lpwrite_linebuf_commit(env, b, n);
   }
   if (s == 0) lpwrite_linebuf_flush(env, b);
+  lpwrite_linebuf_free(env, &b);
+  return s != 0 ? fail(env, s) : 0;
+}
+
+int lpwrite_sos(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last,
+                const char *heading) {
+  const SosRecord *r = ouris_is_problem(lp) ? lp->lpdata->sos : nullptr;
+  int s = prepare(env, lp, first, last, r != nullptr ? r->count : 0);
+  if (s == 0 && (!ouris_is_mip(lp) || lp->lpdata->ctype == nullptr)) s = 3003;
+  if (s != 0) return fail(env, s);
+  r = lp->lpdata->sos;
+  const int32_t check = datacheck_of(env);
+  auto set_name = [&](int32_t k, char *buffer) {
+    const char *n = r->names != nullptr ? nameset_getname(r->names, k) : nullptr;
+    if (n != nullptr) return n;
+    std::snprintf(buffer, 16, "s%lld", static_cast<long long>(k) + 1);
+    return static_cast<const char *>(buffer);
+  };
+  char buffer[16];
+  int64_t longest = 0;
+  for (int32_t k = 0; k < r->count; ++k) {
+    const int64_t n = zlvicu_utf8_count_chars(set_name(k, buffer));
+    if (n > longest) longest = n;
+  }
+  const int64_t width = label_width(longest);
+  LpLineBuffer *b = lpwrite_linebuf_new(env, channel, width, &s);
+  char name[LPTEXT_NAME_MAX + 40];
+  for (int32_t k = first; s == 0 && k <= last; ++k) {
+    if (k == first) message_printf(env, channel, "%s\n", heading);
+    char *p = b->line + b->fill;
+    int64_t n = lpwrite_label(p, width, set_name(k, buffer));
+    n += std::snprintf(p + n, 16, " S%c ::", r->types[k]);
+    lpwrite_linebuf_commit(env, b, n);
+    for (int64_t e = r->begins[k]; s == 0 && e < r->begins[k + 1]; ++e) {
+      const int32_t j = r->members[e];
+      if (j < 0 || j >= lp->lpdata->wcols) {
+        s = 1200;
+        break;
+      }
+      lpwrite_column_name(lp, j, name);
+      p = b->line + b->fill;
+      n = std::snprintf(p, LPTEXT_LINE_BYTES - b->fill, "  %s : %s", name, r->weights[e] < 0 ? "-" : "");
+      n += lpwrite_format_number(env->allocator, p + n, check, &s, r->weights[e]);
+      if (s == 0) lpwrite_linebuf_commit(env, b, n);
+    }
+    if (s == 0) lpwrite_linebuf_flush(env, b);
+  }
   lpwrite_linebuf_free(env, &b);
   return s != 0 ? fail(env, s) : 0;
 }
