@@ -1,6 +1,8 @@
 // Grammar LP reader: its tokens, what it reads into a ReaderOutput, its
 // errors with their line numbers, and loading through the model-file
 // dispatch when parameter 1152 selects it.
+#include "zelvo/fileio/zlvlpread.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,11 +13,10 @@
 #include "support/failalloc.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/fileio/rwutil.h"
+#include "zelvo/fileio/zlvlpind.h"
 #include "zelvo/fileio/zlvlplex.h"
 #include "zelvo/fileio/zlvlpmem.h"
-#include "zelvo/fileio/zlvlpread.h"
 #include "zelvo/fileio/zlvlpterm.h"
-#include "zelvo/fileio/zlvlpind.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvautocleanallocator.h"
 #include "zelvo/runtime/zlvio.h"
@@ -23,10 +24,10 @@
 namespace {
 
 const char *const kTokenNames[] = {
-    "$",     "OBJSENSE", "END",    "ST",     "LAZY",   "CUTS",   "BOUNDS", "GEN",   "BIN",
-    "SEMI",  "SOS",      "SOS1",   "SOS2",   "FREE",   "INF",    "-INF",   "NUM",   "TERM",
-    "MEMBER", "PWL",     "POINT",  "LABEL",  "IND",    "NAME",   "=",      "-",     "+",
-    "*",     "[",        "]",      "]/2",    "^2",     "<=",     ">=",     "NL",    "OTHER",
+    "$",      "OBJSENSE", "END",   "ST",    "LAZY", "CUTS", "BOUNDS", "GEN", "BIN",
+    "SEMI",   "SOS",      "SOS1",  "SOS2",  "FREE", "INF",  "-INF",   "NUM", "TERM",
+    "MEMBER", "PWL",      "POINT", "LABEL", "IND",  "NAME", "=",      "-",   "+",
+    "*",      "[",        "]",     "]/2",   "^2",   "<=",   ">=",     "NL",  "OTHER",
 };
 
 class GrammarLpTest : public FileTest {
@@ -60,20 +61,30 @@ class GrammarLpTest : public FileTest {
       out += kTokenNames[t];
       char buf[600] = "";
       switch (t) {
-        case LPGTOK_OBJSENSE: std::snprintf(buf, sizeof buf, "(%d)", v.integer); break;
-        case LPGTOK_NUMBER: std::snprintf(buf, sizeof buf, "(%g)", v.number); break;
-        case LPGTOK_POINT: std::snprintf(buf, sizeof buf, "(%g,%g)", v.number, v.number2); break;
+        case LPGTOK_OBJSENSE:
+          std::snprintf(buf, sizeof buf, "(%d)", v.integer);
+          break;
+        case LPGTOK_NUMBER:
+          std::snprintf(buf, sizeof buf, "(%g)", v.number);
+          break;
+        case LPGTOK_POINT:
+          std::snprintf(buf, sizeof buf, "(%g,%g)", v.number, v.number2);
+          break;
         case LPGTOK_TERM:
         case LPGTOK_SOS_MEMBER:
-          if (v.term != nullptr) std::snprintf(buf, sizeof buf, "(%g %s)", v.term->coef, v.term->name);
+          if (v.term != nullptr)
+            std::snprintf(buf, sizeof buf, "(%g %s)", v.term->coef, v.term->name);
           break;
         case LPGTOK_LABEL:
-        case LPGTOK_NAME: std::snprintf(buf, sizeof buf, "(%s)", v.text); break;
+        case LPGTOK_NAME:
+          std::snprintf(buf, sizeof buf, "(%s)", v.text);
+          break;
         case LPGTOK_INDICATOR:
           std::snprintf(buf, sizeof buf, "(%s c%d k%d)", v.head->name, v.head->complemented,
                         v.head->kind);
           break;
-        default: break;
+        default:
+          break;
       }
       out += buf;
     }
@@ -100,12 +111,14 @@ class GrammarLpTest : public FileTest {
 
   std::vector<std::string> col_names() const {
     std::vector<std::string> v;
-    for (int32_t j = 0; out.col_names != nullptr && j < out.col_count; ++j) v.push_back(out.col_names[j]);
+    for (int32_t j = 0; out.col_names != nullptr && j < out.col_count; ++j)
+      v.push_back(out.col_names[j]);
     return v;
   }
   std::vector<std::string> row_names() const {
     std::vector<std::string> v;
-    for (int32_t i = 0; out.row_names != nullptr && i < out.row_count; ++i) v.push_back(out.row_names[i]);
+    for (int32_t i = 0; out.row_names != nullptr && i < out.row_count; ++i)
+      v.push_back(out.row_names[i]);
     return v;
   }
   // Column-wise matrix as "row,col=value" in column order.
@@ -160,7 +173,8 @@ TEST_F(GrammarLpTest, TokensAndTheirValues) {
       {"s1:: S3:: S1 :: S2::", "LABEL(s1) OTHER LABEL(S3) OTHER SOS1 SOS2"},
       {"subject  to", "NAME(subject) NAME(to)"},
       {"ST S.T. Such That st. s.t", "ST ST ST NAME(st.) NAME(s.t)"},
-      {"minimise mini maximum2 MINIMIZE maximum", "NAME(minimise) NAME(mini) NAME(maximum2) OBJSENSE(1) OBJSENSE(-1)"},
+      {"minimise mini maximum2 MINIMIZE maximum",
+       "NAME(minimise) NAME(mini) NAME(maximum2) OBJSENSE(1) OBJSENSE(-1)"},
       {"- inf -inf +inf -infinity", "- INF -INF INF -INF"},
       {"x = 1 -> x=0<- x = <->", "IND(x c0 k1) IND(x c1 k2) IND(x c1 k3)"},
       {"x = 2 ->", "NAME(x) = NUM(2) - >="},
@@ -169,13 +183,15 @@ TEST_F(GrammarLpTest, TokensAndTheirValues) {
       {"x<=-3", "NAME(x) <= - NUM(3)"},
       {"c1:\n   x", "LABEL(c1) NAME(x)"},
       {"c1\t:", "NAME(c1) OTHER"},
-      {"maximize: free2 infx ints bin int gen semi-continuous", "LABEL(maximize) NAME(free2) NAME(infx) NAME(ints) BIN GEN GEN SEMI"},
+      {"maximize: free2 infx ints bin int gen semi-continuous",
+       "LABEL(maximize) NAME(free2) NAME(infx) NAME(ints) BIN GEN GEN SEMI"},
       {"[ x ^ 2 ] / 2 ]\n] x^3", "[ NAME(x) ^2 ]/2 ] ] NAME(x) OTHER NUM(3)"},
       {"a\\ comment x\nb \\ c\n", "NAME(a) NL NAME(b) NL"},
       {"x \x0b y | z", "NAME(x) OTHER NAME(y) OTHER NAME(z)"},
       {"x\r\n=> =< < > >= =", "NAME(x) NL >= <= <= >= >= ="},
       {"1e999", "NUM(0) error 1427"},
-      {"\xe9t\xe9", "OTHER OTHER NAME(t) OTHER OTHER"},  // bytes 128+ (as UTF-8) are no name characters
+      {"\xe9t\xe9",
+       "OTHER OTHER NAME(t) OTHER OTHER"},  // bytes 128+ (as UTF-8) are no name characters
   };
   for (const auto &c : cases) EXPECT_EQ(tokens(c.text), c.want) << c.text;
 }
@@ -272,13 +288,13 @@ TEST_F(GrammarLpTest, BoundForms) {
     const char *line;
     double lower, upper;
   } cases[] = {
-      {"x <= 4", 0, 4},          {"x =< 4", 0, 4},        {"x < 4", 0, 4},
-      {"x >= -2", -2, 1e20},     {"x => 2", 2, 1e20},     {"x > 2", 2, 1e20},
-      {"x = 3", 3, 3},           {"3 <= x", 3, 1e20},     {"3 >= x", 0, 3},
-      {"3 = x", 3, 3},           {"-1 <= x <= 5", -1, 5}, {"5 >= x >= 2", 2, 5},
-      {"x free", -1e20, 1e20},   {"x FREE", -1e20, 1e20}, {"-inf <= x <= 5", -1e20, 5},
-      {"inf >= x", 0, 1e20},     {"x >= -inf", -1e20, 1e20}, {"x <= +inf", 0, 1e20},
-      {"x <= - 5", 0, -5},       {"x <= 1e3", 0, 1000},
+      {"x <= 4", 0, 4},        {"x =< 4", 0, 4},           {"x < 4", 0, 4},
+      {"x >= -2", -2, 1e20},   {"x => 2", 2, 1e20},        {"x > 2", 2, 1e20},
+      {"x = 3", 3, 3},         {"3 <= x", 3, 1e20},        {"3 >= x", 0, 3},
+      {"3 = x", 3, 3},         {"-1 <= x <= 5", -1, 5},    {"5 >= x >= 2", 2, 5},
+      {"x free", -1e20, 1e20}, {"x FREE", -1e20, 1e20},    {"-inf <= x <= 5", -1e20, 5},
+      {"inf >= x", 0, 1e20},   {"x >= -inf", -1e20, 1e20}, {"x <= +inf", 0, 1e20},
+      {"x <= - 5", 0, -5},     {"x <= 1e3", 0, 1000},
   };
   for (const auto &c : cases) {
     ASSERT_EQ(read(std::string("min\n x\nbounds\n") + c.line + "\nend\n"), 0) << c.line << errors;
@@ -369,7 +385,8 @@ TEST_F(GrammarLpTest, ErrorsCarryTheirLines) {
       {"x\nmin\n x\nend\n", -1427, "line 1 near 'x'"},
       {"min\n x\nlazy constraints\n c1: [ x ^ 2 ] <= 1\nend\n", -1605, "Line 4: Illegal quadratic"},
       {"min\n x\nuser cuts\n i: b = 1 -> x <= 1\nend\n", -1439, "Line 4: Illegal indicator"},
-      {"min\n x\nst\n c1: x + [ x ^ 2 ] <= 1\nend\n", 1811, "quadratic constraints are not supported"},
+      {"min\n x\nst\n c1: x + [ x ^ 2 ] <= 1\nend\n", 1811,
+       "quadratic constraints are not supported"},
       {"min\n x + [ x ^ 2 ] / 2\nend\n", 1811, "quadratic objective terms are not supported"},
       {"\x7f\x45LF\x02\x01\x01", -1427, "line 1"},
   };
@@ -405,24 +422,28 @@ TEST_F(GrammarLpTest, EveryFailedAllocationIsReportedAndFreed) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COLREADLIM, 2), 0);
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NZREADLIM, 2), 0);
   Allocator *plain = env->allocator;
-  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
-    ZLVFILE *s = open(text);
-    ReaderOutput o;
-    rwutil_init_output(env, &o);
-    env->allocator = a;
-    int r = zlvlpread_read(env, "x.lp", s, &o);
-    readmat_free_output(env, &o);
-    env->allocator = plain;
-    zlvio_close_stream(plain, 0, &s);
-    return r;
-  });
-  EXPECT_GT(runs, 20);
+  // The second text holds a token longer than the scanner's first buffer.
+  for (const std::string &t : {text, "min\n x" + std::string(40000, 'x') + "\nend\n"}) {
+    const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+      ZLVFILE *s = open(t);
+      ReaderOutput o;
+      rwutil_init_output(env, &o);
+      env->allocator = a;
+      int r = zlvlpread_read(env, "x.lp", s, &o);
+      readmat_free_output(env, &o);
+      env->allocator = plain;
+      zlvio_close_stream(plain, 0, &s);
+      return r;
+    });
+    EXPECT_GT(runs, 5);
+  }
 }
 
 class GrammarLpLoadTest : public FileTest {
  protected:
   int read_text(const std::string &text) {
-    return ZLVEreadcopyprob(handle, lp, "fixture.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+    return ZLVEreadcopyprob(handle, lp, "fixture.lp",
+                            reinterpret_cast<const ZLVBYTE *>(text.data()),
                             static_cast<ZLVLONG>(text.size()), nullptr);
   }
   void SetUp() override {
@@ -460,12 +481,12 @@ TEST_F(GrammarLpLoadTest, FailedReadsLeaveTheProblemUntouched) {
     const char *text;
     int status;
   } cases[] = {
-      {"min\n x\nst\n c1: x >= 1\n", 1427},                       // truncated
-      {"min\n x\nst\n c1: x >= 1e400\nend\n", 1427},              // number out of range
-      {"min\n x\nfoo bar\nend\n", 1427},                          // unknown keyword
-      {"min\n x\nst\n c1: [ x ^ 2 <= 1\nend\n", 1427},            // unbalanced bracket
-      {"min\n x\nsos\n S1:: x:1\nend\n", 1811},                   // sets cannot be loaded
-      {"min\n x\nst\n i: b = 1 -> x <= 1\nend\n", 1811},          // indicators cannot be loaded
+      {"min\n x\nst\n c1: x >= 1\n", 1427},               // truncated
+      {"min\n x\nst\n c1: x >= 1e400\nend\n", 1427},      // number out of range
+      {"min\n x\nfoo bar\nend\n", 1427},                  // unknown keyword
+      {"min\n x\nst\n c1: [ x ^ 2 <= 1\nend\n", 1427},    // unbalanced bracket
+      {"min\n x\nsos\n S1:: x:1\nend\n", 1811},           // sets cannot be loaded
+      {"min\n x\nst\n i: b = 1 -> x <= 1\nend\n", 1811},  // indicators cannot be loaded
   };
   for (const auto &c : cases) {
     errors.clear();

@@ -52,8 +52,10 @@ int need(LpParseState *st, const void *p) {
 int reduce(LpParseState *st, int action, LpSemValue *v, LpSemValue *out) {
   Allocator *a = st->scratch;
   switch (action) {
-    case LPRULE_OBJSENSE: return zlvlpimpl_set_objsense(st, v[0].integer);
-    case LPRULE_END_OBJECTIVE: return zlvlpimpl_end_objective(st);
+    case LPRULE_OBJSENSE:
+      return zlvlpimpl_set_objsense(st, v[0].integer);
+    case LPRULE_END_OBJECTIVE:
+      return zlvlpimpl_end_objective(st);
     case LPRULE_LABEL: {
       const int s = need(st, v[0].text);
       return s != 0 ? s : zlvlpimpl_set_name(st, take(v[0].text));
@@ -65,7 +67,8 @@ int reduce(LpParseState *st, int action, LpSemValue *v, LpSemValue *out) {
       return st->error != 0 ? st->error : zlvlpimpl_set_objconst(st, v[0].letter, v[1].number);
     case LPRULE_OBJCONST_3:
       return st->error != 0 ? st->error : zlvlpimpl_set_objconst(st, v[1].letter, v[2].number);
-    case LPRULE_OBJQUAD_SIGN: return zlvlpimpl_sign_objquad(st, v[1].letter);
+    case LPRULE_OBJQUAD_SIGN:
+      return zlvlpimpl_sign_objquad(st, v[1].letter);
     case LPRULE_OBJQUAD_SIGN_CONST: {
       const int s = zlvlpimpl_sign_objquad(st, v[1].letter);
       if (s != 0 || st->error != 0) return s != 0 ? s : st->error;
@@ -80,8 +83,12 @@ int reduce(LpParseState *st, int action, LpSemValue *v, LpSemValue *out) {
       zlvlpmem_free(a, name);
       return out->term != nullptr ? 0 : 1001;
     }
-    case LPRULE_PLUS: out->letter = '+'; return 0;
-    case LPRULE_MINUS: out->letter = '-'; return 0;
+    case LPRULE_PLUS:
+      out->letter = '+';
+      return 0;
+    case LPRULE_MINUS:
+      out->letter = '-';
+      return 0;
     case LPRULE_LTERM_1: {
       const int s = need(st, v[0].term);
       return s != 0 ? s : zlvlpimpl_add_term(st, '+', take(v[0].term));
@@ -114,15 +121,27 @@ int reduce(LpParseState *st, int action, LpSemValue *v, LpSemValue *out) {
       v[0].term = nullptr;
       return 0;
     }
-    case LPRULE_QTERM_1: return zlvlpimpl_add_qterm(st, '+', take(v[0].pair));
-    case LPRULE_QTERM_2: return zlvlpimpl_add_qterm(st, v[0].letter, take(v[1].pair));
-    case LPRULE_QTERM_3: return zlvlpimpl_add_qterm(st, v[1].letter, take(v[2].pair));
-    case LPRULE_SECTION_ST: return zlvlpimpl_set_section(st, LPPARSE_CONSTRAINTS);
-    case LPRULE_SECTION_LAZY: return zlvlpimpl_set_section(st, LPPARSE_LAZY);
-    case LPRULE_SECTION_CUTS: return zlvlpimpl_set_section(st, LPPARSE_USER_CUTS);
-    case LPRULE_SENSE_L: out->letter = 'L'; return 0;
-    case LPRULE_SENSE_G: out->letter = 'G'; return 0;
-    case LPRULE_SENSE_E: out->letter = 'E'; return 0;
+    case LPRULE_QTERM_1:
+      return zlvlpimpl_add_qterm(st, '+', take(v[0].pair));
+    case LPRULE_QTERM_2:
+      return zlvlpimpl_add_qterm(st, v[0].letter, take(v[1].pair));
+    case LPRULE_QTERM_3:
+      return zlvlpimpl_add_qterm(st, v[1].letter, take(v[2].pair));
+    case LPRULE_SECTION_ST:
+      return zlvlpimpl_set_section(st, LPPARSE_CONSTRAINTS);
+    case LPRULE_SECTION_LAZY:
+      return zlvlpimpl_set_section(st, LPPARSE_LAZY);
+    case LPRULE_SECTION_CUTS:
+      return zlvlpimpl_set_section(st, LPPARSE_USER_CUTS);
+    case LPRULE_SENSE_L:
+      out->letter = 'L';
+      return 0;
+    case LPRULE_SENSE_G:
+      out->letter = 'G';
+      return 0;
+    case LPRULE_SENSE_E:
+      out->letter = 'E';
+      return 0;
     case LPRULE_RHS_1:
     case LPRULE_RHS_2: {
       if (st->error != 0) return st->error;
@@ -132,23 +151,32 @@ int reduce(LpParseState *st, int action, LpSemValue *v, LpSemValue *out) {
       out->rhs = zlvlprhs_create(a, v[0].letter, x);
       return out->rhs != nullptr ? 0 : 1001;
     }
-    case LPRULE_ROW_1: return zlvlpimpl_add_row(st, take(v[0].rhs));
-    case LPRULE_ROW_2: return zlvlpimpl_add_row(st, take(v[1].rhs));
+    case LPRULE_ROW_1:
+      return zlvlpimpl_add_row(st, take(v[0].rhs));
+    case LPRULE_ROW_2:
+      return zlvlpimpl_add_row(st, take(v[1].rhs));
     case LPRULE_INDICATOR_HEAD: {
       const int s = need(st, v[0].head);
       return s != 0 ? s : zlvlpimpl_set_indicator_var(st, take(v[0].head));
     }
-    case LPRULE_INDICATOR_2: return zlvlpimpl_add_indicator(st, take(v[1].rhs));
-    case LPRULE_INDICATOR_3: return zlvlpimpl_add_indicator(st, take(v[2].rhs));
-    case LPRULE_QCONSTR_2: return zlvlpimpl_add_qconstr(st, '+', take(v[1].rhs), v[0].line);
+    case LPRULE_INDICATOR_2:
+      return zlvlpimpl_add_indicator(st, take(v[1].rhs));
+    case LPRULE_INDICATOR_3:
+      return zlvlpimpl_add_indicator(st, take(v[2].rhs));
+    case LPRULE_QCONSTR_2:
+      return zlvlpimpl_add_qconstr(st, '+', take(v[1].rhs), v[0].line);
     case LPRULE_QCONSTR_4:
       return zlvlpimpl_add_qconstr(st, v[1].letter, take(v[3].rhs), v[0].line);
     case LPRULE_SIGNED_NUMBER:
       if (st->error != 0) return st->error;
       out->number = v[0].letter == '-' ? -v[1].number : v[1].number;
       return 0;
-    case LPRULE_INF: out->number = kInfinity; return 0;
-    case LPRULE_MINUS_INF: out->number = -kInfinity; return 0;
+    case LPRULE_INF:
+      out->number = kInfinity;
+      return 0;
+    case LPRULE_MINUS_INF:
+      out->number = -kInfinity;
+      return 0;
     case LPRULE_BOUND_RANGE: {
       const int s = need(st, v[2].text);
       return s != 0 ? s
@@ -162,8 +190,7 @@ int reduce(LpParseState *st, int action, LpSemValue *v, LpSemValue *out) {
     }
     case LPRULE_BOUND_NAME_FIRST: {
       const int s = need(st, v[0].text);
-      return s != 0 ? s
-                    : zlvlpimpl_bound_name_first(st, take(v[0].text), v[1].letter, v[2].number);
+      return s != 0 ? s : zlvlpimpl_bound_name_first(st, take(v[0].text), v[1].letter, v[2].number);
     }
     case LPRULE_BOUND_FREE: {
       const int s = need(st, v[0].text);
@@ -178,12 +205,18 @@ int reduce(LpParseState *st, int action, LpSemValue *v, LpSemValue *out) {
       const int s = need(st, v[1].text);
       return s != 0 ? s : zlvlpimpl_add_listed_name(st, take(v[1].text));
     }
-    case LPRULE_TYPES_B: return zlvlpimpl_set_types(st, 'B');
-    case LPRULE_TYPES_I: return zlvlpimpl_set_types(st, 'I');
-    case LPRULE_TYPES_S: return zlvlpimpl_set_types(st, 'S');
-    case LPRULE_SOS_TYPE_1: return zlvlpimpl_set_sos_type(st, '1');
-    case LPRULE_SOS_TYPE_2: return zlvlpimpl_set_sos_type(st, '2');
-    case LPRULE_SOS_SET: return zlvlpimpl_add_sos(st);
+    case LPRULE_TYPES_B:
+      return zlvlpimpl_set_types(st, 'B');
+    case LPRULE_TYPES_I:
+      return zlvlpimpl_set_types(st, 'I');
+    case LPRULE_TYPES_S:
+      return zlvlpimpl_set_types(st, 'S');
+    case LPRULE_SOS_TYPE_1:
+      return zlvlpimpl_set_sos_type(st, '1');
+    case LPRULE_SOS_TYPE_2:
+      return zlvlpimpl_set_sos_type(st, '2');
+    case LPRULE_SOS_SET:
+      return zlvlpimpl_add_sos(st);
     case LPRULE_MEMBER_1: {
       const int s = need(st, v[0].term);
       return s != 0 ? s : zlvlpimpl_add_term(st, '+', take(v[0].term));
@@ -203,8 +236,10 @@ int reduce(LpParseState *st, int action, LpSemValue *v, LpSemValue *out) {
                     : zlvlpimpl_add_pwl(st, take(v[0].text), take(v[2].text), v[3].number,
                                         v[5].number, v[0].line);
     }
-    case LPRULE_FILE: return zlvlpimpl_end(st);
-    default: return 0;
+    case LPRULE_FILE:
+      return zlvlpimpl_end(st);
+    default:
+      return 0;
   }
 }
 
@@ -219,7 +254,7 @@ struct Stack {
 bool room(Allocator *a, Stack *k) {
   if (k->top + 1 < k->capacity) return true;
   if (k->capacity >= kMaxStack) return false;
-  const int32_t cap = k->capacity == 0 ? kFirstStack
+  const int32_t cap = k->capacity == 0              ? kFirstStack
                       : 2 * k->capacity > kMaxStack ? kMaxStack
                                                     : 2 * k->capacity;
   auto *s = static_cast<int16_t *>(zlvlpmem_realloc(a, k->states, sizeof(int16_t) * cap));

@@ -44,6 +44,6 @@ int zlvlpimpl_set_types(LpParseState *state, char letter);
 int zlvlpimpl_set_sos_type(LpParseState *state, char type);
 int zlvlpimpl_add_sos(LpParseState *state);
 int zlvlpimpl_add_point(LpParseState *state, double x, double y);
-int zlvlpimpl_add_pwl(LpParseState *state, char *y_name, char *x_name, double before,
-                      double after, int64_t line);
+int zlvlpimpl_add_pwl(LpParseState *state, char *y_name, char *x_name, double before, double after,
+                      int64_t line);
 int zlvlpimpl_end(LpParseState *state);

@@ -49,14 +49,14 @@ int lower(int b) { return b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b; }
 struct LpScanner {
   LpParseState *state;
   Allocator *alloc;
-  char *buf;        // [cap]; bytes [0, len) read, the token starts at pos
+  char *buf;  // [cap]; bytes [0, len) read, the token starts at pos
   int64_t cap;
   int64_t len;
   int64_t pos;
   int64_t line;
-  int32_t mode;     // kInitial or kSosPwl
+  int32_t mode;  // kInitial or kSosPwl
   int32_t eof;
-  int32_t failed;   // a buffer could not grow
+  int32_t failed;  // a buffer could not grow
   const char *failure;
   int64_t tok_len;  // length of the current token (from pos)
   char *text;       // terminated copy of the current token, made on demand
@@ -386,7 +386,8 @@ const char *zlvlplex_text(LpScanner *s) {
   if (!s->text_valid) {
     const int64_t n = s->tok_len;
     if (s->text == nullptr || s->text_cap < n + 1) {
-      char *p = static_cast<char *>(zlvlpmem_realloc(s->alloc, s->text, static_cast<size_t>(n + 1)));
+      char *p =
+          static_cast<char *>(zlvlpmem_realloc(s->alloc, s->text, static_cast<size_t>(n + 1)));
       if (p == nullptr) return "";
       s->text = p;
       s->text_cap = n + 1;
@@ -426,8 +427,9 @@ int ZLVPLPlex(LpSemValue *value, LpScanner *s) {
     };
     const bool initial = s->mode == kInitial;
     if (has(c, kNameStart)) {
-      offer(LPGTOK_OBJSENSE, with_tail(s, literals(s, 0, {"min", "minimize", "minimum", "max",
-                                                         "maximize", "maximum"})));
+      offer(LPGTOK_OBJSENSE,
+            with_tail(
+                s, literals(s, 0, {"min", "minimize", "minimum", "max", "maximize", "maximum"})));
       offer(LPGTOK_END, literal(s, 0, "end"));
       offer(LPGTOK_SUBJECT_TO,
             with_tail(s, literals(s, 0, {"subject to", "st", "s.t.", "such that"})));
@@ -468,8 +470,12 @@ int ZLVPLPlex(LpSemValue *value, LpScanner *s) {
           offer(LPGTOK_LE, peek(s, 1) == '<' ? 2 : -1);
           offer(LPGTOK_GE, peek(s, 1) == '>' ? 2 : -1);
           break;
-        case '*': offer(LPGTOK_TIMES, 1); break;
-        case '[': offer(LPGTOK_LBRACKET, tail(s, 1)); break;
+        case '*':
+          offer(LPGTOK_TIMES, 1);
+          break;
+        case '[':
+          offer(LPGTOK_LBRACKET, tail(s, 1));
+          break;
         case ']': {
           offer(LPGTOK_RBRACKET, tail(s, 1));
           int64_t k = spaces(s, 1);
@@ -485,10 +491,18 @@ int ZLVPLPlex(LpSemValue *value, LpScanner *s) {
           offer(LPGTOK_OTHER, 1);
           break;
         }
-        case '<': offer(LPGTOK_LE, peek(s, 1) == '=' ? 2 : 1); break;
-        case '>': offer(LPGTOK_GE, peek(s, 1) == '=' ? 2 : 1); break;
-        case '\n': offer(LPGTOK_NEWLINE, 1); break;
-        default: offer(LPGTOK_OTHER, 1); break;
+        case '<':
+          offer(LPGTOK_LE, peek(s, 1) == '=' ? 2 : 1);
+          break;
+        case '>':
+          offer(LPGTOK_GE, peek(s, 1) == '=' ? 2 : 1);
+          break;
+        case '\n':
+          offer(LPGTOK_NEWLINE, 1);
+          break;
+        default:
+          offer(LPGTOK_OTHER, 1);
+          break;
       }
     }
     break;

@@ -58,17 +58,17 @@ enum LpToken : int32_t {
 // The value of a token or of a grammar symbol; which member is live
 // depends on the symbol.
 struct LpSemValue {
-  int32_t integer;          // OBJSENSE
-  char letter;              // sign ('+', '-') or sense ('L', 'G', 'E')
-  int32_t from_term;        // term: 1 when written with a coefficient (TERM)
-  double number;            // NUMBER, bound values, slopes; POINT x
-  double number2;           // POINT y
-  char *text;               // NAME, LABEL, x_name
-  LpTermValue *term;        // TERM, SOS_MEMBER, term
-  LpTermPair *pair;         // quad_term
-  LpIndicatorHead *head;    // INDICATOR
-  LpSenseValue *rhs;        // rhs
-  int64_t line;             // line on which the symbol begins
+  int32_t integer;        // OBJSENSE
+  char letter;            // sign ('+', '-') or sense ('L', 'G', 'E')
+  int32_t from_term;      // term: 1 when written with a coefficient (TERM)
+  double number;          // NUMBER, bound values, slopes; POINT x
+  double number2;         // POINT y
+  char *text;             // NAME, LABEL, x_name
+  LpTermValue *term;      // TERM, SOS_MEMBER, term
+  LpTermPair *pair;       // quad_term
+  LpIndicatorHead *head;  // INDICATOR
+  LpSenseValue *rhs;      // rhs
+  int64_t line;           // line on which the symbol begins
 };
 
 struct LpScanner;

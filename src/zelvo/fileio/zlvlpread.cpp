@@ -123,16 +123,16 @@ int hand_over(ZLVENV *env, LpParseState &st, ReaderOutput *out) {
   }
   if (s == 0 && st.sos->row_count > 0)
     readmat_release_rowset(env, &st.sos, &out->sos_count, &out->sos_nz, &out->sos_starts,
-                           &out->sos_members, &out->sos_weights, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, &out->sos_types, &out->sos_names, nullptr, nullptr);
+                           &out->sos_members, &out->sos_weights, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, &out->sos_types, &out->sos_names, nullptr, nullptr);
   if (s == 0 && st.pwl->count > 0)
     zlvpwlmat_to_records(env, st.pwl, col_names, &out->pwl_count, &out->pwl_records, &s);
   if (s == 0 && col_names != nullptr && nameset_count(col_names) > 0)
-    nameset_release(a, &col_names, &out->col_names, &out->col_name_store, nullptr, nullptr,
-                    nullptr, nullptr, nullptr);
+    nameset_release(a, &col_names, &out->col_names, &out->col_name_store, nullptr, nullptr, nullptr,
+                    nullptr, nullptr);
   if (s == 0 && row_names != nullptr && nameset_count(row_names) > 0)
-    nameset_release(a, &row_names, &out->row_names, &out->row_name_store, nullptr, nullptr,
-                    nullptr, nullptr, nullptr);
+    nameset_release(a, &row_names, &out->row_names, &out->row_name_store, nullptr, nullptr, nullptr,
+                    nullptr, nullptr);
   nameset_free(a, &col_names);
   nameset_free(a, &row_names);
   // The objective's own name has no place in a problem of this build (the
