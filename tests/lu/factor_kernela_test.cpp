@@ -226,4 +226,28 @@ TEST(KernelAMemory, AllocationFailuresLeakNothing) {
   }
 }
 
+TEST(KernelAOrder, SingletonOrderFollowsSolveWorkGrowth) {
+  // g = (m + factor_nnz - factor_size) / factor_size / previous updates:
+  // below 7.5e-5 the record turns to row singletons first, above 1.5e-4
+  // back to column singletons first; in between it keeps its order.
+  DenseMatrix b = random_sparse_basis(30, 3, 5);
+  struct Case {
+    int32_t order_in;
+    double growth;  // g
+    int32_t order_out;
+  };
+  for (Case c : {Case{1, 1e-5, 0}, Case{1, 1e-4, 1}, Case{0, 1e-4, 0}, Case{0, 1e-3, 1}}) {
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0);
+    const double nf = double(f->factor_size);
+    f->singleton_order = c.order_in;
+    f->previous_updates = 10;
+    f->factor_nnz = c.growth * nf * 10.0 + nf - 30.0;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0);
+    EXPECT_EQ(f->singleton_order, c.order_out) << c.growth;
+    EXPECT_LT(factor_residual(f, b), 1e-9);
+    lu_record_free(nullptr, &f);
+  }
+}
+
 }  // namespace

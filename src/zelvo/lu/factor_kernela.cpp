@@ -728,6 +728,18 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   const int32_t m = cols->m, k = cols->k;
   if (m != f->m || k < 0 || args->row_done == nullptr || args->pos_done == nullptr) return 1003;
   const bool basis_mode = (k == m && args->row_mask == nullptr);
+  // Singleton order from the growth of the solve work per update of the
+  // previous factor (factor_nnz starts at its L + U size and the updates
+  // add their etas and spikes): small growth favours row singletons first.
+  if (f->previous_updates != 0 && f->factor_size != 0) {
+    const double nf = double(f->factor_size);
+    const double g = (double(m) + f->factor_nnz - nf) / nf / double(f->previous_updates);
+    if (f->singleton_order == 1 && g < 7.5e-5) {
+      f->singleton_order = 0;
+    } else if (f->singleton_order == 0 && g > 1.5e-4) {
+      f->singleton_order = 1;
+    }
+  }
   lu_record_discard(env, f);
   KernelA<Real> K;
   K.a = kalloc(env);
@@ -1057,8 +1069,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       f->factor_nnz = double(lt + ut);
       f->solve_cost_sum = 0;
       f->average_cost = 0;
-      f->previous_updates = f->updates;
-      f->updates = 0;
+      f->updates = 0;  // previous_updates belongs to the drivers
       f->u_inverse_row.count = 0;
       f->spike.count = 0;
       f->u_inverse_row_position = -1;
