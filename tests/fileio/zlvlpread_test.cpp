@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -495,6 +496,16 @@ TEST_F(GrammarLpLoadTest, FailedReadsLeaveTheProblemUntouched) {
     EXPECT_EQ(ZLVgetnumcols(handle, lp), 1) << c.text;
     EXPECT_EQ(ZLVgetnumrows(handle, lp), 1) << c.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GrammarLpTables, GeneratedTablesMatchTheGrammar) {
+  const std::string cmd = "python3 " + std::string(ZELVO_TEST_SOURCE_DIR) +
+                          "/../src/zelvo/fileio/zlvlpgram_gen.py --check";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 }  // namespace
