@@ -131,18 +131,18 @@ TEST_F(DispatchTest, CompressedFilesAreProbedByContent) {
   EXPECT_EQ(kind_of(bz, nullptr, 0, &status), 'l');
   EXPECT_EQ(status, 0);
   // Through the read itself: the kind is found and its reader runs (the
-  // truncated column file fails in the reader; the LP reader is not part of
-  // this build); the problem keeps its name.
+  // truncated column file fails in the reader, the LP file reads); a failed
+  // read keeps the problem's name.
   const int st = ZLVreadcopyprob(handle, lp, gz.c_str(), nullptr);
   EXPECT_NE(st, 0);
   EXPECT_NE(st, 1811);
   EXPECT_NE(st, 1424);
-  EXPECT_EQ(ZLVreadcopyprob(handle, lp, bz.c_str(), nullptr), 1811);
+  EXPECT_EQ(ZLVreadcopyprob(handle, lp, bz.c_str(), nullptr), 0);
   const std::string unknown = write_file("m3.gz", "model_x", "xyz\n");
   EXPECT_EQ(ZLVreadcopyprob(handle, lp, unknown.c_str(), nullptr), 1424);
   const std::string empty = write_file("m4.bz2", "model_e", "");
   EXPECT_EQ(ZLVreadcopyprob(handle, lp, empty.c_str(), nullptr), 1424);
-  EXPECT_STREQ(lp->lpdata->name, "before");
+  EXPECT_EQ(std::string(lp->lpdata->name), bz);
 }
 
 TEST_F(DispatchTest, ReadFailures) {
@@ -154,7 +154,7 @@ TEST_F(DispatchTest, ReadFailures) {
   const char block[] = "xyz";
   EXPECT_EQ(ZLVEreadcopyprob(handle, lp, "blk", reinterpret_cast<const ZLVBYTE *>(block), 3, nullptr), 1424);
   EXPECT_EQ(ZLVEreadcopyprob(handle, lp, "blk", reinterpret_cast<const ZLVBYTE *>(block), -5, nullptr), 1424);
-  EXPECT_EQ(ZLVEreadcopyprob(handle, lp, "blk", reinterpret_cast<const ZLVBYTE *>(block), 3, "lp"), 1811);
+  EXPECT_EQ(ZLVEreadcopyprob(handle, lp, "blk", reinterpret_cast<const ZLVBYTE *>(block), 3, "lp"), 1436);
   EXPECT_EQ(ZLVreadcopyprob(handle, nullptr, "x.lp", nullptr), 1009);
   EXPECT_STREQ(lp->lpdata->name, "before");
 }

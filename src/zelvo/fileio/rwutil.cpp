@@ -21,6 +21,7 @@
 #include "zelvo/runtime/zlvutility.h"
 
 #include "zelvo/fileio/mpsread.h"
+#include "zelvo/fileio/lpread.h"
 #include "zelvo/fileio/zlvlpread.h"
 #include "zelvo/fileio/mpswrite.h"
 
@@ -30,7 +31,6 @@ namespace {
 // a null entry answers 1811.
 using FileWriter = int (*)(ZLVENV *, ZLVLP *, const char *);
 using DeviceWriter = int (*)(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *);
-constexpr ReaderFunction lpread_read = nullptr;
 constexpr ReaderFunction savread_read_legacy = nullptr;
 constexpr int (*asn1_savfile_version)() = nullptr;
 constexpr int (*asn1_is_savfile)(ZLVENV *, ZLVFILE *) = nullptr;
