@@ -371,7 +371,7 @@ TEST(CostVector, SignsSenseAndCandidates) {
   std::vector<double> cost = {1, 2, 3, 0, 0}, pc(5, 0.0);
   std::vector<int32_t> marks(2, 0);
   w.cost = cost.data();
-  w.price_cost = pc.data();
+  w.dj_work = pc.data();
   w.row_marks = marks.data();
   t.lp->dual = &w;
   t.stat()[0] = 0;

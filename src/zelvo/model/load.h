@@ -154,6 +154,9 @@ struct SolutionRecord {
   IndexValueList dlist;  // dual superbasic list; room rows
   SparseVec *qcvec;      // one per quadratic constraint
   int32_t qcvec_count;
+  // Set by the dual simplex once the basic costs and bounds (drow[2],
+  // drow[3], drow[4]) belong to the current basis (simplex/doptutil.h).
+  int32_t basic_costs_set;
 };
 
 // Simplex work record.

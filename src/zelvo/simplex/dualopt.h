@@ -50,7 +50,7 @@ struct DualSimplexWork {
   RatioTest *ratio;           // capacity N
   DenseIndexedVec pivot_row;  // [N]
   double *cost;               // [N] working costs
-  double *dj_work;            // [N] reduced-cost work array
+  double *dj_work;            // [N] sign-adjusted pricing cost vector of the reduced costs
   double *box_value;          // [N] phase-1 box values (-1, 0, +1)
   int32_t *box_lower;         // [N] phase-1 lower box flags
   int32_t *box_upper;         // [N] phase-1 upper box flags
@@ -69,8 +69,7 @@ struct DualSimplexWork {
   CandidateHeap col_heap;     // over the working structural columns
   SiftPricing *dynrows;
   // Fields the pricing and cost-vector hooks use.
-  double *price_cost;         // [N] sign-adjusted pricing cost vector
-  int32_t price_cost_valid;
+  int32_t price_cost_valid;   // dj_work holds the current pricing costs
   int32_t rejections;         // some row marks 33 are set
   int32_t for_primal;         // set up on behalf of the primal driver
   int32_t *boxed_ok;          // [N] eligibility of boxed columns for the column heap

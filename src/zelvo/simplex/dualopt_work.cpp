@@ -59,7 +59,6 @@ void free_arrays(ZLVENV *env, DualSimplexWork *w) {
   zlvsys_free(a, &w->box_value);
   zlvsys_free(a, &w->box_lower);
   zlvsys_free(a, &w->box_upper);
-  zlvsys_free(a, &w->price_cost);
   zlvsys_free(a, &w->boxed_ok);
   zlvsys_free(a, &w->row_marks);
 }
@@ -183,11 +182,10 @@ int dualopt_init_work(ZLVENV *env, ZLVLP *lp) {
       w->box_value = static_cast<double *>(zlvsys_calloc(a, 1, nb));
       w->box_lower = static_cast<int32_t *>(zlvsys_calloc(a, 1, ib));
       w->box_upper = static_cast<int32_t *>(zlvsys_calloc(a, 1, ib));
-      w->price_cost = static_cast<double *>(zlvsys_calloc(a, 1, nb));
       w->boxed_ok = static_cast<int32_t *>(zlvsys_calloc(a, 1, ib));
       w->scratch = static_cast<int32_t *>(zlvsys_calloc(a, 1, sb));
       if (!w->row_marks || !w->cost || !w->dj_work || !w->box_value || !w->box_lower ||
-          !w->box_upper || !w->price_cost || !w->boxed_ok || !w->scratch)
+          !w->box_upper || !w->boxed_ok || !w->scratch)
         st = 1001;
     }
     if (st == 0) st = sparse_vec_alloc(env, &w->flips, N > 0 ? N : 1);

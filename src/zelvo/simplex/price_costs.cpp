@@ -24,7 +24,7 @@ double dual_entry(const ZLVLP *lp, const DualSimplexWork *w, int32_t j) {
 }
 
 bool has_dual_vector(const ZLVLP *lp) {
-  return lp->dual != nullptr && lp->dual->price_cost != nullptr && lp->dual->cost != nullptr;
+  return lp->dual != nullptr && lp->dual->dj_work != nullptr && lp->dual->cost != nullptr;
 }
 
 }  // namespace
@@ -39,14 +39,14 @@ void price_set_cost_vector(ZLVLP *lp, DetClock *clock) {
   if (lp == nullptr || !has_dual_vector(lp)) return;
   DualSimplexWork *w = lp->dual;
   const int32_t N = lp->lpdata->icols_art;
-  for (int32_t j = 0; j < N; ++j) w->price_cost[j] = dual_entry(lp, w, j);
+  for (int32_t j = 0; j < N; ++j) w->dj_work[j] = dual_entry(lp, w, j);
   w->price_cost_valid = 1;
   charge(clock, 3 * int64_t(N));
 }
 
 void price_column_status_changed(ZLVLP *lp, int32_t j) {
   if (lp == nullptr || lp->lpdata == nullptr || j < 0 || j >= lp->lpdata->icols_art) return;
-  if (has_dual_vector(lp)) lp->dual->price_cost[j] = dual_entry(lp, lp->dual, j);
+  if (has_dual_vector(lp)) lp->dual->dj_work[j] = dual_entry(lp, lp->dual, j);
 }
 
 void price_clear_rejected(ZLVLP *lp, DetClock *clock) {

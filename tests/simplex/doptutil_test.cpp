@@ -1,0 +1,132 @@
+// Dual phase values, dual feasibility, basic costs and bounds, and the
+// phase-1 boxes and right-hand side.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sxfixture.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/superbas.h"
+
+using namespace sxtest;
+
+namespace {
+
+// 2 x 3, rows L and G (slacks 3 and 4), bounds [-1, 4].
+struct PhaseLp : Lp {
+  PhaseLp()
+      : Lp(2, 3, {1, 2, 0, 0, 1, 3}, "LG", {5, 6}, {1, 1, 1}, {-1, -1, -1}, {4, 4, 4}) {
+    EXPECT_EQ(dualopt_init_work(env, lp), 0);
+  }
+  ~PhaseLp() { dualopt_free_work(env, lp); }
+  double *dj() { return solution_redcost(lp->solution); }
+};
+
+}  // namespace
+
+TEST(DualPhase, PhaseOneSum) {
+  PhaseLp t;
+  DetClock *clk = detmt_dummy_clock();
+  int32_t *st = t.stat();
+  double *d = t.dj();
+  st[0] = 0;  d[0] = -0.5;      // infeasible: 0.5
+  st[1] = 3;  d[1] = -0.25;     // superbasic, negative: counted once
+  st[2] = 2;  d[2] = -1.0;      // excluded: not counted
+  t.lp->simplex->icol[2] = 2;
+  st[3] = 0;  d[3] = -2.0;      // slack: exclusion not consulted
+  st[4] = 3;  d[4] = 0.125;     // superbasic slack: magnitude
+  EXPECT_DOUBLE_EQ(doptutil_phase_objective(t.lp, 1, 1, clk), 0.5 + 0.25 + 2.0 + 0.125);
+  // Tolerance 0 fails at the first negative reduced cost.
+  EXPECT_EQ(doptutil_is_dual_feasible(t.lp, clk, 0.0), 0);
+  for (int j = 0; j < 5; ++j) d[j] = j == 1 || j == 4 ? 1e-9 : 0.0;
+  EXPECT_EQ(doptutil_is_dual_feasible(t.lp, clk, 1e-8), 1);
+  d[4] = 2e-8;  // slacks fail only below minus the tolerance
+  EXPECT_EQ(doptutil_is_dual_feasible(t.lp, clk, 1e-8), 1);
+  d[1] = 2e-8;  // a superbasic structural column fails beyond it in magnitude
+  EXPECT_EQ(doptutil_is_dual_feasible(t.lp, clk, 1e-8), 0);
+}
+
+TEST(DualPhase, PhaseTwoValue) {
+  PhaseLp t;
+  DetClock *clk = detmt_dummy_clock();
+  SolutionRecord *s = t.lp->solution;
+  int32_t *st = t.stat();
+  double *d = t.dj();
+  double *y = solution_duals(s);
+  y[0] = 2.0;
+  y[1] = -1.0;
+  st[0] = 0;  d[0] = 0.5;       // + 0.5 * lb(-1)
+  st[1] = 2;  d[1] = -0.5;      // stored negated: - (-0.5) * ub(4)
+  st[2] = 3;  d[2] = 0.25;      // superbasic without list entry: nothing
+  st[3] = 1;
+  st[4] = 1;
+  const double expect = 2.0 * 5 - 1.0 * 6 + 0.5 * -1 + 0.5 * 4;
+  EXPECT_DOUBLE_EQ(doptutil_phase_objective(t.lp, 1, 2, clk), expect);
+  ASSERT_EQ(superbas_list_set(t.env, &s->plist, 2, 3.0), 0);
+  EXPECT_DOUBLE_EQ(doptutil_phase_objective(t.lp, 1, 2, clk), expect + 0.75);
+  superbas_list_free(t.env, &s->plist);
+}
+
+TEST(DualPhase, BasicCostsAndBounds) {
+  PhaseLp t;
+  DetClock *clk = detmt_dummy_clock();
+  SolutionRecord *s = t.lp->solution;
+  // Head: structural 1, then the G-row slack.
+  int32_t *head = solution_head(s);
+  head[0] = 1;
+  head[1] = 4;
+  t.lp->dual->cost[1] = 3.0;
+  ASSERT_EQ(superbas_list_set(t.env, &s->dlist, 0, 0.5), 0);
+  doptutil_set_basic_costs(t.lp, t.lp->lpdata->lb, t.lp->lpdata->ub, clk);
+  EXPECT_EQ(s->basic_costs_set, 1);
+  EXPECT_EQ(solution_basiccost(s)[0], 3.0 - 0.5);
+  EXPECT_EQ(solution_basiccost(s)[1], 0.0);
+  EXPECT_EQ(s->drow[3][0], -1.0);
+  EXPECT_EQ(s->drow[4][0], 4.0);
+  EXPECT_EQ(s->drow[3][1], 0.0);  // slack
+  EXPECT_EQ(s->drow[4][1], 1e20);
+  // An artificial column has bounds 0 and 0 and cost 0.
+  const int32_t art = simputil_add_artificial(t.lp, 1);
+  ASSERT_GE(art, 0);
+  head[1] = art;
+  doptutil_set_basic_costs(t.lp, t.lp->lpdata->lb, t.lp->lpdata->ub, clk);
+  EXPECT_EQ(s->drow[4][1], 0.0);
+  EXPECT_EQ(solution_basiccost(s)[1], 0.0);
+  superbas_list_free(t.env, &s->dlist);
+}
+
+TEST(DualPhase, BoxesAndRightHandSide) {
+  PhaseLp t;
+  DetClock *clk = detmt_dummy_clock();
+  DualSimplexWork *w = t.lp->dual;
+  int32_t *st = t.stat();
+  double *d = t.dj();
+  struct Case {
+    int32_t stat;
+    double d;
+    double value;
+    int32_t lower, upper;
+  } cases[] = {
+      {0, -1.0, 1.0, 0, 1}, {2, -1.0, -1.0, 0, 1}, {0, 1.0, 0.0, 1, 0},
+      {3, -1.0, 1.0, 0, 1}, {3, 1.0, -1.0, 1, 0},  {1, -1.0, 0.0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    st[0] = c.stat;
+    d[0] = c.d;
+    doptutil_remark_column(t.lp, 0, 1e-6);
+    EXPECT_EQ(w->box_value[0], c.value);
+    EXPECT_EQ(w->box_lower[0], c.lower);
+    EXPECT_EQ(w->box_upper[0], c.upper);
+  }
+  // Right-hand side: minus the box values times the columns.
+  for (int j = 0; j < t.N(); ++j) w->box_value[j] = 0.0;
+  w->box_value[1] = 1.0;   // column (2, 1)
+  w->box_value[4] = -1.0;  // G-row slack (coefficient -1 in row 1)
+  std::vector<double> rhs(2, 9.0);
+  doptutil_nonbasic_rhs(t.lp, rhs.data(), clk);
+  EXPECT_EQ(rhs[0], -2.0);
+  EXPECT_EQ(rhs[1], -1.0 - 1.0);
+}
