@@ -329,8 +329,10 @@ int copy_into_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node) {
   zlvparams_set_int(env, 1046, 0);
   zlvparams_set_int(env, 1047, 0);
   zlvparams_set_long(env, 1048, 0);
-  const char *const *cn = d->colnames != nullptr ? nameset_names(d->colnames) : nullptr;
-  const char *const *rn = d->rownames != nullptr ? nameset_names(d->rownames) : nullptr;
+  const char *const *cn =
+      nameset_count(d->colnames) >= d->cols ? nameset_names(d->colnames) : nullptr;
+  const char *const *rn =
+      nameset_count(d->rownames) >= d->rows ? nameset_names(d->rownames) : nullptr;
   int s = uchange_copylp(env, node, d->cols, d->rows, d->objsen, d->obj, d->rhs, d->sense,
                          d->matbeg, d->matcnt, d->matind, d->matval, d->lb, d->ub, d->rngval,
                          cn, rn);
