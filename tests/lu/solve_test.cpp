@@ -639,3 +639,56 @@ TYPED_TEST(Solves, PairedForwardSolveSecondaryThreshold) {
 }
 
 }  // namespace
+
+namespace {
+
+// B = 2 I; column 3 replaced by 2 e_3 + e_5 has pivot exactly 1 and the
+// unit row of U^-1: the update stores the identity eta uncounted. The
+// accumulating row solve then adds sigma times row 3 of the new inverse.
+TYPED_TEST(Solves, RowAddAfterAnIdentityEta) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  const int32_t m = 8, r = 3;
+  DenseMatrix b(m, m);
+  for (int32_t i = 0; i < m; ++i) b.at(i, i) = 2.0;
+  LuFactorT<R, I> *f = nullptr;
+  ASSERT_EQ((lu_record_create<R, I>(nullptr, &f, m, 100, 1)), 0);
+  ASSERT_EQ((fill_factor_from_dense<R, I>(nullptr, &f, b)), 0);
+  ASSERT_EQ(solve_build_l_row_file(nullptr, f), 0);
+  EtaFileT<R, I> eta{};
+  zlvel_eta_init(&eta);
+  ASSERT_EQ(zlvel_eta_alloc(nullptr, &eta, 100, 1, m), 0);
+  f->eta = &eta;
+  DetClock *clock = detmt_dummy_clock();
+  std::vector<int32_t> ai = {3, 5};
+  std::vector<double> av = {2.0, 1.0};
+  SparseVec a{2, ai.data(), av.data()};
+  Result out(m);
+  solve_ftran_spike(f, &out.d, &a, clock);
+  ASSERT_EQ(out.val[size_t(r)], 1.0);
+  solve_urow_for_update(f, r, clock);
+  ASSERT_EQ(f->u_inverse_row.count, 1);
+  ASSERT_EQ(zlvel_eta_reserve(nullptr, &eta, 1), 0);
+  zlvel_eta_append(&eta, f->slot_of_step[f->step_of_position[r]], &f->u_inverse_row, 1.0, clock);
+  ASSERT_EQ(eta.count, 0);
+  ASSERT_EQ(eta.last_counted, 0);
+  int64_t hint = 1;
+  double rf = 3.0;
+  ASSERT_EQ((ftsolve_replace_column<R, I>(nullptr, f, r, &hint, &rf, 1.0)), 0);
+  f->u_inverse_row.count = 0;
+  f->u_inverse_row_position = -1;
+  b.at(3, r) = 2.0;
+  b.at(5, r) = 1.0;
+  ASSERT_GT(f->updates, 0);
+  std::vector<double> y(size_t(m), 1.0), want(size_t(m), 1.0);
+  std::vector<double> row = dense_row_of_inverse(b, r);
+  for (int32_t i = 0; i < m; ++i) want[size_t(i)] += -3.0 * row[size_t(i)];
+  solve_btran_row_add(f, y.data(), r, clock, -3.0);
+  EXPECT_LT(max_abs_diff(y, want), 1e-14);
+  EXPECT_EQ(eta.count, 0);
+  f->eta = nullptr;
+  zlvel_eta_free(nullptr, &eta);
+  lu_record_free(nullptr, &f);
+}
+
+}  // namespace

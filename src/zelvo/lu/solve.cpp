@@ -575,7 +575,9 @@ void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec
       R X = wb[k];
       if (!nonzero(X)) continue;
       wb[k] = 0;
-      if (big(X, tol)) {
+      // Accumulating into y takes every unit slot; the output keeps those
+      // above the tolerance (tested before scaling).
+      if (yadd != nullptr || big(X, tol)) {
         emit(f->row_of_slot[k], X * f->pivot_scale[k]);
         if (cnt != nullptr) *cnt += 1;
       }
