@@ -349,4 +349,85 @@ TEST(FactorUpdate, DriverUpdatesSolveLikeDense) {
   updates_match_dense<long double, int64_t>(1, 1);
 }
 
+TEST(FactorDrivers, LimitedDependencyCheckAgreesWithTheFullOne) {
+  struct Case {
+    int m, n;
+    std::vector<double> a;
+    const char *sense;
+    std::vector<double> rhs;
+    double ub2;
+    int dependent;
+  };
+  const std::vector<Case> cases = {
+      // Identical equality rows 1 and 3 (row 0 is 'L').
+      {4, 3, {1, 1, 0, 0, 2, 1, 1, 0, 1, 0, 2, 1}, "LEEE", {5, 3, 2, 3}, 10.0, 1},
+      // Nearly dependent row with a residual that columns 1 and 2 can
+      // absorb within their bounds, or not.
+      {3, 3, {1, 1, 0, 0, 2, 1, 0, 2, 1 + 1e-9}, "EEE", {1, 3, 3.001}, 10.0, 1},
+      {3, 3, {1, 1, 0, 0, 2, 1, 0, 2, 1 + 1e-9}, "EEE", {1, 3, 3.001}, 1e12, 0},
+      // No singleton at all: a 3-cycle plus its sum.
+      {4, 3, {1, 1, 0, 0, 1, 1, 1, 0, 1, 2, 2, 2}, "EEEE", {1, 1, 1, 3}, 10.0, 1},
+      // No equality row.
+      {2, 2, {1, 0, 0, 1}, "LG", {1, 1}, 10.0, 0},
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const Case &k = cases[c];
+    std::vector<int32_t> f_full(size_t(k.m)), f_lim(size_t(k.m));
+    std::vector<double> x_full(size_t(k.m)), x_lim(size_t(k.m));
+    int32_t n_full = -1, n_lim = -1;
+    {
+      Problem pb(k.m, k.n, k.a, k.sense, k.rhs);
+      for (int j = 1; j < k.n; ++j) pb.lp->lpdata->ub[j] = k.ub2;
+      ASSERT_EQ(factor_find_dependent_rows(pb.env, pb.lp, &n_full, f_full.data(), x_full.data(), 1e-8), 0);
+    }
+    {
+      Problem pb(k.m, k.n, k.a, k.sense, k.rhs);
+      for (int j = 1; j < k.n; ++j) pb.lp->lpdata->ub[j] = k.ub2;
+      ASSERT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &n_lim, f_lim.data(), x_lim.data(),
+                                                   ~uint64_t{0}, 1e-8),
+                0);
+      EXPECT_EQ(pb.lp->factor, nullptr);
+    }
+    EXPECT_EQ(n_full, k.dependent) << c;
+    EXPECT_EQ(n_lim, k.dependent) << c;
+    if (c == 0) {
+      // The flagged duplicate has a transformed right-hand side of 0.
+      for (int i = 0; i < k.m; ++i) {
+        if (f_lim[size_t(i)]) {
+          EXPECT_NEAR(x_lim[size_t(i)], 0.0, 1e-12);
+        }
+      }
+    }
+  }
+  // A tick limit already reached: the deterministic-time status, no flags.
+  Problem pb(4, 3, cases[3].a, "EEEE", {1, 1, 1, 3});
+  std::vector<int32_t> flags(4, 7);
+  int32_t cnt = -1;
+  EXPECT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &cnt, flags.data(), nullptr, 0, 1e-8), 25);
+  EXPECT_EQ(cnt, 0);
+  for (int32_t fl : flags) EXPECT_EQ(fl, 0);
+}
+
+TEST(FactorDrivers, PivotRowsOfAMaskedColumnSet) {
+  // Rows 1 and 3 identical; mask on rows 1..3: one of them gets no pivot,
+  // row 0 lies outside the mask and counts as done.
+  const std::vector<double> a = {1, 1, 0,  //
+                                 0, 2, 1,  //
+                                 1, 0, 1,  //
+                                 0, 2, 1};
+  Problem pb(4, 3, a, "LEEE", {5, 3, 2, 3});
+  ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+  int32_t list[3] = {0, 1, 2};
+  int32_t mask[4] = {0, 1, 1, 1};
+  std::vector<double> w_row(4, 1.0), w_var(16, 1.0);
+  std::vector<int32_t> piv(4, -1);
+  double u = 0.01;
+  int st = factor_find_pivot_rows(pb.env, pb.lp, 3, list, w_row.data(), w_var.data(), &u, 1e-8,
+                                  piv.data(), mask, ~uint64_t{0});
+  ASSERT_TRUE(st == 0 || st == ZLV_FACTOR_REPAIRED) << st;
+  EXPECT_NE(piv[0], 0);
+  EXPECT_NE(piv[2], 0);
+  EXPECT_EQ((piv[1] != 0) + (piv[3] != 0), 1);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -576,6 +577,253 @@ int factor_find_dependent_rows(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *
   }
   lu_free_any(env, lp);
   lp->factor = saved;
+  zlvsys_free(a, &block);
+  return st;
+}
+
+int factor_find_pivot_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list,
+                           const double *w_row, const double *w_var, double *markowitz,
+                           double tol, int32_t *pivot_rows, const int32_t *row_mask,
+                           uint64_t tick_limit) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr || markowitz == nullptr) return 1009;
+  if (k < 0 || (k > 0 && list == nullptr) || pivot_rows == nullptr) return 1003;
+  const int32_t m = lp->lpdata->rows;
+  const int32_t room = k > m ? k : m;
+  Allocator *a = fl_alloc(env);
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 2, sizeof(int32_t), int64_t(room) + 1, sizeof(int32_t),
+                       int64_t(m) + 1))
+    return 1001;
+  auto *block = static_cast<int32_t *>(zlvsys_malloc(a, bytes));
+  if (block == nullptr) return 1001;
+  int32_t *basis = block;
+  int32_t *flags = block + ((int64_t(room) + 1 + 3) & ~int64_t{3});
+  int32_t ext = 0, narrow = 0;
+  lu_variant_flags(env, lp, &ext, &narrow);
+  int st = 0;
+  for (int attempt = 0; attempt <= 10; ++attempt) {
+    int32_t count = k;
+    if (k > 0) std::memcpy(basis, list, sizeof(int32_t) * size_t(k));
+    auto run = [&]<class R, class I>() {
+      return factor_b_factorize<R, I>(env, lp, &count, basis, nullptr, nullptr, 1e75, tol,
+                                      nullptr, row_mask, nullptr, flags, w_row, w_var, markowitz,
+                                      0, 1, tick_limit);
+    };
+    if (narrow) {
+      st = ext ? run.template operator()<long double, int32_t>()
+               : run.template operator()<double, int32_t>();
+    } else {
+      st = ext ? run.template operator()<long double, int64_t>()
+               : run.template operator()<double, int64_t>();
+    }
+    if (st == 0 || st == ZLV_FACTOR_SINGULAR || st == ZLV_FACTOR_OVERFLOW || st == 1001 ||
+        is_limit_code(st) || (st >= 10000 && st < 10100))
+      break;
+  }
+  if (st == ZLV_FACTOR_SINGULAR) st = ZLV_FACTOR_REPAIRED;
+  if (st == 0 || st == ZLV_FACTOR_REPAIRED) std::memcpy(pivot_rows, flags, sizeof(int32_t) * size_t(m));
+  zlvsys_free(a, &block);
+  return st;
+}
+
+int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *flags,
+                                       double *x, uint64_t tick_limit, double tol) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr || count == nullptr || flags == nullptr)
+    return 1009;
+  LpData *d = lp->lpdata;
+  const int32_t m = d->rows, n = d->cols;
+  DetClock *clock = fl_clock(env);
+  *count = 0;
+  int32_t eq = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    flags[i] = d->sense[i] == 'E' ? 1 : 0;
+    eq += flags[i];
+  }
+  if (eq == 0) return 0;
+  Allocator *a = fl_alloc(env);
+  int64_t nnz = 0;
+  for (int32_t j = 0; j < n; ++j) nnz += d->matcnt[j];
+  // Row-wise copy of the entries in equality rows, open counts, queues,
+  // the transformed right-hand side when the caller gives none.
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 8, sizeof(int64_t), int64_t(m) + 2, sizeof(int32_t), nnz + 1,
+                       sizeof(double), nnz + 1, sizeof(int32_t), int64_t(m) + 1, sizeof(int32_t),
+                       int64_t(n) + 1, sizeof(int32_t), int64_t(n) + int64_t(m) + 2,
+                       sizeof(int32_t), int64_t(n) + 1, sizeof(double), int64_t(m) + 1))
+    return 1001;
+  char *block = static_cast<char *>(zlvsys_malloc(a, bytes));
+  if (block == nullptr) return 1001;
+  char *at = block;
+  auto take = [&](auto *&ptr, int64_t cnt) {
+    using T = std::remove_reference_t<decltype(*ptr)>;
+    ptr = reinterpret_cast<T *>(at);
+    at += (sizeof(T) * uint64_t(cnt) + 15) & ~uint64_t{15};
+  };
+  int64_t *rstart = nullptr;
+  int32_t *rcol = nullptr, *ropen = nullptr, *copen = nullptr, *queue = nullptr, *active = nullptr;
+  double *rval = nullptr, *xb = nullptr;
+  take(rstart, int64_t(m) + 2);
+  take(rcol, nnz + 1);
+  take(rval, nnz + 1);
+  take(ropen, int64_t(m) + 1);
+  take(copen, int64_t(n) + 1);
+  take(queue, int64_t(n) + int64_t(m) + 2);
+  take(active, int64_t(n) + 1);
+  take(xb, int64_t(m) + 1);
+  if (x == nullptr) x = xb;
+  for (int32_t i = 0; i < m; ++i) x[i] = d->rhs[i];
+  for (int32_t i = 0; i <= m; ++i) rstart[i] = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    copen[j] = 0;
+    active[j] = 1;
+    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
+      int32_t i = d->matind[q];
+      if (i < 0 || i >= m) {
+        zlvsys_free(a, &block);
+        return 1003;
+      }
+      if (flags[i] && d->matval[q] != 0.0) {
+        rstart[i + 1] += 1;
+        copen[j] += 1;
+      }
+    }
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    ropen[i] = int32_t(rstart[i + 1]);
+    rstart[i + 1] += rstart[i];
+  }
+  {
+    // Fill the rows (rstart[i] advances, then is restored).
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
+        int32_t i = d->matind[q];
+        if (!flags[i] || d->matval[q] == 0.0) continue;
+        rcol[rstart[i]] = j;
+        rval[rstart[i]] = d->matval[q];
+        rstart[i] += 1;
+      }
+    for (int32_t i = m; i > 0; --i) rstart[i] = rstart[i - 1];
+    rstart[0] = 0;
+  }
+  uint64_t work = 2 * uint64_t(nnz) + uint64_t(m) + uint64_t(n);
+  // Column singletons: a column with one entry in a flagged row proves
+  // that row independent.
+  int32_t qn = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (copen[j] == 1) queue[qn++] = j;
+  while (qn > 0) {
+    int32_t j = queue[--qn];
+    if (!active[j] || copen[j] != 1) continue;
+    int32_t row = -1;
+    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j] && row < 0; ++q)
+      if (flags[d->matind[q]] && std::fabs(d->matval[q]) > tol) row = d->matind[q];
+    work += uint64_t(d->matcnt[j]);
+    if (row < 0) continue;
+    flags[row] = 0;
+    active[j] = 0;
+    for (int64_t q = rstart[row]; q < rstart[row + 1]; ++q) {
+      int32_t c = rcol[q];
+      if (c == j || !active[c]) continue;
+      if (--copen[c] == 1) queue[qn++] = c;
+    }
+    work += uint64_t(rstart[row + 1] - rstart[row]);
+  }
+  // Row singletons: a flagged row with one entry in an active column is
+  // eliminated from the other rows of that column.
+  auto row_single = [&](int32_t i, int32_t *col, double *val) {
+    int32_t cnt = 0;
+    for (int64_t q = rstart[i]; q < rstart[i + 1]; ++q)
+      if (active[rcol[q]]) {
+        ++cnt;
+        *col = rcol[q];
+        *val = rval[q];
+      }
+    work += uint64_t(rstart[i + 1] - rstart[i]);
+    return cnt;
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    if (!flags[i]) continue;
+    int32_t c = 0;
+    for (int64_t q = rstart[i]; q < rstart[i + 1]; ++q) c += active[rcol[q]];
+    ropen[i] = c;
+    if (c == 1) queue[qn++] = i;
+  }
+  while (qn > 0) {
+    int32_t i = queue[--qn];
+    if (!flags[i]) continue;
+    int32_t j = -1;
+    double piv = 0.0;
+    if (row_single(i, &j, &piv) != 1 || std::fabs(piv) <= tol) continue;
+    const double ratio = x[i] / piv;
+    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
+      int32_t r = d->matind[q];
+      if (r == i || !flags[r] || d->matval[q] == 0.0) continue;
+      x[r] -= ratio * d->matval[q];
+      if (--ropen[r] == 1) queue[qn++] = r;
+    }
+    work += uint64_t(d->matcnt[j]);
+    flags[i] = 0;
+    active[j] = 0;
+  }
+  // Columns still open in a flagged row go to the rank-revealing run.
+  int32_t k = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (!active[j]) continue;
+    bool open = false;
+    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j] && !open; ++q)
+      open = flags[d->matind[q]] != 0 && d->matval[q] != 0.0;
+    if (open) queue[k++] = j;
+  }
+  work += uint64_t(nnz);
+  detclock_charge(clock, work);
+  int st = 0;
+  int32_t left = 0;
+  for (int32_t i = 0; i < m; ++i) left += flags[i];
+  if (left > 0 && tick_limit != ~uint64_t{0} && clock->count >= tick_limit) st = 25;
+  if (st == 0 && left > 0) {
+    LuFactor *saved = lp->factor;
+    lp->factor = nullptr;
+    st = lu_ensure_factor(env, lp);
+    // Kernel A in column mode on the rest: pivot rows, the right-hand side
+    // transformed by the L columns of the pivots and the remaining entries.
+    uint64_t b2 = 0;
+    char *blk2 = nullptr;
+    if (st == 0 && zlvsys_size_sum(&b2, 3, sizeof(int32_t), 2 * int64_t(m) + 2, sizeof(double),
+                                   int64_t(k) + 1, sizeof(double), int64_t(m) + 1))
+      blk2 = static_cast<char *>(zlvsys_malloc(a, b2));
+    if (st == 0 && blk2 == nullptr) st = 1001;
+    if (st == 0) {
+      auto *rows = reinterpret_cast<int32_t *>(blk2);
+      int32_t *remaining = rows + m + 1;
+      auto *range = reinterpret_cast<double *>(blk2 + ((sizeof(int32_t) * (2 * size_t(m) + 2) + 15) & ~size_t{15}));
+      double *absorb = reinterpret_cast<double *>(reinterpret_cast<char *>(range) + ((sizeof(double) * (size_t(k) + 1) + 15) & ~size_t{15}));
+      for (int32_t p = 0; p < k; ++p) range[p] = d->ub[queue[p]] - d->lb[queue[p]];
+      st = columns_run(env, lp, k, queue, nullptr, rows, 0.01, tol, flags, x, range, absorb,
+                       remaining);
+      if ((st == 0 || st == ZLV_FACTOR_REPAIRED) && tick_limit != ~uint64_t{0} &&
+          clock->count >= tick_limit)
+        st = 25;
+      if (st == 0 || st == ZLV_FACTOR_REPAIRED) {
+        double eprhs = 1e-6;
+        if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
+        int32_t dep = 0;
+        for (int32_t i = 0; i < m; ++i) {
+          flags[i] = (flags[i] == 1 && rows[i] == 0) ? 1 : 0;
+          if (flags[i] && std::fabs(x[i]) > 100.0 * eprhs &&
+              absorb[i] > std::fabs(x[i]) / double(remaining[i] + 1))
+            flags[i] = 0;
+          dep += flags[i];
+        }
+        *count = dep;
+        st = 0;
+      }
+    }
+    zlvsys_free(a, &blk2);
+    lu_free_any(env, lp);
+    lp->factor = saved;
+  }
+  if (st != 0)
+    for (int32_t i = 0; i < m; ++i) flags[i] = 0;
   zlvsys_free(a, &block);
   return st;
 }

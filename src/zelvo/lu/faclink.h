@@ -49,6 +49,25 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
 int factor_find_dependent_rows(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *flags, double *x,
                                double tol);
 
+// The same question with a tick limit (absolute count of the
+// environment's clock; all ones for none): column and row singletons of
+// the equality rows are settled first (a row singleton's elimination
+// transforms x), the rest is factorised in column mode restricted to the
+// remaining rows. 25 when the limit is reached (no rows flagged then);
+// otherwise as factor_find_dependent_rows, with the same filter.
+int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *flags,
+                                       double *x, uint64_t tick_limit, double tol);
+
+// Rank-revealing kernel B run on k listed columns restricted to the rows
+// of row_mask (wide mode, no second candidate list, row-weight bound
+// 1e75): pivot_rows (m) receives 1 for the rows that obtained a pivot or
+// lie outside the mask. 0, 9002 (rank deficient), 1001, 9023, a limit
+// status, or another kernel code after 10 retries.
+int factor_find_pivot_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list,
+                           const double *w_row, const double *w_var, double *markowitz,
+                           double tol, int32_t *pivot_rows, const int32_t *row_mask,
+                           uint64_t tick_limit);
+
 // Kernel B (the basis-building factorisation) in the variant of
 // lu_variant_flags, without row mask and wide mode; a 32-bit record that
 // overflows its counts is switched to 64-bit counts and the run repeated.
