@@ -133,6 +133,9 @@ TEST_F(LpReadersAgree, HandWrittenStyles) {
       "pwl\n p1: z = x 0 (0,0) (1,2) (2,3) 1\nend\n",
       // no constraints at all
       "maximize\n obj: x + 2 y\nbounds\n x <= 3\n y <= 4\nend\n",
+      // indicators of the three kinds, complemented or not
+      "max\n x + y + b\nsubject to\n i1: b = 1 -> x + y <= 3\n i2: b = 0 -> x >= 1\n"
+      " i3: b = 1 <-> y = 2\nbounds\n b <= 1\nbinaries\n b\nend\n",
       // errors both readers refuse
       "min\n x\nst\n c1: x >= 1e400\nend\n",
   };
