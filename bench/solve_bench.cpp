@@ -157,6 +157,84 @@ void Args(benchmark::internal::Benchmark *b) {
 BENCHMARK(BM_Ftran)->Apply(Args);
 BENCHMARK(BM_Btran)->Apply(Args);
 
+// Paired solves of dual steepest-edge and primal pricing on the generated
+// basis: mode 0 the one-pass pair, mode 1 the same two solves one after
+// the other.
+void BM_FtranPair(benchmark::State &state) {
+  const int32_t m = int32_t(state.range(0));
+  const int mode = int(state.range(1));
+  Setup s(m);
+  DetClock *clock = detmt_dummy_clock();
+  std::vector<int32_t> oi(static_cast<size_t>(m)), si(static_cast<size_t>(m));
+  std::vector<double> ov(static_cast<size_t>(m), 0.0), sv(static_cast<size_t>(m), 0.0), sec(static_cast<size_t>(m), 0.0);
+  DenseIndexedVec out{m, 0, oi.data(), ov.data()}, other{m, 0, si.data(), sv.data()};
+  std::mt19937_64 gen(9);
+  std::uniform_int_distribution<int32_t> pick(0, m - 1);
+  std::vector<int32_t> pi(3), qi(8);
+  std::vector<double> pv = {1.0, -0.5, 0.25}, qv(8, 0.5);
+  for (auto _ : state) {
+    for (int32_t &i : pi) i = pick(gen);
+    for (int32_t &i : qi) i = pick(gen);
+    std::sort(pi.begin(), pi.end());
+    pi.erase(std::unique(pi.begin(), pi.end()), pi.end());
+    std::sort(qi.begin(), qi.end());
+    qi.erase(std::unique(qi.begin(), qi.end()), qi.end());
+    SparseVec pa{int32_t(pi.size()), pi.data(), pv.data()}, qa{int32_t(qi.size()), qi.data(), qv.data()};
+    if (mode == 0) {
+      solve_ftran_pair(s.f, &out, &pa, sec.data(), &qa, clock);
+      for (int32_t q = 0; q < out.nnz; ++q) sec[size_t(out.indices[q])] = 0;
+    } else {
+      solve_ftran_sparse(s.f, &other, &qa, clock);
+      solve_ftran_spike(s.f, &out, &pa, clock);
+    }
+    pi.resize(3);
+    qi.resize(8);
+  }
+}
+
+void BM_BtranPair(benchmark::State &state) {
+  const int32_t m = int32_t(state.range(0));
+  const int mode = int(state.range(1));
+  Setup s(m);
+  DetClock *clock = detmt_dummy_clock();
+  std::vector<int32_t> oi(static_cast<size_t>(m)), ai(static_cast<size_t>(m)), si(static_cast<size_t>(m));
+  std::vector<double> ov(static_cast<size_t>(m)), av(static_cast<size_t>(m), 0.0), w(static_cast<size_t>(m)),
+      sv(static_cast<size_t>(m));
+  SparseVec out{0, oi.data(), ov.data()}, o2{0, si.data(), sv.data()};
+  std::mt19937_64 gen(11);
+  std::uniform_int_distribution<int32_t> pick(0, m - 1);
+  for (auto _ : state) {
+    DenseIndexedVec alpha{m, 0, ai.data(), av.data()};
+    for (int e = 0; e < 8; ++e) {
+      int32_t j = pick(gen);
+      if (av[size_t(j)] != 0) continue;
+      av[size_t(j)] = 1.0;
+      ai[size_t(alpha.nnz++)] = j;
+    }
+    int32_t r = pick(gen);
+    if (mode == 0) {
+      solve_btran_pair(s.f, &out, r, w.data(), &alpha, clock);
+    } else {
+      solve_btran_unit(s.f, &out, r, clock);
+      SparseVec c{alpha.nnz, ai.data(), nullptr};
+      std::vector<double> cv(size_t(alpha.nnz));
+      for (int32_t q = 0; q < alpha.nnz; ++q) cv[size_t(q)] = av[size_t(ai[size_t(q)])];
+      c.values = cv.data();
+      solve_btran_sparse(s.f, &o2, &c, clock);
+    }
+    for (int32_t q = 0; q < alpha.nnz; ++q) av[size_t(ai[size_t(q)])] = 0;
+  }
+}
+
+void PairArgs(benchmark::internal::Benchmark *b) {
+  for (int64_t m : {20000, 100000})
+    for (int64_t mode : {0, 1}) b->Args({m, mode});
+  b->ArgNames({"m", "mode"});
+}
+
+BENCHMARK(BM_FtranPair)->Apply(PairArgs);
+BENCHMARK(BM_BtranPair)->Apply(PairArgs);
+
 // ---- Bases of netlib models -------------------------------------------------------
 // The model's structural columns followed by one unit column per row are
 // factorised for rank; the m positions that take a pivot form a
