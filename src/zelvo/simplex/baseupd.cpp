@@ -1,0 +1,357 @@
+// Basis update after a pivot of the dual simplex, the superbasic tools and
+// the pivoting functions: statuses, head, basic costs and bounds, basic
+// values, reduced costs, superbasic lists, the row-wise copy, pricing data
+// and counters; bound flips without a basis change.
+#include "zelvo/simplex/baseupd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/superbas.h"
+
+using namespace pricecore;
+
+namespace {
+
+constexpr double kInf = 1e20;
+constexpr double kBasic = 1e37;
+
+void charge(DetClock *clock, int64_t work) {
+  if (work > 0) detclock_charge(clock, uint64_t(work));
+}
+
+int32_t method_of(const ZLVLP *lp) { return lp->solution != nullptr ? lp->solution->method : 0; }
+
+bool dual_method(const ZLVLP *lp) { return method_of(lp) == 2 && lp->dual != nullptr; }
+
+int32_t phase_of(const ZLVLP *lp) { return dual_method(lp) ? lp->dual->phase : 2; }
+
+// Explicit bounds of working column j (structural and range columns).
+bool explicit_bounds(const ZLVLP *lp, int32_t j) { return j >= 0 && j < lp->lpdata->wcols; }
+
+// Basic cost and bounds that column q brings into row r.
+void set_row_data(ZLVLP *lp, int32_t r, int32_t q) {
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const double sense = double(d->objsen);
+  double cost = 0.0;
+  if (q < d->icols) cost = dual_method(lp) ? lp->dual->cost[q] : (q < d->cols ? d->obj[q] : 0.0);
+  solution_basiccost(s)[r] = cost * sense;
+  double l = 0.0, u = 0.0;
+  if (explicit_bounds(lp, q)) {
+    const bool alt = dual_method(lp) && lp->dual->phase == 2;
+    l = alt && d->lb2 != nullptr ? d->lb2[q] : d->lb[q];
+    u = alt && d->ub2 != nullptr ? d->ub2[q] : d->ub[q];
+  } else if (q < d->icols) {
+    u = kInf;
+  }
+  basic_lower(s)[r] = l;
+  basic_upper(s)[r] = u;
+}
+
+// Current value of the nonbasic entering column q.
+double entering_value(const ZLVLP *lp, int32_t q) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  if (dual_method(lp) && lp->dual->phase == 1) return lp->dual->box_value[q];
+  const int32_t p = superbas_list_find(&s->plist, q);
+  if (p >= 0) return s->plist.value[p];
+  if (explicit_bounds(lp, q)) {
+    const int32_t st = solution_colstat(s)[q];
+    if (st == 0) return d->lb[q];
+    if (st == 2) return d->ub[q];
+  }
+  return 0.0;
+}
+
+// The factor update of the lu subsystem replaces column r by the entering
+// column; it is not part of this build, so a pivot that changes the basis
+// reports the operation as unsupported once the bookkeeping is done.
+int factor_update(ZLVENV *, ZLVLP *) { return 1811; }
+
+}  // namespace
+
+void baseupd_flip_distances(SparseVec *flips, const ZLVLP *lp, DetClock *clock) {
+  if (flips == nullptr || flips->count <= 0) return;
+  std::sort(flips->indices, flips->indices + flips->count);
+  const LpData *d = lp->lpdata;
+  const int32_t *stat = solution_colstat(lp->solution);
+  for (int32_t k = 0; k < flips->count; ++k) {
+    const int32_t j = flips->indices[k];
+    double l = 0.0, u = 0.0;
+    if (explicit_bounds(lp, j)) {
+      l = d->lb[j];
+      u = d->ub[j];
+    }
+    flips->values[k] = stat[j] == 2 ? u - l : l - u;
+  }
+  charge(clock, 3 * int64_t(flips->count));
+}
+
+void baseupd_basic_values(ZLVENV *env, ZLVLP *lp, const DenseIndexedVec *alpha_q, int32_t r,
+                          const SparseVec *flips, double theta_p, double x_q) {
+  DetClock *clock = clock_of(env);
+  SolutionRecord *s = lp->solution;
+  double *xb = solution_basicval(s);
+  const int32_t m = lp->lpdata->rows;
+  int64_t touched = 0;
+  if (alpha_q != nullptr && alpha_q->nnz > 0 && theta_p != 0.0) {
+    for (int32_t k = 0; k < alpha_q->nnz; ++k) {
+      const int32_t i = alpha_q->indices[k];
+      xb[i] -= theta_p * alpha_q->values[i];
+    }
+    touched += alpha_q->nnz;
+  }
+  if (r >= 0) xb[r] = x_q;
+  DualSimplexWork *w = lp->dual;
+  int32_t flip_rows = 0;
+  if (flips != nullptr && flips->count > 0 && w != nullptr && lp->factor != nullptr) {
+    // Combined column of the flips times their distances, solved once.
+    double *acc = lp->simplex != nullptr ? lp->simplex->drow : nullptr;
+    if (acc != nullptr) {
+      std::memset(acc, 0, sizeof(double) * size_t(m));
+      for (int32_t k = 0; k < flips->count; ++k) {
+        SparseVec col;
+        sparse_get_column(lp, flips->indices[k], &col);
+        for (int32_t e = 0; e < col.count; ++e) acc[col.indices[e]] += flips->values[k] * col.values[e];
+      }
+      LuFactor *f = lp->factor;
+      lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), acc, acc, clock); });
+      for (int32_t i = 0; i < m; ++i)
+        if (acc[i] != 0.0) {
+          xb[i] -= acc[i];
+          ++flip_rows;
+        }
+      touched += m;
+    }
+  }
+  if (dual_method(lp)) {
+    const int32_t changed = (alpha_q != nullptr ? alpha_q->nnz : 0) + flip_rows;
+    if (3 * int64_t(changed) < m && flip_rows == 0 && alpha_q != nullptr) {
+      dprice_update_rows(env, w, lp, alpha_q->nnz, alpha_q->indices);
+    } else {
+      dprice_invalidate(w);
+    }
+  }
+  charge(clock, 2 * touched);
+}
+
+void baseupd_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, const SparseVec *flips, int32_t r,
+                           int32_t leave_col, double theta_d, double d_leave, double d_q,
+                           int32_t old_stat_q, SparseVec *phase1_changes, const SparseVec *rho,
+                           const DenseIndexedVec *alpha_r, double *dj) {
+  (void)phase1_changes;
+  (void)rho;
+  (void)d_q;
+  DetClock *clock = clock_of(env);
+  const LpData *d = lp->lpdata;
+  const int32_t *stat = solution_colstat(lp->solution);
+  if (r < 0) {
+    if (q >= 0 && q < d->icols && (old_stat_q != 3 || stat[q] == 2)) dj[q] = -dj[q];
+  } else {
+    if (theta_d != 0.0 && alpha_r != nullptr) {
+      for (int32_t k = 0; k < alpha_r->nnz; ++k) {
+        const int32_t j = alpha_r->indices[k];
+        if (stat[j] == 1) continue;
+        dj[j] -= theta_d * alpha_r->values[j];
+      }
+      charge(clock, 2 * int64_t(alpha_r->nnz));
+    }
+    if (q >= 0) dj[q] = kBasic;
+    if (leave_col >= 0) dj[leave_col] = mark(lp, leave_col) == kPriceMarkExcluded ? kBasic : d_leave;
+  }
+  if (flips != nullptr)
+    for (int32_t k = 0; k < flips->count; ++k) dj[flips->indices[k]] = -dj[flips->indices[k]];
+}
+
+void baseupd_refresh_pricing(ZLVLP *lp, double *dj, double *pi, DetClock *clock) {
+  if (lp->dual != nullptr) doptutil_reduced_costs(lp, dj, pi, clock);
+}
+
+void baseupd_solve_basic_values(ZLVLP *lp, const double *rhs, DetClock *clock) {
+  LuFactor *f = lp->factor;
+  if (f == nullptr || !f->valid) return;
+  double *xb = solution_basicval(lp->solution);
+  lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), xb, rhs, clock); });
+  if (method_of(lp) == 2 && lp->dual != nullptr) dprice_invalidate(lp->dual);
+}
+
+int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t q,
+                  const SparseVec *flips, double *objchange, DenseIndexedVec *alpha_q,
+                  SparseVec *rho, DenseIndexedVec *alpha_r) {
+  DetClock *clock = clock_of(env);
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  SimplexWork *sw = lp->simplex;
+  DualSimplexWork *w = dual_method(lp) ? lp->dual : nullptr;
+  if (s == nullptr || sw == nullptr) return 1009;
+  const int32_t m = d->rows, N = d->icols_art;
+  if (r >= m || q >= N || (r < 0 && q < 0)) return 1003;
+  int32_t *stat = solution_colstat(s);
+  int32_t *head = solution_head(s);
+  double *dj = solution_redcost(s);
+  double *xb = solution_basicval(s);
+  const int32_t g = r >= 0 ? head[r] : -1;
+  // 1. The last pivot.
+  sw->last_leave_col = g;
+  sw->last_leave_row = r;
+  sw->last_enter = q;
+  const int32_t phase = phase_of(lp);
+  double x_q = q >= 0 ? entering_value(lp, q) : 0.0;
+  const int32_t old_stat_q = q >= 0 ? stat[q] : 0;
+  const double d_q = q >= 0 ? dj[q] : 0.0;
+  // 3.-4. The entering column and, with a leaving row, its row vector and
+  // pivot row.
+  if (q >= 0 && alpha_q == nullptr) {
+    alpha_q = &sw->vec;
+    sparse_dvec_clear(alpha_q, clock);
+    dprice_ftran_column(lp->dual, alpha_q, lp, q, rho, alpha_r, clock);
+  }
+  if (r >= 0 && w != nullptr) {
+    if (rho == nullptr) {
+      rho = &w->rho;
+      LuFactor *f = lp->factor;
+      lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), rho, r, clock); });
+    }
+    if (alpha_r == nullptr) {
+      alpha_r = &w->pivot_row;
+      price_row_times_matrix(alpha_r, rho, lp->rowwise, stat, nullptr, clock);
+    }
+  }
+  double theta_p = 0.0, theta_d = 0.0, d_leave = 0.0;
+  if (r < 0) {
+    // 6. Bound flip of q: the primal step is the change of x_q, so that
+    // x_B -= theta_p * alpha keeps B x_B + N x_N = b.
+    if (explicit_bounds(lp, q) && phase != 1) {
+      const double nb = leave_stat == 2 ? d->ub[q] : d->lb[q];
+      theta_p = nb - x_q;
+    }
+  } else if (q >= 0) {
+    const int32_t pos = superbas_list_find(&s->dlist, r);
+    const double y_r = pos >= 0 ? s->dlist.value[pos] : 0.0;
+    double arq = alpha_q->values[r];
+    if (arq == 0.0) {
+      arq = 1e-13;
+      alpha_q->values[r] = arq;
+    }
+    const double sq = old_stat_q == 2 ? -1.0 : 1.0;
+    theta_d = sq * d_q / arq;
+    if (alpha_r != nullptr && q < d->icols && std::fabs(alpha_r->values[q]) > 1e-10)
+      theta_d = -d_q / alpha_r->values[q];
+    d_leave = leave_stat == 2 ? theta_d - y_r : -(theta_d - y_r);
+    double target = 0.0;
+    if (explicit_bounds(lp, g) && (leave_stat == 0 || leave_stat == 2) && phase != 1)
+      target = leave_stat == 2 ? basic_upper(s)[r] : basic_lower(s)[r];
+    theta_p = (xb[r] - target) / arq;
+    sw->dual_error += std::fabs(theta_d * 1e-13 * arq);
+    sw->primal_error += std::fabs(theta_p * 1e-13 * arq);
+  }
+  const double x_new = x_q + theta_p;
+  // 8. Superbasic lists.
+  if (q >= 0) superbas_list_remove(&s->plist, q);
+  if (r >= 0) superbas_list_remove(&s->dlist, r);
+  // 9. Rejection marks of the leaving row.
+  if (r >= 0 && q >= 0 && w != nullptr && w->row_marks != nullptr) {
+    if (w->row_marks[r] == kPriceMarkRejected) {
+      w->row_marks[r] = 0;
+      if (w->rejected_count > 0) w->rejected_count -= 1;
+    } else if (w->row_marks[r] == 32) {
+      w->row_marks[r] = 0;
+    }
+  }
+  // 10. Flips.
+  if (flips != nullptr && flips->count > 0) {
+    for (int32_t k = 0; k < flips->count; ++k) {
+      const int32_t j = flips->indices[k];
+      if (stat[j] == 3) {
+        superbas_list_remove(&s->plist, j);
+        stat[j] = (alpha_r != nullptr && alpha_r->values[j] > 0.0) ? 0 : 2;
+      } else {
+        stat[j] = 2 - stat[j];
+      }
+      price_column_status_changed(lp, j);
+    }
+    price_rowcopy_flip_columns(lp, flips->count, flips->indices, w != nullptr ? w->scratch : nullptr, clock);
+  }
+  int st = 0;
+  bool refactored = false;
+  if (r < 0) {
+    // 11. Bound flip of q.
+    if (!(old_stat_q == 3 && leave_stat != 2)) price_rowcopy_flip_column(lp, q, clock);
+    stat[q] = leave_stat;
+    price_column_status_changed(lp, q);
+  } else if (q < 0) {
+    // 12. The row's own dual value is dropped.
+    set_row_data(lp, r, g);
+  } else {
+    // 13. Full pivot.
+    stat[g] = leave_stat;
+    stat[q] = 1;
+    head[r] = q;
+    set_row_data(lp, r, q);
+    price_rowcopy_remove_column(lp, q, clock);
+    price_rowcopy_append_column(lp, g, clock);
+    price_column_status_changed(lp, g);
+    price_column_status_changed(lp, q);
+    // 14. The factor update.
+    st = factor_update(env, lp);
+    refactored = st == 0 && lp->factor != nullptr && lp->factor->updates == 0;
+  }
+  // 15. Counters.
+  if (q >= 0 || r < 0) {
+    s->lscalar[0] += 1;
+    if (phase == 1) s->lscalar[1] += 1;
+    if (w != nullptr && r >= 0 && leave_stat != 3 && q < d->icols) {
+      const double lim = w->perturb.state ? w->perturb.size : w->tol_ratio;
+      if (std::fabs(d_q) < lim) s->lscalar[2] += 1;
+    }
+  }
+  if (st != 0) return st;
+  // 18.-19. Remaining updates.
+  SparseVec fl{};
+  if (flips != nullptr && flips->count > 0 && w != nullptr) {
+    fl.count = flips->count;
+    fl.indices = w->flips.indices;
+    fl.values = w->flips.values;
+    if (fl.indices != flips->indices) std::memcpy(fl.indices, flips->indices, sizeof(int32_t) * size_t(fl.count));
+    baseupd_flip_distances(&fl, lp, clock);
+  }
+  if (!refactored) {
+    baseupd_basic_values(env, lp, alpha_q, r, fl.count > 0 ? &fl : nullptr, theta_p, x_new);
+    baseupd_reduced_costs(env, lp, q, fl.count > 0 ? &fl : nullptr, r, g, theta_d, d_leave, d_q,
+                          old_stat_q, nullptr, rho, alpha_r, dj);
+  }
+  // 20. Phase objective.
+  double &obj = s->dscalar[0];
+  if (dual_method(lp)) {
+    if (objchange == nullptr || *objchange < -1e-6)
+      obj = doptutil_phase_objective(lp, 1, phase, clock);
+    else if (d->objsen == -1 || phase == 1)
+      obj -= *objchange;
+    else
+      obj += *objchange;
+    if (phase == 1 && obj < 0.0) obj = doptutil_phase_objective(lp, 1, phase, clock);
+  } else if (objchange != nullptr && *objchange >= -1e-6) {
+    obj += d->objsen == -1 ? -*objchange : *objchange;
+  }
+  // 21. The factor's spikes.
+  if (lp->factor != nullptr)
+    lu_visit(lp->factor, [&]<class R, class I>() {
+      auto *f = lu_as<R, I>(lp->factor);
+      f->spike.count = 0;
+    });
+  return 0;
+}

@@ -1,0 +1,95 @@
+// Basis update: bound flips keep B x_B + N x_N = b and leave the basis
+// alone; flip distances; the full pivot's bookkeeping up to the factor
+// update.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sxfixture.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/baseupd.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/sdfprice.h"
+
+using namespace sxtest;
+
+namespace {
+
+// 2 x 3, rows L L (slacks 3, 4 basic), columns boxed [0, 1].
+struct UpdLp : Lp {
+  UpdLp() : Lp(2, 3, {1, 2, 0, 0, 3, 4}, "LL", {5, 6}, {1, 1, 1}, {0, 0, 0}, {1, 1, 1}) {
+    int32_t *head = solution_head(lp->solution);
+    head[0] = 3;
+    head[1] = 4;
+    double u = 0.01;
+    EXPECT_EQ(factor_factorize(env, lp, &u, 1, nullptr, 1e-11), 0);
+    EXPECT_EQ(dualopt_init_work(env, lp), 0);
+    dualopt_setup_limits(env, lp, 1);
+    lp->dual->phase = 2;
+    EXPECT_EQ(price_rowcopy_build(env, lp), 0);
+    EXPECT_EQ(sdfprice_setup(env, lp), 0);
+    doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, detmt_dummy_clock());
+    // x_B = b - N x_N with every structural column at 0.
+    solution_basicval(lp->solution)[0] = 5;
+    solution_basicval(lp->solution)[1] = 6;
+    for (int j = 0; j < 3; ++j) solution_redcost(lp->solution)[j] = 1.0;
+  }
+  ~UpdLp() { dualopt_free_work(env, lp); }
+};
+
+}  // namespace
+
+TEST(BasisUpdate, BoundFlipMovesBasicValues) {
+  UpdLp t;
+  const int32_t before_head = solution_head(t.lp->solution)[0];
+  const int64_t iters = t.lp->solution->lscalar[0];
+  ASSERT_EQ(baseupd_pivot(t.env, t.lp, -1, 2, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(t.stat()[1], 2);
+  EXPECT_EQ(solution_head(t.lp->solution)[0], before_head);
+  EXPECT_EQ(t.lp->solution->lscalar[0], iters + 1);
+  // Column 1 = (2, 3) moved from 0 to 1.
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[0], 5 - 2);
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[1], 6 - 3);
+  // Its reduced cost is stored negated now, and the copy holds it negated.
+  EXPECT_EQ(solution_redcost(t.lp->solution)[1], -1.0);
+  bool negated = false;
+  const RowwiseMatrix *c = t.lp->rowwise;
+  for (int64_t p = c->row_start[0]; p < c->row_end[0]; ++p)
+    if (c->col[p] == 1) negated = c->val[p] == -2.0;
+  EXPECT_TRUE(negated);
+  // Back to its lower bound.
+  ASSERT_EQ(baseupd_pivot(t.env, t.lp, -1, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[0], 5);
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[1], 6);
+}
+
+TEST(BasisUpdate, FlipDistancesAreSortedChanges) {
+  UpdLp t;
+  t.stat()[0] = 2;
+  t.stat()[2] = 0;
+  std::vector<int32_t> idx = {2, 0};
+  std::vector<double> val(2, 0.0);
+  SparseVec f{2, idx.data(), val.data()};
+  baseupd_flip_distances(&f, t.lp, detmt_dummy_clock());
+  EXPECT_EQ(idx, (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(val[0], 1.0);   // now at its upper bound
+  EXPECT_EQ(val[1], -1.0);  // now at its lower bound
+}
+
+TEST(BasisUpdate, FullPivotBookkeepingThenTheFactorUpdate) {
+  UpdLp t;
+  // Column 0 enters at row 0, slack 3 leaves at its lower bound.
+  const int st = baseupd_pivot(t.env, t.lp, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(solution_head(t.lp->solution)[0], 0);
+  EXPECT_EQ(t.stat()[0], 1);
+  EXPECT_EQ(t.stat()[3], 0);
+  EXPECT_EQ(solution_basiccost(t.lp->solution)[0], 1.0);
+  EXPECT_EQ(t.lp->simplex->last_enter, 0);
+  EXPECT_EQ(t.lp->simplex->last_leave_col, 3);
+  EXPECT_EQ(t.lp->simplex->last_leave_row, 0);
+  // The factor update of the lu subsystem is not part of this build.
+  EXPECT_EQ(st, 1811);
+  EXPECT_EQ(baseupd_pivot(t.env, t.lp, 5, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1003);
+}
