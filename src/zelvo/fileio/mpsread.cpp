@@ -38,6 +38,9 @@ struct Reader {
   int have_line = 0;  // 1: the buffer holds a line
   bool empty_field = false;
   bool verbose = true;  // hidden parameter 1117
+  // Fields at the classic column positions: set when a ROWS line shows a
+  // name with an embedded blank inside columns 5 to 12.
+  bool fixed = false;
   char f[4][256];       // name fields
   char num[2][26];      // numeric fields
   char problem_name[256] = {0};
@@ -164,6 +167,38 @@ const char *short_field(Reader &r, const char *p, char *dest) {
   return mpsutil_read_short_field(r.env, p, dest, r.table, r.lineno, &r.truncations);
 }
 
+// Columns from..to (1-based, inclusive) of the current line with the
+// surrounding white space removed.
+void fixed_field(const Reader &r, int from, int to, char *dest) {
+  int n = 0;
+  const int64_t end = static_cast<int64_t>(std::strcspn(r.line, "\r\n"));
+  for (int64_t k = from - 1; k < to && k < end; ++k) dest[n++] = r.line[k] == '\t' ? ' ' : r.line[k];
+  while (n > 0 && dest[n - 1] == ' ') --n;
+  dest[n] = 0;
+  int lead = 0;
+  while (dest[lead] == ' ') ++lead;
+  if (lead > 0) std::memmove(dest, dest + lead, static_cast<size_t>(n - lead) + 1);
+}
+
+// Length of the current line without its line end and trailing blanks.
+int64_t text_length(const Reader &r) {
+  int64_t n = static_cast<int64_t>(std::strcspn(r.line, "\r\n"));
+  while (n > 0 && (r.line[n - 1] == ' ' || r.line[n - 1] == '\t')) --n;
+  return n;
+}
+
+// A row line of the classic layout whose name holds a blank: the type in
+// column 2 or 3, the name in columns 5 to 12 and nothing after them.
+bool fixed_row_line(const Reader &r) {
+  const int64_t n = text_length(r);
+  if (n < 7 || n > 12 || r.line[3] != ' ') return false;
+  if (r.line[1] == ' ' && r.line[2] == ' ') return false;
+  if (r.line[4] == ' ' || r.line[4] == '\t') return false;
+  for (int64_t k = 5; k < n; ++k)
+    if (r.line[k] == ' ' || r.line[k] == '\t') return true;
+  return false;
+}
+
 // Converts a numeric field; an empty one is 0 and noted.
 int number(Reader &r, const char *text, double *value) {
   if (text[0] == 0) {
@@ -189,6 +224,8 @@ int add_row(Reader &r, char *sense) {
   const char *p = nullptr;
   if (!mpsutil_read_row_type(r.line, r.table, sense, &p)) return line_error(r, 1453);
   name_field(r, p, r.f[0]);
+  if (!r.fixed && fixed_row_line(r)) r.fixed = true;
+  if (r.fixed) fixed_field(r, 5, static_cast<int>(text_length(r)), r.f[0]);
   if (r.f[0][0] == 0) return line_error(r, 1486);
   if (r.row_count == r.row_cap) {
     const int s = grow_rows(r);
@@ -235,6 +272,7 @@ int read_rows(Reader &r, int32_t *first_n) {
     if (sense != 'N') continue;
     if (*first_n < 0) *first_n = i;
     r.kinds[i] = ROW_FREE;
+    if (r.fixed) continue;  // the classic layout has no attributes
     // Multi-objective attributes: priority, weight, absolute and relative
     // tolerance.
     const char *p = r.line;
@@ -354,6 +392,33 @@ int read_pairs(Reader &r, const char *p) {
   return 2;
 }
 
+// The classic layout of an entry line: first name in columns 5-12, row
+// names in 15-22 and 40-47, values in 25-36 and 50-61.
+int fixed_pairs(Reader &r, char *first) {
+  fixed_field(r, 5, 12, first);
+  fixed_field(r, 15, 22, r.f[1]);
+  fixed_field(r, 25, 36, r.num[0]);
+  fixed_field(r, 40, 47, r.f[2]);
+  fixed_field(r, 50, 61, r.num[1]);
+  if (r.f[1][0] == '$') return 0;
+  if (r.f[2][0] == 0 || r.f[2][0] == '$') return 1;
+  return 2;
+}
+
+// An entry line that only the classic layout reads: a blank inside the
+// column name of columns 5-12 and a row name in columns 15-22.
+bool fixed_entry_line(Reader &r) {
+  if (text_length(r) < 16 || r.line[12] != ' ' || r.line[13] != ' ') return false;
+  for (int k = 0; k < 4; ++k)
+    if (r.line[k] != ' ') return false;
+  bool blank = false;
+  for (int k = 5; k < 12; ++k) blank |= r.line[k] == ' ' && r.line[k + 1] != ' ';
+  if (!blank) return false;
+  char row[256];
+  fixed_field(r, 15, 22, row);
+  return nameset_find(r.rows, row) >= 0;
+}
+
 int read_columns(Reader &r) {
   if (!r.have_line || !starts_with(r.line, "COLUMNS")) return line_error(r, 1472);
   int32_t cap = int_param(r.env, ZLV_PARAM_COLREADLIM);
@@ -383,9 +448,18 @@ int read_columns(Reader &r) {
     status = next_line(r);
     if (status != 0) return status;
     if (!is_data_line(r)) break;
-    const char *p = name_field(r, r.line, r.f[0]);
+    int pairs = 0;
+    if (r.fixed && std::strstr(r.line, "'MARKER'") == nullptr) {
+      pairs = fixed_pairs(r, r.f[0]);
+    } else {
+      const char *p = name_field(r, r.line, r.f[0]);
+      pairs = read_pairs(r, p);
+      if (!r.fixed && pairs > 0 && nameset_find(r.rows, r.f[1]) < 0 && fixed_entry_line(r)) {
+        r.fixed = true;
+        pairs = fixed_pairs(r, r.f[0]);
+      }
+    }
     const bool same = r.col_count > 0 && std::strcmp(r.f[0], nameset_getname(r.cols, r.col_count - 1)) == 0;
-    const int pairs = read_pairs(r, p);
     const bool set_marker = std::strlen(r.f[0]) == 2 && (r.f[0][0] == 'S' || r.f[0][0] == 's') &&
                             std::strncmp(r.num[0], "'MARKER'", 8) == 0;
     if (set_marker) return not_supported(r, "COLUMNS", "special ordered sets");
@@ -463,7 +537,10 @@ int read_vectors(Reader &r, const char *section, const char *label, char *vector
     // Files of the fixed-column tradition leave the vector name blank: an
     // even number of fields is entry pairs alone.
     const char *p = r.line;
-    if (count_fields(r, r.line) % 2 == 0)
+    int pairs = -1;
+    if (r.fixed)
+      pairs = fixed_pairs(r, r.f[3]);
+    else if (count_fields(r, r.line) % 2 == 0)
       r.f[3][0] = 0;
     else
       p = name_field(r, r.line, r.f[3]);
@@ -479,7 +556,7 @@ int read_vectors(Reader &r, const char *section, const char *label, char *vector
       }
       std::memcpy(current, r.f[3], 256);
     }
-    const int pairs = read_pairs(r, p);
+    if (pairs < 0) pairs = read_pairs(r, p);
     for (int k = 0; k < pairs; ++k) {
       double v = 0.0;
       status = number(r, r.num[k], &v);
@@ -596,6 +673,18 @@ const char *bound_vector(Reader &r, const char *type, const char *rest) {
   return name_field(r, rest, r.f[3]);
 }
 
+// Type and vector name of a BOUNDS line; the position of the column name.
+const char *bound_head(Reader &r, char *type) {
+  if (r.fixed) {
+    fixed_field(r, 2, 3, type);
+    fixed_field(r, 5, 12, r.f[3]);
+    return r.line;
+  }
+  const char *rest =
+      mpsutil_read_code_field(r.env, r.line, type, r.table, r.lineno, &r.truncations);
+  return bound_vector(r, type, rest);
+}
+
 int read_bounds(Reader &r) {
   for (int32_t j = 0; j < r.col_count; ++j)
     if (r.types[j] == 'B') r.ub[j] = 1.0;
@@ -616,8 +705,7 @@ int read_bounds(Reader &r) {
   char type[3] = {0};
   const char *rest = nullptr;
   if (status == 0 && is_data_line(r)) {
-    rest = mpsutil_read_code_field(r.env, r.line, type, r.table, r.lineno, &r.truncations);
-    rest = bound_vector(r, type, rest);
+    rest = bound_head(r, type);
   }
   while (status == 0 && is_data_line(r)) {
     // Start of a vector.
@@ -635,8 +723,13 @@ int read_bounds(Reader &r) {
     }
     for (int32_t j = 0; j < r.col_count; ++j) wl[j] = 0.0, wu[j] = kInf, fl[j] = 0;
     for (;;) {
-      const char *p = name_field(r, rest, r.f[0]);
-      short_field(r, p, r.num[0]);
+      if (r.fixed) {
+        fixed_field(r, 15, 22, r.f[0]);
+        fixed_field(r, 25, 36, r.num[0]);
+      } else {
+        const char *p = name_field(r, rest, r.f[0]);
+        short_field(r, p, r.num[0]);
+      }
       if (r.f[0][0] != '$') {
         double v = 0.0;
         const bool empty = r.num[0][0] == 0;
@@ -699,8 +792,7 @@ int read_bounds(Reader &r) {
       status = next_line(r);
       if (status != 0) break;
       if (!is_data_line(r)) break;
-      rest = mpsutil_read_code_field(r.env, r.line, type, r.table, r.lineno, &r.truncations);
-      rest = bound_vector(r, type, rest);
+      rest = bound_head(r, type);
       if (std::strcmp(r.f[3], current) != 0) break;
     }
     if (status != 0) break;

@@ -39,6 +39,9 @@ struct Writer {
   int32_t datacheck = 0;
   int width = 8;
   bool two_per_line = false;
+  // Names hold blanks: the classic column layout, with the shortest exact
+  // text of each number when it fits the 12-character field.
+  bool classic = false;
   char *b[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
   char num[64];
   int pending = 0;  // entries on the current line in the two-per-line layout
@@ -135,6 +138,15 @@ void copy_padded(Writer &w, int k, const char *name) {
 // Formats value into w.num; false (with the status set) when it cannot be.
 bool value_text(Writer &w, double value) {
   if (w.status != 0) return false;
+  if (w.classic && std::isfinite(value)) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, value);
+    if (r.ec == std::errc() && r.ptr - text <= 12) {
+      *r.ptr = 0;
+      std::snprintf(w.num, sizeof w.num, "%12s", text);
+      return true;
+    }
+  }
   const int s = mpswrite_format_value(w.env, w.num, w.long_form, w.datacheck, value);
   if (s != 0) {
     w.status = s;
@@ -205,6 +217,7 @@ int make_names(Writer &w, const NameSet *set, int32_t count, char letter, const 
     else
       n = std::sprintf(at, "%s", nameset_getname(set, i));
     if (n > w.width) w.width = n > 255 ? 255 : n;
+    if (std::strpbrk(at, " \t") != nullptr) w.classic = true;
     at += n + 1;
   }
   if (dups) *repaired = true;
@@ -420,6 +433,14 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
     w.b[k] = static_cast<char *>(zlvsys_malloc(w.a, static_cast<size_t>(w.width) + 1));
     if (w.b[k] == nullptr) s = 1001;
   }
+  if (w.classic && w.width > 8) {
+    // Names with blanks need the column positions, which hold 8 characters.
+    message_printf(env, env_warning_channel(env),
+                   "Warning:  Names with blanks are longer than 8 characters; the file cannot "
+                   "be read back as written.\n");
+    w.classic = false;
+  }
+  if (w.classic) w.long_form = 0;
   w.two_per_line = 3 * w.width + 2 * (w.long_form ? 46 : 24) + 6 <= 80;
   if (s == 0) {
     char encoding[PARAM_STR_SIZE];
