@@ -36,13 +36,14 @@ double lu_error(const std::vector<double> &orig, int32_t n, const std::vector<Re
 
 template <class Real>
 int32_t run(const std::vector<double> &a, int32_t n, int32_t nc, int32_t mode, double u,
-            double *err, std::vector<int32_t> *pr_out = nullptr) {
+            double *err, std::vector<int32_t> *pr_out = nullptr, int32_t refine = 0) {
   std::vector<Real> f(a.begin(), a.end());
   std::vector<int32_t> pr(static_cast<size_t>(n)), pc(static_cast<size_t>(nc));
   DenseFacOptions o;
   o.mode = mode;
   o.markowitz = u;
   o.sing_tol = 1e-11;
+  o.refine = refine;
   int32_t rank = densefac_factor<Real>(f.data(), n, nc, n, pr.data(), pc.data(), &o, nullptr);
   *err = lu_error(a, n, f, pr, pc, rank);
   if (pr_out != nullptr) *pr_out = pr;
@@ -138,6 +139,20 @@ TEST(DenseKernel, ThresholdPrefersSparseRowsOverLargestEntry) {
   a = {1.0, 2.0, 0.5, 2.0};
   ASSERT_EQ(run<double>(a, 2, 2, 3, 0.01, &e, &pr), 2);
   EXPECT_EQ(pr[0], 1);
+}
+
+TEST(DenseKernel, RowRefinementKeepsTheFactorExact) {
+  // Small entries throughout push the pivots below 10, so the refinement
+  // looks at every pivot row; the factor stays exact and full rank.
+  for (int32_t n : {8, 60, 130}) {
+    auto a = random_block(n, n, uint64_t(n), 1.5);
+    for (auto &v : a) v *= 0.05;
+    double e = 0;
+    EXPECT_EQ(run<double>(a, n, n, 3, 0.01, &e, nullptr, 1), n);
+    EXPECT_LT(e, 1e-10 * n);
+    EXPECT_EQ(run<long double>(a, n, n, 3, 0.01, &e, nullptr, 1), n);
+    EXPECT_LT(e, 1e-10 * n);
+  }
 }
 
 }  // namespace

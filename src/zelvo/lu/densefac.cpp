@@ -143,13 +143,40 @@ void scale_column(Block<Real> &B, int32_t t) {
   for (int32_t i = t + 1; i < B.n; ++i) c[i] = rabs(c[i]) <= Real(kDenseZero) ? Real(0) : c[i] * inv;
 }
 
+// Column of the work row r (entries t .. end-1) for the pivot of row t:
+// among the entries of at least max(tol, f x largest) (f = max(u, 0.8)
+// when the largest exceeds 10, else max(u, 0.95)) the one of largest
+// column weight x magnitude; -1 when none.
 template <class Real>
-int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) {
+int32_t pick_in_row(const Block<Real> &B, const Real *r, int32_t t, int32_t end, double u,
+                    Real tol) {
+  Real big = 0;
+  for (int32_t j = t; j < end; ++j) big = std::max(big, rabs(r[j - t]));
+  const Real bound =
+      std::max(tol, big * Real(big > Real(10) ? std::max(u, 0.8) : std::max(u, 0.95)));
+  int32_t best = -1;
+  double key = -1.0;
+  for (int32_t j = t; j < end; ++j) {
+    Real a = rabs(r[j - t]);
+    if (a == 0 || a < bound) continue;
+    double k = B.wcol[j] * double(a);
+    if (k > key) {
+      key = k;
+      best = j;
+    }
+  }
+  return best;
+}
+
+template <class Real>
+int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work,
+                      int32_t *exchanges) {
   const double fbig = std::max(o.markowitz, 0.8), fsmall = std::max(o.markowitz, 0.95);
   const Real tol = Real(std::max(kDenseZero, o.sing_tol));
   const int32_t n = B.n;
   Real *x = B.x;
   PivotHistory hist;
+  *exchanges = 0;
   int32_t t = 0, end = B.ncols, fresh = B.ncols;
   while (t < end && t < n) {
     const bool first_round = fresh > 0;
@@ -185,10 +212,37 @@ int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) 
       B.rotate_col_back(t, end);
       continue;
     }
-    std::copy(x, x + n, B.col(t));
     B.swap_rows(t, best);
+    std::swap(x[t], x[best]);
+    double pv = p;
+    if (o.refine && p < 10.0 && (t < 50 || hist.mean() > 1e3 * p)) {
+      // Row refinement: a clearly larger entry of the pivot row takes the
+      // pivot's column instead.
+      update_row(B, t, end, B.v, B.r);
+      *work += uint64_t(t + 1) * uint64_t(end - t);
+      int32_t c = pick_in_row(B, B.r, t, end, 0.95, tol);
+      if (c < 0) {
+        B.rotate_col_back(t, end);
+        --end;
+        continue;
+      }
+      if (double(rabs(B.r[c - t])) >= 5.0 * p) {
+        B.swap_cols(t, c);
+        std::copy(B.col(t), B.col(t) + n, x);
+        update_column(B, t, x);
+        *work += uint64_t(t + 1) * uint64_t(n);
+        if (t > 50) ++*exchanges;
+        pv = double(rabs(x[t]));
+        if (pv < double(tol)) {
+          B.rotate_col_back(t, end);
+          --end;
+          continue;
+        }
+      }
+    }
+    std::copy(x, x + n, B.col(t));
     scale_column(B, t);
-    hist.add(p);
+    hist.add(pv);
     ++t;
   }
   return t;
@@ -342,7 +396,14 @@ int32_t densefac_factor(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t 
   switch (densefac_choose_mode(o)) {
     case 1: rank = lu_by_search(B, o, &work); break;
     case 2: rank = lu_by_rows(B, o, &work); break;
-    default: rank = lu_by_columns(B, o, &work); break;
+    default: {
+      int32_t exchanges = 0;
+      rank = lu_by_columns(B, o, &work, &exchanges);
+      // Many exchanges: the row-wise mode suits these blocks better.
+      if (rank > 70 && rank - 50 < 5 * exchanges && opt != nullptr && opt->default_mode_out != nullptr)
+        *opt->default_mode_out = 2;
+      break;
+    }
   }
   zlvsys_free(al, &block);
   detclock_charge(clock != nullptr ? clock : detmt_dummy_clock(), work);

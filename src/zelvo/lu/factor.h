@@ -86,6 +86,8 @@ struct DenseFacOptions {
   const double *row_weight = nullptr;  // [n]: smaller is preferred; null: row number + 1
   const double *col_weight = nullptr;  // [ncols]: larger is preferred; null: decreasing
   Allocator *alloc = nullptr;          // of the work arrays; null: the default allocator
+  int32_t refine = 0;                  // mode 3: row refinement of small pivots
+  int32_t *default_mode_out = nullptr; // set to 2 when refinement exchanged often
 };
 // Mode a run of the options uses: the set mode, else 2 for a threshold
 // above 0.1, else the default mode.

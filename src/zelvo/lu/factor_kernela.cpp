@@ -922,6 +922,8 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       DenseFacOptions opt;
       opt.mode = f->factor_ints[0];
       opt.default_mode = f->factor_ints[1];
+      opt.refine = f->factor_ints[2];
+      opt.default_mode_out = &f->factor_ints[1];
       st = dense_finish(K, args->growth_limit, opt);
       dense_done = true;
       break;

@@ -319,6 +319,7 @@ int ftsolve_check_pivot(LuFactorT<Real, Index> *f, int32_t r, const SparseVec *e
   if (clock == nullptr) clock = detmt_dummy_clock();
   const bool extended = !std::is_same_v<Real, double>;
   const double A = extended ? 5e8 : 1e8, B = extended ? 1e10 : 1e8;
+  if (r < 0 || r >= f->m) return 1003;
   int32_t st = status != nullptr ? *status : 0;
   const bool urow_empty = f->u_inverse_row.count == 0 || f->u_inverse_row_position != r;
   const bool spike_empty = f->spike.count == 0;

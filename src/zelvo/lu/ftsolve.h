@@ -28,8 +28,8 @@ int ftsolve_replace_column(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t r,
 // exceeds A |pivot|, or when the spike exceeds B (A = B = 1e8 for double
 // factors; A = 5e8, B = 1e10 extended); 9003 sets the eta file's limit.
 // With a nonzero status or keep flag the vectors computed here are emptied
-// again. Returns status | keep; *measured (may be null) the last magnitude
-// measured.
+// again. Returns status | keep (1003 for a position out of range);
+// *measured (may be null) the last magnitude measured.
 template <class Real, class Index>
 int ftsolve_check_pivot(LuFactorT<Real, Index> *f, int32_t r, const SparseVec *entering,
                         int32_t keep, int32_t *status, DetClock *clock, double pivot,
