@@ -223,6 +223,15 @@ TEST_F(SosTest, NamesDefaultForEarlierSets) {
   EXPECT_EQ(mipquery_getsosindex(env, lp, "pair", &index), 0);
   EXPECT_EQ(index, 2);
   EXPECT_EQ(mipquery_getsosindex(env, lp, "none", &index), 1210);
+  char *got[3];
+  char store[32];
+  int64_t surplus = 0;
+  ASSERT_EQ(mipquery_getsosname(env, lp, got, store, sizeof store, &surplus, 1, 2), 0);
+  EXPECT_STREQ(got[0], "s2");
+  EXPECT_STREQ(got[1], "pair");
+  EXPECT_EQ(mipquery_getsosname(env, lp, got, store, 4, &surplus, 1, 2), 1207);
+  EXPECT_EQ(surplus, 4 - 8);
+  EXPECT_EQ(mipquery_getsosname(env, lp, got, store, 32, &surplus, 1, 3), 1200);
   const int which[] = {0};
   const char *renamed[] = {"first"};
   ASSERT_EQ(mipload_chgsosname(env, lp, 1, which, renamed), 0);
