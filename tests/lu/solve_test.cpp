@@ -692,3 +692,66 @@ TYPED_TEST(Solves, RowAddAfterAnIdentityEta) {
 }
 
 }  // namespace
+
+namespace {
+
+// B = 2 I: the zero tolerance of each variant decides what survives
+// (1e-13 double, 1e-18 extended; a value of exactly the tolerance is
+// dropped), a unit row of the inverse is the single pair (row, 1/2), and a
+// zero right-hand side gives zero.
+TYPED_TEST(Solves, ToleranceAndUnitRowsOnADiagonalBasis) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  const int32_t m = 120;
+  DenseMatrix b(m, m);
+  for (int32_t i = 0; i < m; ++i) b.at(i, i) = 2.0;
+  LuFactorT<R, I> *f = nullptr;
+  ASSERT_EQ((fill_factor_from_dense<R, I>(nullptr, &f, b)), 0);
+  ASSERT_EQ(solve_build_l_row_file(nullptr, f), 0);
+  DetClock *clock = detmt_dummy_clock();
+  const bool ext = !std::is_same_v<R, double>;
+  // 2e-13 (and 1e-18 extended): the forward solve meets the tolerance after
+  // scaling and drops it; the backward solve's dense form tests unit slots
+  // before scaling, so these are checked forward only.
+  struct Case {
+    double rhs;  // solution is rhs / 2
+    bool kept_double, kept_ext, backward;
+  } cases[] = {{2e-14, false, true, true},
+               {2e-13, false, true, false},
+               {4e-13, true, true, true},
+               {1e-18, false, false, false},
+               {0.0, false, false, true}};
+  for (const Case &c : cases) {
+    for (int off : {0, 1}) {
+      f->hypersparse_off = off;
+      std::vector<int32_t> ai = {7};
+      std::vector<double> av = {c.rhs};
+      SparseVec a{1, ai.data(), av.data()};
+      Result out(m);
+      solve_ftran_sparse(f, &out.d, &a, clock);
+      const bool kept = ext ? c.kept_ext : c.kept_double;
+      EXPECT_EQ(out.d.nnz, kept ? 1 : 0) << c.rhs << " off=" << off;
+      std::vector<int32_t> oi(static_cast<size_t>(m));
+      std::vector<double> ov(static_cast<size_t>(m));
+      SparseVec bo{0, oi.data(), ov.data()};
+      solve_btran_sparse(f, &bo, &a, clock);
+      if (c.backward) {
+        EXPECT_EQ(bo.count, kept ? 1 : 0) << c.rhs << " off=" << off;
+      }
+    }
+  }
+  f->hypersparse_off = 0;
+  std::vector<int32_t> oi(static_cast<size_t>(m));
+  std::vector<double> ov(static_cast<size_t>(m));
+  SparseVec row{0, oi.data(), ov.data()};
+  solve_btran_row(f, &row, 11, clock);
+  ASSERT_EQ(row.count, 1);
+  EXPECT_EQ(row.indices[0], 11);
+  EXPECT_EQ(row.values[0], 0.5);
+  std::vector<double> y(size_t(m), 3.0), zero(size_t(m), 0.0);
+  solve_btran(f, y.data(), zero.data(), clock);
+  EXPECT_EQ(y, zero);
+  lu_record_free(nullptr, &f);
+}
+
+}  // namespace
