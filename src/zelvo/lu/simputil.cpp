@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -366,33 +365,33 @@ double nonbasic_value(const LpData *d, const SolutionRecord *s, int32_t k) {
   return 0.0;
 }
 
-// Largest |b - A x| over the rows at the solution's point, formed in w.
+// Largest |b - A x| over the rows at the solution's point, formed in w:
+// nonbasic columns at their bound values, superbasic columns at their
+// listed values, basic columns at their basic values.
 template <class R>
 double primal_residual(ZLVLP *lp, R *w, uint64_t *work) {
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
   const int32_t m = d->rows;
   for (int32_t i = 0; i < m; ++i) w[i] = R(d->rhs[i]);
-  std::vector<double> x(size_t(d->icols_art > 0 ? d->icols_art : 1), 0.0);
-  for (int32_t k = 0; k < d->icols_art; ++k)
-    if (s->icol[k] != 1) x[size_t(k)] = nonbasic_value(d, s, k);
-  const IndexValueList &pl = s->plist;
-  if (pl.index != nullptr && pl.value != nullptr)
-    for (int32_t t = 0; t < pl.count; ++t)
-      if (pl.index[t] >= 0 && pl.index[t] < d->icols_art) x[size_t(pl.index[t])] = pl.value[t];
-  for (int32_t p = 0; p < m; ++p)
-    if (head_ok(d, s->irow[p])) x[size_t(s->irow[p])] = s->drow[1][p];
   SparseVec col{};
-  for (int32_t k = 0; k < d->icols_art; ++k) {
-    double v = x[size_t(k)];
-    if (v == 0) continue;
+  auto subtract = [&](int32_t k, double v) {
+    if (v == 0 || k < 0 || k >= d->icols_art) return;
     sparse_get_column(lp, k, &col);
     for (int32_t q = 0; q < col.count; ++q) {
       int32_t i = col.indices[q];
       if (i >= 0 && i < m) w[i] -= R(col.values[q]) * R(v);
     }
     *work += 3 * uint64_t(col.count);
-  }
+  };
+  for (int32_t k = 0; k < d->icols_art; ++k)
+    if (s->icol[k] == 0 || s->icol[k] == 2) subtract(k, nonbasic_value(d, s, k));
+  const IndexValueList &pl = s->plist;
+  if (pl.index != nullptr && pl.value != nullptr)
+    for (int32_t t = 0; t < pl.count; ++t)
+      if (pl.index[t] >= 0 && pl.index[t] < d->icols_art && s->icol[pl.index[t]] == 3)
+        subtract(pl.index[t], pl.value[t]);
+  for (int32_t p = 0; p < m; ++p) subtract(s->irow[p], s->drow[1][p]);
   double g = 0;
   for (int32_t i = 0; i < m; ++i) {
     g = std::max(g, double(w[i] < 0 ? -w[i] : w[i]));
@@ -786,10 +785,12 @@ int simputil_reload_solution(ZLVENV *env, ZLVLP *lp) {
   simputil_drop_artificials(lp);
   const bool scaled = ouris_is_scaled(lp) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr;
   // Row values onto the slack or range column of each row.
-  std::vector<int32_t> rowcol(size_t(m > 0 ? m : 1), -1);
+  int32_t *rowcol = load_alloc<int32_t>(a, m);
+  if (rowcol == nullptr) return 1001;
+  for (int32_t i = 0; i < m; ++i) rowcol[i] = -1;
   for (int32_t k = n; k < d->icols; ++k) {
     int32_t row = column_row(d, k);
-    if (row >= 0 && rowcol[size_t(row)] < 0) rowcol[size_t(row)] = k;
+    if (row >= 0 && rowcol[row] < 0) rowcol[row] = k;
   }
   for (int32_t j = 0; j < n; ++j) {
     double v = d->ub[j] - d->lb[j] < 1e-10 ? d->lb[j] : (scaled ? b->x[j] * d->act_colscale[j] : b->x[j]);
@@ -798,7 +799,7 @@ int simputil_reload_solution(ZLVENV *env, ZLVLP *lp) {
   }
   for (int32_t k = n; k < d->icols; ++k) s->icol[k] = 0;
   for (int32_t i = 0; i < m; ++i) {
-    int32_t k = rowcol[size_t(i)];
+    int32_t k = rowcol[i];
     double v = b->rowval != nullptr ? b->rowval[i] : 0.0;
     if (k < 0) continue;
     if (scaled) v = k < d->wcols ? v * d->act_colscale[k] : v / d->act_rowscale[i];
@@ -823,7 +824,7 @@ int simputil_reload_solution(ZLVENV *env, ZLVLP *lp) {
         place(h);
       } else if (h < 0 && -1 - h < m) {
         int32_t row = -1 - h;
-        int32_t k = rowcol[size_t(row)];
+        int32_t k = rowcol[row];
         if (k < 0) k = simputil_add_artificial(lp, row);
         if (k >= 0) s->icol[k] = 1;
         place(k);
@@ -833,6 +834,7 @@ int simputil_reload_solution(ZLVENV *env, ZLVLP *lp) {
     for (int32_t k = 0; k < d->icols; ++k)
       if (s->icol[k] == 1) place(k);
   }
+  zlvsys_free(a, &rowcol);
   st = pos == m ? 0 : 1217;
   // Duals and reduced costs.
   for (int32_t i = 0; i < m; ++i) {
