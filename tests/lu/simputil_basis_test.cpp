@@ -94,6 +94,14 @@ TEST(SimpUtilBasis, ResidualTolerances) {
   t = 1e-5;
   ASSERT_EQ(simputil_residual_tol(fx.env, fx.p, &t, clock), 0);
   EXPECT_NEAR(t, 2e-5, 1e-15);
+  // The same in the dense work array of a factor of the basis.
+  double markowitz = 0.01;
+  fx.sol()->drow[1][1] = 1;
+  ASSERT_EQ(factor_factorize(fx.env, fx.p, &markowitz, 1, nullptr, 1e-11), 0);
+  fx.sol()->drow[1][1] = 1 + 1e-5;
+  t = 1e-5;
+  ASSERT_EQ(simputil_residual_tol(fx.env, fx.p, &t, clock), 0);
+  EXPECT_NEAR(t, 2e-5, 1e-15);
   // Dual: y1 off by 3e-6, g = 6e-6, at most ten times t.
   fx.sol()->drow[0][1] = 2 + 3e-6;
   t = 3e-7;
