@@ -338,6 +338,7 @@ int ZLVPLPparse(LpScanner *scanner, LpParseState *st) {
     const int next = kLpGramGoto[k.states[k.top]][r.lhs];
     if (next < 0 || !room(a, &k)) {
       release(a, &out);
+      if (next < 0) zlvlpimpl_error(scanner, st);  // tables without this goto: a syntax error
       result = next < 0 ? 1 : 2;
       break;
     }

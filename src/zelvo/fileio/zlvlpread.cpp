@@ -24,51 +24,46 @@ namespace {
 constexpr int64_t kMaxColumns = int64_t{1} << 30;
 constexpr int64_t kMaxEntries = 1152921504599999999LL;
 
-template <class T>
-T *new_array(Allocator *a, int64_t n, bool zero) {
-  uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 1, sizeof(T), n > 0 ? n : 1)) return nullptr;
-  void *p = zero ? zlvsys_calloc(a, static_cast<size_t>(n > 0 ? n : 1), sizeof(T))
-                 : zlvsys_malloc(a, static_cast<size_t>(bytes));
-  return static_cast<T *>(p);
-}
+}  // namespace
 
-// The constraint rows in column-wise form over ncols columns; entries of
-// one column in one row are added up first. Within a column the rows come
-// in ascending order.
-int rows_to_columns(ZLVENV *env, ReaderRowSet *rows, int32_t ncols, ReaderOutput *out) {
-  Allocator *a = env->allocator;
+int zlvlpread_rows_to_columns(ZLVENV *env, ReaderRowSet *rows, int32_t ncols, int32_t col_room,
+                              int64_t nz_room, int64_t **starts, int32_t **lengths,
+                              int32_t **indices, double **values) {
   int s = rows != nullptr ? readmat_merge_duplicates(env, rows, ncols) : 0;
   if (s != 0) return s;
   const int64_t nz = rows != nullptr ? rows->nz_count : 0;
-  out->col_starts = new_array<int64_t>(a, int64_t{ncols} + 1, true);
-  out->col_lengths = new_array<int32_t>(a, ncols, true);
-  out->row_indices = new_array<int32_t>(a, nz, false);
-  out->values = new_array<double>(a, nz, false);
-  if (out->col_starts == nullptr || out->col_lengths == nullptr || out->row_indices == nullptr ||
-      out->values == nullptr)
-    return 1001;
-  if (nz == 0) return 0;
-  for (int64_t k = 0; k < nz; ++k) ++out->col_lengths[rows->col_indices[k]];
+  if (col_room < ncols) col_room = ncols;
+  if (nz_room < nz) nz_room = nz;
+  s = zlvlpmem_resize_all(env, 0, int64_t{col_room} + 1, 1, starts);
+  if (s == 0) s = zlvlpmem_resize_all(env, 0, col_room, 1, lengths);
+  if (s == 0) s = zlvlpmem_resize_all(env, 0, nz_room, 0, indices, values);
+  if (s != 0) return s == 1012 ? 1001 : s;
+  int64_t *st = *starts;
+  int32_t *len = *lengths;
+  for (int64_t k = 0; k < nz; ++k) ++len[rows->col_indices[k]];
   int64_t at = 0;
   for (int32_t j = 0; j < ncols; ++j) {
-    out->col_starts[j] = at;
-    at += out->col_lengths[j];
+    st[j] = at;
+    at += len[j];
   }
-  out->col_starts[ncols] = at;
-  int64_t *next = new_array<int64_t>(a, ncols, false);
-  if (next == nullptr) return 1001;
-  std::memcpy(next, out->col_starts, sizeof(int64_t) * static_cast<size_t>(ncols));
+  for (int32_t j = ncols; j <= col_room; ++j) st[j] = at;
+  if (nz == 0) return 0;
+  int64_t *next = nullptr;
+  s = zlvlpmem_resize_all(env, 0, ncols, 0, &next);
+  if (s != 0) return 1001;
+  std::memcpy(next, st, sizeof(int64_t) * static_cast<size_t>(ncols));
   for (int32_t i = 0; i < rows->row_count; ++i) {
     for (int64_t k = rows->row_starts[i]; k < rows->row_starts[i + 1]; ++k) {
       const int64_t p = next[rows->col_indices[k]]++;
-      out->row_indices[p] = i;
-      out->values[p] = rows->values[k];
+      (*indices)[p] = i;
+      (*values)[p] = rows->values[k];
     }
   }
-  zlvsys_free(a, &next);
+  zlvsys_free(env->allocator, &next);
   return 0;
 }
+
+namespace {
 
 bool all_continuous(const LpVarInfo *v) {
   for (int32_t j = 0; j < v->count; ++j)
@@ -110,7 +105,8 @@ int hand_over(ZLVENV *env, LpParseState &st, ReaderOutput *out) {
   }
   if (st.rows->row_count > 0) {
     out->nz_capacity = st.rows->nz_count;
-    s = rows_to_columns(env, st.rows, out->col_count, out);
+    s = zlvlpread_rows_to_columns(env, st.rows, out->col_count, 0, 0, &out->col_starts,
+                                  &out->col_lengths, &out->row_indices, &out->values);
     if (s == 0)
       readmat_release_rowset(env, &st.rows, &out->row_count, nullptr, nullptr, nullptr, nullptr,
                              &out->senses, &out->rhs, nullptr, nullptr, nullptr, nullptr,
@@ -119,7 +115,9 @@ int hand_over(ZLVENV *env, LpParseState &st, ReaderOutput *out) {
   } else {
     out->nz_capacity = 0;
     out->row_capacity = 0;
-    if (out->col_count > 0) s = rows_to_columns(env, nullptr, out->col_count, out);
+    if (out->col_count > 0)
+      s = zlvlpread_rows_to_columns(env, nullptr, out->col_count, 0, 0, &out->col_starts,
+                                    &out->col_lengths, &out->row_indices, &out->values);
   }
   if (s == 0 && st.sos->row_count > 0)
     readmat_release_rowset(env, &st.sos, &out->sos_count, &out->sos_nz, &out->sos_starts,
