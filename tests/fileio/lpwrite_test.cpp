@@ -315,14 +315,16 @@ TEST_F(LpWriteTest, GenericNamesAndTheirNotices) {
 }
 
 TEST_F(LpWriteTest, AnnotatedColumnNames) {
-  add_cols({"a", "b", "c"}, {0, -5, 0}, {1e20, 10, 1}, "CIB");
+  add_cols({"a", "b", "c", "d"}, {0, -5, 0, -1e-5}, {1e20, 10, 1, 123456789}, "CIBC");
   const ZLVNNZ beg = 0;
   const int ind[] = {0, 1, 2};
   const double val[] = {1, 1, 1}, rhs = 4;
   const char sense = 'L';
   ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 3, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
   const std::string text = write("ALP");
-  EXPECT_NE(text.find(" obj1: C1(0,Inf) + I2(~5,10) + B3(0,1)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" obj1: C1(0,Inf) + I2(~5,10) + B3(0,1) + C4(~1e~05,1.23457e08)\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("-5 <= I2(~5,10) <= 10\n"), std::string::npos) << text;
   EXPECT_NE(warnings.find("Default row names"), std::string::npos) << warnings;
   EXPECT_EQ(warnings.find("Default variable names"), std::string::npos) << warnings;
