@@ -1,4 +1,5 @@
-// Simplex utilities: tolerance steps, basis-file names, artificial columns.
+// Simplex utilities: tolerance steps, residual tolerances, basis files and
+// the stored basis, fixed columns, infeasibilities, artificial columns.
 #include "zelvo/lu/simputil.h"
 
 #include <algorithm>

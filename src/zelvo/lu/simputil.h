@@ -1,5 +1,7 @@
-// Simplex utilities: tolerance steps, basis-file names and the working
-// LP's artificial columns.
+// Simplex utilities: tolerance steps and residual tolerances, degeneracy
+// measures, basis files and the stored basis, the bounds check with the
+// fixed columns taken out for a run, final infeasibilities, the working
+// LP's artificial columns and the end-of-solve step.
 #pragma once
 #include <cstddef>
 #include <cstdint>
