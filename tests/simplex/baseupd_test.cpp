@@ -36,7 +36,6 @@ struct UpdLp : Lp {
     solution_basicval(lp->solution)[1] = 6;
     for (int j = 0; j < 3; ++j) solution_redcost(lp->solution)[j] = 1.0;
   }
-  ~UpdLp() { dualopt_free_work(env, lp); }
 };
 
 }  // namespace

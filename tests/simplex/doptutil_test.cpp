@@ -21,7 +21,6 @@ struct PhaseLp : Lp {
       : Lp(2, 3, {1, 2, 0, 0, 1, 3}, "LG", {5, 6}, {1, 1, 1}, {-1, -1, -1}, {4, 4, 4}) {
     EXPECT_EQ(dualopt_init_work(env, lp), 0);
   }
-  ~PhaseLp() { dualopt_free_work(env, lp); }
   double *dj() { return solution_redcost(lp->solution); }
 };
 

@@ -24,7 +24,6 @@ namespace {
 // m rows, n boxed or free columns; the dual work record is freed with it.
 struct DualLp : Lp {
   using Lp::Lp;
-  ~DualLp() { dualopt_free_work(env, lp); }
 };
 
 DualLp boxed_lp(double ub, std::vector<double> obj = {1, 2, 3}) {

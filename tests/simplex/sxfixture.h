@@ -69,8 +69,8 @@ struct Lp {
     int32_t *stat = solution_colstat(lp->solution);
     for (int32_t j = 0; j < N(); ++j) stat[j] = j >= S() ? 1 : 0;
   }
+  // Freeing the problem frees its row-wise copy and dual work record.
   ~Lp() {
-    price_rowcopy_free(env, lp);
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }

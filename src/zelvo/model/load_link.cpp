@@ -6,6 +6,9 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/sdsprice.h"
 
 int load_link_cache_create(ZLVENV *env, ZLVLP *lp) {
   return cache_create(env, &lp->lpdata->cache, lp->lpdata->cols, lp->lpdata->rows);
@@ -20,6 +23,18 @@ int load_link_cache_sync(ZLVENV *env, ZLVLP *lp) { return cache_sync_lp(env, lp)
 
 void load_link_mipdata_free(ZLVENV *env, ZLVLP *lp) { mip_freemipdata(env, lp); }
 
+// Records of the simplex engines.
+void load_link_rowwise_free(ZLVENV *env, ZLVLP *lp) { price_rowcopy_free(env, lp); }
+void load_link_dual_free(ZLVENV *env, ZLVLP *lp) { dualopt_free_work(env, lp); }
+void load_link_rowwise_invalidate(ZLVENV *env, ZLVLP *lp, int link) {
+  if (link)
+    price_rowcopy_invalidate_all(env, lp);
+  else
+    price_rowcopy_invalidate(env, lp);
+}
+void load_link_dual_invalidate(ZLVENV *, ZLVLP *lp) { dualopt_invalidate_work(lp); }
+void load_link_dual_norms_invalidate(ZLVENV *, ZLVLP *lp) { sdprice_invalidate_norms(lp); }
+
 // The records below have no constructor in this build: nothing can hang one
 // on a problem, so there is nothing to release. Each owner replaces its
 // function with the call of its own release operation.
@@ -33,8 +48,6 @@ void load_link_barrier_free(ZLVENV *, ZLVLP *) {}
 void load_link_clonelink_free(ZLVENV *, ZLVLP *) {}
 void load_link_presolve_free(ZLVENV *, ZLVLP *) {}
 void load_link_attachments_free(ZLVENV *, ZLVLP *) {}
-void load_link_rowwise_free(ZLVENV *, ZLVLP *) {}
-void load_link_dual_free(ZLVENV *, ZLVLP *) {}
 void load_link_conflict_block_free(ZLVENV *, ZLVLP *) {}
 void load_link_primal_free(ZLVENV *, ZLVLP *) {}
 void load_link_qpsimplex_free(ZLVENV *, ZLVLP *) {}
@@ -47,7 +60,6 @@ void load_link_multiobj_free(ZLVENV *, ZLVLP *) {}
 void load_link_qp_range_columns(ZLVENV *, ZLVLP *, int32_t, int32_t) {}
 int load_link_qp_resize(ZLVENV *, ZLVLP *, int32_t, int64_t) { return 0; }
 void load_link_dual_sub_free(ZLVENV *, ZLVLP *) {}
-void load_link_rowwise_invalidate(ZLVENV *, ZLVLP *, int) {}
 void load_link_mip_search_free(ZLVENV *, ZLVLP *) {}
 void load_link_note_change(ZLVENV *, ZLVLP *, int) {}
 void load_link_mip_shared_release(ZLVENV *, ZLVLP *) {}
@@ -56,8 +68,6 @@ void load_link_qp_factor_free(ZLVENV *, ZLVLP *) {}
 void load_link_kkt_invalidate(ZLVENV *, ZLVLP *) {}
 void load_link_kkt_flag_clear(ZLVENV *, ZLVLP *) {}
 void load_link_index_list_reset(ZLVENV *, ZLVLP *) {}
-void load_link_dual_invalidate(ZLVENV *, ZLVLP *) {}
-void load_link_dual_norms_invalidate(ZLVENV *, ZLVLP *) {}
 void load_link_posmap_free(ZLVENV *, ZLVLP *) {}
 void load_link_pool_array_free(ZLVENV *, ZLVLP *) {}
 void load_link_mip_parts_free(ZLVENV *, ZLVLP *) {}
