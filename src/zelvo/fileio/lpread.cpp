@@ -14,9 +14,11 @@
 #include "zelvo/fileio/zlvlpmem.h"
 #include "zelvo/fileio/zlvpwlmat.h"
 #include "zelvo/fileio/zlvquadinfo.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -1923,19 +1925,7 @@ int hand_over_q(Reader &r, ReaderOutput *out, int32_t ncols) {
   }
   for (int32_t j = ncols; j <= out->col_capacity; ++j) out->q_starts[j] = at;
   auto put = [&](int32_t col, int32_t row, double v) {
-    const int64_t b = out->q_starts[col];
-    for (int64_t k = b; k < fill[col]; ++k)
-      if (out->q_indices[k] == row) {
-        out->q_values[k] += v;
-        return;
-      }
-    int64_t k = fill[col]++;
-    // Rows ascending within the column.
-    while (k > b && out->q_indices[k - 1] > row) {
-      out->q_indices[k] = out->q_indices[k - 1];
-      out->q_values[k] = out->q_values[k - 1];
-      --k;
-    }
+    const int64_t k = fill[col]++;
     out->q_indices[k] = row;
     out->q_values[k] = v;
   };
@@ -1948,16 +1938,22 @@ int hand_over_q(Reader &r, ReaderOutput *out, int32_t ncols) {
       put(j, i, q->values[k] / 2);
     }
   }
-  // Close the gaps left by merged positions.
+  // Rows ascending within each column, repeated positions summed.
   int64_t w = 0;
   for (int32_t j = 0; j < ncols; ++j) {
     const int64_t b = out->q_starts[j], e = fill[j];
+    sort_int_dbl_asc(e - b, out->q_indices + b, out->q_values + b, detmt_state_clock(r.env->det));
     out->q_starts[j] = w;
-    for (int64_t k = b; k < e; ++k, ++w) {
+    for (int64_t k = b; k < e; ++k) {
+      if (w > out->q_starts[j] && out->q_indices[w - 1] == out->q_indices[k]) {
+        out->q_values[w - 1] += out->q_values[k];
+        continue;
+      }
       out->q_indices[w] = out->q_indices[k];
       out->q_values[w] = out->q_values[k];
+      ++w;
     }
-    out->q_lengths[j] = static_cast<int32_t>(e - b);
+    out->q_lengths[j] = static_cast<int32_t>(w - out->q_starts[j]);
   }
   for (int32_t j = ncols; j <= out->col_capacity; ++j) out->q_starts[j] = w;
   out->q_nz = w;
