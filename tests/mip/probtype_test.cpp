@@ -121,3 +121,50 @@ TEST_F(NodeProblemTest, NodeLpWithRoundedIntegerBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+using FixedFormTest = MipTest;
+
+TEST_F(FixedFormTest, FixedMilpAtGivenValues) {
+  load(3, "IBC", {0, 0, 0}, {9, 1e20, 9});
+  const double x[] = {3, 0.9999999, 2.5};
+  ASSERT_EQ(mipuchg_chgprobtype(env, lp, 3, x), 0) << errors;
+  EXPECT_EQ(ZLVgetprobtype(handle, lp), 3);
+  ASSERT_NE(lp->fixed_form, nullptr);
+  EXPECT_EQ(lp->fixed_form->probtype, 0);
+  // Reads through the handle see the fixed form: integer columns fixed at
+  // the values (a binary near 1 at its value, not at 1), the continuous
+  // column free.
+  double lb[3], ub[3];
+  ASSERT_EQ(ZLVgetlb(handle, lp, lb, 0, 2), 0);
+  ASSERT_EQ(ZLVgetub(handle, lp, ub, 0, 2), 0);
+  EXPECT_EQ(lb[0], 3.0);
+  EXPECT_EQ(ub[0], 3.0);
+  EXPECT_EQ(lb[1], 0.9999999);
+  EXPECT_EQ(ub[1], 0.9999999);
+  EXPECT_EQ(lb[2], 0.0);
+  EXPECT_EQ(ub[2], 9.0);
+  // Fixed-type problems refuse changes; back to the MILP releases the form.
+  const int j = 2;
+  EXPECT_EQ(ZLVchgctype(handle, lp, 1, &j, "I"), 1023);
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 1), 0);
+  EXPECT_EQ(ZLVgetprobtype(handle, lp), 1);
+  EXPECT_EQ(lp->fixed_form, nullptr);
+  ASSERT_EQ(ZLVgetub(handle, lp, ub, 0, 1), 0);
+  EXPECT_EQ(ub[0], 9.0);
+  EXPECT_EQ(ub[1], 1e20);
+  // Without values there is no incumbent to fix at.
+  EXPECT_EQ(ZLVchgprobtype(handle, lp, 3), 1217);
+  EXPECT_EQ(ZLVgetprobtype(handle, lp), 1);
+}
+
+TEST_F(FixedFormTest, SemiContinuousColumnsAreNotAvailable) {
+  load(2, "SI", {1, 0}, {5, 5});
+  const double x[] = {0, 2};
+  EXPECT_EQ(mipuchg_chgprobtype(env, lp, 3, x), 1811);
+  EXPECT_EQ(lp->fixed_form, nullptr);
+  EXPECT_EQ(ZLVgetprobtype(handle, lp), 1);
+}
+
+}  // namespace

@@ -317,9 +317,9 @@ int copy_map(Allocator *a, const int32_t *src, int64_t n, int32_t **dst) {
   return 0;
 }
 
-// Steps 5 and 6 of the node-problem build: the LP data and the integer
-// maps, with the three hidden copy parameters at 0 for the copy.
-int copy_into_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node) {
+}  // namespace
+
+int mipload_copy_lpdata(ZLVENV *env, ZLVLP *lp, ZLVLP *node, bool with_maps) {
   const LpData *d = lp->lpdata;
   int32_t p1046 = 0, p1047 = 0;
   int64_t p1048 = 0;
@@ -336,19 +336,17 @@ int copy_into_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node) {
   int s = uchange_copylp(env, node, d->cols, d->rows, d->objsen, d->obj, d->rhs, d->sense,
                          d->matbeg, d->matcnt, d->matind, d->matval, d->lb, d->ub, d->rngval,
                          cn, rn);
-  if (s == 0 && d->rowsym != nullptr && d->colsym != nullptr) {
+  if (s == 0 && with_maps && d->rowsym != nullptr && d->colsym != nullptr) {
     LpData *nd = node->lpdata;
     s = copy_map(alloc_of(env), d->rowsym, d->rows, &nd->rowsym);
     if (s == 0) s = copy_map(alloc_of(env), d->colsym, d->wcols, &nd->colsym);
   }
-  if (s == 0) node->mode_word = lp->mode_word;
+  if (s == 0 && with_maps) node->mode_word = lp->mode_word;
   zlvparams_set_int(env, 1046, p1046);
   zlvparams_set_int(env, 1047, p1047);
   zlvparams_set_long(env, 1048, p1048);
   return s;
 }
-
-}  // namespace
 
 int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp)) return 1009;
@@ -361,7 +359,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   // is never attached, so there is no node link either.
   ZLVLP *node = load_createprob(env, &s, "");
   if (node == nullptr) return s != 0 ? s : 1001;
-  s = copy_into_node(env, lp, node);
+  s = mipload_copy_lpdata(env, lp, node, true);
   if (s == 0 && ouris_is_scaled(node)) s = load_unscale(env, node);
   LpData *nd = node->lpdata;
   if (s == 0 && lp->lpdata->nonc_count > 0 && lp->lpdata->ctype != nullptr)

@@ -86,6 +86,11 @@ int mipload_newctype(ZLVENV *env, ZLVLP *lp);
 // 'S') to integers, warning once when a bound moved by more than the
 // integrality tolerance.
 void mipload_roundintbounds(ZLVENV *env, double *lb, double *ub, const char *types, int32_t n);
+// Copies the LP data of src (dimensions, objective, right-hand sides,
+// senses, matrix, bounds, ranges, names) into dst with the hidden copy
+// parameters 1046 to 1048 at 0 for the copy; with_maps also copies the
+// integer row and column maps and the flag word. 0 or the copy's status.
+int mipload_copy_lpdata(ZLVENV *env, ZLVLP *src, ZLVLP *dst, bool with_maps);
 // Builds the node problem of a mixed-integer problem (held through its
 // presolved-problem link, type 4): a copy of the LP data with the integer
 // bounds rounded and the objective offset. On failure the problem has no

@@ -1,6 +1,7 @@
 #include "zelvo/mip/mipuchg.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
@@ -9,6 +10,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -92,12 +95,68 @@ int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
 }
 
 int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x) {
-  // The fixed form fixes the integer columns at the incumbent, or at the
-  // caller's values through the solution-pool change. No search of this
-  // build leaves an incumbent (1217 "No solution exists"), and building the
-  // companion from given values is not available yet.
+  if (!ouris_is_problem(lp)) return 1009;
+  // Without values the incumbent is used; no search of this build leaves
+  // one.
+  if (x == nullptr) {
+    load_free_fixed_form(env, lp);
+    return 1217;
+  }
+  double tolerance = 1e-5;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPINT, &tolerance);
+  int s = ouris_is_scaled(lp) ? load_unscale(env, lp) : 0;
+  if (s != 0) return s;
   load_free_fixed_form(env, lp);
-  return x == nullptr ? 1217 : 1811;
+  LpData *d = lp->lpdata;
+  // Semi-continuous and semi-integer columns are fixed through the
+  // linearisation of their general constraints, which this build lacks; a
+  // basis is carried over by the optimiser drivers' basis tools.
+  for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
+    if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return 1811;
+  if (ouris_has_basis(lp)) return 1811;
+  ZLVLP *fixed = load_createprob(env, &s, d->name != nullptr ? d->name : "");
+  if (fixed == nullptr) return s != 0 ? s : 1001;
+  lp->fixed_form = fixed;
+  s = mipload_copy_lpdata(env, lp, fixed, false);
+  int64_t need = 0;
+  if (s == 0 && query_getobjname(env, lp, nullptr, 0, &need) == 1207 && need < -1) {
+    char *name = load_alloc<char>(env->allocator, -need);
+    int64_t surplus = 0;
+    s = name == nullptr ? 1001 : query_getobjname(env, lp, name, -need, &surplus);
+    if (s == 0) s = uchange_copyobjname(env, fixed, name);
+    zlvsys_free(env->allocator, &name);
+  }
+  LpData *fd = fixed->lpdata;
+  char *types = nullptr;
+  if (s == 0 && d->nonc_count > 0 && d->ctype != nullptr) {
+    for (int32_t j = 0; j < fd->cols; ++j) {
+      if (d->ctype[j] != 'B') continue;
+      if (fd->lb[j] <= -1e20 || fd->ub[j] >= 1e20 || fd->ub[j] - fd->lb[j] > 1e-10) {
+        fd->lb[j] = 0.0;
+        fd->ub[j] = 1.0;
+      }
+    }
+    mipload_roundintbounds(env, fd->lb, fd->ub, d->ctype, fd->cols);
+  }
+  if (s == 0) s = uchange_setobjoffset(env, fixed, d->objoffset);
+  if (s == 0 && d->ctype != nullptr) {
+    types = load_alloc<char>(env->allocator, d->cols);
+    if (types == nullptr) s = 1001;
+    else std::memcpy(types, d->ctype, size_t(d->cols));
+  }
+  if (s == 0 && types != nullptr)
+    s = mipuchg_fixintegers(env, fixed, x, types, d->sos, tolerance);
+  zlvsys_free(env->allocator, &types);
+  if (s == 0) {
+    // Indicator and lazy constraints have no constructor in this build, so
+    // no row joins the fixed form.
+    fixed->own_callback = lp->own_callback;
+    fixed->probtype = ZLV_PROB_LP;
+    lp->probtype = ZLV_PROB_FIXEDMILP;
+    return 0;
+  }
+  load_free_fixed_form(env, lp);
+  return s;
 }
 
 int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x) {
@@ -162,5 +221,8 @@ int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x) {
       return 1022;
   }
   load_update_probtype(lp);
+  // A problem with its fixed form reports the fixed type.
+  if (lp->fixed_form != nullptr && lp->probtype == ZLV_PROB_MILP)
+    lp->probtype = ZLV_PROB_FIXEDMILP;
   return s;
 }
