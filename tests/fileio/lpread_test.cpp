@@ -166,6 +166,7 @@ TEST_F(LpReadTest, ScannerRecognisesKeywordsBySection) {
       {"a \x01" "b", 32, 0, LPTOK_LINE, "ab"},
       {"x  y\tz", 65, 1, LPTOK_LINE, "x  y z"},
       {"x\ry", 32, 0, LPTOK_LINE, "x"},
+      {"x\fy", 32, 0, LPTOK_LINE, "x"},
       {"", 32, 0, LPTOK_EOF, ""},
   };
   uint32_t table[256];
@@ -548,6 +549,8 @@ TEST_F(LpReadTest, ErrorsCarryTheirLine) {
       {"max multi-objectives\n o1: abstol=-1\n", -1488, "invalid AbsTol value"},
       {"max multi-objectives\n o1: reltol=2\n", -1488, "invalid RelTol value"},
       {"max multi-objectives\n o1: priority=2147483648\n", -1810, "32-bit overflow"},
+      {"max multi-objectives\n o1: priority=2147483647\n x\n", 1811, "not supported yet"},
+      {"min\n x ]", -1607, "Line 2: Expected '+' or '-', found ']'"},  // last line without a line feed
       {"max multi-objectives\n o1: priority=\n", -1615, "Line 2: Expected number, found ''."},
       {"max multi-objectives\n o1:\n [ x ^ 2 ]\n", -1022, "Unknown problem type"},
       {"min\n x\nbounds\n bounds\n", -1621, "Line 4: No bound sense"},

@@ -80,7 +80,7 @@ int64_t cut_at_character(const char *name, int64_t n, int64_t max) {
   int64_t k = max;
   // Step back over continuation bytes so that the byte at k starts a character.
   while (k > 0 && (static_cast<uchar>(name[k]) & 0xC0) == 0x80) --k;
-  return k;
+  return k > 0 ? k : max;  // bytes that are no UTF-8 are cut as bytes
 }
 
 }  // namespace
