@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <random>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "zelvo/lu/solve.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 
@@ -428,6 +430,49 @@ TEST(FactorDrivers, PivotRowsOfAMaskedColumnSet) {
   EXPECT_NE(piv[0], 0);
   EXPECT_NE(piv[2], 0);
   EXPECT_EQ((piv[1] != 0) + (piv[3] != 0), 1);
+}
+
+TEST(FactorDrivers, RepairKeepsTheNonbasicRowCopyInStep) {
+  // The row-wise copy of the nonbasic columns holds, after a repair, the
+  // dropped column and no entering one (slack or range column alike).
+  for (const char *sense : {"LLLG", "LLRG"}) {
+    Problem pb(4, 4, kDup, sense, {1, 2, 3, 4});
+    LpData *d = pb.lp->lpdata;
+    if (d->rngval != nullptr) {
+      d->rngval[2] = 2.0;
+      ASSERT_EQ(load_build_range_columns(pb.env, pb.lp), 0);
+      ASSERT_EQ(load_build_slack_list(pb.env, pb.lp), 0);
+    }
+    ASSERT_EQ(load_build_column_ends(pb.env, pb.lp), 0);
+    int32_t *head = solution_head(pb.lp->solution);
+    int32_t *stat = solution_colstat(pb.lp->solution);
+    const int32_t h[4] = {0, 1, 2, 3};
+    for (int32_t v = 0; v < d->icols; ++v) stat[v] = 0;
+    for (int p = 0; p < 4; ++p) {
+      head[p] = h[p];
+      stat[h[p]] = 1;
+    }
+    ASSERT_EQ(price_rowcopy_build(pb.env, pb.lp), 0);
+    ASSERT_EQ(price_rowcopy_kind(pb.lp->rowwise), 0);
+    double u = 0.01;
+    ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), ZLV_FACTOR_REPAIRED) << sense;
+    const RowwiseMatrix *c = pb.lp->rowwise;
+    for (int32_t r = 0; r < 4; ++r) {
+      std::multiset<int32_t> have, want;
+      for (int64_t q = c->row_start[r]; q < c->row_end[r]; ++q) have.insert(c->col[q]);
+      for (int32_t v = 0; v < d->icols; ++v) {
+        if (stat[v] == 1) continue;
+        bool in_row = false;
+        if (v < d->wcols) {
+          for (int64_t q = d->matbeg[v]; q < d->matbeg[v] + d->matcnt[v]; ++q) in_row |= d->matind[q] == r;
+        } else {
+          in_row = d->slack_rows[v - d->wcols] == r;
+        }
+        if (in_row) want.insert(v);
+      }
+      EXPECT_EQ(have, want) << sense << " row " << r;
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 #include "zelvo/model/query.h"
 #include "zelvo/lu/zlvel.h"
 #include "zelvo/runtime/sort.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/superbas.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -81,6 +85,7 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   const double rmul0 = f->row_file_factor, cmul0 = f->col_file_factor;
   f->previous_updates = f->updates;
   f->updates = 0;
+  price_clear_rejected(lp, fl_clock(env));
   lu_visit(f, [&]<class R, class I>() {
     if (lu_as<R, I>(f)->eta != nullptr) zlvel_eta_reset(lu_as<R, I>(f)->eta);
   });
@@ -152,6 +157,8 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
     ++repairs;
   }
   detclock_charge(fl_clock(env), uint64_t(repairs));
+  if (changed && lp->dual != nullptr && lp->dual->weighted != nullptr)
+    dualopt_mark_norms_stale(lp->dual->weighted);
   if (changed && display && env != nullptr && env_warning_channel(env) != nullptr)
     message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", *markowitz);
   zlvsys_free(a, &flags);
@@ -412,6 +419,21 @@ int factor_dispatch(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis
   }
 }
 
+double factor_repair_column_value(const ZLVLP *lp, int32_t h) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *sr = lp->solution;
+  if (d == nullptr || sr == nullptr || h < 0) return 0.0;
+  if (h < d->icols) {
+    const double *dj = solution_redcost(sr);
+    return dj != nullptr && dj[h] > 0.0 ? dj[h] : 0.0;
+  }
+  if (h >= d->icols_art || d->slack_rows == nullptr) return 0.0;
+  const int32_t r = d->slack_rows[h - d->wcols];
+  const double *pi = solution_duals(sr);
+  if (pi == nullptr || r < 0 || r >= d->rows) return 0.0;
+  return -d->slack_coef[h - d->wcols] * pi[r];
+}
+
 int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
                            const int32_t *pos_done, int32_t repair_mode) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || lp->solution == nullptr) return 1009;
@@ -422,10 +444,21 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
   int32_t *head = solution_head(s);
   int32_t *stat = solution_colstat(s);
   double *bv = solution_basicval(s);
+  DetClock *clock = fl_clock(env);
   Allocator *a = fl_alloc(env);
   auto *F = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (size_t(m) + 1)));
   if (F == nullptr) return 1001;
   const bool display = fl_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  // Dual mode keeps the dual superbasic list (keyed by position) with the
+  // positions; the dual pricing weights move along when they are in use.
+  DualSimplexWork *dual = lp->dual;
+  const bool dual_mode = repair_mode == 1 && dual != nullptr;
+  double *weights = nullptr;
+  if (dual != nullptr && dual->weighted != nullptr && dual->weighted->norm != nullptr &&
+      dual->weighted->m == m && dual->weighted->norm[0] > 0.0)
+    weights = dual->weighted->norm;
+  int32_t *marks = dual != nullptr ? dual->row_marks : nullptr;
+  int64_t added = 0;
   uint64_t work = 16 * uint64_t(m);
   // Artificial columns are rebuilt: the kept ones get a new column for the
   // same row, the others are gone.
@@ -434,19 +467,33 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     F[j] = (h >= d->icols && h < d->icols_art) ? d->slack_rows[h - d->wcols] : -1;
   }
   simputil_drop_artificials(lp);
+  int st = 0;
   int32_t i = 0;
-  for (int32_t j = 0; j < m; ++j) {
+  for (int32_t j = 0; j < m && st == 0; ++j) {
     int32_t h = head[j];
+    bool listed = false;
+    double listed_value = 0.0;
+    if (dual_mode) {
+      int32_t at = superbas_list_find(&s->dlist, j);
+      if (at >= 0) {
+        listed = true;
+        listed_value = s->dlist.value[at];
+        superbas_list_remove_at(&s->dlist, at);
+      }
+    }
     if (pos_done[j]) {
       if (F[j] >= 0) {
         h = simputil_add_artificial(lp, F[j]);
         if (h < 0) {
-          zlvsys_free(a, &F);
-          return ZLV_FACTOR_SINGULAR;
+          st = ZLV_FACTOR_SINGULAR;
+          break;
         }
         if (stat != nullptr) stat[h] = 1;
       }
       head[i] = h;
+      if (marks != nullptr) marks[i] = marks[j];
+      if (listed) st = superbas_list_set(env, &s->dlist, i, listed_value);
+      if (weights != nullptr) weights[i] = weights[j];
       if (bv != nullptr) bv[i] = bv[j];
       ++i;
       continue;
@@ -454,36 +501,48 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     if (h < d->wcols) {
       double lb = d->lb[h], ub = d->ub[h];
       double x = bv != nullptr ? bv[j] : 0.0;
-      int32_t st;
+      int32_t cs;
       if (lb <= -kInf && ub >= kInf) {
-        st = 3;
+        cs = 3;
       } else if (ub >= kInf) {
-        st = 0;
+        cs = 0;
       } else if (lb <= -kInf) {
-        st = 2;
+        cs = 2;
       } else if (repair_mode == 1) {
-        st = (ub - x > x - lb) ? 0 : 2;
+        cs = (ub - x > x - lb) ? 0 : 2;
       } else {
-        st = std::fabs(lb) > std::fabs(ub) ? 2 : 0;
+        cs = std::fabs(lb) > std::fabs(ub) ? 2 : 0;
       }
-      if (stat != nullptr) stat[h] = st;
+      if (stat != nullptr) stat[h] = cs;
+      price_rowcopy_append_column(lp, h, clock);
     } else if (h < d->icols) {
       if (display) warn(env, "Slack removed by singularity.\n");
       if (stat != nullptr) stat[h] = 0;
+      price_rowcopy_append_column(lp, h, clock);
     }
   }
-  for (int32_t r = 0; r < m; ++r) F[r] = row_done[r] ? 1 : 0;
-  for (int32_t h = d->wcols; h < d->icols; ++h) {
-    int32_t r = d->slack_rows[h - d->wcols];
-    if (r >= 0 && r < m && F[r] == 0) F[r] = ~h;
+  if (st == 0) {
+    for (int32_t r = 0; r < m; ++r) F[r] = row_done[r] ? 1 : 0;
+    for (int32_t h = d->wcols; h < d->icols; ++h) {
+      int32_t r = d->slack_rows[h - d->wcols];
+      if (r >= 0 && r < m && F[r] == 0) F[r] = ~h;
+    }
   }
-  int st = 0;
   for (int32_t r = 0; r < m && st == 0; ++r) {
     if (F[r] == 1) continue;
     if (bv != nullptr) bv[i] = 0;
+    if (marks != nullptr) marks[i] = 0;
     int32_t h = -1;
     if (F[r] < 0) {
       h = ~F[r];
+      // A superbasic slack enters with its listed value.
+      if (stat != nullptr && stat[h] == 3) {
+        int32_t at = superbas_list_find(&s->plist, h);
+        if (at >= 0) {
+          if (bv != nullptr) bv[i] = s->plist.value[at];
+          superbas_list_remove_at(&s->plist, at);
+        }
+      }
     } else {
       // A range column of the row.
       for (int32_t v = d->cols; v < d->wcols && h < 0; ++v)
@@ -492,7 +551,7 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     }
     if (h < 0) {
       // A slack or artificial column of the row, or a new artificial one.
-      h = simputil_find_or_add_artificial(env, lp, r, fl_clock(env));
+      h = simputil_find_or_add_artificial(env, lp, r, clock);
       if (h < 0) {
         st = ZLV_FACTOR_SINGULAR;  // no room for another artificial column
         break;
@@ -500,14 +559,31 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     }
     head[i] = h;
     if (stat != nullptr) stat[h] = 1;
-    // An entering column loses a rejection mark of the pivot search.
+    // The entering column is basic now: out of the nonbasic row-wise copy,
+    // whichever way it was found, and without a rejection mark.
+    price_rowcopy_remove_column(lp, h, clock);
     if (h < d->icols && lp->simplex != nullptr && lp->simplex->icol != nullptr &&
         h < lp->simplex->size && lp->simplex->icol[h] == 33)
       lp->simplex->icol[h] = 0;
+    if (dual_mode) {
+      const double v = factor_repair_column_value(lp, h);
+      if (std::fabs(v) > 1e-6 && std::fabs(v) < 1e10) {
+        st = superbas_list_set(env, &s->dlist, i, v);
+        ++added;
+      }
+    }
+    if (weights != nullptr) {
+      weights[i] = 1.0;
+      if (dual->pricing == 3 && lp->rowwise != nullptr && stat != nullptr)
+        weights[i] = 1.0 + price_row_norm2_nonbasic(lp->rowwise, stat, r, clock);
+    }
     ++i;
   }
+  if (st == 0 && added > 0 && display && env != nullptr && env_warning_channel(env) != nullptr)
+    message_printf(env, env_warning_channel(env), "Added to %lld columns superbasic list.\n",
+                   static_cast<long long>(added));
   zlvsys_free(a, &F);
-  detclock_charge(fl_clock(env), work);
+  detclock_charge(clock, work);
   return st;
 }
 

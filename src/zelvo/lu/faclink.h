@@ -35,10 +35,19 @@ int factor_factorize_columns_rhs(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_
 
 // Replaces the basic columns at positions without a pivot by unit columns
 // of the rows without a pivot (their slack, else their range column); the
-// dropped columns become nonbasic; a row with neither gets an artificial
-// unit column. 0, 1001, or 1256 when no artificial column can be added.
+// dropped columns become nonbasic and join the nonbasic row-wise copy, the
+// entering ones leave it; a row with neither gets an artificial unit
+// column. Basic values, the dual simplex's position marks, pricing weights
+// and (repair mode 1) the dual superbasic list move with the positions.
+// 0, 1001, a failed list update's code, or 1256 when no artificial column
+// can be added.
 int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
                            const int32_t *pos_done, int32_t repair_mode);
+
+// Value with which an entering column joins the dual superbasic list: the
+// larger of 0 and its reduced cost for a structural, range or slack
+// column; minus its coefficient times its row's dual for an artificial one.
+double factor_repair_column_value(const ZLVLP *lp, int32_t h);
 
 // Flags (1) the equality rows that are linearly dependent on the others,
 // with the right-hand side transformed by the factor in x (m, may be null).

@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/zlvel.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/util.h"
@@ -626,9 +627,10 @@ void lu_free_any(ZLVENV *env, ZLVLP *lp) {
 int lu_switch_to_extended(ZLVENV *env, ZLVLP *lp) {
   int32_t n = 1;
   lu_variant_flags(env, lp, nullptr, &n);
-  // The row-wise copy's extended accumulator is reallocated by its owner
-  // when it next runs; there is no row-wise copy in this build yet.
-  return switch_to(env, lp, 1, n);
+  int st = switch_to(env, lp, 1, n);
+  // The row-wise copy accumulates its products in extended precision too.
+  if (st == 0) st = price_rowcopy_realloc_accumulator(env, lp);
+  return st;
 }
 int lu_switch_to_double(ZLVENV *env, ZLVLP *lp) {
   int32_t n = 1;
