@@ -6,6 +6,7 @@
 
 #include "sxfixture.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/dfprice.h"
@@ -243,4 +244,43 @@ TEST(BiasWeights, ModesAndSaveRestore) {
   EXPECT_EQ(bias_set_mode(&w, 3, clk), 1);
   EXPECT_EQ(w.weights[10], 1.0);
   EXPECT_EQ(bias_size(-1), -1);
+}
+
+TEST(DualNorms, RowNormsOfTheBasisInverse) {
+  // Basis: column 0 = (2, 1) at position 0 and the slack of row 1 at
+  // position 1. Row 0 of B^-1 = (1/2, 0) by the singleton shortcut (row 0
+  // meets only column 0); row 1 = (-1/2, 1) needs a solve.
+  DualLp t(2, 2, {2, 1, 1, 3}, "LL", {1, 1});
+  int32_t *head = solution_head(t.lp->solution);
+  head[0] = 0;
+  head[1] = 3;
+  t.stat()[0] = 1;
+  t.stat()[2] = 0;
+  t.stat()[3] = 1;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+  for (int32_t mode : {2, 3, 4}) {
+    dualopt_setup_limits(t.env, t.lp, mode);
+    ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+    t.lp->dual->weighted->norms_valid = 0;
+    int st = -1;
+    sdsprice_init_norms(t.env, t.lp, &st, 0);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(t.lp->dual->weighted->norms_valid, 1);
+    const double *nr = t.lp->dual->weighted->norm;
+    if (mode == 4) {
+      EXPECT_EQ(nr[0], 1.0);
+      EXPECT_EQ(nr[1], 1.0);
+    } else if (mode == 2) {
+      EXPECT_DOUBLE_EQ(nr[0], 0.25);
+      EXPECT_DOUBLE_EQ(nr[1], 1.25);
+    } else {
+      // Full space: ||rho||^2 + 1 + ||rho A_N||^2 over the nonbasic columns
+      // 1 = (1, 3) and slack 2 (row 0).
+      EXPECT_DOUBLE_EQ(nr[0], 0.25 + 1 + 0.25 + 0.25);
+      EXPECT_DOUBLE_EQ(nr[1], 1.25 + 1 + (-0.5 + 3) * (-0.5 + 3) + 0.25);
+    }
+  }
 }
