@@ -846,8 +846,9 @@ struct PairSolve {
   }
 
   // Step k of L with row r: both vectors when P is live there, else S
-  // alone when S is. push: mark and push newly reached rows (search).
-  void lstep(int32_t k, bool listing, bool push) {
+  // alone when S is. listing: list the slot (only where P is live unless
+  // all); push: mark and push newly reached rows (search).
+  void lstep(int32_t k, bool listing, bool push, bool all = true) {
     int32_t r = f->row_of_slot[k];
     double vp = rowP[r], vs = rowS[r];
     const bool both = nonzero(vp);
@@ -866,7 +867,7 @@ struct PairSolve {
     }
     wS[k] = R(vs) * f->pivot_scale[k];
     if (both) wP[k] = R(vp) * f->pivot_scale[k];
-    if (listing) list_slot(k);
+    if (listing && (both || all)) list_slot(k);
     uint64_t n = uint64_t(e - b) + 1;
     if (both) {
       count_p(n);
@@ -1000,7 +1001,7 @@ struct PairSolve {
 
   // Dense (listing false) or list path after the scatter of both.
   void sweep_path(int32_t start, bool listing, DetClock *clock) {
-    for (int32_t k = start; k < m; ++k) lstep(k, listing, false);
+    for (int32_t k = start; k < m; ++k) lstep(k, listing, false, false);
     if (start < m) work += sweep_estimate(f, m - start, double(f->l_nnz));
     if (f->eta != nullptr && f->eta->count > 0) {
       int64_t n = listing ? zlvel_eta_apply_pair_list(f->eta, wS, wP, f->slot_marks, list, &len, clock)
