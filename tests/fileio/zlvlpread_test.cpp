@@ -438,6 +438,9 @@ TEST_F(GrammarLpTest, EveryFailedAllocationIsReportedAndFreed) {
     });
     EXPECT_GT(runs, 5);
   }
+  // Among them the scanner's buffer could not grow once.
+  EXPECT_NE(errors.find("Fatal error in LP reader: 'out of dynamic memory in yy_get_next_buffer()'"),
+            std::string::npos);
 }
 
 class GrammarLpLoadTest : public FileTest {

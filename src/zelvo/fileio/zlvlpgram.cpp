@@ -19,25 +19,20 @@ constexpr int32_t kFirstStack = 200;
 constexpr int32_t kMaxStack = 10000;
 constexpr double kInfinity = 1e20;
 
-// Frees whatever a value still owns.
-void release(Allocator *a, LpSemValue *v) {
-  zlvlpmem_free(a, v->text);
-  zlvlpterm_free(a, v->term);
-  zlvlpterm_pair_free(a, v->pair);
-  zlvlpind_free(a, v->head);
-  zlvlprhs_free(a, v->rhs);
-  v->text = nullptr;
-  v->term = nullptr;
-  v->pair = nullptr;
-  v->head = nullptr;
-  v->rhs = nullptr;
-}
-
 template <class T>
 T take(T &field) {
   T v = field;
   field = nullptr;
   return v;
+}
+
+// Frees whatever a value still owns.
+inline void release(Allocator *a, LpSemValue *v) {
+  if (v->text != nullptr) zlvlpmem_free(a, take(v->text));
+  if (v->term != nullptr) zlvlpterm_free(a, take(v->term));
+  if (v->pair != nullptr) zlvlpterm_pair_free(a, take(v->pair));
+  if (v->head != nullptr) zlvlpind_free(a, take(v->head));
+  if (v->rhs != nullptr) zlvlprhs_free(a, take(v->rhs));
 }
 
 // A value the scanner could not form (memory, or a number out of range) is

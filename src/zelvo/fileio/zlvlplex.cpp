@@ -107,11 +107,17 @@ bool fill(LpScanner *s) {
   return true;
 }
 
-// Byte at offset i of the current token, or -1 past the end of the input.
-inline int peek(LpScanner *s, int64_t i) {
+int peek_more(LpScanner *s, int64_t i) {
   while (s->pos + i >= s->len)
     if (!fill(s)) return -1;
   return static_cast<unsigned char>(s->buf[s->pos + i]);
+}
+
+// Byte at offset i of the current token, or -1 past the end of the input.
+inline int peek(LpScanner *s, int64_t i) {
+  if (s->pos + i < s->len) [[likely]]
+    return static_cast<unsigned char>(s->buf[s->pos + i]);
+  return peek_more(s, i);
 }
 
 // End of a case-insensitive literal at o, or -1.
@@ -211,9 +217,8 @@ int64_t sos_type(LpScanner *s, int64_t o, char digit) {
 
 int64_t inf(LpScanner *s, int64_t o) { return literals(s, o, {"inf", "infinity"}); }
 
-int64_t sos_member(LpScanner *s, int64_t o) {
-  int64_t k = name(s, o);
-  if (k < 0) return -1;
+// The patterns that begin with a name take the end k of that name.
+int64_t sos_member(LpScanner *s, int64_t k) {
   k = spaces(s, k);
   if (peek(s, k) != ':') return -1;
   k = spaces(s, k + 1);
@@ -233,16 +238,12 @@ int64_t point(LpScanner *s, int64_t o) {
   return peek(s, k) == ')' ? tail(s, k + 1) : -1;
 }
 
-int64_t label(LpScanner *s, int64_t o) {
-  int64_t k = name(s, o);
-  if (k < 0) return -1;
+int64_t label(LpScanner *s, int64_t k) {
   k = spaces(s, k);
   return peek(s, k) == ':' ? tail(s, k + 1) : -1;
 }
 
-int64_t indicator(LpScanner *s, int64_t o, int32_t *kind) {
-  int64_t k = name(s, o);
-  if (k < 0) return -1;
+int64_t indicator(LpScanner *s, int64_t k, int32_t *kind) {
   k = spaces(s, k);
   if (peek(s, k) != '=') return -1;
   k = spaces(s, k + 1);
@@ -427,32 +428,39 @@ int ZLVPLPlex(LpSemValue *value, LpScanner *s) {
     };
     const bool initial = s->mode == kInitial;
     if (has(c, kNameStart)) {
-      offer(LPGTOK_OBJSENSE,
-            with_tail(
-                s, literals(s, 0, {"min", "minimize", "minimum", "max", "maximize", "maximum"})));
-      offer(LPGTOK_END, literal(s, 0, "end"));
-      offer(LPGTOK_SUBJECT_TO,
-            with_tail(s, literals(s, 0, {"subject to", "st", "s.t.", "such that"})));
-      offer(LPGTOK_LAZY_CONSTRAINTS, with_tail(s, literal(s, 0, "lazy constraints")));
-      offer(LPGTOK_USER_CUTS, with_tail(s, literal(s, 0, "user cuts")));
-      offer(LPGTOK_BOUNDS, literals(s, 0, {"bound", "bounds"}));
-      offer(LPGTOK_GENERALS,
-            literals(s, 0, {"gen", "general", "generals", "int", "integer", "integers"}));
-      offer(LPGTOK_BINARIES, literals(s, 0, {"bin", "binary", "binaries"}));
-      offer(LPGTOK_SEMI_CONTINUOUS, literals(s, 0, {"semi", "semis", "semi-continuous"}));
-      offer(LPGTOK_SOS, literal(s, 0, "sos"));
-      offer(LPGTOK_SOS1, sos_type(s, 0, '1'));
-      offer(LPGTOK_SOS2, sos_type(s, 0, '2'));
-      offer(LPGTOK_FREE, literal(s, 0, "free"));
-      offer(LPGTOK_INF, inf(s, 0));
-      if (!initial) offer(LPGTOK_SOS_MEMBER, sos_member(s, 0));
-      offer(LPGTOK_PWL, literal(s, 0, "pwl"));
-      if (!initial) offer(LPGTOK_POINT, point(s, 0));
-      offer(LPGTOK_LABEL, label(s, 0));
+      // Keywords begin with one of these letters.
+      const int first = lower(c);
+      if (first == 'm' || first == 'e' || first == 's' || first == 'l' || first == 'u' ||
+          first == 'b' || first == 'g' || first == 'i' || first == 'f' || first == 'p') {
+        offer(LPGTOK_OBJSENSE,
+              with_tail(
+                  s, literals(s, 0, {"min", "minimize", "minimum", "max", "maximize", "maximum"})));
+        offer(LPGTOK_END, literal(s, 0, "end"));
+        offer(LPGTOK_SUBJECT_TO,
+              with_tail(s, literals(s, 0, {"subject to", "st", "s.t.", "such that"})));
+        offer(LPGTOK_LAZY_CONSTRAINTS, with_tail(s, literal(s, 0, "lazy constraints")));
+        offer(LPGTOK_USER_CUTS, with_tail(s, literal(s, 0, "user cuts")));
+        offer(LPGTOK_BOUNDS, literals(s, 0, {"bound", "bounds"}));
+        offer(LPGTOK_GENERALS,
+              literals(s, 0, {"gen", "general", "generals", "int", "integer", "integers"}));
+        offer(LPGTOK_BINARIES, literals(s, 0, {"bin", "binary", "binaries"}));
+        offer(LPGTOK_SEMI_CONTINUOUS, literals(s, 0, {"semi", "semis", "semi-continuous"}));
+        offer(LPGTOK_SOS, literal(s, 0, "sos"));
+        offer(LPGTOK_SOS1, sos_type(s, 0, '1'));
+        offer(LPGTOK_SOS2, sos_type(s, 0, '2'));
+        offer(LPGTOK_FREE, literal(s, 0, "free"));
+        offer(LPGTOK_INF, inf(s, 0));
+        // PWL follows SOS_MEMBER in rule order, but no text matches both.
+        offer(LPGTOK_PWL, literal(s, 0, "pwl"));
+      }
+      const int64_t ne = name(s, 0);
+      if (!initial) offer(LPGTOK_SOS_MEMBER, sos_member(s, ne));
+      if (!initial && c == '(') offer(LPGTOK_POINT, point(s, 0));
+      offer(LPGTOK_LABEL, label(s, ne));
       int32_t k = 0;
-      const int64_t e = indicator(s, 0, &k);
+      const int64_t e = indicator(s, ne, &k);
       if (e > best) best = e, token = LPGTOK_INDICATOR, kind = k;
-      offer(LPGTOK_NAME, name(s, 0));
+      offer(LPGTOK_NAME, ne);
     } else if (c == '+') {
       offer(LPGTOK_INF, inf(s, 1));
       offer(LPGTOK_PLUS, 1);
