@@ -17,6 +17,7 @@
 #include "mpsmodel.h"
 #include "support/support.h"
 #include "zelvo/fileio/lpwrite.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/nameset32.h"
@@ -41,9 +42,10 @@ struct LpImage {
   std::vector<double> rhs;
   int objsen = 0;
   double offset = 0;
+  std::vector<std::string> sos;  // name, type, then column:weight of each member
 };
 
-LpImage lp_image(const Model &m) {
+LpImage lp_image(const Model &m, const ZLVLP *p) {
   LpImage img;
   img.objsen = m.objsen;
   img.offset = m.offset;
@@ -70,6 +72,18 @@ LpImage lp_image(const Model &m) {
     c.entries[m.row_names[i]] = -1;
     img.cols["Rg" + m.row_names[i]] = c;
   }
+  const SosRecord *r = p->lpdata->sos;
+  for (int32_t k = 0; r != nullptr && k < r->count; ++k) {
+    const char *name = r->names != nullptr ? nameset_getname(r->names, k) : nullptr;
+    std::string text = name != nullptr ? name : "s" + std::to_string(k + 1);
+    text += std::string(" S") + r->types[k];
+    for (int64_t e = r->begins[k]; e < r->begins[k + 1]; ++e) {
+      char w[40];
+      std::snprintf(w, sizeof w, ":%.17g", r->weights[e]);
+      text += " " + m.col_names[r->members[e]] + w;
+    }
+    img.sos.push_back(text);
+  }
   return img;
 }
 
@@ -78,6 +92,7 @@ void expect_same(const LpImage &want, const LpImage &got) {
   EXPECT_DOUBLE_EQ(got.offset, want.offset);
   EXPECT_EQ(got.row_names, want.row_names);
   EXPECT_EQ(got.sense, want.sense);
+  EXPECT_EQ(got.sos, want.sos);
   ASSERT_EQ(got.rhs.size(), want.rhs.size());
   for (size_t i = 0; i < want.rhs.size(); ++i) EXPECT_DOUBLE_EQ(got.rhs[i], want.rhs[i]) << i;
   ASSERT_EQ(got.cols.size(), want.cols.size());
@@ -122,13 +137,17 @@ class LpRoundTripTest : public FileTest {
     EXPECT_EQ(zlvicu_open_for_api("ISO-8859-1", &latin1), 0);
     char map[256];
     lpwrite_name_map(map);
-    NameSet *saved[2] = {nullptr, nullptr};
-    NameSet **slot[2] = {&lp->lpdata->colnames, &lp->lpdata->rownames};
-    for (int k = 0; k < 2; ++k) EXPECT_EQ(lpwrite_repair_names(env, latin1, map, slot[k], &saved[k]), 0);
-    const Model m = take_snapshot(handle, lp);
-    for (int k = 0; k < 2; ++k) lpwrite_restore_names(env, slot[k], &saved[k]);
+    SosRecord *sos = lp->lpdata->sos;
+    NameSet *saved[3] = {nullptr, nullptr, nullptr};
+    NameSet **slot[3] = {&lp->lpdata->colnames, &lp->lpdata->rownames,
+                         sos != nullptr ? &sos->names : nullptr};
+    for (int k = 0; k < 3; ++k)
+      if (slot[k] != nullptr) EXPECT_EQ(lpwrite_repair_names(env, latin1, map, slot[k], &saved[k]), 0);
+    const LpImage img = lp_image(take_snapshot(handle, lp), lp);
+    for (int k = 0; k < 3; ++k)
+      if (slot[k] != nullptr) lpwrite_restore_names(env, slot[k], &saved[k]);
     zlvicu_close(latin1);
-    return lp_image(m);
+    return img;
   }
 
   // Writes the problem and reads it back with the chosen reader; false
@@ -141,7 +160,7 @@ class LpRoundTripTest : public FileTest {
     ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
     status = ZLVreadcopyprob(handle, back, file.c_str(), nullptr);
     ZLVsetintparam(handle, kGrammarReaderParam, 0);
-    if (status == 0) *got = lp_image(take_snapshot(handle, back));
+    if (status == 0) *got = lp_image(take_snapshot(handle, back), back);
     ZLVfreeprob(handle, &back);
     std::remove(file.c_str());
     if (status == 1811) return false;
@@ -228,6 +247,15 @@ TEST_F(LpRoundTripTest, RepairedNamesMaximisationAndTypes) {
       << errors;
   ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
   if (check_problem("odd") == 0) GTEST_SKIP() << "no algebraic-file reader in this build";
+  // Special ordered sets, one of them with a name that needs repair.
+  const char types[] = {'1', '2'};
+  const ZLVNNZ beg[] = {0, 2};
+  const int members[] = {0, 1, 1, 2, 3};
+  const double weights[] = {1, 2.5, -1, 0, 1e-3};
+  char *names[] = {const_cast<char *>("set one"), const_cast<char *>("s2")};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 2, 5, types, beg, members, weights, names), 0) << errors;
+  if (check_problem("oddsos") == 0)
+    GTEST_SKIP() << "special ordered sets are not loaded from files in this build";
 }
 
 }  // namespace
