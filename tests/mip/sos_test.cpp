@@ -240,6 +240,37 @@ TEST_F(SosTest, NamesDefaultForEarlierSets) {
   EXPECT_EQ(mipload_chgsosname(env, lp, 1, beyond, renamed), -1201);
 }
 
+TEST_F(SosTest, NamesThroughTheBodies) {
+  load(3);
+  ASSERT_EQ(kWidths[0].add(handle, lp, {{'1', {0, 1}, {1, 2}}}, nullptr), 0);
+  char *got[2] = {};
+  char store[32];
+  int surplus = 0;
+  errors.clear();
+  EXPECT_EQ(ZLVgetsosname(handle, lp, got, store, sizeof store, &surplus, 0, 0), 1219);
+  EXPECT_NE(errors.find("1219"), std::string::npos);
+  char name[] = "caf\xe9";  // the caller's encoding is ISO-8859-1
+  char *names[] = {name};
+  ASSERT_EQ(kWidths[0].add(handle, lp, {{'2', {1, 2}, {1, 2}}}, names), 0);
+  errors.clear();
+  EXPECT_EQ(ZLVgetsosname(handle, lp, got, store, 0, &surplus, 0, 1), 1207);
+  EXPECT_LT(surplus, 0);
+  EXPECT_TRUE(errors.empty()) << errors;
+  ASSERT_EQ(ZLVgetsosname(handle, lp, got, store, sizeof store, &surplus, 0, 1), 0);
+  EXPECT_STREQ(got[0], "s1");
+  EXPECT_STREQ(got[1], "caf\xe9");
+  EXPECT_EQ(surplus, int(sizeof store) - 8);
+  ZLVSSIZE wide = 0;
+  EXPECT_EQ(ZLVSgetsosname(handle, lp, got, store, 4, &wide, 0, 1), 1207);
+  EXPECT_EQ(wide, 4 - 8);
+  errors.clear();
+  EXPECT_EQ(ZLVLgetsosname(handle, lp, got, store, 32, &wide, 0, 2), 1200);
+  EXPECT_NE(errors.find("ZLVgetsosname"), std::string::npos) << errors;
+  int index = -1;
+  EXPECT_EQ(ZLVgetsosindex(handle, lp, "caf\xe9", &index), 0);
+  EXPECT_EQ(index, 1);
+}
+
 TEST_F(SosTest, DeletionKeepsNamesAndMembersInStep) {
   load(6);
   char a[] = "a", b[] = "b", c[] = "c", d[] = "d";

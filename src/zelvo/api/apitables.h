@@ -1927,6 +1927,8 @@ int apiS_getsos(ZLVCENVptr, ZLVCLPptr, ZLVSNNZ *, char *, ZLVSNNZ *, int *, doub
 int apiL_getsos(ZLVCENVptr, ZLVCLPptr, ZLVLNNZ *, char *, ZLVLNNZ *, int *, double *, ZLVLNNZ, ZLVLNNZ *, int, int);
 int api_getsosindex(ZLVCENVptr, ZLVCLPptr, const char *, int *);
 int api_getsosinfeas(ZLVCENVptr, ZLVCLPptr, const double *, double *, int, int);
+int api_getsosname(ZLVCENVptr, ZLVCLPptr, char **, char *, ZLVSIZE, ZLVSIZE *, int, int);
+int apiS_getsosname(ZLVCENVptr, ZLVCLPptr, char **, char *, ZLVSSIZE, ZLVSSIZE *, int, int);
 int api_ordread(ZLVCENVptr, const char *, int, char **, int *, int *, int *, int *);
 int apiS_ordread(ZLVCENVptr, const char *, int, const char *const *, int *, int *, int *, int *);
 int api_ordwrite(ZLVCENVptr, ZLVCLPptr, const char *);
