@@ -17,6 +17,7 @@
 #include "zelvo/lu/solve.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
@@ -248,6 +249,17 @@ TEST(FactorDrivers, HeaderSortMovesValuesWithColumns) {
   // Already ascending: nothing moves.
   ASSERT_EQ(factor_sort_basis_header(pb.env, pb.lp, detmt_dummy_clock()), 0);
   for (int p = 0; p < 4; ++p) EXPECT_EQ(bv[p], 10.0 * want[p]);
+  // The dual simplex's position marks go with their columns.
+  ASSERT_EQ(dualopt_init_work(pb.env, pb.lp), 0);
+  ASSERT_NE(pb.lp->dual->row_marks, nullptr);
+  const int32_t h2[4] = {4, 6, 1, 2};
+  for (int p = 0; p < 4; ++p) {
+    head[p] = h2[p];
+    pb.lp->dual->row_marks[p] = h2[p] == 6 ? 33 : 0;
+  }
+  ASSERT_EQ(factor_sort_basis_header(pb.env, pb.lp, detmt_dummy_clock()), 0);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(pb.lp->dual->row_marks[p], head[p] == 6 ? 33 : 0);
+  dualopt_free_work(pb.env, pb.lp);
   // The driver sorts once the iterations since the last sort exceed
   // 0.1 m + 50, and stamps the record.
   head[0] = 6;

@@ -387,6 +387,29 @@ int factor_sort_basis_header(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   // basic costs.
   for (double *arr : {solution_basicval(sr), solution_basiccost(sr)})
     if (arr != nullptr) factor_permute_values(m, arr, perm, scratch, clock);
+  // The dual simplex's position marks, its list of rejected positions and
+  // its pricing weights follow too; the weights' update vector is void.
+  if (DualSimplexWork *w = lp->dual; w != nullptr) {
+    auto *t = static_cast<int32_t *>(scratch);
+    if (w->row_marks != nullptr) {
+      for (int32_t i = 0; i < m; ++i) t[i] = w->row_marks[perm[i]];
+      std::memcpy(w->row_marks, t, sizeof(int32_t) * size_t(m));
+    }
+    if (w->rejected_list != nullptr && w->rejected_len > 0) {
+      for (int32_t i = 0; i < m; ++i) t[perm[i]] = i;
+      for (int32_t q = 0; q < w->rejected_len; ++q) {
+        int32_t p = w->rejected_list[q];
+        if (p >= 0 && p < m) w->rejected_list[q] = t[p];
+      }
+    }
+    DualWeightedPricing *wp = w->weighted;
+    if (wp != nullptr && wp->m == m && wp->norm != nullptr) {
+      factor_permute_values(m, wp->norm, perm, scratch, clock);
+      if (wp->tau != nullptr) std::memset(wp->tau, 0, sizeof(double) * size_t(m));
+      wp->tau_zero = 1;
+    }
+    detclock_charge(clock, 2 * uint64_t(m));
+  }
   zlvsys_free(a, &block);
   return 0;
 }

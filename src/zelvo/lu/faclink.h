@@ -86,8 +86,9 @@ int factor_dispatch(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis
                     int32_t *rank_out, const double *w_row, const double *w_var, double *markowitz,
                     int32_t whole_problem, uint64_t tick_limit);
 
-// Puts the basis header in ascending column order; the basic values and
-// basic costs move with their columns. 0, 1009 or 1001.
+// Puts the basis header in ascending column order; the basic values,
+// basic costs, the dual simplex's position marks, rejected positions and
+// pricing weights move with their columns. 0, 1009 or 1001.
 int factor_sort_basis_header(ZLVENV *env, ZLVLP *lp, DetClock *clock);
 // values (n 8-byte entries) := values read through perm (entry i takes old
 // entry perm[i]); scratch holds n entries. Returns the work charged.
