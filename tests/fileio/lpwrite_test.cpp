@@ -283,22 +283,54 @@ TEST_F(LpWriteTest, SectionsThatAreLeftOut) {
 }
 
 TEST_F(LpWriteTest, ConflictFileWritesTheLastRowAsAComment) {
+  auto conflict_text = [&] {
+    const std::string file = "/tmp/lpwrite_conflict_" + std::to_string(getpid()) + ".lp";
+    EXPECT_EQ(lpwrite_write_conflict(env, lp, file.c_str(), 1), 0) << errors;
+    std::string text;
+    if (FILE *f = std::fopen(file.c_str(), "rb")) {
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+      std::fclose(f);
+    }
+    std::remove(file.c_str());
+    return text;
+  };
   ASSERT_EQ(read_mps(kSmall), 0) << errors;
-  const std::string file = "/tmp/lpwrite_conflict_" + std::to_string(getpid()) + ".lp";
-  ASSERT_EQ(lpwrite_write_conflict(env, lp, file.c_str(), 1), 0) << errors;
-  std::string text;
-  if (FILE *f = std::fopen(file.c_str(), "rb")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-  }
-  std::remove(file.c_str());
+  std::string text = conflict_text();
   EXPECT_NE(text.find(" myeqn: - y + z - Rgmyeqn  = 7\n"
                       "\\Sum of equality rows in the conflict:\n"
                       "\\ neg: w - Rgneg  = 3\n"
                       "Bounds\n"),
             std::string::npos)
       << text;
+  // One long row: the heading, then every line of the row a comment.
+  int status = 0;
+  ZLVLPptr one = ZLVcreateprob(handle, &status, "one");
+  std::swap(lp, one);
+  ZLVfreeprob(handle, &one);
+  std::vector<std::string> names;
+  std::vector<const char *> ptr;
+  for (int k = 0; k < 30; ++k) names.push_back("v" + std::to_string(k));
+  for (const auto &n : names) ptr.push_back(n.c_str());
+  add_cols(ptr, std::vector<double>(30, 0), std::vector<double>(30, 1e20));
+  std::vector<int> ind(30);
+  std::vector<double> val(30, 2);
+  for (int k = 0; k < 30; ++k) ind[k] = k;
+  const ZLVNNZ beg = 0;
+  const double rhs = 1;
+  const char sense = 'E';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 30, &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
+                       nullptr),
+            0);
+  text = conflict_text();
+  const auto got = lines(text);
+  auto h = std::find(got.begin(), got.end(), "\\Sum of equality rows in the conflict:");
+  ASSERT_NE(h, got.end()) << text;
+  EXPECT_EQ(h[-1], "Subject To") << text;
+  int commented = 0;
+  for (++h; h != got.end() && *h != "End"; ++h, ++commented) EXPECT_EQ((*h)[0], '\\') << *h;
+  EXPECT_GE(commented, 3) << text;
+  EXPECT_EQ(got.back(), "End");
 }
 
 TEST_F(LpWriteTest, GenericNamesAndTheirNotices) {
