@@ -19,6 +19,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -381,9 +383,12 @@ int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const Spa
   // 3. Cost rule of an automatic refactorisation interval: refactorise once
   // the average cost per update would rise (after 60 updates).
   if (f->eta != nullptr && f->eta->automatic) {
-    // Weight of the pricing: 20 while no steepest-edge pricing record tells
-    // otherwise.
-    const double w = 20.0;
+    // Weight of the pricing: 12 for dual steepest edge (a weighted dual
+    // record without devex and no standard one), else 20.
+    double w = 20.0;
+    if (lp->primal == nullptr && lp->dual != nullptr && lp->dual->standard == nullptr &&
+        lp->dual->weighted != nullptr && !lp->dual->weighted->devex)
+      w = 12.0;
     const double entries = lp->simplex != nullptr ? double(lp->simplex->counter[2]) : 0.0;
     const double ratio = f->basis_nnz_at_refactor > 0
                              ? double(f->factor_nnz_at_refactor) / double(f->basis_nnz_at_refactor)
