@@ -10,11 +10,13 @@
 
 #include "fileiofixture.h"
 #include "mpsmodel.h"
+#include "support/failalloc.h"
 #include "zelvo/fileio/lpread.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvio.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -575,6 +577,38 @@ TEST_F(LpReadTest, ErrorsCarryTheirLine) {
     EXPECT_EQ(out.col_count, 0);
     EXPECT_EQ(out.row_count, 0);
     EXPECT_EQ(out.obj_coefs, nullptr);
+  }
+}
+
+TEST_F(LpReadTest, EveryFailedAllocationIsReportedAndFreed) {
+  const std::string text =
+      "min\n obj: x + 2 y + [ x ^ 2 + x * y ] / 2\nst\n c1: x + y >= 1\n i: b = 1 -> x <= 2\n"
+      "user cuts\n x + y <= 3\nlazy constraints\n x <= 5\n"
+      "bounds\n x <= 4\nbinaries\n b\nsos\n S1:: x:1 y:2\npwl\n y = x 0 (0,0) 1\nend\n";
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ROWREADLIM, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COLREADLIM, 2), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NZREADLIM, 2), 0);
+  Allocator *plain = env->allocator;
+  // The second text holds a line longer than the first line buffer and a
+  // number longer than the converter's local buffer.
+  const std::string longer =
+      "min\n x" + std::string(50000, 'x') + " + " + std::string(300, '1') + " y\nend\n";
+  for (const std::string &t : {text, longer}) {
+    SCOPED_TRACE(t.substr(0, 20));
+    const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+      ZLVFILE *s = nullptr;
+      zlvio_open_stream(plain, env, nullptr, t.data(), nullptr, nullptr, nullptr, "rb", nullptr,
+                        t.size(), nullptr, "ISO-8859-1", ZLVIO_COMPRESS_DETECT, &s);
+      ReaderOutput o;
+      rwutil_init_output(env, &o);
+      env->allocator = a;
+      const int r = lpread_read(env, "x.lp", s, &o);
+      readmat_free_output(env, &o);
+      env->allocator = plain;
+      zlvio_close_stream(plain, 0, &s);
+      return r;
+    });
+    EXPECT_GT(runs, 5);
   }
 }
 

@@ -454,7 +454,8 @@ int convert(Reader &r, const char *text, int64_t n, double *value) {
   char *b = local;
   if (n + 1 > static_cast<int64_t>(sizeof local)) {
     if (n + 1 > r.num_size) {
-      void *p = zlvsys_realloc(r.a, r.num, static_cast<size_t>(n + 1));
+      void *p = r.num != nullptr ? zlvsys_realloc(r.a, r.num, static_cast<size_t>(n + 1))
+                                 : zlvsys_malloc(r.a, static_cast<size_t>(n + 1));
       if (p == nullptr) return 1001;
       r.num = static_cast<char *>(p);
       r.num_size = n + 1;
@@ -1832,16 +1833,17 @@ int rows_to_columns(Reader &r, ReaderOutput *out, int32_t ncols) {
   return 0;
 }
 
-void apply_types(Reader &r, ReaderOutput *out, int32_t ncols) {
+int apply_types(Reader &r, ReaderOutput *out, int32_t ncols) {
   Allocator *a = r.a;
   char *has_bounds = new_array<char>(a, ncols);
-  for (int32_t k = 0; has_bounds != nullptr && k < r.bounds.count; ++k) has_bounds[r.bounds.cols[k]] = 1;
+  if (has_bounds == nullptr) return 1001;
+  for (int32_t k = 0; k < r.bounds.count; ++k) has_bounds[r.bounds.cols[k]] = 1;
   bool odd_binary = false;
   char *t = out->col_types;
   double *lb = out->lower_bounds, *ub = out->upper_bounds;
   for (int32_t k = 0; k < r.types.count; ++k) {
     const int32_t j = r.types.cols[k];
-    const bool bounded = has_bounds != nullptr && has_bounds[j] != 0;
+    const bool bounded = has_bounds[j] != 0;
     switch (r.types.letters[k]) {
       case 'G':
         t[j] = t[j] == 'S' ? 'N' : 'I';
@@ -1872,6 +1874,7 @@ void apply_types(Reader &r, ReaderOutput *out, int32_t ncols) {
   }
   if (odd_binary) warn(r.env, "Warning:  Binary variables declared with bounds other than 0 and 1.\n");
   zlvsys_free(a, &has_bounds);
+  return 0;
 }
 
 int hand_over_sos(Reader &r, ReaderOutput *out) {
@@ -2042,8 +2045,8 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
     if (kind != 'U') out->lower_bounds[j] = r.bounds.values[k];
     if (kind != 'L') out->upper_bounds[j] = r.bounds.values[k];
   }
-  apply_types(r, out, ncols);
-  s = hand_over_sos(r, out);
+  s = apply_types(r, out, ncols);
+  if (s == 0) s = hand_over_sos(r, out);
   if (s == 0) s = hand_over_q(r, out, ncols);
   if (s != 0) return s;
   if (r.pwl != nullptr && r.pwl->count > 0) {
