@@ -21,6 +21,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvautocleanallocator.h"
 #include "zelvo/runtime/zlvio.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -439,8 +440,9 @@ TEST_F(GrammarLpTest, EveryFailedAllocationIsReportedAndFreed) {
     EXPECT_GT(runs, 5);
   }
   // Among them the scanner's buffer could not grow once.
-  EXPECT_NE(errors.find("Fatal error in LP reader: 'out of dynamic memory in yy_get_next_buffer()'"),
-            std::string::npos);
+  EXPECT_NE(
+      errors.find("Fatal error in LP reader: 'out of dynamic memory in yy_get_next_buffer()'"),
+      std::string::npos);
 }
 
 class GrammarLpLoadTest : public FileTest {
@@ -489,7 +491,7 @@ TEST_F(GrammarLpLoadTest, FailedReadsLeaveTheProblemUntouched) {
       {"min\n x\nst\n c1: x >= 1e400\nend\n", 1427},      // number out of range
       {"min\n x\nfoo bar\nend\n", 1427},                  // unknown keyword
       {"min\n x\nst\n c1: [ x ^ 2 <= 1\nend\n", 1427},    // unbalanced bracket
-      {"min\n x\nst\n c1: x >= 2 e\nend\n", 1427},  // junk after the right-hand side
+      {"min\n x\nst\n c1: x >= 2 e\nend\n", 1427},        // junk after the right-hand side
       {"min\n x\nst\n i: b = 1 -> x <= 1\nend\n", 1811},  // indicators cannot be loaded
   };
   for (const auto &c : cases) {
@@ -509,6 +511,44 @@ TEST(GrammarLpTables, GeneratedTablesMatchTheGrammar) {
   const std::string cmd = "python3 " + std::string(ZELVO_TEST_SOURCE_DIR) +
                           "/../src/zelvo/fileio/zlvlpgram_gen.py --check";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The column-wise conversion: repeated entries summed, rows ascending in
+// each column, spare room for columns and entries at the end.
+TEST_F(GrammarLpTest, RowsToColumnsWithRoom) {
+  int s = 0;
+  ReaderRowSet *rows = readmat_create_rowset(env, 1, 1, 'c', READMAT_KIND_ROWS, &s);
+  ASSERT_EQ(s, 0);
+  const std::vector<std::vector<std::pair<int32_t, double>>> input = {
+      {{2, 1.0}, {0, 2.0}, {2, 3.0}}, {}, {{0, -1.0}, {1, 5.0}}};
+  for (const auto &row : input) {
+    while (rows->row_count >= rows->row_capacity) readmat_grow_rows(env, rows, &s);
+    for (const auto &[j, v] : row) {
+      while (rows->nz_count >= rows->nz_capacity)
+        readmat_grow_entries(env, rows, nullptr, nullptr, &s);
+      rows->col_indices[rows->nz_count] = j;
+      rows->values[rows->nz_count++] = v;
+    }
+    rows->row_starts[++rows->row_count] = rows->nz_count;
+  }
+  ASSERT_EQ(s, 0);
+  int64_t *starts = nullptr;
+  int32_t *lengths = nullptr, *indices = nullptr;
+  double *values = nullptr;
+  ASSERT_EQ(zlvlpread_rows_to_columns(env, rows, 3, 5, 10, &starts, &lengths, &indices, &values),
+            0);
+  EXPECT_EQ(std::vector<int64_t>(starts, starts + 6), (std::vector<int64_t>{0, 2, 3, 4, 4, 4}));
+  EXPECT_EQ(std::vector<int32_t>(lengths, lengths + 5), (std::vector<int32_t>{2, 1, 1, 0, 0}));
+  EXPECT_EQ(std::vector<int32_t>(indices, indices + 4), (std::vector<int32_t>{0, 2, 2, 0}));
+  EXPECT_EQ(std::vector<double>(values, values + 4), (std::vector<double>{2, -1, 5, 4}));
+  for (void *p : {static_cast<void *>(starts), static_cast<void *>(lengths),
+                  static_cast<void *>(indices), static_cast<void *>(values)})
+    zlvsys_free(env->allocator, &p);
+  readmat_free_rowset(env, &rows);
 }
 
 }  // namespace
