@@ -135,6 +135,15 @@ TEST_F(LpWriteTest, ScaledDataIsWrittenUnscaled) {
   }
 }
 
+TEST_F(LpWriteTest, LongProblemNameIsCutAtACharacterBoundary) {
+  add_cols({"a"}, {0}, {1e20});
+  const std::string name = std::string(254, 'p') + "\xc3\xa9" + "tail";
+  ASSERT_EQ(ZLVchgprobname(handle, lp, name.c_str()), 0);
+  const std::string text = write();
+  EXPECT_EQ(text.find("\\Problem name: " + std::string(254, 'p') + "\n\n"), text.find('\n') + 1)
+      << text;
+}
+
 TEST_F(LpWriteTest, MaximisationKeepsItsCoefficients) {
   ASSERT_EQ(read_mps(kSmall), 0) << errors;
   ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);

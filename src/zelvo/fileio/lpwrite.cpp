@@ -9,6 +9,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/lptext.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -241,8 +242,10 @@ bool any_typed(const LpData *d) {
 int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conflict) {
   const char *enc = zlvio_stream_encoding_name(stream);
   message_printf(env, c, "\\ENCODING=%s\n", enc != nullptr ? enc : "");
-  message_printf(env, c, "\\Problem name: %.255s\n\n",
-                 lp->lpdata->name != nullptr ? lp->lpdata->name : "");
+  // At most 255 bytes, cut at a character boundary.
+  char pname[LPTEXT_NAME_MAX + 1];
+  lpwrite_copy_name(pname, lp->lpdata->name != nullptr ? lp->lpdata->name : "");
+  message_printf(env, c, "\\Problem name: %s\n\n", pname);
   int s = cache_sync_lp(env, lp);
   if (s != 0) {
     error_report(env, &s);
