@@ -7,6 +7,7 @@
 #include "sxfixture.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/dfprice.h"
@@ -283,4 +284,57 @@ TEST(DualNorms, RowNormsOfTheBasisInverse) {
       EXPECT_DOUBLE_EQ(nr[1], 1.25 + 1 + (-0.5 + 3) * (-0.5 + 3) + 0.25);
     }
   }
+}
+
+TEST(DualNorms, SteepestEdgeUpdateMatchesRecomputedNorms) {
+  // After a pivot, the updated weights equal the row norms of the new
+  // basis inverse.
+  DualLp t(3, 3, {2, 1, 0, 1, 3, 1, 0, 1, 4}, "LLL", {1, 1, 1});
+  int32_t *head = solution_head(t.lp->solution);
+  head[0] = 0;
+  head[1] = 4;
+  head[2] = 5;
+  for (int32_t j = 0; j < t.N(); ++j) t.stat()[j] = 0;
+  t.stat()[0] = t.stat()[4] = t.stat()[5] = 1;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+  dualopt_setup_limits(t.env, t.lp, 2);
+  ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+  DualWeightedPricing *rec = t.lp->dual->weighted;
+  int st = -1;
+  sdsprice_init_norms(t.env, t.lp, &st, 0);
+  ASSERT_EQ(st, 0);
+  // Column 1 enters at position 1 (the slack of row 1 leaves).
+  const int32_t r = 1, q = 1;
+  DetClock *clk = detmt_dummy_clock();
+  SparseVec *rho = &t.lp->dual->rho;
+  solve_btran_unit<double, int32_t>(lu_as<double, int32_t>(t.lp->factor), rho, r, clk);
+  DVec alpha(t.env, 3);
+  dsprice_solve_columns(rec, &alpha.v, t.lp, q, rho, nullptr, clk);
+  dsprice_update_weights(rec, q, &alpha.v, r, rho, nullptr, t.lp, clk);
+  const std::vector<double> updated(rec->norm, rec->norm + 3);
+  // Recompute from scratch on the new basis.
+  head[1] = 1;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  rec->norms_valid = 0;
+  sdsprice_init_norms(t.env, t.lp, &st, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(updated[size_t(i)], rec->norm[i], 1e-12) << i;
+}
+
+TEST(DualNorms, SwitchFromStandardToSteepestEdge) {
+  DualLp t = boxed_lp(1.0);
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  dualopt_setup_limits(t.env, t.lp, 6);
+  ASSERT_EQ(sdfprice_setup(t.env, t.lp), 0);
+  dsprice_switch_to_steepest(t.env, t.lp);
+  DualSimplexWork *w = t.lp->dual;
+  EXPECT_EQ(w->pricing, 4);
+  EXPECT_EQ(w->standard, nullptr);
+  ASSERT_NE(w->weighted, nullptr);
+  EXPECT_EQ(w->weighted->norms_valid, 1);
+  EXPECT_EQ(w->weighted->norm[1], 1.0);
+  EXPECT_EQ(w->rejected_list, w->weighted->rejected);
+  EXPECT_EQ(w->recompute_request, kDualNotSet);
 }

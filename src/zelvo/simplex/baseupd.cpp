@@ -271,6 +271,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     } else if (w->row_marks[r] == 32) {
       w->row_marks[r] = 0;
     }
+    dprice_update_weights(w, q, alpha_q, r, rho, alpha_r, lp, clock);
   }
   // 10. Flips.
   if (flips != nullptr && flips->count > 0) {

@@ -72,16 +72,21 @@ void dprice_invalidate(DualSimplexWork *w) {
 
 void dprice_ftran_column(DualSimplexWork *w, DenseIndexedVec *alpha, ZLVLP *lp, int32_t q,
                          const SparseVec *rho, const DenseIndexedVec *alpha_r, DetClock *clock) {
-  // The paired solve that also forms the steepest-edge update vector
-  // belongs to the weight updates, which are not part of this build; the
-  // spike-keeping solve gives the same entering column.
-  (void)w;
-  (void)rho;
-  (void)alpha_r;
+  if (w != nullptr && w->weighted != nullptr && rho != nullptr) {
+    dsprice_solve_columns(w->weighted, alpha, lp, q, rho, alpha_r, clock);
+    return;
+  }
   SparseVec col;
   sparse_get_column(lp, q, &col);
   LuFactor *f = lp->factor;
   lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
+}
+
+void dprice_update_weights(DualSimplexWork *w, int32_t q, const DenseIndexedVec *alpha,
+                           int32_t r, const SparseVec *rho, const DenseIndexedVec *alpha_r,
+                           ZLVLP *lp, DetClock *clock) {
+  if (w == nullptr || w->weighted == nullptr || rho == nullptr) return;
+  dsprice_update_weights(w->weighted, q, alpha, r, rho, alpha_r, lp, clock);
 }
 
 void dprice_update_column_heap(ZLVENV *env, DualSimplexWork *w, ZLVLP *lp, int32_t count,
