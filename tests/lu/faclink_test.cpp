@@ -487,4 +487,61 @@ TEST(FactorDrivers, RepairKeepsTheNonbasicRowCopyInStep) {
   }
 }
 
+template <class R, class I>
+void extension_matches_dense(int ext, int wide) {
+  // Row 3 is restored: its entries in basic columns 0 and 2 lie at the ends
+  // of their columns and were left out of the factorised basis (values 0),
+  // while the row's slack is basic.
+  const std::vector<double> a = {4, 1, 0, 1,  //
+                                 1, 3, 1, 0,  //
+                                 0, 1, 5, 1,  //
+                                 2, 0, -1.5, 0};
+  Problem pb(4, 4, a, "LLLL", {1, 2, 3, 4});
+  ASSERT_EQ(zlvparams_set_int(pb.env, 1093, ext), 0);
+  ASSERT_EQ(zlvparams_set_int(pb.env, 1133, wide), 0);
+  LpData *d = pb.lp->lpdata;
+  int32_t *head = solution_head(pb.lp->solution);
+  const int32_t h[4] = {0, 1, 2, d->wcols + 3};
+  for (int p = 0; p < 4; ++p) head[p] = h[p];
+  std::vector<std::pair<int64_t, double>> hidden;
+  for (int32_t j = 0; j < 4; ++j)
+    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q)
+      if (d->matind[q] == 3) {
+        hidden.push_back({q, d->matval[q]});
+        d->matval[q] = 0.0;
+      }
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  auto *f = lu_as<R, I>(pb.lp->factor);
+  // Nothing restored: the files stay, the cached row of U^-1 goes.
+  const auto fill = f->col_file_fill, rfill = f->row_file_fill;
+  f->u_inverse_row.count = 1;
+  ftsolve_extend_for_rows<R, I>(pb.env, pb.lp, 0, nullptr, nullptr);
+  EXPECT_EQ(f->valid, 1);
+  EXPECT_EQ(f->col_file_fill, fill);
+  EXPECT_EQ(f->row_file_fill, rfill);
+  EXPECT_EQ(f->u_inverse_row.count, 0);
+  for (auto [q, v] : hidden) d->matval[q] = v;
+  const int32_t rows[1] = {3};
+  const int32_t counts[4] = {1, 0, 1, 0};
+  ftsolve_extend_for_rows<R, I>(pb.env, pb.lp, 1, rows, counts);
+  ASSERT_EQ(f->valid, 1);
+  DenseMatrix b = pb.basis();
+  EXPECT_LT(factor_residual(f, b), 1e-12);
+  std::vector<double> rhs = {1, -2, 0.5, 3};
+  EXPECT_LT(max_abs_diff(ref_ftran(f, rhs), dense_solve(b, rhs, false)), 1e-12);
+  EXPECT_LT(max_abs_diff(ref_btran(f, rhs), dense_solve(b, rhs, true)), 1e-12);
+  // A row out of range invalidates the factor instead.
+  const int32_t bad[1] = {9};
+  ftsolve_extend_for_rows<R, I>(pb.env, pb.lp, 1, bad, counts);
+  EXPECT_EQ(f->valid, 0);
+}
+
+TEST(FactorUpdate, RestoredRowsExtendTheFactor) {
+  extension_matches_dense<double, int32_t>(0, 0);
+  extension_matches_dense<double, int64_t>(0, 1);
+  extension_matches_dense<long double, int32_t>(1, 0);
+  extension_matches_dense<long double, int64_t>(1, 1);
+}
+
 }  // namespace

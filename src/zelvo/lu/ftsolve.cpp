@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <limits>
 
 #include "zelvo/env/env.h"
@@ -42,14 +43,17 @@ Real vec_value(const SparseVec &v, int32_t k) {
 
 // Grows the column file to take s more entries; false when it cannot.
 template <class Real, class Index>
-bool grow_col_file(ZLVENV *env, LuFactorT<Real, Index> *f, int64_t s, int64_t *hint_io) {
+bool grow_col_file(ZLVENV *env, LuFactorT<Real, Index> *f, int64_t s, int64_t *hint_io,
+                   bool project = true) {
   const int64_t fill = static_cast<int64_t>(f->col_file_fill);
   const int64_t cap = static_cast<int64_t>(f->col_file_capacity);
   if (fill + s < cap) return true;
   int64_t old_hint = hint_io != nullptr ? *hint_io : f->col_file_hint;
   double g = (double(fill + s - cap) + double(old_hint)) * 1.2 + 1.0;
   int32_t u = f->updates;
-  if (f->eta_automatic && u < 100) {
+  if (!project) {
+    // Growth for this need alone.
+  } else if (f->eta_automatic && u < 100) {
     g = g / double(u + 1) * 100.0;
   } else if (!f->eta_automatic && u < f->eta_capacity) {
     g = g / double(u + 1) * double(f->eta_capacity);
@@ -423,13 +427,198 @@ int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const Spa
   return 0;
 }
 
+namespace {
+
+// Exchanges U steps a and b (positions and slots together).
+template <class Real, class Index>
+void swap_steps(LuFactorT<Real, Index> *f, int32_t a, int32_t b) {
+  if (a == b) return;
+  std::swap(f->position_of_step[a], f->position_of_step[b]);
+  std::swap(f->slot_of_step[a], f->slot_of_step[b]);
+  f->step_of_position[f->position_of_step[a]] = a;
+  f->step_of_position[f->position_of_step[b]] = b;
+  f->step_of_slot[f->slot_of_step[a]] = a;
+  f->step_of_slot[f->slot_of_step[b]] = b;
+}
+
+}  // namespace
+
+template <class Real, class Index>
+void ftsolve_extend_for_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *rows,
+                             const int32_t *counts) {
+  if (lp == nullptr || lp->lpdata == nullptr || lp->factor == nullptr ||
+      !lu_is_variant<Real, Index>(lp->factor) || !lp->factor->valid)
+    return;
+  auto *f = lu_as<Real, Index>(lp->factor);
+  const LpData *d = lp->lpdata;
+  const int32_t m = f->m;
+  DetClock *clock = ft_clock(env);
+  SolutionRecord *sr = lp->solution;
+  const int32_t *head = sr != nullptr ? solution_head(sr) : nullptr;
+  const int32_t *stat = sr != nullptr ? solution_colstat(sr) : nullptr;
+  auto finish = [&](bool ok) {
+    if (!ok) f->valid = 0;
+    f->u_inverse_row_position = -1;
+    f->u_inverse_row.count = 0;
+  };
+  if (head == nullptr || stat == nullptr || k < 0 || (k > 0 && (rows == nullptr || counts == nullptr))) {
+    finish(false);
+    return;
+  }
+  for (int32_t q = 0; q < k; ++q)
+    if (rows[q] < 0 || rows[q] >= m) {
+      finish(false);
+      return;
+    }
+  Allocator *a = ft_alloc(env);
+  const int32_t nv = d->icols_art > 0 ? d->icols_art : 1;
+  uint64_t bytes = 0;
+  char *block = nullptr;
+  // Position of every variable, the listed positions, and the entries of one row.
+  const int64_t ni = int64_t(nv > m ? nv : m) + 1;
+  if (zlvsys_size_sum(&bytes, 4, sizeof(int32_t), int64_t(nv) + 1, sizeof(int32_t), int64_t(m) + 1,
+                      sizeof(int32_t), ni, sizeof(double), int64_t(1)))
+    block = static_cast<char *>(zlvsys_malloc(a, bytes));
+  if (block == nullptr) {
+    finish(false);
+    return;
+  }
+  auto up16 = [](uint64_t b) { return (b + 15) & ~uint64_t{15}; };
+  auto *pos_of = reinterpret_cast<int32_t *>(block);
+  auto *listed = reinterpret_cast<int32_t *>(block + up16(sizeof(int32_t) * (uint64_t(nv) + 1)));
+  auto *ind = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(listed) + up16(sizeof(int32_t) * (uint64_t(m) + 1)));
+  auto *val = reinterpret_cast<double *>(reinterpret_cast<char *>(ind) + up16(sizeof(int32_t) * uint64_t(ni)));
+  for (int32_t v = 0; v < nv; ++v) pos_of[v] = -1;
+  for (int32_t p = 0; p < m; ++p)
+    if (head[p] >= 0 && head[p] < nv) pos_of[head[p]] = p;
+  uint64_t work = uint64_t(nv) + uint64_t(m);
+  // The restored rows' entries in basic columns are the new entries at the
+  // ends of the listed columns; the U rows are built from the same entries
+  // so that the row and column files agree. ind[r] counts them per row
+  // (then serves as the write cursor), val is unused.
+  (void)val;
+  for (int32_t r = 0; r < m; ++r) ind[r] = -1;
+  for (int32_t q = 0; q < k; ++q) ind[rows[q]] = 0;
+  int32_t nl = 0;
+  int64_t R = 0, T = 0;
+  for (int32_t p = 0; p < m && k > 0; ++p) {
+    int32_t v = head[p];
+    if (v < 0 || v >= d->cols || counts[v] <= 0) continue;
+    const int64_t cb = d->matbeg[v];
+    const int64_t ce = d->matend != nullptr ? d->matend[v] : cb + d->matcnt[v];
+    if (counts[v] > ce - cb) {
+      zlvsys_free(a, &block);
+      finish(false);
+      return;
+    }
+    listed[nl++] = p;
+    for (int64_t t = ce - counts[v]; t < ce; ++t) {
+      const int32_t r = d->matind[t];
+      if (r >= 0 && r < m && ind[r] >= 0) {
+        ind[r] += 1;
+        ++R;
+      }
+    }
+    T += int64_t(f->u_col_end[p] - f->u_col_begin[p]) + counts[v];
+    work += uint64_t(counts[v]);
+  }
+  bool ok = R + int64_t(f->row_file_fill) < int64_t(f->row_file_end);
+  if (ok)
+    ok = int64_t(f->col_file_fill) < int64_t(f->col_file_end) - T &&
+         grow_col_file(env, f, T, &f->col_file_hint, false);
+  if (ok) {
+    // New U rows of the restored rows, in list order.
+    for (int32_t q = 0; q < k; ++q) {
+      const int32_t r = rows[q];
+      if (ind[r] < 0) continue;  // listed twice
+      const int32_t slot = f->slot_of_row[r];
+      const int32_t n = ind[r];
+      f->u_row_begin[slot] = f->row_file_fill;
+      f->u_row_end[slot] = f->row_file_fill;
+      f->u_row_count[slot] = n;
+      f->row_file_fill = static_cast<Index>(int64_t(f->row_file_fill) + n);
+      ind[r] = -2;  // restored; its entries are filled below
+    }
+    for (int32_t q = 0; q < nl; ++q) {
+      const int32_t p = listed[q];
+      const int32_t v = head[p];
+      const int64_t cb = d->matbeg[v];
+      const int64_t ce = d->matend != nullptr ? d->matend[v] : cb + d->matcnt[v];
+      for (int64_t t = ce - counts[v]; t < ce; ++t) {
+        const int32_t r = d->matind[t];
+        if (r < 0 || r >= m || ind[r] != -2) continue;
+        const int32_t slot = f->slot_of_row[r];
+        Index at = f->u_row_end[slot];
+        f->u_row_position[at] = p;
+        f->u_row_value[at] = static_cast<Real>(d->matval[t]) * f->pivot_scale[slot];
+        f->u_row_end[slot] = at + 1;
+      }
+    }
+    // The listed columns move to the end of the column file with their new
+    // entries; a column of the leading unit block leaves the block.
+    for (int32_t q = nl - 1; q >= 0; --q) {
+      const int32_t p = listed[q];
+      const int32_t v = head[p];
+      const int32_t o = f->step_of_position[p];
+      if (o < f->u_unit_steps) {
+        swap_steps(f, o, f->u_unit_steps - 1);
+        f->u_unit_steps -= 1;
+      }
+      Index at = f->col_file_fill;
+      const Index b = f->u_col_begin[p], e = f->u_col_end[p];
+      f->u_col_begin[p] = at;
+      for (Index t = b; t < e; ++t) {
+        f->u_col_slot[at] = f->u_col_slot[t];
+        f->u_col_value[at] = f->u_col_value[t];
+        f->u_col_slot[t] = -1;
+        ++at;
+      }
+      const int64_t cb = d->matbeg[v];
+      const int64_t ce = d->matend != nullptr ? d->matend[v] : cb + d->matcnt[v];
+      for (int64_t t = ce - 1; t >= ce - counts[v] && t >= cb; --t) {
+        const int32_t r = d->matind[t];
+        if (r < 0 || r >= m || ind[r] != -2) continue;
+        const int32_t slot = f->slot_of_row[r];
+        f->u_col_slot[at] = slot;
+        f->u_col_value[at] = f->pivot_scale[slot] * static_cast<Real>(d->matval[t]);
+        ++at;
+      }
+      f->u_col_end[p] = at;
+      f->col_file_fill = at;
+      work += uint64_t(e - b) + uint64_t(counts[v]) + 1;
+    }
+    // Statistics of the update cost rule.
+    f->factor_nnz += double(T);
+    f->basis_nnz = static_cast<Index>(int64_t(f->basis_nnz) + T);
+    f->basis_nnz_at_refactor = static_cast<Index>(int64_t(f->basis_nnz_at_refactor) + T);
+    f->factor_nnz_at_refactor = static_cast<Index>(int64_t(f->factor_nnz_at_refactor) + T);
+    f->solve_cost_sum += double(T) * double(f->updates);
+    double w = 20.0;
+    if (lp->primal == nullptr && lp->dual != nullptr && lp->dual->standard == nullptr &&
+        lp->dual->weighted != nullptr && !lp->dual->weighted->devex)
+      w = 12.0;
+    const double entries = lp->simplex != nullptr ? double(lp->simplex->counter[2]) : 0.0;
+    const double ratio = f->basis_nnz_at_refactor > 0
+                             ? double(f->factor_nnz_at_refactor) / double(f->basis_nnz_at_refactor)
+                             : 1.0;
+    f->average_cost = (f->solve_cost_sum +
+                       w * (2.0 * double(d->rows) + 0.1 * entries + double(f->basis_nnz) * ratio)) /
+                      double(f->updates + 1);
+  }
+  zlvsys_free(a, &block);
+  detclock_charge(clock, work);
+  finish(ok);
+}
+
 #define ZLV_FT_INSTANTIATE(R, I)                                                          \
   template int ftsolve_replace_column<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t *, \
                                             double *, double);                              \
   template int ftsolve_check_pivot<R, I>(LuFactorT<R, I> *, int32_t, const SparseVec *,     \
                                          int32_t, int32_t *, DetClock *, double, double *); \
   template int ftsolve_update<R, I>(ZLVENV *, ZLVLP *, int32_t, int32_t, const SparseVec *, \
-                                    double, FtRefactor, void *);
+                                    double, FtRefactor, void *);                           \
+  template void ftsolve_extend_for_rows<R, I>(ZLVENV *, ZLVLP *, int32_t, const int32_t *,  \
+                                              const int32_t *);
 ZLV_FT_INSTANTIATE(double, int64_t)
 ZLV_FT_INSTANTIATE(double, int32_t)
 ZLV_FT_INSTANTIATE(long double, int64_t)

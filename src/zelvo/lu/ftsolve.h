@@ -53,6 +53,16 @@ template <class Real, class Index>
 int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const SparseVec *entering,
                    double pivot, FtRefactor refactor, void *ctx);
 
+// Extends a valid factor by k restored rows (their slacks basic, their
+// entries hidden from the factorised basis): counts[j] entries of restored
+// rows were appended to the end of structural column j. The rows' basic
+// entries become their U rows, the new column entries join the U columns
+// (scaled by the rows' pivots); without room the factor is marked invalid
+// and the next solve refactorises. The cached row of U^-1 is dropped.
+template <class Real, class Index>
+void ftsolve_extend_for_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *rows,
+                             const int32_t *counts);
+
 // Variant names.
 #define ZLV_FTSOLVE_VARIANT_NAMES(tag, R, I)                                                   \
   inline int ftsolve_replace_column_##tag(ZLVENV *env, LuFactor *f, int32_t r, int64_t *hint,  \
@@ -72,6 +82,10 @@ int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const Spa
                                   const SparseVec *a, double pivot, FtRefactor refactor,        \
                                   void *ctx) {                                                  \
     return ftsolve_update<R, I>(env, lp, r, leaving, a, pivot, refactor, ctx);                 \
+  }                                                                                             \
+  inline void ftsolve_extend_for_rows_##tag(ZLVENV *env, ZLVLP *lp, int32_t k,                 \
+                                            const int32_t *rows, const int32_t *counts) {      \
+    ftsolve_extend_for_rows<R, I>(env, lp, k, rows, counts);                                    \
   }
 ZLV_FTSOLVE_VARIANT_NAMES(d_nnz, double, int64_t)
 ZLV_FTSOLVE_VARIANT_NAMES(d_dim, double, int32_t)
