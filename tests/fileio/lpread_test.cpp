@@ -208,6 +208,14 @@ TEST_F(LpReadTest, LongLinesAndNamesAreReadWhole) {
   EXPECT_EQ(std::strlen(out.col_names[0]), 254u);
   EXPECT_EQ(std::strlen(out.row_names[0]), 255u);
   EXPECT_NE(warnings.find("' truncated."), std::string::npos);
+  // Bytes of 128 and more become two-byte characters: the line is longer
+  // than the first buffer and is still read as one line, and the name is
+  // cut at a character boundary.
+  const std::string accented(30001, '\xE9');
+  ASSERT_EQ(read("Minimize\n obj: " + accented + " + y\nEnd\n"), 0) << errors;
+  ASSERT_EQ(out.col_count, 2);
+  EXPECT_EQ(std::strlen(out.col_names[0]), 254u);
+  EXPECT_STREQ(out.col_names[1], "y");
 }
 
 // ---- numbers ----

@@ -131,6 +131,15 @@ namespace {
 int read_physical(ZLVENV *env, ZLVFILE *stream, LpReadLine *b, int64_t *line) {
   int64_t total = 0;
   for (;;) {
+    // The stream fills the room up to a character boundary, so a read that
+    // ends near the end of the buffer may stop short of a full buffer.
+    if (total >= b->size - 8) {
+      if (b->size > INT64_MAX / 2) return 1001;
+      void *p = zlvsys_realloc(env->allocator, b->data, static_cast<size_t>(b->size * 2));
+      if (p == nullptr) return 1001;
+      b->data = static_cast<char *>(p);
+      b->size *= 2;
+    }
     int64_t len = 0;
     const int r = zlvio_gets_ex(b->data + total, b->size - total, &len, stream, '\n');
     if (r != 0) {
@@ -139,23 +148,15 @@ int read_physical(ZLVENV *env, ZLVFILE *stream, LpReadLine *b, int64_t *line) {
       return print_error(env, r == 1235 ? 1235 : 1426);
     }
     total += len;
-    if (total == 0) {
-      b->data[0] = 0;
-      return 0;
+    if (len == 0) {
+      b->data[total] = 0;
+      if (total == 0) return 0;
+      break;  // the last line, without a line feed
     }
     if (b->data[total - 1] == '\n') {
       b->data[total - 1] = 0;
       break;
     }
-    if (total < b->size - 1) {
-      b->data[total] = 0;  // the last line, without a line feed
-      break;
-    }
-    if (b->size > INT64_MAX / 2) return 1001;
-    void *p = zlvsys_realloc(env->allocator, b->data, static_cast<size_t>(b->size * 2));
-    if (p == nullptr) return 1001;
-    b->data = static_cast<char *>(p);
-    b->size *= 2;
   }
   ++*line;
   return 1;
