@@ -86,6 +86,11 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   f->previous_updates = f->updates;
   f->updates = 0;
   price_clear_rejected(lp, fl_clock(env));
+  // Error estimates accumulated over the updates start again.
+  if (lp->simplex != nullptr) {
+    lp->simplex->dual_error = 0.0;
+    lp->simplex->primal_error = 0.0;
+  }
   lu_visit(f, [&]<class R, class I>() {
     if (lu_as<R, I>(f)->eta != nullptr) zlvel_eta_reset(lu_as<R, I>(f)->eta);
   });

@@ -372,7 +372,8 @@ int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const Spa
     if (refactor != nullptr) return refactor(env, lp, ctx);
     double u = lp->simplex != nullptr ? lp->simplex->markowitz : 0.01;
     if (!(u > 0.0 && u < 1.0)) u = 0.01;
-    const double tol = lp->simplex != nullptr && lp->simplex->tol1 > 0 ? lp->simplex->tol1 : 1e-8;
+    const double tol =
+        lp->simplex != nullptr && lp->simplex->sing_tol > 0 ? lp->simplex->sing_tol : 1e-8;
     int st = factor_factorize(env, lp, &u, 1, nullptr, tol);
     if (lp->simplex != nullptr) lp->simplex->markowitz = u;
     return st;
