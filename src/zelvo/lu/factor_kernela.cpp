@@ -11,6 +11,8 @@
 #include <limits>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/lu/zlvel.h"
@@ -913,7 +915,17 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   // Markowitz loop with the dense hand-off.
   const int32_t target = k < m ? k : m;
   bool dense_done = false;
+  // Hidden parameter 1137 = 1 polls the termination check per pivot.
+  int32_t poll = args->poll_termination;
+  if (env != nullptr && poll == 0) {
+    int32_t v = 0;
+    if (zlvparams_get_int(env, 1137, &v) == 0 && v == 1) poll = 1;
+  }
   while (st == 0 && K.steps < target) {
+    if (poll && env != nullptr) {
+      st = callback_check_termination(env);
+      if (st != 0) break;
+    }
     // Dense hand-off once the active submatrix exceeds the record's
     // density threshold over the rows left.
     const double left_r = double(m - K.steps);
