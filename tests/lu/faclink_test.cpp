@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lutestutil.h"
+#include "support/failalloc.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
@@ -30,9 +31,10 @@ struct Problem {
   ZLVENV *env = nullptr;
   ZLVLP *lp = nullptr;
   Problem(int m, int n, const std::vector<double> &dense_rowmajor, const char *sense,
-          const std::vector<double> &rhs) {
+          const std::vector<double> &rhs, Allocator *alloc = nullptr) {
     int st = -1;
-    env = env_openzelvo(&st);
+    env = alloc != nullptr ? ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(alloc), &st)
+                           : env_openzelvo(&st);
     EXPECT_EQ(st, 0);
     lp = ZLVcreateprob(env, &st, "t");
     EXPECT_EQ(st, 0);
@@ -542,6 +544,46 @@ TEST(FactorUpdate, RestoredRowsExtendTheFactor) {
   extension_matches_dense<double, int64_t>(0, 1);
   extension_matches_dense<long double, int32_t>(1, 0);
   extension_matches_dense<long double, int64_t>(1, 1);
+}
+
+TEST(FactorDrivers, AllocationFailuresReturn1001AndLeakNothing) {
+  // Every allocation of a repairing factorisation and of a dependency check
+  // fails once in turn: the result is the success code or 1001, the factor
+  // is never left valid after 1001, and nothing leaks.
+  FailAllocator fa;
+  int failing = 0;
+  {
+    Problem pb(4, 4, kDup, "LLEG", {1, 2, 3, 4}, fa.get());
+    for (int64_t k = 1; k < 5000; ++k) {
+      int32_t *head = solution_head(pb.lp->solution);
+      const int32_t h[4] = {0, 1, 2, 3};
+      for (int p = 0; p < 4; ++p) head[p] = h[p];
+      simputil_drop_artificials(pb.lp);
+      lu_free_any(pb.env, pb.lp);
+      fa.set_fail_at(fa.requests() + k);
+      double u = 0.01;
+      int st = factor_factorize(pb.env, pb.lp, &u, 0, nullptr, 1e-11);
+      const bool failed = fa.failures() > 0;
+      fa.set_fail_at(0);
+      if (st == 1001) {
+        EXPECT_TRUE(pb.lp->factor == nullptr || pb.lp->factor->valid == 0) << k;
+      } else {
+        EXPECT_EQ(st, ZLV_FACTOR_REPAIRED) << k;
+        EXPECT_LT(residual(pb.lp->factor, pb.basis()), 1e-12) << k;
+      }
+      std::vector<int32_t> flags(4);
+      int32_t count = 0;
+      fa.set_fail_at(fa.requests() + k);
+      int st2 = factor_find_dependent_rows(pb.env, pb.lp, &count, flags.data(), nullptr, 1e-8);
+      const bool failed2 = fa.failures() > 0;
+      fa.set_fail_at(0);
+      EXPECT_TRUE(st2 == 0 || st2 == 1001) << k;
+      if (!failed && !failed2) break;
+      ++failing;
+    }
+  }
+  EXPECT_GT(failing, 5);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 }  // namespace
