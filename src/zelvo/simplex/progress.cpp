@@ -1,10 +1,13 @@
 // Progress tracking of a simplex run: set-up and snapshots.
 #include "zelvo/simplex/progress.h"
 
+#include <cmath>
+
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
 
 namespace {
@@ -43,4 +46,60 @@ void progress_init(ProgressState *s, ZLVENV *env, ZLVLP *lp) {
   s->snapshot_iter = 0;
   s->snapshot_phase = 0;
   s->rate = 1e-6;
+}
+
+namespace {
+
+// Dual convention for methods 2 and 9, the primal one for the others.
+bool dual_convention(const ZLVLP *lp) {
+  const int32_t m = lp->solution != nullptr ? lp->solution->method : 0;
+  return m == 2 || m == 9;
+}
+
+int32_t work_phase(const ZLVLP *lp) {
+  // The primal work record is not part of this build; its phase reads 2.
+  if (dual_convention(lp)) return lp->dual != nullptr ? lp->dual->phase : 0;
+  return 2;
+}
+
+double threshold_of(const ZLVLP *lp, int32_t phase, double f) {
+  const double s = double(lp->lpdata->objsen);
+  if (phase == 1) return f - 1e-10;
+  return dual_convention(lp) ? s * f + 1e-10 : s * f - 1e-10;
+}
+
+bool shows_progress(const ProgressState *st, const ZLVLP *lp, int32_t phase, double f) {
+  const double s = double(lp->lpdata->objsen);
+  if (phase == 1) return f < st->threshold;
+  return dual_convention(lp) ? s * f > st->threshold : s * f < st->threshold;
+}
+
+}  // namespace
+
+void progress_snapshot(ProgressState *s, ZLVLP *lp) {
+  const int32_t phase = work_phase(lp);
+  s->snapshot_phase = phase;
+  s->snapshot_iter = lp->solution->lscalar[0];
+  s->threshold = threshold_of(lp, phase, lp->solution->dscalar[0]);
+}
+
+int progress_refresh(ProgressState *s, ZLVLP *lp, DetClock *clock) {
+  const int64_t it = lp->solution->lscalar[0];
+  if (it == s->refresh_iter) return 0;
+  const int32_t phase = work_phase(lp);
+  if (!dual_convention(lp)) return 0;  // the primal phase objective belongs to the primal driver
+  const double old = lp->solution->dscalar[0];
+  const double f = doptutil_phase_objective(lp, 1, phase, clock);
+  lp->solution->dscalar[0] = f;
+  s->rate = std::fabs(f - old) / double(it - s->refresh_iter);
+  if (shows_progress(s, lp, phase, f)) {
+    progress_snapshot(s, lp);
+    return 1;
+  }
+  s->refresh_iter = it;
+  return 0;
+}
+
+void progress_mark(int64_t *marker, int64_t iterations) {
+  if (*marker == -1) *marker = iterations;
 }

@@ -1,0 +1,75 @@
+// Progress tracking: stall limits and refresh intervals by method and
+// size, snapshots and the refresh of the dual phase objective.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sxfixture.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/progress.h"
+
+using namespace sxtest;
+
+TEST(Progress, StallLimitsAndRefreshIntervals) {
+  struct Case {
+    int rows, cols, method;
+    int32_t stall;
+    int64_t refresh;
+  } cases[] = {
+      {1, 999, 2, 50, 501},     // dual: fewer than 1000 bounded columns
+      {1, 1000, 2, 100, 501},
+      {12000, 1, 1, 900, 2000},  // primal by rows
+      {5000, 1, 1, 600, 1000},
+      {1000, 1, 10, 100, 501},   // other methods by rows
+  };
+  for (const Case &c : cases) {
+    std::vector<double> a(size_t(c.rows) * c.cols, 0.0);
+    a[0] = 1.0;
+    Lp t(c.rows, c.cols, a,
+         std::string(size_t(c.rows), 'L').c_str(), std::vector<double>(size_t(c.rows), 1.0));
+    t.lp->solution->method = c.method;
+    ProgressState s{};
+    progress_init(&s, t.env, t.lp);
+    EXPECT_EQ(s.stall_limit, c.stall) << c.rows << " " << c.cols;
+    EXPECT_EQ(s.refresh_interval, c.refresh) << c.rows;
+    EXPECT_EQ(s.rate, 1e-6);
+    ASSERT_EQ(zlvparams_set_int(t.env, ZLV_PARAM_PERLIM, 77), 0);
+    progress_init(&s, t.env, t.lp);
+    EXPECT_EQ(s.stall_limit, 77);
+  }
+}
+
+TEST(Progress, SnapshotAndRefreshInDualPhaseTwo) {
+  // One row x0 + x1 <= 4, minimise: the dual objective is y b + d l.
+  Lp t(1, 2, {1, 1}, "L", {4});
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  t.lp->dual->phase = 2;
+  SolutionRecord *s = t.lp->solution;
+  s->lscalar[0] = 10;
+  s->dscalar[0] = 3.0;
+  ProgressState p{};
+  progress_init(&p, t.env, t.lp);
+  progress_snapshot(&p, t.lp);
+  EXPECT_EQ(p.snapshot_iter, 10);
+  EXPECT_EQ(p.snapshot_phase, 2);
+  EXPECT_DOUBLE_EQ(p.threshold, 3.0 + 1e-10);
+  // The recomputed objective 4 (dual 1 on the row, columns at 0) is
+  // progress; a later refresh at the same value is not.
+  solution_duals(s)[0] = 1.0;
+  t.stat()[0] = t.stat()[1] = 0;
+  s->lscalar[0] = 20;
+  EXPECT_EQ(progress_refresh(&p, t.lp, detmt_dummy_clock()), 1);
+  EXPECT_DOUBLE_EQ(s->dscalar[0], 4.0);
+  EXPECT_DOUBLE_EQ(p.rate, 1.0 / 20.0);
+  EXPECT_EQ(p.snapshot_iter, 20);
+  s->lscalar[0] = 30;
+  EXPECT_EQ(progress_refresh(&p, t.lp, detmt_dummy_clock()), 0);
+  EXPECT_EQ(p.refresh_iter, 30);
+  EXPECT_EQ(progress_refresh(&p, t.lp, detmt_dummy_clock()), 0);  // same iteration
+  int64_t marker = -1;
+  progress_mark(&marker, 150);
+  progress_mark(&marker, 300);
+  EXPECT_EQ(marker, 150);
+}
