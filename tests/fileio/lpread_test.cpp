@@ -278,6 +278,15 @@ TEST_F(LpReadTest, RowsSpreadOverLines) {
   EXPECT_STREQ(out.row_names[2], "c3");  // an empty label is no label
 }
 
+TEST_F(LpReadTest, RepeatedNamesAreKeptAndReported) {
+  ASSERT_EQ(read("min\n x\nst\n r: x >= 1\n r: x <= 4\n x >= 0\nend\n"), 0) << errors;
+  ASSERT_EQ(out.row_count, 3);
+  EXPECT_STREQ(out.row_names[0], "r");
+  EXPECT_STREQ(out.row_names[1], "r");
+  EXPECT_STREQ(out.row_names[2], "c3");
+  EXPECT_NE(warnings.find("Row 'r' repeats."), std::string::npos) << warnings;
+}
+
 TEST_F(LpReadTest, TextAfterTheRightHandSideIsIgnoredWithAWarning) {
   ASSERT_EQ(read("min\n x\nst\n c1: x + y >= 2 c2: x >= 1\nend\n"), 0) << errors;
   EXPECT_EQ(out.row_count, 1);
