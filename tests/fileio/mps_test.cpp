@@ -19,6 +19,8 @@
 #include "zelvo/fileio/mpsread.h"
 #include "zelvo/fileio/mpswrite.h"
 #include "zelvo/fileio/readmat.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/runtime/nameset32.h"
 
 namespace {
 
@@ -186,7 +188,12 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       {"NAME t\nROWS\n N obj\n L r1\n" + std::string(50000, 'x') + "\n", 1465, "Line 5"},
       {std::string("NAME t\nROWS\n N obj\n\x01\x02\xff\xfe garbage\0\0\n", 40), 1472, "Line 5"},
       {head + "    x r1 1\nQMATRIX\n    x x 1\nENDATA\n", 1811, "not supported yet"},
-      {head + "    x r1 1\nSOS\n S1 s\n    x 1\nENDATA\n", 1811, "special ordered sets"},
+      {head + "    x r1 1\nSOS\n S3 s\n    x 1\nENDATA\n", 1442, "Line 8: Unrecognized SOS type: S3"},
+      {head + "    x r1 1\nSOS\n    x 1\nENDATA\n", 3301, "Line 8: Missing SOS type"},
+      {head + "    x r1 1\nSOS\n S1 s\n x", 3301, "Line 9: Missing SOS type"},  // truncated
+      {head + "    s1 'MARKER' 'SOSORG'\n    s2 'MARKER' 'SOSORG'\n", 1482, "Line 7"},
+      {head + "    s1 'MARKER' 'SOSEND'\n", 1483, "Line 6"},
+      {head + "    S3 s1 'MARKER' 'SOSORG'\n", 1442, "Line 6: Unrecognized SOS type: S3"},
       {head + "    x r1 1\nINDICATORS\n IF r1 x 1\nENDATA\n", 1811, "indicator"},
       {"NAME t\nROWS\n N obj\nUSERCUTS\n L c1\nCOLUMNS\n", 1811, "user cuts"},
       {"NAME t\nROWS\n N obj\n N o2 1 2 0 0\nCOLUMNS\n", 1811, "more than one objective"},
@@ -226,6 +233,59 @@ TEST_F(MpsTest, MissingEndataAfterBoundsIsAWarning) {
       << errors;
   EXPECT_NE(warnings.find("Warning, line 8:  'ENDATA' missing."), std::string::npos);
   EXPECT_NE(warnings.find("Blank RHS name changed to 'rhs'"), std::string::npos);
+}
+
+const SosRecord *sets_of(ZLVLPptr lp) { return lp->lpdata->sos; }
+
+std::vector<double> weights_of(const SosRecord *r, int k) {
+  return std::vector<double>(r->weights + r->begins[k], r->weights + r->begins[k + 1]);
+}
+
+TEST_F(MpsTest, SpecialOrderedSetsFromMarkersAndTheSection) {
+  const std::string text =
+      "NAME sets\n"
+      "REFROW\n"
+      "    ref\n"
+      "ROWS\n"
+      " N  obj\n"
+      " L  ref\n"
+      "COLUMNS\n"
+      "    S2 m1 'MARKER' 'SOSORG'\n"
+      "    a  ref 3  obj 1\n"
+      "    b  ref 5\n"
+      "    m1 'MARKER' 'SOSEND'\n"
+      "    c  ref 1\n"
+      "    d  obj 1\n"
+      "BOUNDS\n"
+      " UP B c 4\n"
+      "SOS\n"
+      " S1 named\n"
+      "    c 2\n"
+      "    d 1\n"
+      "    zz 4\n"
+      " S2\n"
+      "    a\n"
+      "    b\n"
+      "ENDATA\n";
+  ASSERT_EQ(read_text(text), 0) << errors;
+  const SosRecord *r = sets_of(lp);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->count, 3);
+  EXPECT_EQ(std::string(r->types, 3), "212");
+  EXPECT_EQ(weights_of(r, 0), (std::vector<double>{3, 5}));  // from the reference row
+  EXPECT_EQ(weights_of(r, 1), (std::vector<double>{1, 2}));  // stored by weight
+  EXPECT_EQ(weights_of(r, 2), (std::vector<double>{1, 2}));  // all zero: 1, 2, ...
+  ASSERT_NE(r->names, nullptr);
+  EXPECT_STREQ(nameset_getname(r->names, 0), "m1");
+  EXPECT_STREQ(nameset_getname(r->names, 1), "named");
+  EXPECT_EQ(nameset_getname(r->names, 2)[0], 's');
+  EXPECT_NE(warnings.find("Warning, line 20: 'zz' is not a variable."), std::string::npos);
+  EXPECT_NE(warnings.find("Default weights 1, 2,... generated for set"), std::string::npos);
+  EXPECT_EQ(ZLVgetnumsos(handle, lp), 3);
+  // A section that names no member leaves the model without sets.
+  ASSERT_EQ(read_text("NAME t\nROWS\n N obj\n L r\nCOLUMNS\n    x r 1\nSOS\n S1 s\nENDATA\n"), 0)
+      << errors;
+  EXPECT_EQ(sets_of(lp), nullptr);
 }
 
 TEST_F(MpsTest, ClassicColumnLayoutWithBlanksInNames) {
@@ -407,6 +467,33 @@ TEST_F(MpsWriteTest, WriteErrors) {
   EXPECT_EQ(ZLVwriteprob(handle, lp, "", nullptr), 1421);
   EXPECT_NE(ZLVwriteprob(handle, lp, "/nonexistent-dir/x.mps", nullptr), 0);
   EXPECT_NE(errors.find("/nonexistent-dir/x.mps"), std::string::npos) << errors;
+}
+
+TEST_F(MpsWriteTest, SpecialOrderedSetsReadBack) {
+  double obj[4] = {1, 2, 3, 4}, lb[4] = {0, 0, 0, 0}, ub[4] = {1, 1e20, 5, 1};
+  char type[] = "CICB";
+  ASSERT_EQ(ZLVnewcols(handle, lp, 4, obj, lb, ub, type, nullptr), 0);
+  const char types[2] = {'1', '2'};
+  const ZLVNNZ beg[2] = {0, 2};
+  const int ind[5] = {0, 1, 1, 2, 3};
+  const double wt[5] = {1.5, 2.25, 1, 2, 3};
+  char *names[2] = {const_cast<char *>("first"), const_cast<char *>("second")};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 2, 5, types, beg, ind, wt, names), 0) << errors;
+  std::string text;
+  const Model after = round_trip("sets.mps", &text);
+  EXPECT_NE(text.find("SOS\n S1 first\n"), std::string::npos) << text;
+  EXPECT_EQ(after.ctype, "CICB");
+  int status = 0;
+  ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+  ASSERT_EQ(ZLVreadcopyprob(handle, back, files.back().c_str(), nullptr), 0) << errors;
+  const SosRecord *a = sets_of(lp), *b = sets_of(back);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->count, a->count);
+  EXPECT_EQ(std::string(b->types, 2), std::string(a->types, 2));
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(weights_of(b, k), weights_of(a, k));
+  EXPECT_TRUE(std::equal(a->members, a->members + 5, b->members));
+  EXPECT_STREQ(nameset_getname(b->names, 1), "second");
+  ZLVfreeprob(handle, &back);
 }
 
 TEST_F(MpsWriteTest, NamesWithBlanksAreWrittenInClassicColumns) {

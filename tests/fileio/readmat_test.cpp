@@ -202,14 +202,14 @@ TEST_F(ReadMatTest, FailedBuildLeavesTheProblemUntouched) {
     void (*spoil)(ReadMatTest *, ReaderOutput *);
     int status;
   } cases[] = {
-      {"special ordered sets", [](ReadMatTest *t, ReaderOutput *p) {
+      {"", [](ReadMatTest *t, ReaderOutput *p) {  // a set member out of range
          p->sos_count = 1;
          p->sos_nz = 1;
          p->sos_types = t->copy<char>({'1'});
          p->sos_starts = t->copy<int64_t>({0, 1});
-         p->sos_members = t->copy<int32_t>({0});
+         p->sos_members = t->copy<int32_t>({99});
          p->sos_weights = t->copy<double>({1});
-       }, 1811},
+       }, -1},
       {"piecewise-linear constraints", [](ReadMatTest *t, ReaderOutput *p) {
          p->pwl_count = 1;
          p->pwl_records = static_cast<PwlRecord *>(

@@ -72,9 +72,21 @@ struct Reader {
   double *val = nullptr;
   int64_t nz = 0, nz_cap = 0;
   int32_t col_repeats = 0;
+
+  // Special ordered sets, from markers and from the SOS section.
+  NameSet *sos_names = nullptr;
+  char *sos_types = nullptr;
+  int64_t *sos_starts = nullptr;  // [sos_cap + 1]
+  int32_t *sos_members = nullptr;
+  double *sos_weights = nullptr;
+  int32_t sos_count = 0, sos_cap = 0;
+  int64_t sos_nz = 0, sos_nz_cap = 0;
+  bool sos_open = false;
 };
 
 // ---- small helpers ----
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int32_t int_param(ZLVENV *env, int id) {
   int32_t v = 0;
@@ -392,6 +404,97 @@ int read_pairs(Reader &r, const char *p) {
   return 2;
 }
 
+// ---- special ordered sets ----
+
+int create_sets(Reader &r) {
+  int status = 0;
+  r.sos_names = nameset_create(r.a, 100, 1900, 's', 1, &status);
+  if (status != 0) return status;
+  int32_t cap = int_param(r.env, ZLV_PARAM_ROWREADLIM);
+  if (cap < 1) cap = 1;
+  const int64_t members = r.col_cap > 0 ? r.col_cap : 1;
+  if (!resize(r.a, &r.sos_types, cap) || !resize(r.a, &r.sos_starts, int64_t{cap} + 1) ||
+      !resize(r.a, &r.sos_members, members) || !resize(r.a, &r.sos_weights, members))
+    return 1001;
+  r.sos_cap = cap;
+  r.sos_nz_cap = members;
+  return 0;
+}
+
+// Opens set number sos_count with its name and type character.
+int begin_set(Reader &r, const char *name, char type) {
+  if (r.sos_count == r.sos_cap) {
+    int64_t cap = 0;
+    if (next_capacity(r.sos_cap, kRowStep, 2147483646, &cap) != 0) return 1012;
+    if (!resize(r.a, &r.sos_types, cap) || !resize(r.a, &r.sos_starts, cap + 1)) return 1001;
+    r.sos_cap = static_cast<int32_t>(cap);
+  }
+  const int s = nameset_add(r.a, r.sos_names, 1, &name);
+  if (s != 0) return s;
+  r.sos_types[r.sos_count] = type;
+  r.sos_starts[r.sos_count] = r.sos_nz;
+  ++r.sos_count;
+  return 0;
+}
+
+int add_member(Reader &r, int32_t column, double weight) {
+  if (r.sos_nz == r.sos_nz_cap) {
+    const int64_t cap = 2 * r.sos_nz_cap + 1;
+    if (!resize(r.a, &r.sos_members, cap) || !resize(r.a, &r.sos_weights, cap)) return 1001;
+    r.sos_nz_cap = cap;
+  }
+  r.sos_members[r.sos_nz] = column;
+  r.sos_weights[r.sos_nz] = weight;
+  ++r.sos_nz;
+  return 0;
+}
+
+// Every set whose weights are all (nearly) zero gets 1, 2, 3, ...
+void default_weights(Reader &r) {
+  int64_t warned = 0;
+  for (int32_t k = 0; k < r.sos_count; ++k) {
+    const int64_t b = r.sos_starts[k], e = r.sos_starts[k + 1];
+    bool zero = true;
+    for (int64_t i = b; i < e && zero; ++i) zero = std::fabs(r.sos_weights[i]) <= 1e-13;
+    if (!zero) continue;
+    for (int64_t i = b; i < e; ++i) r.sos_weights[i] = static_cast<double>(i - b + 1);
+    if (warned++ < 5)
+      warn(r, "Default weights 1, 2,... generated for set '%.255s'\n",
+           nameset_getname(r.sos_names, k));
+  }
+  if (warned > 5) warn(r, "Default weight warnings in excess of 5 not printed.\n");
+}
+
+// A marker line of COLUMNS: INTORG, INTEND, SOSORG, SOSEND or another one.
+int marker(Reader &r, bool *integer_block, const char *name, const char *key, const char *type) {
+  if (std::strncmp(key, "'INTORG'", 8) == 0) {
+    if (*integer_block) return line_error(r, 1480);
+    *integer_block = true;
+  } else if (std::strncmp(key, "'INTEND'", 8) == 0) {
+    if (!*integer_block) return line_error(r, 1481);
+    *integer_block = false;
+  } else if (std::strncmp(key, "'SOSORG'", 8) == 0) {
+    if (r.sos_open) return line_error(r, 1482);
+    char t = '1';
+    if (type[0] != 0) {
+      if (type[1] != '1' && type[1] != '2') {
+        print_error(r, 1442, static_cast<long long>(r.lineno), type[0], type[1]);
+        return -1442;
+      }
+      t = type[1];
+    }
+    const int s = begin_set(r, name, t);
+    if (s != 0) return s;
+    r.sos_open = true;
+  } else if (std::strncmp(key, "'SOSEND'", 8) == 0) {
+    if (!r.sos_open) return line_error(r, 1483);
+    r.sos_open = false;
+  } else {
+    warn(r, "Line %lld:  Unidentified MARKER found. Ignored.\n", static_cast<long long>(r.lineno));
+  }
+  return 0;
+}
+
 // The classic layout of an entry line: first name in columns 5-12, row
 // names in 15-22 and 40-47, values in 25-36 and 50-61.
 int fixed_pairs(Reader &r, char *first) {
@@ -442,6 +545,8 @@ int read_columns(Reader &r) {
     r.col_cap = cap;
     r.nz_cap = nzcap;
   }
+  status = create_sets(r);
+  if (status != 0) return status;
   bool integer_block = false;
   int64_t repeats = 0;
   for (;;) {
@@ -460,23 +565,17 @@ int read_columns(Reader &r) {
       }
     }
     const bool same = r.col_count > 0 && std::strcmp(r.f[0], nameset_getname(r.cols, r.col_count - 1)) == 0;
-    const bool set_marker = std::strlen(r.f[0]) == 2 && (r.f[0][0] == 'S' || r.f[0][0] == 's') &&
+    // The set form: type, set name, 'MARKER', keyword.
+    const bool set_marker = std::strlen(r.f[0]) == 2 && r.f[0][0] == 'S' &&
                             std::strncmp(r.num[0], "'MARKER'", 8) == 0;
-    if (set_marker) return not_supported(r, "COLUMNS", "special ordered sets");
+    if (set_marker) {
+      status = marker(r, &integer_block, r.f[1], r.f[2], r.f[0]);
+      if (status != 0) return status;
+      continue;
+    }
     if (!same && std::strncmp(r.f[1], "'MARKER'", 8) == 0) {
-      const char *key = r.num[0];
-      if (std::strncmp(key, "'INTORG'", 8) == 0) {
-        if (integer_block) return line_error(r, 1480);
-        integer_block = true;
-      } else if (std::strncmp(key, "'INTEND'", 8) == 0) {
-        if (!integer_block) return line_error(r, 1481);
-        integer_block = false;
-      } else if (std::strncmp(key, "'SOSORG'", 8) == 0 || std::strncmp(key, "'SOSEND'", 8) == 0) {
-        return not_supported(r, "COLUMNS", "special ordered sets");
-      } else {
-        warn(r, "Line %lld:  Unidentified MARKER found. Ignored.\n",
-             static_cast<long long>(r.lineno));
-      }
+      status = marker(r, &integer_block, r.f[0], r.num[0], "");
+      if (status != 0) return status;
       continue;
     }
     if (!same) {
@@ -494,6 +593,10 @@ int read_columns(Reader &r) {
       r.ub[j] = kInf;
       r.starts[j] = r.nz;
       r.types[j] = integer_block ? 'B' : 'C';
+      if (r.sos_open) {
+        status = add_member(r, j, 0.0);
+        if (status != 0) return status;
+      }
     }
     const int32_t j = r.col_count - 1;
     for (int k = 0; k < pairs; ++k) {
@@ -506,6 +609,9 @@ int read_columns(Reader &r) {
         r.obj[j] = v;
         continue;
       }
+      if (r.sos_open && r.ref_row[0] != 0 && r.sos_nz > 0 &&
+          r.sos_members[r.sos_nz - 1] == j && std::strcmp(r.f[1 + k], r.ref_row) == 0)
+        r.sos_weights[r.sos_nz - 1] = v;
       if (r.kinds[i] == ROW_FREE) continue;  // free rows are dropped
       if (r.nz == r.nz_cap) {
         status = grow_nonzeros(r);
@@ -517,6 +623,11 @@ int read_columns(Reader &r) {
     }
   }
   r.starts[r.col_count] = r.nz;
+  r.sos_starts[r.sos_count] = r.sos_nz;
+  if (r.ref_row[0] == 0)
+    for (int32_t k = 0; k < r.sos_count; ++k)
+      for (int64_t i = r.sos_starts[k]; i < r.sos_starts[k + 1]; ++i)
+        r.sos_weights[i] = static_cast<double>(i - r.sos_starts[k] + 1);
   if (repeats > 20) print_error(r, 1478, static_cast<long long>(repeats - 20));
   if (repeats > 0) return -1446;
   return 0;
@@ -622,6 +733,57 @@ int read_ranges(Reader &r) {
                       });
 }
 
+// The SOS section: set lines (type in columns 2-3, name from column 5) and
+// member lines (column name from column 5, weight).
+int read_sos_section(Reader &r) {
+  int64_t warnings = 0;  // member warnings and truncations of this section
+  int s = next_line(r);
+  while (s == 0 && is_data_line(r)) {
+    const size_t len = std::strlen(r.line);
+    if (len < 3) return line_error(r, 3301);
+    const unsigned char c1 = static_cast<unsigned char>(r.line[1]);
+    const unsigned char c2 = static_cast<unsigned char>(r.line[2]);
+    const bool set_line = (r.table[c1] & MPSUTIL_FIELD) != 0 || (r.table[c2] & MPSUTIL_FIELD) != 0;
+    char name[256] = {0};
+    const char *p = len >= 5 ? mpsutil_read_name_field(r.env, r.line + 4, name, r.table, r.lineno,
+                                                       &warnings)
+                             : r.line + len;
+    if (set_line) {
+      if (upper(static_cast<char>(c1)) != 'S' || (c2 != '1' && c2 != '2')) {
+        print_error(r, 1442, static_cast<long long>(r.lineno), c1, c2);
+        return -1442;
+      }
+      s = begin_set(r, name[0] != 0 ? name : "$$$$$$$$$$$", static_cast<char>(c2));
+      if (s != 0) return s;
+    } else {
+      if (r.sos_count == 0) return line_error(r, 3301);  // a member without a set
+      const int32_t j = nameset_find(r.cols, name);
+      if (j < 0) {
+        if (warnings++ < 20)
+          warn(r, "Warning, line %lld: '%.255s' is not a variable.\n",
+               static_cast<long long>(r.lineno), name);
+      } else {
+        char text[26];
+        mpsutil_read_short_field(r.env, p, text, r.table, r.lineno, &warnings);
+        double w = 0.0;
+        s = number(r, text, &w);
+        if (s == 0) s = add_member(r, j, w);
+        if (s != 0) return s;
+      }
+    }
+    s = next_line(r);
+  }
+  if (s != 0) return s;
+  r.sos_starts[r.sos_count] = r.sos_nz;
+  if (r.sos_nz == 0) r.sos_count = 0;
+  if (warnings > 20) warn(r, "%lld warnings not printed.\n", static_cast<long long>(warnings - 20));
+  s = nameset_mkdefault(r.sos_names, '$', nullptr, r.a);
+  if (s == 0) s = nameset_warndups(r.sos_names, "SOS", nullptr, r.env, nullptr);
+  if (s != 0) return s;
+  default_weights(r);
+  return 0;
+}
+
 // Sections this build does not load.
 int unsupported_section(Reader &r) {
   static const struct {
@@ -630,7 +792,6 @@ int unsupported_section(Reader &r) {
   } kinds[] = {{"QMATRIX", "quadratic objective terms"},
                {"QUADOBJ", "quadratic objective terms"},
                {"QCMATRIX", "quadratic constraints"},
-               {"SOS", "special ordered sets"},
                {"INDICATORS", "indicator constraints"},
                {"PWLNAM", "piecewise-linear constraints"}};
   if (!r.have_line) return 0;
@@ -650,7 +811,6 @@ bool after_ranges_ok(const Reader &r) {
 
 // ---- BOUNDS ----
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool near(double a, double b) { return std::fabs(a - b) <= 1e-10; }
 
@@ -961,6 +1121,15 @@ int hand_over(Reader &r, ReaderOutput *out) {
   out->col_types = r.types, r.types = nullptr;
   if (r.ranged > 0)
     out->range_values = r.ranges, r.ranges = nullptr;
+  if (r.sos_count > 0) {
+    out->sos_count = r.sos_count;
+    out->sos_nz = r.sos_nz;
+    out->sos_types = r.sos_types, r.sos_types = nullptr;
+    out->sos_starts = r.sos_starts, r.sos_starts = nullptr;
+    out->sos_members = r.sos_members, r.sos_members = nullptr;
+    out->sos_weights = r.sos_weights, r.sos_weights = nullptr;
+    out->sos_names = r.sos_names, r.sos_names = nullptr;
+  }
   out->q_nz = 0;
   out->problem_name = copy_name(r, r.problem_name);
   out->rhs_name = copy_name(r, r.rhs_name);
@@ -986,6 +1155,11 @@ void release(Reader &r) {
   zlvsys_free(r.a, &r.ind);
   zlvsys_free(r.a, &r.val);
   zlvsys_free(r.a, &r.line);
+  nameset_free(r.a, &r.sos_names);
+  zlvsys_free(r.a, &r.sos_types);
+  zlvsys_free(r.a, &r.sos_starts);
+  zlvsys_free(r.a, &r.sos_members);
+  zlvsys_free(r.a, &r.sos_weights);
 }
 
 // Opening sections: NAME, OBJSENSE, OBJNAME, REFROW.
@@ -1089,6 +1263,11 @@ int read_all(Reader &r, ReaderOutput *out) {
   if (!after_ranges_ok(r)) return line_error(r, 1473);
   s = read_bounds(r);
   if (s != 0) return s;
+  if (r.have_line && starts_with(r.line, "SOS")) {
+    s = read_sos_section(r);
+    if (s != 0) return s;
+  }
+  if (r.sos_nz == 0) r.sos_count = 0;
   s = unsupported_section(r);
   if (s != 0) return s;
   if (!r.have_line) {

@@ -12,6 +12,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/fileio/mpsutil.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/error.h"
@@ -266,7 +267,7 @@ void bound_records(Writer &w, const char *col, double lo, double up, bool after_
 }
 
 int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
-               const char *objname, const char *senses) {
+               const NameList &sets, const char *objname, const char *senses) {
   LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
   const char *ctype = d->ctype;
@@ -359,6 +360,19 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
       bound_records(w, cols.names[j], lo, up, after_sc);
     }
   }
+  const SosRecord *sos = d->sos;
+  if (sos != nullptr && sos->count > 0) {
+    put(w, "SOS\n");
+    for (int32_t k = 0; k < sos->count && w.status == 0; ++k) {
+      put(w, " S%c %s\n", sos->types[k], sets.names[k]);
+      for (int64_t i = sos->begins[k]; i < sos->begins[k + 1] && w.status == 0; ++i) {
+        const int32_t j = sos->members[i];
+        if (j < 0 || j >= n || !value_text(w, sos->weights[i])) continue;
+        copy_padded(w, 0, cols.names[j]);
+        put(w, "    %.255s  %s\n", w.b[0], w.num);
+      }
+    }
+  }
   put(w, "ENDATA\n");
   return w.status;
 }
@@ -368,7 +382,6 @@ int unsupported(ZLVENV *env, const LpData *d) {
   const char *what = nullptr;
   if (d->usercuts != nullptr) what = "user cuts";
   if (d->lazycons != nullptr) what = "lazy constraints";
-  if (d->sos != nullptr) what = "special ordered sets";
   if (d->gconstr != nullptr || d->indset != nullptr) what = "general constraints";
   if (d->objset != nullptr) what = "a set of objectives";
   if (what == nullptr) return 0;
@@ -410,10 +423,12 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
   w.a = env->allocator;
   w.long_form = int_param(env, ZLV_PARAM_MPSLONGNUM) != 0;
   w.datacheck = int_param(env, ZLV_PARAM_DATACHECK);
-  NameList cols, rows;
+  NameList cols, rows, sets;
   bool repaired = false;
   s = make_names(w, d->colnames, d->cols, 'x', "column", generic != 0, &cols, &repaired);
   if (s == 0) s = make_names(w, d->rownames, d->rows, 'c', "row", generic != 0, &rows, &repaired);
+  if (s == 0 && d->sos != nullptr)
+    s = make_names(w, d->sos->names, d->sos->count, 's', "SOS", generic != 0, &sets, &repaired);
   if (s == 0 && repaired)
     message_printf(env, env_warning_channel(env),
                    "Warning:  Output names have been modified due to duplicate names.\n");
@@ -466,13 +481,14 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
     }
   }
   if (s == 0) {
-    s = write_body(w, lp, cols, rows, "obj", senses);
+    s = write_body(w, lp, cols, rows, sets, "obj", senses);
     s = zlvio_close_stream(w.a, s, &w.out);
   }
   for (char *&p : w.b) zlvsys_free(w.a, &p);
   zlvsys_free(w.a, &senses);
   free_names(w, &cols);
   free_names(w, &rows);
+  free_names(w, &sets);
   return s;
 }
 

@@ -15,6 +15,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -273,7 +274,16 @@ int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
     mipload_install_ctype(env, p, &types);
     zlvsys_free(env->allocator, &types);
   }
-  if (o->sos_count > 0) return not_supported(env, "special ordered sets");
+  if (o->sos_count > 0) {
+    const char *const *names = nullptr;
+    if (o->sos_names != nullptr) {
+      if (nameset_count(o->sos_names) != o->sos_count) return 1003;
+      names = nameset_names(o->sos_names);
+    }
+    s = mipload_copysos(env, p, o->sos_count, o->sos_nz, o->sos_types, o->sos_starts,
+                        o->sos_members, o->sos_weights, names);
+    if (s != 0) return s;
+  }
   if (rowset_has_rows(o->user_cuts)) return not_supported(env, "user cuts");
   if (rowset_has_rows(o->lazy_constraints)) return not_supported(env, "lazy constraints");
   if (o->q_nz > 0) return not_supported(env, "a quadratic objective");
