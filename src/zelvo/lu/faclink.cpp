@@ -115,6 +115,8 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   args.row_done = flags;
   args.pos_done = flags + m + 1;
   const bool display = fl_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  // Threshold changes are noted once the simplex has iterated.
+  const bool iterated = lp->solution->lscalar[QUERY_CNT_SIMPLEX] != 0;
   int repairs = 0;
   bool compressed = false, changed = false;
   int st = 0;
@@ -139,7 +141,7 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
       double old = *markowitz;
       *markowitz = factor_raise_markowitz(old);
       if (*markowitz == old) args.growth_limit = 0;
-      if (std::fabs(*markowitz - old) > 0.01) changed = true;
+      if (iterated && std::fabs(*markowitz - old) > 0.01) changed = true;
       continue;
     }
     // Singular.
@@ -151,7 +153,7 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
     if (repairs == 0 && repair_mode == 1) {
       double old = *markowitz;
       *markowitz = factor_raise_markowitz(old);
-      if (std::fabs(*markowitz - old) > 0.01) changed = true;
+      if (iterated && std::fabs(*markowitz - old) > 0.01) changed = true;
       if (display) warn(env, "Repairing basis singularity.\n");
     }
     int r = factor_repair_singular(env, lp, args.row_done, args.pos_done, repair_mode);
