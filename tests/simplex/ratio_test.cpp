@@ -186,3 +186,32 @@ TEST(CostShift, SmallAndLargeInfeasibilities) {
   EXPECT_EQ(shift_cost(&w.perturb, t.lp, 0), 0);
   t.lp->dual = nullptr;
 }
+
+TEST(DualRatio, LongStepPassesBreakpointsUntilTheSlopeTurns) {
+  RatioCase c;
+  c.rec->longstep = 1;
+  c.rec->longstep_limit = kRatioNoLimit;
+  std::vector<int32_t> flips(8, -1);
+  // Same row as the staged case: boxed columns break at 1 and 2, the slack
+  // at 3 blocks. Infeasibility 10: both boxed columns flip, the slack enters.
+  c.set({{0, 1.0}, {1, 1.0}, {4, 1.0}}, {1.0, 2.0, 0, 0, 3.0});
+  ASSERT_EQ(c.run('I', 1e75, 10.0), 0);
+  EXPECT_EQ(c.rec->chosen, 4);
+  EXPECT_DOUBLE_EQ(c.rec->step, 3.0);
+  EXPECT_DOUBLE_EQ(c.rec->objchange, 3.0 + 8.0 * 3.0);
+  ASSERT_EQ(ratio_dual_flips(c.rec, flips.data(), detmt_dummy_clock()), 2);
+  // Infeasibility 1.5: the first breakpoint passes, the second enters.
+  ASSERT_EQ(c.run('I', 1e75, 1.5), 0);
+  EXPECT_EQ(c.rec->chosen, 1);
+  ASSERT_EQ(ratio_dual_flips(c.rec, flips.data(), detmt_dummy_clock()), 1);
+  EXPECT_EQ(flips[0], 0);
+  // All candidates boxed and passed with no step bound: dual unbounded.
+  c.set({{0, 1.0}, {1, 1.0}}, {1.0, 2.0, 0, 0, 0});
+  EXPECT_EQ(c.run('I', 1e75, 10.0), 2);
+  // A step bound below the breakpoint: no entering column, flips up to it.
+  c.set({{0, 1.0}, {1, 1.0}, {4, 1.0}}, {1.0, 2.0, 0, 0, 3.0});
+  ASSERT_EQ(c.run('I', 1.5, 10.0), 0);
+  EXPECT_EQ(c.rec->chosen, -1);
+  EXPECT_EQ(c.rec->step, 1.5);
+  EXPECT_EQ(ratio_dual_flips(c.rec, flips.data(), detmt_dummy_clock()), 1);
+}

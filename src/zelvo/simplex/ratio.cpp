@@ -2,6 +2,7 @@
 #include "zelvo/simplex/ratio.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -267,10 +268,9 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
   DenseIndexedVec *alpha = const_cast<DenseIndexedVec *>(alpha_in);
   if (alpha->nnz <= 0 && rho != nullptr && rho->count > 0 && lp->rowwise != nullptr)
     price_row_times_matrix(alpha, rho, lp->rowwise, solution_colstat(lp->solution), nullptr, clock);
-  // The long-step test takes over while the iteration count is below its
-  // limit; it is not part of this build, so the test runs as with bound
-  // flipping limited to the stages below.
   SolutionRecord *sol = lp->solution;
+  if (rec->longstep != 0 && sol->lscalar[0] < rec->longstep_limit)
+    return ratio_dual_longstep(env, rec, lp, dir, alpha, step_bound, infeas);
   double *d = solution_redcost(sol);
   const double delta = rec->tol;
   const double f = tol_factor(env, lp);
@@ -426,9 +426,160 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
 
 int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
                         const DenseIndexedVec *alpha, double step_bound, double infeas) {
-  // The bound-flipping search by partitioning is not part of this build;
-  // the standard test with its staged bound flipping answers instead.
-  return ratio_dual(env, rec, lp, dir, nullptr, alpha, step_bound, infeas);
+  DetClock *clock = clock_of(env);
+  reset(rec);
+  const double *d = solution_redcost(lp->solution);
+  const int32_t *stat = solution_colstat(lp->solution);
+  const bool status_rule = look_at_status(lp);
+  const double delta = rec->tol;
+  const double f = tol_factor(env, lp);
+  // 1. Candidates: ratio and slope contribution (1e75 for columns that
+  // are not boxed).
+  double D = 0.0, W = 0.0;
+  int32_t n = 0;
+  std::vector<double> contrib;
+  contrib.reserve(size_t(alpha->nnz));
+  for (int32_t k = 0; k < alpha->nnz; ++k) {
+    const int32_t j = alpha->indices[k];
+    const double a = alpha->values[j];
+    const double mag = std::fabs(a);
+    if (mag <= 1e-13) continue;
+    const bool right = dir == 'I' ? a > 0.0 : a < 0.0;
+    if (!right && !(status_rule && stat[j] == 3)) {
+      if (mag > W) W = mag;
+      continue;
+    }
+    double range = 0.0;
+    rec->cand_index[n] = j;
+    rec->cand_ratio[n] = d[j] / mag;
+    rec->cand_pivot[n] = mag;
+    contrib.push_back(boxed(lp, j, &range) ? mag * range : kNone);
+    if (mag > D) D = mag;
+    ++n;
+  }
+  charge(clock, 4 * int64_t(alpha->nnz) + 3 * int64_t(n));
+  rec->candidates = n;
+  rec->open = n;
+  rec->largest_pivot = D > W ? D : W;
+  int pending = 0;
+  if (D < 1e-9 * f) {
+    if (n > 0 && (W > D ? W : D) < 0.001) {
+      pending = kDualRestart;
+    } else {
+      rec->step = step_bound;
+      rec->objchange = step_bound * infeas;
+      return step_bound >= kNone ? 2 : 0;
+    }
+  }
+  // 2. Breakpoints in ratio order (ties keep the scan order).
+  std::vector<int32_t> order(static_cast<size_t>(n));
+  for (int32_t c = 0; c < n; ++c) order[size_t(c)] = c;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t x, int32_t y) { return rec->cand_ratio[x] < rec->cand_ratio[y]; });
+  double slope = -infeas;
+  int32_t passed = 0;
+  while (passed < n && slope + contrib[size_t(order[size_t(passed)])] < 0.0) {
+    slope += contrib[size_t(order[size_t(passed)])];
+    ++passed;
+  }
+  if (passed < n && slope < 0.0) slope += contrib[size_t(order[size_t(passed)])];
+  charge(clock, 2 * int64_t(n));
+  const double tol_feas = lp->dual != nullptr ? lp->dual->tol_primal : 1e-6;
+  if (step_bound >= kNone && passed == n && slope < -tol_feas) {
+    rec->step = kNone;
+    rec->objchange = kNone;
+    return 2;
+  }
+  auto flip_sum = [&](int32_t count, double step) {
+    double obj = 0.0, s_sum = 0.0;
+    rec->flip_count = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t c = order[size_t(k)];
+      if (rec->cand_ratio[c] > step) continue;
+      double range = 0.0;
+      const int32_t j = rec->cand_index[c];
+      boxed(lp, j, &range);
+      obj += d[j] * range;
+      s_sum += contrib[size_t(c)];
+      rec->flip_list[rec->flip_count] = j;
+      rec->flip_pos[rec->flip_count] = c;
+      rec->flip_count += 1;
+    }
+    return obj + (infeas - s_sum) * step;
+  };
+  const double tn = passed < n ? rec->cand_ratio[order[size_t(passed)]] : kNone;
+  if (step_bound <= tn) {
+    rec->step = step_bound;
+    rec->objchange = flip_sum(passed, step_bound);
+    return pending;
+  }
+  // 3. The final group around the breakpoint and the entering column.
+  const int32_t b = order[size_t(passed)];
+  double F = delta / rec->cand_pivot[b] + rec->cand_ratio[b];
+  for (int32_t k = passed + 1; k < n; ++k) {
+    const int32_t c = order[size_t(k)];
+    const double t = rec->cand_ratio[c], p = rec->cand_pivot[c];
+    if (t < F && delta < (F - t) * p) F = t + delta / p;
+  }
+  auto lw = [&](int32_t j) {
+    if (j >= lp->lpdata->cols) return 0.4999;
+    const int32_t c = rec->colcount != nullptr ? rec->colcount[j] : 1;
+    return c <= 49 ? double(c) - 0.5 : 50.0;
+  };
+  int32_t enter = -1;
+  double best = -1.0;
+  for (int32_t k = passed; k < n; ++k) {
+    const int32_t c = order[size_t(k)];
+    if (!(rec->cand_ratio[c] < F) && c != b) continue;
+    const double score = rec->cand_pivot[c] / lw(rec->cand_index[c]);
+    if (score > best) {
+      best = score;
+      enter = c;
+    }
+  }
+  int32_t keep = passed;
+  if (rec->cand_pivot[enter] < 1e-6) {
+    int32_t big = enter;
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t c = order[size_t(k)];
+      if (k >= passed && !(rec->cand_ratio[c] < F)) continue;
+      if (rec->cand_pivot[c] > rec->cand_pivot[big]) big = c;
+    }
+    enter = big;
+    keep = 0;
+    while (keep < passed && rec->cand_ratio[order[size_t(keep)]] < rec->cand_ratio[enter]) ++keep;
+  }
+  rec->chosen = rec->cand_index[enter];
+  rec->step = rec->cand_ratio[enter];
+  rec->harris = F;
+  // The flips: the passed candidates other than the entering column.
+  {
+    double obj = 0.0, s_sum = 0.0;
+    rec->flip_count = 0;
+    for (int32_t k = 0; k < keep; ++k) {
+      const int32_t c = order[size_t(k)];
+      if (c == enter) continue;
+      double range = 0.0;
+      const int32_t j = rec->cand_index[c];
+      boxed(lp, j, &range);
+      obj += d[j] * range;
+      s_sum += contrib[size_t(c)];
+      rec->flip_list[rec->flip_count] = j;
+      rec->flip_pos[rec->flip_count] = c;
+      rec->flip_count += 1;
+    }
+    rec->objchange = obj + (infeas - s_sum) * rec->step;
+  }
+  // 4. Final checks (cost shifting of the long-step test is not part of
+  // this build: a wrong-sign step is refused and the caller retries).
+  const double U = rec->cand_pivot[enter];
+  const double V = rec->objchange;
+  const double big = D > W ? D : W;
+  if ((V < -100.0 || U < 0.1 || D < 0.1) && big > 0.0 && D / big < 1e-13 * f) return 2;
+  if (D > 0.0 && (rec->pivot_tol > U / D || rec->pivot_tol > U)) return kDualRestart;
+  if (rec->relaxed) return pending;
+  if (V < -1e-6 || V < -10.0 * delta || rec->step < -10.0 * delta) return kDualRestart;
+  return pending;
 }
 
 // ---- Dual phase 1 -----------------------------------------------------------------------
