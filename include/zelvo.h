@@ -2422,6 +2422,7 @@ ZLVLIBAPI double ZLVEgetbigreal(void);
 ZLVLIBAPI int ZLVEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *);
 ZLVLIBAPI int ZLVEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
 ZLVLIBAPI int ZLVEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
+ZLVLIBAPI int ZLVEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLONG, int, char **, int *, int *, int *, int *);
 
 /* Exports without a dispatch slot, ZLVS width. */
 ZLVLIBAPI ZLVENVptr ZLVSopenZELVO(int *);
@@ -2459,6 +2460,7 @@ ZLVLIBAPI double ZLVSEgetbigreal(void);
 ZLVLIBAPI int ZLVSEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *);
 ZLVLIBAPI int ZLVSEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
 ZLVLIBAPI int ZLVSEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
+ZLVLIBAPI int ZLVSEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLONG, int, const char *const *, int *, int *, int *, int *);
 
 /* Exports without a dispatch slot, ZLVL width. */
 ZLVLIBAPI ZLVENVptr ZLVLopenZELVO(int *);
@@ -2496,6 +2498,7 @@ ZLVLIBAPI double ZLVLEgetbigreal(void);
 ZLVLIBAPI int ZLVLEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *);
 ZLVLIBAPI int ZLVLEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
 ZLVLIBAPI int ZLVLEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
+ZLVLIBAPI int ZLVLEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLONG, int, const char *const *, int *, int *, int *, int *);
 
 /* --- end section: operations --- */
 

@@ -118,6 +118,29 @@ TEST_F(OrdFileTest, ReadsAgainstGivenNames) {
   EXPECT_EQ(cnt, 0);
 }
 
+TEST_F(OrdFileTest, ReadsFromAMemoryBlock) {
+  const std::string text = "NAME x\n UP b 4\n DN a 2\nENDATA\n";
+  const auto *block = reinterpret_cast<const ZLVBYTE *>(text.data());
+  char a[] = "a", b[] = "b", c[] = "c";
+  char *names[] = {a, b, c};
+  int cnt = -1, idx[3], prio[3], dir[3];
+  ASSERT_EQ(ZLVEordread(handle, "mem", block, ZLVLONG(text.size()), 3, names, &cnt, idx, prio, dir),
+            0)
+      << errors;
+  ASSERT_EQ(cnt, 2);
+  EXPECT_EQ(idx[0], 1);
+  EXPECT_EQ(prio[1], 2);
+  const char *const cnames[] = {"a", "b", "c"};
+  EXPECT_EQ(ZLVSEordread(handle, "mem", block, ZLVLONG(text.size()), 3, cnames, &cnt, idx, prio,
+                         dir),
+            0);
+  EXPECT_EQ(ZLVEordread(handle, nullptr, block, 4, 3, names, &cnt, idx, prio, dir), 1004);
+  // A negative size reads an empty block: no order.
+  const int st = ZLVEordread(handle, "mem", block, -3, 3, names, &cnt, idx, prio, dir);
+  EXPECT_NE(st, 0);
+  EXPECT_EQ(cnt, 0);
+}
+
 TEST_F(OrdFileTest, DefaultNamesWhenTheProblemHasNone) {
   double obj[2] = {1, 1};
   ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, nullptr, nullptr, "II", nullptr), 0);

@@ -388,6 +388,42 @@ int apiL_ordread(ZLVCENVptr env, const char *filename, int ncols, const char *co
                  direction);
 }
 
+// The memory-block form of the order-file reader; no dispatch slot.
+template <class Names>
+int eordread(const char *routine, ZLVCENVptr env, const char *name, const ZLVBYTE *buffer,
+             ZLVLONG size, int ncols, Names colnames, int *cnt, int *indices, int *priority,
+             int *direction) {
+  ApiFrame f(env, routine);
+  int s = f.enter();
+  if (s == 0 && name == nullptr) s = 1004;
+  if (s == 0 && ncols < 0) s = 1003;
+  const char *const *names = s == 0 ? names_in(f, colnames, ncols) : nullptr;
+  if (s == 0) s = f.status();
+  if (s == 0)
+    s = mipordrw_ordread_memory(f.env(), name, buffer, size, ncols, names, cnt, indices, priority,
+                                direction);
+  return f.finish(s);
+}
+
+extern "C" ZLVLIBAPI int ZLVEordread(ZLVCENVptr env, const char *name, const ZLVBYTE *buffer,
+                                     ZLVLONG size, int ncols, char **colnames, int *cnt,
+                                     int *indices, int *priority, int *direction) {
+  return eordread("ZLVEordread", env, name, buffer, size, ncols, colnames, cnt, indices, priority,
+                  direction);
+}
+extern "C" ZLVLIBAPI int ZLVSEordread(ZLVCENVptr env, const char *name, const ZLVBYTE *buffer,
+                                      ZLVLONG size, int ncols, const char *const *colnames,
+                                      int *cnt, int *indices, int *priority, int *direction) {
+  return eordread("ZLVSEordread", env, name, buffer, size, ncols, colnames, cnt, indices,
+                  priority, direction);
+}
+extern "C" ZLVLIBAPI int ZLVLEordread(ZLVCENVptr env, const char *name, const ZLVBYTE *buffer,
+                                      ZLVLONG size, int ncols, const char *const *colnames,
+                                      int *cnt, int *indices, int *priority, int *direction) {
+  return eordread("ZLVLEordread", env, name, buffer, size, ncols, colnames, cnt, indices,
+                  priority, direction);
+}
+
 int api_ordwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
   ApiFrame f(env, "ZLVordwrite");
   int s = f.enter(lp);

@@ -277,6 +277,26 @@ int mipordrw_ordread(ZLVENV *env, const char *filename, int32_t ncols,
   return s;
 }
 
+int mipordrw_ordread_memory(ZLVENV *env, const char *name, const void *buffer, int64_t size,
+                            int32_t ncols, const char *const *colnames, int32_t *count,
+                            int32_t *indices, int32_t *priorities, int32_t *directions) {
+  if (!ouris_is_env(env)) return 1002;
+  if (name == nullptr) return 1004;
+  if (size < 0 || buffer == nullptr) size = 0;
+  char encoding[PARAM_STR_SIZE];
+  file_encoding(env, encoding);
+  static const char empty = 0;
+  ZLVFILE *stream = nullptr;
+  int s = zlvio_open_stream(env->allocator, env, nullptr, buffer != nullptr ? buffer : &empty,
+                            nullptr, nullptr, nullptr, "rb", nullptr, static_cast<uint64_t>(size),
+                            nullptr, encoding, ZLVIO_COMPRESS_DETECT, &stream);
+  if (s != 0) return s;
+  s = mipordrw_readord(env, stream, ncols, colnames, count, indices, priorities, directions);
+  s = zlvio_close_stream(env->allocator, s, &stream);
+  if (s != 0 && count != nullptr) *count = 0;
+  return s;
+}
+
 int mipordrw_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename) {
   if (!ouris_is_problem(lp)) return 1009;
   if (filename == nullptr) return 1004;

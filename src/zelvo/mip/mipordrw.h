@@ -17,6 +17,11 @@ int mipordrw_readord(ZLVENV *env, ZLVFILE *stream, int32_t ncols, const char *co
 int mipordrw_ordread(ZLVENV *env, const char *filename, int32_t ncols,
                      const char *const *colnames, int32_t *count, int32_t *indices,
                      int32_t *priorities, int32_t *directions);
+// The same from a memory block of size bytes (a negative size counts as 0);
+// the name is required (1004).
+int mipordrw_ordread_memory(ZLVENV *env, const char *name, const void *buffer, int64_t size,
+                            int32_t ncols, const char *const *colnames, int32_t *count,
+                            int32_t *indices, int32_t *priorities, int32_t *directions);
 // Reads an order file against the problem's column names (default names
 // when it has none) and installs it; a failed read changes nothing.
 int mipordrw_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename);
