@@ -661,6 +661,29 @@ TEST_F(LpReadTest, MalformedFilesLeaveTheProblemUntouched) {
   }
 }
 
+TEST_F(LpReadTest, SetsLoadIntoTheProblem) {
+  const std::string text =
+      "min\n x + y + z\nsos\n s1: S1:: x:1 y:2\n S2:: y z\nend\n";
+  ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "sets.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             static_cast<ZLVLONG>(text.size()), nullptr),
+            0)
+      << errors;
+  ASSERT_EQ(ZLVgetnumsos(handle, lp), 2);
+  ZLVNNZ nz = 0, surplus = 0;
+  char types[2];
+  ZLVNNZ beg[2];
+  int ind[4];
+  double wt[4];
+  ASSERT_EQ(ZLVgetsos(handle, lp, &nz, types, beg, ind, wt, 4, &surplus, 0, 1), 0);
+  EXPECT_EQ(nz, 4);
+  EXPECT_EQ(types[0], '1');
+  EXPECT_EQ(types[1], '2');
+  EXPECT_EQ(beg[1], 2);
+  EXPECT_EQ(ind[2], 1);
+  EXPECT_EQ(wt[1], 2.0);
+  EXPECT_EQ(wt[3], 2.0);  // default weights 1, 2
+}
+
 TEST_F(LpReadTest, DataThisBuildCannotLoadIsNamed) {
   const struct {
     const char *text, *what;
