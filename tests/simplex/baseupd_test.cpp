@@ -12,6 +12,7 @@
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/sdfprice.h"
+#include "zelvo/simplex/superbas.h"
 
 using namespace sxtest;
 
@@ -91,4 +92,35 @@ TEST(BasisUpdate, FullPivotBookkeepingThenTheFactorUpdate) {
   // The factor update of the lu subsystem is not part of this build.
   EXPECT_EQ(st, 1811);
   EXPECT_EQ(baseupd_pivot(t.env, t.lp, 5, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1003);
+}
+
+TEST(DualQueries, RowInfeasibilityAndLeavingStatus) {
+  UpdLp t;
+  SolutionRecord *s = t.lp->solution;
+  int32_t dir = -1;
+  double amount = -1;
+  // Phase 2: basic values 5 and 6 against bounds [0, 1e20] of the slacks.
+  solution_basicval(s)[0] = -2.0;
+  EXPECT_EQ(dualopt_row_infeasibility(t.lp, 0, &dir, &amount), 2.0);
+  EXPECT_EQ(dir, 'I');
+  s->drow[4][1] = 4.0;  // upper bound 4 on row 1's basic variable
+  EXPECT_EQ(dualopt_row_infeasibility(t.lp, 1, &dir, &amount), 2.0);
+  EXPECT_EQ(dir, 'D');
+  EXPECT_EQ(dualopt_row_infeasibility(t.lp, -1, &dir, &amount), 0.0);
+  EXPECT_EQ(dir, 0);
+  t.lp->dual->phase = 1;
+  EXPECT_EQ(dualopt_row_infeasibility(t.lp, 1, &dir, &amount), 6.0);
+  EXPECT_EQ(dir, 'D');
+  // Leaving status and step bound from a dual superbasic value.
+  double bound = 0;
+  EXPECT_EQ(dualopt_dsb_state(t.lp, 0, 'D', &bound), 0);  // a slack leaves at its lower bound
+  EXPECT_EQ(bound, 1e75);
+  solution_head(s)[0] = 0;
+  ASSERT_EQ(superbas_list_set(t.env, &s->dlist, 0, -0.5), 0);
+  EXPECT_EQ(dualopt_dsb_state(t.lp, 0, 'I', &bound), 2);
+  EXPECT_EQ(bound, 0.5);
+  EXPECT_EQ(dualopt_set_limit_status(t.lp, 11), 0);
+  EXPECT_EQ(t.lp->solstat, 11);
+  EXPECT_EQ(dualopt_set_limit_status(t.lp, 1001), 1001);
+  EXPECT_EQ(dualopt_sample_btran(t.lp), 0);  // few rows
 }
