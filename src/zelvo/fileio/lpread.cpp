@@ -1,5 +1,6 @@
 // The default LP-format reader.
 #include "zelvo/fileio/lpread.h"
+#include "zelvo/fileio/zlvlpread.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -1805,35 +1806,6 @@ T *new_array(Allocator *a, int64_t n) {
   return static_cast<T *>(zlvsys_calloc(a, static_cast<size_t>(n > 0 ? n : 1), sizeof(T)));
 }
 
-// Column-wise copy of the constraint rows (repeated entries already merged).
-int rows_to_columns(Reader &r, ReaderOutput *out, int32_t ncols) {
-  const ReaderRowSet *rs = r.rows;
-  Allocator *a = r.a;
-  out->col_starts = new_array<int64_t>(a, int64_t{out->col_capacity} + 1);
-  out->col_lengths = new_array<int32_t>(a, out->col_capacity);
-  out->row_indices = new_array<int32_t>(a, out->nz_capacity);
-  out->values = new_array<double>(a, out->nz_capacity);
-  if (!out->col_starts || !out->col_lengths || !out->row_indices || !out->values) return 1001;
-  for (int64_t k = 0; k < rs->nz_count; ++k) ++out->col_lengths[rs->col_indices[k]];
-  int64_t at = 0;
-  for (int32_t j = 0; j < ncols; ++j) {
-    out->col_starts[j] = at;
-    at += out->col_lengths[j];
-  }
-  for (int32_t j = ncols; j <= out->col_capacity; ++j) out->col_starts[j] = at;
-  int64_t *fill = new_array<int64_t>(a, ncols);
-  if (fill == nullptr) return 1001;
-  for (int32_t j = 0; j < ncols; ++j) fill[j] = out->col_starts[j];
-  for (int32_t i = 0; i < rs->row_count; ++i)
-    for (int64_t k = rs->row_starts[i]; k < rs->row_starts[i + 1]; ++k) {
-      const int64_t at_k = fill[rs->col_indices[k]]++;
-      out->row_indices[at_k] = i;
-      out->values[at_k] = rs->values[k];
-    }
-  zlvsys_free(a, &fill);
-  return 0;
-}
-
 int apply_types(Reader &r, ReaderOutput *out, int32_t ncols) {
   Allocator *a = r.a;
   char *has_bounds = new_array<char>(a, ncols);
@@ -2014,7 +1986,9 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
     std::memcpy(out->rhs, r.rows->rhs, static_cast<size_t>(nrows) * sizeof(double));
     std::memcpy(out->senses, r.rows->senses, static_cast<size_t>(nrows));
   }
-  s = rows_to_columns(r, out, ncols);
+  s = zlvlpread_rows_to_columns(r.env, r.rows, ncols, out->col_capacity, out->nz_capacity,
+                                &out->col_starts, &out->col_lengths, &out->row_indices,
+                                &out->values);
   if (s != 0) return s;
   // Row names.
   out->row_name_bytes = in.row_bytes;
