@@ -17,6 +17,8 @@
 #include "zelvo/lu/ftsolve.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 
@@ -156,20 +158,19 @@ BENCHMARK(BM_UpdateStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 // repaired header.
 const char *const kNetlib[] = {"25fv47", "czprob", "pilot4", "perold", "ganges", "degen3", "nesm"};
 
-void BM_NetlibFactorize(benchmark::State &state) {
-  const std::string name = kNetlib[state.range(0)];
+// Loads a netlib model with its crash basis in the solution record; false
+// when the file cannot be read.
+bool load_crash(const std::string &name, ZLVENV **env_out, ZLVLP **lp_out) {
   int st = 0;
   ZLVENV *env = env_openzelvo(&st);
   ZLVLP *lp = env != nullptr ? ZLVcreateprob(env, &st, name.c_str()) : nullptr;
+  *env_out = env;
+  *lp_out = lp;
   const std::string path = std::string(ZELVO_SHARED_DATA) + "/netlib/" + name + ".mps.gz";
   if (lp == nullptr || ZLVreadcopyprob(env, lp, path.c_str(), nullptr) != 0 ||
       load_build_range_columns(env, lp) != 0 || load_build_slack_list(env, lp) != 0 ||
-      load_set_solution(env, lp, 2) != 0) {
-    state.SkipWithError("model not loaded");
-    if (lp != nullptr) ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-    return;
-  }
+      load_set_solution(env, lp, 2) != 0)
+    return false;
   LpData *d = lp->lpdata;
   const int32_t m = d->rows;
   int32_t *head = solution_head(lp->solution);
@@ -191,8 +192,26 @@ void BM_NetlibFactorize(benchmark::State &state) {
     if (h < 0) h = simputil_find_or_add_artificial(env, lp, r, nullptr);
     head[r] = h;
   }
+  return true;
+}
+
+void close_model(ZLVENV **env, ZLVLP **lp) {
+  if (*lp != nullptr) ZLVfreeprob(*env, lp);
+  ZLVcloseZELVO(env);
+}
+
+void BM_NetlibFactorize(benchmark::State &state) {
+  const std::string name = kNetlib[state.range(0)];
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  if (!load_crash(name, &env, &lp)) {
+    state.SkipWithError("model not loaded");
+    close_model(&env, &lp);
+    return;
+  }
+  const int32_t m = lp->lpdata->rows;
   double u = 0.01;
-  st = factor_factorize(env, lp, &u, 0, nullptr, 1e-8);
+  int st = factor_factorize(env, lp, &u, 0, nullptr, 1e-8);
   for (auto _ : state) {
     st = factor_factorize(env, lp, &u, 0, nullptr, 1e-8);
     benchmark::DoNotOptimize(st);
@@ -205,10 +224,93 @@ void BM_NetlibFactorize(benchmark::State &state) {
     state.counters["fill"] = double(f->factor_size) / double(std::max<int64_t>(f->entered_nnz, 1));
     state.counters["nnzB"] = double(f->entered_nnz);
   }
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
+  close_model(&env, &lp);
 }
 BENCHMARK(BM_NetlibFactorize)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// Simplex-like basis changes through the update driver on a netlib crash
+// basis: the stability check with its row of U^-1 and spike, the row eta,
+// the column replacement and the refactorisations the update decides on
+// (amortised). Choosing the entering column and its leaving position is
+// not timed. Counter refactor_us: one refactorisation of the final basis.
+template <class R, class I>
+void driver_updates(benchmark::State &state, ZLVENV *env, ZLVLP *lp) {
+  LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  int32_t *head = solution_head(lp->solution);
+  auto *f = lu_as<R, I>(lp->factor);
+  DetClock *clock = detmt_env_clock(env);
+  std::vector<int32_t> idx(static_cast<size_t>(m)), pos_of(static_cast<size_t>(d->icols_art), -1);
+  std::vector<double> val(static_cast<size_t>(m)), col(static_cast<size_t>(m)), alpha(static_cast<size_t>(m));
+  for (int32_t p = 0; p < m; ++p) pos_of[size_t(head[p])] = p;
+  std::mt19937_64 gen(17);
+  int64_t steps = 0, refused = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SparseVec ent{0, idx.data(), val.data()};
+    int32_t j = -1, r = -1;
+    for (int tries = 0; tries < 50 && r < 0; ++tries) {
+      j = int32_t(gen() % uint64_t(d->cols));
+      if (pos_of[size_t(j)] >= 0 || d->matcnt[j] == 0) continue;
+      std::fill(col.begin(), col.end(), 0.0);
+      ent.count = 0;
+      for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
+        idx[size_t(ent.count)] = d->matind[q];
+        val[size_t(ent.count)] = d->matval[q];
+        col[size_t(d->matind[q])] += d->matval[q];
+        ++ent.count;
+      }
+      solve_ftran<R, I>(f, alpha.data(), col.data(), clock);
+      for (int32_t p = 0; p < m; ++p)
+        if (std::fabs(alpha[size_t(p)]) > 0.5 && (r < 0 || std::fabs(alpha[size_t(p)]) > std::fabs(alpha[size_t(r)])))
+          r = p;
+    }
+    state.ResumeTiming();
+    if (r < 0) continue;
+    int32_t status = 0;
+    if (ftsolve_check_pivot<R, I>(f, r, &ent, 0, &status, clock, alpha[size_t(r)], nullptr) != 0) {
+      ++refused;
+      continue;
+    }
+    const int32_t leaving = head[r];
+    head[r] = j;
+    pos_of[size_t(leaving)] = -1;
+    pos_of[size_t(j)] = r;
+    int st = ftsolve_update<R, I>(env, lp, r, leaving, &ent, alpha[size_t(r)], nullptr, nullptr);
+    if (st != 0 && st != ZLV_FACTOR_REPAIRED) {
+      state.SkipWithError("update failed");
+      return;
+    }
+    f = lu_as<R, I>(lp->factor);
+    if (st == ZLV_FACTOR_REPAIRED)
+      for (int32_t p = 0; p < m; ++p) pos_of[size_t(head[p])] = p;
+    ++steps;
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  double u = 0.01;
+  (void)factor_factorize(env, lp, &u, 0, nullptr, 1e-8);
+  state.counters["refactor_us"] =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  state.counters["updates"] = double(steps);
+  state.counters["refused"] = double(refused);
+  state.counters["m"] = double(m);
+}
+
+void BM_NetlibUpdate(benchmark::State &state) {
+  const std::string name = kNetlib[state.range(0)];
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  double u = 0.01;
+  if (!load_crash(name, &env, &lp) || (factor_factorize(env, lp, &u, 0, nullptr, 1e-8) != 0 &&
+                                       factor_factorize(env, lp, &u, 0, nullptr, 1e-8) != 0)) {
+    state.SkipWithError("model not factorised");
+    close_model(&env, &lp);
+    return;
+  }
+  lu_visit(lp->factor, [&]<class R, class I>() { driver_updates<R, I>(state, env, lp); });
+  close_model(&env, &lp);
+}
+BENCHMARK(BM_NetlibUpdate)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
