@@ -803,9 +803,10 @@ void solve_urow_for_update(LuFactorT<R, I> *f, int32_t p, DetClock *clock) {
 // ---- Paired forward solves --------------------------------------------------------
 //
 // Primary P (spike kept) and secondary S through one pass over L, the etas
-// and U. Slot work: wP = work_b, wS = work_a. Row work: P in its result's
-// value array, S in the caller's secondary array. Where P is negligible S
-// is carried on only above the secondary threshold.
+// and U. Slot work: wP = work_b, wS = work_a; row work: P in work_c, S in
+// work_d, in the variant's arithmetic, so that P and its spike come out as
+// the spike-keeping solve has them. Where P is negligible S is carried on
+// only above the secondary threshold.
 
 namespace {
 
@@ -818,8 +819,9 @@ template <class R, class I>
 struct PairSolve {
   LuFactorT<R, I> *f;
   DenseIndexedVec *pout;
-  double *rowP;  // = pout->values
-  double *rowS;  // = the secondary array
+  double *outP;  // = pout->values
+  double *outS;  // = the secondary array
+  R *rowP, *rowS;
   R *wP, *wS;
   int32_t *list;  // = the spike's index array
   int32_t len = 0;
@@ -829,7 +831,8 @@ struct PairSolve {
   R tol;
 
   PairSolve(LuFactorT<R, I> *ff, DenseIndexedVec *po, double *so, int64_t *c1, int64_t *c2)
-      : f(ff), pout(po), rowP(po->values), rowS(so), wP(ff->work_b), wS(ff->work_a), list(ff->spike.indices),
+      : f(ff), pout(po), outP(po->values), outS(so), rowP(ff->work_c), rowS(ff->work_d), wP(ff->work_b),
+        wS(ff->work_a), list(ff->spike.indices),
         cp(c1), cs(c2), m(ff->m), lu(ff->l_unit_steps), uu(ff->u_unit_steps), tol(tol_of<R>()) {}
 
   void count_p(uint64_t n) {
@@ -850,7 +853,7 @@ struct PairSolve {
   // all); push: mark and push newly reached rows (search).
   void lstep(int32_t k, bool listing, bool push, bool all = true) {
     int32_t r = f->row_of_slot[k];
-    double vp = rowP[r], vs = rowS[r];
+    R vp = rowP[r], vs = rowS[r];
     const bool both = nonzero(vp);
     if (!both && !nonzero(vs)) return;
     I b = f->l_col_begin[k], e = f->l_col_end[k];
@@ -858,15 +861,15 @@ struct PairSolve {
     if (both) rowP[r] = 0;
     for (I q = b; q < e; ++q) {
       int32_t r2 = f->l_index[q];
-      if (both) rowP[r2] += double(R(vp) * f->l_value[q]);
-      rowS[r2] += double(R(vs) * f->l_value[q]);
+      if (both) rowP[r2] += vp * f->l_value[q];
+      rowS[r2] += vs * f->l_value[q];
       if (push && f->row_marks[r2] == 0) {
         f->row_marks[r2] = 1;
         heap_int_push_min(&f->heap, f->slot_of_row[r2]);
       }
     }
-    wS[k] = R(vs) * f->pivot_scale[k];
-    if (both) wP[k] = R(vp) * f->pivot_scale[k];
+    wS[k] = vs * f->pivot_scale[k];
+    if (both) wP[k] = vp * f->pivot_scale[k];
     if (listing && (both || all)) list_slot(k);
     uint64_t n = uint64_t(e - b) + 1;
     if (both) {
@@ -883,7 +886,7 @@ struct PairSolve {
     int32_t start = m;
     if (a == nullptr) return start;
     R *w = primary ? wP : wS;
-    double *rw = primary ? rowP : rowS;
+    R *rw = primary ? rowP : rowS;
     for (int32_t q = 0; q < a->count; ++q) {
       int32_t r = a->indices[q];
       double v = a->values[q];
@@ -893,7 +896,7 @@ struct PairSolve {
         if (listing) list_slot(k);
         if (!primary) count_s(1);
       } else {
-        rw[r] = v;
+        rw[r] = R(v);
         if (push) {
           if (f->row_marks[r] == 0) {
             f->row_marks[r] = 1;
@@ -935,9 +938,9 @@ struct PairSolve {
   }
 
   void output(int32_t j, R pp, R ps) {
-    rowP[j] = double(pp);
+    outP[j] = double(pp);
     pout->indices[pout->nnz++] = j;
-    rowS[j] = double(ps);
+    outS[j] = double(ps);
   }
 
   // Sweep of U from step a down, then the prefix steps.
@@ -1170,8 +1173,8 @@ void solve_ftran_pair_dense(LuFactorT<R, I> *f, double *sout, const double *sin,
   const int32_t m = f->m;
   if (m <= 0) return;
   PairSolve<R, I> ps(f, pout, sout, nullptr, nullptr);
-  // The secondary array is its own row work; entries of magnitude 1e-13 or
-  // less are not part of the right-hand side and are cleared.
+  // Entries of magnitude 1e-13 or less are not part of the right-hand
+  // side; the secondary array keeps only the results.
   int32_t s0 = m;
   for (int32_t r = 0; r < m; ++r) {
     double v = sin[r];
@@ -1181,7 +1184,7 @@ void solve_ftran_pair_dense(LuFactorT<R, I> *f, double *sout, const double *sin,
     if (k < f->l_unit_steps) {
       ps.wS[k] = R(v) * f->pivot_scale[k];
     } else {
-      sout[r] = v;
+      ps.rowS[r] = R(v);
       s0 = std::min(s0, k);
     }
   }
