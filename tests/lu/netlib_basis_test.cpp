@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/ftsolve.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
@@ -151,6 +155,73 @@ TEST(NetlibBases, CrashBasisInEveryVariant) {
       EXPECT_EQ(md.lp->factor->narrow, 1 - wide);
       check(md, "adlittle crash variant");
     }
+}
+
+// Many basis changes through the update driver (with the refactorisations
+// it decides on) keep B z = b and B^T y = c solved to the basis of the
+// moment.
+template <class R, class I>
+void update_run(Model &md, int32_t changes) {
+  LpData *d = md.d();
+  const int32_t m = d->rows;
+  int32_t *head = md.head();
+  DetClock *clock = detmt_dummy_clock();
+  const size_t ms = static_cast<size_t>(m);
+  std::vector<int32_t> idx(ms), pos_of(static_cast<size_t>(d->icols_art), -1);
+  std::vector<double> val(ms), col(ms), alpha(ms), rhs(ms), z(ms), y(ms);
+  for (int32_t p = 0; p < m; ++p) pos_of[size_t(head[p])] = p;
+  std::mt19937_64 gen(23);
+  int32_t done = 0;
+  for (int32_t step = 0; step < 40 * changes && done < changes; ++step) {
+    auto *f = lu_as<R, I>(md.lp->factor);
+    const int32_t j = int32_t(gen() % uint64_t(d->cols));
+    if (pos_of[size_t(j)] >= 0 || d->matcnt[j] == 0) continue;
+    SparseVec ent{0, idx.data(), val.data()};
+    std::fill(col.begin(), col.end(), 0.0);
+    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
+      idx[size_t(ent.count)] = d->matind[q];
+      val[size_t(ent.count)] = d->matval[q];
+      col[size_t(d->matind[q])] += d->matval[q];
+      ++ent.count;
+    }
+    solve_ftran<R, I>(f, alpha.data(), col.data(), clock);
+    int32_t r = -1;
+    for (int32_t p = 0; p < m; ++p)
+      if (std::fabs(alpha[size_t(p)]) > 0.5 &&
+          (r < 0 || std::fabs(alpha[size_t(p)]) > std::fabs(alpha[size_t(r)])))
+        r = p;
+    if (r < 0) continue;
+    int32_t status = 0;
+    if (ftsolve_check_pivot<R, I>(f, r, &ent, 0, &status, clock, alpha[size_t(r)], nullptr) != 0)
+      continue;
+    const int32_t leaving = head[r];
+    head[r] = j;
+    int st = ftsolve_update<R, I>(md.env, md.lp, r, leaving, &ent, alpha[size_t(r)], nullptr, nullptr);
+    ASSERT_TRUE(st == 0 || st == ZLV_FACTOR_REPAIRED) << st;
+    for (auto &p : pos_of) p = -1;
+    for (int32_t p = 0; p < m; ++p) pos_of[size_t(head[p])] = p;
+    ++done;
+    if (done % 25 != 0) continue;
+    f = lu_as<R, I>(md.lp->factor);
+    DenseMatrix b = md.basis();
+    for (int32_t i = 0; i < m; ++i) rhs[size_t(i)] = std::cos(0.5 + i + done);
+    solve_ftran<R, I>(f, z.data(), rhs.data(), clock);
+    solve_btran<R, I>(f, y.data(), rhs.data(), clock);
+    EXPECT_LT(max_abs_diff(dense_mul(b, z, false), rhs), 1e-8) << done;
+    EXPECT_LT(max_abs_diff(dense_mul(b, y, true), rhs), 1e-8) << done;
+  }
+  EXPECT_GE(done, changes / 2);
+}
+
+TEST(NetlibBases, UpdatesFollowTheBasis) {
+  for (const char *name : {"blend", "sc50a", "share2b"}) {
+    Model md(name);
+    md.crash_basis();
+    double u = 0.01;
+    int st = factor_factorize(md.env, md.lp, &u, 1, nullptr, 1e-8);
+    ASSERT_TRUE(st == 0 || st == ZLV_FACTOR_REPAIRED) << name;
+    lu_visit(md.lp->factor, [&]<class R, class I>() { update_run<R, I>(md, 150); });
+  }
 }
 
 }  // namespace
