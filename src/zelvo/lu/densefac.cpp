@@ -15,6 +15,7 @@
 #include <cmath>
 #include <utility>
 
+#include "zelvo/env/limits.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -115,6 +116,15 @@ void update_row(Block<Real> &B, int32_t t, int32_t end, Real *v, Real *r) {
   }
 }
 
+// Termination check of one step; true (status stored) when it stops.
+bool polled(const DenseFacOptions &o) {
+  if (o.poll_env == nullptr) return false;
+  int st = callback_check_termination(o.poll_env);
+  if (st == 0) return false;
+  if (o.poll_status != nullptr) *o.poll_status = st;
+  return true;
+}
+
 // Running mean of the last 50 pivot magnitudes.
 struct PivotHistory {
   double ring[50] = {};
@@ -179,6 +189,7 @@ int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work,
   *exchanges = 0;
   int32_t t = 0, end = B.ncols, fresh = B.ncols;
   while (t < end && t < n) {
+    if (polled(o)) return -1;
     const bool first_round = fresh > 0;
     if (first_round) --fresh;
     std::copy(B.col(t), B.col(t) + n, x);
@@ -257,6 +268,7 @@ int32_t lu_by_rows(Block<Real> &B, const DenseFacOptions &o, uint64_t *work) {
   PivotHistory hist;
   int32_t t = 0, rend = n, fresh = n;
   while (t < rend && t < ncols) {
+    if (polled(o)) return -1;
     const bool first_round = fresh > 0;
     if (first_round) --fresh;
     update_row(B, t, ncols, v, r);
@@ -393,6 +405,7 @@ int32_t densefac_factor(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t 
   }
   uint64_t work = uint64_t(n) * uint64_t(ncols);
   int32_t rank = 0;
+  if (o.poll_status != nullptr) *o.poll_status = 0;
   switch (densefac_choose_mode(o)) {
     case 1: rank = lu_by_search(B, o, &work); break;
     case 2: rank = lu_by_rows(B, o, &work); break;
@@ -400,7 +413,7 @@ int32_t densefac_factor(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t 
       int32_t exchanges = 0;
       rank = lu_by_columns(B, o, &work, &exchanges);
       // Many exchanges: the row-wise mode suits these blocks better.
-      if (rank > 70 && rank - 50 < 5 * exchanges && opt != nullptr && opt->default_mode_out != nullptr)
+      if (rank >= 0 && rank > 70 && rank - 50 < 5 * exchanges && opt != nullptr && opt->default_mode_out != nullptr)
         *opt->default_mode_out = 2;
       break;
     }

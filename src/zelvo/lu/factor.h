@@ -77,7 +77,8 @@ void ftsolve_build_row_file(LuFactorT<Real, Index> *f, int32_t m, DetClock *cloc
 // (entry / pivot, entries of at most 1e-13 dropped to 0) and a(t, b) for
 // t < b < rank the U entry before scaling by the pivot. Rows and columns
 // from rank on obtained no pivot. Returns the rank, or -1 when its work
-// arrays cannot be allocated.
+// arrays cannot be allocated or the termination check stopped it (its
+// status then in *poll_status).
 struct DenseFacOptions {
   int32_t mode = -1;          // -1 automatic, 1 search, 2 by rows, 3 by columns
   int32_t default_mode = 3;   // mode of the automatic choice for thresholds <= 0.1
@@ -88,6 +89,8 @@ struct DenseFacOptions {
   Allocator *alloc = nullptr;          // of the work arrays; null: the default allocator
   int32_t refine = 0;                  // mode 3: row refinement of small pivots
   int32_t *default_mode_out = nullptr; // set to 2 when refinement exchanged often
+  ZLVENV *poll_env = nullptr;          // modes 2 and 3: termination check per step
+  int *poll_status = nullptr;          // receives a nonzero check result (then rank -1)
 };
 // Mode a run of the options uses: the set mode, else 2 for a threshold
 // above 0.1, else the default mode.

@@ -615,6 +615,8 @@ int dense_finish(KernelA<Real> &K, double growth_limit, const DenseFacOptions &o
   o.row_weight = nullptr;
   o.col_weight = cw.p;
   o.alloc = K.a;
+  int poll_status = 0;
+  o.poll_status = &poll_status;
   int st = 0;
   Real *dense = nullptr;
   int32_t *perm = nullptr;
@@ -643,7 +645,7 @@ int dense_finish(KernelA<Real> &K, double growth_limit, const DenseFacOptions &o
       for (int32_t b = 0; b < nc; ++b) K.map[cl[b]] = -1;
       int32_t rank = densefac_factor<Real>(dense, nr, nc, nr, prow, pcol, &o, detmt_dummy_clock());
       if (rank < 0) {
-        st = ZLV_FACTOR_DENSE_NOMEM;
+        st = poll_status != 0 ? poll_status : ZLV_FACTOR_DENSE_NOMEM;
         rank = 0;
       }
       K.work += uint64_t(nr) * uint64_t(nc) * uint64_t(rank > 0 ? rank : 1);
@@ -936,6 +938,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       opt.default_mode = f->factor_ints[1];
       opt.refine = f->factor_ints[2];
       opt.default_mode_out = &f->factor_ints[1];
+      if (poll) opt.poll_env = env;
       st = dense_finish(K, args->growth_limit, opt);
       dense_done = true;
       break;
