@@ -586,4 +586,22 @@ TEST(FactorDrivers, AllocationFailuresReturn1001AndLeakNothing) {
   EXPECT_EQ(fa.live(), 0);
 }
 
+TEST(FactorDrivers, TerminationPollStopsTheFactorisation) {
+  // With hidden parameter 1137 at 1 a set terminate flag stops the kernel
+  // (sparse loop or dense kernel alike) with status 13, which the driver
+  // returns as it is; without the poll the factorisation completes.
+  for (int poll : {0, 1}) {
+    Problem pb(4, 4, kDup, "LLLG", {1, 2, 3, 4});
+    int32_t *head = solution_head(pb.lp->solution);
+    const int32_t h[4] = {0, 1, 2, 7};
+    for (int p = 0; p < 4; ++p) head[p] = h[p];
+    static volatile int stop = 1;
+    ASSERT_EQ(ZLVsetterminate(pb.env, &stop), 0);
+    ASSERT_EQ(zlvparams_set_int(pb.env, 1137, poll), 0);
+    double u = 0.01;
+    EXPECT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), poll ? 13 : 0);
+    ASSERT_EQ(ZLVsetterminate(pb.env, nullptr), 0);
+  }
+}
+
 }  // namespace
