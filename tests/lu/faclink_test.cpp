@@ -277,6 +277,11 @@ TEST(FactorDrivers, HeaderSortMovesValuesWithColumns) {
 
 TEST(FactorDrivers, DispatchRunsKernelBOfTheVariant) {
   Problem pb(4, 4, kDup, "LLLG", {1, 2, 3, 4});
+  // A nonbasic row-wise copy of the old basis becomes invalid.
+  ASSERT_EQ(load_build_column_ends(pb.env, pb.lp), 0);
+  for (int32_t v = 0; v < pb.lp->lpdata->icols; ++v) solution_colstat(pb.lp->solution)[v] = 0;
+  ASSERT_EQ(price_rowcopy_build(pb.env, pb.lp), 0);
+  ASSERT_EQ(price_rowcopy_kind(pb.lp->rowwise), 0);
   std::vector<int32_t> basis = {0, 1, 2, 3};
   std::vector<double> w_row(4, 1.0), w_var(8, 1.0);
   int32_t nb = 4, nc = 0, rank = -1;
@@ -289,6 +294,7 @@ TEST(FactorDrivers, DispatchRunsKernelBOfTheVariant) {
   EXPECT_EQ(pb.lp->factor->valid, 1);
   EXPECT_EQ(pb.lp->factor->narrow, 1);
   EXPECT_LT(residual(pb.lp->factor, pb.basis()), 1e-12);
+  EXPECT_EQ(price_rowcopy_kind(pb.lp->rowwise), -1);
 }
 
 // k updates through the driver solve the updated basis like a dense solve,

@@ -14,7 +14,11 @@
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/lu/zlvel.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sort.h"
@@ -857,9 +861,18 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
                                       &file, clock);
   bool compressed = false, threshold_changed = false;
   double growth_limit = 1e60;
+  price_clear_rejected(lp, clock);
+  if (lp->simplex != nullptr) {
+    lp->simplex->dual_error = 0.0;
+    lp->simplex->primal_error = 0.0;
+  }
   F->previous_updates = F->updates;
   F->updates = 0;
+  if (F->eta != nullptr) zlvel_eta_reset(F->eta);
+  const bool iterated = lp->solution != nullptr && lp->solution->lscalar[QUERY_CNT_SIMPLEX] != 0;
   for (int attempt = 0; st == 0; ++attempt) {
+    // The basis may change: the nonbasic row-wise copy no longer holds.
+    price_rowcopy_invalidate(env, lp);
     int32_t nb = n0, nc = n2;
     std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
     std::memcpy(cand, cand2 != nullptr ? cand2 : cand, sizeof(int32_t) * size_t(n2));
@@ -904,7 +917,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (st == ZLV_FACTOR_POOR) {
       double old = *markowitz;
       simputil_raise_markowitz(markowitz);
-      if (lp->solution == nullptr || std::fabs(*markowitz - old) > 0.01) threshold_changed = true;
+      if (lp->solution == nullptr || (iterated && std::fabs(*markowitz - old) > 0.01))
+        threshold_changed = true;
       if (*markowitz == old) growth_limit = 0.0;
       st = attempt < 10 ? 0 : ZLV_FACTOR_POOR;
       continue;
@@ -919,6 +933,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   }
   if (st == 0 && row_flags_out != nullptr)
     std::memcpy(row_flags_out, row_done, sizeof(int32_t) * size_t(m));
+  if (threshold_changed && lp->dual != nullptr && lp->dual->weighted != nullptr)
+    dualopt_mark_norms_stale(lp->dual->weighted);
   if (threshold_changed) {
     int32_t disp = 0;
     if (env != nullptr) zlvparams_get_int(env, ZLV_PARAM_SIMDISPLAY, &disp);
