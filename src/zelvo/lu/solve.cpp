@@ -1711,9 +1711,7 @@ void ltpass_pair(LuFactorT<R, I> *f, int32_t n1, int32_t n2, SparseVec *out, dou
     if (big(v1, tol)) sv_out(out, i, double(v1));
     w[i] = double(v2);
   };
-  bool searched = false;
   if (h->count > 0 && double(h->items[0]) > 30.0 * double(h->count)) {
-    searched = true;
     while (h->count > 0) {
       int32_t k = heap_int_pop_max(h);
       mk[k] = 0;
@@ -1733,7 +1731,6 @@ void ltpass_pair(LuFactorT<R, I> *f, int32_t n1, int32_t n2, SparseVec *out, dou
     }
     J = h->items[0];
   }
-  (void)searched;
   for (int32_t q = 0; q < h->count; ++q) mk[h->items[q]] = 0;
   for (int32_t q = 0; q < na; ++q) mk[aside[q]] = 0;
   work += uint64_t(h->count + na);
