@@ -250,4 +250,37 @@ TEST(KernelAOrder, SingletonOrderFollowsSolveWorkGrowth) {
   }
 }
 
+TEST(KernelAOrder, SingletonsTakeNoThresholdTest) {
+  // Lower triangular with a small diagonal against its column: the row
+  // singletons (rows first) take every pivot, the relative threshold does
+  // not apply to them; a singleton below the tolerance is left to the
+  // Markowitz phase.
+  DenseMatrix b(3, 3);
+  b.at(0, 0) = 1e-6;
+  b.at(1, 0) = 1.0;
+  b.at(1, 1) = 2.0;
+  b.at(2, 0) = 3.0;
+  b.at(2, 1) = 1.0;
+  b.at(2, 2) = 1.0;
+  LuFactorDDim *f = nullptr;
+  ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 3, 100, 1)), 0);
+  f->singleton_order = 0;
+  ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0);
+  EXPECT_EQ(f->rank_before_loop, 3);
+  EXPECT_LT(factor_residual(f, b), 1e-9);
+  // With the tolerance above 1e-6 the first row is no singleton pivot.
+  DenseMatrix c = b;
+  c.at(0, 0) = 1e-9;
+  f->singleton_order = 0;
+  std::vector<int32_t> rd(3), pd(3);
+  ColumnStore cs(c);
+  FactorKernelArgs args;
+  args.sing_tol = 1e-8;
+  args.row_done = rd.data();
+  args.pos_done = pd.data();
+  EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
+  EXPECT_EQ(rd[0], 0);
+  lu_record_free(nullptr, &f);
+}
+
 }  // namespace

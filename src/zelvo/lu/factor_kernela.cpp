@@ -879,7 +879,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       while (st == 0 && (j = K.cols.head[1]) >= 0) {
         int32_t i = K.cind[K.cbeg[j]];
         int32_t ix = row_find(K, i, j);
-        if (rabs(K.rval[K.rbeg[i] + ix]) <= Real(K.tol)) {
+        if (rabs(K.rval[K.rbeg[i] + ix]) < Real(K.tol)) {
           countq_remove(&K.cols, j);
           countq_push(&K.cols, j, -2);
           continue;
@@ -890,15 +890,11 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     } else {
       int32_t i;
       while (st == 0 && (i = K.rows.head[1]) >= 0) {
+        // A singleton is the only candidate of its row: no threshold test,
+        // only the absolute tolerance.
         int32_t j = K.rind[K.rbeg[i]];
         Real v = rabs(K.rval[K.rbeg[i]]);
-        Real cmax = 0;
-        for (int32_t s = 0; s < K.clen[j]; ++s) {
-          int32_t r2 = K.cind[K.cbeg[j] + s];
-          int32_t ix = row_find(K, r2, j);
-          if (ix >= 0 && rabs(K.rval[K.rbeg[r2] + ix]) > cmax) cmax = rabs(K.rval[K.rbeg[r2] + ix]);
-        }
-        if (v <= Real(K.tol) || v < Real(K.u) * cmax) {
+        if (v < Real(K.tol)) {
           countq_remove(&K.rows, i);
           countq_push(&K.rows, i, -2);
           continue;
