@@ -398,3 +398,47 @@ TEST(CostVector, SignsSenseAndCandidates) {
   EXPECT_EQ(w.rejections, 0);
   t.lp->dual = nullptr;
 }
+
+TEST(RowCopy, PartitionedBlocksGiveTheSameProducts) {
+  // A full copy cut into column blocks: every row's entries are split at
+  // the block boundaries, and the products over the blocks equal those of
+  // the single block.
+  std::vector<double> a = wide_dense();
+  for (int j = 3; j < 1100; j += 25) a[1100 + size_t(j)] = 0.25 * (j % 5 + 1);
+  Lp t(2, 1100, a, "LL", {1, 1});
+  for (int32_t j = 0; j < t.N(); ++j) t.stat()[j] = j % 4 == 0 ? 1 : (j % 4 == 1 && j < t.S() ? 2 : 0);
+  ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+  ASSERT_EQ(price_rowcopy_kind(t.lp->rowwise), 1);
+  int st = -1;
+  RowwiseMatrix *cut = price_rowcopy_clone(t.env, t.lp->rowwise, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(price_rowcopy_set_blocks(t.env, cut, 4, t.N(), 1), 0);
+  ASSERT_EQ(cut->block_count, 4);
+  const int32_t w = t.N() / 4;
+  for (int32_t k = 0; k < 4; ++k) {
+    const RowwiseBlock &b = cut->blocks[k];
+    EXPECT_EQ(b.first_col, k * w);
+    EXPECT_EQ(b.end_col, k == 3 ? t.N() : (k + 1) * w);
+    for (int32_t r = 0; r < 2; ++r)
+      for (int64_t p = b.start[r]; p < b.end[r]; ++p) {
+        EXPECT_GE(cut->col[p], b.first_col);
+        EXPECT_LT(cut->col[p], b.end_col);
+      }
+  }
+  EXPECT_EQ(cut->blocks[3].end[1], cut->row_end[1]);
+  DVec one(t.env, t.N()), four(t.env, t.N());
+  for (const std::vector<double> &rho : {std::vector<double>{1.5, 0}, std::vector<double>{0.5, -2}}) {
+    SVec sr(rho);
+    price_row_times_matrix(&one.v, &sr.v, t.lp->rowwise, t.stat(), nullptr, detmt_dummy_clock());
+    price_row_times_matrix(&four.v, &sr.v, cut, t.stat(), nullptr, detmt_dummy_clock());
+    EXPECT_EQ(one.v.nnz, four.v.nnz);
+    for (int32_t j = 0; j < t.N(); ++j) EXPECT_DOUBLE_EQ(one.v.values[j], four.v.values[j]) << j;
+  }
+  std::vector<double> y = {0.5, -1.0}, v1(2), v4(2), x(size_t(t.N()));
+  for (int32_t j = 0; j < t.N(); ++j) x[size_t(j)] = t.stat()[j] == 1 ? 0.0 : 0.01 * j;
+  price_rows_times_vector(t.lp->rowwise, t.stat(), x.data(), v1.data(), detmt_dummy_clock());
+  price_rows_times_vector(cut, t.stat(), x.data(), v4.data(), detmt_dummy_clock());
+  EXPECT_NEAR(v1[0], v4[0], 1e-9);
+  EXPECT_NEAR(v1[1], v4[1], 1e-9);
+  price_rowcopy_destroy(t.env, &cut);
+}
