@@ -239,7 +239,7 @@ BENCHMARK(BM_BtranPair)->Apply(PairArgs);
 // The model's structural columns followed by one unit column per row are
 // factorised for rank; the m positions that take a pivot form a
 // nonsingular basis of structural and slack columns, factorised again.
-const char *const kModels[] = {"degen3", "25fv47", "czprob", "ganges", "nesm", "pilot4"};
+const char *const kModels[] = {"degen3", "ganges", "czprob", "25fv47", "nesm", "perold"};  // the six with most rows
 
 struct NetlibBasis {
   bool ok = false;
