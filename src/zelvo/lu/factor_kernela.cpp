@@ -475,7 +475,7 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
   K.steps = t + 1;
   K.lbeg[t + 1] = K.lcount;
   K.ubeg[t + 1] = K.ucount;
-  if (growth_limit > 0 && K.amax > growth_limit * (K.bmax > 0 ? K.bmax : 1.0)) return 9009;
+  if (growth_limit > 0 && K.amax > growth_limit) return 9009;
   return 0;
 }
 
@@ -684,7 +684,7 @@ int dense_finish(KernelA<Real> &K, double growth_limit, const DenseFacOptions &o
   rl.release(K.a);
   cl.release(K.a);
   cw.release(K.a);
-  if (st == 0 && growth_limit > 0 && K.amax > growth_limit * (K.bmax > 0 ? K.bmax : 1.0))
+  if (st == 0 && growth_limit > 0 && K.amax > growth_limit)
     st = 9009;
   return st;
 }
