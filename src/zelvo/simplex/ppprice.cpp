@@ -1,0 +1,214 @@
+// Partial pricing of the primal simplex: a short list of attractive
+// columns kept between calls, refilled from interleaved sections of the
+// columns, with reduced costs computed column-wise from the duals.
+#include <cmath>
+
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
+#include "zelvo/simplex/bias.h"
+#include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/price.h"
+
+namespace {
+
+void charge(DetClock *clock, int64_t work) {
+  if (work > 0) detclock_charge(clock, uint64_t(work));
+}
+
+// Plain (not sign-adjusted) reduced cost c_j - y^T a_j.
+double plain_cost(const PrimalPartialPricing *rec, const ZLVLP *lp, int32_t j, const double *y,
+                  DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  if (j >= d->wcols) {
+    const int32_t k = j - d->wcols;
+    const int32_t i = d->slack_rows[k];
+    charge(clock, 10);
+    return (i >= 0 && i < d->rows) ? -d->slack_coef[k] * y[i] : 0.0;
+  }
+  double v = rec->cost[j];
+  const int64_t beg = d->matbeg[j], end = d->matend[j];
+  for (int64_t k = beg; k < end; ++k) {
+    const int32_t i = d->matind[k];
+    if (i >= 0 && i < d->rows) v -= y[i] * d->matval[k];
+  }
+  charge(clock, 3 * (end - beg) + 10);
+  return v;
+}
+
+// Direction and priority of column j with reduced cost dj; false when the
+// column is not attractive.
+bool attractive(const PrimalPartialPricing *rec, int32_t stat, int32_t j, double dj, double t,
+                char *dir, double *key) {
+  const double w = rec->weights != nullptr && rec->weights->weights != nullptr &&
+                           j < rec->weights->n
+                       ? rec->weights->weights[j]
+                       : 1.0;
+  if (stat == 0) {
+    if (dj >= -t) return false;
+    *dir = 'I';
+    *key = dj * w;
+    return true;
+  }
+  if (stat == 2) {
+    if (dj <= t) return false;
+    *dir = 'D';
+    *key = -dj * w;
+    return true;
+  }
+  if (stat == 3) {
+    const double a = std::fabs(dj);
+    if (a <= t) return false;
+    *dir = dj <= 0.0 ? 'I' : 'D';
+    const double s = std::fabs(dj * w);
+    *key = a > 1e-5 ? -1e10 - s : -s;
+    return true;
+  }
+  return false;
+}
+
+void put(PrimalPartialPricing *rec, int32_t at, int32_t j, char dir, double key) {
+  rec->cols[at] = j;
+  rec->dir[at] = dir;
+  rec->keys[at] = key;
+}
+
+void remove_slot(PrimalPartialPricing *rec, int32_t s) {
+  const int32_t last = rec->count - 1;
+  if (s != last) put(rec, s, rec->cols[last], rec->dir[last], rec->keys[last]);
+  rec->count = last;
+}
+
+void clear_mark(int32_t *marks, int32_t j) {
+  if (marks[j] == kPriceMarkListed) marks[j] = 0;
+}
+
+// Puts the slots in ascending order of priority.
+void sort_slots(PrimalPartialPricing *rec, DetClock *clock) {
+  const int32_t n = rec->count;
+  for (int32_t k = 0; k < n; ++k) rec->order[k] = k;
+  sort_idx_by_dbl_asc(n, rec->keys, rec->order, clock);
+  // Apply the permutation through the free room behind the list.
+  const int32_t room = rec->slots - n;
+  if (room >= n) {
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t s = rec->order[k];
+      put(rec, n + k, rec->cols[s], rec->dir[s], rec->keys[s]);
+    }
+    for (int32_t k = 0; k < n; ++k) put(rec, k, rec->cols[n + k], rec->dir[n + k], rec->keys[n + k]);
+  } else {
+    // Cycle-following in place.
+    for (int32_t k = 0; k < n; ++k) {
+      if (rec->order[k] < 0) continue;
+      int32_t cur = k;
+      const int32_t c0 = rec->cols[k];
+      const char d0 = rec->dir[k];
+      const double k0 = rec->keys[k];
+      for (;;) {
+        const int32_t src = rec->order[cur];
+        rec->order[cur] = -1;
+        if (src == k) {
+          put(rec, cur, c0, d0, k0);
+          break;
+        }
+        put(rec, cur, rec->cols[src], rec->dir[src], rec->keys[src]);
+        cur = src;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+double ppprice_chosen_value(const PrimalPartialPricing *rec) { return rec != nullptr ? rec->chosen : 0.0; }
+
+void ppprice_mark_stale(PrimalPartialPricing *rec) {
+  if (rec != nullptr) rec->reprice = 1;
+}
+
+void ppprice_select_col(PrimalPartialPricing *rec, ZLVLP *lp, int32_t *marks, int32_t *col,
+                        DetClock *clock, double t) {
+  *col = -1;
+  if (rec == nullptr || lp == nullptr || lp->solution == nullptr || marks == nullptr) return;
+  const LpData *d = lp->lpdata;
+  const int32_t N = d->icols_art;
+  const int32_t *stat = solution_colstat(lp->solution);
+  const double *y = solution_duals(lp->solution);
+  // 1. Only the best candidates of the last choice survive (the list is
+  // kept in priority order after a choice).
+  if (rec->count > rec->keep) {
+    for (int32_t s = rec->keep; s < rec->count; ++s) {
+      const int32_t j = rec->cols[s];
+      if (j >= 0 && j < N) clear_mark(marks, j);
+    }
+    rec->count = rec->keep;
+  }
+  // 2. Re-price or compact the list.
+  int32_t kept = 0;
+  const bool reprice = rec->reprice != 0 || rec->count == 0;
+  for (int32_t s = 0; s < rec->count; ++s) {
+    const int32_t j = rec->cols[s];
+    if (j < 0 || j >= N || marks[j] != kPriceMarkListed) continue;
+    char dir = rec->dir[s];
+    double key = rec->keys[s];
+    if (reprice) {
+      const double dj = plain_cost(rec, lp, j, y, clock);
+      if (!attractive(rec, stat[j], j, dj, t, &dir, &key)) {
+        clear_mark(marks, j);
+        continue;
+      }
+    }
+    put(rec, kept++, j, dir, key);
+  }
+  rec->count = kept;
+  rec->reprice = 1;
+  // 3. Section scan.
+  const int32_t S = rec->sections > 0 ? rec->sections : 1;
+  bool stopped = false;
+  for (int32_t step = 0; step < S && !stopped; ++step) {
+    const int32_t sec = (rec->section + step) % S;
+    for (int32_t j = sec; j < N; j += S) {
+      if (stat[j] == 1 || marks[j] != 0) continue;
+      const double dj = plain_cost(rec, lp, j, y, clock);
+      char dir;
+      double key;
+      if (!attractive(rec, stat[j], j, dj, t, &dir, &key)) continue;
+      if (rec->count >= rec->slots) break;
+      put(rec, rec->count++, j, dir, key);
+      marks[j] = kPriceMarkListed;
+    }
+    if (rec->count > rec->limit) {
+      rec->section = (sec + 1) % S;
+      stopped = true;
+    }
+  }
+  if (!stopped && rec->limit > 2) rec->limit -= 1;
+  // 4. Choice.
+  while (rec->count > 0) {
+    sort_slots(rec, clock);
+    const int32_t j = rec->cols[0];
+    const int32_t kind = rec->weights != nullptr ? rec->weights->mode : 0;
+    if (stat[j] != 3 && kind != 2 && kind != 7) {
+      rec->chosen = rec->keys[0];
+      *col = j;
+      return;
+    }
+    if (j >= d->wcols) {
+      const int32_t k = j - d->wcols;
+      const int32_t i = d->slack_rows[k];
+      rec->chosen = (i >= 0 && i < d->rows) ? -d->slack_coef[k] * y[i] : 0.0;
+      *col = j;
+      return;
+    }
+    const double dj = plain_cost(rec, lp, j, y, clock);
+    if (std::fabs(dj) <= t) {
+      clear_mark(marks, j);
+      remove_slot(rec, 0);
+      continue;
+    }
+    rec->chosen = stat[j] == 2 ? -dj : dj;
+    *col = j;
+    return;
+  }
+}

@@ -1,0 +1,101 @@
+// Primal pricing dispatch: the entering column by the primal work record's
+// pricing mode, verified against its exact reduced cost, and the reports
+// of changed reduced costs to the record in use.
+#include <cmath>
+
+#include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/bias.h"
+#include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
+
+using namespace pricecore;
+
+namespace {
+
+bool uses_partial(const PrimalSimplexWork *w) {
+  return w->pricing_mode == -1 || (w->pricing_mode == 0 && w->devex_pricing == nullptr);
+}
+
+int32_t select_by_mode(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t *marks, double x) {
+  int32_t j = -1;
+  if (uses_partial(w))
+    ppprice_select_col(w->partial_pricing, lp, marks, &j, clock_of(env), x);
+  else if (w->pricing_mode == 0 || w->pricing_mode == 1)
+    pdprice_select_col(env, w->devex_pricing, lp, marks, &j, x);
+  else if (w->pricing_mode == 2 || w->pricing_mode == 3)
+    psprice_select_col(env, w->steepest_pricing, lp, marks, &j, x);
+  else if (w->pricing_mode == 4)
+    pfprice_select_col(env, w->full_pricing, lp, marks, &j, x);
+  return j;
+}
+
+// Most negative reduced cost below -x over the unmarked columns (lowest
+// index on ties), -1 for none.
+int32_t full_scan(const ZLVLP *lp, const int32_t *marks, double x, DetClock *clock) {
+  const int32_t N = lp->lpdata->icols_art;
+  const double *d = solution_redcost(lp->solution);
+  int32_t best = -1;
+  for (int32_t j = 0; j < N; ++j) {
+    if (marks != nullptr && marks[j] != 0) continue;
+    if (d[j] < -x && (best < 0 || d[j] < d[best])) best = j;
+  }
+  detclock_charge(clock, 2 * uint64_t(N > 0 ? N : 0));
+  return best;
+}
+
+}  // namespace
+
+void pprice_mark_columns(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t count,
+                         const int32_t *cols) {
+  if (w == nullptr || count <= 0) return;
+  if (uses_partial(w)) {
+    ppprice_mark_stale(w->partial_pricing);
+  } else if (w->pricing_mode == 0 || w->pricing_mode == 1) {
+    pdprice_update_keys(env, w->devex_pricing, lp, count, cols);
+  } else if (w->pricing_mode == 2 || w->pricing_mode == 3) {
+    psprice_update_priorities(env, w->steepest_pricing, lp, count, cols);
+  } else if (w->pricing_mode == 4) {
+    pfprice_update_keys(env, w->full_pricing, lp, count, cols);
+  }
+}
+
+int pprice_select_column(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t *col) {
+  *col = -1;
+  if (w == nullptr || lp == nullptr || lp->solution == nullptr || lp->simplex == nullptr) return 0;
+  DetClock *clock = clock_of(env);
+  const double x = w->phase == 1 ? w->phase1_opt_tol : w->opt_tol;
+  int32_t *marks = lp->simplex->icol;
+  const int32_t N = lp->lpdata->icols_art;
+  const int32_t *stat = solution_colstat(lp->solution);
+  double *d = solution_redcost(lp->solution);
+  const double *y = solution_duals(lp->solution);
+  const bool partial = uses_partial(w);
+  int32_t j = select_by_mode(env, w, lp, marks, x);
+  // Every failed verification corrects one reduced cost, so the attempts
+  // are bounded by the column count.
+  for (int64_t attempt = 0; j >= 0 && j < N && attempt <= int64_t(N) + 1; ++attempt) {
+    if (partial)
+      d[j] = ppprice_chosen_value(w->partial_pricing);
+    else
+      spdprice_reduced_cost(lp, j, &d[j], y, clock);
+    pprice_mark_columns(env, w, lp, 1, &j);
+    const double v = stat[j] == 3 ? -std::fabs(d[j]) : d[j];
+    if (v < -0.9999999999999 * x) {
+      *col = j;
+      return 1;
+    }
+    if (partial) {
+      bias_set_mode(&w->column_weights, 4, clock);
+      ppprice_mark_stale(w->partial_pricing);
+      j = select_by_mode(env, w, lp, marks, x);
+    } else {
+      j = full_scan(lp, marks, x, clock);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,158 @@
+// Primal pricing: the four pricing records of the primal simplex (partial,
+// full, devex, steepest edge), their set-up and release, the exact reduced
+// cost of one column, and the choice of the entering column by the primal
+// work record's pricing mode.
+//
+// Reduced costs are the solution record's sign-adjusted ones: a nonbasic
+// column is attractive when its stored value is negative (a free column
+// when its magnitude is large); basic and excluded columns hold 1e37.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/runtime/dheap.h"
+#include "zelvo/runtime/sparse.h"
+
+struct BiasWeights;
+struct DetClock;
+struct PrimalSimplexWork;
+
+// Room of the driver's candidate list in the full, devex and edge records.
+constexpr int32_t kPrimalListRoom = 36;
+constexpr int32_t kPartialListRoom = 35;
+
+struct PrimalPartialPricing {
+  int32_t pos[2];
+  int32_t keep;             // candidates that survive a choice (initial limit)
+  int32_t limit;            // a section scan stops above it; lowered to 2 at most
+  int32_t sections;         // section k: columns k, k + S, k + 2S, ... below N
+  int32_t section;          // where the next scan starts
+  int32_t count;            // listed candidates
+  int32_t list[kPartialListRoom];
+  int32_t slots;            // slot capacity: keep + N / sections + 2
+  double *cost;             // [N] objective of the reduced costs (sense applied)
+  int32_t *order;           // [slots] sort index
+  char *dir;                // [slots] 'I' or 'D'
+  int32_t *cols;            // [slots]
+  double *keys;             // [slots] priorities, smaller is better
+  double chosen;            // value reported for the last choice
+  BiasWeights *weights;     // the primal work's column weights
+  int32_t reprice;          // the duals changed since the list was priced
+};
+
+struct PrimalFullPricing {
+  int32_t pos[3];
+  int32_t free_count;
+  int32_t *free_list;       // [N + 1] columns of status 3
+  int32_t list[kPrimalListRoom];
+  double *cost;             // [N]
+  SparseVec rho;            // [m]
+  DenseIndexedVec row;      // [N], nnz -1 untracked
+  CandidateHeap heap;       // keys: the reduced costs
+};
+
+struct PrimalDevexPricing {
+  int32_t pos[3];
+  int32_t free_count;
+  int32_t *free_list;       // [N + 1]
+  int32_t list[kPrimalListRoom];
+  double *cost;             // [N] cost vector of the reduced-cost computation
+  double *weight;           // [N] reference weights (norms), 1 after a reset
+  double *key;              // [N] d_j / w_j; 1e37 basic or marked
+  SparseVec rho;            // [m] row of the basis inverse
+  DenseIndexedVec row;      // [N] pivot row
+  CandidateHeap heap;
+  int32_t stale;            // every key must be recomputed
+};
+
+struct PrimalEdgePricing {
+  int32_t pos[3];
+  int32_t free_count;
+  int32_t *free_list;       // [N + 1]
+  int32_t list[kPrimalListRoom];
+  double *cost;             // [N]
+  double *gamma;            // [N] edge norms, 1 at set-up
+  double *key;              // [N] d_j |d_j| / gamma_j; 1e37 basic or marked
+  SparseVec rho;            // [m]
+  DenseIndexedVec row;      // [N] pivot row
+  int32_t *mark;            // [N]
+  DenseIndexedVec nwork;    // [max(m, N)] work of the norm initialisation
+  double *nvals;            // [max(m, N)]
+  CandidateHeap heap;
+  int32_t stale;
+  int32_t *ref;             // mode 3: [N] column flags then [m] position flags; own block
+};
+
+// ---- Set-up and release ---------------------------------------------------------------
+// Each set-up releases the other three kinds, creates its record when
+// missing, binds the primal work's candidate list and initialises it. 0,
+// 1009 without a primal work record, 1001 (the record is released).
+int sppprice_setup(ZLVENV *env, ZLVLP *lp);
+int spfprice_setup(ZLVENV *env, ZLVLP *lp);
+int spdprice_setup(ZLVENV *env, ZLVLP *lp);
+int spsprice_setup(ZLVENV *env, ZLVLP *lp);
+void sppprice_free(ZLVENV *env, ZLVLP *lp);
+void spfprice_free(ZLVENV *env, ZLVLP *lp);
+void spdprice_free(ZLVENV *env, ZLVLP *lp);
+void spsprice_free(ZLVENV *env, ZLVLP *lp);
+// Initial candidate target of partial pricing for w working columns and m
+// rows with the PRICELIM setting p (0 = automatic), N columns in all.
+int32_t sppprice_target(int32_t w, int32_t m, int32_t N, int32_t p);
+// Every devex reference weight becomes 1.
+void spdprice_reset_weights(ZLVLP *lp, DetClock *clock);
+// Exact sign-adjusted reduced cost of column j from the duals y (objective
+// part 0 in phase 1), clamped to +-1e75.
+void spdprice_reduced_cost(ZLVLP *lp, int32_t j, double *out, const double *y, DetClock *clock);
+
+// ---- Devex and full choice ------------------------------------------------------------
+void pdprice_select_col(ZLVENV *env, PrimalDevexPricing *rec, ZLVLP *lp, const int32_t *marks,
+                        int32_t *col, double t);
+void pdprice_update_keys(ZLVENV *env, PrimalDevexPricing *rec, ZLVLP *lp, int32_t count,
+                         const int32_t *cols);
+// Weight update after a pivot on position r (leaving column `leave`,
+// entering column q); alpha is the entering column by basis position.
+// rho / row: null, a vector to use, or the address of a null pointer that
+// receives the record's storage.
+void pdprice_update_weights(ZLVENV *env, PrimalDevexPricing *rec, ZLVLP *lp, int32_t r,
+                            int32_t leave, int32_t q, const DenseIndexedVec *alpha,
+                            SparseVec **rho, DenseIndexedVec **row);
+void pfprice_select_col(ZLVENV *env, PrimalFullPricing *rec, ZLVLP *lp, const int32_t *marks,
+                        int32_t *col, double t);
+void pfprice_update_keys(ZLVENV *env, PrimalFullPricing *rec, ZLVLP *lp, int32_t count,
+                         const int32_t *cols);
+void pfprice_invalidate(PrimalFullPricing *rec);
+
+// ---- Partial choice --------------------------------------------------------------------
+// Entering column or -1; marks are the simplex work record's column marks
+// (1 listed, set and cleared here; any nonzero mark is not scanned).
+void ppprice_select_col(PrimalPartialPricing *rec, ZLVLP *lp, int32_t *marks, int32_t *col,
+                        DetClock *clock, double t);
+double ppprice_chosen_value(const PrimalPartialPricing *rec);
+void ppprice_mark_stale(PrimalPartialPricing *rec);
+
+// ---- Steepest-edge choice ----------------------------------------------------------------
+void psprice_select_col(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, const int32_t *marks,
+                        int32_t *col, double t);
+void psprice_update_priorities(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, int32_t count,
+                               const int32_t *cols);
+void psprice_mark_stale(PrimalEdgePricing *rec);
+
+// ---- Dispatch ---------------------------------------------------------------------------
+// Chooses and verifies the entering column by the pricing mode; 1 when a
+// column was chosen (*col), else 0 with *col -1.
+int pprice_select_column(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t *col);
+// Reports changed reduced costs of the listed columns to the record in use.
+void pprice_mark_columns(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t count,
+                         const int32_t *cols);
+
+// Steps the full, devex and steepest-edge choices share.
+namespace ppricecore {
+// Walks the free-column list: drops entries no longer of status 3; returns
+// the first unmarked column with |d| above 1e-5 (*now set), else the one
+// of largest |d| (its magnitude in *best_mag), -1 for none.
+int32_t scan_free(ZLVLP *lp, int32_t *count, int32_t *list, const int32_t *marks,
+                  double *best_mag, bool *now, DetClock *clock);
+// The heap's proposal stands when its reduced cost is below -t, else the
+// best free column when its magnitude exceeds t, else the proposal.
+int32_t settle(const ZLVLP *lp, int32_t proposal, int32_t best_free, double best_mag, double t);
+}  // namespace ppricecore

@@ -1,0 +1,79 @@
+// The primal simplex method: its work record, kept on a problem between
+// runs, and the per-run limits and tolerances copied from the parameters.
+//
+// Dimensions: m rows, n = the LP data's working structural columns
+// (wcols), N = every working column (icols_art: structural, range, slack
+// and artificial columns).
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/runtime/sparse.h"
+#include "zelvo/simplex/bias.h"
+#include "zelvo/simplex/perturb.h"
+#include "zelvo/simplex/progress.h"
+
+struct RatioTest;
+struct PrimalPartialPricing;
+struct PrimalFullPricing;
+struct PrimalDevexPricing;
+struct PrimalEdgePricing;
+
+// Value of the recompute request.
+constexpr int32_t kPrimalNotSet = 2100000000;
+
+// Pricing modes: -1 partial, 0 automatic (partial first), 1 devex, 2 and 3
+// steepest edge (3 with a reference framework), 4 full.
+struct PrimalSimplexWork {
+  int32_t phase;              // 0 before the first phase decision, 1 or 2
+  int32_t phase2_only;        // the loop for other drivers stops in phase 1
+  int32_t pricing_mode;       // -1 .. 4
+  int32_t rejected_count;     // columns marked 33 in the simplex work record
+  int32_t recompute_hold;
+  int32_t recompute_request;  // kPrimalNotSet: recompute the reduced costs first
+  PerturbState perturbation;
+  double phase_tol;           // feasibility tolerance of phase decisions
+  double base_feas_tol;       // tightened when feasibility is lost in phase 2
+  double work_feas_tol;       // phase-1 classification and ratio tests
+  double opt_tol;             // phase-2 optimality tolerance
+  double phase1_opt_tol;      // phase-1 optimality tolerance (1e-7)
+  ProgressState progress;
+  double *lower;              // [n] working structural lower bounds
+  double *upper;              // [n] working structural upper bounds
+  double *rhs;                // [m] working right-hand sides
+  SparseVec scratch;          // capacity m
+  PrimalPartialPricing *partial_pricing;
+  PrimalFullPricing *full_pricing;
+  PrimalDevexPricing *devex_pricing;
+  PrimalEdgePricing *steepest_pricing;
+  int32_t candidate_count;    // entering candidates one iteration may try
+  int32_t *candidate_list;    // borrowed from the pricing record in use
+  RatioTest *ratio;           // made for m rows
+  BiasWeights column_weights; // one weight per working column
+  int32_t stats_disabled;     // PPRIIND at creation: no work statistics
+  int64_t row_samples;
+  double row_solve_work;
+  double row_entries;
+  int64_t ftran_samples;
+  double ftran_work;
+  int64_t btran_samples;
+  double btran_work;
+  double btran_extra_work;
+  int32_t pricing_memory_failed;  // no automatic switch is tried any more
+  // Limits of a run that the shared simplex work record has no room for.
+  int32_t list_length;        // candidate-list length of multiple pricing (5 .. 35)
+  double obj_limit;           // OBJLLIM (minimise) or -OBJULIM (maximise)
+};
+
+// Creates the record, or resets an existing one (its pricing records are
+// freed, its copies kept). 0, 1009 without a problem, 1001.
+int poptutil_init_work(ZLVENV *env, ZLVLP *lp);
+void poptutil_free_work(ZLVENV *env, ZLVLP *lp);
+// Limits and tolerances of a run from the parameters; pricing mode `mode`.
+void primopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode);
+// Work record, limits, working copies of the bounds and right-hand sides,
+// the pricing record of the mode and the ratio-test set-up for the primal
+// clean-up of another driver. 0, 1001, 1009, 1257 for a mode outside -1..4.
+int primopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode);
+// Candidate-list length of multiple pricing for m rows.
+int32_t primopt_list_length(int32_t m);

@@ -1,0 +1,269 @@
+// Primal work record and pricing: limits from the parameters, reuse of the
+// record, the pricing set-ups and their candidate list, the exact reduced
+// cost, the devex, steepest-edge and full choices with free columns, the
+// devex weight update, partial pricing and the verifying dispatcher.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sxfixture.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/bias.h"
+#include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/primopt.h"
+
+using namespace sxtest;
+
+namespace {
+
+// The problem's release does not reach the primal work record yet.
+struct PLp : Lp {
+  using Lp::Lp;
+  ~PLp() { poptutil_free_work(env, lp); }
+  double *d() const { return solution_redcost(lp->solution); }
+};
+
+// Three rows, four structural columns, three slacks (basic).
+PLp small() {
+  return PLp(3, 4, {1, 2, 0, 1, 0, 1, 1, 0, 1, 0, 0, 3}, "LLL", {4, 4, 4});
+}
+
+}  // namespace
+
+TEST(PrimalWork, ListLengthBySize) {
+  const struct {
+    int32_t m, len;
+  } cases[] = {{0, 5}, {99, 5}, {100, 10}, {499, 10}, {500, 15}, {999, 15}, {1000, 20},
+               {4999, 20}, {5000, 25}, {9999, 25}, {10000, 30}, {99999, 30}, {100000, 35}};
+  for (auto c : cases) EXPECT_EQ(primopt_list_length(c.m), c.len) << c.m;
+}
+
+TEST(PrimalWork, LimitsFromParameters) {
+  // 5000 rows: singularity level 3, or SINGLIM - 1 when SINGLIM is not above it.
+  std::vector<double> dense(5000, 1.0);
+  std::vector<double> rhs(5000, 1.0);
+  std::string sense(5000, 'L');
+  PLp t(5000, 1, dense, sense.c_str(), rhs, {1.0}, {0.0}, {10.0}, -1);
+  ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SINGLIM, 3), 0);
+  ASSERT_EQ(ZLVsetdblparam(t.env, ZLV_PARAM_OBJULIM, 100.0), 0);
+  ASSERT_EQ(poptutil_init_work(t.env, t.lp), 0);
+  primopt_setup_limits(t.env, t.lp, 2);
+  EXPECT_EQ(t.lp->simplex->repair_passes, 2);
+  EXPECT_EQ(t.lp->primal->obj_limit, -100.0);  // maximisation
+  EXPECT_EQ(t.lp->primal->list_length, 25);
+  EXPECT_EQ(t.lp->primal->pricing_mode, 2);
+  EXPECT_EQ(t.lp->primal->phase_tol, 1e-6);
+  ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SINGLIM, 0), 0);
+  primopt_setup_limits(t.env, t.lp, 0);
+  EXPECT_EQ(t.lp->simplex->repair_passes, 3);
+}
+
+TEST(PrimalWork, SecondRunReusesTheRecord) {
+  PLp t = small();
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 1), 0);
+  PrimalSimplexWork *w = t.lp->primal;
+  ASSERT_NE(w->devex_pricing, nullptr);
+  EXPECT_EQ(w->candidate_list, w->devex_pricing->list);
+  EXPECT_EQ(w->candidate_count, 5);
+  EXPECT_EQ(w->lower[1], 0.0);
+  EXPECT_EQ(w->upper[1], 10.0);
+  double *lower = w->lower;
+  w->row_samples = 7;
+  w->phase = 2;
+  ASSERT_EQ(poptutil_init_work(t.env, t.lp), 0);
+  EXPECT_EQ(t.lp->primal, w);
+  EXPECT_EQ(w->lower, lower);
+  EXPECT_EQ(w->devex_pricing, nullptr);
+  EXPECT_EQ(w->candidate_list, nullptr);
+  EXPECT_EQ(w->row_samples, 0);
+  EXPECT_EQ(w->phase, 0);
+  EXPECT_EQ(w->phase1_opt_tol, 1e-7);
+  // One pricing record at a time.
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 4), 0);
+  EXPECT_NE(w->full_pricing, nullptr);
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 3), 0);
+  EXPECT_EQ(w->full_pricing, nullptr);
+  ASSERT_NE(w->steepest_pricing, nullptr);
+  ASSERT_NE(w->steepest_pricing->ref, nullptr);
+  EXPECT_EQ(w->steepest_pricing->ref[0], 1);  // nonbasic structural
+  EXPECT_EQ(w->steepest_pricing->ref[t.S()], 0);  // basic slack
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, -1), 0);
+  EXPECT_EQ(w->steepest_pricing, nullptr);
+  EXPECT_NE(w->partial_pricing, nullptr);
+  EXPECT_EQ(primopt_setup_cleanup(t.env, t.lp, 5), 1257);
+  EXPECT_EQ(primopt_setup_cleanup(t.env, t.lp, -2), 1257);
+}
+
+TEST(PrimalPricing, PartialTarget) {
+  const struct {
+    int32_t w, m, N, p, a;
+  } cases[] = {
+      {1000, 10, 1010, 0, 10},  // 20 m <= w
+      {1000, 100, 1100, 0, 20}, // 20 m > w
+      {50, 5, 55, 0, 5},
+      {250000, 1000, 251000, 0, 60},
+      {250000, 20000, 270000, 0, 60},
+      {10, 5, 15, 1000, 15},    // cut to the column count
+      {10, 5, 15, -3, 5},
+  };
+  for (auto c : cases) EXPECT_EQ(sppprice_target(c.w, c.m, c.N, c.p), c.a) << c.w << " " << c.m;
+}
+
+TEST(PrimalPricing, ExactReducedCostSigns) {
+  PLp t = small();
+  double y[3] = {1.0, 0.5, -2.0};
+  double v = 0.0;
+  // Column 0: cost 1 - (1 * 1 + 1 * -2) = 2; at its upper bound -2.
+  spdprice_reduced_cost(t.lp, 0, &v, y, detmt_dummy_clock());
+  EXPECT_DOUBLE_EQ(v, 2.0);
+  t.stat()[0] = 2;
+  spdprice_reduced_cost(t.lp, 0, &v, y, detmt_dummy_clock());
+  EXPECT_DOUBLE_EQ(v, -2.0);
+  // Slack of row 2: -(+1) * y[2].
+  spdprice_reduced_cost(t.lp, t.S() + 2, &v, y, detmt_dummy_clock());
+  EXPECT_DOUBLE_EQ(v, 2.0);
+  // Phase 1 drops the objective.
+  ASSERT_EQ(poptutil_init_work(t.env, t.lp), 0);
+  t.lp->primal->phase = 1;
+  t.stat()[0] = 0;
+  spdprice_reduced_cost(t.lp, 0, &v, y, detmt_dummy_clock());
+  EXPECT_DOUBLE_EQ(v, 1.0);
+  // Out-of-range columns answer 0.
+  v = 5.0;
+  spdprice_reduced_cost(t.lp, t.N(), &v, y, detmt_dummy_clock());
+  EXPECT_EQ(v, 0.0);
+}
+
+TEST(PrimalPricing, FreeColumnsFirstInEveryWeightedRule) {
+  for (int32_t mode : {1, 2, 4}) {
+    PLp t = small();
+    t.stat()[0] = 3;  // free column, listed at set-up
+    ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, mode), 0);
+    double *d = t.d();
+    for (int32_t j = t.S(); j < t.N(); ++j) d[j] = 1e37;
+    auto choose = [&](double t_opt) {
+      int32_t col = -2;
+      PrimalSimplexWork *w = t.lp->primal;
+      int32_t *marks = t.lp->simplex->icol;
+      if (mode == 1) pdprice_select_col(t.env, w->devex_pricing, t.lp, marks, &col, t_opt);
+      if (mode == 2) {
+        psprice_mark_stale(w->steepest_pricing);
+        psprice_select_col(t.env, w->steepest_pricing, t.lp, marks, &col, t_opt);
+      }
+      if (mode == 4) {
+        pfprice_invalidate(w->full_pricing);
+        pfprice_select_col(t.env, w->full_pricing, t.lp, marks, &col, t_opt);
+      }
+      if (mode == 1) w->devex_pricing->stale = 1;
+      return col;
+    };
+    // |d| above 1e-5 on the free column beats a heap candidate of -100.
+    d[0] = -2e-5, d[1] = -100.0, d[2] = 1.0, d[3] = 1.0;
+    EXPECT_EQ(choose(1e-6), 0) << mode;
+    // A small free value is taken only when the heap offers nothing below -t.
+    d[0] = 5e-6, d[1] = -1e-7;
+    EXPECT_EQ(choose(1e-6), 0) << mode;
+    d[1] = -1.0;
+    EXPECT_EQ(choose(1e-6), 1) << mode;
+    // Nothing qualifies: the heap's non-improving proposal (or -1).
+    d[0] = 5e-7, d[1] = 1.0;
+    EXPECT_EQ(choose(1e-6), -1) << mode;
+    // A listed column that became basic leaves the free list.
+    t.stat()[0] = 1;
+    d[0] = 1e37;
+    choose(1e-6);
+    const int32_t count = mode == 1   ? t.lp->primal->devex_pricing->free_count
+                          : mode == 2 ? t.lp->primal->steepest_pricing->free_count
+                                      : t.lp->primal->full_pricing->free_count;
+    EXPECT_EQ(count, 0) << mode;
+  }
+}
+
+TEST(PrimalPricing, DevexWeightUpdate) {
+  PLp t = small();
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 1), 0);
+  PrimalDevexPricing *rec = t.lp->primal->devex_pricing;
+  for (int32_t j = 0; j < t.N(); ++j) t.d()[j] = -1.0;
+  DVec alpha(t.env, 3), row(t.env, t.N());
+  DenseIndexedVec *rowp = &row.v;
+  sparse_dvec_set(&alpha.v, 0, 0.5);  // norm 0.5, pivot 0.5: e = 1
+  sparse_dvec_set(&row.v, 2, 4.0);
+  // Entering weight 3.5 > 3: the framework restarts.
+  rec->weight[1] = 3.5;
+  rec->weight[2] = 1.0;
+  rec->stale = 0;
+  pdprice_update_weights(t.env, rec, t.lp, 0, t.S(), 1, &alpha.v, nullptr, &rowp);
+  EXPECT_EQ(rec->weight[1], 1.0);
+  EXPECT_EQ(rec->weight[2], 1.0);
+  EXPECT_EQ(rec->stale, 1);
+  // 2.9 keeps it: the pivot-row column grows to 4, the leaving one gets 1.
+  rec->weight[1] = 2.9;
+  pdprice_update_weights(t.env, rec, t.lp, 0, t.S(), 1, &alpha.v, nullptr, &rowp);
+  EXPECT_EQ(rec->weight[1], 2.9);
+  EXPECT_EQ(rec->weight[2], 4.0);
+  EXPECT_EQ(rec->key[2], -0.25);
+  EXPECT_EQ(rec->weight[t.S()], 1.0);
+  // A pivot of 1e-12 counts as 1e-10.
+  DVec tiny(t.env, 3);
+  sparse_dvec_set(&tiny.v, 0, 1e-12);
+  sparse_dvec_set(&tiny.v, 1, 0.5);
+  rec->weight[1] = 1.0;
+  pdprice_update_weights(t.env, rec, t.lp, 0, t.S(), 1, &tiny.v, nullptr, &rowp);
+  EXPECT_NEAR(rec->weight[t.S()], 0.5 / 1e-10, 1.0);
+  EXPECT_NEAR(rec->weight[2], 4.0 * 0.5 / 1e-10, 4.0);
+}
+
+TEST(PrimalPricing, PartialScansSectionsAndPrefersFreeColumns) {
+  // Costs 1 at the lower bound with zero duals: nothing is attractive.
+  PLp t = small();
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, -1), 0);
+  PrimalPartialPricing *rec = t.lp->primal->partial_pricing;
+  int32_t *marks = t.lp->simplex->icol;
+  int32_t col = -2;
+  const int32_t limit = rec->limit;
+  ppprice_select_col(rec, t.lp, marks, &col, detmt_dummy_clock(), 1e-6);
+  EXPECT_EQ(col, -1);
+  EXPECT_EQ(rec->limit, limit - 1);
+  // Column 1 attractive at its lower bound, column 3 free with |d| > 1e-5.
+  rec->cost[1] = -5.0;
+  rec->cost[3] = 1.0;
+  t.stat()[3] = 3;
+  ppprice_mark_stale(rec);
+  ppprice_select_col(rec, t.lp, marks, &col, detmt_dummy_clock(), 1e-6);
+  EXPECT_EQ(col, 3);
+  EXPECT_EQ(marks[3], 1);
+  EXPECT_EQ(marks[1], 1);
+  // The free column becomes basic: the re-priced list drops it.
+  t.stat()[3] = 1;
+  ppprice_mark_stale(rec);
+  ppprice_select_col(rec, t.lp, marks, &col, detmt_dummy_clock(), 1e-6);
+  EXPECT_EQ(col, 1);
+  EXPECT_EQ(ppprice_chosen_value(rec), -5.0);
+  EXPECT_EQ(marks[3], 0);
+}
+
+TEST(PrimalPricing, DispatcherRejectsAColumnThatFailsVerification) {
+  PLp t = small();
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 4), 0);
+  PrimalSimplexWork *w = t.lp->primal;
+  w->phase = 2;
+  w->opt_tol = 1e-6;
+  double *y = solution_duals(t.lp->solution);
+  for (int i = 0; i < 3; ++i) y[i] = 0.0;
+  // Stored values claim column 0 improves; its exact value (cost 1) does
+  // not, so the full scan goes on to column 2 (exact -0.5 via its cost).
+  t.lp->lpdata->obj[2] = -0.5;
+  double *d = t.d();
+  d[0] = -3.0, d[1] = 1.0, d[2] = -0.5, d[3] = 1.0;
+  for (int32_t j = t.S(); j < t.N(); ++j) d[j] = 1e37;
+  int32_t col = -2;
+  EXPECT_EQ(pprice_select_column(t.env, w, t.lp, &col), 1);
+  EXPECT_EQ(col, 2);
+  EXPECT_EQ(d[0], 1.0);
+  // Nothing improves any more.
+  t.lp->lpdata->obj[2] = 1.0;
+  d[2] = -0.99999e-6;
+  EXPECT_EQ(pprice_select_column(t.env, w, t.lp, &col), 0);
+  EXPECT_EQ(col, -1);
+}
