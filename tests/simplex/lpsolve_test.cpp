@@ -1,0 +1,34 @@
+// The LP simplex entry: refusals by problem type, parameters restored on
+// every exit, and the engines this build does not carry.
+#include <gtest/gtest.h>
+
+#include "sxfixture.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/simplex/lpsolve.h"
+
+using namespace sxtest;
+
+TEST(LpSolve, RefusalsAndRestoredParameters) {
+  Lp t(1, 2, {1, 1}, "L", {1});
+  ASSERT_EQ(zlvparams_set_int(t.env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(zlvparams_set_int(t.env, ZLV_PARAM_FOLDING, -1), 0);
+  struct Case {
+    int32_t type;
+    int status;
+  } cases[] = {{ZLV_PROB_MILP, 1017}, {ZLV_PROB_MIQP, 1017}, {ZLV_PROB_QP, 1018},
+               {ZLV_PROB_QCP, 1031},  {ZLV_PROB_FIXEDMILP, 1009}};
+  for (const Case &c : cases) {
+    t.lp->probtype = c.type;
+    EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), c.status) << c.type;
+    int32_t folding = 0;
+    zlvparams_get_int(t.env, ZLV_PARAM_FOLDING, &folding);
+    EXPECT_EQ(folding, -1);
+  }
+  t.lp->probtype = ZLV_PROB_LP;
+  // The drivers are not part of this build.
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 1811);
+  EXPECT_EQ(lpsolve_primal(t.env, t.lp, nullptr), 1811);
+  EXPECT_EQ(lpsolve_simplex(t.env, t.lp, 7, nullptr), 0);
+  EXPECT_EQ(lpsolve_simplex(nullptr, t.lp, 2, nullptr), 1002);
+  EXPECT_EQ(lpsolve_simplex(t.env, nullptr, 2, nullptr), 1009);
+}
