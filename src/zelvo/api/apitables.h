@@ -1729,6 +1729,9 @@ int api_cleanup(ZLVCENVptr, ZLVLPptr, double);
 ZLVLPptr api_cloneprob(ZLVCENVptr, ZLVCLPptr, int *);
 int api_closeZELVO(ZLVENVptr *);
 int api_completelp(ZLVCENVptr, ZLVLPptr);
+int api_copybase(ZLVCENVptr, ZLVLPptr, const int *, const int *);
+int api_copybasednorms(ZLVCENVptr, ZLVLPptr, const int *, const int *, const double *);
+int api_copydnorms(ZLVCENVptr, ZLVLPptr, const double *, const int *, int);
 int api_copylp(ZLVCENVptr, ZLVLPptr, int, int, int, const double *, const double *, const char *, const ZLVNNZ *, const int *, const int *, const double *, const double *, const double *, const double *);
 int apiL_copylp(ZLVCENVptr, ZLVLPptr, int, int, int, const double *, const double *, const char *, const ZLVLNNZ *, const int *, const int *, const double *, const double *, const double *, const double *);
 int api_copylpwnames(ZLVCENVptr, ZLVLPptr, int, int, int, const double *, const double *, const char *, const ZLVNNZ *, const int *, const int *, const double *, const double *, const double *, const double *, char **, char **);
@@ -1736,6 +1739,8 @@ int apiS_copylpwnames(ZLVCENVptr, ZLVLPptr, int, int, int, const double *, const
 int apiL_copylpwnames(ZLVCENVptr, ZLVLPptr, int, int, int, const double *, const double *, const char *, const ZLVLNNZ *, const int *, const int *, const double *, const double *, const double *, const double *, const char *const *, const char *const *);
 int api_copynettolp(ZLVCENVptr, ZLVLPptr, ZLVCNETptr);
 int api_copyobjname(ZLVCENVptr, ZLVLPptr, const char *);
+int api_copypnorms(ZLVCENVptr, ZLVLPptr, const double *, const double *, int);
+int api_copystart(ZLVCENVptr, ZLVLPptr, const int *, const int *, const double *, const double *, const double *, const double *);
 ZLVLPptr api_createprob(ZLVCENVptr, int *, const char *);
 int api_delcols(ZLVCENVptr, ZLVLPptr, int, int);
 int api_delfuncdest(ZLVCENVptr, ZLVCHANNELptr, void *, ZLVmsgfunction);

@@ -28,3 +28,45 @@ int oddutil_reserve(ZLVENV *env, ZLVLP *lp, int32_t cols, int32_t rows, int64_t 
 // Closes the gaps between the working columns so that each starts where the
 // previous one ends.
 void oddutil_compact_matrix(LpData *lpd, DetClock *clock);
+
+// ---- Stored starts ----------------------------------------------------------
+// The basis record holds a start in one internal form: statuses as given;
+// while the problem is held scaled, column values multiplied and reduced
+// costs divided by the column factors, row slacks divided and row duals
+// multiplied by the row factors; the row value of a 'G' row is its negated
+// slack; on a maximisation problem duals and reduced costs are negated.
+//
+// A new start is checked and built completely before it replaces the
+// stored one, so a rejected start leaves the stored start as it was.
+
+// Common worker: a fresh basis record with the pieces given (statuses when
+// both arrays are given, primal values when x is, dual values when pi is).
+// Missing slacks or reduced costs are derived from x and pi. mode 0
+// invalidates with change code 44, mode 1 with 45, other modes not at all
+// (success only). 0, 1004 when no piece is given, the negated code of a
+// failed data check (1253, 1225, 1233), 1001.
+int oddutil_install_start(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const int32_t *rstat,
+                          const double *x, const double *slack, const double *dj,
+                          const double *pi, int32_t mode);
+// Bodies of the start and norm installers (change cache flushed first).
+int oddutil_copystart(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const int32_t *rstat,
+                      const double *x, const double *slack, const double *dj, const double *pi);
+int oddutil_copybase(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const int32_t *rstat);
+// Installs the statuses, then the norms of the basic variables (columns in
+// index order, then row slacks in index order); 1262 when the statuses do
+// not make exactly one basic variable per row (the statuses stay).
+int oddutil_copybasednorms(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const int32_t *rstat,
+                           const double *dnorm);
+// Dual norms with their head entries (j for column j, -i-1 for the slack of
+// row i), added to the stored start. 0, 1208 (len above the rows), 1003
+// (negative len), 1004, 1001.
+int oddutil_copydnorms(ZLVENV *env, ZLVLP *lp, const double *norms, const int32_t *heads,
+                       int32_t len);
+// Primal norms of the first len columns and of every row's slack. 0, 1208
+// (len above the columns), 1003, 1004, 1001.
+int oddutil_copypnorms(ZLVENV *env, ZLVLP *lp, const double *cnorm, const double *rnorm,
+                       int32_t len);
+// Copies the stored start of src onto dst (same row and column counts),
+// converting values between the two problems' scalings. 0, 1009, 9007 (src
+// has no basis record), 9008 (counts differ), 1001.
+int oddutil_transfer_basis(ZLVENV *env, ZLVLP *src, ZLVLP *dst);

@@ -1,0 +1,188 @@
+// Stored starts: installation through the exports, the internal form of
+// the values, rejected starts, pricing norms and transfer between problems.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "sxfixture.h"
+#include "zelvo.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/simplex/oddutil.h"
+
+namespace {
+
+// 3 rows (L, G, E), 2 columns.
+struct Model : sxtest::Lp {
+  explicit Model(int objsen = 1)
+      : sxtest::Lp(3, 2, {1, 2, 3, 1, 1, -1}, "LGE", {4, 1, 0}, {1, 2}, {0, 0}, {10, 10},
+                   objsen) {
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, 1), 0);
+  }
+  std::vector<int> base() {
+    std::vector<int> c(2), r(3);
+    EXPECT_EQ(ZLVgetbase(env, lp, c.data(), r.data()), 0);
+    c.insert(c.end(), r.begin(), r.end());
+    return c;
+  }
+};
+
+TEST(DriversStart, CopybaseReadsBackAndRejectedStartsKeepIt) {
+  Model p;
+  const int cstat[] = {1, 2}, rstat[] = {0, 1, 1};
+  ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+  const std::vector<int> want = {1, 2, 0, 1, 1};
+  EXPECT_EQ(p.base(), want);
+  // Rejected starts: a bad status (data check), a NaN value, a missing
+  // array, values whose slacks would have to be derived.
+  const int bad[] = {1, 4};
+  EXPECT_EQ(ZLVcopybase(p.env, p.lp, bad, rstat), 1253);
+  const double nan_x[] = {NAN, 0}, slack[] = {0, 0, 0}, x[] = {1, 1};
+  EXPECT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, nan_x, slack, nullptr, nullptr), 1225);
+  EXPECT_EQ(ZLVcopybase(p.env, p.lp, cstat, nullptr), 1004);
+  EXPECT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x, nullptr, nullptr, nullptr), 1811);
+  EXPECT_EQ(p.base(), want);
+  // A start of values alone replaces the statuses.
+  ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x, slack, nullptr, nullptr), 0);
+  EXPECT_FALSE(ouris_has_basis(p.lp));
+  EXPECT_TRUE(ouris_has_basis_arrays(p.lp));
+}
+
+TEST(DriversStart, InternalFormOfValues) {
+  for (int objsen : {1, -1}) {
+    Model p(objsen);
+    const double x[] = {1, 2}, s[] = {3, 4, 5}, dj[] = {6, 7}, pi[] = {8, 9, 10};
+    ASSERT_EQ(oddutil_install_start(p.env, p.lp, nullptr, nullptr, x, s, dj, pi, 0), 0);
+    const BasisRecord *b = p.lp->basis;
+    EXPECT_EQ(b->cstat, nullptr);
+    EXPECT_EQ(b->x[1], 2.0);
+    EXPECT_EQ(b->rowval[0], 3.0);
+    EXPECT_EQ(b->rowval[1], -4.0);  // 'G' row: negated slack
+    EXPECT_EQ(b->rowval[2], 5.0);
+    EXPECT_EQ(b->pi[2], objsen * 10.0);
+    EXPECT_EQ(b->dj[0], objsen * 6.0);
+  }
+  // Reduced costs without duals and slacks without values are ignored.
+  Model p;
+  const int cstat[] = {0, 0}, rstat[] = {1, 1, 1};
+  const double dj[] = {1, 1}, s[] = {0, 0, 0};
+  ASSERT_EQ(oddutil_install_start(p.env, p.lp, cstat, rstat, nullptr, s, dj, nullptr, 0), 0);
+  EXPECT_EQ(p.lp->basis->dj, nullptr);
+  EXPECT_EQ(p.lp->basis->rowval, nullptr);
+  EXPECT_EQ(oddutil_install_start(p.env, p.lp, nullptr, nullptr, nullptr, s, dj, nullptr, 0),
+            1004);
+}
+
+TEST(DriversStart, ScaledValuesReadBackThroughTheFactors) {
+  Model p;
+  LpData *d = p.lp->lpdata;
+  std::vector<double> r = {2, 4, 0.5}, c = {8, 0.25};
+  // The factors are lent to the problem for the test only.
+  struct Lend {
+    LpData *d;
+    ~Lend() { d->act_rowscale = d->act_colscale = nullptr; }
+  } lend{d};
+  d->act_rowscale = r.data();
+  d->act_colscale = c.data();
+  const double x[] = {1, 2}, s[] = {3, 4, 5}, dj[] = {6, 7}, pi[] = {8, 9, 10};
+  ASSERT_EQ(oddutil_install_start(p.env, p.lp, nullptr, nullptr, x, s, dj, pi, 0), 0);
+  const BasisRecord *b = p.lp->basis;
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_DOUBLE_EQ(b->x[j] / c[j], x[j]);
+    EXPECT_DOUBLE_EQ(b->dj[j] * c[j], dj[j]);
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ((i == 1 ? -1 : 1) * b->rowval[i] * r[i], s[i]);
+    EXPECT_DOUBLE_EQ(b->pi[i] / r[i], pi[i]);
+  }
+  // Transfer to an unscaled copy and back gives the first stored values.
+  Model q;
+  ASSERT_EQ(oddutil_transfer_basis(q.env, p.lp, q.lp), 0);
+  EXPECT_DOUBLE_EQ(q.lp->basis->x[0], 1.0);
+  EXPECT_DOUBLE_EQ(q.lp->basis->pi[2], 10.0);
+  std::vector<double> first(b->x, b->x + 2);
+  ASSERT_EQ(oddutil_install_start(p.env, p.lp, nullptr, nullptr, s, s, dj, pi, 0), 0);
+  ASSERT_EQ(oddutil_transfer_basis(p.env, q.lp, p.lp), 0);
+  EXPECT_DOUBLE_EQ(p.lp->basis->x[0], first[0]);
+  EXPECT_DOUBLE_EQ(p.lp->basis->x[1], first[1]);
+}
+
+TEST(DriversStart, DualNormsWithTheirHeads) {
+  Model p;
+  const int cstat[] = {1, 0}, rstat[] = {0, 1, 1};
+  const double dn[] = {2, 3, 4};
+  ASSERT_EQ(ZLVcopybasednorms(p.env, p.lp, cstat, rstat, dn), 0);
+  const BasisRecord *b = p.lp->basis;
+  ASSERT_EQ(b->last_word, 3);
+  EXPECT_EQ(std::vector<int>(b->rowint, b->rowint + 3), (std::vector<int>{0, -2, -3}));
+  EXPECT_EQ(b->dnorm[2], 4.0);
+  // One basic variable too many: the statuses are installed, no norms.
+  const int many[] = {1, 1};
+  EXPECT_EQ(ZLVcopybasednorms(p.env, p.lp, many, rstat, dn), 1262);
+  EXPECT_TRUE(ouris_has_basis(p.lp));
+  EXPECT_FALSE(ouris_has_dnorms(p.lp));
+  // Norms added to the start stay; a new start discards them.
+  const int head[] = {0, -2, -3};
+  ASSERT_EQ(ZLVcopydnorms(p.env, p.lp, dn, head, 3), 0);
+  EXPECT_TRUE(ouris_has_dnorms(p.lp));
+  const double cn[] = {1, 1}, rn[] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopypnorms(p.env, p.lp, cn, rn, 2), 0);
+  EXPECT_TRUE(ouris_has_dnorms(p.lp));
+  EXPECT_TRUE(ouris_has_pnorms(p.lp));
+  ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+  EXPECT_FALSE(ouris_has_dnorms(p.lp));
+  EXPECT_FALSE(ouris_has_pnorms(p.lp));
+  // Length 0 stores no norms at all.
+  ASSERT_EQ(ZLVcopydnorms(p.env, p.lp, dn, head, 0), 0);
+  EXPECT_FALSE(ouris_has_dnorms(p.lp));
+}
+
+TEST(DriversStart, NormArgumentErrors) {
+  Model p;
+  const double dn[] = {1, 1, 1, 1};
+  const int head[] = {0, -1, -2, 1};
+  EXPECT_EQ(ZLVcopydnorms(p.env, p.lp, dn, head, 3), 1262);  // no basis yet
+  const int cstat[] = {1, 0}, rstat[] = {0, 1, 1};
+  ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+  struct Case {
+    std::vector<int> head;
+    int len;
+    int code;
+  } cases[] = {
+      {{0, -1, 2}, 3, 1201},   // column index = numcols
+      {{0, -4, 1}, 3, 1203},   // -numrows-1
+      {{0, -1, -2, 1}, 4, 1208},
+      {{0, -1}, -1, 1003},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ZLVcopydnorms(p.env, p.lp, dn, c.head.data(), c.len), c.code) << c.len;
+  EXPECT_EQ(ZLVcopydnorms(p.env, p.lp, nullptr, head, 1), 1004);
+  const double inf[] = {INFINITY, 1, 1};
+  EXPECT_EQ(ZLVcopypnorms(p.env, p.lp, inf, dn, 1), 1233);
+  EXPECT_EQ(ZLVcopypnorms(p.env, p.lp, dn, dn, 3), 1208);
+  EXPECT_EQ(p.lp->basis->cstat[0], 1);
+}
+
+TEST(DriversStart, TransferCopiesExactlyTheSourcePieces) {
+  Model p, q;
+  const int cstat[] = {1, 0}, rstat[] = {0, 1, 1};
+  const double x[] = {1, 2}, s[] = {3, 4, 5};
+  ASSERT_EQ(oddutil_install_start(q.env, q.lp, cstat, rstat, x, s, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+  ASSERT_EQ(oddutil_transfer_basis(q.env, p.lp, q.lp), 0);
+  EXPECT_TRUE(ouris_has_basis(q.lp));
+  EXPECT_FALSE(ouris_has_basis_arrays(q.lp));
+  // Different shapes: 9008, the destination's basis stays.
+  sxtest::Lp other(3, 1, {1, 1, 1}, "LGE", {1, 1, 1});
+  ASSERT_EQ(oddutil_install_start(other.env, other.lp, cstat, rstat, nullptr, nullptr, nullptr,
+                                  nullptr, 0),
+            0);
+  EXPECT_EQ(oddutil_transfer_basis(other.env, p.lp, other.lp), 9008);
+  EXPECT_TRUE(ouris_has_basis(other.lp));
+  Model empty;
+  EXPECT_EQ(oddutil_transfer_basis(p.env, empty.lp, p.lp), 9007);
+  EXPECT_EQ(oddutil_transfer_basis(p.env, nullptr, p.lp), 1009);
+}
+
+}  // namespace
