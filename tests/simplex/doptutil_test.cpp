@@ -8,6 +8,7 @@
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -128,4 +129,32 @@ TEST(DualPhase, BoxesAndRightHandSide) {
   doptutil_nonbasic_rhs(t.lp, rhs.data(), clk);
   EXPECT_EQ(rhs[0], -2.0);
   EXPECT_EQ(rhs[1], -1.0 - 1.0);
+}
+
+TEST(DualPhase, DualStartDecidesThePhase) {
+  // min c x  s.t.  x0 + x1 >= 1, 0 <= x <= 10, from the slack basis.
+  for (double c0 : {1.0, -1.0}) {
+    Lp t(1, 2, {1, 1}, "G", {1}, {c0, 1.0});
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    dualopt_setup_limits(t.env, t.lp, 1);
+    ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+    solution_head(t.lp->solution)[0] = 2;
+    double v = -7;
+    ASSERT_EQ(doptutil_dual_start(t.env, t.lp, &v), 0);
+    ASSERT_NE(t.lp->factor, nullptr);
+    EXPECT_EQ(solution_duals(t.lp->solution)[0], 0.0);
+    EXPECT_EQ(solution_redcost(t.lp->solution)[0], c0);
+    EXPECT_EQ(t.lp->dual->recompute_request, kDualNotSet);
+    if (c0 > 0) {
+      EXPECT_EQ(t.lp->dual->phase, 2);
+      EXPECT_EQ(v, 0.0);                       // y b + d l
+      EXPECT_EQ(t.lp->simplex->drow[0], 1.0);  // b - N x_N
+    } else {
+      EXPECT_EQ(t.lp->dual->phase, 1);
+      EXPECT_EQ(v, 1.0);                        // sum of dual infeasibilities
+      EXPECT_EQ(t.lp->dual->box_value[0], 1.0);
+      EXPECT_EQ(t.lp->simplex->drow[0], -1.0);  // minus the box values times the columns
+    }
+    EXPECT_EQ(dualopt_refactor(t.env, t.lp), 0);
+  }
 }
