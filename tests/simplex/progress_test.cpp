@@ -9,6 +9,8 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/progress.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/price.h"
 
 using namespace sxtest;
 
@@ -72,4 +74,30 @@ TEST(Progress, SnapshotAndRefreshInDualPhaseTwo) {
   progress_mark(&marker, 150);
   progress_mark(&marker, 300);
   EXPECT_EQ(marker, 150);
+}
+
+TEST(Progress, StallStartsThePerturbation) {
+  // min x0 + x1, x0 + x1 >= 1 from the slack basis: dual feasible, phase 2.
+  Lp t(1, 2, {1, 1}, "G", {1}, {1.0, 1.0});
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  dualopt_setup_limits(t.env, t.lp, 1);
+  ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+  solution_head(t.lp->solution)[0] = 2;
+  ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
+  DualSimplexWork *w = t.lp->dual;
+  ProgressState &p = w->progress;
+  progress_init(&p, t.env, t.lp);
+  progress_snapshot(&p, t.lp);
+  SolutionRecord *s = t.lp->solution;
+  // Within the stall limit nothing happens.
+  s->lscalar[0] = p.stall_limit;
+  ASSERT_EQ(progress_check(&p, t.env, t.lp), 0);
+  EXPECT_EQ(w->perturb.state, 0);
+  // Beyond it without progress: the costs are perturbed and the run restarts.
+  s->lscalar[0] = p.stall_limit + 2;
+  ASSERT_EQ(progress_check(&p, t.env, t.lp), 0);
+  EXPECT_EQ(w->perturb.state, 1);
+  EXPECT_EQ(w->perturb.starts, 1);
+  EXPECT_EQ(p.snapshot_iter, p.stall_limit + 2);
+  EXPECT_NE(w->cost[0], 1.0);
 }

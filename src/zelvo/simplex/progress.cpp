@@ -9,6 +9,11 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/perturb.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/dheap.h"
 
 namespace {
 
@@ -102,4 +107,71 @@ int progress_refresh(ProgressState *s, ZLVLP *lp, DetClock *clock) {
 
 void progress_mark(int64_t *marker, int64_t iterations) {
   if (*marker == -1) *marker = iterations;
+}
+
+int progress_check(ProgressState *s, ZLVENV *env, ZLVLP *lp) {
+  // The primal work record is not part of this build; the check serves
+  // the dual simplex.
+  DualSimplexWork *w = lp->dual;
+  SolutionRecord *sol = lp->solution;
+  if (w == nullptr || sol == nullptr || !dual_convention(lp)) return 0;
+  DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
+  const int64_t it = sol->lscalar[0];
+  const int32_t phase = w->phase;
+  if (s->refresh_interval > 0 && (it - s->refresh_iter) % s->refresh_interval == s->refresh_interval - 1 &&
+      progress_refresh(s, lp, clock))
+    return 0;
+  if (phase != s->snapshot_phase) {
+    progress_snapshot(s, lp);
+    return 0;
+  }
+  if (s->snapshot_iter + s->stall_limit >= it) return 0;
+  const double sense = double(lp->lpdata->objsen);
+  auto moved = [&]() {
+    const double g = double(it - s->refresh_iter) * 10.0 * s->rate;
+    const double f = sol->dscalar[0];
+    return phase == 1 ? s->threshold - g > f : sense * f > s->threshold + g;
+  };
+  if (moved()) {
+    progress_snapshot(s, lp);
+    return 0;
+  }
+  if (!w->perturb.state) {
+    if (progress_refresh(s, lp, clock)) return 0;
+    if (phase == 2 && lp->simplex != nullptr) {
+      const double f = sol->dscalar[0];
+      const double d = 0.01 * std::fabs(f);
+      if (sense * f > lp->simplex->obj_limit - d) lp->simplex->obj_limit += d;
+    }
+    int st = perturb_start_dual(&w->perturb, env, lp);
+    if (st != 0) return st;
+    if (w->perturb.starts > 1 && w->perturb.size <= 1e-6) s->stall_limit *= 2;
+    st = doptutil_dual_start(env, lp, nullptr);
+    if (st != 0) return st;
+    progress_snapshot(s, lp);
+    return 0;
+  }
+  if (s->snapshot_iter + s->refresh_interval >= it) return 0;
+  if (moved()) {
+    progress_snapshot(s, lp);
+    return 0;
+  }
+  if (progress_refresh(s, lp, clock)) return 0;
+  // Numerical measures. The tolerance recomputation from the residuals
+  // belongs to the simplex utilities' residual rule, which needs residual
+  // vectors this build does not form; the tolerance steps are taken.
+  if (phase == 1) {
+    simputil_loosen_tol(&w->tol_dual);
+    simputil_loosen_tol(&w->tol_ratio);
+    if (w->weighted != nullptr) dheap_invalidate(&w->weighted->heap);
+    if (w->standard != nullptr) dheap_invalidate(&w->standard->heap);
+  } else {
+    if (w->tol_ratio > 1e-13)
+      simputil_tighten_tol(&w->tol_ratio);
+    else
+      simputil_loosen_tol(&w->tol_dual);
+    shift_all_costs(&w->perturb, lp, clock);
+  }
+  progress_snapshot(s, lp);
+  return 0;
 }
