@@ -6,9 +6,6 @@
 #include <vector>
 
 #include "solvefixture.h"
-// The long program is built from the *_long.cpp files alone: the helpers'
-// definitions come in with their source.
-#include "lutestutil.cpp"
 
 using namespace zelvo_test;
 using namespace zelvo_solve_test;
