@@ -148,6 +148,9 @@ TEST_F(MpsTest, AfiroAndE226AsCountedFromTheFiles) {
 
 // Malformed files: the code, the message with its line number, and the
 // problem left as it was.
+// Binary bytes after a valid start: control bytes begin skipped lines.
+const char kGarbage[] = "NAME t\nROWS\n N obj\n\x01\x02\xff\xfe garbage\0\0\n\x7f\x80\x81\n";
+
 TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
   ASSERT_EQ(read_text(kSmall, "good.mps"), 0) << errors;
   const Model before = snapshot();
@@ -186,7 +189,7 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       {head + "    x r1 1\nBOUNDS\n UP B x 1\nTRAILER\n", 1462, "Line 9"},
       {head + "    M 'MARKER' 'INTORG'\n    M 'MARKER' 'INTORG'\n", 1480, "Line 7"},
       {"NAME t\nROWS\n N obj\n L r1\n" + std::string(50000, 'x') + "\n", 1465, "Line 5"},
-      {std::string("NAME t\nROWS\n N obj\n\x01\x02\xff\xfe garbage\0\0\n", 40), 1472, "Line 5"},
+      {std::string(kGarbage, sizeof kGarbage - 1), 1472, "Line 5"},
       {head + "    x r1 1\nQMATRIX\n    x x 1\nENDATA\n", 1811, "not supported yet"},
       {head + "    x r1 1\nSOS\n S3 s\n    x 1\nENDATA\n", 1442, "Line 8: Unrecognized SOS type: S3"},
       {head + "    x r1 1\nSOS\n    x 1\nENDATA\n", 3301, "Line 8: Missing SOS type"},
@@ -210,6 +213,24 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
     }
     EXPECT_EQ(status, c.code) << errors;
     EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+TEST_F(MpsTest, TruncatedCompressedFileLeavesTheProblemUntouched) {
+  ASSERT_EQ(read_text(kSmall, "good.mps"), 0) << errors;
+  const Model before = snapshot();
+  FILE *f = std::fopen(zelvo_test::data_path("netlib/afiro.mps.gz").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string gz(4096, '\0');
+  gz.resize(std::fread(gz.data(), 1, gz.size(), f));
+  std::fclose(f);
+  // Cut inside the compressed data and right after the gzip header.
+  for (size_t cut : {gz.size() / 3, gz.size() / 2, size_t{12}}) {
+    SCOPED_TRACE(cut);
+    errors.clear();
+    EXPECT_NE(read_text(gz.substr(0, cut), "cut.mps.gz"), 0);
+    EXPECT_FALSE(errors.empty());
     EXPECT_EQ(snapshot(), before);
   }
 }
@@ -456,7 +477,7 @@ TEST_F(MpsWriteTest, ShortNumbersGiveTheClassicTwoEntryLayout) {
   const Model before = snapshot();
   std::string text;
   const Model after = round_trip("short.mps", &text);
-  EXPECT_NE(text.find("    x1        obj                  1   lim1                 1\n"),
+  EXPECT_NE(text.find("    x1        obj1                 1   lim1                 1\n"),
             std::string::npos)
       << text;
   EXPECT_EQ(after.rhs, before.rhs);
@@ -503,7 +524,7 @@ TEST_F(MpsWriteTest, NamesWithBlanksAreWrittenInClassicColumns) {
   const Model before = snapshot();
   std::string text;
   const Model after = round_trip("blanks.mps", &text);
-  EXPECT_NE(text.find("    X 1       obj       " + std::string(9, ' ') + "0.1\n"), std::string::npos)
+  EXPECT_NE(text.find("    X 1       obj1      " + std::string(9, ' ') + "0.1\n"), std::string::npos)
       << text;
   EXPECT_EQ(after.col_names, before.col_names);
   EXPECT_EQ(after.lb, before.lb);

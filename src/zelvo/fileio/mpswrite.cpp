@@ -481,7 +481,7 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
     }
   }
   if (s == 0) {
-    s = write_body(w, lp, cols, rows, sets, "obj", senses);
+    s = write_body(w, lp, cols, rows, sets, "obj1", senses);
     s = zlvio_close_stream(w.a, s, &w.out);
   }
   for (char *&p : w.b) zlvsys_free(w.a, &p);
