@@ -198,6 +198,10 @@ struct SimplexWork {
   int32_t last_leave_row;
   double dual_error;     // accumulated error estimates of the updates
   double primal_error;
+  // Set by the dual crash basis (simplex/build.h): the dual simplex set-up
+  // moves boxed columns whose reduced cost has the wrong sign to their other
+  // bound, then clears it.
+  int32_t crash_flag;
 };
 
 // Column-wise model data.

@@ -9,6 +9,7 @@
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/build.h"
 
 int load_link_cache_create(ZLVENV *env, ZLVLP *lp) {
   return cache_create(env, &lp->lpdata->cache, lp->lpdata->cols, lp->lpdata->rows);
@@ -34,6 +35,7 @@ void load_link_rowwise_invalidate(ZLVENV *env, ZLVLP *lp, int link) {
 }
 void load_link_dual_invalidate(ZLVENV *, ZLVLP *lp) { dualopt_invalidate_work(lp); }
 void load_link_dual_norms_invalidate(ZLVENV *, ZLVLP *lp) { sdprice_invalidate_norms(lp); }
+void load_link_posmap_free(ZLVENV *env, ZLVLP *lp) { build_free_basis_position_map(env, lp); }
 
 // The records below have no constructor in this build: nothing can hang one
 // on a problem, so there is nothing to release. Each owner replaces its
@@ -68,7 +70,6 @@ void load_link_qp_factor_free(ZLVENV *, ZLVLP *) {}
 void load_link_kkt_invalidate(ZLVENV *, ZLVLP *) {}
 void load_link_kkt_flag_clear(ZLVENV *, ZLVLP *) {}
 void load_link_index_list_reset(ZLVENV *, ZLVLP *) {}
-void load_link_posmap_free(ZLVENV *, ZLVLP *) {}
 void load_link_pool_array_free(ZLVENV *, ZLVLP *) {}
 void load_link_mip_parts_free(ZLVENV *, ZLVLP *) {}
 int load_link_qp_is_diagonal(const ZLVLP *) { return 0; }

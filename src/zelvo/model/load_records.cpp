@@ -28,7 +28,7 @@ void free_solution_record(ZLVENV *env, SolutionRecord **slot) {
   Allocator *a = env->allocator;
   ivlist_release(a, &s->plist);
   ivlist_release(a, &s->dlist);
-  // The basis position map has no constructor yet; it can not be present.
+  zlvsys_free(a, &s->posmap);  // one block (simplex/build.h)
   zlvsys_free(a, &s->owned);
   if (s->qcvec != nullptr) {
     for (int32_t i = 0; i < s->qcvec_count; ++i) {

@@ -1,0 +1,54 @@
+// Helpers shared by the starting-basis builders (build.cpp, build_dual.cpp).
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
+
+struct LpData;
+struct DetClock;
+
+// Variant of the candidate ordering by bound class: buckets free,
+// one-sided across zero, other one-sided (slack columns last), boxed (and
+// dense structural columns when dense_limit >= 0); within a bucket by the
+// key base + bound term + cost term, ascending.
+struct BuildOrder {
+  bool base_nnz = false;              // base key: nonzero count (1 for slacks)
+  bool cost_term = false;             // add the cost term under CRAIND
+  bool cmax_over_candidates = false;  // cmax over the matrix candidates, else all matrix columns
+  double cmax_start = 0.0;
+  int64_t dense_limit = -1;           // structural columns above this go to the boxed bucket
+};
+
+// Charges work to a tick counter (none: nothing charged).
+inline void buildcore_charge(DetClock *clock, uint64_t work) {
+  if (clock != nullptr) detclock_charge(clock, work);
+}
+
+// Column class of the simplex work record (2 = fixed), 0 without one.
+int32_t buildcore_kind(const ZLVLP *lp, int32_t j);
+// Row of a slack or artificial column j (j >= wcols) / of a range column.
+int32_t buildcore_unit_row(const LpData *d, int32_t j);
+int32_t buildcore_range_row(const LpData *d, int32_t j);
+// Markowitz threshold and second factor tolerance of the simplex work
+// record (0.01 and 1e-8 without one).
+void buildcore_thresholds(const ZLVLP *lp, double *t, double *q);
+void buildcore_discard_factor(ZLVENV *env, ZLVLP *lp);
+// Condition estimate of the factorised basis (capped at 1e37); 1258
+// without a factorisation.
+int buildcore_kappa(ZLVENV *env, ZLVLP *lp, double *kappa);
+// Factorisation of the solution record's head (ratio may be null), and of
+// a partial basis of k columns.
+int buildcore_factorize(ZLVENV *env, ZLVLP *lp, double *t, double *ratio, double q);
+int buildcore_factorize_columns(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *head,
+                                int32_t *accepted, int32_t *covered, double t, double q);
+// Orders cand (work: ncand entries; keys: indexed by column, L entries).
+void buildcore_order(ZLVENV *env, const ZLVLP *lp, int32_t *cand, int32_t ncand, int32_t *work,
+                     double *keys, const BuildOrder &o, DetClock *clock);
+// Completion after a crash (artificial columns dropped): range columns
+// with an entry of magnitude in [0.01, 100] on uncovered rows, then
+// artificial columns on uncovered rows while the unit columns number less
+// than m. Returns the unit-column count.
+int32_t buildcore_complete(ZLVLP *lp, int32_t *stat, int32_t *head, int32_t *k,
+                           CrashRowRecord *rows, DetClock *clock);

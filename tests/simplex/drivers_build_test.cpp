@@ -1,0 +1,256 @@
+// Starting bases: the crash toolkit on small fixtures, the slack basis, the
+// basis from stored statuses, the dispatcher, and crash bases of netlib
+// models checked for nonsingularity by a solve against the basis columns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "sxfixture.h"
+#include "zelvo.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
+
+namespace {
+
+// A fixture problem made ready for the builders: kinds from the bounds,
+// the Markowitz threshold of a run, the method code.
+void prepare(ZLVENV *env, ZLVLP *lp, int32_t method) {
+  ASSERT_EQ(load_set_solution(env, lp, method), 0);
+  ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.01), 0);
+  ASSERT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
+  lp->simplex->markowitz = 0.01;
+  lp->simplex->tol1 = 1e-8;
+}
+
+int32_t *stat_of(ZLVLP *lp) { return solution_colstat(lp->solution); }
+int32_t *head_of(ZLVLP *lp) { return solution_head(lp->solution); }
+
+// The head holds m distinct columns, exactly those of status 1, and the
+// factorised basis solves B x = B 1 to x = 1 (residual checked against the
+// basis columns themselves).
+void expect_sound_basis(ZLVENV *env, ZLVLP *lp, const std::string &what) {
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows, A = d->icols_art;
+  const int32_t *head = head_of(lp), *stat = stat_of(lp);
+  std::set<int32_t> in(head, head + m);
+  ASSERT_EQ(int32_t(in.size()), m) << what;
+  for (int32_t j = 0; j < A; ++j) EXPECT_EQ(stat[j] == 1, in.count(j) == 1) << what << " col " << j;
+  if (lp->factor == nullptr || !lp->factor->valid) {
+    double t = 0.01;
+    ASSERT_EQ(lu_ensure_factor(env, lp), 0);
+    ASSERT_EQ(factor_factorize(env, lp, &t, 0, nullptr, 1e-8), 0) << what;
+  }
+  std::vector<double> b(size_t(m), 0.0), x(size_t(m), 0.0), r(size_t(m), 0.0);
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(static_cast<size_t>(m));
+  for (int32_t p = 0; p < m; ++p) {
+    SparseVec v;
+    sparse_get_column(lp, head[p], &v);
+    for (int32_t e = 0; e < v.count; ++e) {
+      cols[size_t(p)].push_back({v.indices[e], v.values[e]});
+      b[size_t(v.indices[e])] += v.values[e];
+    }
+  }
+  lu_visit(lp->factor, [&]<class R, class I>() {
+    solve_ftran<R, I>(lu_as<R, I>(lp->factor), x.data(), b.data(), detmt_dummy_clock());
+  });
+  double worst = 0.0;
+  for (int32_t p = 0; p < m; ++p)
+    for (auto [i, v] : cols[size_t(p)]) r[size_t(i)] += v * x[size_t(p)];
+  for (int32_t i = 0; i < m; ++i) worst = std::max(worst, std::fabs(r[size_t(i)] - b[size_t(i)]));
+  EXPECT_LT(worst, 1e-8) << what;
+}
+
+TEST(DriversBuild, NonbasicStatusRules) {
+  sxtest::Lp p(1, 7, {1, 1, 1, 1, 1, 1, 1}, "L", {1}, {}, {-5, 0, 3, -1e20, 0, -1e20, 2},
+               {5, 0, 0, 1e20, 1e20, 4, 10});
+  const int32_t by_bounds[] = {2, 0, 2, 3, 0, 2, 0};
+  std::vector<int32_t> st(7, -1);
+  for (int32_t j = 0; j < 7; ++j) build_status_by_bounds(p.lp->lpdata, j, st.data());
+  EXPECT_EQ(st, std::vector<int32_t>(by_bounds, by_bounds + 7));
+  const double dj[] = {0, -1, 1, -1, -1, 1, -1e-30};
+  const int32_t by_cost[] = {0, 2, 0, 3, 0, 2, 2};
+  for (int32_t j = 0; j < 7; ++j) build_status_by_reduced_cost(p.lp->lpdata, j, st.data(), dj);
+  EXPECT_EQ(st, std::vector<int32_t>(by_cost, by_cost + 7));
+}
+
+TEST(DriversBuild, TriangularCrashRules) {
+  // Rows 0 and 1 are 'L'; c1 has only a 0.99 entry, c0 puts 1.0 into row 0.
+  sxtest::Lp p(2, 2, {1, 0.99, 0.5, 0}, "LL", {1, 1});
+  prepare(p.env, p.lp, 1);
+  const int32_t E = p.S();
+  std::vector<int32_t> st(size_t(p.N()), 0), head(2, -1);
+  std::vector<CrashRowRecord> rows(2, CrashRowRecord{0.0, 0, 0});
+  int32_t k = 0;
+  const int32_t cand[] = {1, 0, E, E + 1};
+  build_triangular_crash(p.lp, st.data(), head.data(), &k, cand, 4, rows.data(), nullptr, nullptr);
+  // c1 by the second pass on row 0, c0 rejected by row 0's threshold, the
+  // slack of row 0 skipped (row covered), the slack of row 1 placed.
+  ASSERT_EQ(k, 2);
+  EXPECT_EQ(head[0], 1);
+  EXPECT_EQ(head[1], E + 1);
+  EXPECT_DOUBLE_EQ(rows[0].threshold, 0.0099);
+  EXPECT_EQ(st[0], 0);
+  EXPECT_EQ(rows[1].count, 1);  // the slack only: c0 was rejected
+}
+
+TEST(DriversBuild, SlackBasisPerRowKind) {
+  struct Case {
+    const char *sense;
+    int32_t artificials;
+  } cases[] = {{"EEE", 3}, {"LGL", 0}, {"ELG", 1}};
+  for (const Case &c : cases) {
+    sxtest::Lp p(3, 2, {1, 2, 3, 1, 1, -1}, c.sense, {4, 1, 0});
+    prepare(p.env, p.lp, 2);
+    build_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp));
+    const LpData *d = p.lp->lpdata;
+    EXPECT_EQ(d->icols_art - d->icols, c.artificials) << c.sense;
+    expect_sound_basis(p.env, p.lp, c.sense);
+  }
+}
+
+TEST(DriversBuild, StoredStatusesWithOneBasicTooMany) {
+  // 2 rows, 3 basic structural columns stored: the last in index order
+  // becomes nonbasic; the work record's threshold is not overwritten.
+  sxtest::Lp p(2, 3, {1, 0, 1, 0, 1, 1}, "LL", {4, 4});
+  prepare(p.env, p.lp, 2);
+  p.lp->simplex->markowitz = 0.02;
+  const int cstat[] = {1, 1, 1}, rstat[] = {0, 0};
+  ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+  ASSERT_EQ(build_basis_from_stored(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+  EXPECT_EQ(head_of(p.lp)[0], 0);
+  EXPECT_EQ(head_of(p.lp)[1], 1);
+  EXPECT_EQ(stat_of(p.lp)[2], 0);
+  EXPECT_EQ(p.lp->simplex->markowitz, 0.02);
+  expect_sound_basis(p.env, p.lp, "stored");
+  // Every row basic, no structural: logicals plus artificial columns of the
+  // basic equality rows.
+  sxtest::Lp q(3, 2, {1, 2, 3, 1, 1, -1}, "LEE", {4, 1, 0});
+  prepare(q.env, q.lp, 2);
+  const int c2[] = {0, 0}, r2[] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopybase(q.env, q.lp, c2, r2), 0);
+  ASSERT_EQ(build_basis_from_stored(q.env, q.lp, stat_of(q.lp), head_of(q.lp)), 0);
+  EXPECT_EQ(q.lp->lpdata->icols_art - q.lp->lpdata->icols, 2);
+  expect_sound_basis(q.env, q.lp, "all rows");
+}
+
+TEST(DriversBuild, DispatcherChoices) {
+  sxtest::Lp p(3, 2, {1, 2, 3, 1, 1, -1}, "LGE", {4, 1, 0});
+  prepare(p.env, p.lp, 2);
+  ASSERT_EQ(ZLVsetintparam(p.env, 1120, 1), 0);
+  // A stored start with a structural column basic.
+  const int cstat[] = {1, 0}, rstat[] = {1, 1, 0};
+  ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+  // Method 8 uses the stored statuses when the indicator allows.
+  p.lp->solution->method = 8;
+  build_advanced_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp), 1);
+  EXPECT_EQ(stat_of(p.lp)[0], 1);
+  int32_t v = 0;
+  ASSERT_EQ(zlvparams_get_int(p.env, 1120, &v), 0);
+  EXPECT_EQ(v, 1);
+  // Indicator 0: the stored start is ignored; method 8 gets the slack basis.
+  build_advanced_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp), 0);
+  EXPECT_EQ(stat_of(p.lp)[0], 0);
+  expect_sound_basis(p.env, p.lp, "slack");
+  // A valid simplex solution with the indicator set is kept as it is.
+  p.lp->solution->method = 2;
+  p.lp->solution->available = 1;
+  p.lp->solstat = 1;
+  std::vector<int32_t> before(head_of(p.lp), head_of(p.lp) + 3);
+  ASSERT_EQ(build_basis_position_map(p.env, p.lp), 0);
+  build_advanced_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp), 1);
+  EXPECT_EQ(std::vector<int32_t>(head_of(p.lp), head_of(p.lp) + 3), before);
+  EXPECT_EQ(p.lp->solution->available, 0);
+  EXPECT_EQ(build_position_map(p.lp), nullptr);
+}
+
+TEST(DriversBuild, PositionMapAgreesWithTheHead) {
+  sxtest::Lp p(3, 2, {1, 2, 3, 1, 1, -1}, "LGE", {4, 1, 0});
+  prepare(p.env, p.lp, 2);
+  build_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp));
+  ASSERT_EQ(build_basis_position_map(p.env, p.lp), 0);
+  const int32_t *map = build_position_map(p.lp);
+  for (int32_t j = 0; j < p.N(); ++j) {
+    const int32_t *at = std::find(head_of(p.lp), head_of(p.lp) + 3, j);
+    EXPECT_EQ(map[j], at == head_of(p.lp) + 3 ? -1 : int32_t(at - head_of(p.lp))) << j;
+  }
+  // Refilled in place; freeing twice is harmless.
+  std::swap(head_of(p.lp)[0], head_of(p.lp)[1]);
+  ASSERT_EQ(build_basis_position_map(p.env, p.lp), 0);
+  EXPECT_EQ(build_position_map(p.lp)[head_of(p.lp)[0]], 0);
+  build_free_basis_position_map(p.env, p.lp);
+  build_free_basis_position_map(p.env, p.lp);
+  EXPECT_EQ(build_position_map(p.lp), nullptr);
+}
+
+TEST(DriversBuild, DualCrashOnUnitRows) {
+  // x1 + x2 + x3 = 1 with bounds [0, 5] and costs 1, 2, 3: x1 basic with
+  // dual value 1. x1 + x2 = 1 with bounds [0, 1] and costs 1, 2: x2 basic
+  // with dual value 2 and x1 at its upper bound with reduced cost -1.
+  {
+    sxtest::Lp p(1, 3, {1, 1, 1}, "E", {1}, {1, 2, 3}, {0, 0, 0}, {5, 5, 5});
+    prepare(p.env, p.lp, 2);
+    ASSERT_EQ(build_dual_crash_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    EXPECT_EQ(head_of(p.lp)[0], 0);
+    const double *dj = solution_redcost(p.lp->solution);
+    EXPECT_DOUBLE_EQ(dj[1], 1.0);
+    EXPECT_DOUBLE_EQ(dj[2], 2.0);
+    EXPECT_EQ(stat_of(p.lp)[1], 0);
+    EXPECT_EQ(p.lp->simplex->crash_flag, 1);
+  }
+  {
+    sxtest::Lp p(1, 2, {1, 1}, "E", {1}, {1, 2}, {0, 0}, {1, 1});
+    prepare(p.env, p.lp, 2);
+    ASSERT_EQ(build_dual_crash_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    EXPECT_EQ(head_of(p.lp)[0], 1);
+    EXPECT_EQ(stat_of(p.lp)[0], 2);
+    EXPECT_DOUBLE_EQ(solution_redcost(p.lp->solution)[0], -1.0);
+  }
+}
+
+class DriversNetlibCrash : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(DriversNetlibCrash, CrashBasesAreNonsingular) {
+  for (int32_t method : {1, 2}) {
+    int st = -1;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, GetParam());
+    const std::string path = zelvo_test::data_path(std::string("netlib/") + GetParam() + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(load_build_range_columns(env, lp), 0);
+    ASSERT_EQ(load_build_column_ends(env, lp), 0);
+    ASSERT_EQ(load_build_slack_list(env, lp), 0);
+    prepare(env, lp, method);
+    const int s = method == 1 ? build_primal_crash_basis(env, lp, stat_of(lp), head_of(lp))
+                              : build_dual_crash_basis(env, lp, stat_of(lp), head_of(lp));
+    const std::string what = std::string(GetParam()) + (method == 1 ? " primal" : " dual");
+    if (s == 0) {
+      expect_sound_basis(env, lp, what);
+    } else {
+      // A rejected crash falls back to the slack basis.
+      EXPECT_EQ(s, kBuildNoBasis) << what;
+      build_advanced_basis(env, lp, stat_of(lp), head_of(lp), 0);
+      expect_sound_basis(env, lp, what + " fallback");
+    }
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DriversNetlibCrash,
+                         ::testing::Values("afiro", "sc50a", "adlittle", "blend", "share2b",
+                                           "recipe", "boeing2", "stocfor1", "israel", "kb2"));
+
+}  // namespace
