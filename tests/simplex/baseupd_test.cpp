@@ -78,19 +78,40 @@ TEST(BasisUpdate, FlipDistancesAreSortedChanges) {
   EXPECT_EQ(val[1], -1.0);  // now at its lower bound
 }
 
-TEST(BasisUpdate, FullPivotBookkeepingThenTheFactorUpdate) {
+TEST(BasisUpdate, FullPivotUpdatesTheFactorAndTheValues) {
   UpdLp t;
-  // Column 0 enters at row 0, slack 3 leaves at its lower bound.
-  const int st = baseupd_pivot(t.env, t.lp, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(solution_head(t.lp->solution)[0], 0);
-  EXPECT_EQ(t.stat()[0], 1);
+  // Column 1 = (2, 3) enters at row 0, the slack of row 0 leaves at its
+  // lower bound. New basis [a1, e1]: x1 = 5 / 2, slack of row 1 = 6 - 3 x1.
+  const int st = baseupd_pivot(t.env, t.lp, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(solution_head(t.lp->solution)[0], 1);
+  EXPECT_EQ(t.stat()[1], 1);
   EXPECT_EQ(t.stat()[3], 0);
   EXPECT_EQ(solution_basiccost(t.lp->solution)[0], 1.0);
-  EXPECT_EQ(t.lp->simplex->last_enter, 0);
+  EXPECT_EQ(t.lp->simplex->last_enter, 1);
   EXPECT_EQ(t.lp->simplex->last_leave_col, 3);
   EXPECT_EQ(t.lp->simplex->last_leave_row, 0);
-  // The factor update of the lu subsystem is not part of this build.
-  EXPECT_EQ(st, 1811);
+  EXPECT_EQ(t.lp->factor->updates, 1);
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[0], 2.5);
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[1], 6 - 7.5);
+  // Reduced costs of the new basis: y = B^-T c_B = (1/2, 0);
+  // d_j = c_j - a_j^T y, the entering column basic.
+  const double *d = solution_redcost(t.lp->solution);
+  EXPECT_EQ(d[1], kPriceNoCandidate);
+  EXPECT_DOUBLE_EQ(d[0], 1.0 - 0.5);
+  EXPECT_DOUBLE_EQ(d[3], -0.5);  // the slack left at 0 with its new reduced cost
+  // A second pivot on the updated factor: column 2 = (0, 4) enters at row 1.
+  ASSERT_EQ(baseupd_pivot(t.env, t.lp, 1, 0, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(t.lp->factor->updates, 2);
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[0], 2.5);
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[1], (6 - 7.5) / 4);
+  // The updated reduced costs equal those computed from scratch.
+  std::vector<double> dj(solution_redcost(t.lp->solution), solution_redcost(t.lp->solution) + t.N());
+  std::vector<double> fresh(size_t(t.N())), y(2);
+  price_set_cost_vector(t.lp, detmt_dummy_clock());
+  doptutil_set_basic_costs(t.lp, t.lp->lpdata->lb, t.lp->lpdata->ub, detmt_dummy_clock());
+  doptutil_reduced_costs(t.lp, fresh.data(), y.data(), detmt_dummy_clock());
+  for (int32_t j = 0; j < t.N(); ++j) EXPECT_NEAR(dj[size_t(j)], fresh[size_t(j)], 1e-12) << j;
   EXPECT_EQ(baseupd_pivot(t.env, t.lp, 5, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1003);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/lu/ftsolve.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
@@ -77,10 +78,22 @@ double entering_value(const ZLVLP *lp, int32_t q) {
   return 0.0;
 }
 
-// The factor update of the lu subsystem replaces column r by the entering
-// column; it is not part of this build, so a pivot that changes the basis
-// reports the operation as unsupported once the bookkeeping is done.
-int factor_update(ZLVENV *, ZLVLP *) { return 1811; }
+// Refactorisation inside the factor update: the dual simplex's own, which
+// also recomputes the duals and reduced costs and handles a repaired basis.
+int dual_refactor(ZLVENV *env, ZLVLP *lp, void *) { return dualopt_refactor(env, lp); }
+
+// The factor update replaces position r (whose head already holds q) by
+// column q, or refactorises.
+int factor_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t g, int32_t q, double pivot) {
+  LuFactor *f = lp->factor;
+  if (f == nullptr) return 1258;
+  SparseVec col;
+  sparse_get_column(lp, q, &col);
+  FtRefactor refactor = dual_method(lp) ? dual_refactor : nullptr;
+  return lu_visit(f, [&]<class R, class I>() {
+    return ftsolve_update<R, I>(env, lp, r, g, &col, pivot, refactor, nullptr);
+  });
+}
 
 }  // namespace
 
@@ -163,10 +176,13 @@ void baseupd_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, const SparseVec *f
     if (q >= 0 && q < d->icols && (old_stat_q != 3 || stat[q] == 2)) dj[q] = -dj[q];
   } else {
     if (theta_d != 0.0 && alpha_r != nullptr) {
+      // In true signs d_j -= theta_d (a_j^T rho); the stored reduced costs
+      // carry s_j and the stored pivot row -s_j (a_j^T rho), so the stored
+      // values move by +theta_d times the stored pivot row.
       for (int32_t k = 0; k < alpha_r->nnz; ++k) {
         const int32_t j = alpha_r->indices[k];
         if (stat[j] == 1) continue;
-        dj[j] -= theta_d * alpha_r->values[j];
+        dj[j] += theta_d * alpha_r->values[j];
       }
       charge(clock, 2 * int64_t(alpha_r->nnz));
     }
@@ -308,7 +324,8 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     price_column_status_changed(lp, g);
     price_column_status_changed(lp, q);
     // 14. The factor update.
-    st = factor_update(env, lp);
+    st = factor_update(env, lp, r, g, q, alpha_q->values[r]);
+    if (st == 9002) st = 0;  // a repaired basis: everything below is recomputed
     refactored = st == 0 && lp->factor != nullptr && lp->factor->updates == 0;
   }
   // 15. Counters.
@@ -334,6 +351,12 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     baseupd_basic_values(env, lp, alpha_q, r, fl.count > 0 ? &fl : nullptr, theta_p, x_new);
     baseupd_reduced_costs(env, lp, q, fl.count > 0 ? &fl : nullptr, r, g, theta_d, d_leave, d_q,
                           old_stat_q, nullptr, rho, alpha_r, dj);
+  } else if (w != nullptr) {
+    // The refactorisation recomputed the duals and reduced costs; the basic
+    // values follow from scratch.
+    dualopt_recompute_basic(lp, clock);
+  } else {
+    baseupd_refresh_pricing(lp, dj, solution_duals(s), clock);
   }
   // 20. Phase objective.
   double &obj = s->dscalar[0];

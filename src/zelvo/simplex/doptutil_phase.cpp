@@ -10,6 +10,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
@@ -150,3 +151,15 @@ int dualopt_refactor(ZLVENV *env, ZLVLP *lp) {
   progress_snapshot(&w->progress, lp);
   return 0;
 }
+
+void dualopt_recompute_basic(ZLVLP *lp, DetClock *clock) {
+  DualSimplexWork *w = lp->dual;
+  SimplexWork *sw = lp->simplex;
+  if (w == nullptr || sw == nullptr || lp->factor == nullptr || !lp->factor->valid) return;
+  if (w->phase == 1)
+    doptutil_nonbasic_rhs(lp, sw->drow, clock);
+  else if (lp->solution->lscalar[0] != 0)
+    phase2_rhs(lp, sw->drow, clock);
+  baseupd_solve_basic_values(lp, sw->drow, clock);
+}
+
