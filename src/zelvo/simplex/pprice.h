@@ -104,6 +104,14 @@ void spdprice_reset_weights(ZLVLP *lp, DetClock *clock);
 // part 0 in phase 1), clamped to +-1e75.
 void spdprice_reduced_cost(ZLVLP *lp, int32_t j, double *out, const double *y, DetClock *clock);
 
+// Initial steepest-edge norms for the current basis (reuse: stored norms
+// of the basis record may be taken). *stopped (may be null) becomes 1
+// when the termination check interrupts the solves.
+void spsprice_init_norms(ZLVENV *env, ZLVLP *lp, int32_t *stopped, int32_t reuse);
+// Discards the primal norms stored with the basis. 0, or 1023 for the
+// fixed form of a mixed-integer problem.
+int price_killpnorms(ZLVENV *env, ZLVLP *lp);
+
 // ---- Devex and full choice ------------------------------------------------------------
 void pdprice_select_col(ZLVENV *env, PrimalDevexPricing *rec, ZLVLP *lp, const int32_t *marks,
                         int32_t *col, double t);

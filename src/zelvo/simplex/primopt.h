@@ -13,6 +13,7 @@
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/progress.h"
 
+struct DetClock;
 struct RatioTest;
 struct PrimalPartialPricing;
 struct PrimalFullPricing;
@@ -77,3 +78,33 @@ void primopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode);
 int primopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode);
 // Candidate-list length of multiple pricing for m rows.
 int32_t primopt_list_length(int32_t m);
+
+// ---- Phase values, basic values and refactorisation ---------------------------------------
+// 1 when every basic variable lies within t of its bounds.
+int32_t poptutil_is_primal_feasible(double t, ZLVLP *lp, DetClock *clock);
+// Phase-1 cost and bounds of basis position i (composite phase 1).
+void poptutil_set_phase1_row(ZLVLP *lp, int32_t i);
+void poptutil_set_phase2_costs(ZLVLP *lp, DetClock *clock);
+// Phase decision with tolerance t; after_factor 1 after a refactorisation
+// or at the start (feasibility lost then does not tighten the tolerance).
+void poptutil_set_phase(double t, ZLVLP *lp, int32_t after_factor, DetClock *clock);
+// out[m] := rhs minus the nonbasic columns at their bounds and the primal
+// superbasic columns at their listed values.
+void poptutil_nonbasic_rhs(ZLVLP *lp, double *out, DetClock *clock);
+// Refactorises the basis and recomputes the basic values. 0 or a code.
+int primopt_refactor(ZLVENV *env, ZLVLP *lp);
+
+// ---- Utilities and work statistics --------------------------------------------------------
+// Phase 1: the sum of bound violations of the basic variables (unscaled
+// unless `working`); phase 2: the objective value of the basis.
+double poptutil_primal_infeasibility(ZLVLP *lp, int32_t working, int32_t phase, DetClock *clock);
+void primopt_column_direction(ZLVLP *lp, int32_t j, int32_t *dir, double *value);
+void primopt_column_range(ZLVLP *lp, int32_t j, int dir, double *range);
+int32_t poptutil_sample_ftran(const ZLVLP *lp);
+void poptutil_stats_add_row(ZLVLP *lp, int64_t work, int32_t entries);
+void poptutil_stats_add_ftran(ZLVLP *lp, int64_t work);
+void poptutil_stats_add_btran(ZLVLP *lp, int64_t primary, int64_t secondary);
+
+// ---- Iteration log -------------------------------------------------------------------------
+void primopt_log_line(ZLVENV *env, ZLVLP *lp);
+void primopt_log_verbose(ZLVENV *env, ZLVLP *lp);

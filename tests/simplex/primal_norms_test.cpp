@@ -1,0 +1,89 @@
+// Initial primal steepest-edge norms: the slack basis without solves,
+// exact norms through the factor, the cap, the reference framework, and
+// discarding stored norms.
+#include <gtest/gtest.h>
+
+#include "sxfixture.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/primopt.h"
+
+using namespace sxtest;
+
+namespace {
+
+struct NormLp : Lp {
+  // 2 x 2 with rows L L; working columns 0, 1, slacks 2, 3.
+  explicit NormLp(const std::vector<double> &dense) : Lp(2, 2, dense, "LL", {4, 4}) {}
+  ~NormLp() { poptutil_free_work(env, lp); }
+  // Basis of the given columns, every other column at its lower bound.
+  void basis(int32_t a, int32_t b) {
+    for (int32_t j = 0; j < N(); ++j) stat()[j] = (j == a || j == b) ? 1 : 0;
+    solution_head(lp->solution)[0] = a;
+    solution_head(lp->solution)[1] = b;
+    double u = 0.01;
+    ASSERT_EQ(factor_factorize(env, lp, &u, 1, nullptr, 1e-11), 0);
+  }
+  const double *init(int32_t mode) {
+    EXPECT_EQ(primopt_setup_cleanup(env, lp, mode), 0);
+    int32_t stopped = -1;
+    spsprice_init_norms(env, lp, &stopped, 0);
+    EXPECT_EQ(stopped, 0);
+    return lp->primal->steepest_pricing->gamma;
+  }
+};
+
+}  // namespace
+
+TEST(PrimalNorms, SlackBasisNeedsNoSolve) {
+  NormLp t({3, 1, 4, 0});
+  t.basis(2, 3);
+  const double *g = t.init(2);
+  EXPECT_EQ(g[0], 26.0);  // entries 3 and 4
+  EXPECT_EQ(g[1], 2.0);
+  EXPECT_EQ(g[2], 1.0);   // basic slacks
+  EXPECT_EQ(g[3], 1.0);
+}
+
+TEST(PrimalNorms, ExactNormsThroughTheFactor) {
+  // B = [a0, e1] = [[3, 0], [4, 1]]: B^-1 a1 = B^-1 e0 = (1/3, -4/3).
+  NormLp t({3, 1, 4, 0});
+  t.basis(0, 3);
+  const double *g = t.init(2);
+  EXPECT_EQ(g[0], 1.0);
+  EXPECT_EQ(g[3], 1.0);
+  EXPECT_NEAR(g[1], 1.0 + 17.0 / 9.0, 1e-12);
+  EXPECT_NEAR(g[2], 1.0 + 17.0 / 9.0, 1e-12);
+}
+
+TEST(PrimalNorms, NearlySingularBasisIsCapped) {
+  NormLp t({1, 1, 1, 1 + 1e-5});
+  t.basis(0, 1);
+  const double *g = t.init(2);
+  EXPECT_EQ(g[2], 1e8);
+  EXPECT_EQ(g[3], 1e8);
+}
+
+TEST(PrimalNorms, ReferenceFrameworkFollowsTheCurrentBasis) {
+  NormLp t({3, 1, 4, 0});
+  t.basis(2, 3);
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 3), 0);
+  PrimalEdgePricing *rec = t.lp->primal->steepest_pricing;
+  ASSERT_NE(rec->ref, nullptr);
+  t.basis(0, 3);
+  spsprice_init_norms(t.env, t.lp, nullptr, 1);
+  const int32_t flags[4] = {0, 1, 1, 0};
+  const double norms[4] = {0.0, 1.0, 1.0, 0.0};
+  for (int32_t j = 0; j < 4; ++j) {
+    EXPECT_EQ(rec->ref[j], flags[j]) << j;
+    EXPECT_EQ(rec->gamma[j], norms[j]) << j;
+  }
+  EXPECT_EQ(rec->ref[4], 0);
+  EXPECT_EQ(rec->ref[5], 0);
+}
+
+TEST(PrimalNorms, KillWithoutStoredNorms) {
+  NormLp t({3, 1, 4, 0});
+  EXPECT_EQ(price_killpnorms(t.env, t.lp), 0);
+  EXPECT_EQ(price_killpnorms(t.env, nullptr), 1009);
+}
