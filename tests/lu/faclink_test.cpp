@@ -300,7 +300,7 @@ TEST(FactorDrivers, DispatchRunsKernelBOfTheVariant) {
 // k updates through the driver solve the updated basis like a dense solve,
 // in every variant; the check refuses tiny pivots.
 template <class R, class I>
-void updates_match_dense(int ext, int wide) {
+void updates_match_dense(int ext, int wide, int reinv = 0) {
   const int m = 30, n = 60;
   std::mt19937_64 g(uint64_t(3 + 2 * ext + wide));
   std::uniform_real_distribution<double> v(-1.0, 1.0);
@@ -310,6 +310,9 @@ void updates_match_dense(int ext, int wide) {
   Problem pb(m, n, a, std::string(size_t(m), 'L').c_str(), std::vector<double>(size_t(m), 1.0));
   ASSERT_EQ(zlvparams_set_int(pb.env, 1093, ext), 0);
   ASSERT_EQ(zlvparams_set_int(pb.env, 1133, wide), 0);
+  if (reinv > 0) {
+    ASSERT_EQ(zlvparams_set_int(pb.env, ZLV_PARAM_REINV, reinv), 0);
+  }
   LpData *d = pb.lp->lpdata;
   int32_t *head = solution_head(pb.lp->solution);
   for (int r = 0; r < m; ++r) head[r] = d->wcols + r;  // slack basis
@@ -346,6 +349,12 @@ void updates_match_dense(int ext, int wide) {
                                     nullptr)),
               0);
     ++done;
+    f = lu_as<R, I>(pb.lp->factor);
+    // With a refactorisation interval k the update is refused (and the
+    // basis refactorised) once k - 1 updates exist.
+    if (reinv > 0) {
+      EXPECT_EQ(f->updates, done % reinv) << done;
+    }
     DenseMatrix b = pb.basis();
     std::vector<double> rhs(ms), z(ms), y(ms);
     for (int i = 0; i < m; ++i) rhs[size_t(i)] = std::cos(1.0 + i + done);
@@ -355,7 +364,9 @@ void updates_match_dense(int ext, int wide) {
     EXPECT_LT(max_abs_diff(y, dense_solve(b, rhs, true)), 1e-9) << done;
   }
   EXPECT_EQ(done, 12);
-  EXPECT_EQ(f->updates, 12);
+  if (reinv == 0) {
+    EXPECT_EQ(f->updates, 12);
+  }
   // A pivot of 1e-13 is refused and limits the eta file; the vectors the
   // check computed are emptied again.
   int32_t status = 0;
@@ -369,6 +380,7 @@ TEST(FactorUpdate, DriverUpdatesSolveLikeDense) {
   updates_match_dense<double, int64_t>(0, 1);
   updates_match_dense<long double, int32_t>(1, 0);
   updates_match_dense<long double, int64_t>(1, 1);
+  updates_match_dense<double, int32_t>(0, 0, 5);
 }
 
 TEST(FactorDrivers, LimitedDependencyCheckAgreesWithTheFullOne) {
