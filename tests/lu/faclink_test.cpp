@@ -622,4 +622,62 @@ TEST(FactorDrivers, TerminationPollStopsTheFactorisation) {
   }
 }
 
+TEST(FactorDrivers, DependencyChecksAgreeOnRandomConsistentSystems) {
+  // Random sparse equality systems with more rows than columns and a
+  // consistent right-hand side: both checks flag m - rank rows, and every
+  // flagged row's transformed right-hand side vanishes.
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    const int m = 30, n = 22;
+    std::mt19937_64 g(seed);
+    std::uniform_real_distribution<double> v(-1.0, 1.0);
+    std::vector<double> a(size_t(m) * n, 0.0), x0(static_cast<size_t>(n)), rhs(static_cast<size_t>(m), 0.0);
+    for (int i = 0; i < m; ++i)
+      for (int e = 0; e < (seed % 2 ? 1 : 3); ++e) a[size_t(i) * n + size_t(g() % n)] = v(g) + (v(g) > 0 ? 1 : -1);
+    for (auto &x : x0) x = v(g);
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < n; ++j) rhs[size_t(i)] += a[size_t(i) * n + j] * x0[size_t(j)];
+    DenseMatrix at(m, n);
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < n; ++j) at.at(i, j) = a[size_t(i) * n + j];
+    // Rank by dense elimination with partial pivoting.
+    int rank = 0;
+    {
+      DenseMatrix w = at;
+      std::vector<bool> used(static_cast<size_t>(m), false);
+      for (int j = 0; j < n; ++j) {
+        int p = -1;
+        for (int i = 0; i < m; ++i)
+          if (!used[size_t(i)] && std::fabs(w.at(i, j)) > 1e-9 && (p < 0 || std::fabs(w.at(i, j)) > std::fabs(w.at(p, j)))) p = i;
+        if (p < 0) continue;
+        used[size_t(p)] = true;
+        ++rank;
+        for (int i = 0; i < m; ++i) {
+          if (i == p || w.at(i, j) == 0.0) continue;
+          const double l = w.at(i, j) / w.at(p, j);
+          for (int c = j; c < n; ++c) w.at(i, c) -= l * w.at(p, c);
+        }
+      }
+    }
+    for (int limited : {0, 1}) {
+      Problem pb(m, n, a, std::string(size_t(m), 'E').c_str(), rhs);
+      for (int j = 0; j < n; ++j) {
+        pb.lp->lpdata->lb[j] = -1e20;
+        pb.lp->lpdata->ub[j] = 1e20;
+      }
+      std::vector<int32_t> flags(static_cast<size_t>(m));
+      std::vector<double> x(static_cast<size_t>(m));
+      int32_t count = -1;
+      int st = limited ? factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), x.data(), ~uint64_t{0}, 1e-8)
+                       : factor_find_dependent_rows(pb.env, pb.lp, &count, flags.data(), x.data(), 1e-8);
+      ASSERT_EQ(st, 0) << seed;
+      EXPECT_EQ(count, m - rank) << seed << " limited " << limited;
+      for (int i = 0; i < m; ++i) {
+        if (flags[size_t(i)]) {
+          EXPECT_NEAR(x[size_t(i)], 0.0, 1e-9) << seed;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
