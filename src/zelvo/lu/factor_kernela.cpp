@@ -1116,6 +1116,8 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     f->l_row_capacity = 0;
     f->l_index = nullptr;
     f->l_value = nullptr;
+    // The eta entries go too; the file grows again when updates need it.
+    if (f->eta != nullptr) zlvel_eta_resize_entries(env, f->eta, 0);
   }
   if (st == ZLV_FACTOR_SINGULAR && args->row_mask != nullptr) f->valid = 1;
   detclock_charge(clock, K.work);
