@@ -21,14 +21,14 @@ int64_t growth_param(ZLVENV *env, int id) {
   return zlvparams_get_int(env, id, &v) == 0 ? v : -1;
 }
 
-// New capacity for a need: need + parameter when the parameter is set;
-// otherwise 1.2 x need + extra (proportional) or need + extra.
+// New capacity for a need: need + parameter when the parameter is set (0 or
+// more); otherwise 1.2 x need + extra (proportional) or need + extra.
 int64_t grown(int64_t need, int64_t param, int64_t extra, int64_t limit, bool proportional) {
   double v;
-  if (proportional)
-    v = 1.2 * static_cast<double>(need) + static_cast<double>(extra);
-  else if (param >= 0)
+  if (param >= 0)
     v = static_cast<double>(need) + static_cast<double>(param);
+  else if (proportional)
+    v = 1.2 * static_cast<double>(need) + static_cast<double>(extra);
   else
     v = static_cast<double>(need) + static_cast<double>(extra);
   int64_t cap = v >= static_cast<double>(limit) ? limit : static_cast<int64_t>(v);
@@ -125,9 +125,108 @@ int oddutil_reserve(ZLVENV *env, ZLVLP *lp, int32_t cols, int32_t rows, int64_t 
   if (cols < 0 || rows < 0 || nzs < 0) return 1003;
   bool g = growth == 1;
   int64_t c = d->colcap, r = d->rowcap, z = d->nzcap;
-  // Growth mode 1 grows in proportion whatever the parameters say.
+  // Growth mode 1 grows in proportion unless a growth parameter is set.
   if (cols > c) c = grown(cols, growth_param(env, 1047), 100, INT32_MAX, g);
   if (rows > r) r = grown(rows, growth_param(env, 1046), 100, INT32_MAX, g);
   if (nzs > z) z = grown(nzs, growth_param(env, 1048), 500, INT64_MAX, g);
   return grow_to(env, lp, c, r, z);
+}
+
+void oddutil_find_in_column(const LpData *d, int32_t row, int32_t j, int32_t *found,
+                            int64_t *pos, DetClock *clock) {
+  const int64_t b = d->matbeg[j];
+  const int64_t e = d->matend != nullptr ? d->matend[j] : b + d->matcnt[j];
+  *found = 0;
+  *pos = e;
+  for (int64_t k = b; k < e; ++k)
+    if (d->matind[k] == row) {
+      *found = 1;
+      *pos = k;
+      break;
+    }
+  if (clock) detclock_charge(clock, static_cast<uint64_t>(*pos - b + 1));
+}
+
+int oddutil_transpose_merge(ZLVENV *env, const int64_t *beg, const int64_t *end,
+                            const int32_t *ind, const double *val, int32_t rows, int32_t cols,
+                            int32_t rowlen, int64_t cap, int64_t **rbeg, int32_t **rcnt,
+                            int32_t **rind, double **rval) {
+  Allocator *a = env->allocator;
+  const int64_t rl = std::max<int64_t>(rowlen, rows);
+  *rbeg = static_cast<int64_t *>(zlvsys_calloc(a, static_cast<size_t>(std::max<int64_t>(rl, 1)),
+                                               sizeof(int64_t)));
+  *rcnt = static_cast<int32_t *>(zlvsys_calloc(a, static_cast<size_t>(std::max<int64_t>(rl, 1)),
+                                               sizeof(int32_t)));
+  *rind = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * static_cast<size_t>(std::max<int64_t>(cap, 1))));
+  *rval = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * static_cast<size_t>(std::max<int64_t>(cap, 1))));
+  if (*rbeg == nullptr || *rcnt == nullptr || *rind == nullptr || *rval == nullptr) return 1001;
+  int64_t *rb = *rbeg;
+  int32_t *rc = *rcnt;
+  auto col_end = [&](int32_t j) { return end != nullptr ? end[j] : beg[j + 1]; };
+  // Per row, each column counted once: the count holds -(j + 1) while
+  // column j is being counted, so a repeated row is seen.
+  uint64_t work = 0;
+  for (int32_t j = 0; j < cols; ++j) {
+    const int64_t e = col_end(j);
+    for (int64_t k = beg[j]; k < e; ++k) {
+      const int32_t r = ind[k];
+      if (rc[r] == -(j + 1)) continue;
+      rc[r] = -(j + 1);
+      rb[r] += 1;
+    }
+    work += static_cast<uint64_t>(e - beg[j]);
+  }
+  int64_t run = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    const int64_t c = rb[r];
+    rb[r] = run;
+    run += c;
+    rc[r] = 0;
+  }
+  for (int32_t j = 0; j < cols; ++j) {
+    const int64_t e = col_end(j);
+    for (int64_t k = beg[j]; k < e; ++k) {
+      const int32_t r = ind[k];
+      const int64_t last = rb[r] + rc[r] - 1;
+      if (rc[r] > 0 && (*rind)[last] == j) {
+        (*rval)[last] += val[k];
+      } else {
+        (*rind)[rb[r] + rc[r]] = j;
+        (*rval)[rb[r] + rc[r]] = val[k];
+        rc[r] += 1;
+      }
+    }
+  }
+  detclock_charge(detmt_env_clock(env), 2 * work + static_cast<uint64_t>(rows));
+  return 0;
+}
+
+int64_t oddutil_merge_duplicates(int32_t *ind, double *val, int64_t first, int64_t last,
+                                 int64_t dest, int64_t *work, DetClock *clock) {
+  for (int64_t k = first; k < last; ++k) work[ind[k]] = -1;
+  bool dups = false;
+  for (int64_t k = first; k < last; ++k) {
+    const int32_t i = ind[k];
+    if (i < 0) continue;
+    if (work[i] < 0) {
+      work[i] = k;
+    } else {
+      val[work[i]] += val[k];
+      ind[k] = -1;
+      dups = true;
+    }
+  }
+  int64_t kept = 0;
+  for (int64_t k = first; k < last; ++k) {
+    const int32_t i = ind[k];
+    if (i < 0) continue;
+    work[i] = -1;
+    if (dups || dest != first) {
+      ind[dest + kept] = i;
+      val[dest + kept] = val[k];
+    }
+    ++kept;
+  }
+  if (clock) detclock_charge(clock, 3 * static_cast<uint64_t>(last - first));
+  return kept;
 }

@@ -70,3 +70,42 @@ int oddutil_copypnorms(ZLVENV *env, ZLVLP *lp, const double *cnorm, const double
 // converting values between the two problems' scalings. 0, 1009, 9007 (src
 // has no basis record), 9008 (counts differ), 1001.
 int oddutil_transfer_basis(ZLVENV *env, ZLVLP *src, ZLVLP *dst);
+
+// ---- Default names and the iteration-log header --------------------------------
+// The counter and maximum name length of default names for indices first ..
+// end-1 with a 32-bit counter (the 64-bit form is oddutil_make_names of the
+// name-set module): the counter is derived afresh from existing[0 ..
+// first-1] when it is negative, above 999999999 or would pass 2099999999.
+// 0 or 1209.
+int oddutil_name_counter32(int64_t first, int64_t end, int32_t prefix,
+                           const char *const *existing, int32_t *counter, int64_t *length);
+// Names of count objects for a writer: the given names (generated 0, the
+// longest length raised into *length), or default names prefix1 ..
+// prefixN in a new pointer array and store (*store freed first; the caller
+// frees both) after the warning "Default <kind> names ..." (generated 1).
+// 0, 1209 or 1001.
+int oddutil_names_for_write(ZLVENV *env, const char *const *names, int32_t count, int32_t prefix,
+                            const char *kind, char ***out, char **store, int64_t *length,
+                            int32_t *generated);
+// "\nIteration log . . .\n" on the results channel.
+void oddutil_print_iteration_log_header(ZLVENV *env);
+
+// ---- Sparse segments ----------------------------------------------------------------
+// Position of row in column j's entries: *found 1 and *pos at the first
+// match, else *found 0 and *pos the column's end.
+void oddutil_find_in_column(const LpData *d, int32_t row, int32_t j, int32_t *found,
+                            int64_t *pos, DetClock *clock);
+// Row-wise copy of a column-wise matrix (ends may be null: next begin);
+// repeated entries of a column in one row are summed. Outputs allocated
+// here: row begins and counts (rows entries), column indices and values
+// (cap entries). 0 or 1001 (the caller frees what was allocated).
+int oddutil_transpose_merge(ZLVENV *env, const int64_t *beg, const int64_t *end,
+                            const int32_t *ind, const double *val, int32_t rows, int32_t cols,
+                            int32_t rowlen, int64_t cap, int64_t **rbeg, int32_t **rcnt,
+                            int32_t **rind, double **rval);
+// Sums repeated indices of the segment [first, last) into their first
+// occurrence and moves the kept entries, in order, to dest. work has an
+// entry per index value (any content; left at -1 where used). Returns the
+// number of entries kept.
+int64_t oddutil_merge_duplicates(int32_t *ind, double *val, int64_t first, int64_t last,
+                                 int64_t dest, int64_t *work, DetClock *clock);
