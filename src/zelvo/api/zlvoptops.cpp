@@ -1,0 +1,97 @@
+// Default bodies of the optimising operations on the optimising frame:
+// the LP, QP and MIP optimisers, the single-algorithm optimisers and the
+// multi-objective optimiser. Each is the same in the three widths.
+#include "zelvo/api/zlvoptops.h"
+
+#include <cstdint>
+
+#include "zelvo/api/apiframe.h"
+#include "zelvo/api/apitables.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/paramrw.h"
+#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/simplex/stubs.h"
+
+int api_optframe(ZLVCENVptr handle, ZLVLPptr lp, const char *routine, OptFrameEngine engine,
+                 void *args, OptFrameProblem which) {
+  ApiFrame f(handle, routine);
+  int s = f.enter(lp);
+  if (s != 0) return f.finish(s);
+  ZLVENV *env = f.env();
+  ZLVLP *p = lp;
+  if (which == OPTFRAME_HANDLE ? !ouris_is_problem(p) : !ouris_lp_of_nocheck(p, &p))
+    return f.finish(1009);
+  if (env_is_root(env)) {
+    ZLVCHNL *results = env_results_channel(env);
+    s = paramrw_log_nondefault(env, results, 1, 1, 0, nullptr);
+    if (s == 0) s = callback_print_callback_settings(env, p, results);
+    if (s != 0) return f.finish(s);
+  }
+  s = zlvmodelasst_before_optimize(env, p);
+  if (s == 0) s = callback_check_callback_config(env, p);
+  if (s == 0) s = engine(env, p, args);
+  if (s == 0) s = zlvmodelasst_after_optimize(env, p);
+  return f.finish(s);
+}
+
+namespace {
+
+template <int (*Body)(ZLVENV *, ZLVLP *, TimerRecord *)>
+int plain(ZLVENV *env, ZLVLP *lp, void *) {
+  return Body(env, lp, nullptr);
+}
+
+template <int (*Body)(ZLVENV *, ZLVLP *, TimerRecord *, int32_t)>
+int with_method(ZLVENV *env, ZLVLP *lp, void *args) {
+  return Body(env, lp, nullptr, *static_cast<const int *>(args));
+}
+
+int multiobj(ZLVENV *env, ZLVLP *lp, void *args) {
+  return stubs_multiobjopt(env, lp, static_cast<const ZLVCPARAMSETptr *>(args));
+}
+
+}  // namespace
+
+int api_lpopt(ZLVCENVptr env, ZLVLPptr lp) {
+  return api_optframe(env, lp, "ZLVlpopt", plain<stubs_lpopt>, nullptr);
+}
+
+int api_primopt(ZLVCENVptr env, ZLVLPptr lp) {
+  return api_optframe(env, lp, "ZLVprimopt", plain<stubs_primopt>, nullptr);
+}
+
+int api_dualopt(ZLVCENVptr env, ZLVLPptr lp) {
+  return api_optframe(env, lp, "ZLVdualopt", plain<stubs_dualopt>, nullptr);
+}
+
+int api_siftopt(ZLVCENVptr env, ZLVLPptr lp) {
+  return api_optframe(env, lp, "ZLVsiftopt", plain<stubs_siftopt>, nullptr);
+}
+
+int api_baropt(ZLVCENVptr env, ZLVLPptr lp) {
+  return api_optframe(env, lp, "ZLVbaropt", plain<stubs_baropt>, nullptr);
+}
+
+int api_hybbaropt(ZLVCENVptr env, ZLVLPptr lp, int method) {
+  return api_optframe(env, lp, "ZLVhybbaropt", with_method<stubs_hybbaropt>, &method);
+}
+
+int api_hybnetopt(ZLVCENVptr env, ZLVLPptr lp, int method) {
+  return api_optframe(env, lp, "ZLVhybnetopt", with_method<stubs_hybnetopt>, &method);
+}
+
+int api_qpopt(ZLVCENVptr env, ZLVLPptr lp) {
+  return api_optframe(env, lp, "ZLVqpopt", plain<stubs_qpopt>, nullptr);
+}
+
+int api_multiobjopt(ZLVCENVptr env, ZLVLPptr lp, const ZLVCPARAMSETptr *paramsets) {
+  return api_optframe(env, lp, "ZLVmultiobjopt", multiobj,
+                      const_cast<ZLVCPARAMSETptr *>(paramsets));
+}
+
+// The MIP optimiser works on the handle itself, also for a fixed form.
+int api_mipopt(ZLVCENVptr env, ZLVLPptr lp) {
+  return api_optframe(env, lp, "ZLVmipopt", plain<stubs_mipopt>, nullptr, OPTFRAME_HANDLE);
+}

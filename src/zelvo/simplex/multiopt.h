@@ -1,0 +1,34 @@
+// Automatic choice of the LP algorithm, the sizing rule of a concurrent
+// run and the concurrent optimiser, which races the LP algorithms of the
+// build on child environments.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct TimerRecord;
+
+// Method numbers (values of the LP method parameter).
+constexpr int32_t MULTIOPT_AUTO = 0;
+constexpr int32_t MULTIOPT_PRIMAL = 1;
+constexpr int32_t MULTIOPT_DUAL = 2;
+constexpr int32_t MULTIOPT_NETWORK = 3;
+constexpr int32_t MULTIOPT_BARRIER = 4;
+constexpr int32_t MULTIOPT_SIFTING = 5;
+constexpr int32_t MULTIOPT_CONCURRENT = 6;
+
+// Writes the method to run; 0, 1009 (no problem) or the change cache's
+// failure. concurrency 0 treats method 6 as automatic and never picks it.
+int multiopt_choose_method(ZLVENV *env, ZLVLP *lp, int32_t concurrency, int32_t *method);
+
+// Thread count of a concurrent run; the number of racing algorithms goes
+// to *count when it is given. lp may be null.
+int32_t multiopt_count_algorithms(ZLVENV *env, ZLVLP *lp, int32_t *count);
+
+// 1 when the algorithm of the method number is part of the build.
+int multiopt_algorithm_available(int32_t method);
+
+// The concurrent optimiser: 0 or a reported error, negated. barrier 1
+// lets barrier and sifting race, 0 keeps the race to the simplex methods.
+int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barrier);

@@ -1,0 +1,539 @@
+// Optimiser entry bodies and runners.
+#include "zelvo/simplex/stubs.h"
+
+#include <mutex>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/paramset.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/multiopt.h"
+
+namespace {
+
+constexpr int kUnsupported = 1811;
+constexpr int kOutOfMemory = 1001;
+constexpr int kMultiObjective = 1070;
+constexpr int kBendersRefused = 2004;
+constexpr int kHiddenMipThreads = 2014;
+
+// ---- Engines of other subsystems -------------------------------------------
+// Each answers 1811: the engine named is not part of the build yet. The
+// callers pass their arguments unchanged, so that wiring an engine in is a
+// one-line change here.
+
+// The LP simplex engine (primal and dual) is not part of the build.
+int engine_lp_primal(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
+int engine_lp_dual(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
+// The QP simplex is not part of the build.
+int engine_qp_simplex(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*algorithm*/, int32_t /*mode*/) {
+  return kUnsupported;
+}
+// The barrier driver (with its crossover) is not part of the build.
+int engine_barrier(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*selector*/) { return kUnsupported; }
+// The network optimiser is not part of the build.
+int engine_network(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*letter*/) { return kUnsupported; }
+// Sifting is not part of the build.
+int engine_sifting(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
+// The MIP optimiser is not part of the build.
+int engine_mip(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
+// The decomposition driver is not part of the build.
+int engine_benders(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
+// The multi-objective optimiser is not part of the build.
+int engine_multiobj(ZLVENV *, ZLVLP *, const ZLVCPARAMSETptr *) { return kUnsupported; }
+
+// ---- Busy counts and entry marks -------------------------------------------
+// The problem and environment records carry no word for these, so they live
+// in one small table keyed by the record's address. An entry exists only
+// while its value is not 0, so a freed record never leaves one behind.
+
+struct SideWord {
+  const void *key;
+  int32_t value;
+};
+constexpr int kSideSlots = 1024;
+std::mutex side_mutex;
+SideWord side_words[kSideSlots];
+
+SideWord *side_find(const void *key) {
+  for (SideWord &w : side_words)
+    if (w.key == key) return &w;
+  return nullptr;
+}
+
+// Adds delta (set: stores it) to the key's word; 1001 when the table is full.
+int side_update(const void *key, int32_t delta, bool set) {
+  std::lock_guard<std::mutex> lock(side_mutex);
+  SideWord *w = side_find(key);
+  if (w == nullptr) {
+    if (delta == 0) return 0;
+    w = side_find(nullptr);
+    if (w == nullptr) return kOutOfMemory;
+    w->key = key;
+    w->value = 0;
+  }
+  w->value = set ? delta : w->value + delta;
+  if (w->value == 0) w->key = nullptr;
+  return 0;
+}
+
+int32_t side_value(const void *key) {
+  std::lock_guard<std::mutex> lock(side_mutex);
+  const SideWord *w = side_find(key);
+  return w != nullptr ? w->value : 0;
+}
+
+int busy_raise(ZLVLP *lp) { return lp != nullptr ? side_update(lp, 1, false) : 0; }
+void busy_lower(ZLVLP *lp) {
+  if (lp != nullptr) side_update(lp, -1, false);
+}
+
+// ---- Parameters --------------------------------------------------------------
+
+int32_t iparam(ZLVENV *env, int id, int32_t fallback = 0) {
+  return stubs_int_param(env, id, fallback);
+}
+double dparam(ZLVENV *env, int id, double fallback) { return stubs_dbl_param(env, id, fallback); }
+
+bool is_root(ZLVENV *env) { return env->worker_nesting == 0; }
+
+bool quad_type(const ZLVLP *lp) { return ouris_is_qp(lp) != 0; }
+
+bool callback_registered(ZLVLP *lp) {
+  const GenericCallback *g = lp != nullptr ? callback_problem_generic(lp) : nullptr;
+  return g != nullptr && g->mask != 0;
+}
+
+// Runs fn under a limit frame from the time and tick limits.
+template <class Fn>
+int under_limits(ZLVENV *env, Fn fn) {
+  LimitFrame frame{};
+  callback_limits_push(env, &frame, dparam(env, ZLV_PARAM_TILIM, 1e75),
+                       dparam(env, ZLV_PARAM_DETTILIM, 1e75));
+  const int status = fn();
+  callback_limits_pop(env);
+  return status;
+}
+
+// ---- Regions -------------------------------------------------------------------
+
+using Runner3 = int (*)(ZLVENV *, ZLVLP *, TimerRecord *);
+using Runner4 = int (*)(ZLVENV *, ZLVLP *, TimerRecord *, int32_t);
+
+struct RunArgs {
+  TimerRecord *timer;
+  int32_t arg;
+  Runner3 fn3;
+  Runner4 fn4;
+};
+
+// Sets the entry mark for the time of the runner.
+int par_thunk(ZLVENV *env, ParallelCall *call) {
+  auto *a = static_cast<RunArgs *>(call->args);
+  stubs_set_entry_mark(env, 1);
+  const int status = a->fn3(env, static_cast<ZLVLP *>(call->object), a->timer);
+  stubs_set_entry_mark(env, 0);
+  return status;
+}
+
+int par_thunk4(ZLVENV *env, ParallelCall *call) {
+  auto *a = static_cast<RunArgs *>(call->args);
+  return a->fn4(env, static_cast<ZLVLP *>(call->object), a->timer, a->arg);
+}
+
+// Raises the busy count and runs the runner in a region of n threads.
+int run_region(ZLVENV *env, ZLVLP *lp, int32_t n, RunArgs args) {
+  int status = busy_raise(lp);
+  if (status != 0) return status;
+  ParallelCall call{lp, 1, &args};
+  status = par_run_parallel(env, &call, args.fn4 != nullptr ? par_thunk4 : par_thunk, n,
+                            par_is_deterministic(env));
+  busy_lower(lp);
+  return status;
+}
+
+// The runner in line, the busy count raised around it.
+template <class Fn>
+int run_inline(ZLVLP *lp, Fn fn) {
+  int status = busy_raise(lp);
+  if (status != 0) return status;
+  status = fn();
+  busy_lower(lp);
+  return status;
+}
+
+// The common frame of the simplex, barrier, network, sifting and concurrent
+// bodies: drop the start as Advance asks, refuse a registered generic
+// callback at the root, then the region or the work in line.
+int simplex_frame(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t n, Runner3 fn3,
+                  Runner4 fn4, int32_t arg, bool check_inline) {
+  stubs_discard_advanced_start(env, lp);
+  if (is_root(env)) {
+    if (callback_registered(lp)) return kUnsupported;
+    return run_region(env, lp, n, RunArgs{timer, arg, fn3, fn4});
+  }
+  return run_inline(lp, [&] {
+    if (check_inline) {
+      const int s = api_check_env_lp(env, lp);
+      if (s != 0) return s;
+    }
+    return fn4 != nullptr ? fn4(env, lp, timer, arg) : fn3(env, lp, timer);
+  });
+}
+
+int32_t simplex_threads(ZLVENV *env, ZLVLP *lp) {
+  return quad_type(lp) ? par_getmaxthreads(env) : 1;
+}
+
+// Inside a worker sifting and the concurrent optimiser run without a frame
+// of their own (they push their own).
+int sift_inline(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  return engine_sifting(env, lp, timer);
+}
+
+int run_sift(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  return under_limits(env, [&] { return engine_sifting(env, lp, timer); });
+}
+
+int run_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barrier) {
+  return multiopt_concurrent(env, lp, timer, barrier);
+}
+
+int run_benders(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  return engine_benders(env, lp, timer);
+}
+
+// The decomposition at the root: hidden parameter 2014 saved and restored.
+int benders_region(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  const int32_t saved = iparam(env, kHiddenMipThreads);
+  stubs_discard_advanced_start(env, lp);
+  const int status =
+      run_region(env, lp, par_getmaxthreads(env), RunArgs{timer, 0, run_benders, nullptr});
+  zlvparams_set_int(env, kHiddenMipThreads, saved);
+  return status;
+}
+
+int benders_strategy(ZLVENV *env) { return iparam(env, ZLV_PARAM_BENDERSSTRATEGY, 0); }
+
+// The long annotation naming the decomposition's partition: annotations
+// are not part of the build, so a problem never carries it.
+bool has_partition_annotation(const ZLVLP *) { return false; }
+
+}  // namespace
+
+int32_t stubs_int_param(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+double stubs_dbl_param(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+// ---- Busy counts and entry marks ------------------------------------------------
+
+int32_t stubs_busy_count(const ZLVLP *lp) { return lp != nullptr ? side_value(lp) : 0; }
+
+int32_t stubs_entry_mark(const ZLVENV *env) {
+  return env != nullptr ? side_value(&env->worker_nesting) : 0;
+}
+
+void stubs_set_entry_mark(const ZLVENV *env, int32_t mark) {
+  // Clearing never needs room; setting an existing entry neither. A full
+  // table leaves the mark unset, which only skips the thread contexts of
+  // the generic callback, never the solve.
+  if (env != nullptr) side_update(&env->worker_nesting, mark, true);
+}
+
+int stubs_is_multiobj(const ZLVLP *lp) {
+  // The multi-objective data exist only once objectives have been set.
+  return lp != nullptr && lp->multiobj != nullptr ? 1 : 0;
+}
+
+// ---- Benders test -----------------------------------------------------------------
+
+int stubs_benders_wanted(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr) return 0;
+  bool yes = env != nullptr;
+  if (yes) {
+    const int32_t t = lp->probtype;
+    yes = t == 0 || t == 1 || t == 3 || t == 4;
+  }
+  // A partition record found unusable refuses the decomposition. The
+  // decomposition subsystem is not part of the build, so no record exists.
+  if (yes) yes = lp->benders == nullptr;
+  const int strategy = yes ? benders_strategy(env) : -1;
+  if (yes) yes = strategy != -1;
+  if (yes) {
+    const bool annotated = has_partition_annotation(lp);
+    yes = lp->probtype == 1 ? (annotated || strategy != 0) : (annotated && strategy != 3);
+  }
+  // A no frees the partition record; none can exist in this build.
+  return yes ? 1 : 0;
+}
+
+// ---- Runners -------------------------------------------------------------------------
+
+int stubs_run_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  if (stubs_is_multiobj(lp)) return kMultiObjective;
+  return under_limits(env, [&] {
+    return quad_type(lp) ? engine_qp_simplex(env, lp, timer, 1, 0)
+                         : engine_lp_primal(env, lp, timer);
+  });
+}
+
+int stubs_run_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  if (stubs_is_multiobj(lp)) return kMultiObjective;
+  return under_limits(env, [&] {
+    return quad_type(lp) ? engine_qp_simplex(env, lp, timer, 2, 0)
+                         : engine_lp_dual(env, lp, timer);
+  });
+}
+
+int stubs_run_barrier(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t selector) {
+  const int s = api_check_env_lp(env, lp);
+  if (s != 0) return s;
+  if (stubs_is_multiobj(lp)) return kMultiObjective;
+  return under_limits(env, [&] { return engine_barrier(env, lp, timer, selector); });
+}
+
+int stubs_run_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  return stubs_run_barrier(env, lp, timer, -1);
+}
+
+int stubs_run_network(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t letter) {
+  if (stubs_is_multiobj(lp)) return kMultiObjective;
+  return under_limits(env, [&] {
+    if (quad_type(lp)) {
+      if (letter != 1 && letter != 'P' && letter != 'p')
+        message_printf(env, env_warning_channel(env),
+                       "The method should be primal simplex for QP in ZLVhybnetopt.\n");
+      return engine_qp_simplex(env, lp, timer, 1, 1);
+    }
+    return engine_network(env, lp, timer, letter);
+  });
+}
+
+int stubs_run_mipopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  const int32_t saved = iparam(env, kHiddenMipThreads);
+  const bool entered = stubs_entry_mark(env) != 0;
+  if (entered) stubs_set_entry_mark(env, 0);
+  int status = api_check_env_lp(env, lp);
+  if (status == 0 && stubs_is_multiobj(lp)) status = kMultiObjective;
+  if (status != 0) return status;
+  auto *block = static_cast<ParamBlock1 *>(env->params1);
+  auto profile = reinterpret_cast<ProfileCallbackFunc>(block->prof_callback.func);
+  void *profile_handle = block->prof_callback.handle;
+  status = under_limits(env, [&] {
+    if (profile != nullptr) profile(env, 0, profile_handle);
+    int s = 0;
+    bool skip = false, thread_down = entered;
+    if (entered) {
+      int stopped = 0;
+      s = callback_invoke_ctx2_incumbent(env, lp, 1, &stopped);
+      if (stopped != 0) {
+        // The callback stopped the run: the status is on the problem.
+        skip = true;
+        thread_down = false;
+        s = 0;
+      } else if (s != 0) {
+        skip = true;
+      }
+    }
+    if (!skip) s = engine_mip(env, lp, timer);
+    const GenericCallback *g = callback_problem_generic(lp);
+    if (thread_down && g != nullptr && (g->mask & 4) != 0)
+      callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 1);
+    if (profile != nullptr) profile(env, 1, profile_handle);
+    return s;
+  });
+  zlvparams_set_int(env, kHiddenMipThreads, saved);
+  return status;
+}
+
+// ---- Thread-level solves --------------------------------------------------------
+
+int stubs_solve_lp(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  if (stubs_is_multiobj(lp)) return kMultiObjective;
+  if (env != nullptr && lp != nullptr) stubs_benders_wanted(env, lp);
+  int32_t method = 0;
+  const int s = multiopt_choose_method(env, lp, 1, &method);
+  if (s != 0) return s;
+  switch (method) {
+    case 1: return stubs_run_primal(env, lp, timer);
+    case 2: return stubs_run_dual(env, lp, timer);
+    case 3: return stubs_run_network(env, lp, timer, 'd');
+    case 4: return stubs_run_barrier(env, lp, timer, 0);
+    case 5: return run_sift(env, lp, timer);
+    case 6: return multiopt_concurrent(env, lp, timer, 1);
+    default: return 0;
+  }
+}
+
+int stubs_solve_qp(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  if (stubs_is_multiobj(lp)) return kMultiObjective;
+  if (iparam(env, ZLV_PARAM_OPTIMALITYTARGET) == 3) return stubs_run_mipopt(env, lp, timer);
+  switch (iparam(env, ZLV_PARAM_QPMETHOD)) {
+    case 0:
+    case 4: return stubs_run_barrier(env, lp, timer, 0);
+    case 1: return stubs_run_primal(env, lp, timer);
+    case 2: return stubs_run_dual(env, lp, timer);
+    case 3: return stubs_run_network(env, lp, timer, 'p');
+    case 5: return run_sift(env, lp, timer);
+    case 6: return multiopt_concurrent(env, lp, timer, 1);
+    default: return 0;
+  }
+}
+
+// ---- Bodies ------------------------------------------------------------------------
+
+int stubs_primopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  return simplex_frame(env, lp, timer, simplex_threads(env, lp), stubs_run_primal, nullptr, 0,
+                       false);
+}
+
+int stubs_dualopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  return simplex_frame(env, lp, timer, simplex_threads(env, lp), stubs_run_dual, nullptr, 0,
+                       false);
+}
+
+int stubs_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  return simplex_frame(env, lp, timer, par_getmaxthreads(env), stubs_run_baropt, nullptr, 0,
+                       true);
+}
+
+int stubs_hybbaropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t selector) {
+  return simplex_frame(env, lp, timer, par_getmaxthreads(env), nullptr, stubs_run_barrier,
+                       selector, true);
+}
+
+int stubs_hybnetopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t letter) {
+  return simplex_frame(env, lp, timer, par_getmaxthreads(env), nullptr, stubs_run_network, letter,
+                       false);
+}
+
+int stubs_siftopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  if (is_root(env))
+    return simplex_frame(env, lp, timer, par_getmaxthreads(env), run_sift, nullptr, 0, false);
+  return simplex_frame(env, lp, timer, 1, sift_inline, nullptr, 0, false);
+}
+
+int stubs_concurrentopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barrier) {
+  return simplex_frame(env, lp, timer, par_threads_for(env, 1, nullptr), nullptr, run_concurrent,
+                       barrier, false);
+}
+
+int stubs_lpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  if (env != nullptr && lp != nullptr && stubs_benders_wanted(env, lp) && is_root(env))
+    return benders_region(env, lp, timer);
+  if (stubs_is_multiobj(lp)) return kMultiObjective;
+  int32_t method = 0;
+  const int s = multiopt_choose_method(env, lp, 1, &method);
+  if (s != 0) return s;
+  switch (method) {
+    case 1: return stubs_primopt(env, lp, timer);
+    case 2: return stubs_dualopt(env, lp, timer);
+    case 3: return stubs_hybnetopt(env, lp, timer, 'd');
+    case 4: return stubs_hybbaropt(env, lp, timer, 0);
+    case 5: return stubs_siftopt(env, lp, timer);
+    case 6: return stubs_concurrentopt(env, lp, timer, 1);
+    default: return 0;
+  }
+}
+
+int stubs_qpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  if (stubs_is_multiobj(lp)) return kMultiObjective;
+  if (iparam(env, ZLV_PARAM_OPTIMALITYTARGET) == 3) return stubs_mipopt(env, lp, timer);
+  switch (iparam(env, ZLV_PARAM_QPMETHOD)) {
+    case 0:
+    case 4: return stubs_hybbaropt(env, lp, timer, 0);
+    case 1: return stubs_primopt(env, lp, timer);
+    case 2: return stubs_dualopt(env, lp, timer);
+    case 3: return stubs_hybnetopt(env, lp, timer, 'p');
+    case 5: return stubs_siftopt(env, lp, timer);
+    case 6: return stubs_concurrentopt(env, lp, timer, 1);
+    default: return 0;
+  }
+}
+
+int stubs_mipopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  const int32_t saved = iparam(env, kHiddenMipThreads);
+  stubs_discard_advanced_start(env, lp);
+  int status = 0;
+  if (is_root(env)) {
+    if (lp != nullptr && stubs_benders_wanted(env, lp)) {
+      status = benders_region(env, lp, timer);
+    } else if (benders_strategy(env) > 0) {
+      // A decomposition was asked for but the test refused it.
+      status = kBendersRefused;
+    } else {
+      status = run_region(env, lp, par_getmaxthreads(env),
+                          RunArgs{timer, 0, stubs_run_mipopt, nullptr});
+    }
+  } else {
+    status = run_inline(lp, [&] { return stubs_run_mipopt(env, lp, timer); });
+  }
+  zlvparams_set_int(env, kHiddenMipThreads, saved);
+  return status;
+}
+
+int stubs_bendersopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  if (is_root(env)) return benders_region(env, lp, timer);
+  const int32_t saved = iparam(env, kHiddenMipThreads);
+  stubs_discard_advanced_start(env, lp);
+  const int status = run_inline(lp, [&] { return engine_benders(env, lp, timer); });
+  zlvparams_set_int(env, kHiddenMipThreads, saved);
+  return status;
+}
+
+namespace {
+
+struct MultiObjArgs {
+  const ZLVCPARAMSETptr *sets;
+};
+
+int par_multiobjopt(ZLVENV *env, ParallelCall *call) {
+  auto *a = static_cast<MultiObjArgs *>(call->args);
+  stubs_set_entry_mark(env, 1);
+  const int status = engine_multiobj(env, static_cast<ZLVLP *>(call->object), a->sets);
+  stubs_set_entry_mark(env, 0);
+  return status;
+}
+
+// Distinct objective priorities of the problem: the multi-objective data
+// are not part of the build, so a problem has none.
+int32_t num_priorities(const ZLVLP *) { return 0; }
+
+}  // namespace
+
+int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
+  stubs_discard_advanced_start(env, lp);
+  if (!is_root(env)) return run_inline(lp, [&] { return engine_multiobj(env, lp, sets); });
+  int32_t n = par_getmaxthreads(env);
+  if (sets != nullptr) {
+    const int32_t p = num_priorities(lp);
+    for (int32_t i = 0; i < p; ++i) {
+      if (sets[i] == nullptr) continue;
+      int32_t t = 0;
+      if (paramset_getint(env, sets[i], ZLV_PARAM_THREADS, &t) != 0 || t == 0)
+        t = par_core_count(env);
+      if (t > n) n = t;
+    }
+  }
+  int status = busy_raise(lp);
+  if (status != 0) return status;
+  MultiObjArgs args{sets};
+  ParallelCall call{lp, 1, &args};
+  status = par_run_parallel(env, &call, par_multiobjopt, n, par_is_deterministic(env));
+  busy_lower(lp);
+  return status;
+}

@@ -1,0 +1,232 @@
+// The optimising frame and the optimiser bodies through the exports: the
+// handle checks of every optimiser in the three widths, the answer of an
+// engine that is not built, the order of listing, hooks and engine, the
+// callback-configuration refusal, and the concurrent optimiser's log.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apitest.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/api/zlvoptops.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvmodelasst.h"
+
+namespace {
+
+using Opt = std::function<int(ZLVCENVptr, ZLVLPptr)>;
+
+struct OptCase {
+  const char *name;
+  Opt call;
+};
+
+std::vector<OptCase> all_optimisers() {
+  std::vector<OptCase> v;
+#define ZLV_OPT(stem)                                                         \
+  v.push_back({"ZLV" #stem, [](ZLVCENVptr e, ZLVLPptr p) { return ZLV##stem(e, p); }});  \
+  v.push_back({"ZLVS" #stem, [](ZLVCENVptr e, ZLVLPptr p) { return ZLVS##stem(e, p); }}); \
+  v.push_back({"ZLVL" #stem, [](ZLVCENVptr e, ZLVLPptr p) { return ZLVL##stem(e, p); }});
+#define ZLV_OPT_M(stem, m)                                                                      \
+  v.push_back({"ZLV" #stem, [](ZLVCENVptr e, ZLVLPptr p) { return ZLV##stem(e, p, m); }});   \
+  v.push_back({"ZLVS" #stem, [](ZLVCENVptr e, ZLVLPptr p) { return ZLVS##stem(e, p, m); }}); \
+  v.push_back({"ZLVL" #stem, [](ZLVCENVptr e, ZLVLPptr p) { return ZLVL##stem(e, p, m); }});
+  ZLV_OPT(lpopt)
+  ZLV_OPT(primopt)
+  ZLV_OPT(dualopt)
+  ZLV_OPT(siftopt)
+  ZLV_OPT(baropt)
+  ZLV_OPT(qpopt)
+  ZLV_OPT(mipopt)
+  ZLV_OPT_M(hybbaropt, 'p')
+  ZLV_OPT_M(hybnetopt, 'd')
+  ZLV_OPT_M(multiobjopt, nullptr)
+#undef ZLV_OPT
+#undef ZLV_OPT_M
+  return v;
+}
+
+// Collects lines of several channels into one ordered list of events.
+struct Events {
+  std::vector<std::string> lines;
+  static void collect(void *h, const char *text) {
+    static_cast<Events *>(h)->lines.emplace_back(text);
+  }
+  int count_prefix(const std::string &p) const {
+    int n = 0;
+    for (const auto &l : lines) n += l.rfind(p, 0) == 0;
+    return n;
+  }
+};
+
+int gcb(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }
+int lpcb(ZLVCENVptr, void *, int, void *) { return 0; }
+
+class OptFrame : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    int s = 0;
+    lp = ZLVcreateprob(env, &s, "frame");
+    ASSERT_NE(lp, nullptr);
+    // min 1e-14 x0 + x1  s.t.  x0 + x1 >= 1, both in [0, 10]
+    const double obj[] = {1e-14, 1.0}, lb[] = {0, 0}, ub[] = {10, 10};
+    ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+    const int beg[] = {0}, ind[] = {0, 1};
+    const double val[] = {1, 1}, rhs[] = {1};
+    ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, "G", beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVaddfuncdest(env, results, &events, Events::collect), 0);
+    ASSERT_EQ(ZLVaddfuncdest(env, warning, &events, Events::collect), 0);
+  }
+  void TearDown() override {
+    ZLVdelfuncdest(env, results, &events, Events::collect);
+    ZLVdelfuncdest(env, warning, &events, Events::collect);
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    ApiTest::TearDown();
+  }
+  int error_count(int code) const {
+    int n = 0;
+    const std::string p = "ZELVO Error  " + std::to_string(code) + ":";
+    for (const auto &l : errors.lines) n += l.rfind(p, 0) == 0;
+    return n;
+  }
+  ZLVLPptr lp = nullptr;
+  Events events;
+};
+
+TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
+  int s = 0;
+  ZLVENVptr other = ZLVopenZELVO(&s);
+  ASSERT_NE(other, nullptr);
+  ZLVLPptr foreign = ZLVcreateprob(other, &s, "other");
+  ASSERT_NE(foreign, nullptr);
+  for (const OptCase &c : all_optimisers()) {
+    SCOPED_TRACE(c.name);
+    errors.lines.clear();
+    EXPECT_EQ(c.call(nullptr, lp), 1002);
+    EXPECT_EQ(c.call(env, nullptr), 1009);
+    EXPECT_EQ(c.call(env, foreign), 1806);
+    // No engine behind these optimisers is part of the build yet: the call
+    // reaches the engine entry and answers 1811, printed exactly once.
+    EXPECT_EQ(c.call(env, lp), 1811);
+    EXPECT_EQ(error_count(1009), 1);
+    EXPECT_EQ(error_count(1806), 1);
+    EXPECT_EQ(error_count(1811), 1);
+  }
+  ZLVfreeprob(other, &foreign);
+  ZLVcloseZELVO(&other);
+}
+
+TEST_F(OptFrame, GenericWithLegacyCallbackIsRefusedBeforeAnyWork) {
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x10, gcb, nullptr), 0);
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, lpcb, nullptr), 0);
+  for (const OptCase &c : all_optimisers()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(env, lp), 1060);
+  }
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, nullptr, nullptr), 0);
+  // The generic callback alone: the simplex bodies refuse it at the root.
+  errors.lines.clear();
+  EXPECT_EQ(ZLVprimopt(env, lp), 1811);
+  EXPECT_EQ(error_count(1811), 1);
+}
+
+// A stand-in engine for the order of the frame's steps.
+struct FakeEngine {
+  int result = 0;
+  int calls = 0;
+  Events *events = nullptr;
+  static int run(ZLVENV *, ZLVLP *, void *h) {
+    auto *f = static_cast<FakeEngine *>(h);
+    ++f->calls;
+    f->events->lines.emplace_back("<engine>");
+    return f->result;
+  }
+};
+
+TEST_F(OptFrame, ListingThenBeforeHookThenEngineThenAfterHook) {
+  ZLVENV *inner = api_inner_env(env);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, 2), 0);
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x10, gcb, nullptr), 0);
+  FakeEngine fake{0, 0, &events};
+  ASSERT_EQ(api_optframe(env, lp, "ZLVlpopt", FakeEngine::run, &fake), 0);
+  ASSERT_EQ(fake.calls, 1);
+  ASSERT_GE(events.lines.size(), 5u);
+  EXPECT_EQ(events.lines[0].rfind("Version identifier: 22.1.0.0", 0), 0u);
+  // Every non-default parameter, then the callback line.
+  EXPECT_EQ(events.count_prefix("ZLVPARAM_Simplex_Display"), 1);
+  EXPECT_EQ(events.count_prefix("ZLVPARAM_Read_DataCheck"), 1);
+  size_t cb = 0, hook = 0, engine = 0;
+  for (size_t i = 0; i < events.lines.size(); ++i) {
+    const std::string &l = events.lines[i];
+    if (l.rfind("Generic callback", 0) == 0) cb = i;
+    if (hook == 0 && l.rfind("ZELVO Warning  1002:", 0) == 0) hook = i;
+    if (l == "<engine>") engine = i;
+  }
+  EXPECT_NE(events.lines[cb].find("0x10\n"), std::string::npos);
+  EXPECT_GT(cb, 2u);
+  EXPECT_GT(hook, cb);
+  EXPECT_GT(engine, hook);
+  EXPECT_EQ(inner->modelasst->after, 1);  // the after-hook ran
+  EXPECT_TRUE(errors.lines.empty());
+
+  // A failing engine: its code is reported once and the after-hook skipped.
+  fake.result = 1217;
+  events.lines.clear();
+  EXPECT_EQ(api_optframe(env, lp, "ZLVlpopt", FakeEngine::run, &fake), 1217);
+  EXPECT_EQ(inner->modelasst->after, 0);
+  EXPECT_EQ(error_count(1217), 1);
+  // An already reported code is only flipped.
+  fake.result = -1217;
+  errors.lines.clear();
+  EXPECT_EQ(api_optframe(env, lp, "ZLVlpopt", FakeEngine::run, &fake), 1217);
+  EXPECT_TRUE(errors.lines.empty());
+}
+
+TEST_F(OptFrame, ListingOnlyWhenAskedAndOnlyAtTheRoot) {
+  ZLVENV *inner = api_inner_env(env);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 2), 0);
+  FakeEngine fake{0, 0, &events};
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARAMDISPLAY, 0), 0);
+  EXPECT_EQ(api_optframe(env, lp, "ZLVlpopt", FakeEngine::run, &fake), 0);
+  EXPECT_EQ(events.lines, std::vector<std::string>{"<engine>"});
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARAMDISPLAY, 1), 0);
+  events.lines.clear();
+  env_add_nesting(inner, 1);  // as from inside a worker
+  EXPECT_EQ(api_optframe(env, lp, "ZLVlpopt", FakeEngine::run, &fake), 0);
+  env_add_nesting(inner, -1);
+  EXPECT_EQ(events.lines, std::vector<std::string>{"<engine>"});
+}
+
+TEST_F(OptFrame, HandleFormKeepsTheHandleAndChecksIt) {
+  FakeEngine fake{0, 0, &events};
+  EXPECT_EQ(api_optframe(env, nullptr, "ZLVmipopt", FakeEngine::run, &fake, OPTFRAME_HANDLE),
+            1009);
+  EXPECT_EQ(fake.calls, 0);
+  EXPECT_EQ(api_optframe(env, lp, "ZLVmipopt", FakeEngine::run, &fake, OPTFRAME_HANDLE), 0);
+  EXPECT_EQ(fake.calls, 1);
+}
+
+TEST_F(OptFrame, ConcurrentLogNamesTheAlgorithmsOfTheBuild) {
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 6), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARAMDISPLAY, 0), 0);
+  EXPECT_EQ(ZLVlpopt(env, lp), 1811);
+  EXPECT_EQ(error_count(1811), 1);
+  const std::vector<std::string> want = {
+      "Parallel mode: deterministic, using up to 4 threads for concurrent optimization:\n",
+      " * dual Simplex is not available in this build\n",
+      " * Barrier is not available in this build\n"};
+  EXPECT_EQ(events.lines, want);
+  int threads = 0;
+  ASSERT_EQ(ZLVgetintparam(env, ZLV_PARAM_THREADS, &threads), 0);
+  EXPECT_EQ(threads, 4);
+  // Without display nothing is printed.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  events.lines.clear();
+  EXPECT_EQ(ZLVlpopt(env, lp), 1811);
+  EXPECT_TRUE(events.lines.empty());
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Automatic method choice and the sizing of a concurrent run.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/simplex/multiopt.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+class FrameChoice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    handle = ZLVopenZELVO(&s);
+    ASSERT_NE(handle, nullptr);
+    env = api_inner_env(handle);
+  }
+  void TearDown() override {
+    for (ZLVLPptr &p : problems) ZLVfreeprob(handle, &p);
+    ZLVcloseZELVO(&handle);
+  }
+  // An empty problem of the given shape (no matrix entries).
+  ZLVLP *shape(int rows, int cols) {
+    int s = 0;
+    ZLVLPptr lp = ZLVcreateprob(handle, &s, "shape");
+    EXPECT_NE(lp, nullptr);
+    EXPECT_EQ(ZLVnewcols(handle, lp, cols, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVnewrows(handle, lp, rows, nullptr, nullptr, nullptr, nullptr), 0);
+    problems.push_back(lp);
+    return lp;
+  }
+  int choose(ZLVLP *lp, int concurrency) {
+    int32_t m = -1;
+    EXPECT_EQ(multiopt_choose_method(env, lp, concurrency, &m), 0);
+    return m;
+  }
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  std::vector<ZLVLPptr> problems;
+};
+
+TEST_F(FrameChoice, ExplicitMethodsAreUsedAsSet) {
+  ZLVLP *lp = shape(3, 3);
+  for (int m = 1; m <= 5; ++m) {
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_LPMETHOD, m), 0);
+    EXPECT_EQ(choose(lp, 1), m);
+    EXPECT_EQ(choose(lp, 0), m);
+  }
+  // Concurrent as set when allowed, automatic otherwise.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_LPMETHOD, 6), 0);
+  EXPECT_EQ(choose(lp, 1), 6);
+  EXPECT_EQ(choose(lp, 0), 2);
+  int32_t m = -1;
+  EXPECT_EQ(multiopt_choose_method(env, nullptr, 1, &m), 1009);
+}
+
+TEST_F(FrameChoice, AutomaticChoiceBySizeThreadsAndMemoryEmphasis) {
+  struct Case {
+    int rows, cols, threads, emphasis, concurrency, want;
+  };
+  const Case cases[] = {
+      {3000, 10, 4, 0, 1, 6},    // large enough for the concurrent optimiser
+      {10, 3000, 4, 0, 1, 6},    // either dimension counts
+      {2999, 2999, 4, 0, 1, 2},  // one short
+      {3000, 10, 4, 1, 1, 2},    // memory emphasis
+      {3000, 10, 1, 0, 1, 2},    // one thread
+      {3000, 10, 4, 0, 0, 2},    // concurrency not allowed
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << "x" << c.cols << " threads " << c.threads
+                                    << " emphasis " << c.emphasis);
+    ZLVLP *lp = shape(c.rows, c.cols);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, c.threads), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MEMORYEMPHASIS, c.emphasis), 0);
+    EXPECT_EQ(choose(lp, c.concurrency), c.want);
+  }
+}
+
+// Runs the sizing rule inside a region of n threads.
+struct Sizing {
+  ZLVLP *lp;
+  int32_t threads = 0, count = 0;
+  static int run(ZLVENV *env, ParallelCall *call) {
+    auto *s = static_cast<Sizing *>(call->args);
+    s->threads = multiopt_count_algorithms(env, s->lp, &s->count);
+    return 0;
+  }
+};
+
+TEST_F(FrameChoice, ConcurrentRunSizing) {
+  struct Case {
+    int team, rows, cols, bar_threads, want_threads, want_count;
+  };
+  const Case cases[] = {
+      {5, 100, 100, 0, 5, 2},     {9, 100, 100000, 0, 9, 3}, {10, 100, 1600, 0, 10, 4},
+      {10, 100, 1599, 0, 10, 3},  {10, 1600, 100, 0, 10, 4}, {16, 100, 1600, 2, 5, 4},
+      {2, 100, 100, 0, 2, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "team " << c.team << " " << c.rows << "x" << c.cols);
+    ASSERT_EQ(zlvparams_set_int(env, 3016, c.bar_threads), 0);
+    Sizing s{shape(c.rows, c.cols)};
+    ParallelCall call{nullptr, 0, &s};
+    ASSERT_EQ(par_run_parallel(env, &call, Sizing::run, c.team, 1), 0);
+    EXPECT_EQ(s.threads, c.want_threads);
+    EXPECT_EQ(s.count, c.want_count);
+  }
+  // Without a team: one thread, at most one algorithm.
+  int32_t count = 0;
+  EXPECT_EQ(multiopt_count_algorithms(env, nullptr, &count), 1);
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(FrameChoice, BendersTestWithoutPartitionAnnotations) {
+  ZLVLP *lp = shape(2, 2);
+  // An LP without the partition annotation is never decomposed.
+  for (int strategy : {-1, 0, 1, 2, 3}) {
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, strategy), 0);
+    EXPECT_EQ(stubs_benders_wanted(env, lp), 0);
+  }
+  EXPECT_EQ(stubs_benders_wanted(env, nullptr), 0);
+}
+
+}  // namespace
