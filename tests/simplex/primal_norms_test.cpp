@@ -5,6 +5,7 @@
 
 #include "sxfixture.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/primopt.h"
 
@@ -86,4 +87,32 @@ TEST(PrimalNorms, KillWithoutStoredNorms) {
   NormLp t({3, 1, 4, 0});
   EXPECT_EQ(price_killpnorms(t.env, t.lp), 0);
   EXPECT_EQ(price_killpnorms(t.env, nullptr), 1009);
+}
+
+TEST(PrimalNorms, UpdateAfterAPivotMatchesTheNewBasis) {
+  // 2 x 3, columns (1, 3), (2, 1), (1, 0); slacks 3, 4. Column 0 enters
+  // at position 1 where slack 4 leaves.
+  Lp t(2, 3, {1, 2, 1, 3, 1, 0}, "LL", {4, 4});
+  for (int32_t j = 0; j < t.N(); ++j) t.stat()[j] = j >= 3 ? 1 : 0;
+  solution_head(t.lp->solution)[0] = 3;
+  solution_head(t.lp->solution)[1] = 4;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 2), 0);
+  spsprice_init_norms(t.env, t.lp, nullptr, 0);
+  PrimalEdgePricing *rec = t.lp->primal->steepest_pricing;
+  DVec alpha(t.env, 2);
+  sparse_dvec_set(&alpha.v, 0, 1.0);
+  sparse_dvec_set(&alpha.v, 1, 3.0);
+  psprice_update_weights(rec, t.lp, 1, 4, 0, &alpha.v, nullptr, nullptr, detmt_dummy_clock());
+  const std::vector<double> updated(rec->gamma, rec->gamma + t.N());
+  // Exact norms of the new basis.
+  t.stat()[0] = 1;
+  t.stat()[4] = 0;
+  solution_head(t.lp->solution)[1] = 0;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  spsprice_init_norms(t.env, t.lp, nullptr, 0);
+  for (int32_t j : {1, 2, 4}) EXPECT_NEAR(updated[size_t(j)], rec->gamma[j], 1e-12) << j;
+  EXPECT_NEAR(updated[4], 11.0 / 9.0, 1e-12);
+  poptutil_free_work(t.env, t.lp);
 }

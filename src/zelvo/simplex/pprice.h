@@ -144,6 +144,13 @@ void psprice_select_col(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, const in
 void psprice_update_priorities(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, int32_t count,
                                const int32_t *cols);
 void psprice_mark_stale(PrimalEdgePricing *rec);
+// Goldfarb-Reid update of the edge norms after the pivot on position r
+// (leaving column `leave`, entering column q, alpha_q by position). The
+// slots follow pdprice_update_weights; without a pivot row, one paired
+// backward solve gives the row of the inverse and w = B^-T alpha_q.
+void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_t leave,
+                            int32_t q, DenseIndexedVec *alpha_q, SparseVec **rho,
+                            DenseIndexedVec **row, DetClock *clock);
 
 // ---- Dispatch ---------------------------------------------------------------------------
 // Chooses and verifies the entering column by the pricing mode; 1 when a

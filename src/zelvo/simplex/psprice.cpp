@@ -1,8 +1,11 @@
 // Steepest-edge pricing of the primal simplex: priorities d_j |d_j| /
 // gamma_j and the choice of the entering column.
+#include <algorithm>
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
@@ -74,4 +77,103 @@ void psprice_select_col(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, const in
   }
   const int32_t proposal = dheap_select(env, &rec->heap, rec->key);
   *col = settle(lp, proposal, best, best_mag, t);
+}
+
+void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_t leave,
+                            int32_t q, DenseIndexedVec *alpha_q, SparseVec **rho_io,
+                            DenseIndexedVec **row_io, DetClock *clock) {
+  if (rec == nullptr || lp == nullptr || lp->solution == nullptr || alpha_q == nullptr ||
+      alpha_q->nnz < 0)
+    return;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows, N = d->icols_art;
+  if (r < 0 || r >= m || q < 0 || q >= N) return;
+  LuFactor *f = lp->factor;
+  const int32_t *stat = solution_colstat(lp->solution);
+  int32_t *ref_col = rec->ref;
+  int32_t *ref_pos = rec->ref != nullptr ? rec->ref + N : nullptr;
+  // 1. Reference positions first; the list is cut to them for the norms.
+  const int32_t full = alpha_q->nnz;
+  int32_t cut = full;
+  if (ref_pos != nullptr) {
+    cut = 0;
+    for (int32_t k = 0; k < full; ++k) {
+      const int32_t i = alpha_q->indices[k];
+      if (ref_pos[i] != 0) {
+        alpha_q->indices[k] = alpha_q->indices[cut];
+        alpha_q->indices[cut++] = i;
+      }
+    }
+  }
+  alpha_q->nnz = cut;
+  // 2. The pivot row and w = B^-T alpha_q (w in the record's double array).
+  double *w = rec->nvals;
+  for (int32_t i = 0; i < m; ++i) w[i] = 0.0;
+  DenseIndexedVec *row = row_io != nullptr ? *row_io : nullptr;
+  SparseVec *rho = rho_io != nullptr ? *rho_io : nullptr;
+  if (row != nullptr || rho != nullptr) {
+    for (int32_t k = 0; k < cut; ++k) w[alpha_q->indices[k]] = alpha_q->values[alpha_q->indices[k]];
+    if (f != nullptr) lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), w, w, clock); });
+    if (row == nullptr) {
+      row = &rec->row;
+      if (lp->rowwise != nullptr)
+        price_row_times_matrix(row, rho, lp->rowwise, stat, nullptr, clock);
+      else
+        row->nnz = 0;
+      if (row_io != nullptr) *row_io = row;
+    }
+  } else {
+    rho = &rec->rho;
+    rho->count = 0;
+    if (f != nullptr)
+      lu_visit(f, [&]<class R, class I>() { solve_btran_pair<R, I>(lu_as<R, I>(f), rho, r, w, alpha_q, clock); });
+    if (rho_io != nullptr) *rho_io = rho;
+    row = &rec->row;
+    if (lp->rowwise != nullptr)
+      price_row_times_matrix(row, rho, lp->rowwise, stat, nullptr, clock);
+    else
+      row->nnz = 0;
+    if (row_io != nullptr) *row_io = row;
+  }
+  // 3. Reference weight of q.
+  double gq = ref_col != nullptr ? double(ref_col[q]) : 1.0;
+  for (int32_t k = 0; k < cut; ++k) {
+    const double a = alpha_q->values[alpha_q->indices[k]];
+    gq += a * a;
+  }
+  alpha_q->nnz = full;
+  if (ref_pos != nullptr) ref_pos[r] = ref_col[q];
+  // 4. The pivot.
+  double g = alpha_q->values[r];
+  if (std::fabs(g) < 1e-10) g = g < 0.0 ? -1e-10 : 1e-10;
+  // 5.-6. Every listed column of the pivot row.
+  const int32_t listed = row->nnz > 0 ? row->nnz : 0;
+  int64_t work = 5 * int64_t(listed);
+  for (int32_t k = 0; k < listed; ++k) {
+    const int32_t j = row->indices[k];
+    if (j < 0 || j >= N || j == q) continue;
+    const double mj = row->values[j];
+    double u;
+    if (j < d->wcols) {
+      double dot = 0.0;
+      for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) dot += d->matval[p] * w[d->matind[p]];
+      work += 3 * (d->matend[j] - d->matbeg[j]);
+      u = stat[j] == 2 ? dot : -dot;
+    } else {
+      const int32_t i = d->slack_rows[j - d->wcols];
+      u = (i >= 0 && i < m) ? -d->slack_coef[j - d->wcols] * w[i] : 0.0;
+    }
+    double gj = rec->gamma[j] + (gq / (g * g)) * mj * mj - (2.0 / g) * u * mj;
+    if (ref_col != nullptr) {
+      const double dj = double(ref_col[j]);
+      if (gj < 1e-4 || gj < dj) gj = std::max(1e-4, mj * mj + dj);
+    } else if (gj < 1.0) {
+      gj = mj * mj + 1.0;
+    }
+    rec->gamma[j] = gj;
+  }
+  // 7. The leaving column.
+  if (leave >= 0 && leave < N) rec->gamma[leave] = std::max(1e-4, gq / (g * g));
+  for (int32_t i = 0; i < m; ++i) w[i] = 0.0;
+  detclock_charge(clock, uint64_t(work + 2 * m));
 }
