@@ -232,4 +232,48 @@ TYPED_TEST(ForrestTomlin, RowFileRebuildWithNoEntries) {
   lu_record_free(nullptr, &f);
 }
 
+template <class R, class I>
+void check_bounds() {
+  DenseMatrix b(2, 2);
+  b.at(0, 0) = 1.0;
+  b.at(1, 1) = 1.0;
+  LuFactorT<R, I> *f = nullptr;
+  ASSERT_EQ((fill_factor_from_dense<R, I>(nullptr, &f, b)), 0);
+  DetClock *clock = detmt_dummy_clock();
+  const bool ext = !std::is_same_v<R, double>;
+  struct Case {
+    double pivot;
+    double spike;  // entering column (spike, 0)
+    int want;
+  };
+  // The row of U^-1 of a unit basis is the unit row: |1| against A |pivot|.
+  const double A = ext ? 5e8 : 1e8, B = ext ? 1e10 : 1e8;
+  const Case cases[] = {
+      {1e-13, 1.0, 9003},          // pivot at the zero tolerance
+      {1.0000001e-13, 1.0, 9003},  // passes the first test, fails A
+      {1.0 / A, 1.0, 0},           // row exactly A |pivot|
+      {0.999999 / A, 1.0, 9003},   // slightly larger
+      {1.0, B, 0},                 // spike at the bound
+      {1.0, B * 1.00000001, 9003},
+  };
+  int32_t idx[1] = {0};
+  for (const Case &c : cases) {
+    double val[1] = {c.spike};
+    SparseVec ent{1, idx, val};
+    int32_t status = 0;
+    f->spike.count = 0;
+    f->u_inverse_row.count = 0;
+    f->u_inverse_row_position = -1;
+    int got = ftsolve_check_pivot<R, I>(f, 0, &ent, 0, &status, clock, c.pivot, nullptr);
+    EXPECT_EQ(got, c.want) << c.pivot << " " << c.spike;
+    EXPECT_EQ(status, c.want);
+  }
+  lu_record_free(nullptr, &f);
+}
+
+TEST(FtUpdateCheck, StabilityBoundsOfBothArithmetics) {
+  check_bounds<double, int32_t>();
+  check_bounds<long double, int64_t>();
+}
+
 }  // namespace
