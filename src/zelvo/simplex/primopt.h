@@ -64,6 +64,8 @@ struct PrimalSimplexWork {
   // Limits of a run that the shared simplex work record has no room for.
   int32_t list_length;        // candidate-list length of multiple pricing (5 .. 35)
   double obj_limit;           // OBJLLIM (minimise) or -OBJULIM (maximise)
+  int32_t entering;           // entering column of the current iteration (-1 none)
+  int32_t pivot_row;          // leaving position of the last ratio test (-1 flip)
 };
 
 // Creates the record, or resets an existing one (its pricing records are
@@ -108,3 +110,18 @@ void poptutil_stats_add_btran(ZLVLP *lp, int64_t primary, int64_t secondary);
 // ---- Iteration log -------------------------------------------------------------------------
 void primopt_log_line(ZLVENV *env, ZLVLP *lp);
 void primopt_log_verbose(ZLVENV *env, ZLVLP *lp);
+
+// ---- Pivot and limits ------------------------------------------------------------------------
+// Duals from the basic costs and the sign-adjusted reduced costs of every
+// column (1e37 for basic and excluded ones); the pricing records are told.
+void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp);
+// Pivot on the work record's entering column with reduced cost dq in
+// direction dir ('I' or 'D'): forward solve, ratio test of the phase,
+// basis update. force 0 checks the update's stability first (9003 when
+// refused). Unboundedness is stored as status 2. *objchange receives the
+// step's objective change. 0, 9003 or a code.
+int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int dir,
+                         double *objchange);
+// 10, 11, 13 and 25 become the problem's status (0 returned); any other
+// code is returned unchanged.
+int32_t primopt_set_limit_status(ZLVLP *lp, int code);

@@ -1,0 +1,178 @@
+// The primal pivot on the entering column: forward solve keeping the
+// spike, the ratio test of the phase and the basis update; the full
+// refresh of duals and reduced costs; the limit statuses.
+#include <cmath>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/ftsolve.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/baseupd.h"
+#include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/ratio_primal.h"
+
+using namespace pricecore;
+
+namespace {
+
+int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+double dbl_param(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+// The run still works with the tolerances of the parameters.
+bool tolerances_unchanged(ZLVENV *env, const PrimalSimplexWork *w) {
+  return w->phase_tol == dbl_param(env, ZLV_PARAM_EPRHS, 1e-6) &&
+         w->opt_tol == dbl_param(env, ZLV_PARAM_EPOPT, 1e-6);
+}
+
+bool perturbed(const PrimalSimplexWork *w) {
+  return w->perturbation.state != 0 || w->perturbation.shifts != 0;
+}
+
+// The kept spike and row of the inverse belong to the refused pivot.
+void clear_factor_vectors(LuFactor *f) {
+  if (f == nullptr) return;
+  lu_visit(f, [&]<class R, class I>() {
+    lu_as<R, I>(f)->spike.count = 0;
+    lu_as<R, I>(f)->u_inverse_row.count = 0;
+  });
+}
+
+}  // namespace
+
+void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp) {
+  PrimalSimplexWork *w = lp->primal;
+  SolutionRecord *s = lp->solution;
+  LuFactor *f = lp->factor;
+  if (w == nullptr || s == nullptr) return;
+  DetClock *clock = clock_of(env);
+  const LpData *d = lp->lpdata;
+  const int32_t N = d->icols_art;
+  double *y = solution_duals(s);
+  if (f != nullptr && f->valid)
+    lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), y, solution_basiccost(s), clock); });
+  const int32_t *stat = solution_colstat(s);
+  double *dj = solution_redcost(s);
+  const double sense = double(d->objsen);
+  for (int32_t j = 0; j < N; ++j) {
+    if (stat[j] == 1 || mark(lp, j) == kPriceMarkExcluded) {
+      dj[j] = kPriceNoCandidate;
+      continue;
+    }
+    double v = 0.0;
+    if (j < d->wcols) {
+      if (w->phase != 1 && j < d->cols) v = sense * d->obj[j];
+      for (int64_t k = d->matbeg[j]; k < d->matend[j]; ++k) v -= y[d->matind[k]] * d->matval[k];
+    } else {
+      const int32_t i = d->slack_rows[j - d->wcols];
+      v = (i >= 0 && i < d->rows) ? -d->slack_coef[j - d->wcols] * y[i] : 0.0;
+    }
+    dj[j] = stat[j] == 2 ? -v : v;
+  }
+  detclock_charge(clock, 3 * uint64_t(N) + 3 * uint64_t(lp->simplex != nullptr ? lp->simplex->counter[2] : 0));
+  if (w->devex_pricing != nullptr) w->devex_pricing->stale = 1;
+  if (w->steepest_pricing != nullptr) w->steepest_pricing->stale = 1;
+  if (w->full_pricing != nullptr) pfprice_invalidate(w->full_pricing);
+  if (w->partial_pricing != nullptr) ppprice_mark_stale(w->partial_pricing);
+  w->recompute_request = 0;
+  w->recompute_hold = 0;
+}
+
+int32_t primopt_set_limit_status(ZLVLP *lp, int code) {
+  if (code != 10 && code != 11 && code != 13 && code != 25) return code;
+  lp->solstat = code;
+  if (lp->primal != nullptr && lp->solution != nullptr) {
+    lp->solution->pfeas = lp->primal->phase == 1 ? 0 : 1;
+    lp->solution->dfeas = 0;
+  }
+  return 0;
+}
+
+int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int dir,
+                         double *objchange) {
+  PrimalSimplexWork *w = lp->primal;
+  SimplexWork *sw = lp->simplex;
+  SolutionRecord *s = lp->solution;
+  LuFactor *f = lp->factor;
+  *objchange = 0.0;
+  if (w == nullptr || sw == nullptr || s == nullptr || f == nullptr || w->ratio == nullptr) return 1009;
+  DetClock *clock = clock_of(env);
+  const int32_t q = w->entering;
+  if (q < 0 || q >= lp->lpdata->icols_art || (dir != 'I' && dir != 'D')) return 1003;
+  // 1.-2. The entering column through the factor, keeping the spike.
+  SparseVec col;
+  sparse_get_column(lp, q, &col);
+  DenseIndexedVec *alpha = &sw->vec;
+  sparse_dvec_clear(alpha, clock);
+  lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
+  // 3.-4. Range and the ratio test of the phase.
+  double range = 1e75;
+  primopt_column_range(lp, q, dir, &range);
+  RatioTest *rec = w->ratio;
+  rec->tol = w->work_feas_tol;
+  rec->pivot_tol = 1e-8;
+  int st = w->phase == 1 ? ratio_primal_phase1(env, rec, lp, dir, alpha, dq, range)
+                         : ratio_primal(env, rec, lp, dir, alpha, q, dq, range);
+  *objchange = rec->objchange;
+  const int32_t r = rec->chosen;
+  w->pivot_row = r;
+  if (st == 2) {
+    lp->solstat = 2;
+    s->pfeas = 1;
+    s->dfeas = 0;
+    return 0;
+  }
+  if (st != 0 && st != 9003) {
+    clear_factor_vectors(f);
+    return st;
+  }
+  if (!force) {
+    if (st == 9003) {
+      clear_factor_vectors(f);
+      return 9003;
+    }
+    if (r >= 0) {
+      int32_t status = 0;
+      SparseVec entering = col;
+      const int chk = lu_visit(f, [&]<class R, class I>() {
+        return ftsolve_check_pivot<R, I>(lu_as<R, I>(f), r, &entering, 0, &status, clock,
+                                         std::fabs(alpha->values[r]), nullptr);
+      });
+      if (chk != 0) {
+        clear_factor_vectors(f);
+        return 9003;
+      }
+    }
+    if (int_param(env, 1017, 0) >= 3 && tolerances_unchanged(env, w) && w->phase == 2 &&
+        !perturbed(w)) {
+      const double sense = double(lp->lpdata->objsen);
+      const double obj = s->dscalar[0] + sense * rec->objchange;
+      if (sense * obj < w->obj_limit) {
+        s->dscalar[0] = obj;
+        return 0;
+      }
+    }
+  }
+  const int32_t leave_stat = rec->leaving_bound == 1 ? 0 : rec->leaving_bound;
+  st = baseupd_pivot(env, lp, r, leave_stat, q, nullptr, objchange, alpha, nullptr, nullptr);
+  // The reduced costs are recomputed in full before the next pricing.
+  w->recompute_request = kPrimalNotSet;
+  if (st != 0) clear_factor_vectors(f);
+  return st;
+}

@@ -1,0 +1,106 @@
+// The primal pivot through the factor and the basis update: a basis
+// change, a bound flip, an unbounded column, a refused unstable pivot;
+// and the limit statuses.
+#include <gtest/gtest.h>
+
+#include "sxfixture.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/primopt.h"
+
+using namespace sxtest;
+
+namespace {
+
+// min -x0 - x1, rows x0 + x1 <= 4 and x0 + 3 x1 <= 6; slacks 2, 3 basic.
+struct PivotLp : Lp {
+  explicit PivotLp(std::vector<double> ub = {10, 10})
+      : Lp(2, 2, {1, 1, 1, 3}, "LL", {4, 6}, {-1, -1}, {0, 0}, ub) {
+    lp->solution->method = 1;
+    solution_head(lp->solution)[0] = 2;
+    solution_head(lp->solution)[1] = 3;
+    double u = 0.01;
+    EXPECT_EQ(factor_factorize(env, lp, &u, 1, nullptr, 1e-11), 0);
+    EXPECT_EQ(primopt_setup_cleanup(env, lp, 4), 0);
+    EXPECT_EQ(primopt_refactor(env, lp), 0);
+    poptutil_set_phase(1e-6, lp, 1, detmt_dummy_clock());
+    primopt_refresh_reduced_costs(env, lp);
+  }
+  ~PivotLp() { poptutil_free_work(env, lp); }
+  const double *xb() const { return solution_basicval(lp->solution); }
+  int pivot(int32_t q, int dir, int32_t force, double *change) {
+    lp->primal->entering = q;
+    return primopt_pivot_column(env, lp, solution_redcost(lp->solution)[q], force, dir, change);
+  }
+};
+
+}  // namespace
+
+TEST(PrimalPivot, BasisChangeMovesTheBasicValues) {
+  PivotLp t;
+  EXPECT_EQ(t.lp->primal->phase, 2);
+  EXPECT_EQ(t.xb()[0], 4.0);
+  EXPECT_EQ(t.xb()[1], 6.0);
+  EXPECT_EQ(solution_redcost(t.lp->solution)[0], -1.0);
+  double change = 0.0;
+  ASSERT_EQ(t.pivot(0, 'I', 0, &change), 0);
+  EXPECT_EQ(change, -4.0);
+  EXPECT_EQ(t.lp->primal->pivot_row, 0);
+  EXPECT_EQ(solution_head(t.lp->solution)[0], 0);
+  EXPECT_EQ(t.stat()[0], 1);
+  EXPECT_EQ(t.stat()[2], 0);
+  EXPECT_DOUBLE_EQ(t.xb()[0], 4.0);
+  EXPECT_DOUBLE_EQ(t.xb()[1], 2.0);
+  // Duals of the new basis: y = (-1, 0); x1 prices out at 0.
+  primopt_refresh_reduced_costs(t.env, t.lp);
+  EXPECT_DOUBLE_EQ(solution_duals(t.lp->solution)[0], -1.0);
+  EXPECT_NEAR(solution_redcost(t.lp->solution)[1], 0.0, 1e-15);
+  EXPECT_EQ(solution_redcost(t.lp->solution)[0], 1e37);
+}
+
+TEST(PrimalPivot, ShortRangeFlipsToTheOtherBound) {
+  PivotLp t({1, 10});
+  double change = 0.0;
+  ASSERT_EQ(t.pivot(0, 'I', 1, &change), 0);
+  EXPECT_EQ(t.lp->primal->pivot_row, -1);
+  EXPECT_EQ(change, -1.0);
+  EXPECT_EQ(t.stat()[0], 2);
+  EXPECT_EQ(solution_head(t.lp->solution)[0], 2);
+  EXPECT_DOUBLE_EQ(t.xb()[0], 3.0);
+  EXPECT_DOUBLE_EQ(t.xb()[1], 5.0);
+}
+
+TEST(PrimalPivot, UnblockedColumnIsUnbounded) {
+  // x1 with column (-1, -1) in place of (1, 3) and no upper bound.
+  PivotLp t({10, 1e20});
+  LpData *d = t.lp->lpdata;
+  for (int64_t k = d->matbeg[1]; k < d->matend[1]; ++k) d->matval[k] = -1.0;
+  double change = 0.0;
+  ASSERT_EQ(t.pivot(1, 'I', 0, &change), 0);
+  EXPECT_EQ(t.lp->solstat, 2);
+  EXPECT_EQ(t.lp->solution->pfeas, 1);
+  EXPECT_EQ(t.lp->solution->dfeas, 0);
+  EXPECT_EQ(solution_head(t.lp->solution)[0], 2);
+}
+
+TEST(PrimalPivot, BadArgumentsAndLimitStatuses) {
+  PivotLp t;
+  double change = 0.0;
+  EXPECT_EQ(t.pivot(-1, 'I', 0, &change), 1003);
+  EXPECT_EQ(t.pivot(t.N(), 'I', 0, &change), 1003);
+  EXPECT_EQ(t.pivot(0, 'X', 0, &change), 1003);
+  const struct {
+    int code, back, solstat;
+  } cases[] = {{10, 0, 10}, {11, 0, 11}, {13, 0, 13}, {25, 0, 25}, {1001, 1001, 0}, {0, 0, 0}};
+  for (auto c : cases) {
+    t.lp->solstat = 0;
+    EXPECT_EQ(primopt_set_limit_status(t.lp, c.code), c.back);
+    EXPECT_EQ(t.lp->solstat, c.solstat);
+  }
+  // Phase 2: primal feasible; phase 1: not.
+  EXPECT_EQ(primopt_set_limit_status(t.lp, 10), 0);
+  EXPECT_EQ(t.lp->solution->pfeas, 1);
+  t.lp->primal->phase = 1;
+  EXPECT_EQ(primopt_set_limit_status(t.lp, 10), 0);
+  EXPECT_EQ(t.lp->solution->pfeas, 0);
+}
