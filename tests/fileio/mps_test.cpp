@@ -19,6 +19,8 @@
 #include "zelvo/fileio/mpsread.h"
 #include "zelvo/fileio/mpswrite.h"
 #include "zelvo/fileio/readmat.h"
+#include "zelvo/fileio/rwutil.h"
+#include "zelvo/runtime/zlvio.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/runtime/nameset32.h"
 
@@ -198,7 +200,19 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       {head + "    s1 'MARKER' 'SOSEND'\n", 1483, "Line 6"},
       {head + "    S3 s1 'MARKER' 'SOSORG'\n", 1442, "Line 6: Unrecognized SOS type: S3"},
       {head + "    x r1 1\nINDICATORS\n IF r1 x 1\nENDATA\n", 1811, "indicator"},
-      {"NAME t\nROWS\n N obj\nUSERCUTS\n L c1\nCOLUMNS\n", 1811, "user cuts"},
+      {"NAME t\nROWS\n N obj\nUSERCUTS\n L c1\nCOLUMNS\n    x c1 1\nRHS\nENDATA\n", 1811,
+       "user cuts"},
+      {"NAME t\nROWS\n N obj\nUSERCUTS\n N c1\nCOLUMNS\n", 1438,
+       "Line 5: Illegal lazy constraint or user cut"},
+      {"NAME t\nROWS\n N obj\n L r1\nLAZYCONS\n L z\nCOLUMNS\n    x r1 1 z 1\nRANGES\n"
+       "    R z 1\nENDATA\n",
+       1438, "Line 10: Illegal lazy constraint"},
+      {head + "    x r1 1\nINDICATORS\n if r1 x 1\nENDATA\n", 1439, "Line 8: Illegal indicator"},
+      {head + "    x r1 1\nINDICATORS\n IF r1 x 0.5\nENDATA\n", 1439, "Line 8"},
+      {head + "    x r1 1\nINDICATORS\n IF obj x 1\nENDATA\n", 1439, "Line 8"},
+      {head + "    x r1 1\nINDICATORS\n IF r1 x 1\n IF r1 x 0\nENDATA\n", 1445, "Row 'r1' repeats"},
+      {head + "    x r1 1\nINDICATORS\n IF r1 q 1\nENDATA\n", 1449, "Line 8: 'q' is not a column"},
+      {head + "    x r1 1\nINDICATORS\n IF nope x 1\nENDATA\n", 1448, "Line 8: 'nope' is not a row"},
       {"NAME t\nROWS\n N obj\n N o2 1 2 0 0\nCOLUMNS\n", 1811, "more than one objective"},
       {"NAME t\nROWS\n N obj 1 2 3\n", 1488, "missing number"},
   };
@@ -307,6 +321,63 @@ TEST_F(MpsTest, SpecialOrderedSetsFromMarkersAndTheSection) {
   ASSERT_EQ(read_text("NAME t\nROWS\n N obj\n L r\nCOLUMNS\n    x r 1\nSOS\n S1 s\nENDATA\n"), 0)
       << errors;
   EXPECT_EQ(sets_of(lp), nullptr);
+}
+
+TEST_F(MpsTest, CutsAndIndicatorsAreReadIntoRowSets) {
+  const std::string text =
+      "NAME t\nROWS\n N obj\n L r1\n G r2\n E r3\nUSERCUTS\n L u1\nLAZYCONS\n G z1\n E z2\n"
+      "COLUMNS\n    x r1 1 u1 2\n    x z1 3 r2 4\n    y r3 5 z2 6\n    y u1 7 obj 1\n"
+      "RHS\n    RHS u1 8 z2 9\n    RHS r2 10\nBOUNDS\n UP B x 5\n"
+      "INDICATORS\n IF r2 y 1\n OI r3 y 0\nENDATA\n";
+  ZLVFILE *stream = nullptr;
+  ASSERT_EQ(zlvio_open_stream(env->allocator, env, nullptr, text.data(), nullptr, nullptr, nullptr,
+                              "rb", nullptr, text.size(), nullptr, "ISO-8859-1",
+                              ZLVIO_COMPRESS_DETECT, &stream),
+            0);
+  ReaderOutput o;
+  rwutil_init_output(env, &o);
+  ASSERT_EQ(mpsread_read(env, "cuts.mps", stream, &o), 0) << errors;
+  zlvio_close_stream(env->allocator, 0, &stream);
+  EXPECT_EQ(o.row_count, 1);  // r1 alone stays a row
+  EXPECT_STREQ(o.row_names[0], "r1");
+  EXPECT_EQ(o.col_starts[2], 1);
+  struct Row {
+    char sense;
+    double rhs;
+    std::vector<int> cols;
+    std::vector<double> vals;
+  };
+  auto rows_of = [](const ReaderRowSet *set) {
+    std::vector<Row> v;
+    for (int i = 0; set != nullptr && i < set->row_count; ++i) {
+      Row r{set->senses[i], set->rhs[i], {}, {}};
+      for (int64_t k = set->row_starts[i]; k < set->row_starts[i + 1]; ++k) {
+        r.cols.push_back(set->col_indices[k]);
+        r.vals.push_back(set->values[k]);
+      }
+      v.push_back(r);
+    }
+    return v;
+  };
+  auto same = [](const std::vector<Row> &a, const std::vector<Row> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].sense != b[i].sense || a[i].rhs != b[i].rhs || a[i].cols != b[i].cols ||
+          a[i].vals != b[i].vals)
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(same(rows_of(o.user_cuts), {{'L', 8, {0, 1}, {2, 7}}}));
+  EXPECT_TRUE(same(rows_of(o.lazy_constraints), {{'G', 0, {0}, {3}}, {'E', 9, {1}, {6}}}));
+  EXPECT_TRUE(same(rows_of(o.indicators), {{'G', 10, {0}, {4}}, {'E', 0, {1}, {5}}}));
+  ASSERT_NE(o.indicators, nullptr);
+  EXPECT_EQ(o.indicators->ind_columns[0], 1);
+  EXPECT_EQ(o.indicators->ind_codes[0], 1);
+  EXPECT_EQ(o.indicators->ind_codes[1], -2);
+  EXPECT_STREQ(nameset_getname(o.lazy_constraints->names, 1), "z2");
+  EXPECT_EQ(o.col_types[1], 'B');  // the indicator column becomes binary
+  EXPECT_EQ(o.upper_bounds[1], 1.0);
+  readmat_free_output(env, &o);
 }
 
 TEST_F(MpsTest, ClassicColumnLayoutWithBlanksInNames) {

@@ -82,7 +82,18 @@ struct Reader {
   int32_t sos_count = 0, sos_cap = 0;
   int64_t sos_nz = 0, sos_nz_cap = 0;
   bool sos_open = false;
+
+  // User cuts and lazy constraints: rows [uc_begin, uc_end) and
+  // [lc_begin, lc_end) of the row list, after the rows of ROWS.
+  int32_t uc_begin = 0, uc_end = 0, lc_begin = 0, lc_end = 0;
+  // Indicators per row of the list: column (kNoIndicator when none, -1
+  // without a column) and the signed kind.
+  int32_t *ind_col = nullptr;
+  int32_t *ind_code = nullptr;
+  int32_t indicators = 0;
 };
+
+constexpr int32_t kNoIndicator = -2100000000;
 
 // ---- small helpers ----
 
@@ -314,6 +325,34 @@ int read_rows(Reader &r, int32_t *first_n) {
   if (repeats > 20) print_error(r, 1477, static_cast<long long>(repeats - 20));
   if (repeats > 0) return -1445;
   return 0;
+}
+
+// USERCUTS or LAZYCONS: rows like those of ROWS, without type N.
+int read_cut_rows(Reader &r, const char *keyword, int32_t *begin, int32_t *end) {
+  *begin = *end = r.row_count;
+  if (!r.have_line || !starts_with(r.line, keyword)) return 0;
+  int64_t repeats = 0;
+  for (;;) {
+    int s = next_line(r);
+    if (s != 0) return s;
+    if (!is_data_line(r)) break;
+    char sense = 0;
+    s = add_row(r, &sense);
+    if (s != 0) return s;
+    if (sense == 'N') return line_error(r, 1438);
+    const int32_t i = r.row_count - 1;
+    if (r.kinds[i] < 0) {
+      r.kinds[i] = ROW_PLAIN;
+      if (repeats++ < 20) print_error(r, 1445, nameset_getname(r.rows, i));
+    }
+  }
+  *end = r.row_count;
+  if (repeats > 20) print_error(r, 1477, static_cast<long long>(repeats - 20));
+  return repeats > 0 ? -1445 : 0;
+}
+
+bool is_cut_row(const Reader &r, int32_t i) {
+  return (i >= r.uc_begin && i < r.uc_end) || (i >= r.lc_begin && i < r.lc_end);
 }
 
 // Steps after ROWS and the cut sections: the objective, free rows and the
@@ -712,6 +751,8 @@ int read_ranges(Reader &r) {
                           return 0;
                         }
                         if (!first) return 0;
+                        // Cuts carry no range value: a range there is refused.
+                        if (is_cut_row(r, i)) return line_error(r, 1438);
                         switch (r.senses[i]) {
                           case 'N':
                             warn(r,
@@ -784,6 +825,57 @@ int read_sos_section(Reader &r) {
   return 0;
 }
 
+// INDICATORS: type, row, column and value per line.
+int read_indicators(Reader &r) {
+  const size_t n = static_cast<size_t>(r.row_count) + 1;
+  r.ind_col = static_cast<int32_t *>(zlvsys_malloc(r.a, n * sizeof(int32_t)));
+  r.ind_code = static_cast<int32_t *>(zlvsys_calloc(r.a, n, sizeof(int32_t)));
+  if (r.ind_col == nullptr || r.ind_code == nullptr) return 1001;
+  for (int32_t i = 0; i < r.row_count; ++i) r.ind_col[i] = kNoIndicator;
+  for (;;) {
+    int s = next_line(r);
+    if (s != 0) return s;
+    if (!is_data_line(r)) return 0;
+    char type[3];
+    const char *p = mpsutil_read_code_field(r.env, r.line, type, r.table, r.lineno, &r.truncations);
+    p = name_field(r, p, r.f[0]);
+    int kind = 0;
+    if (std::strcmp(type, "IF") == 0) kind = 1;
+    else if (std::strcmp(type, "OI") == 0) kind = 2;
+    else if (std::strcmp(type, "FF") == 0) kind = 3;
+    else return line_error(r, 1439);
+    const int32_t i = nameset_find(r.rows, r.f[0]);
+    if (i < 0) return line_error_text(r, 1448, r.f[0]);
+    if (r.senses[i] == 'N' || r.senses[i] == 'R' || i >= r.uc_begin) return line_error(r, 1439);
+    if (r.ind_col[i] != kNoIndicator) {
+      print_error(r, 1445, r.f[0]);
+      return -1445;
+    }
+    p = name_field(r, p, r.f[1]);
+    short_field(r, p, r.num[0]);
+    if (r.num[0][0] == 0) {
+      // Three fields: the third is the value and there is no column.
+      std::snprintf(r.num[0], sizeof r.num[0], "%.25s", r.f[1]);
+      r.f[1][0] = 0;
+    }
+    double v = 0.0;
+    s = number(r, r.num[0], &v);
+    if (s != 0) return s;
+    int32_t code = 0;
+    if (std::fabs(v) < 1e-10) code = -kind;
+    else if (std::fabs(v - 1.0) <= 1e-10) code = kind;
+    else return line_error(r, 1439);
+    int32_t j = -1;
+    if (r.f[1][0] != 0) {
+      j = nameset_find(r.cols, r.f[1]);
+      if (j < 0) return line_error_text(r, 1449, r.f[1]);
+    }
+    r.ind_col[i] = j;
+    r.ind_code[i] = code;
+    ++r.indicators;
+  }
+}
+
 // Sections this build does not load.
 int unsupported_section(Reader &r) {
   static const struct {
@@ -792,7 +884,6 @@ int unsupported_section(Reader &r) {
   } kinds[] = {{"QMATRIX", "quadratic objective terms"},
                {"QUADOBJ", "quadratic objective terms"},
                {"QCMATRIX", "quadratic constraints"},
-               {"INDICATORS", "indicator constraints"},
                {"PWLNAM", "piecewise-linear constraints"}};
   if (!r.have_line) return 0;
   for (const auto &k : kinds)
@@ -1065,8 +1156,80 @@ char *copy_name(Reader &r, const char *text) {
   return p;
 }
 
+// Moves the selected rows of the list (entries in column order) into a new
+// row set and takes them out of the model's rows.
+template <class Select>
+int extract_rows(Reader &r, int32_t kind, Select selected, ReaderRowSet **out) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < r.row_count; ++i) n += selected(i) ? 1 : 0;
+  if (n == 0) return 0;
+  int32_t *pos = static_cast<int32_t *>(zlvsys_malloc(r.a, (static_cast<size_t>(r.row_count) + 1) * sizeof(int32_t)));
+  int64_t *count = static_cast<int64_t *>(zlvsys_calloc(r.a, static_cast<size_t>(n) + 1, sizeof(int64_t)));
+  int status = pos != nullptr && count != nullptr ? 0 : 1001;
+  ReaderRowSet *set = nullptr;
+  if (status == 0) {
+    int32_t k = 0;
+    for (int32_t i = 0; i < r.row_count; ++i) pos[i] = selected(i) ? k++ : -1;
+    for (int64_t e = 0; e < r.nz; ++e)
+      if (pos[r.ind[e]] >= 0) ++count[pos[r.ind[e]]];
+    int64_t total = 0;
+    for (int32_t q = 0; q < n; ++q) total += count[q];
+    set = readmat_create_rowset(r.env, n, total, '?', kind, &status);
+  }
+  if (status == 0) {
+    set->row_starts[0] = 0;
+    for (int32_t q = 0; q < n; ++q) set->row_starts[q + 1] = set->row_starts[q] + count[q];
+    for (int32_t q = 0; q < n; ++q) count[q] = set->row_starts[q];
+    for (int32_t j = 0; j < r.col_count; ++j)
+      for (int64_t e = r.starts[j]; e < r.starts[j + 1]; ++e) {
+        const int32_t q = pos[r.ind[e]];
+        if (q < 0) continue;
+        set->col_indices[count[q]] = j;
+        set->values[count[q]] = r.val[e];
+        ++count[q];
+      }
+    for (int32_t i = 0; i < r.row_count && status == 0; ++i) {
+      const int32_t q = pos[i];
+      if (q < 0) continue;
+      set->senses[q] = r.senses[i];
+      set->rhs[q] = r.rhs[i];
+      if (kind == READMAT_KIND_INDICATORS) {
+        set->ind_columns[q] = r.ind_col[i];
+        set->ind_codes[q] = r.ind_code[i];
+      }
+      const char *name = nameset_getname(r.rows, i);
+      status = nameset_add(r.a, set->names, 1, &name);
+      r.row_map[i] = -1;
+    }
+    set->row_count = n;
+    set->nz_count = set->row_starts[n];
+  }
+  zlvsys_free(r.a, &pos);
+  zlvsys_free(r.a, &count);
+  if (status != 0) {
+    readmat_free_rowset(r.env, &set);
+    return status;
+  }
+  *out = set;
+  int32_t k = 0;
+  for (int32_t i = 0; i < r.row_count; ++i)
+    if (r.row_map[i] >= 0) r.row_map[i] = k++;
+  return 0;
+}
+
 int hand_over(Reader &r, ReaderOutput *out) {
   if (r.col_count > 2100000000) return 1432;
+  int s0 = extract_rows(r, READMAT_KIND_ROWS,
+                        [&](int32_t i) { return i >= r.uc_begin && i < r.uc_end; },
+                        &out->user_cuts);
+  if (s0 == 0)
+    s0 = extract_rows(r, READMAT_KIND_ROWS,
+                      [&](int32_t i) { return i >= r.lc_begin && i < r.lc_end; },
+                      &out->lazy_constraints);
+  if (s0 == 0 && r.indicators > 0)
+    s0 = extract_rows(r, READMAT_KIND_INDICATORS,
+                      [&](int32_t i) { return r.ind_col[i] != kNoIndicator; }, &out->indicators);
+  if (s0 != 0) return s0;
   int32_t kept = 0;
   for (int32_t i = 0; i < r.row_count; ++i)
     if (r.row_map[i] >= 0) ++kept;
@@ -1156,6 +1319,8 @@ void release(Reader &r) {
   zlvsys_free(r.a, &r.val);
   zlvsys_free(r.a, &r.line);
   nameset_free(r.a, &r.sos_names);
+  zlvsys_free(r.a, &r.ind_col);
+  zlvsys_free(r.a, &r.ind_code);
   zlvsys_free(r.a, &r.sos_types);
   zlvsys_free(r.a, &r.sos_starts);
   zlvsys_free(r.a, &r.sos_members);
@@ -1249,10 +1414,9 @@ int read_all(Reader &r, ReaderOutput *out) {
   int32_t first_n = -1;
   s = read_rows(r, &first_n);
   if (s != 0) return s;
-  if (r.have_line && starts_with(r.line, "USERCUTS"))
-    return not_supported(r, "USERCUTS", "user cuts");
-  if (r.have_line && starts_with(r.line, "LAZYCONS"))
-    return not_supported(r, "LAZYCONS", "lazy constraints");
+  s = read_cut_rows(r, "USERCUTS", &r.uc_begin, &r.uc_end);
+  if (s == 0) s = read_cut_rows(r, "LAZYCONS", &r.lc_begin, &r.lc_end);
+  if (s != 0) return s;
   s = choose_objective(r, first_n);
   if (s != 0) return s;
   s = read_columns(r);
@@ -1269,6 +1433,11 @@ int read_all(Reader &r, ReaderOutput *out) {
   }
   if (r.sos_nz == 0) r.sos_count = 0;
   s = unsupported_section(r);
+  if (s == 0 && r.have_line && starts_with(r.line, "INDICATORS")) {
+    s = read_indicators(r);
+    if (s == 0 && r.have_line && starts_with(r.line, "PWLNAM"))
+      s = not_supported(r, "PWLNAM", "piecewise-linear constraints");
+  }
   if (s != 0) return s;
   if (!r.have_line) {
     warn(r, "Warning, line %lld:  'ENDATA' missing.\n", static_cast<long long>(r.lineno));
@@ -1286,6 +1455,10 @@ int read_all(Reader &r, ReaderOutput *out) {
     }
   }
   s = hand_over(r, out);
+  if (s == 0 && out->indicators != nullptr)
+    s = mpsutil_check_indicator_columns(r.env, out->col_names, out->indicators->ind_columns,
+                                        out->indicators->row_count, out->col_types,
+                                        out->lower_bounds, out->upper_bounds);
   if (s != 0) return s;
   if (r.empty_field) warn(r, "Warning:  Empty numeric fields read as zeros.\n");
   return 0;
