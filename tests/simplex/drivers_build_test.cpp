@@ -22,6 +22,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -144,6 +145,36 @@ TEST(DriversBuild, StoredStatusesWithOneBasicTooMany) {
   ASSERT_EQ(build_basis_from_stored(q.env, q.lp, stat_of(q.lp), head_of(q.lp)), 0);
   EXPECT_EQ(q.lp->lpdata->icols_art - q.lp->lpdata->icols, 2);
   expect_sound_basis(q.env, q.lp, "all rows");
+  // A singular stored basis of m columns is factorised with a repair.
+  sxtest::Lp r(2, 2, {1, 1, 1, 1}, "LL", {4, 4});
+  prepare(r.env, r.lp, 2);
+  const int c3[] = {1, 1}, r3[] = {0, 0};
+  ASSERT_EQ(ZLVcopybase(r.env, r.lp, c3, r3), 0);
+  ASSERT_EQ(build_basis_from_stored(r.env, r.lp, stat_of(r.lp), head_of(r.lp)), 0);
+  expect_sound_basis(r.env, r.lp, "singular");
+}
+
+TEST(DriversBuild, StoredValuesGiveSuperbasicColumnsToThePrimal) {
+  // Column 2 is stored basic but finds no room: at 5 between 0 and 10 it
+  // becomes superbasic with its value, at 1e-14 it rests at its lower bound.
+  for (double v : {5.0, 1e-14}) {
+    sxtest::Lp p(2, 3, {1, 0, 1, 0, 1, 1}, "LL", {4, 4});
+    prepare(p.env, p.lp, 1);
+    const int32_t cstat[] = {1, 1, 1}, rstat[] = {0, 0};
+    const double x[] = {1, 1, v}, s[] = {0, 0};
+    ASSERT_EQ(oddutil_install_start(p.env, p.lp, cstat, rstat, x, s, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(build_basis_from_stored(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    const IndexValueList &l = p.lp->solution->plist;
+    if (v == 5.0) {
+      EXPECT_EQ(stat_of(p.lp)[2], 3);
+      ASSERT_EQ(l.count, 1);
+      EXPECT_EQ(l.index[0], 2);
+      EXPECT_EQ(l.value[0], 5.0);
+    } else {
+      EXPECT_EQ(stat_of(p.lp)[2], 0);
+      EXPECT_EQ(l.count, 0);
+    }
+  }
 }
 
 TEST(DriversBuild, DispatcherChoices) {
