@@ -6,18 +6,12 @@
 #include "zelvo/api/apitables.h"
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/env.h"
-#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/simplex/oddutil.h"
 
 namespace {
-
-bool data_check(ZLVENV *env) {
-  int32_t v = 0;
-  return zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &v) == 0 && v != 0;
-}
 
 // Steps shared by the norm installers: sync, a stored basis, both arrays.
 int norm_entry(ApiFrame &f, ZLVLPptr handle, ZLVLP **lp, const void *a, const void *b) {
@@ -62,7 +56,7 @@ int api_copydnorms(ZLVCENVptr env, ZLVLPptr lp, const double *norm, const int *h
   ApiFrame f(env, "ZLVcopydnorms");
   ZLVLP *p = nullptr;
   int s = norm_entry(f, lp, &p, norm, head);
-  if (s == 0 && data_check(f.env()) && len > 0) s = zlvcheck_finite(f.env(), len, norm);
+  if (s == 0 && oddutil_data_check_on(f.env()) && len > 0) s = zlvcheck_finite(f.env(), len, norm);
   if (s == 0 && len > 0) {
     const LpData *d = p->lpdata;
     s = zlvcheck_index_interval(f.env(), 'c', -d->rows - 1, d->cols, len, head);
@@ -77,7 +71,7 @@ int api_copypnorms(ZLVCENVptr env, ZLVLPptr lp, const double *cnorm, const doubl
   ApiFrame f(env, "ZLVcopypnorms");
   ZLVLP *p = nullptr;
   int s = norm_entry(f, lp, &p, cnorm, rnorm);
-  if (s == 0 && data_check(f.env())) {
+  if (s == 0 && oddutil_data_check_on(f.env())) {
     if (len > 0) s = zlvcheck_finite(f.env(), len, cnorm);
     if (s == 0) s = zlvcheck_finite(f.env(), p->lpdata->rows, rnorm);
   }

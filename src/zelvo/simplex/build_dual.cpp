@@ -33,7 +33,7 @@ struct DualCrash {
   int32_t k = 0;
   double epopt = 1e-6;
   double eprhs = 1e-6;
-  DetClock *clock;
+  DetClock *clock = nullptr;
   // Scratch.
   void *block = nullptr;
   int32_t *mark = nullptr;       // m: entry count of a unit row
@@ -346,13 +346,7 @@ int alloc_scratch(DualCrash &c) {
   auto *p = static_cast<char *>(zlvsys_calloc(c.env->allocator, 1, bytes));
   if (p == nullptr) return 1001;
   c.block = p;
-  auto carve = [&](uint64_t size, int64_t count) {
-    char *at = p;
-    uint64_t b = 0;
-    zlvsys_size_sum(&b, 1, size, count);
-    p += b;
-    return at;
-  };
+  auto carve = [&](uint64_t size, int64_t count) { return buildcore_carve(&p, size, count); };
   c.mark = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), m + 1));
   c.cand = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), ml));
   c.work = reinterpret_cast<int32_t *>(carve(sizeof(int32_t), ml));

@@ -39,6 +39,9 @@ void oddutil_compact_matrix(LpData *lpd, DetClock *clock);
 // A new start is checked and built completely before it replaces the
 // stored one, so a rejected start leaves the stored start as it was.
 
+// 1 when the data-check parameter asks for checks of caller arrays.
+int oddutil_data_check_on(ZLVENV *env);
+
 // Common worker: a fresh basis record with the pieces given (statuses when
 // both arrays are given, primal values when x is, dual values when pi is).
 // Missing slacks or reduced costs are derived from x and pi. mode 0

@@ -21,18 +21,6 @@ namespace {
 int64_t col_room(const LpData *d) { return std::max<int64_t>({d->colcap, d->cols, 1}); }
 int64_t row_room(const LpData *d) { return std::max<int64_t>({d->rowcap, d->rows, 1}); }
 
-template <class T>
-T *room_array(Allocator *a, int64_t n) {
-  uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 1, sizeof(T), n)) return nullptr;
-  return static_cast<T *>(zlvsys_calloc(a, 1, bytes > 0 ? bytes : 1));
-}
-
-bool data_check_on(ZLVENV *env) {
-  int32_t v = 0;
-  return zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &v) == 0 && v != 0;
-}
-
 // Frees a basis record that is not (or no longer) the problem's own; the
 // record's release belongs to the problem object, so it runs there.
 void discard_record(ZLVENV *env, ZLVLP *lp, BasisRecord **rec) {
@@ -61,8 +49,8 @@ int put_dnorms(Allocator *a, const LpData *d, BasisRecord *b, const double *norm
     zlvsys_free(a, &b->dnorm);
     zlvsys_free(a, &b->rowint);
     b->last_word = 0;
-    b->dnorm = room_array<double>(a, row_room(d));
-    b->rowint = room_array<int32_t>(a, row_room(d));
+    b->dnorm = load_alloc<double>(a, row_room(d), true);
+    b->rowint = load_alloc<int32_t>(a, row_room(d), true);
     if (b->dnorm == nullptr || b->rowint == nullptr) {
       zlvsys_free(a, &b->dnorm);
       zlvsys_free(a, &b->rowint);
@@ -85,8 +73,8 @@ int put_pnorms(Allocator *a, const LpData *d, BasisRecord *b, const double *cnor
     zlvsys_free(a, &b->pcnorm);
     zlvsys_free(a, &b->prnorm);
     b->norm_word = 0;
-    b->pcnorm = room_array<double>(a, col_room(d));
-    b->prnorm = room_array<double>(a, row_room(d));
+    b->pcnorm = load_alloc<double>(a, col_room(d), true);
+    b->prnorm = load_alloc<double>(a, row_room(d), true);
     if (b->pcnorm == nullptr || b->prnorm == nullptr) {
       zlvsys_free(a, &b->pcnorm);
       zlvsys_free(a, &b->prnorm);
@@ -113,15 +101,15 @@ int fill_record(ZLVENV *env, ZLVLP *lp, BasisRecord *b, const int32_t *cstat,
   const bool sc = scaled(d);
   const bool maxi = d->objsen < 0;
   if (cstat != nullptr && rstat != nullptr) {
-    b->rstat = room_array<int32_t>(a, row_room(d));
-    b->cstat = room_array<int32_t>(a, col_room(d));
+    b->rstat = load_alloc<int32_t>(a, row_room(d), true);
+    b->cstat = load_alloc<int32_t>(a, col_room(d), true);
     if (b->rstat == nullptr || b->cstat == nullptr) return 1001;
     if (m > 0) std::memcpy(b->rstat, rstat, sizeof(int32_t) * size_t(m));
     if (n > 0) std::memcpy(b->cstat, cstat, sizeof(int32_t) * size_t(n));
   }
   if (x != nullptr) {
-    b->rowval = room_array<double>(a, row_room(d));
-    b->x = room_array<double>(a, col_room(d));
+    b->rowval = load_alloc<double>(a, row_room(d), true);
+    b->x = load_alloc<double>(a, col_room(d), true);
     if (b->rowval == nullptr || b->x == nullptr) return 1001;
     for (int32_t i = 0; i < m; ++i) {
       double v = sc ? slack[i] / d->act_rowscale[i] : slack[i];
@@ -130,8 +118,8 @@ int fill_record(ZLVENV *env, ZLVLP *lp, BasisRecord *b, const int32_t *cstat,
     for (int32_t j = 0; j < n; ++j) b->x[j] = sc ? x[j] * d->act_colscale[j] : x[j];
   }
   if (pi != nullptr) {
-    b->pi = room_array<double>(a, row_room(d));
-    b->dj = room_array<double>(a, col_room(d));
+    b->pi = load_alloc<double>(a, row_room(d), true);
+    b->dj = load_alloc<double>(a, col_room(d), true);
     if (b->pi == nullptr || b->dj == nullptr) return 1001;
     const double s = maxi ? -1.0 : 1.0;
     for (int32_t i = 0; i < m; ++i) b->pi[i] = s * (sc ? pi[i] * d->act_rowscale[i] : pi[i]);
@@ -149,6 +137,11 @@ void invalidate_for_mode(ZLVENV *env, ZLVLP *lp, int32_t mode) {
 
 }  // namespace
 
+int oddutil_data_check_on(ZLVENV *env) {
+  int32_t v = 0;
+  return zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &v) == 0 && v != 0 ? 1 : 0;
+}
+
 int oddutil_install_start(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const int32_t *rstat,
                           const double *x, const double *slack, const double *dj,
                           const double *pi, int32_t mode) {
@@ -157,7 +150,7 @@ int oddutil_install_start(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const in
   if (!statuses && x == nullptr && pi == nullptr) return 1004;
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
-  const bool check = data_check_on(env);
+  const bool check = oddutil_data_check_on(env);
   if (statuses && check) {
     int s = zlvcheck_basis_status(env, m, rstat);
     if (s == 0) s = zlvcheck_basis_status(env, n, cstat);
@@ -220,7 +213,7 @@ int oddutil_copybasednorms(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const i
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
   Allocator *a = env->allocator;
-  int32_t *heads = room_array<int32_t>(a, m);
+  int32_t *heads = load_alloc<int32_t>(a, m, true);
   if (heads == nullptr) return 1001;
   int32_t k = 0;
   bool over = false;
@@ -233,7 +226,7 @@ int oddutil_copybasednorms(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const i
       if (k == m) over = true; else heads[k++] = -i - 1;
     }
   if (over || k < m) s = 1262;
-  if (s == 0 && data_check_on(env)) s = zlvcheck_finite(env, m, dnorm);
+  if (s == 0 && oddutil_data_check_on(env)) s = zlvcheck_finite(env, m, dnorm);
   if (s == 0) s = oddutil_copydnorms(env, lp, dnorm, heads, m);
   zlvsys_free(a, &heads);
   return s;
@@ -296,22 +289,22 @@ int oddutil_transfer_basis(ZLVENV *env, ZLVLP *src, ZLVLP *dst) {
   BasisRecord *b = new_record(a);
   if (b == nullptr) return 1001;
   if (sb->cstat != nullptr && sb->rstat != nullptr) {
-    b->rstat = room_array<int32_t>(a, row_room(dd));
-    b->cstat = room_array<int32_t>(a, col_room(dd));
+    b->rstat = load_alloc<int32_t>(a, row_room(dd), true);
+    b->cstat = load_alloc<int32_t>(a, col_room(dd), true);
     if (b->rstat == nullptr || b->cstat == nullptr) s = 1001;
     if (s == 0 && m > 0) std::memcpy(b->rstat, sb->rstat, sizeof(int32_t) * size_t(m));
     if (s == 0 && n > 0) std::memcpy(b->cstat, sb->cstat, sizeof(int32_t) * size_t(n));
   }
   if (s == 0 && sb->x != nullptr && sb->rowval != nullptr) {
-    b->rowval = room_array<double>(a, row_room(dd));
-    b->x = room_array<double>(a, col_room(dd));
+    b->rowval = load_alloc<double>(a, row_room(dd), true);
+    b->x = load_alloc<double>(a, col_room(dd), true);
     if (b->rowval == nullptr || b->x == nullptr) s = 1001;
     for (int32_t i = 0; s == 0 && i < m; ++i) b->rowval[i] = sb->rowval[i] * f(r, i) / f(r2, i);
     for (int32_t j = 0; s == 0 && j < n; ++j) b->x[j] = sb->x[j] * f(c2, j) / f(c, j);
   }
   if (s == 0 && sb->dj != nullptr && sb->pi != nullptr) {
-    b->pi = room_array<double>(a, row_room(dd));
-    b->dj = room_array<double>(a, col_room(dd));
+    b->pi = load_alloc<double>(a, row_room(dd), true);
+    b->dj = load_alloc<double>(a, col_room(dd), true);
     if (b->pi == nullptr || b->dj == nullptr) s = 1001;
     for (int32_t i = 0; s == 0 && i < m; ++i) b->pi[i] = sb->pi[i] * f(r2, i) / f(r, i);
     for (int32_t j = 0; s == 0 && j < n; ++j) b->dj[j] = sb->dj[j] * f(c, j) / f(c2, j);
