@@ -66,6 +66,8 @@ struct PrimalSimplexWork {
   double obj_limit;           // OBJLLIM (minimise) or -OBJULIM (maximise)
   int32_t entering;           // entering column of the current iteration (-1 none)
   int32_t pivot_row;          // leaving position of the last ratio test (-1 flip)
+  int64_t last_feas_check;    // iteration of the last phase-2 feasibility check
+  int64_t cleared_at;         // iteration at which rejections were last cleared (-1 none)
 };
 
 // Creates the record, or resets an existing one (its pricing records are
@@ -125,3 +127,13 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
 // 10, 11, 13 and 25 become the problem's status (0 returned); any other
 // code is returned unchanged.
 int32_t primopt_set_limit_status(ZLVLP *lp, int code);
+
+// ---- Pricing step, iteration and loop ----------------------------------------------------
+// Entering column (-1 none); with none, the status 1 (phase 2) or 3
+// (phase 1) is set once a fresh factor and cleared rejections confirm it.
+int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col);
+// One iteration for the priced column q, trying further candidates when
+// pivots are refused. 0, 9003 (price again) or a code.
+int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q);
+// Prices and iterates until an iteration is done or a status is set.
+int primopt_loop(ZLVENV *env, ZLVLP *lp);

@@ -71,7 +71,8 @@ void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp) {
   double *dj = solution_redcost(s);
   const double sense = double(d->objsen);
   for (int32_t j = 0; j < N; ++j) {
-    if (stat[j] == 1 || mark(lp, j) == kPriceMarkExcluded) {
+    // Artificial columns are fixed at 0: once nonbasic they never enter.
+    if (stat[j] == 1 || mark(lp, j) == kPriceMarkExcluded || j >= d->icols) {
       dj[j] = kPriceNoCandidate;
       continue;
     }

@@ -103,7 +103,8 @@ void primopt_column_range(ZLVLP *lp, int32_t j, int dir, double *range) {
   *range = kNone;
   if (lp == nullptr || lp->solution == nullptr || j < 0 || j >= lp->lpdata->icols_art) return;
   const LpData *d = lp->lpdata;
-  double l = 0.0, u = kInf;
+  // Artificial columns are fixed at 0.
+  double l = 0.0, u = j < d->icols ? kInf : 0.0;
   if (j < d->wcols) bounds_of(lp, j, &l, &u);
   if (solution_colstat(lp->solution)[j] == 3) {
     const IndexValueList *pl = &lp->solution->plist;

@@ -78,6 +78,8 @@ void reset_fields(ZLVENV *env, ZLVLP *lp, PrimalSimplexWork *w) {
   w->scratch.count = 0;
   w->entering = -1;
   w->pivot_row = -1;
+  w->last_feas_check = -1;
+  w->cleared_at = -1;
 }
 
 }  // namespace

@@ -1,0 +1,309 @@
+// The primal iteration: the pricing step with its end-of-pricing checks,
+// the candidate sweep that rejects refused pivots, the forced pivot on the
+// best rejected candidate, the verification of unboundedness, and the loop
+// that prices and iterates.
+#include <cmath>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/ratio.h"
+
+using namespace pricecore;
+
+namespace {
+
+// Consecutive refused iterations after which the loop gives up (9003).
+constexpr int32_t kMaxRetries = 1000;
+
+int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
+
+bool has_updates(const ZLVLP *lp) { return lp->factor != nullptr && lp->factor->updates > 0; }
+
+int refactor_and_refresh(ZLVENV *env, ZLVLP *lp) {
+  const int st = primopt_refactor(env, lp);
+  if (st != 0) return st;
+  primopt_refresh_reduced_costs(env, lp);
+  return 0;
+}
+
+// Clears every rejection mark (33) and recomputes the reduced costs.
+void clear_rejections(ZLVENV *env, ZLVLP *lp) {
+  PrimalSimplexWork *w = lp->primal;
+  int32_t *marks = lp->simplex->icol;
+  const int32_t N = lp->lpdata->icols_art;
+  for (int32_t j = 0; j < N; ++j)
+    if (marks[j] == kPriceMarkRejected) {
+      marks[j] = 0;
+      price_column_status_changed(lp, j);
+    }
+  w->rejected_count = 0;
+  w->cleared_at = iterations(lp);
+  detclock_charge(clock_of(env), 2 * uint64_t(N));
+  primopt_refresh_reduced_costs(env, lp);
+}
+
+void reject(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t *k) {
+  PrimalSimplexWork *w = lp->primal;
+  w->rejected_count += 1;
+  lp->simplex->icol[q] = kPriceMarkRejected;
+  price_column_status_changed(lp, q);
+  solution_redcost(lp->solution)[q] = kPriceNoCandidate;
+  if (w->candidate_list != nullptr && *k < kPrimalListRoom) w->candidate_list[*k] = q;
+  *k += 1;
+  pprice_mark_columns(env, w, lp, 1, &q);
+}
+
+int price(ZLVENV *env, ZLVLP *lp, int32_t *col) {
+  PrimalSimplexWork *w = lp->primal;
+  if (w->recompute_request == kPrimalNotSet) primopt_refresh_reduced_costs(env, lp);
+  return pprice_select_column(env, w, lp, col);
+}
+
+void set_status(ZLVLP *lp, int32_t st, int32_t feas) {
+  lp->solstat = st;
+  lp->solution->pfeas = feas;
+  lp->solution->dfeas = feas;
+}
+
+}  // namespace
+
+int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
+  *col = -1;
+  PrimalSimplexWork *w = lp->primal;
+  if (w == nullptr || lp->simplex == nullptr || lp->solution == nullptr) return 1009;
+  DetClock *clock = clock_of(env);
+  const int32_t m = lp->lpdata->rows;
+  // 1.-2. Price (phase 1 skips it when the basis is feasible already).
+  bool skip = false;
+  if (w->phase == 1) {
+    if (w->recompute_request == kPrimalNotSet) primopt_refresh_reduced_costs(env, lp);
+    skip = poptutil_primal_infeasibility(lp, 1, 1, clock) < double(m) * w->phase_tol &&
+           poptutil_is_primal_feasible(w->work_feas_tol, lp, clock);
+  }
+  if (!skip && price(env, lp, col)) return 0;
+  // 3. No candidate: a fresh factor and the rejected columns back first;
+  // rejections are cleared once per basis, so that a basis whose every
+  // candidate is refused ends here.
+  bool refactored = false, cleared = false;
+  if (!(int_param(env, 1017, 0) != 0 && w->rejected_count == 0 && w->phase == 2)) {
+    if (has_updates(lp)) {
+      const int st = refactor_and_refresh(env, lp);
+      if (st != 0) return st;
+      refactored = true;
+    }
+    if (w->rejected_count != 0 && w->cleared_at != iterations(lp)) {
+      clear_rejections(env, lp);
+      cleared = true;
+    }
+  }
+  // 4.-5. Feasibility lost: decide the phase again and price.
+  if (!poptutil_is_primal_feasible(w->phase_tol, lp, clock)) {
+    if (w->phase == 2) {
+      poptutil_set_phase(w->phase_tol, lp, 0, clock);
+    } else {
+      for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_row(lp, i);
+      detclock_charge(clock, uint64_t(m));
+    }
+    primopt_refresh_reduced_costs(env, lp);
+    if (price(env, lp, col)) return 0;
+  } else if (w->phase == 2 && (refactored || cleared)) {
+    // 6.
+    primopt_refresh_reduced_costs(env, lp);
+    if (price(env, lp, col)) return 0;
+  }
+  // 7. Phase 1 without a candidate: infeasible unless the basis is feasible.
+  if (w->phase == 1) {
+    poptutil_set_phase(w->phase_tol, lp, 0, clock);
+    if (w->phase == 1) {
+      set_status(lp, 3, 0);
+      return 0;
+    }
+    primopt_refresh_reduced_costs(env, lp);
+    if (price(env, lp, col)) return 0;
+  }
+  // 8.
+  set_status(lp, 1, 1);
+  return 0;
+}
+
+int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
+  PrimalSimplexWork *w = lp->primal;
+  SimplexWork *sw = lp->simplex;
+  if (w == nullptr || sw == nullptr || lp->solution == nullptr || w->ratio == nullptr) return 1009;
+  const int32_t N = lp->lpdata->icols_art;
+  if (q < -1 || q >= N) return 1003;
+  DetClock *clock = clock_of(env);
+  const int64_t saved_limit = w->perturbation.shift_limit;
+  const double tol = sw->opt_tol > 0.0 ? sw->opt_tol : w->opt_tol;
+  double *dj = solution_redcost(lp->solution);
+  int32_t k = 0, tried = 0, chosen = -1, next = 0;
+  double best = -1.0;
+  bool good = false, list_mode = false;
+  int st = 0;
+  for (;;) {
+    while (q >= 0) {
+      w->entering = q;
+      int32_t dir = 'I';
+      double d = 0.0;
+      primopt_column_direction(lp, q, &dir, &d);
+      double change = 0.0;
+      w->pivot_row = -1;
+      w->ratio->largest_pivot = 0.0;
+      if (std::fabs(d) > tol) {
+        st = primopt_pivot_column(env, lp, d, 0, dir, &change);
+        if (st != 9003) goto after_pivot;
+      }
+      reject(env, lp, q, &k);
+      {
+        const int32_t r = w->pivot_row;
+        const double p = r >= 0 ? std::fabs(sw->vec.values[r]) : 0.0;
+        const double big = w->ratio->largest_pivot;
+        const double rel = r >= 0 && big > 0.0 ? p / big : 0.0;
+        if (!good) {
+          if (p < 1e-8 || rel < 1e-8) {
+            if (rel > best) {
+              best = rel;
+              chosen = q;
+            }
+          } else {
+            good = true;
+            chosen = q;
+            best = change;
+          }
+        } else if (p >= 1e-8 && rel >= 1e-8 && change < best) {
+          chosen = q;
+          best = change;
+        }
+      }
+      ++tried;
+      if (tried >= w->candidate_count) break;
+      if (list_mode) {
+        q = next < k ? w->candidate_list[next++] : -1;
+      } else if (!pprice_select_column(env, w, lp, &q)) {
+        q = -1;
+      }
+    }
+    detclock_charge(clock, 3 * uint64_t(tried));
+    // 2. A low Markowitz threshold goes up after refused pivots.
+    if (sw->markowitz < 0.1) {
+      const double old = sw->markowitz;
+      simputil_raise_markowitz(&sw->markowitz);
+      int32_t disp = 0;
+      if (env != nullptr) zlvparams_get_int(env, ZLV_PARAM_SIMDISPLAY, &disp);
+      if (sw->markowitz - old > 0.01 && disp != 0 && env_warning_channel(env) != nullptr)
+        message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", sw->markowitz);
+    }
+    // 3. Second chance for the rejected columns when bound shifts ran out.
+    if (good && !list_mode && w->perturbation.shifting != 0 && w->candidate_list != nullptr &&
+        w->perturbation.shifts >= w->perturbation.shift_limit) {
+      const int32_t n = k < kPrimalListRoom ? k : kPrimalListRoom;
+      w->rejected_count -= n;
+      for (int32_t t = 0; t < n; ++t) {
+        const int32_t j = w->candidate_list[t];
+        sw->icol[j] = 0;
+        price_column_status_changed(lp, j);
+        spdprice_reduced_cost(lp, j, &dj[j], solution_duals(lp->solution), clock);
+      }
+      pprice_mark_columns(env, w, lp, n, w->candidate_list);
+      w->perturbation.shift_limit = 9223372036800000000LL;
+      list_mode = true;
+      k = n;
+      next = 1;
+      tried = 0;
+      best = -1.0;
+      good = false;
+      chosen = -1;
+      q = n > 0 ? w->candidate_list[0] : -1;
+      continue;
+    }
+    break;
+  }
+  // 4. A refactorisation instead of a doubtful pivot; never a pivot on -1.
+  w->perturbation.shift_limit = saved_limit;
+  {
+    LuFactor *f = lp->factor;
+    const bool due = f != nullptr && lu_visit(f, [&]<class R, class I>() {
+                       return lu_should_refactor<R, I>(env, lu_as<R, I>(f));
+                     }) != 0;
+    if (due || (chosen < 0 && has_updates(lp))) {
+      st = refactor_and_refresh(env, lp);
+      return st != 0 ? st : 9003;
+    }
+  }
+  if (chosen < 0) return 9003;
+  // 5. Feasibility lost in phase 2.
+  if (w->phase == 2 && w->last_feas_check < iterations(lp) &&
+      !poptutil_is_primal_feasible(w->phase_tol, lp, clock)) {
+    poptutil_set_phase(w->phase_tol, lp, 0, clock);
+    if (w->phase == 1) {
+      w->last_feas_check = iterations(lp);
+      return 9003;
+    }
+  }
+  {
+    w->entering = chosen;
+    spdprice_reduced_cost(lp, chosen, &dj[chosen], solution_duals(lp->solution), clock);
+    int32_t dir = 'I';
+    double d = 0.0;
+    primopt_column_direction(lp, chosen, &dir, &d);
+    pprice_mark_columns(env, w, lp, 1, &chosen);
+    double change = 0.0;
+    q = chosen;
+    st = primopt_pivot_column(env, lp, d, 1, dir, &change);
+  }
+after_pivot:
+  w->perturbation.shift_limit = saved_limit;
+  if (st == 0 && lp->solstat != 2 && w->phase == 1) poptutil_set_phase(w->phase_tol, lp, 1, clock);
+  if (lp->solstat != 2) return st;
+  // 6. Unboundedness is verified on a fresh factor.
+  {
+    int32_t dir = 'I';
+    double d = 0.0;
+    primopt_column_direction(lp, q, &dir, &d);
+    if (w->phase == 2 && int_param(env, 1017, 0) != 0 && tol <= w->opt_tol && std::fabs(d) >= 5e-4)
+      return st;
+    set_status(lp, 0, 0);
+    if (has_updates(lp)) {
+      st = refactor_and_refresh(env, lp);
+      if (st != 0) return st;
+    }
+    poptutil_set_phase(w->phase_tol, lp, 0, clock);
+    if (w->phase == 1) return 9003;
+    primopt_refresh_reduced_costs(env, lp);
+    spdprice_reduced_cost(lp, q, &dj[q], solution_duals(lp->solution), clock);
+    primopt_column_direction(lp, q, &dir, &d);
+    if (d < -0.9999999999999 * w->opt_tol) {
+      w->entering = q;
+      double change = 0.0;
+      return primopt_pivot_column(env, lp, d, 0, dir, &change);
+    }
+    return 9003;
+  }
+}
+
+int primopt_loop(ZLVENV *env, ZLVLP *lp) {
+  for (int32_t tries = 0; tries < kMaxRetries; ++tries) {
+    int32_t q = -1;
+    int st = primopt_price_column(env, lp, &q);
+    if (st != 0 || lp->solstat != 0) return st;
+    st = primopt_iterate(env, lp, q);
+    if (st != 9003) return st;
+  }
+  return 9003;
+}

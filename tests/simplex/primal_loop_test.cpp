@@ -1,0 +1,142 @@
+// The primal iteration loop from a slack basis to an optimal basis: a
+// small LP by hand, each pricing rule, and small netlib models against
+// their known optimal values with the primal feasibility of the final
+// point checked from the model data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "support/support.h"
+#include "sxfixture.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo/simplex/primopt.h"
+
+namespace {
+
+// Slack basis, the primal work record for the pricing mode, the factor,
+// basic values and the phase; then the loop until a status is set.
+int solve(ZLVENV *env, ZLVLP *lp, int32_t mode, int64_t limit) {
+  EXPECT_EQ(load_set_solution(env, lp, 1), 0);
+  EXPECT_EQ(load_set_simplex_data(env, lp, 8, 0.01), 0);
+  EXPECT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
+  lp->simplex->markowitz = 0.01;
+  build_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
+  EXPECT_EQ(lu_ensure_factor(env, lp), 0);
+  EXPECT_EQ(primopt_setup_cleanup(env, lp, mode), 0);
+  EXPECT_EQ(primopt_refactor(env, lp), 0);
+  poptutil_set_phase(lp->primal->phase_tol, lp, 1, detmt_dummy_clock());
+  primopt_refresh_reduced_costs(env, lp);
+  for (int64_t it = 0; it < limit && lp->solstat == 0; ++it) {
+    const int st = primopt_loop(env, lp);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+// Largest violation of the rows and bounds by the final point.
+double violation(ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t *stat = solution_colstat(s);
+  std::vector<double> x(size_t(d->cols), 0.0);
+  for (int32_t j = 0; j < d->cols; ++j) x[size_t(j)] = stat[j] == 2 ? d->ub[j] : stat[j] == 0 ? d->lb[j] : 0.0;
+  for (int32_t i = 0; i < d->rows; ++i) {
+    const int32_t j = solution_head(s)[i];
+    if (j < d->cols) x[size_t(j)] = solution_basicval(s)[i];
+  }
+  double worst = 0.0;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    worst = std::max(worst, d->lb[j] - x[size_t(j)]);
+    worst = std::max(worst, x[size_t(j)] - d->ub[j]);
+  }
+  std::vector<double> ax(size_t(d->rows), 0.0);
+  for (int32_t j = 0; j < d->cols; ++j)
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      ax[size_t(d->matind[k])] += d->matval[k] * x[size_t(j)];
+  for (int32_t i = 0; i < d->rows; ++i) {
+    const double r = d->rhs[i], a = ax[size_t(i)];
+    const double rel = 1.0 + std::fabs(r);
+    if (d->sense[i] == 'L') worst = std::max(worst, (a - r) / rel);
+    if (d->sense[i] == 'G') worst = std::max(worst, (r - a) / rel);
+    if (d->sense[i] == 'E') worst = std::max(worst, std::fabs(a - r) / rel);
+    if (d->sense[i] == 'R') {
+      const double lo = std::min(r, r + d->rngval[i]), hi = std::max(r, r + d->rngval[i]);
+      worst = std::max(worst, std::max(lo - a, a - hi) / rel);
+    }
+  }
+  return worst;
+}
+
+double objective(ZLVLP *lp) {
+  return poptutil_primal_infeasibility(lp, 1, 2, detmt_dummy_clock()) + lp->lpdata->objoffset;
+}
+
+std::map<std::string, double> optimal_values() {
+  std::map<std::string, double> v;
+  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string name;
+    double value;
+    if (f >> name >> value) v[name] = value;
+  }
+  return v;
+}
+
+}  // namespace
+
+TEST(PrimalLoop, SmallLpEveryPricingRule) {
+  // max 3 x0 + 2 x1 (as min -3 x0 - 2 x1): x0 + x1 <= 4, x0 + 3 x1 <= 6,
+  // x0 <= 3; optimum x = (3, 1), objective -11. The G row x0 + x1 >= 1
+  // makes the slack basis start infeasible... it is satisfied at 0? No:
+  // 0 >= 1 fails, so phase 1 runs first.
+  for (int32_t mode : {-1, 0, 1, 2, 3, 4}) {
+    sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+    // The fixture marks every structural column nonbasic at 0 and unit
+    // columns basic; the slack basis is rebuilt by the solve.
+    ASSERT_EQ(solve(t.env, t.lp, mode, 100), 0) << mode;
+    EXPECT_EQ(t.lp->solstat, 1) << mode;
+    EXPECT_NEAR(objective(t.lp), -11.0, 1e-9) << mode;
+    EXPECT_LT(violation(t.lp), 1e-9) << mode;
+    poptutil_free_work(t.env, t.lp);
+  }
+}
+
+class PrimalNetlib : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(PrimalNetlib, SolvesToTheKnownOptimum) {
+  static const std::map<std::string, double> known = optimal_values();
+  const std::string name = GetParam();
+  ASSERT_EQ(known.count(name), 1u);
+  for (int32_t mode : {-1, 1, 2, 4}) {
+    int st = -1;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, name.c_str());
+    const std::string path = zelvo_test::data_path("netlib/" + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(load_build_range_columns(env, lp), 0);
+    ASSERT_EQ(load_build_column_ends(env, lp), 0);
+    ASSERT_EQ(load_build_slack_list(env, lp), 0);
+    ASSERT_EQ(solve(env, lp, mode, 20000), 0) << name << " mode " << mode;
+    EXPECT_EQ(lp->solstat, 1) << name << " mode " << mode;
+    const double opt = known.at(name);
+    EXPECT_NEAR(objective(lp), opt, 1e-6 * (1.0 + std::fabs(opt))) << name << " mode " << mode;
+    EXPECT_LT(violation(lp), 1e-6) << name << " mode " << mode;
+    poptutil_free_work(env, lp);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PrimalNetlib,
+                         ::testing::Values("afiro", "sc50a", "sc50b", "blend"));
