@@ -56,10 +56,8 @@ const char *algorithm_name(int32_t method) {
 }  // namespace
 
 int multiopt_algorithm_available(int32_t method) {
-  // None of the racing engines (simplex, barrier, sifting) is part of the
-  // build yet.
-  (void)method;
-  return 0;
+  // The simplex methods are in the build; barrier and sifting are not yet.
+  return method == MULTIOPT_PRIMAL || method == MULTIOPT_DUAL ? 1 : 0;
 }
 
 int multiopt_choose_method(ZLVENV *env, ZLVLP *lp, int32_t concurrency, int32_t *method) {
@@ -162,8 +160,9 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
   zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, saved_method);
 
   // One algorithm on this thread: with n <= 1 as the run asks, otherwise
-  // the first racing algorithm that the build holds (the race itself runs
-  // only once two of them are there).
+  // the first algorithm of the run that the build holds. Racing several
+  // of them on child environments is not part of the build yet; the log
+  // names what runs and what does not.
   auto run_single = [&](int32_t method) {
     if (ouris_is_qp(lp)) return stubs_run_barrier(env, lp, run_timer, 1);
     zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, method);
@@ -209,6 +208,9 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
       if (chosen < 0) {
         chosen = m;
         if (display) message_printf(env, out, " * Starting %s on 1 thread...\n", algorithm_name(m));
+      } else if (display) {
+        message_printf(env, out, " * %s is not started: no race in this build\n",
+                       algorithm_name(m));
       }
     }
     status = chosen < 0 ? kUnsupported : run_single(chosen);

@@ -13,6 +13,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/lpsolve.h"
 #include "zelvo/simplex/multiopt.h"
 
 namespace {
@@ -24,13 +25,17 @@ constexpr int kBendersRefused = 2004;
 constexpr int kHiddenMipThreads = 2014;
 
 // ---- Engines of other subsystems -------------------------------------------
-// Each answers 1811: the engine named is not part of the build yet. The
-// callers pass their arguments unchanged, so that wiring an engine in is a
+// The engines that are not part of the build yet answer 1811. The callers
+// pass their arguments unchanged, so that wiring an engine in is a
 // one-line change here.
 
-// The LP simplex engine (primal and dual) is not part of the build.
-int engine_lp_primal(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
-int engine_lp_dual(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
+// The LP simplex entry.
+int engine_lp_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  return lpsolve_primal(env, lp, timer);
+}
+int engine_lp_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  return lpsolve_dual(env, lp, timer);
+}
 // The QP simplex is not part of the build.
 int engine_qp_simplex(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*algorithm*/, int32_t /*mode*/) {
   return kUnsupported;
