@@ -139,4 +139,4 @@ TEST_P(PrimalNetlib, SolvesToTheKnownOptimum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PrimalNetlib,
-                         ::testing::Values("afiro", "sc50a", "sc50b", "blend"));
+                         ::testing::Values("afiro", "sc50a", "sc50b", "adlittle", "blend"));

@@ -171,6 +171,21 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
     }
   }
   const int32_t leave_stat = rec->leaving_bound == 1 ? 0 : rec->leaving_bound;
+  // In phase 1 the leaving row holds the bounds of the composite phase;
+  // the basis update moves the leaving variable to a bound of its own.
+  if (r >= 0 && w->phase == 1) {
+    const LpData *d = lp->lpdata;
+    const int32_t g = solution_head(s)[r];
+    double *lo = basic_lower(s);
+    double *up = basic_upper(s);
+    if (g >= 0 && g < d->wcols) {
+      lo[r] = w->lower[g];
+      up[r] = w->upper[g];
+    } else {
+      lo[r] = 0.0;
+      up[r] = g < d->icols ? 1e20 : 0.0;
+    }
+  }
   st = baseupd_pivot(env, lp, r, leave_stat, q, nullptr, objchange, alpha, nullptr, nullptr);
   // The reduced costs are recomputed in full before the next pricing.
   w->recompute_request = kPrimalNotSet;
