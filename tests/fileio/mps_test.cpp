@@ -208,6 +208,15 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
        "    R z 1\nENDATA\n",
        1438, "Line 10: Illegal lazy constraint"},
       {head + "    x r1 1\nINDICATORS\n if r1 x 1\nENDATA\n", 1439, "Line 8: Illegal indicator"},
+      {head + "    x r1 1\nPWLNAM\n p y x 1\nENDATA\n", 1213,
+       "missing field in piecewise linear expression definition on line 8"},
+      {head + "    x r1 1\n    y r1 1\nPWLNAM\n p y x 0 1\n p y x 0 1\nENDATA\n", 1445,
+       "duplicate piecewise liner expression name p"},
+      {head + "    x r1 1\n    y r1 1\nPWLNAM\n p y x 0 1\nPWLCON\n q 1 2\nENDATA\n", 1210,
+       "name q is not found in the PWLNAM section"},
+      {head + "    x r1 1\n    y r1 1\nPWLNAM\n p y x 0 1\nPWLCON\n p 1 2\nENDATA\n", 1811,
+       "piecewise-linear"},
+      {head + "    x r1 1\nPWLCONSTRAINTS\n p 1 2\nENDATA\n", 1462, "Line 7"},
       {head + "    x r1 1\nINDICATORS\n IF r1 x 0.5\nENDATA\n", 1439, "Line 8"},
       {head + "    x r1 1\nINDICATORS\n IF obj x 1\nENDATA\n", 1439, "Line 8"},
       {head + "    x r1 1\nINDICATORS\n IF r1 x 1\n IF r1 x 0\nENDATA\n", 1445, "Row 'r1' repeats"},
@@ -377,6 +386,34 @@ TEST_F(MpsTest, CutsAndIndicatorsAreReadIntoRowSets) {
   EXPECT_STREQ(nameset_getname(o.lazy_constraints->names, 1), "z2");
   EXPECT_EQ(o.col_types[1], 'B');  // the indicator column becomes binary
   EXPECT_EQ(o.upper_bounds[1], 1.0);
+  readmat_free_output(env, &o);
+}
+
+TEST_F(MpsTest, PiecewiseLinearBreakpointsAreSortedByX) {
+  const std::string text =
+      "NAME t\nROWS\n N obj\n L r\nCOLUMNS\n    x r 1\n    y r 1\nRHS\n"
+      "PWLNAM\n second y x -1 2\n first x y 0 0.5\n"
+      "PWLCON\n first 3 1\n second 0 0\n first 1 0\n first 3 2\nENDATA\n";
+  ZLVFILE *stream = nullptr;
+  ASSERT_EQ(zlvio_open_stream(env->allocator, env, nullptr, text.data(), nullptr, nullptr, nullptr,
+                              "rb", nullptr, text.size(), nullptr, "ISO-8859-1",
+                              ZLVIO_COMPRESS_DETECT, &stream),
+            0);
+  ReaderOutput o;
+  rwutil_init_output(env, &o);
+  ASSERT_EQ(mpsread_read(env, "pwl.mps", stream, &o), 0) << errors;
+  zlvio_close_stream(env->allocator, 0, &stream);
+  ASSERT_EQ(o.pwl_count, 2);
+  const PwlRecord &a = o.pwl_records[0], &b = o.pwl_records[1];
+  EXPECT_STREQ(a.name, "second");  // file order
+  EXPECT_STREQ(a.y_col_name, "y");
+  EXPECT_STREQ(a.x_col_name, "x");
+  EXPECT_EQ(a.slope_before, -1);
+  EXPECT_EQ(a.slope_after, 2);
+  EXPECT_EQ(a.point_count, 1);
+  ASSERT_EQ(b.point_count, 3);
+  EXPECT_EQ(std::vector<double>(b.x_points, b.x_points + 3), (std::vector<double>{1, 3, 3}));
+  EXPECT_EQ(std::vector<double>(b.y_points, b.y_points + 3), (std::vector<double>{0, 1, 2}));
   readmat_free_output(env, &o);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <initializer_list>
 
 #include "zelvo/env/env.h"
@@ -876,6 +877,136 @@ int read_indicators(Reader &r) {
   }
 }
 
+// ---- PWLNAM and PWLCON ----
+
+struct Breakpoint {
+  char name[256];
+  double x, y;
+  int32_t ordinal;
+};
+
+int pwl_missing_field(Reader &r) {
+  message_printf(r.env, env_error_channel(r.env),
+                 "Error: missing field in piecewise linear expression definition on line %lld.\n",
+                 static_cast<long long>(r.lineno));
+  return 1213;
+}
+
+template <class T>
+int grow_doubling(Reader &r, T **array, int32_t *cap, int32_t used) {
+  if (used < *cap) return 0;
+  if (*cap >= (1 << 30)) return 1001;
+  const int32_t next = *cap * 2;
+  if (!resize(r.a, array, next)) return 1001;
+  *cap = next;
+  return 0;
+}
+
+// Reads PWLNAM and the PWLCON section that follows it into the output's
+// records; breakpoints are sorted by x, equal x keeping file order.
+int read_pwl(Reader &r, ReaderOutput *out) {
+  int32_t cap = 1024, count = 0;
+  PwlRecord *rec = nullptr;
+  if (!resize(r.a, &rec, cap)) return 1001;
+  out->pwl_records = rec;
+  int s = 0;
+  for (;;) {
+    s = next_line(r);
+    if (s != 0 || !is_data_line(r)) break;
+    s = grow_doubling(r, &rec, &cap, count);
+    out->pwl_records = rec;
+    if (s != 0) break;
+    PwlRecord &p = rec[count];
+    std::memset(static_cast<void *>(&p), 0, sizeof p);
+    const char *q = name_field(r, r.line, p.name);
+    q = name_field(r, q, p.y_col_name);
+    q = name_field(r, q, p.x_col_name);
+    char before[26], after[26];
+    q = short_field(r, q, before);
+    short_field(r, q, after);
+    if (p.name[0] == 0 || p.y_col_name[0] == 0 || p.x_col_name[0] == 0 || before[0] == 0 ||
+        after[0] == 0) {
+      s = pwl_missing_field(r);
+      break;
+    }
+    s = mpsutil_read_number(r.env, before, r.table, r.lineno, &p.slope_before);
+    if (s == 0) s = mpsutil_read_number(r.env, after, r.table, r.lineno, &p.slope_after);
+    if (s != 0) break;
+    p.ordinal = count++;
+    out->pwl_count = count;
+  }
+  if (s != 0) return s;
+  auto by_name = [](const PwlRecord &a, const PwlRecord &b) { return std::strcmp(a.name, b.name) < 0; };
+  std::sort(rec, rec + count, by_name);
+  for (int32_t k = 1; k < count; ++k)
+    if (std::strcmp(rec[k].name, rec[k - 1].name) == 0) {
+      message_printf(r.env, env_error_channel(r.env),
+                     "Error: duplicate piecewise liner expression name %s.\n", rec[k].name);
+      return 1445;
+    }
+  if (r.have_line && starts_with(r.line, "PWLCON")) {
+    int32_t bcap = 1024, n = 0;
+    Breakpoint *bp = nullptr;
+    if (!resize(r.a, &bp, bcap)) return 1001;
+    for (;;) {
+      s = next_line(r);
+      if (s != 0 || !is_data_line(r)) break;
+      s = grow_doubling(r, &bp, &bcap, n);
+      if (s != 0) break;
+      Breakpoint &b = bp[n];
+      char x[26], y[26];
+      const char *q = name_field(r, r.line, b.name);
+      q = short_field(r, q, x);
+      short_field(r, q, y);
+      if (b.name[0] == 0 || x[0] == 0 || y[0] == 0) {
+        s = pwl_missing_field(r);
+        break;
+      }
+      s = mpsutil_read_number(r.env, x, r.table, r.lineno, &b.x);
+      if (s == 0) s = mpsutil_read_number(r.env, y, r.table, r.lineno, &b.y);
+      if (s != 0) break;
+      b.ordinal = n++;
+    }
+    if (s == 0) {
+      std::sort(bp, bp + n, [](const Breakpoint &a, const Breakpoint &b) {
+        const int c = std::strcmp(a.name, b.name);
+        if (c != 0) return c < 0;
+        if (a.x != b.x) return a.x < b.x;
+        return a.ordinal < b.ordinal;
+      });
+      for (int32_t k = 0; k < n && s == 0;) {
+        int32_t e = k + 1;
+        while (e < n && std::strcmp(bp[e].name, bp[k].name) == 0) ++e;
+        PwlRecord key;
+        std::memcpy(key.name, bp[k].name, sizeof key.name);
+        PwlRecord *p = std::lower_bound(rec, rec + count, key, by_name);
+        if (p == rec + count || std::strcmp(p->name, bp[k].name) != 0) {
+          message_printf(r.env, env_error_channel(r.env),
+                         "Error: piecewise linear expression name %s is not found in the PWLNAM "
+                         "section.\n",
+                         bp[k].name);
+          s = 1210;
+          break;
+        }
+        p->point_count = e - k;
+        p->x_points = static_cast<double *>(zlvsys_malloc(r.a, sizeof(double) * (e - k)));
+        p->y_points = static_cast<double *>(zlvsys_malloc(r.a, sizeof(double) * (e - k)));
+        if (p->x_points == nullptr || p->y_points == nullptr) s = 1001;
+        for (int32_t i = k; i < e && s == 0; ++i) {
+          p->x_points[i - k] = bp[i].x;
+          p->y_points[i - k] = bp[i].y;
+        }
+        k = e;
+      }
+    }
+    zlvsys_free(r.a, &bp);
+    if (s != 0) return s;
+  }
+  std::sort(rec, rec + count,
+            [](const PwlRecord &a, const PwlRecord &b) { return a.ordinal < b.ordinal; });
+  return 0;
+}
+
 // Sections this build does not load.
 int unsupported_section(Reader &r) {
   static const struct {
@@ -883,8 +1014,7 @@ int unsupported_section(Reader &r) {
     const char *what;
   } kinds[] = {{"QMATRIX", "quadratic objective terms"},
                {"QUADOBJ", "quadratic objective terms"},
-               {"QCMATRIX", "quadratic constraints"},
-               {"PWLNAM", "piecewise-linear constraints"}};
+               {"QCMATRIX", "quadratic constraints"}};
   if (!r.have_line) return 0;
   for (const auto &k : kinds)
     if (starts_with(r.line, k.key)) return not_supported(r, k.key, k.what);
@@ -1433,11 +1563,8 @@ int read_all(Reader &r, ReaderOutput *out) {
   }
   if (r.sos_nz == 0) r.sos_count = 0;
   s = unsupported_section(r);
-  if (s == 0 && r.have_line && starts_with(r.line, "INDICATORS")) {
-    s = read_indicators(r);
-    if (s == 0 && r.have_line && starts_with(r.line, "PWLNAM"))
-      s = not_supported(r, "PWLNAM", "piecewise-linear constraints");
-  }
+  if (s == 0 && r.have_line && starts_with(r.line, "INDICATORS")) s = read_indicators(r);
+  if (s == 0 && r.have_line && starts_with(r.line, "PWLNAM")) s = read_pwl(r, out);
   if (s != 0) return s;
   if (!r.have_line) {
     warn(r, "Warning, line %lld:  'ENDATA' missing.\n", static_cast<long long>(r.lineno));
