@@ -25,8 +25,10 @@ TEST(LpSolve, RefusalsAndRestoredParameters) {
     EXPECT_EQ(folding, -1);
   }
   t.lp->probtype = ZLV_PROB_LP;
-  // The drivers are not part of this build.
-  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 1811);
+  // max-free LP x0 + x1 <= 1, min x0 + x1 at 0: optimal at once.
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  EXPECT_EQ(t.lp->solstat, 1);
+  // The primal driver is not part of this build.
   EXPECT_EQ(lpsolve_primal(t.env, t.lp, nullptr), 1811);
   EXPECT_EQ(lpsolve_simplex(t.env, t.lp, 7, nullptr), 0);
   EXPECT_EQ(lpsolve_simplex(nullptr, t.lp, 2, nullptr), 1002);

@@ -358,6 +358,14 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   } else {
     baseupd_refresh_pricing(lp, dj, solution_duals(s), clock);
   }
+  // 17. Dual phase 1: the boxes follow the new reduced costs. The boxes of
+  // every column are re-derived and the phase-1 basic values solved again,
+  // which covers the entering, leaving and passed columns at once.
+  if (w != nullptr && phase == 1) {
+    for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
+    dualopt_recompute_basic(lp, clock);
+    dprice_invalidate(w);
+  }
   // 20. Phase objective.
   double &obj = s->dscalar[0];
   if (dual_method(lp)) {

@@ -117,6 +117,8 @@ int doptutil_dual_start(ZLVENV *env, ZLVLP *lp, double *value) {
   if (lp->factor == nullptr || !lp->factor->valid || (it != 0 && lp->factor->updates > 0)) {
     const int st = factorize(env, lp, it != 0 ? 1 : 0);
     if (st != 0 && st != 9002) return st;
+    // The basic costs and bounds follow the factorised head.
+    lp->solution->basic_costs_set = 0;
   }
   if (!w->keep_costs) price_set_cost_vector(lp, clock);
   if (!lp->solution->basic_costs_set) doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, clock);
@@ -144,6 +146,11 @@ int dualopt_refactor(ZLVENV *env, ZLVLP *lp) {
     refresh_costs(lp, clock);
   } else if (st != 0) {
     return st;
+  } else {
+    // The basic costs and bounds are taken from the factorised head again:
+    // unchanged for an unchanged head, and right for one the factorisation
+    // changed without reporting a repair.
+    doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, clock);
   }
   doptutil_reduced_costs(lp, solution_redcost(lp->solution), solution_duals(lp->solution), clock);
   if (st != 9002) return 0;

@@ -74,6 +74,7 @@ struct DualSimplexWork {
   int32_t for_primal;         // set up on behalf of the primal driver
   int32_t *boxed_ok;          // [N] eligibility of boxed columns for the column heap
   // Counters of the run.
+  int32_t refusals;           // pivots refused since the last accepted one
   int64_t iterations;
   int64_t phase1_iterations;
   int32_t valid;

@@ -10,6 +10,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/simplex/dualopt.h"
 
 namespace {
 
@@ -64,9 +65,18 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t method) {
   // there is no disabled subset to keep out.
   if (iparam(env, ZLV_PARAM_ADVIND) == 0 && lp->factor != nullptr) lu_free_any(env, lp);
   if (iparam(env, ZLV_PARAM_SIMDISPLAY) == 0) zlvparams_set_int(env, 1043, 0);
-  // The engines: the primal and dual drivers and the Benders solve are
-  // not part of this build.
-  if (method == kLpsolvePrimal || method == kLpsolveDual || method == kLpsolveBenders) return 1811;
+  // Starting Markowitz threshold: EPMRK, 0.9 under numerical emphasis
+  // while EPMRK keeps its default.
+  double markowitz = 0.01;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &markowitz);
+  if (iparam(env, ZLV_PARAM_NUMERICALEMPHASIS) != 0 && markowitz == 0.01) markowitz = 0.9;
+  if (method == kLpsolveDual) {
+    int32_t unscaled_ok = 1;
+    return dualopt_run(env, lp, 0, 0, 0, nullptr, iparam(env, ZLV_PARAM_DPRIIND), &markowitz, 0,
+                       &unscaled_ok, 0);
+  }
+  // The primal driver and the Benders solve are not part of this build.
+  if (method == kLpsolvePrimal || method == kLpsolveBenders) return 1811;
   return 0;
 }
 

@@ -71,6 +71,8 @@ int perturb_start_dual(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   if (lp->simplex != nullptr) lp->simplex->obj_offset += offset;
   s->state = 1;
   s->shift_limit = kNoLimit;
+  // The basic costs follow the working costs at the next start.
+  lp->solution->basic_costs_set = 0;
   if (display(env)) say(env, s->starts == 1 ? "Perturbation started.\n" : "Reperturbation started.\n");
   freezer_invalidate(env, lp, kPerturbChange);
   return 0;
@@ -110,6 +112,7 @@ int perturb_remove_dual(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   freezer_invalidate(env, lp, kPerturbChange);
   for (int32_t j = 0; j < d->icols_art; ++j) w->cost[j] = j < d->cols ? d->obj[j] : 0.0;
+  if (lp->solution != nullptr) lp->solution->basic_costs_set = 0;
   if (s->state == 0) {
     if (display(env) && env_results_channel(env) != nullptr)
       message_printf(env, env_results_channel(env), "Removing shift (%lld).\n", (long long)s->shifts);

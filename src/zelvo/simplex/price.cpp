@@ -528,7 +528,8 @@ void price_rowcopy_append_column(ZLVLP *lp, int32_t j, DetClock *clock) {
   RowwiseMatrix *c = kind0(lp);
   if (c == nullptr) return;
   const LpData *d = lp->lpdata;
-  if (j < 0 || j >= columns_of(lp) || mark(lp, j) == kPriceMarkExcluded) return;
+  // Artificial columns and excluded columns are not put back.
+  if (j < 0 || j >= d->icols || mark(lp, j) == kPriceMarkExcluded) return;
   SparseVec v;
   column_view(lp, j, &v);
   const bool unit = j >= d->wcols;

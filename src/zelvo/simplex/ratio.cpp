@@ -135,6 +135,8 @@ Pass first_pass(RatioTest *rec, const ZLVLP *lp, int dir, const DenseIndexedVec 
     const double a = alpha->values[j];
     const double mag = std::fabs(a);
     if (mag <= tau) continue;
+    // Artificial columns (bounds 0 and 0) never enter.
+    if (j >= lp->lpdata->icols) continue;
     const bool right = dir == 'I' ? a > 0.0 : a < 0.0;
     bool admit;
     if (flag1 != nullptr)
@@ -443,7 +445,7 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
     const int32_t j = alpha->indices[k];
     const double a = alpha->values[j];
     const double mag = std::fabs(a);
-    if (mag <= 1e-13) continue;
+    if (mag <= 1e-13 || j >= lp->lpdata->icols) continue;
     const bool right = dir == 'I' ? a > 0.0 : a < 0.0;
     if (!right && !(status_rule && stat[j] == 3)) {
       if (mag > W) W = mag;
