@@ -140,3 +140,38 @@ TEST_P(PrimalNetlib, SolvesToTheKnownOptimum) {
 
 INSTANTIATE_TEST_SUITE_P(Models, PrimalNetlib,
                          ::testing::Values("afiro", "sc50a", "sc50b", "adlittle", "blend"));
+
+class PrimalDriver : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(PrimalDriver, SolvesAndRestartsFromItsOwnBasis) {
+  static const std::map<std::string, double> known = optimal_values();
+  const std::string name = GetParam();
+  int st = -1;
+  ZLVENV *env = env_openzelvo(&st);
+  ZLVLP *lp = ZLVcreateprob(env, &st, name.c_str());
+  const std::string path = zelvo_test::data_path("netlib/" + name + ".mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(load_build_range_columns(env, lp), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  double markowitz = 0.01;
+  int32_t unscaled = 1;
+  ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled, 0), 0);
+  EXPECT_EQ(lp->solstat, 1);
+  const double opt = known.at(name);
+  EXPECT_NEAR(lp->solution->dscalar[0], opt, 1e-6 * (1.0 + std::fabs(opt)));
+  EXPECT_LT(violation(lp), 1e-6);
+  EXPECT_GT(lp->solution->lscalar[0], 0);
+  // The optimal basis handed back finishes without an iteration.
+  ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled, 0), 0);
+  EXPECT_EQ(lp->solstat, 1);
+  EXPECT_EQ(lp->solution->lscalar[0], 0);
+  EXPECT_NEAR(lp->solution->dscalar[0], opt, 1e-6 * (1.0 + std::fabs(opt)));
+  // Pricing modes outside -1 .. 4 are refused.
+  EXPECT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, 5, &markowitz, 0, &unscaled, 0), 1257);
+  poptutil_free_work(env, lp);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PrimalDriver,
+                         ::testing::Values("afiro", "sc50a", "sc50b", "adlittle", "blend"));

@@ -14,6 +14,7 @@
 #include "zelvo/simplex/progress.h"
 
 struct DetClock;
+struct TimerRecord;
 struct RatioTest;
 struct PrimalPartialPricing;
 struct PrimalFullPricing;
@@ -137,3 +138,17 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col);
 int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q);
 // Prices and iterates until an iteration is done or a status is set.
 int primopt_loop(ZLVENV *env, ZLVLP *lp);
+
+// ---- Driver ------------------------------------------------------------------------------
+// The primal simplex from the problem's start (advanced basis with ADVIND,
+// else a crash or the slack basis) under the environment's parameters;
+// the solution status, objective, feasibility flags and iteration counts
+// are left in the problem's records. 0, 1257 for a pricing mode outside
+// -1..4, or an error code.
+int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
+                TimerRecord *timer, int32_t pricing, double *markowitz, int32_t aborted,
+                int32_t *unscaled_ok, int32_t extended);
+// Restores the parameter tolerances after an optimal (1) or infeasible (3)
+// end reached with loosened ones; 1 when it did (status cleared, *retries
+// counted), else 0.
+int32_t primopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int code);

@@ -1,0 +1,210 @@
+// The primal simplex driver: set-up of the records and the start basis,
+// the iteration loop with its limits and logs, the tolerance resumption
+// and the finish that leaves the solution on the problem.
+//
+// Not part of this build (their conditions never arise here or they run
+// as switched off): the symmetry start, the sifting hand-off, the start
+// basis construction of the presolve path, the crossover from stored
+// values, the superbasic push and clean-ups, perturbation, the dual
+// clean-up after perturbation, the unscaled re-solve, the reinclusion of
+// columns dropped by singularity repairs and the automatic pricing switch
+// (automatic pricing stays with partial pricing).
+#include <cmath>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
+
+using namespace pricecore;
+
+namespace {
+
+int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+double dbl_param(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
+
+// Objective of the current basis in the LP's own sense, offset included.
+double objective(ZLVLP *lp) {
+  return poptutil_primal_infeasibility(lp, 1, 2, detmt_dummy_clock()) + lp->lpdata->objoffset;
+}
+
+// Start of the run: records, bounds, start basis, pricing, factor, phase.
+int start(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
+          int32_t pricing, const double *markowitz, int32_t extended) {
+  LpData *d = lp->lpdata;
+  int st = 0;
+  if (d->matend == nullptr) st = load_build_column_ends(env, lp);
+  if (st == 0 && !d->slacks_built) st = load_build_slack_list(env, lp);
+  if (st == 0) st = load_set_solution(env, lp, 1);
+  if (st == 0) st = load_set_simplex_data(env, lp, 8, 0.0);
+  if (st != 0) return st;
+  SolutionRecord *s = lp->solution;
+  SimplexWork *sw = lp->simplex;
+  for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
+  SimpBoundsCounts counts{};
+  st = simputil_check_bounds(env, lp, sw->icol, &counts);
+  if (st != 0) return st;
+  sw->counter[0] = counts.fixed_cols;
+  sw->counter[1] = counts.free_cols;
+  sw->counter[2] = counts.entries;
+  sw->valid = 1;
+  sw->markowitz = markowitz != nullptr && *markowitz > 0.0 ? *markowitz : 0.01;
+  s->lscalar[0] = iters;
+  s->lscalar[1] = phase1_iters;
+  s->lscalar[2] = third;
+  lp->solstat = 0;
+  build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), int_param(env, ZLV_PARAM_ADVIND, 1));
+  st = lu_ensure_factor(env, lp);
+  if (st == 0 && extended != 0 && lp->factor != nullptr && !lp->factor->extended)
+    st = lu_switch_to_extended(env, lp);
+  if (st == 0) st = primopt_setup_cleanup(env, lp, pricing);
+  if (st != 0) return st;
+  st = primopt_refactor(env, lp);
+  if (st != 0) return st;
+  PrimalSimplexWork *w = lp->primal;
+  poptutil_set_phase(w->phase_tol, lp, 1, clock_of(env));
+  if (w->devex_pricing != nullptr) spdprice_reset_weights(lp, clock_of(env));
+  if (w->steepest_pricing != nullptr) {
+    int32_t stopped = 0;
+    spsprice_init_norms(env, lp, &stopped, int_param(env, ZLV_PARAM_ADVIND, 1));
+    if (stopped != 0) return callback_check_termination(env);
+  }
+  primopt_refresh_reduced_costs(env, lp);
+  progress_init(&w->progress, env, lp);
+  return 0;
+}
+
+// The iteration loop: limits, the loop step, the objective limit and the
+// log. Returns 0, a limit code (10, 11, 13, 25) or an error.
+int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted) {
+  PrimalSimplexWork *w = lp->primal;
+  SimplexWork *sw = lp->simplex;
+  const int32_t display = int_param(env, ZLV_PARAM_SIMDISPLAY, 1);
+  const double sense = double(lp->lpdata->objsen);
+  int32_t last_phase = w->phase;
+  int64_t last_refactors = lp->factor != nullptr ? lp->factor->forced_refactors : 0;
+  if (display == 1) primopt_log_line(env, lp);
+  while (lp->solstat == 0) {
+    if (aborted) return 13;
+    if (iterations(lp) >= sw->iter_limit) return 10;
+    const int term = env != nullptr ? callback_check_termination(env) : 0;
+    if (term != 0) return term;
+    const int st = primopt_loop(env, lp);
+    if (st != 0) return st;
+    if (lp->solstat != 0) break;
+    // Objective limit of the primal: a feasible basis already better than it.
+    if (w->phase == 2 && w->obj_limit > -1e75) {
+      const double z = objective(lp);
+      if (sense * z < w->obj_limit) {
+        lp->solstat = 12;
+        lp->solution->pfeas = 1;
+        lp->solution->dfeas = 0;
+        break;
+      }
+    }
+    if (display >= 2) {
+      primopt_log_verbose(env, lp);
+    } else if (display == 1) {
+      const int64_t refactors = lp->factor != nullptr ? lp->factor->forced_refactors : 0;
+      if (w->phase != last_phase || refactors != last_refactors) primopt_log_line(env, lp);
+      last_refactors = refactors;
+    }
+    last_phase = w->phase;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t primopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int code) {
+  PrimalSimplexWork *w = lp != nullptr ? lp->primal : nullptr;
+  if (code != 0 || w == nullptr || retries == nullptr || *retries > 0) return 0;
+  const double eprhs = dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double epopt = dbl_param(env, ZLV_PARAM_EPOPT, 1e-6);
+  if (lp->solstat == 3) {
+    if (!(w->phase1_opt_tol > 1e-7)) return 0;
+  } else if (lp->solstat == 1) {
+    if (!(w->phase_tol > eprhs || w->opt_tol > epopt)) return 0;
+  } else {
+    return 0;
+  }
+  w->phase_tol = eprhs;
+  w->base_feas_tol = std::min(eprhs, w->base_feas_tol);
+  w->opt_tol = epopt;
+  w->phase1_opt_tol = std::min(1e-7, w->phase1_opt_tol);
+  w->recompute_request = kPrimalNotSet;
+  w->recompute_hold = 0;
+  w->work_feas_tol = std::min(w->base_feas_tol, w->work_feas_tol);
+  lp->solstat = 0;
+  if (lp->solution != nullptr) {
+    lp->solution->pfeas = 0;
+    lp->solution->dfeas = 0;
+  }
+  *retries += 1;
+  return 1;
+}
+
+int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
+                TimerRecord *, int32_t pricing, double *markowitz, int32_t aborted,
+                int32_t *, int32_t extended) {
+  if (pricing < -1 || pricing > 4) return 1257;
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  int st = start(env, lp, iters, phase1_iters, third, pricing, markowitz, extended);
+  if (st == 9022) {
+    // Contradictory bounds: infeasible.
+    lp->solstat = 3;
+    if (lp->simplex != nullptr) lp->simplex->valid = 0;
+    return 0;
+  }
+  if (st != 0) {
+    if (st == 11 || st == 13 || st == 25) return primopt_set_limit_status(lp, st);
+    return st;
+  }
+  int32_t retries = 0;
+  for (;;) {
+    st = iterate(env, lp, aborted);
+    st = primopt_set_limit_status(lp, st);
+    if (st != 0) break;
+    if (primopt_reset_tolerances(env, lp, &retries, st) != 1) break;
+  }
+  if (st == 0) {
+    // Finish: a fresh factor for the final duals, reduced costs and values.
+    if (lp->factor != nullptr && lp->factor->updates > 0) {
+      const int rs = primopt_refactor(env, lp);
+      if (rs != 0) st = rs;
+    }
+    if (st == 0) {
+      primopt_refresh_reduced_costs(env, lp);
+      lp->solution->dscalar[0] = lp->primal->phase == 2
+                                     ? objective(lp)
+                                     : poptutil_primal_infeasibility(lp, 1, 1, clock_of(env));
+      load_mark_solution_valid(lp);
+      const int bs = simputil_store_basis(env, lp, nullptr);
+      if (bs != 0) st = bs;
+    }
+  }
+  if (markowitz != nullptr && lp->simplex != nullptr) *markowitz = lp->simplex->markowitz;
+  if (env_results_channel(env) != nullptr) message_flush_channel(env_results_channel(env));
+  return st;
+}
