@@ -625,6 +625,20 @@ TEST_F(MpsWriteTest, SpecialOrderedSetsReadBack) {
   ZLVfreeprob(handle, &back);
 }
 
+TEST_F(MpsWriteTest, ObjectiveNameAvoidsTheRowNames) {
+  char *rows[2] = {const_cast<char *>("obj1"), const_cast<char *>("obj1_1")};
+  const double rhs[2] = {1, 2};
+  ASSERT_EQ(ZLVnewrows(handle, lp, 2, rhs, "LG", nullptr, rows), 0);
+  double obj = 3;
+  ASSERT_EQ(ZLVnewcols(handle, lp, 1, &obj, nullptr, nullptr, nullptr, nullptr), 0);
+  const Model before = snapshot();
+  std::string text;
+  const Model after = round_trip("objname.mps", &text);
+  EXPECT_NE(text.find(" N  obj1_2"), std::string::npos) << text;
+  EXPECT_EQ(after.row_names, before.row_names);
+  EXPECT_EQ(after.obj, before.obj);
+}
+
 TEST_F(MpsWriteTest, NamesWithBlanksAreWrittenInClassicColumns) {
   double obj[2] = {0.1, 1.0 / 3.0}, lb[2] = {0, -2}, ub[2] = {1e20, 2.5};
   char *names[2] = {const_cast<char *>("X 1"), const_cast<char *>("Y 22")};

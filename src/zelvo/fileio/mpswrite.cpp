@@ -481,7 +481,16 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
     }
   }
   if (s == 0) {
-    s = write_body(w, lp, cols, rows, sets, "obj1", senses);
+    // The objective is a row of the file: its name must differ from every
+    // row name written.
+    char objname[32] = "obj1";
+    for (int k = 1;; ++k) {
+      bool clash = false;
+      for (int32_t i = 0; i < d->rows && !clash; ++i) clash = std::strcmp(rows.names[i], objname) == 0;
+      if (!clash) break;
+      std::snprintf(objname, sizeof objname, "obj1_%d", k);
+    }
+    s = write_body(w, lp, cols, rows, sets, objname, senses);
     s = zlvio_close_stream(w.a, s, &w.out);
   }
   for (char *&p : w.b) zlvsys_free(w.a, &p);
