@@ -5,9 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "sxfixture.h"
 #include "zelvo.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/simplex/oddutil.h"
 
@@ -183,6 +186,48 @@ TEST(DriversStart, TransferCopiesExactlyTheSourcePieces) {
   Model empty;
   EXPECT_EQ(oddutil_transfer_basis(p.env, empty.lp, p.lp), 9007);
   EXPECT_EQ(oddutil_transfer_basis(p.env, nullptr, p.lp), 1009);
+}
+
+// Every allocation of an install made to fail in turn: the stored start
+// stays as it was and nothing leaks; the first call with all its memory
+// installs the new start.
+TEST(DriversStart, AllocationFailuresKeepTheStoredStart) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVLP *lp = load_createprob(env, &st, "m");
+  ASSERT_NE(lp, nullptr);
+  const double obj[] = {1, 1}, lb[] = {0, 0}, ub[] = {1, 1}, rhs[] = {1, 1};
+  const char sense[] = {'L', 'G'};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVnewrows(env, lp, 2, rhs, sense, nullptr, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  const int32_t c1[] = {1, 0}, r1[] = {0, 1}, c2[] = {0, 1}, r2[] = {1, 0};
+  const double x1[] = {1, 2}, s1[] = {3, 4}, x2[] = {5, 6}, s2[] = {7, 8};
+  ASSERT_EQ(oddutil_install_start(env, lp, c1, r1, x1, s1, nullptr, nullptr, 0), 0);
+  bool done = false;
+  for (int64_t k = 1; k < 40 && !done; ++k) {
+    const int64_t live = fa.live();
+    fa.set_fail_at(fa.requests() + k);
+    const int r = oddutil_install_start(env, lp, c2, r2, x2, s2, nullptr, nullptr, 0);
+    fa.set_fail_at(0);
+    if (r == 0) {
+      done = true;
+      EXPECT_EQ(lp->basis->cstat[1], 1);
+      EXPECT_EQ(lp->basis->x[0], 5.0);
+      break;
+    }
+    ASSERT_EQ(r, 1001) << k;
+    EXPECT_EQ(lp->basis->cstat[0], 1) << k;
+    EXPECT_EQ(lp->basis->x[1], 2.0) << k;
+    EXPECT_EQ(lp->basis->rowval[1], -4.0) << k;
+    EXPECT_EQ(fa.live(), live) << k;
+  }
+  EXPECT_TRUE(done);
+  load_freeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 }  // namespace
