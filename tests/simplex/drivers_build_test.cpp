@@ -251,6 +251,27 @@ TEST(DriversBuild, DualCrashOnUnitRows) {
   }
 }
 
+TEST(DriversBuild, DualCrashExclusions) {
+  // Two unit rows sharing x1: the second is skipped once the first has its
+  // basic column, so x2 keeps its cost as reduced cost.
+  {
+    sxtest::Lp p(2, 3, {1, 1, 0, 0, 1, 1}, "EE", {1, 1}, {1, 2, 3}, {0, 0, 0}, {5, 5, 5});
+    prepare(p.env, p.lp, 2);
+    ASSERT_EQ(build_dual_crash_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    EXPECT_EQ(head_of(p.lp)[0], 0);
+    EXPECT_DOUBLE_EQ(solution_redcost(p.lp->solution)[2], 3.0);
+    EXPECT_GE(head_of(p.lp)[1], p.lp->lpdata->icols);  // an artificial column
+  }
+  // Costs of 1e-11 count as zero for the crash, 1e-9 do not.
+  {
+    sxtest::Lp p(2, 2, {2, 0, 0, 2}, "EE", {1, 1}, {1e-11, 1e-9});
+    prepare(p.env, p.lp, 2);
+    ASSERT_EQ(build_dual_crash_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    EXPECT_EQ(stat_of(p.lp)[0], 1);
+    EXPECT_NE(stat_of(p.lp)[1], 1);
+  }
+}
+
 class DriversNetlibCrash : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(DriversNetlibCrash, CrashBasesAreNonsingular) {
