@@ -39,7 +39,7 @@ int32_t ppricecore::scan_free(ZLVLP *lp, int32_t *count, int32_t *list, const in
   while (k < *count) {
     ++seen;
     const int32_t j = list[k];
-    if (j < 0 || j >= N || stat[j] != 3) {
+    if (j < 0 || j >= N || j >= lp->lpdata->icols || stat[j] != 3) {
       list[k] = list[*count - 1];
       --*count;
       continue;
@@ -74,9 +74,11 @@ void all_keys(PrimalDevexPricing *rec, ZLVLP *lp, const int32_t *marks, DetClock
   const int32_t N = lp->lpdata->icols_art;
   const int32_t *stat = solution_colstat(lp->solution);
   const double *d = solution_redcost(lp->solution);
+  const int32_t marked = lp->lpdata->icols;  // artificial columns carry no mark
   for (int32_t j = 0; j < N; ++j)
-    rec->key[j] = (stat[j] == 1 || (marks != nullptr && marks[j] != 0)) ? kPriceNoCandidate
-                                                                       : d[j] / rec->weight[j];
+    rec->key[j] = (stat[j] == 1 || j >= marked || (marks != nullptr && marks[j] != 0))
+                      ? kPriceNoCandidate
+                      : d[j] / rec->weight[j];
   dheap_invalidate(&rec->heap);
   charge(clock, 3 * int64_t(N));
 }

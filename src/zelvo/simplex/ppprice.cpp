@@ -132,7 +132,8 @@ void ppprice_select_col(PrimalPartialPricing *rec, ZLVLP *lp, int32_t *marks, in
   *col = -1;
   if (rec == nullptr || lp == nullptr || lp->solution == nullptr || marks == nullptr) return;
   const LpData *d = lp->lpdata;
-  const int32_t N = d->icols_art;
+  // Artificial columns have no marks and stay at 0: never listed.
+  const int32_t N = d->icols_art < d->icols ? d->icols_art : d->icols;
   const int32_t *stat = solution_colstat(lp->solution);
   const double *y = solution_duals(lp->solution);
   // 1. Only the best candidates of the last choice survive (the list is

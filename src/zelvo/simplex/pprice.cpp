@@ -40,7 +40,9 @@ int32_t full_scan(const ZLVLP *lp, const int32_t *marks, double x, DetClock *clo
   const int32_t N = lp->lpdata->icols_art;
   const double *d = solution_redcost(lp->solution);
   int32_t best = -1;
-  for (int32_t j = 0; j < N; ++j) {
+  // Artificial columns (no marks) never enter.
+  const int32_t scan = N < lp->lpdata->icols ? N : lp->lpdata->icols;
+  for (int32_t j = 0; j < scan; ++j) {
     if (marks != nullptr && marks[j] != 0) continue;
     if (d[j] < -x && (best < 0 || d[j] < d[best])) best = j;
   }

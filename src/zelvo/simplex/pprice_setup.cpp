@@ -176,7 +176,8 @@ int sppprice_setup(ZLVENV *env, ZLVLP *lp) {
   if (lp->simplex != nullptr && lp->simplex->icol != nullptr)
     for (int32_t k = 0; k < r->count; ++k) {
       const int32_t j = r->cols[k];
-      if (j >= 0 && j < N && lp->simplex->icol[j] == kPriceMarkListed) lp->simplex->icol[j] = 0;
+      if (j >= 0 && j < N && j < d->icols && lp->simplex->icol[j] == kPriceMarkListed)
+        lp->simplex->icol[j] = 0;
     }
   r->pos[0] = r->pos[1] = 0;
   r->keep = a;
@@ -203,7 +204,7 @@ void sppprice_free(ZLVENV *env, ZLVLP *lp) {
   if (lp->simplex != nullptr && lp->simplex->icol != nullptr && lp->lpdata != nullptr)
     for (int32_t k = 0; k < r->count; ++k) {
       const int32_t j = r->cols[k];
-      if (j >= 0 && j < lp->lpdata->icols_art && lp->simplex->icol[j] == kPriceMarkListed)
+      if (j >= 0 && j < lp->lpdata->icols && lp->simplex->icol[j] == kPriceMarkListed)
         lp->simplex->icol[j] = 0;
     }
   zlvsys_free(alloc_of(env), &w->partial_pricing);

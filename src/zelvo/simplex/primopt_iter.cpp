@@ -46,7 +46,7 @@ int refactor_and_refresh(ZLVENV *env, ZLVLP *lp) {
 void clear_rejections(ZLVENV *env, ZLVLP *lp) {
   PrimalSimplexWork *w = lp->primal;
   int32_t *marks = lp->simplex->icol;
-  const int32_t N = lp->lpdata->icols_art;
+  const int32_t N = lp->lpdata->icols;  // the marked columns
   for (int32_t j = 0; j < N; ++j)
     if (marks[j] == kPriceMarkRejected) {
       marks[j] = 0;
@@ -61,7 +61,7 @@ void clear_rejections(ZLVENV *env, ZLVLP *lp) {
 void reject(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t *k) {
   PrimalSimplexWork *w = lp->primal;
   w->rejected_count += 1;
-  lp->simplex->icol[q] = kPriceMarkRejected;
+  if (q < lp->lpdata->icols) lp->simplex->icol[q] = kPriceMarkRejected;
   price_column_status_changed(lp, q);
   solution_redcost(lp->solution)[q] = kPriceNoCandidate;
   if (w->candidate_list != nullptr && *k < kPrimalListRoom) w->candidate_list[*k] = q;
@@ -216,7 +216,7 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
       w->rejected_count -= n;
       for (int32_t t = 0; t < n; ++t) {
         const int32_t j = w->candidate_list[t];
-        sw->icol[j] = 0;
+        if (j < lp->lpdata->icols) sw->icol[j] = 0;
         price_column_status_changed(lp, j);
         spdprice_reduced_cost(lp, j, &dj[j], solution_duals(lp->solution), clock);
       }

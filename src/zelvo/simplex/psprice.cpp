@@ -28,7 +28,7 @@ void all_priorities(PrimalEdgePricing *rec, ZLVLP *lp, DetClock *clock) {
   const double *d = solution_redcost(lp->solution);
   const int32_t *marks = lp->simplex != nullptr ? lp->simplex->icol : nullptr;
   for (int32_t j = 0; j < N; ++j)
-    rec->key[j] = (stat[j] == 1 || (marks != nullptr && marks[j] != 0))
+    rec->key[j] = (stat[j] == 1 || j >= lp->lpdata->icols || (marks != nullptr && marks[j] != 0))
                       ? kPriceNoCandidate
                       : priority(rec, d[j], j, kPriceNoCandidate);
   dheap_invalidate(&rec->heap);
