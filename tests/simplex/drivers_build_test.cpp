@@ -119,6 +119,13 @@ TEST(DriversBuild, SlackBasisPerRowKind) {
     const LpData *d = p.lp->lpdata;
     EXPECT_EQ(d->icols_art - d->icols, c.artificials) << c.sense;
     expect_sound_basis(p.env, p.lp, c.sense);
+    // Artificial columns left by an earlier build do not survive it.
+    const int32_t a = simputil_add_artificial(p.lp, 0);
+    ASSERT_GE(a, 0);
+    stat_of(p.lp)[a] = 1;
+    build_slack_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp));
+    EXPECT_EQ(d->icols_art - d->icols, c.artificials) << c.sense;
+    expect_sound_basis(p.env, p.lp, c.sense);
   }
 }
 

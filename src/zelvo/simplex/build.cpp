@@ -294,8 +294,10 @@ void build_slack_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head) {
       stat[n + k] = 1;
       ++k;
     }
+  // Artificial columns a failed builder left behind go in every case, so
+  // that none of them keeps a basic status beside the m new ones.
+  simputil_drop_artificials(lp);
   if (k < m) {
-    simputil_drop_artificials(lp);
     for (int32_t i = 0; i < m && k < m; ++i) {
       if (d->sense[i] != 'E') continue;
       const int32_t a = simputil_add_artificial(lp, i);
