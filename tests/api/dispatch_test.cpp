@@ -99,9 +99,9 @@ TEST(Dispatch, OutputsClearedBeforeAnyTest) {
 class DispatchEnv : public ApiTest {};
 
 TEST_F(DispatchEnv, EmptySlotReportsOnce) {
-  // The optimisers and the network group have no bodies yet: every width
-  // answers 1811, printed once.
-  EXPECT_EQ(ZLVSlpopt(env, nullptr), 1811);
+  // The network group has no bodies yet: every width answers 1811, printed
+  // once.
+  EXPECT_EQ(ZLVSNETchgobjsen(env, nullptr, 1), 1811);
   ASSERT_EQ(errors.lines.size(), 1u);
   EXPECT_EQ(errors.lines[0], "ZELVO Error  1811: Attempt to invoke unsupported operation.\n");
 
