@@ -34,8 +34,12 @@ struct Model : sxtest::Lp {
 TEST(DriversStart, CopybaseReadsBackAndRejectedStartsKeepIt) {
   Model p;
   const int cstat[] = {1, 2}, rstat[] = {0, 1, 1};
-  ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
   const std::vector<int> want = {1, 2, 0, 1, 1};
+  // The body serves every width.
+  ASSERT_EQ(ZLVLcopybase(p.env, p.lp, cstat, rstat), 0);
+  EXPECT_EQ(p.base(), want);
+  ASSERT_EQ(ZLVScopybase(p.env, p.lp, cstat, rstat), 0);
+  ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
   EXPECT_EQ(p.base(), want);
   // Rejected starts: a bad status (data check), a NaN value, a missing
   // array, values whose slacks would have to be derived.
