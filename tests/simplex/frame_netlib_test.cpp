@@ -1,0 +1,55 @@
+// Netlib models through the LP optimisers against their known optima.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "support/support.h"
+#include "zelvo.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+// The known optimum of a model from the data folder's table.
+double optimum(const std::string &model) {
+  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
+  std::string name;
+  double value = 0.0;
+  std::getline(in, name);  // header
+  while (in >> name >> value)
+    if (name == model) return value;
+  return NAN;
+}
+
+class FrameNetlib : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int s = 0;
+    env = ZLVopenZELVO(&s);
+    ASSERT_NE(env, nullptr);
+  }
+  void TearDown() override { ZLVcloseZELVO(&env); }
+  ZLVENVptr env = nullptr;
+};
+
+// afiro through the LP optimiser against its known optimum.
+TEST_F(FrameNetlib, AfiroSolvesToItsOptimum) {
+  ZLVLPptr afiro = ZLVcreateprob(env, nullptr, "afiro");
+  ASSERT_NE(afiro, nullptr);
+  ASSERT_EQ(ZLVreadcopyprob(env, afiro, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(),
+                            nullptr),
+            0);
+  const int status = ZLVlpopt(env, afiro);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(ZLVgetstat(env, afiro), 1);  // optimal
+  // The objective the solve stored, as the objective query reports it.
+  ASSERT_NE(afiro->solution, nullptr);
+  const double obj = afiro->solution->dscalar[0];
+  const double want = optimum("afiro");
+  ASSERT_FALSE(std::isnan(want));
+  EXPECT_NEAR(obj, want, 1e-6 * std::fabs(want));
+  ZLVfreeprob(env, &afiro);
+}
+
+}  // namespace
