@@ -98,6 +98,9 @@ void poptutil_set_phase(double t, ZLVLP *lp, int32_t after_factor, DetClock *clo
 void poptutil_nonbasic_rhs(ZLVLP *lp, double *out, DetClock *clock);
 // Refactorises the basis and recomputes the basic values. 0 or a code.
 int primopt_refactor(ZLVENV *env, ZLVLP *lp);
+// After a (re)factorisation: basic values from scratch and the costs and
+// bounds of every basis position from its basic column.
+int poptutil_refresh_basis(ZLVENV *env, ZLVLP *lp);
 
 // ---- Utilities and work statistics --------------------------------------------------------
 // Phase 1: the sum of bound violations of the basic variables (unscaled

@@ -212,16 +212,34 @@ int primopt_refactor(ZLVENV *env, ZLVLP *lp) {
       if (s2 != 0 && s2 != 9002) return s2;
     }
   }
-  double *rhs = sw->drow;
-  if (rhs == nullptr) return 1009;
-  poptutil_nonbasic_rhs(lp, rhs, clock);
+  if (st == 9002) {
+    const int rs = poptutil_refresh_basis(env, lp);
+    if (rs != 0) return rs;
+    poptutil_set_phase(w->phase_tol, lp, 1, clock);
+    progress_snapshot(&w->progress, lp);
+    return 0;
+  }
+  return poptutil_refresh_basis(env, lp);
+}
+
+int poptutil_refresh_basis(ZLVENV *env, ZLVLP *lp) {
+  SimplexWork *sw = lp->simplex;
+  PrimalSimplexWork *w = lp->primal;
   LuFactor *f = lp->factor;
+  if (sw == nullptr || w == nullptr || sw->drow == nullptr || lp->solution == nullptr) return 1009;
+  DetClock *clock = clock_of(env);
+  double *rhs = sw->drow;
+  poptutil_nonbasic_rhs(lp, rhs, clock);
   double *xb = solution_basicval(lp->solution);
   if (f != nullptr)
     lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), xb, rhs, clock); });
-  if (st == 9002) {
-    poptutil_set_phase(w->phase_tol, lp, 1, clock);
-    progress_snapshot(&w->progress, lp);
+  // The factorisation may reorder the basis positions: the costs and
+  // bounds of every position follow its basic column again.
+  if (w->phase == 2) {
+    poptutil_set_phase2_costs(lp, clock);
+  } else if (w->phase == 1) {
+    for (int32_t i = 0; i < lp->lpdata->rows; ++i) poptutil_set_phase1_row(lp, i);
   }
+  w->recompute_request = kPrimalNotSet;
   return 0;
 }

@@ -187,6 +187,9 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
     }
   }
   st = baseupd_pivot(env, lp, r, leave_stat, q, nullptr, objchange, alpha, nullptr, nullptr);
+  // A basis change that refactorised leaves the basic values to us.
+  if (st == 0 && r >= 0 && lp->factor != nullptr && lp->factor->updates == 0)
+    st = poptutil_refresh_basis(env, lp);
   // The reduced costs are recomputed in full before the next pricing.
   w->recompute_request = kPrimalNotSet;
   if (st != 0) clear_factor_vectors(f);
