@@ -17,6 +17,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/lpsolve.h"
 
 namespace {
@@ -36,6 +37,8 @@ std::map<std::string, double> optimal_values() {
 }
 
 struct Solve {
+  int32_t rows = 0;
+  double ticks = 0;
   int status = -1;
   int solstat = -1;
   int64_t iterations = -1;
@@ -44,7 +47,8 @@ struct Solve {
   double worst_bound = 0;
 };
 
-Solve solve(const std::string &model, int pricing) {
+// Models with more than max_rows rows are read but not solved.
+Solve solve(const std::string &model, int pricing, int32_t max_rows = 2147483647) {
   Solve r;
   int st = 0;
   ZLVENV *env = env_openzelvo(&st);
@@ -52,7 +56,17 @@ Solve solve(const std::string &model, int pricing) {
   EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/" + model + ".mps.gz").c_str(), nullptr), 0);
   zlvparams_set_int(env, ZLV_PARAM_DPRIIND, pricing);
   zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+  r.rows = lp->lpdata->rows;
+  if (r.rows > max_rows) {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    return r;
+  }
+  double t0 = 0, t1 = 0;
+  detmt_get_dettime(env, &t0);
   r.status = lpsolve_dual(env, lp, nullptr);
+  detmt_get_dettime(env, &t1);
+  r.ticks = t1 - t0;
   r.solstat = lp->solstat;
   r.iterations = lp->solution->lscalar[0];
   const LpData *d = lp->lpdata;
@@ -106,5 +120,20 @@ TEST(DualNetlib, SmallModelsSolveToTheKnownOptimum) {
 TEST(DualNetlib, SecondSolveRepeatsTheFirst) {
   const Solve a = solve("adlittle", 0), b = solve("adlittle", 0);
   EXPECT_EQ(a.iterations, b.iterations);
+  EXPECT_EQ(a.ticks, b.ticks);
   EXPECT_EQ(a.objective, b.objective);
+}
+
+// The smaller half of the netlib models (up to 400 rows) with default
+// pricing; the long test covers them all.
+TEST(DualNetlib, SmallAndMediumHalf) {
+  int models = 0;
+  for (const auto &[model, z] : optimal_values()) {
+    const Solve r = solve(model, 0, 400);
+    if (r.rows > 400) continue;
+    ++models;
+    EXPECT_EQ(r.solstat, 1) << model;
+    EXPECT_LE(std::fabs(r.objective - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << model;
+  }
+  EXPECT_GE(models, 20);
 }
