@@ -1,7 +1,8 @@
 // The primal iteration loop from a slack basis to an optimal basis: a
 // small LP by hand, each pricing rule, and small netlib models against
 // their known optimal values with the primal feasibility of the final
-// point checked from the model data.
+// point checked from the model data; the driver on small and medium
+// models with every pricing rule and restarted from its own basis.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -175,3 +176,36 @@ TEST_P(PrimalDriver, SolvesAndRestartsFromItsOwnBasis) {
 
 INSTANTIATE_TEST_SUITE_P(Models, PrimalDriver,
                          ::testing::Values("afiro", "sc50a", "sc50b", "adlittle", "blend"));
+
+class PrimalPricingRules : public ::testing::TestWithParam<std::string> {};
+
+// Each pricing rule (partial, automatic, devex, steepest edge with and
+// without the reference framework, full) reaches the same optimum.
+TEST_P(PrimalPricingRules, SameOptimum) {
+  static const std::map<std::string, double> known = optimal_values();
+  const std::string name = GetParam();
+  for (int32_t mode : {-1, 0, 1, 2, 3, 4}) {
+    int st = -1;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, name.c_str());
+    const std::string path = zelvo_test::data_path("netlib/" + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(load_build_range_columns(env, lp), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, mode, &markowitz, 0, &unscaled, 0), 0);
+    EXPECT_EQ(lp->solstat, 1) << name << " mode " << mode;
+    const double opt = known.at(name);
+    EXPECT_NEAR(lp->solution->dscalar[0], opt, 1e-6 * (1.0 + std::fabs(opt))) << name << " mode " << mode;
+    poptutil_free_work(env, lp);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Medium, PrimalPricingRules,
+                         ::testing::Values("bandm", "brandy", "capri", "e226", "israel", "scfxm1",
+                                           "share1b", "ship04s", "stair", "standmps", "boeing1",
+                                           "etamacro"));
+
