@@ -27,8 +27,6 @@ TEST(DualNetlibLong, EveryModelSolvesToTheKnownOptimum) {
     std::string model;
     double z = 0;
     if (!(ls >> model >> z)) continue;
-    // perold: phase 1 still ends with a false claim of dual infeasibility.
-    if (model == "perold") continue;
     ++models;
     int st = 0;
     ZLVENV *env = env_openzelvo(&st);

@@ -247,20 +247,18 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
     st = dprice_select_row(env, lp, row, col);
     if (st != 0 || *row >= 0 || *col >= 0) return st;
   }
-  const int32_t before = w->phase;
+  // Final decision on fresh boxes and basic values: a candidate found now
+  // goes on; otherwise phase 1 ends dual infeasible and phase 2 optimal.
   st = doptutil_phase_start(env, lp, w->tol_dual, nullptr);
   if (st != 0) return st;
-  if (before == 1 && w->phase == 1) {
+  dualopt_recompute_basic(lp, clock);
+  dprice_invalidate(w);
+  st = dprice_select_row(env, lp, row, col);
+  if (st != 0 || *row >= 0 || *col >= 0) return st;
+  if (w->phase == 1)
     set_status(lp, 2, 0, 0);
-    return 0;
-  }
-  if (w->phase != before || before == 2) {
-    dualopt_recompute_basic(lp, clock);
-    dprice_invalidate(w);
-    st = dprice_select_row(env, lp, row, col);
-    if (st != 0 || *row >= 0 || *col >= 0) return st;
-  }
-  if (w->phase == 2) set_status(lp, 1, 1, 1);
+  else
+    set_status(lp, 1, 1, 1);
   return 0;
 }
 
