@@ -209,3 +209,31 @@ INSTANTIATE_TEST_SUITE_P(Medium, PrimalPricingRules,
                                            "share1b", "ship04s", "stair", "standmps", "boeing1",
                                            "etamacro"));
 
+
+TEST(PrimalLoop, LoopForOtherDriversLimitsAndPhase2Only) {
+  // The LP of SmallLpEveryPricingRule: its slack basis is infeasible.
+  struct Case {
+    int32_t phase2_only, aborted;
+    int64_t itlim;
+    int solstat, pfeas;
+  } cases[] = {
+      {0, 0, 100, 1, 1},   // solved
+      {0, 0, 0, 10, 0},    // iteration limit in phase 1: not primal feasible
+      {0, 1, 100, 13, 0},  // aborted before any iteration
+      {1, 0, 100, 0, 0},   // stops at once in phase 1, no status
+  };
+  for (const Case &c : cases) {
+    sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+    ASSERT_EQ(solve(t.env, t.lp, -1, 0), 0);  // set-up only
+    t.lp->primal->phase2_only = c.phase2_only;
+    t.lp->simplex->iter_limit = c.itlim;
+    int32_t aborted = c.aborted;
+    EXPECT_EQ(primopt_iterate_logged(t.env, t.lp, nullptr, &aborted), 0);
+    EXPECT_EQ(aborted, c.aborted);
+    EXPECT_EQ(t.lp->solstat, c.solstat) << c.itlim << " " << c.aborted << " " << c.phase2_only;
+    if (c.solstat != 0) EXPECT_EQ(t.lp->solution->pfeas, c.pfeas);
+    if (c.solstat == 1) EXPECT_NEAR(objective(t.lp), -11.0, 1e-9);
+    for (int32_t j = 0; j < t.lp->lpdata->icols; ++j) EXPECT_EQ(t.lp->simplex->icol[j] == 33, false);
+    poptutil_free_work(t.env, t.lp);
+  }
+}

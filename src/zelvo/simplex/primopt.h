@@ -151,6 +151,11 @@ int primopt_loop(ZLVENV *env, ZLVLP *lp);
 int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
                 TimerRecord *timer, int32_t pricing, double *markowitz, int32_t aborted,
                 int32_t *unscaled_ok, int32_t extended);
+// The complete primal loop that another driver runs as its clean-up after
+// primopt_setup_cleanup: limits, objective limit and log as the driver's;
+// limit codes become the status; column marks are cleared and the dual
+// data refreshed for the caller. 0 or a code.
+int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *aborted);
 // Restores the parameter tolerances after an optimal (1) or infeasible (3)
 // end reached with loosened ones; 1 when it did (status cleared, *retries
 // counted), else 0.

@@ -21,6 +21,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
@@ -106,6 +107,8 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted) {
   int64_t last_refactors = lp->factor != nullptr ? lp->factor->forced_refactors : 0;
   if (display == 1) primopt_log_line(env, lp);
   while (lp->solstat == 0) {
+    // The clean-up for another driver stops once the basis is infeasible.
+    if (w->phase2_only != 0 && w->phase == 1) return 0;
     if (aborted) return 13;
     if (iterations(lp) >= sw->iter_limit) return 10;
     const int term = env != nullptr ? callback_check_termination(env) : 0;
@@ -207,4 +210,38 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   if (markowitz != nullptr && lp->simplex != nullptr) *markowitz = lp->simplex->markowitz;
   if (env_results_channel(env) != nullptr) message_flush_channel(env_results_channel(env));
   return st;
+}
+
+int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *, int32_t *aborted) {
+  PrimalSimplexWork *w = lp != nullptr ? lp->primal : nullptr;
+  if (w == nullptr || lp->simplex == nullptr || lp->solution == nullptr) return 1009;
+  DetClock *clock = clock_of(env);
+  const int32_t ab = aborted != nullptr ? *aborted : 0;
+  int code = iterate(env, lp, ab);
+  if (code < 1000 && lp->factor != nullptr && lp->factor->updates > 0 && lp->solstat == 0) {
+    const int rs = primopt_refactor(env, lp);
+    if (rs != 0) code = rs;
+    else primopt_refresh_reduced_costs(env, lp);
+  }
+  code = primopt_set_limit_status(lp, code);
+  // The dual driver goes on from consistent dual data: marks of dropped,
+  // rejected and listed columns are cleared.
+  const LpData *d = lp->lpdata;
+  int32_t *marks = lp->simplex->icol;
+  bool cleared = false;
+  for (int32_t j = 0; j < d->icols; ++j)
+    if (marks[j] == 32 || marks[j] == kPriceMarkRejected || marks[j] == kPriceMarkListed) {
+      marks[j] = 0;
+      price_column_status_changed(lp, j);
+      cleared = true;
+    }
+  w->rejected_count = 0;
+  if ((cleared || w->phase == 1) && lp->dual != nullptr) {
+    price_set_cost_vector(lp, clock);
+    doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
+    doptutil_reduced_costs(lp, solution_redcost(lp->solution), solution_duals(lp->solution), clock);
+  }
+  detclock_charge(clock, 2 * uint64_t(d->icols));
+  if (aborted != nullptr) *aborted = ab;
+  return code;
 }
