@@ -142,7 +142,9 @@ class LpRoundTripTest : public FileTest {
     NameSet **slot[3] = {&lp->lpdata->colnames, &lp->lpdata->rownames,
                          sos != nullptr ? &sos->names : nullptr};
     for (int k = 0; k < 3; ++k)
-      if (slot[k] != nullptr) EXPECT_EQ(lpwrite_repair_names(env, latin1, map, slot[k], &saved[k]), 0);
+      if (slot[k] != nullptr) {
+        EXPECT_EQ(lpwrite_repair_names(env, latin1, map, slot[k], &saved[k]), 0);
+      }
     const LpImage img = lp_image(take_snapshot(handle, lp), lp);
     for (int k = 0; k < 3; ++k)
       if (slot[k] != nullptr) lpwrite_restore_names(env, slot[k], &saved[k]);

@@ -213,7 +213,9 @@ TEST_F(LpWriteTest, TypeListsBreakBefore80Characters) {
     EXPECT_LT(g->size(), 80u) << *g;
     EXPECT_EQ((*g)[0], ' ');
     // A full line: one more entry would reach 80 characters.
-    if (g + 1 != got.end() && g[1] != "End") EXPECT_GE(g->size() + 12, 80u) << *g;
+    if (g + 1 != got.end() && g[1] != "End") {
+      EXPECT_GE(g->size() + 12, 80u) << *g;
+    }
     for (size_t p = g->find("column"); p != std::string::npos; p = g->find("column", p + 1))
       ++listed;
   }
