@@ -9,8 +9,11 @@
 
 #include "sxfixture.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/simplex/primopt.h"
 
 using namespace sxtest;
@@ -266,4 +269,36 @@ TEST(PrimalPricing, DispatcherRejectsAColumnThatFailsVerification) {
   d[2] = -0.99999e-6;
   EXPECT_EQ(pprice_select_column(t.env, w, t.lp, &col), 0);
   EXPECT_EQ(col, -1);
+}
+
+TEST(PrimalPricing, AutomaticChoiceLeavesPartialPricing) {
+  PLp t = small();
+  double u = 0.01;
+  ASSERT_EQ(lu_ensure_factor(t.env, t.lp), 0);
+  for (int i = 0; i < 3; ++i) solution_head(t.lp->solution)[i] = t.S() + i;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  // A user's devex choice never switches.
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 1), 0);
+  EXPECT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
+  EXPECT_NE(t.lp->primal->devex_pricing, nullptr);
+  // Automatic: a factor as large as the active matrix (E/F below 1.5 T)
+  // moves to steepest edge with the reference framework.
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 0), 0);
+  PrimalSimplexWork *w = t.lp->primal;
+  ASSERT_NE(w->partial_pricing, nullptr);
+  t.lp->simplex->icol[1] = kPriceMarkListed;
+  w->partial_pricing->cols[0] = 1;
+  w->partial_pricing->count = 1;
+  t.lp->solution->lscalar[0] = 100;
+  t.lp->factor->entered_nnz = t.lp->simplex->counter[2];
+  EXPECT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
+  EXPECT_EQ(w->partial_pricing, nullptr);
+  ASSERT_NE(w->steepest_pricing, nullptr);
+  EXPECT_NE(w->steepest_pricing->ref, nullptr);
+  EXPECT_EQ(w->pricing_mode, 3);
+  EXPECT_EQ(t.lp->simplex->icol[1], 0);
+  EXPECT_EQ(w->candidate_list, w->steepest_pricing->list);
+  // Mode 3 is no longer automatic: nothing more happens.
+  EXPECT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
+  EXPECT_NE(w->steepest_pricing, nullptr);
 }

@@ -113,6 +113,12 @@ void poptutil_stats_add_row(ZLVLP *lp, int64_t work, int32_t entries);
 void poptutil_stats_add_ftran(ZLVLP *lp, int64_t work);
 void poptutil_stats_add_btran(ZLVLP *lp, int64_t primary, int64_t secondary);
 
+// ---- Automatic pricing ---------------------------------------------------------------------
+// Under pricing mode 0: from partial pricing to devex or steepest edge
+// (mode 3), and between those two, by the measured work; fall-backs when
+// memory is short. 0 or the failing set-up's code.
+int poptutil_choose_pricing(ZLVENV *env, ZLVLP *lp);
+
 // ---- Iteration log -------------------------------------------------------------------------
 void primopt_log_line(ZLVENV *env, ZLVLP *lp);
 void primopt_log_verbose(ZLVENV *env, ZLVLP *lp);

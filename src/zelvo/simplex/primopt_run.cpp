@@ -6,9 +6,10 @@
 // as switched off): the symmetry start, the sifting hand-off, the start
 // basis construction of the presolve path, the crossover from stored
 // values, the superbasic push and clean-ups, perturbation, the dual
-// clean-up after perturbation, the unscaled re-solve, the reinclusion of
-// columns dropped by singularity repairs and the automatic pricing switch
-// (automatic pricing stays with partial pricing).
+// clean-up after perturbation, the unscaled re-solve and the reinclusion
+// of columns dropped by singularity repairs. The work statistics of the
+// switch between devex and steepest edge are not sampled yet, so automatic
+// pricing moves from partial pricing at most once.
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -125,6 +126,10 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted) {
         lp->solution->dfeas = 0;
         break;
       }
+    }
+    if (w->pricing_mode == 0 && lp->factor != nullptr && lp->factor->updates == 0) {
+      const int cs = poptutil_choose_pricing(env, lp);
+      if (cs != 0) return cs;
     }
     if (display >= 2) {
       primopt_log_verbose(env, lp);
