@@ -186,6 +186,15 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
       up[r] = g < d->icols ? 1e20 : 0.0;
     }
   }
+  // Pricing weights follow the basis change (old basis, entering column
+  // by position).
+  if (r >= 0) {
+    const int32_t g = solution_head(s)[r];
+    if (w->devex_pricing != nullptr)
+      pdprice_update_weights(env, w->devex_pricing, lp, r, g, q, alpha, nullptr, nullptr);
+    if (w->steepest_pricing != nullptr)
+      psprice_update_weights(w->steepest_pricing, lp, r, g, q, alpha, nullptr, nullptr, clock);
+  }
   st = baseupd_pivot(env, lp, r, leave_stat, q, nullptr, objchange, alpha, nullptr, nullptr);
   // A basis change that refactorised leaves the basic values to us.
   if (st == 0 && r >= 0 && lp->factor != nullptr && lp->factor->updates == 0)
