@@ -34,3 +34,14 @@ TEST(LpSolve, RefusalsAndRestoredParameters) {
   EXPECT_EQ(lpsolve_simplex(nullptr, t.lp, 2, nullptr), 1002);
   EXPECT_EQ(lpsolve_simplex(t.env, nullptr, 2, nullptr), 1009);
 }
+
+TEST(LpSolve, InfeasibleAndUnboundedFixtures) {
+  // x0 + x1 <= 1 and x0 + x1 >= 2: infeasible.
+  Lp inf(2, 2, {1, 1, 1, 1}, "LG", {1, 2}, {1, 1}, {0, 0}, {1e20, 1e20});
+  EXPECT_EQ(lpsolve_dual(inf.env, inf.lp, nullptr), 0);
+  EXPECT_EQ(inf.lp->solstat, 3);
+  // min -x0 with x0 - x1 <= 1 and both unbounded above: unbounded.
+  Lp unb(1, 2, {1, -1}, "L", {1}, {-1, 0}, {0, 0}, {1e20, 1e20});
+  EXPECT_EQ(lpsolve_dual(unb.env, unb.lp, nullptr), 0);
+  EXPECT_EQ(unb.lp->solstat, 2);
+}
