@@ -39,12 +39,6 @@ struct Layout {
   uint64_t add_bytes(int64_t bytes) { return bytes < 0 ? (ok = false, 0) : add(1, bytes); }
 };
 
-int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 template <class T>
 T *at(char *block, uint64_t off) {
   return reinterpret_cast<T *>(block + off);
@@ -76,7 +70,7 @@ void unbind_list(PrimalSimplexWork *w, const void *begin, const void *end) {
 }
 
 void finish_heap(ZLVENV *env, CandidateHeap *h) {
-  if (int_param(env, ZLV_PARAM_ADVIND, 1) == 0) dheap_reset(h);
+  if (primopt_int_param(env, ZLV_PARAM_ADVIND, 1) == 0) dheap_reset(h);
 }
 
 // The parts the full, devex and edge records share.
@@ -146,7 +140,7 @@ int sppprice_setup(ZLVENV *env, ZLVLP *lp) {
   spsprice_free(env, lp);
   const LpData *d = lp->lpdata;
   const int32_t N = d->icols_art;
-  const int32_t a = sppprice_target(d->wcols, d->rows, N, int_param(env, ZLV_PARAM_PRICELIM, 0));
+  const int32_t a = sppprice_target(d->wcols, d->rows, N, primopt_int_param(env, ZLV_PARAM_PRICELIM, 0));
   int32_t b = d->wcols / a;
   if (b < 1) b = 1;
   const int64_t slots = int64_t(a) + N / b + 2;

@@ -71,6 +71,11 @@ struct PrimalSimplexWork {
   int64_t cleared_at;         // iteration at which rejections were last cleared (-1 none)
 };
 
+// Parameter values for the primal modules; the fallback without an
+// environment or for an unknown parameter.
+int32_t primopt_int_param(ZLVENV *env, int id, int32_t fallback);
+double primopt_dbl_param(ZLVENV *env, int id, double fallback);
+
 // Creates the record, or resets an existing one (its pricing records are
 // freed, its copies kept). 0, 1009 without a problem, 1001.
 int poptutil_init_work(ZLVENV *env, ZLVLP *lp);

@@ -18,12 +18,6 @@ using namespace pricecore;
 
 namespace {
 
-int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 void zero_stats(PrimalSimplexWork *w) {
   w->row_samples = w->ftran_samples = w->btran_samples = 0;
   w->row_solve_work = w->row_entries = w->ftran_work = 0.0;
@@ -65,7 +59,7 @@ void after_switch(ZLVENV *env, ZLVLP *lp) {
 
 void announce(ZLVENV *env, ZLVLP *lp) {
   PrimalSimplexWork *w = lp->primal;
-  if (w->partial_pricing != nullptr || int_param(env, ZLV_PARAM_SIMDISPLAY, 1) == 0 ||
+  if (w->partial_pricing != nullptr || primopt_int_param(env, ZLV_PARAM_SIMDISPLAY, 1) == 0 ||
       env_results_channel(env) == nullptr)
     return;
   const bool first = lp->solution->lscalar[0] == 0;
@@ -187,7 +181,7 @@ int poptutil_choose_pricing(ZLVENV *env, ZLVLP *lp) {
   double k = M < 1000 ? 4 : M < 10000 ? 8 : M < 100000 ? 12 : 16;
   if (w->steepest_pricing != nullptr) k *= 4;
   const bool aux = (d->usercuts != nullptr || d->lazycons != nullptr) &&
-                   int_param(env, ZLV_PARAM_PERIND, 0) == 0;
+                   primopt_int_param(env, ZLV_PARAM_PERIND, 0) == 0;
   if (w->partial_pricing != nullptr) {
     const bool leave = (aux && E < 5 * F) || (w->phase == 2 && 4 * E < 11 * F) ||
                        (d->rows >= 1000 && 3 * E < 2 * F) || E / F < 2.5 * T;

@@ -25,12 +25,6 @@ namespace {
 // Consecutive refused iterations after which the loop gives up (9003).
 constexpr int32_t kMaxRetries = 1000;
 
-int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
 
 bool has_updates(const ZLVLP *lp) { return lp->factor != nullptr && lp->factor->updates > 0; }
@@ -101,7 +95,7 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
   // rejections are cleared once per basis, so that a basis whose every
   // candidate is refused ends here.
   bool refactored = false, cleared = false;
-  if (!(int_param(env, 1017, 0) != 0 && w->rejected_count == 0 && w->phase == 2)) {
+  if (!(primopt_int_param(env, 1017, 0) != 0 && w->rejected_count == 0 && w->phase == 2)) {
     if (has_updates(lp)) {
       const int st = refactor_and_refresh(env, lp);
       if (st != 0) return st;
@@ -276,7 +270,7 @@ after_pivot:
     int32_t dir = 'I';
     double d = 0.0;
     primopt_column_direction(lp, q, &dir, &d);
-    if (w->phase == 2 && int_param(env, 1017, 0) != 0 && tol <= w->opt_tol && std::fabs(d) >= 5e-4)
+    if (w->phase == 2 && primopt_int_param(env, 1017, 0) != 0 && tol <= w->opt_tol && std::fabs(d) >= 5e-4)
       return st;
     set_status(lp, 0, 0);
     if (has_updates(lp)) {

@@ -23,22 +23,10 @@ using namespace pricecore;
 
 namespace {
 
-int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-double dbl_param(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 // The run still works with the tolerances of the parameters.
 bool tolerances_unchanged(ZLVENV *env, const PrimalSimplexWork *w) {
-  return w->phase_tol == dbl_param(env, ZLV_PARAM_EPRHS, 1e-6) &&
-         w->opt_tol == dbl_param(env, ZLV_PARAM_EPOPT, 1e-6);
+  return w->phase_tol == primopt_dbl_param(env, ZLV_PARAM_EPRHS, 1e-6) &&
+         w->opt_tol == primopt_dbl_param(env, ZLV_PARAM_EPOPT, 1e-6);
 }
 
 bool perturbed(const PrimalSimplexWork *w) {
@@ -160,7 +148,7 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
         return 9003;
       }
     }
-    if (int_param(env, 1017, 0) >= 3 && tolerances_unchanged(env, w) && w->phase == 2 &&
+    if (primopt_int_param(env, 1017, 0) >= 3 && tolerances_unchanged(env, w) && w->phase == 2 &&
         !perturbed(w)) {
       const double sense = double(lp->lpdata->objsen);
       const double obj = s->dscalar[0] + sense * rec->objchange;

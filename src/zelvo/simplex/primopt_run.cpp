@@ -32,18 +32,6 @@ using namespace pricecore;
 
 namespace {
 
-int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-double dbl_param(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
 
 // Objective of the current basis in the LP's own sense, offset included.
@@ -76,7 +64,7 @@ int start(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t t
   s->lscalar[1] = phase1_iters;
   s->lscalar[2] = third;
   lp->solstat = 0;
-  build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), int_param(env, ZLV_PARAM_ADVIND, 1));
+  build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
   st = lu_ensure_factor(env, lp);
   if (st == 0 && extended != 0 && lp->factor != nullptr && !lp->factor->extended)
     st = lu_switch_to_extended(env, lp);
@@ -89,7 +77,7 @@ int start(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t t
   if (w->devex_pricing != nullptr) spdprice_reset_weights(lp, clock_of(env));
   if (w->steepest_pricing != nullptr) {
     int32_t stopped = 0;
-    spsprice_init_norms(env, lp, &stopped, int_param(env, ZLV_PARAM_ADVIND, 1));
+    spsprice_init_norms(env, lp, &stopped, primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
     if (stopped != 0) return callback_check_termination(env);
   }
   primopt_refresh_reduced_costs(env, lp);
@@ -102,7 +90,7 @@ int start(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t t
 int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted) {
   PrimalSimplexWork *w = lp->primal;
   SimplexWork *sw = lp->simplex;
-  const int32_t display = int_param(env, ZLV_PARAM_SIMDISPLAY, 1);
+  const int32_t display = primopt_int_param(env, ZLV_PARAM_SIMDISPLAY, 1);
   const double sense = double(lp->lpdata->objsen);
   int32_t last_phase = w->phase;
   int64_t last_refactors = lp->factor != nullptr ? lp->factor->forced_refactors : 0;
@@ -148,8 +136,8 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted) {
 int32_t primopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int code) {
   PrimalSimplexWork *w = lp != nullptr ? lp->primal : nullptr;
   if (code != 0 || w == nullptr || retries == nullptr || *retries > 0) return 0;
-  const double eprhs = dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
-  const double epopt = dbl_param(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double eprhs = primopt_dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double epopt = primopt_dbl_param(env, ZLV_PARAM_EPOPT, 1e-6);
   if (lp->solstat == 3) {
     if (!(w->phase1_opt_tol > 1e-7)) return 0;
   } else if (lp->solstat == 1) {

@@ -21,18 +21,6 @@ namespace {
 
 uint64_t round16(uint64_t b) { return (b + 15) & ~uint64_t(15); }
 
-int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-double dbl_param(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 uint64_t fixed_bytes() { return round16(sizeof(PrimalSimplexWork)); }
 
 // Column-weight record on the trailing block: kind 4 when hidden
@@ -40,7 +28,7 @@ uint64_t fixed_bytes() { return round16(sizeof(PrimalSimplexWork)); }
 void attach_weights(ZLVENV *env, ZLVLP *lp, PrimalSimplexWork *w) {
   const LpData *d = lp->lpdata;
   char *block = reinterpret_cast<char *>(w) + fixed_bytes();
-  const int32_t off = int_param(env, 1054, 2) == 0 ? 1 : 0;
+  const int32_t off = primopt_int_param(env, 1054, 2) == 0 ? 1 : 0;
   bias_attach(&w->column_weights, block, d->icols_art, d->rows, d->cols, off, clock_of(env));
 }
 
@@ -65,7 +53,7 @@ void reset_fields(ZLVENV *env, ZLVLP *lp, PrimalSimplexWork *w) {
   w->opt_tol = 0.0;
   w->phase1_opt_tol = 1e-7;
   progress_init(&w->progress, env, lp);
-  w->stats_disabled = int_param(env, ZLV_PARAM_PPRIIND, 0);
+  w->stats_disabled = primopt_int_param(env, ZLV_PARAM_PPRIIND, 0);
   w->row_samples = 0;
   w->row_solve_work = 0.0;
   w->row_entries = 0.0;
@@ -83,6 +71,18 @@ void reset_fields(ZLVENV *env, ZLVLP *lp, PrimalSimplexWork *w) {
 }
 
 }  // namespace
+
+int32_t primopt_int_param(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+double primopt_dbl_param(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
+  return v;
+}
 
 int poptutil_init_work(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
@@ -163,32 +163,32 @@ void primopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode) {
   SimplexWork *s = lp->simplex;
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
-  const int32_t singlim = int_param(env, ZLV_PARAM_SINGLIM, 10);
+  const int32_t singlim = primopt_int_param(env, ZLV_PARAM_SINGLIM, 10);
   if (s != nullptr) {
     int64_t itlim = 0;
     if (env == nullptr || zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim) != 0)
       itlim = 9223372036800000000LL;
     s->iter_limit = itlim;
     s->rows = m;
-    s->time_limit = dbl_param(env, ZLV_PARAM_TILIM, 1e75);
-    s->sing_tol = dbl_param(env, ZLV_PARAM_SINGTOL, 1e-11);
+    s->time_limit = primopt_dbl_param(env, ZLV_PARAM_TILIM, 1e75);
+    s->sing_tol = primopt_dbl_param(env, ZLV_PARAM_SINGTOL, 1e-11);
     s->sing_limit = singlim;
     int32_t level = m < 10 ? 0 : m < 100 ? 1 : m < 1000 ? 2 : m < 10000 ? 3 : 4;
     if (singlim != 0 && level >= singlim) level = singlim - 1;
     s->repair_passes = level;
   }
   if (w == nullptr) return;
-  const double eprhs = dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double eprhs = primopt_dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
   const double own = d->tol[0];
   const double feas = (own > 0.0 && own < eprhs) ? own : eprhs;
-  w->opt_tol = dbl_param(env, ZLV_PARAM_EPOPT, 1e-6);
+  w->opt_tol = primopt_dbl_param(env, ZLV_PARAM_EPOPT, 1e-6);
   w->phase_tol = eprhs;
   w->base_feas_tol = feas;
   w->work_feas_tol = feas;
   w->list_length = primopt_list_length(m);
   // The primal compares the objective times the sense with a lower limit.
-  w->obj_limit = d->objsen == -1 ? -dbl_param(env, ZLV_PARAM_OBJULIM, 1e75)
-                                  : dbl_param(env, ZLV_PARAM_OBJLLIM, -1e75);
+  w->obj_limit = d->objsen == -1 ? -primopt_dbl_param(env, ZLV_PARAM_OBJULIM, 1e75)
+                                  : primopt_dbl_param(env, ZLV_PARAM_OBJLLIM, -1e75);
   w->pricing_mode = mode;
 }
 
