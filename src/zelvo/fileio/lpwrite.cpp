@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/fileio/rwutil.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/mip/mipload.h"
@@ -55,12 +56,6 @@ int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
   return 0;
 }
 
-void file_encoding(ZLVENV *env, char *buffer) {
-  buffer[0] = 0;
-  if (zlvparams_get_str(env, ZLV_PARAM_FILEENCODING, buffer) != 0 || buffer[0] == 0)
-    std::strcpy(buffer, "ISO-8859-1");
-}
-
 int32_t int_param(ZLVENV *env, int id) {
   int32_t v = 0;
   zlvparams_get_int(env, id, &v);
@@ -70,7 +65,7 @@ int32_t int_param(ZLVENV *env, int id) {
 // Opens the output stream; a file that cannot be opened is reported here.
 int open_output(ZLVENV *env, const char *name, ZLVIODEV *device, ZLVFILE **out) {
   char encoding[PARAM_STR_SIZE];
-  file_encoding(env, encoding);
+  rwutil_file_encoding(env, encoding);
   int compression = ZLVIO_COMPRESS_DETECT;
   if (device != nullptr) {
     uint64_t length = 0, suffix = 0;
@@ -159,7 +154,7 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
   if (mode == LPWRITE_OWN_NAMES) {
     if (int_param(env, LPWRITE_PARAM_REPAIR) == 0) return 0;
     char encoding[PARAM_STR_SIZE];
-    file_encoding(env, encoding);
+    rwutil_file_encoding(env, encoding);
     // Without conversion every byte is written as it is.
     UConverter *converter = nullptr;
     if (std::strncmp(encoding, "no_encoding", 11) != 0 &&

@@ -1,5 +1,6 @@
 // Column-oriented model file writer.
 #include "zelvo/fileio/mpswrite.h"
+#include "zelvo/fileio/rwutil.h"
 
 #include <charconv>
 #include <cmath>
@@ -459,9 +460,7 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
   w.two_per_line = 3 * w.width + 2 * (w.long_form ? 46 : 24) + 6 <= 80;
   if (s == 0) {
     char encoding[PARAM_STR_SIZE];
-    encoding[0] = 0;
-    if (zlvparams_get_str(env, ZLV_PARAM_FILEENCODING, encoding) != 0 || encoding[0] == 0)
-      std::strcpy(encoding, "ISO-8859-1");
+    rwutil_file_encoding(env, encoding);
     int compression = ZLVIO_COMPRESS_DETECT;
     if (device != nullptr) {
       uint64_t length = 0, suffix = 0;

@@ -77,12 +77,6 @@ void set_kind(char letter, char *kind, int *text, const char **ext) {
   if (ext != nullptr) *ext = e;
 }
 
-void file_encoding(ZLVENV *env, char *buffer) {
-  buffer[0] = 0;
-  if (zlvparams_get_str(env, ZLV_PARAM_FILEENCODING, buffer) != 0 || buffer[0] == 0)
-    std::strcpy(buffer, "ISO-8859-1");
-}
-
 int32_t int_param(ZLVENV *env, int id) {
   int32_t v = 0;
   zlvparams_get_int(env, id, &v);
@@ -193,7 +187,7 @@ int open_stream(ZLVENV *env, ZLVENV *report, const char *path, const void *data,
 int read_kind(ZLVENV *env, ZLVLP *lp, const char *path, const void *data, int64_t length,
               char kind, int text, const char *ext) {
   char encoding[PARAM_STR_SIZE];
-  file_encoding(env, encoding);
+  rwutil_file_encoding(env, encoding);
   ZLVFILE *stream = nullptr;
   int status = open_stream(env, env, data != nullptr ? nullptr : path, data, length, ext,
                            text ? encoding : kNoEncoding, &stream);
@@ -353,7 +347,7 @@ int rwutil_readcopyprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char
     rwutil_type_from_string(env, type, &kind, &text, &ext);
   } else {
     char encoding[PARAM_STR_SIZE];
-    file_encoding(env, encoding);
+    rwutil_file_encoding(env, encoding);
     ZLVFILE *bin = nullptr, *txt = nullptr;
     // A probe that cannot be opened is simply absent; the reading stream
     // below reports the file that cannot be opened.
@@ -386,7 +380,7 @@ int rwutil_readcopyprob_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void
   if (length < 0) length = 0;
   if (data == nullptr && length > 0) return 1004;
   char encoding[PARAM_STR_SIZE];
-  file_encoding(env, encoding);
+  rwutil_file_encoding(env, encoding);
   static const unsigned char empty = 0;
   const void *block = data != nullptr ? data : &empty;
   ZLVFILE *bin = nullptr, *txt = nullptr;
@@ -554,4 +548,10 @@ int rwutil_build_problem(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVFILE *
     return s;
   }
   return rwutil_load_output(env, lp, &out, legacy);
+}
+
+void rwutil_file_encoding(ZLVENV *env, char *buffer) {
+  buffer[0] = 0;
+  if (zlvparams_get_str(env, ZLV_PARAM_FILEENCODING, buffer) != 0 || buffer[0] == 0)
+    std::strcpy(buffer, "ISO-8859-1");
 }

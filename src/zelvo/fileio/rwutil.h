@@ -61,3 +61,7 @@ int rwutil_build_problem(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVFILE *
 int rwutil_load_output(ZLVENV *env, ZLVLP *lp, ReaderOutput *out, int legacy_sav);
 // Start capacities of a reader output from the environment's parameters.
 void rwutil_init_output(ZLVENV *env, ReaderOutput *out);
+
+// The file-encoding parameter's value, "ISO-8859-1" when it is empty;
+// buffer holds a string parameter's size.
+void rwutil_file_encoding(ZLVENV *env, char *buffer);

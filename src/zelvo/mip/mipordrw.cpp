@@ -1,5 +1,7 @@
 #include "zelvo/mip/mipordrw.h"
 
+#include "zelvo/fileio/rwutil.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -38,12 +40,6 @@ int print_error(ZLVENV *env, int code, ...) {
     va_end(ap);
   }
   return -code;
-}
-
-void file_encoding(ZLVENV *env, char *buffer) {
-  buffer[0] = 0;
-  if (zlvparams_get_str(env, ZLV_PARAM_FILEENCODING, buffer) != 0 || buffer[0] == 0)
-    std::strcpy(buffer, "ISO-8859-1");
 }
 
 bool blank(char c) { return c == 0 || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -209,7 +205,7 @@ int write_order(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVIODEV *device) 
   if (filename == nullptr || filename[0] == 0) s = 1421;
   if (s == 0) {
     char encoding[PARAM_STR_SIZE];
-    file_encoding(env, encoding);
+    rwutil_file_encoding(env, encoding);
     int compression = ZLVIO_COMPRESS_DETECT;
     if (device != nullptr) {
       uint64_t length = 0, suffix = 0;
@@ -266,7 +262,7 @@ int mipordrw_ordread(ZLVENV *env, const char *filename, int32_t ncols,
   if (!ouris_is_env(env)) return 1002;
   if (filename == nullptr) return 1004;
   char encoding[PARAM_STR_SIZE];
-  file_encoding(env, encoding);
+  rwutil_file_encoding(env, encoding);
   ZLVFILE *stream = nullptr;
   int s = zlvio_open_stream(env->allocator, env, filename, nullptr, nullptr, nullptr, nullptr,
                             "rb", ".ord", 0, nullptr, encoding, ZLVIO_COMPRESS_DETECT, &stream);
@@ -284,7 +280,7 @@ int mipordrw_ordread_memory(ZLVENV *env, const char *name, const void *buffer, i
   if (name == nullptr) return 1004;
   if (size < 0 || buffer == nullptr) size = 0;
   char encoding[PARAM_STR_SIZE];
-  file_encoding(env, encoding);
+  rwutil_file_encoding(env, encoding);
   static const char empty = 0;
   ZLVFILE *stream = nullptr;
   int s = zlvio_open_stream(env->allocator, env, nullptr, buffer != nullptr ? buffer : &empty,
