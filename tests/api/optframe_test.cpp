@@ -252,33 +252,36 @@ TEST_F(OptFrame, HandleFormKeepsTheHandleAndChecksIt) {
   EXPECT_EQ(fake.calls, 1);
 }
 
-TEST_F(OptFrame, ConcurrentLogNamesTheAlgorithmsOfTheBuild) {
+TEST_F(OptFrame, ConcurrentOptimiserRacesTheAlgorithmsOfTheBuild) {
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 6), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 8), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARAMDISPLAY, 0), 0);
   const int status = ZLVlpopt(env, lp);
-  // Eight threads: dual simplex, barrier and primal simplex. The dual
-  // simplex runs alone; barrier is not built, and there is no race.
+  // Eight threads: dual simplex, barrier and primal simplex; barrier is
+  // not part of the build, the two simplex methods race.
   const std::vector<std::string> want = {
       "Parallel mode: deterministic, using up to 8 threads for concurrent optimization:\n",
       " * Starting dual Simplex on 1 thread...\n",
       " * Barrier is not available in this build\n",
-      " * primal Simplex is not started: no race in this build\n"};
+      " * Starting primal Simplex on 1 thread...\n"};
   ASSERT_GE(events.lines.size(), want.size());
   EXPECT_EQ(std::vector<std::string>(events.lines.begin(), events.lines.begin() + 4), want);
-  if (status != 0) {
-    EXPECT_EQ(error_count(status), 1);
-  }
-  int threads = 0;
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  int solved = 0;
+  for (const auto &l : events.lines)
+    solved += l == "\nPrimal simplex solved model.\n\n" || l == "\nDual simplex solved model.\n\n";
+  EXPECT_LE(solved, 1);  // the winner's line, once
+  int threads = 0, method = 0;
   ASSERT_EQ(ZLVgetintparam(env, ZLV_PARAM_THREADS, &threads), 0);
-  EXPECT_EQ(threads, 8);
-  int method = 0;
   ASSERT_EQ(ZLVgetintparam(env, ZLV_PARAM_LPMETHOD, &method), 0);
+  EXPECT_EQ(threads, 8);
   EXPECT_EQ(method, 6);
-  // Without display nothing is printed.
+  // Without display nothing is printed; the race still solves.
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
   events.lines.clear();
-  EXPECT_EQ(ZLVlpopt(env, lp), status);
+  EXPECT_EQ(ZLVlpopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
   EXPECT_TRUE(events.lines.empty());
 }
 

@@ -3,19 +3,25 @@
 #include "zelvo/simplex/multiopt.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -51,6 +57,239 @@ const char *algorithm_name(int32_t method) {
     case MULTIOPT_BARRIER: return "Barrier";
     default: return "optimizer";
   }
+}
+
+// ---- The race ------------------------------------------------------------------
+//
+// Every racing algorithm runs on its own child environment and its own
+// copy of the problem, each as a one-thread task of the current team; the
+// last one runs on the calling thread. The first worker that ends with a
+// basic solution wins: it waits until every other worker has registered
+// its team (or given up), stops them, and hands its basis to the caller's
+// problem, where a finishing solve from that basis leaves the solution.
+
+struct ConcurrentRace {
+  std::mutex mutex;
+  std::condition_variable registered;
+  int32_t not_started = 0;
+  int32_t winner = -1;
+  int32_t winner_method = -1;
+  int32_t winner_status = -1;
+  MtTeam **teams = nullptr;  // abortable teams, null when a worker must not be stopped
+  int32_t n = 0;
+  MtTeam *parent_team = nullptr;
+};
+
+struct ConcurrentWorker {
+  ConcurrentRace *race;
+  ZLVENV *child;
+  ZLVLP *target;
+  ZLVLP *clone;
+  TimerRecord *timer;
+  int32_t index;
+  int32_t advanced;
+  int32_t status;
+  int32_t final_status;
+  int64_t iterations[2];
+};
+
+void give_up(ConcurrentRace *race) {
+  std::lock_guard<std::mutex> lock(race->mutex);
+  if (--race->not_started <= 0) race->registered.notify_all();
+}
+
+int worker_run(ZLVENV *child, void *data) {
+  auto *w = static_cast<ConcurrentWorker *>(data);
+  ConcurrentRace *race = w->race;
+  const int32_t method = iparam(child, ZLV_PARAM_LPMETHOD);
+  int st = 0;
+  w->clone = load_clone_problem_for_node(child, w->target, 0, &st);
+  if (w->clone == nullptr && st == 0) st = 1001;
+  if (st == 0 && w->advanced && ouris_has_basis_record(w->target))
+    st = oddutil_transfer_basis(child, w->target, w->clone);
+  if (st != 0) {
+    give_up(race);
+  } else {
+    {
+      std::lock_guard<std::mutex> lock(race->mutex);
+      race->teams[w->index] = child->team_context != nullptr
+                                  ? mt_thread_team(child->team_context)
+                                  : nullptr;
+      if (--race->not_started <= 0) race->registered.notify_all();
+    }
+    st = stubs_solve_lp(child, w->clone, w->timer);
+    if (st == 0) {
+      w->final_status = w->clone->solstat;
+      int soltype = 0;
+      solution_solninfo(child, w->clone, nullptr, &soltype, nullptr, nullptr);
+      bool won = false;
+      if (soltype == 1) {
+        // The winner is decided under the object lock of the parent's
+        // team, the lock that stopping the others takes as well.
+        st = par_lock(child, race->parent_team);
+        if (st == 0) {
+          if (race->winner < 0) {
+            race->winner = w->index;
+            race->teams[w->index] = nullptr;
+            won = true;
+          }
+          par_unlock(child, race->parent_team);
+        }
+      }
+      if (won) {
+        {
+          std::unique_lock<std::mutex> lock(race->mutex);
+          race->registered.wait(lock, [race] { return race->not_started <= 0; });
+        }
+        st = par_abort_team_locked(child, race->n, race->teams);
+        race->winner_method = method;
+        race->winner_status = w->clone->solstat;
+        const SolutionRecord *s = w->clone->solution;
+        if (s != nullptr) {
+          w->iterations[0] = s->lscalar[0];
+          w->iterations[1] = s->lscalar[1];
+        }
+      }
+    }
+  }
+  // A worker that has been stopped is refused the lock and keeps its
+  // entry: the winner waits for exactly the teams it marked.
+  if (par_lock(child, race->parent_team) == 0) {
+    race->teams[w->index] = nullptr;
+    par_unlock(child, race->parent_team);
+  }
+  w->status = st;
+  return st;
+}
+
+// Runs the prepared children; 0 or the merged error status.
+int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, int32_t n) {
+  ZLVLP *target = lp;
+  if (!ouris_lp_of_nocheck(target, &target)) return kNoProblem;
+  int st = cache_sync_lp(env, target);
+  if (st != 0) return st;
+  const int32_t advance = iparam(env, ZLV_PARAM_ADVIND);
+  const int advanced = advance != 0 && ouris_has_basis_record(target) ? 1 : 0;
+
+  ConcurrentRace race;
+  race.n = n;
+  race.parent_team = mt_thread_team(env->team_context);
+  race.not_started = n;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 2, sizeof(ConcurrentWorker), int64_t(n), sizeof(MtTeam *),
+                       int64_t(n)))
+    return 1001;
+  auto *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, bytes));
+  if (block == nullptr) return 1001;
+  auto *workers = reinterpret_cast<ConcurrentWorker *>(block);
+  race.teams = reinterpret_cast<MtTeam **>(block + sizeof(ConcurrentWorker) * size_t(n));
+  for (int32_t k = 0; k < n; ++k)
+    workers[k] = ConcurrentWorker{&race, children->child[k], target, nullptr, timer, k,
+                                  advanced, 0, target->solstat, {0, 0}};
+
+  MtTeam *handles[4] = {};
+  for (int32_t k = 0; k < n; ++k) {
+    const bool last = k == n - 1;
+    const int rc = par_start_async(env, worker_run, children->child[k], &workers[k], 1, 1,
+                                   last ? 1 : 0, &handles[k]);
+    if (rc != 0) {
+      workers[k].status = rc;
+      std::lock_guard<std::mutex> lock(race.mutex);
+      race.not_started -= n - k;
+      if (race.not_started <= 0) race.registered.notify_all();
+      break;
+    }
+  }
+  for (int32_t k = 0; k < n; ++k) par_join(env, handles[k]);
+
+  // Merge: a worker stopped by the winner gives way to a later one.
+  st = workers[0].status;
+  int32_t final_status = workers[0].final_status;
+  for (int32_t k = 1; k < n && st != 0; ++k) {
+    if (st == 9034 || st == -9034 || (workers[k].status != 9034 && workers[k].status != -9034)) {
+      st = workers[k].status;
+      final_status = workers[k].final_status;
+    }
+  }
+  if (race.winner >= 0) {
+    st = 0;
+    final_status = workers[race.winner].final_status;
+  }
+
+  if (st == 0 && race.winner >= 0) {
+    // The winner's basis on the caller's problem, then a finishing solve
+    // from it with the winner's method.
+    ConcurrentWorker &w = workers[race.winner];
+    const int moved = w.clone != nullptr ? oddutil_transfer_basis(env, w.clone, target) : 1;
+    const int32_t saved_method = iparam(env, ZLV_PARAM_LPMETHOD);
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, moved == 0 ? 1 : advance);
+    zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, race.winner_method);
+    st = stubs_solve_lp(env, target, timer);
+    zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, saved_method);
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, advance);
+    if (st == 0 && target->solution != nullptr) {
+      target->solution->lscalar[0] += w.iterations[0];
+      target->solution->lscalar[1] += w.iterations[1];
+    }
+  } else if (st == 0) {
+    target->solstat = final_status;
+  }
+  for (int32_t k = 0; k < n; ++k)
+    if (workers[k].clone != nullptr) load_freeprob(children->child[k], &workers[k].clone);
+
+  if (st == 0 && race.winner >= 0 && iparam(env, ZLV_PARAM_SIMDISPLAY) != 0 &&
+      target->solstat >= 1 && target->solstat <= 5) {
+    const char *line = race.winner_method == MULTIOPT_PRIMAL ? "\nPrimal simplex"
+                       : race.winner_method == MULTIOPT_DUAL ? "\nDual simplex"
+                                                             : nullptr;
+    if (line != nullptr)
+      message_printf(env, env_results_channel(env), "%s solved model.\n\n", line);
+  }
+  zlvsys_free(env->allocator, &block);
+  return st;
+}
+
+// Children for the race: child 0 speaks through the parent's channels,
+// the others run silently with the user's hooks cleared.
+int open_children(ZLVENV *env, int32_t n, EnvChildren **children, ZLVCHNL *saved[4]) {
+  int st = env_open_children(env, n, children);
+  if (st != 0) return st;
+  for (int32_t k = 0; k < n; ++k)
+    if (!ouris_is_env((*children)->child[k])) return kNoEnvironment;
+  for (int32_t k = 1; k < n; ++k) {
+    ZLVENV *c = (*children)->child[k];
+    auto *b = static_cast<ParamBlock1 *>(c->params1);
+    b->lp_callback = ParamCallbackSlot{};
+    b->prof_callback = ParamCallbackSlot{};
+    b->tuning_callback = ParamCallbackSlot{};
+    b->modelasst_func = ParamCallbackSlot{};
+    zlvparams_set_int(c, 1137, 1);
+  }
+  ZLVENV *c0 = (*children)->child[0];
+  zlvparams_set_int(c0, ZLV_PARAM_SCRIND, iparam(env, ZLV_PARAM_SCRIND));
+  saved[0] = c0->chnl_error;
+  saved[1] = c0->chnl_warning;
+  saved[2] = c0->chnl_results;
+  saved[3] = c0->chnl_log;
+  c0->chnl_error = env->chnl_error;
+  c0->chnl_warning = env->chnl_warning;
+  c0->chnl_results = env->chnl_results;
+  c0->chnl_log = env->chnl_log;
+  return 0;
+}
+
+void close_children(ZLVENV *env, EnvChildren **children, ZLVCHNL *saved[4]) {
+  if (*children == nullptr) return;
+  if ((*children)->n > 0 && saved[2] != nullptr) {
+    ZLVENV *c0 = (*children)->child[0];
+    if (c0 != nullptr) {
+      c0->chnl_error = saved[0];
+      c0->chnl_warning = saved[1];
+      c0->chnl_results = saved[2];
+      c0->chnl_log = saved[3];
+    }
+  }
+  env_free_children(env, children);
 }
 
 }  // namespace
@@ -159,10 +398,8 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
   int status = multiopt_choose_method(env, lp, 0, &first);
   zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, saved_method);
 
-  // One algorithm on this thread: with n <= 1 as the run asks, otherwise
-  // the first algorithm of the run that the build holds. Racing several
-  // of them on child environments is not part of the build yet; the log
-  // names what runs and what does not.
+  // One algorithm on this thread: with n <= 1 as the run asks, or when the
+  // build holds only one algorithm of the run.
   auto run_single = [&](int32_t method) {
     if (ouris_is_qp(lp)) return stubs_run_barrier(env, lp, run_timer, 1);
     zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, method);
@@ -197,23 +434,35 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
                          : "Parallel mode: opportunistic, using up to %d threads for concurrent "
                            "optimization:\n",
                      t);
-    int32_t chosen = -1;
+    int32_t racing[4] = {};
+    int32_t count = 0;
     for (int32_t k = 0; k < n; ++k) {
       const int32_t m = algos[k];
-      if (!multiopt_algorithm_available(m)) {
-        if (display)
-          message_printf(env, out, " * %s is not available in this build\n", algorithm_name(m));
-        continue;
-      }
-      if (chosen < 0) {
-        chosen = m;
+      if (multiopt_algorithm_available(m)) {
+        racing[count++] = m;
         if (display) message_printf(env, out, " * Starting %s on 1 thread...\n", algorithm_name(m));
       } else if (display) {
-        message_printf(env, out, " * %s is not started: no race in this build\n",
-                       algorithm_name(m));
+        message_printf(env, out, " * %s is not available in this build\n", algorithm_name(m));
       }
     }
-    status = chosen < 0 ? kUnsupported : run_single(chosen);
+    if (count == 0) {
+      status = kUnsupported;
+    } else if (count == 1 || env->team_context == nullptr) {
+      status = run_single(racing[0]);
+    } else {
+      EnvChildren *children = nullptr;
+      ZLVCHNL *saved[4] = {};
+      status = open_children(env, count, &children, saved);
+      for (int32_t k = 0; status == 0 && k < count; ++k)
+        status = zlvparams_set_int(children->child[k], ZLV_PARAM_LPMETHOD, racing[k]);
+      if (status == 0) {
+        // Derived data the workers must not copy from a half-built state.
+        freezer_invalidate(env, lp, 44);
+        status = run_race(env, children, lp, run_timer, count);
+      }
+      detmt_charge(env, uint64_t(count));
+      close_children(env, &children, saved);
+    }
   }
 
   if (saved_bar != kNotRead) zlvparams_set_int(env, kHiddenBarrierThreads, saved_bar);
