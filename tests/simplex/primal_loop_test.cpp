@@ -18,6 +18,7 @@
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
 
 namespace {
@@ -235,5 +236,33 @@ TEST(PrimalLoop, LoopForOtherDriversLimitsAndPhase2Only) {
     if (c.solstat == 1) EXPECT_NEAR(objective(t.lp), -11.0, 1e-9);
     for (int32_t j = 0; j < t.lp->lpdata->icols; ++j) EXPECT_EQ(t.lp->simplex->icol[j] == 33, false);
     poptutil_free_work(t.env, t.lp);
+  }
+}
+
+TEST(PrimalDriverStart, DualOptimalBasisNeedsNoIteration) {
+  static const std::map<std::string, double> known = optimal_values();
+  for (const char *name : {"afiro", "sc50a", "adlittle", "blend", "share2b"}) {
+    int st = -1;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, name);
+    const std::string path = zelvo_test::data_path(std::string("netlib/") + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(load_build_range_columns(env, lp), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    ASSERT_EQ(dualopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled, 0), 0) << name;
+    ASSERT_EQ(lp->solstat, 1) << name;
+    // The dual driver leaves its basis in the solution record without
+    // marking it available yet; the hand-off needs it marked.
+    load_mark_solution_valid(lp);
+    ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled, 0), 0) << name;
+    EXPECT_EQ(lp->solstat, 1) << name;
+    EXPECT_EQ(lp->solution->lscalar[0], 0) << name;
+    const double opt = known.at(name);
+    EXPECT_NEAR(lp->solution->dscalar[0], opt, 1e-6 * (1.0 + std::fabs(opt))) << name;
+    poptutil_free_work(env, lp);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
   }
 }
