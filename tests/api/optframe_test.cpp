@@ -175,6 +175,25 @@ TEST_F(OptFrame, MipoptRefusesAnUnwantedDecomposition) {
   EXPECT_EQ(after, before);
 }
 
+TEST_F(OptFrame, ConcurrentOptimiserDoesNotRaceOnContradictoryBounds) {
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 6), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 8), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARAMDISPLAY, 0), 0);
+  const int idx[] = {0, 0};
+  const double bd[] = {1.0, 0.0};
+  ASSERT_EQ(ZLVchgbds(env, lp, 2, idx, "LU", bd), 0);
+  const int status = ZLVlpopt(env, lp);
+  ASSERT_FALSE(events.lines.empty());
+  EXPECT_EQ(events.lines[0].rfind("Parallel mode: ", 0), 0u);
+  EXPECT_EQ(events.count_prefix(" * "), 0);  // nothing started
+  // The primal simplex alone: it answers, or finds the model infeasible.
+  if (status == 0) {
+    EXPECT_EQ(ZLVgetstat(env, lp), 3);
+  } else {
+    EXPECT_EQ(status, 1811);
+  }
+}
+
 // A stand-in engine for the order of the frame's steps.
 struct FakeEngine {
   int result = 0;

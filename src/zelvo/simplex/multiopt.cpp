@@ -292,6 +292,20 @@ void close_children(ZLVENV *env, EnvChildren **children, ZLVCHNL *saved[4]) {
   env_free_children(env, children);
 }
 
+// A working column whose lower bound lies above its upper bound by more
+// than the feasibility tolerance; 2 work units per column scanned.
+bool contradictory_bounds(ZLVENV *env, ZLVLP *lp) {
+  ZLVLP *p = lp;
+  if (!ouris_lp_of_nocheck(p, &p) || p->lpdata == nullptr) return false;
+  const LpData *d = p->lpdata;
+  const double tol = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
+  const int32_t cols = d->wcols < d->colcap ? d->wcols : d->colcap;
+  int32_t j = 0;
+  while (j < cols && !(d->lb[j] > d->ub[j] + tol)) ++j;
+  detmt_charge(env, 2 * uint64_t(j < cols ? j + 1 : cols));
+  return j < cols;
+}
+
 }  // namespace
 
 int multiopt_algorithm_available(int32_t method) {
@@ -436,6 +450,12 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
                      t);
     int32_t racing[4] = {};
     int32_t count = 0;
+    if (contradictory_bounds(env, lp)) {
+      // No race on bounds that contradict each other: the primal simplex
+      // alone reports the infeasibility.
+      n = 0;
+      status = stubs_run_primal(env, lp, run_timer);
+    }
     for (int32_t k = 0; k < n; ++k) {
       const int32_t m = algos[k];
       if (multiopt_algorithm_available(m)) {
@@ -445,7 +465,9 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
         message_printf(env, out, " * %s is not available in this build\n", algorithm_name(m));
       }
     }
-    if (count == 0) {
+    if (n == 0) {
+      // Settled by the bound check.
+    } else if (count == 0) {
       status = kUnsupported;
     } else if (count == 1 || env->team_context == nullptr) {
       status = run_single(racing[0]);
