@@ -7,6 +7,7 @@
 #include "zelvo/lu/faclink.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/superbas.h"
 
 using namespace sxtest;
 
@@ -103,4 +104,39 @@ TEST(PrimalPivot, BadArgumentsAndLimitStatuses) {
   t.lp->primal->phase = 1;
   EXPECT_EQ(primopt_set_limit_status(t.lp, 10), 0);
   EXPECT_EQ(t.lp->solution->pfeas, 0);
+}
+
+TEST(PrimalSuperbasics, CleanUpEmptiesTheListWithConsistentValues) {
+  // x0 superbasic (bounds 0, 5), x1 at 0; slacks basic. At 1.5 its
+  // nearer bound is 0: it moves down unblocked. At 3.5 it is 5: row 0's
+  // slack (0.5) blocks and x0 becomes basic at 4.
+  for (double x : {1.5, 3.5}) {
+    PivotLp t({5, 10});
+    t.stat()[0] = 3;
+    ASSERT_EQ(superbas_list_set(t.env, &t.lp->solution->plist, 0, x), 0);
+    ASSERT_EQ(poptutil_refresh_basis(t.env, t.lp), 0);
+    EXPECT_DOUBLE_EQ(t.xb()[0], 4.0 - x);
+    ASSERT_EQ(sbclean_primal(t.env, t.lp, nullptr, -1e-10), 0);
+    EXPECT_EQ(t.lp->solution->plist.count, 0);
+    EXPECT_NE(t.stat()[0], 3);
+    EXPECT_EQ(t.lp->solution->method, 1);
+    // The basic values agree with a solve from scratch.
+    const double x0 = t.xb()[0], x1 = t.xb()[1];
+    ASSERT_EQ(poptutil_refresh_basis(t.env, t.lp), 0);
+    EXPECT_NEAR(t.xb()[0], x0, 1e-12) << x;
+    EXPECT_NEAR(t.xb()[1], x1, 1e-12) << x;
+    if (x == 1.5) {
+      EXPECT_EQ(t.stat()[0], 0);
+      EXPECT_DOUBLE_EQ(t.xb()[0], 4.0);
+    } else {
+      EXPECT_EQ(t.stat()[0], 1);
+      EXPECT_EQ(solution_head(t.lp->solution)[0], 0);
+      EXPECT_DOUBLE_EQ(t.xb()[0], 4.0);
+    }
+  }
+  // An empty list: nothing happens.
+  PivotLp e;
+  const int64_t iters = e.lp->solution->lscalar[0];
+  EXPECT_EQ(sbclean_primal(e.env, e.lp, nullptr, -1e-10), 0);
+  EXPECT_EQ(e.lp->solution->lscalar[0], iters);
 }

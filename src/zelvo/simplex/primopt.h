@@ -139,6 +139,9 @@ void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp);
 // step's objective change. 0, 9003 or a code.
 int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int dir,
                          double *objchange);
+// In phase 1 the row of a leaving variable holds the bounds of the
+// composite phase; the basis update needs the variable's own.
+void primopt_leaving_row_bounds(ZLVLP *lp, int32_t r);
 // 10, 11, 13 and 25 become the problem's status (0 returned); any other
 // code is returned unchanged.
 int32_t primopt_set_limit_status(ZLVLP *lp, int code);
@@ -171,3 +174,8 @@ int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *
 // end reached with loosened ones; 1 when it did (status cleared, *retries
 // counted), else 0.
 int32_t primopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int code);
+
+// ---- Superbasic clean-up -----------------------------------------------------------------
+// Moves every primal superbasic column into the basis or to a bound
+// (steps below `floor` refused). 0, a termination status or an error.
+int sbclean_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double floor);

@@ -83,6 +83,23 @@ void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp) {
   w->recompute_hold = 0;
 }
 
+void primopt_leaving_row_bounds(ZLVLP *lp, int32_t r) {
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const PrimalSimplexWork *w = lp->primal;
+  if (r < 0 || r >= d->rows || w == nullptr) return;
+  const int32_t g = solution_head(s)[r];
+  double *lo = basic_lower(s);
+  double *up = basic_upper(s);
+  if (g >= 0 && g < d->wcols) {
+    lo[r] = w->lower[g];
+    up[r] = w->upper[g];
+  } else {
+    lo[r] = 0.0;
+    up[r] = g < d->icols ? 1e20 : 0.0;
+  }
+}
+
 int32_t primopt_set_limit_status(ZLVLP *lp, int code) {
   if (code != 10 && code != 11 && code != 13 && code != 25) return code;
   lp->solstat = code;
@@ -159,21 +176,7 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
     }
   }
   const int32_t leave_stat = rec->leaving_bound == 1 ? 0 : rec->leaving_bound;
-  // In phase 1 the leaving row holds the bounds of the composite phase;
-  // the basis update moves the leaving variable to a bound of its own.
-  if (r >= 0 && w->phase == 1) {
-    const LpData *d = lp->lpdata;
-    const int32_t g = solution_head(s)[r];
-    double *lo = basic_lower(s);
-    double *up = basic_upper(s);
-    if (g >= 0 && g < d->wcols) {
-      lo[r] = w->lower[g];
-      up[r] = w->upper[g];
-    } else {
-      lo[r] = 0.0;
-      up[r] = g < d->icols ? 1e20 : 0.0;
-    }
-  }
+  if (r >= 0 && w->phase == 1) primopt_leaving_row_bounds(lp, r);
   // Pricing weights follow the basis change (old basis, entering column
   // by position).
   if (r >= 0) {

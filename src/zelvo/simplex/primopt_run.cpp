@@ -5,11 +5,12 @@
 // Not part of this build (their conditions never arise here or they run
 // as switched off): the symmetry start, the sifting hand-off, the start
 // basis construction of the presolve path, the crossover from stored
-// values, the superbasic push and clean-ups, perturbation, the dual
-// clean-up after perturbation, the unscaled re-solve and the reinclusion
-// of columns dropped by singularity repairs. The work statistics of the
+// values, the superbasic push, the clean-up of dual superbasics,
+// perturbation and the dual simplex clean-up after it, the unscaled
+// re-solve and the reinclusion of columns dropped by singularity repairs. The work statistics of the
 // switch between devex and steepest edge are not sampled yet, so automatic
 // pricing moves from partial pricing at most once.
+#include <algorithm>
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -178,10 +179,21 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     return st;
   }
   int32_t retries = 0;
-  for (;;) {
+  double cleanup_tol = 1e-10;
+  for (int32_t cleanups = 0;;) {
     st = iterate(env, lp, aborted);
     st = primopt_set_limit_status(lp, st);
     if (st != 0) break;
+    // Superbasic columns left at an optimum are cleaned up and the loop
+    // goes on from the cleaned basis; a failing clean-up ends the run with
+    // its code instead of being repeated.
+    if (lp->solstat == 1 && lp->solution->plist.count > 0 && cleanups < 20) {
+      ++cleanups;
+      st = sbclean_primal(env, lp, nullptr, -cleanup_tol);
+      if (st != 0) break;
+      if (lp->solution->plist.count > 0) cleanup_tol = std::min(10.0 * cleanup_tol, lp->primal->opt_tol);
+      if (lp->solstat == 0) continue;
+    }
     if (primopt_reset_tolerances(env, lp, &retries, st) != 1) break;
   }
   if (st == 0) {
