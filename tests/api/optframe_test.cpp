@@ -2,6 +2,9 @@
 // handle checks of every optimiser in the three widths, the answer of an
 // engine that is not built, the order of listing, hooks and engine, the
 // callback-configuration refusal, and the concurrent optimiser's log.
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -192,6 +195,23 @@ TEST_F(OptFrame, ConcurrentOptimiserDoesNotRaceOnContradictoryBounds) {
   } else {
     EXPECT_EQ(status, 1811);
   }
+}
+
+TEST_F(OptFrame, ConcurrentOptimiserWritesCloneLogsWhenAsked) {
+  char dir[] = "/tmp/zelvo-clonelog-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(ZLVsetstrparam(env, ZLV_PARAM_WORKDIR, dir), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 6), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 8), 0);
+  const std::string clone1 = std::string(dir) + "/clone1.log";
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CLONELOG, -1), 0);
+  EXPECT_EQ(ZLVlpopt(env, lp), 0);
+  EXPECT_NE(access(clone1.c_str(), F_OK), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CLONELOG, 1), 0);
+  EXPECT_EQ(ZLVlpopt(env, lp), 0);
+  EXPECT_EQ(access(clone1.c_str(), F_OK), 0);  // the primal simplex's clone
+  std::remove(clone1.c_str());
+  rmdir(dir);
 }
 
 // A stand-in engine for the order of the frame's steps.

@@ -251,7 +251,8 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
 
 // Children for the race: child 0 speaks through the parent's channels,
 // the others run silently with the user's hooks cleared.
-int open_children(ZLVENV *env, int32_t n, EnvChildren **children, ZLVCHNL *saved[4]) {
+int open_children(ZLVENV *env, ZLVLP *lp, int32_t n, EnvChildren **children,
+                  ZLVCHNL *saved[4]) {
   int st = env_open_children(env, n, children);
   if (st != 0) return st;
   for (int32_t k = 0; k < n; ++k)
@@ -264,6 +265,15 @@ int open_children(ZLVENV *env, int32_t n, EnvChildren **children, ZLVCHNL *saved
     b->tuning_callback = ParamCallbackSlot{};
     b->modelasst_func = ParamCallbackSlot{};
     zlvparams_set_int(c, 1137, 1);
+  }
+  // Clone logs of the silent children.
+  const int32_t clonelog = iparam(env, ZLV_PARAM_CLONELOG);
+  if (clonelog == 1 || (clonelog == 0 && env->log_file != nullptr)) {
+    const char *name = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->name : nullptr;
+    for (int32_t k = 1; k < n; ++k) {
+      st = message_open_clone_log(env, (*children)->child[k], name, k, 1);
+      if (st != 0) return st;
+    }
   }
   ZLVENV *c0 = (*children)->child[0];
   zlvparams_set_int(c0, ZLV_PARAM_SCRIND, iparam(env, ZLV_PARAM_SCRIND));
@@ -474,7 +484,7 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
     } else {
       EnvChildren *children = nullptr;
       ZLVCHNL *saved[4] = {};
-      status = open_children(env, count, &children, saved);
+      status = open_children(env, lp, count, &children, saved);
       for (int32_t k = 0; status == 0 && k < count; ++k)
         status = zlvparams_set_int(children->child[k], ZLV_PARAM_LPMETHOD, racing[k]);
       if (status == 0) {
