@@ -102,6 +102,9 @@ int worker_run(ZLVENV *child, void *data) {
   auto *w = static_cast<ConcurrentWorker *>(data);
   ConcurrentRace *race = w->race;
   const int32_t method = iparam(child, ZLV_PARAM_LPMETHOD);
+  // In deterministic mode every method but the dual simplex starts behind,
+  // so that the dual simplex wins a tie.
+  if (method != MULTIOPT_DUAL && par_team_is_deterministic(child)) detmt_charge(child, 100000000);
   int st = 0;
   w->clone = load_clone_problem_for_node(child, w->target, 0, &st);
   if (w->clone == nullptr && st == 0) st = 1001;
