@@ -28,8 +28,9 @@ TEST(LpSolve, RefusalsAndRestoredParameters) {
   // max-free LP x0 + x1 <= 1, min x0 + x1 at 0: optimal at once.
   EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
   EXPECT_EQ(t.lp->solstat, 1);
-  // The primal driver is not part of this build.
-  EXPECT_EQ(lpsolve_primal(t.env, t.lp, nullptr), 1811);
+  // The primal driver reaches the same optimum.
+  EXPECT_EQ(lpsolve_primal(t.env, t.lp, nullptr), 0);
+  EXPECT_EQ(t.lp->solstat, 1);
   EXPECT_EQ(lpsolve_simplex(t.env, t.lp, 7, nullptr), 0);
   EXPECT_EQ(lpsolve_simplex(nullptr, t.lp, 2, nullptr), 1002);
   EXPECT_EQ(lpsolve_simplex(t.env, nullptr, 2, nullptr), 1009);

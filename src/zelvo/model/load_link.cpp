@@ -6,6 +6,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/sdsprice.h"
@@ -51,7 +52,7 @@ void load_link_clonelink_free(ZLVENV *, ZLVLP *) {}
 void load_link_presolve_free(ZLVENV *, ZLVLP *) {}
 void load_link_attachments_free(ZLVENV *, ZLVLP *) {}
 void load_link_conflict_block_free(ZLVENV *, ZLVLP *) {}
-void load_link_primal_free(ZLVENV *, ZLVLP *) {}
+void load_link_primal_free(ZLVENV *env, ZLVLP *lp) { poptutil_free_work(env, lp); }
 void load_link_qpsimplex_free(ZLVENV *, ZLVLP *) {}
 void load_link_pool_record_free(ZLVENV *, PoolRecord **) {}
 void load_link_linearisation_free(ZLVENV *, ZLVLP *) {}

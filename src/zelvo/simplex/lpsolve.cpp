@@ -11,6 +11,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/primopt.h"
 
 namespace {
 
@@ -75,8 +76,13 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t method) {
     return dualopt_run(env, lp, 0, 0, 0, nullptr, iparam(env, ZLV_PARAM_DPRIIND), &markowitz, 0,
                        &unscaled_ok, 0);
   }
-  // The primal driver and the Benders solve are not part of this build.
-  if (method == kLpsolvePrimal || method == kLpsolveBenders) return 1811;
+  if (method == kLpsolvePrimal) {
+    int32_t unscaled_ok = 1;
+    return primopt_run(env, lp, 0, 0, 0, nullptr, iparam(env, ZLV_PARAM_PPRIIND), &markowitz, 0,
+                       &unscaled_ok, 0);
+  }
+  // The Benders solve is not part of this build.
+  if (method == kLpsolveBenders) return 1811;
   return 0;
 }
 
