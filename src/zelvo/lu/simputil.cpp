@@ -279,7 +279,9 @@ int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCoun
         c.entries -= len;
       }
     }
-    if (marks != nullptr) marks[j] = mark;
+    // The marks array of the simplex work covers the internal columns;
+    // artificial columns behind them are fixed at zero and never priced.
+    if (marks != nullptr && j < d->icols) marks[j] = mark;
     work += 2;
   }
   detclock_charge(env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(), work);

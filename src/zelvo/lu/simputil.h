@@ -98,8 +98,9 @@ struct SimpBoundsCounts {
   int32_t fixed_cols;
 };
 // Checks the bounds of every working column (structural, range, slack and
-// artificial): marks[j] = 2 for a fixed column, else 0 (marks may be null;
-// room for the column total). 0, or 9022 when some column's bounds
+// artificial): marks[j] = 2 for a fixed column, else 0, for the internal
+// columns (marks may be null; room for the internal column count, as the
+// simplex work's status array has: artificial columns get no mark). 0, or 9022 when some column's bounds
 // contradict beyond EPRHS (warned once, by name, unless the problem type is
 // 4, 9 or 12). Counts go to *counts when given.
 int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCounts *counts);
