@@ -310,7 +310,11 @@ TEST_F(OptFrame, ConcurrentOptimiserRacesTheAlgorithmsOfTheBuild) {
   int solved = 0;
   for (const auto &l : events.lines)
     solved += l == "\nPrimal simplex solved model.\n\n" || l == "\nDual simplex solved model.\n\n";
-  EXPECT_LE(solved, 1);  // the winner's line, once
+  EXPECT_EQ(solved, 1);  // the winner's line, once
+  // The winner's result reaches the caller's problem.
+  double obj = 1.0;
+  EXPECT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, 0.0, 1e-9);
   int threads = 0, method = 0;
   ASSERT_EQ(ZLVgetintparam(env, ZLV_PARAM_THREADS, &threads), 0);
   ASSERT_EQ(ZLVgetintparam(env, ZLV_PARAM_LPMETHOD, &method), 0);
