@@ -33,23 +33,31 @@ class FrameNetlib : public ::testing::Test {
   ZLVENVptr env = nullptr;
 };
 
-// afiro through the LP optimiser against its known optimum.
+// afiro through the LP, primal and dual optimisers against its known
+// optimum.
 TEST_F(FrameNetlib, AfiroSolvesToItsOptimum) {
-  ZLVLPptr afiro = ZLVcreateprob(env, nullptr, "afiro");
-  ASSERT_NE(afiro, nullptr);
-  ASSERT_EQ(ZLVreadcopyprob(env, afiro, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(),
-                            nullptr),
-            0);
-  const int status = ZLVlpopt(env, afiro);
-  ASSERT_EQ(status, 0);
-  EXPECT_EQ(ZLVgetstat(env, afiro), 1);  // optimal
-  // The objective the solve stored, as the objective query reports it.
-  ASSERT_NE(afiro->solution, nullptr);
-  const double obj = afiro->solution->dscalar[0];
   const double want = optimum("afiro");
   ASSERT_FALSE(std::isnan(want));
-  EXPECT_NEAR(obj, want, 1e-6 * std::fabs(want));
-  ZLVfreeprob(env, &afiro);
+  struct Opt {
+    const char *name;
+    int (*run)(ZLVCENVptr, ZLVLPptr);
+  };
+  const Opt opts[] = {
+      {"ZLVlpopt", ZLVlpopt}, {"ZLVprimopt", ZLVprimopt}, {"ZLVdualopt", ZLVdualopt}};
+  for (const Opt &o : opts) {
+    SCOPED_TRACE(o.name);
+    ZLVLPptr afiro = ZLVcreateprob(env, nullptr, "afiro");
+    ASSERT_NE(afiro, nullptr);
+    ASSERT_EQ(ZLVreadcopyprob(env, afiro, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(),
+                              nullptr),
+              0);
+    ASSERT_EQ(o.run(env, afiro), 0);
+    EXPECT_EQ(ZLVgetstat(env, afiro), 1);  // optimal
+    // The objective the solve stored, as the objective query reports it.
+    ASSERT_NE(afiro->solution, nullptr);
+    EXPECT_NEAR(afiro->solution->dscalar[0], want, 1e-6 * std::fabs(want));
+    ZLVfreeprob(env, &afiro);
+  }
 }
 
 }  // namespace
