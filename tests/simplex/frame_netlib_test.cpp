@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -53,9 +54,17 @@ TEST_F(FrameNetlib, AfiroSolvesToItsOptimum) {
               0);
     ASSERT_EQ(o.run(env, afiro), 0);
     EXPECT_EQ(ZLVgetstat(env, afiro), 1);  // optimal
-    // The objective the solve stored, as the objective query reports it.
-    ASSERT_NE(afiro->solution, nullptr);
-    EXPECT_NEAR(afiro->solution->dscalar[0], want, 1e-6 * std::fabs(want));
+    double obj = 0.0;
+    ASSERT_EQ(ZLVgetobjval(env, afiro, &obj), 0);
+    EXPECT_NEAR(obj, want, 1e-6 * std::fabs(want));
+    // The values answer too, and reproduce the objective.
+    const int n = ZLVgetnumcols(env, afiro);
+    std::vector<double> x(n), c(n);
+    ASSERT_EQ(ZLVgetx(env, afiro, x.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetobj(env, afiro, c.data(), 0, n - 1), 0);
+    double cx = 0.0;
+    for (int j = 0; j < n; ++j) cx += c[j] * x[j];
+    EXPECT_NEAR(cx, want, 1e-6 * std::fabs(want));
     ZLVfreeprob(env, &afiro);
   }
 }

@@ -362,5 +362,8 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   }
   if (markowitz != nullptr) *markowitz = sw->markowitz;
   if (lp->solstat == 1) s->dscalar[0] = primal_objective(lp);
+  // The values, duals and statuses of the finished run are the problem's
+  // solution from now on.
+  if (lp->solstat != 0) load_mark_solution_valid(lp);
   return 0;
 }
