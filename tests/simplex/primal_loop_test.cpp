@@ -232,8 +232,12 @@ TEST(PrimalLoop, LoopForOtherDriversLimitsAndPhase2Only) {
     EXPECT_EQ(primopt_iterate_logged(t.env, t.lp, nullptr, &aborted), 0);
     EXPECT_EQ(aborted, c.aborted);
     EXPECT_EQ(t.lp->solstat, c.solstat) << c.itlim << " " << c.aborted << " " << c.phase2_only;
-    if (c.solstat != 0) EXPECT_EQ(t.lp->solution->pfeas, c.pfeas);
-    if (c.solstat == 1) EXPECT_NEAR(objective(t.lp), -11.0, 1e-9);
+    if (c.solstat != 0) {
+      EXPECT_EQ(t.lp->solution->pfeas, c.pfeas);
+    }
+    if (c.solstat == 1) {
+      EXPECT_NEAR(objective(t.lp), -11.0, 1e-9);
+    }
     for (int32_t j = 0; j < t.lp->lpdata->icols; ++j) EXPECT_EQ(t.lp->simplex->icol[j] == 33, false);
     poptutil_free_work(t.env, t.lp);
   }

@@ -42,8 +42,11 @@ inline void detclock_charge(DetClock *c, uint64_t work) {
     std::atomic_ref<uint64_t>(c->count).fetch_add(w, std::memory_order_relaxed);
     return;
   }
-  uint64_t n = c->count + w;
-  c->count = n < w ? kDetUnlimited : n;
+  // Only the owner charges its counter, but deterministic locks read it
+  // from other threads: the store is atomic (relaxed, no extra cost on x86).
+  std::atomic_ref<uint64_t> count(c->count);
+  const uint64_t n = count.load(std::memory_order_relaxed) + w;
+  count.store(n < w ? kDetUnlimited : n, std::memory_order_relaxed);
 }
 
 // The counter a costed routine charges: the state's current counter, or
