@@ -26,10 +26,12 @@ const int32_t *live_map(const IndexValueList *l) {
   return l->index != nullptr && l->map != nullptr && l->owner == l->index ? l->map : nullptr;
 }
 
-// Moves the entries into new arrays with room for `room` entries and a
-// map over the whole index range. 0 or 1001 (the list unchanged).
-int regrow(Allocator *a, IndexValueList *l, int32_t room) {
-  const int32_t dim = l->capacity > 0 ? l->capacity : 0;
+// New arrays with room for `room` entries and a map over the index range
+// [0, dim) behind the indices, holding the entries of `from`. Entries of a
+// list built elsewhere may repeat an index or fall outside the range: the
+// first of each is kept and the rest dropped. 0 or 1001 (nothing taken).
+int fresh_arrays(Allocator *a, const IndexValueList *from, int32_t dim, int32_t room,
+                 int32_t **index, double **value, int32_t *count) {
   uint64_t ibytes = 0, vbytes = 0;
   if (!zlvsys_size_sum(&ibytes, 2, sizeof(int32_t), int64_t(room), sizeof(int32_t), int64_t(dim)) ||
       !zlvsys_size_sum(&vbytes, 1, sizeof(double), int64_t(room)))
@@ -43,21 +45,33 @@ int regrow(Allocator *a, IndexValueList *l, int32_t room) {
   }
   int32_t *map = ind + room;
   for (int32_t k = 0; k < dim; ++k) map[k] = -1;
-  // Entries of a list built elsewhere may repeat an index or fall outside
-  // the range; keep the first of each and drop the rest.
   int32_t n = 0;
-  for (int32_t p = 0; p < l->count; ++p) {
-    const int32_t j = l->index[p];
+  for (int32_t p = 0; p < from->count; ++p) {
+    const int32_t j = from->index[p];
     if (j < 0 || j >= dim || map[j] >= 0) continue;
     ind[n] = j;
-    val[n] = l->value[p];
+    val[n] = from->value[p];
     map[j] = n++;
   }
+  *index = ind;
+  *value = val;
+  *count = n;
+  return 0;
+}
+
+// Moves the entries into new arrays with room for `room` entries and a
+// map over the whole index range. 0 or 1001 (the list unchanged).
+int regrow(Allocator *a, IndexValueList *l, int32_t room) {
+  const int32_t dim = l->capacity > 0 ? l->capacity : 0;
+  int32_t *ind = nullptr;
+  double *val = nullptr;
+  int32_t n = 0;
+  if (fresh_arrays(a, l, dim, room, &ind, &val, &n) != 0) return 1001;
   zlvsys_free(a, &l->index);
   zlvsys_free(a, &l->value);
   l->index = ind;
   l->value = val;
-  l->map = map;
+  l->map = ind + room;
   l->owner = ind;
   l->room = room;
   l->count = n;
@@ -186,38 +200,15 @@ int superbas_list_copy(ZLVENV *env, IndexValueList *dst, const IndexValueList *s
   if (dst == src) return 0;
   superbas_list_free(env, dst);
   if (src->count <= 0) return 0;
-  // Copy the entries into a fresh list over the source's range; regrow
-  // takes its entries from the list it rebuilds, so give it a view.
-  IndexValueList t;
-  superbas_list_init(&t, src->capacity);
-  t.count = src->count;
-  t.index = src->index;
-  t.value = src->value;
+  // Copy the entries into fresh arrays over the source's range.
   int32_t room = src->room > 0 ? src->room : kFirstRoom;
   while (room < src->count && room < 1073741824) room *= 2;
-  const int32_t dim = t.capacity > 0 ? t.capacity : 0;
-  uint64_t ibytes = 0, vbytes = 0;
-  Allocator *a = sb_alloc(env);
-  if (!zlvsys_size_sum(&ibytes, 2, sizeof(int32_t), int64_t(room), sizeof(int32_t), int64_t(dim)) ||
-      !zlvsys_size_sum(&vbytes, 1, sizeof(double), int64_t(room)))
-    return 1001;
-  auto *ind = static_cast<int32_t *>(zlvsys_malloc(a, ibytes));
-  auto *val = static_cast<double *>(zlvsys_malloc(a, vbytes));
-  if (ind == nullptr || val == nullptr) {
-    zlvsys_free(a, &ind);
-    zlvsys_free(a, &val);
-    return 1001;
-  }
-  int32_t *map = ind + room;
-  for (int32_t k = 0; k < dim; ++k) map[k] = -1;
+  const int32_t dim = src->capacity > 0 ? src->capacity : 0;
+  int32_t *ind = nullptr;
+  double *val = nullptr;
   int32_t n = 0;
-  for (int32_t p = 0; p < src->count; ++p) {
-    const int32_t j = src->index[p];
-    if (j < 0 || j >= dim || map[j] >= 0) continue;
-    ind[n] = j;
-    val[n] = src->value[p];
-    map[j] = n++;
-  }
+  if (fresh_arrays(sb_alloc(env), src, dim, room, &ind, &val, &n) != 0) return 1001;
+  int32_t *map = ind + room;
   dst->capacity = src->capacity;
   dst->count = n;
   dst->index = ind;
