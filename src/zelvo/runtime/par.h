@@ -17,7 +17,7 @@ struct JniThreadHooks {
   void *jvm;
 };
 
-// Run specification of par_run_parallel: kind 1 swaps `object` (a problem)
+// Run description of par_run_parallel: kind 1 swaps `object` (a problem)
 // into the environment's current-problem slot, kind 2 into its second
 // problem slot, other kinds swap nothing.
 struct ParallelCall {
