@@ -1,0 +1,34 @@
+// Access to the factored basis of a problem's simplex solution: the basis
+// head with its values, rows and columns of B^-1 and of B^-1 A, solves
+// with B and B^T, and the basis position of a variable. Results are in the
+// caller's (unscaled) terms; a scaled problem's factor is of the scaled
+// basis, so inputs are scaled and outputs unscaled here.
+//
+// Basic variables are reported as j for a structural column j and as
+// -i-1 for every other working column (row column, logical, artificial)
+// of row i. Vectors have one entry per row unless said otherwise.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+// head_k = reported variable of position k, values_k = its value; either
+// may be null. 1217 without a simplex solution.
+int advance_getbhead(ZLVENV *env, ZLVLP *lp, int32_t *head, double *values);
+// y = B^-1 e_i. 1258 without a factorisation, 1200 for i outside [0, m).
+int advance_binvcol(ZLVENV *env, ZLVLP *lp, int32_t i, double *y);
+// z = e_i^T B^-1. 1258, 1200.
+int advance_binvrow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z);
+// y = B^-1 A_j for a structural column j, or B^-1 e_i for j = -i-1. An
+// index out of range prints 1205/1206 with routine and returns 1200.
+int advance_binvacol(ZLVENV *env, ZLVLP *lp, int32_t j, double *y, const char *routine);
+// z (one per structural column) = row i of B^-1 A. 1258, 1200, 1001.
+int advance_binvarow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z);
+// x := B^-1 x. 1258.
+int advance_ftran(ZLVENV *env, ZLVLP *lp, double *x);
+// y^T := y^T B^-1. 1258.
+int advance_btran(ZLVENV *env, ZLVLP *lp, double *y);
+// *pos = basis position of the slack of row i (j < 0) or of column j
+// (i < 0); -1 first. 1217 without a simplex basis, 1200 for indices out
+// of range, 1251 when the variable is not basic.
+int advance_getijrow(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t j, int32_t *pos);
