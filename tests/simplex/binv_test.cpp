@@ -271,6 +271,31 @@ TEST(Binv, ArgumentErrors) {
   }
 }
 
+void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
+// The row checks print the routine's plain name in every width.
+TEST(Binv, RowRangeMessagesNameTheRoutine) {
+  Solved s;
+  load_small(s);
+  s.finish();
+  std::string errors;
+  ZLVCHANNELptr res, warn, err, log;
+  ASSERT_EQ(ZLVgetchannels(s.env, &res, &warn, &err, &log), 0);
+  ASSERT_EQ(ZLVaddfuncdest(s.env, err, &errors, collect), 0);
+  double y[8];
+  EXPECT_EQ(ZLVSbinvrow(s.env, s.lp, 3, y), ZLVERR_INDEX_RANGE);
+  EXPECT_EQ(errors,
+            "ZELVO Error  1206: ZLVbinvrow: 'end' value 3 is greater than 2.\n"
+            "ZELVO Error  1200: Index is outside range of valid values.\n");
+  errors.clear();
+  EXPECT_EQ(ZLVLbinvcol(s.env, s.lp, -1, y), ZLVERR_INDEX_RANGE);
+  EXPECT_EQ(errors.rfind("ZELVO Error  1205: ZLVbinvcol: 'begin' value -1 is less than 0.\n", 0), 0u);
+  errors.clear();
+  EXPECT_EQ(ZLVbinvacol(s.env, s.lp, -4, y), ZLVERR_INDEX_RANGE);
+  EXPECT_EQ(errors.rfind("ZELVO Error  1206: ZLVbinvacol: 'end' value 3 is greater than 2.\n", 0), 0u);
+  ASSERT_EQ(ZLVdelfuncdest(s.env, err, &errors, collect), 0);
+}
+
 TEST(Binv, NoFactoredBasis) {
   Solved s;
   load_small(s);
