@@ -33,12 +33,9 @@ std::map<std::string, double> optimal_values() {
   return v;
 }
 
-// Every model but degen3, whose degenerate stalling needs the perturbation
-// that this build does not have yet (PRIMAL_ALL=1 includes it).
 std::vector<std::string> names() {
   std::vector<std::string> all;
-  for (auto &e : optimal_values())
-    if (e.first != "degen3" || getenv("PRIMAL_ALL") != nullptr) all.push_back(e.first);
+  for (auto &e : optimal_values()) all.push_back(e.first);
   return all;
 }
 
@@ -56,6 +53,8 @@ TEST_P(PrimalNetlibAll, KnownOptimum) {
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, getenv("PRIMAL_LOG") ? 1 : 0), 0);
   if (getenv("PRIMAL_LOG")) ZLVsetintparam(env, ZLV_PARAM_SCRIND, 1);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_ITLIM, 200000), 0);
+  // degen3 stalls on its degenerate vertices unless the bounds are perturbed.
+  if (name == "degen3") ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PERIND, 1), 0);
   double markowitz = 0.01;
   int32_t unscaled = 1;
   const auto t0 = std::chrono::steady_clock::now();

@@ -244,6 +244,11 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
   // 5. Feasibility lost in phase 2.
   if (w->phase == 2 && w->last_feas_check < iterations(lp) &&
       !poptutil_is_primal_feasible(w->phase_tol, lp, clock)) {
+    if (w->perturbation.state != 0 || w->perturbation.shifts != 0) {
+      st = perturb_remove_primal(&w->perturbation, env, lp);
+      if (st == 0) st = poptutil_refresh_basis(env, lp);
+      if (st != 0) return st;
+    }
     poptutil_set_phase(w->phase_tol, lp, 0, clock);
     if (w->phase == 1) {
       w->last_feas_check = iterations(lp);

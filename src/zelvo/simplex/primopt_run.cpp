@@ -6,7 +6,7 @@
 // as switched off): the symmetry start, the sifting hand-off, the start
 // basis construction of the presolve path, the crossover from stored
 // values, the superbasic push, the clean-up of dual superbasics,
-// perturbation and the dual simplex clean-up after it, the unscaled
+// the dual simplex clean-up after the perturbation is removed, the unscaled
 // re-solve and the reinclusion of columns dropped by singularity repairs. The work statistics of the
 // switch between devex and steepest edge are not sampled yet, so automatic
 // pricing moves from partial pricing at most once.
@@ -81,9 +81,40 @@ int start(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t t
     spsprice_init_norms(env, lp, &stopped, primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
     if (stopped != 0) return callback_check_termination(env);
   }
+  if (primopt_int_param(env, ZLV_PARAM_PERIND, 0) != 0) {
+    st = perturb_start_primal(&w->perturbation, env, lp);
+    if (st == 0) st = poptutil_refresh_basis(env, lp);
+    if (st != 0) return st;
+    poptutil_set_phase(w->phase_tol, lp, 1, clock_of(env));
+  }
   primopt_refresh_reduced_costs(env, lp);
   progress_init(&w->progress, env, lp);
   return 0;
+}
+
+bool perturbed(const ZLVLP *lp) {
+  const PerturbState &p = lp->primal->perturbation;
+  return p.state != 0 || p.shifts != 0;
+}
+
+// Ends a perturbed run: the true bounds come back, the basis is
+// refactorised and the phase decided again; 1 when the iterations go on.
+int unperturb(ZLVENV *env, ZLVLP *lp, int *code) {
+  PrimalSimplexWork *w = lp->primal;
+  if (w == nullptr || lp->solution == nullptr || !perturbed(lp)) return 0;
+  int st = perturb_remove_primal(&w->perturbation, env, lp);
+  if (st == 0) st = primopt_refactor(env, lp);
+  if (st != 0) {
+    *code = st;
+    return 0;
+  }
+  if (lp->solstat == 13) return 0;
+  lp->solstat = 0;
+  lp->solution->pfeas = -1;
+  lp->solution->dfeas = -1;
+  poptutil_set_phase(w->phase_tol, lp, 1, clock_of(env));
+  primopt_refresh_reduced_costs(env, lp);
+  return 1;
 }
 
 // The iteration loop: limits, the loop step, the objective limit and the
@@ -194,6 +225,8 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       if (lp->solution->plist.count > 0) cleanup_tol = std::min(10.0 * cleanup_tol, lp->primal->opt_tol);
       if (lp->solstat == 0) continue;
     }
+    if (unperturb(env, lp, &st) == 1) continue;
+    if (st != 0) break;
     if (primopt_reset_tolerances(env, lp, &retries, st) != 1) break;
   }
   if (st == 0) {
