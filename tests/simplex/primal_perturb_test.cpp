@@ -1,0 +1,136 @@
+// Primal bound perturbation and bound shifts: the shift of a basic
+// variable by kind and size, the perturbation sizes and messages, and the
+// removal that restores the true bounds and settles superbasic columns.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sxfixture.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/simplex/perturb.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/superbas.h"
+
+using namespace sxtest;
+
+namespace {
+
+void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
+// Two L rows over two columns in [0, 10]; slacks are columns 2 and 3.
+struct PerturbLp : Lp {
+  std::string out;
+  PerturbLp() : Lp(2, 2, {1, 1, 1, -1}, "LL", {4, 4}) {
+    EXPECT_EQ(poptutil_init_work(env, lp), 0);
+    primopt_setup_limits(env, lp, 0);
+    for (int32_t j = 0; j < S(); ++j) {
+      lp->primal->lower[j] = lp->lpdata->lb[j];
+      lp->primal->upper[j] = lp->lpdata->ub[j];
+    }
+    for (int32_t i = 0; i < m; ++i) lp->primal->rhs[i] = lp->lpdata->rhs[i];
+    EXPECT_EQ(message_addfuncdest(env, env_results_channel(env), &out, collect), 0);
+  }
+  ~PerturbLp() {
+    message_delfuncdest(env, env_results_channel(env), &out, collect);
+    poptutil_free_work(env, lp);
+  }
+  PerturbState *ps() const { return &lp->primal->perturbation; }
+  void basic(int32_t i, int32_t j, double x, double l, double u) {
+    solution_head(lp->solution)[i] = j;
+    solution_colstat(lp->solution)[j] = 1;
+    solution_basicval(lp->solution)[i] = x;
+    pricecore::basic_lower(lp->solution)[i] = l;
+    pricecore::basic_upper(lp->solution)[i] = u;
+  }
+};
+
+}  // namespace
+
+TEST(PrimalPerturb, ShiftBoundByKindAndSize) {
+  const struct {
+    int32_t col;      // basic column of row 0 (2 is the slack of row 0)
+    double x, l, u;   // basic value and bounds
+    int result;
+    double new_l, new_u, new_x, new_rhs;
+  } cases[] = {
+      {0, -1e-9, 0, 10, 1, -1e-5, 10, -1e-9, 4},  // tiny violation: at least 10 tol
+      {0, 10.5, 0, 10, 1, 0, 10.5, 10.5, 4},      // above: the upper bound moves out
+      {0, -2000, 0, 10, 0, 0, 10, -2000, 4},      // too large: refused
+      {2, -0.5, 0, 1e20, 1, 0, 1e20, 0, 4.5},     // slack: value and right-hand side move
+  };
+  for (const auto &c : cases) {
+    PerturbLp t;
+    t.lp->primal->phase1_opt_tol = 1e-6;
+    t.basic(0, c.col, c.x, c.l, c.u);
+    EXPECT_EQ(shift_bound(t.ps(), t.lp, 0), c.result) << c.x;
+    EXPECT_EQ(t.ps()->shifts, 1) << "counted also when refused";
+    EXPECT_DOUBLE_EQ(pricecore::basic_lower(t.lp->solution)[0], c.new_l) << c.x;
+    EXPECT_DOUBLE_EQ(pricecore::basic_upper(t.lp->solution)[0], c.new_u) << c.x;
+    EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[0], c.new_x) << c.x;
+    EXPECT_DOUBLE_EQ(t.lp->primal->rhs[0], c.new_rhs) << c.x;
+    if (c.col == 0) {
+      EXPECT_DOUBLE_EQ(t.lp->primal->lower[0], c.new_l);
+      EXPECT_DOUBLE_EQ(t.lp->primal->upper[0], c.new_u);
+    }
+  }
+  PerturbLp t;
+  EXPECT_EQ(shift_bound(t.ps(), t.lp, 2), 0) << "row out of range";
+  EXPECT_EQ(shift_bound(t.ps(), t.lp, -1), 0);
+}
+
+TEST(PrimalPerturb, StartWidensBasicBoundsAndRemovalRestores) {
+  PerturbLp t;
+  ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 1), 0);
+  t.basic(0, 0, 1.0, 0, 10);
+  t.basic(1, 3, 1.0, 0, 1e20);
+  solution_colstat(t.lp->solution)[1] = 0;
+  solution_colstat(t.lp->solution)[2] = 0;
+  ASSERT_EQ(perturb_start_primal(t.ps(), t.env, t.lp), 0);
+  const PrimalSimplexWork *w = t.lp->primal;
+  EXPECT_EQ(t.ps()->state, 1);
+  EXPECT_LE(w->lower[0], 0.0);
+  EXPECT_GT(w->lower[0], -1e-6);
+  EXPECT_GE(w->upper[0], 10.0);
+  EXPECT_LT(w->upper[0], 10.0 + 1e-6);
+  EXPECT_EQ(w->lower[1], 0.0) << "nonbasic columns keep their bounds";
+  EXPECT_EQ(w->rhs[0], 4.0);
+  EXPECT_GE(w->rhs[1], 4.0);
+  EXPECT_LT(w->rhs[1], 4.0 + 1e-6);
+  EXPECT_DOUBLE_EQ(w->phase1_opt_tol, 1e-8) << "size 1e-6 is below 100 x 1e-7";
+  EXPECT_DOUBLE_EQ(w->work_feas_tol, 1e-8);
+  ASSERT_EQ(perturb_start_primal(t.ps(), t.env, t.lp), 0);
+  EXPECT_DOUBLE_EQ(t.ps()->size, 1e-7);
+  EXPECT_EQ(t.out, "Perturbation started.\nReperturbation started.\n");
+
+  // A superbasic column below its true lower bound, one above its upper
+  // bound and one inside: only the last stays listed.
+  SolutionRecord *s = t.lp->solution;
+  t.basic(1, 3, 1.0, 0, 1e20);
+  solution_colstat(s)[1] = 3;
+  solution_colstat(s)[2] = 3;
+  ASSERT_EQ(superbas_list_set(t.env, &s->plist, 1, -1e-7), 0);
+  ASSERT_EQ(superbas_list_set(t.env, &s->plist, 2, 5.0), 0);
+  t.out.clear();
+  t.ps()->shifts = 3;
+  ASSERT_EQ(perturb_remove_primal(t.ps(), t.env, t.lp), 0);
+  EXPECT_EQ(t.out, "Removing perturbation.\n");
+  EXPECT_EQ(w->lower[0], 0.0);
+  EXPECT_EQ(w->upper[0], 10.0);
+  EXPECT_EQ(w->rhs[1], 4.0);
+  EXPECT_EQ(solution_colstat(s)[1], 0);
+  EXPECT_EQ(solution_colstat(s)[2], 3) << "a slack with a nonnegative value stays";
+  EXPECT_EQ(s->plist.count, 1);
+  EXPECT_EQ(t.ps()->state, 0);
+  EXPECT_EQ(t.ps()->shifts, 0);
+
+  // Shifts alone: the shift message, and no shifting once unbounded.
+  t.out.clear();
+  t.ps()->shifts = 2;
+  t.lp->solstat = 2;
+  ASSERT_EQ(perturb_remove_primal(t.ps(), t.env, t.lp), 0);
+  EXPECT_EQ(t.out, "Removing shift (2).\n");
+  EXPECT_EQ(t.ps()->shifting, 0);
+  t.lp->solstat = 0;
+}
