@@ -3,9 +3,12 @@
 // removal that restores the true bounds and settles superbasic columns.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "support/support.h"
 #include "sxfixture.h"
+#include "zelvo/model/load.h"
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/simplex/perturb.h"
@@ -133,4 +136,39 @@ TEST(PrimalPerturb, StartWidensBasicBoundsAndRemovalRestores) {
   EXPECT_EQ(t.out, "Removing shift (2).\n");
   EXPECT_EQ(t.ps()->shifting, 0);
   t.lp->solstat = 0;
+}
+
+// Perturbed from the start, the driver removes the perturbation before it
+// finishes: the optimum is that of the true bounds.
+TEST(PrimalPerturb, DriverEndsOnTheTrueProblem) {
+  const struct {
+    const char *name;
+    double optimum;
+  } models[] = {{"afiro", -4.6475314286e+02}, {"sc50a", -6.4575077059e+01},
+                {"degen2", -1.4351780000e+03}, {"share2b", -4.1573224074e+02}};
+  for (const auto &c : models) {
+    int st = -1;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, c.name);
+    const std::string path = zelvo_test::data_path(std::string("netlib/") + c.name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(load_build_range_columns(env, lp), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PERIND, 1), 0);
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled, 0), 0) << c.name;
+    EXPECT_EQ(lp->solstat, 1) << c.name;
+    EXPECT_NEAR(lp->solution->dscalar[0], c.optimum, 1e-6 * (1.0 + std::fabs(c.optimum))) << c.name;
+    const PrimalSimplexWork *w = lp->primal;
+    EXPECT_EQ(w->perturbation.state, 0) << c.name;
+    EXPECT_EQ(w->perturbation.starts, 1) << c.name;
+    for (int32_t j = 0; j < lp->lpdata->wcols; ++j) {
+      ASSERT_EQ(w->lower[j], lp->lpdata->lb[j]) << c.name;
+      ASSERT_EQ(w->upper[j], lp->lpdata->ub[j]) << c.name;
+    }
+    poptutil_free_work(env, lp);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
 }
