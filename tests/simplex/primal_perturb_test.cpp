@@ -9,6 +9,9 @@
 #include "support/support.h"
 #include "sxfixture.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/ratio_primal.h"
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/simplex/perturb.h"
@@ -170,5 +173,36 @@ TEST(PrimalPerturb, DriverEndsOnTheTrueProblem) {
     poptutil_free_work(env, lp);
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
+  }
+}
+
+// A leaving variable already below its bound would step backwards: its
+// bound is shifted and the step becomes zero; with shifting off the test
+// reports trouble.
+TEST(PrimalPerturb, RatioTestShiftsTheLeavingBound) {
+  for (int shifting : {1, 0}) {
+    PerturbLp t;
+    RatioTest *rec = nullptr;
+    ASSERT_EQ(ratio_create(t.env, 2, &rec), 0);
+    ratio_setup_primal(t.env, rec, t.lp);
+    t.lp->simplex->markowitz = 0.01;
+    t.lp->primal->phase1_opt_tol = 1e-7;
+    t.ps()->shifting = shifting;
+    t.basic(0, 0, -0.001, 0, 10);
+    t.basic(1, 3, 4.0, 0, 1e20);
+    DVec alpha{t.env, 2};
+    sparse_dvec_set(&alpha.v, 0, 1.0);
+    const int st = ratio_primal(t.env, rec, t.lp, 'I', &alpha.v, 1, -1.0, 10.0);
+    if (shifting) {
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(rec->chosen, 0);
+      EXPECT_NEAR(rec->step, 0.0, 1e-15);
+      EXPECT_EQ(t.ps()->shifts, 1);
+      EXPECT_DOUBLE_EQ(t.lp->primal->lower[0], -0.001);
+    } else {
+      EXPECT_EQ(st, 9003);
+      EXPECT_EQ(t.ps()->shifts, 0);
+    }
+    ratio_free(t.env, &rec);
   }
 }

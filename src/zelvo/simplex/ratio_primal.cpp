@@ -165,6 +165,9 @@ int ratio_primal(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const DenseInd
   bool any = false;
   for (int32_t k = 0; k < c.count && !any; ++k) any = rec->cand_pivot[k] > tau;
   if (!any) tau = kTiny * (1.0 + 0.001 * big);
+  PerturbState *ps = lp->primal != nullptr ? &lp->primal->perturbation : nullptr;
+  // Each candidate's bound is shifted at most once, so the choice settles.
+  for (int32_t round = 0;; ++round) {
   double v = harris(rec, c.count, tau, nullptr);
   if (v < 0.0) v = 0.0;
   rec->harris = v;
@@ -198,8 +201,19 @@ int ratio_primal(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const DenseInd
   rec->chosen = r;
   rec->step = rec->cand_ratio[best];
   rec->objchange = dq * rec->step;
-  // Bound shifting of the leaving variable is not part of this build: the
-  // choice stands and the checks below decide.
+  // A step the wrong way, or one that worsens the objective, shifts the
+  // violated bound of the leaving variable and the choice is made again.
+  const double o0 = rec->objchange;
+  const bool wrong = rec->step < -10.0 * delta || o0 > 10.0 * delta || o0 > 1e-6;
+  const bool pinned = lp->simplex != nullptr && lp->simplex->icol != nullptr && head[r] >= 0 &&
+                      head[r] < lp->lpdata->icols_art && lp->simplex->icol[head[r]] == 2;
+  if (wrong && !pinned && round < c.count && ps != nullptr && ps->shifting != 0 &&
+      ps->shifts < ps->shift_limit && shift_bound(ps, lp, r) == 1) {
+    const double a = alpha->values[r];
+    const bool falls = (dir == 'I') == (a > 0.0);
+    rec->cand_ratio[best] = falls ? std::fabs(x[r] - lo[r]) / std::fabs(a) : std::fabs(up[r] - x[r]) / std::fabs(a);
+    continue;
+  }
   const double o = rec->objchange;
   if ((o > 100.0 || t < 0.1 || c.H < 0.1) && c.H / big < kTiny * f) return 2;
   if (t < 1e-8 || t / big < 1e-8) return 9003;
@@ -208,6 +222,7 @@ int ratio_primal(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const DenseInd
   const double xnew = dir == 'I' ? x[r] - rec->step * a : x[r] + rec->step * a;
   rec->leaving_bound = leaving_bound_phase2(xnew, lo[r], up[r]);
   return 0;
+  }
 }
 
 int ratio_primal_phase1(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
