@@ -81,6 +81,10 @@ struct Solved {
   Mat basis() const {
     std::vector<int32_t> head(static_cast<size_t>(m));
     EXPECT_EQ(advance_getbhead(env, lp, head.data(), nullptr), 0);
+    // The export answers the same head.
+    std::vector<int> exported(static_cast<size_t>(m), -99);
+    EXPECT_EQ(ZLVgetbhead(env, lp, exported.data(), nullptr), 0);
+    for (int k = 0; k < m; ++k) EXPECT_EQ(exported[size_t(k)], head[size_t(k)]);
     const LpData *d = lp->lpdata;
     const int32_t *wh = solution_head(lp->solution);
     Mat b(size_t(m), std::vector<double>(size_t(m), 0.0));

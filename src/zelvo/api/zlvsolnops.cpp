@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "zelvo/api/apiframe.h"
+#include "zelvo/simplex/binvert.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
@@ -189,7 +190,6 @@ int api_getbase(ZLVCENVptr env, ZLVCLPptr lp, int *cstat, int *rstat) {
   ApiFrame f(env, "ZLVgetbase");
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
-  if (s == 0 && !ouris_has_basis(p)) s = 1262;
   if (s == 0) s = query_getbase(f.env(), p, cstat, rstat);
   return f.finish(s);
 }
@@ -197,11 +197,11 @@ int api_getbase(ZLVCENVptr env, ZLVCLPptr lp, int *cstat, int *rstat) {
 // The basis header, the unbounded direction and the infeasibility
 // certificate are computed with the factored basis of a simplex solution;
 // without a basis or a solution there is nothing to answer from.
-int api_getbhead(ZLVCENVptr env, ZLVCLPptr lp, int *, double *) {
+int api_getbhead(ZLVCENVptr env, ZLVCLPptr lp, int *head, double *values) {
   ApiFrame f(env, "ZLVgetbhead");
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
-  if (s == 0) s = ouris_has_basis(p) ? 1811 : 1262;
+  if (s == 0) s = advance_getbhead(f.env(), p, head, values);
   return f.finish(s);
 }
 
