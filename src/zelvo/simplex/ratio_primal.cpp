@@ -206,7 +206,7 @@ int ratio_primal(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const DenseInd
   const double o0 = rec->objchange;
   const bool wrong = rec->step < -10.0 * delta || o0 > 10.0 * delta || o0 > 1e-6;
   const bool pinned = lp->simplex != nullptr && lp->simplex->icol != nullptr && head[r] >= 0 &&
-                      head[r] < lp->lpdata->icols_art && lp->simplex->icol[head[r]] == 2;
+                      head[r] < lp->lpdata->icols && lp->simplex->icol[head[r]] == 2;
   if (wrong && !pinned && round < c.count && ps != nullptr && ps->shifting != 0 &&
       ps->shifts < ps->shift_limit && shift_bound(ps, lp, r) == 1) {
     const double a = alpha->values[r];
