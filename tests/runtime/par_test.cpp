@@ -127,7 +127,7 @@ TEST_F(ParTest, SingleThreadRunChargesWorkAndKeepsTimeContinuous) {
     void *problem = nullptr;
   } seen;
   int problem_stand_in = 0;
-  ParallelCall spec{&problem_stand_in, 1, &seen};
+  ParallelCall run{&problem_stand_in, 1, &seen};
   ParRunFn fn = [](ZLVENV *env, ParallelCall *s) -> int {
     Seen *out = static_cast<Seen *>(s->args);
     detmt_get_dettime(env, &out->at_start);
@@ -136,14 +136,14 @@ TEST_F(ParTest, SingleThreadRunChargesWorkAndKeepsTimeContinuous) {
     detclock_charge(env->det->current, 2 * kDetCountsPerTick);
     return 17;
   };
-  EXPECT_EQ(par_run_parallel(env_, &spec, fn, 1, 1), 17);
+  EXPECT_EQ(par_run_parallel(env_, &run, fn, 1, 1), 17);
   EXPECT_DOUBLE_EQ(seen.at_start, before);
   EXPECT_EQ(seen.nesting, 1);
   EXPECT_EQ(seen.problem, &problem_stand_in);
   EXPECT_DOUBLE_EQ(dettime(), before + 2.0);
   EXPECT_EQ(env_->worker_nesting, 0);
   EXPECT_EQ(env_->current_problem, nullptr);
-  EXPECT_EQ(par_run_parallel(nullptr, &spec, fn, 1, 1), 1002);
+  EXPECT_EQ(par_run_parallel(nullptr, &run, fn, 1, 1), 1002);
 }
 
 struct TeamRun {
@@ -161,7 +161,7 @@ struct TeamRun {
 TEST_F(ParTest, TeamRunStartsNestedTasksOnChildren) {
   const double before = dettime();
   TeamRun r;
-  ParallelCall spec{nullptr, 0, &r};
+  ParallelCall run{nullptr, 0, &r};
   ParRunFn fn = [](ZLVENV *env, ParallelCall *s) -> int {
     TeamRun *r = static_cast<TeamRun *>(s->args);
     detmt_get_dettime(env, &r->at_start);
@@ -192,7 +192,7 @@ TEST_F(ParTest, TeamRunStartsNestedTasksOnChildren) {
   const int32_t n = par_threads_for(env_, 1, &mode);
   ASSERT_EQ(n, 3);
   EXPECT_EQ(mode, 1);
-  ASSERT_EQ(par_run_parallel(env_, &spec, fn, n, par_is_deterministic(env_)), 0);
+  ASSERT_EQ(par_run_parallel(env_, &run, fn, n, par_is_deterministic(env_)), 0);
   EXPECT_DOUBLE_EQ(r.at_start, before);
   EXPECT_EQ(r.threads, 3u);
   EXPECT_EQ(r.idle, 2);
@@ -217,7 +217,7 @@ TEST_F(ParTest, TakeIdleThreadsDoesNotChargeTheWork) {
     int dummy_during = 0;
     std::atomic<int> ran{0};
   } seen;
-  ParallelCall spec{nullptr, 0, &seen};
+  ParallelCall run{nullptr, 0, &seen};
   ParRunFn fn = [](ZLVENV *env, ParallelCall *s) -> int {
     Seen *seen = static_cast<Seen *>(s->args);
     detmt_get_dettime(env, &seen->before);
@@ -240,7 +240,7 @@ TEST_F(ParTest, TakeIdleThreadsDoesNotChargeTheWork) {
     detmt_get_dettime(env, &seen->after);
     return 0;
   };
-  ASSERT_EQ(par_run_parallel(env_, &spec, fn, 3, 1), 0);
+  ASSERT_EQ(par_run_parallel(env_, &run, fn, 3, 1), 0);
   EXPECT_EQ(seen.status, 0);
   EXPECT_EQ(seen.ran.load(), 3);
   EXPECT_EQ(seen.dummy_during, 1);
@@ -250,7 +250,7 @@ TEST_F(ParTest, TakeIdleThreadsDoesNotChargeTheWork) {
 
 TEST_F(ParTest, ParticipatingTaskOnOwnEnvironmentRunsOnCaller) {
   TeamRun r;
-  ParallelCall spec{nullptr, 0, &r};
+  ParallelCall run{nullptr, 0, &r};
   ParRunFn fn = [](ZLVENV *env, ParallelCall *s) -> int {
     TeamRun *r = static_cast<TeamRun *>(s->args);
     ParTaskFn task = [](ZLVENV *e, void *data) -> int {
@@ -264,7 +264,7 @@ TEST_F(ParTest, ParticipatingTaskOnOwnEnvironmentRunsOnCaller) {
     EXPECT_EQ(par_start_async(nullptr, task, env, r, 2, 0, 1, &team), 1003);
     return 0;
   };
-  ASSERT_EQ(par_run_parallel(env_, &spec, fn, 2, 0), 0);
+  ASSERT_EQ(par_run_parallel(env_, &run, fn, 2, 0), 0);
   EXPECT_EQ(r.nested_status, 0);
   EXPECT_EQ(r.tasks.load(), 1);
 }

@@ -23,7 +23,7 @@ struct LpVarInfo {
 LpVarInfo *zlvvarinfo_create(ZLVENV *env, int32_t capacity, int *status);
 // 1.2 x capacity + 100 columns with the same start values; 0, 1001, 1012.
 void zlvvarinfo_grow(ZLVENV *env, LpVarInfo *store, int *status);
-// Hands the parts whose destinations are given to the caller (they are no
+// Hands the arrays whose destinations are given to the caller (they are no
 // longer the store's), frees the rest and clears *store.
 void zlvvarinfo_release(ZLVENV *env, LpVarInfo **store, int32_t *count, double **objective,
                         double **lower, double **upper, char **types, NameSet **names,

@@ -74,7 +74,7 @@ int report_negated(ZLVENV *env, int code) {
 
 struct RunThunkData {
   ZLVENV *env;
-  ParallelCall *spec;
+  ParallelCall *run;
   ParRunFn fn;
   int status;
 };
@@ -91,7 +91,7 @@ void par_run_thunk(MtThread *m, void *arg) {
   const uint64_t before = mt_clock_load(mt_thread_clock(m));
   const uint64_t k_count = mt_clock_load(k);
   offset_add(env, k_count);
-  d->status = d->fn(env, d->spec);
+  d->status = d->fn(env, d->run);
   const uint64_t after = mt_clock_load(mt_thread_clock(m));
   if (k != detmt_dummy_clock())
     mt_clock_store(k, saturating_add(k_count, shifted(after - before, k->shift)));
@@ -241,16 +241,16 @@ int par_is_deterministic(ZLVENV *env) {
 
 // ---- runs --------------------------------------------------------------------------
 
-int par_run_parallel(ZLVENV *env, ParallelCall *spec, ParRunFn fn, int32_t n, int deterministic) {
+int par_run_parallel(ZLVENV *env, ParallelCall *run, ParRunFn fn, int32_t n, int deterministic) {
   if (env == nullptr) return kNoEnvironment;
   ZLVLP *saved_problem = nullptr;
-  const int32_t kind = spec != nullptr ? spec->kind : 0;
+  const int32_t kind = run != nullptr ? run->kind : 0;
   if (kind == 1) {
     saved_problem = env->current_problem;
-    env->current_problem = static_cast<ZLVLP *>(spec->object);
+    env->current_problem = static_cast<ZLVLP *>(run->object);
   } else if (kind == 2) {
     saved_problem = env->second_problem;
-    env->second_problem = static_cast<ZLVLP *>(spec->object);
+    env->second_problem = static_cast<ZLVLP *>(run->object);
   }
   env->worker_nesting += 1;
   zlvallocator_take_failures(env->allocator);
@@ -260,7 +260,7 @@ int par_run_parallel(ZLVENV *env, ParallelCall *spec, ParRunFn fn, int32_t n, in
   if (zlvparams_get_str(env, kParamCpuMask, mask) != 0) mask[0] = '\0';
   int status = 0;
   if (n > 1) {
-    RunThunkData data{env, spec, fn, 0};
+    RunThunkData data{env, run, fn, 0};
     MtLockOptions opt;
     lock_options(env, &opt);
     const uint32_t flags = MT_TEAM_PARTICIPATE | (deterministic ? MT_TEAM_DETERMINISTIC : 0);
@@ -281,7 +281,7 @@ int par_run_parallel(ZLVENV *env, ParallelCall *spec, ParRunFn fn, int32_t n, in
       if (status == 0) {
         const uint64_t k_count = mt_clock_load(k);
         offset_add(env, k_count);
-        status = fn(env, spec);
+        status = fn(env, run);
         if (k != detmt_dummy_clock())
           mt_clock_store(k, saturating_add(k_count, shifted(mt_clock_load(fresh), k->shift)));
         offset_sub(env, k_count);

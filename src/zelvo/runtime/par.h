@@ -28,7 +28,7 @@ struct ParallelCall {
 
 inline constexpr int32_t PAR_THREAD_LIMIT = 2100000000;
 
-using ParRunFn = int (*)(ZLVENV *env, ParallelCall *spec);
+using ParRunFn = int (*)(ZLVENV *env, ParallelCall *run);
 using ParTaskFn = int (*)(ZLVENV *env, void *data);
 
 // Thread counts.
@@ -41,7 +41,7 @@ int32_t par_getmaxthreads(ZLVENV *env);
 int par_is_deterministic(ZLVENV *env);
 
 // Runs and tasks.
-int par_run_parallel(ZLVENV *env, ParallelCall *spec, ParRunFn fn, int32_t n, int deterministic);
+int par_run_parallel(ZLVENV *env, ParallelCall *run, ParRunFn fn, int32_t n, int deterministic);
 int par_start_async(ZLVENV *env, ParTaskFn fn, ZLVENV *task_env, void *data, uint32_t n,
                     uint32_t level_increment, int participate, MtTeam **out_team);
 int par_run_nested(ZLVENV *env, ParTaskFn fn, ZLVENV *const *task_envs, void *const *data,

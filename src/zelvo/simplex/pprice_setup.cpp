@@ -21,7 +21,7 @@ namespace {
 
 uint64_t round16(uint64_t b) { return (b + 15) & ~uint64_t(15); }
 
-// Offsets of the parts of one block; ok turns false on overflow.
+// Offsets of the pieces of one block; ok turns false on overflow.
 struct Layout {
   uint64_t total = 0;
   bool ok = true;
@@ -73,7 +73,7 @@ void finish_heap(ZLVENV *env, CandidateHeap *h) {
   if (primopt_int_param(env, ZLV_PARAM_ADVIND, 1) == 0) dheap_reset(h);
 }
 
-// The parts the full, devex and edge records share.
+// The pieces the full, devex and edge records share.
 struct CommonParts {
   uint64_t free_list, rho, row, heap;
 };
