@@ -53,6 +53,71 @@ void build_slack_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head);
 // stored primal values (may set some statuses). 0 or 1001.
 int build_primal_superbasic_list(ZLVENV *env, ZLVLP *lp);
 
+// ---- Superbases from primal or dual values (0, 1001, 9001 or another status) -----------
+// Basis from the stored primal values: columns that the basis cannot absorb
+// stay nonbasic between their bounds (status 3) in the primal superbasic
+// list. On failure the stored start is freed, the list cleared and
+// "Primal superbasis not built." printed.
+int build_primal_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head);
+// Residual sum |b - A x - slacks| and bound-violation sum of the stored
+// primal values. 0 or 1001.
+int build_primal_residuals(ZLVENV *env, ZLVLP *lp, double *resid, double *viol);
+// Row slack and row dual measures (m), bound distances and reduced-cost
+// magnitudes (N working columns) of the stored values, scaled like the
+// problem; rowdual and rcmag may be null when the start has no duals.
+void build_bound_distances(ZLVLP *lp, double *rowslack, double *rowdual, double *dist,
+                           double *rcmag, DetClock *clock);
+// Distance over reduced-cost magnitude per working column.
+void build_primal_dual_ratios(ZLVLP *lp, double *ratios, DetClock *clock);
+// Nonbasic statuses and the primal superbasic list for threshold T on the
+// values V, then the basic values; *feas 2 when the basis is primal
+// feasible (else 1), *infeas the phase-1 infeasibility.
+int build_classify_primal(ZLVENV *env, ZLVLP *lp, int32_t *feas, double *infeas,
+                          const double *values, double threshold);
+
+// Basis from the stored dual values: basic columns that keep a nonzero
+// reduced cost go by position into the dual superbasic list. On failure
+// the stored start is freed, the list cleared and "Dual superbasis not
+// built." printed.
+int build_dual_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head);
+// Residual sum |d - c + A^T y| and dual infeasibility sum of the stored
+// dual values.
+void build_dual_residuals(ZLVLP *lp, double *resid, double *infeas, DetClock *clock);
+// Threshold search of the dual superbasic list over the factorised head;
+// *len1 the list length of the first classification, *len2 the final one.
+int build_dual_superbasis_search(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
+                                 int32_t *len1, int32_t *len2, double resid, double infeas,
+                                 int32_t reduce);
+// Dual superbasic list for threshold T (mode 'n': V per column, 'b': V per
+// basis position), duals, reduced costs and nonbasic statuses; *feas 2
+// when dual feasible (else 1), *infeas the dual infeasibility.
+int build_classify_dual(ZLVENV *env, ZLVLP *lp, int32_t *feas, double *infeas, const double *V,
+                        const double *dv, double threshold, char mode);
+// Reduced costs of the stored duals per working column (and basic
+// artificial column), clipped to the signs the bounds allow.
+void build_clipped_reduced_costs(ZLVLP *lp, double *dv, DetClock *clock);
+// Slack basis of the superbasis builders: an 'L' or 'G' row takes its
+// slack, every other row a new artificial column; factorised, head columns
+// basic. The factorisation's status.
+int build_slack_basis_factored(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head);
+
+// Factorises a basis from the ranked candidate head A (room for m + N
+// entries) and the extra candidates B under condition control: an
+// ill-conditioned basis loses a share of its structural columns and is
+// factorised again with tighter pivoting. On return the first m entries of
+// A are the basis (also in the solution record's head). 0, 1001 or the
+// status of the factorisation or condition estimate.
+int build_factor_candidates(ZLVENV *env, ZLVLP *lp, int32_t *counta, int32_t *lista,
+                            int32_t countb, int32_t *listb, double tol, const double *rowpref,
+                            const double *colpref);
+
+// ---- Feasibility start of the primal simplex ---------------------------------------------
+// Basis of the feasibility problem (zero objective, presolved) as the
+// advanced start of a primal run; *started 1 when one was placed. Small or
+// plainly feasible problems are left alone (0). Statuses as the run's.
+int build_feasible_start(ZLVENV *env, ZLVLP *lp, int32_t *pricing, int32_t *flag,
+                         int64_t *iterations, double *markowitz, int32_t *started);
+
 // Starting basis of a simplex run into the solution record's status array
 // and head: a previous simplex solution (advanced != 0), the stored start,
 // the crash of the method in the solution record (1 primal, 2 dual), or the
