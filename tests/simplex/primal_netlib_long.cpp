@@ -53,10 +53,6 @@ TEST_P(PrimalNetlibAll, KnownOptimum) {
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, getenv("PRIMAL_LOG") ? 1 : 0), 0);
   if (getenv("PRIMAL_LOG")) ZLVsetintparam(env, ZLV_PARAM_SCRIND, 1);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_ITLIM, 200000), 0);
-  // degen3 stalls on its degenerate vertices unless the bounds are perturbed.
-  if (name == "degen3") {
-    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PERIND, 1), 0);
-  }
   double markowitz = 0.01;
   int32_t unscaled = 1;
   const auto t0 = std::chrono::steady_clock::now();

@@ -11,6 +11,11 @@
 #include "zelvo/simplex/progress.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
 
 using namespace sxtest;
 
@@ -100,4 +105,52 @@ TEST(Progress, StallStartsThePerturbation) {
   EXPECT_EQ(w->perturb.starts, 1);
   EXPECT_EQ(p.snapshot_iter, p.stall_limit + 2);
   EXPECT_NE(w->cost[0], 1.0);
+}
+
+TEST(Progress, PrimalStallWidensTheBasicBoundsAndThenShifts) {
+  // min -x0 - x1 over x0 + x1 <= 4, x0 - x1 <= 4 from the slack basis:
+  // feasible, primal phase 2.
+  Lp t(2, 2, {1, 1, 1, -1}, "LL", {4, 4}, {-1.0, -1.0});
+  ASSERT_EQ(load_set_solution(t.env, t.lp, 1), 0);
+  ASSERT_EQ(simputil_check_bounds(t.env, t.lp, t.lp->simplex->icol, nullptr), 0);
+  t.lp->simplex->markowitz = 0.01;
+  build_slack_basis(t.env, t.lp, t.stat(), solution_head(t.lp->solution));
+  ASSERT_EQ(lu_ensure_factor(t.env, t.lp), 0);
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, -1), 0);
+  ASSERT_EQ(primopt_refactor(t.env, t.lp), 0);
+  PrimalSimplexWork *w = t.lp->primal;
+  poptutil_set_phase(w->phase_tol, t.lp, 1, detmt_dummy_clock());
+  ASSERT_EQ(w->phase, 2);
+  ProgressState &p = w->progress;
+  progress_init(&p, t.env, t.lp);
+  EXPECT_EQ(p.stall_limit, 400);
+  progress_snapshot(&p, t.lp);
+  EXPECT_EQ(p.snapshot_phase, 2);
+  EXPECT_DOUBLE_EQ(p.threshold, -1e-10);
+  SolutionRecord *s = t.lp->solution;
+  // Within the stall limit nothing happens.
+  s->lscalar[0] = p.stall_limit;
+  ASSERT_EQ(progress_check(&p, t.env, t.lp), 0);
+  EXPECT_EQ(w->perturbation.state, 0);
+  // Beyond it without progress: the right-hand sides of the basic slacks
+  // are widened and the basic values follow them.
+  s->lscalar[0] = p.stall_limit + 2;
+  ASSERT_EQ(progress_check(&p, t.env, t.lp), 0);
+  EXPECT_EQ(w->perturbation.state, 1);
+  EXPECT_EQ(w->perturbation.starts, 1);
+  EXPECT_EQ(p.snapshot_iter, p.stall_limit + 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_GT(w->rhs[i], 4.0);
+    EXPECT_DOUBLE_EQ(solution_basicval(s)[i], w->rhs[i]);
+  }
+  // Still stalled a refresh interval later under the perturbation: a
+  // basic variable outside its bounds has its bound shifted out to it.
+  pricecore::basic_upper(s)[0] = solution_basicval(s)[0] - 1.0;
+  s->lscalar[0] = p.snapshot_iter + p.refresh_interval + 3;
+  ASSERT_EQ(progress_check(&p, t.env, t.lp), 0);
+  EXPECT_EQ(w->perturbation.starts, 1);
+  EXPECT_EQ(w->perturbation.shifts, 1);
+  EXPECT_GT(pricecore::basic_upper(s)[0], solution_basicval(s)[0] - 1.0);
+  EXPECT_EQ(p.snapshot_iter, s->lscalar[0]);
+  poptutil_free_work(t.env, t.lp);
 }

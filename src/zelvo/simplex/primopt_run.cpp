@@ -151,6 +151,9 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted) {
       const int cs = poptutil_choose_pricing(env, lp);
       if (cs != 0) return cs;
     }
+    // A stalled phase starts the bound perturbation.
+    const int ps = progress_check(&w->progress, env, lp);
+    if (ps != 0) return ps;
     if (display >= 2) {
       primopt_log_verbose(env, lp);
     } else if (display == 1) {

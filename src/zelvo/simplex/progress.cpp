@@ -11,6 +11,7 @@
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/perturb.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/dheap.h"
@@ -62,9 +63,8 @@ bool dual_convention(const ZLVLP *lp) {
 }
 
 int32_t work_phase(const ZLVLP *lp) {
-  // The primal work record is not part of this build; its phase reads 2.
   if (dual_convention(lp)) return lp->dual != nullptr ? lp->dual->phase : 0;
-  return 2;
+  return lp->primal != nullptr ? lp->primal->phase : 0;
 }
 
 double threshold_of(const ZLVLP *lp, int32_t phase, double f) {
@@ -92,9 +92,11 @@ int progress_refresh(ProgressState *s, ZLVLP *lp, DetClock *clock) {
   const int64_t it = lp->solution->lscalar[0];
   if (it == s->refresh_iter) return 0;
   const int32_t phase = work_phase(lp);
-  if (!dual_convention(lp)) return 0;  // the primal phase objective belongs to the primal driver
+  const bool dual = dual_convention(lp);
+  if (dual ? lp->dual == nullptr : lp->primal == nullptr) return 0;
   const double old = lp->solution->dscalar[0];
-  const double f = doptutil_phase_objective(lp, 1, phase, clock);
+  const double f = dual ? doptutil_phase_objective(lp, 1, phase, clock)
+                        : poptutil_primal_infeasibility(lp, 1, phase, clock);
   lp->solution->dscalar[0] = f;
   s->rate = std::fabs(f - old) / double(it - s->refresh_iter);
   if (shows_progress(s, lp, phase, f)) {
@@ -109,13 +111,12 @@ void progress_mark(int64_t *marker, int64_t iterations) {
   if (*marker == -1) *marker = iterations;
 }
 
-int progress_check(ProgressState *s, ZLVENV *env, ZLVLP *lp) {
-  // The primal work record is not part of this build; the check serves
-  // the dual simplex.
+namespace {
+
+// The dual work record's check (methods 2 and 9).
+int check_dual(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   DualSimplexWork *w = lp->dual;
   SolutionRecord *sol = lp->solution;
-  if (w == nullptr || sol == nullptr || !dual_convention(lp)) return 0;
-  DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
   const int64_t it = sol->lscalar[0];
   const int32_t phase = w->phase;
   if (s->refresh_interval > 0 && (it - s->refresh_iter) % s->refresh_interval == s->refresh_interval - 1 &&
@@ -174,4 +175,86 @@ int progress_check(ProgressState *s, ZLVENV *env, ZLVLP *lp) {
   }
   progress_snapshot(s, lp);
   return 0;
+}
+
+// The primal work record's check: a stall starts the bound perturbation
+// and the basic values and phase are recomputed on the widened bounds; a
+// stall under an active perturbation adjusts the tolerances from the
+// residuals and shifts every remaining bound violation.
+int check_primal(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
+  PrimalSimplexWork *w = lp->primal;
+  SolutionRecord *sol = lp->solution;
+  const int64_t it = sol->lscalar[0];
+  const int32_t phase = w->phase;
+  if (s->refresh_interval > 0 && (it - s->refresh_iter) % s->refresh_interval == s->refresh_interval - 1 &&
+      progress_refresh(s, lp, clock))
+    return 0;
+  if (phase != s->snapshot_phase) {
+    progress_snapshot(s, lp);
+    return 0;
+  }
+  if (s->snapshot_iter + s->stall_limit >= it) return 0;
+  const double sense = double(lp->lpdata->objsen);
+  auto moved = [&]() {
+    const double g = double(it - s->refresh_iter) * 10.0 * s->rate;
+    const double f = sol->dscalar[0];
+    return phase == 1 ? s->threshold - g > f : s->threshold - g > sense * f;
+  };
+  if (moved()) {
+    progress_snapshot(s, lp);
+    return 0;
+  }
+  if (!w->perturbation.state) {
+    if (progress_refresh(s, lp, clock)) return 0;
+    if (phase == 2) {
+      const double f = sol->dscalar[0];
+      const double d = 0.01 * std::fabs(f);
+      if (sense * f > w->obj_limit + d) w->obj_limit -= d;
+    }
+    int st = perturb_start_primal(&w->perturbation, env, lp);
+    if (st != 0) return st;
+    if (w->perturbation.starts > 1 && w->perturbation.size <= 1e-6) s->stall_limit *= 2;
+    st = poptutil_refresh_basis(env, lp);
+    if (st != 0) return st;
+    poptutil_set_phase(w->phase_tol, lp, 1, clock);
+    progress_snapshot(s, lp);
+    return 0;
+  }
+  if (s->snapshot_iter + s->refresh_interval >= it) return 0;
+  if (moved()) {
+    progress_snapshot(s, lp);
+    return 0;
+  }
+  if (progress_refresh(s, lp, clock)) return 0;
+  primopt_refresh_reduced_costs(env, lp);
+  if (phase == 1) {
+    const double old = w->work_feas_tol;
+    if (simputil_residual_tol(env, lp, &w->work_feas_tol, clock) != 0) w->work_feas_tol = old;
+    if (!(w->work_feas_tol > old)) {
+      simputil_loosen_tol(&w->work_feas_tol);
+      simputil_loosen_tol(&w->phase1_opt_tol);
+    }
+  } else {
+    const double old = w->opt_tol;
+    if (simputil_dual_residual_tol(env, lp, &w->opt_tol, clock) != 0) w->opt_tol = old;
+    if (!(w->opt_tol > old)) simputil_loosen_tol(&w->opt_tol);
+    simputil_tighten_tol(&w->phase1_opt_tol);
+    shift_all_bounds(&w->perturbation, lp, clock);
+    w->recompute_request = kPrimalNotSet;
+  }
+  progress_snapshot(s, lp);
+  return 0;
+}
+
+}  // namespace
+
+int progress_check(ProgressState *s, ZLVENV *env, ZLVLP *lp) {
+  SolutionRecord *sol = lp != nullptr ? lp->solution : nullptr;
+  if (sol == nullptr || lp->lpdata == nullptr) return 0;
+  DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
+  // The dual record in a method other than the primal when it exists,
+  // otherwise the primal record.
+  if (sol->method != 1 && lp->dual != nullptr) return dual_convention(lp) ? check_dual(s, env, lp, clock) : 0;
+  if (lp->primal == nullptr || lp->simplex == nullptr) return 0;
+  return check_primal(s, env, lp, clock);
 }
