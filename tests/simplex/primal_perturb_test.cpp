@@ -141,6 +141,33 @@ TEST(PrimalPerturb, StartWidensBasicBoundsAndRemovalRestores) {
   t.lp->solstat = 0;
 }
 
+TEST(PrimalPerturb, RemovalByMethodResetsTheObjectiveLimit) {
+  const struct {
+    int objsen;
+    double limit;  // OBJLLIM -5 and OBJULIM 7: the primal stops below it
+  } cases[] = {{1, -5.0}, {-1, -7.0}};
+  for (const auto &c : cases) {
+    PerturbLp t;
+    ZLVchgobjsen(t.env, t.lp, c.objsen);
+    ASSERT_EQ(ZLVsetdblparam(t.env, ZLV_PARAM_OBJLLIM, -5.0), 0);
+    ASSERT_EQ(ZLVsetdblparam(t.env, ZLV_PARAM_OBJULIM, 7.0), 0);
+    t.lp->solution->method = 1;
+    t.basic(0, 0, 1.0, 0, 10);
+    t.basic(1, 3, 1.0, 0, 1e20);
+    ASSERT_EQ(perturb_start_primal(t.ps(), t.env, t.lp), 0);
+    ASSERT_EQ(perturb_remove(t.env, t.lp), 0);
+    EXPECT_EQ(t.ps()->state, 0);
+    EXPECT_EQ(t.lp->primal->lower[0], 0.0);
+    EXPECT_EQ(t.lp->primal->rhs[1], 4.0);
+    EXPECT_EQ(t.lp->primal->obj_limit, c.limit) << c.objsen;
+    EXPECT_EQ(t.lp->simplex->obj_limit, c.limit) << c.objsen;
+  }
+  // The dual method without its work record has nothing to remove.
+  PerturbLp t;
+  t.lp->solution->method = 2;
+  EXPECT_EQ(perturb_remove(t.env, t.lp), 1009);
+}
+
 // Perturbed from the start, the driver removes the perturbation before it
 // finishes: the optimum is that of the true bounds.
 TEST(PrimalPerturb, DriverEndsOnTheTrueProblem) {

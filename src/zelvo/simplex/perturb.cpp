@@ -13,6 +13,7 @@
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
 
 using namespace pricecore;
 
@@ -133,23 +134,24 @@ int perturb_remove_dual(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
 }
 
 int perturb_remove(ZLVENV *env, ZLVLP *lp) {
-  if (lp->solution == nullptr || lp->solution->method != 2 || lp->dual == nullptr) {
-    // The primal removal works on the primal work record, which this
-    // build does not create.
-    return 1811;
+  if (lp == nullptr || lp->lpdata == nullptr || lp->solution == nullptr) return 1009;
+  const bool maximise = lp->lpdata->objsen == -1;
+  if (lp->solution->method == 2) {
+    if (lp->dual == nullptr) return 1009;
+    const int st = perturb_remove_dual(&lp->dual->perturb, env, lp);
+    // The dual stops at an objective above its limit.
+    if (st == 0 && lp->simplex != nullptr)
+      lp->simplex->obj_limit = maximise ? -primopt_dbl_param(env, ZLV_PARAM_OBJLLIM, -1e75)
+                                        : primopt_dbl_param(env, ZLV_PARAM_OBJULIM, 1e75);
+    return st;
   }
-  int st = perturb_remove_dual(&lp->dual->perturb, env, lp);
-  if (st == 0 && lp->simplex != nullptr) {
-    double v = 0.0;
-    if (lp->lpdata->objsen == -1) {
-      v = -1e75;
-      if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_OBJLLIM, &v);
-      lp->simplex->obj_limit = -v;
-    } else {
-      v = 1e75;
-      if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_OBJULIM, &v);
-      lp->simplex->obj_limit = v;
-    }
-  }
-  return st;
+  if (lp->primal == nullptr) return 1009;
+  const int st = perturb_remove_primal(&lp->primal->perturbation, env, lp);
+  if (st != 0) return st;
+  // The primal stops at an objective below its limit.
+  const double limit = maximise ? -primopt_dbl_param(env, ZLV_PARAM_OBJULIM, 1e75)
+                                : primopt_dbl_param(env, ZLV_PARAM_OBJLLIM, -1e75);
+  if (lp->simplex != nullptr) lp->simplex->obj_limit = limit;
+  lp->primal->obj_limit = limit;
+  return 0;
 }
