@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "zelvo/api/apiframe.h"
-#include "zelvo/simplex/binvert.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
@@ -16,6 +15,8 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/advance.h"
+#include "zelvo/simplex/binvert.h"
 
 namespace {
 
@@ -210,17 +211,19 @@ int api_getray(ZLVCENVptr env, ZLVCLPptr lp, double *direction) {
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s == 0 && direction == nullptr) s = 1004;
-  if (s == 0) s = ouris_has_solution(p) ? 1811 : 1217;
+  if (s == 0) s = advance_getray(f.env(), p, direction);
   return f.finish(s);
 }
 
-int api_dualfarkas(ZLVCENVptr env, ZLVCLPptr lp, double *, double *) {
+// The certificate is computed on the handle's own problem, not on a fixed
+// form derived from it.
+int api_dualfarkas(ZLVCENVptr env, ZLVCLPptr lp, double *y, double *proof) {
   ApiFrame f(env, "ZLVdualfarkas");
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s == 0 && ouris_is_qp(lp)) s = 1018;
   if (s == 0 && ouris_is_qcp(lp)) s = 1031;
-  if (s == 0) s = ouris_has_solution(lp) ? 1811 : 1217;
+  if (s == 0) s = advance_dualfarkas(f.env(), as_lp(lp), y, proof);
   return f.finish(s);
 }
 

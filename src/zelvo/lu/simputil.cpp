@@ -560,15 +560,19 @@ int simputil_store_basis(ZLVENV *env, ZLVLP *lp, const double *dnorm) {
     }
   }
   if (values) {
+    // The stored values keep the scaled form while the problem is held
+    // scaled: a structural column's and a logical's scaled values are
+    // already that form; a range column's value is unscaled by its column
+    // divisor and then divided by its row's.
     const bool scaled = ouris_is_scaled(lp) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr;
     auto put = [&](int32_t k, double v, bool add) {
       if (k < n) {
-        b->x[k] = scaled ? v / d->act_colscale[k] : v;
+        b->x[k] = v;
         return;
       }
       int32_t row = column_row(d, k);
       if (row < 0) return;
-      if (scaled) v = k < d->wcols ? v / d->act_colscale[k] : v * d->act_rowscale[row];
+      if (scaled && k < d->wcols) v = v / d->act_colscale[k] / d->act_rowscale[row];
       b->rowval[row] = add ? b->rowval[row] + v : v;
     };
     for (int32_t k = 0; k < d->icols; ++k)

@@ -21,17 +21,15 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 
-namespace {
-
 // The dense solves of the factor's variant.
-void dense_ftran(LuFactor *f, double *x, DetClock *c) {
+void advance_dense_ftran(LuFactor *f, double *x, DetClock *c) {
   if (f->extended)
     f->narrow ? solve_q_dim_ftran(f, x, x, c) : solve_q_nnz_ftran(f, x, x, c);
   else
     f->narrow ? solve_d_dim_ftran(f, x, x, c) : solve_d_nnz_ftran(f, x, x, c);
 }
 
-void dense_btran(LuFactor *f, double *y, DetClock *c) {
+void advance_dense_btran(LuFactor *f, double *y, DetClock *c) {
   if (f->extended)
     f->narrow ? solve_q_dim_btran(f, y, y, c) : solve_q_nnz_btran(f, y, y, c);
   else
@@ -40,7 +38,7 @@ void dense_btran(LuFactor *f, double *y, DetClock *c) {
 
 // Row of a working column that is not structural; -1 when the data give
 // none (a malformed head is refused rather than read out of range).
-int32_t unit_row(const LpData *d, int32_t h) {
+int32_t advance_unit_row(const LpData *d, int32_t h) {
   if (h < d->wcols) {
     if (d->matcnt[h] < 1) return -1;
     const int32_t r = d->matind[d->matbeg[h]];
@@ -53,16 +51,16 @@ int32_t unit_row(const LpData *d, int32_t h) {
 }
 
 // D_k of the comment above (1 when not scaled).
-double head_scale(const LpData *d, int32_t h, bool scaled) {
+double advance_head_scale(const LpData *d, int32_t h, bool scaled) {
   if (!scaled) return 1.0;
   if (h < d->wcols) return d->act_colscale[h];
-  const int32_t r = unit_row(d, h);
+  const int32_t r = advance_unit_row(d, h);
   return r >= 0 ? 1.0 / d->act_rowscale[r] : 1.0;
 }
 
 // Flushes the change cache and checks that a factor of the current
 // m-row basis and its head are present; 1258 otherwise.
-int factored(ZLVENV *env, ZLVLP *lp) {
+int advance_factored(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp)) return 1009;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
@@ -72,14 +70,16 @@ int factored(ZLVENV *env, ZLVLP *lp) {
     return 1258;
   const int32_t *head = solution_head(lp->solution);
   for (int32_t k = 0; k < d->rows; ++k)
-    if (head[k] < 0 || head[k] >= d->icols_art || (head[k] >= d->cols && unit_row(d, head[k]) < 0))
+    if (head[k] < 0 || head[k] >= d->icols_art || (head[k] >= d->cols && advance_unit_row(d, head[k]) < 0))
       return 1258;
   return 0;
 }
 
+namespace {
+
 // y_k /= D_k over basis positions.
 void unscale_by_head(const LpData *d, const int32_t *head, double *y) {
-  for (int32_t k = 0; k < d->rows; ++k) y[k] /= head_scale(d, head[k], true);
+  for (int32_t k = 0; k < d->rows; ++k) y[k] /= advance_head_scale(d, head[k], true);
 }
 
 DetClock *clk(ZLVENV *env) { return detmt_env_clock(env); }
@@ -89,8 +89,8 @@ DetClock *clk(ZLVENV *env) { return detmt_env_clock(env); }
 void scaled_row(ZLVENV *env, ZLVLP *lp, int32_t i, double *z, bool scaled) {
   const LpData *d = lp->lpdata;
   std::memset(z, 0, sizeof(double) * size_t(d->rows));
-  z[i] = 1.0 / head_scale(d, solution_head(lp->solution)[i], scaled);
-  dense_btran(lp->factor, z, clk(env));
+  z[i] = 1.0 / advance_head_scale(d, solution_head(lp->solution)[i], scaled);
+  advance_dense_btran(lp->factor, z, clk(env));
 }
 
 }  // namespace
@@ -105,33 +105,33 @@ int advance_getbhead(ZLVENV *env, ZLVLP *lp, int32_t *head, double *values) {
   const LpData *d = lp->lpdata;
   const int32_t *h = solution_head(lp->solution);
   for (int32_t k = 0; k < d->rows; ++k)
-    if (h[k] < 0 || h[k] >= d->icols_art || (h[k] >= d->cols && unit_row(d, h[k]) < 0)) return 1217;
+    if (h[k] < 0 || h[k] >= d->icols_art || (h[k] >= d->cols && advance_unit_row(d, h[k]) < 0)) return 1217;
   const double *xb = solution_basicval(lp->solution);
   if (values != nullptr && xb == nullptr) return 1217;
   const bool scaled = ouris_is_scaled(lp) != 0;
   for (int32_t k = 0; k < d->rows; ++k) {
-    if (head != nullptr) head[k] = h[k] < d->cols ? h[k] : -unit_row(d, h[k]) - 1;
-    if (values != nullptr) values[k] = xb[k] / head_scale(d, h[k], scaled);
+    if (head != nullptr) head[k] = h[k] < d->cols ? h[k] : -advance_unit_row(d, h[k]) - 1;
+    if (values != nullptr) values[k] = xb[k] / advance_head_scale(d, h[k], scaled);
   }
   detmt_charge(env, uint64_t(d->rows));
   return 0;
 }
 
 int advance_binvcol(ZLVENV *env, ZLVLP *lp, int32_t i, double *y) {
-  int s = factored(env, lp);
+  int s = advance_factored(env, lp);
   if (s != 0) return s;
   const LpData *d = lp->lpdata;
   if (i < 0 || i >= d->rows) return 1200;
   const bool scaled = ouris_is_scaled(lp) != 0;
   std::memset(y, 0, sizeof(double) * size_t(d->rows));
   y[i] = scaled ? 1.0 / d->act_rowscale[i] : 1.0;
-  dense_ftran(lp->factor, y, clk(env));
+  advance_dense_ftran(lp->factor, y, clk(env));
   if (scaled) unscale_by_head(d, solution_head(lp->solution), y);
   return 0;
 }
 
 int advance_binvrow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z) {
-  int s = factored(env, lp);
+  int s = advance_factored(env, lp);
   if (s != 0) return s;
   const LpData *d = lp->lpdata;
   if (i < 0 || i >= d->rows) return 1200;
@@ -145,7 +145,7 @@ int advance_binvrow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z) {
 int advance_binvacol(ZLVENV *env, ZLVLP *lp, int32_t j, double *y, const char *routine) {
   if (!ouris_is_problem(lp)) return 1009;
   if (!ouris_is_single_problem(lp)) return 1023;
-  int s = factored(env, lp);
+  int s = advance_factored(env, lp);
   if (s != 0) return s;
   const LpData *d = lp->lpdata;
   const bool slack = j < 0;
@@ -164,16 +164,16 @@ int advance_binvacol(ZLVENV *env, ZLVLP *lp, int32_t j, double *y, const char *r
     detmt_charge(env, uint64_t(end - beg));
     if (scaled) f = d->act_colscale[j];
   }
-  dense_ftran(lp->factor, y, clk(env));
+  advance_dense_ftran(lp->factor, y, clk(env));
   if (scaled) {
     const int32_t *head = solution_head(lp->solution);
-    for (int32_t k = 0; k < d->rows; ++k) y[k] *= f / head_scale(d, head[k], true);
+    for (int32_t k = 0; k < d->rows; ++k) y[k] *= f / advance_head_scale(d, head[k], true);
   }
   return 0;
 }
 
 int advance_binvarow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z) {
-  int s = factored(env, lp);
+  int s = advance_factored(env, lp);
   if (s != 0) return s;
   const LpData *d = lp->lpdata;
   if (i < 0 || i >= d->rows) return 1200;
@@ -203,24 +203,24 @@ int advance_binvarow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z) {
 }
 
 int advance_ftran(ZLVENV *env, ZLVLP *lp, double *x) {
-  int s = factored(env, lp);
+  int s = advance_factored(env, lp);
   if (s != 0) return s;
   const LpData *d = lp->lpdata;
   const bool scaled = ouris_is_scaled(lp) != 0;
   if (scaled)
     for (int32_t k = 0; k < d->rows; ++k) x[k] /= d->act_rowscale[k];
-  dense_ftran(lp->factor, x, clk(env));
+  advance_dense_ftran(lp->factor, x, clk(env));
   if (scaled) unscale_by_head(d, solution_head(lp->solution), x);
   return 0;
 }
 
 int advance_btran(ZLVENV *env, ZLVLP *lp, double *y) {
-  int s = factored(env, lp);
+  int s = advance_factored(env, lp);
   if (s != 0) return s;
   const LpData *d = lp->lpdata;
   const bool scaled = ouris_is_scaled(lp) != 0;
   if (scaled) unscale_by_head(d, solution_head(lp->solution), y);
-  dense_btran(lp->factor, y, clk(env));
+  advance_dense_btran(lp->factor, y, clk(env));
   if (scaled)
     for (int32_t k = 0; k < d->rows; ++k) y[k] /= d->act_rowscale[k];
   return 0;
@@ -240,7 +240,7 @@ int advance_getijrow(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t j, int32_t *pos)
   const int32_t *head = solution_head(lp->solution);
   for (int32_t k = 0; k < d->rows; ++k) {
     const int32_t h = head[k];
-    if (j >= 0 ? h == j : (h >= d->cols && h < d->icols_art && unit_row(d, h) == i)) {
+    if (j >= 0 ? h == j : (h >= d->cols && h < d->icols_art && advance_unit_row(d, h) == i)) {
       *pos = k;
       return 0;
     }

@@ -12,6 +12,10 @@
 
 #include "zelvo.h"
 
+struct LpData;
+struct LuFactor;
+struct DetClock;
+
 // head_k = reported variable of position k, values_k = its value; either
 // may be null. 1217 without a simplex solution.
 int advance_getbhead(ZLVENV *env, ZLVLP *lp, int32_t *head, double *values);
@@ -32,3 +36,20 @@ int advance_btran(ZLVENV *env, ZLVLP *lp, double *y);
 // (i < 0); -1 first. 1217 without a simplex basis, 1200 for indices out
 // of range, 1251 when the variable is not basic.
 int advance_getijrow(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t j, int32_t *pos);
+
+// ---- Shared with the certificate and weight queries (advance.h) ------------------
+
+// Dense solves x := B_s^-1 x and y^T := y^T B_s^-1 in the factor's variant.
+void advance_dense_ftran(LuFactor *f, double *x, DetClock *c);
+void advance_dense_btran(LuFactor *f, double *y, DetClock *c);
+// Row of a working column that is not structural (row column by its matrix
+// entry, logical or artificial by the slack map); -1 when the data give none.
+int32_t advance_unit_row(const LpData *d, int32_t h);
+// Scale of the column h basic at a position (e_h for a matrix column,
+// 1 / r of its row otherwise; 1 when not scaled): basic values and forward
+// results are divided by it to reach the caller's terms.
+double advance_head_scale(const LpData *d, int32_t h, bool scaled);
+// Flushes the change cache and checks that a factor of the current m-row
+// basis and a well-formed head are present: 0, 1009, the flush's status or
+// 1258.
+int advance_factored(ZLVENV *env, ZLVLP *lp);

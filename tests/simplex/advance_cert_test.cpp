@@ -1,0 +1,524 @@
+// Farkas certificates of infeasible models, rays of unbounded ones and
+// dual steepest-edge weights of given rows, each checked independently on
+// the model as the user gave it; scaled and unscaled problems agree; the
+// argument and state errors of the four queries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/advance.h"
+#include "zelvo/simplex/binvert.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/simplex/primopt.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+using Vec = std::vector<double>;
+
+struct Model {
+  int m, n;
+  Vec a;  // row-major m x n
+  std::string sense;
+  Vec rhs, obj, lb, ub;
+  int objsen = 1;
+  Vec rng = {};  // per row, for 'R' rows
+};
+
+// A model loaded through the exports; with scale set, the problem is then
+// held scaled by powers of two and its basis factored again in that form
+// (basic values scaled with it), so the queries must scale and unscale.
+struct Prob {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  Model md;
+  Vec rs, cs;
+  explicit Prob(const Model &model) : md(model) {
+    int st = 0;
+    env = env_openzelvo(&st);
+    lp = ZLVcreateprob(env, &st, "adv");
+    zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+    std::vector<ZLVNNZ> beg;
+    std::vector<int> cnt, ind;
+    Vec val;
+    for (int j = 0; j < md.n; ++j) {
+      beg.push_back(ZLVNNZ(ind.size()));
+      for (int i = 0; i < md.m; ++i)
+        if (md.a[size_t(i * md.n + j)] != 0.0) {
+          ind.push_back(i);
+          val.push_back(md.a[size_t(i * md.n + j)]);
+        }
+      cnt.push_back(int(ind.size() - size_t(beg.back())));
+    }
+    EXPECT_EQ(ZLVcopylp(env, lp, md.n, md.m, md.objsen, md.obj.data(), md.rhs.data(),
+                        md.sense.c_str(), beg.data(), cnt.data(), ind.data(), val.data(),
+                        md.lb.data(), md.ub.data(), md.rng.empty() ? nullptr : md.rng.data()),
+              0);
+  }
+  ~Prob() {
+    if (!rs.empty()) {
+      load_unscale_matrix(lp, detmt_env_clock(env));
+      lp->lpdata->act_rowscale = nullptr;
+      lp->lpdata->act_colscale = nullptr;
+    }
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  void scale() {
+    LpData *d = lp->lpdata;
+    ASSERT_FALSE(ouris_is_scaled(lp));
+    for (int i = 0; i < d->rows; ++i) rs.push_back(std::ldexp(1.0, i % 3 - 1));
+    for (int j = 0; j < d->wcols; ++j) cs.push_back(std::ldexp(1.0, 1 - j % 4));
+    d->act_rowscale = rs.data();
+    d->act_colscale = cs.data();
+    load_scale_matrix(lp, detmt_env_clock(env));
+    const int32_t *head = solution_head(lp->solution);
+    for (int k = 0; k < d->rows; ++k)
+      solution_basicval(lp->solution)[k] *= advance_head_scale(d, head[k], true);
+    double markowitz = 0.01;
+    ASSERT_EQ(factor_factorize(env, lp, &markowitz, 0, nullptr, 1e-10), 0);
+  }
+  double at(int i, int j) const { return md.a[size_t(i * md.n + j)]; }
+};
+
+// y proves the model infeasible: signs fit the senses, and y^T b exceeds
+// the largest y^T A x over the bounds by the reported proof.
+void expect_certificate(const Prob &p, const Vec &y, double proof) {
+  const Model &md = p.md;
+  double yb = 0.0, top = 0.0;
+  for (int i = 0; i < md.m; ++i) {
+    if (md.sense[size_t(i)] == 'L') EXPECT_LE(y[size_t(i)], 0.0) << "row " << i;
+    if (md.sense[size_t(i)] == 'G') EXPECT_GE(y[size_t(i)], 0.0) << "row " << i;
+    yb += y[size_t(i)] * md.rhs[size_t(i)];
+  }
+  for (int j = 0; j < md.n; ++j) {
+    double t = 0.0;
+    for (int i = 0; i < md.m; ++i) t += y[size_t(i)] * p.at(i, j);
+    if (t > 1e-12) {
+      ASSERT_LT(md.ub[size_t(j)], kInf) << "column " << j;
+      top += t * md.ub[size_t(j)];
+    } else if (t < -1e-12) {
+      ASSERT_GT(md.lb[size_t(j)], -kInf) << "column " << j;
+      top += t * md.lb[size_t(j)];
+    }
+  }
+  EXPECT_GT(yb - top, 1e-6);
+  EXPECT_NEAR(proof, yb - top, 1e-9 * (1.0 + std::fabs(proof)));
+}
+
+// Whether y is a certificate: no column without the bound its sign needs.
+bool bounded_by(const Prob &p, const Vec &y) {
+  for (int j = 0; j < p.md.n; ++j) {
+    double t = 0.0;
+    for (int i = 0; i < p.md.m; ++i) t += y[size_t(i)] * p.at(i, j);
+    if ((t > 1e-12 && p.md.ub[size_t(j)] >= kInf) || (t < -1e-12 && p.md.lb[size_t(j)] <= -kInf))
+      return false;
+  }
+  return true;
+}
+
+// The diverging variable of an infeasible dual end: the driver's, or else
+// the first basic variable whose row of B^-1 is a certificate.
+void name_diverging(Prob &p) {
+  SolutionRecord *s = p.lp->solution;
+  if (s->minus_one >= 0) return;
+  const int32_t *head = solution_head(s);
+  for (int k = 0; k < p.lp->lpdata->rows && s->minus_one < 0; ++k) {
+    Vec y(size_t(p.md.m));
+    double proof = 0.0;
+    if (advance_farkas_for_mip(p.env, p.lp, y.data(), &proof, head[k]) == 0 && proof > 1e-6 &&
+        bounded_by(p, y))
+      s->minus_one = head[k];
+  }
+  ASSERT_GE(s->minus_one, 0);
+}
+
+const Model kInfeasible[] = {
+    // Rows contradict each other.
+    {2, 2, {1, 1, 1, 1}, "LG", {1, 3}, {1, 1}, {0, 0}, {10, 10}},
+    // An equation the bounds cannot reach, maximised.
+    {2, 3, {1, 1, 0, 0, 1, 1}, "EL", {5, 4}, {1, 2, 0}, {0, 0, 0}, {1, 2, 8}, -1},
+    // Free column and a ranged-looking pair of rows.
+    {3, 2, {1, -1, 1, 1, 1, 0}, "GLG", {2, 1, 4}, {1, 0}, {-kInf, 0}, {kInf, 1}},
+};
+
+TEST(AdvanceFarkas, CertificatesProveInfeasibilityScaledAndUnscaled) {
+  int idx = 0;
+  for (const Model &md : kInfeasible) {
+    SCOPED_TRACE("model " + std::to_string(idx++));
+    Vec want;
+    double want_proof = 0.0;
+    for (bool scaled : {false, true}) {
+      SCOPED_TRACE(scaled ? "scaled" : "unscaled");
+      Prob p(md);
+      ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+      ASSERT_EQ(ZLVgetstat(p.env, p.lp), 3);
+      if (scaled) p.scale();
+      name_diverging(p);
+      Vec y(size_t(md.m), 99.0);
+      double proof = 0.0;
+      ASSERT_EQ(ZLVdualfarkas(p.env, p.lp, y.data(), &proof), 0);
+      expect_certificate(p, y, proof);
+      // Null outputs are allowed; the proof alone agrees.
+      double alone = 0.0;
+      EXPECT_EQ(ZLVdualfarkas(p.env, p.lp, nullptr, &alone), 0);
+      EXPECT_EQ(alone, proof);
+      EXPECT_EQ(ZLVdualfarkas(p.env, p.lp, nullptr, nullptr), 0);
+      if (!scaled) {
+        want = y;
+        want_proof = proof;
+      } else {
+        for (int i = 0; i < md.m; ++i) EXPECT_NEAR(y[size_t(i)], want[size_t(i)], 1e-12);
+        EXPECT_NEAR(proof, want_proof, 1e-12 * (1 + std::fabs(want_proof)));
+        // The scaled data are left as they were.
+        EXPECT_EQ(p.lp->lpdata->act_rowscale, p.rs.data());
+      }
+    }
+  }
+}
+
+struct Sink {
+  std::string text;
+  int lines = 0;
+};
+void collect(void *h, const char *line) {
+  Sink *s = static_cast<Sink *>(h);
+  s->text += line;
+  ++s->lines;
+}
+
+// A row of B^-1 that leans on an unbounded column is no certificate: the
+// column is skipped with one warning per call.
+TEST(AdvanceFarkas, SkippedColumnWarnsOncePerCall) {
+  Prob p(kInfeasible[2]);
+  ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+  ZLVCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(p.env, &res, &warn, &err, &log), 0);
+  Sink sink;
+  ASSERT_EQ(ZLVaddfuncdest(p.env, warn, &sink, collect), 0);
+  int warned = 0;
+  const int32_t *head = solution_head(p.lp->solution);
+  for (int k = 0; k < p.md.m; ++k) {
+    sink = Sink{};
+    Vec y(size_t(p.md.m));
+    double proof = 0.0;
+    ASSERT_EQ(advance_farkas_for_mip(p.env, p.lp, y.data(), &proof, head[k]), 0);
+    EXPECT_LE(sink.lines, 1);
+    if (sink.lines == 1) {
+      EXPECT_EQ(sink.text, "Warning in Dual Farkas: possible scaling problem\n");
+      EXPECT_FALSE(bounded_by(p, y));
+      ++warned;
+    }
+  }
+  EXPECT_GT(warned, 0);
+  ZLVdelfuncdest(p.env, warn, &sink, collect);
+}
+
+TEST(AdvanceFarkas, StateAndArgumentErrors) {
+  Prob p(kInfeasible[0]);
+  double proof = 0.0;
+  EXPECT_EQ(ZLVdualfarkas(p.env, p.lp, nullptr, &proof), 1265);  // no solve yet
+  EXPECT_EQ(ZLVdualfarkas(p.env, nullptr, nullptr, &proof), 1009);
+  ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+  // A variable that is not basic, and a diverging variable left unset.
+  const LpData *d = p.lp->lpdata;
+  int32_t nonbasic = -1;
+  for (int32_t j = 0; j < d->cols; ++j)
+    if (solution_colstat(p.lp->solution)[j] != 1) nonbasic = j;
+  ASSERT_GE(nonbasic, 0);
+  EXPECT_EQ(advance_farkas_for_mip(p.env, p.lp, nullptr, &proof, nonbasic), 1265);
+  EXPECT_EQ(advance_farkas_for_mip(p.env, p.lp, nullptr, &proof, -5), 1265);
+  p.lp->solution->minus_one = nonbasic;
+  EXPECT_EQ(ZLVdualfarkas(p.env, p.lp, nullptr, &proof), 1265);
+  // Optimal and primal-solved problems have no certificate.
+  Model feasible = kInfeasible[0];
+  feasible.rhs = {3, 1};
+  feasible.sense = "LG";
+  Prob q(feasible);
+  ASSERT_EQ(ZLVdualopt(q.env, q.lp), 0);
+  ASSERT_EQ(ZLVgetstat(q.env, q.lp), 1);
+  EXPECT_EQ(ZLVdualfarkas(q.env, q.lp, nullptr, &proof), 1265);
+}
+
+// Unbounded models: the ray keeps every row and bound satisfiable along
+// it and improves the objective.
+void expect_ray(const Prob &p, const Vec &z) {
+  const Model &md = p.md;
+  double cz = 0.0, big = 0.0;
+  for (int j = 0; j < md.n; ++j) {
+    cz += md.obj[size_t(j)] * z[size_t(j)];
+    big = std::fmax(big, std::fabs(z[size_t(j)]));
+    if (z[size_t(j)] > 1e-9) EXPECT_GE(md.ub[size_t(j)], kInf) << "column " << j;
+    if (z[size_t(j)] < -1e-9) EXPECT_LE(md.lb[size_t(j)], -kInf) << "column " << j;
+  }
+  ASSERT_GT(big, 0.0);
+  EXPECT_LT(md.objsen * cz, -1e-9);
+  for (int i = 0; i < md.m; ++i) {
+    double az = 0.0;
+    for (int j = 0; j < md.n; ++j) az += p.at(i, j) * z[size_t(j)];
+    const char s = md.sense[size_t(i)];
+    if (s == 'L' || s == 'E') EXPECT_LE(az, 1e-9) << "row " << i;
+    if (s == 'G' || s == 'E') EXPECT_GE(az, -1e-9) << "row " << i;
+  }
+}
+
+const Model kUnbounded[] = {
+    {1, 2, {1, -1}, "L", {1}, {-1, -1}, {0, 0}, {kInf, kInf}},
+    {2, 3, {1, -1, 0, 0, 1, -1}, "EG", {0, 1}, {1, 0, 0}, {0, 0, 0}, {kInf, kInf, kInf}, -1},
+    {2, 2, {1, -2, -1, 1}, "LL", {2, 1}, {-1, 0}, {-kInf, 0}, {kInf, kInf}},
+};
+
+TEST(AdvanceRay, PrimalRaysAreDirectionsOfUnboundednessScaledAndUnscaled) {
+  int idx = 0;
+  for (const Model &md : kUnbounded) {
+    SCOPED_TRACE("model " + std::to_string(idx++));
+    Vec want;
+    for (bool scaled : {false, true}) {
+      SCOPED_TRACE(scaled ? "scaled" : "unscaled");
+      Prob p(md);
+      ASSERT_EQ(ZLVprimopt(p.env, p.lp), 0);
+      ASSERT_EQ(ZLVgetstat(p.env, p.lp), 2);
+      if (p.lp->solution->minus_one < 0) p.lp->solution->minus_one = p.lp->primal->entering;
+      if (scaled) p.scale();
+      Vec z(size_t(md.n), 99.0);
+      ASSERT_EQ(ZLVgetray(p.env, p.lp, z.data()), 0);
+      expect_ray(p, z);
+      if (!scaled)
+        want = z;
+      else
+        for (int j = 0; j < md.n; ++j) EXPECT_NEAR(z[size_t(j)], want[size_t(j)], 1e-12);
+    }
+  }
+}
+
+TEST(AdvanceRay, LogicalOfAnLRowEntersWithTheNegatedInverseColumn) {
+  Prob p(kUnbounded[2]);
+  ASSERT_EQ(ZLVprimopt(p.env, p.lp), 0);
+  ASSERT_EQ(ZLVgetstat(p.env, p.lp), 2);
+  const LpData *d = p.lp->lpdata;
+  // Name each nonbasic logical as the diverging variable in turn.
+  int tried = 0;
+  for (int32_t h = d->wcols; h < d->icols; ++h) {
+    if (solution_colstat(p.lp->solution)[h] == 1) continue;
+    const int32_t row = d->slack_rows[h - d->wcols];
+    ASSERT_GT(d->slack_coef[h - d->wcols], 0.0);
+    p.lp->solution->minus_one = h;
+    Vec z(size_t(d->cols)), col(size_t(d->rows));
+    ASSERT_EQ(ZLVgetray(p.env, p.lp, z.data()), 0);
+    ASSERT_EQ(ZLVbinvcol(p.env, p.lp, row, col.data()), 0);
+    const int32_t *head = solution_head(p.lp->solution);
+    Vec expect(size_t(d->cols), 0.0);
+    for (int k = 0; k < d->rows; ++k)
+      if (head[k] < d->cols) expect[size_t(head[k])] = -col[size_t(k)];
+    for (int j = 0; j < d->cols; ++j) EXPECT_EQ(z[size_t(j)], expect[size_t(j)]) << "column " << j;
+    ++tried;
+  }
+  EXPECT_GT(tried, 0);
+}
+
+TEST(AdvanceRay, StateAndArgumentErrors) {
+  Prob p(kUnbounded[0]);
+  Vec z(2, 7.0);
+  EXPECT_EQ(ZLVgetray(p.env, p.lp, z.data()), 1217);  // no solution
+  ASSERT_EQ(ZLVprimopt(p.env, p.lp), 0);
+  EXPECT_EQ(ZLVgetray(p.env, p.lp, nullptr), 1004);
+  // A failing query leaves the caller's array alone.
+  p.lp->solution->minus_one = -1;
+  EXPECT_EQ(ZLVgetray(p.env, p.lp, z.data()), 1217);
+  EXPECT_EQ(z[0], 7.0);
+  // The dual simplex leaves no ray to report yet.
+  Prob q(kUnbounded[0]);
+  ASSERT_EQ(ZLVdualopt(q.env, q.lp), 0);
+  if (ZLVgetstat(q.env, q.lp) == 2) EXPECT_EQ(ZLVgetray(q.env, q.lp, z.data()), 1811);
+  // An optimal problem is not unbounded; another method code is refused.
+  Model bounded = kUnbounded[0];
+  bounded.ub = {3, 3};
+  Prob r(bounded);
+  ASSERT_EQ(ZLVprimopt(r.env, r.lp), 0);
+  EXPECT_EQ(ZLVgetray(r.env, r.lp, z.data()), 1254);
+  r.lp->solstat = 2;
+  r.lp->solution->method = 10;
+  EXPECT_EQ(ZLVgetray(r.env, r.lp, z.data()), 1292);
+}
+
+// ---- Weights ----------------------------------------------------------------------
+
+using Mat = std::vector<Vec>;
+
+Mat inverse(Mat a) {
+  const size_t m = a.size();
+  Mat v(m, Vec(m, 0.0));
+  for (size_t i = 0; i < m; ++i) v[i][i] = 1.0;
+  for (size_t c = 0; c < m; ++c) {
+    size_t p = c;
+    for (size_t r = c + 1; r < m; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+    std::swap(a[p], a[c]);
+    std::swap(v[p], v[c]);
+    const double d = a[c][c];
+    for (size_t k = 0; k < m; ++k) {
+      a[c][k] /= d;
+      v[c][k] /= d;
+    }
+    for (size_t r = 0; r < m; ++r) {
+      if (r == c || a[r][c] == 0.0) continue;
+      const double f = a[r][c];
+      for (size_t k = 0; k < m; ++k) {
+        a[r][k] -= f * a[c][k];
+        v[r][k] -= f * v[c][k];
+      }
+    }
+  }
+  return v;
+}
+
+struct Rows {
+  std::vector<int64_t> beg{0};
+  std::vector<int32_t> ind;
+  Vec val;
+  void add(std::vector<std::pair<int32_t, double>> entries) {
+    for (auto [j, v] : entries) {
+      ind.push_back(j);
+      val.push_back(v);
+    }
+    beg.push_back(int64_t(ind.size()));
+  }
+  int32_t count() const { return int32_t(beg.size()) - 1; }
+};
+
+TEST(AdvanceWeights, BothRulesAgainstADenseInverse) {
+  const Model md{3, 4, {1, 2, 0, 1, 0, 1, 3, -1, 2, 0, 1, 1}, "LGE", {8, 2, 4},
+                 {-1, -2, 1, -1}, {0, 0, 0, 0}, {5, 5, 5, 5}};
+  Prob p(md);
+  ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+  ASSERT_EQ(ZLVgetstat(p.env, p.lp), 1);
+  const LpData *d = p.lp->lpdata;
+  const int m = d->rows;
+  const int32_t *head = solution_head(p.lp->solution);
+  const int32_t *stat = solution_colstat(p.lp->solution);
+  // The working basis matrix.
+  Mat b(size_t(m), Vec(size_t(m), 0.0));
+  for (int k = 0; k < m; ++k) {
+    if (head[k] < d->cols) {
+      for (int i = 0; i < m; ++i) b[size_t(i)][size_t(k)] = p.at(i, head[k]);
+    } else {
+      b[size_t(advance_unit_row(d, head[k]))][size_t(k)] = d->slack_coef[head[k] - d->wcols];
+    }
+  }
+  const Mat binv = inverse(b);
+  Rows rows;
+  rows.add({{0, 1.0}, {1, -2.0}, {3, 0.5}});
+  rows.add({{2, 4.0}});
+  rows.add({{1, 1.0}, {1, 3.0}});  // the second entry of a column replaces the first
+  rows.add({});
+  for (int rule : {2, 3}) {
+    SCOPED_TRACE("rule " + std::to_string(rule));
+    Vec w(size_t(rows.count()));
+    ASSERT_EQ(advance_getweight(p.env, p.lp, rows.count(), rows.beg.data(), rows.ind.data(),
+                                rows.val.data(), w.data(), rule),
+              0);
+    for (int r = 0; r < rows.count(); ++r) {
+      Vec row(size_t(md.n), 0.0);
+      for (int64_t k = rows.beg[size_t(r)]; k < rows.beg[size_t(r) + 1]; ++k)
+        row[size_t(rows.ind[size_t(k)])] = rows.val[size_t(k)];
+      Vec s(size_t(m), 0.0);
+      for (int k = 0; k < m; ++k)
+        if (head[k] < d->cols)
+          for (int i = 0; i < m; ++i) s[size_t(i)] += row[size_t(head[k])] * binv[size_t(k)][size_t(i)];
+      double want = rule == 2 ? 1.0 : 2.0;
+      for (double v : s) want += v * v;
+      if (rule == 3)
+        for (int j = 0; j < md.n; ++j) {
+          if (stat[j] == 1) continue;
+          double f = row[size_t(j)];
+          for (int i = 0; i < m; ++i) f -= s[size_t(i)] * p.at(i, j);
+          want += f * f;
+        }
+      EXPECT_NEAR(w[size_t(r)], want, 1e-10 * want) << "row " << r;
+    }
+    // Rows without basic entries: weight 1 by rule 2, an empty row 2 by rule 3.
+    EXPECT_EQ(w[3], rule == 2 ? 1.0 : 2.0);
+  }
+}
+
+TEST(AdvanceWeights, ArgumentsAndState) {
+  const Model md{2, 2, {1, 1, 1, -1}, "LL", {4, 1}, {-1, -1}, {0, 0}, {9, 9}};
+  Prob p(md);
+  Rows rows;
+  rows.add({{0, 1.0}});
+  Vec w(1, 0.0);
+  // No rows: the warning and success whatever the rule, even before a solve.
+  EXPECT_EQ(advance_getweight(p.env, p.lp, 0, rows.beg.data(), nullptr, nullptr, nullptr, 9), 0);
+  EXPECT_EQ(advance_getweight(p.env, p.lp, 1, rows.beg.data(), rows.ind.data(), rows.val.data(),
+                              w.data(), 2),
+            1258);
+  ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+  EXPECT_EQ(advance_getweight(p.env, p.lp, 1, rows.beg.data(), rows.ind.data(), rows.val.data(),
+                              w.data(), 4),
+            1257);
+  struct Bad {
+    std::vector<int64_t> beg;
+    std::vector<int32_t> ind;
+  };
+  const Bad bad[] = {
+      {{0, 1}, {2}},      // column n
+      {{0, 1}, {-1}},     // negative column
+      {{1, 0}, {0}},      // offsets out of order
+      {{-1, 0}, {0}},     // negative offset
+  };
+  for (const Bad &b : bad)
+    for (int rule : {2, 3})
+      EXPECT_EQ(advance_getweight(p.env, p.lp, 1, b.beg.data(), b.ind.data(), rows.val.data(),
+                                  w.data(), rule),
+                1200);
+  EXPECT_EQ(advance_getweight(p.env, p.lp, 1, rows.beg.data(), rows.ind.data(), rows.val.data(),
+                              nullptr, 2),
+            1004);
+}
+
+TEST(AdvanceOffset, AnswersTheObjectivesConstant) {
+  Prob p(kUnbounded[0]);
+  double off = 7.0;
+  ASSERT_EQ(advance_getobjoffset(p.env, p.lp, &off), 0);
+  EXPECT_EQ(off, 0.0);
+  p.lp->lpdata->objoffset = -2.5;
+  ASSERT_EQ(advance_getobjoffset(p.env, p.lp, &off), 0);
+  EXPECT_EQ(off, -2.5);
+  EXPECT_EQ(advance_getobjoffset(p.env, p.lp, nullptr), 1004);
+}
+
+// While a problem is held scaled the stored basis keeps column values
+// times and row values divided by the scale factors: unscaling the record
+// stored from the scaled problem gives the record of the unscaled one.
+TEST(AdvanceStoredBasis, ScaledProblemStoresTheScaledForm) {
+  const Model md{3, 3, {1, 2, 1, 2, -1, 1, 1, 1, 3}, "LGR", {6, 1, 2}, {-1, -2, -1},
+                 {0, 0, 0}, {4, 4, 4}, 1, {0, 0, 5}};
+  Prob p(md);
+  ASSERT_EQ(ZLVsetintparam(p.env, 1085, 2), 0);
+  ASSERT_EQ(ZLVprimopt(p.env, p.lp), 0);
+  ASSERT_EQ(ZLVgetstat(p.env, p.lp), 1);
+  ASSERT_EQ(simputil_store_basis(p.env, p.lp, nullptr), 0);
+  const BasisRecord *b = p.lp->basis;
+  ASSERT_TRUE(b != nullptr && b->x != nullptr && b->rowval != nullptr);
+  const Vec x(b->x, b->x + md.n), rows(b->rowval, b->rowval + md.m);
+  p.scale();
+  ASSERT_EQ(simputil_store_basis(p.env, p.lp, nullptr), 0);
+  b = p.lp->basis;
+  for (int j = 0; j < md.n; ++j) EXPECT_DOUBLE_EQ(b->x[j], x[size_t(j)] * p.cs[size_t(j)]) << j;
+  for (int i = 0; i < md.m; ++i) EXPECT_DOUBLE_EQ(b->rowval[i], rows[size_t(i)] / p.rs[size_t(i)]) << i;
+  load_unscale_vectors(p.lp, nullptr);
+  for (int j = 0; j < md.n; ++j) EXPECT_DOUBLE_EQ(b->x[j], x[size_t(j)]);
+  for (int i = 0; i < md.m; ++i) EXPECT_DOUBLE_EQ(b->rowval[i], rows[size_t(i)]);
+}
+
+}  // namespace
