@@ -255,3 +255,40 @@ TEST(PrimalLog, VerboseTable) {
   primopt_log_verbose(t.env, t.lp);
   EXPECT_EQ(t.out, "     2  I" + pad("0.500000", 20) + pad("x1", 23) + "    goes to upper bound\n");
 }
+
+TEST(PrimalPhase, ReducedCostsInFullAndForTheFixedColumns) {
+  // min -3 x0 + x1 over x0 + x1 <= 4 from the slack basis: duals 0.
+  Lp t(1, 2, {1, 1}, "L", {4}, {-3.0, 1.0});
+  ASSERT_EQ(poptutil_init_work(t.env, t.lp), 0);
+  primopt_setup_limits(t.env, t.lp, 0);
+  PrimalSimplexWork *w = t.lp->primal;
+  SolutionRecord *s = t.lp->solution;
+  solution_head(s)[0] = 2;
+  solution_duals(s)[0] = 0.0;
+  solution_basiccost(s)[0] = 5.0;
+  double *dj = solution_redcost(s);
+  int32_t *stat = t.stat();
+  const struct {
+    int32_t phase, solstat, flag;
+    double d0, d1, d2;  // x0 is marked 2 and starts at its lower bound
+    int32_t stat0;
+  } cases[] = {
+      {2, 0, 0, 3.0, 1.0, 0.0, 2},    // full: the fixed column moves to its upper bound
+      {1, 0, 0, 0.0, 0.0, -5.0, 0},   // phase 1 prices without the objective; basic: -cost
+      {2, 1, 0, 3.0, 7.0, 0.0, 2},    // optimal: only the fixed column, by sign
+      {2, 1, 1, 0.0, 7.0, 0.0, 0},    // its entry only cleared
+  };
+  for (const auto &c : cases) {
+    w->phase = c.phase;
+    t.lp->solstat = c.solstat;
+    stat[0] = stat[1] = 0;
+    t.lp->simplex->icol[0] = 2;
+    dj[0] = dj[1] = dj[2] = 7.0;
+    poptutil_reduced_costs(t.lp, dj, c.flag, detmt_dummy_clock());
+    EXPECT_EQ(dj[0], c.d0) << c.solstat << c.flag;
+    EXPECT_EQ(dj[1], c.d1) << c.solstat << c.flag;
+    EXPECT_EQ(dj[2], c.d2) << c.solstat << c.flag;
+    EXPECT_EQ(stat[0], c.stat0) << c.solstat << c.flag;
+  }
+  poptutil_free_work(t.env, t.lp);
+}

@@ -89,6 +89,9 @@ int primopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode);
 // Candidate-list length of multiple pricing for m rows.
 int32_t primopt_list_length(int32_t m);
 
+// The run still works with the tolerances of the parameters.
+bool primopt_tolerances_unchanged(ZLVENV *env, const PrimalSimplexWork *w);
+
 // ---- Phase values, basic values and refactorisation ---------------------------------------
 // 1 when every basic variable lies within t of its bounds.
 int32_t poptutil_is_primal_feasible(double t, ZLVLP *lp, DetClock *clock);
@@ -111,6 +114,12 @@ int poptutil_refresh_basis(ZLVENV *env, ZLVLP *lp);
 // Phase 1: the sum of bound violations of the basic variables (unscaled
 // unless `working`); phase 2: the objective value of the basis.
 double poptutil_primal_infeasibility(ZLVLP *lp, int32_t working, int32_t phase, DetClock *clock);
+// Reduced costs of the nonbasic columns from the current duals into dj:
+// in full (every structural column, the slacks when the pricing needs
+// them; a fixed column moves to the bound its reduced cost asks for), or
+// only for the fixed columns (flag 1: zero). Basic entries hold the
+// negated phase-1 cost, or 0.
+void poptutil_reduced_costs(ZLVLP *lp, double *dj, int32_t flag, DetClock *clock);
 void primopt_column_direction(ZLVLP *lp, int32_t j, int32_t *dir, double *value);
 void primopt_column_range(ZLVLP *lp, int32_t j, int dir, double *range);
 int32_t poptutil_sample_ftran(const ZLVLP *lp);

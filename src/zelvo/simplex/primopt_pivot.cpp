@@ -21,13 +21,12 @@
 
 using namespace pricecore;
 
-namespace {
-
-// The run still works with the tolerances of the parameters.
-bool tolerances_unchanged(ZLVENV *env, const PrimalSimplexWork *w) {
+bool primopt_tolerances_unchanged(ZLVENV *env, const PrimalSimplexWork *w) {
   return w->phase_tol == primopt_dbl_param(env, ZLV_PARAM_EPRHS, 1e-6) &&
          w->opt_tol == primopt_dbl_param(env, ZLV_PARAM_EPOPT, 1e-6);
 }
+
+namespace {
 
 bool perturbed(const PrimalSimplexWork *w) {
   return w->perturbation.state != 0 || w->perturbation.shifts != 0;
@@ -165,7 +164,7 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
         return 9003;
       }
     }
-    if (primopt_int_param(env, 1017, 0) >= 3 && tolerances_unchanged(env, w) && w->phase == 2 &&
+    if (primopt_int_param(env, 1017, 0) >= 3 && primopt_tolerances_unchanged(env, w) && w->phase == 2 &&
         !perturbed(w)) {
       const double sense = double(lp->lpdata->objsen);
       const double obj = s->dscalar[0] + sense * rec->objchange;

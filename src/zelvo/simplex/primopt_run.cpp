@@ -240,6 +240,8 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     }
     if (st == 0) {
       primopt_refresh_reduced_costs(env, lp);
+      const bool keep = primopt_int_param(env, 1017, 0) > 1 && primopt_tolerances_unchanged(env, lp->primal);
+      poptutil_reduced_costs(lp, solution_redcost(lp->solution), keep ? 1 : 0, clock_of(env));
       lp->solution->dscalar[0] = lp->primal->phase == 2
                                      ? objective(lp)
                                      : poptutil_primal_infeasibility(lp, 1, 1, clock_of(env));

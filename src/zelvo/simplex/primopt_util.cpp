@@ -7,6 +7,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -80,6 +81,78 @@ double poptutil_primal_infeasibility(ZLVLP *lp, int32_t working, int32_t phase, 
   obj += superbas_list_signed_dot(&s->dlist, head, d->wcols, d->lb, d->ub, clock);
   if (lp->simplex != nullptr) obj += lp->simplex->obj_offset;
   return obj;
+}
+
+void poptutil_reduced_costs(ZLVLP *lp, double *dj, int32_t flag, DetClock *clock) {
+  const PrimalSimplexWork *w = lp != nullptr ? lp->primal : nullptr;
+  if (w == nullptr || dj == nullptr || lp->solution == nullptr || lp->lpdata == nullptr) return;
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const int32_t m = d->rows;
+  const int32_t *head = solution_head(s);
+  const double *y = solution_duals(s);
+  const double *cb = solution_basiccost(s);
+  int32_t *stat = solution_colstat(s);
+  const double sense = double(d->objsen);
+  const bool phase2 = w->phase != 1;
+  int64_t work = 2 * int64_t(m);
+  // Objective part minus the column's product with the duals.
+  auto price = [&](int32_t j) {
+    double v = phase2 && j < d->cols ? sense * d->obj[j] : 0.0;
+    for (int64_t k = d->matbeg[j]; k < d->matend[j]; ++k) {
+      const int32_t i = d->matind[k];
+      if (i >= 0 && i < m) v -= y[i] * d->matval[k];
+    }
+    work += 2 * (d->matend[j] - d->matbeg[j]) + 2;
+    return v;
+  };
+  auto marked = [&](int32_t j) { return lp->simplex != nullptr && pricecore::mark(lp, j) == 2; };
+  const bool full = w->partial_pricing != nullptr || (lp->solstat != 1 && flag == 0);
+  if (full) {
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t j = head[i];
+      if (j >= 0 && j < d->icols_art) dj[j] = phase2 ? 0.0 : -cb[i];
+    }
+    for (int32_t j = 0; j < d->wcols; ++j) {
+      if (stat[j] == 1) continue;
+      double v = price(j);
+      if (stat[j] == 2) v = -v;
+      // A fixed column sits at the bound that makes its reduced cost right.
+      if (marked(j) && v < 0.0 && (stat[j] == 0 || stat[j] == 2)) {
+        stat[j] = 2 - stat[j];
+        v = -v;
+      }
+      dj[j] = v;
+    }
+    if (w->partial_pricing != nullptr || iterations(lp) == 0 || w->recompute_request == kPrimalNotSet) {
+      for (int32_t j = d->wcols; j < d->icols; ++j) {
+        if (stat[j] == 1) continue;
+        const int32_t i = d->slack_rows[j - d->wcols];
+        double v = i >= 0 && i < m ? -y[i] * d->slack_coef[j - d->wcols] : 0.0;
+        if (stat[j] == 2) v = -v;
+        dj[j] = v;
+      }
+      work += 2 * int64_t(d->icols - d->wcols);
+    }
+  } else {
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t j = head[i];
+      if (j >= 0 && j < d->icols_art) dj[j] = 0.0;
+    }
+    // The fixed columns taken out of the run.
+    for (int32_t j = 0; j < d->wcols; ++j) {
+      if (!marked(j)) continue;
+      if (flag == 1) {
+        dj[j] = 0.0;
+      } else if (stat[j] == 0 || stat[j] == 2) {
+        const double v = price(j);
+        stat[j] = v < 0.0 ? 2 : 0;
+        dj[j] = std::fabs(v);
+      }
+    }
+    work += d->wcols;
+  }
+  detclock_charge(clock, uint64_t(work));
 }
 
 void primopt_column_direction(ZLVLP *lp, int32_t j, int32_t *dir, double *value) {
