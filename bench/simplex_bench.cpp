@@ -1,4 +1,4 @@
-// Dual simplex benchmarks.
+// Dual simplex benchmarks and the netlib runners.
 //
 //   bench_simplex_bench                 Google Benchmark timings of the dual
 //                                       simplex on small netlib models.
@@ -10,8 +10,13 @@
 //                                       objective, then the shifted geometric
 //                                       mean of the solve times (shift 0.01 s)
 //                                       and the count solved correctly.
+//   bench_simplex_bench --api [sec]     the same runner, each model solved
+//                                       through the exports with ZLVlpopt and
+//                                       default parameters (the time limit
+//                                       apart); iterations, objective and
+//                                       status are read back with the queries.
 //   bench_simplex_bench --one <model>   one solve, one result line (used by
-//                                       the runner).
+//   bench_simplex_bench --one-api <model>  the runner).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -80,6 +85,35 @@ Result solve_one(const std::string &model, double time_limit) {
   return r;
 }
 
+// One solve through the exports with ZLVlpopt; only the optimiser call is
+// timed. The log keeps its default destination, so the result line is
+// told apart by its marker.
+Result solve_one_api(const std::string &model, double time_limit) {
+  Result r;
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  if (env == nullptr) return r;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, model.c_str());
+  if (lp == nullptr || ZLVreadcopyprob(env, lp, model_path(model).c_str(), nullptr) != 0) {
+    ZLVcloseZELVO(&env);
+    return r;
+  }
+  if (time_limit > 0) ZLVsetdblparam(env, ZLV_PARAM_TILIM, time_limit);
+  double t0 = 0, t1 = 0;
+  ZLVgetdettime(env, &t0);
+  const auto c0 = std::chrono::steady_clock::now();
+  r.status = ZLVlpopt(env, lp);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
+  ZLVgetdettime(env, &t1);
+  r.ticks = t1 - t0;
+  r.solstat = ZLVgetstat(env, lp);
+  r.iterations = ZLVgetitcnt(env, lp);
+  if (ZLVgetobjval(env, lp, &r.objective) != 0) r.objective = 0;
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  return r;
+}
+
 void BM_DualSmall(benchmark::State &state, const char *model) {
   for (auto _ : state) {
     Result r = solve_one(model, 0);
@@ -106,15 +140,18 @@ std::vector<std::pair<std::string, double>> optimal_values() {
   return v;
 }
 
-// Runs "self --one model limit" and parses its result line.
-bool run_child(const char *self, const std::string &model, const std::string &limit, Result *r) {
+constexpr const char *kMarker = "result: ";
+
+// Runs "self <mode> model limit" and parses its result line.
+bool run_child(const char *self, const char *mode, const std::string &model,
+               const std::string &limit, Result *r) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
   posix_spawn_file_actions_addclose(&fa, fds[0]);
-  std::vector<std::string> args = {self, "--one", model, limit};
+  std::vector<std::string> args = {self, mode, model, limit};
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -133,18 +170,20 @@ bool run_child(const char *self, const std::string &model, const std::string &li
   close(fds[0]);
   int wst = 0;
   waitpid(pid, &wst, 0);
-  return std::sscanf(out.c_str(), "%d %d %lld %lf %lf %lf", &r->status, &r->solstat, &r->iterations,
-                     &r->seconds, &r->ticks, &r->objective) == 6;
+  const size_t at = out.rfind(kMarker);
+  if (at == std::string::npos) return false;
+  return std::sscanf(out.c_str() + at + std::strlen(kMarker), "%d %d %lld %lf %lf %lf", &r->status,
+                     &r->solstat, &r->iterations, &r->seconds, &r->ticks, &r->objective) == 6;
 }
 
-int netlib_runner(const char *self, const std::string &limit) {
+int netlib_runner(const char *self, const char *mode, const std::string &limit) {
   const auto models = optimal_values();
   double log_sum = 0;
   int solved = 0, count = 0;
   std::printf("%-10s %8s %10s %12s %22s %s\n", "model", "iters", "seconds", "ticks", "objective", "result");
   for (const auto &[model, z] : models) {
     Result r;
-    const bool ok = run_child(self, model, limit, &r);
+    const bool ok = run_child(self, mode, model, limit, &r);
     const bool right = ok && r.status == 0 && r.solstat == 1 &&
                        std::fabs(r.objective - z) <= 1e-6 * std::fmax(1.0, std::fabs(z));
     std::printf("%-10s %8lld %10.3f %12.2f %22.10e %s\n", model.c_str(), r.iterations, r.seconds, r.ticks,
@@ -163,14 +202,19 @@ int netlib_runner(const char *self, const std::string &limit) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "--one") == 0) {
-    const Result r = solve_one(argv[2], argc >= 4 ? std::atof(argv[3]) : 0);
-    std::printf("%d %d %lld %.6f %.4f %.17g\n", r.status, r.solstat, r.iterations, r.seconds, r.ticks,
-                r.objective);
+  const bool one = argc >= 3 && std::strcmp(argv[1], "--one") == 0;
+  const bool one_api = argc >= 3 && std::strcmp(argv[1], "--one-api") == 0;
+  if (one || one_api) {
+    const double limit = argc >= 4 ? std::atof(argv[3]) : 0;
+    const Result r = one ? solve_one(argv[2], limit) : solve_one_api(argv[2], limit);
+    std::printf("%s%d %d %lld %.6f %.4f %.17g\n", kMarker, r.status, r.solstat, r.iterations,
+                r.seconds, r.ticks, r.objective);
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "--netlib") == 0)
-    return netlib_runner(argv[0], argc >= 3 ? argv[2] : "600");
+    return netlib_runner(argv[0], "--one", argc >= 3 ? argv[2] : "600");
+  if (argc >= 2 && std::strcmp(argv[1], "--api") == 0)
+    return netlib_runner(argv[0], "--one-api", argc >= 3 ? argv[2] : "600");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
