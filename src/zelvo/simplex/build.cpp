@@ -747,10 +747,12 @@ void build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
     superbas_list_clear(&s->dlist, clock);
     freezer_invalidate(env, lp, 55);
     const int32_t method = s->method;
-    // The superbases from primal or dual values belong to the crossover
-    // tools, not part of this build: those starts fall through to the crash.
     if (advanced != 0 && ouris_has_basis(lp))
       done = build_basis_from_stored(env, lp, stat, head) == 0;
+    if (!done && advanced != 0 && method == 1 && ouris_has_basis_arrays(lp))
+      done = build_primal_superbasis(env, lp, stat, head) == 0;
+    if (!done && advanced != 0 && method == 2 && ouris_has_basis_values(lp))
+      done = build_dual_superbasis(env, lp, stat, head) == 0;
     if (!done && method == 1) done = build_primal_crash_basis(env, lp, stat, head) == 0;
     if (!done && method == 2) done = build_dual_crash_basis(env, lp, stat, head) == 0;
     if (!done) build_slack_basis(env, lp, stat, head);

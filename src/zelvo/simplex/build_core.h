@@ -56,3 +56,38 @@ void buildcore_order(ZLVENV *env, const ZLVLP *lp, int32_t *cand, int32_t ncand,
 // than m. Returns the unit-column count.
 int32_t buildcore_complete(ZLVLP *lp, int32_t *stat, int32_t *head, int32_t *k,
                            CrashRowRecord *rows, DetClock *clock);
+
+// Condition estimate of the factorised basis with the given cap; 1258
+// without a factorisation.
+int buildcore_condition(ZLVENV *env, ZLVLP *lp, double *kappa, double cap);
+// x := B^-1 b and y := B^-T c with the problem's factor (in place allowed).
+void buildcore_ftran(ZLVLP *lp, double *x, const double *b, DetClock *clock);
+void buildcore_btran(ZLVLP *lp, double *y, const double *c, DetClock *clock);
+
+// Scratch of the superbasis builders, one block: candidate lists A and B
+// and a mark per column (N + m int32 each), per-column distances (or
+// ratios) and reduced-cost magnitudes (N + m doubles each), row slack and
+// row dual measures (m doubles each).
+struct SuperbScratch {
+  void *block = nullptr;
+  int32_t *lista = nullptr;
+  int32_t *listb = nullptr;
+  int32_t *mark = nullptr;
+  double *dist = nullptr;
+  double *rcmag = nullptr;
+  double *rowslack = nullptr;
+  double *rowdual = nullptr;
+};
+int buildcore_superb_alloc(ZLVENV *env, const LpData *d, SuperbScratch *s);
+void buildcore_superb_free(ZLVENV *env, SuperbScratch *s);
+// Value of working column j in the stored primal values (x, or the row
+// value of a range or slack column's row).
+double buildcore_value(const ZLVLP *lp, int32_t j);
+// Bound distance and reduced-cost magnitude of working column j from the
+// stored values, scaled (sc) as the ranking of the superbases wants them.
+double buildcore_distance(const ZLVLP *lp, int32_t j, bool sc);
+double buildcore_rcmag(const ZLVLP *lp, int32_t j, bool sc);
+// Adaptive mode switch of the factor record (kept as its growth mode):
+// saved and cleared for a construction.
+int32_t buildcore_adaptive_off(ZLVENV *env, ZLVLP *lp);
+void buildcore_adaptive_restore(ZLVLP *lp, int32_t saved);

@@ -1,0 +1,353 @@
+// Superbases from stored values and the candidate factorisation: primal
+// and dual starts taken from solved netlib models (exact and perturbed),
+// the condition control on an ill-conditioned chain, solves started from
+// ZLVcopystart, and allocation failures that keep the stored start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/failalloc.h"
+#include "support/support.h"
+#include "sxfixture.h"
+#include "zelvo.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo/simplex/build_core.h"
+
+namespace {
+
+int32_t *stat_of(ZLVLP *lp) { return solution_colstat(lp->solution); }
+int32_t *head_of(ZLVLP *lp) { return solution_head(lp->solution); }
+
+// Working columns, solution and simplex records as a simplex run has them
+// when it asks for its start.
+void prepare(ZLVENV *env, ZLVLP *lp, int32_t method) {
+  ASSERT_EQ(load_build_range_columns(env, lp), 0);
+  ASSERT_EQ(load_build_column_ends(env, lp), 0);
+  ASSERT_EQ(load_build_slack_list(env, lp), 0);
+  ASSERT_EQ(load_set_solution(env, lp, method), 0);
+  ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.01), 0);
+  ASSERT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
+  lp->simplex->markowitz = 0.01;
+  lp->simplex->tol1 = 1e-8;
+}
+
+// m distinct head columns, exactly the basic ones, and a valid factor.
+void expect_basis(ZLVLP *lp, const std::string &what) {
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  std::set<int32_t> in(head_of(lp), head_of(lp) + m);
+  ASSERT_EQ(int32_t(in.size()), m) << what;
+  for (int32_t j = 0; j < d->icols_art; ++j)
+    EXPECT_EQ(stat_of(lp)[j] == 1, in.count(j) == 1) << what << " col " << j;
+  ASSERT_NE(lp->factor, nullptr) << what;
+  EXPECT_TRUE(lp->factor->valid) << what;
+}
+
+// Structural values of the built start: basic values, bounds, listed
+// superbasic values.
+std::vector<double> point_of(ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  std::vector<double> x(size_t(d->cols), 0.0);
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const int32_t st = stat_of(lp)[j];
+    if (st == 0) x[size_t(j)] = d->lb[j];
+    if (st == 2) x[size_t(j)] = d->ub[j];
+  }
+  for (int32_t k = 0; k < s->plist.count; ++k)
+    if (s->plist.index[k] < d->cols) x[size_t(s->plist.index[k])] = s->plist.value[k];
+  for (int32_t p = 0; p < d->rows; ++p)
+    if (head_of(lp)[p] < d->cols) x[size_t(head_of(lp)[p])] = solution_basicval(s)[p];
+  return x;
+}
+
+struct Solved {
+  std::vector<double> x, slack, pi, dj;
+  double obj = 0.0;
+  int64_t iters = 0;
+};
+
+std::string model_path(const std::string &name) {
+  return zelvo_test::data_path("netlib/" + name + ".mps.gz");
+}
+
+struct Problem {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  explicit Problem(const std::string &name) {
+    int st = -1;
+    env = env_openzelvo(&st);
+    lp = ZLVcreateprob(env, &st, name.c_str());
+    EXPECT_EQ(ZLVreadcopyprob(env, lp, model_path(name).c_str(), nullptr), 0);
+  }
+  ~Problem() {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  int m() const { return ZLVgetnumrows(env, lp); }
+  int n() const { return ZLVgetnumcols(env, lp); }
+};
+
+Solved solve(const std::string &name) {
+  Problem p(name);
+  Solved r;
+  EXPECT_EQ(ZLVdualopt(p.env, p.lp), 0);
+  EXPECT_EQ(ZLVgetstat(p.env, p.lp), 1) << name;
+  r.x.resize(size_t(p.n()));
+  r.dj.resize(size_t(p.n()));
+  r.slack.resize(size_t(p.m()));
+  r.pi.resize(size_t(p.m()));
+  EXPECT_EQ(ZLVgetx(p.env, p.lp, r.x.data(), 0, p.n() - 1), 0);
+  EXPECT_EQ(ZLVgetdj(p.env, p.lp, r.dj.data(), 0, p.n() - 1), 0);
+  EXPECT_EQ(ZLVgetslack(p.env, p.lp, r.slack.data(), 0, p.m() - 1), 0);
+  EXPECT_EQ(ZLVgetpi(p.env, p.lp, r.pi.data(), 0, p.m() - 1), 0);
+  EXPECT_EQ(ZLVgetobjval(p.env, p.lp, &r.obj), 0);
+  return r;
+}
+
+// Moves a share of the columns sitting on a bound into their interior and
+// recomputes the slacks, so the rows stay satisfied.
+void perturb(Problem &p, Solved &s) {
+  const LpData *d = p.lp->lpdata;
+  for (int32_t j = 0; j < d->cols; j += 3) {
+    const double l = d->lb[j], u = d->ub[j];
+    if (u - l < 1e-6) continue;
+    const double x = s.x[size_t(j)];
+    if (std::fabs(x - l) < 1e-9) s.x[size_t(j)] = l + std::min(0.25, 0.5 * (u - l));
+    else if (std::fabs(x - u) < 1e-9) s.x[size_t(j)] = u - std::min(0.25, 0.5 * (u - l));
+  }
+  std::vector<double> act(size_t(d->rows), 0.0);
+  for (int32_t j = 0; j < d->cols; ++j)
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      act[size_t(d->matind[k])] += d->matval[k] * s.x[size_t(j)];
+  for (int32_t i = 0; i < d->rows; ++i)
+    s.slack[size_t(i)] = d->sense[i] == 'R' ? act[size_t(i)] - d->rhs[i] : d->rhs[i] - act[size_t(i)];
+}
+
+class SuperbNetlib : public ::testing::TestWithParam<const char *> {};
+
+// A primal start builds a factorised superbasis that reproduces the given
+// point: the exact optimum, and a perturbed point whose moved columns stay
+// superbasic at their values.
+TEST_P(SuperbNetlib, PrimalSuperbasisReproducesThePoint) {
+  const std::string name = GetParam();
+  const Solved opt = solve(name);
+  for (bool moved : {false, true}) {
+    Problem p(name);
+    Solved s = opt;
+    if (moved) perturb(p, s);
+    ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, s.x.data(), s.slack.data(), nullptr,
+                           nullptr),
+              0);
+    prepare(p.env, p.lp, 1);
+    const std::string what = name + (moved ? " perturbed" : " exact");
+    ASSERT_EQ(build_primal_superbasis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0) << what;
+    expect_basis(p.lp, what);
+    const std::vector<double> x = point_of(p.lp);
+    double worst = 0.0;
+    for (int32_t j = 0; j < p.n(); ++j)
+      if (stat_of(p.lp)[j] != 1)
+        worst = std::max(worst, std::fabs(x[size_t(j)] - s.x[size_t(j)]));
+    EXPECT_LT(worst, 1e-4) << what;
+    if (moved) EXPECT_GT(p.lp->solution->plist.count, 0) << what;
+  }
+}
+
+// A dual start builds a dual superbasis whose duals reproduce the given
+// ones where the basis has no superbasic position.
+TEST_P(SuperbNetlib, DualSuperbasisFromDuals) {
+  const std::string name = GetParam();
+  const Solved opt = solve(name);
+  for (bool with_x : {false, true}) {
+    Problem p(name);
+    ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, with_x ? opt.x.data() : nullptr,
+                           with_x ? opt.slack.data() : nullptr, opt.dj.data(), opt.pi.data()),
+              0);
+    prepare(p.env, p.lp, 2);
+    const std::string what = name + (with_x ? " with x" : " duals only");
+    ASSERT_EQ(build_dual_superbasis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0) << what;
+    expect_basis(p.lp, what);
+    // With every basic position that keeps a reduced cost listed, the duals
+    // of the built basis are the given ones: dual feasible.
+    int32_t feas = 0;
+    double infeas = -1.0;
+    std::vector<double> V(size_t(p.lp->lpdata->icols + p.m() + 1), 0.0);
+    std::vector<double> dv(V.size(), 0.0);
+    build_clipped_reduced_costs(p.lp, dv.data(), detmt_dummy_clock());
+    ASSERT_EQ(build_classify_dual(p.env, p.lp, &feas, &infeas, V.data(), dv.data(), 1e75, 'n'), 0);
+    EXPECT_LT(infeas, 1e-5) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SuperbNetlib,
+                         ::testing::Values("afiro", "sc50a", "adlittle", "blend", "share2b",
+                                           "israel"));
+
+// An optimal x and pi installed by ZLVcopystart bring the primal simplex
+// to the optimum in few iterations, also from the perturbed point.
+TEST(SuperbSolve, PrimalFromCopystartEndsInFewIterations) {
+  for (const char *name : {"afiro", "adlittle", "sc50a"}) {
+    const Solved opt = solve(name);
+    for (bool moved : {false, true}) {
+      Problem p(name);
+      Solved s = opt;
+      if (moved) perturb(p, s);
+      ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, s.x.data(), s.slack.data(),
+                             s.dj.data(), s.pi.data()),
+                0);
+      ASSERT_EQ(ZLVprimopt(p.env, p.lp), 0) << name;
+      EXPECT_EQ(ZLVgetstat(p.env, p.lp), 1) << name;
+      double obj = 0.0;
+      ASSERT_EQ(ZLVgetobjval(p.env, p.lp, &obj), 0);
+      EXPECT_NEAR(obj, opt.obj, 1e-6 * (1.0 + std::fabs(opt.obj))) << name;
+      if (!moved) EXPECT_LE(ZLVgetitcnt(p.env, p.lp), 5) << name;
+      EXPECT_EQ(p.lp->solution->plist.count, 0) << name;
+    }
+  }
+}
+
+// Upper bidiagonal chain with -2 off the diagonal: every pivot is 1 but
+// the condition grows like 2^k.
+struct Chain : sxtest::Lp {
+  static std::vector<double> dense(int k) {
+    std::vector<double> a(size_t(k) * k, 0.0);
+    for (int j = 0; j < k; ++j) {
+      a[size_t(j) * k + j] = 1.0;
+      if (j > 0) a[size_t(j - 1) * k + j] = -2.0;
+    }
+    return a;
+  }
+  explicit Chain(int k)
+      : sxtest::Lp(k, k, dense(k), std::string(size_t(k), 'L').c_str(),
+                   std::vector<double>(size_t(k), 1.0)) {}
+};
+
+TEST(SuperbCandidates, ConditionControlDropsStructuralColumns) {
+  constexpr int k = 40;
+  struct Case {
+    double tol;       // limit max(1e8, 1e10 / tol)
+    bool all_kept;
+  } cases[] = {{1e-6, true}, {100.0, false}};
+  for (const Case &c : cases) {
+    Chain p(k);
+    prepare(p.env, p.lp, 1);
+    const int32_t N = p.lp->lpdata->icols, m = k;
+    std::vector<int32_t> a(size_t(N + m + 1)), b(size_t(N + m + 1));
+    for (int j = 0; j < k; ++j) a[size_t(j)] = j;
+    int32_t na = k;
+    std::vector<double> rowp(size_t(m), 0.0), colp(size_t(N + m), 1.0);
+    for (int32_t j = 0; j < p.lp->lpdata->icols_art; ++j) stat_of(p.lp)[j] = 0;
+    ASSERT_EQ(build_factor_candidates(p.env, p.lp, &na, a.data(), 0, b.data(), c.tol, rowp.data(),
+                                      colp.data()),
+              0);
+    int32_t S = 0;
+    for (int32_t i = 0; i < m; ++i) S += head_of(p.lp)[i] < k;
+    double kappa = 0.0;
+    ASSERT_EQ(buildcore_condition(p.env, p.lp, &kappa, 1e16), 0);
+    const double climit = std::max(1e8, 1e10 / std::max(c.tol, 1e-6));
+    EXPECT_LE(kappa, climit) << c.tol;
+    if (c.all_kept) {
+      EXPECT_EQ(S, k);
+      EXPECT_DOUBLE_EQ(p.lp->simplex->markowitz, 0.01);
+    } else {
+      EXPECT_LT(S, k);
+      EXPECT_GT(S, 0);
+      EXPECT_GT(p.lp->simplex->markowitz, 0.01);  // tightened per rejected attempt
+    }
+  }
+  // No candidates at all: the first factorisation stands.
+  Chain p(5);
+  prepare(p.env, p.lp, 1);
+  std::vector<int32_t> a(32), b(32);
+  std::vector<double> rowp(5, 0.0), colp(32, 0.0);
+  int32_t na = 0;
+  ASSERT_EQ(build_factor_candidates(p.env, p.lp, &na, a.data(), 0, b.data(), 100.0, rowp.data(),
+                                    colp.data()),
+            0);
+  for (int32_t i = 0; i < 5; ++i) EXPECT_GE(head_of(p.lp)[i], 5);
+}
+
+// The dispatcher takes the superbases for a primal run with primal values
+// and a dual run with dual values; with the advanced indicator 0 it does
+// not.
+TEST(SuperbDispatch, ValuesStartsReachTheSuperbases) {
+  const Solved opt = solve("afiro");
+  for (int32_t method : {1, 2}) {
+    for (int32_t adv : {1, 0}) {
+      Problem p("afiro");
+      Solved s = opt;
+      perturb(p, s);
+      if (method == 1)
+        ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, s.x.data(), s.slack.data(),
+                               nullptr, nullptr),
+                  0);
+      else
+        ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, nullptr, nullptr, s.dj.data(),
+                               s.pi.data()),
+                  0);
+      prepare(p.env, p.lp, method);
+      build_advanced_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp), adv);
+      expect_basis(p.lp, "dispatch");
+      if (method == 1) EXPECT_EQ(p.lp->solution->plist.count > 0, adv != 0) << adv;
+      // A start used or not, the stored start stays for the next run.
+      EXPECT_TRUE(ouris_has_basis_record(p.lp));
+    }
+  }
+}
+
+// Every allocation of a superbasis construction made to fail in turn: the
+// stored start stays installed and the list is empty; nothing leaks.
+TEST(SuperbAlloc, AllocationFailuresKeepTheStoredStart) {
+  const Solved opt = solve("afiro");
+  for (int32_t method : {1, 2}) {
+    zelvo_test::FailAllocator fa;
+    int st = -1;
+    ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+    ASSERT_EQ(st, 0);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, model_path("afiro").c_str(), nullptr), 0);
+    Solved s = opt;
+    ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, s.x.data(), s.slack.data(), s.dj.data(),
+                           s.pi.data()),
+              0);
+    prepare(env, lp, method);
+    ASSERT_EQ(lu_ensure_factor(env, lp), 0);
+    bool done = false;
+    for (int64_t k = 1; k < 2000 && !done; ++k) {
+      const int64_t failed = fa.failures();
+      fa.set_fail_at(fa.requests() + k);
+      const int r = method == 1 ? build_primal_superbasis(env, lp, stat_of(lp), head_of(lp))
+                                : build_dual_superbasis(env, lp, stat_of(lp), head_of(lp));
+      fa.set_fail_at(0);
+      if (fa.failures() == failed) {
+        EXPECT_EQ(r, 0) << k;
+        done = true;
+        break;
+      }
+      // The factorisation may recover from a failed request by itself.
+      if (r == 0) continue;
+      EXPECT_EQ(r, 1001) << method << " " << k;
+      ASSERT_TRUE(ouris_has_basis_arrays(lp)) << k;
+      ASSERT_TRUE(ouris_has_basis_values(lp)) << k;
+      EXPECT_EQ(lp->basis->x[0], s.x[0]);
+      EXPECT_EQ(lp->solution->plist.count + lp->solution->dlist.count, 0) << k;
+    }
+    EXPECT_TRUE(done) << method;
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    EXPECT_EQ(fa.live(), 0);
+  }
+}
+
+}  // namespace
