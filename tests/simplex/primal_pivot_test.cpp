@@ -59,6 +59,38 @@ TEST(PrimalPivot, BasisChangeMovesTheBasicValues) {
   EXPECT_EQ(solution_redcost(t.lp->solution)[0], 1e37);
 }
 
+// With devex or steepest-edge pricing the pivot row of the weight update
+// moves the duals and reduced costs: after each pivot they match a
+// recomputation from the new basis.
+TEST(PrimalPivot, PhaseTwoPivotsUpdateTheReducedCosts) {
+  for (int32_t mode : {1, 2}) {
+    // min -x0 - 2 x1 - x2 over three L rows; slacks 3, 4, 5 basic.
+    Lp t(3, 3, {1, 1, 1, 2, 1, 0, 0, 1, 3}, "LLL", {6, 8, 9}, {-1, -2, -1});
+    t.lp->solution->method = 1;
+    for (int32_t i = 0; i < 3; ++i) solution_head(t.lp->solution)[i] = 3 + i;
+    double u = 0.01;
+    ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+    ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, mode), 0);
+    ASSERT_EQ(primopt_refactor(t.env, t.lp), 0);
+    poptutil_set_phase(1e-6, t.lp, 1, detmt_dummy_clock());
+    primopt_refresh_reduced_costs(t.env, t.lp);
+    SolutionRecord *s = t.lp->solution;
+    for (int32_t q : {1, 0}) {
+      t.lp->primal->entering = q;
+      double change = 0.0;
+      ASSERT_EQ(primopt_pivot_column(t.env, t.lp, solution_redcost(s)[q], 1, 'I', &change), 0) << mode;
+      ASSERT_EQ(t.stat()[q], 1) << mode << " " << q;
+      EXPECT_EQ(t.lp->primal->recompute_request, 0) << "kept without a recomputation";
+      const std::vector<double> dj(solution_redcost(s), solution_redcost(s) + t.N());
+      const std::vector<double> y(solution_duals(s), solution_duals(s) + 3);
+      primopt_refresh_reduced_costs(t.env, t.lp);
+      for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(y[size_t(i)], solution_duals(s)[i], 1e-12) << mode << q;
+      for (int32_t j = 0; j < t.N(); ++j) EXPECT_NEAR(dj[size_t(j)], solution_redcost(s)[j], 1e-12) << mode << q << j;
+    }
+    poptutil_free_work(t.env, t.lp);
+  }
+}
+
 TEST(PrimalPivot, ShortRangeFlipsToTheOtherBound) {
   PivotLp t({1, 10});
   double change = 0.0;
