@@ -91,6 +91,27 @@ TEST(PrimalPivot, PhaseTwoPivotsUpdateTheReducedCosts) {
   }
 }
 
+// Iteration 0 is a sampled one for steepest edge (a multiple of 23): the
+// pivot measures its forward solve, its backward solves and its pivot row
+// for the automatic pricing, unless the pricing was fixed by parameter.
+TEST(PrimalPivot, SampledPivotFeedsTheWorkStatistics) {
+  for (int32_t disabled : {0, 1}) {
+    PivotLp t;
+    PrimalSimplexWork *w = t.lp->primal;
+    ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 2), 0);
+    poptutil_set_phase(1e-6, t.lp, 1, detmt_dummy_clock());
+    primopt_refresh_reduced_costs(t.env, t.lp);
+    w->stats_disabled = disabled;
+    double change = 0.0;
+    ASSERT_EQ(t.pivot(0, 'I', 1, &change), 0);
+    const int64_t want = disabled ? 0 : 1;
+    EXPECT_EQ(w->ftran_samples, want) << disabled;
+    EXPECT_EQ(w->btran_samples, want) << disabled;
+    EXPECT_EQ(w->row_samples, want) << disabled;
+    EXPECT_EQ(w->row_entries > 0.0, !disabled) << "the pivot row lists x1 and a slack";
+  }
+}
+
 TEST(PrimalPivot, ShortRangeFlipsToTheOtherBound) {
   PivotLp t({1, 10});
   double change = 0.0;

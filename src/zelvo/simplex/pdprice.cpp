@@ -140,11 +140,17 @@ void pdprice_update_weights(ZLVENV *env, PrimalDevexPricing *rec, ZLVLP *lp, int
   DenseIndexedVec *row = row_io != nullptr ? *row_io : nullptr;
   if (row == nullptr) {
     SparseVec *rho = rho_io != nullptr ? *rho_io : nullptr;
+    // A sampled iteration measures the row of the inverse and the pivot row
+    // for the automatic pricing.
+    const bool sampled = rho == nullptr && poptutil_sample_ftran(lp) != 0;
+    uint64_t solve_work = 0;
     if (rho == nullptr) {
       rho = &rec->rho;
       LuFactor *f = lp->factor;
       rho->count = 0;
-      if (f != nullptr)
+      if (f != nullptr && sampled)
+        lu_visit(f, [&]<class R, class I>() { solve_btran_row_counted<R, I>(lu_as<R, I>(f), rho, r, &solve_work, clock); });
+      else if (f != nullptr)
         lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), rho, r, clock); });
       if (rho_io != nullptr) *rho_io = rho;
     }
@@ -154,6 +160,10 @@ void pdprice_update_weights(ZLVENV *env, PrimalDevexPricing *rec, ZLVLP *lp, int
     else
       row->nnz = 0;
     if (row_io != nullptr) *row_io = row;
+    if (sampled) {
+      poptutil_stats_add_btran(lp, int64_t(solve_work), 0);
+      poptutil_stats_add_row(lp, int64_t(solve_work), row->nnz);
+    }
   }
   double e = std::sqrt(sparse_dvec_sumsq(alpha, clock));
   if (q >= 0 && q < N && rec->weight[q] > (e < 1.0 ? 3.0 : 3.0 * e)) {

@@ -133,7 +133,14 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
   sparse_get_column(lp, q, &col);
   DenseIndexedVec *alpha = &sw->vec;
   sparse_dvec_clear(alpha, clock);
-  lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
+  if (poptutil_sample_ftran(lp)) {
+    // A sampled iteration measures the solve for the automatic pricing.
+    int64_t work = 0;
+    lu_visit(f, [&]<class R, class I>() { solve_ftran_spike_counted<R, I>(lu_as<R, I>(f), alpha, &col, &work, clock); });
+    poptutil_stats_add_ftran(lp, work);
+  } else {
+    lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
+  }
   // 3.-4. Range and the ratio test of the phase.
   double range = 1e75;
   primopt_column_range(lp, q, dir, &range);

@@ -11,6 +11,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/price_core.h"
 
 using namespace pricecore;
@@ -125,7 +126,15 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
   } else {
     rho = &rec->rho;
     rho->count = 0;
-    if (f != nullptr)
+    // A sampled iteration measures both solves and the pivot row for the
+    // automatic pricing.
+    const bool sampled = poptutil_sample_ftran(lp) != 0;
+    uint64_t primary = 0, secondary = 0;
+    if (f != nullptr && sampled)
+      lu_visit(f, [&]<class R, class I>() {
+        solve_btran_pair_counted<R, I>(lu_as<R, I>(f), rho, r, w, alpha_q, &primary, &secondary, clock);
+      });
+    else if (f != nullptr)
       lu_visit(f, [&]<class R, class I>() { solve_btran_pair<R, I>(lu_as<R, I>(f), rho, r, w, alpha_q, clock); });
     if (rho_io != nullptr) *rho_io = rho;
     row = &rec->row;
@@ -134,6 +143,10 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
     else
       row->nnz = 0;
     if (row_io != nullptr) *row_io = row;
+    if (sampled) {
+      poptutil_stats_add_btran(lp, int64_t(primary), int64_t(secondary));
+      poptutil_stats_add_row(lp, int64_t(primary), row->nnz);
+    }
   }
   // 3. Reference weight of q.
   double gq = ref_col != nullptr ? double(ref_col[q]) : 1.0;
