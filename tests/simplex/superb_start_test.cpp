@@ -1,0 +1,81 @@
+// Feasibility start of the primal simplex: the cheap test that decides
+// whether a start is worth a run. The run needs the presolve layer, which
+// this build does not have: it answers 1811, leaves the objective alone and
+// places no start.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sxfixture.h"
+#include "zelvo.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/simplex/build.h"
+
+namespace {
+
+// m rows of one sense, one column with an entry 1 in every row (bounds
+// [5, 10], cost c) and, when asked, a singleton column in row 0.
+struct Tall : sxtest::Lp {
+  static std::vector<double> dense(int m, bool singleton) {
+    const int n = singleton ? 2 : 1;
+    std::vector<double> a(size_t(m) * n, 0.0);
+    for (int i = 0; i < m; ++i) a[size_t(i) * n] = 1.0;
+    if (singleton) a[1] = 1.0;
+    return a;
+  }
+  Tall(int m, char sense, double rhs, double cost, bool singleton = false)
+      : sxtest::Lp(m, singleton ? 2 : 1, dense(m, singleton), std::string(size_t(m), sense).c_str(),
+                   std::vector<double>(size_t(m), rhs), std::vector<double>(singleton ? 2 : 1, cost),
+                   std::vector<double>(singleton ? 2 : 1, 5.0),
+                   std::vector<double>(singleton ? 2 : 1, 10.0)) {}
+};
+
+int run(Tall &p, int32_t *started) {
+  int32_t pricing = 0, flag = 1;
+  int64_t iters = 0;
+  double mk = 0.01;
+  *started = 0;
+  return build_feasible_start(p.env, p.lp, &pricing, &flag, &iters, &mk, started);
+}
+
+TEST(SuperbStart, TestDecidesAndTheRunNeedsPresolve) {
+  struct Case {
+    int m;
+    char sense;
+    double rhs, cost;
+    bool singleton;
+    int want;  // 0 left alone, 1811 the run was asked for
+  } cases[] = {
+      {1999, 'L', 1.0, 1.0, false, 0},     // small
+      {2000, 'L', 1.0, 0.0, false, 0},     // no objective
+      {2000, 'L', 100.0, 1.0, false, 0},   // rows satisfied by the estimate
+      {2000, 'E', 1.0, 1.0, false, 0},     // no singleton, no monotone column
+      {2000, 'E', 1.0, 1.0, true, 1811},   // a singleton column
+      {2000, 'L', 1.0, 1.0, false, 1811},  // a monotone column violates the rows
+      {2000, 'G', 20.0, 1.0, false, 1811},
+  };
+  for (const Case &c : cases) {
+    Tall p(c.m, c.sense, c.rhs, c.cost, c.singleton);
+    int32_t started = -1;
+    EXPECT_EQ(run(p, &started), c.want) << c.m << c.sense << c.rhs;
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(p.lp->lpdata->obj[0], c.cost);
+    int32_t v = -1;
+    ASSERT_EQ(zlvparams_get_int(p.env, 1043, &v), 0);
+    EXPECT_EQ(v, 1);  // restored after the test set it
+  }
+  // Forced by hidden parameter 1097: the test is skipped and the parameter
+  // has its value again afterwards.
+  Tall p(10, 'L', 100.0, 1.0);
+  ASSERT_EQ(zlvparams_set_int(p.env, 1097, 1), 0);
+  int32_t started = -1;
+  EXPECT_EQ(run(p, &started), 1811);
+  EXPECT_EQ(started, 0);
+  int32_t v = 0;
+  ASSERT_EQ(zlvparams_get_int(p.env, 1097, &v), 0);
+  EXPECT_EQ(v, 1);
+}
+
+}  // namespace
