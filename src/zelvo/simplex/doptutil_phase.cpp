@@ -123,8 +123,26 @@ int doptutil_dual_start(ZLVENV *env, ZLVLP *lp, double *value) {
   if (!w->keep_costs) price_set_cost_vector(lp, clock);
   if (!lp->solution->basic_costs_set) doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, clock);
   doptutil_reduced_costs(lp, solution_redcost(lp->solution), solution_duals(lp->solution), clock);
-  // The crash's flip request of the simplex work record is not part of
-  // this build's record.
+  if (sw->crash_flag != 0) {
+    // The dual crash asks for boxed columns whose reduced cost has the
+    // wrong sign to start at their other bound.
+    sw->crash_flag = 0;
+    const LpData *d = lp->lpdata;
+    int32_t *stat = solution_colstat(lp->solution);
+    double *dj = solution_redcost(lp->solution);
+    int32_t *list = w->flips.indices;
+    int32_t count = 0;
+    for (int32_t j = 0; j < d->wcols; ++j) {
+      if (sw->icol[j] == 2 || stat[j] == 1 || stat[j] == 3) continue;
+      if (!(d->lb[j] > -1e20 && d->ub[j] < 1e20) || !(dj[j] < -w->tol_dual)) continue;
+      stat[j] = stat[j] == 0 ? 2 : 0;
+      dj[j] = -dj[j];
+      price_column_status_changed(lp, j);
+      list[count++] = j;
+    }
+    detclock_charge(clock, 2 * uint64_t(d->wcols));
+    if (count > 0) price_rowcopy_flip_columns(lp, count, list, w->scratch, clock);
+  }
   return doptutil_phase_start(env, lp, w->tol_dual, value);
 }
 

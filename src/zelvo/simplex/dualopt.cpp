@@ -1,17 +1,11 @@
-// The dual simplex driver, its loop, the pricing step and the iteration.
-//
-// This build's driver covers the core path: the slack start basis (the
-// start-basis dispatcher of the optimiser drivers is not part of the
-// build), the pricing set-up by mode, the dual start, the loop of pricing
-// step and iteration with perturbation on stalls, and the end of the solve
-// with the perturbation removed and the objective stored.
-#include "zelvo/simplex/dualopt.h"
-
+// The dual iteration: the pivot on one leaving row (row of the inverse,
+// ratio test, stability checks, basis update) and the iteration around
+// it, which tries further candidate rows when a pivot is refused and ends
+// with a forced pivot on the best one or a refactorisation.
 #include <algorithm>
 #include <cmath>
 
 #include "zelvo/env/env.h"
-#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/ftsolve.h"
 #include "zelvo/lu/lu.h"
@@ -20,17 +14,16 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/simplex/baseupd.h"
+#include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
-#include "zelvo/simplex/dsprice.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
-#include "zelvo/simplex/progress.h"
 #include "zelvo/simplex/ratio.h"
-#include "zelvo/simplex/sdfprice.h"
-#include "zelvo/simplex/sdsprice.h"
 
 using namespace pricecore;
 
@@ -50,60 +43,123 @@ void set_status(ZLVLP *lp, int32_t status, int32_t pfeas, int32_t dfeas) {
   lp->solution->dfeas = dfeas;
 }
 
-// Slack start: every row's slack (or an artificial column) basic, every
-// structural and range column at a finite bound (lower first), free
-// columns nonbasic at 0.
-int slack_basis(ZLVENV *env, ZLVLP *lp) {
-  LpData *d = lp->lpdata;
-  SolutionRecord *s = lp->solution;
-  int32_t *stat = solution_colstat(s);
-  int32_t *head = solution_head(s);
-  for (int32_t j = 0; j < d->wcols; ++j)
-    stat[j] = d->lb[j] > -kInf ? 0 : d->ub[j] < kInf ? 2 : 3;
-  for (int32_t i = 0; i < d->rows; ++i) head[i] = -1;
-  for (int32_t j = d->wcols; j < d->icols_art; ++j) {
-    stat[j] = 1;
-    head[d->slack_rows[j - d->wcols]] = j;
-  }
-  for (int32_t i = 0; i < d->rows; ++i) {
-    if (head[i] >= 0) continue;
-    const int32_t a = simputil_find_or_add_artificial(env, lp, i, clock_of(env));
-    if (a < 0) return 1001;
-    head[i] = a;
-    stat[a] = 1;
-  }
-  s->basic_costs_set = 0;
-  return 0;
+bool has_updates(const ZLVLP *lp) { return lp->factor != nullptr && lp->factor->updates > 0; }
+
+// Feasibility tolerance of the current phase.
+double phase_tol(const DualSimplexWork *w) { return w->phase == 1 ? w->tol_phase1 : w->tol_primal; }
+
+// A refused candidate row of one iteration.
+struct Candidate {
+  int32_t row = -1;
+  double rel = 0.0;    // |pivot| / largest pivot-row magnitude
+  double abs = 0.0;    // |pivot|
+  double tie = -1e75;  // step the refused pivot reported
+};
+
+// The better of the best alternative so far and a newly refused row.
+bool better(const Candidate &c, const Candidate &best) {
+  if (best.row < 0) return true;
+  if (c.rel > 2.0 * best.rel) return true;
+  if (c.rel >= 0.99 * best.rel && c.abs > 2.0 * best.abs) return true;
+  return c.rel >= 0.99 * best.rel && c.abs >= 0.99 * best.abs && c.tie > best.tie;
 }
 
-// Reduced costs of basic columns hold the no-candidate value.
-void mark_basic_costs(ZLVLP *lp) {
-  const int32_t *stat = solution_colstat(lp->solution);
-  double *dj = solution_redcost(lp->solution);
-  for (int32_t j = 0; j < lp->lpdata->icols_art; ++j)
-    if (stat[j] == 1) dj[j] = kPriceNoCandidate;
+void reject_row(DualSimplexWork *w, int32_t r) {
+  if (w->row_marks[r] != kPriceMarkRejected) {
+    w->row_marks[r] = kPriceMarkRejected;
+    w->rejected_count += 1;
+  }
+  w->rejections = 1;
+  if (w->rejected_list != nullptr && w->rejected_len < w->rejected_cap) w->rejected_list[w->rejected_len++] = r;
 }
 
-// The objective of the current basic solution in the caller's sense.
-double primal_objective(const ZLVLP *lp) {
+// Refused without a better alternative: refactorisation after numerical
+// trouble (1 when it ran and the iteration answers the restart code).
+int trouble_refactor(ZLVENV *env, ZLVLP *lp, bool no_alternative, int *code) {
+  DualSimplexWork *w = lp->dual;
+  LuFactor *f = lp->factor;
+  const int must = f != nullptr ? lu_visit(f, [&]<class R, class I>() { return lu_should_refactor<R, I>(env, lu_as<R, I>(f)); }) : 0;
+  if (!must && !(no_alternative && phase_tol(w) < w->infeas_threshold)) return 0;
+  if (has_updates(lp)) {
+    const int st = dualopt_refactor(env, lp);
+    if (st != 0) {
+      *code = st;
+      return 1;
+    }
+  }
+  dualopt_recompute_basic(lp, clock_of(env));
+  dprice_invalidate(w);
+  w->infeas_threshold = 0.0;
+  *code = kDualRestart;
+  return 1;
+}
+
+// A column moved into the basis without a leaving row (free or superbasic
+// columns), or to its other bound.
+int move_column(ZLVENV *env, ZLVLP *lp, int32_t j) {
   const LpData *d = lp->lpdata;
-  const SolutionRecord *s = lp->solution;
-  const int32_t *stat = solution_colstat(s);
-  const int32_t *head = solution_head(s);
-  const double *xb = solution_basicval(s);
-  double z = d->objoffset;
-  for (int32_t j = 0; j < d->cols; ++j) {
-    if (stat[j] == 0) z += d->obj[j] * d->lb[j];
-    else if (stat[j] == 2) z += d->obj[j] * d->ub[j];
+  const int32_t stat = solution_colstat(lp->solution)[j];
+  const double dj = solution_redcost(lp->solution)[j];
+  int32_t leave = 0;
+  double step = 0.0;
+  if (stat == 3) {
+    const bool slack = j >= d->wcols;
+    if (slack || d->ub[j] >= kInf || (dj >= 0.0 && d->lb[j] > -kInf)) {
+      step = dj;
+      leave = 0;
+    } else {
+      step = -dj;
+      leave = 2;
+    }
+  } else {
+    step = -dj;
+    leave = 2 - stat;
   }
-  for (int32_t i = 0; i < d->rows; ++i)
-    if (head[i] >= 0 && head[i] < d->cols) z += d->obj[head[i]] * xb[i];
-  return z;
+  return baseupd_pivot(env, lp, -1, leave, j, nullptr, &step, nullptr, nullptr, nullptr);
+}
+
+// Confirms an infeasibility claim of the ratio test on fresh values.
+int confirm_infeasible(ZLVENV *env, ZLVLP *lp, int32_t row) {
+  DualSimplexWork *w = lp->dual;
+  DetClock *clock = clock_of(env);
+  if (w->phase == 2 && iparam(env, 1017, 0) != 0 && w->infeas_threshold <= w->tol_primal) {
+    int32_t dir = 0;
+    double infeas = 0.0;
+    dualopt_row_infeasibility(lp, row, &dir, &infeas);
+    if (infeas >= 0.0005) return 0;
+  }
+  set_status(lp, 0, 0, 0);
+  if (has_updates(lp) || phase_tol(w) < w->infeas_threshold) {
+    const int st = dualopt_refactor(env, lp);
+    if (st != 0) return st;
+    dualopt_recompute_basic(lp, clock);
+  }
+  if (w->phase == 1) {
+    const double old = w->tol_phase1;
+    w->tol_checks += 1;
+    simputil_residual_tol(env, lp, &w->tol_phase1, clock);
+    if (w->tol_checks > 2 && !(w->tol_phase1 > old + 1e-10)) w->tol_phase1 = 2.0 * old;
+  }
+  int st = doptutil_phase_restart(env, lp, 1, w->tol_dual, nullptr);
+  if (st != 0) return st;
+  dualopt_recompute_basic(lp, clock);
+  dprice_invalidate(w);
+  if (w->phase == 2) {
+    simputil_residual_tol(env, lp, &w->tol_primal, clock);
+    int32_t dir = 0;
+    double infeas = 0.0;
+    dualopt_row_infeasibility(lp, row, &dir, &infeas);
+    if (infeas > 0.9999999999 * w->tol_primal) {
+      double step = 0.0;
+      return dualopt_pivot_row(infeas, env, lp, row, 0, dir, &step);
+    }
+  }
+  return kDualRestart;
 }
 
 }  // namespace
 
-// ---- Pivot and iteration ---------------------------------------------------------------
+// ---- Pivot ------------------------------------------------------------------------------------
 
 int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_t force, int dir,
                       double *step) {
@@ -113,6 +169,8 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
   double step_bound = 1e75;
   const int32_t leave = dualopt_dsb_state(lp, row, dir, &step_bound);
   LuFactor *f = lp->factor;
+  // The alternative BTRAN path of the sampling rule is not part of this
+  // build: every row of the inverse comes from the unit-row solve.
   lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), &w->rho, row, clock); });
   sparse_dvec_clear(&w->pivot_row, clock);
   RatioTest *rec = w->ratio;
@@ -126,6 +184,7 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
     st = ratio_dual(env, rec, lp, dir, &w->rho, &w->pivot_row, step_bound, infeas);
   }
   if (st == 2) {
+    // No entering column: the dual is unbounded, the primal infeasible.
     set_status(lp, 3, 0, 1);
     return 0;
   }
@@ -135,19 +194,32 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
   }
   if (st != 0 && st != kDualRestart) return st;
   *step = rec->step;
+  const double sense = double(lp->lpdata->objsen);
+  if (!force && iparam(env, 1017, 0) > 2 && w->phase == 2 && w->perturb.shifts == 0 &&
+      lp->lpdata->usercuts == nullptr && lp->lpdata->lazycons == nullptr) {
+    // A step that passes the objective limit ends the solve without a pivot.
+    const double z = rec->step * sense + lp->solution->dscalar[0];
+    if (z * sense > sw->obj_limit) {
+      lp->solution->dscalar[0] = z;
+      return 0;
+    }
+  }
   const int32_t q = rec->chosen;
   DenseIndexedVec *alpha = &sw->vec;
   if (q >= 0) {
     sparse_dvec_clear(alpha, clock);
     dprice_ftran_column(w, alpha, lp, q, &w->rho, &w->pivot_row, clock);
     if (!force) {
+      sw->last_leave_row = row;
+      sw->last_enter = q;
       int32_t cst = 0;
       SparseVec col;
       sparse_get_column(lp, q, &col);
       const int chk = lu_visit(f, [&]<class R, class I>() {
         return ftsolve_check_pivot<R, I>(lu_as<R, I>(f), row, &col, 0, &cst, clock, alpha->values[row], nullptr);
       });
-      if (chk != 0 || std::fabs(alpha->values[row]) < rec->pivot_tol) return kDualRestart;
+      if (chk != 0 && chk != kDualRestart) return chk;
+      if (chk == kDualRestart || std::fabs(alpha->values[row]) < rec->pivot_tol) return kDualRestart;
     }
     if (alpha->values[row] == 0.0) {
       alpha->values[row] = 1e-13;
@@ -161,209 +233,182 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
                        q >= 0 ? alpha : nullptr, &w->rho, &w->pivot_row);
 }
 
+// ---- Iteration ------------------------------------------------------------------------------------
+
 int dualopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t col) {
   DualSimplexWork *w = lp->dual;
+  SimplexWork *sw = lp->simplex;
   DetClock *clock = clock_of(env);
+  const int64_t saved_shift_limit = w->perturb.shift_limit;
+  const int32_t list_start = w->rejected_len;
+  double chosen_rel = 1e75;
+  bool rejected = false;
+  int result = 0;
+  bool done = false;
+  Candidate best;
   if (row >= 0) {
-    int32_t dir = 0;
-    double infeas = 0.0;
-    dualopt_row_infeasibility(lp, row, &dir, &infeas);
-    double step = 0.0;
-    int st = dualopt_pivot_row(infeas, env, lp, row, 0, dir, &step);
-    if (st == 0 && lp->solstat == 3) {
-      // Confirm an infeasibility claim on a fresh factor and fresh values.
-      set_status(lp, 0, 0, 0);
-      if (lp->factor != nullptr && lp->factor->updates > 0) {
-        st = dualopt_refactor(env, lp);
-        if (st != 0) return st;
+    bool any_pivot = false;
+    bool second_pass = false;
+    int32_t cursor = 0;  // next row of the rejected list in the second pass
+    int32_t second_end = 0;
+    int32_t r = row;
+    for (;;) {
+      int32_t dir = 0;
+      double infeas = 0.0;
+      dualopt_row_infeasibility(lp, r, &dir, &infeas);
+      Candidate c;
+      c.row = r;
+      if (infeas > w->infeas_threshold) {
+        double step = 0.0;
+        const int st = dualopt_pivot_row(infeas, env, lp, r, 0, dir, &step);
+        if (st == 0) {
+          if (lp->solstat == 0) {
+            const RatioTest *rec = w->ratio;
+            chosen_rel = 1e75;
+            if (rec->chosen >= 0 && rec->largest_pivot > 0.0)
+              chosen_rel = std::fabs(w->pivot_row.values[rec->chosen]) / rec->largest_pivot;
+          }
+          row = r;
+          done = true;
+          break;
+        }
+        if (st != kDualRestart) {
+          result = st;
+          done = true;
+          break;
+        }
+        const RatioTest *rec = w->ratio;
+        if (rec->chosen >= 0) {
+          c.abs = std::fabs(w->pivot_row.values[rec->chosen]);
+          c.rel = rec->largest_pivot > 0.0 ? c.abs / rec->largest_pivot : 0.0;
+          c.tie = rec->step;
+          any_pivot = true;
+        } else {
+          c.tie = -1e75;
+        }
       }
-      st = doptutil_phase_start(env, lp, w->tol_dual, nullptr);
-      if (st != 0) return st;
-      dualopt_recompute_basic(lp, clock);
-      dprice_invalidate(w);
-      const double tol = w->phase == 1 ? w->tol_phase1 : w->tol_primal;
-      dualopt_row_infeasibility(lp, row, &dir, &infeas);
-      if (infeas > 0.9999999999 * tol) return dualopt_pivot_row(infeas, env, lp, row, 0, dir, &step);
-      return kDualRestart;
+      reject_row(w, r);
+      rejected = true;
+      if (c.abs > 0.0 && better(c, best)) best = c;
+      if (sw->tol1 > 1e-9) sw->tol1 *= 0.5;
+      if (best.row >= 0 && best.rel >= sw->tol1 && best.abs >= sw->tol1) break;
+      // Next candidate.
+      int32_t next = -1;
+      if (!second_pass) {
+        int32_t nc = -1;
+        const int st = dprice_select_row(env, lp, &next, &nc);
+        if (st != 0) {
+          result = st;
+          done = true;
+          break;
+        }
+      } else if (cursor < second_end) {
+        next = w->rejected_list[cursor++];
+        if (w->row_marks[next] == kPriceMarkRejected) {
+          w->row_marks[next] = 0;
+          w->rejected_count -= 1;
+        }
+      }
+      if (next >= 0) {
+        r = next;
+        continue;
+      }
+      const PerturbState &p = w->perturb;
+      if (!any_pivot && !second_pass && p.state != 0 && p.shifts >= p.shift_limit) {
+        // No pivot at all was possible within the shift limit: once more
+        // with unlimited shifts, from the row first given. The rows of the
+        // first pass are tried again in their order.
+        second_pass = true;
+        second_end = w->rejected_len;
+        cursor = list_start;
+        for (int32_t k = list_start; k < second_end; ++k) {
+          const int32_t x = w->rejected_list[k];
+          if (w->row_marks[x] == kPriceMarkRejected) {
+            w->row_marks[x] = 0;
+            w->rejected_count -= 1;
+          }
+        }
+        w->rejected_len = list_start;
+        w->perturb.shift_limit = kRatioNoLimit;
+        best = Candidate{};
+        r = w->rejected_list[cursor++];
+        continue;
+      }
+      // Every candidate refused: the rejections of earlier iterations are
+      // cleared, those of this one stay.
+      price_clear_rejected(lp, clock);
+      for (int32_t k = list_start; k < w->rejected_len; ++k) {
+        const int32_t x = w->rejected_list[k];
+        if (w->row_marks[x] != kPriceMarkRejected) {
+          w->row_marks[x] = kPriceMarkRejected;
+          w->rejected_count += 1;
+        }
+      }
+      w->rejections = w->rejected_count > 0 ? 1 : 0;
+      break;
     }
-    if (st == kDualRestart && ++w->refusals > std::min<int32_t>(lp->lpdata->rows, 50)) {
-      // Every candidate row tried so far was refused: the last one pivots
-      // with the forced form.
-      w->refusals = 0;
-      dualopt_row_infeasibility(lp, row, &dir, &infeas);
-      return dualopt_pivot_row(infeas, env, lp, row, 1, dir, &step);
-    }
-    if (st != kDualRestart) {
-      if (st == 0) w->refusals = 0;
-      return st;
-    }
-    // Refused: the row is rejected until the rejections are cleared, the
-    // Markowitz threshold is raised and the basis refactorised.
-    if (w->row_marks[row] != kPriceMarkRejected) {
-      w->row_marks[row] = kPriceMarkRejected;
-      w->rejected_count += 1;
-      w->rejections = 1;
-    }
-    double &u = lp->simplex->markowitz;
-    if (u < 0.1) simputil_raise_markowitz(&u);
-    if (lp->factor != nullptr && lp->factor->updates > 0) {
-      const int r = dualopt_refactor(env, lp);
-      if (r != 0) return r;
-      dualopt_recompute_basic(lp, clock);
-      dprice_invalidate(w);
-    }
-    return kDualRestart;
+  } else if (col >= 0) {
+    result = move_column(env, lp, col);
+    done = true;
   }
-  if (col >= 0) {
-    // A column moved without a leaving row: to its other bound.
-    const int32_t st = solution_colstat(lp->solution)[col];
-    return baseupd_pivot(env, lp, -1, st == 2 ? 0 : 2, col, nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
-  return 0;
-}
-
-// ---- Pricing step ------------------------------------------------------------------------
-
-int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
-  DualSimplexWork *w = lp->dual;
-  DetClock *clock = clock_of(env);
-  *row = *col = -1;
-  if (w->recompute_request != 0 && w->recompute_hold == 0) {
-    w->recompute_request = 0;
-    dualopt_recompute_basic(lp, clock);
-    dprice_invalidate(w);
-  }
-  int st = dprice_select_row(env, lp, row, col);
-  if (st != 0 || *row >= 0 || *col >= 0) return st;
-  // No candidate: refactor when updated, clear the rejections, price again.
-  if ((lp->factor != nullptr && lp->factor->updates > 0) || w->rejections) {
-    if (lp->factor->updates > 0) {
-      st = dualopt_refactor(env, lp);
-      if (st != 0) return st;
+  if (!done) {
+    // Accept the best alternative or give up on this basis.
+    double &u = sw->markowitz;
+    if (u < 0.1) {
+      const double old = u;
+      simputil_raise_markowitz(&u);
+      if (u - old > 0.01) {
+        if (iparam(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 && env_warning_channel(env) != nullptr)
+          message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", u);
+        bias_trouble(&w->bias);
+      }
     }
-    price_clear_rejected(lp, clock);
-    dualopt_recompute_basic(lp, clock);
-    dprice_invalidate(w);
-    st = dprice_select_row(env, lp, row, col);
-    if (st != 0 || *row >= 0 || *col >= 0) return st;
+    int code = 0;
+    bool forced = true;
+    if (trouble_refactor(env, lp, best.row < 0, &code)) {
+      result = code;
+      forced = false;
+    } else if (w->phase == 2 && w->last_check_iter < lp->solution->lscalar[0] &&
+               !doptutil_is_dual_feasible(lp, clock, w->tol_dual)) {
+      // Lost dual feasibility: shift the offending costs and decide again.
+      shift_all_costs(&w->perturb, lp, clock);
+      result = doptutil_phase_start(env, lp, w->tol_dual, nullptr);
+      if (result != 0) {
+        forced = false;
+      } else if (w->phase == 1) {
+        w->last_check_iter = lp->solution->lscalar[0];
+        dualopt_recompute_basic(lp, clock);
+        dprice_invalidate(w);
+        result = kDualRestart;
+        forced = false;
+      }
+    }
+    const int32_t r = best.row >= 0 ? best.row : row;
+    if (forced && r >= 0) {
+      if (w->row_marks[r] == kPriceMarkRejected) {
+        w->row_marks[r] = 0;
+        w->rejected_count -= 1;
+      }
+      int32_t dir = 0;
+      double infeas = 0.0;
+      dualopt_row_infeasibility(lp, r, &dir, &infeas);
+      double step = 0.0;
+      result = dualopt_pivot_row(infeas, env, lp, r, 1, dir, &step);
+      if (result == 0 && w->ratio->chosen >= 0 && w->ratio->largest_pivot > 0.0)
+        chosen_rel = std::fabs(w->pivot_row.values[w->ratio->chosen]) / w->ratio->largest_pivot;
+      row = r;
+    }
   }
-  // Final decision on fresh boxes and basic values: a candidate found now
-  // goes on; otherwise phase 1 ends dual infeasible and phase 2 optimal.
-  st = doptutil_phase_start(env, lp, w->tol_dual, nullptr);
-  if (st != 0) return st;
-  dualopt_recompute_basic(lp, clock);
-  dprice_invalidate(w);
-  st = dprice_select_row(env, lp, row, col);
-  if (st != 0 || *row >= 0 || *col >= 0) return st;
-  if (w->phase == 1)
-    set_status(lp, 2, 0, 0);
+  // Afterwards.
+  // The leaving variable: the column that left, or the row's basic column
+  // when the ratio test proved the row infeasible.
+  if (row >= 0)
+    lp->solution->minus_one = lp->solstat == 3 ? solution_head(lp->solution)[row] : sw->last_leave_col;
   else
-    set_status(lp, 1, 1, 1);
-  return 0;
-}
-
-// ---- Loop and driver ---------------------------------------------------------------------
-
-int dualopt_loop(ZLVENV *env, ZLVLP *lp) {
-  DualSimplexWork *w = lp->dual;
-  SimplexWork *sw = lp->simplex;
-  SolutionRecord *s = lp->solution;
-  const int32_t display = iparam(env, ZLV_PARAM_SIMDISPLAY, 1);
-  for (;;) {
-    const int term = callback_check_termination(env);
-    if (term != 0) return dualopt_set_limit_status(lp, term);
-    if (s->lscalar[0] >= sw->iter_limit) return dualopt_set_limit_status(lp, 10);
-    if (w->pricing == 6 && s->lscalar[0] >= 100) dsprice_switch_to_steepest(env, lp);
-    int32_t row = -1, col = -1;
-    int st = dualopt_price_row(env, lp, &row, &col);
-    if (st != 0) return st;
-    if (lp->solstat != 0) return 0;
-    st = dualopt_iterate(env, lp, row, col);
-    if (st == kDualRestart) continue;
-    if (st != 0) return st;
-    if (lp->solstat != 0) return 0;
-    if (display >= 2) dualopt_log_verbose(env, lp);
-    else if (display == 1 && s->lscalar[0] % 100 == 0) dualopt_log_line(env, lp);
-    st = progress_check(&w->progress, env, lp);
-    if (st != 0) return st;
-  }
-}
-
-int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
-                TimerRecord *, int32_t pricing, double *markowitz, int32_t aborted,
-                int32_t *, int32_t) {
-  if (pricing < 0 || pricing > 6) return 1257;
-  if (aborted) return 0;
-  LpData *d = lp->lpdata;
-  int st = 0;
-  if (d->matend == nullptr) st = load_build_column_ends(env, lp);
-  if (st == 0 && !d->slacks_built) st = load_build_slack_list(env, lp);
-  if (st == 0) st = load_set_solution(env, lp, 2);
-  if (st == 0) st = load_set_simplex_data(env, lp, 8, 0.0);
-  if (st != 0) return st;
-  SolutionRecord *s = lp->solution;
-  SimplexWork *sw = lp->simplex;
-  SimpBoundsCounts counts{};
-  for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
-  st = simputil_check_bounds(env, lp, sw->icol, &counts);
-  if (st == 9022) {
-    lp->solstat = 3;
-    return 0;
-  }
-  if (st != 0) return st;
-  // Fixed columns stay out of the simplex (mark 2) at their bound.
-  sw->counter[0] = counts.fixed_cols;
-  sw->counter[1] = counts.free_cols;
-  sw->counter[2] = counts.entries;
-  sw->valid = 1;
-  sw->markowitz = markowitz != nullptr ? *markowitz : 0.01;
-  s->lscalar[0] = iters;
-  s->lscalar[1] = phase1_iters;
-  s->lscalar[2] = third;
-  lp->solstat = 0;
-  st = slack_basis(env, lp);
-  if (st == 0) st = dualopt_init_work(env, lp);
-  if (st != 0) return st;
-  dualopt_setup_limits(env, lp, pricing);
-  DualSimplexWork *w = lp->dual;
-  st = price_rowcopy_build(env, lp);
-  if (st == 0) st = (pricing == 1 || pricing == 6) ? sdfprice_setup(env, lp) : sdsprice_setup(env, lp);
-  if (st != 0) return st;
-  ratio_setup_dual(env, w->ratio, lp);
-  st = doptutil_dual_start(env, lp, nullptr);
-  if (st != 0) return st;
-  mark_basic_costs(lp);
-  dualopt_recompute_basic(lp, clock_of(env));
-  if (pricing != 1 && pricing != 6) {
-    int ns = 0;
-    sdsprice_init_norms(env, lp, &ns, 0);
-    if (ns != 0) return dualopt_set_limit_status(lp, ns);
-  }
-  progress_init(&w->progress, env, lp);
-  progress_snapshot(&w->progress, lp);
-  // Perturbation removals after an optimal end re-enter the loop a bounded
-  // number of times.
-  for (int round = 0; round < 5; ++round) {
-    st = dualopt_loop(env, lp);
-    if (st != 0) return st;
-    if (!w->perturb.state && w->perturb.shifts == 0) break;
-    if (lp->solstat != 1) break;
-    perturb_remove_dual(&w->perturb, env, lp);
-    lp->solstat = 0;
-    price_set_cost_vector(lp, clock_of(env));
-    doptutil_set_basic_costs(lp, d->lb, d->ub, clock_of(env));
-    st = dualopt_refactor(env, lp);
-    if (st != 0) return st;
-    st = doptutil_phase_start(env, lp, w->tol_dual, nullptr);
-    if (st != 0) return st;
-    dualopt_recompute_basic(lp, clock_of(env));
-    dprice_invalidate(w);
-    w->perturb.shift_limit = 0;  // no more shifts once the costs are restored
-  }
-  if (markowitz != nullptr) *markowitz = sw->markowitz;
-  if (lp->solstat == 1) s->dscalar[0] = primal_objective(lp);
-  // The values, duals and statuses of the finished run are the problem's
-  // solution from now on.
-  if (lp->solstat != 0) load_mark_solution_valid(lp);
-  return 0;
+    lp->solution->minus_one = -1;
+  w->perturb.shift_limit = saved_shift_limit;
+  w->rejected_len = 0;
+  if (rejected) sw->tol1 = std::max(1e-9, std::min(1e-7, chosen_rel));
+  if (result == 0 && lp->solstat == 3 && row >= 0) return confirm_infeasible(env, lp, row);
+  return result;
 }

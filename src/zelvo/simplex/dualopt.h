@@ -73,8 +73,15 @@ struct DualSimplexWork {
   int32_t rejections;         // some row marks 33 are set
   int32_t for_primal;         // set up on behalf of the primal driver
   int32_t *boxed_ok;          // [N] eligibility of boxed columns for the column heap
+  // Run bookkeeping of the iteration and the pricing step.
+  double infeas_threshold;    // rows no more infeasible than this are refused without a pivot
+  int64_t last_check_iter;    // iteration of the last dual feasibility check of a refused iteration
+  int32_t log_marker;         // phase for which the start-of-phase pivot step last ran
+  int32_t repairs;            // phase-2 repairs made by the pricing step
+  int32_t tol_adjusts;        // dual tolerance adjustments made by the pricing step
+  int32_t tol_checks;         // infeasibility confirmations and primal tolerance resets
+  double *ray;                // [N] direction of a dual infeasible end (structural entries)
   // Counters of the run.
-  int32_t refusals;           // pivots refused since the last accepted one
   int64_t iterations;
   int64_t phase1_iterations;
   int32_t valid;
@@ -109,6 +116,9 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
 int32_t dualopt_sample_btran(ZLVLP *lp);
 double dualopt_row_infeasibility(ZLVLP *lp, int32_t pos, int32_t *dir, double *amount);
 int32_t dualopt_dsb_state(ZLVLP *lp, int32_t pos, int dir, double *step_bound);
+// 1 when the working tolerances and the Markowitz threshold are not looser
+// than the parameters.
+int32_t dualopt_tolerances_intact(ZLVENV *env, ZLVLP *lp);
 
 // ---- Iteration log ---------------------------------------------------------------------
 void dualopt_log_line(ZLVENV *env, ZLVLP *lp);

@@ -60,6 +60,7 @@ void free_arrays(ZLVENV *env, DualSimplexWork *w) {
   zlvsys_free(a, &w->box_lower);
   zlvsys_free(a, &w->box_upper);
   zlvsys_free(a, &w->boxed_ok);
+  zlvsys_free(a, &w->ray);
   zlvsys_free(a, &w->row_marks);
 }
 
@@ -95,6 +96,12 @@ void reset(ZLVENV *env, ZLVLP *lp, DualSimplexWork *w, bool existing) {
   w->advanced = 0;
   w->update_word = -1;
   w->stop_in_phase1 = 0;
+  w->infeas_threshold = 0.0;
+  w->last_check_iter = -1;
+  w->log_marker = 0;
+  w->repairs = 0;
+  w->tol_adjusts = 0;
+  w->tol_checks = 0;
   if (existing) {
     if (w->rejected_count != 0 && w->row_marks != nullptr) {
       std::memset(w->row_marks, 0, sizeof(int32_t) * size_t(m));
@@ -183,9 +190,10 @@ int dualopt_init_work(ZLVENV *env, ZLVLP *lp) {
       w->box_lower = static_cast<int32_t *>(zlvsys_calloc(a, 1, ib));
       w->box_upper = static_cast<int32_t *>(zlvsys_calloc(a, 1, ib));
       w->boxed_ok = static_cast<int32_t *>(zlvsys_calloc(a, 1, ib));
+      w->ray = static_cast<double *>(zlvsys_calloc(a, 1, nb));
       w->scratch = static_cast<int32_t *>(zlvsys_calloc(a, 1, sb));
       if (!w->row_marks || !w->cost || !w->dj_work || !w->box_value || !w->box_lower ||
-          !w->box_upper || !w->boxed_ok || !w->scratch)
+          !w->box_upper || !w->boxed_ok || !w->ray || !w->scratch)
         st = 1001;
     }
     if (st == 0) st = sparse_vec_alloc(env, &w->flips, N > 0 ? N : 1);

@@ -108,11 +108,68 @@ bool slack_basis(const ZLVLP *lp) {
 
 }  // namespace
 
+namespace {
+
+// Norms stored with the basis record, taken over by the basic variables of
+// the current head (each stored norm serves one position at most); missing
+// ones are computed. False when the scratch arrays cannot be had.
+bool reuse_stored_norms(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
+  DualSimplexWork *w = lp->dual;
+  DualWeightedPricing *rec = w->weighted;
+  const LpData *d = lp->lpdata;
+  const BasisRecord *b = lp->basis;
+  const int32_t m = d->rows, n = d->cols;
+  Allocator *a = alloc_of(env);
+  double *per_col = static_cast<double *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(double)));
+  double *per_row = static_cast<double *>(zlvsys_calloc(a, size_t(m > 0 ? m : 1), sizeof(double)));
+  if (per_col == nullptr || per_row == nullptr) {
+    zlvsys_free(a, &per_col);
+    zlvsys_free(a, &per_row);
+    return false;
+  }
+  if (display(env) && lp->solution->lscalar[0] == 0) say(env, "Reinitializing dual norms . . .\n");
+  for (int32_t p = 0; p < b->last_word; ++p) {
+    const int32_t k = b->rowint[p];
+    if (k >= 0 && k < n)
+      per_col[k] = b->dnorm[p];
+    else if (k < 0 && -1 - k < m)
+      per_row[-1 - k] = b->dnorm[p];
+  }
+  const int32_t *head = solution_head(lp->solution);
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t k = head[i];
+    double *slot = nullptr;
+    if (k >= 0 && k < n) {
+      slot = &per_col[k];
+    } else if (k >= n && k < d->icols_art) {
+      // Range, slack and artificial columns stand for the row of their entry.
+      SparseVec col;
+      sparse_get_column(lp, k, &col);
+      if (col.count > 0 && col.indices[0] >= 0 && col.indices[0] < m) slot = &per_row[col.indices[0]];
+    }
+    rec->norm[i] = slot != nullptr ? *slot : 0.0;
+    if (slot != nullptr) *slot = 0.0;
+  }
+  zlvsys_free(a, &per_col);
+  zlvsys_free(a, &per_row);
+  const int32_t mode = w->pricing;
+  const bool row_mode = mode == 0 || mode == 2 || mode == 4 || mode == 5;
+  int64_t computed = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    if (!(rec->norm[i] < 1e-10)) continue;
+    ++computed;
+    if (row_mode || mode == 3) rec->norm[i] = position_norm(lp, i, mode == 3, clock);
+  }
+  detclock_charge(clock, 3 * uint64_t(m) + uint64_t(b->last_word));
+  if (computed > 0 && display(env) && env_results_channel(env) != nullptr)
+    message_printf(env, env_results_channel(env), "Computed %lld new norms.\n", (long long)computed);
+  rec->norms_valid = 1;
+  return true;
+}
+
+}  // namespace
+
 void sdsprice_init_norms(ZLVENV *env, ZLVLP *lp, int *status, int32_t reuse) {
-  // Stored norms of the basis record would be reused here when `reuse` is
-  // set; the norm-copy operations that store them are not part of this
-  // build, so the norms are always computed.
-  (void)reuse;
   DualSimplexWork *w = lp->dual;
   if (w == nullptr || w->weighted == nullptr || w->weighted->norms_valid) return;
   DualWeightedPricing *rec = w->weighted;
@@ -124,6 +181,7 @@ void sdsprice_init_norms(ZLVENV *env, ZLVLP *lp, int *status, int32_t reuse) {
     if (status != nullptr) *status = 1258;
     return;
   }
+  if (reuse != 0 && ouris_has_dnorms(lp) && reuse_stored_norms(env, lp, clock)) return;
   if (mode == 4 || ((mode == 0 || mode == 5) && w->advanced)) {
     for (int32_t i = 0; i < m; ++i) rec->norm[i] = 1.0;
   } else if (mode == 0 || mode == 2 || mode == 5) {

@@ -1,0 +1,876 @@
+// The dual simplex driver: set-up, the start of a solve (also the restart
+// point of the retries), the main loop with its limits, log and callback,
+// and the finish: limit statuses, superbasic clean-up, removal of the
+// perturbation with the choice of a primal clean-up, the tolerance retry,
+// the fixed-row check, the final duals and reduced costs, the solution
+// quality, the unscaled re-solve and the stored basis.
+//
+// Steps that run as switched off in this build: the symmetry aggregation
+// and the sifting hand-off (no aggregation or sifting code), the dual
+// crossover from stored primal-dual values, the dynamic rows (no disable
+// record bodies), the start-of-phase superbasic pivot step (hidden
+// parameter 1054 above 2), the sampled alternative row solve and the timed
+// "Elapsed time" reports. The problem is solved in the scale it is held in.
+#include <algorithm>
+#include <cmath>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/util.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/dsprice.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/perturb.h"
+#include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/progress.h"
+#include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/sdfprice.h"
+#include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/superbas.h"
+
+using namespace pricecore;
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+double dparam(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
+  return v;
+}
+
+void set_status(ZLVLP *lp, int32_t status, int32_t pfeas, int32_t dfeas) {
+  lp->solstat = status;
+  if (lp->solution != nullptr) {
+    lp->solution->pfeas = pfeas;
+    lp->solution->dfeas = dfeas;
+  }
+}
+
+bool has_updates(const ZLVLP *lp) { return lp->factor != nullptr && lp->factor->updates > 0; }
+
+int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
+
+bool is_error(int code) { return code >= 1000; }
+
+// Slack start: every row's slack (or an artificial column) basic, every
+// structural and range column at a finite bound (lower first), free
+// columns nonbasic at 0.
+int slack_basis(ZLVENV *env, ZLVLP *lp) {
+  LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  int32_t *stat = solution_colstat(s);
+  int32_t *head = solution_head(s);
+  for (int32_t j = 0; j < d->wcols; ++j)
+    stat[j] = d->lb[j] > -kInf ? 0 : d->ub[j] < kInf ? 2 : 3;
+  for (int32_t i = 0; i < d->rows; ++i) head[i] = -1;
+  for (int32_t j = d->wcols; j < d->icols_art; ++j) {
+    stat[j] = 1;
+    head[d->slack_rows[j - d->wcols]] = j;
+  }
+  for (int32_t i = 0; i < d->rows; ++i) {
+    if (head[i] >= 0) continue;
+    const int32_t a = simputil_find_or_add_artificial(env, lp, i, clock_of(env));
+    if (a < 0) return 1001;
+    head[i] = a;
+    stat[a] = 1;
+  }
+  s->basic_costs_set = 0;
+  return 0;
+}
+
+// Reduced costs of basic columns hold the no-candidate value.
+void mark_basic_costs(ZLVLP *lp) {
+  const int32_t *stat = solution_colstat(lp->solution);
+  double *dj = solution_redcost(lp->solution);
+  for (int32_t j = 0; j < lp->lpdata->icols_art; ++j)
+    if (stat[j] == 1) dj[j] = kPriceNoCandidate;
+}
+
+// The objective of the current basic solution in the caller's sense.
+double primal_objective(const ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t *stat = solution_colstat(s);
+  const int32_t *head = solution_head(s);
+  const double *xb = solution_basicval(s);
+  double z = d->objoffset;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    if (stat[j] == 0) z += d->obj[j] * d->lb[j];
+    else if (stat[j] == 2) z += d->obj[j] * d->ub[j];
+  }
+  for (int32_t i = 0; i < d->rows; ++i)
+    if (head[i] >= 0 && head[i] < d->cols) z += d->obj[head[i]] * xb[i];
+  return z;
+}
+
+// Local state of one call of the driver.
+struct Run {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  DetClock *clock = nullptr;
+  TimerRecord *timer = nullptr;
+  int64_t counters[3] = {0, 0, 0};
+  int32_t pricing = 0;
+  double *markowitz = nullptr;
+  int32_t aborted = 0;
+  int32_t *unscaled_ok = nullptr;
+  int32_t extended = 0;
+  int32_t display = 1;
+  int32_t saved_advind = 1;
+  int32_t saved_1017 = 0;
+  int32_t saved_1137 = 0;
+  uint64_t saved_seed = 0;
+  int32_t scaind = 0;
+  int32_t perind = 0;
+  double eprhs = 1e-6;
+  double epopt = 1e-6;
+  // Retries.
+  int32_t retry_mode = 0;
+  int32_t scaling = 0;
+  double saved_markowitz = 0.01;
+  int64_t retry_limit = 0;
+  double saved_tol[4] = {0, 0, 0, 0};
+  int32_t saved_tol_retries = 0;
+  int32_t saved_fixed_attempts = 0;
+  // Flags.
+  bool loop_ran = false;
+  bool started = false;
+  bool callback_stop = false;
+  // Superbasic clean-up.
+  double push_tol = 1e-10;
+  int32_t push_bound = -1;
+  int32_t pushes = 0;
+  // Starts and the objective limit.
+  int32_t starts = 0;
+  double limit = 1e75;
+  double relaxed_limit = 1e75;
+  double entry_limit = 1e75;
+  // Finishing counts.
+  int32_t tol_retries = 0;
+  int32_t fixed_attempts = 0;
+  int32_t cleanups = 0;
+  bool cleanup_ruled_out = false;
+  int64_t first_finish = -1;
+  LegacyCallbackFunc callback = nullptr;
+  void *callback_handle = nullptr;
+};
+
+// The LP callback under the callback lock; its answer.
+int call_lp_callback(Run &r) {
+  if (r.callback == nullptr) return 0;
+  CallbackLock lock{};
+  callback_lock(&lock, r.env);
+  const int answer = r.callback(r.env, r.lp, 2, r.callback_handle);
+  callback_unlock(&lock);
+  return answer;
+}
+
+// Objective limit check after a loop pass. 1 finishes the solve (status
+// set), 0 goes on; a code is an error.
+int objective_limit(Run &r, double limit, int *code) {
+  ZLVLP *lp = r.lp;
+  DualSimplexWork *w = lp->dual;
+  SolutionRecord *s = lp->solution;
+  const double sense = double(lp->lpdata->objsen);
+  if (w->phase != 2 || s->dlist.count > 0 || s->plist.count > 0) return 0;
+  if (!(s->dscalar[0] * sense > limit)) return 0;
+  if (lp->solstat == 3) return 1;
+  if (iparam(r.env, 1017, 0) > 0 && dualopt_tolerances_intact(r.env, lp)) {
+    set_status(lp, 12, 0, 1);
+    return 1;
+  }
+  if (has_updates(lp)) {
+    const int st = dualopt_refactor(r.env, lp);
+    if (st != 0) {
+      *code = st;
+      return 1;
+    }
+  }
+  dualopt_recompute_basic(lp, r.clock);
+  dprice_invalidate(w);
+  s->dscalar[0] = doptutil_phase_objective(lp, 1, w->phase, r.clock);
+  if (w->phase == 2 && s->dscalar[0] * sense > limit) {
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), r.clock);
+    set_status(lp, 12, 0, 1);
+    return 1;
+  }
+  return 0;
+}
+
+// Steps 6 to 13: records, bounds, start basis, pricing, perturbation.
+int start_solve(Run &r) {
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  LpData *d = lp->lpdata;
+  zlvparams_set_int(env, 1017, r.saved_1017);
+  int st = 0;
+  if (d->matend == nullptr) st = load_build_column_ends(env, lp);
+  if (st == 0 && !d->slacks_built) st = load_build_slack_list(env, lp);
+  if (st == 0) st = load_set_solution(env, lp, 2);
+  if (st == 0) st = load_set_simplex_data(env, lp, 8, 0.0);
+  if (st != 0) return st;
+  SolutionRecord *s = lp->solution;
+  SimplexWork *sw = lp->simplex;
+  sw->markowitz = r.markowitz != nullptr && *r.markowitz > 0.0 ? *r.markowitz : 0.01;
+  // Bounds: fixed columns stay out of the simplex (mark 2) at their bound.
+  SimpBoundsCounts counts{};
+  for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
+  st = simputil_check_bounds(env, lp, sw->icol, &counts);
+  if (st != 0) {
+    sw->valid = 0;
+    return st;
+  }
+  sw->counter[0] = counts.fixed_cols;
+  sw->counter[1] = counts.free_cols;
+  sw->counter[2] = counts.entries;
+  sw->valid = 1;
+  // Start basis: the advanced start of the optimiser drivers when there is
+  // one to take, otherwise the slack basis.
+  const bool advanced = iparam(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+                        (ouris_has_basis(lp) || (ouris_has_simplex_solution(lp) && lp->factor != nullptr));
+  if (advanced) {
+    build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), 1);
+    s->basic_costs_set = 0;
+    if (lp->factor != nullptr) lp->factor->valid = 0;
+  } else {
+    st = slack_basis(env, lp);
+    if (st != 0) return st;
+  }
+  // The work record follows the start basis, whose artificial columns
+  // count in N.
+  st = dualopt_init_work(env, lp);
+  if (st != 0) return st;
+  dualopt_setup_limits(env, lp, r.pricing);
+  DualSimplexWork *w = lp->dual;
+  s->lscalar[0] = r.counters[0];
+  s->lscalar[1] = r.counters[1];
+  s->lscalar[2] = r.counters[2];
+  lp->solstat = 0;
+  s->minus_one = -1;
+  if (r.retry_mode != 0) {
+    w->tol_ratio_bound = r.saved_tol[2];
+    w->tol_ratio = r.saved_tol[3];
+    if (r.retry_mode == 1) sw->iter_limit = r.retry_limit;
+    if (r.retry_mode == 2) {
+      w->tol_primal = r.saved_tol[0];
+      w->tol_dual = r.saved_tol[1];
+    }
+  }
+  r.started = true;
+  st = price_rowcopy_build(env, lp);
+  if (st != 0) return st;
+  if (r.pricing < 0 || r.pricing > 6) return 1257;
+  st = (r.pricing == 1 || r.pricing == 6) ? sdfprice_setup(env, lp) : sdsprice_setup(env, lp);
+  if (st != 0) return st;
+  ratio_setup_dual(env, w->ratio, lp);
+  if (r.perind != 0) {
+    st = doptutil_dual_start(env, lp, nullptr);
+    if (st != 0) return st;
+    st = perturb_start_dual(&w->perturb, env, lp);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+// Step 14: the dual start on the current basis.
+int dual_start(Run &r) {
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  DualSimplexWork *w = lp->dual;
+  int st = doptutil_dual_start(env, lp, nullptr);
+  if (st != 0) return st;
+  if (r.saved_1137 == 0) zlvparams_set_int(env, 1137, -1);
+  mark_basic_costs(lp);
+  dualopt_recompute_basic(lp, r.clock);
+  dprice_invalidate(w);
+  if (r.starts == 0 && w->weighted != nullptr) {
+    int ns = 0;
+    sdsprice_init_norms(env, lp, &ns, iparam(env, ZLV_PARAM_ADVIND, 1));
+    if (ns != 0) return ns;
+  }
+  progress_init(&w->progress, env, lp);
+  progress_snapshot(&w->progress, lp);
+  r.limit = lp->simplex->obj_limit;
+  r.relaxed_limit = r.limit;
+  if (r.starts > 0 && r.limit < 1e20) r.relaxed_limit = r.limit + (std::fabs(r.limit) + 1.0) * r.eprhs;
+  r.starts += 1;
+  return 0;
+}
+
+// Steps 15 and 16: the main loop. 0 with a status, or a code for the
+// finish (termination codes included).
+int main_loop(Run &r) {
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  DualSimplexWork *w = lp->dual;
+  SimplexWork *sw = lp->simplex;
+  const int64_t entry_iters = iterations(lp);
+  int32_t last_phase = w->phase;
+  int32_t last_updates = lp->factor != nullptr ? lp->factor->updates : 0;
+  int64_t refactors = 0, logged_refactors = -1, adapted_refactors = 0;
+  int32_t adapted_phase = w->phase;
+  int term = 0;
+  r.callback_stop = false;
+  if (r.display == 1) dualopt_log_line(env, lp);
+  for (;;) {
+    term = callback_check_termination(env);
+    if (iterations(lp) >= sw->iter_limit || r.aborted != 0 || r.callback_stop || term != 0) break;
+    // The start-of-phase pivot step runs only above the default of hidden
+    // parameter 1054; in this build it stays off, so the marker follows the
+    // phase.
+    if (lp->factor != nullptr && lp->factor->updates == 0 && w->log_marker < w->phase) w->log_marker = w->phase;
+    int st = dualopt_loop(env, lp);
+    if (st != 0) return st;
+    r.loop_ran = true;
+    const double limit = (w->perturb.state != 0 || w->perturb.shifts != 0) ? r.relaxed_limit : r.limit;
+    int code = 0;
+    if (objective_limit(r, limit, &code)) return code;
+    if (lp->solstat != 0) return 0;
+    // Refactorisations since the last pass: the update count fell.
+    const int32_t updates = lp->factor != nullptr ? lp->factor->updates : 0;
+    if (updates < last_updates) refactors += 1;
+    last_updates = updates;
+    if (w->pricing == 6 && iterations(lp) >= 100) dsprice_switch_to_steepest(env, lp);
+    if (w->pricing == 0 && (refactors != adapted_refactors || w->phase != adapted_phase)) {
+      dsprice_adapt(env, lp);
+      adapted_refactors = refactors;
+      adapted_phase = w->phase;
+    }
+    int64_t interval = 0;
+    if (zlvparams_get_long(env, 1004, &interval) == 0 && interval > 0 && iterations(lp) > 0 &&
+        iterations(lp) % interval == 0)
+      simputil_write_basis_file(env, lp, 'x');
+    st = progress_check(&w->progress, env, lp);
+    if (st != 0) return st;
+    if (r.display >= 2) {
+      dualopt_log_verbose(env, lp);
+    } else if (r.display == 1 && (refactors != logged_refactors || w->phase != last_phase)) {
+      if (logged_refactors >= 0) dualopt_log_line(env, lp);
+      logged_refactors = refactors;
+    }
+    last_phase = w->phase;
+    if (call_lp_callback(r) != 0) r.callback_stop = true;
+  }
+  // 16. After leaving the loop.
+  if (is_error(term)) return term;
+  if (!(iparam(env, 1017, 0) != 0 && r.loop_ran && dualopt_tolerances_intact(env, lp))) {
+    if (has_updates(lp) || iterations(lp) == entry_iters) {
+      const int st = dualopt_refactor(env, lp);
+      if (st != 0) {
+        load_clear_solution_valid(lp);
+        return st;
+      }
+      dualopt_recompute_basic(lp, r.clock);
+    } else if (!r.loop_ran) {
+      dualopt_recompute_basic(lp, r.clock);
+    }
+  }
+  if (r.callback_stop) return 13;
+  if (iterations(lp) >= sw->iter_limit) return 10;
+  return term != 0 ? term : 13;
+}
+
+// Step 18: superbasic clean-up at an optimum. 1 when the loop resumes.
+int push_superbasics(Run &r, int *result) {
+  ZLVLP *lp = r.lp;
+  SolutionRecord *s = lp->solution;
+  if (lp->solstat != 1 || (s->dlist.count == 0 && s->plist.count == 0)) return 0;
+  // Pushes that never remove every superbasic would cycle: the rounds are
+  // bounded by the number of superbasics when the first push ran.
+  if (r.push_bound < 0) r.push_bound = s->dlist.count + s->plist.count;
+  if (r.pushes >= r.push_bound) return 0;
+  r.pushes += 1;
+  int st = 0;
+  bool ran = false;
+  if (s->dlist.count > 0) {
+    // The clean-up of dual superbasics is not part of this build.
+    *result = 1811;
+    return 0;
+  }
+  if (s->plist.count > 0) {
+    ran = true;
+    st = sbclean_primal(r.env, lp, r.timer, -r.push_tol);
+    if (s->dlist.count > 0) r.push_tol = std::min(10.0 * r.push_tol, lp->dual->tol_dual);
+  }
+  if (!ran) return 0;
+  if (st != 0) {
+    *result = st;
+    return 0;
+  }
+  set_status(lp, 0, -1, -1);
+  return 1;
+}
+
+// Step 19.1: the automatic choice of the primal clean-up (1 runs it).
+int choose_cleanup(Run &r) {
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  DualSimplexWork *w = lp->dual;
+  SimplexWork *sw = lp->simplex;
+  SolutionRecord *s = lp->solution;
+  const LpData *d = lp->lpdata;
+  if (lp->factor == nullptr || !lp->factor->valid ||
+      (iparam(env, 1017, 0) > 0 && dualopt_tolerances_intact(env, lp) && has_updates(lp))) {
+    const int st = dualopt_refactor(env, lp);
+    if (st != 0 && st != 9002) return -1;
+  }
+  if (!w->keep_costs) price_set_cost_vector(lp, r.clock);
+  if (!s->basic_costs_set) doptutil_set_basic_costs(lp, d->lb, d->ub, r.clock);
+  doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), r.clock);
+  const int32_t *stat = solution_colstat(s);
+  const double *dj = solution_redcost(s);
+  const int32_t N = d->icols_art, m = d->rows;
+  int64_t viol = 0, within = 0, fixed = 0;
+  for (int32_t j = 0; j < N; ++j) {
+    if (stat[j] == 1) continue;
+    if (j < d->icols && sw->icol[j] == 2) {
+      ++fixed;
+      continue;
+    }
+    const bool bad = stat[j] == 3 ? std::fabs(dj[j]) > w->tol_dual : -dj[j] > w->tol_dual;
+    if (bad)
+      ++viol;
+    else
+      ++within;
+  }
+  if (viol == 0) return 0;
+  const double *xb = solution_basicval(s);
+  const double *lo = basic_lower(s), *up = basic_upper(s);
+  int64_t b = 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (xb[i] >= up[i] - w->tol_primal || xb[i] <= lo[i] + w->tol_primal) ++b;
+  r.cleanups += 1;
+  return (double(N - m - fixed) / double(r.cleanups)) * double(b) < double(m) * double(within - 10) ? 1 : 0;
+}
+
+// Step 19.2: the primal clean-up with the primal loop.
+int primal_cleanup(Run &r) {
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  DualSimplexWork *w = lp->dual;
+  SolutionRecord *s = lp->solution;
+  w->tol_primal = r.eprhs;
+  w->tol_ratio_bound = std::min(w->tol_ratio_bound, w->tol_dual);
+  w->tol_phase1 = std::min(w->tol_phase1, 1e-7);
+  w->tol_ratio = std::min(w->tol_ratio, w->tol_ratio_bound);
+  const double keep_limit = lp->simplex->obj_limit;
+  s->method = 1;
+  int st = primopt_setup_cleanup(env, lp, 1);
+  if (st == 0) {
+    st = poptutil_refresh_basis(env, lp);
+    if (st == 0) {
+      PrimalSimplexWork *p = lp->primal;
+      p->phase2_only = 0;
+      int32_t ab = r.aborted;
+      st = primopt_iterate_logged(env, lp, r.timer, &ab);
+    }
+  }
+  s->method = 2;
+  s->basic_costs_set = 0;
+  lp->simplex->obj_limit = keep_limit;
+  const int32_t pstat = lp->solstat;
+  lp->solstat = 0;
+  poptutil_free_work(env, lp);
+  if (st != 0) return st;
+  (void)pstat;
+  // Back to the dual records: costs, basic costs, duals and the phase.
+  price_set_cost_vector(lp, r.clock);
+  doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, r.clock);
+  int32_t retries = 0;
+  dualopt_reset_tolerances(env, lp, &retries, 0);
+  if (lp->rowwise == nullptr) st = price_rowcopy_build(env, lp);
+  if (st == 0 && w->weighted != nullptr) {
+    int ns = 0;
+    sdsprice_init_norms(env, lp, &ns, 1);
+    if (ns != 0) st = ns;
+  }
+  return st;
+}
+
+// Step 19: removal of perturbation and shifts. 1 when the loop resumes.
+int remove_perturbation(Run &r, int *result) {
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  DualSimplexWork *w = lp->dual;
+  if (r.first_finish < 0) r.first_finish = iterations(lp);
+  if (w == nullptr || (w->perturb.state == 0 && w->perturb.shifts == 0)) return 0;
+  const int32_t before = lp->solstat;
+  const int st = perturb_remove_dual(&w->perturb, env, lp);
+  if (st != 0 && is_error(st)) {
+    *result = st;
+    return 0;
+  }
+  if (is_error(*result) || lp->solstat == 3 || lp->solstat == 13) return 0;
+  set_status(lp, 0, -1, -1);
+  // No more shifts once the true costs are back.
+  w->perturb.shift_limit = 0;
+  int run_cleanup = 0;
+  const int32_t p1096 = iparam(env, 1096, 0);
+  if (before == 1 && !r.cleanup_ruled_out && p1096 != -1) {
+    if (p1096 == 1) {
+      run_cleanup = 1;
+    } else {
+      run_cleanup = choose_cleanup(r);
+      if (run_cleanup < 0) return 0;
+    }
+  }
+  if (run_cleanup == 1) {
+    r.cleanup_ruled_out = true;
+    const int cs = primal_cleanup(r);
+    if (cs != 0) {
+      *result = cs;
+      return 0;
+    }
+  } else {
+    price_set_cost_vector(lp, r.clock);
+    doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, r.clock);
+    const int rs = dualopt_refactor(env, lp);
+    if (rs != 0) {
+      *result = rs;
+      return 0;
+    }
+  }
+  set_status(lp, 0, -1, -1);
+  return 1;
+}
+
+// Step 21: rows fixed by singular-basis repairs. 1 when the loop resumes.
+int fixed_rows(Run &r) {
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  DualSimplexWork *w = lp->dual;
+  SimplexWork *sw = lp->simplex;
+  if (w == nullptr || w->repairs <= sw->repair_passes || (lp->solstat != 1 && lp->solstat != 2)) return 0;
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const double *xb = solution_basicval(s);
+  const double *lo = basic_lower(s), *up = basic_upper(s);
+  const double tol = w->phase == 1 ? w->tol_phase1 : w->tol_primal;
+  ZLVCHNL *warn = r.display != 0 ? env_warning_channel(env) : nullptr;
+  ZLVCHNL *res = r.display != 0 ? env_results_channel(env) : nullptr;
+  int64_t marked = 0, violations = 0;
+  for (int32_t i = 0; i < d->rows; ++i) {
+    if (w->row_marks[i] != 32) continue;
+    w->row_marks[i] = 0;
+    ++marked;
+    double v = 0.0;
+    if (xb[i] < -tol && lo[i] > -kInf) v = xb[i];
+    else if (xb[i] > tol && up[i] < kInf) v = -xb[i];
+    else continue;
+    ++violations;
+    if (warn != nullptr) {
+      char buffer[32];
+      const int32_t g = solution_head(s)[i];
+      const int32_t row = g >= d->wcols && g < d->icols ? d->slack_rows[g - d->wcols] : i;
+      const char *name = nameset_name_or_default(d->rownames, 'c', row, buffer);
+      message_printf(env, warn, ouris_is_scaled(lp) ? "Scaled reduced cost of fixed row '%.255s' %g\n"
+                                                    : "Reduced cost of fixed row '%.255s' %g\n",
+                     name != nullptr ? name : "", v);
+    }
+  }
+  if (marked == 0) return 0;
+  if (violations == 0) {
+    if (res != nullptr) message_printf(env, res, "Fixed rows satisfy optimality criteria.\n");
+    return 0;
+  }
+  if (r.fixed_attempts == 0) {
+    if (res != nullptr) message_printf(env, res, "Attempting to free fixed rows.\n");
+    r.fixed_attempts += 1;
+    set_status(lp, 0, -1, -1);
+    w->recompute_request = kDualNotSet;
+    return 1;
+  }
+  if (res != nullptr) message_printf(env, res, "There are %lld violations to optimality.\n", (long long)violations);
+  set_status(lp, 6, w->phase == 1 ? 0 : 1, w->phase == 1 ? 0 : 1);
+  return 0;
+}
+
+// Step 22: final duals, reduced costs and objective.
+void final_values(Run &r, int result) {
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  DualSimplexWork *w = lp->dual;
+  SolutionRecord *s = lp->solution;
+  if (s == nullptr || lp->factor == nullptr || w == nullptr || is_error(result)) return;
+  if (!r.loop_ran) dualopt_recompute_basic(lp, r.clock);
+  if (lp->solstat == 12 && iparam(env, 1017, 0) == 2) zlvparams_set_int(env, 1017, 1);
+  if (iparam(env, 1017, 0) < 2 && has_updates(lp))
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), r.clock);
+  const bool zero_only = iparam(env, 1017, 0) > 1 && dualopt_tolerances_intact(env, lp);
+  dualopt_reduced_costs(lp, solution_redcost(s), zero_only ? 1 : 0, r.clock);
+  if (!zero_only) {
+    if (lp->solstat == 1)
+      s->dscalar[0] = primal_objective(lp);
+    else
+      s->dscalar[0] = doptutil_phase_objective(lp, 1, w->phase, r.clock);
+  }
+  // A dual infeasible end leaves the direction of the phase-1 problem:
+  // the box values of the nonbasic structural columns.
+  if (lp->solstat == 2 && w->phase == 1 && w->ray != nullptr) {
+    const int32_t *stat = solution_colstat(s);
+    for (int32_t j = 0; j < lp->lpdata->icols_art; ++j) w->ray[j] = stat[j] == 1 ? 0.0 : w->box_value[j];
+  }
+  if (lp->solstat != 0) load_mark_solution_valid(lp);
+  if (r.markowitz != nullptr && lp->simplex != nullptr) *r.markowitz = lp->simplex->markowitz;
+}
+
+// The steepest-edge norms of the weighted record when they are exact
+// (not devex reference weights), else null.
+const double *exact_norms(const ZLVLP *lp) {
+  const DualSimplexWork *w = lp->dual;
+  if (w == nullptr || w->weighted == nullptr || !w->weighted->norms_valid || w->weighted->devex) return nullptr;
+  if (w->pricing == 1 || w->pricing == 5 || w->pricing == 6) return nullptr;
+  return w->weighted->norm;
+}
+
+// Step 24: the conditions of the unscaled re-solve; 1 when it starts.
+int unscaled_resolve(Run &r) {
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  DualSimplexWork *w = lp->dual;
+  if (iparam(env, 1017, 0) != 0 || lp->solstat != 5 || r.unscaled_ok == nullptr || *r.unscaled_ok == 0 ||
+      r.retry_mode != 0 || !ouris_is_scaled(lp) || lp->solution == nullptr || w == nullptr)
+    return 0;
+  if (simputil_store_basis(env, lp, exact_norms(lp)) != 0) return 0;
+  r.saved_markowitz = lp->simplex->markowitz;
+  r.saved_tol[0] = w->tol_primal;
+  r.saved_tol[1] = w->tol_dual;
+  r.saved_tol[2] = w->tol_ratio_bound;
+  r.saved_tol[3] = w->tol_ratio;
+  r.saved_tol_retries = r.tol_retries;
+  r.saved_fixed_attempts = r.fixed_attempts;
+  const double budget = double(iterations(lp)) * 1.025 + 20.0;
+  int64_t itlim = 0;
+  if (zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim) != 0) itlim = kRatioNoLimit;
+  // Without a condition estimate the budget is not imposed.
+  r.retry_limit = itlim;
+  (void)budget;
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  r.perind = 0;
+  r.scaling = -1;
+  r.tol_retries = 0;
+  r.fixed_attempts = 0;
+  r.pricing = w->pricing;
+  r.retry_mode = 1;
+  return 1;
+}
+
+}  // namespace
+
+// ---- Queries of the finish ------------------------------------------------------------------
+
+void dualopt_reduced_costs(ZLVLP *lp, double *values, int32_t zero_only, DetClock *clock) {
+  if (lp == nullptr || lp->solution == nullptr || values == nullptr) return;
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  int32_t *stat = solution_colstat(lp->solution);
+  const int32_t N = d->icols_art;
+  for (int32_t j = 0; j < N; ++j)
+    if (stat[j] == 1) values[j] = 0.0;
+  detclock_charge(clock, uint64_t(N));
+  if (zero_only) return;
+  // The columns the bounds check took out as fixed (mark 2) get their true
+  // reduced cost, stored as a magnitude with the bound it asks for.
+  const SimplexWork *sw = lp->simplex;
+  if (sw == nullptr || sw->icol == nullptr) return;
+  const double *pi = solution_duals(s);
+  const double sense = double(d->objsen);
+  int64_t work = 0;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    if (sw->icol[j] != 2 || (stat[j] != 0 && stat[j] != 2)) continue;
+    double dot = 0.0;
+    for (int64_t e = d->matbeg[j]; e < d->matbeg[j] + d->matcnt[j]; ++e) dot += d->matval[e] * pi[d->matind[e]];
+    work += d->matcnt[j];
+    const double dj = d->obj[j] * sense - dot;
+    values[j] = std::fabs(dj);
+    stat[j] = dj < 0.0 ? 2 : 0;
+  }
+  detclock_charge(clock, uint64_t(2 * work + d->cols));
+}
+
+int32_t dualopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int code) {
+  DualSimplexWork *w = lp != nullptr ? lp->dual : nullptr;
+  if (w == nullptr || retries == nullptr || *retries != 0 || is_error(code)) return 0;
+  const double eprhs = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double epopt = dparam(env, ZLV_PARAM_EPOPT, 1e-6);
+  const bool loose2 = lp->solstat == 2 && w->tol_phase1 > 1e-7;
+  const bool loose1 = lp->solstat == 1 && (w->tol_primal > eprhs || w->tol_dual > epopt);
+  if (!loose1 && !loose2) return 0;
+  w->tol_primal = eprhs;
+  w->tol_dual = epopt;
+  w->tol_phase1 = std::min(1e-7, w->tol_phase1);
+  w->tol_ratio_bound = std::min(epopt, w->tol_ratio_bound);
+  w->tol_ratio = std::min(w->tol_ratio_bound, w->tol_ratio);
+  w->recompute_request = kDualNotSet;
+  set_status(lp, 0, -1, -1);
+  *retries += 1;
+  return 1;
+}
+
+// ---- Driver -------------------------------------------------------------------------------------
+
+int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
+                TimerRecord *timer, int32_t pricing, double *markowitz, int32_t aborted,
+                int32_t *unscaled_ok, int32_t extended) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  if (pricing < 0 || pricing > 6) return 1257;
+  Run r;
+  r.env = env;
+  r.lp = lp;
+  r.clock = clock_of(env);
+  r.timer = timer;
+  r.counters[0] = iters;
+  r.counters[1] = phase1_iters;
+  r.counters[2] = third;
+  r.pricing = pricing;
+  r.markowitz = markowitz;
+  r.aborted = aborted;
+  r.unscaled_ok = unscaled_ok;
+  r.extended = extended;
+  // 1. Parameters.
+  r.saved_advind = iparam(env, ZLV_PARAM_ADVIND, 1);
+  r.scaind = iparam(env, ZLV_PARAM_SCAIND, 0);
+  r.scaling = r.scaind;
+  r.perind = iparam(env, ZLV_PARAM_PERIND, 0);
+  r.eprhs = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
+  r.epopt = dparam(env, ZLV_PARAM_EPOPT, 1e-6);
+  r.saved_1017 = iparam(env, 1017, 0);
+  r.saved_1137 = iparam(env, 1137, 0);
+  r.display = iparam(env, ZLV_PARAM_SIMDISPLAY, 1);
+  if (env != nullptr) {
+    callback_getlpcallbackfunc(env, &r.callback, &r.callback_handle);
+    util_rand_get_seed(env, &r.saved_seed);
+    util_rand_reset(env);
+  }
+  // 3.
+  if (lp->solution != nullptr && lp->solution->plist.count > 0 && r.saved_advind != 0 && r.display != 0 &&
+      env_results_channel(env) != nullptr)
+    message_printf(env, env_results_channel(env), "%lld primal superbasics exist.\n",
+                   (long long)lp->solution->plist.count);
+  // 5.
+  if (r.saved_1137 == 0) zlvparams_set_int(env, 1137, 1);
+  int result = 0;
+  bool resume = false;
+  for (;;) {
+    if (!resume) {
+      result = start_solve(r);
+      if (result == 0 && r.aborted != 0) {
+        set_status(lp, 13, 0, 0);
+        result = 0;
+        resume = false;
+        goto finish;
+      }
+    }
+    if (result == 0) {
+      result = dual_start(r);
+      if (result == 0) result = main_loop(r);
+    }
+    resume = false;
+  finish:
+    // 17.
+    if (lp->solution == nullptr || lp->simplex == nullptr || lp->dual == nullptr) break;
+    result = dualopt_set_limit_status(lp, result);
+    lp->simplex->obj_limit = r.limit;
+    if (result == 9022) break;
+    // 18.
+    if (result == 0 && push_superbasics(r, &result)) {
+      resume = true;
+      continue;
+    }
+    // 19.
+    if (remove_perturbation(r, &result)) {
+      resume = true;
+      continue;
+    }
+    // 20.
+    if (dualopt_reset_tolerances(env, lp, &r.tol_retries, result)) {
+      resume = true;
+      continue;
+    }
+    // 21.
+    if (!is_error(result) && fixed_rows(r)) {
+      resume = true;
+      continue;
+    }
+    // 22.
+    final_values(r, result);
+    // 23.
+    if (!is_error(result) && lp->solstat != 0 &&
+        !(iparam(env, 1017, 0) != 0 && dualopt_tolerances_intact(env, lp)))
+      simputil_max_infeasibilities(env, lp);
+    // 24. and 25.
+    if (!is_error(result) && unscaled_resolve(r)) {
+      r.counters[0] = lp->solution->lscalar[0];
+      r.counters[1] = lp->solution->lscalar[1];
+      r.counters[2] = lp->solution->lscalar[2];
+      continue;
+    }
+    if (r.retry_mode == 1 && (lp->solstat == 10 || lp->solstat == 11 || lp->solstat == 13 ||
+                              lp->solstat == 25 || result == 1256)) {
+      if (r.unscaled_ok != nullptr) *r.unscaled_ok = 0;
+      r.scaling = r.scaind;
+      if (lp->simplex != nullptr) lp->simplex->markowitz = r.saved_markowitz;
+      r.tol_retries = r.saved_tol_retries;
+      r.fixed_attempts = r.saved_fixed_attempts;
+      r.counters[0] = lp->solution->lscalar[0];
+      r.counters[1] = lp->solution->lscalar[1];
+      r.counters[2] = lp->solution->lscalar[2];
+      r.retry_mode = 2;
+      result = 0;
+      continue;
+    }
+    break;
+  }
+  // 26. The final basis.
+  if (lp->solution != nullptr && lp->solstat != 0 && result == 0) {
+    const int bs = simputil_store_basis(env, lp, exact_norms(lp));
+    if (bs != 0) {
+      set_status(lp, 0, 0, 0);
+      result = bs;
+    }
+  } else if (result == 1001 && r.started && lp->solution != nullptr) {
+    dualopt_free_work(env, lp);
+  }
+  // 27. and 28.
+  if (env_results_channel(env) != nullptr) {
+    if (lp->solution != nullptr && lp->solution->dlist.count > 0 && r.display != 0)
+      message_printf(env, env_results_channel(env), "Dual superbasis exists (%lld).\n",
+                     (long long)lp->solution->dlist.count);
+    message_flush_channel(env_results_channel(env));
+  }
+  if (result == 9022) {
+    lp->solstat = 3;
+    if (lp->simplex != nullptr) lp->simplex->valid = 0;
+    result = 0;
+  }
+  // 29. Exit.
+  zlvparams_set_int(env, 1017, r.saved_1017);
+  zlvparams_set_int(env, 1137, r.saved_1137);
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, r.saved_advind);
+  if (env != nullptr) util_rand_set_seed(env, r.saved_seed);
+  if (markowitz != nullptr && lp->simplex != nullptr) *markowitz = lp->simplex->markowitz;
+  return result;
+}
