@@ -120,12 +120,32 @@ int32_t preference(const ZLVLP *lp, const RatioTest *rec) {
 // the other sign (phase 1); with null flags the phase-2 rule applies.
 struct Pass {
   int32_t count = 0;
+  int32_t open = 0;  // candidates of the front block (all without one)
   double O = kNone, Q = 0.0, N = 0.0, P = 0.0;
 };
 
+// Swaps candidate positions a and b.
+void swap_candidates(RatioTest *rec, int32_t a, int32_t b) {
+  if (a == b) return;
+  std::swap(rec->cand_index[a], rec->cand_index[b]);
+  std::swap(rec->cand_ratio[a], rec->cand_ratio[b]);
+  std::swap(rec->cand_pivot[a], rec->cand_pivot[b]);
+}
+
+// Long pivot rows: the open candidates with ratio at most O move to the
+// front block, so that the stages scan that block alone. Returns its size.
+// The stages charge the candidates they scan under the bound, as without
+// the block.
+int32_t gather_front(RatioTest *rec, double O) {
+  int32_t open = 0;
+  for (int32_t c = 0; c < rec->candidates; ++c)
+    if (rec->cand_ratio[c] < kUsed && rec->cand_ratio[c] <= O) swap_candidates(rec, open++, c);
+  return open;
+}
+
 Pass first_pass(RatioTest *rec, const ZLVLP *lp, int dir, const DenseIndexedVec *alpha,
                 const double *d, double tau, const int32_t *flag1, const int32_t *flag2,
-                DetClock *clock) {
+                DetClock *clock, bool front = false) {
   Pass ps;
   const int32_t *stat = solution_colstat(lp->solution);
   const bool status_rule = look_at_status(lp);
@@ -160,7 +180,10 @@ Pass first_pass(RatioTest *rec, const ZLVLP *lp, int dir, const DenseIndexedVec 
       ps.O = t + delta / mag;
       ps.Q = mag;
     }
+    // The running bound only falls, so a candidate left behind stays above it.
+    if (front && t <= ps.O) swap_candidates(rec, ps.open++, c);
   }
+  if (!front) ps.open = ps.count;
   charge(clock, 4 * int64_t(alpha->nnz) + 3 * int64_t(ps.count));
   return ps;
 }
@@ -276,7 +299,8 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
   double *d = solution_redcost(sol);
   const double delta = rec->tol;
   const double f = tol_factor(env, lp);
-  Pass ps = first_pass(rec, lp, dir, alpha, d, 1e-13, nullptr, nullptr, clock);
+  const bool front = alpha->nnz > 127;
+  Pass ps = first_pass(rec, lp, dir, alpha, d, 1e-13, nullptr, nullptr, clock, front);
   if (ps.count > 0 && ps.O < kNone && ps.Q < 1e-10 * ps.N) {
     // Retry without the tiny candidates; keep the first pass when none is left.
     const Pass first = ps;
@@ -293,22 +317,26 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
   }
   const double M = ps.P > ps.N ? ps.P : ps.N;
   rec->candidates = ps.count;
-  rec->open = ps.count;
+  rec->open = ps.open;
   rec->largest_pivot = M;
   if (ps.N < 1e-9 * f) {
     rec->step = step_bound;
     rec->objchange = step_bound * infeas;
     return step_bound >= kNone ? 2 : 0;
   }
+  // Without a front block every candidate is open.
+  const bool blocked_front = rec->open < rec->candidates;
   const bool flipping = rec->longstep != 0 && (sol->plist.count == 0);
   PerturbState *shift = lp->dual != nullptr ? &lp->dual->perturb : nullptr;
   double O = ps.O;
   double slope = infeas, flipobj = 0.0;
   int32_t W = -1;              // candidate position of the entering column
+  // Remembered candidates by column (positions move with the front block).
   int32_t good = -1;           // latest chosen candidate with p >= 1e-6
-  double good_step = 0.0, good_obj = 0.0;
+  double good_step = 0.0, good_obj = 0.0, good_p = 0.0;
   int32_t good_flips = 0;
   int32_t small = -1;          // largest chosen candidate below 1e-6
+  double small_p = 0.0, small_t = kNone;
   int32_t stages = 0;
   int64_t scanned = 0;
   for (;;) {
@@ -330,7 +358,7 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
     int32_t w = -1;
     bool blocked = false;
     const int32_t flip_mark = rec->flip_count;
-    for (int32_t c = 0; c < rec->candidates; ++c) {
+    for (int32_t c = 0; c < rec->open; ++c) {
       const double t = rec->cand_ratio[c];
       if (t >= kUsed || t > O) continue;
       ++scanned;
@@ -361,23 +389,27 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
     }
     const double pw = rec->cand_pivot[w];
     if (pw >= 1e-6) {
-      good = w;
+      good = rec->cand_index[w];
+      good_p = pw;
       good_step = rec->cand_ratio[w];
       good_obj = flipobj + slope * good_step;
       good_flips = flip_mark;
-    } else if (small < 0 || pw > rec->cand_pivot[small]) {
-      small = w;
+    } else if (small < 0 || pw > small_p) {
+      small = rec->cand_index[w];
+      small_p = pw;
+      small_t = rec->cand_ratio[w];
     }
     const double rest = slope - 0.9999999999999997 * decrease;
     if (flipping && !blocked && slope >= 1e-6 && rest > 0.0) {
       // Pass the whole group: its flips are committed.
-      for (int32_t c = 0; c < rec->candidates; ++c)
+      for (int32_t c = 0; c < rec->open; ++c)
         if (rec->cand_ratio[c] < kUsed && rec->cand_ratio[c] <= O) rec->cand_ratio[c] = kUsed;
       flipobj += gflip;
       slope = rest;
       rec->flip_start = rec->flip_count;
       O = harris(rec, delta, 1e-11 * M);
       if (O >= kNone) O = harris(rec, delta, 1e-13);
+      if (blocked_front) rec->open = gather_front(rec, O);
       continue;
     }
     rec->flip_count = flip_mark;  // the group's flips do not happen
@@ -392,6 +424,7 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
         rec->cand_ratio[W] = dir == 'I' ? d[j] / alpha->values[j] : -d[j] / alpha->values[j];
         O = harris(rec, delta, 1e-11 * M);
         if (O >= kNone) O = harris(rec, delta, 1e-13);
+        if (blocked_front) rec->open = gather_front(rec, O);
         W = -1;
         continue;
       }
@@ -402,24 +435,31 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
     break;
   }
   charge(clock, scanned);
-  if (W < 0 || rec->cand_pivot[W] < 1e-6) {
-    if (good >= 0 && good != W) {
-      W = good;
+  int32_t q = W >= 0 ? rec->cand_index[W] : -1;
+  double U = W >= 0 ? rec->cand_pivot[W] : 0.0;
+  if (q < 0 || U < 1e-6) {
+    if (good >= 0 && good != q) {
+      q = good;
+      U = good_p;
       rec->step = good_step;
       rec->objchange = good_obj;
       rec->flip_count = good_flips;
-    } else if (small >= 0 && (W < 0 || rec->cand_pivot[small] > rec->cand_pivot[W])) {
-      W = small;
-      rec->step = rec->cand_ratio[small] < kUsed ? rec->cand_ratio[small] : rec->step;
+    } else if (small >= 0 && (q < 0 || small_p > U)) {
+      // The candidate's ratio as it stands now: a passed group reads 1e37,
+      // and the step stays then.
+      for (int32_t c = 0; c < rec->candidates; ++c)
+        if (rec->cand_index[c] == small) small_t = rec->cand_ratio[c];
+      q = small;
+      U = small_p;
+      rec->step = small_t < kUsed ? small_t : rec->step;
       rec->objchange = flipobj + slope * rec->step;
     }
   }
-  if (W < 0) {
+  if (q < 0) {
     rec->step = kNone;
     return 2;
   }
-  rec->chosen = rec->cand_index[W];
-  const double U = rec->cand_pivot[W];
+  rec->chosen = q;
   const int st = final_checks(rec, U, rec->objchange, ps.N, M, f, step_bound, delta, 0);
   if (st == 0 && (U < 0.1 || ps.N < 0.1 || rec->objchange < -100.0) && M > 0.0 && ps.N / M < 1e-13 * f)
     rec->step = step_bound;
