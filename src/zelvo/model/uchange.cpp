@@ -201,6 +201,8 @@ int warn_presolved(ZLVENV *env, const char *what) {
 int uchange_truncate_rows(ZLVENV *env, ZLVLP *lp, int32_t keep) {
   LpData *d = lp->lpdata;
   if (keep < 0 || keep >= d->rows) return 0;
+  // Disabled rows: full column layout back, truncated rows out of the list.
+  disable_note_deleted_rows(env, lp, keep, d->rows - 1);
   if (d->wcols > d->cols) drop_range_columns(lp, 0);
   for (int32_t j = 0; j < d->cols; ++j) {
     int64_t b = d->matbeg[j], out = b;

@@ -20,6 +20,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/disable.h"
 
 namespace {
 
@@ -142,6 +143,8 @@ void free_names_if_none(ZLVENV *env, ZLVLP *lp) {
 // ---- Rows -------------------------------------------------------------------
 
 void uchange_delrows_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
+  // Disabled rows: full column layout back, deleted rows out, the rest renumbered.
+  disable_note_deleted_rows(env, lp, begin, end);
   freezer_invalidate(env, lp, 23);
   note_pool_change(env, lp, 1);
   if (end < begin) return;
@@ -233,6 +236,8 @@ int uchange_delsetrows(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
       zlvsys_malloc(alloc_of(env, lp), size_t(m > 0 ? m : 1) * sizeof(int32_t)));
   if (map == nullptr) return 1001;
 
+  // Disabled rows: full column layout back, deleted rows out, the rest renumbered.
+  disable_note_deleted_row_set(env, lp, delstat);
   freezer_invalidate(env, lp, 24);
   note_pool_change(env, lp, 1);
 
@@ -338,6 +343,8 @@ int32_t count_nonc(const LpData *d, const int32_t *map, int32_t begin, int32_t e
 }  // namespace
 
 void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
+  // Columns move with their full extents (entries of disabled rows included).
+  disable_reset(env, lp);
   freezer_invalidate(env, lp, 33);
   note_pool_change(env, lp, 1);
   if (end < begin) return;
@@ -418,6 +425,8 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
       zlvsys_malloc(alloc_of(env, lp), size_t(wcols > 0 ? wcols : 1) * sizeof(int32_t)));
   if (map == nullptr) return 1001;
 
+  // Columns move with their full extents (entries of disabled rows included).
+  disable_reset(env, lp);
   freezer_invalidate(env, lp, 34);
   note_pool_change(env, lp, 1);
 

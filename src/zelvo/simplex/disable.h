@@ -42,7 +42,10 @@ struct DisableList {
   int32_t row_room;          // rows the per-row arrays hold
   int32_t col_room;          // columns the saved block holds
   int32_t hidden;            // the layout is set up: arrays swapped, right-hand sides zeroed
+  int64_t *hidden_end;       // per row, with the row-copy cache: the row's end in the copy
+                             // right after it was hidden, -1 when the copy does not hide it
   int32_t cache_rows;        // rows the row-copy cache holds
+  int32_t block_rows;        // rows the saved block holds
 };
 
 // A list of rows handed over by a node clone.

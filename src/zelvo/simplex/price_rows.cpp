@@ -1,9 +1,13 @@
 // Row products and row queries of the row-wise copy.
 #include <cmath>
+#include <utility>
 
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/disable.h"
+#include "zelvo/simplex/disable_core.h"
+#include "zelvo/simplex/price_core.h"
 
 namespace {
 
@@ -151,17 +155,271 @@ double price_row_dot_and_max(const RowwiseMatrix *copy, int32_t r, const double 
 }
 
 // ---- Row disabling ------------------------------------------------------------------
-// Rows are hidden and restored on behalf of the disable record, which
-// keeps the saved row ends. This build never creates a disable record, so
-// there is nothing to hide: the operations report the operation as
-// unsupported when rows are given and do nothing otherwise.
-int price_rowcopy_hide_rows(ZLVENV *, ZLVLP *lp, int32_t count, const int32_t *) {
-  if (lp == nullptr || lp->rowwise == nullptr || !lp->rowwise->valid || count <= 0) return 0;
-  return 1811;
+// The disable record keeps, per hidden row, the row's end before it was
+// hidden (its saved end) and the end it was given, by which a copy rebuilt
+// since is told apart. Only single-block copies are changed in place; a
+// partitioned copy, or one whose row room cannot take a row's entries, is
+// rebuilt from the current (shortened) columns instead.
+
+namespace {
+
+struct HideView {
+  RowwiseMatrix *c;
+  DisableList *rec;
+  const int32_t *stat;
+};
+
+int32_t stat_of(const HideView &h, int32_t j) { return h.stat != nullptr ? h.stat[j] : 0; }
+
+// Fixed structural columns taken out of the simplex stay out of the copy.
+bool excluded(const ZLVLP *lp, int32_t j) {
+  const LpData *d = lp->lpdata;
+  return pricecore::mark(lp, j) == kPriceMarkExcluded && d->lb[j] >= d->ub[j];
 }
 
-int32_t price_rowcopy_restore_rows(ZLVENV *, ZLVLP *, int32_t, const int32_t *, int32_t *,
-                                   int32_t *) {
-  // Without saved row ends nothing was hidden.
-  return 0;
+int rebuild(ZLVENV *env, ZLVLP *lp) {
+  disable_free_cache(env, lp);
+  price_rowcopy_invalidate(env, lp);
+  return price_rowcopy_build(env, lp);
+}
+
+void hide_full(const HideView &h, const ZLVLP *lp, int32_t count, const int32_t *rows,
+               DetClock *clock) {
+  RowwiseMatrix *c = h.c;
+  const char *sense = lp->lpdata->sense;
+  int64_t ineq = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t r = rows[k];
+    if (h.rec->hidden_end[r] >= 0) continue;
+    const int64_t start = c->row_start[r], end = c->row_end[r];
+    h.rec->row_ends[r] = end;
+    c->row_end[r] = start;
+    if (sense[r] != 'E') {
+      // Only the row's logical stays visible, moved to the front.
+      for (int64_t p = start; p < end; ++p) {
+        if (c->col[p] < c->model_cols) continue;
+        std::swap(c->col[p], c->col[start]);
+        std::swap(c->val[p], c->val[start]);
+        c->row_end[r] = start + 1;
+        break;
+      }
+      ++ineq;
+    }
+    h.rec->hidden_end[r] = c->row_end[r];
+  }
+  charge(clock, 5 * int64_t(count) + 4 * ineq);
+}
+
+// Returns false when a row's room cannot take its entries.
+bool hide_nonbasic(const HideView &h, const ZLVLP *lp, int32_t count, const int32_t *rows,
+                   DetClock *clock) {
+  RowwiseMatrix *c = h.c;
+  int64_t *saved = h.rec->row_ends;
+  const LpData *d = lp->lpdata;
+  bool room = true;
+  int64_t work = 0;
+  // Rows being hidden carry their fill cursor bit-inverted.
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t r = rows[k];
+    if (h.rec->hidden_end[r] >= 0 || saved[r] < 0) continue;
+    c->row_end[r] = c->row_start[r];
+    saved[r] = ~c->row_start[r];
+  }
+  auto listed = [&](int32_t r) { return r >= 0 && r < c->rows && saved[r] < 0; };
+  auto put = [&](int32_t r, int32_t j, double v, bool visible) {
+    const int64_t p = ~saved[r];
+    if (p >= c->row_start[r + 1]) {
+      room = false;
+      return;
+    }
+    c->col[p] = j;
+    c->val[p] = v;
+    saved[r] = ~(p + 1);
+    if (visible) c->row_end[r] = p + 1;
+  };
+  // Nonbasic range columns and slacks of the rows stay visible.
+  for (int32_t j = d->cols; j < d->icols_art; ++j) {
+    const int32_t s = stat_of(h, j);
+    if (s == 1) continue;
+    if (j < d->wcols) {
+      const int64_t e = d->matbeg[j];
+      if (!listed(d->matind[e]) || excluded(lp, j)) continue;
+      put(d->matind[e], j, s == 2 ? -d->matval[e] : d->matval[e], true);
+    } else {
+      const int32_t r = d->slack_rows[j - d->wcols];
+      if (listed(r)) put(r, j, d->slack_coef[j - d->wcols], true);
+    }
+  }
+  // The model columns' entries of the rows go behind the visible part.
+  const int64_t *ends = nullptr, *full = nullptr;
+  disable_get_hidden_ranges(lp, &ends, &full);
+  if (ends != nullptr && full != nullptr) {
+    for (int32_t j = 0; j < d->cols; ++j) {
+      if (pricecore::mark(lp, j) == kPriceMarkExcluded) continue;
+      for (int64_t e = ends[j]; e < full[j]; ++e)
+        if (listed(d->matind[e])) put(d->matind[e], j, d->matval[e], false);
+      work += full[j] - ends[j];
+    }
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t r = rows[k];
+    if (saved[r] >= 0) continue;
+    saved[r] = ~saved[r];
+    h.rec->hidden_end[r] = c->row_end[r];
+    work += saved[r] - c->row_start[r];
+  }
+  charge(clock, 3 * work + int64_t(d->cols) + 4 * int64_t(count));
+  return room;
+}
+
+}  // namespace
+
+int price_rowcopy_hide_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *rows) {
+  if (lp == nullptr || lp->lpdata == nullptr || lp->rowwise == nullptr || !lp->rowwise->valid ||
+      count <= 0)
+    return 0;
+  DisableList *rec = lp->lpdata->disable;
+  if (rec == nullptr) return 0;
+  if (rows == nullptr) return 1004;
+  RowwiseMatrix *c = lp->rowwise;
+  for (int32_t k = 0; k < count; ++k)
+    if (rows[k] < 0 || rows[k] >= c->rows || rows[k] >= lp->lpdata->rows) return 1200;
+  if (c->block_count != 1) return rebuild(env, lp);
+  if (disable_alloc_cache(env, lp) != 0) return 1001;
+  const HideView h{c, rec, lp->solution != nullptr ? lp->solution->icol : nullptr};
+  DetClock *clock = pricecore::clock_of(env);
+  if (c->kind == 1) {
+    hide_full(h, lp, count, rows, clock);
+    return 0;
+  }
+  return hide_nonbasic(h, lp, count, rows, clock) ? 0 : rebuild(env, lp);
+}
+
+namespace {
+
+void count_column(int32_t j, int32_t *cols_out, int32_t *counts, int32_t *n) {
+  if (counts[j]++ == 0) cols_out[(*n)++] = j;
+}
+
+// Returns false when a row's room cannot take its entries.
+bool restore_nonbasic(const HideView &h, const ZLVLP *lp, int32_t count, const int32_t *rows,
+                      int32_t *cols_out, int32_t *counts, int32_t *n, DetClock *clock) {
+  RowwiseMatrix *c = h.c;
+  int64_t *saved = h.rec->row_ends;
+  int64_t *at = h.rec->hidden_end;
+  const LpData *d = lp->lpdata;
+  bool room = true;
+  int64_t work = 0;
+  // Rows being restored carry the start of their basic tail bit-inverted;
+  // the end of the hidden part waits in hidden_end.
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t r = rows[k];
+    if (saved[r] < 0 || !disablecore::row_hidden_in_copy(lp, r)) continue;
+    const int64_t hi = saved[r];
+    // The visible part keeps the entries that are still nonbasic.
+    int64_t w = c->row_start[r];
+    for (int64_t p = c->row_start[r]; p < c->row_end[r]; ++p) {
+      if (stat_of(h, c->col[p]) == 1) continue;
+      c->col[w] = c->col[p];
+      c->val[w] = c->val[p];
+      ++w;
+    }
+    int64_t p = c->row_end[r], t = hi;
+    while (p < t) {
+      const int32_t j = c->col[p];
+      if (j < c->model_cols) count_column(j, cols_out, counts, n);
+      const int32_t s = stat_of(h, j);
+      if (excluded(lp, j)) {
+        ++p;
+      } else if (s == 1) {
+        --t;
+        std::swap(c->col[p], c->col[t]);
+        std::swap(c->val[p], c->val[t]);
+      } else {
+        c->col[w] = j;
+        c->val[w] = s == 2 ? -c->val[p] : c->val[p];
+        ++w;
+        ++p;
+      }
+    }
+    work += hi - c->row_start[r];
+    c->row_end[r] = w;
+    saved[r] = ~t;
+    at[r] = hi;
+  }
+  auto marked = [&](int32_t r) { return r >= 0 && r < c->rows && saved[r] < 0; };
+  auto present = [&](int32_t r, int32_t j) {
+    for (int64_t p = c->row_start[r]; p < c->row_end[r]; ++p)
+      if (c->col[p] == j) return true;
+    return false;
+  };
+  auto append = [&](int32_t r, int32_t j, double v) {
+    if (present(r, j)) return;
+    if (c->row_end[r] >= ~saved[r]) {
+      room = false;
+      return;
+    }
+    c->col[c->row_end[r]] = j;
+    c->val[c->row_end[r]] = v;
+    ++c->row_end[r];
+  };
+  // Nonbasic logicals of the rows are visible once.
+  for (int32_t j = d->cols; j < d->icols_art; ++j) {
+    const int32_t s = stat_of(h, j);
+    if (s == 1) continue;
+    if (j < d->wcols) {
+      const int64_t e = d->matbeg[j];
+      if (marked(d->matind[e]) && !excluded(lp, j))
+        append(d->matind[e], j, s == 2 ? -d->matval[e] : d->matval[e]);
+    } else {
+      const int32_t r = d->slack_rows[j - d->wcols];
+      if (marked(r)) append(r, j, d->slack_coef[j - d->wcols]);
+    }
+  }
+  // The basic entries follow the visible part; the saved end closes them.
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t r = rows[k];
+    if (saved[r] >= 0) continue;
+    const int64_t t = ~saved[r], hi = at[r];
+    int64_t w = c->row_end[r];
+    for (int64_t p = t; p < hi; ++p, ++w) {
+      c->col[w] = c->col[p];
+      c->val[w] = c->val[p];
+    }
+    saved[r] = w;
+    at[r] = -1;
+  }
+  charge(clock, 3 * work + int64_t(d->icols_art - d->cols) + 4 * int64_t(count));
+  return room;
+}
+
+}  // namespace
+
+int32_t price_rowcopy_restore_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *rows,
+                                   int32_t *cols_out, int32_t *counts) {
+  if (lp == nullptr || lp->lpdata == nullptr || lp->rowwise == nullptr || !lp->rowwise->valid ||
+      count <= 0 || rows == nullptr || cols_out == nullptr || counts == nullptr)
+    return 0;
+  DisableList *rec = lp->lpdata->disable;
+  if (rec == nullptr || rec->row_ends == nullptr) return 0;
+  RowwiseMatrix *c = lp->rowwise;
+  const HideView h{c, rec, lp->solution != nullptr ? lp->solution->icol : nullptr};
+  DetClock *clock = pricecore::clock_of(env);
+  int32_t n = 0;
+  if (c->kind == 1) {
+    int64_t work = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t r = rows[k];
+      if (!disablecore::row_hidden_in_copy(lp, r)) continue;
+      c->row_end[r] = rec->row_ends[r];
+      rec->hidden_end[r] = -1;
+      for (int64_t p = c->row_start[r]; p < c->row_end[r]; ++p)
+        if (c->col[p] < c->model_cols) count_column(c->col[p], cols_out, counts, &n);
+      work += c->row_end[r] - c->row_start[r];
+    }
+    charge(clock, 3 * work + 4 * int64_t(count));
+    return n;
+  }
+  if (!restore_nonbasic(h, lp, count, rows, cols_out, counts, &n, clock)) rebuild(env, lp);
+  return n;
 }
