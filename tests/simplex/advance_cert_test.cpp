@@ -18,6 +18,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/advance.h"
 #include "zelvo/simplex/binvert.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/simplex/primopt.h"
 
@@ -301,6 +302,33 @@ TEST(AdvanceRay, PrimalRaysAreDirectionsOfUnboundednessScaledAndUnscaled) {
   }
 }
 
+// The dual run's direction: its nonbasic part from the work record, the
+// basic part from the basic values; in the scaled form both are scaled.
+TEST(AdvanceRay, DualRaysAreDirectionsOfUnboundednessScaledAndUnscaled) {
+  int idx = 0;
+  for (const Model &md : kUnbounded) {
+    SCOPED_TRACE("model " + std::to_string(idx++));
+    Vec want;
+    for (bool scaled : {false, true}) {
+      SCOPED_TRACE(scaled ? "scaled" : "unscaled");
+      Prob p(md);
+      ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+      ASSERT_EQ(ZLVgetstat(p.env, p.lp), 2);
+      if (scaled) {
+        p.scale();
+        for (int j = 0; j < md.n; ++j) p.lp->dual->ray[j] *= p.cs[size_t(j)];
+      }
+      Vec z(size_t(md.n), 99.0);
+      ASSERT_EQ(ZLVgetray(p.env, p.lp, z.data()), 0);
+      expect_ray(p, z);
+      if (!scaled)
+        want = z;
+      else
+        for (int j = 0; j < md.n; ++j) EXPECT_NEAR(z[size_t(j)], want[size_t(j)], 1e-12);
+    }
+  }
+}
+
 TEST(AdvanceRay, LogicalOfAnLRowEntersWithTheNegatedInverseColumn) {
   Prob p(kUnbounded[2]);
   ASSERT_EQ(ZLVprimopt(p.env, p.lp), 0);
@@ -336,10 +364,6 @@ TEST(AdvanceRay, StateAndArgumentErrors) {
   p.lp->solution->minus_one = -1;
   EXPECT_EQ(ZLVgetray(p.env, p.lp, z.data()), 1217);
   EXPECT_EQ(z[0], 7.0);
-  // The dual simplex leaves no ray to report yet.
-  Prob q(kUnbounded[0]);
-  ASSERT_EQ(ZLVdualopt(q.env, q.lp), 0);
-  if (ZLVgetstat(q.env, q.lp) == 2) EXPECT_EQ(ZLVgetray(q.env, q.lp, z.data()), 1811);
   // An optimal problem is not unbounded; another method code is refused.
   Model bounded = kUnbounded[0];
   bounded.ub = {3, 3};

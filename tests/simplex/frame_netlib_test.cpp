@@ -1,4 +1,7 @@
-// Netlib models through the LP optimisers against their known optima.
+// Netlib models through the LP optimisers against their known optima; the
+// smaller half of the folder with every solution query checked on the
+// model as read and a warm start from the optimal basis (the rest in
+// frame_netlib_long.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "frame_check.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/model/load.h"
@@ -68,5 +72,16 @@ TEST_F(FrameNetlib, AfiroSolvesToItsOptimum) {
     ZLVfreeprob(env, &afiro);
   }
 }
+
+class FrameNetlibQueries : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(FrameNetlibQueries, SolvesAndAnswersConsistently) { framecheck::solve_and_check(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Small, FrameNetlibQueries,
+                         ::testing::Values("afiro", "sc50b", "sc50a", "sc105", "kb2", "stocfor1",
+                                           "adlittle", "blend", "scagr7", "sc205", "share2b",
+                                           "recipe", "lotfi", "vtpbase", "share1b", "boeing2",
+                                           "scorpion", "bore3d", "sctap1", "israel", "brandy",
+                                           "standata", "capri"));
 
 }  // namespace

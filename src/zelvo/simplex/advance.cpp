@@ -21,6 +21,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/binvert.h"
+#include "zelvo/simplex/dualopt.h"
 
 namespace {
 
@@ -264,9 +265,20 @@ int advance_getray(ZLVENV *env, ZLVLP *lp, double *z) {
   if (z == nullptr) return 1004;
   if (method != 1 && method != 2) return 1292;
   if (method == 2) {
-    if (lp->dual == nullptr) return 1217;
-    // The dual simplex does not leave a ray array on its work record.
-    return 1811;
+    // The dual run leaves the nonbasic part of the direction on its work
+    // record and the basic part as the basic values.
+    const DualSimplexWork *w = lp->dual;
+    if (w == nullptr || w->ray == nullptr) return 1217;
+    const bool scaled = ouris_is_scaled(lp) != 0;
+    std::memcpy(z, w->ray, sizeof(double) * size_t(n));
+    const int32_t *head = solution_head(lp->solution);
+    const double *xb = solution_basicval(lp->solution);
+    for (int32_t k = 0; k < m; ++k)
+      if (head[k] < n) z[head[k]] = xb[k];
+    if (scaled)
+      for (int32_t j = 0; j < n; ++j) z[j] /= d->act_colscale[j];
+    detmt_charge(env, 2 * uint64_t(n) + uint64_t(m));
+    return 0;
   }
   int32_t idiv = -1, jdiv = -1;
   s = query_getijdiv(env, lp, &idiv, &jdiv);
