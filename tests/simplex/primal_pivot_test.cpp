@@ -15,8 +15,8 @@ namespace {
 
 // min -x0 - x1, rows x0 + x1 <= 4 and x0 + 3 x1 <= 6; slacks 2, 3 basic.
 struct PivotLp : Lp {
-  explicit PivotLp(std::vector<double> ub = {10, 10})
-      : Lp(2, 2, {1, 1, 1, 3}, "LL", {4, 6}, {-1, -1}, {0, 0}, ub) {
+  explicit PivotLp(std::vector<double> ub = {10, 10}, std::vector<double> obj = {-1, -1})
+      : Lp(2, 2, {1, 1, 1, 3}, "LL", {4, 6}, obj, {0, 0}, ub) {
     lp->solution->method = 1;
     solution_head(lp->solution)[0] = 2;
     solution_head(lp->solution)[1] = 3;
@@ -110,6 +110,37 @@ TEST(PrimalPivot, SampledPivotFeedsTheWorkStatistics) {
     EXPECT_EQ(w->row_samples, want) << disabled;
     EXPECT_EQ(w->row_entries > 0.0, !disabled) << "the pivot row lists x1 and a slack";
   }
+}
+
+// Feasibility lost in phase 2: the pricing step measures the residuals
+// of the basis; after three measurements in a row that do not raise the
+// feasibility tolerance it loosens it instead.
+TEST(PrimalPivot, ResidualRetriesLoosenThePhaseTolerance) {
+  PivotLp t({10, 10}, {1, 1});  // no column prices out
+  PrimalSimplexWork *w = t.lp->primal;
+  t.lp->lpdata->rhs[0] = w->rhs[0] = -1.0;  // the slack of row 0 becomes negative
+  const double tol = w->phase_tol;
+  for (int32_t k = 1; k <= 3; ++k) {
+    ASSERT_EQ(poptutil_refresh_basis(t.env, t.lp), 0);
+    EXPECT_EQ(t.xb()[0], -1.0);
+    w->phase = 2;
+    t.lp->solstat = 0;
+    int32_t q = -1;
+    ASSERT_EQ(primopt_price_column(t.env, t.lp, &q), 0);
+    EXPECT_EQ(w->phase2_retries, k);
+    EXPECT_EQ(w->phase, 1) << "the basis is infeasible";
+    EXPECT_EQ(w->phase_tol, k < 3 ? tol : 2.0 * tol) << k;
+  }
+  // Under bound shifts the residual against the model's own data would
+  // measure the shifts: the tolerance is left alone.
+  t.lp->lpdata->rhs[0] = -2.0;
+  w->perturbation.shifts = 1;
+  double t2 = 1e-6;
+  poptutil_residual_tol(t.env, t.lp, &t2, detmt_dummy_clock());
+  EXPECT_EQ(t2, 1e-6);
+  w->perturbation.shifts = 0;
+  poptutil_residual_tol(t.env, t.lp, &t2, detmt_dummy_clock());
+  EXPECT_DOUBLE_EQ(t2, 1e-5) << "a residual of 1 raises it tenfold at most";
 }
 
 TEST(PrimalPivot, ShortRangeFlipsToTheOtherBound) {

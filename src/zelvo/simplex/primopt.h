@@ -69,6 +69,11 @@ struct PrimalSimplexWork {
   int32_t pivot_row;          // leaving position of the last ratio test (-1 flip)
   int64_t last_feas_check;    // iteration of the last phase-2 feasibility check
   int64_t cleared_at;         // iteration at which rejections were last cleared (-1 none)
+  // Residual tolerance retries of the pricing step and the unboundedness
+  // check, and whether a factorisation repaired a singular basis.
+  int32_t phase2_retries;
+  int32_t phase1_retries;
+  int32_t repaired;
 };
 
 // Parameter values for the primal modules; the fallback without an
@@ -114,6 +119,11 @@ int poptutil_refresh_basis(ZLVENV *env, ZLVLP *lp);
 // Phase 1: the sum of bound violations of the basic variables (unscaled
 // unless `working`); phase 2: the objective value of the basis.
 double poptutil_primal_infeasibility(ZLVLP *lp, int32_t working, int32_t phase, DetClock *clock);
+// Feasibility tolerance from the primal residual of the basis (not while
+// perturbation or bound shifts are in effect) and optimality tolerance
+// from the dual residual; a failed measurement keeps the tolerance.
+void poptutil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock);
+void poptutil_dual_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock);
 // Reduced costs of the nonbasic columns from the current duals into dj:
 // in full (every structural column, the slacks when the pricing needs
 // them; a fixed column moves to the bound its reduced cost asks for), or

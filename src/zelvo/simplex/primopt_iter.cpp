@@ -106,20 +106,55 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
       cleared = true;
     }
   }
-  // 4.-5. Feasibility lost: decide the phase again and price.
-  if (!poptutil_is_primal_feasible(w->phase_tol, lp, clock)) {
-    if (w->phase == 2) {
-      poptutil_set_phase(w->phase_tol, lp, 0, clock);
-    } else {
-      for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_row(lp, i);
-      detclock_charge(clock, uint64_t(m));
+  // 4.-5. Feasibility lost: the tolerances follow the residuals of the
+  // basis, the phase is decided again and the columns priced.
+  const bool feasible = poptutil_is_primal_feasible(w->phase_tol, lp, clock) != 0;
+  if (w->phase == 2 && !feasible && w->repaired == 0) {
+    const double old = w->phase_tol;
+    if (!refactored) {
+      const int st = poptutil_refresh_basis(env, lp);
+      if (st != 0) return st;
     }
+    poptutil_residual_tol(env, lp, &w->phase_tol, clock);
+    w->phase2_retries += 1;
+    if (w->phase2_retries > 2 && w->phase_tol <= old + 1e-10) {
+      w->phase_tol = old;
+      simputil_loosen_tol(&w->phase_tol);
+    }
+    poptutil_dual_residual_tol(env, lp, &w->opt_tol, clock);
+    poptutil_set_phase(w->phase_tol, lp, 0, clock);
     primopt_refresh_reduced_costs(env, lp);
+    if (price(env, lp, col)) return 0;
+  } else if (w->phase == 1 && !feasible) {
+    if (!refactored) {
+      const int st = poptutil_refresh_basis(env, lp);
+      if (st != 0) return st;
+    }
+    poptutil_residual_tol(env, lp, &w->phase_tol, clock);
+    if (!poptutil_is_primal_feasible(w->phase_tol, lp, clock)) {
+      if (w->work_feas_tol <= 1e-13)
+        simputil_loosen_tol(&w->phase_tol);
+      else
+        simputil_tighten_tol(&w->work_feas_tol);
+    }
+    for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_row(lp, i);
+    detclock_charge(clock, uint64_t(m));
+    primopt_refresh_reduced_costs(env, lp);
+    poptutil_dual_residual_tol(env, lp, &w->phase1_opt_tol, clock);
     if (price(env, lp, col)) return 0;
   } else if (w->phase == 2 && (refactored || cleared)) {
     // 6.
     primopt_refresh_reduced_costs(env, lp);
-    if (price(env, lp, col)) return 0;
+    if (price(env, lp, col)) {
+      const double old = w->opt_tol;
+      w->phase2_retries += 1;
+      poptutil_dual_residual_tol(env, lp, &w->opt_tol, clock);
+      if (w->phase2_retries > 2 && w->opt_tol <= old + 1e-10) {
+        w->opt_tol = old;
+        simputil_loosen_tol(&w->opt_tol);
+      }
+      return 0;
+    }
   }
   // 7. Phase 1 without a candidate: infeasible unless the basis is feasible.
   if (w->phase == 1) {
@@ -282,9 +317,16 @@ after_pivot:
       st = refactor_and_refresh(env, lp);
       if (st != 0) return st;
     }
+    if (w->phase == 1) {
+      const double old = w->phase1_opt_tol;
+      w->phase1_retries += 1;
+      poptutil_dual_residual_tol(env, lp, &w->phase1_opt_tol, clock);
+      if (w->phase1_retries > 2 && w->phase1_opt_tol <= old + 1e-10) w->phase1_opt_tol = 2.0 * old;
+    }
     poptutil_set_phase(w->phase_tol, lp, 0, clock);
     if (w->phase == 1) return 9003;
     primopt_refresh_reduced_costs(env, lp);
+    poptutil_dual_residual_tol(env, lp, &w->opt_tol, clock);
     spdprice_reduced_cost(lp, q, &dj[q], solution_duals(lp->solution), clock);
     primopt_column_direction(lp, q, &dir, &d);
     if (d < -0.9999999999999 * w->opt_tol) {

@@ -3,6 +3,7 @@
 // the automatic pricing choice.
 #include <cmath>
 
+#include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
@@ -153,6 +154,20 @@ void poptutil_reduced_costs(ZLVLP *lp, double *dj, int32_t flag, DetClock *clock
     work += d->wcols;
   }
   detclock_charge(clock, uint64_t(work));
+}
+
+void poptutil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock) {
+  const PrimalSimplexWork *w = lp != nullptr ? lp->primal : nullptr;
+  // The residual is measured against the LP's own right-hand sides and
+  // bounds: under perturbation or bound shifts it would measure those.
+  if (w == nullptr || w->perturbation.state != 0 || w->perturbation.shifts != 0) return;
+  double t = *tol;
+  if (simputil_residual_tol(env, lp, &t, clock) == 0) *tol = t;
+}
+
+void poptutil_dual_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock) {
+  double t = *tol;
+  if (simputil_dual_residual_tol(env, lp, &t, clock) == 0) *tol = t;
 }
 
 void primopt_column_direction(ZLVLP *lp, int32_t j, int32_t *dir, double *value) {

@@ -68,6 +68,9 @@ void reset_fields(ZLVENV *env, ZLVLP *lp, PrimalSimplexWork *w) {
   w->pivot_row = -1;
   w->last_feas_check = -1;
   w->cleared_at = -1;
+  w->phase2_retries = 0;
+  w->phase1_retries = 0;
+  w->repaired = 0;
 }
 
 }  // namespace

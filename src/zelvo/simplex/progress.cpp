@@ -229,14 +229,14 @@ int check_primal(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   primopt_refresh_reduced_costs(env, lp);
   if (phase == 1) {
     const double old = w->work_feas_tol;
-    if (simputil_residual_tol(env, lp, &w->work_feas_tol, clock) != 0) w->work_feas_tol = old;
+    poptutil_residual_tol(env, lp, &w->work_feas_tol, clock);
     if (!(w->work_feas_tol > old)) {
       simputil_loosen_tol(&w->work_feas_tol);
       simputil_loosen_tol(&w->phase1_opt_tol);
     }
   } else {
     const double old = w->opt_tol;
-    if (simputil_dual_residual_tol(env, lp, &w->opt_tol, clock) != 0) w->opt_tol = old;
+    poptutil_dual_residual_tol(env, lp, &w->opt_tol, clock);
     if (!(w->opt_tol > old)) simputil_loosen_tol(&w->opt_tol);
     simputil_tighten_tol(&w->phase1_opt_tol);
     shift_all_bounds(&w->perturbation, lp, clock);
