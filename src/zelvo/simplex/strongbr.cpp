@@ -1,0 +1,379 @@
+// Strong branching engine: the preparatory solve, the cutoff, the pass
+// over the tasks (a candidate and a direction), the trial solves and the
+// restoration of the problem and the parameters.
+//
+// The trials run on one working copy of the problem taken after the
+// preparatory solve: each trial gives the copy the optimal solution and
+// stored start of the problem, changes one bound, runs the dual simplex
+// for at most the iteration limit and puts the bound back. The problem
+// itself keeps the solution, basis, factorisation and simplex work of the
+// preparatory solve throughout.
+#include "zelvo/simplex/strongbr.h"
+
+#include <cmath>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/mt.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/oddutil.h"
+
+namespace {
+
+constexpr int kOutOfMemory = 1001;
+constexpr int kUnsupported = 1811;
+constexpr int kColumnRange = 1201;
+constexpr int kOptimalRequired = 1252;
+constexpr int kNoBasicSolution = 1261;
+constexpr int kAborted = 1263;
+constexpr int kTimeLimit = 1266;
+constexpr int kTickLimit = 1270;
+constexpr int kHiddenSimplexMode = 1017;
+constexpr int32_t kStrongMode = 3;
+constexpr double kInf = 1e20;
+constexpr double kHuge = 1e75;
+
+// Parameters the engine changes, read at entry and written back on every
+// exit.
+struct SavedParams {
+  ZLVENV *env;
+  int32_t advind = 1, dpriind = 0, reinv = 0, mode = 0;
+  int64_t itlim = 0;
+  double objllim = -kHuge, objulim = kHuge;
+  explicit SavedParams(ZLVENV *e) : env(e) {
+    zlvparams_get_int(env, ZLV_PARAM_ADVIND, &advind);
+    zlvparams_get_int(env, ZLV_PARAM_DPRIIND, &dpriind);
+    zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim);
+    zlvparams_get_int(env, ZLV_PARAM_REINV, &reinv);
+    zlvparams_get_dbl(env, ZLV_PARAM_OBJLLIM, &objllim);
+    zlvparams_get_dbl(env, ZLV_PARAM_OBJULIM, &objulim);
+    zlvparams_get_int(env, kHiddenSimplexMode, &mode);
+  }
+  void restore_limits() const {
+    zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, objllim);
+    zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, objulim);
+  }
+  ~SavedParams() {
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
+    zlvparams_set_int(env, ZLV_PARAM_DPRIIND, dpriind);
+    zlvparams_set_long(env, ZLV_PARAM_ITLIM, itlim);
+    zlvparams_set_int(env, ZLV_PARAM_REINV, reinv);
+    restore_limits();
+    zlvparams_set_int(env, kHiddenSimplexMode, mode);
+  }
+};
+
+int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  return zlvparams_get_int(env, id, &v) == 0 ? v : fallback;
+}
+
+double dparam(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  return zlvparams_get_dbl(env, id, &v) == 0 ? v : fallback;
+}
+
+// One dual simplex run with the trials' pricing and Markowitz threshold;
+// its iterations are added to the total.
+int dual_solve(ZLVENV *env, ZLVLP *lp, int32_t pricing, double markowitz, int64_t *total) {
+  int32_t unscaled_ok = 1;
+  const int st =
+      dualopt_run(env, lp, 0, 0, 0, nullptr, pricing, &markowitz, 0, &unscaled_ok, 0);
+  if (total != nullptr && lp->solution != nullptr) *total += lp->solution->lscalar[0];
+  return st;
+}
+
+// Cutoff c of the estimates: sigma * 1e5 * p, p the first power of ten at
+// least |z| (1 for |z| <= 1), kept inside the caller's objective limit.
+double cutoff(double z, double sigma, double objllim, double objulim) {
+  double p = 1.0;
+  const double a = std::fabs(z);
+  if (a > 1.0)
+    while (p < a) p *= 10.0;
+  double c = sigma * 1e5 * p;
+  if (sigma > 0 && c > objulim) c = objulim + std::fabs(objulim) * 1e-10;
+  if (sigma < 0 && objllim > c) c = objllim - std::fabs(objllim) * 1e-10;
+  return c;
+}
+
+// Primal steepest-edge norms of the stored start, saved when present.
+struct PrimalNorms {
+  ZLVENV *env;
+  double *norms = nullptr;  // columns, then rows
+  int32_t len = 0;
+  explicit PrimalNorms(ZLVENV *e) : env(e) {}
+  ~PrimalNorms() { zlvsys_free(env->allocator, &norms); }
+  void save(ZLVLP *lp) {
+    const LpData *d = lp->lpdata;
+    uint64_t bytes = 0;
+    if (!zlvsys_size_sum(&bytes, 1, sizeof(double), int64_t(d->cols) + d->rows + 1)) return;
+    norms = static_cast<double *>(zlvsys_malloc(env->allocator, bytes));
+    if (norms != nullptr && query_getpnorms(env, lp, norms, norms + d->cols, &len) != 0)
+      zlvsys_free(env->allocator, &norms);
+  }
+};
+
+// State of one call: the problem, the working copy, the preparatory
+// solve's results and the candidates' positions in the optimal basis.
+struct Pass {
+  ZLVENV *env;
+  ZLVLP *lp;
+  const StrongRequest &req;
+  ZLVLP *work = nullptr;
+  int32_t *posmap = nullptr;  // basis position of every working column, -1 nonbasic
+  double z = 0.0;
+  double sigma = 1.0;
+  double cut = 0.0;
+  int32_t pricing = 0;
+  double markowitz = 0.01;
+  uint64_t ticks_at_start = 0;
+  Pass(ZLVENV *e, ZLVLP *p, const StrongRequest &r) : env(e), lp(p), req(r) {}
+  ~Pass() {
+    zlvsys_free(env->allocator, &posmap);
+    if (work != nullptr) load_freeprob(env, &work);
+  }
+};
+
+int build_posmap(Pass &ps) {
+  const LpData *d = ps.lp->lpdata;
+  const int32_t ncols = d->icols_art;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, sizeof(int32_t), int64_t(ncols > 0 ? ncols : 1)))
+    return kOutOfMemory;
+  ps.posmap = static_cast<int32_t *>(zlvsys_malloc(ps.env->allocator, bytes));
+  if (ps.posmap == nullptr) return kOutOfMemory;
+  for (int32_t j = 0; j < ncols; ++j) ps.posmap[j] = -1;
+  const int32_t *head = solution_head(ps.lp->solution);
+  if (head == nullptr) return kNoBasicSolution;
+  for (int32_t i = 0; i < d->rows; ++i)
+    if (head[i] >= 0 && head[i] < ncols) ps.posmap[head[i]] = i;
+  detclock_charge(detmt_env_clock(ps.env), uint64_t(ncols) + uint64_t(d->rows));
+  return 0;
+}
+
+// The working copy: the model as the problem holds it (scaled alike),
+// with its stored start.
+int make_work(Pass &ps) {
+  int st = 0;
+  ps.work = load_clone_problem_for_node(ps.env, ps.lp, 0, &st);
+  if (ps.work == nullptr) return st != 0 ? st : kOutOfMemory;
+  if (ouris_has_basis_record(ps.lp)) st = oddutil_transfer_basis(ps.env, ps.lp, ps.work);
+  return st;
+}
+
+// Outcome of one trial: the estimate of its side.
+struct Trial {
+  int status = 0;       // error status of the trial (0 when it ran)
+  double estimate = 0;
+  int32_t stop = 0;     // a stop was seen during the solve
+};
+
+// Runs one branch of column j with bounds [lo, hi] (scaled as held) on the
+// working copy and puts the copy's bounds back.
+Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double hi) {
+  Trial t;
+  ZLVENV *env = ps.env;
+  ZLVLP *w = ps.work;
+  LpData *d = w->lpdata;
+  // A fresh working state: the copy's derived data of the last trial
+  // dropped, the problem's optimal solution installed.
+  freezer_invalidate(env, w, 47);
+  t.status = load_copy_solution(env, w, ps.lp);
+  if (t.status != 0) return t;
+  const double old_lo = d->lb[j], old_hi = d->ub[j];
+  d->lb[j] = lo;
+  d->ub[j] = hi;
+  int64_t *total = ps.req.iteration_total;
+  if (ps.req.free_limits) {
+    zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, -kHuge);
+    zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, kHuge);
+  }
+  t.status = dual_solve(env, w, ps.pricing, ps.markowitz, total);
+  strong_check_stop(&t.status, env, w, &t.stop);
+  if (ps.req.free_limits) saved.restore_limits();
+  bool second = false;
+  if (t.status == 0 && !ouris_is_dual_feasible(w)) {
+    // Not dual feasible: once more with the objective limit inverted, so
+    // that the dual method stops as soon as it is dual feasible.
+    zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, kHuge);
+    zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, -kHuge);
+    t.status = dual_solve(env, w, ps.pricing, ps.markowitz, total);
+    strong_check_stop(&t.status, env, w, &t.stop);
+    saved.restore_limits();
+    second = true;
+  }
+  if (t.status == 0) {
+    int stat = 0;
+    double obj = ps.z;
+    if (w->solstat == 3) {
+      t.estimate = ps.sigma * kHuge;
+    } else if (w->solstat == 12 && !second) {
+      t.estimate = ps.cut;
+    } else {
+      t.status = solution_solution(env, w, &stat, &obj, nullptr, nullptr, nullptr, nullptr);
+      t.estimate = obj;
+      if (t.status == 0 && !ouris_is_dual_feasible(w)) t.estimate = ps.z;
+    }
+  }
+  d->lb[j] = old_lo;
+  d->ub[j] = old_hi;
+  return t;
+}
+
+// The candidates in order, each down then up, with the stop rules after
+// both sides of a candidate are known.
+int run_pass(Pass &ps, const SavedParams &saved) {
+  const StrongRequest &req = ps.req;
+  const LpData *d = ps.lp->lpdata;
+  const int32_t n = d->cols;
+  const double *xb = solution_basicval(ps.lp->solution);
+  const double *div = ouris_is_scaled(ps.lp) ? d->act_colscale : nullptr;
+  for (int32_t k = 0; k < req.count; ++k) {
+    const int32_t j = req.candidates[k];
+    if (j < 0 || j >= n) {
+      message_printf(ps.env, env_error_channel(ps.env), error_format(ps.env, kColumnRange),
+                     static_cast<long long>(j));
+      return -kColumnRange;
+    }
+    const int32_t pos = ps.posmap[j];
+    if (pos < 0) {
+      // Nonbasic: not branched on.
+      req.down[k] = req.up[k] = -ps.sigma * kInf;
+      continue;
+    }
+    const double f = div != nullptr ? div[j] : 1.0;
+    const double v = std::floor(xb[pos] / f);
+    const double lo = ps.work->lpdata->lb[j], hi = ps.work->lpdata->ub[j];
+    double side[2] = {ps.z, ps.z};
+    for (int s = 0; s < 2; ++s) {
+      const double nlo = s == 0 ? lo : std::fmin((v + 1.0) * f, hi);
+      const double nhi = s == 0 ? std::fmax(v * f, lo) : hi;
+      const Trial t = run_trial(ps, saved, j, nlo, nhi);
+      if (t.status != 0) return t.status;
+      side[s] = t.estimate;
+      (s == 0 ? req.down : req.up)[k] = t.estimate;
+    }
+    if (req.tick_budget != 0 &&
+        mt_clock_load(detmt_env_clock(ps.env)) - ps.ticks_at_start > req.tick_budget)
+      break;
+    const bool beyond = ps.sigma > 0 ? side[0] >= ps.cut && side[1] >= ps.cut
+                                     : ps.cut >= side[0] && ps.cut >= side[1];
+    if (beyond) break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void strong_check_solve(int *status, ZLVENV *env, ZLVLP *lp) {
+  if (*status != 0) return;
+  if (lp != nullptr && lp->solstat == 13) {
+    *status = kAborted;
+    return;
+  }
+  const int t = callback_check_termination(env);
+  *status = t == 11 ? kTimeLimit : t == 25 ? kTickLimit : t == 13 ? kAborted : t;
+}
+
+void strong_check_stop(int *status, ZLVENV *env, ZLVLP *lp, int32_t *stop_mark) {
+  strong_check_solve(status, env, lp);
+  if (*status != 0 && stop_mark != nullptr) *stop_mark = 1;
+}
+
+int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
+  if (req.iteration_total != nullptr) *req.iteration_total = 0;
+  if (!ouris_is_env(env)) return 1002;
+  if (!ouris_is_problem(lp)) return 1009;
+  if (req.count < 0 || req.sos_count < 0) return 1003;
+  if ((req.count > 0 && (req.candidates == nullptr || req.down == nullptr || req.up == nullptr)) ||
+      (req.sos_count > 0 && (req.left == nullptr || req.right == nullptr)))
+    return 1004;
+  // Marks, special ordered sets, indicator implications and look-ahead
+  // scores need the branching and set tools of the MIP search, which are
+  // not part of the build.
+  if (req.down_mark != nullptr || req.up_mark != nullptr || req.left_mark != nullptr ||
+      req.right_mark != nullptr || req.sos_count > 0 || req.implications != nullptr ||
+      req.lookahead < req.count + req.sos_count)
+    return kUnsupported;
+
+  SavedParams saved(env);
+  Pass ps(env, lp, req);
+  ps.ticks_at_start = mt_clock_load(detmt_env_clock(env));
+
+  // Pricing of the trials: a steepest-edge rule when the problem has dual
+  // norms, else devex.
+  const bool dnorms = ouris_has_dnorms(lp) != 0;
+  if (dnorms) {
+    const int32_t p = req.pricing != 0 ? req.pricing : saved.dpriind;
+    ps.pricing = (p == 2 || p == 3 || p == 4) ? p : 4;
+  } else {
+    ps.pricing = 5;
+  }
+  zlvparams_set_int(env, ZLV_PARAM_DPRIIND, ps.pricing);
+  // Primal norms survive the call as they were.
+  PrimalNorms pn(env);
+  if (ouris_has_pnorms(lp)) pn.save(lp);
+
+  // A user refactorisation interval shorter than a short iteration limit
+  // is raised above it.
+  int32_t interval = 0, automatic = 0;
+  load_get_refactor_interval(env, &interval, &automatic);
+  if (interval < req.iteration_limit && req.iteration_limit <= 200)
+    zlvparams_set_int(env, ZLV_PARAM_REINV, int32_t(req.iteration_limit) + 1);
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  zlvparams_set_int(env, kHiddenSimplexMode, 0);
+  ps.markowitz = dparam(env, ZLV_PARAM_EPMRK, 0.01);
+  if (iparam(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && ps.markowitz == 0.01)
+    ps.markowitz = 0.9;
+
+  // Preparatory solve.
+  int st = dual_solve(env, lp, ps.pricing, ps.markowitz, req.iteration_total);
+  strong_check_solve(&st, env, lp);
+  if (st != 0) return st;
+  int stat = 0;
+  st = solution_solution(env, lp, &stat, &ps.z, nullptr, nullptr, nullptr, nullptr);
+  if (st == 1217) st = kOptimalRequired;
+  if (st != 0) return st;
+  if (stat != 1 && stat != 5) return kOptimalRequired;
+  if (ouris_has_psb_list(lp) || ouris_has_dsb_list(lp)) return kNoBasicSolution;
+  ps.sigma = lp->lpdata->objsen == -1 ? -1.0 : 1.0;
+
+  for (int32_t k = 0; k < req.count; ++k) req.down[k] = req.up[k] = ps.z;
+  ps.cut = cutoff(ps.z, ps.sigma, saved.objllim, saved.objulim);
+
+  if (req.count > 0) {
+    zlvparams_set_long(env, ZLV_PARAM_ITLIM, req.iteration_limit);
+    zlvparams_set_int(env, kHiddenSimplexMode, kStrongMode);
+    st = build_posmap(ps);
+    if (st == 0) st = make_work(ps);
+    if (st == 0) st = run_pass(ps, saved);
+  }
+  if (st == 0 && ouris_has_simplex_solution(lp)) {
+    const double *dn = dnorms && lp->basis != nullptr ? lp->basis->dnorm : nullptr;
+    double *dcopy = nullptr;
+    if (dn != nullptr) {
+      uint64_t bytes = 0;
+      if (zlvsys_size_sum(&bytes, 1, sizeof(double), int64_t(lp->lpdata->rows)))
+        dcopy = static_cast<double *>(zlvsys_malloc(env->allocator, bytes));
+      if (dcopy == nullptr) st = kOutOfMemory;
+      else
+        for (int32_t i = 0; i < lp->lpdata->rows; ++i) dcopy[i] = dn[i];
+    }
+    if (st == 0) st = simputil_store_basis(env, lp, dcopy);
+    zlvsys_free(env->allocator, &dcopy);
+  }
+  if (st == 0 && pn.norms != nullptr)
+    st = oddutil_copypnorms(env, lp, pn.norms, pn.norms + lp->lpdata->cols, pn.len);
+  return st;
+}

@@ -1,0 +1,100 @@
+// Strong branching: estimates of the objective values the two children of
+// a branch on a fractional basic column reach within a few dual simplex
+// iterations, on the calling thread or spread over a team of threads.
+//
+// The engine works from the problem's optimal basis and leaves the
+// problem as the preparatory solve left it: its solution, basis and
+// factorisation are never touched by the trial solves, which run on a
+// working copy of the problem, and the parameters it changes are restored
+// on every exit.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct SosRecord;
+struct ImplicationTable;
+
+// Mark of an evaluated branch whose solve did not end optimal.
+constexpr int32_t kStrongMarkUnsolved = 2147483647;
+// Look-ahead value that never stops the pass.
+constexpr int32_t kStrongNoLookahead = 2100000000;
+
+// One request of the engine. Per-candidate arrays have `count` entries,
+// per-SOS-candidate arrays `sos_count`; the marks of a side are both given
+// or both null.
+struct StrongRequest {
+  const SosRecord *sos = nullptr;             // the problem's set table or null
+  const ImplicationTable *implications = nullptr;
+  const char *ctype = nullptr;                // column types or null
+  const int32_t *candidates = nullptr;        // structural column indices
+  double int_tolerance = 0.0;
+  int32_t count = 0;
+  double *down = nullptr;                     // estimates (output)
+  double *up = nullptr;
+  int32_t *down_mark = nullptr;               // marks (input and output) or null
+  int32_t *up_mark = nullptr;
+  const char *preference = nullptr;           // 'D', 'U', 'B' or other, or null
+  const int32_t *sos_sets = nullptr;
+  const int64_t *sos_positions = nullptr;
+  int32_t sos_count = 0;
+  double *left = nullptr;
+  double *right = nullptr;
+  int32_t *left_mark = nullptr;
+  int32_t *right_mark = nullptr;
+  int64_t iteration_limit = 0;                // iterations of each trial solve
+  uint64_t tick_budget = 0;                   // 0: none
+  int32_t lookahead = kStrongNoLookahead;
+  int32_t free_limits = 0;                    // objective limits off in each first trial solve
+  int32_t pricing = 0;                        // dual pricing of the trials; 0: DPRIIND
+  int64_t *iteration_total = nullptr;         // set to 0, then every solve's iterations added
+};
+
+// ---- Engine ---------------------------------------------------------------------
+// Runs the request on the problem: 0, an error code, or the negation of a
+// code already printed (-1201 for a candidate outside 0..n-1).
+int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req);
+
+// Checks of a status after a solve: a nonzero incoming status is kept;
+// else 1263 when the problem was aborted, else the termination poll
+// (1266 time limit, 1270 tick limit, 1263 user abort). strong_check_stop
+// also raises *stop_mark when the result is nonzero.
+void strong_check_solve(int *status, ZLVENV *env, ZLVLP *lp);
+void strong_check_stop(int *status, ZLVENV *env, ZLVLP *lp, int32_t *stop_mark);
+
+// ---- Entries --------------------------------------------------------------------
+// The engine body of ZLVstrongbranch: down and up estimates of cnt columns.
+int strong_strongbranch(ZLVENV *env, ZLVLP *lp, const int32_t *candidates, int32_t count,
+                        double *down, double *up, int64_t iteration_limit);
+// The branching-variable selection of the MIP search; thread_count above 1
+// is capped at the current team's size.
+int strong_mip_variables(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
+                         const ImplicationTable *implications, const char *ctype,
+                         const int32_t *candidates, double int_tolerance, int32_t count,
+                         double *down, double *up, int32_t *down_mark, int32_t *up_mark,
+                         const char *preference, int64_t iteration_limit, uint64_t tick_budget,
+                         int32_t pricing, int32_t lookahead, int32_t free_limits,
+                         int32_t thread_count, int64_t *iteration_total);
+// Left and right estimates of special-ordered-set branches.
+int strong_mip_sos(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
+                   const ImplicationTable *implications, const char *ctype,
+                   const int32_t *sos_sets, double int_tolerance, const int64_t *sos_positions,
+                   int32_t sos_count, double *left, double *right, int32_t *left_mark,
+                   int32_t *right_mark, int64_t iteration_limit, int32_t free_limits,
+                   int32_t thread_count);
+
+// ---- Parallel driver ---------------------------------------------------------------
+// Spreads the request (its look-ahead is not used) over thread_count
+// workers, each on its own child environment and copy of the problem.
+int strong_run_parallel(ZLVENV *env, ZLVLP *lp, const StrongRequest &req, int32_t thread_count);
+
+// Start and length of block b of count items cut into t blocks (the first
+// count mod t blocks one item longer).
+void strong_block(int32_t count, int32_t t, int32_t b, int32_t *start, int32_t *length);
+
+// ---- Optimiser body -------------------------------------------------------------------
+// Body of ZLVstrongbranch: at the root environment a region of
+// max(1, min(count, the thread limit)) threads under a limit frame (1811
+// with a generic callback registered); inside a worker the core in line.
+int stubs_strongbranch(ZLVENV *env, ZLVLP *lp, const int32_t *candidates, int32_t count,
+                       double *down, double *up, int64_t iteration_limit);

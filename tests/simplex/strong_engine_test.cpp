@@ -1,0 +1,217 @@
+// Strong branching engine: short trials bound the full ones, the pass
+// stops after a candidate whose both children are infeasible, requests
+// that need the MIP tools are refused untouched, the parameters come back,
+// and the blocks of the parallel driver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/support.h"
+
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/simplex/strongbr.h"
+
+namespace {
+
+struct Model {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  // Columns given by their dense entries over the rows.
+  Model(const std::vector<std::vector<double>> &cols, const std::vector<double> &obj,
+        const std::vector<double> &rhs, const char *sense) {
+    int st = -1;
+    env = env_openzelvo(&st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    lp = ZLVcreateprob(env, &st, "strong");
+    EXPECT_EQ(st, 0);
+    std::vector<ZLVNNZ> beg;
+    std::vector<int> cnt, ind;
+    std::vector<double> val, lb(cols.size(), 0.0), ub(cols.size(), 10.0);
+    for (const auto &c : cols) {
+      beg.push_back(ZLVNNZ(ind.size()));
+      for (size_t i = 0; i < c.size(); ++i)
+        if (c[i] != 0.0) {
+          ind.push_back(int(i));
+          val.push_back(c[i]);
+        }
+      cnt.push_back(int(ind.size() - size_t(beg.back())));
+    }
+    EXPECT_EQ(ZLVcopylp(env, lp, int(cols.size()), int(rhs.size()), 1, obj.data(), rhs.data(),
+                        sense, beg.data(), cnt.data(), ind.data(), val.data(), lb.data(),
+                        ub.data(), nullptr),
+              0);
+    EXPECT_EQ(ZLVdualopt(env, lp), 0);
+  }
+  explicit Model(const std::string &file) {
+    int st = -1;
+    env = env_openzelvo(&st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    lp = ZLVcreateprob(env, &st, "strong");
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(ZLVreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    EXPECT_EQ(ZLVdualopt(env, lp), 0);
+  }
+  ~Model() {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  double objective() {
+    double z = 0.0;
+    EXPECT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    return z;
+  }
+};
+
+// A small covering problem, solved.
+Model covering() {
+  return Model({{2, 1, 0}, {1, 3, 1}, {0, 1, 2}, {1, 0, 1}}, {3, 4, 2, 2.5}, {3.5, 4.5, 2.5},
+               "GGG");
+}
+
+StrongRequest request(const std::vector<int32_t> &cand, std::vector<double> *down,
+                      std::vector<double> *up, int64_t itlim, int64_t *total) {
+  down->assign(cand.size(), 0.0);
+  up->assign(cand.size(), 0.0);
+  StrongRequest r;
+  r.candidates = cand.data();
+  r.count = int32_t(cand.size());
+  r.down = down->data();
+  r.up = up->data();
+  r.iteration_limit = itlim;
+  r.iteration_total = total;
+  return r;
+}
+
+// Trials cut at one iteration give bounds between the relaxation and the
+// full trials, with at most two one-iteration solves per side.
+TEST(StrongEngine, ShortTrialsBoundTheFullOnes) {
+  Model m(zelvo_test::data_path("netlib/afiro.mps.gz"));
+  const double z = m.objective();
+  std::vector<int32_t> cand;
+  for (int32_t j = 0; j < ZLVgetnumcols(m.env, m.lp); ++j) cand.push_back(j);
+  std::vector<double> d0, u0, d1, u1, dl, ul;
+  int64_t prep = -1, short_total = -1, long_total = -1;
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, request({}, &d0, &u0, 1, &prep)), 0);
+  EXPECT_GE(prep, 0);
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, request(cand, &d1, &u1, 1, &short_total)), 0);
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, request(cand, &dl, &ul, 100000, &long_total)), 0);
+  EXPECT_LE(short_total, prep + 4 * int64_t(cand.size()));
+  int cut_short = 0;
+  for (size_t k = 0; k < cand.size(); ++k) {
+    if (dl[k] == -1e20) {
+      // Nonbasic: not branched on at any limit.
+      EXPECT_EQ(d1[k], -1e20);
+      EXPECT_EQ(u1[k], -1e20);
+      EXPECT_EQ(ul[k], -1e20);
+      continue;
+    }
+    const double tol = 1e-7 * (1.0 + std::fabs(z));
+    for (auto [s, l] : {std::pair{d1[k], dl[k]}, std::pair{u1[k], ul[k]}}) {
+      EXPECT_GE(s, z - tol) << k;
+      EXPECT_LE(s, l + tol) << k;
+      if (s < l - tol) ++cut_short;
+    }
+  }
+  EXPECT_GT(cut_short, 0);
+}
+
+// A column held at 0.5 by an equality has two infeasible children: both
+// estimates 1e75, and the candidates after it keep the relaxation's value.
+TEST(StrongEngine, BothChildrenInfeasibleStopsThePass) {
+  // min x0 + x1, x0 = 0.5, x0 + x1 >= 1.7: x1 = 1.2.
+  Model m({{1, 1}, {0, 1}}, {1, 1}, {0.5, 1.7}, "EG");
+  const double z = m.objective();
+  ASSERT_NEAR(z, 1.7, 1e-9);
+  std::vector<double> d, u;
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, request({1, 0, 1}, &d, &u, 100, nullptr)), 0);
+  EXPECT_EQ(d[0], 1e75);  // x1 <= 1
+  EXPECT_NEAR(u[0], 2.5, 1e-9);
+  EXPECT_EQ(d[1], 1e75);
+  EXPECT_EQ(u[1], 1e75);
+  EXPECT_EQ(d[2], z);
+  EXPECT_EQ(u[2], z);
+}
+
+// Requests that need the MIP search's tools answer 1811 before anything
+// runs; the parameters the engine changes are back after a run.
+TEST(StrongEngine, RefusalsAndRestoredParameters) {
+  Model m = covering();
+  const std::vector<int32_t> cand = {0};
+  std::vector<double> d, u;
+  int32_t marks[2] = {-1, -1};
+  const int32_t sets[1] = {0};
+  const int64_t pos[1] = {0};
+  double lr[2] = {0, 0};
+  for (int kind = 0; kind < 3; ++kind) {
+    int64_t total = 7;
+    StrongRequest r = request(cand, &d, &u, 5, &total);
+    if (kind == 0) {
+      r.down_mark = &marks[0];
+      r.up_mark = &marks[1];
+    } else if (kind == 1) {
+      r.sos_sets = sets;
+      r.sos_positions = pos;
+      r.sos_count = 1;
+      r.left = &lr[0];
+      r.right = &lr[1];
+    } else {
+      r.lookahead = 0;
+    }
+    EXPECT_EQ(strong_evaluate(m.env, m.lp, r), 1811) << kind;
+    EXPECT_EQ(total, 0);
+    EXPECT_EQ(d[0], 0.0);
+  }
+
+  ASSERT_EQ(zlvparams_set_int(m.env, ZLV_PARAM_REINV, 3), 0);
+  ASSERT_EQ(zlvparams_set_dbl(m.env, ZLV_PARAM_OBJULIM, 1e30), 0);
+  StrongRequest r = request(cand, &d, &u, 5, nullptr);
+  r.free_limits = 1;
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, r), 0);
+  int32_t v = -1;
+  int64_t it = -1;
+  double o = 0.0;
+  EXPECT_EQ(zlvparams_get_int(m.env, ZLV_PARAM_REINV, &v), 0);
+  EXPECT_EQ(v, 3);
+  EXPECT_EQ(zlvparams_get_int(m.env, ZLV_PARAM_DPRIIND, &v), 0);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(zlvparams_get_int(m.env, 1017, &v), 0);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(zlvparams_get_long(m.env, ZLV_PARAM_ITLIM, &it), 0);
+  EXPECT_EQ(it, 9223372036800000000LL);
+  EXPECT_EQ(zlvparams_get_dbl(m.env, ZLV_PARAM_OBJULIM, &o), 0);
+  EXPECT_EQ(o, 1e30);
+  EXPECT_EQ(zlvparams_get_dbl(m.env, ZLV_PARAM_OBJLLIM, &o), 0);
+  EXPECT_EQ(o, -1e75);
+}
+
+// Blocks of the parallel driver: the first count mod t blocks are one
+// longer; a thread takes SOS block t-1-a.
+TEST(StrongEngine, Blocks) {
+  struct Case {
+    int32_t count, t;
+    std::vector<std::pair<int32_t, int32_t>> blocks;
+  };
+  const Case cases[] = {
+      {7, 3, {{0, 3}, {3, 2}, {5, 2}}},
+      {2, 3, {{0, 1}, {1, 1}, {0, 0}}},
+      {0, 2, {{0, 0}, {0, 0}}},
+      {5, 1, {{0, 5}}},
+  };
+  for (const Case &c : cases)
+    for (int32_t b = 0; b < c.t; ++b) {
+      int32_t start = -1, len = -1;
+      strong_block(c.count, c.t, b, &start, &len);
+      EXPECT_EQ(len, c.blocks[size_t(b)].second) << c.count << "/" << c.t << " block " << b;
+      if (len > 0) EXPECT_EQ(start, c.blocks[size_t(b)].first);
+    }
+}
+
+}  // namespace
