@@ -236,8 +236,11 @@ int start_solve(Run &r) {
   SimplexWork *sw = lp->simplex;
   sw->markowitz = r.markowitz != nullptr && *r.markowitz > 0.0 ? *r.markowitz : 0.01;
   // Bounds: fixed columns stay out of the simplex (mark 2) at their bound.
+  // The marks are rebuilt, so a record left valid by an earlier run must
+  // not make the check skip them.
   SimpBoundsCounts counts{};
   for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
+  sw->valid = 0;
   st = simputil_check_bounds(env, lp, sw->icol, &counts);
   if (st != 0) {
     sw->valid = 0;

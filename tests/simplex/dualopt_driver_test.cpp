@@ -1,0 +1,153 @@
+// The dual simplex driver on small LPs: infeasible and unbounded ends with
+// the diverging variable and the direction they leave, limit statuses, the
+// crash flips of the dual start and the reuse of stored norms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sxfixture.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/lpsolve.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/sdsprice.h"
+
+using namespace sxtest;
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+void quiet(ZLVENV *env) { zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0); }
+
+void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
+// Row activities of the direction z over the model columns.
+std::vector<double> activities(const Lp &t, const std::vector<double> &z) {
+  const LpData *d = t.lp->lpdata;
+  std::vector<double> act(size_t(d->rows), 0.0);
+  for (int32_t j = 0; j < d->cols; ++j)
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      act[size_t(d->matind[k])] += d->matval[k] * z[size_t(j)];
+  return act;
+}
+
+}  // namespace
+
+TEST(DualDriver, InfeasibleEndNamesTheBasicVariableThatProvedIt) {
+  // x1 + x2 <= 1 and x1 + x2 >= 3 cannot both hold.
+  Lp t(2, 2, {1, 1, 1, 1}, "LG", {1, 3}, {1, 2});
+  quiet(t.env);
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  EXPECT_EQ(t.lp->solstat, 3);
+  const int32_t v = t.lp->solution->minus_one;
+  ASSERT_GE(v, 0);
+  ASSERT_LT(v, t.N());
+  EXPECT_EQ(t.stat()[v], 1);
+}
+
+TEST(DualDriver, UnboundedEndLeavesAnImprovingRay) {
+  // min -x1 - x2 with x1 - x2 <= 1 and x unbounded above.
+  Lp t(1, 2, {1, -1}, "L", {1}, {-1, -1}, {0, 0}, {kInf, kInf});
+  quiet(t.env);
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  ASSERT_EQ(t.lp->solstat, 2);
+  // The ray: box values at the nonbasic columns, basic values at the basic.
+  const DualSimplexWork *w = t.lp->dual;
+  ASSERT_NE(w, nullptr);
+  std::vector<double> z(2);
+  const int32_t *head = solution_head(t.lp->solution);
+  const double *xb = solution_basicval(t.lp->solution);
+  for (int32_t j = 0; j < 2; ++j) z[size_t(j)] = w->ray[j];
+  for (int32_t i = 0; i < 1; ++i)
+    if (head[i] < 2) z[size_t(head[i])] = xb[i];
+  EXPECT_LT(-z[0] - z[1], 0.0);
+  for (double a : activities(t, z)) EXPECT_LE(a, 1e-9);
+  for (double zj : z) EXPECT_GE(zj, -1e-9);
+}
+
+TEST(DualDriver, LimitsBecomeStatuses) {
+  // min x1 + x2 + x3 with x1 + x2 >= 5 and x2 + x3 >= 5: optimum 5.
+  struct Case {
+    int param;
+    double dvalue;
+    long long lvalue;
+    int status;
+  };
+  for (const Case c : {Case{ZLV_PARAM_OBJULIM, 2.0, 0, 12}, Case{ZLV_PARAM_ITLIM, 0, 1, 10}}) {
+    Lp t(2, 3, {1, 1, 0, 0, 1, 1}, "GG", {5, 5});
+    quiet(t.env);
+    if (c.param == ZLV_PARAM_OBJULIM)
+      zlvparams_set_dbl(t.env, c.param, c.dvalue);
+    else
+      zlvparams_set_long(t.env, c.param, c.lvalue);
+    EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0) << c.param;
+    EXPECT_EQ(t.lp->solstat, c.status) << c.param;
+    // Phase 2 throughout: dual feasible, not yet primal feasible.
+    EXPECT_EQ(t.lp->solution->dfeas, 1) << c.param;
+    EXPECT_EQ(t.lp->solution->pfeas, 0) << c.param;
+  }
+}
+
+TEST(DualDriver, ContradictoryBoundsEndInfeasibleWithoutAnError) {
+  Lp t(1, 2, {1, 1}, "L", {4}, {1, 1}, {0, 3}, {1, 2});
+  quiet(t.env);
+  ASSERT_EQ(t.lp->lpdata->lb[1], 3.0);
+  ASSERT_EQ(t.lp->lpdata->ub[1], 2.0);
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  EXPECT_EQ(t.lp->solstat, 3);
+}
+
+TEST(DualDriver, CrashFlagFlipsBoxedDualInfeasibleColumns) {
+  // x1 boxed at upper with a positive cost, x2 at lower with a negative one
+  // but no upper bound, x3 boxed at lower with a negative cost.
+  Lp t(1, 3, {1, 1, 1}, "L", {10}, {2, -1, -3}, {0, 0, 0}, {5, kInf, 5});
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  dualopt_setup_limits(t.env, t.lp, 1);
+  int32_t *st = t.stat();
+  st[0] = 2;
+  st[1] = 0;
+  st[2] = 0;
+  int32_t *head = solution_head(t.lp->solution);
+  head[0] = t.S();
+  ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+  t.lp->simplex->crash_flag = 1;
+  ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
+  EXPECT_EQ(t.lp->simplex->crash_flag, 0);
+  EXPECT_EQ(st[0], 0);  // at upper with d = -2 (sign-adjusted): to lower
+  EXPECT_EQ(st[1], 0);  // not boxed: stays
+  EXPECT_EQ(st[2], 2);  // to upper
+  const double *dj = solution_redcost(t.lp->solution);
+  EXPECT_DOUBLE_EQ(dj[0], 2.0);
+  EXPECT_DOUBLE_EQ(dj[1], -1.0);
+  EXPECT_DOUBLE_EQ(dj[2], 3.0);
+}
+
+TEST(DualDriver, SecondSolveReusesTheStoredNorms) {
+  // Two rows whose slacks leave the basis, so that the norms are not all 1.
+  Lp t(2, 2, {1, 2, 3, 1}, "GG", {4, 6}, {1, 1});
+  zlvparams_set_int(t.env, ZLV_PARAM_DPRIIND, 2);
+  zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1);
+  std::string out;
+  ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &out, collect), 0);
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  EXPECT_EQ(t.lp->solstat, 1);
+  const int64_t first = t.lp->solution->lscalar[0];
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(out.find("Reinitializing dual norms"), std::string::npos);
+  // The live norms are gone (as after a model change); the stored ones serve.
+  sdprice_invalidate_norms(t.lp);
+  out.clear();
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  EXPECT_EQ(t.lp->solstat, 1);
+  EXPECT_EQ(t.lp->solution->lscalar[0], 0);
+  EXPECT_NE(out.find("Reinitializing dual norms . . .\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Computed"), std::string::npos) << out;
+  message_delfuncdest(t.env, env_results_channel(t.env), &out, collect);
+}
