@@ -1,0 +1,232 @@
+// Superbasic pushes of the primal: batches on a tall sparse model from the
+// slack basis and from a superbasis of interior values, checked for a
+// consistent basis (statuses, head, factor, basic values that satisfy the
+// rows), the iteration count of one per 8 pushes and an objective that
+// does not get worse; the gates and the phase of the last push.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo/simplex/dopivot.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/primopt.h"
+
+namespace {
+
+// m rows 'L' (rhs 10) and n = m columns: column j has 1 in row j and 0.5
+// in row j+1; costs -1, bounds [0, 10].
+struct Tall {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  int m;
+  explicit Tall(int rows, char rowsense = 'L', double cost = -1.0) : m(rows) {
+    int st = -1;
+    env = env_openzelvo(&st);
+    lp = ZLVcreateprob(env, &st, "tall");
+    std::vector<int> beg, cnt, ind;
+    std::vector<double> val, obj(size_t(m), cost), lb(size_t(m), 0.0), ub(size_t(m), 10.0),
+        rhs(size_t(m), 10.0);
+    for (int j = 0; j < m; ++j) {
+      beg.push_back(int(ind.size()));
+      ind.push_back(j);
+      val.push_back(1.0);
+      if (j + 1 < m) {
+        ind.push_back(j + 1);
+        val.push_back(0.5);
+      }
+      cnt.push_back(int(ind.size()) - beg.back());
+    }
+    std::vector<char> sense(size_t(m), rowsense);
+    EXPECT_EQ(ZLVcopylp(env, lp, m, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(),
+                        cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+              0);
+  }
+  ~Tall() {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  // The start of a primal run: records, the start basis, pricing and
+  // ratio test, factor and phase.
+  void start(int32_t pricing) {
+    ASSERT_EQ(load_build_range_columns(env, lp), 0);
+    ASSERT_EQ(load_build_column_ends(env, lp), 0);
+    ASSERT_EQ(load_build_slack_list(env, lp), 0);
+    ASSERT_EQ(load_set_solution(env, lp, 1), 0);
+    ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.0), 0);
+    ASSERT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
+    lp->simplex->valid = 1;
+    lp->simplex->markowitz = 0.01;
+    lp->simplex->tol1 = 1e-8;
+    build_advanced_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution), 1);
+    ASSERT_EQ(lu_ensure_factor(env, lp), 0);
+    ASSERT_EQ(primopt_setup_cleanup(env, lp, pricing), 0);
+    ASSERT_EQ(primopt_refactor(env, lp), 0);
+    poptutil_set_phase(lp->primal->phase_tol, lp, 1, detmt_env_clock(env));
+    dopivot_reset(env, lp);
+  }
+  // The start of a dual run from the slack basis.
+  void start_dual(int32_t pricing) {
+    ASSERT_EQ(load_build_range_columns(env, lp), 0);
+    ASSERT_EQ(load_build_column_ends(env, lp), 0);
+    ASSERT_EQ(load_build_slack_list(env, lp), 0);
+    ASSERT_EQ(load_set_solution(env, lp, 2), 0);
+    ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.0), 0);
+    ASSERT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
+    lp->simplex->valid = 1;
+    lp->simplex->markowitz = 0.01;
+    lp->simplex->tol1 = 1e-8;
+    build_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
+    ASSERT_EQ(lu_ensure_factor(env, lp), 0);
+    ASSERT_EQ(dualopt_setup_cleanup(env, lp, pricing), 0);
+    ASSERT_EQ(doptutil_dual_start(env, lp, nullptr), 0);
+    dualopt_recompute_basic(lp, detmt_env_clock(env));
+    dopivot_reset(env, lp);
+  }
+  // Column values of the basis: bounds, listed superbasic values, basic
+  // values; the largest row residual of A x + s = b.
+  double residual(std::vector<double> *xout = nullptr) const {
+    const LpData *d = lp->lpdata;
+    const SolutionRecord *s = lp->solution;
+    const int32_t *stat = solution_colstat(s), *head = solution_head(s);
+    const int32_t N = d->icols_art;
+    std::vector<double> x(size_t(N), 0.0);
+    for (int32_t j = 0; j < d->wcols; ++j) {
+      if (stat[j] == 0) x[size_t(j)] = d->lb[j];
+      if (stat[j] == 2) x[size_t(j)] = d->ub[j];
+    }
+    for (int32_t k = 0; k < s->plist.count; ++k) x[size_t(s->plist.index[k])] = s->plist.value[k];
+    for (int32_t p = 0; p < d->rows; ++p) x[size_t(head[p])] = solution_basicval(s)[p];
+    std::vector<double> r(d->rhs, d->rhs + d->rows);
+    for (int32_t j = 0; j < N; ++j) {
+      SparseVec col;
+      sparse_get_column(lp, j, &col);
+      for (int32_t e = 0; e < col.count; ++e) r[size_t(col.indices[e])] -= col.values[e] * x[size_t(j)];
+    }
+    double worst = 0.0;
+    for (double v : r) worst = std::max(worst, std::fabs(v));
+    if (xout != nullptr) *xout = x;
+    return worst;
+  }
+  double objective() const {
+    std::vector<double> x;
+    residual(&x);
+    double z = 0.0;
+    for (int j = 0; j < m; ++j) z += lp->lpdata->obj[j] * x[size_t(j)];
+    return z;
+  }
+  void expect_consistent(const char *what) const {
+    const LpData *d = lp->lpdata;
+    const int32_t *stat = solution_colstat(lp->solution), *head = solution_head(lp->solution);
+    std::set<int32_t> in(head, head + d->rows);
+    ASSERT_EQ(int32_t(in.size()), d->rows) << what;
+    for (int32_t j = 0; j < d->icols_art; ++j) EXPECT_EQ(stat[j] == 1, in.count(j) == 1) << what << j;
+    EXPECT_TRUE(lp->factor->valid) << what;
+    EXPECT_LT(residual(), 1e-8) << what;
+  }
+};
+
+TEST(SuperbPush, PrimalBatchesFromTheSlackBasis) {
+  for (int32_t pricing : {-1, 1}) {
+    Tall p(1600);
+    p.start(pricing);
+    ASSERT_EQ(p.lp->primal->phase, 2);
+    const double z0 = p.objective();
+    const int64_t it0 = p.lp->solution->lscalar[0];
+    ASSERT_EQ(dopivot_primal(p.env, p.lp, nullptr), 0);
+    p.expect_consistent("slack start");
+    const int64_t its = p.lp->solution->lscalar[0] - it0;
+    EXPECT_GT(its, 25) << pricing;  // hundreds of pushes, one iteration per 8
+    EXPECT_LT(p.objective(), z0 - 100.0) << pricing;
+    EXPECT_EQ(dopivot_last_phase(p.lp), 2);
+    dopivot_reset(p.env, p.lp);
+    EXPECT_EQ(dopivot_last_phase(p.lp), -1);
+  }
+}
+
+// Interior values: every column superbasic; the pushes move them into the
+// basis or to a bound, never leaving the point inconsistent.
+TEST(SuperbPush, SuperbasicColumnsArePushed) {
+  Tall p(1600);
+  std::vector<double> x(1600, 1.0), slack(1600);
+  for (int i = 0; i < 1600; ++i) slack[size_t(i)] = 10.0 - 1.0 - (i > 0 ? 0.5 : 0.0);
+  ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x.data(), slack.data(), nullptr, nullptr), 0);
+  p.start(-1);
+  const int32_t listed = p.lp->solution->plist.count;
+  ASSERT_GT(listed, 200);
+  p.expect_consistent("superbasis");
+  const double z0 = p.objective();
+  const int64_t it0 = p.lp->solution->lscalar[0];
+  ASSERT_EQ(dopivot_primal(p.env, p.lp, nullptr), 0);
+  p.expect_consistent("pushed");
+  // A push that passes the independence tests leaves the list; one
+  // iteration is counted per 8 pushes.
+  const int32_t pushed = listed - p.lp->solution->plist.count;
+  EXPECT_GT(pushed, 25);
+  EXPECT_GE(p.lp->solution->lscalar[0] - it0, (pushed + 7) / 8);
+  EXPECT_LE(p.objective(), z0 + 1e-9);
+  // Every listed column still lies between its bounds.
+  for (int32_t k = 0; k < p.lp->solution->plist.count; ++k) {
+    const double v = p.lp->solution->plist.value[k];
+    EXPECT_GE(v, -1e-9);
+    EXPECT_LE(v, 10.0 + 1e-9);
+  }
+}
+
+// Rows 'G' with positive costs: the slack basis is dual feasible and every
+// slack infeasible; the dual pushes drive them out of the basis.
+TEST(SuperbPush, DualBatchesDriveInfeasibleRowsOut) {
+  Tall p(1600, 'G', 1.0);
+  p.start_dual(1);
+  ASSERT_EQ(p.lp->dual->phase, 2);
+  const int64_t it0 = p.lp->solution->lscalar[0];
+  ASSERT_EQ(dopivot_dual(p.env, p.lp, nullptr), 0);
+  p.expect_consistent("dual push");
+  EXPECT_GT(p.lp->solution->lscalar[0] - it0, 25);
+  EXPECT_EQ(dopivot_last_phase(p.lp), 2);
+  // The reduced costs of the new basis stay dual feasible.
+  EXPECT_TRUE(doptutil_is_dual_feasible(p.lp, detmt_env_clock(p.env), 1e-9));
+}
+
+TEST(SuperbPush, GatesLeaveTheBasisAlone) {
+  // Too few rows for the gate m / (nnz / (n + 1) + 1) >= 500.
+  {
+    Tall p(900);
+    p.start(-1);
+    const int64_t it0 = p.lp->solution->lscalar[0];
+    ASSERT_EQ(dopivot_primal(p.env, p.lp, nullptr), 0);
+    EXPECT_EQ(p.lp->solution->lscalar[0], it0);
+  }
+  // Steepest edge without a reference framework is not pushed.
+  {
+    Tall p(1600);
+    p.start(2);
+    const int64_t it0 = p.lp->solution->lscalar[0];
+    ASSERT_EQ(dopivot_primal(p.env, p.lp, nullptr), 0);
+    EXPECT_EQ(p.lp->solution->lscalar[0], it0);
+  }
+  // A batch with fewer than 200 candidates makes no push.
+  {
+    Tall p(1600);
+    p.start(-1);
+    for (int j = 199; j < 1600; ++j) p.lp->lpdata->obj[j] = 0.0;
+    poptutil_set_phase(p.lp->primal->phase_tol, p.lp, 1, detmt_env_clock(p.env));
+    int32_t again = -1;
+    const int64_t it0 = p.lp->solution->lscalar[0];
+    ASSERT_EQ(dopivot_primal_batch(p.env, p.lp, nullptr, &again), 0);
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(p.lp->solution->lscalar[0], it0);
+  }
+}
+
+}  // namespace
