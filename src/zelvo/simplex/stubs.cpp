@@ -15,6 +15,7 @@
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/lpsolve.h"
 #include "zelvo/simplex/multiopt.h"
+#include "zelvo/simplex/pivot.h"
 
 namespace {
 
@@ -540,5 +541,219 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
   ParallelCall call{lp, 1, &args};
   status = par_run_parallel(env, &call, par_multiobjopt, n, par_is_deterministic(env));
   busy_lower(lp);
+  return status;
+}
+
+// ---- The other optimising bodies ----------------------------------------------------------
+
+namespace {
+
+// Cores of subsystems that are not part of the build: each answers 1811
+// with the arguments it would receive.
+int core_populate(ZLVENV *, ZLVLP *) { return kUnsupported; }
+int core_presolve(ZLVENV *, ZLVLP *, int32_t /*method*/) { return kUnsupported; }
+int core_preslvwrite(ZLVENV *, ZLVLP *, const char * /*file*/, double * /*objoff*/) {
+  return kUnsupported;
+}
+int core_refineconflict(ZLVENV *, ZLVLP *, const StubsConflictArgs &) { return kUnsupported; }
+int core_refinemipstartconflict(ZLVENV *, ZLVLP *, int32_t /*start*/, const StubsConflictArgs &) {
+  return kUnsupported;
+}
+int core_robustopt(ZLVENV *, ZLVLP *, ZLVLP * /*lblp*/, ZLVLP * /*ublp*/, double /*objchg*/,
+                   const double * /*maxchg*/) {
+  return kUnsupported;
+}
+int core_qpindefcertificate(ZLVENV *, ZLVLP *, double * /*x*/) { return kUnsupported; }
+int core_embwrite(ZLVENV *, ZLVLP *, const char * /*file*/) { return kUnsupported; }
+int core_feasopt(ZLVENV *, ZLVLP *, const StubsFeasoptArgs &) { return kUnsupported; }
+int core_feasoptext(ZLVENV *, ZLVLP *, const StubsConflictArgs &) { return kUnsupported; }
+int core_netprimopt(ZLVENV *, ZLVNET *) { return kUnsupported; }
+int core_tune(ZLVENV *, ZLVLP *const * /*problems*/, int32_t /*count*/, ZLVCPARAMSETptr /*fixed*/,
+              ZLVPARAMSETptr /*result*/, int32_t * /*tunestat*/) {
+  return kUnsupported;
+}
+
+// A region function over a closure: the call's args point at it.
+template <class Fn>
+int closure_thunk(ZLVENV *env, ParallelCall *call) {
+  return (*static_cast<Fn *>(call->args))(env);
+}
+
+struct OtherFrame {
+  bool refuse_callback;  // 1811 at the root with a generic callback registered
+  bool limit_frame;      // a limit frame around the core at the root
+};
+
+// The common frame of the other bodies: the advanced start dropped as
+// Advance asks, then a region of n threads at the root (busy count raised
+// around it) or the core in line inside a worker.
+template <class Core>
+int other_frame(ZLVENV *env, ZLVLP *lp, OtherFrame how, int32_t n, Core core) {
+  stubs_discard_advanced_start(env, lp);
+  if (!is_root(env)) return run_inline(lp, [&] { return core(env); });
+  if (how.refuse_callback && callback_registered(lp)) return kUnsupported;
+  auto region = [&](ZLVENV *e) {
+    return how.limit_frame ? under_limits(e, [&] { return core(e); }) : core(e);
+  };
+  int status = busy_raise(lp);
+  if (status != 0) return status;
+  ParallelCall call{lp, 1, &region};
+  status = par_run_parallel(env, &call, closure_thunk<decltype(region)>, n, par_is_deterministic(env));
+  busy_lower(lp);
+  return status;
+}
+
+// The profiling hook of the environment, when one is registered.
+void profile_hook(ZLVENV *env, int code) {
+  if (!ouris_is_env(env) || env->params1 == nullptr) return;
+  auto *block = static_cast<ParamBlock1 *>(env->params1);
+  auto fn = reinterpret_cast<ProfileCallbackFunc>(block->prof_callback.func);
+  if (fn != nullptr) fn(env, code, block->prof_callback.handle);
+}
+
+// Pivoting bodies: optimising calls made on the way run in line.
+template <class Core>
+int pivot_frame(ZLVENV *env, ZLVLP *lp, Core core) {
+  if (!ouris_is_env(env)) return 1002;
+  env->worker_nesting += 1;
+  int status = 0;
+  if (lp == nullptr) {
+    status = core();
+  } else if (callback_registered(lp)) {
+    status = kUnsupported;
+  } else {
+    status = busy_raise(lp);
+    if (status == 0) {
+      status = core();
+      busy_lower(lp);
+    }
+  }
+  env->worker_nesting -= 1;
+  return status;
+}
+
+}  // namespace
+
+int stubs_pivotin(ZLVENV *env, ZLVLP *lp, const int32_t *rows, int32_t count) {
+  return pivot_frame(env, lp, [&] { return pivotin_rows(env, lp, rows, count); });
+}
+
+int stubs_pivotout(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t count) {
+  return pivot_frame(env, lp, [&] { return pivotout_columns(env, lp, cols, count); });
+}
+
+int stubs_populate(ZLVENV *env, ZLVLP *lp) {
+  return other_frame(env, lp, {false, false}, par_getmaxthreads(env),
+                     [&](ZLVENV *e) { return core_populate(e, lp); });
+}
+
+int stubs_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
+  return other_frame(env, lp, {false, false}, par_getmaxthreads(env),
+                     [&](ZLVENV *e) { return core_presolve(e, lp, method); });
+}
+
+int stubs_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, double *objoff) {
+  return other_frame(env, lp, {false, true}, par_getmaxthreads(env),
+                     [&](ZLVENV *e) { return core_preslvwrite(e, lp, file, objoff); });
+}
+
+int stubs_refineconflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_t *confnumcols) {
+  StubsConflictArgs a{};
+  a.confnumrows = confnumrows;
+  a.confnumcols = confnumcols;
+  return other_frame(env, lp, {true, true}, par_getmaxthreads(env),
+                     [&](ZLVENV *e) { return core_refineconflict(e, lp, a); });
+}
+
+int stubs_refineconflictext(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs *args) {
+  StubsConflictArgs a = *args;
+  a.kind = 1;
+  return other_frame(env, lp, {true, true}, par_getmaxthreads(env),
+                     [&](ZLVENV *e) { return core_refineconflict(e, lp, a); });
+}
+
+int stubs_refinemipstartconflict(ZLVENV *env, ZLVLP *lp, int32_t start, int32_t *confnumrows,
+                                 int32_t *confnumcols) {
+  StubsConflictArgs a{};
+  a.confnumrows = confnumrows;
+  a.confnumcols = confnumcols;
+  return other_frame(env, lp, {true, true}, par_getmaxthreads(env),
+                     [&](ZLVENV *e) { return core_refinemipstartconflict(e, lp, start, a); });
+}
+
+int stubs_refinemipstartconflictext(ZLVENV *env, ZLVLP *lp, int32_t start,
+                                    const StubsConflictArgs *args) {
+  StubsConflictArgs a = *args;
+  a.kind = 1;
+  return other_frame(env, lp, {true, true}, par_getmaxthreads(env),
+                     [&](ZLVENV *e) { return core_refinemipstartconflict(e, lp, start, a); });
+}
+
+int stubs_robustopt(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objchg,
+                    const double *maxchg) {
+  return other_frame(env, lp, {true, false}, par_getmaxthreads(env), [&](ZLVENV *e) {
+    return core_robustopt(e, lp, lblp, ublp, objchg, maxchg);
+  });
+}
+
+int stubs_qpindefcertificate(ZLVENV *env, ZLVLP *lp, double *x) {
+  return other_frame(env, lp, {false, true}, par_getmaxthreads(env),
+                     [&](ZLVENV *e) { return core_qpindefcertificate(e, lp, x); });
+}
+
+int stubs_embwrite(ZLVENV *env, ZLVLP *lp, const char *file) {
+  return other_frame(env, lp, {true, true}, par_getmaxthreads(env),
+                     [&](ZLVENV *e) { return core_embwrite(e, lp, file); });
+}
+
+int stubs_feasopt(ZLVENV *env, ZLVLP *lp, const StubsFeasoptArgs *args) {
+  const StubsFeasoptArgs a = *args;
+  return other_frame(env, lp, {true, false}, par_getmaxthreads(env),
+                     [&](ZLVENV *e) { return core_feasopt(e, lp, a); });
+}
+
+int stubs_feasoptext(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs *args) {
+  StubsConflictArgs a = *args;
+  a.kind = 1;
+  return other_frame(env, lp, {true, false}, par_getmaxthreads(env),
+                     [&](ZLVENV *e) { return core_feasoptext(e, lp, a); });
+}
+
+int stubs_netprimopt(ZLVENV *env, ZLVNET *net) {
+  auto work = [&](ZLVENV *e) {
+    profile_hook(e, 2);
+    const int status = under_limits(e, [&] { return core_netprimopt(e, net); });
+    profile_hook(e, 3);
+    return status;
+  };
+  if (!ouris_is_env(env) || !is_root(env)) return work(env);
+  ParallelCall call{net, 2, &work};
+  return par_run_parallel(env, &call, closure_thunk<decltype(work)>, 1, par_is_deterministic(env));
+}
+
+int stubs_tune(ZLVENV *env, ZLVLP *const *problems, int32_t count, ZLVCPARAMSETptr fixed,
+               ZLVPARAMSETptr result, int32_t *tunestat) {
+  auto work = [&](ZLVENV *e) { return core_tune(e, problems, count, fixed, result, tunestat); };
+  if (!ouris_is_env(env) || !is_root(env)) return work(env);
+  int32_t mode = 0, threads = -1;
+  const bool opportunistic = fixed != nullptr &&
+                             paramset_getint(env, fixed, ZLV_PARAM_PARALLELMODE, &mode) == 0 &&
+                             mode == -1;
+  if (fixed == nullptr || paramset_getint(env, fixed, ZLV_PARAM_THREADS, &threads) != 0)
+    threads = -1;
+  // The parallel mode of the run is written for its duration and put back
+  // on every path, so a failed or refused tuning run leaves the caller's
+  // setting as it was.
+  const int32_t saved_mode = iparam(env, ZLV_PARAM_PARALLELMODE);
+  zlvparams_set_int(env, ZLV_PARAM_PARALLELMODE, opportunistic ? -1 : 1);
+  const int32_t saved_threads = iparam(env, ZLV_PARAM_THREADS);
+  const int32_t cores = par_core_count(env);
+  zlvparams_set_int(env, ZLV_PARAM_THREADS, cores > threads ? cores : threads);
+  const int32_t maxthreads = par_getmaxthreads(env);
+  const int32_t n = maxthreads > threads ? maxthreads : threads;
+  zlvparams_set_int(env, ZLV_PARAM_THREADS, saved_threads);
+  ParallelCall call{nullptr, 0, &work};
+  const int status = par_run_parallel(env, &call, closure_thunk<decltype(work)>, n, opportunistic ? 0 : 1);
+  zlvparams_set_int(env, ZLV_PARAM_PARALLELMODE, saved_mode);
   return status;
 }

@@ -53,3 +53,56 @@ int32_t stubs_busy_count(const ZLVLP *lp);
 // runs in its region and nothing has consumed the mark yet.
 int32_t stubs_entry_mark(const ZLVENV *env);
 void stubs_set_entry_mark(const ZLVENV *env, int32_t mark);
+
+// ---- Other optimising bodies --------------------------------------------------------
+// Arguments of the conflict refiners and of the extended feasibility
+// relaxation: the plain forms fill only the two counts, the extended forms
+// the groups; kind 0 plain, 1 extended.
+struct StubsConflictArgs {
+  int32_t *confnumrows;
+  int32_t *confnumcols;
+  int32_t grpcnt;
+  int64_t concnt;
+  const double *grppref;
+  const int64_t *grpbeg;
+  const int32_t *grpind;
+  const char *grptype;
+  int32_t kind;
+};
+// Arguments of the feasibility relaxation; extra is the argument only the
+// extension form passes (null otherwise).
+struct StubsFeasoptArgs {
+  const double *rhs;
+  const double *rng;
+  const double *lb;
+  const double *ub;
+  const double *extra;
+};
+
+// Pivoting rows in and variables out: in line (the nesting count raised
+// so optimising calls on the way run in line too); 1811 with a generic
+// callback registered.
+int stubs_pivotin(ZLVENV *env, ZLVLP *lp, const int32_t *rows, int32_t count);
+int stubs_pivotout(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t count);
+int stubs_populate(ZLVENV *env, ZLVLP *lp);
+int stubs_presolve(ZLVENV *env, ZLVLP *lp, int32_t method);
+int stubs_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, double *objoff);
+int stubs_refineconflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_t *confnumcols);
+int stubs_refineconflictext(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs *args);
+int stubs_refinemipstartconflict(ZLVENV *env, ZLVLP *lp, int32_t start, int32_t *confnumrows,
+                                 int32_t *confnumcols);
+int stubs_refinemipstartconflictext(ZLVENV *env, ZLVLP *lp, int32_t start,
+                                    const StubsConflictArgs *args);
+int stubs_robustopt(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objchg,
+                    const double *maxchg);
+int stubs_qpindefcertificate(ZLVENV *env, ZLVLP *lp, double *x);
+int stubs_embwrite(ZLVENV *env, ZLVLP *lp, const char *file);
+int stubs_feasopt(ZLVENV *env, ZLVLP *lp, const StubsFeasoptArgs *args);
+int stubs_feasoptext(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs *args);
+// The network primal simplex: no advanced start dropped, no busy count (the
+// object is a network problem); a one-thread region at the root.
+int stubs_netprimopt(ZLVENV *env, ZLVNET *net);
+// The tuning tool over the problems with the fixed parameter set; the
+// parallel mode is written for the run and restored on every path.
+int stubs_tune(ZLVENV *env, ZLVLP *const *problems, int32_t count, ZLVCPARAMSETptr fixed,
+               ZLVPARAMSETptr result, int32_t *tunestat);

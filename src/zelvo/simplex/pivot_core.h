@@ -1,0 +1,25 @@
+// Helpers shared by the sources of the pivoting functions.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+// The slack (or range) column of a row, an artificial column appended when
+// the row has none; -1 when none can be appended.
+int32_t pivot_row_column(ZLVENV *env, ZLVLP *lp, int32_t row);
+// Interface form of working column j: j for a structural column, -i-1 for
+// any column of row i; kPivotNoVariable for a negative j or that value.
+int32_t pivot_column_variable(const ZLVLP *lp, int32_t j);
+// 1017 for a mixed-integer, 1031 for a quadratically constrained and 1018
+// for a quadratic problem (tested in that order), else 0.
+int pivot_type_status(const ZLVLP *lp);
+// After artificial columns were appended: the work records made for fewer
+// columns are made again, the row-wise copy rebuilt and the reduced costs
+// computed for every column. 0 or the status of a set-up.
+int pivot_fit_columns(ZLVENV *env, ZLVLP *lp);
+// Prints the error line of code with the index on the error channel and
+// returns the code negated (reported).
+int pivot_index_error(ZLVENV *env, int code, int64_t index);
+// 1 when down and up of working column j are its own directions 'I' and
+// 'D' swapped (a logical column with a negative coefficient).
+int pivot_mirrored(const ZLVLP *lp, int32_t j);

@@ -1,0 +1,245 @@
+// Pivoting variables out: listed fixed columns leave the basis, each by
+// one dual simplex iteration on its basis row.
+#include <cmath>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/pivot.h"
+#include "zelvo/simplex/pivot_core.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/progress.h"
+#include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/sdfprice.h"
+#include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/stubs.h"
+
+using namespace pricecore;
+
+namespace {
+
+constexpr double kNoCandidate = 1e37;
+// Change code of the derived data a pivot-out discards: the solution
+// status, the primal work record and barrier data.
+constexpr int kPivotOutChange = 39;
+
+bool display(ZLVENV *env) { return stubs_int_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0; }
+
+bool superbasic_information(const ZLVLP *lp) {
+  const SolutionRecord *s = lp->solution;
+  if (s != nullptr && (s->plist.count > 0 || s->dlist.count > 0)) return true;
+  const BasisRecord *b = lp->basis;
+  return b != nullptr && (b->x != nullptr || b->pi != nullptr);
+}
+
+// Structural basic columns -> basis position (entries of other columns 0).
+void fill_map(const ZLVLP *lp, int32_t *map) {
+  const LpData *d = lp->lpdata;
+  const int32_t *head = solution_head(lp->solution);
+  for (int32_t j = 0; j < d->cols; ++j) map[j] = 0;
+  for (int32_t i = 0; i < d->rows; ++i)
+    if (head[i] >= 0 && head[i] < d->cols) map[head[i]] = i;
+}
+
+void mark_basic_costs(ZLVLP *lp) {
+  const int32_t *stat = solution_colstat(lp->solution);
+  double *dj = solution_redcost(lp->solution);
+  for (int32_t j = 0; j < lp->lpdata->icols_art; ++j)
+    if (stat[j] == 1) dj[j] = kNoCandidate;
+}
+
+// Records, start basis, pricing and the dual start on the current basis.
+int prepare(ZLVENV *env, ZLVLP *lp, int32_t adv) {
+  LpData *d = lp->lpdata;
+  freezer_invalidate(env, lp, kPivotOutChange);
+  int st = 0;
+  if (d->matend == nullptr) st = load_build_column_ends(env, lp);
+  if (st == 0 && !d->slacks_built) st = load_build_slack_list(env, lp);
+  if (st == 0) st = load_set_simplex_data(env, lp, d->icols, 0.0);
+  if (st != 0) return st;
+  const double mk = stubs_dbl_param(env, ZLV_PARAM_EPMRK, 0.01);
+  lp->simplex->markowitz = mk > 0.1 ? mk : 0.1;
+  st = load_set_solution(env, lp, 9);
+  if (st == 0) st = dualopt_init_work(env, lp);
+  if (st == 0) st = lu_ensure_factor(env, lp);
+  if (st != 0) return st;
+  const int32_t mode = stubs_int_param(env, ZLV_PARAM_DPRIIND, 0);
+  dualopt_setup_limits(env, lp, mode);
+  SimplexWork *sw = lp->simplex;
+  for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
+  SimpBoundsCounts counts{};
+  st = simputil_check_bounds(env, lp, sw->icol, &counts);
+  if (st != 0) {
+    sw->valid = 0;
+    return st;
+  }
+  sw->counter[0] = counts.fixed_cols;
+  sw->counter[1] = counts.free_cols;
+  sw->counter[2] = counts.entries;
+  sw->valid = 1;
+  SolutionRecord *s = lp->solution;
+  build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), adv);
+  lp->solstat = 0;
+  if (mode == 1 || mode == 6) st = sdfprice_setup(env, lp);
+  else if (mode >= 0 && mode <= 5) st = sdsprice_setup(env, lp);
+  else st = 1257;
+  if (st != 0) return st;
+  DualSimplexWork *w = lp->dual;
+  ratio_setup_dual(env, w->ratio, lp);
+  st = price_rowcopy_build(env, lp);
+  if (st == 0) st = doptutil_dual_start(env, lp, nullptr);
+  if (st != 0) return st;
+  mark_basic_costs(lp);
+  dualopt_recompute_basic(lp, clock_of(env));
+  if (mode != 1 && mode != 6) {
+    int ns = 0;
+    sdsprice_init_norms(env, lp, &ns, adv);
+    if (ns != 0) return ns;
+  }
+  progress_snapshot(&w->progress, lp);
+  return 0;
+}
+
+// One dual iteration on row p, in direction 'I' and then 'D'.
+int pivot_row_out(ZLVENV *env, ZLVLP *lp, int32_t p) {
+  SolutionRecord *s = lp->solution;
+  double step = 0.0;
+  int st = dualopt_pivot_row(0.0, env, lp, p, 0, 'I', &step);
+  if (lp->solstat == 3 || st == kPivotIllegal) {
+    s->pfeas = s->dfeas = 0;
+    lp->solstat = 0;
+    st = dualopt_pivot_row(0.0, env, lp, p, 0, 'D', &step);
+  }
+  lp->solstat = 0;
+  s->pfeas = s->dfeas = 0;
+  if (st == 0 && lp->factor != nullptr && lp->factor->updates == 0)
+    dualopt_recompute_basic(lp, clock_of(env));
+  return st;
+}
+
+int pivot_columns_out(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t k, int32_t *map,
+                      int64_t *count) {
+  fill_map(lp, map);
+  const int32_t *stat = solution_colstat(lp->solution);
+  const int32_t *head = solution_head(lp->solution);
+  for (int32_t t = 0; t < k; ++t) {
+    const int32_t j = cols[t];
+    if (stat[j] != 1) continue;
+    int32_t p = map[j];
+    if (head[p] != j) {
+      fill_map(lp, map);
+      p = map[j];
+    }
+    const int st = pivot_row_out(env, lp, p);
+    if (st != 0 && st != kPivotIllegal) return st;
+    if (stat[j] != 1) *count += 1;
+  }
+  const int st = dualopt_refactor(env, lp);
+  if (st != 0) return st;
+  dualopt_recompute_basic(lp, clock_of(env));
+  if (display(env)) {
+    if (*count == 1)
+      message_printf(env, env_results_channel(env), "One variable pivoted out.\n");
+    else
+      message_printf(env, env_results_channel(env), "%lld variables pivoted out.\n",
+                     static_cast<long long>(*count));
+  }
+  SolutionRecord *s = lp->solution;
+  s->dfeas = doptutil_is_dual_feasible(lp, clock_of(env), stubs_dbl_param(env, ZLV_PARAM_EPOPT, 1e-6));
+  lp->solstat = 6;
+  s->pfeas = 0;
+  return 0;
+}
+
+// The end of every path after the superbasis check.
+int finish(ZLVENV *env, ZLVLP *lp, int st) {
+  SolutionRecord *s = lp->solution;
+  DetClock *clock = clock_of(env);
+  if (s != nullptr && lp->factor != nullptr && lp->factor->valid) load_mark_solution_valid(lp);
+  if (ouris_has_simplex_basis(lp) && lp->factor != nullptr && lp->factor->valid && lp->dual != nullptr) {
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
+    mark_basic_costs(lp);
+    s->dscalar[0] = poptutil_primal_infeasibility(lp, 1, 2, clock) + lp->lpdata->objoffset;
+  }
+  if (st == 9022) {
+    lp->solstat = 3;
+    load_clear_solution_valid(lp);
+    st = 0;
+  } else if (st == 0 && ouris_has_simplex_solution(lp)) {
+    const DualWeightedPricing *p = lp->dual != nullptr ? lp->dual->weighted : nullptr;
+    const double *norms = p != nullptr && p->norms_valid && !p->stale ? p->norm : nullptr;
+    const int bs = simputil_store_basis(env, lp, norms);
+    if (bs != 0) {
+      lp->solstat = 0;
+      s->pfeas = s->dfeas = 0;
+      st = bs;
+    }
+  }
+  message_flush_channel(env_results_channel(env));
+  return st;
+}
+
+}  // namespace
+
+int pivotout_columns_nocheck(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t count) {
+  if (superbasic_information(lp)) return 1255;
+  int st = prepare(env, lp, stubs_int_param(env, ZLV_PARAM_ADVIND, 1));
+  int32_t *map = nullptr;
+  int64_t pivoted = 0;
+  if (st == 0) {
+    uint64_t bytes = 0;
+    const int32_t n = lp->lpdata->cols;
+    if (zlvsys_size_sum(&bytes, 1, sizeof(int32_t), int64_t(n > 0 ? n : 1)))
+      map = static_cast<int32_t *>(zlvsys_malloc(alloc_of(env), bytes));
+    st = map != nullptr ? pivot_columns_out(env, lp, cols, count, map, &pivoted) : 1001;
+  }
+  st = finish(env, lp, st);
+  zlvsys_free(alloc_of(env), reinterpret_cast<void **>(&map));
+  return st;
+}
+
+int pivotout_columns(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t count) {
+  if (!ouris_is_env(env)) return 1002;
+  if (!ouris_is_problem(lp)) return 1009;
+  int st = pivot_type_status(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  if (!ouris_has_basis(lp) && !ouris_has_simplex_basis(lp)) return 1262;
+  const LpData *d = lp->lpdata;
+  if (count < 0 || count > d->cols) return 1003;
+  if (count > 0 && cols == nullptr) return 1004;
+  if (count == 0 && display(env)) {
+    message_printf(env, env_warning_channel(env), "No variables to pivot out.\n");
+    return 0;
+  }
+  for (int32_t t = 0; t < count; ++t)
+    if (cols[t] < 0 || cols[t] >= d->cols) return pivot_index_error(env, 1201, cols[t]);
+  for (int32_t t = 0; t < count; ++t)
+    if (std::fabs(d->ub[cols[t]] - d->lb[cols[t]]) >= 1e-10) return 1221;
+  int32_t nonbasic = 0;
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t status = ouris_has_basis(lp) ? lp->basis->cstat[cols[t]]
+                                               : solution_colstat(lp->solution)[cols[t]];
+    if (status == 1) break;
+    ++nonbasic;
+  }
+  if (count > 0 && nonbasic == count && display(env)) {
+    message_printf(env, env_warning_channel(env), "All indicated variables are nonbasic.\n");
+    return 0;
+  }
+  return pivotout_columns_nocheck(env, lp, cols, count);
+}

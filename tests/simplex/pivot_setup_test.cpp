@@ -1,0 +1,248 @@
+// Single-pivot set-up and finish, the feasibility scans and checks of the
+// current basis, superbasic values, and the other optimising bodies.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/paramset.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/simplex/pivot.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr int kNone = 2100000000;
+
+// min -3x0 - 2x1 - 4x2
+//  r0:  x0 + x1 + 2x2 <= 4
+//  r1: 2x0      + 3x2 <= 5
+//  r2: 2x0 + x1 + 3x2 <= 7, ranged to [0, 7] when asked
+// 0 <= x0, x2; 0 <= x1 <= 3.
+struct Problem {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  explicit Problem(const char *sense = "LLL", const double *rng = nullptr) {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    lp = ZLVcreateprob(env, &st, "setup");
+    const double obj[3] = {-3, -2, -4}, rhs[3] = {4, 5, 7};
+    const double lb[3] = {0, 0, 0}, ub[3] = {1e20, 3, 1e20};
+    const int beg[3] = {0, 3, 5}, cnt[3] = {3, 2, 3};
+    const int ind[8] = {0, 1, 2, 0, 2, 0, 1, 2};
+    const double val[8] = {1, 2, 2, 1, 1, 2, 3, 3};
+    EXPECT_EQ(ZLVcopylp(env, lp, 3, 3, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0);
+  }
+  ~Problem() {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  SolutionRecord *sol() const { return lp->solution; }
+  int32_t *head() const { return solution_head(lp->solution); }
+  double *xb() const { return solution_basicval(lp->solution); }
+  int32_t position_of(int32_t j) const {
+    for (int32_t i = 0; i < lp->lpdata->rows; ++i)
+      if (head()[i] == j) return i;
+    return -1;
+  }
+};
+
+TEST(PivotSetup, OptimalDualBasisIsKeptAndRebuiltAfterStatus13) {
+  Problem p;
+  ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+  ASSERT_EQ(p.lp->solstat, 1);
+  std::vector<int32_t> head(p.head(), p.head() + 3);
+  std::vector<double> xb(p.xb(), p.xb() + 3);
+  const double obj = p.sol()->dscalar[0];
+  // Optimal after a simplex method: no rebuild, basis and status kept.
+  p.xb()[0] += 1.0;  // a rebuild would recompute it
+  ASSERT_EQ(superbas_setup_simplex(p.env, p.lp, 1, 1), 0);
+  EXPECT_EQ(p.lp->solstat, 1);
+  EXPECT_EQ(p.xb()[0], xb[0] + 1.0);
+  EXPECT_EQ(std::vector<int32_t>(p.head(), p.head() + 3), head);
+  // Status 13: rebuilt from the stored basis, values recomputed.
+  p.lp->solstat = 13;
+  ASSERT_EQ(superbas_setup_simplex(p.env, p.lp, 1, 1), 0);
+  EXPECT_EQ(p.lp->solstat, 13);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(p.xb()[i], xb[i], 1e-12);
+  ASSERT_EQ(superbas_finish_pivots(p.env, p.lp), 0);
+  EXPECT_EQ(p.sol()->method, 10);
+  EXPECT_NEAR(p.sol()->dscalar[0], obj, 1e-9);
+}
+
+TEST(PivotSetup, ContradictoryBoundsDoNotStopTheSetup) {
+  Problem p;
+  const char lu[2] = {'L', 'U'};
+  const double v[2] = {2.0, 1.0};
+  const int ids[2] = {1, 1};
+  ASSERT_EQ(ZLVchgbds(p.env, p.lp, 2, ids, lu, v), 0);
+  EXPECT_EQ(superbas_setup_simplex(p.env, p.lp, 1, 1), 0);
+  EXPECT_EQ(superbas_finish_pivots(p.env, p.lp), 0);
+}
+
+TEST(PivotSetup, PrimalScanFindsTheLargestViolation) {
+  const double rng[3] = {0, 0, -7};
+  Problem p("LLR", rng);
+  ASSERT_EQ(cache_sync_lp(p.env, p.lp), 0);  // builds the range column
+  ASSERT_EQ(superbas_setup_simplex(p.env, p.lp, 1, 1), 0);
+  // The slack basis of b >= 0 is feasible.
+  EXPECT_EQ(superbas_primal_infeasible(p.env, p.lp), kNone);
+  // Two violations: the larger one wins; a range column is its row.
+  const LpData *d = p.lp->lpdata;
+  const int32_t range_col = d->cols;
+  ASSERT_LT(range_col, d->wcols);
+  const int32_t r = p.position_of(range_col);
+  ASSERT_GE(r, 0);
+  const int32_t other = r == 0 ? 1 : 0;
+  ASSERT_GE(p.head()[other], d->wcols);
+  p.xb()[r] = d->lb[range_col] - 5e-3;
+  p.xb()[other] = -1e-3;
+  EXPECT_EQ(superbas_primal_infeasible(p.env, p.lp), -3);
+  p.xb()[r] = d->lb[range_col];
+  p.xb()[other] = -2e-3;
+  EXPECT_EQ(superbas_primal_infeasible(p.env, p.lp),
+            -1 - d->slack_rows[p.head()[other] - d->wcols]);
+}
+
+TEST(PivotSetup, DualScanSkipsFixedColumnsAndSeesSuperbasics) {
+  Problem p;
+  const int idx = 0;
+  const char b = 'B';
+  const double one = 1.0;
+  ASSERT_EQ(ZLVchgbds(p.env, p.lp, 1, &idx, &b, &one), 0);
+  ASSERT_EQ(superbas_setup_simplex(p.env, p.lp, 1, 1), 0);
+  double *dj = solution_redcost(p.sol());
+  int32_t *stat = solution_colstat(p.sol());
+  for (int32_t j = 0; j < p.lp->lpdata->icols; ++j)
+    if (stat[j] != 1) dj[j] = 1.0;
+  dj[0] = -5.0;  // fixed column: not examined
+  EXPECT_EQ(superbas_dual_infeasible(p.env, p.lp, nullptr), kNone);
+  stat[2] = 3;
+  dj[2] = 0.5;  // between its bounds: any reduced cost is infeasible
+  double worst = 0.0;
+  EXPECT_EQ(superbas_dual_infeasible(p.env, p.lp, &worst), 2);
+  EXPECT_EQ(worst, -0.5);
+}
+
+TEST(PivotSetup, ChecksOfTheCurrentBasis) {
+  Problem p;
+  int32_t v = 0;
+  // Slack basis: feasible, not optimal (x2 would improve).
+  EXPECT_EQ(pivot_checkpfeas(p.env, p.lp, &v), 0);
+  EXPECT_EQ(v, kNone);
+  EXPECT_EQ(pivot_checkdfeas(p.env, p.lp, &v), 0);
+  EXPECT_NE(v, kNone);
+  EXPECT_EQ(pivot_checksoln(p.env, p.lp, &v), 0);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(p.lp->solstat, 0);
+  // x0 basic in row 2: slack of row 1 at 5 - 7 = -2 is the worst.
+  const int cstat[3] = {1, 0, 0}, rstat[3] = {1, 1, 0};
+  ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+  EXPECT_EQ(pivot_checkpfeas(p.env, p.lp, &v), 0);
+  EXPECT_EQ(v, -2);
+  // Optimal basis.
+  ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+  EXPECT_EQ(pivot_checksoln(p.env, p.lp, &v), 0);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(p.lp->solstat, 1);
+  EXPECT_EQ(p.sol()->pfeas, 1);
+  EXPECT_EQ(p.sol()->dfeas, 1);
+  EXPECT_EQ(pivot_checkpfeas(p.env, p.lp, nullptr), 1004);
+}
+
+TEST(PivotSetup, SuperbasicValuesGetAnArtificialColumnWhereNeeded) {
+  Problem p("LEL");
+  // x0 basic in row 1, whose equality has no unit column then.
+  const int cstat[3] = {1, 0, 0}, rstat[3] = {1, 0, 1};
+  ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+  ASSERT_EQ(superbas_setup_simplex(p.env, p.lp, 1, 1), 0);
+  const LpData *d = p.lp->lpdata;
+  const int32_t before = d->icols_art;
+  bool has_unit = false;
+  for (int32_t j = d->wcols; j < d->icols_art; ++j) has_unit |= d->slack_rows[j - d->wcols] == 1;
+  const int32_t vars[2] = {1, -2};
+  const double vals[2] = {1.5, 0.25};
+  ASSERT_EQ(superbas_install_values(p.env, p.lp, 2, vars, vals), 0);
+  EXPECT_EQ(solution_colstat(p.sol())[1], 3);
+  ASSERT_FALSE(has_unit);
+  ASSERT_EQ(d->icols_art, before + 1);
+  EXPECT_EQ(d->slack_rows[before - d->wcols], 1);
+  EXPECT_EQ(solution_colstat(p.sol())[before], 3);
+  EXPECT_EQ(p.sol()->plist.count, 2);
+  EXPECT_EQ(p.lp->solstat, 0);
+}
+
+// ---- Other optimising bodies ---------------------------------------------------------------
+
+int no_callback(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }
+
+TEST(PivotBodies, EnginesNotInTheBuildAnswer1811) {
+  Problem p;
+  double objoff = 0.0, x[3] = {};
+  int32_t rows = 0, cols = 0;
+  StubsConflictArgs conflict{};
+  const StubsFeasoptArgs feas{};
+  // One thread per region keeps the test quick; the answers do not depend on it.
+  ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_THREADS, 1), 0);
+  for (int worker = 0; worker < 2; ++worker) {
+    p.env->worker_nesting = worker;
+    EXPECT_EQ(stubs_populate(p.env, p.lp), 1811);
+    EXPECT_EQ(stubs_presolve(p.env, p.lp, 'd'), 1811);
+    EXPECT_EQ(stubs_preslvwrite(p.env, p.lp, "x.pre", &objoff), 1811);
+    EXPECT_EQ(stubs_refineconflict(p.env, p.lp, &rows, &cols), 1811);
+    EXPECT_EQ(stubs_refineconflictext(p.env, p.lp, &conflict), 1811);
+    EXPECT_EQ(stubs_refinemipstartconflict(p.env, p.lp, 0, &rows, &cols), 1811);
+    EXPECT_EQ(stubs_refinemipstartconflictext(p.env, p.lp, 0, &conflict), 1811);
+    EXPECT_EQ(stubs_robustopt(p.env, p.lp, nullptr, nullptr, 0.0, nullptr), 1811);
+    EXPECT_EQ(stubs_qpindefcertificate(p.env, p.lp, x), 1811);
+    EXPECT_EQ(stubs_embwrite(p.env, p.lp, "x.net"), 1811);
+    EXPECT_EQ(stubs_feasopt(p.env, p.lp, &feas), 1811);
+    EXPECT_EQ(stubs_feasoptext(p.env, p.lp, &conflict), 1811);
+    EXPECT_EQ(stubs_netprimopt(p.env, nullptr), 1811);
+    EXPECT_EQ(stubs_busy_count(p.lp), 0);
+  }
+  p.env->worker_nesting = 0;
+}
+
+TEST(PivotBodies, PivotingRefusesAGenericCallbackAlsoInAWorker) {
+  Problem p;
+  ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+  const int32_t row = 0;
+  ASSERT_EQ(ZLVcallbacksetfunc(p.env, p.lp, 4, no_callback, nullptr), 0);
+  for (int worker = 0; worker < 2; ++worker) {
+    p.env->worker_nesting = worker;
+    EXPECT_EQ(stubs_pivotin(p.env, p.lp, &row, 1), 1811);
+    EXPECT_EQ(stubs_pivotout(p.env, p.lp, &row, 1), 1811);
+    EXPECT_EQ(p.env->worker_nesting, worker);
+    EXPECT_EQ(stubs_busy_count(p.lp), 0);
+  }
+  p.env->worker_nesting = 0;
+  ASSERT_EQ(ZLVcallbacksetfunc(p.env, p.lp, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(stubs_pivotin(p.env, p.lp, &row, 1), 0);
+}
+
+TEST(PivotBodies, TuningRestoresTheParallelMode) {
+  Problem p;
+  int st = 0;
+  ZLVPARAMSETptr fixed = ZLVparamsetcreate(p.env, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(ZLVparamsetaddint(p.env, fixed, ZLV_PARAM_PARALLELMODE, -1), 0);
+  ASSERT_EQ(ZLVparamsetaddint(p.env, fixed, ZLV_PARAM_THREADS, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_PARALLELMODE, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_THREADS, 1), 0);
+  ZLVLP *problems[1] = {p.lp};
+  int32_t tunestat = 0;
+  EXPECT_EQ(stubs_tune(p.env, problems, 1, fixed, nullptr, &tunestat), 1811);
+  int v = -5;
+  ASSERT_EQ(ZLVgetintparam(p.env, ZLV_PARAM_PARALLELMODE, &v), 0);
+  EXPECT_EQ(v, 0);
+  ASSERT_EQ(ZLVgetintparam(p.env, ZLV_PARAM_THREADS, &v), 0);
+  EXPECT_EQ(v, 1);
+  ZLVparamsetfree(p.env, &fixed);
+}
+
+}  // namespace
