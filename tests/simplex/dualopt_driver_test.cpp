@@ -16,6 +16,8 @@
 #include "zelvo/simplex/lpsolve.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/sdfprice.h"
 #include "zelvo/simplex/sdsprice.h"
 
 using namespace sxtest;
@@ -150,4 +152,70 @@ TEST(DualDriver, SecondSolveReusesTheStoredNorms) {
   EXPECT_NE(out.find("Reinitializing dual norms . . .\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("Computed"), std::string::npos) << out;
   message_delfuncdest(t.env, env_results_channel(t.env), &out, collect);
+}
+
+namespace {
+
+// min x1 + x2 over x1 <= 4, x2 <= 4, x >= 0: the slack basis is optimal.
+struct OptimalLp : Lp {
+  OptimalLp() : Lp(2, 2, {1, 0, 0, 1}, "LL", {4, 4}, {1, 1}) {
+    quiet(env);
+    EXPECT_EQ(dualopt_init_work(env, lp), 0);
+    dualopt_setup_limits(env, lp, 1);
+    int32_t *head = solution_head(lp->solution);
+    for (int32_t i = 0; i < 2; ++i) head[i] = S() + i;
+    EXPECT_EQ(price_rowcopy_build(env, lp), 0);
+    EXPECT_EQ(sdfprice_setup(env, lp), 0);
+    ratio_setup_dual(env, lp->dual->ratio, lp);
+    EXPECT_EQ(doptutil_dual_start(env, lp, nullptr), 0);
+  }
+};
+
+}  // namespace
+
+TEST(DualPricingStep, NoLeavingRowClearsRejectionsAndEndsOptimal) {
+  OptimalLp t;
+  DualSimplexWork *w = t.lp->dual;
+  ASSERT_EQ(w->phase, 2);
+  w->row_marks[1] = kPriceMarkRejected;
+  w->rejected_count = 1;
+  w->rejections = 1;
+  int32_t row = 7, col = 7;
+  EXPECT_EQ(dualopt_price_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, -1);
+  EXPECT_EQ(col, -1);
+  EXPECT_EQ(t.lp->solstat, 1);
+  EXPECT_EQ(t.lp->solution->pfeas, 1);
+  EXPECT_EQ(t.lp->solution->dfeas, 1);
+  EXPECT_EQ(w->row_marks[1], 0);
+  EXPECT_EQ(w->rejected_count, 0);
+}
+
+TEST(DualPricingStep, InfeasibleRowIsOfferedUnlessRejected) {
+  OptimalLp t;
+  DualSimplexWork *w = t.lp->dual;
+  // Row 0 asks for x1 <= -1: its slack is basic at -5.
+  t.lp->lpdata->rhs[0] = -1;
+  doptutil_enter_phase2(t.lp, detmt_dummy_clock());
+  int32_t row = -1, col = -1;
+  w->recompute_request = kDualNotSet;
+  EXPECT_EQ(dualopt_price_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, 0);
+  EXPECT_EQ(t.lp->solstat, 0);
+  // Refused within an iteration, the row is not offered again: the
+  // selection that follows finds nothing.
+  w->row_marks[0] = kPriceMarkRejected;
+  w->rejected_count = 1;
+  w->rejections = 1;
+  dprice_invalidate(w);
+  EXPECT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, -1);
+  // The iteration on it proves the row infeasible, on fresh values too, and
+  // names its slack.
+  w->row_marks[0] = 0;
+  w->rejected_count = 0;
+  w->rejections = 0;
+  EXPECT_EQ(dualopt_iterate(t.env, t.lp, 0, -1), 0);
+  EXPECT_EQ(t.lp->solstat, 3);
+  EXPECT_EQ(t.lp->solution->minus_one, t.S());
 }
