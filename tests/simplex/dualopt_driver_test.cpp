@@ -219,3 +219,27 @@ TEST(DualPricingStep, InfeasibleRowIsOfferedUnlessRejected) {
   EXPECT_EQ(t.lp->solstat, 3);
   EXPECT_EQ(t.lp->solution->minus_one, t.S());
 }
+
+TEST(DualLoggedLoop, CleanUpEndsAtTheOptimumOrTheIterationLimit) {
+  // min x1 + x2 + x3 with x1 + x2 >= 5 and x2 + x3 >= 5: the slack basis
+  // is dual feasible, the optimum 5 is one pivot away.
+  for (const long long itlim : {1000LL, 0LL}) {
+    Lp t(2, 3, {1, 1, 0, 0, 1, 1}, "GG", {5, 5});
+    quiet(t.env);
+    zlvparams_set_long(t.env, ZLV_PARAM_ITLIM, itlim);
+    int32_t *head = solution_head(t.lp->solution);
+    for (int32_t i = 0; i < 2; ++i) head[i] = t.S() + i;
+    ASSERT_EQ(dualopt_setup_cleanup(t.env, t.lp, 5), 0);
+    ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
+    ASSERT_EQ(t.lp->dual->phase, 2);
+    EXPECT_EQ(dualopt_iterate_logged(t.env, t.lp, 0, nullptr, nullptr), 0);
+    if (itlim > 0) {
+      EXPECT_EQ(t.lp->solstat, 1);
+      EXPECT_NEAR(t.lp->solution->dscalar[0], 5.0, 1e-9);
+    } else {
+      EXPECT_EQ(t.lp->solstat, 10);
+      EXPECT_EQ(t.lp->solution->dfeas, 1);
+      EXPECT_EQ(t.lp->solution->pfeas, 0);
+    }
+  }
+}
