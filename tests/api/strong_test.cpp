@@ -19,6 +19,8 @@ constexpr int kStatInfeasible = 3;  // solution status
 constexpr double kInfeasible = 1e75;
 constexpr double kNotBranched = 1e20;
 
+int generic_cb(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }
+
 class StrongBranch : public ApiTest {
  protected:
   void TearDown() override {
@@ -223,6 +225,10 @@ TEST_F(StrongBranch, RefusalsComeBeforeAnyWork) {
   EXPECT_EQ(ZLVgetstat(env, lp), 0);  // no solve
   EXPECT_EQ(d[0], 7);
   EXPECT_EQ(ZLVstrongbranch(env, lp, nullptr, 1, d, u, 10), ZLVERR_NULL_POINTER);
+  // A generic callback registered on the problem is refused at the top level.
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x2, generic_cb, nullptr), 0);
+  EXPECT_EQ(ZLVstrongbranch(env, lp, cand, 1, d, u, 10), 1811);
+  EXPECT_EQ(d[0], 7);
   ZLVdelfuncdest(env, results, &out, Lines::collect);
   ZLVdelfuncdest(env, warning, &warn, Lines::collect);
 }

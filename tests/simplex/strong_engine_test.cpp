@@ -15,6 +15,8 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/strongbr.h"
 
 namespace {
@@ -190,6 +192,37 @@ TEST(StrongEngine, RefusalsAndRestoredParameters) {
   EXPECT_EQ(o, 1e30);
   EXPECT_EQ(zlvparams_get_dbl(m.env, ZLV_PARAM_OBJLLIM, &o), 0);
   EXPECT_EQ(o, -1e75);
+}
+
+// Bound changes keep the simplex work's counts in step: fixing a column
+// moves it out of the priced nonzeros, freeing it counts it free, and the
+// old bounds give the old counts back.
+TEST(StrongEngine, SetBoundsKeepsTheSimplexWorkInStep) {
+  Model m = covering();
+  SimplexWork *w = m.lp->simplex;
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->valid);
+  DetClock *clock = detmt_env_clock(m.env);
+  const int32_t j = 3;
+  ASSERT_NE(w->icol[j], 2);
+  const int64_t fixed = w->counter[0], free_cols = w->counter[1], priced = w->counter[2];
+  const int32_t nnz = m.lp->lpdata->matcnt[j];
+  strong_set_bounds(m.lp, j, 1, clock, 1.0, 1.0);
+  EXPECT_EQ(w->icol[j], 2);
+  EXPECT_EQ(w->counter[0], fixed + 1);
+  EXPECT_EQ(w->counter[2], priced - nnz);
+  strong_set_bounds(m.lp, j, 1, clock, -1e20, 1e20);
+  EXPECT_EQ(w->icol[j], 0);
+  EXPECT_EQ(w->counter[0], fixed);
+  EXPECT_EQ(w->counter[1], free_cols + 1);
+  EXPECT_EQ(w->counter[2], priced);
+  strong_set_bounds(m.lp, j, 0, clock, 0.0, 10.0);
+  EXPECT_EQ(w->counter[1], free_cols);
+  EXPECT_EQ(m.lp->lpdata->lb[j], 0.0);
+  EXPECT_EQ(m.lp->lpdata->ub[j], 10.0);
+  // Indices past the matrix columns are ignored.
+  strong_set_bounds(m.lp, m.lp->lpdata->wcols, 0, clock, 5.0, 5.0);
+  EXPECT_EQ(w->counter[0], fixed);
 }
 
 // Blocks of the parallel driver: the first count mod t blocks are one

@@ -28,6 +28,7 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/price.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ constexpr int kTickLimit = 1270;
 constexpr int kHiddenSimplexMode = 1017;
 constexpr int32_t kStrongMode = 3;
 constexpr double kInf = 1e20;
+// Simplex work: the state of a fixed column and the counters the bound
+// bookkeeping keeps in step.
+constexpr int32_t kStateFixed = 2;
+constexpr int kFixedCount = 0;
+constexpr int kFreeCount = 1;
+constexpr int kPricedNnz = 2;
 constexpr double kHuge = 1e75;
 
 // Parameters the engine changes, read at entry and written back on every
@@ -192,8 +199,8 @@ Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double
   t.status = load_copy_solution(env, w, ps.lp);
   if (t.status != 0) return t;
   const double old_lo = d->lb[j], old_hi = d->ub[j];
-  d->lb[j] = lo;
-  d->ub[j] = hi;
+  DetClock *clock = detmt_env_clock(env);
+  strong_set_bounds(w, j, 1, clock, lo, hi);
   int64_t *total = ps.req.iteration_total;
   if (ps.req.free_limits) {
     zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, -kHuge);
@@ -223,11 +230,11 @@ Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double
     } else {
       t.status = solution_solution(env, w, &stat, &obj, nullptr, nullptr, nullptr, nullptr);
       t.estimate = obj;
-      if (t.status == 0 && !ouris_is_dual_feasible(w)) t.estimate = ps.z;
     }
+    // A trial that did not reach dual feasibility bounds nothing.
+    if (t.status == 0 && !ouris_is_dual_feasible(w)) t.estimate = ps.z;
   }
-  d->lb[j] = old_lo;
-  d->ub[j] = old_hi;
+  strong_set_bounds(w, j, 0, clock, old_lo, old_hi);
   return t;
 }
 
@@ -289,6 +296,45 @@ void strong_check_solve(int *status, ZLVENV *env, ZLVLP *lp) {
 void strong_check_stop(int *status, ZLVENV *env, ZLVLP *lp, int32_t *stop_mark) {
   strong_check_solve(status, env, lp);
   if (*status != 0 && stop_mark != nullptr) *stop_mark = 1;
+}
+
+void strong_set_bounds(ZLVLP *lp, int32_t j, int32_t keep_rowcopy, DetClock *clock, double lower,
+                       double upper) {
+  LpData *d = lp->lpdata;
+  if (d == nullptr || j < 0 || j >= d->wcols) return;
+  SimplexWork *w = lp->simplex != nullptr && lp->simplex->valid ? lp->simplex : nullptr;
+  int32_t before = -1;
+  if (w != nullptr) {
+    before = w->icol[j];
+    if (before == kStateFixed) {
+      w->counter[kPricedNnz] += d->matcnt[j];
+      w->counter[kFixedCount] -= 1;
+      w->icol[j] = 0;
+    } else if (d->lb[j] <= -kInf && d->ub[j] >= kInf) {
+      w->counter[kFreeCount] -= 1;
+    }
+  }
+  d->lb[j] = lower;
+  d->ub[j] = upper;
+  if (w == nullptr) return;
+  if (lower <= -kInf && upper >= kInf) {
+    w->counter[kFreeCount] += 1;
+  } else if (upper - lower < 1e-10) {
+    w->counter[kFixedCount] += 1;
+    w->counter[kPricedNnz] -= d->matcnt[j];
+    w->icol[j] = kStateFixed;
+  }
+  const int32_t after = w->icol[j];
+  if (!keep_rowcopy || before == after) return;
+  if (before == kStateFixed) {
+    price_rowcopy_append_column(lp, j, clock);
+  } else if (after == kStateFixed && lp->solution != nullptr &&
+             solution_colstat(lp->solution)[j] != 1) {
+    // The copy drops a column only while it is not marked fixed.
+    w->icol[j] = 0;
+    price_rowcopy_remove_column(lp, j, clock);
+    w->icol[j] = kStateFixed;
+  }
 }
 
 int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {

@@ -12,6 +12,7 @@
 
 #include "zelvo.h"
 
+struct DetClock;
 struct SosRecord;
 struct ImplicationTable;
 
@@ -54,6 +55,13 @@ struct StrongRequest {
 // Runs the request on the problem: 0, an error code, or the negation of a
 // code already printed (-1201 for a candidate outside 0..n-1).
 int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req);
+
+// Sets the bounds of matrix column j (other indices are ignored) and keeps
+// the problem's simplex work in step: its fixed and free column counts,
+// the priced nonzeros and the fixed state; with keep_rowcopy the column
+// also enters or leaves the row-wise copy when its fixed state changes.
+void strong_set_bounds(ZLVLP *lp, int32_t j, int32_t keep_rowcopy, DetClock *clock, double lower,
+                       double upper);
 
 // Checks of a status after a solve: a nonzero incoming status is kept;
 // else 1263 when the problem was aborted, else the termination poll

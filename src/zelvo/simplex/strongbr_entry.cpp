@@ -78,7 +78,9 @@ int prepared(ZLVENV *env, ZLVLP *lp, Fn work) {
   if (st == 0 && dual != nullptr) st = bias_save(env, &dual->bias, &saved_bias);
   if (st == 0) {
     st = work();
-    if (dual != nullptr && lp->dual == dual) bias_restore(env, &dual->bias, &saved_bias);
+    // The weights go back to the work record the problem has now; a
+    // record replaced meanwhile only frees the saved copy.
+    bias_restore(env, lp->dual == dual && dual != nullptr ? &dual->bias : nullptr, &saved_bias);
   }
   zlvparams_set_int(env, kHiddenLuPrecision, saved_precision);
   return st;
