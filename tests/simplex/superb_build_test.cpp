@@ -237,19 +237,21 @@ TEST(SuperbCandidates, ConditionControlDropsStructuralColumns) {
   constexpr int k = 40;
   struct Case {
     double tol;       // limit max(1e8, 1e10 / tol)
+    bool extra;       // the chain as extra candidates (list B), else as the head
     bool all_kept;
-  } cases[] = {{1e-6, true}, {100.0, false}};
+  } cases[] = {{1e-6, false, true}, {100.0, false, false}, {100.0, true, false}};
   for (const Case &c : cases) {
     Chain p(k);
     prepare(p.env, p.lp, 1);
     const int32_t N = p.lp->lpdata->icols, m = k;
     std::vector<int32_t> a(size_t(N + m + 1)), b(size_t(N + m + 1));
-    for (int j = 0; j < k; ++j) a[size_t(j)] = j;
-    int32_t na = k;
+    for (int j = 0; j < k; ++j) (c.extra ? b : a)[size_t(j)] = j;
+    int32_t na = c.extra ? 0 : k;
+    const int32_t nb = c.extra ? k : 0;
     std::vector<double> rowp(size_t(m), 0.0), colp(size_t(N + m), 1.0);
     for (int32_t j = 0; j < p.lp->lpdata->icols_art; ++j) stat_of(p.lp)[j] = 0;
-    ASSERT_EQ(build_factor_candidates(p.env, p.lp, &na, a.data(), 0, b.data(), c.tol, rowp.data(),
-                                      colp.data()),
+    ASSERT_EQ(build_factor_candidates(p.env, p.lp, &na, a.data(), nb, b.data(), c.tol,
+                                      rowp.data(), colp.data()),
               0);
     int32_t S = 0;
     for (int32_t i = 0; i < m; ++i) S += head_of(p.lp)[i] < k;

@@ -64,10 +64,15 @@ int build_factor_candidates(ZLVENV *env, ZLVLP *lp, int32_t *counta, int32_t *li
   const int64_t W = int64_t(m) + N + 1;
   uint64_t bytes = 0;
   if (!zlvsys_size_sum(&bytes, 5, sizeof(double), int64_t(m) + 1, sizeof(double), W,
-                       sizeof(int32_t), W, sizeof(int32_t), W, sizeof(double), int64_t(m) + 1))
+                       sizeof(int32_t), W, sizeof(int32_t), W, sizeof(double), int64_t(m) + 1)) {
+    if (sw != nullptr) sw->markowitz = mk;
     return 1001;
+  }
   void *block = zlvsys_calloc(env->allocator, 1, bytes);
-  if (block == nullptr) return 1001;
+  if (block == nullptr) {
+    if (sw != nullptr) sw->markowitz = mk;
+    return 1001;
+  }
   char *at = static_cast<char *>(block);
   auto *score = reinterpret_cast<double *>(buildcore_carve(&at, sizeof(double), int64_t(m) + 1));
   auto *weight = reinterpret_cast<double *>(buildcore_carve(&at, sizeof(double), W));
