@@ -283,6 +283,17 @@ int start_solve(Run &r) {
     }
   }
   r.started = true;
+  if (iparam(env, ZLV_PARAM_ADVIND, 1) != 0 && !ouris_has_basis(lp) && ouris_has_basis_arrays(lp) &&
+      ouris_has_basis_values(lp)) {
+    // A primal-dual start goes to the dual crossover, which is not part of
+    // this build.
+    if (r.aborted != 0) {
+      if (lp->factor != nullptr) lp->factor->valid = 0;
+      set_status(lp, 13, 0, 0);
+      return 0;
+    }
+    return 1811;
+  }
   st = price_rowcopy_build(env, lp);
   if (st != 0) return st;
   if (r.pricing < 0 || r.pricing > 6) return 1257;
