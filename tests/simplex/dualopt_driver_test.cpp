@@ -255,3 +255,37 @@ TEST(DualDriver, PrimalDualStartWithoutBasisIsRefusedUntilCrossoverExists) {
   EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
   EXPECT_EQ(t.lp->solstat, 1);
 }
+
+TEST(DualIteration, RefusedPivotsRaiseALowMarkowitzThresholdOnly) {
+  for (const double start : {0.01, 0.5}) {
+    // -0.1 x1 <= -1: the slack of row 0 is basic at -1, x1 must rise to 10;
+    // a pivot tolerance of 0.5 refuses its pivot 0.1.
+    Lp t(2, 2, {-0.1, 0, 0, 1}, "LL", {-1, 4}, {1, 1}, {0, 0}, {100, 100});
+    zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1);
+    std::string warn;
+    ASSERT_EQ(message_addfuncdest(t.env, env_warning_channel(t.env), &warn, collect), 0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    dualopt_setup_limits(t.env, t.lp, 1);
+    int32_t *head = solution_head(t.lp->solution);
+    for (int32_t i = 0; i < 2; ++i) head[i] = t.S() + i;
+    ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+    ASSERT_EQ(sdfprice_setup(t.env, t.lp), 0);
+    ratio_setup_dual(t.env, t.lp->dual->ratio, t.lp);
+    t.lp->simplex->markowitz = start;
+    ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
+    dualopt_recompute_basic(t.lp, detmt_dummy_clock());
+    t.lp->simplex->tol1 = 0.5;
+    const int st = dualopt_iterate(t.env, t.lp, 0, -1);
+    EXPECT_TRUE(st == 0 || st == kDualRestart) << st;
+    if (start < 0.1) {
+      EXPECT_EQ(t.lp->simplex->markowitz, 0.1);
+      EXPECT_EQ(warn, "Markowitz threshold set to 0.1\n");
+    } else {
+      EXPECT_EQ(t.lp->simplex->markowitz, 0.5);
+      EXPECT_EQ(warn, "");
+    }
+    // The pivot tolerance returns to at most 1e-7 after rejections.
+    EXPECT_LE(t.lp->simplex->tol1, 1e-7);
+    message_delfuncdest(t.env, env_warning_channel(t.env), &warn, collect);
+  }
+}
