@@ -243,6 +243,59 @@ TEST(PrimalLoop, LoopForOtherDriversLimitsAndPhase2Only) {
   }
 }
 
+namespace {
+
+struct Calls {
+  int count = 0;
+  int stop_at = 0;  // 0 never
+  int wherefrom = 0;
+};
+
+int count_calls(ZLVCENVptr, void *, int wherefrom, void *handle) {
+  Calls *c = static_cast<Calls *>(handle);
+  c->count += 1;
+  c->wherefrom = wherefrom;
+  return c->count == c->stop_at ? 1 : 0;
+}
+
+}  // namespace
+
+// The LP callback runs once per cycle with where-from code 1; a nonzero
+// answer stops the driver at the next cycle (after the cycle it answered)
+// and the loop for other drivers before its first iteration, status 13.
+TEST(PrimalLoop, LpCallbackStopsTheLoop) {
+  for (int stop_at : {0, 1, 2}) {
+    sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+    ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    Calls calls;
+    calls.stop_at = stop_at;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(t.env, count_calls, &calls), 0);
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    ASSERT_EQ(primopt_run(t.env, t.lp, 0, 0, 0, nullptr, -1, &markowitz, 0, &unscaled, 0), 0);
+    EXPECT_EQ(calls.wherefrom, 1);
+    if (stop_at == 0) {
+      EXPECT_EQ(t.lp->solstat, 1);
+      EXPECT_EQ(calls.count, int(t.lp->solution->lscalar[0])) << "one call per iteration";
+    } else {
+      EXPECT_EQ(t.lp->solstat, 13) << stop_at;
+      EXPECT_EQ(calls.count, stop_at);
+      EXPECT_EQ(t.lp->solution->lscalar[0], stop_at);
+    }
+    poptutil_free_work(t.env, t.lp);
+  }
+  sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+  ASSERT_EQ(solve(t.env, t.lp, -1, 0), 0);  // set-up only
+  Calls calls;
+  calls.stop_at = 1;
+  ASSERT_EQ(ZLVsetlpcallbackfunc(t.env, count_calls, &calls), 0);
+  int32_t aborted = 0;
+  EXPECT_EQ(primopt_iterate_logged(t.env, t.lp, nullptr, &aborted), 0);
+  EXPECT_EQ(t.lp->solstat, 13);
+  EXPECT_EQ(t.lp->solution->lscalar[0], 0);
+  poptutil_free_work(t.env, t.lp);
+}
+
 TEST(PrimalDriverStart, DualOptimalBasisNeedsNoIteration) {
   static const std::map<std::string, double> known = optimal_values();
   for (const char *name : {"afiro", "sc50a", "adlittle", "blend", "share2b"}) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
@@ -117,20 +118,37 @@ int unperturb(ZLVENV *env, ZLVLP *lp, int *code) {
   return 1;
 }
 
+// The LP callback of the environment, called inside the callback section
+// with where-from code 1; its answer.
+int call_back(ZLVENV *env, ZLVLP *lp, LegacyCallbackFunc callback, void *handle) {
+  CallbackLock lock{};
+  callback_lock(&lock, env);
+  const int answer = callback(env, lp, 1, handle);
+  callback_unlock(&lock);
+  return answer;
+}
+
 // The iteration loop: limits, the loop step, the objective limit and the
-// log. Returns 0, a limit code (10, 11, 13, 25) or an error.
-int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted) {
+// log; the LP callback after each cycle (before each, for another
+// driver's clean-up), a nonzero answer stopping the loop. Returns 0, a
+// limit code (10, 11, 13, 25) or an error.
+int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver) {
   PrimalSimplexWork *w = lp->primal;
   SimplexWork *sw = lp->simplex;
   const int32_t display = primopt_int_param(env, ZLV_PARAM_SIMDISPLAY, 1);
   const double sense = double(lp->lpdata->objsen);
+  LegacyCallbackFunc callback = nullptr;
+  void *handle = nullptr;
+  if (env != nullptr) callback_getlpcallbackfunc(env, &callback, &handle);
+  int answer = 0;
   int32_t last_phase = w->phase;
   int64_t last_refactors = lp->factor != nullptr ? lp->factor->forced_refactors : 0;
   if (display == 1) primopt_log_line(env, lp);
   while (lp->solstat == 0) {
     // The clean-up for another driver stops once the basis is infeasible.
     if (w->phase2_only != 0 && w->phase == 1) return 0;
-    if (aborted) return 13;
+    if (for_other_driver && callback != nullptr) answer = call_back(env, lp, callback, handle);
+    if (aborted || answer != 0) return 13;
     if (iterations(lp) >= sw->iter_limit) return 10;
     const int term = env != nullptr ? callback_check_termination(env) : 0;
     if (term != 0) return term;
@@ -162,6 +180,7 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted) {
       last_refactors = refactors;
     }
     last_phase = w->phase;
+    if (!for_other_driver && callback != nullptr) answer = call_back(env, lp, callback, handle);
   }
   return 0;
 }
@@ -215,7 +234,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   int32_t retries = 0;
   double cleanup_tol = 1e-10;
   for (int32_t cleanups = 0;;) {
-    st = iterate(env, lp, aborted);
+    st = iterate(env, lp, aborted, false);
     st = primopt_set_limit_status(lp, st);
     if (st != 0) break;
     // Superbasic columns left at an optimum are cleaned up and the loop
@@ -260,7 +279,13 @@ int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *, int32_t *abort
   if (w == nullptr || lp->simplex == nullptr || lp->solution == nullptr) return 1009;
   DetClock *clock = clock_of(env);
   const int32_t ab = aborted != nullptr ? *aborted : 0;
-  int code = iterate(env, lp, ab);
+  // A caller that set up the records without deciding the phase gets the
+  // phase decision of the current basis first.
+  if (w->phase == 0) {
+    poptutil_set_phase(w->phase_tol, lp, 1, clock);
+    primopt_refresh_reduced_costs(env, lp);
+  }
+  int code = iterate(env, lp, ab, true);
   if (code < 1000 && lp->factor != nullptr && lp->factor->updates > 0 && lp->solstat == 0) {
     const int rs = primopt_refactor(env, lp);
     if (rs != 0) code = rs;
