@@ -225,6 +225,36 @@ TEST_F(PivotOps, FreeEnteringColumnTakesTheShorterDirection) {
   expect_consistent();
 }
 
+TEST_F(PivotOps, FixedLeavingVariableLeavesAtItsLowerBound) {
+  // x0 fixed at 1 and basic in row 1 (value 5/2); costs that make the
+  // basis dual feasible, so the dual ratio test has a candidate.
+  const int idx[2] = {1, 3};
+  const double obj[2] = {1.0, 1.5};
+  ASSERT_EQ(ZLVchgobj(env, lp, 2, idx, obj), 0);
+  const int zero = 0;
+  const char both = 'B';
+  const double one = 1.0;
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, &zero, &both, &one), 0);
+  const int cs[N] = {kBasic, kAtLower, kAtLower, kFree};
+  const int rs[M] = {kBasic, kAtLower, kBasic};
+  ASSERT_EQ(ZLVcopybase(env, lp, cs, rs), 0);
+  ASSERT_EQ(ZLVsetphase2(env, lp), 0);
+  double x0 = 0.0;
+  ASSERT_EQ(ZLVgetx(env, lp, &x0, 0, 0), 0);
+  EXPECT_NEAR(x0, 2.5, 1e-12);
+  // Asked to leave at its upper bound, a fixed variable leaves at status 0.
+  ASSERT_EQ(ZLVpivot(env, lp, kNone, 0, kAtUpper), 0);
+  int cstat[N], rstat[M];
+  base(cstat, rstat);
+  EXPECT_EQ(cstat[0], kAtLower);
+  int basics = 0;
+  for (int j = 0; j < N; ++j) basics += cstat[j] == kBasic;
+  for (int i = 0; i < M; ++i) basics += rstat[i] == kBasic;
+  EXPECT_EQ(basics, M);
+  ASSERT_EQ(ZLVgetx(env, lp, &x0, 0, 0), 0);
+  EXPECT_DOUBLE_EQ(x0, 1.0);
+}
+
 TEST_F(PivotOps, IllegalPivotsAreRefusedAndChangeNothing) {
   ASSERT_EQ(ZLVsetphase2(env, lp), 0);
   int before_c[N], before_r[M], cstat[N], rstat[M];
@@ -457,13 +487,24 @@ TEST_F(PivotOps, PivotOutRefusesAStartWithValues) {
   EXPECT_EQ(ZLVpivotout(env, lp, &idx, 1), 1255);
 }
 
-TEST_F(PivotOps, ChecksOfTheCurrentBasis) {
+TEST_F(PivotOps, SetPhase2RebuildsTheValuesOfTheCurrentBasis) {
   ASSERT_EQ(ZLVdualopt(env, lp), 0);
   ASSERT_EQ(ZLVgetstat(env, lp), kOptimal);
-  // The slack basis: x0..x2 at 0 feasible, the objective not optimal.
+  double opt = 0.0, obj = 1.0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &opt), 0);
+  int before_c[N], before_r[M], cstat[N], rstat[M];
+  base(before_c, before_r);
   ASSERT_EQ(ZLVsetphase2(env, lp), 0);
   EXPECT_EQ(ZLVgetstat(env, lp), 13);
+  base(cstat, rstat);
+  EXPECT_TRUE(std::equal(cstat, cstat + N, before_c));
+  EXPECT_TRUE(std::equal(rstat, rstat + M, before_r));
+  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, opt, 1e-9);
   expect_consistent();
+  lp->probtype = ZLV_PROB_MILP;
+  EXPECT_EQ(ZLVsetphase2(env, lp), 1017);
+  lp->probtype = ZLV_PROB_LP;
 }
 
 }  // namespace

@@ -176,6 +176,39 @@ TEST(PivotSetup, SuperbasicValuesGetAnArtificialColumnWhereNeeded) {
   EXPECT_EQ(p.lp->solstat, 0);
 }
 
+TEST(PivotSetup, RowsWithoutAUnitColumnGetOneWhenNamed) {
+  // Row 1 is an equality whose row x0 covers in the basis: naming its slack
+  // appends an artificial column, and the work records follow it.
+  const int cstat[3] = {1, 0, 0}, rstat[3] = {1, 0, 1};
+  {
+    Problem p("LEL");
+    ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+    const int32_t row = 1;
+    ASSERT_EQ(ZLVpivotin(p.env, p.lp, &row, 1), 0);
+    int c2[3], r2[3];
+    ASSERT_EQ(ZLVgetbase(p.env, p.lp, c2, r2), 0);
+    EXPECT_EQ(r2[1], 1);
+    EXPECT_EQ(p.sol()->method, 8);
+  }
+  {
+    Problem p("LEL");
+    ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+    int var = -2;
+    double down = 0.0, up = 0.0;
+    int dl = 0, ul = 0, dls = 0, uls = 0, ds = 0, us = 0;
+    ASSERT_EQ(ZLVsetphase2(p.env, p.lp), 0);
+    const int32_t before = p.lp->lpdata->icols_art;
+    ASSERT_EQ(ZLVpratio(p.env, p.lp, &var, 1, &down, &up, &dl, &ul, &dls, &uls, &ds, &us), 0);
+    EXPECT_EQ(var, -2);
+    EXPECT_EQ(p.lp->lpdata->icols_art, before + 1);
+    ASSERT_EQ(ZLVpivot(p.env, p.lp, -2, 0, 0), 0);
+    int c2[3], r2[3];
+    ASSERT_EQ(ZLVgetbase(p.env, p.lp, c2, r2), 0);
+    EXPECT_EQ(c2[0], 0);
+    EXPECT_EQ(r2[1], 1);
+  }
+}
+
 // ---- Other optimising bodies ---------------------------------------------------------------
 
 int no_callback(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }

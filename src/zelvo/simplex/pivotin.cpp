@@ -86,7 +86,7 @@ struct SavedRatio {
 // The pivots of the procedure on the set-up records; *count receives the
 // columns pivoted in.
 int pivot_rows_in(ZLVENV *env, ZLVLP *lp, const int32_t *rows, int32_t k, int32_t *marks,
-                  int64_t *count) {
+                  SavedRatio *saved, int64_t *count) {
   LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
   DetClock *clock = clock_of(env);
@@ -101,9 +101,11 @@ int pivot_rows_in(ZLVENV *env, ZLVLP *lp, const int32_t *rows, int32_t k, int32_
     marks[r] = 1;
   }
   if (d->icols_art != before) {
+    // The work records are made again for the new columns.
     const int st = pivot_fit_columns(env, lp);
     if (st != 0) return st;
   }
+  saved->take(env, lp->primal->ratio, &lp->primal->perturbation);
   for (int32_t i = 0; i < m; ++i) marks[i] = 0;
   for (int32_t t = 0; t < k; ++t) marks[rows[t]] = 1;
   free_basic_slacks(lp, marks);
@@ -171,12 +173,11 @@ int pivotin_rows_nocheck(ZLVENV *env, ZLVLP *lp, const int32_t *rows, int32_t co
   int32_t *marks = nullptr;
   int64_t pivoted = 0;
   if (st == 0) {
-    saved.take(env, lp->primal->ratio, &lp->primal->perturbation);
     uint64_t bytes = 0;
     const int32_t m = lp->lpdata->rows;
     if (zlvsys_size_sum(&bytes, 1, sizeof(int32_t), int64_t(m > 0 ? m : 1)))
       marks = static_cast<int32_t *>(zlvsys_malloc(alloc_of(env), bytes));
-    st = marks != nullptr ? pivot_rows_in(env, lp, rows, count, marks, &pivoted) : 1001;
+    st = marks != nullptr ? pivot_rows_in(env, lp, rows, count, marks, &saved, &pivoted) : 1001;
   }
   if (st == 0) {
     poptutil_set_phase2_costs(lp, clock_of(env));
