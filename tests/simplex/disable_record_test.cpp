@@ -18,6 +18,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/simplex/disable.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
 
 namespace {
@@ -136,9 +137,15 @@ Problem *small() {
 TEST(DisableRecord, AddingRowsOutsideAnActivationListsEachRowOnceAndDropsDerivedData) {
   std::unique_ptr<Problem> P(small());
   ASSERT_EQ(price_rowcopy_build(P->env, P->lp), 0);
+  int cstat[] = {1, 1, 0}, rstat[] = {1, 0, 1, 0};
+  ASSERT_EQ(ZLVcopybase(P->env, P->lp, cstat, rstat), 0);
+  ASSERT_NE(P->lp->basis, nullptr);
   EXPECT_EQ(disable_is_active(P->lp), 0);
   int32_t twice[] = {1, 3, 1};
   ASSERT_EQ(disable_add_row_array(P->env, P->lp, 3, twice), 0);
+  // Stored row statuses of disabled rows become basic.
+  EXPECT_EQ(std::vector<int32_t>(P->lp->basis->rstat, P->lp->basis->rstat + 4),
+            (std::vector<int32_t>{1, 1, 1, 1}));
   EXPECT_EQ(P->list(), (std::vector<int32_t>{1, 3}));
   EXPECT_EQ(disable_is_active(P->lp), 1);
   EXPECT_EQ(P->rec()->capacity, 16);
@@ -337,6 +344,25 @@ TEST(DisableRecord, EnablingSomeRowsBringsTheirEntriesBackAndKeepsTheOthersHidde
   EXPECT_EQ(P->rhs(), (std::vector<double>{10, -2, 4, 1}));
 }
 
+TEST(DisableRecord, RowsTheCopyWasBuiltWithoutAreBuiltBackIntoItWhenEnabled) {
+  std::unique_ptr<Problem> P(small());
+  ASSERT_EQ(price_rowcopy_build(P->env, P->lp), 0);
+  std::vector<std::multiset<std::pair<int32_t, double>>> before;
+  for (int32_t r = 0; r < P->m; ++r) before.push_back(row_of(P->lp->rowwise, r));
+  int32_t rows[] = {1};
+  ASSERT_EQ(disable_add_rows(P->env, P->lp, 1, rows), 0);
+  P->set_basis();
+  ASSERT_EQ(disable_build(P->env, P->lp), 0);
+  // The engines build their copy from the shortened columns.
+  ASSERT_EQ(price_rowcopy_build(P->env, P->lp), 0);
+  EXPECT_TRUE(row_of(P->lp->rowwise, 1).empty());
+  int32_t pos[] = {1};
+  ASSERT_EQ(disable_enable_rows_at_positions(P->env, P->lp, 1, pos, nullptr), 0);
+  ASSERT_TRUE(P->lp->rowwise->valid);
+  for (int32_t r = 0; r < P->m; ++r) EXPECT_EQ(row_of(P->lp->rowwise, r), before[size_t(r)]) << r;
+  disable_release(P->env, P->lp);
+}
+
 TEST(DisableRecord, RowDeletionDropsDeletedRowsAndRenumbersTheRest) {
   std::unique_ptr<Problem> P(small());
   int32_t rows[] = {3, 0, 2};
@@ -508,6 +534,57 @@ TEST(DisableRecord, ActivitiesAndSlackValuesOfDisabledRowsComeFromTheirHiddenEnt
   EXPECT_EQ(disable_row_slack_value(P->env, P->lp, 0, x, &mx), 0.0);
   EXPECT_EQ(disable_row_slack_value(P->env, P->lp, P->d()->icols_art, x, &mx), 0.0);
   EXPECT_EQ(mx, 0.0);
+  disable_release(P->env, P->lp);
+}
+
+TEST(DisableRecord, HiddenEntriesAndSavedValuesFollowTheScaling) {
+  std::unique_ptr<Problem> P(small());
+  int32_t rows[] = {1, 3};
+  ASSERT_EQ(disable_add_rows(P->env, P->lp, 2, rows), 0);
+  ASSERT_EQ(disable_build(P->env, P->lp), 0);
+  const std::multiset<Entry> plain = P->full();
+  std::vector<double> rs = {2, 4, 8, 16}, cs = {1, 2, 4, 1};
+  P->d()->act_rowscale = rs.data();
+  P->d()->act_colscale = cs.data();
+  disable_scale_hidden(P->lp, nullptr);
+  std::multiset<Entry> expect;
+  for (Entry e : plain) {
+    if (std::get<1>(e) == 1 || std::get<1>(e) == 3)
+      std::get<2>(e) /= rs[size_t(std::get<1>(e))] * cs[size_t(std::get<0>(e))];
+    expect.insert(e);
+  }
+  EXPECT_EQ(P->full(), expect);  // the visible entries are the LpData's to scale
+  EXPECT_EQ(P->rec()->saved_rhs[1], -0.5);
+  EXPECT_EQ(P->rec()->saved_rhs[3], 1.0 / 16);
+  EXPECT_EQ(P->rec()->saved_rng[3], 5.0 / 16);
+  disable_unscale_hidden(P->lp, nullptr);
+  EXPECT_EQ(P->full(), plain);
+  EXPECT_EQ(P->rec()->saved_rhs[1], -2);
+  P->d()->act_rowscale = P->d()->act_colscale = nullptr;
+  disable_release(P->env, P->lp);
+}
+
+TEST(DisableRecord, DroppingABasicLogicalMovesItsCostOntoTheRowsColumns) {
+  std::unique_ptr<Problem> P(small());
+  ASSERT_EQ(dualopt_init_work(P->env, P->lp), 0);
+  SolutionRecord *s = P->lp->solution;
+  int32_t *stat = solution_colstat(s);
+  stat[2] = 2;  // x2 at its upper bound, x1 at its lower bound, x0 basic at position 2
+  double *dj = solution_redcost(s);
+  for (int32_t j = 0; j < P->d()->icols_art; ++j) dj[j] = 0.0;
+  ASSERT_EQ(disable_build(P->env, P->lp), 0);
+  solution_basiccost(s)[0] = 2.0;  // the slack of row 0 carries a cost
+  int32_t pos[] = {0};
+  ASSERT_EQ(disable_rows_at_positions(P->env, P->lp, 1, pos), 0);
+  const double *cost = P->lp->dual->cost;
+  EXPECT_EQ(solution_basicval(s)[0], 0.0);
+  EXPECT_EQ(solution_basiccost(s)[0], 0.0);
+  EXPECT_EQ(cost[P->d()->wcols], 0.0);
+  // Row 0 is x0 + x1 + x2: each cost loses 2.
+  EXPECT_EQ(cost[0], -1.0);
+  EXPECT_EQ(solution_basiccost(s)[2], -1.0);  // x0 basic at position 2
+  EXPECT_EQ(dj[1], -2.0);
+  EXPECT_EQ(dj[2], 2.0);
   disable_release(P->env, P->lp);
 }
 

@@ -105,7 +105,18 @@ bool layout_of(int64_t C, int64_t R, BlockLayout *l) {
   return true;
 }
 
-// Saves and zeroes the right-hand sides of list entries [from, to).
+void free_saved_block(ZLVENV *env, DisableList *rec) {
+  zlvsys_free(alloc_of(env), &rec->saved);
+  rec->col_counter = rec->col_list = nullptr;
+  rec->saved_rhs = rec->saved_rng = nullptr;
+  rec->full_end = nullptr;
+  rec->full_cnt = nullptr;
+  rec->col_room = rec->block_rows = 0;
+  rec->activation_count = 0;
+}
+
+}  // namespace
+
 void zero_rows(ZLVLP *lp, DisableList *rec, int32_t from, int32_t to) {
   LpData *d = lp->lpdata;
   double *nb = lp->simplex != nullptr ? lp->simplex->drow : nullptr;
@@ -118,17 +129,12 @@ void zero_rows(ZLVLP *lp, DisableList *rec, int32_t from, int32_t to) {
   }
 }
 
-void free_saved_block(ZLVENV *env, DisableList *rec) {
-  zlvsys_free(alloc_of(env), &rec->saved);
-  rec->col_counter = rec->col_list = nullptr;
-  rec->saved_rhs = rec->saved_rng = nullptr;
-  rec->full_end = nullptr;
-  rec->full_cnt = nullptr;
-  rec->col_room = rec->block_rows = 0;
-  rec->activation_count = 0;
+int rebuild_copy(ZLVENV *env, ZLVLP *lp) {
+  disable_free_cache(env, lp);
+  if (lp->rowwise == nullptr) return 0;
+  price_rowcopy_invalidate(env, lp);
+  return price_rowcopy_build(env, lp);
 }
-
-}  // namespace
 
 int ensure_saved_block(ZLVENV *env, ZLVLP *lp, DisableList *rec) {
   const LpData *d = lp->lpdata;

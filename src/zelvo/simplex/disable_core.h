@@ -32,6 +32,12 @@ void unhide(ZLVENV *env, ZLVLP *lp);
 // Allocates or grows the saved block for the current rows and columns,
 // keeping its contents. 0 or 1001 (the block is then as it was).
 int ensure_saved_block(ZLVENV *env, ZLVLP *lp, DisableList *rec);
+// Saves and zeroes the right-hand sides of row-list entries [from, to)
+// (and clears them in the nonbasic right-hand side vector).
+void zero_rows(ZLVLP *lp, DisableList *rec, int32_t from, int32_t to);
+// Rebuilds the row-wise copy from the current columns; the row-copy cache
+// belonged to the old one. 0 or the status of the build.
+int rebuild_copy(ZLVENV *env, ZLVLP *lp);
 // Factorisation no longer matches the matrix the engines see.
 void invalidate_factor(ZLVLP *lp);
 // Whether row r of the row-wise copy is hidden in it as recorded in the

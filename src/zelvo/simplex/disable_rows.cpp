@@ -99,15 +99,6 @@ void bring_back_entries(ZLVENV *env, ZLVLP *lp, DisableList *rec) {
   detmt_charge(env, uint64_t(3 * work + d->cols));
 }
 
-// Rebuilds the row-wise copy from the current columns (the saved row ends
-// belong to the old one). 0 or the status of the build.
-int rebuild_copy(ZLVENV *env, ZLVLP *lp) {
-  disable_free_cache(env, lp);
-  if (lp->rowwise == nullptr) return 0;
-  price_rowcopy_invalidate(env, lp);
-  return price_rowcopy_build(env, lp);
-}
-
 }  // namespace
 
 // ---- Disabling rows -------------------------------------------------------------------------
@@ -158,18 +149,11 @@ int disable_add_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *rows)
   }
   if (!active) return 0;  // the next activation hides them with the others
   const int32_t *added_rows = rec->rows + first;
-  for (int32_t k = first; k < rec->count; ++k) {
-    const int32_t r = rec->rows[k];
-    rec->saved_rhs[r] = d->rhs[r];
-    d->rhs[r] = 0.0;
-    if (lp->simplex != nullptr && lp->simplex->drow != nullptr) lp->simplex->drow[r] = 0.0;
-    if (d->rngval != nullptr) rec->saved_rng[r] = d->rngval[r];
-  }
+  zero_rows(lp, rec, first, rec->count);
   disable_partition_columns(env, lp, rec);
+  // The cache was allocated above: the copy fails only when it must be
+  // rebuilt (from the shortened columns) and the build fails.
   st = price_rowcopy_hide_rows(env, lp, added, added_rows);
-  // The cache was allocated above, so only a copy that cannot take the
-  // rows fails here: it is rebuilt from the shortened columns.
-  if (st != 0) st = rebuild_copy(env, lp);
   disable_drop_basic_rows(env, lp, added, added_rows);
   invalidate_factor(lp);
   return st;
@@ -291,19 +275,12 @@ int disable_enable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count,
     return 0;
   }
   if (!rec->hidden) return 0;  // the layout is full already
-  // 3. True right-hand sides, and the rows back into the row-wise copy.
+  // 3. True right-hand sides.
   for (int32_t k = 0; k < n; ++k) {
     const int32_t r = rec->work[k];
     d->rhs[r] = rec->saved_rhs[r];
     if (d->rngval != nullptr) d->rngval[r] = rec->saved_rng[r];
   }
-  bool copy_ok = lp->rowwise == nullptr || !lp->rowwise->valid;
-  if (!copy_ok) {
-    copy_ok = true;
-    for (int32_t k = 0; k < n && copy_ok; ++k) copy_ok = row_hidden_in_copy(lp, rec->work[k]);
-  }
-  const int32_t listed =
-      price_rowcopy_restore_rows(env, lp, n, rec->work, rec->col_list, rec->col_counter);
   // 4. The columns take the rows' entries back. Every column's hidden part
   // is walked, so fixed columns left out of the copy come back too. The
   // factor cannot take rows in place, so it is refactorised below.
@@ -314,7 +291,15 @@ int disable_enable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count,
     std::memcpy(d->matcnt, rec->full_cnt, sizeof(int32_t) * size_t(d->wcols));
   }
   invalidate_factor(lp);
-  // A copy that did not hold some of the rows is rebuilt with them.
+  // The rows back into the row-wise copy; a copy that did not hold some of
+  // them is rebuilt from the columns.
+  bool copy_ok = lp->rowwise == nullptr || !lp->rowwise->valid;
+  if (!copy_ok) {
+    copy_ok = true;
+    for (int32_t k = 0; k < n && copy_ok; ++k) copy_ok = row_hidden_in_copy(lp, rec->work[k]);
+  }
+  const int32_t listed =
+      price_rowcopy_restore_rows(env, lp, n, rec->work, rec->col_list, rec->col_counter);
   const int copy_st = copy_ok ? 0 : rebuild_copy(env, lp);
   // 5. Counters are zero between uses.
   for (int32_t k = 0; k < listed; ++k) rec->col_counter[rec->col_list[k]] = 0;

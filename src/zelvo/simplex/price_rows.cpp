@@ -177,12 +177,6 @@ bool excluded(const ZLVLP *lp, int32_t j) {
   return pricecore::mark(lp, j) == kPriceMarkExcluded && d->lb[j] >= d->ub[j];
 }
 
-int rebuild(ZLVENV *env, ZLVLP *lp) {
-  disable_free_cache(env, lp);
-  price_rowcopy_invalidate(env, lp);
-  return price_rowcopy_build(env, lp);
-}
-
 void hide_full(const HideView &h, const ZLVLP *lp, int32_t count, const int32_t *rows,
                DetClock *clock) {
   RowwiseMatrix *c = h.c;
@@ -284,7 +278,7 @@ int price_rowcopy_hide_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t
   RowwiseMatrix *c = lp->rowwise;
   for (int32_t k = 0; k < count; ++k)
     if (rows[k] < 0 || rows[k] >= c->rows || rows[k] >= lp->lpdata->rows) return 1200;
-  if (c->block_count != 1) return rebuild(env, lp);
+  if (c->block_count != 1) return disablecore::rebuild_copy(env, lp);
   if (disable_alloc_cache(env, lp) != 0) return 1001;
   const HideView h{c, rec, lp->solution != nullptr ? lp->solution->icol : nullptr};
   DetClock *clock = pricecore::clock_of(env);
@@ -292,7 +286,7 @@ int price_rowcopy_hide_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t
     hide_full(h, lp, count, rows, clock);
     return 0;
   }
-  return hide_nonbasic(h, lp, count, rows, clock) ? 0 : rebuild(env, lp);
+  return hide_nonbasic(h, lp, count, rows, clock) ? 0 : disablecore::rebuild_copy(env, lp);
 }
 
 namespace {
@@ -420,6 +414,6 @@ int32_t price_rowcopy_restore_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const 
     charge(clock, 3 * work + 4 * int64_t(count));
     return n;
   }
-  if (!restore_nonbasic(h, lp, count, rows, cols_out, counts, &n, clock)) rebuild(env, lp);
+  if (!restore_nonbasic(h, lp, count, rows, cols_out, counts, &n, clock)) disablecore::rebuild_copy(env, lp);
   return n;
 }
