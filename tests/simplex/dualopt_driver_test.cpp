@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sxfixture.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -288,4 +289,20 @@ TEST(DualIteration, RefusedPivotsRaiseALowMarkowitzThresholdOnly) {
     EXPECT_LE(t.lp->simplex->tol1, 1e-7);
     message_delfuncdest(t.env, env_warning_channel(t.env), &warn, collect);
   }
+}
+
+TEST(DualDriver, CallbackStopEndsWithStatus13AfterOnePass) {
+  Lp t(2, 3, {1, 1, 0, 0, 1, 1}, "GG", {5, 5});
+  quiet(t.env);
+  int calls = 0;
+  auto stop = [](ZLVENV *, void *, int wherefrom, void *handle) {
+    EXPECT_EQ(wherefrom, 2);
+    ++*static_cast<int *>(handle);
+    return 1;
+  };
+  ASSERT_EQ(callback_setlpcallbackfunc(t.env, stop, &calls), 0);
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  EXPECT_EQ(t.lp->solstat, 13);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(t.lp->solution->lscalar[0], 1);
 }

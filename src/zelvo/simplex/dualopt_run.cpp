@@ -341,7 +341,6 @@ int main_loop(Run &r) {
   ZLVLP *lp = r.lp;
   DualSimplexWork *w = lp->dual;
   SimplexWork *sw = lp->simplex;
-  const int64_t entry_iters = iterations(lp);
   int32_t last_phase = w->phase;
   int32_t last_updates = lp->factor != nullptr ? lp->factor->updates : 0;
   int64_t refactors = 0, logged_refactors = -1, adapted_refactors = 0;
@@ -391,7 +390,7 @@ int main_loop(Run &r) {
   // 16. After leaving the loop.
   if (is_error(term)) return term;
   if (!(iparam(env, 1017, 0) != 0 && r.loop_ran && dualopt_tolerances_intact(env, lp))) {
-    if (has_updates(lp) || iterations(lp) == entry_iters) {
+    if (has_updates(lp) || iterations(lp) == r.counters[0]) {
       const int st = dualopt_refactor(env, lp);
       if (st != 0) {
         load_clear_solution_valid(lp);
