@@ -306,3 +306,18 @@ TEST(DualDriver, CallbackStopEndsWithStatus13AfterOnePass) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(t.lp->solution->lscalar[0], 1);
 }
+
+TEST(DualDriver, SuperbasicStartEndsAtAVertex) {
+  // min x1 + x2 with x1 + x2 >= 2; x1 starts superbasic at 5 and is moved
+  // into the basis or to a bound before the optimum.
+  Lp t(1, 2, {1, 1}, "G", {2}, {1, 1});
+  quiet(t.env);
+  const int cstat[2] = {3, 0}, rstat[1] = {1};  // superbasic, at lower; basic row
+  const double x[2] = {5, 0}, slack[1] = {-3};
+  ASSERT_EQ(ZLVcopybase(t.env, t.lp, cstat, rstat), 0);
+  ASSERT_EQ(ZLVcopystart(t.env, t.lp, cstat, rstat, x, slack, nullptr, nullptr), 0);
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  EXPECT_EQ(t.lp->solstat, 1);
+  EXPECT_EQ(t.lp->solution->plist.count, 0);
+  EXPECT_NEAR(t.lp->solution->dscalar[0], 2.0, 1e-9);
+}
