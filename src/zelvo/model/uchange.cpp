@@ -281,6 +281,8 @@ int uchange_appendrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, const double *rhs,
                        int direct) {
   LpData *d = lp->lpdata;
   if (rcnt <= 0) return 0;
+  // New entries go into columns with their full extents.
+  disable_reset(env, lp);
   bool names = any_name(rowname, rcnt) || d->rownames;
   int32_t ranged = 0;
   if (sense)
@@ -528,6 +530,8 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
   if (ccnt <= 0) return 0;
   // Quadratic columns cannot be extended in this build.
   if (ouris_has_qpdata(lp)) return 1811;
+  // New columns go behind columns with their full extents.
+  disable_reset(env, lp);
   if (d->wcols > d->cols) drop_range_columns(lp, 0);
   bool names = any_name(colname, ccnt) || d->colnames;
   const bool had_names = d->colnames != nullptr, had_types = d->ctype != nullptr;
