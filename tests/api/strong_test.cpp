@@ -233,6 +233,39 @@ TEST_F(StrongBranch, RefusalsComeBeforeAnyWork) {
   ZLVdelfuncdest(env, warning, &warn, Lines::collect);
 }
 
+// Limits and a terminate flag end the call with strong branching's own
+// codes; the problem keeps its solution.
+TEST_F(StrongBranch, LimitsAndAbortStopTheCall) {
+  afiro();
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  double z0 = 0.0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z0), 0);
+  std::vector<int> cand;
+  for (int j = 0; j < ZLVgetnumcols(env, lp); ++j) cand.push_back(j);
+  std::vector<double> d(cand.size()), u(cand.size());
+  volatile int flag = 1;
+  struct Case {
+    int kind;  // 0 time limit, 1 tick limit, 2 terminate flag
+    int want;
+  };
+  for (const Case c : {Case{0, 1266}, Case{1, 1270}, Case{2, 1263}}) {
+    if (c.kind == 0) ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_TILIM, 0.0), 0);
+    if (c.kind == 1) ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 0.0), 0);
+    if (c.kind == 2) ASSERT_EQ(ZLVsetterminate(env, &flag), 0);
+    EXPECT_EQ(ZLVstrongbranch(env, lp, cand.data(), int(cand.size()), d.data(), u.data(), 50),
+              c.want)
+        << c.kind;
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_TILIM, 1e75), 0);
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 1e75), 0);
+    ASSERT_EQ(ZLVsetterminate(env, nullptr), 0);
+  }
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  double z1 = 0.0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z1), 0);
+  EXPECT_NEAR(z1, z0, 1e-9);
+}
+
 // A column index outside the problem stops the pass with 1201 after the
 // message; estimates of earlier candidates stay. A mixed-integer problem
 // is refused.

@@ -142,6 +142,23 @@ TEST(StrongEngine, BothChildrenInfeasibleStopsThePass) {
   EXPECT_EQ(u[2], z);
 }
 
+// A tick budget used up by the first branched candidate ends the pass
+// there: later candidates keep the relaxation's value.
+TEST(StrongEngine, TickBudgetEndsThePass) {
+  Model m(zelvo_test::data_path("netlib/afiro.mps.gz"));
+  const double z = m.objective();
+  const std::vector<int32_t> cand = {1, 2, 12};  // basic in the optimum
+  std::vector<double> d, u;
+  StrongRequest r = request(cand, &d, &u, 100, nullptr);
+  r.tick_budget = 1;
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, r), 0);
+  EXPECT_GT(std::fmax(d[0], u[0]), z + 1e-9);
+  for (size_t k = 1; k < cand.size(); ++k) {
+    EXPECT_EQ(d[k], z);
+    EXPECT_EQ(u[k], z);
+  }
+}
+
 // Requests that need the MIP search's tools answer 1811 before anything
 // runs; the parameters the engine changes are back after a run.
 TEST(StrongEngine, RefusalsAndRestoredParameters) {
