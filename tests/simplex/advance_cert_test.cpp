@@ -375,6 +375,32 @@ TEST(AdvanceRay, StateAndArgumentErrors) {
   EXPECT_EQ(ZLVgetray(r.env, r.lp, z.data()), 1292);
 }
 
+// Every LP optimiser reports the fixtures' statuses; the certificate
+// needs a dual end and the ray a simplex one.
+TEST(AdvanceStatus, OptimisersReportInfeasibleAndUnbounded) {
+  struct Opt {
+    const char *name;
+    int (*run)(ZLVCENVptr, ZLVLPptr);
+  };
+  const Opt opts[] = {{"ZLVlpopt", ZLVlpopt}, {"ZLVprimopt", ZLVprimopt}, {"ZLVdualopt", ZLVdualopt}};
+  for (const Opt &o : opts) {
+    SCOPED_TRACE(o.name);
+    for (const Model &md : kInfeasible) {
+      Prob p(md);
+      ASSERT_EQ(o.run(p.env, p.lp), 0);
+      EXPECT_EQ(ZLVgetstat(p.env, p.lp), 3);
+      double proof = 0.0;
+      const int method = ZLVgetmethod(p.env, p.lp);
+      EXPECT_EQ(ZLVdualfarkas(p.env, p.lp, nullptr, &proof), method == 2 ? 0 : 1265);
+    }
+    for (const Model &md : kUnbounded) {
+      Prob p(md);
+      ASSERT_EQ(o.run(p.env, p.lp), 0);
+      EXPECT_EQ(ZLVgetstat(p.env, p.lp), 2);
+    }
+  }
+}
+
 // ---- Weights ----------------------------------------------------------------------
 
 using Mat = std::vector<Vec>;

@@ -268,13 +268,13 @@ int advance_getray(ZLVENV *env, ZLVLP *lp, double *z) {
     // The dual run leaves the nonbasic part of the direction on its work
     // record and the basic part as the basic values.
     const DualSimplexWork *w = lp->dual;
-    if (w == nullptr || w->ray == nullptr) return 1217;
+    const int32_t *head = lp->solution != nullptr ? solution_head(lp->solution) : nullptr;
+    const double *xb = lp->solution != nullptr ? solution_basicval(lp->solution) : nullptr;
+    if (w == nullptr || w->ray == nullptr || head == nullptr || xb == nullptr) return 1217;
     const bool scaled = ouris_is_scaled(lp) != 0;
     std::memcpy(z, w->ray, sizeof(double) * size_t(n));
-    const int32_t *head = solution_head(lp->solution);
-    const double *xb = solution_basicval(lp->solution);
     for (int32_t k = 0; k < m; ++k)
-      if (head[k] < n) z[head[k]] = xb[k];
+      if (head[k] >= 0 && head[k] < n) z[head[k]] = xb[k];
     if (scaled)
       for (int32_t j = 0; j < n; ++j) z[j] /= d->act_colscale[j];
     detmt_charge(env, 2 * uint64_t(n) + uint64_t(m));

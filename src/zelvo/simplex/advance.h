@@ -36,6 +36,9 @@ int advance_getobjoffset(ZLVENV *env, ZLVLP *lp, double *offset);
 
 // z (n entries): a direction along which the objective improves without
 // bound, A z consistent with the row senses, after a simplex run that
-// ended unbounded. 1217 without a solution, 1254 when the status is not
-// unbounded, 1292 for a method other than the primal or dual simplex.
+// ended unbounded: from the diverging variable's tableau column after a
+// primal run, from the dual run's direction after a dual one. 1217
+// without a solution, a diverging variable (primal) or the dual run's
+// direction (dual); 1254 when the status is not unbounded; 1292 for a
+// method other than the primal or dual simplex.
 int advance_getray(ZLVENV *env, ZLVLP *lp, double *z);
