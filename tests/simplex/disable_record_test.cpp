@@ -485,13 +485,33 @@ TEST(DisableRecord, AllocationFailuresLeaveTheProblemAsItWas) {
     EXPECT_EQ(P->rhs()[1], -2);
     ASSERT_LT(k, 20);
   }
+  // Rows appended under an activation: whichever allocation fails, the
+  // record and its activation stay, and the release restores the model.
+  const std::vector<double> r20(20, 0.0);
+  const std::string l20(20, 'L');
+  for (int64_t k = 1;; ++k) {
+    std::unique_ptr<Problem> P(small());
+    int32_t rows[] = {1};
+    ASSERT_EQ(disable_add_rows(P->env, P->lp, 1, rows), 0);
+    ASSERT_EQ(disable_build(P->env, P->lp), 0);
+    const std::multiset<Entry> all = P->full();
+    P->fa.set_fail_at(P->fa.requests() + k);
+    const int st = ZLVnewrows(P->env, P->lp, 20, r20.data(), l20.c_str(), nullptr, nullptr);
+    P->fa.set_fail_at(0);
+    ASSERT_NE(P->rec(), nullptr) << "allocation " << k;
+    EXPECT_EQ(P->rec()->refcount, 1);
+    EXPECT_EQ(P->list(), (std::vector<int32_t>{1}));
+    disable_release(P->env, P->lp);
+    EXPECT_EQ(P->rhs()[1], -2);
+    EXPECT_EQ(P->visible(), all);
+    if (st == 0) break;
+    ASSERT_LT(k, 40);
+  }
   std::unique_ptr<Problem> P(small());
   int32_t rows[] = {1};
   ASSERT_EQ(disable_add_rows(P->env, P->lp, 1, rows), 0);
   ASSERT_EQ(disable_build(P->env, P->lp), 0);
   // Rows appended under the activation need larger maps and a larger block.
-  const std::vector<double> r20(20, 0.0);
-  const std::string l20(20, 'L');
   ASSERT_EQ(ZLVnewrows(P->env, P->lp, 20, r20.data(), l20.c_str(), nullptr, nullptr), 0);
   ASSERT_EQ(P->d()->rows, 24);
   const State before = state_of(*P);
