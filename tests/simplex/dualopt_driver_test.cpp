@@ -321,3 +321,29 @@ TEST(DualDriver, SuperbasicStartEndsAtAVertex) {
   EXPECT_EQ(t.lp->solution->plist.count, 0);
   EXPECT_NEAR(t.lp->solution->dscalar[0], 2.0, 1e-9);
 }
+
+TEST(DualDriver, LoosenedTolerancesAreRestoredOnceOnly) {
+  OptimalLp t;
+  DualSimplexWork *w = t.lp->dual;
+  int32_t retries = 0;
+  // Optimal with a loosened primal tolerance: back to EPRHS, status cleared.
+  t.lp->solstat = 1;
+  w->tol_primal = 1e-5;
+  w->tol_phase1 = 1e-6;
+  EXPECT_EQ(dualopt_reset_tolerances(t.env, t.lp, &retries, 0), 1);
+  EXPECT_EQ(retries, 1);
+  EXPECT_EQ(t.lp->solstat, 0);
+  EXPECT_EQ(w->tol_primal, 1e-6);
+  EXPECT_EQ(w->tol_phase1, 1e-7);
+  EXPECT_EQ(w->recompute_request, kDualNotSet);
+  // Loosened again: never a second time, nor after an error.
+  t.lp->solstat = 1;
+  w->tol_dual = 1e-4;
+  EXPECT_EQ(dualopt_reset_tolerances(t.env, t.lp, &retries, 0), 0);
+  retries = 0;
+  EXPECT_EQ(dualopt_reset_tolerances(t.env, t.lp, &retries, 1001), 0);
+  // Intact tolerances need nothing.
+  w->tol_dual = 1e-6;
+  EXPECT_EQ(dualopt_reset_tolerances(t.env, t.lp, &retries, 0), 0);
+  EXPECT_EQ(t.lp->solstat, 1);
+}
