@@ -87,6 +87,31 @@ inline long long expect_optimal(ZLVENVptr env, ZLVLPptr lp, const UserModel &u, 
   EXPECT_EQ(ZLVgetbase(env, lp, cstat.data(), rstat.data()), 0);
   const long long iters = ZLVgetitcnt(env, lp);
   EXPECT_GE(iters, 0);
+  // The whole solution at once and the solution kind agree with the single
+  // queries; row activities agree with the slacks.
+  {
+    int lpstat = 0, method = 0, soltype = 0, pfeas = 0, dfeas = 0;
+    double objall = 0.0;
+    std::vector<double> xa(x.size()), pia(pi.size()), sa(slack.size()), da(dj.size()), ax(pi.size());
+    EXPECT_EQ(ZLVsolution(env, lp, &lpstat, &objall, xa.data(), pia.data(), sa.data(), da.data()), 0);
+    EXPECT_EQ(lpstat, 1);
+    EXPECT_EQ(objall, obj);
+    EXPECT_EQ(xa, x);
+    EXPECT_EQ(pia, pi);
+    EXPECT_EQ(sa, slack);
+    EXPECT_EQ(da, dj);
+    EXPECT_EQ(ZLVsolninfo(env, lp, &method, &soltype, &pfeas, &dfeas), 0);
+    EXPECT_EQ(method, ZLVgetmethod(env, lp));
+    EXPECT_TRUE(method == 1 || method == 2) << method;
+    EXPECT_EQ(pfeas, 1);
+    EXPECT_EQ(dfeas, 1);
+    EXPECT_EQ(ZLVgetax(env, lp, ax.data(), 0, m - 1), 0);
+    for (int i = 0; i < m; ++i) {
+      const double b = u.rhs[size_t(i)], s = slack[size_t(i)];
+      EXPECT_NEAR(ax[size_t(i)], u.sense[size_t(i)] == 'R' ? b + s : b - s, 1e-9 * (1.0 + std::fabs(b) + std::fabs(s)))
+          << "row " << i;
+    }
+  }
 
   // Row activities and the sizes that scale each row's and column's
   // tolerance.
@@ -182,6 +207,22 @@ inline long long expect_optimal(ZLVENVptr env, ZLVLPptr lp, const UserModel &u, 
   EXPECT_EQ(bad_consistent, 0) << "slacks or reduced costs inconsistent with x and pi, first "
                                << first_consistent;
   EXPECT_EQ(basic, m) << "basic variables";
+  // The basis header names exactly the basic variables, structural ones
+  // with their values.
+  std::vector<int> head(static_cast<size_t>(m));
+  std::vector<double> hval(static_cast<size_t>(m));
+  EXPECT_EQ(ZLVgetbhead(env, lp, head.data(), hval.data()), 0);
+  int head_bad = 0;
+  std::vector<char> seen(size_t(n + m), 0);
+  for (int k = 0; k < m; ++k) {
+    const int h = head[size_t(k)];
+    const bool ok = h >= 0 ? h < n && cstat[size_t(h)] == 1 : -h - 1 < m && rstat[size_t(-h - 1)] == 1;
+    const size_t slot = h >= 0 ? size_t(h) : size_t(n - h - 1);
+    if (!ok || seen[slot]++ != 0 ||
+        (h >= 0 && std::fabs(hval[size_t(k)] - x[size_t(h)]) > 1e-9 * (1.0 + std::fabs(x[size_t(h)]))))
+      ++head_bad;
+  }
+  EXPECT_EQ(head_bad, 0) << "basis header entries that disagree with the statuses or values";
   EXPECT_NEAR(cx, obj, 1e-6 * std::fmax(1.0, std::fabs(obj)));
   return iters;
 }
