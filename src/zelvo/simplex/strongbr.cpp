@@ -175,7 +175,14 @@ int make_work(Pass &ps) {
   int st = 0;
   ps.work = load_clone_problem_for_node(ps.env, ps.lp, 0, &st);
   if (ps.work == nullptr) return st != 0 ? st : kOutOfMemory;
-  if (ouris_has_basis_record(ps.lp)) st = oddutil_transfer_basis(ps.env, ps.lp, ps.work);
+  if (ouris_has_basis_record(ps.lp)) {
+    st = oddutil_transfer_basis(ps.env, ps.lp, ps.work);
+  } else {
+    // The trials start from a stored start: the copy stores the optimal
+    // basis itself when the problem keeps none.
+    st = load_copy_solution(ps.env, ps.work, ps.lp);
+    if (st == 0) st = simputil_store_basis(ps.env, ps.work, nullptr);
+  }
   return st;
 }
 

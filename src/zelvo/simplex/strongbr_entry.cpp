@@ -15,6 +15,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/bias.h"
@@ -170,7 +171,12 @@ int strong_worker(ZLVENV *env, void *data) {
 // One thread: the engine with the problem's generic callbacks off, or the
 // parallel driver.
 int dispatch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req, int32_t threads, bool mask) {
-  if (threads > 1) return strong_run_parallel(env, lp, req, threads);
+  if (threads > 1) {
+    const int st = strong_run_parallel(env, lp, req, threads);
+    // A team whose members are taken runs nothing: the calling thread
+    // does the work alone.
+    if (st != MT_NOT_ENOUGH_THREADS && st != MT_MEMBER_BUSY) return st;
+  }
   if (ouris_is_qp(lp)) return kUnsupported;
   if (!mask) return strong_evaluate(env, lp, req);
   CallbacksOff off(lp);
