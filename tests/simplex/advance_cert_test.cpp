@@ -128,22 +128,6 @@ bool bounded_by(const Prob &p, const Vec &y) {
   return true;
 }
 
-// The diverging variable of an infeasible dual end: the driver's, or else
-// the first basic variable whose row of B^-1 is a certificate.
-void name_diverging(Prob &p) {
-  SolutionRecord *s = p.lp->solution;
-  if (s->minus_one >= 0) return;
-  const int32_t *head = solution_head(s);
-  for (int k = 0; k < p.lp->lpdata->rows && s->minus_one < 0; ++k) {
-    Vec y(size_t(p.md.m));
-    double proof = 0.0;
-    if (advance_farkas_for_mip(p.env, p.lp, y.data(), &proof, head[k]) == 0 && proof > 1e-6 &&
-        bounded_by(p, y))
-      s->minus_one = head[k];
-  }
-  ASSERT_GE(s->minus_one, 0);
-}
-
 const Model kInfeasible[] = {
     // Rows contradict each other.
     {2, 2, {1, 1, 1, 1}, "LG", {1, 3}, {1, 1}, {0, 0}, {10, 10}},
@@ -165,7 +149,9 @@ TEST(AdvanceFarkas, CertificatesProveInfeasibilityScaledAndUnscaled) {
       ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
       ASSERT_EQ(ZLVgetstat(p.env, p.lp), 3);
       if (scaled) p.scale();
-      name_diverging(p);
+      // The dual run names the basic variable of the row it proved
+      // infeasible.
+      ASSERT_GE(p.lp->solution->minus_one, 0);
       Vec y(size_t(md.m), 99.0);
       double proof = 0.0;
       ASSERT_EQ(ZLVdualfarkas(p.env, p.lp, y.data(), &proof), 0);
@@ -289,6 +275,8 @@ TEST(AdvanceRay, PrimalRaysAreDirectionsOfUnboundednessScaledAndUnscaled) {
       Prob p(md);
       ASSERT_EQ(ZLVprimopt(p.env, p.lp), 0);
       ASSERT_EQ(ZLVgetstat(p.env, p.lp), 2);
+      // The diverging variable is the entering column of the unbounded
+      // ratio test.
       if (p.lp->solution->minus_one < 0) p.lp->solution->minus_one = p.lp->primal->entering;
       if (scaled) p.scale();
       Vec z(size_t(md.n), 99.0);
@@ -446,58 +434,67 @@ struct Rows {
   int32_t count() const { return int32_t(beg.size()) - 1; }
 };
 
-TEST(AdvanceWeights, BothRulesAgainstADenseInverse) {
+// Held scaled, the weights are those of the scaled problem: with
+// S^T = P_B B^-1 of the unscaled one, rule 2 sums (S_i r_i)^2 and rule 3
+// also (F_j / e_j)^2.
+TEST(AdvanceWeights, BothRulesAgainstADenseInverseScaledAndUnscaled) {
   const Model md{3, 4, {1, 2, 0, 1, 0, 1, 3, -1, 2, 0, 1, 1}, "LGE", {8, 2, 4},
                  {-1, -2, 1, -1}, {0, 0, 0, 0}, {5, 5, 5, 5}};
-  Prob p(md);
-  ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
-  ASSERT_EQ(ZLVgetstat(p.env, p.lp), 1);
-  const LpData *d = p.lp->lpdata;
-  const int m = d->rows;
-  const int32_t *head = solution_head(p.lp->solution);
-  const int32_t *stat = solution_colstat(p.lp->solution);
-  // The working basis matrix.
-  Mat b(size_t(m), Vec(size_t(m), 0.0));
-  for (int k = 0; k < m; ++k) {
-    if (head[k] < d->cols) {
-      for (int i = 0; i < m; ++i) b[size_t(i)][size_t(k)] = p.at(i, head[k]);
-    } else {
-      b[size_t(advance_unit_row(d, head[k]))][size_t(k)] = d->slack_coef[head[k] - d->wcols];
-    }
-  }
-  const Mat binv = inverse(b);
   Rows rows;
   rows.add({{0, 1.0}, {1, -2.0}, {3, 0.5}});
   rows.add({{2, 4.0}});
   rows.add({{1, 1.0}, {1, 3.0}});  // the second entry of a column replaces the first
   rows.add({});
-  for (int rule : {2, 3}) {
-    SCOPED_TRACE("rule " + std::to_string(rule));
-    Vec w(size_t(rows.count()));
-    ASSERT_EQ(advance_getweight(p.env, p.lp, rows.count(), rows.beg.data(), rows.ind.data(),
-                                rows.val.data(), w.data(), rule),
-              0);
-    for (int r = 0; r < rows.count(); ++r) {
-      Vec row(size_t(md.n), 0.0);
-      for (int64_t k = rows.beg[size_t(r)]; k < rows.beg[size_t(r) + 1]; ++k)
-        row[size_t(rows.ind[size_t(k)])] = rows.val[size_t(k)];
-      Vec s(size_t(m), 0.0);
-      for (int k = 0; k < m; ++k)
-        if (head[k] < d->cols)
-          for (int i = 0; i < m; ++i) s[size_t(i)] += row[size_t(head[k])] * binv[size_t(k)][size_t(i)];
-      double want = rule == 2 ? 1.0 : 2.0;
-      for (double v : s) want += v * v;
-      if (rule == 3)
-        for (int j = 0; j < md.n; ++j) {
-          if (stat[j] == 1) continue;
-          double f = row[size_t(j)];
-          for (int i = 0; i < m; ++i) f -= s[size_t(i)] * p.at(i, j);
-          want += f * f;
-        }
-      EXPECT_NEAR(w[size_t(r)], want, 1e-10 * want) << "row " << r;
+  for (bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled ? "scaled" : "unscaled");
+    Prob p(md);
+    ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+    ASSERT_EQ(ZLVgetstat(p.env, p.lp), 1);
+    const LpData *d = p.lp->lpdata;
+    const int m = d->rows;
+    const int32_t *head = solution_head(p.lp->solution);
+    const int32_t *stat = solution_colstat(p.lp->solution);
+    // The working basis matrix of the model as given.
+    Mat b(size_t(m), Vec(size_t(m), 0.0));
+    for (int k = 0; k < m; ++k) {
+      if (head[k] < d->cols) {
+        for (int i = 0; i < m; ++i) b[size_t(i)][size_t(k)] = p.at(i, head[k]);
+      } else {
+        b[size_t(advance_unit_row(d, head[k]))][size_t(k)] = d->slack_coef[head[k] - d->wcols];
+      }
     }
-    // Rows without basic entries: weight 1 by rule 2, an empty row 2 by rule 3.
-    EXPECT_EQ(w[3], rule == 2 ? 1.0 : 2.0);
+    const Mat binv = inverse(b);
+    if (scaled) p.scale();
+    auto r_of = [&](int i) { return scaled ? p.rs[size_t(i)] : 1.0; };
+    auto e_of = [&](int j) { return scaled ? p.cs[size_t(j)] : 1.0; };
+    for (int rule : {2, 3}) {
+      SCOPED_TRACE("rule " + std::to_string(rule));
+      Vec w(size_t(rows.count()));
+      ASSERT_EQ(advance_getweight(p.env, p.lp, rows.count(), rows.beg.data(), rows.ind.data(),
+                                  rows.val.data(), w.data(), rule),
+                0);
+      for (int r = 0; r < rows.count(); ++r) {
+        Vec row(size_t(md.n), 0.0);
+        for (int64_t k = rows.beg[size_t(r)]; k < rows.beg[size_t(r) + 1]; ++k)
+          row[size_t(rows.ind[size_t(k)])] = rows.val[size_t(k)];
+        Vec sv(size_t(m), 0.0);
+        for (int k = 0; k < m; ++k)
+          if (head[k] < d->cols)
+            for (int i = 0; i < m; ++i) sv[size_t(i)] += row[size_t(head[k])] * binv[size_t(k)][size_t(i)];
+        double want = rule == 2 ? 1.0 : 2.0;
+        for (int i = 0; i < m; ++i) want += sv[size_t(i)] * r_of(i) * sv[size_t(i)] * r_of(i);
+        if (rule == 3)
+          for (int j = 0; j < md.n; ++j) {
+            if (stat[j] == 1) continue;
+            double f = row[size_t(j)];
+            for (int i = 0; i < m; ++i) f -= sv[size_t(i)] * p.at(i, j);
+            want += f / e_of(j) * f / e_of(j);
+          }
+        EXPECT_NEAR(w[size_t(r)], want, 1e-10 * want) << "row " << r;
+      }
+      // Rows without basic entries: weight 1 by rule 2, an empty row 2 by rule 3.
+      EXPECT_EQ(w[3], rule == 2 ? 1.0 : 2.0);
+    }
   }
 }
 
