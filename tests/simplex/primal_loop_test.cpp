@@ -18,6 +18,7 @@
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
 
@@ -294,6 +295,22 @@ TEST(PrimalLoop, LpCallbackStopsTheLoop) {
   EXPECT_EQ(t.lp->solstat, 13);
   EXPECT_EQ(t.lp->solution->lscalar[0], 0);
   poptutil_free_work(t.env, t.lp);
+}
+
+// Each phase offers its superbasic columns to the push once, right after a
+// refactorisation, unless hidden parameter 1054 is 1 or less.
+TEST(PrimalLoop, EachPhasePushesOnce) {
+  for (int32_t p1054 : {2, 1}) {
+    sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+    ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(t.env, 1054, p1054), 0);
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    ASSERT_EQ(primopt_run(t.env, t.lp, 0, 0, 0, nullptr, -1, &markowitz, 0, &unscaled, 0), 0);
+    EXPECT_EQ(t.lp->solstat, 1);
+    EXPECT_EQ(dopivot_last_phase(t.lp), p1054 > 1 ? 1 : -1) << "the run starts in phase 1";
+    poptutil_free_work(t.env, t.lp);
+  }
 }
 
 TEST(PrimalDriverStart, DualOptimalBasisNeedsNoIteration) {

@@ -24,6 +24,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
@@ -66,6 +67,7 @@ int start(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t t
   s->lscalar[1] = phase1_iters;
   s->lscalar[2] = third;
   lp->solstat = 0;
+  dopivot_reset(env, lp);
   build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
   st = lu_ensure_factor(env, lp);
   if (st == 0 && extended != 0 && lp->factor != nullptr && !lp->factor->extended)
@@ -152,6 +154,19 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver) {
     if (iterations(lp) >= sw->iter_limit) return 10;
     const int term = env != nullptr ? callback_check_termination(env) : 0;
     if (term != 0) return term;
+    // Right after a refactorisation each phase pushes its superbasic
+    // columns once.
+    if (lp->factor != nullptr && lp->factor->updates == 0 && primopt_int_param(env, 1054, 2) > 1 &&
+        (!for_other_driver || w->phase2_only == 0) && dopivot_last_phase(lp) < w->phase) {
+      dopivot_set_last_phase(lp, w->phase);
+      const int ps = dopivot_primal(env, lp, nullptr);
+      if (ps != 0) return ps;
+      if (w->steepest_pricing != nullptr) {
+        int32_t stopped = 0;
+        spsprice_init_norms(env, lp, &stopped, 0);
+      }
+      if (lp->solstat != 0) break;
+    }
     const int st = primopt_loop(env, lp);
     if (st != 0) return st;
     if (lp->solstat != 0) break;
