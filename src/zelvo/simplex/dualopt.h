@@ -76,7 +76,6 @@ struct DualSimplexWork {
   // Run bookkeeping of the iteration and the pricing step.
   double infeas_threshold;    // rows no more infeasible than this are refused without a pivot
   int64_t last_check_iter;    // iteration of the last dual feasibility check of a refused iteration
-  int32_t log_marker;         // phase for which the start-of-phase pivot step last ran
   int32_t repairs;            // phase-2 repairs made by the pricing step
   int32_t tol_adjusts;        // dual tolerance adjustments made by the pricing step
   int32_t tol_checks;         // infeasibility confirmations and primal tolerance resets

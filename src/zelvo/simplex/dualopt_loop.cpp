@@ -10,6 +10,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dsprice.h"
@@ -47,7 +48,7 @@ int dualopt_loop(ZLVENV *env, ZLVLP *lp) {
   }
 }
 
-int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRecord *,
+int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRecord *timer,
                            const int32_t *aborted) {
   DualSimplexWork *w = lp != nullptr ? lp->dual : nullptr;
   if (w == nullptr || lp->simplex == nullptr || lp->solution == nullptr) return 1009;
@@ -75,8 +76,13 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
     term = callback_check_termination(env);
     if (s->lscalar[0] >= sw->iter_limit || (aborted != nullptr && *aborted != 0) || answer != 0 || term != 0)
       break;
-    // The start-of-phase pivot step (hidden parameter 1054 above 2) is off
-    // in this build.
+    // The superbasic push once per phase, right after a refactorisation.
+    if (lp->factor != nullptr && lp->factor->updates == 0 && iparam(env, 1054, 2) > 2 &&
+        w->stop_in_phase1 == 0 && dopivot_last_phase(lp) < w->phase) {
+      dopivot_set_last_phase(lp, w->phase);
+      const int ps = dopivot_dual(env, lp, timer);
+      if (ps != 0) return ps;
+    }
     int st = dualopt_loop(env, lp);
     if (st != 0) return st;
     if (w->phase == 2 && s->dlist.count == 0 && s->plist.count == 0 && s->dscalar[0] * sense > sw->obj_limit) {

@@ -7,10 +7,9 @@
 //
 // Steps that run as switched off in this build: the symmetry aggregation
 // and the sifting hand-off (no aggregation or sifting code), the dual
-// crossover from stored primal-dual values, the dynamic rows (no disable
-// record bodies), the start-of-phase superbasic pivot step (hidden
-// parameter 1054 above 2), the sampled alternative row solve and the timed
-// "Elapsed time" reports. The problem is solved in the scale it is held in.
+// crossover from stored primal-dual values (1811), the dynamic rows, the
+// sampled alternative row solve and the timed "Elapsed time" reports. The
+// problem is solved in the scale it is held in.
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +27,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dsprice.h"
@@ -159,6 +159,7 @@ struct Run {
   bool loop_ran = false;
   bool started = false;
   bool callback_stop = false;
+  bool norm_recompute = false;
   // Superbasic clean-up.
   double push_tol = 1e-10;
   int32_t push_bound = -1;
@@ -334,6 +335,38 @@ int dual_start(Run &r) {
   return 0;
 }
 
+// Step 15.3: the superbasic push once per phase, right after a
+// refactorisation, above the default of hidden parameter 1054; otherwise
+// the phase is marked as pushed. The dynamic rows are not part of this
+// build, so there are none to leave here.
+int push_step(Run &r) {
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  DualSimplexWork *w = lp->dual;
+  const bool fresh = lp->factor != nullptr && lp->factor->updates == 0;
+  if (fresh && dopivot_last_phase(lp) < w->phase && iparam(env, 1054, 2) > 2) {
+    const bool pending = w->pricing == 6 && w->standard != nullptr;
+    dopivot_set_last_phase(lp, w->phase);
+    const int st = dopivot_dual(env, lp, r.timer);
+    if (st != 0) return st;
+    if (pending && !(w->pricing == 6 && w->standard != nullptr)) {
+      w->advanced = 1;
+      r.norm_recompute = true;
+    }
+  } else {
+    dopivot_set_last_phase(lp, w->phase);
+  }
+  if (r.norm_recompute) {
+    // 15.4.
+    r.norm_recompute = false;
+    sdprice_invalidate_norms(lp);
+    int ns = 0;
+    sdsprice_init_norms(env, lp, &ns, iparam(env, ZLV_PARAM_ADVIND, 1));
+    if (ns != 0) return ns;
+  }
+  return 0;
+}
+
 // Steps 15 and 16: the main loop. 0 with a status, or a code for the
 // finish (termination codes included).
 int main_loop(Run &r) {
@@ -351,11 +384,9 @@ int main_loop(Run &r) {
   for (;;) {
     term = callback_check_termination(env);
     if (iterations(lp) >= sw->iter_limit || r.aborted != 0 || r.callback_stop || term != 0) break;
-    // The start-of-phase pivot step runs only above the default of hidden
-    // parameter 1054; in this build it stays off, so the marker follows the
-    // phase.
-    if (lp->factor != nullptr && lp->factor->updates == 0 && w->log_marker < w->phase) w->log_marker = w->phase;
-    int st = dualopt_loop(env, lp);
+    int st = push_step(r);
+    if (st != 0) return st;
+    st = dualopt_loop(env, lp);
     if (st != 0) return st;
     r.loop_ran = true;
     const double limit = (w->perturb.state != 0 || w->perturb.shifts != 0) ? r.relaxed_limit : r.limit;
@@ -784,6 +815,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     message_printf(env, env_results_channel(env), "%lld primal superbasics exist.\n",
                    (long long)lp->solution->plist.count);
   // 5.
+  dopivot_reset(env, lp);
   if (r.saved_1137 == 0) zlvparams_set_int(env, 1137, 1);
   int result = 0;
   bool resume = false;

@@ -98,7 +98,6 @@ void reset(ZLVENV *env, ZLVLP *lp, DualSimplexWork *w, bool existing) {
   w->stop_in_phase1 = 0;
   w->infeas_threshold = 0.0;
   w->last_check_iter = -1;
-  w->log_marker = 0;
   w->repairs = 0;
   w->tol_adjusts = 0;
   w->tol_checks = 0;
