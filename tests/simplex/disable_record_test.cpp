@@ -19,6 +19,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/runtime/sparse.h"
 #include "zelvo/simplex/price.h"
 
 namespace {
@@ -607,5 +608,109 @@ TEST(DisableRecord, DroppingABasicLogicalMovesItsCostOntoTheRowsColumns) {
   EXPECT_EQ(dj[2], 2.0);
   disable_release(P->env, P->lp);
 }
+
+// Rows of the copy the current layout and statuses call for: a nonbasic
+// copy holds the nonbasic entries (negated at the upper bound), a full copy
+// every entry; a disabled row shows its nonbasic logicals (nonbasic copy)
+// or its logical (full copy).
+std::multiset<std::pair<int32_t, double>> expected_row(const Problem &P, int kind, int32_t r) {
+  const LpData *d = P.d();
+  const int32_t *stat = solution_colstat(P.lp->solution);
+  const bool off = P.rec() != nullptr && P.rec()->hidden && P.rec()->position[r] >= 0;
+  std::multiset<std::pair<int32_t, double>> s;
+  for (int32_t j = 0; j < d->icols_art; ++j) {
+    if (kind == 0 && stat[j] == 1) continue;
+    SparseVec v;
+    sparse_get_column(P.lp, j, &v);
+    const bool logical = j >= d->cols;
+    if (off && !logical) continue;
+    for (int32_t k = 0; k < v.count; ++k)
+      if (v.indices[k] == r) s.insert({j, kind == 0 && j < d->wcols && stat[j] == 2 ? -v.values[k] : v.values[k]});
+  }
+  return s;
+}
+
+// Disabling and enabling random sets of rows, with nested activations on
+// the way: after every step the columns show exactly the enabled rows and
+// the copy's rows are those the layout calls for.
+// Twelve rows of every sense over ten columns; the full copy gets one
+// long row over 1,200 columns.
+class DisableSequence : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    const int m = 12, n = GetParam() == 0 ? 10 : 1200;
+    std::vector<double> dense(size_t(m) * n, 0.0);
+    uint32_t g = 7;
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < n; ++j) {
+        g = g * 1664525u + 1013904223u;
+        if (((g >> 24) % 3 == 0 && (GetParam() == 0 || j < 10)) || (GetParam() == 1 && i == 0)) dense[size_t(i) * n + j] = double(int((g >> 8) % 7) - 3) + 0.5;
+      }
+    static const std::vector<double> rng = {0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, -3};
+    P.reset(new Problem(m, n, dense, "LGERLGERLGLR", std::vector<double>(size_t(m), 1.0), &rng));
+    ASSERT_EQ(price_rowcopy_build(P->env, P->lp), 0);
+    ASSERT_EQ(price_rowcopy_kind(P->lp->rowwise), GetParam());
+  }
+  std::unique_ptr<Problem> P;
+};
+
+TEST_P(DisableSequence, RandomSequencesKeepColumnsAndCopyConsistent) {
+  const std::multiset<Entry> all = P->full();
+  const int32_t m = P->m;
+  std::vector<int32_t> logical_positions;
+  for (int32_t p = 0; p < m; ++p)
+    if (solution_head(P->lp->solution)[p] >= P->d()->cols) logical_positions.push_back(p);
+  ASSERT_EQ(disable_build(P->env, P->lp), 0);
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  int nested = 0;
+  for (int step = 0; step < 60; ++step) {
+    std::vector<int32_t> pick;
+    for (int32_t p : logical_positions)
+      if (next(3) == 0) pick.push_back(p);
+    if (pick.empty()) continue;
+    const uint32_t what = next(5);
+    if (what == 4) {
+      // Every activation released, then a new one as an optimiser starts it.
+      for (; nested >= 0; --nested) disable_release(P->env, P->lp);
+      nested = 0;
+      EXPECT_EQ(P->visible(), all) << "step " << step;
+      ASSERT_EQ(disable_build(P->env, P->lp), 0);
+      ASSERT_EQ(price_rowcopy_build(P->env, P->lp), 0);
+    } else if (what == 0 && nested < 2) {
+      ASSERT_EQ(disable_build(P->env, P->lp), 0);
+      ++nested;
+    } else if (what == 1 && nested > 0) {
+      disable_release(P->env, P->lp);
+      --nested;
+    } else if (what == 2) {
+      ASSERT_EQ(disable_enable_rows_at_positions(P->env, P->lp, int32_t(pick.size()), pick.data(), nullptr), 0);
+    } else {
+      ASSERT_EQ(disable_rows_at_positions(P->env, P->lp, int32_t(pick.size()), pick.data()), 0);
+    }
+    const std::vector<int32_t> listed = P->list();
+    const std::set<int32_t> off(listed.begin(), listed.end());
+    ASSERT_EQ(P->visible(), without_rows(all, off)) << "step " << step;
+    ASSERT_EQ(P->full(), all) << "step " << step;
+    ASSERT_TRUE(P->lp->rowwise != nullptr && P->lp->rowwise->valid) << "step " << step;
+    // A copy rebuilt on the way may be of the other kind.
+    const int now = price_rowcopy_kind(P->lp->rowwise);
+    for (int32_t r = 0; r < m; ++r)
+      ASSERT_EQ(row_of(P->lp->rowwise, r), expected_row(*P, now, r)) << "step " << step << " row " << r;
+  }
+  while (nested-- > 0) disable_release(P->env, P->lp);
+  disable_release(P->env, P->lp);
+  EXPECT_EQ(P->visible(), all);
+  // A copy built without the disabled rows goes at the release; one that
+  // hid them has them back.
+  const RowwiseMatrix *c = P->lp->rowwise;
+  if (c != nullptr && c->valid)
+    for (int32_t r = 0; r < m; ++r) EXPECT_EQ(row_of(c, r), expected_row(*P, c->kind, r)) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DisableSequence, ::testing::Values(0, 1));
 
 }  // namespace
