@@ -198,6 +198,29 @@ TEST(SuperbPush, DualBatchesDriveInfeasibleRowsOut) {
   EXPECT_TRUE(doptutil_is_dual_feasible(p.lp, detmt_env_clock(p.env), 1e-9));
 }
 
+// The primal simplex started from the superbasis of interior values (the
+// run pushes where its driver asks for it) reaches the optimum of a cold
+// dual solve.
+TEST(SuperbPush, PrimalSolveFromInteriorValuesReachesTheOptimum) {
+  double want = 0.0;
+  {
+    Tall cold(1600);
+    ASSERT_EQ(ZLVdualopt(cold.env, cold.lp), 0);
+    ASSERT_EQ(ZLVgetstat(cold.env, cold.lp), 1);
+    ASSERT_EQ(ZLVgetobjval(cold.env, cold.lp, &want), 0);
+  }
+  Tall p(1600);
+  std::vector<double> x(1600, 1.0), slack(1600);
+  for (int i = 0; i < 1600; ++i) slack[size_t(i)] = 10.0 - 1.0 - (i > 0 ? 0.5 : 0.0);
+  ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x.data(), slack.data(), nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVprimopt(p.env, p.lp), 0);
+  EXPECT_EQ(ZLVgetstat(p.env, p.lp), 1);
+  double got = 0.0;
+  ASSERT_EQ(ZLVgetobjval(p.env, p.lp, &got), 0);
+  EXPECT_NEAR(got, want, 1e-6 * (1.0 + std::fabs(want)));
+  EXPECT_EQ(p.lp->solution->plist.count, 0);
+}
+
 TEST(SuperbPush, GatesLeaveTheBasisAlone) {
   // Too few rows for the gate m / (nnz / (n + 1) + 1) >= 500.
   {
