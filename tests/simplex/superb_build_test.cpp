@@ -217,6 +217,52 @@ TEST(SuperbSolve, PrimalFromCopystartEndsInFewIterations) {
   }
 }
 
+// The classification of nonbasic columns by their stored values at the
+// threshold -1e75: every column further than the feasibility tolerance
+// from its nearest finite bound is superbasic; values beyond 1e17 are
+// never stored.
+TEST(SuperbClassify, NonbasicStatusesAndListedValues) {
+  constexpr double I = 1e20;
+  struct Col {
+    double lb, ub, x;
+    int32_t stat;
+    bool listed;
+    double value;
+  } cols[] = {
+      {0, 10, 5, 3, true, 5},        {0, 10, 0, 0, false, 0},      {0, 10, 10, 2, false, 0},
+      {-I, I, 0, 3, false, 0},       {-I, I, 3, 3, true, 3},       {0, I, 1e18, 0, false, 0},
+      {-I, 0, -1e18, 2, false, 0},   {-I, I, 1e18, 3, true, 0},    {2, 2, 2, 0, false, 0},
+      {0, 10, 1e-9, 0, false, 0},    {-I, 4, 1, 3, true, 1},       {-I, 4, 4, 2, false, 0},
+  };
+  const int n = int(std::size(cols));
+  std::vector<double> lb, ub, x;
+  for (const Col &c : cols) {
+    lb.push_back(c.lb);
+    ub.push_back(c.ub);
+    x.push_back(c.x);
+  }
+  sxtest::Lp p(1, n, std::vector<double>(size_t(n), 1.0), "L", {1}, {}, lb, ub);
+  const double slack[] = {0.0};
+  ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x.data(), slack, nullptr, nullptr), 0);
+  p.lp->simplex->valid = 0;  // the column classes come from the bounds
+  prepare(p.env, p.lp, 1);
+  ASSERT_EQ(build_slack_basis_factored(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+  std::vector<double> V(size_t(n + 2), 1.0);
+  int32_t feas = 0;
+  double infeas = -1.0;
+  ASSERT_EQ(build_classify_primal(p.env, p.lp, &feas, &infeas, V.data(), -1e75), 0);
+  const IndexValueList &l = p.lp->solution->plist;
+  for (int j = 0; j < n; ++j) {
+    EXPECT_EQ(stat_of(p.lp)[j], cols[j].stat) << j;
+    int32_t at = -1;
+    for (int32_t k = 0; k < l.count; ++k)
+      if (l.index[k] == j) at = k;
+    EXPECT_EQ(at >= 0, cols[j].listed) << j;
+    if (at >= 0) EXPECT_EQ(l.value[at], cols[j].value) << j;
+  }
+  EXPECT_EQ(stat_of(p.lp)[n], 1);  // the row's slack stays basic
+}
+
 // Upper bidiagonal chain with -2 off the diagonal: every pivot is 1 but
 // the condition grows like 2^k.
 struct Chain : sxtest::Lp {
