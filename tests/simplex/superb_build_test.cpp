@@ -263,6 +263,45 @@ TEST(SuperbClassify, NonbasicStatusesAndListedValues) {
   EXPECT_EQ(stat_of(p.lp)[n], 1);  // the row's slack stays basic
 }
 
+// The dual classification over a slack basis: the slack's reduced cost
+// -y joins the dual superbasic list only above 1e-8, and the duals then
+// reproduce y; boxed columns take their bound by the sign of the stored
+// reduced cost, or by the nearer bound when it is zero.
+TEST(SuperbClassify, DualListAndNonbasicStatuses) {
+  constexpr double I = 1e20;
+  const std::vector<double> lb = {0, 0, 0, 0, 0, -I}, ub = {10, 10, 10, 10, I, I};
+  const std::vector<double> x = {0, 10, 8, 2, 0, 0};
+  for (double y : {-2.0, -1e-8, -2e-8}) {
+    std::vector<double> obj = {-1, -3, -2, -2, -3, -2}, dj(6);
+    for (int j = 0; j < 6; ++j) {
+      obj[size_t(j)] *= -y / 2.0;
+      dj[size_t(j)] = obj[size_t(j)] - y;
+    }
+    sxtest::Lp p(1, 6, std::vector<double>(6, 1.0), "L", {1}, obj, lb, ub);
+    const double slack[] = {0.0}, pi[] = {y};
+    ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x.data(), slack, dj.data(), pi), 0);
+    p.lp->simplex->valid = 0;
+    prepare(p.env, p.lp, 2);
+    ASSERT_EQ(build_slack_basis_factored(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    std::vector<double> V(8, 0.0), dv(8, 0.0);
+    build_clipped_reduced_costs(p.lp, dv.data(), detmt_dummy_clock());
+    int32_t feas = 0;
+    double infeas = -1.0;
+    ASSERT_EQ(build_classify_dual(p.env, p.lp, &feas, &infeas, V.data(), dv.data(), 1e75, 'n'), 0);
+    const bool listed = -y > 1e-8;
+    EXPECT_EQ(p.lp->solution->dlist.count, listed ? 1 : 0) << y;
+    EXPECT_NEAR(solution_duals(p.lp->solution)[0], listed ? y : 0.0, 1e-15) << y;
+    if (y != -2.0) continue;
+    const int32_t want[] = {0, 2, 2, 0, 0, 3};
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(stat_of(p.lp)[j], want[j]) << j;
+    EXPECT_DOUBLE_EQ(solution_redcost(p.lp->solution)[1], 1.0);  // negated at its upper bound
+    // The column with only a lower bound keeps its true reduced cost -1:
+    // the one dual infeasibility.
+    EXPECT_EQ(feas, 1);
+    EXPECT_DOUBLE_EQ(infeas, 1.0);
+  }
+}
+
 // Upper bidiagonal chain with -2 off the diagonal: every pivot is 1 but
 // the condition grows like 2^k.
 struct Chain : sxtest::Lp {
