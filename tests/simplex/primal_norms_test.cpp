@@ -89,6 +89,35 @@ TEST(PrimalNorms, KillWithoutStoredNorms) {
   EXPECT_EQ(price_killpnorms(t.env, nullptr), 1009);
 }
 
+// The exports drop the norms stored with a basis, primal and dual alike,
+// and refuse handles that are no problem.
+TEST(PrimalNorms, KillExportsDropTheStoredNorms) {
+  Lp t(2, 2, {1, 1, 1, -1}, "LL", {4, 4});
+  const int cstat[2] = {0, 0}, rstat[2] = {1, 1};
+  const double cnorm[2] = {2.0, 3.0}, rnorm[2] = {1.0, 1.0};
+  const int head[2] = {-1, -2};
+  ASSERT_EQ(ZLVcopybase(t.env, t.lp, cstat, rstat), 0);
+  ASSERT_EQ(ZLVcopypnorms(t.env, t.lp, cnorm, rnorm, 2), 0);
+  ASSERT_EQ(ZLVcopydnorms(t.env, t.lp, rnorm, head, 2), 0);
+  double c[2], r[2], dn[2];
+  int len = 0, h[2];
+  ASSERT_EQ(ZLVgetpnorms(t.env, t.lp, c, r, &len), 0);
+  EXPECT_EQ(c[1], 3.0);
+  EXPECT_EQ(ZLVkillpnorms(t.lp), 0);
+  EXPECT_NE(ZLVgetpnorms(t.env, t.lp, c, r, &len), 0);
+  ASSERT_EQ(ZLVgetdnorms(t.env, t.lp, dn, h, &len), 0);
+  EXPECT_EQ(ZLVkilldnorms(t.lp), 0);
+  EXPECT_NE(ZLVgetdnorms(t.env, t.lp, dn, h, &len), 0);
+  // Nothing stored any more: still success.
+  EXPECT_EQ(ZLVkillpnorms(t.lp), 0);
+  EXPECT_EQ(ZLVSkillpnorms(t.lp), 0);
+  EXPECT_EQ(ZLVLkilldnorms(t.lp), 0);
+  EXPECT_EQ(ZLVkillpnorms(nullptr), 1002);
+  EXPECT_EQ(ZLVkilldnorms(nullptr), 1002);
+  int junk[4] = {0, 0, 0, 0};
+  EXPECT_EQ(ZLVkillpnorms(reinterpret_cast<ZLVLPptr>(junk)), 1002);
+}
+
 TEST(PrimalNorms, UpdateAfterAPivotMatchesTheNewBasis) {
   // 2 x 3, columns (1, 3), (2, 1), (1, 0); slacks 3, 4. Column 0 enters
   // at position 1 where slack 4 leaves.

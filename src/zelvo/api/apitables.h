@@ -1872,6 +1872,8 @@ int api_infodblparam(ZLVCENVptr, int, double *, double *, double *);
 int api_infointparam(ZLVCENVptr, int, ZLVINT *, ZLVINT *, ZLVINT *);
 int api_infolongparam(ZLVCENVptr, int, ZLVLONG *, ZLVLONG *, ZLVLONG *);
 int api_infostrparam(ZLVCENVptr, int, char *);
+int api_killdnorms(ZLVENVptr, ZLVLPptr);
+int api_killpnorms(ZLVENVptr, ZLVLPptr);
 int api_lpopt(ZLVCENVptr, ZLVLPptr);
 int api_mdleave(ZLVCENVptr, ZLVLPptr, const int *, int, double *, double *);
 int api_modelasstcallbackgetfunc(ZLVCENVptr, ZLVCLPptr, ZLVmodelasstfunction *, void **);
