@@ -12,6 +12,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/lpsolve.h"
@@ -346,4 +347,46 @@ TEST(DualDriver, LoosenedTolerancesAreRestoredOnceOnly) {
   w->tol_dual = 1e-6;
   EXPECT_EQ(dualopt_reset_tolerances(t.env, t.lp, &retries, 0), 0);
   EXPECT_EQ(t.lp->solstat, 1);
+}
+
+TEST(DualDynamicRows, TallLpSolvesWithRowsKeptOutAndEndsWithEveryRowBack) {
+  // 300 rows over 4 columns: x_a + c x_b <= 50 + i, most of them far from
+  // binding; max x0 + x1 + x2 + x3 within [0, 100].
+  constexpr int m = 300, n = 4;
+  std::vector<double> dense(size_t(m) * n, 0.0), rhs(m);
+  for (int i = 0; i < m; ++i) {
+    dense[size_t(i) * n + size_t(i % n)] = 1.0;
+    dense[size_t(i) * n + size_t((i + 1) % n)] = 0.001 * (i + 1);
+    rhs[size_t(i)] = 50.0 + i;
+  }
+  double objective[2] = {0, 0};
+  for (const int dynamic : {0, -1}) {
+    Lp t(m, n, dense, std::string(size_t(m), 'L').c_str(), rhs, {-1, -1, -1, -1}, {0, 0, 0, 0},
+         {100, 100, 100, 100});
+    quiet(t.env);
+    zlvparams_set_int(t.env, ZLV_PARAM_DYNAMICROWS, dynamic);
+    std::vector<int32_t> counts(t.lp->lpdata->matcnt, t.lp->lpdata->matcnt + n);
+    EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+    ASSERT_EQ(t.lp->solstat, 1) << dynamic;
+    objective[dynamic == 0 ? 0 : 1] = t.lp->solution->dscalar[0];
+    // The scheme ran through the disable record only when switched on, and
+    // no row is left out.
+    EXPECT_EQ(t.lp->lpdata->disable != nullptr, dynamic != 0);
+    int32_t out = -1;
+    disable_get_list(t.lp, &out);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(std::vector<int32_t>(t.lp->lpdata->matcnt, t.lp->lpdata->matcnt + n), counts);
+    EXPECT_EQ(t.lp->dual->dynrows, nullptr);
+    // The values satisfy every row.
+    std::vector<double> x(n, 0.0);
+    const int32_t *head = solution_head(t.lp->solution);
+    const double *xb = solution_basicval(t.lp->solution);
+    const int32_t *st = t.stat();
+    for (int j = 0; j < n; ++j) x[size_t(j)] = st[j] == 2 ? 100.0 : 0.0;
+    for (int i = 0; i < m; ++i)
+      if (head[i] < n) x[size_t(head[i])] = xb[i];
+    for (double a : activities(t, x)) EXPECT_LE(a, 50.0 + m);
+    for (int i = 0; i < m; ++i) EXPECT_LE(activities(t, x)[size_t(i)], rhs[size_t(i)] + 1e-6) << i;
+  }
+  EXPECT_NEAR(objective[0], objective[1], 1e-6 * (1.0 + std::fabs(objective[0])));
 }

@@ -21,6 +21,7 @@
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/siftprice.h"
 #include "zelvo/simplex/superbas.h"
 
 using namespace pricecore;
@@ -385,5 +386,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
       auto *f = lu_as<R, I>(lp->factor);
       f->spike.count = 0;
     });
+  // 22. Dynamic rows: rows kept out that became violated may come back.
+  if (w != nullptr && w->dynrows != nullptr) return siftprice_check(env, lp);
   return 0;
 }

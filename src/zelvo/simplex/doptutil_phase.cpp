@@ -16,6 +16,7 @@
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/progress.h"
+#include "zelvo/simplex/siftprice.h"
 
 using namespace pricecore;
 
@@ -150,8 +151,10 @@ int dualopt_refactor(ZLVENV *env, ZLVLP *lp) {
   DualSimplexWork *w = lp->dual;
   if (w == nullptr || lp->simplex == nullptr) return 1009;
   DetClock *clock = clock_of(env);
-  // The dynamic rows never run in this build (no disable record).
-  int st = factorize(env, lp, 1);
+  // Dynamic rows: comfortable rows leave the working LP first.
+  int st = w->dynrows != nullptr ? siftprice_refactor_step(env, lp, nullptr) : 0;
+  if (st != 0) return st;
+  st = factorize(env, lp, 1);
   if (st == 9002) {
     int32_t p1093 = 0;
     if (env != nullptr) zlvparams_get_int(env, 1093, &p1093);

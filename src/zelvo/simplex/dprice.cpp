@@ -1,6 +1,7 @@
 // The dual pricing dispatcher: row choice, row refresh, invalidation, the
 // forward solve of the entering column and the column heap.
 #include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/siftprice.h"
 
 #include "zelvo/env/env.h"
 #include "zelvo/lu/lu.h"
@@ -22,13 +23,10 @@ bool weighted_mode(int32_t mode) { return mode == 0 || (mode >= 2 && mode <= 5);
 
 }  // namespace
 
-int dprice_select_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
-  *row = -1;
-  *col = -1;
+namespace {
+
+int select_once(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
   DualSimplexWork *w = lp->dual;
-  if (w == nullptr) return 1009;
-  // The dual partial-pricing record is not part of this build: its
-  // candidate set is every row and it never adds candidates.
   const double t = w->phase == 1 ? w->tol_phase1 : w->tol_primal;
   const int32_t mode = w->pricing;
   if (mode == 1 || (mode == 6 && w->standard != nullptr)) {
@@ -43,8 +41,29 @@ int dprice_select_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
   return 0;
 }
 
+}  // namespace
+
+int dprice_select_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
+  *row = -1;
+  *col = -1;
+  DualSimplexWork *w = lp->dual;
+  if (w == nullptr) return 1009;
+  // The candidate set of the dynamic rows: every row of the working LP,
+  // completed by the rows kept out once nothing is left to choose.
+  int st = w->dynrows != nullptr ? siftprice_before_pricing(env, lp) : 0;
+  if (st != 0) return st;
+  for (;;) {
+    st = select_once(env, lp, row, col);
+    if (st != 0 || *row >= 0 || *col >= 0 || w->dynrows == nullptr) return st;
+    int32_t added = 0;
+    st = siftprice_add_rows(env, lp, &added, 0);
+    if (st != 0 || added == 0) return st;
+  }
+}
+
 void dprice_update_rows(ZLVENV *env, DualSimplexWork *w, ZLVLP *lp, int32_t count,
                         const int32_t *rows) {
+  if (w->dynrows != nullptr) siftprice_note_changes(env, lp, count, rows);
   const int32_t mode = w->pricing;
   if (weighted_mode(mode)) {
     dsprice_update_keys(env, w->weighted, lp, count, rows);

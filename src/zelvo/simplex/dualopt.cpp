@@ -24,6 +24,7 @@
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/siftprice.h"
 
 using namespace pricecore;
 
@@ -295,6 +296,16 @@ int dualopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t col) {
       // Next candidate.
       int32_t next = -1;
       if (!second_pass) {
+        // The dynamic rows may bring violated rows back first.
+        if (w->dynrows != nullptr) {
+          int32_t added = 0;
+          const int st = siftprice_add_rows(env, lp, &added, 1);
+          if (st != 0) {
+            result = st;
+            done = true;
+            break;
+          }
+        }
         int32_t nc = -1;
         const int st = dprice_select_row(env, lp, &next, &nc);
         if (st != 0) {

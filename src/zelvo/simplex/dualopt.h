@@ -94,6 +94,9 @@ int dualopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode);
 void dualopt_clear_keep_costs(ZLVLP *lp);
 void dualopt_mark_norms_stale(DualWeightedPricing *rec);
 void dualopt_invalidate_work(ZLVLP *lp);
+// Puts every row the dynamic rows keep out back, releases the disable
+// record they hold and frees their record.
+void dualopt_dynrows_free(ZLVENV *env, ZLVLP *lp);
 
 // ---- Driver -------------------------------------------------------------------------
 int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,

@@ -7,9 +7,9 @@
 //
 // Steps that run as switched off in this build: the symmetry aggregation
 // and the sifting hand-off (no aggregation or sifting code), the dual
-// crossover from stored primal-dual values (1811), the dynamic rows, the
-// sampled alternative row solve and the timed "Elapsed time" reports. The
-// problem is solved in the scale it is held in.
+// crossover from stored primal-dual values (1811), the sampled alternative
+// row solve and the timed "Elapsed time" reports. The problem is solved in
+// the scale it is held in.
 #include <algorithm>
 #include <cmath>
 
@@ -41,6 +41,7 @@
 #include "zelvo/simplex/ratio.h"
 #include "zelvo/simplex/sdfprice.h"
 #include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/siftprice.h"
 #include "zelvo/simplex/superbas.h"
 
 using namespace pricecore;
@@ -160,6 +161,7 @@ struct Run {
   bool started = false;
   bool callback_stop = false;
   bool norm_recompute = false;
+  bool cold = false;  // cold start; from the dynamic-row set-up on: dynamic rows in use
   // Superbasic clean-up.
   double push_tol = 1e-10;
   int32_t push_bound = -1;
@@ -255,6 +257,9 @@ int start_solve(Run &r) {
   // one to take, otherwise the slack basis.
   const bool advanced = iparam(env, ZLV_PARAM_ADVIND, 1) != 0 &&
                         (ouris_has_basis(lp) || (ouris_has_simplex_solution(lp) && lp->factor != nullptr));
+  r.cold = lp->factor == nullptr &&
+           (iparam(env, ZLV_PARAM_ADVIND, 1) == 0 ||
+            !(ouris_has_basis(lp) || ouris_has_basis_arrays(lp) || ouris_has_basis_values(lp)));
   if (advanced) {
     build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), 1);
     s->basic_costs_set = 0;
@@ -297,6 +302,18 @@ int start_solve(Run &r) {
   }
   st = price_rowcopy_build(env, lp);
   if (st != 0) return st;
+  // Dynamic rows on a cold start only; a record of an earlier solve goes.
+  if (r.cold) {
+    st = siftprice_setup(env, lp);
+    if (st != 0) return st;
+    if (siftprice_mode(lp) != 1) {
+      dualopt_dynrows_free(env, lp);
+      r.cold = false;
+    }
+  } else {
+    dualopt_dynrows_free(env, lp);
+  }
+  if (w->pricing != r.pricing) r.pricing = w->pricing;
   if (r.pricing < 0 || r.pricing > 6) return 1257;
   st = (r.pricing == 1 || r.pricing == 6) ? sdfprice_setup(env, lp) : sdsprice_setup(env, lp);
   if (st != 0) return st;
@@ -336,25 +353,40 @@ int dual_start(Run &r) {
 }
 
 // Step 15.3: the superbasic push once per phase, right after a
-// refactorisation, above the default of hidden parameter 1054; otherwise
-// the phase is marked as pushed. The dynamic rows are not part of this
-// build, so there are none to leave here.
+// refactorisation, when hidden parameter 1054 is above 2 (above 1 with
+// dynamic rows); otherwise the phase is marked as pushed and the dynamic
+// rows end.
 int push_step(Run &r) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
   DualSimplexWork *w = lp->dual;
   const bool fresh = lp->factor != nullptr && lp->factor->updates == 0;
-  if (fresh && dopivot_last_phase(lp) < w->phase && iparam(env, 1054, 2) > 2) {
-    const bool pending = w->pricing == 6 && w->standard != nullptr;
-    dopivot_set_last_phase(lp, w->phase);
-    const int st = dopivot_dual(env, lp, r.timer);
-    if (st != 0) return st;
-    if (pending && !(w->pricing == 6 && w->standard != nullptr)) {
-      w->advanced = 1;
-      r.norm_recompute = true;
+  if (fresh && dopivot_last_phase(lp) < w->phase) {
+    const int32_t p1054 = iparam(env, 1054, 2);
+    if (p1054 > 2 || (p1054 > 1 && r.cold)) {
+      const bool pending = w->pricing == 6 && w->standard != nullptr;
+      dopivot_set_last_phase(lp, w->phase);
+      const int st = dopivot_dual(env, lp, r.timer);
+      if (st != 0) return st;
+      if (pending && !(w->pricing == 6 && w->standard != nullptr)) {
+        w->advanced = 1;
+        r.norm_recompute = true;
+      }
+    } else {
+      dopivot_set_last_phase(lp, w->phase);
+      if (r.cold) {
+        // Without the push the dynamic rows end here: every row comes back.
+        if (w->recompute_request != 0 && w->recompute_hold == 0) {
+          w->recompute_request = 0;
+          dualopt_recompute_basic(lp, r.clock);
+        }
+        siftprice_restore_rows(env, lp);
+        const int st = dualopt_refactor(env, lp);
+        if (st != 0) return st;
+        dualopt_recompute_basic(lp, r.clock);
+        dprice_invalidate(w);
+      }
     }
-  } else {
-    dopivot_set_last_phase(lp, w->phase);
   }
   if (r.norm_recompute) {
     // 15.4.
@@ -520,6 +552,10 @@ int primal_cleanup(Run &r) {
   w->tol_ratio_bound = std::min(w->tol_ratio_bound, w->tol_dual);
   w->tol_phase1 = std::min(w->tol_phase1, 1e-7);
   w->tol_ratio = std::min(w->tol_ratio, w->tol_ratio_bound);
+  if (siftprice_restore_rows(env, lp) > 0) {
+    const int rs = dualopt_refactor(env, lp);
+    if (rs != 0) return rs;
+  }
   const double keep_limit = lp->simplex->obj_limit;
   s->method = 1;
   int st = primopt_setup_cleanup(env, lp, 1);
@@ -659,7 +695,18 @@ void final_values(Run &r, int result) {
   DualSimplexWork *w = lp->dual;
   SolutionRecord *s = lp->solution;
   if (s == nullptr || lp->factor == nullptr || w == nullptr || is_error(result)) return;
-  if (!r.loop_ran) dualopt_recompute_basic(lp, r.clock);
+  if (w->dynrows != nullptr) {
+    // Every row back: the factor and the values are those of the full LP.
+    siftprice_finish(env, lp);
+    dualopt_dynrows_free(env, lp);
+    r.cold = false;
+    if (lp->factor == nullptr || !lp->factor->valid) {
+      if (dualopt_refactor(env, lp) != 0) return;
+    }
+    dualopt_recompute_basic(lp, r.clock);
+  } else if (!r.loop_ran) {
+    dualopt_recompute_basic(lp, r.clock);
+  }
   if (lp->solstat == 12 && iparam(env, 1017, 0) == 2) zlvparams_set_int(env, 1017, 1);
   if (iparam(env, 1017, 0) < 2 && has_updates(lp))
     doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), r.clock);

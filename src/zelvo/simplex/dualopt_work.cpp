@@ -223,6 +223,7 @@ void dualopt_free_work(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->dual == nullptr) return;
   sdsprice_free(env, lp);
   sdfprice_free(env, lp);
+  dualopt_dynrows_free(env, lp);
   siftprice_free(env, lp);
   free_arrays(env, lp->dual);
   zlvsys_free(alloc_of(env), &lp->dual);
