@@ -29,6 +29,7 @@
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/stubs.h"
 
 namespace {
 
@@ -80,16 +81,6 @@ struct SavedParams {
     zlvparams_set_int(env, kHiddenSimplexMode, mode);
   }
 };
-
-int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  return zlvparams_get_int(env, id, &v) == 0 ? v : fallback;
-}
-
-double dparam(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  return zlvparams_get_dbl(env, id, &v) == 0 ? v : fallback;
-}
 
 // One dual simplex run with the trials' pricing and Markowitz threshold;
 // its iterations are added to the total.
@@ -188,13 +179,13 @@ int make_work(Pass &ps) {
 
 // Outcome of one trial: the estimate of its side.
 struct Trial {
-  int status = 0;       // error status of the trial (0 when it ran)
+  int status = 0;  // error status of the trial (0 when it ran)
   double estimate = 0;
-  int32_t stop = 0;     // a stop was seen during the solve
 };
 
 // Runs one branch of column j with bounds [lo, hi] (scaled as held) on the
-// working copy and puts the copy's bounds back.
+// working copy and puts the copy's bounds back, also when the trial fails
+// or is stopped.
 Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double hi) {
   Trial t;
   ZLVENV *env = ps.env;
@@ -214,7 +205,7 @@ Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double
     zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, kHuge);
   }
   t.status = dual_solve(env, w, ps.pricing, ps.markowitz, total);
-  strong_check_stop(&t.status, env, w, &t.stop);
+  strong_check_stop(&t.status, env, w, nullptr);
   if (ps.req.free_limits) saved.restore_limits();
   bool second = false;
   if (t.status == 0 && !ouris_is_dual_feasible(w)) {
@@ -223,7 +214,7 @@ Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double
     zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, kHuge);
     zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, -kHuge);
     t.status = dual_solve(env, w, ps.pricing, ps.markowitz, total);
-    strong_check_stop(&t.status, env, w, &t.stop);
+    strong_check_stop(&t.status, env, w, nullptr);
     saved.restore_limits();
     second = true;
   }
@@ -386,8 +377,8 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
     zlvparams_set_int(env, ZLV_PARAM_REINV, int32_t(req.iteration_limit) + 1);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   zlvparams_set_int(env, kHiddenSimplexMode, 0);
-  ps.markowitz = dparam(env, ZLV_PARAM_EPMRK, 0.01);
-  if (iparam(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && ps.markowitz == 0.01)
+  ps.markowitz = stubs_dbl_param(env, ZLV_PARAM_EPMRK, 0.01);
+  if (stubs_int_param(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && ps.markowitz == 0.01)
     ps.markowitz = 0.9;
 
   // Preparatory solve.

@@ -35,11 +35,6 @@ int stubs_par_strongbranch(ZLVENV *env, ParallelCall *call) {
   return st;
 }
 
-bool callback_registered(ZLVLP *lp) {
-  const GenericCallback *g = lp != nullptr ? callback_problem_generic(lp) : nullptr;
-  return g != nullptr && g->mask != 0;
-}
-
 }  // namespace
 
 int stubs_strongbranch(ZLVENV *env, ZLVLP *lp, const int32_t *candidates, int32_t count,
@@ -47,7 +42,9 @@ int stubs_strongbranch(ZLVENV *env, ZLVLP *lp, const int32_t *candidates, int32_
   stubs_discard_advanced_start(env, lp);
   if (env->worker_nesting != 0)
     return strong_strongbranch(env, lp, candidates, count, down, up, iteration_limit);
-  if (callback_registered(lp)) return kUnsupported;
+  // A generic callback registered on the problem is refused at the top level.
+  const GenericCallback *g = lp != nullptr ? callback_problem_generic(lp) : nullptr;
+  if (g != nullptr && g->mask != 0) return kUnsupported;
   const int32_t most = par_getmaxthreads(env);
   int32_t n = count < most ? count : most;
   if (n < 1) n = 1;
