@@ -21,6 +21,7 @@
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/sdfprice.h"
 #include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/siftprice.h"
 
 using namespace sxtest;
 
@@ -389,4 +390,29 @@ TEST(DualDynamicRows, TallLpSolvesWithRowsKeptOutAndEndsWithEveryRowBack) {
     for (int i = 0; i < m; ++i) EXPECT_LE(activities(t, x)[size_t(i)], rhs[size_t(i)] + 1e-6) << i;
   }
   EXPECT_NEAR(objective[0], objective[1], 1e-6 * (1.0 + std::fabs(objective[0])));
+}
+
+TEST(DualDynamicRows, AutomaticSettingNeedsATallLpAndNoStart) {
+  struct Case {
+    int rows, cols;
+    bool basis;
+    int32_t mode;
+  };
+  for (const Case c : {Case{255, 10, false, 0}, Case{256, 127, false, 1}, Case{256, 128, false, 0},
+                       Case{256, 127, true, 0}}) {
+    std::vector<double> dense(size_t(c.rows) * c.cols, 0.0);
+    for (int i = 0; i < c.rows; ++i) dense[size_t(i) * c.cols + size_t(i % c.cols)] = 1.0;
+    Lp t(c.rows, c.cols, dense, std::string(size_t(c.rows), 'L').c_str(), std::vector<double>(size_t(c.rows), 1.0));
+    if (c.basis) {
+      std::vector<int> cstat(size_t(c.cols), 0), rstat(size_t(c.rows), 1);
+      ASSERT_EQ(ZLVcopybase(t.env, t.lp, cstat.data(), rstat.data()), 0);
+    }
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    zlvparams_set_int(t.env, ZLV_PARAM_DPRIIND, 0);
+    dualopt_setup_limits(t.env, t.lp, 0);
+    ASSERT_EQ(siftprice_setup(t.env, t.lp), 0);
+    EXPECT_EQ(siftprice_mode(t.lp), c.mode) << c.rows << " x " << c.cols;
+    // Devex pricing when the scheme runs under the automatic pricing.
+    EXPECT_EQ(t.lp->dual->pricing, c.mode == 1 ? 5 : 0) << c.rows << " x " << c.cols;
+  }
 }
