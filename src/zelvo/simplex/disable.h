@@ -65,16 +65,26 @@ int disable_build(ZLVENV *env, ZLVLP *lp);
 void disable_release(ZLVENV *env, ZLVLP *lp);
 
 // ---- Disabling and enabling rows -------------------------------------------------
-// Rows out of range are refused with 1200 before anything changes.
+// A row given twice or already disabled is skipped. Outside an activation
+// the problem's derived data goes; under one the rows are hidden at once
+// and taken out of the running basis, whose factorisation then needs
+// renewing. Every call checks and allocates before it changes anything: a
+// failed call leaves the problem as it was. Statuses: 0, 1003 (negative
+// count), 1004, 1200 (row out of range), 1251 (under an activation, a
+// row's logical is not basic), 1001.
 int disable_add_list(ZLVENV *env, ZLVLP *lp, const DisableRowList *list);
 int disable_add_row_array(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *rows);
-// Common worker of the two above; the caller has made room in the row list.
+// Common worker of the two above.
 int disable_add_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *rows);
 // Disables the rows whose logicals are basic at the given basis positions
-// (dynamic rows of the dual simplex).
+// (dynamic rows of the dual simplex); 1200 for a position out of range,
+// 1251 for one that holds no logical, 1217 without a basis head.
 int disable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *positions);
-// Enables the rows of the given basis positions; slack holds one value per
-// row (the basic value each re-enabled logical takes).
+// Enables the rows of the given basis positions (positions without a
+// disabled row's logical are skipped); slack holds one value per row, the
+// basic value a re-enabled logical takes when no dual run refactorises.
+// Inside a dual run the basis is refactorised and the basic values are
+// solved afresh.
 int disable_enable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count,
                                      const int32_t *positions, const double *slack);
 // Takes newly disabled rows out of the running basis: zero basic value and

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <utility>
 
-#include "zelvo/lu/lu.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -21,7 +20,6 @@
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/disable_core.h"
 #include "zelvo/simplex/doptutil.h"
-#include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
