@@ -212,6 +212,7 @@ TEST_F(StrongBranch, RefusalsComeBeforeAnyWork) {
   for (ZLVCNT itlim : {0, -3}) {
     EXPECT_EQ(ZLVstrongbranch(env, lp, cand, 1, d, u, itlim), ZLVERR_BAD_ARGUMENT);
     EXPECT_EQ(ZLVSstrongbranch(env, lp, cand, 1, d, u, itlim), ZLVERR_BAD_ARGUMENT);
+    EXPECT_EQ(ZLVLstrongbranch(env, lp, cand, 1, d, u, itlim), ZLVERR_BAD_ARGUMENT);
   }
   EXPECT_TRUE(out.lines.empty()) << out.all();
   EXPECT_EQ(d[0], 7);
@@ -229,6 +230,12 @@ TEST_F(StrongBranch, RefusalsComeBeforeAnyWork) {
   ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x2, generic_cb, nullptr), 0);
   EXPECT_EQ(ZLVstrongbranch(env, lp, cand, 1, d, u, 10), 1811);
   EXPECT_EQ(d[0], 7);
+  // The wide widths carry a limit beyond 32 bits.
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0, nullptr, nullptr), 0);
+  const int x1[] = {1};
+  EXPECT_EQ(ZLVLstrongbranch(env, lp, x1, 1, d, u, ZLVLCNT(1) << 40), 0);
+  EXPECT_NEAR(d[0], -(5.0 * 20.0 / 6.0 + 4.0), 1e-9);  // x1 <= 1: x0 = 20/6
+  EXPECT_NEAR(u[0], -18.0, 1e-9);                      // x1 >= 2: x0 = 2
   ZLVdelfuncdest(env, results, &out, Lines::collect);
   ZLVdelfuncdest(env, warning, &warn, Lines::collect);
 }
