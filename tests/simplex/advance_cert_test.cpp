@@ -79,7 +79,9 @@ struct Prob {
     LpData *d = lp->lpdata;
     ASSERT_FALSE(ouris_is_scaled(lp));
     for (int i = 0; i < d->rows; ++i) rs.push_back(std::ldexp(1.0, i % 3 - 1));
-    for (int j = 0; j < d->wcols; ++j) cs.push_back(std::ldexp(1.0, 1 - j % 4));
+    // A range column keeps its unit entry, as the scaler leaves it.
+    for (int j = 0; j < d->wcols; ++j)
+      cs.push_back(j < d->cols ? std::ldexp(1.0, 1 - j % 4) : 1.0 / rs[size_t(advance_unit_row(d, j))]);
     d->act_rowscale = rs.data();
     d->act_colscale = cs.data();
     load_scale_matrix(lp, detmt_env_clock(env));
@@ -566,6 +568,46 @@ TEST(AdvanceStoredBasis, ScaledProblemStoresTheScaledForm) {
   load_unscale_vectors(p.lp, nullptr);
   for (int j = 0; j < md.n; ++j) EXPECT_DOUBLE_EQ(b->x[j], x[size_t(j)]);
   for (int i = 0; i < md.m; ++i) EXPECT_DOUBLE_EQ(b->rowval[i], rows[size_t(i)]);
+}
+
+// A start given in the caller's terms to a problem held scaled, reloaded
+// as the working solution, reads back unchanged through the queries.
+TEST(AdvanceStoredBasis, ReloadedStartOfAScaledProblemReadsBackInCallerTerms) {
+  const Model md{3, 3, {1, 2, 1, 2, -1, 1, 1, 1, 3}, "LGR", {6, 1, 2}, {-1, -2, -1},
+                 {0, 0, 0}, {4, 4, 4}, 1, {0, 0, 5}};
+  Prob p(md);
+  ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+  ASSERT_EQ(ZLVgetstat(p.env, p.lp), 1);
+  Vec x(size_t(md.n)), dj(size_t(md.n)), pi(size_t(md.m)), slack(size_t(md.m));
+  std::vector<int> cstat(size_t(md.n)), rstat(size_t(md.m));
+  ASSERT_EQ(ZLVgetx(p.env, p.lp, x.data(), 0, md.n - 1), 0);
+  ASSERT_EQ(ZLVgetdj(p.env, p.lp, dj.data(), 0, md.n - 1), 0);
+  ASSERT_EQ(ZLVgetpi(p.env, p.lp, pi.data(), 0, md.m - 1), 0);
+  ASSERT_EQ(ZLVgetslack(p.env, p.lp, slack.data(), 0, md.m - 1), 0);
+  ASSERT_EQ(ZLVgetbase(p.env, p.lp, cstat.data(), rstat.data()), 0);
+  p.scale();
+  ASSERT_EQ(ZLVcopystart(p.env, p.lp, cstat.data(), rstat.data(), x.data(), slack.data(), dj.data(),
+                         pi.data()),
+            0);
+  ASSERT_EQ(simputil_reload_solution(p.env, p.lp), 0);
+  p.lp->solstat = 1;  // the status the reloading caller gives back
+  Vec x2(x.size()), dj2(dj.size()), pi2(pi.size()), slack2(slack.size());
+  ASSERT_EQ(ZLVgetx(p.env, p.lp, x2.data(), 0, md.n - 1), 0);
+  ASSERT_EQ(ZLVgetdj(p.env, p.lp, dj2.data(), 0, md.n - 1), 0);
+  ASSERT_EQ(ZLVgetpi(p.env, p.lp, pi2.data(), 0, md.m - 1), 0);
+  ASSERT_EQ(ZLVgetslack(p.env, p.lp, slack2.data(), 0, md.m - 1), 0);
+  for (int j = 0; j < md.n; ++j) {
+    EXPECT_DOUBLE_EQ(x2[size_t(j)], x[size_t(j)]) << j;
+    EXPECT_DOUBLE_EQ(dj2[size_t(j)], dj[size_t(j)]) << j;
+  }
+  for (int i = 0; i < md.m; ++i) {
+    EXPECT_DOUBLE_EQ(pi2[size_t(i)], pi[size_t(i)]) << i;
+    EXPECT_DOUBLE_EQ(slack2[size_t(i)], slack[size_t(i)]) << i;
+  }
+  double obj = 0.0, cx = 0.0;
+  ASSERT_EQ(ZLVgetobjval(p.env, p.lp, &obj), 0);
+  for (int j = 0; j < md.n; ++j) cx += md.obj[size_t(j)] * x[size_t(j)];
+  EXPECT_DOUBLE_EQ(obj, cx);
 }
 
 }  // namespace

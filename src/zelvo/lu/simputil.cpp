@@ -790,6 +790,9 @@ int simputil_reload_solution(ZLVENV *env, ZLVLP *lp) {
   s->x = block;
   s->slack = block + width;
   simputil_drop_artificials(lp);
+  // The stored values are in the problem's internal form (scaled while it
+  // is held scaled), except a range column's, which is stored as its row's
+  // value divided by the row's divisor.
   const bool scaled = ouris_is_scaled(lp) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr;
   // Row values onto the slack or range column of each row.
   int32_t *rowcol = load_alloc<int32_t>(a, m);
@@ -800,7 +803,7 @@ int simputil_reload_solution(ZLVENV *env, ZLVLP *lp) {
     if (row >= 0 && rowcol[row] < 0) rowcol[row] = k;
   }
   for (int32_t j = 0; j < n; ++j) {
-    double v = d->ub[j] - d->lb[j] < 1e-10 ? d->lb[j] : (scaled ? b->x[j] * d->act_colscale[j] : b->x[j]);
+    double v = d->ub[j] - d->lb[j] < 1e-10 ? d->lb[j] : b->x[j];
     s->x[j] = v;
     s->icol[j] = b->cstat[j];
   }
@@ -809,7 +812,7 @@ int simputil_reload_solution(ZLVENV *env, ZLVLP *lp) {
     int32_t k = rowcol[i];
     double v = b->rowval != nullptr ? b->rowval[i] : 0.0;
     if (k < 0) continue;
-    if (scaled) v = k < d->wcols ? v * d->act_colscale[k] : v / d->act_rowscale[i];
+    if (scaled && k < d->wcols) v = v * d->act_rowscale[i] * d->act_colscale[k];
     if (k < d->wcols && d->ub[k] - d->lb[k] < 1e-10) v = d->lb[k];
     s->x[k] = v;
     s->slack[i] = v;
@@ -846,14 +849,14 @@ int simputil_reload_solution(ZLVENV *env, ZLVLP *lp) {
   // Duals and reduced costs.
   for (int32_t i = 0; i < m; ++i) {
     double v = b->pi != nullptr ? b->pi[i] : 0.0;
-    s->drow[0][i] = scaled ? v * d->act_rowscale[i] : v;
+    s->drow[0][i] = v;
   }
   for (int32_t j = 0; j < n; ++j) {
     double v = b->dj != nullptr ? b->dj[j] : 0.0;
-    s->dcol[j] = scaled ? v / d->act_colscale[j] : v;
+    s->dcol[j] = v;
   }
   double obj = d->objoffset;
-  for (int32_t j = 0; j < n; ++j) obj += d->obj[j] * (scaled ? s->x[j] / d->act_colscale[j] : s->x[j]);
+  for (int32_t j = 0; j < n; ++j) obj += d->obj[j] * s->x[j];
   s->dscalar[0] = obj;
   if (st == 0) load_mark_solution_valid(lp);
   detclock_charge(su_clock(env, nullptr), 4 * uint64_t(d->icols) + 6 * uint64_t(m));
