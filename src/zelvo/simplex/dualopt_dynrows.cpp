@@ -397,8 +397,6 @@ int siftprice_check(ZLVENV *env, ZLVLP *lp) {
     r->last_violated += added;
   } else {
     restore_all(env, lp, r, &st);
-    // The scheme goes on after a full restore within the run.
-    if (st == 0) r->state = 1;
   }
   if (st == 0) {
     r->act_in = r->stat_in;
@@ -414,10 +412,7 @@ int siftprice_before_pricing(ZLVENV *env, ZLVLP *lp) {
   if (r == nullptr) return 0;
   const int32_t phase = lp->dual->phase;
   int st = 0;
-  if (phase < r->phase && r->state == 1 && r->out_count > 0) {
-    restore_all(env, lp, r, &st);
-    if (st == 0) r->state = 1;
-  }
+  if (phase < r->phase && r->state == 1) restore_all(env, lp, r, &st);
   if (st == 0 && phase != r->phase) {
     if (r->state == 1 && r->busy == 0) st = siftprice_check(env, lp);
     r->phase = phase;
