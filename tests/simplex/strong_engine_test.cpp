@@ -211,6 +211,38 @@ TEST(StrongEngine, RefusalsAndRestoredParameters) {
   EXPECT_EQ(o, -1e75);
 }
 
+// The MIP entries run the engine after their own preparation: variable
+// candidates give the public entry's answers (a thread count above the
+// team's is capped), marks and set candidates need the MIP tools.
+TEST(StrongEngine, MipEntries) {
+  Model m(zelvo_test::data_path("netlib/afiro.mps.gz"));
+  const std::vector<int32_t> cand = {1, 2, 12, 0};
+  std::vector<double> d(cand.size()), u(cand.size()), dm(cand.size()), um(cand.size());
+  ASSERT_EQ(strong_strongbranch(m.env, m.lp, cand.data(), int32_t(cand.size()), d.data(), u.data(),
+                                50),
+            0);
+  int64_t total = -1;
+  ASSERT_EQ(strong_mip_variables(m.env, m.lp, nullptr, nullptr, nullptr, cand.data(), 1e-5,
+                                 int32_t(cand.size()), dm.data(), um.data(), nullptr, nullptr,
+                                 nullptr, 50, 0, 0, kStrongNoLookahead, 0, 4, &total),
+            0);
+  EXPECT_EQ(dm, d);
+  EXPECT_EQ(um, u);
+  EXPECT_GT(total, 0);
+  std::vector<int32_t> marks(2 * cand.size(), -1);
+  EXPECT_EQ(strong_mip_variables(m.env, m.lp, nullptr, nullptr, nullptr, cand.data(), 1e-5,
+                                 int32_t(cand.size()), dm.data(), um.data(), marks.data(),
+                                 marks.data() + cand.size(), nullptr, 50, 0, 0,
+                                 kStrongNoLookahead, 0, 1, nullptr),
+            1811);
+  const int32_t sets[1] = {0};
+  const int64_t pos[1] = {0};
+  double l[1], r[1];
+  EXPECT_EQ(strong_mip_sos(m.env, m.lp, nullptr, nullptr, nullptr, sets, 1e-5, pos, 1, l, r,
+                           nullptr, nullptr, 50, 0, 1),
+            1811);
+}
+
 // Bound changes keep the simplex work's counts in step: fixing a column
 // moves it out of the priced nonzeros, freeing it counts it free, and the
 // old bounds give the old counts back.
