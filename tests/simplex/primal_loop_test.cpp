@@ -297,6 +297,30 @@ TEST(PrimalLoop, LpCallbackStopsTheLoop) {
   poptutil_free_work(t.env, t.lp);
 }
 
+// A feasible basis better than the objective limit ends the run with
+// status 12 (primal feasible, not dual feasible) before the optimum.
+TEST(PrimalLoop, ObjectiveLimitStopsTheRun) {
+  for (double limit : {-5.0, -20.0}) {
+    sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+    ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    ASSERT_EQ(ZLVsetdblparam(t.env, ZLV_PARAM_OBJLLIM, limit), 0);
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    ASSERT_EQ(primopt_run(t.env, t.lp, 0, 0, 0, nullptr, -1, &markowitz, 0, &unscaled, 0), 0);
+    if (limit == -5.0) {
+      EXPECT_EQ(t.lp->solstat, 12);
+      EXPECT_EQ(t.lp->solution->pfeas, 1);
+      EXPECT_EQ(t.lp->solution->dfeas, 0);
+      EXPECT_LT(objective(t.lp), -5.0);
+      EXPECT_GT(objective(t.lp), -11.0 - 1e-9);
+    } else {
+      EXPECT_EQ(t.lp->solstat, 1) << "the optimum -11 is above -20";
+      EXPECT_NEAR(objective(t.lp), -11.0, 1e-9);
+    }
+    poptutil_free_work(t.env, t.lp);
+  }
+}
+
 // Each phase offers its superbasic columns to the push once, right after a
 // refactorisation, unless hidden parameter 1054 is 1 or less.
 TEST(PrimalLoop, EachPhasePushesOnce) {

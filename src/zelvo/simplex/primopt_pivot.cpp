@@ -213,7 +213,11 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
     if (solution_colstat(s)[q] == 2) dqq = -dqq;
     theta = dqq / alpha->values[r];
   }
+  const double before = s->dscalar[0];
   st = baseupd_pivot(env, lp, r, leave_stat, q, nullptr, objchange, alpha, nullptr, nullptr);
+  // The phase-2 objective follows the step (phase 1 decides its phase and
+  // objective again after every pivot).
+  if (st == 0 && w->phase == 2) s->dscalar[0] = before + double(lp->lpdata->objsen) * *objchange;
   // A basis change that refactorised leaves the basic values to us.
   if (st == 0 && r >= 0 && lp->factor != nullptr && lp->factor->updates == 0)
     st = poptutil_refresh_basis(env, lp);

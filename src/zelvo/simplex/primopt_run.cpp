@@ -170,16 +170,32 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver) {
     const int st = primopt_loop(env, lp);
     if (st != 0) return st;
     if (lp->solstat != 0) break;
-    // Objective limit of the primal: a feasible basis already better than it.
-    if (w->phase == 2 && w->obj_limit > -1e75) {
-      const double z = objective(lp);
-      if (sense * z < w->obj_limit) {
+    // Objective limit of the primal: a feasible basis already better than
+    // it, confirmed on a fresh factor unless the run may trust its values.
+    if (w->phase == 2 && w->obj_limit > -1e75 &&
+        sense * (lp->solution->dscalar[0] + lp->lpdata->objoffset) < w->obj_limit) {
+      bool below = true;
+      if (!(primopt_int_param(env, 1017, 0) > 0 && primopt_tolerances_unchanged(env, w))) {
+        if (lp->factor != nullptr && lp->factor->updates > 0) {
+          const int rs = primopt_refactor(env, lp);
+          if (rs != 0) return rs;
+        }
+        lp->solution->dscalar[0] = poptutil_primal_infeasibility(lp, 1, 2, clock_of(env));
+        below = sense * objective(lp) < w->obj_limit;
+        if (below) primopt_refresh_reduced_costs(env, lp);
+      }
+      if (below) {
         lp->solstat = 12;
         lp->solution->pfeas = 1;
         lp->solution->dfeas = 0;
         break;
       }
     }
+    // Basis interval file every so many iterations.
+    int64_t interval = 0;
+    if (env != nullptr && zlvparams_get_long(env, 1004, &interval) == 0 && interval > 0 &&
+        iterations(lp) > 0 && iterations(lp) % interval == 0)
+      simputil_write_basis_file(env, lp, 'x');
     if (w->pricing_mode == 0 && lp->factor != nullptr && lp->factor->updates == 0) {
       const int cs = poptutil_choose_pricing(env, lp);
       if (cs != 0) return cs;
@@ -280,6 +296,12 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
                                      ? objective(lp)
                                      : poptutil_primal_infeasibility(lp, 1, 1, clock_of(env));
       load_mark_solution_valid(lp);
+      // An optimum reached with changed tolerances is measured against the
+      // parameters': status 5 when it violates them.
+      if (primopt_int_param(env, 1017, 0) == 0 || !primopt_tolerances_unchanged(env, lp->primal)) {
+        const int ms = simputil_max_infeasibilities(env, lp);
+        if (ms != 0 && ms != 1217) st = ms;
+      }
       const int bs = simputil_store_basis(env, lp, nullptr);
       if (bs != 0) st = bs;
     }
