@@ -440,10 +440,11 @@ struct Rows {
 // S^T = P_B B^-1 of the unscaled one, rule 2 sums (S_i r_i)^2 and rule 3
 // also (F_j / e_j)^2.
 TEST(AdvanceWeights, BothRulesAgainstADenseInverseScaledAndUnscaled) {
-  const Model md{3, 4, {1, 2, 0, 1, 0, 1, 3, -1, 2, 0, 1, 1}, "LGE", {8, 2, 4},
-                 {-1, -2, 1, -1}, {0, 0, 0, 0}, {5, 5, 5, 5}};
+  // Column 4 is fixed: the simplex keeps it out, and so does rule 3.
+  const Model md{3, 5, {1, 2, 0, 1, 1, 0, 1, 3, -1, 0, 2, 0, 1, 1, 2}, "LGE", {10, 2, 8},
+                 {-1, -2, 1, -1, 1}, {0, 0, 0, 0, 2}, {5, 5, 5, 5, 2}};
   Rows rows;
-  rows.add({{0, 1.0}, {1, -2.0}, {3, 0.5}});
+  rows.add({{0, 1.0}, {1, -2.0}, {3, 0.5}, {4, 1.5}});
   rows.add({{2, 4.0}});
   rows.add({{1, 1.0}, {1, 3.0}});  // the second entry of a column replaces the first
   rows.add({});
@@ -487,7 +488,7 @@ TEST(AdvanceWeights, BothRulesAgainstADenseInverseScaledAndUnscaled) {
         for (int i = 0; i < m; ++i) want += sv[size_t(i)] * r_of(i) * sv[size_t(i)] * r_of(i);
         if (rule == 3)
           for (int j = 0; j < md.n; ++j) {
-            if (stat[j] == 1) continue;
+            if (stat[j] == 1 || md.lb[size_t(j)] == md.ub[size_t(j)]) continue;
             double f = row[size_t(j)];
             for (int i = 0; i < m; ++i) f -= sv[size_t(i)] * p.at(i, j);
             want += f / e_of(j) * f / e_of(j);

@@ -22,6 +22,7 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/binvert.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/price.h"
 
 namespace {
 
@@ -84,6 +85,10 @@ void weights_full(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, const
   const int32_t m = d->rows;
   const int32_t *head = solution_head(lp->solution);
   const int32_t *stat = solution_colstat(lp->solution);
+  // The columns the pricing row is formed over: nonbasic ones, without the
+  // fixed columns a valid simplex work record keeps out of the simplex.
+  const SimplexWork *sw = lp->simplex;
+  const int32_t *mark = sw != nullptr && sw->valid && sw->icol != nullptr ? sw->icol : nullptr;
   uint64_t work = 0;
   for (int32_t r = 0; r < c; ++r) {
     for (int64_t k = begin[r]; k < begin[r + 1]; ++k) {
@@ -99,7 +104,7 @@ void weights_full(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, const
     double w = 2.0;
     for (int32_t i = 0; i < m; ++i) w += dv[i] * dv[i];
     for (int32_t j = 0; j < d->wcols; ++j) {
-      if (stat[j] == 1) continue;
+      if (stat[j] == 1 || (mark != nullptr && mark[j] == kPriceMarkExcluded)) continue;
       double f = p[j];
       const int64_t e = col_end(d, j);
       for (int64_t k = d->matbeg[j]; k < e; ++k) f -= dv[d->matind[k]] * d->matval[k];

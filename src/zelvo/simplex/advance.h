@@ -13,7 +13,8 @@
 // Weights of c rows given by begin (c + 1 offsets), column indices and
 // values, against the current basis. rule 2: 1 + |r_B B^-1|^2 over the
 // basic part of each row; rule 3: the norm in the full space, 2 + |S|^2 +
-// |P - S^T A|^2 over the nonbasic matrix columns with S^T = P_B B^-1.
+// |P - S^T A|^2 over the nonbasic matrix columns (without the fixed
+// columns the simplex keeps out) with S^T = P_B B^-1.
 // c = 0 prints "Warning:  No weights computed." and answers 0 whatever the
 // rule. 1004 for null arrays, 1200 for an offset out of order or a column
 // index outside 0 .. n-1, 1257 for another rule, 1258 without a
