@@ -223,6 +223,8 @@ void free_lpdata(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &d->slack_rows);
   zlvsys_free(a, &d->matend);
   load_link_cache_destroy(env, lp);
+  // The disable record gives the columns back their hidden entries first.
+  load_link_disable_free(env, lp);
   zlvsys_free(a, &d->name);
   zlvsys_free(a, &d->obj);
   load_link_objset_free(env, lp);
@@ -237,7 +239,6 @@ void free_lpdata(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &d->rngval);
   zlvsys_free(a, &d->lb2);
   zlvsys_free(a, &d->ub2);
-  load_link_disable_free(env, lp);
   nameset_free(a, &d->colnames);
   nameset_free(a, &d->rownames);
   mipload_freesos(env, lp);

@@ -11,6 +11,7 @@
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/sdsprice.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/disable.h"
 
 int load_link_cache_create(ZLVENV *env, ZLVLP *lp) {
   return cache_create(env, &lp->lpdata->cache, lp->lpdata->cols, lp->lpdata->rows);
@@ -37,12 +38,12 @@ void load_link_rowwise_invalidate(ZLVENV *env, ZLVLP *lp, int link) {
 void load_link_dual_invalidate(ZLVENV *, ZLVLP *lp) { dualopt_invalidate_work(lp); }
 void load_link_dual_norms_invalidate(ZLVENV *, ZLVLP *lp) { sdprice_invalidate_norms(lp); }
 void load_link_posmap_free(ZLVENV *env, ZLVLP *lp) { build_free_basis_position_map(env, lp); }
+void load_link_disable_free(ZLVENV *env, ZLVLP *lp) { disable_free(env, lp); }
 
 // The records below have no constructor in this build: nothing can hang one
 // on a problem, so there is nothing to release. Each owner replaces its
 // function with the call of its own release operation.
 void load_link_objset_free(ZLVENV *, ZLVLP *) {}
-void load_link_disable_free(ZLVENV *, ZLVLP *) {}
 void load_link_qcdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_sifting_free(ZLVENV *, ZLVLP *) {}
 void load_link_qpdata_free(ZLVENV *, ZLVLP *) {}
