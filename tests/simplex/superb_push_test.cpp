@@ -56,18 +56,22 @@ struct Tall {
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }
-  // The start of a primal run: records, the start basis, pricing and
-  // ratio test, factor and phase.
-  void start(int32_t pricing) {
+  // Working columns, solution and simplex records of a run of the method.
+  void records(int32_t method) {
     ASSERT_EQ(load_build_range_columns(env, lp), 0);
     ASSERT_EQ(load_build_column_ends(env, lp), 0);
     ASSERT_EQ(load_build_slack_list(env, lp), 0);
-    ASSERT_EQ(load_set_solution(env, lp, 1), 0);
+    ASSERT_EQ(load_set_solution(env, lp, method), 0);
     ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.0), 0);
     ASSERT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
     lp->simplex->valid = 1;
     lp->simplex->markowitz = 0.01;
     lp->simplex->tol1 = 1e-8;
+  }
+  // The start of a primal run: records, the start basis, pricing and
+  // ratio test, factor and phase.
+  void start(int32_t pricing) {
+    records(1);
     build_advanced_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution), 1);
     ASSERT_EQ(lu_ensure_factor(env, lp), 0);
     ASSERT_EQ(primopt_setup_cleanup(env, lp, pricing), 0);
@@ -77,15 +81,7 @@ struct Tall {
   }
   // The start of a dual run from the slack basis.
   void start_dual(int32_t pricing) {
-    ASSERT_EQ(load_build_range_columns(env, lp), 0);
-    ASSERT_EQ(load_build_column_ends(env, lp), 0);
-    ASSERT_EQ(load_build_slack_list(env, lp), 0);
-    ASSERT_EQ(load_set_solution(env, lp, 2), 0);
-    ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.0), 0);
-    ASSERT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
-    lp->simplex->valid = 1;
-    lp->simplex->markowitz = 0.01;
-    lp->simplex->tol1 = 1e-8;
+    records(2);
     build_slack_basis(env, lp, solution_colstat(lp->solution), solution_head(lp->solution));
     ASSERT_EQ(lu_ensure_factor(env, lp), 0);
     ASSERT_EQ(dualopt_setup_cleanup(env, lp, pricing), 0);

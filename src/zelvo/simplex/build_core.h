@@ -57,6 +57,11 @@ void buildcore_order(ZLVENV *env, const ZLVLP *lp, int32_t *cand, int32_t ncand,
 int32_t buildcore_complete(ZLVLP *lp, int32_t *stat, int32_t *head, int32_t *k,
                            CrashRowRecord *rows, DetClock *clock);
 
+// A double parameter, the fallback when it cannot be read.
+double buildcore_param(ZLVENV *env, int id, double fallback);
+// Structural or range column kept fixed by the simplex work record.
+bool buildcore_fixed(const ZLVLP *lp, int32_t j);
+
 // Condition estimate of the factorised basis with the given cap; 1258
 // without a factorisation.
 int buildcore_condition(ZLVENV *env, ZLVLP *lp, double *kappa, double cap);
@@ -78,6 +83,12 @@ struct SuperbScratch {
   double *rowslack = nullptr;
   double *rowdual = nullptr;
 };
+// Ranking with both kinds of values: each working column's distance
+// becomes the ratio q = (pt + distance) / (reduced-cost magnitude + dt);
+// list A takes the columns with distance > pt and q > 1.5, list B the
+// other ones with q > 1.5; the row slack measures become the row ratios.
+void buildcore_rank_by_ratio(const ZLVLP *lp, SuperbScratch *sc, double pt, double dt,
+                             int32_t *na, int32_t *nb);
 int buildcore_superb_alloc(ZLVENV *env, const LpData *d, SuperbScratch *s);
 void buildcore_superb_free(ZLVENV *env, SuperbScratch *s);
 // Value of working column j in the stored primal values (x, or the row

@@ -31,13 +31,7 @@ constexpr double kInf = 1e20;
 bool finite_lb(double l) { return l > -kInf; }
 bool finite_ub(double u) { return u < kInf; }
 
-double dparam(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (zlvparams_get_dbl(env, id, &v) != 0) v = fallback;
-  return v;
-}
-
-bool fixed(const ZLVLP *lp, int32_t j) { return j < lp->lpdata->wcols && buildcore_kind(lp, j) == 2; }
+bool fixed(const ZLVLP *lp, int32_t j) { return buildcore_fixed(lp, j); }
 
 // Row and coefficient of a range, slack or artificial column (j >= n).
 int32_t unit_of(const LpData *d, int32_t j, double *coef) {
@@ -211,7 +205,7 @@ int build_classify_dual(ZLVENV *env, ZLVLP *lp, int32_t *feas, double *infeas, c
     }
   }
   *infeas = H;
-  const double tol = lp->dual != nullptr ? lp->dual->tol_dual : dparam(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double tol = lp->dual != nullptr ? lp->dual->tol_dual : buildcore_param(env, ZLV_PARAM_EPOPT, 1e-6);
   *feas = doptutil_is_dual_feasible(lp, clock, tol) ? 2 : 1;
   buildcore_charge(clock, work + 2 * uint64_t(N));
   return 0;
@@ -267,8 +261,8 @@ int build_dual_superbasis_search(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t 
   SolutionRecord *s = lp->solution;
   const int32_t m = d->rows, N = d->icols;
   DetClock *clock = detmt_env_clock(env);
-  const double tol = std::max({dparam(env, ZLV_PARAM_EPOPT, 1e-6),
-                               dparam(env, ZLV_PARAM_EPRHS, 1e-6), resid, infeas});
+  const double tol = std::max({buildcore_param(env, ZLV_PARAM_EPOPT, 1e-6),
+                               buildcore_param(env, ZLV_PARAM_EPRHS, 1e-6), resid, infeas});
   const int64_t W = int64_t(N) + m + 1;
   uint64_t bytes = 0;
   if (!zlvsys_size_sum(&bytes, 3, sizeof(double), W, sizeof(double), W, sizeof(int32_t), W))
@@ -364,8 +358,8 @@ int dual_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, Superb
   LpData *d = lp->lpdata;
   const int32_t m = d->rows, N = d->icols;
   DetClock *clock = detmt_env_clock(env);
-  const double epopt = dparam(env, ZLV_PARAM_EPOPT, 1e-6);
-  const double eprhs = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double epopt = buildcore_param(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double eprhs = buildcore_param(env, ZLV_PARAM_EPRHS, 1e-6);
   double Rd = 0.0, Vd = 0.0;
   build_dual_residuals(lp, &Rd, &Vd, clock);
   const double tol = std::max({epopt, eprhs, Rd, Vd});
@@ -383,18 +377,7 @@ int dual_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, Superb
   }
   int32_t na = 0, nb = 0;
   if (primal) {
-    for (int32_t j = 0; j < N; ++j) {
-      const double dist = sc->dist[j];
-      const double q = (pt + dist) / (sc->rcmag[j] + dt);
-      sc->dist[j] = q;
-      if (q <= 1.5) continue;
-      if (dist > pt)
-        sc->lista[na++] = j;
-      else
-        sc->listb[nb++] = j;
-    }
-    for (int32_t i = 0; i < m; ++i)
-      sc->rowslack[i] = (pt + sc->rowslack[i]) / (sc->rowdual[i] + dt);
+    buildcore_rank_by_ratio(lp, sc, pt, dt, &na, &nb);
   } else {
     for (int32_t j = 0; j < N; ++j) {
       if (sc->rcmag[j] < dt) sc->listb[nb++] = j;

@@ -33,18 +33,12 @@ constexpr double kInf = 1e20;
 bool finite_lb(double l) { return l > -kInf; }
 bool finite_ub(double u) { return u < kInf; }
 
-double dparam(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (zlvparams_get_dbl(env, id, &v) != 0) v = fallback;
-  return v;
-}
-
 // Row of a range or unit column j (>= n), -1 when it has none.
 int32_t row_of(const LpData *d, int32_t j) {
   return j < d->wcols ? buildcore_range_row(d, j) : buildcore_unit_row(d, j);
 }
 
-bool fixed(const ZLVLP *lp, int32_t j) { return j < lp->lpdata->wcols && buildcore_kind(lp, j) == 2; }
+bool fixed(const ZLVLP *lp, int32_t j) { return buildcore_fixed(lp, j); }
 
 }  // namespace
 
@@ -125,6 +119,16 @@ void plain_thresholds(const ZLVLP *lp, double *V, bool sc) {
 
 // ---- Shared pieces ---------------------------------------------------------------------
 
+double buildcore_param(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  if (zlvparams_get_dbl(env, id, &v) != 0) v = fallback;
+  return v;
+}
+
+bool buildcore_fixed(const ZLVLP *lp, int32_t j) {
+  return j < lp->lpdata->wcols && buildcore_kind(lp, j) == 2;
+}
+
 double buildcore_value(const ZLVLP *lp, int32_t j) {
   const LpData *d = lp->lpdata;
   const BasisRecord *b = lp->basis;
@@ -164,6 +168,23 @@ int buildcore_superb_alloc(ZLVENV *env, const LpData *d, SuperbScratch *s) {
 }
 
 void buildcore_superb_free(ZLVENV *env, SuperbScratch *s) { zlvsys_free(env->allocator, &s->block); }
+
+void buildcore_rank_by_ratio(const ZLVLP *lp, SuperbScratch *sc, double pt, double dt,
+                             int32_t *na, int32_t *nb) {
+  const LpData *d = lp->lpdata;
+  for (int32_t j = 0; j < d->icols; ++j) {
+    const double dist = sc->dist[j];
+    const double q = (pt + dist) / (sc->rcmag[j] + dt);
+    sc->dist[j] = q;
+    if (q <= 1.5) continue;
+    if (dist > pt)
+      sc->lista[(*na)++] = j;
+    else
+      sc->listb[(*nb)++] = j;
+  }
+  for (int32_t i = 0; i < d->rows; ++i)
+    sc->rowslack[i] = (pt + sc->rowslack[i]) / (sc->rowdual[i] + dt);
+}
 
 int build_primal_residuals(ZLVENV *env, ZLVLP *lp, double *resid, double *viol) {
   const LpData *d = lp->lpdata;
@@ -259,7 +280,7 @@ int build_classify_primal(ZLVENV *env, ZLVLP *lp, int32_t *feas, double *infeas,
   const int32_t E = d->wcols, N = d->icols;
   DetClock *clock = detmt_env_clock(env);
   const double ftol = lp->primal != nullptr ? lp->primal->work_feas_tol
-                                            : dparam(env, ZLV_PARAM_EPRHS, 1e-6);
+                                            : buildcore_param(env, ZLV_PARAM_EPRHS, 1e-6);
   for (int32_t j = 0; j < N; ++j) {
     if (stat[j] == 1) continue;
     const double v = buildcore_value(lp, j);
@@ -352,8 +373,8 @@ int primal_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, Supe
   LpData *d = lp->lpdata;
   const int32_t m = d->rows, N = d->icols;
   DetClock *clock = detmt_env_clock(env);
-  const double epopt = dparam(env, ZLV_PARAM_EPOPT, 1e-6);
-  const double eprhs = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double epopt = buildcore_param(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double eprhs = buildcore_param(env, ZLV_PARAM_EPRHS, 1e-6);
   double R = 0.0, V = 0.0;
   int st = build_primal_residuals(env, lp, &R, &V);
   if (st != 0) return st;
@@ -372,18 +393,7 @@ int primal_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, Supe
   for (int32_t j = 0; j < d->icols_art; ++j) stat[j] = 0;
   int32_t na = 0, nb = 0;
   if (duals) {
-    for (int32_t j = 0; j < N; ++j) {
-      const double dist = sc->dist[j];
-      const double q = (pt + dist) / (sc->rcmag[j] + dt);
-      sc->dist[j] = q;
-      if (q <= 1.5) continue;
-      if (dist > pt)
-        sc->lista[na++] = j;
-      else
-        sc->listb[nb++] = j;
-    }
-    for (int32_t i = 0; i < m; ++i)
-      sc->rowslack[i] = (pt + sc->rowslack[i]) / (sc->rowdual[i] + dt);
+    buildcore_rank_by_ratio(lp, sc, pt, dt, &na, &nb);
   } else {
     for (int32_t j = 0; j < N; ++j)
       if (sc->dist[j] > pt) sc->lista[na++] = j;

@@ -101,6 +101,14 @@ void map_exchange(ZLVLP *lp, int32_t leaving, int32_t entering, int32_t r) {
 
 int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
 
+// Rows per (entries per column + 1), in 64-bit integer division: the gate
+// ratio of the pushes (rows and columns swapped for the dual).
+int64_t gate_ratio(ZLVENV *env, ZLVLP *lp, int64_t a, int64_t b) {
+  int32_t qs = 0;
+  const int64_t nnz = query_getnumnz(env, lp, &qs);
+  return a / (nnz / (b + 1) + 1);
+}
+
 // Counts a push: one iteration per 8 pushes, the first included.
 void count_push(ZLVENV *env, ZLVLP *lp, int64_t pushes, int32_t phase, int32_t entering,
                 int32_t leaving, bool dual) {
@@ -161,31 +169,48 @@ void position_bounds(ZLVLP *lp, int32_t r, int32_t j) {
   }
 }
 
-struct PrimalScratch {
+// Scratch of a batch, one block: candidates and their scores (count
+// entries), a copy or mark and a second mark per row, a sparse vector of m
+// entries and, for the dual, a dense indexed vector of m.
+struct PushScratch {
   void *block = nullptr;
-  int32_t *cand = nullptr;   // N
-  double *score = nullptr;   // N
-  int32_t *head0 = nullptr;  // m
-  int32_t *rowmark = nullptr;  // m
-  SparseVec rho{0, nullptr, nullptr};  // m
+  int32_t *cand = nullptr;
+  double *score = nullptr;
+  int32_t *rows_a = nullptr;
+  int32_t *rows_b = nullptr;
+  SparseVec vec{0, nullptr, nullptr};
+  DenseIndexedVec change{};
+  bool has_change = false;
 };
 
-int primal_scratch(ZLVENV *env, int32_t N, int32_t m, PrimalScratch *s) {
+int push_scratch(ZLVENV *env, int32_t count, int32_t m, bool dense, PushScratch *s) {
   uint64_t bytes = 0;
-  const int64_t n1 = int64_t(N) + 1, m1 = int64_t(m) + 1;
-  if (!zlvsys_size_sum(&bytes, 6, sizeof(int32_t), n1, sizeof(double), n1, sizeof(int32_t), m1,
+  const int64_t c1 = int64_t(count) + 1, m1 = int64_t(m) + 1;
+  if (!zlvsys_size_sum(&bytes, 6, sizeof(int32_t), c1, sizeof(double), c1, sizeof(int32_t), m1,
                        sizeof(int32_t), m1, sizeof(int32_t), m1, sizeof(double), m1))
     return 1001;
   char *p = static_cast<char *>(zlvsys_calloc(env->allocator, 1, bytes));
   if (p == nullptr) return 1001;
   s->block = p;
-  s->cand = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), n1));
-  s->score = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), n1));
-  s->head0 = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
-  s->rowmark = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
-  s->rho.indices = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
-  s->rho.values = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), m1));
+  s->cand = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), c1));
+  s->score = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), c1));
+  s->rows_a = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
+  s->rows_b = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
+  s->vec.indices = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
+  s->vec.values = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), m1));
+  if (dense) {
+    if (sparse_dvec_alloc(env, &s->change, m > 0 ? m : 1) != 0) {
+      zlvsys_free(env->allocator, &s->block);
+      return 1001;
+    }
+    s->has_change = true;
+  }
   return 0;
+}
+
+void push_scratch_free(ZLVENV *env, PushScratch *s) {
+  if (s->has_change) sparse_dvec_free(env, &s->change);
+  zlvsys_free(env->allocator, &s->block);
 }
 
 }  // namespace
@@ -229,8 +254,10 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
   LpData *d = lp->lpdata;
   const int32_t m = d->rows, N = d->icols, E = d->wcols;
   DetClock *clock = detmt_env_clock(env);
-  PrimalScratch sc;
-  if (primal_scratch(env, N, m, &sc) != 0) return 1001;
+  PushScratch sc;
+  if (push_scratch(env, N, m, false, &sc) != 0) return 1001;
+  int32_t *head0 = sc.rows_a, *rowmark = sc.rows_b;
+  SparseVec &rho = sc.vec;
   int32_t *stat = solution_colstat(s);
   int32_t *head = solution_head(s);
   double *xb = solution_basicval(s);
@@ -261,10 +288,10 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
   buildcore_charge(clock, work);
   sort_idx_by_dbl_asc(nc, sc.score, sc.cand, clock);
   if (nc < kMinCandidates) {
-    zlvsys_free(env->allocator, &sc.block);
+    push_scratch_free(env, &sc);
     return 0;
   }
-  std::memcpy(sc.head0, head, sizeof(int32_t) * size_t(m));
+  std::memcpy(head0, head, sizeof(int32_t) * size_t(m));
   const int32_t p1054 = iparam(env, 1054, 2);
   const int32_t phase = w->phase;
   const double sense = double(d->objsen);
@@ -287,7 +314,7 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
     sparse_get_column(lp, j, &col);
     if (p1054 >= 2) {
       bool marked = false;
-      for (int32_t e = 0; e < col.count && !marked; ++e) marked = sc.rowmark[col.indices[e]] != 0;
+      for (int32_t e = 0; e < col.count && !marked; ++e) marked = rowmark[col.indices[e]] != 0;
       if (marked) continue;
     }
     // Direction and slope: a column at its upper bound moves down, a
@@ -310,7 +337,7 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
     bool touched = false;
     for (int32_t k = 0; k < alpha->nnz && !touched; ++k) {
       const int32_t p = alpha->indices[k];
-      touched = alpha->values[p] != 0.0 && head[p] != sc.head0[p];
+      touched = alpha->values[p] != 0.0 && head[p] != head0[p];
     }
     if (touched) {
       clear_update_vectors(lp->factor);
@@ -331,7 +358,7 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
         clear_update_vectors(lp->factor);
         continue;
       }
-      if (p1054 >= 2) btran_unit(env, lp, &sc.rho, r);
+      if (p1054 >= 2) btran_unit(env, lp, &rho, r);
     }
     clear_update_vectors(lp->factor);
     const double theta = rec->step;
@@ -361,13 +388,13 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
       head[r] = j;
       position_bounds(lp, r, j);
       if (p1054 >= 2)
-        for (int32_t k = 0; k < sc.rho.count; ++k) sc.rowmark[sc.rho.indices[k]] = 1;
+        for (int32_t k = 0; k < rho.count; ++k) rowmark[rho.indices[k]] = 1;
     }
     s->dscalar[0] += phase == 1 ? rec->objchange : sense * rec->objchange;
     count_push(env, lp, pushes, phase, j, left, false);
     ++pushes;
   }
-  zlvsys_free(env->allocator, &sc.block);
+  push_scratch_free(env, &sc);
   int st = callback_limits_check_ticks(env);
   if (st != 0) return st;
   if (pushes >= kAnotherBatch && tried_all) *again = 1;
@@ -388,11 +415,7 @@ int dopivot_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
       lp->solution == nullptr)
     return 1009;
   PrimalSimplexWork *w = lp->primal;
-  const LpData *d = lp->lpdata;
-  int32_t qs = 0;
-  const int64_t nnz = query_getnumnz(env, lp, &qs);
-  const int64_t m = d->rows, n = d->cols;
-  if (m / (nnz / (n + 1) + 1) < 500) return 0;
+  if (gate_ratio(env, lp, lp->lpdata->rows, lp->lpdata->cols) < 500) return 0;
   const int32_t mode = w->pricing_mode;
   if (mode != -1 && mode != 0 && mode != 1 && mode != 3 && mode != 4) return 0;
   const bool rebuild = lp->rowwise != nullptr;
@@ -422,43 +445,6 @@ int dopivot_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 
 namespace {
 
-struct DualScratch {
-  void *block = nullptr;
-  int32_t *cand = nullptr;     // m
-  double *score = nullptr;     // m
-  int32_t *posmark = nullptr;  // m
-  int32_t *marker = nullptr;   // m, zero between uses
-  SparseVec combined{0, nullptr, nullptr};  // m
-  DenseIndexedVec change{};    // m
-};
-
-int dual_scratch(ZLVENV *env, int32_t m, DualScratch *s) {
-  uint64_t bytes = 0;
-  const int64_t m1 = int64_t(m) + 1;
-  if (!zlvsys_size_sum(&bytes, 6, sizeof(int32_t), m1, sizeof(double), m1, sizeof(int32_t), m1,
-                       sizeof(int32_t), m1, sizeof(int32_t), m1, sizeof(double), m1))
-    return 1001;
-  char *p = static_cast<char *>(zlvsys_calloc(env->allocator, 1, bytes));
-  if (p == nullptr) return 1001;
-  s->block = p;
-  s->cand = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
-  s->score = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), m1));
-  s->posmark = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
-  s->marker = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
-  s->combined.indices = reinterpret_cast<int32_t *>(buildcore_carve(&p, sizeof(int32_t), m1));
-  s->combined.values = reinterpret_cast<double *>(buildcore_carve(&p, sizeof(double), m1));
-  if (sparse_dvec_alloc(env, &s->change, m > 0 ? m : 1) != 0) {
-    zlvsys_free(env->allocator, &s->block);
-    return 1001;
-  }
-  return 0;
-}
-
-void dual_scratch_free(ZLVENV *env, DualScratch *s) {
-  sparse_dvec_free(env, &s->change);
-  zlvsys_free(env->allocator, &s->block);
-}
-
 // Phase-2 infeasibility of basis position p.
 double position_infeasibility(const ZLVLP *lp, int32_t p) {
   const SolutionRecord *s = lp->solution;
@@ -481,8 +467,10 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
   LpData *d = lp->lpdata;
   const int32_t m = d->rows, E = d->wcols;
   DetClock *clock = detmt_env_clock(env);
-  DualScratch sc;
-  if (dual_scratch(env, m, &sc) != 0) return 1001;
+  PushScratch sc;
+  if (push_scratch(env, m, m, true, &sc) != 0) return 1001;
+  int32_t *posmark = sc.rows_a, *marker = sc.rows_b;
+  SparseVec &combined = sc.vec;
   int32_t *stat = solution_colstat(s);
   int32_t *head = solution_head(s);
   double *xb = solution_basicval(s);
@@ -500,7 +488,7 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
   buildcore_charge(clock, 3 * uint64_t(m));
   sort_idx_by_dbl_asc(nc, sc.score, sc.cand, clock);
   if (nc < kMinCandidates) {
-    dual_scratch_free(env, &sc);
+    push_scratch_free(env, &sc);
     return 0;
   }
   const double sense = double(d->objsen);
@@ -515,7 +503,7 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
       break;
     }
     last_check = iterations(lp);
-    if (sc.posmark[p] != 0 || superbas_list_find(&s->dlist, p) >= 0) continue;
+    if (posmark[p] != 0 || superbas_list_find(&s->dlist, p) >= 0) continue;
     int32_t dir = 0;
     double infeas = 0.0;
     dualopt_row_infeasibility(lp, p, &dir, &infeas);
@@ -540,7 +528,7 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
     clear_update_vectors(lp->factor);
     if (!ok) continue;
     for (int32_t k = 0; k < alpha->nnz; ++k)
-      if (alpha->values[alpha->indices[k]] != 0.0) sc.posmark[alpha->indices[k]] = 1;
+      if (alpha->values[alpha->indices[k]] != 0.0) posmark[alpha->indices[k]] = 1;
     // Reduced costs of the dual step; the leaving column's own.
     for (int32_t k = 0; k < w->pivot_row.nnz; ++k) {
       const int32_t c = w->pivot_row.indices[k];
@@ -567,12 +555,12 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
         price_column_status_changed(lp, c);
       }
       baseupd_flip_distances(&flips, lp, clock);
-      price_rowcopy_flip_columns(lp, flips.count, flips.indices, sc.marker, clock);
-      sparse_columns_combine(lp, &sc.combined, &flips, sc.marker, clock);
+      price_rowcopy_flip_columns(lp, flips.count, flips.indices, marker, clock);
+      sparse_columns_combine(lp, &combined, &flips, marker, clock);
       sparse_dvec_clear(&sc.change, clock);
       LuFactor *f = lp->factor;
       lu_visit(f, [&]<class R, class I>() {
-        solve_ftran_sparse<R, I>(lu_as<R, I>(f), &sc.change, &sc.combined, clock);
+        solve_ftran_sparse<R, I>(lu_as<R, I>(f), &sc.change, &combined, clock);
       });
       for (int32_t k = 0; k < sc.change.nnz; ++k) {
         const int32_t i = sc.change.indices[k];
@@ -584,7 +572,7 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
     count_push(env, lp, pushes, 2, q, left, true);
     ++pushes;
   }
-  dual_scratch_free(env, &sc);
+  push_scratch_free(env, &sc);
   int st = callback_limits_check_ticks(env);
   if (st != 0) return st;
   if (pushes >= kAnotherBatch && tried_all) *again = 1;
@@ -611,11 +599,8 @@ int dopivot_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   // (the driver's own due test belongs to the dual driver), and only in
   // phase 2: the phase-1 refresh of a pivot is the driver's.
   if (w->pricing == 0 || w->phase != 2) return 0;
-  int32_t qs = 0;
-  const int64_t nnz = query_getnumnz(env, lp, &qs);
-  const int64_t m = d->rows, n = d->cols;
-  if (n > m + 1) return 0;
-  if (n / (nnz / (m + 1) + 1) < 500) return 0;
+  if (int64_t(d->cols) > int64_t(d->rows) + 1) return 0;
+  if (gate_ratio(env, lp, d->cols, d->rows) < 500) return 0;
   if (w->pricing != 1 && w->pricing != 4 && w->pricing != 5) return 0;
   // A dynamic row subset would have to be suspended first.
   if (w->dynrows != nullptr) return 0;
