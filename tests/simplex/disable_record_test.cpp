@@ -16,6 +16,7 @@
 #include "zelvo.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
@@ -582,6 +583,30 @@ TEST(DisableRecord, HiddenEntriesAndSavedValuesFollowTheScaling) {
   EXPECT_EQ(P->full(), plain);
   EXPECT_EQ(P->rec()->saved_rhs[1], -2);
   P->d()->act_rowscale = P->d()->act_colscale = nullptr;
+  disable_release(P->env, P->lp);
+}
+
+// Scaling the whole problem under a hidden layout scales the hidden
+// entries with the rest, and unscaling gives every entry back.
+TEST(DisableRecord, ProblemScalingUnderAHiddenLayoutCoversTheHiddenEntries) {
+  std::unique_ptr<Problem> P(new Problem(3, 3, {1, 1000, 0, 0.001, 1, 64, 3, 0, 0.01}, "LLE", {4, 8, 2}));
+  int32_t rows[] = {1};
+  ASSERT_EQ(disable_add_rows(P->env, P->lp, 1, rows), 0);
+  ASSERT_EQ(disable_build(P->env, P->lp), 0);
+  const std::multiset<Entry> plain = P->full();
+  const std::multiset<Entry> shown = P->visible();
+  load_scale(P->env, P->lp, 1);
+  ASSERT_TRUE(ouris_is_scaled(P->lp));
+  const double *rs = P->d()->act_rowscale, *cs = P->d()->act_colscale;
+  std::multiset<Entry> expect;
+  for (Entry e : plain) {
+    std::get<2>(e) /= rs[size_t(std::get<1>(e))] * cs[size_t(std::get<0>(e))];
+    expect.insert(e);
+  }
+  EXPECT_EQ(P->full(), expect);
+  EXPECT_EQ(P->visible().size(), shown.size());
+  load_discard_scaling(P->env, P->lp);
+  EXPECT_EQ(P->full(), plain);
   disable_release(P->env, P->lp);
 }
 

@@ -12,6 +12,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/disable.h"
 
 namespace {
 
@@ -382,13 +383,20 @@ void load_scale_matrix(ZLVLP *lp, DetClock *clock) {
   const double *c = d->act_colscale;
   if (r == nullptr || c == nullptr) return;
   uint64_t work = 0;
+  // Under a hidden disable layout each column's hidden entries follow its
+  // visible ones, so the visible part keeps its length (entries that
+  // underflow stay as zeros) and the hidden part is scaled on its own.
+  const int64_t *hidden_ends = nullptr;
+  disable_get_hidden_ranges(lp, &hidden_ends, nullptr);
+  const bool keep_zeros = hidden_ends != nullptr;
+  disable_scale_hidden(lp, clock);
   for (int32_t j = 0; j < d->wcols; ++j) {
     const int64_t beg = d->matbeg[j];
     const int64_t end = d->matend != nullptr ? d->matend[j] : beg + d->matcnt[j];
     int64_t out = beg;
     for (int64_t k = beg; k < end; ++k) {
       const double v = d->matval[k] / (r[d->matind[k]] * c[j]);
-      if (v == 0.0) continue;
+      if (v == 0.0 && !keep_zeros) continue;
       d->matind[out] = d->matind[k];
       d->matval[out++] = v;
     }
@@ -408,8 +416,8 @@ void load_scale_matrix(ZLVLP *lp, DetClock *clock) {
       if (d->lb2[j] > -kInf) d->lb2[j] *= c[j];
       if (d->ub2[j] < kInf) d->ub2[j] *= c[j];
     }
-  // The disable record, the quadratic objective and the objective-scale
-  // record have no constructor yet, so nothing else holds scaled data.
+  // The quadratic objective and the objective-scale record have no
+  // constructor yet, so nothing else holds scaled data.
   if (clock != nullptr) detclock_charge(clock, work + 2 * static_cast<uint64_t>(d->wcols) + d->rows);
 }
 
@@ -420,6 +428,7 @@ void load_unscale_matrix(ZLVLP *lp, DetClock *clock) {
   const double *c = d->act_colscale;
   if (r == nullptr || c == nullptr) return;
   uint64_t work = 0;
+  disable_unscale_hidden(lp, clock);
   for (int32_t j = 0; j < d->wcols; ++j) {
     const int64_t beg = d->matbeg[j];
     const int64_t end = d->matend != nullptr ? d->matend[j] : beg + d->matcnt[j];
