@@ -17,6 +17,7 @@
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/dualopt.h"
@@ -319,6 +320,53 @@ TEST(PrimalLoop, ObjectiveLimitStopsTheRun) {
     }
     poptutil_free_work(t.env, t.lp);
   }
+}
+
+// After more singular-basis repairs than the run's level, the columns the
+// repairs dropped (marked 32) are priced at the end: a violating one
+// reopens the run once, a second time the status is 6; columns that fit
+// leave the end alone.
+TEST(PrimalLoop, DroppedColumnsAtTheEnd) {
+  sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+  std::string out;
+  ASSERT_EQ(message_addfuncdest(t.env, env_warning_channel(t.env), &out,
+                                [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); }),
+            0);
+  ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 1), 0);
+  ASSERT_EQ(solve(t.env, t.lp, -1, 100), 0);
+  ASSERT_EQ(t.lp->solstat, 1);
+  PrimalSimplexWork *w = t.lp->primal;
+  SolutionRecord *s = t.lp->solution;
+  int32_t reincluded = 0;
+  // Within the level nothing is looked at.
+  t.lp->simplex->icol[4] = 32;
+  EXPECT_EQ(primopt_check_dropped(t.env, t.lp, &reincluded), 0);
+  EXPECT_EQ(t.lp->simplex->icol[4], 32);
+  w->repaired = t.lp->simplex->repair_passes + 1;
+  // A basic structural column prices out at 0: it fits.
+  const int32_t basic = solution_head(s)[0] < 2 ? solution_head(s)[0] : solution_head(s)[1];
+  t.lp->simplex->icol[4] = 0;
+  t.lp->simplex->icol[basic] = 32;
+  EXPECT_EQ(primopt_check_dropped(t.env, t.lp, &reincluded), 0);
+  EXPECT_EQ(t.lp->simplex->icol[basic], 0);
+  EXPECT_EQ(t.lp->solstat, 1);
+  EXPECT_EQ(out, "Dropped variables satisfy optimality criteria.\n");
+  // With a dual that makes it attractive it violates: reopened once, then 6.
+  out.clear();
+  solution_duals(s)[0] = 5.0;
+  t.lp->simplex->icol[basic] = 32;
+  EXPECT_EQ(primopt_check_dropped(t.env, t.lp, &reincluded), 1);
+  EXPECT_EQ(reincluded, 1);
+  EXPECT_EQ(t.lp->solstat, 0);
+  EXPECT_NE(out.find("Reduced cost of dropped variable 'x"), std::string::npos) << out;
+  EXPECT_NE(out.find("Attempting to reinclude dropped variables.\n"), std::string::npos) << out;
+  t.lp->solstat = 1;
+  t.lp->simplex->icol[basic] = 32;
+  EXPECT_EQ(primopt_check_dropped(t.env, t.lp, &reincluded), 0);
+  EXPECT_EQ(t.lp->solstat, 6);
+  EXPECT_EQ(s->pfeas, 1);
+  EXPECT_NE(out.find("There are 1 violations to optimality.\n"), std::string::npos) << out;
+  poptutil_free_work(t.env, t.lp);
 }
 
 // Each phase offers its superbasic columns to the push once, right after a

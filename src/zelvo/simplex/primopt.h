@@ -73,7 +73,7 @@ struct PrimalSimplexWork {
   // check, and whether a factorisation repaired a singular basis.
   int32_t phase2_retries;
   int32_t phase1_retries;
-  int32_t repaired;
+  int32_t repaired;           // singular-basis repairs seen by the refactorisations
 };
 
 // Parameter values for the primal modules; the fallback without an
@@ -200,6 +200,12 @@ int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *
 // end reached with loosened ones; 1 when it did (status cleared, *retries
 // counted), else 0.
 int32_t primopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int code);
+
+// Columns that singular-basis repairs dropped (marked 32), after more
+// repairs than the run's level: their marks are cleared and, when their
+// reduced costs violate the end reached (status 1 or 3), the run is
+// reopened once (1 returned, status 0); a second time the status is 6.
+int primopt_check_dropped(ZLVENV *env, ZLVLP *lp, int32_t *reincluded);
 
 // ---- Superbasic clean-up -----------------------------------------------------------------
 // Moves every primal superbasic column into the basis or to a bound

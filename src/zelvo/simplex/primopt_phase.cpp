@@ -213,7 +213,7 @@ int primopt_refactor(ZLVENV *env, ZLVLP *lp) {
     }
   }
   if (st == 9002) {
-    w->repaired = 1;
+    w->repaired += 1;
     const int rs = poptutil_refresh_basis(env, lp);
     if (rs != 0) return rs;
     poptutil_set_phase(w->phase_tol, lp, 1, clock);

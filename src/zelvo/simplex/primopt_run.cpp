@@ -23,6 +23,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
@@ -218,6 +219,67 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver) {
 
 }  // namespace
 
+int primopt_check_dropped(ZLVENV *env, ZLVLP *lp, int32_t *reincluded) {
+  PrimalSimplexWork *w = lp->primal;
+  SimplexWork *sw = lp->simplex;
+  SolutionRecord *s = lp->solution;
+  if (w == nullptr || sw == nullptr || s == nullptr || w->repaired <= sw->repair_passes) return 0;
+  if (lp->solstat != 1 && lp->solstat != 3) {
+    sw->valid = 0;
+    return 0;
+  }
+  const LpData *d = lp->lpdata;
+  const bool display = primopt_int_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 && env_warning_channel(env) != nullptr;
+  const bool keep = w->devex_pricing != nullptr || w->full_pricing != nullptr || w->steepest_pricing != nullptr;
+  const bool scaled = d->act_rowscale != nullptr && d->act_colscale != nullptr;
+  const double sense = double(d->objsen);
+  const double tol = w->phase == 1 ? w->phase1_opt_tol : w->opt_tol;
+  const double *y = solution_duals(s);
+  const int32_t *stat = solution_colstat(s);
+  int64_t dropped = 0, violations = 0;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    if (sw->icol[j] != 32) continue;
+    sw->icol[j] = 0;
+    price_column_status_changed(lp, j);
+    ++dropped;
+    double v = w->phase == 2 ? sense * d->obj[j] : 0.0;
+    for (int64_t k = d->matbeg[j]; k < d->matend[j]; ++k) v -= y[d->matind[k]] * d->matval[k];
+    if (stat[j] == 2) v = -v;
+    if (stat[j] == 3) v = -std::fabs(v);
+    if (keep) solution_redcost(s)[j] = v;
+    if (v < -tol) {
+      ++violations;
+      if (display) {
+        char buf[16];
+        message_printf(env, env_warning_channel(env),
+                       scaled ? "Scaled reduced cost of dropped variable '%.255s' = %g\n"
+                              : "Reduced cost of dropped variable '%.255s' = %g\n",
+                       nameset_name_or_default(d->colnames, 'x', j, buf), v);
+      }
+    }
+  }
+  if (dropped == 0 && violations == 0) return 0;
+  if (violations == 0) {
+    if (display) message_printf(env, env_warning_channel(env), "%s", "Dropped variables satisfy optimality criteria.\n");
+    return 0;
+  }
+  if (dropped > 0 && *reincluded == 0) {
+    *reincluded = 1;
+    if (display) message_printf(env, env_warning_channel(env), "%s", "Attempting to reinclude dropped variables.\n");
+    lp->solstat = 0;
+    s->pfeas = s->dfeas = 0;
+    w->recompute_request = kPrimalNotSet;
+    w->recompute_hold = 0;
+    return 1;
+  }
+  if (display)
+    message_printf(env, env_warning_channel(env), "There are %lld violations to optimality.\n", (long long)violations);
+  const int32_t feas = w->phase == 2 ? 1 : 0;
+  lp->solstat = 6;
+  s->pfeas = s->dfeas = feas;
+  return 0;
+}
+
 int32_t primopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int code) {
   PrimalSimplexWork *w = lp != nullptr ? lp->primal : nullptr;
   if (code != 0 || w == nullptr || retries == nullptr || *retries > 0) return 0;
@@ -262,7 +324,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     if (st == 11 || st == 13 || st == 25) return primopt_set_limit_status(lp, st);
     return st;
   }
-  int32_t retries = 0;
+  int32_t retries = 0, reincluded = 0;
   double cleanup_tol = 1e-10;
   for (int32_t cleanups = 0;;) {
     st = iterate(env, lp, aborted, false);
@@ -280,7 +342,9 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     }
     if (unperturb(env, lp, &st) == 1) continue;
     if (st != 0) break;
-    if (primopt_reset_tolerances(env, lp, &retries, st) != 1) break;
+    if (primopt_reset_tolerances(env, lp, &retries, st) == 1) continue;
+    if (primopt_check_dropped(env, lp, &reincluded) == 1) continue;
+    break;
   }
   if (st == 0) {
     // Finish: a fresh factor for the final duals, reduced costs and values.
