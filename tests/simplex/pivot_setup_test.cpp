@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/paramset.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/simplex/pivot.h"
@@ -72,6 +73,15 @@ TEST(PivotSetup, OptimalDualBasisIsKeptAndRebuiltAfterStatus13) {
   ASSERT_EQ(superbas_finish_pivots(p.env, p.lp), 0);
   EXPECT_EQ(p.sol()->method, 10);
   EXPECT_NEAR(p.sol()->dscalar[0], obj, 1e-9);
+}
+
+TEST(PivotSetup, LighterSetUpMakesTheDualWorkAndAFactor) {
+  Problem p;
+  ASSERT_EQ(superbas_ensure_dual_work(p.env, p.lp), 0);
+  EXPECT_NE(p.lp->dual, nullptr);
+  EXPECT_NE(p.lp->simplex, nullptr);
+  ASSERT_NE(p.lp->factor, nullptr);
+  EXPECT_TRUE(p.lp->factor->valid);
 }
 
 TEST(PivotSetup, ContradictoryBoundsDoNotStopTheSetup) {

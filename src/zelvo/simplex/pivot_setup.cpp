@@ -52,9 +52,9 @@ struct FactorModeHold {
   int32_t saved = 0;
   bool active;
   FactorModeHold(ZLVENV *e, bool on) : env(e), active(on) {
-    if (!active) return;
-    saved = stubs_int_param(env, kHiddenFactorMode, 0);
-    zlvparams_set_int(env, kHiddenFactorMode, -1);
+    // An environment whose table lacks the parameter has nothing to hold.
+    if (active) active = env != nullptr && zlvparams_get_int(env, kHiddenFactorMode, &saved) == 0;
+    if (active) zlvparams_set_int(env, kHiddenFactorMode, -1);
   }
   ~FactorModeHold() {
     if (active) zlvparams_set_int(env, kHiddenFactorMode, saved);
@@ -167,6 +167,7 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
   const SolutionRecord *s0 = lp->solution;
   const bool rebuild = !(s0 != nullptr && s0->available && simplex_method(s0->method) &&
                          (lp->solstat == 1 || lp->solstat == 5));
+  // A primal run's records continue: its dual work is set up as well.
   const bool continuation = lp->primal != nullptr && lp->primal->partial_pricing != nullptr &&
                             s0 != nullptr && s0->method == 1;
   const BasisRecord *b = lp->basis;
@@ -224,7 +225,9 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
     st = simputil_store_basis(env, lp, nullptr);
     if (st != 0) return st;
     lp->solstat = 13;
-  } else if (continuation || !s->basic_costs_set) {
+  } else {
+    // The same basis: its duals and reduced costs again, so that work
+    // records made afresh above hold the costs of phase 2.
     refresh_duals(env, lp);
   }
   if (dual_norms) {
