@@ -954,7 +954,10 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     message_flush_channel(env_results_channel(env));
   }
   if (result == 9022) {
+    // Contradictory bounds: infeasible, with no solution to query; the
+    // marks of the incomplete check are not kept either.
     lp->solstat = 3;
+    if (lp->solution != nullptr) load_clear_solution_valid(lp);
     if (lp->simplex != nullptr) lp->simplex->valid = 0;
     result = 0;
   }
