@@ -534,6 +534,11 @@ TEST(AdvanceWeights, ArgumentsAndState) {
   EXPECT_EQ(advance_getweight(p.env, p.lp, 1, rows.beg.data(), rows.ind.data(), rows.val.data(),
                               nullptr, 2),
             1004);
+  // Offsets out of order are refused before any entry is read.
+  const int64_t back[3] = {0, 5, 0};
+  Vec w2(2, 0.0);
+  EXPECT_EQ(advance_getweight(p.env, p.lp, 2, back, nullptr, nullptr, w2.data(), 2), 1200);
+  EXPECT_EQ(advance_getweight(p.env, p.lp, 1, rows.beg.data(), nullptr, nullptr, w.data(), 3), 1004);
 }
 
 TEST(AdvanceOffset, AnswersTheObjectivesConstant) {

@@ -34,14 +34,16 @@ int64_t col_end(const LpData *d, int32_t j) {
   return d->matend != nullptr ? d->matend[j] : d->matbeg[j] + d->matcnt[j];
 }
 
-// Offsets ascending from 0 and every column index a structural column.
-int check_rows(const LpData *d, int32_t c, const int64_t *begin, const int32_t *ind) {
+// Offsets ascending from 0 and, with entries, arrays for them whose every
+// column index is a structural column.
+int check_rows(const LpData *d, int32_t c, const int64_t *begin, const int32_t *ind,
+               const double *val) {
   if (begin[0] < 0) return 1200;
-  for (int32_t r = 0; r < c; ++r) {
+  for (int32_t r = 0; r < c; ++r)
     if (begin[r + 1] < begin[r]) return 1200;
-    for (int64_t k = begin[r]; k < begin[r + 1]; ++k)
-      if (ind[k] < 0 || ind[k] >= d->cols) return 1200;
-  }
+  if (begin[c] > begin[0] && (ind == nullptr || val == nullptr)) return 1004;
+  for (int64_t k = begin[0]; k < begin[c]; ++k)
+    if (ind[k] < 0 || ind[k] >= d->cols) return 1200;
   return 0;
 }
 
@@ -208,10 +210,9 @@ int advance_getweight(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin,
   if (rule != 2 && rule != 3) return 1257;
   s = advance_factored(env, lp);
   if (s != 0) return s;
-  if (begin == nullptr || weights == nullptr || (begin[c] > begin[0] && (ind == nullptr || val == nullptr)))
-    return 1004;
+  if (begin == nullptr || weights == nullptr) return 1004;
   const LpData *d = lp->lpdata;
-  s = check_rows(d, c, begin, ind);
+  s = check_rows(d, c, begin, ind, val);
   if (s != 0) return s;
   const int32_t m = d->rows, w = d->wcols;
   uint64_t bytes = 0;
