@@ -203,6 +203,47 @@ TEST(PrimalPerturb, DriverEndsOnTheTrueProblem) {
   }
 }
 
+// A large perturbation leaves the optimum of the widened bounds infeasible
+// on the true ones: with hidden parameter 1096 at 1 dual simplex iterations
+// (the LP callback hears from the dual loop) restore feasibility, at -1
+// the primal does it alone; both end at the known optimum.
+TEST(PrimalPerturb, DualIterationsAfterTheRemoval) {
+  for (int32_t p1096 : {1, -1}) {
+    int st = -1;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "e226");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/e226.mps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(load_build_range_columns(env, lp), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PERIND, 1), 0);
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPPER, 1e-2), 0);
+    ASSERT_EQ(ZLVsetintparam(env, 1096, p1096), 0);
+    int dual_calls = 0;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(
+                  env,
+                  [](ZLVCENVptr, void *, int wherefrom, void *h) {
+                    if (wherefrom == 2) *static_cast<int *>(h) += 1;
+                    return 0;
+                  },
+                  &dual_calls),
+              0);
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, -1, &markowitz, 0, &unscaled, 0), 0);
+    EXPECT_EQ(lp->solstat, 1) << p1096;
+    EXPECT_NEAR(lp->solution->dscalar[0], -11.638929066, 1e-6 * 12.0) << p1096;
+    EXPECT_EQ(lp->solution->method, 1);
+    EXPECT_EQ(lp->dual, nullptr) << "the dual records are released";
+    if (p1096 == 1)
+      EXPECT_GT(dual_calls, 1);
+    else
+      EXPECT_EQ(dual_calls, 0);
+    poptutil_free_work(env, lp);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
 // A leaving variable already below its bound would step backwards: its
 // bound is shifted and the step becomes zero; with shifting off the test
 // reports trouble.

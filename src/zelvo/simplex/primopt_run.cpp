@@ -30,6 +30,8 @@
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/sdsprice.h"
 #include "zelvo/simplex/primopt.h"
 
 using namespace pricecore;
@@ -101,11 +103,143 @@ bool perturbed(const ZLVLP *lp) {
   return p.state != 0 || p.shifts != 0;
 }
 
+// Whether an optimum of the perturbed problem goes on with dual simplex
+// iterations once the true bounds are back (hidden parameter 1096: -1
+// never, 1 always, 0 when many basics sit at a bound and few nonbasic
+// reduced costs are small). *counter becomes -1 after a switch.
+bool dual_cleanup_wanted(ZLVENV *env, ZLVLP *lp, int32_t *counter) {
+  const int32_t mode = primopt_int_param(env, 1096, 0);
+  if (mode < 0) return false;
+  if (mode > 0) {
+    *counter = -1;
+    return true;
+  }
+  PrimalSimplexWork *w = lp->primal;
+  SolutionRecord *s = lp->solution;
+  const LpData *d = lp->lpdata;
+  DetClock *clock = clock_of(env);
+  if (lp->factor == nullptr) {
+    const int st = primopt_refactor(env, lp);
+    if (st != 0) return false;
+  }
+  if (poptutil_refresh_basis(env, lp) != 0) return false;
+  const int32_t m = d->rows;
+  const int32_t *head = solution_head(s);
+  const double *x = solution_basicval(s);
+  const double t = w->phase_tol;
+  int64_t infeasible = 0, at_bound = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t j = head[i];
+    double l = 0.0, u = j < d->icols ? 1e20 : 0.0;
+    if (j >= 0 && j < d->wcols) {
+      l = w->lower[j];
+      u = w->upper[j];
+    }
+    if (x[i] < l - t || x[i] > u + t)
+      ++infeasible;
+    else if (x[i] - l <= t || u - x[i] <= t)
+      ++at_bound;
+  }
+  int64_t nonbasic = 0, small = 0;
+  if (infeasible > 0) {
+    poptutil_reduced_costs(lp, solution_redcost(s), 1, clock);
+    const int32_t *stat = solution_colstat(s);
+    const double *dj = solution_redcost(s);
+    for (int32_t j = 0; j < d->icols; ++j) {
+      if (stat[j] == 1 || (j < d->wcols && lp->simplex->icol[j] == 2)) continue;
+      ++nonbasic;
+      if (std::fabs(dj[j]) < w->opt_tol) ++small;
+    }
+  }
+  detclock_charge(clock, 2 * uint64_t(m) + 2 * uint64_t(d->icols));
+  const double a = double(at_bound - 10) * double(nonbasic);
+  const double b = (double(m) / double(*counter + 1)) * double(small);
+  *counter += 1;
+  if (b < a) {
+    *counter = -1;
+    return true;
+  }
+  return false;
+}
+
+// Dual simplex iterations from the optimum of the perturbed problem on the
+// true bounds (stopping when the basis loses dual feasibility); the
+// primal records are kept aside meanwhile and the primal iterations go on
+// from the basis reached. 0 or an error.
+int dual_cleanup(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRecord *timer, int32_t *aborted) {
+  PrimalSimplexWork *w = lp->primal;
+  SolutionRecord *s = lp->solution;
+  SimplexWork *sw = lp->simplex;
+  const LpData *d = lp->lpdata;
+  DetClock *clock = clock_of(env);
+  w->phase_tol = primopt_dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
+  w->base_feas_tol = std::min(w->phase_tol, w->base_feas_tol);
+  w->work_feas_tol = std::min(w->base_feas_tol, w->work_feas_tol);
+  const double limit = sw->obj_limit;
+  PrimalDevexPricing *devex = w->devex_pricing;
+  PrimalFullPricing *full = w->full_pricing;
+  PrimalPartialPricing *partial = w->partial_pricing;
+  PrimalEdgePricing *steepest = w->steepest_pricing;
+  w->devex_pricing = nullptr;
+  w->full_pricing = nullptr;
+  w->partial_pricing = nullptr;
+  if (w->pricing_mode == 3) w->steepest_pricing = nullptr;
+  s->method = 2;
+  int st = dualopt_setup_cleanup(env, lp, 5);
+  if (st == 0) {
+    DualSimplexWork *dw = lp->dual;
+    dw->stop_in_phase1 = 1;
+    dw->tol_primal = w->phase_tol;
+    dw->tol_dual = w->opt_tol;
+    dw->tol_phase1 = 0.01 * w->opt_tol;
+    int ns = 0;
+    sdsprice_init_norms(env, lp, &ns, 0);
+    if (ns != 0) {
+      *aborted = 1;
+    } else {
+      doptutil_enter_phase2(lp, clock);
+      price_set_cost_vector(lp, clock);
+      if (!s->basic_costs_set) doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
+      doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
+      s->dscalar[0] = doptutil_phase_objective(lp, 1, 2, clock);
+      sw->last_leave_row = -1;
+      sw->last_enter = -1;
+      st = dualopt_iterate_logged(env, lp, start_iters, timer, aborted);
+    }
+  }
+  dualopt_free_work(env, lp);
+  w->devex_pricing = devex;
+  w->full_pricing = full;
+  w->partial_pricing = partial;
+  w->steepest_pricing = steepest;
+  s->method = 1;
+  s->basic_costs_set = 0;
+  sw->obj_limit = limit;
+  lp->solstat = 0;
+  if (st != 0) return st;
+  st = primopt_refactor(env, lp);
+  if (st != 0) return st;
+  if (w->devex_pricing != nullptr) spdprice_reset_weights(lp, clock);
+  if (w->steepest_pricing != nullptr && w->pricing_mode == 3) {
+    int32_t stopped = 0;
+    spsprice_init_norms(env, lp, &stopped, 0);
+  }
+  int32_t none = 0;
+  primopt_reset_tolerances(env, lp, &none, 0);
+  lp->solstat = 0;
+  if (lp->rowwise == nullptr && (devex != nullptr || full != nullptr || steepest != nullptr))
+    st = price_rowcopy_build(env, lp);
+  return st;
+}
+
 // Ends a perturbed run: the true bounds come back, the basis is
-// refactorised and the phase decided again; 1 when the iterations go on.
-int unperturb(ZLVENV *env, ZLVLP *lp, int *code) {
+// refactorised and the phase decided again, after dual simplex iterations
+// when an optimum asks for them; 1 when the iterations go on.
+int unperturb(ZLVENV *env, ZLVLP *lp, int *code, int32_t *dual_counter, int64_t start_iters,
+              TimerRecord *timer, int32_t *aborted) {
   PrimalSimplexWork *w = lp->primal;
   if (w == nullptr || lp->solution == nullptr || !perturbed(lp)) return 0;
+  const int32_t before = lp->solstat;
   int st = perturb_remove_primal(&w->perturbation, env, lp);
   if (st == 0) st = primopt_refactor(env, lp);
   if (st != 0) {
@@ -114,6 +248,15 @@ int unperturb(ZLVENV *env, ZLVLP *lp, int *code) {
   }
   if (lp->solstat == 13) return 0;
   lp->solstat = 0;
+  lp->solution->pfeas = 0;
+  lp->solution->dfeas = 0;
+  if (before == 1 && *dual_counter != -1 && dual_cleanup_wanted(env, lp, dual_counter)) {
+    st = dual_cleanup(env, lp, start_iters, timer, aborted);
+    if (st != 0) {
+      *code = st;
+      return 0;
+    }
+  }
   lp->solution->pfeas = -1;
   lp->solution->dfeas = -1;
   poptutil_set_phase(w->phase_tol, lp, 1, clock_of(env));
@@ -309,7 +452,7 @@ int32_t primopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int c
 }
 
 int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
-                TimerRecord *, int32_t pricing, double *markowitz, int32_t aborted,
+                TimerRecord *timer, int32_t pricing, double *markowitz, int32_t aborted,
                 int32_t *, int32_t extended) {
   if (pricing < -1 || pricing > 4) return 1257;
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
@@ -324,7 +467,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     if (st == 11 || st == 13 || st == 25) return primopt_set_limit_status(lp, st);
     return st;
   }
-  int32_t retries = 0, reincluded = 0;
+  int32_t retries = 0, reincluded = 0, dual_counter = 0;
   double cleanup_tol = 1e-10;
   for (int32_t cleanups = 0;;) {
     st = iterate(env, lp, aborted, false);
@@ -340,7 +483,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       if (lp->solution->plist.count > 0) cleanup_tol = std::min(10.0 * cleanup_tol, lp->primal->opt_tol);
       if (lp->solstat == 0) continue;
     }
-    if (unperturb(env, lp, &st) == 1) continue;
+    if (unperturb(env, lp, &st, &dual_counter, iters, timer, &aborted) == 1) continue;
     if (st != 0) break;
     if (primopt_reset_tolerances(env, lp, &retries, st) == 1) continue;
     if (primopt_check_dropped(env, lp, &reincluded) == 1) continue;
