@@ -1,15 +1,13 @@
 // The primal simplex driver: set-up of the records and the start basis,
-// the iteration loop with its limits and logs, the tolerance resumption
-// and the finish that leaves the solution on the problem.
+// the iteration loop with its limits, pushes, callback and logs, the
+// removal of perturbation with the optional dual simplex iterations, the
+// tolerance resumption, the dropped-column check and the finish that
+// leaves the solution on the problem.
 //
 // Not part of this build (their conditions never arise here or they run
 // as switched off): the symmetry start, the sifting hand-off, the start
 // basis construction of the presolve path, the crossover from stored
-// values, the superbasic push, the clean-up of dual superbasics,
-// the dual simplex clean-up after the perturbation is removed, the unscaled
-// re-solve and the reinclusion of columns dropped by singularity repairs. The work statistics of the
-// switch between devex and steepest edge are not sampled yet, so automatic
-// pricing moves from partial pricing at most once.
+// values, the clean-up of dual superbasics and the unscaled re-solve.
 #include <algorithm>
 #include <cmath>
 
@@ -476,6 +474,11 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     // Superbasic columns left at an optimum are cleaned up and the loop
     // goes on from the cleaned basis; a failing clean-up ends the run with
     // its code instead of being repeated.
+    // Dual superbasics have no clean-up in this build.
+    if ((lp->solstat == 1 || lp->solstat == 2) && lp->solution->dlist.count > 0) {
+      st = 1811;
+      break;
+    }
     if (lp->solstat == 1 && lp->solution->plist.count > 0 && cleanups < 20) {
       ++cleanups;
       st = sbclean_primal(env, lp, nullptr, -cleanup_tol);
