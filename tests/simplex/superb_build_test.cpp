@@ -23,6 +23,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/build_core.h"
+#include "zelvo/simplex/doptutil.h"
 
 namespace {
 
@@ -300,6 +301,46 @@ TEST(SuperbClassify, DualListAndNonbasicStatuses) {
     EXPECT_EQ(feas, 1);
     EXPECT_DOUBLE_EQ(infeas, 1.0);
   }
+}
+
+// Feasible duals over a basis of structural columns that all keep a
+// reduced cost of their own, half of them large and half small: the list of
+// 400 positions is shortened to the large ones by the bisection of the
+// threshold, and the duals stay feasible.
+TEST(SuperbClassify, DualSearchShortensALongList) {
+  constexpr int m = 400;
+  std::vector<double> a(size_t(m) * m, 0.0);
+  std::vector<double> pi(size_t(m), 10.0), obj(size_t(m), 0.0), dj(size_t(m), 0.0);
+  for (int j = 0; j < m; ++j) {
+    a[size_t(j) * m + j] = 1.0;
+    if (j + 1 < m) a[size_t(j + 1) * m + j] = 0.5;
+    dj[size_t(j)] = j % 2 == 0 ? 100.0 : 0.01;
+    obj[size_t(j)] = dj[size_t(j)] + pi[size_t(j)] + (j + 1 < m ? 0.5 * pi[size_t(j + 1)] : 0.0);
+  }
+  sxtest::Lp p(m, m, a, std::string(size_t(m), 'G').c_str(), std::vector<double>(size_t(m), 10.0),
+               obj, std::vector<double>(size_t(m), 0.0), std::vector<double>(size_t(m), 1e20));
+  ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, nullptr, nullptr, dj.data(), pi.data()), 0);
+  p.lp->simplex->valid = 0;
+  prepare(p.env, p.lp, 2);
+  double Rd = -1.0, Vd = -1.0;
+  build_dual_residuals(p.lp, &Rd, &Vd, detmt_dummy_clock());
+  EXPECT_LT(Rd, 1e-9);
+  EXPECT_EQ(Vd, 0.0);
+  ASSERT_EQ(build_dual_superbasis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+  expect_basis(p.lp, "long list");
+  for (int i = 0; i < m; ++i) ASSERT_LT(head_of(p.lp)[i], m) << i;
+  int32_t len1 = 0, plain = 0, shortened = 0;
+  ASSERT_EQ(build_dual_superbasis_search(p.env, p.lp, stat_of(p.lp), head_of(p.lp), &len1, &plain,
+                                         Rd, Vd, 0),
+            0);
+  EXPECT_EQ(len1, m);
+  EXPECT_EQ(plain, m);
+  ASSERT_EQ(build_dual_superbasis_search(p.env, p.lp, stat_of(p.lp), head_of(p.lp), &len1,
+                                         &shortened, Rd, Vd, 1),
+            0);
+  EXPECT_EQ(shortened, m / 2);
+  EXPECT_EQ(p.lp->solution->dlist.count, m / 2);
+  EXPECT_TRUE(doptutil_is_dual_feasible(p.lp, detmt_dummy_clock(), 1e-9));
 }
 
 // Upper bidiagonal chain with -2 off the diagonal: every pivot is 1 but
