@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "advance_dense.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -100,8 +101,8 @@ void expect_certificate(const Prob &p, const Vec &y, double proof) {
   const Model &md = p.md;
   double yb = 0.0, top = 0.0;
   for (int i = 0; i < md.m; ++i) {
-    if (md.sense[size_t(i)] == 'L') EXPECT_LE(y[size_t(i)], 0.0) << "row " << i;
-    if (md.sense[size_t(i)] == 'G') EXPECT_GE(y[size_t(i)], 0.0) << "row " << i;
+    if (md.sense[size_t(i)] == 'L') { EXPECT_LE(y[size_t(i)], 0.0) << "row " << i; }
+    if (md.sense[size_t(i)] == 'G') { EXPECT_GE(y[size_t(i)], 0.0) << "row " << i; }
     yb += y[size_t(i)] * md.rhs[size_t(i)];
   }
   for (int j = 0; j < md.n; ++j) {
@@ -247,8 +248,8 @@ void expect_ray(const Prob &p, const Vec &z) {
   for (int j = 0; j < md.n; ++j) {
     cz += md.obj[size_t(j)] * z[size_t(j)];
     big = std::fmax(big, std::fabs(z[size_t(j)]));
-    if (z[size_t(j)] > 1e-9) EXPECT_GE(md.ub[size_t(j)], kInf) << "column " << j;
-    if (z[size_t(j)] < -1e-9) EXPECT_LE(md.lb[size_t(j)], -kInf) << "column " << j;
+    if (z[size_t(j)] > 1e-9) { EXPECT_GE(md.ub[size_t(j)], kInf) << "column " << j; }
+    if (z[size_t(j)] < -1e-9) { EXPECT_LE(md.lb[size_t(j)], -kInf) << "column " << j; }
   }
   ASSERT_GT(big, 0.0);
   EXPECT_LT(md.objsen * cz, -1e-9);
@@ -256,8 +257,8 @@ void expect_ray(const Prob &p, const Vec &z) {
     double az = 0.0;
     for (int j = 0; j < md.n; ++j) az += p.at(i, j) * z[size_t(j)];
     const char s = md.sense[size_t(i)];
-    if (s == 'L' || s == 'E') EXPECT_LE(az, 1e-9) << "row " << i;
-    if (s == 'G' || s == 'E') EXPECT_GE(az, -1e-9) << "row " << i;
+    if (s == 'L' || s == 'E') { EXPECT_LE(az, 1e-9) << "row " << i; }
+    if (s == 'G' || s == 'E') { EXPECT_GE(az, -1e-9) << "row " << i; }
   }
 }
 
@@ -393,34 +394,8 @@ TEST(AdvanceStatus, OptimisersReportInfeasibleAndUnbounded) {
 
 // ---- Weights ----------------------------------------------------------------------
 
-using Mat = std::vector<Vec>;
-
-Mat inverse(Mat a) {
-  const size_t m = a.size();
-  Mat v(m, Vec(m, 0.0));
-  for (size_t i = 0; i < m; ++i) v[i][i] = 1.0;
-  for (size_t c = 0; c < m; ++c) {
-    size_t p = c;
-    for (size_t r = c + 1; r < m; ++r)
-      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
-    std::swap(a[p], a[c]);
-    std::swap(v[p], v[c]);
-    const double d = a[c][c];
-    for (size_t k = 0; k < m; ++k) {
-      a[c][k] /= d;
-      v[c][k] /= d;
-    }
-    for (size_t r = 0; r < m; ++r) {
-      if (r == c || a[r][c] == 0.0) continue;
-      const double f = a[r][c];
-      for (size_t k = 0; k < m; ++k) {
-        a[r][k] -= f * a[c][k];
-        v[r][k] -= f * v[c][k];
-      }
-    }
-  }
-  return v;
-}
+using densetest::Mat;
+using densetest::inverse;
 
 struct Rows {
   std::vector<int64_t> beg{0};

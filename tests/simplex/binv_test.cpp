@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "advance_dense.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-using Mat = std::vector<std::vector<double>>;
+using densetest::Mat;
+using densetest::inverse;
 
 struct Solved {
   ZLVENV *env = nullptr;
@@ -101,35 +103,6 @@ struct Solved {
   }
 };
 
-// Gauss-Jordan inverse with partial pivoting.
-Mat inverse(Mat a) {
-  const size_t m = a.size();
-  Mat v(m, std::vector<double>(m, 0.0));
-  for (size_t i = 0; i < m; ++i) v[i][i] = 1.0;
-  for (size_t c = 0; c < m; ++c) {
-    size_t p = c;
-    for (size_t r = c + 1; r < m; ++r)
-      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
-    std::swap(a[p], a[c]);
-    std::swap(v[p], v[c]);
-    const double d = a[c][c];
-    EXPECT_NE(d, 0.0);
-    for (size_t k = 0; k < m; ++k) {
-      a[c][k] /= d;
-      v[c][k] /= d;
-    }
-    for (size_t r = 0; r < m; ++r) {
-      if (r == c || a[r][c] == 0.0) continue;
-      const double f = a[r][c];
-      for (size_t k = 0; k < m; ++k) {
-        a[r][k] -= f * a[c][k];
-        v[r][k] -= f * v[c][k];
-      }
-    }
-  }
-  return v;
-}
-
 void expect_near_vec(const std::vector<double> &got, const std::vector<double> &want,
                      const std::string &what) {
   ASSERT_EQ(got.size(), want.size());
@@ -171,7 +144,7 @@ void check_all(Solved &s) {
   for (int i = 0; i < m; ++i) {
     ASSERT_EQ(ZLVbinvarow(s.env, s.lp, i, z.data()), 0);
     for (int k = 0; k < m; ++k)
-      if (head[size_t(k)] >= 0) EXPECT_EQ(z[size_t(head[size_t(k)])], k == i ? 1.0 : 0.0);
+      if (head[size_t(k)] >= 0) { EXPECT_EQ(z[size_t(head[size_t(k)])], k == i ? 1.0 : 0.0); }
   }
   for (int j = 0; j < n; ++j) {
     const std::vector<double> a = s.column(j);
