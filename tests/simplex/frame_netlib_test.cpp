@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "frame_check.h"
 #include "support/support.h"
@@ -16,16 +15,7 @@
 
 namespace {
 
-// The known optimum of a model from the data folder's table.
-double optimum(const std::string &model) {
-  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
-  std::string name;
-  double value = 0.0;
-  std::getline(in, name);  // header
-  while (in >> name >> value)
-    if (name == model) return value;
-  return NAN;
-}
+using framecheck::optimum;
 
 class FrameNetlib : public ::testing::Test {
  protected:
