@@ -96,12 +96,6 @@ int32_t get_int(ZLVENV *env, int id) {
   return v;
 }
 
-double get_dbl(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (zlvparams_get_dbl(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 void set_int_raw(ZLVENV *env, int id, int32_t value) {
   auto *p = static_cast<int32_t *>(zlvparams_value_ptr(env, id));
   if (p != nullptr) *p = value;
@@ -381,8 +375,8 @@ ZLVENV *env_construct(int *status, int read_overrides, int with_channels, ZLVENV
     rc = detmt_state_init(env, env->det, parent != nullptr ? &parent->det->current : nullptr);
     if (rc != 0) break;
 
-    callback_limits_push(env, &env->own_limits, get_dbl(env, kParamTimeLimit, ZLV_NO_DEADLINE),
-                         get_dbl(env, kParamDetTimeLimit, ZLV_NO_DEADLINE));
+    callback_limits_push(env, &env->own_limits, zlvparams_dbl_or(env, kParamTimeLimit, ZLV_NO_DEADLINE),
+                         zlvparams_dbl_or(env, kParamDetTimeLimit, ZLV_NO_DEADLINE));
 
     if (parent != nullptr) {
       int32_t seed = get_int(env, kParamRandomSeed);

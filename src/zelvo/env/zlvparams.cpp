@@ -449,6 +449,19 @@ int zlvparams_get_str(ZLVENV *env, int id, char *buffer) {
   return d->handlers->get(d, env, buffer);
 }
 
+int32_t zlvparams_int_or(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  return env != nullptr && zlvparams_get_int(env, id, &v) == 0 ? v : fallback;
+}
+int64_t zlvparams_long_or(ZLVENV *env, int id, int64_t fallback) {
+  int64_t v = fallback;
+  return env != nullptr && zlvparams_get_long(env, id, &v) == 0 ? v : fallback;
+}
+double zlvparams_dbl_or(ZLVENV *env, int id, double fallback) {
+  double v = fallback;
+  return env != nullptr && zlvparams_get_dbl(env, id, &v) == 0 ? v : fallback;
+}
+
 int zlvparams_set_int(ZLVENV *env, int id, int32_t value) {
   PARAMS_TYPED(PARAMTYPE_INT);
   int32_t old = int_at(d, env);

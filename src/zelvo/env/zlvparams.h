@@ -200,6 +200,11 @@ int zlvparams_get_int(ZLVENV *env, int id, int32_t *value);
 int zlvparams_get_long(ZLVENV *env, int id, int64_t *value);
 int zlvparams_get_dbl(ZLVENV *env, int id, double *value);
 int zlvparams_get_str(ZLVENV *env, int id, char *buffer);
+// The value, or the fallback without an environment or for an id that is
+// not a parameter of that type.
+int32_t zlvparams_int_or(ZLVENV *env, int id, int32_t fallback);
+int64_t zlvparams_long_or(ZLVENV *env, int id, int64_t fallback);
+double zlvparams_dbl_or(ZLVENV *env, int id, double fallback);
 
 int zlvparams_set_int(ZLVENV *env, int id, int32_t value);
 int zlvparams_set_long(ZLVENV *env, int id, int64_t value);

@@ -34,12 +34,6 @@ Allocator *fl_alloc(ZLVENV *env) {
 
 DetClock *fl_clock(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
 
-int32_t fl_param(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 void warn(ZLVENV *env, const char *text) {
   if (env != nullptr && env_warning_channel(env) != nullptr)
     message_printf(env, env_warning_channel(env), "%s", text);
@@ -99,7 +93,7 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   {
     SolutionRecord *sr = lp->solution;
     const int64_t it = sr->lscalar[QUERY_CNT_SIMPLEX];
-    if (fl_param(env, 1120, 0) >= 0 && sr->dlist.count == 0 &&
+    if (zlvparams_int_or(env, 1120, 0) >= 0 && sr->dlist.count == 0 &&
         double(it - f->rebuild_iteration) > 0.1 * double(m) + 50.0) {
       if (factor_sort_basis_header(env, lp, fl_clock(env)) != 0) return 1001;
       f->rebuild_iteration = it;
@@ -114,7 +108,7 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   args.pivot_ratio = ratio;
   args.row_done = flags;
   args.pos_done = flags + m + 1;
-  const bool display = fl_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
   // Threshold changes are noted once the simplex has iterated.
   const bool iterated = lp->solution->lscalar[QUERY_CNT_SIMPLEX] != 0;
   int repairs = 0;
@@ -478,7 +472,7 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
   Allocator *a = fl_alloc(env);
   auto *F = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (size_t(m) + 1)));
   if (F == nullptr) return 1001;
-  const bool display = fl_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
   // Dual mode keeps the dual superbasic list (keyed by position) with the
   // positions; the dual pricing weights move along when they are in use.
   DualSimplexWork *dual = lp->dual;

@@ -23,17 +23,11 @@ Allocator *lu_alloc(ZLVENV *env) {
 
 DetClock *lu_clock(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
 
-int32_t lu_param(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 // Eta capacity and whether the interval is automatic (ZLV_PARAM_REINV at
 // its default 0): capacity 10000, estimate interval 100; otherwise both are
 // the parameter value minus one.
 void lu_refactor_interval(ZLVENV *env, int32_t *capacity, int32_t *interval, int32_t *automatic) {
-  int32_t v = lu_param(env, ZLV_PARAM_REINV, 0);
+  int32_t v = zlvparams_int_or(env, ZLV_PARAM_REINV, 0);
   if (v <= 0) {
     *capacity = 10000;
     *interval = 100;
@@ -453,7 +447,7 @@ int lu_create(ZLVENV *env, ZLVLP *lp) {
   // Eta entry estimate min(m, 50) x I + 1.
   int64_t est = int64_t(m < 50 ? m : 50) * interval + 1;
   LuFactor *head = lp->factor;
-  if (head != nullptr && head->valid && lu_param(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+  if (head != nullptr && head->valid && zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
       lu_is_variant<Real, Index>(head)) {
     auto *f = lu_as<Real, Index>(head);
     f->forced_refactors = 0;
@@ -590,8 +584,8 @@ void lu_variant_flags(ZLVENV *env, ZLVLP *lp, int32_t *extended, int32_t *narrow
     e = lp->factor->extended;
     n = lp->factor->narrow;
   } else {
-    e = lu_param(env, 1093, 0) > 0 ? 1 : 0;
-    n = lu_param(env, 1133, 0) > 0 ? 0 : 1;
+    e = zlvparams_int_or(env, 1093, 0) > 0 ? 1 : 0;
+    n = zlvparams_int_or(env, 1133, 0) > 0 ? 0 : 1;
   }
   if (extended != nullptr) *extended = e;
   if (narrow != nullptr) *narrow = n;

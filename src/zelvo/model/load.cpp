@@ -21,12 +21,6 @@ constexpr double kInf = 1e20;
 
 Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
 
-double param_dbl(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (zlvparams_get_dbl(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 }  // namespace
 
 void *load_alloc_bytes(Allocator *a, uint64_t size, int64_t n, bool zero) {
@@ -124,15 +118,15 @@ ZLVLP *load_problem_from_arrays(ZLVENV *env, int *status, char **name, int32_t n
   d->structure_class = -1;
   d->wcols = d->icols = d->icols_art = n;
   d->scale_mode = -1;
-  d->row_growth = param_dbl(env, ZLV_PARAM_RFILEMUL, 3.0);
-  d->col_growth = param_dbl(env, ZLV_PARAM_CFILEMUL, 3.0);
+  d->row_growth = zlvparams_dbl_or(env, ZLV_PARAM_RFILEMUL, 3.0);
+  d->col_growth = zlvparams_dbl_or(env, ZLV_PARAM_CFILEMUL, 3.0);
   d->objoffset = 0.0;
   d->one_a = d->one_b = 1;
   d->one_c = 1;
-  d->tol[0] = param_dbl(env, 1050, 1e-6);
-  d->tol[1] = param_dbl(env, 1049, 1e-6);
-  d->tol[2] = param_dbl(env, 1050, 1e-6);
-  d->tol[3] = param_dbl(env, 1049, 1e-6);
+  d->tol[0] = zlvparams_dbl_or(env, 1050, 1e-6);
+  d->tol[1] = zlvparams_dbl_or(env, 1049, 1e-6);
+  d->tol[2] = zlvparams_dbl_or(env, 1050, 1e-6);
+  d->tol[3] = zlvparams_dbl_or(env, 1049, 1e-6);
 
   if (ctype != nullptr && *ctype != nullptr) mipload_install_ctype(env, lp, ctype);
 

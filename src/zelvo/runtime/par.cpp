@@ -24,12 +24,6 @@ constexpr int kParamLockSleepThreshold = 1151;
 constexpr int kParamThreadsType3 = 2014;
 constexpr int kParamThreadsType2 = 3016;
 
-int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 const CpuConfig *cpu_config(ZLVENV *env) {
   return env != nullptr && env->cpu_config != nullptr ? env->cpu_config : mt_get_cpu_config();
 }
@@ -157,9 +151,9 @@ ParTask *task_create(ZLVENV *env, ParTaskFn fn, ZLVENV *task_env, void *data, in
 }
 
 void lock_options(ZLVENV *env, MtLockOptions *opt) {
-  opt->flags = int_param(env, kParamLockFlags, 5);
-  opt->event_threshold = int_param(env, kParamLockEventThreshold, 100000);
-  opt->sleep_threshold = int_param(env, kParamLockSleepThreshold, 100000);
+  opt->flags = zlvparams_int_or(env, kParamLockFlags, 5);
+  opt->event_threshold = zlvparams_int_or(env, kParamLockEventThreshold, 100000);
+  opt->sleep_threshold = zlvparams_int_or(env, kParamLockSleepThreshold, 100000);
 }
 
 }  // namespace
@@ -184,14 +178,14 @@ int32_t par_threads_for(ZLVENV *env, int type, int32_t *mode) {
     return 1;
   }
   const int32_t cores = par_core_count(env);
-  const int32_t threads = int_param(env, kParamThreads, 0);
+  const int32_t threads = zlvparams_int_or(env, kParamThreads, 0);
   int32_t d = 1;
   bool automatic = true;
   switch (type) {
     case 0: d = max32(cores, threads); break;
     case 1: d = threads; break;
-    case 2: d = int_param(env, kParamThreadsType2, 0); break;
-    case 3: d = int_param(env, kParamThreadsType3, 0); break;
+    case 2: d = zlvparams_int_or(env, kParamThreadsType2, 0); break;
+    case 3: d = zlvparams_int_or(env, kParamThreadsType3, 0); break;
     default: d = 1; automatic = false; break;
   }
   if (automatic && d == 0) {
@@ -208,7 +202,7 @@ int32_t par_threads_for(ZLVENV *env, int type, int32_t *mode) {
     if (r == 1) {
       *mode = -1;
     } else {
-      const int32_t p = int_param(env, kParamParallel, 0);
+      const int32_t p = zlvparams_int_or(env, kParamParallel, 0);
       *mode = p == 0 ? 1 : p;
     }
   }
@@ -217,8 +211,8 @@ int32_t par_threads_for(ZLVENV *env, int type, int32_t *mode) {
 
 int32_t par_threads_wanted(ZLVENV *env) {
   if (env == nullptr) return 1;
-  int32_t c = int_param(env, kParamThreadsType2, 0);
-  if (c == 0) c = int_param(env, kParamThreads, 0);
+  int32_t c = zlvparams_int_or(env, kParamThreadsType2, 0);
+  if (c == 0) c = zlvparams_int_or(env, kParamThreads, 0);
   if (c == 0) c = min32(par_core_count(env), 32);
   return min32(available_threads(env), c);
 }
@@ -233,9 +227,9 @@ int32_t par_getmaxthreads(ZLVENV *env) {
 
 int par_is_deterministic(ZLVENV *env) {
   if (env == nullptr) return 0;
-  const int32_t d = max32(par_core_count(env), int_param(env, kParamThreads, 0));
+  const int32_t d = max32(par_core_count(env), zlvparams_int_or(env, kParamThreads, 0));
   if (d == 1) return 0;
-  const int32_t p = int_param(env, kParamParallel, 0);
+  const int32_t p = zlvparams_int_or(env, kParamParallel, 0);
   return p == -1 ? 0 : 1;
 }
 
