@@ -416,3 +416,23 @@ TEST(DualDynamicRows, AutomaticSettingNeedsATallLpAndNoStart) {
     EXPECT_EQ(t.lp->dual->pricing, c.mode == 1 ? 5 : 0) << c.rows << " x " << c.cols;
   }
 }
+
+TEST(DualDriver, MissingStoredNormsAreComputed) {
+  // The optimal basis of the LP below has x1 and x2 basic; a norm is given
+  // for x1 only.
+  Lp t(2, 2, {1, 2, 3, 1}, "GG", {4, 6}, {1, 1});
+  zlvparams_set_int(t.env, ZLV_PARAM_DPRIIND, 2);
+  zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, 1);
+  const int cstat[2] = {1, 1}, rstat[2] = {0, 0};
+  ASSERT_EQ(ZLVcopybase(t.env, t.lp, cstat, rstat), 0);
+  const double norm[1] = {2.5};
+  const int head[1] = {0};
+  ASSERT_EQ(ZLVcopydnorms(t.env, t.lp, norm, head, 1), 0);
+  std::string out;
+  ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &out, collect), 0);
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  EXPECT_EQ(t.lp->solstat, 1);
+  EXPECT_EQ(t.lp->solution->lscalar[0], 0);
+  EXPECT_NE(out.find("Reinitializing dual norms . . .\nComputed 1 new norms.\n"), std::string::npos) << out;
+  message_delfuncdest(t.env, env_results_channel(t.env), &out, collect);
+}

@@ -595,7 +595,7 @@ int remove_perturbation(Run &r, int *result) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
   DualSimplexWork *w = lp->dual;
-  if (r.first_finish < 0) r.first_finish = iterations(lp);
+  progress_mark(&r.first_finish, iterations(lp));
   if (w == nullptr || (w->perturb.state == 0 && w->perturb.shifts == 0)) return 0;
   const int32_t before = lp->solstat;
   const int st = perturb_remove_dual(&w->perturb, env, lp);
