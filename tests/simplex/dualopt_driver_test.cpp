@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failalloc.h"
 #include "sxfixture.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/zlvparams.h"
@@ -435,4 +436,47 @@ TEST(DualDriver, MissingStoredNormsAreComputed) {
   EXPECT_EQ(t.lp->solution->lscalar[0], 0);
   EXPECT_NE(out.find("Reinitializing dual norms . . .\nComputed 1 new norms.\n"), std::string::npos) << out;
   message_delfuncdest(t.env, env_results_channel(t.env), &out, collect);
+}
+
+TEST(DualDriver, AllocationFailuresEndWith1001AndLeaveASolvableProblem) {
+  // min x1 + x2 + x3 with x1 + x2 >= 5 and x2 + x3 >= 5 (optimum 5); every
+  // allocation of the solve made to fail in turn.
+  int failing = 0;
+  for (int64_t k = 1;; ++k) {
+    zelvo_test::FailAllocator fa;
+    int st = 0;
+    ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+    ASSERT_EQ(st, 0);
+    quiet(env);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "a");
+    const double obj[3] = {1, 1, 1}, rhs[2] = {5, 5}, lb[3] = {0, 0, 0}, ub[3] = {10, 10, 10};
+    const ZLVNNZ beg[3] = {0, 1, 3};
+    const int cnt[3] = {1, 2, 1}, ind[4] = {0, 0, 1, 1};
+    const double val[4] = {1, 1, 1, 1};
+    ASSERT_EQ(ZLVcopylp(env, lp, 3, 2, 1, obj, rhs, "GG", beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int64_t failures = fa.failures();
+    fa.set_fail_at(fa.requests() + k);
+    const int result = lpsolve_dual(env, lp, nullptr);
+    fa.set_fail_at(0);
+    const bool failed = fa.failures() > failures;
+    if (failed) {
+      ++failing;
+      EXPECT_TRUE(result == 0 || result == 1001) << "allocation " << k << ": " << result;
+      // The problem solves once memory is there again.
+      EXPECT_EQ(lpsolve_dual(env, lp, nullptr), 0) << "allocation " << k;
+      EXPECT_EQ(lp->solstat, 1) << "allocation " << k;
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(lp->solstat, 1);
+    }
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0) << "allocation " << k;
+    EXPECT_NEAR(z, 5.0, 1e-9) << "allocation " << k;
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    EXPECT_EQ(fa.live(), 0) << "allocation " << k;
+    if (!failed) break;
+    ASSERT_LT(k, 500);
+  }
+  EXPECT_GE(failing, 10);
 }

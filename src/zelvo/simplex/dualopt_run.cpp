@@ -944,7 +944,15 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       result = bs;
     }
   } else if (result == 1001 && r.started && lp->solution != nullptr) {
+    // Out of memory: the work records and the factor go, the basis reached
+    // so far is kept.
     dualopt_free_work(env, lp);
+    load_free_simplex_arrays(env, lp);
+    lu_free_any(env, lp);
+    if (simputil_store_basis(env, lp, nullptr) == 0) {
+      int64_t interval = 0;
+      if (zlvparams_get_long(env, 1004, &interval) == 0 && interval != 0) simputil_write_basis_file(env, lp, 'X');
+    }
   }
   // 27. and 28.
   if (env_results_channel(env) != nullptr) {
