@@ -56,6 +56,10 @@ TEST(DualDriver, InfeasibleEndNamesTheBasicVariableThatProvedIt) {
   ASSERT_GE(v, 0);
   ASSERT_LT(v, t.N());
   EXPECT_EQ(t.stat()[v], 1);
+  // The certificate of the export: y over the rows with a positive proof.
+  double y[2] = {0, 0}, proof = 0;
+  EXPECT_EQ(ZLVdualfarkas(t.env, t.lp, y, &proof), 0);
+  EXPECT_GT(proof, 0.0);
 }
 
 TEST(DualDriver, UnboundedEndLeavesAnImprovingRay) {
@@ -76,6 +80,11 @@ TEST(DualDriver, UnboundedEndLeavesAnImprovingRay) {
   EXPECT_LT(-z[0] - z[1], 0.0);
   for (double a : activities(t, z)) EXPECT_LE(a, 1e-9);
   for (double zj : z) EXPECT_GE(zj, -1e-9);
+  // The export answers the same direction.
+  double q[2] = {0, 0};
+  ASSERT_EQ(ZLVgetray(t.env, t.lp, q), 0);
+  EXPECT_DOUBLE_EQ(q[0], z[0]);
+  EXPECT_DOUBLE_EQ(q[1], z[1]);
 }
 
 TEST(DualDriver, LimitsBecomeStatuses) {
