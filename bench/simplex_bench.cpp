@@ -126,6 +126,20 @@ BENCHMARK_CAPTURE(BM_DualSmall, sc50a, "sc50a")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DualSmall, adlittle, "adlittle")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DualSmall, blend, "blend")->Unit(benchmark::kMillisecond);
 
+// The same models through ZLVlpopt with default parameters: the cost of
+// the optimising frame on top of the dual simplex.
+void BM_ApiSmall(benchmark::State &state, const char *model) {
+  for (auto _ : state) {
+    Result r = solve_one_api(model, 0);
+    benchmark::DoNotOptimize(r.objective);
+    state.counters["iterations"] = double(r.iterations);
+  }
+}
+BENCHMARK_CAPTURE(BM_ApiSmall, afiro, "afiro")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ApiSmall, sc50a, "sc50a")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ApiSmall, adlittle, "adlittle")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ApiSmall, blend, "blend")->Unit(benchmark::kMillisecond);
+
 std::vector<std::pair<std::string, double>> optimal_values() {
   std::vector<std::pair<std::string, double>> v;
   std::ifstream in(std::string(ZELVO_SHARED_DATA) + "/netlib/optimal.tsv");
