@@ -473,6 +473,37 @@ TEST_F(PivotOps, FixedBasicColumnIsPivotedOut) {
   ZLVdelfuncdest(env, results, &res, Lines::collect);
 }
 
+TEST_F(PivotOps, ThreeFixedColumnsArePivotedOut) {
+  // x_i fixed at 1 in row i (x_i <= 2); every reduced cost 0.
+  int st = 0;
+  ZLVLPptr q = ZLVcreateprob(env, &st, "fixed");
+  ASSERT_EQ(st, 0);
+  const double zero[3] = {0, 0, 0}, rhs[3] = {2, 2, 2}, one[3] = {1, 1, 1};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 1, 2};
+  ASSERT_EQ(ZLVcopylp(env, q, 3, 3, 1, zero, rhs, "LLL", beg, cnt, ind, one, one, one, nullptr), 0);
+  const int cs[3] = {kBasic, kBasic, kBasic}, rs[3] = {kAtLower, kAtLower, kAtLower};
+  ASSERT_EQ(ZLVcopybase(env, q, cs, rs), 0);
+  Lines res;
+  ASSERT_EQ(ZLVaddfuncdest(env, results, &res, Lines::collect), 0);
+  const int cols[3] = {0, 1, 2};
+  ASSERT_EQ(ZLVpivotout(env, q, cols, 3), 0);
+  EXPECT_NE(res.all().find("3 variables pivoted out.\n"), std::string::npos);
+  int c2[3], r2[3];
+  ASSERT_EQ(ZLVgetbase(env, q, c2, r2), 0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(c2[i], kBasic);
+    EXPECT_EQ(r2[i], kBasic);
+  }
+  // All of them nonbasic now: nothing to do.
+  Lines warnings;
+  ASSERT_EQ(ZLVaddfuncdest(env, warning, &warnings, Lines::collect), 0);
+  EXPECT_EQ(ZLVpivotout(env, q, cols, 3), 0);
+  EXPECT_EQ(warnings.all(), "All indicated variables are nonbasic.\n");
+  ZLVdelfuncdest(env, warning, &warnings, Lines::collect);
+  ZLVdelfuncdest(env, results, &res, Lines::collect);
+  ZLVfreeprob(env, &q);
+}
+
 TEST_F(PivotOps, PivotOutRefusesAStartWithValues) {
   // x0 fixed at 0 and basic; the start carries primal values.
   const int idx = 0;
