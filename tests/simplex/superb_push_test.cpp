@@ -150,6 +150,23 @@ TEST(SuperbPush, PrimalBatchesFromTheSlackBasis) {
   }
 }
 
+// Rows 'G' from the slack basis: the pushes run in phase 1 and do not add
+// to the sum of infeasibilities.
+TEST(SuperbPush, PrimalBatchInPhaseOne) {
+  Tall p(1600, 'G', 1.0);
+  p.start(-1);
+  ASSERT_EQ(p.lp->primal->phase, 1);
+  DetClock *clock = detmt_env_clock(p.env);
+  const double before = poptutil_primal_infeasibility(p.lp, 1, 1, clock);
+  const int64_t it0 = p.lp->solution->lscalar[0], p1 = p.lp->solution->lscalar[1];
+  ASSERT_EQ(dopivot_primal(p.env, p.lp, nullptr), 0);
+  p.expect_consistent("phase 1");
+  EXPECT_GT(p.lp->solution->lscalar[0] - it0, 25);
+  EXPECT_EQ(p.lp->solution->lscalar[1] - p1, p.lp->solution->lscalar[0] - it0);
+  EXPECT_LT(poptutil_primal_infeasibility(p.lp, 1, 1, clock), before);
+  EXPECT_EQ(dopivot_last_phase(p.lp), 1);
+}
+
 // Interior values: every column superbasic; the pushes move them into the
 // basis or to a bound, never leaving the point inconsistent.
 TEST(SuperbPush, SuperbasicColumnsArePushed) {
