@@ -117,7 +117,7 @@ void plain_thresholds(const ZLVLP *lp, double *V, bool sc) {
 
 }  // namespace
 
-// ---- Shared pieces ---------------------------------------------------------------------
+// ---- Shared helpers --------------------------------------------------------------------
 
 double buildcore_param(ZLVENV *env, int id, double fallback) {
   double v = fallback;
