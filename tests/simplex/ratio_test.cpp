@@ -3,6 +3,7 @@
 // groups, the numerical refusals and relaxed mode, and cost shifting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "sxfixture.h"
@@ -214,4 +215,33 @@ TEST(DualRatio, LongStepPassesBreakpointsUntilTheSlopeTurns) {
   EXPECT_EQ(c.rec->chosen, -1);
   EXPECT_EQ(c.rec->step, 1.5);
   EXPECT_EQ(ratio_dual_flips(c.rec, flips.data(), detmt_dummy_clock()), 1);
+}
+
+TEST(DualRatio, LongRowsChooseAsTheHarrisRuleOverAllCandidates) {
+  // 200 candidates (the front block of long rows): near-zero ratios at the
+  // even columns, large ones at the odd; the largest pivot under the Harris
+  // bound enters.
+  constexpr int n = 200;
+  Lp t(1, n, std::vector<double>(n, 1.0), "L", {1}, {}, {}, std::vector<double>(n, 1.0));
+  RatioTest *rec = nullptr;
+  ASSERT_EQ(ratio_create(t.env, t.N(), &rec), 0);
+  ratio_setup_dual(t.env, rec, t.lp);
+  rec->longstep = 0;
+  t.lp->simplex->markowitz = 0.01;
+  DVec alpha(t.env, t.N());
+  double *dj = solution_redcost(t.lp->solution);
+  for (int j = 0; j < n; ++j) {
+    sparse_dvec_set(&alpha.v, j, 0.5 + ((j * 37) % n) / 100.0);
+    dj[j] = j % 2 == 0 ? 1e-7 * ((j * 13) % 11) : 10.0 + j;
+  }
+  dj[n] = 0.0;
+  double O = 1e75;
+  for (int j = 0; j < n; ++j) O = std::min(O, dj[j] / alpha.v.values[j] + rec->tol / alpha.v.values[j]);
+  int32_t want = -1;
+  for (int j = 0; j < n; ++j)
+    if (dj[j] / alpha.v.values[j] <= O && (want < 0 || alpha.v.values[j] > alpha.v.values[want])) want = j;
+  ASSERT_EQ(ratio_dual(t.env, rec, t.lp, 'I', nullptr, &alpha.v, 1e75, 1.0), 0);
+  EXPECT_EQ(rec->chosen, want);
+  EXPECT_LT(rec->open, rec->candidates);
+  ratio_free(t.env, &rec);
 }
