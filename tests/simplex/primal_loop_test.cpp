@@ -22,6 +22,7 @@
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/superbas.h"
 
 namespace {
 
@@ -367,6 +368,35 @@ TEST(PrimalLoop, DroppedColumnsAtTheEnd) {
   EXPECT_EQ(s->pfeas, 1);
   EXPECT_NE(out.find("There are 1 violations to optimality.\n"), std::string::npos) << out;
   poptutil_free_work(t.env, t.lp);
+}
+
+// The dual superbasic clean-up takes each listed basis position out of the
+// basis by a dual pivot or drops its dual value: the list ends empty, each
+// entry one iteration, and the run's method and records are as before.
+TEST(PrimalLoop, DualSuperbasicCleanUp) {
+  for (double y : {0.0, 0.5, -3.0}) {
+    sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+    ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    ASSERT_EQ(solve(t.env, t.lp, -1, 100), 0);
+    ASSERT_EQ(t.lp->solstat, 1);
+    SolutionRecord *s = t.lp->solution;
+    const int64_t before = s->lscalar[0];
+    if (y != 0.0) ASSERT_EQ(superbas_list_set(t.env, &s->dlist, 1, y), 0);
+    EXPECT_EQ(sbclean_dual(t.env, t.lp, nullptr, -1e-10), 0) << y;
+    EXPECT_EQ(s->dlist.count, 0) << y;
+    EXPECT_EQ(s->lscalar[0], before + (y != 0.0 ? 1 : 0)) << y;
+    EXPECT_EQ(s->method, 1);
+    EXPECT_EQ(t.lp->dual, nullptr) << "its own dual records are released";
+    // The primal goes on from the basis left and reaches the optimum again.
+    ASSERT_EQ(poptutil_refresh_basis(t.env, t.lp), 0);
+    poptutil_set_phase(t.lp->primal->phase_tol, t.lp, 1, detmt_dummy_clock());
+    primopt_refresh_reduced_costs(t.env, t.lp);
+    t.lp->solstat = 0;
+    for (int k = 0; k < 100 && t.lp->solstat == 0; ++k) ASSERT_EQ(primopt_loop(t.env, t.lp), 0);
+    EXPECT_EQ(t.lp->solstat, 1) << y;
+    EXPECT_NEAR(objective(t.lp), -11.0, 1e-9) << y;
+    poptutil_free_work(t.env, t.lp);
+  }
 }
 
 // Each phase offers its superbasic columns to the push once, right after a

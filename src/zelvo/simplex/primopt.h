@@ -211,3 +211,12 @@ int primopt_check_dropped(ZLVENV *env, ZLVLP *lp, int32_t *reincluded);
 // Moves every primal superbasic column into the basis or to a bound
 // (steps below `floor` refused). 0, a termination status or an error.
 int sbclean_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double floor);
+// Takes every dual superbasic basis position out of the basis by a dual
+// pivot, or drops its dual value (steps below `floor` refused; dual records
+// of its own when the run has none). 0, a termination status or an error.
+int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double floor);
+// One dual superbasic position r: row of the inverse, dual ratio test in
+// direction dir with the step bound and infeasibility, pivot checks and
+// the basis update with leaving status `leave`; *step is the ratio test's.
+int sbclean_dual_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int dir, double step_bound, double infeas,
+                       double pivtol, double floor, int32_t leave, double *step);

@@ -2,12 +2,12 @@
 // the iteration loop with its limits, pushes, callback and logs, the
 // removal of perturbation with the optional dual simplex iterations, the
 // tolerance resumption, the dropped-column check and the finish that
-// leaves the solution on the problem.
+// leaves the solution on the problem, after the superbasic clean-ups.
 //
 // Not part of this build (their conditions never arise here or they run
 // as switched off): the symmetry start, the sifting hand-off, the start
 // basis construction of the presolve path, the crossover from stored
-// values, the clean-up of dual superbasics and the unscaled re-solve.
+// values and the unscaled re-solve.
 #include <algorithm>
 #include <cmath>
 
@@ -474,17 +474,24 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     // Superbasic columns left at an optimum are cleaned up and the loop
     // goes on from the cleaned basis; a failing clean-up ends the run with
     // its code instead of being repeated.
-    // Dual superbasics have no clean-up in this build.
-    if ((lp->solstat == 1 || lp->solstat == 2) && lp->solution->dlist.count > 0) {
-      st = 1811;
-      break;
-    }
-    if (lp->solstat == 1 && lp->solution->plist.count > 0 && cleanups < 20) {
+    SolutionRecord *sr = lp->solution;
+    if (cleanups < 20 &&
+        ((lp->solstat == 1 && sr->plist.count > 0) || ((lp->solstat == 1 || lp->solstat == 2) && sr->dlist.count > 0))) {
       ++cleanups;
-      st = sbclean_primal(env, lp, nullptr, -cleanup_tol);
+      const bool optimal = lp->solstat == 1;
+      if (optimal && sr->plist.count > 0) st = sbclean_primal(env, lp, timer, -cleanup_tol);
+      if (st == 0 && sr->dlist.count > 0) st = sbclean_dual(env, lp, timer, -cleanup_tol);
       if (st != 0) break;
-      if (lp->solution->plist.count > 0) cleanup_tol = std::min(10.0 * cleanup_tol, lp->primal->opt_tol);
-      if (lp->solstat == 0) continue;
+      if (sr->plist.count > 0 || sr->dlist.count > 0)
+        cleanup_tol = std::min(10.0 * cleanup_tol, lp->primal->opt_tol);
+      if (lp->solstat == 0) {
+        // The basis changed: its values, phase and reduced costs again.
+        st = poptutil_refresh_basis(env, lp);
+        if (st != 0) break;
+        poptutil_set_phase(lp->primal->phase_tol, lp, 1, clock_of(env));
+        primopt_refresh_reduced_costs(env, lp);
+        continue;
+      }
     }
     if (unperturb(env, lp, &st, &dual_counter, iters, timer, &aborted) == 1) continue;
     if (st != 0) break;
