@@ -519,11 +519,14 @@ TEST_F(Query, OffsetProtectedColumnsAndWeights) {
   EXPECT_EQ(ZLVLgetweight(env, lp, -1, nullptr, nullptr, nullptr, nullptr, 0), 1003);
   EXPECT_EQ(ZLVgetweight(env, lp, 0, nullptr, nullptr, nullptr, nullptr, 0), 0);
   // Without a factored basis there is nothing to weigh with.
-  const ZLVNNZ rb[1] = {0};
+  // One row: its begin and the end after it.
+  const ZLVNNZ rb[2] = {0, 1};
   const int ci[1] = {0};
   const double cv[1] = {1};
   double w[1];
-  EXPECT_EQ(ZLVgetweight(env, lp, 1, rb, ci, cv, w, 0), 1258);
+  EXPECT_EQ(ZLVgetweight(env, lp, 1, rb, ci, cv, w, 2), 1258);
+  EXPECT_EQ(ZLVgetweight(env, lp, 1, nullptr, ci, cv, w, 2), 1004);
+  EXPECT_EQ(ZLVgetweight(env, lp, 1, rb, ci, cv, nullptr, 2), 1004);
   // No piecewise-linear constraint exists.
   int surplus = 0;
   EXPECT_EQ(ZLVgetpwl(env, lp, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,

@@ -472,6 +472,18 @@ TEST(AdvanceWeights, BothRulesAgainstADenseInverseScaledAndUnscaled) {
       }
       // Rows without basic entries: weight 1 by rule 2, an empty row 2 by rule 3.
       EXPECT_EQ(w[3], rule == 2 ? 1.0 : 2.0);
+      // The exports of both widths give the same weights (rcnt + 1 begins).
+      std::vector<ZLVNNZ> beg32(rows.beg.begin(), rows.beg.end());
+      std::vector<ZLVLNNZ> beg64(rows.beg.begin(), rows.beg.end());
+      Vec w32(w.size(), -1.0), w64(w.size(), -1.0);
+      ASSERT_EQ(ZLVgetweight(p.env, p.lp, rows.count(), beg32.data(), rows.ind.data(),
+                             rows.val.data(), w32.data(), rule),
+                0);
+      ASSERT_EQ(ZLVLgetweight(p.env, p.lp, rows.count(), beg64.data(), rows.ind.data(),
+                              rows.val.data(), w64.data(), rule),
+                0);
+      EXPECT_EQ(w32, w);
+      EXPECT_EQ(w64, w);
     }
   }
 }

@@ -19,6 +19,7 @@
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/advance.h"
 
 namespace {
 
@@ -611,33 +612,33 @@ int api_getpwl(ZLVCENVptr env, ZLVCLPptr lp, int, int *, int *, double *, double
   return f.finish(s, space == 0);
 }
 
-// narrow: the begins are 32-bit and are widened into a 64-bit copy.
-static int getweight(ApiFrame &f, ZLVCLPptr lp, int rcnt, const void *rmatbeg, bool narrow) {
+// narrow: the begins are 32-bit and are widened into a 64-bit copy. The
+// rows' entries end at the begin after the last row, so rcnt + 1 begins are
+// read (rcnt alone would leave the last row without an end).
+static int getweight(ApiFrame &f, ZLVCLPptr lp, int rcnt, const void *rmatbeg, const int *rmatind,
+                     const double *rmatval, double *weight, int dpriind, bool narrow) {
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && rcnt < 0) s = 1003;
-  if (s == 0 && narrow && rmatbeg != nullptr &&
-      f.widen(static_cast<const int32_t *>(rmatbeg), rcnt) == nullptr)
-    s = f.status() != 0 ? f.status() : 1001;
+  if (s == 0 && rcnt > 0 && (rmatbeg == nullptr || weight == nullptr)) s = 1004;
   if (s != 0) return s;
-  if (rcnt == 0) {
-    message_printf(f.env(), env_warning_channel(f.env()), "Warning:  No weights computed.\n");
-    return 0;
+  const int64_t *begins = static_cast<const int64_t *>(rmatbeg);
+  if (narrow && rcnt > 0) {
+    begins = f.widen(static_cast<const int32_t *>(rmatbeg), int64_t(rcnt) + 1);
+    if (begins == nullptr) return f.status() != 0 ? f.status() : 1001;
   }
-  // Weights are computed with the factored basis.
-  if (!ouris_has_factor(p)) return 1258;
-  return 1811;
+  return advance_getweight(f.env(), p, rcnt, begins, rmatind, rmatval, weight, dpriind);
 }
 
-int api_getweight(ZLVCENVptr env, ZLVCLPptr lp, int rcnt, const ZLVNNZ *rmatbeg, const int *,
-                  const double *, double *, int) {
+int api_getweight(ZLVCENVptr env, ZLVCLPptr lp, int rcnt, const ZLVNNZ *rmatbeg, const int *rmatind,
+                  const double *rmatval, double *weight, int dpriind) {
   ApiFrame f(env, "ZLVgetweight");
-  return f.finish(getweight(f, lp, rcnt, rmatbeg, true));
+  return f.finish(getweight(f, lp, rcnt, rmatbeg, rmatind, rmatval, weight, dpriind, true));
 }
 
 int apiL_getweight(ZLVCENVptr env, ZLVCLPptr lp, int rcnt, const ZLVLNNZ *rmatbeg,
-                   const int *, const double *, double *, int) {
+                   const int *rmatind, const double *rmatval, double *weight, int dpriind) {
   ApiFrame f(env, "ZLVLgetweight");
-  return f.finish(getweight(f, lp, rcnt, rmatbeg, false));
+  return f.finish(getweight(f, lp, rcnt, rmatbeg, rmatind, rmatval, weight, dpriind, false));
 }
