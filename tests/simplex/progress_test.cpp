@@ -154,3 +154,29 @@ TEST(Progress, PrimalStallWidensTheBasicBoundsAndThenShifts) {
   EXPECT_EQ(p.snapshot_iter, s->lscalar[0]);
   poptutil_free_work(t.env, t.lp);
 }
+
+TEST(Progress, ToleranceCapsFollowTheirParameters) {
+  Lp t(1, 2, {1, 1}, "L", {4});
+  LpData *d = t.lp->lpdata;
+  int64_t marker = 7;
+  // A cap tightened by an earlier solve stays while its parameter does.
+  d->tol[0] = 1e-8;
+  progress_sync_caps(&marker, t.env, t.lp);
+  EXPECT_EQ(marker, -1);
+  EXPECT_EQ(d->tol[0], 1e-8);
+  // A changed parameter resets the cap and the remembered value.
+  ASSERT_EQ(zlvparams_set_dbl(t.env, 1050, 1e-5), 0);
+  progress_sync_caps(&marker, t.env, t.lp);
+  EXPECT_EQ(d->tol[0], 1e-5);
+  EXPECT_EQ(d->tol[2], 1e-5);
+  EXPECT_EQ(d->tol[1], 1e-6);
+  // A solve without sparsity preference ends with both caps from their
+  // parameters.
+  d->tol[0] = d->tol[1] = 1e-9;
+  progress_tighten_caps(&marker, t.env, t.lp);
+  EXPECT_EQ(d->tol[0], 1e-9);
+  t.lp->simplex->no_preference = 1;
+  progress_tighten_caps(&marker, t.env, t.lp);
+  EXPECT_EQ(d->tol[0], 1e-5);
+  EXPECT_EQ(d->tol[1], 1e-6);
+}

@@ -466,6 +466,8 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     return st;
   }
   int32_t retries = 0, reincluded = 0, dual_counter = 0;
+  int64_t first_finish = -1;
+  progress_sync_caps(&first_finish, env, lp);
   double cleanup_tol = 1e-10;
   for (int32_t cleanups = 0;;) {
     st = iterate(env, lp, aborted, false);
@@ -493,6 +495,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
         continue;
       }
     }
+    progress_mark(&first_finish, iterations(lp));
     if (unperturb(env, lp, &st, &dual_counter, iters, timer, &aborted) == 1) continue;
     if (st != 0) break;
     if (primopt_reset_tolerances(env, lp, &retries, st) == 1) continue;
@@ -523,6 +526,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       if (bs != 0) st = bs;
     }
   }
+  progress_tighten_caps(&first_finish, env, lp);
   if (markowitz != nullptr && lp->simplex != nullptr) *markowitz = lp->simplex->markowitz;
   if (env_results_channel(env) != nullptr) message_flush_channel(env_results_channel(env));
   return st;

@@ -113,6 +113,41 @@ void progress_mark(int64_t *marker, int64_t iterations) {
 
 namespace {
 
+// The LP data keep the primal cap (hidden parameter 1050) and the dual cap
+// (1049) with the parameter values they were taken from.
+constexpr int kCapParam[2] = {1050, 1049};
+
+double cap_param(ZLVENV *env, int k) {
+  double v = 1e-6;
+  if (env != nullptr) zlvparams_get_dbl(env, kCapParam[k], &v);
+  return v;
+}
+
+}  // namespace
+
+void progress_sync_caps(int64_t *marker, ZLVENV *env, ZLVLP *lp) {
+  if (marker != nullptr) *marker = -1;
+  LpData *d = lp != nullptr ? lp->lpdata : nullptr;
+  if (d == nullptr) return;
+  for (int k = 0; k < 2; ++k) {
+    const double v = cap_param(env, k);
+    if (d->tol[2 + k] != v) d->tol[2 + k] = d->tol[k] = v;
+  }
+}
+
+void progress_tighten_caps(int64_t *marker, ZLVENV *env, ZLVLP *lp) {
+  (void)marker;
+  LpData *d = lp != nullptr ? lp->lpdata : nullptr;
+  if (d == nullptr || lp->simplex == nullptr) return;
+  if (lp->simplex->no_preference != 0)
+    for (int k = 0; k < 2; ++k) d->tol[k] = cap_param(env, k);
+  // The tightening after a solve that spent far more iterations after its
+  // first finish than before it is asked for by the LP data's auto-tighten
+  // flag, which the LP data of this build do not hold: it reads as clear.
+}
+
+namespace {
+
 // The dual work record's check (methods 2 and 9).
 int check_dual(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   DualSimplexWork *w = lp->dual;
