@@ -18,6 +18,7 @@
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/dualopt.h"
@@ -396,6 +397,36 @@ TEST(PrimalLoop, DualSuperbasicCleanUp) {
     EXPECT_EQ(t.lp->solstat, 1) << y;
     EXPECT_NEAR(objective(t.lp), -11.0, 1e-9) << y;
     poptutil_free_work(t.env, t.lp);
+  }
+}
+
+// The caller's timer paces the "Elapsed time = " report of the driver
+// (every 1e4 ticks, one due at once here); without the display nothing is
+// printed.
+TEST(PrimalLoop, ElapsedTimeReport) {
+  for (int32_t display : {1, 0}) {
+    int st = -1;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "bandm");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/bandm.mps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(load_build_range_columns(env, lp), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, display), 0);
+    std::string out;
+    ASSERT_EQ(message_addfuncdest(env, env_results_channel(env), &out,
+                                  [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); }),
+              0);
+    TimerRecord timer{};
+    zeit_timer_start(env, &timer);
+    timer.tick_mark = -1e5;  // a report is due at once
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, &timer, 0, &markowitz, 0, &unscaled, 0), 0);
+    EXPECT_EQ(lp->solstat, 1);
+    EXPECT_EQ(out.find("Elapsed time = ") != std::string::npos, display == 1) << out.substr(0, 400);
+    if (display == 0) EXPECT_EQ(out, "");
+    poptutil_free_work(env, lp);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
@@ -50,6 +51,8 @@ int start(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t t
   int st = 0;
   if (d->matend == nullptr) st = load_build_column_ends(env, lp);
   if (st == 0 && !d->slacks_built) st = load_build_slack_list(env, lp);
+  // The solve runs on the problem scaled with the scaling choice.
+  if (st == 0) load_scale(env, lp, primopt_int_param(env, ZLV_PARAM_SCAIND, 0));
   if (st == 0) st = load_set_solution(env, lp, 1);
   if (st == 0) st = load_set_simplex_data(env, lp, 8, 0.0);
   if (st != 0) return st;
@@ -276,7 +279,7 @@ int call_back(ZLVENV *env, ZLVLP *lp, LegacyCallbackFunc callback, void *handle)
 // log; the LP callback after each cycle (before each, for another
 // driver's clean-up), a nonzero answer stopping the loop. Returns 0, a
 // limit code (10, 11, 13, 25) or an error.
-int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver) {
+int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver, TimerRecord *timer) {
   PrimalSimplexWork *w = lp->primal;
   SimplexWork *sw = lp->simplex;
   const int32_t display = primopt_int_param(env, ZLV_PARAM_SIMDISPLAY, 1);
@@ -342,6 +345,10 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver) {
       const int cs = poptutil_choose_pricing(env, lp);
       if (cs != 0) return cs;
     }
+    // The periodic report of the caller's timer.
+    if (display != 0 && timer != nullptr && env_results_channel(env) != nullptr &&
+        zeit_ticks_interval_passed(env, timer, -1.0))
+      zeit_print_elapsed(env, env_results_channel(env), "Elapsed time = ", timer, iterations(lp), "iterations");
     // A stalled phase starts the bound perturbation.
     const int ps = progress_check(&w->progress, env, lp);
     if (ps != 0) return ps;
@@ -470,7 +477,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   progress_sync_caps(&first_finish, env, lp);
   double cleanup_tol = 1e-10;
   for (int32_t cleanups = 0;;) {
-    st = iterate(env, lp, aborted, false);
+    st = iterate(env, lp, aborted, false, timer);
     st = primopt_set_limit_status(lp, st);
     if (st != 0) break;
     // Superbasic columns left at an optimum are cleaned up and the loop
@@ -532,7 +539,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   return st;
 }
 
-int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *, int32_t *aborted) {
+int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *aborted) {
   PrimalSimplexWork *w = lp != nullptr ? lp->primal : nullptr;
   if (w == nullptr || lp->simplex == nullptr || lp->solution == nullptr) return 1009;
   DetClock *clock = clock_of(env);
@@ -543,7 +550,7 @@ int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *, int32_t *abort
     poptutil_set_phase(w->phase_tol, lp, 1, clock);
     primopt_refresh_reduced_costs(env, lp);
   }
-  int code = iterate(env, lp, ab, true);
+  int code = iterate(env, lp, ab, true, timer);
   if (code < 1000 && lp->factor != nullptr && lp->factor->updates > 0 && lp->solstat == 0) {
     const int rs = primopt_refactor(env, lp);
     if (rs != 0) code = rs;
