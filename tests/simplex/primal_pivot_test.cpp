@@ -143,6 +143,24 @@ TEST(PrimalPivot, ResidualRetriesLoosenThePhaseTolerance) {
   EXPECT_DOUBLE_EQ(t2, 1e-5) << "a residual of 1 raises it tenfold at most";
 }
 
+// A refactorisation releases the columns the iteration rejected: marks
+// cleared, their reduced costs recomputed before the next pricing.
+TEST(PrimalPivot, RefactorisationReleasesRejectedColumns) {
+  PivotLp t;
+  PrimalSimplexWork *w = t.lp->primal;
+  t.lp->simplex->icol[0] = 33;
+  w->rejected_count = 1;
+  solution_redcost(t.lp->solution)[0] = 1e37;
+  w->recompute_request = 0;
+  ASSERT_EQ(primopt_refactor(t.env, t.lp), 0);
+  EXPECT_EQ(t.lp->simplex->icol[0], 0);
+  EXPECT_EQ(w->rejected_count, 0);
+  int32_t q = -1;
+  ASSERT_EQ(primopt_price_column(t.env, t.lp, &q), 0);
+  EXPECT_GE(q, 0);
+  EXPECT_EQ(solution_redcost(t.lp->solution)[0], -1.0) << "priced again";
+}
+
 TEST(PrimalPivot, ShortRangeFlipsToTheOtherBound) {
   PivotLp t({1, 10});
   double change = 0.0;

@@ -5,6 +5,7 @@
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
 
 using namespace pricecore;
 
@@ -51,8 +52,22 @@ void price_column_status_changed(ZLVLP *lp, int32_t j) {
 
 void price_clear_rejected(ZLVLP *lp, DetClock *clock) {
   if (lp == nullptr || lp->lpdata == nullptr) return;
-  // Column rejections are flagged by the primal and the QP simplex work
-  // records, neither of which this build creates.
+  // Columns the primal iteration rejected come back; their reduced costs
+  // (set to no candidate when rejected) are recomputed before the next
+  // pricing. The QP simplex work record is not part of this build.
+  PrimalSimplexWork *p = lp->primal;
+  if (p != nullptr && p->rejected_count != 0 && lp->simplex != nullptr && lp->simplex->icol != nullptr) {
+    const int32_t n = lp->lpdata->icols;
+    int32_t *marks = lp->simplex->icol;
+    for (int32_t j = 0; j < n; ++j)
+      if (marks[j] == kPriceMarkRejected) {
+        marks[j] = 0;
+        price_column_status_changed(lp, j);
+      }
+    p->rejected_count = 0;
+    p->recompute_request = kPrimalNotSet;
+    charge(clock, 2 * int64_t(n));
+  }
   DualSimplexWork *w = lp->dual;
   if (w != nullptr && w->rejections) {
     const int32_t m = lp->lpdata->rows;
