@@ -25,6 +25,7 @@ int method_of(const Optimiser &o) { return std::string(o.name) == "ZLVprimopt" ?
 
 // A model that takes a few thousand iterations from a slack basis.
 constexpr const char *kModel = "25fv47";
+std::string model_path() { return zelvo_test::data_path(std::string("netlib/") + kModel + ".mps.gz"); }
 
 class Limits : public ApiTest {
  protected:
@@ -44,8 +45,7 @@ class Limits : public ApiTest {
     int s = 0;
     lp = ZLVcreateprob(env, &s, kModel);
     ASSERT_NE(lp, nullptr);
-    const std::string path = zelvo_test::data_path(std::string("netlib/") + kModel + ".mps.gz");
-    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, model_path().c_str(), nullptr), 0);
     model = UserModel();
     model.read(env, lp);
   }
@@ -68,6 +68,10 @@ class Limits : public ApiTest {
   // duals, slacks, reduced costs and a basis. Returns the two feasibility
   // flags.
   void expect_stopped(const Optimiser &o, int status, int *pfeas, int *dfeas) {
+    expect_stopped(method_of(o), status, pfeas, dfeas);
+  }
+  // The same for a solution of either simplex method (want_method 0).
+  void expect_stopped(int want_method, int status, int *pfeas, int *dfeas) {
     EXPECT_EQ(ZLVgetstat(env, lp), status);
     char text[512] = {};
     const char *want_text = status == 10   ? "iteration limit exceeded"
@@ -79,12 +83,16 @@ class Limits : public ApiTest {
     int method = -1, type = -1;
     *pfeas = *dfeas = -1;
     EXPECT_EQ(ZLVsolninfo(env, lp, &method, &type, pfeas, dfeas), 0);
-    EXPECT_EQ(method, method_of(o));
-    EXPECT_EQ(ZLVgetmethod(env, lp), method_of(o));
+    if (want_method != 0) {
+      EXPECT_EQ(method, want_method);
+    } else {
+      EXPECT_TRUE(method == 1 || method == 2) << method;
+    }
+    EXPECT_EQ(ZLVgetmethod(env, lp), method);
     EXPECT_EQ(type, 1);
     // A dual simplex solution stopped early is never primal feasible, a
     // primal one never dual feasible; the other flag tells the phase.
-    if (method_of(o) == 2) {
+    if (method == 2) {
       EXPECT_EQ(*pfeas, 0);
     } else {
       EXPECT_EQ(*dfeas, 0);
@@ -150,7 +158,7 @@ class Limits : public ApiTest {
     }
     // The basic values of a dual phase 1 belong to its box problem, not to
     // the model's bounds.
-    if (method_of(o) == 1 || *dfeas == 1) {
+    if (method == 1 || *dfeas == 1) {
       EXPECT_EQ(bad_slack, 0) << "slacks that disagree with b - A x";
     }
     if (*pfeas == 1) {
@@ -268,6 +276,67 @@ struct Stopper {
   }
 };
 
+TEST_F(Limits, ConcurrentRaceStopsWithTheWinnersStatusCountAndValues) {
+  // The dual and the primal simplex race; whichever stops first wins, and
+  // its stop, its count and its values are what the caller's problem
+  // reports. The dual runs with the caller's settings and callbacks, so a
+  // dual winner's values are those of a dual solve stopped at its count.
+  Stopper stop;
+  stop.at = 30;
+  struct Case {
+    int status;
+    long long iterations;
+    double seconds, ticks;
+    bool abort;
+  };
+  const Case cases[] = {{10, 50, 1e75, 1e75, false},
+                        {11, kNoIterationLimit, 0.0, 1e75, false},
+                        {25, kNoIterationLimit, 1e75, 5.0, false},
+                        {13, kNoIterationLimit, 1e75, 1e75, true}};
+  const Optimiser &lpopt = kOptimisers[0], &dualopt = kOptimisers[2];
+  for (const Case &c : cases) {
+    SCOPED_TRACE("status " + std::to_string(c.status));
+    load();
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 6), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 8), 0);
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_ITLIM, c.iterations), 0);
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_TILIM, c.seconds), 0);
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, c.ticks), 0);
+    stop.flag = 0;
+    stop.calls = 0;
+    ASSERT_EQ(ZLVsetterminate(env, &stop.flag), 0);
+    ASSERT_EQ(ZLVsetlpcallbackfunc(env, c.abort ? Stopper::callback : nullptr, &stop), 0);
+    ASSERT_EQ(lpopt.run(env, lp), 0);
+    ASSERT_EQ(ZLVsetlpcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVsetterminate(env, nullptr), 0);
+    int pfeas = -1, dfeas = -1;
+    expect_stopped(0, c.status, &pfeas, &dfeas);
+    const long long count = ZLVgetitcnt(env, lp);
+    if (c.status == 10) {
+      EXPECT_EQ(count, 50);
+    }
+    double obj = NAN;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+    const int method = ZLVgetmethod(env, lp);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 0), 0);
+    if (method == 2) {
+      // The same dual solve alone, stopped at the winner's count.
+      framecheck::Problem alone(env, kModel, model_path());
+      ASSERT_NE(alone.lp, nullptr);
+      no_limits();
+      ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_ITLIM, count), 0);
+      ASSERT_EQ(dualopt.run(env, alone.lp), 0);
+      double want_obj = NAN;
+      ASSERT_EQ(ZLVgetobjval(env, alone.lp, &want_obj), 0);
+      EXPECT_EQ(ZLVgetitcnt(env, alone.lp), count);
+      EXPECT_NEAR(obj, want_obj, 1e-9 * (1.0 + std::fabs(want_obj)));
+    }
+    expect_restart_optimal(lpopt);
+  }
+  EXPECT_TRUE(errors.lines.empty()) << errors.all();
+}
+
 TEST_F(Limits, TerminateFlagFromAnotherThreadAborts) {
   for (const Optimiser &o : kOptimisers) {
     SCOPED_TRACE(o.name);
@@ -295,6 +364,52 @@ TEST_F(Limits, TerminateFlagFromAnotherThreadAborts) {
     EXPECT_LT(ZLVgetitcnt(env, lp), 100000);
     ASSERT_EQ(ZLVsetterminate(env, nullptr), 0);
   }
+  EXPECT_TRUE(errors.lines.empty()) << errors.all();
+}
+
+// A terminate or pause function that asks to stop from its n-th poll on.
+struct Poller {
+  int calls = 0;
+  int at = 0;
+  ZLVLPptr seen = nullptr;
+  static int terminate(ZLVENVptr, void *h) {
+    auto *p = static_cast<Poller *>(h);
+    return ++p->calls >= p->at ? 1 : 0;
+  }
+  static int pause(ZLVENVptr, ZLVLPptr *problem, uint64_t, void *h) {
+    auto *p = static_cast<Poller *>(h);
+    p->seen = *problem;
+    return ++p->calls >= p->at ? 1 : 0;
+  }
+};
+
+TEST_F(Limits, TerminateAndPauseFunctionsAbort) {
+  for (const Optimiser &o : kOptimisers) {
+    for (const bool pause : {false, true}) {
+      SCOPED_TRACE(std::string(o.name) + (pause ? " pause" : " terminate"));
+      load();
+      Poller poll;
+      poll.at = 200;
+      if (pause)
+        ZLVEsetpausecallbackfunc(env, Poller::pause, &poll);
+      else
+        ZLVEsetterminatefunc(env, Poller::terminate, &poll);
+      ASSERT_EQ(o.run(env, lp), 0);
+      ZLVEsetpausecallbackfunc(env, nullptr, nullptr);
+      ZLVEsetterminatefunc(env, nullptr, nullptr);
+      EXPECT_GE(poll.calls, poll.at);
+      int pfeas = -1, dfeas = -1;
+      expect_stopped(o, 13, &pfeas, &dfeas);
+      EXPECT_GT(ZLVgetitcnt(env, lp), 0);
+      // The pause function sees the problem being solved.
+      if (pause) {
+        EXPECT_EQ(poll.seen, lp);
+      }
+    }
+  }
+  // The flag setter refuses a missing environment.
+  volatile int flag = 0;
+  EXPECT_EQ(ZLVsetterminate(nullptr, &flag), 1002);
   EXPECT_TRUE(errors.lines.empty()) << errors.all();
 }
 

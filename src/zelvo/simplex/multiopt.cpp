@@ -32,6 +32,7 @@ constexpr int kUnsupported = 1811;
 constexpr int kHiddenBarrierThreads = 3016;
 constexpr int32_t kNotRead = -2100000000;
 constexpr int32_t kNoVariable = 2100000000;
+constexpr int64_t kNoIterationLimit = 9223372036800000000LL;
 
 int32_t iparam(ZLVENV *env, int id, int32_t fallback = 0) {
   return stubs_int_param(env, id, fallback);
@@ -225,11 +226,51 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
     ConcurrentWorker &w = workers[race.winner];
     const int moved = w.clone != nullptr ? oddutil_transfer_basis(env, w.clone, target) : 1;
     const int32_t saved_method = iparam(env, ZLV_PARAM_LPMETHOD);
+    int64_t saved_itlim = kNoIterationLimit;
+    zlvparams_get_long(env, ZLV_PARAM_ITLIM, &saved_itlim);
+    // A winner that reached a final status is finished without a limit; one
+    // stopped by a limit or an abort is not continued: the finishing solve
+    // makes no iteration and the winner's status stays. Its time and tick
+    // limits are lifted and the stop requests held back, so that a spent
+    // budget or a raised flag cannot keep it from installing the winner's
+    // basis.
+    const bool settled = race.winner_status >= 1 && race.winner_status <= 5;
+    double saved_tilim = 1e75, saved_dettilim = 1e75;
+    LimitFrame open{};
+    auto *b1 = static_cast<ParamBlock1 *>(env->params1);
+    volatile int *saved_flags[3] = {};
+    const auto saved_terminate = env->terminate_func;
+    const auto saved_pause = env->pause_func;
+    if (!settled) {
+      zlvparams_get_dbl(env, ZLV_PARAM_TILIM, &saved_tilim);
+      zlvparams_get_dbl(env, ZLV_PARAM_DETTILIM, &saved_dettilim);
+      zlvparams_set_dbl(env, ZLV_PARAM_TILIM, 1e75);
+      zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, 1e75);
+      callback_limits_push(env, &open, 1e75, 1e75);
+      callback_limits_replace(env, 1e75, 1e75);
+      for (int k = 0; k < 3; ++k) {
+        saved_flags[k] = b1->stop_flag[k];
+        b1->stop_flag[k] = nullptr;
+      }
+      env->terminate_func = nullptr;
+      env->pause_func = nullptr;
+    }
+    zlvparams_set_long(env, ZLV_PARAM_ITLIM, settled ? kNoIterationLimit : 0);
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, moved == 0 ? 1 : advance);
     zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, race.winner_method);
     st = stubs_solve_lp(env, target, timer);
     zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, saved_method);
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, advance);
+    zlvparams_set_long(env, ZLV_PARAM_ITLIM, saved_itlim);
+    if (!settled) {
+      for (int k = 0; k < 3; ++k) b1->stop_flag[k] = saved_flags[k];
+      env->terminate_func = saved_terminate;
+      env->pause_func = saved_pause;
+      callback_limits_pop(env);
+      zlvparams_set_dbl(env, ZLV_PARAM_TILIM, saved_tilim);
+      zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, saved_dettilim);
+    }
+    if (st == 0 && !settled && target->solstat == 10) target->solstat = race.winner_status;
     if (st == 0 && target->solution != nullptr) {
       target->solution->lscalar[0] += w.iterations[0];
       target->solution->lscalar[1] += w.iterations[1];
