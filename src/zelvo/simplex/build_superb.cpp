@@ -119,11 +119,7 @@ void plain_thresholds(const ZLVLP *lp, double *V, bool sc) {
 
 // ---- Shared helpers --------------------------------------------------------------------
 
-double buildcore_param(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (zlvparams_get_dbl(env, id, &v) != 0) v = fallback;
-  return v;
-}
+double buildcore_param(ZLVENV *env, int id, double fallback) { return zlvparams_dbl_or(env, id, fallback); }
 
 bool buildcore_fixed(const ZLVLP *lp, int32_t j) {
   return j < lp->lpdata->wcols && buildcore_kind(lp, j) == 2;

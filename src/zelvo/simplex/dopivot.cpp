@@ -30,6 +30,7 @@
 #include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
@@ -49,12 +50,6 @@ namespace {
 constexpr double kInf = 1e20;
 constexpr int32_t kMinCandidates = 200;
 constexpr int32_t kAnotherBatch = 2000;
-
-int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (zlvparams_get_int(env, id, &v) != 0) v = fallback;
-  return v;
-}
 
 void clear_update_vectors(LuFactor *f) {
   lu_visit(f, [&]<class R, class I>() {
@@ -99,7 +94,7 @@ void map_exchange(ZLVLP *lp, int32_t leaving, int32_t entering, int32_t r) {
   if (entering >= 0 && entering < A) map[entering] = r;
 }
 
-int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
+using dualcore::iterations;
 
 // Rows per (entries per column + 1), in 64-bit integer division: the gate
 // ratio of the pushes (rows and columns swapped for the dual).
@@ -118,7 +113,7 @@ void count_push(ZLVENV *env, ZLVLP *lp, int64_t pushes, int32_t phase, int32_t e
   if (phase == 1) s->lscalar[1] += 1;
   lp->simplex->last_enter = entering;
   lp->simplex->last_leave_col = leaving;
-  const int32_t display = iparam(env, ZLV_PARAM_SIMDISPLAY, 1);
+  const int32_t display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
   if (display >= 2) {
     if (dual)
       dualopt_log_verbose(env, lp);
@@ -135,7 +130,7 @@ void count_push(ZLVENV *env, ZLVLP *lp, int64_t pushes, int32_t phase, int32_t e
 // Log after a batch: the plain line, and the elapsed-time line every 1e4
 // ticks of the driver's timer.
 void batch_log(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool dual) {
-  const int32_t display = iparam(env, ZLV_PARAM_SIMDISPLAY, 1);
+  const int32_t display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
   if (display == 1) {
     if (dual)
       dualopt_log_line(env, lp);
@@ -292,7 +287,7 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
     return 0;
   }
   std::memcpy(head0, head, sizeof(int32_t) * size_t(m));
-  const int32_t p1054 = iparam(env, 1054, 2);
+  const int32_t p1054 = zlvparams_int_or(env, 1054, 2);
   const int32_t phase = w->phase;
   const double sense = double(d->objsen);
   int64_t last_check = iterations(lp), pushes = 0;

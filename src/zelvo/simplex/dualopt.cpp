@@ -20,6 +20,7 @@
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
@@ -27,24 +28,11 @@
 #include "zelvo/simplex/siftprice.h"
 
 using namespace pricecore;
+using namespace dualcore;
 
 namespace {
 
 constexpr double kInf = 1e20;
-
-int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-void set_status(ZLVLP *lp, int32_t status, int32_t pfeas, int32_t dfeas) {
-  lp->solstat = status;
-  lp->solution->pfeas = pfeas;
-  lp->solution->dfeas = dfeas;
-}
-
-bool has_updates(const ZLVLP *lp) { return lp->factor != nullptr && lp->factor->updates > 0; }
 
 // Feasibility tolerance of the current phase.
 double phase_tol(const DualSimplexWork *w) { return w->phase == 1 ? w->tol_phase1 : w->tol_primal; }
@@ -123,7 +111,7 @@ int move_column(ZLVENV *env, ZLVLP *lp, int32_t j) {
 int confirm_infeasible(ZLVENV *env, ZLVLP *lp, int32_t row) {
   DualSimplexWork *w = lp->dual;
   DetClock *clock = clock_of(env);
-  if (w->phase == 2 && iparam(env, 1017, 0) != 0 && w->infeas_threshold <= w->tol_primal) {
+  if (w->phase == 2 && zlvparams_int_or(env, 1017, 0) != 0 && w->infeas_threshold <= w->tol_primal) {
     int32_t dir = 0;
     double infeas = 0.0;
     dualopt_row_infeasibility(lp, row, &dir, &infeas);
@@ -196,7 +184,7 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
   if (st != 0 && st != kDualRestart) return st;
   *step = rec->step;
   const double sense = double(lp->lpdata->objsen);
-  if (!force && iparam(env, 1017, 0) > 2 && w->phase == 2 && w->perturb.shifts == 0 &&
+  if (!force && zlvparams_int_or(env, 1017, 0) > 2 && w->phase == 2 && w->perturb.shifts == 0 &&
       lp->lpdata->usercuts == nullptr && lp->lpdata->lazycons == nullptr) {
     // A step that passes the objective limit ends the solve without a pivot.
     const double z = rec->step * sense + lp->solution->dscalar[0];
@@ -369,7 +357,7 @@ int dualopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t col) {
       const double old = u;
       simputil_raise_markowitz(&u);
       if (u - old > 0.01) {
-        if (iparam(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 && env_warning_channel(env) != nullptr)
+        if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 && env_warning_channel(env) != nullptr)
           message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", u);
         bias_trouble(&w->bias);
       }

@@ -19,11 +19,13 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/siftprice.h"
 
 using namespace pricecore;
+using namespace dualcore;
 
 struct SiftPricing {
   int32_t state;          // 4 created, 3 idle with every row in, 1 running
@@ -60,21 +62,7 @@ namespace {
 
 constexpr double kInf = 1e20;
 
-int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-double dparam(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 SiftPricing *record(const ZLVLP *lp) { return lp != nullptr && lp->dual != nullptr ? lp->dual->dynrows : nullptr; }
-
-int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
 
 // Row of a slack or range column, -1 for any other column.
 int32_t logical_row(const ZLVLP *lp, int32_t j) {
@@ -253,10 +241,10 @@ int siftprice_setup(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->dual == nullptr || lp->lpdata == nullptr || lp->solution == nullptr) return 1009;
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
-  const int32_t mode = iparam(env, ZLV_PARAM_DYNAMICROWS, -1);
+  const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_DYNAMICROWS, -1);
   if (mode == 0) return 0;
   if (mode == -1 && (m < 256 || 2 * int64_t(n) >= int64_t(m))) return 0;
-  if (iparam(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+  if (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
       (ouris_has_basis(lp) || ouris_has_basis_arrays(lp) || ouris_has_basis_values(lp)))
     return 0;
   DualSimplexWork *w = lp->dual;
@@ -325,7 +313,7 @@ int siftprice_setup(ZLVENV *env, ZLVLP *lp) {
   r->last_violated = 0;
   r->phase = w->phase;
   r->growth = 0;
-  if (iparam(env, ZLV_PARAM_DPRIIND, 0) == 0) w->pricing = 5;
+  if (zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0) == 0) w->pricing = 5;
   r->out_count = 0;
   r->in_count = m - own;
   detclock_charge(clock_of(env), 3 * uint64_t(m) + uint64_t(d->cols));
@@ -341,7 +329,7 @@ int siftprice_refactor_step(ZLVENV *env, ZLVLP *lp, int32_t *out) {
     const int32_t *head = solution_head(s);
     const double *xb = solution_basicval(s);
     const double *lo = basic_lower(s), *up = basic_upper(s);
-    const double near = 100.0 * dparam(env, ZLV_PARAM_EPRHS, 1e-6);
+    const double near = 100.0 * zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
     std::vector<int32_t> comfortable, binding;
     for (int32_t p = 0; p < r->m; ++p) {
       const int32_t row = logical_row(lp, head[p]);

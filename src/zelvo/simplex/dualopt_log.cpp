@@ -13,6 +13,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/dualopt_core.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ struct Uncosted {
   }
 };
 
-int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
+using dualcore::iterations;
 
 int32_t phase_of(const ZLVLP *lp) { return lp->dual != nullptr && lp->dual->phase == 1 ? 1 : 2; }
 

@@ -15,28 +15,12 @@
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dsprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/progress.h"
 
 using namespace pricecore;
-
-namespace {
-
-int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-void set_status(ZLVLP *lp, int32_t status, int32_t pfeas, int32_t dfeas) {
-  lp->solstat = status;
-  lp->solution->pfeas = pfeas;
-  lp->solution->dfeas = dfeas;
-}
-
-bool has_updates(const ZLVLP *lp) { return lp->factor != nullptr && lp->factor->updates > 0; }
-
-}  // namespace
+using namespace dualcore;
 
 int dualopt_loop(ZLVENV *env, ZLVLP *lp) {
   for (;;) {
@@ -55,7 +39,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
   SimplexWork *sw = lp->simplex;
   SolutionRecord *s = lp->solution;
   DetClock *clock = clock_of(env);
-  const int32_t display = iparam(env, ZLV_PARAM_SIMDISPLAY, 1);
+  const int32_t display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
   LegacyCallbackFunc callback = nullptr;
   void *handle = nullptr;
   if (env != nullptr) callback_getlpcallbackfunc(env, &callback, &handle);
@@ -77,7 +61,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
     if (s->lscalar[0] >= sw->iter_limit || (aborted != nullptr && *aborted != 0) || answer != 0 || term != 0)
       break;
     // The superbasic push once per phase, right after a refactorisation.
-    if (lp->factor != nullptr && lp->factor->updates == 0 && iparam(env, 1054, 2) > 2 &&
+    if (lp->factor != nullptr && lp->factor->updates == 0 && zlvparams_int_or(env, 1054, 2) > 2 &&
         w->stop_in_phase1 == 0 && dopivot_last_phase(lp) < w->phase) {
       dopivot_set_last_phase(lp, w->phase);
       const int ps = dopivot_dual(env, lp, timer);
@@ -88,7 +72,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
     if (w->phase == 2 && s->dlist.count == 0 && s->plist.count == 0 && s->dscalar[0] * sense > sw->obj_limit) {
       // The status 3 of an infeasible end stands.
       if (lp->solstat == 3) return 0;
-      if (iparam(env, 1017, 0) > 0 && dualopt_tolerances_intact(env, lp)) {
+      if (zlvparams_int_or(env, 1017, 0) > 0 && dualopt_tolerances_intact(env, lp)) {
         set_status(lp, 12, 0, 1);
         return 0;
       }
@@ -130,7 +114,7 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
     last_phase = w->phase;
   }
   if (term >= 1000) return term;
-  if ((iparam(env, 1017, 0) == 0 || !dualopt_tolerances_intact(env, lp)) &&
+  if ((zlvparams_int_or(env, 1017, 0) == 0 || !dualopt_tolerances_intact(env, lp)) &&
       (has_updates(lp) || s->lscalar[0] == start_iters)) {
     const int st = dualopt_refactor(env, lp);
     if (st != 0) {

@@ -15,30 +15,14 @@
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dsprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
 
 using namespace pricecore;
+using namespace dualcore;
 
 namespace {
-
-int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-double dparam(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-void set_status(ZLVLP *lp, int32_t status, int32_t pfeas, int32_t dfeas) {
-  lp->solstat = status;
-  lp->solution->pfeas = pfeas;
-  lp->solution->dfeas = dfeas;
-}
 
 bool found(int st, const int32_t *row, const int32_t *col) { return st != 0 || *row >= 0 || *col >= 0; }
 
@@ -65,9 +49,9 @@ int32_t dualopt_tolerances_intact(ZLVENV *env, ZLVLP *lp) {
   const DualSimplexWork *w = lp != nullptr ? lp->dual : nullptr;
   const SimplexWork *sw = lp != nullptr ? lp->simplex : nullptr;
   if (w == nullptr || sw == nullptr) return 0;
-  const double eprhs = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
-  const double epopt = dparam(env, ZLV_PARAM_EPOPT, 1e-6);
-  const double epmrk = dparam(env, ZLV_PARAM_EPMRK, 0.01);
+  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double epmrk = zlvparams_dbl_or(env, ZLV_PARAM_EPMRK, 0.01);
   if (w->infeas_threshold > eprhs) return 0;
   if (sw->markowitz > epmrk + 1e-10) return 0;
   return w->tol_primal <= eprhs + 1e-10 && w->tol_dual <= epopt + 1e-10 ? 1 : 0;
@@ -97,7 +81,7 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
     // 4. No candidate.
     const bool updated = lp->factor != nullptr && lp->factor->updates > 0;
     bool cleared = false;
-    if (iparam(env, 1017, 0) == 0 || !dualopt_tolerances_intact(env, lp) || w->rejected_count > 0 ||
+    if (zlvparams_int_or(env, 1017, 0) == 0 || !dualopt_tolerances_intact(env, lp) || w->rejected_count > 0 ||
         w->rejections || w->phase == 1) {
       if (updated) {
         st = dualopt_refactor(env, lp);

@@ -30,18 +30,6 @@ constexpr double kInf = 1e20;
 
 uint64_t round16(uint64_t b) { return (b + 15) & ~uint64_t(15); }
 
-int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-double dparam(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 // The fixed part, then the row-weight storage, then the heap storage.
 uint64_t fixed_bytes() { return round16(sizeof(DualSimplexWork)); }
 
@@ -73,7 +61,7 @@ void reset(ZLVENV *env, ZLVLP *lp, DualSimplexWork *w, bool existing) {
   char *bias_block = base + fixed_bytes();
   const int64_t bsize = bias_size(m);
   char *heap_block = bias_block + round16(uint64_t(bsize));
-  const int32_t off = iparam(env, 1054, 1) == 0 ? 1 : 0;
+  const int32_t off = zlvparams_int_or(env, 1054, 1) == 0 ? 1 : 0;
   bias_attach(&w->bias, bias_block, m, m, d->cols, off, clock_of(env));
   dheap_attach(&w->col_heap, heap_block, n, nullptr);
   w->col_heap.mode = 2;
@@ -90,7 +78,7 @@ void reset(ZLVENV *env, ZLVLP *lp, DualSimplexWork *w, bool existing) {
   w->tol_ratio = 0.0;
   perturb_init(&w->perturb, env);
   progress_init(&w->progress, env, lp);
-  w->flip_mode = iparam(env, 1051, -1);
+  w->flip_mode = zlvparams_int_or(env, 1051, -1);
   w->flips.count = 0;
   w->work_m.count = 0;
   w->advanced = 0;
@@ -117,7 +105,7 @@ void flip_decision(ZLVENV *env, ZLVLP *lp, DualSimplexWork *w) {
   const int32_t m = d->rows;
   const int32_t N = d->icols_art;
   int32_t setting = w->flip_mode;
-  const bool advanced = iparam(env, ZLV_PARAM_ADVIND, 1) != 0 && lp->basis != nullptr &&
+  const bool advanced = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 && lp->basis != nullptr &&
                         lp->basis->cstat != nullptr && lp->basis->rstat != nullptr;
   if (setting == -1 && advanced) setting = 0;
   if (setting == 2) {
@@ -235,27 +223,25 @@ void dualopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode) {
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
   if (s != nullptr) {
-    int64_t itlim = 0;
-    if (env == nullptr || zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim) != 0) itlim = 9223372036800000000LL;
-    s->iter_limit = itlim;
+    s->iter_limit = zlvparams_long_or(env, ZLV_PARAM_ITLIM, 9223372036800000000LL);
     s->rows = m;
-    s->time_limit = dparam(env, ZLV_PARAM_TILIM, 1e75);
-    s->sing_tol = dparam(env, ZLV_PARAM_SINGTOL, 1e-11);
-    const int32_t singlim = iparam(env, ZLV_PARAM_SINGLIM, 10);
+    s->time_limit = zlvparams_dbl_or(env, ZLV_PARAM_TILIM, 1e75);
+    s->sing_tol = zlvparams_dbl_or(env, ZLV_PARAM_SINGTOL, 1e-11);
+    const int32_t singlim = zlvparams_int_or(env, ZLV_PARAM_SINGLIM, 10);
     s->sing_limit = singlim;
     const int32_t k = m <= 9 ? 0 : m < 100 ? 1 : m < 1000 ? 2 : m < 10000 ? 3 : 4;
     s->repair_passes = (singlim != 0 && k >= singlim) ? (k < singlim - 1 ? k : singlim - 1) : k;
-    s->obj_limit = d->objsen == -1 ? -dparam(env, ZLV_PARAM_OBJLLIM, -1e75) : dparam(env, ZLV_PARAM_OBJULIM, 1e75);
+    s->obj_limit = d->objsen == -1 ? -zlvparams_dbl_or(env, ZLV_PARAM_OBJLLIM, -1e75) : zlvparams_dbl_or(env, ZLV_PARAM_OBJULIM, 1e75);
   }
   if (w == nullptr) return;
-  w->tol_primal = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
-  w->tol_dual = dparam(env, ZLV_PARAM_EPOPT, 1e-6);
+  w->tol_primal = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  w->tol_dual = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
   const double cap = d->tol[1];
   const double t = (cap > 0.0 && cap < w->tol_dual) ? cap : w->tol_dual;
   w->tol_ratio_bound = t;
   w->tol_ratio = t;
   w->advanced = (lp->basis != nullptr && lp->basis->cstat != nullptr && lp->basis->rstat != nullptr &&
-                 iparam(env, ZLV_PARAM_ADVIND, 1) != 0)
+                 zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0)
                     ? 1
                     : 0;
   w->pricing = mode;

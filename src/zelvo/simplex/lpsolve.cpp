@@ -38,12 +38,6 @@ struct SavedParams {
   }
 };
 
-int32_t iparam(ZLVENV *env, int id) {
-  int32_t v = 0;
-  zlvparams_get_int(env, id, &v);
-  return v;
-}
-
 // Refusals by problem type (mixed-integer first).
 int type_status(int32_t t) {
   if (t == ZLV_PROB_MILP || t == ZLV_PROB_MIQP || t == ZLV_PROB_MIQCP) return 1017;
@@ -64,21 +58,21 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (st != 0) return st;
   // The disable list of the LP data has no constructor in this build, so
   // there is no disabled subset to keep out.
-  if (iparam(env, ZLV_PARAM_ADVIND) == 0 && lp->factor != nullptr) lu_free_any(env, lp);
-  if (iparam(env, ZLV_PARAM_SIMDISPLAY) == 0) zlvparams_set_int(env, 1043, 0);
+  if (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 0) == 0 && lp->factor != nullptr) lu_free_any(env, lp);
+  if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 0) == 0) zlvparams_set_int(env, 1043, 0);
   // Starting Markowitz threshold: EPMRK, 0.9 under numerical emphasis
   // while EPMRK keeps its default.
   double markowitz = 0.01;
   zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &markowitz);
-  if (iparam(env, ZLV_PARAM_NUMERICALEMPHASIS) != 0 && markowitz == 0.01) markowitz = 0.9;
+  if (zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && markowitz == 0.01) markowitz = 0.9;
   if (method == kLpsolveDual) {
     int32_t unscaled_ok = 1;
-    return dualopt_run(env, lp, 0, 0, 0, nullptr, iparam(env, ZLV_PARAM_DPRIIND), &markowitz, 0,
+    return dualopt_run(env, lp, 0, 0, 0, nullptr, zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), &markowitz, 0,
                        &unscaled_ok, 0);
   }
   if (method == kLpsolvePrimal) {
     int32_t unscaled_ok = 1;
-    return primopt_run(env, lp, 0, 0, 0, nullptr, iparam(env, ZLV_PARAM_PPRIIND), &markowitz, 0,
+    return primopt_run(env, lp, 0, 0, 0, nullptr, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0), &markowitz, 0,
                        &unscaled_ok, 0);
   }
   // The Benders solve is not part of this build.

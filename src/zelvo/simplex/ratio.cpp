@@ -31,18 +31,6 @@ void charge(DetClock *clock, int64_t work) {
 
 uint64_t round16(uint64_t b) { return (b + 15) & ~uint64_t(15); }
 
-double param_dbl(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-int32_t param_int(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
 // Bounds of working column j: explicit for structural and range columns,
 // [0, inf) for slacks, [0, 0] for artificial columns.
 void col_bounds(const ZLVLP *lp, int32_t j, double *l, double *u) {
@@ -80,7 +68,7 @@ double weight(const ZLVLP *lp, const RatioTest *rec, int32_t pref, int32_t j, bo
 
 // The tolerance factor of the dual tests.
 double tol_factor(ZLVENV *env, const ZLVLP *lp) {
-  const double ep = param_dbl(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double ep = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
   if (lp->dual == nullptr || ep <= 0.0) return 1.0;
   const double f = lp->dual->tol_ratio / ep;
   return f > 1.0 ? f : 1.0;
@@ -267,7 +255,7 @@ namespace {
 
 void setup(ZLVENV *env, RatioTest *rec, ZLVLP *lp, double tol) {
   rec->chosen = -1;
-  rec->prefer_count = param_int(env, 1068, 0) != 0 ? -1 : lp->lpdata->cols;
+  rec->prefer_count = zlvparams_int_or(env, 1068, 0) != 0 ? -1 : lp->lpdata->cols;
   rec->colcount = lp->lpdata->matcnt;
   rec->pivot_tol = 1e-8;
   rec->tol = tol;
@@ -276,11 +264,11 @@ void setup(ZLVENV *env, RatioTest *rec, ZLVLP *lp, double tol) {
 }  // namespace
 
 void ratio_setup_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp) {
-  setup(env, rec, lp, param_dbl(env, ZLV_PARAM_EPOPT, 1e-6));
+  setup(env, rec, lp, zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6));
 }
 
 void ratio_setup_primal(ZLVENV *env, RatioTest *rec, ZLVLP *lp) {
-  setup(env, rec, lp, param_dbl(env, ZLV_PARAM_EPRHS, 1e-6));
+  setup(env, rec, lp, zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6));
 }
 
 // ---- Dual phase 2 -----------------------------------------------------------------------

@@ -233,17 +233,9 @@ bool has_partition_annotation(const ZLVLP *) { return false; }
 
 }  // namespace
 
-int32_t stubs_int_param(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
+int32_t stubs_int_param(ZLVENV *env, int id, int32_t fallback) { return zlvparams_int_or(env, id, fallback); }
 
-double stubs_dbl_param(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
-  return v;
-}
+double stubs_dbl_param(ZLVENV *env, int id, double fallback) { return zlvparams_dbl_or(env, id, fallback); }
 
 // ---- Busy counts and entry marks ------------------------------------------------
 
