@@ -20,6 +20,14 @@ int pivot_fit_columns(ZLVENV *env, ZLVLP *lp);
 // Prints the error line of code with the index on the error channel and
 // returns the code negated (reported).
 int pivot_index_error(ZLVENV *env, int code, int64_t index);
+// Checks of the list entries that pivot rows in or columns out, in this
+// order: handles (1002, 1009), problem type, pending changes, a basis
+// (1262), a count in [0, rows or columns] (1003), a list when the count is
+// positive (1004) and every index in range (1203 or 1201 printed, negated).
+// An empty list with the simplex display on prints empty_warning and sets
+// *done; 0 to go on.
+int pivot_list_entry(ZLVENV *env, ZLVLP *lp, const int32_t *list, int32_t count, bool rows,
+                     const char *empty_warning, bool *done);
 // 1 when down and up of working column j are its own directions 'I' and
 // 'D' swapped (a logical column with a negative coefficient).
 int pivot_mirrored(const ZLVLP *lp, int32_t j);

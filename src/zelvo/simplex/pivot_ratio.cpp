@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/lu/solve.h"
@@ -166,6 +167,28 @@ int32_t pivot_column_variable(const ZLVLP *lp, int32_t j) {
 int pivot_index_error(ZLVENV *env, int code, int64_t index) {
   message_printf(env, env_error_channel(env), error_format(env, code), static_cast<long long>(index));
   return -code;
+}
+
+int pivot_list_entry(ZLVENV *env, ZLVLP *lp, const int32_t *list, int32_t count, bool rows,
+                     const char *empty_warning, bool *done) {
+  *done = false;
+  if (!ouris_is_env(env)) return 1002;
+  if (!ouris_is_problem(lp)) return 1009;
+  int st = pivot_type_status(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  if (!ouris_has_basis(lp) && !ouris_has_simplex_basis(lp)) return 1262;
+  const int32_t limit = rows ? lp->lpdata->rows : lp->lpdata->cols;
+  if (count < 0 || count > limit) return 1003;
+  if (count > 0 && list == nullptr) return 1004;
+  if (count == 0 && zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0) {
+    message_printf(env, env_warning_channel(env), "%s", empty_warning);
+    *done = true;
+    return 0;
+  }
+  for (int32_t t = 0; t < count; ++t)
+    if (list[t] < 0 || list[t] >= limit) return pivot_index_error(env, rows ? 1203 : 1201, list[t]);
+  return 0;
 }
 
 int pivot_mirrored(const ZLVLP *lp, int32_t j) { return mirrored(lp->lpdata, j) ? 1 : 0; }

@@ -206,21 +206,9 @@ int pivotin_rows_nocheck(ZLVENV *env, ZLVLP *lp, const int32_t *rows, int32_t co
 }
 
 int pivotin_rows(ZLVENV *env, ZLVLP *lp, const int32_t *rows, int32_t count) {
-  if (!ouris_is_env(env)) return 1002;
-  if (!ouris_is_problem(lp)) return 1009;
-  int st = pivot_type_status(lp);
-  if (st == 0) st = cache_sync_lp(env, lp);
-  if (st != 0) return st;
-  if (!ouris_has_basis(lp) && !ouris_has_simplex_basis(lp)) return 1262;
-  const int32_t m = lp->lpdata->rows;
-  if (count < 0 || count > m) return 1003;
-  if (count > 0 && rows == nullptr) return 1004;
-  if (count == 0 && display(env)) {
-    message_printf(env, env_warning_channel(env), "No rows to pivot in.\n");
-    return 0;
-  }
-  for (int32_t t = 0; t < count; ++t)
-    if (rows[t] < 0 || rows[t] >= m) return pivot_index_error(env, 1203, rows[t]);
+  bool done = false;
+  int st = pivot_list_entry(env, lp, rows, count, true, "No rows to pivot in.\n", &done);
+  if (st != 0 || done) return st;
   // Slacks already basic in the stored basis (or in the simplex basis).
   int32_t basic = 0;
   const LpData *d = lp->lpdata;

@@ -213,21 +213,10 @@ int pivotout_columns_nocheck(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_
 }
 
 int pivotout_columns(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t count) {
-  if (!ouris_is_env(env)) return 1002;
-  if (!ouris_is_problem(lp)) return 1009;
-  int st = pivot_type_status(lp);
-  if (st == 0) st = cache_sync_lp(env, lp);
-  if (st != 0) return st;
-  if (!ouris_has_basis(lp) && !ouris_has_simplex_basis(lp)) return 1262;
+  bool done = false;
+  int st = pivot_list_entry(env, lp, cols, count, false, "No variables to pivot out.\n", &done);
+  if (st != 0 || done) return st;
   const LpData *d = lp->lpdata;
-  if (count < 0 || count > d->cols) return 1003;
-  if (count > 0 && cols == nullptr) return 1004;
-  if (count == 0 && display(env)) {
-    message_printf(env, env_warning_channel(env), "No variables to pivot out.\n");
-    return 0;
-  }
-  for (int32_t t = 0; t < count; ++t)
-    if (cols[t] < 0 || cols[t] >= d->cols) return pivot_index_error(env, 1201, cols[t]);
   for (int32_t t = 0; t < count; ++t)
     if (std::fabs(d->ub[cols[t]] - d->lb[cols[t]]) >= 1e-10) return 1221;
   int32_t nonbasic = 0;
