@@ -4,17 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ccheck.h"
 #include "zelvo.h"
-
-static int failures = 0;
-
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                     \
-    }                                                                 \
-  } while (0)
 
 struct sink {
   char text[4096];

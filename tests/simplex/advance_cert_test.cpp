@@ -68,13 +68,7 @@ struct Prob {
               0);
   }
   ~Prob() {
-    if (!rs.empty()) {
-      load_unscale_matrix(lp, detmt_env_clock(env));
-      lp->lpdata->act_rowscale = nullptr;
-      lp->lpdata->act_colscale = nullptr;
-    }
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
+    densetest::close_problem(&env, &lp, !rs.empty());
   }
   void scale() {
     LpData *d = lp->lpdata;
@@ -268,6 +262,18 @@ const Model kUnbounded[] = {
     {2, 2, {1, -2, -1, 1}, "LL", {2, 1}, {-1, 0}, {-kInf, 0}, {kInf, kInf}},
 };
 
+// The ray of a solved problem is a direction of unboundedness; the ray of
+// the scaled form (asked second) is the one of the unscaled form.
+void check_ray(const Prob &p, bool scaled, Vec *want) {
+  Vec z(size_t(p.md.n), 99.0);
+  ASSERT_EQ(ZLVgetray(p.env, p.lp, z.data()), 0);
+  expect_ray(p, z);
+  if (!scaled)
+    *want = z;
+  else
+    for (int j = 0; j < p.md.n; ++j) EXPECT_NEAR(z[size_t(j)], (*want)[size_t(j)], 1e-12);
+}
+
 TEST(AdvanceRay, PrimalRaysAreDirectionsOfUnboundednessScaledAndUnscaled) {
   int idx = 0;
   for (const Model &md : kUnbounded) {
@@ -282,13 +288,7 @@ TEST(AdvanceRay, PrimalRaysAreDirectionsOfUnboundednessScaledAndUnscaled) {
       // ratio test.
       if (p.lp->solution->minus_one < 0) p.lp->solution->minus_one = p.lp->primal->entering;
       if (scaled) p.scale();
-      Vec z(size_t(md.n), 99.0);
-      ASSERT_EQ(ZLVgetray(p.env, p.lp, z.data()), 0);
-      expect_ray(p, z);
-      if (!scaled)
-        want = z;
-      else
-        for (int j = 0; j < md.n; ++j) EXPECT_NEAR(z[size_t(j)], want[size_t(j)], 1e-12);
+      check_ray(p, scaled, &want);
     }
   }
 }
@@ -309,13 +309,7 @@ TEST(AdvanceRay, DualRaysAreDirectionsOfUnboundednessScaledAndUnscaled) {
         p.scale();
         for (int j = 0; j < md.n; ++j) p.lp->dual->ray[j] *= p.cs[size_t(j)];
       }
-      Vec z(size_t(md.n), 99.0);
-      ASSERT_EQ(ZLVgetray(p.env, p.lp, z.data()), 0);
-      expect_ray(p, z);
-      if (!scaled)
-        want = z;
-      else
-        for (int j = 0; j < md.n; ++j) EXPECT_NEAR(z[size_t(j)], want[size_t(j)], 1e-12);
+      check_ray(p, scaled, &want);
     }
   }
 }

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "zelvo.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+
 namespace densetest {
 
 using Mat = std::vector<std::vector<double>>;
@@ -38,6 +42,18 @@ inline Mat inverse(Mat a) {
     }
   }
   return v;
+}
+
+// Frees the problem and closes the environment; a problem the test holds
+// scaled with its own factor arrays is unscaled and let go of them first.
+inline void close_problem(ZLVENV **env, ZLVLP **lp, bool held_scaled) {
+  if (held_scaled) {
+    load_unscale_matrix(*lp, detmt_env_clock(*env));
+    (*lp)->lpdata->act_rowscale = nullptr;
+    (*lp)->lpdata->act_colscale = nullptr;
+  }
+  ZLVfreeprob(*env, lp);
+  ZLVcloseZELVO(env);
 }
 
 }  // namespace densetest

@@ -1,9 +1,10 @@
 // Basis-inverse queries after a dual simplex solve: columns and rows of
-// B^-1 and of B^-1 A against a dense inverse built from the basis head and
+// B^-1 and of B^-1 A (also through the gradient query) against a dense inverse built from the basis head and
 // the model as the user sees it, scaled and unscaled alike; argument
 // errors; a problem without a factored basis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -39,13 +40,7 @@ struct Solved {
     zlvparams_set_int(env, ZLV_PARAM_SCAIND, scaind);
   }
   ~Solved() {
-    if (!rs.empty()) {
-      load_unscale_matrix(lp, detmt_env_clock(env));
-      lp->lpdata->act_rowscale = nullptr;
-      lp->lpdata->act_colscale = nullptr;
-    }
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
+    densetest::close_problem(&env, &lp, !rs.empty());
   }
   // Solves and keeps the model's columns; with scaled set, the problem is
   // then held scaled by powers of two and the optimal basis factored again
@@ -125,6 +120,9 @@ void check_all(Solved &s) {
     expect_near_vec(y, col, "binvcol " + std::to_string(i));
     ASSERT_EQ(ZLVbinvacol(s.env, s.lp, -i - 1, y.data()), 0);
     expect_near_vec(y, col, "binvacol slack " + std::to_string(i));
+    std::fill(y.begin(), y.end(), 42.0);
+    ASSERT_EQ(ZLVgetgrad(s.env, s.lp, -i - 1, nullptr, y.data()), 0);
+    expect_near_vec(y, col, "getgrad slack " + std::to_string(i));
     ASSERT_EQ(ZLVbinvrow(s.env, s.lp, i, y.data()), 0);
     expect_near_vec(y, row, "binvrow " + std::to_string(i));
     // Row i of the tableau over the structural columns.
@@ -153,6 +151,12 @@ void check_all(Solved &s) {
       for (int i = 0; i < m; ++i) want[size_t(k)] += binv[size_t(k)][size_t(i)] * a[size_t(i)];
     ASSERT_EQ(ZLVbinvacol(s.env, s.lp, j, y.data()), 0);
     expect_near_vec(y, want, "binvacol " + std::to_string(j));
+    // The gradient query: the same column and the basis head with it.
+    std::vector<int> ghead(static_cast<size_t>(m), -99);
+    std::fill(y.begin(), y.end(), 42.0);
+    ASSERT_EQ(ZLVgetgrad(s.env, s.lp, j, ghead.data(), y.data()), 0);
+    expect_near_vec(y, want, "getgrad " + std::to_string(j));
+    for (int k = 0; k < m; ++k) EXPECT_EQ(ghead[size_t(k)], head[size_t(k)]) << "getgrad head " << k;
     // The same column through the dense forward solve.
     std::vector<double> x = a;
     ASSERT_EQ(ZLVftran(s.env, s.lp, x.data()), 0);
@@ -222,12 +226,20 @@ TEST(Binv, ArgumentErrors) {
       {"binvarow -1", ZLVbinvarow(s.env, s.lp, -1, y.data())},
       {"binvacol n", ZLVbinvacol(s.env, s.lp, 4, y.data())},
       {"binvacol slack m", ZLVbinvacol(s.env, s.lp, -4, y.data())},
+      {"getgrad n", ZLVgetgrad(s.env, s.lp, 4, nullptr, y.data())},
+      {"getgrad slack m", ZLVgetgrad(s.env, s.lp, -4, nullptr, y.data())},
   };
   for (const auto &c : cases) EXPECT_EQ(c.got, ZLVERR_INDEX_RANGE) << c.what;
   for (double v : y) EXPECT_EQ(v, 42.0);
   EXPECT_EQ(ZLVbinvcol(s.env, s.lp, 0, nullptr), ZLVERR_NULL_POINTER);
   EXPECT_EQ(ZLVftran(s.env, s.lp, nullptr), ZLVERR_NULL_POINTER);
   EXPECT_EQ(ZLVbinvcol(s.env, nullptr, 0, y.data()), ZLVERR_NO_PROBLEM);
+  EXPECT_EQ(ZLVgetgrad(s.env, nullptr, 0, nullptr, y.data()), ZLVERR_NO_PROBLEM);
+  // A failing column leaves the head untouched; nothing asked, nothing done.
+  int ghead[3] = {7, 7, 7};
+  EXPECT_EQ(ZLVgetgrad(s.env, s.lp, 9, ghead, y.data()), ZLVERR_INDEX_RANGE);
+  EXPECT_EQ(ghead[0], 7);
+  EXPECT_EQ(ZLVgetgrad(s.env, s.lp, 9, nullptr, nullptr), 0);
 
   int pos = 5;
   EXPECT_EQ(ZLVgetijrow(s.env, s.lp, 0, 0, &pos), ZLVERR_INDEX_RANGE);
@@ -270,6 +282,9 @@ TEST(Binv, RowRangeMessagesNameTheRoutine) {
   errors.clear();
   EXPECT_EQ(ZLVbinvacol(s.env, s.lp, -4, y), ZLVERR_INDEX_RANGE);
   EXPECT_EQ(errors.rfind("ZELVO Error  1206: ZLVbinvacol: 'end' value 3 is greater than 2.\n", 0), 0u);
+  errors.clear();
+  EXPECT_EQ(ZLVgetgrad(s.env, s.lp, 4, nullptr, y), ZLVERR_INDEX_RANGE);
+  EXPECT_EQ(errors.rfind("ZELVO Error  1206: ZLVgetgrad: 'end' value 4 is greater than 3.\n", 0), 0u);
   ASSERT_EQ(ZLVdelfuncdest(s.env, err, &errors, collect), 0);
 }
 
@@ -283,12 +298,15 @@ TEST(Binv, NoFactoredBasis) {
   EXPECT_EQ(ZLVbinvacol(s.env, s.lp, 0, y.data()), ZLVERR_NO_FACTOR);
   EXPECT_EQ(ZLVftran(s.env, s.lp, y.data()), ZLVERR_NO_FACTOR);
   EXPECT_EQ(ZLVbtran(s.env, s.lp, y.data()), ZLVERR_NO_FACTOR);
+  EXPECT_EQ(ZLVgetgrad(s.env, s.lp, 0, nullptr, y.data()), ZLVERR_NO_FACTOR);
   for (double v : y) EXPECT_EQ(v, 42.0);
   int pos = 5;
   EXPECT_EQ(ZLVgetijrow(s.env, s.lp, -1, 0, &pos), ZLVERR_NO_SOLUTION);
   EXPECT_EQ(pos, -1);
   int32_t head[3] = {7, 7, 7};
   EXPECT_EQ(advance_getbhead(s.env, s.lp, head, nullptr), ZLVERR_NO_SOLUTION);
+  EXPECT_EQ(head[0], 7);
+  EXPECT_EQ(ZLVgetgrad(s.env, s.lp, 0, head, nullptr), ZLVERR_NO_SOLUTION);
   EXPECT_EQ(head[0], 7);
 }
 

@@ -14,6 +14,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/binvert.h"
 
 namespace {
 
@@ -704,9 +705,13 @@ int query_getijdiv(ZLVENV *env, ZLVLP *p, int32_t *idiv, int32_t *jdiv) {
   return 0;
 }
 
-int query_getgrad(ZLVENV *, ZLVLP *p, int32_t, int32_t *, double *) {
-  if (p == nullptr || p->lpdata == nullptr) return 1009;
-  // The tableau column needs the basis tools of the optimiser drivers.
-  if (!ouris_has_basis(p)) return 1262;
-  return 1811;
+// y = B^-1 A_j (the tableau column of j) and the basis head; either may be
+// null.
+int query_getgrad(ZLVENV *env, ZLVLP *p, int32_t j, int32_t *head, double *y) {
+  if (y != nullptr) {
+    const int st = advance_binvacol(env, p, j, y, "ZLVgetgrad");
+    if (st != 0) return st;
+  }
+  if (head != nullptr) return advance_getbhead(env, p, head, nullptr);
+  return 0;
 }
