@@ -30,6 +30,7 @@ std::string setting(const std::string &name, const std::string &value) {
 }
 
 int lpcb(ZLVCENVptr, void *, int, void *) { return 0; }
+int gcb(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }
 
 class Listing : public ApiTest {
  protected:
@@ -135,6 +136,15 @@ TEST_F(Listing, HeaderBeforeTheFirstLogLineOfEachOptimiser) {
     EXPECT_EQ(res.all().find(kHeader), std::string::npos);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 1), 0);
   }
+}
+
+TEST_F(Listing, GenericCallbackLineComesBeforeTheRefusal) {
+  // The listing is printed before the engine refuses a generic callback at
+  // the root, so its line shows the context mask in hexadecimal.
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x3a, gcb, nullptr), 0);
+  EXPECT_EQ(ZLVlpopt(env, lp), 1811);
+  EXPECT_EQ(res.all(), kVersion + setting("Generic callback", "0x3a"));
+  EXPECT_EQ(errors.lines.size(), 1u);
 }
 
 }  // namespace
