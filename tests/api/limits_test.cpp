@@ -217,16 +217,26 @@ TEST_F(Limits, IterationLimitStopsAtTheLimitInEitherPhase) {
 
 TEST_F(Limits, TimeLimitStopsWithTheTimeLimitStatus) {
   for (const Optimiser &o : kOptimisers) {
-    for (const double seconds : {0.0, 1e-6}) {
-      SCOPED_TRACE(std::string(o.name) + " " + std::to_string(seconds));
-      load();
-      ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_TILIM, seconds), 0);
-      ASSERT_EQ(o.run(env, lp), 0);
-      int pfeas = -1, dfeas = -1;
-      expect_stopped(o, 11, &pfeas, &dfeas);
-      EXPECT_EQ(pfeas + dfeas, 0);  // stopped at once, in the first phase
-      if (seconds == 0.0) expect_restart_optimal(o);
+    // Automatic, CPU and wall clock.
+    for (const int clock : {0, 1, 2}) {
+      for (const double seconds : {0.0, 1e-6}) {
+        SCOPED_TRACE(std::string(o.name) + " clock " + std::to_string(clock) + " " +
+                     std::to_string(seconds));
+        load();
+        ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CLOCKTYPE, clock), 0);
+        ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_TILIM, seconds), 0);
+        ASSERT_EQ(o.run(env, lp), 0);
+        int pfeas = -1, dfeas = -1;
+        expect_stopped(o, 11, &pfeas, &dfeas);
+        // The wall clock stops at once, in the first phase; process CPU
+        // time advances in steps of a clock tick, so a CPU-clock limit
+        // stops at the first step.
+        if (clock != 1) {
+          EXPECT_EQ(pfeas + dfeas, 0);
+        }
+      }
     }
+    expect_restart_optimal(o);
   }
   EXPECT_TRUE(errors.lines.empty()) << errors.all();
 }
