@@ -85,7 +85,10 @@ TEST_P(DisableNetlib, RowsDisabledThenRestoredGiveTheSameOptimum) {
   ASSERT_EQ(disable_enable_rows_at_positions(env, lp, int32_t(positions.size()), positions.data(), act.data()), 0);
   EXPECT_EQ(disable_is_active(lp), 0);
   if (c.enable_under_activation) disable_release(env, lp);
-  EXPECT_EQ(std::vector<double>(lp->lpdata->rhs, lp->lpdata->rhs + m), rhs);
+  // The model as given, whatever scale the solve left the data in.
+  std::vector<double> back(static_cast<size_t>(m));
+  ASSERT_EQ(ZLVgetrhs(env, lp, back.data(), 0, m - 1), 0);
+  EXPECT_EQ(back, rhs);
   ASSERT_EQ(lpsolve_dual(env, lp, nullptr), 0);
   EXPECT_EQ(lp->solstat, 1) << c.model;
   EXPECT_LE(std::fabs(objective(env, lp) - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << c.model;

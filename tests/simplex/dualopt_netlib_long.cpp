@@ -44,6 +44,8 @@ TEST(DualNetlibLong, EveryModelSolvesToTheKnownOptimum) {
       int stat = 0;
       double obj = 0;
       solution_compute(env, lp, &stat, &obj, x.data(), nullptr, nullptr, nullptr, 0, -1, 0, d->cols - 1);
+      // The check is against the model as given, not the scaled data solved.
+      EXPECT_EQ(load_unscale(env, lp), 0);
       EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << model;
       objective[off] = obj;
       double worst = 0;

@@ -73,6 +73,8 @@ Solve solve(const std::string &model, int pricing, int32_t max_rows = 2147483647
   std::vector<double> x(size_t(d->cols)), act(size_t(d->rows), 0.0);
   int stat = 0;
   solution_compute(env, lp, &stat, &r.objective, x.data(), nullptr, nullptr, nullptr, 0, -1, 0, d->cols - 1);
+  // The check is against the model as given, not the scaled data solved.
+  EXPECT_EQ(load_unscale(env, lp), 0);
   for (int32_t j = 0; j < d->cols; ++j) {
     for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
       act[size_t(d->matind[k])] += d->matval[k] * x[size_t(j)];

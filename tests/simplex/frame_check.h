@@ -176,7 +176,10 @@ inline long long expect_optimal(ZLVENVptr env, ZLVLPptr lp, const UserModel &u, 
     // A ranged row's slack is its range column's value: activity - rhs.
     const double slack_want = u.sense[size_t(i)] == 'R' ? ax[size_t(i)] - u.rhs[size_t(i)]
                                                         : u.rhs[size_t(i)] - ax[size_t(i)];
-    if (std::fabs(s - slack_want) > 1e-9 * (1.0 + std::fabs(u.rhs[size_t(i)]) + axmag[size_t(i)])) {
+    // An equality row has no slack column: its slack reads 0, and b - A x
+    // is its residual, held to the feasibility tolerance of the scaled solve.
+    const double ctol = u.sense[size_t(i)] == 'E' ? ptol : 1e-9 * (1.0 + std::fabs(u.rhs[size_t(i)]) + axmag[size_t(i)]);
+    if (std::fabs(s - slack_want) > ctol) {
       if (bad_consistent == 0)
         ADD_FAILURE() << "row " << i << ": slack " << s << ", b - A x " << slack_want << ", sense " << u.sense[size_t(i)] << ", range " << u.rng[size_t(i)]
                       << ", status " << rstat[size_t(i)];

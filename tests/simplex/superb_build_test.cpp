@@ -100,9 +100,13 @@ struct Problem {
   int n() const { return ZLVgetnumcols(env, lp); }
 };
 
+// The reference point is the vertex of the unscaled solve: the perturbation
+// below moves its columns without a feasibility check, and on israel the
+// scaled solve's vertex gives a moved point the builder does not keep.
 Solved solve(const std::string &name) {
   Problem p(name);
   Solved r;
+  EXPECT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_SCAIND, -1), 0);
   EXPECT_EQ(ZLVdualopt(p.env, p.lp), 0);
   EXPECT_EQ(ZLVgetstat(p.env, p.lp), 1) << name;
   r.x.resize(size_t(p.n()));

@@ -8,8 +8,7 @@
 // Steps that run as switched off in this build: the symmetry aggregation
 // and the sifting hand-off (no aggregation or sifting code), the dual
 // crossover from stored primal-dual values (1811), the sampled alternative
-// row solve and the timed "Elapsed time" reports. The problem is solved in
-// the scale it is held in.
+// row solve and the timed "Elapsed time" reports.
 #include <algorithm>
 #include <cmath>
 
@@ -232,6 +231,9 @@ int start_solve(Run &r) {
   int st = 0;
   if (d->matend == nullptr) st = load_build_column_ends(env, lp);
   if (st == 0 && !d->slacks_built) st = load_build_slack_list(env, lp);
+  // The solve runs on the problem scaled with the scaling choice (none in
+  // an unscaled re-solve); queries answer in the terms of the model given.
+  if (st == 0) load_scale(env, lp, r.scaling);
   if (st == 0) st = load_set_solution(env, lp, 2);
   if (st == 0) st = load_set_simplex_data(env, lp, 8, 0.0);
   if (st != 0) return st;
