@@ -286,7 +286,7 @@ TEST(AdvanceRay, PrimalRaysAreDirectionsOfUnboundednessScaledAndUnscaled) {
       ASSERT_EQ(ZLVgetstat(p.env, p.lp), 2);
       // The diverging variable is the entering column of the unbounded
       // ratio test.
-      if (p.lp->solution->minus_one < 0) p.lp->solution->minus_one = p.lp->primal->entering;
+      ASSERT_GE(p.lp->solution->minus_one, 0);
       if (scaled) p.scale();
       check_ray(p, scaled, &want);
     }

@@ -156,6 +156,8 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
     lp->solstat = 2;
     s->pfeas = 1;
     s->dfeas = 0;
+    // The entering column is the direction the ray query reports.
+    s->minus_one = q;
     return 0;
   }
   if (st != 0 && st != 9003) {
