@@ -31,6 +31,7 @@
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dsprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
@@ -44,34 +45,11 @@
 #include "zelvo/simplex/superbas.h"
 
 using namespace pricecore;
+using namespace dualcore;
 
 namespace {
 
 constexpr double kInf = 1e20;
-
-int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
-  int32_t v = fallback;
-  if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-double dparam(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
-  return v;
-}
-
-void set_status(ZLVLP *lp, int32_t status, int32_t pfeas, int32_t dfeas) {
-  lp->solstat = status;
-  if (lp->solution != nullptr) {
-    lp->solution->pfeas = pfeas;
-    lp->solution->dfeas = dfeas;
-  }
-}
-
-bool has_updates(const ZLVLP *lp) { return lp->factor != nullptr && lp->factor->updates > 0; }
-
-int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
 
 bool is_error(int code) { return code >= 1000; }
 
@@ -200,7 +178,7 @@ int objective_limit(Run &r, double limit, int *code) {
   if (w->phase != 2 || s->dlist.count > 0 || s->plist.count > 0) return 0;
   if (!(s->dscalar[0] * sense > limit)) return 0;
   if (lp->solstat == 3) return 1;
-  if (iparam(r.env, 1017, 0) > 0 && dualopt_tolerances_intact(r.env, lp)) {
+  if (zlvparams_int_or(r.env, 1017, 0) > 0 && dualopt_tolerances_intact(r.env, lp)) {
     set_status(lp, 12, 0, 1);
     return 1;
   }
@@ -257,10 +235,10 @@ int start_solve(Run &r) {
   sw->valid = 1;
   // Start basis: the advanced start of the optimiser drivers when there is
   // one to take, otherwise the slack basis.
-  const bool advanced = iparam(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+  const bool advanced = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
                         (ouris_has_basis(lp) || (ouris_has_simplex_solution(lp) && lp->factor != nullptr));
   r.cold = lp->factor == nullptr &&
-           (iparam(env, ZLV_PARAM_ADVIND, 1) == 0 ||
+           (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) == 0 ||
             !(ouris_has_basis(lp) || ouris_has_basis_arrays(lp) || ouris_has_basis_values(lp)));
   if (advanced) {
     build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), 1);
@@ -291,7 +269,7 @@ int start_solve(Run &r) {
     }
   }
   r.started = true;
-  if (iparam(env, ZLV_PARAM_ADVIND, 1) != 0 && !ouris_has_basis(lp) && ouris_has_basis_arrays(lp) &&
+  if (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 && !ouris_has_basis(lp) && ouris_has_basis_arrays(lp) &&
       ouris_has_basis_values(lp)) {
     // A primal-dual start goes to the dual crossover, which is not part of
     // this build.
@@ -342,7 +320,7 @@ int dual_start(Run &r) {
   dprice_invalidate(w);
   if (r.starts == 0 && w->weighted != nullptr) {
     int ns = 0;
-    sdsprice_init_norms(env, lp, &ns, iparam(env, ZLV_PARAM_ADVIND, 1));
+    sdsprice_init_norms(env, lp, &ns, zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1));
     if (ns != 0) return ns;
   }
   progress_init(&w->progress, env, lp);
@@ -364,7 +342,7 @@ int push_step(Run &r) {
   DualSimplexWork *w = lp->dual;
   const bool fresh = lp->factor != nullptr && lp->factor->updates == 0;
   if (fresh && dopivot_last_phase(lp) < w->phase) {
-    const int32_t p1054 = iparam(env, 1054, 2);
+    const int32_t p1054 = zlvparams_int_or(env, 1054, 2);
     if (p1054 > 2 || (p1054 > 1 && r.cold)) {
       const bool pending = w->pricing == 6 && w->standard != nullptr;
       dopivot_set_last_phase(lp, w->phase);
@@ -395,7 +373,7 @@ int push_step(Run &r) {
     r.norm_recompute = false;
     sdprice_invalidate_norms(lp);
     int ns = 0;
-    sdsprice_init_norms(env, lp, &ns, iparam(env, ZLV_PARAM_ADVIND, 1));
+    sdsprice_init_norms(env, lp, &ns, zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1));
     if (ns != 0) return ns;
   }
   return 0;
@@ -454,7 +432,7 @@ int main_loop(Run &r) {
   }
   // 16. After leaving the loop.
   if (is_error(term)) return term;
-  if (!(iparam(env, 1017, 0) != 0 && r.loop_ran && dualopt_tolerances_intact(env, lp))) {
+  if (!(zlvparams_int_or(env, 1017, 0) != 0 && r.loop_ran && dualopt_tolerances_intact(env, lp))) {
     if (has_updates(lp) || iterations(lp) == r.counters[0]) {
       const int st = dualopt_refactor(env, lp);
       if (st != 0) {
@@ -511,7 +489,7 @@ int choose_cleanup(Run &r) {
   SolutionRecord *s = lp->solution;
   const LpData *d = lp->lpdata;
   if (lp->factor == nullptr || !lp->factor->valid ||
-      (iparam(env, 1017, 0) > 0 && dualopt_tolerances_intact(env, lp) && has_updates(lp))) {
+      (zlvparams_int_or(env, 1017, 0) > 0 && dualopt_tolerances_intact(env, lp) && has_updates(lp))) {
     const int st = dualopt_refactor(env, lp);
     if (st != 0 && st != 9002) return -1;
   }
@@ -610,7 +588,7 @@ int remove_perturbation(Run &r, int *result) {
   // No more shifts once the true costs are back.
   w->perturb.shift_limit = 0;
   int run_cleanup = 0;
-  const int32_t p1096 = iparam(env, 1096, 0);
+  const int32_t p1096 = zlvparams_int_or(env, 1096, 0);
   if (before == 1 && !r.cleanup_ruled_out && p1096 != -1) {
     if (p1096 == 1) {
       run_cleanup = 1;
@@ -709,10 +687,10 @@ void final_values(Run &r, int result) {
   } else if (!r.loop_ran) {
     dualopt_recompute_basic(lp, r.clock);
   }
-  if (lp->solstat == 12 && iparam(env, 1017, 0) == 2) zlvparams_set_int(env, 1017, 1);
-  if (iparam(env, 1017, 0) < 2 && has_updates(lp))
+  if (lp->solstat == 12 && zlvparams_int_or(env, 1017, 0) == 2) zlvparams_set_int(env, 1017, 1);
+  if (zlvparams_int_or(env, 1017, 0) < 2 && has_updates(lp))
     doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), r.clock);
-  const bool zero_only = iparam(env, 1017, 0) > 1 && dualopt_tolerances_intact(env, lp);
+  const bool zero_only = zlvparams_int_or(env, 1017, 0) > 1 && dualopt_tolerances_intact(env, lp);
   dualopt_reduced_costs(lp, solution_redcost(s), zero_only ? 1 : 0, r.clock);
   if (!zero_only) {
     if (lp->solstat == 1)
@@ -744,7 +722,7 @@ int unscaled_resolve(Run &r) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
   DualSimplexWork *w = lp->dual;
-  if (iparam(env, 1017, 0) != 0 || lp->solstat != 5 || r.unscaled_ok == nullptr || *r.unscaled_ok == 0 ||
+  if (zlvparams_int_or(env, 1017, 0) != 0 || lp->solstat != 5 || r.unscaled_ok == nullptr || *r.unscaled_ok == 0 ||
       r.retry_mode != 0 || !ouris_is_scaled(lp) || lp->solution == nullptr || w == nullptr)
     return 0;
   if (simputil_store_basis(env, lp, exact_norms(lp)) != 0) return 0;
@@ -807,8 +785,8 @@ void dualopt_reduced_costs(ZLVLP *lp, double *values, int32_t zero_only, DetCloc
 int32_t dualopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int code) {
   DualSimplexWork *w = lp != nullptr ? lp->dual : nullptr;
   if (w == nullptr || retries == nullptr || *retries != 0 || is_error(code)) return 0;
-  const double eprhs = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
-  const double epopt = dparam(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
   const bool loose2 = lp->solstat == 2 && w->tol_phase1 > 1e-7;
   const bool loose1 = lp->solstat == 1 && (w->tol_primal > eprhs || w->tol_dual > epopt);
   if (!loose1 && !loose2) return 0;
@@ -844,15 +822,15 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   r.unscaled_ok = unscaled_ok;
   r.extended = extended;
   // 1. Parameters.
-  r.saved_advind = iparam(env, ZLV_PARAM_ADVIND, 1);
-  r.scaind = iparam(env, ZLV_PARAM_SCAIND, 0);
+  r.saved_advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
+  r.scaind = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0);
   r.scaling = r.scaind;
-  r.perind = iparam(env, ZLV_PARAM_PERIND, 0);
-  r.eprhs = dparam(env, ZLV_PARAM_EPRHS, 1e-6);
-  r.epopt = dparam(env, ZLV_PARAM_EPOPT, 1e-6);
-  r.saved_1017 = iparam(env, 1017, 0);
-  r.saved_1137 = iparam(env, 1137, 0);
-  r.display = iparam(env, ZLV_PARAM_SIMDISPLAY, 1);
+  r.perind = zlvparams_int_or(env, ZLV_PARAM_PERIND, 0);
+  r.eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  r.epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
+  r.saved_1017 = zlvparams_int_or(env, 1017, 0);
+  r.saved_1137 = zlvparams_int_or(env, 1137, 0);
+  r.display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
   if (env != nullptr) {
     callback_getlpcallbackfunc(env, &r.callback, &r.callback_handle);
     util_rand_get_seed(env, &r.saved_seed);
@@ -913,7 +891,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     final_values(r, result);
     // 23.
     if (!is_error(result) && lp->solstat != 0 &&
-        !(iparam(env, 1017, 0) != 0 && dualopt_tolerances_intact(env, lp)))
+        !(zlvparams_int_or(env, 1017, 0) != 0 && dualopt_tolerances_intact(env, lp)))
       simputil_max_infeasibilities(env, lp);
     // 24. and 25.
     if (!is_error(result) && unscaled_resolve(r)) {
