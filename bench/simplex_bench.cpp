@@ -1,22 +1,26 @@
-// Dual simplex benchmarks and the netlib runners.
+// Simplex benchmarks and the netlib runners.
 //
 //   bench_simplex_bench                 Google Benchmark timings of the dual
 //                                       simplex on small netlib models.
-//   bench_simplex_bench --netlib [sec]  solves every model of the netlib
-//                                       folder, each in a fresh process (with
+//   bench_simplex_bench --netlib [sec] [dual|primal]
+//                                       solves every model of the netlib
+//                                       folder by the method given (dual by
+//                                       default), each in a fresh process (with
 //                                       a time limit of sec seconds, 600 by
 //                                       default), printing per model the
 //                                       iterations, solve seconds, ticks and
 //                                       objective, then the shifted geometric
 //                                       mean of the solve times (shift 0.01 s)
 //                                       and the count solved correctly.
-//   bench_simplex_bench --api [sec]     the same runner, each model solved
-//                                       through the exports with ZLVlpopt and
+//   bench_simplex_bench --api [sec] [lpopt|primopt|dualopt]
+//                                       the same runner, each model solved
+//                                       through the exports with the optimiser
+//                                       given (ZLVlpopt by default) and
 //                                       default parameters (the time limit
 //                                       apart); iterations, objective and
 //                                       status are read back with the queries.
-//   bench_simplex_bench --one <model>   one solve, one result line (used by
-//   bench_simplex_bench --one-api <model>  the runner).
+//   bench_simplex_bench --one <model> <sec> <method>      one solve, one result
+//   bench_simplex_bench --one-api <model> <sec> <method>  line (the runner's).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -57,7 +61,7 @@ struct Result {
   double objective = 0;
 };
 
-Result solve_one(const std::string &model, double time_limit) {
+Result solve_one(const std::string &model, double time_limit, const std::string &method) {
   Result r;
   int st = 0;
   ZLVENV *env = env_openzelvo(&st);
@@ -72,7 +76,7 @@ Result solve_one(const std::string &model, double time_limit) {
   double t0 = 0;
   detmt_get_dettime(env, &t0);
   const auto c0 = std::chrono::steady_clock::now();
-  r.status = lpsolve_dual(env, lp, nullptr);
+  r.status = method == "primal" ? lpsolve_primal(env, lp, nullptr) : lpsolve_dual(env, lp, nullptr);
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
   double t1 = 0;
   detmt_get_dettime(env, &t1);
@@ -88,7 +92,7 @@ Result solve_one(const std::string &model, double time_limit) {
 // One solve through the exports with ZLVlpopt; only the optimiser call is
 // timed. The log keeps its default destination, so the result line is
 // told apart by its marker.
-Result solve_one_api(const std::string &model, double time_limit) {
+Result solve_one_api(const std::string &model, double time_limit, const std::string &method) {
   Result r;
   int st = 0;
   ZLVENVptr env = ZLVopenZELVO(&st);
@@ -102,7 +106,9 @@ Result solve_one_api(const std::string &model, double time_limit) {
   double t0 = 0, t1 = 0;
   ZLVgetdettime(env, &t0);
   const auto c0 = std::chrono::steady_clock::now();
-  r.status = ZLVlpopt(env, lp);
+  r.status = method == "primopt"   ? ZLVprimopt(env, lp)
+             : method == "dualopt" ? ZLVdualopt(env, lp)
+                                   : ZLVlpopt(env, lp);
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
   ZLVgetdettime(env, &t1);
   r.ticks = t1 - t0;
@@ -116,7 +122,7 @@ Result solve_one_api(const std::string &model, double time_limit) {
 
 void BM_DualSmall(benchmark::State &state, const char *model) {
   for (auto _ : state) {
-    Result r = solve_one(model, 0);
+    Result r = solve_one(model, 0, "dual");
     benchmark::DoNotOptimize(r.objective);
     state.counters["iterations"] = double(r.iterations);
   }
@@ -130,7 +136,7 @@ BENCHMARK_CAPTURE(BM_DualSmall, blend, "blend")->Unit(benchmark::kMillisecond);
 // the optimising frame on top of the dual simplex.
 void BM_ApiSmall(benchmark::State &state, const char *model) {
   for (auto _ : state) {
-    Result r = solve_one_api(model, 0);
+    Result r = solve_one_api(model, 0, "lpopt");
     benchmark::DoNotOptimize(r.objective);
     state.counters["iterations"] = double(r.iterations);
   }
@@ -156,16 +162,16 @@ std::vector<std::pair<std::string, double>> optimal_values() {
 
 constexpr const char *kMarker = "result: ";
 
-// Runs "self <mode> model limit" and parses its result line.
+// Runs "self <mode> model limit method" and parses its result line.
 bool run_child(const char *self, const char *mode, const std::string &model,
-               const std::string &limit, Result *r) {
+               const std::string &limit, const std::string &method, Result *r) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
   posix_spawn_file_actions_addclose(&fa, fds[0]);
-  std::vector<std::string> args = {self, mode, model, limit};
+  std::vector<std::string> args = {self, mode, model, limit, method};
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -190,14 +196,16 @@ bool run_child(const char *self, const char *mode, const std::string &model,
                      &r->solstat, &r->iterations, &r->seconds, &r->ticks, &r->objective) == 6;
 }
 
-int netlib_runner(const char *self, const char *mode, const std::string &limit) {
+int netlib_runner(const char *self, const char *mode, const std::string &limit,
+                  const std::string &method) {
   const auto models = optimal_values();
   double log_sum = 0;
   int solved = 0, count = 0;
+  std::printf("method: %s\n", method.c_str());
   std::printf("%-10s %8s %10s %12s %22s %s\n", "model", "iters", "seconds", "ticks", "objective", "result");
   for (const auto &[model, z] : models) {
     Result r;
-    const bool ok = run_child(self, mode, model, limit, &r);
+    const bool ok = run_child(self, mode, model, limit, method, &r);
     const bool right = ok && r.status == 0 && r.solstat == 1 &&
                        std::fabs(r.objective - z) <= 1e-6 * std::fmax(1.0, std::fabs(z));
     std::printf("%-10s %8lld %10.3f %12.2f %22.10e %s\n", model.c_str(), r.iterations, r.seconds, r.ticks,
@@ -220,15 +228,24 @@ int main(int argc, char **argv) {
   const bool one_api = argc >= 3 && std::strcmp(argv[1], "--one-api") == 0;
   if (one || one_api) {
     const double limit = argc >= 4 ? std::atof(argv[3]) : 0;
-    const Result r = one ? solve_one(argv[2], limit) : solve_one_api(argv[2], limit);
+    const std::string method = argc >= 5 ? argv[4] : one ? "dual" : "lpopt";
+    const Result r = one ? solve_one(argv[2], limit, method) : solve_one_api(argv[2], limit, method);
     std::printf("%s%d %d %lld %.6f %.4f %.17g\n", kMarker, r.status, r.solstat, r.iterations,
                 r.seconds, r.ticks, r.objective);
     return 0;
   }
-  if (argc >= 2 && std::strcmp(argv[1], "--netlib") == 0)
-    return netlib_runner(argv[0], "--one", argc >= 3 ? argv[2] : "600");
-  if (argc >= 2 && std::strcmp(argv[1], "--api") == 0)
-    return netlib_runner(argv[0], "--one-api", argc >= 3 ? argv[2] : "600");
+  const bool netlib = argc >= 2 && std::strcmp(argv[1], "--netlib") == 0;
+  const bool api = argc >= 2 && std::strcmp(argv[1], "--api") == 0;
+  if (netlib || api) {
+    const std::string method = argc >= 4 ? argv[3] : netlib ? "dual" : "lpopt";
+    const bool known = netlib ? method == "dual" || method == "primal"
+                              : method == "lpopt" || method == "primopt" || method == "dualopt";
+    if (!known) {
+      std::fprintf(stderr, "unknown method '%s' for %s\n", method.c_str(), argv[1]);
+      return 2;
+    }
+    return netlib_runner(argv[0], netlib ? "--one" : "--one-api", argc >= 3 ? argv[2] : "600", method);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
