@@ -423,4 +423,25 @@ TEST_F(Limits, TerminateAndPauseFunctionsAbort) {
   EXPECT_TRUE(errors.lines.empty()) << errors.all();
 }
 
+// Fault in the simplex engines, left to their owners: a solve stopped in
+// its first phase reports fewer phase-1 iterations than it made. From a
+// slack basis this model needs more than a dozen phase-1 iterations in
+// either method, so a solve stopped at 12 iterations (still infeasible for
+// its method) made 12 phase-1 iterations; the dual reports far fewer, the
+// primal none at all (the common pivot update takes every primal pivot as
+// a phase-2 pivot).
+TEST_F(Limits, DISABLED_PhaseOneCountOfASolveStoppedInItsFirstPhase) {
+  for (const Optimiser &o : {kOptimisers[1], kOptimisers[2]}) {
+    SCOPED_TRACE(o.name);
+    load();
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_ITLIM, 12), 0);
+    ASSERT_EQ(o.run(env, lp), 0);
+    int pfeas = -1, dfeas = -1;
+    expect_stopped(o, 10, &pfeas, &dfeas);
+    ASSERT_EQ(method_of(o) == 1 ? pfeas : dfeas, 0);
+    EXPECT_EQ(ZLVgetitcnt(env, lp), 12);
+    EXPECT_EQ(ZLVgetphase1cnt(env, lp), 12);
+  }
+}
+
 }  // namespace
