@@ -191,20 +191,36 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
     workers[k] = ConcurrentWorker{&race, children->child[k], target, nullptr, timer, k,
                                   advanced, 0, target->solstat, {0, 0}};
 
+  // The workers run on one-thread teams at the caller's nesting level: a
+  // level increment would scale every count of their work (a race of
+  // one-thread solves is charged like the solves themselves). Starting
+  // and joining are charged in fixed units, not by what the team code
+  // does meanwhile.
+  uint64_t work = 3 * uint64_t(n);
   MtTeam *handles[4] = {};
-  for (int32_t k = 0; k < n; ++k) {
-    const bool last = k == n - 1;
-    const int rc = par_start_async(env, worker_run, children->child[k], &workers[k], 1, 1,
-                                   last ? 1 : 0, &handles[k]);
-    if (rc != 0) {
-      workers[k].status = rc;
-      std::lock_guard<std::mutex> lock(race.mutex);
-      race.not_started -= n - k;
-      if (race.not_started <= 0) race.registered.notify_all();
-      break;
+  {
+    DetUncostedScope uncosted(env->det);
+    const int locked = par_team_lock(env);
+    for (int32_t k = 0; k < n; ++k) {
+      const bool last = k == n - 1;
+      const int rc = par_start_async(env, worker_run, children->child[k], &workers[k], 1, 0,
+                                     last ? 1 : 0, &handles[k]);
+      if (rc != 0) {
+        workers[k].status = rc;
+        std::lock_guard<std::mutex> lock(race.mutex);
+        race.not_started -= n - k;
+        if (race.not_started <= 0) race.registered.notify_all();
+        break;
+      }
+    }
+    if (locked == 0) par_team_unlock(env);
+    for (int32_t k = 0; k < n; ++k) {
+      par_join(env, handles[k]);
+      handles[k] = nullptr;
     }
   }
-  for (int32_t k = 0; k < n; ++k) par_join(env, handles[k]);
+  work += 5 * uint64_t(n);
+  detmt_charge(env, work);
 
   // Merge: a worker stopped by the winner gives way to a later one.
   st = workers[0].status;
