@@ -191,7 +191,7 @@ TEST_F(Limits, IterationLimitStopsAtTheLimitInEitherPhase) {
     // tested before optimality, so the solve finishes only with a limit
     // above the full count.
     bool seen_feasible = false, seen_infeasible = false;
-    for (const long long limit : {0LL, 50LL, 200LL, full - 10, full + 1}) {
+    for (const long long limit : {0LL, 50LL, 200LL, full / 2, full - 10, full + 1}) {
       SCOPED_TRACE("limit " + std::to_string(limit));
       load();
       ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_ITLIM, limit), 0);
