@@ -423,14 +423,11 @@ TEST_F(Limits, TerminateAndPauseFunctionsAbort) {
   EXPECT_TRUE(errors.lines.empty()) << errors.all();
 }
 
-// Fault in the simplex engines, left to their owners: a solve stopped in
-// its first phase reports fewer phase-1 iterations than it made. From a
-// slack basis this model needs more than a dozen phase-1 iterations in
-// either method, so a solve stopped at 12 iterations (still infeasible for
-// its method) made 12 phase-1 iterations; the dual reports far fewer, the
-// primal none at all (the common pivot update takes every primal pivot as
-// a phase-2 pivot).
-TEST_F(Limits, DISABLED_PhaseOneCountOfASolveStoppedInItsFirstPhase) {
+// A solve stopped in its first phase counts every iteration it made as a
+// phase-1 iteration. From a slack basis this model needs more than a dozen
+// phase-1 iterations in either method, so a solve stopped at 12 iterations
+// (still infeasible for its method) made 12 of them.
+TEST_F(Limits, PhaseOneCountOfASolveStoppedInItsFirstPhase) {
   for (const Optimiser &o : {kOptimisers[1], kOptimisers[2]}) {
     SCOPED_TRACE(o.name);
     load();

@@ -60,14 +60,15 @@ int query_getcolindex(ZLVENV *env, ZLVLP *p, const char *name, int32_t *index);
 // 64-bit scalars (SolutionRecord::lscalar); the optimisers store their
 // counts there.
 constexpr int QUERY_CNT_SIMPLEX = 0;
-constexpr int QUERY_CNT_BARRIER = 1;
-constexpr int QUERY_CNT_PHASE1 = 2;
+constexpr int QUERY_CNT_PHASE1 = 1;
+constexpr int QUERY_CNT_DEGENERATE = 2;  // degenerate simplex pivots
 constexpr int QUERY_CNT_SIFT = 3;
 constexpr int QUERY_CNT_SIFT_PHASE1 = 4;
 constexpr int QUERY_CNT_CROSS_PPUSH = 5;
 constexpr int QUERY_CNT_CROSS_PEXCH = 6;
 constexpr int QUERY_CNT_CROSS_DPUSH = 7;
 constexpr int QUERY_CNT_CROSS_DEXCH = 8;
+constexpr int QUERY_CNT_BARRIER = 9;
 // The diverging internal column of an unbounded or infeasible simplex run
 // is kept in SolutionRecord::minus_one (-1 when none).
 

@@ -20,6 +20,7 @@
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/ratio.h"
 #include "zelvo/simplex/siftprice.h"
 #include "zelvo/simplex/superbas.h"
@@ -332,7 +333,10 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   // 15. Counters.
   if (q >= 0 || r < 0) {
     s->lscalar[0] += 1;
-    if (phase == 1) s->lscalar[1] += 1;
+    // A primal pivot counts in phase 1 by the primal's own phase (the
+    // phase above is the dual's, 2 for every other method).
+    const bool primal_phase1 = method_of(lp) == 1 && lp->primal != nullptr && lp->primal->phase == 1;
+    if (phase == 1 || primal_phase1) s->lscalar[1] += 1;
     if (w != nullptr && r >= 0 && leave_stat != 3 && q < d->icols) {
       const double lim = w->perturb.state ? w->perturb.size : w->tol_ratio;
       if (std::fabs(d_q) < lim) s->lscalar[2] += 1;
