@@ -238,7 +238,7 @@ int strong_run_parallel(ZLVENV *env, ZLVLP *lp, const StrongRequest &req, int32_
   // The team's work is counted by the children, not by the caller.
   DetClock *own = env->det->current;
   env->det->current = detmt_dummy_clock();
-  st = par_run_nested(env, strong_worker, children->child, data, uint32_t(threads), 1, 1,
+  st = par_run_nested(env, strong_worker, children->child, data, uint32_t(threads), 0, 1,
                       nullptr);
   env->det->current = own;
   if (st == 0) {
