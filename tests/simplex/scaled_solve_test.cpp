@@ -93,32 +93,34 @@ double objective(const Model &p) {
 }  // namespace
 
 TEST(ScaledSolve, QueriesAnswerTheModelAsGiven) {
-  for (const char *name : {"afiro", "adlittle", "israel"}) {
-    Model p(name);
-    const Data before = read(p);
-    ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0) << name;
-    EXPECT_EQ(ZLVgetstat(p.env, p.lp), 1) << name;
-    EXPECT_TRUE(ouris_is_scaled(p.lp)) << name << ": the solve leaves the data scaled";
-    const Data after = read(p);
-    EXPECT_EQ(after.rhs, before.rhs) << name;
-    EXPECT_EQ(after.lb, before.lb) << name;
-    EXPECT_EQ(after.ub, before.ub) << name;
-    EXPECT_EQ(after.obj, before.obj) << name;
-    EXPECT_EQ(after.coef, before.coef) << name;
-    EXPECT_EQ(after.matind, before.matind) << name;
-    EXPECT_EQ(after.matval, before.matval) << name;
-    EXPECT_EQ(after.mps, before.mps) << name;
-    EXPECT_EQ(after.lp, before.lp) << name;
-    // Basic values of the header are the unscaled x of their columns.
-    const int m = p.m(), n = p.n();
-    std::vector<int> head(static_cast<size_t>(m));
-    std::vector<double> hval(static_cast<size_t>(m)), x(static_cast<size_t>(n));
-    ASSERT_EQ(ZLVgetbhead(p.env, p.lp, head.data(), hval.data()), 0);
-    ASSERT_EQ(ZLVgetx(p.env, p.lp, x.data(), 0, n - 1), 0);
-    for (int k = 0; k < m; ++k)
-      if (head[size_t(k)] >= 0)
-        EXPECT_NEAR(hval[size_t(k)], x[size_t(head[size_t(k)])], 1e-9 * (1 + std::fabs(x[size_t(head[size_t(k)])])))
-            << name << " position " << k;
+  for (auto solve : {ZLVdualopt, ZLVprimopt}) {
+    for (const char *name : {"afiro", "adlittle", "israel"}) {
+      Model p(name);
+      const Data before = read(p);
+      ASSERT_EQ(solve(p.env, p.lp), 0) << name;
+      EXPECT_EQ(ZLVgetstat(p.env, p.lp), 1) << name;
+      EXPECT_TRUE(ouris_is_scaled(p.lp)) << name << ": the solve leaves the data scaled";
+      const Data after = read(p);
+      EXPECT_EQ(after.rhs, before.rhs) << name;
+      EXPECT_EQ(after.lb, before.lb) << name;
+      EXPECT_EQ(after.ub, before.ub) << name;
+      EXPECT_EQ(after.obj, before.obj) << name;
+      EXPECT_EQ(after.coef, before.coef) << name;
+      EXPECT_EQ(after.matind, before.matind) << name;
+      EXPECT_EQ(after.matval, before.matval) << name;
+      EXPECT_EQ(after.mps, before.mps) << name;
+      EXPECT_EQ(after.lp, before.lp) << name;
+      // Basic values of the header are the unscaled x of their columns.
+      const int m = p.m(), n = p.n();
+      std::vector<int> head(static_cast<size_t>(m));
+      std::vector<double> hval(static_cast<size_t>(m)), x(static_cast<size_t>(n));
+      ASSERT_EQ(ZLVgetbhead(p.env, p.lp, head.data(), hval.data()), 0);
+      ASSERT_EQ(ZLVgetx(p.env, p.lp, x.data(), 0, n - 1), 0);
+      for (int k = 0; k < m; ++k)
+        if (head[size_t(k)] >= 0)
+          EXPECT_NEAR(hval[size_t(k)], x[size_t(head[size_t(k)])], 1e-9 * (1 + std::fabs(x[size_t(head[size_t(k)])])))
+              << name << " position " << k;
+    }
   }
 }
 
