@@ -153,3 +153,46 @@ TEST(ScaledSolve, BoundChangeThenWarmResolveMatchesColdSolve) {
     EXPECT_LE(x[size_t(j)], bd + 1e-6) << name;
   }
 }
+
+// A row of large coefficients, 1e8 x + z >= 1e8 + e, with x at its upper
+// bound 1 and z dearer: after scaling, a shortfall e of 0.5 is within the
+// feasibility tolerance, in the model as given it is not. The unscaled
+// re-solve answers for the model as given: z makes up the shortfall, or,
+// without z, the model is infeasible. A shortfall inside the tolerance
+// either way stays optimal at x = 1.
+TEST(ScaledSolve, UnscaledResolveAnswersForTheModelAsGiven) {
+  struct Case {
+    double shortfall;
+    bool with_z;
+    int status;
+    double objective;
+  };
+  for (const Case c : {Case{0.5, true, 1, -0.5}, Case{0.5, false, 3, 0.0}, Case{1e-7, true, 1, -1.0}}) {
+    SCOPED_TRACE(c.shortfall);
+    SCOPED_TRACE(c.with_z);
+    int st = 0;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "short");
+    ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
+    const int n = c.with_z ? 2 : 1;
+    const double obj[2] = {-1, 1}, rhs[1] = {1e8 + c.shortfall}, lb[2] = {0, 0}, ub[2] = {1, 1e20};
+    const char sense[1] = {'G'};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    const double val[2] = {1e8, 1};
+    ASSERT_EQ(ZLVcopylp(env, lp, n, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(ZLVdualopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), c.status);
+    if (c.status == 1) {
+      double z = 0, x[2] = {0, 0};
+      ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, c.objective, 1e-7);
+      ASSERT_EQ(ZLVgetx(env, lp, x, 0, n - 1), 0);
+      EXPECT_EQ(x[0], 1.0);
+      double ax = 0;
+      ASSERT_EQ(ZLVgetax(env, lp, &ax, 0, 0), 0);
+      EXPECT_GE(ax - rhs[0], -1e-6) << "the row as given holds";
+    }
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
