@@ -27,12 +27,7 @@ struct Model {
   // Columns given by their dense entries over the rows.
   Model(const std::vector<std::vector<double>> &cols, const std::vector<double> &obj,
         const std::vector<double> &rhs, const char *sense) {
-    int st = -1;
-    env = env_openzelvo(&st);
-    EXPECT_EQ(st, 0);
-    EXPECT_EQ(zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
-    lp = ZLVcreateprob(env, &st, "strong");
-    EXPECT_EQ(st, 0);
+    open();
     std::vector<ZLVNNZ> beg;
     std::vector<int> cnt, ind;
     std::vector<double> val, lb(cols.size(), 0.0), ub(cols.size(), 10.0);
@@ -52,14 +47,18 @@ struct Model {
     EXPECT_EQ(ZLVdualopt(env, lp), 0);
   }
   explicit Model(const std::string &file) {
+    open();
+    EXPECT_EQ(ZLVreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    EXPECT_EQ(ZLVdualopt(env, lp), 0);
+  }
+  // A quiet environment and an empty problem.
+  void open() {
     int st = -1;
     env = env_openzelvo(&st);
     EXPECT_EQ(st, 0);
     EXPECT_EQ(zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
     lp = ZLVcreateprob(env, &st, "strong");
     EXPECT_EQ(st, 0);
-    EXPECT_EQ(ZLVreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-    EXPECT_EQ(ZLVdualopt(env, lp), 0);
   }
   ~Model() {
     ZLVfreeprob(env, &lp);
