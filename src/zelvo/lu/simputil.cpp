@@ -226,8 +226,7 @@ int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCoun
   // A valid simplex work record already holds the marks of these bounds.
   if (ouris_has_simplex_work(lp)) return 0;
   const LpData *d = lp->lpdata;
-  double eprhs = 1e-6;
-  if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
+  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const int32_t total = std::max(d->icols_art, d->wcols);
   SimpBoundsCounts c{int64_t(total - d->wcols), 0, 0};
   int st = 0;
@@ -311,12 +310,6 @@ Allocator *su_alloc(ZLVENV *env) {
 DetClock *su_clock(ZLVENV *env, DetClock *clock) {
   if (clock != nullptr) return clock;
   return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
-}
-
-double su_param_dbl(ZLVENV *env, int id, double fallback) {
-  double v = fallback;
-  if (env != nullptr && zlvparams_get_dbl(env, id, &v) != 0) v = fallback;
-  return v;
 }
 
 // Bounds of working column k: structural and range columns their own,
@@ -463,7 +456,7 @@ double simputil_primal_degeneracy(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
   if (d->rows <= 0) return 0;
-  const double e = su_param_dbl(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double e = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   int32_t n = 0;
   for (int32_t p = 0; p < d->rows; ++p) {
     int32_t k = s->irow[p];
@@ -481,7 +474,7 @@ double simputil_dual_degeneracy(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->icols_art;
   if (n <= 0) return 0;
-  const double e = su_param_dbl(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double e = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
   int32_t c = 0;
   for (int32_t j = 0; j < n; ++j)
     if (std::fabs(lp->solution->dcol[j]) < e) ++c;
@@ -759,7 +752,7 @@ int simputil_max_infeasibilities(ZLVENV *env, ZLVLP *lp) {
   s->dscalar[2] = H;
   s->dscalar[3] = v;
   s->dscalar[4] = h;
-  const double e = su_param_dbl(env, ZLV_PARAM_EPRHS, 1e-6), o = su_param_dbl(env, ZLV_PARAM_EPOPT, 1e-6);
+  const double e = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6), o = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
   if (lp->solstat == 1 && (G > e || H > e || v > o || h > o)) lp->solstat = 5;
   detclock_charge(su_clock(env, nullptr), 2 * uint64_t(d->rows) + 2 * uint64_t(d->icols));
   return 0;
