@@ -18,6 +18,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -717,6 +718,13 @@ const double *exact_norms(const ZLVLP *lp) {
   return w->weighted->norm;
 }
 
+// Held scaled with a row or column factor below 1e-5: the scaled
+// tolerances say little about the model as given.
+bool narrow_scale(const ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  return ouris_is_scaled(lp) && (d->min_rowscale < 1e-5 || d->min_colscale < 1e-5);
+}
+
 // Step 24: the conditions of the unscaled re-solve; 1 when it starts.
 int unscaled_resolve(Run &r) {
   ZLVENV *env = r.env;
@@ -746,6 +754,7 @@ int unscaled_resolve(Run &r) {
   r.fixed_attempts = 0;
   r.pricing = w->pricing;
   r.retry_mode = 1;
+  freezer_invalidate(env, lp, 40);
   return 1;
 }
 
@@ -891,7 +900,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     final_values(r, result);
     // 23.
     if (!is_error(result) && lp->solstat != 0 &&
-        !(zlvparams_int_or(env, 1017, 0) != 0 && dualopt_tolerances_intact(env, lp)))
+        !(zlvparams_int_or(env, 1017, 0) != 0 && dualopt_tolerances_intact(env, lp) && !narrow_scale(lp)))
       simputil_max_infeasibilities(env, lp);
     // 24. and 25.
     if (!is_error(result) && unscaled_resolve(r)) {
@@ -912,6 +921,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       r.counters[2] = lp->solution->lscalar[2];
       r.retry_mode = 2;
       result = 0;
+      freezer_invalidate(env, lp, 40);
       continue;
     }
     break;
