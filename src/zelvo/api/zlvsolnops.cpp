@@ -22,7 +22,7 @@ namespace {
 
 ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
 
-// Steps 1 and 2 of the reading shape: entry check with the problem, then
+// The reading shape begins with the entry check with the problem, then
 // the problem that holds the data (1009 when there is none).
 int enter_read(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
   *lp = nullptr;

@@ -87,7 +87,7 @@ struct Untimed {
   }
 };
 
-// Steps 1 to 4 of every invocation: fill the context, call the user
+// Every invocation: fill the context, call the user
 // function with the tick counter suspended, classify and clean up.
 int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc func,
                 void *handle, int32_t extra, ZLVLP *search_problem, ZLVLP *node_lp,
@@ -122,7 +122,7 @@ int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc
   return status;
 }
 
-// Step 5: MIP abort mapping and the hand-over of posted solutions.
+// MIP abort mapping and the hand-over of posted solutions.
 int invoke_finish(CallbackContext *q, int status, int32_t extra, void *store_search,
                   PostedList *posted) {
   q->record = nullptr;

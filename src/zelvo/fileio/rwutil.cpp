@@ -183,7 +183,7 @@ int open_stream(ZLVENV *env, ZLVENV *report, const char *path, const void *data,
                            ext, 0, nullptr, encoding, ZLVIO_COMPRESS_DETECT, out);
 }
 
-// Steps 2 to 6 of a model read once the kind is known.
+// A model read once the kind is known.
 int read_kind(ZLVENV *env, ZLVLP *lp, const char *path, const void *data, int64_t length,
               char kind, int text, const char *ext) {
   char encoding[PARAM_STR_SIZE];

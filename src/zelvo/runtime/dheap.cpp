@@ -32,7 +32,7 @@ void empty_heap(CandidateHeap *h) {
   h->heap.count = 0;
 }
 
-// Steps 1-4 of a refresh: true when the changed candidates are to be
+// Refresh test: true when the changed candidates are to be
 // applied to the heap.
 bool refresh_mode(CandidateHeap *h, int32_t count, bool bounded) {
   double t = h->total + count;
@@ -70,7 +70,7 @@ bool refresh_mode(CandidateHeap *h, int32_t count, bool bounded) {
   return bounded ? h->fresh == 0 : h->heap.count != 0;
 }
 
-// Step 6: brings one candidate's heap membership up to date.
+// Brings one candidate's heap membership up to date.
 template <Rule R>
 void update(CandidateHeap *h, int32_t d, bool eligible, double score) {
   bool present = h->positions[d] >= 0;

@@ -201,7 +201,7 @@ int objective_limit(Run &r, double limit, int *code) {
   return 0;
 }
 
-// Steps 6 to 13: records, bounds, start basis, pricing, perturbation.
+// Records, bounds, start basis, pricing, perturbation.
 int start_solve(Run &r) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
@@ -308,7 +308,7 @@ int start_solve(Run &r) {
   return 0;
 }
 
-// Step 14: the dual start on the current basis.
+// The dual start on the current basis.
 int dual_start(Run &r) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
@@ -333,7 +333,7 @@ int dual_start(Run &r) {
   return 0;
 }
 
-// Step 15.3: the superbasic push once per phase, right after a
+// The superbasic push once per phase, right after a
 // refactorisation, when hidden parameter 1054 is above 2 (above 1 with
 // dynamic rows); otherwise the phase is marked as pushed and the dynamic
 // rows end.
@@ -380,7 +380,7 @@ int push_step(Run &r) {
   return 0;
 }
 
-// Steps 15 and 16: the main loop. 0 with a status, or a code for the
+// The main loop. 0 with a status, or a code for the
 // finish (termination codes included).
 int main_loop(Run &r) {
   ZLVENV *env = r.env;
@@ -450,7 +450,7 @@ int main_loop(Run &r) {
   return term != 0 ? term : 13;
 }
 
-// Step 18: superbasic clean-up at an optimum. 1 when the loop resumes.
+// Superbasic clean-up at an optimum. 1 when the loop resumes.
 int push_superbasics(Run &r, int *result) {
   ZLVLP *lp = r.lp;
   SolutionRecord *s = lp->solution;
@@ -481,7 +481,7 @@ int push_superbasics(Run &r, int *result) {
   return 1;
 }
 
-// Step 19.1: the automatic choice of the primal clean-up (1 runs it).
+// The automatic choice of the primal clean-up (1 runs it).
 int choose_cleanup(Run &r) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
@@ -523,7 +523,7 @@ int choose_cleanup(Run &r) {
   return (double(N - m - fixed) / double(r.cleanups)) * double(b) < double(m) * double(within - 10) ? 1 : 0;
 }
 
-// Step 19.2: the primal clean-up with the primal loop.
+// The primal clean-up with the primal loop.
 int primal_cleanup(Run &r) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
@@ -571,7 +571,7 @@ int primal_cleanup(Run &r) {
   return st;
 }
 
-// Step 19: removal of perturbation and shifts. 1 when the loop resumes.
+// Removal of perturbation and shifts. 1 when the loop resumes.
 int remove_perturbation(Run &r, int *result) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
@@ -618,7 +618,7 @@ int remove_perturbation(Run &r, int *result) {
   return 1;
 }
 
-// Step 21: rows fixed by singular-basis repairs. 1 when the loop resumes.
+// Rows fixed by singular-basis repairs. 1 when the loop resumes.
 int fixed_rows(Run &r) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
@@ -669,7 +669,7 @@ int fixed_rows(Run &r) {
   return 0;
 }
 
-// Step 22: final duals, reduced costs and objective.
+// Final duals, reduced costs and objective.
 void final_values(Run &r, int result) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
@@ -725,7 +725,7 @@ bool narrow_scale(const ZLVLP *lp) {
   return ouris_is_scaled(lp) && (d->min_rowscale < 1e-5 || d->min_colscale < 1e-5);
 }
 
-// Step 24: the conditions of the unscaled re-solve; 1 when it starts.
+// The conditions of the unscaled re-solve; 1 when it starts.
 int unscaled_resolve(Run &r) {
   ZLVENV *env = r.env;
   ZLVLP *lp = r.lp;
