@@ -97,6 +97,8 @@ int classify_bounds(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   SimplexWork *sw = lp->simplex;
   for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
+  // The marks are rebuilt: a record left valid must not make the check skip.
+  sw->valid = 0;
   SimpBoundsCounts counts{};
   const int st = simputil_check_bounds(env, lp, sw->icol, &counts);
   if (st != 0 && st != 9022) return st;

@@ -81,6 +81,8 @@ int prepare(ZLVENV *env, ZLVLP *lp, int32_t adv) {
   dualopt_setup_limits(env, lp, mode);
   SimplexWork *sw = lp->simplex;
   for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
+  // The marks are rebuilt: a record left valid must not make the check skip.
+  sw->valid = 0;
   SimpBoundsCounts counts{};
   st = simputil_check_bounds(env, lp, sw->icol, &counts);
   if (st != 0) {

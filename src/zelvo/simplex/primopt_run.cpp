@@ -59,6 +59,8 @@ int start(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t t
   SolutionRecord *s = lp->solution;
   SimplexWork *sw = lp->simplex;
   for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
+  // The marks are rebuilt: a record left valid must not make the check skip.
+  sw->valid = 0;
   SimpBoundsCounts counts{};
   st = simputil_check_bounds(env, lp, sw->icol, &counts);
   if (st != 0) return st;
