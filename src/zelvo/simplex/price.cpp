@@ -12,6 +12,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price_core.h"
 
@@ -245,12 +246,13 @@ void price_rowcopy_free(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->rowwise == nullptr) return;
   price_rowcopy_destroy(env, &lp->rowwise);
   clear_dual_vector(lp);
-  // The disable record's saved row ends belong to the disable record,
-  // which this build never creates.
+  // The disable record's saved row ends describe this copy only.
+  disable_free_cache(env, lp);
 }
 
-void price_rowcopy_invalidate(ZLVENV *, ZLVLP *lp) {
+void price_rowcopy_invalidate(ZLVENV *env, ZLVLP *lp) {
   if (lp != nullptr && lp->rowwise != nullptr) lp->rowwise->valid = 0;
+  if (env != nullptr) disable_free_cache(env, lp);
 }
 
 void price_rowcopy_invalidate_all(ZLVENV *env, ZLVLP *lp) {
@@ -349,6 +351,8 @@ int price_rowcopy_build(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
   RowwiseMatrix *c = lp->rowwise;
   if (c != nullptr && c->valid) return 0;
+  // A new copy: saved row ends of the old one no longer apply.
+  disable_free_cache(env, lp);
   LpData *d = lp->lpdata;
   Allocator *a = alloc_of(env);
   DetClock *clock = clock_of(env);
