@@ -463,11 +463,11 @@ int push_superbasics(Run &r, int *result) {
   int st = 0;
   bool ran = false;
   if (s->dlist.count > 0) {
-    // The clean-up of dual superbasics is not part of this build.
-    *result = 1811;
-    return 0;
+    ran = true;
+    st = sbclean_dual(r.env, lp, r.timer, -r.push_tol);
+    if (s->dlist.count > 0) r.push_tol = std::min(10.0 * r.push_tol, lp->dual->tol_dual);
   }
-  if (s->plist.count > 0) {
+  if (st == 0 && s->plist.count > 0) {
     ran = true;
     st = sbclean_primal(r.env, lp, r.timer, -r.push_tol);
     if (s->dlist.count > 0) r.push_tol = std::min(10.0 * r.push_tol, lp->dual->tol_dual);
