@@ -123,16 +123,38 @@ TEST_F(LpWriteTest, SmallModelText) {
 }
 
 TEST_F(LpWriteTest, ScaledDataIsWrittenUnscaled) {
-  // Scale factors are powers of two: the unscaled values are exact.
+  // Scale factors are powers of two: the unscaled values are exact. The
+  // annotated names carry the bounds, so they too must be the given ones.
+  const char *const types[] = {"LP", "RLP", "ALP", "MPS"};
   for (const char *model : {"netlib/e226.mps.gz", "netlib/boeing2.mps.gz"}) {
     SCOPED_TRACE(model);
     ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path(model).c_str(), nullptr), 0);
-    const std::string plain = write();
+    std::vector<std::string> plain;
+    for (const char *type : types) plain.push_back(write(type));
     ASSERT_EQ(cache_sync_lp(env, lp), 0);
     load_scale(env, lp, 1);
     ASSERT_TRUE(ouris_is_scaled(lp));
-    EXPECT_EQ(write(), plain);
+    for (size_t k = 0; k < std::size(types); ++k) EXPECT_EQ(write(types[k]), plain[k]) << types[k];
   }
+}
+
+TEST_F(LpWriteTest, AnnotatedNamesAfterAScaledSolve) {
+  // b's entry is small beside a's, which gives it a column factor far from 1.
+  add_cols({"a", "b"}, {0, -3}, {1e20, 5});
+  const ZLVNNZ beg[] = {0, 2};
+  const int ind[] = {0, 1, 0};
+  const double val[] = {4096, 1, 1}, rhs[] = {8192, 100};
+  const char sense[] = "LL";
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 3, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  ZLVsetintparam(handle, ZLV_PARAM_SIMDISPLAY, 0);
+  const std::string before = write("ALP");
+  EXPECT_NE(before.find(" obj1: C1(0,Inf) + C2(~3,5)\n"), std::string::npos) << before;
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVgetstat(handle, lp), 1);
+  ASSERT_TRUE(ouris_is_scaled(lp));
+  ASSERT_NE(lp->lpdata->act_colscale[1], 1.0);
+  EXPECT_EQ(write("ALP"), before);
 }
 
 TEST_F(LpWriteTest, LongProblemNameIsCutAtACharacterBoundary) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
@@ -820,6 +822,68 @@ TEST_F(Query, ProblemStatistics) {
   EXPECT_EQ(d[45], -1e20);  // kinds without entries
   EXPECT_EQ(d[46], 1e20);
   EXPECT_EQ(probstats(nullptr, lp, o, d), 1002);
+}
+
+// The statistics and both histograms as one text, doubles in full precision.
+std::string summary(ZLVCENVptr env, ZLVCLPptr lp) {
+  int o[86] = {};
+  double d[86] = {};
+  EXPECT_EQ(probstats(env, lp, o, d), 0);
+  std::string text;
+  char buf[40];
+  for (int k = 1; k < 86; ++k) {
+    if (k >= 35 && k <= 64)
+      std::snprintf(buf, sizeof buf, " %.17g", d[k]);
+    else
+      std::snprintf(buf, sizeof buf, " %d", o[k]);
+    text += buf;
+  }
+  for (const char key : {'c', 'r'}) {
+    const int n = key == 'c' ? ZLVgetnumrows(env, lp) : ZLVgetnumcols(env, lp);
+    std::vector<int> hist(size_t(n) + 1);
+    EXPECT_EQ(ZLVEgethist(env, lp, key, hist.data()), 0);
+    text += std::string("\n") + key + ':';
+    for (const int h : hist) text += ' ' + std::to_string(h);
+  }
+  return text;
+}
+
+TEST_F(Query, SummariesDescribeTheModelAsGivenWhileScaled) {
+  // x2's entries are large beside the others, so its column factor is far
+  // from 1; its bounds 5e-11 apart make it fixed as given but not once
+  // scaled.
+  ASSERT_EQ(ZLVchgcoef(env, lp, 1, 2, -4096), 0);
+  ASSERT_EQ(ZLVchgcoef(env, lp, 2, 2, 4096), 0);
+  const int j = 2;
+  const char which = 'U';
+  const double up = 2 + 5e-11;
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, &j, &which, &up), 0);
+  const std::string given = summary(env, lp);
+  EXPECT_NE(given.find("\nc: 0 1 2 0"), std::string::npos) << given;  // x2 left out
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  load_scale(env, lp, 1);
+  ASSERT_TRUE(ouris_is_scaled(lp));
+  ASSERT_NE(lp->lpdata->act_colscale[2], 1.0);
+  EXPECT_EQ(summary(env, lp), given);
+}
+
+TEST(ScaledSummary, NetlibModelsReadThenSolvedGiveTheSameSummary) {
+  for (const char *name : {"afiro", "boeing2", "bore3d", "e226"}) {
+    SCOPED_TRACE(name);
+    int st = 0;
+    ZLVENVptr env = ZLVopenZELVO(&st);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, name);
+    ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
+    const std::string path = zelvo_test::data_path(std::string("netlib/") + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    const std::string given = summary(env, lp);
+    ASSERT_EQ(ZLVdualopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    EXPECT_TRUE(ouris_is_scaled(lp));
+    EXPECT_EQ(summary(env, lp), given);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
 }
 
 TEST_F(Query, QualityMetricsWithoutASolution) {

@@ -15,6 +15,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -131,8 +132,10 @@ int annotated_names(ZLVENV *env, LpData *d, NameSet **out) {
                                 'C', 0, &status);
   char name[80], lo[32], up[32];
   for (int32_t j = 0; status == 0 && j < n; ++j) {
-    bound_text(env, d->lb[j], lo);
-    bound_text(env, d->ub[j], up);
+    double l = 0, u = 0;
+    query_unscaled_bounds(d, j, &l, &u);
+    bound_text(env, l, lo);
+    bound_text(env, u, up);
     std::snprintf(name, sizeof name, "%c%lld(%s,%s)", d->ctype != nullptr ? d->ctype[j] : 'C',
                   static_cast<long long>(j) + 1, lo, up);
     const char *names[1] = {name};

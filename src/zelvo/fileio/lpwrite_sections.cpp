@@ -12,6 +12,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -176,17 +177,6 @@ void free_rows(ZLVENV *env, RowCopy *r) {
   zlvsys_free(env->allocator, &r->val);
 }
 
-// The bounds of column j as written (unscaled).
-void unscaled_bounds(const LpData *d, int32_t j, double *l, double *u) {
-  const double f = col_factor(d, j);
-  *l = d->lb[j];
-  *u = d->ub[j];
-  if (f != 1.0) {
-    if (*l > -kInf) *l /= f;
-    if (*u < kInf) *u /= f;
-  }
-}
-
 }  // namespace
 
 int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last) {
@@ -261,7 +251,7 @@ int lpwrite_bounds(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int3
   for (int32_t j = first; s == 0 && j <= last; ++j) {
     const char t = d->ctype != nullptr ? d->ctype[j] : 'C';
     double l = 0, u = 0;
-    unscaled_bounds(d, j, &l, &u);
+    query_unscaled_bounds(d, j, &l, &u);
     if (!(l != 0.0 || std::isnan(l) || u < kInf || t == 'I' || t == 'B')) continue;
     lpwrite_column_name(lp, j, name);
     const bool upinf = u >= kInf, loinf = l <= -kInf;

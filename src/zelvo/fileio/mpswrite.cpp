@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -338,9 +339,8 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
     put(w, "BOUNDS\n");
     for (int32_t j = 0; j < n && w.status == 0; ++j) {
       const char t = ctype != nullptr ? ctype[j] : 'C';
-      double lo = d->lb[j], up = d->ub[j];
-      if (lo > -kInf) lo /= col_factor(d, j);
-      if (up < kInf) up /= col_factor(d, j);
+      double lo = 0, up = 0;
+      query_unscaled_bounds(d, j, &lo, &up);
       copy_padded(w, 2, "bnd ");
       copy_padded(w, 3, cols.names[j]);
       if (t == 'B' && lo == 0.0 && up == 1.0) {

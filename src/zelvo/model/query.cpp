@@ -56,6 +56,16 @@ double unscale_ub(double v, const double *cs, int32_t j) {
   return cs != nullptr && v < kInf ? v / cs[j] : v;
 }
 
+}  // namespace
+
+void query_unscaled_bounds(const LpData *d, int32_t j, double *lo, double *up) {
+  const double *cs = colscale(d);
+  *lo = unscale_lb(d->lb[j], cs, j);
+  *up = unscale_ub(d->ub[j], cs, j);
+}
+
+namespace {
+
 // Value-range engines share their checks; kind says which datum is read.
 enum class Datum { obj, rhs, sense, lb, ub };
 

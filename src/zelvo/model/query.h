@@ -18,6 +18,8 @@
 
 #include "zelvo.h"
 
+struct LpData;
+
 // ---- Counts (the change cache is not flushed) ----------------------------
 int32_t query_numcols(ZLVENV *env, ZLVLP *p);
 int32_t query_numrows(ZLVENV *env, ZLVLP *p);
@@ -27,6 +29,9 @@ int64_t query_getnumnz(ZLVENV *env, ZLVLP *p, int32_t *status);
 int64_t query_getnumrownz(ZLVENV *env, ZLVLP *p, const int32_t *marks);
 
 // ---- Value ranges (begin..end inclusive) ------------------------------------
+// The bounds of column j of the model as given, also while the data are
+// held scaled (no checks: j must be a column of the stored data).
+void query_unscaled_bounds(const LpData *d, int32_t j, double *lo, double *up);
 int query_getobj(ZLVENV *env, ZLVLP *p, double *dst, int32_t begin, int32_t end);
 int query_getrhs(ZLVENV *env, ZLVLP *p, double *dst, int32_t begin, int32_t end);
 int query_getsense(ZLVENV *env, ZLVLP *p, char *dst, int32_t begin, int32_t end);

@@ -256,12 +256,8 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
     }
     matnz += d->matcnt[j];
     work += d->matcnt[j] + 1;
-    double lo = d->lb[j];
-    double up = d->ub[j];
-    if (cs != nullptr) {
-      if (lo > -kInf) lo /= cs[j];
-      if (up < kInf) up /= cs[j];
-    }
+    double lo = 0, up = 0;
+    query_unscaled_bounds(d, j, &lo, &up);
     const char t = d->ctype != nullptr ? d->ctype[j] : 'C';
     switch (t) {
       case 'B': ++nb; break;
@@ -374,7 +370,12 @@ static int query_gethist(ZLVCENVptr handle, ZLVCLPptr lp_handle, int key, int *h
     return 1;
   }
   const LpData *d = p->lpdata;
-  auto fixed = [d](int32_t j) { return d->ub[j] - d->lb[j] < 1e-10; };  // NaN: not fixed
+  // Fixed in the model as given; NaN: not fixed.
+  auto fixed = [d](int32_t j) {
+    double lo = 0, up = 0;
+    query_unscaled_bounds(d, j, &lo, &up);
+    return up - lo < 1e-10;
+  };
   int64_t work = 0;
   if (key == 'c') {
     for (int32_t i = 0; i <= d->rows; ++i) hist[i] = 0;
