@@ -159,7 +159,7 @@ TEST(ScaledSolve, BoundChangeThenWarmResolveMatchesColdSolve) {
 // feasibility tolerance, in the model as given it is not. The unscaled
 // re-solve answers for the model as given: z makes up the shortfall, or,
 // without z, the model is infeasible. A shortfall inside the tolerance
-// either way stays optimal at x = 1.
+// either way stays optimal at x = 1. Both simplex methods re-solve.
 TEST(ScaledSolve, UnscaledResolveAnswersForTheModelAsGiven) {
   struct Case {
     double shortfall;
@@ -167,7 +167,9 @@ TEST(ScaledSolve, UnscaledResolveAnswersForTheModelAsGiven) {
     int status;
     double objective;
   };
+  for (const bool primal : {false, true})
   for (const Case c : {Case{0.5, true, 1, -0.5}, Case{0.5, false, 3, 0.0}, Case{1e-7, true, 1, -1.0}}) {
+    SCOPED_TRACE(primal ? "primal" : "dual");
     SCOPED_TRACE(c.shortfall);
     SCOPED_TRACE(c.with_z);
     int st = 0;
@@ -180,12 +182,12 @@ TEST(ScaledSolve, UnscaledResolveAnswersForTheModelAsGiven) {
     const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
     const double val[2] = {1e8, 1};
     ASSERT_EQ(ZLVcopylp(env, lp, n, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
-    ASSERT_EQ(ZLVdualopt(env, lp), 0);
+    ASSERT_EQ((primal ? ZLVprimopt : ZLVdualopt)(env, lp), 0);
     EXPECT_EQ(ZLVgetstat(env, lp), c.status);
     if (c.status == 1) {
       double z = 0, x[2] = {0, 0};
       ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
-      EXPECT_NEAR(z, c.objective, 1e-7);
+      EXPECT_NEAR(z, c.objective, 1e-6) << "within the feasibility tolerance";
       ASSERT_EQ(ZLVgetx(env, lp, x, 0, n - 1), 0);
       EXPECT_EQ(x[0], 1.0);
       double ax = 0;

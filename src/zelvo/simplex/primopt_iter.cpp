@@ -22,7 +22,8 @@ using namespace pricecore;
 
 namespace {
 
-// Consecutive refused iterations after which the loop gives up (9003).
+// Consecutive refused iterations after which the loop gives up: the run
+// ends as non-optimal (status 6) instead of pricing forever.
 constexpr int32_t kMaxRetries = 1000;
 
 int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
@@ -346,5 +347,11 @@ int primopt_loop(ZLVENV *env, ZLVLP *lp) {
     st = primopt_iterate(env, lp, q);
     if (st != 9003) return st;
   }
-  return 9003;
+  // The restart code stays inside the loop; what leaves it is a status.
+  lp->solstat = 6;
+  if (lp->solution != nullptr) {
+    lp->solution->pfeas = lp->primal != nullptr && lp->primal->phase == 2 ? 1 : 0;
+    lp->solution->dfeas = 0;
+  }
+  return 0;
 }

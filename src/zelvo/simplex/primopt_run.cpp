@@ -4,10 +4,14 @@
 // tolerance resumption, the dropped-column check and the finish that
 // leaves the solution on the problem, after the superbasic clean-ups.
 //
+// An optimum that violates the tolerances only once the scaling is taken
+// off is solved again on the unscaled data from its basis, and, when that
+// re-solve stops at a limit or on a singular basis, once more scaled.
+//
 // Not part of this build (their conditions never arise here or they run
 // as switched off): the symmetry start, the sifting hand-off, the start
-// basis construction of the presolve path, the crossover from stored
-// values and the unscaled re-solve.
+// basis construction of the presolve path and the crossover from stored
+// values.
 #include <algorithm>
 #include <cmath>
 
@@ -17,13 +21,16 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/pprice.h"
@@ -44,15 +51,34 @@ double objective(ZLVLP *lp) {
   return poptutil_primal_infeasibility(lp, 1, 2, detmt_dummy_clock()) + lp->lpdata->objoffset;
 }
 
-// Start of the run: records, bounds, start basis, pricing, factor, phase.
-int start(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
-          int32_t pricing, const double *markowitz, int32_t extended) {
+// What a re-solve takes over from the pass before it: 0 first pass, 1
+// unscaled re-solve, 2 scaled re-run after a failed unscaled one.
+struct Pass {
+  int32_t kind = 0;
+  int32_t scaling = 0;
+  int32_t perind = 0;
+  int32_t pricing = 0;
+  int64_t counters[3] = {0, 0, 0};
+  // Carried from the first pass.
+  double markowitz = 0.01;
+  double phase_tol = 0, base_feas_tol = 0, work_feas_tol = 0, opt_tol = 0;
+  int32_t retries = 0, reincluded = 0;
+  int32_t carried_retries = 0, carried_reincluded = 0;
+  int64_t limit = 0, extended_limit = 0;
+  double objective = 0;
+};
+
+// Start of a pass: records, bounds, start basis, pricing, factor, phase.
+int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int32_t extended) {
   LpData *d = lp->lpdata;
+  const int64_t iters = pass.counters[0], phase1_iters = pass.counters[1], third = pass.counters[2];
+  const int32_t pricing = pass.pricing;
   int st = 0;
   if (d->matend == nullptr) st = load_build_column_ends(env, lp);
   if (st == 0 && !d->slacks_built) st = load_build_slack_list(env, lp);
-  // The solve runs on the problem scaled with the scaling choice.
-  if (st == 0) load_scale(env, lp, primopt_int_param(env, ZLV_PARAM_SCAIND, 0));
+  // The solve runs on the problem scaled with the scaling choice (none in
+  // an unscaled re-solve).
+  if (st == 0) load_scale(env, lp, pass.scaling);
   if (st == 0) st = load_set_solution(env, lp, 1);
   if (st == 0) st = load_set_simplex_data(env, lp, 8, 0.0);
   if (st != 0) return st;
@@ -83,6 +109,15 @@ int start(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t t
   st = primopt_refactor(env, lp);
   if (st != 0) return st;
   PrimalSimplexWork *w = lp->primal;
+  if (pass.kind != 0) {
+    w->work_feas_tol = pass.work_feas_tol;
+    w->base_feas_tol = pass.base_feas_tol;
+    if (pass.kind == 1) sw->iter_limit = pass.limit;
+    if (pass.kind == 2) {
+      w->phase_tol = pass.phase_tol;
+      w->opt_tol = pass.opt_tol;
+    }
+  }
   poptutil_set_phase(w->phase_tol, lp, 1, clock_of(env));
   if (w->devex_pricing != nullptr) spdprice_reset_weights(lp, clock_of(env));
   if (w->steepest_pricing != nullptr) {
@@ -90,7 +125,7 @@ int start(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t t
     spsprice_init_norms(env, lp, &stopped, primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
     if (stopped != 0) return callback_check_termination(env);
   }
-  if (primopt_int_param(env, ZLV_PARAM_PERIND, 0) != 0) {
+  if (pass.perind != 0) {
     st = perturb_start_primal(&w->perturbation, env, lp);
     if (st == 0) st = poptutil_refresh_basis(env, lp);
     if (st != 0) return st;
@@ -458,12 +493,14 @@ int32_t primopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int c
   return 1;
 }
 
-int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
-                TimerRecord *timer, int32_t pricing, double *markowitz, int32_t aborted,
-                int32_t *, int32_t extended) {
-  if (pricing < -1 || pricing > 4) return 1257;
-  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
-  int st = start(env, lp, iters, phase1_iters, third, pricing, markowitz, extended);
+namespace {
+
+// One pass of the driver from its start to the stored basis.
+int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *markowitz, int32_t aborted,
+             int32_t extended) {
+  const int64_t iters = pass.counters[0];
+  double carried_markowitz = pass.markowitz;
+  int st = start(env, lp, pass, pass.kind == 2 ? &carried_markowitz : markowitz, extended);
   if (st == 9022) {
     // Contradictory bounds: infeasible.
     lp->solstat = 3;
@@ -474,7 +511,14 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     if (st == 11 || st == 13 || st == 25) return primopt_set_limit_status(lp, st);
     return st;
   }
-  int32_t retries = 0, reincluded = 0, dual_counter = 0;
+  // A re-solve from a badly conditioned basis keeps to the extended budget.
+  if (pass.kind == 1 && lp->simplex != nullptr) {
+    double kappa = 1e75;
+    if (buildcore_kappa(env, lp, &kappa) == 0 && kappa * (std::fabs(pass.objective) + 1.0) > 1e11)
+      lp->simplex->iter_limit = pass.extended_limit;
+  }
+  int32_t &retries = pass.retries, &reincluded = pass.reincluded;
+  int32_t dual_counter = 0;
   int64_t first_finish = -1;
   progress_sync_caps(&first_finish, env, lp);
   double cleanup_tol = 1e-10;
@@ -538,6 +582,93 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   progress_tighten_caps(&first_finish, env, lp);
   if (markowitz != nullptr && lp->simplex != nullptr) *markowitz = lp->simplex->markowitz;
   if (env_results_channel(env) != nullptr) message_flush_channel(env_results_channel(env));
+  return st;
+}
+
+
+// The conditions of the unscaled re-solve, after a first pass whose
+// optimum violates the tolerances on the model as given; true when it is
+// to start (the pass record then holds what it takes over).
+bool unscaled_resolve(ZLVENV *env, ZLVLP *lp, int st, const int32_t *permitted, Pass &pass) {
+  PrimalSimplexWork *w = lp->primal;
+  if (st != 0 || primopt_int_param(env, 1017, 0) != 0 || lp->solstat != 5 || permitted == nullptr ||
+      *permitted == 0 || pass.kind != 0 || !ouris_is_scaled(lp) || w == nullptr || lp->solution == nullptr ||
+      lp->simplex == nullptr)
+    return false;
+  // The basis of the first pass is the start of the re-solve.
+  if (simputil_store_basis(env, lp, nullptr) != 0) return false;
+  double kappa = 1e75;
+  if (buildcore_kappa(env, lp, &kappa) != 0) return false;
+  const SolutionRecord *s = lp->solution;
+  pass.markowitz = lp->simplex->markowitz;
+  pass.phase_tol = w->phase_tol;
+  pass.base_feas_tol = w->base_feas_tol;
+  pass.work_feas_tol = w->work_feas_tol;
+  pass.opt_tol = w->opt_tol;
+  pass.carried_retries = pass.retries;
+  pass.carried_reincluded = pass.reincluded;
+  pass.retries = pass.reincluded = 0;
+  // A badly conditioned basis gets a budget of a little more than the
+  // iterations of the first pass; past it the scaled run is taken again.
+  int64_t itlim = 0;
+  if (env == nullptr || zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim) != 0) itlim = 9223372036800000000LL;
+  const int64_t extended = int64_t(1.025 * double(s->lscalar[0]) + 20.0);
+  pass.objective = s->dscalar[0] + lp->lpdata->objoffset;
+  pass.extended_limit = extended;
+  pass.limit = kappa * (std::fabs(pass.objective) + 1.0) >= 1e11 && extended < itlim ? extended : itlim;
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  pass.pricing = w->pricing_mode;
+  for (int k = 0; k < 3; ++k) pass.counters[k] = s->lscalar[k];
+  pass.scaling = -1;
+  pass.perind = 0;
+  pass.kind = 1;
+  freezer_invalidate(env, lp, 38);
+  return true;
+}
+
+// Back to the scaling after an unscaled re-solve that stopped at a limit
+// or on a singular basis; true when the scaled re-run is to start.
+bool back_to_scaling(ZLVENV *env, ZLVLP *lp, int st, int32_t *permitted, int32_t scaind, Pass &pass) {
+  if (pass.kind != 1 || lp->solution == nullptr) return false;
+  const int32_t t = lp->solstat;
+  if (!(t == 10 || t == 11 || t == 13 || t == 25 || st == 1256)) return false;
+  if (permitted != nullptr) *permitted = 0;
+  pass.scaling = scaind;
+  pass.retries = pass.carried_retries;
+  pass.reincluded = pass.carried_reincluded;
+  for (int k = 0; k < 3; ++k) pass.counters[k] = lp->solution->lscalar[k];
+  pass.kind = 2;
+  freezer_invalidate(env, lp, 38);
+  return true;
+}
+
+}  // namespace
+
+int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
+                TimerRecord *timer, int32_t pricing, double *markowitz, int32_t aborted,
+                int32_t *permitted, int32_t extended) {
+  if (pricing < -1 || pricing > 4) return 1257;
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  const int32_t saved_advind = primopt_int_param(env, ZLV_PARAM_ADVIND, 1);
+  const int32_t scaind = primopt_int_param(env, ZLV_PARAM_SCAIND, 0);
+  Pass pass;
+  pass.scaling = scaind;
+  pass.perind = primopt_int_param(env, ZLV_PARAM_PERIND, 0);
+  pass.pricing = pricing;
+  pass.counters[0] = iters;
+  pass.counters[1] = phase1_iters;
+  pass.counters[2] = third;
+  int st = 0;
+  for (;;) {
+    st = run_pass(env, lp, pass, timer, markowitz, aborted, extended);
+    if (unscaled_resolve(env, lp, st, permitted, pass)) continue;
+    if (back_to_scaling(env, lp, st, permitted, scaind, pass)) {
+      st = 0;
+      continue;
+    }
+    break;
+  }
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_advind);
   return st;
 }
 
