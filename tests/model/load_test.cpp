@@ -417,6 +417,29 @@ TEST_F(LoadTest, CleanupRemovesTinyEntries) {
   load_freeprob(env, &lp);
 }
 
+TEST_F(LoadTest, CleanupMeasuresTheModelAsGivenWhileScaled) {
+  // Scaling divides the 2e-9 entry by the large factors of its row and
+  // column, which would take it below the tolerance.
+  ModelSpec s = small_model();
+  s.val[0] = 1000;
+  s.val[1] = 5e-10;
+  s.val[3] = 2e-9;
+  s.val[4] = 1000;
+  ZLVLP *lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  load_scale(env, lp, 1);
+  ASSERT_TRUE(ouris_is_scaled(lp));
+  ASSERT_EQ(ZLVcleanup(handle, lp, 1e-9), 0);
+  double v = -1;
+  ASSERT_EQ(ZLVgetcoef(handle, lp, 0, 1, &v), 0);
+  EXPECT_EQ(v, 2e-9);
+  ASSERT_EQ(ZLVgetcoef(handle, lp, 1, 0, &v), 0);
+  EXPECT_EQ(v, 0.0);
+  ASSERT_EQ(ZLVgetcoef(handle, lp, 0, 0, &v), 0);
+  EXPECT_EQ(v, 1000.0);
+  load_freeprob(env, &lp);
+}
+
 TEST_F(LoadTest, StructureClass) {
   struct Case {
     const char *what;

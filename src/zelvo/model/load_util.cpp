@@ -215,6 +215,8 @@ int load_cleanup(ZLVENV *env, ZLVLP *lp, double x) {
   int r = load_link_cache_sync(env, lp);
   if (r != 0) return r;
   if (!(x > 0)) return 0;
+  // The tolerance applies to the model as given, not to scaled values.
+  load_prepare_for_change(env, lp);
   freezer_invalidate(env, lp, 36);
   freezer_invalidate(env, lp, 7);
   LpData *d = lp->lpdata;
