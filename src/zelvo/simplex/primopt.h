@@ -179,7 +179,9 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col);
 // One iteration for the priced column q, trying further candidates when
 // pivots are refused. 0, 9003 (price again) or a code.
 int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q);
-// Prices and iterates until an iteration is done or a status is set.
+// Prices and iterates until an iteration is done or a status is set;
+// after 1000 refused iterations in a row it sets status 6 (non-optimal)
+// and returns 0, so the restart code never leaves it.
 int primopt_loop(ZLVENV *env, ZLVLP *lp);
 
 // ---- Driver ------------------------------------------------------------------------------
@@ -187,7 +189,9 @@ int primopt_loop(ZLVENV *env, ZLVLP *lp);
 // else a crash or the slack basis) under the environment's parameters;
 // the solution status, objective, feasibility flags and iteration counts
 // are left in the problem's records. 0, 1257 for a pricing mode outside
-// -1..4, or an error code.
+// -1..4, or an error code. An optimum that violates the tolerances on the
+// unscaled model is solved again unscaled while *unscaled_ok is set; a
+// re-solve stopped at a limit clears it and runs scaled once more.
 int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int64_t third,
                 TimerRecord *timer, int32_t pricing, double *markowitz, int32_t aborted,
                 int32_t *unscaled_ok, int32_t extended);
