@@ -15,6 +15,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/simplex/primopt.h"
 
 namespace {
 
@@ -194,6 +195,41 @@ TEST(ScaledSolve, UnscaledResolveAnswersForTheModelAsGiven) {
       ASSERT_EQ(ZLVgetax(env, lp, &ax, 0, 0), 0);
       EXPECT_GE(ax - rhs[0], -1e-6) << "the row as given holds";
     }
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
+// The fixture above with z, started from x at its upper bound: the scaled
+// pass is optimal at once, the unscaled re-solve needs z to enter. Under
+// an iteration limit of 1 that re-solve stops at the limit, so the driver
+// clears the permission and runs scaled again (also at the limit); with
+// the limit out of the way it answers optimal with z making up the
+// shortfall and the permission kept.
+TEST(ScaledSolve, PrimalUnscaledResolveAtTheLimitRunsScaledAgain) {
+  for (const long long limit : {1LL, 1000LL}) {
+    SCOPED_TRACE(limit);
+    int st = 0;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "short");
+    ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
+    const double obj[2] = {-1, 1}, rhs[1] = {1e8 + 0.5}, lb[2] = {0, 0}, ub[2] = {1, 1e20};
+    const char sense[1] = {'G'};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    const double val[2] = {1e8, 1};
+    ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int cstat[2] = {2, 0}, rstat[1] = {1};  // x at upper, z at lower, slack basic
+    ASSERT_EQ(ZLVcopybase(env, lp, cstat, rstat), 0);
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_ITLIM, limit), 0);
+    double markowitz = 0.01;
+    int32_t permitted = 1;
+    ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &permitted, 0), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), limit == 1 ? 10 : 1);
+    EXPECT_EQ(permitted, limit == 1 ? 0 : 1);
+    EXPECT_EQ(ouris_is_scaled(lp), limit == 1) << "the last pass ran scaled only after the fallback";
+    int advind = -1;
+    ASSERT_EQ(ZLVgetintparam(env, ZLV_PARAM_ADVIND, &advind), 0);
+    EXPECT_EQ(advind, 1) << "restored on the way out";
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }
