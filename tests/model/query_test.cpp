@@ -867,6 +867,82 @@ TEST_F(Query, SummariesDescribeTheModelAsGivenWhileScaled) {
   EXPECT_EQ(summary(env, lp), given);
 }
 
+// Every value the queries give, with the summary, as one text.
+std::string model_text(ZLVCENVptr env, ZLVCLPptr lp) {
+  const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+  const size_t cols = static_cast<size_t>(n), rows = static_cast<size_t>(m);
+  std::vector<double> obj(cols), lb(cols), ub(cols), rhs(rows), rng(rows);
+  std::vector<char> sense(rows);
+  EXPECT_EQ(ZLVgetobj(env, lp, obj.data(), 0, n - 1), 0);
+  EXPECT_EQ(ZLVgetlb(env, lp, lb.data(), 0, n - 1), 0);
+  EXPECT_EQ(ZLVgetub(env, lp, ub.data(), 0, n - 1), 0);
+  EXPECT_EQ(ZLVgetrhs(env, lp, rhs.data(), 0, m - 1), 0);
+  EXPECT_EQ(ZLVgetrngval(env, lp, rng.data(), 0, m - 1), 0);
+  EXPECT_EQ(ZLVgetsense(env, lp, sense.data(), 0, m - 1), 0);
+  std::string text;
+  char buf[40];
+  auto put = [&](const char *tag, const std::vector<double> &v) {
+    text += tag;
+    for (const double x : v) {
+      std::snprintf(buf, sizeof buf, " %.17g", x);
+      text += buf;
+    }
+    text += '\n';
+  };
+  put("obj", obj);
+  put("lb", lb);
+  put("ub", ub);
+  put("rhs", rhs);
+  put("rng", rng);
+  text += std::string(sense.begin(), sense.end()) + '\n';
+  for (int i = 0; i < m; ++i) {
+    std::vector<double> row(cols);
+    for (int j = 0; j < n; ++j) EXPECT_EQ(ZLVgetcoef(env, lp, i, j, &row[size_t(j)]), 0);
+    put("row", row);
+  }
+  return text + summary(env, lp);
+}
+
+TEST_F(Query, ChangesWhileScaledGiveTheModelOfChangesUnscaled) {
+  int st = 0;
+  ZLVLP *twin = ZLVcreateprob(env, &st, "twin");
+  std::vector<ZLVNNZ> beg(M.beg.begin(), M.beg.end());
+  ASSERT_EQ(ZLVcopylp(env, twin, 4, 3, 1, M.obj.data(), M.rhs.data(), M.sense.data(), beg.data(),
+                      M.cnt.data(), M.ind.data(), M.val.data(), M.lb.data(), M.ub.data(),
+                      M.rng.data()),
+            0);
+  ASSERT_EQ(ZLVchgcoef(env, lp, 0, 0, 1000), 0);
+  ASSERT_EQ(ZLVchgcoef(env, twin, 0, 0, 1000), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  load_scale(env, lp, 1);
+  ASSERT_TRUE(ouris_is_scaled(lp));
+  ASSERT_EQ(model_text(env, lp), model_text(env, twin));
+  for (ZLVLP *p : {lp, twin}) {
+    const int j[] = {0, 3};
+    const char lu[] = {'U', 'L'};
+    const double b[] = {7.5, -3};
+    ASSERT_EQ(ZLVchgbds(env, p, 2, j, lu, b), 0);
+    const double c[] = {-4, 0.25};
+    ASSERT_EQ(ZLVchgobj(env, p, 2, j, c), 0);
+    const int i[] = {1, 2};
+    const double r[] = {6, -2};
+    ASSERT_EQ(ZLVchgrhs(env, p, 2, i, r), 0);
+    const double rv = 9;
+    ASSERT_EQ(ZLVchgrngval(env, p, 1, &i[1], &rv), 0);
+    ASSERT_EQ(ZLVchgcoef(env, p, 2, 0, 0.125), 0);
+    const double nlb[] = {-1, 2}, nub[] = {1, 1e20}, nobj[] = {3, 500};
+    ASSERT_EQ(ZLVnewcols(env, p, 2, nobj, nlb, nub, nullptr, nullptr), 0);
+    const ZLVNNZ rb = 0;
+    const int ri[] = {0, 4, 5};
+    const double rvl[] = {2, 64, -0.5}, rr = 10;
+    const char rs = 'G';
+    ASSERT_EQ(ZLVaddrows(env, p, 0, 1, 3, &rr, &rs, &rb, ri, rvl, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVdelcols(env, p, 1, 1), 0);
+  }
+  EXPECT_EQ(model_text(env, lp), model_text(env, twin));
+  ZLVfreeprob(env, &twin);
+}
+
 TEST(ScaledSummary, NetlibModelsReadThenSolvedGiveTheSameSummary) {
   for (const char *name : {"afiro", "boeing2", "bore3d", "e226"}) {
     SCOPED_TRACE(name);
