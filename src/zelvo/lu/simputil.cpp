@@ -289,6 +289,19 @@ int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCoun
   return st;
 }
 
+int simputil_mark_columns(ZLVENV *env, ZLVLP *lp) {
+  SimplexWork *sw = lp->simplex;
+  for (int32_t j = 0; j < lp->lpdata->icols; ++j) sw->icol[j] = 0;
+  sw->valid = 0;
+  SimpBoundsCounts counts{};
+  const int st = simputil_check_bounds(env, lp, sw->icol, &counts);
+  sw->counter[0] = counts.fixed_cols;
+  sw->counter[1] = counts.free_cols;
+  sw->counter[2] = counts.entries;
+  sw->valid = st == 0 ? 1 : 0;
+  return st;
+}
+
 int simputil_finish_solve(ZLVENV *env, ZLVLP *lp, int32_t solution_type) {
   (void)solution_type;
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;

@@ -104,6 +104,10 @@ struct SimpBoundsCounts {
 // contradict beyond EPRHS (warned once, by name, unless the problem type is
 // 4, 9 or 12). Counts go to *counts when given.
 int simputil_check_bounds(ZLVENV *env, ZLVLP *lp, int32_t *marks, SimpBoundsCounts *counts);
+// Rebuilds the simplex work record's column marks and bound counts at the
+// start of a run: the check runs even when the record is still valid from
+// an earlier run. The record is valid afterwards when the check returned 0.
+int simputil_mark_columns(ZLVENV *env, ZLVLP *lp);
 // Fixed columns taken out of the working LP for a run (bounds 0, their
 // lower bounds moved into the right-hand side and the objective offset).
 struct SimpFixedColumns {

@@ -222,18 +222,8 @@ int start_solve(Run &r) {
   // Bounds: fixed columns stay out of the simplex (mark 2) at their bound.
   // The marks are rebuilt, so a record left valid by an earlier run must
   // not make the check skip them.
-  SimpBoundsCounts counts{};
-  for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
-  sw->valid = 0;
-  st = simputil_check_bounds(env, lp, sw->icol, &counts);
-  if (st != 0) {
-    sw->valid = 0;
-    return st;
-  }
-  sw->counter[0] = counts.fixed_cols;
-  sw->counter[1] = counts.free_cols;
-  sw->counter[2] = counts.entries;
-  sw->valid = 1;
+  st = simputil_mark_columns(env, lp);
+  if (st != 0) return st;
   // Start basis: the advanced start of the optimiser drivers when there is
   // one to take, otherwise the slack basis.
   const bool advanced = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&

@@ -94,17 +94,10 @@ bool factored(const ZLVLP *lp) { return lp->factor != nullptr && lp->factor->val
 
 // Column classification of the bounds check: fixed columns marked 2.
 int classify_bounds(ZLVENV *env, ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
   SimplexWork *sw = lp->simplex;
-  for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
-  // The marks are rebuilt: a record left valid must not make the check skip.
-  sw->valid = 0;
-  SimpBoundsCounts counts{};
-  const int st = simputil_check_bounds(env, lp, sw->icol, &counts);
+  // Contradictory bounds are left to the pivots' own checks.
+  const int st = simputil_mark_columns(env, lp);
   if (st != 0 && st != 9022) return st;
-  sw->counter[0] = counts.fixed_cols;
-  sw->counter[1] = counts.free_cols;
-  sw->counter[2] = counts.entries;
   sw->valid = 1;
   return 0;
 }

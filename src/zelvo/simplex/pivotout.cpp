@@ -79,20 +79,8 @@ int prepare(ZLVENV *env, ZLVLP *lp, int32_t adv) {
   if (st != 0) return st;
   const int32_t mode = stubs_int_param(env, ZLV_PARAM_DPRIIND, 0);
   dualopt_setup_limits(env, lp, mode);
-  SimplexWork *sw = lp->simplex;
-  for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
-  // The marks are rebuilt: a record left valid must not make the check skip.
-  sw->valid = 0;
-  SimpBoundsCounts counts{};
-  st = simputil_check_bounds(env, lp, sw->icol, &counts);
-  if (st != 0) {
-    sw->valid = 0;
-    return st;
-  }
-  sw->counter[0] = counts.fixed_cols;
-  sw->counter[1] = counts.free_cols;
-  sw->counter[2] = counts.entries;
-  sw->valid = 1;
+  st = simputil_mark_columns(env, lp);
+  if (st != 0) return st;
   SolutionRecord *s = lp->solution;
   build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), adv);
   lp->solstat = 0;

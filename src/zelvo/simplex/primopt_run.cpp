@@ -84,16 +84,8 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
   if (st != 0) return st;
   SolutionRecord *s = lp->solution;
   SimplexWork *sw = lp->simplex;
-  for (int32_t j = 0; j < d->icols; ++j) sw->icol[j] = 0;
-  // The marks are rebuilt: a record left valid must not make the check skip.
-  sw->valid = 0;
-  SimpBoundsCounts counts{};
-  st = simputil_check_bounds(env, lp, sw->icol, &counts);
+  st = simputil_mark_columns(env, lp);
   if (st != 0) return st;
-  sw->counter[0] = counts.fixed_cols;
-  sw->counter[1] = counts.free_cols;
-  sw->counter[2] = counts.entries;
-  sw->valid = 1;
   sw->markowitz = markowitz != nullptr && *markowitz > 0.0 ? *markowitz : 0.01;
   s->lscalar[0] = iters;
   s->lscalar[1] = phase1_iters;
