@@ -732,8 +732,9 @@ TEST_P(DisableSequence, RandomSequencesKeepColumnsAndCopyConsistent) {
   // A copy built without the disabled rows goes at the release; one that
   // hid them has them back.
   const RowwiseMatrix *c = P->lp->rowwise;
-  if (c != nullptr && c->valid)
+  if (c != nullptr && c->valid) {
     for (int32_t r = 0; r < m; ++r) EXPECT_EQ(row_of(c, r), expected_row(*P, c->kind, r)) << r;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DisableSequence, ::testing::Values(0, 1));

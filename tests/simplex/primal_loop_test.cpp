@@ -382,7 +382,9 @@ TEST(PrimalLoop, DualSuperbasicCleanUp) {
     ASSERT_EQ(t.lp->solstat, 1);
     SolutionRecord *s = t.lp->solution;
     const int64_t before = s->lscalar[0];
-    if (y != 0.0) ASSERT_EQ(superbas_list_set(t.env, &s->dlist, 1, y), 0);
+    if (y != 0.0) {
+      ASSERT_EQ(superbas_list_set(t.env, &s->dlist, 1, y), 0);
+    }
     EXPECT_EQ(sbclean_dual(t.env, t.lp, nullptr, -1e-10), 0) << y;
     EXPECT_EQ(s->dlist.count, 0) << y;
     EXPECT_EQ(s->lscalar[0], before + (y != 0.0 ? 1 : 0)) << y;
@@ -423,7 +425,9 @@ TEST(PrimalLoop, ElapsedTimeReport) {
     ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, &timer, 0, &markowitz, 0, &unscaled, 0), 0);
     EXPECT_EQ(lp->solstat, 1);
     EXPECT_EQ(out.find("Elapsed time = ") != std::string::npos, display == 1) << out.substr(0, 400);
-    if (display == 0) EXPECT_EQ(out, "");
+    if (display == 0) {
+      EXPECT_EQ(out, "");
+    }
     poptutil_free_work(env, lp);
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);

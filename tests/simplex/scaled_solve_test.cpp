@@ -118,9 +118,10 @@ TEST(ScaledSolve, QueriesAnswerTheModelAsGiven) {
       ASSERT_EQ(ZLVgetbhead(p.env, p.lp, head.data(), hval.data()), 0);
       ASSERT_EQ(ZLVgetx(p.env, p.lp, x.data(), 0, n - 1), 0);
       for (int k = 0; k < m; ++k)
-        if (head[size_t(k)] >= 0)
+        if (head[size_t(k)] >= 0) {
           EXPECT_NEAR(hval[size_t(k)], x[size_t(head[size_t(k)])], 1e-9 * (1 + std::fabs(x[size_t(head[size_t(k)])])))
               << name << " position " << k;
+        }
     }
   }
 }

@@ -291,7 +291,9 @@ TEST(StrongEngine, Blocks) {
       int32_t start = -1, len = -1;
       strong_block(c.count, c.t, b, &start, &len);
       EXPECT_EQ(len, c.blocks[size_t(b)].second) << c.count << "/" << c.t << " block " << b;
-      if (len > 0) EXPECT_EQ(start, c.blocks[size_t(b)].first);
+      if (len > 0) {
+        EXPECT_EQ(start, c.blocks[size_t(b)].first);
+      }
     }
 }
 

@@ -165,7 +165,9 @@ TEST_P(SuperbNetlib, PrimalSuperbasisReproducesThePoint) {
       if (stat_of(p.lp)[j] != 1)
         worst = std::max(worst, std::fabs(x[size_t(j)] - s.x[size_t(j)]));
     EXPECT_LT(worst, 1e-4) << what;
-    if (moved) EXPECT_GT(p.lp->solution->plist.count, 0) << what;
+    if (moved) {
+      EXPECT_GT(p.lp->solution->plist.count, 0) << what;
+    }
   }
 }
 
@@ -216,7 +218,9 @@ TEST(SuperbSolve, PrimalFromCopystartEndsInFewIterations) {
       double obj = 0.0;
       ASSERT_EQ(ZLVgetobjval(p.env, p.lp, &obj), 0);
       EXPECT_NEAR(obj, opt.obj, 1e-6 * (1.0 + std::fabs(opt.obj))) << name;
-      if (!moved) EXPECT_LE(ZLVgetitcnt(p.env, p.lp), 5) << name;
+      if (!moved) {
+        EXPECT_LE(ZLVgetitcnt(p.env, p.lp), 5) << name;
+      }
       EXPECT_EQ(p.lp->solution->plist.count, 0) << name;
     }
   }
@@ -263,7 +267,9 @@ TEST(SuperbClassify, NonbasicStatusesAndListedValues) {
     for (int32_t k = 0; k < l.count; ++k)
       if (l.index[k] == j) at = k;
     EXPECT_EQ(at >= 0, cols[j].listed) << j;
-    if (at >= 0) EXPECT_EQ(l.value[at], cols[j].value) << j;
+    if (at >= 0) {
+      EXPECT_EQ(l.value[at], cols[j].value) << j;
+    }
   }
   EXPECT_EQ(stat_of(p.lp)[n], 1);  // the row's slack stays basic
 }
@@ -431,7 +437,9 @@ TEST(SuperbDispatch, ValuesStartsReachTheSuperbases) {
       prepare(p.env, p.lp, method);
       build_advanced_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp), adv);
       expect_basis(p.lp, "dispatch");
-      if (method == 1) EXPECT_EQ(p.lp->solution->plist.count > 0, adv != 0) << adv;
+      if (method == 1) {
+        EXPECT_EQ(p.lp->solution->plist.count > 0, adv != 0) << adv;
+      }
       // A start used or not, the stored start stays for the next run.
       EXPECT_TRUE(ouris_has_basis_record(p.lp));
     }
