@@ -148,20 +148,26 @@ void progress_tighten_caps(int64_t *marker, ZLVENV *env, ZLVLP *lp) {
 
 namespace {
 
+// What both methods' checks begin with: a refresh that falls due, a phase
+// change (a new snapshot) or a stall window not yet passed ends the check.
+bool window_open(ProgressState *s, ZLVLP *lp, int32_t phase, int64_t it, DetClock *clock) {
+  if (s->refresh_interval > 0 && (it - s->refresh_iter) % s->refresh_interval == s->refresh_interval - 1 &&
+      progress_refresh(s, lp, clock))
+    return true;
+  if (phase != s->snapshot_phase) {
+    progress_snapshot(s, lp);
+    return true;
+  }
+  return s->snapshot_iter + s->stall_limit >= it;
+}
+
 // The dual work record's check (methods 2 and 9).
 int check_dual(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   DualSimplexWork *w = lp->dual;
   SolutionRecord *sol = lp->solution;
   const int64_t it = sol->lscalar[0];
   const int32_t phase = w->phase;
-  if (s->refresh_interval > 0 && (it - s->refresh_iter) % s->refresh_interval == s->refresh_interval - 1 &&
-      progress_refresh(s, lp, clock))
-    return 0;
-  if (phase != s->snapshot_phase) {
-    progress_snapshot(s, lp);
-    return 0;
-  }
-  if (s->snapshot_iter + s->stall_limit >= it) return 0;
+  if (window_open(s, lp, phase, it, clock)) return 0;
   const double sense = double(lp->lpdata->objsen);
   auto moved = [&]() {
     const double g = double(it - s->refresh_iter) * 10.0 * s->rate;
@@ -221,14 +227,7 @@ int check_primal(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   SolutionRecord *sol = lp->solution;
   const int64_t it = sol->lscalar[0];
   const int32_t phase = w->phase;
-  if (s->refresh_interval > 0 && (it - s->refresh_iter) % s->refresh_interval == s->refresh_interval - 1 &&
-      progress_refresh(s, lp, clock))
-    return 0;
-  if (phase != s->snapshot_phase) {
-    progress_snapshot(s, lp);
-    return 0;
-  }
-  if (s->snapshot_iter + s->stall_limit >= it) return 0;
+  if (window_open(s, lp, phase, it, clock)) return 0;
   const double sense = double(lp->lpdata->objsen);
   auto moved = [&]() {
     const double g = double(it - s->refresh_iter) * 10.0 * s->rate;
