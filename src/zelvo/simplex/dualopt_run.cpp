@@ -8,7 +8,7 @@
 // Steps that run as switched off in this build: the symmetry aggregation
 // and the sifting hand-off (no aggregation or sifting code), the dual
 // crossover from stored primal-dual values (1811), the sampled alternative
-// row solve and the timed "Elapsed time" reports.
+// row solve.
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +26,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/util.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
@@ -410,6 +411,10 @@ int main_loop(Run &r) {
     if (zlvparams_get_long(env, 1004, &interval) == 0 && interval > 0 && iterations(lp) > 0 &&
         iterations(lp) % interval == 0)
       simputil_write_basis_file(env, lp, 'x');
+    // The periodic report of the caller's timer.
+    if (r.display != 0 && r.timer != nullptr && env_results_channel(env) != nullptr &&
+        zeit_ticks_interval_passed(env, r.timer, -1.0))
+      zeit_print_elapsed(env, env_results_channel(env), "Elapsed time = ", r.timer, iterations(lp), "iterations");
     st = progress_check(&w->progress, env, lp);
     if (st != 0) return st;
     if (r.display >= 2) {
