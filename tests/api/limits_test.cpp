@@ -279,7 +279,7 @@ struct Stopper {
   static int callback(ZLVCENVptr, void *, int, void *handle) {
     auto *s = static_cast<Stopper *>(handle);
     if (++s->calls == s->at) {
-      std::thread t([s] { s->flag = 1; });
+      std::thread t([s] { __atomic_store_n(&s->flag, 1, __ATOMIC_RELAXED); });
       t.join();
     }
     return 0;

@@ -42,8 +42,10 @@ void apply_clock_kind(ZLVENV *env, LimitFrame *f, double now) {
 int stop_flags(ZLVENV *env) {
   auto *b1 = static_cast<ParamBlock1 *>(env->params1);
   if (b1 == nullptr) return 0;
+  // The caller may raise a flag from any thread while a solve runs: read
+  // it as a relaxed atomic load, which a store of the same kind pairs with.
   for (volatile int *flag : b1->stop_flag)
-    if (flag != nullptr && *flag != 0) return 13;
+    if (flag != nullptr && __atomic_load_n(flag, __ATOMIC_RELAXED) != 0) return 13;
   return 0;
 }
 
