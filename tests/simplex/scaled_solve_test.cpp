@@ -235,3 +235,33 @@ TEST(ScaledSolve, PrimalUnscaledResolveAtTheLimitRunsScaledAgain) {
     ZLVcloseZELVO(&env);
   }
 }
+
+// The dual's unscaled re-solve keeps to a budget a little above the first
+// solve's iterations when the basis condition times |objective| + 1 reaches
+// 1e11; a small objective leaves it the iteration limit.
+TEST(ScaledSolve, DualUnscaledResolveBudgetFollowsTheConditionAndObjective) {
+  for (const double weight : {1.0, 1e12}) {
+    SCOPED_TRACE(weight);
+    int st = 0;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "short");
+    ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
+    const double obj[2] = {-weight, weight}, rhs[1] = {1e8 + 0.5}, lb[2] = {0, 0}, ub[2] = {1, 1e20};
+    const char sense[1] = {'G'};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    const double val[2] = {1e8, 1};
+    ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(ZLVdualopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    ASSERT_NE(lp->simplex, nullptr);
+    ZLVLONG itlim = 0;
+    ASSERT_EQ(ZLVgetlongparam(env, ZLV_PARAM_ITLIM, &itlim), 0);
+    if (weight > 1.0) {
+      EXPECT_LT(lp->simplex->iter_limit, 100) << "the re-solve's budget";
+    } else {
+      EXPECT_EQ(lp->simplex->iter_limit, itlim);
+    }
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}

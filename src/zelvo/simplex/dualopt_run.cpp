@@ -28,6 +28,7 @@
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
@@ -728,6 +729,8 @@ int unscaled_resolve(Run &r) {
   if (zlvparams_int_or(env, 1017, 0) != 0 || lp->solstat != 5 || r.unscaled_ok == nullptr || *r.unscaled_ok == 0 ||
       r.retry_mode != 0 || !ouris_is_scaled(lp) || lp->solution == nullptr || w == nullptr)
     return 0;
+  double kappa = 1e75;
+  if (buildcore_kappa(env, lp, &kappa) != 0) return 0;
   if (simputil_store_basis(env, lp, exact_norms(lp)) != 0) return 0;
   r.saved_markowitz = lp->simplex->markowitz;
   r.saved_tol[0] = w->tol_primal;
@@ -736,12 +739,13 @@ int unscaled_resolve(Run &r) {
   r.saved_tol[3] = w->tol_ratio;
   r.saved_tol_retries = r.tol_retries;
   r.saved_fixed_attempts = r.fixed_attempts;
-  const double budget = double(iterations(lp)) * 1.025 + 20.0;
+  // A badly conditioned basis keeps the re-solve to a budget a little above
+  // the first solve's iterations.
+  const double weight = std::fabs(lp->solution->dscalar[0] + lp->lpdata->objoffset) + 1.0;
+  const int64_t budget = int64_t(double(iterations(lp)) * 1.025 + 20.0);
   int64_t itlim = 0;
   if (zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim) != 0) itlim = kRatioNoLimit;
-  // Without a condition estimate the budget is not imposed.
-  r.retry_limit = itlim;
-  (void)budget;
+  r.retry_limit = kappa * weight >= 1e11 && budget < itlim ? budget : itlim;
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   r.perind = 0;
   r.scaling = -1;
