@@ -67,7 +67,7 @@ HashEntry *used_entry(const HashTable *t, int32_t slot) {
   return e->value == slot ? e : nullptr;
 }
 
-// Grows the table so that slot fits (insertion steps 1 and 2).
+// Grows the table so that slot fits (the first part of an insertion).
 int grow_for(Allocator *a, HashTable *t, int32_t slot) {
   if (slot < t->capacity) return 0;
   int64_t c = t->capacity;

@@ -203,7 +203,7 @@ void do_compact(NameSet *set) {
   set->waste = 0;
 }
 
-// Appends names that are all non-null and non-empty (add steps 2-4 and 6).
+// Appends names that are all non-null and non-empty (the bulk path of an add).
 int append_plain(Allocator *a, NameSet *set, int32_t n, const char *const *names) {
   int64_t needed = 0;
   for (int32_t k = 0; k < n; ++k) needed += size_of(names[k]);
