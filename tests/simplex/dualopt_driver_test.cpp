@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "support/failalloc.h"
-#include "support/support.h"
 #include "sxfixture.h"
 #include "zelvo/env/callback.h"
-#include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
-#include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
@@ -491,35 +488,4 @@ TEST(DualDriver, AllocationFailuresEndWith1001AndLeaveASolvableProblem) {
     ASSERT_LT(k, 500);
   }
   EXPECT_GE(failing, 10);
-}
-
-// With the display on, the main loop prints the caller's timer report when
-// one is due; with the display off it prints nothing.
-TEST(DualDriver, ElapsedTimeReport) {
-  for (int32_t display : {1, 0}) {
-    int st = -1;
-    ZLVENV *env = env_openzelvo(&st);
-    ZLVLP *lp = ZLVcreateprob(env, &st, "bandm");
-    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/bandm.mps.gz").c_str(), nullptr), 0);
-    ASSERT_EQ(load_build_range_columns(env, lp), 0);
-    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, display), 0);
-    std::string out;
-    ASSERT_EQ(message_addfuncdest(env, env_results_channel(env), &out,
-                                  [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); }),
-              0);
-    TimerRecord timer{};
-    zeit_timer_start(env, &timer);
-    timer.tick_mark = -1e5;  // a report is due at once
-    double markowitz = 0.01;
-    int32_t unscaled = 1;
-    ASSERT_EQ(dualopt_run(env, lp, 0, 0, 0, &timer, 0, &markowitz, 0, &unscaled, 0), 0);
-    EXPECT_EQ(lp->solstat, 1);
-    EXPECT_EQ(out.find("Elapsed time = ") != std::string::npos, display == 1) << out.substr(0, 400);
-    if (display == 0) {
-      EXPECT_EQ(out, "");
-    }
-    dualopt_free_work(env, lp);
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-  }
 }

@@ -405,8 +405,14 @@ TEST(PrimalLoop, DualSuperbasicCleanUp) {
 // The caller's timer paces the "Elapsed time = " report of the driver
 // (every 1e4 ticks, one due at once here); without the display nothing is
 // printed.
-TEST(PrimalLoop, ElapsedTimeReport) {
+// Both drivers print the caller's timer report when one is due and the
+// display is on, and nothing with the display off.
+TEST(PrimalLoop, ElapsedTimeReportOfBothDrivers) {
+  using Run = int (*)(ZLVENV *, ZLVLP *, int64_t, int64_t, int64_t, TimerRecord *, int32_t, double *, int32_t,
+                      int32_t *, int32_t);
+  for (const Run run : {Run(primopt_run), Run(dualopt_run)})
   for (int32_t display : {1, 0}) {
+    SCOPED_TRACE(run == Run(primopt_run) ? "primal" : "dual");
     int st = -1;
     ZLVENV *env = env_openzelvo(&st);
     ZLVLP *lp = ZLVcreateprob(env, &st, "bandm");
@@ -422,13 +428,12 @@ TEST(PrimalLoop, ElapsedTimeReport) {
     timer.tick_mark = -1e5;  // a report is due at once
     double markowitz = 0.01;
     int32_t unscaled = 1;
-    ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, &timer, 0, &markowitz, 0, &unscaled, 0), 0);
+    ASSERT_EQ(run(env, lp, 0, 0, 0, &timer, 0, &markowitz, 0, &unscaled, 0), 0);
     EXPECT_EQ(lp->solstat, 1);
     EXPECT_EQ(out.find("Elapsed time = ") != std::string::npos, display == 1) << out.substr(0, 400);
     if (display == 0) {
       EXPECT_EQ(out, "");
     }
-    poptutil_free_work(env, lp);
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }
