@@ -82,18 +82,6 @@ bool look_at_status(const ZLVLP *lp) {
   return lp->solution != nullptr && lp->solution->plist.count > 0;
 }
 
-void reset(RatioTest *rec) {
-  rec->chosen = -1;
-  rec->leaving_bound = 1;
-  rec->step = kNone;
-  rec->harris = kNone;
-  rec->objchange = 0.0;
-  rec->flip_start = 0;
-  rec->flip_count = 0;
-  rec->candidates = 0;
-  rec->open = 0;
-  rec->largest_pivot = 0.0;
-}
 
 int32_t preference(const ZLVLP *lp, const RatioTest *rec) {
   const SimplexWork *w = lp->simplex;
@@ -246,6 +234,20 @@ int ratio_create(ZLVENV *env, int32_t n, RatioTest **out) {
   return 0;
 }
 
+void ratio_reset(RatioTest *rec) {
+  rec->chosen = -1;
+  rec->leaving_bound = 1;
+  rec->step = kNone;
+  rec->harris = kNone;
+  rec->objchange = 0.0;
+  rec->flip_start = 0;
+  rec->flip_count = 0;
+  rec->candidates = 0;
+  rec->open = 0;
+  rec->passed = 0;
+  rec->largest_pivot = 0.0;
+}
+
 void ratio_free(ZLVENV *env, RatioTest **rec) {
   if (rec == nullptr || *rec == nullptr) return;
   zlvsys_free(alloc_of(env), rec);
@@ -277,7 +279,7 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
                const DenseIndexedVec *alpha_in, double step_bound, double infeas) {
   DetClock *clock = clock_of(env);
   const int32_t pref = preference(lp, rec);
-  reset(rec);
+  ratio_reset(rec);
   DenseIndexedVec *alpha = const_cast<DenseIndexedVec *>(alpha_in);
   if (alpha->nnz <= 0 && rho != nullptr && rho->count > 0 && lp->rowwise != nullptr)
     price_row_times_matrix(alpha, rho, lp->rowwise, solution_colstat(lp->solution), nullptr, clock);
@@ -457,7 +459,7 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
 int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
                         const DenseIndexedVec *alpha, double step_bound, double infeas) {
   DetClock *clock = clock_of(env);
-  reset(rec);
+  ratio_reset(rec);
   const double *d = solution_redcost(lp->solution);
   const int32_t *stat = solution_colstat(lp->solution);
   const bool status_rule = look_at_status(lp);
@@ -617,7 +619,7 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
 int ratio_dual_phase1(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec *rho,
                       const DenseIndexedVec *alpha_in, double step_bound, double infeas) {
   DetClock *clock = clock_of(env);
-  reset(rec);
+  ratio_reset(rec);
   DualSimplexWork *dw = lp->dual;
   if (dw == nullptr || dw->box_lower == nullptr || dw->box_upper == nullptr) return 1811;
   DenseIndexedVec *alpha = const_cast<DenseIndexedVec *>(alpha_in);

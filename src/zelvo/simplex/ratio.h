@@ -44,6 +44,8 @@ struct RatioTest {
 // New record for n columns (dual) or rows (primal). 0 or 1001 (*out null).
 int ratio_create(ZLVENV *env, int32_t n, RatioTest **out);
 void ratio_free(ZLVENV *env, RatioTest **rec);
+// Clears the outcome of the last test: no choice, no step, no flips.
+void ratio_reset(RatioTest *rec);
 // Chosen -1; preference count (-1 under hidden parameter 1068, else the
 // structural column count); column counts; pivot tolerance 1e-8; EPOPT.
 void ratio_setup_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp);

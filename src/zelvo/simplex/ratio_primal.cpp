@@ -26,19 +26,6 @@ void charge(DetClock *clock, int64_t work) {
 
 bool is_finite_bound(double b) { return b > -kInf && b < kInf; }
 
-void reset(RatioTest *rec) {
-  rec->chosen = -1;
-  rec->leaving_bound = 1;
-  rec->step = kNone;
-  rec->harris = kNone;
-  rec->objchange = 0.0;
-  rec->flip_start = 0;
-  rec->flip_count = 0;
-  rec->candidates = 0;
-  rec->open = 0;
-  rec->passed = 0;
-  rec->largest_pivot = 0.0;
-}
 
 int32_t preference(const ZLVLP *lp, const RatioTest *rec) {
   const SimplexWork *w = lp->simplex;
@@ -140,7 +127,7 @@ int ratio_primal(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const DenseInd
   if (dir != 'I' && dir != 'D') return 1003;
   DetClock *clock = clock_of(env);
   const int32_t pref = preference(lp, rec);
-  reset(rec);
+  ratio_reset(rec);
   const SolutionRecord *s = lp->solution;
   const double *x = solution_basicval(s);
   const double *lo = basic_lower(s);
@@ -231,7 +218,7 @@ int ratio_primal_phase1(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
   if (dir != 'I' && dir != 'D') return 1003;
   DetClock *clock = clock_of(env);
   const int32_t pref = preference(lp, rec);
-  reset(rec);
+  ratio_reset(rec);
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
   const double *x = solution_basicval(s);
