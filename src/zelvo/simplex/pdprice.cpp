@@ -25,10 +25,11 @@ void charge(DetClock *clock, int64_t work) {
   if (work > 0) detclock_charge(clock, uint64_t(work));
 }
 
-}  // namespace
-
-int32_t ppricecore::scan_free(ZLVLP *lp, int32_t *count, int32_t *list, const int32_t *marks,
-                  double *best_mag, bool *now, DetClock *clock) {
+// Walks the free-column list: drops entries no longer of status 3; returns
+// the first unmarked column with |d| above 1e-5 (*now set), else the one
+// of largest |d| (its magnitude in *best_mag), -1 for none.
+int32_t scan_free(ZLVLP *lp, int32_t *count, int32_t *list, const int32_t *marks, double *best_mag,
+                  bool *now, DetClock *clock) {
   const int32_t *stat = solution_colstat(lp->solution);
   const double *d = solution_redcost(lp->solution);
   const int32_t N = lp->lpdata->icols_art;
@@ -61,11 +62,24 @@ int32_t ppricecore::scan_free(ZLVLP *lp, int32_t *count, int32_t *list, const in
   return best;
 }
 
-int32_t ppricecore::settle(const ZLVLP *lp, int32_t proposal, int32_t best_free, double best_mag, double t) {
+// The heap's proposal stands when its reduced cost is below -t, else the
+// best free column when its magnitude exceeds t, else the proposal.
+int32_t settle(const ZLVLP *lp, int32_t proposal, int32_t best_free, double best_mag, double t) {
   const double *d = solution_redcost(lp->solution);
   if (proposal >= 0 && d[proposal] < -t) return proposal;
   if (best_free >= 0 && best_mag > t) return best_free;
   return proposal;
+}
+
+}  // namespace
+
+int32_t ppricecore::choose(ZLVENV *env, ZLVLP *lp, int32_t *free_count, int32_t *free_list, CandidateHeap *heap,
+                           const double *keys, const int32_t *marks, double t, DetClock *clock) {
+  double best_mag = 0.0;
+  bool now = false;
+  const int32_t best = scan_free(lp, free_count, free_list, marks, &best_mag, &now, clock);
+  if (now) return best;
+  return settle(lp, dheap_select(env, heap, keys), best, best_mag, t);
 }
 
 namespace {
@@ -98,15 +112,7 @@ void pdprice_select_col(ZLVENV *env, PrimalDevexPricing *rec, ZLVLP *lp, const i
     all_keys(rec, lp, marks, clock);
     rec->stale = 0;
   }
-  double best_mag = 0.0;
-  bool now = false;
-  const int32_t best = scan_free(lp, &rec->free_count, rec->free_list, marks, &best_mag, &now, clock);
-  if (now) {
-    *col = best;
-    return;
-  }
-  const int32_t proposal = dheap_select(env, &rec->heap, rec->key);
-  *col = settle(lp, proposal, best, best_mag, t);
+  *col = choose(env, lp, &rec->free_count, rec->free_list, &rec->heap, rec->key, marks, t, clock);
 }
 
 void pdprice_update_keys(ZLVENV *env, PrimalDevexPricing *rec, ZLVLP *lp, int32_t count,
@@ -193,15 +199,8 @@ void pfprice_select_col(ZLVENV *env, PrimalFullPricing *rec, ZLVLP *lp, const in
   DetClock *clock = clock_of(env);
   *col = -1;
   if (rec == nullptr || lp == nullptr || lp->solution == nullptr) return;
-  double best_mag = 0.0;
-  bool now = false;
-  const int32_t best = scan_free(lp, &rec->free_count, rec->free_list, marks, &best_mag, &now, clock);
-  if (now) {
-    *col = best;
-    return;
-  }
-  const int32_t proposal = dheap_select(env, &rec->heap, solution_redcost(lp->solution));
-  *col = settle(lp, proposal, best, best_mag, t);
+  *col = choose(env, lp, &rec->free_count, rec->free_list, &rec->heap, solution_redcost(lp->solution), marks,
+                t, clock);
 }
 
 void pfprice_update_keys(ZLVENV *env, PrimalFullPricing *rec, ZLVLP *lp, int32_t count,

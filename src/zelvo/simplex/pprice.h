@@ -162,12 +162,11 @@ void pprice_mark_columns(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t c
 
 // Steps the full, devex and steepest-edge choices share.
 namespace ppricecore {
-// Walks the free-column list: drops entries no longer of status 3; returns
-// the first unmarked column with |d| above 1e-5 (*now set), else the one
-// of largest |d| (its magnitude in *best_mag), -1 for none.
-int32_t scan_free(ZLVLP *lp, int32_t *count, int32_t *list, const int32_t *marks,
-                  double *best_mag, bool *now, DetClock *clock);
-// The heap's proposal stands when its reduced cost is below -t, else the
-// best free column when its magnitude exceeds t, else the proposal.
-int32_t settle(const ZLVLP *lp, int32_t proposal, int32_t best_free, double best_mag, double t);
+// The entering column: the free-column list is walked first (entries no
+// longer of status 3 dropped); its first unmarked column with |d| above
+// 1e-5 is taken at once. Otherwise the heap's proposal over keys stands
+// when its reduced cost is below -t, else the free column of largest |d|
+// when that exceeds t, else the proposal (-1 for none).
+int32_t choose(ZLVENV *env, ZLVLP *lp, int32_t *free_count, int32_t *free_list, CandidateHeap *heap,
+               const double *keys, const int32_t *marks, double t, DetClock *clock);
 }  // namespace ppricecore

@@ -69,15 +69,7 @@ void psprice_select_col(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, const in
     all_priorities(rec, lp, clock);
     rec->stale = 0;
   }
-  double best_mag = 0.0;
-  bool now = false;
-  const int32_t best = scan_free(lp, &rec->free_count, rec->free_list, marks, &best_mag, &now, clock);
-  if (now) {
-    *col = best;
-    return;
-  }
-  const int32_t proposal = dheap_select(env, &rec->heap, rec->key);
-  *col = settle(lp, proposal, best, best_mag, t);
+  *col = choose(env, lp, &rec->free_count, rec->free_list, &rec->heap, rec->key, marks, t, clock);
 }
 
 void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_t leave,
