@@ -22,16 +22,6 @@ namespace {
 constexpr int64_t kNoLimit = 9223372036800000000LL;
 constexpr int kPerturbChange = 56;
 
-bool display(ZLVENV *env) {
-  int32_t v = 0;
-  if (env != nullptr) zlvparams_get_int(env, ZLV_PARAM_SIMDISPLAY, &v);
-  return v != 0;
-}
-
-void say(ZLVENV *env, const char *text) {
-  if (env_results_channel(env) != nullptr) message_printf(env, env_results_channel(env), "%s", text);
-}
-
 double draw(ZLVENV *env) {
   const double u1 = util_rand_uniform(env);
   const double u2 = util_rand_uniform(env);
@@ -44,6 +34,12 @@ void next_size(PerturbState *s) {
 }
 
 }  // namespace
+
+bool perturb_display(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 0) != 0; }
+
+void perturb_say(ZLVENV *env, const char *text) {
+  if (env_results_channel(env) != nullptr) message_printf(env, env_results_channel(env), "%s", text);
+}
 
 int perturb_start_dual(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   DualSimplexWork *w = lp->dual;
@@ -74,7 +70,8 @@ int perturb_start_dual(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   s->shift_limit = kNoLimit;
   // The basic costs follow the working costs at the next start.
   lp->solution->basic_costs_set = 0;
-  if (display(env)) say(env, s->starts == 1 ? "Perturbation started.\n" : "Reperturbation started.\n");
+  if (perturb_display(env))
+    perturb_say(env, s->starts == 1 ? "Perturbation started.\n" : "Reperturbation started.\n");
   freezer_invalidate(env, lp, kPerturbChange);
   return 0;
 }
@@ -115,7 +112,7 @@ int perturb_remove_dual(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   for (int32_t j = 0; j < d->icols_art; ++j) w->cost[j] = j < d->cols ? d->obj[j] : 0.0;
   if (lp->solution != nullptr) lp->solution->basic_costs_set = 0;
   if (s->state == 0) {
-    if (display(env) && env_results_channel(env) != nullptr)
+    if (perturb_display(env) && env_results_channel(env) != nullptr)
       message_printf(env, env_results_channel(env), "Removing shift (%lld).\n", (long long)s->shifts);
     if (w->tol_ratio_bound > 1e-13)
       simputil_tighten_tol2(&w->tol_ratio_bound);
@@ -123,8 +120,8 @@ int perturb_remove_dual(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
       simputil_loosen_tol(&w->tol_dual);
     w->tol_ratio = w->tol_ratio_bound;
     if (lp->solstat == 3) s->shifting = 0;
-  } else if (display(env)) {
-    say(env, "Removing perturbation.\n");
+  } else if (perturb_display(env)) {
+    perturb_say(env, "Removing perturbation.\n");
   }
   if (lp->simplex != nullptr) lp->simplex->obj_offset = s->saved_offset;
   s->state = 0;

@@ -37,3 +37,8 @@ void shift_all_costs(PerturbState *s, ZLVLP *lp, DetClock *clock);
 int shift_bound(PerturbState *s, ZLVLP *lp, int32_t r);
 void shift_all_bounds(PerturbState *s, ZLVLP *lp, DetClock *clock);
 void shift_superbasic_bounds(PerturbState *s, ZLVLP *lp, DetClock *clock);
+
+// The perturbation messages: shown while the simplex display is on, on
+// the results channel.
+bool perturb_display(ZLVENV *env);
+void perturb_say(ZLVENV *env, const char *text);

@@ -25,16 +25,6 @@ constexpr double kInf = 1e20;
 
 bool bounded(double v) { return v > -kInf && v < kInf; }
 
-bool display(ZLVENV *env) {
-  int32_t v = 0;
-  if (env != nullptr) zlvparams_get_int(env, ZLV_PARAM_SIMDISPLAY, &v);
-  return v != 0;
-}
-
-void say(ZLVENV *env, const char *text) {
-  if (env_results_channel(env) != nullptr) message_printf(env, env_results_channel(env), "%s", text);
-}
-
 bool allowed(const PerturbState *s) { return s->shifting != 0 && s->shifts < s->shift_limit; }
 
 void charge(DetClock *clock, int64_t work) {
@@ -79,7 +69,8 @@ int perturb_start_primal(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   }
   s->state = 1;
   s->shift_limit = kNoLimit;
-  if (display(env)) say(env, s->starts == 1 ? "Perturbation started.\n" : "Reperturbation started.\n");
+  if (perturb_display(env))
+    perturb_say(env, s->starts == 1 ? "Perturbation started.\n" : "Reperturbation started.\n");
   return 0;
 }
 
@@ -111,13 +102,13 @@ int perturb_remove_primal(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   SolutionRecord *sol = lp->solution;
   const bool dual_active = lp->dual != nullptr && lp->dual->perturb.state != 0;
   if (s->state == 0 && !dual_active) {
-    if (display(env) && env_results_channel(env) != nullptr)
+    if (perturb_display(env) && env_results_channel(env) != nullptr)
       message_printf(env, env_results_channel(env), "Removing shift (%lld).\n", (long long)s->shifts);
     simputil_tighten_tol2(&w->work_feas_tol);
     w->phase1_opt_tol = w->work_feas_tol;
     if (lp->solstat == 2) s->shifting = 0;
-  } else if (display(env)) {
-    say(env, "Removing perturbation.\n");
+  } else if (perturb_display(env)) {
+    perturb_say(env, "Removing perturbation.\n");
   }
   for (int32_t j = 0; j < d->wcols; ++j) {
     w->lower[j] = d->lb[j];
