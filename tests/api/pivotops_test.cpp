@@ -201,12 +201,21 @@ TEST_F(PivotOps, SequenceOfPivotsAgreesWithTheDenseBasis) {
   ASSERT_EQ(ZLVgetdj(env, lp, dj, 0, N - 1), 0);
   ASSERT_EQ(ZLVgetpi(env, lp, pi, 0, M - 1), 0);
   for (int j = 0; j < N; ++j) {
-    if (cstat[j] == kAtLower) EXPECT_GE(dj[j], -1e-9) << j;
-    if (cstat[j] == kAtUpper) EXPECT_LE(dj[j], 1e-9) << j;
-    if (cstat[j] == kFree) EXPECT_NEAR(dj[j], 0.0, 1e-9) << j;
+    if (cstat[j] == kAtLower) {
+      EXPECT_GE(dj[j], -1e-9) << j;
+    }
+    if (cstat[j] == kAtUpper) {
+      EXPECT_LE(dj[j], 1e-9) << j;
+    }
+    if (cstat[j] == kFree) {
+      EXPECT_NEAR(dj[j], 0.0, 1e-9) << j;
+    }
   }
-  for (int i = 0; i < M; ++i)
-    if (rstat[i] == kAtLower) EXPECT_LE(pi[i], 1e-9) << i;
+  for (int i = 0; i < M; ++i) {
+    if (rstat[i] == kAtLower) {
+      EXPECT_LE(pi[i], 1e-9) << i;
+    }
+  }
 }
 
 TEST_F(PivotOps, FreeEnteringColumnTakesTheShorterDirection) {

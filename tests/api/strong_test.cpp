@@ -257,9 +257,15 @@ TEST_F(StrongBranch, LimitsAndAbortStopTheCall) {
     int want;
   };
   for (const Case c : {Case{0, 1266}, Case{1, 1270}, Case{2, 1263}}) {
-    if (c.kind == 0) ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_TILIM, 0.0), 0);
-    if (c.kind == 1) ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 0.0), 0);
-    if (c.kind == 2) ASSERT_EQ(ZLVsetterminate(env, &flag), 0);
+    if (c.kind == 0) {
+      ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_TILIM, 0.0), 0);
+    }
+    if (c.kind == 1) {
+      ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 0.0), 0);
+    }
+    if (c.kind == 2) {
+      ASSERT_EQ(ZLVsetterminate(env, &flag), 0);
+    }
     EXPECT_EQ(ZLVstrongbranch(env, lp, cand.data(), int(cand.size()), d.data(), u.data(), 50),
               c.want)
         << c.kind;
