@@ -1,6 +1,7 @@
 // LP text layer: number format, terms, labels, names and line breaking.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <cstring>
@@ -49,20 +50,28 @@ TEST_F(LpTextTest, NumberFormat) {
       {999999999999999.0, "999999999999999"},
       {0.000001, "0.000001"},
       {1e-7, "1e-7"},
-      {1234567890123456789.0, "1.23456789012346e+18"},
+      {1234567890123456789.0, "1.2345678901234568e+18"},
       {0.5, "0.5"},
       {100, "100"},
       {123.456, "123.456"},
       {-2.5, "2.5"},  // the magnitude only
       {1.5e-7, "1.5e-7"},
       {2e100, "2e+100"},
-      {0.1 + 0.2, "0.3"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {0.3, "0.3"},
+      {DBL_MAX, "1.7976931348623157e+308"},
+      {1e-307, "1e-307"},
+      // Below 1e-307 the exponent stays at -307, the readers' limit.
+      {2.2250738585072014e-308, "0.22250738585072014e-307"},
+      {5e-324, "0.00000000000000005e-307"},
       {0, "0"},
   };
   for (const Case &c : cases) EXPECT_EQ(number(c.value), c.text) << c.value;
+  // No reader takes "?" back: 1650 whatever the data check.
   int s = 5;
   EXPECT_EQ(number(std::numeric_limits<double>::infinity(), 0, &s), "?");
-  EXPECT_EQ(s, 0);
+  EXPECT_EQ(s, 1650);
+  s = 5;
   EXPECT_EQ(number(std::nan(""), 1, &s), "?");
   EXPECT_EQ(s, 1650);
 
@@ -73,13 +82,17 @@ TEST_F(LpTextTest, NumberFormat) {
   EXPECT_STREQ(text, "-3");
 }
 
-TEST_F(LpTextTest, FormattedNumbersReadBackToFifteenDigits) {
+TEST_F(LpTextTest, FormattedNumbersReadBackExactly) {
   unsigned char table[256];
   mpsutil_init_class_table(table);
-  for (double v : {1.0 / 3.0, 2.0 / 3.0 * 1e-9, 6.02214076e23, 12345.678901234567, 1e-300}) {
+  for (double v : {1.0 / 3.0, 2.0 / 3.0 * 1e-9, 6.02214076e23, 12345.678901234567, 1e-300,
+                   0.1 + 0.2, DBL_MAX, DBL_MIN, DBL_MIN / 3, 5e-324, 1e-310, 123456789012345.67,
+                   0.0000012345678901234567, std::nextafter(1.0, 2.0), std::nextafter(1e20, 0.0)}) {
     double back = 0;
-    ASSERT_EQ(mpsutil_read_number(env, number(v).c_str(), table, 1, &back), 0);
-    EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << number(v);
+    ASSERT_EQ(mpsutil_read_number(env, number(v).c_str(), table, 1, &back), 0) << number(v);
+    EXPECT_EQ(back, v) << number(v);
+    // The MPS value field holds 25 bytes, a sign included.
+    EXPECT_LE(number(v).size(), 24u) << number(v);
   }
 }
 
@@ -89,12 +102,13 @@ TEST_F(LpTextTest, Terms) {
   const char *names[] = {"x", "y", "z"};
   ASSERT_EQ(lpwrite_terms(env, buf, 3, ind, coef, 4, names, "r7"), 0);
   lpwrite_linebuf_flush(env, buf);
-  EXPECT_EQ(out, " 3 x + y - z - Rgr7\n");
+  // Only an exact 1 goes without its number: the file reads back the same.
+  EXPECT_EQ(out, " 3 x + y - z - 0.99999999999995 Rgr7\n");
   out.clear();
   const double neg[] = {-2, 1.000000001, 1.00000000000005};
   ASSERT_EQ(lpwrite_terms(env, buf, 3, ind, neg, 3, nullptr, nullptr), 0);
   lpwrite_linebuf_flush(env, buf);
-  EXPECT_EQ(out, " - 2 x1 + 1.000000001 x2 + x3\n");
+  EXPECT_EQ(out, " - 2 x1 + 1.000000001 x2 + 1.00000000000005 x3\n");
   out.clear();
   lpwrite_linebuf_flush(env, buf);  // an empty line prints nothing
   EXPECT_EQ(out, "");

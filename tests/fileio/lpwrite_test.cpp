@@ -2,6 +2,10 @@
 // output-name repair, and the failures that end a write.
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <cfloat>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -194,27 +198,62 @@ TEST_F(LpWriteTest, BoundLineForms) {
            {0, 0, -1e20, -5, -1e20, 2.5, 0, 0, 0, -3, 0, 0},
            {1e20, 1e20, 1e20, 1e20, 0, 2.5, 0, 1e20, 1, 7, -1, 1e20}, "CICCCCCBBCCC");
   ASSERT_EQ(cache_sync_lp(env, lp), 0);
-  lp->lpdata->lb[11] = NAN;
   const std::string text = write();
   const char *expected[] = {"      i0 >= 0",         "      free Free",
                             "      lo >= -5",         " -Inf <= mi <= 0",
                             "      fx = 2.5",         "      fx0 = 0",
                             " 0 <= binf <= Inf",      " 0 <= b01 <= 1",
-                            "-3 <= neg <= 7",         " 0 <= negup <= -1",
-                            "      nan >= ?"};
+                            "-3 <= neg <= 7",         " 0 <= negup <= -1"};
   const auto got = lines(text);
   const auto b = std::find(got.begin(), got.end(), "Bounds");
   ASSERT_NE(b, got.end()) << text;
   ASSERT_GE(got.end() - b, static_cast<long>(std::size(expected)) + 1) << text;
   for (size_t k = 0; k < std::size(expected); ++k) EXPECT_EQ(b[1 + k], expected[k]) << text;
   EXPECT_EQ(b[1 + std::size(expected)], "Binaries") << text;
-  // With the data check on the value that cannot be written ends the file.
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DATACHECK, 1), 0);
+  // A value that cannot be written ends the file, with the data check off
+  // too: no reader takes "?" back.
+  lp->lpdata->lb[11] = NAN;
   int status = 0;
   const std::string checked = write("LP", "out.lp", &status);
   EXPECT_EQ(status, 1650);
   EXPECT_EQ(checked.find("End"), std::string::npos) << checked;
   EXPECT_NE(errors.find("1650"), std::string::npos) << errors;
+}
+
+TEST_F(LpWriteTest, InfiniteRightHandSidesAndExtremeNumbersReadBack) {
+  const double inf = std::numeric_limits<double>::infinity();
+  add_cols({"x", "y"}, {-DBL_MAX, 5e-324}, {1e20, 1e20});
+  const double rhs[] = {inf, -inf};
+  const char sense[] = {'L', 'G'};
+  const ZLVNNZ beg[] = {0, 2};
+  const int ind[] = {0, 1, 0, 1};
+  const double val[] = {DBL_MAX, -DBL_MIN / 3, std::nextafter(1.0, 2.0), 1};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 4, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  const std::string text = write();
+  EXPECT_NE(text.find("<= 1e+20"), std::string::npos) << text;
+  EXPECT_NE(text.find(">= -1e+20"), std::string::npos) << text;
+  EXPECT_EQ(text.find('?'), std::string::npos) << text;
+  int status = 0;
+  ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+  ASSERT_EQ(ZLVEreadcopyprob(handle, back, "back.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             static_cast<ZLVLONG>(text.size()), nullptr),
+            0)
+      << errors << text;
+  double got_rhs[2] = {0, 0}, got_lb[2] = {0, 0};
+  ZLVgetrhs(handle, back, got_rhs, 0, 1);
+  ZLVgetlb(handle, back, got_lb, 0, 1);
+  EXPECT_EQ(got_rhs[0], 1e20);
+  EXPECT_EQ(got_rhs[1], -1e20);
+  EXPECT_EQ(got_lb[0], -1e20);  // an infinite bound by the library's rule
+  EXPECT_EQ(got_lb[1], 5e-324);
+  double coef = 0;
+  ZLVgetcoef(handle, back, 0, 0, &coef);
+  EXPECT_EQ(coef, DBL_MAX);
+  ZLVgetcoef(handle, back, 0, 1, &coef);
+  EXPECT_EQ(coef, -DBL_MIN / 3);
+  ZLVgetcoef(handle, back, 1, 0, &coef);
+  EXPECT_EQ(coef, std::nextafter(1.0, 2.0));
+  ZLVfreeprob(handle, &back);
 }
 
 TEST_F(LpWriteTest, TypeListsBreakBefore80Characters) {

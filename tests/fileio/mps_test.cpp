@@ -3,6 +3,10 @@
 // models that read back exactly.
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <cfloat>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -590,6 +594,59 @@ TEST_F(MpsWriteTest, ShortNumbersGiveTheClassicTwoEntryLayout) {
       << text;
   EXPECT_EQ(after.rhs, before.rhs);
   EXPECT_EQ(after.range, before.range);
+}
+
+TEST_F(MpsWriteTest, ExtremeNumbersAndInfiniteRightHandSidesReadBack) {
+  // Infinite right-hand sides and ranges are written as the infinity
+  // threshold; every finite number reads back to the same double, in the
+  // long and the short form (which keeps DBL_MAX finite).
+  const double inf = std::numeric_limits<double>::infinity();
+  const double obj[] = {DBL_MAX, 5e-324, -DBL_MIN / 3};
+  const double lb[] = {-DBL_MAX, 0, 0}, ub[] = {1e20, 0.1 + 0.2, 1e20};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  const double rhs[] = {inf, -inf, 1.7976931348623157e308, 2.5};
+  const char sense[] = {'L', 'G', 'E', 'R'};
+  const ZLVNNZ beg[] = {0, 1, 2, 3};
+  const int ind[] = {0, 1, 2, 0};
+  const double val[] = {1, -1, 1e-310, 3};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 4, 4, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  const int ranged = 3;
+  const double range = inf;
+  ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &ranged, &range), 0);
+  const Model before = snapshot();
+  std::string text;
+  const Model after = round_trip("extreme.mps", &text);
+  EXPECT_EQ(after.obj, before.obj) << text;
+  EXPECT_EQ(after.lb, before.lb) << text;
+  EXPECT_EQ(after.ub, before.ub) << text;
+  EXPECT_EQ(after.val, before.val) << text;
+  EXPECT_EQ(after.rhs, (std::vector<double>{1e20, -1e20, 1.7976931348623157e308, 2.5})) << text;
+  EXPECT_EQ(after.range[3], 1e20) << text;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MPSLONGNUM, 0), 0);
+  const Model shorter = round_trip("extreme_short.mps", &text);
+  EXPECT_TRUE(std::isfinite(shorter.obj[0])) << text;
+  EXPECT_NEAR(shorter.obj[0], DBL_MAX, DBL_MAX * 1e-4) << text;
+  // A coefficient no reader can take back stops the write.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MPSLONGNUM, 1), 0);
+  ASSERT_EQ(ZLVchgcoef(handle, lp, 0, 0, inf), 0);
+  EXPECT_EQ(ZLVwriteprob(handle, lp, path("inf.mps").c_str(), nullptr), 1650);
+}
+
+TEST_F(MpsWriteTest, NamesAlikeInTheirFirst255BytesAreRepairedWithinThem) {
+  // Two names that differ only after byte 255 would collide once cut: they
+  // are cut first, then made unique, and read back as distinct names.
+  const std::string base(260, 'n');
+  std::string a = base + "a", b = base + "b";
+  char *names[] = {a.data(), b.data()};
+  const double obj[] = {1, 2}, lb[] = {0, 0}, ub[] = {1, 2};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, nullptr, names), 0);
+  const Model after = round_trip("long.mps");
+  ASSERT_EQ(after.col_names.size(), 2u) << errors;
+  EXPECT_NE(after.col_names[0], after.col_names[1]);
+  for (const std::string &n : after.col_names) EXPECT_LE(n.size(), 255u) << n;
+  EXPECT_EQ(after.col_names[0], std::string(253, 'n') + "#0");
+  EXPECT_EQ(after.ub, (std::vector<double>{1, 2}));
+  EXPECT_NE(warnings.find("Output names have been modified"), std::string::npos) << warnings;
 }
 
 TEST_F(MpsWriteTest, WriteErrors) {

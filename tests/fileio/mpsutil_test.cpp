@@ -1,6 +1,8 @@
 // Text fields, numbers, name index, padding and indicator columns.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -45,6 +47,10 @@ TEST_F(MpsUtilTest, NumbersGoodAndBad) {
       {"D", -1434, 0},      {".", -1434, 0},        {"-.", -1434, 0},
       {"inf", -1434, 0},    {"1e309", -1435, 0},    {"1e400", -1435, 0},
       {"1.2.3", -1434, 0},  {"--1", -1434, 0},
+      // Overflow of the double range is an error whatever the exponent.
+      {"1.79769313486232e+308", -1435, 0}, {"8623157e308", -1435, 0},
+      {"-1.8e308", -1435, 0},   {"1.7976931348623157e308", 0, DBL_MAX},
+      {"0.00000000000000005e-307", 0, 5e-324},
   };
   for (const Case &c : cases) {
     double v = 42.0;
@@ -55,6 +61,7 @@ TEST_F(MpsUtilTest, NumbersGoodAndBad) {
   }
   EXPECT_NE(errors.find("Line 7: Couldn't convert 'E5' to a number"), std::string::npos);
   EXPECT_NE(errors.find("Line 7: Exponent '1e400' out of range"), std::string::npos);
+  EXPECT_NE(errors.find("Line 7: Exponent '8623157e308' out of range"), std::string::npos);
 }
 
 TEST_F(MpsUtilTest, SeventeenDigitTextsRoundTrip) {

@@ -16,6 +16,11 @@
 
 namespace {
 
+// Magnitude from which bounds and right-hand sides are infinite.
+constexpr double kLpInfinity = 1e20;
+// The most negative decimal exponent the readers convert (below: 0).
+constexpr int kLpMinExponent = 307;
+
 int32_t datacheck_of(ZLVENV *env) {
   int32_t v = 0;
   zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &v);
@@ -95,6 +100,9 @@ int lpwrite_linebuf_rhs(ZLVENV *env, LpLineBuffer *b, char sense, double value) 
   char *p = b->line + b->fill;
   int64_t n = lpwrite_sense_text(p, sense);
   int status = 0;
+  // An infinite right-hand side is written as the infinity threshold,
+  // which every reader takes as infinite.
+  if (std::isinf(value)) value = value < 0 ? -kLpInfinity : kLpInfinity;
   if (value == 0.0) {
     p[n++] = '0';
   } else {
@@ -116,7 +124,8 @@ int64_t lpwrite_format_term(Allocator *alloc, char *dest, int32_t datacheck, con
     dest[n++] = ' ';
     dest[n++] = '+';
   }
-  if (std::isnan(coef) || std::fabs(std::fabs(coef) - 1.0) > 1e-13) {
+  // Only an exact 1 goes without its number, so the term reads back as written.
+  if (std::fabs(coef) != 1.0) {
     dest[n++] = ' ';
     int s = 0;
     n += lpwrite_format_number(alloc, dest + n, datacheck, &s, coef);
@@ -220,14 +229,15 @@ void lpwrite_column_name(ZLVLP *lp, int32_t j, char *dest) {
     std::snprintf(dest + 2, 32, "c%lld", static_cast<long long>(row) + 1);
 }
 
-int64_t lpwrite_format_number(Allocator *, char *dest, int32_t datacheck, int *status,
-                              double value) {
+int64_t lpwrite_format_number(Allocator *, char *dest, int32_t, int *status, double value) {
   if (status != nullptr) *status = 0;
   double v = std::fabs(value);
   if (!std::isfinite(v)) {
+    // No reader takes "?" (or any text) as this value: the write stops
+    // rather than leave a file that does not read back.
     dest[0] = '?';
     dest[1] = 0;
-    if (datacheck != 0 && status != nullptr) *status = 1650;
+    if (status != nullptr) *status = 1650;
     return 1;
   }
   if (v == 0.0) {
@@ -235,11 +245,11 @@ int64_t lpwrite_format_number(Allocator *, char *dest, int32_t datacheck, int *s
     dest[1] = 0;
     return 1;
   }
-  // Fifteen significant digits, correctly rounded: d.dddddddddddddde[+-]x.
+  // The shortest digits that read back to the same double.
   char sci[64];
-  const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, 14);
+  const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
   *res.ptr = 0;
-  char digits[20];
+  char digits[24];
   int nd = 0;
   const char *p = sci;
   for (; *p != 'e'; ++p)
@@ -261,6 +271,14 @@ int64_t lpwrite_format_number(Allocator *, char *dest, int32_t datacheck, int *s
         for (int k = d; k < nd; ++k) dest[n++] = digits[k];
       }
     }
+  } else if (e10 < -kLpMinExponent) {
+    // Readers take decimal exponents below -307 as 0: the smallest
+    // magnitudes keep the exponent -307 and move the digits behind zeros.
+    dest[n++] = '0';
+    dest[n++] = '.';
+    for (int k = 0; k < -kLpMinExponent - e10 - 1; ++k) dest[n++] = '0';
+    for (int k = 0; k < nd; ++k) dest[n++] = digits[k];
+    n += std::snprintf(dest + n, 8, "e-%d", kLpMinExponent);
   } else {
     dest[n++] = digits[0];
     if (nd > 1) {

@@ -51,9 +51,11 @@ int64_t lpwrite_sense_text(char *dest, char sense);
 // The LP name of column j of the problem (structural or range column).
 void lpwrite_column_name(ZLVLP *lp, int32_t j, char *dest);
 
-// The magnitude of value in the LP number format (never a sign); *status
-// 0, or 1650 for infinity or NaN with the data check on ("?" is written
-// either way). Returns the length.
+// The magnitude of value in the LP number format (never a sign): the
+// shortest digits that read back to the same double. *status 0, or 1650
+// for infinity or NaN, whatever the data check ("?" is written, and the
+// caller stops). The data-check argument is kept for the callers' sake.
+// Returns the length.
 int64_t lpwrite_format_number(Allocator *alloc, char *dest, int32_t datacheck, int *status,
                               double value);
 // With sign_position: '-' or a blank, then the magnitude; without it the

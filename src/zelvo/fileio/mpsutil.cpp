@@ -217,6 +217,11 @@ int mpsutil_read_number(ZLVENV *env, const char *text, const unsigned char *tabl
   }
   if (buf != local) zlvsys_free(a, &buf);
   *value = negative ? -v : v;
+  if (std::isinf(v)) {
+    // The value lies beyond the double range, whatever its exponent.
+    print_error(env, 1435, static_cast<long long>(line), text);
+    return -1435;
+  }
   return 0;
 }
 

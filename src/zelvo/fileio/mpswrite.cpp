@@ -26,6 +26,8 @@
 namespace {
 
 constexpr double kInf = 1e20;
+// Bytes a name field holds.
+constexpr int kNameMax = 255;
 
 // One list of names to write: pointers into one store.
 struct NameList {
@@ -88,7 +90,9 @@ void format_short(double value, char *dest) {
     std::strcpy(dest, "0");
     return;
   }
-  const double v = value;
+  // Rounded to the field's digits, magnitudes near the largest double
+  // would read back as overflow: they are written as 1.7976E+308.
+  const double v = std::fabs(value) > 1.7976e308 ? std::copysign(1.7976e308, value) : value;
   int digits = 11;
   if ((v > -1e-99 && v < 0) || v <= -1e100)
     digits = 5;
@@ -141,7 +145,9 @@ void copy_padded(Writer &w, int k, const char *name) {
 // Formats value into w.num; false (with the status set) when it cannot be.
 bool value_text(Writer &w, double value) {
   if (w.status != 0) return false;
-  if (w.classic && std::isfinite(value)) {
+  // The classic field takes the shortest exact text when it fits; texts of
+  // magnitudes below 1e-307 need the long form's exponent rule.
+  if (w.classic && std::isfinite(value) && (value == 0.0 || std::fabs(value) >= 1e-307)) {
     char text[32];
     const auto r = std::to_chars(text, text + sizeof text, value);
     if (r.ec == std::errc() && r.ptr - text <= 12) {
@@ -174,13 +180,31 @@ void entry(Writer &w, const char *first, const char *second, double value) {
   }
 }
 
+// An infinite right-hand side, range or semi-continuous bound as the
+// infinity threshold, which the reader takes as infinite.
+double finite_or_threshold(double v) {
+  return std::isinf(v) ? (v < 0 ? -kInf : kInf) : v;
+}
+
 void end_line(Writer &w) {
   if (w.pending != 0) put(w, "\n");
   w.pending = 0;
 }
 
+// Length of name cut to at most `limit` bytes, backing up to the start
+// of a UTF-8 character when the cut falls inside one.
+int cut_length(const char *name, int limit) {
+  int n = 0;
+  while (n < limit && name[n] != 0) ++n;
+  if (n == limit && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
 // Names of one kind: the problem's when every one is present, else
-// generated ones with a notice. Repeated names get "#" and their position.
+// generated ones with a notice. Names are cut to the 255 bytes a name
+// field holds first; when two of the cut names agree, every name of the
+// list becomes its cut name, "#" and its position, still within 255 bytes.
 int make_names(Writer &w, const NameSet *set, int32_t count, char letter, const char *word,
                bool generic, NameList *list, bool *repaired) {
   if (count <= 0) return 0;
@@ -189,23 +213,12 @@ int make_names(Writer &w, const NameSet *set, int32_t count, char letter, const 
     const char *s = nameset_getname(set, i);
     if (s == nullptr || s[0] == 0) own = false;
   }
-  bool dups = false;
-  int32_t *idx = nullptr;
-  if (own) {
-    idx = static_cast<int32_t *>(zlvsys_malloc(w.a, static_cast<size_t>(count) * sizeof(int32_t)));
-    if (idx == nullptr) return 1001;
-    for (int32_t i = 0; i < count; ++i) idx[i] = i;
-    mpsutil_sort_names(count, nameset_names(set), idx, nullptr);
-    for (int32_t i = 1; i < count && !dups; ++i)
-      dups = std::strcmp(nameset_getname(set, idx[i]), nameset_getname(set, idx[i - 1])) == 0;
-    zlvsys_free(w.a, &idx);
-  } else {
+  if (!own)
     message_printf(w.env, env_warning_channel(w.env), "Default %-6s names %c1, %c2 ... being created.\n",
                    word, letter, letter);
-  }
   int64_t bytes = 0;
   for (int32_t i = 0; i < count; ++i)
-    bytes += (own ? static_cast<int64_t>(std::strlen(nameset_getname(set, i))) : 1) + 14;
+    bytes += (own ? cut_length(nameset_getname(set, i), kNameMax) : 1) + 14;
   list->names = static_cast<char **>(zlvsys_malloc(w.a, static_cast<size_t>(count) * sizeof(char *)));
   list->store = static_cast<char *>(zlvsys_malloc(w.a, static_cast<size_t>(bytes)));
   if (list->names == nullptr || list->store == nullptr) return 1001;
@@ -213,15 +226,38 @@ int make_names(Writer &w, const NameSet *set, int32_t count, char letter, const 
   for (int32_t i = 0; i < count; ++i) {
     list->names[i] = at;
     int n = 0;
-    if (!own)
+    if (!own) {
       n = std::sprintf(at, "%c%d", letter, i + 1);
-    else if (dups)
-      n = std::sprintf(at, "%s#%d", nameset_getname(set, i), i);
-    else
-      n = std::sprintf(at, "%s", nameset_getname(set, i));
-    if (n > w.width) w.width = n > 255 ? 255 : n;
-    if (std::strpbrk(at, " \t") != nullptr) w.classic = true;
-    at += n + 1;
+    } else {
+      const char *name = nameset_getname(set, i);
+      n = cut_length(name, kNameMax);
+      std::memcpy(at, name, static_cast<size_t>(n));
+      at[n] = 0;
+    }
+    at += n + 14;
+  }
+  bool dups = false;
+  if (own) {
+    int32_t *idx = static_cast<int32_t *>(zlvsys_malloc(w.a, static_cast<size_t>(count) * sizeof(int32_t)));
+    if (idx == nullptr) return 1001;
+    for (int32_t i = 0; i < count; ++i) idx[i] = i;
+    mpsutil_sort_names(count, list->names, idx, nullptr);
+    for (int32_t i = 1; i < count && !dups; ++i)
+      dups = std::strcmp(list->names[idx[i]], list->names[idx[i - 1]]) == 0;
+    zlvsys_free(w.a, &idx);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    char *name = list->names[i];
+    int n = static_cast<int>(std::strlen(name));
+    if (dups) {
+      char suffix[16];
+      const int k = std::snprintf(suffix, sizeof suffix, "#%d", i);
+      n = cut_length(name, kNameMax - k);
+      std::memcpy(name + n, suffix, static_cast<size_t>(k) + 1);
+      n += k;
+    }
+    if (n > w.width) w.width = n;
+    if (std::strpbrk(name, " \t") != nullptr) w.classic = true;
   }
   if (dups) *repaired = true;
   return 0;
@@ -320,14 +356,14 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
   // maximisation is written as the minimisation of the negated objective.
   if (d->objoffset != 0.0) entry(w, "rhs ", objname, -sense * d->objoffset);
   for (int32_t i = 0; i < m; ++i)
-    if (d->rhs[i] != 0.0) entry(w, "rhs ", rows.names[i], d->rhs[i] * row_factor(d, i));
+    if (d->rhs[i] != 0.0) entry(w, "rhs ", rows.names[i], finite_or_threshold(d->rhs[i] * row_factor(d, i)));
   end_line(w);
   bool ranged = false;
   for (int32_t i = 0; d->rngval != nullptr && i < m; ++i) ranged |= d->sense[i] == 'R';
   if (ranged) {
     put(w, "RANGES\n");
     for (int32_t i = 0; i < m; ++i)
-      if (d->sense[i] == 'R') entry(w, "rng ", rows.names[i], std::fabs(d->rngval[i]));
+      if (d->sense[i] == 'R') entry(w, "rng ", rows.names[i], finite_or_threshold(std::fabs(d->rngval[i])));
     end_line(w);
   }
   bool bounds = n < d->wcols;
@@ -353,7 +389,7 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
       }
       bool after_sc = false;
       if (t == 'S' || t == 'N') {
-        if (!value_text(w, up)) break;
+        if (!value_text(w, finite_or_threshold(up))) break;
         put(w, " SC %.255s  %.255s  %s\n", w.b[2], w.b[3], w.num);
         up = kInf;
         after_sc = true;
@@ -405,7 +441,7 @@ int mpswrite_format_value(ZLVENV *env, char *dest, int long_form, int32_t datach
   } else {
     if (!std::isfinite(value)) {
       std::strcpy(text, "?");
-      if (datacheck != 0) status = 1650;
+      status = 1650;
     } else {
       format_short(value, text);
     }
