@@ -20,8 +20,8 @@ install(TARGETS zelvo_static
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Static)
 
 # pkg-config: the dependencies that ship a .pc file go to Requires.private,
-# the others (bzip2, the BLAS library, threads, the math library) to
-# Libs.private.
+# the others (bzip2, threads, the math library) to Libs.private. The BLAS
+# library is opened at run time, not linked.
 # The prefix is found from the file's own place, so the file stays right
 # under whatever prefix `cmake --install --prefix` chooses.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
@@ -40,11 +40,6 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   set(ZELVO_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
 else()
   set(ZELVO_PC_LIBDIR "\${exec_prefix}/${CMAKE_INSTALL_LIBDIR}")
-endif()
-set(ZELVO_PC_BLAS "-lopenblas")
-if(ZELVO_OPENBLAS_SERIAL)
-  get_filename_component(_zelvo_blas_dir ${ZELVO_OPENBLAS_SERIAL} DIRECTORY)
-  set(ZELVO_PC_BLAS "-L${_zelvo_blas_dir} -lopenblas")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zelvo.pc.in ${PROJECT_BINARY_DIR}/zelvo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zelvo.pc

@@ -62,9 +62,14 @@ void unlink(HashTable *t, HashEntry *e) {
 }
 
 HashEntry *used_entry(const HashTable *t, int32_t slot) {
-  if (t == nullptr || slot < 0 || slot >= t->capacity) return nullptr;
+  if (t == nullptr || slot < 0 || slot >= t->touched) return nullptr;
   HashEntry *e = t->entries + slot;
   return e->value == slot ? e : nullptr;
+}
+
+// Marks the never-written entries up to and including slot free.
+void touch(HashTable *t, int32_t slot) {
+  for (; t->touched <= slot; ++t->touched) mark_free(t->entries + t->touched);
 }
 
 // Grows the table so that slot fits (the first part of an insertion).
@@ -87,13 +92,12 @@ int grow_for(Allocator *a, HashTable *t, int32_t slot) {
     return reinterpret_cast<HashEntry *>(reinterpret_cast<uintptr_t>(ne) + off);
   };
   if (ne != old) {
-    for (int64_t s = 0; s < c; ++s) {
+    for (int64_t s = 0; s < t->touched; ++s) {
       ne[s].prev = rebase(ne[s].prev);
       ne[s].next = rebase(ne[s].next);
     }
     for (int32_t b = 0; b < t->nbuckets; ++b) t->buckets[b] = rebase(t->buckets[b]);
   }
-  for (int64_t s = c; s < nc; ++s) mark_free(ne + s);
   t->entries = ne;
   t->capacity = static_cast<int32_t>(nc);
 
@@ -106,7 +110,7 @@ int grow_for(Allocator *a, HashTable *t, int32_t slot) {
     zlvsys_free(a, &t->buckets);
     t->buckets = buckets;
     t->nbuckets = nb;
-    for (int64_t s = 0; s < nc; ++s) {
+    for (int64_t s = 0; s < t->touched; ++s) {
       HashEntry *e = ne + s;
       if (e->value != s) continue;
       push_head(t, e, bucket_of(t, e->key));
@@ -120,6 +124,7 @@ int insert_key(Allocator *a, HashTable *t, const Key &k, int32_t slot) {
   if (slot < 0) return 1012;
   int st = grow_for(a, t, slot);
   if (st != 0) return st;
+  touch(t, slot);
   HashEntry *e = t->entries + slot;
   if (e->value == slot) unlink(t, e);  // a used slot is replaced, never linked twice
   e->key = k;
@@ -197,7 +202,6 @@ HashTable *hash_create(Allocator *a, void *owner, HashFn hash, HashEqualFn equal
       st = 1001;
       goto done;
     }
-    for (int32_t s = 0; s < capacity; ++s) mark_free(t->entries + s);
   }
 done:
   if (st != 0) hash_free(a, &t);
@@ -242,7 +246,7 @@ void hash_delete(HashTable *t, int32_t slot) {
 
 void hash_truncate(HashTable *t, int32_t first) {
   if (t == nullptr) return;
-  for (int32_t s = first < 0 ? 0 : first; s < t->capacity; ++s) hash_delete(t, s);
+  for (int32_t s = first < 0 ? 0 : first; s < t->touched; ++s) hash_delete(t, s);
 }
 
 int hash_move(Allocator *a, HashTable *t, int32_t from, int32_t to) {
@@ -251,6 +255,7 @@ int hash_move(Allocator *a, HashTable *t, int32_t from, int32_t to) {
   if (used_entry(t, from) == nullptr || from == to) return 0;
   int st = grow_for(a, t, to);
   if (st != 0) return st;
+  touch(t, to);
   HashEntry *src = t->entries + from;
   HashEntry *dst = t->entries + to;
   *dst = *src;

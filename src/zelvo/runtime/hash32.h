@@ -32,6 +32,9 @@ struct HashTable {
   HashEntry **buckets;
   HashEntry *entries;
   int32_t key_kind;  // 0 pointer keys, 2 32-bit keys, 3 64-bit keys
+  // Entries from this slot on have never been written and count as free:
+  // the memory of a large table costs nothing until its slots are used.
+  int32_t touched;
 };
 
 // Bucket count for an entry capacity, from the fixed list of 17 sizes.

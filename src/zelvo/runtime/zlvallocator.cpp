@@ -7,12 +7,11 @@ namespace {
 
 void *plain_malloc(Allocator *, size_t size) { return std::malloc(size); }
 
+// The C library's calloc: fresh pages of a large block come zeroed from
+// the system and cost nothing until they are touched.
 void *plain_calloc(Allocator *, size_t count, size_t size) {
   if (size != 0 && count > SIZE_MAX / size) return nullptr;
-  size_t bytes = count * size;
-  void *p = std::malloc(bytes);
-  if (p != nullptr) std::memset(p, 0, bytes);
-  return p;
+  return std::calloc(count, size);
 }
 
 void *plain_memalign(Allocator *, size_t alignment, size_t size) {
@@ -56,10 +55,16 @@ void *forwarding_malloc(Allocator *a, size_t size) {
   return p;
 }
 
-// Uses the parent's malloc: a caller-supplied parent need not have calloc.
+// The parent's calloc where it has one; a caller-supplied parent need not
+// have calloc, and then its malloc is cleared here.
 void *forwarding_calloc(Allocator *a, size_t count, size_t size) {
   Allocator *parent = a->parent;
   void *p = nullptr;
+  if (parent->calloc != nullptr) {
+    p = parent->calloc(parent, count, size);
+    if (p == nullptr) a->failures++;
+    return p;
+  }
   if (size == 0 || count <= SIZE_MAX / size) p = parent->malloc(parent, count * size);
   if (p == nullptr) {
     a->failures++;

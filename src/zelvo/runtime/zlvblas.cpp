@@ -1,0 +1,127 @@
+// The BLAS routines the library calls, bound to the BLAS library at their
+// first call rather than when the library is loaded.
+//
+// Loading OpenBLAS (with its Fortran runtime) costs a few milliseconds of
+// symbol binding in every process, also in the many that never reach a
+// dense factorisation. These definitions take the place of the BLAS
+// library's own at link time (they are hidden, so nothing outside the
+// library sees them) and open the BLAS library the build found on the
+// first call that needs it. Small blocks, and every block should the
+// library be missing at run time, are done by plain loops of the same
+// arithmetic.
+#include "zelvo/runtime/zlvblas.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+using DgemvFn = void (*)(const enum CBLAS_ORDER, const enum CBLAS_TRANSPOSE, const blasint,
+                         const blasint, const double, const double *, const blasint,
+                         const double *, const blasint, const double, double *, const blasint);
+using DtrsvFn = void (*)(const enum CBLAS_ORDER, const enum CBLAS_UPLO, const enum CBLAS_TRANSPOSE,
+                         const enum CBLAS_DIAG, const blasint, const double *, const blasint,
+                         double *, const blasint);
+
+// Products of up to this many matrix entries are done by the plain loops:
+// on blocks this small the library call gains nothing, and a process whose
+// dense blocks all are this small never loads the BLAS library.
+constexpr int64_t kSmallProduct = 16384;
+
+DgemvFn g_dgemv = nullptr;
+DtrsvFn g_dtrsv = nullptr;
+pthread_once_t g_once = PTHREAD_ONCE_INIT;
+
+void bind_blas() {
+  void *h = nullptr;
+#ifdef ZELVO_BLAS_LIBRARY
+  h = dlopen(ZELVO_BLAS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+#endif
+  if (h == nullptr) h = dlopen("libopenblas.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (h == nullptr) h = dlopen("libcblas.so.3", RTLD_NOW | RTLD_LOCAL);
+  if (h == nullptr) return;
+  auto gemv = reinterpret_cast<DgemvFn>(dlsym(h, "cblas_dgemv"));
+  auto trsv = reinterpret_cast<DtrsvFn>(dlsym(h, "cblas_dtrsv"));
+  if (gemv != nullptr && trsv != nullptr) {
+    g_dgemv = gemv;
+    g_dtrsv = trsv;
+  }
+}
+
+// Element (i, j) of a matrix in the given storage order.
+inline double at(const double *a, blasint lda, bool col_major, blasint i, blasint j) {
+  return col_major ? a[static_cast<ptrdiff_t>(j) * lda + i] : a[static_cast<ptrdiff_t>(i) * lda + j];
+}
+
+}  // namespace
+
+void zlvblas_plain_dgemv(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE trans, const blasint m,
+                 const blasint n, const double alpha, const double *a, const blasint lda,
+                 const double *x, const blasint incx, const double beta, double *y,
+                 const blasint incy) {
+  const bool col = order == CblasColMajor;
+  const bool t = trans != CblasNoTrans;
+  const blasint rows = t ? n : m, cols = t ? m : n;
+  const ptrdiff_t x0 = incx > 0 ? 0 : -static_cast<ptrdiff_t>(cols - 1) * incx;
+  const ptrdiff_t y0 = incy > 0 ? 0 : -static_cast<ptrdiff_t>(rows - 1) * incy;
+  for (blasint i = 0; i < rows; ++i) {
+    double s = 0.0;
+    for (blasint j = 0; j < cols; ++j)
+      s += (t ? at(a, lda, col, j, i) : at(a, lda, col, i, j)) * x[x0 + static_cast<ptrdiff_t>(j) * incx];
+    double &yi = y[y0 + static_cast<ptrdiff_t>(i) * incy];
+    yi = alpha * s + (beta == 0.0 ? 0.0 : beta * yi);
+  }
+}
+
+void zlvblas_plain_dtrsv(const enum CBLAS_ORDER order, const enum CBLAS_UPLO uplo,
+                 const enum CBLAS_TRANSPOSE trans, const enum CBLAS_DIAG diag, const blasint n,
+                 const double *a, const blasint lda, double *x, const blasint incx) {
+  const bool col = order == CblasColMajor;
+  const bool t = trans != CblasNoTrans;
+  // op(A) is lower triangular when A is stored lower and not transposed,
+  // or stored upper and transposed.
+  const bool lower = (uplo == CblasLower) != t;
+  const ptrdiff_t x0 = incx > 0 ? 0 : -static_cast<ptrdiff_t>(n - 1) * incx;
+  auto xi = [&](blasint i) -> double & { return x[x0 + static_cast<ptrdiff_t>(i) * incx]; };
+  auto op = [&](blasint i, blasint j) { return t ? at(a, lda, col, j, i) : at(a, lda, col, i, j); };
+  for (blasint k = 0; k < n; ++k) {
+    const blasint i = lower ? k : n - 1 - k;
+    double s = xi(i);
+    if (lower)
+      for (blasint j = 0; j < i; ++j) s -= op(i, j) * xi(j);
+    else
+      for (blasint j = i + 1; j < n; ++j) s -= op(i, j) * xi(j);
+    xi(i) = diag == CblasUnit ? s : s / op(i, i);
+  }
+}
+
+extern "C" {
+
+void cblas_dgemv(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE trans, const blasint m,
+                 const blasint n, const double alpha, const double *a, const blasint lda,
+                 const double *x, const blasint incx, const double beta, double *y,
+                 const blasint incy) {
+  if (static_cast<int64_t>(m) * n <= kSmallProduct) {
+    zlvblas_plain_dgemv(order, trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+    return;
+  }
+  pthread_once(&g_once, bind_blas);
+  (g_dgemv != nullptr ? g_dgemv : zlvblas_plain_dgemv)(order, trans, m, n, alpha, a, lda, x, incx, beta, y,
+                                               incy);
+}
+
+void cblas_dtrsv(const enum CBLAS_ORDER order, const enum CBLAS_UPLO uplo,
+                 const enum CBLAS_TRANSPOSE trans, const enum CBLAS_DIAG diag, const blasint n,
+                 const double *a, const blasint lda, double *x, const blasint incx) {
+  if (static_cast<int64_t>(n) * n <= 2 * kSmallProduct) {
+    zlvblas_plain_dtrsv(order, uplo, trans, diag, n, a, lda, x, incx);
+    return;
+  }
+  pthread_once(&g_once, bind_blas);
+  (g_dtrsv != nullptr ? g_dtrsv : zlvblas_plain_dtrsv)(order, uplo, trans, diag, n, a, lda, x, incx);
+}
+
+}  // extern "C"

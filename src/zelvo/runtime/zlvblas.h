@@ -1,0 +1,15 @@
+// The BLAS routines the library calls (declared by <cblas.h>) are defined
+// in zlvblas.cpp and bind to the BLAS library at their first call. The
+// plain loops below stand in when that library cannot be opened.
+#pragma once
+
+#include <cblas.h>
+
+void zlvblas_plain_dgemv(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE trans,
+                         const blasint m, const blasint n, const double alpha, const double *a,
+                         const blasint lda, const double *x, const blasint incx,
+                         const double beta, double *y, const blasint incy);
+void zlvblas_plain_dtrsv(const enum CBLAS_ORDER order, const enum CBLAS_UPLO uplo,
+                         const enum CBLAS_TRANSPOSE trans, const enum CBLAS_DIAG diag,
+                         const blasint n, const double *a, const blasint lda, double *x,
+                         const blasint incx);

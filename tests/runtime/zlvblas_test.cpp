@@ -1,0 +1,54 @@
+// The stand-in loops of the BLAS routines agree with the BLAS library in
+// every storage order, transposition, triangle, diagonal kind and stride.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "zelvo/runtime/zlvblas.h"
+
+namespace {
+
+std::vector<double> values(int n, unsigned seed) {
+  std::vector<double> v(static_cast<size_t>(n));
+  for (double &x : v) {
+    seed = seed * 1103515245u + 12345u;
+    x = static_cast<double>((seed >> 8) % 2001) / 1000.0 - 1.0;
+  }
+  return v;
+}
+
+void expect_near(const std::vector<double> &a, const std::vector<double> &b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9 * (1 + std::fabs(b[i]))) << i;
+}
+
+// Blocks large enough for the library call.
+TEST(ZlvBlas, PlainLoopsAgreeWithTheLibrary) {
+  const int m = 211, n = 197, lda = 223;
+  for (CBLAS_ORDER order : {CblasColMajor, CblasRowMajor})
+    for (CBLAS_TRANSPOSE trans : {CblasNoTrans, CblasTrans})
+      for (int inc : {1, 2, -1}) {
+        SCOPED_TRACE(testing::Message() << order << " " << trans << " inc " << inc);
+        const std::vector<double> a = values(lda * 223, 3);
+        const std::vector<double> x = values(3 * 223, 5);
+        std::vector<double> y1 = values(3 * 223, 7), y2 = y1;
+        cblas_dgemv(order, trans, m, n, -1.5, a.data(), lda, x.data(), inc, 0.5, y1.data(), inc);
+        zlvblas_plain_dgemv(order, trans, m, n, -1.5, a.data(), lda, x.data(), inc, 0.5, y2.data(),
+                            inc);
+        expect_near(y2, y1);
+        for (CBLAS_UPLO uplo : {CblasLower, CblasUpper})
+          for (CBLAS_DIAG diag : {CblasUnit, CblasNonUnit}) {
+            // Small off-diagonal entries keep the unit-diagonal solves bounded.
+            std::vector<double> t = a;
+            for (double &v : t) v *= 0.01;
+            for (int k = 0; k < n; ++k) t[static_cast<size_t>(k) * lda + k] = 300.0 + k;  // dominant
+            std::vector<double> b1 = values(3 * 223, 11), b2 = b1;
+            cblas_dtrsv(order, uplo, trans, diag, n, t.data(), lda, b1.data(), inc);
+            zlvblas_plain_dtrsv(order, uplo, trans, diag, n, t.data(), lda, b2.data(), inc);
+            expect_near(b2, b1);
+          }
+      }
+}
+
+}  // namespace
