@@ -58,21 +58,34 @@ inline double at(const double *a, blasint lda, bool col_major, blasint i, blasin
 
 }  // namespace
 
-void zlvblas_plain_dgemv(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE trans, const blasint m,
-                 const blasint n, const double alpha, const double *a, const blasint lda,
-                 const double *x, const blasint incx, const double beta, double *y,
-                 const blasint incy) {
-  const bool col = order == CblasColMajor;
-  const bool t = trans != CblasNoTrans;
-  const blasint rows = t ? n : m, cols = t ? m : n;
-  const ptrdiff_t x0 = incx > 0 ? 0 : -static_cast<ptrdiff_t>(cols - 1) * incx;
-  const ptrdiff_t y0 = incy > 0 ? 0 : -static_cast<ptrdiff_t>(rows - 1) * incy;
-  for (blasint i = 0; i < rows; ++i) {
-    double s = 0.0;
-    for (blasint j = 0; j < cols; ++j)
-      s += (t ? at(a, lda, col, j, i) : at(a, lda, col, i, j)) * x[x0 + static_cast<ptrdiff_t>(j) * incx];
-    double &yi = y[y0 + static_cast<ptrdiff_t>(i) * incy];
-    yi = alpha * s + (beta == 0.0 ? 0.0 : beta * yi);
+void zlvblas_plain_dgemv(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE trans,
+                         const blasint m, const blasint n, const double alpha, const double *a,
+                         const blasint lda, const double *x, const blasint incx,
+                         const double beta, double *y, const blasint incy) {
+  // Row-major A is column-major A^T.
+  const bool t = (trans != CblasNoTrans) != (order == CblasRowMajor);
+  const blasint rows = order == CblasColMajor ? m : n, cols = order == CblasColMajor ? n : m;
+  const blasint ylen = trans != CblasNoTrans ? n : m, xlen = trans != CblasNoTrans ? m : n;
+  const ptrdiff_t x0 = incx > 0 ? 0 : -static_cast<ptrdiff_t>(xlen - 1) * incx;
+  const ptrdiff_t y0 = incy > 0 ? 0 : -static_cast<ptrdiff_t>(ylen - 1) * incy;
+  auto yi = [&](blasint i) -> double & { return y[y0 + static_cast<ptrdiff_t>(i) * incy]; };
+  auto xj = [&](blasint j) { return x[x0 + static_cast<ptrdiff_t>(j) * incx]; };
+  for (blasint i = 0; i < ylen; ++i) yi(i) = beta == 0.0 ? 0.0 : beta * yi(i);
+  if (!t) {
+    // y += alpha A x, column by column of the stored matrix.
+    for (blasint j = 0; j < cols; ++j) {
+      const double s = alpha * xj(j);
+      const double *c = a + static_cast<ptrdiff_t>(j) * lda;
+      for (blasint i = 0; i < rows; ++i) yi(i) += s * c[i];
+    }
+  } else {
+    // y += alpha A^T x: a dot product per stored column.
+    for (blasint j = 0; j < cols; ++j) {
+      const double *c = a + static_cast<ptrdiff_t>(j) * lda;
+      double s = 0.0;
+      for (blasint i = 0; i < rows; ++i) s += c[i] * xj(i);
+      yi(j) += alpha * s;
+    }
   }
 }
 
