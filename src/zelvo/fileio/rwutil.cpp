@@ -343,8 +343,13 @@ int rwutil_readcopyprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char
   char kind = RWUTIL_KIND_UNKNOWN;
   int text = 0;
   const char *ext = nullptr;
+  char letter = RWUTIL_KIND_UNKNOWN;
   if (type != nullptr) {
     rwutil_type_from_string(env, type, &kind, &text, &ext);
+  } else if (kind_from_name(filename, &letter)) {
+    // The name decides before the content is looked at: the probe streams
+    // would be opened and closed unread.
+    rwutil_type_from_file(env, filename, nullptr, nullptr, nullptr, &kind, &text, &ext);
   } else {
     char encoding[PARAM_STR_SIZE];
     rwutil_file_encoding(env, encoding);
