@@ -52,3 +52,38 @@ TEST(ZlvBlas, PlainLoopsAgreeWithTheLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Matrix products and multiple-right-hand-side solves, in both storage
+// orders and every side, triangle, transposition and diagonal kind.
+TEST(ZlvBlas, PlainMatrixRoutinesAgreeWithTheLibrary) {
+  const int m = 41, n = 37, k = 29, ld = 53;
+  for (CBLAS_ORDER order : {CblasColMajor, CblasRowMajor}) {
+    for (CBLAS_TRANSPOSE ta : {CblasNoTrans, CblasTrans})
+      for (CBLAS_TRANSPOSE tb : {CblasNoTrans, CblasTrans}) {
+        SCOPED_TRACE(testing::Message() << order << " " << ta << " " << tb);
+        const std::vector<double> a = values(ld * ld, 13), b = values(ld * ld, 17);
+        std::vector<double> c1 = values(ld * ld, 19), c2 = c1;
+        cblas_dgemm(order, ta, tb, m, n, k, 0.75, a.data(), ld, b.data(), ld, -0.5, c1.data(), ld);
+        zlvblas_plain_dgemm(order, ta, tb, m, n, k, 0.75, a.data(), ld, b.data(), ld, -0.5, c2.data(), ld);
+        expect_near(c2, c1);
+      }
+    for (CBLAS_SIDE side : {CblasLeft, CblasRight})
+      for (CBLAS_UPLO uplo : {CblasLower, CblasUpper})
+        for (CBLAS_TRANSPOSE trans : {CblasNoTrans, CblasTrans})
+          for (CBLAS_DIAG diag : {CblasUnit, CblasNonUnit}) {
+            SCOPED_TRACE(testing::Message() << order << " " << side << " " << uplo << " " << trans << " "
+                                            << diag);
+            std::vector<double> t = values(ld * ld, 23);
+            for (double &v : t) v *= 0.01;
+            for (int i = 0; i < ld; ++i) t[static_cast<size_t>(i) * ld + i] = 50.0 + i;
+            std::vector<double> b1 = values(ld * ld, 29), b2 = b1;
+            cblas_dtrsm(order, side, uplo, trans, diag, m, n, 2.0, t.data(), ld, b1.data(), ld);
+            zlvblas_plain_dtrsm(order, side, uplo, trans, diag, m, n, 2.0, t.data(), ld, b2.data(), ld);
+            expect_near(b2, b1);
+          }
+  }
+}
+
+}  // namespace

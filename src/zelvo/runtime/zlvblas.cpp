@@ -25,6 +25,14 @@ using DgemvFn = void (*)(const enum CBLAS_ORDER, const enum CBLAS_TRANSPOSE, con
 using DtrsvFn = void (*)(const enum CBLAS_ORDER, const enum CBLAS_UPLO, const enum CBLAS_TRANSPOSE,
                          const enum CBLAS_DIAG, const blasint, const double *, const blasint,
                          double *, const blasint);
+using DgemmFn = void (*)(const enum CBLAS_ORDER, const enum CBLAS_TRANSPOSE, const enum CBLAS_TRANSPOSE,
+                         const blasint, const blasint, const blasint, const double, const double *,
+                         const blasint, const double *, const blasint, const double, double *,
+                         const blasint);
+using DtrsmFn = void (*)(const enum CBLAS_ORDER, const enum CBLAS_SIDE, const enum CBLAS_UPLO,
+                         const enum CBLAS_TRANSPOSE, const enum CBLAS_DIAG, const blasint,
+                         const blasint, const double, const double *, const blasint, double *,
+                         const blasint);
 
 // Products of up to this many matrix entries are done by the plain loops:
 // on blocks this small the library call gains nothing, and a process whose
@@ -33,6 +41,8 @@ constexpr int64_t kSmallProduct = 16384;
 
 DgemvFn g_dgemv = nullptr;
 DtrsvFn g_dtrsv = nullptr;
+DgemmFn g_dgemm = nullptr;
+DtrsmFn g_dtrsm = nullptr;
 pthread_once_t g_once = PTHREAD_ONCE_INIT;
 
 void bind_blas() {
@@ -43,12 +53,11 @@ void bind_blas() {
   if (h == nullptr) h = dlopen("libopenblas.so.0", RTLD_NOW | RTLD_LOCAL);
   if (h == nullptr) h = dlopen("libcblas.so.3", RTLD_NOW | RTLD_LOCAL);
   if (h == nullptr) return;
-  auto gemv = reinterpret_cast<DgemvFn>(dlsym(h, "cblas_dgemv"));
-  auto trsv = reinterpret_cast<DtrsvFn>(dlsym(h, "cblas_dtrsv"));
-  if (gemv != nullptr && trsv != nullptr) {
-    g_dgemv = gemv;
-    g_dtrsv = trsv;
-  }
+  // Each routine the library lacks keeps its plain loops.
+  g_dgemv = reinterpret_cast<DgemvFn>(dlsym(h, "cblas_dgemv"));
+  g_dtrsv = reinterpret_cast<DtrsvFn>(dlsym(h, "cblas_dtrsv"));
+  g_dgemm = reinterpret_cast<DgemmFn>(dlsym(h, "cblas_dgemm"));
+  g_dtrsm = reinterpret_cast<DtrsmFn>(dlsym(h, "cblas_dtrsm"));
 }
 
 // Element (i, j) of a matrix in the given storage order.
@@ -111,6 +120,59 @@ void zlvblas_plain_dtrsv(const enum CBLAS_ORDER order, const enum CBLAS_UPLO upl
   }
 }
 
+void zlvblas_plain_dgemm(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE transa,
+                         const enum CBLAS_TRANSPOSE transb, const blasint m, const blasint n,
+                         const blasint k, const double alpha, const double *a, const blasint lda,
+                         const double *b, const blasint ldb, const double beta, double *c,
+                         const blasint ldc) {
+  // Row-major C = op(A) op(B) is column-major C^T = op(B)^T op(A)^T.
+  if (order == CblasRowMajor) {
+    zlvblas_plain_dgemm(CblasColMajor, transb, transa, n, m, k, alpha, b, ldb, a, lda, beta, c, ldc);
+    return;
+  }
+  const bool ta = transa != CblasNoTrans, tb = transb != CblasNoTrans;
+  for (blasint j = 0; j < n; ++j) {
+    double *cj = c + static_cast<ptrdiff_t>(j) * ldc;
+    for (blasint i = 0; i < m; ++i) cj[i] = beta == 0.0 ? 0.0 : beta * cj[i];
+    for (blasint l = 0; l < k; ++l) {
+      const double blj = alpha * (tb ? b[static_cast<ptrdiff_t>(l) * ldb + j] : b[static_cast<ptrdiff_t>(j) * ldb + l]);
+      if (blj == 0.0) continue;
+      if (!ta) {
+        const double *al = a + static_cast<ptrdiff_t>(l) * lda;
+        for (blasint i = 0; i < m; ++i) cj[i] += blj * al[i];
+      } else {
+        for (blasint i = 0; i < m; ++i) cj[i] += blj * a[static_cast<ptrdiff_t>(i) * lda + l];
+      }
+    }
+  }
+}
+
+void zlvblas_plain_dtrsm(const enum CBLAS_ORDER order, const enum CBLAS_SIDE side,
+                         const enum CBLAS_UPLO uplo, const enum CBLAS_TRANSPOSE trans,
+                         const enum CBLAS_DIAG diag, const blasint m, const blasint n,
+                         const double alpha, const double *a, const blasint lda, double *b,
+                         const blasint ldb) {
+  // Row-major storage is the column-major transpose: the side and the
+  // triangle swap, the transposition stays.
+  if (order == CblasRowMajor) {
+    zlvblas_plain_dtrsm(CblasColMajor, side == CblasLeft ? CblasRight : CblasLeft,
+                        uplo == CblasLower ? CblasUpper : CblasLower, trans, diag, n, m, alpha, a,
+                        lda, b, ldb);
+    return;
+  }
+  for (blasint j = 0; j < n; ++j)
+    for (blasint i = 0; i < m; ++i) b[static_cast<ptrdiff_t>(j) * ldb + i] *= alpha;
+  if (side == CblasLeft) {
+    // op(A) X = B: one triangular solve per column of B.
+    for (blasint j = 0; j < n; ++j)
+      zlvblas_plain_dtrsv(CblasColMajor, uplo, trans, diag, m, a, lda, b + static_cast<ptrdiff_t>(j) * ldb, 1);
+  } else {
+    // X op(A) = B is op(A)^T X^T = B^T: one solve per row of B.
+    const CBLAS_TRANSPOSE flip = trans == CblasNoTrans ? CblasTrans : CblasNoTrans;
+    for (blasint i = 0; i < m; ++i) zlvblas_plain_dtrsv(CblasColMajor, uplo, flip, diag, n, a, lda, b + i, ldb);
+  }
+}
+
 extern "C" {
 
 void cblas_dgemv(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE trans, const blasint m,
@@ -135,6 +197,33 @@ void cblas_dtrsv(const enum CBLAS_ORDER order, const enum CBLAS_UPLO uplo,
   }
   pthread_once(&g_once, bind_blas);
   (g_dtrsv != nullptr ? g_dtrsv : zlvblas_plain_dtrsv)(order, uplo, trans, diag, n, a, lda, x, incx);
+}
+
+void cblas_dgemm(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE transa,
+                 const enum CBLAS_TRANSPOSE transb, const blasint m, const blasint n, const blasint k,
+                 const double alpha, const double *a, const blasint lda, const double *b,
+                 const blasint ldb, const double beta, double *c, const blasint ldc) {
+  if (static_cast<int64_t>(m) * n * k <= kSmallProduct) {
+    zlvblas_plain_dgemm(order, transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+    return;
+  }
+  pthread_once(&g_once, bind_blas);
+  (g_dgemm != nullptr ? g_dgemm : zlvblas_plain_dgemm)(order, transa, transb, m, n, k, alpha, a, lda, b,
+                                                       ldb, beta, c, ldc);
+}
+
+void cblas_dtrsm(const enum CBLAS_ORDER order, const enum CBLAS_SIDE side, const enum CBLAS_UPLO uplo,
+                 const enum CBLAS_TRANSPOSE trans, const enum CBLAS_DIAG diag, const blasint m,
+                 const blasint n, const double alpha, const double *a, const blasint lda, double *b,
+                 const blasint ldb) {
+  const int64_t t = side == CblasLeft ? m : n;
+  if (t * t * (side == CblasLeft ? n : m) <= 2 * kSmallProduct) {
+    zlvblas_plain_dtrsm(order, side, uplo, trans, diag, m, n, alpha, a, lda, b, ldb);
+    return;
+  }
+  pthread_once(&g_once, bind_blas);
+  (g_dtrsm != nullptr ? g_dtrsm : zlvblas_plain_dtrsm)(order, side, uplo, trans, diag, m, n, alpha, a, lda,
+                                                       b, ldb);
 }
 
 }  // extern "C"

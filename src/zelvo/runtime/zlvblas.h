@@ -13,3 +13,13 @@ void zlvblas_plain_dtrsv(const enum CBLAS_ORDER order, const enum CBLAS_UPLO upl
                          const enum CBLAS_TRANSPOSE trans, const enum CBLAS_DIAG diag,
                          const blasint n, const double *a, const blasint lda, double *x,
                          const blasint incx);
+void zlvblas_plain_dgemm(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE transa,
+                         const enum CBLAS_TRANSPOSE transb, const blasint m, const blasint n,
+                         const blasint k, const double alpha, const double *a, const blasint lda,
+                         const double *b, const blasint ldb, const double beta, double *c,
+                         const blasint ldc);
+void zlvblas_plain_dtrsm(const enum CBLAS_ORDER order, const enum CBLAS_SIDE side,
+                         const enum CBLAS_UPLO uplo, const enum CBLAS_TRANSPOSE trans,
+                         const enum CBLAS_DIAG diag, const blasint m, const blasint n,
+                         const double alpha, const double *a, const blasint lda, double *b,
+                         const blasint ldb);
