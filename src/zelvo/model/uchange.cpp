@@ -393,6 +393,8 @@ int uchange_insert_rowvectors(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t rcn
                    static_cast<size_t>(d->matcnt[j]) * sizeof(double));
       d->matbeg[j] = nbeg[j];
     }
+    if (d->matend)
+      for (int32_t j = 0; j < d->wcols; ++j) d->matend[j] = col_end(d, j);
     zlvsys_free(a, &add);
     zlvsys_free(a, &nbeg);
     charge(env, static_cast<uint64_t>(3 * last_end(d) + d->wcols));
