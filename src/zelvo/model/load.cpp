@@ -11,6 +11,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -99,7 +100,7 @@ ZLVLP *load_problem_from_arrays(ZLVENV *env, int *status, char **name, int32_t n
   d->colcap = colcap;
   d->rowcap = rowcap;
   d->nzcap = nzcap;
-  d->objsen = objsen;
+  d->objsen = uchange_objsen_value(objsen);
   d->obj = take(obj);
   d->rhs = take(rhs);
   d->sense = take(sense);

@@ -17,6 +17,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -79,24 +80,32 @@ const double *row_factors(const LpData *d) {
   return d->act_rowscale ? d->act_rowscale : d->rowscale;
 }
 
+// Prints the message of code for the caller's array position pos on the
+// error channel and returns the code negated, so the frame does not print it
+// again.
+int report_at(ZLVENV *env, int code, int64_t pos) {
+  if (const char *fmt = error_format(env, code))
+    message_printf(env, env_error_channel(env), fmt, static_cast<long long>(pos));
+  return -code;
+}
+
+int index_code(char kind) { return kind == 'c' ? 1201 : 1203; }
+
 // Begins ascending within [0, nzcnt] and indices inside [0, bound): the
 // layout the insertions rely on, checked whatever the data-check setting.
+// Messages name the position in the caller's arrays.
 int check_vectors(ZLVENV *env, char kind, int32_t bound, int32_t count, int64_t nzcnt,
                   const int64_t *beg, const int32_t *ind) {
   if (nzcnt == 0 || !beg) return 0;
   int64_t prev = 0;
   for (int32_t k = 0; k < count; ++k) {
-    if (beg[k] < prev) return 1226;
+    if (beg[k] < prev) return report_at(env, 1226, k);
     if (beg[k] > nzcnt) return 1200;
     prev = beg[k];
   }
   int64_t from = count > 0 ? beg[0] : 0;
-  for (int64_t k = from; k < nzcnt; ++k) {
-    if (ind[k] < 0 || ind[k] >= bound) {
-      int s = zlvcheck_indices(env, kind, bound, 1, ind + k);
-      return s ? (s < 0 ? s : -s) : (kind == 'c' ? 1201 : 1203);
-    }
-  }
+  for (int64_t k = from; k < nzcnt; ++k)
+    if (ind[k] < 0 || ind[k] >= bound) return report_at(env, index_code(kind), k);
   return 0;
 }
 
@@ -884,18 +893,15 @@ int check_begcnt(ZLVENV *env, int32_t ccnt, int32_t rcnt, const int64_t *matbeg,
                  const int32_t *matcnt, const int32_t *matind) {
   int64_t prev_end = 0;
   for (int32_t j = 0; j < ccnt; ++j) {
-    if (matcnt[j] < 0 || matcnt[j] > rcnt) return 1227;
+    if (matcnt[j] < 0 || matcnt[j] > rcnt) return report_at(env, 1227, j);
     if (matbeg[j] < 0 || matbeg[j] > INT64_MAX - matcnt[j]) return 1200;
     if (matcnt[j] == 0) continue;
-    if (matbeg[j] < prev_end) return 1228;
+    if (matbeg[j] < prev_end) return report_at(env, 1228, j);
     prev_end = matbeg[j] + matcnt[j];
   }
   for (int32_t j = 0; j < ccnt; ++j)
     for (int64_t k = matbeg[j]; k < matbeg[j] + matcnt[j]; ++k)
-      if (matind[k] < 0 || matind[k] >= rcnt) {
-        int s = zlvcheck_indices(env, 'r', rcnt, 1, matind + k);
-        return s ? (s < 0 ? s : -s) : 1203;
-      }
+      if (matind[k] < 0 || matind[k] >= rcnt) return report_at(env, 1203, k);
   return 0;
 }
 
@@ -966,7 +972,7 @@ int uchange_copylp(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int32_t o
     return nameset_add(a, *set, n, names);
   };
 
-  d->objsen = objsense;
+  d->objsen = uchange_objsen_value(objsense);
   d->cols = ccnt;
   d->rows = rcnt;
   d->wcols = ccnt;

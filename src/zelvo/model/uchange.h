@@ -104,6 +104,10 @@ int uchange_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
 int uchange_setobjoffset(ZLVENV *env, ZLVLP *lp, double offset);
 int uchange_chgobjoffset(ZLVENV *env, ZLVLP *lp, double offset);
 int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense);
+// The stored form of an objective sense given by a caller: any negative
+// value maximises (-1), every other value minimises (1). Every entry that
+// takes a sense stores it through this rule.
+inline int32_t uchange_objsen_value(int sense) { return sense < 0 ? -1 : 1; }
 int uchange_replace_objective(ZLVENV *env, ZLVLP *lp);
 int uchange_objective_to_presolved(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                                    const double *values);

@@ -407,7 +407,7 @@ int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
   int s = check_problem(lp);
   if (s != 0) return s;
   if (datacheck(env) && sense != 1 && sense != -1) return 1003;
-  int32_t v = sense < 0 ? -1 : 1;
+  int32_t v = uchange_objsen_value(sense);
   LpData *d = lp->lpdata;
   if (d->objsen == v) return 0;
   note_pool_change(env, lp, 1);
