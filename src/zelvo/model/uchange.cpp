@@ -23,8 +23,10 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/superbas.h"
 
 namespace {
 
@@ -181,11 +183,14 @@ void set_col_status(BasisRecord *b, int32_t j, double lb, double ub) {
   b->cstat[j] = lb > -1e17 ? 0 : ub < 1e17 ? 2 : 3;
 }
 
-// Keeps a simplex solution or factor consistent after columns were
-// inserted before the working columns: its per-column arrays are sized for
-// the old layout, so it is dropped (the basis record keeps the statuses).
-void drop_solution_for_new_columns(ZLVENV *env, ZLVLP *lp) {
-  if (ouris_has_simplex_solution(lp) || ouris_has_factor(lp)) freezer_invalidate(env, lp, 33);
+// Whether the simplex solution can take ccnt more columns in place: its
+// per-column arrays were sized for the column capacity of its solve.
+bool solution_has_room(ZLVLP *lp, int32_t ccnt) {
+  const SolutionRecord *s = lp->solution;
+  const LpData *d = lp->lpdata;
+  if (s == nullptr || s->icol == nullptr) return true;
+  const int64_t room = 3 * int64_t(d->rows) + d->colcap;
+  return int64_t(std::max(d->icols_art, d->icols)) + ccnt <= room;
 }
 
 void update_probtype_for_types(ZLVLP *lp) {
@@ -653,11 +658,41 @@ int uchange_insert_colvectors(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t ccn
   return 0;
 }
 
-void uchange_shift_solution_cols(ZLVLP *lp, int32_t, int32_t, int32_t, const double *,
-                                 const double *, DetClock *) {
-  // The simplex solution's per-column arrays are laid out for the old
-  // columns; it no longer describes the model.
-  if (ouris_has_simplex_solution(lp)) load_clear_solution_valid(lp);
+void uchange_shift_solution_cols(ZLVLP *lp, int32_t first, int32_t old_total, int32_t ccnt,
+                                 const double *lb, const double *ub, DetClock *clock) {
+  if (ccnt <= 0 || !(ouris_has_simplex_solution(lp) || ouris_has_factor(lp))) return;
+  SolutionRecord *s = lp->solution;
+  if (s == nullptr || s->icol == nullptr) return;
+  const LpData *d = lp->lpdata;
+  // The working, slack and artificial columns behind the structural ones
+  // move ccnt places up, with their statuses and reduced costs.
+  const int32_t rows = d->rows;
+  for (int32_t k = old_total - 1; k >= first; --k) {
+    s->icol[k + ccnt] = s->icol[k];
+    if (s->dcol) s->dcol[k + ccnt] = s->dcol[k];
+  }
+  for (int32_t k = 0; k < ccnt; ++k) {
+    const double l = lb ? lb[k] : 0.0, u = ub ? ub[k] : kInf;
+    s->icol[first + k] = !lb || l > -1e17 ? 0 : ub && u < 1e17 ? 2 : 3;
+    if (s->dcol) s->dcol[first + k] = 0.0;
+  }
+  // Superbasic entries keep their values under the new numbering.
+  IndexValueList &pl = s->plist;
+  if (pl.index != nullptr)
+    for (int32_t t = 0; t < pl.count; ++t)
+      if (pl.index[t] >= first) superbas_list_place(&pl, t, pl.index[t] + ccnt);
+  if (s->irow != nullptr) {
+    for (int32_t p = 0; p < rows; ++p)
+      if (s->irow[p] >= first) s->irow[p] += ccnt;
+    // The head's position map, when there is one, follows the head.
+    if (int32_t *map = build_position_map(lp)) {
+      const int32_t total = old_total + ccnt;
+      for (int32_t k = 0; k < total; ++k) map[k] = -1;
+      for (int32_t p = 0; p < rows; ++p)
+        if (s->irow[p] >= 0 && s->irow[p] < total) map[s->irow[p]] = p;
+    }
+  }
+  if (clock) detclock_charge(clock, uint64_t(old_total + ccnt) + 2 * uint64_t(rows) + uint64_t(pl.count));
 }
 
 void uchange_newcol_redcosts(ZLVENV *env, ZLVLP *lp, int32_t first) {
@@ -715,11 +750,10 @@ int uchange_newcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj, con
   solpool_note_problem_change(env, lp, 3);
   CacheMark mark = mark_cache(lp);
   if (cols_fit(lp, ccnt, 0)) {
-    freezer_invalidate(env, lp, 30);
-    drop_solution_for_new_columns(env, lp);
-    int32_t icols = lp->lpdata->icols;
+    freezer_invalidate(env, lp, solution_has_room(lp, ccnt) ? 30 : 31);
+    const int32_t total = std::max(lp->lpdata->icols_art, lp->lpdata->icols);
     s = uchange_appendcols(env, lp, ccnt, obj, lb, ub, xctype, colname);
-    if (!s) uchange_shift_solution_cols(lp, cols0, icols, ccnt, lb, ub, nullptr);
+    if (!s) uchange_shift_solution_cols(lp, cols0, total, ccnt, lb, ub, detmt_env_clock(env));
   } else {
     s = cache_newcols(env, lp, ccnt, obj, lb, ub, xctype, colname);
     if (!s && xctype) update_probtype_for_types(lp);
@@ -751,13 +785,12 @@ int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const d
   int64_t nz = nzcnt > 0 ? nzcnt - cmatbeg[0] : 0;
   if (cols_fit(lp, ccnt, nz)) {
     LpData *d = lp->lpdata;
-    freezer_invalidate(env, lp, 30);
-    drop_solution_for_new_columns(env, lp);
-    int32_t icols = d->icols, first = d->cols;
+    freezer_invalidate(env, lp, solution_has_room(lp, ccnt) ? 30 : 31);
+    const int32_t total = std::max(d->icols_art, d->icols), first = d->cols;
     s = uchange_appendcols(env, lp, ccnt, obj, lb, ub, nullptr, colname);
     if (!s) s = uchange_insert_colvectors(env, lp, first, ccnt, nzcnt, cmatbeg, cmatind, cmatval);
     if (!s) {
-      uchange_shift_solution_cols(lp, first, icols, ccnt, lb, ub, nullptr);
+      uchange_shift_solution_cols(lp, first, total, ccnt, lb, ub, detmt_env_clock(env));
       uchange_newcol_redcosts(env, lp, first);
     }
   } else {
