@@ -23,6 +23,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -309,10 +310,12 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_env(env)) return 1002;
   int s = check_problem(lp);
   if (s != 0) return s;
-  // Names kept by modules that are not part of this build cannot be freed.
+  // Names kept by modules that are not part of this build (secondary
+  // objectives, quadratic and general constraints, MIP starts) cannot be
+  // freed; such a problem is refused before anything changes.
   LpData *d = lp->lpdata;
-  if (ouris_has_multiobj_names(lp) || lp->qcdata != nullptr || d->sos != nullptr ||
-      d->gconstr != nullptr || lp->mipdata != nullptr)
+  if (ouris_has_multiobj_names(lp) || lp->qcdata != nullptr || d->gconstr != nullptr ||
+      (lp->mipdata != nullptr && lp->mipdata->starts != nullptr))
     return kUnsupported;
   s = cache_sync_lp(env, lp);
   if (s != 0) return s;
@@ -320,7 +323,7 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   Allocator *a = alloc_of(env, lp);
   if (d->rownames != nullptr) nameset_free(a, &d->rownames);
   if (d->colnames != nullptr) nameset_free(a, &d->colnames);
-  return 0;
+  return mipload_delsosnames(env, lp);
 }
 
 // ---- Objective ------------------------------------------------------------------
