@@ -36,6 +36,7 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/superbas.h"
 
 namespace {
 
@@ -824,18 +825,17 @@ double env_epopt(ZLVENV *env) {
 }
 
 // Removes column j from the primal superbasic list; true when it was there.
+// The list operations keep its position map; a list whose arrays were made
+// elsewhere has no map and is searched.
 bool drop_superbasic(IndexValueList *l, int32_t j) {
   if (l->index == nullptr) return false;
-  for (int32_t k = 0; k < l->count; ++k)
-    if (l->index[k] == j) {
-      for (int32_t t = k + 1; t < l->count; ++t) {
-        l->index[t - 1] = l->index[t];
-        l->value[t - 1] = l->value[t];
-      }
-      l->count -= 1;
-      return true;
-    }
-  return false;
+  int32_t pos = superbas_list_find(l, j);
+  if (pos < 0 && !(l->map != nullptr && l->owner == l->index))
+    for (int32_t k = 0; k < l->count && pos < 0; ++k)
+      if (l->index[k] == j) pos = k;
+  if (pos < 0) return false;
+  superbas_list_remove_at(l, pos);
+  return true;
 }
 
 // Moves a nonbasic status off a bound that no longer exists.
