@@ -184,13 +184,15 @@ void set_col_status(BasisRecord *b, int32_t j, double lb, double ub) {
 }
 
 // Whether the simplex solution can take ccnt more columns in place: its
-// per-column arrays were sized for the column capacity of its solve.
+// per-column arrays and its superbasic index range were sized for the
+// column capacity and row count of its solve.
 bool solution_has_room(ZLVLP *lp, int32_t ccnt) {
   const SolutionRecord *s = lp->solution;
   const LpData *d = lp->lpdata;
   if (s == nullptr || s->icol == nullptr) return true;
-  const int64_t room = 3 * int64_t(d->rows) + d->colcap;
-  return int64_t(std::max(d->icols_art, d->icols)) + ccnt <= room;
+  const int64_t need = int64_t(std::max(d->icols_art, d->icols)) + ccnt;
+  if (s->plist.count > 0 && need > s->plist.capacity) return false;
+  return need <= 3 * int64_t(d->rows) + d->colcap;
 }
 
 void update_probtype_for_types(ZLVLP *lp) {
