@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 
 TEST(GrowthAfterSolve, ThousandAdditionsBetweenWarmSolves) { growthloop::run(1000, 20, 7); }
 
@@ -56,6 +57,46 @@ TEST(GrowthAfterSolve, ColumnAddedInPlaceKeepsFactorAndSolution) {
   EXPECT_NEAR(warm_obj, cold_obj, 1e-7);
   EXPECT_LT(warm, ZLVgetitcnt(env, copy));
   ZLVfreeprob(env, &copy);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
+// Rows added in place to a solved problem held scaled: the new rows are
+// basic and their start slacks are rhs - activity ('L') and activity - rhs
+// ('G') at the solution.
+TEST(GrowthAfterSolve, RowsAddedInPlaceStartAtTheirSlacks) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(ZLVsetintparam(env, 1085, 2), 0);  // keep the start values
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "slacks");
+  ASSERT_NE(lp, nullptr);
+  // min -x0 - x1 / 2  s.t.  0.001 x0 + x1 <= 1,  0.002 x0 + x1 <= 2, x >= 0:
+  // x0 = 1000 in a badly scaled column stored with room behind it.
+  const double obj[] = {-1, -0.5}, rhs0[] = {1, 2}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
+  const ZLVNNZ mbeg[] = {0, 6};
+  const int mcnt[] = {2, 2}, mind[] = {0, 1, 0, 0, 0, 0, 0, 1};
+  const double mval[] = {0.001, 0.002, 0, 0, 0, 0, 1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 2, 1, obj, rhs0, "LL", mbeg, mcnt, mind, mval, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVlpopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  const int m = ZLVgetnumrows(env, lp);
+  double x[2];
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 1), 0);
+  const ZLVLP *p = lp;
+  ASSERT_TRUE(ouris_is_scaled(p));
+  ASSERT_TRUE(p->basis != nullptr && p->basis->x != nullptr);
+  const double rhs[] = {5000, 100};
+  const char sense[] = {'L', 'G'};
+  const ZLVNNZ beg[] = {0, 1};
+  const int ind[] = {0, 0};
+  const double val[] = {3.0, 0.5};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 2, 2, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(p->lpdata->rows, m + 2);  // in place, nothing pending
+  EXPECT_EQ(p->basis->rstat[m], 1);
+  EXPECT_EQ(p->basis->rstat[m + 1], 1);
+  EXPECT_NEAR(p->basis->rowval[m], 5000 - 3.0 * x[0], 1e-9);
+  EXPECT_NEAR(p->basis->rowval[m + 1], 0.5 * x[0] - 100, 1e-9);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }

@@ -506,10 +506,14 @@ int uchange_addrows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t 
     if (!s) s = uchange_insert_rowvectors(env, lp, r0, rcnt, nzcnt, rmatbeg, rmatind, rmatval, 1);
     BasisRecord *b = lp->basis;
     if (!s && nzcnt > 0 && b && b->x && b->rowval) {
+      // The start values keep the form the model is held in: a scaled x
+      // meets the entries as they were stored (the new rows' factor is 1).
+      const double *cs = ouris_is_scaled(lp) ? col_factors(d) : nullptr;
       for (int32_t i = 0; i < rcnt; ++i) {
         int64_t end = i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt;
         double act = 0.0;
-        for (int64_t k = rmatbeg[i]; k < end; ++k) act += rmatval[k] * b->x[rmatind[k]];
+        for (int64_t k = rmatbeg[i]; k < end; ++k)
+          act += (cs ? rmatval[k] / cs[rmatind[k]] : rmatval[k]) * b->x[rmatind[k]];
         b->rowval[r0 + i] += slack_is_surplus(d->sense[r0 + i]) ? act : -act;
       }
     }
