@@ -249,6 +249,8 @@ TEST_F(Misuse, OptimisersRefuseDataTheyCannotComputeWith) {
 TEST_F(Misuse, BoundsAndRightHandSidesBeyondInfinityStayInfinite) {
   const int zero = 0, one = 1;
   const double big = 1e30;
+  // A range value of a row that is not ranged is not used.
+  ASSERT_EQ(ZLVchgrngval(env, lp, 1, &zero, &kNaN), 0);
   // Row 0 and the upper bound of x1 dropped to infinity: x0 <= 3 and
   // x0 + 2 x1 <= 6 leave x0 = 3, x1 = 1.5.
   ASSERT_EQ(ZLVchgrhs(env, lp, 1, &zero, &kInfty), 0);

@@ -387,7 +387,9 @@ int load_check_solve_data(ZLVENV *env, ZLVLP *lp) {
   if ((s = zlvcheck_no_nan(env, n, d->lb))) return s;
   if ((s = zlvcheck_no_nan(env, n, d->ub))) return s;
   if ((s = zlvcheck_no_nan(env, m, d->rhs))) return s;
-  if (d->rngval != nullptr && (s = zlvcheck_no_nan(env, m, d->rngval))) return s;
+  // Range values count only for ranged rows.
+  for (int32_t i = 0; d->rngval != nullptr && i < m; ++i)
+    if (d->sense[i] == 'R' && (s = zlvcheck_no_nan(env, 1, d->rngval + i))) return s;
   uint64_t work = 3 * uint64_t(n) + uint64_t(m);
   for (int32_t j = 0; j < n && s == 0; ++j) {
     s = zlvcheck_finite(env, d->matcnt[j], d->matval + d->matbeg[j]);
