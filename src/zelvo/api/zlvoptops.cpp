@@ -11,6 +11,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/paramrw.h"
 #include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -31,6 +32,7 @@ int api_optframe(ZLVCENVptr handle, ZLVLPptr lp, const char *routine, OptFrameEn
   }
   s = zlvmodelasst_before_optimize(env, p);
   if (s == 0) s = callback_check_callback_config(env, p);
+  if (s == 0) s = load_check_solve_data(env, p);
   if (s == 0) s = engine(env, p, args);
   if (s == 0) s = zlvmodelasst_after_optimize(env, p);
   return f.finish(s);

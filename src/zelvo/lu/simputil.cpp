@@ -497,6 +497,16 @@ double simputil_dual_degeneracy(ZLVENV *env, ZLVLP *lp) {
 
 // ---- The stored basis ---------------------------------------------------------------
 
+namespace {
+
+// The basis record's arrays are sized by the model's capacities, like every
+// other record that grows with the model: additions write the new rows' and
+// columns' entries in place and capacity growth reallocates from there.
+int64_t basis_col_room(const LpData *d) { return std::max<int64_t>({d->colcap, d->cols, 1}); }
+int64_t basis_row_room(const LpData *d) { return std::max<int64_t>({d->rowcap, d->rows, 1}); }
+
+}  // namespace
+
 int simputil_store_head(ZLVENV *env, ZLVLP *lp, const double *dnorm) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
   const SolutionRecord *s = lp->solution;
@@ -509,8 +519,8 @@ int simputil_store_head(ZLVENV *env, ZLVLP *lp, const double *dnorm) {
   zlvsys_free(a, &b->rowint);
   zlvsys_free(a, &b->dnorm);
   b->last_word = 0;
-  b->rowint = load_alloc<int32_t>(a, m);
-  b->dnorm = load_alloc<double>(a, m);
+  b->rowint = load_alloc<int32_t>(a, basis_row_room(d));
+  b->dnorm = load_alloc<double>(a, basis_row_room(d));
   if (b->rowint == nullptr || b->dnorm == nullptr) {
     zlvsys_free(a, &b->rowint);
     zlvsys_free(a, &b->dnorm);
@@ -545,11 +555,11 @@ int simputil_store_basis(ZLVENV *env, ZLVLP *lp, const double *dnorm) {
   zlvsys_free(a, &b->rstat);
   zlvsys_free(a, &b->x);
   zlvsys_free(a, &b->rowval);
-  b->cstat = load_alloc<int32_t>(a, n);
-  b->rstat = load_alloc<int32_t>(a, m, true);
+  b->cstat = load_alloc<int32_t>(a, basis_col_room(d));
+  b->rstat = load_alloc<int32_t>(a, basis_row_room(d), true);
   if (values) {
-    b->x = load_alloc<double>(a, n);
-    b->rowval = load_alloc<double>(a, m, true);
+    b->x = load_alloc<double>(a, basis_col_room(d));
+    b->rowval = load_alloc<double>(a, basis_row_room(d), true);
   }
   if (b->cstat == nullptr || b->rstat == nullptr || (values && (b->x == nullptr || b->rowval == nullptr))) {
     load_free_basis(env, lp);

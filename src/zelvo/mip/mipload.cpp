@@ -16,6 +16,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -364,8 +365,9 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   LpData *nd = node->lpdata;
   if (s == 0 && lp->lpdata->nonc_count > 0 && lp->lpdata->ctype != nullptr)
     mipload_roundintbounds(env, nd->lb, nd->ub, lp->lpdata->ctype, nd->cols);
-  // Carrying a basis over needs the basis tools of the optimiser drivers.
-  if (s == 0 && ouris_has_basis(lp)) s = 1811;
+  // The stored basis carries over to the node problem, whose rows and
+  // columns are the problem's.
+  if (s == 0 && ouris_has_basis(lp)) s = oddutil_transfer_basis(env, lp, node);
   if (s == 0) s = uchange_setobjoffset(env, node, lp->lpdata->objoffset);
   if (s != 0) {
     load_freeprob(env, &node);

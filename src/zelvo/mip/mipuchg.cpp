@@ -15,6 +15,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -109,11 +110,9 @@ int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x) {
   load_free_fixed_form(env, lp);
   LpData *d = lp->lpdata;
   // Semi-continuous and semi-integer columns are fixed through the
-  // linearisation of their general constraints, which this build lacks; a
-  // basis is carried over by the optimiser drivers' basis tools.
+  // linearisation of their general constraints, which this build lacks.
   for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
     if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return 1811;
-  if (ouris_has_basis(lp)) return 1811;
   ZLVLP *fixed = load_createprob(env, &s, d->name != nullptr ? d->name : "");
   if (fixed == nullptr) return s != 0 ? s : 1001;
   lp->fixed_form = fixed;
@@ -138,6 +137,9 @@ int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x) {
     }
     mipload_roundintbounds(env, fd->lb, fd->ub, d->ctype, fd->cols);
   }
+  // The stored basis carries over to the companion before its integer
+  // columns are fixed.
+  if (s == 0 && ouris_has_basis(lp)) s = oddutil_transfer_basis(env, lp, fixed);
   if (s == 0) s = uchange_setobjoffset(env, fixed, d->objoffset);
   if (s == 0 && d->ctype != nullptr) {
     types = load_alloc<char>(env->allocator, d->cols);

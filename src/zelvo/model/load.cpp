@@ -11,6 +11,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -99,7 +100,7 @@ ZLVLP *load_problem_from_arrays(ZLVENV *env, int *status, char **name, int32_t n
   d->colcap = colcap;
   d->rowcap = rowcap;
   d->nzcap = nzcap;
-  d->objsen = objsen;
+  d->objsen = uchange_objsen_value(objsen);
   d->obj = take(obj);
   d->rhs = take(rhs);
   d->sense = take(sense);
@@ -298,38 +299,38 @@ void load_free_problem_data(ZLVENV *env, ZLVLP **lpp, int release) {
   Allocator *a = alloc_of(env);
   const bool live_env = ouris_is_env(env) != 0;
 
-  // 1. Quadratic parts, sifting, barrier.
+  // Quadratic parts, sifting, barrier.
   load_link_qcdata_free(env, lp);
   load_link_sifting_free(env, lp);
   load_link_qpdata_free(env, lp);
   load_link_objscale_free(env, lp);
   load_link_barrier_free(env, lp);
-  // 2.-5. Attached problems.
+  // Attached problems: node QCP, indefinite QP, fixed form, presolved problem.
   if (live_env) load_free_nodeqcp(env, lp);
   load_free_indefqp(env, lp);
   if (live_env) load_free_fixed_form(env, lp);
   if (live_env) load_free_presolve_link(env, lp);
-  // 6. MIP data, presolve, simplex copies.
+  // MIP data, presolve, simplex copies.
   load_link_clonelink_free(env, lp);
   load_link_mipdata_free(env, lp);
   load_link_presolve_free(env, lp);
   load_link_attachments_free(env, lp);
   load_link_rowwise_free(env, lp);
   load_link_dual_free(env, lp);
-  // 7. Conflict records, work records.
+  // Conflict records, work records.
   load_free_conflict_arrays(env, lp);
   load_link_conflict_block_free(env, lp);
   load_link_primal_free(env, lp);
   load_link_qpsimplex_free(env, lp);
   load_free_simplex_arrays(env, lp);
-  // 8. Factor.
+  // Factor.
   load_link_factor_free(env, lp);
-  // 9. Solution and basis.
+  // Solution and basis.
   load_free_solution_arrays(env, lp);
   load_free_basis(env, lp);
-  // 10. Protected variables.
+  // Protected variables.
   load_free_protected(env, lp);
-  // 11. Pools, linearisation, annotations, Benders, multi-objective data.
+  // Pools, linearisation, annotations, Benders, multi-objective data.
   load_link_pool_record_free(env, &lp->pool_rec2);
   load_link_linearisation_free(env, lp);
   load_link_pool_record_free(env, &lp->pool_rec);
@@ -342,9 +343,9 @@ void load_free_problem_data(ZLVENV *env, ZLVLP **lpp, int release) {
     zlvsys_free(a, &lp->cardset->data);
     zlvsys_free(a, &lp->cardset);
   }
-  // 12. Model data.
+  // Model data.
   free_lpdata(env, lp);
-  // 13. The record itself.
+  // The record itself.
   if (release) {
     lp->self = nullptr;
     zlvsys_free(a, lpp);

@@ -379,6 +379,13 @@ int load_permute(ZLVENV *env, ZLVLP *lp);
 void load_perturb_data(ZLVENV *env, ZLVLP *lp);
 int load_copynettolp(ZLVENV *env, ZLVLP *lp, ZLVNET *net);
 int load_cleanup(ZLVENV *env, ZLVLP *lp, double tolerance);
+// Numeric data an optimiser cannot compute with, checked at the start of
+// every solve whatever the data-check setting: a NaN in the objective, its
+// offset, the bounds, right-hand sides, range values of ranged rows or the
+// matrix fails with 1225, an infinite objective or matrix coefficient with
+// 1233 (both printed, returned negated). Bounds, right-hand sides and range
+// values of magnitude 1e20 and beyond are infinite and pass.
+int load_check_solve_data(ZLVENV *env, ZLVLP *lp);
 void load_update_probtype(ZLVLP *lp);
 void load_structure_class(ZLVLP *lp);
 void load_reset_structure_class(ZLVLP *lp);

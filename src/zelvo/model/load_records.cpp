@@ -9,6 +9,7 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/superbas.h"
 
 namespace {
 
@@ -179,20 +180,9 @@ int load_copy_solution(ZLVENV *env, ZLVLP *dst, ZLVLP *src) {
   const int64_t nc = sd->colcap < td->colcap ? sd->colcap : td->colcap;
   copy(t->colarr, s->colarr, nc);
   copy(t->rowarr, s->rowarr, m);
-  Allocator *a = env->allocator;
-  auto copy_list = [&](IndexValueList *to, const IndexValueList *from) -> int {
-    to->count = 0;
-    if (from->count <= 0 || from->index == nullptr) return 0;
-    to->index = load_alloc<int32_t>(a, from->count);
-    to->value = load_alloc<double>(a, from->count);
-    if (to->index == nullptr || to->value == nullptr) return 1001;
-    copy(to->index, from->index, from->count);
-    copy(to->value, from->value, from->count);
-    to->count = from->count;
-    return 0;
-  };
-  r = copy_list(&t->plist, &s->plist);
-  if (r == 0) r = copy_list(&t->dlist, &s->dlist);
+  // The superbasic lists are copied with their position maps.
+  r = superbas_list_copy(env, &t->plist, &s->plist);
+  if (r == 0) r = superbas_list_copy(env, &t->dlist, &s->dlist);
   if (r != 0) {
     load_free_solution_arrays(env, dst);
     return r;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
@@ -373,4 +374,27 @@ int load_colnames_set(ZLVENV *env, ZLVLP *lp) {
 int load_rownames_set(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp)) return 1009;
   return names_set(env, &lp->lpdata->rownames, lp->lpdata->rowcap, 'c', lp->lpdata->rows);
+}
+
+int load_check_solve_data(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  if ((s = zlvcheck_finite(env, n, d->obj))) return s;
+  if ((s = zlvcheck_no_nan(env, 1, &d->objoffset))) return s;
+  if ((s = zlvcheck_no_nan(env, n, d->lb))) return s;
+  if ((s = zlvcheck_no_nan(env, n, d->ub))) return s;
+  if ((s = zlvcheck_no_nan(env, m, d->rhs))) return s;
+  // Range values count only for ranged rows.
+  for (int32_t i = 0; d->rngval != nullptr && i < m; ++i)
+    if (d->sense[i] == 'R' && (s = zlvcheck_no_nan(env, 1, d->rngval + i))) return s;
+  uint64_t work = 3 * uint64_t(n) + uint64_t(m);
+  for (int32_t j = 0; j < n && s == 0; ++j) {
+    s = zlvcheck_finite(env, d->matcnt[j], d->matval + d->matbeg[j]);
+    work += uint64_t(d->matcnt[j]);
+  }
+  detmt_charge(env, work);
+  return s;
 }

@@ -17,13 +17,16 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/superbas.h"
 
 namespace {
 
@@ -79,24 +82,32 @@ const double *row_factors(const LpData *d) {
   return d->act_rowscale ? d->act_rowscale : d->rowscale;
 }
 
+// Prints the message of code for the caller's array position pos on the
+// error channel and returns the code negated, so the frame does not print it
+// again.
+int report_at(ZLVENV *env, int code, int64_t pos) {
+  if (const char *fmt = error_format(env, code))
+    message_printf(env, env_error_channel(env), fmt, static_cast<long long>(pos));
+  return -code;
+}
+
+int index_code(char kind) { return kind == 'c' ? 1201 : 1203; }
+
 // Begins ascending within [0, nzcnt] and indices inside [0, bound): the
 // layout the insertions rely on, checked whatever the data-check setting.
+// Messages name the position in the caller's arrays.
 int check_vectors(ZLVENV *env, char kind, int32_t bound, int32_t count, int64_t nzcnt,
                   const int64_t *beg, const int32_t *ind) {
   if (nzcnt == 0 || !beg) return 0;
   int64_t prev = 0;
   for (int32_t k = 0; k < count; ++k) {
-    if (beg[k] < prev) return 1226;
+    if (beg[k] < prev) return report_at(env, 1226, k);
     if (beg[k] > nzcnt) return 1200;
     prev = beg[k];
   }
   int64_t from = count > 0 ? beg[0] : 0;
-  for (int64_t k = from; k < nzcnt; ++k) {
-    if (ind[k] < 0 || ind[k] >= bound) {
-      int s = zlvcheck_indices(env, kind, bound, 1, ind + k);
-      return s ? (s < 0 ? s : -s) : (kind == 'c' ? 1201 : 1203);
-    }
-  }
+  for (int64_t k = from; k < nzcnt; ++k)
+    if (ind[k] < 0 || ind[k] >= bound) return report_at(env, index_code(kind), k);
   return 0;
 }
 
@@ -172,11 +183,16 @@ void set_col_status(BasisRecord *b, int32_t j, double lb, double ub) {
   b->cstat[j] = lb > -1e17 ? 0 : ub < 1e17 ? 2 : 3;
 }
 
-// Keeps a simplex solution or factor consistent after columns were
-// inserted before the working columns: its per-column arrays are sized for
-// the old layout, so it is dropped (the basis record keeps the statuses).
-void drop_solution_for_new_columns(ZLVENV *env, ZLVLP *lp) {
-  if (ouris_has_simplex_solution(lp) || ouris_has_factor(lp)) freezer_invalidate(env, lp, 33);
+// Whether the simplex solution can take ccnt more columns in place: its
+// per-column arrays and its superbasic index range were sized for the
+// column capacity and row count of its solve.
+bool solution_has_room(ZLVLP *lp, int32_t ccnt) {
+  const SolutionRecord *s = lp->solution;
+  const LpData *d = lp->lpdata;
+  if (s == nullptr || s->icol == nullptr) return true;
+  const int64_t need = int64_t(std::max(d->icols_art, d->icols)) + ccnt;
+  if (s->plist.count > 0 && need > s->plist.capacity) return false;
+  return need <= 3 * int64_t(d->rows) + d->colcap;
 }
 
 void update_probtype_for_types(ZLVLP *lp) {
@@ -393,6 +409,8 @@ int uchange_insert_rowvectors(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t rcn
                    static_cast<size_t>(d->matcnt[j]) * sizeof(double));
       d->matbeg[j] = nbeg[j];
     }
+    if (d->matend)
+      for (int32_t j = 0; j < d->wcols; ++j) d->matend[j] = col_end(d, j);
     zlvsys_free(a, &add);
     zlvsys_free(a, &nbeg);
     charge(env, static_cast<uint64_t>(3 * last_end(d) + d->wcols));
@@ -488,10 +506,14 @@ int uchange_addrows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t 
     if (!s) s = uchange_insert_rowvectors(env, lp, r0, rcnt, nzcnt, rmatbeg, rmatind, rmatval, 1);
     BasisRecord *b = lp->basis;
     if (!s && nzcnt > 0 && b && b->x && b->rowval) {
+      // The start values keep the form the model is held in: a scaled x
+      // meets the entries as they were stored (the new rows' factor is 1).
+      const double *cs = ouris_is_scaled(lp) ? col_factors(d) : nullptr;
       for (int32_t i = 0; i < rcnt; ++i) {
         int64_t end = i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt;
         double act = 0.0;
-        for (int64_t k = rmatbeg[i]; k < end; ++k) act += rmatval[k] * b->x[rmatind[k]];
+        for (int64_t k = rmatbeg[i]; k < end; ++k)
+          act += (cs ? rmatval[k] / cs[rmatind[k]] : rmatval[k]) * b->x[rmatind[k]];
         b->rowval[r0 + i] += slack_is_surplus(d->sense[r0 + i]) ? act : -act;
       }
     }
@@ -642,11 +664,41 @@ int uchange_insert_colvectors(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t ccn
   return 0;
 }
 
-void uchange_shift_solution_cols(ZLVLP *lp, int32_t, int32_t, int32_t, const double *,
-                                 const double *, DetClock *) {
-  // The simplex solution's per-column arrays are laid out for the old
-  // columns; it no longer describes the model.
-  if (ouris_has_simplex_solution(lp)) load_clear_solution_valid(lp);
+void uchange_shift_solution_cols(ZLVLP *lp, int32_t first, int32_t old_total, int32_t ccnt,
+                                 const double *lb, const double *ub, DetClock *clock) {
+  if (ccnt <= 0 || !(ouris_has_simplex_solution(lp) || ouris_has_factor(lp))) return;
+  SolutionRecord *s = lp->solution;
+  if (s == nullptr || s->icol == nullptr) return;
+  const LpData *d = lp->lpdata;
+  // The working, slack and artificial columns behind the structural ones
+  // move ccnt places up, with their statuses and reduced costs.
+  const int32_t rows = d->rows;
+  for (int32_t k = old_total - 1; k >= first; --k) {
+    s->icol[k + ccnt] = s->icol[k];
+    if (s->dcol) s->dcol[k + ccnt] = s->dcol[k];
+  }
+  for (int32_t k = 0; k < ccnt; ++k) {
+    const double l = lb ? lb[k] : 0.0, u = ub ? ub[k] : kInf;
+    s->icol[first + k] = !lb || l > -1e17 ? 0 : ub && u < 1e17 ? 2 : 3;
+    if (s->dcol) s->dcol[first + k] = 0.0;
+  }
+  // Superbasic entries keep their values under the new numbering.
+  IndexValueList &pl = s->plist;
+  if (pl.index != nullptr)
+    for (int32_t t = 0; t < pl.count; ++t)
+      if (pl.index[t] >= first) superbas_list_place(&pl, t, pl.index[t] + ccnt);
+  if (s->irow != nullptr) {
+    for (int32_t p = 0; p < rows; ++p)
+      if (s->irow[p] >= first) s->irow[p] += ccnt;
+    // The head's position map, when there is one, follows the head.
+    if (int32_t *map = build_position_map(lp)) {
+      const int32_t total = old_total + ccnt;
+      for (int32_t k = 0; k < total; ++k) map[k] = -1;
+      for (int32_t p = 0; p < rows; ++p)
+        if (s->irow[p] >= 0 && s->irow[p] < total) map[s->irow[p]] = p;
+    }
+  }
+  if (clock) detclock_charge(clock, uint64_t(old_total + ccnt) + 2 * uint64_t(rows) + uint64_t(pl.count));
 }
 
 void uchange_newcol_redcosts(ZLVENV *env, ZLVLP *lp, int32_t first) {
@@ -704,11 +756,10 @@ int uchange_newcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj, con
   solpool_note_problem_change(env, lp, 3);
   CacheMark mark = mark_cache(lp);
   if (cols_fit(lp, ccnt, 0)) {
-    freezer_invalidate(env, lp, 30);
-    drop_solution_for_new_columns(env, lp);
-    int32_t icols = lp->lpdata->icols;
+    freezer_invalidate(env, lp, solution_has_room(lp, ccnt) ? 30 : 31);
+    const int32_t total = std::max(lp->lpdata->icols_art, lp->lpdata->icols);
     s = uchange_appendcols(env, lp, ccnt, obj, lb, ub, xctype, colname);
-    if (!s) uchange_shift_solution_cols(lp, cols0, icols, ccnt, lb, ub, nullptr);
+    if (!s) uchange_shift_solution_cols(lp, cols0, total, ccnt, lb, ub, detmt_env_clock(env));
   } else {
     s = cache_newcols(env, lp, ccnt, obj, lb, ub, xctype, colname);
     if (!s && xctype) update_probtype_for_types(lp);
@@ -740,13 +791,12 @@ int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const d
   int64_t nz = nzcnt > 0 ? nzcnt - cmatbeg[0] : 0;
   if (cols_fit(lp, ccnt, nz)) {
     LpData *d = lp->lpdata;
-    freezer_invalidate(env, lp, 30);
-    drop_solution_for_new_columns(env, lp);
-    int32_t icols = d->icols, first = d->cols;
+    freezer_invalidate(env, lp, solution_has_room(lp, ccnt) ? 30 : 31);
+    const int32_t total = std::max(d->icols_art, d->icols), first = d->cols;
     s = uchange_appendcols(env, lp, ccnt, obj, lb, ub, nullptr, colname);
     if (!s) s = uchange_insert_colvectors(env, lp, first, ccnt, nzcnt, cmatbeg, cmatind, cmatval);
     if (!s) {
-      uchange_shift_solution_cols(lp, first, icols, ccnt, lb, ub, nullptr);
+      uchange_shift_solution_cols(lp, first, total, ccnt, lb, ub, detmt_env_clock(env));
       uchange_newcol_redcosts(env, lp, first);
     }
   } else {
@@ -882,18 +932,15 @@ int check_begcnt(ZLVENV *env, int32_t ccnt, int32_t rcnt, const int64_t *matbeg,
                  const int32_t *matcnt, const int32_t *matind) {
   int64_t prev_end = 0;
   for (int32_t j = 0; j < ccnt; ++j) {
-    if (matcnt[j] < 0 || matcnt[j] > rcnt) return 1227;
+    if (matcnt[j] < 0 || matcnt[j] > rcnt) return report_at(env, 1227, j);
     if (matbeg[j] < 0 || matbeg[j] > INT64_MAX - matcnt[j]) return 1200;
     if (matcnt[j] == 0) continue;
-    if (matbeg[j] < prev_end) return 1228;
+    if (matbeg[j] < prev_end) return report_at(env, 1228, j);
     prev_end = matbeg[j] + matcnt[j];
   }
   for (int32_t j = 0; j < ccnt; ++j)
     for (int64_t k = matbeg[j]; k < matbeg[j] + matcnt[j]; ++k)
-      if (matind[k] < 0 || matind[k] >= rcnt) {
-        int s = zlvcheck_indices(env, 'r', rcnt, 1, matind + k);
-        return s ? (s < 0 ? s : -s) : 1203;
-      }
+      if (matind[k] < 0 || matind[k] >= rcnt) return report_at(env, 1203, k);
   return 0;
 }
 
@@ -964,7 +1011,7 @@ int uchange_copylp(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int32_t o
     return nameset_add(a, *set, n, names);
   };
 
-  d->objsen = objsense;
+  d->objsen = uchange_objsen_value(objsense);
   d->cols = ccnt;
   d->rows = rcnt;
   d->wcols = ccnt;

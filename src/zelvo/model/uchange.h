@@ -49,8 +49,11 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
 int uchange_insert_colvectors(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t ccnt,
                               int64_t nzcnt, const int64_t *cmatbeg, const int32_t *cmatind,
                               const double *cmatval);
-// Renumbers the simplex solution for ccnt columns inserted at first.
-void uchange_shift_solution_cols(ZLVLP *lp, int32_t first, int32_t old_icols, int32_t ccnt,
+// Renumbers the simplex solution for ccnt columns inserted at first:
+// statuses, reduced costs and superbasic entries of the old_total working
+// columns from first on move ccnt places up, head entries follow, and the
+// new columns get statuses from their bounds (lb, ub may be null).
+void uchange_shift_solution_cols(ZLVLP *lp, int32_t first, int32_t old_total, int32_t ccnt,
                                  const double *lb, const double *ub, DetClock *clock);
 // Reduced costs of the columns from first on, from the basis record's duals.
 void uchange_newcol_redcosts(ZLVENV *env, ZLVLP *lp, int32_t first);
@@ -104,6 +107,10 @@ int uchange_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
 int uchange_setobjoffset(ZLVENV *env, ZLVLP *lp, double offset);
 int uchange_chgobjoffset(ZLVENV *env, ZLVLP *lp, double offset);
 int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense);
+// The stored form of an objective sense given by a caller: any negative
+// value maximises (-1), every other value minimises (1). Every entry that
+// takes a sense stores it through this rule.
+inline int32_t uchange_objsen_value(int sense) { return sense < 0 ? -1 : 1; }
 int uchange_replace_objective(ZLVENV *env, ZLVLP *lp);
 int uchange_objective_to_presolved(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                                    const double *values);

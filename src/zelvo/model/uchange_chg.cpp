@@ -23,6 +23,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -35,6 +36,7 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/superbas.h"
 
 namespace {
 
@@ -309,10 +311,12 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_env(env)) return 1002;
   int s = check_problem(lp);
   if (s != 0) return s;
-  // Names kept by modules that are not part of this build cannot be freed.
+  // Names kept by modules that are not part of this build (secondary
+  // objectives, quadratic and general constraints, MIP starts) cannot be
+  // freed; such a problem is refused before anything changes.
   LpData *d = lp->lpdata;
-  if (ouris_has_multiobj_names(lp) || lp->qcdata != nullptr || d->sos != nullptr ||
-      d->gconstr != nullptr || lp->mipdata != nullptr)
+  if (ouris_has_multiobj_names(lp) || lp->qcdata != nullptr || d->gconstr != nullptr ||
+      (lp->mipdata != nullptr && lp->mipdata->starts != nullptr))
     return kUnsupported;
   s = cache_sync_lp(env, lp);
   if (s != 0) return s;
@@ -320,7 +324,7 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   Allocator *a = alloc_of(env, lp);
   if (d->rownames != nullptr) nameset_free(a, &d->rownames);
   if (d->colnames != nullptr) nameset_free(a, &d->colnames);
-  return 0;
+  return mipload_delsosnames(env, lp);
 }
 
 // ---- Objective ------------------------------------------------------------------
@@ -407,7 +411,7 @@ int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
   int s = check_problem(lp);
   if (s != 0) return s;
   if (datacheck(env) && sense != 1 && sense != -1) return 1003;
-  int32_t v = sense < 0 ? -1 : 1;
+  int32_t v = uchange_objsen_value(sense);
   LpData *d = lp->lpdata;
   if (d->objsen == v) return 0;
   note_pool_change(env, lp, 1);
@@ -821,18 +825,17 @@ double env_epopt(ZLVENV *env) {
 }
 
 // Removes column j from the primal superbasic list; true when it was there.
+// The list operations keep its position map; a list whose arrays were made
+// elsewhere has no map and is searched.
 bool drop_superbasic(IndexValueList *l, int32_t j) {
   if (l->index == nullptr) return false;
-  for (int32_t k = 0; k < l->count; ++k)
-    if (l->index[k] == j) {
-      for (int32_t t = k + 1; t < l->count; ++t) {
-        l->index[t - 1] = l->index[t];
-        l->value[t - 1] = l->value[t];
-      }
-      l->count -= 1;
-      return true;
-    }
-  return false;
+  int32_t pos = superbas_list_find(l, j);
+  if (pos < 0 && !(l->map != nullptr && l->owner == l->index))
+    for (int32_t k = 0; k < l->count && pos < 0; ++k)
+      if (l->index[k] == j) pos = k;
+  if (pos < 0) return false;
+  superbas_list_remove_at(l, pos);
+  return true;
 }
 
 // Moves a nonbasic status off a bound that no longer exists.

@@ -3,16 +3,18 @@
 // Besides the model arrays, a deletion keeps the basis record (statuses,
 // start values, pricing norms) and the names in step; the factor, the
 // solution and any presolved form are dropped through the invalidation.
-// Records that refer to rows or columns by index and belong to modules not
-// present in this build (annotations, indicator and general constraints,
-// special ordered sets, MIP starts, cuts, quadratic data, pool filters,
-// protected columns) cannot be renumbered: the public deletions refuse a
-// problem that holds one with 1811 before changing anything.
+// Column deletions also renumber the special ordered sets, the priority
+// order and the protected columns. Records that refer to rows or columns
+// by index and belong to modules not present in this build (annotations,
+// indicator and general constraints, MIP starts, cuts, quadratic data, pool
+// filters, secondary objectives) cannot be renumbered: the public deletions
+// refuse a problem that holds one with 1811 before changing anything.
 #include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -40,10 +42,60 @@ bool has_foreign_row_refs(const ZLVLP *lp) {
 // Records indexed by column whose owners are not part of this build.
 bool has_foreign_col_refs(const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  return d->usercuts != nullptr || d->lazycons != nullptr || d->sos != nullptr ||
-         d->gconstr != nullptr || lp->dannot != nullptr || lp->lannot != nullptr ||
-         lp->mipdata != nullptr || lp->protected_vars != nullptr || lp->qpdata != nullptr ||
+  return d->usercuts != nullptr || d->lazycons != nullptr || d->gconstr != nullptr ||
+         lp->dannot != nullptr || lp->lannot != nullptr ||
+         (lp->mipdata != nullptr && lp->mipdata->starts != nullptr) || lp->qpdata != nullptr ||
          lp->qcdata != nullptr || lp->solnpool != nullptr || lp->multiobj != nullptr;
+}
+
+// Column references of the MIP data and the protected list, renumbered by
+// newcol (the new index of an old column, -1 when it is deleted): entries
+// of deleted columns are dropped, the rest keep their order. A special
+// ordered set may become empty and is kept.
+template <class NewCol>
+uint64_t renumber_column_refs(ZLVLP *lp, NewCol newcol) {
+  uint64_t work = 0;
+  if (SosRecord *r = lp->lpdata->sos) {
+    int64_t out = 0, from = 0;
+    for (int32_t k = 0; k < r->count; ++k) {
+      const int64_t to = r->begins[k + 1];
+      r->begins[k] = out;
+      for (int64_t t = from; t < to; ++t) {
+        const int32_t j = newcol(r->members[t]);
+        if (j < 0) continue;
+        r->members[out] = j;
+        r->weights[out++] = r->weights[t];
+      }
+      from = to;
+    }
+    r->begins[r->count] = out;
+    work += uint64_t(from) + uint64_t(r->count);
+  }
+  if (lp->mipdata != nullptr) {
+    if (PriorityOrder *o = lp->mipdata->order) {
+      int32_t out = 0;
+      for (int32_t t = 0; t < o->count; ++t) {
+        const int32_t j = newcol(o->indices[t]);
+        if (j < 0) continue;
+        o->indices[out] = j;
+        if (o->priority) o->priority[out] = o->priority[t];
+        if (o->direction) o->direction[out] = o->direction[t];
+        ++out;
+      }
+      work += uint64_t(o->count);
+      o->count = out;
+    }
+  }
+  if (ProtectedVars *pv = lp->protected_vars) {
+    int32_t out = 0;
+    for (int32_t t = 0; t < pv->count; ++t) {
+      const int32_t j = newcol(pv->index[t]);
+      if (j >= 0) pv->index[out++] = j;
+    }
+    work += uint64_t(pv->count);
+    pv->count = out;
+  }
+  return work;
 }
 
 void note_pool_change(ZLVENV *env, ZLVLP *lp, int level) {
@@ -383,6 +435,10 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
     move_down(b->dj, end + 1, begin, tail);
   }
 
+  const uint64_t refs = renumber_column_refs(lp, [&](int32_t j) {
+    return j < begin ? j : j <= end ? -1 : j - n;
+  });
+
   d->cols -= n;
   d->wcols -= n;
   d->icols -= n;
@@ -391,7 +447,7 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
 
   release_if_empty(env, lp);
   free_names_if_none(env, lp);
-  detmt_charge(env, uint64_t(d->wcols) * 10 + 16);
+  detmt_charge(env, uint64_t(d->wcols) * 10 + 2 * refs + 16);
 }
 
 void uchange_delcols_nosync(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
@@ -472,6 +528,10 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
     compact(b->dj, map, ncols);
   }
 
+  const uint64_t refs = renumber_column_refs(lp, [&](int32_t j) {
+    return j >= 0 && j < ncols ? map[j] : -1;
+  });
+
   d->cols -= n;
   d->wcols -= n;
   d->icols -= n;
@@ -481,6 +541,6 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   release_if_empty(env, lp);
   free_names_if_none(env, lp);
   zlvsys_free(alloc_of(env, lp), &map);
-  detmt_charge(env, uint64_t(wcols) * 10 + 16);
+  detmt_charge(env, uint64_t(wcols) * 10 + 2 * refs + 16);
   return 0;
 }
