@@ -184,6 +184,13 @@ struct KernelA {
   int64_t ucount = 0;
   Buf<int32_t> prow;  // positions of the pivot row
   Buf<int32_t> pcol;  // rows of the pivot column
+  // Singleton phase: active counts (the stored rows and the loaded column
+  // patterns keep entries of done lines until the phase ends), the loaded
+  // column values and the singleton queue.
+  int32_t *rcnt = nullptr;    // [m]
+  int32_t *ccnt = nullptr;    // [k]
+  int32_t *squeue = nullptr;  // [k']
+  Buf<Real> cval;
   int64_t active = 0;
   int64_t fill = 0;
   double bmax = 0;
@@ -569,6 +576,168 @@ bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
   return false;
 }
 
+// Records step K.steps as the pivot (r, p) with value d.
+template <class Real>
+void begin_step(KernelA<Real> &K, int32_t r, int32_t p, Real d) {
+  const int32_t t = K.steps;
+  K.piv_row[t] = r;
+  K.piv_pos[t] = p;
+  K.piv_val[t] = d;
+  K.lbeg[t] = K.lcount;
+  K.ubeg[t] = K.ucount;
+  K.row_done[r] = 1;
+  K.pos_done[p] = 1;
+}
+
+template <class Real>
+void end_step(KernelA<Real> &K) {
+  K.steps += 1;
+  K.lbeg[K.steps] = K.lcount;
+  K.ubeg[K.steps] = K.ucount;
+}
+
+// Column singletons: a position with one active entry pivots on it; the
+// rest of its row is the U row and lowers the counts of its positions,
+// which join the queue at count 1. No arithmetic on other rows, so the
+// column patterns are only read. 0 or 1001.
+template <class Real>
+int column_singletons(KernelA<Real> &K) {
+  int32_t qn = 0;
+  for (int32_t j = 0; j < K.k; ++j)
+    if (!K.pos_done[j] && K.ccnt[j] == 1) K.squeue[qn++] = j;
+  K.work += uint64_t(K.k);
+  for (int32_t h = 0; h < qn; ++h) {
+    const int32_t p = K.squeue[h];
+    if (K.pos_done[p] || K.ccnt[p] != 1) continue;
+    int32_t r = -1;
+    Real a = 0;
+    const int64_t cb = K.cbeg[p];
+    for (int64_t q = cb; q < cb + K.clen[p]; ++q) {
+      if (!K.row_done[K.cind[q]]) {
+        r = K.cind[q];
+        a = K.cval[q];
+        K.work += uint64_t(q - cb + 1);
+        break;
+      }
+    }
+    if (r < 0 || rabs(a) < Real(K.tol)) continue;  // left for the Markowitz phase
+    begin_step(K, r, p, a);
+    const Real inv = Real(1) / a;
+    const int64_t rb = K.rbeg[r];
+    for (int32_t s = 0; s < K.rlen[r]; ++s) {
+      const int32_t j = K.rind[rb + s];
+      if (j == p || K.pos_done[j]) continue;
+      if (!push_u(K, j, K.rval[rb + s] * inv)) return 1001;
+      if (--K.ccnt[j] == 1) K.squeue[qn++] = j;
+    }
+    K.work += uint64_t(K.rlen[r]) + 2;
+    K.active -= K.rcnt[r];
+    K.rcnt[r] = 0;
+    K.rlen[r] = 0;
+    K.ccnt[p] = 0;
+    end_step(K);
+  }
+  return 0;
+}
+
+// Row singletons: a row with one active entry pivots on it with an empty
+// U row; the other active rows of the pivot column become its L entries
+// and lose one entry each, joining the queue at count 1. Rows keep the
+// entries of done positions until singletons_finish. 0 or 1001.
+template <class Real>
+int row_singletons(KernelA<Real> &K) {
+  int32_t qn = 0;
+  for (int32_t i = 0; i < K.m; ++i)
+    if (!K.row_done[i] && K.rcnt[i] == 1) K.squeue[qn++] = i;
+  K.work += uint64_t(K.m);
+  for (int32_t h = 0; h < qn; ++h) {
+    const int32_t i = K.squeue[h];
+    if (K.row_done[i] || K.rcnt[i] != 1) continue;  // count 0: no pivot here
+    const int64_t rb = K.rbeg[i];
+    int32_t p = -1;
+    Real a = 0;
+    for (int32_t s = 0; s < K.rlen[i]; ++s) {
+      if (!K.pos_done[K.rind[rb + s]]) {
+        p = K.rind[rb + s];
+        a = K.rval[rb + s];
+        K.work += uint64_t(s + 1);
+        break;
+      }
+    }
+    if (p < 0 || rabs(a) < Real(K.tol)) continue;
+    begin_step(K, i, p, a);
+    const Real inv = Real(1) / a;
+    const int64_t cb = K.cbeg[p];
+    for (int64_t q = cb; q < cb + K.clen[p]; ++q) {
+      const int32_t r = K.cind[q];
+      if (r == i || K.row_done[r]) continue;
+      const Real l = -K.cval[q] * inv;
+      if (rabs(l) > K.zero_tol && !push_l(K, r, l)) return 1001;
+      --K.active;
+      if (--K.rcnt[r] == 1) K.squeue[qn++] = r;
+    }
+    K.work += uint64_t(K.clen[p]) + 2;
+    --K.active;
+    K.rcnt[i] = 0;
+    K.rlen[i] = 0;
+    K.ccnt[p] = 0;
+    end_step(K);
+  }
+  return 0;
+}
+
+// Ends the singleton phase: rows drop the entries of done positions and
+// the column patterns are built again from the active rows (only rows
+// and positions without a pivot). 0 or 1001.
+template <class Real>
+int singletons_finish(KernelA<Real> &K) {
+  int64_t active = 0;
+  for (int32_t i = 0; i < K.m; ++i) {
+    if (K.row_done[i]) {
+      K.rlen[i] = 0;
+      continue;
+    }
+    if (K.rcnt[i] != K.rlen[i]) {
+      const int64_t rb = K.rbeg[i];
+      int32_t w = 0;
+      for (int32_t s = 0; s < K.rlen[i]; ++s) {
+        if (K.pos_done[K.rind[rb + s]]) continue;
+        K.rind[rb + w] = K.rind[rb + s];
+        K.rval[rb + w] = K.rval[rb + s];
+        ++w;
+      }
+      K.work += uint64_t(K.rlen[i]);
+      K.rlen[i] = w;
+    }
+    active += K.rlen[i];
+  }
+  K.active = active;
+  for (int32_t j = 0; j < K.k; ++j) K.clen[j] = 0;
+  for (int32_t i = 0; i < K.m; ++i) {
+    const int64_t rb = K.rbeg[i];
+    for (int32_t s = 0; s < K.rlen[i]; ++s) K.clen[K.rind[rb + s]] += 1;
+  }
+  if (!K.cind.reserve(K.a, active + K.k + 16)) return 1001;
+  int64_t pos = 0;
+  for (int32_t j = 0; j < K.k; ++j) {
+    K.cbeg[j] = pos;
+    K.ccap[j] = K.clen[j];
+    pos += K.clen[j];
+    K.clen[j] = 0;
+  }
+  K.cend = pos;
+  for (int32_t i = 0; i < K.m; ++i) {
+    const int64_t rb = K.rbeg[i];
+    for (int32_t s = 0; s < K.rlen[i]; ++s) {
+      const int32_t j = K.rind[rb + s];
+      K.cind[K.cbeg[j] + K.clen[j]] = i;
+      K.clen[j] += 1;
+    }
+  }
+  K.work += uint64_t(K.m) + uint64_t(K.k) + 2 * uint64_t(active);
+  return 0;
+}
+
 template <class Real>
 void kernel_release(KernelA<Real> &K) {
   K.rind.release(K.a);
@@ -580,6 +749,7 @@ void kernel_release(KernelA<Real> &K) {
   K.uval.release(K.a);
   K.prow.release(K.a);
   K.pcol.release(K.a);
+  K.cval.release(K.a);
   countq_free(K.a, &K.rows);
   countq_free(K.a, &K.cols);
   zlvsys_free(K.a, &K.block);
@@ -780,6 +950,9 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     take(&K.piv_val, kk);
     take(&K.lbeg, int64_t(kk) + 1);
     take(&K.ubeg, int64_t(kk) + 1);
+    take(&K.rcnt, m);
+    take(&K.ccnt, k);
+    take(&K.squeue, kk);
     return uint64_t(p - base);
   };
   uint64_t bytes = carve(nullptr);
@@ -816,7 +989,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   K.amax = K.bmax;
   f->entered_nnz = nnz;
   if (!K.rind.reserve(K.a, nnz * 2 + m + 16) || !K.rval.reserve(K.a, nnz * 2 + m + 16) ||
-      !K.cind.reserve(K.a, nnz * 2 + k + 16)) {
+      !K.cind.reserve(K.a, nnz * 2 + k + 16) || !K.cval.reserve(K.a, nnz + 16)) {
     kernel_release(K);
     return 1001;
   }
@@ -841,19 +1014,20 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
         int32_t i = cols->row[q];
         if (K.row_done[i] || cols->value[q] == 0.0) continue;
-        // A repeated row in one column is summed into one entry.
-        int32_t at = -1;
-        for (int32_t s = 0; s < K.clen[j]; ++s)
-          if (K.cind[K.cbeg[j] + s] == i) at = s;
-        if (at >= 0) {
-          int32_t ix = row_find(K, i, j);
-          K.rval[K.rbeg[i] + ix] += static_cast<Real>(cols->value[q]);
+        // A repeated row in one column is summed into one entry: positions
+        // enter the rows in increasing order, so the repeat is the row's
+        // last entry and the pattern's last row.
+        const int64_t rb = K.rbeg[i];
+        if (K.rlen[i] > 0 && K.rind[rb + K.rlen[i] - 1] == j) {
+          K.rval[rb + K.rlen[i] - 1] += static_cast<Real>(cols->value[q]);
+          K.cval[K.cbeg[j] + K.clen[j] - 1] += static_cast<Real>(cols->value[q]);
           continue;
         }
-        K.rind[K.rbeg[i] + K.rlen[i]] = j;
-        K.rval[K.rbeg[i] + K.rlen[i]] = static_cast<Real>(cols->value[q]);
+        K.rind[rb + K.rlen[i]] = j;
+        K.rval[rb + K.rlen[i]] = static_cast<Real>(cols->value[q]);
         K.rlen[i] += 1;
         K.cind[K.cbeg[j] + K.clen[j]] = i;
+        K.cval[K.cbeg[j] + K.clen[j]] = static_cast<Real>(cols->value[q]);
         K.clen[j] += 1;
       }
     }
@@ -861,52 +1035,30 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     for (int32_t i = 0; i < m; ++i) K.active += K.rlen[i];
     K.work += uint64_t(nnz) * 2 + uint64_t(m) + uint64_t(k);
   }
-  if (countq_init(K.a, &K.rows, m, k + 1) != 0 || countq_init(K.a, &K.cols, k, m + 1) != 0) {
-    kernel_release(K);
-    return 1001;
-  }
-  for (int32_t i = 0; i < m; ++i)
-    if (!K.row_done[i] && K.rlen[i] > 0) countq_push(&K.rows, i, K.rlen[i]);
-  for (int32_t j = 0; j < k; ++j)
-    if (K.clen[j] > 0) countq_push(&K.cols, j, K.clen[j]);
   const int64_t loaded = K.active;
-  // Singleton passes: columns of count 1, then rows of count 1 (or the
-  // other order), each repeated while new singletons appear.
+  // Singleton passes, column singletons first or row singletons first.
+  for (int32_t i = 0; i < m; ++i) K.rcnt[i] = K.row_done[i] ? 0 : K.rlen[i];
+  for (int32_t j = 0; j < k; ++j) K.ccnt[j] = K.clen[j];
   for (int pass = 0; pass < 2 && st == 0; ++pass) {
-    bool colpass = (pass == 0) == (f->singleton_order != 0);
-    if (colpass) {
-      int32_t j;
-      while (st == 0 && (j = K.cols.head[1]) >= 0) {
-        int32_t i = K.cind[K.cbeg[j]];
-        int32_t ix = row_find(K, i, j);
-        if (rabs(K.rval[K.rbeg[i] + ix]) < Real(K.tol)) {
-          countq_remove(&K.cols, j);
-          countq_push(&K.cols, j, -2);
-          continue;
-        }
-        st = eliminate(K, i, j, args->growth_limit);
-      }
+    if ((pass == 0) == (f->singleton_order != 0)) {
+      st = column_singletons(K);
       f->steps_after_col_singletons = K.steps;
     } else {
-      int32_t i;
-      while (st == 0 && (i = K.rows.head[1]) >= 0) {
-        // A singleton is the only candidate of its row: no threshold test,
-        // only the absolute tolerance.
-        int32_t j = K.rind[K.rbeg[i]];
-        Real v = rabs(K.rval[K.rbeg[i]]);
-        if (v < Real(K.tol)) {
-          countq_remove(&K.rows, i);
-          countq_push(&K.rows, i, -2);
-          continue;
-        }
-        st = eliminate(K, i, j, args->growth_limit);
-      }
+      st = row_singletons(K);
       f->steps_after_row_singletons = K.steps;
     }
   }
-  // Rows parked by the singleton pass return for the Markowitz loop.
-  countq_unpark_all(&K.rows, K.rlen);
-  countq_unpark_all(&K.cols, K.clen);
+  if (st == 0) st = singletons_finish(K);
+  K.cval.release(K.a);
+  if (st == 0 &&
+      (countq_init(K.a, &K.rows, m, k + 1) != 0 || countq_init(K.a, &K.cols, k, m + 1) != 0))
+    st = 1001;
+  if (st == 0) {
+    for (int32_t i = 0; i < m; ++i)
+      if (!K.row_done[i] && K.rlen[i] > 0) countq_push(&K.rows, i, K.rlen[i]);
+    for (int32_t j = 0; j < k; ++j)
+      if (!K.pos_done[j] && K.clen[j] > 0) countq_push(&K.cols, j, K.clen[j]);
+  }
   f->rank_before_loop = K.steps;
   f->singleton_eliminated = loaded - K.active;
   f->work_tally = double(loaded - K.active);
