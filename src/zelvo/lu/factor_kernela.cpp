@@ -248,10 +248,13 @@ void compact_cols(KernelA<Real> &K) {
   for (int32_t t = 0; t < n; ++t) {
     int32_t j = ids[t];
     int64_t b = K.cbeg[j];
-    if (b != pos) std::memmove(K.cind.p + pos, K.cind.p + b, sizeof(int32_t) * size_t(K.clen[j]));
+    int32_t w = 0;
+    for (int32_t s = 0; s < K.clen[j]; ++s)
+      if (!K.row_done[K.cind[b + s]]) K.cind[pos + w++] = K.cind[b + s];
     K.cbeg[j] = pos;
-    K.ccap[j] = K.clen[j];
-    pos += K.clen[j];
+    K.clen[j] = w;
+    K.ccap[j] = w;
+    pos += w;
   }
   K.work += uint64_t(pos) + uint64_t(n) * 8;
   K.cend = pos;
@@ -300,6 +303,21 @@ bool col_room(KernelA<Real> &K, int32_t j, int32_t need) {
   return true;
 }
 
+// Drops the rows that have a pivot from column j's pattern. A pivot row
+// leaves the patterns of its positions lazily (only its count is taken),
+// so a long column is not scanned once per pivot row; each stale row is
+// removed once, by the next pass over the column.
+template <class Real>
+void col_live(KernelA<Real> &K, int32_t j) {
+  if (K.clen[j] == K.ccnt[j]) return;
+  int32_t *c = K.cind.p + K.cbeg[j];
+  int32_t w = 0;
+  for (int32_t s = 0; s < K.clen[j]; ++s)
+    if (!K.row_done[c[s]]) c[w++] = c[s];
+  K.work += uint64_t(K.clen[j]);
+  K.clen[j] = w;
+}
+
 template <class Real>
 void col_remove_row(KernelA<Real> &K, int32_t j, int32_t i) {
   int32_t *c = K.cind.p + K.cbeg[j];
@@ -308,6 +326,7 @@ void col_remove_row(KernelA<Real> &K, int32_t j, int32_t i) {
     if (c[t] == i) {
       c[t] = c[n - 1];
       K.clen[j] = n - 1;
+      K.ccnt[j] -= 1;
       K.work += uint64_t(t);
       return;
     }
@@ -330,13 +349,27 @@ int32_t row_find(KernelA<Real> &K, int32_t i, int32_t j) {
   return -1;
 }
 
+
+// Swaps an entry of largest magnitude of row i (the first one found) into
+// the row's first slot, so the threshold test reads the row maximum there.
 template <class Real>
-Real row_max(KernelA<Real> &K, int32_t i) {
-  const Real *v = K.rval.p + K.rbeg[i];
-  Real mx = 0;
-  for (int32_t t = 0; t < K.rlen[i]; ++t) mx = rabs(v[t]) > mx ? rabs(v[t]) : mx;
-  K.work += uint64_t(K.rlen[i]);
-  return mx;
+void row_max_first(KernelA<Real> &K, int32_t i) {
+  const int64_t b = K.rbeg[i];
+  const int32_t n = K.rlen[i];
+  if (n < 2) return;
+  int32_t at = 0;
+  Real mx = rabs(K.rval[b]);
+  for (int32_t t = 1; t < n; ++t) {
+    if (rabs(K.rval[b + t]) > mx) {
+      mx = rabs(K.rval[b + t]);
+      at = t;
+    }
+  }
+  if (at != 0) {
+    std::swap(K.rind[b], K.rind[b + at]);
+    std::swap(K.rval[b], K.rval[b + at]);
+  }
+  K.work += uint64_t(n);
 }
 
 template <class Real>
@@ -377,6 +410,7 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
   // Pivot row into the work arrays; U row written; r leaves the columns.
   const int64_t rb = K.rbeg[r];
   const int32_t rl = K.rlen[r];
+  col_live(K, p);
   const int32_t cl = K.clen[p];
   if (!K.prow.reserve(K.a, rl + 1) || !K.pcol.reserve(K.a, cl + 1)) return 1001;
   for (int32_t s = 0; s < rl; ++s) K.prow[s] = K.rind[rb + s];
@@ -389,7 +423,7 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
     K.wval[j] = v;
     K.wmark[j] = 1;
     if (!push_u(K, j, v * inv)) return 1001;
-    col_remove_row(K, j, r);
+    K.ccnt[j] -= 1;  // r stays in j's pattern until col_live drops it
   }
   K.active -= rl;
   // Rows of column p.
@@ -459,6 +493,7 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
         }
         K.cind[K.cbeg[j] + K.clen[j]] = i;
         K.clen[j] += 1;
+        K.ccnt[j] += 1;
         ++K.active;
         ++K.fill;
         double av = double(rabs(delta));
@@ -467,6 +502,7 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
     }
     for (int32_t q = 0; q < K.rlen[i]; ++q) K.map[K.rind[b + q]] = -1;
     K.work += uint64_t(rl) + uint64_t(K.rlen[i]);
+    row_max_first(K, i);
     countq_move(&K.rows, i, K.rlen[i]);
   }
   // Clear the work arrays and refile the touched columns.
@@ -475,10 +511,11 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
     if (j == p) continue;
     K.wval[j] = 0;
     K.wmark[j] = 0;
-    countq_move(&K.cols, j, K.clen[j]);
+    countq_move(&K.cols, j, K.ccnt[j]);
   }
   K.rlen[r] = 0;
   K.clen[p] = 0;
+  K.ccnt[p] = 0;
   K.steps = t + 1;
   K.lbeg[t + 1] = K.lcount;
   K.ubeg[t + 1] = K.ucount;
@@ -505,13 +542,14 @@ bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
         while (j >= 0) {
           int32_t nj = K.cols.next[j];
           bool any = false;
+          col_live(K, j);
           for (int32_t s = 0; s < K.clen[j]; ++s) {
             int32_t i = K.cind[K.cbeg[j] + s];
             int32_t ix = row_find(K, i, j);
             if (ix < 0) continue;
             Real v = rabs(K.rval[K.rbeg[i] + ix]);
             if (v <= Real(K.tol)) continue;
-            Real mx = row_max(K, i);
+            Real mx = rabs(K.rval[K.rbeg[i]]);
             if (v < Real(K.u) * mx) continue;
             any = true;
             double cost = double(K.rlen[i] - 1) * double(c - 1);
@@ -538,7 +576,7 @@ bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
         int32_t i = K.rows.head[c];
         while (i >= 0) {
           int32_t ni = K.rows.next[i];
-          Real mx = row_max(K, i);
+          Real mx = rabs(K.rval[K.rbeg[i]]);
           if (mx <= Real(K.tol)) {
             countq_remove(&K.rows, i);
             countq_push(&K.rows, i, -2);
@@ -549,7 +587,7 @@ bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
             Real v = rabs(K.rval[K.rbeg[i] + s]);
             if (v <= Real(K.tol) || v < Real(K.u) * mx) continue;
             int32_t j = K.rind[K.rbeg[i] + s];
-            double cost = double(c - 1) * double(K.clen[j] - 1);
+            double cost = double(c - 1) * double(K.ccnt[j] - 1);
             if (cost < best_cost || (cost == best_cost && v > best_val)) {
               best_cost = cost;
               best_val = v;
@@ -571,7 +609,7 @@ bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
     }
     // Nothing acceptable among the filed lines: parked columns come back
     // once (rows' largest entries always pass the threshold).
-    if (attempt == 0) countq_unpark_all(&K.cols, K.clen);
+    if (attempt == 0) countq_unpark_all(&K.cols, K.ccnt);
   }
   return false;
 }
@@ -709,6 +747,7 @@ int singletons_finish(KernelA<Real> &K) {
       K.work += uint64_t(K.rlen[i]);
       K.rlen[i] = w;
     }
+    row_max_first(K, i);
     active += K.rlen[i];
   }
   K.active = active;
@@ -734,6 +773,7 @@ int singletons_finish(KernelA<Real> &K) {
       K.clen[j] += 1;
     }
   }
+  for (int32_t j = 0; j < K.k; ++j) K.ccnt[j] = K.clen[j];
   K.work += uint64_t(K.m) + uint64_t(K.k) + 2 * uint64_t(active);
   return 0;
 }
@@ -768,17 +808,17 @@ int dense_finish(KernelA<Real> &K, double growth_limit, const DenseFacOptions &o
   for (int32_t i = 0; i < K.m; ++i)
     if (!K.row_done[i] && K.rlen[i] > 0) rl[nr++] = i;
   for (int32_t j = 0; j < K.k; ++j)
-    if (!K.pos_done[j] && K.clen[j] > 0) cl[nc++] = j;
+    if (!K.pos_done[j] && K.ccnt[j] > 0) cl[nc++] = j;
   // Dense numbers by increasing count (rows and positions alike).
   std::stable_sort(rl.p, rl.p + nr, [&](int32_t x, int32_t y) { return K.rlen[x] < K.rlen[y]; });
-  std::stable_sort(cl.p, cl.p + nc, [&](int32_t x, int32_t y) { return K.clen[x] < K.clen[y]; });
+  std::stable_sort(cl.p, cl.p + nc, [&](int32_t x, int32_t y) { return K.ccnt[x] < K.ccnt[y]; });
   Buf<double> cw;
   if (!cw.reserve(K.a, nc + 1)) {
     rl.release(K.a);
     cl.release(K.a);
     return ZLV_FACTOR_DENSE_NOMEM;
   }
-  for (int32_t b = 0; b < nc; ++b) cw[b] = 1.0 / double(K.clen[cl[b]] + 1);
+  for (int32_t b = 0; b < nc; ++b) cw[b] = 1.0 / double(K.ccnt[cl[b]] + 1);
   DenseFacOptions o = opt;
   o.markowitz = K.u;
   o.sing_tol = K.tol;
