@@ -968,13 +968,14 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   const int32_t kk = k > m ? k : m;
   // Per-call block: row arrays (3m), column arrays (3k), map, marks, values,
   // per-step arrays.
-  // Two passes over the same carving: the first sums the rounded sizes.
+  // Two passes over the same carving: the first (base null) only sums the
+  // rounded sizes, so no pointer is formed from a null base.
   auto carve = [&](char *base) -> uint64_t {
-    char *p = base;
+    uint64_t off = 0;
     auto take = [&](auto **field, int64_t n) {
       using T = std::remove_pointer_t<std::remove_reference_t<decltype(*field)>>;
-      if (base != nullptr) *field = reinterpret_cast<T *>(p);
-      p += (uint64_t(sizeof(T)) * uint64_t(n > 0 ? n : 0) + 15) & ~uint64_t{15};
+      if (base != nullptr) *field = reinterpret_cast<T *>(base + off);
+      off += (uint64_t(sizeof(T)) * uint64_t(n > 0 ? n : 0) + 15) & ~uint64_t{15};
     };
     take(&K.rbeg, m);
     take(&K.cbeg, k);
@@ -993,7 +994,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     take(&K.rcnt, m);
     take(&K.ccnt, k);
     take(&K.squeue, kk);
-    return uint64_t(p - base);
+    return off;
   };
   uint64_t bytes = carve(nullptr);
   K.block = zlvsys_malloc(K.a, bytes > 0 ? bytes : 1);
