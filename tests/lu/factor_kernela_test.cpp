@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "lutestutil.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
 
 using namespace zelvo_test;
 
@@ -281,6 +287,120 @@ TEST(KernelAOrder, SingletonsTakeNoThresholdTest) {
   EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
   EXPECT_EQ(rd[0], 0);
   lu_record_free(nullptr, &f);
+}
+
+TEST(KernelAOrder, SingletonPassesTakeTriangularBasesWhole) {
+  // Whichever pass runs first takes a triangular basis whole (no Markowitz
+  // step); two rows whose only entries lie in one column leave one of them
+  // without a pivot (1256).
+  struct Case {
+    const char *name;
+    bool lower;
+    int32_t order;  // 1: column singletons first
+  };
+  const int32_t m = 12;
+  for (Case c : {Case{"lower, rows first", true, 0}, Case{"lower, columns first", true, 1},
+                 Case{"upper, rows first", false, 0}, Case{"upper, columns first", false, 1}}) {
+    DenseMatrix b(m, m);
+    for (int32_t j = 0; j < m; ++j)
+      for (int32_t i = 0; i < m; ++i)
+        if (c.lower ? i >= j : i <= j) b.at(i, j) = i == j ? 2.0 + 0.1 * i : std::sin(1.0 + i * m + j);
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, m, 100, 1)), 0);
+    f->singleton_order = c.order;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0) << c.name;
+    EXPECT_EQ(f->rank_before_loop, m) << c.name;
+    EXPECT_EQ(c.order == 1 ? f->steps_after_col_singletons : f->steps_after_row_singletons, m) << c.name;
+    EXPECT_LT(factor_residual(f, b), 1e-12) << c.name;
+    lu_record_free(nullptr, &f);
+  }
+  DenseMatrix d(3, 3);
+  d.at(0, 0) = 1.0;
+  d.at(1, 0) = 2.0;
+  d.at(2, 0) = 3.0;
+  d.at(0, 1) = 1.0;
+  d.at(0, 2) = 5.0;
+  for (int32_t order : {0, 1}) {
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 3, 100, 1)), 0);
+    f->singleton_order = order;
+    std::vector<int32_t> rd(3), pd(3);
+    EXPECT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, d, 0.01, rd.data(), pd.data())),
+              ZLV_FACTOR_SINGULAR);
+    EXPECT_EQ(rd[0] + rd[1] + rd[2], 2) << order;
+    lu_record_free(nullptr, &f);
+  }
+}
+
+TEST(KernelAOrder, DenseColumnsBesideUnitColumns) {
+  // Two columns with an entry in every row and the unit columns of the
+  // other rows: the unit columns are singletons that remove their rows
+  // from both long columns; the 2 x 2 remainder pivots in the loop.
+  for (int32_t order : {0, 1}) {
+    const int32_t m = 200;
+    DenseMatrix b(m, m);
+    for (int32_t i = 0; i < m; ++i) {
+      b.at(i, 0) = 1.0;
+      b.at(i, 1) = 1.0 + double(i % 3);
+    }
+    for (int32_t j = 2; j < m; ++j) b.at(j, j) = -1.0;
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, m, 100, 1)), 0);
+    f->singleton_order = order;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0);
+    EXPECT_EQ(f->rank_before_loop, m - 2);
+    EXPECT_LT(factor_residual(f, b), 1e-12);
+    std::vector<double> rhs(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) rhs[size_t(i)] = double(i % 5) - 2.0;
+    EXPECT_LT(max_abs_diff(ref_ftran(f, rhs), dense_solve(b, rhs, false)), 1e-10);
+    EXPECT_LT(max_abs_diff(ref_btran(f, rhs), dense_solve(b, rhs, true)), 1e-10);
+    lu_record_free(nullptr, &f);
+  }
+}
+
+int g_polls = 0;
+int stop_at_twentieth_poll(ZLVENV *, void *) { return ++g_polls >= 20 ? 1 : 0; }
+
+TEST(KernelAPoll, LimitsSeenAtThePivotWhereTheyStrike) {
+  // Hidden parameter 1137 at 1: the kernel polls once per pivot of its
+  // loop and ends with the poll's status, the steps taken written back.
+  // A terminate function that answers at its 20th call stops it there; a
+  // time limit already past gives 11 at the first poll.
+  const int32_t m = 400;
+  DenseMatrix b = random_sparse_basis(m, 4, 3);
+  ColumnStore cs(b);
+  for (int which : {0, 1}) {
+    int st = 0;
+    ZLVENV *env = env_openzelvo(&st);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(zlvparams_set_int(env, 1137, 1), 0);
+    LimitFrame frame{};
+    if (which == 0) {
+      g_polls = 0;
+      env->terminate_func = stop_at_twentieth_poll;
+    } else {
+      callback_limits_push(env, &frame, 1e-9, 1e75);
+      usleep(1000);
+    }
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(env, &f, m, 100, 1)), 0);
+    std::vector<int32_t> rd(static_cast<size_t>(m)), pd(static_cast<size_t>(m));
+    FactorKernelArgs args;
+    args.row_done = rd.data();
+    args.pos_done = pd.data();
+    EXPECT_EQ((factor_kernel_a<double, int32_t>(env, f, &cs.view, &args, detmt_env_clock(env))),
+              which == 0 ? 13 : 11);
+    EXPECT_LT(args.rank, m);
+    EXPECT_EQ(f->valid, 0);
+    if (which == 0) {
+      EXPECT_EQ(g_polls, 20);
+      env->terminate_func = nullptr;
+    } else {
+      callback_limits_pop(env);
+    }
+    lu_record_free(env, &f);
+    ZLVcloseZELVO(&env);
+  }
 }
 
 }  // namespace
