@@ -358,6 +358,44 @@ TEST(KernelAOrder, DenseColumnsBesideUnitColumns) {
   }
 }
 
+TEST(KernelASearch, FirstPivotOfTheMarkowitzSearch) {
+  // Dense hand-off off (threshold 10), so the search takes every pivot.
+  // Equal magnitudes: the first entry of the first position of count 2
+  // (the last position filed) wins and the search stops at once. Entries
+  // of 1e-3 against row maxima of 1 fail the threshold test (u = 0.01):
+  // their position is passed over. A 1 x 1 entry below tol: 1256.
+  struct Case {
+    const char *name;
+    int32_t m;
+    std::vector<double> colmajor;
+    int st;
+    int32_t row, pos;
+  };
+  const Case cases[] = {
+      {"equal magnitudes", 2, {1, 1, 1, -1}, 0, 0, 1},
+      {"threshold fails", 2, {1, -1, 1e-3, 1e-3}, 0, 0, 0},
+      {"tiny 1 x 1", 1, {1e-12}, ZLV_FACTOR_SINGULAR, -1, -1},
+  };
+  for (const Case &c : cases) {
+    DenseMatrix b(c.m, c.m);
+    b.a = c.colmajor;
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, c.m, 100, 1)), 0);
+    f->dense_threshold = 10.0;
+    std::vector<int32_t> rd(static_cast<size_t>(c.m)), pd(static_cast<size_t>(c.m));
+    EXPECT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b, 0.01, rd.data(), pd.data())),
+              c.st)
+        << c.name;
+    if (c.st == 0) {
+      EXPECT_EQ(f->rank_before_loop, 0) << c.name;
+      EXPECT_EQ(f->row_of_slot[0], c.row) << c.name;
+      EXPECT_EQ(f->position_of_step[0], c.pos) << c.name;
+      EXPECT_LT(factor_residual(f, b), 1e-12) << c.name;
+    }
+    lu_record_free(nullptr, &f);
+  }
+}
+
 int g_polls = 0;
 int stop_at_twentieth_poll(ZLVENV *, void *) { return ++g_polls >= 20 ? 1 : 0; }
 

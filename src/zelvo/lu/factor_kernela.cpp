@@ -13,6 +13,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/lu/zlvel.h"
@@ -51,86 +52,92 @@ struct Buf {
 }  // namespace
 
 // ---- Count lists ----------------------------------------------------------------
-// Elements 0..n-1 filed by a count in 0..maxcount; a separate parked list.
-// key -1: not filed; key -2: parked.
-struct CountQueue {
-  int32_t n = 0;
+// Rows and positions of kernel A in the count lists of faclink (array
+// form over nodes and heads of its own; the parked list is the head after
+// the highest count). key[e] is the count e is filed under, -1 while it is
+// unfiled and -2 while it is parked, so removal needs no count.
+struct KList {
+  CountNode **heads = nullptr;  // [maxcount + 2]
+  CountNode *nodes = nullptr;   // [n]
+  int32_t *key = nullptr;       // [n]
   int32_t maxcount = 0;
-  int32_t *head = nullptr;  // [maxcount + 2]; head[maxcount + 1] is the parked list
-  int32_t *next = nullptr;
-  int32_t *prev = nullptr;
-  int32_t *key = nullptr;
-  int32_t lowest = 0;  // no filed element has a smaller count
+  int32_t n = 0;
+  void *block = nullptr;
 };
 
 namespace {
 
-int countq_init(Allocator *a, CountQueue *q, int32_t n, int32_t maxcount) {
-  q->n = n;
-  q->maxcount = maxcount;
+int klist_init(Allocator *a, KList *L, int32_t n, int32_t maxcount) {
   uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 4, sizeof(int32_t), int64_t(maxcount) + 2, sizeof(int32_t),
-                       int64_t(n), sizeof(int32_t), int64_t(n), sizeof(int32_t), int64_t(n)))
+  if (!zlvsys_size_sum(&bytes, 3, sizeof(CountNode), int64_t(n), sizeof(CountNode *),
+                       int64_t(maxcount) + 2, sizeof(int32_t), int64_t(n)))
     return 1001;
-  auto *block = static_cast<int32_t *>(zlvsys_malloc(a, bytes > 0 ? bytes : 1));
+  auto *block = static_cast<char *>(zlvsys_malloc(a, bytes > 0 ? bytes : 1));
   if (block == nullptr) return 1001;
-  q->head = block;
-  q->next = block + ((int64_t(maxcount) + 2 + 3) & ~int64_t{3});  // 16-byte pieces
-  q->prev = q->next + ((int64_t(n) + 3) & ~int64_t{3});
-  q->key = q->prev + ((int64_t(n) + 3) & ~int64_t{3});
-  for (int32_t c = 0; c < maxcount + 2; ++c) q->head[c] = -1;
-  for (int32_t i = 0; i < n; ++i) q->key[i] = -1;
-  q->lowest = 0;
+  L->block = block;
+  L->nodes = reinterpret_cast<CountNode *>(block);
+  uint64_t off = (uint64_t(sizeof(CountNode)) * uint64_t(n) + 15) & ~uint64_t{15};
+  L->heads = reinterpret_cast<CountNode **>(block + off);
+  off += (uint64_t(sizeof(CountNode *)) * (uint64_t(maxcount) + 2) + 15) & ~uint64_t{15};
+  L->key = reinterpret_cast<int32_t *>(block + off);
+  L->n = n;
+  L->maxcount = maxcount;
+  for (int32_t c = 0; c < maxcount + 2; ++c) L->heads[c] = nullptr;
+  for (int32_t e = 0; e < n; ++e) {
+    L->nodes[e] = CountNode{nullptr, nullptr, e};
+    L->key[e] = -1;
+  }
   return 0;
 }
 
-void countq_free(Allocator *a, CountQueue *q) {
-  zlvsys_free(a, &q->head);
-  q->next = q->prev = q->key = nullptr;
+void klist_free(Allocator *a, KList *L) {
+  zlvsys_free(a, &L->block);
+  L->heads = nullptr;
+  L->nodes = nullptr;
+  L->key = nullptr;
 }
 
-void countq_remove(CountQueue *q, int32_t e) {
-  int32_t k = q->key[e];
+void klist_remove(KList *L, int32_t e) {
+  const int32_t k = L->key[e];
   if (k == -1) return;
-  int32_t h = k == -2 ? q->maxcount + 1 : k;
-  if (q->prev[e] >= 0) {
-    q->next[q->prev[e]] = q->next[e];
-  } else {
-    q->head[h] = q->next[e];
-  }
-  if (q->next[e] >= 0) q->prev[q->next[e]] = q->prev[e];
-  q->key[e] = -1;
+  faclink_unlink(L->heads, &L->nodes[e], k == -2 ? L->maxcount + 1 : k);
+  L->nodes[e].index = e;
+  L->key[e] = -1;
 }
 
-void countq_push(CountQueue *q, int32_t e, int32_t count) {
-  int32_t h;
+// Files an unfiled e under count (clamped to maxcount), or parks it (-2).
+void klist_push(KList *L, int32_t e, int32_t count) {
   if (count == -2) {
-    h = q->maxcount + 1;
+    L->nodes[e].index = ~e;
+    faclink_file(L->heads, &L->nodes[e], L->maxcount + 1);
   } else {
-    if (count > q->maxcount) count = q->maxcount;
-    h = count;
-    if (count < q->lowest) q->lowest = count;
+    if (count > L->maxcount) count = L->maxcount;
+    L->nodes[e].index = e;
+    faclink_file(L->heads, &L->nodes[e], count);
   }
-  q->key[e] = count;
-  q->prev[e] = -1;
-  q->next[e] = q->head[h];
-  if (q->head[h] >= 0) q->prev[q->head[h]] = e;
-  q->head[h] = e;
+  L->key[e] = count;
 }
 
-// Refile e under a new count (also returns a parked element to the lists).
-void countq_move(CountQueue *q, int32_t e, int32_t count) {
-  if (q->key[e] == count) return;
-  countq_remove(q, e);
-  countq_push(q, e, count);
+void klist_park(KList *L, int32_t e) {
+  klist_remove(L, e);
+  klist_push(L, e, -2);
 }
 
-void countq_unpark_all(CountQueue *q, const int32_t *counts) {
-  int32_t h = q->maxcount + 1;
-  while (q->head[h] >= 0) {
-    int32_t e = q->head[h];
-    countq_remove(q, e);
-    countq_push(q, e, counts[e]);
+// Refiles e under its new count. A parked element returns to the lists
+// in row mode at any count, in column mode only at count 1.
+void klist_refile(KList *L, int32_t e, int32_t count, int32_t mode) {
+  const int32_t k = L->key[e];
+  if (k == -2 && mode == 'c' && count != 1) return;
+  if (k == count) return;
+  klist_remove(L, e);
+  klist_push(L, e, count);
+}
+
+void klist_unpark_all(KList *L, const int32_t *counts, const int32_t *done) {
+  while (L->heads[L->maxcount + 1] != nullptr) {
+    const int32_t e = ~L->heads[L->maxcount + 1]->index;
+    klist_remove(L, e);
+    if (done[e] == 0) klist_push(L, e, counts[e]);
   }
 }
 
@@ -168,7 +175,7 @@ struct KernelA {
   int32_t *map = nullptr;     // [k] position -> index in the row being updated, -1
   Real *wval = nullptr;       // [k] pivot-row values
   int32_t *wmark = nullptr;   // [k]
-  CountQueue rows, cols;
+  KList rows, cols;
   // Results per step.
   int32_t steps = 0;
   int32_t *piv_row = nullptr;
@@ -405,8 +412,8 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
   K.ubeg[t] = K.ucount;
   K.row_done[r] = 1;
   K.pos_done[p] = 1;
-  countq_remove(&K.rows, r);
-  countq_remove(&K.cols, p);
+  klist_remove(&K.rows, r);
+  klist_remove(&K.cols, p);
   // Pivot row into the work arrays; U row written; r leaves the columns.
   const int64_t rb = K.rbeg[r];
   const int32_t rl = K.rlen[r];
@@ -503,7 +510,7 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
     for (int32_t q = 0; q < K.rlen[i]; ++q) K.map[K.rind[b + q]] = -1;
     K.work += uint64_t(rl) + uint64_t(K.rlen[i]);
     row_max_first(K, i);
-    countq_move(&K.rows, i, K.rlen[i]);
+    klist_refile(&K.rows, i, K.rlen[i], 'r');
   }
   // Clear the work arrays and refile the touched columns.
   for (int32_t s = 0; s < rl; ++s) {
@@ -511,7 +518,7 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
     if (j == p) continue;
     K.wval[j] = 0;
     K.wmark[j] = 0;
-    countq_move(&K.cols, j, K.ccnt[j]);
+    klist_refile(&K.cols, j, K.ccnt[j], 'c');
   }
   K.rlen[r] = 0;
   K.clen[p] = 0;
@@ -523,95 +530,112 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
   return 0;
 }
 
-// Chooses the next pivot: Markowitz cost (r - 1)(c - 1) over a few
-// candidate lines of smallest count, |a_ij| >= u x (largest of its row) and
-// > tol. Columns without an acceptable entry are parked; rows whose
-// largest entry is at most tol are parked. False when none remains.
+// Chooses the next pivot. Singletons first: a position of count 1 whose
+// entry exceeds tol, then a row of count 1 likewise (lines that fail are
+// parked). Otherwise the Markowitz search over positions and rows of
+// count j = 2, 3, ...: an entry passes the threshold test when |a| >= u x
+// the first (largest) entry of its row; cost (r - 1)(c - 1), ties to the
+// larger magnitude, a new best needs |a| >= tol. A line without an
+// acceptable entry is parked. The search stops once no cheaper cost can
+// follow, or after the second examined line with a candidate in hand.
+// False when no acceptable pivot remains.
 template <class Real>
 bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
-  const int32_t maxc = K.rows.maxcount > K.cols.maxcount ? K.rows.maxcount : K.cols.maxcount;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    double best_cost = std::numeric_limits<double>::infinity();
-    Real best_val = 0;
-    int32_t br = -1, bp = -1;
-    int searched = 0;
-    for (int32_t c = 1; c <= maxc; ++c) {
-      // Columns of count c.
-      if (c <= K.cols.maxcount) {
-        int32_t j = K.cols.head[c];
-        while (j >= 0) {
-          int32_t nj = K.cols.next[j];
-          bool any = false;
-          col_live(K, j);
-          for (int32_t s = 0; s < K.clen[j]; ++s) {
-            int32_t i = K.cind[K.cbeg[j] + s];
-            int32_t ix = row_find(K, i, j);
-            if (ix < 0) continue;
-            Real v = rabs(K.rval[K.rbeg[i] + ix]);
-            if (v <= Real(K.tol)) continue;
-            Real mx = rabs(K.rval[K.rbeg[i]]);
-            if (v < Real(K.u) * mx) continue;
-            any = true;
-            double cost = double(K.rlen[i] - 1) * double(c - 1);
-            if (cost < best_cost || (cost == best_cost && v > best_val)) {
-              best_cost = cost;
-              best_val = v;
-              br = i;
-              bp = j;
-            }
-          }
-          if (!any) {
-            countq_remove(&K.cols, j);
-            countq_push(&K.cols, j, -2);
-          } else {
-            ++searched;
-          }
-          if (br >= 0 && (searched >= 4 || best_cost <= double(c - 1) * double(c - 1))) break;
-          j = nj;
-        }
-        if (br >= 0 && (searched >= 4 || best_cost <= double(c - 1) * double(c))) break;
-      }
-      // Rows of count c.
-      if (c <= K.rows.maxcount) {
-        int32_t i = K.rows.head[c];
-        while (i >= 0) {
-          int32_t ni = K.rows.next[i];
-          Real mx = rabs(K.rval[K.rbeg[i]]);
-          if (mx <= Real(K.tol)) {
-            countq_remove(&K.rows, i);
-            countq_push(&K.rows, i, -2);
-            i = ni;
-            continue;
-          }
-          for (int32_t s = 0; s < K.rlen[i]; ++s) {
-            Real v = rabs(K.rval[K.rbeg[i] + s]);
-            if (v <= Real(K.tol) || v < Real(K.u) * mx) continue;
-            int32_t j = K.rind[K.rbeg[i] + s];
-            double cost = double(c - 1) * double(K.ccnt[j] - 1);
-            if (cost < best_cost || (cost == best_cost && v > best_val)) {
-              best_cost = cost;
-              best_val = v;
-              br = i;
-              bp = j;
-            }
-          }
-          ++searched;
-          if (br >= 0 && (searched >= 4 || best_cost <= double(c - 1) * double(c))) break;
-          i = ni;
-        }
-        if (br >= 0 && (searched >= 4 || best_cost <= double(c) * double(c))) break;
-      }
-    }
-    if (br >= 0) {
-      *pr = br;
-      *pp = bp;
+  const Real tol = Real(K.tol);
+  const Real u = Real(K.u);
+  for (CountNode *nd = K.cols.heads[1]; nd != nullptr;) {
+    CountNode *nx = nd->next;
+    const int32_t c = nd->index;
+    col_live(K, c);
+    const int32_t i = K.cind[K.cbeg[c]];
+    const int32_t ix = row_find(K, i, c);
+    if (ix >= 0 && rabs(K.rval[K.rbeg[i] + ix]) > tol) {
+      *pr = i;
+      *pp = c;
       return true;
     }
-    // Nothing acceptable among the filed lines: parked columns come back
-    // once (rows' largest entries always pass the threshold).
-    if (attempt == 0) countq_unpark_all(&K.cols, K.ccnt);
+    klist_park(&K.cols, c);
+    nd = nx;
   }
+  for (CountNode *nd = K.rows.heads[1]; nd != nullptr;) {
+    CountNode *nx = nd->next;
+    const int32_t i = nd->index;
+    if (rabs(K.rval[K.rbeg[i]]) > tol) {
+      *pr = i;
+      *pp = K.rind[K.rbeg[i]];
+      return true;
+    }
+    klist_park(&K.rows, i);
+    nd = nx;
+  }
+  const int32_t J = K.m < 32767 ? K.m : 32767;
+  if (J < 2) return false;
+  double best = 1e75;
+  Real bmag = 0;
+  int32_t br = -1, bp = -1;
+  int64_t examined = 0;
+  uint64_t work = 0;
+  // Offers entry a of row i, position c at cost; true when it is acceptable.
+  auto offer = [&](int32_t i, int32_t c, Real a, double cost) -> bool {
+    if (cost < best || (cost == best && a > bmag)) {
+      if (a < tol) return false;
+      best = cost;
+      bmag = a;
+      br = i;
+      bp = c;
+    }
+    return true;
+  };
+  for (int32_t j = 2; j <= J; ++j) {
+    if (j <= K.cols.maxcount) {
+      for (CountNode *nd = K.cols.heads[j]; nd != nullptr;) {
+        CountNode *nx = nd->next;
+        const int32_t c = nd->index;
+        col_live(K, c);
+        bool acceptable = false;
+        for (int32_t s = 0; s < K.clen[c]; ++s) {
+          const int32_t i = K.cind[K.cbeg[c] + s];
+          const int32_t ix = row_find(K, i, c);
+          if (ix < 0) continue;
+          const Real a = rabs(K.rval[K.rbeg[i] + ix]);
+          if (a < u * rabs(K.rval[K.rbeg[i]])) continue;
+          if (offer(i, c, a, double(K.rlen[i] - 1) * double(j - 1))) acceptable = true;
+        }
+        work += uint64_t(K.clen[c]);
+        if (!acceptable) klist_park(&K.cols, c);
+        ++examined;
+        if (double(j - 1) * double(j - 1) >= best || (examined >= 2 && best < 1e75)) goto found;
+        nd = nx;
+      }
+    }
+    if (j <= K.rows.maxcount) {
+      for (CountNode *nd = K.rows.heads[j]; nd != nullptr;) {
+        CountNode *nx = nd->next;
+        const int32_t i = nd->index;
+        const int64_t rb = K.rbeg[i];
+        const Real first = rabs(K.rval[rb]);
+        bool acceptable = false;
+        for (int32_t s = 0; s < K.rlen[i]; ++s) {
+          const Real a = rabs(K.rval[rb + s]);
+          if (a < u * first) continue;
+          const int32_t c = K.rind[rb + s];
+          if (offer(i, c, a, double(K.ccnt[c] - 1) * double(j - 1))) acceptable = true;
+        }
+        work += uint64_t(K.rlen[i]);
+        if (!acceptable) klist_park(&K.rows, i);
+        ++examined;
+        if (double(j) * double(j - 1) >= best || (examined >= 2 && best < 1e75)) goto found;
+        nd = nx;
+      }
+    }
+  }
+  K.work += work;
   return false;
+found:
+  K.work += work;
+  *pr = br;
+  *pp = bp;
+  return true;
 }
 
 // Records step K.steps as the pivot (r, p) with value d.
@@ -790,8 +814,8 @@ void kernel_release(KernelA<Real> &K) {
   K.prow.release(K.a);
   K.pcol.release(K.a);
   K.cval.release(K.a);
-  countq_free(K.a, &K.rows);
-  countq_free(K.a, &K.cols);
+  klist_free(K.a, &K.rows);
+  klist_free(K.a, &K.cols);
   zlvsys_free(K.a, &K.block);
 }
 
@@ -1092,13 +1116,13 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   if (st == 0) st = singletons_finish(K);
   K.cval.release(K.a);
   if (st == 0 &&
-      (countq_init(K.a, &K.rows, m, k + 1) != 0 || countq_init(K.a, &K.cols, k, m + 1) != 0))
+      (klist_init(K.a, &K.rows, m, k + 1) != 0 || klist_init(K.a, &K.cols, k, m + 1) != 0))
     st = 1001;
   if (st == 0) {
     for (int32_t i = 0; i < m; ++i)
-      if (!K.row_done[i] && K.rlen[i] > 0) countq_push(&K.rows, i, K.rlen[i]);
+      if (!K.row_done[i] && K.rlen[i] > 0) klist_push(&K.rows, i, K.rlen[i]);
     for (int32_t j = 0; j < k; ++j)
-      if (!K.pos_done[j] && K.clen[j] > 0) countq_push(&K.cols, j, K.clen[j]);
+      if (!K.pos_done[j] && K.clen[j] > 0) klist_push(&K.cols, j, K.clen[j]);
   }
   f->rank_before_loop = K.steps;
   f->singleton_eliminated = loaded - K.active;
@@ -1106,6 +1130,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   // Markowitz loop with the dense hand-off.
   const int32_t target = k < m ? k : m;
   bool dense_done = false;
+  bool no_pivot = false;
   // Hidden parameter 1137 = 1 polls the termination check per pivot.
   int32_t poll = args->poll_termination;
   if (env != nullptr && poll == 0) {
@@ -1133,8 +1158,17 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       break;
     }
     int32_t r = -1, p = -1;
-    if (!choose_pivot(K, &r, &p)) break;
+    if (!choose_pivot(K, &r, &p)) {
+      no_pivot = true;
+      break;
+    }
     st = eliminate(K, r, p, args->growth_limit);
+  }
+  // Parked lines return to their lists when the loop ends on its own or
+  // hands the rest to the dense kernel.
+  if (!no_pivot && (st == 0 || st == ZLV_FACTOR_POOR) && K.rows.nodes != nullptr) {
+    klist_unpark_all(&K.cols, K.ccnt, K.pos_done);
+    klist_unpark_all(&K.rows, K.rlen, K.row_done);
   }
   args->rank = K.steps;
   if (args->rhs_transform != nullptr) {
