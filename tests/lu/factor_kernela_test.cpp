@@ -396,6 +396,39 @@ TEST(KernelASearch, FirstPivotOfTheMarkowitzSearch) {
   }
 }
 
+TEST(KernelAFiles, TightRowFileGrowsAndRemembers) {
+  // The row pool starts at (entries + rows) x the multiplier. At 1.1 the
+  // fill-in of a coupled basis makes it grow: the factor stays right and
+  // the record's multiplier is scaled up for the next run. At 3.0 a
+  // triangular basis needs no growth and the multiplier stays.
+  struct Case {
+    const char *name;
+    double rfilemul;
+    bool grows;
+  };
+  DenseMatrix coupled = random_sparse_basis(300, 6, 8);
+  DenseMatrix tri(40, 40);
+  for (int32_t j = 0; j < 40; ++j)
+    for (int32_t i = j; i < 40; i += 3) tri.at(i, j) = i == j ? 2.0 : 0.5;
+  for (Case c : {Case{"coupled at 1.1", 1.1, true}, Case{"triangular at 3.0", 3.0, false}}) {
+    const DenseMatrix &b = c.grows ? coupled : tri;
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, b.m, 100, 1)), 0);
+    f->row_file_factor = c.rfilemul;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b, 0.1, nullptr, nullptr,
+                                                       c.rfilemul)),
+              0)
+        << c.name;
+    EXPECT_LT(factor_residual(f, b), 1e-9) << c.name;
+    if (c.grows) {
+      EXPECT_GT(f->row_file_factor, c.rfilemul) << c.name;
+    } else {
+      EXPECT_EQ(f->row_file_factor, c.rfilemul) << c.name;
+    }
+    lu_record_free(nullptr, &f);
+  }
+}
+
 int g_polls = 0;
 int stop_at_twentieth_poll(ZLVENV *, void *) { return ++g_polls >= 20 ? 1 : 0; }
 

@@ -46,6 +46,16 @@ struct Buf {
     zlvsys_free(a, &p);
     cap = 0;
   }
+  // Exactly n slots (kept contents up to n).
+  bool resize(Allocator *a, int64_t n) {
+    if (n < 1) n = 1;
+    void *q = p == nullptr ? zlvsys_malloc(a, sizeof(T) * size_t(n))
+                           : zlvsys_realloc(a, p, sizeof(T) * size_t(n));
+    if (q == nullptr) return false;
+    p = static_cast<T *>(q);
+    cap = n;
+    return true;
+  }
   T &operator[](int64_t i) { return p[i]; }
 };
 
@@ -204,6 +214,10 @@ struct KernelA {
   double amax = 0;
   uint64_t work = 0;
   void *block = nullptr;
+  // File multipliers, scaled when a pool grows so that the next
+  // factorisation starts larger.
+  double *rmul = nullptr;
+  double *cmul = nullptr;
 };
 
 template <class Real>
@@ -268,17 +282,34 @@ void compact_cols(KernelA<Real> &K) {
   ids.release(K.a);
 }
 
+// New capacity of a pool of capacity cap that lacks `short_by` slots:
+// 1.3 times the capacity (the capacity itself when that overflows) plus
+// the shortfall; the multiplier grows by new / (old + 1).
+inline int64_t grown_capacity(int64_t cap, int64_t short_by, double *mul) {
+  const double g = 1.3 * double(cap);
+  int64_t n = g < 4.0e18 ? static_cast<int64_t>(g) : cap;
+  n += short_by;
+  if (mul != nullptr) *mul *= double(n) / double(cap + 1);
+  return n;
+}
+
 // Makes room for `need` more entries in row i (moving it to the pool end).
+// A full pool is compacted when its live entries fill less than 1/1.3 of
+// it, and grown by 30% when less than a fifth of it would stay free.
 template <class Real>
 bool row_room(KernelA<Real> &K, int32_t i, int32_t need) {
   if (K.rlen[i] + need <= K.rcap[i]) return true;
   int64_t want = int64_t(K.rlen[i]) * 2 + need + 4;
   if (K.rend + want > K.rind.cap) {
-    compact_rows(K);
-    if (K.rend + want > K.rind.cap) {
-      int64_t n = (K.rend + want) + K.rind.cap / 2;
-      if (!K.rind.reserve(K.a, n) || !K.rval.reserve(K.a, n)) return false;
+    const int64_t cap = K.rind.cap;
+    if (0.7692307692307692 * double(cap) > double(K.active + K.steps)) compact_rows(K);
+    if (0.2 * double(cap) > double(cap - K.rend - want)) {
+      int64_t short_by = K.rend + want - cap;
+      const int64_t n = grown_capacity(cap, short_by > 0 ? short_by : 0, nullptr);
+      if (!K.rind.resize(K.a, n) || !K.rval.resize(K.a, n)) return false;
+      if (K.rmul != nullptr) *K.rmul *= double(n) / double(cap + 1);
     }
+    if (K.rend + want > K.rind.cap) return false;
   }
   int64_t b = K.rbeg[i];
   std::memcpy(K.rind.p + K.rend, K.rind.p + b, sizeof(int32_t) * size_t(K.rlen[i]));
@@ -295,11 +326,16 @@ bool col_room(KernelA<Real> &K, int32_t j, int32_t need) {
   if (K.clen[j] + need <= K.ccap[j]) return true;
   int64_t want = int64_t(K.clen[j]) * 2 + need + 4;
   if (K.cend + want > K.cind.cap) {
+    // Full: compacted, then grown by 30% when less than a fifth of it
+    // would stay free.
+    const int64_t cap = K.cind.cap;
     compact_cols(K);
-    if (K.cend + want > K.cind.cap) {
-      int64_t n = (K.cend + want) + K.cind.cap / 2;
-      if (!K.cind.reserve(K.a, n)) return false;
+    if (0.2 * double(cap) > double(cap - K.cend - want)) {
+      int64_t short_by = K.cend + want - cap;
+      const int64_t n = grown_capacity(cap, short_by > 0 ? short_by : 0, K.cmul);
+      if (!K.cind.resize(K.a, n)) return false;
     }
+    if (K.cend + want > K.cind.cap) return false;
   }
   int64_t b = K.cbeg[j];
   std::memcpy(K.cind.p + K.cend, K.cind.p + b, sizeof(int32_t) * size_t(K.clen[j]));
@@ -780,7 +816,14 @@ int singletons_finish(KernelA<Real> &K) {
     const int64_t rb = K.rbeg[i];
     for (int32_t s = 0; s < K.rlen[i]; ++s) K.clen[K.rind[rb + s]] += 1;
   }
-  if (!K.cind.reserve(K.a, active + K.k + 16)) return 1001;
+  // Column pool: (active + 1) x the column multiplier, plus one slot per
+  // line still to pivot.
+  const int32_t kk = K.k > K.m ? K.k : K.m;
+  const double cmul = K.cmul != nullptr ? *K.cmul : 3.0;
+  int64_t ccap = static_cast<int64_t>(double(active + 1) * cmul) + (kk - K.steps);
+  if (ccap < active + 1) ccap = active + 1;
+  K.cind.release(K.a);
+  if (!K.cind.resize(K.a, ccap)) return 1001;
   int64_t pos = 0;
   for (int32_t j = 0; j < K.k; ++j) {
     K.cbeg[j] = pos;
@@ -1053,8 +1096,19 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   }
   K.amax = K.bmax;
   f->entered_nnz = nnz;
-  if (!K.rind.reserve(K.a, nnz * 2 + m + 16) || !K.rval.reserve(K.a, nnz * 2 + m + 16) ||
-      !K.cind.reserve(K.a, nnz * 2 + k + 16) || !K.cval.reserve(K.a, nnz + 16)) {
+  // Row pool: (entries + rows) x the row multiplier; the loaded column
+  // patterns serve the singleton passes only.
+  K.rmul = &args->rfilemul;
+  K.cmul = &args->cfilemul;
+  const double rmul_in = args->rfilemul, cmul_in = args->cfilemul;
+  if (nnz > static_cast<int64_t>(double(INT64_MAX - m) / (args->rfilemul > 1.0 ? args->rfilemul : 1.0))) {
+    kernel_release(K);
+    return ZLV_FACTOR_OVERFLOW;
+  }
+  int64_t rcap0 = static_cast<int64_t>(double(nnz + m) * args->rfilemul);
+  if (rcap0 < nnz + 16) rcap0 = nnz + 16;
+  if (!K.rind.resize(K.a, rcap0) || !K.rval.resize(K.a, rcap0) ||
+      !K.cind.resize(K.a, nnz + 16) || !K.cval.resize(K.a, nnz + 16)) {
     kernel_release(K);
     return 1001;
   }
@@ -1347,6 +1401,9 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     if (f->eta != nullptr) zlvel_eta_resize_entries(env, f->eta, 0);
   }
   if (st == ZLV_FACTOR_SINGULAR && args->row_mask != nullptr) f->valid = 1;
+  // Pools that grew leave their scaled multipliers with the record.
+  if (args->rfilemul != rmul_in) f->row_file_factor = args->rfilemul;
+  if (args->cfilemul != cmul_in) f->col_file_factor = args->cfilemul;
   detclock_charge(clock, K.work);
   kernel_release(K);
   return st;
