@@ -1,10 +1,12 @@
 // Kernel A: sparse LU of a column set with singleton passes, Markowitz
 // pivoting under a relative threshold, a dense kernel for a dense
 // remainder and a growth test. The active submatrix is kept row-wise with
-// values (row pool) and column-wise as a pattern (column pool); lines grow
-// by moving to the end of their pool, which is compacted and then grown
-// when full. Rows and positions are kept in count lists (one doubly linked
-// list per active count, plus a parked list of its own).
+// values (row pool, each row's largest magnitude first) and column-wise as
+// a pattern (column pool, built after the singleton passes). Pools start
+// at sizes given by the file multipliers; lines grow by moving to the end
+// of their pool, which is compacted when mostly stale and grown by 30%
+// when it stays too full. Rows and positions are kept in the count lists
+// of faclink (one list per active count, plus a parked list).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
