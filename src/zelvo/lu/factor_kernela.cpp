@@ -788,7 +788,8 @@ int row_singletons(KernelA<Real> &K) {
 
 // Ends the singleton phase: rows drop the entries of done positions and
 // the column patterns are built again from the active rows (only rows
-// and positions without a pivot). 0 or 1001.
+// and positions without a pivot). 0, 1001, or 9023 when the column pool
+// would overflow its size type.
 template <class Real>
 int singletons_finish(KernelA<Real> &K) {
   int64_t active = 0;
@@ -822,6 +823,8 @@ int singletons_finish(KernelA<Real> &K) {
   // line still to pivot.
   const int32_t kk = K.k > K.m ? K.k : K.m;
   const double cmul = K.cmul != nullptr ? *K.cmul : 3.0;
+  if (double(active) >= double(INT64_MAX - (kk - K.steps)) / (cmul > 1.0 ? cmul : 1.0))
+    return ZLV_FACTOR_OVERFLOW;
   int64_t ccap = static_cast<int64_t>(double(active + 1) * cmul) + (kk - K.steps);
   if (ccap < active + 1) ccap = active + 1;
   K.cind.release(K.a);
