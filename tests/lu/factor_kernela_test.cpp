@@ -429,6 +429,30 @@ TEST(KernelAFiles, TightRowFileGrowsAndRemembers) {
   }
 }
 
+TEST(KernelAFiles, RowsMoveToThePoolEndWithoutInPlaceGrowth) {
+  // Hidden parameter 1156 at 0: a row taking two or more fill-ins always
+  // moves to the end of the row pool. In a tight pool (multiplier 1.1,
+  // which then grows) the pivots and the factor are the same either way.
+  DenseMatrix b = random_sparse_basis(300, 6, 8);
+  std::vector<int32_t> rows[2];
+  for (int32_t in_place : {0, 1}) {
+    int st = 0;
+    ZLVENV *env = env_openzelvo(&st);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(zlvparams_set_int(env, 1156, in_place), 0);
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(env, &f, b.m, 100, 1)), 0);
+    f->row_file_factor = 1.1;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(env, &f, b, 0.1, nullptr, nullptr, 1.1)), 0);
+    EXPECT_LT(factor_residual(f, b), 1e-9);
+    EXPECT_GT(f->row_file_factor, 1.1);
+    rows[in_place].assign(f->row_of_slot, f->row_of_slot + b.m);
+    lu_record_free(env, &f);
+    ZLVcloseZELVO(&env);
+  }
+  EXPECT_EQ(rows[0], rows[1]);
+}
+
 int g_polls = 0;
 int stop_at_twentieth_poll(ZLVENV *, void *) { return ++g_polls >= 20 ? 1 : 0; }
 

@@ -220,6 +220,9 @@ struct KernelA {
   // factorisation starts larger.
   double *rmul = nullptr;
   double *cmul = nullptr;
+  // Hidden parameter 1156: 0 moves every row that takes two or more
+  // fill-ins to the end of the pool instead of growing it in its room.
+  int32_t grow_in_place = 1;
 };
 
 template <class Real>
@@ -300,7 +303,7 @@ inline int64_t grown_capacity(int64_t cap, int64_t short_by, double *mul) {
 // it, and grown by 30% when less than a fifth of it would stay free.
 template <class Real>
 bool row_room(KernelA<Real> &K, int32_t i, int32_t need) {
-  if (K.rlen[i] + need <= K.rcap[i]) return true;
+  if (K.rlen[i] + need <= K.rcap[i] && (need < 2 || K.grow_in_place != 0)) return true;
   int64_t want = int64_t(K.rlen[i]) * 2 + need + 4;
   if (K.rend + want > K.rind.cap) {
     const int64_t cap = K.rind.cap;
@@ -1105,6 +1108,10 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   // patterns serve the singleton passes only.
   K.rmul = &args->rfilemul;
   K.cmul = &args->cfilemul;
+  if (env != nullptr) {
+    int32_t v = 1;
+    if (zlvparams_get_int(env, 1156, &v) == 0) K.grow_in_place = v;
+  }
   const double rmul_in = args->rfilemul, cmul_in = args->cfilemul;
   if (nnz > static_cast<int64_t>(double(INT64_MAX - m) / (args->rfilemul > 1.0 ? args->rfilemul : 1.0))) {
     kernel_release(K);
