@@ -93,6 +93,45 @@ void BM_Factorize(benchmark::State &state) {
 BENCHMARK(BM_Factorize)->Args({1000, 3})->Args({10000, 3})->Args({10000, 6})->Args({100000, 3})
     ->Unit(benchmark::kMillisecond);
 
+// Basis of N rows x + y >= 1 at a vertex: the two dense columns x and y
+// (entries in every row) and the surplus columns of the other rows. Each
+// surplus column is a singleton whose pivot removes its row from both
+// dense columns.
+void BM_DenseColumns(benchmark::State &state) {
+  const int32_t m = int32_t(state.range(0));
+  Basis b;
+  b.m = m;
+  for (int32_t j = 0; j < m; ++j) {
+    b.begin.push_back(int64_t(b.row.size()));
+    if (j < 2) {
+      for (int32_t i = 0; i < m; ++i) {
+        b.row.push_back(i);
+        b.value.push_back(j == 0 ? 1.0 : 1.0 + double(i % 3));
+      }
+    } else {
+      b.row.push_back(j);
+      b.value.push_back(-1.0);
+    }
+    b.end.push_back(int64_t(b.row.size()));
+  }
+  b.view = {m, m, b.begin.data(), b.end.data(), b.row.data(), b.value.data()};
+  LuFactorT<double, int32_t> *f = nullptr;
+  lu_record_create<double, int32_t>(nullptr, &f, m, 100, 1);
+  std::vector<int32_t> rd(static_cast<size_t>(m)), pd(static_cast<size_t>(m));
+  int st = 0;
+  for (auto _ : state) {
+    FactorKernelArgs args;
+    args.row_done = rd.data();
+    args.pos_done = pd.data();
+    st = factor_kernel_a<double, int32_t>(nullptr, f, &b.view, &args, nullptr);
+    benchmark::DoNotOptimize(st);
+  }
+  if (st != 0) state.SkipWithError("factorisation failed");
+  state.counters["fill"] = (double(f->l_total) + double(f->col_file_fill) + m) / double(b.row.size());
+  lu_record_free(nullptr, &f);
+}
+BENCHMARK(BM_DenseColumns)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // One replacement per iteration; the spike is the entering column carried
 // through L and the pivot scales (its pattern drives the cost).
 void BM_UpdateStep(benchmark::State &state) {

@@ -217,12 +217,14 @@ TEST(FactorDrivers, DependencyFilterKeepsAbsorbableRows) {
   // Row 2 equals row 1 up to an entry 1e-9 in column 2 (below the pivot
   // tolerance) and its right-hand side differs by 1e-3. With column 2's
   // range 10 the residual cannot be absorbed (flagged); with range 1e12
-  // it can (not flagged).
+  // it can (not flagged). Columns 1 and 2 get the same range, so the
+  // answer does not depend on which of them takes the last pivot.
   const std::vector<double> a = {1, 1, 0,  //
                                  0, 2, 1,  //
                                  0, 2, 1 + 1e-9};
   for (double ub : {10.0, 1e12}) {
     Problem pb(3, 3, a, "EEE", {1, 3, 3.001});
+    pb.lp->lpdata->ub[1] = ub;
     pb.lp->lpdata->ub[2] = ub;
     std::vector<int32_t> flags(3);
     int32_t count = -1;

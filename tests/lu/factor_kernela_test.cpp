@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "lutestutil.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
 
 using namespace zelvo_test;
 
@@ -281,6 +287,215 @@ TEST(KernelAOrder, SingletonsTakeNoThresholdTest) {
   EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
   EXPECT_EQ(rd[0], 0);
   lu_record_free(nullptr, &f);
+}
+
+TEST(KernelAOrder, SingletonPassesTakeTriangularBasesWhole) {
+  // Whichever pass runs first takes a triangular basis whole (no Markowitz
+  // step); two rows whose only entries lie in one column leave one of them
+  // without a pivot (1256).
+  struct Case {
+    const char *name;
+    bool lower;
+    int32_t order;  // 1: column singletons first
+  };
+  const int32_t m = 12;
+  for (Case c : {Case{"lower, rows first", true, 0}, Case{"lower, columns first", true, 1},
+                 Case{"upper, rows first", false, 0}, Case{"upper, columns first", false, 1}}) {
+    DenseMatrix b(m, m);
+    for (int32_t j = 0; j < m; ++j)
+      for (int32_t i = 0; i < m; ++i)
+        if (c.lower ? i >= j : i <= j) b.at(i, j) = i == j ? 2.0 + 0.1 * i : std::sin(1.0 + i * m + j);
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, m, 100, 1)), 0);
+    f->singleton_order = c.order;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0) << c.name;
+    EXPECT_EQ(f->rank_before_loop, m) << c.name;
+    EXPECT_EQ(c.order == 1 ? f->steps_after_col_singletons : f->steps_after_row_singletons, m) << c.name;
+    EXPECT_LT(factor_residual(f, b), 1e-12) << c.name;
+    lu_record_free(nullptr, &f);
+  }
+  DenseMatrix d(3, 3);
+  d.at(0, 0) = 1.0;
+  d.at(1, 0) = 2.0;
+  d.at(2, 0) = 3.0;
+  d.at(0, 1) = 1.0;
+  d.at(0, 2) = 5.0;
+  for (int32_t order : {0, 1}) {
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 3, 100, 1)), 0);
+    f->singleton_order = order;
+    std::vector<int32_t> rd(3), pd(3);
+    EXPECT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, d, 0.01, rd.data(), pd.data())),
+              ZLV_FACTOR_SINGULAR);
+    EXPECT_EQ(rd[0] + rd[1] + rd[2], 2) << order;
+    lu_record_free(nullptr, &f);
+  }
+}
+
+TEST(KernelAOrder, DenseColumnsBesideUnitColumns) {
+  // Two columns with an entry in every row and the unit columns of the
+  // other rows: the unit columns are singletons that remove their rows
+  // from both long columns; the 2 x 2 remainder pivots in the loop.
+  for (int32_t order : {0, 1}) {
+    const int32_t m = 200;
+    DenseMatrix b(m, m);
+    for (int32_t i = 0; i < m; ++i) {
+      b.at(i, 0) = 1.0;
+      b.at(i, 1) = 1.0 + double(i % 3);
+    }
+    for (int32_t j = 2; j < m; ++j) b.at(j, j) = -1.0;
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, m, 100, 1)), 0);
+    f->singleton_order = order;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0);
+    EXPECT_EQ(f->rank_before_loop, m - 2);
+    EXPECT_LT(factor_residual(f, b), 1e-12);
+    std::vector<double> rhs(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) rhs[size_t(i)] = double(i % 5) - 2.0;
+    EXPECT_LT(max_abs_diff(ref_ftran(f, rhs), dense_solve(b, rhs, false)), 1e-10);
+    EXPECT_LT(max_abs_diff(ref_btran(f, rhs), dense_solve(b, rhs, true)), 1e-10);
+    lu_record_free(nullptr, &f);
+  }
+}
+
+TEST(KernelASearch, FirstPivotOfTheMarkowitzSearch) {
+  // Dense hand-off off (threshold 10), so the search takes every pivot.
+  // Equal magnitudes: the first entry of the first position of count 2
+  // (the last position filed) wins and the search stops at once. Entries
+  // of 1e-3 against row maxima of 1 fail the threshold test (u = 0.01):
+  // their position is passed over. A 1 x 1 entry below tol: 1256.
+  struct Case {
+    const char *name;
+    int32_t m;
+    std::vector<double> colmajor;
+    int st;
+    int32_t row, pos;
+  };
+  const Case cases[] = {
+      {"equal magnitudes", 2, {1, 1, 1, -1}, 0, 0, 1},
+      {"threshold fails", 2, {1, -1, 1e-3, 1e-3}, 0, 0, 0},
+      {"tiny 1 x 1", 1, {1e-12}, ZLV_FACTOR_SINGULAR, -1, -1},
+  };
+  for (const Case &c : cases) {
+    DenseMatrix b(c.m, c.m);
+    b.a = c.colmajor;
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, c.m, 100, 1)), 0);
+    f->dense_threshold = 10.0;
+    std::vector<int32_t> rd(static_cast<size_t>(c.m)), pd(static_cast<size_t>(c.m));
+    EXPECT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b, 0.01, rd.data(), pd.data())),
+              c.st)
+        << c.name;
+    if (c.st == 0) {
+      EXPECT_EQ(f->rank_before_loop, 0) << c.name;
+      EXPECT_EQ(f->row_of_slot[0], c.row) << c.name;
+      EXPECT_EQ(f->position_of_step[0], c.pos) << c.name;
+      EXPECT_LT(factor_residual(f, b), 1e-12) << c.name;
+    }
+    lu_record_free(nullptr, &f);
+  }
+}
+
+TEST(KernelAFiles, TightRowFileGrowsAndRemembers) {
+  // The row pool starts at (entries + rows) x the multiplier. At 1.1 the
+  // fill-in of a coupled basis makes it grow: the factor stays right and
+  // the record's multiplier is scaled up for the next run. At 3.0 a
+  // triangular basis needs no growth and the multiplier stays.
+  struct Case {
+    const char *name;
+    double rfilemul;
+    bool grows;
+  };
+  DenseMatrix coupled = random_sparse_basis(300, 6, 8);
+  DenseMatrix tri(40, 40);
+  for (int32_t j = 0; j < 40; ++j)
+    for (int32_t i = j; i < 40; i += 3) tri.at(i, j) = i == j ? 2.0 : 0.5;
+  for (Case c : {Case{"coupled at 1.1", 1.1, true}, Case{"triangular at 3.0", 3.0, false}}) {
+    const DenseMatrix &b = c.grows ? coupled : tri;
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, b.m, 100, 1)), 0);
+    f->row_file_factor = c.rfilemul;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b, 0.1, nullptr, nullptr,
+                                                       c.rfilemul)),
+              0)
+        << c.name;
+    EXPECT_LT(factor_residual(f, b), 1e-9) << c.name;
+    if (c.grows) {
+      EXPECT_GT(f->row_file_factor, c.rfilemul) << c.name;
+    } else {
+      EXPECT_EQ(f->row_file_factor, c.rfilemul) << c.name;
+    }
+    lu_record_free(nullptr, &f);
+  }
+}
+
+TEST(KernelAFiles, RowsMoveToThePoolEndWithoutInPlaceGrowth) {
+  // Hidden parameter 1156 at 0: a row taking two or more fill-ins always
+  // moves to the end of the row pool. In a tight pool (multiplier 1.1,
+  // which then grows) the pivots and the factor are the same either way.
+  DenseMatrix b = random_sparse_basis(300, 6, 8);
+  std::vector<int32_t> rows[2];
+  for (int32_t in_place : {0, 1}) {
+    int st = 0;
+    ZLVENV *env = env_openzelvo(&st);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(zlvparams_set_int(env, 1156, in_place), 0);
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(env, &f, b.m, 100, 1)), 0);
+    f->row_file_factor = 1.1;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(env, &f, b, 0.1, nullptr, nullptr, 1.1)), 0);
+    EXPECT_LT(factor_residual(f, b), 1e-9);
+    EXPECT_GT(f->row_file_factor, 1.1);
+    rows[in_place].assign(f->row_of_slot, f->row_of_slot + b.m);
+    lu_record_free(env, &f);
+    ZLVcloseZELVO(&env);
+  }
+  EXPECT_EQ(rows[0], rows[1]);
+}
+
+int g_polls = 0;
+int stop_at_twentieth_poll(ZLVENV *, void *) { return ++g_polls >= 20 ? 1 : 0; }
+
+TEST(KernelAPoll, LimitsSeenAtThePivotWhereTheyStrike) {
+  // Hidden parameter 1137 at 1: the kernel polls once per pivot of its
+  // loop and ends with the poll's status, the steps taken written back.
+  // A terminate function that answers at its 20th call stops it there; a
+  // time limit already past gives 11 at the first poll.
+  const int32_t m = 400;
+  DenseMatrix b = random_sparse_basis(m, 4, 3);
+  ColumnStore cs(b);
+  for (int which : {0, 1}) {
+    int st = 0;
+    ZLVENV *env = env_openzelvo(&st);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(zlvparams_set_int(env, 1137, 1), 0);
+    LimitFrame frame{};
+    if (which == 0) {
+      g_polls = 0;
+      env->terminate_func = stop_at_twentieth_poll;
+    } else {
+      callback_limits_push(env, &frame, 1e-9, 1e75);
+      usleep(1000);
+    }
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(env, &f, m, 100, 1)), 0);
+    std::vector<int32_t> rd(static_cast<size_t>(m)), pd(static_cast<size_t>(m));
+    FactorKernelArgs args;
+    args.row_done = rd.data();
+    args.pos_done = pd.data();
+    EXPECT_EQ((factor_kernel_a<double, int32_t>(env, f, &cs.view, &args, detmt_env_clock(env))),
+              which == 0 ? 13 : 11);
+    EXPECT_LT(args.rank, m);
+    EXPECT_EQ(f->valid, 0);
+    if (which == 0) {
+      EXPECT_EQ(g_polls, 20);
+      env->terminate_func = nullptr;
+    } else {
+      callback_limits_pop(env);
+    }
+    lu_record_free(env, &f);
+    ZLVcloseZELVO(&env);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Factor drivers and singularity repair.
+// Factor drivers, singularity repair and the count lists.
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/simputil.h"
 
@@ -926,4 +926,257 @@ int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, i
     for (int32_t i = 0; i < m; ++i) flags[i] = 0;
   zlvsys_free(a, &block);
   return st;
+}
+
+// ---- Count lists --------------------------------------------------------
+
+namespace {
+
+bool parked(const CountNode *n) { return n->index < 0; }
+
+// Unparks node e (parked list at heads[park]) into heads[count].
+void unpark_into(CountNode **heads, int32_t park, CountNode *node, int32_t e, int32_t count) {
+  faclink_unlink(heads, node, park);
+  node->index = e;
+  faclink_file(heads, node, count);
+}
+
+}  // namespace
+
+void faclink_insert_range(int64_t first, int64_t end, const int32_t *counts, const int32_t *list,
+                          CountNode *nodes, CountNode **heads, DetClock *clock) {
+  for (int64_t t = first; t < end; ++t) {
+    const int32_t e = list[t];
+    if (parked(&nodes[e])) continue;
+    nodes[e].index = e;
+    faclink_file(heads, &nodes[e], counts[e]);
+  }
+  detclock_charge(clock, uint64_t(end > first ? end - first : 0) * 5);
+}
+
+void faclink_reinsert_range(int64_t first, int64_t end, const int32_t *counts,
+                            const int32_t *list, CountNode *nodes, CountNode **heads,
+                            int32_t maxcount, int32_t mode, DetClock *clock) {
+  for (int64_t t = first; t < end; ++t) {
+    const int32_t e = list[t];
+    CountNode *node = &nodes[e];
+    if (parked(node)) {
+      if (mode == 'r' || counts[e] == 1) unpark_into(heads, maxcount + 1, node, e, counts[e]);
+      continue;
+    }
+    node->index = e;
+    faclink_file(heads, node, counts[e]);
+  }
+  detclock_charge(clock, uint64_t(end > first ? end - first : 0) * 5);
+}
+
+void faclink_remove_range(int64_t first, int64_t end, const int32_t *counts, const int32_t *list,
+                          CountNode *nodes, CountNode **heads, DetClock *clock) {
+  for (int64_t t = first; t < end; ++t) {
+    const int32_t e = list[t];
+    if (!parked(&nodes[e])) faclink_unlink(heads, &nodes[e], counts[e]);
+  }
+  detclock_charge(clock, uint64_t(end > first ? end - first : 0) * 3);
+}
+
+void faclink_build_row_col_lists(int32_t ncols, CountNode **col_heads, CountNode **row_heads,
+                                 CountNode *col_nodes, CountNode *row_nodes,
+                                 const int32_t *col_counts, const int32_t *row_counts,
+                                 const int32_t *col_excluded, const int32_t *row_excluded,
+                                 int32_t max_col_count, int32_t nrows, DetClock *clock) {
+  uint64_t work = 0;
+  if (row_excluded != nullptr) {
+    for (int32_t c = 0; c <= ncols + 1; ++c) row_heads[c] = nullptr;
+    for (int32_t i = 0; i < nrows; ++i) {
+      if (row_excluded[i] != 0) continue;
+      row_nodes[i].index = i;
+      faclink_file(row_heads, &row_nodes[i], row_counts[i]);
+    }
+    work += uint64_t(nrows) * 7 + (uint64_t(ncols) + 2) * 2 +
+            (uint64_t(ncols) + 2) * sizeof(CountNode *) / 8;
+  }
+  if (col_excluded != nullptr) {
+    for (int32_t c = 0; c <= max_col_count + 1; ++c) col_heads[c] = nullptr;
+    for (int32_t j = 0; j < ncols; ++j) {
+      if (col_excluded[j] != 0) continue;
+      col_nodes[j].index = j;
+      faclink_file(col_heads, &col_nodes[j], col_counts[j]);
+    }
+    work += uint64_t(ncols) * 7 + (uint64_t(max_col_count) + 2) * 2 +
+            (uint64_t(max_col_count) + 2) * sizeof(CountNode *) / 8;
+  }
+  detclock_charge(clock, work);
+}
+
+int faclink_queue_create(ZLVENV *env, int32_t n, int32_t maxcount, int32_t mode, CountQueue **out) {
+  *out = nullptr;
+  if (n < 0 || maxcount < 0) return 1003;
+  Allocator *a = fl_alloc(env);
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 2, sizeof(CountNode), int64_t(n), sizeof(CountNode *),
+                       int64_t(maxcount) + 2))
+    return 1001;
+  auto *q = static_cast<CountQueue *>(zlvsys_malloc(a, sizeof(CountQueue)));
+  if (q == nullptr) return 1001;
+  auto *block = static_cast<char *>(zlvsys_malloc(a, bytes));
+  if (block == nullptr) {
+    zlvsys_free(a, &q);
+    return 1001;
+  }
+  // Nodes first (their size is a multiple of 8), then the heads.
+  q->nodes = reinterpret_cast<CountNode *>(block);
+  q->heads = reinterpret_cast<CountNode **>(block + ((uint64_t(sizeof(CountNode)) * uint64_t(n) + 15) &
+                                                     ~uint64_t{15}));
+  for (int32_t c = 0; c <= maxcount + 1; ++c) q->heads[c] = nullptr;
+  for (int32_t e = 0; e < n; ++e) q->nodes[e] = CountNode{nullptr, nullptr, e};
+  q->maxcount = maxcount;
+  q->scan_start = 1;
+  q->size = n;
+  q->mode = mode;
+  *out = q;
+  return 0;
+}
+
+void faclink_queue_free(ZLVENV *env, CountQueue **q) {
+  if (q == nullptr || *q == nullptr) return;
+  Allocator *a = fl_alloc(env);
+  zlvsys_free(a, &(*q)->nodes);
+  zlvsys_free(a, q);
+}
+
+void faclink_queue_build(CountQueue *q, int32_t n, const int32_t *counts, const int32_t *excluded,
+                         const int32_t *park, DetClock *clock) {
+  const int32_t ph = q->maxcount + 1;
+  for (int32_t c = 0; c <= ph; ++c) q->heads[c] = nullptr;
+  uint64_t work = (uint64_t(ph) + 1) * sizeof(CountNode *) / 8 + (uint64_t(ph) + 1) * 2;
+  for (int32_t e = 0; e < n; ++e) {
+    CountNode *node = &q->nodes[e];
+    node->next = node->prev = nullptr;
+    if (excluded != nullptr && excluded[e] != 0) {
+      node->index = e;
+      continue;
+    }
+    node->index = e;
+    faclink_file(q->heads, node, counts[e]);
+  }
+  work += uint64_t(n) * 7;
+  if (park != nullptr) {
+    for (int32_t e = 0; e < n; ++e) {
+      if (park[e] == 0 || (excluded != nullptr && excluded[e] != 0)) continue;
+      CountNode *node = &q->nodes[e];
+      faclink_unlink(q->heads, node, counts[e]);
+      node->index = ~e;
+      faclink_file(q->heads, node, ph);
+    }
+    work += uint64_t(n) * 3;
+  }
+  detclock_charge(clock, work);
+}
+
+void faclink_queue_insert(CountQueue *q, int32_t e, int32_t count) {
+  CountNode *node = &q->nodes[e];
+  const int32_t ph = q->maxcount + 1;
+  if (parked(node)) {
+    // A node marked parked with an empty parked list is left alone.
+    if (q->heads[ph] == nullptr) return;
+    if (q->mode == 'r' || count == 1) unpark_into(q->heads, ph, node, e, count);
+    return;
+  }
+  node->index = e;
+  faclink_file(q->heads, node, count);
+}
+
+void faclink_queue_insert_list(CountQueue *q, int32_t n, const int32_t *list,
+                               const int32_t *counts, const int32_t *skip, DetClock *clock) {
+  uint64_t inserted = 0;
+  for (int32_t t = 0; t < n; ++t) {
+    const int32_t e = list[t];
+    if (skip != nullptr && skip[e] != 0) continue;
+    faclink_queue_insert(q, e, counts[e]);
+    ++inserted;
+  }
+  detclock_charge(clock, skip == nullptr ? uint64_t(n > 0 ? n : 0) * 7
+                                         : uint64_t(n > 0 ? n : 0) * 2 + inserted * 5);
+}
+
+void faclink_queue_remove_list(CountQueue *q, int32_t n, const int32_t *list,
+                               const int32_t *counts, DetClock *clock) {
+  for (int32_t t = 0; t < n; ++t) {
+    CountNode *node = &q->nodes[list[t]];
+    if (!parked(node)) faclink_unlink(q->heads, node, counts[list[t]]);
+  }
+  detclock_charge(clock, uint64_t(n > 0 ? n : 0) * 3);
+}
+
+void faclink_queue_move(CountQueue *q, int32_t e, int32_t old_count, int32_t new_count) {
+  if (old_count == new_count) return;
+  CountNode *node = &q->nodes[e];
+  faclink_unlink(q->heads, node, parked(node) ? q->maxcount + 1 : old_count);
+  node->index = e;
+  faclink_file(q->heads, node, new_count);
+}
+
+void faclink_queue_park(CountQueue *q, int32_t e, int32_t count) {
+  CountNode *node = &q->nodes[e];
+  faclink_unlink(q->heads, node, count);
+  node->index = ~e;
+  faclink_file(q->heads, node, q->maxcount + 1);
+}
+
+void faclink_queue_unpark(CountQueue *q, const int32_t *done, const int32_t *counts,
+                          DetClock *clock) {
+  const int32_t ph = q->maxcount + 1;
+  uint64_t n = 0;
+  CountNode *node = q->heads[ph];
+  q->heads[ph] = nullptr;
+  while (node != nullptr) {
+    CountNode *next = node->next;
+    const int32_t e = ~node->index;
+    node->index = e;
+    if (done[e] == 0) {
+      faclink_file(q->heads, node, counts[e]);
+    } else {
+      node->next = node->prev = nullptr;
+    }
+    node = next;
+    ++n;
+  }
+  detclock_charge(clock, n * 2);
+}
+
+void faclink_queue_reset_scan(CountQueue *q) { q->scan_start = 1; }
+
+int32_t faclink_queue_best(CountQueue *q, double *score, DetClock *clock) {
+  uint64_t looked = 0;
+  for (int32_t c = q->scan_start; c <= q->maxcount; ++c, ++looked) {
+    if (q->heads[c] != nullptr) {
+      q->scan_start = c;
+      *score = 1.0 / double(c);
+      detclock_charge(clock, looked);
+      return q->heads[c]->index;
+    }
+  }
+  q->scan_start = q->maxcount + 1;
+  *score = 0.0;
+  detclock_charge(clock, looked);
+  return -1;
+}
+
+int32_t faclink_queue_second_best(CountQueue *q, double *score, DetClock *clock) {
+  uint64_t looked = 0;
+  int32_t c = q->scan_start;
+  for (; c <= q->maxcount && q->heads[c] == nullptr; ++c) ++looked;
+  if (c <= q->maxcount && q->heads[c]->next != nullptr) {
+    *score = 1.0 / double(c);
+    detclock_charge(clock, looked);
+    return q->heads[c]->next->index;
+  }
+  for (++c; c <= q->maxcount && q->heads[c] == nullptr; ++c) ++looked;
+  detclock_charge(clock, looked);
+  if (c <= q->maxcount) {
+    *score = 1.0 / double(c);
+    return q->heads[c]->index;
+  }
+  *score = 0.0;
+  return -1;
 }

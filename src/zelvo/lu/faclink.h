@@ -2,7 +2,7 @@
 // (file compression after out-of-memory, dense kernel off after its memory
 // failure, a raised Markowitz threshold after a poor factor, singularity
 // repair), the singularity repair of the basis header, and the dependency
-// check of equality rows.
+// check of equality rows. Also the count lists of the factor kernels.
 #pragma once
 #include <cstdint>
 
@@ -112,3 +112,85 @@ struct FactorColumnStore {
 int factor_columns_gather(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list,
                           FactorColumnStore *out);
 void factor_columns_free(ZLVENV *env, FactorColumnStore *store);
+
+// ---- Count lists --------------------------------------------------------
+// Rows or columns of a factorisation kept in one doubly linked list per
+// active count, plus a parked list (the head after the highest count).
+// New nodes go to the front of a list; the first node of a list has a null
+// prev link and is recognised by comparing it with the head. A parked node
+// holds the complement of its element number.
+struct CountNode {
+  CountNode *next;
+  CountNode *prev;
+  int32_t index;
+};
+
+// Files node at the front of heads[count].
+inline void faclink_file(CountNode **heads, CountNode *node, int32_t count) {
+  node->next = heads[count];
+  if (node->next != nullptr) node->next->prev = node;
+  node->prev = nullptr;
+  heads[count] = node;
+}
+// Unlinks node from heads[count].
+inline void faclink_unlink(CountNode **heads, CountNode *node, int32_t count) {
+  if (heads[count] == node) {
+    heads[count] = node->next;
+    if (node->next != nullptr) node->next->prev = nullptr;
+  } else {
+    node->prev->next = node->next;
+    if (node->next != nullptr) node->next->prev = node->prev;
+  }
+}
+
+// Array form: the caller owns heads (maxcount + 2, the last one parked),
+// nodes and counts. The ranges are positions [first, end) of an element
+// list. Mode 'r' (rows) or 'c' (columns): a parked row returns at any
+// count, a parked column only at count 1.
+void faclink_insert_range(int64_t first, int64_t end, const int32_t *counts, const int32_t *list,
+                          CountNode *nodes, CountNode **heads, DetClock *clock);
+void faclink_reinsert_range(int64_t first, int64_t end, const int32_t *counts,
+                            const int32_t *list, CountNode *nodes, CountNode **heads,
+                            int32_t maxcount, int32_t mode, DetClock *clock);
+void faclink_remove_range(int64_t first, int64_t end, const int32_t *counts, const int32_t *list,
+                          CountNode *nodes, CountNode **heads, DetClock *clock);
+// Builds the row lists (heads 0..ncols+1) and the column lists (heads
+// 0..max_col_count+1) from scratch, elements in increasing order (so the
+// last filed stands first); a half whose excluded flags are null is
+// skipped.
+void faclink_build_row_col_lists(int32_t ncols, CountNode **col_heads, CountNode **row_heads,
+                                 CountNode *col_nodes, CountNode *row_nodes,
+                                 const int32_t *col_counts, const int32_t *row_counts,
+                                 const int32_t *col_excluded, const int32_t *row_excluded,
+                                 int32_t max_col_count, int32_t nrows, DetClock *clock);
+
+// Queue form: a self-contained set of count lists with a scan start.
+struct CountQueue {
+  CountNode **heads;  // maxcount + 2; heads[maxcount + 1] is the parked list
+  CountNode *nodes;
+  int32_t maxcount;
+  int32_t scan_start;
+  int32_t size;
+  int32_t mode;  // 'c' or 'r'
+};
+
+int faclink_queue_create(ZLVENV *env, int32_t n, int32_t maxcount, int32_t mode, CountQueue **out);
+void faclink_queue_free(ZLVENV *env, CountQueue **q);
+void faclink_queue_build(CountQueue *q, int32_t n, const int32_t *counts, const int32_t *excluded,
+                         const int32_t *park, DetClock *clock);
+void faclink_queue_insert(CountQueue *q, int32_t e, int32_t count);
+void faclink_queue_insert_list(CountQueue *q, int32_t n, const int32_t *list,
+                               const int32_t *counts, const int32_t *skip, DetClock *clock);
+void faclink_queue_remove_list(CountQueue *q, int32_t n, const int32_t *list,
+                               const int32_t *counts, DetClock *clock);
+void faclink_queue_move(CountQueue *q, int32_t e, int32_t old_count, int32_t new_count);
+void faclink_queue_park(CountQueue *q, int32_t e, int32_t count);
+void faclink_queue_unpark(CountQueue *q, const int32_t *done, const int32_t *counts,
+                          DetClock *clock);
+void faclink_queue_reset_scan(CountQueue *q);
+// First element of the lowest non-empty list from the scan start (which
+// moves there), score 1/count; -1 and score 0 when none.
+int32_t faclink_queue_best(CountQueue *q, double *score, DetClock *clock);
+// Second element of that list, else the first of the next non-empty one;
+// the scan start stays.
+int32_t faclink_queue_second_best(CountQueue *q, double *score, DetClock *clock);

@@ -1,10 +1,12 @@
 // Kernel A: sparse LU of a column set with singleton passes, Markowitz
 // pivoting under a relative threshold, a dense kernel for a dense
 // remainder and a growth test. The active submatrix is kept row-wise with
-// values (row pool) and column-wise as a pattern (column pool); lines grow
-// by moving to the end of their pool, which is compacted and then grown
-// when full. Rows and positions are kept in count lists (one doubly linked
-// list per active count, plus a parked list of its own).
+// values (row pool, each row's largest magnitude first) and column-wise as
+// a pattern (column pool, built after the singleton passes). Pools start
+// at sizes given by the file multipliers; lines grow by moving to the end
+// of their pool, which is compacted when mostly stale and grown by 30%
+// when it stays too full. Rows and positions are kept in the count lists
+// of faclink (one list per active count, plus a parked list).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/lu/zlvel.h"
@@ -45,92 +48,108 @@ struct Buf {
     zlvsys_free(a, &p);
     cap = 0;
   }
+  // Exactly n slots (kept contents up to n).
+  bool resize(Allocator *a, int64_t n) {
+    if (n < 1) n = 1;
+    void *q = p == nullptr ? zlvsys_malloc(a, sizeof(T) * size_t(n))
+                           : zlvsys_realloc(a, p, sizeof(T) * size_t(n));
+    if (q == nullptr) return false;
+    p = static_cast<T *>(q);
+    cap = n;
+    return true;
+  }
   T &operator[](int64_t i) { return p[i]; }
 };
 
 }  // namespace
 
 // ---- Count lists ----------------------------------------------------------------
-// Elements 0..n-1 filed by a count in 0..maxcount; a separate parked list.
-// key -1: not filed; key -2: parked.
-struct CountQueue {
-  int32_t n = 0;
+// Rows and positions of kernel A in the count lists of faclink (array
+// form over nodes and heads of its own; the parked list is the head after
+// the highest count). key[e] is the count e is filed under, -1 while it is
+// unfiled and -2 while it is parked, so removal needs no count.
+struct KList {
+  CountNode **heads = nullptr;  // [maxcount + 2]
+  CountNode *nodes = nullptr;   // [n]
+  int32_t *key = nullptr;       // [n]
   int32_t maxcount = 0;
-  int32_t *head = nullptr;  // [maxcount + 2]; head[maxcount + 1] is the parked list
-  int32_t *next = nullptr;
-  int32_t *prev = nullptr;
-  int32_t *key = nullptr;
-  int32_t lowest = 0;  // no filed element has a smaller count
+  int32_t n = 0;
+  void *block = nullptr;
 };
 
 namespace {
 
-int countq_init(Allocator *a, CountQueue *q, int32_t n, int32_t maxcount) {
-  q->n = n;
-  q->maxcount = maxcount;
+int klist_init(Allocator *a, KList *L, int32_t n, int32_t maxcount) {
   uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 4, sizeof(int32_t), int64_t(maxcount) + 2, sizeof(int32_t),
-                       int64_t(n), sizeof(int32_t), int64_t(n), sizeof(int32_t), int64_t(n)))
+  if (!zlvsys_size_sum(&bytes, 3, sizeof(CountNode), int64_t(n), sizeof(CountNode *),
+                       int64_t(maxcount) + 2, sizeof(int32_t), int64_t(n)))
     return 1001;
-  auto *block = static_cast<int32_t *>(zlvsys_malloc(a, bytes > 0 ? bytes : 1));
+  auto *block = static_cast<char *>(zlvsys_malloc(a, bytes > 0 ? bytes : 1));
   if (block == nullptr) return 1001;
-  q->head = block;
-  q->next = block + ((int64_t(maxcount) + 2 + 3) & ~int64_t{3});  // 16-byte pieces
-  q->prev = q->next + ((int64_t(n) + 3) & ~int64_t{3});
-  q->key = q->prev + ((int64_t(n) + 3) & ~int64_t{3});
-  for (int32_t c = 0; c < maxcount + 2; ++c) q->head[c] = -1;
-  for (int32_t i = 0; i < n; ++i) q->key[i] = -1;
-  q->lowest = 0;
+  L->block = block;
+  L->nodes = reinterpret_cast<CountNode *>(block);
+  uint64_t off = (uint64_t(sizeof(CountNode)) * uint64_t(n) + 15) & ~uint64_t{15};
+  L->heads = reinterpret_cast<CountNode **>(block + off);
+  off += (uint64_t(sizeof(CountNode *)) * (uint64_t(maxcount) + 2) + 15) & ~uint64_t{15};
+  L->key = reinterpret_cast<int32_t *>(block + off);
+  L->n = n;
+  L->maxcount = maxcount;
+  for (int32_t c = 0; c < maxcount + 2; ++c) L->heads[c] = nullptr;
+  for (int32_t e = 0; e < n; ++e) {
+    L->nodes[e] = CountNode{nullptr, nullptr, e};
+    L->key[e] = -1;
+  }
   return 0;
 }
 
-void countq_free(Allocator *a, CountQueue *q) {
-  zlvsys_free(a, &q->head);
-  q->next = q->prev = q->key = nullptr;
+void klist_free(Allocator *a, KList *L) {
+  zlvsys_free(a, &L->block);
+  L->heads = nullptr;
+  L->nodes = nullptr;
+  L->key = nullptr;
 }
 
-void countq_remove(CountQueue *q, int32_t e) {
-  int32_t k = q->key[e];
+void klist_remove(KList *L, int32_t e) {
+  const int32_t k = L->key[e];
   if (k == -1) return;
-  int32_t h = k == -2 ? q->maxcount + 1 : k;
-  if (q->prev[e] >= 0) {
-    q->next[q->prev[e]] = q->next[e];
-  } else {
-    q->head[h] = q->next[e];
-  }
-  if (q->next[e] >= 0) q->prev[q->next[e]] = q->prev[e];
-  q->key[e] = -1;
+  faclink_unlink(L->heads, &L->nodes[e], k == -2 ? L->maxcount + 1 : k);
+  L->nodes[e].index = e;
+  L->key[e] = -1;
 }
 
-void countq_push(CountQueue *q, int32_t e, int32_t count) {
-  int32_t h;
+// Files an unfiled e under count (clamped to maxcount), or parks it (-2).
+void klist_push(KList *L, int32_t e, int32_t count) {
   if (count == -2) {
-    h = q->maxcount + 1;
+    L->nodes[e].index = ~e;
+    faclink_file(L->heads, &L->nodes[e], L->maxcount + 1);
   } else {
-    if (count > q->maxcount) count = q->maxcount;
-    h = count;
-    if (count < q->lowest) q->lowest = count;
+    if (count > L->maxcount) count = L->maxcount;
+    L->nodes[e].index = e;
+    faclink_file(L->heads, &L->nodes[e], count);
   }
-  q->key[e] = count;
-  q->prev[e] = -1;
-  q->next[e] = q->head[h];
-  if (q->head[h] >= 0) q->prev[q->head[h]] = e;
-  q->head[h] = e;
+  L->key[e] = count;
 }
 
-// Refile e under a new count (also returns a parked element to the lists).
-void countq_move(CountQueue *q, int32_t e, int32_t count) {
-  if (q->key[e] == count) return;
-  countq_remove(q, e);
-  countq_push(q, e, count);
+void klist_park(KList *L, int32_t e) {
+  klist_remove(L, e);
+  klist_push(L, e, -2);
 }
 
-void countq_unpark_all(CountQueue *q, const int32_t *counts) {
-  int32_t h = q->maxcount + 1;
-  while (q->head[h] >= 0) {
-    int32_t e = q->head[h];
-    countq_remove(q, e);
-    countq_push(q, e, counts[e]);
+// Refiles e under its new count. A parked element returns to the lists
+// in row mode at any count, in column mode only at count 1.
+void klist_refile(KList *L, int32_t e, int32_t count, int32_t mode) {
+  const int32_t k = L->key[e];
+  if (k == -2 && mode == 'c' && count != 1) return;
+  if (k == count) return;
+  klist_remove(L, e);
+  klist_push(L, e, count);
+}
+
+void klist_unpark_all(KList *L, const int32_t *counts, const int32_t *done) {
+  while (L->heads[L->maxcount + 1] != nullptr) {
+    const int32_t e = ~L->heads[L->maxcount + 1]->index;
+    klist_remove(L, e);
+    if (done[e] == 0) klist_push(L, e, counts[e]);
   }
 }
 
@@ -168,7 +187,7 @@ struct KernelA {
   int32_t *map = nullptr;     // [k] position -> index in the row being updated, -1
   Real *wval = nullptr;       // [k] pivot-row values
   int32_t *wmark = nullptr;   // [k]
-  CountQueue rows, cols;
+  KList rows, cols;
   // Results per step.
   int32_t steps = 0;
   int32_t *piv_row = nullptr;
@@ -184,12 +203,26 @@ struct KernelA {
   int64_t ucount = 0;
   Buf<int32_t> prow;  // positions of the pivot row
   Buf<int32_t> pcol;  // rows of the pivot column
+  // Singleton phase: active counts (the stored rows and the loaded column
+  // patterns keep entries of done lines until the phase ends), the loaded
+  // column values and the singleton queue.
+  int32_t *rcnt = nullptr;    // [m]
+  int32_t *ccnt = nullptr;    // [k]
+  int32_t *squeue = nullptr;  // [k']
+  Buf<Real> cval;
   int64_t active = 0;
   int64_t fill = 0;
   double bmax = 0;
   double amax = 0;
   uint64_t work = 0;
   void *block = nullptr;
+  // File multipliers, scaled when a pool grows so that the next
+  // factorisation starts larger.
+  double *rmul = nullptr;
+  double *cmul = nullptr;
+  // Hidden parameter 1156: 0 moves every row that takes two or more
+  // fill-ins to the end of the pool instead of growing it in its room.
+  int32_t grow_in_place = 1;
 };
 
 template <class Real>
@@ -241,27 +274,47 @@ void compact_cols(KernelA<Real> &K) {
   for (int32_t t = 0; t < n; ++t) {
     int32_t j = ids[t];
     int64_t b = K.cbeg[j];
-    if (b != pos) std::memmove(K.cind.p + pos, K.cind.p + b, sizeof(int32_t) * size_t(K.clen[j]));
+    int32_t w = 0;
+    for (int32_t s = 0; s < K.clen[j]; ++s)
+      if (!K.row_done[K.cind[b + s]]) K.cind[pos + w++] = K.cind[b + s];
     K.cbeg[j] = pos;
-    K.ccap[j] = K.clen[j];
-    pos += K.clen[j];
+    K.clen[j] = w;
+    K.ccap[j] = w;
+    pos += w;
   }
   K.work += uint64_t(pos) + uint64_t(n) * 8;
   K.cend = pos;
   ids.release(K.a);
 }
 
+// New capacity of a pool of capacity cap that lacks `short_by` slots:
+// 1.3 times the capacity (the capacity itself when that overflows) plus
+// the shortfall; the multiplier grows by new / (old + 1).
+inline int64_t grown_capacity(int64_t cap, int64_t short_by, double *mul) {
+  const double g = 1.3 * double(cap);
+  int64_t n = g < 4.0e18 ? static_cast<int64_t>(g) : cap;
+  n += short_by;
+  if (mul != nullptr) *mul *= double(n) / double(cap + 1);
+  return n;
+}
+
 // Makes room for `need` more entries in row i (moving it to the pool end).
+// A full pool is compacted when its live entries fill less than 1/1.3 of
+// it, and grown by 30% when less than a fifth of it would stay free.
 template <class Real>
 bool row_room(KernelA<Real> &K, int32_t i, int32_t need) {
-  if (K.rlen[i] + need <= K.rcap[i]) return true;
+  if (K.rlen[i] + need <= K.rcap[i] && (need < 2 || K.grow_in_place != 0)) return true;
   int64_t want = int64_t(K.rlen[i]) * 2 + need + 4;
   if (K.rend + want > K.rind.cap) {
-    compact_rows(K);
-    if (K.rend + want > K.rind.cap) {
-      int64_t n = (K.rend + want) + K.rind.cap / 2;
-      if (!K.rind.reserve(K.a, n) || !K.rval.reserve(K.a, n)) return false;
+    const int64_t cap = K.rind.cap;
+    if (0.7692307692307692 * double(cap) > double(K.active + K.steps)) compact_rows(K);
+    if (0.2 * double(cap) > double(cap - K.rend - want)) {
+      int64_t short_by = K.rend + want - cap;
+      const int64_t n = grown_capacity(cap, short_by > 0 ? short_by : 0, nullptr);
+      if (!K.rind.resize(K.a, n) || !K.rval.resize(K.a, n)) return false;
+      if (K.rmul != nullptr) *K.rmul *= double(n) / double(cap + 1);
     }
+    if (K.rend + want > K.rind.cap) return false;
   }
   int64_t b = K.rbeg[i];
   std::memcpy(K.rind.p + K.rend, K.rind.p + b, sizeof(int32_t) * size_t(K.rlen[i]));
@@ -278,11 +331,16 @@ bool col_room(KernelA<Real> &K, int32_t j, int32_t need) {
   if (K.clen[j] + need <= K.ccap[j]) return true;
   int64_t want = int64_t(K.clen[j]) * 2 + need + 4;
   if (K.cend + want > K.cind.cap) {
+    // Full: compacted, then grown by 30% when less than a fifth of it
+    // would stay free.
+    const int64_t cap = K.cind.cap;
     compact_cols(K);
-    if (K.cend + want > K.cind.cap) {
-      int64_t n = (K.cend + want) + K.cind.cap / 2;
-      if (!K.cind.reserve(K.a, n)) return false;
+    if (0.2 * double(cap) > double(cap - K.cend - want)) {
+      int64_t short_by = K.cend + want - cap;
+      const int64_t n = grown_capacity(cap, short_by > 0 ? short_by : 0, K.cmul);
+      if (!K.cind.resize(K.a, n)) return false;
     }
+    if (K.cend + want > K.cind.cap) return false;
   }
   int64_t b = K.cbeg[j];
   std::memcpy(K.cind.p + K.cend, K.cind.p + b, sizeof(int32_t) * size_t(K.clen[j]));
@@ -293,6 +351,21 @@ bool col_room(KernelA<Real> &K, int32_t j, int32_t need) {
   return true;
 }
 
+// Drops the rows that have a pivot from column j's pattern. A pivot row
+// leaves the patterns of its positions lazily (only its count is taken),
+// so a long column is not scanned once per pivot row; each stale row is
+// removed once, by the next pass over the column.
+template <class Real>
+void col_live(KernelA<Real> &K, int32_t j) {
+  if (K.clen[j] == K.ccnt[j]) return;
+  int32_t *c = K.cind.p + K.cbeg[j];
+  int32_t w = 0;
+  for (int32_t s = 0; s < K.clen[j]; ++s)
+    if (!K.row_done[c[s]]) c[w++] = c[s];
+  K.work += uint64_t(K.clen[j]);
+  K.clen[j] = w;
+}
+
 template <class Real>
 void col_remove_row(KernelA<Real> &K, int32_t j, int32_t i) {
   int32_t *c = K.cind.p + K.cbeg[j];
@@ -301,6 +374,7 @@ void col_remove_row(KernelA<Real> &K, int32_t j, int32_t i) {
     if (c[t] == i) {
       c[t] = c[n - 1];
       K.clen[j] = n - 1;
+      K.ccnt[j] -= 1;
       K.work += uint64_t(t);
       return;
     }
@@ -323,13 +397,27 @@ int32_t row_find(KernelA<Real> &K, int32_t i, int32_t j) {
   return -1;
 }
 
+
+// Swaps an entry of largest magnitude of row i (the first one found) into
+// the row's first slot, so the threshold test reads the row maximum there.
 template <class Real>
-Real row_max(KernelA<Real> &K, int32_t i) {
-  const Real *v = K.rval.p + K.rbeg[i];
-  Real mx = 0;
-  for (int32_t t = 0; t < K.rlen[i]; ++t) mx = rabs(v[t]) > mx ? rabs(v[t]) : mx;
-  K.work += uint64_t(K.rlen[i]);
-  return mx;
+void row_max_first(KernelA<Real> &K, int32_t i) {
+  const int64_t b = K.rbeg[i];
+  const int32_t n = K.rlen[i];
+  if (n < 2) return;
+  int32_t at = 0;
+  Real mx = rabs(K.rval[b]);
+  for (int32_t t = 1; t < n; ++t) {
+    if (rabs(K.rval[b + t]) > mx) {
+      mx = rabs(K.rval[b + t]);
+      at = t;
+    }
+  }
+  if (at != 0) {
+    std::swap(K.rind[b], K.rind[b + at]);
+    std::swap(K.rval[b], K.rval[b + at]);
+  }
+  K.work += uint64_t(n);
 }
 
 template <class Real>
@@ -365,11 +453,12 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
   K.ubeg[t] = K.ucount;
   K.row_done[r] = 1;
   K.pos_done[p] = 1;
-  countq_remove(&K.rows, r);
-  countq_remove(&K.cols, p);
+  klist_remove(&K.rows, r);
+  klist_remove(&K.cols, p);
   // Pivot row into the work arrays; U row written; r leaves the columns.
   const int64_t rb = K.rbeg[r];
   const int32_t rl = K.rlen[r];
+  col_live(K, p);
   const int32_t cl = K.clen[p];
   if (!K.prow.reserve(K.a, rl + 1) || !K.pcol.reserve(K.a, cl + 1)) return 1001;
   for (int32_t s = 0; s < rl; ++s) K.prow[s] = K.rind[rb + s];
@@ -382,7 +471,7 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
     K.wval[j] = v;
     K.wmark[j] = 1;
     if (!push_u(K, j, v * inv)) return 1001;
-    col_remove_row(K, j, r);
+    K.ccnt[j] -= 1;  // r stays in j's pattern until col_live drops it
   }
   K.active -= rl;
   // Rows of column p.
@@ -452,6 +541,7 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
         }
         K.cind[K.cbeg[j] + K.clen[j]] = i;
         K.clen[j] += 1;
+        K.ccnt[j] += 1;
         ++K.active;
         ++K.fill;
         double av = double(rabs(delta));
@@ -460,7 +550,8 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
     }
     for (int32_t q = 0; q < K.rlen[i]; ++q) K.map[K.rind[b + q]] = -1;
     K.work += uint64_t(rl) + uint64_t(K.rlen[i]);
-    countq_move(&K.rows, i, K.rlen[i]);
+    row_max_first(K, i);
+    klist_refile(&K.rows, i, K.rlen[i], 'r');
   }
   // Clear the work arrays and refile the touched columns.
   for (int32_t s = 0; s < rl; ++s) {
@@ -468,10 +559,11 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
     if (j == p) continue;
     K.wval[j] = 0;
     K.wmark[j] = 0;
-    countq_move(&K.cols, j, K.clen[j]);
+    klist_refile(&K.cols, j, K.ccnt[j], 'c');
   }
   K.rlen[r] = 0;
   K.clen[p] = 0;
+  K.ccnt[p] = 0;
   K.steps = t + 1;
   K.lbeg[t + 1] = K.lcount;
   K.ubeg[t + 1] = K.ucount;
@@ -479,94 +571,286 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
   return 0;
 }
 
-// Chooses the next pivot: Markowitz cost (r - 1)(c - 1) over a few
-// candidate lines of smallest count, |a_ij| >= u x (largest of its row) and
-// > tol. Columns without an acceptable entry are parked; rows whose
-// largest entry is at most tol are parked. False when none remains.
+// Chooses the next pivot. Singletons first: a position of count 1 whose
+// entry exceeds tol, then a row of count 1 likewise (lines that fail are
+// parked). Otherwise the Markowitz search over positions and rows of
+// count j = 2, 3, ...: an entry passes the threshold test when |a| >= u x
+// the first (largest) entry of its row; cost (r - 1)(c - 1), ties to the
+// larger magnitude, a new best needs |a| >= tol. A line without an
+// acceptable entry is parked. The search stops once no cheaper cost can
+// follow, or after the second examined line with a candidate in hand.
+// False when no acceptable pivot remains.
 template <class Real>
 bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
-  const int32_t maxc = K.rows.maxcount > K.cols.maxcount ? K.rows.maxcount : K.cols.maxcount;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    double best_cost = std::numeric_limits<double>::infinity();
-    Real best_val = 0;
-    int32_t br = -1, bp = -1;
-    int searched = 0;
-    for (int32_t c = 1; c <= maxc; ++c) {
-      // Columns of count c.
-      if (c <= K.cols.maxcount) {
-        int32_t j = K.cols.head[c];
-        while (j >= 0) {
-          int32_t nj = K.cols.next[j];
-          bool any = false;
-          for (int32_t s = 0; s < K.clen[j]; ++s) {
-            int32_t i = K.cind[K.cbeg[j] + s];
-            int32_t ix = row_find(K, i, j);
-            if (ix < 0) continue;
-            Real v = rabs(K.rval[K.rbeg[i] + ix]);
-            if (v <= Real(K.tol)) continue;
-            Real mx = row_max(K, i);
-            if (v < Real(K.u) * mx) continue;
-            any = true;
-            double cost = double(K.rlen[i] - 1) * double(c - 1);
-            if (cost < best_cost || (cost == best_cost && v > best_val)) {
-              best_cost = cost;
-              best_val = v;
-              br = i;
-              bp = j;
-            }
-          }
-          if (!any) {
-            countq_remove(&K.cols, j);
-            countq_push(&K.cols, j, -2);
-          } else {
-            ++searched;
-          }
-          if (br >= 0 && (searched >= 4 || best_cost <= double(c - 1) * double(c - 1))) break;
-          j = nj;
-        }
-        if (br >= 0 && (searched >= 4 || best_cost <= double(c - 1) * double(c))) break;
-      }
-      // Rows of count c.
-      if (c <= K.rows.maxcount) {
-        int32_t i = K.rows.head[c];
-        while (i >= 0) {
-          int32_t ni = K.rows.next[i];
-          Real mx = row_max(K, i);
-          if (mx <= Real(K.tol)) {
-            countq_remove(&K.rows, i);
-            countq_push(&K.rows, i, -2);
-            i = ni;
-            continue;
-          }
-          for (int32_t s = 0; s < K.rlen[i]; ++s) {
-            Real v = rabs(K.rval[K.rbeg[i] + s]);
-            if (v <= Real(K.tol) || v < Real(K.u) * mx) continue;
-            int32_t j = K.rind[K.rbeg[i] + s];
-            double cost = double(c - 1) * double(K.clen[j] - 1);
-            if (cost < best_cost || (cost == best_cost && v > best_val)) {
-              best_cost = cost;
-              best_val = v;
-              br = i;
-              bp = j;
-            }
-          }
-          ++searched;
-          if (br >= 0 && (searched >= 4 || best_cost <= double(c - 1) * double(c))) break;
-          i = ni;
-        }
-        if (br >= 0 && (searched >= 4 || best_cost <= double(c) * double(c))) break;
-      }
-    }
-    if (br >= 0) {
-      *pr = br;
-      *pp = bp;
+  const Real tol = Real(K.tol);
+  const Real u = Real(K.u);
+  for (CountNode *nd = K.cols.heads[1]; nd != nullptr;) {
+    CountNode *nx = nd->next;
+    const int32_t c = nd->index;
+    col_live(K, c);
+    const int32_t i = K.cind[K.cbeg[c]];
+    const int32_t ix = row_find(K, i, c);
+    if (ix >= 0 && rabs(K.rval[K.rbeg[i] + ix]) > tol) {
+      *pr = i;
+      *pp = c;
       return true;
     }
-    // Nothing acceptable among the filed lines: parked columns come back
-    // once (rows' largest entries always pass the threshold).
-    if (attempt == 0) countq_unpark_all(&K.cols, K.clen);
+    klist_park(&K.cols, c);
+    nd = nx;
   }
+  for (CountNode *nd = K.rows.heads[1]; nd != nullptr;) {
+    CountNode *nx = nd->next;
+    const int32_t i = nd->index;
+    if (rabs(K.rval[K.rbeg[i]]) > tol) {
+      *pr = i;
+      *pp = K.rind[K.rbeg[i]];
+      return true;
+    }
+    klist_park(&K.rows, i);
+    nd = nx;
+  }
+  const int32_t J = K.m < 32767 ? K.m : 32767;
+  if (J < 2) return false;
+  double best = 1e75;
+  Real bmag = 0;
+  int32_t br = -1, bp = -1;
+  int64_t examined = 0;
+  uint64_t work = 0;
+  // Offers entry a of row i, position c at cost; true when it is acceptable.
+  auto offer = [&](int32_t i, int32_t c, Real a, double cost) -> bool {
+    if (cost < best || (cost == best && a > bmag)) {
+      if (a < tol) return false;
+      best = cost;
+      bmag = a;
+      br = i;
+      bp = c;
+    }
+    return true;
+  };
+  for (int32_t j = 2; j <= J; ++j) {
+    if (j <= K.cols.maxcount) {
+      for (CountNode *nd = K.cols.heads[j]; nd != nullptr;) {
+        CountNode *nx = nd->next;
+        const int32_t c = nd->index;
+        col_live(K, c);
+        bool acceptable = false;
+        for (int32_t s = 0; s < K.clen[c]; ++s) {
+          const int32_t i = K.cind[K.cbeg[c] + s];
+          const int32_t ix = row_find(K, i, c);
+          if (ix < 0) continue;
+          const Real a = rabs(K.rval[K.rbeg[i] + ix]);
+          if (a < u * rabs(K.rval[K.rbeg[i]])) continue;
+          if (offer(i, c, a, double(K.rlen[i] - 1) * double(j - 1))) acceptable = true;
+        }
+        work += uint64_t(K.clen[c]);
+        if (!acceptable) klist_park(&K.cols, c);
+        ++examined;
+        if (double(j - 1) * double(j - 1) >= best || (examined >= 2 && best < 1e75)) goto found;
+        nd = nx;
+      }
+    }
+    if (j <= K.rows.maxcount) {
+      for (CountNode *nd = K.rows.heads[j]; nd != nullptr;) {
+        CountNode *nx = nd->next;
+        const int32_t i = nd->index;
+        const int64_t rb = K.rbeg[i];
+        const Real first = rabs(K.rval[rb]);
+        bool acceptable = false;
+        for (int32_t s = 0; s < K.rlen[i]; ++s) {
+          const Real a = rabs(K.rval[rb + s]);
+          if (a < u * first) continue;
+          const int32_t c = K.rind[rb + s];
+          if (offer(i, c, a, double(K.ccnt[c] - 1) * double(j - 1))) acceptable = true;
+        }
+        work += uint64_t(K.rlen[i]);
+        if (!acceptable) klist_park(&K.rows, i);
+        ++examined;
+        if (double(j) * double(j - 1) >= best || (examined >= 2 && best < 1e75)) goto found;
+        nd = nx;
+      }
+    }
+  }
+  K.work += work;
   return false;
+found:
+  K.work += work;
+  *pr = br;
+  *pp = bp;
+  return true;
+}
+
+// Records step K.steps as the pivot (r, p) with value d.
+template <class Real>
+void begin_step(KernelA<Real> &K, int32_t r, int32_t p, Real d) {
+  const int32_t t = K.steps;
+  K.piv_row[t] = r;
+  K.piv_pos[t] = p;
+  K.piv_val[t] = d;
+  K.lbeg[t] = K.lcount;
+  K.ubeg[t] = K.ucount;
+  K.row_done[r] = 1;
+  K.pos_done[p] = 1;
+}
+
+template <class Real>
+void end_step(KernelA<Real> &K) {
+  K.steps += 1;
+  K.lbeg[K.steps] = K.lcount;
+  K.ubeg[K.steps] = K.ucount;
+}
+
+// Column singletons: a position with one active entry pivots on it; the
+// rest of its row is the U row and lowers the counts of its positions,
+// which join the queue at count 1. No arithmetic on other rows, so the
+// column patterns are only read. 0 or 1001.
+template <class Real>
+int column_singletons(KernelA<Real> &K) {
+  int32_t qn = 0;
+  for (int32_t j = 0; j < K.k; ++j)
+    if (!K.pos_done[j] && K.ccnt[j] == 1) K.squeue[qn++] = j;
+  K.work += uint64_t(K.k);
+  for (int32_t h = 0; h < qn; ++h) {
+    const int32_t p = K.squeue[h];
+    if (K.pos_done[p] || K.ccnt[p] != 1) continue;
+    int32_t r = -1;
+    Real a = 0;
+    const int64_t cb = K.cbeg[p];
+    for (int64_t q = cb; q < cb + K.clen[p]; ++q) {
+      if (!K.row_done[K.cind[q]]) {
+        r = K.cind[q];
+        a = K.cval[q];
+        K.work += uint64_t(q - cb + 1);
+        break;
+      }
+    }
+    if (r < 0 || rabs(a) < Real(K.tol)) continue;  // left for the Markowitz phase
+    begin_step(K, r, p, a);
+    const Real inv = Real(1) / a;
+    const int64_t rb = K.rbeg[r];
+    for (int32_t s = 0; s < K.rlen[r]; ++s) {
+      const int32_t j = K.rind[rb + s];
+      if (j == p || K.pos_done[j]) continue;
+      if (!push_u(K, j, K.rval[rb + s] * inv)) return 1001;
+      if (--K.ccnt[j] == 1) K.squeue[qn++] = j;
+    }
+    K.work += uint64_t(K.rlen[r]) + 2;
+    K.active -= K.rcnt[r];
+    K.rcnt[r] = 0;
+    K.rlen[r] = 0;
+    K.ccnt[p] = 0;
+    end_step(K);
+  }
+  return 0;
+}
+
+// Row singletons: a row with one active entry pivots on it with an empty
+// U row; the other active rows of the pivot column become its L entries
+// and lose one entry each, joining the queue at count 1. Rows keep the
+// entries of done positions until singletons_finish. 0 or 1001.
+template <class Real>
+int row_singletons(KernelA<Real> &K) {
+  int32_t qn = 0;
+  for (int32_t i = 0; i < K.m; ++i)
+    if (!K.row_done[i] && K.rcnt[i] == 1) K.squeue[qn++] = i;
+  K.work += uint64_t(K.m);
+  for (int32_t h = 0; h < qn; ++h) {
+    const int32_t i = K.squeue[h];
+    if (K.row_done[i] || K.rcnt[i] != 1) continue;  // count 0: no pivot here
+    const int64_t rb = K.rbeg[i];
+    int32_t p = -1;
+    Real a = 0;
+    for (int32_t s = 0; s < K.rlen[i]; ++s) {
+      if (!K.pos_done[K.rind[rb + s]]) {
+        p = K.rind[rb + s];
+        a = K.rval[rb + s];
+        K.work += uint64_t(s + 1);
+        break;
+      }
+    }
+    if (p < 0 || rabs(a) < Real(K.tol)) continue;
+    begin_step(K, i, p, a);
+    const Real inv = Real(1) / a;
+    const int64_t cb = K.cbeg[p];
+    for (int64_t q = cb; q < cb + K.clen[p]; ++q) {
+      const int32_t r = K.cind[q];
+      if (r == i || K.row_done[r]) continue;
+      const Real l = -K.cval[q] * inv;
+      if (rabs(l) > K.zero_tol && !push_l(K, r, l)) return 1001;
+      --K.active;
+      if (--K.rcnt[r] == 1) K.squeue[qn++] = r;
+    }
+    K.work += uint64_t(K.clen[p]) + 2;
+    --K.active;
+    K.rcnt[i] = 0;
+    K.rlen[i] = 0;
+    K.ccnt[p] = 0;
+    end_step(K);
+  }
+  return 0;
+}
+
+// Ends the singleton phase: rows drop the entries of done positions and
+// the column patterns are built again from the active rows (only rows
+// and positions without a pivot). 0, 1001, or 9023 when the column pool
+// would overflow its size type.
+template <class Real>
+int singletons_finish(KernelA<Real> &K) {
+  int64_t active = 0;
+  for (int32_t i = 0; i < K.m; ++i) {
+    if (K.row_done[i]) {
+      K.rlen[i] = 0;
+      continue;
+    }
+    if (K.rcnt[i] != K.rlen[i]) {
+      const int64_t rb = K.rbeg[i];
+      int32_t w = 0;
+      for (int32_t s = 0; s < K.rlen[i]; ++s) {
+        if (K.pos_done[K.rind[rb + s]]) continue;
+        K.rind[rb + w] = K.rind[rb + s];
+        K.rval[rb + w] = K.rval[rb + s];
+        ++w;
+      }
+      K.work += uint64_t(K.rlen[i]);
+      K.rlen[i] = w;
+    }
+    row_max_first(K, i);
+    active += K.rlen[i];
+  }
+  K.active = active;
+  for (int32_t j = 0; j < K.k; ++j) K.clen[j] = 0;
+  for (int32_t i = 0; i < K.m; ++i) {
+    const int64_t rb = K.rbeg[i];
+    for (int32_t s = 0; s < K.rlen[i]; ++s) K.clen[K.rind[rb + s]] += 1;
+  }
+  // Column pool: (active + 1) x the column multiplier, plus one slot per
+  // line still to pivot.
+  const int32_t kk = K.k > K.m ? K.k : K.m;
+  const double cmul = K.cmul != nullptr ? *K.cmul : 3.0;
+  if (double(active) >= double(INT64_MAX - (kk - K.steps)) / (cmul > 1.0 ? cmul : 1.0))
+    return ZLV_FACTOR_OVERFLOW;
+  int64_t ccap = static_cast<int64_t>(double(active + 1) * cmul) + (kk - K.steps);
+  if (ccap < active + 1) ccap = active + 1;
+  K.cind.release(K.a);
+  if (!K.cind.resize(K.a, ccap)) return 1001;
+  int64_t pos = 0;
+  for (int32_t j = 0; j < K.k; ++j) {
+    K.cbeg[j] = pos;
+    K.ccap[j] = K.clen[j];
+    pos += K.clen[j];
+    K.clen[j] = 0;
+  }
+  K.cend = pos;
+  for (int32_t i = 0; i < K.m; ++i) {
+    const int64_t rb = K.rbeg[i];
+    for (int32_t s = 0; s < K.rlen[i]; ++s) {
+      const int32_t j = K.rind[rb + s];
+      K.cind[K.cbeg[j] + K.clen[j]] = i;
+      K.clen[j] += 1;
+    }
+  }
+  for (int32_t j = 0; j < K.k; ++j) K.ccnt[j] = K.clen[j];
+  K.work += uint64_t(K.m) + uint64_t(K.k) + 2 * uint64_t(active);
+  return 0;
 }
 
 template <class Real>
@@ -580,8 +864,9 @@ void kernel_release(KernelA<Real> &K) {
   K.uval.release(K.a);
   K.prow.release(K.a);
   K.pcol.release(K.a);
-  countq_free(K.a, &K.rows);
-  countq_free(K.a, &K.cols);
+  K.cval.release(K.a);
+  klist_free(K.a, &K.rows);
+  klist_free(K.a, &K.cols);
   zlvsys_free(K.a, &K.block);
 }
 
@@ -598,17 +883,17 @@ int dense_finish(KernelA<Real> &K, double growth_limit, const DenseFacOptions &o
   for (int32_t i = 0; i < K.m; ++i)
     if (!K.row_done[i] && K.rlen[i] > 0) rl[nr++] = i;
   for (int32_t j = 0; j < K.k; ++j)
-    if (!K.pos_done[j] && K.clen[j] > 0) cl[nc++] = j;
+    if (!K.pos_done[j] && K.ccnt[j] > 0) cl[nc++] = j;
   // Dense numbers by increasing count (rows and positions alike).
   std::stable_sort(rl.p, rl.p + nr, [&](int32_t x, int32_t y) { return K.rlen[x] < K.rlen[y]; });
-  std::stable_sort(cl.p, cl.p + nc, [&](int32_t x, int32_t y) { return K.clen[x] < K.clen[y]; });
+  std::stable_sort(cl.p, cl.p + nc, [&](int32_t x, int32_t y) { return K.ccnt[x] < K.ccnt[y]; });
   Buf<double> cw;
   if (!cw.reserve(K.a, nc + 1)) {
     rl.release(K.a);
     cl.release(K.a);
     return ZLV_FACTOR_DENSE_NOMEM;
   }
-  for (int32_t b = 0; b < nc; ++b) cw[b] = 1.0 / double(K.clen[cl[b]] + 1);
+  for (int32_t b = 0; b < nc; ++b) cw[b] = 1.0 / double(K.ccnt[cl[b]] + 1);
   DenseFacOptions o = opt;
   o.markowitz = K.u;
   o.sing_tol = K.tol;
@@ -758,13 +1043,14 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   const int32_t kk = k > m ? k : m;
   // Per-call block: row arrays (3m), column arrays (3k), map, marks, values,
   // per-step arrays.
-  // Two passes over the same carving: the first sums the rounded sizes.
+  // Two passes over the same carving: the first (base null) only sums the
+  // rounded sizes, so no pointer is formed from a null base.
   auto carve = [&](char *base) -> uint64_t {
-    char *p = base;
+    uint64_t off = 0;
     auto take = [&](auto **field, int64_t n) {
       using T = std::remove_pointer_t<std::remove_reference_t<decltype(*field)>>;
-      if (base != nullptr) *field = reinterpret_cast<T *>(p);
-      p += (uint64_t(sizeof(T)) * uint64_t(n > 0 ? n : 0) + 15) & ~uint64_t{15};
+      if (base != nullptr) *field = reinterpret_cast<T *>(base + off);
+      off += (uint64_t(sizeof(T)) * uint64_t(n > 0 ? n : 0) + 15) & ~uint64_t{15};
     };
     take(&K.rbeg, m);
     take(&K.cbeg, k);
@@ -780,7 +1066,10 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     take(&K.piv_val, kk);
     take(&K.lbeg, int64_t(kk) + 1);
     take(&K.ubeg, int64_t(kk) + 1);
-    return uint64_t(p - base);
+    take(&K.rcnt, m);
+    take(&K.ccnt, k);
+    take(&K.squeue, kk);
+    return off;
   };
   uint64_t bytes = carve(nullptr);
   K.block = zlvsys_malloc(K.a, bytes > 0 ? bytes : 1);
@@ -815,8 +1104,23 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   }
   K.amax = K.bmax;
   f->entered_nnz = nnz;
-  if (!K.rind.reserve(K.a, nnz * 2 + m + 16) || !K.rval.reserve(K.a, nnz * 2 + m + 16) ||
-      !K.cind.reserve(K.a, nnz * 2 + k + 16)) {
+  // Row pool: (entries + rows) x the row multiplier; the loaded column
+  // patterns serve the singleton passes only.
+  K.rmul = &args->rfilemul;
+  K.cmul = &args->cfilemul;
+  if (env != nullptr) {
+    int32_t v = 1;
+    if (zlvparams_get_int(env, 1156, &v) == 0) K.grow_in_place = v;
+  }
+  const double rmul_in = args->rfilemul, cmul_in = args->cfilemul;
+  if (nnz > static_cast<int64_t>(double(INT64_MAX - m) / (args->rfilemul > 1.0 ? args->rfilemul : 1.0))) {
+    kernel_release(K);
+    return ZLV_FACTOR_OVERFLOW;
+  }
+  int64_t rcap0 = static_cast<int64_t>(double(nnz + m) * args->rfilemul);
+  if (rcap0 < nnz + 16) rcap0 = nnz + 16;
+  if (!K.rind.resize(K.a, rcap0) || !K.rval.resize(K.a, rcap0) ||
+      !K.cind.resize(K.a, nnz + 16) || !K.cval.resize(K.a, nnz + 16)) {
     kernel_release(K);
     return 1001;
   }
@@ -841,19 +1145,20 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
         int32_t i = cols->row[q];
         if (K.row_done[i] || cols->value[q] == 0.0) continue;
-        // A repeated row in one column is summed into one entry.
-        int32_t at = -1;
-        for (int32_t s = 0; s < K.clen[j]; ++s)
-          if (K.cind[K.cbeg[j] + s] == i) at = s;
-        if (at >= 0) {
-          int32_t ix = row_find(K, i, j);
-          K.rval[K.rbeg[i] + ix] += static_cast<Real>(cols->value[q]);
+        // A repeated row in one column is summed into one entry: positions
+        // enter the rows in increasing order, so the repeat is the row's
+        // last entry and the pattern's last row.
+        const int64_t rb = K.rbeg[i];
+        if (K.rlen[i] > 0 && K.rind[rb + K.rlen[i] - 1] == j) {
+          K.rval[rb + K.rlen[i] - 1] += static_cast<Real>(cols->value[q]);
+          K.cval[K.cbeg[j] + K.clen[j] - 1] += static_cast<Real>(cols->value[q]);
           continue;
         }
-        K.rind[K.rbeg[i] + K.rlen[i]] = j;
-        K.rval[K.rbeg[i] + K.rlen[i]] = static_cast<Real>(cols->value[q]);
+        K.rind[rb + K.rlen[i]] = j;
+        K.rval[rb + K.rlen[i]] = static_cast<Real>(cols->value[q]);
         K.rlen[i] += 1;
         K.cind[K.cbeg[j] + K.clen[j]] = i;
+        K.cval[K.cbeg[j] + K.clen[j]] = static_cast<Real>(cols->value[q]);
         K.clen[j] += 1;
       }
     }
@@ -861,58 +1166,37 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     for (int32_t i = 0; i < m; ++i) K.active += K.rlen[i];
     K.work += uint64_t(nnz) * 2 + uint64_t(m) + uint64_t(k);
   }
-  if (countq_init(K.a, &K.rows, m, k + 1) != 0 || countq_init(K.a, &K.cols, k, m + 1) != 0) {
-    kernel_release(K);
-    return 1001;
-  }
-  for (int32_t i = 0; i < m; ++i)
-    if (!K.row_done[i] && K.rlen[i] > 0) countq_push(&K.rows, i, K.rlen[i]);
-  for (int32_t j = 0; j < k; ++j)
-    if (K.clen[j] > 0) countq_push(&K.cols, j, K.clen[j]);
   const int64_t loaded = K.active;
-  // Singleton passes: columns of count 1, then rows of count 1 (or the
-  // other order), each repeated while new singletons appear.
+  // Singleton passes, column singletons first or row singletons first.
+  for (int32_t i = 0; i < m; ++i) K.rcnt[i] = K.row_done[i] ? 0 : K.rlen[i];
+  for (int32_t j = 0; j < k; ++j) K.ccnt[j] = K.clen[j];
   for (int pass = 0; pass < 2 && st == 0; ++pass) {
-    bool colpass = (pass == 0) == (f->singleton_order != 0);
-    if (colpass) {
-      int32_t j;
-      while (st == 0 && (j = K.cols.head[1]) >= 0) {
-        int32_t i = K.cind[K.cbeg[j]];
-        int32_t ix = row_find(K, i, j);
-        if (rabs(K.rval[K.rbeg[i] + ix]) < Real(K.tol)) {
-          countq_remove(&K.cols, j);
-          countq_push(&K.cols, j, -2);
-          continue;
-        }
-        st = eliminate(K, i, j, args->growth_limit);
-      }
+    if ((pass == 0) == (f->singleton_order != 0)) {
+      st = column_singletons(K);
       f->steps_after_col_singletons = K.steps;
     } else {
-      int32_t i;
-      while (st == 0 && (i = K.rows.head[1]) >= 0) {
-        // A singleton is the only candidate of its row: no threshold test,
-        // only the absolute tolerance.
-        int32_t j = K.rind[K.rbeg[i]];
-        Real v = rabs(K.rval[K.rbeg[i]]);
-        if (v < Real(K.tol)) {
-          countq_remove(&K.rows, i);
-          countq_push(&K.rows, i, -2);
-          continue;
-        }
-        st = eliminate(K, i, j, args->growth_limit);
-      }
+      st = row_singletons(K);
       f->steps_after_row_singletons = K.steps;
     }
   }
-  // Rows parked by the singleton pass return for the Markowitz loop.
-  countq_unpark_all(&K.rows, K.rlen);
-  countq_unpark_all(&K.cols, K.clen);
+  if (st == 0) st = singletons_finish(K);
+  K.cval.release(K.a);
+  if (st == 0 &&
+      (klist_init(K.a, &K.rows, m, k + 1) != 0 || klist_init(K.a, &K.cols, k, m + 1) != 0))
+    st = 1001;
+  if (st == 0) {
+    for (int32_t i = 0; i < m; ++i)
+      if (!K.row_done[i] && K.rlen[i] > 0) klist_push(&K.rows, i, K.rlen[i]);
+    for (int32_t j = 0; j < k; ++j)
+      if (!K.pos_done[j] && K.clen[j] > 0) klist_push(&K.cols, j, K.clen[j]);
+  }
   f->rank_before_loop = K.steps;
   f->singleton_eliminated = loaded - K.active;
   f->work_tally = double(loaded - K.active);
   // Markowitz loop with the dense hand-off.
   const int32_t target = k < m ? k : m;
   bool dense_done = false;
+  bool no_pivot = false;
   // Hidden parameter 1137 = 1 polls the termination check per pivot.
   int32_t poll = args->poll_termination;
   if (env != nullptr && poll == 0) {
@@ -940,8 +1224,17 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       break;
     }
     int32_t r = -1, p = -1;
-    if (!choose_pivot(K, &r, &p)) break;
+    if (!choose_pivot(K, &r, &p)) {
+      no_pivot = true;
+      break;
+    }
     st = eliminate(K, r, p, args->growth_limit);
+  }
+  // Parked lines return to their lists when the loop ends on its own or
+  // hands the rest to the dense kernel.
+  if (!no_pivot && (st == 0 || st == ZLV_FACTOR_POOR) && K.rows.nodes != nullptr) {
+    klist_unpark_all(&K.cols, K.ccnt, K.pos_done);
+    klist_unpark_all(&K.rows, K.rlen, K.row_done);
   }
   args->rank = K.steps;
   if (args->rhs_transform != nullptr) {
@@ -1120,6 +1413,9 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     if (f->eta != nullptr) zlvel_eta_resize_entries(env, f->eta, 0);
   }
   if (st == ZLV_FACTOR_SINGULAR && args->row_mask != nullptr) f->valid = 1;
+  // Pools that grew leave their scaled multipliers with the record.
+  if (args->rfilemul != rmul_in) f->row_file_factor = args->rfilemul;
+  if (args->cfilemul != cmul_in) f->col_file_factor = args->cfilemul;
   detclock_charge(clock, K.work);
   kernel_release(K);
   return st;

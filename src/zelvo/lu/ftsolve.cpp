@@ -378,14 +378,14 @@ int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const Spa
     if (lp->simplex != nullptr) lp->simplex->markowitz = u;
     return st;
   };
-  // 1. Row of U^-1 and the spike (kept from the check when present).
+  // Row of U^-1 and the spike (kept from the check when present).
   const int32_t p = f->slot_of_step[f->step_of_position[r]];
   solve_urow_for_update<Real, Index>(f, r, clock);
   if (f->spike.count == 0 && entering != nullptr) solve_spike_only<Real, Index>(f, entering, clock);
-  // 2. Running size of the factor with the etas.
+  // Running size of the factor with the etas.
   f->factor_nnz += double(f->u_inverse_row.count) + double(f->spike.count) -
                    double(f->u_col_end[r] - f->u_col_begin[r]) - double(f->u_row_count[p]);
-  // 3. Cost rule of an automatic refactorisation interval: refactorise once
+  // Cost rule of an automatic refactorisation interval: refactorise once
   // the average cost per update would rise (after 60 updates).
   if (f->eta != nullptr && f->eta->automatic) {
     // Weight of the pricing: 12 for dual steepest edge (a weighted dual
@@ -405,7 +405,7 @@ int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const Spa
     if (f->average_cost > previous && f->updates > 60) return do_refactor();
     f->solve_cost_sum += f->factor_nnz;
   }
-  // 4. The row eta of the update (row p of U^-1 over the pivot), then the
+  // The row eta of the update (row p of U^-1 over the pivot), then the
   // column replacement; no room for the eta refuses the update.
   int st = 0;
   if (f->eta == nullptr || f->updates >= f->eta_capacity ||
@@ -418,9 +418,9 @@ int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const Spa
                                              pivot);
   }
   if (f->eta != nullptr) f->eta_entry_hint = static_cast<int64_t>(f->eta->entry_capacity);
-  // 5. Refused: refactorise.
+  // Refused: refactorise.
   if (st != 0) return do_refactor();
-  // 6. The cached vectors are used up.
+  // The cached vectors are used up.
   f->u_inverse_row_position = -1;
   f->u_inverse_row.count = 0;
   f->spike.count = 0;

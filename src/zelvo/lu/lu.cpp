@@ -147,13 +147,15 @@ int lu_record_create(ZLVENV *env, LuFactorT<Real, Index> **out, int32_t m, int32
     return 1001;
   }
   const uint64_t vb = round16(static_cast<uint64_t>(vec_bytes<Real>(m)));
-  char *p = nullptr;
+  // The sizing pass (base null) only adds up offsets: no pointer is formed
+  // from a null base.
+  uint64_t off = 0;
   auto carve_all = [&](char *base) -> uint64_t {
-    p = base;
+    off = 0;
     auto carve = [&](auto **field, uint64_t elem) {
       using T = std::remove_pointer_t<std::remove_reference_t<decltype(*field)>>;
-      if (base != nullptr) *field = reinterpret_cast<T *>(p);
-      p += round16(elem * static_cast<uint64_t>(m));
+      if (base != nullptr) *field = reinterpret_cast<T *>(base + off);
+      off += round16(elem * static_cast<uint64_t>(m));
     };
     carve(&f->pivot_scale, sizeof(Real));
     carve(&f->dense_work, sizeof(Real));
@@ -178,7 +180,7 @@ int lu_record_create(ZLVENV *env, LuFactorT<Real, Index> **out, int32_t m, int32
     carve(&f->step_of_slot, sizeof(int32_t));
     carve(&f->slot_marks, sizeof(int32_t));
     carve(&f->row_marks, sizeof(int32_t));
-    return static_cast<uint64_t>(p - base) + 2 * vb;
+    return off + 2 * vb;
   };
   uint64_t total = carve_all(nullptr);
   if (total == 0) total = 1;
@@ -188,10 +190,10 @@ int lu_record_create(ZLVENV *env, LuFactorT<Real, Index> **out, int32_t m, int32
     zlvsys_free(a, &f);
     return 1001;
   }
-  carve_all(static_cast<char *>(f->work_block));
-  vec_attach<Real>(&f->u_inverse_row, p, m);
-  p += vb;
-  vec_attach<Real>(&f->spike, p, m);
+  char *const block = static_cast<char *>(f->work_block);
+  carve_all(block);
+  vec_attach<Real>(&f->u_inverse_row, block + off, m);
+  vec_attach<Real>(&f->spike, block + off + vb, m);
   set_creation_values(f);
   if (m > 0) {
     std::memset(f->slot_marks, 0, sizeof(int32_t) * size_t(m));

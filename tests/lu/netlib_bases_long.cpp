@@ -1,0 +1,231 @@
+// The slack basis, a greedy triangular crash basis and the optimal basis
+// of every netlib model of the shared data, factorised by kernel A (the
+// driver, repairing a singular crash) and by kernel B (which picks its own
+// basis from the same list): solves with a small backward error, and the
+// same pivots and tick charges when the same basis is factorised again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/factor.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+struct Model {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  Model(const std::string &name, bool solve) {
+    int st = -1;
+    env = env_openzelvo(&st);
+    lp = ZLVcreateprob(env, &st, name.c_str());
+    EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/" + name + ".mps.gz").c_str(),
+                              nullptr),
+              0);
+    zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+    if (solve) {
+      EXPECT_EQ(ZLVdualopt(env, lp), 0) << name;
+    } else {
+      EXPECT_EQ(load_build_range_columns(env, lp), 0);
+      EXPECT_EQ(load_build_slack_list(env, lp), 0);
+      EXPECT_EQ(load_set_solution(env, lp, 2), 0);
+    }
+  }
+  ~Model() {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  LpData *d() const { return lp->lpdata; }
+  int32_t *head() const { return solution_head(lp->solution); }
+  int32_t unit_column(int32_t r) {
+    for (int32_t v = d()->cols; v < d()->wcols; ++v)
+      if (d()->matcnt[v] > 0 && d()->matind[d()->matbeg[v]] == r) return v;
+    return simputil_find_or_add_artificial(env, lp, r, nullptr);
+  }
+  void slack_basis() {
+    for (int32_t r = 0; r < d()->rows; ++r) head()[r] = unit_column(r);
+  }
+  void crash_basis() {
+    const int32_t m = d()->rows;
+    std::vector<int32_t> by_row(size_t(m), -1);
+    for (int32_t j = 0; j < d()->cols; ++j) {
+      int32_t best = -1;
+      double bv = 0.5;
+      for (int64_t q = d()->matbeg[j]; q < d()->matbeg[j] + d()->matcnt[j]; ++q)
+        if (by_row[size_t(d()->matind[q])] < 0 && std::fabs(d()->matval[q]) >= bv) {
+          bv = std::fabs(d()->matval[q]);
+          best = d()->matind[q];
+        }
+      if (best >= 0) by_row[size_t(best)] = j;
+    }
+    for (int32_t r = 0; r < m; ++r)
+      head()[r] = by_row[size_t(r)] >= 0 ? by_row[size_t(r)] : unit_column(r);
+  }
+  // out += coef x column v.
+  void add_column(int32_t v, double coef, std::vector<double> &out) const {
+    if (v < d()->wcols) {
+      for (int64_t q = d()->matbeg[v]; q < d()->matbeg[v] + d()->matcnt[v]; ++q)
+        out[size_t(d()->matind[q])] += coef * d()->matval[q];
+    } else {
+      out[size_t(d()->slack_rows[v - d()->wcols])] += coef * d()->slack_coef[v - d()->wcols];
+    }
+  }
+  double dot_column(int32_t v, const std::vector<double> &y) const {
+    double s = 0;
+    if (v < d()->wcols) {
+      for (int64_t q = d()->matbeg[v]; q < d()->matbeg[v] + d()->matcnt[v]; ++q)
+        s += d()->matval[q] * y[size_t(d()->matind[q])];
+    } else {
+      s = d()->slack_coef[v - d()->wcols] * y[size_t(d()->slack_rows[v - d()->wcols])];
+    }
+    return s;
+  }
+  double bmax() const {
+    double b = 1.0;
+    for (int32_t p = 0; p < d()->rows; ++p) {
+      int32_t v = head()[p];
+      if (v < d()->wcols)
+        for (int64_t q = d()->matbeg[v]; q < d()->matbeg[v] + d()->matcnt[v]; ++q)
+          b = std::max(b, std::fabs(d()->matval[q]));
+    }
+    return b;
+  }
+};
+
+double amax(const std::vector<double> &v) {
+  double s = 0;
+  for (double x : v) s = std::max(s, std::fabs(x));
+  return s;
+}
+
+// Normwise backward errors of an ftran and a btran with the current factor.
+void check_solves(Model &md, const std::string &what) {
+  const int32_t m = md.d()->rows;
+  std::vector<double> rhs(static_cast<size_t>(m)), z(static_cast<size_t>(m)), y(static_cast<size_t>(m));
+  for (int32_t i = 0; i < m; ++i) rhs[size_t(i)] = std::sin(1.0 + i);
+  LuFactor *f = md.lp->factor;
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->valid, 1) << what;
+  lu_visit(f, [&]<class R, class I>() {
+    solve_ftran<R, I>(lu_as<R, I>(f), z.data(), rhs.data(), detmt_dummy_clock());
+    solve_btran<R, I>(lu_as<R, I>(f), y.data(), rhs.data(), detmt_dummy_clock());
+  });
+  std::vector<double> r(rhs.size(), 0.0);
+  for (int32_t p = 0; p < m; ++p) md.add_column(md.head()[p], z[size_t(p)], r);
+  double worst = 0;
+  for (int32_t i = 0; i < m; ++i) worst = std::max(worst, std::fabs(r[size_t(i)] - rhs[size_t(i)]));
+  const double b = md.bmax();
+  EXPECT_LE(worst, 1e-9 * (1.0 + b * amax(z) * m)) << what << " ftran";
+  worst = 0;
+  for (int32_t p = 0; p < m; ++p)
+    worst = std::max(worst, std::fabs(md.dot_column(md.head()[p], y) - rhs[size_t(p)]));
+  EXPECT_LE(worst, 1e-9 * (1.0 + b * amax(y) * m)) << what << " btran";
+}
+
+struct Pivots {
+  std::vector<int32_t> rows, positions;
+  uint64_t ticks = 0;
+  bool operator==(const Pivots &) const = default;
+};
+
+Pivots pivots_of(Model &md, uint64_t ticks) {
+  Pivots p;
+  p.ticks = ticks;
+  lu_visit(md.lp->factor, [&]<class R, class I>() {
+    auto *f = lu_as<R, I>(md.lp->factor);
+    for (int32_t t = 0; t < md.d()->rows; ++t) {
+      p.rows.push_back(f->row_of_slot[t]);
+      p.positions.push_back(f->position_of_step[t]);
+    }
+  });
+  return p;
+}
+
+// Kernel A through the driver; the first call may repair the basis, the
+// next two factorise the same header.
+void kernel_a(Model &md, const std::string &what) {
+  DetClock *clock = detmt_env_clock(md.env);
+  double u = 0.01;
+  int st = factor_factorize(md.env, md.lp, &u, 1, nullptr, 1e-8);
+  ASSERT_TRUE(st == 0 || st == ZLV_FACTOR_REPAIRED) << what << " " << st;
+  Pivots run[2];
+  for (Pivots &p : run) {
+    u = 0.01;
+    const uint64_t before = clock->count;
+    ASSERT_EQ(factor_factorize(md.env, md.lp, &u, 1, nullptr, 1e-8), 0) << what;
+    p = pivots_of(md, clock->count - before);
+  }
+  EXPECT_TRUE(run[0] == run[1]) << what << " kernel A pivots differ between runs";
+  check_solves(md, what + " kernel A");
+}
+
+// Kernel B offered the header as its basis list; it installs the basis it
+// chose. Run twice from the same list: the same basis and pivots.
+void kernel_b(Model &md, const std::string &what) {
+  const int32_t m = md.d()->rows;
+  const int32_t nvar = md.d()->icols_art > md.d()->wcols + m ? md.d()->icols_art : md.d()->wcols + m;
+  // Artificial columns are not candidates: kernel B adds its own.
+  std::vector<int32_t> list;
+  for (int32_t p = 0; p < m; ++p)
+    if (md.head()[p] < md.d()->icols) list.push_back(md.head()[p]);
+  simputil_drop_artificials(md.lp);
+  DetClock *clock = detmt_env_clock(md.env);
+  Pivots run[2];
+  std::vector<int32_t> chosen[2];
+  for (int k = 0; k < 2; ++k) {
+    std::vector<int32_t> basis = list;
+    const int32_t offered = int32_t(basis.size());
+    basis.resize(size_t(m) + 16);
+    int32_t nb = offered, nc = 0;
+    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(nvar) + 16 + size_t(m), 1.0);
+    double u = 0.01;
+    const uint64_t before = clock->count;
+    int st = factor_dispatch(md.env, md.lp, &nb, basis.data(), &nc, nullptr, 1.5, 1e-9, nullptr,
+                             nullptr, w_row.data(), w_var.data(), &u, 0, ~uint64_t{0});
+    ASSERT_TRUE(st == 0 || st == ZLV_FACTOR_REPAIRED) << what << " kernel B " << st;
+    run[k] = pivots_of(md, clock->count - before);
+    chosen[k].assign(md.head(), md.head() + m);
+    check_solves(md, what + " kernel B");
+    simputil_drop_artificials(md.lp);
+  }
+  EXPECT_EQ(chosen[0], chosen[1]) << what;
+  EXPECT_TRUE(run[0] == run[1]) << what << " kernel B pivots differ between runs";
+}
+
+TEST(NetlibBasesLong, EveryModelFactorisesByBothKernels) {
+  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
+  std::string line;
+  std::getline(in, line);
+  int models = 0;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string name;
+    if (!(ls >> name)) continue;
+    ++models;
+    for (int kind = 0; kind < 3; ++kind) {
+      Model md(name, kind == 2);
+      if (kind == 0) md.slack_basis();
+      if (kind == 1) md.crash_basis();
+      const std::string what = name + (kind == 0 ? " slack" : kind == 1 ? " crash" : " optimal");
+      kernel_a(md, what);
+      kernel_b(md, what);
+    }
+  }
+  EXPECT_GT(models, 40);
+}
+
+}  // namespace
