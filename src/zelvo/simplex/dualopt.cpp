@@ -126,7 +126,7 @@ int confirm_infeasible(ZLVENV *env, ZLVLP *lp, int32_t row) {
   if (w->phase == 1) {
     const double old = w->tol_phase1;
     w->tol_checks += 1;
-    simputil_residual_tol(env, lp, &w->tol_phase1, clock);
+    doptutil_residual_tol(env, lp, &w->tol_phase1, clock);
     if (w->tol_checks > 2 && !(w->tol_phase1 > old + 1e-10)) w->tol_phase1 = 2.0 * old;
   }
   int st = doptutil_phase_restart(env, lp, 1, w->tol_dual, nullptr);
@@ -134,7 +134,7 @@ int confirm_infeasible(ZLVENV *env, ZLVLP *lp, int32_t row) {
   dualopt_recompute_basic(lp, clock);
   dprice_invalidate(w);
   if (w->phase == 2) {
-    simputil_residual_tol(env, lp, &w->tol_primal, clock);
+    doptutil_residual_tol(env, lp, &w->tol_primal, clock);
     int32_t dir = 0;
     double infeas = 0.0;
     dualopt_row_infeasibility(lp, row, &dir, &infeas);

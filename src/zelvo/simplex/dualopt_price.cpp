@@ -109,7 +109,7 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
         dprice_invalidate(w);
       }
       recompute(lp, clock);
-      simputil_residual_tol(env, lp, &w->tol_primal, clock);
+      doptutil_residual_tol(env, lp, &w->tol_primal, clock);
       const int32_t before = w->phase;
       st = doptutil_phase_restart(env, lp, 0, w->tol_dual, nullptr);
       if (st != 0) return st;
@@ -128,7 +128,7 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
           clear_bound_shifts(lp);
           doptutil_nonbasic_rhs(lp, sw->drow, clock);
           recompute(lp, clock);
-          simputil_residual_tol(env, lp, &w->tol_phase1, clock);
+          doptutil_residual_tol(env, lp, &w->tol_phase1, clock);
           st = dprice_select_row(env, lp, row, col);
           if (found(st, row, col)) return st;
         }
@@ -141,7 +141,7 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
       if (*row >= 0 || *col >= 0) {
         w->repairs += 1;
         const double old = w->tol_primal;
-        simputil_residual_tol(env, lp, &w->tol_primal, clock);
+        doptutil_residual_tol(env, lp, &w->tol_primal, clock);
         if (w->repairs > 2 && !(w->tol_primal > old + 1e-10)) {
           w->tol_primal = old;
           simputil_loosen_tol(&w->tol_primal);
