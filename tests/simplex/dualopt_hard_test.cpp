@@ -62,6 +62,16 @@ TEST_P(DualHardModels, DualOptimiserReachesTheKnownOptimum) {
 
 INSTANTIATE_TEST_SUITE_P(Netlib, DualHardModels, ::testing::Values("greenbea"));
 
+// A cold dual start takes the dual crash basis: boxed columns start at the
+// bound their cost favours, so fit1d needs no long phase 1.
+TEST(DualColdStart, CrashBasisSolvesFit1dInFewIterations) {
+  Env e("fit1d");
+  ASSERT_EQ(ZLVdualopt(e.env, e.lp), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 1);
+  EXPECT_NEAR(e.objective(), known_optimum("fit1d"), 1e-6 * 9146.4);
+  EXPECT_LT(ZLVgetitcnt(e.env, e.lp), 100);
+}
+
 // After the first solve an artificial column has left the basis; the
 // changed model starts in dual phase 1 from that basis, where the
 // artificial column must stay out of the phase-1 problem.

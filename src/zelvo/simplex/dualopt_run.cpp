@@ -56,32 +56,6 @@ constexpr double kInf = 1e20;
 
 bool is_error(int code) { return code >= 1000; }
 
-// Slack start: every row's slack (or an artificial column) basic, every
-// structural and range column at a finite bound (lower first), free
-// columns nonbasic at 0.
-int slack_basis(ZLVENV *env, ZLVLP *lp) {
-  LpData *d = lp->lpdata;
-  SolutionRecord *s = lp->solution;
-  int32_t *stat = solution_colstat(s);
-  int32_t *head = solution_head(s);
-  for (int32_t j = 0; j < d->wcols; ++j)
-    stat[j] = d->lb[j] > -kInf ? 0 : d->ub[j] < kInf ? 2 : 3;
-  for (int32_t i = 0; i < d->rows; ++i) head[i] = -1;
-  for (int32_t j = d->wcols; j < d->icols_art; ++j) {
-    stat[j] = 1;
-    head[d->slack_rows[j - d->wcols]] = j;
-  }
-  for (int32_t i = 0; i < d->rows; ++i) {
-    if (head[i] >= 0) continue;
-    const int32_t a = simputil_find_or_add_artificial(env, lp, i, clock_of(env));
-    if (a < 0) return 1001;
-    head[i] = a;
-    stat[a] = 1;
-  }
-  s->basic_costs_set = 0;
-  return 0;
-}
-
 // Reduced costs of basic columns hold the no-candidate value.
 void mark_basic_costs(ZLVLP *lp) {
   const int32_t *stat = solution_colstat(lp->solution);
@@ -233,14 +207,12 @@ int start_solve(Run &r) {
   r.cold = lp->factor == nullptr &&
            (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) == 0 ||
             !(ouris_has_basis(lp) || ouris_has_basis_arrays(lp) || ouris_has_basis_values(lp)));
-  if (advanced) {
-    build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), 1);
-    s->basic_costs_set = 0;
-    if (lp->factor != nullptr) lp->factor->valid = 0;
-  } else {
-    st = slack_basis(env, lp);
-    if (st != 0) return st;
-  }
+  // Start basis from the dispatcher: the previous solution or the stored
+  // start when ADVIND allows them, else the dual crash basis, else the
+  // slack basis.
+  build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1));
+  s->basic_costs_set = 0;
+  if (advanced && lp->factor != nullptr) lp->factor->valid = 0;
   // The work record follows the start basis, whose artificial columns
   // count in N.
   st = dualopt_init_work(env, lp);
