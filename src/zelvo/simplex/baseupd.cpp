@@ -223,7 +223,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   double *dj = solution_redcost(s);
   double *xb = solution_basicval(s);
   const int32_t g = r >= 0 ? head[r] : -1;
-  // 1. The last pivot.
+  // The last pivot.
   sw->last_leave_col = g;
   sw->last_leave_row = r;
   sw->last_enter = q;
@@ -251,7 +251,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   }
   double theta_p = 0.0, theta_d = 0.0, d_leave = 0.0;
   if (r < 0) {
-    // 6. Bound flip of q: the primal step is the change of x_q, so that
+    // Bound flip of q: the primal step is the change of x_q, so that
     // x_B -= theta_p * alpha keeps B x_B + N x_N = b.
     if (explicit_bounds(lp, q) && phase != 1) {
       const double nb = leave_stat == 2 ? d->ub[q] : d->lb[q];
@@ -278,10 +278,10 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     sw->primal_error += std::fabs(theta_p * 1e-13 * arq);
   }
   const double x_new = x_q + theta_p;
-  // 8. Superbasic lists.
+  // Superbasic lists.
   if (q >= 0) superbas_list_remove(&s->plist, q);
   if (r >= 0) superbas_list_remove(&s->dlist, r);
-  // 9. Rejection marks of the leaving row.
+  // Rejection marks of the leaving row.
   if (r >= 0 && q >= 0 && w != nullptr && w->row_marks != nullptr) {
     if (w->row_marks[r] == kPriceMarkRejected) {
       w->row_marks[r] = 0;
@@ -291,7 +291,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     }
     dprice_update_weights(w, q, alpha_q, r, rho, alpha_r, lp, clock);
   }
-  // 10. Flips.
+  // Flips.
   if (flips != nullptr && flips->count > 0) {
     for (int32_t k = 0; k < flips->count; ++k) {
       const int32_t j = flips->indices[k];
@@ -308,15 +308,15 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   int st = 0;
   bool refactored = false;
   if (r < 0) {
-    // 11. Bound flip of q.
+    // Bound flip of q.
     if (!(old_stat_q == 3 && leave_stat != 2)) price_rowcopy_flip_column(lp, q, clock);
     stat[q] = leave_stat;
     price_column_status_changed(lp, q);
   } else if (q < 0) {
-    // 12. The row's own dual value is dropped.
+    // The row's own dual value is dropped.
     set_row_data(lp, r, g);
   } else {
-    // 13. Full pivot.
+    // Full pivot.
     stat[g] = leave_stat;
     stat[q] = 1;
     head[r] = q;
@@ -325,12 +325,12 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     price_rowcopy_append_column(lp, g, clock);
     price_column_status_changed(lp, g);
     price_column_status_changed(lp, q);
-    // 14. The factor update.
+    // The factor update.
     st = factor_update(env, lp, r, g, q, alpha_q->values[r]);
     if (st == 9002) st = 0;  // a repaired basis: everything below is recomputed
     refactored = st == 0 && lp->factor != nullptr && lp->factor->updates == 0;
   }
-  // 15. Counters.
+  // Counters.
   if (q >= 0 || r < 0) {
     s->lscalar[0] += 1;
     // A primal pivot counts in phase 1 by the primal's own phase (the
@@ -363,7 +363,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   } else {
     baseupd_refresh_pricing(lp, dj, solution_duals(s), clock);
   }
-  // 17. Dual phase 1: the boxes follow the new reduced costs. The boxes of
+  // Dual phase 1: the boxes follow the new reduced costs. The boxes of
   // every column are re-derived and the phase-1 basic values solved again,
   // which covers the entering, leaving and passed columns at once.
   if (w != nullptr && phase == 1) {
@@ -371,7 +371,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     dualopt_recompute_basic(lp, clock);
     dprice_invalidate(w);
   }
-  // 20. Phase objective.
+  // Phase objective.
   double &obj = s->dscalar[0];
   if (dual_method(lp)) {
     if (objchange == nullptr || *objchange < -1e-6)
@@ -384,13 +384,13 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   } else if (objchange != nullptr && *objchange >= -1e-6) {
     obj += d->objsen == -1 ? -*objchange : *objchange;
   }
-  // 21. The factor's spikes.
+  // The factor's spikes.
   if (lp->factor != nullptr)
     lu_visit(lp->factor, [&]<class R, class I>() {
       auto *f = lu_as<R, I>(lp->factor);
       f->spike.count = 0;
     });
-  // 22. Dynamic rows: rows kept out that became violated may come back.
+  // Dynamic rows: rows kept out that became violated may come back.
   if (w != nullptr && w->dynrows != nullptr) return siftprice_check(env, lp);
   return 0;
 }

@@ -334,7 +334,7 @@ int push_step(Run &r) {
     }
   }
   if (r.norm_recompute) {
-    // 15.4.
+    // The norms of the new pricing mode.
     r.norm_recompute = false;
     sdprice_invalidate_norms(lp);
     int ns = 0;
@@ -399,7 +399,7 @@ int main_loop(Run &r) {
     last_phase = w->phase;
     if (call_lp_callback(r) != 0) r.callback_stop = true;
   }
-  // 16. After leaving the loop.
+  // After leaving the loop: fresh basic values for the finish.
   if (is_error(term)) return term;
   if (!(zlvparams_int_or(env, 1017, 0) != 0 && r.loop_ran && dualopt_tolerances_intact(env, lp))) {
     if (has_updates(lp) || iterations(lp) == r.counters[0]) {
@@ -801,7 +801,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   r.aborted = aborted;
   r.unscaled_ok = unscaled_ok;
   r.extended = extended;
-  // 1. Parameters.
+  // Parameters, the LP callback and the random seed.
   r.saved_advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
   r.scaind = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0);
   r.scaling = r.scaind;
@@ -816,12 +816,12 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     util_rand_get_seed(env, &r.saved_seed);
     util_rand_reset(env);
   }
-  // 3.
+  // Primal superbasics of the start.
   if (lp->solution != nullptr && lp->solution->plist.count > 0 && r.saved_advind != 0 && r.display != 0 &&
       env_results_channel(env) != nullptr)
     message_printf(env, env_results_channel(env), "%lld primal superbasics exist.\n",
                    (long long)lp->solution->plist.count);
-  // 5.
+  // The pivot step's phase marker and hidden parameter 1137.
   dopivot_reset(env, lp);
   if (r.saved_1137 == 0) zlvparams_set_int(env, 1137, 1);
   int result = 0;
@@ -842,38 +842,38 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     }
     resume = false;
   finish:
-    // 17.
+    // Limit codes become statuses.
     if (lp->solution == nullptr || lp->simplex == nullptr || lp->dual == nullptr) break;
     result = dualopt_set_limit_status(lp, result);
     lp->simplex->obj_limit = r.limit;
     if (result == 9022) break;
-    // 18.
+    // Superbasics left at an optimum.
     if (result == 0 && push_superbasics(r, &result)) {
       resume = true;
       continue;
     }
-    // 19.
+    // Perturbation and shifts removed, with the choice of a primal clean-up.
     if (remove_perturbation(r, &result)) {
       resume = true;
       continue;
     }
-    // 20.
+    // One continuation with the parameter tolerances.
     if (dualopt_reset_tolerances(env, lp, &r.tol_retries, result)) {
       resume = true;
       continue;
     }
-    // 21.
+    // Rows fixed by singular-basis repairs.
     if (!is_error(result) && fixed_rows(r)) {
       resume = true;
       continue;
     }
-    // 22.
+    // Final duals, reduced costs and objective.
     final_values(r, result);
-    // 23.
+    // Quality of the final solution.
     if (!is_error(result) && lp->solstat != 0 &&
         !(zlvparams_int_or(env, 1017, 0) != 0 && dualopt_tolerances_intact(env, lp) && !narrow_scale(lp)))
       simputil_max_infeasibilities(env, lp);
-    // 24. and 25.
+    // The unscaled re-solve, and the scaled one after it failed.
     if (!is_error(result) && unscaled_resolve(r)) {
       r.counters[0] = lp->solution->lscalar[0];
       r.counters[1] = lp->solution->lscalar[1];
@@ -897,7 +897,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     }
     break;
   }
-  // 26. The final basis.
+  // The final basis.
   if (lp->solution != nullptr && lp->solstat != 0 && result == 0) {
     const int bs = simputil_store_basis(env, lp, exact_norms(lp));
     if (bs != 0) {
@@ -915,7 +915,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       if (zlvparams_get_long(env, 1004, &interval) == 0 && interval != 0) simputil_write_basis_file(env, lp, 'X');
     }
   }
-  // 27. and 28.
+  // Closing messages.
   if (env_results_channel(env) != nullptr) {
     if (lp->solution != nullptr && lp->solution->dlist.count > 0 && r.display != 0)
       message_printf(env, env_results_channel(env), "Dual superbasis exists (%lld).\n",
@@ -930,7 +930,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     if (lp->simplex != nullptr) lp->simplex->valid = 0;
     result = 0;
   }
-  // 29. Exit.
+  // Parameters, seed and threshold back to the caller's.
   zlvparams_set_int(env, 1017, r.saved_1017);
   zlvparams_set_int(env, 1137, r.saved_1137);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, r.saved_advind);
