@@ -80,6 +80,93 @@ double entering_value(const ZLVLP *lp, int32_t q) {
   return 0.0;
 }
 
+// Phase-1 box value that column j takes nonbasic with status st and stored
+// reduced cost dj, by the re-marking rule of the dual phase 1.
+double phase1_box(const ZLVLP *lp, int32_t j, int32_t st, double dj, double tol) {
+  if (j < 0 || j >= lp->lpdata->icols || st == 1 || mark(lp, j) == 2) return 0.0;
+  if (st == 3) return dj < -tol ? 1.0 : -1.0;
+  if (dj < -tol) return st == 2 ? -1.0 : 1.0;
+  return 0.0;
+}
+
+// Dual phase 1 after a pivot that kept the factor: the columns whose
+// reduced cost the pivot changed take their new boxes; the phase-1
+// right-hand side in the work vector and the basic values follow the box
+// changes by one solve of their combined column. The entering and leaving
+// columns are already accounted for by the primal step.
+void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r,
+                         const DenseIndexedVec *alpha_r) {
+  DetClock *clock = clock_of(env);
+  DualSimplexWork *w = lp->dual;
+  SimplexWork *sw = lp->simplex;
+  SolutionRecord *s = lp->solution;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const double tol = w->tol_ratio;
+  double *xb = solution_basicval(s);
+  int32_t *list = w->flips.indices;
+  int32_t count = 0;
+  // The entering and leaving columns: their boxes are those the primal
+  // step used; the work vector loses q's box and gains g's.
+  if (q >= 0 && r >= 0) {
+    if (w->box_value[q] != 0.0) doptutil_subtract_column(lp, q, clock, -w->box_value[q]);
+    w->box_value[q] = 0.0;
+    w->box_lower[q] = w->box_upper[q] = 0;
+    list[count++] = q;
+  }
+  if (g >= 0) {
+    doptutil_remark_column(lp, g, tol);
+    if (w->box_value[g] != 0.0) doptutil_subtract_column(lp, g, clock, w->box_value[g]);
+    list[count++] = g;
+  }
+  // Every other column whose reduced cost moved, and a flipped entering
+  // column: their box changes go into one combined column.
+  double *acc = w->work_m.values;
+  bool any = false;
+  auto follow = [&](int32_t j) {
+    const double old = w->box_value[j];
+    doptutil_remark_column(lp, j, tol);
+    list[count++] = j;
+    const double delta = w->box_value[j] - old;
+    if (delta == 0.0) return;
+    any = true;
+    SparseVec col;
+    sparse_get_column(lp, j, &col);
+    for (int32_t e = 0; e < col.count; ++e) {
+      acc[col.indices[e]] += delta * col.values[e];
+      sw->drow[col.indices[e]] -= delta * col.values[e];
+    }
+    charge(clock, 4 * int64_t(col.count));
+  };
+  if (r < 0 && q >= 0) follow(q);
+  if (r >= 0 && alpha_r != nullptr) {
+    const int32_t *stat = solution_colstat(s);
+    for (int32_t k = 0; k < alpha_r->nnz; ++k) {
+      const int32_t j = alpha_r->indices[k];
+      if (j == q || j == g || j >= d->icols || stat[j] == 1) continue;
+      follow(j);
+    }
+  }
+  if (any) {
+    LuFactor *f = lp->factor;
+    lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), acc, acc, clock); });
+    int32_t *rows = w->work_m.indices;
+    int32_t n = 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (acc[i] != 0.0) {
+        xb[i] -= acc[i];
+        acc[i] = 0.0;
+        rows[n++] = i;
+      }
+    charge(clock, 2 * int64_t(m));
+    if (3 * int64_t(n) < m)
+      dprice_update_rows(env, w, lp, n, rows);
+    else
+      dprice_invalidate(w);
+  }
+  dprice_update_column_heap(env, w, lp, count, list);
+}
+
 // Refactorisation inside the factor update: the dual simplex's own, which
 // also recomputes the duals and reduced costs and handles a repaired basis.
 int dual_refactor(ZLVENV *env, ZLVLP *lp, void *) { return dualopt_refactor(env, lp); }
@@ -273,6 +360,9 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     double target = 0.0;
     if (explicit_bounds(lp, g) && (leave_stat == 0 || leave_stat == 2) && phase != 1)
       target = leave_stat == 2 ? basic_upper(s)[r] : basic_lower(s)[r];
+    // In dual phase 1 the leaving column goes to the box its new reduced
+    // cost asks for.
+    if (w != nullptr && phase == 1) target = phase1_box(lp, g, leave_stat, d_leave, w->tol_ratio);
     theta_p = (xb[r] - target) / arq;
     sw->dual_error += std::fabs(theta_d * 1e-13 * arq);
     sw->primal_error += std::fabs(theta_p * 1e-13 * arq);
@@ -363,13 +453,17 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   } else {
     baseupd_refresh_pricing(lp, dj, solution_duals(s), clock);
   }
-  // Dual phase 1: the boxes follow the new reduced costs. The boxes of
-  // every column are re-derived and the phase-1 basic values solved again,
-  // which covers the entering, leaving and passed columns at once.
+  // Dual phase 1: the boxes follow the new reduced costs. After a
+  // refactorisation every box is re-derived and the basic values solved
+  // again; otherwise only the columns the pivot touched change.
   if (w != nullptr && phase == 1) {
-    for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
-    dualopt_recompute_basic(lp, clock);
-    dprice_invalidate(w);
+    if (refactored) {
+      for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
+      dualopt_recompute_basic(lp, clock);
+      dprice_invalidate(w);
+    } else {
+      phase1_follow_boxes(env, lp, q, g, r, alpha_r);
+    }
   }
   // Phase objective.
   double &obj = s->dscalar[0];
