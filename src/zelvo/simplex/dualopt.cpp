@@ -164,7 +164,7 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
   sparse_dvec_clear(&w->pivot_row, clock);
   RatioTest *rec = w->ratio;
   rec->tol = w->tol_ratio;
-  rec->pivot_tol = sw->tol1 > 0.0 ? sw->tol1 : 1e-8;
+  rec->pivot_tol = sw->tol1;
   int st;
   if (w->phase == 1) {
     st = ratio_dual_phase1(env, rec, lp, dir, &w->rho, &w->pivot_row, step_bound, infeas);
