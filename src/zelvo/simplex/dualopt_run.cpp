@@ -29,6 +29,7 @@
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/build_core.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
@@ -191,6 +192,11 @@ int start_solve(Run &r) {
   if (st == 0) load_scale(env, lp, r.scaling);
   if (st == 0) st = load_set_solution(env, lp, 2);
   if (st == 0) st = load_set_simplex_data(env, lp, 8, 0.0);
+  // The factor-precision flag asks for an extended-precision factor.
+  if (st == 0 && r.extended != 0) {
+    st = lp->factor == nullptr ? lu_ensure_factor(env, lp) : 0;
+    if (st == 0 && lp->factor != nullptr && !lp->factor->extended) st = lu_switch_to_extended(env, lp);
+  }
   if (st != 0) return st;
   SolutionRecord *s = lp->solution;
   SimplexWork *sw = lp->simplex;
@@ -821,9 +827,22 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       env_results_channel(env) != nullptr)
     message_printf(env, env_results_channel(env), "%lld primal superbasics exist.\n",
                    (long long)lp->solution->plist.count);
-  // The pivot step's phase marker and hidden parameter 1137.
+  // The tolerance caps of the LP data follow their parameters.
+  progress_sync_caps(&r.first_finish, env, lp);
+  // Derived data of earlier runs, the pivot step's phase marker, hidden
+  // parameter 1137 and the disable list.
+  freezer_invalidate(env, lp, 40);
   dopivot_reset(env, lp);
   if (r.saved_1137 == 0) zlvparams_set_int(env, 1137, 1);
+  const bool disabled = disable_is_active(lp) != 0;
+  if (disabled) {
+    const int ds = disable_build(env, lp);
+    if (ds != 0) {
+      zlvparams_set_int(env, 1137, r.saved_1137);
+      if (env != nullptr) util_rand_set_seed(env, r.saved_seed);
+      return ds;
+    }
+  }
   int result = 0;
   bool resume = false;
   for (;;) {
@@ -930,7 +949,10 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     if (lp->simplex != nullptr) lp->simplex->valid = 0;
     result = 0;
   }
-  // Parameters, seed and threshold back to the caller's.
+  // The tolerance caps after this solve, the disable list, and the
+  // parameters, seed and threshold back to the caller's.
+  progress_tighten_caps(&r.first_finish, env, lp);
+  if (disabled) disable_release(env, lp);
   zlvparams_set_int(env, 1017, r.saved_1017);
   zlvparams_set_int(env, 1137, r.saved_1137);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, r.saved_advind);

@@ -1,0 +1,39 @@
+// Starts of the dual driver: the factor-precision flag.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/support.h"
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/simplex/dualopt.h"
+
+namespace {
+
+TEST(DualStart, PrecisionFlagSolvesWithAnExtendedFactor) {
+  for (int32_t extended : {0, 1}) {
+    int st = 0;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(), nullptr), 0);
+    zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+    double markowitz = 0.01;
+    int32_t unscaled_ok = 1;
+    ASSERT_EQ(dualopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled_ok, extended), 0);
+    EXPECT_EQ(lp->solstat, 1);
+    ASSERT_NE(lp->factor, nullptr);
+    EXPECT_EQ(lp->factor->extended != 0, extended != 0);
+    double z = 0;
+    int stat = 0;
+    solution_compute(env, lp, &stat, &z, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, -1);
+    EXPECT_NEAR(z, -464.7531428571, 1e-6);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
+}  // namespace
