@@ -114,7 +114,7 @@ void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r
     w->box_lower[q] = w->box_upper[q] = 0;
     list[count++] = q;
   }
-  if (g >= 0) {
+  if (g >= 0 && g < d->icols) {
     doptutil_remark_column(lp, g, tol);
     if (w->box_value[g] != 0.0) doptutil_subtract_column(lp, g, clock, w->box_value[g]);
     list[count++] = g;
