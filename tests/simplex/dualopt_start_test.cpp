@@ -1,16 +1,20 @@
-// Starts of the dual driver: the factor-precision flag.
+// Starts of the dual driver: the factor-precision flag; the sampling of
+// the alternative backward solve.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "support/support.h"
+#include "sxfixture.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/sdsprice.h"
 
 namespace {
 
@@ -33,6 +37,31 @@ TEST(DualStart, PrecisionFlagSolvesWithAnExtendedFactor) {
     EXPECT_NEAR(z, -464.7531428571, 1e-6);
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
+  }
+}
+
+// The alternative backward solve is sampled on LPs of 5,000 rows and more
+// in the automatic pricing mode: every 23rd iteration with steepest edge,
+// every 101st with devex.
+TEST(DualStart, AlternativeRowSolveIsSampledOnLargeLpsOnly) {
+  for (int rows : {4999, 5000}) {
+    std::vector<double> a(size_t(rows), 1.0);
+    sxtest::Lp t(rows, 1, a, std::string(size_t(rows), 'L').c_str(), std::vector<double>(size_t(rows), 1.0));
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    t.lp->dual->pricing = 0;
+    ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+    ASSERT_NE(t.lp->dual->weighted, nullptr);
+    t.lp->dual->weighted->devex = 0;
+    const bool large = rows >= 5000;
+    t.lp->solution->lscalar[0] = 46;
+    EXPECT_EQ(dualopt_sample_btran(t.lp), large ? 1 : 0) << rows;
+    t.lp->solution->lscalar[0] = 47;
+    EXPECT_EQ(dualopt_sample_btran(t.lp), 0);
+    t.lp->dual->weighted->devex = 1;
+    t.lp->solution->lscalar[0] = 202;
+    EXPECT_EQ(dualopt_sample_btran(t.lp), large ? 1 : 0);
+    t.lp->solution->lscalar[0] = 46;
+    EXPECT_EQ(dualopt_sample_btran(t.lp), 0);
   }
 }
 

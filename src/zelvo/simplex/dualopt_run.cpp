@@ -7,8 +7,7 @@
 //
 // Steps that run as switched off in this build: the symmetry aggregation
 // and the sifting hand-off (no aggregation or sifting code), the dual
-// crossover from stored primal-dual values (1811), the sampled alternative
-// row solve.
+// crossover from stored primal-dual values (1811).
 #include <algorithm>
 #include <cmath>
 
