@@ -224,7 +224,10 @@ int check_dual(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
     if (w->weighted != nullptr) dheap_invalidate(&w->weighted->heap);
     if (w->standard != nullptr) dheap_invalidate(&w->standard->heap);
   } else {
+    // The work vector is refreshed first: phase-2 pivots and flips leave
+    // it behind the basis.
     const double old = w->tol_primal;
+    doptutil_enter_phase2(lp, clock);
     doptutil_residual_tol(env, lp, &w->tol_primal, clock);
     if (!(w->tol_primal > old)) simputil_loosen_tol(&w->tol_primal);
     if (w->tol_ratio > 1e-13)
