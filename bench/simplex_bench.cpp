@@ -8,7 +8,8 @@
 //                                       default), each in a fresh process (with
 //                                       a time limit of sec seconds, 600 by
 //                                       default), printing per model the
-//                                       iterations, solve seconds, ticks and
+//                                       iterations, phase-1 iterations, solve
+//                                       seconds, ticks and
 //                                       objective, then the shifted geometric
 //                                       mean of the solve times (shift 0.01 s)
 //                                       and the count solved correctly.
@@ -56,6 +57,7 @@ struct Result {
   int status = -1;
   int solstat = 0;
   long long iterations = 0;
+  long long phase1 = 0;
   double seconds = 0;
   double ticks = 0;
   double objective = 0;
@@ -83,6 +85,7 @@ Result solve_one(const std::string &model, double time_limit, const std::string 
   r.ticks = t1 - t0;
   r.solstat = lp->solstat;
   r.iterations = lp->solution != nullptr ? lp->solution->lscalar[0] : 0;
+  r.phase1 = lp->solution != nullptr ? lp->solution->lscalar[1] : 0;
   r.objective = lp->solution != nullptr ? lp->solution->dscalar[0] : 0;
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
@@ -114,6 +117,7 @@ Result solve_one_api(const std::string &model, double time_limit, const std::str
   r.ticks = t1 - t0;
   r.solstat = ZLVgetstat(env, lp);
   r.iterations = ZLVgetitcnt(env, lp);
+  r.phase1 = ZLVgetphase1cnt(env, lp);
   if (ZLVgetobjval(env, lp, &r.objective) != 0) r.objective = 0;
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
@@ -192,8 +196,8 @@ bool run_child(const char *self, const char *mode, const std::string &model,
   waitpid(pid, &wst, 0);
   const size_t at = out.rfind(kMarker);
   if (at == std::string::npos) return false;
-  return std::sscanf(out.c_str() + at + std::strlen(kMarker), "%d %d %lld %lf %lf %lf", &r->status,
-                     &r->solstat, &r->iterations, &r->seconds, &r->ticks, &r->objective) == 6;
+  return std::sscanf(out.c_str() + at + std::strlen(kMarker), "%d %d %lld %lld %lf %lf %lf", &r->status,
+                     &r->solstat, &r->iterations, &r->phase1, &r->seconds, &r->ticks, &r->objective) == 7;
 }
 
 int netlib_runner(const char *self, const char *mode, const std::string &limit,
@@ -201,15 +205,19 @@ int netlib_runner(const char *self, const char *mode, const std::string &limit,
   const auto models = optimal_values();
   double log_sum = 0;
   int solved = 0, count = 0;
+  long long total = 0, total1 = 0;
   std::printf("method: %s\n", method.c_str());
-  std::printf("%-10s %8s %10s %12s %22s %s\n", "model", "iters", "seconds", "ticks", "objective", "result");
+  std::printf("%-10s %8s %8s %10s %12s %22s %s\n", "model", "iters", "phase1", "seconds", "ticks", "objective",
+              "result");
   for (const auto &[model, z] : models) {
     Result r;
     const bool ok = run_child(self, mode, model, limit, method, &r);
     const bool right = ok && r.status == 0 && r.solstat == 1 &&
                        std::fabs(r.objective - z) <= 1e-6 * std::fmax(1.0, std::fabs(z));
-    std::printf("%-10s %8lld %10.3f %12.2f %22.10e %s\n", model.c_str(), r.iterations, r.seconds, r.ticks,
-                r.objective, !ok ? "crashed" : right ? "ok" : "WRONG");
+    std::printf("%-10s %8lld %8lld %10.3f %12.2f %22.10e %s\n", model.c_str(), r.iterations, r.phase1, r.seconds,
+                r.ticks, r.objective, !ok ? "crashed" : right ? "ok" : "WRONG");
+    total += r.iterations;
+    total1 += r.phase1;
     std::fflush(stdout);
     log_sum += std::log(r.seconds + 0.01);
     ++count;
@@ -217,6 +225,7 @@ int netlib_runner(const char *self, const char *mode, const std::string &limit,
   }
   const double sgm = count > 0 ? std::exp(log_sum / count) - 0.01 : 0;
   std::printf("shifted geometric mean of solve seconds (shift 0.01): %.4f\n", sgm);
+  std::printf("iterations in all: %lld, phase 1: %lld\n", total, total1);
   std::printf("solved correctly: %d of %d\n", solved, count);
   return 0;
 }
@@ -230,7 +239,7 @@ int main(int argc, char **argv) {
     const double limit = argc >= 4 ? std::atof(argv[3]) : 0;
     const std::string method = argc >= 5 ? argv[4] : one ? "dual" : "lpopt";
     const Result r = one ? solve_one(argv[2], limit, method) : solve_one_api(argv[2], limit, method);
-    std::printf("%s%d %d %lld %.6f %.4f %.17g\n", kMarker, r.status, r.solstat, r.iterations,
+    std::printf("%s%d %d %lld %lld %.6f %.4f %.17g\n", kMarker, r.status, r.solstat, r.iterations, r.phase1,
                 r.seconds, r.ticks, r.objective);
     return 0;
   }

@@ -180,3 +180,33 @@ TEST(Progress, ToleranceCapsFollowTheirParameters) {
   EXPECT_EQ(d->tol[0], 1e-5);
   EXPECT_EQ(d->tol[1], 1e-6);
 }
+
+TEST(Progress, LongSolvesAfterTheFirstFinishTightenTheDualCap) {
+  struct Case {
+    int64_t first_finish, iterations;
+    double cap;
+  } cases[] = {
+      {150, 10000, 1e-9},    // r about 66: / 1000
+      {2000, 10000, 1e-7},   // r about 5: / 10
+      {99, 10000, 1e-6},     // first finish too early: unchanged
+      {150, 199, 1e-6},      // too few iterations
+      {1000, 1500, 1e-6},    // r below 2
+  };
+  for (const Case &c : cases) {
+    Lp t(1, 2, {1, 1}, "L", {4});
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    LpData *d = t.lp->lpdata;
+    t.lp->solution->lscalar[0] = c.iterations;
+    int64_t marker = c.first_finish;
+    progress_tighten_caps(&marker, t.env, t.lp);
+    EXPECT_DOUBLE_EQ(d->tol[1], c.cap) << c.first_finish << " " << c.iterations;
+    EXPECT_EQ(d->tol[0], 1e-6);
+    // Without the auto-tighten flag (cleared by a solve without sparsity
+    // preference) nothing tightens.
+    t.lp->simplex->no_preference = 1;
+    progress_tighten_caps(&marker, t.env, t.lp);
+    t.lp->simplex->no_preference = 0;
+    progress_tighten_caps(&marker, t.env, t.lp);
+    EXPECT_EQ(d->tol[1], 1e-6);
+  }
+}

@@ -80,6 +80,93 @@ double entering_value(const ZLVLP *lp, int32_t q) {
   return 0.0;
 }
 
+// Phase-1 box value that column j takes nonbasic with status st and stored
+// reduced cost dj, by the re-marking rule of the dual phase 1.
+double phase1_box(const ZLVLP *lp, int32_t j, int32_t st, double dj, double tol) {
+  if (j < 0 || j >= lp->lpdata->icols || st == 1 || mark(lp, j) == 2) return 0.0;
+  if (st == 3) return dj < -tol ? 1.0 : -1.0;
+  if (dj < -tol) return st == 2 ? -1.0 : 1.0;
+  return 0.0;
+}
+
+// Dual phase 1 after a pivot that kept the factor: the columns whose
+// reduced cost the pivot changed take their new boxes; the phase-1
+// right-hand side in the work vector and the basic values follow the box
+// changes by one solve of their combined column. The entering and leaving
+// columns are already accounted for by the primal step.
+void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r,
+                         const DenseIndexedVec *alpha_r) {
+  DetClock *clock = clock_of(env);
+  DualSimplexWork *w = lp->dual;
+  SimplexWork *sw = lp->simplex;
+  SolutionRecord *s = lp->solution;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const double tol = w->tol_ratio;
+  double *xb = solution_basicval(s);
+  int32_t *list = w->flips.indices;
+  int32_t count = 0;
+  // The entering and leaving columns: their boxes are those the primal
+  // step used; the work vector loses q's box and gains g's.
+  if (q >= 0 && r >= 0) {
+    if (w->box_value[q] != 0.0) doptutil_subtract_column(lp, q, clock, -w->box_value[q]);
+    w->box_value[q] = 0.0;
+    w->box_lower[q] = w->box_upper[q] = 0;
+    list[count++] = q;
+  }
+  if (g >= 0 && g < d->icols) {
+    doptutil_remark_column(lp, g, tol);
+    if (w->box_value[g] != 0.0) doptutil_subtract_column(lp, g, clock, w->box_value[g]);
+    list[count++] = g;
+  }
+  // Every other column whose reduced cost moved, and a flipped entering
+  // column: their box changes go into one combined column.
+  double *acc = w->work_m.values;
+  bool any = false;
+  auto follow = [&](int32_t j) {
+    const double old = w->box_value[j];
+    doptutil_remark_column(lp, j, tol);
+    list[count++] = j;
+    const double delta = w->box_value[j] - old;
+    if (delta == 0.0) return;
+    any = true;
+    SparseVec col;
+    sparse_get_column(lp, j, &col);
+    for (int32_t e = 0; e < col.count; ++e) {
+      acc[col.indices[e]] += delta * col.values[e];
+      sw->drow[col.indices[e]] -= delta * col.values[e];
+    }
+    charge(clock, 4 * int64_t(col.count));
+  };
+  if (r < 0 && q >= 0) follow(q);
+  if (r >= 0 && alpha_r != nullptr) {
+    const int32_t *stat = solution_colstat(s);
+    for (int32_t k = 0; k < alpha_r->nnz; ++k) {
+      const int32_t j = alpha_r->indices[k];
+      if (j == q || j == g || j >= d->icols || stat[j] == 1) continue;
+      follow(j);
+    }
+  }
+  if (any) {
+    LuFactor *f = lp->factor;
+    lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), acc, acc, clock); });
+    int32_t *rows = w->work_m.indices;
+    int32_t n = 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (acc[i] != 0.0) {
+        xb[i] -= acc[i];
+        acc[i] = 0.0;
+        rows[n++] = i;
+      }
+    charge(clock, 2 * int64_t(m));
+    if (3 * int64_t(n) < m)
+      dprice_update_rows(env, w, lp, n, rows);
+    else
+      dprice_invalidate(w);
+  }
+  dprice_update_column_heap(env, w, lp, count, list);
+}
+
 // Refactorisation inside the factor update: the dual simplex's own, which
 // also recomputes the duals and reduced costs and handles a repaired basis.
 int dual_refactor(ZLVENV *env, ZLVLP *lp, void *) { return dualopt_refactor(env, lp); }
@@ -223,7 +310,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   double *dj = solution_redcost(s);
   double *xb = solution_basicval(s);
   const int32_t g = r >= 0 ? head[r] : -1;
-  // 1. The last pivot.
+  // The last pivot.
   sw->last_leave_col = g;
   sw->last_leave_row = r;
   sw->last_enter = q;
@@ -251,7 +338,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   }
   double theta_p = 0.0, theta_d = 0.0, d_leave = 0.0;
   if (r < 0) {
-    // 6. Bound flip of q: the primal step is the change of x_q, so that
+    // Bound flip of q: the primal step is the change of x_q, so that
     // x_B -= theta_p * alpha keeps B x_B + N x_N = b.
     if (explicit_bounds(lp, q) && phase != 1) {
       const double nb = leave_stat == 2 ? d->ub[q] : d->lb[q];
@@ -273,15 +360,18 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     double target = 0.0;
     if (explicit_bounds(lp, g) && (leave_stat == 0 || leave_stat == 2) && phase != 1)
       target = leave_stat == 2 ? basic_upper(s)[r] : basic_lower(s)[r];
+    // In dual phase 1 the leaving column goes to the box its new reduced
+    // cost asks for.
+    if (w != nullptr && phase == 1) target = phase1_box(lp, g, leave_stat, d_leave, w->tol_ratio);
     theta_p = (xb[r] - target) / arq;
     sw->dual_error += std::fabs(theta_d * 1e-13 * arq);
     sw->primal_error += std::fabs(theta_p * 1e-13 * arq);
   }
   const double x_new = x_q + theta_p;
-  // 8. Superbasic lists.
+  // Superbasic lists.
   if (q >= 0) superbas_list_remove(&s->plist, q);
   if (r >= 0) superbas_list_remove(&s->dlist, r);
-  // 9. Rejection marks of the leaving row.
+  // Rejection marks of the leaving row.
   if (r >= 0 && q >= 0 && w != nullptr && w->row_marks != nullptr) {
     if (w->row_marks[r] == kPriceMarkRejected) {
       w->row_marks[r] = 0;
@@ -291,7 +381,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     }
     dprice_update_weights(w, q, alpha_q, r, rho, alpha_r, lp, clock);
   }
-  // 10. Flips.
+  // Flips.
   if (flips != nullptr && flips->count > 0) {
     for (int32_t k = 0; k < flips->count; ++k) {
       const int32_t j = flips->indices[k];
@@ -308,15 +398,15 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   int st = 0;
   bool refactored = false;
   if (r < 0) {
-    // 11. Bound flip of q.
+    // Bound flip of q.
     if (!(old_stat_q == 3 && leave_stat != 2)) price_rowcopy_flip_column(lp, q, clock);
     stat[q] = leave_stat;
     price_column_status_changed(lp, q);
   } else if (q < 0) {
-    // 12. The row's own dual value is dropped.
+    // The row's own dual value is dropped.
     set_row_data(lp, r, g);
   } else {
-    // 13. Full pivot.
+    // Full pivot.
     stat[g] = leave_stat;
     stat[q] = 1;
     head[r] = q;
@@ -325,12 +415,12 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     price_rowcopy_append_column(lp, g, clock);
     price_column_status_changed(lp, g);
     price_column_status_changed(lp, q);
-    // 14. The factor update.
+    // The factor update.
     st = factor_update(env, lp, r, g, q, alpha_q->values[r]);
     if (st == 9002) st = 0;  // a repaired basis: everything below is recomputed
     refactored = st == 0 && lp->factor != nullptr && lp->factor->updates == 0;
   }
-  // 15. Counters.
+  // Counters.
   if (q >= 0 || r < 0) {
     s->lscalar[0] += 1;
     // A primal pivot counts in phase 1 by the primal's own phase (the
@@ -363,15 +453,19 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   } else {
     baseupd_refresh_pricing(lp, dj, solution_duals(s), clock);
   }
-  // 17. Dual phase 1: the boxes follow the new reduced costs. The boxes of
-  // every column are re-derived and the phase-1 basic values solved again,
-  // which covers the entering, leaving and passed columns at once.
+  // Dual phase 1: the boxes follow the new reduced costs. After a
+  // refactorisation every box is re-derived and the basic values solved
+  // again; otherwise only the columns the pivot touched change.
   if (w != nullptr && phase == 1) {
-    for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
-    dualopt_recompute_basic(lp, clock);
-    dprice_invalidate(w);
+    if (refactored) {
+      for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
+      dualopt_recompute_basic(lp, clock);
+      dprice_invalidate(w);
+    } else {
+      phase1_follow_boxes(env, lp, q, g, r, alpha_r);
+    }
   }
-  // 20. Phase objective.
+  // Phase objective.
   double &obj = s->dscalar[0];
   if (dual_method(lp)) {
     if (objchange == nullptr || *objchange < -1e-6)
@@ -384,13 +478,13 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   } else if (objchange != nullptr && *objchange >= -1e-6) {
     obj += d->objsen == -1 ? -*objchange : *objchange;
   }
-  // 21. The factor's spikes.
+  // The factor's spikes.
   if (lp->factor != nullptr)
     lu_visit(lp->factor, [&]<class R, class I>() {
       auto *f = lu_as<R, I>(lp->factor);
       f->spike.count = 0;
     });
-  // 22. Dynamic rows: rows kept out that became violated may come back.
+  // Dynamic rows: rows kept out that became violated may come back.
   if (w != nullptr && w->dynrows != nullptr) return siftprice_check(env, lp);
   return 0;
 }

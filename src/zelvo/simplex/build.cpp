@@ -461,7 +461,7 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
   buildcore_thresholds(lp, &t, &q);
   bool mismatch = false, repaired = false, changed = false;
   int32_t k = 0;
-  // 1. Structural columns.
+  // Structural columns.
   for (int32_t j = 0; j < n; ++j) {
     build_status_by_bounds(d, j, stat);
     switch (b->cstat[j]) {
@@ -486,7 +486,7 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
         break;
     }
   }
-  // 2. Count check.
+  // Count check.
   if (!mismatch) {
     int32_t rows_basic = 0;
     for (int32_t i = 0; i < m; ++i) rows_basic += b->rstat[i] == 1;
@@ -496,7 +496,7 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
     t = std::max(0.1, t);
     q = std::max(0.01, q);
   }
-  // 3. Range columns take their row's stored status.
+  // Range columns take their row's stored status.
   for (int32_t j = n; j < E; ++j) {
     build_status_by_bounds(d, j, stat);
     const int32_t r = buildcore_range_row(d, j);
@@ -521,19 +521,19 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
         break;
     }
   }
-  // 4. Unit columns.
+  // Unit columns.
   for (int32_t j = E; j < d->icols_art; ++j) stat[j] = 0;
   for (int32_t j = E; j < L && k < m; ++j)
     if (b->rstat[buildcore_unit_row(d, j)] == 1) {
       stat[j] = 1;
       ++k;
     }
-  // 5. The head in index order.
+  // The head in index order.
   k = 0;
   for (int32_t j = 0; j < L && k < m; ++j)
     if (stat[j] == 1) head[k++] = j;
   simputil_drop_artificials(lp);
-  // 6. Artificial columns of basic equality rows.
+  // Artificial columns of basic equality rows.
   for (int32_t i = 0; i < m && k < m; ++i) {
     if (b->rstat[i] != 1 || d->sense[i] != 'E') continue;
     const int32_t a = simputil_add_artificial(lp, i);
@@ -541,7 +541,7 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
     stat[a] = 1;
     head[k++] = a;
   }
-  // 7. Repair.
+  // Repair.
   if (k < m) {
     repaired = true;
     int32_t nc = 0;
@@ -559,7 +559,7 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
     buildcore_complete(lp, stat, head, &k, sc->rows, clock);
   }
   if (k < m) return kBuildNoBasis;
-  // 8. Factorisation.
+  // Factorisation.
   double t1 = t;
   int fs = buildcore_factorize(env, lp, &t1, nullptr, q);
   const bool keep_t = !mismatch && !repaired;
@@ -572,7 +572,7 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
       if (fs != 0) return fs;
     }
   }
-  // 9. Nonbasic statuses.
+  // Nonbasic statuses.
   SolutionRecord *s = lp->solution;
   if (b->x != nullptr && b->rowval != nullptr && s->method == 1) {
     for (int32_t j = 0; j < E; ++j) {

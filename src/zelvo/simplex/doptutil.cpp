@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -146,6 +147,43 @@ int doptutil_is_dual_feasible(ZLVLP *lp, DetClock *clock, double tol) {
   return ok;
 }
 
+int doptutil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const SimplexWork *sw = lp->simplex;
+  LuFactor *f = lp->factor;
+  if (s == nullptr || sw == nullptr || sw->drow == nullptr || f == nullptr || f->m != d->rows) return 1217;
+  const int32_t m = d->rows;
+  const int32_t *head = solution_head(s);
+  const double *xb = solution_basicval(s);
+  int64_t work = 0;
+  // The residual of the system the basic values solve: in phase 1 the
+  // zero right-hand side with every nonbasic column at its box value, in
+  // phase 2 the model's right-hand side less the nonbasic columns.
+  const double g = lu_visit(f, [&]<class R, class I>() {
+    R *r = lu_as<R, I>(f)->dense_work;
+    for (int32_t i = 0; i < m; ++i) r[i] = R(sw->drow[i]);
+    SparseVec col;
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t k = head[p];
+      if (k < 0 || k >= d->icols_art || xb[p] == 0.0) continue;
+      sparse_get_column(lp, k, &col);
+      for (int32_t q = 0; q < col.count; ++q) r[col.indices[q]] -= R(col.values[q]) * R(xb[p]);
+      work += col.count;
+    }
+    double big = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      big = std::fmax(big, std::fabs(double(r[i])));
+      r[i] = R(0);
+    }
+    return big;
+  });
+  *tol = simputil_residual_step(*tol, 2.0 * g, 0, nullptr, 1);
+  charge(clock, 3 * work + 4 * int64_t(m));
+  (void)env;
+  return 0;
+}
+
 void doptutil_nonbasic_rhs(ZLVLP *lp, double *out, DetClock *clock) {
   const LpData *d = lp->lpdata;
   const DualSimplexWork *w = lp->dual;
@@ -168,6 +206,9 @@ void doptutil_remark_column(ZLVLP *lp, int32_t j, double tol) {
   if (w == nullptr || j < 0 || j >= lp->lpdata->icols_art) return;
   w->box_value[j] = 0.0;
   w->box_lower[j] = w->box_upper[j] = 0;
+  // Artificial columns (bounds 0 and 0) are no part of the phase-1
+  // problem: a nonbasic one never takes a box value.
+  if (j >= lp->lpdata->icols) return;
   const int32_t st = solution_colstat(lp->solution)[j];
   if (st == 1 || excl(lp, j) == 2) return;
   const double dj = solution_redcost(lp->solution)[j];

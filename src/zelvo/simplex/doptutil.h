@@ -13,6 +13,9 @@ double doptutil_phase_objective(ZLVLP *lp, int32_t plain, int32_t phase, DetCloc
 void doptutil_set_basic_costs(ZLVLP *lp, const double *lo, const double *up, DetClock *clock);
 int doptutil_is_dual_feasible(ZLVLP *lp, DetClock *clock, double tol);
 void doptutil_nonbasic_rhs(ZLVLP *lp, double *out, DetClock *clock);
+// Raises a feasibility tolerance from the residual of the basic values
+// against the simplex work record's right-hand side (1217 without one).
+int doptutil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock);
 void doptutil_remark_column(ZLVLP *lp, int32_t j, double tol);
 void doptutil_subtract_column(ZLVLP *lp, int32_t j, DetClock *clock, double a);
 void doptutil_reduced_costs(ZLVLP *lp, double *dj, double *pi, DetClock *clock);

@@ -187,6 +187,19 @@ void dsprice_update_weights(DualWeightedPricing *rec, int32_t q, const DenseInde
   }
 }
 
+void dsprice_note_btran_sample(DualWeightedPricing *rec, uint64_t work) {
+  if (rec == nullptr) return;
+  rec->stat[kCb] += 1;
+  rec->stat[kWb] += int64_t(work);
+}
+
+void dsprice_note_ratio_sample(DualWeightedPricing *rec, uint64_t work, int64_t nnz) {
+  if (rec == nullptr) return;
+  rec->stat[kCp] += 1;
+  rec->stat[kWp] += int64_t(work);
+  rec->stat[kZp] += nnz;
+}
+
 void dsprice_adapt(ZLVENV *, ZLVLP *lp) {
   DualWeightedPricing *rec = lp->dual != nullptr ? lp->dual->weighted : nullptr;
   if (rec == nullptr || rec->mode != 0) return;

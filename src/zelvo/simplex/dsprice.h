@@ -10,6 +10,11 @@
 struct DetClock;
 struct DualWeightedPricing;
 
+// Measurements of the sampled alternative backward solve for the automatic
+// choice between steepest edge and devex: one solve and its work; one
+// ratio test after it, its work and the pivot row's nonzeros.
+void dsprice_note_btran_sample(DualWeightedPricing *rec, uint64_t work);
+void dsprice_note_ratio_sample(DualWeightedPricing *rec, uint64_t work, int64_t nnz);
 void dsprice_update_keys(ZLVENV *env, DualWeightedPricing *rec, ZLVLP *lp, int32_t count,
                          const int32_t *positions);
 void dsprice_select_row(ZLVENV *env, DualWeightedPricing *rec, ZLVLP *lp, const int32_t *marks,

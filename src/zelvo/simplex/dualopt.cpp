@@ -19,6 +19,7 @@
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/dsprice.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/perturb.h"
@@ -126,7 +127,7 @@ int confirm_infeasible(ZLVENV *env, ZLVLP *lp, int32_t row) {
   if (w->phase == 1) {
     const double old = w->tol_phase1;
     w->tol_checks += 1;
-    simputil_residual_tol(env, lp, &w->tol_phase1, clock);
+    doptutil_residual_tol(env, lp, &w->tol_phase1, clock);
     if (w->tol_checks > 2 && !(w->tol_phase1 > old + 1e-10)) w->tol_phase1 = 2.0 * old;
   }
   int st = doptutil_phase_restart(env, lp, 1, w->tol_dual, nullptr);
@@ -134,7 +135,7 @@ int confirm_infeasible(ZLVENV *env, ZLVLP *lp, int32_t row) {
   dualopt_recompute_basic(lp, clock);
   dprice_invalidate(w);
   if (w->phase == 2) {
-    simputil_residual_tol(env, lp, &w->tol_primal, clock);
+    doptutil_residual_tol(env, lp, &w->tol_primal, clock);
     int32_t dir = 0;
     double infeas = 0.0;
     dualopt_row_infeasibility(lp, row, &dir, &infeas);
@@ -158,13 +159,21 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
   double step_bound = 1e75;
   const int32_t leave = dualopt_dsb_state(lp, row, dir, &step_bound);
   LuFactor *f = lp->factor;
-  // The alternative BTRAN path of the sampling rule is not part of this
-  // build: every row of the inverse comes from the unit-row solve.
-  lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), &w->rho, row, clock); });
+  // Now and then the row of the inverse comes from the counted row solve,
+  // so that the automatic pricing choice can weigh its cost.
+  const bool sampled = dualopt_sample_btran(lp) != 0;
+  if (sampled) {
+    uint64_t counter = 0;
+    lu_visit(f, [&]<class R, class I>() { solve_btran_row_counted<R, I>(lu_as<R, I>(f), &w->rho, row, &counter, clock); });
+    dsprice_note_btran_sample(w->weighted, counter);
+  } else {
+    lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), &w->rho, row, clock); });
+  }
+  const uint64_t ticks_before = clock != nullptr ? clock->count : 0;
   sparse_dvec_clear(&w->pivot_row, clock);
   RatioTest *rec = w->ratio;
   rec->tol = w->tol_ratio;
-  rec->pivot_tol = sw->tol1 > 0.0 ? sw->tol1 : 1e-8;
+  rec->pivot_tol = sw->tol1;
   int st;
   if (w->phase == 1) {
     st = ratio_dual_phase1(env, rec, lp, dir, &w->rho, &w->pivot_row, step_bound, infeas);
@@ -172,6 +181,8 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
     rec->longstep = w->flip_mode != 0 ? 1 : 0;
     st = ratio_dual(env, rec, lp, dir, &w->rho, &w->pivot_row, step_bound, infeas);
   }
+  if (sampled && clock != nullptr)
+    dsprice_note_ratio_sample(w->weighted, clock->count - ticks_before, w->pivot_row.nnz > 0 ? w->pivot_row.nnz : 0);
   if (st == 2) {
     // No entering column: the dual is unbounded, the primal infeasible.
     set_status(lp, 3, 0, 1);

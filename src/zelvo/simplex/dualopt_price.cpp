@@ -66,7 +66,7 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
   const int32_t m = lp->lpdata->rows;
   int st = 0;
   bool shortcut = false;
-  // 1. Phase 1 close to its end: a quick dual feasibility test.
+  // Phase 1 close to its end: a quick dual feasibility test.
   if (w->phase == 1 && double(m) * w->tol_dual > s->dscalar[0] &&
       doptutil_is_dual_feasible(lp, clock, w->tol_ratio))
     shortcut = true;
@@ -78,7 +78,7 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
     }
     st = dprice_select_row(env, lp, row, col);
     if (found(st, row, col)) return st;
-    // 4. No candidate.
+    // No candidate.
     const bool updated = lp->factor != nullptr && lp->factor->updates > 0;
     bool cleared = false;
     if (zlvparams_int_or(env, 1017, 0) == 0 || !dualopt_tolerances_intact(env, lp) || w->rejected_count > 0 ||
@@ -94,7 +94,7 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
     }
     if (w->phase == 2 && !has_cut_lists(lp) && w->repairs == 0 &&
         !doptutil_is_dual_feasible(lp, clock, w->tol_dual)) {
-      // 5. Phase 2 lost dual feasibility.
+      // Phase 2 lost dual feasibility.
       const double old = w->tol_dual;
       double t = old;
       simputil_dual_residual_tol(env, lp, &t, clock);
@@ -109,7 +109,7 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
         dprice_invalidate(w);
       }
       recompute(lp, clock);
-      simputil_residual_tol(env, lp, &w->tol_primal, clock);
+      doptutil_residual_tol(env, lp, &w->tol_primal, clock);
       const int32_t before = w->phase;
       st = doptutil_phase_restart(env, lp, 0, w->tol_dual, nullptr);
       if (st != 0) return st;
@@ -117,7 +117,7 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
       st = dprice_select_row(env, lp, row, col);
       if (found(st, row, col)) return st;
     } else if (w->phase == 1) {
-      // 6. Phase 1.
+      // Phase 1.
       if (!doptutil_is_dual_feasible(lp, clock, w->tol_dual)) {
         simputil_dual_residual_tol(env, lp, &w->tol_dual, clock);
         if (!doptutil_is_dual_feasible(lp, clock, w->tol_dual)) {
@@ -128,20 +128,20 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
           clear_bound_shifts(lp);
           doptutil_nonbasic_rhs(lp, sw->drow, clock);
           recompute(lp, clock);
-          simputil_residual_tol(env, lp, &w->tol_phase1, clock);
+          doptutil_residual_tol(env, lp, &w->tol_phase1, clock);
           st = dprice_select_row(env, lp, row, col);
           if (found(st, row, col)) return st;
         }
       }
     } else if (updated || cleared) {
-      // 7. Phase 2 on a fresh factor.
+      // Phase 2 on a fresh factor.
       recompute(lp, clock);
       st = dprice_select_row(env, lp, row, col);
       if (st != 0) return st;
       if (*row >= 0 || *col >= 0) {
         w->repairs += 1;
         const double old = w->tol_primal;
-        simputil_residual_tol(env, lp, &w->tol_primal, clock);
+        doptutil_residual_tol(env, lp, &w->tol_primal, clock);
         if (w->repairs > 2 && !(w->tol_primal > old + 1e-10)) {
           w->tol_primal = old;
           simputil_loosen_tol(&w->tol_primal);
@@ -150,7 +150,7 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
       }
     }
   }
-  // 8. Final decision.
+  // Final decision.
   if (w->phase == 1) {
     st = doptutil_phase_restart(env, lp, 1, w->tol_dual, nullptr);
     if (st != 0) return st;

@@ -7,8 +7,7 @@
 //
 // Steps that run as switched off in this build: the symmetry aggregation
 // and the sifting hand-off (no aggregation or sifting code), the dual
-// crossover from stored primal-dual values (1811), the sampled alternative
-// row solve.
+// crossover from stored primal-dual values (1811).
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +28,7 @@
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/build_core.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
@@ -55,32 +55,6 @@ namespace {
 constexpr double kInf = 1e20;
 
 bool is_error(int code) { return code >= 1000; }
-
-// Slack start: every row's slack (or an artificial column) basic, every
-// structural and range column at a finite bound (lower first), free
-// columns nonbasic at 0.
-int slack_basis(ZLVENV *env, ZLVLP *lp) {
-  LpData *d = lp->lpdata;
-  SolutionRecord *s = lp->solution;
-  int32_t *stat = solution_colstat(s);
-  int32_t *head = solution_head(s);
-  for (int32_t j = 0; j < d->wcols; ++j)
-    stat[j] = d->lb[j] > -kInf ? 0 : d->ub[j] < kInf ? 2 : 3;
-  for (int32_t i = 0; i < d->rows; ++i) head[i] = -1;
-  for (int32_t j = d->wcols; j < d->icols_art; ++j) {
-    stat[j] = 1;
-    head[d->slack_rows[j - d->wcols]] = j;
-  }
-  for (int32_t i = 0; i < d->rows; ++i) {
-    if (head[i] >= 0) continue;
-    const int32_t a = simputil_find_or_add_artificial(env, lp, i, clock_of(env));
-    if (a < 0) return 1001;
-    head[i] = a;
-    stat[a] = 1;
-  }
-  s->basic_costs_set = 0;
-  return 0;
-}
 
 // Reduced costs of basic columns hold the no-candidate value.
 void mark_basic_costs(ZLVLP *lp) {
@@ -217,6 +191,11 @@ int start_solve(Run &r) {
   if (st == 0) load_scale(env, lp, r.scaling);
   if (st == 0) st = load_set_solution(env, lp, 2);
   if (st == 0) st = load_set_simplex_data(env, lp, 8, 0.0);
+  // The factor-precision flag asks for an extended-precision factor.
+  if (st == 0 && r.extended != 0) {
+    st = lp->factor == nullptr ? lu_ensure_factor(env, lp) : 0;
+    if (st == 0 && lp->factor != nullptr && !lp->factor->extended) st = lu_switch_to_extended(env, lp);
+  }
   if (st != 0) return st;
   SolutionRecord *s = lp->solution;
   SimplexWork *sw = lp->simplex;
@@ -233,14 +212,12 @@ int start_solve(Run &r) {
   r.cold = lp->factor == nullptr &&
            (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) == 0 ||
             !(ouris_has_basis(lp) || ouris_has_basis_arrays(lp) || ouris_has_basis_values(lp)));
-  if (advanced) {
-    build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), 1);
-    s->basic_costs_set = 0;
-    if (lp->factor != nullptr) lp->factor->valid = 0;
-  } else {
-    st = slack_basis(env, lp);
-    if (st != 0) return st;
-  }
+  // Start basis from the dispatcher: the previous solution or the stored
+  // start when ADVIND allows them, else the dual crash basis, else the
+  // slack basis.
+  build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1));
+  s->basic_costs_set = 0;
+  if (advanced && lp->factor != nullptr) lp->factor->valid = 0;
   // The work record follows the start basis, whose artificial columns
   // count in N.
   st = dualopt_init_work(env, lp);
@@ -362,7 +339,7 @@ int push_step(Run &r) {
     }
   }
   if (r.norm_recompute) {
-    // 15.4.
+    // The norms of the new pricing mode.
     r.norm_recompute = false;
     sdprice_invalidate_norms(lp);
     int ns = 0;
@@ -427,7 +404,7 @@ int main_loop(Run &r) {
     last_phase = w->phase;
     if (call_lp_callback(r) != 0) r.callback_stop = true;
   }
-  // 16. After leaving the loop.
+  // After leaving the loop: fresh basic values for the finish.
   if (is_error(term)) return term;
   if (!(zlvparams_int_or(env, 1017, 0) != 0 && r.loop_ran && dualopt_tolerances_intact(env, lp))) {
     if (has_updates(lp) || iterations(lp) == r.counters[0]) {
@@ -829,7 +806,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   r.aborted = aborted;
   r.unscaled_ok = unscaled_ok;
   r.extended = extended;
-  // 1. Parameters.
+  // Parameters, the LP callback and the random seed.
   r.saved_advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
   r.scaind = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0);
   r.scaling = r.scaind;
@@ -844,14 +821,27 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     util_rand_get_seed(env, &r.saved_seed);
     util_rand_reset(env);
   }
-  // 3.
+  // Primal superbasics of the start.
   if (lp->solution != nullptr && lp->solution->plist.count > 0 && r.saved_advind != 0 && r.display != 0 &&
       env_results_channel(env) != nullptr)
     message_printf(env, env_results_channel(env), "%lld primal superbasics exist.\n",
                    (long long)lp->solution->plist.count);
-  // 5.
+  // The tolerance caps of the LP data follow their parameters.
+  progress_sync_caps(&r.first_finish, env, lp);
+  // Derived data of earlier runs, the pivot step's phase marker, hidden
+  // parameter 1137 and the disable list.
+  freezer_invalidate(env, lp, 40);
   dopivot_reset(env, lp);
   if (r.saved_1137 == 0) zlvparams_set_int(env, 1137, 1);
+  const bool disabled = disable_is_active(lp) != 0;
+  if (disabled) {
+    const int ds = disable_build(env, lp);
+    if (ds != 0) {
+      zlvparams_set_int(env, 1137, r.saved_1137);
+      if (env != nullptr) util_rand_set_seed(env, r.saved_seed);
+      return ds;
+    }
+  }
   int result = 0;
   bool resume = false;
   for (;;) {
@@ -870,38 +860,38 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     }
     resume = false;
   finish:
-    // 17.
+    // Limit codes become statuses.
     if (lp->solution == nullptr || lp->simplex == nullptr || lp->dual == nullptr) break;
     result = dualopt_set_limit_status(lp, result);
     lp->simplex->obj_limit = r.limit;
     if (result == 9022) break;
-    // 18.
+    // Superbasics left at an optimum.
     if (result == 0 && push_superbasics(r, &result)) {
       resume = true;
       continue;
     }
-    // 19.
+    // Perturbation and shifts removed, with the choice of a primal clean-up.
     if (remove_perturbation(r, &result)) {
       resume = true;
       continue;
     }
-    // 20.
+    // One continuation with the parameter tolerances.
     if (dualopt_reset_tolerances(env, lp, &r.tol_retries, result)) {
       resume = true;
       continue;
     }
-    // 21.
+    // Rows fixed by singular-basis repairs.
     if (!is_error(result) && fixed_rows(r)) {
       resume = true;
       continue;
     }
-    // 22.
+    // Final duals, reduced costs and objective.
     final_values(r, result);
-    // 23.
+    // Quality of the final solution.
     if (!is_error(result) && lp->solstat != 0 &&
         !(zlvparams_int_or(env, 1017, 0) != 0 && dualopt_tolerances_intact(env, lp) && !narrow_scale(lp)))
       simputil_max_infeasibilities(env, lp);
-    // 24. and 25.
+    // The unscaled re-solve, and the scaled one after it failed.
     if (!is_error(result) && unscaled_resolve(r)) {
       r.counters[0] = lp->solution->lscalar[0];
       r.counters[1] = lp->solution->lscalar[1];
@@ -925,7 +915,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     }
     break;
   }
-  // 26. The final basis.
+  // The final basis.
   if (lp->solution != nullptr && lp->solstat != 0 && result == 0) {
     const int bs = simputil_store_basis(env, lp, exact_norms(lp));
     if (bs != 0) {
@@ -943,7 +933,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       if (zlvparams_get_long(env, 1004, &interval) == 0 && interval != 0) simputil_write_basis_file(env, lp, 'X');
     }
   }
-  // 27. and 28.
+  // Closing messages.
   if (env_results_channel(env) != nullptr) {
     if (lp->solution != nullptr && lp->solution->dlist.count > 0 && r.display != 0)
       message_printf(env, env_results_channel(env), "Dual superbasis exists (%lld).\n",
@@ -958,7 +948,10 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     if (lp->simplex != nullptr) lp->simplex->valid = 0;
     result = 0;
   }
-  // 29. Exit.
+  // The tolerance caps after this solve, the disable list, and the
+  // parameters, seed and threshold back to the caller's.
+  progress_tighten_caps(&r.first_finish, env, lp);
+  if (disabled) disable_release(env, lp);
   zlvparams_set_int(env, 1017, r.saved_1017);
   zlvparams_set_int(env, 1137, r.saved_1137);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, r.saved_advind);

@@ -185,6 +185,8 @@ int dualopt_init_work(ZLVENV *env, ZLVLP *lp) {
     }
     if (st == 0) st = sparse_vec_alloc(env, &w->flips, N > 0 ? N : 1);
     if (st == 0) st = sparse_vec_alloc(env, &w->work_m, m > 0 ? m : 1);
+    // Its values serve dual phase 1 as a dense row vector, zero between uses.
+    if (st == 0) std::memset(w->work_m.values, 0, sizeof(double) * size_t(m > 0 ? m : 1));
     if (st == 0) st = sparse_dvec_alloc(env, &w->work_dm, m > 0 ? m : 1);
     if (st == 0) st = sparse_dvec_alloc(env, &w->pivot_row, N > 0 ? N : 1);
     if (st == 0) st = sparse_vec_alloc(env, &w->rho, m > 0 ? m : 1);

@@ -10,6 +10,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
 
@@ -46,6 +47,8 @@ int type_status(int32_t t) {
   return 0;
 }
 
+int solve(ZLVENV *env, ZLVLP *lp, int32_t method);
+
 int run(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (lp->probtype == ZLV_PROB_FIXEDMILP || lp->probtype == ZLV_PROB_FIXEDMIQP ||
       lp->probtype == ZLV_PROB_FIXEDMIQCP) {
@@ -56,8 +59,19 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (st != 0) return st;
   st = type_status(lp->probtype);
   if (st != 0) return st;
-  // The disable list of the LP data has no constructor in this build, so
-  // there is no disabled subset to keep out.
+  // Rows of an active disable list stay out of the solve; the list is
+  // released again on every way out.
+  const bool disabled = disable_is_active(lp) != 0;
+  if (disabled) {
+    st = disable_build(env, lp);
+    if (st != 0) return st;
+  }
+  st = solve(env, lp, method);
+  if (disabled) disable_release(env, lp);
+  return st;
+}
+
+int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 0) == 0 && lp->factor != nullptr) lu_free_any(env, lp);
   if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 0) == 0) zlvparams_set_int(env, 1043, 0);
   // Starting Markowitz threshold: EPMRK, 0.9 under numerical emphasis

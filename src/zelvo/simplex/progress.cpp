@@ -1,6 +1,7 @@
 // Progress tracking of a simplex run: set-up and snapshots.
 #include "zelvo/simplex/progress.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -136,14 +137,26 @@ void progress_sync_caps(int64_t *marker, ZLVENV *env, ZLVLP *lp) {
 }
 
 void progress_tighten_caps(int64_t *marker, ZLVENV *env, ZLVLP *lp) {
-  (void)marker;
   LpData *d = lp != nullptr ? lp->lpdata : nullptr;
   if (d == nullptr || lp->simplex == nullptr) return;
-  if (lp->simplex->no_preference != 0)
+  // The LP data's auto-tighten flag is the int32 word set to 1 when the
+  // data are built.
+  int32_t &auto_tighten = d->one_c;
+  if (lp->simplex->no_preference != 0) {
+    auto_tighten = 0;
     for (int k = 0; k < 2; ++k) d->tol[k] = cap_param(env, k);
-  // The tightening after a solve that spent far more iterations after its
-  // first finish than before it is asked for by the LP data's auto-tighten
-  // flag, which the LP data of this build do not hold: it reads as clear.
+  }
+  const int64_t a = marker != nullptr ? *marker : -1;
+  const int64_t it = lp->solution != nullptr ? lp->solution->lscalar[0] : 0;
+  if ((lp->primal == nullptr && lp->dual == nullptr) || auto_tighten == 0 || a <= 99 || it < 200)
+    return;
+  // A solve that spent far more iterations after its first finish than
+  // before it tightens the cap of its method for the next solve.
+  const double r = double(it + 1) / double(a + 1);
+  const double divisor = r >= 50.0 ? 1000.0 : r >= 10.0 ? 100.0 : r >= 2.0 ? 10.0 : 0.0;
+  if (divisor == 0.0) return;
+  const int k = lp->primal != nullptr ? 0 : 1;
+  d->tol[k] = std::max(d->tol[k] / divisor, 1e-9);
 }
 
 namespace {
@@ -199,15 +212,24 @@ int check_dual(ProgressState *s, ZLVENV *env, ZLVLP *lp, DetClock *clock) {
     return 0;
   }
   if (progress_refresh(s, lp, clock)) return 0;
-  // Numerical measures. The tolerance recomputation from the residuals
-  // belongs to the simplex utilities' residual rule, which needs residual
-  // vectors this build does not form; the tolerance steps are taken.
+  // Numerical measures: the tolerances follow the residuals, and are
+  // loosened when the residuals do not raise them.
   if (phase == 1) {
-    simputil_loosen_tol(&w->tol_dual);
-    simputil_loosen_tol(&w->tol_ratio);
+    const double old = w->tol_dual;
+    simputil_dual_residual_tol(env, lp, &w->tol_dual, clock);
+    if (!(w->tol_dual > old)) {
+      simputil_loosen_tol(&w->tol_dual);
+      simputil_loosen_tol(&w->tol_ratio);
+    }
     if (w->weighted != nullptr) dheap_invalidate(&w->weighted->heap);
     if (w->standard != nullptr) dheap_invalidate(&w->standard->heap);
   } else {
+    // The work vector is refreshed first: phase-2 pivots and flips leave
+    // it behind the basis.
+    const double old = w->tol_primal;
+    doptutil_enter_phase2(lp, clock);
+    doptutil_residual_tol(env, lp, &w->tol_primal, clock);
+    if (!(w->tol_primal > old)) simputil_loosen_tol(&w->tol_primal);
     if (w->tol_ratio > 1e-13)
       simputil_tighten_tol(&w->tol_ratio);
     else

@@ -60,17 +60,17 @@ int sbclean_dual_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int dir, double step_b
   LuFactor *f = lp->factor;
   DetClock *clock = clock_of(env);
   *step = 0.0;
-  // 1. Row r of the inverse; the pivot row is formed by the ratio test.
+  // Row r of the inverse; the pivot row is formed by the ratio test.
   lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), &w->rho, r, clock); });
   sparse_dvec_clear(&w->pivot_row, clock);
   RatioTest *rec = w->ratio;
-  // 2. The dual ratio test of the phase.
+  // The dual ratio test of the phase.
   const int st = w->phase == 1 ? ratio_dual_phase1(env, rec, lp, dir, &w->rho, &w->pivot_row, step_bound, infeas)
                                : ratio_dual(env, rec, lp, dir, &w->rho, &w->pivot_row, step_bound, infeas);
   *step = rec->step;
   if (st != 0) return st;
   if (rec->step < floor) return 9003;
-  // 4. The entering column, its pivot and the factor's check.
+  // The entering column, its pivot and the factor's check.
   const int32_t q = rec->chosen;
   DenseIndexedVec *alpha = &sw->vec;
   if (q >= 0) {
@@ -87,7 +87,7 @@ int sbclean_dual_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int dir, double step_b
     });
     if (chk != 0) return chk;
   }
-  // 5. The basis update.
+  // The basis update.
   double change = rec->objchange;
   const int us = baseupd_pivot(env, lp, r, leave, q, nullptr, &change, q >= 0 ? alpha : nullptr, &w->rho,
                                &w->pivot_row);
@@ -100,12 +100,12 @@ int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
   if (s == nullptr || lp->simplex == nullptr || lp->factor == nullptr || lp->lpdata == nullptr) return 1009;
   DetClock *clock = clock_of(env);
   const LpData *d = lp->lpdata;
-  // 1. The clean-up runs as method 10.
+  // The clean-up runs as method 10.
   const int32_t method = s->method;
   s->method = 10;
   lp->solstat = 0;
   s->pfeas = s->dfeas = 0;
-  // 2. Dual records of its own when the run has none.
+  // Dual records of its own when the run has none.
   bool own = false;
   int st = 0;
   if (lp->dual == nullptr) {
@@ -122,7 +122,7 @@ int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
     s->method = method;
     return st != 0 ? st : 1001;
   }
-  // 3. No cost shifts and no long steps meanwhile.
+  // No cost shifts and no long steps meanwhile.
   const int64_t saved_limit = w->perturb.shift_limit;
   w->perturb.shift_limit = 0;
   RatioTest *rec = w->ratio;
@@ -134,7 +134,7 @@ int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
   rec->longstep = 0;
   if (!s->basic_costs_set) doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
   doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
-  // 4. Two sweeps from the first entry.
+  // Two sweeps from the first entry.
   IndexValueList *dl = &s->dlist;
   const int32_t start_count = dl->count;
   int32_t best_r = -1;
@@ -179,7 +179,7 @@ int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
       if (p < dl->count && dl->index[p] == r) ++p;
     }
   }
-  // 5. Nothing removed: the most promising entry once more, else its
+  // Nothing removed: the most promising entry once more, else its
   // dual value is dropped.
   if (st == 0 && dl->count > 0 && dl->count == start_count && best_r >= 0) {
     const int32_t p = superbas_list_find(dl, best_r);
@@ -191,7 +191,7 @@ int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
       st = rs;
     }
   }
-  // 6. No bound in the direction of the dual step.
+  // No bound in the direction of the dual step.
   if (st == 2) {
     lp->solstat = w->phase == 1 ? 2 : 3;
     st = 0;

@@ -1,0 +1,68 @@
+// Starts of the dual driver: the factor-precision flag; the sampling of
+// the alternative backward solve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/support.h"
+#include "sxfixture.h"
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/sdsprice.h"
+
+namespace {
+
+TEST(DualStart, PrecisionFlagSolvesWithAnExtendedFactor) {
+  for (int32_t extended : {0, 1}) {
+    int st = 0;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(), nullptr), 0);
+    zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+    double markowitz = 0.01;
+    int32_t unscaled_ok = 1;
+    ASSERT_EQ(dualopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled_ok, extended), 0);
+    EXPECT_EQ(lp->solstat, 1);
+    ASSERT_NE(lp->factor, nullptr);
+    EXPECT_EQ(lp->factor->extended != 0, extended != 0);
+    double z = 0;
+    int stat = 0;
+    solution_compute(env, lp, &stat, &z, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, -1);
+    EXPECT_NEAR(z, -464.7531428571, 1e-6);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
+// The alternative backward solve is sampled on LPs of 5,000 rows and more
+// in the automatic pricing mode: every 23rd iteration with steepest edge,
+// every 101st with devex.
+TEST(DualStart, AlternativeRowSolveIsSampledOnLargeLpsOnly) {
+  for (int rows : {4999, 5000}) {
+    std::vector<double> a(size_t(rows), 1.0);
+    sxtest::Lp t(rows, 1, a, std::string(size_t(rows), 'L').c_str(), std::vector<double>(size_t(rows), 1.0));
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    t.lp->dual->pricing = 0;
+    ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+    ASSERT_NE(t.lp->dual->weighted, nullptr);
+    t.lp->dual->weighted->devex = 0;
+    const bool large = rows >= 5000;
+    t.lp->solution->lscalar[0] = 46;
+    EXPECT_EQ(dualopt_sample_btran(t.lp), large ? 1 : 0) << rows;
+    t.lp->solution->lscalar[0] = 47;
+    EXPECT_EQ(dualopt_sample_btran(t.lp), 0);
+    t.lp->dual->weighted->devex = 1;
+    t.lp->solution->lscalar[0] = 202;
+    EXPECT_EQ(dualopt_sample_btran(t.lp), large ? 1 : 0);
+    t.lp->solution->lscalar[0] = 46;
+    EXPECT_EQ(dualopt_sample_btran(t.lp), 0);
+  }
+}
+
+}  // namespace
