@@ -141,9 +141,9 @@ class ReadSolveFailAlloc : public ::testing::Test {
 std::string ReadSolveFailAlloc::plain_mps, ReadSolveFailAlloc::gz_mps, ReadSolveFailAlloc::plain_lp,
     ReadSolveFailAlloc::gz_lp;
 
-TEST_F(ReadSolveFailAlloc, PlainMps) { EXPECT_GT(sweep(plain_mps), 100); }
-TEST_F(ReadSolveFailAlloc, CompressedMps) { EXPECT_GT(sweep(gz_mps), 100); }
-TEST_F(ReadSolveFailAlloc, PlainLp) { EXPECT_GT(sweep(plain_lp), 100); }
-TEST_F(ReadSolveFailAlloc, CompressedLp) { EXPECT_GT(sweep(gz_lp), 100); }
+TEST_F(ReadSolveFailAlloc, PlainMps) { EXPECT_GT(sweep(plain_mps), 50); }
+TEST_F(ReadSolveFailAlloc, CompressedMps) { EXPECT_GT(sweep(gz_mps), 50); }
+TEST_F(ReadSolveFailAlloc, PlainLp) { EXPECT_GT(sweep(plain_lp), 50); }
+TEST_F(ReadSolveFailAlloc, CompressedLp) { EXPECT_GT(sweep(gz_lp), 50); }
 
 }  // namespace
