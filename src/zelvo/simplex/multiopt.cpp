@@ -15,6 +15,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/pivot.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -39,12 +40,11 @@ int32_t iparam(ZLVENV *env, int id, int32_t fallback = 0) {
 }
 double dparam(ZLVENV *env, int id, double fallback) { return stubs_dbl_param(env, id, fallback); }
 
-// The primal-feasibility check of a basis belongs to the pivoting tools,
-// which are not part of the build: the check fails, which the choice
-// treats as "use the dual simplex".
-int check_primal_feasible(ZLVENV *, ZLVLP *, int32_t *infeasible) {
+// Primal feasibility of the problem's basis through the pivoting tools:
+// the index of an infeasible basic variable, or the no-variable value.
+int check_primal_feasible(ZLVENV *env, ZLVLP *lp, int32_t *infeasible) {
   *infeasible = kNoVariable;
-  return kUnsupported;
+  return pivot_checkpfeas(env, lp, infeasible);
 }
 
 // The problem marks a working problem of the MIP search.
@@ -408,7 +408,7 @@ int multiopt_choose_method(ZLVENV *env, ZLVLP *lp, int32_t concurrency, int32_t 
 
   if (iparam(env, ZLV_PARAM_ADVIND) != 0 && ouris_has_basis(p) && !ouris_is_qp(p)) {
     int32_t infeasible = kNoVariable;
-    if (check_primal_feasible(env, p, &infeasible) != 0)
+    if (check_primal_feasible(env, lp, &infeasible) != 0)
       *method = MULTIOPT_DUAL;
     else
       *method = infeasible == kNoVariable ? MULTIOPT_PRIMAL : MULTIOPT_DUAL;
