@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kUnsupported = 1811;
+constexpr int kBadMethod = 1292;
 constexpr int kOutOfMemory = 1001;
 constexpr int kMultiObjective = 1070;
 constexpr int kBendersRefused = 2004;
@@ -41,10 +42,32 @@ int engine_lp_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 int engine_qp_simplex(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*algorithm*/, int32_t /*mode*/) {
   return kUnsupported;
 }
-// The barrier driver (with its crossover) is not part of the build.
-int engine_barrier(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*selector*/) { return kUnsupported; }
-// The network optimiser is not part of the build.
-int engine_network(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*letter*/) { return kUnsupported; }
+// Crossover selectors the barrier driver accepts.
+bool crossover_selector_valid(int32_t c) {
+  switch (c) {
+    case 0: case -1: case 'n':
+    case 1: case 'P': case 'p': case 'O': case 'o':
+    case 2: case 'D': case 'd': case 'T': case 't': return true;
+    default: return false;
+  }
+}
+// Finishing simplex methods the network optimiser accepts.
+bool network_letter_valid(int32_t c) {
+  switch (c) {
+    case 1: case 'P': case 'p': case 'O': case 'o':
+    case 2: case 'D': case 'd': case 'T': case 't': return true;
+    default: return false;
+  }
+}
+// The barrier driver (with its crossover) is not part of the build; its
+// argument check is, so that a bad selector is reported as such.
+int engine_barrier(ZLVENV *, ZLVLP *, TimerRecord *, int32_t selector) {
+  return crossover_selector_valid(selector) ? kUnsupported : kBadMethod;
+}
+// The network optimiser is not part of the build; its argument check is.
+int engine_network(ZLVENV *, ZLVLP *, TimerRecord *, int32_t letter) {
+  return network_letter_valid(letter) ? kUnsupported : kBadMethod;
+}
 // Sifting is not part of the build.
 int engine_sifting(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
 // The MIP optimiser is not part of the build.
