@@ -319,7 +319,7 @@ TEST_F(OptFrame, ConcurrentOptimiserRacesTheAlgorithmsOfTheBuild) {
   const std::vector<std::string> want = {
       "Parallel mode: deterministic, using up to 8 threads for concurrent optimization:\n",
       " * Starting dual Simplex on 1 thread...\n",
-      " * Barrier is not available in this build\n",
+      " * Barrier is not available, skipped\n",
       " * Starting primal Simplex on 1 thread...\n"};
   ASSERT_GE(events.lines.size(), want.size());
   EXPECT_EQ(std::vector<std::string>(events.lines.begin(), events.lines.begin() + 4), want);
