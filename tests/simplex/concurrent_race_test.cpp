@@ -49,7 +49,9 @@ Solved solve(ZLVENVptr env, const std::string &model, int lpmethod, Seen *seen) 
   }
   EXPECT_EQ(ZLVlpopt(env, lp), 0);
   EXPECT_EQ(ZLVsetlpcallbackfunc(env, nullptr, nullptr), 0);
-  if (seen != nullptr) EXPECT_EQ(ZLVdelfuncdest(env, results, seen, count_logs), 0);
+  if (seen != nullptr) {
+    EXPECT_EQ(ZLVdelfuncdest(env, results, seen, count_logs), 0);
+  }
   EXPECT_EQ(ZLVgetstat(env, lp), 1);
   r.method = ZLVgetmethod(env, lp);
   r.iterations = ZLVgetitcnt(env, lp);

@@ -465,7 +465,7 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
   const bool status_rule = look_at_status(lp);
   const double delta = rec->tol;
   const double f = tol_factor(env, lp);
-  // 1. Candidates: ratio and slope contribution (1e75 for columns that
+  // Candidates: ratio and slope contribution (1e75 for columns that
   // are not boxed).
   double D = 0.0, W = 0.0;
   int32_t n = 0;
@@ -503,7 +503,7 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
       return step_bound >= kNone ? 2 : 0;
     }
   }
-  // 2. Breakpoints in ratio order (ties keep the scan order).
+  // Breakpoints in ratio order (ties keep the scan order).
   std::vector<int32_t> order(static_cast<size_t>(n));
   for (int32_t c = 0; c < n; ++c) order[size_t(c)] = c;
   std::stable_sort(order.begin(), order.end(),
@@ -545,7 +545,7 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
     rec->objchange = flip_sum(passed, step_bound);
     return pending;
   }
-  // 3. The final group around the breakpoint and the entering column.
+  // The final group around the breakpoint and the entering column.
   const int32_t b = order[size_t(passed)];
   double F = delta / rec->cand_pivot[b] + rec->cand_ratio[b];
   for (int32_t k = passed + 1; k < n; ++k) {
@@ -602,7 +602,7 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
     }
     rec->objchange = obj + (infeas - s_sum) * rec->step;
   }
-  // 4. Final checks (cost shifting of the long-step test is not part of
+  // Final checks (cost shifting of the long-step test is not part of
   // this build: a wrong-sign step is refused and the caller retries).
   const double U = rec->cand_pivot[enter];
   const double V = rec->objchange;
