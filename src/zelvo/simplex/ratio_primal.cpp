@@ -328,30 +328,6 @@ int ratio_primal_phase1(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
     slope = grown;
     ++groups;
   }
-  // A step the wrong way with a leaving variable that is feasible within
-  // the tolerance: its bound is shifted, and the candidate with the largest
-  // magnitude under the new Harris bound is chosen again.
-  PerturbState *shift = lp->primal != nullptr ? &lp->primal->perturbation : nullptr;
-  const bool may_shift = shift != nullptr && shift->shifting != 0;
-  for (int32_t round = 0; may_shift && chosen >= 0 && round < c.count &&
-                          rec->cand_ratio[chosen] < -1e-10 && shift->shifts < shift->shift_limit;
-       ++round) {
-    const int32_t i = rec->cand_index[chosen];
-    if ((cost != nullptr && cost[i] != 0.0) || x[i] < lo[i] - delta || x[i] > up[i] + delta) break;
-    if (shift_bound(shift, lp, i) != 1) break;
-    const double a = alpha->values[i];
-    const bool falls = dir == 'I' ? a > 0.0 : a < 0.0;
-    rec->cand_ratio[chosen] = falls ? (x[i] - lo[i]) / std::fabs(a) : (up[i] - x[i]) / std::fabs(a);
-    const double v = harris(rec, c.count, tau, state);
-    int32_t pick = -1;
-    for (int32_t k = 0; k < c.count; ++k)
-      if (state[k] < 2 && rec->cand_ratio[k] <= v &&
-          (pick < 0 || rec->cand_pivot[k] > rec->cand_pivot[pick]))
-        pick = k;
-    if (pick < 0) break;
-    chosen = pick;
-    charge(clock, 2 * int64_t(c.count));
-  }
   for (int32_t k = 0; k < c.count; ++k) state[k] = 0;
   work += c.count;
   charge(clock, work);
