@@ -8,6 +8,10 @@
 
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/simplex/multiopt.h"
 
 namespace {
 
@@ -96,6 +100,60 @@ TEST(ConcurrentRace, WinnerResultMovesWithoutASecondSolve) {
       EXPECT_NEAR(race.x[j], alone.x[j], 1e-7 * (1 + std::fabs(alone.x[j]))) << j;
   }
   ZLVcloseZELVO(&env);
+}
+
+// Inside a region the race raises the generic callback's thread contexts
+// for the worker on its own thread, once each; the worker on the calling
+// thread raises none.
+struct Contexts {
+  int up = 0, down = 0, other = 0;
+  static int callback(ZLVCALLBACKCONTEXTptr, ZLVLONG id, void *handle) {
+    auto *c = static_cast<Contexts *>(handle);
+    if (id == ZLVCB_CTX_THREAD_UP)
+      __atomic_add_fetch(&c->up, 1, __ATOMIC_RELAXED);
+    else if (id == ZLVCB_CTX_THREAD_DOWN)
+      __atomic_add_fetch(&c->down, 1, __ATOMIC_RELAXED);
+    else
+      __atomic_add_fetch(&c->other, 1, __ATOMIC_RELAXED);
+    return 0;
+  }
+};
+
+struct RaceCall {
+  ZLVLP *lp;
+  int status = -1;
+  static int run(ZLVENV *env, ParallelCall *call) {
+    auto *r = static_cast<RaceCall *>(call->args);
+    r->status = multiopt_concurrent(env, r->lp, nullptr, 0);
+    return 0;
+  }
+};
+
+TEST(ConcurrentRace, ThreadContextsForTheWorkerOnItsOwnThread) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  ZLVLPptr lp = ZLVcreateprob(handle, nullptr, "afiro");
+  ASSERT_NE(lp, nullptr);
+  const std::string path = zelvo_test::data_path("netlib/afiro.mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  Contexts seen;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp,
+                               ZLVCB_CTX_THREAD_UP | ZLVCB_CTX_THREAD_DOWN,
+                               Contexts::callback, &seen),
+            0);
+  RaceCall race{lp};
+  ParallelCall call{nullptr, 0, &race};
+  ZLVENV *env = api_inner_env(handle);
+  ASSERT_EQ(par_run_parallel(env, &call, RaceCall::run, 4, 1), 0);
+  EXPECT_EQ(race.status, 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+  EXPECT_EQ(seen.up, 1);
+  EXPECT_EQ(seen.down, 1);
+  EXPECT_EQ(seen.other, 0);
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
 }
 
 }  // namespace
