@@ -134,6 +134,24 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
   ZLVcloseZELVO(&other);
 }
 
+// The method argument of the hybrid optimisers is checked before the
+// engine (not built yet) is reached.
+TEST_F(OptFrame, HybridMethodArgumentCheckedFirst) {
+  struct Case {
+    int method, bar, net;
+  };
+  const Case cases[] = {
+      {'p', 1811, 1811}, {'O', 1811, 1811}, {2, 1811, 1811}, {'t', 1811, 1811},
+      {'n', 1811, 1292}, {0, 1811, 1292},   {-1, 1811, 1292}, {3, 1292, 1292},
+      {'x', 1292, 1292},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.method);
+    EXPECT_EQ(ZLVhybbaropt(env, lp, c.method), c.bar);
+    EXPECT_EQ(ZLVhybnetopt(env, lp, c.method), c.net);
+  }
+}
+
 TEST_F(OptFrame, GenericWithLegacyCallbackIsRefusedBeforeAnyWork) {
   ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x10, gcb, nullptr), 0);
   ASSERT_EQ(ZLVsetlpcallbackfunc(env, lpcb, nullptr), 0);
@@ -301,7 +319,7 @@ TEST_F(OptFrame, ConcurrentOptimiserRacesTheAlgorithmsOfTheBuild) {
   const std::vector<std::string> want = {
       "Parallel mode: deterministic, using up to 8 threads for concurrent optimization:\n",
       " * Starting dual Simplex on 1 thread...\n",
-      " * Barrier is not available in this build\n",
+      " * Barrier is not available, skipped\n",
       " * Starting primal Simplex on 1 thread...\n"};
   ASSERT_GE(events.lines.size(), want.size());
   EXPECT_EQ(std::vector<std::string>(events.lines.begin(), events.lines.begin() + 4), want);

@@ -10,6 +10,7 @@
 #include "zelvo/runtime/par.h"
 #include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/stubs.h"
+#include "support/support.h"
 
 namespace {
 
@@ -125,6 +126,47 @@ TEST_F(FrameChoice, BendersTestWithoutPartitionAnnotations) {
     EXPECT_EQ(stubs_benders_wanted(env, lp), 0);
   }
   EXPECT_EQ(stubs_benders_wanted(env, nullptr), 0);
+}
+
+// An advanced basis that is primal feasible takes the primal simplex; one
+// made infeasible by a bound change takes the dual.
+TEST_F(FrameChoice, AdvancedBasisFeasibilityPicksTheMethod) {
+  const std::string path = zelvo_test::data_path("netlib/afiro.mps.gz");
+  ZLVLPptr solved = ZLVcreateprob(handle, nullptr, "afiro");
+  ASSERT_NE(solved, nullptr);
+  problems.push_back(solved);
+  ASSERT_EQ(ZLVreadcopyprob(handle, solved, path.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVdualopt(handle, solved), 0);
+  const int cols = ZLVgetnumcols(handle, solved), rows = ZLVgetnumrows(handle, solved);
+  std::vector<int> cstat(static_cast<size_t>(cols)), rstat(static_cast<size_t>(rows));
+  ASSERT_EQ(ZLVgetbase(handle, solved, cstat.data(), rstat.data()), 0);
+  std::vector<double> x(static_cast<size_t>(cols));
+  ASSERT_EQ(ZLVgetx(handle, solved, x.data(), 0, cols - 1), 0);
+
+  ZLVLPptr lp = ZLVcreateprob(handle, nullptr, "afiro");
+  ASSERT_NE(lp, nullptr);
+  problems.push_back(lp);
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVcopybase(handle, lp, cstat.data(), rstat.data()), 0);
+  EXPECT_EQ(choose(lp, 1), 1);
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  EXPECT_EQ(ZLVgetmethod(handle, lp), 1);
+  EXPECT_EQ(ZLVgetitcnt(handle, lp), 0);
+
+  // Push a basic column's lower bound above its value.
+  int basic = -1;
+  for (int j = 0; j < cols && basic < 0; ++j)
+    if (cstat[size_t(j)] == 1 && x[size_t(j)] > 1e-3) basic = j;
+  ASSERT_GE(basic, 0);
+  ASSERT_EQ(ZLVcopybase(handle, lp, cstat.data(), rstat.data()), 0);
+  const char lu = 'L';
+  const double bound = x[size_t(basic)] + 1.0;
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &basic, &lu, &bound), 0);
+  ASSERT_EQ(ZLVcopybase(handle, lp, cstat.data(), rstat.data()), 0);
+  EXPECT_EQ(choose(lp, 1), 2);
+  // Without the advanced start the basis is not looked at.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
+  EXPECT_EQ(choose(lp, 1), 2);
 }
 
 }  // namespace

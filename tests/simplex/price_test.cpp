@@ -14,7 +14,9 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/primopt.h"
 
 using namespace sxtest;
 
@@ -397,6 +399,39 @@ TEST(CostVector, SignsSenseAndCandidates) {
   EXPECT_EQ(marks[1], 0);
   EXPECT_EQ(w.rejections, 0);
   t.lp->dual = nullptr;
+}
+
+TEST(CostVector, PrimalVectorAndReleasedRejections) {
+  Lp t(2, 3, {1, 2, 0, 1, 0, 3}, "LL", {1, 1}, {1, 2, 3}, {}, {}, -1);
+  PrimalPartialPricing partial{};
+  std::vector<double> pcost(5, 7.0);
+  partial.cost = pcost.data();
+  PrimalSimplexWork pw{};
+  pw.partial_pricing = &partial;
+  pw.phase = 2;
+  t.lp->primal = &pw;
+  EXPECT_EQ(price_set_primal_cost_vector(t.lp, detmt_dummy_clock()), 5);
+  EXPECT_EQ(pcost, (std::vector<double>{-1, -2, -3, 0, 0}));  // sense applied, slacks 0
+  pw.phase = 1;
+  price_set_primal_cost_vector(t.lp, detmt_dummy_clock());
+  EXPECT_EQ(pcost, std::vector<double>(5, 0.0));
+  // Rejected columns come back unmarked with their dual cost entries.
+  DualSimplexWork dw{};
+  std::vector<double> cost = {1, 2, 3, 0, 0}, pc(5, kPriceNoCandidate);
+  dw.cost = cost.data();
+  dw.dj_work = pc.data();
+  t.lp->dual = &dw;
+  t.lp->simplex->icol[0] = kPriceMarkRejected;
+  t.lp->simplex->icol[2] = kPriceMarkRejected;
+  pw.rejected_count = 2;
+  price_clear_rejected(t.lp, detmt_dummy_clock());
+  EXPECT_EQ(t.lp->simplex->icol[0], 0);
+  EXPECT_EQ(t.lp->simplex->icol[2], 0);
+  EXPECT_EQ(pw.rejected_count, 0);
+  EXPECT_EQ(pc[0], -1.0);
+  EXPECT_EQ(pc[2], -3.0);
+  t.lp->dual = nullptr;
+  t.lp->primal = nullptr;
 }
 
 TEST(RowCopy, PartitionedBlocksGiveTheSameProducts) {

@@ -245,3 +245,59 @@ TEST(DualRatio, LongRowsChooseAsTheHarrisRuleOverAllCandidates) {
   EXPECT_LT(rec->open, rec->candidates);
   ratio_free(t.env, &rec);
 }
+
+TEST(CostShift, ObjectiveOffsetAndPhaseObjectiveFollowTheShift) {
+  // Column 0 at its lower bound 2, column 1 at its upper bound 3; both with
+  // a large dual infeasibility, so each shift takes its reduced cost to 0.
+  Lp t(1, 2, {1, 1}, "L", {1}, {1, 1}, {2, 0}, {10, 3});
+  DualSimplexWork w{};
+  std::vector<double> cost = {1, 1, 0};
+  w.cost = cost.data();
+  w.tol_ratio = 1e-6;
+  w.phase = 1;
+  perturb_init(&w.perturb, t.env);
+  t.lp->dual = &w;
+  t.stat()[0] = 0;
+  t.stat()[1] = 2;
+  double *d = solution_redcost(t.lp->solution);
+  d[0] = d[1] = -1e-3;
+  t.lp->simplex->obj_offset = 0.0;
+  t.lp->solution->dscalar[0] = 5.0;
+  ASSERT_EQ(shift_cost(&w.perturb, t.lp, 0), 1);
+  EXPECT_DOUBLE_EQ(cost[0], 1.0 + 1e-3);
+  EXPECT_DOUBLE_EQ(t.lp->simplex->obj_offset, -2e-3);  // shift times the lower bound
+  ASSERT_EQ(shift_cost(&w.perturb, t.lp, 1), 1);
+  EXPECT_DOUBLE_EQ(cost[1], 1.0 - 1e-3);
+  EXPECT_DOUBLE_EQ(t.lp->simplex->obj_offset, -2e-3 + 3e-3);  // and the upper bound
+  // Phase 1 counts each removed infeasibility.
+  EXPECT_DOUBLE_EQ(t.lp->solution->dscalar[0], 5.0 - 2e-3);
+  EXPECT_EQ(d[0], 0.0);
+  EXPECT_EQ(d[1], 0.0);
+  t.lp->dual = nullptr;
+}
+
+TEST(DualRatio, LongStepShiftsAWrongSignEntryToZero) {
+  RatioCase c;
+  c.rec->longstep = 1;
+  c.rec->longstep_limit = kRatioNoLimit;
+  DualSimplexWork w{};
+  std::vector<double> cost = {1, 1, 1, 1, 0};
+  w.cost = cost.data();
+  w.tol_ratio = 1e-6;
+  w.tol_primal = 1e-6;
+  perturb_init(&w.perturb, c.t.env);
+  c.t.lp->dual = &w;
+  // The breakpoint is column 0, whose reduced cost has the wrong sign: the
+  // step would lower the dual objective.
+  c.set({{0, 1.0}, {4, 1.0}}, {-1e-3, 0, 0, 0, 3.0});
+  EXPECT_EQ(c.run('I', 1e75, 0.5), 0);
+  EXPECT_EQ(c.rec->chosen, 0);
+  EXPECT_EQ(c.rec->step, 0.0);
+  EXPECT_EQ(solution_redcost(c.t.lp->solution)[0], 0.0);
+  EXPECT_EQ(w.perturb.shifts, 1);
+  // Without room for shifts the step is refused.
+  w.perturb.shift_limit = w.perturb.shifts;
+  c.set({{0, 1.0}, {4, 1.0}}, {-1e-3, 0, 0, 0, 3.0});
+  EXPECT_EQ(c.run('I', 1e75, 0.5), 9003);
+  c.t.lp->dual = nullptr;
+}

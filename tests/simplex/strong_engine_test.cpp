@@ -124,6 +124,45 @@ TEST(StrongEngine, ShortTrialsBoundTheFullOnes) {
   EXPECT_GT(cut_short, 0);
 }
 
+// Every trial with room to finish equals a full dual solve of its child
+// problem from scratch: the same objective, or 1e75 for an infeasible child.
+TEST(StrongEngine, TrialsEqualFullSolvesOfTheChildren) {
+  const std::string path = zelvo_test::data_path("netlib/afiro.mps.gz");
+  Model m(path);
+  const int n = ZLVgetnumcols(m.env, m.lp);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(m.env, m.lp, x.data(), 0, n - 1), 0);
+  std::vector<int32_t> cand;
+  for (int32_t j = 0; j < n; ++j) cand.push_back(j);
+  std::vector<double> down, up;
+  int64_t total = 0;
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, request(cand, &down, &up, 100000, &total)), 0);
+  int compared = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (down[size_t(j)] == -1e20) continue;  // nonbasic: not branched on
+    for (int side = 0; side < 2; ++side) {
+      Model child(path);
+      const double v = std::floor(x[size_t(j)]);
+      const char lu = side == 0 ? 'U' : 'L';
+      const double bound = side == 0 ? v : v + 1.0;
+      ASSERT_EQ(ZLVchgbds(child.env, child.lp, 1, &j, &lu, &bound), 0);
+      ASSERT_EQ(ZLVdualopt(child.env, child.lp), 0);
+      const int stat = ZLVgetstat(child.env, child.lp);
+      const double got = side == 0 ? down[size_t(j)] : up[size_t(j)];
+      SCOPED_TRACE(testing::Message() << "column " << j << (side == 0 ? " down" : " up"));
+      if (stat == 3) {
+        EXPECT_EQ(got, 1e75);
+      } else {
+        ASSERT_EQ(stat, 1);
+        const double z = child.objective();
+        EXPECT_NEAR(got, z, 1e-7 * (1.0 + std::fabs(z)));
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10);
+}
+
 // A column held at 0.5 by an equality has two infeasible children: both
 // estimates 1e75, and the candidates after it keep the relaxation's value.
 TEST(StrongEngine, BothChildrenInfeasibleStopsThePass) {

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -14,6 +17,9 @@
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/primopt.h"
 
 namespace {
 
@@ -333,6 +339,139 @@ int callback_print_callback_settings(ZLVENV *env, ZLVLP *problem, ZLVCHNL *chann
 
 // ---- Callback information -------------------------------------------------
 
+// ---- Callback information of the simplex origins ---------------------------
+
+namespace {
+
+// Sum of the basic variables' bound violations in the working (scaled)
+// form: an explicit column against its bounds, a slack below zero.
+double basic_violation(ZLVLP *lp, DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t *head = solution_head(s);
+  const double *x = solution_basicval(s);
+  if (head == nullptr || x == nullptr) return 0.0;
+  double sum = 0.0;
+  for (int32_t i = 0; i < d->rows; ++i) {
+    const int32_t j = head[i];
+    if (j >= 0 && j < d->wcols) {
+      if (x[i] > d->ub[j]) sum += x[i] - d->ub[j];
+      else if (x[i] < d->lb[j]) sum += d->lb[j] - x[i];
+    } else if (j >= d->wcols && x[i] < 0.0) {
+      sum -= x[i];
+    }
+  }
+  detclock_charge(clock, 3 * uint64_t(d->rows));
+  return sum;
+}
+
+// Dual infeasibility seen by the primal simplex: the reduced costs are
+// brought up to date first when the primal record says they are stale.
+double primal_dual_infeasibility(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
+  const PrimalSimplexWork *w = lp->primal;
+  if (w->recompute_request == kPrimalNotSet) primopt_refresh_reduced_costs(env, lp);
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t *stat = solution_colstat(s);
+  const double *dj = solution_redcost(s);
+  const int32_t n = d->icols;
+  double sum = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (stat[j] == 1 || dj[j] >= 1e37) continue;
+    if (stat[j] == 3) sum += std::fabs(dj[j]);
+    else if (dj[j] < 0.0) sum -= dj[j];
+  }
+  detclock_charge(clock, uint64_t(n));
+  return sum;
+}
+
+int put_int(void *result, int64_t v) {
+  if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) {
+    *static_cast<int *>(result) =
+        v > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    return 1810;
+  }
+  *static_cast<int *>(result) = int(v);
+  return 0;
+}
+
+// Codes 19 and 27 to 29 from the environment's current limit frame.
+bool frame_value(ZLVENV *env, int which, double *v) {
+  const LimitFrame *f = env->limit_head;
+  const double offset = double(env->tick_offset) / LIMITS_RAW_PER_TICK;
+  switch (which) {
+    case 19: *v = f != nullptr ? f->deadline : ZLV_NO_DEADLINE; return true;
+    case 27:
+      *v = f != nullptr ? callback_raw_to_ticks(f->tick_limit) : ZLV_NO_DEADLINE;
+      if (*v < ZLV_NO_DEADLINE) *v += offset;
+      return true;
+    case 28: *v = f != nullptr ? f->start_time : 0.0; return true;
+    case 29: *v = (f != nullptr ? double(f->tick_base) / LIMITS_RAW_PER_TICK : 0.0) + offset; return true;
+    default: return false;
+  }
+}
+
+// Origins 1 (primal simplex) and 2 (dual simplex); the data is the problem
+// under solution.
+int simplex_info(ZLVENV *env, void *cbdata, int origin, int which, void *result) {
+  auto *lp = static_cast<ZLVLP *>(cbdata);
+  int rc = api_check_env_lp(env, lp);
+  if (rc == 1804) rc = 0;  // the LP callback itself may ask
+  if (rc != 0) return rc;
+  if (!ouris_is_problem(lp) || lp->solution == nullptr || lp->lpdata == nullptr) return 1006;
+  if (origin == 1 ? lp->primal == nullptr : lp->dual == nullptr) return 1006;
+  int32_t phase = origin == 1 ? lp->primal->phase : lp->dual->phase;
+  if (phase != 1) phase = 2;
+  SolutionRecord *s = lp->solution;
+  DetClock *clock = detmt_env_clock(env);
+  double v = 0.0;
+  if (frame_value(env, which, &v)) {
+    *static_cast<double *>(result) = v;
+    return 0;
+  }
+  switch (which) {
+    case 1:
+    case 2:
+      if ((which == 1) != (origin == 1)) return 1003;
+      *static_cast<double *>(result) =
+          phase == 1 ? poptutil_primal_infeasibility(lp, 0, 2, clock) : s->dscalar[0];
+      return 0;
+    case 3:
+      if (origin == 2) {
+        v = basic_violation(lp, clock);
+      } else if (phase == 1 && s->dscalar[0] >= 0.0) {
+        v = s->dscalar[0];
+      } else {
+        v = poptutil_primal_infeasibility(lp, 0, 1, clock);
+        if (phase == 1) s->dscalar[0] = v;
+      }
+      *static_cast<double *>(result) = v;
+      return 0;
+    case 4:
+      if (origin == 1) {
+        v = primal_dual_infeasibility(env, lp, clock);
+      } else if (phase == 1 && s->dscalar[0] >= 0.0) {
+        v = s->dscalar[0];
+      } else {
+        v = doptutil_phase_objective(lp, 0, 1, clock);
+        if (phase == 1) s->dscalar[0] = v;
+      }
+      *static_cast<double *>(result) = v;
+      return 0;
+    case 5:
+    case 6:
+      if ((which == 5) != (origin == 1)) return 1003;
+      *static_cast<int *>(result) = phase - 1;
+      return 0;
+    case 7: return put_int(result, s->lscalar[0]);
+    case 17: *static_cast<void **>(result) = lp; return 0;
+    case 20: *static_cast<long long *>(result) = s->lscalar[0]; return 0;
+    default: return 1003;
+  }
+}
+
+}  // namespace
+
 int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which,
                              void *result) {
   const bool mip_origin =
@@ -366,8 +505,9 @@ int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which
     *static_cast<double *>(result) = v;
     return 0;
   }
-  // The records of the LP, network and MIP origins (phase records,
-  // solutions, search states) come with their engines.
+  if (wherefrom == 1 || wherefrom == 2) return simplex_info(env, cbdata, wherefrom, which, result);
+  // The records of the network, crossover, barrier, presolve, QP and MIP
+  // origins come with their engines.
   return 1811;
 }
 

@@ -209,6 +209,11 @@ struct zlvenv {
 
   // Used by the thread package for environments driven from a Java VM.
   JniThreadHooks *thread_hooks;
+
+  // Set while the runner of an API call entered at the root works, so
+  // that the MIP and decomposition drivers raise the generic callback's
+  // thread contexts once for the calling thread.
+  int32_t entry_mark;
 };
 
 // ---- Construction and record accessors ----------------------------------

@@ -321,6 +321,7 @@ struct zlvlp {
   void *modelasst_func;           // model-assistance callback
   void *modelasst_handle;
   int32_t record_word;
+  int32_t busy_count;             // optimising calls working on the problem now
 };
 
 // Views of a problem as a list node (the layouts agree).

@@ -324,6 +324,7 @@ void load_swap_problems(ZLVENV *env, ZLVLP *a, ZLVLP *b) {
   ZLVLP *const a_owner = a->owner, *const b_owner = b->owner;
   ZLVLP *const a_self2 = a->self2, *const b_self2 = b->self2;
   const int32_t a_word = a->record_word, b_word = b->record_word;
+  const int32_t a_busy = a->busy_count, b_busy = b->busy_count;
   const bool a_own_active = a->active_callback == &a->own_callback;
   const bool b_own_active = b->active_callback == &b->own_callback;
   ZLVLP tmp;
@@ -338,6 +339,8 @@ void load_swap_problems(ZLVENV *env, ZLVLP *a, ZLVLP *b) {
   b->self2 = b_self2;
   a->record_word = a_word;
   b->record_word = b_word;
+  a->busy_count = a_busy;
+  b->busy_count = b_busy;
   // A registration that pointed into its own record follows the contents.
   if (b_own_active) a->active_callback = &a->own_callback;
   if (a_own_active) b->active_callback = &b->own_callback;

@@ -18,6 +18,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 
@@ -84,13 +85,49 @@ void unscale_by_head(const LpData *d, const int32_t *head, double *y) {
 
 DetClock *clk(ZLVENV *env) { return detmt_env_clock(env); }
 
-// z = u e_i^T B_s^-1 into the dense m-vector z, u the unit value that makes
-// the row one of B^-1 in unscaled terms.
-void scaled_row(ZLVENV *env, ZLVLP *lp, int32_t i, double *z, bool scaled) {
+// y = B_s^-1 a with the sparse forward solve of the factor's variant: all m
+// entries of y cleared, then the nonzeros written. 0 or 1001.
+int sparse_ftran(ZLVENV *env, LuFactor *f, const SparseVec *a, double *y, int32_t m) {
+  DenseIndexedVec out{};
+  if (sparse_dvec_alloc(env, &out, m > 0 ? m : 1) != 0) return 1001;
+  DetClock *c = clk(env);
+  if (f->extended)
+    f->narrow ? solve_q_dim_ftran_sparse(f, &out, a, c) : solve_q_nnz_ftran_sparse(f, &out, a, c);
+  else
+    f->narrow ? solve_d_dim_ftran_sparse(f, &out, a, c) : solve_d_nnz_ftran_sparse(f, &out, a, c);
+  std::memset(y, 0, sizeof(double) * size_t(m));
+  if (out.nnz >= 0) {
+    for (int32_t k = 0; k < out.nnz; ++k) y[out.indices[k]] = out.values[out.indices[k]];
+    detclock_charge(c, uint64_t(out.nnz));
+  } else {
+    for (int32_t k = 0; k < m; ++k) y[k] = out.values[k];
+  }
+  sparse_dvec_free(env, &out);
+  return 0;
+}
+
+// z = u e_i^T B_s^-1 with the sparse backward solve, u the unit value that
+// makes the row one of B^-1 in unscaled terms: all m entries of z cleared,
+// then the nonzeros written. 0 or 1001.
+int scaled_row(ZLVENV *env, ZLVLP *lp, int32_t i, double *z, bool scaled) {
   const LpData *d = lp->lpdata;
-  std::memset(z, 0, sizeof(double) * size_t(d->rows));
-  z[i] = 1.0 / advance_head_scale(d, solution_head(lp->solution)[i], scaled);
-  advance_dense_btran(lp->factor, z, clk(env));
+  const int32_t m = d->rows;
+  SparseVec v{};
+  if (sparse_vec_alloc(env, &v, m > 0 ? m : 1) != 0) return 1001;
+  v.count = 1;
+  v.indices[0] = i;
+  v.values[0] = 1.0 / advance_head_scale(d, solution_head(lp->solution)[i], scaled);
+  LuFactor *f = lp->factor;
+  DetClock *c = clk(env);
+  if (f->extended)
+    f->narrow ? solve_q_dim_btran_sparse(f, &v, &v, c) : solve_q_nnz_btran_sparse(f, &v, &v, c);
+  else
+    f->narrow ? solve_d_dim_btran_sparse(f, &v, &v, c) : solve_d_nnz_btran_sparse(f, &v, &v, c);
+  std::memset(z, 0, sizeof(double) * size_t(m));
+  for (int32_t k = 0; k < v.count; ++k) z[v.indices[k]] = v.values[k];
+  detclock_charge(c, uint64_t(v.count));
+  sparse_vec_free(env, &v);
+  return 0;
 }
 
 }  // namespace
@@ -123,9 +160,11 @@ int advance_binvcol(ZLVENV *env, ZLVLP *lp, int32_t i, double *y) {
   const LpData *d = lp->lpdata;
   if (i < 0 || i >= d->rows) return 1200;
   const bool scaled = ouris_is_scaled(lp) != 0;
-  std::memset(y, 0, sizeof(double) * size_t(d->rows));
-  y[i] = scaled ? 1.0 / d->act_rowscale[i] : 1.0;
-  advance_dense_ftran(lp->factor, y, clk(env));
+  int32_t index = i;
+  double value = scaled ? 1.0 / d->act_rowscale[i] : 1.0;
+  const SparseVec unit{1, &index, &value};
+  s = sparse_ftran(env, lp->factor, &unit, y, d->rows);
+  if (s != 0) return s;
   if (scaled) unscale_by_head(d, solution_head(lp->solution), y);
   return 0;
 }
@@ -136,7 +175,8 @@ int advance_binvrow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z) {
   const LpData *d = lp->lpdata;
   if (i < 0 || i >= d->rows) return 1200;
   const bool scaled = ouris_is_scaled(lp) != 0;
-  scaled_row(env, lp, i, z, scaled);
+  s = scaled_row(env, lp, i, z, scaled);
+  if (s != 0) return s;
   if (scaled)
     for (int32_t k = 0; k < d->rows; ++k) z[k] /= d->act_rowscale[k];
   return 0;
@@ -152,19 +192,19 @@ int advance_binvacol(ZLVENV *env, ZLVLP *lp, int32_t j, double *y, const char *r
   const int64_t idx = slack ? -int64_t(j) - 1 : j;
   if (!api_check_range(env, routine, idx, idx, 0, slack ? d->rows : d->cols)) return 1200;
   const bool scaled = ouris_is_scaled(lp) != 0;
-  std::memset(y, 0, sizeof(double) * size_t(d->rows));
   double f = 1.0;
+  int32_t index = int32_t(idx);
+  double one = 1.0;
+  SparseVec rhs{1, &index, &one};
   if (slack) {
-    y[idx] = 1.0;
     if (scaled) f = 1.0 / d->act_rowscale[idx];
   } else {
-    const int64_t beg = d->matbeg[j];
-    const int64_t end = d->matend != nullptr ? d->matend[j] : beg + d->matcnt[j];
-    for (int64_t k = beg; k < end; ++k) y[d->matind[k]] += d->matval[k];
-    detmt_charge(env, uint64_t(end - beg));
+    sparse_get_column(lp, j, &rhs);
+    detmt_charge(env, uint64_t(rhs.count));
     if (scaled) f = d->act_colscale[j];
   }
-  advance_dense_ftran(lp->factor, y, clk(env));
+  s = sparse_ftran(env, lp->factor, &rhs, y, d->rows);
+  if (s != 0) return s;
   if (scaled) {
     const int32_t *head = solution_head(lp->solution);
     for (int32_t k = 0; k < d->rows; ++k) y[k] *= f / advance_head_scale(d, head[k], true);
@@ -181,7 +221,11 @@ int advance_binvarow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z) {
   double *w = static_cast<double *>(
       zlvsys_malloc(env->allocator, sizeof(double) * size_t(d->rows > 0 ? d->rows : 1)));
   if (w == nullptr) return 1001;
-  scaled_row(env, lp, i, w, scaled);
+  s = scaled_row(env, lp, i, w, scaled);
+  if (s != 0) {
+    zlvsys_free(env->allocator, &w);
+    return s;
+  }
   const int32_t *stat = solution_colstat(lp->solution);
   uint64_t work = 0;
   for (int32_t j = 0; j < d->cols; ++j) {

@@ -19,18 +19,19 @@ struct DetClock;
 // head_k = reported variable of position k, values_k = its value; either
 // may be null. 1217 without a simplex solution.
 int advance_getbhead(ZLVENV *env, ZLVLP *lp, int32_t *head, double *values);
-// y = B^-1 e_i. 1258 without a factorisation, 1200 for i outside [0, m).
+// y = B^-1 e_i (sparse solve). 1258 without a factorisation, 1200 for i outside [0, m).
 int advance_binvcol(ZLVENV *env, ZLVLP *lp, int32_t i, double *y);
-// z = e_i^T B^-1. 1258, 1200.
+// z = e_i^T B^-1. Errors 1258 and 1200 as for advance_binvcol.
 int advance_binvrow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z);
 // y = B^-1 A_j for a structural column j, or B^-1 e_i for j = -i-1. An
 // index out of range prints 1205/1206 with routine and returns 1200.
 int advance_binvacol(ZLVENV *env, ZLVLP *lp, int32_t j, double *y, const char *routine);
-// z (one per structural column) = row i of B^-1 A. 1258, 1200, 1001.
+// z (one per structural column) = row i of B^-1 A. Errors 1258, 1200 and
+// 1001 (no work memory).
 int advance_binvarow(ZLVENV *env, ZLVLP *lp, int32_t i, double *z);
-// x := B^-1 x. 1258.
+// x := B^-1 x; error 1258 without a factorisation.
 int advance_ftran(ZLVENV *env, ZLVLP *lp, double *x);
-// y^T := y^T B^-1. 1258.
+// y^T := y^T B^-1; error 1258 without a factorisation.
 int advance_btran(ZLVENV *env, ZLVLP *lp, double *y);
 // *pos = basis position of the slack of row i (j < 0) or of column j
 // (i < 0); -1 first. 1217 without a simplex basis, 1200 for indices out
@@ -51,5 +52,5 @@ int32_t advance_unit_row(const LpData *d, int32_t h);
 double advance_head_scale(const LpData *d, int32_t h, bool scaled);
 // Flushes the change cache and checks that a factor of the current m-row
 // basis and a well-formed head are present: 0, 1009, the flush's status or
-// 1258.
+// error 1258.
 int advance_factored(ZLVENV *env, ZLVLP *lp);

@@ -250,7 +250,7 @@ int disable_enable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count,
   const int32_t *head = solution_head(lp->solution);
   for (int32_t k = 0; k < count; ++k)
     if (positions[k] < 0 || positions[k] >= d->rows) return 1200;
-  // 1. Take the rows out of the list (the last entry fills the gap).
+  // Take the rows out of the list (the last entry fills the gap).
   int32_t n = 0;
   for (int32_t k = 0; k < count; ++k) {
     const int32_t j = head[positions[k]];
@@ -265,7 +265,7 @@ int disable_enable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count,
     --rec->count;
     rec->work[n++] = r;
   }
-  // 2. Outside an activation the derived data goes.
+  // Outside an activation the derived data goes.
   if (n == 0) return 0;
   if (rec->refcount == 0) {
     disable_reset_saved(env, lp);
@@ -273,13 +273,13 @@ int disable_enable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count,
     return 0;
   }
   if (!rec->hidden) return 0;  // the layout is full already
-  // 3. True right-hand sides.
+  // True right-hand sides.
   for (int32_t k = 0; k < n; ++k) {
     const int32_t r = rec->work[k];
     d->rhs[r] = rec->saved_rhs[r];
     if (d->rngval != nullptr) d->rngval[r] = rec->saved_rng[r];
   }
-  // 4. The columns take the rows' entries back. Every column's hidden part
+  // The columns take the rows' entries back. Every column's hidden part
   // is walked, so fixed columns left out of the copy come back too. The
   // factor cannot take rows in place, so it is refactorised below.
   if (rec->count > 0) {
@@ -299,10 +299,10 @@ int disable_enable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count,
   const int32_t listed =
       price_rowcopy_restore_rows(env, lp, n, rec->work, rec->col_list, rec->col_counter);
   const int copy_st = copy_ok ? 0 : rebuild_copy(env, lp);
-  // 5. Counters are zero between uses.
+  // Counters are zero between uses.
   for (int32_t k = 0; k < listed; ++k) rec->col_counter[rec->col_list[k]] = 0;
   if (copy_st != 0) return copy_st;
-  // 6. Refactorise inside a dual run and recompute the basic values.
+  // Refactorise inside a dual run and recompute the basic values.
   SimplexWork *sw = lp->simplex;
   DetClock *clock = clock_of(env);
   if (lp->dual != nullptr && lp->primal == nullptr && sw != nullptr && sw->drow != nullptr) {

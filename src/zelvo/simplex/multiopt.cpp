@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
@@ -14,7 +15,11 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/pivot.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -22,6 +27,7 @@
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -29,22 +35,21 @@ namespace {
 constexpr int kNoEnvironment = 1002;
 constexpr int kNoProblem = 1009;
 constexpr int kUnsupported = 1811;
+constexpr int kThreadLimit = 1020;
 constexpr int kHiddenBarrierThreads = 3016;
 constexpr int32_t kNotRead = -2100000000;
 constexpr int32_t kNoVariable = 2100000000;
-constexpr int64_t kNoIterationLimit = 9223372036800000000LL;
 
 int32_t iparam(ZLVENV *env, int id, int32_t fallback = 0) {
   return stubs_int_param(env, id, fallback);
 }
 double dparam(ZLVENV *env, int id, double fallback) { return stubs_dbl_param(env, id, fallback); }
 
-// The primal-feasibility check of a basis belongs to the pivoting tools,
-// which are not part of the build: the check fails, which the choice
-// treats as "use the dual simplex".
-int check_primal_feasible(ZLVENV *, ZLVLP *, int32_t *infeasible) {
+// Primal feasibility of the problem's basis through the pivoting tools:
+// the index of an infeasible basic variable, or the no-variable value.
+int check_primal_feasible(ZLVENV *env, ZLVLP *lp, int32_t *infeasible) {
   *infeasible = kNoVariable;
-  return kUnsupported;
+  return pivot_checkpfeas(env, lp, infeasible);
 }
 
 // The problem marks a working problem of the MIP search.
@@ -63,11 +68,11 @@ const char *algorithm_name(int32_t method) {
 // ---- The race ------------------------------------------------------------------
 //
 // Every racing algorithm runs on its own child environment and its own
-// copy of the problem, each as a one-thread task of the current team; the
-// last one runs on the calling thread. The first worker that ends with a
-// basic solution wins: it waits until every other worker has registered
-// its team (or given up), stops them, and hands its basis to the caller's
-// problem, where a finishing solve from that basis leaves the solution.
+// copy of the problem, each as a task of the current team; the last one
+// runs on the calling thread. The first worker that ends with a usable
+// solution wins: it waits until every other worker has registered its
+// team (or given up), stops them, and moves its basis, scaling, solution
+// and factor into the caller's problem.
 
 struct ConcurrentRace {
   std::mutex mutex;
@@ -76,9 +81,12 @@ struct ConcurrentRace {
   int32_t winner = -1;
   int32_t winner_method = -1;
   int32_t winner_status = -1;
+  int32_t moved = 0;
   MtTeam **teams = nullptr;  // abortable teams, null when a worker must not be stopped
   int32_t n = 0;
   MtTeam *parent_team = nullptr;
+  int32_t spare_threads = 0;
+  int32_t advanced = 0;
 };
 
 struct ConcurrentWorker {
@@ -88,28 +96,76 @@ struct ConcurrentWorker {
   ZLVLP *clone;
   TimerRecord *timer;
   int32_t index;
-  int32_t advanced;
+  int32_t own_thread;
   int32_t status;
   int32_t final_status;
-  int64_t iterations[2];
+  double markowitz;
 };
+
+// Threads of a worker: one for the simplex, network and sifting methods,
+// hidden parameter 3016 of the child for the others.
+int32_t worker_threads(ZLVENV *child) {
+  const int32_t m = iparam(child, ZLV_PARAM_LPMETHOD);
+  if (m == 0 || m == 1 || m == 2 || m == 3 || m == 5) return 1;
+  return iparam(child, kHiddenBarrierThreads);
+}
 
 void give_up(ConcurrentRace *race) {
   std::lock_guard<std::mutex> lock(race->mutex);
   if (--race->not_started <= 0) race->registered.notify_all();
 }
 
+// The winner's result replaces the target's derived data: basis with its
+// values and norms, scaling, solution record and the factor itself.
+int move_result(ZLVENV *child, ZLVLP *clone, ZLVLP *target) {
+  load_free_presolve_link(child, target);
+  price_rowcopy_free(child, target);
+  load_free_simplex_arrays(child, target);
+  dualopt_free_work(child, target);
+  load_free_solution_arrays(child, target);
+  lu_free_any(child, target);
+  int st = oddutil_transfer_basis(child, clone, target);
+  if (st == 0) st = load_copy_scaling(child, target, clone);
+  if (st == 0) st = load_copy_solution(child, target, clone);
+  if (st == 0) {
+    target->factor = clone->factor;
+    clone->factor = nullptr;
+    target->solstat = clone->solstat;
+  }
+  return st;
+}
+
 int worker_run(ZLVENV *child, void *data) {
   auto *w = static_cast<ConcurrentWorker *>(data);
   ConcurrentRace *race = w->race;
+  const GenericCallback *g = callback_problem_generic(w->target);
+  const bool callbacks = w->own_thread && g != nullptr && g->func != nullptr;
+  bool thread_up = false;
+  int st = 0;
+  if (callbacks && (g->mask & 2) != 0) {
+    st = callback_invoke_ctx2(child, g->func, g->handle, &child->cb_context, 0);
+    if (st != 0) {
+      give_up(race);
+      w->status = st;
+      return st;
+    }
+  }
+  thread_up = true;
   const int32_t method = iparam(child, ZLV_PARAM_LPMETHOD);
   // In deterministic mode every method but the dual simplex starts behind,
   // so that the dual simplex wins a tie.
   if (method != MULTIOPT_DUAL && par_team_is_deterministic(child)) detmt_charge(child, 100000000);
-  int st = 0;
+  const int32_t saved_cross = iparam(child, ZLV_PARAM_BARCROSSALG);
+  if (saved_cross == 0 && !race->spare_threads) zlvparams_set_int(child, ZLV_PARAM_BARCROSSALG, 1);
+  const int32_t saved_advance = iparam(child, ZLV_PARAM_ADVIND);
+  const double saved_markowitz = dparam(child, ZLV_PARAM_EPMRK, 0.01);
+  const int32_t solution_type = iparam(child, ZLV_PARAM_SOLUTIONTYPE);
+  if (race->n > 3) zlvparams_set_int(child, ZLV_PARAM_SIFTSIM, 0);
+
   w->clone = load_clone_problem_for_node(child, w->target, 0, &st);
   if (w->clone == nullptr && st == 0) st = 1001;
-  if (st == 0 && w->advanced && ouris_has_basis_record(w->target))
+  if (st == 0) w->clone->busy_count = w->target->busy_count;
+  if (st == 0 && race->advanced && ouris_has_basis_record(w->target))
     st = oddutil_transfer_basis(child, w->target, w->clone);
   if (st != 0) {
     give_up(race);
@@ -123,11 +179,13 @@ int worker_run(ZLVENV *child, void *data) {
     }
     st = stubs_solve_lp(child, w->clone, w->timer);
     if (st == 0) {
+      if (w->clone->simplex != nullptr && w->clone->simplex->markowitz > 0.0)
+        zlvparams_set_dbl(child, ZLV_PARAM_EPMRK, w->clone->simplex->markowitz);
       w->final_status = w->clone->solstat;
       int soltype = 0;
       solution_solninfo(child, w->clone, nullptr, &soltype, nullptr, nullptr);
       bool won = false;
-      if (soltype == 1) {
+      if (soltype == 1 || (soltype != 0 && soltype == solution_type)) {
         // The winner is decided under the object lock of the parent's
         // team, the lock that stopping the others takes as well.
         st = par_lock(child, race->parent_team);
@@ -141,17 +199,17 @@ int worker_run(ZLVENV *child, void *data) {
         }
       }
       if (won) {
+        const int32_t status = w->clone->solstat;
         {
           std::unique_lock<std::mutex> lock(race->mutex);
           race->registered.wait(lock, [race] { return race->not_started <= 0; });
         }
         st = par_abort_team_locked(child, race->n, race->teams);
-        race->winner_method = method;
-        race->winner_status = w->clone->solstat;
-        const SolutionRecord *s = w->clone->solution;
-        if (s != nullptr) {
-          w->iterations[0] = s->lscalar[0];
-          w->iterations[1] = s->lscalar[1];
+        if (st == 0) st = move_result(child, w->clone, w->target);
+        if (st == 0) {
+          race->winner_method = method;
+          race->moved = 1;
+          race->winner_status = status;
         }
       }
     }
@@ -162,23 +220,49 @@ int worker_run(ZLVENV *child, void *data) {
     race->teams[w->index] = nullptr;
     par_unlock(child, race->parent_team);
   }
+  w->markowitz = dparam(child, ZLV_PARAM_EPMRK, 0.01);
+  zlvparams_set_int(child, ZLV_PARAM_BARCROSSALG, saved_cross);
+  zlvparams_set_int(child, ZLV_PARAM_ADVIND, saved_advance);
+  zlvparams_set_int(child, ZLV_PARAM_LPMETHOD, method);
+  zlvparams_set_dbl(child, ZLV_PARAM_EPMRK, saved_markowitz);
+  if (w->clone != nullptr) load_freeprob(child, &w->clone);
+  if (callbacks && thread_up && (g->mask & 4) != 0)
+    callback_invoke_ctx4(child, g->func, g->handle, &child->cb_context, 0);
   w->status = st;
   return st;
 }
 
 // Runs the prepared children; 0 or the merged error status.
-int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, int32_t n) {
+int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, int32_t n,
+             int32_t t) {
+  int st = api_check_env_lp(env, lp);
+  if (st != 0) return st;
+  // Thread budget: every worker takes its threads, at least one.
+  int32_t budget = t;
+  for (int32_t k = 0; k < n; ++k) {
+    st = api_check_env_lp(children->child[k], lp);
+    if (st != 0) return st;
+    const int32_t need = worker_threads(children->child[k]);
+    budget -= need > 0 ? need : 1;
+  }
+  if (budget < 0) return kThreadLimit;
   ZLVLP *target = lp;
   if (!ouris_lp_of_nocheck(target, &target)) return kNoProblem;
-  int st = cache_sync_lp(env, target);
+  st = cache_sync_lp(env, target);
   if (st != 0) return st;
   const int32_t advance = iparam(env, ZLV_PARAM_ADVIND);
-  const int advanced = advance != 0 && ouris_has_basis_record(target) ? 1 : 0;
+  if (advance == 0) load_free_presolve_and_basis(env, target);
+  if (target->solution != nullptr) {
+    target->solution->pfeas = 0;
+    target->solution->dfeas = 0;
+  }
 
   ConcurrentRace race;
   race.n = n;
   race.parent_team = mt_thread_team(env->team_context);
   race.not_started = n;
+  race.spare_threads = t >= 3 && n < t ? 1 : 0;
+  race.advanced = advance != 0 && ouris_has_basis_record(target) ? 1 : 0;
   uint64_t bytes = 0;
   if (!zlvsys_size_sum(&bytes, 2, sizeof(ConcurrentWorker), int64_t(n), sizeof(MtTeam *),
                        int64_t(n)))
@@ -188,23 +272,26 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
   auto *workers = reinterpret_cast<ConcurrentWorker *>(block);
   race.teams = reinterpret_cast<MtTeam **>(block + sizeof(ConcurrentWorker) * size_t(n));
   for (int32_t k = 0; k < n; ++k)
-    workers[k] = ConcurrentWorker{&race, children->child[k], target, nullptr, timer, k,
-                                  advanced, 0, target->solstat, {0, 0}};
+    workers[k] = ConcurrentWorker{&race,  children->child[k], target, nullptr, timer, k,
+                                  k < n - 1, 0, target->solstat,
+                                  dparam(children->child[k], ZLV_PARAM_EPMRK, 0.01)};
 
-  // The workers run on one-thread teams at the caller's nesting level: a
-  // level increment would scale every count of their work (a race of
-  // one-thread solves is charged like the solves themselves). Starting
-  // and joining are charged in fixed units, not by what the team code
-  // does meanwhile.
+  // The workers run on teams at the caller's nesting level: a level
+  // increment would scale every count of their work. Starting and joining
+  // are charged in fixed units, not by what the team code does meanwhile.
   uint64_t work = 3 * uint64_t(n);
   MtTeam *handles[4] = {};
+  int32_t sharing = 0;
+  for (int32_t k = 0; k < n; ++k) sharing += worker_threads(children->child[k]) == 0 ? 1 : 0;
   {
     DetUncostedScope uncosted(env->det);
     const int locked = par_team_lock(env);
     for (int32_t k = 0; k < n; ++k) {
       const bool last = k == n - 1;
-      const int rc = par_start_async(env, worker_run, children->child[k], &workers[k], 1, 0,
-                                     last ? 1 : 0, &handles[k]);
+      int32_t threads = worker_threads(children->child[k]);
+      if (threads == 0) threads = budget / (sharing > 0 ? sharing-- : 1) + 1;
+      const int rc = par_start_async(env, worker_run, children->child[k], &workers[k], threads,
+                                     0, last ? 1 : 0, &handles[k]);
       if (rc != 0) {
         workers[k].status = rc;
         std::lock_guard<std::mutex> lock(race.mutex);
@@ -220,7 +307,6 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
     }
   }
   work += 5 * uint64_t(n);
-  detmt_charge(env, work);
 
   // Merge: a worker stopped by the winner gives way to a later one.
   st = workers[0].status;
@@ -231,80 +317,31 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
       final_status = workers[k].final_status;
     }
   }
-  if (race.winner >= 0) {
+  if (race.winner >= 0 && race.moved) {
     st = 0;
-    final_status = workers[race.winner].final_status;
+    final_status = race.winner_status;
   }
-
-  if (st == 0 && race.winner >= 0) {
-    // The winner's basis on the caller's problem, then a finishing solve
-    // from it with the winner's method.
-    ConcurrentWorker &w = workers[race.winner];
-    const int moved = w.clone != nullptr ? oddutil_transfer_basis(env, w.clone, target) : 1;
-    const int32_t saved_method = iparam(env, ZLV_PARAM_LPMETHOD);
-    int64_t saved_itlim = kNoIterationLimit;
-    zlvparams_get_long(env, ZLV_PARAM_ITLIM, &saved_itlim);
-    // A winner that reached a final status is finished without a limit; one
-    // stopped by a limit or an abort is not continued: the finishing solve
-    // makes no iteration and the winner's status stays. Its time and tick
-    // limits are lifted and the stop requests held back, so that a spent
-    // budget or a raised flag cannot keep it from installing the winner's
-    // basis.
-    const bool settled = race.winner_status >= 1 && race.winner_status <= 5;
-    double saved_tilim = 1e75, saved_dettilim = 1e75;
-    LimitFrame open{};
-    auto *b1 = static_cast<ParamBlock1 *>(env->params1);
-    volatile int *saved_flags[3] = {};
-    const auto saved_terminate = env->terminate_func;
-    const auto saved_pause = env->pause_func;
-    if (!settled) {
-      zlvparams_get_dbl(env, ZLV_PARAM_TILIM, &saved_tilim);
-      zlvparams_get_dbl(env, ZLV_PARAM_DETTILIM, &saved_dettilim);
-      zlvparams_set_dbl(env, ZLV_PARAM_TILIM, 1e75);
-      zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, 1e75);
-      callback_limits_push(env, &open, 1e75, 1e75);
-      callback_limits_replace(env, 1e75, 1e75);
-      for (int k = 0; k < 3; ++k) {
-        saved_flags[k] = b1->stop_flag[k];
-        b1->stop_flag[k] = nullptr;
-      }
-      env->terminate_func = nullptr;
-      env->pause_func = nullptr;
-    }
-    zlvparams_set_long(env, ZLV_PARAM_ITLIM, settled ? kNoIterationLimit : 0);
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, moved == 0 ? 1 : advance);
-    zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, race.winner_method);
-    st = stubs_solve_lp(env, target, timer);
-    zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, saved_method);
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, advance);
-    zlvparams_set_long(env, ZLV_PARAM_ITLIM, saved_itlim);
-    if (!settled) {
-      for (int k = 0; k < 3; ++k) b1->stop_flag[k] = saved_flags[k];
-      env->terminate_func = saved_terminate;
-      env->pause_func = saved_pause;
-      callback_limits_pop(env);
-      zlvparams_set_dbl(env, ZLV_PARAM_TILIM, saved_tilim);
-      zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, saved_dettilim);
-    }
-    if (st == 0 && !settled && target->solstat == 10) target->solstat = race.winner_status;
-    if (st == 0 && target->solution != nullptr) {
-      target->solution->lscalar[0] += w.iterations[0];
-      target->solution->lscalar[1] += w.iterations[1];
-    }
-  } else if (st == 0) {
-    target->solstat = final_status;
+  if (st == 0) {
+    // A limit or an abort raised meanwhile leaves the result as it is; an
+    // error of the poll ends the race.
+    const int poll = callback_check_termination(env);
+    if (poll >= 1000 || poll <= -1000) st = poll;
   }
-  for (int32_t k = 0; k < n; ++k)
-    if (workers[k].clone != nullptr) load_freeprob(children->child[k], &workers[k].clone);
+  if (st == 0) target->solstat = final_status;
 
-  if (st == 0 && race.winner >= 0 && iparam(env, ZLV_PARAM_SIMDISPLAY) != 0 &&
-      target->solstat >= 1 && target->solstat <= 5) {
-    const char *line = race.winner_method == MULTIOPT_PRIMAL ? "\nPrimal simplex"
-                       : race.winner_method == MULTIOPT_DUAL ? "\nDual simplex"
-                                                             : nullptr;
+  if (st == 0 && race.moved && iparam(env, ZLV_PARAM_SIMDISPLAY) != 0 &&
+      race.winner_status >= 1 && race.winner_status <= 5) {
+    const char *line = race.winner_method == MULTIOPT_PRIMAL  ? "\nPrimal simplex"
+                       : race.winner_method == MULTIOPT_DUAL  ? "\nDual simplex"
+                       : race.winner_method == MULTIOPT_BARRIER ? "\nBarrier"
+                       : race.winner_method == MULTIOPT_SIFTING ? "\nSifting"
+                                                                : nullptr;
     if (line != nullptr)
-      message_printf(env, env_results_channel(env), "%s solved model.\n\n", line);
+      for (int32_t k = 0; k < n; ++k)
+        message_printf(children->child[k], env_results_channel(children->child[k]),
+                       "%s solved model.\n\n", line);
   }
+  detmt_charge(env, work);
   zlvsys_free(env->allocator, &block);
   return st;
 }
@@ -408,7 +445,7 @@ int multiopt_choose_method(ZLVENV *env, ZLVLP *lp, int32_t concurrency, int32_t 
 
   if (iparam(env, ZLV_PARAM_ADVIND) != 0 && ouris_has_basis(p) && !ouris_is_qp(p)) {
     int32_t infeasible = kNoVariable;
-    if (check_primal_feasible(env, p, &infeasible) != 0)
+    if (check_primal_feasible(env, lp, &infeasible) != 0)
       *method = MULTIOPT_DUAL;
     else
       *method = infeasible == kNoVariable ? MULTIOPT_PRIMAL : MULTIOPT_DUAL;
@@ -532,7 +569,7 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
         racing[count++] = m;
         if (display) message_printf(env, out, " * Starting %s on 1 thread...\n", algorithm_name(m));
       } else if (display) {
-        message_printf(env, out, " * %s is not available in this build\n", algorithm_name(m));
+        message_printf(env, out, " * %s is not available, skipped\n", algorithm_name(m));
       }
     }
     if (n == 0) {
@@ -550,7 +587,7 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
       if (status == 0) {
         // Derived data the workers must not copy from a half-built state.
         freezer_invalidate(env, lp, 44);
-        status = run_race(env, children, lp, run_timer, count);
+        status = run_race(env, children, lp, run_timer, count, t);
       }
       detmt_charge(env, uint64_t(count));
       close_children(env, &children, saved);

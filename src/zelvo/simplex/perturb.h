@@ -32,6 +32,9 @@ int perturb_remove(ZLVENV *env, ZLVLP *lp);
 // ---- Bound and cost shifting --------------------------------------------------------
 // 1 shifted, 0 refused.
 int shift_cost(PerturbState *s, ZLVLP *lp, int32_t j);
+// Shifts a negative reduced cost of column j to exactly 0 (the long-step
+// dual test); 1 shifted, 0 refused.
+int shift_cost_to_zero(PerturbState *s, ZLVLP *lp, int32_t j);
 double shift_cost_by(PerturbState *s, ZLVLP *lp, int32_t j, double amount);
 void shift_all_costs(PerturbState *s, ZLVLP *lp, DetClock *clock);
 int shift_bound(PerturbState *s, ZLVLP *lp, int32_t r);

@@ -41,29 +41,61 @@ void perturb_init_pivoting(PerturbState *s, int32_t shifting) {
   s->shift_limit = 0;
 }
 
+static int shift_cost_amount(PerturbState *s, ZLVLP *lp, int32_t j, double sh) {
+  DualSimplexWork *w = lp->dual;
+  SolutionRecord *sol = lp->solution;
+  const LpData *ld = lp->lpdata;
+  if (std::fabs(sh) > 1000.0) return 0;
+  double *d = solution_redcost(sol);
+  const int32_t st = solution_colstat(sol)[j];
+  const double dj = d[j];
+  const double sense = double(ld->objsen);
+  const double move = sense * sh;
+  // The working cost moves with the sign the column's status gives its
+  // reduced cost; the objective offset keeps the objective of the
+  // shifted costs equal to that of the true ones at the column's value.
+  double offset = 0.0;
+  if (st == 2) {
+    w->cost[j] += move;
+    if (j < ld->wcols) offset = -move * ld->ub[j];
+  } else {
+    w->cost[j] -= move;
+    if (st == 0 && j < ld->wcols) {
+      offset = move * ld->lb[j];
+    } else if (st == 3) {
+      const int32_t k = superbas_list_find(&sol->plist, j);
+      if (k >= 0) offset = move * sol->plist.value[k];
+    }
+  }
+  if (lp->simplex != nullptr) lp->simplex->obj_offset += offset;
+  // The phase-1 objective counts the infeasibility the shift removed.
+  if (w->phase == 1 && std::fabs(dj) >= w->tol_ratio) sol->dscalar[0] -= std::fabs(dj);
+  d[j] = dj - sh;
+  price_column_status_changed(lp, j);
+  s->shifts += 1;
+  return 1;
+}
+
 int shift_cost(PerturbState *s, ZLVLP *lp, int32_t j) {
   DualSimplexWork *w = lp->dual;
   SolutionRecord *sol = lp->solution;
   const LpData *ld = lp->lpdata;
   if (w == nullptr || w->cost == nullptr || sol == nullptr || j < 0 || j >= ld->icols_art) return 0;
   if (!allowed(s)) return 0;
-  double *d = solution_redcost(sol);
+  const double dj = solution_redcost(sol)[j];
   const int32_t st = solution_colstat(sol)[j];
   const double tol = w->tol_ratio;
-  const double dj = d[j];
   const double sh = (dj < -10.0 * tol || st == 3) ? dj : -10.0 * tol;
-  if (std::fabs(sh) > 1000.0) return 0;
-  const double sense = double(ld->objsen);
-  // The working cost moves with the sign the column's status gives its
-  // reduced cost.
-  if (st == 2)
-    w->cost[j] += sense * sh;
-  else
-    w->cost[j] -= sense * sh;
-  d[j] = dj - sh;
-  price_column_status_changed(lp, j);
-  s->shifts += 1;
-  return 1;
+  return shift_cost_amount(s, lp, j, sh);
+}
+
+int shift_cost_to_zero(PerturbState *s, ZLVLP *lp, int32_t j) {
+  DualSimplexWork *w = lp->dual;
+  SolutionRecord *sol = lp->solution;
+  if (w == nullptr || w->cost == nullptr || sol == nullptr || j < 0 || j >= lp->lpdata->icols_art)
+    return 0;
+  if (!allowed(s)) return 0;
+  return shift_cost_amount(s, lp, j, solution_redcost(sol)[j]);
 }
 
 double shift_cost_by(PerturbState *s, ZLVLP *lp, int32_t j, double amount) {

@@ -170,6 +170,15 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
   const bool primal_norms = b != nullptr && b->pcnorm != nullptr && (ppri == 2 || ppri == 3);
   int st = ensure_records(env, lp);
   if (st != 0) return st;
+  SolutionRecord *s = lp->solution;
+  if (rebuild) {
+    // The start basis first: the artificial columns it adds count in the
+    // column space the work records below are sized for.
+    st = classify_bounds(env, lp);
+    if (st != 0) return st;
+    build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), adv);
+    lp->solstat = 0;
+  }
   if (dual || continuation || rebuild || dual_norms) {
     st = dualopt_init_work(env, lp);
     if (st != 0) return st;
@@ -199,11 +208,6 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
   }
   st = classify_bounds(env, lp);
   if (st != 0) return st;
-  SolutionRecord *s = lp->solution;
-  if (rebuild) {
-    build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), adv);
-    lp->solstat = 0;
-  }
   st = price_rowcopy_build(env, lp);
   if (st != 0) return st;
   if (dual) ratio_setup_dual(env, lp->dual->ratio, lp);

@@ -136,7 +136,7 @@ void ppprice_select_col(PrimalPartialPricing *rec, ZLVLP *lp, int32_t *marks, in
   const int32_t N = d->icols_art < d->icols ? d->icols_art : d->icols;
   const int32_t *stat = solution_colstat(lp->solution);
   const double *y = solution_duals(lp->solution);
-  // 1. Only the best candidates of the last choice survive (the list is
+  // Only the best candidates of the last choice survive (the list is
   // kept in priority order after a choice).
   if (rec->count > rec->keep) {
     for (int32_t s = rec->keep; s < rec->count; ++s) {
@@ -145,7 +145,7 @@ void ppprice_select_col(PrimalPartialPricing *rec, ZLVLP *lp, int32_t *marks, in
     }
     rec->count = rec->keep;
   }
-  // 2. Re-price or compact the list.
+  // Re-price or compact the list.
   int32_t kept = 0;
   const bool reprice = rec->reprice != 0 || rec->count == 0;
   for (int32_t s = 0; s < rec->count; ++s) {
@@ -164,7 +164,7 @@ void ppprice_select_col(PrimalPartialPricing *rec, ZLVLP *lp, int32_t *marks, in
   }
   rec->count = kept;
   rec->reprice = 1;
-  // 3. Section scan.
+  // Section scan.
   const int32_t S = rec->sections > 0 ? rec->sections : 1;
   bool stopped = false;
   for (int32_t step = 0; step < S && !stopped; ++step) {
@@ -185,7 +185,7 @@ void ppprice_select_col(PrimalPartialPricing *rec, ZLVLP *lp, int32_t *marks, in
     }
   }
   if (!stopped && rec->limit > 2) rec->limit -= 1;
-  // 4. Choice.
+  // Choice.
   while (rec->count > 0) {
     sort_slots(rec, clock);
     const int32_t j = rec->cols[0];

@@ -3,6 +3,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
@@ -30,10 +31,30 @@ bool has_dual_vector(const ZLVLP *lp) {
 
 }  // namespace
 
-int32_t price_set_primal_cost_vector(ZLVLP *lp, DetClock *) {
-  // The primal work record has no constructor in this build; without one
-  // there is no primal cost vector to fill.
-  return lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->icols_art : 0;
+int32_t price_set_primal_cost_vector(ZLVLP *lp, DetClock *clock) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t N = d->icols_art;
+  PrimalSimplexWork *w = lp->primal;
+  if (w == nullptr) return N;
+  // The primal pricing forms its reduced costs from the objective with the
+  // sense applied and applies the status sign and the marks itself, so the
+  // vectors hold sense x cost (0 in phase 1 and for slack columns).
+  double *vectors[4] = {
+      w->partial_pricing != nullptr ? w->partial_pricing->cost : nullptr,
+      w->full_pricing != nullptr ? w->full_pricing->cost : nullptr,
+      w->devex_pricing != nullptr ? w->devex_pricing->cost : nullptr,
+      w->steepest_pricing != nullptr ? w->steepest_pricing->cost : nullptr};
+  const double sense = double(d->objsen);
+  const bool phase1 = w->phase == 1;
+  int64_t work = 0;
+  for (double *c : vectors) {
+    if (c == nullptr) continue;
+    for (int32_t j = 0; j < N; ++j) c[j] = phase1 || j >= d->cols ? 0.0 : sense * d->obj[j];
+    work += N;
+  }
+  charge(clock, work);
+  return N;
 }
 
 void price_set_cost_vector(ZLVLP *lp, DetClock *clock) {
@@ -54,7 +75,7 @@ void price_clear_rejected(ZLVLP *lp, DetClock *clock) {
   if (lp == nullptr || lp->lpdata == nullptr) return;
   // Columns the primal iteration rejected come back; their reduced costs
   // (set to no candidate when rejected) are recomputed before the next
-  // pricing. The QP simplex work record is not part of this build.
+  // pricing. There is no QP simplex work record whose marks to clear.
   PrimalSimplexWork *p = lp->primal;
   if (p != nullptr && p->rejected_count != 0 && lp->simplex != nullptr && lp->simplex->icol != nullptr) {
     const int32_t n = lp->lpdata->icols;

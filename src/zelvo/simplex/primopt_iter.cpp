@@ -84,7 +84,7 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
   if (w == nullptr || lp->simplex == nullptr || lp->solution == nullptr) return 1009;
   DetClock *clock = clock_of(env);
   const int32_t m = lp->lpdata->rows;
-  // 1.-2. Price (phase 1 skips it when the basis is feasible already).
+  // Price (phase 1 skips it when the basis is feasible already).
   bool skip = false;
   if (w->phase == 1) {
     if (w->recompute_request == kPrimalNotSet) primopt_refresh_reduced_costs(env, lp);
@@ -92,7 +92,7 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
            poptutil_is_primal_feasible(w->work_feas_tol, lp, clock);
   }
   if (!skip && price(env, lp, col)) return 0;
-  // 3. No candidate: a fresh factor and the rejected columns back first;
+  // No candidate: a fresh factor and the rejected columns back first;
   // rejections are cleared once per basis, so that a basis whose every
   // candidate is refused ends here.
   bool refactored = false, cleared = false;
@@ -107,7 +107,7 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
       cleared = true;
     }
   }
-  // 4.-5. Feasibility lost: the tolerances follow the residuals of the
+  // Feasibility lost: the tolerances follow the residuals of the
   // basis, the phase is decided again and the columns priced.
   const bool feasible = poptutil_is_primal_feasible(w->phase_tol, lp, clock) != 0;
   if (w->phase == 2 && !feasible && w->repaired == 0) {
@@ -144,7 +144,8 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
     poptutil_dual_residual_tol(env, lp, &w->phase1_opt_tol, clock);
     if (price(env, lp, col)) return 0;
   } else if (w->phase == 2 && (refactored || cleared)) {
-    // 6.
+    // Phase 2 after a fresh factor or released rejections: the reduced
+    // costs from scratch, then price once more.
     primopt_refresh_reduced_costs(env, lp);
     if (price(env, lp, col)) {
       const double old = w->opt_tol;
@@ -157,7 +158,7 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
       return 0;
     }
   }
-  // 7. Phase 1 without a candidate: infeasible unless the basis is feasible.
+  // Phase 1 without a candidate: infeasible unless the basis is feasible.
   if (w->phase == 1) {
     poptutil_set_phase(w->phase_tol, lp, 0, clock);
     if (w->phase == 1) {
@@ -167,7 +168,7 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
     primopt_refresh_reduced_costs(env, lp);
     if (price(env, lp, col)) return 0;
   }
-  // 8.
+  // No candidate left in phase 2: optimal.
   set_status(lp, 1, 1);
   return 0;
 }
@@ -230,7 +231,7 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
       }
     }
     detclock_charge(clock, 3 * uint64_t(tried));
-    // 2. A low Markowitz threshold goes up after refused pivots.
+    // A low Markowitz threshold goes up after refused pivots.
     if (sw->markowitz < 0.1) {
       const double old = sw->markowitz;
       simputil_raise_markowitz(&sw->markowitz);
@@ -239,7 +240,7 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
       if (sw->markowitz - old > 0.01 && disp != 0 && env_warning_channel(env) != nullptr)
         message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", sw->markowitz);
     }
-    // 3. Second chance for the rejected columns when bound shifts ran out.
+    // Second chance for the rejected columns when bound shifts ran out.
     if (good && !list_mode && w->perturbation.shifting != 0 && w->candidate_list != nullptr &&
         w->perturbation.shifts >= w->perturbation.shift_limit) {
       const int32_t n = k < kPrimalListRoom ? k : kPrimalListRoom;
@@ -264,7 +265,7 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
     }
     break;
   }
-  // 4. A refactorisation instead of a doubtful pivot; never a pivot on -1.
+  // A refactorisation instead of a doubtful pivot; never a pivot on -1.
   w->perturbation.shift_limit = saved_limit;
   {
     LuFactor *f = lp->factor;
@@ -277,7 +278,7 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
     }
   }
   if (chosen < 0) return 9003;
-  // 5. Feasibility lost in phase 2.
+  // Feasibility lost in phase 2.
   if (w->phase == 2 && w->last_feas_check < iterations(lp) &&
       !poptutil_is_primal_feasible(w->phase_tol, lp, clock)) {
     if (w->perturbation.state != 0 || w->perturbation.shifts != 0) {
@@ -306,7 +307,7 @@ after_pivot:
   w->perturbation.shift_limit = saved_limit;
   if (st == 0 && lp->solstat != 2 && w->phase == 1) poptutil_set_phase(w->phase_tol, lp, 1, clock);
   if (lp->solstat != 2) return st;
-  // 6. Unboundedness is verified on a fresh factor.
+  // Unboundedness is verified on a fresh factor.
   {
     int32_t dir = 'I';
     double d = 0.0;

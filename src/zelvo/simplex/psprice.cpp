@@ -85,7 +85,7 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
   const int32_t *stat = solution_colstat(lp->solution);
   int32_t *ref_col = rec->ref;
   int32_t *ref_pos = rec->ref != nullptr ? rec->ref + N : nullptr;
-  // 1. Reference positions first; the list is cut to them for the norms.
+  // Reference positions first; the list is cut to them for the norms.
   const int32_t full = alpha_q->nnz;
   int32_t cut = full;
   if (ref_pos != nullptr) {
@@ -99,7 +99,7 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
     }
   }
   alpha_q->nnz = cut;
-  // 2. The pivot row and w = B^-T alpha_q (w in the record's double array).
+  // The pivot row and w = B^-T alpha_q (w in the record's double array).
   double *w = rec->nvals;
   for (int32_t i = 0; i < m; ++i) w[i] = 0.0;
   DenseIndexedVec *row = row_io != nullptr ? *row_io : nullptr;
@@ -140,7 +140,7 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
       poptutil_stats_add_row(lp, int64_t(primary), row->nnz);
     }
   }
-  // 3. Reference weight of q.
+  // Reference weight of q.
   double gq = ref_col != nullptr ? double(ref_col[q]) : 1.0;
   for (int32_t k = 0; k < cut; ++k) {
     const double a = alpha_q->values[alpha_q->indices[k]];
@@ -148,10 +148,10 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
   }
   alpha_q->nnz = full;
   if (ref_pos != nullptr) ref_pos[r] = ref_col[q];
-  // 4. The pivot.
+  // The pivot.
   double g = alpha_q->values[r];
   if (std::fabs(g) < 1e-10) g = g < 0.0 ? -1e-10 : 1e-10;
-  // 5.-6. Every listed column of the pivot row.
+  // Every listed column of the pivot row.
   const int32_t listed = row->nnz > 0 ? row->nnz : 0;
   int64_t work = 5 * int64_t(listed);
   for (int32_t k = 0; k < listed; ++k) {
@@ -177,7 +177,7 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
     }
     rec->gamma[j] = gj;
   }
-  // 7. The leaving column.
+  // The leaving column.
   if (leave >= 0 && leave < N) rec->gamma[leave] = std::max(1e-4, gq / (g * g));
   for (int32_t i = 0; i < m; ++i) w[i] = 0.0;
   detclock_charge(clock, uint64_t(work + 2 * m));

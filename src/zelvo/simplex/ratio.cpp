@@ -85,7 +85,7 @@ bool look_at_status(const ZLVLP *lp) {
 
 int32_t preference(const ZLVLP *lp, const RatioTest *rec) {
   const SimplexWork *w = lp->simplex;
-  if (w != nullptr && w->markowitz >= 0.1) return -1;
+  if (w != nullptr && (w->markowitz >= 0.1 || w->no_preference != 0)) return -1;
   return rec->prefer_count;
 }
 
@@ -410,8 +410,24 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
     // the wrong sign.
     if (shift != nullptr && (tW < -10.0 * delta || obj < -10.0 * delta || obj < -1e-6)) {
       const int32_t j = rec->cand_index[W];
-      if (shift_cost(shift, lp, j) == 1) {
+      bool shifted = shift_cost(shift, lp, j) == 1;
+      if (shifted)
         rec->cand_ratio[W] = dir == 'I' ? d[j] / alpha->values[j] : -d[j] / alpha->values[j];
+      // Flips that already lowered the objective: their columns with a
+      // negative reduced cost are shifted as well and the flip gain counted
+      // again.
+      if (flipobj < -1e-6 || flipobj < -10.0 * delta) {
+        double again = 0.0;
+        for (int32_t k = 0; k < rec->flip_count; ++k) {
+          const int32_t fj = rec->flip_list[k];
+          if (d[fj] < 0.0 && shift_cost(shift, lp, fj) == 1) shifted = true;
+          double range = 0.0;
+          boxed(lp, fj, &range);
+          again += d[fj] * range;
+        }
+        flipobj = again;
+      }
+      if (shifted) {
         O = harris(rec, delta, 1e-11 * M);
         if (O >= kNone) O = harris(rec, delta, 1e-13);
         if (blocked_front) rec->open = gather_front(rec, O);
@@ -465,7 +481,7 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
   const bool status_rule = look_at_status(lp);
   const double delta = rec->tol;
   const double f = tol_factor(env, lp);
-  // 1. Candidates: ratio and slope contribution (1e75 for columns that
+  // Candidates: ratio and slope contribution (1e75 for columns that
   // are not boxed).
   double D = 0.0, W = 0.0;
   int32_t n = 0;
@@ -503,31 +519,61 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
       return step_bound >= kNone ? 2 : 0;
     }
   }
-  // 2. Breakpoints in ratio order (ties keep the scan order).
-  std::vector<int32_t> order(static_cast<size_t>(n));
-  for (int32_t c = 0; c < n; ++c) order[size_t(c)] = c;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int32_t x, int32_t y) { return rec->cand_ratio[x] < rec->cand_ratio[y]; });
+  // The breakpoint by selection: the candidates are partitioned around the
+  // ratio of the first unsettled one (smaller ratios to its left, the
+  // record's arrays and the contributions moved together); a left part
+  // that keeps the slope negative is passed and the search goes right,
+  // otherwise it stays within the left part. Positions [0, passed) end as
+  // the passed candidates and the breakpoint sits at position passed.
+  std::vector<int32_t> scan(static_cast<size_t>(n));  // scan position, for ties
+  for (int32_t c = 0; c < n; ++c) scan[size_t(c)] = c;
+  auto swap_c = [&](int32_t x, int32_t y) {
+    std::swap(scan[size_t(x)], scan[size_t(y)]);
+    std::swap(rec->cand_index[x], rec->cand_index[y]);
+    std::swap(rec->cand_ratio[x], rec->cand_ratio[y]);
+    std::swap(rec->cand_pivot[x], rec->cand_pivot[y]);
+    std::swap(contrib[size_t(x)], contrib[size_t(y)]);
+  };
   double slope = -infeas;
-  int32_t passed = 0;
-  while (passed < n && slope + contrib[size_t(order[size_t(passed)])] < 0.0) {
-    slope += contrib[size_t(order[size_t(passed)])];
-    ++passed;
+  int32_t lo = 0, hi = n;
+  int64_t moved = 0;
+  while (lo < hi) {
+    const double pivot = rec->cand_ratio[lo];
+    int32_t mid = lo;  // [lo+1, mid] hold ratios below the pivot
+    for (int32_t k = lo + 1; k < hi; ++k)
+      if (rec->cand_ratio[k] < pivot) swap_c(++mid, k);
+    swap_c(lo, mid);  // the pivot candidate between the two parts
+    moved += hi - lo;
+    double left = 0.0;
+    for (int32_t k = lo; k < mid; ++k) left += contrib[size_t(k)];
+    if (slope + left < 0.0) {
+      slope += left;
+      if (slope + contrib[size_t(mid)] < 0.0) {
+        slope += contrib[size_t(mid)];
+        lo = mid + 1;
+      } else {
+        lo = hi = mid;
+      }
+    } else {
+      hi = mid;
+    }
   }
-  if (passed < n && slope < 0.0) slope += contrib[size_t(order[size_t(passed)])];
-  charge(clock, 2 * int64_t(n));
+  const int32_t passed = lo;
+  if (passed < n && slope < 0.0) slope += contrib[size_t(passed)];
+  charge(clock, 2 * moved + 2 * int64_t(n));
   const double tol_feas = lp->dual != nullptr ? lp->dual->tol_primal : 1e-6;
   if (step_bound >= kNone && passed == n && slope < -tol_feas) {
     rec->step = kNone;
     rec->objchange = kNone;
     return 2;
   }
-  auto flip_sum = [&](int32_t count, double step) {
+  // Flip list and objective change of a step: the first `count`
+  // candidates with a ratio at most `limit`, the entering one excluded.
+  auto flip_sum = [&](int32_t count, double limit, int32_t skip, double step) {
     double obj = 0.0, s_sum = 0.0;
     rec->flip_count = 0;
-    for (int32_t k = 0; k < count; ++k) {
-      const int32_t c = order[size_t(k)];
-      if (rec->cand_ratio[c] > step) continue;
+    for (int32_t c = 0; c < count; ++c) {
+      if (c == skip || rec->cand_ratio[c] > limit) continue;
       double range = 0.0;
       const int32_t j = rec->cand_index[c];
       boxed(lp, j, &range);
@@ -539,17 +585,16 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
     }
     return obj + (infeas - s_sum) * step;
   };
-  const double tn = passed < n ? rec->cand_ratio[order[size_t(passed)]] : kNone;
+  const double tn = passed < n ? rec->cand_ratio[passed] : kNone;
   if (step_bound <= tn) {
     rec->step = step_bound;
-    rec->objchange = flip_sum(passed, step_bound);
+    rec->objchange = flip_sum(passed, step_bound, -1, step_bound);
     return pending;
   }
-  // 3. The final group around the breakpoint and the entering column.
-  const int32_t b = order[size_t(passed)];
+  // The final group around the breakpoint and the entering column.
+  const int32_t b = passed;
   double F = delta / rec->cand_pivot[b] + rec->cand_ratio[b];
-  for (int32_t k = passed + 1; k < n; ++k) {
-    const int32_t c = order[size_t(k)];
+  for (int32_t c = passed + 1; c < n; ++c) {
     const double t = rec->cand_ratio[c], p = rec->cand_pivot[c];
     if (t < F && delta < (F - t) * p) F = t + delta / p;
   }
@@ -560,11 +605,11 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
   };
   int32_t enter = -1;
   double best = -1.0;
-  for (int32_t k = passed; k < n; ++k) {
-    const int32_t c = order[size_t(k)];
+  for (int32_t c = passed; c < n; ++c) {
     if (!(rec->cand_ratio[c] < F) && c != b) continue;
+    // Equal scores go to the first candidate in scan order.
     const double score = rec->cand_pivot[c] / lw(rec->cand_index[c]);
-    if (score > best) {
+    if (score > best || (score == best && scan[size_t(c)] < scan[size_t(enter)])) {
       best = score;
       enter = c;
     }
@@ -572,38 +617,54 @@ int ratio_dual_longstep(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
   int32_t keep = passed;
   if (rec->cand_pivot[enter] < 1e-6) {
     int32_t big = enter;
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t c = order[size_t(k)];
-      if (k >= passed && !(rec->cand_ratio[c] < F)) continue;
+    for (int32_t c = 0; c < n; ++c) {
+      if (c >= passed && !(rec->cand_ratio[c] < F)) continue;
       if (rec->cand_pivot[c] > rec->cand_pivot[big]) big = c;
     }
-    enter = big;
-    keep = 0;
-    while (keep < passed && rec->cand_ratio[order[size_t(keep)]] < rec->cand_ratio[enter]) ++keep;
+    // The passed candidates keep those below the new step; the entering
+    // candidate is found again by its column after the moves.
+    const int32_t qcol = rec->cand_index[big];
+    const double te = rec->cand_ratio[big];
+    int32_t w = 0;
+    for (int32_t c = 0; c < passed; ++c)
+      if (rec->cand_ratio[c] < te) swap_c(w++, c);
+    keep = w;
+    for (int32_t c = 0; c < n; ++c)
+      if (rec->cand_index[c] == qcol) enter = c;
   }
   rec->chosen = rec->cand_index[enter];
   rec->step = rec->cand_ratio[enter];
   rec->harris = F;
-  // The flips: the passed candidates other than the entering column.
-  {
-    double obj = 0.0, s_sum = 0.0;
-    rec->flip_count = 0;
-    for (int32_t k = 0; k < keep; ++k) {
-      const int32_t c = order[size_t(k)];
-      if (c == enter) continue;
-      double range = 0.0;
-      const int32_t j = rec->cand_index[c];
-      boxed(lp, j, &range);
-      obj += d[j] * range;
-      s_sum += contrib[size_t(c)];
-      rec->flip_list[rec->flip_count] = j;
-      rec->flip_pos[rec->flip_count] = c;
-      rec->flip_count += 1;
+  rec->objchange = flip_sum(keep, kNone, enter, rec->step);
+  // Cost shifting when the step or the gain has the wrong sign: the
+  // entering column's negative reduced cost goes to zero and the step with
+  // it; flips that still lower the objective have their negative reduced
+  // costs shifted, and only those the step now reaches stay flips.
+  PerturbState *shift = lp->dual != nullptr ? &lp->dual->perturb : nullptr;
+  double *dw = solution_redcost(lp->solution);
+  const int32_t q = rec->chosen;
+  if (shift != nullptr && shift->shifting != 0 && shift->shifts < shift->shift_limit &&
+      dw[q] > -1000.0 &&
+      (rec->step < -10.0 * delta || rec->objchange < -10.0 * delta || rec->objchange < -1e-6)) {
+    if (dw[q] < 0.0 && shift_cost_to_zero(shift, lp, q) == 1) {
+      rec->step = 0.0;
+      rec->cand_ratio[enter] = 0.0;
+      rec->objchange = flip_sum(keep, kNone, enter, rec->step);
     }
-    rec->objchange = obj + (infeas - s_sum) * rec->step;
+    if (rec->objchange < -10.0 * delta || rec->objchange < -1e-6) {
+      int32_t w = 0;
+      for (int32_t c = 0; c < keep; ++c) {
+        const int32_t j = rec->cand_index[c];
+        if (c != enter && dw[j] < 0.0) shift_cost(shift, lp, j);
+        if (c == enter || dw[j] <= rec->cand_pivot[c] * rec->step) {
+          if (c == enter) enter = w;
+          swap_c(w++, c);
+        }
+      }
+      keep = w;
+      rec->objchange = flip_sum(keep, kNone, enter, rec->step);
+    }
   }
-  // 4. Final checks (cost shifting of the long-step test is not part of
-  // this build: a wrong-sign step is refused and the caller retries).
   const double U = rec->cand_pivot[enter];
   const double V = rec->objchange;
   const double big = D > W ? D : W;
@@ -633,6 +694,21 @@ int ratio_dual_phase1(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const Spa
   // others.
   const int32_t *flag1 = dw->box_lower;
   const int32_t *flag2 = dw->box_upper;
+  // Harris bound over the candidates not yet taken whose magnitude exceeds
+  // `floor`.
+  auto harris_open = [&](double floor) {
+    double b = kNone;
+    bool firstc = true;
+    for (int32_t c = 0; c < rec->candidates; ++c) {
+      if (rec->cand_state[c] || rec->cand_pivot[c] <= floor) continue;
+      const double tc = rec->cand_ratio[c], p = rec->cand_pivot[c];
+      if (firstc || delta < (b - tc) * p) {
+        b = tc + delta / p;
+        firstc = false;
+      }
+    }
+    return b;
+  };
   Pass ps = first_pass(rec, lp, dir, alpha, d, 1e-13, flag1, flag2, clock);
   if (ps.count > 0 && ps.Q < 1e-10 * ps.N) {
     const Pass first = ps;
@@ -659,42 +735,60 @@ int ratio_dual_phase1(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const Spa
   double u = ps.O, slope = infeas, last = 0.0, obj = 0.0;
   int32_t groups = 0, enter = -1;
   int32_t listed = 0;
-  while (u < kNone && u <= step_bound) {
-    double decrease = 0.0, bestp = -1.0;
-    int32_t best = -1;
-    for (int32_t c = 0; c < rec->candidates; ++c) {
-      if (rec->cand_state[c] || rec->cand_ratio[c] > u) continue;
-      rec->cand_state[c] = 1;
-      if (listed < 2 * rec->capacity) rec->flip_list[listed++] = c;
-      const double p = rec->cand_pivot[c];
-      decrease += (status_rule && stat[rec->cand_index[c]] == 3) ? 2.0 * p : p;
-      if (p > bestp) {
-        bestp = p;
-        best = c;
+  // The stages from the Harris bound u: groups are taken while they leave
+  // slope, the last one's largest member enters.
+  auto run_stages = [&]() {
+    slope = infeas;
+    last = 0.0;
+    obj = 0.0;
+    groups = 0;
+    enter = -1;
+    listed = 0;
+    while (u < kNone && u <= step_bound) {
+      double decrease = 0.0, bestp = -1.0;
+      int32_t best = -1;
+      for (int32_t c = 0; c < rec->candidates; ++c) {
+        if (rec->cand_state[c] || rec->cand_ratio[c] > u) continue;
+        rec->cand_state[c] = 1;
+        if (listed < 2 * rec->capacity) rec->flip_list[listed++] = c;
+        const double p = rec->cand_pivot[c];
+        decrease += (status_rule && stat[rec->cand_index[c]] == 3) ? 2.0 * p : p;
+        if (p > bestp) {
+          bestp = p;
+          best = c;
+        }
       }
-    }
-    if (best < 0) break;
-    const double rest = slope - decrease;
-    if (rest <= 1e-6 || rec->longstep == 0 || groups >= 1000) {
-      enter = best;
-      break;
-    }
-    // Pass the group.
-    const double t = rec->cand_ratio[best] > last ? rec->cand_ratio[best] : last;
-    obj += slope * (t - last);
-    last = t;
-    slope = rest;
-    ++groups;
-    u = kNone;
-    bool firstc = true;
-    for (int32_t c = 0; c < rec->candidates; ++c) {
-      if (rec->cand_state[c] || rec->cand_pivot[c] <= 1e-11 * ps.N) continue;
-      const double tc = rec->cand_ratio[c], p = rec->cand_pivot[c];
-      if (firstc || delta < (u - tc) * p) {
-        u = tc + delta / p;
-        firstc = false;
+      if (best < 0) break;
+      const double rest = slope - decrease;
+      if (rest <= 1e-6 || rec->longstep == 0 || groups >= 1000) {
+        enter = best;
+        break;
       }
+      // Pass the group.
+      const double t = rec->cand_ratio[best] > last ? rec->cand_ratio[best] : last;
+      obj += slope * (t - last);
+      last = t;
+      slope = rest;
+      ++groups;
+      u = harris_open(1e-11 * ps.N);
     }
+  };
+  run_stages();
+  // Cost shifting while the entering step has the wrong sign: a slightly
+  // negative reduced cost of an entering column the first flag admits is
+  // shifted and the stages start again from a fresh Harris bound.
+  PerturbState *shift = &dw->perturb;
+  while (enter >= 0 && rec->cand_ratio[enter] < -1e-10 && shift->shifting != 0 &&
+         shift->shifts < shift->shift_limit) {
+    const int32_t q = rec->cand_index[enter];
+    const double a = alpha->values[q];
+    const bool first = flag1[q] != 0 && (dir == 'I' ? a > 0.0 : a < 0.0);
+    if (!(d[q] < 0.0 && d[q] > -delta && first)) break;
+    if (shift_cost(shift, lp, q) != 1) break;
+    rec->cand_ratio[enter] = dir == 'I' ? d[q] / a : -d[q] / a;
+    for (int32_t k = 0; k < listed; ++k) rec->cand_state[rec->flip_list[k]] = 0;
+    u = harris_open(1e-11 * ps.N);
+    run_stages();
   }
   rec->flip_count = listed;
   int st = 0;

@@ -8,6 +8,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/ratio.h"
@@ -344,7 +345,6 @@ int ratio_primal_phase1(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
   rec->chosen = r;
   rec->step = rec->cand_ratio[chosen];
   rec->objchange += slope * (rec->step - last);
-  // Bound shifting of the leaving variable is not part of this build.
   const double F = rec->objchange;
   if (t < 1e-8 || t / big < 1e-8) return 9003;
   if (!rec->relaxed && (F > 1e-6 || F > 10.0 * delta || rec->step < -10.0 * delta)) return 9003;

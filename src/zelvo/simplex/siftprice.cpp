@@ -1,14 +1,13 @@
-// Dynamic rows of the dual simplex. The scheme keeps rows out through the
-// disable record, which this build does not create; the scheme therefore
-// never runs and no record is ever made.
+// Dynamic rows of the dual simplex: the record's release and the state
+// query. The scheme itself (set-up, checks, row additions and the finish)
+// lives with the dual driver's dynamic-row code.
 #include "zelvo/simplex/siftprice.h"
 
 #include "zelvo/model/load.h"
 #include "zelvo/simplex/dualopt.h"
 
-void siftprice_free(ZLVENV *, ZLVLP *lp) {
-  // Nothing can hang a record here (see above).
-  if (lp != nullptr && lp->dual != nullptr) lp->dual->dynrows = nullptr;
+void siftprice_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp != nullptr && lp->dual != nullptr) dualopt_dynrows_free(env, lp);
 }
 
 int32_t siftprice_mode(const ZLVLP *lp) {

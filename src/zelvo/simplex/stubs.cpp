@@ -1,8 +1,6 @@
 // Optimiser entry bodies and runners.
 #include "zelvo/simplex/stubs.h"
 
-#include <mutex>
-
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -20,7 +18,7 @@
 namespace {
 
 constexpr int kUnsupported = 1811;
-constexpr int kOutOfMemory = 1001;
+constexpr int kBadMethod = 1292;
 constexpr int kMultiObjective = 1070;
 constexpr int kBendersRefused = 2004;
 constexpr int kHiddenMipThreads = 2014;
@@ -41,10 +39,32 @@ int engine_lp_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 int engine_qp_simplex(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*algorithm*/, int32_t /*mode*/) {
   return kUnsupported;
 }
-// The barrier driver (with its crossover) is not part of the build.
-int engine_barrier(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*selector*/) { return kUnsupported; }
-// The network optimiser is not part of the build.
-int engine_network(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*letter*/) { return kUnsupported; }
+// Crossover selectors the barrier driver accepts.
+bool crossover_selector_valid(int32_t c) {
+  switch (c) {
+    case 0: case -1: case 'n':
+    case 1: case 'P': case 'p': case 'O': case 'o':
+    case 2: case 'D': case 'd': case 'T': case 't': return true;
+    default: return false;
+  }
+}
+// Finishing simplex methods the network optimiser accepts.
+bool network_letter_valid(int32_t c) {
+  switch (c) {
+    case 1: case 'P': case 'p': case 'O': case 'o':
+    case 2: case 'D': case 'd': case 'T': case 't': return true;
+    default: return false;
+  }
+}
+// The barrier driver (with its crossover) is not part of the build; its
+// argument check is, so that a bad selector is reported as such.
+int engine_barrier(ZLVENV *, ZLVLP *, TimerRecord *, int32_t selector) {
+  return crossover_selector_valid(selector) ? kUnsupported : kBadMethod;
+}
+// The network optimiser is not part of the build; its argument check is.
+int engine_network(ZLVENV *, ZLVLP *, TimerRecord *, int32_t letter) {
+  return network_letter_valid(letter) ? kUnsupported : kBadMethod;
+}
 // Sifting is not part of the build.
 int engine_sifting(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
 // The MIP optimiser is not part of the build.
@@ -54,50 +74,13 @@ int engine_benders(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
 // The multi-objective optimiser is not part of the build.
 int engine_multiobj(ZLVENV *, ZLVLP *, const ZLVCPARAMSETptr *) { return kUnsupported; }
 
-// ---- Busy counts and entry marks -------------------------------------------
-// The problem and environment records carry no word for these, so they live
-// in one small table keyed by the record's address. An entry exists only
-// while its value is not 0, so a freed record never leaves one behind.
+// ---- Busy counts ------------------------------------------------------------
 
-struct SideWord {
-  const void *key;
-  int32_t value;
-};
-constexpr int kSideSlots = 1024;
-std::mutex side_mutex;
-SideWord side_words[kSideSlots];
-
-SideWord *side_find(const void *key) {
-  for (SideWord &w : side_words)
-    if (w.key == key) return &w;
-  return nullptr;
+void busy_raise(ZLVLP *lp) {
+  if (lp != nullptr) ++lp->busy_count;
 }
-
-// Adds delta (set: stores it) to the key's word; 1001 when the table is full.
-int side_update(const void *key, int32_t delta, bool set) {
-  std::lock_guard<std::mutex> lock(side_mutex);
-  SideWord *w = side_find(key);
-  if (w == nullptr) {
-    if (delta == 0) return 0;
-    w = side_find(nullptr);
-    if (w == nullptr) return kOutOfMemory;
-    w->key = key;
-    w->value = 0;
-  }
-  w->value = set ? delta : w->value + delta;
-  if (w->value == 0) w->key = nullptr;
-  return 0;
-}
-
-int32_t side_value(const void *key) {
-  std::lock_guard<std::mutex> lock(side_mutex);
-  const SideWord *w = side_find(key);
-  return w != nullptr ? w->value : 0;
-}
-
-int busy_raise(ZLVLP *lp) { return lp != nullptr ? side_update(lp, 1, false) : 0; }
 void busy_lower(ZLVLP *lp) {
-  if (lp != nullptr) side_update(lp, -1, false);
+  if (lp != nullptr) --lp->busy_count;
 }
 
 // ---- Parameters --------------------------------------------------------------
@@ -155,10 +138,9 @@ int par_thunk4(ZLVENV *env, ParallelCall *call) {
 
 // Raises the busy count and runs the runner in a region of n threads.
 int run_region(ZLVENV *env, ZLVLP *lp, int32_t n, RunArgs args) {
-  int status = busy_raise(lp);
-  if (status != 0) return status;
+  busy_raise(lp);
   ParallelCall call{lp, 1, &args};
-  status = par_run_parallel(env, &call, args.fn4 != nullptr ? par_thunk4 : par_thunk, n,
+  const int status = par_run_parallel(env, &call, args.fn4 != nullptr ? par_thunk4 : par_thunk, n,
                             par_is_deterministic(env));
   busy_lower(lp);
   return status;
@@ -167,9 +149,8 @@ int run_region(ZLVENV *env, ZLVLP *lp, int32_t n, RunArgs args) {
 // The runner in line, the busy count raised around it.
 template <class Fn>
 int run_inline(ZLVLP *lp, Fn fn) {
-  int status = busy_raise(lp);
-  if (status != 0) return status;
-  status = fn();
+  busy_raise(lp);
+  const int status = fn();
   busy_lower(lp);
   return status;
 }
@@ -239,17 +220,12 @@ double stubs_dbl_param(ZLVENV *env, int id, double fallback) { return zlvparams_
 
 // ---- Busy counts and entry marks ------------------------------------------------
 
-int32_t stubs_busy_count(const ZLVLP *lp) { return lp != nullptr ? side_value(lp) : 0; }
+int32_t stubs_busy_count(const ZLVLP *lp) { return lp != nullptr ? lp->busy_count : 0; }
 
-int32_t stubs_entry_mark(const ZLVENV *env) {
-  return env != nullptr ? side_value(&env->worker_nesting) : 0;
-}
+int32_t stubs_entry_mark(const ZLVENV *env) { return env != nullptr ? env->entry_mark : 0; }
 
-void stubs_set_entry_mark(const ZLVENV *env, int32_t mark) {
-  // Clearing never needs room; setting an existing entry neither. A full
-  // table leaves the mark unset, which only skips the thread contexts of
-  // the generic callback, never the solve.
-  if (env != nullptr) side_update(&env->worker_nesting, mark, true);
+void stubs_set_entry_mark(ZLVENV *env, int32_t mark) {
+  if (env != nullptr) env->entry_mark = mark;
 }
 
 int stubs_is_multiobj(const ZLVLP *lp) {
@@ -527,11 +503,10 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
       if (t > n) n = t;
     }
   }
-  int status = busy_raise(lp);
-  if (status != 0) return status;
+  busy_raise(lp);
   MultiObjArgs args{sets};
   ParallelCall call{lp, 1, &args};
-  status = par_run_parallel(env, &call, par_multiobjopt, n, par_is_deterministic(env));
+  const int status = par_run_parallel(env, &call, par_multiobjopt, n, par_is_deterministic(env));
   busy_lower(lp);
   return status;
 }
@@ -587,10 +562,9 @@ int other_frame(ZLVENV *env, ZLVLP *lp, OtherFrame how, int32_t n, Core core) {
   auto region = [&](ZLVENV *e) {
     return how.limit_frame ? under_limits(e, [&] { return core(e); }) : core(e);
   };
-  int status = busy_raise(lp);
-  if (status != 0) return status;
+  busy_raise(lp);
   ParallelCall call{lp, 1, &region};
-  status = par_run_parallel(env, &call, closure_thunk<decltype(region)>, n, par_is_deterministic(env));
+  const int status = par_run_parallel(env, &call, closure_thunk<decltype(region)>, n, par_is_deterministic(env));
   busy_lower(lp);
   return status;
 }
@@ -614,11 +588,9 @@ int pivot_frame(ZLVENV *env, ZLVLP *lp, Core core) {
   } else if (callback_registered(lp)) {
     status = kUnsupported;
   } else {
-    status = busy_raise(lp);
-    if (status == 0) {
-      status = core();
-      busy_lower(lp);
-    }
+    busy_raise(lp);
+    status = core();
+    busy_lower(lp);
   }
   env->worker_nesting -= 1;
   return status;

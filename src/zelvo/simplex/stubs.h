@@ -52,7 +52,7 @@ int32_t stubs_busy_count(const ZLVLP *lp);
 // The entry mark of an environment: 1 while a call entered at the root
 // runs in its region and nothing has consumed the mark yet.
 int32_t stubs_entry_mark(const ZLVENV *env);
-void stubs_set_entry_mark(const ZLVENV *env, int32_t mark);
+void stubs_set_entry_mark(ZLVENV *env, int32_t mark);
 
 // ---- Other optimising bodies --------------------------------------------------------
 // Arguments of the conflict refiners and of the extended feasibility
