@@ -42,8 +42,23 @@ bool has_foreign_col_refs(const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   return d->usercuts != nullptr || d->lazycons != nullptr || d->sos != nullptr ||
          d->gconstr != nullptr || lp->dannot != nullptr || lp->lannot != nullptr ||
-         lp->mipdata != nullptr || lp->protected_vars != nullptr || lp->qpdata != nullptr ||
+         lp->mipdata != nullptr || lp->qpdata != nullptr ||
          lp->qcdata != nullptr || lp->solnpool != nullptr || lp->multiobj != nullptr;
+}
+
+// Protected columns follow a column deletion: deleted ones are dropped, the
+// others renumbered in order (map gives the new index, -1 when deleted).
+template <class Map>
+void renumber_protected(ZLVENV *env, ZLVLP *lp, Map map) {
+  ProtectedVars *pv = lp->protected_vars;
+  if (pv == nullptr || pv->index == nullptr) return;
+  int32_t kept = 0;
+  for (int32_t t = 0; t < pv->count; ++t) {
+    const int32_t j = map(pv->index[t]);
+    if (j >= 0) pv->index[kept++] = j;
+  }
+  pv->count = kept;
+  if (kept == 0) load_free_protected(env, lp);
 }
 
 void note_pool_change(ZLVENV *env, ZLVLP *lp, int level) {
@@ -374,6 +389,7 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
     }
   }
 
+  renumber_protected(env, lp, [&](int32_t j) { return j < begin ? j : j <= end ? -1 : j - n; });
   const int32_t nonc = count_nonc(d, nullptr, begin, end);
   shift_column_arrays(d, load_has_scale_factors(lp) != 0, begin, end);
   if (b != nullptr) {
@@ -442,6 +458,7 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   }
   const int32_t n = ncols - kept;
   for (int32_t j = ncols; j < wcols; ++j) map[j] = j - n;
+  renumber_protected(env, lp, [&](int32_t j) { return j >= 0 && j < ncols ? map[j] : -1; });
 
   if (d->colnames != nullptr) nameset_delset(alloc_of(env, lp), d->colnames, delstat);
 
