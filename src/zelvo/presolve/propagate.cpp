@@ -144,7 +144,7 @@ int propagate_alloc(ZLVENV *env, PropagationContext *ctx, int32_t ncols, int64_t
   ctx->queue.next = load_alloc<int64_t>(a, p);
   uint64_t total = 0;
   if (zlvsys_size_sum(&total, 6, n, sizeof(double) * 6, n, sizeof(char), n, sizeof(int32_t), n,
-                      sizeof(WatchEntry *), p, sizeof(int64_t), p, sizeof(Propagator *)) != 0)
+                      sizeof(WatchEntry *), p, sizeof(int64_t), p, sizeof(Propagator *)) == 0)
     return 1012;
   total += 64;
   ctx->work = ctx->changed.next && ctx->queue.next ? zlvsys_calloc(a, 1, size_t(total)) : nullptr;
@@ -253,7 +253,7 @@ void propagate_load_columns(PropagationContext *ctx, int32_t n, const double *lb
 
 void *propagate_alloc_block(PropagationContext *ctx, int64_t bytes, int *status) {
   uint64_t total = 0;
-  if (bytes < 0 || zlvsys_size_sum(&total, 1, uint64_t(bytes) + 16, 1) != 0) {
+  if (bytes < 0 || zlvsys_size_sum(&total, 1, uint64_t(bytes) + 16, 1) == 0) {
     if (status) *status = 1012;
     return nullptr;
   }
@@ -433,9 +433,9 @@ void propagate_round_lower(PropagationContext *ctx, int32_t j, double x) {
   const double t = ctx->int_tol, f = ctx->feas_tol;
   switch (ctx->ctype != nullptr ? ctx->ctype[j] : 'C') {
     case 'B': x = x > 1 + t ? kInf : x > t ? (x > 1 ? x : 1.0) : (x > 0 ? x : 0.0); break;
-    case 'I': x = std::max(x, std::ceil(x - t)); break;
+    case 'I': x = std::ceil(x - t); break;
     case 'N':
-      x = std::max(x, std::ceil(x - t));
+      x = std::ceil(x - t);
       if (x > f) x = std::max(x, ctx->init_lb[j]);
       break;
     case 'S':
@@ -464,9 +464,9 @@ void propagate_round_upper(PropagationContext *ctx, int32_t j, double x) {
   const double t = ctx->int_tol, f = ctx->feas_tol;
   switch (ctx->ctype != nullptr ? ctx->ctype[j] : 'C') {
     case 'B': x = x < -t ? -kInf : x < 1 - t ? (x < 0 ? x : 0.0) : (x < 1 ? x : 1.0); break;
-    case 'I': x = std::min(x, std::floor(x + t)); break;
+    case 'I': x = std::floor(x + t); break;
     case 'N':
-      x = std::min(x, std::floor(x + t));
+      x = std::floor(x + t);
       if (x < -f) x = -kInf;
       else if (x < ctx->init_lb[j] - f) x = 0;
       break;
