@@ -550,6 +550,7 @@ int propagate_run(PropagationContext *ctx, DetClock *clock) {
       ++work;
       if (!enabled(p) || p->marked) continue;
       ctx->current = k;
+      ++ctx->runs;
       status = p->ops->propagate(p, ctx, k, clock);
     }
     ctx->current = -1;

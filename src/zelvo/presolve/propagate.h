@@ -96,6 +96,7 @@ struct PropagationContext {
   int32_t col_cap;
   int64_t prop_cap;
   int64_t current;
+  int64_t runs;            // propagate operations run, for statistics
   PropList changed;        // over columns
   PropList queue;          // over propagators
   void *work;              // owns the arrays below
