@@ -71,31 +71,6 @@ void columns_from_rows(PresolveState *ps, DetClock *clock) {
 
 }  // namespace
 
-// ---- Row-wise copy -----------------------------------------------------------
-
-void preutil_transpose(PresolveState *ps, double tolerance, DetClock *clock) {
-  const int32_t m = ps->nrows, n = ps->ncols;
-  for (int32_t i = 0; i <= m; ++i) ps->row_start[i] = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const int64_t b = ps->col_start[j], e = b + ps->col_count[j];
-    for (int64_t k = b; k < e; ++k)
-      if (std::fabs(ps->col_value[k]) > tolerance) ++ps->row_start[ps->col_rowidx[k] + 1];
-  }
-  for (int32_t i = 0; i < m; ++i) ps->row_start[i + 1] += ps->row_start[i];
-  for (int32_t i = 0; i < m; ++i) ps->row_end[i] = ps->row_start[i];
-  for (int32_t j = 0; j < n; ++j) {
-    const int64_t b = ps->col_start[j], e = b + ps->col_count[j];
-    for (int64_t k = b; k < e; ++k) {
-      if (std::fabs(ps->col_value[k]) <= tolerance) continue;
-      const int32_t i = ps->col_rowidx[k];
-      const int64_t pos = ps->row_end[i]++;
-      ps->row_colidx[pos] = j;
-      ps->row_value[pos] = ps->col_value[k];
-    }
-  }
-  detclock_charge(clock, 3 * uint64_t(ps->nnz) + uint64_t(m) + uint64_t(n));
-}
-
 // ---- Status mappings and masks ---------------------------------------------
 
 int preutil_limit_status_to_error(int status) {
@@ -181,12 +156,16 @@ void preutil_release_pass_data(ZLVENV *env, PresolveState *ps, int keep_rowwise)
   release(a, &ps->activity);
   ps->activity_count = 0;
   release(a, &ps->row_int_count);
-  release(a, &ps->changes.row_list);
-  release(a, &ps->changes.col_list);
-  release(a, &ps->changes.row_list2);
-  release(a, &ps->changes.col_list2);
-  release(a, &ps->changes.row_flag);
-  release(a, &ps->changes.col_flag);
+  PresolveChangeLists &c = ps->changes;
+  release(a, &c.cols1_list);
+  release(a, &c.rows1_list);
+  release(a, &c.cols2_list);
+  release(a, &c.rows2_list);
+  release(a, &c.cols1_flag);
+  release(a, &c.rows1_flag);
+  release(a, &c.cols2_flag);
+  release(a, &c.rows2_flag);
+  c = PresolveChangeLists{};
   release(a, &ps->work);
   ps->work_cap = 0;
   release(a, &ps->start_x);
@@ -538,7 +517,9 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
   }
   // Row-wise copy; columns whose rows were not ascending are sorted by
   // transposing back.
-  preutil_transpose(ps, 0.0, clock);
+  preutil_transpose(m, n, ps->row_count, ps->col_start, ps->col_end, ps->col_rowidx, 0.0,
+                    ps->col_value, ps->row_start, ps->row_end, ps->row_colidx, ps->row_value,
+                    clock);
   if (!ascending) columns_from_rows(ps, clock);
   if (basic_ran) {
     for (int32_t i = 0; i < m; ++i)

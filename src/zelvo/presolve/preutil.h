@@ -96,18 +96,14 @@ struct PresolveQcpRecord {
   int32_t *kmap;
 };
 
-// Change lists of rows and columns handed from pass to pass.
+// Change lists of rows and columns handed from pass to pass: a column and
+// a row list for each of the two tracking modes.
 struct PresolveChangeLists {
-  int32_t *row_list;
-  int32_t row_count;
-  int32_t *col_list;
-  int32_t col_count;
-  int32_t *row_list2;
-  int32_t row_count2;
-  int32_t *col_list2;
-  int32_t col_count2;
-  uint8_t *row_flag;
-  uint8_t *col_flag;
+  int32_t track_mode;  // 0 off, 1 or 2: the lists being filled
+  int32_t *cols1_list, *rows1_list, *cols2_list, *rows2_list;
+  int8_t *cols1_flag, *rows1_flag, *cols2_flag, *rows2_flag;
+  int32_t cols1_pass_len, rows1_pass_len, cols2_pass_len, rows2_pass_len;
+  int32_t cols1_count, rows1_count, cols2_count, rows2_count;
 };
 
 // Entry of the problem's list of reformulations and presolve-extension
@@ -323,9 +319,58 @@ void preutil_release_copy_data(ZLVENV *env, PresolveState *ps);
 void preutil_free_pool_blocks(ZLVENV *env, PresolveState *ps);
 void preutil_free_attachments(ZLVENV *env, ZLVLP *lp);
 
-// Row-wise copy of the column-wise one, dropping entries not above the
-// tolerance in magnitude.
-void preutil_transpose(PresolveState *ps, double tolerance, DetClock *clock);
+// ---- Matrix utilities ----------------------------------------------------------
+// Row-wise copy of a column-wise one; with a positive tolerance entries not
+// above it in magnitude are dropped, and rows whose count is not positive
+// get no entries. values_out may be null.
+void preutil_transpose(int32_t m, int32_t n, const int32_t *row_counts, const int64_t *col_start,
+                       const int64_t *col_end, const int32_t *col_rowidx, double tolerance,
+                       const double *col_value, int64_t *row_start, int64_t *row_end,
+                       int32_t *row_colidx, double *row_value, DetClock *clock);
+int preutil_compact_rows(ZLVENV *env, PresolveState *ps);
+void preutil_row_activities(PresolveState *ps, DetClock *clock);
+void preutil_problem_activities(const ZLVLP *lp, const double *lb, const double *ub,
+                                double *max_act, double *min_act, int32_t *max_inf,
+                                int32_t *min_inf, DetClock *clock);
+int preutil_add_columns(ZLVENV *env, PresolveState *ps, int32_t n, char type, double obj,
+                        double lb, double ub);
+int preutil_add_rows(ZLVENV *env, PresolveState *ps, int32_t n, char sense, double rhs);
+int preutil_grow_matrix(ZLVENV *env, PresolveState *ps, int64_t n);
+void preutil_release_work(ZLVENV *env, PresolveState *ps);
+int preutil_grow_i64(ZLVENV *env, int64_t **array, int64_t used, int64_t old_cap, int64_t new_cap);
+int preutil_grow_f64(ZLVENV *env, double **array, int64_t used, int64_t old_cap, int64_t new_cap);
+int preutil_grow_i32(ZLVENV *env, int32_t **array, int64_t used, int64_t old_cap, int64_t new_cap);
+int preutil_grow_byte(ZLVENV *env, char **array, int64_t used, int64_t old_cap, int64_t new_cap);
+
+// ---- State services ----------------------------------------------------------------
+int preutil_alloc_work(ZLVENV *env, PresolveState *ps);
+// Lends the shared work array (one loan at a time); 0 or 1001.
+int preutil_borrow_work(ZLVENV *env, PresolveState *ps, int32_t **out);
+void preutil_return_work(ZLVENV *env, PresolveState *ps, int32_t **array);
+// Appends indicator entries to the state's indicator copy.
+int preutil_append_indicators(ZLVENV *env, PresolveState *ps, int32_t n, char sense,
+                              int32_t value, double rhs);
+
+// ---- Reduction stack (records drawn from the state's pool) -----------------
+ReductionRecord *preutil_push_reduction(ZLVENV *env, PresolveState *ps, int64_t n);
+int preutil_new_reduction(ZLVENV *env, PresolveState *ps, int64_t n, ReductionRecord **out,
+                          int32_t kind, int32_t index, double val0, double val1, double val2,
+                          int32_t count);
+int preutil_link_reduction(ZLVENV *env, PresolveState *ps, int64_t n, ReductionRecord **out);
+int preutil_link_aux_reduction(ZLVENV *env, PresolveState *ps, int64_t n,
+                               AuxReductionRecord **out);
+int preutil_push_sparse_reduction(ZLVENV *env, PresolveState *ps, int32_t column, int32_t count,
+                                  const int32_t *indices, const double *values, double value,
+                                  AuxReductionRecord **out);
+int preutil_fix_column(ZLVENV *env, PresolveState *ps, int32_t j, double x);
+// Eliminates line j (a column, or a row for the row kinds) with a record
+// carrying the live entries of the line; e selects the value the column
+// takes (0: val1, 1: val2, other: 0; negative: no column code written).
+int preutil_eliminate_column(ZLVENV *env, PresolveState *ps, int32_t j, int32_t kind, int64_t n,
+                             const int32_t *other_counts, double val0, double val1, double val2,
+                             const int64_t *starts, const int64_t *ends, const int32_t *indices,
+                             const double *values, int32_t e);
+int preutil_push_qp_fixed_column(ZLVENV *env, PresolveState *ps, int32_t j, double a, double b);
 
 // ---- Status mappings and masks --------------------------------------------
 int preutil_limit_status_to_error(int status);
