@@ -198,3 +198,19 @@ int presolve_set_column_bound(PresolveState *ps, int32_t j, char side, DetClock 
   detclock_charge(clock, 4 * uint64_t(e - b));
   return 0;
 }
+
+int presolve_integral_row_test(int32_t count, const int32_t *cols, const double *values,
+                               const int32_t *col_counts, const char *ctype, DetClock *clock,
+                               double a, double b) {
+  const double d = std::fabs(a) > 1 ? 1e-10 / std::fabs(a) : 1e-10;
+  auto near_integer = [d](double v) { return std::fabs(v - std::round(v)) <= d; };
+  detclock_charge(clock, 2 * uint64_t(count > 0 ? count : 0));
+  if (!near_integer(b / a)) return 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t j = cols[k];
+    if (col_counts != nullptr && col_counts[j] <= 0) continue;
+    if (ctype == nullptr || ctype[j] == 'C' || ctype[j] == 'c') return 0;
+    if (!near_integer(values[k] / a)) return 0;
+  }
+  return 1;
+}

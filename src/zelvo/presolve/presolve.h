@@ -21,5 +21,10 @@ void presolve_mark_changed(PresolveState *ps, int32_t index, int is_column, int 
 // the activities of its live rows exactly; always 0.
 int presolve_set_column_bound(PresolveState *ps, int32_t j, char side, DetClock *clock,
                               double value);
+// 1 when substituting the pivot column (coefficient a, right-hand side b)
+// through the row keeps integrality, else 0.
+int presolve_integral_row_test(int32_t count, const int32_t *cols, const double *values,
+                               const int32_t *col_counts, const char *ctype, DetClock *clock,
+                               double a, double b);
 // Room for n more columns: 0, 2004 (Benders partition), 1012 or 1001.
 int presolve_grow_columns(ZLVENV *env, PresolveState *ps, int32_t n);
