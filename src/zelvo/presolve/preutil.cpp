@@ -8,11 +8,13 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
@@ -169,9 +171,7 @@ void preutil_release_pass_data(ZLVENV *env, PresolveState *ps, int keep_rowwise)
   release(a, &ps->work);
   ps->work_cap = 0;
   release(a, &ps->start_x);
-  // The aggregation forest has no constructor in this build, so it is never
-  // present here.
-  ps->agg_forest = nullptr;
+  mipdbagg_free(env, &ps->agg_forest);
 }
 
 void preutil_release_copy_data(ZLVENV *env, PresolveState *ps) {
@@ -520,7 +520,18 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
   preutil_transpose(m, n, ps->row_count, ps->col_start, ps->col_end, ps->col_rowidx, 0.0,
                     ps->col_value, ps->row_start, ps->row_end, ps->row_colidx, ps->row_value,
                     clock);
-  if (!ascending) columns_from_rows(ps, clock);
+  // The bound aggregation pass, which rebuilds the column-wise copy itself
+  // when it substitutes anything.
+  bool rebuilt = false;
+  if ((ps->mask3 & (uint64_t(1) << 6)) == 0) {
+    int64_t substituted = 0;
+    const int s = predbagg_bound_aggregation(env, lp, ps, 1, 0, &substituted);
+    if (s != 0) return s;
+    rebuilt = substituted > 0;
+  } else {
+    mipdbagg_free(env, &ps->agg_forest);
+  }
+  if (!rebuilt && !ascending) columns_from_rows(ps, clock);
   if (basic_ran) {
     for (int32_t i = 0; i < m; ++i)
       if (ps->row_code[i] < 0) {
