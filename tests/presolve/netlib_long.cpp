@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "aggregat_check.h"
 #include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo.h"
@@ -153,6 +154,23 @@ TEST_P(PresolveNetlibLong, CreationAndFreeingLeaveNoBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, PresolveNetlibLong, ::testing::ValuesIn(names()),
+                         [](const auto &info) { return info.param; });
+
+}  // namespace
+
+namespace {
+
+// The aggregator on every netlib model: without rows that are not
+// equalities the solution satisfies every row left; with them the copies
+// still agree.
+class AggregatorNetlibLong : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AggregatorNetlibLong, EqualityRowsKeepTheSolution) { aggcheck::netlib_check(GetParam(), 0); }
+TEST_P(AggregatorNetlibLong, InequalityRowsKeepTheCopiesInStep) {
+  aggcheck::netlib_check(GetParam(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AggregatorNetlibLong, ::testing::ValuesIn(names()),
                          [](const auto &info) { return info.param; });
 
 }  // namespace

@@ -21,3 +21,13 @@ int aggregat_record_substitution(ZLVENV *env, PresolveState *ps, int32_t j, int3
 int aggregat_record_bound_transfer(ZLVENV *env, PresolveState *ps, int32_t r, double b,
                                    int32_t k, double ak, int32_t j, double aj, double lo,
                                    double hi, bool lower_moved, bool upper_moved);
+
+struct AggWork;
+
+// Substitutes columns out through rows (equality rows first, then columns
+// with one to three entries); ineq_ok lets the column phase use rows that
+// are not equalities. 0, 1001 or 1012.
+int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, void *timer, int ineq_ok);
+// Line moves of the last call (rows and columns moved to the end of their
+// storage), for the benchmark.
+int64_t aggregat_last_moves();

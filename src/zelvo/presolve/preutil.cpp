@@ -235,6 +235,7 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   release(a, &ps->crush_map);
   release(a, &ps->uncrush_col_map);
   release(a, &ps->fixed_values);
+  release(a, &ps->agg_growth);
   release(a, &ps->uncrush_forms);
   release(a, &ps->qp_layer);
   release(a, &ps->col_orbit);
@@ -564,6 +565,8 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   preutil_free_presolve(env, lp);
   if (lp->presolve != nullptr) return 1811;  // a change is being carried into the old state
   if (working == nullptr) working = lp;
+  // The copy is made of the problem's own (unscaled) data.
+  load_prepare_for_change(env, working);
   LpData *d = working->lpdata;
   // Layers whose presolve parts are not part of this build: quadratic
   // objectives and constraints, general and indicator constraints, special

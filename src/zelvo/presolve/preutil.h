@@ -290,6 +290,9 @@ struct PresolveState {
   uint64_t mask1;
   uint64_t mask2;
   uint64_t mask3;
+  // Growth factors of the aggregator, one per column (1.0 when created),
+  // kept across its calls.
+  double *agg_growth;
   // Members kept by the crushing layer and the QP and cone presolves.
   double *fixed_values;      // per original column, 1e75 where none (crushing)
   int32_t uncrush_form_count;  // -1 until the form uncrush list is built

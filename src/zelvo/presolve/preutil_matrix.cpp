@@ -305,6 +305,9 @@ int presolve_grow_columns(ZLVENV *env, PresolveState *ps, int32_t n) {
   s = preutil_grow_f64(env, &ps->fixed_values, used, old, h);
   if (s == 0 && ps->fixed_values != nullptr)
     for (int64_t j = used; j < h; ++j) ps->fixed_values[j] = 1e75;
+  if (s == 0) s = preutil_grow_f64(env, &ps->agg_growth, used, old, h);
+  if (s == 0 && ps->agg_growth != nullptr)
+    for (int64_t j = used; j < h; ++j) ps->agg_growth[j] = 1.0;
   if (s == 0 && ps->col_names != nullptr) {
     s = grow_array(env, &ps->col_names, used, old, h);
     if (s == 0) {
@@ -359,6 +362,7 @@ int preutil_add_columns(ZLVENV *env, PresolveState *ps, int32_t n, char type, do
     if (ps->col_lock != nullptr) ps->col_lock[j] = 0;
     if (ps->strengthened != nullptr) ps->strengthened[j] = 0;
     if (ps->fixed_values != nullptr) ps->fixed_values[j] = 1e75;
+    if (ps->agg_growth != nullptr) ps->agg_growth[j] = 1.0;
     if (ps->changes.cols1_flag != nullptr) ps->changes.cols1_flag[j] = 0;
     if (ps->changes.cols2_flag != nullptr) ps->changes.cols2_flag[j] = 0;
     if (ps->q_start != nullptr) {
