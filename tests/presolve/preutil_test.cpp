@@ -9,6 +9,8 @@
 #include "presolve_fixture.h"
 #include "support/failalloc.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 
@@ -373,6 +375,56 @@ TEST_F(Protected, RenumberedAfterColumnDeletions) {
   ASSERT_EQ(cnt, 2);
   EXPECT_EQ(got[0], 0);
   EXPECT_EQ(got[1], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Outcome, StatusAndVerdictMappings) {
+  const int in[][3] = {{2, 0, 1118}, {3, 0, 1117}, {4, 0, 1101}, {11, 0, 1123}, {13, 0, 1106},
+                       {25, 0, 1124}, {107, 0, 107}, {107, 1, 1123}, {103, 1, 1117},
+                       {114, 1, 1106}, {119, 1, 1101}, {132, 1, 1124}, {1, 1, 1}};
+  for (const auto &c : in) EXPECT_EQ(preutil_status_to_error(c[0], c[1]), c[2]) << c[0];
+}
+
+class OutcomeFixture : public EnvFixture {};
+
+TEST_F(OutcomeFixture, VerdictsBecomeSolutionStatuses) {
+  struct Case {
+    double lb, cost;
+    int code, status;
+  };
+  for (const Case &c : {Case{0, 0, 1101, 3}, Case{-INF, 1, 1101, 4}, Case{-INF, 0, 1101, 3},
+                        Case{0, 1, 1117, 3}, Case{0, 1, 1118, 2}, Case{0, 1, 1106, 13},
+                        Case{0, 1, 1123, 11}, Case{0, 1, 1124, 25}}) {
+    ASSERT_EQ(load(env, lp, {{c.lb}, {5}, {c.cost}, {}, "", {}, {}, ""}), 0);
+    EXPECT_EQ(preutil_presolve_outcome(inner(), lp, c.code), 0);
+    EXPECT_EQ(lp->solstat, c.status) << c.code << " " << c.lb;
+  }
+  EXPECT_EQ(preutil_presolve_outcome(inner(), lp, 1001), 1001);
+  EXPECT_EQ(preutil_presolve_outcome_mip(lp, 1117, nullptr), 0);
+  EXPECT_EQ(lp->solstat, 103);
+  EXPECT_EQ(preutil_presolve_outcome_mip(lp, 1001, nullptr), 1001);
+  EXPECT_TRUE(preutil_dual_reductions_allowed(inner()));
+}
+
+int abort_now(ZLVENV *, void *, int wherefrom, void *handle) {
+  *static_cast<int *>(handle) = wherefrom;
+  return 1;
+}
+
+TEST_F(OutcomeFixture, AnAbortingCallbackEndsTheAggregator) {
+  Model m{{-INF, 0, -INF, 0}, {INF, 5, INF, 5}, {}, {{1, 1, 0, 0}, {0, 0, 1, 1}}, "EE", {1, 2},
+          {}, ""};
+  ASSERT_EQ(load(env, lp, m), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  int seen = 0;
+  ASSERT_EQ(callback_setinfocallbackfunc(inner(), abort_now, &seen), 0);
+  EXPECT_EQ(aggregat_aggregate(inner(), lp, &lp->presolve->timer, 0), 1106);
+  EXPECT_EQ(seen, 7);
+  EXPECT_LE(lp->presolve->agg_substitutions, 1);
+  ASSERT_EQ(callback_setinfocallbackfunc(inner(), nullptr, nullptr), 0);
 }
 
 }  // namespace

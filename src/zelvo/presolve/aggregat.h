@@ -6,6 +6,7 @@
 #include "zelvo.h"
 
 struct PresolveState;
+struct TimerRecord;
 
 // Writes the record of substituting column j through row r (before the
 // matrix changes) and sets the row and column codes; 0 or 1001. row_filter,
@@ -26,8 +27,9 @@ struct AggWork;
 
 // Substitutes columns out through rows (equality rows first, then columns
 // with one to three entries); ineq_ok lets the column phase use rows that
-// are not equalities. 0, 1001 or 1012.
-int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, void *timer, int ineq_ok);
+// are not equalities. timer is the caller's presolve timer for the progress
+// check (may be null). 0, 1001, 1012 or the progress check's status.
+int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok);
 // Line moves of the last call (rows and columns moved to the end of their
 // storage), for the benchmark.
 int64_t aggregat_last_moves();

@@ -33,6 +33,8 @@ bool cancelled(double old_value, double new_value) {
 // Work record of one aggregator call.
 struct AggWork {
   ZLVENV *env;
+  ZLVLP *lp;
+  TimerRecord *timer;
   PresolveState *ps;
   DetClock *clock;
   std::vector<int32_t> pos, neg, fre, dirty, updates;
@@ -719,11 +721,17 @@ int run_phases(AggWork &w, int ineq_ok) {
         if (ps->sense[i] == 'E' && ps->row_count[i] >= 2) list.push_back(i);
     }
     int64_t subs = 0;
-    for (int32_t r : list) {
-      const int s = try_row(w, st, r);
+    for (size_t t = 0; t < list.size(); ++t) {
+      const int s = try_row(w, st, list[t]);
       if (s < 0) return -s;
       subs += s;
+      if (t % 100 == 0) {
+        const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
+        if (p != 0) return p;
+      }
     }
+    const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
+    if (p != 0) return p;
     if (subs == 0) break;
   }
   // Column phase: not with quadratic objective data.
@@ -751,11 +759,17 @@ int run_phases(AggWork &w, int ineq_ok) {
     }
     sort_by_key(list, key, kmax);
     int64_t subs = 0;
-    for (int32_t j : list) {
-      const int s = try_column(w, st, j, ineq_ok);
+    for (size_t t = 0; t < list.size(); ++t) {
+      const int s = try_column(w, st, list[t], ineq_ok);
       if (s < 0) return -s;
       subs += s;
+      if (t % 200 == 0) {
+        const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
+        if (p != 0) return p;
+      }
     }
+    const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
+    if (p != 0) return p;
     if (subs == 0) break;
   }
   return 0;
@@ -763,7 +777,7 @@ int run_phases(AggWork &w, int ineq_ok) {
 
 }  // namespace
 
-int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, void *, int ineq_ok) {
+int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
   g_last_moves = 0;
   if (lp == nullptr || lp->presolve == nullptr) return 1009;
   PresolveState *ps = lp->presolve;
@@ -778,6 +792,8 @@ int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, void *, int ineq_ok) {
   }
   AggWork w;
   w.env = env;
+  w.lp = lp;
+  w.timer = timer;
   w.ps = ps;
   w.clock = detmt_env_clock(env);
   const int32_t m = ps->nrows, n = ps->ncols;

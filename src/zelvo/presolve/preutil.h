@@ -377,6 +377,16 @@ int preutil_push_qp_fixed_column(ZLVENV *env, PresolveState *ps, int32_t j, doub
 
 // ---- Status mappings and masks --------------------------------------------
 int preutil_limit_status_to_error(int status);
+// Solution status of an optimiser run inside presolve to a presolve code.
+int preutil_status_to_error(int status, int mip);
+// Stores the solution status of a presolve verdict on the problem (0), or
+// returns a code it does not know unchanged.
+int preutil_presolve_outcome(ZLVENV *env, ZLVLP *lp, int code);
+int preutil_presolve_outcome_mip(ZLVLP *lp, int code, DetClock *clock);
+bool preutil_dual_reductions_allowed(ZLVENV *env);
+// Progress line, legacy informational callback (context 7) and the
+// termination poll: 0 to go on, 1106, 1123, 1124 or another status.
+int preutil_presolve_progress(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 void preutil_mask_basic_reductions(uint64_t *mask);
 void preutil_mask_basic_mip_reductions(uint64_t *masks);
 
