@@ -547,6 +547,17 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
 
 }  // namespace
 
+int preutil_prepare_working(ZLVENV *, ZLVLP *lp, ZLVLP **working_out, int32_t,
+                            int32_t *aggregated_out) {
+  if (working_out != nullptr) *working_out = nullptr;
+  if (aggregated_out != nullptr) *aggregated_out = 0;
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  const LpData *d = lp->lpdata;
+  if (d->gconstr != nullptr || d->indset != nullptr || load_link_qc_count(lp) > 0) return 1811;
+  if (working_out != nullptr) *working_out = lp;
+  return 0;
+}
+
 int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode,
                             int32_t caller_flag, int32_t parallel_allowed) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
