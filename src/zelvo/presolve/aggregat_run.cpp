@@ -116,6 +116,12 @@ int ensure_room(AggWork &w, bool rows, int32_t line, int64_t needed) {
   int32_t *idx = rows ? ps->row_colidx : ps->col_rowidx;
   double *val = rows ? ps->row_value : ps->col_value;
   const int64_t len = end[line] - start[line];
+  if (room[line] > 0 && start[line] + room[line] == used) {
+    // The last line of the storage grows where it is.
+    used = start[line] + want;
+    room[line] = want;
+    return 0;
+  }
   std::memmove(idx + used, idx + start[line], size_t(len) * sizeof(int32_t));
   std::memmove(val + used, val + start[line], size_t(len) * sizeof(double));
   start[line] = used;
