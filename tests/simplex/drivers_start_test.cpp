@@ -42,13 +42,12 @@ TEST(DriversStart, CopybaseReadsBackAndRejectedStartsKeepIt) {
   ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
   EXPECT_EQ(p.base(), want);
   // Rejected starts: a bad status (data check), a NaN value, a missing
-  // array, values whose slacks would have to be derived.
+  // array.
   const int bad[] = {1, 4};
   EXPECT_EQ(ZLVcopybase(p.env, p.lp, bad, rstat), 1253);
   const double nan_x[] = {NAN, 0}, slack[] = {0, 0, 0}, x[] = {1, 1};
   EXPECT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, nan_x, slack, nullptr, nullptr), 1225);
   EXPECT_EQ(ZLVcopybase(p.env, p.lp, cstat, nullptr), 1004);
-  EXPECT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x, nullptr, nullptr, nullptr), 1811);
   EXPECT_EQ(p.base(), want);
   // A start of values alone replaces the statuses.
   ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x, slack, nullptr, nullptr), 0);

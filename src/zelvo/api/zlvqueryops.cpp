@@ -14,6 +14,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvicu.h"
@@ -575,27 +576,7 @@ int api_getprotected(ZLVCENVptr env, ZLVCLPptr lp, int *count, int *indices, int
   ApiFrame f(env, "ZLVgetprotected");
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
-  ZLVLP *p = as_lp(lp);
-  if (s == 0) {
-    if (count != nullptr) *count = 0;
-    s = cache_sync_lp(f.env(), p);
-  }
-  if (s == 0 && surplus == nullptr) s = 1004;
-  if (s == 0) {
-    const ProtectedVars *pv = p->protected_vars;
-    const int32_t n = pv != nullptr && pv->index != nullptr ? pv->count : 0;
-    *surplus = space - n;
-    if (*surplus < 0) {
-      s = 1207;
-    } else if (space > 0) {
-      if (count == nullptr || (n > 0 && indices == nullptr)) {
-        s = 1004;
-      } else {
-        *count = n;
-        for (int32_t k = 0; k < n; ++k) indices[k] = pv->index[k];
-      }
-    }
-  }
+  if (s == 0) s = preadv_getprotected(f.env(), as_lp(lp), count, indices, space, surplus);
   return f.finish(s, space == 0);
 }
 

@@ -5,6 +5,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/dualopt.h"
@@ -50,7 +51,7 @@ void load_link_qpdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_objscale_free(ZLVENV *, ZLVLP *) {}
 void load_link_barrier_free(ZLVENV *, ZLVLP *) {}
 void load_link_clonelink_free(ZLVENV *, ZLVLP *) {}
-void load_link_presolve_free(ZLVENV *, ZLVLP *) {}
+void load_link_presolve_free(ZLVENV *env, ZLVLP *lp) { preutil_free_presolve(env, lp); }
 void load_link_attachments_free(ZLVENV *, ZLVLP *) {}
 void load_link_conflict_block_free(ZLVENV *, ZLVLP *) {}
 void load_link_primal_free(ZLVENV *env, ZLVLP *lp) { poptutil_free_work(env, lp); }

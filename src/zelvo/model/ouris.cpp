@@ -4,6 +4,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -321,18 +322,38 @@ int ouris_simplex_work_tolerances_hold(ZLVENV *env, const ZLVLP *p) {
   return 1;
 }
 
-// The comparison reads the settings a presolve state recorded; presolve
-// states have no constructor yet, so no problem holds one and the answer is
-// always 0 (the optimisers then rebuild the presolved form).
-int ouris_presolve_matches_params(ZLVENV *, const ZLVLP *, int) { return 0; }
+// The settings a presolve state recorded against the current ones; any
+// difference makes the optimisers rebuild the presolved form.
+int ouris_presolve_matches_params(ZLVENV *env, const ZLVLP *p, int method) {
+  if (!V(p) || p->presolve == nullptr || env == nullptr) return 0;
+  const PresolveState *ps = p->presolve;
+  int64_t fill = 0;
+  zlvparams_get_long(env, 1002, &fill);
+  const double h3031 = param_dbl(env, 3031);
+  if (ps->presolve_on != param_int(env, 1030) || ps->num_passes != param_int(env, 1052) ||
+      ps->aggregator != param_int(env, 1003) || ps->dependency != param_int(env, 1008) ||
+      ps->agg_fill != fill || ps->predual != param_int(env, 1044) ||
+      ps->reduce != param_int(env, 1057) || ps->linear != param_int(env, 1058) ||
+      ps->reformulations != param_int(env, 1167) || !(ps->hidden_3031 == h3031) ||
+      ps->opt_target != param_int(env, 1131) || ps->hidden_1125 != param_int(env, 1125))
+    return 0;
+  return method == 2100000000 || method == ps->mode ? 1 : 0;
+}
 
 int ouris_keep_presolve(const ZLVLP *p) {
   if (!V(p)) return 0;
+  const PresolveState *ps = p->presolve;
+  if (ps != nullptr && ps->updatable != 0) return 1;
   const int32_t s = p->solstat;
   if (s == 1 || s == 2 || s == 3 || s == 5) return 0;
-  if (p->presolve == nullptr) return 1;
-  // A presolve state (and its keep flag) has no constructor yet.
-  return 0;
+  if (ps == nullptr) return 1;
+  const ZLVLP *q = ps->presolved;
+  if (q == nullptr || !V(q)) return 0;
+  const BasisRecord *b = q->basis;
+  if (b == nullptr) return 0;
+  if ((b->cstat != nullptr && b->rstat != nullptr) || (b->x != nullptr && b->rowval != nullptr))
+    return 1;
+  return b->pi != nullptr ? 1 : 0;
 }
 
 int ouris_has_legacy_mip_callbacks(ZLVENV *env) {

@@ -1,4 +1,873 @@
-// Presolve state hooks.
+// Presolve state: creation, copy of the problem, freeing, status mappings,
+// the parallel record and the evaluators.
 #include "zelvo/presolve/preutil.h"
 
-void preutil_free_presolve(ZLVENV *, ZLVLP *) {}
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/presolve/predbagg.h"
+#include "zelvo/presolve/propagate.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+constexpr int32_t kMaxDim = 2147483647;
+
+PresolvePar g_empty_par = {};
+
+DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+
+int32_t iparam(ZLVENV *env, int id) {
+  int32_t v = 0;
+  zlvparams_get_int(env, id, &v);
+  return v;
+}
+int64_t lparam(ZLVENV *env, int id) {
+  int64_t v = 0;
+  zlvparams_get_long(env, id, &v);
+  return v;
+}
+double dparam(ZLVENV *env, int id) {
+  double v = 0;
+  zlvparams_get_dbl(env, id, &v);
+  return v;
+}
+
+template <class T>
+T *alloc_n(Allocator *a, int64_t n, bool zero) {
+  return load_alloc<T>(a, n < 1 ? 1 : n, zero);
+}
+
+template <class T>
+void release(Allocator *a, T **p) {
+  if (*p != nullptr) zlvsys_free(a, p);
+}
+
+// Column-wise copy rebuilt from the row-wise one; each column comes out
+// sorted by row. Columns keep their segment starts and room.
+void columns_from_rows(PresolveState *ps, DetClock *clock) {
+  const int32_t n = ps->ncols, m = ps->nrows;
+  for (int32_t j = 0; j < n; ++j) ps->col_count[j] = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      const int64_t pos = ps->col_start[j] + ps->col_count[j]++;
+      ps->col_rowidx[pos] = i;
+      ps->col_value[pos] = ps->row_value[k];
+    }
+  }
+  detclock_charge(clock, 2 * uint64_t(ps->nnz) + uint64_t(n));
+}
+
+}  // namespace
+
+// ---- Status mappings and masks ---------------------------------------------
+
+int preutil_limit_status_to_error(int status) {
+  switch (status) {
+    case 11: return 1123;
+    case 25: return 1124;
+    case 13: return 1106;
+    default: return status;
+  }
+}
+
+void preutil_mask_basic_reductions(uint64_t *mask) { *mask |= PRESOLVE_BASIC_MASK1; }
+
+void preutil_mask_basic_mip_reductions(uint64_t *masks) {
+  masks[0] |= PRESOLVE_BASIC_MASK2;
+  masks[1] |= PRESOLVE_BASIC_MASK3;
+}
+
+// ---- Parallel record ----------------------------------------------------------
+
+PresolvePar *preutil_shared_empty_par() { return &g_empty_par; }
+
+int32_t preutil_par_lend(ZLVENV *env, PresolvePar *par, void (*function)(void *),
+                         void *user_data, int64_t stride, int32_t max) {
+  const int32_t n = par->threads < max ? par->threads : max;
+  ++par->uses;
+  for (int32_t i = 0; i < n; ++i) {
+    par->tasks[i].function = function;
+    par->tasks[i].user_data = static_cast<char *>(user_data) + int64_t(i) * stride;
+    if (par->clocks != nullptr && par->clocks[i] != nullptr)
+      par->clocks[i]->count = clock_of(env)->count;
+  }
+  par->active = n;
+  return n;
+}
+
+void preutil_par_return(ZLVENV *, PresolvePar *par) {
+  par->active = 0;
+  --par->uses;
+}
+
+// ---- Freeing -----------------------------------------------------------------
+
+void preutil_free_pool_blocks(ZLVENV *env, PresolveState *ps) {
+  Allocator *a = env->allocator;
+  uint64_t work = 0;
+  PoolBlockNode *node = ps->pool_blocks;
+  while (node != nullptr) {
+    PoolBlockNode *next = node->next;
+    if (node->block != nullptr) zlvsys_free(a, &node->block);
+    zlvsys_free(a, &node);
+    node = next;
+    work += 2;
+  }
+  ps->pool_blocks = nullptr;
+  detclock_charge(clock_of(env), work);
+}
+
+void preutil_free_attachments(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr) return;
+  uint64_t work = 0;
+  ReformulationRecord *node = lp->attach_head;
+  while (node != nullptr) {
+    ReformulationRecord *next = node->next;
+    if (node->ops != nullptr && node->ops->free != nullptr) node->ops->free(env, &node->data);
+    zlvsys_free(env->allocator, &node);
+    node = next;
+    ++work;
+  }
+  lp->attach_head = nullptr;
+  lp->attach_tail = nullptr;
+  detclock_charge(clock_of(env), work);
+}
+
+void preutil_release_pass_data(ZLVENV *env, PresolveState *ps, int keep_rowwise) {
+  Allocator *a = env->allocator;
+  if (!keep_rowwise) {
+    release(a, &ps->row_start);
+    release(a, &ps->row_end);
+    release(a, &ps->row_colidx);
+    release(a, &ps->row_value);
+  }
+  release(a, &ps->activity);
+  ps->activity_count = 0;
+  release(a, &ps->row_int_count);
+  PresolveChangeLists &c = ps->changes;
+  release(a, &c.cols1_list);
+  release(a, &c.rows1_list);
+  release(a, &c.cols2_list);
+  release(a, &c.rows2_list);
+  release(a, &c.cols1_flag);
+  release(a, &c.rows1_flag);
+  release(a, &c.cols2_flag);
+  release(a, &c.rows2_flag);
+  c = PresolveChangeLists{};
+  release(a, &ps->work);
+  ps->work_cap = 0;
+  release(a, &ps->start_x);
+  mipdbagg_free(env, &ps->agg_forest);
+}
+
+void preutil_release_copy_data(ZLVENV *env, PresolveState *ps) {
+  Allocator *a = env->allocator;
+  release(a, &ps->row_start);
+  release(a, &ps->row_end);
+  release(a, &ps->row_colidx);
+  release(a, &ps->row_value);
+  release(a, &ps->col_end);
+  release(a, &ps->row_count);
+  release(a, &ps->col_count0);
+  release(a, &ps->dual_row_lb);
+  release(a, &ps->dual_row_ub);
+  release(a, &ps->col_lock);
+  if (ps->qcp_conv != nullptr) {
+    PresolveQcpRecord *q = ps->qcp_conv;
+    release(a, &q->cvalues);
+    release(a, &q->cindex);
+    release(a, &q->iwork);
+    release(a, &q->dwork);
+    release(a, &q->duals);
+    release(a, &q->kmap);
+    zlvsys_free(a, &ps->qcp_conv);
+  }
+  release(a, &ps->qcp_row_map);
+  release(a, &ps->ind_copy);
+  release(a, &ps->sos_copy);
+}
+
+void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
+  if (ps == nullptr) return;
+  Allocator *a = env->allocator;
+  if (ps->presolved != nullptr) load_freeprob(env, &ps->presolved);
+  release(a, &ps->col_start);
+  release(a, &ps->col_count);
+  release(a, &ps->col_rowidx);
+  release(a, &ps->col_value);
+  release(a, &ps->lb);
+  release(a, &ps->ub);
+  ps->orig_lb = nullptr;
+  ps->orig_ub = nullptr;
+  release(a, &ps->rhs);
+  release(a, &ps->obj);
+  release(a, &ps->q_start);
+  release(a, &ps->q_count);
+  release(a, &ps->q_rowidx);
+  release(a, &ps->q_value);
+  release(a, &ps->q_diag);
+  release(a, &ps->sense);
+  release(a, &ps->ctype);
+  release(a, &ps->col_names);
+  release(a, &ps->col_name_store);
+  release(a, &ps->row_names);
+  release(a, &ps->row_name_store);
+  if (ps->col_nameset != nullptr) nameset_free(a, &ps->col_nameset);
+  if (ps->row_nameset != nullptr) nameset_free(a, &ps->row_nameset);
+  release(a, &ps->row_code);
+  release(a, &ps->col_code);
+  release(a, &ps->sos_map);
+  release(a, &ps->form_records);
+  release(a, &ps->crush_map);
+  release(a, &ps->uncrush_col_map);
+  release(a, &ps->fixed_values);
+  release(a, &ps->agg_growth);
+  release(a, &ps->uncrush_forms);
+  release(a, &ps->qp_layer);
+  release(a, &ps->col_orbit);
+  release(a, &ps->row_orbit);
+  release(a, &ps->strengthened);
+  preutil_free_pool_blocks(env, ps);
+  release(a, &ps->reduction_pool);
+  ps->reduction_top = nullptr;
+  ps->aux_reduction_top = nullptr;
+  preutil_release_pass_data(env, ps, 0);
+  preutil_release_copy_data(env, ps);
+  release(a, &ps->coef_reduce_work);
+  if (ps->par != nullptr && ps->par != &g_empty_par) {
+    PresolvePar *par = ps->par;
+    if (par->clocks != nullptr)
+      for (int32_t i = 0; i < par->threads; ++i) release(a, &par->clocks[i]);
+    zlvsys_free(a, &ps->par);
+  }
+  ps->par = nullptr;
+  release(a, &ps->benders_part);
+}
+
+void preutil_free_presolve(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->presolve == nullptr || lp->presolve->updatable == 2) return;
+  PresolveState *ps = lp->presolve;
+  if (ps->presolved != nullptr && lp->lpdata != nullptr && ps->presolved->lpdata != nullptr) {
+    LpData *d = lp->lpdata;
+    const LpData *q = ps->presolved->lpdata;
+    if (q->row_growth > d->row_growth) d->row_growth = q->row_growth;
+    if (q->col_growth > d->col_growth) d->col_growth = q->col_growth;
+  }
+  preutil_release_presolve_contents(env, ps);
+  zlvsys_free(env->allocator, &lp->presolve);
+  preutil_free_attachments(env, lp);
+}
+
+// ---- Creation ------------------------------------------------------------------
+
+namespace {
+
+// Counts of what the copy holds, taken before anything is allocated.
+struct CopyShape {
+  int32_t m;
+  int32_t n_own;
+  int32_t n;          // own columns plus one range column per ranged row
+  int32_t ranged;
+  int64_t entries;    // matrix entries that will be stored
+  bool has_sos;
+  bool has_protected;
+};
+
+int register_block(Allocator *a, PresolveState *ps, void *block) {
+  PoolBlockNode *node = static_cast<PoolBlockNode *>(zlvsys_malloc(a, sizeof(PoolBlockNode)));
+  if (node == nullptr) return 1001;
+  node->block = block;
+  node->next = ps->pool_blocks;
+  ps->pool_blocks = node;
+  return 0;
+}
+
+void first_pool_blocks(ZLVENV *env, PresolveState *ps, const CopyShape &sh) {
+  Allocator *a = env->allocator;
+  ReductionPool *pool = ps->reduction_pool;
+  const double f = dparam(env, 1045);
+  pool->records_per_block = int32_t(f * double(int64_t(sh.m) + sh.n) + 1.0);
+  pool->values_per_block = int64_t(f * double(sh.entries) + 8.0);
+  pool->indices_per_block = pool->values_per_block;
+  pool->records_used = 0;
+  pool->values_used = 0;
+  pool->indices_used = 0;
+  const size_t sizes[3] = {size_t(pool->records_per_block) * sizeof(ReductionRecord),
+                           size_t(pool->values_per_block) * sizeof(double),
+                           size_t(pool->indices_per_block) * sizeof(int32_t)};
+  void *blocks[3] = {};
+  for (int t = 0; t < 3; ++t) {
+    blocks[t] = zlvsys_malloc(a, sizes[t]);
+    if (blocks[t] == nullptr || register_block(a, ps, blocks[t]) != 0) {
+      if (blocks[t] != nullptr) zlvsys_free(a, &blocks[t]);
+      // Registered blocks go with the list; the pool then allocates on
+      // first use.
+      preutil_free_pool_blocks(env, ps);
+      pool->record_block = nullptr;
+      pool->value_block = nullptr;
+      pool->index_block = nullptr;
+      return;
+    }
+  }
+  void *r = blocks[0], *v = blocks[1], *x = blocks[2];
+  pool->record_block = static_cast<ReductionRecord *>(r);
+  pool->value_block = static_cast<double *>(v);
+  pool->index_block = static_cast<int32_t *>(x);
+}
+
+const char *name_of(const NameSet *set, int32_t i, int32_t prefix, char *buf) {
+  return nameset_name_or_default(set, prefix, i, buf);
+}
+
+// Name stores of the copy: names of the problem plus 19 bytes for every
+// line beyond them.
+int alloc_names(Allocator *a, const NameSet *set, int32_t own, int32_t capacity, int32_t prefix,
+                char ***names, char **store, int64_t *size) {
+  char buf[32];
+  int64_t bytes = 0;
+  for (int32_t i = 0; i < own; ++i) {
+    bytes += int64_t(std::strlen(name_of(set, i, prefix, buf))) + 1;
+    if (bytes < 0) return 1012;
+  }
+  const int64_t extra = int64_t(capacity - own) * 19;
+  if (bytes > INT64_MAX - extra) return 1012;
+  bytes += extra;
+  *store = alloc_n<char>(a, bytes, false);
+  *names = alloc_n<char *>(a, capacity, true);
+  if (*store == nullptr || *names == nullptr) {
+    release(a, store);
+    release(a, names);
+    return 1001;
+  }
+  *size = bytes;
+  return 0;
+}
+
+// Fills the state from the problem (the copy of the problem into the state).
+int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
+                 bool basic_ran) {
+  const LpData *d = lp->lpdata;
+  DetClock *clock = clock_of(env);
+  const int32_t m = sh.m, n = sh.n, n0 = sh.n_own;
+  // Rows.
+  for (int32_t i = 0; i < m; ++i) {
+    ps->rhs[i] = d->rhs[i];
+    ps->row_count[i] = 0;
+    const char c = d->sense[i];
+    ps->sense[i] = c == 'R' ? 'E' : c;
+    if (c == 'E') ++ps->num_eq_rows;
+    else if (c == 'L') ++ps->num_le_rows;
+    else if (c == 'G') ++ps->num_ge_rows;
+    else if (c == 'R') ++ps->num_ranged_rows;
+    if (!basic_ran) ps->row_code[i] = 0;
+  }
+  // Bounds: the basic presolve already wrote the own columns' bounds.
+  int32_t k = n0;
+  for (int32_t j = 0; j < n0; ++j) {
+    if (basic_ran && ps->is_mip) {
+      if (ps->lb[j] > d->lb[j] + 1e-10) ++ps->bounds_tightened;
+      if (ps->ub[j] < d->ub[j] - 1e-10) ++ps->bounds_tightened;
+    } else if (!basic_ran) {
+      ps->lb[j] = d->lb[j];
+      ps->ub[j] = d->ub[j];
+    }
+  }
+  for (int32_t i = 0; i < m && k < n; ++i) {
+    if (d->sense[i] != 'R') continue;
+    const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
+    ps->lb[k] = r < 0 ? r : 0.0;
+    ps->ub[k] = r > 0 ? r : 0.0;
+    ++k;
+  }
+  // Types.
+  if (ps->is_mip) {
+    for (int32_t j = 0; j < n; ++j) ps->ctype[j] = j < n0 && d->ctype != nullptr ? d->ctype[j] : 'C';
+    mipload_roundintbounds(env, ps->lb, ps->ub, ps->ctype, n);
+    for (int32_t j = 0; j < n; ++j) {
+      const char t = ps->ctype[j];
+      if (t == 'B') {
+        if (ps->lb[j] < 0) ps->lb[j] = 0;
+        if (ps->ub[j] > 1) ps->ub[j] = 1;
+        ++ps->num_binary;
+      } else if (t == 'I') {
+        ++ps->num_integer;
+      } else {
+        ++ps->num_other_columns;
+      }
+    }
+  } else {
+    ps->num_other_columns = n0;
+  }
+  // Locks: protected columns.
+  if (ps->col_lock != nullptr) {
+    for (int32_t j = 0; j < n; ++j) ps->col_lock[j] = 0;
+    const ProtectedVars *pv = lp->protected_vars;
+    if (pv != nullptr && pv->index != nullptr) {
+      for (int32_t t = 0; t < pv->count; ++t) {
+        const int32_t j = pv->index[t];
+        if (j < 0 || j >= n0) return 1201;
+        ps->col_lock[j] |= PRESOLVE_LOCK_PROTECTED;
+      }
+    }
+  }
+  if (ps->sos_map != nullptr)
+    for (int32_t t = 0; t < ps->num_sos; ++t) ps->sos_map[t] = t;
+  // Column-wise copy with tiny entries dropped.
+  int64_t pos = 0, dropped = 0;
+  bool ascending = true;
+  for (int32_t j = 0; j < n; ++j) {
+    ps->col_start[j] = pos;
+    ps->col_code[j] = 0;
+    int32_t cnt = 0;
+    if (j < n0) {
+      ps->obj[j] = d->obj[j];
+      int32_t last = -1;
+      for (int64_t t = d->matbeg[j], e = t + d->matcnt[j]; t < e; ++t) {
+        const double v = d->matval[t];
+        const int32_t i = d->matind[t];
+        if (v == 0.0) continue;
+        if (std::fabs(v) <= 1e-13) {
+          ++dropped;
+          continue;
+        }
+        if (ps->row_code[i] < 0) continue;
+        if (i <= last) ascending = false;
+        last = i;
+        ps->col_rowidx[pos + cnt] = i;
+        ps->col_value[pos + cnt] = v;
+        ++ps->row_count[i];
+        ++cnt;
+      }
+    } else {
+      ps->obj[j] = 0.0;
+    }
+    ps->col_count[j] = cnt;
+    ps->col_count0[j] = cnt;
+    pos += cnt;
+    ps->col_end[j] = pos;
+  }
+  ps->col_start[n] = pos;
+  // Range columns: one entry -1 in the row they belong to.
+  if (sh.ranged > 0) {
+    pos = ps->col_start[n0];
+    k = n0;
+    for (int32_t i = 0; i < m && k < n; ++i) {
+      if (d->sense[i] != 'R') continue;
+      ps->col_start[k] = pos;
+      int32_t cnt = 0;
+      if (ps->row_code[i] >= 0) {
+        ps->col_rowidx[pos] = i;
+        ps->col_value[pos] = -1.0;
+        ++ps->row_count[i];
+        cnt = 1;
+      }
+      ps->col_count[k] = cnt;
+      ps->col_count0[k] = cnt;
+      pos += cnt;
+      ps->col_end[k] = pos;
+      ++k;
+    }
+    ps->col_start[n] = pos;
+  }
+  if ((ps->mask1 & (uint64_t(1) << 21)) == 0) ps->coefs_modified += dropped;
+  detclock_charge(clock, 3 * uint64_t(d->cols > 0 ? d->matbeg[d->cols - 1] + d->matcnt[d->cols - 1] : 0) +
+                             uint64_t(n) + uint64_t(m));
+  // Names.
+  if (d->colnames != nullptr && ps->col_names != nullptr) {
+    char buf[32];
+    int64_t at = 0;
+    for (int32_t j = 0; j < n0; ++j) {
+      const char *nm = name_of(d->colnames, j, 'x', buf);
+      const size_t len = std::strlen(nm) + 1;
+      std::memcpy(ps->col_name_store + at, nm, len);
+      ps->col_names[j] = ps->col_name_store + at;
+      at += int64_t(len);
+    }
+    k = n0;
+    for (int32_t i = 0; i < m && k < n; ++i) {
+      if (d->sense[i] != 'R') continue;
+      const int w = std::snprintf(ps->col_name_store + at, 19, "Rg%lld", static_cast<long long>(i));
+      ps->col_names[k++] = ps->col_name_store + at;
+      at += w + 1;
+    }
+  }
+  if (d->rownames != nullptr && ps->row_names != nullptr) {
+    char buf[32];
+    int64_t at = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      const char *nm = name_of(d->rownames, i, 'c', buf);
+      const size_t len = std::strlen(nm) + 1;
+      std::memcpy(ps->row_name_store + at, nm, len);
+      ps->row_names[i] = ps->row_name_store + at;
+      at += int64_t(len);
+    }
+  }
+  // Row-wise copy; columns whose rows were not ascending are sorted by
+  // transposing back.
+  preutil_transpose(m, n, ps->row_count, ps->col_start, ps->col_end, ps->col_rowidx, 0.0,
+                    ps->col_value, ps->row_start, ps->row_end, ps->row_colidx, ps->row_value,
+                    clock);
+  // The bound aggregation pass, which rebuilds the column-wise copy itself
+  // when it substitutes anything.
+  bool rebuilt = false;
+  if ((ps->mask3 & (uint64_t(1) << 6)) == 0) {
+    int64_t substituted = 0;
+    const int s = predbagg_bound_aggregation(env, lp, ps, 1, 0, &substituted);
+    if (s != 0) return s;
+    rebuilt = substituted > 0;
+  } else {
+    mipdbagg_free(env, &ps->agg_forest);
+  }
+  if (!rebuilt && !ascending) columns_from_rows(ps, clock);
+  if (basic_ran) {
+    for (int32_t i = 0; i < m; ++i)
+      if (ps->row_code[i] < 0) {
+        ps->row_count[i] = -1;
+        ++ps->rows_removed;
+      }
+  }
+  // The lattice table belongs to the symmetry layer, which is not part of
+  // this build; var_lattice stays null.
+  return 0;
+}
+
+}  // namespace
+
+int preutil_prepare_working(ZLVENV *, ZLVLP *lp, ZLVLP **working_out, int32_t,
+                            int32_t *aggregated_out) {
+  if (working_out != nullptr) *working_out = nullptr;
+  if (aggregated_out != nullptr) *aggregated_out = 0;
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  const LpData *d = lp->lpdata;
+  if (d->gconstr != nullptr || d->indset != nullptr || load_link_qc_count(lp) > 0) return 1811;
+  if (working_out != nullptr) *working_out = lp;
+  return 0;
+}
+
+int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode,
+                            int32_t caller_flag, int32_t parallel_allowed) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  DetClock *clock = clock_of(env);
+  Allocator *a = env->allocator;
+  uint64_t masks[3];
+  if (mode == 13) {
+    masks[0] = uint64_t(lparam(env, 1504));
+    masks[1] = uint64_t(lparam(env, 1505));
+    masks[2] = uint64_t(lparam(env, 1506));
+  } else {
+    masks[0] = uint64_t(lparam(env, 1145));
+    masks[1] = uint64_t(lparam(env, 2189));
+    masks[2] = uint64_t(lparam(env, 2200));
+  }
+  preutil_free_presolve(env, lp);
+  if (lp->presolve != nullptr) return 1811;  // a change is being carried into the old state
+  if (working == nullptr) working = lp;
+  // The copy is made of the problem's own (unscaled) data.
+  load_prepare_for_change(env, working);
+  LpData *d = working->lpdata;
+  // Layers whose presolve parts are not part of this build: quadratic
+  // objectives and constraints, general and indicator constraints, special
+  // ordered sets of a mixed-integer copy and Benders partitions.
+  if (lp->qpdata != nullptr || load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
+      d->indset != nullptr || mode == 13)
+    return 1811;
+  const bool mip = ouris_is_mip(working) != 0;
+  if (mip && d->sos != nullptr && d->sos->count > 0) return 1811;
+  if (mip) {
+    // Bounds of the problem crossing by more than the tolerance make it
+    // infeasible before any copy is made.
+    for (int32_t j = 0; j < d->cols; ++j)
+      if (d->lb[j] > d->ub[j] + 1e-10) return 1117;
+  }
+  PresolveState *ps = static_cast<PresolveState *>(zlvsys_calloc(a, 1, sizeof(PresolveState)));
+  if (ps == nullptr) return 1001;
+  lp->presolve = ps;
+  zeit_timer_start(env, &ps->timer);
+  ps->benders_part_len = -1;
+  ps->mask1 = masks[0];
+  ps->mask2 = masks[1];
+  ps->mask3 = masks[2];
+  ps->qcp_duals = iparam(env, ZLV_PARAM_CALCQCPDUALS);
+  if (mip) {
+    ps->qcp_duals = 0;
+    ps->no_qcp_duals = 1;
+  } else {
+    ps->no_qcp_duals = ps->qcp_duals == 0 ? 1 : 0;
+  }
+  // Parallel record: worker threads of presolve are started by probing,
+  // which this build does not have, so the shared empty record serves.
+  (void)parallel_allowed;
+  ps->par = &g_empty_par;
+
+  CopyShape sh = {};
+  sh.m = d->rows;
+  sh.n_own = d->cols;
+  for (int32_t i = 0; i < d->rows; ++i)
+    if (d->sense[i] == 'R') ++sh.ranged;
+  if (int64_t(sh.n_own) + sh.ranged > kMaxDim) return 1012;
+  sh.n = sh.n_own + sh.ranged;
+  sh.has_sos = d->sos != nullptr && d->sos->count > 0;
+  sh.has_protected = lp->protected_vars != nullptr && lp->protected_vars->count > 0;
+
+  // Settings.
+  ps->mode = mode;
+  ps->outcome = 0;
+  ps->presolve_on = iparam(env, ZLV_PARAM_PREIND);
+  ps->num_passes = iparam(env, ZLV_PARAM_PREPASS);
+  ps->reduce = iparam(env, ZLV_PARAM_REDUCE);
+  ps->linear = iparam(env, ZLV_PARAM_PRELINEAR);
+  ps->reformulations = iparam(env, ZLV_PARAM_PREREFORM);
+  const int32_t h1071 = iparam(env, 1071);
+  ps->hidden_1071 = h1071 == -1 ? 0 : h1071 == 0 ? 1 : h1071;
+  ps->origin = 0;
+  ps->hidden_1092 = iparam(env, 1092);
+  ps->hidden_1059 = iparam(env, 1059);
+  ps->hidden_1069 = iparam(env, 1069);
+  ps->hidden_1060 = iparam(env, 1060);
+  ps->hidden_1061 = iparam(env, 1061);
+  ps->hidden_1094 = iparam(env, 1094);
+  ps->hidden_1070 = iparam(env, 1070);
+  ps->hidden_1072 = iparam(env, 1072);
+  ps->hidden_1091 = iparam(env, 1091);
+  ps->hidden_2180 = iparam(env, 2180);
+  ps->hidden_1100 = iparam(env, 1100);
+  const bool q_free = true;  // no quadratic data reaches this point
+  ps->hidden_1079 = q_free && ps->linear != 0 && (ps->reformulations & 3) == 3 ? iparam(env, 1079) : 0;
+  ps->hidden_1055 = dparam(env, 1055);
+  ps->hidden_2096 = dparam(env, 2096);
+  ps->hidden_2097 = dparam(env, 2097);
+  ps->hidden_1095 = dparam(env, 1095);
+  ps->aggregator = iparam(env, ZLV_PARAM_AGGIND);
+  ps->dependency = iparam(env, ZLV_PARAM_DEPIND);
+  ps->predual = iparam(env, ZLV_PARAM_PREDUAL);
+  if (mip)
+    ps->dual_mode = -1;
+  else if (ps->predual != 0)
+    ps->dual_mode = ps->predual;
+  else
+    ps->dual_mode = mode == 1 || mode == 2 || mode == 4 ? 0 : -1;
+  if (mip) {
+    const int32_t c = iparam(env, ZLV_PARAM_COEREDIND);
+    ps->coeff_reduce = c == -1 ? 2 : c;
+    ps->symmetry = iparam(env, ZLV_PARAM_SYMMETRY);
+  }
+  ps->hidden_1042 = iparam(env, 1042);
+  ps->bound_strength = iparam(env, ZLV_PARAM_BNDSTRENIND);
+  ps->agg_fill = lparam(env, ZLV_PARAM_AGGFILL);
+  ps->caller_flag = caller_flag;
+  ps->qp_make_psd = iparam(env, ZLV_PARAM_QPMAKEPSDIND);
+  ps->qp_to_lin = iparam(env, ZLV_PARAM_QTOLININD);
+  ps->hidden_3031 = dparam(env, 3031);
+  ps->opt_target = iparam(env, ZLV_PARAM_OPTIMALITYTARGET);
+  ps->hidden_1126 = iparam(env, 1126);
+  ps->hidden_1125 = iparam(env, 1125);
+  ps->updatable = ps->hidden_1079 == 0 && ps->presolve_on != 0 && !mip && sh.ranged == 0 &&
+                          lp->probtype != ZLV_PROB_NODELP && (ps->reduce == 1 || ps->reduce == 2)
+                      ? 1
+                      : 0;
+  if (!mip && ps->predual == 1) ps->updatable = 0;
+  // Counters and sizes.
+  ps->step_limit = 2100000000;
+  ps->lp_flags = working->mode_word;
+  ps->obj_offset = d->objoffset;
+  ps->obj_sense = d->objsen < 0 ? -1.0 : 1.0;
+  ps->nrows = sh.m;
+  ps->orig_ncols = sh.n_own;
+  ps->ncols = sh.n;
+  ps->ncols_at_start = sh.n;
+  ps->orig_ncols_full = sh.n;
+  ps->num_sos = sh.has_sos ? d->sos->count : 0;
+  ps->row_capacity = sh.m > 0 ? sh.m : 1;
+  ps->col_capacity = sh.n > 0 ? sh.n : 1;
+  ps->is_mip = mip ? 1 : 0;
+  ps->feas_tol = dparam(env, ZLV_PARAM_EPRHS);
+  if (mip) {
+    const double e = dparam(env, ZLV_PARAM_EPINT);
+    ps->int_tol = e > 1e-10 ? e : 1e-10;
+  }
+  ps->opt_tol = dparam(env, ZLV_PARAM_EPOPT);
+  ps->orig_lb = lp->lpdata->lb;
+  ps->orig_ub = lp->lpdata->ub;
+  ps->form_record_count = -1;
+  ps->uncrush_form_count = -1;
+
+  const int32_t rc = ps->row_capacity, cc = ps->col_capacity;
+  ps->col_start = alloc_n<int64_t>(a, int64_t(cc) + 1, false);
+  ps->col_count = alloc_n<int32_t>(a, cc, false);
+  ps->rhs = alloc_n<double>(a, rc, false);
+  ps->obj = alloc_n<double>(a, cc, false);
+  ps->sense = alloc_n<char>(a, rc, false);
+  ps->col_code = alloc_n<int32_t>(a, cc, false);
+  ps->lb = alloc_n<double>(a, cc, false);
+  ps->ub = alloc_n<double>(a, cc, false);
+  ps->row_code = alloc_n<int32_t>(a, rc, true);
+  ps->reduction_pool = static_cast<ReductionPool *>(zlvsys_calloc(a, 1, sizeof(ReductionPool)));
+  ps->col_end = alloc_n<int64_t>(a, cc, false);
+  ps->row_start = alloc_n<int64_t>(a, int64_t(rc) + 1, false);
+  ps->row_end = alloc_n<int64_t>(a, rc, false);
+  ps->row_count = alloc_n<int32_t>(a, rc, false);
+  ps->col_count0 = alloc_n<int32_t>(a, cc, false);
+  bool ok = ps->col_start && ps->col_count && ps->rhs && ps->obj && ps->sense && ps->col_code &&
+            ps->lb && ps->ub && ps->row_code && ps->reduction_pool && ps->col_end &&
+            ps->row_start && ps->row_end && ps->row_count && ps->col_count0;
+  if (ok && mip) {
+    ps->ctype = alloc_n<char>(a, cc, false);
+    ps->row_int_count = alloc_n<int32_t>(a, rc, true);
+    ok = ps->ctype && ps->row_int_count;
+  }
+  if (ok && ps->num_sos > 0) ok = (ps->sos_map = alloc_n<int32_t>(a, ps->num_sos, false)) != nullptr;
+  if (ok && (sh.has_protected || sh.has_sos))
+    ok = (ps->col_lock = alloc_n<int32_t>(a, cc, true)) != nullptr;
+  if (ok) {
+    ps->activity = static_cast<RowActivity *>(zlvsys_calloc(a, size_t(rc), sizeof(RowActivity)));
+    ok = ps->activity != nullptr;
+    ps->activity_count = ok ? rc : 0;
+  }
+  int status = ok ? 0 : 1001;
+
+  // Basic presolve of the copy: bounds tightened and redundant rows dropped.
+  bool basic_ran = false;
+  if (status == 0 && ps->hidden_1060 != 0 && (ps->reduce & 1) != 0) {
+    status = cache_sync_lp(env, working);
+    if (status == 0 && (ps->mask2 & (uint64_t(1) << 54)) == 0) {
+      status = presolve_basicpresolve(env, working, nullptr, nullptr, ps->lb, ps->ub, ps->row_code);
+      if (status == 0) {
+        basic_ran = true;
+        // Flags 1 become the negative code of a removed row.
+        for (int32_t i = 0; i < sh.m; ++i) ps->row_code[i] = ps->row_code[i] != 0 ? -1 : 0;
+      }
+    }
+  }
+  if (status == 0) {
+    int64_t entries = 0;
+    for (int32_t j = 0; j < d->cols; ++j)
+      for (int64_t t = d->matbeg[j], e = t + d->matcnt[j]; t < e; ++t)
+        if (!basic_ran || ps->row_code[d->matind[t]] >= 0) ++entries;
+    if (int64_t(entries) > INT64_MAX - sh.ranged) status = 1012;
+    entries += sh.ranged;
+    sh.entries = entries;
+    ps->nnz = entries;
+    ps->nnz_capacity = entries > 0 ? entries : 1;
+    detclock_charge(clock, uint64_t(entries));
+  }
+  if (status == 0) first_pool_blocks(env, ps, sh);
+  if (status == 0) {
+    ps->row_colidx = alloc_n<int32_t>(a, ps->nnz_capacity, false);
+    ps->row_value = alloc_n<double>(a, ps->nnz_capacity, false);
+    ps->col_rowidx = alloc_n<int32_t>(a, ps->nnz_capacity, false);
+    ps->col_value = alloc_n<double>(a, ps->nnz_capacity, false);
+    if (!ps->row_colidx || !ps->row_value || !ps->col_rowidx || !ps->col_value) status = 1001;
+  }
+  if (status == 0 && d->colnames != nullptr)
+    status = alloc_names(a, d->colnames, sh.n_own, cc, 'x', &ps->col_names, &ps->col_name_store,
+                         &ps->col_name_store_size);
+  if (status == 0 && d->rownames != nullptr)
+    status = alloc_names(a, d->rownames, sh.m, rc, 'c', &ps->row_names, &ps->row_name_store,
+                         &ps->row_name_store_size);
+  if (status == 0) status = copy_problem(env, working, ps, sh, basic_ran);
+  // A starting solution during creation comes from the solves of a child
+  // environment or from a stored solution (hidden parameter 1085); neither
+  // source is wired into this build, so start_x stays null.
+  detclock_charge(clock, uint64_t(sh.m) + uint64_t(sh.n));
+  return status;
+}
+
+// ---- Evaluators ------------------------------------------------------------------
+
+int preutil_slackfromx(ZLVENV *env, ZLVLP *lp, const double *x, double *slack,
+                       int include_range_cols) {
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const int32_t nfull = d->wcols > d->cols ? d->wcols : d->cols;
+  const int32_t k = include_range_cols ? nfull : d->cols;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  for (int32_t i = 0; i < m; ++i) slack[i] = 0.0;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < k; ++j) {
+    double v = x[j];
+    if (scaled) v *= d->act_colscale[j];
+    if (std::fabs(v) < 1e-75) continue;
+    const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+    for (int64_t t = b; t < e; ++t) slack[d->matind[t]] += d->matval[t] * v;
+    work += uint64_t(e - b);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    double r = d->rhs[i] - slack[i];
+    if (scaled) r *= d->act_rowscale[i];
+    slack[i] = r;
+  }
+  if (k < nfull || (!include_range_cols && d->rngval != nullptr)) {
+    for (int32_t i = 0; i < m; ++i)
+      if (d->sense[i] == 'R') slack[i] = -slack[i];
+  }
+  detclock_charge(clock_of(env), 2 * work + 2 * uint64_t(k) + 2 * uint64_t(m));
+  return 0;
+}
+
+double preutil_objective_value(const ZLVLP *lp, const double *x, DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  // The quadratic part belongs to the QP layer, whose data no problem of
+  // this build holds; it contributes 0.
+  double z = 0.0;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    double t = d->obj[j] * x[j];
+    if (scaled) t *= d->act_colscale[j];
+    z += t;
+  }
+  if (clock != nullptr) detclock_charge(clock, 2 * uint64_t(d->cols));
+  return z + d->objoffset;
+}
+
+double preutil_objfromx(ZLVENV *, const ZLVLP *lp, const double *x, int *status) {
+  if (status != nullptr) *status = 0;
+  return preutil_objective_value(lp, x, detmt_dummy_clock());
+}
+
+int preutil_djfrompi(ZLVENV *env, ZLVLP *lp, const double *pi, double *dj) {
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  const LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    double sum = 0.0;
+    const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+    if (scaled) {
+      for (int64_t t = b; t < e; ++t) {
+        const int32_t i = d->matind[t];
+        sum += pi[i] * d->act_rowscale[i] * d->matval[t];
+      }
+      dj[j] = (d->obj[j] - sum) * d->act_colscale[j];
+    } else {
+      for (int64_t t = b; t < e; ++t) sum += pi[d->matind[t]] * d->matval[t];
+      dj[j] = d->obj[j] - sum;
+    }
+    work += uint64_t(e - b);
+  }
+  detclock_charge(clock_of(env), 3 * work + 2 * uint64_t(d->cols));
+  return 0;
+}
+
+int preutil_qpdjfrompi(ZLVENV *env, ZLVLP *lp, const double *pi, const double *, double *dj) {
+  // The Q term is read from the QP layer's data, which no problem of this
+  // build holds: only problems without Q get here, and their Q term is 0.
+  if (lp->qpdata != nullptr) return 1811;
+  return preutil_djfrompi(env, lp, pi, dj);
+}

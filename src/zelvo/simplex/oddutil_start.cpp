@@ -10,6 +10,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
@@ -156,9 +157,31 @@ int oddutil_install_start(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const in
     if (s == 0) s = zlvcheck_basis_status(env, n, cstat);
     if (s != 0) return s;
   }
-  // Slacks and reduced costs derived from the values are the crushing
-  // layer's computation, which this build does not have.
-  if ((x != nullptr && slack == nullptr) || (pi != nullptr && dj == nullptr)) return 1811;
+  // Slacks and reduced costs missing beside given values are derived from
+  // them (b - Ax and c - A'pi).
+  double *own_slack = nullptr, *own_dj = nullptr;
+  struct Temps {
+    Allocator *a;
+    double **s, **d;
+    ~Temps() {
+      if (*s) zlvsys_free(a, s);
+      if (*d) zlvsys_free(a, d);
+    }
+  } temps{env->allocator, &own_slack, &own_dj};
+  if (x != nullptr && slack == nullptr) {
+    own_slack = load_alloc<double>(env->allocator, m);
+    if (own_slack == nullptr) return 1001;
+    int s = preutil_slackfromx(env, lp, x, own_slack, 0);
+    if (s != 0) return s;
+    slack = own_slack;
+  }
+  if (pi != nullptr && dj == nullptr) {
+    own_dj = load_alloc<double>(env->allocator, n);
+    if (own_dj == nullptr) return 1001;
+    int s = preutil_djfrompi(env, lp, pi, own_dj);
+    if (s != 0) return s;
+    dj = own_dj;
+  }
   if (check && x != nullptr) {
     int s = zlvcheck_finite(env, m, slack);
     if (s == 0) s = zlvcheck_finite(env, n, x);

@@ -1,0 +1,76 @@
+// Default bodies of the presolve operations: basic presolve, slacks,
+// reduced costs and objective values of given vectors, protected columns.
+#include "zelvo/api/apiframe.h"
+#include "zelvo/api/apitables.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/propagate.h"
+#include "zelvo/runtime/zlvutility.h"
+
+namespace {
+
+ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
+
+// Entry, valid problem and single problem, in that order.
+int enter_single(ApiFrame &f, ZLVCLPptr lp) {
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
+  if (s == 0 && !ouris_is_single_problem(lp)) s = 1023;
+  return s;
+}
+
+}  // namespace
+
+int api_basicpresolve(ZLVCENVptr env, ZLVLPptr lp, double *redlb, double *redub, int *rstat) {
+  ApiFrame f(env, "ZLVbasicpresolve");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  if (s == 0) s = presolve_basicpresolve(f.env(), p, nullptr, nullptr, redlb, redub, rstat);
+  return f.finish(s);
+}
+
+int api_slackfromx(ZLVCENVptr env, ZLVCLPptr lp, const double *x, double *slack) {
+  ApiFrame f(env, "ZLVslackfromx", API_ACCEPT_1804);
+  int s = enter_single(f, lp);
+  if (s == 0 && (x == nullptr || slack == nullptr)) s = 1004;
+  if (s == 0) s = preutil_slackfromx(f.env(), as_lp(lp), x, slack, 0);
+  return f.finish(s);
+}
+
+int api_djfrompi(ZLVCENVptr env, ZLVCLPptr lp, const double *pi, double *dj) {
+  ApiFrame f(env, "ZLVdjfrompi");
+  int s = enter_single(f, lp);
+  if (s == 0 && ouris_is_qp(lp)) s = 1018;
+  if (s == 0 && (pi == nullptr || dj == nullptr)) s = 1004;
+  if (s == 0) s = preutil_djfrompi(f.env(), as_lp(lp), pi, dj);
+  return f.finish(s);
+}
+
+int api_qpdjfrompi(ZLVCENVptr env, ZLVCLPptr lp, const double *pi, const double *x,
+                   double *dj) {
+  ApiFrame f(env, "ZLVqpdjfrompi");
+  int s = enter_single(f, lp);
+  if (s == 0 && !ouris_is_qp(lp)) s = 5004;
+  if (s == 0 && (pi == nullptr || x == nullptr || dj == nullptr)) s = 1004;
+  if (s == 0) s = preutil_qpdjfrompi(f.env(), as_lp(lp), pi, x, dj);
+  return f.finish(s);
+}
+
+double api_Eobjfromx(ZLVENVptr env, ZLVCLPptr lp, const double *x) {
+  if (api_check_env_single_lp(env, lp) != 0 || x == nullptr) return 0.0;
+  int status = 0;
+  return preutil_objfromx(env, lp, x, &status);
+}
+
+int api_copyprotected(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices) {
+  ApiFrame f(env, "ZLVcopyprotected");
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
+  if (s == 0 && cnt < 0) s = 1003;
+  if (s == 0) s = preadv_copyprotected(f.env(), lp, cnt, indices);
+  return f.finish(s);
+}

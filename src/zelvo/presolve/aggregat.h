@@ -1,0 +1,35 @@
+// Aggregator postsolve records: the record of one substitution of a column
+// through a row, and the bound transfer of a two-entry row.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct PresolveState;
+struct TimerRecord;
+
+// Writes the record of substituting column j through row r (before the
+// matrix changes) and sets the row and column codes; 0 or 1001. row_filter,
+// when given, replaces the test "row index at least 0" on column entries.
+int aggregat_record_substitution(ZLVENV *env, PresolveState *ps, int32_t j, int32_t col_count,
+                                 const int32_t *col_rows, const double *col_values, double cj,
+                                 double a, double b, const int32_t *row_filter, int32_t r,
+                                 char sense, int32_t row_count, const int32_t *row_cols,
+                                 const double *row_values);
+// Bound-transfer record of a two-entry equality row r: kept column k
+// (coefficient ak) offered [lo, hi] through eliminated column j
+// (coefficient aj); kind 16, 17 or 18 by the bounds that moved. LP only.
+int aggregat_record_bound_transfer(ZLVENV *env, PresolveState *ps, int32_t r, double b,
+                                   int32_t k, double ak, int32_t j, double aj, double lo,
+                                   double hi, bool lower_moved, bool upper_moved);
+
+struct AggWork;
+
+// Substitutes columns out through rows (equality rows first, then columns
+// with one to three entries); ineq_ok lets the column phase use rows that
+// are not equalities. timer is the caller's presolve timer for the progress
+// check (may be null). 0, 1001, 1012 or the progress check's status.
+int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok);
+// Line moves of the last call (rows and columns moved to the end of their
+// storage), for the benchmark.
+int64_t aggregat_last_moves();

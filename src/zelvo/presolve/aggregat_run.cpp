@@ -1,0 +1,875 @@
+// The aggregator: substitution of columns through rows of the presolved
+// matrix, with both matrix copies edited in their arrays.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/presolve.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+constexpr double kDown = 0.9999999999999997;
+constexpr double kUp = 1.0000000000000002;
+constexpr int32_t kMaskTwo = 0x8249;
+constexpr int32_t kMaskAny = 0x49249;
+
+int64_t g_last_moves = 0;
+
+bool cancelled(double old_value, double new_value) {
+  const double m = std::fabs(new_value);
+  return m <= 1e-13 || (m <= 1e-10 && m <= 1e-10 * std::fabs(old_value));
+}
+
+}  // namespace
+
+// Work record of one aggregator call.
+struct AggWork {
+  ZLVENV *env;
+  ZLVLP *lp;
+  TimerRecord *timer;
+  PresolveState *ps;
+  DetClock *clock;
+  std::vector<int32_t> pos, neg, fre, dirty, updates;
+  std::vector<int64_t> row_room, col_room;
+  int64_t row_used = 0, col_used = 0, row_cap = 0, col_cap = 0;
+  std::vector<int32_t> sidx;
+  std::vector<double> sval;
+  int64_t moves = 0;
+  uint64_t work = 0;
+};
+
+int64_t aggregat_last_moves() { return g_last_moves; }
+
+namespace {
+
+bool is_free(const PresolveState *ps, int32_t j) { return ps->lb[j] <= -kInf && ps->ub[j] >= kInf; }
+bool cont(const PresolveState *ps, int32_t j) {
+  return ps->ctype == nullptr || ps->ctype[j] == 'C' || ps->ctype[j] == 'c';
+}
+
+// Activity (outward rounded) and sign and free counts of row i.
+void row_refresh(AggWork &w, int32_t i) {
+  PresolveState *ps = w.ps;
+  RowActivity act = {0, 0, 0, 0};
+  int32_t p = 0, n = 0, f = 0;
+  for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+    const int32_t j = ps->row_colidx[k];
+    const double a = ps->row_value[k];
+    const double l = ps->lb[j], u = ps->ub[j];
+    const double lo = l > 0 ? l * kDown : l * kUp, up = u > 0 ? u * kUp : u * kDown;
+    if (a > 0) {
+      ++p;
+      if (u < kInf) act.max += a * up; else ++act.max_inf;
+      if (l > -kInf) act.min += a * lo; else ++act.min_inf;
+    } else {
+      ++n;
+      if (l > -kInf) act.max += a * lo; else ++act.max_inf;
+      if (u < kInf) act.min += a * up; else ++act.min_inf;
+    }
+    if (l <= -kInf && u >= kInf) ++f;
+  }
+  ps->activity[i] = act;
+  w.pos[i] = p;
+  w.neg[i] = n;
+  w.fre[i] = f;
+  w.dirty[i] = 0;
+  w.work += 4 * uint64_t(ps->row_end[i] - ps->row_start[i]);
+}
+
+template <class T>
+int grow(ZLVENV *env, T **a, int64_t cap) {
+  T *p = static_cast<T *>(zlvsys_realloc(env->allocator, *a, size_t(cap) * sizeof(T)));
+  if (p == nullptr) return 1001;
+  *a = p;
+  return 0;
+}
+
+// Room for `needed` entries in line `line` of one copy: the line moves to
+// the end of its storage (which grows geometrically) when it has too
+// little.
+int ensure_room(AggWork &w, bool rows, int32_t line, int64_t needed) {
+  PresolveState *ps = w.ps;
+  std::vector<int64_t> &room = rows ? w.row_room : w.col_room;
+  if (room[line] >= needed) return 0;
+  int64_t &used = rows ? w.row_used : w.col_used;
+  int64_t &cap = rows ? w.row_cap : w.col_cap;
+  const int64_t want = needed + 2;
+  if (used > (int64_t(1) << 62) - want) return 1012;
+  if (used + want > cap) {
+    int64_t nc = used + want;
+    nc = nc > (int64_t(1) << 61) ? nc : 2 * nc;
+    int s = rows ? grow(w.env, &ps->row_colidx, nc) : grow(w.env, &ps->col_rowidx, nc);
+    if (s == 0) s = rows ? grow(w.env, &ps->row_value, nc) : grow(w.env, &ps->col_value, nc);
+    if (s != 0) return s;
+    cap = nc;
+  }
+  int64_t *start = rows ? ps->row_start : ps->col_start;
+  int64_t *end = rows ? ps->row_end : ps->col_end;
+  int32_t *idx = rows ? ps->row_colidx : ps->col_rowidx;
+  double *val = rows ? ps->row_value : ps->col_value;
+  const int64_t len = end[line] - start[line];
+  if (room[line] > 0 && start[line] + room[line] == used) {
+    // The last line of the storage grows where it is.
+    used = start[line] + want;
+    room[line] = want;
+    return 0;
+  }
+  std::memmove(idx + used, idx + start[line], size_t(len) * sizeof(int32_t));
+  std::memmove(val + used, val + start[line], size_t(len) * sizeof(double));
+  start[line] = used;
+  end[line] = used + len;
+  room[line] = want;
+  used += want;
+  ++w.moves;
+  w.work += 2 * uint64_t(len);
+  return 0;
+}
+
+// Puts the entry (row i, value v) into column k: slots of the pivot row r
+// are vacated; a new entry takes the last vacated slot, an old one its
+// slot for row i; otherwise one is appended.
+int put_column_entry(AggWork &w, int32_t i, bool is_new, int32_t r, int32_t k, double v) {
+  PresolveState *ps = w.ps;
+  int64_t target = -1;
+  for (int64_t t = ps->col_start[k]; t < ps->col_end[k]; ++t) {
+    if (ps->col_rowidx[t] == r) ps->col_rowidx[t] = -1;
+    if (is_new ? ps->col_rowidx[t] == -1 : ps->col_rowidx[t] == i) target = t;
+  }
+  w.work += uint64_t(ps->col_end[k] - ps->col_start[k]);
+  if (target < 0) {
+    const int64_t cnt = ps->col_end[k] - ps->col_start[k];
+    const int s = ensure_room(w, false, k, cnt + 1);
+    if (s != 0) return s;
+    target = ps->col_end[k]++;
+    ps->col_count[k] = int32_t(cnt + 1);
+    ps->col_count0[k] = int32_t(cnt + 1);
+  }
+  ps->col_value[target] = v;
+  ps->col_rowidx[target] = std::fabs(v) <= 1e-13 ? -1 : i;
+  return 0;
+}
+
+void vacate(PresolveState *ps, int32_t k, int32_t r) {
+  for (int64_t t = ps->col_start[k]; t < ps->col_end[k]; ++t)
+    if (ps->col_rowidx[t] == r) {
+      ps->col_rowidx[t] = -1;
+      ps->col_value[t] = 0;
+    }
+}
+
+int64_t find_in_row(const PresolveState *ps, int32_t i, int32_t k) {
+  int64_t lo = ps->row_start[i], hi = ps->row_end[i];
+  while (lo < hi) {
+    const int64_t mid = (lo + hi) / 2;
+    if (ps->row_colidx[mid] < k) lo = mid + 1; else hi = mid;
+  }
+  return lo < ps->row_end[i] && ps->row_colidx[lo] == k ? lo : -1;
+}
+
+void remove_row_entry(PresolveState *ps, int32_t i, int64_t p) {
+  for (int64_t t = p + 1; t < ps->row_end[i]; ++t) {
+    ps->row_colidx[t - 1] = ps->row_colidx[t];
+    ps->row_value[t - 1] = ps->row_value[t];
+  }
+  --ps->row_end[i];
+  --ps->row_count[i];
+}
+
+// Exact activity change of row i for column k's coefficient going from
+// old to new (either may be 0).
+void move_activity(AggWork &w, int32_t i, int32_t k, double old_value, double new_value) {
+  PresolveState *ps = w.ps;
+  RowActivity &act = ps->activity[i];
+  const double l = ps->lb[k], u = ps->ub[k];
+  auto apply = [&](double a, double sign) {
+    if (a == 0) return;
+    if (a > 0) {
+      if (u < kInf) act.max += sign * a * u; else act.max_inf += int32_t(sign);
+      if (l > -kInf) act.min += sign * a * l; else act.min_inf += int32_t(sign);
+      w.pos[i] += int32_t(sign);
+    } else {
+      if (l > -kInf) act.max += sign * a * l; else act.max_inf += int32_t(sign);
+      if (u < kInf) act.min += sign * a * u; else act.min_inf += int32_t(sign);
+      w.neg[i] += int32_t(sign);
+    }
+  };
+  apply(old_value, -1);
+  apply(new_value, 1);
+}
+
+int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
+  PresolveState *ps = w.ps;
+  const bool E = ps->sense[r] == 'E';
+  const double br = ps->rhs[r], cj = ps->obj[j];
+  int32_t v = -1;
+  double wv = 0;
+  const bool two = E && ps->row_count[r] == 2;
+  if (two)
+    for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k)
+      if (ps->row_colidx[k] != j) {
+        v = ps->row_colidx[k];
+        wv = ps->row_value[k];
+      }
+  ps->obj_offset += br * cj / a;
+  if (std::fabs(cj) > 1e-13)
+    for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k)
+      if (ps->row_colidx[k] != j) ps->obj[ps->row_colidx[k]] -= cj / a * ps->row_value[k];
+  if (E) {
+    const int64_t p = find_in_row(ps, r, j);
+    if (p >= 0) remove_row_entry(ps, r, p);
+    if (std::fabs(cj) > 1e-13) ps->obj[j] = 0;
+  }
+  bool other = false;
+  // The column's slots are read while other columns' slots change, but
+  // column j's own storage only changes through puts for j (non-equality
+  // rows), which keep its slot positions or append behind them.
+  const int64_t jb = ps->col_start[j], je = ps->col_end[j];
+  std::vector<std::pair<int32_t, double>> entries;
+  for (int64_t t = jb; t < je; ++t)
+    if (ps->col_rowidx[t] >= 0 && ps->col_rowidx[t] != r)
+      entries.emplace_back(ps->col_rowidx[t], ps->col_value[t]);
+  for (const auto &ent : entries) {
+    const int32_t i = ent.first;
+    const double g = ent.second;
+    if (ps->row_count[i] < 0) continue;
+    other = true;
+    const double I = g / a;
+    if (two) {
+      const int64_t pj = find_in_row(ps, i, j);
+      const int64_t pv = find_in_row(ps, i, v);
+      double f = 0, q;
+      bool is_new = false;
+      if (pv >= 0) {
+        f = ps->row_value[pv];
+        q = f - I * wv;
+        if (cancelled(f, q)) {
+          q = 0;
+          remove_row_entry(ps, i, std::max(pj, pv));
+          remove_row_entry(ps, i, std::min(pj, pv));
+        } else {
+          ps->row_value[pv] = q;
+          if (pj >= 0) remove_row_entry(ps, i, pj);
+        }
+      } else if (std::fabs(I * wv) <= 1e-13) {
+        if (pj >= 0) remove_row_entry(ps, i, pj);
+        vacate(ps, v, r);
+        q = 0;
+        move_activity(w, i, j, g, 0);
+        ps->rhs[i] -= br * I;
+        if (std::fabs(ps->rhs[i]) <= 1e-13) ps->rhs[i] = 0;
+        continue;
+      } else {
+        q = -I * wv;
+        is_new = true;
+        // v takes j's place at its sorted position.
+        if (pj >= 0) {
+          int64_t p = pj;
+          if (v > j) {
+            while (p + 1 < ps->row_end[i] && ps->row_colidx[p + 1] < v) {
+              ps->row_colidx[p] = ps->row_colidx[p + 1];
+              ps->row_value[p] = ps->row_value[p + 1];
+              ++p;
+            }
+          } else {
+            while (p > ps->row_start[i] && ps->row_colidx[p - 1] > v) {
+              ps->row_colidx[p] = ps->row_colidx[p - 1];
+              ps->row_value[p] = ps->row_value[p - 1];
+              --p;
+            }
+          }
+          ps->row_colidx[p] = v;
+          ps->row_value[p] = q;
+        }
+      }
+      const int s = put_column_entry(w, i, is_new, r, v, q);
+      if (s != 0) return s;
+      move_activity(w, i, j, g, 0);
+      move_activity(w, i, v, f, q);
+    } else {
+      ++w.updates[i];
+      // Scratch copy of row i (without j for an equality pivot row).
+      w.sidx.clear();
+      w.sval.clear();
+      for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+        if (E && ps->row_colidx[k] == j) continue;
+        w.sidx.push_back(ps->row_colidx[k]);
+        w.sval.push_back(ps->row_value[k]);
+      }
+      // Size of the sorted union with row r.
+      int64_t un = 0;
+      {
+        size_t x = 0;
+        int64_t y = ps->row_start[r];
+        while (x < w.sidx.size() || y < ps->row_end[r]) {
+          if (y >= ps->row_end[r] || (x < w.sidx.size() && w.sidx[x] < ps->row_colidx[y])) ++x;
+          else if (x >= w.sidx.size() || ps->row_colidx[y] < w.sidx[x]) ++y;
+          else { ++x; ++y; }
+          ++un;
+        }
+      }
+      int s = ensure_room(w, true, i, un);
+      if (s != 0) return s;
+      int64_t out = ps->row_start[i];
+      size_t x = 0;
+      int64_t y = ps->row_start[r];
+      while (x < w.sidx.size() || y < ps->row_end[r]) {
+        const bool take_copy = y >= ps->row_end[r] || (x < w.sidx.size() && w.sidx[x] < ps->row_colidx[y]);
+        const bool take_row = x >= w.sidx.size() || (y < ps->row_end[r] && ps->row_colidx[y] < w.sidx[x]);
+        if (take_copy) {
+          ps->row_colidx[out] = w.sidx[x];
+          ps->row_value[out++] = w.sval[x++];
+        } else if (take_row) {
+          const int32_t k = ps->row_colidx[y];
+          const double q = -I * ps->row_value[y++];
+          if (std::fabs(q) > 1e-13) {
+            ps->row_colidx[out] = k;
+            ps->row_value[out++] = q;
+            s = put_column_entry(w, i, true, r, k, q);
+            if (s != 0) return s;
+          } else {
+            vacate(ps, k, r);
+          }
+        } else {
+          const int32_t k = w.sidx[x];
+          const double u = w.sval[x++];
+          const double ark = ps->row_value[y++];
+          const double nv = (k == j && !E) ? u : u - ark * I;
+          if (cancelled(u, nv)) {
+            s = put_column_entry(w, i, false, r, k, 0);
+          } else {
+            ps->row_colidx[out] = k;
+            ps->row_value[out++] = nv;
+            s = put_column_entry(w, i, false, r, k, nv);
+          }
+          if (s != 0) return s;
+        }
+      }
+      ps->row_end[i] = out;
+      ps->row_count[i] = int32_t(out - ps->row_start[i]);
+      w.dirty[i] = 1;
+      w.work += 3 * uint64_t(un);
+    }
+    ps->rhs[i] -= br * I;
+    if (std::fabs(ps->rhs[i]) <= 1e-13) ps->rhs[i] = 0;
+  }
+  if (!other)
+    for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) vacate(ps, ps->row_colidx[k], r);
+  ps->row_count[r] = -1;
+  ps->row_end[r] = ps->row_start[r];
+  w.row_room[r] = 0;
+  if (E) {
+    ps->col_count0[j] = -1;
+    ps->col_count[j] = 0;
+    ps->col_end[j] = ps->col_start[j];
+    w.col_room[j] = 0;
+  } else {
+    const bool upper_open = (ps->sense[r] == 'G' && a > 0) || (ps->sense[r] != 'G' && a < 0);
+    ps->lb[j] = upper_open ? 0 : -kInf;
+    ps->ub[j] = upper_open ? kInf : 0;
+  }
+  return 0;
+}
+
+// Counting sort of `list` by key ascending, stable.
+void sort_by_key(std::vector<int32_t> &list, const std::vector<int32_t> &key, int32_t kmax) {
+  std::vector<int32_t> cnt(size_t(kmax) + 2, 0), out(list.size());
+  for (int32_t x : list) ++cnt[size_t(key[x]) + 1];
+  for (size_t t = 1; t < cnt.size(); ++t) cnt[t] += cnt[t - 1];
+  for (int32_t x : list) out[size_t(cnt[size_t(key[x])]++)] = x;
+  list.swap(out);
+}
+
+struct Settings {
+  bool sort;
+  double p, G, F, t, eps;
+  bool mip;
+};
+
+int record_and_eliminate(AggWork &w, int32_t r, int32_t j, double a) {
+  PresolveState *ps = w.ps;
+  const int64_t cb = ps->col_start[j];
+  int s = aggregat_record_substitution(
+      w.env, ps, j, int32_t(ps->col_end[j] - cb), ps->col_rowidx + cb, ps->col_value + cb,
+      ps->obj[j], a, ps->rhs[r], nullptr, r, ps->sense[r], ps->row_count[r],
+      ps->row_colidx + ps->row_start[r], ps->row_value + ps->row_start[r]);
+  if (s == 0) s = eliminate(w, r, j, a);
+  if (s == 0) ++ps->agg_substitutions;
+  return s;
+}
+
+bool growth_ok(const PresolveState *ps, const Settings &st, int32_t r, int32_t j, double a) {
+  if (ps->agg_growth == nullptr) return true;
+  const double q = ps->agg_growth[j] / a;
+  if (std::fabs(q) > st.G) return false;
+  for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k)
+    if (std::fabs(q * ps->row_value[k]) + ps->agg_growth[ps->row_colidx[k]] > st.G) return false;
+  return true;
+}
+
+void raise_growth(PresolveState *ps, int32_t r, int32_t j, double a) {
+  if (ps->agg_growth == nullptr) return;
+  const double q = ps->agg_growth[j] / a;
+  for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k)
+    ps->agg_growth[ps->row_colidx[k]] += std::fabs(q * ps->row_value[k]);
+}
+
+int32_t lock_of(const PresolveState *ps, int32_t j) { return ps->col_lock != nullptr ? ps->col_lock[j] : 0; }
+
+// Moves bound side of column k to x, shifting the activities of its rows.
+void transfer_bound(AggWork &w, int32_t k, bool upper, double x) {
+  PresolveState *ps = w.ps;
+  const double old = upper ? ps->ub[k] : ps->lb[k];
+  const bool was_inf = upper ? old >= kInf : old <= -kInf;
+  const bool was_free = is_free(ps, k);
+  const double d = upper ? (was_inf ? -x : old - x) : (was_inf ? x : x - old);
+  const double shift = d * (d > 0 ? kDown : kUp);
+  for (int64_t t = ps->col_start[k]; t < ps->col_end[k]; ++t) {
+    const int32_t i = ps->col_rowidx[t];
+    if (i < 0 || ps->row_count[i] < 1) continue;
+    const double c = ps->col_value[t];
+    RowActivity &act = ps->activity[i];
+    if (!upper) {
+      if (c > 0) { act.min += shift * c; if (was_inf) --act.min_inf; }
+      else { act.max += shift * c; if (was_inf) --act.max_inf; }
+    } else {
+      if (c > 0) { act.max -= shift * c; if (was_inf) --act.max_inf; }
+      else { act.min -= shift * c; if (was_inf) --act.min_inf; }
+    }
+  }
+  if (upper) ps->ub[k] = x; else ps->lb[k] = x;
+  if (was_free && !is_free(ps, k))
+    for (int64_t t = ps->col_start[k]; t < ps->col_end[k]; ++t) {
+      const int32_t i = ps->col_rowidx[t];
+      if (i >= 0 && ps->row_count[i] >= 1) --w.fre[i];
+    }
+}
+
+// One row of the row phase; 1 when it was substituted, 0 when not, or an
+// error status negated.
+int try_row(AggWork &w, const Settings &st, int32_t r) {
+  PresolveState *ps = w.ps;
+  if (ps->sense[r] != 'E' || ps->row_count[r] < 2) return 0;
+  if (w.dirty[r]) row_refresh(w, r);
+  const int32_t P = w.pos[r], N = w.neg[r], cnt = ps->row_count[r];
+  const RowActivity &act = ps->activity[r];
+  const double b = ps->rhs[r];
+  const int64_t rb = ps->row_start[r], re = ps->row_end[r];
+  int32_t j = -1, K = -1;
+  double a = 0, aK = 0, L = -kInf, U = kInf;
+  const bool no_free = w.fre[r] == 0;
+  const bool uplus = P == 1 && N >= 1 && act.max_inf <= 1 && cnt != 2 && no_free;
+  const bool uminus = !uplus && N == 1 && P >= 1 && act.min_inf <= 1 && cnt != 2 && no_free;
+  bool caseD = false;
+  if (uplus || uminus) {
+    for (int64_t k = rb; k < re; ++k)
+      if ((uplus && ps->row_value[k] > 0) || (uminus && ps->row_value[k] <= 0)) {
+        j = ps->row_colidx[k];
+        a = ps->row_value[k];
+        break;
+      }
+    const double l = ps->lb[j], u = ps->ub[j], mn = act.min, mx = act.max;
+    bool ok;
+    if (l > -kInf && u >= kInf) {
+      const double c = b - a * l;
+      ok = uplus ? c >= mx : mn >= c;
+    } else if (l > -kInf) {
+      const double c = b - a * l + a * u;
+      const double tol = std::max(-st.eps, -1e-13 * (std::fabs(c) + 1));
+      ok = act.min_inf == 0 && act.max_inf == 0 &&
+           (uplus ? (c - mx >= tol && mn >= b + (l - u) * a) : (mn - c >= tol && b + (l - u) * a >= mx));
+    } else {
+      const double c = b - a * u;
+      ok = uplus ? (act.min_inf == 1 && mn >= c) : (act.max_inf == 1 && c >= mx);
+    }
+    if (!ok) return 0;
+  } else if (!no_free) {
+    int32_t best = INT32_MAX;
+    for (int64_t k = rb; k < re; ++k) {
+      const int32_t c = ps->row_colidx[k];
+      if (!is_free(ps, c)) continue;
+      const int32_t n = ps->col_count0[c];
+      if (n < best || (n == best && std::fabs(ps->row_value[k]) > std::fabs(a))) {
+        best = n;
+        j = c;
+        a = ps->row_value[k];
+      }
+    }
+  } else if (cnt == 2) {
+    caseD = true;
+    const int32_t c0 = ps->row_colidx[rb], c1 = ps->row_colidx[rb + 1];
+    const double a0 = ps->row_value[rb], a1 = ps->row_value[rb + 1];
+    int32_t e = -1;
+    if (lock_of(ps, c0) & kMaskTwo) {
+      if (lock_of(ps, c1) & kMaskTwo) return 0;
+      e = c1;
+    } else if (lock_of(ps, c1) & kMaskTwo) {
+      e = c0;
+    } else if (st.mip && !(cont(ps, c0) && cont(ps, c1))) {
+      if (cont(ps, c0)) e = c0;
+      else if (cont(ps, c1)) e = c1;
+      else if (std::fabs(a0) > std::fabs(a1) + 1e-10) e = c1;
+      else if (std::fabs(a0) < std::fabs(a1) - 1e-10) e = c0;
+    }
+    if (e < 0) {
+      const int32_t n0 = ps->col_count0[c0], n1 = ps->col_count0[c1];
+      if (n0 != n1) e = n0 < n1 ? c0 : c1;
+      else if (std::fabs(a0) != std::fabs(a1)) e = std::fabs(a0) > std::fabs(a1) ? c0 : c1;
+      else e = a0 > 0 ? c0 : c1;
+    }
+    j = e;
+    a = e == c0 ? a0 : a1;
+    K = e == c0 ? c1 : c0;
+    aK = e == c0 ? a1 : a0;
+    // x_K = (b - a x_E) / a_K over E's bounds.
+    const double ratio = a / aK;
+    const double le = ps->lb[j], ue = ps->ub[j];
+    const double from_l = le > -kInf ? (b - a * le) / aK : (ratio > 0 ? kInf : -kInf);
+    const double from_u = ue < kInf ? (b - a * ue) / aK : (ratio > 0 ? -kInf : kInf);
+    L = std::min(from_l, from_u);
+    U = std::max(from_l, from_u);
+    if (st.mip && !cont(ps, K)) {
+      if (L > -kInf) L = std::ceil(L - st.t);
+      if (U < kInf) U = std::floor(U + st.t);
+    }
+    if (!(U > ps->lb[K] && ps->ub[K] > L && L < U)) return 0;
+  } else {
+    return 0;
+  }
+  // Protection.
+  if (cnt == 2) {
+    if (lock_of(ps, j) & kMaskTwo) return 0;
+    if ((lock_of(ps, j) & 0x7000) && ps->ctype != nullptr && ps->ctype[j] == 'B') {
+      const int32_t o = ps->row_colidx[rb] == j ? ps->row_colidx[rb + 1] : ps->row_colidx[rb];
+      if (!(ps->ctype[o] == 'B' || (ps->lb[o] == 0 && ps->ub[o] == 1))) return 0;
+    }
+  } else if (lock_of(ps, j) & kMaskAny) {
+    return 0;
+  }
+  // Fill.
+  if (cnt >= 3) {
+    int64_t cn = 0;
+    for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t)
+      if (ps->col_rowidx[t] >= 0) ++cn;
+    if (double(cnt - 1) * double(cn - 1) + 1 - cnt - cn > st.F) return 0;
+  }
+  if (st.mip && !cont(ps, j) &&
+      !presolve_integral_row_test(cnt, ps->row_colidx + rb, ps->row_value + rb, ps->col_count0,
+                                  ps->ctype, w.clock, a, b))
+    return 0;
+  // Pivot size against every slot of the column.
+  bool pivot_ok = true;
+  for (int64_t t = ps->col_start[j]; t < ps->col_end[j] && pivot_ok; ++t)
+    if (st.p * std::fabs(ps->col_value[t]) > std::fabs(a) + 1e-10) pivot_ok = false;
+  if (!pivot_ok && cnt == 2) {
+    pivot_ok = true;
+    for (int64_t k = rb; k < re; ++k)
+      if (st.p * st.p * std::fabs(ps->row_value[k]) > std::fabs(a) + 1e-10) pivot_ok = false;
+  }
+  if (!pivot_ok || !growth_ok(ps, st, r, j, a)) return 0;
+  if (caseD) {
+    const bool lo_moved = ps->lb[K] < L, up_moved = ps->ub[K] > U;
+    if (lo_moved) transfer_bound(w, K, false, L);
+    if (up_moved) transfer_bound(w, K, true, U);
+    if (!st.mip && (lo_moved || up_moved)) {
+      const int s = aggregat_record_bound_transfer(w.env, ps, r, b, K, aK, j, a, L, U, lo_moved,
+                                                   up_moved);
+      if (s != 0) return -s;
+    }
+  }
+  raise_growth(ps, r, j, a);
+  const int s = record_and_eliminate(w, r, j, a);
+  return s != 0 ? -s : 1;
+}
+
+// One column of the column phase; 1 substituted, 0 not, or -status.
+int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
+  PresolveState *ps = w.ps;
+  const int32_t n = ps->col_count0[j];
+  if (n < 1 || n > 3 || (lock_of(ps, j) & kMaskAny) || !(ps->ub[j] - ps->lb[j] > 1e-10)) return 0;
+  double L = -kInf, U = kInf, amax = 0;
+  std::vector<std::pair<int32_t, double>> lo_ties, up_ties;
+  for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
+    const int32_t i = ps->col_rowidx[t];
+    if (i < 0 || ps->row_count[i] < 1) continue;
+    const double a = ps->col_value[t];
+    amax = std::max(amax, std::fabs(a));
+    if (w.updates[i] >= 1000) return 0;
+    if (w.dirty[i]) row_refresh(w, i);
+    if (!(std::fabs(a) > 1e-6)) continue;
+    const RowActivity &act = ps->activity[i];
+    const char s = ps->sense[i];
+    auto offer = [&](bool upper, double v) {
+      if (upper) {
+        if (std::fabs(v - U) <= 1e-8) up_ties.emplace_back(i, v);
+        else if (v < U) { U = v; up_ties.assign(1, {i, v}); }
+      } else {
+        if (std::fabs(v - L) <= 1e-8) lo_ties.emplace_back(i, v);
+        else if (v > L) { L = v; lo_ties.assign(1, {i, v}); }
+      }
+    };
+    if ((s == 'L' || s == 'E') && act.min_inf <= 1) {
+      const double d = ps->rhs[i] - act.min;
+      if (a > 0) {
+        if (act.min_inf == 0) offer(true, ps->lb[j] + d / a);
+        else if (ps->lb[j] <= -kInf) offer(true, d / a);
+      } else {
+        if (act.min_inf == 0) offer(false, ps->ub[j] + d / a);
+        else if (ps->ub[j] >= kInf) offer(false, d / a);
+      }
+    }
+    if ((s == 'G' || s == 'E') && act.max_inf <= 1) {
+      const double d = ps->rhs[i] - act.max;
+      if (a < 0) {
+        if (act.max_inf == 0) offer(true, ps->lb[j] + d / a);
+        else if (ps->lb[j] <= -kInf) offer(true, d / a);
+      } else {
+        if (act.max_inf == 0) offer(false, ps->ub[j] + d / a);
+        else if (ps->ub[j] >= kInf) offer(false, d / a);
+      }
+    }
+  }
+  // The lattice layer is not built: no lattice rounding of L and U.
+  if (!(ps->lb[j] <= -kInf || ps->lb[j] < L + 1e-8)) return 0;
+  if (!(ps->ub[j] >= kInf || ps->ub[j] > U - 1e-8)) return 0;
+  const double h = st.p * amax - 1e-10;
+  int32_t best_r = -1, best_len = ps->ncols + 1, c = 0;
+  double best_a = 0;
+  for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
+    const int32_t i = ps->col_rowidx[t];
+    if (i < 0 || ps->row_count[i] < 1) continue;
+    ++c;
+    const double a = ps->col_value[t];
+    if (!(std::fabs(a) > h)) continue;
+    int32_t len;
+    if (ps->sense[i] == 'E') len = ps->row_count[i];
+    else if (ineq_ok && n < 3 && (!st.mip || (ps->ctype != nullptr && ps->ctype[j] == 'C') || ps->ctype == nullptr)) len = ps->row_count[i] + 1;
+    else continue;
+    if (len < best_len || (len == best_len && std::fabs(a) > std::fabs(best_a))) {
+      best_len = len;
+      best_r = i;
+      best_a = a;
+    }
+  }
+  if (best_r < 0) return 0;
+  if (double(c - 1) * double(best_len - 1) + 1 - c - best_len > st.F) return 0;
+  const int32_t r = best_r;
+  const double a = best_a;
+  if (st.mip && !cont(ps, j) &&
+      !presolve_integral_row_test(ps->row_count[r], ps->row_colidx + ps->row_start[r],
+                                  ps->row_value + ps->row_start[r], ps->col_count0, ps->ctype,
+                                  w.clock, a, ps->rhs[r]))
+    return 0;
+  if (!growth_ok(ps, st, r, j, a)) return 0;
+  if (ps->agg_growth != nullptr) {
+    for (const auto *ties : {&lo_ties, &up_ties}) {
+      const double bound = ties == &lo_ties ? L : U;
+      for (const auto &tie : *ties) {
+        if (std::fabs(tie.second - bound) > 1e-8) continue;
+        const int32_t i = tie.first;
+        const int64_t p = find_in_row(ps, i, j);
+        const double q = p >= 0 ? ps->agg_growth[j] / ps->row_value[p] : 0.0;
+        if (std::fabs(q) > st.G) return 0;
+        for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+          const int32_t col = ps->row_colidx[k];
+          if (col != j && ps->col_count0[col] > 0 &&
+              std::fabs(q * ps->row_value[k]) + ps->agg_growth[col] > st.G)
+            return 0;
+        }
+      }
+    }
+  }
+  for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
+    const int32_t i = ps->col_rowidx[t];
+    if (i < 0) continue;
+    ps->activity[i].min_inf += 2;
+    ps->activity[i].max_inf += 2;
+    w.dirty[i] = 1;
+  }
+  raise_growth(ps, r, j, a);
+  const int s = record_and_eliminate(w, r, j, a);
+  return s != 0 ? -s : 1;
+}
+
+int run_phases(AggWork &w, int ineq_ok) {
+  PresolveState *ps = w.ps;
+  Settings st;
+  st.sort = ps->hidden_1061 != 0;
+  st.p = ps->hidden_1055;
+  st.G = ps->hidden_1095;
+  st.F = double(ps->agg_fill);
+  st.mip = ps->is_mip != 0;
+  st.t = ps->int_tol > 0 ? std::min(std::max(ps->int_tol, 1e-5), 0.5) : 1e-5;
+  st.eps = ps->feas_tol;
+  const int32_t m = ps->nrows, n = ps->ncols;
+  // Row phase.
+  for (;;) {
+    std::vector<int32_t> list;
+    if (st.sort) {
+      std::vector<int32_t> key(size_t(m), 0);
+      int32_t kmax = 0;
+      for (int32_t i = 0; i < m; ++i)
+        if (ps->row_count[i] >= 1) {
+          list.push_back(i);
+          key[size_t(i)] = ps->row_count[i];
+          kmax = std::max(kmax, key[size_t(i)]);
+        }
+      sort_by_key(list, key, kmax);
+    } else {
+      for (int32_t i = 0; i < m; ++i)
+        if (ps->sense[i] == 'E' && ps->row_count[i] >= 2) list.push_back(i);
+    }
+    int64_t subs = 0;
+    for (size_t t = 0; t < list.size(); ++t) {
+      const int s = try_row(w, st, list[t]);
+      if (s < 0) return -s;
+      subs += s;
+      if (t % 100 == 0) {
+        const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
+        if (p != 0) return p;
+      }
+    }
+    const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
+    if (p != 0) return p;
+    if (subs == 0) break;
+  }
+  // Column phase: not with quadratic objective data.
+  if (m < 1 || ps->q_diag != nullptr || ps->q_start != nullptr) return 0;
+  for (;;) {
+    for (int32_t i = 0; i < m; ++i)
+      if (w.dirty[i] && ps->row_count[i] >= 0) row_refresh(w, i);
+    std::vector<int32_t> list, key(size_t(n), 0);
+    int32_t kmax = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t cnt = ps->col_count0[j];
+      if (cnt < 1 || cnt > 3) continue;
+      int32_t best = INT32_MAX;
+      for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
+        const int32_t i = ps->col_rowidx[t];
+        if (i < 0 || ps->row_count[i] < 1) continue;
+        if (ps->sense[i] == 'E') best = std::min(best, ps->row_count[i]);
+        else if (ineq_ok && cnt < 3) best = std::min(best, ps->row_count[i] + 1);
+      }
+      if (best == INT32_MAX || double(best - 2) * double(cnt - 2) - 2 >= st.F) continue;
+      const int32_t k = best == 1 || cnt == 1 ? 0 : best == 2 || cnt == 2 ? 1 : std::min(best - 1, m - 1);
+      key[size_t(j)] = k;
+      kmax = std::max(kmax, k);
+      list.push_back(j);
+    }
+    sort_by_key(list, key, kmax);
+    int64_t subs = 0;
+    for (size_t t = 0; t < list.size(); ++t) {
+      const int s = try_column(w, st, list[t], ineq_ok);
+      if (s < 0) return -s;
+      subs += s;
+      if (t % 200 == 0) {
+        const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
+        if (p != 0) return p;
+      }
+    }
+    const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
+    if (p != 0) return p;
+    if (subs == 0) break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
+  g_last_moves = 0;
+  if (lp == nullptr || lp->presolve == nullptr) return 1009;
+  PresolveState *ps = lp->presolve;
+  if (ps->benders_part != nullptr) ineq_ok = 0;
+  if (ps->nrows == 0 || ps->ncols == 0) return 0;
+  Allocator *a = env->allocator;
+  // Growth factors live on in the state across calls.
+  if (ps->hidden_1095 < 5e74 && ps->agg_growth == nullptr) {
+    ps->agg_growth = static_cast<double *>(zlvsys_malloc(a, size_t(ps->col_capacity) * sizeof(double)));
+    if (ps->agg_growth == nullptr) return 1001;
+    for (int32_t j = 0; j < ps->col_capacity; ++j) ps->agg_growth[j] = 1.0;
+  }
+  AggWork w;
+  w.env = env;
+  w.lp = lp;
+  w.timer = timer;
+  w.ps = ps;
+  w.clock = detmt_env_clock(env);
+  const int32_t m = ps->nrows, n = ps->ncols;
+  w.pos.assign(size_t(m), 0);
+  w.neg.assign(size_t(m), 0);
+  w.fre.assign(size_t(m), 0);
+  w.dirty.assign(size_t(m), 0);
+  w.updates.assign(size_t(m), 0);
+  w.row_room.assign(size_t(m), 0);
+  w.col_room.assign(size_t(n), 0);
+  w.row_cap = w.col_cap = ps->nnz_capacity;
+  // Line rooms: a live line owns its segment; entries of removed cross
+  // lines are dropped first.
+  for (int32_t i = 0; i < m; ++i) {
+    if (ps->row_count[i] <= 0) {
+      ps->row_end[i] = ps->row_start[i];
+      continue;
+    }
+    int64_t out = ps->row_start[i];
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k)
+      if (ps->col_count0[ps->row_colidx[k]] > 0) {
+        ps->row_colidx[out] = ps->row_colidx[k];
+        ps->row_value[out++] = ps->row_value[k];
+      }
+    ps->row_end[i] = out;
+    ps->row_count[i] = int32_t(out - ps->row_start[i]);
+    w.row_room[size_t(i)] = out - ps->row_start[i];
+    w.row_used = std::max(w.row_used, out);
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (ps->col_count0[j] <= 0) {
+      ps->col_end[j] = ps->col_start[j];
+      ps->col_count[j] = 0;
+      continue;
+    }
+    int64_t out = ps->col_start[j];
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+      if (ps->col_rowidx[k] >= 0 && ps->row_count[ps->col_rowidx[k]] > 0) {
+        ps->col_rowidx[out] = ps->col_rowidx[k];
+        ps->col_value[out++] = ps->col_value[k];
+      }
+    ps->col_end[j] = out;
+    ps->col_count[j] = ps->col_count0[j] = int32_t(out - ps->col_start[j]);
+    w.col_room[size_t(j)] = out - ps->col_start[j];
+    w.col_used = std::max(w.col_used, out);
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (ps->row_count[i] >= 0) row_refresh(w, i);
+  int s = run_phases(w, ineq_ok);
+  g_last_moves = w.moves;
+  detclock_charge(w.clock, w.work);
+  if (s != 0) return s;
+  // Equal capacities, row ends behind their counts, then both copies
+  // compacted and every activity fresh.
+  const int64_t cap = std::max(w.row_cap, w.col_cap);
+  if (w.row_cap < cap) {
+    s = grow(env, &ps->row_colidx, cap);
+    if (s == 0) s = grow(env, &ps->row_value, cap);
+  } else if (w.col_cap < cap) {
+    s = grow(env, &ps->col_rowidx, cap);
+    if (s == 0) s = grow(env, &ps->col_value, cap);
+  }
+  if (s != 0) return 1001;
+  ps->nnz_capacity = cap;
+  for (int32_t i = 0; i < m; ++i)
+    ps->row_end[i] = ps->row_start[i] + (ps->row_count[i] > 0 ? ps->row_count[i] : 0);
+  // Live columns keep a positive count while rows are compacted (their
+  // vacated slots still count); removed ones stay negative.
+  for (int32_t j = 0; j < n; ++j)
+    if (ps->col_count0[j] == 0) ps->col_count0[j] = 1;
+  s = preutil_compact_rows(env, ps);
+  return s;
+}

@@ -1,0 +1,73 @@
+// The aggregator on small models and small netlib models: the solution of
+// the original model satisfies every row left, the objective keeps its
+// value, both matrix copies agree and the activities are fresh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "aggregat_check.h"
+#include "presolve_fixture.h"
+#include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/preutil.h"
+
+using namespace presolve_test;
+
+namespace {
+
+class Aggregator : public EnvFixture {};
+
+TEST_F(Aggregator, TwoEntryRowSubstitutesIntoOtherRows) {
+  // x0 + x1 = 4 (two entries); x0 - x1 + x2 <= 6; x0 + x1 + x2 >= 1.
+  Model m{{0, 0, 0}, {10, 10, 10}, {1, 2, 3}, {{1, 1, 0}, {1, -1, 1}, {1, 1, 1}}, "ELG",
+          {4, 6, 1}, {}, ""};
+  ASSERT_EQ(load(env, lp, m), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 0), 0);
+  EXPECT_GE(ps->agg_substitutions, 1);
+  EXPECT_EQ(ps->row_count[0], -1);
+  EXPECT_EQ(ps->row_code[0], -2);
+  // x1 in row 2 cancels (coefficient 1 - 1); in row 1 it becomes -2.
+  aggcheck::expect_consistent(ps);
+  const std::vector<double> x = {1, 3, 2};
+  aggcheck::expect_point_holds(ps, x, 1 * 1 + 2 * 3 + 3 * 2);
+}
+
+TEST_F(Aggregator, FreeColumnAndImpliedFreeColumn) {
+  // x0 free in 2 x0 + x1 + x2 = 3; x3 implied free in x3 - x1 = 0.
+  Model m{{-INF, 0, 0, 0}, {INF, 5, 5, INF}, {1, 0, 1, 1},
+          {{2, 1, 1, 0}, {0, -1, 0, 1}, {1, 1, 0, 1}}, "EEL", {3, 0, 9}, {}, ""};
+  ASSERT_EQ(load(env, lp, m), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 0), 0);
+  EXPECT_GE(ps->agg_substitutions, 2);
+  EXPECT_EQ(ps->col_count0[0], -1);
+  aggcheck::expect_consistent(ps);
+  const std::vector<double> x = {-0.5, 2, 2, 2};
+  aggcheck::expect_point_holds(ps, x, -0.5 + 2 + 2);
+  // The records: one per substitution, on the stack.
+  int records = 0;
+  for (const ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev)
+    records += r->kind == 15 || r->kind == 27 ? 1 : 0;
+  EXPECT_EQ(records, ps->agg_substitutions);
+}
+
+TEST_F(Aggregator, EmptyStateChangesNothing) {
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 1), 0);
+  EXPECT_EQ(lp->presolve->agg_growth, nullptr);
+}
+
+class AggregatorNetlib : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AggregatorNetlib, SolutionStillSatisfiesTheRows) {
+  EXPECT_GT(aggcheck::netlib_check(GetParam(), 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Small, AggregatorNetlib,
+                         ::testing::Values("afiro", "sc50a", "blend", "scagr7", "stocfor1", "sc105"));
+
+}  // namespace

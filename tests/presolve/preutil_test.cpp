@@ -1,0 +1,430 @@
+// Presolve state creation, copy and freeing; the evaluators; protected
+// columns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "presolve_fixture.h"
+#include "support/failalloc.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+
+using namespace presolve_test;
+
+namespace {
+
+void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
+class State : public EnvFixture {
+ protected:
+  void SetUp() override {
+    EnvFixture::SetUp();
+    ZLVCHANNELptr res, warn, err, log;
+    ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
+    ASSERT_EQ(ZLVaddfuncdest(env, err, &errors, collect), 0);
+  }
+  std::string printed() {
+    std::string s;
+    s.swap(errors);
+    return s;
+  }
+  PresolveState *create(int32_t mode = -1) {
+    EXPECT_EQ(preutil_create_presolve(inner(), lp, nullptr, mode, 0, 0), 0);
+    return lp->presolve;
+  }
+  std::string errors;
+};
+
+// Two columns, a ranged row, an 'L' and a 'G' row; one tiny entry.
+Model small() {
+  return {{0, 0, -1},
+          {4, 5, 3},
+          {1, 2, 3},
+          {{1, 1, 0}, {2, 1e-14, 1}, {0, 1, -1}},
+          "RLG",
+          {1, 6, -2},
+          {3, 0, 0},
+          ""};
+}
+
+TEST_F(State, CopyOfTheProblem) {
+  ASSERT_EQ(load(env, lp, small()), 0);
+  PresolveState *ps = create();
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->nrows, 3);
+  EXPECT_EQ(ps->orig_ncols, 3);
+  EXPECT_EQ(ps->ncols, 4);  // one range column
+  EXPECT_EQ(std::string(ps->sense, 3), "ELG");
+  EXPECT_EQ(ps->num_ranged_rows, 1);
+  EXPECT_EQ(ps->lb[3], 0);
+  EXPECT_EQ(ps->ub[3], 3);
+  EXPECT_EQ(ps->coefs_modified, 1);  // the 1e-14 entry
+  EXPECT_EQ(ps->nnz, 8);  // counted before the tiny entry is dropped
+  EXPECT_EQ(ps->form_record_count, -1);
+  EXPECT_EQ(ps->uncrush_form_count, -1);
+  EXPECT_EQ(ps->benders_part_len, -1);
+  EXPECT_EQ(ps->obj_sense, 1.0);
+  // Both matrix copies agree and columns are sorted by row.
+  int64_t entries = 0;
+  for (int32_t j = 0; j < ps->ncols; ++j) {
+    for (int64_t k = ps->col_start[j]; k < ps->col_start[j] + ps->col_count[j]; ++k) {
+      const int32_t i = ps->col_rowidx[k];
+      if (k > ps->col_start[j]) {
+        EXPECT_LT(ps->col_rowidx[k - 1], i);
+      }
+      bool found = false;
+      for (int64_t t = ps->row_start[i]; t < ps->row_end[i]; ++t)
+        if (ps->row_colidx[t] == j && ps->row_value[t] == ps->col_value[k]) found = true;
+      EXPECT_TRUE(found) << i << "," << j;
+      ++entries;
+    }
+  }
+  EXPECT_EQ(entries, 7);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(ps->row_count[i], ps->row_end[i] - ps->row_start[i]);
+  preutil_free_presolve(inner(), lp);
+  EXPECT_EQ(lp->presolve, nullptr);
+  // With bit 21 of the first mask the dropped entry is not counted.
+  zlvparams_set_long(inner(), 1145, int64_t(1) << 21);
+  EXPECT_EQ(create()->coefs_modified, 0);
+}
+
+TEST_F(State, NamesOfRangeColumns) {
+  ASSERT_EQ(load(env, lp, small()), 0);
+  const char *cn[] = {"a", "b", "c"};
+  ASSERT_EQ(ZLVchgcolname(env, lp, 3, std::vector<int>{0, 1, 2}.data(), const_cast<char **>(cn)), 0);
+  PresolveState *ps = create();
+  ASSERT_NE(ps->col_names, nullptr);
+  EXPECT_STREQ(ps->col_names[1], "b");
+  EXPECT_STREQ(ps->col_names[3], "Rg0");
+}
+
+TEST_F(State, MixedIntegerBoundsAreRoundedAndClipped) {
+  Model m = small();
+  m.lb = {-0.5, 0, 0};
+  m.ub = {3.7, 5, 2};
+  m.ctype = "IBC";
+  ASSERT_EQ(load(env, lp, m), 0);
+  PresolveState *ps = create(1);
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->is_mip, 1);
+  EXPECT_EQ(ps->lb[0], 0);
+  EXPECT_EQ(ps->ub[0], 3);
+  EXPECT_EQ(ps->ub[1], 1);
+  EXPECT_EQ(ps->num_integer, 1);
+  EXPECT_EQ(ps->num_binary, 1);
+  EXPECT_EQ(ps->num_other_columns, 2);  // 'C' and the range column
+  EXPECT_EQ(ps->ctype[3], 'C');
+  EXPECT_EQ(ps->dual_mode, -1);
+  EXPECT_GE(ps->int_tol, 1e-10);
+}
+
+TEST_F(State, SettingsOfTheDualAndTheKeepFlag) {
+  Model m = small();
+  m.sense = "ELG";
+  m.rng.clear();
+  ASSERT_EQ(load(env, lp, m), 0);
+  struct Case {
+    int predual, mode, dual_mode, updatable;
+  };
+  // Changes can be carried into the presolved problem only for primal or
+  // dual reductions alone.
+  zlvparams_set_int(inner(), ZLV_PARAM_REDUCE, 1);
+  for (const Case c : {Case{1, 1, 1, 0}, Case{0, 4, 0, 1}, Case{0, -1, -1, 1}, Case{0, 2, 0, 1}}) {
+    zlvparams_set_int(inner(), ZLV_PARAM_PREDUAL, c.predual);
+    PresolveState *ps = create(c.mode);
+    EXPECT_EQ(ps->dual_mode, c.dual_mode) << c.mode;
+    EXPECT_EQ(ps->updatable, c.updatable) << c.mode;
+    EXPECT_EQ(ps->mode, c.mode);
+    EXPECT_TRUE(ouris_presolve_matches_params(inner(), lp, c.mode));
+    EXPECT_TRUE(ouris_presolve_matches_params(inner(), lp, 2100000000));
+    EXPECT_FALSE(ouris_presolve_matches_params(inner(), lp, c.mode + 100));
+  }
+  zlvparams_set_int(inner(), ZLV_PARAM_PREPASS, 3);
+  EXPECT_FALSE(ouris_presolve_matches_params(inner(), lp, 2100000000));
+  zlvparams_set_int(inner(), ZLV_PARAM_REDUCE, 3);
+  EXPECT_EQ(create(2)->updatable, 0);
+}
+
+TEST_F(State, EmptyProblemGetsCapacitiesOfOne) {
+  PresolveState *ps = create();
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->row_capacity, 1);
+  EXPECT_EQ(ps->col_capacity, 1);
+  EXPECT_EQ(ps->nnz_capacity, 1);
+}
+
+TEST_F(State, ProtectedColumnsAreLocked) {
+  ASSERT_EQ(load(env, lp, small()), 0);
+  const int idx[] = {2, 0};
+  ASSERT_EQ(ZLVcopyprotected(env, lp, 2, idx), 0);
+  PresolveState *ps = create();
+  ASSERT_NE(ps->col_lock, nullptr);
+  for (int32_t j = 0; j < ps->ncols; ++j)
+    EXPECT_EQ(ps->col_lock[j] & PRESOLVE_LOCK_PROTECTED, j == 0 || j == 2 ? 1 : 0) << j;
+}
+
+TEST_F(State, FreeingWhileAChangeIsCarriedLeavesTheState) {
+  ASSERT_EQ(load(env, lp, small()), 0);
+  PresolveState *ps = create();
+  ps->updatable = 2;
+  preutil_free_presolve(inner(), lp);
+  EXPECT_EQ(lp->presolve, ps);
+  ps->updatable = 0;
+  // A model change frees the state.
+  ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+  EXPECT_EQ(lp->presolve, nullptr);
+  // Freeing a problem without a state is harmless.
+  preutil_free_presolve(inner(), lp);
+  preutil_free_presolve(inner(), nullptr);
+}
+
+TEST_F(State, StatusMappings) {
+  const int in[] = {11, 25, 13, 0, 1, 1001, 12};
+  const int out[] = {1123, 1124, 1106, 0, 1, 1001, 12};
+  for (size_t k = 0; k < sizeof(in) / sizeof(in[0]); ++k)
+    EXPECT_EQ(preutil_limit_status_to_error(in[k]), out[k]);
+  uint64_t mask = 0, masks[2] = {0, 0};
+  preutil_mask_basic_reductions(&mask);
+  preutil_mask_basic_mip_reductions(masks);
+  EXPECT_EQ(mask, 0xfffffffffe189003ULL);
+  EXPECT_EQ(masks[0], 0xdf1cb08f010f9003ULL);
+  EXPECT_EQ(masks[1], 0xfffff9700047efdfULL);
+  EXPECT_EQ(preutil_shared_empty_par()->threads, 0);
+}
+
+TEST_F(State, EveryFailedAllocationOfCreationIsFreed) {
+  Model m = small();
+  m.ctype = "ICC";
+  ASSERT_EQ(load(env, lp, m), 0);
+  const char *cn[] = {"a", "b", "c"};
+  ASSERT_EQ(ZLVchgcolname(env, lp, 3, std::vector<int>{0, 1, 2}.data(), const_cast<char **>(cn)), 0);
+  const int idx[] = {1};
+  ASSERT_EQ(ZLVcopyprotected(env, lp, 1, idx), 0);
+  // Each allocation fails in turn: creation answers 1001, or 0 where the
+  // first record-pool blocks are left to be made on first use; the blocks
+  // it made are all freed with the state.
+  ZLVENV *e = inner();
+  Allocator *own = e->allocator;
+  zelvo_test::FailAllocator fa;
+  int64_t runs = 0, fallbacks = 0;
+  for (int64_t k = 1;; ++k) {
+    const int64_t f0 = fa.failures();
+    fa.set_fail_at(fa.requests() + k);
+    e->allocator = fa.get();
+    const int s = preutil_create_presolve(e, lp, nullptr, 2, 0, 0);
+    const bool failed = fa.failures() > f0;
+    preutil_free_presolve(e, lp);
+    e->allocator = own;
+    fa.set_fail_at(0);
+    EXPECT_EQ(fa.live(), 0) << k;
+    if (!failed) {
+      EXPECT_EQ(s, 0);
+      break;
+    }
+    if (s == 0) {
+      ++fallbacks;
+    } else {
+      EXPECT_EQ(s, 1001) << k;
+    }
+    ++runs;
+  }
+  EXPECT_EQ(fallbacks, 6);
+  EXPECT_GT(runs, 20);
+}
+
+// ---- Evaluators ------------------------------------------------------------------
+
+class Evaluators : public State {};
+
+TEST_F(Evaluators, SlacksObjectiveAndReducedCosts) {
+  // Ranged row 1 <= x0 + x1 <= 4 at activity 6 reports activity - rhs.
+  ASSERT_EQ(load(env, lp, small()), 0);
+  ASSERT_EQ(ZLVchgobjoffset(env, lp, 0.5), 0);
+  const double x[] = {2, 4, 1, 0};
+  double s[3];
+  ASSERT_EQ(ZLVslackfromx(env, lp, x, s), 0);
+  EXPECT_EQ(s[0], 6 - 1);
+  EXPECT_EQ(s[1], 6 - (4 + 4e-14 + 1));
+  EXPECT_EQ(s[2], -2 - (4 - 1));
+  EXPECT_DOUBLE_EQ(ZLVEobjfromx(lp, x), 2 + 8 + 3 + 0.5);
+  const double pi[] = {1, -1, 2};
+  double dj[3];
+  ASSERT_EQ(ZLVdjfrompi(env, lp, pi, dj), 0);
+  EXPECT_DOUBLE_EQ(dj[0], 1 - (1 - 2));
+  EXPECT_DOUBLE_EQ(dj[1], 2 - (1 - 1e-14 + 2));
+  EXPECT_DOUBLE_EQ(dj[2], 3 - (-1 - 2));
+  // A pending change is seen by the evaluators that sync.
+  ASSERT_EQ(ZLVchgcoef(env, lp, 2, 0, 5), 0);
+  ASSERT_EQ(ZLVslackfromx(env, lp, x, s), 0);
+  EXPECT_EQ(s[2], -2 - (10 + 4 - 1));
+}
+
+TEST_F(Evaluators, ProblemWithoutColumns) {
+  Model m{{}, {}, {}, {{}, {}}, "LE", {3, -1}, {}, ""};
+  ASSERT_EQ(load(env, lp, m), 0);
+  ASSERT_EQ(ZLVchgobjoffset(env, lp, 7), 0);
+  double s[2] = {0, 0};
+  const double none = 0;
+  ASSERT_EQ(ZLVslackfromx(env, lp, &none, s), 0);
+  EXPECT_EQ(s[0], 3);
+  EXPECT_EQ(s[1], -1);
+  EXPECT_EQ(ZLVEobjfromx(lp, &none), 7);
+}
+
+TEST_F(Evaluators, ChecksOfTheBodies) {
+  ASSERT_EQ(load(env, lp, small()), 0);
+  const double x[] = {1, 1, 1}, pi[] = {0, 0, 0};
+  double out[3];
+  EXPECT_EQ(ZLVqpdjfrompi(env, lp, pi, x, out), 5004);
+  EXPECT_NE(printed().find("5004"), std::string::npos);
+  EXPECT_EQ(ZLVslackfromx(env, lp, nullptr, out), 1004);
+  EXPECT_EQ(ZLVdjfrompi(env, lp, pi, nullptr), 1004);
+  EXPECT_EQ(ZLVslackfromx(env, nullptr, x, out), 1009);
+  printed();
+  EXPECT_EQ(ZLVEobjfromx(nullptr, x), 0.0);
+  EXPECT_EQ(ZLVEobjfromx(reinterpret_cast<ZLVLP *>(&errors), x), 0.0);
+  EXPECT_EQ(printed(), "");
+  // Inside an informational callback only the slacks are computed.
+  inner()->callback_state = 1;
+  EXPECT_EQ(ZLVslackfromx(env, lp, x, out), 0);
+  EXPECT_EQ(out[2], -2 - 0);
+  EXPECT_EQ(ZLVdjfrompi(env, lp, pi, out), 1804);
+  inner()->callback_state = 0;
+}
+
+TEST_F(Evaluators, StartOfValuesAloneDerivesSlacksAndReducedCosts) {
+  ASSERT_EQ(load(env, lp, small()), 0);
+  const double x[] = {1, 2, 3}, pi[] = {1, 0, -1};
+  ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, x, nullptr, nullptr, pi), 0);
+  const BasisRecord *b = lp->basis;
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->rowval[1], 6 - (2 + 2e-14 + 3));
+  EXPECT_EQ(b->rowval[2], -(-2 - (2 - 3)));  // 'G' row stored negated
+  EXPECT_DOUBLE_EQ(b->dj[2], 3 - 1);
+}
+
+// ---- Protected columns ---------------------------------------------------------
+
+class Protected : public State {};
+
+TEST_F(Protected, RoundTripSizeQueryAndClear) {
+  ASSERT_EQ(load(env, lp, small()), 0);
+  const int idx[] = {2, 0};
+  ASSERT_EQ(ZLVcopyprotected(env, lp, 2, idx), 0);
+  int cnt = -1, got[3] = {-1, -1, -1}, surplus = 0;
+  EXPECT_EQ(ZLVgetprotected(env, lp, &cnt, got, 0, &surplus), 1207);
+  EXPECT_EQ(printed(), "");
+  EXPECT_EQ(surplus, -2);
+  EXPECT_EQ(cnt, 0);
+  EXPECT_EQ(ZLVgetprotected(env, lp, &cnt, got, 1, &surplus), 1207);
+  EXPECT_NE(printed().find("1207"), std::string::npos);
+  ASSERT_EQ(ZLVgetprotected(env, lp, &cnt, got, 3, &surplus), 0);
+  EXPECT_EQ(cnt, 2);
+  EXPECT_EQ(surplus, 1);
+  EXPECT_EQ(got[0], 2);
+  EXPECT_EQ(got[1], 0);
+  EXPECT_EQ(ZLVcopyprotected(env, lp, 0, nullptr), 0);
+  ASSERT_EQ(ZLVgetprotected(env, lp, &cnt, got, 3, &surplus), 0);
+  EXPECT_EQ(cnt, 0);
+  EXPECT_EQ(surplus, 3);
+}
+
+TEST_F(Protected, BadArgumentsAreRefusedWithTheDataCheckOff) {
+  ASSERT_EQ(load(env, lp, small()), 0);
+  zlvparams_set_int(inner(), ZLV_PARAM_DATACHECK, 0);
+  struct Case {
+    int cnt;
+    std::vector<int> idx;
+    int status;
+  };
+  for (const Case &c : {Case{2, {0, 3}, 1201}, Case{1, {-1}, 1201}, Case{2, {1, 1}, 1222},
+                        Case{-1, {0}, 1003}}) {
+    EXPECT_EQ(ZLVcopyprotected(env, lp, c.cnt, c.idx.data()), c.status);
+    EXPECT_EQ(lp->protected_vars, nullptr);
+  }
+  EXPECT_EQ(ZLVcopyprotected(env, lp, 1, nullptr), 1004);
+  int surplus = 0;
+  EXPECT_EQ(ZLVgetprotected(env, lp, nullptr, nullptr, 0, nullptr), 1004);
+  EXPECT_EQ(ZLVgetprotected(env, lp, nullptr, nullptr, 2, &surplus), 1004);
+}
+
+TEST_F(Protected, RenumberedAfterColumnDeletions) {
+  Model m = small();
+  for (auto &r : m.rows) r.resize(5, 0);
+  m.lb = {0, 0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1, 1};
+  m.obj = {1, 1, 1, 1, 1};
+  ASSERT_EQ(load(env, lp, m), 0);
+  const int idx[] = {0, 2, 3, 4};
+  ASSERT_EQ(ZLVcopyprotected(env, lp, 4, idx), 0);
+  ASSERT_EQ(ZLVdelcols(env, lp, 1, 2), 0);  // 0 3 4 -> 0 1 2
+  int cnt = 0, got[4], surplus = 0;
+  ASSERT_EQ(ZLVgetprotected(env, lp, &cnt, got, 4, &surplus), 0);
+  ASSERT_EQ(cnt, 3);
+  EXPECT_EQ(got[0], 0);
+  EXPECT_EQ(got[1], 1);
+  EXPECT_EQ(got[2], 2);
+  int del[] = {0, 1, 0};
+  ASSERT_EQ(ZLVdelsetcols(env, lp, del), 0);  // 0 1 2 -> 0 1
+  ASSERT_EQ(ZLVgetprotected(env, lp, &cnt, got, 4, &surplus), 0);
+  ASSERT_EQ(cnt, 2);
+  EXPECT_EQ(got[0], 0);
+  EXPECT_EQ(got[1], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Outcome, StatusAndVerdictMappings) {
+  const int in[][3] = {{2, 0, 1118}, {3, 0, 1117}, {4, 0, 1101}, {11, 0, 1123}, {13, 0, 1106},
+                       {25, 0, 1124}, {107, 0, 107}, {107, 1, 1123}, {103, 1, 1117},
+                       {114, 1, 1106}, {119, 1, 1101}, {132, 1, 1124}, {1, 1, 1}};
+  for (const auto &c : in) EXPECT_EQ(preutil_status_to_error(c[0], c[1]), c[2]) << c[0];
+}
+
+class OutcomeFixture : public EnvFixture {};
+
+TEST_F(OutcomeFixture, VerdictsBecomeSolutionStatuses) {
+  struct Case {
+    double lb, cost;
+    int code, status;
+  };
+  for (const Case &c : {Case{0, 0, 1101, 3}, Case{-INF, 1, 1101, 4}, Case{-INF, 0, 1101, 3},
+                        Case{0, 1, 1117, 3}, Case{0, 1, 1118, 2}, Case{0, 1, 1106, 13},
+                        Case{0, 1, 1123, 11}, Case{0, 1, 1124, 25}}) {
+    ASSERT_EQ(load(env, lp, {{c.lb}, {5}, {c.cost}, {}, "", {}, {}, ""}), 0);
+    EXPECT_EQ(preutil_presolve_outcome(inner(), lp, c.code), 0);
+    EXPECT_EQ(lp->solstat, c.status) << c.code << " " << c.lb;
+  }
+  EXPECT_EQ(preutil_presolve_outcome(inner(), lp, 1001), 1001);
+  EXPECT_EQ(preutil_presolve_outcome_mip(lp, 1117, nullptr), 0);
+  EXPECT_EQ(lp->solstat, 103);
+  EXPECT_EQ(preutil_presolve_outcome_mip(lp, 1001, nullptr), 1001);
+  EXPECT_TRUE(preutil_dual_reductions_allowed(inner()));
+}
+
+int abort_now(ZLVENV *, void *, int wherefrom, void *handle) {
+  *static_cast<int *>(handle) = wherefrom;
+  return 1;
+}
+
+TEST_F(OutcomeFixture, AnAbortingCallbackEndsTheAggregator) {
+  Model m{{-INF, 0, -INF, 0}, {INF, 5, INF, 5}, {}, {{1, 1, 0, 0}, {0, 0, 1, 1}}, "EE", {1, 2},
+          {}, ""};
+  ASSERT_EQ(load(env, lp, m), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  int seen = 0;
+  ASSERT_EQ(callback_setinfocallbackfunc(inner(), abort_now, &seen), 0);
+  EXPECT_EQ(aggregat_aggregate(inner(), lp, &lp->presolve->timer, 0), 1106);
+  EXPECT_EQ(seen, 7);
+  EXPECT_LE(lp->presolve->agg_substitutions, 1);
+  ASSERT_EQ(callback_setinfocallbackfunc(inner(), nullptr, nullptr), 0);
+}
+
+}  // namespace
