@@ -77,8 +77,7 @@ int api_unscaleprob(ZLVCENVptr handle, ZLVLPptr lp) {
 int api_freepresolve(ZLVCENVptr handle, ZLVLPptr lp) {
   ApiFrame f(handle, "ZLVfreepresolve");
   int s = f.enter_single(lp);
-  // The presolved form is dropped by the presolve code, which has no
-  // constructor yet: a problem never holds one, so there is nothing to free.
+  // Drops the presolved problem held by the problem.
   if (s == 0) load_free_presolve_link(f.env(), lp);
   return f.finish(s);
 }
