@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "netlibmodel.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
@@ -25,56 +26,8 @@
 
 namespace {
 
-struct Model {
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
-  Model(const std::string &name, bool solve) {
-    int st = -1;
-    env = env_openzelvo(&st);
-    lp = ZLVcreateprob(env, &st, name.c_str());
-    EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/" + name + ".mps.gz").c_str(),
-                              nullptr),
-              0);
-    zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
-    zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
-    if (solve) {
-      EXPECT_EQ(ZLVdualopt(env, lp), 0) << name;
-    } else {
-      EXPECT_EQ(load_build_range_columns(env, lp), 0);
-      EXPECT_EQ(load_build_slack_list(env, lp), 0);
-      EXPECT_EQ(load_set_solution(env, lp, 2), 0);
-    }
-  }
-  ~Model() {
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-  }
-  LpData *d() const { return lp->lpdata; }
-  int32_t *head() const { return solution_head(lp->solution); }
-  int32_t unit_column(int32_t r) {
-    for (int32_t v = d()->cols; v < d()->wcols; ++v)
-      if (d()->matcnt[v] > 0 && d()->matind[d()->matbeg[v]] == r) return v;
-    return simputil_find_or_add_artificial(env, lp, r, nullptr);
-  }
-  void slack_basis() {
-    for (int32_t r = 0; r < d()->rows; ++r) head()[r] = unit_column(r);
-  }
-  void crash_basis() {
-    const int32_t m = d()->rows;
-    std::vector<int32_t> by_row(size_t(m), -1);
-    for (int32_t j = 0; j < d()->cols; ++j) {
-      int32_t best = -1;
-      double bv = 0.5;
-      for (int64_t q = d()->matbeg[j]; q < d()->matbeg[j] + d()->matcnt[j]; ++q)
-        if (by_row[size_t(d()->matind[q])] < 0 && std::fabs(d()->matval[q]) >= bv) {
-          bv = std::fabs(d()->matval[q]);
-          best = d()->matind[q];
-        }
-      if (best >= 0) by_row[size_t(best)] = j;
-    }
-    for (int32_t r = 0; r < m; ++r)
-      head()[r] = by_row[size_t(r)] >= 0 ? by_row[size_t(r)] : unit_column(r);
-  }
+struct Model : zelvo_test::NetlibModel {
+  using NetlibModel::NetlibModel;
   // out += coef x column v.
   void add_column(int32_t v, double coef, std::vector<double> &out) const {
     if (v < d()->wcols) {
@@ -219,7 +172,7 @@ TEST(NetlibBasesLong, EveryModelFactorisesByBothKernels) {
     for (int kind = 0; kind < 3; ++kind) {
       Model md(name, kind == 2);
       if (kind == 0) md.slack_basis();
-      if (kind == 1) md.crash_basis();
+      if (kind == 1) md.crash_basis(true);
       const std::string what = name + (kind == 0 ? " slack" : kind == 1 ? " crash" : " optimal");
       kernel_a(md, what);
       kernel_b(md, what);

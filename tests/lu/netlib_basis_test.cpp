@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lutestutil.h"
+#include "netlibmodel.h"
 #include "support/support.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -25,64 +26,8 @@ using namespace zelvo_test;
 
 namespace {
 
-struct Model {
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
-  explicit Model(const std::string &name) {
-    int st = -1;
-    env = env_openzelvo(&st);
-    EXPECT_EQ(st, 0);
-    lp = ZLVcreateprob(env, &st, name.c_str());
-    EXPECT_EQ(st, 0);
-    EXPECT_EQ(ZLVreadcopyprob(env, lp, data_path("netlib/" + name + ".mps.gz").c_str(), nullptr),
-              0);
-    EXPECT_EQ(load_build_range_columns(env, lp), 0);
-    EXPECT_EQ(load_build_slack_list(env, lp), 0);
-    EXPECT_EQ(load_set_solution(env, lp, 2), 0);
-  }
-  ~Model() {
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-  }
-  LpData *d() const { return lp->lpdata; }
-  int32_t *head() const { return solution_head(lp->solution); }
-  // Unit column of row r (slack, range or artificial), appending an
-  // artificial column when the row has none.
-  int32_t unit_column(int32_t r) {
-    for (int32_t v = d()->cols; v < d()->wcols; ++v)
-      if (d()->matcnt[v] > 0 && d()->matind[d()->matbeg[v]] == r) return v;
-    return simputil_find_or_add_artificial(env, lp, r, nullptr);
-  }
-  void slack_basis() {
-    for (int32_t r = 0; r < d()->rows; ++r) head()[r] = unit_column(r);
-  }
-  // Greedy triangular crash: structural columns in order take an uncovered
-  // row where their entry is largest in magnitude among the column's
-  // uncovered rows; rows left uncovered keep their unit column. Later
-  // columns may have entries in earlier pivot rows, so the basis need not
-  // be triangular and may be singular (the driver repairs it).
-  int32_t crash_basis() {
-    const int32_t m = d()->rows;
-    std::vector<int32_t> by_row(size_t(m), -1);
-    int32_t taken = 0;
-    for (int32_t j = 0; j < d()->cols; ++j) {
-      int32_t best = -1;
-      double bv = 0.0;
-      for (int64_t q = d()->matbeg[j]; q < d()->matbeg[j] + d()->matcnt[j]; ++q) {
-        double v = std::fabs(d()->matval[q]);
-        if (by_row[size_t(d()->matind[q])] < 0 && v > bv) {
-          bv = v;
-          best = d()->matind[q];
-        }
-      }
-      if (best >= 0 && bv >= 0.5) {
-        by_row[size_t(best)] = j;
-        ++taken;
-      }
-    }
-    for (int32_t r = 0; r < m; ++r) head()[r] = by_row[size_t(r)] >= 0 ? by_row[size_t(r)] : unit_column(r);
-    return taken;
-  }
+struct Model : NetlibModel {
+  using NetlibModel::NetlibModel;
   DenseMatrix basis() const {
     DenseMatrix b(d()->rows, d()->rows);
     for (int32_t p = 0; p < d()->rows; ++p) {
