@@ -460,6 +460,7 @@ void barinit_model_free(ZLVENV *env, BarrierModel **slot) {
   if (slot == nullptr || *slot == nullptr) return;
   Allocator *a = barinit_alloc(env);
   BarrierModel *m = *slot;
+  *slot = nullptr;  // the slot may be the problem's own link
   barinit_work_free(env, &m->work);
   if (m->iterate != nullptr) {
     iterate_vectors_free(a, m->iterate);
@@ -490,5 +491,5 @@ void barinit_model_free(ZLVENV *env, BarrierModel **slot) {
     zlvsys_free(a, &m->problem);
   }
   if (m->lp != nullptr && m->lp->barrier == m) zlvbar_unlink_model(m->lp);
-  zlvsys_free(a, slot);
+  zlvsys_free(a, &m);
 }

@@ -68,7 +68,7 @@ void apply_update(CholeskyEngine *e, int32_t j, int64_t q, DetClock *clk) {
   while (p1 < cs && Rs[p1] <= lastcol) ++p1;
   const double *window = e->lval + e->colstart[s] + int64_t(ws) * (ws + 1) / 2 + int64_t(p0 - ws) * ws;
   edfactor_update(e->kernelchoice, cs, ws, Rs, window, w, e->lval + e->colstart[j], e->pivots + s, p0,
-                  p1, e->posmap, e->idxmap, e->work, e->prodwork, e->kernelopts, clk);
+                  p1, e->posmap, e->idxmap, e->work, e->prodwork, e->runopts, clk);
 }
 
 void finish_panel(CholeskyEngine *e, int32_t j, DetClock *clk) {
@@ -258,7 +258,7 @@ void edfactor_panel(int32_t j, int32_t c, int32_t w, double *B, double *pivots, 
     }
   }
   detclock_charge(clk, uint64_t(w) * uint64_t(w) * uint64_t(w) / 6 + 1);
-  edkernel_trsm(c - w, w, B + int64_t(w) * (w + 1) / 2, B, ip, u, e->kernelopts, clk);
+  edkernel_trsm(c - w, w, B + int64_t(w) * (w + 1) / 2, B, ip, u, e->runopts, clk);
 }
 
 void edfactor_range(CholeskyEngine *e, int32_t first, int32_t end, DetClock *clk) {

@@ -426,8 +426,14 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
   }
   int32_t nexttask = 0, ticked = 0;
   DetClock acc{};
+  // The platform's BLAS library gives wrong and unrepeatable products when
+  // several workers call it at once: with more than one worker the panels
+  // use the engine's own kernels.
+  const int32_t opts = W > 1 ? (rec[0].kernelopts & ~2) : rec[0].kernelopts;
+  const int32_t kchoice = W > 1 && choice == 2 ? 3 : choice;
   for (int32_t k = 0; k < W; ++k) {
-    rec[k].kernelchoice = choice;
+    rec[k].kernelchoice = kchoice;
+    rec[k].runopts = opts;
     rec[k].commit = &acc;
     rec[k].nexttask = &nexttask;
     rec[k].ticked = &ticked;

@@ -79,6 +79,7 @@ struct CholeskyEngine {
   double *solvevec, *solvevec2;
   int64_t worksize;
   int32_t densefactor;  // the factor carries extra dense-column rows
+  int32_t runopts;      // kernel options of the factorisation under way
   int32_t kernelchoice; // rectangle kernel choice of the factorisation under way
   DetClock *commit;     // where committed task ticks go (raw units)
 };
