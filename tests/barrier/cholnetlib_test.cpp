@@ -16,7 +16,7 @@ struct Case {
 class NetlibSmall : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(NetlibSmall, SolvesToSmallResidual) {
-  for (int ordering : {0, 1, 2}) {
+  for (int ordering : {0, 1, 2, 3}) {
     for (bool spread : {false, true}) {
       SCOPED_TRACE(testing::Message() << GetParam() << " ordering " << ordering << " spread " << spread);
       CholSystem s;
