@@ -148,7 +148,8 @@ int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
     rec[0].jobs[k].fn = worker<NV>;
   }
   double *x[2] = {y1, y2};
-  if (W == 1 || rec[0].store != nullptr) {
+  // One worker, one task or a factor on disk: sequential.
+  if (W == 1 || rec[0].ntasks <= 1 || rec[0].store != nullptr) {
     int32_t fc = first_of(&rec[0], N - 1);
     top<NV>(&rec[0], fc, nullptr, x, caller);
     if (f->done != nullptr) flag_set(&f->done[fc]);

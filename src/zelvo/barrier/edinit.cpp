@@ -426,11 +426,13 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
   }
   int32_t nexttask = 0, ticked = 0;
   DetClock acc{};
-  // The platform's BLAS library gives wrong and unrepeatable products when
-  // several workers call it at once: with more than one worker the panels
-  // use the engine's own kernels.
-  const int32_t opts = W > 1 ? (rec[0].kernelopts & ~2) : rec[0].kernelopts;
-  const int32_t kchoice = W > 1 && choice == 2 ? 3 : choice;
+  // The library links the single-threaded BLAS, which is not safe for
+  // calls from several threads at once (wrong, unrepeatable products): with
+  // more than one worker the panels use the engine's own kernels.
+  // A factor that is one task runs on the calling thread as with one worker.
+  const bool alone = W == 1 || rec[0].ntasks <= 1;
+  const int32_t opts = alone ? rec[0].kernelopts : (rec[0].kernelopts & ~2);
+  const int32_t kchoice = !alone && choice == 2 ? 3 : choice;
   for (int32_t k = 0; k < W; ++k) {
     rec[k].kernelchoice = kchoice;
     rec[k].runopts = opts;
@@ -447,7 +449,7 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
     rec[k].runworkers = W;
     rec[0].jobs[k].fn = ordered ? edfactor_worker_ordered : edfactor_worker_dynamic;
   }
-  if (W == 1) {
+  if (alone) {
     edfactor_range(&rec[0], 0, N, caller);
   } else {
     DetState *ds = env->det;
