@@ -149,7 +149,8 @@ int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
   }
   double *x[2] = {y1, y2};
   // One worker, one task or a factor on disk: sequential.
-  if (W == 1 || rec[0].ntasks <= 1 || rec[0].store != nullptr) {
+  if (W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
+      rec[0].store != nullptr) {
     int32_t fc = first_of(&rec[0], N - 1);
     top<NV>(&rec[0], fc, nullptr, x, caller);
     if (f->done != nullptr) flag_set(&f->done[fc]);

@@ -158,7 +158,8 @@ int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
   }
   double *x[2] = {b1, b2};
   // One worker, one task or a factor on disk: sequential.
-  if (W == 1 || rec[0].ntasks <= 1 || rec[0].store != nullptr) {
+  if (W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
+      rec[0].store != nullptr) {
     uint64_t panels = 0;
     if (last_of(&rec[0], 0) == N - 1) {
       if (N > 0) pull<NV>(&rec[0], 0, nullptr, x, caller);

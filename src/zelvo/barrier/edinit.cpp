@@ -430,7 +430,8 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
   // calls from several threads at once (wrong, unrepeatable products): with
   // more than one worker the panels use the engine's own kernels.
   // A factor that is one task runs on the calling thread as with one worker.
-  const bool alone = W == 1 || rec[0].ntasks <= 1;
+  // So does a factor made for one worker (no task table or done flags).
+  const bool alone = W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr;
   const int32_t opts = alone ? rec[0].kernelopts : (rec[0].kernelopts & ~2);
   const int32_t kchoice = !alone && choice == 2 ? 3 : choice;
   for (int32_t k = 0; k < W; ++k) {

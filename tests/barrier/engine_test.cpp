@@ -1,0 +1,129 @@
+// Engine paths around the plain factorisation: a dense column kept as an
+// extra bordered row, rank-one factor solves, a new worker count on a kept
+// factor, and a factor too large for the working memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "cholfix.h"
+#include "zelvo/barrier/barorder.h"
+#include "zelvo/barrier/barsymbo.h"
+#include "zelvo/barrier/barupd.h"
+#include "zelvo/barrier/edbsolve.h"
+#include "zelvo/barrier/edfsolve.h"
+#include "zelvo/barrier/edinit.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+TEST(Engine, DenseColumnAsExtraRow) {
+  CholSystem s;
+  ASSERT_EQ(s.load("sc105", true, 1e-3), 0);
+  BarrierProblem *bp = s.bp();
+  const int32_t m = bp->rows;
+  // The longest column goes into the factor as a bordered row.
+  int32_t dcol = 0;
+  for (int32_t j = 1; j < bp->ncols; ++j)
+    if (bp->colcnt[j] > bp->colcnt[dcol]) dcol = j;
+  ASSERT_EQ(barinit_densecols_new(s.env, s.model, 1, 1, 0, bp->colcnt[dcol]), 0);
+  DenseColumns *dc = s.model->dense;
+  dc->extracols[0] = dcol;
+  dc->colmark[dcol] = 1;
+  ASSERT_EQ(barinit_factor_new(s.env, &s.model->factor, m, m + 1, 0, 1), 0);
+  bp->threads = 1;
+  ASSERT_EQ(barorder_order(s.env, bp, s.f(), dc), 0);
+  ASSERT_EQ(barsymbo_stats(s.env, s.model, 0), 0);
+  EXPECT_EQ(s.f()->perm[m], m);  // the extra row stays last
+  std::vector<int32_t> work(size_t(m) + 2);
+  barorder_invperm(m, s.f()->perm, barwork_theta(s.model->work) + bp->ncols, work.data(), nullptr);
+  barorder_permute(s.env, bp, s.f()->perm, work.data());
+  chol_fill_rowcopy(s.model);
+  // Rows are positions now: the dense row pattern follows them.
+  std::vector<int32_t> ident(size_t(m) + 1);
+  for (int32_t i = 0; i <= m; ++i) ident[size_t(i)] = i;
+  barsymbo_dense_pattern(s.env, bp, dc, ident.data());
+  ASSERT_EQ(s.factor(), 0);
+  EXPECT_LT(s.f()->pivots[m], 0.0);  // -1/theta plus the Schur term
+  EXPECT_EQ(s.f()->npivneg, 1);
+  // The first m entries solve the whole normal equations.
+  const size_t ms = static_cast<size_t>(m);
+  std::vector<double> x0(ms), b(ms), x(ms + 1, 0.0);
+  for (int32_t i = 0; i < m; ++i) x0[size_t(i)] = 1.0 + 0.25 * std::cos(double(i));
+  s.multiply(x0.data(), b.data());
+  for (int32_t i = 0; i < m; ++i) x[size_t(i)] = b[size_t(i)];
+  ASSERT_EQ(edfsolve_solve(s.env, s.f(), x.data()), 0);
+  for (int32_t i = 0; i <= m; ++i) x[size_t(i)] = s.f()->pivots[i] != 0 ? x[size_t(i)] / s.f()->pivots[i] : 0.0;
+  ASSERT_EQ(edbsolve_solve(s.env, s.f(), x.data()), 0);
+  EXPECT_LT(chol_residual(s, x.data(), b.data()), 1e-9);
+}
+
+TEST(Engine, RankOneFactorSolves) {
+  // L = I + strictly lower part p_a * beta_b over positions {1, 3, 4}.
+  const int32_t pos[3] = {1, 3, 4};
+  const double p[3] = {0.5, -2.0, 1.5}, beta[3] = {3.0, 0.25, -1.0};
+  double L[5][5] = {};
+  for (int a = 0; a < 5; ++a) L[a][a] = 1.0;
+  for (int e = 0; e < 3; ++e)
+    for (int f = 0; f < e; ++f) L[pos[e]][pos[f]] = p[e] * beta[f];
+  const double y[5] = {1, 2, 3, 4, 5};
+  double fwd[5], bwd[5];
+  for (int a = 0; a < 5; ++a) {
+    fwd[a] = 0;
+    bwd[a] = 0;
+    for (int b = 0; b < 5; ++b) {
+      fwd[a] += L[a][b] * y[b];
+      bwd[a] += L[b][a] * y[b];
+    }
+  }
+  DetClock clk{};
+  barupd_rank1_forward(3, pos, p, beta, fwd, &clk);
+  barupd_rank1_backward(3, pos, p, beta, bwd, &clk);
+  for (int a = 0; a < 5; ++a) {
+    EXPECT_NEAR(fwd[a], y[a], 1e-14);
+    EXPECT_NEAR(bwd[a], y[a], 1e-14);
+  }
+  double one[5] = {1, 2, 3, 4, 5};
+  barupd_rank1_forward(1, pos, p, beta, one, &clk);
+  barupd_rank1_backward(1, pos, p, beta, one, &clk);
+  for (int a = 0; a < 5; ++a) EXPECT_EQ(one[a], y[a]);
+}
+
+TEST(Engine, NewWorkerCountOnAKeptFactor) {
+  CholSystem s;
+  ASSERT_EQ(s.load("pilot", true), 0);
+  ASSERT_EQ(s.analyse(4), 0);
+  ASSERT_EQ(s.factor(), 0);
+  const std::vector<double> before(s.f()->lval, s.f()->lval + s.f()->lnz);
+  const int32_t panelwidth = s.f()->engine->panelwidth;
+  for (int32_t w : {2, 6, 4}) {
+    ASSERT_EQ(edinit_factor_setup(s.env, s.bp(), s.f(), nullptr, w), 0);
+    EXPECT_EQ(s.f()->engine->workers, w);
+    EXPECT_EQ(s.f()->engine->panelwidth, panelwidth);  // structure kept
+    ASSERT_EQ(s.factor(), 0);
+    double res = 1;
+    ASSERT_EQ(s.solve_check(&res), 0);
+    EXPECT_LT(res, 1e-9);
+  }
+  EXPECT_EQ(std::vector<double>(s.f()->lval, s.f()->lval + s.f()->lnz), before);
+}
+
+TEST(Engine, FactorBeyondWorkingMemory) {
+  for (double workmem : {2048.0, 0.001}) {
+    CholSystem s;
+    ASSERT_EQ(s.load("sc205", false), 0);
+    zlvparams_set_int(s.env, ZLV_PARAM_MEMORYEMPHASIS, 1);
+    zlvparams_set_dbl(s.env, ZLV_PARAM_WORKMEM, workmem);
+    // In memory when it fits; the disk store is not available here.
+    EXPECT_EQ(s.analyse(1), workmem > 1 ? 0 : 1811);
+    if (workmem > 1) {
+      EXPECT_EQ(s.f()->ooc, 0);
+    }
+  }
+}
+
+}  // namespace
