@@ -1,12 +1,19 @@
 // Engine paths around the plain factorisation: a dense column kept as an
 // extra bordered row, rank-one factor solves, a new worker count on a kept
-// factor, and a factor too large for the working memory.
+// factor, and a factor kept on disk.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "cholfix.h"
+#include "zelvo/barrier/barooc.h"
 #include "zelvo/barrier/barorder.h"
 #include "zelvo/barrier/barsymbo.h"
 #include "zelvo/barrier/barupd.h"
@@ -112,18 +119,109 @@ TEST(Engine, NewWorkerCountOnAKeptFactor) {
   EXPECT_EQ(std::vector<double>(s.f()->lval, s.f()->lval + s.f()->lnz), before);
 }
 
-TEST(Engine, FactorBeyondWorkingMemory) {
-  for (double workmem : {2048.0, 0.001}) {
+// Order and analyse with the factor kept on disk under dir; chunk sets the
+// file size in doubles (the store raises it to the largest block).
+int analyse_on_disk(CholSystem &s, const std::string &dir, int64_t chunk) {
+  zlvparams_set_int(s.env, ZLV_PARAM_MEMORYEMPHASIS, 1);
+  zlvparams_set_dbl(s.env, ZLV_PARAM_WORKMEM, 1.0 / 128.0);  // 1024 doubles
+  zlvparams_set_str(s.env, ZLV_PARAM_WORKDIR, dir.c_str());
+  BarrierProblem *p = s.bp();
+  int st = barinit_factor_new(s.env, &s.model->factor, p->rows, p->rows, 0, 1);
+  if (st != 0) return st;
+  p->threads = 1;
+  s.f()->oocstore.chunk = chunk;
+  if ((st = barorder_order(s.env, p, s.f(), nullptr)) != 0) return st;
+  if ((st = barsymbo_stats(s.env, s.model, 0)) != 0) return st;
+  std::vector<int32_t> work(size_t(p->rows) + 1);
+  barorder_invperm(p->rows, s.f()->perm, barwork_theta(s.model->work) + p->ncols, work.data(), nullptr);
+  barorder_permute(s.env, p, s.f()->perm, work.data());
+  chol_fill_rowcopy(s.model);
+  return 0;
+}
+
+int entries(const std::string &dir) {
+  int n = 0;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+TEST(Engine, FactorOnDiskMatchesInCore) {
+  char tmpl[] = "/tmp/zlvoocXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::vector<double> pin, xin;
+  {
     CholSystem s;
-    ASSERT_EQ(s.load("sc205", false), 0);
-    zlvparams_set_int(s.env, ZLV_PARAM_MEMORYEMPHASIS, 1);
-    zlvparams_set_dbl(s.env, ZLV_PARAM_WORKMEM, workmem);
-    // In memory when it fits; the disk store is not available here.
-    EXPECT_EQ(s.analyse(1), workmem > 1 ? 0 : 1811);
-    if (workmem > 1) {
-      EXPECT_EQ(s.f()->ooc, 0);
+    ASSERT_EQ(s.load("scfxm1", true, 1e-6), 0);
+    ASSERT_EQ(s.analyse(1), 0);
+    ASSERT_EQ(s.factor(), 0);
+    pin.assign(s.f()->pivots, s.f()->pivots + s.f()->order);
+    double res = 1;
+    ASSERT_EQ(s.solve_check(&res, &xin), 0);
+  }
+  for (int64_t chunk : {kOocChunk, int64_t(7)}) {
+    SCOPED_TRACE(chunk);
+    CholSystem s;
+    ASSERT_EQ(s.load("scfxm1", true, 1e-6), 0);
+    ASSERT_EQ(analyse_on_disk(s, dir, chunk), 0);
+    ASSERT_EQ(s.f()->ooc, 1);
+    ASSERT_EQ(s.f()->lval, nullptr);
+    const OocStore &st = s.f()->oocstore;
+    if (chunk == 7) {
+      EXPECT_GT(st.nfactorfiles, 1);  // blocks run across file boundaries
+    }
+    EXPECT_EQ(entries(dir), 1);
+    EXPECT_EQ(entries(st.dir), int(st.nfactorfiles));
+    ASSERT_EQ(s.factor(), 0);
+    std::vector<double> x;
+    double res = 1;
+    ASSERT_EQ(s.solve_check(&res, &x), 0);
+    EXPECT_LT(res, 1e-9);
+    for (size_t k = 0; k < pin.size(); ++k) {
+      EXPECT_NEAR(s.f()->pivots[k], pin[k], 1e-10 * std::fabs(pin[k]) + 1e-300);
+      EXPECT_NEAR(x[k], xin[k], 1e-10 * (std::fabs(xin[k]) + 1.0));
     }
   }
+  EXPECT_EQ(entries(dir), 0);  // files and directory removed with the factor
+  rmdir(dir.c_str());
+}
+
+TEST(Engine, FailedWriteOnDisk) {
+  char tmpl[] = "/tmp/zlvoocXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  {
+    CholSystem s;
+    ASSERT_EQ(s.load("sc205", true, 1e-6), 0);
+    ASSERT_EQ(analyse_on_disk(s, dir, kOocChunk), 0);
+    OocStore &st = s.f()->oocstore;
+    // The first factor file can no longer be written.
+    char name[600];
+    std::snprintf(name, sizeof name, "%s/zlvtmp0", st.dir);
+    std::fclose(st.files[0]);
+    st.files[0] = std::fopen(name, "rb");
+    ASSERT_NE(st.files[0], nullptr);
+    EXPECT_EQ(s.factor(), 1803);
+  }
+  EXPECT_EQ(entries(dir), 0);
+  rmdir(dir.c_str());
+  // A working directory that does not exist: the store cannot be made.
+  CholSystem s;
+  ASSERT_EQ(s.load("sc205", true, 1e-6), 0);
+  EXPECT_NE(analyse_on_disk(s, "/nonexistent/zlv", kOocChunk), 0);
+}
+
+TEST(Engine, WorkingMemoryLargeEnoughKeepsTheFactorInMemory) {
+  CholSystem s;
+  ASSERT_EQ(s.load("sc205", false), 0);
+  zlvparams_set_int(s.env, ZLV_PARAM_MEMORYEMPHASIS, 1);
+  ASSERT_EQ(s.analyse(1), 0);
+  EXPECT_EQ(s.f()->ooc, 0);
+  EXPECT_NE(s.f()->lval, nullptr);
 }
 
 }  // namespace

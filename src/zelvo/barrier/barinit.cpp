@@ -452,7 +452,8 @@ void barinit_factor_free(ZLVENV *env, SparseFactor **slot) {
   zlvsys_free(a, &f->idxspace);
   zlvsys_free(a, &f->workspace);
   zlvsys_free(a, &f->conespace);
-  barooc_close(env, &f->oocstore);
+  barooc_close(&f->oocstore, nullptr);
+  barooc_release(env, &f->oocstore);
   zlvsys_free(a, slot);
 }
 

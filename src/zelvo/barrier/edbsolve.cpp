@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barooc.h"
 #include "zelvo/barrier/edsolvecommon.h"
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -33,23 +34,35 @@ void transposed_triangle(const double *B, int32_t w, double *const *z) {
   }
 }
 
+// Block of panel f: in memory, or paged in backward windows from the store.
+const double *panel_block(CholeskyEngine *e, int32_t f, int *st, DetClock *clk) {
+  *st = 0;
+  if (e->store != nullptr) return barooc_fetch(e, f, 0, 2, st, clk);
+  return e->lval + e->colstart[f];
+}
+
 template <int NV>
-void gather(CholeskyEngine *e, int32_t f, double *const *x, DetClock *clk) {
+int gather(CholeskyEngine *e, int32_t f, double *const *x, DetClock *clk) {
   const int32_t w = last_of(e, f) - f + 1, c = e->colcount[f];
   const int32_t *R = e->colrows[f];
-  const double *B = e->lval + e->colstart[f];
+  int st = 0;
+  const double *B = panel_block(e, f, &st, clk);
+  if (B == nullptr) return st;
   double *z[NV];
   for (int v = 0; v < NV; ++v) z[v] = x[v] + f;
   subtract_rows<NV>(B + int64_t(w) * (w + 1) / 2, w, R, w, c, x, z);
   transposed_triangle<NV>(B, w, z);
   detclock_charge(clk, uint64_t(int64_t(w) * (w + 1) / 2 + int64_t(c - w) * w) * NV / 4 + 1);
+  return 0;
 }
 
 template <int NV>
-void top(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock *clk) {
+int top(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock *clk) {
   const int32_t w = last_of(e, f) - f + 1, c = e->colcount[f];
   const int32_t *R = e->colrows[f];
-  const double *B = e->lval + e->colstart[f];
+  int st = 0;
+  const double *B = panel_block(e, f, &st, clk);
+  if (B == nullptr) return st;
   double *z[NV];
   for (int v = 0; v < NV; ++v) z[v] = x[v] + f;
   const double *low = B + int64_t(w) * (w + 1) / 2;
@@ -64,6 +77,7 @@ void top(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock
   }
   transposed_triangle<NV>(B, w, z);
   detclock_charge(clk, uint64_t(int64_t(w) * (w + 1) / 2 + int64_t(c - w) * w) * NV / 4 + 1);
+  return 0;
 }
 
 template <int NV>
@@ -113,7 +127,7 @@ void worker(MtThread *, void *arg) {
 template <int NV>
 int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
   CholeskyEngine *rec = f->engine;
-  if (rec == nullptr || f->lval == nullptr) return 1811;
+  if (rec == nullptr || (f->lval == nullptr && rec[0].store == nullptr)) return 1811;
   const int32_t N = f->order, W = rec[0].workers, nt = rec[0].ntasks > 0 ? rec[0].ntasks : 1;
   if (N == 0) return 0;
   DetClock *caller = barinit_clock(env);
@@ -152,16 +166,20 @@ int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
   if (W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
       rec[0].store != nullptr) {
     int32_t fc = first_of(&rec[0], N - 1);
-    top<NV>(&rec[0], fc, nullptr, x, caller);
-    if (f->done != nullptr) flag_set(&f->done[fc]);
+    int st = top<NV>(&rec[0], fc, nullptr, x, caller);
+    if (st == 0 && f->done != nullptr) flag_set(&f->done[fc]);
     uint64_t panels = 1;
-    while (fc > 0) {
+    while (fc > 0 && st == 0) {
       fc = first_of(&rec[0], fc - 1);
-      gather<NV>(&rec[0], fc, x, caller);
-      if (f->done != nullptr) flag_set(&f->done[fc]);
+      st = gather<NV>(&rec[0], fc, x, caller);
+      if (st == 0 && f->done != nullptr) flag_set(&f->done[fc]);
       ++panels;
     }
     detclock_charge(caller, panels);
+    if (st != 0) {
+      zlvsys_free(a, &block);
+      return st;
+    }
   } else {
     DetState *ds = env->det;
     DetClock *saved = ds != nullptr ? ds->current : nullptr;

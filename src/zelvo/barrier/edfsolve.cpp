@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barooc.h"
 #include "zelvo/barrier/edsolvecommon.h"
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -23,11 +24,20 @@ void solve_triangle(const double *B, int32_t w, double *const *z) {
   }
 }
 
+// Block of panel f: in memory, or paged in forward windows from the store.
+const double *panel_block(CholeskyEngine *e, int32_t f, int *st, DetClock *clk) {
+  *st = 0;
+  if (e->store != nullptr) return barooc_fetch(e, f, 0, 1, st, clk);
+  return e->lval + e->colstart[f];
+}
+
 template <int NV>
-void push(CholeskyEngine *e, int32_t f, int32_t limit, double *const *x, DetClock *clk) {
+int push(CholeskyEngine *e, int32_t f, int32_t limit, double *const *x, DetClock *clk) {
   const int32_t w = last_of(e, f) - f + 1, c = e->colcount[f];
   const int32_t *R = e->colrows[f];
-  const double *B = e->lval + e->colstart[f];
+  int st = 0;
+  const double *B = panel_block(e, f, &st, clk);
+  if (B == nullptr) return st;
   int32_t cend = c;
   while (cend > w && R[cend - 1] >= limit) --cend;
   double *z[NV];
@@ -47,10 +57,11 @@ void push(CholeskyEngine *e, int32_t f, int32_t limit, double *const *x, DetCloc
     }
   }
   detclock_charge(clk, uint64_t(int64_t(w) * (w + 1) / 2 + int64_t(cend - w) * w) * NV / 4 + 1);
+  return 0;
 }
 
 template <int NV>
-void pull(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock *clk) {
+int pull(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock *clk) {
   const int32_t l = last_of(e, f);
   uint64_t work = 1;
   for (int64_t q = e->updbeg[f]; q < e->updbeg[f + 1]; ++q) {
@@ -72,8 +83,12 @@ void pull(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetCloc
   const int32_t w = l - f + 1;
   double *z[NV];
   for (int v = 0; v < NV; ++v) z[v] = x[v] + f;
-  solve_triangle<NV>(e->lval + e->colstart[f], w, z);
+  int st = 0;
+  const double *B = panel_block(e, f, &st, clk);
+  if (B == nullptr) return st;
+  solve_triangle<NV>(B, w, z);
   detclock_charge(clk, (work + uint64_t(w) * w / 2) * NV / 4 + 1);
+  return 0;
 }
 
 template <int NV>
@@ -122,7 +137,7 @@ void worker(MtThread *, void *arg) {
 template <int NV>
 int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
   CholeskyEngine *rec = f->engine;
-  if (rec == nullptr || f->lval == nullptr) return 1811;
+  if (rec == nullptr || (f->lval == nullptr && rec[0].store == nullptr)) return 1811;
   if (f->order == 0) return 0;
   DetClock *caller = barinit_clock(env);
   const int32_t N = f->order, W = rec[0].workers, nt = rec[0].ntasks > 0 ? rec[0].ntasks : 1;
@@ -161,18 +176,23 @@ int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
   if (W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
       rec[0].store != nullptr) {
     uint64_t panels = 0;
+    int st = 0;
     if (last_of(&rec[0], 0) == N - 1) {
-      if (N > 0) pull<NV>(&rec[0], 0, nullptr, x, caller);
-      if (N > 0 && f->done != nullptr) flag_set(&f->done[0]);
+      st = pull<NV>(&rec[0], 0, nullptr, x, caller);
+      if (st == 0 && f->done != nullptr) flag_set(&f->done[0]);
       panels = 1;
     } else {
-      for (int32_t j = 0; j < N; j = last_of(&rec[0], j) + 1) {
-        push<NV>(&rec[0], j, N, x, caller);
-        if (f->done != nullptr) flag_set(&f->done[j]);
+      for (int32_t j = 0; j < N && st == 0; j = last_of(&rec[0], j) + 1) {
+        st = push<NV>(&rec[0], j, N, x, caller);
+        if (st == 0 && f->done != nullptr) flag_set(&f->done[j]);
         ++panels;
       }
     }
     detclock_charge(caller, panels);
+    if (st != 0) {
+      zlvsys_free(a, &block);
+      return st;
+    }
   } else {
     DetState *ds = env->det;
     DetClock *saved = ds != nullptr ? ds->current : nullptr;

@@ -281,9 +281,9 @@ int first_setup(ZLVENV *env, BarrierProblem *bp, SparseFactor *f, DenseColumns *
   int st = ensure_prodwork(env, &e, W);
   if (st != 0) return st;
   if (f->ooc) {
-    st = barooc_open(env, &f->oocstore);
+    e.store = &f->oocstore;  // set first, so a failed open is cleaned up
+    st = barooc_open(env, &e, &f->oocstore);
     if (st != 0) return st;
-    e.store = &f->oocstore;
   }
   return replicate(env, rec, f, bp);
 }
@@ -294,7 +294,7 @@ void edinit_factor_free(ZLVENV *env, CholeskyEngine **slot) {
   if (slot == nullptr || *slot == nullptr) return;
   Allocator *a = barinit_alloc(env);
   CholeskyEngine *e = *slot;
-  if (e->store != nullptr) barooc_close(env, e->store);
+  if (e->store != nullptr) barooc_close(e->store, nullptr);
   zlvsys_free(a, &e->prodwork);
   zlvsys_free(a, &e->jobs);
   if (e->spin != nullptr) {
@@ -400,8 +400,8 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
     for (int32_t j = 0; j < N; ++j) f->done[j] = 0;
     std::atomic_thread_fence(std::memory_order_seq_cst);
   }
-  // Out-of-core factors, Q and cone assemblies are not available here.
-  if (rec[0].store != nullptr || f->lval == nullptr || req->qdata != nullptr ||
+  // Q and cone assemblies come with their own factor kinds, not built here.
+  if ((f->lval == nullptr && rec[0].store == nullptr) || req->qdata != nullptr ||
       req->conedata != nullptr)
     return 1811;
   const int32_t choice = zlvparams_int_or(env, 3038, 0);
@@ -431,7 +431,8 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
   // more than one worker the panels use the engine's own kernels.
   // A factor that is one task runs on the calling thread as with one worker.
   // So does a factor made for one worker (no task table or done flags).
-  const bool alone = W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr;
+  const bool alone = W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
+                     rec[0].store != nullptr;
   const int32_t opts = alone ? rec[0].kernelopts : (rec[0].kernelopts & ~2);
   const int32_t kchoice = !alone && choice == 2 ? 3 : choice;
   for (int32_t k = 0; k < W; ++k) {
@@ -450,7 +451,13 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
     rec[k].runworkers = W;
     rec[0].jobs[k].fn = ordered ? edfactor_worker_ordered : edfactor_worker_dynamic;
   }
-  if (alone) {
+  if (rec[0].store != nullptr) {
+    const int st = barooc_factor(&rec[0], caller);
+    if (st != 0) {
+      zlvsys_free(a, &block);
+      return st;
+    }
+  } else if (alone) {
     edfactor_range(&rec[0], 0, N, caller);
   } else {
     DetState *ds = env->det;
