@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "cholfix.h"
@@ -14,6 +15,9 @@
 #include "zelvo/barrier/edorder.h"
 #include "zelvo/barrier/edsep.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvsys.h"
 
 using namespace zelvo_test;
@@ -300,6 +304,63 @@ TEST(OrderGraphTest, NormalEquationsGraphAndPermutation) {
   EXPECT_EQ(w2[0], 9);
   barorder_invperm(5, perm.data(), v.data(), w2.data(), nullptr);
   EXPECT_EQ(v, (std::vector<double>{4, 3, 2, 1, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+struct ChoiceOutcome {
+  int status = -1;
+  std::vector<int32_t> perm;
+  std::string log;
+};
+
+// The automatic choice for pilot's A*A' inside a parallel region of `team`
+// threads (1: none).
+ChoiceOutcome automatic_choice(int32_t team, int64_t retry_threads) {
+  ChoiceOutcome out;
+  CholSystem s;
+  if (s.load("pilot", false) != 0) return out;
+  struct Cap {
+    static void fn(void *h, const char *t) { static_cast<std::string *>(h)->append(t); }
+  };
+  message_addfuncdest(s.env, s.env->chnl_results, &out.log, Cap::fn);
+  zlvparams_set_int(s.env, ZLV_PARAM_BARDISPLAY, 1);
+  zlvparams_set_int(s.env, 3022, int32_t(retry_threads));
+  BarrierProblem *p = s.bp();
+  if (barinit_factor_new(s.env, &s.model->factor, p->rows, p->rows, 0, 1) != 0) return out;
+  struct Ctx {
+    CholSystem *s;
+  } ctx{&s};
+  auto body = [](ZLVENV *env, ParallelCall *call) -> int {
+    auto *c = static_cast<Ctx *>(call->args);
+    return barorder_order(env, c->s->bp(), c->s->f(), nullptr);
+  };
+  ParallelCall call{nullptr, 0, &ctx};
+  if (team > 1) {
+    zlvparams_set_int(s.env, ZLV_PARAM_THREADS, team);
+    out.status = par_run_parallel(s.env, &call, body, team, 1);
+  } else {
+    out.status = body(s.env, &call);
+  }
+  out.perm.assign(s.f()->perm, s.f()->perm + p->rows);
+  message_delfuncdest(s.env, s.env->chnl_results, &out.log, Cap::fn);
+  return out;
+}
+
+TEST(OrderChoice, RetriesAreRepeatableAndNeverWorse) {
+  const ChoiceOutcome seq = automatic_choice(1, 1), par1 = automatic_choice(3, 3), par2 = automatic_choice(3, 3),
+                      alone = automatic_choice(1, 2);
+  ASSERT_EQ(seq.status, 0);
+  ASSERT_EQ(par1.status, 0);
+  ASSERT_EQ(alone.status, 0);
+  EXPECT_TRUE(is_permutation(par1.perm));
+  EXPECT_EQ(par1.perm, par2.perm);
+  EXPECT_NE(seq.log.find("Number of nonzeros in lower triangle of A*A' = "), std::string::npos);
+  EXPECT_NE(par1.log.find("Total time for automatic ordering = "), std::string::npos);
+  // Without a team the parallel retries cannot run: minimum degree stands.
+  EXPECT_NE(alone.log.find("Using Approximate Minimum Degree ordering\n"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // data.
 #include "zelvo/barrier/barorder.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +14,8 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/mt.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -264,7 +269,7 @@ void barsymbo_dense_pattern(ZLVENV *env, BarrierProblem *bp, DenseColumns *dc,
 int barorder_run(ZLVENV *env, ZLVENV *printenv, const OrderArgs *args, int method, int kind,
                  int print, uint64_t seed, TimerRecord *timer, int32_t *bestperm,
                  int64_t *lowercount, int64_t *bestops, uint64_t *bestseed, int32_t *bestmethod,
-                 OrderGraph *given) {
+                 OrderGraph *given, pthread_mutex_t *lock) {
   Allocator *a = barinit_alloc(env);
   OrderGraph local{};
   OrderGraph *g = given;
@@ -288,11 +293,15 @@ int barorder_run(ZLVENV *env, ZLVENV *printenv, const OrderArgs *args, int metho
     int64_t lnz = 0, ops = 0;
     st = edorder_order(env, n, g->lengths, g->lists, g->weights, method, levels, int64_t(seed),
                        perm, &lnz, &ops, timer, g->denseextra);
-    if (st == 0 && (ops < *bestops || (ops == *bestops && seed < *bestseed))) {
-      std::memcpy(bestperm, perm, size_t(n) * sizeof(int32_t));
-      *bestops = ops;
-      *bestseed = seed;
-      *bestmethod = method;
+    if (st == 0) {
+      if (lock != nullptr) pthread_mutex_lock(lock);
+      if (ops < *bestops || (ops == *bestops && seed < *bestseed)) {
+        std::memcpy(bestperm, perm, size_t(n) * sizeof(int32_t));
+        *bestops = ops;
+        *bestseed = seed;
+        *bestmethod = method;
+      }
+      if (lock != nullptr) pthread_mutex_unlock(lock);
     }
   }
   zlvsys_free(a, &levels);
@@ -300,6 +309,169 @@ int barorder_run(ZLVENV *env, ZLVENV *printenv, const OrderArgs *args, int metho
   barorder_free_graph(env, g);
   return st;
 }
+
+namespace {
+
+struct OrderShared {
+  pthread_mutex_t mutex;
+  pthread_cond_t cond;
+  int32_t counter = 0;
+  int32_t stop = 0;
+  uint64_t tickmax = 0;
+};
+
+struct OrderWorker {
+  ZLVENV *env;
+  ZLVENV *parent;
+  const OrderArgs *args;
+  uint64_t *tickmax;
+  int32_t threads;
+  int32_t kind;
+  uint64_t seedbase;
+  TimerRecord *timer;
+  int32_t *perm;
+  int64_t lower;
+  int64_t batchbest;
+  int32_t *counter;
+  int32_t *stop;
+  int64_t *bestops;
+  uint64_t *bestseed;
+  int32_t *bestmethod;
+  int32_t firstmethod;
+  const OrderGraph *master;
+  int32_t index;
+  OrderShared *lock;
+};
+
+// Waits at a barrier of the batch: the counter reaches target.
+void batch_barrier(OrderWorker *w, int32_t target, const DetClock *clk, bool snapshot) {
+  OrderShared *sh = w->lock;
+  pthread_mutex_lock(&sh->mutex);
+  if (clk != nullptr && clk->count > sh->tickmax) sh->tickmax = clk->count;
+  if (snapshot) w->batchbest = *w->bestops;  // before anyone starts the next batch
+  if (++sh->counter >= target)
+    pthread_cond_broadcast(&sh->cond);
+  else
+    while (sh->counter < target) pthread_cond_wait(&sh->cond, &sh->mutex);
+  pthread_mutex_unlock(&sh->mutex);
+}
+
+}  // namespace
+
+void barorder_worker(MtThread *member, void *arg) {
+  auto *w = static_cast<OrderWorker *>(arg);
+  ZLVENV *env = w->env;
+  DetState *ds = env->det;
+  DetClock *prev = ds != nullptr ? ds->current : nullptr;
+  DetClock *own = mt_thread_clock(member);
+  if (ds != nullptr && own != nullptr) ds->current = own;
+  const DetClock *clk = ds != nullptr ? ds->current : nullptr;
+  const int32_t T = w->threads;
+  int32_t failed = 0;
+  for (int32_t b = 0;; ++b) {
+    const int method = b == 0 ? w->firstmethod : 3;
+    const uint64_t seed = w->seedbase + uint64_t(b) * uint64_t(T) + uint64_t(w->index) + (T < 3 ? 1 : 0);
+    OrderGraph copy{};
+    int rc = 0;
+    if (w->master != nullptr && barorder_copy_graph(env, &copy, w->master) != 0) rc = 1001;
+    if (rc == 0)
+      rc = barorder_run(env, w->parent, w->args, method, w->kind, 0, seed, w->timer, w->perm, nullptr,
+                        w->bestops, w->bestseed, w->bestmethod, w->master != nullptr ? &copy : nullptr,
+                        &w->lock->mutex);
+    batch_barrier(w, T * (2 * b + 1), clk, false);
+    pthread_mutex_lock(&w->lock->mutex);
+    const bool fail = 0.9 * double(w->batchbest) < double(*w->bestops);
+    if (rc != 0) *w->stop = 1;
+    const int32_t x = std::min<int32_t>(5, int32_t(double(int64_t(w->batchbest / w->lower)) / 1000.0));
+    if (fail) ++failed;
+    if (failed >= (T - 1 + x) / T || (b == 0 && fail)) *w->stop = 1;
+    pthread_mutex_unlock(&w->lock->mutex);
+    batch_barrier(w, T * (2 * b + 2), clk, true);
+    pthread_mutex_lock(&w->lock->mutex);
+    const bool leave = *w->stop != 0;
+    pthread_mutex_unlock(&w->lock->mutex);
+    if (leave) break;
+  }
+  pthread_mutex_lock(&w->lock->mutex);
+  if (clk != nullptr && clk->count > w->lock->tickmax) w->lock->tickmax = clk->count;
+  pthread_mutex_unlock(&w->lock->mutex);
+  if (ds != nullptr) ds->current = prev;
+}
+
+namespace {
+
+// Nested-dissection retries on T workers with child environments; the
+// first order stands when the team cannot take the workers.
+int parallel_retries(ZLVENV *env, const OrderArgs *args, int kind, int32_t T, uint64_t seedbase,
+                     TimerRecord *timer, int32_t *perm, int64_t lower, int64_t *bestops,
+                     uint64_t *bestseed, int32_t *bestmethod, const OrderGraph *master) {
+  Allocator *a = barinit_alloc(env);
+  auto *workers = static_cast<OrderWorker *>(zlvsys_calloc(a, size_t(T), sizeof(OrderWorker)));
+  auto *tasks = static_cast<MtTask *>(zlvsys_calloc(a, size_t(T), sizeof(MtTask)));
+  auto *sh = static_cast<OrderShared *>(zlvsys_calloc(a, 1, sizeof(OrderShared)));
+  int st = workers && tasks && sh ? 0 : 1001;
+  bool locks = false;
+  if (st == 0) {
+    if (pthread_mutex_init(&sh->mutex, nullptr) != 0) {
+      st = 1234;
+    } else if (pthread_cond_init(&sh->cond, nullptr) != 0) {
+      pthread_mutex_destroy(&sh->mutex);
+      st = 1809;
+    } else {
+      locks = true;
+    }
+  }
+  int32_t made = 0;
+  for (int32_t k = 0; k < T && st == 0; ++k) {
+    OrderWorker &w = workers[k];
+    w.env = env_clone(env, k == 0 ? 1 : 0, 1, 0, &st);
+    if (st != 0 || w.env == nullptr) {
+      if (st == 0) st = 1001;
+      break;
+    }
+    ++made;
+    w.parent = env;
+    w.args = args;
+    w.threads = T;
+    w.kind = kind;
+    w.seedbase = seedbase;
+    w.timer = k == 0 ? timer : nullptr;
+    w.perm = perm;
+    w.lower = lower;
+    w.batchbest = *bestops;
+    w.counter = &sh->counter;
+    w.stop = &sh->stop;
+    w.bestops = bestops;
+    w.bestseed = bestseed;
+    w.bestmethod = bestmethod;
+    w.firstmethod = (T > 3 && k == T - 1) ? 2 : 3;
+    w.master = master;
+    w.index = k;
+    w.lock = sh;
+    tasks[k] = MtTask{barorder_worker, &w};
+  }
+  if (st == 0) {
+    DetState *ds = env->det;
+    DetClock *saved = ds != nullptr ? ds->current : nullptr;
+    if (par_take_idle_threads_ticked(env, uint32_t(T), tasks) != 0) {
+      // The team cannot take the workers: the first order stands.
+    }
+    if (ds != nullptr) ds->current = saved;
+    DetClock *clk = barinit_clock(env);
+    if (sh->tickmax > clk->count && sh->tickmax != kDetUnlimited) clk->count = sh->tickmax;
+  }
+  for (int32_t k = 0; k < made; ++k) env_unlink_child(env, &workers[k].env);
+  if (locks) {
+    pthread_cond_destroy(&sh->cond);
+    pthread_mutex_destroy(&sh->mutex);
+  }
+  zlvsys_free(a, &workers);
+  zlvsys_free(a, &tasks);
+  zlvsys_free(a, &sh);
+  return st;
+}
+
+}  // namespace
 
 int barorder_choose(ZLVENV *env, int32_t *perm, int32_t param, int kind, const OrderArgs *args) {
   TimerRecord timer;
@@ -334,7 +506,7 @@ int barorder_choose(ZLVENV *env, int32_t *perm, int32_t param, int kind, const O
   }
   if (status == 0) {
     status = barorder_run(env, env, args, param != 0 ? param : 1, kind, 1, seedbase, &timer, perm,
-                          &lower, &bestops, &bestseed, &bestmethod, have_early ? &early : nullptr);
+                          &lower, &bestops, &bestseed, &bestmethod, have_early ? &early : nullptr, nullptr);
     if (have_early && retries_barred && have_master) {
       // The first run had to build its own graph.
     }
@@ -347,12 +519,18 @@ int barorder_choose(ZLVENV *env, int32_t *perm, int32_t param, int kind, const O
       if (barorder_copy_graph(env, &copy, &master) != 0) return 1001;
     }
     return barorder_run(env, env, args, method, kind, 0, seed, &timer, perm, nullptr, &bestops,
-                        &bestseed, &bestmethod, have_master ? &copy : nullptr);
+                        &bestseed, &bestmethod, have_master ? &copy : nullptr, nullptr);
   };
   if (status == 0 && param == 0 && !retries_barred && lower > 0) {
     const int64_t ratio = bestops / lower;
     const int64_t x = zlvparams_long_or(env, 3039, 500);
-    if (ratio > std::llabs(x)) {
+    const int64_t tparam = zlvparams_int_or(env, 3022, 0);
+    const int32_t T = tparam != 0 ? int32_t(std::min<int64_t>(tparam, 2100000000))
+                                  : std::min<int32_t>(par_threads_wanted(env), 2);
+    if (ratio > std::llabs(x) && T > 1) {
+      status = parallel_retries(env, args, kind, T, seedbase, &timer, perm, lower, &bestops, &bestseed,
+                                &bestmethod, have_master ? &master : nullptr);
+    } else if (ratio > std::llabs(x)) {
       // Nested-dissection retries with fresh seeds, one after another.
       int failed = 0;
       for (uint64_t t = 0;; ++t) {

@@ -2,7 +2,11 @@
 // Q for a quadratic objective), the ordering choice, and the permutation of
 // the barrier data into the chosen elimination order.
 #pragma once
+#include <pthread.h>
+
 #include <cstdint>
+
+#include "zelvo/runtime/mt.h"
 
 #include "zelvo.h"
 
@@ -60,7 +64,9 @@ void barsymbo_dense_pattern(ZLVENV *env, BarrierProblem *problem, DenseColumns *
 int barorder_run(ZLVENV *env, ZLVENV *printenv, const OrderArgs *args, int method, int kind,
                  int print, uint64_t seed, TimerRecord *timer, int32_t *bestperm,
                  int64_t *lowercount, int64_t *bestops, uint64_t *bestseed, int32_t *bestmethod,
-                 OrderGraph *graph);
+                 OrderGraph *graph, pthread_mutex_t *lock);
+// Task of one parallel retry worker (its record is the argument).
+void barorder_worker(MtThread *member, void *arg);
 int barorder_choose(ZLVENV *env, int32_t *perm, int32_t param, int kind, const OrderArgs *args);
 
 int barorder_order(ZLVENV *env, BarrierProblem *problem, SparseFactor *factor, DenseColumns *dense);
