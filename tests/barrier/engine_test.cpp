@@ -23,6 +23,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
 
 using namespace zelvo_test;
 
@@ -213,6 +214,42 @@ TEST(Engine, FailedWriteOnDisk) {
   CholSystem s;
   ASSERT_EQ(s.load("sc205", true, 1e-6), 0);
   EXPECT_NE(analyse_on_disk(s, "/nonexistent/zlv", kOocChunk), 0);
+}
+
+TEST(Engine, OutOfCoreMessages) {
+  char tmpl[] = "/tmp/zlvoocXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  {
+    CholSystem s;
+    ASSERT_EQ(s.load("scfxm1", true, 1e-6), 0);
+    struct Cap {
+      static void fn(void *h, const char *t) { static_cast<std::string *>(h)->append(t); }
+    };
+    std::string results, warnings;
+    message_addfuncdest(s.env, s.env->chnl_results, &results, Cap::fn);
+    message_addfuncdest(s.env, s.env->chnl_warning, &warnings, Cap::fn);
+    zlvparams_set_int(s.env, ZLV_PARAM_BARDISPLAY, 2);
+    ASSERT_EQ(analyse_on_disk(s, dir, kOocChunk), 0);
+    const OocStore &st = s.f()->oocstore;
+    char line[800];
+    std::snprintf(line, sizeof line, "Creating directory %s for Barrier out-of-core files\n", st.dir);
+    EXPECT_NE(results.find(line), std::string::npos) << results;
+    std::snprintf(line, sizeof line, "Writing %.0fMB factor matrix and %.0fMB update matrix\n",
+                  double(s.f()->lnz) / 131072.0, 0.0);
+    EXPECT_NE(results.find(line), std::string::npos);
+    std::snprintf(line, sizeof line, "Out-of-core factorization with %.0fMB of working storage\n",
+                  double(st.capacity) / 131072.0);
+    EXPECT_NE(results.find(line), std::string::npos);
+    // 1024 doubles are below twice the largest block: the storage grows.
+    std::snprintf(line, sizeof line, "Warning: not enough working storage allocated, increasing to %.2fMB\n",
+                  double(st.capacity) / 131072.0);
+    EXPECT_EQ(warnings, line);
+    EXPECT_EQ(st.capacity, 2 * s.f()->engine->maxblock);
+    message_delfuncdest(s.env, s.env->chnl_results, &results, Cap::fn);
+    message_delfuncdest(s.env, s.env->chnl_warning, &warnings, Cap::fn);
+  }
+  rmdir(dir.c_str());
 }
 
 TEST(Engine, WorkingMemoryLargeEnoughKeepsTheFactorInMemory) {
