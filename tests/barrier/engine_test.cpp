@@ -157,7 +157,7 @@ TEST(Engine, FactorOnDiskMatchesInCore) {
   std::vector<double> pin, xin;
   {
     CholSystem s;
-    ASSERT_EQ(s.load("scfxm1", true, 1e-6), 0);
+    ASSERT_EQ(s.load("scfxm1", false, 1.0), 0);
     ASSERT_EQ(s.analyse(1), 0);
     ASSERT_EQ(s.factor(), 0);
     pin.assign(s.f()->pivots, s.f()->pivots + s.f()->order);
@@ -167,7 +167,7 @@ TEST(Engine, FactorOnDiskMatchesInCore) {
   for (int64_t chunk : {kOocChunk, int64_t(7)}) {
     SCOPED_TRACE(chunk);
     CholSystem s;
-    ASSERT_EQ(s.load("scfxm1", true, 1e-6), 0);
+    ASSERT_EQ(s.load("scfxm1", false, 1.0), 0);
     ASSERT_EQ(analyse_on_disk(s, dir, chunk), 0);
     ASSERT_EQ(s.f()->ooc, 1);
     ASSERT_EQ(s.f()->lval, nullptr);
@@ -175,8 +175,15 @@ TEST(Engine, FactorOnDiskMatchesInCore) {
     if (chunk == 7) {
       EXPECT_GT(st.nfactorfiles, 1);  // blocks run across file boundaries
     }
+    // Both kinds of subtree: stored contributions and streamed panels.
+    int classes[3] = {0, 0, 0};
+    for (int32_t j = 0; j < s.f()->order; ++j)
+      if (st.panelclass[j] >= 0) ++classes[st.panelclass[j]];
+    EXPECT_GT(classes[1], 0);
+    EXPECT_GT(classes[2], 0);
+    EXPECT_GT(st.updatesize, 0);
     EXPECT_EQ(entries(dir), 1);
-    EXPECT_EQ(entries(st.dir), int(st.nfactorfiles));
+    EXPECT_EQ(entries(st.dir), int(st.nfactorfiles + st.nupdatefiles));
     ASSERT_EQ(s.factor(), 0);
     std::vector<double> x;
     double res = 1;

@@ -193,6 +193,23 @@ void edfactor_update(int32_t choice, int32_t cs, int32_t ws, const int32_t *Rs,
   detclock_charge(clk, uint64_t(M) * uint64_t(K) + uint64_t(cs - p0));
 }
 
+void edfactor_scatter_update(int32_t nr, int32_t nw, const int32_t *rows, const double *upd, int32_t w,
+                             double *block, int32_t *idx, const int32_t *posmap, DetClock *clk) {
+  for (int32_t m = 0; m < nr; ++m) idx[m] = posmap[rows[m]];
+  double *rect = block + int64_t(w) * (w + 1) / 2;
+  const double *u = upd;
+  for (int32_t m = 0; m < nw; ++m) {
+    const int32_t r = idx[m];
+    double *row = block + int64_t(r) * (r + 1) / 2;
+    for (int32_t q = 0; q <= m; ++q) row[idx[q]] += *u++;
+  }
+  for (int32_t m = nw; m < nr; ++m) {
+    double *row = rect + int64_t(idx[m] - w) * w;
+    for (int32_t q = 0; q < nw; ++q) row[idx[q]] += *u++;
+  }
+  detclock_charge(clk, uint64_t(nr) * uint64_t(nw) + 1);
+}
+
 double edfactor_pivot_rule(CholeskyEngine *e, int32_t j, int32_t f, double t) {
   const double a = e->pivots[j];  // assembled diagonal, until the pivot overwrites it
   if (t < e->minpivot) e->minpivot = t;

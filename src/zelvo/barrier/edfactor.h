@@ -22,6 +22,11 @@ void edfactor_update(int32_t choice, int32_t cs, int32_t ws, const int32_t *Rs,
                      double *prod, int32_t opts, DetClock *clk);
 void edfactor_panel(int32_t j, int32_t c, int32_t w, double *block, double *pivots, double *ip,
                     double *u, CholeskyEngine *e, DetClock *clk);
+// Adds a stored update (nr rows of the list `rows`, the first nw of them a
+// packed triangle, the rest rows of nw values) to a target panel of width w
+// whose row positions are in posmap.
+void edfactor_scatter_update(int32_t nr, int32_t nw, const int32_t *rows, const double *upd, int32_t w,
+                             double *block, int32_t *idx, const int32_t *posmap, DetClock *clk);
 // Pivot rule applied to the computed diagonal t of column j (panel first
 // column f); returns the pivot.
 double edfactor_pivot_rule(CholeskyEngine *e, int32_t j, int32_t f, double t);
