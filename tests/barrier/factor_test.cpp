@@ -50,6 +50,44 @@ TEST(Factor, PivotRule) {
   }
 }
 
+TEST(Factor, GuardedPanelReinstatesOrDropsColumns) {
+  FactorRequest req;
+  CholeskyEngine e{};
+  e.call = &req;
+  e.minpivot = 1e75;
+  struct Case {
+    double a, t;
+    std::vector<double> below;  // entries of the column under the diagonal
+    double pivot;
+    std::vector<double> after;
+    int nzero, nunres;
+  };
+  const Case cases[] = {
+      // A large diagonal: 1e-5 is tiny and dropped; 1e7 is too large to
+      // drop, so the pivot 1e-5 comes back and later rows divide by it.
+      {1e12, 1e-5, {1e-11, 1e7, 2.0}, 1e-5, {0.0, 1e12, 2e5}, 1, 0},
+      // a = 1: a tiny t cannot come back; 1e-3 leaves the column unresolved
+      // once, 2e-6 and below are dropped.
+      {1.0, 1e-16, {1e-3, 2e-6, 5e-4}, 0.0, {0.0, 0.0, 0.0}, 1, 1},
+      {4.0, 2.0, {1.0, -3.0}, 2.0, {0.5, -1.5}, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.a);
+    e.nzero = e.nunres = 0;
+    const int32_t rows = 1 + int32_t(c.below.size());
+    std::vector<double> B = {c.t};
+    B.insert(B.end(), c.below.begin(), c.below.end());
+    std::vector<double> piv = {c.a}, ip(1), u(2);
+    e.pivots = piv.data();
+    edfactor_panel_guarded(0, rows, 1, B.data(), piv.data(), ip.data(), u.data(), &e, nullptr);
+    EXPECT_EQ(piv[0], c.pivot);
+    EXPECT_EQ(B[0], c.pivot);
+    for (size_t k = 0; k < c.after.size(); ++k) EXPECT_DOUBLE_EQ(B[k + 1], c.after[k]) << k;
+    EXPECT_EQ(e.nzero, c.nzero);
+    EXPECT_EQ(e.nunres, c.nunres);
+  }
+}
+
 TEST(Factor, RankDeficientAndRatio) {
   // Rows 0 and 1 are the same: one pivot is zeroed, the solve still meets
   // a consistent right-hand side.

@@ -73,7 +73,10 @@ void apply_update(CholeskyEngine *e, int32_t j, int64_t q, DetClock *clk) {
 
 void finish_panel(CholeskyEngine *e, int32_t j, DetClock *clk) {
   const int32_t w = last_of(e, j) - j + 1, c = e->colcount[j];
-  edfactor_panel(j, c, w, e->lval + e->colstart[j], e->pivots, e->work, e->work + w, e, clk);
+  if (e->guarded)
+    edfactor_panel_guarded(j, c, w, e->lval + e->colstart[j], e->pivots, e->work, e->work + w, e, clk);
+  else
+    edfactor_panel(j, c, w, e->lval + e->colstart[j], e->pivots, e->work, e->work + w, e, clk);
 }
 
 // The panel step with waiting on sources (single worker and ordered
@@ -276,6 +279,50 @@ void edfactor_panel(int32_t j, int32_t c, int32_t w, double *B, double *pivots, 
   }
   detclock_charge(clk, uint64_t(w) * uint64_t(w) * uint64_t(w) / 6 + 1);
   edkernel_trsm(c - w, w, B + int64_t(w) * (w + 1) / 2, B, ip, u, e->runopts, clk);
+}
+
+void edfactor_panel_guarded(int32_t j, int32_t c, int32_t w, double *B, double *pivots, double *ip,
+                            double *u, CholeskyEngine *e, DetClock *clk) {
+  const double sigma = e->sigma;
+  auto entry = [&](int32_t r, int32_t i) -> double & {
+    return r < w ? B[int64_t(r) * (r + 1) / 2 + i] : B[int64_t(w) * (w + 1) / 2 + int64_t(r - w) * w + i];
+  };
+  for (int32_t i = 0; i < w; ++i) {
+    double *Bi = B + int64_t(i) * (i + 1) / 2;
+    for (int32_t k = 0; k < i; ++k) u[k] = Bi[k] * pivots[j + k];
+    double t = Bi[i];
+    for (int32_t k = 0; k < i; ++k) t -= Bi[k] * u[k];
+    Bi[i] = t;
+    const double a = pivots[j + i];
+    const double tp = t + sigma;
+    double piv = edfactor_pivot_rule(e, j + i, j, tp);
+    Bi[i] = piv;
+    pivots[j + i] = piv;
+    ip[i] = piv != 0.0 ? 1.0 / piv : 0.0;
+    bool unresolved = false;
+    for (int32_t r = i + 1; r < c; ++r) {
+      double &x = entry(r, i);
+      double v = x;
+      for (int32_t k = 0; k < i; ++k) v -= entry(r, k) * u[k];
+      x = v;
+      if (piv != 0.0 || std::fabs(v) <= 1e-10) {
+        x = v * ip[i];
+      } else if (std::fabs(v) <= (std::fabs(a) + 1.0) * 1e-6) {
+        x = 0.0;
+      } else if (std::fabs(tp) >= 1e-6) {
+        piv = tp;
+        pivots[j + i] = piv;
+        Bi[i] = piv;
+        ip[i] = 1.0 / piv;
+        x = v * ip[i];
+      } else {
+        x = 0.0;
+        unresolved = true;
+      }
+    }
+    if (unresolved) ++e->nunres;
+  }
+  if (clk != nullptr) detclock_charge(clk, uint64_t(c) * uint64_t(w) * uint64_t(w) / 2 + 1);
 }
 
 void edfactor_range(CholeskyEngine *e, int32_t first, int32_t end, DetClock *clk) {

@@ -27,6 +27,11 @@ void edfactor_panel(int32_t j, int32_t c, int32_t w, double *block, double *pivo
 // whose row positions are in posmap.
 void edfactor_scatter_update(int32_t nr, int32_t nw, const int32_t *rows, const double *upd, int32_t w,
                              double *block, int32_t *idx, const int32_t *posmap, DetClock *clk);
+// Column-by-column variant for factors that may be indefinite: a dropped
+// pivot is reinstated when a later entry of its column is too large to
+// drop, and columns left unresolved are counted.
+void edfactor_panel_guarded(int32_t j, int32_t c, int32_t w, double *block, double *pivots, double *ip,
+                            double *u, CholeskyEngine *e, DetClock *clk);
 // Pivot rule applied to the computed diagonal t of column j (panel first
 // column f); returns the pivot.
 double edfactor_pivot_rule(CholeskyEngine *e, int32_t j, int32_t f, double t);

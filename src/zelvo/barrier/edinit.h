@@ -80,6 +80,8 @@ struct CholeskyEngine {
   int64_t worksize;
   int32_t densefactor;  // the factor carries extra dense-column rows
   int32_t runopts;      // kernel options of the factorisation under way
+  int32_t guarded;      // guarded panel factorisation (Q and cone factors)
+  double sigma;         // shift of the guarded variant's diagonal
   int32_t kernelchoice; // rectangle kernel choice of the factorisation under way
   DetClock *commit;     // where committed task ticks go (raw units)
 };
