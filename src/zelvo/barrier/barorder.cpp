@@ -494,23 +494,21 @@ int barorder_choose(ZLVENV *env, int32_t *perm, int32_t param, int kind, const O
     if (status == 0) {
       have_early = true;
       if (clk->count - before >= 1000000000ull && param == 0) {
+        // Expensive to build: kept as master (owning the weights) for every
+        // later run; the first run takes a copy. When no copy can be made
+        // the first run builds its own graph and no retries follow.
         master = early;
+        early = OrderGraph{};
         have_master = true;
-        have_early = false;
-        if (barorder_copy_graph(env, &early, &master) == 0)
-          have_early = true;
-        else
-          retries_barred = true;
+        have_early = barorder_copy_graph(env, &early, &master) == 0;
+        retries_barred = !have_early;
       }
     }
   }
   if (status == 0) {
     status = barorder_run(env, env, args, param != 0 ? param : 1, kind, 1, seedbase, &timer, perm,
                           &lower, &bestops, &bestseed, &bestmethod, have_early ? &early : nullptr, nullptr);
-    if (have_early && retries_barred && have_master) {
-      // The first run had to build its own graph.
-    }
-    have_early = false;
+    have_early = false;  // consumed by the run
   }
   // One further run with a fresh copy of the master graph when there is one.
   auto run = [&](int method, uint64_t seed) {
