@@ -24,6 +24,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/par.h"
 
 using namespace zelvo_test;
 
@@ -109,15 +110,36 @@ TEST(Engine, NewWorkerCountOnAKeptFactor) {
   const std::vector<double> before(s.f()->lval, s.f()->lval + s.f()->lnz);
   const int32_t panelwidth = s.f()->engine->panelwidth;
   for (int32_t w : {2, 6, 4}) {
+    SCOPED_TRACE(w);
     ASSERT_EQ(edinit_factor_setup(s.env, s.bp(), s.f(), nullptr, w), 0);
     EXPECT_EQ(s.f()->engine->workers, w);
+    EXPECT_EQ(s.f()->nthreads, w);
+    EXPECT_GE(s.f()->areaworkers, w);
     EXPECT_EQ(s.f()->engine->panelwidth, panelwidth);  // structure kept
-    ASSERT_EQ(s.factor(), 0);
-    double res = 1;
-    ASSERT_EQ(s.solve_check(&res), 0);
-    EXPECT_LT(res, 1e-9);
+    // On a team of w threads every worker uses its own areas.
+    struct Ctx {
+      CholSystem *s;
+      double res;
+    } ctx{&s, 1.0};
+    auto body = [](ZLVENV *, ParallelCall *call) -> int {
+      auto *c = static_cast<Ctx *>(call->args);
+      const int st = c->s->factor();
+      return st != 0 ? st : c->s->solve_check(&c->res);
+    };
+    ParallelCall call{nullptr, 0, &ctx};
+    zlvparams_set_int(s.env, ZLV_PARAM_THREADS, w);
+    ASSERT_EQ(par_run_parallel(s.env, &call, body, w, 1), 0);
+    EXPECT_LT(ctx.res, 1e-9);
   }
-  EXPECT_EQ(std::vector<double>(s.f()->lval, s.f()->lval + s.f()->lnz), before);
+  // Several workers use the engine's own kernels: the factor agrees with
+  // the one-worker factor up to rounding.
+  const std::vector<double> after(s.f()->lval, s.f()->lval + s.f()->lnz);
+  double d = 0, mx = 0;
+  for (size_t k = 0; k < after.size(); ++k) {
+    d = std::max(d, std::fabs(after[k] - before[k]));
+    mx = std::max(mx, std::fabs(before[k]));
+  }
+  EXPECT_LT(d, 1e-8 * mx);
 }
 
 // Order and analyse with the factor kept on disk under dir; chunk sets the

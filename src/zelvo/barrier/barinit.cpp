@@ -267,6 +267,7 @@ int barinit_factor_new(ZLVENV *env, SparseFactor **slot, int32_t baserows, int32
   f->order = order;
   f->baserows = baserows;
   f->nthreads = workers;
+  f->areaworkers = workers;
   f->pivratio = 1.0;
   f->pivmin = 1e75;
   f->ooc = zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0 ? 1 : 0;

@@ -182,6 +182,7 @@ struct SparseFactor {
   double *conespace;
   int64_t conesize;
   CholeskyEngine *engine;
+  int32_t areaworkers;  // workers the per-worker areas are sized for
 };
 
 struct BarrierModel {

@@ -288,6 +288,37 @@ int first_setup(ZLVENV *env, BarrierProblem *bp, SparseFactor *f, DenseColumns *
   return replicate(env, rec, f, bp);
 }
 
+// The factor's per-worker areas were sized for its worker count at
+// creation; more workers take larger areas (without a task table the
+// factorisation still runs on one thread).
+int grow_worker_areas(ZLVENV *env, SparseFactor *f, int32_t workers) {
+  if (workers <= f->areaworkers) return 0;
+  Allocator *a = barinit_alloc(env);
+  const int64_t b = f->order;
+  uint64_t pb = 0, ib = 0, wb = 0;
+  if (zlvsys_size_sum(&pb, 1, int64_t(workers) * b, sizeof(int32_t)) == 0 ||
+      zlvsys_size_sum(&ib, 1, int64_t(workers) * (b + 1), sizeof(int32_t)) == 0 ||
+      zlvsys_size_sum(&wb, 1, int64_t(workers) * f->worksize, sizeof(double)) == 0)
+    return 1001;
+  auto *pos = static_cast<int32_t *>(zlvsys_malloc(a, pb == 0 ? 1 : size_t(pb)));
+  auto *idx = static_cast<int32_t *>(zlvsys_malloc(a, ib == 0 ? 1 : size_t(ib)));
+  auto *work = static_cast<double *>(zlvsys_aligned_malloc(a, 32, wb == 0 ? 32 : size_t(wb)));
+  if (pos == nullptr || idx == nullptr || work == nullptr) {
+    zlvsys_free(a, &pos);
+    zlvsys_free(a, &idx);
+    zlvsys_free(a, &work);
+    return 1001;
+  }
+  zlvsys_free(a, &f->posspace);
+  zlvsys_free(a, &f->idxspace);
+  zlvsys_free(a, &f->workspace);
+  f->posspace = pos;
+  f->idxspace = idx;
+  f->workspace = work;
+  f->areaworkers = workers;
+  return 0;
+}
+
 }  // namespace
 
 void edinit_factor_free(ZLVENV *env, CholeskyEngine **slot) {
@@ -313,6 +344,12 @@ int edinit_factor_setup(ZLVENV *env, BarrierProblem *bp, SparseFactor *f, DenseC
                         int32_t workers) {
   Allocator *a = barinit_alloc(env);
   if (workers < 1) workers = 1;
+  const int gst = grow_worker_areas(env, f, workers);
+  if (gst != 0) {
+    edinit_factor_free(env, &f->engine);
+    return gst;
+  }
+  f->nthreads = workers;
   if (f->engine != nullptr) {
     // New worker count: records and job table resized, structure kept.
     CholeskyEngine *old = f->engine;
