@@ -16,7 +16,17 @@ namespace {
 template <int NV>
 void subtract_rows(const double *low, int32_t w, const int32_t *R, int32_t pa, int32_t pb,
                    double *const *x, double *const *z) {
-  for (int32_t p = pa; p < pb; ++p) {
+  // Four rows per pass over z, then the rest one at a time.
+  int32_t p = pa;
+  for (; p + 3 < pb; p += 4) {
+    const double *r0 = low + int64_t(p - w) * w, *r1 = r0 + w, *r2 = r1 + w, *r3 = r2 + w;
+    for (int v = 0; v < NV; ++v) {
+      const double x0 = x[v][R[p]], x1 = x[v][R[p + 1]], x2 = x[v][R[p + 2]], x3 = x[v][R[p + 3]];
+      double *zv = z[v];
+      for (int32_t k = 0; k < w; ++k) zv[k] -= r0[k] * x0 + r1[k] * x1 + r2[k] * x2 + r3[k] * x3;
+    }
+  }
+  for (; p < pb; ++p) {
     const double *row = low + int64_t(p - w) * w;
     double xr[NV];
     for (int v = 0; v < NV; ++v) xr[v] = x[v][R[p]];

@@ -48,7 +48,26 @@ int push(CholeskyEngine *e, int32_t f, int32_t limit, double *const *x, DetClock
     for (int32_t p = 1; p < cend; ++p)
       for (int v = 0; v < NV; ++v) x[v][R[p]] -= low[p - 1] * z[v][0];
   } else {
-    for (int32_t p = w; p < cend; ++p) {
+    // Four rows per pass over z, then the rest one at a time.
+    int32_t p = w;
+    for (; p + 3 < cend; p += 4) {
+      const double *r0 = low + int64_t(p - w) * w, *r1 = r0 + w, *r2 = r1 + w, *r3 = r2 + w;
+      for (int v = 0; v < NV; ++v) {
+        const double *zv = z[v];
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (int32_t k = 0; k < w; ++k) {
+          s0 += r0[k] * zv[k];
+          s1 += r1[k] * zv[k];
+          s2 += r2[k] * zv[k];
+          s3 += r3[k] * zv[k];
+        }
+        x[v][R[p]] -= s0;
+        x[v][R[p + 1]] -= s1;
+        x[v][R[p + 2]] -= s2;
+        x[v][R[p + 3]] -= s3;
+      }
+    }
+    for (; p < cend; ++p) {
       const double *row = low + int64_t(p - w) * w;
       double s[NV] = {};
       for (int32_t k = 0; k < w; ++k)
