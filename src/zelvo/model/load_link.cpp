@@ -1,4 +1,5 @@
 #include "zelvo/model/load_link.h"
+#include "zelvo/barrier/barinit.h"
 
 #include "zelvo/env/env.h"
 #include "zelvo/lu/lu.h"
@@ -40,6 +41,10 @@ void load_link_dual_invalidate(ZLVENV *, ZLVLP *lp) { dualopt_invalidate_work(lp
 void load_link_dual_norms_invalidate(ZLVENV *, ZLVLP *lp) { sdprice_invalidate_norms(lp); }
 void load_link_posmap_free(ZLVENV *env, ZLVLP *lp) { build_free_basis_position_map(env, lp); }
 void load_link_disable_free(ZLVENV *env, ZLVLP *lp) { disable_free(env, lp); }
+// The barrier model kept on the problem (its free also clears the slot).
+void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp != nullptr && lp->barrier != nullptr) barinit_model_free(env, &lp->barrier);
+}
 
 // The records below have no constructor in this build: nothing can hang one
 // on a problem, so there is nothing to release. Each owner replaces its
@@ -49,7 +54,6 @@ void load_link_qcdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_sifting_free(ZLVENV *, ZLVLP *) {}
 void load_link_qpdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_objscale_free(ZLVENV *, ZLVLP *) {}
-void load_link_barrier_free(ZLVENV *, ZLVLP *) {}
 void load_link_clonelink_free(ZLVENV *, ZLVLP *) {}
 void load_link_presolve_free(ZLVENV *env, ZLVLP *lp) { preutil_free_presolve(env, lp); }
 void load_link_attachments_free(ZLVENV *, ZLVLP *) {}

@@ -1,0 +1,219 @@
+// Working records of the barrier optimiser and the sparse symmetric factor
+// the Cholesky engine works on, with their constructors and destructors.
+// Every constructor leaves each field valid or null, so the owner's
+// destructor can free a partly built record.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/barrier/barooc.h"
+
+struct CholeskyEngine;
+
+struct BarrierRowCopy {
+  int64_t *rowbeg = nullptr;  // m+1
+  int32_t *rowcol = nullptr;  // nnz
+  int64_t *rowpos = nullptr;  // nnz
+  double *rowval = nullptr;   // nnz
+  int32_t *rowunit = nullptr; // m
+};
+
+struct BarrierProblem {
+  int32_t rows = 0;
+  int32_t objsense = 0;
+  double objoffset = 0.0;
+  double *obj = nullptr;       // shared
+  double *rhs = nullptr;       // shared
+  char *sense = nullptr;       // shared
+  int64_t *colbeg = nullptr;   // shared
+  int32_t *colcnt = nullptr;   // shared
+  int32_t *rowind = nullptr;   // shared
+  double *colval = nullptr;    // shared
+  double *lb = nullptr;        // shared
+  double *ub = nullptr;        // shared
+  double *qobj = nullptr;      // shared, diagonal of Q or null
+  int32_t cols = 0;
+  int32_t ncols = 0;
+  int64_t *colend = nullptr;   // shared
+  int64_t nnz = 0;
+  int32_t *unitcol = nullptr;  // n, owned
+  int32_t boundflags = 0;      // bit 0: finite upper bounds, bit 1: nonzero lower bounds
+  int32_t reserved_a = 0;
+  int32_t ninequal = 0;
+  int32_t ninequal2 = 0;
+  int32_t nlbnonzero = 0;
+  int32_t nlbfinite = 0;
+  int32_t nubfinite = 0;
+  int32_t nfree = 0;
+  int32_t *freecols = nullptr; // nfree, owned
+  int64_t reserved_b = 0;
+  int32_t threads = 0;
+  BarrierRowCopy *rowcopy = nullptr;
+  // Cone part, owned by the cone set-up; zero or null until it runs.
+  int32_t ncones = 0;
+  int64_t *conebeg = nullptr;
+  int32_t *conemembers = nullptr;
+  int32_t *colmap = nullptr;
+  int32_t **conepattern = nullptr;
+  int32_t *conepatcnt = nullptr;
+  int32_t conemode = 0;
+  // Capacity of freecols (entries), so a refresh with more free columns
+  // reallocates instead of overflowing the list.
+  int32_t freecap = 0;
+};
+
+struct DenseColumns {
+  uint32_t kind = 0;   // 1 extra rows in the factor, 2 rank-one updates
+  uint32_t mode = 0;   // 1, 2 (kind 1) or 3 (kind 2)
+  int32_t ntotal = 0;
+  int32_t nupd = 0;
+  int32_t *updcols = nullptr;
+  int32_t *colmark = nullptr;  // n, zeroed
+  int32_t nextra = 0;
+  int32_t *extracols = nullptr;
+  int64_t *drowbeg = nullptr;  // m+nextra+1, kind 1
+  int32_t *drowcol = nullptr;
+  double *drowval = nullptr;
+};
+
+struct BarrierIterate {
+  double *x = nullptr;
+  double *y = nullptr;
+  double *z = nullptr;
+  double *t = nullptr;
+  double *w = nullptr;
+  double s34a;
+  double pref, dref1, dref2, compl_, priminf, primres1, prevrelprim, upperinf, primres2, dualinf,
+      dualres, prevreldual;
+  int32_t progress, primstat, dualstat;
+  double primobj, dualobj, gap;
+  int64_t iternum;
+  double s34b, s34c;
+  int32_t s34i;
+  double tau, tausave, kappa;
+};
+
+struct IterateSlot {
+  BarrierIterate *iterate = nullptr;
+  double measure = 1e75;
+};
+
+constexpr int kBarWorkVectors = 18;
+
+struct BarrierWork {
+  int32_t flag_a;
+  int32_t flag_b;
+  double *vec[kBarWorkVectors];  // m+n each; vec[0] is theta, vec[1] scratch
+  double *rowvec[2];             // m each
+  double *colvec[7];             // n each, only with finite upper bounds
+  // Cone group, only when asked for.
+  double *conevec[2];
+  double *coneweight;
+  double *coneweight2;
+  int32_t *conearr[4];
+  double *conevec2[5];
+  int32_t *altcnt;
+  int32_t **altidx;
+  double **altval;
+  int32_t conegroup;
+  double wref1, wref2, wref3, wref4;
+  double dtau, dkappa, sigma, rho;
+  IterateSlot spare;
+  IterateSlot best;
+  int32_t algorithm;
+  int32_t centering;
+  int32_t nworkers;
+};
+inline double *barwork_theta(BarrierWork *w) { return w->vec[0]; }
+inline double *barwork_scratch(BarrierWork *w) { return w->vec[1]; }
+
+struct SparseFactor {
+  int32_t order;
+  int32_t baserows;
+  int32_t nthreads;
+  double *lval;
+  int32_t **colrows;
+  int32_t *colcount;
+  int64_t *colstart;
+  int32_t *supermap;
+  int64_t *updbeg;
+  int32_t *updsrc;
+  int32_t *updpos;
+  double *pivots;
+  double *diag;
+  int64_t lnz;
+  double flops;
+  int32_t fillflag;
+  int32_t *perm;
+  int32_t *iperm;
+  double pivratio;
+  double pivmin;
+  int32_t npivneg;
+  int32_t npivunres;
+  int32_t npivzero;
+  int64_t nupdates;
+  int64_t updcap;
+  int32_t *updalloc;
+  int32_t *updlen;
+  int32_t **updidx;
+  double **updp;
+  double **updbeta;
+  int32_t *panelmap;
+  int32_t *taskbeg;
+  int32_t *taskend;
+  int32_t *done;
+  // Cone layout, filled only by the cone set-up.
+  int32_t npanels;
+  int32_t ndensecols;
+  int32_t ndensemembers;
+  int32_t *colpanel;
+  void *asegs;
+  void *csegs;
+  double *densecopy;
+  int32_t *densenum;
+  double *densemembercopy;
+  int32_t *densemembernum;
+  int32_t ooc;
+  OocStore oocstore;
+  int32_t *posspace;
+  int32_t *idxspace;
+  double *workspace;
+  int64_t worksize;
+  double *conespace;
+  int64_t conesize;
+  CholeskyEngine *engine;
+  int32_t areaworkers;  // workers the per-worker areas are sized for
+};
+
+struct BarrierModel {
+  BarrierProblem *problem = nullptr;
+  BarrierIterate *iterate = nullptr;
+  BarrierWork *work = nullptr;
+  SparseFactor *factor = nullptr;
+  DenseColumns *dense = nullptr;
+  ZLVLP *lp = nullptr;
+};
+
+BarrierModel *barinit_model_new(ZLVENV *env, ZLVLP *lp, int *status);
+int barinit_setthreads(ZLVENV *env, ZLVLP *lp, BarrierProblem *bp, int reallocate);
+int barinit_dense_new(ZLVENV *env, BarrierModel *model);
+int barinit_densecols_new(ZLVENV *env, BarrierModel *model, int mode, int32_t nextra,
+                          int32_t nupd, int64_t patlen);
+int barinit_factor_new(ZLVENV *env, SparseFactor **slot, int32_t baserows, int32_t order,
+                       int64_t nrank1, int32_t workers);
+int barinit_iterate_new(ZLVENV *env, BarrierModel *model);
+int barinit_iterate_alloc(ZLVENV *env, BarrierIterate *it, int32_t n, int64_t mn, int upper);
+int barinit_work_new(ZLVENV *env, BarrierModel *model, int conegroup);
+int barinit_slot_new(ZLVENV *env, BarrierModel *model, IterateSlot *slot);
+void barinit_factor_free(ZLVENV *env, SparseFactor **slot);
+void barinit_work_free(ZLVENV *env, BarrierWork **slot);
+void barinit_model_free(ZLVENV *env, BarrierModel **slot);
+void zlvbar_link_model(BarrierModel *model, ZLVLP *lp);
+void zlvbar_unlink_model(ZLVLP *lp);
+
+// Allocator and tick counter of an environment (the default allocator and
+// the dummy counter without one).
+struct Allocator;
+struct DetClock;
+Allocator *barinit_alloc(ZLVENV *env);
+DetClock *barinit_clock(ZLVENV *env);

@@ -1,0 +1,214 @@
+#include "zelvo/barrier/edbsolve.h"
+
+#include <cstring>
+
+#include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barooc.h"
+#include "zelvo/barrier/edsolvecommon.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/zlvsys.h"
+
+using namespace edsolve;
+
+namespace {
+
+// Lower rows p in [pa, pb) of panel f subtracted from its part z.
+template <int NV>
+void subtract_rows(const double *low, int32_t w, const int32_t *R, int32_t pa, int32_t pb,
+                   double *const *x, double *const *z) {
+  // Four rows per pass over z, then the rest one at a time.
+  int32_t p = pa;
+  for (; p + 3 < pb; p += 4) {
+    const double *r0 = low + int64_t(p - w) * w, *r1 = r0 + w, *r2 = r1 + w, *r3 = r2 + w;
+    for (int v = 0; v < NV; ++v) {
+      const double x0 = x[v][R[p]], x1 = x[v][R[p + 1]], x2 = x[v][R[p + 2]], x3 = x[v][R[p + 3]];
+      double *zv = z[v];
+      for (int32_t k = 0; k < w; ++k) zv[k] -= r0[k] * x0 + r1[k] * x1 + r2[k] * x2 + r3[k] * x3;
+    }
+  }
+  for (; p < pb; ++p) {
+    const double *row = low + int64_t(p - w) * w;
+    double xr[NV];
+    for (int v = 0; v < NV; ++v) xr[v] = x[v][R[p]];
+    for (int32_t k = 0; k < w; ++k)
+      for (int v = 0; v < NV; ++v) z[v][k] -= row[k] * xr[v];
+  }
+}
+
+template <int NV>
+void transposed_triangle(const double *B, int32_t w, double *const *z) {
+  for (int32_t i = w - 1; i >= 1; --i) {
+    const double *row = B + int64_t(i) * (i + 1) / 2;
+    for (int32_t j = 0; j < i; ++j)
+      for (int v = 0; v < NV; ++v) z[v][j] -= z[v][i] * row[j];
+  }
+}
+
+// Block of panel f: in memory, or paged in backward windows from the store.
+const double *panel_block(CholeskyEngine *e, int32_t f, int *st, DetClock *clk) {
+  *st = 0;
+  if (e->store != nullptr) return barooc_fetch(e, f, 0, 2, st, clk);
+  return e->lval + e->colstart[f];
+}
+
+template <int NV>
+int gather(CholeskyEngine *e, int32_t f, double *const *x, DetClock *clk) {
+  const int32_t w = last_of(e, f) - f + 1, c = e->colcount[f];
+  const int32_t *R = e->colrows[f];
+  int st = 0;
+  const double *B = panel_block(e, f, &st, clk);
+  if (B == nullptr) return st;
+  double *z[NV];
+  for (int v = 0; v < NV; ++v) z[v] = x[v] + f;
+  subtract_rows<NV>(B + int64_t(w) * (w + 1) / 2, w, R, w, c, x, z);
+  transposed_triangle<NV>(B, w, z);
+  detclock_charge(clk, uint64_t(int64_t(w) * (w + 1) / 2 + int64_t(c - w) * w) * NV / 4 + 1);
+  return 0;
+}
+
+template <int NV>
+int top(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock *clk) {
+  const int32_t w = last_of(e, f) - f + 1, c = e->colcount[f];
+  const int32_t *R = e->colrows[f];
+  int st = 0;
+  const double *B = panel_block(e, f, &st, clk);
+  if (B == nullptr) return st;
+  double *z[NV];
+  for (int v = 0; v < NV; ++v) z[v] = x[v] + f;
+  const double *low = B + int64_t(w) * (w + 1) / 2;
+  int32_t pb = c;
+  while (pb > w) {
+    const int32_t owner = first_of(e, R[pb - 1]);
+    int32_t pa = pb - 1;
+    while (pa > w && R[pa - 1] >= owner) --pa;
+    if (done != nullptr) flag_wait(&done[owner]);
+    subtract_rows<NV>(low, w, R, pa, pb, x, z);
+    pb = pa;
+  }
+  transposed_triangle<NV>(B, w, z);
+  detclock_charge(clk, uint64_t(int64_t(w) * (w + 1) / 2 + int64_t(c - w) * w) * NV / 4 + 1);
+  return 0;
+}
+
+template <int NV>
+void commit(CholeskyEngine *e) {
+  while (*e->ticked >= 0 && e->taskstate[*e->ticked] == 1) {
+    add_raw(e->commit, uint64_t(e->taskwork[*e->ticked]) / uint64_t(e->runworkers));
+    --*e->ticked;
+  }
+}
+
+template <int NV>
+void worker(MtThread *, void *arg) {
+  auto *e = static_cast<CholeskyEngine *>(arg);
+  double *x[2] = {e->solvevec, e->solvevec2};
+  int32_t finished = -1;
+  uint64_t before = 0, panels = 0;
+  while (true) {
+    edinit_lock(e, 1);
+    if (finished >= 0) {
+      e->taskwork[finished] += int64_t(e->clock->count - before + panels);
+      e->taskstate[finished] = 1;
+      commit<NV>(e);
+    }
+    const int32_t k = (*e->nexttask)--;
+    edinit_unlock(e, 1);
+    if (k < 0) break;
+    before = e->clock->count;
+    panels = 0;
+    const int32_t d = e->taskbeg[k], g = e->taskend[k];
+    int32_t f = first_of(e, g - 1);
+    top<NV>(e, f, e->done, x, e->clock);
+    flag_set(&e->done[f]);
+    ++panels;
+    while (f > d) {
+      f = first_of(e, f - 1);
+      gather<NV>(e, f, x, e->clock);
+      flag_set(&e->done[f]);
+      ++panels;
+    }
+    finished = k;
+  }
+  edinit_lock(e, 1);
+  commit<NV>(e);
+  edinit_unlock(e, 1);
+}
+
+template <int NV>
+int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
+  CholeskyEngine *rec = f->engine;
+  if (rec == nullptr || (f->lval == nullptr && rec[0].store == nullptr)) return 1811;
+  const int32_t N = f->order, W = rec[0].workers, nt = rec[0].ntasks > 0 ? rec[0].ntasks : 1;
+  if (N == 0) return 0;
+  DetClock *caller = barinit_clock(env);
+  if (f->done != nullptr) {
+    for (int32_t j = 0; j < N; ++j) f->done[j] = 0;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+  }
+  Allocator *a = barinit_alloc(env);
+  uint64_t bytes = 0;
+  if (zlvsys_size_sum(&bytes, 3, int64_t(nt), sizeof(uint64_t), int64_t(nt), sizeof(int32_t), 1, 16) == 0)
+    return 1001;
+  auto *block = static_cast<char *>(zlvsys_malloc(a, size_t(bytes)));
+  if (block == nullptr) return 1001;
+  auto *taskwork = reinterpret_cast<int64_t *>(block);
+  auto *taskstate = reinterpret_cast<int32_t *>(block + ((size_t(nt) * 8 + 15) & ~size_t(15)));
+  std::memset(taskwork, 0, size_t(nt) * 8);
+  std::memset(taskstate, 0, size_t(nt) * 4);
+  int32_t next = rec[0].ntasks - 1, ticked = rec[0].ntasks - 1;
+  DetClock acc{};
+  for (int32_t k = 0; k < W; ++k) {
+    rec[k].solvevec = y1;
+    rec[k].solvevec2 = y2;
+    rec[k].nexttask = &next;
+    rec[k].ticked = &ticked;
+    rec[k].taskwork = taskwork;
+    rec[k].taskstate = taskstate;
+    rec[k].runworkers = W;
+    rec[k].callerclock = caller;
+    rec[k].commit = &acc;
+    rec[k].clock->count = caller->count;
+    rec[k].clock->shift = caller->shift;
+    rec[0].jobs[k].fn = worker<NV>;
+  }
+  double *x[2] = {y1, y2};
+  // One worker, one task or a factor on disk: sequential.
+  if (W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
+      rec[0].store != nullptr) {
+    int32_t fc = first_of(&rec[0], N - 1);
+    int st = top<NV>(&rec[0], fc, nullptr, x, caller);
+    if (st == 0 && f->done != nullptr) flag_set(&f->done[fc]);
+    uint64_t panels = 1;
+    while (fc > 0 && st == 0) {
+      fc = first_of(&rec[0], fc - 1);
+      st = gather<NV>(&rec[0], fc, x, caller);
+      if (st == 0 && f->done != nullptr) flag_set(&f->done[fc]);
+      ++panels;
+    }
+    detclock_charge(caller, panels);
+    if (st != 0) {
+      zlvsys_free(a, &block);
+      return st;
+    }
+  } else {
+    DetState *ds = env->det;
+    DetClock *saved = ds != nullptr ? ds->current : nullptr;
+    edinit_run_jobs(&rec[0], env);
+    if (ds != nullptr) ds->current = saved;
+    uint64_t total = acc.count;
+    for (int32_t t = ticked; t >= 0; --t)
+      if (taskstate[t] == 1) total += uint64_t(taskwork[t]) / uint64_t(W);
+    add_raw(caller, total);
+  }
+  zlvsys_free(a, &block);
+  detclock_charge(caller, uint64_t(W) + 1);
+  return 0;
+}
+
+}  // namespace
+
+int edbsolve_solve(ZLVENV *env, SparseFactor *f, double *y) { return solve<1>(env, f, y, nullptr); }
+
+int edbsolve_solve2(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
+  return solve<2>(env, f, y1, y2);
+}

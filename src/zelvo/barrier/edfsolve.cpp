@@ -1,0 +1,236 @@
+#include "zelvo/barrier/edfsolve.h"
+
+#include <cstring>
+
+#include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barooc.h"
+#include "zelvo/barrier/edsolvecommon.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/zlvsys.h"
+
+using namespace edsolve;
+
+namespace {
+
+// Triangle of panel f..f+w-1 (unit lower, packed) on the vector part z.
+template <int NV>
+void solve_triangle(const double *B, int32_t w, double *const *z) {
+  for (int32_t i = 1; i < w; ++i) {
+    const double *row = B + int64_t(i) * (i + 1) / 2;
+    double s[NV] = {};
+    for (int32_t j = 0; j < i; ++j)
+      for (int v = 0; v < NV; ++v) s[v] += row[j] * z[v][j];
+    for (int v = 0; v < NV; ++v) z[v][i] -= s[v];
+  }
+}
+
+// Block of panel f: in memory, or paged in forward windows from the store.
+const double *panel_block(CholeskyEngine *e, int32_t f, int *st, DetClock *clk) {
+  *st = 0;
+  if (e->store != nullptr) return barooc_fetch(e, f, 0, 1, st, clk);
+  return e->lval + e->colstart[f];
+}
+
+template <int NV>
+int push(CholeskyEngine *e, int32_t f, int32_t limit, double *const *x, DetClock *clk) {
+  const int32_t w = last_of(e, f) - f + 1, c = e->colcount[f];
+  const int32_t *R = e->colrows[f];
+  int st = 0;
+  const double *B = panel_block(e, f, &st, clk);
+  if (B == nullptr) return st;
+  int32_t cend = c;
+  while (cend > w && R[cend - 1] >= limit) --cend;
+  double *z[NV];
+  for (int v = 0; v < NV; ++v) z[v] = x[v] + f;
+  solve_triangle<NV>(B, w, z);
+  const double *low = B + int64_t(w) * (w + 1) / 2;
+  if (w == 1) {
+    for (int32_t p = 1; p < cend; ++p)
+      for (int v = 0; v < NV; ++v) x[v][R[p]] -= low[p - 1] * z[v][0];
+  } else {
+    // Four rows per pass over z, then the rest one at a time.
+    int32_t p = w;
+    for (; p + 3 < cend; p += 4) {
+      const double *r0 = low + int64_t(p - w) * w, *r1 = r0 + w, *r2 = r1 + w, *r3 = r2 + w;
+      for (int v = 0; v < NV; ++v) {
+        const double *zv = z[v];
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (int32_t k = 0; k < w; ++k) {
+          s0 += r0[k] * zv[k];
+          s1 += r1[k] * zv[k];
+          s2 += r2[k] * zv[k];
+          s3 += r3[k] * zv[k];
+        }
+        x[v][R[p]] -= s0;
+        x[v][R[p + 1]] -= s1;
+        x[v][R[p + 2]] -= s2;
+        x[v][R[p + 3]] -= s3;
+      }
+    }
+    for (; p < cend; ++p) {
+      const double *row = low + int64_t(p - w) * w;
+      double s[NV] = {};
+      for (int32_t k = 0; k < w; ++k)
+        for (int v = 0; v < NV; ++v) s[v] += row[k] * z[v][k];
+      for (int v = 0; v < NV; ++v) x[v][R[p]] -= s[v];
+    }
+  }
+  detclock_charge(clk, uint64_t(int64_t(w) * (w + 1) / 2 + int64_t(cend - w) * w) * NV / 4 + 1);
+  return 0;
+}
+
+template <int NV>
+int pull(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock *clk) {
+  const int32_t l = last_of(e, f);
+  uint64_t work = 1;
+  for (int64_t q = e->updbeg[f]; q < e->updbeg[f + 1]; ++q) {
+    const int32_t s = e->updsrc[q];
+    int32_t p = e->updpos[q];
+    const int32_t ws = last_of(e, s) - s + 1, cs = e->colcount[s];
+    const int32_t *Rs = e->colrows[s];
+    if (done != nullptr) flag_wait(&done[s]);
+    const double *low = e->lval + e->colstart[s] + int64_t(ws) * (ws + 1) / 2;
+    for (; p < cs && Rs[p] <= l; ++p) {
+      const double *row = low + int64_t(p - ws) * ws;
+      double sum[NV] = {};
+      for (int32_t k = 0; k < ws; ++k)
+        for (int v = 0; v < NV; ++v) sum[v] += row[k] * x[v][s + k];
+      for (int v = 0; v < NV; ++v) x[v][Rs[p]] -= sum[v];
+      work += uint64_t(ws);
+    }
+  }
+  const int32_t w = l - f + 1;
+  double *z[NV];
+  for (int v = 0; v < NV; ++v) z[v] = x[v] + f;
+  int st = 0;
+  const double *B = panel_block(e, f, &st, clk);
+  if (B == nullptr) return st;
+  solve_triangle<NV>(B, w, z);
+  detclock_charge(clk, (work + uint64_t(w) * w / 2) * NV / 4 + 1);
+  return 0;
+}
+
+template <int NV>
+void worker(MtThread *, void *arg) {
+  auto *e = static_cast<CholeskyEngine *>(arg);
+  double *x[2] = {e->solvevec, e->solvevec2};
+  int32_t finished = -1;
+  uint64_t before = 0, panels = 0;
+  while (true) {
+    edinit_lock(e, 2);
+    if (finished >= 0) {
+      e->taskwork[finished] += int64_t(e->clock->count - before + panels);
+      e->taskstate[finished] = 1;
+      while (*e->ticked < e->ntasks && e->taskstate[*e->ticked] == 1) {
+        add_raw(e->commit, uint64_t(e->taskwork[*e->ticked]) / uint64_t(e->runworkers));
+        ++*e->ticked;
+      }
+    }
+    const int32_t k = (*e->nexttask)++;
+    edinit_unlock(e, 2);
+    if (k >= e->ntasks) break;
+    before = e->clock->count;
+    panels = 0;
+    const int32_t b = e->taskbeg[k], g = e->taskend[k];
+    if (g == last_of(e, b) + 1) {
+      pull<NV>(e, b, e->done, x, e->clock);
+      flag_set(&e->done[b]);
+      panels = 1;
+    } else {
+      for (int32_t j = b; j < g; j = last_of(e, j) + 1) {
+        push<NV>(e, j, g, x, e->clock);
+        flag_set(&e->done[j]);
+        ++panels;
+      }
+    }
+    finished = k;
+  }
+  edinit_lock(e, 2);
+  while (*e->ticked < e->ntasks && e->taskstate[*e->ticked] == 1) {
+    add_raw(e->commit, uint64_t(e->taskwork[*e->ticked]) / uint64_t(e->runworkers));
+    ++*e->ticked;
+  }
+  edinit_unlock(e, 2);
+}
+
+template <int NV>
+int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
+  CholeskyEngine *rec = f->engine;
+  if (rec == nullptr || (f->lval == nullptr && rec[0].store == nullptr)) return 1811;
+  if (f->order == 0) return 0;
+  DetClock *caller = barinit_clock(env);
+  const int32_t N = f->order, W = rec[0].workers, nt = rec[0].ntasks > 0 ? rec[0].ntasks : 1;
+  if (f->done != nullptr) {
+    for (int32_t j = 0; j < N; ++j) f->done[j] = 0;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+  }
+  Allocator *a = barinit_alloc(env);
+  uint64_t bytes = 0;
+  if (zlvsys_size_sum(&bytes, 3, int64_t(nt), sizeof(uint64_t), int64_t(nt), sizeof(int32_t), 1, 16) == 0)
+    return 1001;
+  auto *block = static_cast<char *>(zlvsys_malloc(a, size_t(bytes)));
+  if (block == nullptr) return 1001;
+  auto *taskwork = reinterpret_cast<int64_t *>(block);
+  auto *taskstate = reinterpret_cast<int32_t *>(block + ((size_t(nt) * 8 + 15) & ~size_t(15)));
+  std::memset(taskwork, 0, size_t(nt) * 8);
+  std::memset(taskstate, 0, size_t(nt) * 4);
+  int32_t next = 0, ticked = 0;
+  DetClock acc{};
+  for (int32_t k = 0; k < W; ++k) {
+    rec[k].solvevec = b1;
+    rec[k].solvevec2 = b2;
+    rec[k].nexttask = &next;
+    rec[k].ticked = &ticked;
+    rec[k].taskwork = taskwork;
+    rec[k].taskstate = taskstate;
+    rec[k].runworkers = W;
+    rec[k].callerclock = caller;
+    rec[k].commit = &acc;
+    rec[k].clock->count = caller->count;
+    rec[k].clock->shift = caller->shift;
+    rec[0].jobs[k].fn = worker<NV>;
+  }
+  double *x[2] = {b1, b2};
+  // One worker, one task or a factor on disk: sequential.
+  if (W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
+      rec[0].store != nullptr) {
+    uint64_t panels = 0;
+    int st = 0;
+    if (last_of(&rec[0], 0) == N - 1) {
+      st = pull<NV>(&rec[0], 0, nullptr, x, caller);
+      if (st == 0 && f->done != nullptr) flag_set(&f->done[0]);
+      panels = 1;
+    } else {
+      for (int32_t j = 0; j < N && st == 0; j = last_of(&rec[0], j) + 1) {
+        st = push<NV>(&rec[0], j, N, x, caller);
+        if (st == 0 && f->done != nullptr) flag_set(&f->done[j]);
+        ++panels;
+      }
+    }
+    detclock_charge(caller, panels);
+    if (st != 0) {
+      zlvsys_free(a, &block);
+      return st;
+    }
+  } else {
+    DetState *ds = env->det;
+    DetClock *saved = ds != nullptr ? ds->current : nullptr;
+    edinit_run_jobs(&rec[0], env);
+    if (ds != nullptr) ds->current = saved;
+    uint64_t total = acc.count;
+    for (int32_t t = ticked; t < rec[0].ntasks; ++t)
+      if (taskstate[t] == 1) total += uint64_t(taskwork[t]) / uint64_t(W);
+    add_raw(caller, total);
+  }
+  zlvsys_free(a, &block);
+  detclock_charge(caller, uint64_t(W) + 1);
+  return 0;
+}
+
+}  // namespace
+
+int edfsolve_solve(ZLVENV *env, SparseFactor *f, double *b) { return solve<1>(env, f, b, nullptr); }
+
+int edfsolve_solve2(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
+  return solve<2>(env, f, b1, b2);
+}

@@ -1,0 +1,161 @@
+#include "zelvo/barrier/edkernel.h"
+
+#include <cblas.h>
+
+#include <cstring>
+
+#include "zelvo/barrier/x86kern.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+inline double &tri_at(double *tri, int32_t r, int32_t c) { return tri[int64_t(r) * (r + 1) / 2 + c]; }
+
+inline double dot4(const double *a, const double *b, int32_t K) {
+  double s = 0.0;
+  int32_t k = 0;
+  for (; k + 3 < K; k += 4) s += a[k] * b[k] + a[k + 1] * b[k + 1] + a[k + 2] * b[k + 2] + a[k + 3] * b[k + 3];
+  for (; k < K; ++k) s += a[k] * b[k];
+  return s;
+}
+
+bool contiguous(const int32_t *map, int32_t n) { return n > 0 && map[n - 1] - map[0] + 1 == n; }
+
+void charge(DetClock *clk, double flops) {
+  if (clk != nullptr) detclock_charge(clk, uint64_t(flops / 8.0) + 1);
+}
+
+}  // namespace
+
+void edkernel_syrk_update(int32_t M, int32_t K, const double *window, const double *workrows,
+                          int32_t ldw, double *tri, const int32_t *colmap, double *pack,
+                          double *prod, int32_t opts, DetClock *clk) {
+  if (M <= 0 || K <= 0) return;
+  if (K >= 56) {
+    x86kern_syrk_blocked(M, K, window, workrows, tri, ldw, colmap, pack, prod, opts & 1);
+  } else if (K <= 2) {
+    for (int32_t i = 0; i < M; ++i) {
+      const double *a = window + int64_t(i) * K;
+      for (int32_t j = 0; j <= i; ++j) {
+        const double *b = workrows + int64_t(j) * ldw;
+        const double s = K == 1 ? a[0] * b[0] : a[0] * b[0] + a[1] * b[1];
+        tri_at(tri, colmap[i], colmap[j]) += s;
+      }
+    }
+  } else {
+    for (int32_t i = 0; i < M; ++i) {
+      const double *a = window + int64_t(i) * K;
+      for (int32_t j = 0; j <= i; ++j)
+        tri_at(tri, colmap[i], colmap[j]) += dot4(a, workrows + int64_t(j) * ldw, K);
+    }
+  }
+  charge(clk, double(M) * (M + 1) * K);
+}
+
+void edkernel_gemm_plain(int32_t R, int32_t M, int32_t K, const double *outer,
+                         const double *workrows, double *rect, int32_t ldw, int32_t t,
+                         const int32_t *rowmap, const int32_t *colmap) {
+  for (int32_t i = 0; i < R; ++i) {
+    const double *a = outer + int64_t(i) * K;
+    double *row = rect + int64_t(rowmap[i]) * t;
+    for (int32_t j = 0; j < M; ++j) row[colmap[j]] += dot4(a, workrows + int64_t(j) * ldw, K);
+  }
+}
+
+void edkernel_gemm_update(int32_t choice, int32_t R, int32_t M, int32_t K, const double *outer,
+                          const double *workrows, double *rect, int32_t ldw, int32_t t,
+                          const int32_t *rowmap, const int32_t *colmap, double *pack, double *prod,
+                          int32_t opts, DetClock *clk) {
+  if (R <= 0 || M <= 0 || K <= 0) return;
+  charge(clk, 2.0 * R * M * K);
+  if (K <= 2) {
+    for (int32_t i = 0; i < R; ++i) {
+      const double *a = outer + int64_t(i) * K;
+      double *row = rect + int64_t(rowmap[i]) * t;
+      for (int32_t j = 0; j < M; ++j) {
+        const double *b = workrows + int64_t(j) * ldw;
+        row[colmap[j]] += K == 1 ? a[0] * b[0] : a[0] * b[0] + a[1] * b[1];
+      }
+    }
+    return;
+  }
+  int32_t kern = choice;
+  if (choice == 0)
+    kern = (opts & 2) ? 2 : (K < 28 || M < 28) ? 1 : 3;
+  else if (choice != 2 && choice != 3)
+    kern = 1;
+  if (kern == 1) {
+    edkernel_gemm_plain(R, M, K, outer, workrows, rect, ldw, t, rowmap, colmap);
+    return;
+  }
+  if (kern == 3) {
+    x86kern_gemm_blocked(R, M, K, outer, workrows, rect, ldw, t, rowmap, colmap, pack, prod, opts & 1);
+    return;
+  }
+  // BLAS: result(j, i) += sum_k work[j][k] * outer[i][k], column-major with
+  // the rectangle's rows as columns.
+  const bool colc = contiguous(colmap, M);
+  if (colc && contiguous(rowmap, R)) {
+    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, R, K, 1.0, workrows, ldw, outer, K, 1.0,
+                rect + int64_t(rowmap[0]) * t + colmap[0], t);
+    return;
+  }
+  for (int32_t r0 = 0; r0 < R; r0 += kTile) {
+    const int32_t nb = R - r0 < kTile ? R - r0 : kTile;
+    const double *A = outer + int64_t(r0) * K;
+    if (colc && contiguous(rowmap + r0, nb)) {
+      cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, nb, K, 1.0, workrows, ldw, A, K, 1.0,
+                  rect + int64_t(rowmap[r0]) * t + colmap[0], t);
+      continue;
+    }
+    std::memset(prod, 0, size_t(nb) * size_t(M) * sizeof(double));
+    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, nb, K, 1.0, workrows, ldw, A, K, 1.0,
+                prod, M);
+    for (int32_t i = 0; i < nb; ++i) {
+      double *row = rect + int64_t(rowmap[r0 + i]) * t;
+      const double *src = prod + int64_t(i) * M;
+      for (int32_t j = 0; j < M; ++j) row[colmap[j]] += src[j];
+    }
+  }
+}
+
+void edkernel_trsm(int32_t R, int32_t w, double *B, const double *tri, const double *ipiv,
+                   double *scratch, int32_t opts, DetClock *clk) {
+  if (R <= 0) return;
+  charge(clk, double(R) * w * (w + 1));
+  if (w == 1) {
+    for (int32_t r = 0; r < R; ++r) B[r] *= ipiv[0];
+    return;
+  }
+  if (w == 2) {
+    const double l10 = tri[1];
+    for (int32_t r = 0; r < R; ++r) {
+      double *b = B + 2 * int64_t(r);
+      const double x0 = b[0], x1 = b[1] - l10 * x0;
+      b[0] = x0 * ipiv[0];
+      b[1] = x1 * ipiv[1];
+    }
+    return;
+  }
+  if (opts & 2) {
+    for (int32_t i = 1; i < w; ++i)
+      for (int32_t j = 0; j < i; ++j) scratch[i + int64_t(j) * w] = tri[int64_t(i) * (i + 1) / 2 + j];
+    cblas_dtrsm(CblasColMajor, CblasLeft, CblasLower, CblasNoTrans, CblasUnit, w, R, 1.0, scratch, w,
+                B, w);
+    for (int32_t r = 0; r < R; ++r) {
+      double *b = B + int64_t(r) * w;
+      for (int32_t c = 0; c < w; ++c) b[c] *= ipiv[c];
+    }
+    return;
+  }
+  // Own substitution: the scratch row keeps the unscaled solution.
+  double *x = scratch;
+  for (int32_t r = 0; r < R; ++r) {
+    double *b = B + int64_t(r) * w;
+    for (int32_t c = 0; c < w; ++c) {
+      const double *lrow = tri + int64_t(c) * (c + 1) / 2;
+      x[c] = b[c] - dot4(lrow, x, c);
+      b[c] = x[c] * ipiv[c];
+    }
+  }
+}

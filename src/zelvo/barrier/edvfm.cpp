@@ -1,0 +1,194 @@
+#include "zelvo/barrier/edvfm.h"
+
+#include <algorithm>
+
+#include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/edsep.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/util.h"
+
+namespace {
+
+constexpr int32_t kLocked = -1000000000;
+
+struct Pass {
+  int32_t n;
+  int64_t W;
+  int32_t *gain[2], *next[2], *prev[2];
+  int32_t *head[2];
+  int64_t ming[2];
+  int32_t *undo;  // pairs (vertex, label before), moves and pulls in order
+  int64_t nundo = 0;
+};
+
+void link(Pass &p, int s, int32_t v) {
+  const int64_t b = int64_t(p.gain[s][v]) + p.W;
+  p.prev[s][v] = -1;
+  p.next[s][v] = p.head[s][b];
+  if (p.head[s][b] >= 0) p.prev[s][p.head[s][b]] = v;
+  p.head[s][b] = v;
+  if (p.gain[s][v] < p.ming[s]) p.ming[s] = p.gain[s][v];
+}
+
+void unlink(Pass &p, int s, int32_t v) {
+  const int64_t b = int64_t(p.gain[s][v]) + p.W;
+  if (p.prev[s][v] >= 0)
+    p.next[s][p.prev[s][v]] = p.next[s][v];
+  else if (p.head[s][b] == v)
+    p.head[s][b] = p.next[s][v];
+  if (p.next[s][v] >= 0) p.prev[s][p.next[s][v]] = p.prev[s][v];
+  p.prev[s][v] = p.next[s][v] = -1;
+}
+
+int32_t lowest(Pass &p, int s) {
+  while (p.ming[s] < p.W && p.head[s][p.ming[s] + p.W] < 0) ++p.ming[s];
+  return p.ming[s] < p.W ? p.head[s][p.ming[s] + p.W] : -1;
+}
+
+}  // namespace
+
+void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, const int32_t *lengths,
+                  const int32_t *wt, int32_t *label, int32_t *buckets, int32_t *work,
+                  int64_t *parts, uint64_t *seed, double *cost) {
+  Pass p;
+  p.n = n;
+  p.W = W;
+  p.gain[0] = work;
+  p.gain[1] = work + n;
+  p.next[0] = work + 2 * int64_t(n);
+  p.next[1] = work + 3 * int64_t(n);
+  p.prev[0] = work + 4 * int64_t(n);
+  p.prev[1] = work + 5 * int64_t(n);
+  int32_t *entering = work + 6 * int64_t(n);
+  p.undo = work + 7 * int64_t(n);  // up to 3n pairs
+  p.head[0] = buckets;
+  p.head[1] = buckets + 2 * W;
+  p.ming[0] = p.ming[1] = W;
+  uint64_t ticks = uint64_t(n);
+  int64_t part[3] = {0, 0, 0};
+  const int32_t r = n > 0 ? util_rand15(seed) % (n + 1) : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t v = int32_t((int64_t(r) + i) % n);
+    part[label[v]] += wt[v];
+    entering[v] = 0;
+    p.prev[0][v] = p.prev[1][v] = p.next[0][v] = p.next[1][v] = -1;
+    if (label[v] == 2) {
+      int64_t w0 = 0, w1 = 0;
+      for (int32_t q = 0; q < lengths[v]; ++q) {
+        const int32_t u = lists[v][q];
+        if (label[u] == 0) w0 += wt[u];
+        if (label[u] == 1) w1 += wt[u];
+      }
+      p.gain[0][v] = int32_t(w1 - wt[v]);
+      p.gain[1][v] = int32_t(w0 - wt[v]);
+      link(p, 0, v);
+      link(p, 1, v);
+      ticks += uint64_t(lengths[v]);
+    } else {
+      p.gain[0][v] = p.gain[1][v] = 0;
+    }
+  }
+  double best = edsep_cost(part[0], part[1], part[2]);
+  int64_t bestundo = 0, bestpart[3] = {part[0], part[1], part[2]};
+  int64_t moves = 0, lastbest = 0;
+  while (true) {
+    const int32_t c0 = lowest(p, 0), c1 = lowest(p, 1);
+    if (c0 < 0 && c1 < 0) break;
+    double price[2] = {1e75, 1e75};
+    if (c0 >= 0) {
+      const int64_t g = p.gain[0][c0];
+      price[0] = edsep_cost(part[0] + wt[c0], part[1] - (g + wt[c0]), part[2] + g);
+    }
+    if (c1 >= 0) {
+      const int64_t g = p.gain[1][c1];
+      price[1] = edsep_cost(part[0] - (g + wt[c1]), part[1] + wt[c1], part[2] + g);
+    }
+    const int s = price[1] <= price[0] ? 1 : 0, o = 1 - s;
+    const int32_t v = s == 1 ? c1 : c0;
+    // Move v into part s; its neighbours of part o enter the separator.
+    p.undo[2 * p.nundo] = v;
+    p.undo[2 * p.nundo + 1] = 2;
+    ++p.nundo;
+    for (int32_t q = 0; q < lengths[v]; ++q) {
+      const int32_t u = lists[v][q];
+      if (label[u] == o && !entering[u]) {
+        entering[u] = 1;
+        p.undo[2 * p.nundo] = u;
+        p.undo[2 * p.nundo + 1] = o;
+        ++p.nundo;
+      }
+    }
+    unlink(p, s, v);
+    if (p.gain[o][v] != kLocked) unlink(p, o, v);
+    const int64_t gs = p.gain[s][v];
+    part[2] += gs;
+    part[s] += wt[v];
+    part[o] -= gs + wt[v];
+    p.gain[0][v] = p.gain[1][v] = kLocked;
+    label[v] = s;
+    for (int32_t q = 0; q < lengths[v]; ++q) {
+      const int32_t u = lists[v][q];
+      if (label[u] == 2) {
+        if (p.gain[o][u] != kLocked) {
+          unlink(p, o, u);
+          p.gain[o][u] = kLocked;
+        }
+      } else if (entering[u]) {
+        p.gain[o][u] = kLocked;
+        int64_t g = -int64_t(wt[u]);
+        bool lock = false;
+        for (int32_t t = 0; t < lengths[u]; ++t) {
+          const int32_t x = lists[u][t];
+          if (label[x] == o) {
+            g += wt[x];
+            if (p.gain[s][x] == kLocked) lock = true;
+          }
+        }
+        for (int32_t t = 0; t < lengths[u]; ++t) {
+          const int32_t x = lists[u][t];
+          if (label[x] == 2 && p.gain[s][x] != kLocked) {
+            unlink(p, s, x);
+            p.gain[s][x] -= wt[u];
+            link(p, s, x);
+          }
+        }
+        ticks += 2 * uint64_t(lengths[u]);
+        if (lock) {
+          p.gain[s][u] = kLocked;
+        } else {
+          p.gain[s][u] = int32_t(g);
+          link(p, s, u);
+        }
+      }
+    }
+    for (int32_t q = 0; q < lengths[v]; ++q) {
+      const int32_t u = lists[v][q];
+      if (entering[u]) {
+        label[u] = 2;
+        entering[u] = 0;
+      }
+    }
+    ticks += 2 * uint64_t(lengths[v]) + 1;
+    ++moves;
+    const double now = edsep_cost(part[0], part[1], part[2]);
+    if (now < best) {
+      best = now;
+      bestundo = p.nundo;
+      bestpart[0] = part[0];
+      bestpart[1] = part[1];
+      bestpart[2] = part[2];
+      lastbest = moves;
+    }
+    if (moves - lastbest > 200 && best < 1.0) break;
+  }
+  // Empty the buckets, then go back to the best state.
+  for (int s = 0; s < 2; ++s)
+    for (int32_t v = 0; v < n; ++v)
+      if (label[v] == 2 && p.gain[s][v] != kLocked) unlink(p, s, v);
+  for (int64_t k = p.nundo - 1; k >= bestundo; --k) label[p.undo[2 * k]] = p.undo[2 * k + 1];
+  parts[0] = bestpart[0];
+  parts[1] = bestpart[1];
+  parts[2] = bestpart[2];
+  *cost = best;
+  detclock_charge(barinit_clock(env), ticks + uint64_t(p.nundo));
+}

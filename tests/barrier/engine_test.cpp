@@ -1,0 +1,293 @@
+// Engine paths around the plain factorisation: a dense column kept as an
+// extra bordered row, rank-one factor solves, a new worker count on a kept
+// factor, and a factor kept on disk.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cholfix.h"
+#include "zelvo/barrier/barooc.h"
+#include "zelvo/barrier/barorder.h"
+#include "zelvo/barrier/barsymbo.h"
+#include "zelvo/barrier/barupd.h"
+#include "zelvo/barrier/edbsolve.h"
+#include "zelvo/barrier/edfsolve.h"
+#include "zelvo/barrier/edinit.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/par.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+TEST(Engine, DenseColumnAsExtraRow) {
+  CholSystem s;
+  ASSERT_EQ(s.load("sc105", true, 1e-3), 0);
+  BarrierProblem *bp = s.bp();
+  const int32_t m = bp->rows;
+  // The longest column goes into the factor as a bordered row.
+  int32_t dcol = 0;
+  for (int32_t j = 1; j < bp->ncols; ++j)
+    if (bp->colcnt[j] > bp->colcnt[dcol]) dcol = j;
+  ASSERT_EQ(barinit_densecols_new(s.env, s.model, 1, 1, 0, bp->colcnt[dcol]), 0);
+  DenseColumns *dc = s.model->dense;
+  dc->extracols[0] = dcol;
+  dc->colmark[dcol] = 1;
+  ASSERT_EQ(barinit_factor_new(s.env, &s.model->factor, m, m + 1, 0, 1), 0);
+  bp->threads = 1;
+  ASSERT_EQ(barorder_order(s.env, bp, s.f(), dc), 0);
+  ASSERT_EQ(barsymbo_stats(s.env, s.model, 0), 0);
+  EXPECT_EQ(s.f()->perm[m], m);  // the extra row stays last
+  std::vector<int32_t> work(size_t(m) + 2);
+  barorder_invperm(m, s.f()->perm, barwork_theta(s.model->work) + bp->ncols, work.data(), nullptr);
+  barorder_permute(s.env, bp, s.f()->perm, work.data());
+  chol_fill_rowcopy(s.model);
+  // Rows are positions now: the dense row pattern follows them.
+  std::vector<int32_t> ident(size_t(m) + 1);
+  for (int32_t i = 0; i <= m; ++i) ident[size_t(i)] = i;
+  barsymbo_dense_pattern(s.env, bp, dc, ident.data());
+  ASSERT_EQ(s.factor(), 0);
+  EXPECT_LT(s.f()->pivots[m], 0.0);  // -1/theta plus the Schur term
+  EXPECT_EQ(s.f()->npivneg, 1);
+  // The first m entries solve the whole normal equations.
+  const size_t ms = static_cast<size_t>(m);
+  std::vector<double> x0(ms), b(ms), x(ms + 1, 0.0);
+  for (int32_t i = 0; i < m; ++i) x0[size_t(i)] = 1.0 + 0.25 * std::cos(double(i));
+  s.multiply(x0.data(), b.data());
+  for (int32_t i = 0; i < m; ++i) x[size_t(i)] = b[size_t(i)];
+  ASSERT_EQ(edfsolve_solve(s.env, s.f(), x.data()), 0);
+  for (int32_t i = 0; i <= m; ++i) x[size_t(i)] = s.f()->pivots[i] != 0 ? x[size_t(i)] / s.f()->pivots[i] : 0.0;
+  ASSERT_EQ(edbsolve_solve(s.env, s.f(), x.data()), 0);
+  EXPECT_LT(chol_residual(s, x.data(), b.data()), 1e-9);
+}
+
+TEST(Engine, RankOneFactorSolves) {
+  // L = I + strictly lower part p_a * beta_b over positions {1, 3, 4}.
+  const int32_t pos[3] = {1, 3, 4};
+  const double p[3] = {0.5, -2.0, 1.5}, beta[3] = {3.0, 0.25, -1.0};
+  double L[5][5] = {};
+  for (int a = 0; a < 5; ++a) L[a][a] = 1.0;
+  for (int e = 0; e < 3; ++e)
+    for (int f = 0; f < e; ++f) L[pos[e]][pos[f]] = p[e] * beta[f];
+  const double y[5] = {1, 2, 3, 4, 5};
+  double fwd[5], bwd[5];
+  for (int a = 0; a < 5; ++a) {
+    fwd[a] = 0;
+    bwd[a] = 0;
+    for (int b = 0; b < 5; ++b) {
+      fwd[a] += L[a][b] * y[b];
+      bwd[a] += L[b][a] * y[b];
+    }
+  }
+  DetClock clk{};
+  barupd_rank1_forward(3, pos, p, beta, fwd, &clk);
+  barupd_rank1_backward(3, pos, p, beta, bwd, &clk);
+  for (int a = 0; a < 5; ++a) {
+    EXPECT_NEAR(fwd[a], y[a], 1e-14);
+    EXPECT_NEAR(bwd[a], y[a], 1e-14);
+  }
+  double one[5] = {1, 2, 3, 4, 5};
+  barupd_rank1_forward(1, pos, p, beta, one, &clk);
+  barupd_rank1_backward(1, pos, p, beta, one, &clk);
+  for (int a = 0; a < 5; ++a) EXPECT_EQ(one[a], y[a]);
+}
+
+TEST(Engine, NewWorkerCountOnAKeptFactor) {
+  CholSystem s;
+  ASSERT_EQ(s.load("pilot", true), 0);
+  ASSERT_EQ(s.analyse(4), 0);
+  ASSERT_EQ(s.factor(), 0);
+  const std::vector<double> before(s.f()->lval, s.f()->lval + s.f()->lnz);
+  const int32_t panelwidth = s.f()->engine->panelwidth;
+  for (int32_t w : {2, 6, 4}) {
+    SCOPED_TRACE(w);
+    ASSERT_EQ(edinit_factor_setup(s.env, s.bp(), s.f(), nullptr, w), 0);
+    EXPECT_EQ(s.f()->engine->workers, w);
+    EXPECT_EQ(s.f()->nthreads, w);
+    EXPECT_GE(s.f()->areaworkers, w);
+    EXPECT_EQ(s.f()->engine->panelwidth, panelwidth);  // structure kept
+    // On a team of w threads every worker uses its own areas.
+    struct Ctx {
+      CholSystem *s;
+      double res;
+    } ctx{&s, 1.0};
+    auto body = [](ZLVENV *, ParallelCall *call) -> int {
+      auto *c = static_cast<Ctx *>(call->args);
+      const int st = c->s->factor();
+      return st != 0 ? st : c->s->solve_check(&c->res);
+    };
+    ParallelCall call{nullptr, 0, &ctx};
+    zlvparams_set_int(s.env, ZLV_PARAM_THREADS, w);
+    ASSERT_EQ(par_run_parallel(s.env, &call, body, w, 1), 0);
+    EXPECT_LT(ctx.res, 1e-9);
+  }
+  // Several workers use the engine's own kernels: the factor agrees with
+  // the one-worker factor up to rounding.
+  const std::vector<double> after(s.f()->lval, s.f()->lval + s.f()->lnz);
+  double d = 0, mx = 0;
+  for (size_t k = 0; k < after.size(); ++k) {
+    d = std::max(d, std::fabs(after[k] - before[k]));
+    mx = std::max(mx, std::fabs(before[k]));
+  }
+  EXPECT_LT(d, 1e-8 * mx);
+}
+
+// Order and analyse with the factor kept on disk under dir; chunk sets the
+// file size in doubles (the store raises it to the largest block).
+int analyse_on_disk(CholSystem &s, const std::string &dir, int64_t chunk) {
+  zlvparams_set_int(s.env, ZLV_PARAM_MEMORYEMPHASIS, 1);
+  zlvparams_set_dbl(s.env, ZLV_PARAM_WORKMEM, 1.0 / 128.0);  // 1024 doubles
+  zlvparams_set_str(s.env, ZLV_PARAM_WORKDIR, dir.c_str());
+  BarrierProblem *p = s.bp();
+  int st = barinit_factor_new(s.env, &s.model->factor, p->rows, p->rows, 0, 1);
+  if (st != 0) return st;
+  p->threads = 1;
+  s.f()->oocstore.chunk = chunk;
+  if ((st = barorder_order(s.env, p, s.f(), nullptr)) != 0) return st;
+  if ((st = barsymbo_stats(s.env, s.model, 0)) != 0) return st;
+  std::vector<int32_t> work(size_t(p->rows) + 1);
+  barorder_invperm(p->rows, s.f()->perm, barwork_theta(s.model->work) + p->ncols, work.data(), nullptr);
+  barorder_permute(s.env, p, s.f()->perm, work.data());
+  chol_fill_rowcopy(s.model);
+  return 0;
+}
+
+int entries(const std::string &dir) {
+  int n = 0;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+TEST(Engine, FactorOnDiskMatchesInCore) {
+  char tmpl[] = "/tmp/zlvoocXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::vector<double> pin, xin;
+  {
+    CholSystem s;
+    ASSERT_EQ(s.load("scfxm1", false, 1.0), 0);
+    ASSERT_EQ(s.analyse(1), 0);
+    ASSERT_EQ(s.factor(), 0);
+    pin.assign(s.f()->pivots, s.f()->pivots + s.f()->order);
+    double res = 1;
+    ASSERT_EQ(s.solve_check(&res, &xin), 0);
+  }
+  for (int64_t chunk : {kOocChunk, int64_t(7)}) {
+    SCOPED_TRACE(chunk);
+    CholSystem s;
+    ASSERT_EQ(s.load("scfxm1", false, 1.0), 0);
+    ASSERT_EQ(analyse_on_disk(s, dir, chunk), 0);
+    ASSERT_EQ(s.f()->ooc, 1);
+    ASSERT_EQ(s.f()->lval, nullptr);
+    const OocStore &st = s.f()->oocstore;
+    if (chunk == 7) {
+      EXPECT_GT(st.nfactorfiles, 1);  // blocks run across file boundaries
+    }
+    // Both kinds of subtree: stored contributions and streamed panels.
+    int classes[3] = {0, 0, 0};
+    for (int32_t j = 0; j < s.f()->order; ++j)
+      if (st.panelclass[j] >= 0) ++classes[st.panelclass[j]];
+    EXPECT_GT(classes[1], 0);
+    EXPECT_GT(classes[2], 0);
+    EXPECT_GT(st.updatesize, 0);
+    EXPECT_EQ(entries(dir), 1);
+    EXPECT_EQ(entries(st.dir), int(st.nfactorfiles + st.nupdatefiles));
+    ASSERT_EQ(s.factor(), 0);
+    std::vector<double> x;
+    double res = 1;
+    ASSERT_EQ(s.solve_check(&res, &x), 0);
+    EXPECT_LT(res, 1e-9);
+    for (size_t k = 0; k < pin.size(); ++k) {
+      EXPECT_NEAR(s.f()->pivots[k], pin[k], 1e-10 * std::fabs(pin[k]) + 1e-300);
+      EXPECT_NEAR(x[k], xin[k], 1e-10 * (std::fabs(xin[k]) + 1.0));
+    }
+  }
+  EXPECT_EQ(entries(dir), 0);  // files and directory removed with the factor
+  rmdir(dir.c_str());
+}
+
+TEST(Engine, FailedWriteOnDisk) {
+  char tmpl[] = "/tmp/zlvoocXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  {
+    CholSystem s;
+    ASSERT_EQ(s.load("sc205", true, 1e-6), 0);
+    ASSERT_EQ(analyse_on_disk(s, dir, kOocChunk), 0);
+    OocStore &st = s.f()->oocstore;
+    // The first factor file can no longer be written.
+    char name[600];
+    std::snprintf(name, sizeof name, "%s/zlvtmp0", st.dir);
+    std::fclose(st.files[0]);
+    st.files[0] = std::fopen(name, "rb");
+    ASSERT_NE(st.files[0], nullptr);
+    EXPECT_EQ(s.factor(), 1803);
+  }
+  EXPECT_EQ(entries(dir), 0);
+  rmdir(dir.c_str());
+  // A working directory that does not exist: the store cannot be made.
+  CholSystem s;
+  ASSERT_EQ(s.load("sc205", true, 1e-6), 0);
+  EXPECT_NE(analyse_on_disk(s, "/nonexistent/zlv", kOocChunk), 0);
+}
+
+TEST(Engine, OutOfCoreMessages) {
+  char tmpl[] = "/tmp/zlvoocXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  {
+    CholSystem s;
+    ASSERT_EQ(s.load("scfxm1", true, 1e-6), 0);
+    struct Cap {
+      static void fn(void *h, const char *t) { static_cast<std::string *>(h)->append(t); }
+    };
+    std::string results, warnings;
+    message_addfuncdest(s.env, s.env->chnl_results, &results, Cap::fn);
+    message_addfuncdest(s.env, s.env->chnl_warning, &warnings, Cap::fn);
+    zlvparams_set_int(s.env, ZLV_PARAM_BARDISPLAY, 2);
+    ASSERT_EQ(analyse_on_disk(s, dir, kOocChunk), 0);
+    const OocStore &st = s.f()->oocstore;
+    char line[800];
+    std::snprintf(line, sizeof line, "Creating directory %s for Barrier out-of-core files\n", st.dir);
+    EXPECT_NE(results.find(line), std::string::npos) << results;
+    std::snprintf(line, sizeof line, "Writing %.0fMB factor matrix and %.0fMB update matrix\n",
+                  double(s.f()->lnz) / 131072.0, 0.0);
+    EXPECT_NE(results.find(line), std::string::npos);
+    std::snprintf(line, sizeof line, "Out-of-core factorization with %.0fMB of working storage\n",
+                  double(st.capacity) / 131072.0);
+    EXPECT_NE(results.find(line), std::string::npos);
+    // 1024 doubles are below twice the largest block: the storage grows.
+    std::snprintf(line, sizeof line, "Warning: not enough working storage allocated, increasing to %.2fMB\n",
+                  double(st.capacity) / 131072.0);
+    EXPECT_EQ(warnings, line);
+    EXPECT_EQ(st.capacity, 2 * s.f()->engine->maxblock);
+    message_delfuncdest(s.env, s.env->chnl_results, &results, Cap::fn);
+    message_delfuncdest(s.env, s.env->chnl_warning, &warnings, Cap::fn);
+  }
+  rmdir(dir.c_str());
+}
+
+TEST(Engine, WorkingMemoryLargeEnoughKeepsTheFactorInMemory) {
+  CholSystem s;
+  ASSERT_EQ(s.load("sc205", false), 0);
+  zlvparams_set_int(s.env, ZLV_PARAM_MEMORYEMPHASIS, 1);
+  ASSERT_EQ(s.analyse(1), 0);
+  EXPECT_EQ(s.f()->ooc, 0);
+  EXPECT_NE(s.f()->lval, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The numeric factorisation's pivot rule and pivot results, single factor
+// columns, the two-vector solves and the per-factorisation timing line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cholfix.h"
+#include "zelvo/barrier/edfactor.h"
+#include "zelvo/barrier/edinit.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/message.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+struct Capture {
+  std::string text;
+  static void fn(void *h, const char *t) { static_cast<Capture *>(h)->text += t; }
+};
+
+TEST(Factor, PivotRule) {
+  CholSystem s;
+  ASSERT_EQ(s.load_columns(2, {{{0, 1.0}}, {{1, 1.0}}}, false), 0);
+  ASSERT_EQ(s.analyse(1), 0);
+  ASSERT_EQ(s.factor(), 0);
+  CholeskyEngine *e = s.f()->engine;
+  const struct {
+    double a, t, pivot;
+    int neg, zero;
+  } cases[] = {
+      {5.0, 0.0, 0.0, 0, 1},         // tiny: zeroed
+      {0.5, -2e-6, -2e-6, 1, 0},     // below -(|a|+1)1e-6: counted, kept
+      {0.5, -1e-6, -1e-6, 0, 0},     // neither negative-counted nor tiny
+      {1e6, 1e-10, 0.0, 0, 1},       // tiny against a large diagonal
+      {1.0, 3.0, 3.0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    e->nneg = e->nzero = 0;
+    e->minpivot = 1e75;
+    e->pivots[0] = c.a;
+    EXPECT_EQ(edfactor_pivot_rule(e, 0, 0, c.t), c.pivot) << c.a << " " << c.t;
+    EXPECT_EQ(e->nneg, c.neg);
+    EXPECT_EQ(e->nzero, c.zero);
+    EXPECT_EQ(e->minpivot, c.t);
+  }
+}
+
+TEST(Factor, GuardedPanelReinstatesOrDropsColumns) {
+  FactorRequest req;
+  CholeskyEngine e{};
+  e.call = &req;
+  e.minpivot = 1e75;
+  struct Case {
+    double a, t;
+    std::vector<double> below;  // entries of the column under the diagonal
+    double pivot;
+    std::vector<double> after;
+    int nzero, nunres;
+  };
+  const Case cases[] = {
+      // A large diagonal: 1e-5 is tiny and dropped; 1e7 is too large to
+      // drop, so the pivot 1e-5 comes back and later rows divide by it.
+      {1e12, 1e-5, {1e-11, 1e7, 2.0}, 1e-5, {0.0, 1e12, 2e5}, 1, 0},
+      // a = 1: a tiny t cannot come back; 1e-3 leaves the column unresolved
+      // once, 2e-6 and below are dropped.
+      {1.0, 1e-16, {1e-3, 2e-6, 5e-4}, 0.0, {0.0, 0.0, 0.0}, 1, 1},
+      {4.0, 2.0, {1.0, -3.0}, 2.0, {0.5, -1.5}, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.a);
+    e.nzero = e.nunres = 0;
+    const int32_t rows = 1 + int32_t(c.below.size());
+    std::vector<double> B = {c.t};
+    B.insert(B.end(), c.below.begin(), c.below.end());
+    std::vector<double> piv = {c.a}, ip(1), u(2);
+    e.pivots = piv.data();
+    edfactor_panel_guarded(0, rows, 1, B.data(), piv.data(), ip.data(), u.data(), &e, nullptr);
+    EXPECT_EQ(piv[0], c.pivot);
+    EXPECT_EQ(B[0], c.pivot);
+    for (size_t k = 0; k < c.after.size(); ++k) EXPECT_DOUBLE_EQ(B[k + 1], c.after[k]) << k;
+    EXPECT_EQ(e.nzero, c.nzero);
+    EXPECT_EQ(e.nunres, c.nunres);
+  }
+}
+
+TEST(Factor, RankDeficientAndRatio) {
+  // Rows 0 and 1 are the same: one pivot is zeroed, the solve still meets
+  // a consistent right-hand side.
+  CholSystem s;
+  ASSERT_EQ(s.load_columns(3, {{{0, 1.0}, {1, 1.0}}, {{0, 2.0}, {1, 2.0}, {2, 1.0}}, {{2, 3.0}}}, false), 0);
+  ASSERT_EQ(s.analyse(1), 0);
+  ASSERT_EQ(s.factor(), 0);
+  EXPECT_EQ(s.f()->npivzero, 1);
+  double res = 1;
+  ASSERT_EQ(s.solve_check(&res), 0);
+  EXPECT_LT(res, 1e-12);
+  double mx = 0, mn = 1e75;
+  for (int32_t k = 0; k < 3; ++k)
+    if (s.f()->pivots[k] != 0) {
+      mx = std::max(mx, std::fabs(s.f()->pivots[k]));
+      mn = std::min(mn, std::fabs(s.f()->pivots[k]));
+    }
+  EXPECT_DOUBLE_EQ(s.f()->pivratio, mx / mn);
+  // A single pivot gives the ratio 1.
+  CholSystem one;
+  ASSERT_EQ(one.load_columns(1, {{{0, 3.0}}}, false), 0);
+  ASSERT_EQ(one.analyse(1), 0);
+  ASSERT_EQ(one.factor(), 0);
+  EXPECT_EQ(one.f()->pivratio, 1.0);
+  EXPECT_EQ(one.f()->pivots[0], 9.0);
+}
+
+TEST(Factor, ColumnsAndTwoVectorSolves) {
+  CholSystem s;
+  ASSERT_EQ(s.load("sc105", true, 0.0), 0);
+  ASSERT_EQ(s.analyse(1), 0);
+  ASSERT_EQ(s.factor(), 0);
+  const SparseFactor *f = s.f();
+  // A column inside a panel: its pivot first, then L's entries below.
+  int32_t j = -1;
+  for (int32_t c = 1; c < f->order && j < 0; ++c)
+    if (f->panelmap[c] < c) j = c;
+  ASSERT_GE(j, 0);
+  int32_t count = 0;
+  const int32_t *rows = nullptr;
+  std::vector<double> vals(size_t(f->colcount[j]));
+  edfactor_column(f->engine, j, &count, &rows, vals.data());
+  EXPECT_EQ(count, f->colcount[j]);
+  EXPECT_EQ(rows[0], j);
+  EXPECT_EQ(vals[0], f->pivots[j]);
+  std::vector<double> one, two;
+  double r1 = 1, r2 = 1;
+  ASSERT_EQ(s.solve_check(&r1, &one), 0);
+  ASSERT_EQ(s.solve_check(&r2, &two, true), 0);
+  EXPECT_EQ(one, two);
+  EXPECT_LT(r2, 1e-9);
+}
+
+TEST(Factor, TimingLine) {
+  CholSystem s;
+  ASSERT_EQ(s.load("afiro", false), 0);
+  ASSERT_EQ(s.analyse(1), 0);
+  Capture cap;
+  ASSERT_EQ(message_addfuncdest(s.env, s.env->chnl_results, &cap, Capture::fn), 0);
+  zlvparams_set_int(s.env, ZLV_PARAM_BARDISPLAY, 1);
+  ASSERT_EQ(s.factor(), 0);
+  EXPECT_EQ(cap.text, "");
+  zlvparams_set_int(s.env, ZLV_PARAM_BARDISPLAY, 2);
+  ASSERT_EQ(s.factor(), 0);
+  ASSERT_EQ(s.factor(), 0);
+  const std::regex line(
+      R"(       [0-9]+\.[0-9]{2}s \([0-9]+\.[0-9]{2} ticks\) for iteration \([0-9]+\.[0-9]{2}s, [0-9]+ Mflops for lin\. solve\)\n)");
+  const std::string t = cap.text;
+  const size_t cut = t.find('\n') + 1;
+  EXPECT_TRUE(std::regex_match(t.substr(0, cut), line)) << t;
+  EXPECT_TRUE(std::regex_match(t.substr(cut), line)) << t;
+  // The factorisation time is floored at 0.01 s.
+  EXPECT_NE(t.find("(0.01s, "), std::string::npos);
+  message_delfuncdest(s.env, s.env->chnl_results, &cap, Capture::fn);
+}
+
+}  // namespace

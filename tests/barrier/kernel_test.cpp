@@ -1,0 +1,127 @@
+// Dense panel kernels against plain reference loops: every rectangle kernel
+// choice and option set, contiguous and scattered maps, the triangle update
+// around its tile threshold, and the triangular solve on both paths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "zelvo/barrier/edkernel.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+std::vector<double> rnd(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> v(n);
+  for (auto &x : v) x = u(rng);
+  return v;
+}
+
+double maxdiff(const std::vector<double> &a, const std::vector<double> &b) {
+  double d = 0;
+  for (size_t k = 0; k < a.size(); ++k) d = std::max(d, std::fabs(a[k] - b[k]));
+  return d;
+}
+
+// Increasing map of n entries into [0, span): contiguous from `first`, or
+// with a gap after the first entry.
+std::vector<int32_t> make_map(int32_t n, bool gap, int32_t first = 0) {
+  std::vector<int32_t> m(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) m[size_t(k)] = first + k + (gap && k > 0 ? 3 : 0);
+  return m;
+}
+
+TEST(Kernels, RectangleUpdateEveryChoice) {
+  DetClock clk{};
+  std::vector<double> pack(28 * 28), prod(28 * 200);
+  for (int32_t K : {1, 2, 3, 27, 28, 29, 40, 60})
+    for (int32_t M : {5, 27, 28, 40})
+      for (int32_t R : {0, 7, 30, 61})
+        for (bool gap : {false, true}) {
+          const int32_t ldw = K + (K >= 28 ? (4 - K % 4) % 4 : 0);
+          const auto outer = rnd(size_t(R) * K + 1, 1), work = rnd(size_t(M) * ldw + 1, 2);
+          const auto colmap = make_map(M, gap), rowmap = make_map(R, gap, 2);
+          const int32_t t = M + 3;
+          const int32_t rows = R + 6;
+          std::vector<double> ref = rnd(size_t(rows) * t, 3);
+          const std::vector<double> start = ref;
+          for (int32_t i = 0; i < R; ++i)
+            for (int32_t j = 0; j < M; ++j) {
+              double s = 0;
+              for (int32_t k = 0; k < K; ++k) s += outer[size_t(i) * K + k] * work[size_t(j) * ldw + k];
+              ref[size_t(rowmap[size_t(i)]) * t + colmap[size_t(j)]] += s;
+            }
+          for (auto [choice, opts] : {std::pair{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 0}, {3, 1}, {3, 0}, {1224, 3}}) {
+            SCOPED_TRACE(testing::Message() << "K " << K << " M " << M << " R " << R << " gap " << gap
+                                            << " choice " << choice << " opts " << opts);
+            std::vector<double> rect = start;
+            edkernel_gemm_update(choice, R, M, K, outer.data(), work.data(), rect.data(), ldw, t,
+                                 rowmap.data(), colmap.data(), pack.data(), prod.data(), opts, &clk);
+            EXPECT_LT(maxdiff(rect, ref), 1e-12);
+          }
+        }
+}
+
+TEST(Kernels, TriangleUpdateAroundTheTileThreshold) {
+  DetClock clk{};
+  std::vector<double> pack(28 * 28), prod(28 * 200);
+  for (int32_t K : {1, 2, 3, 55, 56, 60})
+    for (int32_t M : {1, 9, 30})
+      for (bool gap : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "K " << K << " M " << M << " gap " << gap);
+        const int32_t ldw = K + 1;
+        const auto window = rnd(size_t(M) * K, 4), work = rnd(size_t(M) * ldw, 5);
+        const auto colmap = make_map(M, gap);
+        const int32_t t = colmap.back() + 1;
+        std::vector<double> tri = rnd(size_t(t) * (t + 1) / 2, 6), ref = tri;
+        const std::vector<double> start = tri;
+        for (int32_t i = 0; i < M; ++i)
+          for (int32_t j = 0; j <= i; ++j) {
+            double s = 0;
+            for (int32_t k = 0; k < K; ++k) s += window[size_t(i) * K + k] * work[size_t(j) * ldw + k];
+            const int32_t r = colmap[size_t(i)], c = colmap[size_t(j)];
+            ref[size_t(r) * (r + 1) / 2 + c] += s;
+          }
+        for (int32_t opts : {0, 1, 3}) {
+          tri = start;
+          edkernel_syrk_update(M, K, window.data(), work.data(), ldw, tri.data(), colmap.data(), pack.data(),
+                               prod.data(), opts, &clk);
+          EXPECT_LT(maxdiff(tri, ref), 1e-12) << opts;
+        }
+      }
+}
+
+TEST(Kernels, TriangularSolveBothPaths) {
+  DetClock clk{};
+  for (int32_t w : {1, 2, 3, 10, 40})
+    for (int32_t R : {0, 1, 17}) {
+      SCOPED_TRACE(testing::Message() << "w " << w << " R " << R);
+      auto tri = rnd(size_t(w) * (w + 1) / 2, 7);
+      for (int32_t i = 0; i < w; ++i) tri[size_t(i) * (i + 1) / 2 + i] = 1e6;  // pivots: never read
+      auto ip = rnd(size_t(w), 8);
+      ip[0] = 0.0;  // a dropped column turns into zeros
+      const auto B0 = rnd(size_t(R) * w, 9);
+      std::vector<double> ref = B0;
+      for (int32_t r = 0; r < R; ++r) {
+        std::vector<double> x(static_cast<size_t>(w));
+        for (int32_t c = 0; c < w; ++c) {
+          double s = B0[size_t(r) * w + c];
+          for (int32_t k = 0; k < c; ++k) s -= tri[size_t(c) * (c + 1) / 2 + k] * x[size_t(k)];
+          x[size_t(c)] = s;
+          ref[size_t(r) * w + c] = s * ip[size_t(c)];
+        }
+      }
+      std::vector<double> scratch(size_t(w) * w + 2 * size_t(w));
+      for (int32_t opts : {0, 2}) {
+        std::vector<double> B = B0;
+        edkernel_trsm(R, w, B.data(), tri.data(), ip.data(), scratch.data(), opts, &clk);
+        EXPECT_LT(maxdiff(B, ref), 1e-12) << opts;
+        for (int32_t r = 0; r < R; ++r) EXPECT_EQ(B[size_t(r) * w], 0.0);
+      }
+    }
+}
+
+}  // namespace
