@@ -109,10 +109,11 @@ int write_whole(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
     compression = kind > 0 ? kind : ZLVIO_COMPRESS_NONE;
   }
   ZLVFILE *out = nullptr;
-  s = zlvio_open_stream(alloc_of(env), nullptr, device != nullptr ? nullptr : path, nullptr,
+  s = zlvio_open_stream(alloc_of(env), env, device != nullptr ? nullptr : path, nullptr,
                         nullptr, nullptr, device, device != nullptr ? "w" : "wb", nullptr, 0,
                         nullptr, "no_encoding", compression, &out);
-  if (s != 0) return 1422;
+  // A failure the stream layer has reported already stays negated.
+  if (s != 0) return s < 0 ? s : 1422;
   clear_gaps(env, lp);
   s = asn1_write_savfile(env, lp, out);
   return zlvio_close_stream(alloc_of(env), s, &out);
