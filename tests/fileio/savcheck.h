@@ -34,7 +34,8 @@ inline void expect_same_model(const Model &a, const Model &b) {
   EXPECT_EQ(a.ind, b.ind);
   for (auto f : {&Model::rhs, &Model::range, &Model::obj, &Model::lb, &Model::ub, &Model::val})
     EXPECT_TRUE(same_doubles(a.*f, b.*f));
-  EXPECT_EQ(std::memcmp(&a.offset, &b.offset, sizeof(double)), 0);
+  // A zero offset of either sign is not written: it reads back as +0.
+  EXPECT_EQ(a.offset, b.offset);
 }
 
 inline std::vector<char> file_bytes(const std::string &path) {
