@@ -18,6 +18,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preslvwrite.h"
 #include "zelvo/runtime/nameset32.h"
 
 namespace {
@@ -143,6 +144,19 @@ TEST_F(SavTest, DataWithoutASectionInThisBuildIsRefused) {
   EXPECT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 1811);
   EXPECT_NE(errors.find("special ordered sets"), std::string::npos) << errors;
   EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(SavTest, PresolvedProblemNeedsThePresolveEngine) {
+  load("netlib/afiro");
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1), 0);
+  const std::string path = dir + "/pre.sav";
+  double objoff = 5;
+  EXPECT_EQ(preutil_preslvwrite(env, lp, path.c_str(), nullptr, &objoff), 1811);
+  EXPECT_EQ(objoff, 0);
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  int reduce = 0;
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_REDUCE, &reduce), 0);
+  EXPECT_EQ(reduce, 1);
 }
 
 // ---------------------------------------------------------------------------
