@@ -67,7 +67,7 @@ int put_primitive(BerWriter *w, int cls, uint32_t tag, const unsigned char *cont
   unsigned char buf[32];
   int k = put_ident(buf, cls, false, tag);
   buf[k++] = static_cast<unsigned char>(n);
-  std::memcpy(buf + k, contents, static_cast<size_t>(n));
+  if (n > 0) std::memcpy(buf + k, contents, static_cast<size_t>(n));
   append(w, buf, static_cast<size_t>(k + n));
   return ber_writer_spill(w);
 }
