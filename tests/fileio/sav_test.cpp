@@ -274,6 +274,7 @@ TEST_F(SavTest, MalformedFilesLeaveTheProblemUntouched) {
       {"negative row index", [](Tiny &t) { t.row1 = -1; }, 1561},
       {"column past the matrix", [](Tiny &t) { t.beg1 = 2; }, 1561},
       {"negative extent", [](Tiny &t) { t.e = -1; }, 1561},
+      {"extent the section cannot hold", [](Tiny &t) { t.e = int64_t{1} << 40; }, 1561},
       {"array shorter than its count", [](Tiny &t) { t.short_objective = true; }, 1561},
       {"names of another count", [](Tiny &t) { t.colnames = 3; }, 1561},
       {"unknown sense", [](Tiny &t) { t.sense = 'Q'; }, 1564},
@@ -447,6 +448,13 @@ TEST_F(SavTest, LegacyNamesBecomeUtf8AndOldSetsAreDropped) {
   EXPECT_EQ(m.col_names[0], "caf\xE9");
   EXPECT_EQ(m.ctype, "IC");
   EXPECT_EQ(ZLVgetnumsos(handle, lp), 0);
+}
+
+TEST_F(SavTest, ContentProbeFindsBothBinaryForms) {
+  ASSERT_EQ(read_bytes(tiny_sav(Tiny{}), "model.bin"), 0) << errors;
+  EXPECT_EQ(ZLVgetnumcols(handle, lp), 2);
+  ASSERT_EQ(read_bytes(legacy_file(true, LegacyOpts{}), "model.bin"), 0) << errors;
+  EXPECT_EQ(ZLVgetnumrows(handle, lp), 1);
 }
 
 TEST_F(SavTest, LegacyFailures) {

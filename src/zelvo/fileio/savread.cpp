@@ -50,6 +50,16 @@ int new_block(ZLVENV *env, int64_t count, uint64_t size, uint64_t minimum, void 
   return *out == nullptr ? 1001 : 0;
 }
 
+// Blocks above this size grow as their data arrives, so that counts a file
+// gives cost memory only as far as the file holds data for them.
+constexpr uint64_t kGrowStep = uint64_t{64} << 20;
+
+// A new block of max(size x count, minimum) bytes holding count elements
+// read from the stream (null for 0 bytes). A short read leaves the block,
+// as far as it was read, in *out and gives 1561.
+int read_new_block(ZLVENV *env, ZLVFILE *stream, int64_t count, uint64_t size, uint64_t minimum,
+                   void **out);
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -156,40 +166,101 @@ int savread_read_int32_into_long(ZLVENV *env, LegacySavReader *r, int64_t count,
   return s;
 }
 
+namespace {
+
+int read_new_block(ZLVENV *env, ZLVFILE *stream, int64_t count, uint64_t size, uint64_t minimum,
+                   void **out) {
+  *out = nullptr;
+  if (count < 0) return 1564;
+  if (static_cast<uint64_t>(count) > kMaxBlock / size) return 1001;
+  const uint64_t data = static_cast<uint64_t>(count) * size;
+  const uint64_t bytes = data < minimum ? minimum : data;
+  if (bytes == 0) return 0;
+  Allocator *a = alloc_of(env);
+  uint64_t cap = bytes < kGrowStep ? bytes : kGrowStep;
+  char *b = static_cast<char *>(zlvsys_malloc(a, static_cast<size_t>(cap)));
+  if (b == nullptr) return 1001;
+  uint64_t done = 0;
+  for (;;) {
+    const uint64_t want = (data < cap ? data : cap) - done;
+    const int s = savread_read_raw(stream, static_cast<int64_t>(want), b + done);
+    done += want;
+    if (s != 0 || cap == bytes) {
+      *out = b;
+      return s;
+    }
+    const uint64_t next = bytes - cap < cap ? bytes : 2 * cap;
+    char *g = static_cast<char *>(zlvsys_realloc(a, b, static_cast<size_t>(next)));
+    if (g == nullptr) {
+      zlvsys_free(a, &b);
+      return 1001;
+    }
+    b = g;
+    cap = next;
+  }
+}
+
+void swap_block(const LegacySavReader *r, void *block, int64_t count, int width) {
+  if (!r->swap) return;
+  unsigned char *p = static_cast<unsigned char *>(block);
+  for (int64_t i = 0; i < count; ++i) width == 4 ? reverse4(p + 4 * i) : reverse8(p + 8 * i);
+}
+
+}  // namespace
+
 int savread_read_byte_array(ZLVENV *env, LegacySavReader *r, int64_t count, char **out,
                             uint64_t minimum) {
   void *b = nullptr;
-  const int s = new_block(env, count, 1, minimum, &b);
+  const int s = read_new_block(env, r->stream, count, 1, minimum, &b);
   *out = static_cast<char *>(b);
-  if (s != 0) return s;
-  return savread_read_bytes_into(r, count, *out);
+  return s;
 }
 
 int savread_read_int32_array(ZLVENV *env, LegacySavReader *r, int64_t count, int32_t **out,
                              uint64_t minimum) {
   void *b = nullptr;
-  const int s = new_block(env, count, 4, minimum, &b);
+  const int s = read_new_block(env, r->stream, count, 4, minimum, &b);
   *out = static_cast<int32_t *>(b);
-  if (s != 0) return s;
-  return savread_read_int32_into(r, count, *out);
+  if (s == 0) swap_block(r, b, count, 4);
+  return s;
 }
 
 int savread_read_double_array(ZLVENV *env, LegacySavReader *r, int64_t count, double **out,
                               uint64_t minimum) {
   void *b = nullptr;
-  const int s = new_block(env, count, 8, minimum, &b);
+  const int s = read_new_block(env, r->stream, count, 8, minimum, &b);
   *out = static_cast<double *>(b);
-  if (s != 0) return s;
-  return savread_read_doubles_into(r, count, *out);
+  if (s == 0) swap_block(r, b, count, 8);
+  return s;
 }
 
 int savread_read_int32_array_as_long(ZLVENV *env, LegacySavReader *r, int64_t count,
                                      int64_t **out, uint64_t minimum) {
+  // Read as 4-byte integers into the front of the block, then widened in
+  // place from the back.
   void *b = nullptr;
-  const int s = new_block(env, count, 8, minimum, &b);
+  int s = read_new_block(env, r->stream, count, 4, 0, &b);
+  if (s == 0 && count > 0) {
+    const uint64_t bytes = 8 * static_cast<uint64_t>(count) < minimum
+                               ? minimum
+                               : 8 * static_cast<uint64_t>(count);
+    void *g = zlvsys_realloc(alloc_of(env), b, static_cast<size_t>(bytes));
+    if (g == nullptr) {
+      zlvsys_free(alloc_of(env), &b);
+      s = 1001;
+    } else {
+      b = g;
+      swap_block(r, b, count, 4);
+      const int32_t *from = static_cast<const int32_t *>(b);
+      int64_t *to = static_cast<int64_t *>(b);
+      for (int64_t i = count - 1; i >= 0; --i) to[i] = from[i];
+    }
+  } else if (s == 0 && minimum > 0) {
+    zlvsys_free(alloc_of(env), &b);
+    s = new_block(env, 0, 8, minimum, &b);
+  }
   *out = static_cast<int64_t *>(b);
-  if (s != 0) return s;
-  return savread_read_int32_into_long(env, r, count, *out);
+  return s;
 }
 
 namespace {
@@ -527,6 +598,51 @@ int check_rows(const int64_t *beg, int32_t n, int64_t z) {
   return 0;
 }
 
+// The arrays of a row block as read, before they go into a rowset.
+struct RowArrays {
+  double *rhs = nullptr, *val = nullptr;
+  char *sense = nullptr;
+  int64_t *beg = nullptr, *end = nullptr;
+  int32_t *ind = nullptr, *icol = nullptr, *code = nullptr;
+  void release(Allocator *a) {
+    zlvsys_free(a, &rhs);
+    zlvsys_free(a, &val);
+    zlvsys_free(a, &sense);
+    zlvsys_free(a, &beg);
+    zlvsys_free(a, &end);
+    zlvsys_free(a, &ind);
+    zlvsys_free(a, &icol);
+    zlvsys_free(a, &code);
+  }
+};
+
+// A rowset of n rows and z entries filled from the arrays. The rowset is
+// made only once the file has delivered the data its counts promise.
+int make_rowset(Legacy &g, int32_t n, int64_t z, int32_t kind, const RowArrays &w,
+                ReaderRowSet **out) {
+  int s = 0;
+  ReaderRowSet *rs = readmat_create_rowset(g.env, n, z, '?', kind, &s);
+  if (rs == nullptr) return s != 0 ? s : 1001;
+  rs->row_count = n;
+  if (n > 0) {
+    std::memcpy(rs->rhs, w.rhs, sizeof(double) * size_t(n));
+    std::memcpy(rs->senses, w.sense, size_t(n));
+    std::memcpy(rs->row_starts, w.beg, sizeof(int64_t) * size_t(n));
+  }
+  if (z > 0) {
+    std::memcpy(rs->col_indices, w.ind, sizeof(int32_t) * size_t(z));
+    std::memcpy(rs->values, w.val, sizeof(double) * size_t(z));
+  }
+  if (kind == 1 && n > 0) {
+    std::memcpy(rs->ind_columns, w.icol, sizeof(int32_t) * size_t(n));
+    std::memcpy(rs->ind_codes, w.code, sizeof(int32_t) * size_t(n));
+  }
+  rs->row_starts[n] = z;
+  rs->nz_count = z;
+  *out = rs;
+  return 0;
+}
+
 // A cut rowset record; *out stays null when its present flag is 0.
 int read_rowset(Legacy &g, ReaderRowSet **out) {
   LegacySavReader *r = &g.lr;
@@ -537,23 +653,16 @@ int read_rowset(Legacy &g, ReaderRowSet **out) {
   if (s == 0) s = savread_read_int32_as_long(r, &z);
   if (s != 0 || present == 0) return s;
   if (n < 0 || z < 0) return 1564;
-  ReaderRowSet *rs = readmat_create_rowset(g.env, n, z, '?', 0, &s);
-  if (rs == nullptr) return s != 0 ? s : 1001;
-  rs->row_count = n;
-  s = savread_read_doubles_into(r, n, rs->rhs);
-  if (s == 0) s = savread_read_bytes_into(r, n, rs->senses);
-  if (s == 0) s = savread_read_int32_into_long(g.env, r, n, rs->row_starts);
-  if (s == 0) s = savread_read_int32_into(r, z, rs->col_indices);
-  if (s == 0) s = savread_read_doubles_into(r, z, rs->values);
-  if (s == 0) s = check_rows(rs->row_starts, n, z);
-  if (s != 0) {
-    readmat_free_rowset(g.env, &rs);
-    return s;
-  }
-  rs->row_starts[n] = z;
-  rs->nz_count = z;
-  *out = rs;
-  return 0;
+  RowArrays w;
+  s = savread_read_double_array(g.env, r, n, &w.rhs, 1);
+  if (s == 0) s = savread_read_byte_array(g.env, r, n, &w.sense, 1);
+  if (s == 0) s = savread_read_int32_array_as_long(g.env, r, n, &w.beg, 1);
+  if (s == 0) s = savread_read_int32_array(g.env, r, z, &w.ind, 1);
+  if (s == 0) s = savread_read_double_array(g.env, r, z, &w.val, 1);
+  if (s == 0) s = check_rows(w.beg, n, z);
+  if (s == 0) s = make_rowset(g, n, z, 0, w, out);
+  w.release(g.a());
+  return s;
 }
 
 // The names record of a cut rowset, or its lone presence word.
@@ -577,42 +686,37 @@ int read_indicators(Legacy &g) {
   if (s == 0) s = savread_read_int32_as_long(r, &z);
   if (s != 0) return s;
   if (n < 0 || z < 0) return 1564;
-  ReaderRowSet *rs = readmat_create_rowset(g.env, n, z, '?', 1, &s);
-  if (rs == nullptr) return s != 0 ? s : 1001;
-  g.inds = rs;
-  rs->row_count = n;
-  int64_t *ends = nullptr;
-  s = savread_read_int32_into(r, n, rs->ind_columns);
-  if (s == 0) s = savread_read_int32_into(r, n, rs->ind_codes);
-  if (s == 0) s = savread_read_doubles_into(r, n, rs->rhs);
-  if (s == 0) s = savread_read_bytes_into(r, n, rs->senses);
-  if (s == 0) s = savread_read_int32_into_long(g.env, r, n, rs->row_starts);
-  if (s == 0) s = savread_read_int32_array_as_long(g.env, r, n, &ends, 1);
-  if (s == 0) s = savread_read_int32_into(r, z, rs->col_indices);
-  if (s == 0) s = savread_read_doubles_into(r, z, rs->values);
+  RowArrays w;
+  s = savread_read_int32_array(g.env, r, n, &w.icol, 1);
+  if (s == 0) s = savread_read_int32_array(g.env, r, n, &w.code, 1);
+  if (s == 0) s = savread_read_double_array(g.env, r, n, &w.rhs, 1);
+  if (s == 0) s = savread_read_byte_array(g.env, r, n, &w.sense, 1);
+  if (s == 0) s = savread_read_int32_array_as_long(g.env, r, n, &w.beg, 1);
+  if (s == 0) s = savread_read_int32_array_as_long(g.env, r, n, &w.end, 1);
+  if (s == 0) s = savread_read_int32_array(g.env, r, z, &w.ind, 1);
+  if (s == 0) s = savread_read_double_array(g.env, r, z, &w.val, 1);
   // Rows lie in order and apart, so the compaction moves entries forward
   // only.
   for (int32_t i = 0; i < n && s == 0; ++i) {
-    const int64_t b = rs->row_starts[i], e = ends[i];
-    if (b < 0 || e < b || e > z || (i > 0 && b < ends[i - 1])) s = 1564;
+    const int64_t b = w.beg[i], e = w.end[i];
+    if (b < 0 || e < b || e > z || (i > 0 && b < w.end[i - 1])) s = 1564;
   }
+  int64_t k = 0;
   if (s == 0) {
-    int64_t k = 0;
     for (int32_t i = 0; i < n; ++i) {
-      const int64_t b = rs->row_starts[i], e = ends[i];
-      rs->row_starts[i] = k;
+      const int64_t b = w.beg[i], e = w.end[i];
+      w.beg[i] = k;
       for (int64_t p = b; p < e; ++p, ++k) {
-        rs->col_indices[k] = rs->col_indices[p];
-        rs->values[k] = rs->values[p];
+        w.ind[k] = w.ind[p];
+        w.val[k] = w.val[p];
       }
     }
-    rs->row_starts[n] = k;
-    rs->nz_count = k;
+    s = make_rowset(g, n, k, 1, w, &g.inds);
   }
-  zlvsys_free(g.a(), &ends);
+  w.release(g.a());
   if (s == 0) {
-    nameset_free(g.a(), &rs->names);
-    s = nameset_read_plain(g.env, r, &rs->names);
+    nameset_free(g.a(), &g.inds->names);
+    s = nameset_read_plain(g.env, r, &g.inds->names);
   }
   return s;
 }

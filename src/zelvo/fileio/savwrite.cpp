@@ -325,6 +325,14 @@ int savwrite_read_lp(SavReader *r, ZLVLP *lp) {
   if (s != 0) return s;
   // The counts must describe arrays that hold what is read into them.
   if (nc < 0 || nr < 0 || c < nc || c > INT32_MAX || rl != nr || e < 0) return 1561;
+  // Every item takes at least three octets (a REAL two, but each row index
+  // and column begin three): counts that the rest of a definite element
+  // cannot hold are refused before anything is allocated for them.
+  const int64_t lim = asn1_limit(r);
+  if (lim != -1) {
+    const int64_t left = lim - ber_position(r->ber);
+    if (e > left / 3 || c > left / 3 || rl > left / 3) return 1561;
+  }
   LpArrays a;
   Allocator *al = alloc_of(env);
   a.obj = static_cast<double *>(asn1_alloc(env, c, sizeof(double)));
