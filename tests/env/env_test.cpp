@@ -74,7 +74,7 @@ TEST(EnvConstruct, TopLevelRecordOverDefaultAllocator) {
   EXPECT_EQ(env->tables, &api_normal_set);
   EXPECT_EQ(env->parent, nullptr);
   EXPECT_STREQ(env->version_text, "22.1.0.0");
-  EXPECT_STREQ(env->ident_text, "VOZIRURUZOV 22010000");
+  EXPECT_STREQ(env->ident_text, "ZELVOMIPQCQ 22010000");
   EXPECT_EQ(env->owner_allocator, zlvallocator_default);
   EXPECT_EQ(env->chnl_error, &env->channels[0]);
   EXPECT_EQ(env->chnl_log, &env->channels[3]);

@@ -173,21 +173,15 @@ TEST_F(DispatchTest, MissingFileNames) {
 }
 
 TEST_F(DispatchTest, WriteTypeChoosesTheWriter) {
-  // 0: the column-oriented and algebraic writers; 1811: the chosen writer
-  // is not part of this build; 1424: no writer.
+  // 0: the column-oriented, algebraic and binary writers; 1424: no writer.
   const std::pair<const char *, const char *> written[] = {
       {"out.MPS.gz", nullptr}, {"out.rew", nullptr}, {"x.lp", "mps"}, {"x", "rmp"},
-      {"out.lp", nullptr},     {"x", "lpx"},         {"x", "alp"},    {"x", "RLP"}};
+      {"out.lp", nullptr},     {"x", "lpx"},         {"x", "alp"},    {"x", "RLP"},
+      {"out.sav.bz2", nullptr}, {"y", "sav"}};
   for (auto [name, type] : written) {
     made.push_back(dir + "/" + name);
     EXPECT_EQ(ZLVwriteprob(handle, lp, made.back().c_str(), type), 0) << name;
   }
-  const std::pair<const char *, const char *> chosen[] = {
-      {"out.sav.bz2", nullptr},
-      {"x", "sav"},
-  };
-  for (auto [name, type] : chosen)
-    EXPECT_EQ(ZLVwriteprob(handle, lp, (dir + "/" + name).c_str(), type), 1811) << name;
   const std::pair<const char *, const char *> refused[] = {
       {"out.gz", nullptr}, {"out", nullptr}, {"out.lpxx", nullptr}, {"x", "rmps"},
       {"x", "XYZ"},        {"x", "l"},       {"out.txt", nullptr},

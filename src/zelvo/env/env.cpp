@@ -321,7 +321,7 @@ ZLVENV *env_construct(int *status, int read_overrides, int with_channels, ZLVENV
       rc = 1001;
       break;
     }
-    std::snprintf(env->ident_text, 32, "%s %6d", "VOZIRURUZOV", ZLVENV_VERSION_NUMBER);
+    std::snprintf(env->ident_text, 32, "%s %6d", ENV_LEGACY_HEADER, ZLVENV_VERSION_NUMBER);
 
     rc = mempool_recycler_create(env, &env->recycler);
     if (rc != 0) break;

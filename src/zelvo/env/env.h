@@ -27,6 +27,10 @@ constexpr int32_t ZLVENV_MAGIC = 0x5A6C5665;
 constexpr int32_t ZLVENV_VERSION_NUMBER = 22010000;
 #define ZLVENV_VERSION_TEXT "22.1.0.0"
 #define ZLVENV_VERSION_IDENTIFIER "22.1.0.0 | 2022-03-09 | 1a383f8ce"
+// Header text of legacy binary problem files: the product name, then the
+// letters of the sections they may hold (MIP, quadratic objective, cuts,
+// quadratic constraints). Its first five bytes identify such a file.
+constexpr const char *ENV_LEGACY_HEADER = "ZELVOMIPQCQ";
 // CPU-mask text child environments carry: no thread binding.
 #define ZLVENV_CHILD_CPUMASK "off"
 

@@ -26,21 +26,14 @@
 #include "zelvo/fileio/zlvlpread.h"
 #include "zelvo/fileio/mpswrite.h"
 
+#include "zelvo/fileio/lpwrite.h"
+#include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/savread.h"
+#include "zelvo/fileio/savwrite.h"
 namespace {
 
-// Readers, writers and SAV services whose modules are not in this build yet:
-// a null entry answers 1811.
 using FileWriter = int (*)(ZLVENV *, ZLVLP *, const char *);
 using DeviceWriter = int (*)(ZLVENV *, ZLVLP *, const char *, ZLVIODEV *);
-constexpr ReaderFunction savread_read_legacy = nullptr;
-constexpr int (*asn1_savfile_version)() = nullptr;
-constexpr int (*asn1_is_savfile)(ZLVENV *, ZLVFILE *) = nullptr;
-constexpr int (*asn1_read_savfile)(ZLVENV *, ZLVLP *, ZLVFILE *) = nullptr;
-}  // namespace
-#include "zelvo/fileio/lpwrite.h"
-namespace {
-constexpr FileWriter savwrite_write_file = nullptr;
-constexpr DeviceWriter savwrite_write_device = nullptr;
 
 constexpr const char *kNoEncoding = "no_encoding";
 
@@ -89,17 +82,7 @@ int64_t long_param(ZLVENV *env, int id) {
   return v;
 }
 
-int savfile_version() {
-  if (asn1_savfile_version != nullptr) return asn1_savfile_version();
-  const char *v = std::getenv("ZELVO_SAVFILE_VERSION");
-  if (v == nullptr || *v == 0) return 1;
-  long n = 0;
-  for (const char *p = v; *p != 0; ++p) {
-    if (*p < '0' || *p > '9' || n > 100000000) return 1;
-    n = n * 10 + (*p - '0');
-  }
-  return static_cast<int>(n);
-}
+int savfile_version() { return asn1_savfile_version(); }
 
 // Prints why a read cannot be loaded and answers 1811.
 int not_supported(ZLVENV *env, const char *what) {
@@ -134,7 +117,7 @@ int kind_from_name(const char *name, char *letter) {
 // bytes beginning with the product name.
 int probe_binary(ZLVENV *env, ZLVFILE *s, char *letter, bool *decided) {
   *decided = false;
-  if (asn1_is_savfile != nullptr && asn1_is_savfile(env, s)) {
+  if (asn1_is_savfile(env, s)) {
     *letter = RWUTIL_KIND_SAV;
     return *decided = true, 0;
   }
@@ -144,7 +127,7 @@ int probe_binary(ZLVENV *env, ZLVFILE *s, char *letter, bool *decided) {
   if (zlvio_read(&len, 1, 1, s) != 1 || len < 5) return 0;
   unsigned char head[128];
   if (zlvio_read(head, 1, static_cast<size_t>(len), s) != static_cast<size_t>(len)) return 0;
-  if (std::memcmp(head, "ZELVO", 5) == 0) {
+  if (std::memcmp(head, ENV_LEGACY_HEADER, 5) == 0) {
     *letter = RWUTIL_KIND_SAV;
     *decided = true;
   }
@@ -532,10 +515,10 @@ int rwutil_build_problem(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVFILE *
       reader = mpsread_read;
       break;
     case RWUTIL_KIND_SAV: {
-      if (savfile_version() > 0 && asn1_is_savfile != nullptr && asn1_is_savfile(env, stream)) {
+      if (savfile_version() > 0 && asn1_is_savfile(env, stream)) {
         int s = zlvio_rewind(stream);
         if (s != 0) return s;
-        return asn1_read_savfile != nullptr ? asn1_read_savfile(env, lp, stream) : 1811;
+        return asn1_read_savfile(env, lp, stream);
       }
       const int s = zlvio_rewind(stream);
       if (s != 0) return s;

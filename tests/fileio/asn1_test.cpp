@@ -1,0 +1,143 @@
+// The SAV record layer: composite elements with absent parts, the
+// next-element test, unread data on leaving, and status mapping.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/fileio/asn1.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+struct Buffer {
+  std::vector<unsigned char> bytes;
+  size_t pos = 0;
+};
+void put(const void *d, size_t, size_t n, void *arg, int *) {
+  auto *b = static_cast<Buffer *>(arg);
+  b->bytes.insert(b->bytes.end(), static_cast<const unsigned char *>(d),
+                  static_cast<const unsigned char *>(d) + n);
+}
+int flush(void *) { return 0; }
+int64_t get(void *buf, size_t, size_t n, void *arg, int *, int *eof) {
+  auto *b = static_cast<Buffer *>(arg);
+  const size_t k = std::min(n, b->bytes.size() - b->pos);
+  std::memcpy(buf, b->bytes.data() + b->pos, k);
+  b->pos += k;
+  if (b->pos == b->bytes.size()) *eof = 1;
+  return int64_t(k);
+}
+
+class RecordLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    handle = ZLVopenZELVO(&st);
+    env = api_inner_env(handle);
+  }
+  void TearDown() override {
+    if (r.ber != nullptr) ber_reader_close(r.ber);
+    ZLVcloseZELVO(&handle);
+  }
+  // Writes inside one [APPLICATION 1] element, then opens a reader inside it.
+  void write(const std::function<void(SavWriter *)> &f) {
+    SavWriter w{};
+    w.ber = ber_writer_open(&buf, put, flush);
+    asn1_begin_element(&w, 1);
+    f(&w);
+    asn1_end_element(&w, 1);
+    ASSERT_EQ(ber_writer_close(w.ber), BER_OK);
+    r.ber = ber_reader_open(&buf, get);
+    r.env = env;
+    ASSERT_EQ(asn1_enter_section(&r, 1), 0);
+  }
+  void free_block(void *p) { zlvsys_free(env->allocator, &p); }
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+  Buffer buf;
+  SavReader r{};
+};
+
+TEST_F(RecordLayer, TextsAndAbsentParts) {
+  write([](SavWriter *w) {
+    asn1_write_string(w, "");
+    asn1_write_string(w, nullptr);
+    asn1_write_sparse_vector(w, 3, nullptr, nullptr);
+    const int32_t cs[] = {1, 2};
+    asn1_write_basis(w, 0, cs, 0, nullptr);
+    const int64_t beg[] = {0};
+    const int32_t ind[] = {4};
+    const double val[] = {2.5}, rhs[] = {7};
+    asn1_write_row_block(w, 1, 1, beg, ind, val, "G", rhs);
+  });
+  char *t = nullptr;
+  ASSERT_EQ(asn1_read_string(&r, &t), 0);
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(t, "");
+  free_block(t);
+  ASSERT_EQ(asn1_read_string(&r, &t), 0);
+  EXPECT_EQ(t, nullptr);
+  int32_t n = 9;
+  int32_t *i = nullptr;
+  double *v = nullptr;
+  ASSERT_EQ(asn1_read_sparse_vector(&r, &n, &i, &v), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(i, nullptr);
+  int32_t nc = 0, nr = 0, *cs = nullptr, *rs = nullptr;
+  ASSERT_EQ(asn1_read_basis(&r, &nc, &cs, &nr, &rs), 0);
+  EXPECT_EQ(cs, nullptr);
+  EXPECT_EQ(rs, nullptr);
+  int32_t rows = 0;
+  int64_t nz = 0, *beg = nullptr;
+  int32_t *ind = nullptr;
+  double *val = nullptr, *rhs = nullptr;
+  char *sense = nullptr;
+  ASSERT_EQ(asn1_read_row_block(&r, &rows, &nz, &beg, &ind, &val, &sense, &rhs), 0);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(ind[0], 4);
+  EXPECT_EQ(sense[0], 'G');
+  EXPECT_EQ(rhs[0], 7);
+  for (void *p : {static_cast<void *>(beg), static_cast<void *>(ind), static_cast<void *>(val),
+                  static_cast<void *>(sense), static_cast<void *>(rhs)})
+    free_block(p);
+  EXPECT_EQ(asn1_leave_section(&r, 1), 0);
+  EXPECT_EQ(r.extra_data, 0);
+}
+
+TEST_F(RecordLayer, ExpectLeaveAndWidths) {
+  write([](SavWriter *w) {
+    asn1_write_double(w, 1.5);
+    asn1_write_int64(w, int64_t{1} << 40);
+    asn1_write_int64(w, int64_t{1} << 40);
+    asn1_begin_element(w, 9);
+    asn1_write_int(w, 1);
+    asn1_write_int(w, 2);
+    asn1_end_element(w, 9);
+  });
+  int32_t flag = 0;
+  ASSERT_EQ(asn1_expect_int(&r, 9, &flag), 0);
+  EXPECT_EQ(flag, 1);  // a universal REAL has tag number 9
+  double d = 0;
+  ASSERT_EQ(asn1_read_double(&r, &d), 0);
+  int32_t small = 0;
+  EXPECT_EQ(asn1_read_int(&r, &small), 1564);
+  int64_t big = 0;
+  ASSERT_EQ(asn1_read_int64(&r, &big), 0);
+  EXPECT_EQ(big, int64_t{1} << 40);
+  ASSERT_EQ(asn1_expect_int(&r, 9, &flag), 0);
+  EXPECT_EQ(flag, 1);  // and so does [APPLICATION 9]
+  ASSERT_EQ(asn1_enter_section(&r, 9), 0);
+  ASSERT_EQ(asn1_read_int(&r, &small), 0);
+  ASSERT_EQ(asn1_leave_section(&r, 9), 0);
+  EXPECT_EQ(r.extra_data, 1);  // the second INTEGER was not read
+  ASSERT_EQ(asn1_expect_int(&r, 9, &flag), 0);
+  EXPECT_EQ(flag, 0);  // at the end of the element
+  EXPECT_EQ(asn1_read_int(&r, &small), 1561);
+}
+
+}  // namespace

@@ -1,0 +1,486 @@
+// SAV model files: round trips through every form, the layout of small and
+// large files, unscaled output of scaled problems, the basis, refused
+// problem data, malformed files, extra data, the format selector, and the
+// legacy binary format in both byte orders.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fileiofixture.h"
+#include "savcheck.h"
+#include "support/support.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/asn1.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preslvwrite.h"
+#include "zelvo/runtime/nameset32.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class SavTest : public FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    char tmpl[] = "/tmp/savtestXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    rmdir(dir.c_str());
+    FileTest::TearDown();
+  }
+  void load(const char *model) {
+    const std::string path = zelvo_test::data_path(std::string(model) + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0) << errors;
+  }
+  int read_bytes(const Bytes &b, const char *name = "t.sav") {
+    return ZLVEreadcopyprob(handle, lp, name, reinterpret_cast<const ZLVBYTE *>(b.data()), static_cast<ZLVLONG>(b.size()), nullptr);
+  }
+  std::string dir;
+};
+
+// ---------------------------------------------------------------------------
+// Writing and reading back
+
+TEST_F(SavTest, ModelsRoundTripInEveryForm) {
+  // Plain LP, a ranged LP, one with an objective constant, two MIPs.
+  for (const char *m : {"netlib/afiro", "netlib/boeing2", "netlib/e226", "miplib3/p0033",
+                        "miplib3/flugpl"}) {
+    SCOPED_TRACE(m);
+    load(m);
+    check_sav_roundtrip(handle, lp, dir);
+  }
+}
+
+TEST_F(SavTest, SmallFilesHaveDefiniteLengthsLargeOnesEndOfContents) {
+  load("netlib/afiro");
+  const std::string path = dir + "/a.sav";
+  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0);
+  std::vector<char> b = file_bytes(path);
+  ASSERT_LT(b.size(), 8192u);
+  ASSERT_EQ(static_cast<unsigned char>(b[0]), 0x61);
+  const unsigned char l = static_cast<unsigned char>(b[1]);
+  ASSERT_EQ(l, 0x82);
+  EXPECT_EQ(((static_cast<unsigned char>(b[2]) << 8) | static_cast<unsigned char>(b[3])) + 4,
+            static_cast<int>(b.size()));
+  load("netlib/25fv47");
+  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0);
+  b = file_bytes(path);
+  EXPECT_EQ(static_cast<unsigned char>(b[1]), 0x80);
+  EXPECT_EQ(b[b.size() - 1], 0);
+  EXPECT_EQ(b[b.size() - 2], 0);
+  // Cut short, it still probes as a SAV file and runs out of data.
+  b.resize(b.size() - 100);
+  int status = 0;
+  ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+  EXPECT_EQ(ZLVEreadcopyprob(handle, back, "t.sav", b.data(), static_cast<ZLVLONG>(b.size()),
+                             nullptr),
+            1561);
+  EXPECT_EQ(ZLVgetnumcols(handle, back), 0);
+  ZLVfreeprob(handle, &back);
+  std::remove(path.c_str());
+}
+
+TEST_F(SavTest, ScaledProblemWritesUnscaledValues) {
+  load("netlib/e226");
+  const Model before = take_snapshot(handle, lp);
+  load_scale(env, lp, 1);
+  ASSERT_NE(lp->lpdata->act_rowscale, nullptr);
+  const std::string path = dir + "/s.sav";
+  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0);
+  int status = 0;
+  ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+  ASSERT_EQ(ZLVreadcopyprob(handle, back, path.c_str(), nullptr), 0);
+  const Model after = take_snapshot(handle, back);
+  ZLVfreeprob(handle, &back);
+  std::remove(path.c_str());
+  // Scale factors are powers of two: unscaling is exact.
+  expect_same_model(after, before);
+}
+
+TEST_F(SavTest, BasisTravelsInTheStartSection) {
+  load("netlib/afiro");
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  std::vector<int> cs(32), rs(27), cs2(32), rs2(27);
+  ASSERT_EQ(ZLVgetbase(handle, lp, cs.data(), rs.data()), 0);
+  const std::string path = dir + "/b.sav";
+  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0);
+  int status = 0;
+  ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+  warnings.clear();
+  ASSERT_EQ(ZLVreadcopyprob(handle, back, path.c_str(), nullptr), 0);
+  EXPECT_NE(warnings.find("Warning:  File contains basis.  Basis is loaded.\n"), std::string::npos)
+      << warnings;
+  ASSERT_EQ(ZLVgetbase(handle, back, cs2.data(), rs2.data()), 0);
+  EXPECT_EQ(cs2, cs);
+  EXPECT_EQ(rs2, rs);
+  // Without the advanced start the file holds no basis.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0);
+  warnings.clear();
+  ASSERT_EQ(ZLVreadcopyprob(handle, back, path.c_str(), nullptr), 0);
+  EXPECT_EQ(warnings.find("basis"), std::string::npos) << warnings;
+  ZLVfreeprob(handle, &back);
+  std::remove(path.c_str());
+}
+
+TEST_F(SavTest, DataWithoutASectionInThisBuildIsRefused) {
+  load("miplib3/p0033");
+  const ZLVNNZ beg[] = {0};
+  const int ind[] = {0, 1};
+  const double wt[] = {1, 2};
+  const char type[] = {'1'};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, type, beg, ind, wt, nullptr), 0);
+  const std::string path = dir + "/sos.sav";
+  errors.clear();
+  EXPECT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 1811);
+  EXPECT_NE(errors.find("special ordered sets"), std::string::npos) << errors;
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(SavTest, PresolvedProblemNeedsThePresolveEngine) {
+  load("netlib/afiro");
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1), 0);
+  const std::string path = dir + "/pre.sav";
+  double objoff = 5;
+  EXPECT_EQ(preutil_preslvwrite(env, lp, path.c_str(), nullptr, &objoff), 1811);
+  EXPECT_EQ(objoff, 0);
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  int reduce = 0;
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_REDUCE, &reduce), 0);
+  EXPECT_EQ(reduce, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Files built octet by octet
+
+struct Sink {
+  Bytes bytes;
+};
+void sink_write(const void *d, size_t, size_t n, void *arg, int *) {
+  auto *s = static_cast<Sink *>(arg);
+  s->bytes.insert(s->bytes.end(), static_cast<const unsigned char *>(d),
+                  static_cast<const unsigned char *>(d) + n);
+}
+int sink_flush(void *) { return 0; }
+
+// A SAV file of a 2-column, 1-row problem, with knobs for the faults.
+struct Tiny {
+  int32_t version = 1;
+  const char *text = "ZELVO binary SAV file";
+  int64_t nc = 2;
+  int32_t nr = 1, c = 2, rl = 1, row1 = 0, colnames = 2;
+  int64_t e = 2, beg1 = 1;
+  char sense = 'L';
+  bool extra_lp = false, extra_top = false, mip_section = false, short_objective = false;
+  int32_t basis_cols = 0;  // nonzero: a basis with that many column statuses
+  size_t cut = 0;          // octets dropped from the end
+};
+
+Bytes tiny_sav(const Tiny &t) {
+  Sink s;
+  BerWriter *b = ber_writer_open(&s, sink_write, sink_flush);
+  SavWriter w{};
+  w.ber = b;
+  w.format_version = 1;
+  asn1_begin_element(&w, 1);
+  asn1_begin_element(&w, 2);
+  asn1_write_int(&w, t.version);
+  asn1_write_string(&w, t.text);
+  asn1_write_string(&w, "test");
+  asn1_end_element(&w, 2);
+  asn1_begin_element(&w, 3);
+  asn1_write_string(&w, nullptr);
+  asn1_end_element(&w, 3);
+  asn1_begin_element(&w, 4);
+  asn1_write_int64(&w, t.nc);
+  asn1_write_int(&w, t.nr);
+  asn1_write_int(&w, 1);
+  asn1_write_int(&w, t.c);
+  asn1_write_int(&w, t.rl);
+  asn1_write_int64(&w, t.e);
+  const double obj[] = {1, 2}, rhs[] = {4}, lb[] = {0, 0}, ub[] = {10, 10}, val[] = {1, 3};
+  const int32_t ind[] = {0, t.row1}, cnt[] = {1, 1};
+  const int64_t beg[] = {0, t.beg1};
+  asn1_write_double_array(&w, t.short_objective ? 1 : 2, obj, -1);
+  asn1_write_double_array(&w, 1, rhs, -1);
+  asn1_write_double_array(&w, 2, lb, -1);
+  asn1_write_double_array(&w, 2, ub, -1);
+  asn1_write_double_array(&w, 2, val, -1);
+  asn1_write_int_array(&w, 2, ind);
+  asn1_write_int64_array(&w, 2, beg);
+  asn1_write_int_array(&w, 2, cnt);
+  asn1_write_chars(&w, 1, &t.sense, -1);
+  char x[] = "x", y[] = "y", z[] = "z";
+  char *cn[] = {x, y, z};
+  nameset_write_names(&w, t.colnames, cn, 6, nullptr, 23);
+  if (t.extra_lp) asn1_write_int(&w, 99);
+  asn1_end_element(&w, 4);
+  if (t.mip_section) {
+    asn1_begin_element(&w, 5);
+    asn1_end_element(&w, 5);
+  }
+  asn1_begin_element(&w, 25);
+  if (t.basis_cols != 0) {
+    const int32_t cs[] = {1, 0, 0}, rs[] = {1};
+    asn1_write_basis(&w, t.basis_cols, cs, 1, rs);
+  }
+  asn1_end_element(&w, 25);
+  if (t.extra_top) {
+    asn1_begin_element(&w, 40);
+    asn1_write_int(&w, 1);
+    asn1_end_element(&w, 40);
+  }
+  asn1_end_element(&w, 1);
+  ber_writer_close(b);
+  s.bytes.resize(s.bytes.size() - t.cut);
+  return s.bytes;
+}
+
+TEST_F(SavTest, TinyFileReadsAndVersionTwoIsAccepted) {
+  Tiny t;
+  t.version = 2;
+  ASSERT_EQ(read_bytes(tiny_sav(t)), 0) << errors;
+  const Model m = take_snapshot(handle, lp);
+  EXPECT_EQ(m.cols, 2);
+  EXPECT_EQ(m.rows, 1);
+  EXPECT_EQ((std::vector<std::string>{"x", "y"}), m.col_names);
+  EXPECT_EQ(m.val, (std::vector<double>{1, 3, 0}));
+  EXPECT_TRUE(warnings.empty()) << warnings;
+}
+
+TEST_F(SavTest, MalformedFilesLeaveTheProblemUntouched) {
+  const struct {
+    const char *what;
+    std::function<void(Tiny &)> change;
+    int code;
+  } cases[] = {
+      {"format version 0", [](Tiny &t) { t.version = 0; }, 1560},
+      {"header text with a blank", [](Tiny &t) { t.text = "ZELVO binary SAV file "; }, 1560},
+      {"no header text", [](Tiny &t) { t.text = nullptr; }, 1560},
+      {"negative column count", [](Tiny &t) { t.nc = -1; }, 1561},
+      {"column count beyond 32 bits", [](Tiny &t) { t.nc = int64_t{1} << 40; }, 1564},
+      {"stored columns fewer than columns", [](Tiny &t) { t.c = 1; }, 1561},
+      {"row arrays of another length", [](Tiny &t) { t.rl = 2; }, 1561},
+      {"row index out of range", [](Tiny &t) { t.row1 = 1; }, 1561},
+      {"negative row index", [](Tiny &t) { t.row1 = -1; }, 1561},
+      {"column past the matrix", [](Tiny &t) { t.beg1 = 2; }, 1561},
+      {"negative extent", [](Tiny &t) { t.e = -1; }, 1561},
+      {"extent the section cannot hold", [](Tiny &t) { t.e = int64_t{1} << 40; }, 1561},
+      {"array shorter than its count", [](Tiny &t) { t.short_objective = true; }, 1561},
+      {"names of another count", [](Tiny &t) { t.colnames = 3; }, 1561},
+      {"unknown sense", [](Tiny &t) { t.sense = 'Q'; }, 1564},
+      // The outer element runs past the input: the probe takes it for a
+      // legacy file.
+      {"truncated", [](Tiny &t) { t.cut = 20; }, 1560},
+      {"MIP data section", [](Tiny &t) { t.mip_section = true; }, 1811},
+  };
+  load("netlib/afiro");
+  const Model before = take_snapshot(handle, lp);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Tiny t;
+    c.change(t);
+    EXPECT_EQ(read_bytes(tiny_sav(t)), c.code);
+    expect_same_model(take_snapshot(handle, lp), before);
+  }
+  // An empty stream is no SAV file and too short for the legacy reader.
+  EXPECT_EQ(read_bytes(Bytes{}), 1561);
+  expect_same_model(take_snapshot(handle, lp), before);
+}
+
+TEST_F(SavTest, ExtraDataIsSkippedWithWarnings) {
+  const struct {
+    std::function<void(Tiny &)> change;
+    const char *warned;
+  } cases[] = {
+      {[](Tiny &t) { t.extra_top = true; }, "Warning: Additional data in SAV file ignored.\n"},
+      {[](Tiny &t) { t.extra_lp = true; },
+       "Warning: Additional data in SAV file ignored.\nWarning: - additional LP data ignored.\n"},
+  };
+  for (const auto &c : cases) {
+    Tiny t;
+    c.change(t);
+    warnings.clear();
+    EXPECT_EQ(read_bytes(tiny_sav(t)), 0) << errors;
+    EXPECT_EQ(warnings, c.warned);
+    EXPECT_EQ(ZLVgetnumcols(handle, lp), 2);
+  }
+  // A basis of other dimensions is not offered to the problem.
+  Tiny t;
+  t.basis_cols = 3;
+  warnings.clear();
+  EXPECT_EQ(read_bytes(tiny_sav(t)), 0);
+  EXPECT_EQ(warnings, "Warning:  File contains basis.  Basis not loaded.\n");
+}
+
+TEST(SavVersion, SelectorFromTheEnvironment) {
+  const struct {
+    const char *value;
+    int version;
+  } cases[] = {{nullptr, 1}, {"0", 0}, {"", 0}, {" 3", 3}, {"-1", 1}, {"2x", 1}, {"abc", 1},
+               {"4294967297", 1}};
+  for (const auto &c : cases) {
+    if (c.value == nullptr)
+      unsetenv("ZELVO_SAVFILE_VERSION");
+    else
+      setenv("ZELVO_SAVFILE_VERSION", c.value, 1);
+    EXPECT_EQ(asn1_savfile_version(), c.version) << (c.value ? c.value : "unset");
+  }
+  unsetenv("ZELVO_SAVFILE_VERSION");
+}
+
+TEST_F(SavTest, VersionZeroSendsEveryBinaryFileToTheLegacyReader) {
+  setenv("ZELVO_SAVFILE_VERSION", "0", 1);
+  errors.clear();
+  EXPECT_EQ(read_bytes(tiny_sav(Tiny{})), 1560);
+  EXPECT_NE(errors.find("is not a SAV file"), std::string::npos) << errors;
+  unsetenv("ZELVO_SAVFILE_VERSION");
+  EXPECT_EQ(read_bytes(tiny_sav(Tiny{})), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Legacy binary files
+
+// A legacy file written record by record in either byte order.
+struct Legacy {
+  bool big;
+  Bytes b;
+  void raw(const void *p, size_t n, bool order) {
+    const unsigned char *c = static_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < n; ++i) b.push_back(c[order && big ? n - 1 - i : i]);
+  }
+  void i32(int32_t v) { raw(&v, 4, true); }
+  void f64(double v) { raw(&v, 8, true); }
+  void bytes(const char *p, size_t n) { raw(p, n, false); }
+  void str(const char *s) {
+    if (s == nullptr) {
+      b.push_back(0);
+      return;
+    }
+    b.push_back(static_cast<unsigned char>(std::strlen(s) + 1));
+    bytes(s, std::strlen(s) + 1);
+  }
+};
+
+struct LegacyOpts {
+  const char *header = "ZELVO";
+  int32_t objsen = 1;
+  bool old_sos = false;  // header "ZELVOMIP 2.0" with three old-layout sets
+  size_t cut = 0;
+  const char *colname0 = "x";
+};
+
+Bytes legacy_file(bool big, const LegacyOpts &o) {
+  Legacy f{big, {}};
+  f.str(o.old_sos ? "ZELVOMIP 2.0" : o.header);
+  f.str("prob");
+  f.str(nullptr);  // no objective name
+  f.str("rhs");
+  f.str(nullptr);
+  f.str("bnd");
+  for (int32_t v : {0, 0, 1, 1, 0, 2, 1, 0, o.objsen, 2, 1, 2, 0, 0}) f.i32(v);
+  const uint32_t cstore = static_cast<uint32_t>(std::strlen(o.colname0) + 3);
+  for (uint32_t v : {cstore, 2u, 0u}) f.i32(static_cast<int32_t>(v));
+  for (double v : {1.0, -2.0}) f.f64(v);  // objective
+  f.f64(4.0);                              // right-hand side
+  for (double v : {0.0, 0.0, 10.0, 1e20}) f.f64(v);
+  for (double v : {1.5, 3.0}) f.f64(v);  // matrix
+  f.bytes("G", 1);
+  for (int32_t v : {0, 1, 1, 1, 0, 0}) f.i32(v);  // begins, counts, row indices
+  f.i32(0);
+  f.i32(static_cast<int32_t>(std::strlen(o.colname0) + 1));
+  f.bytes(o.colname0, std::strlen(o.colname0) + 1);
+  f.bytes("y", 2);
+  f.i32(0);
+  f.bytes("r", 2);
+  if (o.old_sos) {
+    for (int32_t v : {1, 3, 6}) f.i32(v);
+    f.bytes("IC", 2);
+    f.bytes("112", 3);
+    for (int32_t v : {0, 2, 4, 7, 8, 9}) f.i32(v);
+  }
+  f.b.resize(f.b.size() - o.cut);
+  return f.b;
+}
+
+TEST_F(SavTest, LegacyFilesInBothByteOrders) {
+  for (int reverse : {0, 1}) {
+    ASSERT_EQ(zlvparams_set_int(env, 1032, reverse), 0);
+    for (bool big : {false, true}) {
+      SCOPED_TRACE(std::string(big ? "big" : "little") + " endian, reverse flag " +
+                   std::to_string(reverse));
+      errors.clear();
+      ASSERT_EQ(read_bytes(legacy_file(big, LegacyOpts{})), 0) << errors;
+      const Model m = take_snapshot(handle, lp);
+      EXPECT_EQ(m.cols, 2);
+      EXPECT_EQ(m.rows, 1);
+      EXPECT_EQ(m.objsen, 1);
+      EXPECT_EQ(m.obj, (std::vector<double>{1, -2}));
+      EXPECT_EQ(m.ub, (std::vector<double>{10, 1e20}));
+      EXPECT_EQ(m.val, (std::vector<double>{1.5, 3, 0}));
+      EXPECT_EQ(m.sense, "G");
+      EXPECT_EQ((std::vector<std::string>{"x", "y"}), m.col_names);
+      EXPECT_EQ((std::vector<std::string>{"r"}), m.row_names);
+    }
+  }
+  ASSERT_EQ(zlvparams_set_int(env, 1032, 0), 0);
+}
+
+TEST_F(SavTest, LegacyNamesBecomeUtf8AndOldSetsAreDropped) {
+  LegacyOpts o;
+  o.colname0 = "caf\xE9";
+  o.old_sos = true;
+  warnings.clear();
+  ASSERT_EQ(read_bytes(legacy_file(true, o)), 0) << errors;
+  EXPECT_EQ(warnings, "File 't.sav' has old format SOS definitions.\nThey will be ignored.\n");
+  const Model m = take_snapshot(handle, lp);
+  // Stored as UTF-8; the query answers in the API's encoding.
+  EXPECT_STREQ(nameset_getname(lp->lpdata->colnames, 0), "caf\xC3\xA9");
+  EXPECT_EQ(m.col_names[0], "caf\xE9");
+  EXPECT_EQ(m.ctype, "IC");
+  EXPECT_EQ(ZLVgetnumsos(handle, lp), 0);
+}
+
+TEST_F(SavTest, ContentProbeFindsBothBinaryForms) {
+  ASSERT_EQ(read_bytes(tiny_sav(Tiny{}), "model.bin"), 0) << errors;
+  EXPECT_EQ(ZLVgetnumcols(handle, lp), 2);
+  ASSERT_EQ(read_bytes(legacy_file(true, LegacyOpts{}), "model.bin"), 0) << errors;
+  EXPECT_EQ(ZLVgetnumrows(handle, lp), 1);
+}
+
+TEST_F(SavTest, LegacyFailures) {
+  load("netlib/afiro");
+  const Model before = take_snapshot(handle, lp);
+  LegacyOpts bad;
+  bad.header = "ZELVX";
+  errors.clear();
+  EXPECT_EQ(read_bytes(legacy_file(false, bad)), 1560);
+  EXPECT_NE(errors.find("File 't.sav' is not a SAV file"), std::string::npos) << errors;
+  // Cut inside the objective: neither byte order reads it.
+  LegacyOpts cut;
+  cut.cut = 107;  // 115 octets follow the objective's first
+  errors.clear();
+  EXPECT_EQ(read_bytes(legacy_file(false, cut)), 1563);
+  EXPECT_NE(errors.find("has an incompatible format. Try setting reverse flag"), std::string::npos)
+      << errors;
+  // Cut inside the header words: not enough data.
+  cut.cut = 115 + 40;
+  EXPECT_EQ(read_bytes(legacy_file(false, cut)), 1561);
+  // A name offset outside its store.
+  Bytes b = legacy_file(false, LegacyOpts{});
+  const size_t offsets = b.size() - 18;  // column-name offsets, store, row names
+  b[offsets + 4] = 0x40;
+  EXPECT_EQ(read_bytes(b), 1564);
+  expect_same_model(take_snapshot(handle, lp), before);
+}
+
+}  // namespace

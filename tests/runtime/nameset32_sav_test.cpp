@@ -1,0 +1,185 @@
+// Name sets packed for in-memory compression, and written to and read from
+// model files: the SAV name-set element and the legacy name-set record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/env.h"
+#include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/savread.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvicu.h"
+#include "zelvo/runtime/zlvio.h"
+#include "zelvo/simplex/lpcomp.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names names_of(const NameSet *s) {
+  Names v;
+  for (int32_t i = 0; i < nameset_count(s); ++i) v.emplace_back(nameset_getname(s, i));
+  return v;
+}
+
+class NameSetFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    handle = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    env = api_inner_env(handle);
+  }
+  void TearDown() override { ZLVcloseZELVO(&handle); }
+  NameSet *make(const Names &names) {
+    int st = 0;
+    NameSet *s = nameset_create(env->allocator, 4, 16, 'x', 1, &st);
+    std::vector<const char *> p;
+    for (const auto &n : names) p.push_back(n.c_str());
+    EXPECT_EQ(nameset_add(env->allocator, s, int32_t(p.size()), p.data()), 0);
+    return s;
+  }
+  ZLVENVptr handle = nullptr;
+  ZLVENV *env = nullptr;
+};
+
+TEST_F(NameSetFiles, PackedNamesUnpackEqual) {
+  Names names;
+  for (int i = 0; i < 400; ++i) names.push_back("constraint_" + std::to_string(i % 37));
+  NameSet *s = make(names);
+  nameset_delete(env->allocator, s, 5);  // a hole: the set is no longer compact
+  names.erase(names.begin() + 5);
+  ASSERT_EQ(nameset_pack(env, s, nullptr), 0);
+  EXPECT_EQ(s->table, nullptr);
+  nameset_unpack(env, s);
+  EXPECT_EQ(names_of(s), names);
+  nameset_free(env->allocator, &s);
+  // Through the LP compression of a problem, which takes the name stores.
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "p");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("netlib/25fv47.mps.gz").c_str(),
+                            nullptr),
+            0);
+  const Names cols = names_of(lp->lpdata->colnames), rows = names_of(lp->lpdata->rownames);
+  LpCompression rec;
+  lpcomp_init(&rec);
+  lpcomp_compress(env, lp, &rec);
+  EXPECT_EQ(rec.names_packed[0], 1);
+  EXPECT_EQ(rec.names_packed[1], 1);
+  bool store_taken = false;
+  for (int32_t k = 0; k < rec.count; ++k)
+    store_taken |= rec.slot[k] == reinterpret_cast<void **>(&lp->lpdata->colnames->store);
+  EXPECT_TRUE(store_taken);
+  ASSERT_EQ(lpcomp_decompress(env, lp, &rec), 0);
+  EXPECT_EQ(names_of(lp->lpdata->colnames), cols);
+  EXPECT_EQ(names_of(lp->lpdata->rownames), rows);
+  EXPECT_EQ(nameset_find(lp->lpdata->colnames, cols[17].c_str()), 17);
+  ZLVfreeprob(handle, &lp);
+}
+
+struct Sink {
+  std::vector<unsigned char> bytes;
+  size_t pos = 0;
+};
+void sink_write(const void *d, size_t, size_t n, void *arg, int *) {
+  auto *s = static_cast<Sink *>(arg);
+  s->bytes.insert(s->bytes.end(), static_cast<const unsigned char *>(d),
+                  static_cast<const unsigned char *>(d) + n);
+}
+int sink_flush(void *) { return 0; }
+int64_t sink_read(void *buf, size_t, size_t n, void *arg, int *, int *eof) {
+  auto *s = static_cast<Sink *>(arg);
+  const size_t k = std::min(n, s->bytes.size() - s->pos);
+  std::memcpy(buf, s->bytes.data() + s->pos, k);
+  s->pos += k;
+  if (s->pos == s->bytes.size()) *eof = 1;
+  return int64_t(k);
+}
+
+TEST_F(NameSetFiles, SavSectionReadsBackCompact) {
+  for (const Names &names : {Names{}, Names{"alpha", "b", "", "gamma"}}) {
+    NameSet *s = make(names);
+    if (!names.empty()) nameset_delete(env->allocator, s, 1);
+    nameset_setnamegrow(s, 7);
+    Sink sink;
+    BerWriter *b = ber_writer_open(&sink, sink_write, sink_flush);
+    SavWriter w{};
+    w.ber = b;
+    ASSERT_EQ(nameset_write(&w, s), 0);
+    ASSERT_EQ(ber_writer_close(b), BER_OK);
+    BerReader *r = ber_reader_open(&sink, sink_read);
+    SavReader rd{};
+    rd.ber = r;
+    rd.env = env;
+    NameSet *back = nullptr;
+    ASSERT_EQ(nameset_read(&rd, &back), 0);
+    ber_reader_close(r);
+    EXPECT_EQ(names_of(back), names_of(s));
+    EXPECT_EQ(back->compact, 1);
+    EXPECT_EQ(back->name_cap, std::max(nameset_count(s), 1));
+    EXPECT_EQ(back->name_grow, 7);
+    EXPECT_EQ(back->prefix, 'x');
+    EXPECT_EQ(back->used, std::max<int64_t>(s->used, 0));
+    nameset_free(env->allocator, &back);
+    nameset_free(env->allocator, &s);
+  }
+}
+
+// A legacy name-set record, little-endian.
+std::vector<unsigned char> legacy_record(const std::vector<int32_t> &offsets,
+                                         const std::string &store) {
+  std::vector<unsigned char> b;
+  auto i32 = [&](int32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<unsigned char>(uint32_t(v) >> (8 * k)));
+  };
+  for (int32_t v : std::vector<int32_t>{1, 1, 10, 100, int32_t(offsets.size()),
+                                        int32_t(store.size()), 'q', 1, 0})
+    i32(v);
+  for (int32_t o : offsets) i32(o);
+  b.insert(b.end(), store.begin(), store.end());
+  return b;
+}
+
+TEST_F(NameSetFiles, LegacyRecord) {
+  const struct {
+    std::vector<int32_t> offsets;
+    std::string store;
+    int status;
+    Names names;
+  } cases[] = {
+      {{3, 0}, std::string("ab\0c\xE9\0", 6), 0, {"c\xC3\xA9", "ab"}},
+      {{0, 9}, std::string("ab\0c\0", 5), 1564, {}},
+      {{0}, std::string("abc", 3), 1564, {}},
+  };
+  for (const auto &c : cases) {
+    ZLVFILE *f = nullptr;
+    const auto bytes = legacy_record(c.offsets, c.store);
+    ASSERT_EQ(zlvio_open_stream(env->allocator, nullptr, nullptr, bytes.data(), nullptr, nullptr,
+                                nullptr, "rb", nullptr, bytes.size(), nullptr, "no_encoding",
+                                ZLVIO_COMPRESS_NONE, &f),
+              0);
+    LegacySavReader lr{f, 0, nullptr};
+    ASSERT_EQ(zlvicu_open("ISO-8859-1", &lr.converter), 0);
+    NameSet *s = nullptr;
+    EXPECT_EQ(nameset_read_plain(env, &lr, &s), c.status);
+    if (c.status == 0) {
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(names_of(s), c.names);
+      EXPECT_EQ(s->prefix, 'q');
+      EXPECT_EQ(s->used, 7);  // packed in index order, UTF-8
+    } else {
+      EXPECT_EQ(s, nullptr);
+    }
+    nameset_free(env->allocator, &s);
+    zlvicu_close(lr.converter);
+    zlvio_close_stream(env->allocator, 0, &f);
+  }
+}
+
+}  // namespace
