@@ -506,10 +506,11 @@ int choose_cleanup(Run &r) {
       ++fixed;
       continue;
     }
-    const bool bad = stat[j] == 3 ? std::fabs(dj[j]) > w->tol_dual : -dj[j] > w->tol_dual;
-    if (bad)
+    // Violations beyond the dual tolerance, and those within it.
+    const double v = stat[j] == 3 ? std::fabs(dj[j]) : -dj[j];
+    if (v > w->tol_dual)
       ++viol;
-    else
+    else if (v > 0.0)
       ++within;
   }
   if (viol == 0) return 0;
