@@ -1,5 +1,6 @@
 // The dual optimiser on the netlib models whose phase 1 once ended in a
-// false unbounded verdict, and a warm re-solve after a bound and a cost
+// false unbounded verdict (greenbea) or whose optimum once drifted after
+// the cost shifts were removed (pilot), and a warm re-solve after a bound and a cost
 // change that must agree with a cold solve.
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST_P(DualHardModels, DualOptimiserReachesTheKnownOptimum) {
   EXPECT_LE(std::fabs(e.objective() - z), 1e-6 * std::fmax(1.0, std::fabs(z)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Netlib, DualHardModels, ::testing::Values("greenbea"));
+INSTANTIATE_TEST_SUITE_P(Netlib, DualHardModels, ::testing::Values("greenbea", "pilot"));
 
 // A cold dual start takes the dual crash basis: boxed columns start at the
 // bound their cost favours, so fit1d needs no long phase 1.

@@ -65,13 +65,14 @@ void mark_basic_costs(ZLVLP *lp) {
 }
 
 // The objective of the current basic solution in the caller's sense.
-double primal_objective(const ZLVLP *lp) {
+// While the fixed columns are taken out, extra holds their objective.
+double primal_objective(const ZLVLP *lp, double extra) {
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
   const int32_t *stat = solution_colstat(s);
   const int32_t *head = solution_head(s);
   const double *xb = solution_basicval(s);
-  double z = d->objoffset;
+  double z = d->objoffset + extra;
   for (int32_t j = 0; j < d->cols; ++j) {
     if (stat[j] == 0) z += d->obj[j] * d->lb[j];
     else if (stat[j] == 2) z += d->obj[j] * d->ub[j];
@@ -131,6 +132,10 @@ struct Run {
   int32_t cleanups = 0;
   bool cleanup_ruled_out = false;
   int64_t first_finish = -1;
+  // Fixed columns taken out of the working LP for the run, and their part
+  // of the objective offset.
+  SimpFixedColumns fixed{};
+  double fixed_offset = 0.0;
   LegacyCallbackFunc callback = nullptr;
   void *callback_handle = nullptr;
 };
@@ -224,6 +229,17 @@ int start_solve(Run &r) {
   if (st != 0) return st;
   dualopt_setup_limits(env, lp, r.pricing);
   DualSimplexWork *w = lp->dual;
+  // Fixed columns leave the working LP: bounds 0, their values moved into
+  // the right-hand side and the objective offset, so that the dual
+  // objective counts them although the dual tests skip them.
+  if (sw->counter[0] > 0 && !r.fixed.saved) {
+    const double base = sw->obj_offset;
+    st = simputil_save_bounds(env, lp, &r.fixed, sw->icol, int32_t(sw->counter[0]), d->lb, d->ub, d->rhs, base);
+    if (st != 0) return st;
+    r.fixed_offset = r.fixed.offset - base;
+    sw->obj_offset = r.fixed.offset;
+  }
+  w->perturb.saved_offset = sw->obj_offset;
   s->lscalar[0] = r.counters[0];
   s->lscalar[1] = r.counters[1];
   s->lscalar[2] = r.counters[2];
@@ -454,6 +470,16 @@ int push_superbasics(Run &r, int *result) {
   return 1;
 }
 
+// The fixed columns back in the working LP, their values in the basic
+// values of those that are basic.
+void restore_fixed(Run &r) {
+  if (!r.fixed.saved) return;
+  simputil_restore_bounds(r.env, r.lp, &r.fixed, 0, r.clock);
+  if (r.lp->simplex != nullptr) r.lp->simplex->obj_offset -= r.fixed_offset;
+  if (r.lp->dual != nullptr) r.lp->dual->perturb.saved_offset -= r.fixed_offset;
+  r.fixed_offset = 0.0;
+}
+
 // The automatic choice of the primal clean-up (1 runs it).
 int choose_cleanup(Run &r) {
   ZLVENV *env = r.env;
@@ -480,10 +506,11 @@ int choose_cleanup(Run &r) {
       ++fixed;
       continue;
     }
-    const bool bad = stat[j] == 3 ? std::fabs(dj[j]) > w->tol_dual : -dj[j] > w->tol_dual;
-    if (bad)
+    // Violations beyond the dual tolerance, and those within it.
+    const double v = stat[j] == 3 ? std::fabs(dj[j]) : -dj[j];
+    if (v > w->tol_dual)
       ++viol;
-    else
+    else if (v > 0.0)
       ++within;
   }
   if (viol == 0) return 0;
@@ -668,7 +695,7 @@ void final_values(Run &r, int result) {
   dualopt_reduced_costs(lp, solution_redcost(s), zero_only ? 1 : 0, r.clock);
   if (!zero_only) {
     if (lp->solstat == 1)
-      s->dscalar[0] = primal_objective(lp);
+      s->dscalar[0] = primal_objective(lp, r.fixed.saved ? r.fixed_offset : 0.0);
     else
       s->dscalar[0] = doptutil_phase_objective(lp, 1, w->phase, r.clock);
   }
@@ -891,6 +918,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     if (!is_error(result) && lp->solstat != 0 &&
         !(zlvparams_int_or(env, 1017, 0) != 0 && dualopt_tolerances_intact(env, lp) && !narrow_scale(lp)))
       simputil_max_infeasibilities(env, lp);
+    restore_fixed(r);
     // The unscaled re-solve, and the scaled one after it failed.
     if (!is_error(result) && unscaled_resolve(r)) {
       r.counters[0] = lp->solution->lscalar[0];
@@ -915,6 +943,8 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     }
     break;
   }
+  restore_fixed(r);
+  simputil_fixed_free(env, &r.fixed);
   // The final basis.
   if (lp->solution != nullptr && lp->solstat != 0 && result == 0) {
     const int bs = simputil_store_basis(env, lp, exact_norms(lp));
