@@ -4,6 +4,7 @@
 // both solves give the same objective.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -49,14 +50,21 @@ TEST(DualNetlibLong, EveryModelSolvesToTheKnownOptimum) {
       EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << model;
       objective[off] = obj;
       double worst = 0;
+      std::vector<double> term(size_t(d->rows), 0.0);
       for (int32_t j = 0; j < d->cols; ++j)
-        for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
-          act[size_t(d->matind[k])] += d->matval[k] * x[size_t(j)];
+        for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
+          const double t = d->matval[k] * x[size_t(j)];
+          act[size_t(d->matind[k])] += t;
+          term[size_t(d->matind[k])] = std::fmax(term[size_t(d->matind[k])], std::fabs(t));
+        }
       for (int32_t i = 0; i < d->rows; ++i) {
         const double a = act[size_t(i)], b = d->rhs[i];
         double v = d->sense[i] == 'L' ? a - b : d->sense[i] == 'G' ? b - a : d->sense[i] == 'E' ? std::fabs(a - b) : 0.0;
-        // Relative to the row's size, as the feasibility tolerance acts on scaled rows.
-        worst = std::fmax(worst, v / std::fmax(1.0, std::fabs(b)));
+        // Relative to the row's size (its right-hand side and its largest
+        // term), as the feasibility tolerance acts on scaled rows: a row of
+        // terms near 1e5 summing to 0 cannot be computed closer than their
+        // rounding.
+        worst = std::fmax(worst, v / std::max({1.0, std::fabs(b), term[size_t(i)]}));
     }
     EXPECT_LE(worst, 1e-6) << model;
     ZLVfreeprob(env, &lp);
