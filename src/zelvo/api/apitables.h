@@ -1875,6 +1875,7 @@ int api_infostrparam(ZLVCENVptr, int, char *);
 int api_killdnorms(ZLVENVptr, ZLVLPptr);
 int api_killpnorms(ZLVENVptr, ZLVLPptr);
 int api_lpopt(ZLVCENVptr, ZLVLPptr);
+int api_mbasewrite(ZLVCENVptr, ZLVCLPptr, const char *);
 int api_mdleave(ZLVCENVptr, ZLVLPptr, const int *, int, double *, double *);
 int api_modelasstcallbackgetfunc(ZLVCENVptr, ZLVCLPptr, ZLVmodelasstfunction *, void **);
 int api_modelasstcallbacksetfunc(ZLVENVptr, ZLVLPptr, ZLVmodelasstfunction, void *);
@@ -1909,6 +1910,7 @@ int apiS_preaddrows(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const double *, const ch
 int apiL_preaddrows(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const double *, const char *, const ZLVLNNZ *, const int *, const double *, const char *const *);
 int api_prechgobj(ZLVCENVptr, ZLVLPptr, int, const int *, const double *);
 int api_primopt(ZLVCENVptr, ZLVLPptr);
+int api_readcopybase(ZLVCENVptr, ZLVLPptr, const char *);
 int api_readcopyparam(ZLVENVptr, const char *);
 int api_readcopyprob(ZLVCENVptr, ZLVLPptr, const char *, const char *);
 int api_setdblparam(ZLVENVptr, int, double);

@@ -3,7 +3,9 @@
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
+#include "zelvo/fileio/mbaserw.h"
 #include "zelvo/fileio/rwutil.h"
+#include "zelvo/model/load.h"
 
 int api_readcopyprob(ZLVCENVptr env, ZLVLPptr lp, const char *filename, const char *filetype) {
   ApiFrame f(env, "ZLVreadcopyprob");
@@ -32,4 +34,46 @@ int api_Ewriteprobdev(ZLVCENVptr env, ZLVCLPptr lp, const char *name, ZLVIODEVpt
   ZLVLP *p = nullptr;
   if (f.enter_data(lp, &p)) return f.finish(f.status());
   return f.finish(rwutil_writeprobdev(f.env(), p, name, device, filetype));
+}
+
+int api_readcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVreadcopybase");
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (filename == nullptr) return f.finish(1004);
+  return f.finish(rwutil_readcopybase(f.env(), lp, filename));
+}
+
+int api_mbasewrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVmbasewrite");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(mbaserw_mbasewrite(f.env(), p, filename));
+}
+
+namespace {
+
+// The memory-block basis read; no dispatch slot.
+int ereadcopybase(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                  const ZLVBYTE *data, ZLVLONG length) {
+  ApiFrame f(env, routine);
+  if (f.enter_single(lp)) return f.finish(f.status());
+  ZLVLP *p = const_cast<ZLVLP *>(static_cast<const ZLVLP *>(lp));
+  if (p->lpdata == nullptr) return f.finish(1009);
+  if (name == nullptr) return f.finish(1004);
+  return f.finish(rwutil_readcopybase_ext(f.env(), p, name, data, length < 0 ? 0 : length));
+}
+
+}  // namespace
+
+extern "C" ZLVLIBAPI int ZLVEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                         const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopybase("ZLVEreadcopybase", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVSEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                          const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopybase("ZLVSEreadcopybase", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVLEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                          const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopybase("ZLVLEreadcopybase", env, lp, name, data, length);
 }

@@ -45,6 +45,12 @@ int rwutil_readcopyprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char
 int rwutil_readcopyprob_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
                             int64_t length, const char *type);
 
+// Bodies of the basis-file read from a path and from a memory block: the
+// statuses (and values of superbasic files) become the problem's start.
+int rwutil_readcopybase(ZLVENV *env, ZLVLP *lp, const char *filename);
+int rwutil_readcopybase_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
+                            int64_t length);
+
 // Bodies of the model write to a file and to a caller's device.
 int rwutil_writeprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char *type);
 int rwutil_writeprobdev(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device,
