@@ -5,6 +5,7 @@
 #include "zelvo/api/apitables.h"
 #include "zelvo/fileio/mbaserw.h"
 #include "zelvo/fileio/rwutil.h"
+#include "zelvo/fileio/xmlwrite.h"
 #include "zelvo/model/load.h"
 
 int api_readcopyprob(ZLVCENVptr env, ZLVLPptr lp, const char *filename, const char *filetype) {
@@ -50,7 +51,53 @@ int api_mbasewrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
   return f.finish(mbaserw_mbasewrite(f.env(), p, filename));
 }
 
+int api_readcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVreadcopysol");
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (filename == nullptr) return f.finish(1004);
+  return f.finish(rwutil_readcopysol(f.env(), lp, filename));
+}
+
+int api_readcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVreadcopystartinfo");
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (filename == nullptr) return f.finish(1004);
+  return f.finish(rwutil_readcopystartinfo(f.env(), lp, filename));
+}
+
+int api_solwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVsolwrite");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(xmlwrite_solwrite(f.env(), p, filename, nullptr, -1));
+}
+
+int api_solwritesolnpool(ZLVCENVptr env, ZLVCLPptr lp, int soln, const char *filename) {
+  ApiFrame f(env, "ZLVsolwritesolnpool");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(xmlwrite_solwrite(f.env(), p, filename, nullptr, soln));
+}
+
+int api_solwritesolnpoolall(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVsolwritesolnpoolall");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(xmlwrite_solwritesolnpoolall(f.env(), p, filename));
+}
+
 namespace {
+
+// The memory-block start-information read; no dispatch slot.
+int ereadcopystartinfo(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                       const ZLVBYTE *data, ZLVLONG length) {
+  ApiFrame f(env, routine);
+  if (f.enter_single(lp)) return f.finish(f.status());
+  ZLVLP *p = const_cast<ZLVLP *>(static_cast<const ZLVLP *>(lp));
+  if (p->lpdata == nullptr) return f.finish(1009);
+  if (name == nullptr) return f.finish(1004);
+  return f.finish(rwutil_readcopystartinfo_ext(f.env(), p, name, data, length < 0 ? 0 : length));
+}
 
 // The memory-block basis read; no dispatch slot.
 int ereadcopybase(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
@@ -76,4 +123,30 @@ extern "C" ZLVLIBAPI int ZLVSEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const ch
 extern "C" ZLVLIBAPI int ZLVLEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *name,
                                           const ZLVBYTE *data, ZLVLONG length) {
   return ereadcopybase("ZLVLEreadcopybase", env, lp, name, data, length);
+}
+
+extern "C" ZLVLIBAPI int ZLVEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                              const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopystartinfo("ZLVEreadcopystartinfo", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVSEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                               const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopystartinfo("ZLVSEreadcopystartinfo", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVLEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                               const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopystartinfo("ZLVLEreadcopystartinfo", env, lp, name, data, length);
+}
+// The solution read passes its arguments on to the start-information read.
+extern "C" ZLVLIBAPI int ZLVEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                        const ZLVBYTE *data, ZLVLONG length) {
+  return ZLVEreadcopystartinfo(env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVSEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                         const ZLVBYTE *data, ZLVLONG length) {
+  return ZLVSEreadcopystartinfo(env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVLEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                         const ZLVBYTE *data, ZLVLONG length) {
+  return ZLVLEreadcopystartinfo(env, lp, name, data, length);
 }

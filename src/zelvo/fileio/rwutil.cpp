@@ -24,6 +24,7 @@
 
 #include "zelvo/fileio/mbaserw.h"
 #include "zelvo/fileio/mpsread.h"
+#include "zelvo/fileio/xmlread.h"
 #include "zelvo/fileio/lpread.h"
 #include "zelvo/fileio/zlvlpread.h"
 #include "zelvo/fileio/mpswrite.h"
@@ -506,6 +507,86 @@ int rwutil_readcopybase_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void
                       encoding, &stream);
   if (s != 0) return s;
   s = read_basis_stream(env, lp, stream);
+  return zlvio_close_stream(env->allocator, s, &stream);
+}
+
+namespace {
+
+// Reads the first solution of an XML stream and installs its vectors;
+// warn: print the warning when the file holds none.
+int read_start_stream(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, bool warn) {
+  const LpData *d = lp->lpdata;
+  Allocator *a = env->allocator;
+  const int32_t n = d->cols, m = d->rows;
+  const char **names = static_cast<const char **>(
+      zlvsys_malloc(a, (static_cast<size_t>(n) + static_cast<size_t>(m) + 1) * sizeof(char *)));
+  if (names == nullptr) return 1001;
+  for (int32_t j = 0; j < n; ++j) {
+    const char *t = d->colnames != nullptr ? nameset_getname(d->colnames, j) : nullptr;
+    names[j] = t != nullptr ? t : "";
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const char *t = d->rownames != nullptr ? nameset_getname(d->rownames, i) : nullptr;
+    names[n + i] = t != nullptr ? t : "";
+  }
+  int32_t *cstat = nullptr, *rstat = nullptr;
+  double *x = nullptr, *slack = nullptr, *dj = nullptr, *pi = nullptr;
+  int s = xmlread_read_solution(env, stream, n, m, d->colnames != nullptr ? names : nullptr,
+                                d->rownames != nullptr ? names + n : nullptr, &cstat, &rstat, &x,
+                                &slack, &dj, &pi);
+  if (s == 0) {
+    const bool none = cstat == nullptr && rstat == nullptr && x == nullptr && slack == nullptr &&
+                      dj == nullptr && pi == nullptr;
+    if (none) {
+      if (warn)
+        message_printf(env, env_warning_channel(env),
+                       "Warning: no start vectors read, no start information loaded.\n");
+    } else {
+      s = oddutil_copystart(env, lp, cstat, rstat, x, slack, dj, pi);
+    }
+  }
+  zlvsys_free(a, &names);
+  zlvsys_free(a, &cstat);
+  zlvsys_free(a, &rstat);
+  zlvsys_free(a, &x);
+  zlvsys_free(a, &slack);
+  zlvsys_free(a, &dj);
+  zlvsys_free(a, &pi);
+  return s;
+}
+
+}  // namespace
+
+int rwutil_readcopystartinfo(ZLVENV *env, ZLVLP *lp, const char *filename) {
+  if (filename == nullptr) return 1004;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (ouris_is_mip(lp)) return 1811;
+  ZLVFILE *stream = nullptr;
+  s = open_stream(env, env, filename, nullptr, 0, ".sol", kNoEncoding, &stream);
+  if (s != 0) return s;
+  s = read_start_stream(env, lp, stream, true);
+  return zlvio_close_stream(env->allocator, s, &stream);
+}
+
+int rwutil_readcopysol(ZLVENV *env, ZLVLP *lp, const char *filename) {
+  return rwutil_readcopystartinfo(env, lp, filename);
+}
+
+int rwutil_readcopystartinfo_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
+                                 int64_t length) {
+  if (name == nullptr) return 1004;
+  if (length < 0) length = 0;
+  if (data == nullptr && length > 0) return 1004;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (ouris_is_mip(lp)) return 1811;
+  static const unsigned char empty = 0;
+  ZLVFILE *stream = nullptr;
+  s = open_stream(env, env, nullptr, data != nullptr ? data : &empty, length, nullptr,
+                  kNoEncoding, &stream);
+  if (s != 0) return s;
+  s = read_start_stream(env, lp, stream, false);
   return zlvio_close_stream(env->allocator, s, &stream);
 }
 

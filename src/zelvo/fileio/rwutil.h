@@ -51,6 +51,15 @@ int rwutil_readcopybase(ZLVENV *env, ZLVLP *lp, const char *filename);
 int rwutil_readcopybase_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
                             int64_t length);
 
+// Bodies of the solution and start-information reads (the two behave
+// alike) from a path and from a memory block: the vectors of the first
+// solution become the problem's start. Mixed-integer problems take MIP
+// starts, whose set is not part of this build (1811).
+int rwutil_readcopystartinfo(ZLVENV *env, ZLVLP *lp, const char *filename);
+int rwutil_readcopysol(ZLVENV *env, ZLVLP *lp, const char *filename);
+int rwutil_readcopystartinfo_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
+                                 int64_t length);
+
 // Bodies of the model write to a file and to a caller's device.
 int rwutil_writeprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char *type);
 int rwutil_writeprobdev(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device,
