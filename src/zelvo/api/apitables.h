@@ -1759,6 +1759,7 @@ int api_disconnectchannel(ZLVCENVptr, ZLVCHANNELptr);
 int api_dratio(ZLVCENVptr, ZLVLPptr, int *, int, double *, double *, int *, int *, int *, int *);
 int api_dualfarkas(ZLVCENVptr, ZLVCLPptr, double *, double *);
 int api_dualopt(ZLVCENVptr, ZLVLPptr);
+int api_dualwrite(ZLVCENVptr, ZLVCLPptr, const char *, double *);
 int api_flushchannel(ZLVCENVptr, ZLVCHANNELptr);
 int api_flushstdchannels(ZLVCENVptr);
 int api_freepresolve(ZLVCENVptr, ZLVLPptr);

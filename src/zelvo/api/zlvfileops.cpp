@@ -4,6 +4,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/fileio/mbaserw.h"
+#include "zelvo/fileio/mpswrite_dual.h"
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/fileio/xmlwrite.h"
 #include "zelvo/model/load.h"
@@ -84,6 +85,13 @@ int api_solwritesolnpoolall(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) 
   ZLVLP *p = nullptr;
   if (f.enter_data(lp, &p)) return f.finish(f.status());
   return f.finish(xmlwrite_solwritesolnpoolall(f.env(), p, filename));
+}
+
+int api_dualwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename, double *objshift) {
+  ApiFrame f(env, "ZLVdualwrite");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(mpswrite_dualwrite_file(f.env(), p, filename, objshift));
 }
 
 namespace {
