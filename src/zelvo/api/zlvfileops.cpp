@@ -94,6 +94,20 @@ int api_dualwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename, double *ob
   return f.finish(mpswrite_dualwrite_file(f.env(), p, filename, objshift));
 }
 
+int api_pperwrite(ZLVCENVptr env, ZLVLPptr lp, const char *filename, double epsilon) {
+  ApiFrame f(env, "ZLVpperwrite");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(rwutil_pperwrite(f.env(), p, filename, epsilon));
+}
+
+int api_dperwrite(ZLVCENVptr env, ZLVLPptr lp, const char *filename, double epsilon) {
+  ApiFrame f(env, "ZLVdperwrite");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(rwutil_dperwrite(f.env(), p, filename, epsilon));
+}
+
 namespace {
 
 // The memory-block start-information read; no dispatch slot.
