@@ -5,8 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -33,6 +31,20 @@ int digits(int64_t v) {
   return d;
 }
 
+// An array from the environment's allocator, freed with its owner.
+template <class T>
+struct Buf {
+  Allocator *a = nullptr;
+  T *p = nullptr;
+  bool make(Allocator *al, int64_t n) {
+    a = al;
+    p = static_cast<T *>(zlvsys_malloc(a, (static_cast<size_t>(n > 0 ? n : 0) + 1) * sizeof(T)));
+    return p != nullptr;
+  }
+  ~Buf() { zlvsys_free(a, &p); }
+  T &operator[](int64_t k) { return p[k]; }
+};
+
 // The text output of one dual, in the entry layout of the model writer.
 struct DualOut {
   ZLVENV *env;
@@ -44,13 +56,13 @@ struct DualOut {
   int32_t datacheck = 0;
   bool two_per_line = false;
   int pending = 0;
-  std::vector<char> b0, b1;
+  Buf<char> b0, b1;
   char num[64];
 
   void put(const char *format, ...) __attribute__((format(printf, 2, 3)));
-  const char *pad(std::vector<char> &b, const char *name) {
-    mpsutil_pad_name(name, width, b.data(), nullptr);
-    return b.data();
+  const char *pad(Buf<char> &b, const char *name) {
+    mpsutil_pad_name(name, width, b.p, nullptr);
+    return b.p;
   }
   void entry(const char *first, const char *second, double value) {
     if (status != 0) return;
@@ -62,12 +74,12 @@ struct DualOut {
     pad(b0, first);
     pad(b1, second);
     if (!two_per_line) {
-      put("    %.255s  %.255s  %s\n", b0.data(), b1.data(), num);
+      put("    %.255s  %.255s  %s\n", b0.p, b1.p, num);
     } else if (pending == 0) {
-      put("    %.255s  %.255s  %s", b0.data(), b1.data(), num);
+      put("    %.255s  %.255s  %s", b0.p, b1.p, num);
       pending = 1;
     } else {
-      put("   %.255s  %s\n", b1.data(), num);
+      put("   %.255s  %s\n", b1.p, num);
       pending = 0;
     }
   }
@@ -86,19 +98,19 @@ void DualOut::put(const char *format, ...) {
   if (s != 0) status = s;
 }
 
-// Names of one kind: the problem's own, or letter and index + 1.
+// Names of one kind: the problem's own, or the letter and index + 1.
 struct Names {
-  std::vector<std::string> text;
-};
-
-void own_or_default(const NameSet *set, int32_t count, bool own, char letter, Names *out) {
-  out->text.resize(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
+  const NameSet *set = nullptr;
+  bool own = false;
+  char letter = 'x';
+  char buffer[32];
+  const char *get(int32_t i) {
     const char *s = own ? nameset_getname(set, i) : nullptr;
-    out->text[static_cast<size_t>(i)] =
-        s != nullptr ? std::string(s) : std::string(1, letter) + std::to_string(i + 1);
+    if (s != nullptr) return s;
+    std::snprintf(buffer, sizeof buffer, "%c%d", letter, i + 1);
+    return buffer;
   }
-}
+};
 
 }  // namespace
 
@@ -115,30 +127,35 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
   const double sgn = sigma > 0 ? -1.0 : 1.0;
   auto cf = [&](int32_t j) { return d->act_colscale != nullptr ? d->act_colscale[j] : 1.0; };
   auto rf = [&](int32_t i) { return d->act_rowscale != nullptr ? d->act_rowscale[i] : 1.0; };
-  try {
+  {
+    Allocator *al = env->allocator;
     // Columns: fixed ones move to the right-hand side, the others become
     // the dual rows.
-    std::vector<int32_t> k_of(static_cast<size_t>(n), -1);
-    std::vector<double> lo(static_cast<size_t>(n)), up(static_cast<size_t>(n));
+    Buf<int32_t> k_of;
+    Buf<double> lo, up;
+    if (!k_of.make(al, n) || !lo.make(al, n) || !up.make(al, n)) return 1001;
     int32_t K = 0;
     int64_t lower_duals = 0, upper_duals = 0;
     for (int32_t j = 0; j < n; ++j) {
+      k_of[j] = -1;
       query_unscaled_bounds(d, j, &lo[static_cast<size_t>(j)], &up[static_cast<size_t>(j)]);
       const double l = lo[static_cast<size_t>(j)], u = up[static_cast<size_t>(j)];
       if (l > -kInf && u < kInf && u - l == 0.0) continue;
-      k_of[static_cast<size_t>(j)] = K++;
+      k_of[j] = K++;
       if (l > -kInf && l != 0.0) ++lower_duals;
       if (u < kInf) ++upper_duals;
     }
     if (static_cast<int64_t>(m) + lower_duals + upper_duals > 2147483647LL) return 1012;
-    std::vector<double> drhs(static_cast<size_t>(K));
-    std::vector<char> dsense(static_cast<size_t>(K));
-    std::vector<double> cost(static_cast<size_t>(m));
+    Buf<double> drhs, cost;
+    Buf<char> dsense;
+    Buf<int64_t> rbeg;
+    if (!drhs.make(al, K) || !dsense.make(al, K) || !cost.make(al, m) || !rbeg.make(al, m + 1))
+      return 1001;
+    for (int32_t i = 0; i <= m; ++i) rbeg[i] = 0;
     for (int32_t i = 0; i < m; ++i) cost[static_cast<size_t>(i)] = d->rhs[i] * rf(i);
     double shift = 0.0;
     // Row-wise entries of the free-standing columns: a counting pass, then
     // a fill pass.
-    std::vector<int64_t> rbeg(static_cast<size_t>(m) + 1, 0);
     auto col_range = [&](int32_t j, int64_t *b, int64_t *e) {
       *b = d->matbeg[j];
       *e = d->matend != nullptr ? d->matend[j] : *b + d->matcnt[j];
@@ -165,9 +182,11 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
       }
     }
     for (int32_t i = 0; i < m; ++i) rbeg[static_cast<size_t>(i) + 1] += rbeg[static_cast<size_t>(i)];
-    std::vector<int32_t> rind(static_cast<size_t>(rbeg[static_cast<size_t>(m)]));
-    std::vector<double> rval(rind.size());
-    std::vector<int64_t> fill(rbeg.begin(), rbeg.end() - 1);
+    Buf<int32_t> rind;
+    Buf<double> rval;
+    Buf<int64_t> fill;
+    if (!rind.make(al, rbeg[m]) || !rval.make(al, rbeg[m]) || !fill.make(al, m)) return 1001;
+    for (int32_t i = 0; i < m; ++i) fill[i] = rbeg[i];
     for (int32_t j = 0; j < n; ++j) {
       const int32_t k = k_of[static_cast<size_t>(j)];
       if (k < 0) continue;
@@ -203,15 +222,18 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
       message_printf(env, env_warning_channel(env),
                      "Default variable names c1, c2 ... being created.\n");
     Names cols, rows;
-    own_or_default(d->colnames, n, own_cols, 'x', &cols);
-    own_or_default(d->rownames, m, own_rows, 'c', &rows);
-    const std::string objrow = "rhs", rhsname = "obj", bound = "BOUND";
+    cols.set = d->colnames;
+    cols.own = own_cols;
+    cols.letter = 'x';
+    rows.set = d->rownames;
+    rows.own = own_rows;
+    rows.letter = 'c';
+    const char *const objrow = "rhs", *const rhsname = "obj", *const bound = "BOUND";
     size_t width = 8;
     auto widen = [&](size_t w) { width = w > width ? w : width; };
-    widen(objrow.size());
-    widen(rhsname.size());
-    for (const std::string &t : cols.text) widen(t.size());
-    for (const std::string &t : rows.text) widen(t.size());
+    widen(std::strlen(rhsname));
+    for (int32_t j = 0; j < n; ++j) widen(std::strlen(cols.get(j)));
+    for (int32_t i = 0; i < m; ++i) widen(std::strlen(rows.get(i)));
     if (lower_duals + upper_duals > 0) widen(1 + static_cast<size_t>(digits(n)));
 
     DualOut w;
@@ -222,8 +244,9 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
     w.long_form = zlvparams_int_or(env, ZLV_PARAM_MPSLONGNUM, 1) != 0;
     w.datacheck = zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0);
     w.two_per_line = 3 * w.width + 2 * (w.long_form ? 46 : 24) + 6 <= 80;
-    w.b0.resize(width + 1);
-    w.b1.resize(width + 1);
+    if (!w.b0.make(al, static_cast<int64_t>(width) + 1) ||
+        !w.b1.make(al, static_cast<int64_t>(width) + 1))
+      return 1001;
     const char *pname = d->name != nullptr ? d->name : "";
     if (shift == 0.0) {
       w.put("NAME          %s.dual\n", pname);
@@ -236,28 +259,29 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
       w.put(")\n");
     }
     w.put("ROWS\n");
-    w.put(" N  %.255s\n", w.pad(w.b0, objrow.c_str()));
+    w.put(" N  %.255s\n", w.pad(w.b0, objrow));
     for (int32_t j = 0; j < n; ++j) {
       const int32_t k = k_of[static_cast<size_t>(j)];
       if (k >= 0)
         w.put(" %c  %.255s\n", dsense[static_cast<size_t>(k)],
-              w.pad(w.b0, cols.text[static_cast<size_t>(j)].c_str()));
+              w.pad(w.b0, cols.get(j)));
     }
     // Dual row k's name: the name of the column it came from.
-    std::vector<int32_t> col_of(static_cast<size_t>(K));
+    Buf<int32_t> col_of;
+    if (!col_of.make(al, K)) return 1001;
     for (int32_t j = 0; j < n; ++j)
       if (k_of[static_cast<size_t>(j)] >= 0) col_of[static_cast<size_t>(k_of[static_cast<size_t>(j)])] = j;
-    auto row_name = [&](int32_t k) { return cols.text[static_cast<size_t>(col_of[static_cast<size_t>(k)])].c_str(); };
+    auto row_name = [&](int32_t k) { return cols.get(col_of[k]); };
     w.put("COLUMNS\n");
     for (int32_t i = 0; i < m && w.status == 0; ++i) {
-      const char *name = rows.text[static_cast<size_t>(i)].c_str();
+      const char *name = rows.get(i);
       const double c = cost[static_cast<size_t>(i)];
       const int64_t b = rbeg[static_cast<size_t>(i)], e = rbeg[static_cast<size_t>(i) + 1];
-      if (c != 0.0) w.entry(name, objrow.c_str(), c);
+      if (c != 0.0) w.entry(name, objrow, c);
       if (c == 0.0 && b == e) {
         w.pad(w.b0, name);
-        w.pad(w.b1, objrow.c_str());
-        w.put("    %.255s  %.255s  0\n", w.b0.data(), w.b1.data());
+        w.pad(w.b1, objrow);
+        w.put("    %.255s  %.255s  0\n", w.b0.p, w.b1.p);
       }
       for (int64_t p = b; p < e; ++p)
         w.entry(name, row_name(rind[static_cast<size_t>(p)]), rval[static_cast<size_t>(p)]);
@@ -270,17 +294,18 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
         const double l = lo[static_cast<size_t>(j)], u = up[static_cast<size_t>(j)];
         if (pass == 0 && !(l > -kInf && l != 0.0)) continue;
         if (pass == 1 && !(u < kInf)) continue;
-        const std::string name = std::string(1, pass == 0 ? 'l' : 'u') + std::to_string(j + 1);
+        char name[32];
+        std::snprintf(name, sizeof name, "%c%d", pass == 0 ? 'l' : 'u', j + 1);
         const double c = pass == 0 ? -l : u;
-        if (c != 0.0) w.entry(name.c_str(), objrow.c_str(), c);
-        w.entry(name.c_str(), row_name(k), pass == 0 ? -1.0 : 1.0);
+        if (c != 0.0) w.entry(name, objrow, c);
+        w.entry(name, row_name(k), pass == 0 ? -1.0 : 1.0);
         w.end_line();
       }
     }
     w.put("RHS\n");
     for (int32_t k = 0; k < K; ++k)
       if (drhs[static_cast<size_t>(k)] != 0.0)
-        w.entry(rhsname.c_str(), row_name(k), drhs[static_cast<size_t>(k)]);
+        w.entry(rhsname, row_name(k), drhs[static_cast<size_t>(k)]);
     w.end_line();
     if (any_eq) {
       w.put("BOUNDS\n");
@@ -289,15 +314,13 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
         if (sense != 'E' && sense != 'R') continue;
         if (cost[static_cast<size_t>(i)] == 0.0 && rbeg[static_cast<size_t>(i)] == rbeg[static_cast<size_t>(i) + 1])
           continue;
-        w.pad(w.b0, bound.c_str());
-        w.pad(w.b1, rows.text[static_cast<size_t>(i)].c_str());
-        w.put(" FR %.255s  %.255s\n", w.b0.data(), w.b1.data());
+        w.pad(w.b0, bound);
+        w.pad(w.b1, rows.get(i));
+        w.put(" FR %.255s  %.255s\n", w.b0.p, w.b1.p);
       }
     }
     w.put("ENDATA\n");
     return w.status;
-  } catch (...) {
-    return 1001;
   }
 }
 

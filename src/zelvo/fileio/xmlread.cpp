@@ -6,8 +6,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/mpsutil.h"
@@ -321,8 +319,10 @@ struct MipStartReadState {
   int64_t entries = 0;
   int32_t start_cap = 0;
   int64_t entry_cap = 0;
-  std::vector<std::string> start_names;
-  std::vector<char> named;
+  // Start names: offsets into one growing store, -1 for an unnamed start.
+  int64_t *name_at = nullptr;
+  char *name_store = nullptr;
+  int64_t name_bytes = 0, name_cap = 0;
   bool in_variables = false, in_solution = false;
   int header = 0;  // 0 waiting for the first header, 1 seen, 2 failed
 };
@@ -342,7 +342,8 @@ void mwarn(MipStartReadState *st, const char *format, ...) {
 
 template <class T>
 bool grow(Allocator *a, T **p, int64_t n) {
-  void *q = zlvsys_realloc(a, *p, static_cast<size_t>(n) * sizeof(T));
+  void *q = *p == nullptr ? zlvsys_malloc(a, static_cast<size_t>(n) * sizeof(T))
+                          : zlvsys_realloc(a, *p, static_cast<size_t>(n) * sizeof(T));
   if (q == nullptr) return false;
   *p = static_cast<T *>(q);
   return true;
@@ -355,15 +356,14 @@ void open_start(MipStartReadState *st) {
   if (st->starts >= st->start_cap) {
     const int32_t cap = 2 * st->start_cap + 1;
     if (!grow(st->a, &st->begins, cap + 1) || !grow(st->a, &st->efforts, cap) ||
-        !grow(st->a, &st->levels, cap))
+        !grow(st->a, &st->levels, cap) || !grow(st->a, &st->name_at, cap))
       return mfail(st, 1001);
     st->start_cap = cap;
   }
   st->begins[st->starts] = st->entries;
   st->efforts[st->starts] = 0;
   st->levels[st->starts] = 1;
-  st->start_names.emplace_back();
-  st->named.push_back(0);
+  st->name_at[st->starts] = -1;
   ++st->starts;
   st->in_solution = true;
 }
@@ -374,8 +374,15 @@ void read_header(MipStartReadState *st, const XML_Char **attrs) {
   for (int i = 0; attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
     const char *a = attrs[i], *v = attrs[i + 1];
     if (std::strcmp(a, "solutionName") == 0) {
-      st->start_names[static_cast<size_t>(k)] = v;
-      st->named[static_cast<size_t>(k)] = 1;
+      const int64_t len = static_cast<int64_t>(std::strlen(v)) + 1;
+      if (st->name_bytes + len > st->name_cap) {
+        const int64_t cap = 2 * (st->name_cap + len);
+        if (!grow(st->a, &st->name_store, cap)) return mfail(st, 1001);
+        st->name_cap = cap;
+      }
+      std::memcpy(st->name_store + st->name_bytes, v, static_cast<size_t>(len));
+      st->name_at[k] = st->name_bytes;
+      st->name_bytes += len;
     } else if (std::strcmp(a, "MIPStartEffortLevel") == 0 || std::strcmp(a, "writeLevel") == 0) {
       int32_t x = 0;
       const int s = mpsutil_read_int(st->env, v, st->table, line, 0, &x);
@@ -507,7 +514,10 @@ int xmlread_read_mipstarts(ZLVENV *env, ZLVFILE *stream, int32_t ncols,
   int s = 0;
   st.position = static_cast<int64_t *>(zlvsys_malloc(a, (static_cast<size_t>(ncols) + 1) * sizeof(int64_t)));
   if (colnames != nullptr) st.sorted = alloc<int32_t>(a, ncols);
-  if (st.position == nullptr || (colnames != nullptr && st.sorted == nullptr)) s = 1001;
+  st.name_at = alloc<int64_t>(a, st.start_cap);
+  if (st.position == nullptr || st.name_at == nullptr ||
+      (colnames != nullptr && st.sorted == nullptr))
+    s = 1001;
   for (int32_t j = 0; s == 0 && j < ncols; ++j) {
     st.position[j] = -1;
     if (st.sorted != nullptr) st.sorted[j] = j;
@@ -568,30 +578,20 @@ int xmlread_read_mipstarts(ZLVENV *env, ZLVFILE *stream, int32_t ncols,
   if (st.warnings > kWarnLimit)
     message_printf(env, env_warning_channel(env), "%lld warnings not printed.\n",
                    static_cast<long long>(st.warnings - kWarnLimit));
-  // Start names: one pointer per start into one store.
+  // Start names: one pointer per start into the store handed over.
   if (s == 0 && st.starts > 0) {
-    size_t bytes = 1;
-    for (const std::string &t : st.start_names) bytes += t.size() + 1;
     *names = static_cast<char **>(zlvsys_malloc(a, static_cast<size_t>(st.starts) * sizeof(char *)));
-    *store = static_cast<char *>(zlvsys_malloc(a, bytes));
-    if (*names == nullptr || *store == nullptr) {
-      zlvsys_free(a, names);
-      zlvsys_free(a, store);
+    if (*names == nullptr) {
       s = 1001;
     } else {
-      char *at = *store;
-      for (int32_t k = 0; k < st.starts; ++k) {
-        const std::string &t = st.start_names[static_cast<size_t>(k)];
-        if (!st.named[static_cast<size_t>(k)]) {
-          (*names)[k] = nullptr;
-          continue;
-        }
-        std::memcpy(at, t.c_str(), t.size() + 1);
-        (*names)[k] = at;
-        at += t.size() + 1;
-      }
+      for (int32_t k = 0; k < st.starts; ++k)
+        (*names)[k] = st.name_at[k] >= 0 ? st.name_store + st.name_at[k] : nullptr;
+      *store = st.name_store;
+      st.name_store = nullptr;
     }
   }
+  zlvsys_free(a, &st.name_store);
+  zlvsys_free(a, &st.name_at);
   *begins = st.begins;
   *indices = st.indices;
   *values = st.values;
