@@ -618,6 +618,12 @@ int write_basis_body(BasisWriter &w) {
 
 int write_with(ZLVENV *env, ZLVLP *lp, const char *filename, int (*body)(BasisWriter &)) {
   if (!ouris_is_problem(lp)) return 1009;
+  // Without the basis to write no file is created.
+  const SolutionRecord *sol = lp->solution;
+  if (body == write_solution_body
+          ? sol == nullptr || sol->icol == nullptr || sol->irow == nullptr || sol->drow[1] == nullptr
+          : !ouris_has_basis(lp))
+    return filename == nullptr || filename[0] == 0 ? 1421 : 1262;
   BasisWriter w;
   int s = open_writer(env, lp, filename, &w);
   if (s == 0) s = body(w);
