@@ -374,8 +374,8 @@ TEST(SimpUtilBasis, AllocationFailures) {
 
 void collect_text(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
 
-// The basis-file writer is not part of this build: writing reports the
-// failure on the error channel and returns it, whatever the name's length.
+// A failed basis-file write is reported on the error channel and returned:
+// no stored basis for the recovery file, a name too long to open.
 TEST(SimpUtilBasis, BasisFileWriterFailureIsReported) {
   SmallLp fx;
   NEED_LP(fx);
@@ -383,15 +383,15 @@ TEST(SimpUtilBasis, BasisFileWriterFailureIsReported) {
   ZLVCHANNELptr res, warn, err, log;
   ASSERT_EQ(ZLVgetchannels(fx.handle, &res, &warn, &err, &log), 0);
   ZLVaddfuncdest(fx.handle, err, &errors, collect_text);
-  EXPECT_EQ(simputil_write_basis_file(fx.env, fx.p, 'X'), 1811);
-  EXPECT_NE(errors.find("1811"), std::string::npos) << errors;
+  EXPECT_EQ(simputil_write_basis_file(fx.env, fx.p, 'X'), 1262);
+  EXPECT_NE(errors.find("1262"), std::string::npos) << errors;
   std::string longname(400, 'a');
   longname += ".mps";
   char *old = fx.p->lpdata->name;
   fx.p->lpdata->name = longname.data();
   errors.clear();
-  EXPECT_EQ(simputil_write_basis_file(fx.env, fx.p, 0), 1811);
-  EXPECT_NE(errors.find("1811"), std::string::npos);
+  EXPECT_EQ(simputil_write_basis_file(fx.env, fx.p, 0), 1422);
+  EXPECT_NE(errors.find("1422"), std::string::npos) << errors;
   fx.p->lpdata->name = old;
 }
 

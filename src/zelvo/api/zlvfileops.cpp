@@ -3,7 +3,11 @@
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
+#include "zelvo/fileio/mbaserw.h"
+#include "zelvo/fileio/mpswrite_dual.h"
 #include "zelvo/fileio/rwutil.h"
+#include "zelvo/fileio/xmlwrite.h"
+#include "zelvo/model/load.h"
 
 int api_readcopyprob(ZLVCENVptr env, ZLVLPptr lp, const char *filename, const char *filetype) {
   ApiFrame f(env, "ZLVreadcopyprob");
@@ -32,4 +36,139 @@ int api_Ewriteprobdev(ZLVCENVptr env, ZLVCLPptr lp, const char *name, ZLVIODEVpt
   ZLVLP *p = nullptr;
   if (f.enter_data(lp, &p)) return f.finish(f.status());
   return f.finish(rwutil_writeprobdev(f.env(), p, name, device, filetype));
+}
+
+int api_readcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVreadcopybase");
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (filename == nullptr) return f.finish(1004);
+  return f.finish(rwutil_readcopybase(f.env(), lp, filename));
+}
+
+int api_mbasewrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVmbasewrite");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(mbaserw_mbasewrite(f.env(), p, filename));
+}
+
+int api_readcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVreadcopysol");
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (filename == nullptr) return f.finish(1004);
+  return f.finish(rwutil_readcopysol(f.env(), lp, filename));
+}
+
+int api_readcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVreadcopystartinfo");
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (filename == nullptr) return f.finish(1004);
+  return f.finish(rwutil_readcopystartinfo(f.env(), lp, filename));
+}
+
+int api_solwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVsolwrite");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(xmlwrite_solwrite(f.env(), p, filename, nullptr, -1));
+}
+
+int api_solwritesolnpool(ZLVCENVptr env, ZLVCLPptr lp, int soln, const char *filename) {
+  ApiFrame f(env, "ZLVsolwritesolnpool");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(xmlwrite_solwrite(f.env(), p, filename, nullptr, soln));
+}
+
+int api_solwritesolnpoolall(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVsolwritesolnpoolall");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(xmlwrite_solwritesolnpoolall(f.env(), p, filename));
+}
+
+int api_dualwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename, double *objshift) {
+  ApiFrame f(env, "ZLVdualwrite");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(mpswrite_dualwrite_file(f.env(), p, filename, objshift));
+}
+
+int api_pperwrite(ZLVCENVptr env, ZLVLPptr lp, const char *filename, double epsilon) {
+  ApiFrame f(env, "ZLVpperwrite");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(rwutil_pperwrite(f.env(), p, filename, epsilon));
+}
+
+int api_dperwrite(ZLVCENVptr env, ZLVLPptr lp, const char *filename, double epsilon) {
+  ApiFrame f(env, "ZLVdperwrite");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(rwutil_dperwrite(f.env(), p, filename, epsilon));
+}
+
+namespace {
+
+// The memory-block start-information read; no dispatch slot.
+int ereadcopystartinfo(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                       const ZLVBYTE *data, ZLVLONG length) {
+  ApiFrame f(env, routine);
+  if (f.enter_single(lp)) return f.finish(f.status());
+  ZLVLP *p = const_cast<ZLVLP *>(static_cast<const ZLVLP *>(lp));
+  if (p->lpdata == nullptr) return f.finish(1009);
+  if (name == nullptr) return f.finish(1004);
+  return f.finish(rwutil_readcopystartinfo_ext(f.env(), p, name, data, length < 0 ? 0 : length));
+}
+
+// The memory-block basis read; no dispatch slot.
+int ereadcopybase(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                  const ZLVBYTE *data, ZLVLONG length) {
+  ApiFrame f(env, routine);
+  if (f.enter_single(lp)) return f.finish(f.status());
+  ZLVLP *p = const_cast<ZLVLP *>(static_cast<const ZLVLP *>(lp));
+  if (p->lpdata == nullptr) return f.finish(1009);
+  if (name == nullptr) return f.finish(1004);
+  return f.finish(rwutil_readcopybase_ext(f.env(), p, name, data, length < 0 ? 0 : length));
+}
+
+}  // namespace
+
+extern "C" ZLVLIBAPI int ZLVEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                         const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopybase("ZLVEreadcopybase", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVSEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                          const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopybase("ZLVSEreadcopybase", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVLEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                          const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopybase("ZLVLEreadcopybase", env, lp, name, data, length);
+}
+
+extern "C" ZLVLIBAPI int ZLVEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                              const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopystartinfo("ZLVEreadcopystartinfo", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVSEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                               const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopystartinfo("ZLVSEreadcopystartinfo", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVLEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                               const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopystartinfo("ZLVLEreadcopystartinfo", env, lp, name, data, length);
+}
+// The solution read passes its arguments on to the start-information read.
+extern "C" ZLVLIBAPI int ZLVEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                        const ZLVBYTE *data, ZLVLONG length) {
+  return ZLVEreadcopystartinfo(env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVSEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                         const ZLVBYTE *data, ZLVLONG length) {
+  return ZLVSEreadcopystartinfo(env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVLEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                         const ZLVBYTE *data, ZLVLONG length) {
+  return ZLVLEreadcopystartinfo(env, lp, name, data, length);
 }

@@ -20,8 +20,11 @@
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/oddutil.h"
 
+#include "zelvo/fileio/mbaserw.h"
 #include "zelvo/fileio/mpsread.h"
+#include "zelvo/fileio/xmlread.h"
 #include "zelvo/fileio/lpread.h"
 #include "zelvo/fileio/zlvlpread.h"
 #include "zelvo/fileio/mpswrite.h"
@@ -392,6 +395,185 @@ int rwutil_readcopyprob_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void
 
 namespace {
 
+// Reads a basis file from the open stream and installs it as the start.
+// Names missing on the problem are made for the read and removed again.
+int read_basis_stream(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  LpData *d = lp->lpdata;
+  Allocator *a = env->allocator;
+  const bool made_cols = (d->cols > 0 || d->rows > 0) && d->colnames == nullptr;
+  const bool made_rows = (d->cols > 0 || d->rows > 0) && d->rownames == nullptr;
+  if (made_cols) s = load_colnames_set(env, lp);
+  if (s == 0 && made_rows) s = load_rownames_set(env, lp);
+  const int32_t n = d->cols, m = d->rows;
+  const char **names = nullptr;
+  int32_t *cstat = nullptr, *rstat = nullptr;
+  double *x = nullptr, *r = nullptr;
+  if (s == 0) {
+    names = static_cast<const char **>(
+        zlvsys_malloc(a, (static_cast<size_t>(n) + static_cast<size_t>(m) + 1) * sizeof(char *)));
+    cstat = static_cast<int32_t *>(zlvsys_malloc(a, (static_cast<size_t>(n) + 1) * sizeof(int32_t)));
+    rstat = static_cast<int32_t *>(zlvsys_malloc(a, (static_cast<size_t>(m) + 1) * sizeof(int32_t)));
+    if (names == nullptr || cstat == nullptr || rstat == nullptr) s = 1001;
+  }
+  if (s == 0) {
+    for (int32_t j = 0; j < n; ++j) {
+      const char *t = d->colnames != nullptr ? nameset_getname(d->colnames, j) : nullptr;
+      names[j] = t != nullptr ? t : "";
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      const char *t = d->rownames != nullptr ? nameset_getname(d->rownames, i) : nullptr;
+      names[n + i] = t != nullptr ? t : "";
+    }
+    s = mbaserw_read_report(env, stream, n, m, names, names + n, cstat, rstat, &x, &r, d->sense);
+    if (s != 0) s = -s;
+  }
+  if (s == 0 && x != nullptr && r != nullptr) {
+    // Nonbasic columns take their values from the bounds they sit at.
+    const bool scaled = ouris_is_scaled(lp) != 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const double f = scaled ? d->act_colscale[j] : 1.0;
+      const double lo = d->lb[j], hi = d->ub[j];
+      const int32_t st = cstat[j];
+      if (st == 1 || st == 3) continue;
+      if (st == 0 && lo > -1e20) {
+        x[j] = lo / f;
+      } else if (st == 2 && hi < 1e20) {
+        x[j] = hi / f;
+      } else if (lo > -1e20) {
+        cstat[j] = 0;
+        x[j] = lo / f;
+      } else if (hi < 1e20) {
+        cstat[j] = 2;
+        x[j] = hi / f;
+      } else {
+        cstat[j] = 3;
+        x[j] = 0.0;
+      }
+    }
+  }
+  if (s == 0) s = oddutil_copystart(env, lp, cstat, rstat, x, r, nullptr, nullptr);
+  zlvsys_free(a, &names);
+  zlvsys_free(a, &cstat);
+  zlvsys_free(a, &rstat);
+  zlvsys_free(a, &x);
+  zlvsys_free(a, &r);
+  if (made_cols) nameset_free(a, &d->colnames);
+  if (made_rows) nameset_free(a, &d->rownames);
+  return s;
+}
+
+}  // namespace
+
+int rwutil_readcopybase(ZLVENV *env, ZLVLP *lp, const char *filename) {
+  if (filename == nullptr) return 1004;
+  char encoding[PARAM_STR_SIZE];
+  rwutil_file_encoding(env, encoding);
+  ZLVFILE *stream = nullptr;
+  int s = open_stream(env, env, filename, nullptr, 0, ".bas", encoding, &stream);
+  if (s != 0) return s;
+  s = read_basis_stream(env, lp, stream);
+  return zlvio_close_stream(env->allocator, s, &stream);
+}
+
+int rwutil_readcopybase_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
+                            int64_t length) {
+  if (name == nullptr) return 1004;
+  if (length < 0) length = 0;
+  if (data == nullptr && length > 0) return 1004;
+  char encoding[PARAM_STR_SIZE];
+  rwutil_file_encoding(env, encoding);
+  static const unsigned char empty = 0;
+  ZLVFILE *stream = nullptr;
+  int s = open_stream(env, env, nullptr, data != nullptr ? data : &empty, length, nullptr,
+                      encoding, &stream);
+  if (s != 0) return s;
+  s = read_basis_stream(env, lp, stream);
+  return zlvio_close_stream(env->allocator, s, &stream);
+}
+
+namespace {
+
+// Reads the first solution of an XML stream and installs its vectors;
+// warn: print the warning when the file holds none.
+int read_start_stream(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, bool warn) {
+  const LpData *d = lp->lpdata;
+  Allocator *a = env->allocator;
+  const int32_t n = d->cols, m = d->rows;
+  const char **names = static_cast<const char **>(
+      zlvsys_malloc(a, (static_cast<size_t>(n) + static_cast<size_t>(m) + 1) * sizeof(char *)));
+  if (names == nullptr) return 1001;
+  for (int32_t j = 0; j < n; ++j) {
+    const char *t = d->colnames != nullptr ? nameset_getname(d->colnames, j) : nullptr;
+    names[j] = t != nullptr ? t : "";
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const char *t = d->rownames != nullptr ? nameset_getname(d->rownames, i) : nullptr;
+    names[n + i] = t != nullptr ? t : "";
+  }
+  int32_t *cstat = nullptr, *rstat = nullptr;
+  double *x = nullptr, *slack = nullptr, *dj = nullptr, *pi = nullptr;
+  int s = xmlread_read_solution(env, stream, n, m, d->colnames != nullptr ? names : nullptr,
+                                d->rownames != nullptr ? names + n : nullptr, &cstat, &rstat, &x,
+                                &slack, &dj, &pi);
+  if (s == 0) {
+    const bool none = cstat == nullptr && rstat == nullptr && x == nullptr && slack == nullptr &&
+                      dj == nullptr && pi == nullptr;
+    if (none) {
+      if (warn)
+        message_printf(env, env_warning_channel(env),
+                       "Warning: no start vectors read, no start information loaded.\n");
+    } else {
+      s = oddutil_copystart(env, lp, cstat, rstat, x, slack, dj, pi);
+    }
+  }
+  zlvsys_free(a, &names);
+  zlvsys_free(a, &cstat);
+  zlvsys_free(a, &rstat);
+  zlvsys_free(a, &x);
+  zlvsys_free(a, &slack);
+  zlvsys_free(a, &dj);
+  zlvsys_free(a, &pi);
+  return s;
+}
+
+}  // namespace
+
+int rwutil_readcopystartinfo(ZLVENV *env, ZLVLP *lp, const char *filename) {
+  if (filename == nullptr) return 1004;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (ouris_is_mip(lp)) return 1811;
+  ZLVFILE *stream = nullptr;
+  s = open_stream(env, env, filename, nullptr, 0, ".sol", kNoEncoding, &stream);
+  if (s != 0) return s;
+  s = read_start_stream(env, lp, stream, true);
+  return zlvio_close_stream(env->allocator, s, &stream);
+}
+
+int rwutil_readcopysol(ZLVENV *env, ZLVLP *lp, const char *filename) {
+  return rwutil_readcopystartinfo(env, lp, filename);
+}
+
+int rwutil_readcopystartinfo_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
+                                 int64_t length) {
+  if (name == nullptr) return 1004;
+  if (length < 0) length = 0;
+  if (data == nullptr && length > 0) return 1004;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (ouris_is_mip(lp)) return 1811;
+  static const unsigned char empty = 0;
+  ZLVFILE *stream = nullptr;
+  s = open_stream(env, env, nullptr, data != nullptr ? data : &empty, length, nullptr,
+                  kNoEncoding, &stream);
+  if (s != 0) return s;
+  s = read_start_stream(env, lp, stream, false);
+  return zlvio_close_stream(env->allocator, s, &stream);
+}
+
+namespace {
 
 // The write type of a call: the type string, else the name's extension
 // (before a compression suffix). 0 or 1424.

@@ -45,6 +45,28 @@ int rwutil_readcopyprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char
 int rwutil_readcopyprob_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
                             int64_t length, const char *type);
 
+// Bodies of the basis-file read from a path and from a memory block: the
+// statuses (and values of superbasic files) become the problem's start.
+int rwutil_readcopybase(ZLVENV *env, ZLVLP *lp, const char *filename);
+int rwutil_readcopybase_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
+                            int64_t length);
+
+// Bodies of the solution and start-information reads (the two behave
+// alike) from a path and from a memory block: the vectors of the first
+// solution become the problem's start. Mixed-integer problems take MIP
+// starts, whose set is not part of this build (1811).
+int rwutil_readcopystartinfo(ZLVENV *env, ZLVLP *lp, const char *filename);
+int rwutil_readcopysol(ZLVENV *env, ZLVLP *lp, const char *filename);
+int rwutil_readcopystartinfo_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
+                                 int64_t length);
+
+// Perturbed copies written as binary model files: column bounds relaxed
+// (primal) or costs moved (dual) by draws of the environment's generator
+// restarted at its seed; the problem and the generator are put back. 1421
+// for a missing name before anything changes.
+int rwutil_pperwrite(ZLVENV *env, ZLVLP *lp, const char *filename, double epsilon);
+int rwutil_dperwrite(ZLVENV *env, ZLVLP *lp, const char *filename, double epsilon);
+
 // Bodies of the model write to a file and to a caller's device.
 int rwutil_writeprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char *type);
 int rwutil_writeprobdev(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device,

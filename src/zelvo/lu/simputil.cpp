@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/mbaserw.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -147,15 +148,20 @@ int simputil_basis_file_name(char *dest, size_t cap, const char *name) {
 
 int simputil_write_basis_file(ZLVENV *env, ZLVLP *lp, int kind) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
-  (void)kind;
   const char *name = lp->lpdata->name != nullptr ? lp->lpdata->name : "";
   const size_t cap = std::strlen(name) + 8;
   Allocator *a = env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
   char *file = static_cast<char *>(zlvsys_malloc(a, cap));
   int st = file == nullptr ? 1001 : simputil_basis_file_name(file, cap, name);
   if (st == 0) {
-    // The basis-file writers are not part of this library yet.
-    st = 1811;
+    st = kind == 'X' ? mbaserw_write_basis_restart(env, lp, file)
+                     : mbaserw_write_solution_restart(env, lp, file);
+    if (st == 0) {
+      const char *format = kind == 'X'              ? "Basis recovery file written to '%s'.\n"
+                           : ouris_has_psb_list(lp) ? "Superbasis written to file '%s'.\n"
+                                                    : "Basis written to file '%s'.\n";
+      message_printf(env, env_results_channel(env), format, file);
+    }
   }
   zlvsys_free(a, &file);
   error_report(env, &st);

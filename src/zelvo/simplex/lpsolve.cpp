@@ -6,6 +6,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/mbaserw.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -59,6 +60,13 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (st != 0) return st;
   st = type_status(lp->probtype);
   if (st != 0) return st;
+  // Restart file: read before the solve unless an advanced start is already
+  // there; a failed load only leaves the solve without it.
+  if (zlvparams_int_or(env, 1041, 0) != 0 &&
+      !(zlvparams_int_or(env, ZLV_PARAM_ADVIND, 0) != 0 &&
+        (ouris_has_basis(lp) || ouris_has_basis_arrays(lp))) &&
+      mbaserw_load_restart(env, lp, 1) == 0)
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   // Rows of an active disable list stay out of the solve; the list is
   // released again on every way out.
   const bool disabled = disable_is_active(lp) != 0;

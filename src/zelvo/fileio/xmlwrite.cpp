@@ -1,0 +1,479 @@
+// XML solution files.
+#include "zelvo/fileio/xmlwrite.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvio.h"
+#include "zelvo/runtime/zlvsys.h"
+
+struct XmlSolutionWriter {
+  ZLVENV *env;
+  Allocator *a;
+  ZLVFILE *out;
+  char *esc;       // 1024 bytes
+  char *filename;  // copy of the name
+  int depth;
+  int status;
+};
+
+namespace {
+
+constexpr int kEscapeBuffer = 1024;
+constexpr int kCutAt = 255;
+constexpr double kTiny = 2.220446049250313e-16;  // 2^-52
+
+// Length of the UTF-8 character at p (1 to 4), or 0 when the bytes there
+// are not a well-formed character.
+int utf8_length(const unsigned char *p) {
+  const unsigned char c = p[0];
+  int n = 0;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4;
+  else return 0;
+  for (int k = 1; k < n; ++k)
+    if ((p[k] & 0xC0) != 0x80) return 0;
+  if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+  if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
+  if (c == 0xF0 && p[1] < 0x90) return 0;
+  if (c == 0xF4 && p[1] >= 0x90) return 0;
+  return n;
+}
+
+void put(XmlSolutionWriter *w, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void put(XmlSolutionWriter *w, const char *format, ...) {
+  if (w->status != 0) return;
+  va_list ap;
+  va_start(ap, format);
+  const int s = zlvio_vprintf(w->a, w->out, format, ap);
+  va_end(ap);
+  if (s != 0) w->status = s;
+}
+
+void indent(XmlSolutionWriter *w) {
+  for (int k = 0; k < w->depth; ++k) put(w, " ");
+}
+
+void attr_str(XmlSolutionWriter *w, const char *name, const char *value, int cut = 1) {
+  xmlwrite_escape(value != nullptr ? value : "", w->esc, cut);
+  put(w, " %s=\"%s\"", name, w->esc);
+}
+
+void attr_int(XmlSolutionWriter *w, const char *name, long long value) {
+  put(w, " %s=\"%lld\"", name, value);
+}
+
+// A real through the stream's number writer; a value the writer refuses
+// stays the stream's first error and writing goes on.
+void attr_real(XmlSolutionWriter *w, const char *name, double value) {
+  put(w, " %s=\"", name);
+  if (w->status == 0) zlvio_write_real(w->env, w->out, ".17g", value);
+  put(w, "\"");
+}
+
+// An attribute of a header or quality element: on a line of its own.
+void line_attr(XmlSolutionWriter *w) {
+  put(w, "\n");
+  for (int k = 0; k <= w->depth; ++k) put(w, " ");
+}
+
+const char *status_code(int32_t s) {
+  switch (s) {
+    case 0: return "LL";
+    case 1: return "BS";
+    case 2: return "UL";
+    default: return "SB";
+  }
+}
+
+const char *method_text(int method) {
+  switch (method) {
+    case 1: return "primal";
+    case 2: return "dual";
+    case 4: return "barrier";
+    case 12: return "mip";
+    default: return "unknown";
+  }
+}
+
+const char *type_text(int type) {
+  switch (type) {
+    case 1: return "basic";
+    case 2: return "nonbasic";
+    case 3: return "primal";
+    default: return "unknown";
+  }
+}
+
+// Solution facts of the current solution.
+struct Facts {
+  int method = 0, type = 0, pfeas = 0, dfeas = 0, stat = 0;
+  double objval = 0.0;
+};
+
+int read_facts(ZLVENV *env, ZLVLP *lp, Facts *f) {
+  int s = solution_solninfo(env, lp, &f->method, &f->type, &f->pfeas, &f->dfeas);
+  if (s != 0) return s;
+  if (f->type != 0) {
+    s = solution_solution(env, lp, &f->stat, &f->objval, nullptr, nullptr, nullptr, nullptr);
+    if (s != 0) return s;
+  }
+  return 0;
+}
+
+int write_header(ZLVENV *env, ZLVLP *lp, int level, const Facts &f, XmlSolutionWriter *w) {
+  indent(w);
+  put(w, "<header");
+  line_attr(w);
+  attr_str(w, "problemName", lp->lpdata->name != nullptr ? lp->lpdata->name : "");
+  if (f.type != 0) {
+    line_attr(w);
+    attr_real(w, "objectiveValue", f.objval);
+  }
+  line_attr(w);
+  attr_int(w, "solutionTypeValue", f.type);
+  line_attr(w);
+  attr_str(w, "solutionTypeString", type_text(f.type));
+  line_attr(w);
+  attr_int(w, "solutionStatusValue", f.type != 0 ? f.stat : 0);
+  char text[QUERY_STATSTRING_MAX];
+  if (f.type == 0 || query_getstatstring(f.stat, text) == nullptr)
+    std::snprintf(text, sizeof text, "%s", "Unknown status value");
+  line_attr(w);
+  attr_str(w, "solutionStatusString", text);
+  line_attr(w);
+  attr_str(w, "solutionMethodString", method_text(f.method));
+  line_attr(w);
+  attr_int(w, "primalFeasible", f.pfeas != 0);
+  line_attr(w);
+  attr_int(w, "dualFeasible", f.dfeas != 0);
+  if (f.type != 0 && (f.method == 1 || f.method == 2)) {
+    int32_t st = 0;
+    const int64_t it = query_getitcnt(env, lp, &st);
+    line_attr(w);
+    attr_int(w, "simplexIterations", st == 0 ? static_cast<long long>(it) : 0);
+  }
+  if (f.type != 0) {
+    int32_t st = 0;
+    const int64_t it = query_getbaritcnt(env, lp, &st);
+    if ((st == 0 && it != 0) || f.method == 4) {
+      line_attr(w);
+      attr_int(w, "barrierIterations", st == 0 ? static_cast<long long>(it) : 0);
+    }
+  }
+  line_attr(w);
+  attr_int(w, "writeLevel", level);
+  put(w, "/>\n");
+  return w->status;
+}
+
+double dbl_param(ZLVENV *env, int id) {
+  double v = 0.0;
+  zlvparams_get_dbl(env, id, &v);
+  return v;
+}
+
+// The quality element. Its measures come from the solution-quality
+// computation, which is not part of this build: every measure counts as not
+// available for the solution and is left out; the tolerances are written.
+int write_quality(ZLVENV *env, ZLVLP *, const Facts &f, XmlSolutionWriter *w) {
+  indent(w);
+  put(w, "<quality");
+  if (f.method == 1 || f.method == 2) {
+    line_attr(w);
+    attr_real(w, "epRHS", dbl_param(env, ZLV_PARAM_EPRHS));
+    line_attr(w);
+    attr_real(w, "epOpt", dbl_param(env, ZLV_PARAM_EPOPT));
+  } else if (f.method == 4) {
+    line_attr(w);
+    attr_real(w, "barEpComp", dbl_param(env, ZLV_PARAM_BAREPCOMP));
+  }
+  put(w, "/>\n");
+  return w->status;
+}
+
+// Work arrays of one solution, freed on every path.
+struct Arrays {
+  Allocator *a;
+  double *slack = nullptr, *pi = nullptr, *x = nullptr, *dj = nullptr;
+  int32_t *cstat = nullptr, *rstat = nullptr;
+  explicit Arrays(Allocator *al) : a(al) {}
+  ~Arrays() {
+    zlvsys_free(a, &slack);
+    zlvsys_free(a, &pi);
+    zlvsys_free(a, &x);
+    zlvsys_free(a, &dj);
+    zlvsys_free(a, &cstat);
+    zlvsys_free(a, &rstat);
+  }
+  template <class T>
+  T *get(int32_t n) {
+    return static_cast<T *>(zlvsys_malloc(a, (static_cast<size_t>(n) + 1) * sizeof(T)));
+  }
+};
+
+const char *name_of(const NameSet *set, int32_t i) {
+  const char *s = set != nullptr && i < nameset_count(set) ? nameset_getname(set, i) : nullptr;
+  return s != nullptr ? s : "";
+}
+
+}  // namespace
+
+void xmlwrite_escape(const char *name, char *dest, int cut) {
+  const auto *p = reinterpret_cast<const unsigned char *>(name);
+  int n = 0;
+  while (*p != 0 && (!cut || n < kCutAt) && n < kEscapeBuffer - 8) {
+    const unsigned char c = *p;
+    const char *entity = nullptr;
+    switch (c) {
+      case '"': entity = "&quot;"; break;
+      case '&': entity = "&amp;"; break;
+      case '\'': entity = "&apos;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '\t': entity = "&#9;"; break;
+      case '\n': entity = "&#10;"; break;
+      case '\r': entity = "&#13;"; break;
+      default: break;
+    }
+    if (entity != nullptr) {
+      const int len = static_cast<int>(std::strlen(entity));
+      std::memcpy(dest + n, entity, static_cast<size_t>(len));
+      n += len;
+      ++p;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      dest[n++] = '?';
+      ++p;
+      continue;
+    }
+    const int len = utf8_length(p);
+    if (len == 0) {
+      dest[n++] = '?';
+      ++p;
+      continue;
+    }
+    std::memcpy(dest + n, p, static_cast<size_t>(len));
+    n += len;
+    p += len;
+  }
+  dest[n] = 0;
+}
+
+XmlSolutionWriter *xmlwrite_open(ZLVENV *env, const char *filename, int *status) {
+  *status = 0;
+  if (filename == nullptr || filename[0] == 0) {
+    *status = 1421;
+    return nullptr;
+  }
+  Allocator *a = env->allocator;
+  auto *w = static_cast<XmlSolutionWriter *>(zlvsys_malloc(a, sizeof(XmlSolutionWriter)));
+  if (w == nullptr) {
+    *status = 1001;
+    return nullptr;
+  }
+  std::memset(w, 0, sizeof *w);
+  w->env = env;
+  w->a = a;
+  const size_t len = std::strlen(filename);
+  w->esc = static_cast<char *>(zlvsys_malloc(a, kEscapeBuffer));
+  w->filename = static_cast<char *>(zlvsys_malloc(a, len + 1));
+  int s = w->esc == nullptr || w->filename == nullptr ? 1001 : 0;
+  if (s == 0) {
+    std::memcpy(w->filename, filename, len + 1);
+    s = zlvio_open_stream(a, env, filename, nullptr, nullptr, nullptr, nullptr, "w", nullptr, 0,
+                          nullptr, "UTF-8", ZLVIO_COMPRESS_DETECT, &w->out);
+    if (s == 1422) {
+      const char *f = error_format(env, 1422);
+      if (f != nullptr) {
+        char format[ERROR_TEXT_CAPACITY];
+        std::snprintf(format, sizeof format, "%s", f);
+        message_printf(env, env_error_channel(env), format, filename);
+      }
+      s = -1422;
+    }
+  }
+  if (s == 0) {
+    put(w, "<?xml version = \"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+    s = w->status;
+  }
+  if (s != 0) {
+    xmlwrite_close(env, &w, s);
+    *status = s;
+    return nullptr;
+  }
+  return w;
+}
+
+int xmlwrite_close(ZLVENV *, XmlSolutionWriter **writer, int status) {
+  XmlSolutionWriter *w = *writer;
+  if (w == nullptr) return status;
+  if (status == 0) status = w->status;
+  if (w->out != nullptr) status = zlvio_close_stream(w->a, status, &w->out);
+  Allocator *a = w->a;
+  zlvsys_free(a, &w->esc);
+  zlvsys_free(a, &w->filename);
+  zlvsys_free(a, writer);
+  return status;
+}
+
+int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
+                            XmlSolutionWriter *w) {
+  Facts f;
+  int s = read_facts(env, lp, &f);
+  if (s != 0) return s;
+  int32_t level = 0;
+  zlvparams_get_int(env, ZLV_PARAM_WRITELEVEL, &level);
+  if (level <= 0 || level > 4) level = 1;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  indent(w);
+  put(w, "<ZELVOSolution version=\"1.2\">\n");
+  ++w->depth;
+  if ((s = write_header(env, lp, level, f, w)) != 0) return s;
+  if ((s = write_quality(env, lp, f, w)) != 0) return s;
+  const int type = f.type;
+  Arrays arr(w->a);
+  if (m > 0 && (level == 1 || (level == 3 && (type == 1 || type == 2)))) {
+    arr.slack = arr.get<double>(m);
+    arr.pi = arr.get<double>(m);
+    arr.rstat = arr.get<int32_t>(m);
+    arr.cstat = arr.get<int32_t>(n);
+    if (arr.slack == nullptr || arr.pi == nullptr || arr.rstat == nullptr || arr.cstat == nullptr)
+      return 1001;
+    if ((s = solution_getslack(env, lp, arr.slack, 0, m - 1)) != 0) return s;
+    if (type == 1 && (s = query_getbase(env, lp, arr.cstat, arr.rstat)) != 0) return s;
+    if ((type == 1 || type == 2) && (s = solution_getpi(env, lp, arr.pi, 0, m - 1)) != 0)
+      return s;
+    indent(w);
+    put(w, "<linearConstraints>\n");
+    ++w->depth;
+    for (int32_t i = 0; i < m && w->status == 0; ++i) {
+      if (level == 3 && !(std::fabs(arr.pi[i]) >= kTiny)) continue;
+      indent(w);
+      put(w, "<constraint");
+      if (d->rownames != nullptr) attr_str(w, "name", name_of(d->rownames, i));
+      attr_int(w, "index", i);
+      if (type == 1) attr_str(w, "status", status_code(arr.rstat[i]));
+      attr_real(w, "slack", arr.slack[i]);
+      if (type == 1 || type == 2) attr_real(w, "dual", arr.pi[i]);
+      put(w, "/>\n");
+    }
+    --w->depth;
+    indent(w);
+    put(w, "</linearConstraints>\n");
+  }
+  const bool typed = d->ctype != nullptr;
+  if (n > 0 && !((level == 2 || level == 4) && !typed)) {
+    arr.x = arr.get<double>(n);
+    arr.dj = arr.get<double>(n);
+    if (arr.cstat == nullptr) arr.cstat = arr.get<int32_t>(n);
+    if (arr.rstat == nullptr) arr.rstat = arr.get<int32_t>(m);
+    if (arr.x == nullptr || arr.dj == nullptr || arr.cstat == nullptr || arr.rstat == nullptr)
+      return 1001;
+    if ((s = solution_getx(env, lp, arr.x, 0, n - 1)) != 0) return s;
+    if (type == 1 && (s = query_getbase(env, lp, arr.cstat, arr.rstat)) != 0) return s;
+    if ((type == 1 || type == 2) && (s = solution_getdj(env, lp, arr.dj, 0, n - 1)) != 0)
+      return s;
+    indent(w);
+    put(w, "<variables>\n");
+    ++w->depth;
+    for (int32_t j = 0; j < n && w->status == 0; ++j) {
+      const bool discrete = typed && d->ctype[j] != 'C';
+      if ((level == 2 || level == 4) && !discrete) continue;
+      if ((level == 3 || level == 4) && !(std::fabs(arr.x[j]) > kTiny)) continue;
+      indent(w);
+      put(w, "<variable");
+      if (d->colnames != nullptr) attr_str(w, "name", name_of(d->colnames, j));
+      attr_int(w, "index", j);
+      if (type == 1) attr_str(w, "status", status_code(arr.cstat[j]));
+      attr_real(w, "value", arr.x[j]);
+      if (type == 1 || type == 2) attr_real(w, "reducedCost", arr.dj[j]);
+      put(w, "/>\n");
+    }
+    --w->depth;
+    indent(w);
+    put(w, "</variables>\n");
+  }
+  // One objective: the set of several objectives is not part of this build.
+  char objname[kEscapeBuffer];
+  int64_t surplus = 0;
+  if (query_getobjname(env, lp, objname, sizeof objname, &surplus) != 0) objname[0] = 0;
+  indent(w);
+  put(w, "<objectiveValues>\n");
+  ++w->depth;
+  indent(w);
+  put(w, "<objective");
+  attr_int(w, "index", 0);
+  attr_str(w, "name", objname, 0);
+  attr_real(w, "value", f.objval);
+  put(w, "/>\n");
+  --w->depth;
+  indent(w);
+  put(w, "</objectiveValues>\n");
+  --w->depth;
+  indent(w);
+  put(w, "</ZELVOSolution>\n");
+  return w->status;
+}
+
+namespace {
+
+// Solution writes know the current solution of a continuous problem; the
+// solution pool and incumbents of mixed-integer problems are not part of
+// this build.
+int check_writable(ZLVENV *env, ZLVLP *lp) {
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  if (ouris_is_mip(lp)) return 1811;
+  int method = 0, type = 0, pf = 0, df = 0;
+  s = solution_solninfo(env, lp, &method, &type, &pf, &df);
+  if (s != 0) return s;
+  return type == 0 ? 1217 : 0;
+}
+
+}  // namespace
+
+int xmlwrite_solwrite(ZLVENV *env, ZLVLP *lp, const char *filename, const double *x,
+                      int32_t index) {
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = check_writable(env, lp);
+  if (s != 0) return s;
+  // The pool holds no solutions: every index from 0 on is past its end.
+  if (index >= 0) return 1200;
+  XmlSolutionWriter *w = xmlwrite_open(env, filename, &s);
+  if (w == nullptr) return s;
+  s = xmlwrite_write_solution(env, lp, x, index, w);
+  return xmlwrite_close(env, &w, s);
+}
+
+int xmlwrite_solwritesolnpoolall(ZLVENV *env, ZLVLP *lp, const char *filename) {
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = check_writable(env, lp);
+  if (s != 0) return s;
+  XmlSolutionWriter *w = xmlwrite_open(env, filename, &s);
+  if (w == nullptr) return s;
+  put(w, "<ZELVOSolutions version=\"1.2\">\n");
+  ++w->depth;
+  s = xmlwrite_write_solution(env, lp, nullptr, -1, w);
+  if (s == 0) {
+    --w->depth;
+    put(w, "</ZELVOSolutions>\n");
+  }
+  return xmlwrite_close(env, &w, s);
+}

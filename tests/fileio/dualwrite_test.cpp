@@ -1,0 +1,114 @@
+// The dual of an LP as a model file: its text for small problems, the
+// objective shift of fixed columns, and the refusals.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fileiofixture.h"
+
+namespace {
+
+// Runs of blanks as one blank.
+std::string squeeze(const std::string &t) {
+  std::string out;
+  for (char c : t)
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
+}
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class DualWriteTest : public FileTest {
+ protected:
+  void TearDown() override {
+    std::remove(path.c_str());
+    FileTest::TearDown();
+  }
+  // min x1 + 2 x2 (+ 2 x3) subject to r1: x1 + x2 (+ x3) >= 1, 0 <= x1,
+  // 0 <= x2 <= 4 (, x3 fixed at 3).
+  void small(bool fixed, int sense) {
+    const int n = fixed ? 3 : 2;
+    const double obj[] = {1, 2, 2}, lb[] = {0, 0, 3}, ub[] = {ZLV_INFBOUND, 4, 3};
+    const char *cn[] = {"x1", "x2", "x3"};
+    ASSERT_EQ(ZLVnewcols(handle, lp, n, obj, lb, ub, nullptr, const_cast<char **>(cn)), 0);
+    const int beg[] = {0};
+    const int ind[] = {0, 1, 2};
+    const double val[] = {1, 1, 1}, rhs[] = {1};
+    const char s[] = {'G'};
+    const char *rn[] = {"r1"};
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, n, rhs, s, beg, ind, val, nullptr,
+                         const_cast<char **>(rn)),
+              0);
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, sense), 0);
+  }
+  std::string path = "/tmp/zlvdual_" + std::to_string(getpid()) + ".mps";
+};
+
+TEST_F(DualWriteTest, SmallDualText) {
+  small(false, 1);
+  double shift = 99;
+  ASSERT_EQ(ZLVdualwrite(handle, lp, path.c_str(), &shift), 0) << errors;
+  EXPECT_EQ(shift, 0.0);
+  const std::string text = slurp(path);
+  EXPECT_EQ(text.substr(0, text.find("COLUMNS")),
+            "NAME          before.dual\n"
+            "ROWS\n"
+            " N  rhs     \n"
+            " G  x1      \n"
+            " G  x2      \n");
+  EXPECT_EQ(squeeze(text.substr(text.find("COLUMNS"))),
+            "COLUMNS\n r1 rhs -1\n r1 x1 -1\n r1 x2 -1\n u2 rhs 4\n u2 x2 1\n"
+            "RHS\n obj x1 -1\n obj x2 -2\nENDATA\n");
+  EXPECT_EQ(text.find("BOUNDS"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 7), "ENDATA\n");
+}
+
+TEST_F(DualWriteTest, FixedColumnShiftsTheObjective) {
+  for (int sense : {1, -1}) {
+    SCOPED_TRACE(sense);
+    small(true, sense);
+    double shift = 0;
+    ASSERT_EQ(ZLVdualwrite(handle, lp, path.c_str(), &shift), 0) << errors;
+    EXPECT_EQ(shift, sense == 1 ? -6.0 : 6.0);
+    const std::string text = slurp(path);
+    EXPECT_EQ(text.rfind(sense == 1 ? "NAME          before.dual (objshift =  -6.0000000000e+00)\n"
+                                          : "NAME          before.dual (objshift =   6.0000000000e+00)\n",
+                         0),
+              0u)
+        << text.substr(0, 80);
+    // No dual row for the fixed column; r1's cost is 1 - 3 = -2, negated.
+    EXPECT_EQ(text.find(" G  x3"), std::string::npos);
+    EXPECT_NE(squeeze(text).find(" r1 rhs 2\n"), std::string::npos)
+        << text;
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "before");
+  }
+}
+
+TEST_F(DualWriteTest, Refusals) {
+  small(false, 1);
+  double shift = 5;
+  EXPECT_EQ(ZLVdualwrite(handle, lp, nullptr, &shift), 1421);
+  EXPECT_EQ(ZLVdualwrite(handle, lp, "", &shift), 1421);
+  EXPECT_EQ(ZLVdualwrite(handle, lp, path.c_str(), nullptr), 1004);
+  EXPECT_EQ(ZLVdualwrite(handle, lp, "/nonexistent-dir/d.mps", &shift), 1422);
+  const char t[] = {'I'};
+  const int idx[] = {0};
+  ASSERT_EQ(ZLVchgctype(handle, lp, 1, idx, t), 0);
+  EXPECT_EQ(ZLVdualwrite(handle, lp, path.c_str(), &shift), 1017);
+  EXPECT_EQ(shift, 5.0);
+  EXPECT_EQ(slurp(path), "");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Perturbed-problem writers: the problem and the environment's random
+// numbers are as before the call, a missing name changes nothing, and the
+// same call writes the same file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fileiofixture.h"
+#include "zelvo/runtime/util.h"
+
+namespace {
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class PerturbWriteTest : public FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    // x1 in [0, 1e20), x2 fixed at 5, x3 free, x4 in [1, 3].
+    const double obj[] = {1, -2, 3, 4};
+    const double lb[] = {0, 5, -ZLV_INFBOUND, 1}, ub[] = {ZLV_INFBOUND, 5, ZLV_INFBOUND, 3};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 4, obj, lb, ub, nullptr, nullptr), 0);
+    const double rhs[] = {10, 2};
+    const char sense[] = {'L', 'G'};
+    const int beg[] = {0, 4};
+    const int ind[] = {0, 1, 2, 3, 0, 3};
+    const double val[] = {1, 2, 3, 4, 1, -1};
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 6, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  }
+  void TearDown() override {
+    for (const std::string &f : files) std::remove(f.c_str());
+    FileTest::TearDown();
+  }
+  std::vector<double> data() {
+    std::vector<double> v(4 + 4 + 4 + 2);
+    ZLVgetobj(handle, lp, v.data(), 0, 3);
+    ZLVgetlb(handle, lp, v.data() + 4, 0, 3);
+    ZLVgetub(handle, lp, v.data() + 8, 0, 3);
+    ZLVgetrhs(handle, lp, v.data() + 12, 0, 1);
+    return v;
+  }
+  std::string file(int k) {
+    files.push_back("/tmp/zlvper_" + std::to_string(getpid()) + "_" + std::to_string(k) + ".sav");
+    return files.back();
+  }
+  std::vector<std::string> files;
+};
+
+TEST_F(PerturbWriteTest, ProblemAndRandomNumbersUnchanged) {
+  using Writer = int (*)(ZLVCENVptr, ZLVLPptr, const char *, double);
+  const Writer writers[] = {ZLVpperwrite, ZLVdperwrite};
+  for (Writer write : writers) {
+    const std::vector<double> before = data();
+    // A draw moves the generator away from its seed first.
+    util_rand_uniform(env);
+    uint64_t state = 0, after = 0;
+    util_rand_get_seed(env, &state);
+    EXPECT_EQ(write(handle, lp, nullptr, 0.5), 1421);
+    EXPECT_EQ(write(handle, lp, "", 0.5), 1421);
+    const std::string a = file(1), b = file(2);
+    const int s1 = write(handle, lp, a.c_str(), 0.5);
+    const int s2 = write(handle, lp, b.c_str(), 0.5);
+    EXPECT_EQ(s1, s2);
+    util_rand_get_seed(env, &after);
+    EXPECT_EQ(after, state);
+    EXPECT_EQ(data(), before);
+    // The binary model writer comes with its own module; once it is there
+    // the two files agree byte for byte.
+    if (s1 == 0)
+      EXPECT_EQ(slurp(a), slurp(b));
+    else
+      EXPECT_EQ(s1, 1811);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+// XML solution files: the written text of afiro at each write level, the
+// start file read back into a fresh copy, escapes and the reader's
+// failures.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fileiofixture.h"
+#include "support/support.h"
+#include "zelvo/fileio/xmlwrite.h"
+
+namespace {
+
+// Level 1.
+const char *const kAfiro1 = R"xml(<?xml version = "1.0" encoding="UTF-8" standalone="yes"?>
+<ZELVOSolution version="1.2">
+ <header
+   problemName="afiro"
+   objectiveValue="-464.7531428571429"
+   solutionTypeValue="1"
+   solutionTypeString="basic"
+   solutionStatusValue="1"
+   solutionStatusString="optimal"
+   solutionMethodString="dual"
+   primalFeasible="1"
+   dualFeasible="1"
+   simplexIterations="10"
+   writeLevel="1"/>
+ <quality
+   epRHS="9.9999999999999995e-07"
+   epOpt="9.9999999999999995e-07"/>
+ <linearConstraints>
+  <constraint name="R09" index="0" status="LL" slack="0" dual="-0.62857142857142856"/>
+  <constraint name="R10" index="1" status="LL" slack="0" dual="0"/>
+  <constraint name="X05" index="2" status="LL" slack="0" dual="-0.34477142857142856"/>
+  <constraint name="X21" index="3" status="LL" slack="0" dual="-0.22857142857142859"/>
+  <constraint name="R12" index="4" status="LL" slack="0" dual="-0"/>
+  <constraint name="R13" index="5" status="LL" slack="0" dual="0"/>
+  <constraint name="X17" index="6" status="BS" slack="61.785714285714285" dual="0"/>
+  <constraint name="X18" index="7" status="BS" slack="0" dual="0"/>
+  <constraint name="X19" index="8" status="BS" slack="0" dual="0"/>
+  <constraint name="X20" index="9" status="BS" slack="0" dual="0"/>
+  <constraint name="R19" index="10" status="LL" slack="0" dual="-0.94285714285714284"/>
+  <constraint name="R20" index="11" status="LL" slack="0" dual="0"/>
+  <constraint name="X27" index="12" status="LL" slack="0" dual="-0.87434285714285709"/>
+  <constraint name="X44" index="13" status="LL" slack="0" dual="-0.34285714285714286"/>
+  <constraint name="R22" index="14" status="LL" slack="0" dual="0"/>
+  <constraint name="R23" index="15" status="LL" slack="0" dual="0"/>
+  <constraint name="X40" index="16" status="BS" slack="500" dual="0"/>
+  <constraint name="X41" index="17" status="BS" slack="0" dual="0"/>
+  <constraint name="X42" index="18" status="BS" slack="0" dual="0"/>
+  <constraint name="X43" index="19" status="BS" slack="0" dual="0"/>
+  <constraint name="X45" index="20" status="BS" slack="0" dual="0"/>
+  <constraint name="X46" index="21" status="LL" slack="0" dual="-0.62857142857142856"/>
+  <constraint name="X47" index="22" status="BS" slack="0" dual="0"/>
+  <constraint name="X48" index="23" status="LL" slack="0" dual="-0.94285714285714284"/>
+  <constraint name="X49" index="24" status="BS" slack="378.46035714285716" dual="0"/>
+  <constraint name="X50" index="25" status="BS" slack="10.199999999999989" dual="0"/>
+  <constraint name="X51" index="26" status="BS" slack="280.69285714285712" dual="0"/>
+ </linearConstraints>
+ <variables>
+  <variable name="X01" index="0" status="BS" value="80" reducedCost="0"/>
+  <variable name="X02" index="1" status="BS" value="25.5" reducedCost="0"/>
+  <variable name="X03" index="2" status="BS" value="54.5" reducedCost="0"/>
+  <variable name="X04" index="3" status="BS" value="84.800000000000011" reducedCost="0"/>
+  <variable name="X06" index="4" status="BS" value="18.214285714285715" reducedCost="0"/>
+  <variable name="X07" index="5" status="LL" value="0" reducedCost="0"/>
+  <variable name="X08" index="6" status="LL" value="0" reducedCost="0"/>
+  <variable name="X09" index="7" status="LL" value="0" reducedCost="0"/>
+  <variable name="X10" index="8" status="LL" value="0" reducedCost="0"/>
+  <variable name="X11" index="9" status="LL" value="0" reducedCost="0"/>
+  <variable name="X12" index="10" status="LL" value="0" reducedCost="0"/>
+  <variable name="X13" index="11" status="LL" value="0" reducedCost="0"/>
+  <variable name="X14" index="12" status="BS" value="18.214285714285715" reducedCost="0"/>
+  <variable name="X15" index="13" status="LL" value="0" reducedCost="0"/>
+  <variable name="X16" index="14" status="BS" value="19.30714285714286" reducedCost="0"/>
+  <variable name="X22" index="15" status="BS" value="500" reducedCost="0"/>
+  <variable name="X23" index="16" status="BS" value="475.92000000000002" reducedCost="0"/>
+  <variable name="X24" index="17" status="BS" value="24.079999999999998" reducedCost="0"/>
+  <variable name="X25" index="18" status="LL" value="0" reducedCost="0.94285714285714284"/>
+  <variable name="X26" index="19" status="BS" value="215" reducedCost="0"/>
+  <variable name="X28" index="20" status="LL" value="0" reducedCost="0"/>
+  <variable name="X29" index="21" status="LL" value="0" reducedCost="0"/>
+  <variable name="X30" index="22" status="LL" value="0" reducedCost="0"/>
+  <variable name="X31" index="23" status="LL" value="0" reducedCost="0"/>
+  <variable name="X32" index="24" status="LL" value="0" reducedCost="0"/>
+  <variable name="X33" index="25" status="LL" value="0" reducedCost="0"/>
+  <variable name="X34" index="26" status="LL" value="0" reducedCost="0"/>
+  <variable name="X35" index="27" status="LL" value="0" reducedCost="0"/>
+  <variable name="X36" index="28" status="BS" value="339.94285714285718" reducedCost="0"/>
+  <variable name="X37" index="29" status="BS" value="383.94285714285718" reducedCost="0"/>
+  <variable name="X38" index="30" status="BS" value="0" reducedCost="0"/>
+  <variable name="X39" index="31" status="LL" value="0" reducedCost="10"/>
+ </variables>
+ <objectiveValues>
+  <objective index="0" name="" value="-464.7531428571429"/>
+ </objectiveValues>
+</ZELVOSolution>
+)xml";
+
+// Level 2.
+const char *const kAfiro2 = R"xml(<?xml version = "1.0" encoding="UTF-8" standalone="yes"?>
+<ZELVOSolution version="1.2">
+ <header
+   problemName="afiro"
+   objectiveValue="-464.7531428571429"
+   solutionTypeValue="1"
+   solutionTypeString="basic"
+   solutionStatusValue="1"
+   solutionStatusString="optimal"
+   solutionMethodString="dual"
+   primalFeasible="1"
+   dualFeasible="1"
+   simplexIterations="10"
+   writeLevel="2"/>
+ <quality
+   epRHS="9.9999999999999995e-07"
+   epOpt="9.9999999999999995e-07"/>
+ <objectiveValues>
+  <objective index="0" name="" value="-464.7531428571429"/>
+ </objectiveValues>
+</ZELVOSolution>
+)xml";
+
+// Level 3.
+const char *const kAfiro3 = R"xml(<?xml version = "1.0" encoding="UTF-8" standalone="yes"?>
+<ZELVOSolution version="1.2">
+ <header
+   problemName="afiro"
+   objectiveValue="-464.7531428571429"
+   solutionTypeValue="1"
+   solutionTypeString="basic"
+   solutionStatusValue="1"
+   solutionStatusString="optimal"
+   solutionMethodString="dual"
+   primalFeasible="1"
+   dualFeasible="1"
+   simplexIterations="10"
+   writeLevel="3"/>
+ <quality
+   epRHS="9.9999999999999995e-07"
+   epOpt="9.9999999999999995e-07"/>
+ <linearConstraints>
+  <constraint name="R09" index="0" status="LL" slack="0" dual="-0.62857142857142856"/>
+  <constraint name="X05" index="2" status="LL" slack="0" dual="-0.34477142857142856"/>
+  <constraint name="X21" index="3" status="LL" slack="0" dual="-0.22857142857142859"/>
+  <constraint name="R19" index="10" status="LL" slack="0" dual="-0.94285714285714284"/>
+  <constraint name="X27" index="12" status="LL" slack="0" dual="-0.87434285714285709"/>
+  <constraint name="X44" index="13" status="LL" slack="0" dual="-0.34285714285714286"/>
+  <constraint name="X46" index="21" status="LL" slack="0" dual="-0.62857142857142856"/>
+  <constraint name="X48" index="23" status="LL" slack="0" dual="-0.94285714285714284"/>
+ </linearConstraints>
+ <variables>
+  <variable name="X01" index="0" status="BS" value="80" reducedCost="0"/>
+  <variable name="X02" index="1" status="BS" value="25.5" reducedCost="0"/>
+  <variable name="X03" index="2" status="BS" value="54.5" reducedCost="0"/>
+  <variable name="X04" index="3" status="BS" value="84.800000000000011" reducedCost="0"/>
+  <variable name="X06" index="4" status="BS" value="18.214285714285715" reducedCost="0"/>
+  <variable name="X14" index="12" status="BS" value="18.214285714285715" reducedCost="0"/>
+  <variable name="X16" index="14" status="BS" value="19.30714285714286" reducedCost="0"/>
+  <variable name="X22" index="15" status="BS" value="500" reducedCost="0"/>
+  <variable name="X23" index="16" status="BS" value="475.92000000000002" reducedCost="0"/>
+  <variable name="X24" index="17" status="BS" value="24.079999999999998" reducedCost="0"/>
+  <variable name="X26" index="19" status="BS" value="215" reducedCost="0"/>
+  <variable name="X36" index="28" status="BS" value="339.94285714285718" reducedCost="0"/>
+  <variable name="X37" index="29" status="BS" value="383.94285714285718" reducedCost="0"/>
+ </variables>
+ <objectiveValues>
+  <objective index="0" name="" value="-464.7531428571429"/>
+ </objectiveValues>
+</ZELVOSolution>
+)xml";
+
+// Level 4.
+const char *const kAfiro4 = R"xml(<?xml version = "1.0" encoding="UTF-8" standalone="yes"?>
+<ZELVOSolution version="1.2">
+ <header
+   problemName="afiro"
+   objectiveValue="-464.7531428571429"
+   solutionTypeValue="1"
+   solutionTypeString="basic"
+   solutionStatusValue="1"
+   solutionStatusString="optimal"
+   solutionMethodString="dual"
+   primalFeasible="1"
+   dualFeasible="1"
+   simplexIterations="10"
+   writeLevel="4"/>
+ <quality
+   epRHS="9.9999999999999995e-07"
+   epOpt="9.9999999999999995e-07"/>
+ <objectiveValues>
+  <objective index="0" name="" value="-464.7531428571429"/>
+ </objectiveValues>
+</ZELVOSolution>
+)xml";
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class XmlSolutionTest : public FileTest {
+ protected:
+  void TearDown() override {
+    for (const std::string &f : made) std::remove(f.c_str());
+    FileTest::TearDown();
+  }
+  std::string file(const std::string &name) {
+    made.push_back("/tmp/zlvxml_" + std::to_string(getpid()) + "_" + name);
+    return made.back();
+  }
+  void read_afiro(ZLVLPptr p) {
+    ASSERT_EQ(ZLVreadcopyprob(handle, p, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(),
+                              nullptr),
+              0);
+    ASSERT_EQ(ZLVchgprobname(handle, p, "afiro"), 0);
+  }
+  int read_text(const std::string &text) {
+    return ZLVEreadcopystartinfo(handle, lp, "s.sol",
+                                 reinterpret_cast<const ZLVBYTE *>(text.data()),
+                                 static_cast<ZLVLONG>(text.size()));
+  }
+  std::vector<std::string> made;
+};
+
+TEST_F(XmlSolutionTest, AfiroAtEveryWriteLevel) {
+  read_afiro(lp);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  const char *const golden[] = {kAfiro1, kAfiro2, kAfiro3, kAfiro4};
+  for (int level = 1; level <= 4; ++level) {
+    SCOPED_TRACE(level);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, level), 0);
+    const std::string f = file("afiro" + std::to_string(level) + ".sol");
+    ASSERT_EQ(ZLVsolwrite(handle, lp, f.c_str()), 0) << errors;
+    EXPECT_EQ(slurp(f), golden[level - 1]);
+  }
+  // Level 0 means 1 for a solution file.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, 0), 0);
+  const std::string f0 = file("afiro0.sol");
+  ASSERT_EQ(ZLVsolwrite(handle, lp, f0.c_str()), 0);
+  EXPECT_EQ(slurp(f0), kAfiro1);
+  // The several-solution document holds the current solution only.
+  const std::string all = file("all.sol");
+  ASSERT_EQ(ZLVsolwritesolnpoolall(handle, lp, all.c_str()), 0);
+  const std::string text = slurp(all);
+  EXPECT_NE(text.find("<ZELVOSolutions version=\"1.2\">\n <ZELVOSolution version=\"1.2\">\n  <header\n"),
+            std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 36), " </ZELVOSolution>\n</ZELVOSolutions>\n");
+  EXPECT_EQ(ZLVsolwritesolnpool(handle, lp, 0, file("pool.sol").c_str()), 1200);
+  EXPECT_NE(access(made.back().c_str(), F_OK), 0);
+}
+
+TEST_F(XmlSolutionTest, StartFileResolvesWithoutIterations) {
+  read_afiro(lp);
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  const std::string f = file("start.sol.bz2");
+  ASSERT_EQ(ZLVsolwrite(handle, lp, f.c_str()), 0);
+  int status = 0;
+  ZLVLPptr copy = ZLVcreateprob(handle, &status, "copy");
+  read_afiro(copy);
+  ASSERT_EQ(ZLVreadcopystartinfo(handle, copy, f.c_str()), 0) << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 1), 0);
+  ASSERT_EQ(ZLVlpopt(handle, copy), 0);
+  EXPECT_EQ(ZLVgetitcnt(handle, copy), 0);
+  ZLVfreeprob(handle, &copy);
+  // The solution read installs the same way.
+  copy = ZLVcreateprob(handle, &status, "copy");
+  read_afiro(copy);
+  ASSERT_EQ(ZLVreadcopysol(handle, copy, f.c_str()), 0) << errors;
+  ASSERT_EQ(ZLVlpopt(handle, copy), 0);
+  EXPECT_EQ(ZLVgetitcnt(handle, copy), 0);
+  ZLVfreeprob(handle, &copy);
+}
+
+TEST_F(XmlSolutionTest, WriterRefusals) {
+  read_afiro(lp);
+  EXPECT_EQ(ZLVsolwrite(handle, lp, file("none.sol").c_str()), 1217);
+  EXPECT_NE(access(made.back().c_str(), F_OK), 0);
+  EXPECT_EQ(ZLVsolwritesolnpoolall(handle, lp, made.back().c_str()), 1217);
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  EXPECT_EQ(ZLVsolwrite(handle, lp, nullptr), 1421);
+  EXPECT_EQ(ZLVsolwrite(handle, lp, ""), 1421);
+  errors.clear();
+  EXPECT_EQ(ZLVsolwrite(handle, lp, "/nonexistent-dir/a.sol"), 1422);
+  EXPECT_NE(errors.find("Could not open file '/nonexistent-dir/a.sol' for writing"),
+            std::string::npos);
+}
+
+TEST(XmlEscape, EntitiesCutsAndBytesXmlCannotCarry) {
+  char out[1024];
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"a<b&c\"d'e>f", "a&lt;b&amp;c&quot;d&apos;e&gt;f"},
+      {"tab\tline\nret\r", "tab&#9;line&#10;ret&#13;"},
+      {std::string("ctl\x01\x7f", 5), "ctl??"},
+      {"bad\xC3(\xFF", "bad?(?"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+      // 254 letters and an entity: the entity is kept whole.
+      {std::string(254, 'a') + "&b", std::string(254, 'a') + "&amp;"},
+      // 254 letters and a two-byte character: cut after the whole character.
+      {std::string(254, 'a') + "\xC3\xA9z", std::string(254, 'a') + "\xC3\xA9"},
+      {std::string(300, 'x'), std::string(255, 'x')},
+  };
+  for (const Case &c : cases) {
+    xmlwrite_escape(c.in.c_str(), out, 1);
+    EXPECT_EQ(std::string(out), c.out) << c.in.substr(0, 20);
+  }
+  xmlwrite_escape(std::string(300, 'x').c_str(), out, 0);
+  EXPECT_EQ(std::strlen(out), 300u);
+}
+
+TEST_F(XmlSolutionTest, ReaderEntriesAndFailures) {
+  read_afiro(lp);
+  const std::string head = "<?xml version=\"1.0\"?><ZELVOSolution><variables>";
+  // Names win over indices; statuses and values of the first solution only.
+  warnings.clear();
+  // (Values come with slacks: a start of values alone needs slacks derived.)
+  ASSERT_EQ(read_text("<ZELVOSolutions><ZELVOSolution>"
+                      "<linearConstraints><constraint index=\"0\" slack=\"0\"/>"
+                      "</linearConstraints><variables>"
+                      "<variable name=\"X02\" index=\"0\" value=\"3\"/>"
+                             "<variable index=\"99\" value=\"1\"/>"
+                             "<variable name=\"nope\" value=\"1\"/>"
+                             "<variable name=\"X02\" value=\"4\"/>"
+                             "</variables></ZELVOSolution><ZELVOSolution/></ZELVOSolutions>"),
+            0)
+      << errors;
+  EXPECT_NE(warnings.find("Warning, line 1: Variable index '99' out of range.\n"),
+            std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find("Warning, line 1: 'nope' is not a variable.\n"), std::string::npos);
+  EXPECT_NE(warnings.find("Warning, line 1: repeated entry for 'X02'.\n"), std::string::npos);
+  EXPECT_NE(warnings.find("Warning: more than one solution read, only first one processed.\n"),
+            std::string::npos);
+  struct Case {
+    std::string text;
+    int status;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"<ZELVOSolution><variables>\n<variable index=\"1\"", 1425,
+       "XML parsing error at line 2: "},
+      {"<a></b>", 1425, "XML parsing error at line 1: mismatched tag"},
+      {head + "<variable index=\"0\" status=\"bs\" value=\"1\"/></variables></ZELVOSolution>",
+       1551, "Line 1: Unrecognized basis marker 'bs'"},
+      {head + "<variable index=\"0\" value=\"x1\"/></variables></ZELVOSolution>", 1434,
+       "Couldn't convert 'x1' to a number"},
+      {head + "<variable index=\"1.5\"/></variables></ZELVOSolution>", 1434, "1.5"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    errors.clear();
+    EXPECT_EQ(read_text(c.text), c.status);
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+  }
+  // No vectors: nothing installed; the file form warns, the memory form not.
+  warnings.clear();
+  EXPECT_EQ(read_text("<ZELVOSolution/>"), 0);
+  EXPECT_EQ(warnings, "");
+  const std::string f = file("empty.sol");
+  std::ofstream(f) << "<ZELVOSolution/>";
+  EXPECT_EQ(ZLVreadcopystartinfo(handle, lp, f.c_str()), 0);
+  EXPECT_NE(warnings.find("Warning: no start vectors read, no start information loaded.\n"),
+            std::string::npos);
+  EXPECT_EQ(ZLVEreadcopystartinfo(handle, lp, nullptr, nullptr, 0), 1004);
+  EXPECT_EQ(ZLVreadcopysol(handle, lp, nullptr), 1004);
+}
+
+}  // namespace
