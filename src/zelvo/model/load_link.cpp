@@ -3,6 +3,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -58,7 +59,6 @@ void load_link_qpsimplex_free(ZLVENV *, ZLVLP *) {}
 void load_link_pool_record_free(ZLVENV *, PoolRecord **) {}
 void load_link_linearisation_free(ZLVENV *, ZLVLP *) {}
 void load_link_solnpool_free(ZLVENV *, ZLVLP *) {}
-void load_link_annotations_free(ZLVENV *, ZLVLP *) {}
 void load_link_benders_free(ZLVENV *, ZLVLP *) {}
 void load_link_multiobj_free(ZLVENV *, ZLVLP *) {}
 void load_link_qp_range_columns(ZLVENV *, ZLVLP *, int32_t, int32_t) {}
@@ -82,6 +82,13 @@ int load_link_work_active(const ZLVLP *) { return 0; }
 int load_link_dual_list_nonempty(const ZLVLP *) { return 0; }
 int load_link_benders_usable(const ZLVLP *) { return 0; }
 int load_link_multiobj_has_names(const ZLVLP *) { return 0; }
+
+void load_link_annotations_free(ZLVENV *env, ZLVLP *lp) {
+  Allocator *a = env != nullptr ? env->allocator
+                 : lp->root_env != nullptr ? lp->root_env->allocator : nullptr;
+  annotate_set_free(a, &lp->dannot);
+  annotate_set_free(a, &lp->lannot);
+}
 
 // The factor's variant is named by its extended-precision and 32-bit-count
 // flags.
