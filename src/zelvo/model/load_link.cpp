@@ -1,5 +1,6 @@
 #include "zelvo/model/load_link.h"
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/mip/mipload.h"
@@ -44,7 +45,6 @@ void load_link_disable_free(ZLVENV *env, ZLVLP *lp) { disable_free(env, lp); }
 // The records below have no constructor in this build: nothing can hang one
 // on a problem, so there is nothing to release. Each owner replaces its
 // function with the call of its own release operation.
-void load_link_objset_free(ZLVENV *, ZLVLP *) {}
 void load_link_qcdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_sifting_free(ZLVENV *, ZLVLP *) {}
 void load_link_qpdata_free(ZLVENV *, ZLVLP *) {}
@@ -81,7 +81,15 @@ int32_t load_link_gc_count(const ZLVLP *) { return 0; }
 int load_link_work_active(const ZLVLP *) { return 0; }
 int load_link_dual_list_nonempty(const ZLVLP *) { return 0; }
 int load_link_benders_usable(const ZLVLP *) { return 0; }
-int load_link_multiobj_has_names(const ZLVLP *) { return 0; }
+
+void load_link_objset_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp->lpdata != nullptr)
+    zlvmultiobj_free(env != nullptr ? env : lp->root_env, &lp->lpdata->objset);
+}
+
+int load_link_multiobj_has_names(const ZLVLP *lp) {
+  return lp->lpdata != nullptr && zlvmultiobj_has_names(lp->lpdata->objset);
+}
 
 void load_link_annotations_free(ZLVENV *env, ZLVLP *lp) {
   Allocator *a = env != nullptr ? env->allocator

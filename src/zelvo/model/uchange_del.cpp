@@ -9,9 +9,11 @@
 // general constraints, MIP starts, cuts, quadratic data, pool
 // filters, secondary objectives) cannot be renumbered: the public deletions
 // refuse a problem that holds one with 1811 before changing anything.
-// Annotation values follow their rows and columns.
+// Annotation values and secondary objectives follow their rows and
+// columns.
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
@@ -417,6 +419,7 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
 
   if (d->colnames != nullptr) nameset_delrange(alloc_of(env, lp), d->colnames, begin, end);
   annotate_problem_delete_entries(lp, 1, begin, end);
+  zlvmultiobj_delete_column_range(env, lp, begin, end);
 
   if (b != nullptr && b->pcnorm != nullptr) {
     int32_t cnt = b->norm_word;
@@ -505,6 +508,7 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
 
   if (d->colnames != nullptr) nameset_delset(alloc_of(env, lp), d->colnames, delstat);
   annotate_problem_delete_set_entries(lp, 1, delstat);
+  zlvmultiobj_remap_columns(env, lp, map);
 
   filter_dual_norms(b, [&](int32_t &idx) {
     if (idx < 0) return true;
