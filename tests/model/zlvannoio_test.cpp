@@ -192,6 +192,23 @@ TEST_F(AnnoFileTest, ReaderMessagesLeaveTheOldAnnotations) {
   EXPECT_EQ(dblname(0), "kept");
 }
 
+TEST_F(AnnoFileTest, ObjectiveNameIdentifiesTheObjective) {
+  ASSERT_EQ(ZLVcopyobjname(handle, lp, "cost"), 0);
+  ASSERT_EQ(ZLVnewlongannotation(handle, lp, "o", 0), 0);
+  const int zero[] = {0};
+  const ZLVLONG one[] = {1};
+  ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 0, 1, zero, one), 0);
+  ASSERT_EQ(ZLVwriteannotations(handle, lp, path.c_str()), 0);
+  EXPECT_NE(slurp(path).find("<anno name='cost' index='0' value='1'/>"), std::string::npos);
+  ASSERT_EQ(read_text("<ZELVOAnnotations><ZELVOAnnotation name='o' type='long' default='0'>"
+                      "<object type='0'><anno name='cost' index='1' value='5'/></object>"
+                      "</ZELVOAnnotation></ZELVOAnnotations>"),
+            0);
+  ZLVLONG v = 0;
+  ASSERT_EQ(ZLVgetlongannotations(handle, lp, 0, 0, &v, 0, 0), 0);
+  EXPECT_EQ(v, 5);
+}
+
 TEST_F(AnnoFileTest, VariablesExpandInAttributes) {
   setenv("ZELVO_ANNO_TEST_NAME", "fromenv", 1);
   unsetenv("ZELVO_ANNO_TEST_UNSET");

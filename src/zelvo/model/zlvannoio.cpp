@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/annotate.h"
@@ -100,8 +101,12 @@ const char *object_name(ZLVLP *lp, int kind, int32_t k) {
     case 3:
       set = d->sos != nullptr ? d->sos->names : nullptr;
       break;
+    case 0: {
+      const char *nm = zlvmultiobj_name(d->objset, 0);
+      return nm != nullptr && nm[0] != 0 ? nm : nullptr;
+    }
     default:
-      // Objective, indicator and quadratic constraint names are not held.
+      // Indicator and quadratic constraint names are not held.
       return nullptr;
   }
   if (set == nullptr || k >= nameset_count(set)) return nullptr;
@@ -335,12 +340,18 @@ int32_t find_object(ReadState *st, const char *name) {
   }
   if (st->kind == 3 && d->sos != nullptr && d->sos->names != nullptr)
     return nameset_find(d->sos->names, name);
+  if (st->kind == 0) {
+    const char *nm = zlvmultiobj_name(d->objset, 0);
+    return nm != nullptr && std::strcmp(nm, name) == 0 ? 0 : -1;
+  }
   return -1;
 }
 
 bool has_names(const ReadState *st) {
   const LpData *d = st->lp->lpdata;
   switch (st->kind) {
+    case 0:
+      return zlvmultiobj_name(d->objset, 0) != nullptr;
     case 1:
       return d->colnames != nullptr;
     case 2:
