@@ -170,6 +170,66 @@ int zlvmultiobj_new(ZLVENV *env, ObjectiveSet **out, int32_t count) {
   return 0;
 }
 
+int zlvmultiobj_build(ZLVENV *env, ObjectiveSet **out, int32_t count, const int64_t *begins,
+                      const int32_t *ind, const double *val, const double *offsets,
+                      const double *weights, const int32_t *priorities, const double *abstols,
+                      const double *reltols, const char *const *names) {
+  ObjectiveSet *set = nullptr;
+  int s = zlvmultiobj_new(env, &set, count);
+  if (s != 0) return s;
+  Allocator *a = alloc_of(env);
+  for (int32_t c = 0; s == 0 && c < count; ++c) {
+    ObjectiveRecord &r = set->records[c];
+    if (offsets != nullptr) r.offset = offsets[c];
+    if (weights != nullptr) r.weight = weights[c];
+    if (priorities != nullptr) r.priority = priorities[c];
+    if (abstols != nullptr) r.abstol = abstols[c];
+    if (reltols != nullptr) r.reltol = reltols[c];
+    if (c == 0 || begins == nullptr) continue;
+    const int64_t b = begins[c], e = begins[c + 1];
+    if (e <= b) continue;
+    if (e - b > INT32_MAX) {
+      s = 1001;
+      break;
+    }
+    const int32_t n = int32_t(e - b);
+    r.ind = static_cast<int32_t *>(zlvsys_malloc(a, size_t(n) * sizeof(int32_t)));
+    r.val = static_cast<double *>(zlvsys_malloc(a, size_t(n) * sizeof(double)));
+    if (r.ind == nullptr || r.val == nullptr) {
+      s = 1001;
+      break;
+    }
+    std::memcpy(r.ind, ind + b, size_t(n) * sizeof(int32_t));
+    std::memcpy(r.val, val + b, size_t(n) * sizeof(double));
+    r.nzcnt = n;
+    normalise(r);
+    // Repeated columns are adjacent now: one entry with their sum.
+    int32_t w = 0;
+    for (int32_t k = 0; k < r.nzcnt; ++k) {
+      if (w > 0 && r.ind[w - 1] == r.ind[k]) {
+        r.val[w - 1] += r.val[k];
+      } else {
+        r.ind[w] = r.ind[k];
+        r.val[w++] = r.val[k];
+      }
+    }
+    r.nzcnt = w;
+    normalise(r);
+  }
+  if (s == 0 && names != nullptr && count > 0) {
+    for (int32_t c = 0; s == 0 && c < count; ++c) {
+      if (names[c] == nullptr || names[c][0] == 0) continue;
+      s = set_name(env, set, c, names[c]);
+    }
+  }
+  if (s != 0) {
+    zlvmultiobj_free(env, &set);
+    return s;
+  }
+  *out = set;
+  return 0;
+}
+
 void zlvmultiobj_free_names(ZLVENV *env, ObjectiveSet *set) {
   if (set == nullptr || set->names == nullptr) return;
   Allocator *a = alloc_of(env);

@@ -39,6 +39,15 @@ struct ObjectiveSet {
 // Construction and release.
 int zlvmultiobj_new(ZLVENV *env, ObjectiveSet **out, int32_t count);
 void zlvmultiobj_free(ZLVENV *env, ObjectiveSet **set);
+// A set of count objectives from arrays: objective 0 takes only the
+// attributes of entry 0; objective c >= 1 the entries begins[c] ..
+// begins[c+1]-1, sorted by column, repeated columns summed and zeros
+// dropped. Null attribute arrays leave the defaults; names may be null (no
+// names) or hold count entries (null or empty: no name). 0 or 1001.
+int zlvmultiobj_build(ZLVENV *env, ObjectiveSet **out, int32_t count, const int64_t *begins,
+                      const int32_t *ind, const double *val, const double *offsets,
+                      const double *weights, const int32_t *priorities, const double *abstols,
+                      const double *reltols, const char *const *names);
 void zlvmultiobj_free_secondary(ZLVENV *env, ObjectiveSet *set);
 int zlvmultiobj_clone(ZLVENV *env, ObjectiveSet **out, const ObjectiveSet *src, int32_t max);
 // 1 when exactly one set is absent or the names differ, else 0.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/env/zlvparams.h"
@@ -37,7 +38,6 @@ int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
     bool present;
     const char *what;
   } kinds[] = {
-      {d->objset != nullptr, "a set of objectives"},
       {lp->qpdata != nullptr, "a quadratic objective"},
       {lp->qcdata != nullptr, "quadratic constraints"},
       {d->gconstr != nullptr || d->indset != nullptr, "general or indicator constraints"},
@@ -251,7 +251,7 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
   }
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
-  s = lpwrite_objectives(env, lp, c, 0, 0);
+  s = lpwrite_objectives(env, lp, c, 0, zlvmultiobj_count(env, lp) - 1);
   if (s == 0 && m > 0) message_printf(env, c, "Subject To\n");
   if (s == 0 && m > 0) {
     if (!conflict) {
