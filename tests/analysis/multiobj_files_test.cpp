@@ -116,6 +116,6 @@ TEST_P(MultiObjFileTest, SingleNamedObjectiveKeepsItsName) {
   ZLVfreeprob(handle, &copy);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, MultiObjFileTest, ::testing::Values("lp"));
+INSTANTIATE_TEST_SUITE_P(Formats, MultiObjFileTest, ::testing::Values("lp", "mps", "mps.gz"));
 
 }  // namespace

@@ -96,6 +96,8 @@ struct NameSlots {
   NameSet *saved[kNameKinds] = {nullptr, nullptr, nullptr};
   NameSet **slot[kNameKinds] = {nullptr, nullptr, nullptr};
   bool annotated = false;  // the column slot holds generated names
+  ObjectiveSet *objset = nullptr;  // objective names detached for generated names
+  char **objnames = nullptr;
 };
 
 // One bound of an annotated column name.
@@ -182,6 +184,11 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
     return s;
   }
   // Generic and annotated names: every kind uses its default names.
+  if (d->objset != nullptr) {
+    ns->objset = d->objset;
+    ns->objnames = d->objset->names;
+    d->objset->names = nullptr;
+  }
   for (int k = 0; k < kNameKinds; ++k) {
     if (ns->slot[k] == nullptr) continue;
     ns->saved[k] = *ns->slot[k];
@@ -196,6 +203,11 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
 }
 
 void restore_names(ZLVENV *env, int mode, NameSlots *ns) {
+  if (ns->objset != nullptr) {
+    ns->objset->names = ns->objnames;
+    ns->objset = nullptr;
+    ns->objnames = nullptr;
+  }
   for (int k = 0; k < kNameKinds; ++k) {
     if (ns->slot[k] == nullptr) continue;
     if (mode == LPWRITE_OWN_NAMES) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "zelvo/analysis/zlvmultiobj.h"
@@ -100,6 +101,20 @@ int attribute_piece(ZLVENV *env, LpLineBuffer *b, int32_t check, const char *tex
   return 0;
 }
 
+// An objective's own name serves as its label only when the LP reader
+// cannot mistake it: a letter or underscore, then letters, digits and
+// underscores. Other objectives are labelled obj1, obj2, ... by position.
+bool plain_label(const char *name) {
+  if (name == nullptr || name[0] == 0) return false;
+  const auto ok = [](unsigned char c, bool first) {
+    return std::isalpha(c) || c == '_' || (!first && std::isdigit(c));
+  };
+  if (!ok(static_cast<unsigned char>(name[0]), true)) return false;
+  for (const char *p = name + 1; *p; ++p)
+    if (!ok(static_cast<unsigned char>(*p), false)) return false;
+  return std::strlen(name) <= 254;
+}
+
 // Objective k: label, attributes of a multi-objective problem on the label
 // line, terms and constant. Objective 0 is the problem's own objective.
 int write_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned char *used,
@@ -108,8 +123,13 @@ int write_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned char
   const ObjectiveSet *set = d->objset;
   const int32_t check = datacheck_of(env);
   const char *objname = zlvmultiobj_name(set, k);
+  char generated[32];
+  if (!plain_label(objname)) {
+    std::snprintf(generated, sizeof generated, "obj%lld", static_cast<long long>(k) + 1);
+    objname = generated;
+  }
   char *p = b->line + b->fill;
-  int64_t n = lpwrite_label(p, 0, objname != nullptr && objname[0] != 0 ? objname : "obj1");
+  int64_t n = lpwrite_label(p, 0, objname);
   lpwrite_linebuf_commit(env, b, n);
   if (multi) {
     double offset = 0, weight = 1, abstol = 0, reltol = 0;
@@ -261,7 +281,7 @@ int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, 
     int64_t longest = 4;
     for (int32_t k = first; k <= last; ++k) {
       const char *nm = zlvmultiobj_name(set, k);
-      if (nm != nullptr && nm[0] != 0) longest = std::max(longest, zlvicu_utf8_count_chars(nm));
+      if (plain_label(nm)) longest = std::max(longest, zlvicu_utf8_count_chars(nm));
     }
     b = lpwrite_linebuf_new(env, channel, label_width(longest), &s);
   }
