@@ -82,8 +82,9 @@ TEST_F(MultiObjTest, SingleObjectiveAttributesMakeItMultiObjective) {
 TEST_F(MultiObjTest, SetNumObjsAndNames) {
   EXPECT_EQ(ZLVsetnumobjs(handle, lp, 0), 1003);
   EXPECT_TRUE(errors.lines.empty());
-  EXPECT_EQ(ZLVsetnumobjs(handle, nullptr, 2), 0);
+  EXPECT_EQ(ZLVsetnumobjs(handle, nullptr, 2), 1009);
   EXPECT_NE(errors.all().find("1009"), std::string::npos);
+  EXPECT_EQ(ZLVsetnumobjs(nullptr, lp, 2), 0);
 
   ASSERT_EQ(ZLVcopyobjname(handle, lp, "cost"), 0);
   ASSERT_EQ(ZLVsetnumobjs(handle, lp, 3), 0);
@@ -214,6 +215,16 @@ TEST_F(MultiObjTest, ColumnDeletionsKeepSecondaryObjectivesAligned) {
             0);
   EXPECT_EQ(c, (std::vector<double>{0, 0, 0, 7, 0, 9}));
   ZLVfreeprob(handle, &copy);
+
+  // Copying a new model drops the secondary objectives.
+  const double obj[] = {1}, lb[] = {0}, ub[] = {1};
+  const ZLVNNZ beg[] = {0};
+  const int cnt[] = {0};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 1, 0, 1, obj, nullptr, nullptr, beg, cnt, nullptr, nullptr, lb,
+                      ub, nullptr),
+            0);
+  EXPECT_EQ(ZLVgetnumobjs(handle, lp), 1);
+  EXPECT_EQ(ZLVEismultiobj(handle, lp), 0);
 }
 
 TEST_F(MultiObjTest, ValuesAtTheSolution) {

@@ -74,10 +74,8 @@ int api_setnumobjs(ZLVCENVptr env, ZLVCLPptr lp, int n) {
   ApiFrame f(env, "ZLVsetnumobjs", API_ACCEPT_1804);
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
-  if (s != 0) {
-    f.finish(s);
-    return 0;
-  }
+  // A handle failure is reported and its code returned.
+  if (s != 0) return f.finish(s);
   return zlvmultiobj_setnumobjs(f.env(), p, n);
 }
 
