@@ -113,6 +113,15 @@ TEST_P(MultiObjFileTest, SingleNamedObjectiveKeepsItsName) {
   EXPECT_EQ(ZLVgetobjname(handle, copy, buf, sizeof buf, &sur), 0);
   EXPECT_STREQ(buf, "profit");
   EXPECT_EQ(ZLVEismultiobj(handle, copy), 0);
+  if (std::string(GetParam()) == "lp") {
+    // The grammar-based reader keeps the name too.
+    ASSERT_EQ(ZLVsetintparam(handle, 1152, 1), 0);
+    ZLVLPptr other = ZLVcreateprob(handle, &status, "other");
+    ASSERT_EQ(ZLVreadcopyprob(handle, other, path.c_str(), nullptr), 0) << errors.all();
+    EXPECT_EQ(ZLVgetobjname(handle, other, buf, sizeof buf, &sur), 0);
+    EXPECT_STREQ(buf, "profit");
+    ZLVfreeprob(handle, &other);
+  }
   ZLVfreeprob(handle, &copy);
 }
 
