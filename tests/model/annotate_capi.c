@@ -1,7 +1,7 @@
 /* A user's program in plain C that annotates a model, writes the
  * annotations to a file, reads them back into a fresh copy of the model and
- * compares. Links only the shared library and includes only the public
- * header. */
+ * compares; then gives the model a second objective and queries both.
+ * Links only the shared library and includes only the public header. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -71,6 +71,27 @@ int main(void) {
   CHECK(ZLVgetdblannotationname(env, copy, 0, name, sizeof name, &surplus) == 0);
   CHECK(strcmp(name, "scale") == 0);
   remove(path);
+
+  /* Objectives: the problem's own one and a secondary one. */
+  CHECK(ZLVgetnumobjs(env, lp) == 1);
+  CHECK(ZLVEismultiobj(env, lp) == 0);
+  CHECK(ZLVsetnumobjs(env, lp, 2) == 0);
+  int oind[2] = {2, 0};
+  double oval[2] = {4.0, -1.0};
+  CHECK(ZLVmultiobjsetobj(env, lp, 1, 2, oind, oval, 0.5, 2.0, 3, 1e-6, 0.0, "risk") == 0);
+  CHECK(ZLVEismultiobj(env, lp) == 1);
+  double coef[3] = {9, 9, 9}, off = 0, w = 0, at = 0, rt = 0;
+  int pri = 0;
+  CHECK(ZLVmultiobjgetobj(env, lp, 1, coef, 0, 2, &off, &w, &pri, &at, &rt) == 0);
+  CHECK(coef[0] == -1.0 && coef[1] == 0.0 && coef[2] == 4.0);
+  CHECK(off == 0.5 && w == 2.0 && pri == 3 && at == 1e-6 && rt == 0.0);
+  CHECK(ZLVmultiobjgetindex(env, lp, "risk", &idx) == 0 && idx == 1);
+  CHECK(ZLVmultiobjgetname(env, lp, 1, name, sizeof name, &surplus) == 0);
+  CHECK(strcmp(name, "risk") == 0);
+  CHECK(ZLVmultiobjgetnumsolves(env, lp) == 0);
+  CHECK(ZLVmultiobjsetobj(env, lp, 1, 1, oind, oval, 0.0, 1.0, -2, 0.0, 0.0, NULL) == 3006);
+  int bad[1] = {3};
+  CHECK(ZLVmultiobjsetobj(env, lp, 1, 1, bad, oval, 0.0, 1.0, 0, 0.0, 0.0, NULL) == 1200);
 
   CHECK(ZLVfreeprob(env, &copy) == 0);
   CHECK(ZLVfreeprob(env, &lp) == 0);
