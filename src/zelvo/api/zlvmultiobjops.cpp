@@ -105,7 +105,7 @@ int api_multiobjchgattribs(ZLVCENVptr env, ZLVLPptr lp, int objind, double offse
 }
 
 int api_Eismultiobj(ZLVCENVptr env, ZLVCLPptr lp) {
-  ApiFrame f(env, "ZLVEismultiobj", API_ACCEPT_1804);
+  ApiFrame f(env, "ZLVEismultiobj", API_ACCEPT_1804 | API_SILENT);
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s != 0) {
