@@ -187,6 +187,11 @@ TEST_F(MultiObjTest, ObjectiveZeroIsTheProblemsObjective) {
                               nullptr),
             1200);
   EXPECT_NE(errors.all().find("ZLVmultiobjgetobj"), std::string::npos);
+  errors.lines.clear();
+  EXPECT_EQ(ZLVLmultiobjgetobj(handle, lp, 0, c.data(), -1, 3, nullptr, nullptr, nullptr, nullptr,
+                               nullptr),
+            1200);
+  EXPECT_NE(errors.all().find("ZLVLmultiobjgetobj"), std::string::npos);
 }
 
 TEST_F(MultiObjTest, ColumnDeletionsKeepSecondaryObjectivesAligned) {

@@ -614,13 +614,13 @@ int zlvmultiobj_chgattribs(ZLVENV *env, ZLVLP *lp, int32_t objind, double offset
 
 // ---- queries ----------------------------------------------------------------------
 
-int zlvmultiobj_getobj(ZLVENV *env, ZLVLP *lp, int32_t objind, double *coef, int32_t begin,
-                       int32_t end, double *offset, double *weight, int32_t *priority,
-                       double *abstol, double *reltol) {
+int zlvmultiobj_getobj(ZLVENV *env, ZLVLP *lp, const char *routine, int32_t objind, double *coef,
+                       int32_t begin, int32_t end, double *offset, double *weight,
+                       int32_t *priority, double *abstol, double *reltol) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   const int32_t n = lp->lpdata->cols;
-  if (!api_check_range(env, "ZLVmultiobjgetobj", begin, end, 0, n)) return 1200;
+  if (!api_check_range(env, routine, begin, end, 0, n)) return 1200;
   if (coef == nullptr && end >= begin) return 1004;
   if (objind < 0 || objind >= zlvmultiobj_count(env, lp)) return 1200;
   const ObjectiveSet *set = lp->lpdata->objset;

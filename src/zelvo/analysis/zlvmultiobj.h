@@ -92,9 +92,10 @@ int zlvmultiobj_chgattribs(ZLVENV *env, ZLVLP *lp, int32_t objind, double offset
                            int32_t priority, double abstol, double reltol, const char *name);
 
 // Queries.
-int zlvmultiobj_getobj(ZLVENV *env, ZLVLP *lp, int32_t objind, double *coef, int32_t begin,
-                       int32_t end, double *offset, double *weight, int32_t *priority,
-                       double *abstol, double *reltol);
+// routine names the caller's export in the range messages.
+int zlvmultiobj_getobj(ZLVENV *env, ZLVLP *lp, const char *routine, int32_t objind, double *coef,
+                       int32_t begin, int32_t end, double *offset, double *weight,
+                       int32_t *priority, double *abstol, double *reltol);
 int zlvmultiobj_getname(ZLVENV *env, ZLVLP *lp, int32_t objind, char *buffer, int64_t space,
                         int64_t *surplus);
 int zlvmultiobj_getindex(ZLVENV *env, ZLVLP *lp, const char *name, int32_t *index);

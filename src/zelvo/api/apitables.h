@@ -1919,6 +1919,8 @@ int api_multiobjgetname(ZLVCENVptr, ZLVCLPptr, int, char *, ZLVSIZE, ZLVSIZE *);
 int apiS_multiobjgetname(ZLVCENVptr, ZLVCLPptr, int, char *, ZLVSSIZE, ZLVSSIZE *);
 int api_multiobjgetnumsolves(ZLVCENVptr, ZLVCLPptr);
 int api_multiobjgetobj(ZLVCENVptr, ZLVCLPptr, int, double *, int, int, double *, double *, int *, double *, double *);
+int apiS_multiobjgetobj(ZLVCENVptr, ZLVCLPptr, int, double *, int, int, double *, double *, int *, double *, double *);
+int apiL_multiobjgetobj(ZLVCENVptr, ZLVCLPptr, int, double *, int, int, double *, double *, int *, double *, double *);
 int api_multiobjgetobjval(ZLVCENVptr, ZLVCLPptr, int, double *);
 int api_multiobjgetobjvalbypriority(ZLVCENVptr, ZLVCLPptr, int, double *);
 int api_multiobjopt(ZLVCENVptr, ZLVLPptr, const ZLVCPARAMSETptr *);

@@ -126,16 +126,37 @@ int api_multiobjgetnumsolves(ZLVCENVptr env, ZLVCLPptr lp) {
   return zlvmultiobj_getnumsolves(f.env(), p);
 }
 
-int api_multiobjgetobj(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *coef, int begin,
-                       int end, double *offset, double *weight, int *priority, double *abstol,
-                       double *reltol) {
-  ApiFrame f(env, "ZLVmultiobjgetobj");
+namespace {
+int getobj(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, int objind, double *coef,
+           int begin, int end, double *offset, double *weight, int *priority, double *abstol,
+           double *reltol) {
+  ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s == 0)
-    s = zlvmultiobj_getobj(f.env(), p, objind, coef, begin, end, offset, weight, priority, abstol,
-                           reltol);
+    s = zlvmultiobj_getobj(f.env(), p, routine, objind, coef, begin, end, offset, weight,
+                           priority, abstol, reltol);
   return f.finish(s);
+}
+}  // namespace
+
+int api_multiobjgetobj(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *coef, int begin,
+                       int end, double *offset, double *weight, int *priority, double *abstol,
+                       double *reltol) {
+  return getobj(env, lp, "ZLVmultiobjgetobj", objind, coef, begin, end, offset, weight, priority,
+                abstol, reltol);
+}
+int apiS_multiobjgetobj(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *coef, int begin,
+                        int end, double *offset, double *weight, int *priority, double *abstol,
+                        double *reltol) {
+  return getobj(env, lp, "ZLVSmultiobjgetobj", objind, coef, begin, end, offset, weight, priority,
+                abstol, reltol);
+}
+int apiL_multiobjgetobj(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *coef, int begin,
+                        int end, double *offset, double *weight, int *priority, double *abstol,
+                        double *reltol) {
+  return getobj(env, lp, "ZLVLmultiobjgetobj", objind, coef, begin, end, offset, weight, priority,
+                abstol, reltol);
 }
 
 int api_multiobjgetobjval(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *value) {
