@@ -46,8 +46,9 @@ class MultiObjFileTest : public ChgTest, public ::testing::WithParamInterface<co
     const int n = ZLVgetnumobjs(handle, p);
     for (int k = 0; k < n; ++k) {
       Objective o;
-      std::vector<double> c(4, 0);
-      EXPECT_EQ(ZLVmultiobjgetobj(handle, p, k, c.data(), 0, 3, &o.offset, &o.weight,
+      const int ncols = ZLVgetnumcols(handle, p);
+      std::vector<double> c(size_t(ncols), 0);
+      EXPECT_EQ(ZLVmultiobjgetobj(handle, p, k, c.data(), 0, ncols - 1, &o.offset, &o.weight,
                                   &o.priority, &o.abstol, &o.reltol),
                 0);
       o.coef.assign(4, 0);
@@ -55,7 +56,7 @@ class MultiObjFileTest : public ChgTest, public ::testing::WithParamInterface<co
         int at = -1;
         const std::string nm = "x" + std::to_string(j);
         EXPECT_EQ(ZLVgetcolindex(handle, p, nm.c_str(), &at), 0);
-        if (at >= 0 && at < 4) o.coef[size_t(j)] = c[size_t(at)];
+        if (at >= 0 && at < ncols) o.coef[size_t(j)] = c[size_t(at)];
       }
       char buf[64] = {};
       ZLVSIZE sur = 0;
@@ -99,6 +100,12 @@ TEST_P(MultiObjFileTest, ThreeObjectivesRoundTrip) {
     EXPECT_EQ(after[k].reltol, before[k].reltol) << k;
     EXPECT_EQ(after[k].name, before[k].name) << k;
   }
+  // Columns permuted on reading take their objective coefficients along.
+  ASSERT_EQ(ZLVsetintparam(handle, 1088, 7), 0);
+  ASSERT_EQ(ZLVreadcopyprob(handle, copy, path.c_str(), nullptr), 0) << errors.all();
+  const std::vector<Objective> permuted = objectives(copy);
+  ASSERT_EQ(permuted.size(), before.size());
+  for (size_t k = 0; k < before.size(); ++k) EXPECT_EQ(permuted[k].coef, before[k].coef) << k;
   ZLVfreeprob(handle, &copy);
 }
 

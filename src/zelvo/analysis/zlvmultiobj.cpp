@@ -496,6 +496,18 @@ void zlvmultiobj_delete_column_range(ZLVENV *env, ZLVLP *lp, int32_t first, int3
   detmt_charge(env, work);
 }
 
+void zlvmultiobj_permute_columns(ZLVENV *env, ObjectiveSet *set, const int32_t *perm) {
+  if (set == nullptr) return;
+  uint64_t work = uint64_t(set->count);
+  for (int32_t i = 1; i < set->count; ++i) {
+    ObjectiveRecord &r = set->records[i];
+    for (int32_t k = 0; k < r.nzcnt; ++k) r.ind[k] = perm[r.ind[k]];
+    normalise(r);
+    work += 3 * uint64_t(r.nzcnt);
+  }
+  detmt_charge(env, work);
+}
+
 // ---- callable operations --------------------------------------------------------
 
 int zlvmultiobj_setnumobjs(ZLVENV *env, ZLVLP *lp, int32_t n) {

@@ -82,6 +82,8 @@ void zlvmultiobj_normalise(ObjectiveSet *set);
 // Column upkeep of the secondary objectives.
 void zlvmultiobj_remap_columns(ZLVENV *env, ZLVLP *lp, const int32_t *map);
 void zlvmultiobj_delete_column_range(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last);
+// Every column index j becomes perm[j]; entries are sorted again.
+void zlvmultiobj_permute_columns(ZLVENV *env, ObjectiveSet *set, const int32_t *perm);
 
 // Bodies of the callable operations.
 int zlvmultiobj_setnumobjs(ZLVENV *env, ZLVLP *lp, int32_t n);
