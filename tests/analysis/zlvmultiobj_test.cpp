@@ -267,6 +267,17 @@ TEST_F(MultiObjTest, ValuesAtTheSolution) {
   EXPECT_DOUBLE_EQ(v, objval);
   EXPECT_EQ(ZLVmultiobjgetobjvalbypriority(handle, lp, 7, &v), 1003);
   EXPECT_EQ(ZLVmultiobjgetobjvalbypriority(handle, lp, 7, nullptr), 1004);
+
+  // All values at once, with the blended value per priority in ascending order.
+  double values[3], blended[2];
+  int32_t prios[2];
+  ASSERT_EQ(zlvmultiobj_objective_values(env, lp, x.data(), values, prios, blended), 0);
+  EXPECT_DOUBLE_EQ(values[0], objval);
+  EXPECT_DOUBLE_EQ(values[2], x[1]);
+  EXPECT_EQ(prios[0], 0);
+  EXPECT_EQ(prios[1], 4);
+  EXPECT_DOUBLE_EQ(blended[0], objval);
+  EXPECT_DOUBLE_EQ(blended[1], 2.0 * (1.0 + x[0]) + 3.0 * x[1]);
 }
 
 }  // namespace

@@ -331,7 +331,36 @@ int zlvmultiobj_ensure(ZLVENV *env, ZLVLP *lp, ObjectiveSet **out) {
   return 0;
 }
 
+void zlvmultiobj_attach(ObjectiveSet *set, int32_t count, ObjectiveRecord **records,
+                        char ***names) {
+  set->count = count;
+  set->records = *records;
+  set->names = names != nullptr ? *names : nullptr;
+  *records = nullptr;
+  if (names != nullptr) *names = nullptr;
+}
+
+void zlvmultiobj_detach(ObjectiveSet *set, int32_t *count, ObjectiveRecord **records,
+                        char ***names) {
+  *count = set->count;
+  *records = set->records;
+  *names = set->names;
+  set->count = 0;
+  set->records = nullptr;
+  set->names = nullptr;
+}
+
 // ---- reading ------------------------------------------------------------------
+
+int32_t zlvmultiobj_size(const ObjectiveSet *set) { return set != nullptr ? set->count : 0; }
+
+ObjectiveRecord *zlvmultiobj_objective(ObjectiveSet *set, int32_t i) { return &set->records[i]; }
+
+int64_t zlvmultiobj_total_nonzeros(const ObjectiveSet *set) {
+  int64_t n = 0;
+  for (int32_t i = 1; set != nullptr && i < set->count; ++i) n += set->records[i].nzcnt;
+  return n;
+}
 
 int32_t zlvmultiobj_count(ZLVENV *, const ZLVLP *lp) {
   const ObjectiveSet *set = lp->lpdata->objset;
@@ -447,6 +476,21 @@ int zlvmultiobj_append_coef(ZLVENV *env, ObjectiveRecord *rec, int32_t *capacity
   rec->ind[rec->nzcnt] = col;
   rec->val[rec->nzcnt++] = value;
   return 0;
+}
+
+void zlvmultiobj_drop_small(ObjectiveSet *set, double threshold) {
+  if (set == nullptr || !(threshold >= 0.0)) return;
+  for (int32_t i = 1; i < set->count; ++i) {
+    ObjectiveRecord &r = set->records[i];
+    int32_t w = 0;
+    for (int32_t k = 0; k < r.nzcnt; ++k) {
+      const double a = std::fabs(r.val[k]);
+      if (threshold > 0.0 ? a < threshold : a == 0.0) continue;
+      r.ind[w] = r.ind[k];
+      r.val[w++] = r.val[k];
+    }
+    r.nzcnt = w;
+  }
 }
 
 void zlvmultiobj_normalise(ObjectiveSet *set) {
@@ -693,6 +737,40 @@ int zlvmultiobj_getobjvalbypriority(ZLVENV *env, ZLVLP *lp, int32_t priority, do
   }
   if (!found) return 1003;
   *value = sum;
+  return 0;
+}
+
+int zlvmultiobj_objective_values(ZLVENV *env, ZLVLP *lp, const double *x, double *values,
+                                 int32_t *priorities, double *blended) {
+  const ObjectiveSet *set = lp->lpdata->objset;
+  const int32_t count = zlvmultiobj_count(env, lp);
+  const int32_t n = lp->lpdata->cols;
+  std::vector<double> obj(static_cast<size_t>(n > 0 ? n : 1), 0.0);
+  if (n > 0) {
+    int s = query_getobj(env, lp, obj.data(), 0, n - 1);
+    if (s != 0) return s;
+  }
+  std::vector<double> own;
+  if (values == nullptr) {
+    own.assign(static_cast<size_t>(count), 0.0);
+    values = own.data();
+  }
+  for (int32_t i = 0; i < count; ++i) values[i] = value_at(lp, set, i, x, obj.data(), n);
+  detmt_charge(env, uint64_t(n) * 2 + uint64_t(zlvmultiobj_total_nonzeros(set)) * 3);
+  if (blended == nullptr) return 0;
+  if (priorities == nullptr) return 1004;
+  std::vector<int32_t> pr;
+  for (int32_t i = 0; i < count; ++i) pr.push_back(set != nullptr ? set->records[i].priority : 0);
+  std::sort(pr.begin(), pr.end());
+  pr.erase(std::unique(pr.begin(), pr.end()), pr.end());
+  for (size_t k = 0; k < pr.size(); ++k) {
+    priorities[k] = pr[k];
+    blended[k] = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+      const ObjectiveRecord &r = set != nullptr ? set->records[i] : defobj;
+      if (r.priority == pr[k]) blended[k] += r.weight * values[i];
+    }
+  }
   return 0;
 }
 

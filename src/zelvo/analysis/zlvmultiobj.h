@@ -55,8 +55,19 @@ int zlvmultiobj_differ(const ObjectiveSet *a, const ObjectiveSet *b);
 // The problem's set, created with one default objective when absent.
 int zlvmultiobj_ensure(ZLVENV *env, ZLVLP *lp, ObjectiveSet **out);
 
+// Moves count, records and names into the set (clearing the sources), or
+// out of it (leaving it empty).
+void zlvmultiobj_attach(ObjectiveSet *set, int32_t count, ObjectiveRecord **records,
+                        char ***names);
+void zlvmultiobj_detach(ObjectiveSet *set, int32_t *count, ObjectiveRecord **records,
+                        char ***names);
+
 // Reading.
 int32_t zlvmultiobj_count(ZLVENV *env, const ZLVLP *lp);
+int32_t zlvmultiobj_size(const ObjectiveSet *set);
+ObjectiveRecord *zlvmultiobj_objective(ObjectiveSet *set, int32_t i);
+// Stored coefficients of objectives 1 and up.
+int64_t zlvmultiobj_total_nonzeros(const ObjectiveSet *set);
 int32_t zlvmultiobj_num_priorities(ZLVENV *env, const ZLVLP *lp);
 int32_t zlvmultiobj_set_num_priorities(const ObjectiveSet *set);
 int zlvmultiobj_is_multiobj(const ZLVLP *lp);
@@ -78,6 +89,9 @@ int zlvmultiobj_append_coef(ZLVENV *env, ObjectiveRecord *rec, int32_t *capacity
 void zlvmultiobj_free_index(ZLVENV *env, ObjectiveRecord *rec);
 // Sorts each secondary objective's entries by column and drops exact zeros.
 void zlvmultiobj_normalise(ObjectiveSet *set);
+// Drops entries of secondary objectives below threshold in magnitude (exact
+// zeros for 0; nothing for a negative or NaN threshold).
+void zlvmultiobj_drop_small(ObjectiveSet *set, double threshold);
 
 // Column upkeep of the secondary objectives.
 void zlvmultiobj_remap_columns(ZLVENV *env, ZLVLP *lp, const int32_t *map);
@@ -104,4 +118,10 @@ int zlvmultiobj_getindex(ZLVENV *env, ZLVLP *lp, const char *name, int32_t *inde
 int zlvmultiobj_getobjval(ZLVENV *env, ZLVLP *lp, int32_t objind, double *value);
 int zlvmultiobj_getobjvalbypriority(ZLVENV *env, ZLVLP *lp, int32_t priority, double *value);
 int32_t zlvmultiobj_getnumsolves(ZLVENV *env, const ZLVLP *lp);
+// Every objective's value at x (one entry per column) into values (count
+// entries) when given; with blended, priorities (ascending, distinct) and
+// blended[k], the weighted sum of the objectives of priority priorities[k].
+// 0 or 1001.
+int zlvmultiobj_objective_values(ZLVENV *env, ZLVLP *lp, const double *x, double *values,
+                                 int32_t *priorities, double *blended);
 int zlvmultiobj_getinfo(ZLVENV *env, const ZLVLP *lp, int32_t solve, int32_t code);
