@@ -164,6 +164,11 @@ TEST_F(MultiObjTest, SetObjChecksComeBeforeAnyChange) {
   EXPECT_EQ(ZLVmultiobjsetobj(handle, lp, 1, 0, nullptr, nullptr, kNaN, kNaN, -1, kNaN, kNaN,
                               nullptr),
             0);
+  // A repeated column keeps its last value, also in a secondary objective.
+  ASSERT_EQ(setobj(1, {2, 1, 2}, {1.0, 3.0, 5.0}), 0);
+  EXPECT_EQ(coefs(1, 0, 3), (std::vector<double>{0, 3, 5, 0}));
+  ASSERT_EQ(setobj(0, {2, 2}, {1.0, 6.0}), 0);
+  EXPECT_EQ(coefs(0, 0, 3), (std::vector<double>{0, 0, 6, 0}));
 }
 
 TEST_F(MultiObjTest, ObjectiveZeroIsTheProblemsObjective) {

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <numeric>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -51,25 +49,26 @@ int print_error(ZLVENV *env, int code, long long arg) {
   return -code;
 }
 
-// Sorts a record's entries by column and drops exact zeros.
+// Sorts a record's entries by column (in place, keeping the order of equal
+// columns stable enough for the merge that follows) and drops exact zeros.
 void normalise(ObjectiveRecord &r) {
   const int32_t n = r.nzcnt;
   if (n <= 0) return;
   bool sorted = true;
   for (int32_t k = 1; k < n && sorted; ++k) sorted = r.ind[k - 1] <= r.ind[k];
   if (!sorted) {
-    std::vector<int32_t> perm(static_cast<size_t>(n));
-    std::iota(perm.begin(), perm.end(), 0);
-    std::stable_sort(perm.begin(), perm.end(),
-                     [&](int32_t a, int32_t b) { return r.ind[a] < r.ind[b]; });
-    std::vector<int32_t> ind(static_cast<size_t>(n));
-    std::vector<double> val(static_cast<size_t>(n));
-    for (int32_t k = 0; k < n; ++k) {
-      ind[size_t(k)] = r.ind[perm[size_t(k)]];
-      val[size_t(k)] = r.val[perm[size_t(k)]];
+    // Insertion sort: stable, and entries usually arrive nearly sorted.
+    for (int32_t k = 1; k < n; ++k) {
+      const int32_t c = r.ind[k];
+      const double v = r.val[k];
+      int32_t t = k;
+      for (; t > 0 && r.ind[t - 1] > c; --t) {
+        r.ind[t] = r.ind[t - 1];
+        r.val[t] = r.val[t - 1];
+      }
+      r.ind[t] = c;
+      r.val[t] = v;
     }
-    std::copy(ind.begin(), ind.end(), r.ind);
-    std::copy(val.begin(), val.end(), r.val);
   }
   int32_t w = 0;
   for (int32_t k = 0; k < n; ++k) {
@@ -128,21 +127,20 @@ double value_at(const ZLVLP *lp, const ObjectiveSet *set, int32_t i, const doubl
   return v;
 }
 
-// The current x and the dense objective of all columns.
-int read_point(ZLVENV *env, ZLVLP *lp, std::vector<double> &x, std::vector<double> &obj) {
+// The current x and the dense objective of all columns, in arrays of the
+// environment's allocator that the caller frees.
+int read_point(ZLVENV *env, ZLVLP *lp, double **x, double **obj) {
+  *x = *obj = nullptr;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   const int32_t n = lp->lpdata->cols;
-  x.assign(size_t(n), 0.0);
-  obj.assign(size_t(n), 0.0);
-  if (n == 0) {
-    // No columns: the solution still has to exist.
-    double dummy = 0;
-    s = solution_getx(env, lp, &dummy, 0, -1);
-    return s;
-  }
-  s = solution_getx(env, lp, x.data(), 0, n - 1);
-  if (s == 0) s = query_getobj(env, lp, obj.data(), 0, n - 1);
+  Allocator *a = alloc_of(env);
+  *x = static_cast<double *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(double)));
+  *obj = static_cast<double *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(double)));
+  if (*x == nullptr || *obj == nullptr) return 1001;
+  // With no columns the solution still has to exist.
+  s = solution_getx(env, lp, *x, 0, n - 1);
+  if (s == 0 && n > 0) s = query_getobj(env, lp, *obj, 0, n - 1);
   detmt_charge(env, uint64_t(n) * 2);
   return s;
 }
@@ -605,11 +603,14 @@ int zlvmultiobj_setobj(ZLVENV *env, ZLVLP *lp, int32_t objind, int32_t cnt, cons
   freezer_invalidate(env, lp, 17);
   Allocator *a = alloc_of(env);
   if (objind == 0) {
-    std::vector<double> dense(static_cast<size_t>(n), 0.0);
-    std::vector<int32_t> all(static_cast<size_t>(n));
-    std::iota(all.begin(), all.end(), 0);
-    for (int32_t k = 0; k < cnt; ++k) dense[size_t(ind[k])] = val[k];
-    if (n > 0) s = uchange_chgobj(env, lp, n, all.data(), dense.data());
+    double *dense = static_cast<double *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(double)));
+    int32_t *all = static_cast<int32_t *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * sizeof(int32_t)));
+    if (dense == nullptr || all == nullptr) s = 1001;
+    for (int32_t j = 0; s == 0 && j < n; ++j) all[j] = j;
+    for (int32_t k = 0; s == 0 && k < cnt; ++k) dense[ind[k]] = val[k];
+    if (s == 0 && n > 0) s = uchange_chgobj(env, lp, n, all, dense);
+    zlvsys_free(a, &dense);
+    zlvsys_free(a, &all);
     if (s == 0 && given(offset)) s = uchange_chgobjoffset(env, lp, offset);
     if (s != 0) return s;
   } else {
@@ -624,19 +625,28 @@ int zlvmultiobj_setobj(ZLVENV *env, ZLVLP *lp, int32_t objind, int32_t cnt, cons
         zlvsys_free(a, &nv);
         return 1001;
       }
-      // A repeated column keeps its last value.
-      std::vector<int32_t> perm(static_cast<size_t>(cnt));
-      std::iota(perm.begin(), perm.end(), 0);
-      std::stable_sort(perm.begin(), perm.end(),
-                       [&](int32_t x, int32_t y) { return ind[x] < ind[y]; });
+      // Sorted by column (stable); a repeated column keeps its last value.
+      std::memcpy(ni, ind, size_t(cnt) * sizeof(int32_t));
+      std::memcpy(nv, val, size_t(cnt) * sizeof(double));
+      // Zeros are dropped only after the merge, so a zero given last wins.
+      for (int32_t k = 1; k < cnt; ++k) {
+        const int32_t c = ni[k];
+        const double v = nv[k];
+        int32_t t = k;
+        for (; t > 0 && ni[t - 1] > c; --t) {
+          ni[t] = ni[t - 1];
+          nv[t] = nv[t - 1];
+        }
+        ni[t] = c;
+        nv[t] = v;
+      }
       int32_t w = 0;
       for (int32_t k = 0; k < cnt; ++k) {
-        const int32_t t = perm[size_t(k)];
-        if (w > 0 && ni[w - 1] == ind[t]) {
-          nv[w - 1] = val[t];
+        if (w > 0 && ni[w - 1] == ni[k]) {
+          nv[w - 1] = nv[k];
         } else {
-          ni[w] = ind[t];
-          nv[w++] = val[t];
+          ni[w] = ni[k];
+          nv[w++] = nv[k];
         }
       }
       cnt = w;
@@ -713,65 +723,83 @@ int zlvmultiobj_getindex(ZLVENV *env, ZLVLP *lp, const char *name, int32_t *inde
 
 int zlvmultiobj_getobjval(ZLVENV *env, ZLVLP *lp, int32_t objind, double *value) {
   if (objind < 0 || objind >= zlvmultiobj_count(env, lp)) return 1200;
-  std::vector<double> x, obj;
-  int s = read_point(env, lp, x, obj);
-  if (s != 0) return s;
-  *value = value_at(lp, lp->lpdata->objset, objind, x.data(), obj.data(),
-                    int32_t(x.size()));
-  return 0;
+  double *x = nullptr, *obj = nullptr;
+  int s = read_point(env, lp, &x, &obj);
+  if (s == 0) *value = value_at(lp, lp->lpdata->objset, objind, x, obj, lp->lpdata->cols);
+  zlvsys_free(alloc_of(env), &x);
+  zlvsys_free(alloc_of(env), &obj);
+  return s;
 }
 
 int zlvmultiobj_getobjvalbypriority(ZLVENV *env, ZLVLP *lp, int32_t priority, double *value) {
-  std::vector<double> x, obj;
-  int s = read_point(env, lp, x, obj);
-  if (s != 0) return s;
-  const ObjectiveSet *set = lp->lpdata->objset;
-  const int32_t count = zlvmultiobj_count(env, lp);
-  bool found = false;
-  double sum = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const ObjectiveRecord &r = set != nullptr ? set->records[i] : defobj;
-    if (r.priority != priority) continue;
-    found = true;
-    sum += r.weight * value_at(lp, set, i, x.data(), obj.data(), int32_t(x.size()));
+  double *x = nullptr, *obj = nullptr;
+  int s = read_point(env, lp, &x, &obj);
+  if (s == 0) {
+    const ObjectiveSet *set = lp->lpdata->objset;
+    const int32_t count = zlvmultiobj_count(env, lp);
+    bool found = false;
+    double sum = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const ObjectiveRecord &r = set != nullptr ? set->records[i] : defobj;
+      if (r.priority != priority) continue;
+      found = true;
+      sum += r.weight * value_at(lp, set, i, x, obj, lp->lpdata->cols);
+    }
+    if (found)
+      *value = sum;
+    else
+      s = 1003;
   }
-  if (!found) return 1003;
-  *value = sum;
-  return 0;
+  zlvsys_free(alloc_of(env), &x);
+  zlvsys_free(alloc_of(env), &obj);
+  return s;
 }
 
 int zlvmultiobj_objective_values(ZLVENV *env, ZLVLP *lp, const double *x, double *values,
                                  int32_t *priorities, double *blended) {
+  if (blended != nullptr && priorities == nullptr) return 1004;
   const ObjectiveSet *set = lp->lpdata->objset;
   const int32_t count = zlvmultiobj_count(env, lp);
   const int32_t n = lp->lpdata->cols;
-  std::vector<double> obj(static_cast<size_t>(n > 0 ? n : 1), 0.0);
-  if (n > 0) {
-    int s = query_getobj(env, lp, obj.data(), 0, n - 1);
-    if (s != 0) return s;
-  }
-  std::vector<double> own;
-  if (values == nullptr) {
-    own.assign(static_cast<size_t>(count), 0.0);
-    values = own.data();
-  }
-  for (int32_t i = 0; i < count; ++i) values[i] = value_at(lp, set, i, x, obj.data(), n);
+  Allocator *a = alloc_of(env);
+  double *obj = static_cast<double *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(double)));
+  double *own = values == nullptr
+                    ? static_cast<double *>(zlvsys_calloc(a, size_t(count), sizeof(double)))
+                    : nullptr;
+  int s = obj == nullptr || (values == nullptr && own == nullptr) ? 1001 : 0;
+  if (s == 0 && n > 0) s = query_getobj(env, lp, obj, 0, n - 1);
+  double *v = values != nullptr ? values : own;
+  for (int32_t i = 0; s == 0 && i < count; ++i) v[i] = value_at(lp, set, i, x, obj, n);
   detmt_charge(env, uint64_t(n) * 2 + uint64_t(zlvmultiobj_total_nonzeros(set)) * 3);
-  if (blended == nullptr) return 0;
-  if (priorities == nullptr) return 1004;
-  std::vector<int32_t> pr;
-  for (int32_t i = 0; i < count; ++i) pr.push_back(set != nullptr ? set->records[i].priority : 0);
-  std::sort(pr.begin(), pr.end());
-  pr.erase(std::unique(pr.begin(), pr.end()), pr.end());
-  for (size_t k = 0; k < pr.size(); ++k) {
-    priorities[k] = pr[k];
-    blended[k] = 0.0;
-    for (int32_t i = 0; i < count; ++i) {
-      const ObjectiveRecord &r = set != nullptr ? set->records[i] : defobj;
-      if (r.priority == pr[k]) blended[k] += r.weight * values[i];
+  if (s == 0 && blended != nullptr) {
+    // Distinct priorities in ascending order: repeated selection of the
+    // smallest priority above the last one taken (the counts are small).
+    int32_t taken = 0;
+    bool have_last = false;
+    int32_t last = 0;
+    for (;;) {
+      bool found = false;
+      int32_t best = 0;
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t p = set != nullptr ? set->records[i].priority : 0;
+        if (have_last && p <= last) continue;
+        if (!found || p < best) best = p, found = true;
+      }
+      if (!found) break;
+      double sum = 0;
+      for (int32_t i = 0; i < count; ++i) {
+        const ObjectiveRecord &r = set != nullptr ? set->records[i] : defobj;
+        if (r.priority == best) sum += r.weight * v[i];
+      }
+      priorities[taken] = best;
+      blended[taken++] = sum;
+      last = best;
+      have_last = true;
     }
   }
-  return 0;
+  zlvsys_free(a, &obj);
+  zlvsys_free(a, &own);
+  return s;
 }
 
 // No multi-objective solve records information in this build.
