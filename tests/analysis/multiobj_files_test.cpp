@@ -132,6 +132,30 @@ TEST_P(MultiObjFileTest, SingleNamedObjectiveKeepsItsName) {
   ZLVfreeprob(handle, &copy);
 }
 
+TEST_P(MultiObjFileTest, MaximisationKeepsEveryObjectiveAligned) {
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  ASSERT_EQ(ZLVcopyobjname(handle, lp, "gain"), 0);
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 2), 0);
+  const int i1[] = {1};
+  const double v1[] = {3.0};
+  ASSERT_EQ(ZLVmultiobjsetobj(handle, lp, 1, 1, i1, v1, 2.0, 1.0, 1, 0.0, 0.0, "risk"), 0);
+  const std::vector<Objective> before = objectives(lp);
+  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0) << errors.all();
+  int status = -1;
+  ZLVLPptr copy = ZLVcreateprob(handle, &status, "copy");
+  ASSERT_EQ(ZLVreadcopyprob(handle, copy, path.c_str(), nullptr), 0) << errors.all();
+  // A file may hold the minimisation of the negated objectives: then every
+  // objective is negated, never only some of them.
+  const double flip = ZLVgetobjsen(handle, copy) == -1 ? 1.0 : -1.0;
+  const std::vector<Objective> after = objectives(copy);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t k = 0; k < before.size(); ++k) {
+    for (size_t j = 0; j < 4; ++j) EXPECT_EQ(after[k].coef[j], flip * before[k].coef[j]) << k;
+    EXPECT_EQ(after[k].offset, flip * before[k].offset) << k;
+  }
+  ZLVfreeprob(handle, &copy);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, MultiObjFileTest, ::testing::Values("lp", "mps", "mps.gz"));
 
 }  // namespace

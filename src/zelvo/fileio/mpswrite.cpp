@@ -371,7 +371,9 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
       while (t < r.nzcnt && r.ind[t] < j) ++t;
       for (; t < r.nzcnt && r.ind[t] == j; ++t)
         if (r.val[t] != 0.0) {
-          entry(w, cols.names[j], objnames[k], r.val[t]);
+          // A maximisation is written as a minimisation of every objective
+          // negated, as for the first one.
+          entry(w, cols.names[j], objnames[k], sense * r.val[t]);
           any = true;
         }
     }
@@ -393,7 +395,8 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
   // maximisation is written as the minimisation of the negated objective.
   if (d->objoffset != 0.0) entry(w, "rhs ", objname, -sense * d->objoffset);
   for (int32_t k = 1; k < nobj; ++k)
-    if (objset->records[k].offset != 0.0) entry(w, "rhs ", objnames[k], -objset->records[k].offset);
+    if (objset->records[k].offset != 0.0)
+      entry(w, "rhs ", objnames[k], -sense * objset->records[k].offset);
   for (int32_t i = 0; i < m; ++i)
     if (d->rhs[i] != 0.0) entry(w, "rhs ", rows.names[i], finite_or_threshold(d->rhs[i] * row_factor(d, i)));
   end_line(w);
