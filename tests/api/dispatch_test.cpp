@@ -114,7 +114,7 @@ TEST_F(DispatchEnv, EmptySlotReportsOnce) {
 }
 
 TEST_F(DispatchEnv, WidthZeroHasNoCountInfoSlot) {
-  EXPECT_EQ(ZLVLmultiobjgetcntinfo(env, nullptr, 0, nullptr, 0), 1811);
+  EXPECT_EQ(ZLVLmultiobjgetcntinfo(env, nullptr, 0, nullptr, 0), 1009);
   void *lib = dlopen(nullptr, RTLD_NOW);
   EXPECT_EQ(dlsym(lib, "ZLVmultiobjgetcntinfo"), nullptr);
   EXPECT_EQ(dlsym(lib, "ZLVmultiobjgetdiminfo"), nullptr);

@@ -11,6 +11,7 @@
 #include "fileiofixture.h"
 #include "mpsmodel.h"
 #include "support/failalloc.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/fileio/lpread.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/fileio/rwutil.h"
@@ -509,16 +510,26 @@ TEST_F(LpReadTest, ObjectiveSenseAndEmptyFiles) {
   EXPECT_NE(warnings.find("Warning, line 3: Objective ended unexpectedly."), std::string::npos);
 }
 
-TEST_F(LpReadTest, ListsOfObjectivesAreCheckedThenRefused) {
-  // Attributes are read whatever their case; a valid list is not loadable yet.
-  EXPECT_EQ(read("maximize multi-objectives\n o1: Priority=2 weight=1.5 abstol=0 RELTOL=0.1\n"
-                 " x + y + 2\n o2:\n x -\nend\n"),
-            1811);
-  EXPECT_NE(errors.find("Error, line 1:  the objective section holds a list of objectives, "
-                        "which are not supported yet."),
-            std::string::npos)
+TEST_F(LpReadTest, ListsOfObjectivesBecomeTheObjectiveSet) {
+  // Attributes are read whatever their case.
+  ASSERT_EQ(read("maximize multi-objectives\n o1: Priority=2 weight=1.5 abstol=0 RELTOL=0.1\n"
+                 " x + y + 2\n o2: priority=2147483647\n y + x - x + 3 y\nend\n"),
+            0)
       << errors;
-  EXPECT_EQ(out.col_count, 0);
+  ASSERT_NE(out.objectives, nullptr);
+  const ObjectiveSet *set = out.objectives;
+  ASSERT_EQ(set->count, 2);
+  EXPECT_EQ(set->records[0].priority, 2);
+  EXPECT_EQ(set->records[0].weight, 1.5);
+  EXPECT_EQ(set->records[0].reltol, 0.1);
+  EXPECT_EQ(set->records[0].offset, 2.0);
+  EXPECT_EQ(out.obj_offset, 2.0);
+  EXPECT_EQ(set->records[1].priority, 2147483647);
+  EXPECT_STREQ(zlvmultiobj_name(set, 1), "o2");
+  // Repeated columns are summed and zero sums dropped after the first objective.
+  ASSERT_EQ(set->records[1].nzcnt, 1);
+  EXPECT_EQ(set->records[1].ind[0], col("y"));
+  EXPECT_EQ(set->records[1].val[0], 4.0);
   // A list with no objective is a plain empty objective.
   EXPECT_EQ(read("min multi-objectives\nst\n x >= 1\nend\n"), 0);
 }
@@ -568,7 +579,6 @@ TEST_F(LpReadTest, ErrorsCarryTheirLine) {
       {"max multi-objectives\n o1: abstol=-1\n", -1488, "invalid AbsTol value"},
       {"max multi-objectives\n o1: reltol=2\n", -1488, "invalid RelTol value"},
       {"max multi-objectives\n o1: priority=2147483648\n", -1810, "32-bit overflow"},
-      {"max multi-objectives\n o1: priority=2147483647\n x\n", 1811, "not supported yet"},
       {"min\n x ]", -1607, "Line 2: Expected '+' or '-', found ']'"},  // last line without a line feed
       {"max multi-objectives\n o1: priority=\n", -1615, "Line 2: Expected number, found ''."},
       {"max multi-objectives\n o1:\n [ x ^ 2 ]\n", -1022, "Unknown problem type"},

@@ -105,7 +105,7 @@ TEST_F(LpWriteTest, SmallModelText) {
             "\\Problem name: small\n"
             "\n"
             "Minimize\n"
-            " obj1: x1 + 2 y - z + 0 u + 12.5\n"
+            " cost: x1 + 2 y - z + 0 u + 12.5\n"
             "Subject To\n"
             " lim1:  x1 + y <= 4\n"
             " lim2:  x1 + 3 w >= 1\n"
@@ -174,13 +174,13 @@ TEST_F(LpWriteTest, MaximisationKeepsItsCoefficients) {
   ASSERT_EQ(read_mps(kSmall), 0) << errors;
   ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
   const std::string text = write();
-  EXPECT_NE(text.find("\nMaximize\n obj1: x1 + 2 y - z + 0 u + 12.5\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nMaximize\n cost: x1 + 2 y - z + 0 u + 12.5\n"), std::string::npos) << text;
 }
 
 TEST_F(LpWriteTest, UnusedColumnsInTheObjective) {
   ASSERT_EQ(read_mps(kSmall), 0) << errors;
   ASSERT_EQ(ZLVsetintparam(handle, LPWRITE_PARAM_ALLUSED, 1), 0);
-  EXPECT_NE(write().find("\n obj1: x1 + 2 y - z + 12.5\n"), std::string::npos);
+  EXPECT_NE(write().find("\n cost: x1 + 2 y - z + 12.5\n"), std::string::npos);
   // A model whose only column is unused starts its objective with it.
   int status = 0;
   ZLVLPptr one = ZLVcreateprob(handle, &status, "one");

@@ -226,7 +226,6 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       {head + "    x r1 1\nINDICATORS\n IF r1 x 1\n IF r1 x 0\nENDATA\n", 1445, "Row 'r1' repeats"},
       {head + "    x r1 1\nINDICATORS\n IF r1 q 1\nENDATA\n", 1449, "Line 8: 'q' is not a column"},
       {head + "    x r1 1\nINDICATORS\n IF nope x 1\nENDATA\n", 1448, "Line 8: 'nope' is not a row"},
-      {"NAME t\nROWS\n N obj\n N o2 1 2 0 0\nCOLUMNS\n", 1811, "more than one objective"},
       {"NAME t\nROWS\n N obj 1 2 3\n", 1488, "missing number"},
   };
   for (const Case &c : cases) {
@@ -589,7 +588,7 @@ TEST_F(MpsWriteTest, ShortNumbersGiveTheClassicTwoEntryLayout) {
   const Model before = snapshot();
   std::string text;
   const Model after = round_trip("short.mps", &text);
-  EXPECT_NE(text.find("    x1        obj1                 1   lim1                 1\n"),
+  EXPECT_NE(text.find("    x1        cost                 1   lim1                 1\n"),
             std::string::npos)
       << text;
   EXPECT_EQ(after.rhs, before.rhs);

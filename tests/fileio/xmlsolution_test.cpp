@@ -99,7 +99,7 @@ const char *const kAfiro1 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
   <variable name="X39" index="31" status="LL" value="0" reducedCost="10"/>
  </variables>
  <objectiveValues>
-  <objective index="0" name="" value="-464.7531428571429"/>
+  <objective index="0" name="COST" value="-464.7531428571429"/>
  </objectiveValues>
 </ZELVOSolution>
 )xml";
@@ -123,7 +123,7 @@ const char *const kAfiro2 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
    epRHS="9.9999999999999995e-07"
    epOpt="9.9999999999999995e-07"/>
  <objectiveValues>
-  <objective index="0" name="" value="-464.7531428571429"/>
+  <objective index="0" name="COST" value="-464.7531428571429"/>
  </objectiveValues>
 </ZELVOSolution>
 )xml";
@@ -172,7 +172,7 @@ const char *const kAfiro3 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
   <variable name="X37" index="29" status="BS" value="383.94285714285718" reducedCost="0"/>
  </variables>
  <objectiveValues>
-  <objective index="0" name="" value="-464.7531428571429"/>
+  <objective index="0" name="COST" value="-464.7531428571429"/>
  </objectiveValues>
 </ZELVOSolution>
 )xml";
@@ -196,7 +196,7 @@ const char *const kAfiro4 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
    epRHS="9.9999999999999995e-07"
    epOpt="9.9999999999999995e-07"/>
  <objectiveValues>
-  <objective index="0" name="" value="-464.7531428571429"/>
+  <objective index="0" name="COST" value="-464.7531428571429"/>
  </objectiveValues>
 </ZELVOSolution>
 )xml";

@@ -8,6 +8,7 @@
 // matrix shape (columns or rows of a range) and the name-lookup shape.
 #include <cstdint>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
@@ -298,8 +299,7 @@ int api_getnumobjs(ZLVCENVptr env, ZLVCLPptr lp) {
     f.finish(s);
     return 0;
   }
-  // Only the primary objective: no objective set is attached.
-  return 1;
+  return zlvmultiobj_count(f.env(), p);
 }
 
 int api_getobjsen(ZLVCENVptr env, ZLVCLPptr lp) {

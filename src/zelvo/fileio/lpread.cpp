@@ -6,8 +6,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <initializer_list>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mpsutil.h"
@@ -2045,6 +2047,24 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
   return 0;
 }
 
+// The objective set: every objective of a multi-objective section with its
+// attributes and label, or the label of a single objective.
+int hand_over_objectives(Reader &r, ReaderOutput *out) {
+  const ReaderRowSet *o = r.objs;
+  const int32_t count = o->row_count;
+  const int32_t named = nameset_count(o->names);
+  if (count <= 0 || (!r.multi && named <= 0)) return 0;
+  const int32_t n = r.multi ? count : 1;
+  std::vector<const char *> names(static_cast<size_t>(n), nullptr);
+  for (int32_t i = 0; i < n && i < named; ++i) names[static_cast<size_t>(i)] = nameset_getname(o->names, i);
+  if (!r.multi)
+    return zlvmultiobj_build(r.env, &out->objectives, 1, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, names.data());
+  return zlvmultiobj_build(r.env, &out->objectives, n, o->row_starts, o->col_indices, o->values,
+                           o->obj_offsets, o->obj_weights, o->obj_priorities, o->obj_abstols,
+                           o->obj_reltols, names.data());
+}
+
 int read_sections(Reader &r, int64_t *multi_line) {
   int status = 0;
   int tok = LPTOK_LINE;
@@ -2152,11 +2172,9 @@ int lpread_read(ZLVENV *env, const char *file_name, ZLVFILE *stream, ReaderOutpu
   int s = create_objects(r);
   int64_t multi_line = 0;
   if (s == 0) s = read_sections(r, &multi_line);
-  if (s == 0 && r.multi && r.objs->row_count > 0) {
-    r.line = multi_line;
-    s = not_supported(r, "the objective section holds a list of objectives");
-  }
+  (void)multi_line;
   if (s == 0) s = assemble(r, out, in);
+  if (s == 0) s = hand_over_objectives(r, out);
   if (r.name_warnings > kNameWarnings)
     warn(env, "%d name warnings not printed.\n", r.name_warnings - kNameWarnings);
   release(r);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/env/zlvparams.h"
@@ -37,7 +38,6 @@ int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
     bool present;
     const char *what;
   } kinds[] = {
-      {d->objset != nullptr, "a set of objectives"},
       {lp->qpdata != nullptr, "a quadratic objective"},
       {lp->qcdata != nullptr, "quadratic constraints"},
       {d->gconstr != nullptr || d->indset != nullptr, "general or indicator constraints"},
@@ -96,6 +96,8 @@ struct NameSlots {
   NameSet *saved[kNameKinds] = {nullptr, nullptr, nullptr};
   NameSet **slot[kNameKinds] = {nullptr, nullptr, nullptr};
   bool annotated = false;  // the column slot holds generated names
+  ObjectiveSet *objset = nullptr;  // objective names detached for generated names
+  char **objnames = nullptr;
 };
 
 // One bound of an annotated column name.
@@ -182,6 +184,11 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
     return s;
   }
   // Generic and annotated names: every kind uses its default names.
+  if (d->objset != nullptr) {
+    ns->objset = d->objset;
+    ns->objnames = d->objset->names;
+    d->objset->names = nullptr;
+  }
   for (int k = 0; k < kNameKinds; ++k) {
     if (ns->slot[k] == nullptr) continue;
     ns->saved[k] = *ns->slot[k];
@@ -196,6 +203,11 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
 }
 
 void restore_names(ZLVENV *env, int mode, NameSlots *ns) {
+  if (ns->objset != nullptr) {
+    ns->objset->names = ns->objnames;
+    ns->objset = nullptr;
+    ns->objnames = nullptr;
+  }
   for (int k = 0; k < kNameKinds; ++k) {
     if (ns->slot[k] == nullptr) continue;
     if (mode == LPWRITE_OWN_NAMES) {
@@ -251,7 +263,7 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
   }
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
-  s = lpwrite_objectives(env, lp, c, 0, 0);
+  s = lpwrite_objectives(env, lp, c, 0, zlvmultiobj_count(env, lp) - 1);
   if (s == 0 && m > 0) message_printf(env, c, "Subject To\n");
   if (s == 0 && m > 0) {
     if (!conflict) {

@@ -2,8 +2,11 @@
 // variable-type lists, each built line by line in a line buffer.
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
@@ -82,18 +85,72 @@ int64_t label_width(int64_t longest) {
 
 // Writes one objective: label, terms of the unused-aware objective vector
 // and the constant.
-int write_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned char *used,
-                    const char *const *names, const char *objname) {
-  const LpData *d = lp->lpdata;
-  const int32_t check = datacheck_of(env);
+// Appends text + number as one piece; 0 or the number format's status.
+int attribute_piece(ZLVENV *env, LpLineBuffer *b, int32_t check, const char *text, double v) {
   char *p = b->line + b->fill;
-  int64_t n = lpwrite_label(p, 0, objname != nullptr && objname[0] != 0 ? objname : "obj1");
+  int64_t t = int64_t(std::strlen(text));
+  std::memcpy(p, text, size_t(t));
+  if (v < 0) p[t++] = '-';
+  int status = 0;
+  const int64_t n = lpwrite_format_number(env->allocator, p + t, check, &status, v);
+  if (status != 0) {
+    b->line[b->fill] = 0;
+    return status;
+  }
+  lpwrite_linebuf_commit(env, b, t + n);
+  return 0;
+}
+
+// An objective's own name serves as its label only when the LP reader
+// cannot mistake it: a letter or underscore, then letters, digits and
+// underscores. Other objectives are labelled obj1, obj2, ... by position.
+bool plain_label(const char *name) {
+  if (name == nullptr || name[0] == 0) return false;
+  const auto ok = [](unsigned char c, bool first) {
+    return std::isalpha(c) || c == '_' || (!first && std::isdigit(c));
+  };
+  if (!ok(static_cast<unsigned char>(name[0]), true)) return false;
+  for (const char *p = name + 1; *p; ++p)
+    if (!ok(static_cast<unsigned char>(*p), false)) return false;
+  return std::strlen(name) <= 254;
+}
+
+// Objective k: label, attributes of a multi-objective problem on the label
+// line, terms and constant. Objective 0 is the problem's own objective.
+int write_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned char *used,
+                    const char *const *names, int32_t k, bool multi) {
+  const LpData *d = lp->lpdata;
+  const ObjectiveSet *set = d->objset;
+  const int32_t check = datacheck_of(env);
+  const char *objname = zlvmultiobj_name(set, k);
+  char generated[32];
+  if (!plain_label(objname)) {
+    std::snprintf(generated, sizeof generated, "obj%lld", static_cast<long long>(k) + 1);
+    objname = generated;
+  }
+  char *p = b->line + b->fill;
+  int64_t n = lpwrite_label(p, 0, objname);
   lpwrite_linebuf_commit(env, b, n);
+  if (multi) {
+    double offset = 0, weight = 1, abstol = 0, reltol = 0;
+    int32_t priority = 0;
+    zlvmultiobj_get_fields(set, k, &offset, &weight, &priority, &abstol, &reltol);
+    p = b->line + b->fill;
+    n = std::snprintf(p, 32, " Priority=%d", priority);
+    lpwrite_linebuf_commit(env, b, n);
+    int s = attribute_piece(env, b, check, " Weight=", weight);
+    if (s == 0) s = attribute_piece(env, b, check, " AbsTol=", abstol);
+    if (s == 0) s = attribute_piece(env, b, check, " RelTol=", reltol);
+    if (s != 0) return s;
+    lpwrite_linebuf_flush(env, b);
+    // The terms start on the next line, indented by the label width.
+    std::memset(b->line, ' ', size_t(b->indent));
+    b->fill = b->indent;
+    b->line[b->fill] = 0;
+  }
   int32_t started = 0;
   char defname[32];
-  for (int32_t j = 0; j < d->cols; ++j) {
-    const double c = d->obj[j] * col_factor(d, j);
-    if (c == 0.0 && used[j]) continue;
+  auto term = [&](int32_t j, double c) {
     const char *name = names != nullptr ? names[j] : nullptr;
     if (name == nullptr) {
       std::snprintf(defname, sizeof defname, "x%lld", static_cast<long long>(j) + 1);
@@ -101,19 +158,36 @@ int write_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned char
     }
     int status = 0;
     const int32_t was = started;
-    n = lpwrite_format_term(env->allocator, b->line + b->fill, check, name, &started, &status,
-                            c == 0.0 ? 0.0 : c);
+    const int64_t len = lpwrite_format_term(env->allocator, b->line + b->fill, check, name,
+                                            &started, &status, c == 0.0 ? 0.0 : c);
     if (status != 0) {
       started = was;
       b->line[b->fill] = 0;
       return status;
     }
-    lpwrite_linebuf_commit(env, b, n);
+    lpwrite_linebuf_commit(env, b, len);
+    return 0;
+  };
+  double constant = d->objoffset;
+  if (k == 0) {
+    for (int32_t j = 0; j < d->cols; ++j) {
+      const double c = d->obj[j] * col_factor(d, j);
+      if (c == 0.0 && used[j]) continue;
+      if (int s = term(j, c)) return s;
+    }
+  } else {
+    const ObjectiveRecord &r = set->records[k];
+    for (int32_t t = 0; t < r.nzcnt; ++t) {
+      const int32_t j = r.ind[t];
+      if (r.val[t] == 0.0 && used[j]) continue;
+      if (int s = term(j, r.val[t])) return s;
+    }
+    constant = r.offset;
   }
-  if (d->objoffset != 0.0) {
+  if (constant != 0.0) {
     p = b->line + b->fill;
     n = 0;
-    if (d->objoffset < 0) {
+    if (constant < 0) {
       p[n++] = ' ';
       p[n++] = '-';
     } else if (started) {
@@ -122,7 +196,7 @@ int write_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned char
     }
     p[n++] = ' ';
     int status = 0;
-    n += lpwrite_format_number(env->allocator, p + n, check, &status, d->objoffset);
+    n += lpwrite_format_number(env->allocator, p + n, check, &status, std::fabs(constant));
     if (status != 0) {
       b->line[b->fill] = 0;
       return status;
@@ -180,10 +254,13 @@ void free_rows(ZLVENV *env, RowCopy *r) {
 }  // namespace
 
 int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last) {
-  int s = prepare(env, lp, first, last, 1);
+  int s = prepare(env, lp, first, last, ouris_is_problem(lp) ? zlvmultiobj_count(env, lp) : 0);
   if (s != 0) return fail(env, s);
   const LpData *d = lp->lpdata;
-  message_printf(env, channel, "%s\n", d->objsen == 1 ? "Minimize" : "Maximize");
+  const bool multi = zlvmultiobj_is_multiobj(lp) != 0;
+  message_printf(env, channel, "%s\n",
+                 d->objsen == 1 ? (multi ? "Minimize multi-objectives" : "Minimize")
+                                : (multi ? "Maximize multi-objectives" : "Maximize"));
   Allocator *a = env->allocator;
   unsigned char *used =
       static_cast<unsigned char *>(zlvsys_calloc(a, static_cast<size_t>(d->cols) + 1, 1));
@@ -196,10 +273,20 @@ int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, 
     zlvparams_get_int(env, LPWRITE_PARAM_ALLUSED, &all);
     for (int32_t j = 0; j < d->cols; ++j)
       used[j] = all != 0 || d->matcnt[j] > 0 || (first == 0 && d->obj[j] != 0.0);
-    // The one objective of this build has no name of its own: obj1.
-    b = lpwrite_linebuf_new(env, channel, label_width(4), &s);
+    const ObjectiveSet *set = d->objset;
+    for (int32_t k = first > 1 ? first : 1; set != nullptr && k <= last; ++k)
+      for (int32_t t = 0; t < set->records[k].nzcnt; ++t)
+        if (set->records[k].val[t] != 0.0) used[set->records[k].ind[t]] = 1;
+    // Label width from the longest objective name (obj1 for unnamed ones).
+    int64_t longest = 4;
+    for (int32_t k = first; k <= last; ++k) {
+      const char *nm = zlvmultiobj_name(set, k);
+      if (plain_label(nm)) longest = std::max(longest, zlvicu_utf8_count_chars(nm));
+    }
+    b = lpwrite_linebuf_new(env, channel, label_width(longest), &s);
   }
-  if (s == 0) s = write_objective(env, lp, b, used, names.names, nullptr);
+  for (int32_t k = first; s == 0 && k <= last; ++k)
+    s = write_objective(env, lp, b, used, names.names, k, multi);
   lpwrite_linebuf_free(env, &b);
   zlvsys_free(a, &names.names);
   zlvsys_free(a, &used);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mpsutil.h"
@@ -62,6 +63,19 @@ struct Reader {
   int32_t ranged = 0;
   double obj_offset = 0.0;
   int32_t obj_sense = 1;
+
+  // Objectives: the attributes of the N rows that carry them, then the
+  // objective set with each row's objective (-1 none) and the coefficient
+  // capacity of each objective.
+  struct ObjAttr {
+    int32_t row, priority;
+    double weight, abstol, reltol;
+  };
+  ObjAttr *attrs = nullptr;
+  int32_t attr_count = 0, attr_cap = 0;
+  ObjectiveSet *objset = nullptr;
+  int32_t *obj_of_row = nullptr;
+  int32_t *obj_caps = nullptr;
 
   // Columns.
   NameSet *cols = nullptr;
@@ -318,8 +332,17 @@ int read_rows(Reader &r, int32_t *first_n) {
       if (status != 0) return status;
       if (!(abstol >= 0.0 && abstol <= 1e20)) return line_error_text(r, 1488, "invalid AbsTol value");
       if (!(reltol >= 0.0 && reltol <= 1.0)) return line_error_text(r, 1488, "invalid RelTol value");
-      // A row with attributes is a further objective, which this build
-      // cannot hold.
+      // A row with attributes is a further objective.
+      if (r.attr_count == r.attr_cap) {
+        const int32_t cap = r.attr_cap == 0 ? 8 : 2 * r.attr_cap;
+        void *q = r.attrs != nullptr
+                      ? zlvsys_realloc(r.a, r.attrs, size_t(cap) * sizeof(Reader::ObjAttr))
+                      : zlvsys_malloc(r.a, size_t(cap) * sizeof(Reader::ObjAttr));
+        if (q == nullptr) return 1001;
+        r.attrs = static_cast<Reader::ObjAttr *>(q);
+        r.attr_cap = cap;
+      }
+      r.attrs[r.attr_count++] = {i, priority, w, abstol, reltol};
       r.kinds[i] = ROW_OBJECTIVE;
     }
   }
@@ -356,6 +379,54 @@ bool is_cut_row(const Reader &r, int32_t i) {
   return (i >= r.uc_begin && i < r.uc_end) || (i >= r.lc_begin && i < r.lc_end);
 }
 
+// The objective set: the chosen objective first, then the other rows with
+// attributes in row order (the chosen row and the first of them change
+// places); every objective named after its row.
+int build_objectives(Reader &r, int32_t objective, bool attributed) {
+  const int32_t count = r.attr_count + (attributed ? 0 : 1);
+  int32_t *order = static_cast<int32_t *>(zlvsys_malloc(r.a, size_t(count) * sizeof(int32_t)));
+  r.obj_of_row = static_cast<int32_t *>(
+      zlvsys_malloc(r.a, size_t(r.row_count > 0 ? r.row_count : 1) * sizeof(int32_t)));
+  r.obj_caps = static_cast<int32_t *>(zlvsys_calloc(r.a, size_t(count), sizeof(int32_t)));
+  int s = order == nullptr || r.obj_of_row == nullptr || r.obj_caps == nullptr ? 1001 : 0;
+  if (s == 0) s = zlvmultiobj_new(r.env, &r.objset, count);
+  if (s == 0) {
+    int32_t n = 0, at = -1;
+    for (int32_t k = 0; k < r.attr_count; ++k) {
+      if (r.attrs[k].row == objective) at = n;
+      order[n++] = r.attrs[k].row;
+    }
+    if (at < 0) {
+      // The chosen row has no attributes: it goes in front.
+      for (int32_t k = n; k > 0; --k) order[k] = order[k - 1];
+      order[0] = objective;
+    } else {
+      order[at] = order[0];
+      order[0] = objective;
+    }
+    for (int32_t i = 0; i < r.row_count; ++i) r.obj_of_row[i] = -1;
+    for (int32_t c = 0; c < count; ++c) {
+      r.obj_of_row[order[c]] = c;
+      for (int32_t k = 0; k < r.attr_count; ++k) {
+        if (r.attrs[k].row != order[c]) continue;
+        ObjectiveRecord &rec = r.objset->records[c];
+        rec.priority = r.attrs[k].priority;
+        rec.weight = r.attrs[k].weight;
+        rec.abstol = r.attrs[k].abstol;
+        rec.reltol = r.attrs[k].reltol;
+        rec.file_row = order[c];
+      }
+    }
+    for (int32_t c = 0; s == 0 && c < count; ++c) {
+      const char *nm = nameset_getname(r.rows, order[c]);
+      const int32_t idx[1] = {c};
+      if (nm != nullptr && nm[0] != 0) s = zlvmultiobj_set_names(r.env, r.objset, 1, idx, &nm);
+    }
+  }
+  zlvsys_free(r.a, &order);
+  return s;
+}
+
 // Steps after ROWS and the cut sections: the objective, free rows and the
 // row arrays.
 int choose_objective(Reader &r, int32_t first_n) {
@@ -373,12 +444,8 @@ int choose_objective(Reader &r, int32_t first_n) {
   const bool attributed = r.kinds[objective] == ROW_OBJECTIVE;
   r.kinds[objective] = ROW_OBJECTIVE;
   r.obj_row = objective;
-  if (with_attributes - (attributed ? 1 : 0) > 0) {
-    message_printf(r.env, env_error_channel(r.env),
-                   "Error:  The file holds more than one objective, which is not supported "
-                   "yet.\n");
-    return 1811;
-  }
+  int status = build_objectives(r, objective, attributed);
+  if (status != 0) return status;
   int64_t free_rows = 0;
   for (int32_t i = 0; i < r.row_count; ++i) free_rows += r.kinds[i] == ROW_FREE;
   if (with_attributes == 0) {
@@ -649,6 +716,12 @@ int read_columns(Reader &r) {
         r.obj[j] = v;
         continue;
       }
+      if (r.obj_of_row != nullptr && r.obj_of_row[i] > 0) {
+        const int32_t c = r.obj_of_row[i];
+        status = zlvmultiobj_append_coef(r.env, &r.objset->records[c], &r.obj_caps[c], j, v);
+        if (status != 0) return status;
+        continue;
+      }
       if (r.sos_open && r.ref_row[0] != 0 && r.sos_nz > 0 &&
           r.sos_members[r.sos_nz - 1] == j && std::strcmp(r.f[1 + k], r.ref_row) == 0)
         r.sos_weights[r.sos_nz - 1] = v;
@@ -736,6 +809,8 @@ int read_rhs(Reader &r) {
                         if (!first) return 0;
                         if (i == r.obj_row)
                           r.obj_offset = -v;
+                        else if (r.obj_of_row != nullptr && r.obj_of_row[i] > 0)
+                          r.objset->records[r.obj_of_row[i]].offset = -v;
                         else
                           r.rhs[i] = v;  // free rows drop out later
                         return 0;
@@ -1400,6 +1475,11 @@ int hand_over(Reader &r, ReaderOutput *out) {
   out->row_count = kept;
   out->obj_sense = r.obj_sense;
   out->obj_offset = r.obj_offset;
+  if (r.objset != nullptr) {
+    r.objset->records[0].offset = r.obj_offset;
+    zlvmultiobj_normalise(r.objset);
+    out->objectives = r.objset, r.objset = nullptr;
+  }
   out->nz_capacity = r.nz_cap;
   out->col_capacity = r.col_cap;
   out->row_capacity = r.row_cap;
@@ -1433,6 +1513,10 @@ int hand_over(Reader &r, ReaderOutput *out) {
 }
 
 void release(Reader &r) {
+  zlvmultiobj_free(r.env, &r.objset);
+  zlvsys_free(r.a, &r.attrs);
+  zlvsys_free(r.a, &r.obj_of_row);
+  zlvsys_free(r.a, &r.obj_caps);
   nameset_free(r.a, &r.rows);
   nameset_free(r.a, &r.cols);
   zlvsys_free(r.a, &r.senses);

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
@@ -305,7 +308,11 @@ void bound_records(Writer &w, const char *col, double lo, double up, bool after_
 }
 
 int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
-               const NameList &sets, const char *objname, const char *senses) {
+               const NameList &sets, const char *const *objnames, const char *senses) {
+  const char *objname = objnames[0];
+  const ObjectiveSet *objset = lp->lpdata->objset;
+  const int32_t nobj = zlvmultiobj_count(w.env, lp);
+  const bool multi = zlvmultiobj_is_multiobj(lp) != 0;
   LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
   const char *ctype = d->ctype;
@@ -314,8 +321,27 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
   put(w, "* ENCODING=%s\n", enc != nullptr && enc[0] != 0 ? enc : "no_encoding");
   put(w, "NAME          %.255s\n", d->name != nullptr ? d->name : "");
   put(w, "ROWS\n");
-  copy_padded(w, 0, objname);
-  put(w, " N  %.255s\n", w.b[0]);
+  if (!multi) {
+    copy_padded(w, 0, objname);
+    put(w, " N  %.255s\n", w.b[0]);
+  }
+  for (int32_t k = 0; multi && k < nobj && w.status == 0; ++k) {
+    double offset = 0, weight = 1, abstol = 0, reltol = 0;
+    int32_t priority = 0;
+    zlvmultiobj_get_fields(objset, k, &offset, &weight, &priority, &abstol, &reltol);
+    char wt[48], at[48], rt[48];
+    int st = mpswrite_format_value(w.env, wt, 1, w.datacheck, weight);
+    if (st == 0) st = mpswrite_format_value(w.env, at, 1, w.datacheck, abstol);
+    if (st == 0) st = mpswrite_format_value(w.env, rt, 1, w.datacheck, reltol);
+    if (st != 0) {
+      w.status = st;
+      break;
+    }
+    copy_padded(w, 0, objnames[k]);
+    put(w, " N  %.255s %d %s %s %s\n", w.b[0], priority, wt, at, rt);
+  }
+  // Cursor into each further objective's entries, which are sorted by column.
+  std::vector<int32_t> cursor(static_cast<size_t>(nobj), 0);
   for (int32_t i = 0; i < m; ++i) {
     copy_padded(w, 0, rows.names[i]);
     put(w, " %c  %.255s\n", senses[i], w.b[0]);
@@ -338,7 +364,20 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
     const int64_t beg = d->matbeg[j];
     const int64_t end = d->matend != nullptr ? d->matend[j] : beg + d->matcnt[j];
     if (c != 0.0) entry(w, cols.names[j], objname, c);
-    if (c == 0.0 && end == beg) {
+    bool any = c != 0.0;
+    for (int32_t k = 1; k < nobj; ++k) {
+      const ObjectiveRecord &r = objset->records[k];
+      int32_t &t = cursor[static_cast<size_t>(k)];
+      while (t < r.nzcnt && r.ind[t] < j) ++t;
+      for (; t < r.nzcnt && r.ind[t] == j; ++t)
+        if (r.val[t] != 0.0) {
+          // A maximisation is written as a minimisation of every objective
+          // negated, as for the first one.
+          entry(w, cols.names[j], objnames[k], sense * r.val[t]);
+          any = true;
+        }
+    }
+    if (!any && end == beg) {
       copy_padded(w, 0, cols.names[j]);
       copy_padded(w, 1, objname);
       put(w, "    %.255s  %.255s  0\n", w.b[0], w.b[1]);
@@ -355,6 +394,9 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
   // The objective constant k of a minimisation is the entry -k; a
   // maximisation is written as the minimisation of the negated objective.
   if (d->objoffset != 0.0) entry(w, "rhs ", objname, -sense * d->objoffset);
+  for (int32_t k = 1; k < nobj; ++k)
+    if (objset->records[k].offset != 0.0)
+      entry(w, "rhs ", objnames[k], -sense * objset->records[k].offset);
   for (int32_t i = 0; i < m; ++i)
     if (d->rhs[i] != 0.0) entry(w, "rhs ", rows.names[i], finite_or_threshold(d->rhs[i] * row_factor(d, i)));
   end_line(w);
@@ -420,7 +462,6 @@ int unsupported(ZLVENV *env, const LpData *d) {
   if (d->usercuts != nullptr) what = "user cuts";
   if (d->lazycons != nullptr) what = "lazy constraints";
   if (d->gconstr != nullptr || d->indset != nullptr) what = "general constraints";
-  if (d->objset != nullptr) what = "a set of objectives";
   if (what == nullptr) return 0;
   message_printf(env, env_error_channel(env),
                  "Error:  the problem holds %s, which cannot be written yet.\n", what);
@@ -480,6 +521,30 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
       senses[i] = c;
     }
   }
+  // Objective names: their own, or obj1, obj2, ... not clashing with a row
+  // name.
+  const int32_t nobj = zlvmultiobj_count(env, lp);
+  std::vector<std::string> objnames(static_cast<size_t>(nobj));
+  for (int32_t k = 0; s == 0 && k < nobj; ++k) {
+    const char *own = generic != 0 ? nullptr : zlvmultiobj_name(d->objset, k);
+    std::string nm;
+    if (own != nullptr && own[0] != 0) {
+      nm = own;
+    } else {
+      nm = "obj" + std::to_string(k + 1);
+      const std::string base = nm;
+      for (int t = 1;; ++t) {
+        bool clash = false;
+        for (int32_t i = 0; i < d->rows && !clash; ++i) clash = rows.names[i] == nm;
+        if (!clash) break;
+        nm = base + "_" + std::to_string(t);
+      }
+    }
+    if (int(nm.size()) > w.width) w.width = int(nm.size());
+    objnames[static_cast<size_t>(k)] = nm;
+  }
+  std::vector<const char *> objptrs;
+  for (const std::string &nm : objnames) objptrs.push_back(nm.c_str());
   w.width = w.width < 8 ? 8 : w.width;
   for (int k = 0; s == 0 && k < 5; ++k) {
     w.b[k] = static_cast<char *>(zlvsys_malloc(w.a, static_cast<size_t>(w.width) + 1));
@@ -516,16 +581,7 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
     }
   }
   if (s == 0) {
-    // The objective is a row of the file: its name must differ from every
-    // row name written.
-    char objname[32] = "obj1";
-    for (int k = 1;; ++k) {
-      bool clash = false;
-      for (int32_t i = 0; i < d->rows && !clash; ++i) clash = std::strcmp(rows.names[i], objname) == 0;
-      if (!clash) break;
-      std::snprintf(objname, sizeof objname, "obj1_%d", k);
-    }
-    s = write_body(w, lp, cols, rows, sets, objname, senses);
+    s = write_body(w, lp, cols, rows, sets, objptrs.data(), senses);
     s = zlvio_close_stream(w.a, s, &w.out);
   }
   for (char *&p : w.b) zlvsys_free(w.a, &p);

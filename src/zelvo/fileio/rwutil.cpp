@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/readmat.h"
@@ -243,7 +244,12 @@ int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
   if (s != 0) return s;
   s = uchange_setobjoffset(env, p, o->obj_offset);
   if (s != 0) return s;
-  if (o->objectives != nullptr) return not_supported(env, "a set of named objectives");
+  if (o->objectives != nullptr) {
+    // The problem takes the file's objective set over.
+    zlvmultiobj_free(env, &p->lpdata->objset);
+    p->lpdata->objset = o->objectives;
+    o->objectives = nullptr;
+  }
   if (o->col_types != nullptr) {
     LpData *d = p->lpdata;
     const int32_t cap = d->colcap > o->col_count ? d->colcap : o->col_count;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/readmat.h"
@@ -133,8 +134,13 @@ int hand_over(ZLVENV *env, LpParseState &st, ReaderOutput *out) {
                     nullptr, nullptr);
   nameset_free(a, &col_names);
   nameset_free(a, &row_names);
-  // The objective's own name has no place in a problem of this build (the
-  // objective-set module is not part of it), as with the other readers.
+  // The objective's own name travels as the name of a one-objective set.
+  const char *objname = st.obj_name != nullptr ? *st.obj_name : nullptr;
+  if (s == 0 && objname != nullptr && objname[0] != 0) {
+    const char *names[1] = {objname};
+    s = zlvmultiobj_build(env, &out->objectives, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, names);
+  }
   return s;
 }
 

@@ -6,6 +6,7 @@
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -480,6 +481,7 @@ void mipload_delsos(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   SosRecord *r = d->sos;
   if (r == nullptr || end < begin || begin < 0 || end >= r->count) return;
   freezer_invalidate(env, lp, 12);
+  annotate_problem_delete_entries(lp, 3, begin, end);
   if (begin == 0 && end == r->count - 1) {
     mipload_freesosdata(env, &d->sos);
     return;
@@ -521,6 +523,7 @@ int mipload_delsetsos(ZLVENV *env, ZLVLP *lp, int32_t *marks) {
     marks[k] = w++;
   }
   r->begins[w] = nz;
+  annotate_problem_delete_set_entries(lp, 3, marks);
   if (r->names != nullptr) {
     // The name set takes negative flags for the names to remove.
     for (int32_t k = 0; k < r->count; ++k) marks[k] = marks[k] < 0 ? -1 : 0;

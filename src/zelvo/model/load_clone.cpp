@@ -3,6 +3,7 @@
 // problem's scaling, and the exchange of two problems' contents.
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/freezer.h"
@@ -149,8 +150,8 @@ ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room,
   LpData *d = lp->lpdata;
   const LpData *s = src->lpdata;
   d->objoffset = s->objoffset;
-  // A source with one objective has no objective set to copy.
-  int r = mipload_clone_mipdata(env, lp, src);
+  int r = zlvmultiobj_clone(env, &d->objset, s->objset, -1);
+  if (r == 0) r = mipload_clone_mipdata(env, lp, src);
   // Quadratic objectives and constraints have no constructor yet.
   if (r == 0) lp->probtype = src->probtype;
   if (r == 0 && s->rowsym != nullptr) {

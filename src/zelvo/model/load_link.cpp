@@ -1,9 +1,11 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/barrier/barinit.h"
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
@@ -49,7 +51,6 @@ void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) {
 // The records below have no constructor in this build: nothing can hang one
 // on a problem, so there is nothing to release. Each owner replaces its
 // function with the call of its own release operation.
-void load_link_objset_free(ZLVENV *, ZLVLP *) {}
 void load_link_qcdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_sifting_free(ZLVENV *, ZLVLP *) {}
 void load_link_qpdata_free(ZLVENV *, ZLVLP *) {}
@@ -63,7 +64,6 @@ void load_link_qpsimplex_free(ZLVENV *, ZLVLP *) {}
 void load_link_pool_record_free(ZLVENV *, PoolRecord **) {}
 void load_link_linearisation_free(ZLVENV *, ZLVLP *) {}
 void load_link_solnpool_free(ZLVENV *, ZLVLP *) {}
-void load_link_annotations_free(ZLVENV *, ZLVLP *) {}
 void load_link_benders_free(ZLVENV *, ZLVLP *) {}
 void load_link_multiobj_free(ZLVENV *, ZLVLP *) {}
 void load_link_qp_range_columns(ZLVENV *, ZLVLP *, int32_t, int32_t) {}
@@ -86,7 +86,22 @@ int32_t load_link_gc_count(const ZLVLP *) { return 0; }
 int load_link_work_active(const ZLVLP *) { return 0; }
 int load_link_dual_list_nonempty(const ZLVLP *) { return 0; }
 int load_link_benders_usable(const ZLVLP *) { return 0; }
-int load_link_multiobj_has_names(const ZLVLP *) { return 0; }
+
+void load_link_objset_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp->lpdata != nullptr)
+    zlvmultiobj_free(env != nullptr ? env : lp->root_env, &lp->lpdata->objset);
+}
+
+int load_link_multiobj_has_names(const ZLVLP *lp) {
+  return lp->lpdata != nullptr && zlvmultiobj_has_names(lp->lpdata->objset);
+}
+
+void load_link_annotations_free(ZLVENV *env, ZLVLP *lp) {
+  Allocator *a = env != nullptr ? env->allocator
+                 : lp->root_env != nullptr ? lp->root_env->allocator : nullptr;
+  annotate_set_free(a, &lp->dannot);
+  annotate_set_free(a, &lp->lannot);
+}
 
 // The factor's variant is named by its extended-precision and 32-bit-count
 // flags.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zelvo/api/zlvcheck.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
@@ -125,6 +126,10 @@ int load_permute(ZLVENV *env, ZLVLP *lp) {
       (d->rngval != nullptr && rng == nullptr) || (d->ctype != nullptr && ctype == nullptr))
     r = 1001;
   if (r == 0) r = permuted_names(env, d->colnames, cp, n, 'x', &cn);
+  // New index of each old column, for the secondary objectives.
+  int32_t *newcol = r == 0 ? load_alloc<int32_t>(a, n) : nullptr;
+  if (r == 0 && newcol == nullptr) r = 1001;
+  for (int32_t k = 0; r == 0 && k < n; ++k) newcol[cp[k]] = k;
   if (r == 0) r = permuted_names(env, d->rownames, rp, m, 'c', &rn);
   ZLVLP *fresh = nullptr;
   if (r == 0) {
@@ -171,10 +176,18 @@ int load_permute(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &ctype);
   nameset_free(a, &cn);
   nameset_free(a, &rn);
-  if (r != 0) return r;
+  if (r != 0) {
+    zlvsys_free(a, &newcol);
+    return r;
+  }
 
-  // What the caller set on the problem stays with it.
+  // What the caller set on the problem stays with it, the objectives with
+  // their columns renumbered.
   fresh->lpdata->objoffset = d->objoffset;
+  zlvmultiobj_permute_columns(env, d->objset, newcol);
+  zlvsys_free(a, &newcol);
+  fresh->lpdata->objset = d->objset;
+  d->objset = nullptr;
   fresh->own_callback = lp->own_callback;
   fresh->active_callback =
       lp->active_callback == &lp->own_callback ? &fresh->own_callback : lp->active_callback;

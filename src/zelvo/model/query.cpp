@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -485,9 +486,8 @@ int query_getobjname(ZLVENV *env, ZLVLP *p, char *buf, int64_t space, int64_t *s
   if (surplus != nullptr) *surplus = 0;
   int s = enter_engine(env, p);
   if (s != 0) return s;
-  // The objective's name lives in the objective set; a problem without one
-  // has only its unnamed primary objective.
-  const char *name = nullptr;
+  // The objective's name is that of objective 0 of the objective set.
+  const char *name = zlvmultiobj_name(p->lpdata->objset, 0);
   return query_copy_name(name, buf, space, surplus);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "zelvo/api/zlvcheck.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipuchg.h"
@@ -989,6 +990,8 @@ int uchange_copylp(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int32_t o
   Allocator *a = alloc_of(env);
   nameset_free(a, &d->colnames);
   nameset_free(a, &d->rownames);
+  // A new model keeps no secondary objective of the old one.
+  zlvmultiobj_free_secondary(env, d->objset);
   d->reserve_cols = 0;
   s = oddutil_reserve(env, lp, std::max(ccnt + ranged, 1), std::max(rcnt, 1),
                       std::max<int64_t>(entries + ranged, 1), 0);

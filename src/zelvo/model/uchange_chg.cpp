@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "zelvo/api/zlvcheck.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
@@ -217,11 +218,18 @@ int uchange_chgprobname(ZLVENV *env, ZLVLP *lp, const char *name) {
   return 0;
 }
 
-int uchange_copyobjname(ZLVENV *, ZLVLP *lp, const char *) {
+int uchange_copyobjname(ZLVENV *env, ZLVLP *lp, const char *name) {
   if (!ouris_is_problem(lp)) return 1009;
-  // Objective names are kept by the multi-objective module, which is not
-  // part of this build.
-  return kUnsupported;
+  if (name == nullptr) return 1004;
+  // The objective's name is the name of objective 0 of the objective set.
+  ObjectiveSet *set = nullptr;
+  int s = zlvmultiobj_ensure(env, lp, &set);
+  if (s != 0) return s;
+  const int32_t idx[1] = {0};
+  const char *names[1] = {name};
+  s = zlvmultiobj_set_names(env, set, 1, idx, names);
+  if (s == 0) freezer_invalidate(env, lp, 25);
+  return s;
 }
 
 namespace {
@@ -311,11 +319,11 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_env(env)) return 1002;
   int s = check_problem(lp);
   if (s != 0) return s;
-  // Names kept by modules that are not part of this build (secondary
-  // objectives, quadratic and general constraints, MIP starts) cannot be
-  // freed; such a problem is refused before anything changes.
+  // Names kept by modules that are not part of this build (quadratic and
+  // general constraints, MIP starts) cannot be freed; such a problem is
+  // refused before anything changes.
   LpData *d = lp->lpdata;
-  if (ouris_has_multiobj_names(lp) || lp->qcdata != nullptr || d->gconstr != nullptr ||
+  if (lp->qcdata != nullptr || d->gconstr != nullptr ||
       (lp->mipdata != nullptr && lp->mipdata->starts != nullptr))
     return kUnsupported;
   s = cache_sync_lp(env, lp);
@@ -324,6 +332,7 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   Allocator *a = alloc_of(env, lp);
   if (d->rownames != nullptr) nameset_free(a, &d->rownames);
   if (d->colnames != nullptr) nameset_free(a, &d->colnames);
+  zlvmultiobj_free_names(env, d->objset);
   return mipload_delsosnames(env, lp);
 }
 

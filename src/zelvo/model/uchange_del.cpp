@@ -5,17 +5,21 @@
 // solution and any presolved form are dropped through the invalidation.
 // Column deletions also renumber the special ordered sets, the priority
 // order and the protected columns. Records that refer to rows or columns
-// by index and belong to modules not present in this build (annotations,
-// indicator and general constraints, MIP starts, cuts, quadratic data, pool
+// by index and belong to modules not present in this build (indicator and
+// general constraints, MIP starts, cuts, quadratic data, pool
 // filters, secondary objectives) cannot be renumbered: the public deletions
 // refuse a problem that holds one with 1811 before changing anything.
+// Annotation values and secondary objectives follow their rows and
+// columns.
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/model/annotate.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -36,14 +40,13 @@ Allocator *alloc_of(ZLVENV *env, ZLVLP *lp) {
 // Records indexed by row whose owners are not part of this build.
 bool has_foreign_row_refs(const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  return d->indset != nullptr || lp->dannot != nullptr || lp->lannot != nullptr;
+  return d->indset != nullptr;
 }
 
 // Records indexed by column whose owners are not part of this build.
 bool has_foreign_col_refs(const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   return d->usercuts != nullptr || d->lazycons != nullptr || d->gconstr != nullptr ||
-         lp->dannot != nullptr || lp->lannot != nullptr ||
          (lp->mipdata != nullptr && lp->mipdata->starts != nullptr) || lp->qpdata != nullptr ||
          lp->qcdata != nullptr || lp->solnpool != nullptr || lp->multiobj != nullptr;
 }
@@ -214,6 +217,7 @@ void uchange_delrows_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   });
 
   if (d->rownames != nullptr) nameset_delrange(alloc_of(env, lp), d->rownames, begin, end);
+  annotate_problem_delete_entries(lp, 2, begin, end);
 
   const int32_t tail = d->rows - end - 1;
   RowArrays r = row_arrays(lp);
@@ -305,6 +309,7 @@ int uchange_delsetrows(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   }
 
   if (d->rownames != nullptr) nameset_delset(alloc_of(env, lp), d->rownames, delstat);
+  annotate_problem_delete_set_entries(lp, 2, delstat);
 
   filter_dual_norms(lp->basis, [&](int32_t &idx) {
     if (idx >= 0) return true;
@@ -413,6 +418,8 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   });
 
   if (d->colnames != nullptr) nameset_delrange(alloc_of(env, lp), d->colnames, begin, end);
+  annotate_problem_delete_entries(lp, 1, begin, end);
+  zlvmultiobj_delete_column_range(env, lp, begin, end);
 
   if (b != nullptr && b->pcnorm != nullptr) {
     int32_t cnt = b->norm_word;
@@ -500,6 +507,8 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   for (int32_t j = ncols; j < wcols; ++j) map[j] = j - n;
 
   if (d->colnames != nullptr) nameset_delset(alloc_of(env, lp), d->colnames, delstat);
+  annotate_problem_delete_set_entries(lp, 1, delstat);
+  zlvmultiobj_remap_columns(env, lp, map);
 
   filter_dual_norms(b, [&](int32_t &idx) {
     if (idx < 0) return true;

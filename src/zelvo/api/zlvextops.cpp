@@ -1,0 +1,150 @@
+// Default bodies of extension operations: whether a basis can be returned,
+// special ordered set names, the distinct objective priorities, nonzeros of
+// flagged rows, and environment queries and settings (encoded string
+// parameters, fixed parameters, the thread limit, the terminator width of
+// the API encoding, the terminate flag).
+#include <cstdint>
+
+#include "zelvo/analysis/zlvmultiobj.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/api/apitables.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/uset.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zlvicu.h"
+
+namespace {
+
+ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
+
+// Entry check, then the problem that holds the data (1009 without one).
+int enter_base(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
+  *lp = nullptr;
+  int s = f.enter(handle);
+  if (s != 0) return s;
+  ZLVLP *q = as_lp(handle);
+  if (!ouris_lp_of(as_lp(handle), &q)) return 1009;
+  *lp = q;
+  return 0;
+}
+
+template <class Names>
+int chgsosname(ZLVCENVptr env, ZLVLPptr lp, const char *routine, int cnt, const int *indices,
+               Names names) {
+  ApiFrame f(env, routine);
+  int s = f.enter_single(lp);
+  if (s == 0 && (indices == nullptr || names == nullptr)) s = 1004;
+  const char *const *use = nullptr;
+  if (s == 0 && cnt > 0) {
+    use = f.in_names(names, cnt);
+    if (use == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  }
+  if (s == 0) s = mipload_chgsosname(f.env(), lp, cnt, indices, use);
+  return f.finish(s);
+}
+
+}  // namespace
+
+int api_Ecangetbase(ZLVCENVptr env, ZLVCLPptr lp) {
+  ApiFrame f(env, "ZLVEcangetbase");
+  int s = f.enter_single(lp);
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  int32_t status = 0;
+  const int can = query_cangetbase(f.env(), as_lp(lp), &status);
+  if (status != 0) {
+    f.finish(status);
+    return 0;
+  }
+  return can;
+}
+
+int api_Echgsosname(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices, char **names) {
+  return chgsosname(env, lp, "ZLVEchgsosname", cnt, indices, names);
+}
+int apiS_Echgsosname(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices,
+                     const char *const *names) {
+  return chgsosname(env, lp, "ZLVSEchgsosname", cnt, indices, names);
+}
+
+int api_Egetnumprios(ZLVCENVptr env, ZLVCLPptr lp) {
+  ApiFrame f(env, "ZLVEgetnumprios", API_ACCEPT_1804 | API_SILENT);
+  ZLVLP *p = nullptr;
+  int s = enter_base(f, lp, &p);
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  return zlvmultiobj_num_priorities(f.env(), p);
+}
+
+ZLVNNZ api_Egetnumrownz(ZLVCENVptr env, ZLVCLPptr lp, const int *flags) {
+  ApiFrame f(env, "ZLVEgetnumrownz", API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  int s = enter_base(f, lp, &p);
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  const int64_t n = query_getnumrownz(f.env(), p, flags);
+  return n > 0 ? f.narrow_result(n) : 0;
+}
+
+ZLVLNNZ apiL_Egetnumrownz(ZLVCENVptr env, ZLVCLPptr lp, const int *flags) {
+  ApiFrame f(env, "ZLVLEgetnumrownz", API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  int s = enter_base(f, lp, &p);
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  const int64_t n = query_getnumrownz(f.env(), p, flags);
+  return n > 0 ? n : 0;
+}
+
+int api_Eencodedstrparam(ZLVCENVptr env, int id, int *flag) {
+  ApiFrame f(env, "ZLVEencodedstrparam");
+  int s = f.enter();
+  if (s == 0 && flag == nullptr) s = 1004;
+  if (s == 0) s = uset_encodedstrparam(f.env(), id, flag);
+  return f.finish(s);
+}
+
+int api_Efixparam(ZLVCENVptr env, int id) {
+  ApiFrame f(env, "ZLVEfixparam");
+  int s = f.enter();
+  if (s == 0) s = zlvparams_fixparam(f.env(), id);
+  return f.finish(s);
+}
+
+int api_Egetmaxthreads(ZLVCENVptr env) {
+  ApiFrame f(env, "ZLVEgetmaxthreads", API_SILENT);
+  int s = f.enter();
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  return par_getmaxthreads(f.env());
+}
+
+int api_Egetnulbytes(ZLVCENVptr env, int *count) {
+  ApiFrame f(env, "ZLVEgetnulbytes");
+  int s = f.enter();
+  if (s == 0 && count == nullptr) s = 1004;
+  if (s == 0) s = zlvicu_nul_bytes(f.env(), count);
+  return f.finish(s);
+}
+
+int api_Esetpyterminate(ZLVENVptr env, volatile int *flag) {
+  ApiFrame f(env, "ZLVEsetpyterminate");
+  int s = f.enter();
+  if (s == 0) s = callback_set_terminate_flag(f.env(), flag);
+  return f.finish(s);
+}

@@ -1,0 +1,231 @@
+// Default bodies of the multi-objective operations: the number of
+// objectives, setting one objective or its attributes, and the queries of
+// objectives, names, values and solve information.
+#include <cstdint>
+
+#include "zelvo/analysis/zlvmultiobj.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/api/apitables.h"
+#include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/zlvicu.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
+
+namespace {
+
+ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
+
+int enter_read(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
+  *lp = nullptr;
+  int s = f.enter(handle);
+  if (s != 0) return s;
+  ZLVLP *q = as_lp(handle);
+  if (!ouris_lp_of(as_lp(handle), &q)) return 1009;
+  *lp = q;
+  return 0;
+}
+
+const char *convert(ApiFrame &f, const char *name, int *s) {
+  if (*s != 0 || name == nullptr) return nullptr;
+  const char *use = f.in_string(name);
+  if (use == nullptr) *s = f.status() != 0 ? f.status() : 1001;
+  return use;
+}
+
+int getname64(ApiFrame &f, ZLVCLPptr lp, int index, char *buffer, int64_t space, int64_t *wide) {
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s != 0) return s;
+  if (space < 0) return 1003;
+  int64_t isize = 0;
+  if (space != 0) {
+    uint64_t t = 0;
+    if (!zlvsys_size_sum(&t, 2, 4, uint64_t(space), 1, uint64_t(40)) || t > uint64_t(INT64_MAX))
+      return 1001;
+    isize = int64_t(t);
+  }
+  char *ibuf = nullptr;
+  if (buffer != nullptr && isize > 0) {
+    ibuf = static_cast<char *>(zlvsys_malloc(f.env()->allocator, size_t(isize)));
+    if (ibuf == nullptr) return 1001;
+  }
+  int64_t isur = 0;
+  s = zlvmultiobj_getname(f.env(), p, index, ibuf, isize, &isur);
+  if (s == 0 || s == 1207) s = zlvicu_to_user(f.env(), buffer, space, wide, ibuf, isize, isur);
+  zlvsys_free(f.env()->allocator, &ibuf);
+  return s;
+}
+
+template <class T>
+int info(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, int solve, T *out, int code) {
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s == 0 && out == nullptr) s = 1004;
+  if (s == 0) s = zlvmultiobj_getinfo(f.env(), p, solve, code);
+  return f.finish(s);
+}
+
+}  // namespace
+
+int api_setnumobjs(ZLVCENVptr env, ZLVCLPptr lp, int n) {
+  ApiFrame f(env, "ZLVsetnumobjs", API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  // A handle failure is reported and its code returned.
+  if (s != 0) return f.finish(s);
+  return zlvmultiobj_setnumobjs(f.env(), p, n);
+}
+
+int api_multiobjsetobj(ZLVCENVptr env, ZLVLPptr lp, int objind, int cnt, const int *ind,
+                       const double *val, double offset, double weight, int priority,
+                       double abstol, double reltol, const char *name) {
+  ApiFrame f(env, "ZLVmultiobjsetobj");
+  int s = f.enter_single(lp);
+  if (s == 0 && cnt < 0) s = 1003;
+  if (s == 0 && cnt > 0 && (ind == nullptr || val == nullptr)) s = 1004;
+  const char *use = convert(f, name, &s);
+  if (s == 0)
+    s = zlvmultiobj_setobj(f.env(), lp, objind, cnt, ind, val, offset, weight, priority, abstol,
+                           reltol, use);
+  return f.finish(s);
+}
+
+int api_multiobjchgattribs(ZLVCENVptr env, ZLVLPptr lp, int objind, double offset, double weight,
+                           int priority, double abstol, double reltol, const char *name) {
+  ApiFrame f(env, "ZLVmultiobjchgattribs");
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  const char *use = convert(f, name, &s);
+  if (s == 0)
+    s = zlvmultiobj_chgattribs(f.env(), p, objind, offset, weight, priority, abstol, reltol, use);
+  return f.finish(s);
+}
+
+int api_Eismultiobj(ZLVCENVptr env, ZLVCLPptr lp) {
+  ApiFrame f(env, "ZLVEismultiobj", API_ACCEPT_1804 | API_SILENT);
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  return zlvmultiobj_is_multiobj_pair(f.env(), p);
+}
+
+int api_multiobjgetnumsolves(ZLVCENVptr env, ZLVCLPptr lp) {
+  ApiFrame f(env, "ZLVmultiobjgetnumsolves");
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  return zlvmultiobj_getnumsolves(f.env(), p);
+}
+
+namespace {
+int getobj(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, int objind, double *coef,
+           int begin, int end, double *offset, double *weight, int *priority, double *abstol,
+           double *reltol) {
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s == 0)
+    s = zlvmultiobj_getobj(f.env(), p, routine, objind, coef, begin, end, offset, weight,
+                           priority, abstol, reltol);
+  return f.finish(s);
+}
+}  // namespace
+
+int api_multiobjgetobj(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *coef, int begin,
+                       int end, double *offset, double *weight, int *priority, double *abstol,
+                       double *reltol) {
+  return getobj(env, lp, "ZLVmultiobjgetobj", objind, coef, begin, end, offset, weight, priority,
+                abstol, reltol);
+}
+int apiS_multiobjgetobj(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *coef, int begin,
+                        int end, double *offset, double *weight, int *priority, double *abstol,
+                        double *reltol) {
+  return getobj(env, lp, "ZLVSmultiobjgetobj", objind, coef, begin, end, offset, weight, priority,
+                abstol, reltol);
+}
+int apiL_multiobjgetobj(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *coef, int begin,
+                        int end, double *offset, double *weight, int *priority, double *abstol,
+                        double *reltol) {
+  return getobj(env, lp, "ZLVLmultiobjgetobj", objind, coef, begin, end, offset, weight, priority,
+                abstol, reltol);
+}
+
+int api_multiobjgetobjval(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *value) {
+  ApiFrame f(env, "ZLVmultiobjgetobjval");
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s == 0 && value == nullptr) s = 1004;
+  if (s == 0) s = zlvmultiobj_getobjval(f.env(), p, objind, value);
+  return f.finish(s);
+}
+
+int api_multiobjgetobjvalbypriority(ZLVCENVptr env, ZLVCLPptr lp, int priority, double *value) {
+  ApiFrame f(env, "ZLVmultiobjgetobjvalbypriority");
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s == 0 && value == nullptr) s = 1004;
+  if (s == 0) s = zlvmultiobj_getobjvalbypriority(f.env(), p, priority, value);
+  return f.finish(s);
+}
+
+int api_multiobjgetname(ZLVCENVptr env, ZLVCLPptr lp, int objind, char *buffer, ZLVSIZE space,
+                        ZLVSIZE *surplus) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, "ZLVmultiobjgetname");
+  int64_t wide = 0;
+  int s = getname64(f, lp, objind, buffer, space, &wide);
+  if ((s == 0 || s == 1207) && surplus != nullptr) {
+    int r = f.narrow(wide, surplus);
+    if (r != 0) s = r;
+  }
+  return f.finish(s, space == 0);
+}
+
+int apiS_multiobjgetname(ZLVCENVptr env, ZLVCLPptr lp, int objind, char *buffer, ZLVSSIZE space,
+                         ZLVSSIZE *surplus) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, "ZLVSmultiobjgetname");
+  int64_t wide = 0;
+  int s = getname64(f, lp, objind, buffer, space, &wide);
+  if ((s == 0 || s == 1207) && surplus != nullptr) *surplus = wide;
+  return f.finish(s, space == 0);
+}
+
+int api_multiobjgetindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *index) {
+  ApiFrame f(env, "ZLVmultiobjgetindex", API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
+  const char *use = convert(f, name, &s);
+  if (s == 0) s = zlvmultiobj_getindex(f.env(), p, use, index);
+  if (s == 1210) {
+    f.finish(0);
+    return 1210;
+  }
+  return f.finish(s);
+}
+
+int api_multiobjgetintinfo(ZLVCENVptr env, ZLVCLPptr lp, int solve, int *out, int code) {
+  return info(env, lp, "ZLVmultiobjgetintinfo", solve, out, code);
+}
+int api_multiobjgetlonginfo(ZLVCENVptr env, ZLVCLPptr lp, int solve, ZLVLONG *out, int code) {
+  return info(env, lp, "ZLVmultiobjgetlonginfo", solve, out, code);
+}
+int api_multiobjgetdblinfo(ZLVCENVptr env, ZLVCLPptr lp, int solve, double *out, int code) {
+  return info(env, lp, "ZLVmultiobjgetdblinfo", solve, out, code);
+}
+int api_multiobjgetcntinfo(ZLVCENVptr env, ZLVCLPptr lp, ZLVINT solve, ZLVLONG *out, int code) {
+  return info(env, lp, "ZLVSmultiobjgetcntinfo", solve, out, code);
+}
+int api_multiobjgetdiminfo(ZLVCENVptr env, ZLVCLPptr lp, ZLVINT solve, ZLVINT *out, int code) {
+  return info(env, lp, "ZLVSmultiobjgetdiminfo", solve, out, code);
+}

@@ -1,0 +1,288 @@
+// Objective sets through the public operations: the multi-objective
+// predicate, setting objectives and attributes with their checks, names,
+// the queries, and the upkeep of secondary objectives on column deletions
+// and problem copies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "../model/chgfixture.h"
+#include "zelvo/analysis/zlvmultiobj.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class MultiObjTest : public ChgTest {
+ protected:
+  // Secondary objective coefficients over columns begin..end.
+  std::vector<double> coefs(int obj, int begin, int end) {
+    std::vector<double> v(size_t(end - begin + 1), -1);
+    EXPECT_EQ(ZLVmultiobjgetobj(handle, lp, obj, v.data(), begin, end, nullptr, nullptr, nullptr,
+                                nullptr, nullptr),
+              0);
+    return v;
+  }
+  std::string objname(int i, int *status) {
+    char buf[64] = {};
+    ZLVSIZE sur = 0;
+    *status = ZLVmultiobjgetname(handle, lp, i, buf, sizeof buf, &sur);
+    return buf;
+  }
+  int setobj(int obj, std::vector<int> ind, std::vector<double> val, double weight = kNaN,
+             int priority = -1, double abstol = kNaN, double reltol = kNaN,
+             const char *name = nullptr) {
+    return ZLVmultiobjsetobj(handle, lp, obj, int(ind.size()), ind.data(), val.data(), kNaN,
+                             weight, priority, abstol, reltol, name);
+  }
+};
+
+TEST_F(MultiObjTest, NewProblemHasOneDefaultObjective) {
+  EXPECT_EQ(ZLVgetnumobjs(handle, lp), 1);
+  EXPECT_EQ(ZLVEismultiobj(handle, lp), 0);
+  double off = -1, w = -1, at = -1, rt = -1;
+  int pri = -1;
+  EXPECT_EQ(ZLVmultiobjgetobj(handle, lp, 0, nullptr, 3, 2, &off, &w, &pri, &at, &rt), 0);
+  EXPECT_EQ(w, 1.0);
+  EXPECT_EQ(pri, 0);
+  EXPECT_EQ(at, 0.0);
+  EXPECT_EQ(rt, 0.0);
+  EXPECT_EQ(ZLVmultiobjgetnumsolves(handle, lp), 0);
+  int iv = 0;
+  double dv = 0;
+  EXPECT_EQ(ZLVmultiobjgetintinfo(handle, lp, 0, &iv, 0), 1217);
+  EXPECT_EQ(ZLVmultiobjgetdblinfo(handle, lp, 0, &dv, 15), 1217);
+  EXPECT_EQ(ZLVmultiobjgetdblinfo(handle, lp, 0, &dv, 23), 1200);
+  EXPECT_EQ(ZLVmultiobjgetintinfo(handle, lp, 0, nullptr, 0), 1004);
+}
+
+TEST_F(MultiObjTest, SingleObjectiveAttributesMakeItMultiObjective) {
+  struct Case {
+    double weight, abstol;
+    int priority;
+  } cases[] = {{2.0, kNaN, -1}, {kNaN, kNaN, 1}, {kNaN, 1e-9, -1}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(ZLVmultiobjchgattribs(handle, lp, 0, kNaN, c.weight, c.priority, c.abstol, kNaN,
+                                    nullptr),
+              0);
+    EXPECT_EQ(ZLVEismultiobj(handle, lp), 1);
+    ASSERT_EQ(ZLVmultiobjchgattribs(handle, lp, 0, kNaN, 1.0, 0, 0.0, kNaN, nullptr), 0);
+    EXPECT_EQ(ZLVEismultiobj(handle, lp), 0);
+  }
+  // A NaN weight stored directly counts as different.
+  ObjectiveSet *set = nullptr;
+  ASSERT_EQ(zlvmultiobj_ensure(env, lp, &set), 0);
+  set->records[0].weight = kNaN;
+  EXPECT_EQ(ZLVEismultiobj(handle, lp), 1);
+}
+
+TEST_F(MultiObjTest, SetNumObjsAndNames) {
+  EXPECT_EQ(ZLVsetnumobjs(handle, lp, 0), 1003);
+  EXPECT_TRUE(errors.lines.empty());
+  EXPECT_EQ(ZLVsetnumobjs(handle, nullptr, 2), 1009);
+  EXPECT_NE(errors.all().find("1009"), std::string::npos);
+  EXPECT_EQ(ZLVsetnumobjs(nullptr, lp, 2), 0);
+
+  ASSERT_EQ(ZLVcopyobjname(handle, lp, "cost"), 0);
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 3), 0);
+  EXPECT_EQ(ZLVgetnumobjs(handle, lp), 3);
+  EXPECT_EQ(ZLVEismultiobj(handle, lp), 1);
+  int s = 0;
+  EXPECT_EQ(objname(0, &s), "cost");
+  EXPECT_EQ(s, 0);
+  objname(2, &s);
+  EXPECT_EQ(s, 1219);  // grown objectives have empty names
+  objname(3, &s);
+  EXPECT_EQ(s, 1200);
+  char buf[8];
+  ZLVSIZE sur = 0;
+  EXPECT_EQ(ZLVgetobjname(handle, lp, buf, sizeof buf, &sur), 0);
+  EXPECT_STREQ(buf, "cost");
+
+  ASSERT_EQ(ZLVmultiobjchgattribs(handle, lp, 2, kNaN, kNaN, -1, kNaN, kNaN, "risk"), 0);
+  int idx = -1;
+  EXPECT_EQ(ZLVmultiobjgetindex(handle, lp, "risk", &idx), 0);
+  EXPECT_EQ(idx, 2);
+  errors.lines.clear();
+  EXPECT_EQ(ZLVmultiobjgetindex(handle, lp, "none", &idx), 1210);
+  EXPECT_TRUE(errors.lines.empty());
+
+  // Same count: records stay. Fewer: the later ones go with their names.
+  ASSERT_EQ(setobj(1, {2}, {5.0}), 0);
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 3), 0);
+  EXPECT_EQ(coefs(1, 0, 3), (std::vector<double>{0, 0, 5, 0}));
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 2), 0);
+  EXPECT_EQ(ZLVmultiobjgetindex(handle, lp, "risk", &idx), 1210);
+
+  ASSERT_EQ(ZLVdelnames(handle, lp), 0);
+  objname(0, &s);
+  EXPECT_EQ(s, 1219);
+}
+
+TEST_F(MultiObjTest, SetObjChecksComeBeforeAnyChange) {
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 2), 0);
+  ASSERT_EQ(setobj(1, {3, 0}, {4.0, 1.5}, 2.0, 1, 0.5, 0.1, "second"), 0);
+  struct Case {
+    int obj;
+    std::vector<int> ind;
+    double abstol, reltol;
+    int priority, want;
+  } cases[] = {
+      {2, {0}, kNaN, kNaN, -1, 1200},   // objective index
+      {1, {4}, kNaN, kNaN, -1, 1200},   // column index
+      {1, {-1}, kNaN, kNaN, -1, 1200},  // column index
+      {1, {0}, -1.0, kNaN, -1, 1014},
+      {1, {0}, kNaN, 2.0, -1, 1015},
+      {1, {0}, kNaN, kNaN, -2, 3006},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(setobj(c.obj, c.ind, std::vector<double>(c.ind.size(), 9.0), 7.0, c.priority,
+                     c.abstol, c.reltol),
+              c.want);
+  EXPECT_NE(errors.all().find("Negative priority entry -2"), std::string::npos);
+  double w = 0, at = 0, rt = 0;
+  int pri = 0;
+  EXPECT_EQ(ZLVmultiobjgetobj(handle, lp, 1, nullptr, 0, -1, nullptr, &w, &pri, &at, &rt), 0);
+  EXPECT_EQ(w, 2.0);
+  EXPECT_EQ(pri, 1);
+  EXPECT_EQ(at, 0.5);
+  EXPECT_EQ(rt, 0.1);
+  EXPECT_EQ(coefs(1, 0, 3), (std::vector<double>{1.5, 0, 0, 4.0}));
+  // Entries are kept sorted by column; NaN weight and priority -1 keep both.
+  const ObjectiveSet *set = lp->lpdata->objset;
+  EXPECT_EQ(set->records[1].ind[0], 0);
+  EXPECT_EQ(set->records[1].ind[1], 3);
+  ASSERT_EQ(setobj(1, {}, {}), 0);
+  EXPECT_EQ(ZLVmultiobjgetobj(handle, lp, 1, nullptr, 0, -1, nullptr, &w, &pri, nullptr, nullptr),
+            0);
+  EXPECT_EQ(w, 2.0);
+  EXPECT_EQ(pri, 1);
+  EXPECT_EQ(coefs(1, 0, 3), (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(ZLVmultiobjsetobj(handle, lp, 1, 0, nullptr, nullptr, kNaN, kNaN, -1, kNaN, kNaN,
+                              nullptr),
+            0);
+  // A repeated column keeps its last value, also in a secondary objective.
+  ASSERT_EQ(setobj(1, {2, 1, 2}, {1.0, 3.0, 5.0}), 0);
+  EXPECT_EQ(coefs(1, 0, 3), (std::vector<double>{0, 3, 5, 0}));
+  ASSERT_EQ(setobj(0, {2, 2}, {1.0, 6.0}), 0);
+  EXPECT_EQ(coefs(0, 0, 3), (std::vector<double>{0, 0, 6, 0}));
+}
+
+TEST_F(MultiObjTest, ObjectiveZeroIsTheProblemsObjective) {
+  ASSERT_EQ(ZLVchgobjoffset(handle, lp, 3.0), 0);
+  ASSERT_EQ(setobj(0, {1, 3}, {-1.0, 2.0}), 0);
+  std::vector<double> obj(4);
+  ASSERT_EQ(ZLVgetobj(handle, lp, obj.data(), 0, 3), 0);
+  EXPECT_EQ(obj, (std::vector<double>{0, -1, 0, 2}));
+  double off = 0;
+  std::vector<double> c(4);
+  ASSERT_EQ(ZLVmultiobjgetobj(handle, lp, 0, c.data(), 0, 3, &off, nullptr, nullptr, nullptr,
+                              nullptr),
+            0);
+  EXPECT_EQ(c, obj);
+  EXPECT_EQ(off, 3.0);
+  ASSERT_EQ(ZLVmultiobjchgattribs(handle, lp, 0, 5.0, kNaN, -1, kNaN, kNaN, nullptr), 0);
+  ASSERT_EQ(ZLVgetobjoffset(handle, lp, &off), 0);
+  EXPECT_EQ(off, 5.0);
+  errors.lines.clear();
+  EXPECT_EQ(ZLVmultiobjgetobj(handle, lp, 0, c.data(), 0, 4, nullptr, nullptr, nullptr, nullptr,
+                              nullptr),
+            1200);
+  EXPECT_NE(errors.all().find("ZLVmultiobjgetobj"), std::string::npos);
+  errors.lines.clear();
+  EXPECT_EQ(ZLVLmultiobjgetobj(handle, lp, 0, c.data(), -1, 3, nullptr, nullptr, nullptr, nullptr,
+                               nullptr),
+            1200);
+  EXPECT_NE(errors.all().find("ZLVLmultiobjgetobj"), std::string::npos);
+}
+
+TEST_F(MultiObjTest, ColumnDeletionsKeepSecondaryObjectivesAligned) {
+  ASSERT_EQ(ZLVnewcols(handle, lp, 6, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 2), 0);
+  ASSERT_EQ(setobj(1, {9, 1, 7, 4}, {9, 1, 7, 4}), 0);
+  EXPECT_EQ(coefs(1, 2, 6), (std::vector<double>{0, 0, 4, 0, 0}));
+  ASSERT_EQ(ZLVdelcols(handle, lp, 3, 5), 0);
+  const ObjectiveRecord &r = lp->lpdata->objset->records[1];
+  ASSERT_EQ(r.nzcnt, 3);
+  EXPECT_EQ(std::vector<int>(r.ind, r.ind + 3), (std::vector<int>{1, 4, 6}));
+  EXPECT_EQ(std::vector<double>(r.val, r.val + 3), (std::vector<double>{1, 7, 9}));
+
+  int del[] = {0, 1, 0, 0, 0, 0, 0};
+  ASSERT_EQ(ZLVdelsetcols(handle, lp, del), 0);
+  EXPECT_EQ(coefs(1, 0, 5), (std::vector<double>{0, 0, 0, 7, 0, 9}));
+
+  // A copy of the problem carries the objectives along.
+  int status = -1;
+  ZLVLPptr copy = ZLVcloneprob(handle, lp, &status);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(ZLVgetnumobjs(handle, copy), 2);
+  std::vector<double> c(6);
+  EXPECT_EQ(ZLVmultiobjgetobj(handle, copy, 1, c.data(), 0, 5, nullptr, nullptr, nullptr, nullptr,
+                              nullptr),
+            0);
+  EXPECT_EQ(c, (std::vector<double>{0, 0, 0, 7, 0, 9}));
+  ZLVfreeprob(handle, &copy);
+
+  // Copying a new model drops the secondary objectives.
+  const double obj[] = {1}, lb[] = {0}, ub[] = {1};
+  const ZLVNNZ beg[] = {0};
+  const int cnt[] = {0};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 1, 0, 1, obj, nullptr, nullptr, beg, cnt, nullptr, nullptr, lb,
+                      ub, nullptr),
+            0);
+  EXPECT_EQ(ZLVgetnumobjs(handle, lp), 1);
+  EXPECT_EQ(ZLVEismultiobj(handle, lp), 0);
+}
+
+TEST_F(MultiObjTest, ValuesAtTheSolution) {
+  double v = 0;
+  EXPECT_EQ(ZLVmultiobjgetobjval(handle, lp, 1, &v), 1200);
+  EXPECT_EQ(ZLVmultiobjgetobjval(handle, lp, 0, &v), 1217);
+  ASSERT_EQ(ZLVchgobjoffset(handle, lp, 0.5), 0);
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  std::vector<double> x(4);
+  double objval = 0;
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, 3), 0);
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &objval), 0);
+  // Secondary objectives placed without a change, so the solution stays.
+  ObjectiveSet *built = nullptr;
+  ASSERT_EQ(zlvmultiobj_new(env, &built, 3), 0);
+  zlvmultiobj_free(env, &lp->lpdata->objset);
+  lp->lpdata->objset = built;
+  int32_t cap1 = 0, cap2 = 0;
+  ASSERT_EQ(zlvmultiobj_append_coef(env, &built->records[1], &cap1, 0, 1.0), 0);
+  ASSERT_EQ(zlvmultiobj_append_coef(env, &built->records[2], &cap2, 1, 1.0), 0);
+  built->records[1].offset = 1.0;
+  built->records[1].weight = 2.0;
+  built->records[1].priority = 4;
+  built->records[2].weight = 3.0;
+  built->records[2].priority = 4;
+
+  EXPECT_EQ(ZLVmultiobjgetobjval(handle, lp, 3, &v), 1200);
+  ASSERT_EQ(ZLVmultiobjgetobjval(handle, lp, 0, &v), 0);
+  EXPECT_DOUBLE_EQ(v, objval);
+  ASSERT_EQ(ZLVmultiobjgetobjval(handle, lp, 1, &v), 0);
+  EXPECT_DOUBLE_EQ(v, 1.0 + x[0]);
+  ASSERT_EQ(ZLVmultiobjgetobjvalbypriority(handle, lp, 4, &v), 0);
+  EXPECT_DOUBLE_EQ(v, 2.0 * (1.0 + x[0]) + 3.0 * x[1]);
+  ASSERT_EQ(ZLVmultiobjgetobjvalbypriority(handle, lp, 0, &v), 0);
+  EXPECT_DOUBLE_EQ(v, objval);
+  EXPECT_EQ(ZLVmultiobjgetobjvalbypriority(handle, lp, 7, &v), 1003);
+  EXPECT_EQ(ZLVmultiobjgetobjvalbypriority(handle, lp, 7, nullptr), 1004);
+
+  // All values at once, with the blended value per priority in ascending order.
+  double values[3], blended[2];
+  int32_t prios[2];
+  ASSERT_EQ(zlvmultiobj_objective_values(env, lp, x.data(), values, prios, blended), 0);
+  EXPECT_DOUBLE_EQ(values[0], objval);
+  EXPECT_DOUBLE_EQ(values[2], x[1]);
+  EXPECT_EQ(prios[0], 0);
+  EXPECT_EQ(prios[1], 4);
+  EXPECT_DOUBLE_EQ(blended[0], objval);
+  EXPECT_DOUBLE_EQ(blended[1], 2.0 * (1.0 + x[0]) + 3.0 * x[1]);
+}
+
+}  // namespace

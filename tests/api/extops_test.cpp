@@ -1,0 +1,91 @@
+// Extension operations: basis availability, special ordered set names,
+// distinct priorities, nonzeros of flagged rows and the environment
+// queries and settings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apitest.h"
+
+namespace {
+
+class ExtOpsTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    int status = -1;
+    lp = ZLVcreateprob(env, &status, "ext");
+    ASSERT_NE(lp, nullptr);
+    // r0: x0 + x1 <= 4, r1: x1 + x2 >= 1, r2: x0 + x2 = 2
+    const double obj[] = {1, 1, 1}, rhs[] = {4, 1, 2}, lb[] = {0, 0, 0}, ub[] = {5, 5, 5};
+    const char sense[] = {'L', 'G', 'E'};
+    const ZLVNNZ beg[] = {0, 2, 4};
+    const int cnt[] = {2, 2, 2}, ind[] = {0, 2, 0, 1, 1, 2};
+    const double val[] = {1, 1, 1, 1, 1, 1};
+    ASSERT_EQ(ZLVcopylp(env, lp, 3, 3, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr),
+              0);
+  }
+  void TearDown() override {
+    ZLVfreeprob(env, &lp);
+    ApiTest::TearDown();
+  }
+  ZLVLPptr lp = nullptr;
+};
+
+TEST_F(ExtOpsTest, RowNonzerosPrioritiesAndBasis) {
+  const int flags[] = {1, 0, 1};
+  EXPECT_EQ(ZLVEgetnumrownz(env, lp, flags), 4);
+  EXPECT_EQ(ZLVLEgetnumrownz(env, lp, flags), 4);
+  EXPECT_EQ(ZLVEgetnumrownz(env, nullptr, flags), 0);
+  EXPECT_NE(errors.all().find("1009"), std::string::npos);
+
+  EXPECT_EQ(ZLVEgetnumprios(env, lp), 1);
+  ASSERT_EQ(ZLVsetnumobjs(env, lp, 3), 0);
+  ASSERT_EQ(ZLVmultiobjchgattribs(env, lp, 2, 0, 1, 5, 0, 0, nullptr), 0);
+  EXPECT_EQ(ZLVEgetnumprios(env, lp), 2);
+  errors.lines.clear();
+  EXPECT_EQ(ZLVEgetnumprios(env, nullptr), 0);
+  EXPECT_EQ(ZLVEismultiobj(env, nullptr), 0);
+  EXPECT_TRUE(errors.lines.empty());
+
+  EXPECT_EQ(ZLVEcangetbase(env, lp), 0);
+  ASSERT_EQ(ZLVsetnumobjs(env, lp, 1), 0);
+  ASSERT_EQ(ZLVmultiobjchgattribs(env, lp, 0, 0, 1, 0, 0, 0, nullptr), 0);
+  ASSERT_EQ(ZLVlpopt(env, lp), 0);
+  EXPECT_EQ(ZLVEcangetbase(env, lp), 1);
+}
+
+TEST_F(ExtOpsTest, SosNames) {
+  const char types[] = {'1'};
+  const ZLVNNZ beg[] = {0};
+  const int members[] = {0, 1};
+  const double weights[] = {1, 2};
+  ASSERT_EQ(ZLVaddsos(env, lp, 1, 2, types, beg, members, weights, nullptr), 0);
+  const int which[] = {0};
+  char *names[] = {const_cast<char *>("s_first")};
+  EXPECT_EQ(ZLVEchgsosname(env, lp, 1, which, names), 0);
+  char *bad[] = {const_cast<char *>("bad\nname")};
+  EXPECT_EQ(ZLVEchgsosname(env, lp, 1, which, bad), 1236);
+  EXPECT_EQ(ZLVEchgsosname(env, lp, 1, nullptr, names), 1004);
+  const int out_of_range[] = {1};
+  EXPECT_NE(ZLVEchgsosname(env, lp, 1, out_of_range, names), 0);
+}
+
+TEST_F(ExtOpsTest, EnvironmentQueriesAndSettings) {
+  int flag = -1;
+  EXPECT_EQ(ZLVEencodedstrparam(env, 1144, &flag), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(ZLVEencodedstrparam(env, 1129, &flag), 0);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(ZLVEencodedstrparam(env, 1144, nullptr), 1004);
+  int width = 0;
+  EXPECT_EQ(ZLVEgetnulbytes(env, &width), 0);
+  EXPECT_EQ(width, 1);
+  EXPECT_GE(ZLVEgetmaxthreads(env), 1);
+  EXPECT_EQ(ZLVEgetmaxthreads(nullptr), 0);
+  volatile int terminate = 0;
+  EXPECT_EQ(ZLVEsetpyterminate(env, &terminate), 0);
+  EXPECT_EQ(ZLVEsetpyterminate(env, nullptr), 0);
+}
+
+}  // namespace
