@@ -245,7 +245,7 @@ TEST(PivotBodies, EnginesNotInTheBuildAnswer1811) {
     EXPECT_EQ(stubs_embwrite(p.env, p.lp, "x.net"), 1811);
     EXPECT_EQ(stubs_feasopt(p.env, p.lp, &feas), 1811);
     EXPECT_EQ(stubs_feasoptext(p.env, p.lp, &conflict), 1811);
-    EXPECT_EQ(stubs_netprimopt(p.env, nullptr), 1811);
+    EXPECT_EQ(stubs_netprimopt(p.env, nullptr), 1009);  // no network
     EXPECT_EQ(stubs_busy_count(p.lp), 0);
   }
   p.env->worker_nesting = 0;

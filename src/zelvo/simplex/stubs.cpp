@@ -10,6 +10,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/network/netprim.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -559,7 +560,11 @@ int core_qpindefcertificate(ZLVENV *, ZLVLP *, double * /*x*/) { return kUnsuppo
 int core_embwrite(ZLVENV *, ZLVLP *, const char * /*file*/) { return kUnsupported; }
 int core_feasopt(ZLVENV *, ZLVLP *, const StubsFeasoptArgs &) { return kUnsupported; }
 int core_feasoptext(ZLVENV *, ZLVLP *, const StubsConflictArgs &) { return kUnsupported; }
-int core_netprimopt(ZLVENV *, ZLVNET *) { return kUnsupported; }
+// The network simplex; the team-abort code stays inside the library.
+int core_netprimopt(ZLVENV *env, ZLVNET *net) {
+  const int s = netprim_opt(env, net, nullptr);
+  return s == 9034 ? 0 : s;
+}
 int core_tune(ZLVENV *, ZLVLP *const * /*problems*/, int32_t /*count*/, ZLVCPARAMSETptr /*fixed*/,
               ZLVPARAMSETptr /*result*/, int32_t * /*tunestat*/) {
   return kUnsupported;
