@@ -2423,6 +2423,8 @@ ZLVLIBAPI int ZLVEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *
 ZLVLIBAPI int ZLVEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
 ZLVLIBAPI int ZLVEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
 ZLVLIBAPI int ZLVEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLONG, int, char **, int *, int *, int *, int *);
+ZLVLIBAPI int ZLVENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
+ZLVLIBAPI int ZLVENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
 
 /* Exports without a dispatch slot, ZLVS width. */
 ZLVLIBAPI ZLVENVptr ZLVSopenZELVO(int *);
@@ -2461,6 +2463,8 @@ ZLVLIBAPI int ZLVSEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int 
 ZLVLIBAPI int ZLVSEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
 ZLVLIBAPI int ZLVSEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
 ZLVLIBAPI int ZLVSEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLONG, int, const char *const *, int *, int *, int *, int *);
+ZLVLIBAPI int ZLVSENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
+ZLVLIBAPI int ZLVSENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
 
 /* Exports without a dispatch slot, ZLVL width. */
 ZLVLIBAPI ZLVENVptr ZLVLopenZELVO(int *);
@@ -2499,6 +2503,8 @@ ZLVLIBAPI int ZLVLEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int 
 ZLVLIBAPI int ZLVLEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
 ZLVLIBAPI int ZLVLEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
 ZLVLIBAPI int ZLVLEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLONG, int, const char *const *, int *, int *, int *, int *);
+ZLVLIBAPI int ZLVLENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
+ZLVLIBAPI int ZLVLENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
 
 /* --- end section: operations --- */
 

@@ -2035,6 +2035,8 @@ int apiS_NETgetub(ZLVCENVptr, ZLVCNETptr, double *, int, int);
 int apiL_NETgetub(ZLVCENVptr, ZLVCNETptr, double *, int, int);
 int api_NETgetx(ZLVCENVptr, ZLVCNETptr, double *, int, int);
 int api_NETprimopt(ZLVCENVptr, ZLVNETptr);
+int api_NETreadcopyprob(ZLVCENVptr, ZLVNETptr, const char *);
 int api_NETsolninfo(ZLVCENVptr, ZLVCNETptr, int *, int *);
 int api_NETsolution(ZLVCENVptr, ZLVCNETptr, int *, double *, double *, double *, double *, double *);
+int api_NETwriteprob(ZLVCENVptr, ZLVCNETptr, const char *, const char *);
 int api_qpopt(ZLVCENVptr, ZLVLPptr);

@@ -13301,10 +13301,10 @@ static const ApiTable_net_0 normal_net_0 = {
     api_NETgetx,
     api_NETprimopt,
     nullptr,
-    nullptr,
+    api_NETreadcopyprob,
     api_NETsolninfo,
     api_NETsolution,
-    nullptr,
+    api_NETwriteprob,
 };
 static const ApiTable_qp_0 normal_qp_0 = {
     nullptr,
@@ -13843,10 +13843,10 @@ static const ApiTable_net_1 normal_net_1 = {
     api_NETgetx,
     api_NETprimopt,
     nullptr,
-    nullptr,
+    api_NETreadcopyprob,
     api_NETsolninfo,
     api_NETsolution,
-    nullptr,
+    api_NETwriteprob,
 };
 static const ApiTable_qp_1 normal_qp_1 = {
     nullptr,
@@ -14385,10 +14385,10 @@ static const ApiTable_net_2 normal_net_2 = {
     api_NETgetx,
     api_NETprimopt,
     nullptr,
-    nullptr,
+    api_NETreadcopyprob,
     api_NETsolninfo,
     api_NETsolution,
-    nullptr,
+    api_NETwriteprob,
 };
 static const ApiTable_qp_2 normal_qp_2 = {
     nullptr,

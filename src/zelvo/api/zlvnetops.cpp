@@ -10,6 +10,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/paramrw.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/network/netread.h"
+#include "zelvo/network/netwrite.h"
 #include "zelvo/network/network.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -665,4 +667,67 @@ int api_NETsolninfo(ZLVCENVptr env, ZLVCNETptr net, int *pfeas, int *dfeas) {
   int s = enter_net(f, net);
   if (s != 0) return f.finish(s);
   return f.finish(net_solninfo(f.env(), net, pfeas, dfeas));
+}
+
+// ---- files ----------------------------------------------------------------------
+
+int api_NETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *filename) {
+  ApiFrame f(env, "ZLVNETreadcopyprob");
+  int s = enter_net(f, net);
+  if (s != 0) return f.finish(s);
+  if (filename == nullptr) return f.finish(1004);
+  return f.finish(net_readcopyprob(f.env(), net, filename));
+}
+
+int api_NETwriteprob(ZLVCENVptr env, ZLVCNETptr net, const char *filename, const char *format) {
+  ApiFrame f(env, "ZLVNETwriteprob");
+  int s = enter_net(f, net);
+  if (s != 0) return f.finish(s);
+  return f.finish(net_writeprob(f.env(), mut(net), filename, format));
+}
+
+namespace {
+int readcopyprob_mem(const char *routine, ZLVCENVptr env, ZLVNETptr net, const char *filename,
+                     const char *buffer, ZLVLONG length) {
+  if (env == nullptr) return 1002;
+  ApiFrame f(env, routine);
+  int s = enter_net(f, net);
+  if (s != 0) return f.finish(s);
+  if (filename == nullptr) return f.finish(1004);
+  return f.finish(net_readcopyprob_mem(f.env(), net, filename, buffer, length));
+}
+
+// Network basis files need the basis-file reader, which this build lacks.
+int readcopybase_mem(const char *routine, ZLVCENVptr env, ZLVNETptr net) {
+  if (env == nullptr) return 1002;
+  ApiFrame f(env, routine);
+  int s = enter_net(f, net);
+  if (s != 0) return f.finish(s);
+  return f.finish(1811);
+}
+}  // namespace
+
+extern "C" ZLVLIBAPI int ZLVENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *filename,
+                                            const char *buffer, ZLVLONG length) {
+  return readcopyprob_mem("ZLVENETreadcopyprob", env, net, filename, buffer, length);
+}
+extern "C" ZLVLIBAPI int ZLVSENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *filename,
+                                             const char *buffer, ZLVLONG length) {
+  return readcopyprob_mem("ZLVSENETreadcopyprob", env, net, filename, buffer, length);
+}
+extern "C" ZLVLIBAPI int ZLVLENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *filename,
+                                             const char *buffer, ZLVLONG length) {
+  return readcopyprob_mem("ZLVLENETreadcopyprob", env, net, filename, buffer, length);
+}
+extern "C" ZLVLIBAPI int ZLVENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *,
+                                            const char *, ZLVLONG) {
+  return readcopybase_mem("ZLVENETreadcopybase", env, net);
+}
+extern "C" ZLVLIBAPI int ZLVSENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *,
+                                             const char *, ZLVLONG) {
+  return readcopybase_mem("ZLVSENETreadcopybase", env, net);
+}
+extern "C" ZLVLIBAPI int ZLVLENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *,
+                                             const char *, ZLVLONG) {
+  return readcopybase_mem("ZLVLENETreadcopybase", env, net);
 }
