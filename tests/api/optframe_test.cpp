@@ -115,7 +115,8 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
     EXPECT_EQ(error_count(1806), 1);
     const std::string name = c.name;
     const bool dual = name.find("lpopt") != std::string::npos ||
-                      name.find("dualopt") != std::string::npos;
+                      name.find("dualopt") != std::string::npos ||
+                      name.find("hybnetopt") != std::string::npos;
     const int status = c.call(env, lp);
     if (dual) {
       // The dual simplex (also the automatic choice) solves the model.

@@ -1759,6 +1759,7 @@ int api_disconnectchannel(ZLVCENVptr, ZLVCHANNELptr);
 int api_dratio(ZLVCENVptr, ZLVLPptr, int *, int, double *, double *, int *, int *, int *, int *);
 int api_dualfarkas(ZLVCENVptr, ZLVCLPptr, double *, double *);
 int api_dualopt(ZLVCENVptr, ZLVLPptr);
+int api_embwrite(ZLVCENVptr, ZLVLPptr, const char *);
 int api_flushchannel(ZLVCENVptr, ZLVCHANNELptr);
 int api_flushstdchannels(ZLVCENVptr);
 int api_freepresolve(ZLVCENVptr, ZLVLPptr);
@@ -1880,6 +1881,7 @@ int api_modelasstcallbackgetfunc(ZLVCENVptr, ZLVCLPptr, ZLVmodelasstfunction *, 
 int api_modelasstcallbacksetfunc(ZLVENVptr, ZLVLPptr, ZLVmodelasstfunction, void *);
 int api_msgstr(ZLVENVptr, ZLVCHANNELptr, const char *);
 int api_multiobjopt(ZLVCENVptr, ZLVLPptr, const ZLVCPARAMSETptr *);
+int api_NETextract(ZLVCENVptr, ZLVNETptr, ZLVCLPptr, int *, int *);
 int api_newcols(ZLVCENVptr, ZLVLPptr, int, const double *, const double *, const double *, const char *, char **);
 int apiS_newcols(ZLVCENVptr, ZLVLPptr, int, const double *, const double *, const double *, const char *, const char *const *);
 int api_newrows(ZLVCENVptr, ZLVLPptr, int, const double *, const char *, const double *, char **);

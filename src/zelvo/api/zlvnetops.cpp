@@ -6,10 +6,13 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/api/zlvcheck.h"
+#include "zelvo/api/zlvoptops.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/paramrw.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/network/netmain.h"
 #include "zelvo/network/netread.h"
 #include "zelvo/network/netwrite.h"
 #include "zelvo/network/network.h"
@@ -730,4 +733,22 @@ extern "C" ZLVLIBAPI int ZLVSENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, con
 extern "C" ZLVLIBAPI int ZLVLENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *,
                                              const char *, ZLVLONG) {
   return readcopybase_mem("ZLVLENETreadcopybase", env, net);
+}
+
+int api_NETextract(ZLVCENVptr env, ZLVNETptr net, ZLVCLPptr lp, int *colmap, int *rowmap) {
+  ApiFrame f(env, "ZLVNETextract");
+  int s = f.enter(lp);
+  if (s != 0) return f.finish(s);
+  if (!ouris_is_problem(lp) || !network_isvalid(net)) return f.finish(1009);
+  return f.finish(net_extract(f.env(), net, const_cast<ZLVLP *>(lp), colmap, rowmap));
+}
+
+namespace {
+int embwrite_engine(ZLVENV *env, ZLVLP *lp, void *args) {
+  return stubs_embwrite(env, lp, static_cast<const char *>(args));
+}
+}  // namespace
+
+int api_embwrite(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
+  return api_optframe(env, lp, "ZLVembwrite", embwrite_engine, const_cast<char *>(filename));
 }

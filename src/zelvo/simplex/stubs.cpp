@@ -10,6 +10,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/network/netmain.h"
 #include "zelvo/network/netprim.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
@@ -44,8 +45,10 @@ int engine_qp_simplex(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*algorithm*/, i
 }
 // The barrier driver (with its crossover) is not part of the build.
 int engine_barrier(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*selector*/) { return kUnsupported; }
-// The network optimiser is not part of the build.
-int engine_network(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*letter*/) { return kUnsupported; }
+// The network-first optimiser.
+int engine_network(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t letter) {
+  return netmain_opt(env, lp, timer, letter);
+}
 // Sifting is not part of the build.
 int engine_sifting(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
 // The MIP optimiser is not part of the build.
@@ -557,7 +560,7 @@ int core_robustopt(ZLVENV *, ZLVLP *, ZLVLP * /*lblp*/, ZLVLP * /*ublp*/, double
   return kUnsupported;
 }
 int core_qpindefcertificate(ZLVENV *, ZLVLP *, double * /*x*/) { return kUnsupported; }
-int core_embwrite(ZLVENV *, ZLVLP *, const char * /*file*/) { return kUnsupported; }
+int core_embwrite(ZLVENV *env, ZLVLP *lp, const char *file) { return net_embwrite(env, lp, file); }
 int core_feasopt(ZLVENV *, ZLVLP *, const StubsFeasoptArgs &) { return kUnsupported; }
 int core_feasoptext(ZLVENV *, ZLVLP *, const StubsConflictArgs &) { return kUnsupported; }
 // The network simplex; the team-abort code stays inside the library.
