@@ -2426,6 +2426,8 @@ ZLVLIBAPI int ZLVEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *, const 
 ZLVLIBAPI int ZLVEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLONG, int, char **, int *, int *, int *, int *);
+ZLVLIBAPI int ZLVENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
+ZLVLIBAPI int ZLVENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
 
 /* Exports without a dispatch slot, ZLVS width. */
 ZLVLIBAPI ZLVENVptr ZLVSopenZELVO(int *);
@@ -2467,6 +2469,8 @@ ZLVLIBAPI int ZLVSEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *, const
 ZLVLIBAPI int ZLVSEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVSEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVSEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLONG, int, const char *const *, int *, int *, int *, int *);
+ZLVLIBAPI int ZLVSENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
+ZLVLIBAPI int ZLVSENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
 
 /* Exports without a dispatch slot, ZLVL width. */
 ZLVLIBAPI ZLVENVptr ZLVLopenZELVO(int *);
@@ -2508,6 +2512,8 @@ ZLVLIBAPI int ZLVLEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *, const
 ZLVLIBAPI int ZLVLEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVLEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVLEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLONG, int, const char *const *, int *, int *, int *, int *);
+ZLVLIBAPI int ZLVLENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
+ZLVLIBAPI int ZLVLENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
 
 /* --- end section: operations --- */
 

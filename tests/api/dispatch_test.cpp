@@ -99,18 +99,14 @@ TEST(Dispatch, OutputsClearedBeforeAnyTest) {
 class DispatchEnv : public ApiTest {};
 
 TEST_F(DispatchEnv, EmptySlotReportsOnce) {
-  // The network group has no bodies yet: every width answers 1811, printed
-  // once.
-  EXPECT_EQ(ZLVSNETchgobjsen(env, nullptr, 1), 1811);
+  // An operation without a body answers 1811 in every width, printed once.
+  EXPECT_EQ(ZLVSNETbasewrite(env, nullptr, "x.bas"), 1811);
   ASSERT_EQ(errors.lines.size(), 1u);
   EXPECT_EQ(errors.lines[0], "ZELVO Error  1811: Attempt to invoke unsupported operation.\n");
 
   errors.lines.clear();
-  EXPECT_EQ(ZLVNETgetnumnodes(env, nullptr), 0);  // value shape
-  int status = 0;
-  EXPECT_EQ(ZLVNETcreateprob(env, &status, "p"), nullptr);  // object shape
-  EXPECT_EQ(status, 1811);
-  EXPECT_EQ(errors.lines.size(), 2u);
+  EXPECT_EQ(ZLVEcangetbase(env, nullptr), 0);  // value shape
+  EXPECT_EQ(errors.lines.size(), 1u);
 }
 
 TEST_F(DispatchEnv, WidthZeroHasNoCountInfoSlot) {

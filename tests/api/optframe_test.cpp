@@ -115,7 +115,8 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
     EXPECT_EQ(error_count(1806), 1);
     const std::string name = c.name;
     const bool dual = name.find("lpopt") != std::string::npos ||
-                      name.find("dualopt") != std::string::npos;
+                      name.find("dualopt") != std::string::npos ||
+                      name.find("hybnetopt") != std::string::npos;
     const int status = c.call(env, lp);
     if (dual) {
       // The dual simplex (also the automatic choice) solves the model.
@@ -134,14 +135,15 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
   ZLVcloseZELVO(&other);
 }
 
-// The method argument of the hybrid optimisers is checked before the
-// engine (not built yet) is reached.
+// The method argument of the hybrid optimisers is checked before their
+// engines run: the network-first optimiser solves with a valid letter, the
+// barrier's engine is not built yet.
 TEST_F(OptFrame, HybridMethodArgumentCheckedFirst) {
   struct Case {
     int method, bar, net;
   };
   const Case cases[] = {
-      {'p', 1811, 1811}, {'O', 1811, 1811}, {2, 1811, 1811}, {'t', 1811, 1811},
+      {'p', 1811, 0},    {'O', 1811, 0},      {2, 1811, 0},     {'t', 1811, 0},
       {'n', 1811, 1292}, {0, 1811, 1292},   {-1, 1811, 1292}, {3, 1292, 1292},
       {'x', 1292, 1292},
   };

@@ -7,6 +7,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/network/network.h"
 
 ZLVLPptr api_createprob(ZLVCENVptr handle, int *status_p, const char *probname) {
   ApiFrame f(handle, "ZLVcreateprob");
@@ -85,8 +86,7 @@ int api_freepresolve(ZLVCENVptr handle, ZLVLPptr lp) {
 int api_copynettolp(ZLVCENVptr handle, ZLVLPptr lp, ZLVCNETptr net) {
   ApiFrame f(handle, "ZLVcopynettolp", API_SILENT);
   int s = f.enter_single(lp);
-  // Network problems have no constructor yet, so no handle is a valid one.
-  (void)net;
-  if (s == 0) s = 1009;
+  if (s == 0 && !network_isvalid(net)) s = 1009;
+  if (s == 0) s = load_copynettolp(f.env(), lp, const_cast<ZLVNET *>(net));
   return f.finish(s);
 }

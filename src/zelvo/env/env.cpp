@@ -16,6 +16,7 @@
 #include "zelvo/env/somain.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/network/network.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -729,9 +730,12 @@ void env_destroy(ZLVENV **envp) {
         load_freeprob(env, &lp);
         break;
       }
+      case ENV_OBJ_NETWORK: {
+        auto *net = static_cast<ZLVNET *>(node->object);
+        network_free(env, &net);
+        break;
+      }
       default:
-        // Network problems have no free operation in this build (nothing
-        // creates them); other kinds are dropped.
         break;
     }
   }

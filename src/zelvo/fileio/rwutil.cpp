@@ -14,6 +14,9 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/network/netfind.h"
+#include "zelvo/network/netread.h"
+#include "zelvo/network/network.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -170,6 +173,17 @@ int open_stream(ZLVENV *env, ZLVENV *report, const char *path, const void *data,
                            ext, 0, nullptr, encoding, ZLVIO_COMPRESS_DETECT, out);
 }
 
+// A network file read into a network, whose LP then replaces the model.
+int read_network(ZLVENV *env, ZLVLP *lp, const char *path, ZLVFILE *stream) {
+  int status = 0;
+  ZLVNET *net = network_new(env, &status, nullptr);
+  if (net == nullptr) return status;
+  status = netread_any(env, net, path, stream);
+  if (status == 0) status = netfind_nettolp(env, net, lp);
+  network_free(env, &net);
+  return status;
+}
+
 // A model read once the kind is known.
 int read_kind(ZLVENV *env, ZLVLP *lp, const char *path, const void *data, int64_t length,
               char kind, int text, const char *ext) {
@@ -183,8 +197,7 @@ int read_kind(ZLVENV *env, ZLVLP *lp, const char *path, const void *data, int64_
   status = zlvicu_latin1_to_utf8(env, path, &name);
   if (status == 0) {
     if (kind == RWUTIL_KIND_NETWORK) {
-      // Network problems have no reader in this build.
-      status = 1811;
+      status = read_network(env, lp, path, stream);
     } else {
       status = rwutil_build_problem(env, lp, path, stream, kind);
     }

@@ -14,6 +14,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/network/netfind.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -217,11 +218,10 @@ void load_perturb_data(ZLVENV *env, ZLVLP *lp) {
   util_rand_set_seed(env, saved);
 }
 
-int load_copynettolp(ZLVENV *env, ZLVLP *lp, ZLVNET *) {
+int load_copynettolp(ZLVENV *env, ZLVLP *lp, ZLVNET *net) {
   int r = load_link_cache_sync(env, lp);
   if (r != 0) return r;
-  // Network problems have no constructor yet.
-  return 1811;
+  return netfind_nettolp(env, net, lp);
 }
 
 int load_cleanup(ZLVENV *env, ZLVLP *lp, double x) {

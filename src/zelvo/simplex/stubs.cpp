@@ -8,6 +8,8 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/network/netmain.h"
+#include "zelvo/network/netprim.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -61,9 +63,10 @@ bool network_letter_valid(int32_t c) {
 int engine_barrier(ZLVENV *, ZLVLP *, TimerRecord *, int32_t selector) {
   return crossover_selector_valid(selector) ? kUnsupported : kBadMethod;
 }
-// The network optimiser is not part of the build; its argument check is.
-int engine_network(ZLVENV *, ZLVLP *, TimerRecord *, int32_t letter) {
-  return network_letter_valid(letter) ? kUnsupported : kBadMethod;
+// The network-first optimiser, after its argument check.
+int engine_network(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t letter) {
+  if (!network_letter_valid(letter)) return kBadMethod;
+  return netmain_opt(env, lp, timer, letter);
 }
 // Sifting is not part of the build.
 int engine_sifting(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
@@ -531,10 +534,14 @@ int core_robustopt(ZLVENV *, ZLVLP *, ZLVLP * /*lblp*/, ZLVLP * /*ublp*/, double
   return kUnsupported;
 }
 int core_qpindefcertificate(ZLVENV *, ZLVLP *, double * /*x*/) { return kUnsupported; }
-int core_embwrite(ZLVENV *, ZLVLP *, const char * /*file*/) { return kUnsupported; }
+int core_embwrite(ZLVENV *env, ZLVLP *lp, const char *file) { return net_embwrite(env, lp, file); }
 int core_feasopt(ZLVENV *, ZLVLP *, const StubsFeasoptArgs &) { return kUnsupported; }
 int core_feasoptext(ZLVENV *, ZLVLP *, const StubsConflictArgs &) { return kUnsupported; }
-int core_netprimopt(ZLVENV *, ZLVNET *) { return kUnsupported; }
+// The network simplex; the team-abort code stays inside the library.
+int core_netprimopt(ZLVENV *env, ZLVNET *net) {
+  const int s = netprim_opt(env, net, nullptr);
+  return s == 9034 ? 0 : s;
+}
 int core_tune(ZLVENV *, ZLVLP *const * /*problems*/, int32_t /*count*/, ZLVCPARAMSETptr /*fixed*/,
               ZLVPARAMSETptr /*result*/, int32_t * /*tunestat*/) {
   return kUnsupported;

@@ -1,0 +1,161 @@
+// The network simplex per pricing rule beside the dual simplex on the
+// network's LP, on generated min-cost-flow networks of 10^3 to 10^6 arcs
+// (fixed seeds), and NET and DIMACS read throughput. Counters: ticks and
+// iterations of the solve; bytes per second for the readers.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+
+namespace {
+
+struct Gen {
+  int nodes = 0;
+  std::vector<double> supply, lb, ub, cost;
+  std::vector<int> tail, head;
+};
+
+// Random capacitated arcs over a ring of expensive uncapacitated arcs that
+// keeps every instance feasible; supplies balanced.
+Gen generate(int arcs, unsigned seed) {
+  std::mt19937 rng(seed);
+  Gen g;
+  g.nodes = arcs / 8 > 4 ? arcs / 8 : 4;
+  g.supply.assign(size_t(g.nodes), 0.0);
+  auto add = [&](int t, int h, double l, double u, double c) {
+    g.tail.push_back(t);
+    g.head.push_back(h);
+    g.lb.push_back(l);
+    g.ub.push_back(u);
+    g.cost.push_back(c);
+  };
+  for (int i = 0; i < g.nodes; ++i) add(i, (i + 1) % g.nodes, 0, ZLV_INFBOUND, 10000);
+  while (int(g.tail.size()) < arcs) {
+    const int t = int(rng() % unsigned(g.nodes)), h = int(rng() % unsigned(g.nodes));
+    if (t == h) continue;
+    add(t, h, 0, double(1 + rng() % 100), double(int(rng() % 1000) - 100));
+  }
+  for (int k = 0; k < g.nodes / 2; ++k) {
+    const int i = int(rng() % unsigned(g.nodes)), j = int(rng() % unsigned(g.nodes));
+    const double v = double(rng() % 50);
+    g.supply[size_t(i)] += v;
+    g.supply[size_t(j)] -= v;
+  }
+  return g;
+}
+
+ZLVNETptr make_net(ZLVENVptr env, const Gen &g) {
+  int status = 0;
+  ZLVNETptr net = ZLVNETcreateprob(env, &status, "bench");
+  ZLVNETcopynet(env, net, 1, g.nodes, g.supply.data(), nullptr, int(g.tail.size()), g.tail.data(),
+                g.head.data(), g.lb.data(), g.ub.data(), g.cost.data(), nullptr);
+  return net;
+}
+
+void BM_NetworkSimplex(benchmark::State &state) {
+  const int arcs = int(state.range(0));
+  const int rule = int(state.range(1));
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ZLVsetintparam(env, ZLV_PARAM_NETDISPLAY, 0);
+  ZLVsetintparam(env, ZLV_PARAM_NETPPRIIND, rule);
+  ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
+  const Gen g = generate(arcs, 42);
+  double ticks = 0, iters = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZLVNETptr net = make_net(env, g);
+    double t0 = 0, t1 = 0;
+    ZLVgetdettime(env, &t0);
+    state.ResumeTiming();
+    ZLVNETprimopt(env, net);
+    state.PauseTiming();
+    ZLVgetdettime(env, &t1);
+    ticks = t1 - t0;
+    iters = double(ZLVSNETgetitcnt(env, net));
+    if (ZLVNETgetstat(env, net) != 1) state.SkipWithError("not optimal");
+    ZLVNETfreeprob(env, &net);
+    state.ResumeTiming();
+  }
+  state.counters["ticks"] = ticks;
+  state.counters["iterations"] = iters;
+  ZLVcloseZELVO(&env);
+}
+
+void BM_DualSimplexOnNetworkLp(benchmark::State &state) {
+  const int arcs = int(state.range(0));
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
+  const Gen g = generate(arcs, 42);
+  ZLVNETptr net = make_net(env, g);
+  double ticks = 0, iters = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZLVLPptr lp = ZLVcreateprob(env, &status, "lp");
+    ZLVcopynettolp(env, lp, net);
+    double t0 = 0, t1 = 0;
+    ZLVgetdettime(env, &t0);
+    state.ResumeTiming();
+    ZLVdualopt(env, lp);
+    state.PauseTiming();
+    ZLVgetdettime(env, &t1);
+    ticks = t1 - t0;
+    iters = double(ZLVSgetitcnt(env, lp));
+    if (ZLVgetstat(env, lp) != 1) state.SkipWithError("not optimal");
+    ZLVfreeprob(env, &lp);
+    state.ResumeTiming();
+  }
+  state.counters["ticks"] = ticks;
+  state.counters["iterations"] = iters;
+  ZLVNETfreeprob(env, &net);
+  ZLVcloseZELVO(&env);
+}
+
+void BM_ReadNetworkFile(benchmark::State &state) {
+  const int arcs = int(state.range(0));
+  const bool dimacs = state.range(1) != 0;
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  const Gen g = generate(arcs, 7);
+  ZLVNETptr net = make_net(env, g);
+  const std::string path = std::string("/tmp/zlvnet_bench_") + std::to_string(arcs) +
+                           (dimacs ? ".min" : ".net");
+  ZLVNETwriteprob(env, net, path.c_str(), nullptr);
+  FILE *f = std::fopen(path.c_str(), "rb");
+  long bytes = 0;
+  if (f != nullptr) {
+    std::fseek(f, 0, SEEK_END);
+    bytes = std::ftell(f);
+    std::fclose(f);
+  }
+  for (auto _ : state) {
+    if (ZLVNETreadcopyprob(env, net, path.c_str()) != 0) state.SkipWithError("read failed");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+  std::remove(path.c_str());
+  ZLVNETfreeprob(env, &net);
+  ZLVcloseZELVO(&env);
+}
+
+}  // namespace
+
+BENCHMARK(BM_NetworkSimplex)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_DualSimplexOnNetworkLp)
+    ->Args({1000})
+    ->Args({10000})
+    ->Args({100000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ReadNetworkFile)
+    ->ArgsProduct({{100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

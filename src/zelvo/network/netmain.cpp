@@ -1,0 +1,192 @@
+#include "zelvo/network/netmain.h"
+
+#include <cstdint>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/network/netfind.h"
+#include "zelvo/network/netprim.h"
+#include "zelvo/network/netwrite.h"
+#include "zelvo/network/network.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/simplex/lpsolve.h"
+
+namespace {
+
+int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  return zlvparams_get_int(env, id, &v) == 0 ? v : fallback;
+}
+
+const char *status_line(int stat) {
+  switch (stat) {
+    case 1: return "Network - Optimal:  ";
+    case 2: return "Network - Unbounded:  ";
+    case 3: return "Network - Infeasible:  ";
+    case 4: return "Network - Unbounded or Infeasible:  ";
+    case 10: return "Network - Iteration limit exceeded:  ";
+    case 11: return "Network - Time limit exceeded:  ";
+    case 13: return "Network - Aborted:  ";
+    case 25: return "Network - Deterministic time limit exceeded:  ";
+    default: return nullptr;
+  }
+}
+
+// Problem-kind refusals of the network optimiser.
+int refuse_kind(const ZLVLP *lp) {
+  if (ouris_is_mip(lp)) return 1017;
+  if (ouris_is_qp(lp)) return 1018;
+  if (ouris_has_qconstraints(lp)) return 1031;
+  return 0;
+}
+
+}  // namespace
+
+int netmain_report(ZLVENV *env, ZLVLP *lp, int *netstat) {
+  *netstat = 0;
+  const bool display = iparam(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  TimerRecord timer;
+  zeit_timer_zero(&timer);
+  if (display) zeit_timer_start(env, &timer);
+  load_prepare_for_change(env, lp);
+  int s = 0;
+  ExtractRec *rec = netfind_new(env, &s);
+  if (rec == nullptr) return s;
+  ZLVNET *net = network_new(env, &s, nullptr);
+  if (net == nullptr) {
+    netfind_free(env, &rec);
+    return s;
+  }
+  s = netfind_extract(env, rec, lp, net, 0);
+  if (s == 0 && rec->nodes > 0) {
+    net->objective_offset = lp->lpdata->objoffset;
+    if (ouris_has_basis(lp)) s = netfind_basis_fromlp(env, rec, lp, net);
+    if (s == 0) {
+      if (display) {
+        zeit_print_elapsed(env, env_results_channel(env), "Extraction time = ", &timer, -1, nullptr);
+        zeit_timer_start(env, &timer);
+      }
+      if (lp->probtype == 4) net_setquiet(net);
+      const int r = netprim_opt(env, net, nullptr);
+      if (r == 0) {
+        *netstat = net_getstat(env, net);
+        s = netfind_tolp(env, rec, net, lp);
+        if (s != 0) {
+          *netstat = 0;
+        } else if (display) {
+          ZLVCHNL *ch = env_results_channel(env);
+          const char *line = status_line(*netstat);
+          if (line != nullptr) message_printf(env, ch, "%s", line);
+          double inf = 0, obj = 0;
+          if (net_hassolution(net)) net_getinfeas(env, net, &inf);
+          if (inf > 0) {
+            message_printf(env, ch, "Infeasibility = %19.10e\n", inf);
+          } else if (net_getobjval(env, net, &obj) == 0) {
+            message_printf(env, ch, "Objective = %19.10e\n", obj);
+          }
+          int st = 0;
+          message_printf(env, ch, "Network time = %.2f sec. (%.2f ticks)  Iterations = %lld (%lld)\n",
+                         zeit_elapsed(env, &timer), zeit_ticks_elapsed(env, &timer),
+                         static_cast<long long>(net_getitcnt(env, net, &st)),
+                         static_cast<long long>(net_getphase1cnt(env, net, &st)));
+        }
+      } else {
+        s = r == 9034 ? 0 : r;
+      }
+    }
+  } else if (s == 0 && iparam(env, ZLV_PARAM_ADVIND, 1) == 0) {
+    load_free_basis(env, lp);
+  }
+  netfind_free(env, &rec);
+  network_free(env, &net);
+  return s;
+}
+
+int netmain_opt(ZLVENV *env, ZLVLP *lp, TimerRecord *caller, int method) {
+  if (env == nullptr || env->self != env) return 1002;
+  callback_call_info_hook(env, 2);
+  const int32_t advind = iparam(env, ZLV_PARAM_ADVIND, 1);
+  const int32_t perind = iparam(env, ZLV_PARAM_PERIND, 0);
+  const int32_t h1043 = iparam(env, 1043, 1);
+  const int32_t h1137 = iparam(env, 1137, 0);
+  if (h1137 == 0) zlvparams_set_int(env, 1137, -1);
+  ZLVLP *p = lp;
+  int s = ouris_lp_of(lp, &p) ? 0 : 1009;
+  if (s == 0) s = cache_sync_lp(env, p);
+  if (s == 0) s = refuse_kind(p);
+  bool dual = false;
+  if (s == 0) {
+    switch (method) {
+      case 'd': case 'D': case 't': case 'T': case 2: dual = true; break;
+      case 'p': case 'P': case 'o': case 'O': case 1: dual = false; break;
+      default: s = 1292; break;
+    }
+  }
+  if (s == 0) {
+    TimerRecord timer;
+    zeit_timer_start(env, &timer);
+    if (caller != nullptr && zeit_timer_is_valid(caller)) zeit_elapsed_since(env, &timer, caller);
+    if (iparam(env, ZLV_PARAM_NETDISPLAY, 2) == 0) zlvparams_set_int(env, 1043, 0);
+    // Presolve is not part of this build: the network phase and the
+    // simplex run on the problem itself.
+    int netstat = 0;
+    s = netmain_report(env, p, &netstat);
+    if (s == 0) {
+      zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+      s = dual ? lpsolve_dual(env, p, &timer) : lpsolve_primal(env, p, &timer);
+    }
+  }
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
+  zlvparams_set_int(env, ZLV_PARAM_PERIND, perind);
+  zlvparams_set_int(env, 1043, h1043);
+  zlvparams_set_int(env, 1137, h1137);
+  callback_call_info_hook(env, 3);
+  return s;
+}
+
+int net_extract(ZLVENV *env, ZLVNET *net, ZLVLP *lp, int *arc_map, int *node_map) {
+  if (!ouris_is_problem(lp)) return 1004;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  ExtractRec *rec = netfind_new(env, &s);
+  if (rec == nullptr) return s;
+  s = netfind_extract(env, rec, lp, net, 1);
+  if (s == 0 && rec->nodes > 0 && ouris_has_basis(lp))
+    s = netfind_basis_fromlp(env, rec, lp, net);
+  if (s == 0 && arc_map != nullptr) {
+    for (int32_t k = 0; k < net->num_arcs; ++k) arc_map[k] = k;
+    s = netfind_arc_cols(env, rec, rec->arcs, arc_map);
+  }
+  if (s == 0 && node_map != nullptr) {
+    for (int32_t k = 0; k < net->num_nodes; ++k) node_map[k] = k;
+    s = netfind_node_rows(env, rec, rec->nodes, node_map);
+  }
+  netfind_free(env, &rec);
+  return s;
+}
+
+int net_embwrite(ZLVENV *env, ZLVLP *lp, const char *filename) {
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = cache_sync_lp(env, lp);
+  if (s == 0) s = refuse_kind(lp);
+  if (s != 0) return s;
+  load_prepare_for_change(env, lp);
+  // Presolve is not part of this build: the network comes from the problem.
+  ZLVNET *net = network_new(env, &s, lp->lpdata->name);
+  if (net == nullptr) return s;
+  ExtractRec *rec = netfind_new(env, &s);
+  if (rec != nullptr) {
+    // The written file carries default names.
+    s = netfind_extract(env, rec, lp, net, 0);
+    netfind_free(env, &rec);
+  }
+  if (s == 0) s = net_writeprob(env, net, filename, "mps");
+  network_free(env, &net);
+  return s;
+}

@@ -1,0 +1,224 @@
+#include "zelvo/network/netwrite.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <strings.h>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/lptext.h"
+#include "zelvo/fileio/rwutil.h"
+#include "zelvo/model/load.h"
+#include "zelvo/network/netfind.h"
+#include "zelvo/network/network.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvicu.h"
+#include "zelvo/runtime/zlvio.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+int printf_to(ZLVENV *env, ZLVFILE *out, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+int printf_to(ZLVENV *env, ZLVFILE *out, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  const int s = zlvio_vprintf(env->allocator, out, fmt, ap);
+  va_end(ap);
+  return s;
+}
+
+// A number as the LP writer formats it; a negative value as "-" and the
+// magnitude.
+int put_number(ZLVENV *env, ZLVFILE *out, double v) {
+  char buf[64];
+  int status = 0;
+  int32_t check = 0;
+  zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &check);
+  const bool neg = v < 0;
+  lpwrite_format_number(env->allocator, buf, check, &status, neg ? -v : v);
+  if (status != 0 && check != 0) return status;
+  return printf_to(env, out, "%s%s", neg ? "-" : "", buf);
+}
+
+// Round-trip text of a double ("%.17g" form).
+const char *exact(double v, char *buf) {
+  auto r = std::to_chars(buf, buf + 40, v, std::chars_format::general, 17);
+  *r.ptr = 0;
+  return buf;
+}
+
+int write_net(ZLVENV *env, ZLVNET *net, ZLVFILE *out) {
+  const bool had_names = net_hasnames(net) != 0;
+  int s = net_ensurenames(env, net);
+  if (s != 0) return s;
+  auto aname = [&](int32_t j) { return nameset_getname(net->arc_names, j); };
+  auto nname = [&](const NetNode *n) { return nameset_getname(net->node_names, net_node_index(net, n)); };
+  s = printf_to(env, out, "%s", net->objsense == 1 ? "MINIMIZE NETWORK" : "MAXIMIZE NETWORK");
+  if (s == 0 && net->name != nullptr) {
+    const bool guard = net->name[0] != 0 && std::strchr("0123456789.", net->name[0]) != nullptr;
+    s = printf_to(env, out, " %s%.255s", guard ? "_" : "", net->name);
+  }
+  if (s == 0) s = printf_to(env, out, "\nSUPPLY\n");
+  for (int32_t i = 0; s == 0 && i < net->num_nodes; ++i) {
+    const double v = net->nodes[i].supply;
+    if (v == 0) continue;
+    s = printf_to(env, out, "%.255s : ", nameset_getname(net->node_names, i));
+    if (s == 0) s = put_number(env, out, v);
+    if (s == 0) s = printf_to(env, out, "\n");
+  }
+  if (s == 0) s = printf_to(env, out, "ARCS\n");
+  for (int32_t j = 0; s == 0 && j < net->num_arcs; ++j) {
+    const NetArc &a = net->arcs[j];
+    s = printf_to(env, out, "%.255s : %.255s -> %.255s\n", aname(j), nname(a.tail), nname(a.head));
+  }
+  if (s == 0) s = printf_to(env, out, "OBJECTIVE\n");
+  for (int32_t j = 0; s == 0 && j < net->num_arcs; ++j) {
+    const NetArc &a = net->arcs[j];
+    if (!(std::fabs(a.cost) > 1e-10)) continue;
+    s = printf_to(env, out, "%.255s : ", aname(j));
+    if (s == 0) s = put_number(env, out, a.cost * net->objsense);
+    if (s == 0) s = printf_to(env, out, "\n");
+  }
+  if (s == 0) s = printf_to(env, out, "BOUNDS\n");
+  for (int32_t j = 0; s == 0 && j < net->num_arcs; ++j) {
+    const NetArc &a = net->arcs[j];
+    const double l = a.lower, u = a.upper;
+    if (l <= -kInf && u >= kInf) {
+      s = printf_to(env, out, " %.255s free\n", aname(j));
+    } else if (std::fabs(l - u) <= 1e-10) {
+      s = printf_to(env, out, " %.255s = ", aname(j));
+      if (s == 0) s = put_number(env, out, l);
+      if (s == 0) s = printf_to(env, out, "\n");
+    } else if (net->num_arcs == 1 || u < kInf || std::fabs(l) > 1e-10) {
+      s = printf_to(env, out, " ");
+      if (s == 0) s = l <= -kInf ? printf_to(env, out, "-inf") : put_number(env, out, l);
+      if (s == 0) s = printf_to(env, out, " <= %.255s", aname(j));
+      if (s == 0 && u < kInf) {
+        s = printf_to(env, out, " <= ");
+        if (s == 0) s = put_number(env, out, u);
+      }
+      if (s == 0) s = printf_to(env, out, "\n");
+    }
+  }
+  if (s == 0) s = printf_to(env, out, "ENDNETWORK\n");
+  if (!had_names) net_clearnames(net);
+  return s;
+}
+
+int write_dimacs(ZLVENV *env, ZLVNET *net, ZLVFILE *out) {
+  char b1[48], b2[48], b3[48];
+  int s = printf_to(env, out, "c\n");
+  if (s == 0) {
+    s = net->name != nullptr ? printf_to(env, out, "c network problem %.255s\n", net->name)
+                             : printf_to(env, out, "c network problem\n");
+  }
+  if (s == 0) s = printf_to(env, out, "c\n");
+  if (s == 0)
+    s = printf_to(env, out, "p %s %lld %lld\n", net->objsense == -1 ? "max" : "min",
+                  static_cast<long long>(net->num_nodes), static_cast<long long>(net->num_arcs));
+  for (int32_t i = 0; s == 0 && i < net->num_nodes; ++i) {
+    if (net->nodes[i].supply == 0) continue;
+    s = printf_to(env, out, "n %lld %s\n", static_cast<long long>(i + 1), exact(net->nodes[i].supply, b1));
+  }
+  for (int32_t j = 0; s == 0 && j < net->num_arcs; ++j) {
+    const NetArc &a = net->arcs[j];
+    s = printf_to(env, out, "a %lld %lld %s %s %s\n",
+                  static_cast<long long>(net_node_index(net, a.tail) + 1),
+                  static_cast<long long>(net_node_index(net, a.head) + 1), exact(a.lower, b1),
+                  exact(a.upper, b2), exact(a.cost * net->objsense, b3));
+  }
+  return s;
+}
+
+// The file type: the given one, else the name's extension before a
+// compression suffix; 0 or 1424.
+int file_type(const char *name, const char *type, char *out) {
+  if (type != nullptr) {
+    if (std::strlen(type) > 3) return 1424;
+    std::strcpy(out, type);
+    return 0;
+  }
+  uint64_t len = 0, sfx = 0;
+  zlvio_compression_from_name(name, &len, &sfx);
+  const size_t n = std::strlen(name) - size_t(sfx);
+  size_t dot = n;
+  while (dot > 0 && name[dot - 1] != '.' && name[dot - 1] != '/') --dot;
+  if (dot == 0 || name[dot - 1] != '.') return 1424;
+  const size_t elen = n - dot;
+  if (elen == 0 || elen > 3) return 1424;
+  std::memcpy(out, name + dot, elen);
+  out[elen] = 0;
+  return 0;
+}
+
+}  // namespace
+
+int netwrite_write(ZLVENV *env, ZLVNET *net, ZLVFILE *stream, char format) {
+  if (env == nullptr || env->self != env) return 1002;
+  if (!network_isvalid(net)) return 1009;
+  if (stream == nullptr) return 1051;
+  if (format == 'n') return write_net(env, net, stream);
+  if (format == 'd') return write_dimacs(env, net, stream);
+  return 0;
+}
+
+int net_writeprob(ZLVENV *env, ZLVNET *net, const char *filename, const char *type) {
+  if (!network_isvalid(net)) return 1009;
+  if (filename == nullptr) return 1004;
+  char ftype[8];
+  int s = file_type(filename, type, ftype);
+  if (s != 0) return s;
+  const bool dimacs = strcasecmp(ftype, "MIN") == 0;
+  const bool netfmt = strcasecmp(ftype, "NET") == 0;
+  if (!dimacs && !netfmt) {
+    // Any other type: through a problem holding the network's LP.
+    char *name = nullptr;
+    if (net->name == nullptr) {
+      s = zlvicu_latin1_to_utf8(env, filename, &name);
+      if (s != 0) return s;
+    }
+    ZLVLP *lp = load_createprob(env, &s, net->name != nullptr ? net->name : name);
+    zlvsys_free(env->allocator, &name);
+    if (lp == nullptr) return s;
+    // The problem gets the network's names (defaults for an unnamed
+    // network, removed again afterwards): the MPS writer's own default
+    // names overrun their buffer.
+    const bool had_names = net_hasnames(net) != 0;
+    if (!had_names) {
+      s = nameset_add(env->allocator, net->arc_names, net->num_arcs, nullptr);
+      if (s == 0) s = nameset_add(env->allocator, net->node_names, net->num_nodes, nullptr);
+    }
+    if (s == 0) s = netfind_nettolp(env, net, lp);
+    if (s == 0) s = rwutil_writeprob(env, lp, filename, ftype);
+    if (!had_names) net_clearnames(net);
+    load_freeprob(env, &lp);
+    return s;
+  }
+  if (dimacs) {
+    // An upper bound below zero would read back as no bound.
+    for (int32_t j = 0; j < net->num_arcs; ++j)
+      if (net->arcs[j].upper < 0) return 1424;
+  }
+  char encoding[PARAM_STR_SIZE];
+  rwutil_file_encoding(env, encoding);
+  ZLVFILE *out = nullptr;
+  s = zlvio_open_stream(env->allocator, nullptr, filename, nullptr, nullptr, nullptr, nullptr, "w",
+                        nullptr, 0, nullptr, encoding, ZLVIO_COMPRESS_DETECT, &out);
+  if (s == 1422) {
+    const char *fmt = error_format(env, 1422);
+    if (fmt != nullptr) message_printf(env, env_error_channel(env), fmt, filename);
+    return -1422;
+  }
+  if (s != 0) return s;
+  const char *enc = zlvio_stream_encoding_name(out);
+  s = printf_to(env, out, dimacs ? "c ENCODING=%s\n" : "\\ENCODING=%s\n", enc != nullptr ? enc : "");
+  if (s == 0) s = netwrite_write(env, net, out, dimacs ? 'd' : 'n');
+  return zlvio_close_stream(env->allocator, s, &out);
+}

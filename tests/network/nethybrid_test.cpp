@@ -1,0 +1,219 @@
+// Networks found in LPs, and LPs solved network-first.
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "netfixture.h"
+#include "support/support.h"
+
+using nettest::Net;
+using nettest::NetTest;
+
+namespace {
+
+std::map<std::string, double> optima() {
+  std::map<std::string, double> m;
+  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
+  std::string name, value;
+  std::getline(in, name);
+  while (in >> name >> value) m[name] = std::stod(value);
+  return m;
+}
+
+// A small LP from rows of column entries.
+ZLVLPptr small_lp(ZLVENVptr env, int rows, const std::vector<std::vector<std::pair<int, double>>> &cols,
+                  const std::string &sense, const std::vector<double> &rhs) {
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "small");
+  std::vector<ZLVNNZ> beg;
+  std::vector<int> cnt, ind;
+  std::vector<double> val, obj, lb, ub;
+  for (const auto &c : cols) {
+    beg.push_back(ZLVNNZ(ind.size()));
+    cnt.push_back(int(c.size()));
+    for (const auto &e : c) {
+      ind.push_back(e.first);
+      val.push_back(e.second);
+    }
+    obj.push_back(1);
+    lb.push_back(0);
+    ub.push_back(10);
+  }
+  EXPECT_EQ(ZLVcopylp(env, lp, int(cols.size()), rows, 1, obj.data(), rhs.data(), sense.data(),
+                      beg.data(), cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+            0);
+  return lp;
+}
+
+}  // namespace
+
+TEST_F(NetTest, ExtractionCasesBySetting) {
+  struct Case {
+    const char *what;
+    int netfind;
+    std::vector<std::vector<std::pair<int, double>>> cols;
+    std::string sense;
+    int nodes, arcs;
+    bool dummy;
+  };
+  const Case cases[] = {
+      {"pure network", 1, {{{0, 1}, {1, -1}}, {{1, 1}, {2, -1}}, {{0, 1}, {2, -1}}}, "EEE", 3, 3, false},
+      // Column 0 has +1 in rows 0 and 1: setting 1 rejects row 1, setting 2 reflects it.
+      {"reflection off", 1, {{{0, 1}, {1, 1}}, {{1, 1}, {2, -1}}}, "EEE", 3, 2, true},
+      {"reflection on", 2, {{{0, 1}, {1, 1}}, {{1, 1}, {2, -1}}}, "EEE", 3, 2, false},
+      {"coefficient 2, setting 2", 2, {{{0, 2}, {1, -1}}}, "EE", 2, 1, true},
+      {"coefficient 2, setting 3", 3, {{{0, 2}, {1, -1}}}, "EE", 2, 1, false},
+      {"a G row gets a slack from the dummy", 1, {{{0, 1}, {1, -1}}}, "GE", 3, 2, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NETFIND, c.netfind), 0);
+    ZLVLPptr lp = small_lp(env, int(c.sense.size()), c.cols, c.sense, std::vector<double>(c.sense.size(), 0.0));
+    std::vector<int> colmap(16, -9), rowmap(16, -9);
+    ASSERT_EQ(ZLVNETextract(env, net, lp, colmap.data(), rowmap.data()), 0);
+    const int nodes = ZLVNETgetnumnodes(env, net);
+    EXPECT_EQ(nodes - (c.dummy ? 1 : 0), c.nodes - (c.dummy ? 1 : 0)) << nodes;
+    EXPECT_EQ(rowmap[0] == -3, c.dummy);
+    ZLVfreeprob(env, &lp);
+  }
+  // Pure network: node k is row k, arc k column k.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NETFIND, 2), 0);
+  ZLVLPptr lp = small_lp(env, 3, cases[0].cols, "EEE", {1, 0, -1});
+  std::vector<int> colmap(3), rowmap(3);
+  ASSERT_EQ(ZLVNETextract(env, net, lp, colmap.data(), rowmap.data()), 0);
+  EXPECT_EQ(colmap, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(rowmap, (std::vector<int>{0, 1, 2}));
+  // A G row's slack runs from the dummy into its node.
+  ZLVLPptr g = small_lp(env, 2, {{{0, 1}, {1, -1}}}, "GE", {0, 0});
+  ASSERT_EQ(ZLVNETextract(env, net, g, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVNETgetnumarcs(env, net), 2);
+  int t = -1, h = -1;
+  ASSERT_EQ(ZLVNETgetarcnodes(env, net, &t, &h, 1, 1), 0);
+  EXPECT_EQ(t, 0);
+  EXPECT_EQ(h, 1);
+  // Only empty rows: nothing found, the network keeps its content.
+  int status = 0;
+  ZLVLPptr empty = ZLVcreateprob(env, &status, "empty");
+  ASSERT_EQ(ZLVnewrows(env, empty, 2, nullptr, nullptr, nullptr, nullptr), 0);  // no columns
+  ASSERT_EQ(ZLVNETextract(env, net, empty, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVNETgetnumarcs(env, net), 2);
+  ZLVfreeprob(env, &lp);
+  ZLVfreeprob(env, &g);
+  ZLVfreeprob(env, &empty);
+}
+
+// The network's LP with side rows: row nnodes limits a few arcs, row
+// nnodes+1 is a node row multiplied by -2 (found only by general scaling).
+ZLVLPptr with_side_rows(ZLVENVptr env, const Net &n) {
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "side");
+  const int m = n.narcs(), rows = n.nnodes + 1;
+  std::vector<ZLVNNZ> beg(m);
+  std::vector<int> cnt(m), ind;
+  std::vector<double> val, rhs(n.supply);
+  for (int j = 0; j < m; ++j) {
+    beg[j] = ZLVNNZ(ind.size());
+    const double f0 = n.tail[j] == 0 ? -2 : 1, g0 = n.head[j] == 0 ? -2 : 1;
+    ind.push_back(n.tail[j]);
+    val.push_back(f0);
+    ind.push_back(n.head[j]);
+    val.push_back(-g0);
+    if (j >= 200 && j < 204) {
+      ind.push_back(n.nnodes);
+      val.push_back(j == 202 ? 2 : 1);
+    }
+    cnt[j] = int(ind.size() - size_t(beg[j]));
+  }
+  rhs[0] *= -2;
+  rhs.push_back(30);
+  std::string sense(size_t(n.nnodes), 'E');
+  sense += 'L';
+  EXPECT_EQ(ZLVcopylp(env, lp, m, rows, 1, n.cost.data(), rhs.data(), sense.data(), beg.data(),
+                      cnt.data(), ind.data(), val.data(), n.lb.data(), n.ub.data(), nullptr),
+            0);
+  return lp;
+}
+
+TEST_F(NetTest, NetworkLpWithSideRowsSolvesNetworkFirst) {
+  const Net n = nettest::general(80, 500, 31);
+  for (int netfind = 1; netfind <= 3; ++netfind) {
+    for (int method : {'p', 'd'}) {
+      SCOPED_TRACE(std::to_string(netfind) + char(method));
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NETFIND, netfind), 0);
+      ZLVLPptr lp = with_side_rows(env, n);
+      ZLVLPptr ref = with_side_rows(env, n);
+      ASSERT_EQ(ZLVdualopt(env, ref), 0);
+      double want = 0, got = 0;
+      ASSERT_EQ(ZLVgetobjval(env, ref, &want), 0);
+      ASSERT_EQ(ZLVhybnetopt(env, lp, method), 0);
+      EXPECT_EQ(ZLVgetstat(env, lp), 1);
+      ASSERT_EQ(ZLVgetobjval(env, lp, &got), 0);
+      EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want)));
+      ZLVfreeprob(env, &lp);
+      ZLVfreeprob(env, &ref);
+    }
+  }
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "x");
+  EXPECT_EQ(ZLVhybnetopt(env, lp, 'x'), 1292);
+  ZLVfreeprob(env, &lp);
+}
+
+TEST_F(NetTest, ReportLinesComeInOrder) {
+  const Net n = nettest::transportation(5, 8, 3);
+  ASSERT_EQ(nettest::load(env, net, n), 0);
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "report");
+  ASSERT_EQ(ZLVcopynettolp(env, lp, net), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NETDISPLAY, 0), 0);
+  output.lines.clear();
+  ASSERT_EQ(ZLVhybnetopt(env, lp, 'p'), 0);
+  const std::string all = output.all();
+  const size_t a = all.find("Extracted network with 13 nodes and 40 arcs.\n");
+  const size_t b = all.find("Extraction time = ");
+  const size_t c = all.find("Network - Optimal:  Objective = ");
+  const size_t d = all.find("Network time = ");
+  ASSERT_NE(a, std::string::npos) << all;
+  ASSERT_NE(b, std::string::npos) << all;
+  ASSERT_NE(c, std::string::npos) << all;
+  ASSERT_NE(d, std::string::npos) << all;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_LT(c, d);
+  // The embedded network as an MPS file reads back as its LP.
+  const std::string path = ::testing::TempDir() + "zlvnet_emb.mps";
+  ASSERT_EQ(ZLVembwrite(env, lp, path.c_str()), 0) << errors.all();
+  ZLVLPptr back = ZLVcreateprob(env, &status, "back");
+  ASSERT_EQ(ZLVreadcopyprob(env, back, path.c_str(), nullptr), 0);
+  EXPECT_EQ(ZLVgetnumcols(env, back), 40);
+  EXPECT_EQ(ZLVgetnumrows(env, back), 13);
+  std::remove(path.c_str());
+  ZLVfreeprob(env, &back);
+  ZLVfreeprob(env, &lp);
+}
+
+TEST_F(NetTest, SmallNetlibModelsNetworkFirst) {
+  const auto opt = optima();
+  for (const char *name : {"afiro", "sc50a", "sc50b", "kb2", "sc105", "adlittle", "blend",
+                           "stocfor1", "scagr7", "share2b", "recipe", "lotfi"}) {
+    for (int method : {'p', 'd'}) {
+      SCOPED_TRACE(std::string(name) + " " + char(method));
+      int status = 0;
+      ZLVLPptr lp = ZLVcreateprob(env, &status, name);
+      ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("netlib/") + name + ".mps.gz").c_str(),
+                                nullptr),
+                0);
+      ASSERT_EQ(ZLVhybnetopt(env, lp, method), 0);
+      EXPECT_EQ(ZLVgetstat(env, lp), 1);
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+      const double want = opt.at(name);
+      EXPECT_NEAR(obj, want, 1e-6 * (1 + std::fabs(want)));
+      ZLVfreeprob(env, &lp);
+    }
+  }
+}

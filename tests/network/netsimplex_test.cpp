@@ -1,0 +1,217 @@
+// The network simplex against the dual simplex on the same model, its
+// certificates and its stops.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "netfixture.h"
+
+using nettest::Net;
+using nettest::NetTest;
+
+namespace {
+
+// Flows within bounds and balancing the supplies, reduced costs of the
+// sign their basis status asks for, objective equal to the flow cost.
+void expect_certified(ZLVENVptr env, ZLVNETptr net, const Net &n, int objsen = 1) {
+  const int m = n.narcs();
+  std::vector<double> x(m), dj(m), pi(n.nnodes), slack(n.nnodes);
+  std::vector<int> astat(m), nstat(n.nnodes);
+  int stat = 0;
+  double obj = 0;
+  ASSERT_EQ(ZLVNETsolution(env, net, &stat, &obj, x.data(), pi.data(), slack.data(), dj.data()), 0);
+  ASSERT_EQ(stat, 1);
+  ASSERT_EQ(ZLVNETgetbase(env, net, astat.data(), nstat.data()), 0);
+  std::vector<double> balance(n.supply);
+  double cost = 0;
+  for (int j = 0; j < m; ++j) {
+    EXPECT_GE(x[j], n.lb[j] - 1e-6) << j;
+    EXPECT_LE(x[j], n.ub[j] + 1e-6) << j;
+    balance[n.tail[j]] -= x[j];
+    balance[n.head[j]] += x[j];
+    cost += n.cost[j] * x[j];
+    const double d = dj[j];
+    if (n.lb[j] == n.ub[j]) continue;  // fixed: any sign
+    if (astat[j] == 1) {
+      EXPECT_NEAR(d, 0.0, 1e-6) << j;
+    } else if (astat[j] == 0) {
+      EXPECT_GE(d, -1e-6) << j;
+    } else if (astat[j] == 2) {
+      EXPECT_LE(d, 1e-6) << j;
+    }
+  }
+  for (int i = 0; i < n.nnodes; ++i) EXPECT_NEAR(balance[i], 0.0, 1e-6) << i;
+  EXPECT_NEAR(obj, cost, 1e-6 * (1 + std::fabs(cost)));
+  (void)objsen;
+}
+
+struct Case {
+  const char *name;
+  Net net;
+};
+
+std::vector<Case> generated() {
+  return {{"transport", nettest::transportation(20, 50, 7)},
+          {"assign", nettest::assignment(150, 8, 11)},
+          {"general", nettest::general(300, 3000, 13)},
+          {"general-small", nettest::general(40, 200, 5)}};
+}
+
+}  // namespace
+
+TEST_F(NetTest, GeneratedNetworksMatchTheDualSimplexUnderEveryPricingRule) {
+  for (const Case &c : generated()) {
+    const double want = nettest::lp_objective(env, c.net);
+    for (int rule = 0; rule <= 3; ++rule) {
+      SCOPED_TRACE(std::string(c.name) + " rule " + std::to_string(rule));
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NETPPRIIND, rule), 0);
+      ASSERT_EQ(nettest::load(env, net, c.net), 0);
+      ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+      EXPECT_EQ(ZLVNETgetstat(env, net), 1);
+      double obj = 0;
+      ASSERT_EQ(ZLVNETgetobjval(env, net, &obj), 0);
+      EXPECT_NEAR(obj, want, 1e-9 * (1 + std::fabs(want)));
+      expect_certified(env, net, c.net);
+    }
+  }
+}
+
+TEST_F(NetTest, MaximisationKeepsTheMinimisationFormOfDuals) {
+  Net n = nettest::general(30, 150, 3);
+  for (double &c : n.cost) c = -c;
+  const double want = nettest::lp_objective(env, n, -1);
+  ASSERT_EQ(nettest::load(env, net, n, -1), 0);
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  double obj = 0;
+  ASSERT_EQ(ZLVNETgetobjval(env, net, &obj), 0);
+  EXPECT_NEAR(obj, want, 1e-9 * (1 + std::fabs(want)));
+  // In minimisation form the costs are the negated caller costs.
+  Net minform = n;
+  for (double &c : minform.cost) c = -c;
+  const int m = n.narcs();
+  std::vector<double> dj(m);
+  std::vector<int> astat(m);
+  ASSERT_EQ(ZLVNETgetdj(env, net, dj.data(), 0, m - 1), 0);
+  ASSERT_EQ(ZLVNETgetbase(env, net, astat.data(), nullptr), 0);
+  for (int j = 0; j < m; ++j) {
+    if (astat[j] == 0) {
+      EXPECT_GE(dj[j], -1e-6);
+    } else if (astat[j] == 2) {
+      EXPECT_LE(dj[j], 1e-6);
+    }
+  }
+}
+
+TEST_F(NetTest, VerdictsWithoutIterations) {
+  // Empty network: optimal at once.
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  EXPECT_EQ(ZLVNETgetstat(env, net), 1);
+  EXPECT_EQ(ZLVNETgetitcnt(env, net), 0);
+
+  // Unbalanced supplies: infeasible before any iteration, the root's slack
+  // is the total supply, no warning.
+  const double supply[3] = {5, -2, 0};
+  const int t[2] = {0, 1}, h[2] = {1, 2};
+  ASSERT_EQ(ZLVNETcopynet(env, net, 1, 3, supply, nullptr, 2, t, h, nullptr, nullptr, nullptr,
+                          nullptr),
+            0);
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  EXPECT_EQ(ZLVNETgetstat(env, net), 3);
+  EXPECT_EQ(ZLVNETgetitcnt(env, net), 0);
+  double slack[3];
+  ASSERT_EQ(ZLVNETgetslack(env, net, slack, 0, 2), 0);
+  EXPECT_DOUBLE_EQ(slack[0], 3.0);
+  EXPECT_TRUE(warnings.lines.empty());
+}
+
+TEST_F(NetTest, ContradictoryBoundsNameTheLastArcUnlessQuiet) {
+  const double supply[2] = {0, 0};
+  const int t[3] = {0, 0, 1}, h[3] = {1, 1, 0};
+  const double lb[3] = {5, 0, 4}, ub[3] = {1, 10, 2};
+  ASSERT_EQ(ZLVNETcopynet(env, net, 1, 2, supply, nullptr, 3, t, h, lb, ub, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  EXPECT_EQ(ZLVNETgetstat(env, net), 3);
+  EXPECT_EQ(warnings.all(), "Warning:  Bounds on 'a3' contradictory.\n");
+  EXPECT_FALSE(ZLVNETgetnumarcs(env, net) == 0);
+}
+
+TEST_F(NetTest, NegativeCostLoopIsUnbounded) {
+  const double supply[2] = {1, -1};
+  const int t[2] = {0, 1}, h[2] = {1, 1};
+  const double cost[2] = {1, -1};
+  ASSERT_EQ(ZLVNETcopynet(env, net, 1, 2, supply, nullptr, 2, t, h, nullptr, nullptr, cost,
+                          nullptr),
+            0);
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  EXPECT_EQ(ZLVNETgetstat(env, net), 2);
+}
+
+TEST_F(NetTest, IterationLimitThenResume) {
+  const Net n = nettest::general(200, 2000, 21);
+  ASSERT_EQ(nettest::load(env, net, n), 0);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NETITLIM, 5), 0);
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  EXPECT_EQ(ZLVNETgetstat(env, net), 10);
+  EXPECT_EQ(ZLVNETgetitcnt(env, net), 5);
+  int pfeas = -1, dfeas = -1;
+  ASSERT_EQ(ZLVNETsolninfo(env, net, &pfeas, &dfeas), 0);
+  EXPECT_EQ(dfeas, 0);
+  std::vector<double> x(n.narcs());
+  EXPECT_EQ(ZLVNETgetx(env, net, x.data(), 0, n.narcs() - 1), 0);
+
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NETITLIM, 9223372036800000000LL), 0);
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  EXPECT_EQ(ZLVNETgetstat(env, net), 1);
+  double obj = 0;
+  ASSERT_EQ(ZLVNETgetobjval(env, net, &obj), 0);
+  const double want = nettest::lp_objective(env, n);
+  EXPECT_NEAR(obj, want, 1e-9 * (1 + std::fabs(want)));
+  // A solved network runs again in no iterations; its basis restarts it.
+  std::vector<int> astat(n.narcs()), nstat(n.nnodes);
+  ASSERT_EQ(ZLVNETgetbase(env, net, astat.data(), nstat.data()), 0);
+  ASSERT_EQ(ZLVNETcopybase(env, net, astat.data(), nstat.data()), 0);
+  EXPECT_EQ(ZLVNETgetbase(env, net, astat.data(), nstat.data()), 1262);
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  EXPECT_EQ(ZLVNETgetstat(env, net), 1);
+  EXPECT_EQ(ZLVNETgetitcnt(env, net), 0);
+}
+
+namespace {
+int stop_at_once(ZLVCENVptr, void *, int wherefrom, void *handle) {
+  ++*static_cast<int *>(handle);
+  EXPECT_EQ(wherefrom, 3);
+  return 1;
+}
+}  // namespace
+
+TEST_F(NetTest, CallbackStopsTheRunAndLogLinesFollowTheFormat) {
+  const Net n = nettest::general(100, 600, 2);
+  ASSERT_EQ(nettest::load(env, net, n), 0);
+  int calls = 0;
+  ASSERT_EQ(ZLVsetnetcallbackfunc(env, stop_at_once, &calls), 0);
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(ZLVNETgetstat(env, net), 13);
+  ASSERT_EQ(ZLVsetnetcallbackfunc(env, nullptr, nullptr), 0);
+
+  output.lines.clear();
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  EXPECT_EQ(ZLVNETgetstat(env, net), 1);
+  int log_lines = 0;
+  for (const std::string &l : output.lines) {
+    if (l.rfind("Iteration:", 0) != 0) continue;
+    long long it = -1;
+    double v = 0, w = 0;
+    char again[200];
+    if (std::sscanf(l.c_str(), "Iteration:%6lld   Objective         = %lf", &it, &v) == 2) {
+      std::snprintf(again, sizeof again, "Iteration:%6lld   Objective         = %20.6f\n", it, v);
+    } else {
+      ASSERT_EQ(std::sscanf(l.c_str(), "Iteration:%6lld   Infeasibility     = %lf (%lf)", &it, &v, &w), 3) << l;
+      std::snprintf(again, sizeof again, "Iteration:%6lld   Infeasibility     = %20.6f (%g)\n", it, v, w);
+    }
+    EXPECT_EQ(l, again);
+    EXPECT_EQ(it % 100, 0);
+    ++log_lines;
+  }
+  EXPECT_GE(log_lines, 1) << output.all();
+}
