@@ -1,0 +1,42 @@
+// The LP presolve driver and the row and column reductions it runs.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct PresolveState;
+
+// Presolves the problem for the given method (1 primal, 2 dual, 4 barrier,
+// -1 unspecified). On success the problem may hold a presolve state naming
+// the presolved problem. 0, 1070, 1001, 1101, 1117, 1118, 1106, 1123, 1124
+// or the status of a step.
+int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method);
+// Quadratic callers: simplex methods go to presolve_lp; the QP presolve
+// driver is not part of the build (1811).
+int presolve_qp_entry(ZLVENV *env, ZLVLP *lp, int32_t method);
+
+// Takes column j out at its lower bound (which 0), upper bound (1) or zero
+// (other): moves its contribution into the right-hand sides, the objective
+// offset and the activities. Pushes no record. 0 or 1101 (infinite value).
+int presolve_fix_column_at_bound(ZLVENV *env, PresolveState *ps, int32_t j, int which);
+// Drops line i of the given line-wise arrays; with walk the other lines'
+// counts drop, with check_empty an emptied one gets the column check.
+int presolve_drop_vector(ZLVENV *env, PresolveState *ps, const int64_t *starts,
+                         const int64_t *ends, const int32_t *indices, int32_t *counts,
+                         int32_t *other_counts, int32_t i, int check_empty, int walk);
+// Consistency of row i's right-hand side with n live entries: 0, 1117, 1101.
+int presolve_check_rhs(ZLVENV *env, PresolveState *ps, const char *sense, const double *rhs,
+                       int32_t i, int32_t n, double tol);
+// Removes a fixed column, or an empty one at the bound its cost prefers;
+// 0, 1117, 1101 or a record's status.
+int presolve_check_column(ZLVENV *env, PresolveState *ps, int32_t n, int32_t j, double l,
+                          double u, double c);
+// Removes empty rows and rows with an infinite right-hand side.
+int presolve_empty_rows(ZLVENV *env, PresolveState *ps);
+// Column check over every live column.
+int presolve_empty_columns(ZLVENV *env, PresolveState *ps);
+// Rows with one live entry become bounds of its column.
+int presolve_singleton_rows(ZLVENV *env, PresolveState *ps);
+// Redundant rows are dropped, forcing rows fix their columns; 1117 for a row
+// its activity bounds cannot meet.
+int presolve_forcing_rows(ZLVENV *env, PresolveState *ps);
