@@ -113,6 +113,14 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
       {"empty columns",
        {{2, -INF, 0}, {5, 4, 3}, {3, -3, 1}, {{0, 0, 1}, {0, 0, 1}}, "GL", {1, 3}},
        2},
+      // x in [0, inf) is implied free by x + y + z = 10 with y, z in [0, 4].
+      {"implied free singleton",
+       {{0, 0, 0}, {INF, 4, 4}, {1, -1, 2}, {{1, 1, 1}, {0, 1, -1}}, "EL", {10, 1}},
+       1},
+      // A free x pulled by its cost against x + 2y <= 10.
+      {"free singleton in an inequality",
+       {{-INF, 0, 0}, {INF, 3, 5}, {-1, -1, 1}, {{1, 2, 0}, {0, 1, 1}}, "LG", {10, 1}},
+       1},
       // A ranged row: its range column stays, the row becomes an equality.
       {"ranged row",
        {{0, 0, 0}, {4, 4, 4}, {-1, -2, -1}, {{1, 1, 1}, {1, 2, 0}, {0, 1, 3}}, "RLL", {1, 6, 7},
@@ -124,8 +132,12 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
     ASSERT_EQ(presolve_test::load(env, lp, c.m), 0);
     const double want = direct(c.m);
     int prestat = -9;
+    log.text.clear();
     const double got = reduced(&prestat);
     EXPECT_EQ(prestat, c.prestat);
+    if (c.prestat != 0) {
+      EXPECT_NE(log.text.find("LP Presolve eliminated"), std::string::npos) << log.text;
+    }
     EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want)));
     ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
   }

@@ -43,6 +43,7 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
         if ((s = preutil_presolve_progress(env, lp, timer)) != 0) return s;
         if (primal) {
           if (!bit(ps, 0x40) && (s = presolve_singleton_rows(env, ps)) != 0) return s;
+          if (!bit(ps, 0x100) && (s = presolve_free_column_singletons(env, ps)) != 0) return s;
           if (!bit(ps, 0x200) && (s = presolve_forcing_rows(env, ps)) != 0) return s;
           if (!bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
         }

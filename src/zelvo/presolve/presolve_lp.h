@@ -40,3 +40,12 @@ int presolve_singleton_rows(ZLVENV *env, PresolveState *ps);
 // Redundant rows are dropped, forcing rows fix their columns; 1117 for a row
 // its activity bounds cannot meet.
 int presolve_forcing_rows(ZLVENV *env, PresolveState *ps);
+// Free (or implied free) column singletons leave with their row; the row
+// defines the column in postsolve.
+int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps);
+// Pushes the record of column j substituted out through row r (kind 11 in
+// a continuous state, an auxiliary record in a mixed-integer one) and sets
+// the codes; 0 or 1001.
+int presolve_push_singleton_substitution(ZLVENV *env, PresolveState *ps, int32_t j,
+                                         int32_t kind, int32_t r, int32_t live, double a,
+                                         double b, double cs, double l, double u);

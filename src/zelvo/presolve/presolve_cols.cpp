@@ -1,0 +1,175 @@
+// Column reductions of the LP presolve passes: free column singletons,
+// substituted out together with their row.
+#include <cmath>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/presolve/presolve.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+
+bool integral(double v, double a) {
+  const double d = std::fabs(a) > 1 ? 1e-10 / std::fabs(a) : 1e-10;
+  return v - std::floor(v + d) <= d;
+}
+
+}  // namespace
+
+int presolve_push_singleton_substitution(ZLVENV *env, PresolveState *ps, int32_t j,
+                                         int32_t kind, int32_t r, int32_t live, double a,
+                                         double b, double cs, double l, double u) {
+  bool minus5 = ps->col_code[j] == -5, minus8 = ps->col_code[j] == -8;
+  for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) {
+    const int32_t c = ps->row_colidx[k];
+    if (c == j || ps->col_count0[c] <= 0) continue;
+    minus5 = minus5 || ps->col_code[c] == -5;
+    minus8 = minus8 || ps->col_code[c] == -8;
+  }
+  if (ps->is_mip) {
+    AuxReductionRecord *x = nullptr;
+    const int s = preutil_link_aux_reduction(env, ps, live > 1 ? live - 1 : 1, &x);
+    if (s != 0) return s;
+    x->column = j;
+    x->count = live - 1;
+    x->value = b / a;
+    int32_t w = 0;
+    for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) {
+      const int32_t c = ps->row_colidx[k];
+      if (c == j || ps->col_count0[c] <= 0) continue;
+      x->indices[w] = c;
+      x->values[w++] = -ps->row_value[k] / a;
+    }
+    ps->col_code[j] = minus5 ? -5 : minus8 ? -8 : -4;
+  } else {
+    ReductionRecord *x = nullptr;
+    const int s = preutil_new_reduction(env, ps, int64_t(live) + 2, &x, kind, r, cs, l, u,
+                                        live + 2);
+    if (s != 0) return s;
+    x->indices[0] = j;
+    x->values[0] = a;
+    x->indices[1] = -1;
+    x->values[1] = cs;
+    x->indices[2] = -1;
+    x->values[2] = b;
+    int32_t w = 3;
+    for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) {
+      const int32_t c = ps->row_colidx[k];
+      if (c == j || ps->col_count0[c] <= 0) continue;
+      x->indices[w] = c;
+      x->values[w++] = ps->row_value[k];
+    }
+    if (ps->col_code[j] != -5) ps->col_code[j] = minus5 ? -5 : -4;
+  }
+  ps->row_code[r] = -2;
+  detclock_charge(clock_of(env), 2 * uint64_t(ps->row_end[r] - ps->row_start[r]));
+  return 0;
+}
+
+int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  const double t = std::fmin(env != nullptr ? zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) : 1e-6,
+                             1e-8);
+  const int32_t reduce = ps->reduce;
+  uint64_t work = 0;
+  int status = 0;
+  for (int32_t j = 0; j < ps->ncols && status == 0; ++j) {
+    if (ps->col_count0[j] != 1) continue;
+    if (ps->col_lock != nullptr && (ps->col_lock[j] & 0x3ffff) != 0) continue;
+    work += 2;
+    int32_t r = -1;
+    double a = 0;
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+      work += 2;
+      if (ps->row_count[ps->col_rowidx[k]] > 0) {
+        r = ps->col_rowidx[k];
+        a = ps->col_value[k];
+        break;
+      }
+    }
+    if (r < 0 || r >= ps->nrows || a == 0) continue;
+    const double b = ps->rhs[r], c = ps->obj[j], cs = c * ps->obj_sense;
+    const double l = ps->lb[j], u = ps->ub[j];
+    const char s = ps->sense[r];
+    if (s != 'E') {
+      if (reduce < 2) continue;
+      const double d = s == 'L' ? a : -a;
+      if ((d > 0 && cs >= ps->feas_tol) || (d < 0 && cs <= -ps->feas_tol) || std::fabs(b) >= 1e10)
+        continue;
+    }
+    bool lo_inf = l <= -kInf, up_inf = u >= kInf;
+    if ((!lo_inf || !up_inf) && ps->row_count[r] > 1) {
+      const RowActivity &A = ps->activity[r];
+      const bool upper_side = s == 'L' || s == 'E', lower_side = s == 'G' || s == 'E';
+      bool skip = false;
+      // The side that bounds j from above, then the one that bounds it from
+      // below, each usable when every other contribution is finite.
+      if (!up_inf && (a > 0 ? upper_side : lower_side)) {
+        const int32_t ninf = a > 0 ? A.min_inf : A.max_inf;
+        const double act = a > 0 ? A.min : A.max;
+        if (ninf == 0 || (ninf == 1 && l <= -kInf)) {
+          const double v = (b - act + (ninf == 0 ? a * l : 0.0)) / a;
+          if (u + t >= v) up_inf = true; else skip = true;
+        }
+      }
+      if (!skip && !lo_inf && (a > 0 ? lower_side : upper_side)) {
+        const int32_t ninf = a > 0 ? A.max_inf : A.min_inf;
+        const double act = a > 0 ? A.max : A.min;
+        if (ninf == 0 || (ninf == 1 && u >= kInf)) {
+          const double w = (b - act + (ninf == 0 ? a * u : 0.0)) / a;
+          if (w >= l - t) lo_inf = true; else skip = true;
+        }
+      }
+      if (skip) continue;
+    }
+    if (!lo_inf || !up_inf) continue;
+    if (ps->is_mip && ps->ctype != nullptr && ps->ctype[j] != 'C') {
+      if (ps->hidden_1042 == 0 || !integral(b / a, a)) continue;
+      bool ok = true;
+      for (int64_t k = ps->row_start[r]; k < ps->row_end[r] && ok; ++k) {
+        const int32_t q = ps->row_colidx[k];
+        if (q == j || ps->col_count0[q] <= 0) continue;
+        ok = ps->ctype[q] != 'C' && ps->ctype[q] != 'c' && integral(ps->row_value[k] / a, a);
+      }
+      if (!ok) continue;
+    }
+    const double ratio = c / a;
+    if (std::fabs(ratio) > 1e10) continue;
+    int32_t live = 0;
+    for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) {
+      const int32_t q = ps->row_colidx[k];
+      if (ps->col_count0[q] <= 0) continue;
+      ++live;
+      if (std::fabs(ratio) >= 1e-13) ps->obj[q] -= ratio * ps->row_value[k];
+    }
+    work += 4 * uint64_t(ps->row_end[r] - ps->row_start[r]);
+    if (std::fabs(ratio) >= 1e-13) ps->obj_offset += ratio * b;
+    status = presolve_push_singleton_substitution(env, ps, j, 11, r, live, a, b, cs, l, u);
+    if (status != 0) break;
+    ps->col_count0[j] = -1;
+    ++ps->cols_removed;
+    ps->obj[j] = 0.0;
+    ++ps->rows_removed;
+    if (ps->row_count[r] == 1) {
+      ps->row_count[r] = -1;
+      continue;
+    }
+    --ps->row_count[r];
+    for (int64_t k = ps->row_start[r]; k < ps->row_end[r] && status == 0; ++k) {
+      const int32_t q = ps->row_colidx[k];
+      if (ps->col_count0[q] <= 0) continue;
+      if (--ps->col_count0[q] == 0)
+        status = presolve_check_column(env, ps, 0, q, ps->lb[q], ps->ub[q], ps->obj[q]);
+    }
+    ps->row_count[r] = -1;
+    presolve_mark_changed(ps, r, 0, 1, clock);
+  }
+  detclock_charge(clock, work);
+  return status;
+}
