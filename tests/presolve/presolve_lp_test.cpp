@@ -9,6 +9,7 @@
 
 #include "presolve_fixture.h"
 #include "zelvo.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
@@ -325,6 +326,53 @@ TEST_F(PresolveLp, FixingAtABound) {
   ps->col_count0[1] = 0;
   EXPECT_EQ(presolve_fix_column_at_bound(e, ps, 1, 0), 1101);
   preutil_free_presolve(e, lp);
+}
+
+struct Progress {
+  int calls = 0, origin = 0, rows = -1, cols = -1, subs = -1, bad = 0, abort_at = 0;
+  long long subs64 = -1;
+  void *problem = nullptr;
+};
+
+int progress_cb(ZLVENV *env, void *cbdata, int wherefrom, void *handle) {
+  auto *p = static_cast<Progress *>(handle);
+  ++p->calls;
+  p->origin = wherefrom;
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, 13, &p->rows);
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, 14, &p->cols);
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, 15, &p->subs);
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, 25, &p->subs64);
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, 17, &p->problem);
+  double unused = 0;
+  p->bad = ZLVgetcallbackinfo(env, cbdata, wherefrom, 1, &unused);
+  return p->abort_at != 0 && p->calls >= p->abort_at ? 1 : 0;
+}
+
+// The legacy informational callback (installed directly: its exported
+// setter comes with the MIP callbacks) sees the presolve origin and its
+// counters; a nonzero answer aborts presolve.
+TEST_F(PresolveLp, ProgressCallback) {
+  const Model m{{0, 0, 0}, {1, 1, 4}, {-1, -1, -1}, {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}}, "LLL",
+                {0, 3, 3}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  Progress p;
+  ASSERT_EQ(callback_setinfocallbackfunc(inner(), progress_cb, &p), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  EXPECT_GT(p.calls, 0);
+  EXPECT_EQ(p.origin, 7);
+  EXPECT_GE(p.rows, 1) << "the last call follows the reductions";
+  EXPECT_GE(p.cols, 2);
+  EXPECT_EQ(p.subs, 0);
+  EXPECT_EQ(p.subs64, 0);
+  EXPECT_EQ(p.problem, lp);
+  EXPECT_EQ(p.bad, 1003);
+  ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  Progress stop;
+  stop.abort_at = 1;
+  ASSERT_EQ(callback_setinfocallbackfunc(inner(), progress_cb, &stop), 0);
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 1106);
+  EXPECT_EQ(lp->presolve, nullptr);
+  ASSERT_EQ(callback_setinfocallbackfunc(inner(), nullptr, nullptr), 0);
 }
 
 }  // namespace
