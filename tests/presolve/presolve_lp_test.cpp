@@ -122,6 +122,14 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
       {"free singleton in an inequality",
        {{-INF, 0, 0}, {INF, 3, 5}, {-1, -1, 1}, {{1, 2, 0}, {0, 1, 1}}, "LG", {10, 1}},
        1},
+      // s in [1, 10] without cost is the slack of x + 2y + s = 4: fixed at 1,
+      // the row becomes x + 2y <= 3; with s in [-10, -1] it becomes >= 5.
+      {"slack singleton at its lower bound",
+       {{0, 0, 1}, {2, 2, 10}, {-1, -1, 0}, {{1, 2, 1}, {1, -1, 0}}, "EG", {4, -1}},
+       1},
+      {"slack singleton at its upper bound",
+       {{0, 0, -10}, {4, 4, -1}, {1, 1, 0}, {{1, 2, 1}, {1, -1, 0}}, "EG", {4, -1}},
+       1},
       // A ranged row: its range column stays, the row becomes an equality.
       {"ranged row",
        {{0, 0, 0}, {4, 4, 4}, {-1, -2, -1}, {{1, 1, 1}, {1, 2, 0}, {0, 1, 3}}, "RLL", {1, 6, 7},

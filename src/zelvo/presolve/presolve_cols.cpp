@@ -173,3 +173,193 @@ int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
   detclock_charge(clock, work);
   return status;
 }
+
+void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char type, int lattice,
+                                    const double *lbs, const double *ubs, double *lower_out,
+                                    double *upper_out, int dual, DetClock *clock) {
+  // No lattice table is kept by this build's states (scale 0 everywhere),
+  // so the lattice rounding leaves both results as they are.
+  (void)lattice;
+  const double l = lbs[j], u = ubs[j];
+  double lower = -kInf, upper = kInf;
+  const bool integer = type != 'C' && type != 'c';
+  const int64_t b = ps->col_start[j], e = ps->col_end[j];
+  for (int64_t k = b; k < e; ++k) {
+    const int32_t i = ps->col_rowidx[k];
+    if (i < 0 || ps->row_count[i] <= 0) continue;
+    const double a = ps->col_value[k];
+    if (!(std::fabs(a) > 1e-10)) continue;
+    const double r = ps->rhs[i];
+    const RowActivity &A = ps->activity[i];
+    const char s = ps->sense[i];
+    if ((s == 'L' || s == 'E') && A.min_inf <= 1) {
+      double R = r - A.min;
+      if (a > 0) {
+        if (A.min_inf == 0 || l <= -kInf) {
+          if (l > -kInf) R += a * l;
+          upper = std::fmin(upper, R / a);
+        }
+      } else if (A.min_inf == 0 || u >= kInf) {
+        if (u < kInf) R += a * u;
+        lower = std::fmax(lower, R / a);
+      }
+    }
+    if ((s == 'G' || s == 'E') && A.max_inf <= 1) {
+      double R = r - A.max;
+      if (a < 0) {
+        if (A.max_inf == 0 || l <= -kInf) {
+          if (l > -kInf) R += a * l;
+          upper = std::fmin(upper, R / a);
+        }
+      } else if (A.max_inf == 0 || u >= kInf) {
+        if (u < kInf) R += a * u;
+        lower = std::fmax(lower, R / a);
+      }
+    }
+  }
+  auto round_int = [&]() {
+    if (!integer) return;
+    if (upper < kInf) upper = std::floor(upper + 1e-5);
+    if (lower > -kInf) lower = std::ceil(lower - 1e-5);
+  };
+  round_int();
+  uint64_t work = 4 * uint64_t(e - b);
+  const int32_t lock = ps->col_lock != nullptr ? ps->col_lock[j] : 0;
+  if (dual && (lock & 0x36db6) == 0) {
+    double E = l, F = u;
+    for (int64_t k = b; k < e; ++k) {
+      const int32_t i = ps->col_rowidx[k];
+      if (i < 0 || ps->row_count[i] <= 0) continue;
+      const double a = ps->col_value[k];
+      if (a == 0) continue;
+      const double r = ps->rhs[i];
+      const RowActivity &A = ps->activity[i];
+      const char s = ps->sense[i];
+      if (s == 'L' || s == 'E') {
+        if (A.max_inf == 0) {
+          const double T = (A.max - r) / (-a);
+          if (a < 0) E = std::fmax(E, T + l);
+          if (a > 0) F = std::fmin(F, T + u);
+        } else if (a < 0) {
+          E = kInf;
+        } else {
+          F = -kInf;
+        }
+      }
+      if (s == 'G' || s == 'E') {
+        if (A.min_inf != 0) {
+          if (a > 0) E = kInf;
+          else F = -kInf;
+        } else {
+          const double T = (r - A.min) / a;
+          if (a > 0) E = std::fmax(E, T + l);
+          else F = std::fmin(F, T + u);
+        }
+      }
+    }
+    work += 4 * uint64_t(e - b);
+    const double g = ps->obj[j] * ps->obj_sense;
+    bool unrounded = false;
+    if (g > -1e-10 && E < upper && E > -2.1e9) {
+      if (integer) E = std::ceil(E - 1e-5);
+      upper = std::fmin(upper, E);
+    }
+    if (g < 1e-10) {
+      double K = std::fmin(F, upper);
+      if (K > lower && K < 2.1e9) {
+        if (integer) K = std::floor(K + 1e-5);
+        lower = std::fmax(lower, K);
+        unrounded = type == 'c';
+      }
+    }
+    if (!unrounded) round_int();
+  }
+  detclock_charge(clock, work);
+  *lower_out = lower;
+  *upper_out = upper;
+}
+
+int presolve_slack_singletons(ZLVENV *env, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  uint64_t work = 0;
+  int status = 0;
+  for (int32_t j = 0; j < ps->ncols && status == 0; ++j) {
+    if (ps->col_count0[j] != 1) continue;
+    if (ps->col_lock != nullptr && (ps->col_lock[j] & 0x3ffff) != 0) continue;
+    work += 2;
+    const double c = ps->obj[j];
+    if (!(std::fabs(c) < 1e-10) && ps->hidden_1042 < 2) continue;
+    int32_t i = -1;
+    double a = 0;
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+      work += 2;
+      if (ps->row_count[ps->col_rowidx[k]] >= 2) {
+        i = ps->col_rowidx[k];
+        a = ps->col_value[k];
+        break;
+      }
+    }
+    if (i < 0 || i >= ps->nrows || ps->sense[i] != 'E') continue;
+    const double l = ps->lb[j], u = ps->ub[j];
+    if (l <= -kInf && u >= kInf) continue;
+    const double b = ps->rhs[i];
+    const RowActivity &A = ps->activity[i];
+    if ((A.min_inf == 0 && -1e-10 < A.min - b && A.min - b < 0.001) ||
+        (A.max_inf == 0 && -1e-10 < b - A.max && b - A.max < 0.001))
+      continue;
+    const char type = ps->ctype != nullptr ? ps->ctype[j] : 'C';
+    if (ps->is_mip && type != 'C') {
+      if (ps->hidden_1042 == 0 || !integral(b / a, a)) continue;
+      bool ok = true;
+      for (int64_t k = ps->row_start[i]; k < ps->row_end[i] && ok; ++k) {
+        const int32_t q = ps->row_colidx[k];
+        if (q == j || ps->col_count0[q] <= 0) continue;
+        ok = ps->ctype[q] != 'C' && ps->ctype[q] != 'c' && integral(ps->row_value[k] / a, a);
+      }
+      if (!ok) continue;
+    }
+    int kind = 0;
+    double v = 0;
+    if (u >= kInf) {
+      kind = 13;
+      v = l;
+    } else if (l <= -kInf) {
+      kind = 14;
+      v = u;
+    } else {
+      double il = 0, iu = 0;
+      presolve_implied_column_bounds(ps, j, type, 0, ps->lb, ps->ub, &il, &iu, 0, clock);
+      if (iu - 1e-8 < u) {
+        kind = 13;
+        v = l;
+      } else if (il + 1e-8 > l) {
+        kind = 14;
+        v = u;
+      } else {
+        continue;
+      }
+    }
+    if (std::fabs(v * a) < 0.001) continue;
+    int32_t live = 0;
+    const double r = c / a;
+    const bool move = std::fabs(c) >= 1e-10;
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t q = ps->row_colidx[k];
+      if (ps->col_count0[q] <= 0) continue;
+      ++live;
+      if (move) ps->obj[q] -= ps->row_value[k] * r;
+    }
+    work += 3 * uint64_t(ps->row_end[i] - ps->row_start[i]);
+    if (move) ps->obj_offset += b * r;
+    // The row stays (as an inequality), so it keeps its code.
+    const int32_t row_code = ps->row_code[i];
+    status = presolve_push_singleton_substitution(env, ps, j, kind, i, live, a, b,
+                                                  move ? c * ps->obj_sense : 0.0, l, u);
+    ps->row_code[i] = row_code;
+    if (status == 0) status = presolve_fix_column_at_bound(env, ps, j, kind == 13 ? 0 : 1);
+    if (status == 0)
+      ps->sense[i] = (kind == 13) == (a > 0) ? 'L' : 'G';
+  }
+  detclock_charge(clock, work);
+  return status;
+}

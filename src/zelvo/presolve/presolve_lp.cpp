@@ -28,6 +28,7 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
               int aggregator_flag, int32_t *agg_runs_out) {
   PresolveState *ps = lp->presolve;
   const bool primal = (ps->reduce & 1) != 0;
+  const bool dual = ps->reduce == 2 || ps->reduce == 3;
   int s = 0;
   preutil_row_activities(ps, detmt_env_clock(env));
   if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
@@ -42,6 +43,7 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
         const int32_t r_in = ps->rows_removed, c_in = ps->cols_removed;
         if ((s = preutil_presolve_progress(env, lp, timer)) != 0) return s;
         if (primal) {
+          if (dual && !bit(ps, 0x20) && (s = presolve_slack_singletons(env, ps)) != 0) return s;
           if (!bit(ps, 0x40) && (s = presolve_singleton_rows(env, ps)) != 0) return s;
           if (!bit(ps, 0x100) && (s = presolve_free_column_singletons(env, ps)) != 0) return s;
           if (!bit(ps, 0x200) && (s = presolve_forcing_rows(env, ps)) != 0) return s;

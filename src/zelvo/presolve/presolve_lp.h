@@ -5,6 +5,7 @@
 #include "zelvo.h"
 
 struct PresolveState;
+struct DetClock;
 
 // Presolves the problem for the given method (1 primal, 2 dual, 4 barrier,
 // -1 unspecified). On success the problem may hold a presolve state naming
@@ -49,3 +50,12 @@ int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps);
 int presolve_push_singleton_substitution(ZLVENV *env, PresolveState *ps, int32_t j,
                                          int32_t kind, int32_t r, int32_t live, double a,
                                          double b, double cs, double l, double u);
+// Bounds that the rows of column j imply through their activities, read
+// against the bounds lbs/ubs of the column; an integer type rounds them,
+// dual adds the limits beyond which the objective never takes the column.
+void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char type, int lattice,
+                                    const double *lbs, const double *ubs, double *lower_out,
+                                    double *upper_out, int dual, DetClock *clock);
+// Column singletons of equality rows without cost act as the row's slack:
+// fixed at a bound, the row becomes an inequality.
+int presolve_slack_singletons(ZLVENV *env, PresolveState *ps);
