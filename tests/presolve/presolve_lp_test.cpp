@@ -130,6 +130,11 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
       {"slack singleton at its upper bound",
        {{0, 0, -10}, {4, 4, -1}, {1, 1, 0}, {{1, 2, 1}, {1, -1, 0}}, "EG", {4, -1}},
        1},
+      // Dual fixing: y's cost pulls it down and no row holds it there (y at
+      // 0); z costs nothing and no row stops it going up (z at 3).
+      {"dual fixing",
+       {{0, 0, 0}, {5, 5, 3}, {-1, 1, 0}, {{1, 1, -1}, {2, -1, 0}}, "LG", {6, -3}},
+       2},
       // A ranged row: its range column stays, the row becomes an equality.
       {"ranged row",
        {{0, 0, 0}, {4, 4, 4}, {-1, -2, -1}, {{1, 1, 1}, {1, 2, 0}, {0, 1, 3}}, "RLL", {1, 6, 7},

@@ -363,3 +363,58 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps) {
   detclock_charge(clock, work);
   return status;
 }
+
+int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  uint64_t work = 0;
+  int status = 0;
+  for (int32_t j = 0; j < ps->ncols && status == 0; ++j) {
+    const double l = ps->lb[j], u = ps->ub[j];
+    if (u - l < 1e-10 || ps->col_count0[j] < 1) continue;
+    const int32_t flags = ps->col_lock != nullptr ? (ps->col_lock[j] & 0x3ffff) : 0;
+    const bool up_bit = (flags & 0x12492) != 0, down_bit = (flags & 0x24924) != 0;
+    if (up_bit && down_bit) continue;
+    if (ps->q_start != nullptr || ps->q_diag != nullptr) continue;
+    int up_locks = 0, down_locks = 0;
+    bool equality = false;
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && !equality; ++k) {
+      const int32_t r = ps->col_rowidx[k];
+      if (ps->row_count[r] <= 0) continue;
+      const char s = ps->sense[r];
+      if (s == 'E') {
+        equality = true;
+        break;
+      }
+      const double a = s == 'L' ? ps->col_value[k] : -ps->col_value[k];
+      if (a > 0) ++up_locks; else ++down_locks;
+    }
+    work += 2 * uint64_t(ps->col_end[j] - ps->col_start[j]);
+    if (equality) continue;
+    const double s = ps->obj[j] * ps->obj_sense;
+    int which = -1;  // 0 lower, 1 upper
+    if (s < -1e-10) {
+      if (up_locks == 0 && u < kInf) which = 1;
+    } else if (s > 1e-10) {
+      if (down_locks == 0 && l > -kInf) which = 0;
+    } else if (up_locks == 0 && u >= kInf) {
+      // Freeing the column upward removes its rows; not part of the build.
+    } else if (down_locks == 0 && l <= -kInf) {
+      // Freeing it downward, likewise.
+    } else if (up_locks == 0) {
+      which = 1;
+    } else if (down_locks == 0) {
+      which = 0;
+    }
+    if (which < 0) continue;
+    if ((which == 0 && down_bit) || (which == 1 && up_bit)) continue;
+    if (ps->is_mip)
+      status = preutil_fix_column(env, ps, j, which == 1 ? u : l);
+    else
+      status = preutil_eliminate_column(env, ps, j, which == 1 ? 5 : 4, ps->col_count0[j],
+                                        ps->row_count, ps->obj[j], l, u, ps->col_start,
+                                        ps->col_end, ps->col_rowidx, ps->col_value, which);
+    if (status == 0) status = presolve_fix_column_at_bound(env, ps, j, which);
+  }
+  detclock_charge(clock, work);
+  return status;
+}

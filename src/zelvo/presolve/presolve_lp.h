@@ -59,3 +59,6 @@ void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char typ
 // Column singletons of equality rows without cost act as the row's slack:
 // fixed at a bound, the row becomes an inequality.
 int presolve_slack_singletons(ZLVENV *env, PresolveState *ps);
+// Dual fixing: a column whose cost pushes it to a side no row holds it
+// back on is fixed at that bound.
+int presolve_dual_fixing(ZLVENV *env, PresolveState *ps);
