@@ -313,6 +313,27 @@ TEST_F(PresolveLp, RefusedProblems) {
   ASSERT_EQ(presolve_test::load(env, lp, m), 0);
   EXPECT_EQ(ZLVpresolve(env, lp, 2), 1811) << "mixed-integer presolve is not in the build";
   EXPECT_EQ(ZLVpresolve(env, nullptr, 2), 1009);
+  lp->probtype = ZLV_PROB_FIXEDMILP;
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 1023);
+  lp->probtype = ZLV_PROB_LP;
+}
+
+// Hidden parameter 1085: a verdict of the first run is not returned; the
+// second run stops before the step that found it (here before any step,
+// since the first run counted none) and leaves the verdict to the
+// optimiser.
+TEST_F(PresolveLp, RetryUnderHiddenParameter) {
+  const Model m{{0, 0}, {1, 1}, {1, 1}, {{1, 1}, {1, -1}}, "LL", {-1, 1}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 1085, 1), 0);
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 0);
+  int prestat = -9;
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 0);
+  EXPECT_NE(log.text.find("infeasible, all entries at implied bounds"), std::string::npos);
+  EXPECT_NE(log.text.find("No LP presolve or aggregator reductions.\n"), std::string::npos);
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 3) << "the optimiser finds the infeasibility";
 }
 
 // Primitive: fixing a column at its upper bound moves the activity, the
