@@ -135,6 +135,11 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
       {"dual fixing",
        {{0, 0, 0}, {5, 5, 3}, {-1, 1, 0}, {{1, 1, -1}, {2, -1, 0}}, "LG", {6, -3}},
        2},
+      // x + z <= 3 and y + w <= 3 imply x, y <= 3, so x + y <= 10 goes.
+      {"row redundant by implied bounds",
+       {{0, 0, 0, 0}, {10, 10, 10, 10}, {-1, -1, -1, -1},
+        {{1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}, "LLL", {3, 3, 10}},
+       1},
       // A ranged row: its range column stays, the row becomes an equality.
       {"ranged row",
        {{0, 0, 0}, {4, 4, 4}, {-1, -2, -1}, {{1, 1, 1}, {1, 2, 0}, {0, 1, 3}}, "RLL", {1, 6, 7},
@@ -177,6 +182,11 @@ TEST_F(PresolveLp, Verdicts) {
       // reported infeasible when only primal reductions run.
       {"infinite right-hand side", {{0, 0}, {1, 1}, {1, 1}, {{1, 1}}, "G", {1e20}}, 3, 1101},
       {"primal only", {{0, 0}, {1, 1}, {1, 1}, {{1, 1}}, "G", {1e20}}, 1, 1117},
+      // The same implied bounds make x + y >= 7 unsatisfiable.
+      {"row infeasible by implied bounds",
+       {{0, 0, 0, 0}, {10, 10, 10, 10}, {-1, -1, -1, -1},
+        {{1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}, "LLG", {3, 3, 7}},
+       3, 1117},
       // Empty row 0 <= -1e-5.
       {"empty row", {{0}, {1}, {1}, {{0}, {1}}, "LL", {-1e-5, 1}}, 3, 1117},
   };
@@ -194,6 +204,7 @@ TEST_F(PresolveLp, Verdicts) {
       << log.text;
   EXPECT_NE(log.text.find("Dual infeasible due to empty column 'x2'.\n"), std::string::npos);
   EXPECT_NE(log.text.find("Infeasibility row 'c1':  0 <= -1e-05.\n"), std::string::npos);
+  EXPECT_NE(log.text.find("Implied bounds make row 'c3' infeasible.\n"), std::string::npos);
 }
 
 TEST_F(PresolveLp, MessagesOnlyUnderTheLogSwitch) {

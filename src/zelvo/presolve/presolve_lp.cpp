@@ -54,10 +54,13 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
           return s;
         if (ps->rows_removed == r_in && ps->cols_removed == c_in) break;
       }
+      const int32_t r_out = ps->rows_removed, c_out = ps->cols_removed;
+      const int32_t q_out = ps->qconstr_reductions;
+      if (primal && !bit(ps, 0x800) && (s = presolve_implied_bound_rows(env, ps)) != 0) return s;
       ++passes;
-      // The steps after the inner loop that are part of this build change
-      // nothing more, so one pass settles the cycle's counters.
-      break;
+      if (ps->rows_removed == r_out && ps->cols_removed == c_out &&
+          ps->qconstr_reductions == q_out)
+        break;
     }
     if ((s = preutil_presolve_progress(env, lp, timer)) != 0) return s;
     if (primal && agg_runs < max_agg &&

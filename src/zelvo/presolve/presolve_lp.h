@@ -62,3 +62,11 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps);
 // Dual fixing: a column whose cost pushes it to a side no row holds it
 // back on is fixed at that bound.
 int presolve_dual_fixing(ZLVENV *env, PresolveState *ps);
+// Bounds each single row implies on its columns, with the row that implied
+// each (-1 for none).
+void presolve_single_row_implied_bounds(const PresolveState *ps, double *iu, double *il,
+                                        int32_t *row_of_lower, int32_t *row_of_upper,
+                                        DetClock *clock);
+// Inequality rows tested against the implied bounds of their columns:
+// redundant ones go, an unsatisfiable one gives 1117.
+int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps);

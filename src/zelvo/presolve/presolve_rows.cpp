@@ -12,6 +12,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -481,4 +482,134 @@ int presolve_forcing_rows(ZLVENV *env, PresolveState *ps) {
   }
   detclock_charge(clock, work);
   return 0;
+}
+
+void presolve_single_row_implied_bounds(const PresolveState *ps, double *iu, double *il,
+                                        int32_t *row_of_lower, int32_t *row_of_upper,
+                                        DetClock *clock) {
+  for (int32_t j = 0; j < ps->ncols; ++j) {
+    iu[j] = ps->ub[j];
+    il[j] = ps->lb[j];
+    row_of_lower[j] = row_of_upper[j] = -1;
+  }
+  auto offer_upper = [&](int32_t k, double U, int32_t i) {
+    if (!(U < iu[k] - 1e-10)) return;
+    if (iu[k] >= kInf && !(std::fabs(U) < 1e10)) return;
+    iu[k] = U;
+    row_of_upper[k] = i;
+  };
+  auto offer_lower = [&](int32_t k, double L, int32_t i) {
+    if (!(L > il[k] + 1e-10)) return;
+    if (il[k] <= -kInf && !(std::fabs(L) < 1e10)) return;
+    il[k] = L;
+    row_of_lower[k] = i;
+  };
+  uint64_t work = 0;
+  for (int32_t i = 0; i < ps->nrows; ++i) {
+    if (ps->row_count[i] <= 0) continue;
+    const double r = ps->rhs[i];
+    const RowActivity &A = ps->activity[i];
+    const char s = ps->sense[i];
+    const int64_t b = ps->row_start[i], e = ps->row_end[i];
+    work += 2 * uint64_t(e - b);
+    if ((s == 'L' || s == 'E') && A.min_inf <= 1) {
+      const double D = r - A.min;
+      for (int64_t k = b; k < e; ++k) {
+        const int32_t c = ps->row_colidx[k];
+        if (ps->col_count0[c] <= 0) continue;
+        const double a = ps->row_value[k];
+        if (A.min_inf == 0) {
+          if (a > 1e-10) offer_upper(c, D / a + ps->lb[c], i);
+          else if (a < -1e-10) offer_lower(c, D / a + ps->ub[c], i);
+        } else if (a > 1e-10 && ps->lb[c] <= -kInf) {
+          offer_upper(c, D / a, i);
+          break;
+        } else if (a < -1e-10 && ps->ub[c] >= kInf) {
+          offer_lower(c, D / a, i);
+          break;
+        }
+      }
+    }
+    if ((s == 'G' || s == 'E') && A.max_inf <= 1) {
+      const double D = r - A.max;
+      for (int64_t k = b; k < e; ++k) {
+        const int32_t c = ps->row_colidx[k];
+        if (ps->col_count0[c] <= 0) continue;
+        const double a = ps->row_value[k];
+        if (A.max_inf == 0) {
+          if (a < -1e-10) offer_upper(c, D / a + ps->lb[c], i);
+          else if (a > 1e-10) offer_lower(c, D / a + ps->ub[c], i);
+        } else if (a < -1e-10 && ps->lb[c] <= -kInf) {
+          offer_upper(c, D / a, i);
+          break;
+        } else if (a > 1e-10 && ps->ub[c] >= kInf) {
+          offer_lower(c, D / a, i);
+          break;
+        }
+      }
+    }
+  }
+  detclock_charge(clock, work);
+}
+
+int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  Allocator *al = env->allocator;
+  const int32_t n = ps->ncols > 0 ? ps->ncols : 1;
+  double *iu = static_cast<double *>(zlvsys_malloc(al, sizeof(double) * size_t(n)));
+  double *il = static_cast<double *>(zlvsys_malloc(al, sizeof(double) * size_t(n)));
+  int32_t *rl = static_cast<int32_t *>(zlvsys_malloc(al, sizeof(int32_t) * size_t(n)));
+  int32_t *ru = static_cast<int32_t *>(zlvsys_malloc(al, sizeof(int32_t) * size_t(n)));
+  int status = 0;
+  if (iu != nullptr && il != nullptr && rl != nullptr && ru != nullptr) {
+    presolve_single_row_implied_bounds(ps, iu, il, rl, ru, clock);
+    const double t = ps->feas_tol;
+    uint64_t work = 0;
+    for (int32_t i = 0; i < ps->nrows && status == 0; ++i) {
+      if (ps->row_count[i] < 2 || ps->sense[i] == 'E') continue;
+      double m = 0, M = 0;
+      bool m_inf = false, M_inf = false;
+      for (int64_t k = ps->row_start[i]; k < ps->row_end[i] && !(m_inf && M_inf); ++k) {
+        const int32_t c = ps->row_colidx[k];
+        if (ps->col_count0[c] <= 0) continue;
+        ++work;
+        const double a = ps->row_value[k];
+        const double lo = rl[c] == i ? ps->lb[c] : il[c];
+        const double up = ru[c] == i ? ps->ub[c] : iu[c];
+        const double for_min = a > 0 ? lo : up, for_max = a > 0 ? up : lo;
+        if (std::fabs(for_min) >= kInf) m_inf = true; else m += a * for_min;
+        if (std::fabs(for_max) >= kInf) M_inf = true; else M += a * for_max;
+      }
+      const double r = ps->rhs[i];
+      const bool L = ps->sense[i] == 'L';
+      const bool redundant = L ? (!M_inf && M < r - t) : (!m_inf && m > r + t);
+      const bool infeasible = !redundant && (L ? (!m_inf && m > r + t) : (!M_inf && M < r - t));
+      if (infeasible) {
+        if (messages_on(env, ps) && i < ps->nrows - ps->rows_added) {
+          char buf[32];
+          message_printf(env, env_results_channel(env),
+                         "Implied bounds make row '%.255s' infeasible.\n",
+                         name_of(ps->row_names, i, 'c', buf));
+        }
+        status = 1117;
+        break;
+      }
+      if (!redundant) continue;
+      ++ps->rows_removed;
+      for (int64_t k = ps->row_start[i]; k < ps->row_end[i] && status == 0; ++k) {
+        const int32_t c = ps->row_colidx[k];
+        if (ps->col_count0[c] <= 0) continue;
+        if (--ps->col_count0[c] == 0)
+          status = presolve_check_column(env, ps, 0, c, ps->lb[c], ps->ub[c], ps->obj[c]);
+      }
+      ps->row_count[i] = -1;
+      presolve_mark_changed(ps, i, 0, 1, clock);
+    }
+    detclock_charge(clock, 2 * work);
+  }
+  zlvsys_free(al, &iu);
+  zlvsys_free(al, &il);
+  zlvsys_free(al, &rl);
+  zlvsys_free(al, &ru);
+  return status;
 }
