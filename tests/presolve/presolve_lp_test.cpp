@@ -140,6 +140,9 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
        {{0, 0, 0, 0}, {10, 10, 10, 10}, {-1, -1, -1, -1},
         {{1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}, "LLL", {3, 3, 10}},
        1},
+      // y >= 0 with cost 3 bounds the dual of 0.2x + y >= 1 by 3, so x's
+      // reduced cost stays in [0.4, 1] and x sits at 0.
+      {"dual bounds", {{0, 0}, {INF, INF}, {1, 3}, {{0.2, 1}}, "G", {1}}, 2},
       // A ranged row: its range column stays, the row becomes an equality.
       {"ranged row",
        {{0, 0, 0}, {4, 4, 4}, {-1, -2, -1}, {{1, 1, 1}, {1, 2, 0}, {0, 1, 3}}, "RLL", {1, 6, 7},
@@ -317,6 +320,21 @@ TEST_F(PresolveLp, NothingToReduce) {
   // The queries answer for the problem itself.
   EXPECT_EQ(ZLVEgetorigcolind(env, lp, 1), 1);
   EXPECT_EQ(ZLVEgetorigrowind(env, lp, 1), 1);
+}
+
+// The dual-bound step runs only with bound strengthening on.
+TEST_F(PresolveLp, DualBoundsFollowBoundStrengthening) {
+  const Model m{{0, 0}, {INF, INF}, {1, 3}, {{0.2, 1}}, "G", {1}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BNDSTRENIND, 0), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  int prestat = -9;
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BNDSTRENIND, -1), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 2);
 }
 
 TEST_F(PresolveLp, RefusedProblems) {

@@ -1,6 +1,7 @@
 // Column reductions of the LP presolve passes: free column singletons,
 // substituted out together with their row.
 #include <cmath>
+#include <cstdio>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -8,6 +9,8 @@
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -416,5 +419,237 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
     if (status == 0) status = presolve_fix_column_at_bound(env, ps, j, which);
   }
   detclock_charge(clock, work);
+  return status;
+}
+
+namespace {
+
+const char *default_name(char **names, int32_t i, char prefix, char *buf) {
+  if (names != nullptr && names[i] != nullptr) return names[i];
+  std::snprintf(buf, 32, "%c%lld", prefix, static_cast<long long>(i) + 1);
+  return buf;
+}
+
+void dual_bound_message(ZLVENV *env, const PresolveState *ps, const char *format, char **names,
+                        int32_t i, int32_t limit, char prefix) {
+  if (env == nullptr || ps->origin != 0 || i < 0 || i >= limit ||
+      zlvparams_int_or(env, 1043, 1) == 0)
+    return;
+  char buf[32];
+  message_printf(env, env_results_channel(env), format, default_name(names, i, prefix, buf));
+}
+
+constexpr double kDownF = 0.9999999999999997;
+constexpr double kUpF = 1.0000000000000002;
+
+// Product K*y rounded outward: downward when low is set, else upward.
+double outward(double K, double y, bool low) {
+  const double p = K * y;
+  const double f = (p >= 0) == low ? kDownF : kUpF;
+  return p * f;
+}
+
+}  // namespace
+
+int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  Allocator *al = env->allocator;
+  const int32_t m = ps->nrows, n = ps->ncols;
+  double *ylo = static_cast<double *>(zlvsys_malloc(al, sizeof(double) * size_t(m > 0 ? m : 1)));
+  double *yhi = static_cast<double *>(zlvsys_malloc(al, sizeof(double) * size_t(m > 0 ? m : 1)));
+  int32_t *list = static_cast<int32_t *>(zlvsys_malloc(al, sizeof(int32_t) * size_t(n > 0 ? n : 1)));
+  uint8_t *flag = static_cast<uint8_t *>(zlvsys_calloc(al, size_t(n > 0 ? n : 1), 1));
+  auto release = [&]() {
+    zlvsys_free(al, &ylo);
+    zlvsys_free(al, &yhi);
+    zlvsys_free(al, &list);
+    zlvsys_free(al, &flag);
+  };
+  if (ylo == nullptr || yhi == nullptr || list == nullptr || flag == nullptr) {
+    release();
+    return 0;
+  }
+  const double tol = ps->opt_tol, sense = ps->obj_sense;
+  const bool mip = ps->is_mip != 0;
+  const double h = (mip && ps->origin < 2) ||
+                           (ps->mode == 4 && env != nullptr &&
+                            zlvparams_int_or(env, ZLV_PARAM_SOLUTIONTYPE, 0) == 2)
+                       ? sense
+                       : 0.0;
+  auto pushed = [&](int32_t j) {
+    const double w = h * ps->obj[j];
+    return (w > 0 && ps->lb[j] <= -kInf) || (w < 0 && ps->ub[j] >= kInf);
+  };
+  uint64_t work = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const char s = ps->sense[i];
+    ylo[i] = s == 'G' ? 0.0 : -kInf;
+    yhi[i] = s == 'L' ? 0.0 : kInf;
+  }
+  int32_t count = 0;
+  // Column singletons narrow the dual interval of their row.
+  for (int32_t j = 0; j < n; ++j) {
+    if (ps->col_count0[j] < 0) continue;
+    list[count++] = j;
+    flag[j] = 4;
+    if (ps->col_count0[j] != 1 || pushed(j)) continue;
+    if (mip && ((ps->ctype != nullptr && ps->ctype[j] != 'C') ||
+                (ps->col_lock != nullptr && (ps->col_lock[j] & 0x3ffff) != 0)))
+      continue;
+    int32_t r = -1;
+    double a = 0;
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+      if (ps->row_count[ps->col_rowidx[k]] > 0) {
+        r = ps->col_rowidx[k];
+        a = ps->col_value[k];
+        break;
+      }
+    if (r < 0 || a == 0) continue;
+    const double v = ps->obj[j] * sense / a;
+    const bool lf = ps->lb[j] > -kInf, uf = ps->ub[j] < kInf;
+    if (lf && !uf) {
+      if (a > 0) yhi[r] = std::fmin(yhi[r], v); else ylo[r] = std::fmax(ylo[r], v);
+    } else if (!lf && !uf) {
+      ylo[r] = std::fmax(ylo[r], v);
+      yhi[r] = std::fmin(yhi[r], v);
+    } else if (!lf && uf) {
+      if (a > 0) ylo[r] = std::fmax(ylo[r], v); else yhi[r] = std::fmin(yhi[r], v);
+    }
+    if (ylo[r] > yhi[r] + tol) {
+      dual_bound_message(env, ps, "Primal unbounded due to dual bounds, variable '%.255s'.\n",
+                         ps->col_names, j, ps->orig_ncols_full, 'x');
+      release();
+      return 1101;
+    }
+  }
+  work += 2 * uint64_t(n) + uint64_t(m);
+  int status = 0;
+  int tighten_only_passes = 0;
+  while (count > 0 && status == 0) {
+    int fixes = 0, tightenings = 0;
+    const int32_t pass_count = count;
+    for (int32_t t = 0; t < pass_count && status == 0; ++t) {
+      const int32_t o = list[t];
+      if (ps->col_count0[o] <= 0) continue;
+      bool eligible = !pushed(o);
+      if (mip) {
+        if (ps->col_lock != nullptr && (ps->col_lock[o] & 0x36db6) != 0) continue;
+        if (ps->ctype != nullptr && ps->ctype[o] != 'C') eligible = false;
+      }
+      double v = 0, w = 0;
+      bool v_inf = false, w_inf = false;
+      for (int64_t k = ps->col_start[o]; k < ps->col_end[o]; ++k) {
+        const int32_t r = ps->col_rowidx[k];
+        if (ps->row_count[r] <= 0) continue;
+        const double K = ps->col_value[k];
+        const double lo_y = K > 0 ? ylo[r] : yhi[r], hi_y = K > 0 ? yhi[r] : ylo[r];
+        if (std::fabs(lo_y) >= kInf) v_inf = true; else if (!v_inf) v += outward(K, lo_y, true);
+        if (std::fabs(hi_y) >= kInf) w_inf = true; else if (!w_inf) w += outward(K, hi_y, false);
+      }
+      work += 4 * uint64_t(ps->col_end[o] - ps->col_start[o]);
+      const double cs = ps->obj[o] * sense;
+      double dmax = v_inf ? kInf : cs - v;
+      double dmin = w_inf ? -kInf : cs - w;
+      const double l = ps->lb[o], u = ps->ub[o];
+      if (eligible && ((dmin > tol && l <= -kInf) || (dmax < -tol && u >= kInf))) {
+        dual_bound_message(env, ps, "Primal unbounded due to dual bounds, variable '%.255s'.\n",
+                           ps->col_names, o, ps->orig_ncols_full, 'x');
+        status = 1101;
+        break;
+      }
+      int which = -1;
+      if (l > -kInf && dmin > tol) which = 0;
+      else if (u < kInf && dmax < -tol) which = 1;
+      if (which >= 0) {
+        if (mip)
+          status = preutil_fix_column(env, ps, o, which == 0 ? l : u);
+        else
+          status = preutil_eliminate_column(env, ps, o, which == 0 ? 4 : 5, ps->col_count0[o],
+                                            ps->row_count, ps->obj[o], l, u, ps->col_start,
+                                            ps->col_end, ps->col_rowidx, ps->col_value, which);
+        if (status == 0) status = presolve_fix_column_at_bound(env, ps, o, which);
+        ++fixes;
+        continue;
+      }
+      if (!eligible || ps->col_count0[o] <= 1) continue;
+      const bool narrow_up = u >= kInf && dmax >= 0 && dmax < kInf;
+      const bool narrow_down = !narrow_up && l <= -kInf && dmin > -kInf && dmin <= 0;
+      if (!narrow_up && !narrow_down) continue;
+      for (int64_t k = ps->col_start[o]; k < ps->col_end[o] && status == 0; ++k) {
+        const int32_t r = ps->col_rowidx[k];
+        if (ps->row_count[r] <= 0) continue;
+        const double L = ps->col_value[k];
+        if (std::fabs(L) <= 1e-10) continue;
+        bool moved = false;
+        if (narrow_up) {
+          if (L > 1e-10 && ylo[r] > -kInf) {
+            const double cand = dmax / L + ylo[r];
+            if (cand < yhi[r] - 0.001 * (std::fabs(yhi[r]) + 1)) {
+              if (dmin > -kInf && yhi[r] < kInf) dmin += L * (yhi[r] - cand);
+              yhi[r] = cand;
+              moved = true;
+            }
+          } else if (L < -1e-10 && yhi[r] < kInf) {
+            const double cand = dmax / L + yhi[r];
+            if (cand > ylo[r] + 0.001 * (std::fabs(ylo[r]) + 1)) {
+              if (dmin > -kInf && ylo[r] > -kInf) dmin += L * (ylo[r] - cand);
+              ylo[r] = cand;
+              moved = true;
+            }
+          }
+        } else {
+          if (L > 1e-10 && yhi[r] < kInf) {
+            const double cand = dmin / L + yhi[r];
+            if (cand > ylo[r] + 0.001 * (std::fabs(ylo[r]) + 1)) {
+              ylo[r] = cand;
+              moved = true;
+            }
+          } else if (L < -1e-10 && ylo[r] > -kInf) {
+            const double cand = dmin / L + ylo[r];
+            if (cand < yhi[r] - 0.001 * (std::fabs(yhi[r]) + 1)) {
+              yhi[r] = cand;
+              moved = true;
+            }
+          }
+        }
+        if (!moved) continue;
+        if (ylo[r] > yhi[r] + tol) {
+          dual_bound_message(env, ps, "Dual infeasible due to dual bounds, row '%.255s'.\n",
+                             ps->row_names, r, ps->nrows - ps->rows_added, 'c');
+          status = 1101;
+          break;
+        }
+        // A row whose dual keeps away from zero is tight at every optimum.
+        if (ps->sense[r] != 'E' && (ylo[r] > tol || yhi[r] < -tol)) {
+          ps->sense[r] = 'E';
+          ++fixes;
+        }
+        for (int64_t q = ps->row_start[r]; q < ps->row_end[r]; ++q) {
+          const int32_t c = ps->row_colidx[q];
+          if (ps->col_count0[c] <= 0) continue;
+          if ((flag[c] & 12) == 0) list[count++] = c;
+          flag[c] |= 8;
+        }
+        ++tightenings;
+      }
+    }
+    // Keep the columns to be looked at again.
+    int32_t kept = 0;
+    for (int32_t t = 0; t < count; ++t) {
+      const int32_t c = list[t];
+      if (flag[c] & 8) {
+        list[kept++] = c;
+        flag[c] = 4;
+      } else {
+        flag[c] = 0;
+      }
+    }
+    count = kept;
+    if (fixes > 0) continue;
+    if (tightenings > 0 && ++tighten_only_passes < 5) continue;
+    break;
+  }
+  detclock_charge(clock, work);
+  release();
   return status;
 }

@@ -29,6 +29,7 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
   PresolveState *ps = lp->presolve;
   const bool primal = (ps->reduce & 1) != 0;
   const bool dual = ps->reduce == 2 || ps->reduce == 3;
+  const bool pure_lp = ps->is_mip == 0 && ps->q_start == nullptr && ps->q_diag == nullptr;
   int s = 0;
   preutil_row_activities(ps, detmt_env_clock(env));
   if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
@@ -57,6 +58,9 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
       const int32_t r_out = ps->rows_removed, c_out = ps->cols_removed;
       const int32_t q_out = ps->qconstr_reductions;
       if (primal && !bit(ps, 0x800) && (s = presolve_implied_bound_rows(env, ps)) != 0) return s;
+      if (pure_lp && dual && ps->bound_strength != 0 && !bit(ps, 0x2000) &&
+          (s = presolve_dual_bounds(env, ps)) != 0)
+        return s;
       ++passes;
       if (ps->rows_removed == r_out && ps->cols_removed == c_out &&
           ps->qconstr_reductions == q_out)

@@ -70,3 +70,7 @@ void presolve_single_row_implied_bounds(const PresolveState *ps, double *iu, dou
 // Inequality rows tested against the implied bounds of their columns:
 // redundant ones go, an unsatisfiable one gives 1117.
 int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps);
+// Dual intervals of the rows from the column singletons; columns whose
+// reduced cost keeps one sign are fixed, rows whose dual keeps away from
+// zero become equalities. 0, 1101 or a record's status.
+int presolve_dual_bounds(ZLVENV *env, PresolveState *ps);
