@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "presolve_fixture.h"
 #include "zelvo.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
@@ -345,6 +347,22 @@ TEST_F(PresolveLp, RefusedProblems) {
   lp->probtype = ZLV_PROB_FIXEDMILP;
   EXPECT_EQ(ZLVpresolve(env, lp, 2), 1023);
   lp->probtype = ZLV_PROB_LP;
+}
+
+// Limits seen by the progress line end presolve with their own codes (the
+// optimisers run presolve inside their limit frame).
+TEST_F(PresolveLp, LimitsEndPresolve) {
+  const Model m{{0, 0, 0}, {1, 1, 4}, {-1, -1, -1}, {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}}, "LLL",
+                {0, 3, 3}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  for (const auto &limit : {std::pair<double, double>{0.0, 1e75}, {1e75, 0.0}}) {
+    LimitFrame frame{};
+    callback_limits_push(e, &frame, limit.first, limit.second);
+    EXPECT_EQ(presolve_lp(e, lp, 2), limit.first == 0.0 ? 1123 : 1124);
+    callback_limits_pop(e);
+    EXPECT_EQ(lp->presolve, nullptr);
+  }
 }
 
 // Hidden parameter 1085: a verdict of the first run is not returned; the
