@@ -1,6 +1,6 @@
 // Cost and effect of the LP presolve on each netlib model.
 //
-// Usage: bench_presolve_runner [directory]
+// Usage: bench_presolve_runner [directory] [tracking]
 //
 // For every *.mps* file of the directory (default: the shared netlib data)
 // the runner starts a fresh process of itself that opens an environment,
@@ -8,7 +8,8 @@
 // The parent measures the peak resident memory of the process; the child
 // reports the presolve status, its seconds and ticks, the rows, columns and
 // nonzeros it removed and the aggregator's substitutions. The last line
-// sums the seconds and ticks.
+// sums the seconds and ticks. tracking 0 runs the passes without change
+// tracking (hidden parameter 1104), for comparison.
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -34,11 +36,12 @@ double now_seconds() {
   return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-int run_child(const char *path) {
+int run_child(const char *path, int tracking) {
   int status = 0;
   ZLVENVptr env = ZLVopenZELVO(&status);
   if (env == nullptr) return 2;
   ZLVsetintparam(env, ZLVPARAM_Threads, 1);
+  ZLVsetintparam(env, 1104, tracking);
   ZLVLPptr lp = ZLVcreateprob(env, &status, "model");
   if (lp == nullptr || ZLVreadcopyprob(env, lp, path, nullptr) != 0) {
     std::printf("read-failed\n");
@@ -79,7 +82,7 @@ struct Run {
   bool ok = false;
 };
 
-Run spawn(const char *self, const char *model) {
+Run spawn(const char *self, const char *model, const char *tracking) {
   Run r;
   int fd[2];
   if (pipe(fd) != 0) return r;
@@ -88,7 +91,7 @@ Run spawn(const char *self, const char *model) {
     dup2(fd[1], 1);
     close(fd[0]);
     close(fd[1]);
-    execl(self, self, "--child", model, static_cast<char *>(nullptr));
+    execl(self, self, "--child", model, tracking, static_cast<char *>(nullptr));
     _exit(127);
   }
   close(fd[1]);
@@ -112,8 +115,9 @@ Run spawn(const char *self, const char *model) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) return run_child(argv[2]);
+  if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) return run_child(argv[2], std::atoi(argv[3]));
   const std::string dir = argc >= 2 ? argv[1] : std::string(ZELVO_SHARED_DATA) + "/netlib";
+  const char *tracking = argc >= 3 ? argv[2] : "1";
   std::vector<std::string> models;
   if (DIR *d = opendir(dir.c_str())) {
     while (dirent *e = readdir(d)) {
@@ -132,7 +136,7 @@ int main(int argc, char **argv) {
   double seconds = 0, ticks = 0;
   for (const std::string &m : models) {
     const std::string path = dir + "/" + m;
-    const Run r = spawn(self, path.c_str());
+    const Run r = spawn(self, path.c_str(), tracking);
     std::printf("%-12s %9ld  %s%s\n", m.substr(0, m.find('.')).c_str(), r.rss_kb, r.line.c_str(),
                 r.ok ? "" : " (process failed)");
     std::fflush(stdout);

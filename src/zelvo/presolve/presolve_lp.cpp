@@ -34,12 +34,16 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
   preutil_row_activities(ps, detmt_env_clock(env));
   if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
   if (primal && !bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
+  if (zlvparams_int_or(env, 1104, 1) != 0 && ps->ncols >= 10 && ps->nrows >= 10 &&
+      (s = presolve_start_tracking(env, ps)) != 0)
+    return s;
   int32_t passes = 0, agg_runs = 0;
   for (;;) {
     const int64_t subs0 = ps->agg_substitutions;
     const int32_t rows0 = ps->rows_removed, cols0 = ps->cols_removed;
     const int32_t q0 = ps->qconstr_reductions;
     while (passes < max_passes) {
+      if (ps->changes.track_mode != 0) ps->changes.track_mode = 1;
       for (;;) {
         const int32_t r_in = ps->rows_removed, c_in = ps->cols_removed;
         if ((s = preutil_presolve_progress(env, lp, timer)) != 0) return s;
@@ -53,8 +57,11 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
         }
         if (!primal && dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0)
           return s;
-        if (ps->rows_removed == r_in && ps->cols_removed == c_in) break;
+        const bool settled = ps->rows_removed == r_in && ps->cols_removed == c_in;
+        if ((s = presolve_roll_inner_lists(env, ps)) != 0) return s;
+        if (settled) break;
       }
+      if (ps->changes.track_mode != 0) ps->changes.track_mode = 2;
       const int32_t r_out = ps->rows_removed, c_out = ps->cols_removed;
       const int32_t q_out = ps->qconstr_reductions;
       if (primal && !bit(ps, 0x800) && (s = presolve_implied_bound_rows(env, ps)) != 0) return s;
@@ -62,6 +69,7 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
           (s = presolve_dual_bounds(env, ps)) != 0)
         return s;
       ++passes;
+      if ((s = presolve_roll_outer_lists(env, ps)) != 0) return s;
       if (ps->rows_removed == r_out && ps->cols_removed == c_out &&
           ps->qconstr_reductions == q_out)
         break;
@@ -75,6 +83,7 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
         if (s != 0) return s;
       }
       if (ps->agg_substitutions > subs0) {
+        if ((s = presolve_rebuild_lists(env, ps)) != 0) return s;
         if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
         if (!bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
       }
@@ -130,6 +139,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
         ps->step_limit = step_limit;
         int32_t agg_runs = 0;
         status = run_cycle(env, lp, &timer, max_passes, max_agg, aggregator_flag, &agg_runs);
+        presolve_stop_tracking(env, ps);
         if (status == -1) status = 0;
         if (status == 0 && zlvparams_int_or(env, 1043, 1) != 0) {
           if (agg_runs == 1)

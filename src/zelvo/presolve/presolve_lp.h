@@ -74,3 +74,15 @@ int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps);
 // reduced cost keeps one sign are fixed, rows whose dual keeps away from
 // zero become equalities. 0, 1101 or a record's status.
 int presolve_dual_bounds(ZLVENV *env, PresolveState *ps);
+// Change tracking: started with every line listed (0 or 1001), stopped
+// (lists freed), and rolled between passes; the rolling steps count one
+// step each and give -1 when the step limit is reached.
+int presolve_start_tracking(ZLVENV *env, PresolveState *ps);
+void presolve_stop_tracking(ZLVENV *env, PresolveState *ps);
+int presolve_roll_inner_lists(ZLVENV *env, PresolveState *ps);
+int presolve_roll_outer_lists(ZLVENV *env, PresolveState *ps);
+int presolve_rebuild_lists(ZLVENV *env, PresolveState *ps);
+// Rows a row step looks at: the number of entries of *list to visit, or -1
+// for every row (tracking off, or the changed rows are a third or more).
+// mode 1 asks for the mode-1 list, 0 for the list of the current mode.
+int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **list);

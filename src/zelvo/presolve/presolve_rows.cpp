@@ -250,7 +250,11 @@ int presolve_check_column(ZLVENV *env, PresolveState *ps, int32_t n, int32_t j, 
 int presolve_empty_rows(ZLVENV *env, PresolveState *ps) {
   const double B = env != nullptr ? zlvparams_dbl_or(env, 1153, 1e20) : 1e20;
   DetClock *clock = clock_of(env);
-  for (int32_t i = 0; i < ps->nrows; ++i) {
+  const int32_t *cand = nullptr;
+  const int32_t nc = presolve_row_candidates(ps, 1, &cand);
+  const int32_t total = nc >= 0 ? nc : ps->nrows;
+  for (int32_t t = 0; t < total; ++t) {
+    const int32_t i = nc >= 0 ? cand[t] : t;
     const int32_t n = ps->row_count[i];
     if (n < 0) continue;
     if (n > 0 && std::fabs(ps->rhs[i]) < B) continue;
@@ -272,7 +276,7 @@ int presolve_empty_rows(ZLVENV *env, PresolveState *ps) {
       presolve_mark_changed(ps, i, 0, 1, clock);
     }
   }
-  detclock_charge(clock, 2 * uint64_t(ps->nrows));
+  detclock_charge(clock, (nc >= 0 ? 3 : 2) * uint64_t(total));
   return 0;
 }
 
@@ -291,7 +295,11 @@ int presolve_singleton_rows(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   uint64_t work = 0;
   int status = 0;
-  for (int32_t i = 0; i < ps->nrows && status == 0; ++i) {
+  const int32_t *cand = nullptr;
+  const int32_t nc = presolve_row_candidates(ps, 1, &cand);
+  const int32_t total = nc >= 0 ? nc : ps->nrows;
+  for (int32_t q = 0; q < total && status == 0; ++q) {
+    const int32_t i = nc >= 0 ? cand[q] : q;
     if (ps->row_count[i] != 1) continue;
     work += 4;
     int32_t j = -1;
@@ -379,7 +387,11 @@ int presolve_forcing_rows(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   const double eps = 1e-10, F = ps->feas_tol;
   uint64_t work = 0;
-  for (int32_t i = 0; i < ps->nrows; ++i) {
+  const int32_t *cand = nullptr;
+  const int32_t nc = presolve_row_candidates(ps, 0, &cand);
+  const int32_t total = nc >= 0 ? nc : ps->nrows;
+  for (int32_t t = 0; t < total; ++t) {
+    const int32_t i = nc >= 0 ? cand[t] : t;
     if (ps->row_count[i] <= 0) continue;
     work += 8;
     const double b = ps->rhs[i];
