@@ -87,7 +87,8 @@ class PresolveLp : public presolve_test::EnvFixture {
 struct Case {
   const char *what;
   Model m;
-  int prestat;  // expected presolve status
+  int prestat;     // expected presolve status
+  int reduce = 3;  // ZLV_PARAM_REDUCE
 };
 
 // Each model exercises one reduction; its optimum must survive presolve.
@@ -131,7 +132,7 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
        1},
       {"slack singleton at its upper bound",
        {{0, 0, -10}, {4, 4, -1}, {1, 1, 0}, {{1, 2, 1}, {1, -1, 0}}, "EG", {4, -1}},
-       1},
+       2},
       // Dual fixing: y's cost pulls it down and no row holds it there (y at
       // 0); z costs nothing and no row stops it going up (z at 3).
       {"dual fixing",
@@ -141,7 +142,13 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
       {"row redundant by implied bounds",
        {{0, 0, 0, 0}, {10, 10, 10, 10}, {-1, -1, -1, -1},
         {{1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}, "LLL", {3, 3, 10}},
-       1},
+       1, 1},
+      // With dual reductions the unique lock rows of z and w become
+      // equalities and everything goes.
+      {"lock rows made equalities",
+       {{0, 0, 0, 0}, {10, 10, 10, 10}, {-1, -1, -1, -1},
+        {{1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}, "LLL", {3, 3, 10}},
+       2},
       // y >= 0 with cost 3 bounds the dual of 0.2x + y >= 1 by 3, so x's
       // reduced cost stays in [0.4, 1] and x sits at 0.
       {"dual bounds", {{0, 0}, {INF, INF}, {1, 3}, {{0.2, 1}}, "G", {1}}, 2},
@@ -153,6 +160,7 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_REDUCE, c.reduce), 0);
     ASSERT_EQ(presolve_test::load(env, lp, c.m), 0);
     const double want = direct(c.m);
     int prestat = -9;

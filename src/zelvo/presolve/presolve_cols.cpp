@@ -367,6 +367,41 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps) {
   return status;
 }
 
+void presolve_relax_column_bound(PresolveState *ps, int32_t j, int upper, DetClock *clock) {
+  const double x = upper ? ps->ub[j] : ps->lb[j];
+  if (upper ? x >= kInf : x <= -kInf) return;
+  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+    const int32_t i = ps->col_rowidx[k];
+    if (ps->row_count[i] <= 0) continue;
+    const double a = ps->col_value[k];
+    RowActivity &act = ps->activity[i];
+    // The bound's contribution leaves the finite sum for an infinite one.
+    if ((a > 0) == (upper != 0)) {
+      ++act.max_inf;
+      act.max -= a * x;
+    } else {
+      ++act.min_inf;
+      act.min -= a * x;
+    }
+  }
+  detclock_charge(clock, 4 * uint64_t(ps->col_end[j] - ps->col_start[j]));
+  if (upper) ps->ub[j] = kInf; else ps->lb[j] = -kInf;
+}
+
+int presolve_row_is_integral_multiple(int32_t count, const int32_t *cols, const double *values,
+                                      const int32_t *col_counts, const char *ctype,
+                                      DetClock *clock, double a, double rhs) {
+  detclock_charge(clock, 2 * uint64_t(count > 0 ? count : 0));
+  if (!integral(rhs / a, a)) return 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t c = cols[k];
+    if (col_counts[c] <= 0) continue;
+    if (ctype == nullptr || ctype[c] == 'C' || ctype[c] == 'c') return 0;
+    if (!integral(values[k] / a, a)) return 0;
+  }
+  return 1;
+}
+
 int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   uint64_t work = 0;
@@ -379,6 +414,7 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
     if (up_bit && down_bit) continue;
     if (ps->q_start != nullptr || ps->q_diag != nullptr) continue;
     int up_locks = 0, down_locks = 0;
+    int32_t up_row = -1, down_row = -1;
     bool equality = false;
     for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && !equality; ++k) {
       const int32_t r = ps->col_rowidx[k];
@@ -389,16 +425,23 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
         break;
       }
       const double a = s == 'L' ? ps->col_value[k] : -ps->col_value[k];
-      if (a > 0) ++up_locks; else ++down_locks;
+      if (a > 0) {
+        if (up_locks++ == 0) up_row = r;
+      } else if (down_locks++ == 0) {
+        down_row = r;
+      }
     }
     work += 2 * uint64_t(ps->col_end[j] - ps->col_start[j]);
     if (equality) continue;
     const double s = ps->obj[j] * ps->obj_sense;
     int which = -1;  // 0 lower, 1 upper
+    int row_side = -1;  // 0 the down-lock row, 1 the up-lock row, 2 either
     if (s < -1e-10) {
       if (up_locks == 0 && u < kInf) which = 1;
+      else if (up_locks == 1) row_side = 1;
     } else if (s > 1e-10) {
       if (down_locks == 0 && l > -kInf) which = 0;
+      else if (down_locks == 1) row_side = 0;
     } else if (up_locks == 0 && u >= kInf) {
       // Freeing the column upward removes its rows; not part of the build.
     } else if (down_locks == 0 && l <= -kInf) {
@@ -407,6 +450,52 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
       which = 1;
     } else if (down_locks == 0) {
       which = 0;
+    } else if (up_locks == 1 && down_locks == 1) {
+      row_side = 2;
+    }
+    if (row_side == 2 && down_bit) row_side = 1;
+    else if (row_side == 2 && up_bit) row_side = 0;
+    if (row_side >= 0 && which < 0) {
+      if ((row_side == 0 && down_bit) || (row_side == 1 && up_bit) || ps->reduce != 3) continue;
+      // The lock row holds the column at every optimum when the column's own
+      // bound on that side is implied anyway: the row becomes an equality.
+      double il = -kInf, iu = kInf;
+      if (l > -kInf || u < kInf)
+        presolve_implied_column_bounds(ps, j, 'C', 0, ps->lb, ps->ub, &il, &iu, 0, clock);
+      const bool up_ok = u >= kInf || u >= iu - 1e-10;
+      const bool down_ok = l <= -kInf || l <= il + 1e-10;
+      int32_t row = -1;
+      int side = -1;
+      if (row_side == 2) {
+        if (up_ok && down_ok) {
+          const bool up_shorter = ps->row_count[up_row] <= ps->row_count[down_row];
+          side = up_shorter ? 1 : 0;
+        } else if (up_ok) {
+          side = 1;
+        } else if (down_ok) {
+          side = 0;
+        }
+      } else if (row_side == 1 ? up_ok : down_ok) {
+        side = row_side;
+      }
+      if (side < 0) continue;
+      row = side == 1 ? up_row : down_row;
+      if (std::fabs(ps->rhs[row]) >= 1e10) continue;
+      if (ps->ctype != nullptr && ps->ctype[j] != 'C') {
+        double a = 0;
+        for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+          if (ps->col_rowidx[k] == row) a = ps->col_value[k];
+        const int64_t rb = ps->row_start[row];
+        if (a == 0 || !presolve_row_is_integral_multiple(
+                          int32_t(ps->row_end[row] - rb), ps->row_colidx + rb,
+                          ps->row_value + rb, ps->col_count0, ps->ctype, clock, a, ps->rhs[row]))
+          continue;
+      }
+      ps->sense[row] = 'E';
+      ++ps->bounds_tightened;
+      if (!ps->is_mip) presolve_relax_column_bound(ps, j, side == 1, clock);
+      presolve_mark_changed(ps, row, 0, 0, clock);
+      continue;
     }
     if (which < 0) continue;
     if ((which == 0 && down_bit) || (which == 1 && up_bit)) continue;

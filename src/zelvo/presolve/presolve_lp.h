@@ -59,8 +59,9 @@ void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char typ
 // Column singletons of equality rows without cost act as the row's slack:
 // fixed at a bound, the row becomes an inequality.
 int presolve_slack_singletons(ZLVENV *env, PresolveState *ps);
-// Dual fixing: a column whose cost pushes it to a side no row holds it
-// back on is fixed at that bound.
+// Dual reductions on columns: a column whose cost pushes it to a side no
+// row holds it back on is fixed at that bound; a single row holding it
+// back, with the column's bound on that side implied, becomes an equality.
 int presolve_dual_fixing(ZLVENV *env, PresolveState *ps);
 // Bounds each single row implies on its columns, with the row that implied
 // each (-1 for none).
@@ -86,3 +87,11 @@ int presolve_rebuild_lists(ZLVENV *env, PresolveState *ps);
 // for every row (tracking off, or the changed rows are a third or more).
 // mode 1 asks for the mode-1 list, 0 for the list of the current mode.
 int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **list);
+// Drops the upper (upper nonzero) or lower bound of column j, moving its
+// contribution to the row activities' infinite counts.
+void presolve_relax_column_bound(PresolveState *ps, int32_t j, int upper, DetClock *clock);
+// 1 when rhs/a and value/a of every other live entry are integral and those
+// columns are not continuous.
+int presolve_row_is_integral_multiple(int32_t count, const int32_t *cols, const double *values,
+                                      const int32_t *col_counts, const char *ctype,
+                                      DetClock *clock, double a, double rhs);
