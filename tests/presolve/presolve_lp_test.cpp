@@ -152,6 +152,12 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
       // y >= 0 with cost 3 bounds the dual of 0.2x + y >= 1 by 3, so x's
       // reduced cost stays in [0.4, 1] and x sits at 0.
       {"dual bounds", {{0, 0}, {INF, INF}, {1, 3}, {{0.2, 1}}, "G", {1}}, 2},
+      // x >= 0 costs nothing and only relaxes -x + y <= 2 and x + z >= 1
+      // by growing: x leaves with both rows.
+      {"free column with its rows",
+       {{0, 0, 0}, {INF, 5, 5}, {0, -1, 1}, {{-1, 1, 0}, {1, 0, 1}, {0, 1, 1}}, "LGL",
+        {2, 1, 4}},
+       2},
       // A ranged row: its range column stays, the row becomes an equality.
       {"ranged row",
        {{0, 0, 0}, {4, 4, 4}, {-1, -2, -1}, {{1, 1, 1}, {1, 2, 0}, {0, 1, 3}}, "RLL", {1, 6, 7},
@@ -330,6 +336,24 @@ TEST_F(PresolveLp, NothingToReduce) {
   // The queries answer for the problem itself.
   EXPECT_EQ(ZLVEgetorigcolind(env, lp, 1), 1);
   EXPECT_EQ(ZLVEgetorigrowind(env, lp, 1), 1);
+}
+
+// Removing a free column with its rows (its record kind 2) needs both
+// reformulation bits.
+TEST_F(PresolveLp, FreeColumnNeedsReformulations) {
+  const Model m{{0, 0, 0}, {INF, 5, 5}, {0, -1, 1}, {{-1, 1, 0}, {1, 0, 1}, {0, 1, 1}}, "LGL",
+                {2, 1, 4}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  for (int reform : {3, 1}) {
+    SCOPED_TRACE(reform);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREREFORM, reform), 0);
+    ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    int freed = 0;
+    for (const ReductionRecord *r = lp->presolve->reduction_top; r != nullptr; r = r->prev)
+      freed += r->kind == 2 && r->index == 0;
+    EXPECT_EQ(freed, reform == 3 ? 1 : 0);
+  }
 }
 
 // The dual-bound step runs only with bound strengthening on.

@@ -402,6 +402,61 @@ int presolve_row_is_integral_multiple(int32_t count, const int32_t *cols, const 
   return 1;
 }
 
+namespace {
+
+// Removes column j, free to run up (upward) or down without upsetting any
+// of its rows, together with those rows; the record lets postsolve compute
+// the column from the removed rows.
+int free_column(ZLVENV *env, PresolveState *ps, int32_t j, bool upward) {
+  int64_t n = 1;
+  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+    const int32_t r = ps->col_rowidx[k];
+    if (ps->row_count[r] > 0) n += 1 + ps->row_count[r];
+  }
+  ReductionRecord *x = preutil_push_reduction(env, ps, n);
+  if (x == nullptr) return 1001;
+  const double l = ps->lb[j], u = ps->ub[j];
+  x->kind = upward ? 2 : 1;
+  x->index = j;
+  x->count = int32_t(n);
+  x->val0 = 0.0;
+  x->val1 = l <= -kInf ? -1e75 : l;
+  x->val2 = u >= kInf ? 1e75 : u;
+  x->prev = ps->reduction_top;
+  ps->reduction_top = x;
+  int64_t w = 0;
+  x->indices[w] = upward ? -1 : -2;
+  x->values[w++] = 0.0;
+  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+    const int32_t r = ps->col_rowidx[k];
+    if (ps->row_count[r] <= 0) continue;
+    const double a = ps->col_value[k];
+    x->indices[w] = -1;
+    x->values[w++] = a;
+    x->indices[w] = -1 - r;
+    x->values[w++] = ps->rhs[r] / a;
+    for (int64_t q = ps->row_start[r]; q < ps->row_end[r] && w < n; ++q) {
+      const int32_t c = ps->row_colidx[q];
+      if (c == j || ps->col_count0[c] <= 0) continue;
+      x->indices[w] = c;
+      x->values[w++] = -ps->row_value[q] / a;
+    }
+    ps->row_code[r] = -3;
+  }
+  x->count = int32_t(w);
+  ps->col_code[j] = -5;
+  int status = presolve_fix_column_at_bound(env, ps, j, 2);
+  for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && status == 0; ++k) {
+    const int32_t r = ps->col_rowidx[k];
+    if (ps->row_count[r] < 0) continue;
+    status = presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
+                                  ps->row_count, ps->col_count0, r, 1, 1);
+  }
+  return status;
+}
+
+}  // namespace
+
 int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   uint64_t work = 0;
@@ -415,7 +470,7 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
     if (ps->q_start != nullptr || ps->q_diag != nullptr) continue;
     int up_locks = 0, down_locks = 0;
     int32_t up_row = -1, down_row = -1;
-    bool equality = false;
+    bool equality = false, singleton_lock = false;
     for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && !equality; ++k) {
       const int32_t r = ps->col_rowidx[k];
       if (ps->row_count[r] <= 0) continue;
@@ -425,6 +480,7 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
         break;
       }
       const double a = s == 'L' ? ps->col_value[k] : -ps->col_value[k];
+      if (ps->row_count[r] == 1) singleton_lock = true;
       if (a > 0) {
         if (up_locks++ == 0) up_row = r;
       } else if (down_locks++ == 0) {
@@ -442,10 +498,13 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
     } else if (s > 1e-10) {
       if (down_locks == 0 && l > -kInf) which = 0;
       else if (down_locks == 1) row_side = 0;
-    } else if (up_locks == 0 && u >= kInf) {
-      // Freeing the column upward removes its rows; not part of the build.
-    } else if (down_locks == 0 && l <= -kInf) {
-      // Freeing it downward, likewise.
+    } else if ((up_locks == 0 && u >= kInf) || (down_locks == 0 && l <= -kInf)) {
+      const bool upward = up_locks == 0 && u >= kInf;
+      if ((upward ? up_bit : down_bit) || (flags & PRESOLVE_LOCK_SOS) != 0 || singleton_lock ||
+          ps->is_mip || ps->linear == 0 || (ps->reformulations & 3) != 3 || ps->reduce != 3)
+        continue;
+      status = free_column(env, ps, j, upward);
+      continue;
     } else if (up_locks == 0) {
       which = 1;
     } else if (down_locks == 0) {
