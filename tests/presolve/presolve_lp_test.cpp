@@ -356,6 +356,38 @@ TEST_F(PresolveLp, FreeColumnNeedsReformulations) {
   }
 }
 
+// LP bound strengthening: x >= 0 in x + y <= 10 with y in [0, 5] gets the
+// upper bound 10 relaxed by feas_tol * 10000; off by default for small LPs.
+TEST_F(PresolveLp, BoundStrengthening) {
+  const Model m{{0, 0}, {INF, 5}, {-1, -2}, {{1, 1}, {1, 1}}, "LG", {10, 2}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  const double want = direct(m);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_REDUCE, 1), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  int prestat = -9;
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 0) << "automatic strengthening needs more than 10000 columns";
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BNDSTRENIND, 1), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(prestat, 1);
+  ASSERT_NE(lp->presolve->strengthened, nullptr);
+  EXPECT_EQ(lp->presolve->strengthened[0], 1);
+  EXPECT_EQ(lp->presolve->strengthened[1], 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  double ub = 0;
+  ASSERT_EQ(ZLVgetub(env, red, &ub, 0, 0), 0);
+  EXPECT_NEAR(ub, 10.01, 1e-12);
+  int s = 0;
+  ZLVLP *q = ZLVcloneprob(env, red, &s);
+  ASSERT_EQ(ZLVdualopt(env, q), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, q, &z), 0);
+  EXPECT_NEAR(z, want, 1e-9);
+  ZLVfreeprob(env, &q);
+}
+
 // The dual-bound step runs only with bound strengthening on.
 TEST_F(PresolveLp, DualBoundsFollowBoundStrengthening) {
   const Model m{{0, 0}, {INF, INF}, {1, 3}, {{0.2, 1}}, "G", {1}};

@@ -801,3 +801,132 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
   release();
   return status;
 }
+
+namespace {
+
+struct RowQueue {
+  int32_t *list;
+  uint8_t *flag;
+  int32_t count;
+};
+
+void set_implied_bound(PresolveState *ps, RowQueue &q, int32_t k, double *bounds, double x,
+                       bool upper, DetClock *clock) {
+  if (!(std::fabs(x) < 1e10)) return;
+  bounds[k] = x;
+  for (int64_t t = ps->col_start[k]; t < ps->col_end[k]; ++t) {
+    const int32_t i = ps->col_rowidx[t];
+    if (ps->row_count[i] <= 0) continue;
+    const double a = ps->col_value[t];
+    RowActivity &act = ps->activity[i];
+    if ((a > 0) == upper) {
+      --act.max_inf;
+      act.max += a * x;
+    } else {
+      --act.min_inf;
+      act.min += a * x;
+    }
+    if (q.flag[i] == 0) q.list[q.count++] = i;
+    q.flag[i] = 2;
+  }
+  detclock_charge(clock, 4 * uint64_t(ps->col_end[k] - ps->col_start[k]));
+}
+
+}  // namespace
+
+int presolve_implied_finite_bounds(ZLVENV *env, PresolveState *ps, double *upper,
+                                   double *lower, int size_flag) {
+  DetClock *clock = clock_of(env);
+  Allocator *al = env->allocator;
+  const int32_t m = ps->nrows, n = ps->ncols;
+  for (int32_t j = 0; j < n; ++j) {
+    upper[j] = ps->ub[j];
+    lower[j] = ps->lb[j];
+  }
+  RowQueue q{static_cast<int32_t *>(zlvsys_malloc(al, sizeof(int32_t) * size_t(m > 0 ? m : 1))),
+             static_cast<uint8_t *>(zlvsys_calloc(al, size_t(m > 0 ? m : 1), 1)), 0};
+  if (q.list == nullptr || q.flag == nullptr) {
+    zlvsys_free(al, &q.list);
+    zlvsys_free(al, &q.flag);
+    return 1001;
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (ps->row_count[i] >= 1) {
+      q.list[q.count++] = i;
+      q.flag[i] = 1;
+    }
+  uint64_t work = 0;
+  while (q.count > 0) {
+    const int32_t sweep = q.count;
+    for (int32_t t = 0; t < sweep; ++t) {
+      const int32_t i = q.list[t];
+      if (ps->row_count[i] <= 0) continue;
+      const RowActivity &A0 = ps->activity[i];
+      if (A0.min_inf > 1 && A0.max_inf > 1) continue;
+      const int64_t b = ps->row_start[i], e = ps->row_end[i];
+      work += 2 * uint64_t(e - b);
+      if (size_flag == 0) {
+        bool tame = true;
+        for (int64_t k = b; k < e && tame; ++k) {
+          const int32_t c = ps->row_colidx[k];
+          if (ps->col_count0[c] <= 0) continue;
+          const double a = std::fabs(ps->row_value[k]);
+          if (a < 0.01 || a > 100) tame = false;
+          if ((lower[c] > -kInf && std::fabs(lower[c]) > 100) ||
+              (upper[c] < kInf && std::fabs(upper[c]) > 100))
+            tame = false;
+        }
+        if (!tame) continue;
+      }
+      const double r = ps->rhs[i];
+      const char s = ps->sense[i];
+      for (int side = 0; side < 2; ++side) {
+        // side 0: the upper side against the minimum; 1: the lower side
+        // against the maximum.
+        if (side == 0 ? !(s == 'L' || s == 'E') : !(s == 'G' || s == 'E')) continue;
+        const RowActivity &A = ps->activity[i];
+        const int32_t ninf = side == 0 ? A.min_inf : A.max_inf;
+        if (ninf > 1) continue;
+        const double D = r - (side == 0 ? A.min : A.max);
+        for (int64_t k = b; k < e; ++k) {
+          const int32_t c = ps->row_colidx[k];
+          if (ps->col_count0[c] <= 0) continue;
+          const double a = ps->row_value[k];
+          const bool pos = side == 0 ? a > 1e-10 : a < -1e-10;
+          const bool neg = side == 0 ? a < -1e-10 : a > 1e-10;
+          if (ninf == 0) {
+            if (pos && upper[c] >= kInf) set_implied_bound(ps, q, c, upper, D / a + lower[c], true, clock);
+            else if (neg && lower[c] <= -kInf)
+              set_implied_bound(ps, q, c, lower, D / a + upper[c], false, clock);
+          } else if (lower[c] <= -kInf && upper[c] >= kInf) {
+            if (pos) set_implied_bound(ps, q, c, upper, D / a, true, clock);
+            else if (neg) set_implied_bound(ps, q, c, lower, D / a, false, clock);
+            break;
+          }
+        }
+      }
+    }
+    int32_t kept = 0;
+    for (int32_t t = 0; t < q.count; ++t) {
+      const int32_t i = q.list[t];
+      if (q.flag[i] == 2) {
+        q.list[kept++] = i;
+        q.flag[i] = 1;
+      } else {
+        q.flag[i] = 0;
+      }
+    }
+    q.count = kept;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (ps->col_count0[j] < 0 || !(upper[j] - lower[j] > 1e-10)) continue;
+    double il = 0, iu = 0;
+    presolve_implied_column_bounds(ps, j, 'C', 0, lower, upper, &il, &iu, 0, clock);
+    if (il > lower[j] + 1e-10) lower[j] = il;
+    if (iu < upper[j] - 1e-10) upper[j] = iu;
+  }
+  detclock_charge(clock, work + 2 * uint64_t(n));
+  zlvsys_free(al, &q.list);
+  zlvsys_free(al, &q.flag);
+  return 0;
+}

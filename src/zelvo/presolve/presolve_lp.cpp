@@ -3,6 +3,8 @@
 // and builds the presolved problem through the summary.
 #include "zelvo/presolve/presolve_lp.h"
 
+#include <cstdio>
+
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -14,6 +16,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -95,6 +98,54 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
   return 0;
 }
 
+// LP bound strengthening: bounds the rows imply, relaxed by a margin, replace
+// looser bounds of the columns; strengthened records which moved.
+int strengthen_bounds(ZLVENV *env, PresolveState *ps, int32_t method) {
+  const int32_t bs = ps->bound_strength;
+  const bool on = bs == 1 || (bs < 0 && (method == 1 || method == 2) && ps->orig_ncols > 10000);
+  if (!on || bit(ps, 0x20000)) return 0;
+  ps->bound_relax = ps->feas_tol * 10000 * (ps->mode == 4 ? 100 : 1);
+  Allocator *a = env->allocator;
+  const int32_t n = ps->ncols;
+  double *upper = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(n > 0 ? n : 1)));
+  double *lower = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(n > 0 ? n : 1)));
+  if (ps->strengthened != nullptr) zlvsys_free(a, &ps->strengthened);
+  ps->strengthened = static_cast<uint8_t *>(
+      zlvsys_calloc(a, size_t(ps->col_capacity > 0 ? ps->col_capacity : 1), 1));
+  int status = upper == nullptr || lower == nullptr || ps->strengthened == nullptr ? 1001 : 0;
+  if (status == 0) status = presolve_implied_finite_bounds(env, ps, upper, lower, 1);
+  bool changed = false;
+  for (int32_t j = 0; j < n && status == 0; ++j) {
+    if (ps->col_count0[j] < 0) continue;
+    if (lower[j] - upper[j] > ps->feas_tol) {
+      if (zlvparams_int_or(env, 1043, 1) != 0 && ps->origin == 0 && j < ps->orig_ncols_full) {
+        char buf[32];
+        const char *name = ps->col_names != nullptr && ps->col_names[j] != nullptr
+                               ? ps->col_names[j]
+                               : (std::snprintf(buf, sizeof buf, "x%lld", (long long)j + 1), buf);
+        message_printf(env, env_results_channel(env), "Bound infeasibility column '%.255s'.\n",
+                       name);
+      }
+      status = 1117;
+      break;
+    }
+    if (ps->lb[j] < lower[j] - ps->bound_relax) {
+      ps->lb[j] = lower[j] - ps->bound_relax;
+      ps->strengthened[j] |= 2;
+      changed = true;
+    }
+    if (ps->ub[j] > upper[j] + ps->bound_relax) {
+      ps->ub[j] = upper[j] + ps->bound_relax;
+      ps->strengthened[j] |= 1;
+      changed = true;
+    }
+  }
+  if (!changed && ps->strengthened != nullptr) zlvsys_free(a, &ps->strengthened);
+  zlvsys_free(a, &upper);
+  zlvsys_free(a, &lower);
+  return status;
+}
+
 }  // namespace
 
 int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
@@ -156,6 +207,8 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
         if (ps->dual_mode != -1) status = 1811;
       }
       if (status == 0) status = preutil_presolve_progress(env, lp, &timer);
+      if (status == 0 && !qp && !qcp && ps->is_mip == 0 && ps->dual_mode == -1 && primal)
+        status = strengthen_bounds(env, ps, method);
       if (status == 0) {
         preutil_row_activities(ps, detmt_env_clock(env));
         status = preutil_summary(env, lp, ps);

@@ -95,3 +95,9 @@ void presolve_relax_column_bound(PresolveState *ps, int32_t j, int upper, DetClo
 int presolve_row_is_integral_multiple(int32_t count, const int32_t *cols, const double *values,
                                       const int32_t *col_counts, const char *ctype,
                                       DetClock *clock, double a, double rhs);
+// Copies of the bounds in which infinite bounds the rows imply are made
+// finite, then tightened by the implied bounds of each column (upper
+// first). size_flag 0 uses only numerically tame rows. The state's
+// activities follow the copies; callers recompute them. 0 or 1001.
+int presolve_implied_finite_bounds(ZLVENV *env, PresolveState *ps, double *upper,
+                                   double *lower, int size_flag);
