@@ -166,6 +166,34 @@ TEST_P(PresolveLpLong, ReducedLpKeepsTheOptimum) {
   }
 }
 
+// Bound strengthening switched on keeps every optimum.
+TEST_P(PresolveLpLong, StrengthenedBoundsKeepTheOptimum) {
+  const std::string model = GetParam();
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ZLVLP *lp = ZLVcreateprob(env, &st, model.c_str());
+  const std::string path = zelvo_test::data_path("netlib/" + model + ".mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BNDSTRENIND, 1), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  if (red != nullptr) {
+    ZLVLP *solve = ZLVcloneprob(env, red, &st);
+    ASSERT_NE(solve, nullptr);
+    ASSERT_EQ(ZLVdualopt(env, solve), 0);
+    ASSERT_EQ(ZLVgetstat(env, solve), 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, solve, &z), 0);
+    const double want = optimum(model);
+    const double tol = (model == "pilot" ? 1e-5 : 1e-6) * (1 + std::fabs(want));
+    EXPECT_NEAR(z, want, tol);
+    ZLVfreeprob(env, &solve);
+  }
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 INSTANTIATE_TEST_SUITE_P(Netlib, PresolveLpLong, ::testing::ValuesIn(names()),
                          [](const auto &info) { return info.param; });
 
