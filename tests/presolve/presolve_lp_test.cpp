@@ -178,6 +178,15 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
     }
     EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want)));
     ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+    // The same model as a maximisation of the negated objective.
+    Model neg = c.m;
+    for (double &v : neg.obj) v = -v;
+    ASSERT_EQ(presolve_test::load(env, lp, neg), 0);
+    ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+    const double got_max = reduced(&prestat);
+    EXPECT_EQ(prestat, c.prestat) << "maximised";
+    EXPECT_NEAR(got_max, -want, 1e-9 * (1 + std::fabs(want))) << "maximised";
+    ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
   }
 }
 
