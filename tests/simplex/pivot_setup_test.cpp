@@ -234,7 +234,6 @@ TEST(PivotBodies, EnginesNotInTheBuildAnswer1811) {
   for (int worker = 0; worker < 2; ++worker) {
     p.env->worker_nesting = worker;
     EXPECT_EQ(stubs_populate(p.env, p.lp), 1811);
-    EXPECT_EQ(stubs_presolve(p.env, p.lp, 'd'), 1811);
     EXPECT_EQ(stubs_preslvwrite(p.env, p.lp, "x.pre", &objoff), 1811);
     EXPECT_EQ(stubs_refineconflict(p.env, p.lp, &rows, &cols), 1811);
     EXPECT_EQ(stubs_refineconflictext(p.env, p.lp, &conflict), 1811);

@@ -1,5 +1,6 @@
-// Default bodies of the presolve operations: basic presolve, slacks,
-// reduced costs and objective values of given vectors, protected columns.
+// Default bodies of the presolve operations: presolve and its queries,
+// basic presolve, slacks, reduced costs and objective values of given
+// vectors, protected columns.
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/model/cache.h"
@@ -9,6 +10,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/stubs.h"
 
 namespace {
 
@@ -73,4 +75,59 @@ int api_copyprotected(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices) 
   if (s == 0 && cnt < 0) s = 1003;
   if (s == 0) s = preadv_copyprotected(f.env(), lp, cnt, indices);
   return f.finish(s);
+}
+
+int api_presolve(ZLVCENVptr env, ZLVLPptr lp, int method) {
+  ApiFrame f(env, "ZLVpresolve");
+  int s = f.enter_single(lp);
+  if (s == 0) s = stubs_presolve(f.env(), lp, method);
+  return f.finish(s);
+}
+
+int api_getredlp(ZLVCENVptr env, ZLVCLPptr lp, ZLVCLPptr *redlp) {
+  ApiFrame f(env, "ZLVgetredlp");
+  if (redlp != nullptr) *redlp = nullptr;
+  int s = enter_single(f, lp);
+  if (s == 0 && redlp == nullptr) s = 1004;
+  ZLVLP *out = nullptr;
+  if (s == 0) s = preadv_getredlp(f.env(), as_lp(lp), &out);
+  if (s == 0) *redlp = out;
+  return f.finish(s);
+}
+
+int api_getprestat(ZLVCENVptr env, ZLVCLPptr lp, int *prestat, int *pcstat, int *prstat,
+                   int *ocstat, int *orstat) {
+  ApiFrame f(env, "ZLVgetprestat");
+  int s = enter_single(f, lp);
+  ZLVLP *p = as_lp(lp);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  if (s == 0 && p->presolve != nullptr && p->presolve->presolved != nullptr)
+    s = cache_sync_lp(f.env(), p->presolve->presolved);
+  if (s == 0) s = preadv_getprestat(f.env(), p, prestat, pcstat, prstat, ocstat, orstat);
+  return f.finish(s);
+}
+
+int api_Egetorigcolind(ZLVCENVptr env, ZLVCLPptr lp, int j) {
+  ApiFrame f(env, "ZLVEgetorigcolind");
+  int s = enter_single(f, lp);
+  if (s != 0) {
+    f.finish(s);
+    return -1;
+  }
+  const int32_t r = preadv_getorigcolind(f.env(), as_lp(lp), j, &s);
+  if (s != 0) {
+    f.finish(s);
+    return -1;
+  }
+  return r;
+}
+
+int api_Egetorigrowind(ZLVCENVptr env, ZLVCLPptr lp, int i) {
+  ApiFrame f(env, "ZLVEgetorigrowind");
+  int s = enter_single(f, lp);
+  if (s != 0) {
+    f.finish(s);
+    return -1;
+  }
+  return preadv_getorigrowind(f.env(), as_lp(lp), i, &s);
 }

@@ -8,6 +8,7 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/network/network.h"
+#include "zelvo/presolve/preadv.h"
 
 ZLVLPptr api_createprob(ZLVCENVptr handle, int *status_p, const char *probname) {
   ApiFrame f(handle, "ZLVcreateprob");
@@ -78,8 +79,7 @@ int api_unscaleprob(ZLVCENVptr handle, ZLVLPptr lp) {
 int api_freepresolve(ZLVCENVptr handle, ZLVLPptr lp) {
   ApiFrame f(handle, "ZLVfreepresolve");
   int s = f.enter_single(lp);
-  // Drops the presolved problem held by the problem.
-  if (s == 0) load_free_presolve_link(f.env(), lp);
+  if (s == 0) preadv_freepresolve(f.env(), lp);
   return f.finish(s);
 }
 

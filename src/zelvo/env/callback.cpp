@@ -11,6 +11,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
@@ -470,6 +471,31 @@ int simplex_info(ZLVENV *env, void *cbdata, int origin, int which, void *result)
   }
 }
 
+// Origin 7 (presolve); the data is the problem being presolved.
+int presolve_origin_info(ZLVENV *env, void *cbdata, int which, void *result) {
+  auto *lp = static_cast<ZLVLP *>(cbdata);
+  int rc = api_check_env_lp(env, lp);
+  if (rc == 1804) rc = 0;  // the progress callback itself may ask
+  if (rc != 0) return rc;
+  if (!ouris_is_problem(lp) || lp->presolve == nullptr) return 1006;
+  const PresolveState *ps = lp->presolve;
+  double v = 0.0;
+  if (frame_value(env, which, &v)) {
+    *static_cast<double *>(result) = v;
+    return 0;
+  }
+  switch (which) {
+    case 13: return put_int(result, ps->rows_removed);
+    case 14: return put_int(result, ps->cols_removed);
+    case 15: return put_int(result, ps->agg_substitutions);
+    case 16: return put_int(result, ps->coefs_modified);
+    case 17: *static_cast<void **>(result) = lp; return 0;
+    case 25: *static_cast<long long *>(result) = ps->agg_substitutions; return 0;
+    case 26: *static_cast<long long *>(result) = ps->coefs_modified; return 0;
+    default: return 1003;
+  }
+}
+
 }  // namespace
 
 int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which,
@@ -506,7 +532,8 @@ int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which
     return 0;
   }
   if (wherefrom == 1 || wherefrom == 2) return simplex_info(env, cbdata, wherefrom, which, result);
-  // The records of the network, crossover, barrier, presolve, QP and MIP
+  if (wherefrom == 7) return presolve_origin_info(env, cbdata, which, result);
+  // The records of the network, crossover, barrier, QP and MIP
   // origins come with their engines.
   return 1811;
 }

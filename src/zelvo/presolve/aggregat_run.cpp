@@ -543,6 +543,9 @@ int try_row(AggWork &w, const Settings &st, int32_t r) {
   } else {
     return 0;
   }
+  // Sign and free counts of a row whose entries changed since its last
+  // refresh may name no entry.
+  if (j < 0) return 0;
   // Protection.
   if (cnt == 2) {
     if (lock_of(ps, j) & kMaskTwo) return 0;

@@ -14,6 +14,7 @@
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/lpsolve.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/pivot.h"
 
@@ -521,7 +522,9 @@ namespace {
 // Cores of subsystems that are not part of the build: each answers 1811
 // with the arguments it would receive.
 int core_populate(ZLVENV *, ZLVLP *) { return kUnsupported; }
-int core_presolve(ZLVENV *, ZLVLP *, int32_t /*method*/) { return kUnsupported; }
+int core_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
+  return preadv_presolve(env, lp, method);
+}
 int core_preslvwrite(ZLVENV *, ZLVLP *, const char * /*file*/, double * /*objoff*/) {
   return kUnsupported;
 }

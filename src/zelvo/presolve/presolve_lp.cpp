@@ -1,0 +1,242 @@
+// The LP presolve driver: creates the presolve state, runs passes of row and
+// column reductions and aggregator runs until they stop finding anything,
+// and builds the presolved problem through the summary.
+#include "zelvo/presolve/presolve_lp.h"
+
+#include <cstdio>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_summary.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr int32_t kFirstAttempt = 2100000000;
+
+bool bit(const PresolveState *ps, uint64_t b) { return (ps->mask1 & b) != 0; }
+
+// One cycle of reductions; -1 ends the passes early, other nonzero values
+// end the call.
+int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, int32_t max_agg,
+              int aggregator_flag, int32_t *agg_runs_out) {
+  PresolveState *ps = lp->presolve;
+  const bool primal = (ps->reduce & 1) != 0;
+  const bool dual = ps->reduce == 2 || ps->reduce == 3;
+  const bool pure_lp = ps->is_mip == 0 && ps->q_start == nullptr && ps->q_diag == nullptr;
+  int s = 0;
+  preutil_row_activities(ps, detmt_env_clock(env));
+  if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
+  if (primal && !bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
+  if (zlvparams_int_or(env, 1104, 1) != 0 && ps->ncols >= 10 && ps->nrows >= 10 &&
+      (s = presolve_start_tracking(env, ps)) != 0)
+    return s;
+  int32_t passes = 0, agg_runs = 0;
+  for (;;) {
+    const int64_t subs0 = ps->agg_substitutions;
+    const int32_t rows0 = ps->rows_removed, cols0 = ps->cols_removed;
+    const int32_t q0 = ps->qconstr_reductions;
+    while (passes < max_passes) {
+      if (ps->changes.track_mode != 0) ps->changes.track_mode = 1;
+      for (;;) {
+        const int32_t r_in = ps->rows_removed, c_in = ps->cols_removed;
+        if ((s = preutil_presolve_progress(env, lp, timer)) != 0) return s;
+        if (primal) {
+          if (dual && !bit(ps, 0x20) && (s = presolve_slack_singletons(env, ps)) != 0) return s;
+          if (!bit(ps, 0x40) && (s = presolve_singleton_rows(env, ps)) != 0) return s;
+          if (dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0) return s;
+          if (!bit(ps, 0x100) && (s = presolve_free_column_singletons(env, ps)) != 0) return s;
+          if (!bit(ps, 0x200) && (s = presolve_forcing_rows(env, ps)) != 0) return s;
+          if (!bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
+        }
+        if (!primal && dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0)
+          return s;
+        const bool settled = ps->rows_removed == r_in && ps->cols_removed == c_in;
+        if ((s = presolve_roll_inner_lists(env, ps)) != 0) return s;
+        if (settled) break;
+      }
+      if (ps->changes.track_mode != 0) ps->changes.track_mode = 2;
+      const int32_t r_out = ps->rows_removed, c_out = ps->cols_removed;
+      const int32_t q_out = ps->qconstr_reductions;
+      if (primal && !bit(ps, 0x800) && (s = presolve_implied_bound_rows(env, ps)) != 0) return s;
+      if (pure_lp && dual && ps->bound_strength != 0 && !bit(ps, 0x2000) &&
+          (s = presolve_dual_bounds(env, ps)) != 0)
+        return s;
+      ++passes;
+      if ((s = presolve_roll_outer_lists(env, ps)) != 0) return s;
+      if (ps->rows_removed == r_out && ps->cols_removed == c_out &&
+          ps->qconstr_reductions == q_out)
+        break;
+    }
+    if ((s = preutil_presolve_progress(env, lp, timer)) != 0) return s;
+    if (primal && agg_runs < max_agg &&
+        (agg_runs == 0 || ps->rows_removed != rows0 || ps->cols_removed != cols0 ||
+         ps->qconstr_reductions != q0)) {
+      if (!bit(ps, 0x4000)) {
+        s = aggregat_aggregate(env, lp, timer, aggregator_flag);
+        if (s != 0) return s;
+      }
+      if (ps->agg_substitutions > subs0) {
+        if ((s = presolve_rebuild_lists(env, ps)) != 0) return s;
+        if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
+        if (!bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
+      }
+      ++agg_runs;
+    }
+    if (ps->agg_substitutions <= subs0) break;
+  }
+  *agg_runs_out = agg_runs;
+  return 0;
+}
+
+// LP bound strengthening: bounds the rows imply, relaxed by a margin, replace
+// looser bounds of the columns; strengthened records which moved.
+int strengthen_bounds(ZLVENV *env, PresolveState *ps, int32_t method) {
+  const int32_t bs = ps->bound_strength;
+  const bool on = bs == 1 || (bs < 0 && (method == 1 || method == 2) && ps->orig_ncols > 10000);
+  if (!on || bit(ps, 0x20000)) return 0;
+  ps->bound_relax = ps->feas_tol * 10000 * (ps->mode == 4 ? 100 : 1);
+  Allocator *a = env->allocator;
+  const int32_t n = ps->ncols;
+  double *upper = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(n > 0 ? n : 1)));
+  double *lower = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(n > 0 ? n : 1)));
+  if (ps->strengthened != nullptr) zlvsys_free(a, &ps->strengthened);
+  ps->strengthened = static_cast<uint8_t *>(
+      zlvsys_calloc(a, size_t(ps->col_capacity > 0 ? ps->col_capacity : 1), 1));
+  int status = upper == nullptr || lower == nullptr || ps->strengthened == nullptr ? 1001 : 0;
+  if (status == 0) status = presolve_implied_finite_bounds(env, ps, upper, lower, 1);
+  bool changed = false;
+  for (int32_t j = 0; j < n && status == 0; ++j) {
+    if (ps->col_count0[j] < 0) continue;
+    if (lower[j] - upper[j] > ps->feas_tol) {
+      if (zlvparams_int_or(env, 1043, 1) != 0 && ps->origin == 0 && j < ps->orig_ncols_full) {
+        char buf[32];
+        const char *name = ps->col_names != nullptr && ps->col_names[j] != nullptr
+                               ? ps->col_names[j]
+                               : (std::snprintf(buf, sizeof buf, "x%lld", (long long)j + 1), buf);
+        message_printf(env, env_results_channel(env), "Bound infeasibility column '%.255s'.\n",
+                       name);
+      }
+      status = 1117;
+      break;
+    }
+    if (ps->lb[j] < lower[j] - ps->bound_relax) {
+      ps->lb[j] = lower[j] - ps->bound_relax;
+      ps->strengthened[j] |= 2;
+      changed = true;
+    }
+    if (ps->ub[j] > upper[j] + ps->bound_relax) {
+      ps->ub[j] = upper[j] + ps->bound_relax;
+      ps->strengthened[j] |= 1;
+      changed = true;
+    }
+  }
+  if (!changed && ps->strengthened != nullptr) zlvsys_free(a, &ps->strengthened);
+  zlvsys_free(a, &upper);
+  zlvsys_free(a, &lower);
+  return status;
+}
+
+}  // namespace
+
+int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
+  TimerRecord timer{};
+  zeit_timer_start(env, &timer);
+  callback_call_info_hook(env, 4);
+  const bool qp = ouris_is_qp(lp) != 0, qcp = ouris_is_qcp(lp) != 0;
+  int status = 0;
+  int32_t step_limit = kFirstAttempt;
+  bool primal = true, dual = true;
+  if (stubs_is_multiobj(lp)) {
+    status = 1070;
+  } else if (qp || qcp) {
+    // The reductions of quadratic data are not part of the build.
+    status = 1811;
+  } else {
+    for (;;) {
+      status = preutil_create_presolve(env, lp, nullptr, method, 0, 0);
+      PresolveState *ps = lp->presolve;
+      if (status != 0 || ps == nullptr) break;
+      primal = (ps->reduce & 1) != 0;
+      dual = ps->reduce == 2 || ps->reduce == 3;
+      const int32_t created_dual = ps->dual_mode;
+      int32_t max_passes = 1, max_agg = 0;
+      if (ps->presolve_on != 0) {
+        max_passes = ps->num_passes < 0   ? 2100000000
+                     : ps->num_passes == 0 ? (created_dual == -1 ? 0 : 1)
+                                           : ps->num_passes;
+        max_agg = ps->aggregator < 0 ? 1 : ps->aggregator;
+      }
+      if (ps->dual_mode == 0 && ps->reduce != 3) {
+        ps->dual_mode = -1;
+      } else if (ps->reduce == 3 && ps->dual_mode == 0 &&
+                 !(ps->linear != 0 && (ps->reformulations & 3) == 3)) {
+        ps->dual_mode = -1;
+      }
+      const int32_t h1146 = zlvparams_int_or(env, 1146, 1) & 3;
+      const int aggregator_flag = h1146 == 2 || (h1146 == 1 && method == 4);
+      if (step_limit == 0) {
+        preutil_row_activities(ps, detmt_env_clock(env));
+      } else {
+        ps->step_limit = step_limit;
+        int32_t agg_runs = 0;
+        status = run_cycle(env, lp, &timer, max_passes, max_agg, aggregator_flag, &agg_runs);
+        presolve_stop_tracking(env, ps);
+        if (status == -1) status = 0;
+        if (status == 0 && zlvparams_int_or(env, 1043, 1) != 0) {
+          if (agg_runs == 1)
+            message_printf(env, env_results_channel(env), "Tried aggregator 1 time.\n");
+          else
+            message_printf(env, env_results_channel(env), "Tried aggregator %d times.\n",
+                           agg_runs);
+        }
+      }
+      if (status == 0) {
+        // The dual formation test is not part of the build: the primal form
+        // is kept whenever the choice is left to presolve.
+        if (ps->dual_mode == 0) ps->dual_mode = -1;
+        if (ps->dual_mode != -1) status = 1811;
+      }
+      if (status == 0) status = preutil_presolve_progress(env, lp, &timer);
+      if (status == 0 && !qp && !qcp && ps->is_mip == 0 && ps->dual_mode == -1 && primal)
+        status = strengthen_bounds(env, ps, method);
+      if (status == 0) {
+        preutil_row_activities(ps, detmt_env_clock(env));
+        status = preutil_summary(env, lp, ps);
+      }
+      const bool verdict = status == 1101 || status == 1117 || status == 1118;
+      if (verdict && zlvparams_int_or(env, 1085, 0) >= 1 && lp->presolve != nullptr &&
+          step_limit == kFirstAttempt) {
+        step_limit = lp->presolve->step_count;
+        preutil_free_presolve(env, lp);
+        continue;
+      }
+      break;
+    }
+  }
+  if (status != 0) preutil_free_presolve(env, lp);
+  if (zlvparams_int_or(env, 1043, 1) != 0)
+    zeit_print_elapsed(env, env_results_channel(env), "Presolve time = ", &timer, -1, nullptr);
+  status = preutil_status_to_error(status, 0);
+  if (status == 1101) {
+    if (!primal) status = 1118;
+    if (!dual) status = 1117;
+  }
+  callback_call_info_hook(env, 5);
+  return status;
+}
+
+int presolve_qp_entry(ZLVENV *env, ZLVLP *lp, int32_t method) {
+  if (method == 1 || method == 3) return presolve_lp(env, lp, 1);
+  if (method == 2) return presolve_lp(env, lp, 2);
+  return 1811;
+}

@@ -1,0 +1,103 @@
+// The LP presolve driver and the row and column reductions it runs.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct PresolveState;
+struct DetClock;
+
+// Presolves the problem for the given method (1 primal, 2 dual, 4 barrier,
+// -1 unspecified). On success the problem may hold a presolve state naming
+// the presolved problem. 0, 1070, 1001, 1101, 1117, 1118, 1106, 1123, 1124
+// or the status of a step.
+int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method);
+// Quadratic callers: simplex methods go to presolve_lp; the QP presolve
+// driver is not part of the build (1811).
+int presolve_qp_entry(ZLVENV *env, ZLVLP *lp, int32_t method);
+
+// Takes column j out at its lower bound (which 0), upper bound (1) or zero
+// (other): moves its contribution into the right-hand sides, the objective
+// offset and the activities. Pushes no record. 0 or 1101 (infinite value).
+int presolve_fix_column_at_bound(ZLVENV *env, PresolveState *ps, int32_t j, int which);
+// Drops line i of the given line-wise arrays; with walk the other lines'
+// counts drop, with check_empty an emptied one gets the column check.
+int presolve_drop_vector(ZLVENV *env, PresolveState *ps, const int64_t *starts,
+                         const int64_t *ends, const int32_t *indices, int32_t *counts,
+                         int32_t *other_counts, int32_t i, int check_empty, int walk);
+// Consistency of row i's right-hand side with n live entries: 0, 1117, 1101.
+int presolve_check_rhs(ZLVENV *env, PresolveState *ps, const char *sense, const double *rhs,
+                       int32_t i, int32_t n, double tol);
+// Removes a fixed column, or an empty one at the bound its cost prefers;
+// 0, 1117, 1101 or a record's status.
+int presolve_check_column(ZLVENV *env, PresolveState *ps, int32_t n, int32_t j, double l,
+                          double u, double c);
+// Removes empty rows and rows with an infinite right-hand side.
+int presolve_empty_rows(ZLVENV *env, PresolveState *ps);
+// Column check over every live column.
+int presolve_empty_columns(ZLVENV *env, PresolveState *ps);
+// Rows with one live entry become bounds of its column.
+int presolve_singleton_rows(ZLVENV *env, PresolveState *ps);
+// Redundant rows are dropped, forcing rows fix their columns; 1117 for a row
+// its activity bounds cannot meet.
+int presolve_forcing_rows(ZLVENV *env, PresolveState *ps);
+// Free (or implied free) column singletons leave with their row; the row
+// defines the column in postsolve.
+int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps);
+// Pushes the record of column j substituted out through row r (kind 11 in
+// a continuous state, an auxiliary record in a mixed-integer one) and sets
+// the codes; 0 or 1001.
+int presolve_push_singleton_substitution(ZLVENV *env, PresolveState *ps, int32_t j,
+                                         int32_t kind, int32_t r, int32_t live, double a,
+                                         double b, double cs, double l, double u);
+// Bounds that the rows of column j imply through their activities, read
+// against the bounds lbs/ubs of the column; an integer type rounds them,
+// dual adds the limits beyond which the objective never takes the column.
+void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char type, int lattice,
+                                    const double *lbs, const double *ubs, double *lower_out,
+                                    double *upper_out, int dual, DetClock *clock);
+// Column singletons of equality rows without cost act as the row's slack:
+// fixed at a bound, the row becomes an inequality.
+int presolve_slack_singletons(ZLVENV *env, PresolveState *ps);
+// Dual reductions on columns: a column whose cost pushes it to a side no
+// row holds it back on is fixed at that bound; a single row holding it
+// back, with the column's bound on that side implied, becomes an equality.
+int presolve_dual_fixing(ZLVENV *env, PresolveState *ps);
+// Bounds each single row implies on its columns, with the row that implied
+// each (-1 for none).
+void presolve_single_row_implied_bounds(const PresolveState *ps, double *iu, double *il,
+                                        int32_t *row_of_lower, int32_t *row_of_upper,
+                                        DetClock *clock);
+// Inequality rows tested against the implied bounds of their columns:
+// redundant ones go, an unsatisfiable one gives 1117.
+int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps);
+// Dual intervals of the rows from the column singletons; columns whose
+// reduced cost keeps one sign are fixed, rows whose dual keeps away from
+// zero become equalities. 0, 1101 or a record's status.
+int presolve_dual_bounds(ZLVENV *env, PresolveState *ps);
+// Change tracking: started with every line listed (0 or 1001), stopped
+// (lists freed), and rolled between passes; the rolling steps count one
+// step each and give -1 when the step limit is reached.
+int presolve_start_tracking(ZLVENV *env, PresolveState *ps);
+void presolve_stop_tracking(ZLVENV *env, PresolveState *ps);
+int presolve_roll_inner_lists(ZLVENV *env, PresolveState *ps);
+int presolve_roll_outer_lists(ZLVENV *env, PresolveState *ps);
+int presolve_rebuild_lists(ZLVENV *env, PresolveState *ps);
+// Rows a row step looks at: the number of entries of *list to visit, or -1
+// for every row (tracking off, or the changed rows are a third or more).
+// mode 1 asks for the mode-1 list, 0 for the list of the current mode.
+int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **list);
+// Drops the upper (upper nonzero) or lower bound of column j, moving its
+// contribution to the row activities' infinite counts.
+void presolve_relax_column_bound(PresolveState *ps, int32_t j, int upper, DetClock *clock);
+// 1 when rhs/a and value/a of every other live entry are integral and those
+// columns are not continuous.
+int presolve_row_is_integral_multiple(int32_t count, const int32_t *cols, const double *values,
+                                      const int32_t *col_counts, const char *ctype,
+                                      DetClock *clock, double a, double rhs);
+// Copies of the bounds in which infinite bounds the rows imply are made
+// finite, then tightened by the implied bounds of each column (upper
+// first). size_flag 0 uses only numerically tame rows. The state's
+// activities follow the copies; callers recompute them. 0 or 1001.
+int presolve_implied_finite_bounds(ZLVENV *env, PresolveState *ps, double *upper,
+                                   double *lower, int size_flag);

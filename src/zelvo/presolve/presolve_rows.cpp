@@ -1,0 +1,627 @@
+// Row and column primitives of the LP presolve passes: fixing a column at a
+// bound, dropping a row, the column check, empty rows, singleton rows and
+// forcing or redundant rows.
+#include <cmath>
+#include <cstdio>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/presolve.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+
+const char *name_of(char **names, int32_t i, char prefix, char *buf) {
+  if (names != nullptr && names[i] != nullptr) return names[i];
+  std::snprintf(buf, 32, "%c%lld", prefix, static_cast<long long>(i) + 1);
+  return buf;
+}
+
+bool messages_on(ZLVENV *env, const PresolveState *ps) {
+  return env != nullptr && ps->origin == 0 && zlvparams_int_or(env, 1043, 1) != 0;
+}
+
+// Message naming column j, printed only for the caller's own columns.
+void column_message(ZLVENV *env, const PresolveState *ps, const char *format, int32_t j) {
+  if (!messages_on(env, ps) || j < 0 || j >= ps->orig_ncols_full) return;
+  char buf[32];
+  message_printf(env, env_results_channel(env), format, name_of(ps->col_names, j, 'x', buf));
+}
+
+int32_t lock_of(const PresolveState *ps, int32_t j) { return ps->col_lock != nullptr ? ps->col_lock[j] : 0; }
+
+}  // namespace
+
+int presolve_fix_column_at_bound(ZLVENV *env, PresolveState *ps, int32_t j, int which) {
+  DetClock *clock = clock_of(env);
+  const double l = ps->lb[j], u = ps->ub[j];
+  const double v = which == 0 ? l : which == 1 ? u : 0.0;
+  const bool sos_flag = ps->col_lock != nullptr && (ps->col_lock[j] & PRESOLVE_LOCK_SOS) != 0;
+  if ((ps->is_mip && ps->col_lock != nullptr) || sos_flag) {
+    double w = v;
+    const double t = ps->int_tol > 1e-10 ? ps->int_tol : 1e-10;
+    if (sos_flag && std::fabs(v) <= t) w = 0.0;
+    ps->lb[j] = w;
+    ps->ub[j] = w;
+  }
+  if (std::fabs(v) >= kInf) {
+    if (env != nullptr && ps->origin == 0 && j < ps->ncols_at_start &&
+        zlvparams_int_or(env, 1043, 1) != 0) {
+      char buf[32];
+      message_printf(env, env_results_channel(env), "Column '%.255s' set to infinite %s bound.\n",
+                     name_of(ps->col_names, j, 'x', buf), which == 1 ? "upper" : "lower");
+    }
+    return 1101;
+  }
+  const int64_t b = ps->col_start[j], e = ps->col_end[j];
+  const bool had_entries = ps->col_count0[j] >= 1;
+  if (had_entries) {
+    for (int64_t k = b; k < e; ++k) {
+      const int32_t i = ps->col_rowidx[k];
+      if (ps->row_count[i] <= 0) continue;
+      const double a = ps->col_value[k];
+      RowActivity &act = ps->activity[i];
+      const double hi_b = a > 0 ? u : l, lo_b = a > 0 ? l : u;
+      if (std::fabs(hi_b) >= kInf) --act.max_inf; else act.max -= a * hi_b;
+      if (std::fabs(lo_b) >= kInf) --act.min_inf; else act.min -= a * lo_b;
+      --ps->row_count[i];
+      ps->rhs[i] -= a * v;
+      if (ps->is_mip && ps->row_int_count != nullptr && ps->ctype != nullptr &&
+          ps->ctype[j] != 'C')
+        --ps->row_int_count[i];
+    }
+    detclock_charge(clock, 4 * uint64_t(e - b));
+  }
+  const bool has_q = ps->q_start != nullptr && ps->q_count[j] > 0;
+  if (ps->changes.track_mode != 0 && (had_entries || has_q))
+    presolve_mark_changed(ps, j, 1, 1, clock);
+  ++ps->cols_removed;
+  ps->col_count0[j] = -1;
+  ps->obj_offset += ps->obj[j] * v;
+  ps->obj[j] = 0.0;
+  if (has_q) {
+    for (int64_t t = ps->q_start[j]; t < ps->q_start[j] + ps->q_count[j]; ++t) {
+      const int32_t k = ps->q_rowidx[t];
+      const double q = ps->q_value[t];
+      if (k == j) {
+        ps->obj_offset += 0.5 * q * v * v;
+        continue;
+      }
+      ps->obj[k] += q * v;
+      const int64_t kb = ps->q_start[k];
+      int32_t w = 0;
+      for (int32_t s = 0; s < ps->q_count[k]; ++s)
+        if (ps->q_rowidx[kb + s] != j) {
+          ps->q_rowidx[kb + w] = ps->q_rowidx[kb + s];
+          ps->q_value[kb + w] = ps->q_value[kb + s];
+          ++w;
+        }
+      detclock_charge(clock, 2 * uint64_t(ps->q_count[k]));
+      ps->q_count[k] = w;
+    }
+    ps->q_count[j] = 0;
+  } else if (ps->q_diag != nullptr) {
+    ps->obj_offset += 0.5 * v * v * ps->q_diag[j];
+  }
+  return 0;
+}
+
+int presolve_drop_vector(ZLVENV *env, PresolveState *ps, const int64_t *starts,
+                         const int64_t *ends, const int32_t *indices, int32_t *counts,
+                         int32_t *other_counts, int32_t i, int check_empty, int walk) {
+  if (counts[i] <= 0) return 0;
+  ++ps->rows_removed;
+  uint64_t work = 0;
+  if (walk) {
+    for (int64_t k = starts[i]; k < ends[i]; ++k) {
+      const int32_t c = indices[k];
+      if (other_counts[c] <= 0) continue;
+      --other_counts[c];
+      if (other_counts[c] == 0 && check_empty) {
+        const int s = presolve_check_column(env, ps, 0, c, ps->lb[c], ps->ub[c], ps->obj[c]);
+        if (s != 0) return s;
+      }
+    }
+    work = 3 * uint64_t(ends[i] - starts[i]);
+  }
+  counts[i] = -1;
+  presolve_mark_changed(ps, i, 0, 1, clock_of(env));
+  detclock_charge(clock_of(env), work);
+  return 0;
+}
+
+int presolve_check_rhs(ZLVENV *env, PresolveState *ps, const char *sense, const double *rhs,
+                       int32_t i, int32_t n, double tol) {
+  const double B = env != nullptr ? zlvparams_dbl_or(env, 1153, 1e20) : 1e20;
+  const double b = rhs[i];
+  const char s = sense[i];
+  int r = 0;
+  if (s == 'L') {
+    if (n > 0 ? b <= -B : b < -tol) r = n > 0 ? 1101 : 1117;
+  } else if (s == 'G') {
+    if (n > 0 ? b >= B : b > tol) r = n > 0 ? 1101 : 1117;
+  } else if (n > 0) {
+    if (std::fabs(b) >= B) {
+      r = 1101;
+      if (n == 1) {
+        // A single range column of the row with no cost takes any value.
+        for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+          const int32_t c = ps->row_colidx[k];
+          if (ps->col_count0[c] <= 0) continue;
+          if (c >= ps->orig_ncols && c < ps->ncols && ps->col_count0[c] == 1 && ps->obj[c] == 0)
+            r = 0;
+          break;
+        }
+        detclock_charge(clock_of(env), 2 * uint64_t(ps->row_end[i] - ps->row_start[i]));
+      }
+    }
+  } else if (std::fabs(b) > tol) {
+    r = 1117;
+  }
+  if (r != 0 && messages_on(env, ps) && i < ps->nrows - ps->rows_added) {
+    char buf[32];
+    const char c = s == 'L' ? '<' : s == 'G' ? '>' : s == 'E' ? ' ' : '?';
+    message_printf(env, env_results_channel(env),
+                   r == 1117 ? "Infeasibility row '%.255s':  0 %c= %g.\n"
+                             : "Infeasibility or unboundedness row '%.255s':  ax %c= %g.\n",
+                   name_of(ps->row_names, i, 'c', buf), c, b);
+  }
+  return r;
+}
+
+int presolve_check_column(ZLVENV *env, PresolveState *ps, int32_t n, int32_t j, double l,
+                          double u, double c) {
+  DetClock *clock = clock_of(env);
+  if ((ps->reduce & 1) != 0) {
+    if (l - u > ps->feas_tol) {
+      column_message(env, ps, "Bound infeasibility column '%.255s'.\n", j);
+      return 1117;
+    }
+    if (u - l < 1e-10 && n >= 0) {
+      double M = 0;
+      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+        if (ps->row_count[ps->col_rowidx[k]] > 0) M = std::fmax(M, std::fabs(ps->col_value[k]));
+      detclock_charge(clock, 3 * uint64_t(ps->col_end[j] - ps->col_start[j]));
+      const double w = u - l;
+      const bool continuous = ps->ctype == nullptr || ps->ctype[j] == 'C';
+      const bool remove = continuous ? (w < 1e-13 && M * w < 1e-10) : (w < 1e-13 || M * w < 1e-10);
+      if (!remove) return 0;
+      int sel = 0;
+      if (j < ps->orig_ncols_full && ps->orig_lb != nullptr && ps->orig_ub != nullptr) {
+        const double dl = std::fmin(std::fabs(l - ps->orig_lb[j]), std::fabs(l - ps->orig_ub[j]));
+        const double du = std::fmin(std::fabs(u - ps->orig_lb[j]), std::fabs(u - ps->orig_ub[j]));
+        if (dl > du) sel = 1;
+      }
+      int s;
+      if (ps->is_mip) {
+        s = preutil_fix_column(env, ps, j, sel == 1 ? u : l);
+      } else {
+        s = preutil_eliminate_column(env, ps, j, 3, ps->col_count0[j], ps->row_count, c, l, u,
+                                     ps->col_start, ps->col_end, ps->col_rowidx, ps->col_value,
+                                     sel);
+      }
+      if (s != 0) return s;
+      return presolve_fix_column_at_bound(env, ps, j, 0);
+    }
+  }
+  if ((ps->reduce == 2 || ps->reduce == 3) && n == 0) {
+    const double v = c * ps->obj_sense, T = ps->opt_tol;
+    const int32_t lock = lock_of(ps, j);
+    const bool up = (lock & 0x12492) != 0, down = (lock & 0x24924) != 0;
+    if ((u >= kInf && v < -T && !up) || (l <= -kInf && v > T && !down)) {
+      column_message(env, ps, "Dual infeasible due to empty column '%.255s'.\n", j);
+      return 1101;
+    }
+    if (u - l < 1e-10) return 0;
+    int kind = 0;
+    if (l > -kInf && u < kInf && !up && !down) {
+      kind = v >= 0 ? 4 : 5;
+    } else if (v >= -1e-13 && l > -kInf && !down) {
+      kind = 4;
+    } else if (v <= 1e-13 && u < kInf && !up) {
+      kind = 5;
+    } else if (std::fabs(c) <= 1e-13 && l <= -kInf && u >= kInf && (lock & 0x36db6) == 0) {
+      kind = 12;
+    } else {
+      return 0;
+    }
+    const int which = kind == 4 ? 0 : kind == 5 ? 1 : 2;
+    int s;
+    if (ps->is_mip)
+      s = preutil_fix_column(env, ps, j, which == 0 ? l : which == 1 ? u : 0.0);
+    else
+      s = preutil_eliminate_column(env, ps, j, kind, 0, ps->row_count, c, l, u, ps->col_start,
+                                   ps->col_end, ps->col_rowidx, ps->col_value, which);
+    if (s != 0) return s;
+    return presolve_fix_column_at_bound(env, ps, j, which);
+  }
+  return 0;
+}
+
+int presolve_empty_rows(ZLVENV *env, PresolveState *ps) {
+  const double B = env != nullptr ? zlvparams_dbl_or(env, 1153, 1e20) : 1e20;
+  DetClock *clock = clock_of(env);
+  const int32_t *cand = nullptr;
+  const int32_t nc = presolve_row_candidates(ps, 1, &cand);
+  const int32_t total = nc >= 0 ? nc : ps->nrows;
+  for (int32_t t = 0; t < total; ++t) {
+    const int32_t i = nc >= 0 ? cand[t] : t;
+    const int32_t n = ps->row_count[i];
+    if (n < 0) continue;
+    if (n > 0 && std::fabs(ps->rhs[i]) < B) continue;
+    if (n == 0) ps->row_count[i] = -1;
+    ++ps->rows_removed;
+    int s = presolve_check_rhs(env, ps, ps->sense, ps->rhs, i, n, ps->feas_tol);
+    if (s != 0) return s;
+    if (n > 0) {
+      for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+        const int32_t c = ps->row_colidx[k];
+        if (ps->col_count0[c] <= 0) continue;
+        if (--ps->col_count0[c] == 0) {
+          s = presolve_check_column(env, ps, 0, c, ps->lb[c], ps->ub[c], ps->obj[c]);
+          if (s != 0) return s;
+        }
+      }
+      detclock_charge(clock, 3 * uint64_t(ps->row_end[i] - ps->row_start[i]));
+      ps->row_count[i] = -1;
+      presolve_mark_changed(ps, i, 0, 1, clock);
+    }
+  }
+  detclock_charge(clock, (nc >= 0 ? 3 : 2) * uint64_t(total));
+  return 0;
+}
+
+int presolve_empty_columns(ZLVENV *env, PresolveState *ps) {
+  for (int32_t j = 0; j < ps->ncols; ++j) {
+    if (ps->col_count0[j] < 0) continue;
+    const int s = presolve_check_column(env, ps, ps->col_count0[j], j, ps->lb[j], ps->ub[j],
+                                        ps->obj[j]);
+    if (s != 0) return s;
+  }
+  detclock_charge(clock_of(env), 2 * uint64_t(ps->ncols));
+  return 0;
+}
+
+int presolve_singleton_rows(ZLVENV *env, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  uint64_t work = 0;
+  int status = 0;
+  const int32_t *cand = nullptr;
+  const int32_t nc = presolve_row_candidates(ps, 1, &cand);
+  const int32_t total = nc >= 0 ? nc : ps->nrows;
+  for (int32_t q = 0; q < total && status == 0; ++q) {
+    const int32_t i = nc >= 0 ? cand[q] : q;
+    if (ps->row_count[i] != 1) continue;
+    work += 4;
+    int32_t j = -1;
+    double a = 0;
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      work += 2;
+      if (ps->col_count0[ps->row_colidx[k]] > 0) {
+        j = ps->row_colidx[k];
+        a = ps->row_value[k];
+        break;
+      }
+    }
+    if (j < 0 || std::fabs(a) < 1e-10) continue;
+    const double b = ps->rhs[i];
+    const double l = ps->lb[j], u = ps->ub[j];
+    const double t = b / a;
+    if (std::isnan(t)) continue;
+    double nl = l, nu = u;
+    const char s = ps->sense[i];
+    const bool integral = ps->ctype != nullptr && ps->ctype[j] != 'C';
+    if ((s == 'L' && a > 0) || (s == 'G' && a < 0)) {
+      nu = std::fmin(u, t);
+    } else if (s == 'L' || s == 'G') {
+      nl = std::fmax(l, t);
+    } else {
+      if (ps->is_mip && integral) {
+        const double r = std::fmax(ps->int_tol, 1e-5);
+        if (t - std::floor(t + r) > r) {
+          column_message(env, ps, "Integer infeasible column '%.255s'.\n", j);
+          status = 1117;
+          break;
+        }
+      }
+      const double h = ps->feas_tol / std::fabs(a);
+      if (l - h <= t && t <= u + h) {
+        nl = std::fmin(u, t);
+        nu = std::fmax(l, t);
+      } else {
+        column_message(env, ps, "Infeasible column '%.255s'.\n", j);
+        status = 1117;
+        break;
+      }
+    }
+    if (u >= kInf && 0 < nu && nu < u && nu / u >= 0.9999999999) nu = u;
+    if (l <= -kInf && l < nl && nl < 0 && nl / l >= 0.9999999999) nl = l;
+    if (integral) {
+      const double sl = ps->feas_tol / std::fmax(1.0, std::fabs(a));
+      nl = std::ceil(nl - sl);
+      nu = std::floor(nu + sl);
+    }
+    const bool lower = nl > l + 1e-10, upper = nu < u - 1e-10;
+    if (!lower && !upper) {
+      ++ps->rows_removed;
+      for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k)
+        if (ps->col_count0[ps->row_colidx[k]] > 0) --ps->col_count0[ps->row_colidx[k]];
+      ps->row_count[i] = -1;
+      presolve_mark_changed(ps, i, 0, 1, clock);
+      status = presolve_check_column(env, ps, ps->col_count0[j], j, ps->lb[j], ps->ub[j],
+                                     ps->obj[j]);
+      continue;
+    }
+    const int kind = lower && upper ? 8 : lower ? 6 : 7;
+    int pushed = 0;
+    if (!ps->is_mip)
+      pushed = preutil_eliminate_column(env, ps, i, kind, 1, ps->col_count0, b, nl, nu,
+                                        ps->row_start, ps->row_end, ps->row_colidx,
+                                        ps->row_value, -1);
+    ps->row_count[i] = -1;
+    --ps->col_count0[j];
+    ++ps->rows_removed;
+    if (pushed != 0) {
+      status = pushed;
+      break;
+    }
+    status = presolve_tighten_column_bounds(env, ps, j, i, 1, nullptr, nl, nu);
+    if (status == 0)
+      status = presolve_check_column(env, ps, ps->col_count0[j], j, ps->lb[j], ps->ub[j],
+                                     ps->obj[j]);
+  }
+  detclock_charge(clock, work);
+  return status;
+}
+
+int presolve_forcing_rows(ZLVENV *env, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  const double eps = 1e-10, F = ps->feas_tol;
+  uint64_t work = 0;
+  const int32_t *cand = nullptr;
+  const int32_t nc = presolve_row_candidates(ps, 0, &cand);
+  const int32_t total = nc >= 0 ? nc : ps->nrows;
+  for (int32_t t = 0; t < total; ++t) {
+    const int32_t i = nc >= 0 ? cand[t] : t;
+    if (ps->row_count[i] <= 0) continue;
+    work += 8;
+    const double b = ps->rhs[i];
+    const RowActivity act = ps->activity[i];
+    double w = act.min - b, s = b - act.max;
+    if (ps->row_count[i] == 1 && (act.min_inf == 0 || act.max_inf == 0)) {
+      const int64_t rb = ps->row_start[i];
+      if (ps->col_count0[ps->row_colidx[rb]] < 1) {
+        for (int64_t k = rb + 1; k < ps->row_end[i]; ++k) {
+          work += 2;
+          if (ps->col_count0[ps->row_colidx[k]] >= 1) {
+            ps->row_colidx[rb] = ps->row_colidx[k];
+            ps->row_value[rb] = ps->row_value[k];
+            ps->row_end[i] = rb + 1;
+            break;
+          }
+        }
+      }
+      const int32_t j = ps->row_colidx[rb];
+      const double a = ps->row_value[rb], l = ps->lb[j], u = ps->ub[j];
+      if (a > 0) {
+        if (act.max_inf == 0) s = b - a * u;
+        if (act.min_inf == 0) w = a * l - b;
+      } else {
+        if (act.max_inf == 0) s = b - a * l;
+        if (act.min_inf == 0) w = a * u - b;
+      }
+    }
+    const char sense = ps->sense[i];
+    int verdict = 0;  // 1 redundant, 2 infeasible, 3 forcing at minimum, 4 at maximum
+    const bool w_window = -eps < w && w < F, s_window = -eps < s && s < F;
+    if (sense == 'L') {
+      if (act.max_inf == 0 && s > -eps) verdict = 1;
+      else if (act.min_inf == 0) verdict = w > 100 * F ? 2 : w_window ? 3 : 0;
+    } else if (sense == 'G') {
+      if (act.min_inf == 0 && w > -eps) verdict = 1;
+      else if (act.max_inf == 0) verdict = s > 100 * F ? 2 : s_window ? 4 : 0;
+    } else {
+      if (act.min_inf == 0 && act.max_inf == 0 && w > -eps && s > -eps) verdict = 1;
+      else if ((act.min_inf == 0 && w > 100 * F) || (act.max_inf == 0 && s > 100 * F)) verdict = 2;
+      else if (act.min_inf == 0 && w_window) verdict = 3;
+      else if (!w_window && act.max_inf == 0 && s_window) verdict = 4;
+    }
+    if (verdict == 0) continue;
+    if (verdict == 1) {
+      const int r = presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
+                                         ps->row_count, ps->col_count0, i, 1, 1);
+      if (r != 0) return r;
+      continue;
+    }
+    if (verdict == 2) {
+      if (messages_on(env, ps) && i < ps->nrows - ps->rows_added) {
+        char buf[32];
+        message_printf(env, env_results_channel(env),
+                       "Row '%.255s' infeasible, all entries at implied bounds.\n",
+                       name_of(ps->row_names, i, 'c', buf));
+      }
+      detclock_charge(clock, work);
+      return 1117;
+    }
+    const double x = std::fmax(F, 1e-6);
+    int32_t n = 0;
+    bool guard = true;
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (ps->col_count0[j] <= 0) continue;
+      ++n;
+      const double a = std::fabs(ps->row_value[k]);
+      if (a < x || (ps->ub[j] - ps->lb[j]) * a < x) guard = false;
+    }
+    work += 2 * uint64_t(ps->row_end[i] - ps->row_start[i]);
+    if (!guard) continue;
+    const bool at_min = verdict == 3;
+    int status = 0;
+    if (!ps->is_mip)
+      status = preutil_eliminate_column(env, ps, i, at_min ? 9 : 10, n, ps->col_count0, b, 0, 0,
+                                        ps->row_start, ps->row_end, ps->row_colidx,
+                                        ps->row_value, -1);
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i] && status == 0; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (ps->col_count0[j] <= 0) continue;
+      const double a = ps->row_value[k];
+      const int which = (a > 0) == at_min ? 0 : 1;
+      if (ps->is_mip)
+        status = preutil_fix_column(env, ps, j, which == 0 ? ps->lb[j] : ps->ub[j]);
+      else
+        status = preutil_eliminate_column(env, ps, j, which == 0 ? 4 : 5, ps->col_count0[j],
+                                          ps->row_count, ps->obj[j], ps->lb[j], ps->ub[j],
+                                          ps->col_start, ps->col_end, ps->col_rowidx,
+                                          ps->col_value, which);
+      if (status == 0) status = presolve_fix_column_at_bound(env, ps, j, which);
+      work += 5;
+    }
+    ps->row_count[i] = -1;
+    ++ps->rows_removed;
+    if (status != 0) {
+      detclock_charge(clock, work);
+      return status;
+    }
+  }
+  detclock_charge(clock, work);
+  return 0;
+}
+
+void presolve_single_row_implied_bounds(const PresolveState *ps, double *iu, double *il,
+                                        int32_t *row_of_lower, int32_t *row_of_upper,
+                                        DetClock *clock) {
+  for (int32_t j = 0; j < ps->ncols; ++j) {
+    iu[j] = ps->ub[j];
+    il[j] = ps->lb[j];
+    row_of_lower[j] = row_of_upper[j] = -1;
+  }
+  auto offer_upper = [&](int32_t k, double U, int32_t i) {
+    if (!(U < iu[k] - 1e-10)) return;
+    if (iu[k] >= kInf && !(std::fabs(U) < 1e10)) return;
+    iu[k] = U;
+    row_of_upper[k] = i;
+  };
+  auto offer_lower = [&](int32_t k, double L, int32_t i) {
+    if (!(L > il[k] + 1e-10)) return;
+    if (il[k] <= -kInf && !(std::fabs(L) < 1e10)) return;
+    il[k] = L;
+    row_of_lower[k] = i;
+  };
+  uint64_t work = 0;
+  for (int32_t i = 0; i < ps->nrows; ++i) {
+    if (ps->row_count[i] <= 0) continue;
+    const double r = ps->rhs[i];
+    const RowActivity &A = ps->activity[i];
+    const char s = ps->sense[i];
+    const int64_t b = ps->row_start[i], e = ps->row_end[i];
+    work += 2 * uint64_t(e - b);
+    if ((s == 'L' || s == 'E') && A.min_inf <= 1) {
+      const double D = r - A.min;
+      for (int64_t k = b; k < e; ++k) {
+        const int32_t c = ps->row_colidx[k];
+        if (ps->col_count0[c] <= 0) continue;
+        const double a = ps->row_value[k];
+        if (A.min_inf == 0) {
+          if (a > 1e-10) offer_upper(c, D / a + ps->lb[c], i);
+          else if (a < -1e-10) offer_lower(c, D / a + ps->ub[c], i);
+        } else if (a > 1e-10 && ps->lb[c] <= -kInf) {
+          offer_upper(c, D / a, i);
+          break;
+        } else if (a < -1e-10 && ps->ub[c] >= kInf) {
+          offer_lower(c, D / a, i);
+          break;
+        }
+      }
+    }
+    if ((s == 'G' || s == 'E') && A.max_inf <= 1) {
+      const double D = r - A.max;
+      for (int64_t k = b; k < e; ++k) {
+        const int32_t c = ps->row_colidx[k];
+        if (ps->col_count0[c] <= 0) continue;
+        const double a = ps->row_value[k];
+        if (A.max_inf == 0) {
+          if (a < -1e-10) offer_upper(c, D / a + ps->lb[c], i);
+          else if (a > 1e-10) offer_lower(c, D / a + ps->ub[c], i);
+        } else if (a < -1e-10 && ps->lb[c] <= -kInf) {
+          offer_upper(c, D / a, i);
+          break;
+        } else if (a > 1e-10 && ps->ub[c] >= kInf) {
+          offer_lower(c, D / a, i);
+          break;
+        }
+      }
+    }
+  }
+  detclock_charge(clock, work);
+}
+
+int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  Allocator *al = env->allocator;
+  const int32_t n = ps->ncols > 0 ? ps->ncols : 1;
+  double *iu = static_cast<double *>(zlvsys_malloc(al, sizeof(double) * size_t(n)));
+  double *il = static_cast<double *>(zlvsys_malloc(al, sizeof(double) * size_t(n)));
+  int32_t *rl = static_cast<int32_t *>(zlvsys_malloc(al, sizeof(int32_t) * size_t(n)));
+  int32_t *ru = static_cast<int32_t *>(zlvsys_malloc(al, sizeof(int32_t) * size_t(n)));
+  int status = 0;
+  if (iu != nullptr && il != nullptr && rl != nullptr && ru != nullptr) {
+    presolve_single_row_implied_bounds(ps, iu, il, rl, ru, clock);
+    const double t = ps->feas_tol;
+    uint64_t work = 0;
+    for (int32_t i = 0; i < ps->nrows && status == 0; ++i) {
+      if (ps->row_count[i] < 2 || ps->sense[i] == 'E') continue;
+      double m = 0, M = 0;
+      bool m_inf = false, M_inf = false;
+      for (int64_t k = ps->row_start[i]; k < ps->row_end[i] && !(m_inf && M_inf); ++k) {
+        const int32_t c = ps->row_colidx[k];
+        if (ps->col_count0[c] <= 0) continue;
+        ++work;
+        const double a = ps->row_value[k];
+        const double lo = rl[c] == i ? ps->lb[c] : il[c];
+        const double up = ru[c] == i ? ps->ub[c] : iu[c];
+        const double for_min = a > 0 ? lo : up, for_max = a > 0 ? up : lo;
+        if (std::fabs(for_min) >= kInf) m_inf = true; else m += a * for_min;
+        if (std::fabs(for_max) >= kInf) M_inf = true; else M += a * for_max;
+      }
+      const double r = ps->rhs[i];
+      const bool L = ps->sense[i] == 'L';
+      const bool redundant = L ? (!M_inf && M < r - t) : (!m_inf && m > r + t);
+      const bool infeasible = !redundant && (L ? (!m_inf && m > r + t) : (!M_inf && M < r - t));
+      if (infeasible) {
+        if (messages_on(env, ps) && i < ps->nrows - ps->rows_added) {
+          char buf[32];
+          message_printf(env, env_results_channel(env),
+                         "Implied bounds make row '%.255s' infeasible.\n",
+                         name_of(ps->row_names, i, 'c', buf));
+        }
+        status = 1117;
+        break;
+      }
+      if (!redundant) continue;
+      ++ps->rows_removed;
+      for (int64_t k = ps->row_start[i]; k < ps->row_end[i] && status == 0; ++k) {
+        const int32_t c = ps->row_colidx[k];
+        if (ps->col_count0[c] <= 0) continue;
+        if (--ps->col_count0[c] == 0)
+          status = presolve_check_column(env, ps, 0, c, ps->lb[c], ps->ub[c], ps->obj[c]);
+      }
+      ps->row_count[i] = -1;
+      presolve_mark_changed(ps, i, 0, 1, clock);
+    }
+    detclock_charge(clock, 2 * work);
+  }
+  zlvsys_free(al, &iu);
+  zlvsys_free(al, &il);
+  zlvsys_free(al, &rl);
+  zlvsys_free(al, &ru);
+  return status;
+}

@@ -1,0 +1,191 @@
+// Change tracking of the LP presolve passes: the lists of rows and columns
+// touched since a pass last looked, started with everything listed and
+// rolled from pass to pass.
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+
+template <typename T>
+T *alloc_n(Allocator *a, int32_t n) {
+  return static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(n > 0 ? n : 1)));
+}
+
+// One step against the step limit; true when the limit is reached.
+bool count_step(ZLVENV *env, PresolveState *ps) {
+  ++ps->step_count;
+  if (ps->step_count < ps->step_limit) return false;
+  presolve_stop_tracking(env, ps);
+  return true;
+}
+
+// Inner roll of one kind of line: the changed lines of the mode-1 list
+// become its next pass and are added to the mode-2 list.
+void roll_inner(int32_t *list1, int8_t *flag1, int32_t *len1, int32_t *count1, int32_t *list2,
+                int8_t *flag2, int32_t *len2, int32_t *count2, const int32_t *counts,
+                int32_t n) {
+  const bool add2 = *count2 < n;
+  int32_t kept = 0;
+  for (int32_t t = 0; t < *count1; ++t) {
+    const int32_t k = list1[t];
+    if (flag1[k] == 2 && counts[k] >= 0) {
+      list1[kept++] = k;
+      flag1[k] = 1;
+      if (add2) {
+        if (flag2[k] < 2) list2[(*count2)++] = k;
+        flag2[k] = 2;
+      }
+    } else {
+      flag1[k] = 0;
+    }
+  }
+  *len1 = *count1 = kept;
+  if (add2) *len2 = *count2;
+}
+
+void roll_outer(int32_t *list1, int8_t *flag1, int32_t *len1, int32_t *count1, int32_t *list2,
+                int8_t *flag2, int32_t *len2, int32_t *count2, const int32_t *counts) {
+  int32_t kept = 0;
+  for (int32_t t = 0; t < *count2; ++t) {
+    const int32_t k = list2[t];
+    if (flag2[k] == 3 && counts[k] >= 0) {
+      list2[kept] = k;
+      list1[kept++] = k;
+      flag1[k] = 1;
+      flag2[k] = 2;
+    } else {
+      flag1[k] = 0;
+      if (flag2[k] != 0) flag2[k] = 1;
+    }
+  }
+  *len1 = *count1 = *len2 = *count2 = kept;
+}
+
+void rebuild(int32_t *list1, int8_t *flag1, int32_t *len1, int32_t *count1, int32_t *list2,
+             int8_t *flag2, int32_t *len2, int32_t *count2, const int32_t *counts, int32_t n) {
+  int32_t kept = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    if (flag2[k] >= 2 && counts[k] >= 0) {
+      list1[kept] = k;
+      list2[kept++] = k;
+      flag1[k] = 1;
+      flag2[k] = 2;
+    } else {
+      flag1[k] = 0;
+      flag2[k] = 0;
+    }
+  }
+  *len1 = *count1 = *len2 = *count2 = kept;
+}
+
+}  // namespace
+
+int presolve_start_tracking(ZLVENV *env, PresolveState *ps) {
+  Allocator *a = env->allocator;
+  PresolveChangeLists &c = ps->changes;
+  presolve_stop_tracking(env, ps);
+  c.cols1_list = alloc_n<int32_t>(a, ps->col_capacity);
+  c.cols2_list = alloc_n<int32_t>(a, ps->col_capacity);
+  c.rows1_list = alloc_n<int32_t>(a, ps->row_capacity);
+  c.rows2_list = alloc_n<int32_t>(a, ps->row_capacity);
+  c.cols1_flag = alloc_n<int8_t>(a, ps->col_capacity);
+  c.cols2_flag = alloc_n<int8_t>(a, ps->col_capacity);
+  c.rows1_flag = alloc_n<int8_t>(a, ps->row_capacity);
+  c.rows2_flag = alloc_n<int8_t>(a, ps->row_capacity);
+  preutil_release_work(env, ps);
+  const int w = preutil_alloc_work(env, ps);
+  if (c.cols1_list == nullptr || c.cols2_list == nullptr || c.rows1_list == nullptr ||
+      c.rows2_list == nullptr || c.cols1_flag == nullptr || c.cols2_flag == nullptr ||
+      c.rows1_flag == nullptr || c.rows2_flag == nullptr || w != 0) {
+    presolve_stop_tracking(env, ps);
+    return 1001;
+  }
+  const int32_t n = ps->ncols, m = ps->nrows;
+  for (int32_t j = 0; j < n; ++j) {
+    c.cols1_list[j] = c.cols2_list[j] = j;
+    c.cols1_flag[j] = 1;
+    c.cols2_flag[j] = 2;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    c.rows1_list[i] = c.rows2_list[i] = i;
+    c.rows1_flag[i] = 1;
+    c.rows2_flag[i] = 2;
+  }
+  c.cols1_pass_len = c.cols1_count = c.cols2_pass_len = c.cols2_count = n;
+  c.rows1_pass_len = c.rows1_count = c.rows2_pass_len = c.rows2_count = m;
+  c.track_mode = 1;
+  detclock_charge(clock_of(env), 4 * uint64_t(n) + 4 * uint64_t(m));
+  return 0;
+}
+
+void presolve_stop_tracking(ZLVENV *env, PresolveState *ps) {
+  Allocator *a = env->allocator;
+  PresolveChangeLists &c = ps->changes;
+  c.track_mode = 0;
+  zlvsys_free(a, &c.cols1_list);
+  zlvsys_free(a, &c.cols2_list);
+  zlvsys_free(a, &c.rows1_list);
+  zlvsys_free(a, &c.rows2_list);
+  zlvsys_free(a, &c.cols1_flag);
+  zlvsys_free(a, &c.cols2_flag);
+  zlvsys_free(a, &c.rows1_flag);
+  zlvsys_free(a, &c.rows2_flag);
+  c.cols1_pass_len = c.cols1_count = c.cols2_pass_len = c.cols2_count = 0;
+  c.rows1_pass_len = c.rows1_count = c.rows2_pass_len = c.rows2_count = 0;
+  preutil_release_work(env, ps);
+}
+
+int presolve_roll_inner_lists(ZLVENV *env, PresolveState *ps) {
+  PresolveChangeLists &c = ps->changes;
+  if (c.track_mode == 0 || c.cols1_list == nullptr) return 0;
+  if (count_step(env, ps)) return -1;
+  roll_inner(c.cols1_list, c.cols1_flag, &c.cols1_pass_len, &c.cols1_count, c.cols2_list,
+             c.cols2_flag, &c.cols2_pass_len, &c.cols2_count, ps->col_count0, ps->ncols);
+  roll_inner(c.rows1_list, c.rows1_flag, &c.rows1_pass_len, &c.rows1_count, c.rows2_list,
+             c.rows2_flag, &c.rows2_pass_len, &c.rows2_count, ps->row_count, ps->nrows);
+  detclock_charge(clock_of(env), 2 * uint64_t(c.cols1_count + c.rows1_count) + 2);
+  return 0;
+}
+
+int presolve_roll_outer_lists(ZLVENV *env, PresolveState *ps) {
+  PresolveChangeLists &c = ps->changes;
+  if (c.track_mode == 0 || c.cols1_list == nullptr) return 0;
+  if (count_step(env, ps)) return -1;
+  const uint64_t before = uint64_t(c.cols2_count) + uint64_t(c.rows2_count);
+  roll_outer(c.cols1_list, c.cols1_flag, &c.cols1_pass_len, &c.cols1_count, c.cols2_list,
+             c.cols2_flag, &c.cols2_pass_len, &c.cols2_count, ps->col_count0);
+  roll_outer(c.rows1_list, c.rows1_flag, &c.rows1_pass_len, &c.rows1_count, c.rows2_list,
+             c.rows2_flag, &c.rows2_pass_len, &c.rows2_count, ps->row_count);
+  detclock_charge(clock_of(env), 2 * before + 2);
+  return 0;
+}
+
+int presolve_rebuild_lists(ZLVENV *env, PresolveState *ps) {
+  PresolveChangeLists &c = ps->changes;
+  if (c.track_mode == 0 || c.cols1_list == nullptr) return 0;
+  if (count_step(env, ps)) return -1;
+  rebuild(c.cols1_list, c.cols1_flag, &c.cols1_pass_len, &c.cols1_count, c.cols2_list,
+          c.cols2_flag, &c.cols2_pass_len, &c.cols2_count, ps->col_count0, ps->ncols);
+  rebuild(c.rows1_list, c.rows1_flag, &c.rows1_pass_len, &c.rows1_count, c.rows2_list,
+          c.rows2_flag, &c.rows2_pass_len, &c.rows2_count, ps->row_count, ps->nrows);
+  detclock_charge(clock_of(env), 2 * uint64_t(ps->ncols) + 2 * uint64_t(ps->nrows));
+  return 0;
+}
+
+int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **list) {
+  const PresolveChangeLists &c = ps->changes;
+  *list = nullptr;
+  if (c.track_mode == 0 || c.rows1_list == nullptr) return -1;
+  const bool one = mode == 1 || c.track_mode == 1;
+  const int32_t len = one ? c.rows1_pass_len : c.rows2_pass_len;
+  if (len >= ps->nrows / 3) return -1;
+  *list = one ? c.rows1_list : c.rows2_list;
+  return len;
+}

@@ -1,0 +1,253 @@
+// The presolve summary and the presolved problem built from the surviving
+// rows and columns of the presolve state.
+#include "zelvo/presolve/preutil_summary.h"
+
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+
+template <typename T>
+T *alloc_n(Allocator *a, int64_t n) {
+  return static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(n > 0 ? n : 1)));
+}
+
+int names_from(ZLVENV *env, char **names, const int32_t *keep, int32_t n, int32_t prefix,
+               NameSet **out) {
+  *out = nullptr;
+  if (names == nullptr) return 0;
+  Allocator *a = env->allocator;
+  const char **list = alloc_n<const char *>(a, n);
+  if (list == nullptr) return 1001;
+  uint64_t bytes = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    list[k] = names[keep[k]];
+    bytes += (list[k] != nullptr ? std::strlen(list[k]) : 0) + 1;
+  }
+  int r = 0;
+  NameSet *set = nameset_create(a, n > 0 ? n : 1, int64_t(bytes > 0 ? bytes : 1), prefix, 0, &r);
+  if (set != nullptr && r == 0) r = nameset_add(a, set, n, list);
+  zlvsys_free(a, &list);
+  if (set == nullptr && r == 0) r = 1001;
+  if (r != 0) {
+    if (set != nullptr) nameset_free(a, &set);
+    return r;
+  }
+  *out = set;
+  return 0;
+}
+
+}  // namespace
+
+int preutil_column_kept(const int32_t *col_count0, const int32_t *col_lock, int sos_kept,
+                        int32_t j) {
+  if (col_count0[j] >= 0) return 1;
+  return sos_kept && col_lock != nullptr && (col_lock[j] & PRESOLVE_LOCK_SOS) != 0 ? 1 : 0;
+}
+
+int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
+  PresolveState *ps = lp->presolve;
+  Allocator *a = env->allocator;
+  DetClock *clock = clock_of(env);
+  const int32_t m0 = ps->nrows, n0 = ps->ncols;
+  // The state keeps its own arrays for postsolve; the presolved problem gets
+  // compacted copies.
+  int32_t *row_keep = alloc_n<int32_t>(a, m0);
+  int32_t *col_keep = alloc_n<int32_t>(a, n0);
+  if (row_keep == nullptr || col_keep == nullptr) {
+    zlvsys_free(a, &row_keep);
+    zlvsys_free(a, &col_keep);
+    return 1001;
+  }
+  int32_t m = 0, n = 0;
+  for (int32_t i = 0; i < m0; ++i) {
+    if (ps->row_count[i] >= 0) {
+      ps->row_code[i] = m;
+      row_keep[m++] = i;
+    } else if (ps->row_code[i] >= 0) {
+      ps->row_code[i] = -1;
+    }
+  }
+  int64_t nnz = 0;
+  for (int32_t j = 0; j < n0; ++j) {
+    if (!preutil_column_kept(ps->col_count0, ps->col_lock, 0, j)) continue;
+    ps->col_code[j] = n;
+    col_keep[n++] = j;
+    if (ps->col_count0[j] >= 1)
+      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+        if (ps->row_count[ps->col_rowidx[k]] > 0) ++nnz;
+  }
+  detclock_charge(clock, 2 * uint64_t(m0) + 3 * uint64_t(n0));
+  char *name = nullptr;
+  const char *src_name = lp->lpdata->name != nullptr ? lp->lpdata->name : "";
+  const size_t len = std::strlen(src_name);
+  name = alloc_n<char>(a, int64_t(len) + 1);
+  double *obj = alloc_n<double>(a, n), *lb = alloc_n<double>(a, n), *ub = alloc_n<double>(a, n);
+  double *rhs = alloc_n<double>(a, m), *val = alloc_n<double>(a, nnz);
+  char *sense = alloc_n<char>(a, m);
+  int64_t *beg = alloc_n<int64_t>(a, int64_t(n) + 1);
+  int32_t *cnt = alloc_n<int32_t>(a, n), *ind = alloc_n<int32_t>(a, nnz);
+  NameSet *cnames = nullptr, *rnames = nullptr;
+  int status = 0;
+  if (name == nullptr || obj == nullptr || lb == nullptr || ub == nullptr || rhs == nullptr ||
+      val == nullptr || sense == nullptr || beg == nullptr || cnt == nullptr || ind == nullptr) {
+    status = 1001;
+  } else {
+    std::memcpy(name, src_name, len + 1);
+    for (int32_t r = 0; r < m; ++r) {
+      rhs[r] = ps->rhs[row_keep[r]];
+      sense[r] = ps->sense[row_keep[r]];
+    }
+    int64_t at = 0;
+    for (int32_t c = 0; c < n; ++c) {
+      const int32_t j = col_keep[c];
+      obj[c] = ps->obj[j];
+      lb[c] = ps->lb[j];
+      ub[c] = ps->ub[j];
+      beg[c] = at;
+      if (ps->col_count0[j] >= 1)
+        for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+          const int32_t i = ps->col_rowidx[k];
+          if (ps->row_count[i] <= 0) continue;
+          ind[at] = ps->row_code[i];
+          val[at] = ps->col_value[k];
+          ++at;
+        }
+      cnt[c] = int32_t(at - beg[c]);
+    }
+    beg[n] = at;
+    detclock_charge(clock, 4 * uint64_t(at) + 4 * uint64_t(n) + 2 * uint64_t(m));
+    status = names_from(env, ps->col_names, col_keep, n, 'x', &cnames);
+    if (status == 0) status = names_from(env, ps->row_names, row_keep, m, 'c', &rnames);
+  }
+  if (status == 0) {
+    char *ctype = nullptr;
+    ZLVLP *p = load_problem_from_arrays(env, &status, &name, n, m, ps->obj_sense < 0 ? -1 : 1,
+                                        &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub,
+                                        nullptr, &cnames, &rnames, n > 0 ? n : 1, m > 0 ? m : 1,
+                                        nnz > 0 ? nnz : 1, &ctype);
+    if (p != nullptr) {
+      p->lpdata->objoffset = ps->obj_offset;
+      ps->presolved = p;
+    }
+  }
+  if (status == 0 && ps->col_lock != nullptr) {
+    int32_t *prot = alloc_n<int32_t>(a, n);
+    if (prot == nullptr) {
+      status = 1001;
+    } else {
+      int32_t k = 0;
+      for (int32_t c = 0; c < n; ++c)
+        if ((ps->col_lock[col_keep[c]] & 0x40007) != 0) prot[k++] = c;
+      if (k > 0) status = preadv_copyprotected(env, ps->presolved, k, prot);
+      zlvsys_free(a, &prot);
+    }
+  }
+  if (cnames != nullptr) nameset_free(a, &cnames);
+  if (rnames != nullptr) nameset_free(a, &rnames);
+  zlvsys_free(a, &name);
+  zlvsys_free(a, &obj);
+  zlvsys_free(a, &lb);
+  zlvsys_free(a, &ub);
+  zlvsys_free(a, &rhs);
+  zlvsys_free(a, &val);
+  zlvsys_free(a, &sense);
+  zlvsys_free(a, &beg);
+  zlvsys_free(a, &cnt);
+  zlvsys_free(a, &ind);
+  zlvsys_free(a, &row_keep);
+  zlvsys_free(a, &col_keep);
+  return status;
+}
+
+int preutil_summary(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
+  const bool mip = ps->is_mip != 0;
+  const bool log = zlvparams_int_or(env, 1043, 1) != 0;
+  ZLVCHNL *ch = env_results_channel(env);
+  const bool has_q = ps->q_diag != nullptr || ps->q_start != nullptr;
+  const bool qcp = ouris_is_qcp(lp) != 0;
+  const char *kind = mip ? (has_q ? "MIQP" : qcp ? "MIQCP" : "MIP") : has_q ? "QP" : qcp ? "QCP" : "LP";
+  preutil_release_pass_data(env, ps, ps->dual_mode != -1 || (mip && qcp));
+  bool achieved = ps->rows_removed > 0 || ps->rows_added > 0 || ps->cols_removed > 0 ||
+                  ps->cols_added > 0 || ps->coefs_modified > 0 || ps->indicator_reductions > 0 ||
+                  ps->sos_reductions > 0 || ps->qconstr_reductions > 0 ||
+                  ps->binary_conversions > 0;
+  if (!achieved) {
+    if (ps->agg_substitutions > 0 || (ps->bounds_tightened != 0 && mip)) achieved = true;
+    else if (ps->dual_mode == 1 && !mip && !has_q) achieved = true;
+    else if (qcp || (ps->col_orbit != nullptr && ps->row_orbit != nullptr) || ps->q_by_cholesky ||
+             ps->q_by_ldl || ps->q_linearize)
+      achieved = true;
+  }
+  if (!achieved && ps->strengthened != nullptr && ps->bound_strength != 1) {
+    const LpData *d = lp->lpdata;
+    int64_t count = 0;
+    for (int32_t j = 0; j < ps->orig_ncols_full && j < ps->ncols; ++j) {
+      if (d->lb != nullptr && j < d->cols && d->lb[j] <= -1e20 && ps->lb[j] > -1e20) ++count;
+      if (d->ub != nullptr && j < d->cols && d->ub[j] >= 1e20 && ps->ub[j] < 1e20) ++count;
+    }
+    if (10 * count < ps->orig_ncols_full) zlvsys_free(env->allocator, &ps->strengthened);
+  }
+  if (achieved || ps->strengthened != nullptr || ps->caller_flag != 0 || ps->symmetry > 0) {
+    if (log) {
+      if (ps->presolve_on != 0) {
+        if (ps->rows_removed != 0 || ps->cols_removed != 0)
+          message_printf(env, ch, "%s Presolve eliminated %lld rows and %lld columns.\n", kind,
+                         (long long)ps->rows_removed, (long long)ps->cols_removed);
+        if (ps->rows_added != 0 || ps->cols_added != 0)
+          message_printf(env, ch, "%s Presolve added %lld rows and %lld columns.\n", kind,
+                         (long long)ps->rows_added, (long long)ps->cols_added);
+        if (mip && ps->coefs_modified != 0)
+          message_printf(env, ch, "%s Presolve modified %lld coefficients.\n", kind,
+                         (long long)ps->coefs_modified);
+      } else {
+        if (ps->rows_removed != 0 || ps->cols_removed != 0)
+          message_printf(env, ch, "Reduced presolve eliminated %lld rows and %lld columns.\n",
+                         (long long)ps->rows_removed, (long long)ps->cols_removed);
+        if (ps->rows_added != 0 || ps->cols_added != 0)
+          message_printf(env, ch, "Reduced presolve added %lld rows and %lld columns.\n",
+                         (long long)ps->rows_added, (long long)ps->cols_added);
+      }
+      if (ps->aggregator != 0 && ps->agg_substitutions != 0)
+        message_printf(env, ch, "Aggregator did %lld substitutions.\n",
+                       (long long)ps->agg_substitutions);
+    }
+    int32_t rr = 0, cr = 0;
+    for (int32_t i = 0; i < ps->nrows; ++i) rr += ps->row_count[i] < 0;
+    for (int32_t j = 0; j < ps->ncols; ++j) cr += ps->col_count0[j] < 0;
+    detclock_charge(clock_of(env), uint64_t(ps->nrows) + uint64_t(ps->ncols));
+    ps->rows_removed = rr;
+    ps->cols_removed = cr;
+    if (rr == ps->nrows && cr == ps->ncols) {
+      if (log) message_printf(env, ch, "All rows and columns eliminated.\n");
+    } else {
+      const int s = preutil_build_presolved(env, lp);
+      if (s != 0) return s;
+      if (log) {
+        const LpData *q = ps->presolved->lpdata;
+        int64_t nz = 0;
+        for (int32_t c = 0; c < q->cols; ++c) nz += q->matcnt[c];
+        message_printf(env, ch, "Reduced %s has %lld rows, %lld columns, and %lld nonzeros.\n",
+                       kind, (long long)q->rows, (long long)q->cols, (long long)nz);
+      }
+    }
+    preutil_release_copy_data(env, ps);
+  } else {
+    if (log && (ps->presolve_on != 0 || ps->aggregator != 0))
+      message_printf(env, ch, "No %s presolve or aggregator reductions.\n", kind);
+    preutil_free_presolve(env, lp);
+  }
+  return 0;
+}

@@ -1,0 +1,532 @@
+// The LP presolve on tiny models: each reduction keeps the optimum (solved
+// with and without presolve), the verdicts and their mapping by the
+// reductions allowed, the presolve status queries and the log lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "presolve_fixture.h"
+#include "zelvo.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+
+// The model tables leave the range and type members of their rows empty.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using presolve_test::INF;
+using presolve_test::Model;
+
+struct Log {
+  std::string text;
+  static void take(void *handle, const char *msg) { static_cast<Log *>(handle)->text += msg; }
+};
+
+class PresolveLp : public presolve_test::EnvFixture {
+ protected:
+  void SetUp() override {
+    EnvFixture::SetUp();
+    ZLVCHANNELptr w = nullptr, e = nullptr, l = nullptr;
+    ASSERT_EQ(ZLVgetchannels(env, &results, &w, &e, &l), 0);
+    ASSERT_EQ(ZLVaddfuncdest(env, results, &log, Log::take), 0);
+  }
+  void TearDown() override {
+    ZLVdelfuncdest(env, results, &log, Log::take);
+    EnvFixture::TearDown();
+  }
+  // Optimum of the model as loaded, by the dual simplex without presolve.
+  double direct(const Model &m) {
+    int s = 0;
+    ZLVLP *q = ZLVcreateprob(env, &s, "direct");
+    EXPECT_EQ(presolve_test::load(env, q, m), 0);
+    EXPECT_EQ(ZLVdualopt(env, q), 0);
+    EXPECT_EQ(ZLVgetstat(env, q), 1);
+    double z = NAN;
+    EXPECT_EQ(ZLVgetobjval(env, q, &z), 0);
+    ZLVfreeprob(env, &q);
+    return z;
+  }
+  // Presolves lp and returns the reduced optimum (with its offset), or the
+  // offset alone when presolve removed everything.
+  double reduced(int *prestat) {
+    EXPECT_EQ(ZLVpresolve(env, lp, 2), 0);
+    EXPECT_EQ(ZLVgetprestat(env, lp, prestat, nullptr, nullptr, nullptr, nullptr), 0);
+    if (*prestat == 0) return direct_lp();
+    ZLVCLPptr red = nullptr;
+    EXPECT_EQ(ZLVgetredlp(env, lp, &red), 0);
+    if (*prestat == 2) {
+      EXPECT_EQ(red, nullptr);
+      return lp->presolve->obj_offset;
+    }
+    int s = 0;
+    ZLVLP *q = ZLVcloneprob(env, red, &s);
+    EXPECT_EQ(ZLVdualopt(env, q), 0);
+    EXPECT_EQ(ZLVgetstat(env, q), 1);
+    double z = NAN;
+    EXPECT_EQ(ZLVgetobjval(env, q, &z), 0);
+    ZLVfreeprob(env, &q);
+    return z;
+  }
+  double direct_lp() {
+    EXPECT_EQ(ZLVdualopt(env, lp), 0);
+    double z = NAN;
+    EXPECT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    return z;
+  }
+  ZLVCHANNELptr results = nullptr;
+  Log log;
+};
+
+struct Case {
+  const char *what;
+  Model m;
+  int prestat;     // expected presolve status
+  int reduce = 3;  // ZLV_PARAM_REDUCE
+};
+
+// Each model exercises one reduction; its optimum must survive presolve.
+TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
+  const std::vector<Case> cases = {
+      // Singleton rows: 2x <= 6 bounds x by 3, -y >= -6 bounds y by 6.
+      {"singleton rows", {{0, 0}, {10, 10}, {-1, -1}, {{2, 0}, {0, -1}, {1, 1}}, "LGL", {6, -6, 8}},
+       1},
+      // An equality singleton fixes x at 7/3.
+      {"equality singleton", {{0, 0}, {10, 10}, {1, 1}, {{3, 0}, {1, 1}}, "EG", {7, 4}}, 2},
+      // x + y <= 2 over [0,1] is redundant; the rest is a small LP.
+      {"redundant row",
+       {{0, 0, 0}, {1, 1, 5}, {-1, -2, 1}, {{1, 1, 0}, {1, 1, 1}, {1, -1, 1}}, "LLG", {2, 6, 0.5}},
+       1},
+      // x + y <= 0 forces x = y = 0; x + y >= 2 forces both to 1.
+      {"forcing at minimum",
+       {{0, 0, 0}, {1, 1, 4}, {-1, -1, -1}, {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}}, "LLL", {0, 3, 3}},
+       2},
+      {"forcing at maximum",
+       {{0, 0, 0}, {1, 1, 4}, {1, 1, 1}, {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}}, "GGG", {2, 2, 2}},
+       2},
+      // x - y = 0 with x in [0,1], y in [1,5] forces x = y = 1.
+      {"forcing equality", {{0, 1, 0}, {1, 5, 3}, {2, 1, -1}, {{1, -1, 0}, {1, 1, 1}}, "EL", {0, 4}},
+       2},
+      // An empty column goes to the bound its cost prefers.
+      {"empty columns",
+       {{2, -INF, 0}, {5, 4, 3}, {3, -3, 1}, {{0, 0, 1}, {0, 0, 1}}, "GL", {1, 3}},
+       2},
+      // x in [0, inf) is implied free by x + y + z = 10 with y, z in [0, 4].
+      {"implied free singleton",
+       {{0, 0, 0}, {INF, 4, 4}, {1, -1, 2}, {{1, 1, 1}, {0, 1, -1}}, "EL", {10, 1}},
+       1},
+      // A free x pulled by its cost against x + 2y <= 10.
+      {"free singleton in an inequality",
+       {{-INF, 0, 0}, {INF, 3, 5}, {-1, -1, 1}, {{1, 2, 0}, {0, 1, 1}}, "LG", {10, 1}},
+       1},
+      // s in [1, 10] without cost is the slack of x + 2y + s = 4: fixed at 1,
+      // the row becomes x + 2y <= 3; with s in [-10, -1] it becomes >= 5.
+      {"slack singleton at its lower bound",
+       {{0, 0, 1}, {2, 2, 10}, {-1, -1, 0}, {{1, 2, 1}, {1, -1, 0}}, "EG", {4, -1}},
+       1},
+      {"slack singleton at its upper bound",
+       {{0, 0, -10}, {4, 4, -1}, {1, 1, 0}, {{1, 2, 1}, {1, -1, 0}}, "EG", {4, -1}},
+       2},
+      // Dual fixing: y's cost pulls it down and no row holds it there (y at
+      // 0); z costs nothing and no row stops it going up (z at 3).
+      {"dual fixing",
+       {{0, 0, 0}, {5, 5, 3}, {-1, 1, 0}, {{1, 1, -1}, {2, -1, 0}}, "LG", {6, -3}},
+       2},
+      // x + z <= 3 and y + w <= 3 imply x, y <= 3, so x + y <= 10 goes.
+      {"row redundant by implied bounds",
+       {{0, 0, 0, 0}, {10, 10, 10, 10}, {-1, -1, -1, -1},
+        {{1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}, "LLL", {3, 3, 10}},
+       1, 1},
+      // With dual reductions the unique lock rows of z and w become
+      // equalities and everything goes.
+      {"lock rows made equalities",
+       {{0, 0, 0, 0}, {10, 10, 10, 10}, {-1, -1, -1, -1},
+        {{1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}, "LLL", {3, 3, 10}},
+       2},
+      // y >= 0 with cost 3 bounds the dual of 0.2x + y >= 1 by 3, so x's
+      // reduced cost stays in [0.4, 1] and x sits at 0.
+      {"dual bounds", {{0, 0}, {INF, INF}, {1, 3}, {{0.2, 1}}, "G", {1}}, 2},
+      // x >= 0 costs nothing and only relaxes -x + y <= 2 and x + z >= 1
+      // by growing: x leaves with both rows.
+      {"free column with its rows",
+       {{0, 0, 0}, {INF, 5, 5}, {0, -1, 1}, {{-1, 1, 0}, {1, 0, 1}, {0, 1, 1}}, "LGL",
+        {2, 1, 4}},
+       2},
+      // A ranged row: its range column stays, the row becomes an equality.
+      {"ranged row",
+       {{0, 0, 0}, {4, 4, 4}, {-1, -2, -1}, {{1, 1, 1}, {1, 2, 0}, {0, 1, 3}}, "RLL", {1, 6, 7},
+        {2, 0, 0}},
+       0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_REDUCE, c.reduce), 0);
+    ASSERT_EQ(presolve_test::load(env, lp, c.m), 0);
+    const double want = direct(c.m);
+    int prestat = -9;
+    log.text.clear();
+    const double got = reduced(&prestat);
+    EXPECT_EQ(prestat, c.prestat);
+    if (c.prestat != 0) {
+      EXPECT_NE(log.text.find("LP Presolve eliminated"), std::string::npos) << log.text;
+    }
+    EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want)));
+    ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+    // The same model as a maximisation of the negated objective.
+    Model neg = c.m;
+    for (double &v : neg.obj) v = -v;
+    ASSERT_EQ(presolve_test::load(env, lp, neg), 0);
+    ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+    const double got_max = reduced(&prestat);
+    EXPECT_EQ(prestat, c.prestat) << "maximised";
+    EXPECT_NEAR(got_max, -want, 1e-9 * (1 + std::fabs(want))) << "maximised";
+    ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  }
+}
+
+// Verdicts of the reductions and their mapping by ZLV_PARAM_REDUCE.
+TEST_F(PresolveLp, Verdicts) {
+  struct V {
+    const char *what;
+    Model m;
+    int reduce;
+    int want;
+  };
+  const std::vector<V> cases = {
+      // x + y <= -1 over [0,1]: no point meets it.
+      {"infeasible row", {{0, 0}, {1, 1}, {1, 1}, {{1, 1}, {1, -1}}, "LL", {-1, 1}}, 3, 1117},
+      // 3x = 7 on an integer column is not met (continuous here: x in [0,2]).
+      {"equality outside bounds", {{0, 0}, {2, 2}, {1, 1}, {{3, 0}, {1, 1}}, "EL", {7, 3}}, 3, 1117},
+      // An empty column with cost -1 and no upper bound.
+      {"dual infeasible column", {{0, 0}, {1, INF}, {1, -1}, {{1, 0}, {1, 0}}, "LG", {1, 0}}, 3, 1101},
+      {"dual only", {{0, 0}, {1, INF}, {1, -1}, {{1, 0}, {1, 0}}, "LG", {1, 0}}, 2, 1118},
+      // A right-hand side of 1e20 on x + y >= b: infeasible or unbounded,
+      // reported infeasible when only primal reductions run.
+      {"infinite right-hand side", {{0, 0}, {1, 1}, {1, 1}, {{1, 1}}, "G", {1e20}}, 3, 1101},
+      {"primal only", {{0, 0}, {1, 1}, {1, 1}, {{1, 1}}, "G", {1e20}}, 1, 1117},
+      // The same implied bounds make x + y >= 7 unsatisfiable.
+      {"row infeasible by implied bounds",
+       {{0, 0, 0, 0}, {10, 10, 10, 10}, {-1, -1, -1, -1},
+        {{1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}, "LLG", {3, 3, 7}},
+       3, 1117},
+      // Empty row 0 <= -1e-5.
+      {"empty row", {{0}, {1}, {1}, {{0}, {1}}, "LL", {-1e-5, 1}}, 3, 1117},
+  };
+  for (const V &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_REDUCE, c.reduce), 0);
+    ASSERT_EQ(presolve_test::load(env, lp, c.m), 0);
+    EXPECT_EQ(ZLVpresolve(env, lp, 2), c.want);
+    int prestat = -9;
+    ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(prestat, 0) << "a failed presolve keeps no state";
+  }
+  EXPECT_NE(log.text.find("Row 'c1' infeasible, all entries at implied bounds.\n"),
+            std::string::npos)
+      << log.text;
+  EXPECT_NE(log.text.find("Dual infeasible due to empty column 'x2'.\n"), std::string::npos);
+  EXPECT_NE(log.text.find("Infeasibility row 'c1':  0 <= -1e-05.\n"), std::string::npos);
+  EXPECT_NE(log.text.find("Implied bounds make row 'c3' infeasible.\n"), std::string::npos);
+}
+
+TEST_F(PresolveLp, MessagesOnlyUnderTheLogSwitch) {
+  const Model m{{0, 0}, {1, 1}, {1, 1}, {{1, 1}, {1, -1}}, "LL", {-1, 1}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 1043, 0), 0);
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 1117);
+  EXPECT_EQ(log.text.find("infeasible, all entries"), std::string::npos);
+  EXPECT_EQ(log.text.find("Presolve time = "), std::string::npos);
+}
+
+// Status queries: the ranged row made an equality, its range column, the
+// origin of every presolved line and the summary lines.
+TEST_F(PresolveLp, StatusQueriesAndSummary) {
+  int prestat = -9;
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 0);
+  EXPECT_EQ(ZLVgetprestat(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr), 1004);
+  // Row 0 is ranged, row 1 a singleton, row 2 and 3 stay; x3 is empty.
+  const Model m{{0, 0, 0, 0},
+                {4, 4, 4, 2},
+                {-1, -2, -1, 1},
+                {{1, 1, 1, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 3, 0}},
+                "RLLL",
+                {1, 6, 6, 7},
+                {2, 0, 0, 0}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  const double want = direct(m);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(prestat, 1);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  const int rr = ZLVgetnumrows(env, red), rc = ZLVgetnumcols(env, red);
+  std::vector<int> pc(4), pr(4), oc(static_cast<size_t>(rc)), orow(static_cast<size_t>(rr));
+  ASSERT_EQ(ZLVgetprestat(env, lp, nullptr, pc.data(), pr.data(), oc.data(), orow.data()), 0);
+  EXPECT_EQ(pr[0], -3) << "a ranged row made an equality";
+  EXPECT_EQ(pr[1], -1) << "the singleton row is gone";
+  EXPECT_EQ(pc[3], -1) << "the empty column sits at its lower bound";
+  int range_cols = 0;
+  for (int j = 0; j < rc; ++j) {
+    const int o = ZLVEgetorigcolind(env, lp, j);
+    if (o < 0) {
+      EXPECT_EQ(o, -1) << "the first range column";
+      ++range_cols;
+      EXPECT_EQ(oc[size_t(j)], -1);
+    } else {
+      EXPECT_EQ(oc[size_t(j)], o);
+      EXPECT_EQ(pc[size_t(o)], j);
+    }
+  }
+  EXPECT_EQ(range_cols, 1);
+  for (int i = 0; i < rr; ++i) {
+    const int o = ZLVEgetorigrowind(env, lp, i);
+    ASSERT_GE(o, 0);
+    EXPECT_EQ(orow[size_t(i)], pr[size_t(o)] == -3 ? -1 : o);
+  }
+  // Outside the presolved lines there is no origin.
+  EXPECT_EQ(ZLVEgetorigcolind(env, lp, -1), -1);
+  EXPECT_EQ(ZLVEgetorigcolind(env, lp, 1000000), -1);
+  EXPECT_EQ(ZLVEgetorigrowind(env, lp, -1), -1);
+  EXPECT_EQ(ZLVEgetorigrowind(env, lp, rr), -1);
+  EXPECT_NE(log.text.find("Tried aggregator 1 time.\n"), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("LP Presolve eliminated 1 rows and 1 columns.\n"), std::string::npos)
+      << log.text;
+  const std::string size = "Reduced LP has " + std::to_string(rr) + " rows, " +
+                           std::to_string(rc) + " columns, and " +
+                           std::to_string(ZLVgetnumnz(env, red)) + " nonzeros.\n";
+  EXPECT_NE(log.text.find(size), std::string::npos) << log.text;
+  int s = 0;
+  ZLVLP *q = ZLVcloneprob(env, red, &s);
+  ASSERT_EQ(ZLVdualopt(env, q), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, q, &z), 0);
+  EXPECT_NEAR(z, want, 1e-9);
+  ZLVfreeprob(env, &q);
+  ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 0);
+}
+
+TEST_F(PresolveLp, EverythingEliminated) {
+  const Model m{{0, 0}, {10, 10}, {-1, -1}, {{2, 0}, {0, 1}}, "LL", {6, 2}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 1), 0);
+  int prestat = -9;
+  std::vector<int> pr(2, 7);
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, pr.data(), nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 2);
+  EXPECT_EQ(pr[0], 7) << "no row status without a presolved problem";
+  EXPECT_NE(log.text.find("All rows and columns eliminated.\n"), std::string::npos);
+  EXPECT_NE(log.text.find("Presolve time = "), std::string::npos);
+  EXPECT_DOUBLE_EQ(lp->presolve->obj_offset, -5.0);
+  ZLVCLPptr red = lp;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  EXPECT_EQ(red, nullptr);
+}
+
+TEST_F(PresolveLp, NothingToReduce) {
+  const Model m{{0, 0}, {INF, INF}, {-1, -1}, {{1, 2}, {3, 1}}, "LL", {4, 6}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_AGGIND, 0), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  int prestat = -9;
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 0);
+  EXPECT_NE(log.text.find("Tried aggregator 0 times.\n"), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("No LP presolve or aggregator reductions.\n"), std::string::npos);
+  // The queries answer for the problem itself.
+  EXPECT_EQ(ZLVEgetorigcolind(env, lp, 1), 1);
+  EXPECT_EQ(ZLVEgetorigrowind(env, lp, 1), 1);
+}
+
+// Removing a free column with its rows (its record kind 2) needs both
+// reformulation bits.
+TEST_F(PresolveLp, FreeColumnNeedsReformulations) {
+  const Model m{{0, 0, 0}, {INF, 5, 5}, {0, -1, 1}, {{-1, 1, 0}, {1, 0, 1}, {0, 1, 1}}, "LGL",
+                {2, 1, 4}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  for (int reform : {3, 1}) {
+    SCOPED_TRACE(reform);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREREFORM, reform), 0);
+    ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    int freed = 0;
+    for (const ReductionRecord *r = lp->presolve->reduction_top; r != nullptr; r = r->prev)
+      freed += r->kind == 2 && r->index == 0;
+    EXPECT_EQ(freed, reform == 3 ? 1 : 0);
+  }
+}
+
+// LP bound strengthening: x >= 0 in x + y <= 10 with y in [0, 5] gets the
+// upper bound 10 relaxed by feas_tol * 10000; off by default for small LPs.
+TEST_F(PresolveLp, BoundStrengthening) {
+  const Model m{{0, 0}, {INF, 5}, {-1, -2}, {{1, 1}, {1, 1}}, "LG", {10, 2}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  const double want = direct(m);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_REDUCE, 1), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  int prestat = -9;
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 0) << "automatic strengthening needs more than 10000 columns";
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BNDSTRENIND, 1), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(prestat, 1);
+  ASSERT_NE(lp->presolve->strengthened, nullptr);
+  EXPECT_EQ(lp->presolve->strengthened[0], 1);
+  EXPECT_EQ(lp->presolve->strengthened[1], 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  double ub = 0;
+  ASSERT_EQ(ZLVgetub(env, red, &ub, 0, 0), 0);
+  EXPECT_NEAR(ub, 10.01, 1e-12);
+  int s = 0;
+  ZLVLP *q = ZLVcloneprob(env, red, &s);
+  ASSERT_EQ(ZLVdualopt(env, q), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, q, &z), 0);
+  EXPECT_NEAR(z, want, 1e-9);
+  ZLVfreeprob(env, &q);
+}
+
+// The dual-bound step runs only with bound strengthening on.
+TEST_F(PresolveLp, DualBoundsFollowBoundStrengthening) {
+  const Model m{{0, 0}, {INF, INF}, {1, 3}, {{0.2, 1}}, "G", {1}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BNDSTRENIND, 0), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  int prestat = -9;
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BNDSTRENIND, -1), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 2);
+}
+
+TEST_F(PresolveLp, RefusedProblems) {
+  const Model m{{0, 0}, {1, 1}, {1, 1}, {{1, 1}}, "L", {1}, {}, "IC"};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 1811) << "mixed-integer presolve is not in the build";
+  EXPECT_EQ(ZLVpresolve(env, nullptr, 2), 1009);
+  lp->probtype = ZLV_PROB_FIXEDMILP;
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 1023);
+  lp->probtype = ZLV_PROB_LP;
+}
+
+// Limits seen by the progress line end presolve with their own codes (the
+// optimisers run presolve inside their limit frame).
+TEST_F(PresolveLp, LimitsEndPresolve) {
+  const Model m{{0, 0, 0}, {1, 1, 4}, {-1, -1, -1}, {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}}, "LLL",
+                {0, 3, 3}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  for (const auto &limit : {std::pair<double, double>{0.0, 1e75}, {1e75, 0.0}}) {
+    LimitFrame frame{};
+    callback_limits_push(e, &frame, limit.first, limit.second);
+    EXPECT_EQ(presolve_lp(e, lp, 2), limit.first == 0.0 ? 1123 : 1124);
+    callback_limits_pop(e);
+    EXPECT_EQ(lp->presolve, nullptr);
+  }
+}
+
+// Hidden parameter 1085: a verdict of the first run is not returned; the
+// second run stops before the step that found it (here before any step,
+// since the first run counted none) and leaves the verdict to the
+// optimiser.
+TEST_F(PresolveLp, RetryUnderHiddenParameter) {
+  const Model m{{0, 0}, {1, 1}, {1, 1}, {{1, 1}, {1, -1}}, "LL", {-1, 1}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 1085, 1), 0);
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 0);
+  int prestat = -9;
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 0);
+  EXPECT_NE(log.text.find("infeasible, all entries at implied bounds"), std::string::npos);
+  EXPECT_NE(log.text.find("No LP presolve or aggregator reductions.\n"), std::string::npos);
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 3) << "the optimiser finds the infeasibility";
+}
+
+// Primitive: fixing a column at its upper bound moves the activity, the
+// right-hand side and the offset.
+TEST_F(PresolveLp, FixingAtABound) {
+  const Model m{{-INF, 0}, {5, 1}, {3, 1}, {{-2, 1}}, "L", {4}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  preutil_row_activities(ps, detmt_dummy_clock());
+  const RowActivity before = ps->activity[0];
+  ASSERT_EQ(presolve_fix_column_at_bound(e, ps, 0, 1), 0);
+  EXPECT_EQ(ps->activity[0].max_inf, before.max_inf - 1);
+  EXPECT_NEAR(ps->activity[0].min, before.min + 10, 1e-12);
+  EXPECT_DOUBLE_EQ(ps->rhs[0], 14.0);
+  EXPECT_DOUBLE_EQ(ps->obj_offset, 15.0);
+  EXPECT_EQ(ps->col_count0[0], -1);
+  EXPECT_EQ(ps->row_count[0], 1);
+  EXPECT_EQ(ps->cols_removed, 1);
+  // An infinite value is refused.
+  EXPECT_EQ(presolve_fix_column_at_bound(e, ps, 1, 2), 0);
+  ps->lb[1] = -INF;
+  ps->col_count0[1] = 0;
+  EXPECT_EQ(presolve_fix_column_at_bound(e, ps, 1, 0), 1101);
+  preutil_free_presolve(e, lp);
+}
+
+struct Progress {
+  int calls = 0, origin = 0, rows = -1, cols = -1, subs = -1, bad = 0, abort_at = 0;
+  long long subs64 = -1;
+  void *problem = nullptr;
+};
+
+int progress_cb(ZLVENV *env, void *cbdata, int wherefrom, void *handle) {
+  auto *p = static_cast<Progress *>(handle);
+  ++p->calls;
+  p->origin = wherefrom;
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, 13, &p->rows);
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, 14, &p->cols);
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, 15, &p->subs);
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, 25, &p->subs64);
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, 17, &p->problem);
+  double unused = 0;
+  p->bad = ZLVgetcallbackinfo(env, cbdata, wherefrom, 1, &unused);
+  return p->abort_at != 0 && p->calls >= p->abort_at ? 1 : 0;
+}
+
+// The legacy informational callback (installed directly: its exported
+// setter comes with the MIP callbacks) sees the presolve origin and its
+// counters; a nonzero answer aborts presolve.
+TEST_F(PresolveLp, ProgressCallback) {
+  const Model m{{0, 0, 0}, {1, 1, 4}, {-1, -1, -1}, {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}}, "LLL",
+                {0, 3, 3}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  Progress p;
+  ASSERT_EQ(callback_setinfocallbackfunc(inner(), progress_cb, &p), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  EXPECT_GT(p.calls, 0);
+  EXPECT_EQ(p.origin, 7);
+  EXPECT_GE(p.rows, 1) << "the last call follows the reductions";
+  EXPECT_GE(p.cols, 2);
+  EXPECT_EQ(p.subs, 0);
+  EXPECT_EQ(p.subs64, 0);
+  EXPECT_EQ(p.problem, lp);
+  EXPECT_EQ(p.bad, 1003);
+  ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  Progress stop;
+  stop.abort_at = 1;
+  ASSERT_EQ(callback_setinfocallbackfunc(inner(), progress_cb, &stop), 0);
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 1106);
+  EXPECT_EQ(lp->presolve, nullptr);
+  ASSERT_EQ(callback_setinfocallbackfunc(inner(), nullptr, nullptr), 0);
+}
+
+}  // namespace
