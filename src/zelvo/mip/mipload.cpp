@@ -6,6 +6,7 @@
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -224,8 +225,9 @@ int mip_newmipdata(ZLVENV *env, MipData **out, int32_t team_level) {
 void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
   MipData *b = lp->mipdata;
-  // Search states, worker contexts, row stores and MIP starts have no
-  // constructor in this build: those fields are always null.
+  mipsoln_freesearchstate(env, &b->search);
+  // Worker contexts, row stores and MIP starts have no constructor in this
+  // build: those fields are always null.
   if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);
   release_slot(env, &b->symmetry);
   if (flags != 0) return;
@@ -237,6 +239,11 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
 }
 
 void mip_freemipdata(ZLVENV *env, ZLVLP *lp) { mip_freemipdata_keep(env, lp, 0); }
+
+void mipdata_release_symmetry(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
+  release_slot(env, &lp->mipdata->symmetry);
+}
 
 int mip_neworder(ZLVENV *env, PriorityOrder **out) {
   *out = static_cast<PriorityOrder *>(zlvsys_calloc(alloc_of(env), 1, sizeof(PriorityOrder)));

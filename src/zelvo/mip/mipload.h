@@ -70,6 +70,9 @@ void mip_freemipdata(ZLVENV *env, ZLVLP *lp);
 // The same release keeping parts: flag 1 keeps the priority order, flag 2
 // the MIP starts; any nonzero flags keep the block itself installed.
 void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags);
+// Releases the problem's symmetry slot (a borrowed record drops its
+// reference); nothing without a block.
+void mipdata_release_symmetry(ZLVENV *env, ZLVLP *lp);
 // An empty priority order (count 0, null arrays) in *out; 0 or 1001.
 int mip_neworder(ZLVENV *env, PriorityOrder **out);
 // Frees the priority order held in *slot with its arrays.
