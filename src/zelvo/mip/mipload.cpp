@@ -7,6 +7,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -226,8 +227,9 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
   MipData *b = lp->mipdata;
   mipsoln_freesearchstate(env, &b->search);
-  // Worker contexts, row stores and MIP starts have no constructor in this
-  // build: those fields are always null.
+  mip_freeworkerctx(env, &b->worker, lp->lpdata != nullptr ? lp->lpdata->wcols : 0);
+  // Row stores and MIP starts have no constructor in this build: those
+  // fields are always null.
   if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);
   release_slot(env, &b->symmetry);
   if (flags != 0) return;

@@ -1,0 +1,150 @@
+// Worker contexts: the parameter snapshot with its emphasis, heuristic,
+// memory-emphasis and display rules, the sizes of the working arrays, and
+// release with the problem.
+#include "mip/miptest.h"
+#include "support/failalloc.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+class MipWorkerTest : public MipTest {
+ protected:
+  MipWorkerContext *make() {
+    if (lp->mipdata == nullptr) {
+      EXPECT_EQ(mip_resetmipdata(env, lp), 0);
+    }
+    EXPECT_EQ(mip_newworkerctx(env, lp), 0);
+    return lp->mipdata->worker;
+  }
+};
+
+TEST_F(MipWorkerTest, ContinuousProblemGetsOneTypeEntry) {
+  EXPECT_EQ(mip_newworkerctx(env, lp), 1004);  // no MIP data block
+  load(3);
+  MipWorkerContext *w = make();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->ntypes, 1);
+  EXPECT_NE(w->typeints, nullptr);
+  EXPECT_EQ(w->node_obj, -1e37);
+  EXPECT_EQ(w->colmark_neg[2], -1);
+  EXPECT_EQ(w->slots_a, 2 * 1 + 2);
+  EXPECT_EQ(w->slots_b, 6);
+  EXPECT_EQ(w->fixrate[18], 0.8);
+  EXPECT_EQ(w->fixrate[19], 0.0);
+  EXPECT_EQ(w->fixrate[22], 0.0);
+  EXPECT_EQ(w->fixstep[22], 0.15);
+  EXPECT_EQ(w->var_select, 2);  // 0 becomes 2 on a linear MIP
+  EXPECT_EQ(w->node_stride, 1);
+  // A second context replaces the first; the problem frees the last one.
+  EXPECT_EQ(mip_newworkerctx(env, lp), 0);
+}
+
+TEST_F(MipWorkerTest, SnapshotRules) {
+  load(4, "BBIC");
+  struct Setting {
+    int id;
+    int64_t v;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Setting> set;
+    int64_t MipWorkerContext::*field;
+    int64_t want;
+  };
+  const Case cases[] = {
+      {"display 5 logs every node", {{ZLV_PARAM_MIPDISPLAY, 5}, {ZLV_PARAM_MIPINTERVAL, 50}},
+       &MipWorkerContext::log_interval, 1},
+      {"interval kept at display 4", {{ZLV_PARAM_MIPDISPLAY, 4}, {ZLV_PARAM_MIPINTERVAL, 50}},
+       &MipWorkerContext::log_interval, 50},
+      {"RINS 0 is off", {}, &MipWorkerContext::rins_freq, -1},
+      {"emphasis 4 raises RINS", {{ZLV_PARAM_MIPEMPHASIS, 4}}, &MipWorkerContext::rins_freq, 100},
+      {"heuristic rule caps it at 50", {{ZLV_PARAM_MIPEMPHASIS, 4}, {2220, 0x80}},
+       &MipWorkerContext::rins_freq, 50},
+      {"heuristic rule leaves -1", {{2220, 0x80}}, &MipWorkerContext::rins_freq, -1},
+      {"heuristic rule sets the frequency", {{2220, 0x80}}, &MipWorkerContext::heur_freq, 8},
+      {"emphasis 4 repair tries", {{ZLV_PARAM_MIPEMPHASIS, 4}}, &MipWorkerContext::repair_tries, 10},
+      {"emphasis 2 strong iterations", {{ZLV_PARAM_MIPEMPHASIS, 2}}, &MipWorkerContext::strong_itlim, 100},
+      {"emphasis 3 strong iterations", {{ZLV_PARAM_MIPEMPHASIS, 3}}, &MipWorkerContext::strong_itlim,
+       100000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ZLVsetdefaults(handle), 0);
+    for (const Setting &s : c.set) {
+      if (ZLVsetintparam(handle, s.id, int(s.v)) != 0) {
+        ASSERT_EQ(ZLVsetlongparam(handle, s.id, s.v), 0) << s.id;
+      }
+    }
+    MipWorkerContext *w = make();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->*c.field, c.want);
+  }
+}
+
+TEST_F(MipWorkerTest, IntRulesAndBacktrack) {
+  load(4, "BBIC");
+  struct Case {
+    int emphasis, varsel, memory, fileind;
+    int32_t want_varsel, want_file, want_presolve;
+    double want_backtrack;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 1, 4, 1, 1, 1.0},   {1, -1, 0, 1, -1, 1, 1, 1.0}, {2, 1, 0, 1, 1, 1, 1, 0.01},
+      {3, 3, 0, 1, 3, 1, 1, 0.0},   {0, 0, 1, 1, 2, 3, 0, 0.9999}, {0, 0, 1, 0, 2, 0, 0, 0.9999},
+      {0, 0, 1, 2, 2, 2, 0, 0.9999},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.emphasis * 100 + c.varsel * 10 + c.memory);
+    ASSERT_EQ(ZLVsetdefaults(handle), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPEMPHASIS, c.emphasis), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_VARSEL, c.varsel), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MEMORYEMPHASIS, c.memory), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NODEFILEIND, c.fileind), 0);
+    MipWorkerContext *w = make();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->var_select, c.want_varsel);
+    EXPECT_EQ(w->nodefile_mode, c.want_file);
+    EXPECT_EQ(w->node_presolve, c.want_presolve);  // 3 integer columns of 4
+    EXPECT_EQ(w->backtrack, c.want_backtrack);
+    EXPECT_EQ(w->rowcap_sel != 0, c.want_varsel >= 2);
+  }
+  // Emphasis 1 turns node selection 1 into 2.
+  ASSERT_EQ(ZLVsetdefaults(handle), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPEMPHASIS, 1), 0);
+  EXPECT_EQ(make()->node_select, 2);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPEMPHASIS, 5), 0);
+  EXPECT_EQ(make()->heur_mask, -1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NUMERICALEMPHASIS, 1), 0);
+  EXPECT_EQ(make()->kappa_stats, 1);
+}
+
+TEST(MipWorkerMemory, FailedCreationLeavesNoContext) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr e = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ZLVENV *inner = api_inner_env(e);
+  ZLVLPptr p = ZLVcreateprob(e, &st, "m");
+  double obj[3] = {1, 2, 3};
+  ASSERT_EQ(ZLVnewcols(e, p, 3, obj, nullptr, nullptr, "BIC", nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(inner, p), 0);
+  const int64_t live = fa.live();
+  int failures = 0;
+  for (int k = 1;; ++k) {
+    fa.set_fail_at(fa.requests() + k);
+    const int s = mip_newworkerctx(inner, p);
+    fa.set_fail_at(0);
+    if (s == 0) break;
+    ++failures;
+    ASSERT_EQ(s, 1001);
+    EXPECT_EQ(p->mipdata->worker, nullptr);
+    EXPECT_EQ(fa.live(), live);
+  }
+  EXPECT_GE(failures, 10);
+  ASSERT_EQ(ZLVfreeprob(e, &p), 0);
+  ASSERT_EQ(ZLVcloseZELVO(&e), 0);
+  EXPECT_EQ(fa.live(), 0);
+}
+
+}  // namespace
