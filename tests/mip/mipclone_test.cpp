@@ -14,6 +14,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -199,19 +200,24 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
 }
 
 TEST_F(MipCloneTest, EightThreadsCloneOneMaster) {
+  // Each worker runs under its own child environment, as in a search.
+  EnvChildren *children = nullptr;
+  ASSERT_EQ(env_open_children(env, 8, &children), 0);
   std::atomic<int> failures{0};
   std::vector<std::thread> team;
   for (int t = 0; t < 8; ++t)
     team.emplace_back([&, t] {
+      ZLVENV *child = children->child[t];
       for (int r = 0; r < 20; ++r) {
         int s = 0;
         MipSearchState *cl =
-            mipsoln_clonesearchstate(nullptr, env, lp, master, (t % 2) ? 48 : 33, &s);
+            mipsoln_clonesearchstate(child, child, lp, master, (t % 2) ? 48 : 33, &s);
         if (cl == nullptr || s != 0) ++failures;
-        mipsoln_freesearchstate(env, &cl);
+        mipsoln_freesearchstate(child, &cl);
       }
     });
   for (auto &th : team) th.join();
+  env_free_children(env, &children);
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(refs(), 0);
 }
