@@ -261,13 +261,19 @@ TEST(MipCloneMemory, FailuresLeakNothing) {
   ASSERT_EQ(mip_resetmipdata(inner, p), 0);
   ASSERT_EQ(mipsoln_setupsearch(inner, p, 0, 0, nullptr), 0);
   MipSearchState *m = p->mipdata->search;
+  // A failure in the singleton-row pass only skips that pass.
   int failures = 0;
   for (int k = 1;; ++k) {
-    const int64_t live = fa.live();
+    mipsoln_release_all(inner, m);
+    const int64_t live = fa.live(), failed = fa.failures();
     fa.set_fail_at(fa.requests() + k);
     const int s = mipsoln_preparesearch(inner, p, m);
     fa.set_fail_at(0);
-    if (s == 0) break;
+    if (fa.failures() == failed) {
+      ASSERT_EQ(s, 0);
+      break;
+    }
+    if (s == 0) continue;
     ++failures;
     ASSERT_EQ(s, 1001);
     EXPECT_EQ(m->glb, nullptr);

@@ -14,6 +14,7 @@
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/debug.h"
 
@@ -257,6 +258,7 @@ TEST(MipSolnMemory, FailedAttachLeavesNothing) {
   double obj[3] = {1, 2, 3};
   ASSERT_EQ(ZLVnewcols(e, p, 3, obj, nullptr, nullptr, "BIC", nullptr), 0);
   ASSERT_EQ(mip_resetmipdata(inner, p), 0);
+  ASSERT_EQ(cache_sync_lp(inner, p), 0);  // the LP data's own pending sections
   const int64_t live = fa.live();
   int failures = 0;
   for (int k = 1;; ++k) {

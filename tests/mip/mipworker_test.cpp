@@ -4,7 +4,10 @@
 #include "mip/miptest.h"
 #include "support/failalloc.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miptmp.h"
+#include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 
 namespace {
@@ -129,6 +132,7 @@ TEST(MipWorkerMemory, FailedCreationLeavesNoContext) {
   double obj[3] = {1, 2, 3};
   ASSERT_EQ(ZLVnewcols(e, p, 3, obj, nullptr, nullptr, "BIC", nullptr), 0);
   ASSERT_EQ(mip_resetmipdata(inner, p), 0);
+  ASSERT_EQ(cache_sync_lp(inner, p), 0);  // the LP data's own pending sections
   const int64_t live = fa.live();
   int failures = 0;
   for (int k = 1;; ++k) {
@@ -145,6 +149,79 @@ TEST(MipWorkerMemory, FailedCreationLeavesNoContext) {
   ASSERT_EQ(ZLVfreeprob(e, &p), 0);
   ASSERT_EQ(ZLVcloseZELVO(&e), 0);
   EXPECT_EQ(fa.live(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MipWorkerTest, ScratchCacheIsLastInFirstOut) {
+  load(4, "BBIC");
+  MipWorkerContext *w = make();
+  ASSERT_NE(w->scratch, nullptr);
+  double *a = miptmp_borrow_dbl(env, w, 4);
+  double *b = miptmp_borrow_dbl(env, w, 4);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(miptmp_borrow_dbl(env, w, 3), nullptr);
+  double *keep_a = a, *keep_b = b;
+  miptmp_return_dbl(w, &a, 4);
+  miptmp_return_dbl(w, &b, 4);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(miptmp_borrow_dbl(env, w, 4), keep_b);
+  EXPECT_EQ(miptmp_borrow_dbl(env, w, 4), keep_a);
+  // Wrong lengths and null pointers are not taken back.
+  miptmp_return_dbl(w, &keep_a, 5);
+  EXPECT_NE(keep_a, nullptr);
+  double *none = nullptr;
+  miptmp_return_dbl(w, &none, 4);
+  miptmp_return_dbl(w, &keep_a, 4);
+  miptmp_return_dbl(w, &keep_b, 4);
+  // Row arrays, and the 8-byte floor of tiny column counts.
+  int32_t *r = miptmp_borrow_row_int(env, w, 0);  // no SOS: 8-byte blocks
+  ASSERT_NE(r, nullptr);
+  miptmp_return_row_int(w, &r, 1);
+  EXPECT_EQ(r, nullptr);
+  MipWorkerContext tiny{};
+  ASSERT_EQ(miptmp_init(env, &tiny, 0, 1, 1), 0);
+  for (int len : {0, 1, 2}) {
+    int32_t *p = miptmp_borrow_int(env, &tiny, len);
+    EXPECT_NE(p, nullptr) << len;
+    miptmp_return_int(&tiny, &p, len);
+  }
+  EXPECT_EQ(miptmp_borrow_int(env, &tiny, 3), nullptr);
+  auto *cache = static_cast<MipScratchCache *>(tiny.scratch);
+  miptmp_free(env, &cache);
+  EXPECT_EQ(cache, nullptr);
+}
+
+TEST_F(MipWorkerTest, VariableLocks) {
+  // Rows: r (x1 + x2 + x3 <= 100, from load), then a 'G' row and an 'E' row.
+  load(3, "BBC");
+  const double rhs[] = {1, 2};
+  const char sense[] = {'G', 'E'};
+  const int beg[] = {0, 1};
+  const int ind[] = {0, 1};
+  const double val[] = {2, -1};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 2, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  const int zr[] = {0};
+  const int c2[] = {2};
+  const double z[] = {0};
+  ASSERT_EQ(ZLVchgcoeflist(handle, lp, 1, zr, c2, z), 0);  // x3 in no row
+  ASSERT_NE(make(), nullptr);  // brings the pending rows into the LP data
+  VarLocks *l = nullptr;
+  ASSERT_EQ(mipvarlocks_build(env, &l, lp), 0);
+  // x1: 'L' positive (up), 'G' positive (down). x2: 'L' (up), 'E' (both).
+  EXPECT_EQ(mipvarlocks_down(l, 0), 1);
+  EXPECT_EQ(mipvarlocks_up(l, 0), 1);
+  EXPECT_EQ(mipvarlocks_down(l, 1), 1);
+  EXPECT_EQ(mipvarlocks_up(l, 1), 2);
+  EXPECT_TRUE(mipvarlocks_roundable(l, 2));
+  EXPECT_EQ(l->free_count, 1);
+  EXPECT_EQ(mipvarlocks_up(l, 7), 0);  // out of range
+  mipvarlocks_free(env, &l);
+  EXPECT_EQ(l, nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -182,6 +183,11 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     if (!nocuts)
       for (int k : {MIPSLOT_SEP2211, MIPSLOT_SEP2214})
         if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+  }
+  if (copy && m->slots[MIPSLOT_VARLOCKS].data != nullptr) {
+    VarLocks *locks = nullptr;
+    if (mipvarlocks_build(env, &locks, lp) != 0) return 1001;
+    c->slots[MIPSLOT_VARLOCKS].data = locks;
   }
   if ((mask & MIPCLONE_NEWIMPL) == 0 && ((mask & MIPCLONE_SHAREIMPL) != 0 || !copy) &&
       m->slots[MIPSLOT_IMPLICATIONS].data != nullptr)

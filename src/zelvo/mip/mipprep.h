@@ -8,6 +8,8 @@
 
 struct DetClock;
 
+// The operations here read lp's LP data as it stands: pending changes are
+// synchronised by the caller (attach does it).
 // Builds what the state lacks for a search on lp; 0 or 1001 (the state's
 // sub-objects are then released).
 int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *state);

@@ -8,6 +8,7 @@
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
@@ -331,10 +332,14 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
 
 int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchState *) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return 1004;
+  // Pending model changes reach the LP data first; their invalidation
+  // frees a state that no longer fits the problem.
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
   MipData *b = lp->mipdata;
+  if (b == nullptr) return 1004;
   if (b->search != nullptr && b->search->kind == kind && kind == 0 && (flags & 1) != 0) return 0;
   mipsoln_freesearchstate(env, &b->search);
-  int s = 0;
   MipSearchState *st = mipsoln_newsearch(env, lp, &s);
   if (st == nullptr) return s;
   st->kind = kind;

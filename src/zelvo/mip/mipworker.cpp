@@ -7,6 +7,8 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miptmp.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
@@ -172,9 +174,9 @@ int build(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
     for (int32_t j = 0; j < d->cols; ++j) nonc += d->ctype[j] != 'C';
   w->ntypes = nonc > nsos ? nonc : nsos;
   if (w->ntypes < 1) w->ntypes = 1;
-  // Indicator constraints, scratch caches, conflict states and Benders
-  // states belong to components this build lacks: those members stay
-  // empty.
+  // Indicator constraints, conflict states and Benders states belong to
+  // components this build lacks: those members stay empty.
+  if (miptmp_init(env, w, d->rows, d->wcols, nsos) != 0) return 1001;
   mipbdchg_initempty(&w->bc90);
   mipbdchg_initempty(&w->bc94);
   mipbdchg_initempty(&w->bc98);
@@ -222,7 +224,7 @@ int mip_syncconflictstate(ZLVENV *, MipSearchState *, MipWorkerContext *ctx) {
   return 0;
 }
 
-void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t) {
+void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_cols) {
   if (slot == nullptr || *slot == nullptr) return;
   Allocator *a = env->allocator;
   MipWorkerContext *w = *slot;
@@ -247,8 +249,18 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t) {
   zlvsys_free(a, &w->col_zero);
   for (int32_t *&p : w->arr_a) zlvsys_free(a, &p);
   for (int32_t *&p : w->arr_b) zlvsys_free(a, &p);
+  if (w->scratch != nullptr) {
+    for (int k = 0; k < 4; ++k)
+      miptmp_return_dbl(w, reinterpret_cast<double **>(&w->scratch_borrowed[k]), working_cols);
+    for (int k = 4; k < 8; ++k)
+      miptmp_return_int(w, reinterpret_cast<int32_t **>(&w->scratch_borrowed[k]), working_cols);
+    auto *cache = static_cast<MipScratchCache *>(w->scratch);
+    miptmp_free(env, &cache);
+    w->scratch = nullptr;
+  }
+  for (void *&p : w->scratch_borrowed) zlvsys_free(a, &p);
   mipbdchg_free(env, &w->bc119);
-  // Local cut and implication lists, conflict states, scratch caches,
+  // Local cut and implication lists, conflict states,
   // branch records and Benders states are made by components this build
   // lacks: those pointers are always null.
   zlvsys_free(a, slot);
@@ -256,7 +268,10 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t) {
 
 int mip_newworkerctx(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr || lp->lpdata == nullptr) return 1004;
+  const int synced = cache_sync_lp(env, lp);
+  if (synced != 0) return synced;
   MipData *b = lp->mipdata;
+  if (b == nullptr) return 1004;
   mip_freeworkerctx(env, &b->worker, lp->lpdata->wcols);
   auto *w = static_cast<MipWorkerContext *>(zlvsys_calloc(env->allocator, 1, sizeof(MipWorkerContext)));
   if (w == nullptr) return 1001;
