@@ -99,6 +99,18 @@ TEST_F(MipUtilTest, SlacksNodeIdsAndCallbackInfo) {
   EXPECT_EQ(st->glb[2], 0);
   EXPECT_EQ(st->gub[2], 1e75);
 
+  // Global bound changes: tighten only, skip foreign indices and infinities.
+  st->glb[0] = 0;
+  st->gub[0] = 10;
+  const int32_t idx[] = {0, 0, 5, -1, 1, 0};
+  const char kinds[] = {'L', 'L', 'B', 'U', 'B', 'U'};
+  const double vals[] = {-1e30, 2, 1, 0, 1e21, 8};
+  miputil_chgbds_state(env, st, 6, idx, kinds, vals);
+  EXPECT_EQ(st->glb[0], 2);
+  EXPECT_EQ(st->gub[0], 8);
+  EXPECT_EQ(st->glb[1], 0);
+  EXPECT_EQ(st->gub[1], 10);
+
   ASSERT_EQ(mip_newworkerctx(env, lp), 0);
   MipWorkerContext *w = lp->mipdata->worker;
   w->next_node = 3;

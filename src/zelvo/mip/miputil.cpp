@@ -147,6 +147,37 @@ void mip_shift_slack(ZLVENV *, MipSearchState *st, int32_t row, double x) {
   if (st->gub[k] < 1e75) st->gub[k] += x;
 }
 
+void miputil_chgbds_state(ZLVENV *env, MipSearchState *st, int32_t count, const int32_t *indices,
+                          const char *kinds, const double *values) {
+  if (st == nullptr || st->glb == nullptr || count <= 0) return;
+  const int32_t n = st->slack_offset;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t j = indices[k];
+    if (j < 0 || j >= n) continue;
+    const double v = values[k];
+    switch (kinds[k]) {
+      case 'B':
+        if (std::fabs(v) < 1e20) {
+          st->glb[j] = std::fmax(st->glb[j], v);
+          st->gub[j] = std::fmin(st->gub[j], v);
+        }
+        break;
+      case 'L':
+        if (v < 1e20) st->glb[j] = std::fmax(st->glb[j], v);
+        break;
+      case 'U':
+        if (v > -1e20) st->gub[j] = std::fmin(st->gub[j], v);
+        break;
+      default: break;
+    }
+  }
+  detmt_charge(env, 5 * uint64_t(count));
+}
+
+void mipbdchg_apply_state(ZLVENV *env, MipSearchState *st, const BoundChangeList *l) {
+  if (l != nullptr) miputil_chgbds_state(env, st, l->count, l->indices, l->kinds, l->values);
+}
+
 double miputil_reldiff(int sense, double b, double c) {
   const double d = double(sense) * (b - c) / (std::fabs(b) + 1e-10);
   return std::fabs(d) <= 1e-10 || std::fabs(b - c) <= 1e-8 ? 0.0 : d;

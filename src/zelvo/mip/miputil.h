@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipsoln.h"
 
 struct DetClock;
@@ -43,6 +44,15 @@ int64_t mipbb_nodesleft(const MipSearchState *state, int64_t count);
 // Row i's slack in the global bounds: reset to [0, 1e75], or shifted by x.
 void mip_free_row(ZLVENV *env, MipSearchState *state, int32_t row);
 void mip_shift_slack(ZLVENV *env, MipSearchState *state, int32_t row, double x);
+
+// ---- Global bound changes ------------------------------------------------------
+// Tightens the state's global column bounds by the entries (columns
+// outside the state's column range are skipped). Indicator implications
+// come with the indicator component, which this build lacks: indicator
+// data must be null.
+void miputil_chgbds_state(ZLVENV *env, MipSearchState *state, int32_t count, const int32_t *indices,
+                          const char *kinds, const double *values);
+void mipbdchg_apply_state(ZLVENV *env, MipSearchState *state, const BoundChangeList *list);
 
 // ---- Numbers -------------------------------------------------------------------
 double miputil_reldiff(int sense, double b, double c);
