@@ -4,6 +4,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/miplock.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
@@ -134,6 +135,10 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     c->prop_nz = c->prop_stored = -1;
   }
 
+  if (m->rcfix != nullptr) {
+    s = miprcfix_store_clone(env, &c->rcfix, m->rcfix);
+    if (s != 0) return s;
+  }
   const int64_t gsize = cols + rows;
   if (m->glb != nullptr && m->gub != nullptr) {
     if (!dup(env, reinterpret_cast<void **>(&c->glb), m->glb, gsize, sizeof(double), words) ||

@@ -7,6 +7,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
@@ -189,10 +190,14 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || st == nullptr) return 1004;
   const LpData *d = lp->lpdata;
   int s = 0;
-  // The propagation data, reduced-cost fixing records, cut pools and
-  // lists, conflict records, clique views and variable lattices are built
-  // by components this build lacks; those members stay empty.
-  if (st->glb == nullptr || st->gub == nullptr) s = build_bounds(env, lp, st);
+  // The propagation data, cut pools and lists, conflict records, clique
+  // views and variable lattices are built by components this build lacks;
+  // those members stay empty.
+  if (st->rcfix == nullptr || st->glb == nullptr || st->gub == nullptr) {
+    miprcfix_store_free(env, &st->rcfix);
+    st->rcfix = miprcfix_store_new(env, d->rows, d->cols, &s);
+    if (s == 0) s = build_bounds(env, lp, st);
+  }
   if (s == 0) mipsoln_singletonbounds(env, lp, st, detmt_env_clock(env));
   if (s == 0 && st->slots[MIPSLOT_CTYPE].data == nullptr) s = build_ctypes(env, lp, st);
   if (s == 0) {

@@ -7,6 +7,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -198,9 +199,9 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   if (st == nullptr) return;
   Allocator *a = alloc_of(env);
   // Node stores, nodes, pseudo-cost tables, branching records, cut pools
-  // and lists, conflict records, clique tables and views, root
-  // aggregation records and reduced-cost fixing records are made by
-  // components this build lacks: those pointers are always null.
+  // and lists, conflict records, clique tables and views and root
+  // aggregation records are made by components this build lacks: those
+  // pointers are always null.
   // Propagation data and its sizes.
   release_range(env, st, MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWAUX);
   release_range(env, st, MIPSLOT_PROP_OBJIND, MIPSLOT_PROP_SOSIND);
@@ -216,6 +217,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   zlvsys_free(a, &st->glb);
   zlvsys_free(a, &st->gub);
   zlvsys_free(a, &st->rowflags);
+  miprcfix_store_free(env, &st->rcfix);
   release(env, st, MIPSLOT_COLMARK);
   release(env, st, MIPSLOT_RCFIX_DATA);
   release(env, st, MIPSLOT_IMPLICATIONS);

@@ -21,7 +21,7 @@ struct HeurStats;
 struct KappaStats;
 struct CutPool;
 struct CutList;
-struct MipRcFixing;
+struct MipRcFixing;  // the root bound store
 struct MipNodeLog;
 struct AggForest;
 

@@ -6,6 +6,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -136,8 +137,9 @@ void mip_free_row(ZLVENV *, MipSearchState *st, int32_t row) {
   const int64_t k = int64_t(st->slack_offset) + row;
   st->glb[k] = 0;
   st->gub[k] = 1e75;
-  // Implication tables, aggregation records and root bound stores are
-  // not held by a search state in this build: nothing else to tell.
+  // Implication tables and aggregation records are not held by a search
+  // state in this build: only the root bound store is told.
+  miprtbds_reset_row(st, row);
 }
 
 void mip_shift_slack(ZLVENV *, MipSearchState *st, int32_t row, double x) {
@@ -145,6 +147,7 @@ void mip_shift_slack(ZLVENV *, MipSearchState *st, int32_t row, double x) {
   const int64_t k = int64_t(st->slack_offset) + row;
   st->glb[k] = std::fmax(0.0, st->glb[k] + x);
   if (st->gub[k] < 1e75) st->gub[k] += x;
+  miprtbds_reset_row(st, row);
 }
 
 void miputil_chgbds_state(ZLVENV *env, MipSearchState *st, int32_t count, const int32_t *indices,
