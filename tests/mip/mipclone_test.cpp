@@ -14,6 +14,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/zlvgraph.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -116,8 +117,17 @@ class MipCloneTest : public MipTest {
     ASSERT_NE(master, nullptr);
     for (int k : {int(MIPSLOT_ROWCLASS), int(MIPSLOT_ROWVAL), int(MIPSLOT_COLMARK)}) fill(env, master, k, 64);
     for (int k : {int(MIPSLOT_MCF), int(MIPSLOT_KNAPSACK_ROWS), int(MIPSLOT_SEP2211), int(MIPSLOT_IMPLICATIONS),
-                  int(MIPSLOT_GRAPH), int(MIPSLOT_GRAPH_LEVELS)})
+                  int(MIPSLOT_GRAPH_LEVELS)})
       fill(env, master, k, 8);
+    // A graph with the edge 0 -> 1.
+    const int64_t beg[] = {0}, end[] = {2};
+    const int32_t ind[] = {0, 1};
+    const double val[] = {1, -1}, rhs[] = {0};
+    AdjacencyGraph *g = nullptr;
+    ASSERT_EQ(zlvgraph_build(env, 1, beg, end, ind, val, nullptr, "L", rhs, "BBIC", 4, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, &g),
+              0);
+    mipsoln_replace_slot(env, master, MIPSLOT_GRAPH, g);
     master->reference_value = 42;
     master->stats.cut_total = 9;
     master->stats.nodes = 5;
@@ -135,14 +145,14 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
   enum Want { NONE, SHARED, COPIED };
   struct Case {
     int32_t mask;
-    Want ctype, rowclass, colmark, mcf, sep2211, impl, graph;
+    Want ctype, rowclass, colmark, mcf, sep2211, impl, graph, graphrec;
     int32_t cutlevel;
   };
   const Case cases[] = {
-      {48, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, 0},
-      {33, COPIED, COPIED, COPIED, NONE, NONE, NONE, NONE, 0},
-      {15, COPIED, COPIED, COPIED, NONE, NONE, NONE, NONE, -1},
-      {0, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, NONE, 0},
+      {48, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, 0},
+      {33, COPIED, COPIED, COPIED, NONE, NONE, NONE, COPIED, NONE, 0},
+      {15, COPIED, COPIED, COPIED, NONE, NONE, NONE, NONE, NONE, -1},
+      {0, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, NONE, NONE, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mask);
@@ -163,7 +173,8 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
           ASSERT_NE(x.data, nullptr) << k;
           EXPECT_NE(x.data, master->slots[k].data) << k;
           EXPECT_EQ(x.shared_from, nullptr) << k;
-          EXPECT_EQ(std::memcmp(x.data, master->slots[k].data, 4), 0) << k;
+          if (k != MIPSLOT_GRAPH) EXPECT_EQ(std::memcmp(x.data, master->slots[k].data, 4), 0) << k;
+          else EXPECT_EQ(static_cast<AdjacencyGraph *>(x.data)->nedges, 1);
           break;
       }
     };
@@ -177,7 +188,7 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
     check(MIPSLOT_SEP2211, c.sep2211);
     check(MIPSLOT_IMPLICATIONS, c.impl);
     check(MIPSLOT_GRAPH, c.graph);
-    check(MIPSLOT_GRAPH_LEVELS, c.graph);
+    check(MIPSLOT_GRAPH_LEVELS, c.graphrec);
     EXPECT_EQ(cl->slots[MIPSLOT_GRAPH_ENDPOINTS].data, nullptr);
     EXPECT_EQ(cl->cuts.mircuts, c.cutlevel);
     EXPECT_EQ(cl->cuts.localimplbd_factor, 1.0);

@@ -7,6 +7,7 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/zlvgraph.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
@@ -197,10 +198,18 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   if ((mask & MIPCLONE_NEWIMPL) == 0 && ((mask & MIPCLONE_SHAREIMPL) != 0 || !copy) &&
       m->slots[MIPSLOT_IMPLICATIONS].data != nullptr)
     mipsoln_share_slot(&c->slots[MIPSLOT_IMPLICATIONS], &m->slots[MIPSLOT_IMPLICATIONS]);
-  if ((mask & MIPCLONE_GRAPH) != 0 && m->slots[MIPSLOT_GRAPH].data != nullptr && !copy) {
-    // Graphs are copied by the graph component; shared here.
-    for (int k = MIPSLOT_GRAPH; k <= MIPSLOT_GRAPH_LEVELS; ++k)
-      if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+  if ((mask & MIPCLONE_GRAPH) != 0 && m->slots[MIPSLOT_GRAPH].data != nullptr) {
+    if (!copy) {
+      for (int k = MIPSLOT_GRAPH; k <= MIPSLOT_GRAPH_LEVELS; ++k)
+        if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+    } else {
+      // The endpoint, order and level records come with the graph-record
+      // build, which this build lacks: a master holds none to copy.
+      AdjacencyGraph *g =
+          zlvgraph_copy(env, static_cast<const AdjacencyGraph *>(m->slots[MIPSLOT_GRAPH].data), &s);
+      if (g == nullptr) return s != 0 ? s : 1001;
+      mipsoln_install_graph(env, c, g, nullptr, nullptr, nullptr);
+    }
   }
   if (!carry_slot(env, c, m, MIPSLOT_COLMARK, copy, cols, sizeof(int32_t), words)) return 1001;
   if (m->rowflags != nullptr &&

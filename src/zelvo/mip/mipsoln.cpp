@@ -9,6 +9,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/zlvgraph.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -27,10 +28,18 @@ inline void raise(int32_t &level, bool emph) {
   if (emph && level == 0) level = 2;
 }
 
-// Frees the private datum of a slot. Slots whose data belongs to
+// Frees the private datum of slot k. Slots whose data belongs to
 // components not built here hold flat blocks only (nothing else can fill
-// them), so the plain free is sound for every kind.
-void free_slot_datum(ZLVENV *env, MipStateSlot *s) { zlvsys_free(alloc_of(env), &s->data); }
+// them), so the plain free is sound for those kinds.
+void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
+  if (k == MIPSLOT_GRAPH) {
+    auto *g = static_cast<AdjacencyGraph *>(s->data);
+    zlvgraph_free(env, &g);
+    s->data = nullptr;
+    return;
+  }
+  zlvsys_free(alloc_of(env), &s->data);
+}
 
 void release(ZLVENV *env, MipSearchState *st, int k) { mipsoln_release_slot(env, st, k); }
 
@@ -190,7 +199,7 @@ void mipsoln_release_slot(ZLVENV *env, MipSearchState *st, int k) {
     s->data = nullptr;
     return;
   }
-  free_slot_datum(env, s);
+  free_slot_datum(env, s, k);
 }
 
 // ---- Release and destruction -----------------------------------------------------------
