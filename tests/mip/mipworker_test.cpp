@@ -4,6 +4,7 @@
 #include "mip/miptest.h"
 #include "support/failalloc.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
@@ -222,6 +223,31 @@ TEST_F(MipWorkerTest, VariableLocks) {
   EXPECT_EQ(mipvarlocks_up(l, 7), 0);  // out of range
   mipvarlocks_free(env, &l);
   EXPECT_EQ(l, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MipWorkerTest, NodeProblemLinksToTheSearch) {
+  load(3, "BIC");
+  ASSERT_EQ(mipload_probtypeswitch(env, lp), 0);
+  ASSERT_NE(lp->presolved, nullptr);
+  EXPECT_TRUE(lp->presolved->mipdata == nullptr || lp->presolved->mipdata->nodelink == nullptr);
+  ASSERT_NE(make(), nullptr);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  ASSERT_EQ(mipload_probtypeswitch(env, lp), 0);
+  ASSERT_NE(lp->presolved, nullptr);
+  ASSERT_NE(lp->presolved->mipdata, nullptr);
+  const NodeLpLink *link = lp->presolved->mipdata->nodelink;
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->ncols, 3);
+  EXPECT_EQ(link->minus_one, -1);
+  EXPECT_EQ(link->search, lp->mipdata->search);
+  EXPECT_EQ(link->ctype, lp->lpdata->ctype);
+  mip_freenodelplink(env, lp->presolved);
+  EXPECT_EQ(lp->presolved->mipdata->nodelink, nullptr);
+  ASSERT_EQ(mipload_probtypeswitch(env, lp), 0);  // freed with the problem
 }
 
 }  // namespace

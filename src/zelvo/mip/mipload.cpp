@@ -233,6 +233,7 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);
   release_slot(env, &b->symmetry);
   if (flags != 0) return;
+  zlvsys_free(alloc_of(env), &b->nodelink);
   if (b->symmetry.mutex_in_use == &b->symmetry.mutex) {
     pthread_mutex_destroy(&b->symmetry.mutex);
     b->symmetry.mutex_in_use = nullptr;
@@ -241,6 +242,11 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
 }
 
 void mip_freemipdata(ZLVENV *env, ZLVLP *lp) { mip_freemipdata_keep(env, lp, 0); }
+
+void mip_freenodelplink(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
+  zlvsys_free(alloc_of(env), &lp->mipdata->nodelink);
+}
 
 void mipdata_release_symmetry(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
@@ -365,8 +371,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   load_free_presolve_link(env, lp);
   // Quadratic objectives and quadratic constraints have no constructor in
   // this build, so the node problem is always a node LP without the
-  // "nodeqcp" and "indefqp" copies; a search state with its worker context
-  // is never attached, so there is no node link either.
+  // "nodeqcp" and "indefqp" copies.
   ZLVLP *node = load_createprob(env, &s, "");
   if (node == nullptr) return s != 0 ? s : 1001;
   s = mipload_copy_lpdata(env, lp, node, true);
@@ -378,6 +383,21 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   // columns are the problem's.
   if (s == 0 && ouris_has_basis(lp)) s = oddutil_transfer_basis(env, lp, node);
   if (s == 0) s = uchange_setobjoffset(env, node, lp->lpdata->objoffset);
+  // A problem solved as a MIP links its node problem to its search.
+  MipData *b = lp->mipdata;
+  if (s == 0 && lp->lpdata->ctype != nullptr && b != nullptr && b->search != nullptr &&
+      b->worker != nullptr) {
+    s = ensure_block(env, node);
+    if (s == 0) {
+      auto *link = static_cast<NodeLpLink *>(zlvsys_calloc(alloc_of(env), 1, sizeof(NodeLpLink)));
+      if (link == nullptr) {
+        s = 1001;
+      } else {
+        *link = NodeLpLink{nd->cols, -1, b->search, lp->lpdata->ctype};
+        node->mipdata->nodelink = link;
+      }
+    }
+  }
   if (s != 0) {
     load_freeprob(env, &node);
     return s;
