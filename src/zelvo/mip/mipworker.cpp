@@ -6,6 +6,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/model/cache.h"
@@ -260,7 +261,11 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   }
   for (void *&p : w->scratch_borrowed) zlvsys_free(a, &p);
   mipbdchg_free(env, &w->bc119);
-  // Local cut and implication lists, conflict states,
+  auto *limp = static_cast<LocalImplicationList *>(w->localimpl92);
+  miplimp_free(env, &limp);
+  w->localimpl92 = nullptr;
+  miplimp_free_posmap(env, &w->impl_posmap);
+  // Other local cut and implication lists, conflict states,
   // branch records and Benders states are made by components this build
   // lacks: those pointers are always null.
   zlvsys_free(a, slot);
