@@ -8,6 +8,9 @@
 
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/load.h"
@@ -785,7 +788,9 @@ int callback_getinfovalue(CallbackContext *q, int which, int64_t *value) {
         *value = 0;
         return 0;
       }
-      return 1811;  // search counters come with the MIP search
+      *value = which == 1 ? mipsoln_nodecount(static_cast<MipSearchState *>(s))
+                          : mipsoln_itcount(static_cast<MipSearchState *>(s));
+      return 0;
     case 5:
       *value = q->threads;
       return 0;
@@ -799,8 +804,12 @@ int callback_getinfovalue(CallbackContext *q, int which, int64_t *value) {
       *value = static_cast<CandidateRecord *>(q->record)->kind;
       return 0;
     case 12:
-    case 14:
-      return 1811;  // needs the MIP search state
+    case 14: {
+      if (no_progress || s == nullptr) return 1811;
+      const auto *st = static_cast<const MipSearchState *>(s);
+      *value = which == 12 ? st->info.pass_index : mipbb_nodesleft(st, st->stats.open_nodes);
+      return 0;
+    }
     case 13:
       if (q->context_id != ZLVCB_CTX_RELAXATION || q->record == nullptr) return 1811;
       *value = static_cast<RelaxationRecord *>(q->record)->after_cut_loop;
@@ -849,13 +858,19 @@ int callback_getinfodbl(CallbackContext *q, int which, double *value) {
         return 0;
       }
       return 1811;  // incumbents come with the MIP search
-    case 4:
+    case 4: {
       if (no_progress) return 1811;
       if (q->search == nullptr && q->local_search == nullptr) {
         *value = -kInf * problem_sense(q->problem);
         return 0;
       }
-      return 1811;
+      const auto *st =
+          static_cast<const MipSearchState *>(q->local_search != nullptr ? q->local_search : q->search);
+      double b = st->tracker != nullptr ? mipzbest_get_bound(st->tracker) : -kInf;
+      b = std::fmax(b, std::fmax(st->info.global_lower_bound, st->info.bound_at_restart));
+      *value = b * problem_sense(q->problem);
+      return 0;
+    }
     case 7:
       if (env == nullptr) return 1003;
       *value = zeit_now_by_clock(env);

@@ -7,6 +7,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/annotate.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -225,11 +227,14 @@ int mip_newmipdata(ZLVENV *env, MipData **out, int32_t team_level) {
 void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
   MipData *b = lp->mipdata;
-  // Search states, worker contexts, row stores and MIP starts have no
-  // constructor in this build: those fields are always null.
+  mipsoln_freesearchstate(env, &b->search);
+  mip_freeworkerctx(env, &b->worker, lp->lpdata != nullptr ? lp->lpdata->wcols : 0);
+  // Row stores and MIP starts have no constructor in this build: those
+  // fields are always null.
   if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);
   release_slot(env, &b->symmetry);
   if (flags != 0) return;
+  zlvsys_free(alloc_of(env), &b->nodelink);
   if (b->symmetry.mutex_in_use == &b->symmetry.mutex) {
     pthread_mutex_destroy(&b->symmetry.mutex);
     b->symmetry.mutex_in_use = nullptr;
@@ -238,6 +243,16 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
 }
 
 void mip_freemipdata(ZLVENV *env, ZLVLP *lp) { mip_freemipdata_keep(env, lp, 0); }
+
+void mip_freenodelplink(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
+  zlvsys_free(alloc_of(env), &lp->mipdata->nodelink);
+}
+
+void mipdata_release_symmetry(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
+  release_slot(env, &lp->mipdata->symmetry);
+}
 
 int mip_neworder(ZLVENV *env, PriorityOrder **out) {
   *out = static_cast<PriorityOrder *>(zlvsys_calloc(alloc_of(env), 1, sizeof(PriorityOrder)));
@@ -357,8 +372,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   load_free_presolve_link(env, lp);
   // Quadratic objectives and quadratic constraints have no constructor in
   // this build, so the node problem is always a node LP without the
-  // "nodeqcp" and "indefqp" copies; a search state with its worker context
-  // is never attached, so there is no node link either.
+  // "nodeqcp" and "indefqp" copies.
   ZLVLP *node = load_createprob(env, &s, "");
   if (node == nullptr) return s != 0 ? s : 1001;
   s = mipload_copy_lpdata(env, lp, node, true);
@@ -370,6 +384,21 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   // columns are the problem's.
   if (s == 0 && ouris_has_basis(lp)) s = oddutil_transfer_basis(env, lp, node);
   if (s == 0) s = uchange_setobjoffset(env, node, lp->lpdata->objoffset);
+  // A problem solved as a MIP links its node problem to its search.
+  MipData *b = lp->mipdata;
+  if (s == 0 && lp->lpdata->ctype != nullptr && b != nullptr && b->search != nullptr &&
+      b->worker != nullptr) {
+    s = ensure_block(env, node);
+    if (s == 0) {
+      auto *link = static_cast<NodeLpLink *>(zlvsys_calloc(alloc_of(env), 1, sizeof(NodeLpLink)));
+      if (link == nullptr) {
+        s = 1001;
+      } else {
+        *link = NodeLpLink{nd->cols, -1, b->search, lp->lpdata->ctype};
+        node->mipdata->nodelink = link;
+      }
+    }
+  }
   if (s != 0) {
     load_freeprob(env, &node);
     return s;

@@ -34,6 +34,16 @@ struct MipSharedSlot {
   void *data;                     // the symmetry record
 };
 
+// Link of a node problem to the search it serves: the node problem's
+// column count, -1, and the search state and column types of the problem
+// it was built from (neither owned).
+struct NodeLpLink {
+  int32_t ncols;
+  int32_t minus_one;
+  MipSearchState *search;
+  const char *ctype;
+};
+
 // The MIP data block of a problem (ZLVLP::mipdata). The search state comes
 // first: the problem code reads that word to see whether a search is held.
 struct MipData {
@@ -44,6 +54,7 @@ struct MipData {
   MipStartSet *starts;
   int32_t team_level;
   MipSharedSlot symmetry;
+  NodeLpLink *nodelink;  // only on node problems, owned
 };
 
 // Special ordered sets of a problem (held by its LP data). Set k has the
@@ -70,6 +81,11 @@ void mip_freemipdata(ZLVENV *env, ZLVLP *lp);
 // The same release keeping parts: flag 1 keeps the priority order, flag 2
 // the MIP starts; any nonzero flags keep the block itself installed.
 void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags);
+// Releases the problem's symmetry slot (a borrowed record drops its
+// reference); nothing without a block.
+void mipdata_release_symmetry(ZLVENV *env, ZLVLP *lp);
+// Frees the node link of a node problem, when it has one.
+void mip_freenodelplink(ZLVENV *env, ZLVLP *lp);
 // An empty priority order (count 0, null arrays) in *out; 0 or 1001.
 int mip_neworder(ZLVENV *env, PriorityOrder **out);
 // Frees the priority order held in *slot with its arrays.

@@ -6,6 +6,7 @@
 #include "zelvo/lu/lu.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/annotate.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
@@ -69,16 +70,13 @@ void load_link_multiobj_free(ZLVENV *, ZLVLP *) {}
 void load_link_qp_range_columns(ZLVENV *, ZLVLP *, int32_t, int32_t) {}
 int load_link_qp_resize(ZLVENV *, ZLVLP *, int32_t, int64_t) { return 0; }
 void load_link_dual_sub_free(ZLVENV *, ZLVLP *) {}
-void load_link_mip_search_free(ZLVENV *, ZLVLP *) {}
 void load_link_note_change(ZLVENV *, ZLVLP *, int) {}
-void load_link_mip_shared_release(ZLVENV *, ZLVLP *) {}
 void load_link_qp_cache_free(ZLVENV *, ZLVLP *) {}
 void load_link_qp_factor_free(ZLVENV *, ZLVLP *) {}
 void load_link_kkt_invalidate(ZLVENV *, ZLVLP *) {}
 void load_link_kkt_flag_clear(ZLVENV *, ZLVLP *) {}
 void load_link_index_list_reset(ZLVENV *, ZLVLP *) {}
 void load_link_pool_array_free(ZLVENV *, ZLVLP *) {}
-void load_link_mip_parts_free(ZLVENV *, ZLVLP *) {}
 int load_link_qp_is_diagonal(const ZLVLP *) { return 0; }
 int load_link_qlin_active(const ZLVLP *) { return 0; }
 int32_t load_link_qc_count(const ZLVLP *) { return 0; }
@@ -102,6 +100,12 @@ void load_link_annotations_free(ZLVENV *env, ZLVLP *lp) {
   annotate_set_free(a, &lp->dannot);
   annotate_set_free(a, &lp->lannot);
 }
+
+void load_link_mip_search_free(ZLVENV *env, ZLVLP *lp) { mipsoln_freeproblemsearch(env, lp); }
+void load_link_mip_shared_release(ZLVENV *env, ZLVLP *lp) { mipdata_release_symmetry(env, lp); }
+// Search state, worker context and row store; the priority order and the
+// MIP starts stay with the block.
+void load_link_mip_parts_free(ZLVENV *env, ZLVLP *lp) { mip_freemipdata_keep(env, lp, 3); }
 
 // The factor's variant is named by its extended-precision and 32-bit-count
 // flags.

@@ -1,0 +1,412 @@
+#include "zelvo/mip/mipclone.h"
+
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/mip/miplock.h"
+#include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/mipvarlocks.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/zlvgraph.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
+
+// A private copy of n elements of size bytes each; false on failure.
+bool dup(ZLVENV *env, void **dst, const void *src, int64_t n, size_t size, uint64_t *words) {
+  if (src == nullptr) return true;
+  const size_t bytes = size_t(n > 0 ? n : 1) * size;
+  void *p = zlvsys_malloc(alloc_of(env), bytes);
+  if (p == nullptr) return false;
+  if (n > 0) std::memcpy(p, src, size_t(n) * size);
+  *dst = p;
+  *words += bytes / 8;
+  return true;
+}
+
+// Shares the master's slot k, or copies n elements of size bytes under
+// the copy bit; false when the copy fails.
+bool carry_slot(ZLVENV *env, MipSearchState *c, MipSearchState *m, int k, bool copy, int64_t n,
+                size_t size, uint64_t *words) {
+  if (m->slots[k].data == nullptr) return true;
+  if (!copy) {
+    mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+    return true;
+  }
+  return dup(env, &c->slots[k].data, m->slots[k].data, n, size, words);
+}
+
+// Scalar fields of the master (everything but owned pointers and slots).
+void copy_scalars(MipSearchState *c, const MipSearchState *m, bool nocuts) {
+  c->kind = m->kind;
+  c->represolve_done = m->represolve_done;
+  c->root_pending = m->root_pending;
+  c->node_seq = m->node_seq;
+  c->stats = m->stats;
+  c->stats.cut_total = 0;
+  c->trouble = m->trouble;
+  c->gapref_sum = m->gapref_sum;
+  c->gapref_count = m->gapref_count;
+  c->gapref_value = m->gapref_value;
+  c->info = m->info;
+  c->cuts = m->cuts;
+  if (nocuts) {
+    MipCutSettings &s = c->cuts;
+    for (int32_t *lv : {&s.covers, &s.bqp, &s.rlt, &s.cliques, &s.cover_mir, &s.flowcovers,
+                        &s.flowpaths, &s.implbd, &s.localimplbd, &s.gubcovers, &s.fraccuts,
+                        &s.disjcuts, &s.mircuts, &s.h2211, &s.h2075, &s.h2080, &s.h2081,
+                        &s.zerohalf, &s.mcf, &s.h2214, &s.landp})
+      *lv = -1;
+    s.localimplbd_factor = 1.0;
+  }
+  c->probe_level = m->probe_level;
+  c->orbital = m->orbital;
+  c->slack_offset = m->slack_offset;
+  c->nbin = m->nbin;
+  c->nint = m->nint;
+  c->nrows_eq = m->nrows_eq;
+  c->nrows_low = m->nrows_low;
+  c->nrows_high = m->nrows_high;
+  c->objterm_range = m->objterm_range;
+  c->root_pending_cuts = m->root_pending_cuts;
+  c->root_active_cuts = m->root_active_cuts;
+  c->root_ninf = m->root_ninf;
+  c->root_suminf = m->root_suminf;
+  c->root_obj = m->root_obj;
+  c->root_obj_shared = m->root_obj_shared;
+  c->root_obj_first = m->root_obj_first;
+  c->max_intviol = m->max_intviol;
+  c->timing = m->timing;
+  c->random = m->random;
+  c->pool_capacity = m->pool_capacity;
+  c->budgets = m->budgets;
+  c->final_status = m->final_status;
+  c->prop_cols = m->prop_cols;
+  c->prop_rows = m->prop_rows;
+  c->prop_nz = m->prop_nz;
+  c->prop_stored = m->prop_stored;
+  c->no_linearisation = m->no_linearisation;
+  c->objrow_len = 0;
+  c->obj_constant = -1e75;
+  c->miqcpstrat = m->miqcpstrat;
+  c->qrelax_decided = m->qrelax_decided;
+  c->positive_count = m->positive_count;
+  c->mipstart_flag = m->mipstart_flag;
+}
+
+int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int32_t mask,
+               uint64_t *words) {
+  const bool copy = (mask & MIPCLONE_COPY) != 0;
+  const bool nocuts = (mask & MIPCLONE_NOCUTS) != 0;
+  const LpData *d = lp != nullptr ? lp->lpdata : nullptr;
+  const int64_t rows = d != nullptr ? d->rows : 0;
+  const int64_t cols = d != nullptr ? d->cols : 0;
+  Allocator *a = alloc_of(env);
+  copy_scalars(c, m, nocuts);
+
+  int s = 0;
+  if (m->tracker != nullptr) {
+    const double best = mipzbest_get_bound(m->tracker);
+    c->tracker = mipzbest_new(env, &s);
+    if (s != 0) return s;
+    if (copy)
+      mipzbest_set_own(c->tracker, best);
+    else
+      mipzbest_set_cap(c->tracker, best);
+  }
+  // Worker incumbent stores, solution pools, heuristic statistics, the
+  // propagation data's clone, reduced-cost fixing records, cut pools and
+  // lists, node stores, conflict pools, variable locks, pseudo-cost
+  // tables, clique and implication tables and the other sub-objects of
+  // later components are made by those components, which this build
+  // lacks: the master never holds them, so there is nothing to carry.
+  // The propagation slots are shared when the master holds them.
+  if (!copy) {
+    for (int k = MIPSLOT_PROP_ROWBEG; k <= MIPSLOT_PROP_ROWAUX; ++k)
+      if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+    for (int k = MIPSLOT_PROP_OBJIND; k <= MIPSLOT_PROP_SOSIND; ++k)
+      if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+  } else {
+    c->prop_cols = c->prop_rows = -1;
+    c->prop_nz = c->prop_stored = -1;
+  }
+
+  if (m->rcfix != nullptr) {
+    s = miprcfix_store_clone(env, &c->rcfix, m->rcfix);
+    if (s != 0) return s;
+  }
+  const int64_t gsize = cols + rows;
+  if (m->glb != nullptr && m->gub != nullptr) {
+    if (!dup(env, reinterpret_cast<void **>(&c->glb), m->glb, gsize, sizeof(double), words) ||
+        !dup(env, reinterpret_cast<void **>(&c->gub), m->gub, gsize, sizeof(double), words))
+      return 1001;
+  }
+  if (m->slots[MIPSLOT_CTYPE].data != nullptr) {
+    if (copy) {
+      if (!carry_slot(env, c, m, MIPSLOT_CTYPE, true, cols, 1, words) ||
+          !carry_slot(env, c, m, MIPSLOT_CTYPE_EXT, true, gsize, 1, words))
+        return 1001;
+    } else {
+      mipsoln_share_slot(&c->slots[MIPSLOT_CTYPE], &m->slots[MIPSLOT_CTYPE]);
+      if (m->slots[MIPSLOT_CTYPE_EXT].data != nullptr)
+        mipsoln_share_slot(&c->slots[MIPSLOT_CTYPE_EXT], &m->slots[MIPSLOT_CTYPE_EXT]);
+    }
+  }
+  if (!nocuts && !copy) {
+    for (int k : {MIPSLOT_KNAPSACK_ROWS, MIPSLOT_MCF})
+      if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+  }
+  if (!carry_slot(env, c, m, MIPSLOT_ROWCLASS, copy, rows, sizeof(int32_t), words) ||
+      !carry_slot(env, c, m, MIPSLOT_ROWCLASS_SUMMARY, copy, 16, sizeof(int32_t), words) ||
+      !carry_slot(env, c, m, MIPSLOT_NODEPROP_ROWVAL, copy, rows, sizeof(double), words) ||
+      !carry_slot(env, c, m, MIPSLOT_ROWVAL, copy, rows, sizeof(double), words))
+    return 1001;
+  if (m->slots[MIPSLOT_NODEPROP_COLBEG].data != nullptr) {
+    if (!copy) {
+      for (int k = MIPSLOT_NODEPROP_COLBEG; k <= MIPSLOT_NODEPROP_COLVAL; ++k)
+        if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+    } else {
+      const auto *beg = static_cast<const int64_t *>(m->slots[MIPSLOT_NODEPROP_COLBEG].data);
+      const int64_t nz = beg[cols];
+      if (!carry_slot(env, c, m, MIPSLOT_NODEPROP_COLBEG, true, cols + 1, sizeof(int64_t), words) ||
+          !carry_slot(env, c, m, MIPSLOT_NODEPROP_COLIND, true, nz, sizeof(int32_t), words) ||
+          !carry_slot(env, c, m, MIPSLOT_NODEPROP_COLVAL, true, nz, sizeof(double), words))
+        return 1001;
+    }
+  }
+  // Shared-only kinds under the share rule, and the structures whose copy
+  // routines belong to later components (they are never filled here).
+  if (!copy) {
+    for (int k : {MIPSLOT_CONFLICT_POOL, MIPSLOT_CONFLICT_AUX, MIPSLOT_VARLOCKS, MIPSLOT_LATTICE,
+                  MIPSLOT_GUBLINKS, MIPSLOT_PARITY, MIPSLOT_SPECIAL_ROWS, MIPSLOT_CONES,
+                  MIPSLOT_BQPRLT, MIPSLOT_RCFIX_DATA, MIPSLOT_PROP_COMPANION})
+      if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+    if (!nocuts)
+      for (int k : {MIPSLOT_SEP2211, MIPSLOT_SEP2214})
+        if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+  }
+  if (copy && m->slots[MIPSLOT_VARLOCKS].data != nullptr) {
+    VarLocks *locks = nullptr;
+    if (mipvarlocks_build(env, &locks, lp) != 0) return 1001;
+    c->slots[MIPSLOT_VARLOCKS].data = locks;
+  }
+  if ((mask & MIPCLONE_NEWIMPL) == 0 && ((mask & MIPCLONE_SHAREIMPL) != 0 || !copy) &&
+      m->slots[MIPSLOT_IMPLICATIONS].data != nullptr)
+    mipsoln_share_slot(&c->slots[MIPSLOT_IMPLICATIONS], &m->slots[MIPSLOT_IMPLICATIONS]);
+  if ((mask & MIPCLONE_GRAPH) != 0 && m->slots[MIPSLOT_GRAPH].data != nullptr) {
+    if (!copy) {
+      for (int k = MIPSLOT_GRAPH; k <= MIPSLOT_GRAPH_LEVELS; ++k)
+        if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+    } else {
+      // The endpoint, order and level records come with the graph-record
+      // build, which this build lacks: a master holds none to copy.
+      AdjacencyGraph *g =
+          zlvgraph_copy(env, static_cast<const AdjacencyGraph *>(m->slots[MIPSLOT_GRAPH].data), &s);
+      if (g == nullptr) return s != 0 ? s : 1001;
+      mipsoln_install_graph(env, c, g, nullptr, nullptr, nullptr);
+    }
+  }
+  if (!carry_slot(env, c, m, MIPSLOT_COLMARK, copy, cols, sizeof(int32_t), words)) return 1001;
+  if (m->rowflags != nullptr &&
+      !dup(env, reinterpret_cast<void **>(&c->rowflags), m->rowflags, rows, sizeof(int32_t), words))
+    return 1001;
+  if (m->delayed_starts != nullptr && m->delayed_count > 0) {
+    c->delayed_starts = static_cast<double **>(
+        zlvsys_calloc(a, size_t(m->delayed_count), sizeof(double *)));
+    if (c->delayed_starts == nullptr) return 1001;
+    c->delayed_count = m->delayed_count;
+    int32_t copied = 0;
+    for (int32_t k = 0; k < m->delayed_count; ++k) {
+      if (m->delayed_starts[k] == nullptr) continue;
+      if (!dup(env, reinterpret_cast<void **>(&c->delayed_starts[k]), m->delayed_starts[k], cols,
+               sizeof(double), words))
+        return 1001;
+      ++copied;
+    }
+    if (copied > 0)
+      c->delayed_flag = m->delayed_flag;
+    else {
+      zlvsys_free(a, &c->delayed_starts);
+      c->delayed_count = 0;
+    }
+  }
+  std::memcpy(c->cut_failures, m->cut_failures, sizeof c->cut_failures);
+  std::memcpy(c->cut_successes, m->cut_successes, sizeof c->cut_successes);
+  c->reference_value = m->reference_value;
+  return 0;
+}
+
+}  // namespace
+
+void mipsoln_share_slot(MipStateSlot *c, MipStateSlot *m) {
+  pthread_mutex_lock(m->mutex_in_use);
+  ++m->refcount;
+  c->data = m->data;
+  c->shared_from = m;
+  c->refcount = 0;
+  pthread_mutex_unlock(m->mutex_in_use);
+}
+
+void mipsoln_replace_slot(ZLVENV *env, MipSearchState *st, int k, void *data) {
+  if (k < 0 || k >= MIPSLOT_COUNT) return;
+  mipsoln_release_slot(env, st, k);
+  st->slots[k].data = data;
+}
+
+#define MIPSOLN_REPLACE(name, slot)                                        \
+  void mipsoln_replace_##name(ZLVENV *env, MipSearchState *st, void *data) { \
+    mipsoln_replace_slot(env, st, slot, data);                             \
+  }
+MIPSOLN_REPLACE(rowclasses, MIPSLOT_ROWCLASS)
+MIPSOLN_REPLACE(classsummary, MIPSLOT_ROWCLASS_SUMMARY)
+MIPSOLN_REPLACE(proprowvalues, MIPSLOT_NODEPROP_ROWVAL)
+MIPSOLN_REPLACE(rowvalues, MIPSLOT_ROWVAL)
+MIPSOLN_REPLACE(conflictpool, MIPSLOT_CONFLICT_POOL)
+MIPSOLN_REPLACE(conflictaux, MIPSLOT_CONFLICT_AUX)
+MIPSOLN_REPLACE(columnmarks, MIPSLOT_COLMARK)
+MIPSOLN_REPLACE(mcfdata, MIPSLOT_MCF)
+MIPSOLN_REPLACE(coverdata, MIPSLOT_KNAPSACK_ROWS)
+MIPSOLN_REPLACE(rcfixdata, MIPSLOT_RCFIX_DATA)
+MIPSOLN_REPLACE(propaux, MIPSLOT_PROP_COMPANION)
+MIPSOLN_REPLACE(impltable, MIPSLOT_IMPLICATIONS)
+MIPSOLN_REPLACE(lattice, MIPSLOT_LATTICE)
+MIPSOLN_REPLACE(sepadata, MIPSLOT_SEP2211)
+MIPSOLN_REPLACE(sepbdata, MIPSLOT_SEP2214)
+MIPSOLN_REPLACE(sepcdata, MIPSLOT_SPECIAL_ROWS)
+MIPSOLN_REPLACE(conedata, MIPSLOT_CONES)
+MIPSOLN_REPLACE(bqpdata, MIPSLOT_BQPRLT)
+#undef MIPSOLN_REPLACE
+
+void mipsoln_replace_propcolumns(ZLVENV *env, MipSearchState *st, void *beg, void *ind, void *val) {
+  mipsoln_replace_slot(env, st, MIPSLOT_NODEPROP_COLBEG, beg);
+  mipsoln_replace_slot(env, st, MIPSLOT_NODEPROP_COLIND, ind);
+  mipsoln_replace_slot(env, st, MIPSLOT_NODEPROP_COLVAL, val);
+}
+
+void mipsoln_release_varlocks(ZLVENV *env, MipSearchState *st) { mipsoln_release_slot(env, st, MIPSLOT_VARLOCKS); }
+void mipsoln_release_gublinks(ZLVENV *env, MipSearchState *st) { mipsoln_release_slot(env, st, MIPSLOT_GUBLINKS); }
+void mipsoln_release_parity(ZLVENV *env, MipSearchState *st) { mipsoln_release_slot(env, st, MIPSLOT_PARITY); }
+
+void mipsoln_install_graph(ZLVENV *env, MipSearchState *st, void *graph, void *endpoints,
+                           void *order, void *levels) {
+  mipsoln_replace_slot(env, st, MIPSLOT_GRAPH, graph);
+  mipsoln_replace_slot(env, st, MIPSLOT_GRAPH_ENDPOINTS, endpoints);
+  mipsoln_replace_slot(env, st, MIPSLOT_GRAPH_ORDER, order);
+  mipsoln_replace_slot(env, st, MIPSLOT_GRAPH_LEVELS, levels);
+}
+
+MipSearchState *mipsoln_clonesearchstate(ZLVENV *clockenv, ZLVENV *env, ZLVLP *lp,
+                                         MipSearchState *master, int32_t mask, int *status) {
+  int dummy = 0;
+  int &s = status != nullptr ? *status : dummy;
+  s = 0;
+  if (master == nullptr || env == nullptr) {
+    s = 1003;
+    return nullptr;
+  }
+  mip_rwlock_rdlock_timed(env, &master->access);
+  MipSearchState *c = mipsoln_newsearch(env, lp, &s);
+  uint64_t words = 0;
+  if (c != nullptr) s = clone_body(env, lp, master, c, mask, &words);
+  if (clockenv != nullptr) detmt_charge(clockenv, words);
+  pthread_rwlock_unlock(&master->access.lock);
+  if (s != 0) {
+    mipsoln_freesearchstate(env, &c);
+    return nullptr;
+  }
+  return c;
+}
+
+// ---- Carry-over ---------------------------------------------------------------------------
+
+int mipsoln_copystats(ZLVENV *, MipSearchState *dst, const MipSearchState *src, int) {
+  dst->trouble = src->trouble;
+  MipStatsBlock &d = dst->stats;
+  const MipStatsBlock &s = src->stats;
+  d.nodes = s.nodes;
+  d.children = s.children;
+  d.open_nodes = s.open_nodes;
+  d.lp_ticks = s.lp_ticks;
+  d.lp_iterations = s.lp_iterations;
+  d.strong_effort = s.strong_effort;
+  d.lazy_effort = s.lazy_effort;
+  d.prop_total = s.prop_total;
+  std::memcpy(d.cut_counts, s.cut_counts, sizeof d.cut_counts);
+  std::memcpy(d.lpstat_count, s.lpstat_count, sizeof d.lpstat_count);
+  std::memcpy(d.lpstat_first, s.lpstat_first, sizeof d.lpstat_first);
+  std::memcpy(d.lpstat_second, s.lpstat_second, sizeof d.lpstat_second);
+  MipPassInfo &di = dst->info;
+  const MipPassInfo &si = src->info;
+  di.pass_index = si.pass_index;
+  di.node_horizon = si.node_horizon;
+  di.prev_nodes = si.prev_nodes;
+  di.prev_cuts = si.prev_cuts;
+  di.prev_iterations = si.prev_iterations;
+  di.progress_counter = si.progress_counter;
+  di.nodes_left_at_restart = si.nodes_left_at_restart;
+  di.counter_first_restart = si.counter_first_restart;
+  di.nodelog_total = si.nodelog_total;
+  di.global_lower_bound = si.global_lower_bound;
+  di.mipsearch = si.mipsearch;
+  di.bc_threads = si.bc_threads;
+  di.bc_wait = si.bc_wait;
+  di.bc_sync = si.bc_sync;
+  di.bc_extra = si.bc_extra;
+  dst->root_pending_cuts = src->root_pending_cuts;
+  dst->root_active_cuts = src->root_active_cuts;
+  dst->root_ninf = src->root_ninf;
+  dst->root_suminf = src->root_suminf;
+  dst->root_obj = src->root_obj;
+  dst->root_obj_shared = src->root_obj_shared;
+  dst->root_obj_first = src->root_obj_first;
+  dst->max_intviol = src->max_intviol;
+  dst->timing.root_iterations = src->timing.root_iterations;
+  dst->timing.root_lp_ticks = src->timing.root_lp_ticks;
+  dst->timing.root_ticks = src->timing.root_ticks;
+  dst->timing.root_seconds = src->timing.root_seconds;
+  dst->timing.start_ticks = src->timing.start_ticks;
+  dst->timing.start_wall = src->timing.start_wall;
+  if (dst->tracker != nullptr && src->tracker != nullptr) {
+    const double a = mipzbest_get_bound(dst->tracker), b = mipzbest_get_bound(src->tracker);
+    mipzbest_set_own(dst->tracker, a > b ? a : b);
+  }
+  // Incumbent merging and node-log figures belong to the incumbent and
+  // node-log operations, which this build lacks; the stores hold no
+  // incumbent yet.
+  return 0;
+}
+
+int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fromstate) {
+  MipSearchState *target = nullptr;
+  if (to == nullptr) {
+    if (!ouris_is_problem(from) || from->mipdata == nullptr) return 1004;
+    target = from->mipdata->search;
+  } else {
+    if (!ouris_is_problem(to) || to->mipdata == nullptr) return 1004;
+    if (to->mipdata->search == nullptr || to->mipdata->search->kind != 0) {
+      const int s = mipsoln_setupsearch(env, to, 0, 0, fromstate);
+      if (s != 0) return s;
+    }
+    target = to->mipdata->search;
+  }
+  if (target == nullptr || fromstate == nullptr || target == fromstate) return 0;
+  target->root_pending = fromstate->root_pending;
+  if (target->tracker != nullptr && fromstate->tracker != nullptr) {
+    const double a = mipzbest_get_bound(target->tracker), b = mipzbest_get_bound(fromstate->tracker);
+    mipzbest_set_own(target->tracker, a > b ? a : b);
+  }
+  target->info.prev_nodes = fromstate->info.prev_nodes + fromstate->stats.nodes;
+  target->info.prev_cuts = fromstate->info.prev_cuts + fromstate->stats.cut_total;
+  target->info.prev_iterations = fromstate->info.prev_iterations + fromstate->stats.lp_iterations;
+  target->info.counter_first_restart = fromstate->info.counter_first_restart;
+  if (fromstate->info.global_lower_bound > target->info.global_lower_bound)
+    target->info.global_lower_bound = fromstate->info.global_lower_bound;
+  // Pending solutions move with the incumbent operations, not built here;
+  // a store without them holds no pending solution.
+  return 0;
+}

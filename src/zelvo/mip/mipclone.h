@@ -1,0 +1,63 @@
+// Clones of a search state for workers and sub-searches, the slot
+// protocol (share, release, replace), the per-slot replace operations and
+// the carry-over of search history between passes and problems.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/mip/mipsoln.h"
+
+// Clone mask bits.
+inline constexpr int32_t MIPCLONE_COPY = 0x1;
+inline constexpr int32_t MIPCLONE_NOCUTS = 0x2;
+inline constexpr int32_t MIPCLONE_NEWCLIQUES = 0x4;
+inline constexpr int32_t MIPCLONE_NEWIMPL = 0x8;
+inline constexpr int32_t MIPCLONE_SHAREIMPL = 0x10;
+inline constexpr int32_t MIPCLONE_GRAPH = 0x20;
+
+// A state for lp made from master under mask. clockenv supplies the clock
+// charged (the dummy when null); env owns the clone. Null with *status
+// 1001 on failure; the master is then as before.
+MipSearchState *mipsoln_clonesearchstate(ZLVENV *clockenv, ZLVENV *env, ZLVLP *lp,
+                                         MipSearchState *master, int32_t mask, int *status);
+
+// Slot primitives.
+void mipsoln_share_slot(MipStateSlot *clone, MipStateSlot *master);
+void mipsoln_replace_slot(ZLVENV *env, MipSearchState *state, int slot, void *data);
+
+// Replace family: release the slot, then hold the new datum (null allowed).
+void mipsoln_replace_rowclasses(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_classsummary(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_proprowvalues(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_rowvalues(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_conflictpool(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_conflictaux(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_propcolumns(ZLVENV *env, MipSearchState *state, void *beg, void *ind,
+                                 void *val);
+void mipsoln_replace_columnmarks(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_mcfdata(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_coverdata(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_rcfixdata(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_propaux(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_release_varlocks(ZLVENV *env, MipSearchState *state);
+void mipsoln_replace_impltable(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_lattice(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_release_gublinks(ZLVENV *env, MipSearchState *state);
+void mipsoln_release_parity(ZLVENV *env, MipSearchState *state);
+void mipsoln_replace_sepadata(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_sepbdata(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_sepcdata(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_conedata(ZLVENV *env, MipSearchState *state, void *data);
+void mipsoln_replace_bqpdata(ZLVENV *env, MipSearchState *state, void *data);
+// Releases the graph group and holds the four new pointers (any may be null).
+void mipsoln_install_graph(ZLVENV *env, MipSearchState *state, void *graph, void *endpoints,
+                           void *order, void *levels);
+
+// Carries the search history of src into dst between two passes; 0.
+int mipsoln_copystats(ZLVENV *env, MipSearchState *dst, const MipSearchState *src,
+                      int withincumbent);
+// Carries the history of fromstate (of problem from) into the state of to
+// (from's own state when to is null), attaching one when needed. 0, 1004
+// or the attach status.
+int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fromstate);

@@ -1,0 +1,271 @@
+#include "zelvo/mip/miplimp.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+Allocator *A(ZLVENV *env) { return env->allocator; }
+
+int32_t round4(int64_t n) { return int32_t((n < 1 ? 1 : n) + 3) / 4 * 4; }
+
+template <class T>
+bool regrow(ZLVENV *env, T **arr, int32_t n) {
+  void *p = *arr != nullptr ? zlvsys_realloc(A(env), *arr, sizeof(T) * size_t(n))
+                            : zlvsys_malloc(A(env), sizeof(T) * size_t(n));
+  if (p == nullptr) return false;
+  *arr = static_cast<T *>(p);
+  return true;
+}
+
+void put(uint8_t *&p, uint64_t v, int bytes) {
+  for (int b = 0; b < bytes; ++b) *p++ = uint8_t(v >> (8 * b));
+}
+uint64_t get(const uint8_t *&p, int bytes) {
+  uint64_t v = 0;
+  for (int b = 0; b < bytes; ++b) v |= uint64_t(*p++) << (8 * b);
+  return v;
+}
+
+// Position map of the worker: one int per position, -1 between calls.
+struct PosMap {
+  int32_t size;
+  int32_t *map;
+};
+
+int32_t *posmap(ZLVENV *env, MipWorkerContext *ctx, int64_t need) {
+  auto *pm = static_cast<PosMap *>(ctx->impl_posmap);
+  if (pm == nullptr) {
+    pm = static_cast<PosMap *>(zlvsys_calloc(A(env), 1, sizeof(PosMap)));
+    if (pm == nullptr) return nullptr;
+    ctx->impl_posmap = pm;
+  }
+  if (need > INT32_MAX) return nullptr;
+  if (pm->size < need) {
+    if (!regrow(env, &pm->map, int32_t(need))) return nullptr;
+    for (int64_t k = pm->size; k < need; ++k) pm->map[k] = -1;
+    pm->size = int32_t(need);
+  }
+  return pm->map;
+}
+
+}  // namespace
+
+void miplimp_free_posmap(ZLVENV *env, void **map) {
+  auto *pm = static_cast<PosMap *>(*map);
+  if (pm == nullptr) return;
+  zlvsys_free(A(env), &pm->map);
+  zlvsys_free(A(env), map);
+}
+
+int miplimp_pending_new(ZLVENV *env, PendingImplicationList **out) {
+  *out = static_cast<PendingImplicationList *>(zlvsys_calloc(A(env), 1, sizeof(PendingImplicationList)));
+  return *out != nullptr ? 0 : 1001;
+}
+
+void miplimp_pending_free(ZLVENV *env, PendingImplicationList **l) {
+  if (l == nullptr || *l == nullptr) return;
+  zlvsys_free(A(env), &(*l)->positions);
+  zlvsys_free(A(env), &(*l)->values);
+  zlvsys_free(A(env), l);
+}
+
+void miplimp_pending_clear(PendingImplicationList *l) {
+  if (l != nullptr) l->count = 0;
+}
+int32_t miplimp_pending_count(const PendingImplicationList *l) { return l != nullptr ? l->count : 0; }
+
+int miplimp_pending_add(ZLVENV *env, PendingImplicationList *l, int64_t pos, double v) {
+  if (l->count >= l->capacity) {
+    const int32_t c = round4(int64_t(l->count) + 100);
+    if (!regrow(env, &l->positions, c) || !regrow(env, &l->values, c)) {
+      zlvsys_free(A(env), &l->positions);
+      zlvsys_free(A(env), &l->values);
+      l->count = l->capacity = 0;
+      return 9012;
+    }
+    l->capacity = c;
+  }
+  l->positions[l->count] = pos;
+  l->values[l->count] = v;
+  ++l->count;
+  return 0;
+}
+
+int miplimp_new(ZLVENV *env, LocalImplicationList **out) {
+  *out = static_cast<LocalImplicationList *>(zlvsys_calloc(A(env), 1, sizeof(LocalImplicationList)));
+  return *out != nullptr ? 0 : 1001;
+}
+
+void miplimp_free(ZLVENV *env, LocalImplicationList **l) {
+  if (l == nullptr || *l == nullptr) return;
+  zlvsys_free(A(env), &(*l)->positions);
+  zlvsys_free(A(env), &(*l)->values);
+  zlvsys_free(A(env), &(*l)->rows);
+  zlvsys_free(A(env), l);
+}
+
+int32_t miplimp_count(const LocalImplicationList *l) { return l != nullptr ? l->count : 0; }
+
+int miplimp_reserve(ZLVENV *env, LocalImplicationList *l, int32_t n) {
+  const int32_t want = n > 1 ? n : 1;
+  if (l->capacity >= want && l->positions != nullptr) return 0;
+  const int32_t c = round4(want);
+  if (!regrow(env, &l->positions, c) || !regrow(env, &l->values, c)) {
+    zlvsys_free(A(env), &l->positions);
+    zlvsys_free(A(env), &l->values);
+    zlvsys_free(A(env), &l->rows);
+    l->count = l->capacity = 0;
+    return 1001;
+  }
+  l->capacity = c;
+  return 0;
+}
+
+int miplimp_reserve_all(ZLVENV *env, LocalImplicationList *l, int32_t n) {
+  int s = miplimp_reserve(env, l, n);
+  if (s == 0 && !regrow(env, &l->rows, l->capacity)) {
+    zlvsys_free(A(env), &l->positions);
+    zlvsys_free(A(env), &l->values);
+    l->count = l->capacity = 0;
+    s = 1001;
+  }
+  return s;
+}
+
+int miplimp_copy(ZLVENV *env, LocalImplicationList *dst, const LocalImplicationList *src) {
+  const int32_t n = miplimp_count(src);
+  const int s = miplimp_reserve_all(env, dst, n);
+  if (s != 0) return s;
+  if (n > 0) {
+    std::memcpy(dst->positions, src->positions, 8 * size_t(n));
+    std::memcpy(dst->values, src->values, 8 * size_t(n));
+    std::memcpy(dst->rows, src->rows, 4 * size_t(n));
+  }
+  dst->count = n;
+  return 0;
+}
+
+int64_t miplimp_sersize(const LocalImplicationList *l) { return 4 + 20 * int64_t(miplimp_count(l)); }
+
+uint8_t *miplimp_write(const LocalImplicationList *l, uint8_t *p) {
+  const int32_t n = miplimp_count(l);
+  put(p, uint32_t(n), 4);
+  for (int32_t k = 0; k < n; ++k) put(p, uint64_t(l->positions[k]), 8);
+  for (int32_t k = 0; k < n; ++k) {
+    uint64_t bits;
+    std::memcpy(&bits, &l->values[k], 8);
+    put(p, bits, 8);
+  }
+  for (int32_t k = 0; k < n; ++k) put(p, uint32_t(l->rows[k]), 4);
+  return p;
+}
+
+LocalImplicationList *miplimp_read(ZLVENV *env, const uint8_t **cursor, int64_t avail, int *status) {
+  int dummy = 0;
+  int &s = status != nullptr ? *status : dummy;
+  s = 0;
+  const uint8_t *p = *cursor;
+  if (avail < 4) {
+    s = 1003;
+    return nullptr;
+  }
+  const int32_t n = int32_t(get(p, 4));
+  if (n < 0 || 4 + 20 * int64_t(n) > avail) {
+    s = 1003;
+    return nullptr;
+  }
+  if (n == 0) {
+    *cursor = p;
+    return nullptr;
+  }
+  LocalImplicationList *l = nullptr;
+  if (miplimp_new(env, &l) != 0 || miplimp_reserve_all(env, l, n) != 0) {
+    miplimp_free(env, &l);
+    s = 1001;
+    return nullptr;
+  }
+  for (int32_t k = 0; k < n; ++k) l->positions[k] = int64_t(get(p, 8));
+  for (int32_t k = 0; k < n; ++k) {
+    const uint64_t bits = get(p, 8);
+    std::memcpy(&l->values[k], &bits, 8);
+  }
+  for (int32_t k = 0; k < n; ++k) l->rows[k] = int32_t(get(p, 4));
+  l->count = n;
+  *cursor = p;
+  return l;
+}
+
+int miplimp_reconcile(ZLVENV *env, MipSearchState *, MipWorkerContext *ctx, const LocalImplicationList *t,
+                      int32_t *nadd, int32_t *add_index, int32_t *nremoved, int32_t *marks, int32_t nmarks,
+                      int32_t *pos_out, int compare_mode) {
+  *nadd = 0;
+  *nremoved = 0;
+  if (compare_mode != 0) return 1811;
+  auto *&a = reinterpret_cast<LocalImplicationList *&>(ctx->localimpl92);
+  auto mark = [&](int32_t row) {
+    if (row >= 0 && row < nmarks) marks[row] = 1;
+  };
+  if (t == nullptr) {
+    for (int32_t i = 0; a != nullptr && i < a->count; ++i) mark(a->rows[i]);
+    *nremoved = miplimp_count(a);
+    if (a != nullptr) a->count = 0;
+    return 0;
+  }
+  if (a == nullptr && miplimp_new(env, &a) != 0) return 1001;
+  if (a->count == 0) {
+    for (int32_t i = 0; i < t->count; ++i) add_index[i] = i;
+    *nadd = t->count;
+    return 0;
+  }
+  if (a->count == t->count) {
+    bool same = true;
+    for (int32_t i = 0; i < a->count && same; ++i)
+      same = a->positions[i] == t->positions[i] && std::fabs(a->values[i] - t->values[i]) <= 1e-10;
+    if (same) {
+      for (int32_t i = 0; pos_out != nullptr && i < t->count; ++i) pos_out[i] = i;
+      return 0;
+    }
+  }
+  int64_t need = 0;
+  for (int32_t i = 0; i < a->count; ++i) need = std::fmax(double(need), double(a->positions[i] + 1));
+  for (int32_t i = 0; i < t->count; ++i) need = std::fmax(double(need), double(t->positions[i] + 1));
+  for (int32_t i = 0; i < a->count; ++i)
+    if (a->positions[i] < 0) return 1003;
+  int32_t *map = posmap(env, ctx, need);
+  if (map == nullptr) return 1001;
+  for (int32_t i = 0; i < a->count; ++i) map[a->positions[i]] = i;
+  for (int32_t i = 0; i < t->count; ++i) {
+    const int64_t p = t->positions[i];
+    const int32_t c = p >= 0 ? map[p] : -1;
+    if (c >= 0 && std::fabs(t->values[i] - a->values[c]) <= 1e-10) {
+      map[p] = -1;
+      if (pos_out != nullptr) pos_out[c] = i;
+    } else {
+      add_index[(*nadd)++] = i;
+    }
+  }
+  int32_t out = 0;
+  for (int32_t i = 0; i < a->count; ++i) {
+    const int64_t p = a->positions[i];
+    if (map[p] >= 0) {
+      mark(a->rows[i]);
+      ++*nremoved;
+      map[p] = -1;
+      continue;
+    }
+    a->positions[out] = a->positions[i];
+    a->values[out] = a->values[i];
+    a->rows[out] = a->rows[i];
+    if (pos_out != nullptr) pos_out[out] = pos_out[i];
+    ++out;
+  }
+  a->count = out;
+  detmt_charge(env, uint64_t(a->count) + uint64_t(t->count));
+  return 0;
+}

@@ -1,0 +1,56 @@
+// Local implication lists: implications waiting to enter a node LP as
+// implied-bound rows, the ones a node LP holds with their rows, the
+// node-file form (little-endian: count, positions, values, rows) and the
+// reconciliation of two lists when a worker switches nodes.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct MipWorkerContext;
+struct MipSearchState;
+
+struct PendingImplicationList {
+  int32_t count;
+  int32_t capacity;
+  int64_t *positions;
+  double *values;
+};
+
+struct LocalImplicationList {
+  int32_t count;
+  int32_t capacity;
+  int64_t *positions;
+  double *values;
+  int32_t *rows;
+};
+
+int miplimp_pending_new(ZLVENV *env, PendingImplicationList **out);
+void miplimp_pending_free(ZLVENV *env, PendingImplicationList **list);
+void miplimp_pending_clear(PendingImplicationList *list);
+int32_t miplimp_pending_count(const PendingImplicationList *list);
+// 0 or 9012 (the list is then empty).
+int miplimp_pending_add(ZLVENV *env, PendingImplicationList *list, int64_t position, double value);
+
+int miplimp_new(ZLVENV *env, LocalImplicationList **out);
+void miplimp_free(ZLVENV *env, LocalImplicationList **list);
+int32_t miplimp_count(const LocalImplicationList *list);
+int miplimp_reserve(ZLVENV *env, LocalImplicationList *list, int32_t n);
+int miplimp_reserve_all(ZLVENV *env, LocalImplicationList *list, int32_t n);
+int miplimp_copy(ZLVENV *env, LocalImplicationList *dst, const LocalImplicationList *src);
+int64_t miplimp_sersize(const LocalImplicationList *list);
+uint8_t *miplimp_write(const LocalImplicationList *list, uint8_t *cursor);
+// Null for count 0; a record that does not fit avail, or a negative count,
+// gives null and 1003.
+LocalImplicationList *miplimp_read(ZLVENV *env, const uint8_t **cursor, int64_t avail, int *status);
+// Frees a worker's implication position map.
+void miplimp_free_posmap(ZLVENV *env, void **map);
+// Compares the worker's current list with target: entries to add (indices
+// into target) and LP rows to delete (marks[row] = 1, rows range-checked
+// against nmarks). Plain mode only: compare mode needs the implication
+// table's bounds and answers 1811. 0, 1001 or 1811.
+int miplimp_reconcile(ZLVENV *env, MipSearchState *state, MipWorkerContext *ctx,
+                      const LocalImplicationList *target, int32_t *nadd, int32_t *add_index,
+                      int32_t *nremoved, int32_t *row_marks, int32_t nmarks, int32_t *position_out,
+                      int compare_mode);

@@ -1,0 +1,39 @@
+// Warm-start record of a node: dual steepest-edge norms with their basis
+// heads and primal norms of columns and rows, held as floats, with copy,
+// deletion adjustment and the node-file form (little-endian: three counts,
+// dual norms, dual heads, primal column norms, primal row norms).
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct DetClock;
+
+struct MipNormsRecord {
+  int32_t *dual_heads;  // v >= 0 column v, v < 0 slack of row -v - 1
+  float *dual_norms;
+  float *primal_cols;
+  float *primal_rows;
+  int32_t ndual;
+  int32_t nprimal;
+  int32_t nrows;
+};
+
+// Doubles to floats; magnitudes beyond the largest float become 3.4028235e38.
+float mipnorms_to_float(double v);
+MipNormsRecord *mipnorms_copy(ZLVENV *env, const MipNormsRecord *rec);
+// Replace one part (created empty when *rec is null); 0 or 1001.
+int mipnorms_set_dual(ZLVENV *env, MipNormsRecord **rec, int32_t count, const double *norms,
+                      const int32_t *heads);
+int mipnorms_set_primal(ZLVENV *env, MipNormsRecord **rec, int32_t count, const double *colnorms,
+                        int32_t rowcount, const double *rownorms);
+void mipnorms_free(ZLVENV *env, MipNormsRecord **rec);
+int64_t mipnorms_size(const MipNormsRecord *rec);
+uint8_t *mipnorms_write(const MipNormsRecord *rec, uint8_t *buffer, DetClock *clock);
+// Reads one record and advances *cursor; null for two zero counts. avail
+// bounds the bytes that may be read: a record that does not fit, or a
+// negative count, gives null and 1003.
+MipNormsRecord *mipnorms_read(ZLVENV *env, const uint8_t **cursor, int64_t avail, int *status);
+void mipnorms_delete(MipNormsRecord *rec, int32_t firstrow, int32_t lastrow, int32_t firstcol,
+                     int32_t lastcol, DetClock *clock);

@@ -1,0 +1,317 @@
+#include "zelvo/mip/miputil.h"
+
+#include <cmath>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+ZLVLP *resolve(ZLVLP *lp) {
+  ZLVLP *r = lp;
+  return ouris_lp_of(lp, &r) ? r : nullptr;
+}
+
+bool has_state(const ZLVLP *lp) {
+  return lp != nullptr && lp->mipdata != nullptr && lp->mipdata->search != nullptr && lp->solstat != 0;
+}
+
+bool relaxed(int s) { return s >= 120 && s <= 127; }
+
+}  // namespace
+
+int mip_hassearchstate(ZLVLP *lp) { return has_state(resolve(lp)) ? 1 : 0; }
+
+int mip_hasincumbent(ZLVLP *lp) {
+  ZLVLP *a = resolve(lp);
+  ZLVLP *b = a != nullptr ? resolve(a) : nullptr;
+  if (!has_state(b) || a->mipdata == nullptr || a->mipdata->search == nullptr) return 0;
+  const MipIncumbentStore *s = a->mipdata->search->incumbent;
+  return s != nullptr && s->record != nullptr && s->record->solution.seq >= 0 ? 1 : 0;
+}
+
+int mip_incumbent_isprimalfeas(ZLVLP *lp) {
+  if (!mip_hasincumbent(lp)) return 0;
+  ZLVLP *r = resolve(lp);
+  if (r == nullptr) return 1;
+  return has_state(r) && relaxed(r->solstat) ? 0 : 1;
+}
+
+int mip_status_isrelaxed(ZLVLP *lp) {
+  ZLVLP *r = resolve(lp);
+  return has_state(r) && relaxed(r->solstat) ? 1 : 0;
+}
+
+int mip_status_isrelaxed_noabort(ZLVLP *lp) {
+  ZLVLP *r = resolve(lp);
+  return r != nullptr && r->solstat >= 120 && r->solstat <= 125 ? 1 : 0;
+}
+
+int mip_hasmipstarts(ZLVLP *lp) {
+  // MIP-start sets are not built here: no problem holds a start.
+  (void)lp;
+  return 0;
+}
+
+int mip_hasauxarrays(ZLVLP *lp) {
+  ZLVLP *r = resolve(lp);
+  return r != nullptr && r->mipdata != nullptr && r->mipdata->order != nullptr ? 1 : 0;
+}
+
+int mip_lp_is_infeasible(ZLVLP *lp) { return ouris_is_problem(lp) && lp->solstat == 3 ? 1 : 0; }
+
+void mip_pair_reset(MipLpTrouble *p) { *p = MipLpTrouble{0, -1}; }
+void mip_pair_set(MipLpTrouble *p, int32_t code, int32_t detail) {
+  p->code = code < 0 ? -code : code;
+  p->detail = detail;
+}
+int32_t mip_pair_copy(MipLpTrouble *dst, const MipLpTrouble *src) {
+  *dst = *src;
+  return dst->code;
+}
+int mip_pair_isset(const MipLpTrouble *p) { return p->code != 0; }
+int mip_pair_iserror(const MipLpTrouble *p) { return p->code >= 1000; }
+int32_t mip_pair_code(const MipLpTrouble *p) { return p->code; }
+int32_t mip_pair_detail(const MipLpTrouble *p) { return p->detail; }
+char *mip_pair_text(const MipLpTrouble *p, char *buffer) { return query_getstatstring(p->code, buffer); }
+
+void mipbb_nodelogheader(ZLVENV *env) {
+  ZLVCHNL *ch = env_results_channel(env);
+  if (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) <= 1) {
+    message_printf(env, ch, "\nNode log . . .\n");
+    return;
+  }
+  message_printf(env, ch, "\n        Nodes                                         Cuts/\n");
+  message_printf(env, ch, "   Node  Left     Objective  IInf  Best Integer    Best Bound    ItCnt     Gap");
+  if (zlvparams_int_or(env, ZLV_PARAM_MIPSEARCH, 0) == 1)
+    message_printf(env, ch, "         Variable B NodeID Parent  Depth");
+  message_printf(env, ch, "\n\n");
+}
+
+int mipopt_polish_trigger_set(ZLVENV *env) {
+  return zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTEREPAGAP, 0) != 0 ||
+                 zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTEREPGAP, 0) != 0 ||
+                 zlvparams_long_or(env, ZLV_PARAM_POLISHAFTERNODE, 0) < 210000000 ||
+                 zlvparams_long_or(env, ZLV_PARAM_POLISHAFTERINTSOL, 0) < 210000000 ||
+                 zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTERTIME, 0) < 1e74 ||
+                 zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTERDETTIME, 0) < 1e74
+             ? 1
+             : 0;
+}
+
+int mip_merge_status(int a, int b) {
+  if (b == 0) return a;
+  if (a == 0) return b;
+  if (a == 9012 || b == 9012) return 9012;
+  if (a == 9034 || b == 9034) return 9034;
+  if (ouris_is_error_code(a)) return a;
+  if (ouris_is_error_code(b)) return b;
+  if (a == 201) return b;
+  return a;
+}
+
+int mip_nomem_to_internal(int status) { return status == 1001 ? 9012 : status; }
+
+int64_t mipbb_nextnodeid(MipWorkerContext *ctx) {
+  const int64_t id = ctx->next_node;
+  ctx->next_node += ctx->node_stride;
+  return id;
+}
+
+int64_t mipbb_nodesleft(const MipSearchState *st, int64_t count) {
+  return st != nullptr && st->root_pending ? count + 1 : count;
+}
+
+void mip_free_row(ZLVENV *, MipSearchState *st, int32_t row) {
+  if (st == nullptr || st->glb == nullptr || row < 0) return;
+  const int64_t k = int64_t(st->slack_offset) + row;
+  st->glb[k] = 0;
+  st->gub[k] = 1e75;
+  // Implication tables and aggregation records are not held by a search
+  // state in this build: only the root bound store is told.
+  miprtbds_reset_row(st, row);
+}
+
+void mip_shift_slack(ZLVENV *, MipSearchState *st, int32_t row, double x) {
+  if (st == nullptr || st->glb == nullptr || row < 0) return;
+  const int64_t k = int64_t(st->slack_offset) + row;
+  st->glb[k] = std::fmax(0.0, st->glb[k] + x);
+  if (st->gub[k] < 1e75) st->gub[k] += x;
+  miprtbds_reset_row(st, row);
+}
+
+void miputil_chgbds_state(ZLVENV *env, MipSearchState *st, int32_t count, const int32_t *indices,
+                          const char *kinds, const double *values) {
+  if (st == nullptr || st->glb == nullptr || count <= 0) return;
+  const int32_t n = st->slack_offset;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t j = indices[k];
+    if (j < 0 || j >= n) continue;
+    const double v = values[k];
+    switch (kinds[k]) {
+      case 'B':
+        if (std::fabs(v) < 1e20) {
+          st->glb[j] = std::fmax(st->glb[j], v);
+          st->gub[j] = std::fmin(st->gub[j], v);
+        }
+        break;
+      case 'L':
+        if (v < 1e20) st->glb[j] = std::fmax(st->glb[j], v);
+        break;
+      case 'U':
+        if (v > -1e20) st->gub[j] = std::fmin(st->gub[j], v);
+        break;
+      default: break;
+    }
+  }
+  detmt_charge(env, 5 * uint64_t(count));
+}
+
+void mipbdchg_apply_state(ZLVENV *env, MipSearchState *st, const BoundChangeList *l) {
+  if (l != nullptr) miputil_chgbds_state(env, st, l->count, l->indices, l->kinds, l->values);
+}
+
+double miputil_reldiff(int sense, double b, double c) {
+  const double d = double(sense) * (b - c) / (std::fabs(b) + 1e-10);
+  return std::fabs(d) <= 1e-10 || std::fabs(b - c) <= 1e-8 ? 0.0 : d;
+}
+
+double miputil_fmod_tol(double a, double b) {
+  const double r = a - std::floor(a / b) * b;
+  return r >= b - 1e-10 || r <= 1e-10 ? 0.0 : r;
+}
+
+int64_t miputil_intgcd(int64_t a, int64_t b) {
+  while (b > 0) {
+    if (a < b) {
+      const int64_t t = a;
+      a = b;
+      b = t;
+    } else {
+      a %= b;
+      const int64_t t = a;
+      a = b;
+      b = t;
+    }
+  }
+  return a;
+}
+
+double miputil_coefgcd(int32_t n, const double *v, int *kind, DetClock *clock, double tol) {
+  if (n <= 0) {
+    if (kind != nullptr) *kind = 1;
+    return 0;
+  }
+  double mn = std::fabs(v[0]), mx = mn;
+  bool integral = true, thirds = true;
+  for (int32_t i = 0; i < n; ++i) {
+    const double a = std::fabs(v[i]);
+    mn = std::fmin(mn, a);
+    mx = std::fmax(mx, a);
+    integral = integral && a - std::floor(a + 1e-10) <= 1e-10;
+    thirds = thirds && 300 * a - std::floor(300 * a + 3e-8) <= 3e-8;
+  }
+  if (kind != nullptr) *kind = integral ? 1 : thirds ? 2 : 0;
+  if (clock != nullptr) detclock_charge(clock, 2 * uint64_t(n));
+  const double a0 = std::fabs(v[0]);
+  if (mx - mn < 1e-10 && mn > 0) {
+    if (integral) return std::floor(a0 + 0.5);
+    if (thirds) return std::floor(300 * a0 + 0.5) / 300;
+    return a0;
+  }
+  if (integral || thirds) {
+    const double m = integral ? 1 : 300;
+    int64_t g = a0 * m < 2.1e9 ? int64_t(std::floor(a0 * m + 0.5)) : 0;
+    for (int32_t i = 1; i < n && g != 0; ++i) {
+      const double w = std::fabs(v[i]) * m;
+      if (w >= 2.1e9) {
+        g = 0;
+        break;
+      }
+      const int64_t r = int64_t(std::floor(w + 0.5));
+      if (r != 0) g = miputil_intgcd(g, r);
+    }
+    return double(g) / m;
+  }
+  long double g = a0;
+  for (int32_t i = 1; i < n && g > 1e-4L; ++i) {
+    const long double w = std::fabs(v[i]);
+    if (w <= tol) continue;
+    long double x = g > w ? g : w, y = g > w ? w : g;
+    while (y > tol) {
+      long double q = std::floor(x / y);
+      if (q < 1) q = 1;
+      x -= q * y;
+      if (x < y) {
+        const long double t = x;
+        x = y;
+        y = t;
+      }
+    }
+    g = x;
+  }
+  if (g <= 1e-4L) return 0;
+  const double gd = double(g);
+  for (int32_t i = 0; i < n; ++i) {
+    const double q = std::fabs(v[i]) / gd;
+    if (q > 2.1e9 || q - std::floor(q + tol) > tol) return 0;
+  }
+  return gd;
+}
+
+double miputil_gcd2(double a, double b, double tol) {
+  const double v[2] = {a, b};
+  return miputil_coefgcd(2, v, nullptr, detmt_dummy_clock(), tol);
+}
+
+double miputil_lcm2(double a, double b, double tol) {
+  const double g = miputil_gcd2(a, b, tol);
+  return g == 0 ? 0 : std::fabs(a * b) / g;
+}
+
+int miputil_rowgcd(ZLVENV *env, int32_t nlin, const int32_t *lind, const double *lval, int32_t nq,
+                   const int32_t *qrow, const int32_t *qcol, const double *qval, const char *types,
+                   int32_t ncols, int *integral, double *gcd) {
+  if (integral != nullptr) *integral = 0;
+  *gcd = 0;
+  const int64_t cap = int64_t(nlin > 0 ? nlin : 0) + (nq > 0 ? nq : 0) + 1;
+  auto *w = static_cast<double *>(zlvsys_malloc(env->allocator, size_t(cap) * sizeof(double)));
+  if (w == nullptr) return 1001;
+  auto integer_col = [&](int32_t j) {
+    return j >= 0 && j < ncols && (types[j] == 'B' || types[j] == 'I' || types[j] == 'N');
+  };
+  int32_t n = 0;
+  bool ok = true;
+  for (int32_t k = 0; k < nlin && ok; ++k) {
+    if (std::fabs(lval[k]) <= 1e-10) continue;
+    ok = integer_col(lind[k]);
+    w[n++] = lval[k];
+  }
+  for (int32_t k = 0; k < nq && ok; ++k) {
+    const double q = qrow[k] == qcol[k] ? qval[k] / 2 : qval[k];
+    if (std::fabs(q) <= 1e-10) continue;
+    ok = integer_col(qrow[k]) && integer_col(qcol[k]);
+    w[n++] = q;
+  }
+  if (ok) {
+    if (n == 0) {
+      if (integral != nullptr) *integral = 1;
+    } else {
+      const double g = miputil_coefgcd(n, w, nullptr, detmt_env_clock(env), 1e-10);
+      *gcd = g;
+      if (integral != nullptr) *integral = g - std::floor(g + 1e-10) <= 1e-10 ? 1 : 0;
+    }
+  }
+  zlvsys_free(env->allocator, &w);
+  return 0;
+}

@@ -1,0 +1,69 @@
+// Small operations shared by the MIP driver, the queries and neighbouring
+// components: predicates on a problem's MIP state, the first-LP-trouble
+// record, the node-log header, status merging, node numbering, row-slack
+// bookkeeping, the relative gap and the gcd family.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipsoln.h"
+
+struct DetClock;
+struct MipWorkerContext;
+
+// ---- Predicates ----------------------------------------------------------------
+int mip_hassearchstate(ZLVLP *lp);
+int mip_hasincumbent(ZLVLP *lp);
+int mip_incumbent_isprimalfeas(ZLVLP *lp);
+int mip_status_isrelaxed(ZLVLP *lp);
+int mip_status_isrelaxed_noabort(ZLVLP *lp);
+int mip_hasmipstarts(ZLVLP *lp);
+int mip_hasauxarrays(ZLVLP *lp);
+int mip_lp_is_infeasible(ZLVLP *lp);
+
+// ---- First LP trouble ----------------------------------------------------------
+void mip_pair_reset(MipLpTrouble *p);
+void mip_pair_set(MipLpTrouble *p, int32_t code, int32_t detail);
+int32_t mip_pair_copy(MipLpTrouble *dst, const MipLpTrouble *src);
+int mip_pair_isset(const MipLpTrouble *p);
+int mip_pair_iserror(const MipLpTrouble *p);
+int32_t mip_pair_code(const MipLpTrouble *p);
+int32_t mip_pair_detail(const MipLpTrouble *p);
+// buffer holds at least 510 bytes.
+char *mip_pair_text(const MipLpTrouble *p, char *buffer);
+
+// ---- Search bookkeeping --------------------------------------------------------
+void mipbb_nodelogheader(ZLVENV *env);
+int mipopt_polish_trigger_set(ZLVENV *env);
+int mip_merge_status(int a, int b);
+int mip_nomem_to_internal(int status);
+int64_t mipbb_nextnodeid(MipWorkerContext *ctx);
+int64_t mipbb_nodesleft(const MipSearchState *state, int64_t count);
+// Row i's slack in the global bounds: reset to [0, 1e75], or shifted by x.
+void mip_free_row(ZLVENV *env, MipSearchState *state, int32_t row);
+void mip_shift_slack(ZLVENV *env, MipSearchState *state, int32_t row, double x);
+
+// ---- Global bound changes ------------------------------------------------------
+// Tightens the state's global column bounds by the entries (columns
+// outside the state's column range are skipped). Indicator implications
+// come with the indicator component, which this build lacks: indicator
+// data must be null.
+void miputil_chgbds_state(ZLVENV *env, MipSearchState *state, int32_t count, const int32_t *indices,
+                          const char *kinds, const double *values);
+void mipbdchg_apply_state(ZLVENV *env, MipSearchState *state, const BoundChangeList *list);
+
+// ---- Numbers -------------------------------------------------------------------
+double miputil_reldiff(int sense, double b, double c);
+double miputil_fmod_tol(double a, double b);
+int64_t miputil_intgcd(int64_t a, int64_t b);
+// gcd of |values|; kind 1 integral, 2 multiples of 1/300, 0 real; 0 for none.
+double miputil_coefgcd(int32_t n, const double *values, int *kind, DetClock *clock, double tol);
+double miputil_gcd2(double a, double b, double tol);
+double miputil_lcm2(double a, double b, double tol);
+// gcd of a row's linear and quadratic coefficients over integer columns;
+// 0 or 1001.
+int miputil_rowgcd(ZLVENV *env, int32_t nlin, const int32_t *lind, const double *lval, int32_t nq,
+                   const int32_t *qrow, const int32_t *qcol, const double *qval, const char *types,
+                   int32_t ncols, int *integral, double *gcd);

@@ -1,0 +1,159 @@
+// Worker context of a MIP search: the per-thread snapshot of the MIP
+// parameters with the adjustments the emphasis settings and the problem
+// imply, and the scratch arrays, bound-change lists and counters one
+// worker needs. It hangs from the problem's MIP data block.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/runtime/zeit.h"
+
+struct MipSearchState;
+
+struct MipWorkerContext {
+  // Parameter snapshot and derived settings.
+  int32_t bestbound_search;   // 1 when the MIP search parameter is 2
+  int32_t branch_dir;
+  int32_t dive_type;
+  int32_t recount_infeas;
+  int64_t heur_freq;
+  int32_t display;
+  int64_t log_interval;       // 1 at display level 5
+  int32_t nodefile_mode;
+  int64_t hidden2133;
+  int64_t node_limit;
+  int32_t use_order;
+  int64_t solution_limit;
+  int32_t node_alg;
+  int32_t node_presolve;
+  int32_t node_select;
+  int32_t var_select;
+  int32_t kappa_stats;
+  int64_t strong_itlim;
+  int32_t strong_candlim;
+  int32_t dgradient;
+  uint64_t hidden2222;
+  int64_t hidden2117;
+  int32_t hidden2221;
+  int64_t repair_tries;
+  int64_t rins_freq;
+  int64_t hidden2089;
+  int64_t hidden2090;
+  int64_t submip_nodelim;
+  int64_t submip_nodelim2;
+  int32_t auto_subalg;
+  int32_t auto_pgradient;
+  int32_t auto_dgradient;
+  int32_t hidden2070;
+  int32_t zero34;
+  double int_tol;
+  double int_tol2;
+  double backtrack;
+  void *callbacks[8];  // branch, branch without solution, lazy, user cut, node, heuristic, incumbent, solve
+  int64_t prev_nodes;
+  int64_t zero47[2];
+  int32_t zero49;
+  TimerRecord timer;
+  // Working state.
+  int32_t ntypes;            // larger of non-continuous columns and SOS count, at least 1
+  int32_t zero52;
+  int32_t node_ninf;
+  int32_t user54[2];
+  int32_t zero56;
+  double node_suminf;
+  double user58;
+  double node_obj;           // -1e37 at creation
+  double zero60[2];
+  int32_t ncols;
+  double *x;                 // f64 per column
+  void *colwork;             // 8 bytes per column
+  int32_t rowcap_sel;        // row capacity when the variable selection needs row arrays
+  int32_t zero66;
+  void *rowsel[2];           // 8 bytes per row capacity
+  void *typesel[2];          // 8 bytes per type entry
+  void *null71[2];
+  int32_t *typeints;         // i32 per type entry
+  void *typework[3];         // 8 bytes per type entry
+  int64_t *colmark_neg;      // all -1
+  int64_t *colmark_zero;     // all 0
+  double *colval[2];         // all 0
+  int32_t *indcols;          // only with indicator constraints
+  double zero82[2];
+  int64_t next_node;         // next node sequence number
+  int64_t node_stride;       // 1
+  int32_t threads;
+  int32_t parallel_mode;
+  uint8_t cutpool_slot[24];
+  int32_t zero88;
+  int64_t minus89;
+  BoundChangeList bc90;      // reserved for the type entries
+  void *localcuts91;
+  void *localimpl92;
+  BoundChangeList *bc93;
+  BoundChangeList bc94;
+  void *localcuts95;
+  void *localimpl96;
+  BoundChangeList *bc97;
+  BoundChangeList bc98;      // indicator implications
+  int32_t zero99;
+  int64_t random_state;
+  int64_t random_seed;
+  double random_half;
+  int64_t random_words[6];
+  int64_t zero101;
+  int64_t prev_iterations;
+  int64_t zero103;
+  int32_t zero104;
+  int64_t zero105[3];
+  int64_t minus108[3];
+  void *scratch_borrowed[8];
+  BoundChangeList *bc119;
+  double fixrate[49];
+  double fixstep[49];
+  int64_t zero122[3];
+  double minus125;
+  void *owned126;
+  int32_t slots_a;           // 2 rows + 2 + SOS + 2 indicators + quadratic constraints
+  int32_t *arr_a[2];
+  int32_t slots_b;           // 2 columns
+  int32_t *arr_b[4];
+  void *conflict_cols;
+  void *conflict_pool;
+  int64_t zero137;
+  int32_t *colrow_zero;      // columns + rows
+  int32_t *col_zero;
+  void *null140[2];
+  int32_t zero142;
+  void *scratch;             // scratch cache of the worker
+  void *held_node;
+  uint8_t held_extra[40];
+  int32_t held_flag;
+  int32_t zero147;
+  int64_t zero148;
+  void *branch_records;
+  int32_t zero150;
+  int32_t nbranch;
+  void *cutlist;
+  void *pending_impl;
+  void *impl_posmap;
+  void *null155;
+  int32_t zero156;
+  void *benders;
+  int32_t zero158[2];
+  int32_t heur_mask;
+  uint8_t zero161[16];
+};
+
+// Builds a new context for lp (freeing the block's old one) and stores it
+// in the block. 0, 1004 (not a problem or no MIP data block) or 1001; on
+// failure the block holds no context.
+int mip_newworkerctx(ZLVENV *env, ZLVLP *lp);
+// Frees the context held in *slot; nothing for an empty slot.
+void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_cols);
+// Neighbourhood fixing rates back to 0.8 (codes 19 to 22 at 0) and their
+// steps to 0.15.
+void mip_resetneighbourrates(MipWorkerContext *ctx);
+// Settles the conflict state kept in step with the state's conflict pool.
+int mip_syncconflictstate(ZLVENV *env, MipSearchState *state, MipWorkerContext *ctx);

@@ -1,0 +1,373 @@
+// Preparation of a search state (global bounds, singleton rows, column
+// types, cut budgets, integer counts) and its clones under the masks the
+// searches use, on hand-made fixtures, concurrently and under failing
+// allocations; every MIPLIB 3 model through attach, preparation, clones and
+// free.
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "mip/miptest.h"
+#include "support/failalloc.h"
+#include "support/support.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/zlvgraph.h"
+#include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+using MipPrepTest = MipTest;
+
+MipSearchState *attach_prepared(ZLVENV *env, ZLVLP *lp) {
+  if (lp->mipdata == nullptr && mip_resetmipdata(env, lp) != 0) return nullptr;
+  if (mipsoln_setupsearch(env, lp, 0, 0, nullptr) != 0) return nullptr;
+  MipSearchState *st = lp->mipdata->search;
+  return mipsoln_preparesearch(env, lp, st) == 0 ? st : nullptr;
+}
+
+TEST_F(MipPrepTest, GlobalBoundsAndSingletonRows) {
+  // x1 integer in [0.3, 7.6], x2 binary in [-1, 3], x3 continuous; one row
+  // 2 x1 = 3 (x2 and x3 have no entry in it).
+  load(3, "IBC", {0.3, -1, 0.5}, {7.6, 3, 9.5});
+  const int zero[] = {0, 0};
+  const int cols[] = {1, 2};
+  const double nil[] = {0, 0};
+  ASSERT_EQ(ZLVchgcoeflist(handle, lp, 2, zero, cols, nil), 0);
+  ASSERT_EQ(ZLVchgcoef(handle, lp, 0, 0, 2.0), 0);
+  const char e = 'E';
+  const double three = 3;
+  ASSERT_EQ(ZLVchgsense(handle, lp, 1, zero, &e), 0);
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, zero, &three), 0);
+  MipSearchState *st = attach_prepared(env, lp);
+  ASSERT_NE(st, nullptr);
+  // An empty domain for the later propagation to detect.
+  EXPECT_EQ(st->glb[0], 2);
+  EXPECT_EQ(st->gub[0], 1);
+  EXPECT_EQ(st->glb[1], 0);
+  EXPECT_EQ(st->gub[1], 1);
+  EXPECT_EQ(st->glb[2], 0.5);
+  EXPECT_EQ(st->gub[2], 9.5);
+  EXPECT_EQ(st->glb[3], 0);  // the row's slack
+  EXPECT_EQ(st->gub[3], 1e75);
+  EXPECT_EQ(std::memcmp(st->slots[MIPSLOT_CTYPE].data, "IBC", 3), 0);
+  EXPECT_EQ(std::memcmp(st->slots[MIPSLOT_CTYPE_EXT].data, "IBCC", 4), 0);
+  ASSERT_NE(st->aggforest, nullptr);
+  mipsoln_countintvars(env, lp, st);
+  EXPECT_EQ(st->nbin, 1);
+  EXPECT_EQ(st->nint, 1);
+}
+
+TEST_F(MipPrepTest, CutBudgets) {
+  load(1, "I");
+  MipSearchState *st = attach_prepared(env, lp);
+  ASSERT_NE(st, nullptr);
+  struct Case {
+    int32_t rows, cols;
+    int64_t nz;
+    double factor;
+    int h2135;
+    double h2131;
+    int32_t limit, capacity;
+    int64_t cap, nzcapacity, nzmin;
+  };
+  const Case cases[] = {
+      {1000, 3000, 10, -1, 0, -1, 4000, 4000, 1000080, 5000100, 100020},
+      {1000, 5000, 10, -1, 0, -1, 4000, 5000, 1000080, 5000100, 100020},
+      {1000, 3000, 10, -1, 2, -1, 6000, 6000, 1000080, 5000100, 100020},
+      {1000, 3000, 10, 2.5, 0, 0.5, 2500, 2500, 0, 0, 0},
+      {1000, 3000, 10, 3e6, 0, 2, 2100000000, 2100000000, 20, 20, 0},
+      {1000, 3000, int64_t(2e18), -1, 0, -1, 4000, 4000, 9223372036800000000LL,
+       9223372036800000000LL, int64_t(4e18 + 100000.0)},
+  };
+  for (const Case &c : cases) {
+    st->prop_rows = c.rows;
+    st->prop_cols = c.cols;
+    st->prop_nz = c.nz;
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTSFACTOR, c.factor), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2135, c.h2135), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, 2131, c.h2131), 0);
+    mipsoln_cutbudgets(env, lp, st);
+    EXPECT_EQ(st->budgets.row_limit, c.limit);
+    EXPECT_EQ(st->budgets.row_capacity, c.capacity);
+    EXPECT_EQ(st->budgets.nz_cap, c.cap);
+    EXPECT_EQ(st->budgets.nz_capacity, c.nzcapacity);
+    EXPECT_EQ(st->budgets.nz_min, c.nzmin);
+  }
+}
+
+// A private plain block of n bytes in slot k of the master.
+void fill(ZLVENV *env, MipSearchState *st, int k, size_t n) {
+  void *p = zlvsys_calloc(env->allocator, n, 1);
+  std::memset(p, 0x5a, n);
+  mipsoln_replace_slot(env, st, k, p);
+}
+
+class MipCloneTest : public MipTest {
+ protected:
+  MipSearchState *master = nullptr;
+  void SetUp() override {
+    MipTest::SetUp();
+    load(4, "BBIC");
+    master = attach_prepared(env, lp);
+    ASSERT_NE(master, nullptr);
+    for (int k : {int(MIPSLOT_ROWCLASS), int(MIPSLOT_ROWVAL), int(MIPSLOT_COLMARK)}) fill(env, master, k, 64);
+    for (int k : {int(MIPSLOT_MCF), int(MIPSLOT_KNAPSACK_ROWS), int(MIPSLOT_SEP2211), int(MIPSLOT_IMPLICATIONS),
+                  int(MIPSLOT_GRAPH_LEVELS)})
+      fill(env, master, k, 8);
+    // A graph with the edge 0 -> 1.
+    const int64_t beg[] = {0}, end[] = {2};
+    const int32_t ind[] = {0, 1};
+    const double val[] = {1, -1}, rhs[] = {0};
+    AdjacencyGraph *g = nullptr;
+    ASSERT_EQ(zlvgraph_build(env, 1, beg, end, ind, val, nullptr, "L", rhs, "BBIC", 4, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, &g),
+              0);
+    mipsoln_replace_slot(env, master, MIPSLOT_GRAPH, g);
+    master->reference_value = 42;
+    master->stats.cut_total = 9;
+    master->stats.nodes = 5;
+    master->merge_counter = 3;
+    mipzbest_set_own(master->tracker, 7);
+  }
+  int refs() const {
+    int n = 0;
+    for (const MipStateSlot &s : master->slots) n += s.refcount;
+    return n;
+  }
+};
+
+TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
+  enum Want { NONE, SHARED, COPIED };
+  struct Case {
+    int32_t mask;
+    Want ctype, rowclass, colmark, mcf, sep2211, impl, graph, graphrec;
+    int32_t cutlevel;
+  };
+  const Case cases[] = {
+      {48, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, 0},
+      {33, COPIED, COPIED, COPIED, NONE, NONE, NONE, COPIED, NONE, 0},
+      {15, COPIED, COPIED, COPIED, NONE, NONE, NONE, NONE, NONE, -1},
+      {0, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, NONE, NONE, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mask);
+    int s = -1;
+    MipSearchState *cl = mipsoln_clonesearchstate(env, env, lp, master, c.mask, &s);
+    ASSERT_EQ(s, 0);
+    ASSERT_NE(cl, nullptr);
+    auto check = [&](int k, Want w) {
+      const MipStateSlot &x = cl->slots[k];
+      switch (w) {
+        case NONE: EXPECT_EQ(x.data, nullptr) << k; break;
+        case SHARED:
+          EXPECT_EQ(x.data, master->slots[k].data) << k;
+          EXPECT_EQ(x.shared_from, &master->slots[k]) << k;
+          EXPECT_EQ(master->slots[k].refcount, 1) << k;
+          break;
+        case COPIED:
+          ASSERT_NE(x.data, nullptr) << k;
+          EXPECT_NE(x.data, master->slots[k].data) << k;
+          EXPECT_EQ(x.shared_from, nullptr) << k;
+          if (k != MIPSLOT_GRAPH) EXPECT_EQ(std::memcmp(x.data, master->slots[k].data, 4), 0) << k;
+          else EXPECT_EQ(static_cast<AdjacencyGraph *>(x.data)->nedges, 1);
+          break;
+      }
+    };
+    check(MIPSLOT_CTYPE, c.ctype);
+    check(MIPSLOT_CTYPE_EXT, c.ctype);
+    check(MIPSLOT_ROWCLASS, c.rowclass);
+    check(MIPSLOT_ROWVAL, c.rowclass);
+    check(MIPSLOT_COLMARK, c.colmark);
+    check(MIPSLOT_MCF, c.mcf);
+    check(MIPSLOT_KNAPSACK_ROWS, c.mcf);
+    check(MIPSLOT_SEP2211, c.sep2211);
+    check(MIPSLOT_IMPLICATIONS, c.impl);
+    check(MIPSLOT_GRAPH, c.graph);
+    check(MIPSLOT_GRAPH_LEVELS, c.graphrec);
+    EXPECT_EQ(cl->slots[MIPSLOT_GRAPH_ENDPOINTS].data, nullptr);
+    EXPECT_EQ(cl->cuts.mircuts, c.cutlevel);
+    EXPECT_EQ(cl->cuts.localimplbd_factor, 1.0);
+    // Scalars: copied but for the cut total and the merge counter.
+    EXPECT_EQ(cl->reference_value, 42);
+    EXPECT_EQ(cl->stats.nodes, 5);
+    EXPECT_EQ(cl->stats.cut_total, 0);
+    EXPECT_EQ(cl->merge_counter, 0);
+    EXPECT_EQ(cl->obj_constant, -1e75);
+    // Private global bounds; the tracker shares the master's bound as its
+    // cap, or holds it as its own under the copy bit.
+    ASSERT_NE(cl->glb, nullptr);
+    EXPECT_NE(cl->glb, master->glb);
+    EXPECT_EQ(std::memcmp(cl->gub, master->gub, 5 * sizeof(double)), 0);
+    EXPECT_EQ(cl->tracker->own, (c.mask & 1) ? 7 : -1e75);
+    EXPECT_EQ(cl->tracker->cap, (c.mask & 1) ? 1e75 : 7);
+    mipsoln_freesearchstate(env, &cl);
+    EXPECT_EQ(refs(), 0);
+  }
+}
+
+TEST_F(MipCloneTest, EightThreadsCloneOneMaster) {
+  // Each worker runs under its own child environment, as in a search.
+  EnvChildren *children = nullptr;
+  ASSERT_EQ(env_open_children(env, 8, &children), 0);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> team;
+  for (int t = 0; t < 8; ++t)
+    team.emplace_back([&, t] {
+      ZLVENV *child = children->child[t];
+      for (int r = 0; r < 20; ++r) {
+        int s = 0;
+        MipSearchState *cl =
+            mipsoln_clonesearchstate(child, child, lp, master, (t % 2) ? 48 : 33, &s);
+        if (cl == nullptr || s != 0) ++failures;
+        mipsoln_freesearchstate(child, &cl);
+      }
+    });
+  for (auto &th : team) th.join();
+  env_free_children(env, &children);
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(refs(), 0);
+}
+
+TEST_F(MipCloneTest, CarryOver) {
+  MipSearchState *next = nullptr;
+  int s = 0;
+  next = mipsoln_clonesearchstate(nullptr, env, lp, master, 1, &s);
+  ASSERT_NE(next, nullptr);
+  next->stats.nodes = 0;
+  next->info.pass_index = 0;
+  master->info.pass_index = 2;
+  master->info.global_lower_bound = 3;
+  mipzbest_set_own(next->tracker, 9);
+  ASSERT_EQ(mipsoln_copystats(env, next, master, 0), 0);
+  EXPECT_EQ(next->stats.nodes, 5);
+  EXPECT_EQ(next->info.pass_index, 2);
+  EXPECT_EQ(next->info.global_lower_bound, 3);
+  EXPECT_EQ(next->tracker->own, 9);  // the larger best bound
+  // Carrying into the problem's own state adds the finished pass.
+  next->info.prev_nodes = 10;
+  ASSERT_EQ(mipsoln_carrysearch(env, lp, nullptr, next), 0);
+  EXPECT_EQ(master->info.prev_nodes, 15);
+  EXPECT_EQ(master->tracker->own, 9);
+  EXPECT_EQ(mipsoln_carrysearch(env, lp, lp, nullptr), 0);
+  mipsoln_freesearchstate(env, &next);
+}
+
+// Allocation failures in preparation and clone: 1001, nothing leaked and,
+// for the clone, the master's reference counts as before.
+TEST(MipCloneMemory, FailuresLeakNothing) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr e = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *inner = api_inner_env(e);
+  ZLVLPptr p = ZLVcreateprob(e, &st, "m");
+  double obj[3] = {1, 2, 3};
+  ASSERT_EQ(ZLVnewcols(e, p, 3, obj, nullptr, nullptr, "BIC", nullptr), 0);
+  ASSERT_EQ(ZLVnewrows(e, p, 2, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(inner, p), 0);
+  ASSERT_EQ(mipsoln_setupsearch(inner, p, 0, 0, nullptr), 0);
+  MipSearchState *m = p->mipdata->search;
+  // A failure in the singleton-row pass only skips that pass.
+  int failures = 0;
+  for (int k = 1;; ++k) {
+    mipsoln_release_all(inner, m);
+    const int64_t live = fa.live(), failed = fa.failures();
+    fa.set_fail_at(fa.requests() + k);
+    const int s = mipsoln_preparesearch(inner, p, m);
+    fa.set_fail_at(0);
+    if (fa.failures() == failed) {
+      ASSERT_EQ(s, 0);
+      break;
+    }
+    if (s == 0) continue;
+    ++failures;
+    ASSERT_EQ(s, 1001);
+    EXPECT_EQ(m->glb, nullptr);
+    EXPECT_LE(fa.live(), live);
+  }
+  EXPECT_GE(failures, 3);
+  fill(inner, m, MIPSLOT_ROWCLASS, 8);
+  for (int32_t mask : {48, 33, 15}) {
+    failures = 0;
+    for (int k = 1;; ++k) {
+      const int64_t live = fa.live();
+      fa.set_fail_at(fa.requests() + k);
+      int s = 0;
+      MipSearchState *c = mipsoln_clonesearchstate(inner, inner, p, m, mask, &s);
+      fa.set_fail_at(0);
+      if (c != nullptr) {
+        mipsoln_freesearchstate(inner, &c);
+        break;
+      }
+      ++failures;
+      ASSERT_EQ(s, 1001);
+      EXPECT_EQ(fa.live(), live);
+      EXPECT_EQ(m->slots[MIPSLOT_ROWCLASS].refcount, 0);
+    }
+    EXPECT_GE(failures, 2) << mask;
+  }
+  ASSERT_EQ(ZLVfreeprob(e, &p), 0);
+  ASSERT_EQ(ZLVcloseZELVO(&e), 0);
+  EXPECT_EQ(fa.live(), 0);
+}
+
+// Every MIPLIB 3 model: attach (reuse keeps the state), preparation with
+// rounded integer bounds and the integer counts of the queries, clones
+// under every mask, snapshot-free cycle and free with nothing left.
+TEST(MipCloneMiplib, EveryModel) {
+  const char *models[] = {"bell3a", "bell5",  "blend2",  "dcmulti",  "egout",   "enigma", "fixnet6",
+                          "flugpl", "gesa2",  "gt2",     "khb05250", "l152lav", "lseu",   "misc03",
+                          "mod008", "mod010", "p0033",   "p0201",    "p0282",   "p0548",  "qnet1",
+                          "rgn",    "stein27", "vpm1",   "vpm2"};
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr e = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *inner = api_inner_env(e);
+  for (const char *name : models) {
+    SCOPED_TRACE(name);
+    ZLVLPptr p = ZLVcreateprob(e, &st, name);
+    const int64_t live = fa.live();
+    const std::string src = zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(e, p, src.c_str(), nullptr), 0);
+    MipSearchState *m = attach_prepared(inner, p);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(mipsoln_setupsearch(inner, p, 0, 1, nullptr), 0);
+    EXPECT_EQ(p->mipdata->search, m);
+    mipsoln_countintvars(inner, p, m);
+    EXPECT_EQ(m->nbin, ZLVgetnumbin(e, p));
+    EXPECT_EQ(m->nint, ZLVgetnumint(e, p));
+    const int n = ZLVgetnumcols(e, p);
+    std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+    ZLVgetlb(e, p, lb.data(), 0, n - 1);
+    ZLVgetub(e, p, ub.data(), 0, n - 1);
+    const char *t = static_cast<const char *>(m->slots[MIPSLOT_CTYPE].data);
+    int bad = 0;
+    // Integer bounds are integral and never looser than the model's.
+    for (int j = 0; j < n; ++j) {
+      if (t[j] == 'C') continue;
+      const double l = m->glb[j], u = m->gub[j];
+      if (lb[size_t(j)] > -1e20) bad += l != std::ceil(l) || l < lb[size_t(j)] - 1e-5;
+      if (ub[size_t(j)] < 1e20) bad += u != std::floor(u) || u > ub[size_t(j)] + 1e-5;
+    }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(m->budgets.row_limit, 0);
+    for (int32_t mask : {48, 33, 15, 0}) {
+      MipSearchState *c = mipsoln_clonesearchstate(inner, inner, p, m, mask, &st);
+      ASSERT_NE(c, nullptr) << mask;
+      mipsoln_freesearchstate(inner, &c);
+    }
+    for (const MipStateSlot &s : m->slots) EXPECT_EQ(s.refcount, 0);
+    ASSERT_EQ(ZLVfreeprob(e, &p), 0);
+    EXPECT_LE(fa.live(), live);
+  }
+  ASSERT_EQ(ZLVcloseZELVO(&e), 0);
+  EXPECT_EQ(fa.live(), 0);
+}
+
+}  // namespace

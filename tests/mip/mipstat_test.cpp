@@ -1,0 +1,97 @@
+// Run statistics: growth and sample averages, the window, the stall test,
+// worker copies and their merge, and the run list.
+#include <cmath>
+
+#include "mip/miptest.h"
+#include "zelvo/mip/mipstat.h"
+
+namespace {
+
+class MipStatTest : public MipTest {
+ protected:
+  MipRunList *list = nullptr;
+  MipRunStats *rec = nullptr;
+  void SetUp() override {
+    MipTest::SetUp();
+    ASSERT_EQ(mipruns_new(env, &list, 0), 0);
+    for (int k = 0; k < 9; ++k) ASSERT_EQ(mipruns_add(env, list, nullptr, 10, 5), 0);  // grows past 1
+    EXPECT_EQ(mipruns_count(list), 9);
+    EXPECT_EQ(list->capacity, 16);
+    rec = list->runs[8];
+  }
+  void TearDown() override {
+    mipruns_destroy(env, &list);
+    MipTest::TearDown();
+  }
+};
+
+TEST_F(MipStatTest, AveragesAndWindow) {
+  int node = 1;
+  rec->growth_decay = 0.5;
+  for (int k = 0; k < 10; ++k) mipstat_node_add(env, rec, &node, 0);
+  mipstat_node_add(env, rec, nullptr, 0);  // no node: nothing
+  mipstat_node_add(env, rec, &node, 5);    // counted, not averaged
+  EXPECT_EQ(rec->growth, 1 - std::ldexp(1.0, -10));
+  EXPECT_EQ(mipstat_open_nodes(env, rec), 11);
+  EXPECT_EQ(mipstat_growth(env, rec), 1e75);  // fewer than five nodes recorded
+  mipstat_node_solved(env, rec, 10, 5, 3, 2100000000.0, 1.5);
+  EXPECT_EQ(rec->sample, 0);
+  EXPECT_EQ(mipstat_growth(env, rec), rec->growth);
+  mipstat_node_done(env, rec, &node, 3);
+  EXPECT_EQ(rec->open_nodes, 10);
+  EXPECT_EQ(rec->growth, 1 - std::ldexp(1.0, -10));
+  mipstat_set_window(env, rec, 100);
+  EXPECT_NEAR(rec->growth_decay, 0.9227, 1e-4);
+  EXPECT_EQ(rec->sample_decay, rec->growth_decay);
+  mipstat_set_window(env, rec, 0);
+  EXPECT_EQ(rec->growth_decay, 0.9999);
+}
+
+TEST_F(MipStatTest, StallTest) {
+  // No incumbent: never stalled.
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(mipstat_stall_test(env, rec, 1, 0, 0, 1e75), 0);
+  EXPECT_EQ(rec->consecutive_stalls, 0);
+  // A growing tree whose node values hardly move towards a fixed incumbent.
+  mipstat_root_solve(env, rec, 0, 1, 0.0);
+  rec->growth = 0.5;
+  mipstat_node_solved(env, rec, 1, 10, 4, 0, 1.0);
+  EXPECT_EQ(mipstat_stall_test(env, rec, 1, 0, 1.0, 100), 0);  // first with this incumbent
+  mipstat_node_solved(env, rec, 2, 11, 4, 0, 1.1);
+  EXPECT_EQ(mipstat_stall_test(env, rec, 1, 0, 1.1, 100), 1);
+  EXPECT_EQ(rec->stall_flag, 1);
+  // A closed gap does not stop the search.
+  mipstat_node_solved(env, rec, 3, 12, 4, 0, 1.2);
+  EXPECT_EQ(mipstat_stall_test(env, rec, 1, 0, 99.99, 100), 0);
+  EXPECT_EQ(rec->stall_flag, 0);
+}
+
+TEST_F(MipStatTest, WorkerMerge) {
+  rec->root_solves = 3;
+  MipRunStats *w = nullptr;
+  ASSERT_EQ(mipstat_copy(env, rec, &w), 0);
+  MipRunStatsSnapshot *snap = nullptr;
+  ASSERT_EQ(mipstat_snapshot_new(env, w, &snap), 0);
+  int node = 1;
+  mipstat_root_solve(env, w, 7, 2, 4.0);
+  mipstat_root_solve(env, w, 8, 1, 5.0);
+  mipstat_node_add(env, w, &node, 0);
+  mipstat_solution_checked(env, w, 9, 50);
+  mipstat_merge(rec, w, snap, 2);
+  EXPECT_EQ(rec->root_solves, 5);
+  EXPECT_EQ(snap->root_solves, 5);
+  EXPECT_EQ(rec->open_nodes, 1);
+  EXPECT_EQ(rec->checked2, 1);
+  EXPECT_EQ(rec->best_checked_value, 50);
+  EXPECT_EQ(rec->first_value, 4.0);
+  EXPECT_NEAR(rec->growth, (1 - 0.998046875) / 2, 1e-15);
+  EXPECT_EQ(w->open_at_merge, 1);
+  // A second merge without new work changes nothing.
+  mipstat_merge(rec, w, snap, 2);
+  EXPECT_EQ(rec->root_solves, 5);
+  EXPECT_EQ(rec->open_nodes, 1);
+  mipstat_snapshot_free(env, &snap);
+  mipstat_free(env, &w);
+  EXPECT_EQ(w, nullptr);
+}
+
+}  // namespace

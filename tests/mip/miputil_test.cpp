@@ -1,0 +1,153 @@
+// Shared MIP utilities: the gcd family, relative gap, status merging, the
+// node-log header, polishing triggers, row-slack bookkeeping, node
+// numbering, and the callback information answered from a search state.
+#include <cmath>
+
+#include "mip/miptest.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+using MipUtilTest = MipTest;
+
+TEST(MipUtil, CoefficientGcd) {
+  struct Case {
+    std::vector<double> v;
+    double want;
+    int kind;
+  };
+  const Case cases[] = {
+      {{6, 10, 14}, 2, 1},         {{0.5, 0.75}, 0.25, 2},   {{0.001, 0.0015}, 0.0005, 0},
+      {{1.0 / 3, 2.0 / 3}, 1.0 / 3, 2}, {{3, 3, 3}, 3, 1},  {{1e10, 5}, 0, 1},
+      {{0.00005, 1}, 0, 0},        {{-4, 6}, 2, 1},          {{}, 0, 1},
+  };
+  for (const Case &c : cases) {
+    int kind = -1;
+    const double g = miputil_coefgcd(int32_t(c.v.size()), c.v.data(), &kind, nullptr, 1e-10);
+    EXPECT_NEAR(g, c.want, 1e-12) << c.v.size() << " " << (c.v.empty() ? 0 : c.v[0]);
+    EXPECT_EQ(kind, c.kind) << (c.v.empty() ? 0 : c.v[0]);
+  }
+  EXPECT_EQ(miputil_lcm2(4, 6, 1e-10), 12);
+  EXPECT_EQ(miputil_intgcd(12, 18), 6);
+  EXPECT_EQ(miputil_intgcd(7, 0), 7);
+}
+
+TEST(MipUtil, GapModAndStatusMerge) {
+  EXPECT_NEAR(miputil_reldiff(1, 100, 99), 0.01, 1e-12);
+  EXPECT_EQ(miputil_reldiff(1, 1e-9, 0), 0);
+  EXPECT_LT(miputil_reldiff(-1, 100, 99), 0);
+  EXPECT_EQ(miputil_fmod_tol(7, 2), 1);
+  EXPECT_EQ(miputil_fmod_tol(6.99999999999, 7), 0);
+  const int merges[][3] = {{0, 1001, 1001}, {201, 5, 5},       {1217, 9012, 9012}, {101, 102, 101},
+                           {5, 0, 5},       {9034, 1001, 9034}, {102, 1217, 1217}, {9012, 9034, 9012}};
+  for (const auto &m : merges) EXPECT_EQ(mip_merge_status(m[0], m[1]), m[2]) << m[0] << " " << m[1];
+  EXPECT_EQ(mip_nomem_to_internal(1001), 9012);
+  EXPECT_EQ(mip_nomem_to_internal(1217), 1217);
+  MipLpTrouble t;
+  mip_pair_reset(&t);
+  EXPECT_FALSE(mip_pair_isset(&t));
+  EXPECT_EQ(mip_pair_detail(&t), -1);
+  mip_pair_set(&t, -1217, 3);
+  EXPECT_EQ(mip_pair_code(&t), 1217);
+  EXPECT_TRUE(mip_pair_iserror(&t));
+}
+
+TEST_F(MipUtilTest, NodeLogHeaderAndPolishTriggers) {
+  ASSERT_EQ(intparam(ZLV_PARAM_MIPDISPLAY, 1), 0);
+  results.clear();
+  mipbb_nodelogheader(env);
+  EXPECT_EQ(results, "\nNode log . . .\n");
+  ASSERT_EQ(intparam(ZLV_PARAM_MIPDISPLAY, 2), 0);
+  const std::string two =
+      "\n        Nodes                                         Cuts/\n"
+      "   Node  Left     Objective  IInf  Best Integer    Best Bound    ItCnt     Gap";
+  results.clear();
+  mipbb_nodelogheader(env);
+  EXPECT_EQ(results, two + "\n\n");
+  ASSERT_EQ(intparam(ZLV_PARAM_MIPSEARCH, 1), 0);
+  results.clear();
+  mipbb_nodelogheader(env);
+  EXPECT_EQ(results, two + "         Variable B NodeID Parent  Depth\n\n");
+
+  EXPECT_EQ(mipopt_polish_trigger_set(env), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_POLISHAFTERNODE, 300000000), 0);
+  EXPECT_EQ(mipopt_polish_trigger_set(env), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_POLISHAFTERNODE, 209999999), 0);
+  EXPECT_EQ(mipopt_polish_trigger_set(env), 1);
+}
+
+TEST_F(MipUtilTest, SlacksNodeIdsAndCallbackInfo) {
+  load(2, "IC");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  st->glb[2] = 1;
+  mip_shift_slack(env, st, 0, -2);
+  EXPECT_EQ(st->glb[2], 0);
+  EXPECT_EQ(st->gub[2], 1e75);
+  st->gub[2] = 5;
+  mip_shift_slack(env, st, 0, 3);
+  EXPECT_EQ(st->glb[2], 3);
+  EXPECT_EQ(st->gub[2], 8);
+  mip_free_row(env, st, 0);
+  EXPECT_EQ(st->glb[2], 0);
+  EXPECT_EQ(st->gub[2], 1e75);
+
+  // Global bound changes: tighten only, skip foreign indices and infinities.
+  st->glb[0] = 0;
+  st->gub[0] = 10;
+  const int32_t idx[] = {0, 0, 5, -1, 1, 0};
+  const char kinds[] = {'L', 'L', 'B', 'U', 'B', 'U'};
+  const double vals[] = {-1e30, 2, 1, 0, 1e21, 8};
+  miputil_chgbds_state(env, st, 6, idx, kinds, vals);
+  EXPECT_EQ(st->glb[0], 2);
+  EXPECT_EQ(st->gub[0], 8);
+  EXPECT_EQ(st->glb[1], 0);
+  EXPECT_EQ(st->gub[1], 10);
+
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  w->next_node = 3;
+  w->node_stride = 4;
+  EXPECT_EQ(mipbb_nextnodeid(w), 3);
+  EXPECT_EQ(mipbb_nextnodeid(w), 7);
+
+  st->stats.nodes = 5;
+  st->info.prev_nodes = 2;
+  st->stats.lp_iterations = 40;
+  st->stats.open_nodes = 9;
+  st->info.pass_index = 1;
+  mipzbest_set_own(st->tracker, 12.5);
+  CallbackContext q{};
+  q.env = env;
+  q.problem = lp;
+  q.search = st;
+  q.context_id = ZLVCB_CTX_RELAXATION;
+  int64_t v = -1;
+  const std::pair<int, int64_t> codes[] = {{1, 7}, {2, 40}, {12, 1}, {14, 10}};
+  for (auto [code, want] : codes) {
+    ASSERT_EQ(callback_getinfovalue(&q, code, &v), 0) << code;
+    EXPECT_EQ(v, want) << code;
+  }
+  st->root_pending = 0;
+  ASSERT_EQ(callback_getinfovalue(&q, 14, &v), 0);
+  EXPECT_EQ(v, 9);
+  double d = 0;
+  ASSERT_EQ(callback_getinfodbl(&q, 4, &d), 0);
+  EXPECT_EQ(d, 12.5);
+  q.context_id = ZLVCB_CTX_THREAD_UP;
+  EXPECT_EQ(callback_getinfovalue(&q, 12, &v), 1811);
+  q.context_id = ZLVCB_CTX_RELAXATION;
+  q.search = nullptr;
+  EXPECT_EQ(callback_getinfovalue(&q, 14, &v), 1811);
+  ASSERT_EQ(callback_getinfovalue(&q, 1, &v), 0);
+  EXPECT_EQ(v, 0);
+}
+
+}  // namespace
