@@ -79,8 +79,13 @@ struct Ipm {
   Buf<double> dx, dz, dw, ds, dy;
   Buf<double> ax, az, aw, as, ay;   // predictor direction
   Buf<double> rp, rd, ru, rxz, rws, r, rhsy, t1, t2, theta_save;
+  // Best iterate so far (x, z, w, s over n + m; y over m).
+  Buf<double> bx, bz, bw, bs, by;
+  int64_t bestit = -1;
+  double reg = 0.0;
   double bnorm = 0, cnorm = 0, unorm = 0;
   int32_t pairs = 0;
+  double prel = 0;  // largest row-relative primal infeasibility
   double pinf = 0, uinf = 0, dinf = 0, pobj = 0, dobj = 0, mu = 0, relgap = 0;
 
   double *theta() { return barwork_theta(model->work); }
@@ -120,7 +125,7 @@ void mult_normal(Ipm &p, const double *v, double *out) {
   mult_aty(p, v, p.t1.p);
   for (int32_t j = 0; j < p.N; ++j) p.t1[j] *= th[j];
   // The slack part: sg^2 = 1 times theta of the slack.
-  for (int32_t i = 0; i < p.m; ++i) p.t1[p.n + i] = p.sg[i] * th[p.n + i] * v[i] * p.sg[i];
+  for (int32_t i = 0; i < p.m; ++i) p.t1[p.n + i] = p.active[p.n + i] ? th[p.n + i] * v[i] : 0.0;
   for (int32_t i = 0; i < p.m; ++i) out[i] = p.t1[p.n + i];
   for (int32_t j = 0; j < p.n; ++j) {
     const double t = p.t1[j];
@@ -254,9 +259,9 @@ int allocate(Ipm &p, const LpData *d) {
             p.active.init(a, N) && p.sg.init(a, m);
   Buf<double> *vecN[] = {&p.x, &p.z, &p.w, &p.s, &p.dx, &p.dz, &p.dw, &p.ds, &p.ax, &p.az,
                          &p.aw, &p.as, &p.rd, &p.ru, &p.rxz, &p.rws, &p.r, &p.t1, &p.t2,
-                         &p.theta_save};
+                         &p.theta_save, &p.bx, &p.bz, &p.bw, &p.bs};
   for (Buf<double> *b : vecN) ok = ok && b->init(a, N);
-  Buf<double> *vecM[] = {&p.y, &p.dy, &p.ay, &p.rp, &p.rhsy};
+  Buf<double> *vecM[] = {&p.y, &p.dy, &p.ay, &p.rp, &p.rhsy, &p.by};
   for (Buf<double> *b : vecM) ok = ok && b->init(a, m);
   if (!ok) return 1001;
   int64_t k = 0;
@@ -368,7 +373,10 @@ void compute_theta(Ipm &p) {
   bool anyfree = false;
   for (int32_t j = 0; j < p.N; ++j) {
     if (!p.active[j]) {
-      th[j] = 0.0;
+      // An equality row takes a tiny diagonal term so that rows that become
+      // dependent near the optimum keep a usable pivot; the refinement of
+      // the solves works with the exact matrix.
+      th[j] = j >= p.n ? p.reg : 0.0;
       continue;
     }
     double D = 0.0;
@@ -406,11 +414,20 @@ void compute_theta(Ipm &p) {
 
 void residuals(Ipm &p) {
   mult_ax(p, p.x.p, p.rp.p);
-  p.pinf = 0.0;
+  // Size of each row's terms, for the row-relative infeasibility.
+  double *size = p.rhsy.p;
+  for (int32_t i = 0; i < p.m; ++i) size[i] = 1.0 + std::fabs(p.rhs[i]) + std::fabs(p.x[p.n + i] * p.sg[i]);
+  for (int32_t j = 0; j < p.n; ++j) {
+    const double v = std::fabs(p.x[j]);
+    for (int64_t q = p.beg[j]; q < p.end[j]; ++q) size[p.ind[q]] += std::fabs(p.val[q]) * v;
+  }
+  p.pinf = p.prel = 0.0;
   for (int32_t i = 0; i < p.m; ++i) {
     p.rp[i] = p.rhs[i] - p.rp[i];
     p.pinf = std::max(p.pinf, std::fabs(p.rp[i]));
+    p.prel = std::max(p.prel, std::fabs(p.rp[i]) / size[i]);
   }
+  detclock_charge(p.clk, uint64_t(p.beg[p.n] + 2 * p.m));
   mult_aty(p, p.y.p, p.rd.p);
   p.dinf = p.uinf = 0.0;
   double comp = 0.0;
@@ -448,11 +465,45 @@ void residuals(Ipm &p) {
 
 // ---- Starting point ----------------------------------------------------------
 
+// Equality rows that depend on earlier rows in factor order: their pivot
+// in A A' is negligible against the row's own diagonal. Their entries are
+// cleared in the working copy (the structure stays), so the factor meets
+// an exactly zero row and their dual stays 0; the rows still count in the
+// residuals of the solution on the problem itself.
+int drop_dependent_rows(Ipm &p, int32_t *dropped) {
+  *dropped = 0;
+  Buf<double> diag;
+  if (!diag.init(p.alloc, p.m)) return 1001;
+  for (int32_t j = 0; j < p.n; ++j)
+    for (int64_t q = p.beg[j]; q < p.end[j]; ++q) diag[p.ind[q]] += p.val[q] * p.val[q];
+  Buf<char> drop;
+  if (!drop.init(p.alloc, p.m)) return 1001;
+  const double *piv = p.model->factor->pivots;
+  for (int32_t k = 0; k < p.m; ++k)
+    if (p.sg[k] == 0.0 && diag[k] > 0.0 && std::fabs(piv[k]) <= 1e-11 * diag[k]) {
+      drop[k] = 1;
+      ++*dropped;
+    }
+  if (*dropped == 0) return 0;
+  for (int32_t j = 0; j < p.n; ++j)
+    for (int64_t q = p.beg[j]; q < p.end[j]; ++q)
+      if (drop[p.ind[q]]) p.val[q] = 0.0;
+  for (int32_t k = 0; k < p.m; ++k)
+    if (drop[k]) p.rhs[k] = 0.0;
+  fill_rowcopy(p);
+  if (p.display > 0)
+    message_printf(p.env, env_results_channel(p.env), "Dependent rows dropped: %d\n", *dropped);
+  detclock_charge(p.clk, uint64_t(2 * p.beg[p.n] + p.m));
+  return factorise(p);
+}
+
 int starting_point(Ipm &p) {
   double *th = p.theta();
   for (int32_t j = 0; j < p.N; ++j) th[j] = p.active[j] ? 1.0 : 0.0;
   int st = factorise(p);
   if (st != 0) return st;
+  int32_t dropped = 0;
+  if ((st = drop_dependent_rows(p, &dropped)) != 0) return st;
   // Least-norm x with A x = b; y from A A' y = A c.
   for (int32_t i = 0; i < p.m; ++i) p.rhsy[i] = p.rhs[i];
   if ((st = solve_normal(p, p.rhsy.p)) != 0) return st;
@@ -654,6 +705,45 @@ void write_results(Ipm &p, BarrierOutput *out) {
   detclock_charge(p.clk, uint64_t(3 * (p.beg[n] + m + n)));
 }
 
+void keep_best(Ipm &p, int64_t it) {
+  const size_t bn = size_t(p.N) * sizeof(double), bm = size_t(p.m) * sizeof(double);
+  std::memcpy(p.bx.p, p.x.p, bn);
+  std::memcpy(p.bz.p, p.z.p, bn);
+  std::memcpy(p.bw.p, p.w.p, bn);
+  std::memcpy(p.bs.p, p.s.p, bn);
+  std::memcpy(p.by.p, p.y.p, bm);
+  p.bestit = it;
+  detclock_charge(p.clk, uint64_t(4 * p.N + p.m));
+}
+
+void restore_best(Ipm &p) {
+  if (p.bestit < 0) return;
+  const size_t bn = size_t(p.N) * sizeof(double), bm = size_t(p.m) * sizeof(double);
+  std::memcpy(p.x.p, p.bx.p, bn);
+  std::memcpy(p.z.p, p.bz.p, bn);
+  std::memcpy(p.w.p, p.bw.p, bn);
+  std::memcpy(p.s.p, p.bs.p, bn);
+  std::memcpy(p.y.p, p.by.p, bm);
+  detclock_charge(p.clk, uint64_t(4 * p.N + p.m));
+  residuals(p);
+}
+
+// Relative measures: primal against the larger of b and x, dual against
+// the larger of c and the duals.
+struct Measures {
+  double rp, ru, rd, merit;
+};
+Measures measures(Ipm &p) {
+  const double nx = barstart_norm_inf(p.x.p, p.N, p.clk);
+  const double ny = std::max(barstart_norm_inf(p.y.p, p.m, p.clk), barstart_norm_inf(p.z.p, p.N, p.clk));
+  Measures q;
+  q.rp = p.prel;
+  q.ru = p.uinf / (1.0 + std::max(p.unorm, nx));
+  q.rd = p.dinf / (1.0 + std::max(p.cnorm, ny));
+  q.merit = std::max(std::max(q.rp, q.ru), std::max(q.rd, p.relgap));
+  return q;
+}
+
 int run(Ipm &p, BarrierOutput *out) {
   int st = setup(p);
   if (st != 0) return st;
@@ -661,6 +751,7 @@ int run(Ipm &p, BarrierOutput *out) {
   const int64_t itlim = zlvparams_int_or(p.env, ZLV_PARAM_BARITLIM, 2100000000);
   const double tol = zlvparams_dbl_or(p.env, ZLV_PARAM_BAREPCOMP, 1e-8);
   if ((st = starting_point(p)) != 0) return st;
+  p.reg = 1e-12;
   residuals(p);
   const double xstart = 1.0 + barstart_norm_inf(p.x.p, p.N, p.clk);
   const double ystart = 1.0 + std::max(barstart_norm_inf(p.y.p, p.m, p.clk),
@@ -669,15 +760,16 @@ int run(Ipm &p, BarrierOutput *out) {
   int64_t it = 0;
   int status = 0;
   int stall = 0;
-  double bestmerit = 1e300;
+  double bestmerit = 1e300, stallmerit = 1e300;
   for (;;) {
     log_row(p, it, offset);
     if (!finite_iterate(p)) {
       status = 6;
       break;
     }
-    const double rp = p.pinf / (1.0 + p.bnorm), ru = p.uinf / (1.0 + p.unorm),
-                 rdl = p.dinf / (1.0 + p.cnorm);
+    const Measures q = measures(p);
+    const double rp = q.rp, ru = q.ru, rdl = q.rd;
+    if (q.merit < bestmerit) keep_best(p, it);
     if (rp < tol && ru < tol && rdl < tol && p.relgap < tol) {
       status = 1;
       break;
@@ -706,14 +798,14 @@ int run(Ipm &p, BarrierOutput *out) {
       status = h;
       break;
     }
-    const double merit = std::max(std::max(rp, ru), std::max(rdl, p.relgap));
-    if (merit < 0.5 * bestmerit) {
-      bestmerit = merit;
+    if (q.merit < 0.5 * stallmerit) {
+      stallmerit = q.merit;
       stall = 0;
     } else if (++stall >= 30) {
       status = 6;
       break;
     }
+    bestmerit = std::min(bestmerit, q.merit);
     ++it;
     compute_theta(p);
     if ((st = factorise(p)) != 0) return st;
@@ -736,7 +828,8 @@ int run(Ipm &p, BarrierOutput *out) {
     }
     if ((st = direction(p, p.dx.p, p.dy.p, p.dz.p, p.dw.p, p.ds.p)) != 0) return st;
     ratios(p, p.dx.p, p.dz.p, p.dw.p, p.ds.p, &ap, &ad);
-    const double eta = std::max(0.9, std::min(0.9999, 1.0 - 10.0 * std::sqrt(p.mu > 0 ? p.mu : 0.0) * 1e-2));
+    // Step factor: cautious far from the optimum, close to 1 near it.
+    const double eta = std::max(0.9, std::min(0.9999, 1.0 - 0.1 * std::sqrt(p.mu > 0 ? p.mu : 0.0)));
     ap = std::min(1.0, eta * ap);
     ad = std::min(1.0, eta * ad);
     for (int32_t j = 0; j < p.N; ++j) {
@@ -753,10 +846,18 @@ int run(Ipm &p, BarrierOutput *out) {
     residuals(p);
   }
   out->itcnt = it;
-  const double rp = p.pinf / (1.0 + p.bnorm), rdl = p.dinf / (1.0 + p.cnorm);
-  out->pfeas = rp < 1e-8 && p.uinf / (1.0 + p.unorm) < 1e-8;
-  out->dfeas = rdl < 1e-8;
-  out->nearfeasible = rp < 1e-6 && rdl < 1e-6;
+  // Non-optimal endings report the best iterate seen; one that meets the
+  // tolerances is optimal.
+  if (status == 6 || status == 2 || status == 3) {
+    restore_best(p);
+    const Measures q = measures(p);
+    if (status == 6 && finite_iterate(p) && q.rp < tol && q.ru < tol && q.rd < tol && p.relgap < tol)
+      status = 1;
+  }
+  const Measures q = measures(p);
+  out->pfeas = q.rp < 1e-8 && q.ru < 1e-8;
+  out->dfeas = q.rd < 1e-8;
+  out->nearfeasible = q.rp < 1e-6 && q.rd < 1e-6;
   if (status == 1) out->pfeas = out->dfeas = 1;
   if (finite_iterate(p)) write_results(p, out);
   return status;
