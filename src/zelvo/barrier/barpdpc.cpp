@@ -748,7 +748,7 @@ int run(Ipm &p, BarrierOutput *out) {
   int st = setup(p);
   if (st != 0) return st;
   const double offset = p.lp->lpdata->objoffset * double(p.lp->lpdata->objsen);
-  const int64_t itlim = zlvparams_int_or(p.env, ZLV_PARAM_BARITLIM, 2100000000);
+  const int64_t itlim = zlvparams_long_or(p.env, ZLV_PARAM_BARITLIM, INT64_MAX);
   const double tol = zlvparams_dbl_or(p.env, ZLV_PARAM_BAREPCOMP, 1e-8);
   if ((st = starting_point(p)) != 0) return st;
   p.reg = 1e-12;
