@@ -156,7 +156,7 @@ int solve_once(Ipm &p, double *v) {
 }
 
 // Solves the normal equations for rhs (overwritten with the solution),
-// with up to two refinement passes while the residual shrinks.
+// with up to six refinement passes while the residual shrinks.
 int solve_normal(Ipm &p, double *v) {
   const int32_t m = p.m;
   Buf<double> b, res;
@@ -165,7 +165,7 @@ int solve_normal(Ipm &p, double *v) {
   int st = solve_once(p, v);
   if (st != 0) return st;
   double prev = 1e300;
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < 6; ++pass) {
     mult_normal(p, v, res.p);
     double rn = 0.0;
     for (int32_t i = 0; i < m; ++i) {
@@ -751,7 +751,7 @@ int run(Ipm &p, BarrierOutput *out) {
   const int64_t itlim = zlvparams_long_or(p.env, ZLV_PARAM_BARITLIM, INT64_MAX);
   const double tol = zlvparams_dbl_or(p.env, ZLV_PARAM_BAREPCOMP, 1e-8);
   if ((st = starting_point(p)) != 0) return st;
-  p.reg = 1e-12;
+  p.reg = 1e-8;
   residuals(p);
   const double xstart = 1.0 + barstart_norm_inf(p.x.p, p.N, p.clk);
   const double ystart = 1.0 + std::max(barstart_norm_inf(p.y.p, p.m, p.clk),
