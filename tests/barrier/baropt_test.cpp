@@ -208,6 +208,15 @@ TEST(Baropt, IterationLimitThenAFreshRun) {
   EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
 }
 
+TEST(Baropt, TimeLimitBeforeTheFirstIteration) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_TimeLimit, 0.0), 0);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 11);
+  EXPECT_EQ(ZLVgetbaritcnt(r.env, r.lp), 0);
+}
+
 TEST(Baropt, MethodChoicesAndCrossover) {
   BarRun r;
   ASSERT_EQ(r.read("afiro"), 0);

@@ -319,7 +319,13 @@ int setup(Ipm &p) {
   bp->ncols = n;
   bp->rows = m;
   bp->objsense = 1;
-  if ((st = barinit_setthreads(p.env, p.lp, bp, 1)) != 0) return st;
+  // The copy has the problem's structure and bounds; only the unit-column
+  // marks change with the scaling.
+  for (int32_t j = 0; j < n; ++j) {
+    int32_t unit = 1;
+    for (int64_t q = p.beg[j]; q < p.end[j] && unit; ++q) unit = p.val[q] == 1.0;
+    bp->unitcol[j] = unit;
+  }
   if ((st = barinit_dense_new(p.env, p.model)) != 0) return st;
   fill_rowcopy(p);
   if ((st = barinit_work_new(p.env, p.model, 0)) != 0) return st;
