@@ -83,6 +83,7 @@ struct Ipm {
   Buf<double> bx, bz, bw, bs, by;
   int64_t bestit = -1;
   double reg = 0.0;
+  bool equal_steps = false;  // one step length for the primal and the dual
   double bnorm = 0, cnorm = 0, unorm = 0;
   int32_t pairs = 0;
   double prel = 0;  // largest row-relative primal infeasibility
@@ -838,6 +839,7 @@ int run(Ipm &p, BarrierOutput *out) {
     const double eta = std::max(0.9, std::min(0.9999, 1.0 - 0.1 * std::sqrt(p.mu > 0 ? p.mu : 0.0)));
     ap = std::min(1.0, eta * ap);
     ad = std::min(1.0, eta * ad);
+    if (p.equal_steps) ap = ad = std::min(ap, ad);
     for (int32_t j = 0; j < p.N; ++j) {
       if (!p.active[j]) continue;
       p.x[j] += ap * p.dx[j];
@@ -902,7 +904,23 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   out->objval = 0.0;
   out->pfeas = out->dfeas = 0;
   out->itcnt = 0;
-  const int status = run(p, out);
+  int status = run(p, out);
   barinit_model_free(env, &p.model);
+  if (status == 6) {
+    // Separate primal and dual steps lost their way: start again with one
+    // step length for both, which is slower but keeps the two sides in
+    // step. The iterations of both runs count.
+    const int64_t first = out->itcnt;
+    Ipm q;
+    q.env = env;
+    q.lp = lp;
+    q.clk = p.clk;
+    q.alloc = p.alloc;
+    q.display = p.display;
+    q.equal_steps = true;
+    status = run(q, out);
+    barinit_model_free(env, &q.model);
+    out->itcnt += first;
+  }
   return status;
 }
