@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "barfix.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
+#include "zelvo/barrier/barpdpc.h"
+#include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -265,6 +269,34 @@ TEST(Baropt, RepeatedRunsRepeatAndThreadCountsAgree) {
       EXPECT_NEAR(obj, firstobj, 1e-6 * std::fabs(firstobj));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of the barrier run failing in turn: 1001, nothing left
+// behind, the problem without a model; the run without failures optimal.
+TEST(Baropt, AllocationFailuresOfTheRunLeakNothing) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
+  const size_t N = static_cast<size_t>(n), M = static_cast<size_t>(m);
+  std::vector<double> x(N), dj(N), slack(M), pi(M);
+  Allocator *saved = r.env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    r.env->allocator = a;
+    BarrierOutput out;
+    out.x = x.data();
+    out.dj = dj.data();
+    out.slack = slack.data();
+    out.pi = pi.data();
+    int st = barpdpc_driver(r.env, r.lp, &out);
+    r.env->allocator = saved;
+    EXPECT_EQ(r.lp->barrier, nullptr);
+    return st == 1 ? 0 : st;
+  });
+  EXPECT_GT(runs, 30);
 }
 
 }  // namespace

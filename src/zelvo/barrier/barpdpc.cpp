@@ -184,7 +184,7 @@ int solve_normal(Ipm &p, double *v) {
 
 // ---- Set-up ---------------------------------------------------------------
 
-void fill_rowcopy(Ipm &p) {
+int fill_rowcopy(Ipm &p) {
   BarrierProblem *bp = p.model->problem;
   BarrierRowCopy *rc = bp->rowcopy;
   const int32_t m = bp->rows;
@@ -194,7 +194,7 @@ void fill_rowcopy(Ipm &p) {
   for (int32_t i = 0; i < m; ++i) rc->rowbeg[i + 1] += rc->rowbeg[i];
   for (int32_t i = 0; i < m; ++i) rc->rowunit[i] = 1;
   Buf<int64_t> next;
-  if (!next.init(p.alloc, m)) return;
+  if (!next.init(p.alloc, m)) return 1001;
   for (int32_t i = 0; i < m; ++i) next[i] = rc->rowbeg[i];
   for (int32_t j = 0; j < bp->ncols; ++j)
     for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) {
@@ -206,16 +206,17 @@ void fill_rowcopy(Ipm &p) {
       if (bp->colval[q] != 1.0) rc->rowunit[row] = 0;
     }
   detclock_charge(p.clk, uint64_t(2 * bp->nnz + m));
+  return 0;
 }
 
 // Geometric-mean scaling of rows and columns (a few passes), factors
 // rounded to powers of two so that scaling loses no bits.
-void compute_scaling(Ipm &p) {
+int compute_scaling(Ipm &p) {
   const int32_t m = p.m, n = p.n;
   for (int32_t i = 0; i < m; ++i) p.rs[i] = 1.0;
   for (int32_t j = 0; j < n; ++j) p.cs[j] = 1.0;
   Buf<double> rmin, rmax;
-  if (!rmin.init(p.alloc, m) || !rmax.init(p.alloc, m)) return;
+  if (!rmin.init(p.alloc, m) || !rmax.init(p.alloc, m)) return 1001;
   for (int pass = 0; pass < 6; ++pass) {
     for (int32_t i = 0; i < m; ++i) {
       rmin[i] = 1e300;
@@ -245,6 +246,7 @@ void compute_scaling(Ipm &p) {
   for (int32_t i = 0; i < m; ++i) p.rs[i] = std::exp2(std::round(std::log2(p.rs[i])));
   for (int32_t j = 0; j < n; ++j) p.cs[j] = std::exp2(std::round(std::log2(p.cs[j])));
   detclock_charge(p.clk, uint64_t(12 * (p.beg[n] + m + n)));
+  return 0;
 }
 
 int allocate(Ipm &p, const LpData *d) {
@@ -291,7 +293,7 @@ int setup(Ipm &p) {
   if (st != 0) return st;
   const int32_t m = p.m, n = p.n;
   const double sense = double(d->objsen);
-  compute_scaling(p);
+  if ((st = compute_scaling(p)) != 0) return st;
   for (int32_t j = 0; j < n; ++j) {
     const double f = p.cs[j];
     for (int64_t q = p.beg[j]; q < p.end[j]; ++q) p.val[q] *= f * p.rs[p.ind[q]];
@@ -328,7 +330,7 @@ int setup(Ipm &p) {
     bp->unitcol[j] = unit;
   }
   if ((st = barinit_dense_new(p.env, p.model)) != 0) return st;
-  fill_rowcopy(p);
+  if ((st = fill_rowcopy(p)) != 0) return st;
   if ((st = barinit_work_new(p.env, p.model, 0)) != 0) return st;
   if ((st = barinit_factor_new(p.env, &p.model->factor, m, m, 0, bp->threads)) != 0) return st;
   if ((st = barorder_order(p.env, bp, p.model->factor, nullptr)) != 0) return st;
@@ -338,7 +340,7 @@ int setup(Ipm &p) {
   const int32_t *fperm = p.model->factor->perm;
   for (int32_t k = 0; k < m; ++k) p.perm[k] = fperm[k];
   barorder_permute(p.env, bp, fperm, work.p);
-  fill_rowcopy(p);
+  if ((st = fill_rowcopy(p)) != 0) return st;
 
   // Variables in factor row order.
   for (int32_t j = 0; j < n; ++j) {
@@ -497,7 +499,7 @@ int drop_dependent_rows(Ipm &p, int32_t *dropped) {
       if (drop[p.ind[q]]) p.val[q] = 0.0;
   for (int32_t k = 0; k < p.m; ++k)
     if (drop[k]) p.rhs[k] = 0.0;
-  fill_rowcopy(p);
+  if (int st = fill_rowcopy(p); st != 0) return st;
   if (p.display > 0)
     message_printf(p.env, env_results_channel(p.env), "Dependent rows dropped: %d\n", *dropped);
   detclock_charge(p.clk, uint64_t(2 * p.beg[p.n] + p.m));
