@@ -300,3 +300,38 @@ TEST(Baropt, AllocationFailuresOfTheRunLeakNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Lines {
+  std::string text;
+  static void collect(void *h, const char *t) { static_cast<Lines *>(h)->text += t; }
+};
+
+// The log on afiro: header and rows of the iteration log, the limit
+// message and the barrier time line.
+TEST(Baropt, LogTextsOnAfiro) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+  Lines lines;
+  ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Lines::collect), 0);
+  ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 1);
+  ZLVsetintparam(r.env, ZLVPARAM_Simplex_Display, 1);
+  ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 2);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  ZLVdelfuncdest(r.env, results, &lines, Lines::collect);
+  const std::string &t = lines.text;
+  EXPECT_NE(t.find(" Itn      Primal Obj        Dual Obj  Prim Inf Upper Inf  Dual Inf          \n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("\n   0 "), std::string::npos);
+  EXPECT_NE(t.find("\n   2 "), std::string::npos);
+  EXPECT_EQ(t.find("\n   3 "), std::string::npos);
+  EXPECT_NE(t.find(" Barrier iteration limit exceeded.\n"), std::string::npos);
+  EXPECT_NE(t.find("Barrier time = "), std::string::npos);
+  EXPECT_NE(t.find(" sec. ("), std::string::npos);
+}
+
+}  // namespace
