@@ -124,6 +124,10 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
     } else if (name.find("primopt") != std::string::npos && status == 0) {
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    } else if (name.find("baropt") != std::string::npos && name.find("hyb") == std::string::npos) {
+      // The barrier alone solves the model.
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(ZLVgetstat(env, lp), 1);
     } else {
       // The other engines are not part of the build yet: the call reaches
       // the engine entry and answers 1811, printed exactly once.
@@ -137,14 +141,14 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
 
 // The method argument of the hybrid optimisers is checked before their
 // engines run: the network-first optimiser solves with a valid letter, the
-// barrier's engine is not built yet.
+// barrier without crossover solves, the crossover is not built yet.
 TEST_F(OptFrame, HybridMethodArgumentCheckedFirst) {
   struct Case {
     int method, bar, net;
   };
   const Case cases[] = {
       {'p', 1811, 0},    {'O', 1811, 0},      {2, 1811, 0},     {'t', 1811, 0},
-      {'n', 1811, 1292}, {0, 1811, 1292},   {-1, 1811, 1292}, {3, 1292, 1292},
+      {'n', 0, 1292},    {0, 1811, 1292},     {-1, 0, 1292},    {3, 1292, 1292},
       {'x', 1292, 1292},
   };
   for (const Case &c : cases) {

@@ -1,6 +1,7 @@
 // Optimiser entry bodies and runners.
 #include "zelvo/simplex/stubs.h"
 
+#include "zelvo/barrier/hybopt.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -59,10 +60,12 @@ bool network_letter_valid(int32_t c) {
     default: return false;
   }
 }
-// The barrier driver (with its crossover) is not part of the build; its
-// argument check is, so that a bad selector is reported as such.
-int engine_barrier(ZLVENV *, ZLVLP *, TimerRecord *, int32_t selector) {
-  return crossover_selector_valid(selector) ? kUnsupported : kBadMethod;
+// The barrier driver. Quadratic objectives need the QP barrier, which is
+// not part of the build.
+int engine_barrier(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t selector) {
+  if (!crossover_selector_valid(selector)) return kBadMethod;
+  if (ouris_is_qp(lp)) return kUnsupported;
+  return hybopt_baropt(env, lp, timer, selector);
 }
 // The network-first optimiser, after its argument check.
 int engine_network(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t letter) {

@@ -1,0 +1,71 @@
+/* A user's program in plain C: read afiro, solve it by the barrier alone,
+ * read status, objective, x and the barrier iteration count; the barrier
+ * with crossover answers that the crossover is not available. Links only
+ * the shared library and includes only the public header. */
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "zelvo.h"
+
+static int failures = 0;
+
+#define CHECK(cond)                                                            \
+  do {                                                                         \
+    if (!(cond)) {                                                             \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                              \
+    }                                                                          \
+  } while (0)
+
+int main(void) {
+  char path[4096], exe[4096], src[8192];
+  const char *here = __FILE__;
+  if (here[0] != '/') {
+    ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (len <= 0) return 1;
+    exe[len] = 0;
+    char *slash = strrchr(exe, '/');
+    if (slash == NULL) return 1;
+    *slash = 0;
+    slash = strrchr(exe, '/');
+    if (slash == NULL) return 1;
+    *slash = 0;
+    snprintf(src, sizeof src, "%s/%s", exe, here);
+    here = src;
+  }
+  const char *cut = strstr(here, "/tests/barrier/");
+  if (cut == NULL) return 1;
+  snprintf(path, sizeof path, "%.*s/../shared/data/netlib/afiro.mps.gz", (int)(cut - here), here);
+
+  int status = -1;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  CHECK(env != NULL && status == 0);
+  if (env == NULL) return 1;
+  ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "afiro");
+  CHECK(lp != NULL);
+  CHECK(ZLVreadcopyprob(env, lp, path, NULL) == 0);
+  const int n = ZLVgetnumcols(env, lp);
+  CHECK(ZLVbaropt(env, lp) == 0);
+  CHECK(ZLVgetstat(env, lp) == 1);
+  double obj = 0;
+  CHECK(ZLVgetobjval(env, lp, &obj) == 0);
+  CHECK(fabs(obj + 464.75314286) <= 1e-6 * 464.75314286);
+  double *x = malloc(sizeof(double) * (size_t)n);
+  CHECK(ZLVgetx(env, lp, x, 0, n - 1) == 0);
+  double sum = 0;
+  for (int j = 0; j < n; ++j) sum += x[j] < -1e-9 ? 1 : 0;
+  CHECK(sum == 0);
+  CHECK(ZLVgetbaritcnt(env, lp) > 0);
+  /* The crossover to a basis is not available in this build. */
+  CHECK(ZLVhybbaropt(env, lp, 'p') == 1811);
+  CHECK(ZLVgetstat(env, lp) == 1);
+  free(x);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  if (failures == 0) printf("ok\n");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,337 @@
+// The barrier optimiser through the library's entries: small netlib models
+// to their known optimum, closed forms without rows or columns, infeasible
+// and unbounded models, limits, ranged rows, method choices and repeated
+// runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "barfix.h"
+#include "support/failalloc.h"
+#include "zelvo.h"
+#include "zelvo/barrier/barpdpc.h"
+#include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+using zelvo_test::BarRun;
+
+// A small model given densely by rows: one column per entry of obj.
+struct Dense {
+  int objsen = 1;
+  std::vector<double> obj, lb, ub, rhs, rng;
+  std::vector<char> sense;
+  std::vector<std::vector<double>> rows;
+};
+
+int load(BarRun &r, const Dense &d) {
+  int st = 0;
+  r.lp = ZLVcreateprob(r.env, &st, "dense");
+  if (st != 0) return st;
+  const int n = int(d.obj.size()), m = int(d.rows.size());
+  std::vector<ZLVNNZ> beg;
+  std::vector<int> cnt, ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(ZLVNNZ(ind.size()));
+    int c = 0;
+    for (int i = 0; i < m; ++i)
+      if (d.rows[size_t(i)][size_t(j)] != 0.0) {
+        ind.push_back(i);
+        val.push_back(d.rows[size_t(i)][size_t(j)]);
+        ++c;
+      }
+    cnt.push_back(c);
+  }
+  ind.push_back(0);
+  val.push_back(0.0);
+  beg.push_back(0);
+  cnt.push_back(0);
+  return ZLVcopylp(r.env, r.lp, n, m, d.objsen, d.obj.data(), m ? d.rhs.data() : nullptr,
+                   m ? d.sense.data() : nullptr, beg.data(), cnt.data(), ind.data(), val.data(),
+                   d.lb.data(), d.ub.data(), d.rng.empty() ? nullptr : d.rng.data());
+}
+
+TEST(Baropt, SmallNetlibModelsReachTheirOptimum) {
+  for (const char *model : {"afiro", "sc50a", "sc50b", "adlittle", "blend", "kb2", "sc105",
+                            "share2b", "stocfor1", "recipe", "boeing2", "lotfi"}) {
+    SCOPED_TRACE(model);
+    BarRun r;
+    ASSERT_EQ(r.read(model), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    double obj = NAN;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    const double want = zelvo_test::netlib_optimum(model);
+    EXPECT_LE(std::fabs(obj - want), 1e-6 * std::max(1.0, std::fabs(want)));
+    const auto chk = zelvo_test::check_solution(r.env, r.lp);
+    EXPECT_LE(chk.primal, 1e-6);
+    EXPECT_LE(chk.dual, 1e-6);
+    EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 0);
+    int method = 0, type = 0, pf = 0, df = 0;
+    ASSERT_EQ(ZLVsolninfo(r.env, r.lp, &method, &type, &pf, &df), 0);
+    EXPECT_EQ(method, 4);
+    EXPECT_EQ(type, 2);  // values and duals, no basis
+    EXPECT_EQ(pf, 1);
+    EXPECT_EQ(df, 1);
+  }
+}
+
+TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
+  {
+    BarRun r;
+    Dense d;
+    d.obj = {1, -1, 0};
+    d.lb = {0, 0, 0};
+    d.ub = {5, 5, 5};
+    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    double x[3], dj[3], obj = 0;
+    ASSERT_EQ(ZLVgetx(r.env, r.lp, x, 0, 2), 0);
+    ASSERT_EQ(ZLVgetdj(r.env, r.lp, dj, 0, 2), 0);
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    EXPECT_DOUBLE_EQ(x[0], 0);
+    EXPECT_DOUBLE_EQ(x[1], 5);
+    EXPECT_DOUBLE_EQ(x[2], 0);
+    EXPECT_DOUBLE_EQ(dj[0], 1);
+    EXPECT_DOUBLE_EQ(dj[1], -1);
+    EXPECT_DOUBLE_EQ(obj, -5);
+  }
+  {
+    BarRun r;
+    Dense d;
+    d.obj = {1, -1, 0};
+    d.lb = {0, 0, 1};
+    d.ub = {5, 1e20, 3};
+    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 2);
+    double x[3];
+    ASSERT_EQ(ZLVgetx(r.env, r.lp, x, 0, 2), 0);
+    EXPECT_EQ(x[2], 1.0);  // zero cost: the bound nearest 0
+  }
+  {
+    // Maximising: the objective is reported in the caller's sense.
+    BarRun r;
+    Dense d;
+    d.objsen = -1;
+    d.obj = {2};
+    d.lb = {0};
+    d.ub = {4};
+    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    EXPECT_DOUBLE_EQ(obj, 8);
+  }
+  for (auto [rhs, stat] : {std::pair{1e-7, 1}, std::pair{1.0, 3}}) {
+    BarRun r;
+    Dense d;
+    d.rhs = {rhs};
+    d.sense = {'G'};
+    d.rows = {{}};
+    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), stat) << rhs;
+  }
+}
+
+TEST(Baropt, InfeasibleAndUnboundedModels) {
+  {
+    // x + y <= 1 and x + y >= 3.
+    BarRun r;
+    Dense d;
+    d.obj = {1, 1};
+    d.lb = {0, 0};
+    d.ub = {1e20, 1e20};
+    d.rhs = {1, 3};
+    d.sense = {'L', 'G'};
+    d.rows = {{1, 1}, {1, 1}};
+    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 3);
+  }
+  {
+    // min -x - y with x - y <= 1.
+    BarRun r;
+    Dense d;
+    d.obj = {-1, -1};
+    d.lb = {0, 0};
+    d.ub = {1e20, 1e20};
+    d.rhs = {1};
+    d.sense = {'L'};
+    d.rows = {{1, -1}};
+    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 2);
+  }
+}
+
+TEST(Baropt, RangedRowsFreeColumnsAndBoundsOfEveryKind) {
+  // min x0 - x1 + x2 + 0.5 x3 with a ranged row, a free column, an
+  // upper-bounded column and a fixed column; optimum by hand: -9.
+  BarRun r;
+  Dense d;
+  d.obj = {1, -1, 1, 0.5};
+  d.lb = {0, -1e20, -1e20, 2};
+  d.ub = {10, 1e20, 3, 2};
+  d.rhs = {1, 0, 5};
+  d.rng = {3, 0, 0};
+  d.sense = {'R', 'E', 'L'};
+  d.rows = {{1, 0, 1, 0}, {0, 1, -1, -1}, {0, 1, 0, 0}};
+  ASSERT_EQ(load(r, d), 0);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  ASSERT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+  // x1 = 5, x3 = 2, x2 = x1 - x3 = 3, x0 + x2 in [1, 4] -> x0 = 0:
+  // 0 - 5 + 3 + 1 = -1.
+  EXPECT_NEAR(obj, -1.0, 1e-6);
+  const auto chk = zelvo_test::check_solution(r.env, r.lp);
+  EXPECT_LE(chk.primal, 1e-7);
+  EXPECT_LE(chk.dual, 1e-7);
+  char sense[3];
+  ASSERT_EQ(ZLVgetsense(r.env, r.lp, sense, 0, 2), 0);
+  EXPECT_EQ(sense[0], 'R');
+}
+
+TEST(Baropt, IterationLimitThenAFreshRun) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 3), 0);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 10);
+  EXPECT_EQ(ZLVgetbaritcnt(r.env, r.lp), 3);
+  ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 1000), 0);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+}
+
+TEST(Baropt, TimeLimitBeforeTheFirstIteration) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_TimeLimit, 0.0), 0);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 11);
+  EXPECT_EQ(ZLVgetbaritcnt(r.env, r.lp), 0);
+}
+
+TEST(Baropt, MethodChoicesAndCrossover) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  int before = -5;
+  ASSERT_EQ(ZLVgetintparam(r.env, ZLVPARAM_SolutionType, &before), 0);
+  EXPECT_EQ(ZLVhybbaropt(r.env, r.lp, 'x'), 1292);
+  // No crossover: the barrier solution, parameters as they were.
+  EXPECT_EQ(ZLVhybbaropt(r.env, r.lp, 'n'), 0);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  int after = -7;
+  ASSERT_EQ(ZLVgetintparam(r.env, ZLVPARAM_SolutionType, &after), 0);
+  EXPECT_EQ(after, before);
+  // The crossover is not part of the build: the barrier solution stays.
+  EXPECT_EQ(ZLVhybbaropt(r.env, r.lp, 'd'), 1811);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  double obj = 0;
+  EXPECT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+  EXPECT_NEAR(obj, -464.75314286, 1e-4);
+}
+
+TEST(Baropt, RepeatedRunsRepeatAndThreadCountsAgree) {
+  std::vector<double> first;
+  long long firstit = -1;
+  double firstobj = 0;
+  for (int threads : {1, 1, 4, 4}) {
+    SCOPED_TRACE(threads);
+    BarRun r;
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Threads, threads), 0);
+    ASSERT_EQ(r.read("share2b"), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    ASSERT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    const int n = ZLVgetnumcols(r.env, r.lp);
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetx(r.env, r.lp, x.data(), 0, n - 1), 0);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    const long long it = ZLVgetbaritcnt(r.env, r.lp);
+    if (first.empty()) {
+      first = x;
+      firstit = it;
+      firstobj = obj;
+    } else if (threads == 1) {
+      EXPECT_EQ(it, firstit);
+      EXPECT_EQ(std::memcmp(x.data(), first.data(), x.size() * sizeof(double)), 0);
+    } else {
+      EXPECT_NEAR(obj, firstobj, 1e-6 * std::fabs(firstobj));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of the barrier run failing in turn: 1001, nothing left
+// behind, the problem without a model; the run without failures optimal.
+TEST(Baropt, AllocationFailuresOfTheRunLeakNothing) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
+  const size_t N = static_cast<size_t>(n), M = static_cast<size_t>(m);
+  std::vector<double> x(N), dj(N), slack(M), pi(M);
+  Allocator *saved = r.env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    r.env->allocator = a;
+    BarrierOutput out;
+    out.x = x.data();
+    out.dj = dj.data();
+    out.slack = slack.data();
+    out.pi = pi.data();
+    int st = barpdpc_driver(r.env, r.lp, &out);
+    r.env->allocator = saved;
+    EXPECT_EQ(r.lp->barrier, nullptr);
+    return st == 1 ? 0 : st;
+  });
+  EXPECT_GT(runs, 30);
+}
+
+}  // namespace
+
+namespace {
+
+struct Lines {
+  std::string text;
+  static void collect(void *h, const char *t) { static_cast<Lines *>(h)->text += t; }
+};
+
+// The log on afiro: header and rows of the iteration log, the limit
+// message and the barrier time line.
+TEST(Baropt, LogTextsOnAfiro) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+  Lines lines;
+  ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Lines::collect), 0);
+  ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 1);
+  ZLVsetintparam(r.env, ZLVPARAM_Simplex_Display, 1);
+  ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 2);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  ZLVdelfuncdest(r.env, results, &lines, Lines::collect);
+  const std::string &t = lines.text;
+  EXPECT_NE(t.find(" Itn      Primal Obj        Dual Obj  Prim Inf Upper Inf  Dual Inf          \n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("\n   0 "), std::string::npos);
+  EXPECT_NE(t.find("\n   2 "), std::string::npos);
+  EXPECT_EQ(t.find("\n   3 "), std::string::npos);
+  EXPECT_NE(t.find(" Barrier iteration limit exceeded.\n"), std::string::npos);
+  EXPECT_NE(t.find("Barrier time = "), std::string::npos);
+  EXPECT_NE(t.find(" sec. ("), std::string::npos);
+}
+
+}  // namespace
