@@ -24,7 +24,7 @@ class Callbacks : public ::testing::Test {
   ZLVENV *env = nullptr;
 };
 
-int legacy(ZLVENV *, void *, int, void *) { return 0; }
+int legacy(const ZLVENV *, void *, int, void *) { return 0; }
 int profile(ZLVENV *, int code, void *h) {
   *static_cast<int *>(h) = code;
   return code * 10;

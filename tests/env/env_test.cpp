@@ -63,7 +63,7 @@ ZLVENV *open_top(zelvo_test::FailAllocator *fa = nullptr) {
   return env;
 }
 
-int info_cb(ZLVENV *, void *, int, void *) { return 0; }
+int info_cb(const ZLVENV *, void *, int, void *) { return 0; }
 
 TEST(EnvConstruct, TopLevelRecordOverDefaultAllocator) {
   ZLVENV *env = open_top();

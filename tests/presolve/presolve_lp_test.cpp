@@ -488,7 +488,7 @@ struct Progress {
   void *problem = nullptr;
 };
 
-int progress_cb(ZLVENV *env, void *cbdata, int wherefrom, void *handle) {
+int progress_cb(const ZLVENV *env, void *cbdata, int wherefrom, void *handle) {
   auto *p = static_cast<Progress *>(handle);
   ++p->calls;
   p->origin = wherefrom;

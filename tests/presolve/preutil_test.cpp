@@ -409,7 +409,7 @@ TEST_F(OutcomeFixture, VerdictsBecomeSolutionStatuses) {
   EXPECT_TRUE(preutil_dual_reductions_allowed(inner()));
 }
 
-int abort_now(ZLVENV *, void *, int wherefrom, void *handle) {
+int abort_now(const ZLVENV *, void *, int wherefrom, void *handle) {
   *static_cast<int *>(handle) = wherefrom;
   return 1;
 }

@@ -71,7 +71,7 @@ TEST_F(ParTest, ThreadCountsFollowParametersAndCores) {
   EXPECT_EQ(par_thread_limit(), 2100000000);
 }
 
-int dummy_lp_callback(ZLVENV *, void *, int, void *) { return 0; }
+int dummy_lp_callback(const ZLVENV *, void *, int, void *) { return 0; }
 
 TEST_F(ParTest, LegacyCallbacksLimitTaskTypeThree) {
   const CpuConfig eight = {8, -1, 0};

@@ -307,7 +307,7 @@ TEST(DualDriver, CallbackStopEndsWithStatus13AfterOnePass) {
   Lp t(2, 3, {1, 1, 0, 0, 1, 1}, "GG", {5, 5});
   quiet(t.env);
   int calls = 0;
-  auto stop = [](ZLVENV *, void *, int wherefrom, void *handle) {
+  auto stop = [](const ZLVENV *, void *, int wherefrom, void *handle) {
     EXPECT_EQ(wherefrom, 2);
     ++*static_cast<int *>(handle);
     return 1;

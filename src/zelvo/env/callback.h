@@ -8,7 +8,9 @@
 
 // Legacy callbacks: (environment, callback data, origin, handle); nonzero
 // asks the engine to stop.
-using LegacyCallbackFunc = int (*)(ZLVENV *env, void *cbdata, int wherefrom, void *handle);
+// The environment comes as the public callback type has it (const), so a
+// caller's function is called through its own type.
+using LegacyCallbackFunc = int (*)(const ZLVENV *env, void *cbdata, int wherefrom, void *handle);
 using ProfileCallbackFunc = int (*)(ZLVENV *env, int phase, void *handle);
 // A problem's model-assistance callback: (issue id, text, handle).
 using ModelAsstFunc = int (*)(int issue, const char *text, void *handle);
