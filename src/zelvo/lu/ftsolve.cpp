@@ -523,7 +523,39 @@ void ftsolve_extend_for_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *r
     T += int64_t(f->u_col_end[p] - f->u_col_begin[p]) + counts[v];
     work += uint64_t(counts[v]);
   }
-  bool ok = R + int64_t(f->row_file_fill) < int64_t(f->row_file_end);
+  // U stays triangular only when every restored row is pivoted on its own
+  // logical, whose L column is empty, at a step before every affected
+  // column: inside the leading unit block (the affected columns leave it),
+  // or otherwise before all of them with none inside the block.
+  bool ok = true;
+  {
+    int32_t in_block = 0, first_after = m;
+    for (int32_t q = 0; q < nl; ++q) {
+      const int32_t o = f->step_of_position[listed[q]];
+      if (o < f->u_unit_steps)
+        ++in_block;
+      else if (o < first_after)
+        first_after = o;
+    }
+    for (int32_t q = 0; q < k && ok; ++q) {
+      const int32_t r = rows[q];
+      const int32_t slot = f->slot_of_row[r];
+      ok = slot >= 0 && slot < m;
+      if (!ok) break;
+      const int32_t s = f->step_of_slot[slot];
+      const int32_t p = f->position_of_step[s];
+      const int32_t v = head[p];
+      ok = v >= d->cols && v < nv;
+      if (ok) {
+        const int32_t lr = v < d->wcols ? d->matind[d->matbeg[v]] : d->slack_rows[v - d->wcols];
+        ok = lr == r;
+      }
+      if (ok && slot >= f->l_unit_steps) ok = f->l_col_begin[slot] == f->l_col_end[slot];
+      if (ok && s >= f->u_unit_steps) ok = in_block == 0 && s < first_after;
+    }
+    work += uint64_t(nl) + uint64_t(k);
+  }
+  if (ok) ok = R + int64_t(f->row_file_fill) < int64_t(f->row_file_end);
   if (ok)
     ok = int64_t(f->col_file_fill) < int64_t(f->col_file_end) - T &&
          grow_col_file(env, f, T, &f->col_file_hint, false);

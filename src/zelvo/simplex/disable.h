@@ -82,9 +82,10 @@ int disable_add_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *rows)
 int disable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *positions);
 // Enables the rows of the given basis positions (positions without a
 // disabled row's logical are skipped); slack holds one value per row, the
-// basic value a re-enabled logical takes when no dual run refactorises.
-// Inside a dual run the basis is refactorised and the basic values are
-// solved afresh.
+// basic value a re-enabled logical takes outside a dual run. Inside a dual
+// run the factor takes the rows in place while other rows stay disabled
+// (it is refactorised when it cannot, or when every row is back), and the
+// basic values are solved afresh.
 int disable_enable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count,
                                      const int32_t *positions, const double *slack);
 // Takes newly disabled rows out of the running basis: zero basic value and

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "zelvo/lu/ftsolve.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -20,6 +22,7 @@
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/disable_core.h"
 #include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
@@ -77,12 +80,14 @@ void fill_logical_positions(const ZLVLP *lp, DisableList *rec) {
 }
 
 // Entries of the hidden part of every column that belong to rows the
-// record has enabled go back in front of the hidden part.
-void bring_back_entries(ZLVENV *env, ZLVLP *lp, DisableList *rec) {
+// record has enabled go back in front of the hidden part; added[j] (when
+// given) gets the number of entries column j took back.
+void bring_back_entries(ZLVENV *env, ZLVLP *lp, DisableList *rec, int32_t *added) {
   LpData *d = lp->lpdata;
   int64_t work = 0;
   for (int32_t j = 0; j < d->cols; ++j) {
     int64_t p = d->matend[j];
+    const int64_t was = p;
     const int64_t e = rec->full_end[j];
     for (int64_t k = p; k < e; ++k) {
       if (is_disabled(rec, d->matind[k])) continue;
@@ -93,6 +98,7 @@ void bring_back_entries(ZLVENV *env, ZLVLP *lp, DisableList *rec) {
     work += e - d->matend[j];
     d->matend[j] = p;
     d->matcnt[j] = int32_t(p - d->matbeg[j]);
+    if (added != nullptr) added[j] = int32_t(p - was);
   }
   detmt_charge(env, uint64_t(3 * work + d->cols));
 }
@@ -280,15 +286,31 @@ int disable_enable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count,
     if (d->rngval != nullptr) d->rngval[r] = rec->saved_rng[r];
   }
   // The columns take the rows' entries back. Every column's hidden part
-  // is walked, so fixed columns left out of the copy come back too. The
-  // factor cannot take rows in place, so it is refactorised below.
+  // is walked, so fixed columns left out of the copy come back too. While
+  // rows stay disabled, a valid factor takes the rows in place: the rows'
+  // logicals are basic, so the new entries extend U. Without room, or with
+  // every row back, the factor is rebuilt below.
+  Allocator *a = alloc_of(env);
+  const bool in_run = lp->dual != nullptr && lp->primal == nullptr && lp->simplex != nullptr &&
+                      lp->simplex->drow != nullptr;
   if (rec->count > 0) {
-    bring_back_entries(env, lp, rec);
+    int32_t *added = nullptr;
+    if (in_run && lp->factor != nullptr && lp->factor->valid && lp->factor->m == d->rows)
+      added = load_alloc<int32_t>(a, d->cols > 0 ? d->cols : 1);
+    bring_back_entries(env, lp, rec, added);
+    if (added != nullptr) {
+      lu_visit(lp->factor, [&]<class R, class I>() {
+        ftsolve_extend_for_rows<R, I>(env, lp, n, rec->work, added);
+      });
+      zlvsys_free(a, &added);
+    } else {
+      invalidate_factor(lp);
+    }
   } else {
     std::memcpy(d->matend, rec->full_end, sizeof(int64_t) * size_t(d->wcols));
     std::memcpy(d->matcnt, rec->full_cnt, sizeof(int32_t) * size_t(d->wcols));
+    invalidate_factor(lp);
   }
-  invalidate_factor(lp);
   // The rows back into the row-wise copy; a copy that did not hold some of
   // them is rebuilt from the columns.
   bool copy_ok = lp->rowwise == nullptr || !lp->rowwise->valid;
@@ -302,17 +324,28 @@ int disable_enable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count,
   // Counters are zero between uses.
   for (int32_t k = 0; k < listed; ++k) rec->col_counter[rec->col_list[k]] = 0;
   if (copy_st != 0) return copy_st;
-  // Refactorise inside a dual run and recompute the basic values.
+  // Inside a dual run: refactorise when the factor did not take the rows,
+  // then recompute the nonbasic right-hand side (the rows' true right-hand
+  // sides are back) and the basic values.
   SimplexWork *sw = lp->simplex;
   DetClock *clock = clock_of(env);
-  if (lp->dual != nullptr && lp->primal == nullptr && sw != nullptr && sw->drow != nullptr) {
-    const int st = dualopt_refactor(env, lp);
-    if (st != 0) return st;
+  if (in_run) {
+    const bool kept = lp->factor != nullptr && lp->factor->valid;
+    if (!kept) {
+      const int st = dualopt_refactor(env, lp);
+      if (st != 0) return st;
+    }
     if (lp->dual->phase == 1)
       doptutil_nonbasic_rhs(lp, sw->drow, clock);
     else
       poptutil_nonbasic_rhs(lp, sw->drow, clock);
     baseupd_solve_basic_values(lp, sw->drow, clock);
+    if (kept) {
+      // The rows' logicals have new values: their pricing entries follow.
+      sdsprice_refresh_norms(env, lp, count, positions);
+      dprice_update_rows(env, lp->dual, lp, count, positions);
+      return 0;
+    }
   } else if (slack != nullptr) {
     // Without a run to refactorise, the logicals take the caller's values.
     double *xb = solution_basicval(lp->solution);

@@ -2,6 +2,7 @@
 // the column maintenance of the nonbasic copy.
 #include "zelvo/simplex/price.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -267,18 +268,50 @@ int64_t price_rowcopy_capacity(const RowwiseMatrix *c) { return c != nullptr ? c
 
 bool price_rowcopy_is_single_block(const RowwiseMatrix *c) { return c != nullptr && c->block_count <= 1; }
 
+namespace {
+
+// One past the last column the copy's blocks span.
+int32_t column_extent(const RowwiseMatrix *c) {
+  int32_t e = 0;
+  for (int32_t k = 0; k < c->block_count && c->blocks != nullptr; ++k)
+    if (c->blocks[k].end_col > e) e = c->blocks[k].end_col;
+  return e;
+}
+
+}  // namespace
+
 int price_rowcopy_realloc_accumulator(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->rowwise == nullptr) return 0;
   RowwiseMatrix *c = lp->rowwise;
   Allocator *a = alloc_of(env);
   zlvsys_free(a, &c->accum);
   c->accum_len = 0;
-  const int32_t N = columns_of(lp);
+  // The accumulator covers every column the copy may hold.
+  const int32_t N = std::max(columns_of(lp), column_extent(c));
   uint64_t bytes = 0;
   if (!zlvsys_size_sum(&bytes, 1, sizeof(long double), int64_t(N > 0 ? N : 1))) return 1001;
   c->accum = static_cast<long double *>(zlvsys_calloc(a, 1, bytes));
   if (c->accum == nullptr) return 1001;
   c->accum_len = N;
+  return 0;
+}
+
+int price_rowcopy_cover_columns(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->rowwise == nullptr || lp->lpdata == nullptr) return 0;
+  RowwiseMatrix *c = lp->rowwise;
+  if (!c->valid || c->block_count != 1 || c->blocks == nullptr) return 0;
+  const int32_t N = columns_of(lp);
+  if (c->blocks[0].end_col < N) c->blocks[0].end_col = N;
+  if (c->accum != nullptr && c->accum_len < N) {
+    // Zero between products: a fresh zeroed array of the new length.
+    uint64_t bytes = 0;
+    if (!zlvsys_size_sum(&bytes, 1, sizeof(long double), int64_t(N))) return 1001;
+    auto *acc = static_cast<long double *>(zlvsys_calloc(alloc_of(env), 1, bytes));
+    if (acc == nullptr) return 1001;
+    zlvsys_free(alloc_of(env), &c->accum);
+    c->accum = acc;
+    c->accum_len = N;
+  }
   return 0;
 }
 

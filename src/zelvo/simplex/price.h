@@ -81,6 +81,10 @@ void price_rowcopy_invalidate(ZLVENV *env, ZLVLP *lp);
 void price_rowcopy_invalidate_all(ZLVENV *env, ZLVLP *lp);
 // Re-creates the zeroed extended accumulator for the working column count.
 int price_rowcopy_realloc_accumulator(ZLVENV *env, ZLVLP *lp);
+// Widens a single-block copy (and its accumulator) to the working column
+// count after columns were appended to the LP, so that the logicals of
+// later columns can enter its rows. 0 or 1001.
+int price_rowcopy_cover_columns(ZLVENV *env, ZLVLP *lp);
 RowwiseMatrix *price_rowcopy_create(ZLVENV *env, int32_t rows, int32_t model_cols,
                                     int64_t capacity, int *status);
 int price_rowcopy_set_blocks(ZLVENV *env, RowwiseMatrix *copy, int32_t blocks, int32_t columns,

@@ -280,6 +280,7 @@ int price_rowcopy_hide_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t
     if (rows[k] < 0 || rows[k] >= c->rows || rows[k] >= lp->lpdata->rows) return 1200;
   if (c->block_count != 1) return disablecore::rebuild_copy(env, lp);
   if (disable_alloc_cache(env, lp) != 0) return 1001;
+  if (price_rowcopy_cover_columns(env, lp) != 0) return disablecore::rebuild_copy(env, lp);
   const HideView h{c, rec, lp->solution != nullptr ? lp->solution->icol : nullptr};
   DetClock *clock = pricecore::clock_of(env);
   if (c->kind == 1) {
@@ -414,6 +415,8 @@ int32_t price_rowcopy_restore_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const 
     charge(clock, 3 * work + 4 * int64_t(count));
     return n;
   }
-  if (!restore_nonbasic(h, lp, count, rows, cols_out, counts, &n, clock)) disablecore::rebuild_copy(env, lp);
+  if (price_rowcopy_cover_columns(env, lp) != 0 ||
+      !restore_nonbasic(h, lp, count, rows, cols_out, counts, &n, clock))
+    disablecore::rebuild_copy(env, lp);
   return n;
 }
