@@ -1,5 +1,7 @@
 #include "cholfix.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -205,6 +207,22 @@ int CholSystem::solve_check(double *residual, std::vector<double> *solution, boo
   }
   if (solution != nullptr) *solution = x;
   return 0;
+}
+
+void expect_small_residual_every_ordering(const char *model) {
+  for (int ordering : {0, 1, 2, 3}) {
+    for (bool spread : {false, true}) {
+      SCOPED_TRACE(testing::Message() << model << " ordering " << ordering << " spread " << spread);
+      CholSystem s;
+      ASSERT_EQ(s.load(model, spread), 0);
+      zlvparams_set_int(s.env, ZLV_PARAM_BARORDER, ordering);
+      ASSERT_EQ(s.analyse(1), 0);
+      ASSERT_EQ(s.factor(), 0);
+      double res = 1.0;
+      ASSERT_EQ(s.solve_check(&res), 0);
+      EXPECT_LT(res, 1e-9);
+    }
+  }
 }
 
 }  // namespace zelvo_test

@@ -51,4 +51,8 @@ struct CholSystem {
 // Scaled residual |M x - b|inf / (|M|inf |x|inf + |b|inf) of the system.
 double chol_residual(const CholSystem &s, const double *x, const double *b);
 
+// A shared netlib model ordered, analysed, factored and solved under every
+// ordering choice with unit and spread scalings: a small residual each time.
+void expect_small_residual_every_ordering(const char *model);
+
 }  // namespace zelvo_test

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "cholfix.h"
-#include "zelvo/env/zlvparams.h"
 
 using namespace zelvo_test;
 
@@ -11,21 +10,7 @@ namespace {
 
 class NetlibLarge : public ::testing::TestWithParam<const char *> {};
 
-TEST_P(NetlibLarge, SolvesToSmallResidual) {
-  for (int ordering : {0, 1, 2, 3}) {
-    for (bool spread : {false, true}) {
-      SCOPED_TRACE(testing::Message() << GetParam() << " ordering " << ordering << " spread " << spread);
-      CholSystem s;
-      ASSERT_EQ(s.load(GetParam(), spread), 0);
-      zlvparams_set_int(s.env, ZLV_PARAM_BARORDER, ordering);
-      ASSERT_EQ(s.analyse(1), 0);
-      ASSERT_EQ(s.factor(), 0);
-      double res = 1.0;
-      ASSERT_EQ(s.solve_check(&res), 0);
-      EXPECT_LT(res, 1e-9);
-    }
-  }
-}
+TEST_P(NetlibLarge, SolvesToSmallResidual) { expect_small_residual_every_ordering(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Models, NetlibLarge,
                          ::testing::Values("scfxm1", "e226", "beaconfd", "standmps", "finnis", "agg",
