@@ -23,17 +23,7 @@
 
 namespace {
 
-std::vector<std::pair<std::string, double>> models() {
-  std::vector<std::pair<std::string, double>> out;
-  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
-  std::string line, name;
-  double z = 0;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    if (ls >> name >> z) out.emplace_back(name, z);
-  }
-  return out;
-}
+std::vector<std::pair<std::string, double>> models() { return zelvo_test::known_optima("netlib"); }
 
 std::vector<std::string> names() {
   std::vector<std::string> v;
@@ -41,11 +31,7 @@ std::vector<std::string> names() {
   return v;
 }
 
-double optimum(const std::string &model) {
-  for (const auto &m : models())
-    if (m.first == model) return m.second;
-  return NAN;
-}
+double optimum(const std::string &model) { return zelvo_test::known_optimum("netlib", model); }
 
 struct Opened {
   ZLVENV *env = nullptr;

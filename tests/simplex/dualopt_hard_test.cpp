@@ -14,18 +14,7 @@
 
 namespace {
 
-double known_optimum(const std::string &model) {
-  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string name;
-    double z = 0;
-    if (ls >> name >> z && name == model) return z;
-  }
-  return NAN;
-}
+double known_optimum(const std::string &model) { return zelvo_test::known_optimum("netlib", model); }
 
 struct Env {
   ZLVENVptr env = nullptr;

@@ -19,19 +19,7 @@
 
 namespace {
 
-std::vector<std::pair<std::string, double>> optimal_values() {
-  std::vector<std::pair<std::string, double>> v;
-  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string name;
-    double z = 0;
-    if (ls >> name >> z) v.emplace_back(name, z);
-  }
-  return v;
-}
+std::vector<std::pair<std::string, double>> optimal_values() { return zelvo_test::known_optima("netlib"); }
 
 ZLVLPptr read_model(ZLVENVptr env, const std::string &model) {
   int st = 0;
