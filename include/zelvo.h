@@ -2423,6 +2423,17 @@ ZLVLIBAPI int ZLVEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *
 ZLVLIBAPI int ZLVEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
 ZLVLIBAPI int ZLVEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
 ZLVLIBAPI int ZLVEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLONG, int, char **, int *, int *, int *, int *);
+ZLVLIBAPI int ZLVsiftgetphase(ZLVCENVptr env, void *);
+ZLVLIBAPI int ZLVsiftgetnumrows(ZLVCENVptr env, void *);
+ZLVLIBAPI int ZLVsiftgetnumcols(ZLVCENVptr env, void *);
+ZLVLIBAPI int ZLVsiftgetobjval(ZLVCENVptr env, void *, double *);
+ZLVLIBAPI int ZLVsiftgetdj(ZLVCENVptr env, void *, double *, int, int);
+ZLVLIBAPI int ZLVsiftgetx(ZLVCENVptr env, void *, double *, int, int);
+ZLVLIBAPI int ZLVsiftgetpi(ZLVCENVptr env, void *, double *, int, int);
+ZLVLIBAPI int ZLVsiftgetslack(ZLVCENVptr env, void *, double *, int, int);
+ZLVLIBAPI int ZLVsiftdelcols(ZLVCENVptr env, void *, const int *, int);
+ZLVLIBAPI int ZLVsiftaddcols(ZLVCENVptr env, void *, const int *, int);
+ZLVLIBAPI int ZLVsiftsetmethod(ZLVCENVptr env, void *, int);
 
 /* Exports without a dispatch slot, ZLVS width. */
 ZLVLIBAPI ZLVENVptr ZLVSopenZELVO(int *);

@@ -14,6 +14,7 @@
 #include "zelvo/simplex/lpsolve.h"
 #include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/pivot.h"
+#include "zelvo/simplex/zlvsift.h"
 
 namespace {
 
@@ -65,8 +66,10 @@ int engine_barrier(ZLVENV *, ZLVLP *, TimerRecord *, int32_t selector) {
 int engine_network(ZLVENV *, ZLVLP *, TimerRecord *, int32_t letter) {
   return network_letter_valid(letter) ? kUnsupported : kBadMethod;
 }
-// Sifting is not part of the build.
-int engine_sifting(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
+// The sifting optimiser.
+int engine_sifting(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  return zlvsift_optimize(env, lp, timer);
+}
 // The MIP optimiser is not part of the build.
 int engine_mip(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
 // The decomposition driver is not part of the build.
