@@ -72,10 +72,14 @@ struct Fixture {
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }
+  // The dual simplex's own objective, without the hand-off to sifting.
   double dual_objective() {
-    int st = 0;
+    int st = 0, siftsim = 1;
+    ZLVgetintparam(env, ZLV_PARAM_SIFTSIM, &siftsim);
+    ZLVsetintparam(env, ZLV_PARAM_SIFTSIM, 0);
     ZLVLP *c = ZLVcloneprob(env, lp, &st);
     EXPECT_EQ(ZLVdualopt(env, c), 0);
+    ZLVsetintparam(env, ZLV_PARAM_SIFTSIM, siftsim);
     double z = 0;
     ZLVgetobjval(env, c, &z);
     ZLVfreeprob(env, &c);
@@ -256,5 +260,40 @@ TEST(SiftOpt, RefusalsLeaveTheProblemAlone) {
   ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 0);
   EXPECT_EQ(ZLVsiftopt(f.env, f.lp), 1811);
 }
+
+// The simplex drivers hand a cold-started LP to sifting when its columns
+// outnumber its rows by more than 60 to 1 (in integer division).
+struct HandoffCase {
+  bool dual;
+  int rows, cols;
+  bool sifts;
+};
+
+class SiftHandoff : public ::testing::TestWithParam<HandoffCase> {};
+
+TEST_P(SiftHandoff, ByColumnRatio) {
+  const HandoffCase c = GetParam();
+  Fixture f(c.rows, c.cols);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTSIM, 1);
+  const double want = f.dual_objective();
+  f.results.clear();
+  ASSERT_EQ(c.dual ? ZLVdualopt(f.env, f.lp) : ZLVprimopt(f.env, f.lp), 0);
+  EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
+  double z = 0;
+  ZLVgetobjval(f.env, f.lp, &z);
+  EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  EXPECT_EQ(f.results.find("Sifting iteration") != std::string::npos, c.sifts) << f.results.substr(0, 400);
+  int iv = -1;
+  ZLVgetintparam(f.env, ZLV_PARAM_SIFTALG, &iv);
+  EXPECT_EQ(iv, 0);
+  ZLVgetintparam(f.env, ZLV_PARAM_SIMDISPLAY, &iv);
+  EXPECT_EQ(iv, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, SiftHandoff,
+                         ::testing::Values(HandoffCase{true, 100, 7000, true},
+                                           HandoffCase{true, 100, 5000, false},
+                                           HandoffCase{false, 10, 700, true},
+                                           HandoffCase{false, 10, 660, false}));
 
 }  // namespace

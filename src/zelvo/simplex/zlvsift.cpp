@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
@@ -1049,5 +1050,48 @@ int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
   restore(env, disp);
   util_rand_set_seed(env, rng);
   if (siftsim.valid) zlvparams_set_int(env, ZLV_PARAM_SIFTSIM, int32_t(siftsim.i));
+  return st;
+}
+
+// ---- Hand-off from the simplex drivers ----------------------------------------------------------
+
+int zlvsift_handoff(ZLVENV *env, ZLVLP *lp, bool dual, int64_t counters[3], bool *ran) {
+  *ran = false;
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
+  if (ip(env, ZLV_PARAM_SIFTSIM, 1) == 0) return 0;
+  if (ip(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+      (ouris_has_basis(lp) || ouris_has_basis_arrays(lp) || ouris_has_basis_values(lp)))
+    return 0;
+  LegacyCallbackFunc cb = nullptr;
+  void *cbh = nullptr;
+  callback_getlpcallbackfunc(env, &cb, &cbh);
+  if (cb != nullptr) return 0;
+  // The limit the objective of the method runs towards.
+  const LpData *d = lp->lpdata;
+  const bool minimise = ZLVgetobjsen(env, lp) != -1;
+  const int lim_id = (dual == minimise) ? ZLV_PARAM_OBJULIM : ZLV_PARAM_OBJLLIM;
+  if (std::fabs(dp(env, lim_id, 1e75)) != 1e75) return 0;
+  if ((int64_t(d->cols) + 1) / (int64_t(d->rows) + 1) <= 60) return 0;
+  int32_t alg = 1;
+  if (dual) {
+    bool dense = false;
+    for (int32_t j = 0; j < d->cols && !dense; ++j) dense = d->matcnt[j] > 2;
+    if (!dense) return 0;
+    if (d->structure_class < 0) load_structure_class(lp);
+    alg = (d->structure_class >= 1 && d->structure_class <= 3) ? 1 : 2;
+  }
+  const int32_t simdisplay = ip(env, ZLV_PARAM_SIMDISPLAY, 1);
+  const int32_t siftdisplay = ip(env, ZLV_PARAM_SIFTDISPLAY, 1);
+  const int32_t siftalg = ip(env, ZLV_PARAM_SIFTALG, 0);
+  zlvparams_set_int(env, ZLV_PARAM_SIFTDISPLAY, simdisplay);
+  zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+  zlvparams_set_int(env, ZLV_PARAM_SIFTALG, alg);
+  const int st = zlvsift_optimize(env, lp, nullptr);
+  zlvparams_set_int(env, ZLV_PARAM_SIFTDISPLAY, siftdisplay);
+  zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, simdisplay);
+  zlvparams_set_int(env, ZLV_PARAM_SIFTALG, siftalg);
+  if (lp->solution != nullptr)
+    for (int k = 0; k < 3; ++k) counters[k] += lp->solution->lscalar[k];
+  *ran = true;
   return st;
 }

@@ -122,3 +122,8 @@ int siftcb_getobjval(ZLVENV *env, SiftState *s, double *objval);
 int siftcb_getdj(ZLVENV *env, SiftState *s, double *dj, int begin, int end);
 int siftcb_getx(ZLVENV *env, SiftState *s, double *x, int begin, int end);
 int siftcb_getslack(ZLVENV *env, SiftState *s, double *slack, int begin, int end);
+
+// The hand-off of the primal (dual false) and dual simplex drivers: runs
+// sifting on a very wide LP started cold, adds its iteration counts to
+// counters and sets *ran; 0 or sifting's error.
+int zlvsift_handoff(ZLVENV *env, ZLVLP *lp, bool dual, int64_t counters[3], bool *ran);
