@@ -2426,6 +2426,17 @@ ZLVLIBAPI int ZLVEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *, const 
 ZLVLIBAPI int ZLVEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLONG, int, char **, int *, int *, int *, int *);
+ZLVLIBAPI int ZLVsiftgetphase(ZLVCENVptr env, void *);
+ZLVLIBAPI int ZLVsiftgetnumrows(ZLVCENVptr env, void *);
+ZLVLIBAPI int ZLVsiftgetnumcols(ZLVCENVptr env, void *);
+ZLVLIBAPI int ZLVsiftgetobjval(ZLVCENVptr env, void *, double *);
+ZLVLIBAPI int ZLVsiftgetdj(ZLVCENVptr env, void *, double *, int, int);
+ZLVLIBAPI int ZLVsiftgetx(ZLVCENVptr env, void *, double *, int, int);
+ZLVLIBAPI int ZLVsiftgetpi(ZLVCENVptr env, void *, double *, int, int);
+ZLVLIBAPI int ZLVsiftgetslack(ZLVCENVptr env, void *, double *, int, int);
+ZLVLIBAPI int ZLVsiftdelcols(ZLVCENVptr env, void *, const int *, int);
+ZLVLIBAPI int ZLVsiftaddcols(ZLVCENVptr env, void *, const int *, int);
+ZLVLIBAPI int ZLVsiftsetmethod(ZLVCENVptr env, void *, int);
 ZLVLIBAPI int ZLVENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
 ZLVLIBAPI int ZLVENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
 

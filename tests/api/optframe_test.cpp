@@ -124,8 +124,9 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
     } else if (name.find("primopt") != std::string::npos && status == 0) {
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
-    } else if (name.find("baropt") != std::string::npos && name.find("hyb") == std::string::npos) {
-      // The barrier alone solves the model.
+    } else if ((name.find("baropt") != std::string::npos && name.find("hyb") == std::string::npos) ||
+               name.find("siftopt") != std::string::npos) {
+      // The barrier alone, and sifting, solve the model.
       EXPECT_EQ(status, 0);
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
     } else {

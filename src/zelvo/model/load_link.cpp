@@ -17,6 +17,7 @@
 #include "zelvo/simplex/sdsprice.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/disable.h"
+#include "zelvo/simplex/zlvsift.h"
 
 int load_link_cache_create(ZLVENV *env, ZLVLP *lp) {
   return cache_create(env, &lp->lpdata->cache, lp->lpdata->cols, lp->lpdata->rows);
@@ -53,7 +54,7 @@ void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) {
 // on a problem, so there is nothing to release. Each owner replaces its
 // function with the call of its own release operation.
 void load_link_qcdata_free(ZLVENV *, ZLVLP *) {}
-void load_link_sifting_free(ZLVENV *, ZLVLP *) {}
+void load_link_sifting_free(ZLVENV *env, ZLVLP *lp) { zlvsift_discard_state(env, lp); }
 void load_link_qpdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_objscale_free(ZLVENV *, ZLVLP *) {}
 void load_link_clonelink_free(ZLVENV *, ZLVLP *) {}

@@ -6,8 +6,8 @@
 // quality, the unscaled re-solve and the stored basis.
 //
 // Steps that run as switched off in this build: the symmetry aggregation
-// and the sifting hand-off (no aggregation or sifting code), the dual
-// crossover from stored primal-dual values (1811).
+// (no aggregation code) and the dual crossover from stored primal-dual
+// values (1811).
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +34,7 @@
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dsprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/zlvsift.h"
 #include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/pprice.h"
@@ -843,6 +844,13 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   r.saved_1017 = zlvparams_int_or(env, 1017, 0);
   r.saved_1137 = zlvparams_int_or(env, 1137, 0);
   r.display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1);
+  // A very wide LP started cold is handed to sifting first; the dual
+  // solve goes on from its result.
+  {
+    bool sifted = false;
+    const int sst = zlvsift_handoff(env, lp, true, r.counters, &sifted);
+    if (sifted && sst != 0) return sst;
+  }
   if (env != nullptr) {
     callback_getlpcallbackfunc(env, &r.callback, &r.callback_handle);
     util_rand_get_seed(env, &r.saved_seed);

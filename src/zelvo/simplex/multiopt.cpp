@@ -416,8 +416,8 @@ bool contradictory_bounds(ZLVENV *env, ZLVLP *lp) {
 }  // namespace
 
 int multiopt_algorithm_available(int32_t method) {
-  // The simplex methods are in the build; barrier and sifting are not yet.
-  return method == MULTIOPT_PRIMAL || method == MULTIOPT_DUAL ? 1 : 0;
+  // The simplex methods and sifting are in the build; the barrier is not yet.
+  return method == MULTIOPT_PRIMAL || method == MULTIOPT_DUAL || method == MULTIOPT_SIFTING ? 1 : 0;
 }
 
 int multiopt_choose_method(ZLVENV *env, ZLVLP *lp, int32_t concurrency, int32_t *method) {

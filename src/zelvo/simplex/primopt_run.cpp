@@ -9,7 +9,7 @@
 // re-solve stops at a limit or on a singular basis, once more scaled.
 //
 // Not part of this build (their conditions never arise here or they run
-// as switched off): the symmetry start, the sifting hand-off, the start
+// as switched off): the symmetry start, the start
 // basis construction of the presolve path and the crossover from stored
 // values.
 #include <algorithm>
@@ -39,6 +39,7 @@
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/sdsprice.h"
 #include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/zlvsift.h"
 
 using namespace pricecore;
 
@@ -650,6 +651,13 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   pass.counters[0] = iters;
   pass.counters[1] = phase1_iters;
   pass.counters[2] = third;
+  // A very wide LP started cold is handed to sifting first; the primal
+  // solve goes on from its result.
+  {
+    bool sifted = false;
+    const int sst = zlvsift_handoff(env, lp, false, pass.counters, &sifted);
+    if (sifted && sst != 0) return sst;
+  }
   int st = 0;
   for (;;) {
     st = run_pass(env, lp, pass, timer, markowitz, aborted, extended);

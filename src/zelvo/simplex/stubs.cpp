@@ -18,6 +18,7 @@
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/pivot.h"
+#include "zelvo/simplex/zlvsift.h"
 
 namespace {
 
@@ -72,8 +73,10 @@ int engine_network(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t letter) {
   if (!network_letter_valid(letter)) return kBadMethod;
   return netmain_opt(env, lp, timer, letter);
 }
-// Sifting is not part of the build.
-int engine_sifting(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
+// The sifting optimiser.
+int engine_sifting(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  return zlvsift_optimize(env, lp, timer);
+}
 // The MIP optimiser is not part of the build.
 int engine_mip(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
 // The decomposition driver is not part of the build.

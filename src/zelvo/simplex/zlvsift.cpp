@@ -1,0 +1,1097 @@
+// The sifting optimiser: state, work-LP columns and right-hand side, the
+// main loop with its phases, the initial work LP and the installation of
+// the result on the full problem.
+#include "zelvo/simplex/zlvsift.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/util.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/stubs.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+// ---- Parameters, read and written directly ---------------------------------
+
+
+// A saved parameter value, put back by restore(). Values are read and
+// written directly in the parameter block, by the parameter's own type.
+struct SavedParam {
+  int id = 0;
+  int type = 0;
+  bool valid = false;
+  int64_t i = 0;
+  double d = 0;
+};
+
+int ptype(int id) {
+  const ParamDescriptor *desc = zlvparams_find(id);
+  return desc != nullptr ? param_type(desc) : 0;
+}
+
+SavedParam save_param(ZLVENV *env, int id) {
+  SavedParam p;
+  p.id = id;
+  p.type = ptype(id);
+  void *ptr = p.type != 0 ? zlvparams_value_ptr(env, id) : nullptr;
+  if (ptr == nullptr) return p;
+  p.valid = true;
+  if (p.type == PARAMTYPE_INT) p.i = *static_cast<int32_t *>(ptr);
+  else if (p.type == PARAMTYPE_LONG) p.i = *static_cast<int64_t *>(ptr);
+  else if (p.type == PARAMTYPE_DBL) p.d = *static_cast<double *>(ptr);
+  else p.valid = false;
+  return p;
+}
+SavedParam save_int(ZLVENV *env, int id) { return save_param(env, id); }
+SavedParam save_dbl(ZLVENV *env, int id) { return save_param(env, id); }
+void put_int(ZLVENV *env, int id, int64_t v) {
+  const int t = ptype(id);
+  void *ptr = t != 0 ? zlvparams_value_ptr(env, id) : nullptr;
+  if (ptr == nullptr) return;
+  if (t == PARAMTYPE_INT) *static_cast<int32_t *>(ptr) = int32_t(v);
+  else if (t == PARAMTYPE_LONG) *static_cast<int64_t *>(ptr) = v;
+}
+void put_dbl(ZLVENV *env, int id, double v) {
+  void *ptr = ptype(id) == PARAMTYPE_DBL ? zlvparams_value_ptr(env, id) : nullptr;
+  if (ptr != nullptr) *static_cast<double *>(ptr) = v;
+}
+void restore(ZLVENV *env, const SavedParam &p) {
+  if (!p.valid) return;
+  if (p.type == PARAMTYPE_DBL)
+    put_dbl(env, p.id, p.d);
+  else
+    put_int(env, p.id, p.i);
+}
+int32_t ip(ZLVENV *env, int id, int32_t fb) { return zlvparams_int_or(env, id, fb); }
+double dp(ZLVENV *env, int id, double fb) { return zlvparams_dbl_or(env, id, fb); }
+
+constexpr int kHiddenDisplay = 1043;
+constexpr int kHidden1017 = 1017;
+constexpr int kHidden1097 = 1097;
+
+ZLVCHNL *results(ZLVENV *env) { return env_results_channel(env); }
+
+// Bound value of an outside column at its position.
+double bound_value(const SiftState *s, int32_t j) {
+  const bool pert = !s->pert_lb.empty();
+  switch (s->col_position[size_t(j)]) {
+    case 0: return pert ? s->pert_lb[size_t(j)] : s->lb[size_t(j)];
+    case 2: return pert ? s->pert_ub[size_t(j)] : s->ub[size_t(j)];
+    default: return 0.0;
+  }
+}
+
+int write_rhs(ZLVENV *env, SiftState *s, const std::vector<double> &b) {
+  if (s->m == 0) return 0;
+  std::vector<int> idx(static_cast<size_t>(s->m));
+  for (int32_t i = 0; i < s->m; ++i) idx[size_t(i)] = i;
+  return ZLVchgrhs(env, s->work_lp, s->m, idx.data(), b.data());
+}
+
+int read_rhs(ZLVENV *env, SiftState *s, std::vector<double> &b) {
+  b.assign(static_cast<size_t>(s->m), 0.0);
+  if (s->m == 0) return 0;
+  return ZLVgetrhs(env, s->work_lp, b.data(), 0, s->m - 1);
+}
+
+// Reads the full problem's data through the query layer (unscaled).
+int read_full(ZLVENV *env, SiftState *s) {
+  ZLVLP *lp = s->full_lp;
+  s->m = ZLVgetnumrows(env, lp);
+  s->n = ZLVgetnumcols(env, lp);
+  s->objsen = ZLVgetobjsen(env, lp);
+  if (s->objsen == 0) s->objsen = 1;
+  const size_t m = size_t(s->m), n = size_t(s->n);
+  s->obj.assign(n, 0.0);
+  s->lb.assign(n, 0.0);
+  s->ub.assign(n, 0.0);
+  s->rhs.assign(m, 0.0);
+  s->rng.assign(m, 0.0);
+  s->sense.assign(m, 'L');
+  s->cbeg.assign(n + 1, 0);
+  int st = 0;
+  if (n > 0) {
+    if (st == 0) st = ZLVgetobj(env, lp, s->obj.data(), 0, s->n - 1);
+    if (st == 0) st = ZLVgetlb(env, lp, s->lb.data(), 0, s->n - 1);
+    if (st == 0) st = ZLVgetub(env, lp, s->ub.data(), 0, s->n - 1);
+  }
+  if (m > 0) {
+    if (st == 0) st = ZLVgetrhs(env, lp, s->rhs.data(), 0, s->m - 1);
+    if (st == 0) st = ZLVgetsense(env, lp, s->sense.data(), 0, s->m - 1);
+    if (st == 0) st = ZLVgetrngval(env, lp, s->rng.data(), 0, s->m - 1);
+  }
+  if (st == 0) st = ZLVgetobjoffset(env, lp, &s->full_offset);
+  if (st != 0) return st;
+  if (n > 0) {
+    const ZLVNNZ nz = ZLVgetnumnz(env, lp);
+    s->cind.assign(static_cast<size_t>(nz) + 1, 0);
+    s->cval.assign(static_cast<size_t>(nz) + 1, 0.0);
+    ZLVNNZ got = 0, surplus = 0;
+    st = ZLVgetcols(env, lp, &got, s->cbeg.data(), s->cind.data(), s->cval.data(), nz, &surplus,
+                    0, s->n - 1);
+    if (st != 0) return st;
+    s->cbeg[n] = got;
+  }
+  return 0;
+}
+
+int solninfo(ZLVENV *env, ZLVLP *lp, int *method, int *type, int *pfeas, int *dfeas) {
+  int a = 0, b = 0, c = 0, d = 0;
+  const int st = ZLVsolninfo(env, lp, &a, &b, &c, &d);
+  if (st != 0) a = b = c = d = 0;
+  if (method) *method = a;
+  if (type) *type = b;
+  if (pfeas) *pfeas = c;
+  if (dfeas) *dfeas = d;
+  return st;
+}
+
+bool work_has_solution(ZLVENV *env, SiftState *s) {
+  int type = 0;
+  solninfo(env, s->work_lp, nullptr, &type, nullptr, nullptr);
+  return type != 0;
+}
+
+// The work LP's column statuses; false when it has no basis.
+bool work_base(ZLVENV *env, SiftState *s, std::vector<int> &cstat, std::vector<int> *rstat) {
+  cstat.assign(static_cast<size_t>(s->work_cols), 0);
+  if (rstat) rstat->assign(static_cast<size_t>(s->m), 0);
+  int type = 0;
+  solninfo(env, s->work_lp, nullptr, &type, nullptr, nullptr);
+  if (type != 1) return false;
+  return ZLVgetbase(env, s->work_lp, cstat.data(), rstat ? rstat->data() : nullptr) == 0;
+}
+
+int classify(ZLVENV *env, SiftState *s, int wstat) {
+  int pf = 0, df = 0;
+  switch (wstat) {
+    case 1: case 5: return 0;
+    case 2: return 2;
+    case 3: return 1;
+    case 6:
+      solninfo(env, s->work_lp, nullptr, nullptr, &pf, &df);
+      if (pf && df) return 0;
+      if (pf) return 2;
+      if (df) return 1;
+      return 3;
+    case 12: case 21: case 22: return s->phase == 1 ? 0 : 3;
+    case 11: case 25: return 3;
+    default:
+      if (ip(env, ZLV_PARAM_SIFTDISPLAY, 1) > 0 && s->full_lp->owner == nullptr)
+        message_printf(env, results(env), "%s", "Failure to solve work LP\n");
+      if (ip(env, ZLV_PARAM_SIFTDISPLAY, 1) > 0 && s->full_lp->owner == s->full_lp)
+        message_printf(env, results(env), "%s", "Failure to solve work LP\n");
+      return 3;
+  }
+}
+
+int call_callback(ZLVENV *env, SiftState *s) {
+  if (s->callback == nullptr) return 0;
+  return s->callback(env, s, 0, s->callback_handle);
+}
+
+}  // namespace
+
+// ---- State ---------------------------------------------------------------------
+
+SiftState *zlvsift_new_state(ZLVENV *env, ZLVLP *lp, int32_t start_kind, int *status) {
+  SiftState *s = new (std::nothrow) SiftState();
+  if (s == nullptr) {
+    if (status) *status = 1001;
+    return nullptr;
+  }
+  s->full_lp = lp;
+  s->start_kind = start_kind;
+  siftpert_init(env, &s->perturbation, s);
+  int32_t alg = ip(env, ZLV_PARAM_SIFTALG, 0);
+  s->method = (alg == 0 || alg == 5) ? 4 : alg;
+  s->few_cols_method = ip(env, ZLV_PARAM_BARCROSSALG, 0);
+  int st = read_full(env, s);
+  if (st == 0) st = siftcb_set_callback(env, s, nullptr, nullptr);
+  if (status) *status = st;
+  return s;
+}
+
+namespace {
+int placeholder_callback(ZLVENV *, SiftState *, int, void *) { return 0; }
+}  // namespace
+
+void zlvsift_free_state(ZLVENV *env, SiftState **state) {
+  if (state == nullptr || *state == nullptr) return;
+  SiftState *s = *state;
+  siftcb_set_callback(env, s, placeholder_callback, nullptr);
+  siftpert_free(env, &s->perturbation);
+  if (s->work_lp != nullptr) ZLVfreeprob(env, &s->work_lp);
+  delete s;
+  *state = nullptr;
+}
+
+void zlvsift_discard_state(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->sifting == nullptr) return;
+  zlvsift_free_state(env, &lp->sifting);
+}
+
+int zlvsift_build_row_index(ZLVENV *, SiftState *s) {
+  if (!s->row_begin.empty()) return 0;
+  const size_t m = size_t(s->m);
+  s->row_begin.assign(m + 1, 0);
+  s->row_end.assign(m + 1, 0);
+  s->row_cols.assign(static_cast<size_t>(s->cbeg[size_t(s->n)]) + 1, 0);
+  for (int32_t j = 0; j < s->n; ++j)
+    for (int32_t k = s->cbeg[size_t(j)]; k < s->cbeg[size_t(j) + 1]; ++k) ++s->row_end[size_t(s->cind[size_t(k)])];
+  int64_t pos = 0;
+  for (size_t i = 0; i < m; ++i) {
+    s->row_begin[i] = pos;
+    pos += s->row_end[i];
+    s->row_end[i] = s->row_begin[i];
+  }
+  s->row_begin[m] = s->row_end[m] = pos;
+  for (int32_t j = 0; j < s->n; ++j)
+    for (int32_t k = s->cbeg[size_t(j)]; k < s->cbeg[size_t(j) + 1]; ++k)
+      s->row_cols[size_t(s->row_end[size_t(s->cind[size_t(k)])]++)] = j;
+  return 0;
+}
+
+int64_t zlvsift_solution_itcnt(ZLVENV *, ZLVLP *lp, int *status) {
+  if (lp == nullptr || lp->solution == nullptr) {
+    if (status) *status = 1217;
+    return 0;
+  }
+  if (status) *status = 0;
+  return lp->solution->lscalar[3];
+}
+
+// ---- Right-hand side -----------------------------------------------------------------
+
+int zlvsift_rebuild_rhs(ZLVENV *env, SiftState *s) {
+  std::vector<double> b = s->rhs;
+  double offset = s->full_offset;
+  s->rhs_drift = -1;
+  double drift = 0;
+  bool any = false;
+  for (int32_t j = 0; j < s->n; ++j) {
+    if (s->work_index[size_t(j)] >= 0) continue;
+    const double v = bound_value(s, j);
+    if (v == 0.0) continue;
+    any = true;
+    double big = 0;
+    for (int32_t k = s->cbeg[size_t(j)]; k < s->cbeg[size_t(j) + 1]; ++k) {
+      const double a = s->cval[size_t(k)] * v;
+      b[size_t(s->cind[size_t(k)])] -= a;
+      big = std::max(big, std::fabs(a));
+    }
+    offset += s->obj[size_t(j)] * v;
+    drift += big;
+  }
+  s->rhs_drift = drift - 1;
+  int st = write_rhs(env, s, b);
+  if (st == 0) s->obj_offset = offset;
+  if (st == 0) s->rhs_drift += 1;
+  (void)any;
+  return st;
+}
+
+int zlvsift_shift_rhs(ZLVENV *env, SiftState *s, int32_t count, const int32_t *list, int direction) {
+  std::vector<double> b;
+  int st = read_rhs(env, s, b);
+  if (st != 0) return st;
+  if (s->rhs_drift >= 0 && s->rhs_drift > 1e6) return zlvsift_rebuild_rhs(env, s);
+  double drift = s->rhs_drift, offset = s->obj_offset;
+  bool any = false;
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t j = list[t];
+    if (j < 0) continue;
+    const double v = bound_value(s, j);
+    if (v == 0.0) continue;
+    any = true;
+    const double kv = v * direction;
+    double big = 0;
+    for (int32_t k = s->cbeg[size_t(j)]; k < s->cbeg[size_t(j) + 1]; ++k) {
+      const double a = s->cval[size_t(k)] * kv;
+      b[size_t(s->cind[size_t(k)])] += a;
+      big = std::max(big, std::fabs(a));
+    }
+    offset -= s->obj[size_t(j)] * kv;
+    drift += big;
+  }
+  if (s->rhs_drift >= 0 && drift > 1e6) return zlvsift_rebuild_rhs(env, s);
+  s->rhs_drift = drift;
+  if (any) {
+    st = write_rhs(env, s, b);
+    if (st == 0) s->obj_offset = offset;
+  }
+  return st;
+}
+
+// ---- Work LP columns --------------------------------------------------------------------
+
+int zlvsift_add_columns(ZLVENV *env, SiftState *s, const int32_t *list, int32_t count) {
+  if (count <= 0) return 0;
+  const int32_t base = s->work_cols;
+  s->full_index.resize(static_cast<size_t>(base) + size_t(count));
+  for (int32_t t = 0; t < count; ++t) {
+    s->full_index[size_t(base + t)] = list[t];
+    if (list[t] >= 0) s->work_index[size_t(list[t])] = base + t;
+  }
+  s->work_cols += count;
+  int st = zlvsift_shift_rhs(env, s, count, list, +1);
+  if (st != 0) return st;
+  std::vector<int> beg(static_cast<size_t>(count) + 1, 0);
+  std::vector<int> ind;
+  std::vector<double> val, obj(static_cast<size_t>(count)), lo(static_cast<size_t>(count)), up(static_cast<size_t>(count));
+  siftpert_entry_bounds(env, &s->perturbation, count, list, lo.data(), up.data());
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t j = list[t];
+    beg[size_t(t)] = int(ind.size());
+    if (j < 0) {
+      ind.push_back(-j - 1);
+      val.push_back(1.0);
+      obj[size_t(t)] = 0;
+      lo[size_t(t)] = up[size_t(t)] = 0;
+    } else {
+      for (int32_t k = s->cbeg[size_t(j)]; k < s->cbeg[size_t(j) + 1]; ++k) {
+        ind.push_back(s->cind[size_t(k)]);
+        val.push_back(s->cval[size_t(k)]);
+      }
+      obj[size_t(t)] = s->phase == 1 ? 0.0 : s->obj[size_t(j)];
+    }
+  }
+  beg[size_t(count)] = int(ind.size());
+  if (ind.empty()) {
+    ind.push_back(0);
+    val.push_back(0);
+  }
+  st = ZLVaddcols(env, s->work_lp, count, beg[size_t(count)], obj.data(), beg.data(), ind.data(),
+                  val.data(), lo.data(), up.data(), nullptr);
+  if (st != 0) return st;
+  for (int32_t t = 0; t < count; ++t)
+    if (list[t] >= 0) s->col_position[size_t(list[t])] = 1;
+  return 0;
+}
+
+int zlvsift_drop_columns(ZLVENV *env, SiftState *s, int32_t *list, int32_t count) {
+  int32_t kept = 0;
+  for (int32_t t = 0; t < count; ++t)
+    if (list[t] >= s->protected_cols) list[kept++] = list[t];
+  if (kept == 0) return 0;
+  std::vector<double> x(static_cast<size_t>(s->work_cols), 0.0);
+  int st = ZLVgetx(env, s->work_lp, x.data(), 0, s->work_cols - 1);
+  if (st != 0) return st;
+  std::vector<int> cstat;
+  const bool have = work_base(env, s, cstat, nullptr);
+  std::vector<int> del(static_cast<size_t>(s->work_cols), 0);
+  for (int32_t t = 0; t < kept; ++t) {
+    const int32_t j = list[t];
+    const int32_t k = s->work_index[size_t(j)];
+    int pos;
+    if (have && cstat[size_t(k)] != 1) {
+      pos = cstat[size_t(k)];
+    } else {
+      const double l = s->lb[size_t(j)], u = s->ub[size_t(j)], v = x[size_t(k)];
+      if (l <= -kInf)
+        pos = u >= kInf ? 3 : 2;
+      else
+        pos = (u >= kInf || u - v >= v - l) ? 0 : 2;
+    }
+    s->col_position[size_t(j)] = pos;
+    del[size_t(k)] = 1;
+    s->work_index[size_t(j)] = -1;
+  }
+  const int32_t old = s->work_cols;
+  s->work_cols -= kept;
+  st = ZLVdelsetcols(env, s->work_lp, del.data());
+  if (st != 0) return st;
+  for (int32_t k = 0; k < old; ++k) {
+    const int nk = del[size_t(k)];
+    if (nk < 0) continue;
+    s->full_index[size_t(nk)] = s->full_index[size_t(k)];
+    if (s->full_index[size_t(nk)] >= 0) s->work_index[size_t(s->full_index[size_t(nk)])] = nk;
+  }
+  s->full_index.resize(static_cast<size_t>(s->work_cols));
+  return zlvsift_shift_rhs(env, s, kept, list, -1);
+}
+
+int zlvsift_reload_work_lp(ZLVENV *env, SiftState *s) {
+  const int32_t w = s->work_cols;
+  std::vector<int> idx(static_cast<size_t>(w));
+  std::vector<double> c(static_cast<size_t>(w)), lo(static_cast<size_t>(w)), up(static_cast<size_t>(w));
+  std::vector<char> tl(static_cast<size_t>(w), 'L'), tu(static_cast<size_t>(w), 'U');
+  std::vector<int> bidx;
+  std::vector<double> blo, bup;
+  for (int32_t k = 0; k < w; ++k) {
+    idx[size_t(k)] = k;
+    const int32_t j = s->full_index[size_t(k)];
+    c[size_t(k)] = j >= 0 ? s->obj[size_t(j)] : 0.0;
+    if (j >= 0 || s->phase != 1) {
+      bidx.push_back(k);
+      blo.push_back(j >= 0 ? s->lb[size_t(j)] : 0.0);
+      bup.push_back(j >= 0 ? s->ub[size_t(j)] : 0.0);
+    }
+  }
+  int st = w > 0 ? ZLVchgobj(env, s->work_lp, w, idx.data(), c.data()) : 0;
+  if (st == 0) st = ZLVchgobjsen(env, s->work_lp, s->objsen);
+  const int nb = int(bidx.size());
+  if (st == 0 && nb > 0) st = ZLVchgbds(env, s->work_lp, nb, bidx.data(), tl.data(), blo.data());
+  if (st == 0 && nb > 0) st = ZLVchgbds(env, s->work_lp, nb, bidx.data(), tu.data(), bup.data());
+  if (st == 0) st = zlvsift_rebuild_rhs(env, s);
+  return st;
+}
+
+// ---- Solves and iterations ------------------------------------------------------------------
+
+int zlvsift_solve_work_lp(ZLVENV *env, SiftState *s) {
+  const SavedParam disp = save_int(env, kHiddenDisplay);
+  put_int(env, kHiddenDisplay, 0);
+  int st = 0;
+  if (s->method == -1) {
+    s->run_state = 3;
+    restore(env, disp);
+    return 0;
+  }
+  int32_t saved_method = ip(env, ZLV_PARAM_LPMETHOD, 0);
+  zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, s->method);
+  st = stubs_lpopt(env, s->work_lp, nullptr);
+  if (st == 0) {
+    const int t = callback_check_termination(env);
+    if (t >= 1000) st = t;
+  }
+  int wstat = st == 0 ? ZLVgetstat(env, s->work_lp) : 0;
+  if (st == 0 && s->method == 4 && wstat != 1 && wstat != 10 && wstat != 11 && wstat != 12 &&
+      wstat != 13 && wstat != 25) {
+    st = stubs_run_primal(env, s->work_lp, nullptr);
+    wstat = ZLVgetstat(env, s->work_lp);
+  }
+  if (st == 0) s->run_state = classify(env, s, wstat);
+  zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, saved_method);
+  restore(env, disp);
+  return st;
+}
+
+namespace {
+
+void iteration_line(ZLVENV *env, SiftState *s, double value) {
+  const int32_t level = ip(env, ZLV_PARAM_SIFTDISPLAY, 1);
+  if (level == 0) return;
+  ZLVCHNL *ch = results(env);
+  if (level >= 2) message_printf(env, ch, "%s", "\n");
+  message_printf(env, ch, "Sifting iteration %4lld [%5lld]:   ", (long long)s->iterations,
+                 (long long)(s->work_cols - s->m));
+  if (s->phase == 1) {
+    if (s->scaling == -1)
+      message_printf(env, ch, "Infeasibility = %20.6f\n", value);
+    else
+      message_printf(env, ch, "Scaled infeas = %20.6f\n", value);
+  } else {
+    message_printf(env, ch, "Objective     = %20.6f\n", value);
+  }
+  if (level >= 2) message_printf(env, ch, "%s", "\n");
+}
+
+}  // namespace
+
+int zlvsift_iterate(ZLVENV *env, SiftState *s) {
+  if (s->run_state != 0) return 0;
+  const SavedParam epopt = save_dbl(env, ZLV_PARAM_EPOPT);
+  int st = 0;
+  for (;;) {
+    if (s->iterations >= zlvparams_long_or(env, ZLV_PARAM_SIFTITLIM, INT64_MAX)) {
+      s->run_state = 3;
+      break;
+    }
+    st = siftpert_observe(env, &s->perturbation);
+    if (st != 0) break;
+    bool changed = false;
+    for (;;) {
+      s->changed = 0;
+      s->cols_added = 0;
+      s->cols_dropped = 0;
+      st = call_callback(env, s);
+      if (st != 0) break;
+      if (s->changed != 0) {
+        changed = true;
+        break;
+      }
+      const double eps = dp(env, ZLV_PARAM_EPOPT, 1e-6);
+      if (s->phase == 1 && eps > 1e-10) {
+        put_dbl(env, ZLV_PARAM_EPOPT, eps * 0.1);
+        continue;
+      }
+      break;
+    }
+    if (st != 0 || !changed) break;
+    st = siftpert_start(env, &s->perturbation);
+    if (st != 0) break;
+    st = zlvsift_solve_work_lp(env, s);
+    if (st != 0) break;
+    double objective = 1e75;
+    const bool has = work_has_solution(env, s);
+    if (has) {
+      st = siftcb_getobjval(env, s, &objective);
+      if (st != 0) break;
+    }
+    if (has && (s->cols_added != 0 || s->cols_dropped != 0)) {
+      if (s->phase == 1) ++s->phase1_iterations;
+      ++s->iterations;
+      if (s->method != 4) {
+        s->work_itcnt += ZLVgetitcnt(env, s->work_lp);
+        s->work_phase1cnt += ZLVgetphase1cnt(env, s->work_lp);
+      }
+      iteration_line(env, s, objective);
+    }
+    if (s->run_state == 1) break;
+    if (s->phase == 1 && dp(env, ZLV_PARAM_OBJLLIM, -1e75) >= objective) break;
+    if (s->run_state != 0) break;
+  }
+  restore(env, epopt);
+  return st;
+}
+
+// ---- Phases -----------------------------------------------------------------------------------
+
+int zlvsift_enter_phase1(ZLVENV *env, SiftState *s) {
+  const int32_t m = s->m, w = s->work_cols;
+  std::vector<double> r(static_cast<size_t>(m), 0.0);
+  if (work_has_solution(env, s) && w > 0) {
+    // Residual of each row at the work LP's point moved into its bounds.
+    std::vector<double> x(static_cast<size_t>(w)), lo(static_cast<size_t>(w)), up(static_cast<size_t>(w)), b;
+    int st = ZLVgetx(env, s->work_lp, x.data(), 0, w - 1);
+    if (st == 0) st = ZLVgetlb(env, s->work_lp, lo.data(), 0, w - 1);
+    if (st == 0) st = ZLVgetub(env, s->work_lp, up.data(), 0, w - 1);
+    if (st == 0) st = read_rhs(env, s, b);
+    if (st != 0) return st;
+    std::vector<double> act(static_cast<size_t>(m), 0.0);
+    for (int32_t k = 0; k < w; ++k) {
+      const double v = std::min(std::max(x[size_t(k)], lo[size_t(k)]), up[size_t(k)]);
+      if (v == 0.0) continue;
+      const int32_t j = s->full_index[size_t(k)];
+      if (j < 0) {
+        act[size_t(-j - 1)] += v;
+      } else {
+        for (int32_t q = s->cbeg[size_t(j)]; q < s->cbeg[size_t(j) + 1]; ++q)
+          act[size_t(s->cind[size_t(q)])] += s->cval[size_t(q)] * v;
+      }
+    }
+    const double tol = 1e-9;
+    for (int32_t i = 0; i < m; ++i) {
+      const double d = b[size_t(i)] - act[size_t(i)];
+      double lo_r = 0, hi_r = 0;  // allowed activity interval minus activity
+      switch (s->sense[size_t(i)]) {
+        case 'L': lo_r = -1e300; hi_r = d; break;
+        case 'G': lo_r = d; hi_r = 1e300; break;
+        case 'R': {
+          const double rg = s->rng[size_t(i)];
+          lo_r = rg >= 0 ? d : d + rg;
+          hi_r = rg >= 0 ? d + rg : d;
+          break;
+        }
+        default: lo_r = hi_r = d; break;
+      }
+      if (hi_r < -tol) r[size_t(i)] = hi_r;
+      else if (lo_r > tol) r[size_t(i)] = lo_r;
+    }
+  }
+  std::vector<int> idx;
+  std::vector<char> typ;
+  std::vector<double> bd, cost;
+  for (int32_t i = 0; i < m; ++i) {
+    if (r[size_t(i)] == 0.0) continue;
+    const int32_t k = i;  // the artificial of row i is work column i
+    idx.push_back(k);
+    typ.push_back(r[size_t(i)] > 0 ? 'U' : 'L');
+    bd.push_back(r[size_t(i)] > 0 ? r[size_t(i)] + m : r[size_t(i)] - m);
+    cost.push_back(r[size_t(i)] > 0 ? 1.0 : -1.0);
+  }
+  int st = 0;
+  if (!idx.empty()) st = ZLVchgbds(env, s->work_lp, int(idx.size()), idx.data(), typ.data(), bd.data());
+  if (st == 0) st = ZLVchgobjsen(env, s->work_lp, 1);
+  if (st != 0) return st;
+  if (s->phase == 1) {
+    if (!idx.empty()) st = ZLVchgobj(env, s->work_lp, int(idx.size()), idx.data(), cost.data());
+  } else {
+    std::vector<int> all(static_cast<size_t>(w));
+    std::vector<double> c(static_cast<size_t>(w), 0.0);
+    for (int32_t k = 0; k < w; ++k) all[size_t(k)] = k;
+    for (size_t t = 0; t < idx.size(); ++t) c[size_t(idx[t])] = cost[t];
+    s->phase = 1;
+    if (w > 0) st = ZLVchgobj(env, s->work_lp, w, all.data(), c.data());
+  }
+  if (st != 0) return st;
+  put_dbl(env, ZLV_PARAM_OBJLLIM, 0.01 * dp(env, ZLV_PARAM_EPRHS, 1e-6));
+  return zlvsift_solve_work_lp(env, s);
+}
+
+int zlvsift_leave_phase1(ZLVENV *env, SiftState *s) {
+  if (s->phase == 2) return 0;
+  if (s->phase == 0) {
+    s->phase = 2;
+    s->protected_cols = s->work_cols;
+    return 0;
+  }
+  int st = stubs_run_primal(env, s->work_lp, nullptr);
+  if (st != 0) return st;
+  s->run_state = classify(env, s, ZLVgetstat(env, s->work_lp));
+  if (s->run_state == 3) return 0;
+  const int32_t w = s->work_cols;
+  std::vector<double> d(static_cast<size_t>(w), 0.0);
+  std::vector<int> cstat;
+  if (w > 0) st = ZLVgetdj(env, s->work_lp, d.data(), 0, w - 1);
+  if (st != 0) return st;
+  if (work_base(env, s, cstat, nullptr)) {
+    const double eps = dp(env, ZLV_PARAM_EPOPT, 1e-6);
+    std::vector<int32_t> list;
+    for (int32_t k = s->protected_cols; k < w; ++k) {
+      const int32_t j = s->full_index[size_t(k)];
+      if (j < 0) continue;
+      if ((cstat[size_t(k)] == 0 && d[size_t(k)] > eps) || (cstat[size_t(k)] == 2 && d[size_t(k)] < -eps))
+        list.push_back(j);
+    }
+    if (!list.empty()) st = zlvsift_drop_columns(env, s, list.data(), int32_t(list.size()));
+    if (st != 0) return st;
+  }
+  put_dbl(env, ZLV_PARAM_OBJLLIM, -1e75);
+  s->phase = 2;
+  st = zlvsift_reload_work_lp(env, s);
+  if (st == 0) st = zlvsift_solve_work_lp(env, s);
+  if (st == 0) {
+    s->phase = 2;
+    s->protected_cols = s->work_cols;
+  }
+  return st;
+}
+
+// ---- Initial work LP -------------------------------------------------------------------------------
+
+int zlvsift_init_work_lp(ZLVENV *env, SiftState *s) {
+  s->saved_lb = -kInf;
+  s->saved_ub = kInf;
+  int st = call_callback(env, s);
+  if (st != 0) return st;
+  // The bound on a single dense objective column is not taken: the run
+  // solves the problem as given.
+  if (s->bounded_col == -1) s->bounded_col = -2;
+  SavedParam itlim{};
+  if (s->work_cols < 2 * s->m) {
+    // A barrier solution on the full problem reads as absent: crash start.
+    itlim = save_int(env, ZLV_PARAM_ITLIM);
+    put_int(env, ZLV_PARAM_ITLIM, 0);
+    put_int(env, ZLV_PARAM_PREIND, 0);
+    const SavedParam sca = save_int(env, ZLV_PARAM_SCAIND);
+    put_int(env, ZLV_PARAM_SCAIND, s->scaling);
+    st = stubs_run_primal(env, s->full_lp, nullptr);
+    restore(env, sca);
+    int type = 0;
+    if (st == 0) solninfo(env, s->full_lp, nullptr, &type, nullptr, nullptr);
+    if (st == 0 && type != 1) {
+      s->run_state = 4;
+      restore(env, itlim);
+      return 0;
+    }
+    std::vector<int> cstat(static_cast<size_t>(s->n), 0);
+    if (st == 0 && s->n > 0) st = ZLVgetbase(env, s->full_lp, cstat.data(), nullptr);
+    if (st == 0) {
+      s->start_kind = 2;
+      std::vector<int32_t> join;
+      for (int32_t j = 0; j < s->n; ++j) {
+        if (s->work_index[size_t(j)] >= 0) continue;
+        if (cstat[size_t(j)] == 1 || s->cbeg[size_t(j) + 1] - s->cbeg[size_t(j)] == 1)
+          join.push_back(j);
+        else
+          s->col_position[size_t(j)] = cstat[size_t(j)];
+      }
+      st = zlvsift_add_columns(env, s, join.data(), int32_t(join.size()));
+    }
+    if (st == 0) st = zlvsift_rebuild_rhs(env, s);
+  }
+  if (st == 0) s->protected_cols = s->work_cols;
+  if (st == 0 && s->start_kind == 2 && s->n > 0) {
+    std::vector<int> fc(static_cast<size_t>(s->n)), fr(static_cast<size_t>(s->m));
+    int t = ZLVgetbase(env, s->full_lp, fc.data(), fr.data());
+    if (t == 0) {
+      std::vector<int> wc(static_cast<size_t>(s->work_cols), 0);
+      for (int32_t k = 0; k < s->work_cols; ++k) {
+        const int32_t j = s->full_index[size_t(k)];
+        wc[size_t(k)] = j >= 0 ? fc[size_t(j)] : 0;
+      }
+      st = ZLVcopybase(env, s->work_lp, wc.data(), fr.data());
+    }
+  }
+  restore(env, itlim);
+  return st;
+}
+
+// ---- Installation ---------------------------------------------------------------------------------
+
+int zlvsift_install_solution(ZLVENV *env, SiftState *s) {
+  if (s->run_state == 4) return 0;
+  ZLVLP *full = s->full_lp;
+  full->solstat = 0;
+  int wtype = 0;
+  solninfo(env, s->work_lp, nullptr, &wtype, nullptr, nullptr);
+  const int wstat = ZLVgetstat(env, s->work_lp);
+  int st = 0;
+  if (wtype == 0) {
+    full->solstat = wstat;
+    return 0;
+  }
+  // A basis result: the work LP's statuses, the outside positions, and a
+  // row basic wherever its artificial is basic.
+  std::vector<int> wc, wr;
+  if (!work_base(env, s, wc, &wr)) {
+    full->solstat = wstat;
+    return 0;
+  }
+  std::vector<int> fc(static_cast<size_t>(s->n)), fr(static_cast<size_t>(s->m));
+  for (int32_t j = 0; j < s->n; ++j) {
+    const int32_t k = s->work_index[size_t(j)];
+    fc[size_t(j)] = k >= 0 ? wc[size_t(k)] : s->col_position[size_t(j)];
+  }
+  for (int32_t i = 0; i < s->m; ++i) fr[size_t(i)] = wr[size_t(i)];
+  for (int32_t k = 0; k < s->work_cols; ++k) {
+    const int32_t j = s->full_index[size_t(k)];
+    if (j < 0 && wc[size_t(k)] == 1) fr[size_t(-j - 1)] = 1;
+  }
+  st = ZLVcopybase(env, full, fc.data(), fr.data());
+  if (st != 0) return st;
+  const SavedParam itlim = save_int(env, ZLV_PARAM_ITLIM);
+  if (s->run_state != 0) put_int(env, ZLV_PARAM_ITLIM, 0);
+  const SavedParam sca = save_int(env, ZLV_PARAM_SCAIND);
+  put_int(env, ZLV_PARAM_SCAIND, s->scaling);
+  st = (s->method == 2 || s->method == 3) ? stubs_run_dual(env, full, nullptr)
+                                          : stubs_run_primal(env, full, nullptr);
+  restore(env, sca);
+  restore(env, itlim);
+  if (st != 0) return st;
+  const int fs = full->solstat;
+  if (fs != 1 && fs != 2 && fs != 3 && fs != 11 && fs != 13 && fs != 25) {
+    int status = wstat, pf = 0, df = 0;
+    if (s->phase == 2) {
+      pf = 1;
+      if (s->run_state == 0) status = 1, df = 1;
+      else if (s->run_state == 2) status = 2;
+    } else if (s->phase == 1) {
+      if (s->run_state != 3) status = 3;
+    } else {
+      if (s->run_state == 1) status = 3;
+      else if (s->run_state == 2) status = 2;
+    }
+    full->solstat = status;
+    if (full->solution != nullptr) {
+      full->solution->pfeas = pf;
+      full->solution->dfeas = df;
+    }
+  }
+  if (full->solution != nullptr) {
+    full->solution->lscalar[3] = s->iterations;
+    full->solution->lscalar[4] = s->phase1_iterations;
+  }
+  return 0;
+}
+
+// ---- Main loop ------------------------------------------------------------------------------------------
+
+int zlvsift_run(ZLVENV *env, SiftState *s) {
+  const int ints[] = {ZLV_PARAM_ADVIND,     ZLV_PARAM_PREIND,     ZLV_PARAM_PREDUAL,
+                      ZLV_PARAM_REDUCE,     ZLV_PARAM_ITLIM,      ZLV_PARAM_SIMDISPLAY,
+                      ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY, ZLV_PARAM_SOLUTIONTYPE,
+                      ZLV_PARAM_PPRIIND,    ZLV_PARAM_SCAIND,     kHidden1017,
+                      kHiddenDisplay,       kHidden1097};
+  std::vector<SavedParam> saved;
+  for (int id : ints) saved.push_back(save_int(env, id));
+  saved.push_back(save_dbl(env, ZLV_PARAM_EPOPT));
+  const SavedParam objl = save_dbl(env, ZLV_PARAM_OBJLLIM);
+  const SavedParam obju = save_dbl(env, ZLV_PARAM_OBJULIM);
+  s->scaling = ip(env, ZLV_PARAM_SCAIND, 0);
+  const int32_t alg = ip(env, ZLV_PARAM_SIFTALG, 0);
+  const int32_t M = (alg == 0 || alg == 5) ? 4 : alg;
+  int st = 0;
+  for (;;) {
+    s->run_state = 3;
+    put_int(env, ZLV_PARAM_SCAIND, s->scaling);
+    put_dbl(env, ZLV_PARAM_OBJLLIM, -1e75);
+    put_dbl(env, ZLV_PARAM_OBJULIM, 1e75);
+    put_int(env, ZLV_PARAM_PREDUAL, 0);
+    put_int(env, kHidden1017, 0);
+    put_int(env, ZLV_PARAM_REDUCE, 3);
+    put_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
+    put_int(env, kHidden1097, -1);
+    if (ip(env, ZLV_PARAM_SIFTDISPLAY, 1) < 2) {
+      put_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+      put_int(env, ZLV_PARAM_BARDISPLAY, 0);
+      put_int(env, ZLV_PARAM_NETDISPLAY, 0);
+    }
+    siftpert_init(env, &s->perturbation, s);
+    if (ip(env, ZLV_PARAM_SIFTDISPLAY, 1) != 0)
+      message_printf(env, results(env), "%s", "\nIteration log . . .\n");
+    const int32_t cap = s->m + s->n;
+    if (s->map_capacity < cap) {
+      s->work_index.resize(static_cast<size_t>(cap), -1);
+      s->col_position.resize(static_cast<size_t>(cap), 0);
+      s->map_capacity = cap;
+    }
+    s->phase = 0;
+    if (s->work_lp != nullptr) {
+      st = zlvsift_reload_work_lp(env, s);
+    } else {
+      for (int32_t j = 0; j < s->n; ++j) {
+        s->work_index[size_t(j)] = -1;
+        s->col_position[size_t(j)] = s->lb[size_t(j)] > -kInf ? 0 : s->ub[size_t(j)] < kInf ? 2 : 3;
+      }
+      char name[256] = "sift";
+      ZLVgetprobname(env, s->full_lp, name, sizeof name, nullptr);
+      s->work_lp = ZLVcreateprob(env, &st, name);
+      s->work_cols = 0;
+      s->full_index.clear();
+      if (st == 0 && s->m > 0)
+        st = ZLVnewrows(env, s->work_lp, s->m, s->rhs.data(), s->sense.data(), s->rng.data(), nullptr);
+      if (st == 0) {
+        std::vector<int32_t> arts(static_cast<size_t>(s->m));
+        for (int32_t i = 0; i < s->m; ++i) arts[size_t(i)] = -(i + 1);
+        st = zlvsift_add_columns(env, s, arts.data(), s->m);
+      }
+      if (st == 0) st = ZLVchgobjsen(env, s->work_lp, s->objsen);
+      if (st == 0) st = zlvsift_rebuild_rhs(env, s);
+    }
+    if (st == 0) st = zlvsift_init_work_lp(env, s);
+    if (st == 0 && s->run_state != 4) {
+      put_int(env, ZLV_PARAM_ADVIND, 1);
+      const SavedParam simd = save_int(env, ZLV_PARAM_SIMDISPLAY);
+      put_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+      st = zlvsift_solve_work_lp(env, s);
+      restore(env, simd);
+      if (st == 0 && s->run_state != 3) {
+        if (!work_has_solution(env, s)) {
+          const int32_t lm = ip(env, ZLV_PARAM_LPMETHOD, 0);
+          zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, s->method);
+          st = stubs_lpopt(env, s->full_lp, nullptr);
+          zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, lm);
+          s->run_state = 4;
+        } else if (s->run_state == 0) {
+          st = zlvsift_leave_phase1(env, s);
+        } else if (s->run_state == 1) {
+          st = zlvsift_enter_phase1(env, s);
+        }
+      }
+      int rounds = 0;
+      while (st == 0 && s->run_state != 2 && s->run_state != 3 && s->run_state != 4) {
+        if (s->phase == 1) {
+          bool go2 = false;
+          while (st == 0 && s->run_state != 3 && s->run_state != 4) {
+            const int32_t before = s->work_cols;
+            st = zlvsift_iterate(env, s);
+            if (st != 0 || s->run_state == 3) break;
+            if (s->run_state == 1) {
+              if (!work_has_solution(env, s)) break;
+              st = zlvsift_enter_phase1(env, s);
+              if (st != 0 || s->run_state == 1) break;
+              continue;
+            }
+            if (rounds > 3 && s->work_cols == before) break;
+            double obj = 0;
+            st = ZLVgetobjval(env, s->work_lp, &obj);
+            if (st != 0) break;
+            const double eprhs = dp(env, ZLV_PARAM_EPRHS, 1e-6);
+            if (obj > eprhs) {
+              // A point still outside the full problem's bounds stops the run.
+              std::vector<double> x(static_cast<size_t>(s->work_cols));
+              st = ZLVgetx(env, s->work_lp, x.data(), 0, s->work_cols - 1);
+              if (st != 0) break;
+              bool bad = false;
+              for (int32_t k = 0; k < s->work_cols && !bad; ++k) {
+                const int32_t j = s->full_index[size_t(k)];
+                const double v = x[size_t(k)];
+                if (j < 0) bad = std::fabs(v) > eprhs;
+                else bad = v < s->lb[size_t(j)] - eprhs || v > s->ub[size_t(j)] + eprhs;
+              }
+              if (bad) break;
+            }
+            st = zlvsift_leave_phase1(env, s);
+            go2 = st == 0;
+            break;
+          }
+          if (!go2) break;
+        }
+        if (s->phase != 2) break;
+        if (rounds < 2) s->method = M;
+        while (st == 0 && s->phase == 2) {
+          st = zlvsift_iterate(env, s);
+          if (st != 0) break;
+          if (s->run_state == 0) {
+            if (!siftpert_is_active(&s->perturbation)) break;
+            st = siftpert_remove(env, &s->perturbation);
+            if (st != 0) break;
+            const int32_t keep = s->method;
+            if (s->method != 4 && alg == 0) s->method = 2;
+            st = zlvsift_solve_work_lp(env, s);
+            s->method = keep;
+            if (st != 0) break;
+          }
+          if (s->run_state == 2 || s->run_state == 3) break;
+          if (s->run_state == 1) {
+            st = zlvsift_enter_phase1(env, s);
+            s->method = 1;
+            ++rounds;
+            break;
+          }
+        }
+        if (st != 0 || s->phase == 2) break;
+      }
+    }
+    restore(env, objl);
+    restore(env, obju);
+    if (st == 0) {
+      st = zlvsift_install_solution(env, s);
+    } else {
+      if (s->work_lp != nullptr) ZLVfreeprob(env, &s->work_lp);
+      s->work_cols = 0;
+      s->map_capacity = 0;
+      s->work_index.clear();
+      s->col_position.clear();
+      s->full_index.clear();
+      s->full_lp->solstat = 0;
+    }
+    break;  // no objective column was bounded, so one pass suffices
+  }
+  s->bounded_col = -1;
+  s->row_begin.clear();
+  s->row_end.clear();
+  s->row_cols.clear();
+  for (const SavedParam &p : saved) restore(env, p);
+  return st;
+}
+
+// ---- Driver -------------------------------------------------------------------------------------------------
+
+namespace {
+
+int qp_by_alg(ZLVENV *env, ZLVLP *lp) {
+  switch (ip(env, ZLV_PARAM_SIFTALG, 0)) {
+    case 1: return stubs_run_primal(env, lp, nullptr);
+    case 2: return stubs_run_dual(env, lp, nullptr);
+    case 3: return stubs_run_network(env, lp, nullptr, 'p');
+    case 0:
+      if (lp->probtype == 9) return stubs_run_dual(env, lp, nullptr);
+      return stubs_run_barrier(env, lp, nullptr, 0);
+    default: return stubs_run_barrier(env, lp, nullptr, 0);
+  }
+}
+
+int optimize_lp(ZLVENV *env, ZLVLP *lp) {
+  const int32_t adv = ip(env, ZLV_PARAM_ADVIND, 1);
+  // Presolve runs as switched off; the start kind follows the advanced start.
+  int32_t kind = 0;
+  if (adv == 0) {
+    zlvsift_discard_state(env, lp);
+  } else {
+    int cs = 0;
+    kind = ZLVgetbase(env, lp, nullptr, nullptr) == 0 ? 2 : 0;
+    (void)cs;
+  }
+  int st = 0;
+  SiftState *s = lp->sifting;
+  lp->sifting = nullptr;
+  if (s == nullptr) {
+    s = zlvsift_new_state(env, lp, kind, &st);
+    if (s == nullptr) return 1001;
+    if (st != 0) {
+      zlvsift_free_state(env, &s);
+      return st;
+    }
+  }
+  s->start_kind = kind;
+  s->iterations = s->phase1_iterations = 0;
+  s->work_itcnt = s->work_itcnt_other = s->work_phase1cnt = 0;
+  st = zlvsift_run(env, s);
+  if (st == 0 && lp->solution != nullptr) {
+    lp->solution->lscalar[3] = s->iterations;
+    lp->solution->lscalar[4] = s->phase1_iterations;
+  }
+  lp->sifting = s;
+  return st;
+}
+
+}  // namespace
+
+int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
+  const SavedParam siftsim = save_int(env, ZLV_PARAM_SIFTSIM);
+  zlvparams_set_int(env, ZLV_PARAM_SIFTSIM, 0);
+  int st = api_check_env_single_lp(env, lp);
+  if (st == 1804) st = 0;
+  // Every refusal comes before the problem is touched.
+  if (st == 0) st = cache_sync_lp(env, lp);
+  if (st == 0 && ouris_is_mip(lp)) st = 1017;
+  if (st == 0 && ouris_is_qcp(lp)) st = 1031;
+  if (st != 0) {
+    if (siftsim.valid) zlvparams_set_int(env, ZLV_PARAM_SIFTSIM, int32_t(siftsim.i));
+    return st;
+  }
+  uint64_t rng = 0;
+  util_rand_get_seed(env, &rng);
+  util_rand_reset(env);
+  const SavedParam disp = save_int(env, kHiddenDisplay);
+  if (ip(env, ZLV_PARAM_SIFTDISPLAY, 1) == 0) put_int(env, kHiddenDisplay, 0);
+  try {
+    st = ouris_is_qp(lp) ? qp_by_alg(env, lp) : optimize_lp(env, lp);
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  restore(env, disp);
+  util_rand_set_seed(env, rng);
+  if (siftsim.valid) zlvparams_set_int(env, ZLV_PARAM_SIFTSIM, int32_t(siftsim.i));
+  return st;
+}
+
+// ---- Hand-off from the simplex drivers ----------------------------------------------------------
+
+int zlvsift_handoff(ZLVENV *env, ZLVLP *lp, bool dual, int64_t counters[3], bool *ran) {
+  *ran = false;
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
+  if (ip(env, ZLV_PARAM_SIFTSIM, 1) == 0) return 0;
+  if (ip(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+      (ouris_has_basis(lp) || ouris_has_basis_arrays(lp) || ouris_has_basis_values(lp)))
+    return 0;
+  LegacyCallbackFunc cb = nullptr;
+  void *cbh = nullptr;
+  callback_getlpcallbackfunc(env, &cb, &cbh);
+  if (cb != nullptr) return 0;
+  // The limit the objective of the method runs towards.
+  const LpData *d = lp->lpdata;
+  const bool minimise = ZLVgetobjsen(env, lp) != -1;
+  const int lim_id = (dual == minimise) ? ZLV_PARAM_OBJULIM : ZLV_PARAM_OBJLLIM;
+  if (std::fabs(dp(env, lim_id, 1e75)) != 1e75) return 0;
+  if ((int64_t(d->cols) + 1) / (int64_t(d->rows) + 1) <= 60) return 0;
+  int32_t alg = 1;
+  if (dual) {
+    bool dense = false;
+    for (int32_t j = 0; j < d->cols && !dense; ++j) dense = d->matcnt[j] > 2;
+    if (!dense) return 0;
+    if (d->structure_class < 0) load_structure_class(lp);
+    alg = (d->structure_class >= 1 && d->structure_class <= 3) ? 1 : 2;
+  }
+  const int32_t simdisplay = ip(env, ZLV_PARAM_SIMDISPLAY, 1);
+  const int32_t siftdisplay = ip(env, ZLV_PARAM_SIFTDISPLAY, 1);
+  const int32_t siftalg = ip(env, ZLV_PARAM_SIFTALG, 0);
+  zlvparams_set_int(env, ZLV_PARAM_SIFTDISPLAY, simdisplay);
+  zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+  zlvparams_set_int(env, ZLV_PARAM_SIFTALG, alg);
+  const int st = zlvsift_optimize(env, lp, nullptr);
+  zlvparams_set_int(env, ZLV_PARAM_SIFTDISPLAY, siftdisplay);
+  zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, simdisplay);
+  zlvparams_set_int(env, ZLV_PARAM_SIFTALG, siftalg);
+  if (lp->solution != nullptr)
+    for (int k = 0; k < 3; ++k) counters[k] += lp->solution->lscalar[k];
+  *ran = true;
+  return st;
+}

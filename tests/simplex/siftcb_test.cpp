@@ -1,0 +1,306 @@
+// The sifting exports: their check order, the refusal of bad column
+// lists without any change, and a user callback that prices the columns
+// itself and adds and drops them until the LP is solved.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/simplex/zlvsift.h"
+
+namespace {
+
+void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
+// A wide LP: min c'x, Ax >= b, 0 <= x <= 10, with a dense identity block
+// so that it is feasible; rows m, columns n.
+void wide_lp(ZLVENV *env, ZLVLP *lp, int m, int n, unsigned seed) {
+  std::vector<double> rhs(static_cast<size_t>(m), 1.0);
+  std::vector<char> sense(static_cast<size_t>(m), 'G');
+  ASSERT_EQ(ZLVnewrows(env, lp, m, rhs.data(), sense.data(), nullptr, nullptr), 0);
+  std::vector<int> beg, ind;
+  std::vector<double> val, obj, lb(static_cast<size_t>(n), 0.0), ub(static_cast<size_t>(n), 10.0);
+  unsigned r = seed;
+  auto next = [&r] { r = r * 1103515245u + 12345u; return (r >> 8) & 0xFFFF; };
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(int(ind.size()));
+    if (j < m) {
+      ind.push_back(j);
+      val.push_back(1.0);
+      obj.push_back(100.0);
+      continue;
+    }
+    const int k = 2 + int(next() % 4);
+    std::vector<int> rows;
+    for (int t = 0; t < k; ++t) {
+      const int i = int(next() % unsigned(m));
+      bool dup = false;
+      for (int q : rows) dup = dup || q == i;
+      if (!dup) rows.push_back(i);
+    }
+    for (int i : rows) {
+      ind.push_back(i);
+      val.push_back(0.5 + double(next() % 100) / 50.0);
+    }
+    obj.push_back(1.0 + double(next() % 1000) / 100.0);
+  }
+  ASSERT_EQ(ZLVaddcols(env, lp, n, int(ind.size()), obj.data(), beg.data(), ind.data(), val.data(),
+                       lb.data(), ub.data(), nullptr),
+            0);
+}
+
+struct Fixture {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  std::string results, errors;
+  Fixture(int m, int n) {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    lp = ZLVcreateprob(env, &st, "wide");
+    wide_lp(env, lp, m, n, 7);
+    message_addfuncdest(env, env_results_channel(env), &results, collect);
+    message_addfuncdest(env, env_error_channel(env), &errors, collect);
+  }
+  ~Fixture() {
+    message_delfuncdest(env, env_results_channel(env), &results, collect);
+    message_delfuncdest(env, env_error_channel(env), &errors, collect);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  // The dual simplex's own objective, without the hand-off to sifting.
+  double dual_objective() {
+    int st = 0, siftsim = 1;
+    ZLVgetintparam(env, ZLV_PARAM_SIFTSIM, &siftsim);
+    ZLVsetintparam(env, ZLV_PARAM_SIFTSIM, 0);
+    ZLVLP *c = ZLVcloneprob(env, lp, &st);
+    EXPECT_EQ(ZLVdualopt(env, c), 0);
+    ZLVsetintparam(env, ZLV_PARAM_SIFTSIM, siftsim);
+    double z = 0;
+    ZLVgetobjval(env, c, &z);
+    ZLVfreeprob(env, &c);
+    return z;
+  }
+};
+
+// A user callback: prices all columns, adds those outside the work LP at
+// their lower bound with a negative reduced cost (at most 50 per call),
+// once drops the work columns beyond the protected ones whose reduced
+// cost is large and positive. It also records the export checks on its first call.
+struct UserPricer {
+  int calls = 0, drops = 0;
+  bool checked = false;
+  std::vector<int> codes;
+  std::vector<int> x_in;  // full columns the callback added
+};
+
+int user_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
+  auto *u = static_cast<UserPricer *>(handle);
+  ++u->calls;
+  const int n = ZLVsiftgetnumcols(env, sift), m = ZLVsiftgetnumrows(env, sift);
+  if (ZLVsiftgetphase(env, sift) == 0) return 0;
+  std::vector<double> dj(static_cast<size_t>(n)), pi(static_cast<size_t>(m));
+  if (int s = ZLVsiftgetdj(env, sift, dj.data(), 0, n - 1)) return s;
+  if (int s = ZLVsiftgetpi(env, sift, pi.data(), 0, m - 1)) return s;
+  if (!u->checked) {
+    u->checked = true;
+    const int wc = sift->work_cols;
+    int in_work = -1, outside = -1;
+    for (int j = 0; j < n; ++j) {
+      if (sift->work_index[size_t(j)] >= 0 && in_work < 0) in_work = j;
+      if (sift->work_index[size_t(j)] < 0 && outside < 0) outside = j;
+    }
+    const int dup[2] = {outside, outside};
+    const int bad[2] = {outside, n};
+    const int present[1] = {in_work};
+    const int absent[1] = {outside};
+    u->codes = {ZLVsiftaddcols(env, sift, nullptr, 2), ZLVsiftaddcols(env, sift, bad, 2),
+                ZLVsiftaddcols(env, sift, present, 1), ZLVsiftaddcols(env, sift, dup, 2),
+                ZLVsiftdelcols(env, sift, absent, 1), ZLVsiftdelcols(env, sift, nullptr, 0)};
+    if (sift->work_cols != wc || sift->changed != 0) u->codes.push_back(-1);
+  }
+  // The reduced cost outside the work LP is c_j - pi'A_j.
+  std::vector<int> add, drop;
+  for (int j = 0; j < n && add.size() < 50; ++j) {
+    const int k = sift->work_index[size_t(j)];
+    if (k < 0 && sift->col_position[size_t(j)] == 0 && dj[size_t(j)] < -1e-7) add.push_back(j);
+    if (u->drops == 0 && k >= 0 && k >= sift->protected_cols && dj[size_t(j)] > 1.0) drop.push_back(j);
+  }
+  if (int s = ZLVsiftdelcols(env, sift, drop.data(), int(drop.size()))) return s;
+  u->drops += int(drop.size());
+  if (int s = ZLVsiftaddcols(env, sift, add.data(), int(add.size()))) return s;
+  return ZLVsiftsetmethod(env, sift, 2);
+}
+
+TEST(SiftExports, CheckOrder) {
+  Fixture f(4, 30);
+  double v = 0;
+  double out[4];
+  int st = 0;
+  SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  // No environment: 1002, nothing printed; the value functions give -1.
+  EXPECT_EQ(ZLVsiftgetdj(nullptr, s, out, 0, 1), 1002);
+  EXPECT_EQ(ZLVsiftgetobjval(nullptr, s, &v), 1002);
+  EXPECT_EQ(ZLVsiftgetphase(nullptr, s), -1);
+  EXPECT_EQ(ZLVsiftgetnumcols(f.env, nullptr), -1);
+  EXPECT_EQ(f.errors, "");
+  // Null objval comes before the null handle; both 1004.
+  EXPECT_EQ(ZLVsiftgetobjval(f.env, s, nullptr), 1004);
+  EXPECT_EQ(ZLVsiftgetx(f.env, nullptr, out, 0, 1), 1004);
+  EXPECT_EQ(ZLVsiftgetdj(f.env, s, nullptr, 0, 1), 1004);
+  // begin > end with a null array is no request for the column functions.
+  EXPECT_EQ(ZLVsiftgetdj(f.env, s, nullptr, 2, 1), 0);
+  f.errors.clear();
+  EXPECT_EQ(ZLVsiftgetdj(f.env, s, out, -1, 2), 1200);
+  EXPECT_NE(f.errors.find("ZLVsiftgetdj: 'begin' value -1 is less than 0"), std::string::npos) << f.errors;
+  f.errors.clear();
+  EXPECT_EQ(ZLVsiftgetslack(f.env, s, out, 0, 4), 1200);
+  EXPECT_NE(f.errors.find("ZLVsiftgetslack: 'end' value 4 is greater than 3"), std::string::npos) << f.errors;
+  EXPECT_EQ(ZLVsiftgetnumrows(f.env, s), 4);
+  EXPECT_EQ(ZLVsiftgetnumcols(f.env, s), 30);
+  // The method: any integer, a change marked only when it differs.
+  s->changed = 0;
+  EXPECT_EQ(ZLVsiftsetmethod(f.env, s, s->method), 0);
+  EXPECT_EQ(s->changed, 0);
+  EXPECT_EQ(ZLVsiftsetmethod(f.env, s, 77), 0);
+  EXPECT_EQ(s->changed, 1);
+  zlvsift_free_state(f.env, &s);
+  EXPECT_EQ(s, nullptr);
+}
+
+TEST(SiftExports, UserCallbackSolvesAndBadListsChangeNothing) {
+  Fixture f(30, 1500);
+  const double want = f.dual_objective();
+  int st = 0;
+  SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  UserPricer u;
+  ASSERT_EQ(siftcb_set_callback(f.env, s, user_pricer, &u), 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
+  ZLVsetlongparam(f.env, ZLV_PARAM_SIFTITLIM, 500);
+  s->method = 2;
+  ASSERT_EQ(zlvsift_run(f.env, s), 0);
+  EXPECT_EQ(f.lp->solstat, 1);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(f.env, f.lp, &z), 0);
+  EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  EXPECT_GT(u.calls, 1);
+  EXPECT_EQ(u.codes, (std::vector<int>{1004, 1200, 1200, 1222, 1200, 0}));
+  zlvsift_free_state(f.env, &s);
+}
+
+TEST(SiftOpt, GeneratedWideLpParametersAndKeptState) {
+  Fixture f(40, 4000);
+  const double want = f.dual_objective();
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTSIM, 1);
+  ZLVsetdblparam(f.env, ZLV_PARAM_EPOPT, 2e-6);
+  ZLVsetlongparam(f.env, ZLV_PARAM_ITLIM, 123456);
+  ASSERT_EQ(ZLVsiftopt(f.env, f.lp), 0);
+  EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
+  double z = 0;
+  ZLVgetobjval(f.env, f.lp, &z);
+  EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  EXPECT_GT(ZLVgetsiftitcnt(f.env, f.lp), 0);
+  EXPECT_GE(ZLVgetsiftitcnt(f.env, f.lp), ZLVgetsiftphase1cnt(f.env, f.lp));
+  int iv = 0;
+  double dv = 0;
+  ZLVLONG lv = 0;
+  ZLVgetintparam(f.env, ZLV_PARAM_SIFTSIM, &iv);
+  EXPECT_EQ(iv, 1);
+  ZLVgetdblparam(f.env, ZLV_PARAM_EPOPT, &dv);
+  EXPECT_EQ(dv, 2e-6);
+  ZLVgetdblparam(f.env, ZLV_PARAM_OBJLLIM, &dv);
+  EXPECT_EQ(dv, -1e75);
+  ZLVgetlongparam(f.env, ZLV_PARAM_ITLIM, &lv);
+  EXPECT_EQ(lv, 123456);
+  ZLVgetintparam(f.env, ZLV_PARAM_LPMETHOD, &iv);
+  EXPECT_EQ(iv, 0);
+  ZLVgetintparam(f.env, ZLV_PARAM_ADVIND, &iv);
+  EXPECT_EQ(iv, 1);
+  // The log lines as printed.
+  EXPECT_NE(f.results.find("Sifting iteration    1 ["), std::string::npos) << f.results;
+  EXPECT_NE(f.results.find("]:   Objective     = "), std::string::npos);
+  // The state stays on the problem and a second call reuses its work LP.
+  ASSERT_NE(f.lp->sifting, nullptr);
+  ZLVLP *work = f.lp->sifting->work_lp;
+  ASSERT_NE(work, nullptr);
+  ASSERT_EQ(ZLVsiftopt(f.env, f.lp), 0);
+  EXPECT_EQ(f.lp->sifting->work_lp, work);
+  EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
+  // A model change discards it.
+  const int idx = 0;
+  const double c = 99.0;
+  ASSERT_EQ(ZLVchgobj(f.env, f.lp, 1, &idx, &c), 0);
+  EXPECT_EQ(f.lp->sifting, nullptr);
+  // Without an advanced start the state is rebuilt.
+  ZLVsetintparam(f.env, ZLV_PARAM_ADVIND, 0);
+  ASSERT_EQ(ZLVsiftopt(f.env, f.lp), 0);
+  EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
+}
+
+TEST(SiftOpt, RefusalsLeaveTheProblemAlone) {
+  Fixture f(5, 40);
+  ASSERT_EQ(ZLVdualopt(f.env, f.lp), 0);
+  const char ctype = 'I';
+  const int idx = 0;
+  ASSERT_EQ(ZLVchgctype(f.env, f.lp, 1, &idx, &ctype), 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTSIM, 1);
+  EXPECT_EQ(ZLVsiftopt(f.env, f.lp), 1017);
+  int iv = 0;
+  ZLVgetintparam(f.env, ZLV_PARAM_SIFTSIM, &iv);
+  EXPECT_EQ(iv, 1);
+  // The automatic choice solves the work LPs by the barrier.
+  ASSERT_EQ(ZLVchgprobtype(f.env, f.lp, 0), 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 0);
+  EXPECT_EQ(ZLVsiftopt(f.env, f.lp), 0);
+  EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
+  double sifted = 0, dual = 1;
+  ASSERT_EQ(ZLVgetobjval(f.env, f.lp, &sifted), 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_ADVIND, 0);
+  ASSERT_EQ(ZLVdualopt(f.env, f.lp), 0);
+  ASSERT_EQ(ZLVgetobjval(f.env, f.lp, &dual), 0);
+  EXPECT_NEAR(sifted, dual, 1e-6 * (1 + std::fabs(dual)));
+}
+
+// The simplex drivers hand a cold-started LP to sifting when its columns
+// outnumber its rows by more than 60 to 1 (in integer division).
+struct HandoffCase {
+  bool dual;
+  int rows, cols;
+  bool sifts;
+};
+
+class SiftHandoff : public ::testing::TestWithParam<HandoffCase> {};
+
+TEST_P(SiftHandoff, ByColumnRatio) {
+  const HandoffCase c = GetParam();
+  Fixture f(c.rows, c.cols);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTSIM, 1);
+  const double want = f.dual_objective();
+  f.results.clear();
+  ASSERT_EQ(c.dual ? ZLVdualopt(f.env, f.lp) : ZLVprimopt(f.env, f.lp), 0);
+  EXPECT_EQ(ZLVgetstat(f.env, f.lp), 1);
+  double z = 0;
+  ZLVgetobjval(f.env, f.lp, &z);
+  EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  EXPECT_EQ(f.results.find("Sifting iteration") != std::string::npos, c.sifts) << f.results.substr(0, 400);
+  int iv = -1;
+  ZLVgetintparam(f.env, ZLV_PARAM_SIFTALG, &iv);
+  EXPECT_EQ(iv, 0);
+  ZLVgetintparam(f.env, ZLV_PARAM_SIMDISPLAY, &iv);
+  EXPECT_EQ(iv, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, SiftHandoff,
+                         ::testing::Values(HandoffCase{true, 100, 7000, true},
+                                           HandoffCase{true, 100, 5000, false},
+                                           HandoffCase{false, 10, 700, true},
+                                           HandoffCase{false, 10, 660, false}));
+
+}  // namespace
