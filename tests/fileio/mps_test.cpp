@@ -541,6 +541,21 @@ TEST_F(MpsWriteTest, BoundsAndTypesReadBackAsStored) {
   EXPECT_EQ(text.find("* ENCODING=ISO-8859-1\nNAME"), 0u) << text;
 }
 
+// Unnamed rows and columns get default names x1, x2, ... and c1, c2, ...,
+// whose room must hold every digit (numbers up to five digits here).
+TEST_F(MpsWriteTest, DefaultNamesOfAnUnnamedProblemReadBack) {
+  const int n = 12000;
+  std::vector<double> obj(n, 1.0), rhs(3, 1.0);
+  ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), nullptr, nullptr, nullptr, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVnewrows(handle, lp, 3, rhs.data(), "GGL", nullptr, nullptr), 0) << errors;
+  const Model before = snapshot();
+  std::string text;
+  const Model after = round_trip("unnamed.mps", &text);
+  EXPECT_EQ(after.obj, before.obj);
+  EXPECT_EQ(after.rhs, before.rhs);
+  EXPECT_NE(text.find(" x12000 "), std::string::npos);
+}
+
 TEST_F(MpsWriteTest, FixedBinaryKeepsItsBounds) {
   // Binary columns fixed at 0 or 1 have no binary form in the file; they
   // come back as integer columns with the same bounds.

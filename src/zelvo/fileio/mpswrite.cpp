@@ -220,8 +220,17 @@ int make_names(Writer &w, const NameSet *set, int32_t count, char letter, const 
     message_printf(w.env, env_warning_channel(w.env), "Default %-6s names %c1, %c2 ... being created.\n",
                    word, letter, letter);
   int64_t bytes = 0;
-  for (int32_t i = 0; i < count; ++i)
-    bytes += (own ? cut_length(nameset_getname(set, i), kNameMax) : 1) + 14;
+  // Each name keeps 14 bytes of room past its text; a default name's text is
+  // its letter and the decimal digits of its number.
+  for (int32_t i = 0; i < count; ++i) {
+    int len = 1;
+    if (own) {
+      len = cut_length(nameset_getname(set, i), kNameMax);
+    } else {
+      for (int32_t v = i + 1; v > 0; v /= 10) ++len;
+    }
+    bytes += len + 14;
+  }
   list->names = static_cast<char **>(zlvsys_malloc(w.a, static_cast<size_t>(count) * sizeof(char *)));
   list->store = static_cast<char *>(zlvsys_malloc(w.a, static_cast<size_t>(bytes)));
   if (list->names == nullptr || list->store == nullptr) return 1001;
