@@ -340,4 +340,26 @@ TEST_F(Callbacks, DeterministicTimeIsInfiniteWithoutCounting) {
   EXPECT_EQ(callback_getinfodbl(&q, 99, &v), 1003);
 }
 
+// Without a search, the incumbent and the best bound are the infinities of
+// the problem's own sense.
+TEST_F(Callbacks, IncumbentAndBoundFollowTheObjectiveSense) {
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(env, &st, "sense");
+  ASSERT_NE(lp, nullptr);
+  CallbackContext &q = env->cb_context;
+  q.env = env;
+  q.problem = lp;
+  for (int sense : {1, -1}) {
+    ASSERT_EQ(ZLVchgobjsen(env, lp, sense), 0);
+    double incumbent = 0, bound = 0;
+    EXPECT_EQ(callback_getinfodbl(&q, 3, &incumbent), 0);
+    EXPECT_EQ(callback_getinfodbl(&q, 4, &bound), 0);
+    EXPECT_EQ(incumbent, sense * 1e75) << sense;
+    EXPECT_EQ(bound, -sense * 1e75) << sense;
+  }
+  q.problem = nullptr;
+  q.env = nullptr;
+  ZLVfreeprob(env, &lp);
+}
+
 }  // namespace

@@ -59,9 +59,10 @@ bool mip_control_set(ZLVENV *env) {
          m->node_callback.func || m->deletenode_callback.func;
 }
 
-// The objective sense of a problem (+1 minimise, -1 maximise). Problems do
-// not expose their sense to this module yet; minimisation is assumed.
-double problem_sense(ZLVLP *) { return 1.0; }
+// The objective sense of a problem (+1 minimise, -1 maximise).
+double problem_sense(ZLVLP *lp) {
+  return lp != nullptr && lp->lpdata != nullptr && lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+}
 
 // The counter the solver was charging when the current uncosted sections
 // began: the current one, or the newest non-dummy saved counter.
