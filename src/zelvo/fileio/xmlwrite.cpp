@@ -188,7 +188,7 @@ double dbl_param(ZLVENV *env, int id) {
 }
 
 // The quality element. Its measures come from the solution-quality
-// computation, which is not part of this build: every measure counts as not
+// computation, which is not in the tree yet: every measure counts as not
 // available for the solution and is left out; the tolerances are written.
 int write_quality(ZLVENV *env, ZLVLP *, const Facts &f, XmlSolutionWriter *w) {
   indent(w);
@@ -410,7 +410,8 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
     indent(w);
     put(w, "</variables>\n");
   }
-  // One objective: the set of several objectives is not part of this build.
+  // The first objective's value only: the values of further objectives of
+  // the objective set are not written yet.
   char objname[kEscapeBuffer];
   int64_t surplus = 0;
   if (query_getobjname(env, lp, objname, sizeof objname, &surplus) != 0) objname[0] = 0;

@@ -12,9 +12,9 @@
 // 'G' and 'R' rows hold ax - rhs, so that a ranged row's activity is
 // rhs + slack, as the solution queries report it.
 //
-// A kept presolved problem is carried along only by the presolve module,
-// which is not part of this build: its update mode reads as 0, so every
-// change simply lets the invalidation drop the presolved form.
+// A presolved problem is not carried along through changes: carrying them
+// into the reduced problem is not in the tree yet, so every change lets the
+// invalidation drop the presolved form.
 #include <cmath>
 #include <cstring>
 
@@ -319,9 +319,9 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_env(env)) return 1002;
   int s = check_problem(lp);
   if (s != 0) return s;
-  // Names kept by modules that are not part of this build (quadratic and
-  // general constraints, MIP starts) cannot be freed; such a problem is
-  // refused before anything changes.
+  // Quadratic and general constraints and MIP starts have no engines in
+  // the tree yet, so their names cannot be freed; such a problem is refused
+  // before anything changes.
   LpData *d = lp->lpdata;
   if (lp->qcdata != nullptr || d->gconstr != nullptr ||
       (lp->mipdata != nullptr && lp->mipdata->starts != nullptr))
@@ -388,8 +388,8 @@ int uchange_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
 int uchange_objective_to_presolved(ZLVENV *, ZLVLP *lp, int32_t, const int32_t *,
                                    const double *) {
   if (!ouris_is_problem(lp)) return 1009;
-  // Carrying objective changes into a presolved problem needs the presolve
-  // module, which is not part of this build.
+  // Carrying objective changes into a presolved problem is not in the tree
+  // yet.
   return kUnsupported;
 }
 

@@ -133,8 +133,9 @@ int netmain_opt(ZLVENV *env, ZLVLP *lp, TimerRecord *caller, int method) {
     zeit_timer_start(env, &timer);
     if (caller != nullptr && zeit_timer_is_valid(caller)) zeit_elapsed_since(env, &timer, caller);
     if (iparam(env, ZLV_PARAM_NETDISPLAY, 2) == 0) zlvparams_set_int(env, 1043, 0);
-    // Presolve is not part of this build: the network phase and the
-    // simplex run on the problem itself.
+    // The network phase and the simplex run on the problem itself:
+    // without postsolve a presolved problem's results could not be
+    // carried back.
     int netstat = 0;
     s = netmain_report(env, p, &netstat);
     if (s == 0) {
@@ -177,7 +178,8 @@ int net_embwrite(ZLVENV *env, ZLVLP *lp, const char *filename) {
   if (s == 0) s = refuse_kind(lp);
   if (s != 0) return s;
   load_prepare_for_change(env, lp);
-  // Presolve is not part of this build: the network comes from the problem.
+  // The network comes from the problem itself, not presolved (there is no
+  // postsolve yet to carry its basis back).
   ZLVNET *net = network_new(env, &s, lp->lpdata->name);
   if (net == nullptr) return s;
   ExtractRec *rec = netfind_new(env, &s);

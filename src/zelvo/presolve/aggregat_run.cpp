@@ -639,7 +639,8 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
       }
     }
   }
-  // The lattice layer is not built: no lattice rounding of L and U.
+  // L and U are used as computed: the lattice layer that would round them
+  // is not in the tree yet.
   if (!(ps->lb[j] <= -kInf || ps->lb[j] < L + 1e-8)) return 0;
   if (!(ps->ub[j] >= kInf || ps->ub[j] > U - 1e-8)) return 0;
   const double h = st.p * amax - 1e-10;

@@ -90,7 +90,7 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *, PresolveState *ps, int refr
   int64_t eliminated = 0;
   int32_t nrows_listed = 0;
   if (status == 0) {
-    // 1. Classify: removed columns are dropped from links (their fixed
+    // Classify: removed columns are dropped from links (their fixed
     // values belong to the crushing layer and are not available here);
     // links whose image of the root's bounds leaves the column's bounds go.
     for (int32_t j = 0; j < n; ++j) {

@@ -1,6 +1,7 @@
-// The LP simplex entry. Presolve is not part of this build: the entry
-// takes its path for a problem that is not presolved, whatever the
-// presolve switch says, and prints nothing about presolve.
+// The LP simplex entry. It takes its path for a problem that is not
+// presolved, whatever the presolve switch says, and prints nothing about
+// presolve: without postsolve a presolved solution could not be carried
+// back to the problem.
 #include "zelvo/simplex/lpsolve.h"
 
 #include "zelvo/env/callback.h"
