@@ -44,11 +44,9 @@ void transposed_triangle(const double *B, int32_t w, double *const *z) {
   }
 }
 
-// Block of panel f: in memory, or paged in backward windows from the store.
+// Block of panel f, paged in backward windows when the factor is on disk.
 const double *panel_block(CholeskyEngine *e, int32_t f, int *st, DetClock *clk) {
-  *st = 0;
-  if (e->store != nullptr) return barooc_fetch(e, f, 0, 2, st, clk);
-  return e->lval + e->colstart[f];
+  return edsolve::panel_block(e, f, 2, st, clk);
 }
 
 template <int NV>
@@ -141,36 +139,14 @@ int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
   const int32_t N = f->order, W = rec[0].workers, nt = rec[0].ntasks > 0 ? rec[0].ntasks : 1;
   if (N == 0) return 0;
   DetClock *caller = barinit_clock(env);
-  if (f->done != nullptr) {
-    for (int32_t j = 0; j < N; ++j) f->done[j] = 0;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-  }
+  clear_done(f);
   Allocator *a = barinit_alloc(env);
-  uint64_t bytes = 0;
-  if (zlvsys_size_sum(&bytes, 3, int64_t(nt), sizeof(uint64_t), int64_t(nt), sizeof(int32_t), 1, 16) == 0)
-    return 1001;
-  auto *block = static_cast<char *>(zlvsys_malloc(a, size_t(bytes)));
-  if (block == nullptr) return 1001;
-  auto *taskwork = reinterpret_cast<int64_t *>(block);
-  auto *taskstate = reinterpret_cast<int32_t *>(block + ((size_t(nt) * 8 + 15) & ~size_t(15)));
-  std::memset(taskwork, 0, size_t(nt) * 8);
-  std::memset(taskstate, 0, size_t(nt) * 4);
+  TaskBlock tb;
+  if (task_block_new(a, nt, &tb) != 0) return 1001;
+  char *block = tb.block;
   int32_t next = rec[0].ntasks - 1, ticked = rec[0].ntasks - 1;
   DetClock acc{};
-  for (int32_t k = 0; k < W; ++k) {
-    rec[k].solvevec = y1;
-    rec[k].solvevec2 = y2;
-    rec[k].nexttask = &next;
-    rec[k].ticked = &ticked;
-    rec[k].taskwork = taskwork;
-    rec[k].taskstate = taskstate;
-    rec[k].runworkers = W;
-    rec[k].callerclock = caller;
-    rec[k].commit = &acc;
-    rec[k].clock->count = caller->count;
-    rec[k].clock->shift = caller->shift;
-    rec[0].jobs[k].fn = worker<NV>;
-  }
+  bind_workers(rec, W, y1, y2, &next, &ticked, tb, caller, &acc, worker<NV>);
   double *x[2] = {y1, y2};
   // One worker, one task or a factor on disk: sequential.
   if (W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
@@ -197,7 +173,7 @@ int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
     if (ds != nullptr) ds->current = saved;
     uint64_t total = acc.count;
     for (int32_t t = ticked; t >= 0; --t)
-      if (taskstate[t] == 1) total += uint64_t(taskwork[t]) / uint64_t(W);
+      if (tb.state[t] == 1) total += uint64_t(tb.work[t]) / uint64_t(W);
     add_raw(caller, total);
   }
   zlvsys_free(a, &block);

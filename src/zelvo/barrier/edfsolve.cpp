@@ -24,11 +24,9 @@ void solve_triangle(const double *B, int32_t w, double *const *z) {
   }
 }
 
-// Block of panel f: in memory, or paged in forward windows from the store.
+// Block of panel f, paged in forward windows when the factor is on disk.
 const double *panel_block(CholeskyEngine *e, int32_t f, int *st, DetClock *clk) {
-  *st = 0;
-  if (e->store != nullptr) return barooc_fetch(e, f, 0, 1, st, clk);
-  return e->lval + e->colstart[f];
+  return edsolve::panel_block(e, f, 1, st, clk);
 }
 
 template <int NV>
@@ -160,36 +158,14 @@ int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
   if (f->order == 0) return 0;
   DetClock *caller = barinit_clock(env);
   const int32_t N = f->order, W = rec[0].workers, nt = rec[0].ntasks > 0 ? rec[0].ntasks : 1;
-  if (f->done != nullptr) {
-    for (int32_t j = 0; j < N; ++j) f->done[j] = 0;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-  }
+  clear_done(f);
   Allocator *a = barinit_alloc(env);
-  uint64_t bytes = 0;
-  if (zlvsys_size_sum(&bytes, 3, int64_t(nt), sizeof(uint64_t), int64_t(nt), sizeof(int32_t), 1, 16) == 0)
-    return 1001;
-  auto *block = static_cast<char *>(zlvsys_malloc(a, size_t(bytes)));
-  if (block == nullptr) return 1001;
-  auto *taskwork = reinterpret_cast<int64_t *>(block);
-  auto *taskstate = reinterpret_cast<int32_t *>(block + ((size_t(nt) * 8 + 15) & ~size_t(15)));
-  std::memset(taskwork, 0, size_t(nt) * 8);
-  std::memset(taskstate, 0, size_t(nt) * 4);
+  TaskBlock tb;
+  if (task_block_new(a, nt, &tb) != 0) return 1001;
+  char *block = tb.block;
   int32_t next = 0, ticked = 0;
   DetClock acc{};
-  for (int32_t k = 0; k < W; ++k) {
-    rec[k].solvevec = b1;
-    rec[k].solvevec2 = b2;
-    rec[k].nexttask = &next;
-    rec[k].ticked = &ticked;
-    rec[k].taskwork = taskwork;
-    rec[k].taskstate = taskstate;
-    rec[k].runworkers = W;
-    rec[k].callerclock = caller;
-    rec[k].commit = &acc;
-    rec[k].clock->count = caller->count;
-    rec[k].clock->shift = caller->shift;
-    rec[0].jobs[k].fn = worker<NV>;
-  }
+  bind_workers(rec, W, b1, b2, &next, &ticked, tb, caller, &acc, worker<NV>);
   double *x[2] = {b1, b2};
   // One worker, one task or a factor on disk: sequential.
   if (W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
@@ -219,7 +195,7 @@ int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
     if (ds != nullptr) ds->current = saved;
     uint64_t total = acc.count;
     for (int32_t t = ticked; t < rec[0].ntasks; ++t)
-      if (taskstate[t] == 1) total += uint64_t(taskwork[t]) / uint64_t(W);
+      if (tb.state[t] == 1) total += uint64_t(tb.work[t]) / uint64_t(W);
     add_raw(caller, total);
   }
   zlvsys_free(a, &block);
