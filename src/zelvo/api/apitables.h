@@ -2046,6 +2046,7 @@ int api_NETaddarcs(ZLVCENVptr, ZLVNETptr, int, const int *, const int *, const d
 int apiS_NETaddarcs(ZLVCENVptr, ZLVNETptr, int, const int *, const int *, const double *, const double *, const double *, const char *const *);
 int api_NETaddnodes(ZLVCENVptr, ZLVNETptr, int, const double *, char **);
 int apiS_NETaddnodes(ZLVCENVptr, ZLVNETptr, int, const double *, const char *const *);
+int api_NETbasewrite(ZLVCENVptr, ZLVCNETptr, const char *);
 int api_NETchgarcname(ZLVCENVptr, ZLVNETptr, int, const int *, char **);
 int apiS_NETchgarcname(ZLVCENVptr, ZLVNETptr, int, const int *, const char *const *);
 int api_NETchgarcnodes(ZLVCENVptr, ZLVNETptr, int, const int *, const int *, const int *);
@@ -2111,6 +2112,7 @@ int apiS_NETgetub(ZLVCENVptr, ZLVCNETptr, double *, int, int);
 int apiL_NETgetub(ZLVCENVptr, ZLVCNETptr, double *, int, int);
 int api_NETgetx(ZLVCENVptr, ZLVCNETptr, double *, int, int);
 int api_NETprimopt(ZLVCENVptr, ZLVNETptr);
+int api_NETreadcopybase(ZLVCENVptr, ZLVNETptr, const char *);
 int api_NETreadcopyprob(ZLVCENVptr, ZLVNETptr, const char *);
 int api_NETsolninfo(ZLVCENVptr, ZLVCNETptr, int *, int *);
 int api_NETsolution(ZLVCENVptr, ZLVCNETptr, int *, double *, double *, double *, double *, double *);

@@ -682,6 +682,21 @@ int api_NETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *filename) {
   return f.finish(net_readcopyprob(f.env(), net, filename));
 }
 
+int api_NETbasewrite(ZLVCENVptr env, ZLVCNETptr net, const char *filename) {
+  ApiFrame f(env, "ZLVNETbasewrite");
+  int s = enter_net(f, net);
+  if (s != 0) return f.finish(s);
+  return f.finish(netwrite_basis(f.env(), mut(net), filename));
+}
+
+int api_NETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *filename) {
+  ApiFrame f(env, "ZLVNETreadcopybase");
+  int s = enter_net(f, net);
+  if (s != 0) return f.finish(s);
+  if (filename == nullptr) return f.finish(1004);
+  return f.finish(net_readcopybase(f.env(), net, filename));
+}
+
 int api_NETwriteprob(ZLVCENVptr env, ZLVCNETptr net, const char *filename, const char *format) {
   ApiFrame f(env, "ZLVNETwriteprob");
   int s = enter_net(f, net);
@@ -700,13 +715,14 @@ int readcopyprob_mem(const char *routine, ZLVCENVptr env, ZLVNETptr net, const c
   return f.finish(net_readcopyprob_mem(f.env(), net, filename, buffer, length));
 }
 
-// Network basis files need the basis-file reader, which this build lacks.
-int readcopybase_mem(const char *routine, ZLVCENVptr env, ZLVNETptr net) {
+int readcopybase_mem(const char *routine, ZLVCENVptr env, ZLVNETptr net, const char *filename,
+                     const char *buffer, ZLVLONG length) {
   if (env == nullptr) return 1002;
   ApiFrame f(env, routine);
   int s = enter_net(f, net);
   if (s != 0) return f.finish(s);
-  return f.finish(1811);
+  if (filename == nullptr) return f.finish(1004);
+  return f.finish(net_readcopybase_mem(f.env(), net, buffer, length));
 }
 }  // namespace
 
@@ -722,17 +738,17 @@ extern "C" ZLVLIBAPI int ZLVLENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, con
                                              const char *buffer, ZLVLONG length) {
   return readcopyprob_mem("ZLVLENETreadcopyprob", env, net, filename, buffer, length);
 }
-extern "C" ZLVLIBAPI int ZLVENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *,
-                                            const char *, ZLVLONG) {
-  return readcopybase_mem("ZLVENETreadcopybase", env, net);
+extern "C" ZLVLIBAPI int ZLVENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *filename,
+                                             const char *buffer, ZLVLONG length) {
+  return readcopybase_mem("ZLVENETreadcopybase", env, net, filename, buffer, length);
 }
-extern "C" ZLVLIBAPI int ZLVSENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *,
-                                             const char *, ZLVLONG) {
-  return readcopybase_mem("ZLVSENETreadcopybase", env, net);
+extern "C" ZLVLIBAPI int ZLVSENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *filename,
+                                              const char *buffer, ZLVLONG length) {
+  return readcopybase_mem("ZLVSENETreadcopybase", env, net, filename, buffer, length);
 }
-extern "C" ZLVLIBAPI int ZLVLENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *,
-                                             const char *, ZLVLONG) {
-  return readcopybase_mem("ZLVLENETreadcopybase", env, net);
+extern "C" ZLVLIBAPI int ZLVLENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *filename,
+                                              const char *buffer, ZLVLONG length) {
+  return readcopybase_mem("ZLVLENETreadcopybase", env, net, filename, buffer, length);
 }
 
 int api_NETextract(ZLVCENVptr env, ZLVNETptr net, ZLVCLPptr lp, int *colmap, int *rowmap) {

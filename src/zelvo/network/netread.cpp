@@ -12,6 +12,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/mbaserw.h"
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/network/network.h"
 #include "zelvo/runtime/error.h"
@@ -662,5 +663,59 @@ int net_readcopyprob_mem(ZLVENV *env, ZLVNET *net, const char *filename, const c
                             encoding, ZLVIO_COMPRESS_DETECT, &stream);
   if (s != 0) return s;
   s = read_fresh(env, net, filename, stream);
+  return zlvio_close_stream(env->allocator, s, &stream);
+}
+
+// ---- basis files ----------------------------------------------------------------
+
+int netread_base_stream(ZLVENV *env, ZLVNET *net, ZLVFILE *stream) {
+  if (!network_isvalid(net)) return 1009;
+  // The file names arcs and nodes: an unnamed network gets its default names
+  // for the read.
+  const bool had_names = net_hasnames(net) != 0;
+  int s = net_ensurenames(env, net);
+  if (s != 0) return s;
+  Allocator *a = env->allocator;
+  auto *arc_stat = static_cast<int32_t *>(
+      zlvsys_malloc(a, sizeof(int32_t) * (static_cast<size_t>(net->num_arcs) + 1)));
+  auto *node_stat = static_cast<int32_t *>(
+      zlvsys_malloc(a, sizeof(int32_t) * (static_cast<size_t>(net->num_nodes) + 1)));
+  if (arc_stat == nullptr || node_stat == nullptr) s = 1001;
+  if (s == 0)
+    s = mbaserw_read_statuses(env, stream, net->num_arcs, net->num_nodes,
+                              nameset_names(net->arc_names), nameset_names(net->node_names),
+                              arc_stat, node_stat);
+  if (s == 0) s = net_copybase(env, net, arc_stat, node_stat);
+  if (!had_names) net_clearnames(net);
+  zlvsys_free(a, &arc_stat);
+  zlvsys_free(a, &node_stat);
+  return s;
+}
+
+int net_readcopybase(ZLVENV *env, ZLVNET *net, const char *filename) {
+  if (!network_isvalid(net)) return 1009;
+  if (filename == nullptr) return 1004;
+  char encoding[PARAM_STR_SIZE];
+  rwutil_file_encoding(env, encoding);
+  ZLVFILE *stream = nullptr;
+  int s = zlvio_open_stream(env->allocator, env, filename, nullptr, nullptr, nullptr, nullptr,
+                            "rb", ".bas", 0, nullptr, encoding, ZLVIO_COMPRESS_DETECT, &stream);
+  if (s != 0) return s;
+  s = netread_base_stream(env, net, stream);
+  return zlvio_close_stream(env->allocator, s, &stream);
+}
+
+int net_readcopybase_mem(ZLVENV *env, ZLVNET *net, const char *buffer, int64_t length) {
+  if (!network_isvalid(net)) return 1009;
+  if (length < 0) length = 0;
+  static const char empty = 0;
+  char encoding[PARAM_STR_SIZE];
+  rwutil_file_encoding(env, encoding);
+  ZLVFILE *stream = nullptr;
+  int s = zlvio_open_stream(env->allocator, env, nullptr, buffer != nullptr ? buffer : &empty,
+                            nullptr, nullptr, nullptr, "rb", nullptr, uint64_t(length), nullptr,
+                            encoding, ZLVIO_COMPRESS_DETECT, &stream);
+  if (s != 0) return s;
+  s = netread_base_stream(env, net, stream);
   return zlvio_close_stream(env->allocator, s, &stream);
 }

@@ -13,6 +13,7 @@
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/network/netfind.h"
+#include "zelvo/network/netprim.h"
 #include "zelvo/network/network.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -221,4 +222,78 @@ int net_writeprob(ZLVENV *env, ZLVNET *net, const char *filename, const char *ty
   s = printf_to(env, out, dimacs ? "c ENCODING=%s\n" : "\\ENCODING=%s\n", enc != nullptr ? enc : "");
   if (s == 0) s = netwrite_write(env, net, out, dimacs ? 'd' : 'n');
   return zlvio_close_stream(env->allocator, s, &out);
+}
+
+// ---- basis files ----------------------------------------------------------------
+
+namespace {
+
+// The basis in the MPS basis format: nodes as rows, arcs as columns. Each
+// non-root node whose artificial arc is nonbasic is paired with the next basic
+// arc not yet taken (an XL line); arcs at their upper bound give UL lines.
+int write_basis_lines(ZLVENV *env, ZLVNET *net, ZLVFILE *out) {
+  const char *enc = zlvio_stream_encoding_name(out);
+  int s = printf_to(env, out, "* ENCODING=%s\n", enc != nullptr ? enc : "");
+  if (s == 0)
+    s = printf_to(env, out, "NAME          %s  Iterations %lld  Rows %lld  Cols %lld\n",
+                  net->name != nullptr ? net->name : "netbasis",
+                  static_cast<long long>(net->iterations), static_cast<long long>(net->num_nodes),
+                  static_cast<long long>(net->num_arcs));
+  int32_t next_arc = 0;
+  for (int32_t i = 0; s == 0 && i < net->num_nodes; ++i) {
+    if (i == net->root || net->nodes[i].status == 1) continue;
+    while (next_arc < net->num_arcs && net->arcs[next_arc].status != 1) ++next_arc;
+    if (next_arc >= net->num_arcs) return 1262;  // the check guarantees a pairing
+    s = printf_to(env, out, " XL %-8s  %-8s\n", nameset_getname(net->arc_names, next_arc),
+                  nameset_getname(net->node_names, i));
+    ++next_arc;
+  }
+  for (int32_t j = 0; s == 0 && j < net->num_arcs; ++j)
+    if (net->arcs[j].status == 2)
+      s = printf_to(env, out, " UL %-8s\n", nameset_getname(net->arc_names, j));
+  if (s == 0) s = printf_to(env, out, "ENDATA\n");
+  return s;
+}
+
+int write_basis(ZLVENV *env, ZLVNET *net, const char *filename, ZLVIODEV *device) {
+  if (!network_isvalid(net)) return 1009;
+  const bool had_names = net_hasnames(net) != 0;
+  int s = net_ensurenames(env, net);
+  if (s != 0) return s;
+  if (net->state == NET_STATE_BASIS) net_checkbase(net);
+  if (net->state == NET_STATE_NONE) s = 1262;
+  else if (filename == nullptr || filename[0] == '\0') s = 1421;
+  ZLVFILE *out = nullptr;
+  if (s == 0) {
+    char encoding[PARAM_STR_SIZE];
+    rwutil_file_encoding(env, encoding);
+    const int compression = device != nullptr
+                                ? zlvio_compression_from_name(filename, nullptr, nullptr)
+                                : ZLVIO_COMPRESS_DETECT;
+    s = zlvio_open_stream(env->allocator, nullptr, device != nullptr ? nullptr : filename, nullptr,
+                          nullptr, nullptr, device, "w", nullptr, 0, nullptr, encoding,
+                          compression, &out);
+    if (s == 1422) {
+      const char *fmt = error_format(env, 1422);
+      if (fmt != nullptr) message_printf(env, env_error_channel(env), fmt, filename);
+      s = -1422;
+    }
+  }
+  if (s == 0) {
+    s = write_basis_lines(env, net, out);
+    s = zlvio_close_stream(env->allocator, s, &out);
+  }
+  if (!had_names) net_clearnames(net);
+  return s;
+}
+
+}  // namespace
+
+int netwrite_basis(ZLVENV *env, ZLVNET *net, const char *filename) {
+  return write_basis(env, net, filename, nullptr);
+}
+
+int netwrite_basisdev(ZLVENV *env, ZLVNET *net, const char *filename, ZLVIODEV *device) {
+  if (device == nullptr) return 1004;
+  return write_basis(env, net, filename, device);
 }

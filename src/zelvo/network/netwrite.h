@@ -7,3 +7,9 @@
 int net_writeprob(ZLVENV *env, ZLVNET *net, const char *filename, const char *type);
 // Writes the network's lines to an open stream: format 'n' NET, 'd' DIMACS.
 int netwrite_write(ZLVENV *env, ZLVNET *net, ZLVFILE *stream, char format);
+// Writes the network's basis in the MPS basis format (nodes as rows, arcs as
+// columns). 1262 without a basis, 1421 without a file name, -1422 (printed)
+// when the file cannot be opened.
+int netwrite_basis(ZLVENV *env, ZLVNET *net, const char *filename);
+// The same onto a caller's device; compression follows the file name.
+int netwrite_basisdev(ZLVENV *env, ZLVNET *net, const char *filename, ZLVIODEV *device);
