@@ -964,3 +964,29 @@ int net_getbase(ZLVENV *env, const ZLVNET *net, int32_t *arc_stat, int32_t *node
   charge(env, 2LL * (net->num_arcs + net->num_nodes));
   return 0;
 }
+
+int32_t *net_matchnames(ZLVENV *env, const ZLVNET *net, char key, int32_t count,
+                        const char *pattern, int32_t *first, int32_t *last, int *status) {
+  *first = *last = -1;
+  *status = 0;
+  const int32_t limit = key == 'r' ? net->num_nodes : net->num_arcs;
+  if (count < 0 || count > limit || pattern == nullptr) {
+    *status = count < 0 ? 1001 : 1003;
+    return nullptr;
+  }
+  auto *marks = static_cast<int32_t *>(
+      zlvsys_malloc(alloc(env), sizeof(int32_t) * (static_cast<size_t>(count) + 1)));
+  if (marks == nullptr) {
+    *status = 1001;
+    return nullptr;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const char *name = key == 'r' ? net_nodename_or_default(net, k) : net_arcname_or_default(net, k);
+    marks[k] = name != nullptr && util_wildcard_match(name, pattern) ? 1 : 0;
+    if (marks[k] != 0) {
+      if (*first < 0) *first = k;
+      *last = k;
+    }
+  }
+  return marks;
+}

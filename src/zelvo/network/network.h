@@ -141,6 +141,12 @@ const char *net_arcname_or_default(const ZLVNET *net, int32_t i);
 const char *net_nodename_or_default(const ZLVNET *net, int32_t i);
 int64_t net_maxnodenamelen(const ZLVNET *net, int32_t begin, int32_t end);
 const char *net_name(const ZLVNET *net);
+// Match flags (a new array of count entries) of the node ('r') or arc names
+// 0..count-1 against a pattern with '*' and '?', default names standing in;
+// the first and last matching index, -1 when none. A negative count gives
+// 1001 and no array; a count beyond the network or no pattern 1003.
+int32_t *net_matchnames(ZLVENV *env, const ZLVNET *net, char key, int32_t count,
+                        const char *pattern, int32_t *first, int32_t *last, int *status);
 double net_elapsed(ZLVENV *env, const ZLVNET *net);
 int32_t net_nodecapacity(const ZLVNET *net);
 int32_t net_arccapacity(const ZLVNET *net);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -55,59 +56,106 @@ const char *exact(double v, char *buf) {
   return buf;
 }
 
+// Entry lines of nodes or arcs first..last in NET syntax, named by the given
+// function (the stored names, or defaults standing in for them).
+using NameOf = const char *(*)(const ZLVNET *, int32_t);
+
+int supply_lines(ZLVENV *env, ZLVNET *net, ZLVFILE *out, int32_t first, int32_t last,
+                 NameOf node_name) {
+  int s = 0;
+  for (int32_t i = first; s == 0 && i <= last; ++i) {
+    const double v = net->nodes[i].supply;
+    if (v == 0) continue;
+    s = printf_to(env, out, "%.255s : ", node_name(net, i));
+    if (s == 0) s = put_number(env, out, v);
+    if (s == 0) s = printf_to(env, out, "\n");
+  }
+  return s;
+}
+
+int arc_lines(ZLVENV *env, ZLVNET *net, ZLVFILE *out, int32_t first, int32_t last,
+              NameOf arc_name, NameOf node_name) {
+  int s = 0;
+  for (int32_t j = first; s == 0 && j <= last; ++j) {
+    const NetArc &a = net->arcs[j];
+    // The node names share one default buffer: copy the tail's first.
+    char tail[256];
+    std::snprintf(tail, sizeof tail, "%.255s", node_name(net, net_node_index(net, a.tail)));
+    s = printf_to(env, out, "%.255s : ", arc_name(net, j));
+    if (s == 0)
+      s = printf_to(env, out, "%s -> %.255s\n", tail, node_name(net, net_node_index(net, a.head)));
+  }
+  return s;
+}
+
+int cost_lines(ZLVENV *env, ZLVNET *net, ZLVFILE *out, int32_t first, int32_t last,
+               NameOf arc_name) {
+  int s = 0;
+  for (int32_t j = first; s == 0 && j <= last; ++j) {
+    const NetArc &a = net->arcs[j];
+    if (!(std::fabs(a.cost) > 1e-10)) continue;
+    s = printf_to(env, out, "%.255s : ", arc_name(net, j));
+    if (s == 0) s = put_number(env, out, a.cost * net->objsense);
+    if (s == 0) s = printf_to(env, out, "\n");
+  }
+  return s;
+}
+
+// Bound lines; *omitted counts the arcs at [0, inf) left out. The one-arc
+// rule applies when the range holds one arc.
+int bound_lines(ZLVENV *env, ZLVNET *net, ZLVFILE *out, int32_t first, int32_t last,
+                NameOf arc_name, int64_t *omitted) {
+  int s = 0;
+  *omitted = 0;
+  const bool one = first == last;
+  for (int32_t j = first; s == 0 && j <= last; ++j) {
+    const NetArc &a = net->arcs[j];
+    const double l = a.lower, u = a.upper;
+    if (l <= -kInf && u >= kInf) {
+      s = printf_to(env, out, " %.255s free\n", arc_name(net, j));
+    } else if (std::fabs(l - u) <= 1e-10) {
+      s = printf_to(env, out, " %.255s = ", arc_name(net, j));
+      if (s == 0) s = put_number(env, out, l);
+      if (s == 0) s = printf_to(env, out, "\n");
+    } else if (one || u < kInf || std::fabs(l) > 1e-10) {
+      s = printf_to(env, out, " ");
+      if (s == 0) s = l <= -kInf ? printf_to(env, out, "-inf") : put_number(env, out, l);
+      if (s == 0) s = printf_to(env, out, " <= %.255s", arc_name(net, j));
+      if (s == 0 && u < kInf) {
+        s = printf_to(env, out, " <= ");
+        if (s == 0) s = put_number(env, out, u);
+      }
+      if (s == 0) s = printf_to(env, out, "\n");
+    } else {
+      ++*omitted;
+    }
+  }
+  return s;
+}
+
+const char *stored_arc_name(const ZLVNET *net, int32_t j) { return nameset_getname(net->arc_names, j); }
+const char *stored_node_name(const ZLVNET *net, int32_t i) {
+  return nameset_getname(net->node_names, i);
+}
+
 int write_net(ZLVENV *env, ZLVNET *net, ZLVFILE *out) {
   const bool had_names = net_hasnames(net) != 0;
   int s = net_ensurenames(env, net);
   if (s != 0) return s;
-  auto aname = [&](int32_t j) { return nameset_getname(net->arc_names, j); };
-  auto nname = [&](const NetNode *n) { return nameset_getname(net->node_names, net_node_index(net, n)); };
   s = printf_to(env, out, "%s", net->objsense == 1 ? "MINIMIZE NETWORK" : "MAXIMIZE NETWORK");
   if (s == 0 && net->name != nullptr) {
     const bool guard = net->name[0] != 0 && std::strchr("0123456789.", net->name[0]) != nullptr;
     s = printf_to(env, out, " %s%.255s", guard ? "_" : "", net->name);
   }
   if (s == 0) s = printf_to(env, out, "\nSUPPLY\n");
-  for (int32_t i = 0; s == 0 && i < net->num_nodes; ++i) {
-    const double v = net->nodes[i].supply;
-    if (v == 0) continue;
-    s = printf_to(env, out, "%.255s : ", nameset_getname(net->node_names, i));
-    if (s == 0) s = put_number(env, out, v);
-    if (s == 0) s = printf_to(env, out, "\n");
-  }
+  if (s == 0) s = supply_lines(env, net, out, 0, net->num_nodes - 1, stored_node_name);
   if (s == 0) s = printf_to(env, out, "ARCS\n");
-  for (int32_t j = 0; s == 0 && j < net->num_arcs; ++j) {
-    const NetArc &a = net->arcs[j];
-    s = printf_to(env, out, "%.255s : %.255s -> %.255s\n", aname(j), nname(a.tail), nname(a.head));
-  }
+  if (s == 0) s = arc_lines(env, net, out, 0, net->num_arcs - 1, stored_arc_name, stored_node_name);
   if (s == 0) s = printf_to(env, out, "OBJECTIVE\n");
-  for (int32_t j = 0; s == 0 && j < net->num_arcs; ++j) {
-    const NetArc &a = net->arcs[j];
-    if (!(std::fabs(a.cost) > 1e-10)) continue;
-    s = printf_to(env, out, "%.255s : ", aname(j));
-    if (s == 0) s = put_number(env, out, a.cost * net->objsense);
-    if (s == 0) s = printf_to(env, out, "\n");
-  }
+  if (s == 0) s = cost_lines(env, net, out, 0, net->num_arcs - 1, stored_arc_name);
   if (s == 0) s = printf_to(env, out, "BOUNDS\n");
-  for (int32_t j = 0; s == 0 && j < net->num_arcs; ++j) {
-    const NetArc &a = net->arcs[j];
-    const double l = a.lower, u = a.upper;
-    if (l <= -kInf && u >= kInf) {
-      s = printf_to(env, out, " %.255s free\n", aname(j));
-    } else if (std::fabs(l - u) <= 1e-10) {
-      s = printf_to(env, out, " %.255s = ", aname(j));
-      if (s == 0) s = put_number(env, out, l);
-      if (s == 0) s = printf_to(env, out, "\n");
-    } else if (net->num_arcs == 1 || u < kInf || std::fabs(l) > 1e-10) {
-      s = printf_to(env, out, " ");
-      if (s == 0) s = l <= -kInf ? printf_to(env, out, "-inf") : put_number(env, out, l);
-      if (s == 0) s = printf_to(env, out, " <= %.255s", aname(j));
-      if (s == 0 && u < kInf) {
-        s = printf_to(env, out, " <= ");
-        if (s == 0) s = put_number(env, out, u);
-      }
-      if (s == 0) s = printf_to(env, out, "\n");
-    }
-  }
+  int64_t omitted = 0;
+  if (s == 0) s = bound_lines(env, net, out, 0, net->num_arcs - 1, stored_arc_name, &omitted);
   if (s == 0) s = printf_to(env, out, "ENDNETWORK\n");
   if (!had_names) net_clearnames(net);
   return s;
@@ -170,7 +218,10 @@ int netwrite_write(ZLVENV *env, ZLVNET *net, ZLVFILE *stream, char format) {
   return 0;
 }
 
-int net_writeprob(ZLVENV *env, ZLVNET *net, const char *filename, const char *type) {
+namespace {
+
+int write_prob(ZLVENV *env, ZLVNET *net, const char *filename, const char *type,
+               ZLVIODEV *device) {
   if (!network_isvalid(net)) return 1009;
   if (filename == nullptr) return 1004;
   char ftype[8];
@@ -197,7 +248,9 @@ int net_writeprob(ZLVENV *env, ZLVNET *net, const char *filename, const char *ty
       if (s == 0) s = nameset_add(env->allocator, net->node_names, net->num_nodes, nullptr);
     }
     if (s == 0) s = netfind_nettolp(env, net, lp);
-    if (s == 0) s = rwutil_writeprob(env, lp, filename, ftype);
+    if (s == 0)
+      s = device != nullptr ? rwutil_writeprobdev(env, lp, filename, device, ftype)
+                            : rwutil_writeprob(env, lp, filename, ftype);
     if (!had_names) net_clearnames(net);
     load_freeprob(env, &lp);
     return s;
@@ -210,8 +263,12 @@ int net_writeprob(ZLVENV *env, ZLVNET *net, const char *filename, const char *ty
   char encoding[PARAM_STR_SIZE];
   rwutil_file_encoding(env, encoding);
   ZLVFILE *out = nullptr;
-  s = zlvio_open_stream(env->allocator, nullptr, filename, nullptr, nullptr, nullptr, nullptr, "w",
-                        nullptr, 0, nullptr, encoding, ZLVIO_COMPRESS_DETECT, &out);
+  const int compression = device != nullptr
+                              ? zlvio_compression_from_name(filename, nullptr, nullptr)
+                              : ZLVIO_COMPRESS_DETECT;
+  s = zlvio_open_stream(env->allocator, nullptr, device != nullptr ? nullptr : filename, nullptr,
+                        nullptr, nullptr, device, "w", nullptr, 0, nullptr, encoding, compression,
+                        &out);
   if (s == 1422) {
     const char *fmt = error_format(env, 1422);
     if (fmt != nullptr) message_printf(env, env_error_channel(env), fmt, filename);
@@ -222,6 +279,70 @@ int net_writeprob(ZLVENV *env, ZLVNET *net, const char *filename, const char *ty
   s = printf_to(env, out, dimacs ? "c ENCODING=%s\n" : "\\ENCODING=%s\n", enc != nullptr ? enc : "");
   if (s == 0) s = netwrite_write(env, net, out, dimacs ? 'd' : 'n');
   return zlvio_close_stream(env->allocator, s, &out);
+}
+
+}  // namespace
+
+int net_writeprob(ZLVENV *env, ZLVNET *net, const char *filename, const char *type) {
+  return write_prob(env, net, filename, type, nullptr);
+}
+
+int net_writeprobdev(ZLVENV *env, ZLVNET *net, const char *filename, ZLVIODEV *device,
+                     const char *type) {
+  if (device == nullptr) return 1004;
+  return write_prob(env, net, filename, type, device);
+}
+
+// ---- range listings ----------------------------------------------------------
+
+namespace {
+
+// Clips a listing range to count entries; false when nothing is left.
+bool clip(int32_t count, int32_t *first, int32_t *last) {
+  if (*first < 0) *first = 0;
+  if (*last >= count) *last = count - 1;
+  return *first <= *last;
+}
+
+int list_check(ZLVENV *env, ZLVNET *net, ZLVFILE *out) {
+  if (env == nullptr || env->self != env) return 1002;
+  if (!network_isvalid(net)) return 1009;
+  if (out == nullptr) return 1051;
+  return 0;
+}
+
+}  // namespace
+
+int netwrite_supplylist(ZLVENV *env, ZLVNET *net, ZLVFILE *out, int32_t first, int32_t last) {
+  int s = list_check(env, net, out);
+  if (s != 0 || !clip(net->num_nodes, &first, &last)) return s;
+  return supply_lines(env, net, out, first, last, net_nodename_or_default);
+}
+
+int netwrite_arclist(ZLVENV *env, ZLVNET *net, ZLVFILE *out, int32_t first, int32_t last) {
+  int s = list_check(env, net, out);
+  if (s != 0 || !clip(net->num_arcs, &first, &last)) return s;
+  return arc_lines(env, net, out, first, last, net_arcname_or_default, net_nodename_or_default);
+}
+
+int netwrite_costlist(ZLVENV *env, ZLVNET *net, ZLVFILE *out, int32_t first, int32_t last) {
+  int s = list_check(env, net, out);
+  if (s != 0 || !clip(net->num_arcs, &first, &last)) return s;
+  return cost_lines(env, net, out, first, last, net_arcname_or_default);
+}
+
+int netwrite_boundlist(ZLVENV *env, ZLVNET *net, ZLVFILE *out, int32_t first, int32_t last,
+                       int summary) {
+  int s = list_check(env, net, out);
+  if (s != 0 || !clip(net->num_arcs, &first, &last)) return s;
+  int64_t omitted = 0;
+  s = bound_lines(env, net, out, first, last, net_arcname_or_default, &omitted);
+  if (s == 0 && summary != 0 && omitted > 0) {
+    s = printf_to(env, out, omitted == int64_t(last) - first + 1
+                                ? "All capacities in the indicated range are >= 0.\n"
+                                : "All other capacities in the indicated range are >= 0.\n");
+  }
+  return s;
 }
 
 // ---- basis files ----------------------------------------------------------------
