@@ -18,7 +18,6 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"
 #include "zelvo/model/load.h"
-#include "zelvo/presolve/preslvwrite.h"
 #include "zelvo/runtime/nameset32.h"
 
 namespace {
@@ -146,17 +145,62 @@ TEST_F(SavTest, DataWithoutASectionInThisBuildIsRefused) {
   EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
-TEST_F(SavTest, PresolvedProblemNeedsThePresolveEngine) {
+TEST_F(SavTest, PresolvedProblemWrittenAndSolvedToTheSameOptimum) {
   load("netlib/afiro");
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1), 0);
   const std::string path = dir + "/pre.sav";
   double objoff = 5;
-  EXPECT_EQ(preutil_preslvwrite(env, lp, path.c_str(), nullptr, &objoff), 1811);
-  EXPECT_EQ(objoff, 0);
-  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  // Presolved afresh: the state is dropped again afterwards.
+  ASSERT_EQ(ZLVpreslvwrite(handle, lp, path.c_str(), &objoff), 0) << errors;
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+  EXPECT_EQ(red, nullptr);
   int reduce = 0;
   ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_REDUCE, &reduce), 0);
   EXPECT_EQ(reduce, 1);
+  // The written problem is smaller and, with the constant, has afiro's optimum.
+  int status = 0;
+  ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+  ASSERT_EQ(ZLVreadcopyprob(handle, back, path.c_str(), nullptr), 0) << errors;
+  EXPECT_LT(ZLVgetnumrows(handle, back), ZLVgetnumrows(handle, lp));
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVlpopt(handle, back), 0);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, back, &obj), 0);
+  EXPECT_NEAR(obj, -464.753142857, 1e-6);
+  (void)objoff;  // the constant is already in the written problem's offset
+  ZLVfreeprob(handle, &back);
+  std::remove(path.c_str());
+
+  // After ZLVpresolve the current presolved problem is written and kept.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
+  ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(ZLVpreslvwrite(handle, lp, path.c_str(), &objoff), 0) << errors;
+    ZLVCLPptr again = nullptr;
+    ASSERT_EQ(ZLVgetredlp(handle, lp, &again), 0);
+    EXPECT_EQ(again, red);
+  }
+  std::remove(path.c_str());
+  EXPECT_EQ(ZLVpreslvwrite(handle, lp, path.c_str(), nullptr), 1004);
+}
+
+TEST_F(SavTest, NothingPresolvedWritesNothing) {
+  // x1 + x2 <= 4 with bounds [0, 1]: presolve removes everything.
+  const double obj[2] = {-1, -1}, rhs[1] = {4}, val[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {1, 1};
+  const char sense[1] = {'L'};
+  const ZLVNNZ beg[2] = {0, 1};
+  const int cnt[2] = {1, 1}, ind[2] = {0, 0};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub,
+                      nullptr),
+            0);
+  const std::string path = dir + "/none.sav";
+  double objoff = 5;
+  EXPECT_EQ(ZLVpreslvwrite(handle, lp, path.c_str(), &objoff), 1103);
+  EXPECT_EQ(objoff, 0);
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
 // ---------------------------------------------------------------------------

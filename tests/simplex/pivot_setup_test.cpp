@@ -225,7 +225,7 @@ int no_callback(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }
 
 TEST(PivotBodies, EnginesNotInTheBuildAnswer1811) {
   Problem p;
-  double objoff = 0.0, x[3] = {};
+  double x[3] = {};
   int32_t rows = 0, cols = 0;
   StubsConflictArgs conflict{};
   const StubsFeasoptArgs feas{};
@@ -234,7 +234,6 @@ TEST(PivotBodies, EnginesNotInTheBuildAnswer1811) {
   for (int worker = 0; worker < 2; ++worker) {
     p.env->worker_nesting = worker;
     EXPECT_EQ(stubs_populate(p.env, p.lp), 1811);
-    EXPECT_EQ(stubs_preslvwrite(p.env, p.lp, "x.pre", &objoff), 1811);
     EXPECT_EQ(stubs_refineconflict(p.env, p.lp, &rows, &cols), 1811);
     EXPECT_EQ(stubs_refineconflictext(p.env, p.lp, &conflict), 1811);
     EXPECT_EQ(stubs_refinemipstartconflict(p.env, p.lp, 0, &rows, &cols), 1811);

@@ -1969,6 +1969,7 @@ int api_preaddrows(ZLVCENVptr, ZLVLPptr, int, ZLVNNZ, const double *, const char
 int apiS_preaddrows(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const double *, const char *, const ZLVSNNZ *, const int *, const double *, const char *const *);
 int apiL_preaddrows(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const double *, const char *, const ZLVLNNZ *, const int *, const double *, const char *const *);
 int api_prechgobj(ZLVCENVptr, ZLVLPptr, int, const int *, const double *);
+int api_preslvwrite(ZLVCENVptr, ZLVLPptr, const char *, double *);
 int api_presolve(ZLVCENVptr, ZLVLPptr, int);
 int api_primopt(ZLVCENVptr, ZLVLPptr);
 int api_qpdjfrompi(ZLVCENVptr, ZLVCLPptr, const double *, const double *, double *);

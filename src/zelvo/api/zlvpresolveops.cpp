@@ -3,6 +3,7 @@
 // vectors, protected columns.
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
+#include "zelvo/api/zlvoptops.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -82,6 +83,23 @@ int api_presolve(ZLVCENVptr env, ZLVLPptr lp, int method) {
   int s = f.enter_single(lp);
   if (s == 0) s = stubs_presolve(f.env(), lp, method);
   return f.finish(s);
+}
+
+namespace {
+struct PreslvwriteArgs {
+  const char *file;
+  double *objoff;
+};
+int preslvwrite_engine(ZLVENV *env, ZLVLP *lp, void *args) {
+  const auto *a = static_cast<const PreslvwriteArgs *>(args);
+  if (a->objoff == nullptr) return 1004;
+  return stubs_preslvwrite(env, lp, a->file, a->objoff);
+}
+}  // namespace
+
+int api_preslvwrite(ZLVCENVptr env, ZLVLPptr lp, const char *filename, double *objoff) {
+  PreslvwriteArgs args{filename, objoff};
+  return api_optframe(env, lp, "ZLVpreslvwrite", preslvwrite_engine, &args);
 }
 
 int api_getredlp(ZLVCENVptr env, ZLVCLPptr lp, ZLVCLPptr *redlp) {

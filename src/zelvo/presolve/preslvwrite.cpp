@@ -1,33 +1,88 @@
 // Writing the presolved form of a problem.
 #include "zelvo/presolve/preslvwrite.h"
 
+#include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/savwrite.h"
+#include "zelvo/mip/mipuchg.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/message.h"
-#include "zelvo/env/env.h"
+
+namespace {
+
+int32_t int_param(ZLVENV *env, int id, int32_t fallback) {
+  int32_t v = fallback;
+  zlvparams_get_int(env, id, &v);
+  return v;
+}
+
+// The presolved problem as a SAV file; its objective constant goes out.
+int write_presolved(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *device,
+                    double *objoff) {
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->presolved == nullptr) return 1103;
+  ZLVLP *red = ps->presolved;
+  int s = cache_sync_lp(env, red);
+  if (s != 0) return s;
+  // The SAV writer writes a problem held scaled in its unscaled form.
+  s = device != nullptr ? savwrite_write_device(env, red, file, device)
+                        : savwrite_write_file(env, red, file);
+  if (s == 0 && objoff != nullptr) *objoff = red->lpdata->objoffset;
+  return s;
+}
+
+// Drops the presolve state as freeing presolve does, unless a change is
+// being carried into it.
+void release_state(ZLVENV *env, ZLVLP *lp) {
+  if (lp->presolve != nullptr && lp->presolve->updatable != 2) preutil_free_presolve(env, lp);
+}
+
+}  // namespace
 
 int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *device,
                         double *objoff) {
   if (!ouris_is_problem(lp)) return 1009;
   if (file == nullptr) return 1004;
-  int32_t reduce = 0, reform = 0;
-  zlvparams_get_int(env, ZLV_PARAM_REDUCE, &reduce);
-  zlvparams_get_int(env, ZLV_PARAM_PREREFORM, &reform);
+  const int32_t reduce = int_param(env, ZLV_PARAM_REDUCE, 3);
+  const int32_t reform = int_param(env, ZLV_PARAM_PREREFORM, 3);
   int s = lp->multiobj != nullptr ? 1070 : 0;
   if (s == 0) s = cache_sync_lp(env, lp);
   if (s == 0) {
     if (objoff != nullptr) *objoff = 0.0;
-    // No operation of this build keeps a presolve state, so there is never
-    // a current presolved problem to write, and presolving afresh needs the
-    // presolve engine, which this build does not have. Nothing of the
-    // problem has been changed at this point.
-    message_printf(env, env_error_channel(env),
-                   "Error: writing the presolved problem needs presolve, which is not part of "
-                   "this build.\n");
-    (void)device;
-    s = 1811;
+    if (lp->presolve != nullptr && lp->presolve->presolved != nullptr) {
+      // A presolved problem that is still current is written as it is and
+      // kept.
+      s = write_presolved(env, lp, file, device, objoff);
+    } else {
+      release_state(env, lp);
+      // Presolve works on the unscaled data; the next solve scales again.
+      s = load_unscale(env, lp);
+      if (s == 0) {
+        if (ouris_is_mip(lp)) {
+          // Mixed-integer presolve is not part of the build.
+          s = 1811;
+        } else if (ouris_is_qp(lp)) {
+          if (int_param(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3) {
+            message_printf(env, env_warning_channel(env),
+                           "Warning: global optimality target changes problem type to MIQP\n");
+            s = mipuchg_chgprobtype(env, lp, 7, nullptr);
+            if (s == 0) s = 1811;  // the MIQP presolve is not part of the build
+          } else {
+            s = presolve_qp_entry(env, lp, int_param(env, ZLV_PARAM_QPMETHOD, 0));
+          }
+        } else {
+          s = presolve_lp(env, lp, -1);
+        }
+        if (s == 25 || s == 132) s = 1124;
+        else if (s == 11 || s == 108) s = 1123;
+        if (s == 0) s = write_presolved(env, lp, file, device, objoff);
+        release_state(env, lp);
+      }
+    }
   }
   // The presolve of mixed-integer problems may change these two; the
   // caller's values come back in every case.

@@ -16,6 +16,7 @@
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/lpsolve.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preslvwrite.h"
 #include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/pivot.h"
 #include "zelvo/simplex/zlvsift.h"
@@ -531,8 +532,8 @@ int core_populate(ZLVENV *, ZLVLP *) { return kUnsupported; }
 int core_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   return preadv_presolve(env, lp, method);
 }
-int core_preslvwrite(ZLVENV *, ZLVLP *, const char * /*file*/, double * /*objoff*/) {
-  return kUnsupported;
+int core_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, double *objoff) {
+  return preutil_preslvwrite(env, lp, file, nullptr, objoff);
 }
 int core_refineconflict(ZLVENV *, ZLVLP *, const StubsConflictArgs &) { return kUnsupported; }
 int core_refinemipstartconflict(ZLVENV *, ZLVLP *, int32_t /*start*/, const StubsConflictArgs &) {
