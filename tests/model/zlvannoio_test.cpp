@@ -164,7 +164,6 @@ TEST_F(AnnoFileTest, ReaderMessagesLeaveTheOldAnnotations) {
       {A + "<object type='1'><anno index='0' value='x'/></object>" + Z,
        "invalid value attribute"},
       {"<ZELVOAnnotations>", "parse error"},
-      {"", "parse error"},
   };
   ASSERT_EQ(ZLVnewdblannotation(handle, lp, "kept", 3), 0);
   for (const Case &c : cases) {
@@ -172,10 +171,16 @@ TEST_F(AnnoFileTest, ReaderMessagesLeaveTheOldAnnotations) {
     EXPECT_EQ(read_text(c.xml), 1425) << c.xml;
     EXPECT_NE(errors.all().find("XML parsing error at line 1: " + c.text), std::string::npos)
         << c.xml << " -> " << errors.all();
-    EXPECT_EQ(errors.lines.size(), 1u) << c.xml;
+    // A handler's stop is reported by the parsing layer as well.
+    EXPECT_EQ(errors.lines.size(), c.text == "parse error" ? 1u : 2u) << c.xml;
+    EXPECT_EQ(errors.lines.back(), "ZELVO Error  1425: XML parsing error at line 1: parse error.\n")
+        << c.xml;
     EXPECT_EQ(ZLVgetnumdblannotations(handle, lp), 1) << c.xml;
     EXPECT_EQ(ZLVgetnumlongannotations(handle, lp), 0) << c.xml;
   }
+  // Fewer than four bytes cannot start a document.
+  EXPECT_EQ(read_text(""), 1426);
+  EXPECT_EQ(ZLVgetnumdblannotations(handle, lp), 1);
   EXPECT_EQ(dblname(0), "kept");
 
   // Duplicate names under the data check, an empty path and a missing file

@@ -1,6 +1,5 @@
 #include "zelvo/model/zlvannoio.h"
 
-#include <expat.h>
 
 #include <charconv>
 #include <cstdarg>
@@ -10,6 +9,7 @@
 
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
+#include "zelvo/fileio/parsexml.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
@@ -173,8 +173,7 @@ int write_set(ZLVENV *env, ZLVLP *lp, ZLVFILE *out, const AnnotationSet *set) {
 struct ReadState {
   ZLVENV *env;
   ZLVLP *lp;
-  XML_Parser parser;
-  int status;  // first nonzero handler result
+  XmlParseContext *ctx;  // the parse in progress, for line numbers
   int nesting;
   int32_t annotation;
   int32_t type;
@@ -191,24 +190,15 @@ struct ReadState {
 
 enum { TAG_OTHER = 0, TAG_ROOT = 1, TAG_ANNOTATION = 2, TAG_OBJECT = 3, TAG_ANNO = 4 };
 
-const char *strip_prefix(const char *name) {
-  return std::strncmp(name, "zelvo:", 6) == 0 ? name + 6 : name;
-}
+const XmlTagEntry kTags[] = {{"ZELVOAnnotations", TAG_ROOT},
+                              {"ZELVOAnnotation", TAG_ANNOTATION},
+                              {"object", TAG_OBJECT},
+                              {"anno", TAG_ANNO},
+                              {nullptr, TAG_OTHER}};
 
-int tag_id(const char *name) {
-  name = strip_prefix(name);
-  if (std::strcmp(name, "ZELVOAnnotations") == 0) return TAG_ROOT;
-  if (std::strcmp(name, "ZELVOAnnotation") == 0) return TAG_ANNOTATION;
-  if (std::strcmp(name, "object") == 0) return TAG_OBJECT;
-  if (std::strcmp(name, "anno") == 0) return TAG_ANNO;
-  return TAG_OTHER;
-}
+int tag_id(const char *name) { return parsexml_tag_id(name, kTags); }
 
-const char *attr(const char **atts, const char *name) {
-  for (int i = 0; atts[i] != nullptr; i += 2)
-    if (std::strcmp(atts[i], name) == 0) return atts[i + 1];
-  return nullptr;
-}
+const char *attr(const char **atts, const char *name) { return parsexml_attr(name, nullptr, atts); }
 
 int fail(ReadState *st, const char *text) {
   const char *f = error_format(st->env, kXmlError);
@@ -216,108 +206,27 @@ int fail(ReadState *st, const char *text) {
     char format[ERROR_TEXT_CAPACITY];
     std::snprintf(format, sizeof format, "%s", f);
     message_printf(st->env, env_error_channel(st->env), format,
-                   static_cast<long long>(XML_GetCurrentLineNumber(st->parser)), text);
+                   static_cast<long long>(parsexml_line(st->ctx)), text);
   }
   return -kXmlError;
 }
 
-// Copy with environment references expanded: "$(NAME)" becomes the
-// variable's value (nothing when unset), "$$" one dollar sign; any other
-// dollar sign stays as it is. Null when memory runs out.
-char *expand(Allocator *a, const char *text) {
-  size_t need = 1;
-  for (int pass = 0; pass < 2; ++pass) {
-    char *out = nullptr;
-    if (pass == 1) {
-      out = static_cast<char *>(zlvsys_malloc(a, need));
-      if (out == nullptr) return nullptr;
-    }
-    size_t n = 0;
-    auto emit = [&](const char *s, size_t len) {
-      if (out != nullptr) std::memcpy(out + n, s, len);
-      n += len;
-    };
-    for (const char *p = text; *p;) {
-      if (p[0] == '$' && p[1] == '$') {
-        emit("$", 1);
-        p += 2;
-      } else if (p[0] == '$' && p[1] == '(' && std::strchr(p + 2, ')') != nullptr) {
-        const char *close = std::strchr(p + 2, ')');
-        char name[256];
-        const size_t len = size_t(close - (p + 2));
-        const char *value = nullptr;
-        if (len < sizeof name) {
-          std::memcpy(name, p + 2, len);
-          name[len] = 0;
-          value = std::getenv(name);
-        }
-        if (value != nullptr) emit(value, std::strlen(value));
-        p = close + 1;
-      } else {
-        emit(p, 1);
-        ++p;
-      }
-    }
-    if (out != nullptr) {
-      out[n] = 0;
-      return out;
-    }
-    need = n + 1;
-  }
-  return nullptr;
-}
+// Attribute values with environment references expanded ("$(NAME)", "$$").
+char *expand(Allocator *a, const char *text) { return parsexml_attr_string(a, text, 0); }
 
 // Integer with base detection (0x hexadecimal, leading 0 octal); 0 or 1001.
 int to_long(Allocator *a, const char *text, bool *valid, int64_t *value) {
-  *valid = false;
-  char *t = expand(a, text);
-  if (t == nullptr) return 1001;
-  const char *p = t;
-  bool neg = false;
-  if (*p == '+' || *p == '-') neg = *p++ == '-';
-  int base = 10;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    base = 16;
-    p += 2;
-  } else if (p[0] == '0' && p[1] != 0) {
-    base = 8;
-    ++p;
-  }
-  const char *end = p + std::strlen(p);
-  uint64_t mag = 0;
-  if (p != end) {
-    auto r = std::from_chars(p, end, mag, base);
-    if (r.ec == std::errc() && r.ptr == end) {
-      if (!neg && mag <= uint64_t(INT64_MAX)) {
-        *value = int64_t(mag);
-        *valid = true;
-      } else if (neg && mag <= uint64_t(INT64_MAX) + 1) {
-        *value = int64_t(0 - mag);
-        *valid = true;
-      }
-    }
-  }
-  zlvsys_free(a, &t);
-  return 0;
+  int ok = 0;
+  const int s = parsexml_attr_long(a, text, 0, 1, &ok, value);
+  *valid = ok != 0;
+  return s;
 }
 
 int to_double(Allocator *a, const char *text, bool *valid, double *value) {
-  *valid = false;
-  char *t = expand(a, text);
-  if (t == nullptr) return 1001;
-  const char *p = t;
-  if (*p == '+' && p[1] != '-') ++p;
-  const char *end = p + std::strlen(p);
-  if (p != end) {
-    double v = 0;
-    auto r = std::from_chars(p, end, v);
-    if (r.ec == std::errc() && r.ptr == end) {
-      *value = v;
-      *valid = true;
-    }
-  }
-  zlvsys_free(a, &t);
-  return 0;
+  int ok = 0;
+  const int s = parsexml_attr_double(a, text, 1, &ok, value);
+  *valid = ok != 0;
+  return s;
 }
 
 // Object index of a name of the current kind: >= 0 found, -1 not found,
@@ -548,59 +457,30 @@ int on_end(ReadState *st, const char *name) {
   return s;
 }
 
-void XMLCALL start_handler(void *data, const XML_Char *name, const XML_Char **atts) {
-  ReadState *st = static_cast<ReadState *>(data);
-  if (st->status != 0) return;
+int start_handler(XmlParseContext *ctx, void *user, const char *name, const char **atts) {
+  ReadState *st = static_cast<ReadState *>(user);
+  st->ctx = ctx;
   const int s = on_start(st, name, atts);
-  if (s != 0) {
-    st->error |= 1;
-    st->status = s;
-    XML_StopParser(st->parser, XML_FALSE);
-  }
-}
-
-void XMLCALL end_handler(void *data, const XML_Char *name) {
-  ReadState *st = static_cast<ReadState *>(data);
-  if (st->status != 0) return;
-  const int s = on_end(st, name);
-  if (s != 0) {
-    st->error |= 1;
-    st->status = s;
-    XML_StopParser(st->parser, XML_FALSE);
-  }
-}
-
-// Runs expat over the stream in blocks; the first handler failure stops
-// the parse and is its result, malformed XML is reported as 1425.
-int parse_stream(ReadState *st, ZLVFILE *stream) {
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  if (parser == nullptr) return 1001;
-  st->parser = parser;
-  XML_SetUserData(parser, st);
-  XML_SetElementHandler(parser, start_handler, end_handler);
-  char buffer[65536];
-  int s = 0;
-  for (;;) {
-    const size_t n = zlvio_read(buffer, 1, sizeof buffer, stream);
-    int flag = 0;
-    if (n == 0 && zlvio_check_error(stream, &flag) == 0 && flag != 0) {
-      s = kIoError;
-      break;
-    }
-    const int last = n < sizeof buffer ? 1 : 0;
-    if (XML_Parse(parser, buffer, int(n), last) == XML_STATUS_ERROR) {
-      s = st->status != 0 ? st->status : fail(st, "parse error");
-      break;
-    }
-    if (st->status != 0) {
-      s = st->status;
-      break;
-    }
-    if (last) break;
-  }
-  XML_ParserFree(parser);
-  st->parser = nullptr;
+  if (s != 0) st->error |= 1;
   return s;
+}
+
+int end_handler(XmlParseContext *ctx, void *user, const char *name) {
+  ReadState *st = static_cast<ReadState *>(user);
+  st->ctx = ctx;
+  const int s = on_end(st, name);
+  if (s != 0) st->error |= 1;
+  return s;
+}
+
+// The first handler failure stops the parse and is its result; malformed
+// XML is reported as 1425.
+int parse_stream(ReadState *st, ZLVFILE *stream) {
+  XmlHandlerSet handlers{};
+  handlers.user = st;
+  handlers.start = start_handler;
+  handlers.end = end_handler;
+  return parsexml_parse(st->env->allocator, st->env, stream, &handlers);
 }
 
 // Reads into fresh sets; the problem's own sets come back when the read
