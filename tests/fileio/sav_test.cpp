@@ -145,6 +145,65 @@ TEST_F(SavTest, DataWithoutASectionInThisBuildIsRefused) {
   EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
+TEST_F(SavTest, ObjectiveSetsAndObjectiveNamesRoundTrip) {
+  load("netlib/afiro");
+  const int n = ZLVgetnumcols(handle, lp);
+  // One named objective with default attributes: only the name section.
+  ASSERT_EQ(ZLVmultiobjchgattribs(handle, lp, 0, 0, 1, 0, 0, 0, "cost"), 0);
+  const std::string path = dir + "/obj.sav";
+  auto name_of = [&](ZLVLPptr p, int k) {
+    char buf[64] = {};
+    ZLVSIZE surplus = 0;
+    EXPECT_EQ(ZLVmultiobjgetname(handle, p, k, buf, sizeof buf, &surplus), 0);
+    return std::string(buf);
+  };
+  int status = 0;
+  ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0) << errors;
+  ASSERT_EQ(ZLVreadcopyprob(handle, back, path.c_str(), nullptr), 0) << errors;
+  EXPECT_EQ(ZLVgetnumobjs(handle, back), 1);
+  EXPECT_EQ(name_of(back, 0), "cost");
+
+  // Three objectives with attributes, coefficients and names.
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 3), 0);
+  const int ind[3] = {n - 1, 0, 5};
+  const double val[3] = {2.5, -1, 0.125};
+  ASSERT_EQ(ZLVmultiobjsetobj(handle, lp, 1, 3, ind, val, 1.5, 2, 3, 0.1, 0.01, "second"), 0);
+  ASSERT_EQ(ZLVmultiobjsetobj(handle, lp, 2, 1, ind + 1, val + 1, 0, 0.5, -1, 0, 0, nullptr), 0);
+  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0) << errors;
+  ASSERT_EQ(ZLVreadcopyprob(handle, back, path.c_str(), nullptr), 0) << errors;
+  ASSERT_EQ(ZLVgetnumobjs(handle, back), 3);
+  EXPECT_EQ(name_of(back, 0), "cost");
+  EXPECT_EQ(name_of(back, 1), "second");
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    std::vector<double> a(n), b(n);
+    double oa[5], ob[5];
+    int pa = 0, pb = 0;
+    ASSERT_EQ(ZLVmultiobjgetobj(handle, lp, k, a.data(), 0, n - 1, &oa[0], &oa[1], &pa, &oa[2],
+                                &oa[3]),
+              0);
+    ASSERT_EQ(ZLVmultiobjgetobj(handle, back, k, b.data(), 0, n - 1, &ob[0], &ob[1], &pb, &ob[2],
+                                &ob[3]),
+              0);
+    EXPECT_EQ(a, b);
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(oa[q], ob[q]) << q;
+    EXPECT_EQ(pa, pb);
+  }
+  // A multi-objective problem is not solved by the LP optimisers.
+  EXPECT_EQ(ZLVlpopt(handle, back), 1070);
+  // Deleting columns renumbers the secondary objectives.
+  ASSERT_EQ(ZLVdelcols(handle, back, 0, 0), 0);
+  std::vector<double> c(n - 1);
+  ASSERT_EQ(ZLVmultiobjgetobj(handle, back, 1, c.data(), 0, n - 2, nullptr, nullptr, nullptr,
+                              nullptr, nullptr),
+            0);
+  EXPECT_EQ(c[n - 2], 2.5);
+  EXPECT_EQ(c[4], 0.125);
+  ZLVfreeprob(handle, &back);
+  std::remove(path.c_str());
+}
+
 TEST_F(SavTest, PresolvedProblemWrittenAndSolvedToTheSameOptimum) {
   load("netlib/afiro");
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1), 0);

@@ -7,6 +7,8 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/ber.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -808,4 +810,151 @@ int32_t zlvmultiobj_getnumsolves(ZLVENV *, const ZLVLP *) { return 0; }
 int zlvmultiobj_getinfo(ZLVENV *, const ZLVLP *, int32_t, int32_t code) {
   if (code < 0 || code > 22) return 1200;
   return 1217;
+}
+
+// ---- SAV section ----------------------------------------------------------------
+
+namespace {
+
+constexpr int kObjectiveTag = 32;
+
+// Octets left in the innermost definite element (all of int64 for an
+// indefinite one).
+int64_t room(const SavReader *r) {
+  const int64_t lim = asn1_limit(r);
+  return lim == -1 ? INT64_MAX : lim - ber_position(r->ber);
+}
+
+struct SavObjectives {
+  const ObjectiveSet *set;  // writing
+  ObjectiveSet *out;        // reading
+  char **names;             // reading: one per objective, null for none
+};
+
+int write_objective(SavWriter *w, int64_t i, void *user) {
+  const ObjectiveSet *set = static_cast<SavObjectives *>(user)->set;
+  const ObjectiveRecord &r = set->records[i];
+  // Objective 0's coefficients and offset travel in the LP section.
+  const int32_t nz = i == 0 ? 0 : r.nzcnt;
+  int s = asn1_begin_element(w, kObjectiveTag);
+  if (s == 0) s = asn1_write_int(w, nz);
+  if (s == 0) s = asn1_write_double(w, r.offset);
+  if (s == 0) s = asn1_write_double(w, r.weight);
+  if (s == 0) s = asn1_write_int(w, r.priority);
+  if (s == 0) s = asn1_write_double(w, r.abstol);
+  if (s == 0) s = asn1_write_double(w, r.reltol);
+  if (s == 0) s = asn1_write_string(w, zlvmultiobj_name(set, int32_t(i)));
+  if (s == 0 && nz > 0) s = asn1_write_int_array(w, nz, r.ind);
+  if (s == 0 && nz > 0) s = asn1_write_double_array(w, nz, r.val, -1);
+  if (s == 0) s = asn1_end_element(w, kObjectiveTag);
+  return s;
+}
+
+int read_objective(SavReader *r, int64_t i, void *user) {
+  auto *ctx = static_cast<SavObjectives *>(user);
+  ObjectiveRecord &rec = ctx->out->records[i];
+  int s = asn1_enter_section(r, kObjectiveTag);
+  int32_t nz = 0;
+  if (s == 0) s = asn1_read_int(r, &nz);
+  if (s == 0 && nz < 0) s = 1564;
+  if (s == 0 && nz > room(r) / 3) s = 1561;
+  if (s == 0) s = asn1_read_double(r, &rec.offset);
+  if (s == 0) s = asn1_read_double(r, &rec.weight);
+  if (s == 0) s = asn1_read_int(r, &rec.priority);
+  if (s == 0) s = asn1_read_double(r, &rec.abstol);
+  if (s == 0) s = asn1_read_double(r, &rec.reltol);
+  if (s == 0) s = asn1_read_string(r, &ctx->names[i]);
+  if (s == 0 && nz > 0) {
+    rec.ind = static_cast<int32_t *>(asn1_alloc(r->env, nz, sizeof(int32_t)));
+    rec.val = static_cast<double *>(asn1_alloc(r->env, nz, sizeof(double)));
+    if (rec.ind == nullptr || rec.val == nullptr) s = 1001;
+    rec.nzcnt = nz;
+    if (s == 0) s = asn1_read_int_array(r, nz, rec.ind);
+    if (s == 0) s = asn1_read_double_array(r, nz, rec.val, -1);
+  }
+  if (s == 0) s = asn1_leave_section(r, kObjectiveTag);
+  return s;
+}
+
+}  // namespace
+
+int zlvmultiobj_write_sav(SavWriter *w, ZLVLP *lp) {
+  if (!zlvmultiobj_is_multiobj(lp)) return 0;
+  const ObjectiveSet *set = lp->lpdata->objset;
+  SavObjectives ctx{set, nullptr, nullptr};
+  int s = asn1_begin_element(w, ASN1_TAG_MULTIOBJ);
+  if (s == 0) s = asn1_write_int(w, set->count);
+  if (s == 0) s = asn1_write_sequence(w, set->count, write_objective, &ctx);
+  if (s == 0) s = asn1_end_element(w, ASN1_TAG_MULTIOBJ);
+  return s;
+}
+
+int zlvmultiobj_read_sav(SavReader *r, ZLVLP *lp, const char *objname) {
+  ZLVENV *env = r->env;
+  int32_t present = 0;
+  int s = asn1_expect_int(r, ASN1_TAG_MULTIOBJ, &present);
+  if (s != 0) return s;
+  ObjectiveSet *fresh = nullptr;
+  if (!present) {
+    // One default objective, named when the file names it.
+    if (objname == nullptr || objname[0] == 0) return 0;
+    const char *names[1] = {objname};
+    s = zlvmultiobj_build(env, &fresh, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, names);
+  } else {
+    int32_t count = 0;
+    s = asn1_enter_section(r, ASN1_TAG_MULTIOBJ);
+    if (s == 0) s = asn1_read_int(r, &count);
+    if (s == 0 && count < 0) s = 1564;
+    if (s == 0 && count == 0) s = 1200;
+    // Each objective element takes more than ten octets: a count the rest
+    // of the section cannot hold is refused before anything is allocated.
+    if (s == 0 && count > room(r) / 10) s = 1561;
+    if (s == 0) s = zlvmultiobj_new(env, &fresh, count);
+    char **names = nullptr;
+    if (s == 0) {
+      names = static_cast<char **>(asn1_alloc(env, count, sizeof(char *)));
+      if (names == nullptr) s = 1001;
+      else std::memset(names, 0, sizeof(char *) * size_t(count));
+    }
+    SavObjectives ctx{nullptr, fresh, names};
+    if (s == 0) s = asn1_read_sequence(r, count, read_objective, &ctx);
+    if (s == 0) s = asn1_leave_section(r, ASN1_TAG_MULTIOBJ);
+    // The objective name section names objective 0.
+    bool named = objname != nullptr && objname[0] != 0;
+    for (int32_t i = 1; names != nullptr && i < count && !named; ++i)
+      named = names[i] != nullptr && names[i][0] != 0;
+    if (s == 0 && named) {
+      int32_t *idx = static_cast<int32_t *>(asn1_alloc(env, count, sizeof(int32_t)));
+      const char **view = static_cast<const char **>(asn1_alloc(env, count, sizeof(char *)));
+      if (idx == nullptr || view == nullptr) s = 1001;
+      for (int32_t i = 0; s == 0 && i < count; ++i) {
+        idx[i] = i;
+        view[i] = i == 0 ? objname : names[i];
+      }
+      if (s == 0) s = zlvmultiobj_set_names(env, fresh, count, idx, view);
+      zlvsys_free(env->allocator, &idx);
+      zlvsys_free(env->allocator, &view);
+    }
+    if (s == 0) {
+      // Secondary objectives are kept sorted by column without zeros; the
+      // columns must name columns of the problem.
+      const int32_t ncols = lp->lpdata->cols;
+      for (int32_t i = 1; s == 0 && i < count; ++i) {
+        const ObjectiveRecord &rec = fresh->records[i];
+        for (int32_t k = 0; k < rec.nzcnt; ++k)
+          if (rec.ind[k] < 0 || rec.ind[k] >= ncols) s = 1564;
+      }
+      if (s == 0) zlvmultiobj_normalise(fresh);
+    }
+    for (int32_t i = 0; names != nullptr && i < count; ++i) zlvsys_free(env->allocator, &names[i]);
+    zlvsys_free(env->allocator, &names);
+  }
+  if (s != 0) {
+    zlvmultiobj_free(env, &fresh);
+    return s;
+  }
+  zlvmultiobj_free(env, &lp->lpdata->objset);
+  lp->lpdata->objset = fresh;
+  return 0;
 }

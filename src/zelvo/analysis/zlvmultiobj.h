@@ -12,6 +12,8 @@
 #include "zelvo.h"
 
 struct Allocator;
+struct SavWriter;
+struct SavReader;
 
 struct ObjectiveRecord {
   int32_t nzcnt;
@@ -125,3 +127,10 @@ int32_t zlvmultiobj_getnumsolves(ZLVENV *env, const ZLVLP *lp);
 int zlvmultiobj_objective_values(ZLVENV *env, ZLVLP *lp, const double *x, double *values,
                                  int32_t *priorities, double *blended);
 int zlvmultiobj_getinfo(ZLVENV *env, const ZLVLP *lp, int32_t solve, int32_t code);
+
+// The [APPLICATION 33] section of SAV files: written only for a
+// multi-objective problem; read when it is the next element, the objective
+// name section's name (may be null) naming objective 0. The problem's set
+// is replaced only when the read succeeds.
+int zlvmultiobj_write_sav(SavWriter *w, ZLVLP *lp);
+int zlvmultiobj_read_sav(SavReader *r, ZLVLP *lp, const char *objname);

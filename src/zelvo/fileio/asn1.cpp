@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/savwrite.h"
 #include "zelvo/model/load.h"
@@ -598,6 +599,7 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   // The MIP, quadratic and indicator sections have nothing to write: the
   // writers refuse problems that hold such data before the file is opened.
   if (s == 0) s = savwrite_write_start(&w, lp);
+  if (s == 0) s = zlvmultiobj_write_sav(&w, lp);
   if (s == 0) s = asn1_end_element(&w, ASN1_TAG_FILE);
   const int c = ber_writer_close(ber);
   if (s == 0 && c != BER_OK) s = 1562;
@@ -627,13 +629,6 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
   r->extra_data = 0;
   s = savwrite_read_objname(r, lp, &objname);
   if (s == 0 && r->extra_data) *flags |= 0x2;
-  if (s == 0 && objname != nullptr && objname[0] != 0) {
-    // Objective names belong to the multi-objective module, which this
-    // build does not have.
-    message_printf(r->env, env_warning_channel(r->env),
-                   "Warning: objective name '%s' of the SAV file not kept.\n", objname);
-  }
-  zlvsys_free(alloc(r), &objname);
   if (s == 0) {
     r->extra_data = 0;
     s = savwrite_read_lp(r, lp);
@@ -653,7 +648,9 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
     if (s == 0 && r->extra_data) *flags |= 0x40;
   }
   if (s == 0) s = unsupported_section(r, ASN1_TAG_GENCONSTRS, "general constraints");
-  if (s == 0) s = unsupported_section(r, ASN1_TAG_MULTIOBJ, "multiple objectives");
+  // The objective set names objective 0 by the objective name section.
+  if (s == 0) s = zlvmultiobj_read_sav(r, lp, objname);
+  zlvsys_free(alloc(r), &objname);
   return s;
 }
 

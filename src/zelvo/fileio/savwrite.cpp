@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"
@@ -130,7 +131,6 @@ int savwrite_check_supported(ZLVENV *env, ZLVLP *lp) {
   if (d->gconstr != nullptr) return refuse(env, "general constraints");
   if (lp->qpdata != nullptr || lp->qcdata != nullptr)
     return refuse(env, "quadratic data");
-  if (lp->multiobj != nullptr) return refuse(env, "several objectives");
   return 0;
 }
 
@@ -147,11 +147,9 @@ int savwrite_write_device(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *de
 // ---------------------------------------------------------------------------
 // Objective name
 
-int savwrite_write_objname(SavWriter *w, ZLVLP *) {
+int savwrite_write_objname(SavWriter *w, ZLVLP *lp) {
   int s = asn1_begin_element(w, ASN1_TAG_OBJNAME);
-  // Objective names belong to the multi-objective module, which this build
-  // does not have: the objective has none.
-  if (s == 0) s = asn1_write_string(w, nullptr);
+  if (s == 0) s = asn1_write_string(w, zlvmultiobj_name(lp->lpdata->objset, 0));
   if (s == 0) s = asn1_end_element(w, ASN1_TAG_OBJNAME);
   return s;
 }

@@ -34,7 +34,6 @@ struct BarrierModel;
 struct QpBlock;
 struct ObjectiveScale;
 struct SiftState;
-struct MultiObjData;
 struct QConstrBlock;
 struct LinearisationRecord;
 struct BendersPartition;
@@ -308,7 +307,6 @@ struct zlvlp {
   QpBlock *qpdata;
   ObjectiveScale *objscale;
   SiftState *sifting;
-  MultiObjData *multiobj;
   QConstrBlock *qcdata;
   ZLVLP *nodeqcp;
   CardinalitySet *cardset;

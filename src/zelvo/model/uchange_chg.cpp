@@ -432,11 +432,11 @@ int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
 int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
   int s = check_problem(lp);
   if (s != 0) return s;
-  // The quadratic objective and the secondary objectives belong to modules
-  // that are not part of this build.
-  if (ouris_has_qpdata(lp) || lp->qcdata != nullptr || lp->multiobj != nullptr)
-    return kUnsupported;
+  // Removing a quadratic objective needs the quadratic module, which is not
+  // part of this build.
+  if (ouris_has_qpdata(lp) || lp->qcdata != nullptr) return kUnsupported;
   LpData *d = lp->lpdata;
+  zlvmultiobj_free_secondary(env, d->objset);
   BasisRecord *b = lp->basis;
   note_pool_change(env, lp, 2);
   Invalidator inv{env, lp, 17};

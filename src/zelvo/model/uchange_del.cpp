@@ -48,7 +48,7 @@ bool has_foreign_col_refs(const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   return d->usercuts != nullptr || d->lazycons != nullptr || d->gconstr != nullptr ||
          (lp->mipdata != nullptr && lp->mipdata->starts != nullptr) || lp->qpdata != nullptr ||
-         lp->qcdata != nullptr || lp->solnpool != nullptr || lp->multiobj != nullptr;
+         lp->qcdata != nullptr || lp->solnpool != nullptr;
 }
 
 // Column references of the MIP data and the protected list, renumbered by

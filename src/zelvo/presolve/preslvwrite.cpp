@@ -2,6 +2,7 @@
 #include "zelvo/presolve/preslvwrite.h"
 
 #include "zelvo/env/env.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/savwrite.h"
 #include "zelvo/mip/mipuchg.h"
@@ -49,7 +50,7 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
   if (file == nullptr) return 1004;
   const int32_t reduce = int_param(env, ZLV_PARAM_REDUCE, 3);
   const int32_t reform = int_param(env, ZLV_PARAM_PREREFORM, 3);
-  int s = lp->multiobj != nullptr ? 1070 : 0;
+  int s = zlvmultiobj_is_multiobj(lp) ? 1070 : 0;
   if (s == 0) s = cache_sync_lp(env, lp);
   if (s == 0) {
     if (objoff != nullptr) *objoff = 0.0;

@@ -2,6 +2,7 @@
 #include "zelvo/simplex/stubs.h"
 
 #include "zelvo/barrier/hybopt.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -239,10 +240,7 @@ void stubs_set_entry_mark(ZLVENV *env, int32_t mark) {
   if (env != nullptr) env->entry_mark = mark;
 }
 
-int stubs_is_multiobj(const ZLVLP *lp) {
-  // The multi-objective data exist only once objectives have been set.
-  return lp != nullptr && lp->multiobj != nullptr ? 1 : 0;
-}
+int stubs_is_multiobj(const ZLVLP *lp) { return zlvmultiobj_is_multiobj(lp); }
 
 // ---- Benders test -----------------------------------------------------------------
 
