@@ -14,6 +14,7 @@
 #include "support/support.h"
 #include "sxfixture.h"
 #include "zelvo.h"
+#include "zelvo/analysis/quality.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
@@ -392,7 +393,7 @@ TEST(SuperbCandidates, ConditionControlDropsStructuralColumns) {
     int32_t S = 0;
     for (int32_t i = 0; i < m; ++i) S += head_of(p.lp)[i] < k;
     double kappa = 0.0;
-    ASSERT_EQ(buildcore_condition(p.env, p.lp, &kappa, 1e16), 0);
+    ASSERT_EQ(quality_kappa_capped(p.env, p.lp, &kappa, 1e16), 0);
     const double climit = std::max(1e8, 1e10 / std::max(c.tol, 1e-6));
     EXPECT_LE(kappa, climit) << c.tol;
     if (c.all_kept) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
@@ -21,9 +22,8 @@ double dbl_param(ZLVENV *env, int id) {
   return v;
 }
 
-// The condition number of the problem's current basis. The solution-quality
-// queries are not part of this build, so there is none to report.
-int basis_kappa(ZLVENV *, ZLVLP *, double *) { return 1811; }
+// The condition-number estimate of the problem's current basis.
+int basis_kappa(ZLVENV *env, ZLVLP *lp, double *kappa) { return quality_get_kappa(env, lp, kappa); }
 
 // The best bound of a mixed-integer search; the MIP search is not part of
 // this build.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
@@ -70,15 +71,6 @@ void buildcore_thresholds(const ZLVLP *lp, double *t, double *q) {
 void buildcore_discard_factor(ZLVENV *env, ZLVLP *lp) {
   if (lp->factor == nullptr) return;
   lu_visit(lp->factor, [&]<class R, class I>() { lu_discard<R, I>(env, lp); });
-}
-
-int buildcore_kappa(ZLVENV *env, ZLVLP *lp, double *kappa) {
-  *kappa = -1.0;
-  if (lp->factor == nullptr || !lp->factor->valid) return 1258;
-  int s = lu_visit(lp->factor,
-                   [&]<class R, class I>() { return solve_condition<R, I>(env, lp, kappa, 1e37); });
-  if (s == 0 && *kappa > 1e37) *kappa = 1e37;
-  return s;
 }
 
 int buildcore_factorize(ZLVENV *env, ZLVLP *lp, double *t, double *ratio, double q) {
@@ -608,7 +600,7 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
   } else {
     if (changed) {
       double kappa = -1.0;
-      const int ks = buildcore_kappa(env, lp, &kappa);
+      const int ks = quality_get_kappa(env, lp, &kappa);
       if (ks != 0) return ks;
       if (kappa > 1e16) return kBuildIllConditioned;
     }
@@ -703,7 +695,7 @@ int primal_crash(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
       continue;
     }
     double kappa = -1.0;
-    const int ks = buildcore_kappa(env, lp, &kappa);
+    const int ks = quality_get_kappa(env, lp, &kappa);
     if (ks != 0 || kappa > 1e10) {
       buildcore_discard_factor(env, lp);
       return kBuildNoBasis;

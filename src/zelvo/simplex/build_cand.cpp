@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"
@@ -27,13 +28,6 @@ constexpr double kInf = 1e20;
 constexpr double kDropped = 1e75;
 
 }  // namespace
-
-int buildcore_condition(ZLVENV *env, ZLVLP *lp, double *kappa, double cap) {
-  *kappa = -1.0;
-  if (lp->factor == nullptr || !lp->factor->valid) return 1258;
-  return lu_visit(lp->factor,
-                  [&]<class R, class I>() { return solve_condition<R, I>(env, lp, kappa, cap); });
-}
 
 void buildcore_ftran(ZLVLP *lp, double *x, const double *b, DetClock *clock) {
   lu_visit(lp->factor,
@@ -129,7 +123,7 @@ int build_factor_candidates(ZLVENV *env, ZLVLP *lp, int32_t *counta, int32_t *li
       if (lista[p] < n) ++S;
     }
     double kappa = -1.0;
-    st = buildcore_condition(env, lp, &kappa, 1e16);
+    st = quality_kappa_capped(env, lp, &kappa, 1e16);
     if (st != 0) break;
     if (kappa <= climit || L < 1 || r >= max_attempts) break;
     const int64_t attempt = r + 1;

@@ -39,9 +39,6 @@ int32_t buildcore_range_row(const LpData *d, int32_t j);
 // record (0.01 and 1e-8 without one).
 void buildcore_thresholds(const ZLVLP *lp, double *t, double *q);
 void buildcore_discard_factor(ZLVENV *env, ZLVLP *lp);
-// Condition estimate of the factorised basis (capped at 1e37); 1258
-// without a factorisation.
-int buildcore_kappa(ZLVENV *env, ZLVLP *lp, double *kappa);
 // Factorisation of the solution record's head (ratio may be null), and of
 // a partial basis of k columns.
 int buildcore_factorize(ZLVENV *env, ZLVLP *lp, double *t, double *ratio, double q);
@@ -62,9 +59,6 @@ double buildcore_param(ZLVENV *env, int id, double fallback);
 // Structural or range column kept fixed by the simplex work record.
 bool buildcore_fixed(const ZLVLP *lp, int32_t j);
 
-// Condition estimate of the factorised basis with the given cap; 1258
-// without a factorisation.
-int buildcore_condition(ZLVENV *env, ZLVLP *lp, double *kappa, double cap);
 // x := B^-1 b and y := B^-T c with the problem's factor (in place allowed).
 void buildcore_ftran(ZLVLP *lp, double *x, const double *b, DetClock *clock);
 void buildcore_btran(ZLVLP *lp, double *y, const double *c, DetClock *clock);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/simputil.h"
@@ -400,7 +401,7 @@ int run(DualCrash &c) {
   buildcore_thresholds(c.lp, &t, &q);
   double ratio = 0.0, kappa = -1.0;
   int s = buildcore_factorize(c.env, c.lp, &t, &ratio, q);
-  if (s == 0) s = buildcore_kappa(c.env, c.lp, &kappa);
+  if (s == 0) s = quality_get_kappa(c.env, c.lp, &kappa);
   if (s != 0 || ratio > 1000.0 || kappa > 1e10) {
     buildcore_discard_factor(c.env, c.lp);
     return kBuildNoBasis;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -735,7 +736,7 @@ int unscaled_resolve(Run &r) {
       r.retry_mode != 0 || !ouris_is_scaled(lp) || lp->solution == nullptr || w == nullptr)
     return 0;
   double kappa = 1e75;
-  if (buildcore_kappa(env, lp, &kappa) != 0) return 0;
+  if (quality_get_kappa(env, lp, &kappa) != 0) return 0;
   if (simputil_store_basis(env, lp, exact_norms(lp)) != 0) return 0;
   r.saved_markowitz = lp->simplex->markowitz;
   r.saved_tol[0] = w->tol_primal;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -507,7 +508,7 @@ int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *mar
   // A re-solve from a badly conditioned basis keeps to the extended budget.
   if (pass.kind == 1 && lp->simplex != nullptr) {
     double kappa = 1e75;
-    if (buildcore_kappa(env, lp, &kappa) == 0 && kappa * (std::fabs(pass.objective) + 1.0) > 1e11)
+    if (quality_get_kappa(env, lp, &kappa) == 0 && kappa * (std::fabs(pass.objective) + 1.0) > 1e11)
       lp->simplex->iter_limit = pass.extended_limit;
   }
   int32_t &retries = pass.retries, &reincluded = pass.reincluded;
@@ -591,7 +592,7 @@ bool unscaled_resolve(ZLVENV *env, ZLVLP *lp, int st, const int32_t *permitted, 
   // The basis of the first pass is the start of the re-solve.
   if (simputil_store_basis(env, lp, nullptr) != 0) return false;
   double kappa = 1e75;
-  if (buildcore_kappa(env, lp, &kappa) != 0) return false;
+  if (quality_get_kappa(env, lp, &kappa) != 0) return false;
   const SolutionRecord *s = lp->solution;
   pass.markowitz = lp->simplex->markowitz;
   pass.phase_tol = w->phase_tol;

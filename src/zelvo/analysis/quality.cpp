@@ -1,0 +1,863 @@
+// Solution quality measures: primal (columns, row slacks, row residual,
+// integrality), dual (reduced costs, dual values, dual residual), barrier
+// (objective gap, complementarity, normalised errors) and the condition of
+// the basis. Values are taken in the caller's units from the solution
+// queries; the scaled forms apply the problem's scale factors on the fly,
+// so the problem's data is never changed.
+#include "zelvo/analysis/quality.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvallocator.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dualopt.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+Allocator *alloc_of(ZLVENV *env) {
+  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+}
+
+void charge(ZLVENV *env, uint64_t work) {
+  detclock_charge(env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(), work);
+}
+
+// Running total, maximum and index of the first element attaining it.
+struct Acc {
+  double total = 0.0;
+  double max;
+  int32_t index = -1;
+  explicit Acc(double start) : max(start) {}
+  void offer(double v, int32_t i) {
+    if (v > max) {
+      max = v;
+      index = i;
+    }
+  }
+  QualityStat stat() const { return {total, max > 0.0 ? max : 0.0, index}; }
+};
+
+void put(QualityStat *out, const QualityStat &v) {
+  if (out != nullptr) *out = v;
+}
+
+void clear(QualitySet *out) {
+  if (out != nullptr) *out = QualitySet{};
+}
+
+// Values of one point in the caller's units: x per column and the row
+// slacks (a ranged row reads a.x - s = rhs), in one block.
+struct Point {
+  Allocator *a = nullptr;
+  double *x = nullptr;
+  double *s = nullptr;
+  ~Point() { zlvsys_free(a, &x); }
+};
+
+int load_point(ZLVENV *env, ZLVLP *lp, const double *x, Point *p, bool want_slack) {
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  if (n < 0 || m < 0) return 1001;
+  uint64_t size = 0;
+  if (!zlvsys_size_sum(&size, 2, sizeof(double), uint64_t(n), sizeof(double), uint64_t(m)))
+    return 1001;
+  p->a = alloc_of(env);
+  p->x = static_cast<double *>(zlvsys_malloc(p->a, size > 0 ? size_t(size) : 16));
+  if (p->x == nullptr) return 1001;
+  p->s = p->x + ((size_t(n) * sizeof(double) + 15) / 16) * 2;
+  int st = 0;
+  if (x != nullptr) {
+    if (n > 0) std::memcpy(p->x, x, size_t(n) * sizeof(double));
+    if (want_slack) st = preutil_slackfromx(env, lp, p->x, p->s, 0);
+  } else {
+    if (n > 0) st = solution_getx(env, lp, p->x, 0, n - 1);
+    else if (ouris_is_mip(lp) || !ouris_has_solution(lp)) st = 1217;
+    if (st == 0 && want_slack && m > 0) st = solution_getslack(env, lp, p->s, 0, m - 1);
+  }
+  return st;
+}
+
+// Column and row scale factors (1 when the problem is not held scaled).
+double colf(const LpData *d, bool scaled, int32_t j) { return scaled ? d->act_colscale[j] : 1.0; }
+double rowf(const LpData *d, bool scaled, int32_t i) { return scaled ? d->act_rowscale[i] : 1.0; }
+
+// User-unit bounds of column j and whether each is finite.
+void user_bounds(const LpData *d, bool scaled, int32_t j, double *lo, double *up, bool *lfin,
+                 bool *ufin) {
+  *lo = d->lb[j];
+  *up = d->ub[j];
+  *lfin = *lo > -kInf;
+  *ufin = *up < kInf;
+  if (scaled) {
+    if (*lfin) *lo /= d->act_colscale[j];
+    if (*ufin) *up /= d->act_colscale[j];
+  }
+}
+
+double range_value(const LpData *d, int32_t i) { return d->rngval != nullptr ? d->rngval[i] : 0.0; }
+
+// Signed violation of a row slack.
+double slack_violation(const LpData *d, int32_t i, double s) {
+  switch (d->sense[i]) {
+    case 'E': return std::fabs(s);
+    case 'G': return s;
+    case 'L': return -s;
+    case 'R': {
+      const double r = range_value(d, i);
+      if ((s < 0.0 && r > 0.0) || (s > 0.0 && r < 0.0)) return std::fabs(s);
+      if (std::fabs(s) > std::fabs(r) && std::fabs(r) < kInf) return std::fabs(s - r);
+      return 0.0;
+    }
+    default: return 0.0;
+  }
+}
+
+bool semi_type(const LpData *d, int32_t j) {
+  return d->ctype != nullptr && (d->ctype[j] == 'S' || d->ctype[j] == 'N');
+}
+
+int check_problem(ZLVLP *lp) { return ouris_is_problem(lp) ? 0 : 1009; }
+
+// Availability of the dual measures.
+int dual_available(ZLVLP *lp) {
+  if (!ouris_is_problem(lp)) return 1009;
+  if (ouris_is_mip(lp)) return 1017;
+  if (ouris_is_qcp(lp)) return 1031;
+  if (!ouris_has_solution(lp)) return 1217;
+  const SolutionRecord *s = lp->solution;
+  if (solution_duals(s) == nullptr || solution_redcost(s) == nullptr) return 1232;
+  return 0;
+}
+
+// Sign factor of the dual measures: the objective sense, or 1 when the
+// solution keeps its duals without the sense.
+double dual_sigma(const ZLVLP *lp) {
+  return ouris_simplex_solution_infeasible(lp) ? 1.0 : double(lp->lpdata->objsen);
+}
+
+// Working column of the range variable of ranged row i, or -1.
+int32_t range_column(const LpData *d, int32_t i) {
+  for (int32_t j = d->cols; j < d->wcols; ++j)
+    if (d->matcnt[j] > 0 && d->matind[d->matbeg[j]] == i) return j;
+  return -1;
+}
+
+// x, pi, slacks and reduced costs of the current solution in the caller's
+// units, one block.
+struct Full {
+  Allocator *a = nullptr;
+  double *x = nullptr, *pi = nullptr, *s = nullptr, *dj = nullptr;
+  ~Full() { zlvsys_free(a, &x); }
+};
+
+int load_full(ZLVENV *env, ZLVLP *lp, Full *f, bool duals) {
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  uint64_t size = 0;
+  if (n < 0 || m < 0 ||
+      !zlvsys_size_sum(&size, 4, sizeof(double), uint64_t(n), sizeof(double), uint64_t(m),
+                       sizeof(double), uint64_t(m), sizeof(double), uint64_t(n)))
+    return 1001;
+  f->a = alloc_of(env);
+  f->x = static_cast<double *>(zlvsys_malloc(f->a, size > 0 ? size_t(size) : 16));
+  if (f->x == nullptr) return 1001;
+  auto room = [](int32_t k) { return ((size_t(k) * sizeof(double) + 15) / 16) * 2; };
+  f->pi = f->x + room(n);
+  f->s = f->pi + room(m);
+  f->dj = f->s + room(m);
+  return solution_compute(env, lp, nullptr, nullptr, f->x, duals ? f->pi : nullptr, f->s,
+                          duals ? f->dj : nullptr, 0, m - 1, 0, n - 1);
+}
+
+// Model data in the caller's units.
+double user_coef(const LpData *d, bool scaled, int32_t i, int32_t j, double v) {
+  return scaled ? v * d->act_rowscale[i] * d->act_colscale[j] : v;
+}
+double user_rhs(const LpData *d, bool scaled, int32_t i) {
+  return scaled ? d->rhs[i] * d->act_rowscale[i] : d->rhs[i];
+}
+double user_obj(const LpData *d, bool scaled, int32_t j) {
+  return scaled ? d->obj[j] * d->act_colscale[j] : d->obj[j];
+}
+
+}  // namespace
+
+// ---- Primal measures ------------------------------------------------------------
+
+int quality_x_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *out) {
+  clear(out);
+  int st = check_problem(lp);
+  if (st != 0) return st;
+  st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  Point p;
+  st = load_point(env, lp, x, &p, false);
+  if (st != 0) return st;
+  const LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  Acc ab(-1.0), sab(-1.0), vi(-1e75), svi(-1.0);
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const double v = p.x[j], c = colf(d, scaled, j);
+    ab.total += std::fabs(v);
+    ab.offer(std::fabs(v), j);
+    sab.total += std::fabs(v * c);
+    sab.offer(std::fabs(v * c), j);
+    double lo, up;
+    bool lfin, ufin;
+    user_bounds(d, scaled, j, &lo, &up, &lfin, &ufin);
+    double U = v - up, L = lo - v;
+    if (semi_type(d, j) && v < lo) {
+      L = 0.0;
+      U = v <= 0.0 ? -v : std::fmin(lo - v, v);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      Acc &acc = pass == 0 ? vi : svi;
+      const double f = pass == 0 ? 1.0 : c;
+      const double u = U * f, l = L * f;
+      if (ufin && u > 0.0)
+        acc.total += u;
+      else if (lfin && l > 0.0)
+        acc.total += l;
+      if (ufin && u > acc.max)
+        acc.offer(u, j);
+      else if (lfin)
+        acc.offer(l, j);
+    }
+  }
+  charge(env, uint64_t(d->cols) * 6);
+  if (out != nullptr) *out = {ab.stat(), sab.stat(), vi.stat(), svi.stat()};
+  return 0;
+}
+
+int quality_slack_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *out) {
+  clear(out);
+  int st = check_problem(lp);
+  if (st != 0) return st;
+  st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  Point p;
+  st = load_point(env, lp, x, &p, true);
+  if (st != 0) return st;
+  const LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  Acc ab(-1.0), sab(-1.0), vi(-1e75), svi(-1.0);
+  for (int32_t i = 0; i < d->rows; ++i) {
+    const double s = p.s[i], r = rowf(d, scaled, i);
+    ab.total += std::fabs(s);
+    ab.offer(std::fabs(s), i);
+    sab.total += std::fabs(s / r);
+    if (d->sense[i] != 'E') sab.offer(std::fabs(s / r), i);
+    const double v = slack_violation(d, i, s);
+    if (v > 0.0) vi.total += v;
+    vi.offer(v, i);
+    if (v / r > 0.0) svi.total += v / r;
+    svi.offer(v / r, i);
+  }
+  charge(env, uint64_t(d->rows) * 6);
+  if (out != nullptr) *out = {ab.stat(), sab.stat(), vi.stat(), svi.stat()};
+  return 0;
+}
+
+int quality_row_residual(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *res,
+                         QualityStat *scaled_res) {
+  put(res, {});
+  put(scaled_res, {});
+  int st = check_problem(lp);
+  if (st != 0) return st;
+  st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  Allocator *a = alloc_of(env);
+  long double *r = static_cast<long double *>(
+      zlvsys_malloc(a, m > 0 ? size_t(m) * sizeof(long double) : 16));
+  if (r == nullptr) return 1001;
+  uint64_t work = 0;
+  const DualSimplexWork *dw = lp->dual;
+  const bool dual_form = x == nullptr && !ouris_is_qp(lp) && !ouris_is_qcp(lp) &&
+                         ouris_is_dual_solution(lp) && dw != nullptr && dw->phase == 1 &&
+                         lp->solution != nullptr && solution_head(lp->solution) != nullptr &&
+                         solution_basicval(lp->solution) != nullptr;
+  if (dual_form) {
+    // The dual simplex's own right-hand side net of the nonbasic columns,
+    // less the basic columns at their basic values.
+    double *rhs = static_cast<double *>(zlvsys_malloc(a, m > 0 ? size_t(m) * sizeof(double) : 16));
+    if (rhs == nullptr) {
+      zlvsys_free(a, &r);
+      return 1001;
+    }
+    DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
+    doptutil_nonbasic_rhs(lp, rhs, clock);
+    for (int32_t i = 0; i < m; ++i) r[i] = rhs[i];
+    zlvsys_free(a, &rhs);
+    const int32_t *head = solution_head(lp->solution);
+    const double *bval = solution_basicval(lp->solution);
+    for (int32_t k = 0; k < m; ++k) {
+      const int32_t j = head[k];
+      if (j < 0 || j >= d->icols) continue;
+      SparseVec col{};
+      sparse_get_column(lp, j, &col);
+      for (int32_t t = 0; t < col.count; ++t) {
+        const int32_t i = col.indices[t];
+        if (i >= 0 && i < m) r[i] -= (long double)col.values[t] * bval[k];
+      }
+      work += uint64_t(col.count);
+    }
+  } else {
+    Point p;
+    st = load_point(env, lp, x, &p, true);
+    if (st != 0) {
+      zlvsys_free(a, &r);
+      return st;
+    }
+    // In the scaled model: x times c_j, slack divided by r_i.
+    for (int32_t i = 0; i < m; ++i) {
+      const double s = p.s[i] / rowf(d, scaled, i);
+      r[i] = d->sense[i] == 'R' ? (long double)d->rhs[i] + s : (long double)d->rhs[i] - s;
+    }
+    for (int32_t j = 0; j < d->cols; ++j) {
+      const double v = p.x[j] * colf(d, scaled, j);
+      if (v == 0.0) continue;
+      const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+      for (int64_t t = b; t < e; ++t) r[d->matind[t]] -= (long double)d->matval[t] * v;
+      work += uint64_t(e - b);
+    }
+  }
+  Acc us(-1.0), sc(-1.0);
+  for (int32_t i = 0; i < m; ++i) {
+    double rs, ru;
+    if (dual_form) {
+      ru = std::fabs(double(r[i]));
+      rs = ru / rowf(d, scaled, i);
+    } else {
+      rs = std::fabs(double(r[i]));
+      ru = std::fabs(double(r[i] * rowf(d, scaled, i)));
+    }
+    sc.total += rs;
+    sc.offer(rs, i);
+    us.total += ru;
+    us.offer(ru, i);
+  }
+  zlvsys_free(a, &r);
+  charge(env, work + uint64_t(d->cols) + 4 * uint64_t(m));
+  put(res, us.stat());
+  put(scaled_res, sc.stat());
+  return 0;
+}
+
+int quality_integrality(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out) {
+  put(out, {});
+  int st = check_problem(lp);
+  if (st != 0) return st;
+  if (!ouris_is_mip(lp)) return 3003;
+  st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  Point p;
+  st = load_point(env, lp, x, &p, false);
+  if (st != 0) return st;
+  const LpData *d = lp->lpdata;
+  Acc acc(-1.0);
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const char t = d->ctype != nullptr ? d->ctype[j] : 'C';
+    if (t == 'C' || t == 'S') continue;
+    double f = p.x[j] - std::floor(p.x[j]);
+    if (f > 0.5) f = 1.0 - f;
+    acc.total += f;
+    acc.offer(f, j);
+  }
+  charge(env, uint64_t(d->cols) * 2);
+  put(out, acc.stat());
+  return 0;
+}
+
+int quality_indicator_measures(ZLVENV *env, ZLVLP *lp, const double *, QualityStat *out) {
+  put(out, {});
+  int st = check_problem(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  return st;
+}
+
+int quality_qconstr_slack_measures(ZLVENV *env, ZLVLP *lp, const double *, QualityStat *abs,
+                                   QualityStat *viol) {
+  put(abs, {});
+  put(viol, {});
+  int st = check_problem(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  return st;
+}
+
+int quality_qconstr_residual(ZLVENV *env, ZLVLP *lp, const double *, QualityStat *out) {
+  put(out, {});
+  int st = check_problem(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  return st;
+}
+
+int quality_pwl_measures(ZLVENV *env, ZLVLP *lp, const double *, QualityStat *out) {
+  put(out, {});
+  int st = check_problem(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  return st;
+}
+
+// ---- Dual measures --------------------------------------------------------------
+
+int quality_redcost_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
+  clear(out);
+  int st = check_problem(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  if (st == 0) st = dual_available(lp);
+  if (st != 0) return st;
+  Full f;
+  st = load_full(env, lp, &f, true);
+  if (st != 0) return st;
+  const LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  const double sg = dual_sigma(lp);
+  const bool simplex = ouris_has_simplex_solution(lp) || ouris_has_qp_simplex_solution(lp);
+  const int32_t *cstat = solution_colstat(lp->solution);
+  Acc ab(-1.0), sab(-1.0), vi(-1.0), svi(-1.0);
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const double dj = f.dj[j], c = colf(d, scaled, j);
+    ab.total += std::fabs(dj);
+    ab.offer(std::fabs(dj), j);
+    sab.total += std::fabs(dj / c);
+    sab.offer(std::fabs(dj / c), j);
+    double lo, up;
+    bool lfin, ufin;
+    user_bounds(d, scaled, j, &lo, &up, &lfin, &ufin);
+    double v;
+    if (!lfin)
+      v = ufin ? sg * dj : std::fabs(sg * dj);
+    else if (!ufin)
+      v = -sg * dj;
+    else if (up - lo < 1e-10 || !simplex || cstat == nullptr)
+      v = 0.0;
+    else if (cstat[j] == 1)
+      v = 0.0;
+    else if (cstat[j] == 0)
+      v = -sg * dj;
+    else if (cstat[j] == 2)
+      v = sg * dj;
+    else
+      v = std::fabs(sg * dj);
+    if (v > 0.0) {
+      vi.total += v;
+      vi.offer(v, j);
+      svi.total += v / c;
+      svi.offer(v / c, j);
+    }
+  }
+  charge(env, uint64_t(d->cols) * 6);
+  if (out != nullptr) *out = {ab.stat(), sab.stat(), vi.stat(), svi.stat()};
+  return 0;
+}
+
+int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
+  clear(out);
+  int st = check_problem(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  if (st == 0) st = dual_available(lp);
+  if (st != 0) return st;
+  Full f;
+  st = load_full(env, lp, &f, true);
+  if (st != 0) return st;
+  const LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  const double sg = dual_sigma(lp);
+  const bool simplex = ouris_has_simplex_solution(lp) != 0;
+  const int32_t *cstat = solution_colstat(lp->solution);
+  Acc ab(-1.0), sab(-1.0), vi(-1.0), svi(-1.0);
+  uint64_t work = 0;
+  for (int32_t i = 0; i < d->rows; ++i) {
+    const double pi = f.pi[i], r = rowf(d, scaled, i);
+    ab.total += std::fabs(pi);
+    ab.offer(std::fabs(pi), i);
+    sab.total += std::fabs(pi * r);
+    sab.offer(std::fabs(pi * r), i);
+    double v = 0.0;
+    switch (d->sense[i]) {
+      case 'L': v = sg * pi; break;
+      case 'G': v = -sg * pi; break;
+      case 'R':
+        if (simplex && cstat != nullptr) {
+          const int32_t j = range_column(d, i);
+          work += uint64_t(d->wcols - d->cols);
+          v = j >= 0 && cstat[j] == 2 ? sg * pi : -sg * pi;
+        }
+        break;
+      default: break;
+    }
+    if (v > 0.0) {
+      vi.total += v;
+      vi.offer(v, i);
+      svi.total += v * r;
+      svi.offer(v * r, i);
+    }
+  }
+  charge(env, work + uint64_t(d->rows) * 6);
+  if (out != nullptr) *out = {ab.stat(), sab.stat(), vi.stat(), svi.stat()};
+  return 0;
+}
+
+int quality_dual_residual(ZLVENV *env, ZLVLP *lp, QualityStat *res, QualityStat *scaled_res) {
+  put(res, {});
+  put(scaled_res, {});
+  int st = check_problem(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  if (st == 0) st = dual_available(lp);
+  if (st != 0) return st;
+  const LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  const SolutionRecord *sol = lp->solution;
+  const int32_t m = d->rows;
+  Acc us(-1.0), sc(-1.0);
+  uint64_t work = 0;
+  if (ouris_has_simplex_solution(lp) && solution_head(sol) != nullptr &&
+      solution_basiccost(sol) != nullptr) {
+    // On the data as stored: R = g_k - (column j) . pi for each basic
+    // position k, less the listed dual superbasic value of k.
+    const int32_t *head = solution_head(sol);
+    const double *g = solution_basiccost(sol), *pi = solution_duals(sol);
+    const IndexValueList &dl = sol->dlist;
+    for (int32_t k = 0; k < m; ++k) {
+      const int32_t j = head[k];
+      if (j < 0 || j >= d->icols) continue;
+      long double R = g[k];
+      int32_t row = -1;
+      double uf;
+      if (j < d->wcols) {
+        const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+        for (int64_t t = b; t < e; ++t) R -= (long double)d->matval[t] * pi[d->matind[t]];
+        work += uint64_t(e - b);
+        if (j >= d->cols) row = d->matind[b];
+        uf = colf(d, scaled, j);
+      } else {
+        row = d->slack_rows[j - d->wcols];
+        R -= (long double)d->slack_coef[j - d->wcols] * pi[row];
+        uf = 1.0 / rowf(d, scaled, row);
+      }
+      double ak = 0.0;
+      if (dl.index != nullptr)
+        for (int32_t t = 0; t < dl.count; ++t)
+          if (dl.index[t] == k) {
+            ak = dl.value[t];
+            break;
+          }
+      work += uint64_t(dl.count > 0 ? dl.count : 0);
+      const double rs = std::fabs(double(R - ak));
+      const int32_t idx = j < d->cols ? j : -row - 1;
+      sc.total += rs;
+      sc.offer(rs, idx);
+      us.total += rs * uf;
+      us.offer(rs * uf, idx);
+    }
+  } else {
+    Full f;
+    st = load_full(env, lp, &f, true);
+    if (st != 0) return st;
+    const double sg = double(d->objsen);
+    for (int32_t j = 0; j < d->cols; ++j) {
+      long double R = user_obj(d, scaled, j) - f.dj[j];
+      const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+      for (int64_t t = b; t < e; ++t) {
+        const int32_t i = d->matind[t];
+        R -= (long double)user_coef(d, scaled, i, j, d->matval[t]) * f.pi[i];
+      }
+      work += uint64_t(e - b);
+      const double r = std::fabs(double(sg * R));
+      us.total += r;
+      us.offer(r, j);
+    }
+    sc = us;
+  }
+  charge(env, work + 4 * uint64_t(m));
+  put(res, us.stat());
+  put(scaled_res, sc.stat());
+  return 0;
+}
+
+// ---- Barrier measures -----------------------------------------------------------
+
+namespace {
+
+int barrier_available(ZLVLP *lp, bool duals) {
+  if (!ouris_is_problem(lp)) return 1009;
+  if (!ouris_has_barrier_result(lp)) return 1223;
+  if (duals) {
+    if (ouris_is_qcp(lp)) return 1031;
+    const SolutionRecord *s = lp->solution;
+    if (solution_duals(s) == nullptr || solution_redcost(s) == nullptr) return 1232;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int quality_objective_gap(ZLVENV *env, ZLVLP *lp, double *gap, double *primal, double *dual) {
+  if (gap != nullptr) *gap = 0.0;
+  if (primal != nullptr) *primal = 0.0;
+  if (dual != nullptr) *dual = 0.0;
+  int st = check_problem(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  const bool want_dual = gap != nullptr || dual != nullptr;
+  if (st == 0) st = barrier_available(lp, want_dual);
+  if (st != 0) return st;
+  Full f;
+  st = load_full(env, lp, &f, want_dual);
+  if (st != 0) return st;
+  const LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  const double sg = double(d->objsen);
+  long double P = sg * d->objoffset, D = sg * d->objoffset;
+  for (int32_t j = 0; j < d->cols; ++j) P += (long double)sg * user_obj(d, scaled, j) * f.x[j];
+  if (want_dual) {
+    for (int32_t j = 0; j < d->cols; ++j) {
+      double lo, up;
+      bool lfin, ufin;
+      user_bounds(d, scaled, j, &lo, &up, &lfin, &ufin);
+      const double sd = sg * f.dj[j];
+      if (sd > 0.0 && lfin) D += (long double)lo * sd;
+      else if (sd < 0.0 && ufin) D += (long double)up * sd;
+    }
+    for (int32_t i = 0; i < d->rows; ++i) {
+      const double sp = sg * f.pi[i];
+      D += (long double)user_rhs(d, scaled, i) * sp;
+      if (d->sense[i] == 'R') {
+        const double r = range_value(d, i);
+        if ((r > 0.0 && sp < 0.0) || (r < 0.0 && sp > 0.0)) D += (long double)r * sp;
+      }
+    }
+  }
+  charge(env, 3 * uint64_t(d->cols) + 2 * uint64_t(d->rows));
+  if (primal != nullptr) *primal = double(sg * P);
+  if (dual != nullptr) *dual = double(sg * D);
+  if (gap != nullptr) *gap = double(sg * (P - D));
+  return 0;
+}
+
+int quality_complementarity(ZLVENV *env, ZLVLP *lp, QualityComplementarity *out) {
+  if (out != nullptr) *out = QualityComplementarity{};
+  int st = check_problem(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  if (st == 0 && ouris_is_qcp(lp)) st = 1031;
+  if (st == 0) st = barrier_available(lp, true);
+  if (st != 0) return st;
+  Full f;
+  st = load_full(env, lp, &f, true);
+  if (st != 0) return st;
+  const LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  const double sg = double(d->objsen);
+  Acc col(-1.0), row(-1.0);
+  for (int32_t j = 0; j < d->cols; ++j) {
+    double lo, up;
+    bool lfin, ufin;
+    user_bounds(d, scaled, j, &lo, &up, &lfin, &ufin);
+    const double dd = sg * f.dj[j], x = f.x[j];
+    double t;
+    bool term = true;
+    if (lfin && dd > 0.0 && x > lo) t = (x - lo) * dd;
+    else if (!lfin && !ufin) t = std::fabs(dd) * std::fabs(x);
+    else if (ufin && dd < 0.0 && x < up) t = (x - up) * dd;
+    else term = false;
+    if (term) {
+      col.total += t;
+      col.offer(t, j);
+    }
+  }
+  for (int32_t i = 0; i < d->rows; ++i) {
+    const double pp = sg * f.pi[i], s = f.s[i];
+    if ((d->sense[i] == 'L' && s > 0.0 && pp < 0.0) || (d->sense[i] == 'G' && s < 0.0 && pp > 0.0)) {
+      const double t = -s * pp;
+      row.total += t;
+      row.offer(t, i);
+    }
+  }
+  charge(env, 3 * uint64_t(d->cols) + 2 * uint64_t(d->rows));
+  if (out != nullptr) {
+    out->col = col.stat();
+    out->row = row.stat();
+    out->total = col.total + row.total;
+    if (col.index < 0 && row.index < 0) {
+      out->all = {out->total, 0.0, -1};
+    } else if (col.index >= 0 && (row.index < 0 || col.max > row.max)) {
+      out->all = {out->total, out->col.max, col.index};
+    } else {
+      out->all = {out->total, out->row.max, -row.index - 1};
+    }
+  }
+  return 0;
+}
+
+int quality_normalized_errors(ZLVENV *env, ZLVLP *lp, double *primal, double *dual) {
+  if (primal != nullptr) *primal = 0.0;
+  if (dual != nullptr) *dual = 0.0;
+  int st = check_problem(lp);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  if (st == 0) st = barrier_available(lp, dual != nullptr);
+  if (st != 0) return st;
+  Full f;
+  st = load_full(env, lp, &f, dual != nullptr);
+  if (st != 0) return st;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows, n = d->cols;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  uint64_t work = 0;
+  if (primal != nullptr) {
+    // Per row: residual and the three denominator sums.
+    Allocator *a = alloc_of(env);
+    uint64_t size = 0;
+    if (!zlvsys_size_sum(&size, 1, sizeof(long double) * 4, uint64_t(m))) return 1001;
+    long double *w = static_cast<long double *>(zlvsys_calloc(a, size_t(m > 0 ? m : 1), sizeof(long double) * 4));
+    if (w == nullptr) return 1001;
+    for (int32_t j = 0; j < n; ++j) {
+      const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+      for (int64_t t = b; t < e; ++t) {
+        const int32_t i = d->matind[t];
+        const double aij = user_coef(d, scaled, i, j, d->matval[t]);
+        w[4 * i] += (long double)aij * f.x[j];
+        w[4 * i + 1] += std::fabs(aij * f.x[j]);
+        w[4 * i + 2] += std::fabs(aij);
+        w[4 * i + 3] += std::fabs(f.x[j]);
+      }
+      work += uint64_t(e - b);
+    }
+    double worst = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      const double rhs = user_rhs(d, scaled, i), s = f.s[i];
+      const long double base = d->sense[i] == 'R' ? (long double)rhs + s : (long double)rhs - s;
+      const double e = std::fabs(double(base - w[4 * i]));
+      double den = std::fabs(rhs) + std::fabs(s) + double(w[4 * i + 1]);
+      den = std::fmax(den, 1.0 + std::fabs(rhs) + double(w[4 * i + 2]));
+      den = std::fmax(den, 1.0 + std::fabs(s) + double(w[4 * i + 3]));
+      if (den == 0.0) den = 1.0;
+      worst = std::fmax(worst, e / den);
+    }
+    zlvsys_free(a, &w);
+    *primal = worst;
+  }
+  if (dual != nullptr) {
+    const double sg = double(d->objsen);
+    double worst = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      const double c = user_obj(d, scaled, j);
+      long double e = (long double)sg * (c - f.dj[j]);
+      double s1 = std::fabs(c) + std::fabs(f.dj[j]), s2 = 1.0 + std::fabs(c),
+             s3 = 1.0 + std::fabs(f.dj[j]);
+      const int64_t b = d->matbeg[j], en = b + d->matcnt[j];
+      for (int64_t t = b; t < en; ++t) {
+        const int32_t i = d->matind[t];
+        const double aij = user_coef(d, scaled, i, j, d->matval[t]);
+        e -= (long double)sg * aij * f.pi[i];
+        s1 += std::fabs(aij * f.pi[i]);
+        s2 += std::fabs(aij);
+        s3 += std::fabs(f.pi[i]);
+      }
+      work += uint64_t(en - b);
+      double den = std::fmax(s1, std::fmax(s2, s3));
+      if (den == 0.0) den = 1.0;
+      worst = std::fmax(worst, std::fabs(double(e)) / den);
+    }
+    *dual = worst;
+  }
+  charge(env, 2 * work + 4 * (uint64_t(m) + uint64_t(n)));
+  return 0;
+}
+
+// ---- Condition of the basis -----------------------------------------------------
+
+int quality_kappa_capped(ZLVENV *env, ZLVLP *lp, double *kappa, double cap) {
+  if (kappa != nullptr) *kappa = -1.0;
+  if (!ouris_is_problem(lp)) return 1009;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  // A quadratic program's basis lives in its KKT working problem, which no
+  // problem of this build holds.
+  if (ouris_is_qp(lp) || !ouris_has_factor(lp)) return 1258;
+  double est = -1.0;
+  st = lu_visit(lp->factor, [&]<class R, class I>() {
+    return solve_condition<R, I>(env, lp, &est, cap);
+  });
+  if (kappa != nullptr) *kappa = st == 0 ? est : -1.0;
+  return st;
+}
+
+int quality_get_kappa(ZLVENV *env, ZLVLP *lp, double *kappa) {
+  return quality_kappa_capped(env, lp, kappa, 1e37);
+}
+
+int quality_exact_kappa(ZLVENV *env, ZLVLP *lp, double *kappa) {
+  if (kappa != nullptr) *kappa = -1.0;
+  if (!ouris_is_problem(lp)) return 1009;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  if (ouris_is_qp(lp) || !ouris_has_factor(lp)) return 1258;
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *sol = lp->solution;
+  const int32_t m = d->rows;
+  if (lp->factor->m != m || (m > 0 && (sol == nullptr || solution_head(sol) == nullptr))) return 1258;
+  const int32_t *head = solution_head(sol);
+  Allocator *a = alloc_of(env);
+  uint64_t size = 0;
+  if (!zlvsys_size_sum(&size, 4, sizeof(double), uint64_t(m), sizeof(double), uint64_t(m),
+                       sizeof(double), uint64_t(m), sizeof(double), uint64_t(m)))
+    return 1001;
+  double *rs = static_cast<double *>(zlvsys_calloc(a, size_t(size > 0 ? size : 16), 1));
+  if (rs == nullptr) return 1001;
+  const size_t room = ((size_t(m) * sizeof(double) + 15) / 16) * 2;
+  double *inv = rs + room, *e = inv + room, *y = e + room;
+  uint64_t work = 0;
+  // Row sums of |B|.
+  for (int32_t k = 0; k < m; ++k) {
+    const int32_t j = head[k];
+    if (j >= 0 && j < d->wcols) {
+      const int64_t b = d->matbeg[j], en = b + d->matcnt[j];
+      for (int64_t t = b; t < en; ++t) rs[d->matind[t]] += std::fabs(d->matval[t]);
+      work += uint64_t(en - b);
+    } else if (j >= d->wcols && j < d->icols) {
+      rs[d->slack_rows[j - d->wcols]] += 1.0;
+    } else {
+      zlvsys_free(a, &rs);
+      return 1258;
+    }
+  }
+  double bnorm = 0.0;
+  for (int32_t i = 0; i < m; ++i) bnorm = std::fmax(bnorm, rs[i]);
+  charge(env, work + uint64_t(m));
+  // Row sums of |B^-1|, one column of the inverse per solve.
+  DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
+  for (int32_t k = 0; k < m && st == 0; ++k) {
+    e[k] = 1.0;
+    lu_visit(lp->factor, [&]<class R, class I>() {
+      solve_ftran<R, I>(lu_as<R, I>(lp->factor), y, e, clock);
+    });
+    e[k] = 0.0;
+    for (int32_t p = 0; p < m; ++p) inv[p] += std::fabs(y[p]);
+    charge(env, uint64_t(m));
+    const int t = callback_check_termination(env);
+    if (t >= 1000) st = t;
+    else if (t != 0) st = 1268;
+  }
+  double inorm = 0.0;
+  for (int32_t p = 0; p < m; ++p) inorm = std::fmax(inorm, inv[p]);
+  zlvsys_free(a, &rs);
+  if (st != 0) return st;
+  if (kappa != nullptr) *kappa = bnorm * inorm;
+  return 0;
+}
