@@ -187,14 +187,14 @@ TEST_F(DelTest, RangeAndArgumentChecks) {
 // the deletion is refused before anything changes.
 TEST_F(DelTest, RecordsThatCannotBeRenumberedRefuseTheDeletion) {
   int dummy = 0;
-  lp->lpdata->gconstr = reinterpret_cast<GconstrBlock *>(&dummy);
+  lp->lpdata->usercuts = reinterpret_cast<CutBlock *>(&dummy);
   lp->lpdata->indset = reinterpret_cast<IndicatorSet *>(&dummy);
   EXPECT_EQ(ZLVdelcols(handle, lp, 0, 0), 1811);
   int del[] = {0, 1, 0, 0};
   EXPECT_EQ(ZLVdelsetrows(handle, lp, del), 1811);
   EXPECT_EQ(del[1], 1);
   EXPECT_EQ(ZLVdelrows(handle, lp, 2, 1), 0);  // an empty range deletes nothing
-  lp->lpdata->gconstr = nullptr;
+  lp->lpdata->usercuts = nullptr;
   lp->lpdata->indset = nullptr;
   EXPECT_EQ(lp->lpdata->cols, 4);
   EXPECT_EQ(lp->lpdata->rows, 4);

@@ -6,6 +6,7 @@
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -414,8 +415,9 @@ void mipload_freesos(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr) return;
   LpData *d = lp->lpdata;
   mipload_freesosdata(env, &d->sos);
-  // General constraints, indicator sets, user cuts and lazy constraints have
-  // no constructor in this build, so their blocks are always null.
+  mipbblin_gc_block_free(env, &d->gconstr);
+  // Indicator sets, user cuts and lazy constraints have no constructor in
+  // this build, so their blocks are always null.
   zlvsys_free(env->allocator, &d->ctype);
   d->nonc_count = 0;
 }
@@ -442,6 +444,7 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   mipload_install_ctype(env, dst, &copy);
   mipload_freesosdata(env, &d->sos);
   d->sos = sos;
+  if (s->gconstr != nullptr) return mipbblin_gc_copy(env, dst, nullptr, s->gconstr);
   return 0;
 }
 

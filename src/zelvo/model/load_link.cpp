@@ -5,6 +5,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/cache.h"
@@ -81,7 +82,10 @@ void load_link_pool_array_free(ZLVENV *, ZLVLP *) {}
 int load_link_qp_is_diagonal(const ZLVLP *) { return 0; }
 int load_link_qlin_active(const ZLVLP *) { return 0; }
 int32_t load_link_qc_count(const ZLVLP *) { return 0; }
-int32_t load_link_gc_count(const ZLVLP *) { return 0; }
+int32_t load_link_gc_count(const ZLVLP *lp) {
+  const int64_t n = mipbblin_gc_total(nullptr, lp);
+  return n > INT32_MAX ? INT32_MAX : int32_t(n);
+}
 int load_link_work_active(const ZLVLP *) { return 0; }
 int load_link_dual_list_nonempty(const ZLVLP *) { return 0; }
 int load_link_benders_usable(const ZLVLP *) { return 0; }

@@ -25,6 +25,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -319,11 +320,11 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_env(env)) return 1002;
   int s = check_problem(lp);
   if (s != 0) return s;
-  // Quadratic and general constraints and MIP starts have no engines in
-  // the tree yet, so their names cannot be freed; such a problem is refused
-  // before anything changes.
+  // Quadratic constraints and MIP starts have no engines in the tree yet,
+  // so their names cannot be freed; such a problem is refused before
+  // anything changes.
   LpData *d = lp->lpdata;
-  if (lp->qcdata != nullptr || d->gconstr != nullptr ||
+  if (lp->qcdata != nullptr ||
       (lp->mipdata != nullptr && lp->mipdata->starts != nullptr))
     return kUnsupported;
   s = cache_sync_lp(env, lp);
@@ -333,6 +334,7 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   if (d->rownames != nullptr) nameset_free(a, &d->rownames);
   if (d->colnames != nullptr) nameset_free(a, &d->colnames);
   zlvmultiobj_free_names(env, d->objset);
+  mipbblin_gc_delnames(env, lp);
   return mipload_delsosnames(env, lp);
 }
 

@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/annotate.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -46,7 +47,8 @@ bool has_foreign_row_refs(const ZLVLP *lp) {
 // Records indexed by column whose owners are not part of this build.
 bool has_foreign_col_refs(const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  return d->usercuts != nullptr || d->lazycons != nullptr || d->gconstr != nullptr ||
+  // The general-constraint block renumbers its own references.
+  return d->usercuts != nullptr || d->lazycons != nullptr ||
          (lp->mipdata != nullptr && lp->mipdata->starts != nullptr) || lp->qpdata != nullptr ||
          lp->qcdata != nullptr || lp->solnpool != nullptr || lp->multiobj != nullptr;
 }
@@ -445,6 +447,7 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   const uint64_t refs = renumber_column_refs(lp, [&](int32_t j) {
     return j < begin ? j : j <= end ? -1 : j - n;
   });
+  mipbblin_delcols_range(env, lp, begin, end);
 
   d->cols -= n;
   d->wcols -= n;
@@ -540,6 +543,11 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   const uint64_t refs = renumber_column_refs(lp, [&](int32_t j) {
     return j >= 0 && j < ncols ? map[j] : -1;
   });
+  if (d->gconstr != nullptr && mipbblin_delcols_set(env, lp, map) != 0) {
+    // The block could not extend its map: renumber its nodes directly.
+    for (int32_t j = ncols - 1; j >= 0; --j)
+      if (map[j] < 0) mipbblin_delcols_range(env, lp, j, j);
+  }
 
   d->cols -= n;
   d->wcols -= n;

@@ -1,0 +1,245 @@
+// General-constraint block of a problem: the store of indicator,
+// piecewise-linear, min and max constraints, the node records their kind
+// records are built from, the kind registry, column bookkeeping, generic
+// queries and deletion by kind id, linearisation and LP-syntax display.
+//
+// The block never interprets a kind record: every kind-specific step goes
+// through the kind's GcKindOps table found in mipbblin_kind_registry.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct Allocator;
+struct DetClock;
+struct NameSet;
+struct PropagationContext;
+struct LpLineBuffer;
+struct ReformulationOps;
+
+// Kind ids shared with the problem's other constraint families.
+constexpr int32_t GC_KIND_COLUMNS = 1;  // 1 and 2
+constexpr int32_t GC_KIND_ROWS = 3;
+constexpr int32_t GC_KIND_QCONSTRS = 4;
+constexpr int32_t GC_KIND_SOS = 5;
+constexpr int32_t GC_KIND_INDICATOR = 6;
+constexpr int32_t GC_KIND_PWL = 7;
+constexpr int32_t GC_KIND_MIN = 8;
+constexpr int32_t GC_KIND_MAX = 9;
+constexpr int32_t GC_NKINDS = 10;
+
+// ---- Node records -----------------------------------------------------------
+// The three node records share one head (next, indices, capacity, count,
+// flag). Index and coefficient arrays share one allocation. A flag of 1
+// makes the node's columns count in the block's flagged references.
+struct GcIndexList {
+  GcIndexList *next;
+  int32_t *indices;
+  int32_t capacity;
+  int32_t count;
+  uint8_t flag;
+};
+
+struct GcLinExpr {
+  GcLinExpr *next;
+  int32_t *indices;
+  int32_t capacity;
+  int32_t count;
+  uint8_t flag;
+  double *values;   // parallel to indices, in the same block
+  double constant;
+};
+
+struct GcLinRow {
+  GcLinRow *next;
+  int32_t *indices;
+  int32_t capacity;
+  int32_t count;
+  uint8_t flag;
+  double *values;
+  double constant;
+  double rhs;
+  char sense;       // 'L', 'G' or 'E'; 'L' when empty
+};
+
+// A stored general constraint: the kind record and the chains of the node
+// records embedded in it. The kind's enumerate entry fills the chains; the
+// same record serves as the column-reference lists of an enumeration.
+struct GcElement {
+  void *data;
+  GcIndexList *ilists;
+  GcLinExpr *exprs;
+  GcLinRow *rows;
+};
+using GcColumnRefLists = GcElement;
+
+// ---- Kind method table ------------------------------------------------------
+// Any entry may be null; callers test before calling.
+struct GcKindOps {
+  // Frees the record and its nodes and clears *record.
+  void (*free)(ZLVENV *env, void **record);
+  // Pushes the record's nodes onto the three chains and sets their flags.
+  int (*enumerate)(GcColumnRefLists *lists, void *record, DetClock *clock);
+  // Independent copy, columns renumbered through colmap (null: none;
+  // negative indices are kept). 1001 with *dst null on failure.
+  int (*copy)(ZLVENV *env, const int32_t *colmap, const void *src, void **dst);
+  // Models the constraint with rows, columns and other constraints.
+  int (*linearise)(ZLVENV *env, ZLVLP *lp, void *record);
+  // Registers bound propagators with a propagation state.
+  int (*register_propagators)(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx, void *record);
+  // Nonzero when the point (one value per column) satisfies the constraint.
+  int (*satisfied)(ZLVENV *env, const void *record, const double *x);
+  // Appends the constraint's LP text to the line buffer.
+  int (*write_lp)(const void *record, const char *name, ZLVENV *env, ZLVLP *lp,
+                  LpLineBuffer *buffer, const char *const *colnames);
+  // Sets flags[j] = 1 for every column j the constraint refers to.
+  void (*mark_columns)(ZLVENV *env, const void *record, int32_t *flags);
+};
+
+// Kind ids 0..9; entries 0 to 5 are null.
+extern const GcKindOps *const mipbblin_kind_registry[GC_NKINDS];
+
+// ---- The block --------------------------------------------------------------
+struct GcKindEntry {
+  int32_t count;
+  int32_t capacity;
+  GcElement **elements;  // index order
+  int32_t snap_count;    // count when the last linearisation started
+  int32_t cursor;        // elements already handed to the linearise entry
+  NameSet *names;        // parallel to elements once created; may be null
+};
+
+struct GconstrBlock {
+  int32_t linearised;    // 1 once a linearisation succeeded
+  int32_t reduce;        // ZLV_PARAM_REDUCE at creation / last linearisation
+  int32_t snap_cols;     // counts before the last linearisation (-1 while set up)
+  int32_t snap_rows;
+  int32_t snap_qcons;
+  int32_t snap_sos;
+  int64_t total;         // elements over all kinds
+  int32_t nkinds;        // always GC_NKINDS
+  GcKindEntry *kinds;    // [nkinds]; entries 0 to 5 stay empty
+  int32_t *colmap;       // pending renumbering old -> new (-1 deleted)
+  int32_t colmap_cap;
+  int32_t colmap_len;    // -1: no renumbering pending
+  int32_t colmap_fresh;  // 1 after a deletion was folded in
+  int32_t ref_cap;       // length of refs and flagged_refs
+  int64_t *refs;         // per column: node references
+  int64_t *flagged_refs; // per column: references from flagged nodes (same block)
+};
+
+// ---- Node operations --------------------------------------------------------
+// Statuses 0 or 1001. A map entry is used for a non-negative source index.
+int mipbblin_ivec_init(ZLVENV *env, GcIndexList *list, int32_t n);
+int mipbblin_ivec_assign(ZLVENV *env, GcIndexList *list, const int32_t *colmap, int32_t n,
+                         const int32_t *indices);
+void mipbblin_ivec_free(ZLVENV *env, GcIndexList *list);
+int mipbblin_vec_init(ZLVENV *env, GcLinExpr *form, int32_t n);
+int mipbblin_vec_assign(ZLVENV *env, GcLinExpr *form, const int32_t *colmap, const GcLinExpr *src);
+int mipbblin_vec_set(ZLVENV *env, GcLinExpr *form, const int32_t *colmap, int32_t n,
+                     const int32_t *indices, const double *values);
+void mipbblin_vec_free(ZLVENV *env, GcLinExpr *form);
+int mipbblin_row_init(ZLVENV *env, GcLinRow *row, int32_t n);
+int mipbblin_row_assign(ZLVENV *env, GcLinRow *row, const int32_t *colmap, const GcLinRow *src);
+int mipbblin_row_set(ZLVENV *env, GcLinRow *row, const int32_t *colmap, int32_t n,
+                     const int32_t *indices, const double *values, double rhs, char sense);
+int mipbblin_row_append(ZLVENV *env, GcLinRow *row, int32_t n, const int32_t *indices,
+                        const double *values);
+void mipbblin_row_free(ZLVENV *env, GcLinRow *row);
+
+// Sum of coefficient times x (constant excluded).
+double mipbblin_linexpr_dot(const GcLinExpr *form, const double *x, DetClock *clock);
+double mipbblin_linrow_dot(const GcLinRow *row, const double *x, DetClock *clock);
+// The same, stopping at the first column whose known flag is 0.
+double mipbblin_linexpr_dot_known(const GcLinExpr *form, const double *x, const int32_t *known,
+                                  int *all_known, DetClock *clock);
+void mipbblin_linexpr_mark(const GcLinExpr *form, int32_t *flags, DetClock *clock);
+double mipbblin_linexpr_meanabs(const GcLinExpr *form, DetClock *clock);
+// Activity bounds over [lb, ub] with each contribution rounded outward;
+// infinite contributions give -1e20 / 1e20. Returns the maximum.
+double mipbblin_linexpr_activity(int32_t count, const int32_t *indices, const double *values,
+                                 const double *lb, const double *ub, const char *ctype,
+                                 double *min, double *max, DetClock *clock);
+void mipbblin_vec_drop_small(GcLinExpr *form, DetClock *clock, double t);
+void mipbblin_row_drop_small(GcLinRow *row, DetClock *clock, double t);
+
+// ---- Block ------------------------------------------------------------------
+int mipbblin_gc_block_ensure(ZLVENV *env, ZLVLP *lp);
+void mipbblin_gc_block_free(ZLVENV *env, GconstrBlock **block);
+// Adds one constraint record of kind 6..9 (kinds 3 and 4 add nothing). On
+// failure the caller keeps ownership of data.
+int mipbblin_gc_change(ZLVENV *env, ZLVLP *lp, void *data, int32_t kind, const char *name);
+int mipbblin_gc_add_element(ZLVENV *env, ZLVLP *lp, GcElement *element, int32_t kind,
+                            const char *name);
+// Replaces the problem's general constraints by copies of src's (none: the
+// problem is left without).
+int mipbblin_gc_copy(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const GconstrBlock *src);
+int64_t mipbblin_gc_total(ZLVENV *env, const ZLVLP *lp);
+int64_t mipbblin_col_refcount(ZLVENV *env, const ZLVLP *lp, int32_t column);
+int mipbblin_count_violated(ZLVENV *env, ZLVLP *lp, const double *x);
+int mipbblin_gc_presolve(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx);
+void mipbblin_gc_drop_small(GconstrBlock *block, DetClock *clock, double threshold);
+void mipbblin_mark_gc_columns(ZLVENV *env, GconstrBlock *block, ZLVLP *lp, char *ctype);
+void mipbblin_gc_delnames(ZLVENV *env, ZLVLP *lp);
+void mipbblin_env_init(ZLVENV *env);
+
+// ---- Column bookkeeping -----------------------------------------------------
+int mipbblin_colref_add(ZLVENV *env, GconstrBlock *block, const int32_t *indices, int32_t count,
+                        int flag);
+void mipbblin_colref_withdraw(GconstrBlock *block, const int32_t *indices, int32_t count,
+                              int flag);
+void mipbblin_apply_colmap(GconstrBlock *block, DetClock *clock);
+void mipbblin_sync_colmap(ZLVENV *env, ZLVLP *lp);
+int mipbblin_colmap_ensure(ZLVENV *env, GconstrBlock *block, int32_t n);
+// The block's part of deleting columns begin..end (m columns before).
+void mipbblin_delcols_range(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+// renumbering[j]: new index of column j or -1.
+int mipbblin_delcols_set(ZLVENV *env, ZLVLP *lp, const int32_t *renumbering);
+int mipbblin_addcols(ZLVENV *env, ZLVLP *lp, int32_t count, const double *obj, const double *lb,
+                     const double *ub, const char *ctype, const char *const *names);
+int mipbblin_addrows(ZLVENV *env, ZLVLP *lp, int32_t count, int64_t nnz, const double *rhs,
+                     const char *sense, const int64_t *rmatbeg, const int32_t *rmatind,
+                     const double *rmatval, const char *const *names);
+
+// ---- Queries, names, deletion by kind ---------------------------------------
+int32_t mipbblin_gc_count(ZLVENV *env, const ZLVLP *lp, int32_t kind);
+int32_t mipbblin_gc_count_block(ZLVENV *env, const ZLVLP *lp, const GconstrBlock *block,
+                                int32_t kind);
+NameSet *mipbblin_gc_get(const GconstrBlock *block, int32_t kind);
+GcElement *mipbblin_gc_element(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index);
+int mipbblin_gc_getdata(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index, void **result);
+const char *mipbblin_gc_getname(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index);
+int mipbblin_gc_setname(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index, const char *name);
+int mipbblin_gc_index_by_name(ZLVENV *env, ZLVLP *lp, int32_t kind, const char *name,
+                              int32_t *index);
+int mipbblin_getgconstrs(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, int32_t end,
+                         void **records);
+int mipbblin_gc_delete(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, int32_t end);
+int mipbblin_delgconstrs(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, int32_t end);
+int mipbblin_gc_delset(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t *flags);
+void mipbblin_gc_delrange(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, int32_t end);
+
+// ---- Linearisation ----------------------------------------------------------
+constexpr int32_t MIPBBLIN_KEEP_INDICATORS = 1;
+constexpr int32_t MIPBBLIN_KEEP_PWL = 2;
+// Problem mark-field values.
+constexpr int32_t MIPBBLIN_MARK_WORKING = 1;
+constexpr int32_t MIPBBLIN_MARK_LINEARISED = 4;
+int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
+                       const int64_t options[2]);
+int mipbblin_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **result);
+void mipbblin_free_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **copy);
+int mipbblin_list_append(ZLVENV *env, ZLVLP *lp, const ReformulationOps *ops, void *data);
+int mipbblin_reform_extend(ZLVENV *env, ZLVLP *lp, double *point);
+
+// ---- Display ----------------------------------------------------------------
+int mipbblin_display_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t begin,
+                                int32_t end, const char *pattern);
+int mipbblin_display_pwl(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, const char *title,
+                         int32_t begin, int32_t end, const int32_t *flags, const char *pattern);
+int mipbblin_row_write(const GcLinRow *row, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
+                       const char *const *colnames);
+int mipbblin_vec_write(const GcLinExpr *form, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
+                       const char *const *colnames);
+int mipbblin_ivec_write_names(const GcIndexList *list, ZLVENV *env, ZLVLP *lp,
+                              LpLineBuffer *buffer, const char *const *colnames);

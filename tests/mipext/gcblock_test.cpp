@@ -1,0 +1,181 @@
+// The general-constraint block: node records, element growth and names,
+// column reference counters, renumbering on column deletion, and deletion
+// by range and by flags.
+#include <cmath>
+
+#include "gcfixture.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+TEST(GcNode, ActivityRoundsOutward) {
+  const int32_t ind[] = {0, 1};
+  const double val[] = {2.0, -3.0};
+  double lb[] = {0, -1}, ub[] = {1, 2};
+  double lo = 0, hi = 0;
+  mipbblin_linexpr_activity(2, ind, val, lb, ub, nullptr, &lo, &hi, detmt_dummy_clock());
+  EXPECT_LT(lo, -6.0);
+  EXPECT_GT(lo, -6.0 - 1e-12);
+  EXPECT_GT(hi, 5.0);
+  EXPECT_LT(hi, 5.0 + 1e-12);
+  ub[1] = 1e20;
+  mipbblin_linexpr_activity(2, ind, val, lb, ub, nullptr, &lo, &hi, detmt_dummy_clock());
+  EXPECT_EQ(lo, -1e20);
+  EXPECT_LT(hi, 6.0);
+  // A semi-continuous column contributes 0 to the minimum; a zero
+  // coefficient on an unbounded column makes the minimum infinite.
+  const char ctype[] = {'S', 'C'};
+  double l2[] = {3, 0}, u2[] = {5, 1e20};
+  const double v2[] = {1.0, 0.0};
+  mipbblin_linexpr_activity(1, ind, v2, l2, u2, ctype, &lo, &hi, detmt_dummy_clock());
+  EXPECT_EQ(lo, 0.0);
+  mipbblin_linexpr_activity(2, ind, v2, l2, u2, ctype, &lo, &hi, detmt_dummy_clock());
+  EXPECT_EQ(lo, -1e20);
+}
+
+TEST_F(GcTest, NodeFillAndAppend) {
+  GcIndexList list;
+  ASSERT_EQ(mipbblin_ivec_init(env, &list, 4), 0);
+  GcIndexList other{};
+  list.next = &other;
+  const int32_t six[] = {0, 1, 2, 3, 4, 5};
+  const int32_t map[] = {5, 4, 3, 2, 1, 0};
+  ASSERT_EQ(mipbblin_ivec_assign(env, &list, map, 6, six), 0);
+  EXPECT_EQ(list.capacity, 6);
+  EXPECT_EQ(list.next, nullptr);
+  EXPECT_EQ(list.indices[0], 5);
+  mipbblin_ivec_free(env, &list);
+
+  GcLinRow row;
+  const double v[] = {1, 2, 3, 4, 5};
+  ASSERT_EQ(mipbblin_row_init(env, &row, 5), 0);
+  ASSERT_EQ(mipbblin_row_set(env, &row, nullptr, 5, six, v, 7.0, 'G'), 0);
+  ASSERT_EQ(mipbblin_row_append(env, &row, 3, six, v), 0);
+  EXPECT_EQ(row.capacity, 8);
+  EXPECT_EQ(row.count, 8);
+  EXPECT_EQ(row.rhs, 7.0);
+  EXPECT_EQ(row.sense, 'G');
+  EXPECT_EQ(row.values[7], 3.0);
+  mipbblin_row_free(env, &row);
+}
+
+TEST_F(GcTest, FirstAddMakesTheProblemMixedInteger) {
+  EXPECT_EQ(block(), nullptr);
+  EXPECT_EQ(lp->lpdata->ctype, nullptr);
+  ASSERT_EQ(add_ind(0, 1), 0);
+  ASSERT_NE(block(), nullptr);
+  ASSERT_NE(lp->lpdata->ctype, nullptr);
+  EXPECT_EQ(lp->lpdata->ctype[3], 'C');
+  EXPECT_EQ(lp->probtype, ZLV_PROB_MILP);
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 0), 1);
+  EXPECT_EQ(block()->flagged_refs[0], 1);
+  EXPECT_EQ(block()->flagged_refs[1], 0);
+  EXPECT_EQ(block()->ref_cap, 128);
+  // Kinds 3 and 4 add nothing; 0 and 10 are bad kinds.
+  EXPECT_EQ(mipbblin_gc_change(env, lp, nullptr, 3, nullptr), 0);
+  EXPECT_EQ(mipbblin_gc_change(env, lp, nullptr, 0, nullptr), 1003);
+  EXPECT_EQ(mipbblin_gc_change(env, lp, nullptr, 10, nullptr), 1003);
+  EXPECT_EQ(block()->total, 1);
+}
+
+TEST_F(GcTest, GrowthAndDefaultNames) {
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(add_ind(0, 1), 0);
+  EXPECT_EQ(block()->kinds[6].names, nullptr);
+  ASSERT_EQ(add_ind(0, 1, "five"), 0);
+  NameSet *names = block()->kinds[6].names;
+  ASSERT_NE(names, nullptr);
+  EXPECT_STREQ(nameset_getname(names, 0), "i1");
+  EXPECT_STREQ(nameset_getname(names, 3), "i4");
+  EXPECT_STREQ(nameset_getname(names, 4), "five");
+  for (int i = 5; i < 33; ++i) ASSERT_EQ(add_ind(0, 1), 0);
+  EXPECT_EQ(block()->kinds[6].capacity, 64);
+  EXPECT_EQ(nameset_count(names), 33);
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 0), 33);
+}
+
+TEST_F(GcTest, CountersGrowToCoverTheLargestIndex) {
+  addcols(300, 0, 1);
+  ASSERT_EQ(add_ind(300, 1), 0);
+  EXPECT_EQ(block()->ref_cap, 512);
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 300), 1);
+}
+
+TEST_F(GcTest, ColumnRangeDeletionRenumbers) {
+  ASSERT_EQ(add_ind(7, 8), 0);
+  ASSERT_EQ(add_ind(3, 9), 0);
+  ASSERT_EQ(ZLVdelcols(handle, lp, 2, 4), 0);
+  EXPECT_EQ(ind(0)->indicator.count, 1);
+  EXPECT_EQ(ind(0)->indicator.indices[0], 4);
+  EXPECT_EQ(ind(0)->row.indices[0], 5);
+  EXPECT_EQ(ind(1)->indicator.count, 0);
+  EXPECT_EQ(ind(1)->row.indices[0], 6);
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 4), 1);
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 7), 0);
+  EXPECT_EQ(block()->flagged_refs[4], 1);
+}
+
+TEST_F(GcTest, DeletionAfterAdditionsFoldsIntoTheMap) {
+  ASSERT_EQ(add_ind(7, 8), 0);
+  ASSERT_EQ(mipbblin_addcols(env, lp, 5, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(block()->colmap_len, 15);
+  for (int j = 0; j < 15; ++j) EXPECT_EQ(block()->colmap[j], j);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(ZLVdelcols(handle, lp, 0, 1), 0);
+  EXPECT_EQ(block()->colmap_len, -1);
+  EXPECT_EQ(ind(0)->indicator.indices[0], 5);
+  int32_t del[13] = {0};
+  del[5] = 1;
+  ASSERT_EQ(ZLVdelsetcols(handle, lp, del), 0);
+  EXPECT_EQ(ind(0)->indicator.count, 0);
+  EXPECT_EQ(ind(0)->row.indices[0], 5);
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 5), 1);
+}
+
+TEST_F(GcTest, DeleteByFlagsAndRange) {
+  const char *names[] = {"a", "b", "c", "d", "e"};
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(add_ind(i, 9, names[i]), 0);
+  int32_t flags[] = {0, 1, 0, 1, 0};
+  ASSERT_EQ(mipbblin_gc_delset(env, lp, GC_KIND_INDICATOR, flags), 0);
+  const int32_t want[] = {0, -1, 1, -1, 2};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(flags[i], want[i]);
+  EXPECT_EQ(mipbblin_gc_count(env, lp, GC_KIND_INDICATOR), 3);
+  EXPECT_STREQ(mipbblin_gc_getname(env, lp, GC_KIND_INDICATOR, 1), "c");
+  EXPECT_STREQ(mipbblin_gc_getname(env, lp, GC_KIND_INDICATOR, 2), "e");
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 1), 0);
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 9), 3);
+
+  EXPECT_EQ(mipbblin_delgconstrs(env, lp, GC_KIND_INDICATOR, 5, 4), 0);
+  EXPECT_EQ(mipbblin_delgconstrs(env, lp, 0, 0, 0), 1003);
+  EXPECT_EQ(mipbblin_delgconstrs(env, lp, GC_KIND_INDICATOR, 1, 3), 1200);
+  EXPECT_NE(errors.find("1206"), std::string::npos);
+  ASSERT_EQ(mipbblin_delgconstrs(env, lp, GC_KIND_INDICATOR, 0, 1), 0);
+  EXPECT_STREQ(mipbblin_gc_getname(env, lp, GC_KIND_INDICATOR, 0), "e");
+  ASSERT_EQ(mipbblin_delgconstrs(env, lp, GC_KIND_INDICATOR, 0, 0), 0);
+  EXPECT_EQ(block(), nullptr);
+  for (int k = 6; k <= 9; ++k) EXPECT_EQ(mipbblin_gc_count(env, lp, k), 0);
+}
+
+TEST_F(GcTest, CopyRenumbersAndKeepsNames) {
+  ASSERT_EQ(add_ind(2, 3, "first"), 0);
+  ASSERT_EQ(add_ind(4, 5), 0);
+  int status = 0;
+  ZLVLP *other = load_createprob(env, &status, "copy");
+  ASSERT_NE(other, nullptr);
+  std::vector<double> lb(10, 0.0), ub(10, 1.0);
+  ASSERT_EQ(ZLVnewcols(handle, other, 10, nullptr, lb.data(), ub.data(), nullptr, nullptr), 0);
+  const int32_t map[] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  ASSERT_EQ(mipbblin_gc_copy(env, other, map, block()), 0);
+  void *d = nullptr;
+  ASSERT_EQ(mipbblin_gc_getdata(env, other, GC_KIND_INDICATOR, 1, &d), 0);
+  EXPECT_EQ(static_cast<GcIndicatorRecord *>(d)->indicator.indices[0], 5);
+  EXPECT_EQ(mipbblin_col_refcount(env, other, 6), 1);
+  EXPECT_STREQ(mipbblin_gc_getname(env, other, GC_KIND_INDICATOR, 0), "first");
+  EXPECT_STREQ(mipbblin_gc_getname(env, other, GC_KIND_INDICATOR, 1),
+               mipbblin_gc_getname(env, lp, GC_KIND_INDICATOR, 1));
+  ASSERT_EQ(mipbblin_gc_copy(env, other, nullptr, nullptr), 0);
+  EXPECT_EQ(other->lpdata->gconstr, nullptr);
+  load_freeprob(env, &other);
+}
+
+}  // namespace
