@@ -492,7 +492,6 @@ TEST_F(GrammarLpLoadTest, FailedReadsLeaveTheProblemUntouched) {
       {"min\n x\nfoo bar\nend\n", 1427},                  // unknown keyword
       {"min\n x\nst\n c1: [ x ^ 2 <= 1\nend\n", 1427},    // unbalanced bracket
       {"min\n x\nst\n c1: x >= 2 e\nend\n", 1427},        // junk after the right-hand side
-      {"min\n x\nst\n i: b = 1 -> x <= 1\nend\n", 1811},  // indicators cannot be loaded
   };
   for (const auto &c : cases) {
     errors.clear();

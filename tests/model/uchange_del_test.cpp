@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chgfixture.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/uchange.h"
 
 namespace {
@@ -188,16 +189,27 @@ TEST_F(DelTest, RangeAndArgumentChecks) {
 TEST_F(DelTest, RecordsThatCannotBeRenumberedRefuseTheDeletion) {
   int dummy = 0;
   lp->lpdata->usercuts = reinterpret_cast<CutBlock *>(&dummy);
-  lp->lpdata->indset = reinterpret_cast<IndicatorSet *>(&dummy);
   EXPECT_EQ(ZLVdelcols(handle, lp, 0, 0), 1811);
-  int del[] = {0, 1, 0, 0};
-  EXPECT_EQ(ZLVdelsetrows(handle, lp, del), 1811);
-  EXPECT_EQ(del[1], 1);
   EXPECT_EQ(ZLVdelrows(handle, lp, 2, 1), 0);  // an empty range deletes nothing
   lp->lpdata->usercuts = nullptr;
-  lp->lpdata->indset = nullptr;
   EXPECT_EQ(lp->lpdata->cols, 4);
   EXPECT_EQ(lp->lpdata->rows, 4);
+}
+
+// The big-M rows of an indicator set follow row deletions; its columns have
+// no renumbering, so column deletions are refused.
+TEST_F(DelTest, IndicatorSetRowsFollowDeletedRows) {
+  IndicatorSet *set = nullptr;
+  ASSERT_EQ(mipivar_create(env, 3, &set), 0);
+  lp->lpdata->indset = set;
+  for (int32_t r : {0, 2, 3}) ASSERT_EQ(mipivar_add(env, set, 0, 1, 0, 'L', 0, r, nullptr), 0);
+  EXPECT_EQ(ZLVdelcols(handle, lp, 0, 0), 1811);
+  ASSERT_EQ(ZLVdelrows(handle, lp, 1, 2), 0);  // rows 0 1 2 3 -> 0 - - 1
+  EXPECT_EQ(std::vector<int32_t>(set->bigmrow, set->bigmrow + 3), (std::vector<int32_t>{0, -1, 1}));
+  int del[] = {1, 0};
+  ASSERT_EQ(ZLVdelsetrows(handle, lp, del), 0);
+  EXPECT_EQ(std::vector<int32_t>(set->bigmrow, set->bigmrow + 3),
+            (std::vector<int32_t>{-1, -1, 0}));
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/savwrite.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preind.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -596,8 +598,13 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   if (s == 0) s = asn1_write_header(&w);
   if (s == 0) s = savwrite_write_objname(&w, lp);
   if (s == 0) s = savwrite_write_lp(&w, lp);
-  // The MIP, quadratic and indicator sections have nothing to write: the
-  // writers refuse problems that hold such data before the file is opened.
+  // The MIP and quadratic sections have nothing to write: the writers
+  // refuse problems that hold such data before the file is opened.
+  if (s == 0) {
+    const GconstrBlock *b = lp->lpdata->gconstr;
+    s = b != nullptr && preind_indicator_count(b) > 0 ? mipivar_sav_write_block(&w, lp)
+                                                      : mipivar_sav_write_set(&w, lp);
+  }
   if (s == 0) s = savwrite_write_start(&w, lp);
   if (s == 0) s = zlvmultiobj_write_sav(&w, lp);
   if (s == 0) s = asn1_end_element(&w, ASN1_TAG_FILE);
@@ -638,10 +645,14 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
       {0x8, ASN1_TAG_MIP, "MIP data (special ordered sets, lazy constraints, user cuts or MIP "
                           "starts)"},
       {0x10, ASN1_TAG_QP, "quadratic data"},
-      {0x20, ASN1_TAG_INDICATORS, "indicator constraints"},
   };
   for (const Step &k : before)
     if (s == 0) s = unsupported_section(r, k.tag, k.what);
+  if (s == 0) {
+    r->extra_data = 0;
+    s = mipivar_sav_read(r, lp);
+    if (s == 0 && r->extra_data) *flags |= 0x20;
+  }
   if (s == 0) {
     r->extra_data = 0;
     s = savwrite_read_start(r, lp);

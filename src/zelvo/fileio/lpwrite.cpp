@@ -13,7 +13,9 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -34,18 +36,24 @@ constexpr double kInf = 1e20;
 // the file would silently lose it.
 int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
+  bool semicont = false;
+  for (int32_t j = 0; d->ctype != nullptr && ouris_is_mip(lp) && j < d->cols && !semicont; ++j)
+    semicont = d->ctype[j] == 'S' || d->ctype[j] == 'N';
   const struct {
     bool present;
     const char *what;
   } kinds[] = {
       {lp->qpdata != nullptr, "a quadratic objective"},
       {lp->qcdata != nullptr, "quadratic constraints"},
-      {d->gconstr != nullptr || d->indset != nullptr, "general or indicator constraints"},
+      // Indicator constraints are written; the other general-constraint kinds
+      // need a linearised copy.
+      {d->gconstr != nullptr && mipbblin_gc_total(env, lp) > constraints_ind_count(lp),
+       "general constraints"},
       {d->usercuts != nullptr, "user cuts"},
       {d->lazycons != nullptr, "lazy constraints"},
       // Semi-continuous columns of a mixed-integer problem are written
       // through a linearised copy, which this build cannot make.
-      {ouris_has_gc_or_semicont(lp, nullptr) != 0, "semi-continuous or semi-integer columns"},
+      {semicont, "semi-continuous or semi-integer columns"},
   };
   for (const auto &k : kinds) {
     if (!k.present) continue;
@@ -264,7 +272,8 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
   s = lpwrite_objectives(env, lp, c, 0, zlvmultiobj_count(env, lp) - 1);
-  if (s == 0 && m > 0) message_printf(env, c, "Subject To\n");
+  const int32_t nind = constraints_ind_count(lp);
+  if (s == 0 && (m > 0 || nind > 0)) message_printf(env, c, "Subject To\n");
   if (s == 0 && m > 0) {
     if (!conflict) {
       s = lpwrite_rows(env, lp, c, 0, m - 1, 0);
@@ -273,6 +282,10 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
       if (s == 0) message_printf(env, c, "\\Sum of equality rows in the conflict:\n");
       if (s == 0) s = lpwrite_rows(env, lp, c, m - 1, m - 1, 1);
     }
+  }
+  if (s == 0 && nind > 0) {
+    s = lpwrite_indicators(env, lp, c, 0, nind - 1);
+    if (s != 0) error_report(env, &s);
   }
   if (s == 0 && d->wcols > 0 && needs_bounds(lp)) {
     message_printf(env, c, "Bounds\n");

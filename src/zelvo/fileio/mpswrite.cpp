@@ -17,9 +17,13 @@
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/presolve/preind.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -36,6 +40,18 @@ constexpr int kNameMax = 255;
 struct NameList {
   char **names = nullptr;
   char *store = nullptr;
+};
+
+// The indicator constraints to write: their names and their linear parts
+// turned column-wise (row index = constraint index).
+struct IndicatorOut {
+  int32_t count = 0;
+  bool section = false;  // write INDICATORS (also for an empty block)
+  NameList names;
+  int64_t *cbeg = nullptr;
+  int32_t *ccnt = nullptr;
+  int32_t *crow = nullptr;
+  double *cval = nullptr;
 };
 
 struct Writer {
@@ -317,7 +333,8 @@ void bound_records(Writer &w, const char *col, double lo, double up, bool after_
 }
 
 int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
-               const NameList &sets, const char *const *objnames, const char *senses) {
+               const NameList &sets, const char *const *objnames, const char *senses,
+               const IndicatorOut &ind) {
   const char *objname = objnames[0];
   const ObjectiveSet *objset = lp->lpdata->objset;
   const int32_t nobj = zlvmultiobj_count(w.env, lp);
@@ -354,6 +371,10 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
   for (int32_t i = 0; i < m; ++i) {
     copy_padded(w, 0, rows.names[i]);
     put(w, " %c  %.255s\n", senses[i], w.b[0]);
+  }
+  for (int32_t i = 0; i < ind.count; ++i) {
+    copy_padded(w, 0, ind.names.names[i]);
+    put(w, " %c  %.255s\n", constraints_ind_sense(lp, i), w.b[0]);
   }
   put(w, "COLUMNS\n");
   bool block = false;
@@ -397,6 +418,11 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
       entry(w, cols.names[j], rows.names[i], d->matval[k] * row_factor(d, i) * col_factor(d, j));
     }
     end_line(w);
+    if (ind.count > 0 && ind.ccnt[j] > 0) {
+      for (int64_t k = ind.cbeg[j]; k < ind.cbeg[j] + ind.ccnt[j]; ++k)
+        entry(w, cols.names[j], ind.names.names[ind.crow[k]], ind.cval[k]);
+      end_line(w);
+    }
   }
   if (block) mark("INTEND");
   put(w, "RHS\n");
@@ -408,6 +434,11 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
       entry(w, "rhs ", objnames[k], -sense * objset->records[k].offset);
   for (int32_t i = 0; i < m; ++i)
     if (d->rhs[i] != 0.0) entry(w, "rhs ", rows.names[i], finite_or_threshold(d->rhs[i] * row_factor(d, i)));
+  for (int32_t i = 0; i < ind.count; ++i) {
+    IndConstrView v{};
+    constraints_ind_view(lp, i, &v);
+    if (v.rhs != 0.0) entry(w, "rhs ", ind.names.names[i], finite_or_threshold(v.rhs));
+  }
   end_line(w);
   bool ranged = false;
   for (int32_t i = 0; d->rngval != nullptr && i < m; ++i) ranged |= d->sense[i] == 'R';
@@ -461,16 +492,31 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
       }
     }
   }
+  if (ind.section) {
+    put(w, "INDICATORS\n");
+    for (int32_t i = 0; i < ind.count && w.status == 0; ++i) {
+      IndConstrView v{};
+      constraints_ind_view(lp, i, &v);
+      const char *type = v.type == 1 ? "IF" : v.type == 2 ? "OI" : v.type == 3 ? "FF" : "??";
+      copy_padded(w, 0, ind.names.names[i]);
+      copy_padded(w, 1, v.indcol >= 0 ? cols.names[v.indcol] : "");
+      put(w, " %s %.255s  %.255s  %s\n", type, w.b[0], w.b[1], v.complemented ? "0" : "1");
+    }
+  }
   put(w, "ENDATA\n");
   return w.status;
 }
 
 // Kinds of model data this build cannot write yet.
-int unsupported(ZLVENV *env, const LpData *d) {
+int unsupported(ZLVENV *env, const ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
   const char *what = nullptr;
   if (d->usercuts != nullptr) what = "user cuts";
   if (d->lazycons != nullptr) what = "lazy constraints";
-  if (d->gconstr != nullptr || d->indset != nullptr) what = "general constraints";
+  // Indicator constraints are written; the other general-constraint kinds
+  // need a linearised copy.
+  if (d->gconstr != nullptr && mipbblin_gc_total(env, lp) > constraints_ind_count(lp))
+    what = "general constraints";
   if (what == nullptr) return 0;
   message_printf(env, env_error_channel(env),
                  "Error:  the problem holds %s, which cannot be written yet.\n", what);
@@ -503,7 +549,7 @@ int mpswrite_format_value(ZLVENV *env, char *dest, int long_form, int32_t datach
 int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *device, int generic) {
   if (!ouris_is_problem(lp)) return 1009;
   LpData *d = lp->lpdata;
-  int s = unsupported(env, d);
+  int s = unsupported(env, lp);
   if (s != 0) return s;
   Writer w;
   w.env = env;
@@ -516,6 +562,20 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
   if (s == 0) s = make_names(w, d->rownames, d->rows, 'c', "row", generic != 0, &rows, &repaired);
   if (s == 0 && d->sos != nullptr)
     s = make_names(w, d->sos->names, d->sos->count, 's', "SOS", generic != 0, &sets, &repaired);
+  IndicatorOut ind;
+  ind.count = constraints_ind_count(lp);
+  ind.section = d->gconstr != nullptr || ind.count > 0;
+  if (s == 0 && ind.count > 0)
+    s = make_names(w, constraints_ind_names(lp), ind.count, 'i', "indicator constraint",
+                   generic != 0, &ind.names, &repaired);
+  if (s == 0 && ind.count > 0) {
+    if (d->gconstr != nullptr)
+      s = preind_indicator_columns(env, d->gconstr, d->cols, &ind.cbeg, &ind.ccnt, &ind.crow,
+                                   &ind.cval);
+    else
+      s = mipivar_linear_columns(env, d->indset, d->cols, &ind.cbeg, &ind.ccnt, &ind.crow,
+                                 &ind.cval);
+  }
   if (s == 0 && repaired)
     message_printf(env, env_warning_channel(env),
                    "Warning:  Output names have been modified due to duplicate names.\n");
@@ -590,7 +650,7 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
     }
   }
   if (s == 0) {
-    s = write_body(w, lp, cols, rows, sets, objptrs.data(), senses);
+    s = write_body(w, lp, cols, rows, sets, objptrs.data(), senses, ind);
     s = zlvio_close_stream(w.a, s, &w.out);
   }
   for (char *&p : w.b) zlvsys_free(w.a, &p);
@@ -598,6 +658,11 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
   free_names(w, &cols);
   free_names(w, &rows);
   free_names(w, &sets);
+  free_names(w, &ind.names);
+  zlvsys_free(w.a, &ind.cbeg);
+  zlvsys_free(w.a, &ind.ccnt);
+  zlvsys_free(w.a, &ind.crow);
+  zlvsys_free(w.a, &ind.cval);
   return s;
 }
 

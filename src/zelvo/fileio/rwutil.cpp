@@ -1,6 +1,7 @@
 // Model-file dispatch and the problem builder.
 #include "zelvo/fileio/rwutil.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -245,6 +247,28 @@ int check_types(ZLVENV *env, const ReaderOutput *o) {
   return 0;
 }
 
+// The file's indicator constraints, in order; a code of 0 or less marks a
+// complemented one, its magnitude is the type.
+int load_indicators(ZLVENV *env, ZLVLP *p, const ReaderRowSet *r) {
+  if (r->ind_columns == nullptr || r->ind_codes == nullptr || r->senses == nullptr ||
+      r->rhs == nullptr || r->row_starts == nullptr)
+    return 1004;
+  const NameSet *names = r->names;
+  if (names != nullptr && nameset_count(names) < r->row_count) names = nullptr;
+  int s = 0;
+  for (int32_t i = 0; i < r->row_count && s == 0; ++i) {
+    const int64_t b = r->row_starts[i], e = r->row_starts[i + 1];
+    if (b < 0 || e < b || e > r->nz_count || e - b > INT32_MAX) return 1003;
+    const int code = r->ind_codes[i];
+    s = constraints_add_indicator(env, p, r->ind_columns[i], code <= 0, int32_t(e - b),
+                                  r->senses[i], r->rhs[i],
+                                  r->ind_values != nullptr ? r->ind_values[i] : 0.0,
+                                  r->col_indices + b, r->values + b, code < 0 ? -code : code,
+                                  names != nullptr ? nameset_getname(names, i) : nullptr);
+  }
+  return s;
+}
+
 // Loading steps on the new problem, in the fixed order.
 int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
   int s = check_output(o);
@@ -287,7 +311,10 @@ int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
   if (rowset_has_rows(o->lazy_constraints)) return not_supported(env, "lazy constraints");
   if (o->q_nz > 0) return not_supported(env, "a quadratic objective");
   if (o->quad_constraints != nullptr) return not_supported(env, "quadratic constraints");
-  if (rowset_has_rows(o->indicators)) return not_supported(env, "indicator constraints");
+  if (rowset_has_rows(o->indicators)) {
+    s = load_indicators(env, p, o->indicators);
+    if (s != 0) return s;
+  }
   load_update_probtype(p);
   if (o->pwl_count > 0) return not_supported(env, "piecewise-linear constraints");
   if (o->basis_col_status != nullptr && o->basis_row_status != nullptr) {

@@ -10,6 +10,8 @@
 #include "zelvo/fileio/asn1.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprtbds.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -127,8 +129,10 @@ int savwrite_check_supported(ZLVENV *env, ZLVLP *lp) {
   if (d->sos != nullptr && d->sos->count > 0) return refuse(env, "special ordered sets");
   if (d->usercuts != nullptr) return refuse(env, "user cuts");
   if (d->lazycons != nullptr) return refuse(env, "lazy constraints");
-  if (d->indset != nullptr) return refuse(env, "indicator constraints");
-  if (d->gconstr != nullptr) return refuse(env, "general constraints");
+  // Indicator constraints are written; the other general-constraint kinds
+  // need a linearised copy.
+  if (d->gconstr != nullptr && mipbblin_gc_total(env, lp) > constraints_ind_count(lp))
+    return refuse(env, "general constraints");
   if (lp->qpdata != nullptr || lp->qcdata != nullptr)
     return refuse(env, "quadratic data");
   return 0;

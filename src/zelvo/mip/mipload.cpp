@@ -10,6 +10,7 @@
 #include "zelvo/model/annotate.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -416,8 +417,9 @@ void mipload_freesos(ZLVENV *env, ZLVLP *lp) {
   LpData *d = lp->lpdata;
   mipload_freesosdata(env, &d->sos);
   mipbblin_gc_block_free(env, &d->gconstr);
-  // Indicator sets, user cuts and lazy constraints have no constructor in
-  // this build, so their blocks are always null.
+  mipivar_free(env, &d->indset);
+  // User cuts and lazy constraints have no constructor in this build, so
+  // their blocks are always null.
   zlvsys_free(env->allocator, &d->ctype);
   d->nonc_count = 0;
 }
@@ -441,9 +443,19 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   std::memset(copy, 'C', static_cast<size_t>(d->colcap));
   int32_t n = s->cols < d->cols ? s->cols : d->cols;
   std::memcpy(copy, s->ctype, static_cast<size_t>(n));
+  IndicatorSet *ind = nullptr;
+  int r = mipivar_copy(env, &ind, s->indset, 0, 0);
+  if (r != 0) {
+    mipivar_free(env, &ind);
+    mipload_freesosdata(env, &sos);
+    zlvsys_free(env->allocator, &copy);
+    return r;
+  }
   mipload_install_ctype(env, dst, &copy);
   mipload_freesosdata(env, &d->sos);
   d->sos = sos;
+  mipivar_free(env, &d->indset);
+  d->indset = ind;
   if (s->gconstr != nullptr) return mipbblin_gc_copy(env, dst, nullptr, s->gconstr);
   return 0;
 }

@@ -1,17 +1,28 @@
-// Indicator constraint records: creation and the kind's record entries
-// (free, enumerate, copy, satisfaction, marks).
+// Indicator constraint records: creation with the argument checks, the
+// single-constraint read, accessors, the rows implied at a point and the
+// kind's record entries (free, enumerate, copy, satisfaction, LP text,
+// marks). Readers see the constraints of a problem without a block in its
+// indicator set.
 #include <cmath>
 #include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/api/zlvcheck.h"
+#include "zelvo/fileio/lpwrite.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -87,12 +98,77 @@ void ind_mark(ZLVENV *, const void *record, int32_t *flags) {
   for (int32_t i = 0; i < r->row.count; ++i) flags[r->row.indices[i]] = 1;
 }
 
+// LP text after the label: " z = 1 ->" and the linear part with the
+// reversed sense texts.
+int ind_write_lp(const void *record, const char *name, ZLVENV *env, ZLVLP *lp,
+                 LpLineBuffer *b, const char *const *colnames) {
+  const auto *r = static_cast<const GcIndicatorRecord *>(record);
+  IndConstrView v{};
+  v.indcol = r->indicator.count > 0 ? r->indicator.indices[0] : -1;
+  v.complemented = r->complemented;
+  v.sense = r->row.sense;
+  v.rhs = r->row.rhs;
+  v.type = r->type;
+  v.extra = r->extra;
+  v.nz = r->row.count;
+  v.ind = r->row.indices;
+  v.val = r->row.values;
+  return lpwrite_indicator_view(env, lp, v, b, colnames, name);
+}
+
+bool datacheck_on(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0; }
+
+// The value checks of the data-check setting, in their order.
+int check_values(ZLVENV *env, int32_t indicator, int32_t nnz, char sense, double rhs,
+                 const int32_t *indices, const double *values, int32_t type, int32_t ncols,
+                 bool check_type) {
+  int s = zlvcheck_finite(env, 1, &rhs);
+  if (s == 0) s = zlvcheck_senses(env, 1, &sense);
+  if (s == 0 && sense == 'R') s = 1003;
+  if (s == 0 && check_type && (type < 1 || type > 3)) {
+    const char *f = error_format(env, 1216);
+    char format[ERROR_TEXT_CAPACITY];
+    std::snprintf(format, sizeof format, "%s\n", f != nullptr ? f : "");
+    message_printf(env, env_error_channel(env), format, static_cast<long long>(type));
+    return -1216;
+  }
+  if (s == 0 && nnz > 0) {
+    s = zlvcheck_finite(env, nnz, values);
+    if (s == 0) s = zlvcheck_index_list(env, 'c', ncols, nnz, indices);
+    if (s == 0 && indicator != -1) s = zlvcheck_indices(env, 'c', ncols, 1, &indicator);
+  }
+  return s;
+}
+
+int add_checked(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t complemented, int32_t nnz,
+                char sense, double rhs, double extra, const int32_t *indices,
+                const double *values, int32_t type, const char *name, bool check_type) {
+  if (!ouris_is_env(env)) return 1002;
+  if (!ouris_is_problem(lp)) return 1009;
+  if (!ouris_is_single_problem(lp)) return 1023;
+  if (nnz < 0) return 1003;
+  if (nnz > 0 && (indices == nullptr || values == nullptr)) return 1004;
+  if (datacheck_on(env)) {
+    int s = check_values(env, indicator, nnz, sense, rhs, indices, values, type,
+                         query_numcols(env, lp), check_type);
+    if (s != 0) return s;
+  }
+  return constraints_add_indicator(env, lp, indicator, complemented, nnz, sense, rhs, extra,
+                                   indices, values, type, name);
+}
+
+const GconstrBlock *block_of(const ZLVLP *lp) {
+  return lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->gconstr : nullptr;
+}
+
+const double kOne = 1.0;
+
 }  // namespace
 
-// Propagation and LP text of indicator constraints belong to the indicator
-// engine; their entries stay empty here and callers skip them.
+// Propagation of indicator constraints belongs to the propagation engine;
+// its entry stays empty here and callers skip it.
 const GcKindOps constraints_indicator_ops = {
-    ind_free, ind_enumerate, ind_copy, nullptr, nullptr, ind_satisfied, nullptr, ind_mark};
+    ind_free, ind_enumerate, ind_copy, nullptr, nullptr, ind_satisfied, ind_write_lp, ind_mark};
 
 int constraints_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t complemented,
                               int32_t nnz, char sense, double rhs, double extra,
@@ -140,5 +216,167 @@ int constraints_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t
   r->row.count = k;
   s = mipbblin_gc_change(env, lp, r, GC_KIND_INDICATOR, name);
   if (s != 0) ind_free(env, &p);
+  return s;
+}
+
+int constraints_addindconstr(ZLVENV *env, ZLVLP *lp, int32_t indcol, int complemented,
+                             int32_t k, double rhs, int sense, const int32_t *ind,
+                             const double *val, const char *name) {
+  return add_checked(env, lp, indcol, complemented, k, char(sense), rhs, 0.0, ind, val, 1, name,
+                     false);
+}
+
+int constraints_addindconstraints(ZLVENV *env, ZLVLP *lp, int32_t count, const int *types,
+                                  const int32_t *indcols, const int *complemented,
+                                  int64_t nzcnt, const double *rhs, const char *senses,
+                                  const int64_t *begins, const int32_t *ind,
+                                  const double *val, const double *extras,
+                                  const char *const *names) {
+  if (count <= 0) return 0;
+  if (nzcnt > 0 && begins == nullptr) return 1004;
+  int s = 0;
+  for (int32_t i = 0; i < count && s == 0; ++i) {
+    int64_t b = 0, e = 0;
+    if (nzcnt >= 1) {
+      b = begins[i];
+      e = i + 1 < count ? begins[i + 1] : nzcnt;
+      // Begins are checked against each other and the total always: they
+      // index the caller's arrays.
+      if (b < 0 || e < b || e > nzcnt || e - b > INT32_MAX) return 1200;
+    }
+    s = add_checked(env, lp, indcols != nullptr ? indcols[i] : -1,
+                    complemented != nullptr ? complemented[i] : 0, int32_t(e - b),
+                    senses != nullptr ? senses[i] : 'E', rhs != nullptr ? rhs[i] : 0.0,
+                    extras != nullptr ? extras[i] : 0.0, e > b ? ind + b : nullptr,
+                    e > b ? val + b : nullptr, types != nullptr ? types[i] : 1,
+                    names != nullptr ? names[i] : nullptr, true);
+  }
+  return s;
+}
+
+int32_t constraints_ind_count(const ZLVLP *lp) {
+  const GconstrBlock *b = block_of(lp);
+  if (b != nullptr) return b->nkinds > GC_KIND_INDICATOR ? b->kinds[GC_KIND_INDICATOR].count : 0;
+  const IndicatorSet *set = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->indset : nullptr;
+  return set != nullptr ? set->count : 0;
+}
+
+int constraints_ind_view(const ZLVLP *lp, int32_t i, IndConstrView *v) {
+  const GconstrBlock *cb = block_of(lp);
+  if (cb != nullptr) {
+    if (cb->nkinds <= GC_KIND_INDICATOR || i < 0 || i >= cb->kinds[GC_KIND_INDICATOR].count)
+      return 0;
+    // A pending column renumbering is folded in before the record is read.
+    mipbblin_apply_colmap(const_cast<GconstrBlock *>(cb), nullptr);
+    const auto *r =
+        static_cast<const GcIndicatorRecord *>(cb->kinds[GC_KIND_INDICATOR].elements[i]->data);
+    v->indcol = r->indicator.count > 0 ? r->indicator.indices[0] : -1;
+    v->complemented = r->complemented;
+    v->sense = r->row.sense;
+    v->rhs = r->row.rhs;
+    v->type = r->type;
+    v->extra = r->extra;
+    v->nz = r->row.count;
+    v->ind = r->row.indices;
+    v->val = r->row.values;
+    return 1;
+  }
+  const IndicatorSet *set = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->indset : nullptr;
+  if (set == nullptr || i < 0 || i >= set->count) return 0;
+  v->indcol = set->indcol[i];
+  v->complemented = set->state[i] == MIPIVAR_ACTIVE0 ? 1 : 0;
+  v->sense = set->sense[i];
+  v->rhs = set->rhs[i];
+  v->type = 1;
+  v->extra = 0.0;
+  v->nz = 1;
+  v->ind = &set->lincol[i];
+  v->val = &kOne;
+  return 1;
+}
+
+NameSet *constraints_ind_names(const ZLVLP *lp) {
+  const GconstrBlock *b = block_of(lp);
+  if (b != nullptr) return mipbblin_gc_get(b, GC_KIND_INDICATOR);
+  const IndicatorSet *set = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->indset : nullptr;
+  return set != nullptr ? set->names : nullptr;
+}
+
+int constraints_getindconstr(ZLVENV *env, ZLVLP *lp, int32_t index, int32_t *indcol,
+                             int32_t *complemented, char *sense, double *rhs, int32_t *type,
+                             double *extra, int32_t *nzcnt, int32_t *ind, double *val,
+                             int32_t space, int32_t *surplus) {
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  IndConstrView v{};
+  if (!constraints_ind_view(lp, index, &v)) return 1200;
+  if (indcol != nullptr) *indcol = v.indcol;
+  if (complemented != nullptr) *complemented = v.complemented;
+  if (sense != nullptr) *sense = v.sense;
+  if (rhs != nullptr) *rhs = v.rhs;
+  if (type != nullptr) *type = v.type;
+  if (extra != nullptr) *extra = v.extra;
+  if (space > 0) {
+    if (nzcnt == nullptr || ind == nullptr || val == nullptr || surplus == nullptr) return 1004;
+    const int32_t n = space < v.nz ? space : v.nz;
+    for (int32_t k = 0; k < n; ++k) {
+      ind[k] = v.ind[k];
+      val[k] = v.val[k];
+    }
+    *nzcnt = n;
+    *surplus = space - v.nz;
+    return space < v.nz ? 1207 : 0;
+  }
+  if (surplus != nullptr) *surplus = -v.nz;
+  if (nzcnt != nullptr) *nzcnt = 0;
+  return v.nz > 0 ? 1207 : 0;
+}
+
+int32_t constraints_ind_column(const ZLVLP *lp, int32_t i) {
+  IndConstrView v{};
+  return constraints_ind_view(lp, i, &v) ? v.indcol : -1;
+}
+
+int constraints_ind_sense(const ZLVLP *lp, int32_t i) {
+  IndConstrView v{};
+  return constraints_ind_view(lp, i, &v) ? v.sense : -1;
+}
+
+double constraints_ind_slack(const ZLVLP *lp, int32_t i, const double *x) {
+  IndConstrView v{};
+  if (!constraints_ind_view(lp, i, &v)) return 0.0;
+  double ax = 0.0;
+  for (int32_t k = 0; k < v.nz; ++k) ax += v.val[k] * x[v.ind[k]];
+  return v.rhs - ax;
+}
+
+int constraints_ind_fix_rows(ZLVENV *env, ZLVLP *src, ZLVLP *dst, const double *x) {
+  double tol = 1e-6;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &tol);
+  const int32_t n = constraints_ind_count(src);
+  int s = 0;
+  for (int32_t i = 0; i < n && s == 0; ++i) {
+    IndConstrView c{};
+    constraints_ind_view(src, i, &c);
+    double v = c.indcol >= 0 ? x[c.indcol] : 0.0;
+    if (c.complemented) v = 1.0 - v;
+    char sense = 0;
+    double rhs = 0;
+    if ((c.type & 1) && v > 0.5) {
+      sense = c.sense;
+      rhs = c.rhs;
+    } else if ((c.type & 2) && v <= 0.5) {
+      double ax = 0.0;
+      for (int32_t k = 0; k < c.nz; ++k) ax += c.val[k] * x[c.ind[k]];
+      const bool below = c.sense == 'G' || (c.sense == 'E' && ax < c.rhs);
+      sense = below ? 'L' : 'G';
+      rhs = below ? c.rhs - tol : c.rhs + tol;
+    } else {
+      continue;
+    }
+    const int64_t beg = 0;
+    s = uchange_addrows(env, dst, 0, 1, c.nz, &rhs, &sense, &beg, c.ind, c.val, nullptr,
+                        nullptr);
+  }
   return s;
 }

@@ -19,6 +19,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/load.h"
@@ -38,17 +39,17 @@ Allocator *alloc_of(ZLVENV *env, ZLVLP *lp) {
   return lp->root_env != nullptr ? lp->root_env->allocator : nullptr;
 }
 
-// Records indexed by row whose owners are not part of this build.
-bool has_foreign_row_refs(const ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
-  return d->indset != nullptr;
-}
+// Records indexed by row whose owners are not part of this build (the
+// indicator set's big-M rows are renumbered with the rows).
+bool has_foreign_row_refs(const ZLVLP *) { return false; }
 
 // Records indexed by column whose owners are not part of this build.
 bool has_foreign_col_refs(const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  // The general-constraint block renumbers its own references.
-  return d->usercuts != nullptr || d->lazycons != nullptr ||
+  // The general-constraint block renumbers its own references. The
+  // indicator set of a presolved problem has no renumbering of columns:
+  // deleting columns would leave it pointing at other columns.
+  return d->usercuts != nullptr || d->lazycons != nullptr || d->indset != nullptr ||
          (lp->mipdata != nullptr && lp->mipdata->starts != nullptr) || lp->qpdata != nullptr ||
          lp->qcdata != nullptr || lp->solnpool != nullptr;
 }
@@ -220,6 +221,7 @@ void uchange_delrows_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
 
   if (d->rownames != nullptr) nameset_delrange(alloc_of(env, lp), d->rownames, begin, end);
   annotate_problem_delete_entries(lp, 2, begin, end);
+  mipivar_delrows(d->indset, begin, end);
 
   const int32_t tail = d->rows - end - 1;
   RowArrays r = row_arrays(lp);
@@ -312,6 +314,7 @@ int uchange_delsetrows(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
 
   if (d->rownames != nullptr) nameset_delset(alloc_of(env, lp), d->rownames, delstat);
   annotate_problem_delete_set_entries(lp, 2, delstat);
+  mipivar_maprows(d->indset, map);
 
   filter_dual_norms(lp->basis, [&](int32_t &idx) {
     if (idx >= 0) return true;

@@ -1,0 +1,79 @@
+// LP text of indicator constraints: one line per constraint, the label,
+// the condition "z = 1" or "z = 0", the arrow of its type and the linear
+// part with the reversed sense texts " =< " and " => ".
+#include <cstdio>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/fileio/lptext.h"
+#include "zelvo/fileio/lpwrite.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/constraints_ind.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvicu.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr int64_t kMaxLabelWidth = 32;
+
+}  // namespace
+
+int lpwrite_indicator_view(ZLVENV *env, ZLVLP *lp, const IndConstrView &v, LpLineBuffer *b,
+                           const char *const *colnames, const char *name) {
+  char *p = b->line + b->fill;
+  int64_t n = 0;
+  if (v.indcol >= 0) {
+    char col[LPTEXT_NAME_MAX + 40];
+    lpwrite_column_name(lp, v.indcol, col);
+    n = std::snprintf(p, LPTEXT_LINE_BYTES - b->fill, " %.255s", col);
+  }
+  const char *arrow = v.type == 1 ? "->" : v.type == 2 ? "<-" : v.type == 3 ? "<->" : "?";
+  n += std::snprintf(p + n, size_t(LPTEXT_LINE_BYTES - b->fill - n), "%s%s",
+                     v.complemented ? " = 0 " : " = 1 ", arrow);
+  lpwrite_linebuf_commit(env, b, n);
+  int s = lpwrite_terms(env, b, lp->lpdata->cols, v.ind, v.val, v.nz, colnames, name);
+  if (s == 0) {
+    const char sense = v.sense == 'L' ? 'l' : v.sense == 'G' ? 'g' : v.sense;
+    s = lpwrite_linebuf_rhs(env, b, sense, v.rhs);
+  }
+  return s;
+}
+
+int lpwrite_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last) {
+  if (!ouris_is_problem(lp)) return 1009;
+  const int32_t count = constraints_ind_count(lp);
+  if (first < 0 || last >= count) return first > last ? 0 : 1200;
+  const LpData *d = lp->lpdata;
+  char buffer[16];
+  int64_t longest = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    const int64_t k = zlvicu_utf8_count_chars(mipivar_indname(lp, i, buffer));
+    if (k > longest) longest = k;
+  }
+  const int64_t width = longest + 2 < kMaxLabelWidth ? longest + 2 : kMaxLabelWidth;
+  int s = 0;
+  const char **names = nullptr;
+  if (d->colnames != nullptr && nameset_count(d->colnames) > 0 && d->cols > 0) {
+    names = static_cast<const char **>(
+        zlvsys_calloc(env->allocator, size_t(d->cols), sizeof(char *)));
+    if (names == nullptr) return 1001;
+    for (int32_t j = 0; j < d->cols; ++j) names[j] = nameset_getname(d->colnames, j);
+  }
+  LpLineBuffer *b = lpwrite_linebuf_new(env, channel, width, &s);
+  for (int32_t i = first; s == 0 && i <= last; ++i) {
+    const char *name = mipivar_indname(lp, i, buffer);
+    const int64_t n = lpwrite_label(b->line + b->fill, width, name);
+    lpwrite_linebuf_commit(env, b, n);
+    IndConstrView v{};
+    s = constraints_ind_view(lp, i, &v) ? lpwrite_indicator_view(env, lp, v, b, names, name)
+                                        : 1200;
+    if (s == 0) lpwrite_linebuf_flush(env, b);
+  }
+  lpwrite_linebuf_free(env, &b);
+  zlvsys_free(env->allocator, &names);
+  return s;
+}
