@@ -135,7 +135,9 @@ void count_type(CutList *l, int type, int32_t delta) {
   if (type >= 0 && type < kMipCutTypes) l->type_counts[type] += delta;
 }
 
-void clear_locked(ZLVENV *, CutList *l) {
+}  // namespace
+
+void mipcpool_clearheld(CutList *l) {
   hash_truncate(l->dup, 0);
   l->count = 0;
   l->duplicate_hits = 0;
@@ -145,6 +147,8 @@ void clear_locked(ZLVENV *, CutList *l) {
   std::memset(l->type_counts, 0, sizeof(l->type_counts));
   if (l->shared == 0 && l->pool != nullptr) mempool_rebuild(l->pool);
 }
+
+namespace {
 
 bool violated_by(const CutRecord *r, const double *x, double tol) {
   return mipcpool_rowviolation(r, x) > tol;
@@ -270,7 +274,7 @@ int mipcpool_clonecutlist(ZLVENV *env, CutList *src, int no_parent, uint32_t sha
 void mipcpool_clearcutlist(ZLVENV *env, CutList *l) {
   if (l == nullptr) return;
   mipcpool_wrlock(env, l);
-  clear_locked(env, l);
+  mipcpool_clearheld(l);
   mipcpool_unlock(l);
 }
 
@@ -723,7 +727,7 @@ int mipcpool_deleterange(ZLVENV *env, CutList *l, int32_t start, int32_t end) {
   int st = 0;
   if (start < end && l->count > 0) {
     if (start == 0 && end == l->count) {
-      clear_locked(env, l);
+      mipcpool_clearheld(l);
     } else {
       const bool had = l->dup != nullptr;
       hash_free(A(env), &l->dup);

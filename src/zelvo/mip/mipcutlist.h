@@ -64,6 +64,8 @@ void mipcpool_freecutlist(ZLVENV *env, CutList **list);
 int mipcpool_clonecutlist(ZLVENV *env, CutList *source, int no_parent, uint32_t shared,
                           CutList **out);
 void mipcpool_clearcutlist(ZLVENV *env, CutList *list);
+// The same for a caller that holds the write lock or owns the list.
+void mipcpool_clearheld(CutList *list);
 int mipcpool_setdupmode(ZLVENV *env, CutList *list, int32_t mode);
 int mipcpool_builddup(ZLVENV *env, CutList *list, int32_t mode);
 
