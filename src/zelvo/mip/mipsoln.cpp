@@ -299,6 +299,7 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
   st->gapref_value = 1e75;
   st->root_obj = st->root_obj_shared = st->root_obj_first = -1e75;
   st->root_ninf = -1;
+  st->estimate_weight = 0.5;
 
   st->random.state = int64_t(env->random_seed);
   st->random.seed = int64_t(env->random_seed);

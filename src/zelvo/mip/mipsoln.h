@@ -274,6 +274,7 @@ struct MipSearchState {
   // Members of later components.
   int32_t positive_count;
   int32_t mipstart_flag;
+  double estimate_weight;  // weight of the estimate base in node estimates
 };
 
 // ---- Life cycle -------------------------------------------------------------

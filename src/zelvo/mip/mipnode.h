@@ -1,0 +1,205 @@
+// Branch-and-bound nodes and the node store: the node record with what it
+// restores when processed, its memory size and its priority key under each
+// node-selection rule; the node list (a slot table indexed by min-heaps on
+// key and bound), the per-worker pending arrays, and the store that picks
+// the next node, keeps the best open bound and exact byte counts, and moves
+// batches of nodes to node files when memory runs short (mipdisk).
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/runtime/zlvlock.h"
+
+struct DetClock;
+struct PHeap64;
+struct MipSearchState;
+struct MipNormsRecord;
+struct LocalCutList;
+struct BoundChangeList;
+struct LocalImplicationList;
+
+// What a node restores when it is processed. All but the user handle are
+// owned.
+struct MipNodeData {
+  MipNormsRecord *norms;
+  LocalCutList *cuts;
+  BoundChangeList *bounds;   // branching (and continuous) bound changes
+  BoundChangeList *bounds2;  // further bound changes, integer kind
+  LocalImplicationList *implications;
+  void *user_handle;  // given by the user's branch callback; never freed here
+};
+
+// One open node. The fixed fields up to `data` are the node-file record's
+// fixed part, in this order.
+struct MipNode {
+  double estimate_base;
+  double estimate;
+  double lpobj;
+  double bound;
+  double branch_value;
+  double aux_value;
+  int32_t packed_len;   // words of the packed array
+  int32_t list_count;   // entries of the packed record's explicit list
+  int32_t branch_var;   // -1 none
+  int32_t set_index;    // -1 none
+  int64_t depth;
+  int32_t ninf;
+  int32_t packed_rows;
+  uint64_t domain_word;
+  int64_t seq;          // -1 none
+  char state;           // 'F' unpacked, 'T' packed
+  char kind;            // 'N' none, else the branch record's kind
+  char bin_enc;         // packed binary encoding
+  char int_enc;         // packed integer encoding
+  MipNodeData *data;
+  int32_t *packed;
+};
+
+MipNode *mipnode_alloc(ZLVENV *env);
+MipNode *mipnode_new(ZLVENV *env);
+// Copies every field, then clears node data, packed array and sequence
+// number of the copy.
+void mipnode_copy(MipNode *dst, const MipNode *src);
+// Reports the node to the delete-node callback (when set and the node has
+// a sequence number), frees what it owns and clears the pointer.
+void mipnode_free(ZLVENV *env, MipNode **node);
+// The delete-node callback call alone; nothing without a callback or for a
+// node without sequence number.
+void mipnode_report_deleted(ZLVENV *env, const MipNode *node);
+// True when the environment has a delete-node callback.
+bool mipnode_has_delete_callback(ZLVENV *env);
+double mipnode_bytes(const MipNode *node);
+double mipnode_priority(ZLVENV *env, MipSearchState *state, MipNode *node);
+int mipnode_lpdata_new(ZLVENV *env, MipNodeData **out);
+void mipnode_lpdata_free(ZLVENV *env, MipNodeData **data);
+bool mipnode_lpdata_isempty(const MipNodeData *data);
+
+// ---- Node list --------------------------------------------------------------
+
+struct MipNodeSlot {
+  MipNode *node;
+  int64_t link;  // free: next free slot; occupied: the node's sequence number
+};
+
+constexpr int kMipPendingCap = 10;
+
+struct MipNodeList {
+  uint64_t capacity;
+  int64_t count;
+  int64_t high_water;
+  int64_t free_head;
+  double heap_bytes;
+  MipNodeSlot *slots;
+  PHeap64 *bound_heap;
+  PHeap64 *main_heap;
+  PHeap64 *third_heap;  // null unless the environment's internal flag is set
+  MipNode ***pending;
+  double **pending_keys;
+  int64_t *pending_count;
+  int32_t workers;
+  pthread_mutex_t mutex_storage;
+  pthread_mutex_t *mutex;  // &mutex_storage once initialised
+};
+
+// ---- Node files -------------------------------------------------------------
+
+struct MipNodeFileEntry {
+  int64_t block;      // names the block file
+  int64_t nodes;
+  int64_t raw_len;
+  int64_t stored_len;
+  double min_key[5];  // depth first, bound, estimate, alternative estimate, random
+  double key;         // min_key[rule]
+  uint8_t *buffer;    // the stored bytes while kept in memory; null in a file
+};
+
+// ---- Store ------------------------------------------------------------------
+
+struct MipNodeStore {
+  MipNodeStore *parent;
+  ZlvRwLock lock;
+  int32_t lock_ready;
+  int32_t worker_count;
+  int64_t worker_counter1;
+  int32_t worker_counter2;
+  double mem_threshold;
+  double tree_limit;
+  int64_t file_counter;
+  int32_t rule;
+  int32_t varsel;
+  int64_t selections;
+  int64_t bb_interval;
+  int32_t file_mode;
+  double best_bound;
+  char dir[562];         // room for every name a block file can use
+  int32_t dir_too_long;  // the given directory did not fit: no block file
+  double bytes_mem;
+  double bytes_written;
+  double bytes_files;
+  MipNodeList *list;
+  // Node-file state.
+  int64_t block_count;
+  int64_t block_capacity;
+  int64_t batch_threshold;
+  char created_dir[562];
+  int64_t file_nodes;
+  MipNodeFileEntry *blocks;
+  double file_best_key;
+};
+
+// ---- List operations ---------------------------------------------------------
+int mipnodel_new(ZLVENV *env, MipNodeList **out, int64_t capacity, int third);
+// Grows the slot table and heaps until n more nodes fit. 0, 1001 or 9012.
+int mipnodel_reserve(ZLVENV *env, MipNodeStore *store, int64_t n);
+int mipnodel_insert(ZLVENV *env, MipNodeStore *store, MipNode *node, double key, int64_t *slot);
+MipNode *mipnodel_remove(MipNodeList *list, int64_t slot);
+int mipnodel_setrule(ZLVENV *env, MipSearchState *state, int rule);
+void mipnodel_rekey(ZLVENV *env, MipSearchState *state);
+int64_t mipnodel_prune(ZLVENV *env, MipNodeStore *store, MipSearchState *state, double cutoff);
+// (key, slot) pairs of the main heap in heap order; *count receives their
+// number. 0 or 1001.
+int mipnodel_heapcopy(ZLVENV *env, MipNodeList *list, struct PHeapPair **pairs, int64_t *count);
+int mipnodel_pendingnew(ZLVENV *env, MipNodeList *list, int32_t workers);
+void mipnodel_pendingfree(ZLVENV *env, MipNodeList *list);
+bool mipnodel_pendingfree_flag(ZLVENV *env, MipNodeList *list);
+void mipnodel_free(ZLVENV *env, MipNodeList **list, MipSearchState *state);
+int64_t mipnodel_size(const MipNodeList *list);
+int64_t mipnodel_top(const MipNodeList *list);
+int64_t mipnodel_topbound(const MipNodeList *list);
+int64_t mipnodel_topthird(const MipNodeList *list);
+double mipnodel_bestbound(const MipNodeList *list);
+double mipnodel_slotbound(const MipNodeList *list, int64_t slot);
+double mipnodel_topkey(const MipNodeList *list);
+// Bytes the list itself holds: record, slot table and heaps.
+double mipnodel_bytes(const MipNodeList *list);
+
+// ---- Store operations --------------------------------------------------------
+int mipnode_storenew(ZLVENV *env, MipNodeStore **store, int64_t capacity, int rule, int varsel,
+                     int filemode, double workmem, double trelim, const char *dir);
+int mipnode_storeclone(ZLVENV *env, MipNodeStore **store, const MipNodeStore *from);
+int mipnode_storesettings(ZLVENV *env, MipSearchState *state, int rule, int varsel, int filemode,
+                          const char *dir, double workmem, double trelim, int64_t interval);
+void mipnode_storefree(ZLVENV *env, MipSearchState *state);
+int mipnode_storeinsert(ZLVENV *env, MipSearchState *state, int32_t worker, MipNode *node);
+int mipnode_storeflush(ZLVENV *env, MipSearchState *state, int32_t worker);
+int mipnode_storepush(ZLVENV *env, MipSearchState *state, MipNode **node, double key);
+int mipnode_storetakenext(ZLVENV *env, MipSearchState *state, MipNode **node);
+int ZLVPremovebestdistmipbbnode(ZLVENV *env, MipSearchState *state, MipNode **node);
+int mipnode_storeselect(ZLVENV *env, MipSearchState *state, int peekonly, int usethird, int take,
+                        int64_t *slot, double *value, MipNode **node);
+double mipnode_storepeekbound(ZLVENV *env, MipSearchState *state, double *out);
+int mipnode_storesteal(ZLVENV *env, MipSearchState *state, MipSearchState *other, MipNode **node);
+MipNode *mipnode_storeremove(MipNodeStore *store, int64_t slot, DetClock *clock);
+int64_t mipnode_storeprune(ZLVENV *env, MipNodeStore *store, MipSearchState *state, double cutoff);
+void mipnode_storebestbound(MipNodeStore *store, DetClock *clock);
+bool mipnode_storeempty(const MipNodeStore *store, int64_t *count);
+int64_t mipnode_storecount(MipNodeStore *store);
+int64_t mipnode_store_memcount(const MipNodeStore *store);
+int64_t mipnode_store_filecount(const MipNodeStore *store);
+double mipnode_store_membytes(const MipNodeStore *store);
+double mipnode_store_filebytes(const MipNodeStore *store);
+double mipnode_store_filebytes_packed(const MipNodeStore *store);
+void mipnode_storesetworkers(MipNodeStore *store, int32_t count);
