@@ -981,8 +981,8 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *tar
                         (lp->factor->updates == 0 && last_updates != 0);
       last_updates = lp->factor->updates;
       if (line) {
-        const double inf = doptutil_phase_objective(lp, 1, 1, nullptr);
-        const double obj = doptutil_phase_objective(lp, 1, 2, nullptr);
+        const double inf = doptutil_phase_objective(lp, 1, 1, detmt_dummy_clock());
+        const double obj = doptutil_phase_objective(lp, 1, 2, detmt_dummy_clock());
         message_printf(env, out, "   %6lld DMoves:  Infeasibility %15.8e  Objective %15.8e\n",
                        (long long)countdown, inf, obj);
         message_flush_channel(out);
