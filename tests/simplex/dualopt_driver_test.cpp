@@ -257,12 +257,13 @@ TEST(DualLoggedLoop, CleanUpEndsAtTheOptimumOrTheIterationLimit) {
   }
 }
 
-TEST(DualDriver, PrimalDualStartWithoutBasisIsRefusedUntilCrossoverExists) {
+TEST(DualDriver, PrimalDualStartWithoutBasisGoesThroughTheCrossover) {
   Lp t(1, 2, {1, 1}, "G", {1}, {1, 2});
   quiet(t.env);
   const double x[2] = {1, 0}, slack[1] = {0}, dj[2] = {0, 1}, pi[1] = {1};
   ASSERT_EQ(ZLVcopystart(t.env, t.lp, nullptr, nullptr, x, slack, dj, pi), 0);
-  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 1811);
+  EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+  EXPECT_EQ(t.lp->solstat, 1);
   // Without ADVIND the values are not a start: solved from the slack basis.
   zlvparams_set_int(t.env, ZLV_PARAM_ADVIND, 0);
   EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);

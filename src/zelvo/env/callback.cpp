@@ -12,6 +12,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
@@ -475,6 +476,37 @@ int simplex_info(ZLVENV *env, void *cbdata, int origin, int which, void *result)
   }
 }
 
+// Origins 4 (primal crossover) and 5 (dual crossover); the data is the
+// problem under solution.
+int crossover_info(ZLVENV *env, void *cbdata, int origin, int which, void *result) {
+  auto *lp = static_cast<ZLVLP *>(cbdata);
+  int rc = api_check_env_lp(env, lp);
+  if (rc == 1804) rc = 0;  // the LP callback itself may ask
+  if (rc != 0) return rc;
+  if (!ouris_is_problem(lp) || lp->solution == nullptr) return 1006;
+  const SolutionRecord *s = lp->solution;
+  double v = 0.0;
+  if (frame_value(env, which, &v)) {
+    *static_cast<double *>(result) = v;
+    return 0;
+  }
+  switch (which) {
+    case 8:
+    case 9:
+    case 10:
+    case 11: return put_int(result, s->lscalar[QUERY_CNT_CROSS_PPUSH + (which - 8)]);
+    case 12: return put_int(result, origin == 4 ? s->plist.count : s->dlist.count);
+    case 17: *static_cast<void **>(result) = lp; return 0;
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+      *static_cast<long long *>(result) = s->lscalar[QUERY_CNT_CROSS_PPUSH + (which - 21)];
+      return 0;
+    default: return 1003;
+  }
+}
+
 // Origin 7 (presolve); the data is the problem being presolved.
 int presolve_origin_info(ZLVENV *env, void *cbdata, int which, void *result) {
   auto *lp = static_cast<ZLVLP *>(cbdata);
@@ -537,7 +569,8 @@ int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which
   }
   if (wherefrom == 1 || wherefrom == 2) return simplex_info(env, cbdata, wherefrom, which, result);
   if (wherefrom == 7) return presolve_origin_info(env, cbdata, which, result);
-  // The records of the network, crossover, barrier, QP and MIP
+  if (wherefrom == 4 || wherefrom == 5) return crossover_info(env, cbdata, wherefrom, which, result);
+  // The records of the network, barrier, QP and MIP
   // origins come with their engines.
   return 1811;
 }

@@ -5,9 +5,9 @@
 // the fixed-row check, the final duals and reduced costs, the solution
 // quality, the unscaled re-solve and the stored basis.
 //
-// Steps that run as switched off in this build: the symmetry aggregation
-// (no aggregation code) and the dual crossover from stored primal-dual
-// values (1811).
+// A start from stored primal-dual values goes through the dual crossover
+// before the iterations. The symmetry aggregation runs as switched off in
+// this build (no aggregation code).
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +30,7 @@
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/disable.h"
+#include "zelvo/simplex/dmegiddo.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
@@ -119,6 +120,8 @@ struct Run {
   bool callback_stop = false;
   bool norm_recompute = false;
   bool cold = false;  // cold start; from the dynamic-row set-up on: dynamic rows in use
+  bool crossover_ran = false;
+  int32_t crossover_stopped = 0;  // a push pass of the crossover was stopped
   // Superbasic clean-up.
   double push_tol = 1e-10;
   int32_t push_bound = -1;
@@ -259,14 +262,19 @@ int start_solve(Run &r) {
   r.started = true;
   if (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 && !ouris_has_basis(lp) && ouris_has_basis_arrays(lp) &&
       ouris_has_basis_values(lp)) {
-    // A primal-dual start goes to the dual crossover, which is not part of
-    // this build.
+    // A primal-dual start goes through the dual crossover first.
     if (r.aborted != 0) {
       if (lp->factor != nullptr) lp->factor->valid = 0;
       set_status(lp, 13, 0, 0);
       return 0;
     }
-    return 1811;
+    if (r.saved_1137 == 0) zlvparams_set_int(env, 1137, -1);
+    r.crossover_ran = true;
+    st = dmegiddo_crossover(env, lp, &r.crossover_stopped);
+    dualopt_clear_keep_costs(lp);
+    load_clear_solution_flag2(lp);
+    price_rowcopy_invalidate(env, lp);
+    if (st != 0 || lp->solstat != 0) return st;
   }
   st = price_rowcopy_build(env, lp);
   if (st != 0) return st;
@@ -970,6 +978,16 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     if (simputil_store_basis(env, lp, nullptr) == 0) {
       int64_t interval = 0;
       if (zlvparams_get_long(env, 1004, &interval) == 0 && interval != 0) simputil_write_basis_file(env, lp, 'X');
+    }
+  }
+  if (env_results_channel(env) != nullptr) message_flush_channel(env_results_channel(env));
+  // A crossover that was stopped left its point in the basis record: it
+  // becomes the working solution.
+  if (r.crossover_ran && r.crossover_stopped == 1) {
+    const int rs = simputil_reload_solution(env, lp);
+    if (rs != 0) {
+      set_status(lp, 0, 0, 0);
+      if (!is_error(result)) result = rs;
     }
   }
   // Closing messages.

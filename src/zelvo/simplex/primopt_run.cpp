@@ -8,10 +8,12 @@
 // off is solved again on the unscaled data from its basis, and, when that
 // re-solve stops at a limit or on a singular basis, once more scaled.
 //
+// A start from stored primal and dual values goes through the primal
+// crossover before the iterations.
+//
 // Not part of this build (their conditions never arise here or they run
-// as switched off): the symmetry start, the start
-// basis construction of the presolve path and the crossover from stored
-// values.
+// as switched off): the symmetry start and the start basis construction
+// of the presolve path.
 #include <algorithm>
 #include <cmath>
 
@@ -39,6 +41,7 @@
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/pmegiddo.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/zlvsift.h"
 
@@ -71,7 +74,8 @@ struct Pass {
 };
 
 // Start of a pass: records, bounds, start basis, pricing, factor, phase.
-int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int32_t extended) {
+int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int32_t extended,
+          int32_t aborted, int32_t *crossover) {
   LpData *d = lp->lpdata;
   const int64_t iters = pass.counters[0], phase1_iters = pass.counters[1], third = pass.counters[2];
   const int32_t pricing = pass.pricing;
@@ -102,6 +106,22 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
   if (st != 0) return st;
   st = primopt_refactor(env, lp);
   if (st != 0) return st;
+  // A start from stored primal and dual values (no statuses) goes through
+  // the primal crossover first.
+  if (primopt_int_param(env, ZLV_PARAM_ADVIND, 1) != 0 && !ouris_has_basis(lp) && ouris_has_basis_arrays(lp) &&
+      ouris_has_basis_values(lp)) {
+    if (aborted != 0) {
+      if (lp->factor != nullptr) lu_visit(lp->factor, [&]<class R, class I>() { lu_discard<R, I>(env, lp); });
+      lp->solstat = 13;
+      s->pfeas = s->dfeas = 0;
+      return 0;
+    }
+    st = pmegiddo_crossover(env, lp, crossover);
+    load_clear_solution_flag2(lp);
+    if (st != 0 || lp->solstat != 0) return st;
+    st = primopt_refactor(env, lp);
+    if (st != 0) return st;
+  }
   PrimalSimplexWork *w = lp->primal;
   if (pass.kind != 0) {
     w->work_feas_tol = pass.work_feas_tol;
@@ -494,7 +514,8 @@ int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *mar
              int32_t extended) {
   const int64_t iters = pass.counters[0];
   double carried_markowitz = pass.markowitz;
-  int st = start(env, lp, pass, pass.kind == 2 ? &carried_markowitz : markowitz, extended);
+  int32_t crossover = 0;
+  int st = start(env, lp, pass, pass.kind == 2 ? &carried_markowitz : markowitz, extended, aborted, &crossover);
   if (st == 9022) {
     // Contradictory bounds: infeasible.
     lp->solstat = 3;
@@ -503,6 +524,22 @@ int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *mar
   }
   if (st != 0) {
     if (st == 11 || st == 13 || st == 25) return primopt_set_limit_status(lp, st);
+    return st;
+  }
+  if (lp->solstat != 0) {
+    // Stopped before the iterations (an abort, or a termination inside the
+    // crossover): the basis is stored and, after the crossover, the point
+    // it stored becomes the working solution.
+    if (crossover == 1) {
+      st = simputil_store_basis(env, lp, nullptr);
+      const int rs = simputil_reload_solution(env, lp);
+      if (rs != 0) {
+        lp->solstat = 0;
+        if (st < 1000) st = rs;
+        if (lp->solution != nullptr) lp->solution->pfeas = lp->solution->dfeas = 0;
+      }
+    }
+    if (env_results_channel(env) != nullptr) message_flush_channel(env_results_channel(env));
     return st;
   }
   // A re-solve from a badly conditioned basis keeps to the extended budget.

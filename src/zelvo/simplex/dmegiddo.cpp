@@ -1,0 +1,340 @@
+#include "zelvo/simplex/dmegiddo.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/megutil.h"
+#include "zelvo/simplex/pmegiddo.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/superbas.h"
+
+using namespace pricecore;
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+void charge(DetClock *clock, int64_t work) {
+  if (clock != nullptr && work > 0) detclock_charge(clock, uint64_t(work));
+}
+
+// Arguments of the recomputation the primal push asks for.
+struct Prepare {
+  const double *lower;
+  const double *upper;
+  const double *rhs;
+  double *red;
+  int32_t *target;
+};
+
+int recompute(ZLVENV *env, ZLVLP *lp, void *ctx) {
+  auto *p = static_cast<Prepare *>(ctx);
+  return dmegiddo_prepare_primal(env, lp, p->lower, p->upper, p->rhs, 1, p->red, p->target);
+}
+
+// Whether column j counts as continuous for the threshold rule: a logical
+// column, or a structural column of type 'C' when the problem has types.
+bool continuous(const ZLVLP *lp, int32_t j) {
+  const LpData *d = lp->lpdata;
+  if (d->ctype == nullptr) return false;
+  return j >= d->cols || d->ctype[j] == 'C';
+}
+
+// Value of working column j in the basis record: the column value, or the
+// activity of the row of a logical column.
+double stored_value(const ZLVLP *lp, int32_t j) {
+  const BasisRecord *b = lp->basis;
+  if (j < lp->lpdata->cols) return b->x[j];
+  double a = 0.0;
+  const int32_t r = megutil_unit_row(lp, j, &a);
+  return r >= 0 ? b->rowval[r] : 0.0;
+}
+
+}  // namespace
+
+double dmegiddo_trial_primal_infeasibility(const ZLVLP *lp, int32_t *count, double tol) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t *head = solution_head(s);
+  const double *xb = solution_basicval(s);
+  double q = 0.0;
+  int32_t c = 0;
+  for (int32_t p = 0; p < d->rows; ++p) {
+    const int32_t k = head[p];
+    const double v = xb[p];
+    if (k < d->wcols) {
+      if (d->lb[k] > -kInf && v < d->lb[k] - tol) {
+        q += d->lb[k] - std::max(v, -1e17);
+        ++c;
+      } else if (d->ub[k] < kInf && v > d->ub[k] + tol) {
+        q += std::min(v, 1e17) - d->ub[k];
+        ++c;
+      }
+    } else if (k < d->icols) {
+      if (v < -tol) {
+        q -= v;
+        ++c;
+      }
+    } else if (std::fabs(v) > tol) {
+      q += std::fabs(v);
+      ++c;
+    }
+  }
+  if (count != nullptr) *count = c;
+  return q;
+}
+
+int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
+                            const double *rhs, int32_t refactor, double *red, int32_t *target) {
+  DetClock *clock = clock_of(env);
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const double tau = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const int32_t n = d->cols, E = d->wcols, A = d->icols;
+  int32_t *stat = solution_colstat(s);
+  // 1. the factorisation, refreshed when asked; the basic values follow.
+  int fs = pmegiddo_basic_values(env, lp, nullptr, lower, upper, rhs, refactor, nullptr);
+  if (fs != 0 && fs != 9002) return fs;
+  Allocator *a = alloc_of(env);
+  double *dist = load_alloc<double>(a, std::max<int32_t>(1, A));
+  double *ratio = load_alloc<double>(a, std::max<int32_t>(1, A));
+  if (dist == nullptr || ratio == nullptr) {
+    zlvsys_free(a, &dist);
+    zlvsys_free(a, &ratio);
+    return 1001;
+  }
+  // 3. target statuses.
+  for (int32_t j = 0; j < A; ++j) {
+    if (stat[j] == 3)
+      target[j] = (j >= E || lower[j] > -1e17) ? 0 : (upper[j] < 1e17 ? 2 : 3);
+    else
+      target[j] = stat[j];
+  }
+  // 4.-5. distances and ratios.
+  const bool scaled = ouris_is_scaled(lp) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr;
+  for (int32_t j = 0; j < A; ++j) {
+    const double x = stored_value(lp, j);
+    if (j < E) {
+      dist[j] = stat[j] == 0 ? std::fabs(x - lower[j]) : stat[j] == 2 ? std::fabs(upper[j] - x) : std::fabs(x);
+    } else {
+      dist[j] = std::fabs(x);
+    }
+    if (mark(lp, j) == 2 || stat[j] == 1) {
+      ratio[j] = 0.0;
+      continue;
+    }
+    double dj = std::fabs(red[j]), dd = dist[j];
+    if (scaled) {
+      if (j < n) {
+        dj *= d->act_colscale[j];
+        dd /= d->act_colscale[j];
+      } else {
+        double c = 0.0;
+        const int32_t r = megutil_unit_row(lp, j, &c);
+        if (r >= 0) {
+          dj /= d->act_rowscale[r];
+          dd *= d->act_rowscale[r];
+        }
+      }
+    }
+    ratio[j] = -std::clamp(dj, 1e-13, 1e20) / std::min(1e20, std::max(1e-13, dd));
+  }
+  charge(clock, 8 * int64_t(A));
+  // 6. threshold search: more columns stay superbasic as the threshold
+  // falls, until the basic values are feasible.
+  auto trial = [&](double L, double *q, int32_t *c) -> int {
+    for (int32_t j = 0; j < A; ++j) {
+      if (stat[j] == 1) continue;
+      const double t = continuous(lp, j) ? 0.09 * L : L;
+      stat[j] = ratio[j] >= t && dist[j] >= tau ? 3 : target[j];
+    }
+    int st = build_primal_superbasic_list(env, lp);
+    if (st != 0) return st;
+    st = pmegiddo_basic_values(env, lp, nullptr, lower, upper, rhs, 0, nullptr);
+    if (st != 0 && st != 9002) return st;
+    *q = dmegiddo_trial_primal_infeasibility(lp, c, tau);
+    charge(clock, 3 * int64_t(A));
+    return 0;
+  };
+  double L = -1.0, B = 1e75, Lbest = -1.0;
+  bool last_best = false;
+  int st = 0;
+  for (;;) {
+    double q = 0.0;
+    int32_t c = 0;
+    st = trial(L, &q, &c);
+    if (st != 0) break;
+    last_best = q < B;
+    if (q < B) {
+      B = q;
+      Lbest = L;
+      if (L <= -999999.9999999999) break;
+    } else if (L <= -999999.9999999999) {
+      break;
+    }
+    L *= L <= -10.0 ? 10.0 : 3.17;
+    if (c == 0) break;
+  }
+  if (st == 0 && !last_best) {
+    double q = 0.0;
+    int32_t c = 0;
+    st = trial(Lbest, &q, &c);
+  }
+  zlvsys_free(a, &dist);
+  zlvsys_free(a, &ratio);
+  if (st != 0) return st;
+  // 9. reduced costs for the primal push: dual infeasible entries count 0.
+  if (refactor == 0) {
+    const double *dj = solution_redcost(s);
+    for (int32_t j = 0; j < A; ++j) {
+      if (mark(lp, j) == 2 || stat[j] == 1) {
+        red[j] = 0.0;
+        continue;
+      }
+      const double v = target[j] == 2 ? -dj[j] : dj[j];
+      bool infeasible = false;
+      if (target[j] == 0) infeasible = v < -1e-10;
+      else if (target[j] == 2) infeasible = v > 1e-10;
+      else infeasible = std::fabs(v) > 1e-10;
+      red[j] = infeasible ? 0.0 : v;
+    }
+    const int32_t *head = solution_head(s);
+    for (int32_t p = 0; p < d->rows; ++p)
+      if (head[p] < A) red[head[p]] = 0.0;
+    for (int32_t e = 0; e < s->dlist.count; ++e) {
+      const int32_t p = s->dlist.index[e];
+      if (p >= 0 && p < d->rows && head[p] < A) red[head[p]] = s->dlist.value[e];
+    }
+  }
+  return fs;
+}
+
+int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
+  if (lp == nullptr || lp->lpdata == nullptr || lp->solution == nullptr || lp->simplex == nullptr ||
+      lp->dual == nullptr || lp->basis == nullptr || interrupted == nullptr)
+    return 1009;
+  DetClock *clock = clock_of(env);
+  LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  SimplexWork *sw = lp->simplex;
+  DualSimplexWork *w = lp->dual;
+  ZLVCHNL *out = env_results_channel(env);
+  const int32_t method = s->method;
+  const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  if (display) message_printf(env, out, "\nDual crossover.\n");
+  simputil_tighten_tol2(&w->tol_dual);
+  w->tol_ratio = std::min(w->tol_ratio, w->tol_dual);
+  const double floor = zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ? 0.9 : 0.1;
+  if (sw->markowitz < floor) sw->markowitz = floor;
+  Allocator *a = alloc_of(env);
+  const int32_t N = d->icols_art, A = d->icols;
+  double *red = load_alloc<double>(a, std::max<int32_t>(1, N));
+  int32_t *target = load_alloc<int32_t>(a, std::max<int32_t>(1, N));
+  MegScratch sc;
+  bool detached = false;
+  int st = 0;
+  if (red == nullptr || target == nullptr || megscratch_alloc(env, &sc, d->rows) != 0) {
+    message_printf(env, env_warning_channel(env), "Not enough memory for standard crossover.\n");
+    goto done;
+  }
+  megutil_reduced_costs(lp, red, clock);
+  st = price_rowcopy_build(env, lp);
+  if (st != 0) goto done;
+  {
+    // The dual start of the push: factor, costs, duals, phase-1 marks.
+    LuFactor *f = lp->factor;
+    if (f == nullptr || !f->valid || (s->lscalar[0] != 0 && f->updates > 0)) {
+      st = pmegiddo_basic_values(env, lp, nullptr, d->lb, d->ub, d->rhs, 1, nullptr);
+      if (st == 9002) st = 0;
+      if (st != 0) goto done;
+    }
+    price_set_cost_vector(lp, clock);
+    doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
+    for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_dual);
+    w->phase = 1;
+    dualopt_recompute_basic(lp, clock);
+  }
+  st = megiddo_dual_push(env, lp, 2, nullptr, interrupted);
+  if (st != 0 || lp->solstat != 0) goto done;
+  if (lp->factor->updates > 0) {
+    st = dualopt_refactor(env, lp);
+    if (st != 0) goto done;
+  }
+  // Switch-over to the primal side.
+  megutil_store_dual_solution(lp, clock);
+  megutil_reduced_costs(lp, red, clock);
+  price_rowcopy_free(env, lp);
+  {
+    Prepare prep{d->lb, d->ub, d->rhs, red, target};
+    s->method = 1;
+    st = dmegiddo_prepare_primal(env, lp, d->lb, d->ub, d->rhs, 0, red, target);
+    if (st == 9002) st = 0;
+    if (st != 0) goto done;
+    lp->dual = nullptr;
+    detached = true;
+    superbas_list_clear(&s->dlist, clock);
+    s->dlist.removals = 0;
+    megutil_reduced_costs(lp, red, clock);
+    for (int32_t j = 0; j < A; ++j) {
+      // Columns whose reduced cost has the wrong sign for their bound take
+      // no objective rate.
+      const int32_t t = target[j];
+      const double v = red[j];
+      if (mark(lp, j) == 2 || (t == 0 && v < -1e-10) || (t == 2 && v > 1e-10) || (t == 3 && std::fabs(v) > 1e-10))
+        red[j] = 0.0;
+    }
+    st = megiddo_primal_push(env, lp, 2, nullptr, d->lb, d->ub, red, nullptr, target, interrupted, &sc,
+                             recompute, &prep);
+    if (st != 0 || lp->solstat != 0) goto done;
+  }
+  // The basic variables whose reduced cost is not zero go to the dual
+  // simplex as its dual superbasic list.
+  {
+    const int32_t *head = solution_head(s);
+    for (int32_t p = 0; p < d->rows; ++p) {
+      const int32_t k = head[p];
+      double v = k < N ? red[k] : 0.0;
+      if (k < d->wcols) {
+        if ((v < 0.0 && d->ub[k] >= kInf) || (v > 0.0 && d->lb[k] <= -kInf)) v = 0.0;
+      } else if (v < 0.0) {
+        v = 0.0;
+      }
+      if (std::fabs(v) <= 2e-10) continue;
+      st = superbas_list_set(env, &s->dlist, p, std::clamp(v, -1e17, 1e17));
+      if (st != 0) {
+        superbas_list_clear(&s->dlist, clock);
+        s->dlist.removals = 0;
+        goto done;
+      }
+    }
+    for (int32_t i = 0; i < d->rows; ++i) solution_duals(s)[i] = lp->basis->pi[i];
+  }
+done:
+  if (detached) lp->dual = w;
+  price_rowcopy_free(env, lp);
+  zlvsys_free(a, &red);
+  zlvsys_free(a, &target);
+  megscratch_free(env, &sc);
+  superbas_list_clear(&s->plist, clock);
+  s->plist.removals = 0;
+  message_flush_channel(out);
+  if (*interrupted == 1 && lp->factor != nullptr)
+    lu_visit(lp->factor, [&]<class R, class I>() { lu_discard<R, I>(env, lp); });
+  s->method = method;
+  return st;
+}

@@ -1,0 +1,1056 @@
+#include "zelvo/simplex/pmegiddo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/ftsolve.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/baseupd.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/megutil.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/ratio_primal.h"
+#include "zelvo/simplex/superbas.h"
+
+using namespace pricecore;
+
+namespace {
+
+constexpr double kInf = 1e20;
+constexpr double kNone = 1e75;
+constexpr int kNoMove = 9003;
+
+void charge(DetClock *clock, int64_t work) {
+  if (clock != nullptr && work > 0) detclock_charge(clock, uint64_t(work));
+}
+
+bool stop_code(int st) { return st == 11 || st == 13 || st == 25; }
+
+// Forward solve of working column j (spike kept for the update) into the
+// simplex work vector.
+DenseIndexedVec *ftran_column(ZLVLP *lp, int32_t j, DetClock *clock) {
+  SparseVec col;
+  sparse_get_column(lp, j, &col);
+  DenseIndexedVec *alpha = &lp->simplex->vec;
+  sparse_dvec_clear(alpha, clock);
+  LuFactor *f = lp->factor;
+  lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
+  return alpha;
+}
+
+// Objective coefficient times sense of a working column (0 past the
+// structural columns).
+double scost(const ZLVLP *lp, int32_t j) {
+  const LpData *d = lp->lpdata;
+  return j < d->cols ? d->obj[j] * double(d->objsen) : 0.0;
+}
+
+// The simplex pivots of the crossover are no simplex iterations: the
+// basis update's counters are put back.
+struct KeepIterations {
+  SolutionRecord *s;
+  int64_t saved[3];
+  explicit KeepIterations(SolutionRecord *rec) : s(rec) {
+    for (int k = 0; k < 3; ++k) saved[k] = s->lscalar[k];
+  }
+  ~KeepIterations() {
+    for (int k = 0; k < 3; ++k) s->lscalar[k] = saved[k];
+  }
+};
+
+// Factorises the head when there is no factorisation, or when iterations
+// ran while the factorisation carries updates. 0, 9002 or a code.
+int refresh_factor(ZLVENV *env, ZLVLP *lp, int32_t refactor) {
+  LuFactor *f = lp->factor;
+  SolutionRecord *s = lp->solution;
+  SimplexWork *sw = lp->simplex;
+  const bool need = f == nullptr || !f->valid || (s->lscalar[0] != 0 && f->updates > 0) || refactor != 0;
+  if (!need) return 0;
+  int st = f == nullptr ? lu_ensure_factor(env, lp) : 0;
+  if (st != 0) return st;
+  double markowitz = sw->markowitz > 0.0 ? sw->markowitz : 0.01;
+  const double tol = sw->sing_tol > 0.0 ? sw->sing_tol : 1e-11;
+  st = factor_factorize(env, lp, &markowitz, 1, nullptr, tol);
+  sw->markowitz = markowitz;
+  return st;
+}
+
+// Bounds of column j for a move: the given ones for the first two ranges,
+// 0 and +inf otherwise.
+void move_bounds(const ZLVLP *lp, int32_t j, const double *lower, const double *upper, double *l,
+                 double *u) {
+  if (j < lp->lpdata->wcols) {
+    *l = lower[j];
+    *u = upper[j];
+  } else {
+    *l = 0.0;
+    *u = kInf;
+  }
+}
+
+// Outcome of a ratio test and step.
+struct Move {
+  int dir = 'I';
+  double step = 0.0;   // step length of the entering column
+  int32_t leave = -1;  // leaving position, -1 for a push to the own bound
+  int32_t count = 0;   // ratio-test candidates
+  double bound = kNone;
+  int32_t ntie = 0;
+};
+
+// Ratio test of the entering column alpha in direction dir over the basic
+// values and bounds (Harris relaxation 1e-6).
+void ratio_test(ZLVLP *lp, const DenseIndexedVec *alpha, int dir, MegScratch *sc, Move *mv,
+                DetClock *clock) {
+  SolutionRecord *s = lp->solution;
+  mv->dir = dir;
+  pleave_harris(alpha, solution_basicval(s), basic_lower(s), basic_upper(s), dir, &mv->count, 1e-6,
+                &mv->bound, sc->rows, sc->ratios, sc->mags, clock);
+}
+
+struct PushCtx {
+  ZLVENV *env;
+  ZLVLP *lp;
+  int32_t family;
+  double *bcost;
+  const double *lower;
+  const double *upper;
+  MegScratch *sc;
+  DetClock *clock;
+  int32_t refactors;  // factorisations seen by the pass
+};
+
+// Applies a push of j to its own bound.
+void apply_push(PushCtx &c, int32_t j, const Move &mv, const DenseIndexedVec *alpha) {
+  ZLVLP *lp = c.lp;
+  SolutionRecord *s = lp->solution;
+  int32_t *stat = solution_colstat(s);
+  const int32_t old = stat[j];
+  const int32_t now = mv.dir == 'I' ? 2 : 0;
+  superbas_list_remove(&s->plist, j);
+  if (!(old == 3 && now != 2)) price_rowcopy_flip_column(lp, j, c.clock);
+  stat[j] = now;
+  price_column_status_changed(lp, j);
+  sparse_dvec_axpy_into(solution_basicval(s), alpha, c.clock, mv.dir == 'I' ? -mv.step : mv.step);
+  for (int32_t k = 0; k < mv.count; ++k)
+    if (c.sc->ratios[k] <= mv.step + 1e-6)
+      megutil_set_basic_bounds(lp, c.sc->rows[k], c.lower, c.upper, c.sc->ind);
+}
+
+// Applies an exchange of j with the basic variable at position r.
+int apply_exchange(PushCtx &c, int32_t j, double x, const Move &mv, DenseIndexedVec *alpha) {
+  ZLVLP *lp = c.lp;
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const int32_t r = mv.leave;
+  const int32_t k = solution_head(s)[r];
+  const double t = mv.step;
+  const double sigma = mv.dir == 'I' ? -t : t;
+  double *xb = solution_basicval(s);
+  const double v = xb[r] + sigma * alpha->values[r];
+  int32_t leave = 0;
+  if (k < d->wcols) {
+    const double l = c.lower[k], u = c.upper[k];
+    leave = (u >= kInf || (l > -kInf && v - l < u - v)) ? 0 : 2;
+  }
+  (void)x;
+  // The basis update steps the leaving variable onto the bound recorded for
+  // its position: that is its value after the step.
+  basic_lower(s)[r] = basic_upper(s)[r] = v;
+  int st = 0;
+  {
+    KeepIterations keep(s);
+    st = baseupd_pivot(c.env, lp, r, leave, j, nullptr, nullptr, alpha, nullptr, nullptr);
+  }
+  if (st != 0) return st;
+  if (c.bcost != nullptr) c.bcost[r] = scost(lp, j);
+  if (lp->factor != nullptr && lp->factor->updates == 0) {
+    // The update rebuilt the factor: the basic values from scratch.
+    c.refactors += 1;
+    const double *rhs = lp->primal != nullptr ? lp->primal->rhs : d->rhs;
+    st = pmegiddo_basic_values(c.env, lp, c.bcost, c.lower, c.upper, rhs, 0, c.sc->ind);
+    if (st == 9002) st = 0;
+    return st;
+  }
+  megutil_set_basic_bounds(lp, r, c.lower, c.upper, c.sc->ind);
+  if (t > 0.0) {
+    for (int32_t e = 0; e < mv.ntie; ++e) {
+      const int32_t p = c.sc->rows[c.sc->ties[e]];
+      if (p != r) megutil_set_basic_bounds(lp, p, c.lower, c.upper, c.sc->ind);
+    }
+  } else if (t < 0.0) {
+    for (int32_t e = 0; e < alpha->nnz; ++e)
+      megutil_set_basic_bounds(lp, alpha->indices[e], c.lower, c.upper, c.sc->ind);
+  }
+  return 0;
+}
+
+// One move of entering column j with value x in direction dir after the
+// ratio test: own bound first, or a blocking basic variable. 0, 9003 or
+// the factor update's code; with trial set nothing changes but *step.
+int push_step(PushCtx &c, int32_t j, double x, Move &mv, DenseIndexedVec *alpha, int32_t trial) {
+  ZLVLP *lp = c.lp;
+  double l = 0.0, u = 0.0;
+  move_bounds(lp, j, c.lower, c.upper, &l, &u);
+  const double D = mv.dir == 'I' ? u - x : x - l;
+  const bool own_infinite = mv.dir == 'I' ? u >= kInf : l <= -kInf;
+  const double S = mv.bound;
+  if (S > D) {
+    if (own_infinite) return kNoMove;
+    mv.step = D;
+    mv.leave = -1;
+    if (trial == 0) apply_push(c, j, mv, alpha);
+    return 0;
+  }
+  if (mv.count == 0) return kNoMove;
+  double step = 0.0, p = 0.0;
+  const int32_t best = megutil_choose_candidate(mv.count, c.sc->ratios, c.sc->mags, S, &step, &p,
+                                                c.sc->ties, &mv.ntie);
+  if (best < 0) return kNoMove;
+  mv.step = step;
+  mv.leave = c.sc->rows[best];
+  double R = p;
+  if (p < 0.1) {
+    R = 0.0;
+    for (int32_t k = 0; k < mv.count; ++k) R = std::max(R, c.sc->mags[k]);
+  }
+  if (p < 1e-8 || p / R < 1e-8) return kNoMove;
+  LuFactor *f = lp->factor;
+  SparseVec col;
+  sparse_get_column(lp, j, &col);
+  int32_t status = 0;
+  const int chk = lu_visit(f, [&]<class Rr, class I>() {
+    return ftsolve_check_pivot<Rr, I>(lu_as<Rr, I>(f), mv.leave, &col, trial, &status, c.clock, p, nullptr);
+  });
+  if (trial != 0) return (chk & ~1) != 0 ? kNoMove : 0;
+  if (chk != 0) return kNoMove;
+  return apply_exchange(c, j, x, mv, alpha);
+}
+
+// Ratio test and step in a direction; with trial, only the step length.
+int try_direction(PushCtx &c, int32_t j, double x, int dir, DenseIndexedVec *alpha, Move &mv,
+                  int32_t trial) {
+  mv = Move{};
+  ratio_test(c.lp, alpha, dir, c.sc, &mv, c.clock);
+  return push_step(c, j, x, mv, alpha, trial);
+}
+
+// Primal infeasibility of the basic values (violations of their own
+// bounds) and the objective of the point, for the log line.
+void primal_values(const ZLVLP *lp, const double *lower, const double *upper, const double *cost,
+                   double *infeas, double *objective, DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t m = d->rows;
+  const int32_t *head = solution_head(s);
+  const int32_t *stat = solution_colstat(s);
+  const double *xb = solution_basicval(s);
+  double inf = 0.0, obj = 0.0;
+  auto c_of = [&](int32_t j) { return cost != nullptr ? (j < d->icols ? cost[j] : 0.0) : scost(lp, j); };
+  for (int32_t p = 0; p < m; ++p) {
+    const int32_t k = head[p];
+    const double v = xb[p];
+    if (k < d->wcols) {
+      if (lower[k] > -kInf && v < lower[k]) inf += lower[k] - std::max(v, -1e17);
+      if (upper[k] < kInf && v > upper[k]) inf += std::min(v, 1e17) - upper[k];
+    } else if (k < d->icols) {
+      if (v < 0.0) inf -= v;
+    } else {
+      inf += std::fabs(v);
+    }
+    if (k < d->icols) obj += c_of(k) * v;
+  }
+  for (int32_t j = 0; j < d->wcols; ++j) {
+    if (stat[j] == 0 && lower[j] > -kInf) obj += c_of(j) * lower[j];
+    if (stat[j] == 2 && upper[j] < kInf) obj += c_of(j) * upper[j];
+  }
+  const IndexValueList &pl = s->plist;
+  for (int32_t e = 0; e < pl.count; ++e) obj += c_of(pl.index[e]) * pl.value[e];
+  *infeas = inf;
+  *objective = obj * double(d->objsen) + d->objoffset;
+  charge(clock, 3 * int64_t(m) + d->wcols + pl.count);
+}
+
+// The LP callback under the callback lock; its answer.
+int call_lp_callback(ZLVENV *env, ZLVLP *lp, LegacyCallbackFunc cb, void *handle, int code) {
+  CallbackLock lock{};
+  callback_lock(&lock, env);
+  const int answer = cb(env, lp, code, handle);
+  callback_unlock(&lock);
+  return answer;
+}
+
+}  // namespace
+
+int megscratch_alloc(ZLVENV *env, MegScratch *sc, int32_t m) {
+  Allocator *a = alloc_of(env);
+  const int64_t n = std::max<int64_t>(1, m);
+  sc->rows = load_alloc<int32_t>(a, n);
+  sc->ties = load_alloc<int32_t>(a, n);
+  sc->ratios = load_alloc<double>(a, n);
+  sc->mags = load_alloc<double>(a, n);
+  sc->ind = load_alloc<double>(a, n, true);
+  sc->room = int32_t(n);
+  if (sc->rows == nullptr || sc->ties == nullptr || sc->ratios == nullptr || sc->mags == nullptr ||
+      sc->ind == nullptr) {
+    megscratch_free(env, sc);
+    return 1001;
+  }
+  return 0;
+}
+
+void megscratch_free(ZLVENV *env, MegScratch *sc) {
+  Allocator *a = alloc_of(env);
+  zlvsys_free(a, &sc->rows);
+  zlvsys_free(a, &sc->ties);
+  zlvsys_free(a, &sc->ratios);
+  zlvsys_free(a, &sc->mags);
+  zlvsys_free(a, &sc->ind);
+  sc->room = 0;
+}
+
+int pmegiddo_basic_values(ZLVENV *env, ZLVLP *lp, double *bcost, const double *lower,
+                          const double *upper, const double *rhs, int32_t refactor, double *ind) {
+  DetClock *clock = clock_of(env);
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  SimplexWork *sw = lp->simplex;
+  const int fs = refresh_factor(env, lp, refactor);
+  if (fs != 0 && fs != 9002) return fs;
+  const int32_t m = d->rows;
+  const int32_t *stat = solution_colstat(s);
+  double *w = sw->drow;
+  for (int32_t i = 0; i < m; ++i) w[i] = rhs[i];
+  int64_t work = m;
+  for (int32_t j = 0; j < d->wcols; ++j) {
+    double v = 0.0;
+    if (stat[j] == 0 && lower[j] != 0.0 && lower[j] > -kInf) v = lower[j];
+    else if (stat[j] == 2 && upper[j] < kInf) v = upper[j];
+    else continue;
+    SparseVec col;
+    sparse_get_column(lp, j, &col);
+    sparse_vec_axpy_into(w, &col, clock, -v);
+  }
+  const IndexValueList &pl = s->plist;
+  for (int32_t e = 0; e < pl.count; ++e) {
+    SparseVec col;
+    sparse_get_column(lp, pl.index[e], &col);
+    sparse_vec_axpy_into(w, &col, clock, -pl.value[e]);
+  }
+  work += d->wcols;
+  LuFactor *f = lp->factor;
+  double *xb = solution_basicval(s);
+  lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), xb, w, clock); });
+  for (int32_t i = 0; i < m; ++i) megutil_set_basic_bounds(lp, i, lower, upper, ind);
+  if (bcost != nullptr) {
+    const int32_t *head = solution_head(s);
+    for (int32_t i = 0; i < m; ++i) bcost[i] = scost(lp, head[i]);
+  }
+  charge(clock, work + 3 * int64_t(m));
+  return fs;
+}
+
+int pmegiddo_sort_primal_list(ZLVENV *env, ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  IndexValueList *pl = &lp->solution->plist;
+  const int32_t L = pl->count;
+  if (m < 100 || L < 2) return 0;
+  Allocator *a = alloc_of(env);
+  int32_t *start = load_alloc<int32_t>(a, int64_t(m) + 1, true);
+  int32_t *idx = load_alloc<int32_t>(a, L);
+  double *val = load_alloc<double>(a, L);
+  if (start == nullptr || idx == nullptr || val == nullptr) {
+    zlvsys_free(a, &start);
+    zlvsys_free(a, &idx);
+    zlvsys_free(a, &val);
+    return 1001;
+  }
+  auto bucket = [&](int32_t j) {
+    const int32_t e = j < d->wcols ? d->matcnt[j] : 1;
+    return std::max(0, std::min(m - 1, m - e));
+  };
+  for (int32_t k = 0; k < L; ++k) start[bucket(pl->index[k]) + 1] += 1;
+  for (int32_t b = 0; b < m; ++b) start[b + 1] += start[b];
+  for (int32_t k = 0; k < L; ++k) {
+    const int32_t at = start[bucket(pl->index[k])]++;
+    idx[at] = pl->index[k];
+    val[at] = pl->value[k];
+  }
+  for (int32_t k = 0; k < L; ++k) {
+    superbas_list_place(pl, k, idx[k]);
+    pl->value[k] = val[k];
+  }
+  charge(clock_of(env), 4 * int64_t(L) + m);
+  zlvsys_free(a, &start);
+  zlvsys_free(a, &idx);
+  zlvsys_free(a, &val);
+  return 0;
+}
+
+int pmegiddo_batch_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *lower,
+                        const double *upper, MegScratch *sc) {
+  int st = pmegiddo_sort_primal_list(env, lp);
+  if (st != 0) return st;
+  DetClock *clock = clock_of(env);
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const int32_t m = d->rows, N = d->icols_art;
+  IndexValueList *pl = &s->plist;
+  const int32_t L = pl->count;
+  Allocator *a = alloc_of(env);
+  int32_t *order = load_alloc<int32_t>(a, std::max<int32_t>(1, L));
+  int32_t *stat = load_alloc<int32_t>(a, N);
+  int32_t *head = load_alloc<int32_t>(a, std::max<int32_t>(1, m));
+  int32_t *marks = load_alloc<int32_t>(a, std::max<int32_t>(1, m), true);
+  SparseVec unit{}, row{};
+  const bool ok = order != nullptr && stat != nullptr && head != nullptr && marks != nullptr &&
+                  sparse_vec_alloc(env, &unit, std::max<int32_t>(1, m)) == 0 &&
+                  sparse_vec_alloc(env, &row, std::max<int32_t>(1, m)) == 0;
+  auto release = [&]() {
+    zlvsys_free(a, &order);
+    zlvsys_free(a, &stat);
+    zlvsys_free(a, &head);
+    zlvsys_free(a, &marks);
+    sparse_vec_free(env, &unit);
+    sparse_vec_free(env, &row);
+  };
+  if (!ok) {
+    release();
+    return 1001;
+  }
+  const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
+  double I0 = 0.0, O0 = 0.0;
+  primal_values(lp, lower, upper, nullptr, &I0, &O0, clock);
+  const double TI = std::max(1e-10 * I0, eps), TO = std::max(1e-10 * std::fabs(O0), eps);
+  if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0) {
+    message_printf(env, env_results_channel(env),
+                   "   %6lld PMoves:  Infeasibility %15.8e  Objective %15.8e\n", (long long)(L - 1), I0, O0);
+    message_flush_channel(env_results_channel(env));
+  }
+  const int32_t *rstat = solution_colstat(s);
+  const int32_t *rhead = solution_head(s);
+  for (int32_t j = 0; j < N; ++j) stat[j] = rstat[j];
+  for (int32_t i = 0; i < m; ++i) head[i] = rhead[i];
+  for (int32_t k = 0; k < L; ++k) order[k] = pl->index[L - 1 - k];
+  double *xb = solution_basicval(s);
+  double *blo = basic_lower(s), *bup = basic_upper(s);
+  int64_t work = 0;
+  LuFactor *f = lp->factor;
+  for (int32_t k = 0; k < L; ++k) {
+    const int32_t P = order[k];
+    const int32_t at = superbas_list_find(pl, P);
+    if (at < 0) continue;
+    const double x = pl->value[at];
+    work += 7;
+    // a. rows touched by the exchanges of the pass.
+    bool touched = false;
+    if (P < d->wcols) {
+      const int64_t b = d->matbeg[P], e = b + d->matcnt[P];
+      for (int64_t t = b; t < e && !touched; ++t) touched = marks[d->matind[t]] != 0;
+      work += 2 * (e - b);
+    } else {
+      double cf = 0.0;
+      const int32_t r = megutil_unit_row(lp, P, &cf);
+      touched = r >= 0 && marks[r] != 0;
+    }
+    if (touched) continue;
+    // b. the column against the current factor; positions whose variable
+    // left in this pass would make it stale.
+    DenseIndexedVec *alpha = ftran_column(lp, P, clock);
+    bool stale = false;
+    for (int32_t e = 0; e < alpha->nnz && !stale; ++e) stale = stat[rhead[alpha->indices[e]]] != 1;
+    work += 3 * int64_t(alpha->nnz);
+    if (stale) continue;
+    // c. rates.
+    double h = P < d->wcols ? scost(lp, P) : 0.0, g = 0.0;
+    for (int32_t e = 0; e < alpha->nnz; ++e) {
+      const int32_t i = alpha->indices[e];
+      h -= alpha->values[i] * bcost[i];
+      g -= alpha->values[i] * sc->ind[i];
+    }
+    // d.-e. room in both directions.
+    double l = 0.0, u = 0.0;
+    move_bounds(lp, P, lower, upper, &l, &u);
+    double X = u - 1e-10 - x, W = x - 1e-10 - l;
+    int32_t Q = -1, R = -1;
+    for (int32_t e = 0; e < alpha->nnz; ++e) {
+      const int32_t i = alpha->indices[e];
+      const double ai = alpha->values[i];
+      if (std::fabs(ai) < 1e-8) continue;
+      const double v = xb[i];
+      if (v - X * ai < blo[i]) {
+        X = (v - blo[i]) / ai;
+        Q = i;
+      } else if (v - X * ai > bup[i]) {
+        X = (v - bup[i]) / ai;
+        Q = i;
+      }
+      if (v + W * ai < blo[i]) {
+        W = (v - blo[i]) / (-ai);
+        R = i;
+      } else if (v + W * ai > bup[i]) {
+        W = (v - bup[i]) / (-ai);
+        R = i;
+      }
+      work += 5;
+    }
+    // f. acceptable directions.
+    const bool up_ok = X * g < TI && X * h < TO && std::fabs(X) < 1e19;
+    const bool down_ok = -W * g < TI && -W * h < TO && std::fabs(W) < 1e19;
+    double t = 0.0;
+    int32_t block = -1;
+    if (up_ok) {
+      if (down_ok && W < X) {
+        t = -W;
+        block = R;
+      } else {
+        t = X;
+        block = Q;
+      }
+    } else if (down_ok) {
+      t = -W;
+      block = R;
+    } else {
+      continue;
+    }
+    // g. the step.
+    sparse_dvec_axpy_into(xb, alpha, clock, -t);
+    if (block < 0) {
+      const double nx = x + t;
+      stat[P] = (P >= d->wcols || nx - l < u - nx) ? 0 : 2;
+      s->lscalar[QUERY_CNT_CROSS_PPUSH] += 1;
+      superbas_list_remove(pl, P);
+      continue;
+    }
+    const int32_t r = block;
+    const int32_t kk = head[r];
+    const double vr = xb[r];
+    if (kk >= d->wcols) {
+      stat[kk] = 0;
+    } else {
+      stat[kk] = upper[kk] - vr <= vr - lower[kk] ? 2 : 0;
+    }
+    stat[P] = 1;
+    head[r] = P;
+    xb[r] = x + t;
+    sc->ind[r] = 0.0;
+    blo[r] = l;
+    bup[r] = u;
+    bcost[r] = P < d->wcols ? scost(lp, P) : 0.0;
+    s->lscalar[QUERY_CNT_CROSS_PEXCH] += 1;
+    superbas_list_remove(pl, P);
+    unit.count = 1;
+    unit.indices[0] = r;
+    unit.values[0] = 1.0;
+    lu_visit(f, [&]<class Rr, class I>() { solve_btran_sparse<Rr, I>(lu_as<Rr, I>(f), &row, &unit, clock); });
+    for (int32_t e = 0; e < row.count; ++e) marks[row.indices[e]] = 1;
+  }
+  charge(clock, work);
+  // 5. the copies back and one refactorisation.
+  int32_t *wstat = solution_colstat(s);
+  int32_t *whead = solution_head(s);
+  for (int32_t i = 0; i < m; ++i) whead[i] = head[i];
+  for (int32_t j = 0; j < d->icols; ++j) {
+    if (wstat[j] != stat[j]) {
+      wstat[j] = stat[j];
+      price_column_status_changed(lp, j);
+    }
+  }
+  for (int32_t j = d->icols; j < N; ++j) wstat[j] = stat[j];
+  release();
+  st = build_basis_position_map(env, lp);
+  if (st != 0) return st;
+  if (lp->rowwise != nullptr) price_rowcopy_invalidate(env, lp);
+  st = refresh_factor(env, lp, 1);
+  if (st == 9002) st = 0;
+  if (st != 0) return st;
+  const double *rhs = lp->primal != nullptr ? lp->primal->rhs : d->rhs;
+  st = pmegiddo_basic_values(env, lp, bcost, lower, upper, rhs, 0, sc->ind);
+  return st == 9002 ? 0 : st;
+}
+
+int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
+                        const double *lower, const double *upper, double *red,
+                        const double *cost, const int32_t *target, int32_t *interrupted,
+                        MegScratch *sc, MegRecompute recompute, void *ctx) {
+  DetClock *clock = clock_of(env);
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  ZLVCHNL *out = env_results_channel(env);
+  const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
+  LegacyCallbackFunc cb = nullptr;
+  void *handle = nullptr;
+  callback_getlpcallbackfunc(env, &cb, &handle);
+  TimerRecord timer{};
+  if (display)
+    zeit_timer_start(env, &timer);
+  else
+    zeit_timer_zero(&timer);
+  s->method = 1;
+  IndexValueList *pl = &s->plist;
+  int32_t N = pl->count;
+  if (N >= 1 && display) {
+    if (N == 1)
+      message_printf(env, out, "  Primal:  Fixing 1 variable.\n");
+    else
+      message_printf(env, out, "  Primal:  Fixing %lld variables.\n", (long long)N);
+    message_flush_channel(out);
+  }
+  int st = 0;
+  const int32_t p1054 = zlvparams_int_or(env, 1054, 2);
+  if (family == 1) {
+    if (p1054 >= 3 && N > 4000) {
+      while (true) {
+        const int64_t before = s->lscalar[QUERY_CNT_CROSS_PEXCH];
+        st = pmegiddo_batch_push(env, lp, bcost, lower, upper, sc);
+        if (st != 0) return st;
+        if (s->lscalar[QUERY_CNT_CROSS_PEXCH] - before < 2000 || pl->count <= 4000) break;
+      }
+      N = pl->count;
+    }
+    if (p1054 >= 2) {
+      st = pmegiddo_sort_primal_list(env, lp);
+      if (st != 0) return st;
+    }
+  }
+  PushCtx c{env, lp, family, bcost, lower, upper, sc, clock, 0};
+  int64_t pushed0 = s->lscalar[QUERY_CNT_CROSS_PPUSH], exch0 = s->lscalar[QUERY_CNT_CROSS_PEXCH];
+  (void)pushed0;
+  (void)exch0;
+  int32_t front = 0;  // entries set aside gather at the front
+  int32_t countdown = N - 1;
+  int32_t repairs_seen = 0;
+  int32_t last_logged = -1;
+  int32_t len_before = 0;
+  auto recompute_all = [&]() -> int {
+    int rs = 0;
+    if (family == 1) {
+      const double *rhs = lp->primal != nullptr ? lp->primal->rhs : d->rhs;
+      rs = pmegiddo_basic_values(env, lp, bcost, lower, upper, rhs, 1, sc->ind);
+    } else if (recompute != nullptr) {
+      rs = recompute(env, lp, ctx);
+    }
+    if (rs == 9002) rs = 0;
+    if (rs != 0) return rs;
+    megutil_reduced_costs(lp, red, clock);
+    // The list may have changed: go on with its last entry, the countdown
+    // corrected by the change of its length.
+    const int32_t len = pl->count;
+    countdown += len - len_before;
+    front = std::min(front, len);
+    return 0;
+  };
+  const int32_t *stat = solution_colstat(s);
+  while (countdown >= 0 && pl->count > front) {
+    const int32_t last = pl->count - 1;
+    const int32_t j = pl->index[last];
+    const double x = pl->value[last];
+    auto set_aside = [&]() {
+      superbas_list_swap(pl, last, front);
+      front += 1;
+    };
+    charge(clock, 5);
+    if (j < d->cols && mark(lp, j) == 32) {
+      set_aside();
+      countdown -= 1;
+      continue;
+    }
+    len_before = pl->count;
+    (void)stat;
+    DenseIndexedVec *alpha = ftran_column(lp, j, clock);
+    lp->simplex->index[0] = j;
+    // c. rates of the sum of infeasibilities and of the objective.
+    double g = 0.0, h = family == 1 ? (j < d->wcols ? scost(lp, j) : 0.0) : red[j];
+    for (int32_t e = 0; e < alpha->nnz; ++e) {
+      const int32_t i = alpha->indices[e];
+      g -= alpha->values[i] * sc->ind[i];
+      if (family == 1) h -= alpha->values[i] * bcost[i];
+    }
+    charge(clock, 5 * int64_t(alpha->nnz));
+    double l = 0.0, u = 0.0;
+    move_bounds(lp, j, lower, upper, &l, &u);
+    int dir = 'D';
+    bool reversible = false;
+    Move mv;
+    int rs = 0;
+    bool decided = false;
+    if (std::fabs(g) < eps && std::fabs(h) < eps) {
+      reversible = true;
+      if (j < d->wcols) {
+        if (l <= -kInf && u >= kInf)
+          dir = x < 0.0 ? 'I' : 'D';
+        else
+          dir = x - l < u - x ? 'D' : 'I';
+      } else {
+        dir = 'D';
+      }
+    } else {
+      const double dj = red[j];
+      double G = kNone;
+      if (dj > 1e-5) {
+        if (j >= d->wcols)
+          G = x;
+        else if (x - l < u - x)
+          G = x - l;
+      } else if (dj < -1e-5 && j < d->wcols && u - x < x - l) {
+        G = u - x;
+      }
+      if (std::fabs(g) < eps) g = 0.0;
+      dir = h / 1000.0 + g < 0.0 ? 'I' : 'D';
+      const int other = h / 1e10 + g < 0.0 ? 'I' : 'D';
+      if (other != dir) {
+        if (dj > 1e-5 && G < 1e-4) {
+          dir = 'D';
+        } else if (dj < -1e-5 && G < 1e-4) {
+          dir = 'I';
+        } else {
+          Move ti, td;
+          const int ri = try_direction(c, j, x, 'I', alpha, ti, 1);
+          const int rd = try_direction(c, j, x, 'D', alpha, td, 1);
+          if (ri != 0)
+            dir = 'D';
+          else if (rd != 0)
+            dir = 'I';
+          else
+            dir = std::fabs(ti.step) < std::fabs(td.step) ? 'I' : 'D';
+        }
+      }
+    }
+    if (!decided) {
+      rs = try_direction(c, j, x, dir, alpha, mv, 0);
+      if (rs == kNoMove && reversible) {
+        lp->simplex->index[1] = -1;
+        rs = try_direction(c, j, x, dir == 'I' ? 'D' : 'I', alpha, mv, 0);
+      }
+    }
+    if (stop_code(rs)) return rs;
+    const int32_t repairs = lp->primal != nullptr ? lp->primal->repaired : 0;
+    if (rs == 0) {
+      s->lscalar[mv.leave < 0 ? QUERY_CNT_CROSS_PPUSH : QUERY_CNT_CROSS_PEXCH] += 1;
+      len_before = pl->count;
+      if (repairs != repairs_seen) {
+        repairs_seen = repairs;
+        st = recompute_all();
+        if (st != 0) return st;
+      }
+    } else {
+      set_aside();
+      if (rs != kNoMove) {
+        if (repairs == repairs_seen) return rs;
+        repairs_seen = repairs;
+        st = recompute_all();
+        if (st != 0) return st;
+      } else if (repairs != repairs_seen) {
+        repairs_seen = repairs;
+        st = recompute_all();
+        if (st != 0) return st;
+      }
+    }
+    // k.-l. callback every 100 tried entries, termination.
+    const int32_t tried = N - 1 - countdown;
+    int answer = 0;
+    if (cb != nullptr && tried % 100 == 0) answer = call_lp_callback(env, lp, cb, handle, 4);
+    const int term = answer != 0 ? 0 : callback_check_termination(env);
+    if (answer != 0 || term != 0) {
+      if (lp->factor != nullptr && lp->factor->updates > 0 && lp->primal != nullptr) {
+        st = primopt_refactor(env, lp);
+        if (st != 0) return st;
+      }
+      if (answer != 0) {
+        lp->solstat = 13;
+      } else {
+        if (term >= 1000) return term;
+        lp->solstat = term;
+      }
+      *interrupted = 1;
+      break;
+    }
+    // m. log.
+    if (display) {
+      const bool line = countdown == 0 || countdown == N - 1 || c.refactors != last_logged;
+      if (line) {
+        last_logged = c.refactors;
+        double inf = 0.0, obj = 0.0;
+        primal_values(lp, lower, upper, family == 1 ? nullptr : cost, &inf, &obj, nullptr);
+        message_printf(env, out, "   %6lld PMoves:  Infeasibility %15.8e  Objective %15.8e\n",
+                       (long long)countdown, inf, obj);
+        message_flush_channel(out);
+      }
+      if (zeit_ticks_interval_passed(env, &timer, 10000.0))
+        zeit_print_elapsed(env, out, "   Elapsed crossover time = ", &timer, countdown, "PMoves");
+    }
+    countdown -= 1;
+  }
+  // 5. entries left and the summary.
+  if (family == 2 && target != nullptr) {
+    int32_t *wstat = solution_colstat(s);
+    for (int32_t e = 0; e < pl->count; ++e) {
+      const int32_t j = pl->index[e];
+      if (wstat[j] != target[j]) {
+        wstat[j] = target[j];
+        price_column_status_changed(lp, j);
+      }
+    }
+  }
+  if (display) {
+    const int64_t np = s->lscalar[QUERY_CNT_CROSS_PPUSH], ne = s->lscalar[QUERY_CNT_CROSS_PEXCH];
+    if (np == 0 && ne == 0)
+      message_printf(env, out, "  Primal:  Fixed no variables.\n");
+    else
+      message_printf(env, out, "  Primal:  Pushed %lld, exchanged %lld.\n", (long long)np, (long long)ne);
+    message_flush_channel(out);
+  }
+  if (*interrupted == 1) megutil_store_primal_solution(lp, clock);
+  return st;
+}
+
+// ---- Dual push ---------------------------------------------------------------------
+
+namespace {
+
+// Direction, leaving status and the distance of the basic value from the
+// bound it leaves at, for position p with reduced cost delta.
+struct DualEntry {
+  int dir;
+  int32_t leave;
+  double infeas;
+};
+
+DualEntry dual_entry(const ZLVLP *lp, int32_t family, const int32_t *target, int32_t p,
+                     double delta) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const double x = solution_basicval(s)[p];
+  const int32_t k = solution_head(s)[p];
+  DualEntry e{};
+  if (delta < 0.0) {
+    e = {'I', k < d->icols ? 2 : 0, basic_upper(s)[p] - x};
+  } else {
+    e = {'D', 0, x - basic_lower(s)[p]};
+  }
+  // A structural or range column leaves at the bound the primal crossover
+  // chose for it, or at the one its value is nearer to.
+  if (k < d->wcols) {
+    int32_t t = family == 1 && target != nullptr ? target[k] : -1;
+    if (t != 0 && t != 2) {
+      const double l = d->lb[k], u = d->ub[k];
+      t = (u >= kInf || (l > -kInf && x - l <= u - x)) ? 0 : 2;
+      if (family == 2) t = delta < 0.0 ? 2 : 0;
+      if (t == 2 && u >= kInf) t = 0;
+      if (t == 0 && l <= -kInf && u < kInf) t = 2;
+    }
+    e.leave = t;
+  } else if (k < d->icols) {
+    e.leave = 0;
+  }
+  return e;
+}
+
+// Duals and reduced costs of the current basis after a dual value was
+// dropped; in dual phase 1 the boxes follow.
+void refresh_duals(ZLVLP *lp, DetClock *clock) {
+  SolutionRecord *s = lp->solution;
+  DualSimplexWork *w = lp->dual;
+  doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
+  if (w != nullptr && w->phase == 1) {
+    const int32_t N = lp->lpdata->icols_art;
+    for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
+    dualopt_recompute_basic(lp, clock);
+  }
+}
+
+}  // namespace
+
+int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *target,
+                      int32_t *interrupted) {
+  DetClock *clock = clock_of(env);
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  DualSimplexWork *w = lp->dual;
+  if (w == nullptr || w->ratio == nullptr || lp->factor == nullptr) return 1009;
+  ZLVCHNL *out = env_results_channel(env);
+  const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  LegacyCallbackFunc cb = nullptr;
+  void *handle = nullptr;
+  callback_getlpcallbackfunc(env, &cb, &handle);
+  TimerRecord timer{};
+  if (display)
+    zeit_timer_start(env, &timer);
+  else
+    zeit_timer_zero(&timer);
+  s->method = 2;
+  IndexValueList *dl = &s->dlist;
+  int32_t N = dl->count;
+  if (N >= 1 && display) {
+    if (N == 1)
+      message_printf(env, out, "  Dual:  Fixing 1 variable.\n");
+    else
+      message_printf(env, out, "  Dual:  Fixing %lld variables.\n", (long long)N);
+    message_flush_channel(out);
+  }
+  // No cost shifts and no long steps meanwhile.
+  const int64_t saved_limit = w->perturb.shift_limit;
+  w->perturb.shift_limit = 0;
+  RatioTest *rec = w->ratio;
+  ratio_setup_dual(env, rec, lp);
+  rec->relaxed = 1;
+  rec->tol = family == 1 ? 1e-6 : w->tol_dual;
+  rec->pivot_tol = 1e-8;
+  const int32_t saved_longstep = rec->longstep;
+  rec->longstep = 0;
+  if (!s->basic_costs_set) doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
+  doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
+  int st = 0;
+  int32_t front = 0;
+  int32_t countdown = N - 1;
+  int32_t last_updates = -1;
+  while (countdown >= 0 && dl->count > front) {
+    const int32_t last = dl->count - 1;
+    const int32_t p = dl->index[last];
+    const double delta = dl->value[last];
+    if (p < 0 || p >= d->rows) {
+      st = 1003;
+      break;
+    }
+    const DualEntry e = dual_entry(lp, family, target, p, delta);
+    double step = 0.0;
+    int rs = 0;
+    {
+      KeepIterations keep(s);
+      rs = sbclean_dual_pivot(env, lp, p, e.dir, std::fabs(delta), e.infeas, 1e-8, -1e75, e.leave, &step);
+    }
+    if (stop_code(rs)) {
+      st = rs;
+      break;
+    }
+    if (rs == 0) {
+      const bool pushed = rec->chosen < 0;
+      s->lscalar[pushed ? QUERY_CNT_CROSS_DPUSH : QUERY_CNT_CROSS_DEXCH] += 1;
+      if (pushed || lp->factor->updates == 0) refresh_duals(lp, clock);
+    } else {
+      if (rs != kNoMove && rs != 2) {
+        st = rs;
+        break;
+      }
+      superbas_list_swap(dl, last, front);
+      front += 1;
+    }
+    const int32_t tried = N - 1 - countdown;
+    int answer = 0;
+    if (cb != nullptr && tried % 100 == 0) answer = call_lp_callback(env, lp, cb, handle, 5);
+    const int term = answer != 0 ? 0 : callback_check_termination(env);
+    if (answer != 0 || term != 0) {
+      if (lp->factor->updates > 0) {
+        st = dualopt_refactor(env, lp);
+        if (st != 0) break;
+      }
+      if (answer != 0) {
+        lp->solstat = 13;
+      } else if (term >= 1000) {
+        st = term;
+        break;
+      } else {
+        lp->solstat = term;
+      }
+      *interrupted = 1;
+      break;
+    }
+    if (display) {
+      const bool line = countdown == 0 || countdown == N - 1 ||
+                        (lp->factor->updates == 0 && last_updates != 0);
+      last_updates = lp->factor->updates;
+      if (line) {
+        const double inf = doptutil_phase_objective(lp, 1, 1, detmt_dummy_clock());
+        const double obj = doptutil_phase_objective(lp, 1, 2, detmt_dummy_clock());
+        message_printf(env, out, "   %6lld DMoves:  Infeasibility %15.8e  Objective %15.8e\n",
+                       (long long)countdown, inf, obj);
+        message_flush_channel(out);
+      }
+      if (zeit_ticks_interval_passed(env, &timer, 10000.0))
+        zeit_print_elapsed(env, out, "   Elapsed crossover time = ", &timer, countdown, "DMoves");
+    }
+    countdown -= 1;
+  }
+  w->perturb.shift_limit = saved_limit;
+  rec->relaxed = 0;
+  rec->longstep = saved_longstep;
+  if (stop_code(st)) return st;
+  if (display) {
+    const int64_t np = s->lscalar[QUERY_CNT_CROSS_DPUSH], ne = s->lscalar[QUERY_CNT_CROSS_DEXCH];
+    if (np == 0 && ne == 0)
+      message_printf(env, out, "  Dual:  Fixed no variables.\n");
+    else
+      message_printf(env, out, "  Dual:  Pushed %lld, exchanged %lld.\n", (long long)np, (long long)ne);
+    message_flush_channel(out);
+  }
+  if (family == 1 && *interrupted == 1) megutil_store_dual_solution(lp, clock);
+  return st;
+}
+
+// ---- The driver -------------------------------------------------------------------------
+
+int pmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
+  if (lp == nullptr || lp->lpdata == nullptr || lp->solution == nullptr || lp->simplex == nullptr ||
+      lp->primal == nullptr || lp->basis == nullptr || interrupted == nullptr)
+    return 1009;
+  DetClock *clock = clock_of(env);
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  SimplexWork *sw = lp->simplex;
+  PrimalSimplexWork *w = lp->primal;
+  ZLVCHNL *out = env_results_channel(env);
+  const int32_t method = s->method;
+  const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  if (display) message_printf(env, out, "\nPrimal crossover.\n");
+  const double floor = zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ? 0.9 : 0.1;
+  if (sw->markowitz < floor) sw->markowitz = floor;
+  Allocator *a = alloc_of(env);
+  const int32_t m = d->rows, N = d->icols_art;
+  double *red = load_alloc<double>(a, std::max<int32_t>(1, N));
+  double *bcost = load_alloc<double>(a, std::max<int32_t>(1, m));
+  MegScratch sc;
+  int st = 0;
+  if (red == nullptr || bcost == nullptr || megscratch_alloc(env, &sc, m) != 0) {
+    message_printf(env, env_warning_channel(env), "Not enough memory for standard crossover.\n");
+  } else {
+    megutil_reduced_costs(lp, red, clock);
+    st = pmegiddo_basic_values(env, lp, bcost, w->lower, w->upper, w->rhs, 0, sc.ind);
+    if (st == 9002) st = 0;
+    if (st == 0)
+      st = megiddo_primal_push(env, lp, 1, bcost, w->lower, w->upper, red, nullptr, nullptr,
+                               interrupted, &sc, nullptr, nullptr);
+    if (st == 0 && lp->solstat == 0 && lp->factor != nullptr && lp->factor->updates > 0)
+      st = primopt_refactor(env, lp);
+  }
+  zlvsys_free(a, &red);
+  zlvsys_free(a, &bcost);
+  megscratch_free(env, &sc);
+  superbas_list_clear(&s->dlist, clock);
+  s->dlist.removals = 0;
+  message_flush_channel(out);
+  if (*interrupted == 1 && lp->factor != nullptr)
+    lu_visit(lp->factor, [&]<class R, class I>() { lu_discard<R, I>(env, lp); });
+  s->method = method;
+  return st;
+}

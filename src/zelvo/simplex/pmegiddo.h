@@ -1,0 +1,71 @@
+// The primal crossover: from the basis and superbasic lists the primal
+// simplex driver builds out of stored primal and dual values (an interior
+// point) to a basis from which the primal simplex finishes. It pushes every
+// primal superbasic column to a bound or into the basis, gives every basic
+// variable a target status, and drives the reduced costs of the chosen
+// dual superbasic positions to zero by dual moves.
+//
+// The primal push is shared with the dual crossover (dmegiddo.h), which
+// runs it with the reduced costs as objective rates and gives the entries
+// it cannot move their target statuses.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+// Arrays of one push pass: candidate rows, ratios, magnitudes and ties of
+// the ratio tests (room for m each) and the infeasibility indicator of each
+// basis position.
+struct MegScratch {
+  int32_t *rows = nullptr;
+  double *ratios = nullptr;
+  double *mags = nullptr;
+  int32_t *ties = nullptr;
+  double *ind = nullptr;
+  int32_t room = 0;
+};
+int megscratch_alloc(ZLVENV *env, MegScratch *sc, int32_t m);
+void megscratch_free(ZLVENV *env, MegScratch *sc);
+
+// The primal crossover. *interrupted becomes 1 when a termination request
+// or the LP callback stopped a push pass (the problem's status is then
+// set). 0 or an error code.
+int pmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted);
+
+// Refreshes the factorisation when needed and computes the basic values
+// from the right-hand side minus the nonbasic and superbasic columns, the
+// bounds and indicators of every position (ind may be null) and, when
+// bcost is given, the basic costs (objective times sense, 0 for logical
+// columns). 0, 9002 after a repaired factorisation, or a code.
+int pmegiddo_basic_values(ZLVENV *env, ZLVLP *lp, double *bcost, const double *lower,
+                          const double *upper, const double *rhs, int32_t refactor, double *ind);
+
+// Stable sort of the primal superbasic list by column length, longest
+// first (nothing for fewer than 100 rows). 0 or 1001.
+int pmegiddo_sort_primal_list(ZLVENV *env, ZLVLP *lp);
+
+// Many pushes on one factorisation for a long primal superbasic list:
+// only moves whose column cannot have been changed by the exchanges of the
+// pass are made; one refactorisation at the end. 0, 1001 or a code of the
+// refactorisation.
+int pmegiddo_batch_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *lower,
+                        const double *upper, MegScratch *sc);
+
+// Recomputation the dual crossover's primal push asks for after a
+// singularity repair (basic values and a fresh superbasic choice).
+using MegRecompute = int (*)(ZLVENV *env, ZLVLP *lp, void *ctx);
+
+// The primal push pass. family 1: objective rates from the basic costs
+// bcost (kept up to date by the exchanges); family 2: from the reduced
+// costs red, entries left at the end take their status from target.
+// red holds a reduced cost per working column. 0 or a code.
+int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
+                        const double *lower, const double *upper, double *red,
+                        const double *cost, const int32_t *target, int32_t *interrupted,
+                        MegScratch *sc, MegRecompute recompute, void *ctx);
+
+// The dual push pass over the dual superbasic list. family 1 (primal
+// crossover): the leaving variable takes its target status; family 2
+// (dual crossover): 2 for a negative reduced cost, else 0. 0 or a code.
+int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *target,
+                      int32_t *interrupted);
