@@ -145,6 +145,27 @@ TEST_F(ModelAssist, InactiveBelowTwoAndWithoutHandler) {
   EXPECT_EQ(zlvmodelasst_is_active(env), 1);
 }
 
+TEST_F(ModelAssist, TwoObjectivesUseTheMultiObjectiveCodes) {
+  ModelSpec s = row_model({1.0, 1.0});
+  s.obj = {1e-7, 1e21};
+  lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 2), 0);
+  const int ind[2] = {0, 1};
+  const double val[2] = {1e-14, 2.0};
+  ASSERT_EQ(ZLVmultiobjsetobj(handle, lp, 1, 2, ind, val, 0, 1, 0, 0, 0, nullptr), 0);
+  Recorder r;
+  callback_setmodelasstfunc(env, Recorder::handle, &r);
+  EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+  // Objective 0 too: tolerance, then large; objective 1: small and tolerance.
+  const std::vector<int32_t> want = {1060, 1058, 1059, 1060};
+  EXPECT_EQ(r.codes(), want);
+  ASSERT_EQ(r.found.size(), 4u);
+  EXPECT_EQ(r.found[2].data[1], 1.0);  // b is the objective index
+  EXPECT_EQ(r.found[2].data[2], 0.0);  // c the column
+}
+
 TEST_F(ModelAssist, ValueClassification) {
   // Bounds: exactly +-1e20 on the infinite side are silent, on the other
   // side large.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zelvo/analysis/quality.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
@@ -70,12 +71,23 @@ int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
     return zlvcheck_classify_value(env, a, b, c, large, small, v, tol, kLarge, kSmall, tol_code,
                                    nullptr);
   };
-  // A problem in this build has one objective: the multi-objective data of
-  // later builds would be examined objective by objective (1058-1060).
   if (n > 0) {
-    if ((s = query_getobj(env, lp, x, 0, n - 1)) != 0) return s;
-    for (int32_t j = 0; j < n; ++j)
-      if ((s = classify(-1, -1, j, 1001, 1002, x[j], epopt, 1044)) != 0) return s;
+    // With two or more objectives each is examined in turn, objective 0
+    // included, under the multi-objective codes.
+    const int32_t objectives = zlvmultiobj_count(env, lp);
+    if (objectives >= 2) {
+      for (int32_t k = 0; k < objectives; ++k) {
+        if ((s = zlvmultiobj_getobj(env, lp, "ZLVmultiobjgetobj", k, x, 0, n - 1, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr)) != 0)
+          return s;
+        for (int32_t j = 0; j < n; ++j)
+          if ((s = classify(-1, k, j, 1058, 1059, x[j], epopt, 1060)) != 0) return s;
+      }
+    } else {
+      if ((s = query_getobj(env, lp, x, 0, n - 1)) != 0) return s;
+      for (int32_t j = 0; j < n; ++j)
+        if ((s = classify(-1, -1, j, 1001, 1002, x[j], epopt, 1044)) != 0) return s;
+    }
     if ((s = query_getlb(env, lp, x, 0, n - 1)) != 0) return s;
     for (int32_t j = 0; j < n; ++j)
       if ((s = classify(-1, -1, j, 1003, 1004, x[j], 0.0, -1)) != 0) return s;
@@ -137,8 +149,8 @@ int zlvcheck_condition_numbers(ZLVENV *env, ZLVLP *lp) {
 int zlvcheck_optimality_tolerance(ZLVENV *env, ZLVLP *lp) {
   CheckFrame frame(env);
   const double g = dbl_param(env, 2009), ga = dbl_param(env, 2008);
-  // A problem of this build is never multi-objective.
-  if (!ouris_is_mip(lp) || lp->solstat != 102 || !zlvparams_is_default_dbl(env, 2009, g) ||
+  if (!ouris_is_mip(lp) || lp->solstat != 102 || zlvmultiobj_is_multiobj(lp) ||
+      !zlvparams_is_default_dbl(env, 2009, g) ||
       !zlvparams_is_default_dbl(env, 2008, ga))
     return 0;
   double z = 0.0, b = 0.0;
