@@ -378,5 +378,8 @@ int constraints_ind_fix_rows(ZLVENV *env, ZLVLP *src, ZLVLP *dst, const double *
     s = uchange_addrows(env, dst, 0, 1, c.nz, &rhs, &sense, &beg, c.ind, c.val, nullptr,
                         nullptr);
   }
+  // Rows that did not fit wait in the change cache; the extended problem is
+  // handed on complete.
+  if (s == 0 && n > 0) s = cache_sync_lp(env, dst);
   return s;
 }
