@@ -538,7 +538,7 @@ TEST_F(Query, OffsetProtectedColumnsAndWeights) {
                       0, &surplus),
             1200);
   char buf[8];
-  EXPECT_EQ(ZLVgetpwlname(env, lp, buf, 8, &surplus, 0), 1200);
+  EXPECT_EQ(ZLVgetpwlname(env, lp, buf, 8, &surplus, 0), 1219);  // no names exist
 }
 
 // Basis statuses with x0, x1 and the slack of r1 basic, and dual norms

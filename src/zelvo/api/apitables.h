@@ -1689,6 +1689,12 @@ struct ApiTableSet {
 extern const ApiTableSet api_normal_set;
 
 // Default bodies of the filled slots.
+int api_Eaddabs(ZLVCENVptr, ZLVLPptr, int, int, const char *);
+int api_Eaddmaxexpr(ZLVCENVptr, ZLVLPptr, int, double, int, ZLVNNZ, const ZLVNNZ *, const int *, const double *, const char *);
+int apiL_Eaddmaxexpr(ZLVCENVptr, ZLVLPptr, int, double, int, ZLVLNNZ, const ZLVLNNZ *, const int *, const double *, const char *);
+int api_Eaddminexpr(ZLVCENVptr, ZLVLPptr, int, double, int, ZLVNNZ, const ZLVNNZ *, const int *, const double *, const char *);
+int apiL_Eaddminexpr(ZLVCENVptr, ZLVLPptr, int, double, int, ZLVLNNZ, const ZLVLNNZ *, const int *, const double *, const char *);
+int api_Eaddpwl(ZLVCENVptr, ZLVLPptr, int, int, const double *, int, const double *, double, double, int, const char *);
 int api_EcacheNewCols(ZLVCENVptr, ZLVLPptr, int, const double *, const double *, const double *, const char *, char **);
 int apiS_EcacheNewCols(ZLVCENVptr, ZLVLPptr, int, const double *, const double *, const double *, const char *, const char *const *);
 int api_EcacheNewNZsByNZ(ZLVCENVptr, ZLVLPptr, ZLVNNZ, const int *, const int *, const double *);
@@ -1698,11 +1704,13 @@ int apiS_EcacheNewRows(ZLVCENVptr, ZLVLPptr, int, const double *, const char *, 
 int api_Ecangetbase(ZLVCENVptr, ZLVCLPptr);
 int api_Echgsosname(ZLVCENVptr, ZLVLPptr, int, const int *, char **);
 int apiS_Echgsosname(ZLVCENVptr, ZLVLPptr, int, const int *, const char *const *);
+int api_Edelgconstrs(ZLVCENVptr, ZLVLPptr, int, int, int);
 int api_Eencodedstrparam(ZLVCENVptr, int, int *);
 int api_Efixparam(ZLVCENVptr, int);
 void *api_EgetCache(ZLVENVptr, ZLVLPptr);
 int api_Egetmaxthreads(ZLVCENVptr);
 int api_Egetnulbytes(ZLVCENVptr, int *);
+int api_Egetnumgconstrs(ZLVCENVptr, ZLVCLPptr, int);
 int api_Egetnumprios(ZLVCENVptr, ZLVCLPptr);
 ZLVNNZ api_Egetnumrownz(ZLVCENVptr, ZLVCLPptr, const int *);
 ZLVLNNZ apiL_Egetnumrownz(ZLVCENVptr, ZLVCLPptr, const int *);
@@ -1721,6 +1729,7 @@ int api_addcols(ZLVCENVptr, ZLVLPptr, int, ZLVNNZ, const double *, const ZLVNNZ 
 int apiS_addcols(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const double *, const ZLVSNNZ *, const int *, const double *, const double *, const double *, const char *const *);
 int apiL_addcols(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const double *, const ZLVLNNZ *, const int *, const double *, const double *, const double *, const char *const *);
 int api_addfuncdest(ZLVCENVptr, ZLVCHANNELptr, void *, ZLVmsgfunction);
+int api_addpwl(ZLVCENVptr, ZLVLPptr, int, int, double, double, int, const double *, const double *, const char *);
 int api_addrows(ZLVCENVptr, ZLVLPptr, int, int, ZLVNNZ, const double *, const char *, const ZLVNNZ *, const int *, const double *, char **, char **);
 int apiS_addrows(ZLVCENVptr, ZLVLPptr, int, int, ZLVSNNZ, const double *, const char *, const ZLVSNNZ *, const int *, const double *, const char *const *, const char *const *);
 int apiL_addrows(ZLVCENVptr, ZLVLPptr, int, int, ZLVLNNZ, const double *, const char *, const ZLVLNNZ *, const int *, const double *, const char *const *, const char *const *);
@@ -1774,8 +1783,10 @@ int api_delfuncdest(ZLVCENVptr, ZLVCHANNELptr, void *, ZLVmsgfunction);
 int api_dellongannotation(ZLVCENVptr, ZLVLPptr, int);
 int api_dellongannotations(ZLVCENVptr, ZLVLPptr, int, int);
 int api_delnames(ZLVCENVptr, ZLVLPptr);
+int api_delpwl(ZLVCENVptr, ZLVLPptr, int, int);
 int api_delrows(ZLVCENVptr, ZLVLPptr, int, int);
 int api_delsetcols(ZLVCENVptr, ZLVLPptr, int *);
+int api_delsetpwl(ZLVCENVptr, ZLVLPptr, int *);
 int api_delsetrows(ZLVCENVptr, ZLVLPptr, int *);
 int api_disconnectchannel(ZLVCENVptr, ZLVCHANNELptr);
 int api_djfrompi(ZLVCENVptr, ZLVCLPptr, const double *, double *);

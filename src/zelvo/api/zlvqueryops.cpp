@@ -12,6 +12,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -285,10 +286,11 @@ int api_getnumpwl(ZLVCENVptr env, ZLVCLPptr lp) {
   ZLVLP *p = nullptr;
   int s = enter_exists(f, lp, &p, true);
   if (s == 0) s = cache_sync_lp(f.env(), p);
-  if (s != 0) f.finish(s);
-  // Piecewise-linear constraints are general constraints, which this model
-  // does not hold yet: none.
-  return 0;
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  return constraints_numpwl(f.env(), p);
 }
 
 int api_getnumobjs(ZLVCENVptr env, ZLVCLPptr lp) {
@@ -512,27 +514,34 @@ int apiS_getprobname(ZLVCENVptr env, ZLVCLPptr lp, char *buffer, ZLVSSIZE space,
                           surplus);
 }
 
-// Piecewise-linear constraints are not held by this model: every index is
-// out of range.
-static int getpwlname64(ApiFrame &f, ZLVCLPptr lp) {
+static int getpwlname64(ApiFrame &f, ZLVCLPptr lp, char *buffer, int64_t space,
+                        int64_t *surplus, int index) {
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
-  if (s == 0) s = 1200;
+  if (s == 0 && surplus == nullptr) s = 1004;
+  if (s == 0 && space > 0 && buffer == nullptr) s = 1004;
+  if (s == 0) s = constraints_getpwlname(f.env(), p, buffer, space, surplus, index);
   return s;
 }
 
-int api_getpwlname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSIZE space, ZLVSIZE *surplus,
-                   int) {
+int api_getpwlname(ZLVCENVptr env, ZLVCLPptr lp, char *buffer, ZLVSIZE space, ZLVSIZE *surplus,
+                   int index) {
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVgetpwlname");
-  return f.finish(getpwlname64(f, lp), space == 0);
+  int64_t sur = 0;
+  int s = getpwlname64(f, lp, buffer, space, surplus != nullptr ? &sur : nullptr, index);
+  if (surplus != nullptr && (s == 0 || s == 1207) && f.narrow(sur, surplus) != 0 && s == 0) s = 1810;
+  return f.finish(s, space == 0);
 }
-int apiS_getpwlname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSSIZE space, ZLVSSIZE *surplus,
-                    int) {
+int apiS_getpwlname(ZLVCENVptr env, ZLVCLPptr lp, char *buffer, ZLVSSIZE space,
+                    ZLVSSIZE *surplus, int index) {
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVSgetpwlname");
-  return f.finish(getpwlname64(f, lp), space == 0);
+  int64_t sur = 0;
+  int s = getpwlname64(f, lp, buffer, space, surplus != nullptr ? &sur : nullptr, index);
+  if (surplus != nullptr && (s == 0 || s == 1207)) *surplus = sur;
+  return f.finish(s, space == 0);
 }
 
 int api_getcolindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *index) {
@@ -550,11 +559,17 @@ int api_getpwlindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *index) 
   if (s == 0) s = ouris_require_mip(p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
-  if (s == 0 && f.in_string(name) == nullptr) s = f.status() != 0 ? f.status() : 1001;
-  // No piecewise-linear constraint exists, so no name is found.
+  const char *inner = s == 0 ? f.in_string(name) : nullptr;
+  if (s == 0 && inner == nullptr) s = f.status() != 0 ? f.status() : 1001;
   if (s == 0) {
-    f.finish(0);
-    return 1210;
+    int32_t i = -1;
+    s = constraints_getpwlindex(f.env(), p, inner, &i);
+    *index = i;
+    // A missing name is an answer, not a failure to report.
+    if (s == 1210) {
+      f.finish(0);
+      return 1210;
+    }
   }
   return f.finish(s);
 }
@@ -580,16 +595,19 @@ int api_getprotected(ZLVCENVptr env, ZLVCLPptr lp, int *count, int *indices, int
   return f.finish(s, space == 0);
 }
 
-int api_getpwl(ZLVCENVptr env, ZLVCLPptr lp, int, int *, int *, double *, double *, int *,
-               double *, double *, int space, int *surplus) {
+int api_getpwl(ZLVCENVptr env, ZLVCLPptr lp, int index, int *y, int *x, double *preslope,
+               double *postslope, int *count, double *xs, double *ys, int space, int *surplus) {
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVgetpwl");
   ZLVLP *p = nullptr;
   int s = enter_exists(f, lp, &p, false);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && surplus == nullptr) s = 1004;
-  // No piecewise-linear constraint exists: every index is out of range.
-  if (s == 0) s = 1200;
+  if (s == 0 && space > 0 && (xs == nullptr || ys == nullptr)) s = 1004;
+  if (s == 0 && (index < 0 || index >= constraints_numpwl(f.env(), p))) s = 1200;
+  if (s == 0)
+    s = constraints_getpwl(f.env(), p, index, y, x, preslope, postslope, count, xs, ys, space,
+                           surplus);
   return f.finish(s, space == 0);
 }
 

@@ -229,6 +229,9 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
                        const int64_t options[2]);
 int mipbblin_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **result);
 void mipbblin_free_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **copy);
+// ZLV_PARAM_PREIND as the kinds' linearise entries see it: the per-call
+// value of a running linearisation on this thread, else the environment's.
+int32_t mipbblin_param_preind(ZLVENV *env);
 int mipbblin_list_append(ZLVENV *env, ZLVLP *lp, const ReformulationOps *ops, void *data);
 int mipbblin_reform_extend(ZLVENV *env, ZLVLP *lp, double *point);
 

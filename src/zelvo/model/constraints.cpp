@@ -4,10 +4,14 @@
 #include "zelvo/model/constraints.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -200,6 +204,149 @@ int mm_add(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t y, int32_t nops, int64_
   return s;
 }
 
+
+// One row a·x (sense) rhs through the block's row addition.
+int add_row(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind, const double *val, char sense,
+            double rhs) {
+  const int64_t beg[1] = {0};
+  return mipbblin_addrows(env, lp, 1, n, &rhs, &sense, beg, ind, val, nullptr);
+}
+
+// Row of an operand with y appended at coefficient -1: e(x) - y (sense) 0.
+int operand_row(ZLVENV *env, ZLVLP *lp, const GcLinExpr &e, int32_t y, char sense,
+                std::vector<int32_t> &ind, std::vector<double> &val) {
+  ind.assign(e.indices, e.indices + e.count);
+  val.assign(e.values, e.values + e.count);
+  ind.push_back(y);
+  val.push_back(-1.0);
+  return add_row(env, lp, int32_t(ind.size()), ind.data(), val.data(), sense, 0.0);
+}
+
+int operand_indicator(ZLVENV *env, ZLVLP *lp, int32_t z, const std::vector<int32_t> &ind,
+                      const std::vector<double> &val, char sense) {
+  return constraints_add_indicator(env, lp, z, 0, int32_t(ind.size()), sense, 0.0, 0.0,
+                                   ind.data(), val.data(), 1, nullptr);
+}
+
+// dir 1 min, -1 max.
+int mm_linearise(ZLVENV *env, ZLVLP *lp, void *record, double dir) {
+  auto *r = static_cast<GcMinMaxRecord *>(record);
+  if (!has_resultant(r)) return 0;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  const int32_t y = r->resultant.indices[0];
+  const int32_t n = query_numcols(env, lp);
+  const LpData *d = lp->lpdata;
+  DetClock *clock = detmt_env_clock(env);
+  const double c = r->constant;
+  const bool has_const = dir > 0 ? c < 1e20 : c > -1e20;
+  const int32_t preind = mipbblin_param_preind(env);
+  // Operand bound: smallest minimal activity (min), largest maximal (max).
+  double bound = dir > 0 ? -1e20 : 1e20;
+  if (preind != 0) {
+    bound = dir > 0 ? 1e20 : -1e20;
+    for (int32_t i = 0; i < r->nops; ++i) {
+      double lo = 0, hi = 0;
+      mipbblin_linexpr_activity(r->ops[i].count, r->ops[i].indices, r->ops[i].values, d->lb,
+                                d->ub, nullptr, &lo, &hi, clock);
+      if (dir > 0) bound = std::min(bound, lo);
+      else bound = std::max(bound, hi);
+    }
+  }
+  const int32_t yi[1] = {y};
+  const double one[1] = {1.0};
+  r->const_used = 0;
+  if (has_const) {
+    if (dir * bound >= dir * c) return add_row(env, lp, 1, yi, one, 'E', c);
+    s = add_row(env, lp, 1, yi, one, dir > 0 ? 'L' : 'G', c);
+    if (s != 0) return s;
+    r->const_used = 1;
+  } else if (r->nops == 0) {
+    return add_row(env, lp, 1, yi, one, 'E', dir > 0 ? 1e20 : -1e20);
+  }
+  r->first_aux = n;
+  const int answer = constraints_onesided_test(env, lp, y);
+  const int32_t u = r->const_used;
+  const int32_t k = r->nops;
+  if (answer == (dir > 0 ? 1 : -1)) {
+    r->lin_flag = 0;
+  } else {
+    r->lin_flag = 1;
+    std::vector<char> types(size_t(k + u), 'B');
+    s = mipbblin_addcols(env, lp, k + u, nullptr, nullptr, nullptr, types.data(), nullptr);
+    if (s != 0) return s;
+  }
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  uint64_t work = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    s = operand_row(env, lp, r->ops[i], y, dir > 0 ? 'G' : 'L', ind, val);
+    if (s == 0 && r->lin_flag == 1) s = operand_indicator(env, lp, n + i, ind, val, dir > 0 ? 'L' : 'G');
+    if (s != 0) return s;
+    work += ind.size() + 3;
+  }
+  if (r->lin_flag == 1) {
+    if (u == 1) {
+      s = constraints_add_indicator(env, lp, n + k, 0, 1, dir > 0 ? 'G' : 'L', c, 0.0, yi, one, 1,
+                                    nullptr);
+      if (s != 0) return s;
+    }
+    ind.resize(size_t(k + u));
+    val.assign(size_t(k + u), 1.0);
+    for (int32_t i = 0; i < k + u; ++i) ind[size_t(i)] = n + i;
+    s = add_row(env, lp, k + u, ind.data(), val.data(), 'G', 1.0);
+    if (s != 0) return s;
+    work += 2 * uint64_t(k + u);
+  }
+  detclock_charge(clock, work);
+  // The reformulation record carries the flags and the first auxiliary
+  // column of this linearisation.
+  void *copy = nullptr;
+  s = mm_copy(env, nullptr, r, &copy);
+  if (s != 0) return s;
+  auto *rc = static_cast<GcMinMaxRecord *>(copy);
+  rc->lin_flag = r->lin_flag;
+  rc->const_used = r->const_used;
+  rc->first_aux = r->first_aux;
+  s = mipbblin_list_append(env, lp, dir > 0 ? &constraints_min_reform_ops : &constraints_max_reform_ops, copy);
+  if (s != 0) mm_free(env, &copy);
+  return s;
+}
+
+int min_linearise(ZLVENV *env, ZLVLP *lp, void *record) { return mm_linearise(env, lp, record, 1.0); }
+int max_linearise(ZLVENV *env, ZLVLP *lp, void *record) { return mm_linearise(env, lp, record, -1.0); }
+
+// Selector values of a point: 1 where the operand attains the extremum.
+int mm_extend(ZLVENV *env, void *data, double *x, double dir) {
+  auto *r = static_cast<GcMinMaxRecord *>(data);
+  if (r->lin_flag != 1 || x == nullptr || !has_resultant(r)) return 0;
+  const double tol = eprhs(env);
+  const double y = dir * x[r->resultant.indices[0]];
+  DetClock *clock = detmt_env_clock(env);
+  for (int32_t i = 0; i < r->nops; ++i)
+    x[r->first_aux + i] = y >= dir * mipbblin_linexpr_dot(&r->ops[i], x, clock) - tol ? 1.0 : 0.0;
+  if (r->const_used == 1) x[r->first_aux + r->nops] = y >= dir * r->constant - tol ? 1.0 : 0.0;
+  return 0;
+}
+
+// After the one-sided form, moves y onto the extremum.
+int mm_repair(ZLVENV *env, void *data, double *x, double dir) {
+  auto *r = static_cast<GcMinMaxRecord *>(data);
+  if (r->lin_flag != 0 || x == nullptr || !has_resultant(r)) return 0;
+  DetClock *clock = detmt_env_clock(env);
+  double m = 1e20;
+  for (int32_t i = 0; i < r->nops; ++i) m = std::min(m, dir * mipbblin_linexpr_dot(&r->ops[i], x, clock));
+  if (r->const_used == 1) m = std::min(m, dir * r->constant);
+  double &y = x[r->resultant.indices[0]];
+  y = dir * std::max(dir * y, m);
+  return 0;
+}
+
+int min_extend(ZLVENV *env, void *data, double *x, int) { return mm_extend(env, data, x, 1.0); }
+int max_extend(ZLVENV *env, void *data, double *x, int) { return mm_extend(env, data, x, -1.0); }
+int min_repair(ZLVENV *env, void *data, double *x, int) { return mm_repair(env, data, x, 1.0); }
+int max_repair(ZLVENV *env, void *data, double *x, int) { return mm_repair(env, data, x, -1.0); }
+
 }  // namespace
 
 int constraints_minexpr_add(ZLVENV *env, ZLVLP *lp, int32_t y, int32_t nops, int64_t nnz,
@@ -214,7 +361,42 @@ int constraints_maxexpr_add(ZLVENV *env, ZLVLP *lp, int32_t y, int32_t nops, int
   return mm_add(env, lp, GC_KIND_MAX, y, nops, nnz, begins, constant, indices, values, name);
 }
 
-const GcKindOps constraints_min_ops = {mm_free, mm_enumerate, mm_copy, nullptr,
+int constraints_onesided_test(ZLVENV *env, ZLVLP *lp, int32_t y) {
+  int32_t enabled = 1;
+  zlvparams_get_int(env, 1107, &enabled);
+  const LpData *d = lp->lpdata;
+  if (enabled == 0 || y < 0 || y >= d->cols) return 0;
+  if (mipbblin_col_refcount(env, lp, y) > 1) return 0;
+  if (d->obj[y] != 0.0) return 0;
+  // Quadratic data is not examined term by term: its presence answers 0.
+  if (lp->qpdata != nullptr || lp->qcdata != nullptr) return 0;
+  if (const SosRecord *sos = d->sos) {
+    for (int64_t t = 0; t < sos->begins[sos->count]; ++t)
+      if (sos->members[t] == y) return 0;
+  }
+  int32_t down = 0, up = 0;
+  const int64_t beg = d->matbeg[y];
+  for (int64_t t = beg; t < beg + d->matcnt[y]; ++t) {
+    const double a = d->matval[t];
+    const char sense = d->sense[d->matind[t]];
+    if (sense == 'G') {
+      if (a < 0) ++down; else ++up;
+    } else if (sense == 'L') {
+      if (a > 0) ++down; else ++up;
+    } else {
+      return 0;
+    }
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(d->matcnt[y]));
+  if (down == 0) return 1;
+  if (up == 0) return -1;
+  return 0;
+}
+
+const GcKindOps constraints_min_ops = {mm_free, mm_enumerate, mm_copy, min_linearise,
                                        nullptr, min_satisfied, nullptr, mm_mark};
-const GcKindOps constraints_max_ops = {mm_free, mm_enumerate, mm_copy, nullptr,
+const GcKindOps constraints_max_ops = {mm_free, mm_enumerate, mm_copy, max_linearise,
                                        nullptr, max_satisfied, nullptr, mm_mark};
+// Both free entries are the min record's: the layouts are the same.
+const ReformulationOps constraints_min_reform_ops = {min_extend, min_repair, mm_free};
+const ReformulationOps constraints_max_reform_ops = {max_extend, max_repair, mm_free};

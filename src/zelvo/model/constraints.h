@@ -92,6 +92,9 @@ int constraints_pwl_normalise(GcPwlRecord *rec, int32_t n, const double *xs, con
 int constraints_pwl_ordinates(int32_t n, const double *xs, const double *slopes, double a,
                               double b, double *ys);
 
+// Entry 3 of the piecewise-linear kind.
+int constraints_pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record);
+
 // Reported form of a stored function: breakpoints without infinite end
 // points, pointers into the record.
 struct GcPwlInfo {

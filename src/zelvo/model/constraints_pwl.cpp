@@ -1,6 +1,7 @@
 // Piecewise-linear constraints y = f(x): the stored function, its creation
 // from breakpoints, from slopes and for absolute value, and evaluation.
 #include <cmath>
+#include <cstdio>
 #include <algorithm>
 #include <cstring>
 
@@ -12,7 +13,9 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
 
 namespace {
 
@@ -354,5 +357,135 @@ int constraints_pwl_eval(ZLVENV *env, const GcPwlRecord *r, double u, double w, 
   return 1;
 }
 
-const GcKindOps constraints_pwl_ops = {pwl_free, pwl_enumerate, pwl_copy, nullptr,
+const GcKindOps constraints_pwl_ops = {pwl_free, pwl_enumerate, pwl_copy, constraints_pwl_linearise,
                                        nullptr, pwl_satisfied, nullptr, pwl_mark};
+
+// ---- Queries ------------------------------------------------------------------
+
+namespace {
+
+const GcPwlRecord *pwl_at(const ZLVLP *lp, int32_t index) {
+  const GconstrBlock *b = lp->lpdata != nullptr ? lp->lpdata->gconstr : nullptr;
+  if (b == nullptr || index < 0 || index >= b->kinds[GC_KIND_PWL].count) return nullptr;
+  return static_cast<const GcPwlRecord *>(b->kinds[GC_KIND_PWL].elements[index]->data);
+}
+
+void info_of(const GcPwlRecord *r, GcPwlInfo *info) {
+  const int32_t m = r->npoints;
+  int32_t first = 0, last = m - 1;
+  info->preslope = kInf;
+  info->postslope = kInf;
+  if (m > 0 && r->px[0] <= -kInf) {
+    info->preslope = r->slopes[0];
+    first = 1;
+  }
+  if (m > 0 && r->px[m - 1] >= kInf) {
+    info->postslope = r->slopes[m - 1];
+    last = m - 2;
+  }
+  info->y = r->resultant.count == 1 ? r->resultant.indices[0] : -1;
+  info->x = r->argument.count == 1 ? r->argument.indices[0] : -1;
+  info->npoints = last >= first ? last - first + 1 : 0;
+  info->xs = r->px + first;
+  info->ys = r->py + first;
+}
+
+}  // namespace
+
+int32_t constraints_numpwl(ZLVENV *env, const ZLVLP *lp) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 0;
+  return mipbblin_gc_count(env, lp, GC_KIND_PWL);
+}
+
+int constraints_pwl_getinfo(ZLVENV *env, ZLVLP *lp, int32_t index, GcPwlInfo *info) {
+  mipbblin_sync_colmap(env, lp);
+  const GcPwlRecord *r = pwl_at(lp, index);
+  if (r == nullptr) return 1200;
+  info_of(r, info);
+  return 0;
+}
+
+int constraints_getpwl(ZLVENV *env, ZLVLP *lp, int32_t index, int32_t *y, int32_t *x,
+                       double *preslope, double *postslope, int32_t *count, double *xs,
+                       double *ys, int32_t space, int32_t *surplus) {
+  GcPwlInfo info{};
+  int s = constraints_pwl_getinfo(env, lp, index, &info);
+  if (s != 0) return s;
+  if (y != nullptr) *y = info.y;
+  if (x != nullptr) *x = info.x;
+  if (preslope != nullptr) *preslope = info.preslope;
+  if (postslope != nullptr) *postslope = info.postslope;
+  if (count != nullptr) *count = info.npoints;
+  if (surplus != nullptr) *surplus = space - info.npoints;
+  if (space < info.npoints) return 1207;
+  if (info.npoints > 0) {
+    if (xs == nullptr || ys == nullptr) return 1004;
+    std::memcpy(xs, info.xs, size_t(info.npoints) * sizeof(double));
+    std::memcpy(ys, info.ys, size_t(info.npoints) * sizeof(double));
+  }
+  return 0;
+}
+
+int constraints_has_pwl_names(const ZLVLP *lp) {
+  return mipbblin_gc_get(lp->lpdata != nullptr ? lp->lpdata->gconstr : nullptr, GC_KIND_PWL) != nullptr;
+}
+
+int constraints_getpwlname(ZLVENV *env, ZLVLP *lp, char *buffer, int64_t space,
+                           int64_t *surplus, int32_t index) {
+  if (!constraints_has_pwl_names(lp)) return 1219;
+  if (!api_check_range(env, "ZLVgetpwlname", index, index, 0, constraints_numpwl(env, lp)))
+    return 1200;
+  return nameset_copyname(lp->lpdata->gconstr->kinds[GC_KIND_PWL].names, buffer, space, surplus,
+                          index);
+}
+
+int constraints_getpwlindex(ZLVENV *, ZLVLP *lp, const char *name, int32_t *index) {
+  *index = -1;
+  const NameSet *names = mipbblin_gc_get(lp->lpdata != nullptr ? lp->lpdata->gconstr : nullptr, GC_KIND_PWL);
+  if (names == nullptr) return 1210;
+  const int32_t i = nameset_find(names, name);
+  if (i < 0) return 1210;
+  *index = i;
+  return 0;
+}
+
+const char *constraints_pwl_default_name(ZLVLP *lp, int32_t index, char *buffer) {
+  if (constraints_has_pwl_names(lp))
+    return nameset_getname(lp->lpdata->gconstr->kinds[GC_KIND_PWL].names, index);
+  std::snprintf(buffer, 16, "p%lld", static_cast<long long>(index) + 1);
+  return buffer;
+}
+
+int constraints_delpwl(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
+  return mipbblin_delgconstrs(env, lp, GC_KIND_PWL, begin, end);
+}
+
+int constraints_delsetpwl(ZLVENV *env, ZLVLP *lp, int32_t *flags) {
+  return mipbblin_gc_delset(env, lp, GC_KIND_PWL, flags);
+}
+
+int constraints_pwl_quality(ZLVENV *env, ZLVLP *lp, const double *x, double *sum, double *max,
+                            int32_t *worst) {
+  *sum = 0.0;
+  *max = 0.0;
+  *worst = -1;
+  const int32_t n = constraints_numpwl(env, lp);
+  if (n == 0) return 0;
+  // Without a point the quality is measured at the problem's solution.
+  if (x == nullptr) return 1811;
+  mipbblin_sync_colmap(env, lp);
+  for (int32_t i = 0; i < n; ++i) {
+    const GcPwlRecord *r = pwl_at(lp, i);
+    if (!has_columns(r)) continue;
+    double f = 0;
+    const double yv = x[r->resultant.indices[0]];
+    if (!constraints_pwl_eval(env, r, x[r->argument.indices[0]], yv, &f)) continue;
+    const double v = std::abs(f - yv);
+    *sum += v;
+    if (v > *max) {
+      *max = v;
+      *worst = i;
+    }
+  }
+  return 0;
+}
