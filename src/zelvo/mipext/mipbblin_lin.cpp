@@ -12,6 +12,7 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preind.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -87,7 +88,6 @@ int mipbblin_reform_extend(ZLVENV *env, ZLVLP *lp, double *point) {
 
 int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
                        const int64_t options[2]) {
-  (void)options;
   if ((lp->mode_word & MIPBBLIN_MARK_LINEARISED) != 0) {
     if (lp->lpdata->gconstr != nullptr) lp->lpdata->gconstr->linearised = 1;
     return 0;
@@ -142,9 +142,12 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
     }
     if (s == 0) s = cache_sync_lp(env, lp);
   }
-  // Indicator constraints are rewritten by the indicator presolve, which
-  // is not part of this build.
-  if (s == 0 && !keep_ind && has_kind(lp, GC_KIND_INDICATOR)) s = 1811;
+  // Indicator constraints are rewritten by the indicator presolve and
+  // reformulation.
+  if (s == 0 && !keep_ind && has_kind(lp, GC_KIND_INDICATOR)) {
+    const int64_t none[2] = {0, 0};
+    s = preutil_indicator_presolve_entry(env, lp, options != nullptr ? options : none, nullptr);
+  }
   if (s == 0) s = cache_sync_lp(env, lp);
   if (s == 0 && point != nullptr && *point != nullptr) {
     const int32_t n = query_numcols(env, lp);
