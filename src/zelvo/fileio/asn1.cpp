@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/savwrite.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/message.h"
@@ -598,6 +599,7 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   // The MIP, quadratic and indicator sections have nothing to write: the
   // writers refuse problems that hold such data before the file is opened.
   if (s == 0) s = savwrite_write_start(&w, lp);
+  if (s == 0) s = constraints_pwl_write_section(&w, env, lp);
   if (s == 0) s = asn1_end_element(&w, ASN1_TAG_FILE);
   const int c = ber_writer_close(ber);
   if (s == 0 && c != BER_OK) s = 1562;
@@ -652,7 +654,7 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
     s = savwrite_read_start(r, lp);
     if (s == 0 && r->extra_data) *flags |= 0x40;
   }
-  if (s == 0) s = unsupported_section(r, ASN1_TAG_GENCONSTRS, "general constraints");
+  if (s == 0) s = constraints_pwl_read_section(r, r->env, lp);
   if (s == 0) s = unsupported_section(r, ASN1_TAG_MULTIOBJ, "multiple objectives");
   return s;
 }

@@ -9,6 +9,7 @@
 #include "zelvo/fileio/asn1.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprtbds.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -98,8 +99,19 @@ int refuse(ZLVENV *env, const char *what) {
   return 1811;
 }
 
+int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device);
+
 int write_whole(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
   if (!ouris_is_problem(lp)) return 1009;
+  ZLVLP *copy = nullptr;
+  int s = mipbblin_linearized_copy(env, lp, &copy);
+  if (s != 0) return s;
+  s = write_copy(env, copy, path, device);
+  mipbblin_free_linearized_copy(env, lp, &copy);
+  return s;
+}
+
+int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
   int s = savwrite_check_supported(env, lp);
   if (s != 0) return s;
   int compression = ZLVIO_COMPRESS_DETECT;
@@ -127,7 +139,11 @@ int savwrite_check_supported(ZLVENV *env, ZLVLP *lp) {
   if (d->usercuts != nullptr) return refuse(env, "user cuts");
   if (d->lazycons != nullptr) return refuse(env, "lazy constraints");
   if (d->indset != nullptr) return refuse(env, "indicator constraints");
-  if (d->gconstr != nullptr) return refuse(env, "general constraints");
+  if (d->gconstr != nullptr && d->gconstr->kinds[GC_KIND_INDICATOR].count > 0)
+    return refuse(env, "indicator constraints");
+  // Min and max constraints are stored linearised (from a working copy).
+  if (d->gconstr != nullptr && d->gconstr->kinds[GC_KIND_MIN].count + d->gconstr->kinds[GC_KIND_MAX].count > 0)
+    return refuse(env, "min or max constraints");
   if (lp->qpdata != nullptr || lp->qcdata != nullptr)
     return refuse(env, "quadratic data");
   if (lp->multiobj != nullptr) return refuse(env, "several objectives");
