@@ -103,6 +103,7 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
       if (lp->lpdata->ctype[j] == 'S' || lp->lpdata->ctype[j] == 'N') return 1811;
   }
   PreindScope scope(preind);
+  ReformulationRecord *const tail = lp->attach_tail;
   int s = 0;
   GconstrBlock *b = lp->lpdata->gconstr;
   if (b != nullptr) {
@@ -167,6 +168,19 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
     } else {
       roll_back(env, lp);
     }
+  }
+  if (s != 0) {
+    // Records of the failed call describe columns that are gone.
+    ReformulationRecord *r = tail != nullptr ? tail->next : lp->attach_head;
+    while (r != nullptr) {
+      ReformulationRecord *next = r->next;
+      if (r->ops != nullptr && r->ops->free != nullptr) r->ops->free(env, &r->data);
+      zlvsys_free(env->allocator, &r);
+      r = next;
+    }
+    if (tail != nullptr) tail->next = nullptr;
+    else lp->attach_head = nullptr;
+    lp->attach_tail = tail;
   }
   return s;
 }

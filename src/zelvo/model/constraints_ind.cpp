@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/api/zlvcheck.h"
+#include "zelvo/fileio/lptext.h"
 #include "zelvo/fileio/lpwrite.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
@@ -98,8 +99,8 @@ void ind_mark(ZLVENV *, const void *record, int32_t *flags) {
   for (int32_t i = 0; i < r->row.count; ++i) flags[r->row.indices[i]] = 1;
 }
 
-// LP text after the label: " z = 1 ->" and the linear part with the
-// reversed sense texts.
+// One LP line: the label at the buffer's indentation, " z = 1 ->" and the
+// linear part with the reversed sense texts.
 int ind_write_lp(const void *record, const char *name, ZLVENV *env, ZLVLP *lp,
                  LpLineBuffer *b, const char *const *colnames) {
   const auto *r = static_cast<const GcIndicatorRecord *>(record);
@@ -113,7 +114,11 @@ int ind_write_lp(const void *record, const char *name, ZLVENV *env, ZLVLP *lp,
   v.nz = r->row.count;
   v.ind = r->row.indices;
   v.val = r->row.values;
-  return lpwrite_indicator_view(env, lp, v, b, colnames, name);
+  const int64_t n = lpwrite_label(b->line + b->fill, b->indent, name);
+  lpwrite_linebuf_commit(env, b, n);
+  const int s = lpwrite_indicator_view(env, lp, v, b, colnames, name);
+  if (s == 0) lpwrite_linebuf_flush(env, b);
+  return s;
 }
 
 bool datacheck_on(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0; }

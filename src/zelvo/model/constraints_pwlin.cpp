@@ -435,11 +435,28 @@ int pwl_extend(ZLVENV *, void *data, double *x, int) {
   if (x == nullptr || r->x < 0) return 0;
   const double v = x[r->x];
   const auto &px = r->px;
+  const auto &py = r->py;
   const int32_t n = int32_t(px.size());
   double *out = x + r->first_aux;
+  // At a jump the point's y picks the side; the first of the pair is
+  // taken unless y is closer to the second.
+  int32_t jump = -1;
+  bool upper = false;
+  for (int32_t k = 0; k + 1 < n; ++k) {
+    if (px[size_t(k)] == v && px[size_t(k + 1)] == v) {
+      jump = k;
+      const double yv = r->y >= 0 ? x[r->y] : py[size_t(k)];
+      upper = std::abs(yv - py[size_t(k + 1)]) < std::abs(yv - py[size_t(k)]);
+      break;
+    }
+  }
   switch (r->formulation) {
     case 1: {
       std::fill(out, out + n, 0.0);
+      if (jump >= 0) {
+        out[upper ? jump + 1 : jump] = 1.0;
+        break;
+      }
       if (v <= px[0]) {
         out[0] = 1.0;
         break;
@@ -476,6 +493,8 @@ int pwl_extend(ZLVENV *, void *data, double *x, int) {
       for (int32_t k = 0; k < d; ++k)
         if (r->pa[size_t(k)] < r->pb[size_t(k)] && r->pb[size_t(k)] <= v) ++idx;
       if (idx >= d) idx = d - 1;
+      // The first ordinate of a jump belongs to the piece ending there.
+      if (jump >= 0 && !upper && idx > 0 && r->pb[size_t(idx - 1)] == v) --idx;
       out[idx] = 1.0;
       out[d + idx] = v;
       break;
@@ -490,6 +509,10 @@ int pwl_extend(ZLVENV *, void *data, double *x, int) {
       }
       for (int32_t k = 1; k < m; ++k) {
         const double a = px[size_t(k)], e = px[size_t(k + 1)];
+        if (a == e && a == v) {
+          if (upper) out[k] = 1.0;
+          break;
+        }
         if (!(v > a)) break;
         out[k] = 1.0;
         if (v >= e && k + 1 < m) {
