@@ -80,6 +80,20 @@ TEST_F(IndModel, ZeroCoefficientsAreNotStoredAndTheSurplusRuleHolds) {
             1207);
   EXPECT_EQ(sur, -2);
   EXPECT_EQ(nz, 0);
+
+  // Terms appended through the store; indices checked.
+  const int more[] = {3};
+  const double mv[] = {5};
+  ASSERT_EQ(constraints_ind_append_terms(env, lp, 0, 1, more, mv), 0);
+  EXPECT_EQ(constraints_getindconstr(env, lp, 0, &iv, &cp, &s, &rhs, &type, &extra, &nz, li, lv,
+                                     3, &sur),
+            0);
+  EXPECT_EQ(nz, 3);
+  EXPECT_EQ(li[2], 3);
+  EXPECT_EQ(lv[2], 5);
+  EXPECT_EQ(constraints_ind_append_terms(env, lp, 1, 1, more, mv), 1200);
+  const int bad[] = {9};
+  EXPECT_EQ(constraints_ind_append_terms(env, lp, 0, 1, bad, mv), 1201);
 }
 
 TEST_F(IndModel, PresolvedProblemReadsItsIndicatorSet) {

@@ -168,6 +168,10 @@ const GconstrBlock *block_of(const ZLVLP *lp) {
 
 const double kOne = 1.0;
 
+int32_t preind_count_of(const GconstrBlock *b) {
+  return b->nkinds > GC_KIND_INDICATOR ? b->kinds[GC_KIND_INDICATOR].count : 0;
+}
+
 }  // namespace
 
 // Propagation of indicator constraints belongs to the propagation engine;
@@ -353,6 +357,21 @@ double constraints_ind_slack(const ZLVLP *lp, int32_t i, const double *x) {
   double ax = 0.0;
   for (int32_t k = 0; k < v.nz; ++k) ax += v.val[k] * x[v.ind[k]];
   return v.rhs - ax;
+}
+
+int constraints_ind_append_terms(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t n,
+                                 const int32_t *ind, const double *val) {
+  GconstrBlock *b = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->gconstr : nullptr;
+  if (b == nullptr || i < 0 || i >= preind_count_of(b)) return 1200;
+  if (n <= 0) return 0;
+  const int32_t ncols = query_numcols(env, lp);
+  for (int32_t k = 0; k < n; ++k)
+    if (ind[k] < 0 || ind[k] >= ncols) return 1201;
+  mipbblin_apply_colmap(b, detmt_env_clock(env));
+  auto *r = static_cast<GcIndicatorRecord *>(b->kinds[GC_KIND_INDICATOR].elements[i]->data);
+  int s = mipbblin_row_append(env, &r->row, n, ind, val);
+  if (s == 0) s = mipbblin_colref_add(env, b, ind, n, 0);
+  return s;
 }
 
 int constraints_ind_fix_rows(ZLVENV *env, ZLVLP *src, ZLVLP *dst, const double *x) {
