@@ -161,3 +161,29 @@ TEST_F(Reform, BigMRowsOnlyWhereTheNeededMIsFiniteAndWithinTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+using LinearizeInd = PreindTest;
+
+// A full linearisation runs the indicator presolve and the reformulation:
+// the problem then holds the set, and the binary that only one forward
+// constraint uses loses that direction.
+TEST_F(LinearizeInd, FullLinearisationBuildsTheIndicatorSet) {
+  cols("CCBB", {0, 0, 0, 0}, {10, 10, 1, 1});
+  const double c[] = {-1, -1, 1, 0};
+  const int j[] = {0, 1, 2, 3};
+  ASSERT_EQ(ZLVchgobj(handle, lp, 4, j, c), 0);
+  ind(2, 0, {0, 1}, {1, 1}, 'L', 4, 1, "a");  // z must be 1 to cap x + y
+  ind(3, 0, {0}, {1}, 'G', 2, 1, "b");        // w alone: its direction goes
+  const int64_t zero[2] = {0, 0};
+  ASSERT_EQ(mipbblin_linearize(env, lp, nullptr, 0, zero), 0) << errors;
+  ASSERT_NE(set(), nullptr);
+  ASSERT_EQ(set()->count, 1);
+  EXPECT_EQ(set()->indcol[0], 2);
+  EXPECT_EQ(entries()[0].name, "a");
+  // x + y = s defines the entry's column.
+  EXPECT_EQ(rowname(0), "a_row");
+}
+
+}  // namespace
