@@ -471,3 +471,48 @@ TEST_F(GcLin, FailedLinearisationRollsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every allocation of a piecewise-linear linearisation fails in turn, for
+// each formulation: 1001 and the model as before.
+TEST_F(GcLin, FailedPiecewiseLinearisationRollsBack) {
+  const double xs[] = {0, 1, 1, 2, 3}, ys[] = {0, 1, 2, 0, 1};
+  const int64_t zero[2] = {0, 0};
+  Allocator *saved = env->allocator;
+  for (int choice : {1, 0, 2}) {
+    SCOPED_TRACE(choice);
+    set_int(2101, choice);
+    int failures = 0;
+    for (int k = 1; k < 5000; ++k) {
+      int st = 0;
+      ZLVLP *q = load_createprob(env, &st, "f");
+      const double lb[2] = {-2, -50}, ub[2] = {4, 50};
+      ASSERT_EQ(ZLVnewcols(handle, q, 2, nullptr, lb, ub, nullptr, nullptr), 0);
+      ASSERT_EQ(constraints_addpwl(env, q, 1, 0, 5, xs, -1.0, 0.5, ys, nullptr), 0);
+      ASSERT_EQ(cache_sync_lp(env, q), 0);
+      zelvo_test::FailAllocator fa(k);
+      env->allocator = fa.get();
+      const int s = mipbblin_linearize(env, q, nullptr, MIPBBLIN_KEEP_INDICATORS, zero);
+      env->allocator = saved;
+      if (s != 0) {
+        ++failures;
+        EXPECT_EQ(s, 1001);
+        EXPECT_EQ(q->lpdata->cols, 2);
+        EXPECT_EQ(q->lpdata->rows, 0);
+        EXPECT_EQ(mipbblin_gc_count(env, q, 7), 1);
+        EXPECT_EQ(mipbblin_gc_count(env, q, 6), 0);
+        EXPECT_TRUE(q->lpdata->sos == nullptr || q->lpdata->sos->count == 0);
+        EXPECT_EQ(q->attach_head, nullptr);
+      } else {
+        EXPECT_GT(q->lpdata->cols, 2);
+      }
+      preutil_free_attachments(env, q);
+      load_freeprob(env, &q);
+      if (fa.failures() == 0) break;
+    }
+    EXPECT_GT(failures, 10);
+  }
+}
+
+}  // namespace
