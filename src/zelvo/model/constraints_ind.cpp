@@ -89,10 +89,11 @@ void ind_mark(ZLVENV *, const void *record, int32_t *flags) {
 
 }  // namespace
 
-// Propagation and LP text of indicator constraints belong to the indicator
-// engine; their entries stay empty here and callers skip them.
-const GcKindOps constraints_indicator_ops = {
-    ind_free, ind_enumerate, ind_copy, nullptr, nullptr, ind_satisfied, nullptr, ind_mark};
+// The LP text of indicator constraints belongs to the indicator engine; its
+// entry stays empty here and callers skip it.
+const GcKindOps constraints_indicator_ops = {ind_free,      ind_enumerate, ind_copy,
+                                             nullptr,       constraints_ind_register,
+                                             ind_satisfied, nullptr,       ind_mark};
 
 int constraints_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t complemented,
                               int32_t nnz, char sense, double rhs, double extra,

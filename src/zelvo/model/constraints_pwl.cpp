@@ -357,8 +357,9 @@ int constraints_pwl_eval(ZLVENV *env, const GcPwlRecord *r, double u, double w, 
   return 1;
 }
 
-const GcKindOps constraints_pwl_ops = {pwl_free, pwl_enumerate, pwl_copy, constraints_pwl_linearise,
-                                       nullptr, pwl_satisfied, nullptr, pwl_mark};
+const GcKindOps constraints_pwl_ops = {pwl_free,      pwl_enumerate, pwl_copy,
+                                       constraints_pwl_linearise, constraints_pwl_register,
+                                       pwl_satisfied, nullptr,        pwl_mark};
 
 // ---- Queries ------------------------------------------------------------------
 
