@@ -411,6 +411,25 @@ TEST_F(GcLin, SatisfactionTolerances) {
   EXPECT_FALSE(constraints_min_ops.satisfied(env, rec, p.data()));
   p[1] = 1.0 - 0.5e-6;
   EXPECT_TRUE(constraints_min_ops.satisfied(env, rec, p.data()));
+
+  // Piecewise-linear violations: |f(x) - y| summed, the worst named; an
+  // argument outside the domain does not count.
+  double sum = -1, max = -1;
+  int32_t worst = 7;
+  ASSERT_EQ(constraints_pwl_quality(env, lp, p.data(), &sum, &max, &worst), 0);
+  EXPECT_EQ(worst, -1);
+  ASSERT_EQ(constraints_addabs(env, lp, 1, 0, nullptr), 0);        // |x0| = x1
+  ASSERT_EQ(constraints_addabs(env, lp, 3, 2, nullptr), 0);        // |x2| = x3
+  p[0] = -2, p[1] = 2.5, p[2] = 1, p[3] = 0;
+  ASSERT_EQ(constraints_pwl_quality(env, lp, p.data(), &sum, &max, &worst), 0);
+  EXPECT_DOUBLE_EQ(sum, 1.5);
+  EXPECT_DOUBLE_EQ(max, 1.0);
+  EXPECT_EQ(worst, 1);
+  void *r = nullptr;
+  ASSERT_EQ(mipbblin_gc_getdata(env, lp, 7, 0, &r), 0);
+  EXPECT_FALSE(constraints_pwl_ops.satisfied(env, r, p.data()));
+  p[1] = 2;
+  EXPECT_TRUE(constraints_pwl_ops.satisfied(env, r, p.data()));
 }
 
 TEST_F(GcLin, FailedLinearisationRollsBack) {
