@@ -411,6 +411,25 @@ TEST_F(GcLin, SatisfactionTolerances) {
   EXPECT_FALSE(constraints_min_ops.satisfied(env, rec, p.data()));
   p[1] = 1.0 - 0.5e-6;
   EXPECT_TRUE(constraints_min_ops.satisfied(env, rec, p.data()));
+
+  // Piecewise-linear violations: |f(x) - y| summed, the worst named; an
+  // argument outside the domain does not count.
+  double sum = -1, max = -1;
+  int32_t worst = 7;
+  ASSERT_EQ(constraints_pwl_quality(env, lp, p.data(), &sum, &max, &worst), 0);
+  EXPECT_EQ(worst, -1);
+  ASSERT_EQ(constraints_addabs(env, lp, 1, 0, nullptr), 0);        // |x0| = x1
+  ASSERT_EQ(constraints_addabs(env, lp, 3, 2, nullptr), 0);        // |x2| = x3
+  p[0] = -2, p[1] = 2.5, p[2] = 1, p[3] = 0;
+  ASSERT_EQ(constraints_pwl_quality(env, lp, p.data(), &sum, &max, &worst), 0);
+  EXPECT_DOUBLE_EQ(sum, 1.5);
+  EXPECT_DOUBLE_EQ(max, 1.0);
+  EXPECT_EQ(worst, 1);
+  void *r = nullptr;
+  ASSERT_EQ(mipbblin_gc_getdata(env, lp, 7, 0, &r), 0);
+  EXPECT_FALSE(constraints_pwl_ops.satisfied(env, r, p.data()));
+  p[1] = 2;
+  EXPECT_TRUE(constraints_pwl_ops.satisfied(env, r, p.data()));
 }
 
 TEST_F(GcLin, FailedLinearisationRollsBack) {
@@ -468,6 +487,51 @@ TEST_F(GcLin, FailedLinearisationRollsBack) {
     if (!failed_one) break;
   }
   EXPECT_GT(failures, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of a piecewise-linear linearisation fails in turn, for
+// each formulation: 1001 and the model as before.
+TEST_F(GcLin, FailedPiecewiseLinearisationRollsBack) {
+  const double xs[] = {0, 1, 1, 2, 3}, ys[] = {0, 1, 2, 0, 1};
+  const int64_t zero[2] = {0, 0};
+  Allocator *saved = env->allocator;
+  for (int choice : {1, 0, 2}) {
+    SCOPED_TRACE(choice);
+    set_int(2101, choice);
+    int failures = 0;
+    for (int k = 1; k < 5000; ++k) {
+      int st = 0;
+      ZLVLP *q = load_createprob(env, &st, "f");
+      const double lb[2] = {-2, -50}, ub[2] = {4, 50};
+      ASSERT_EQ(ZLVnewcols(handle, q, 2, nullptr, lb, ub, nullptr, nullptr), 0);
+      ASSERT_EQ(constraints_addpwl(env, q, 1, 0, 5, xs, -1.0, 0.5, ys, nullptr), 0);
+      ASSERT_EQ(cache_sync_lp(env, q), 0);
+      zelvo_test::FailAllocator fa(k);
+      env->allocator = fa.get();
+      const int s = mipbblin_linearize(env, q, nullptr, MIPBBLIN_KEEP_INDICATORS, zero);
+      env->allocator = saved;
+      if (s != 0) {
+        ++failures;
+        EXPECT_EQ(s, 1001);
+        EXPECT_EQ(q->lpdata->cols, 2);
+        EXPECT_EQ(q->lpdata->rows, 0);
+        EXPECT_EQ(mipbblin_gc_count(env, q, 7), 1);
+        EXPECT_EQ(mipbblin_gc_count(env, q, 6), 0);
+        EXPECT_TRUE(q->lpdata->sos == nullptr || q->lpdata->sos->count == 0);
+        EXPECT_EQ(q->attach_head, nullptr);
+      } else {
+        EXPECT_GT(q->lpdata->cols, 2);
+      }
+      preutil_free_attachments(env, q);
+      load_freeprob(env, &q);
+      if (fa.failures() == 0) break;
+    }
+    EXPECT_GT(failures, 10);
+  }
 }
 
 }  // namespace

@@ -185,6 +185,25 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
   return s;
 }
 
+ZLVLP *mipbblin_working_copy(ZLVENV *env, ZLVLP *lp, int *status) {
+  *status = 0;
+  if (lp->mode_word == MIPBBLIN_MARK_WORKING) return lp;
+  ZLVLP *copy = load_cloneprob(env, lp, status);
+  if (copy == nullptr) {
+    if (*status == 0) *status = 1001;
+    return nullptr;
+  }
+  if (lp->lpdata->gconstr != nullptr && copy->lpdata->gconstr == nullptr) {
+    *status = mipbblin_gc_copy(env, copy, nullptr, lp->lpdata->gconstr);
+    if (*status != 0) {
+      load_freeprob(env, &copy);
+      return nullptr;
+    }
+  }
+  copy->mode_word = MIPBBLIN_MARK_WORKING;
+  return copy;
+}
+
 int mipbblin_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **result) {
   *result = nullptr;
   int s = cache_sync_lp(env, lp);

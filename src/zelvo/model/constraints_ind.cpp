@@ -174,10 +174,9 @@ int32_t preind_count_of(const GconstrBlock *b) {
 
 }  // namespace
 
-// Propagation of indicator constraints belongs to the propagation engine;
-// its entry stays empty here and callers skip it.
-const GcKindOps constraints_indicator_ops = {
-    ind_free, ind_enumerate, ind_copy, nullptr, nullptr, ind_satisfied, ind_write_lp, ind_mark};
+const GcKindOps constraints_indicator_ops = {ind_free,      ind_enumerate, ind_copy,
+                                             nullptr,       constraints_ind_register,
+                                             ind_satisfied, ind_write_lp,  ind_mark};
 
 int constraints_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t complemented,
                               int32_t nnz, char sense, double rhs, double extra,
