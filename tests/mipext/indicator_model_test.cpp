@@ -128,3 +128,41 @@ TEST_F(IndModel, PresolvedProblemReadsItsIndicatorSet) {
 }
 
 }  // namespace
+
+namespace {
+
+using IndStats = MipTest;
+
+// Coefficient statistics over the linear parts and right-hand sides, and
+// the names of a range copied out.
+TEST_F(IndStats, CoefficientStatisticsAndNames) {
+  load(3, "CCB");
+  double mn = 0, mx = 0, rmn = 0, rmx = 0;
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  ASSERT_EQ(mipivar_coefstats(env, lp, &mn, &a, &mx, &b, &rmn, &c, &rmx, &d), 0);
+  EXPECT_EQ(mn, 1e75);
+  EXPECT_EQ(a, -1);
+  EXPECT_EQ(mx, 0);
+  const int ind[] = {0, 1};
+  const double v0[] = {0.5, -4}, v1[] = {4, 2};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 0.0, 'L', ind, v0, "p"), 0);
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 1, 2, -3.0, 'G', ind, v1, "q"), 0);
+  ASSERT_EQ(mipivar_coefstats(env, lp, &mn, &a, &mx, &b, &rmn, &c, &rmx, &d), 0);
+  EXPECT_EQ(mn, 0.5);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(mx, 4);
+  EXPECT_EQ(b, 0);  // the first constraint holding the largest wins
+  EXPECT_EQ(rmn, 3);
+  EXPECT_EQ(c, 1);
+  EXPECT_EQ(mipivar_namemaxlen(lp, 0, 1), 1);
+  char *names[2];
+  char store[8];
+  int64_t sur = 0;
+  ASSERT_EQ(mipivar_getindconstrnames(env, lp, names, store, sizeof store, &sur, 0, 1), 0);
+  EXPECT_STREQ(names[0], "p");
+  EXPECT_STREQ(names[1], "q");
+  EXPECT_EQ(mipivar_getindconstrnames(env, lp, names, store, 2, &sur, 0, 1), 1207);
+  EXPECT_EQ(mipivar_getindconstrnames(env, lp, names, store, 8, &sur, 0, 2), 1200);
+}
+
+}  // namespace
