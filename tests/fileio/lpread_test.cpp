@@ -701,7 +701,6 @@ TEST_F(LpReadTest, DataThisBuildCannotLoadIsNamed) {
       {"min\n x\nuser cuts\n x <= 1\nend\n", "user cuts"},
       {"min\n x\nlazy constraints\n x <= 1\nend\n", "lazy constraints"},
       {"min\n [ x ^ 2 ] / 2\nend\n", "a quadratic objective"},
-      {"min\n x + y\npwl\n y = x 0 (0,0) 1\nend\n", "piecewise-linear constraints"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);

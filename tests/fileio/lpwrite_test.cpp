@@ -560,8 +560,8 @@ TEST_F(LpWriteTest, Failures) {
   EXPECT_EQ(lpwrite_bounds(env, lp, env_results_channel(env), 0, 1), 1200);
   EXPECT_EQ(lpwrite_type_section(env, lp, env_results_channel(env), 0, 0, "B", "Binaries"), 3003);
   EXPECT_NE(errors.find("Index is outside range of valid values"), std::string::npos) << errors;
-  // Semi-continuous columns of a mixed-integer problem need a form this
-  // build cannot make: refused, nothing written.
+  // Semi-continuous columns of a mixed-integer problem are written from
+  // the linearised copy.
   int status = 0;
   ZLVLPptr semi = ZLVcreateprob(handle, &status, "semi");
   const double obj = 1, lb = 0, ub = 5;
@@ -569,8 +569,8 @@ TEST_F(LpWriteTest, Failures) {
   ASSERT_EQ(ZLVnewcols(handle, semi, 1, &obj, &lb, &ub, &type, nullptr), 0);
   ZLVIODEV *dev = nullptr;
   ASSERT_EQ(ZLVEiodeviceOpenMemory(nullptr, 0, 2, &dev), 0);
-  EXPECT_EQ(ZLVEwriteprobdev(handle, semi, "x.lp", dev, "LP"), 1811);
-  EXPECT_EQ(ZLVEiodeviceMemoryLength(dev), 0);
+  EXPECT_EQ(ZLVEwriteprobdev(handle, semi, "x.lp", dev, "LP"), 0);
+  EXPECT_GT(ZLVEiodeviceMemoryLength(dev), 0);
   ZLVEiodeviceClose(&dev);
   ZLVfreeprob(handle, &semi);
 }

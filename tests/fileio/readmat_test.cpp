@@ -210,13 +210,13 @@ TEST_F(ReadMatTest, FailedBuildLeavesTheProblemUntouched) {
          p->sos_members = t->copy<int32_t>({99});
          p->sos_weights = t->copy<double>({1});
        }, -1},
-      {"piecewise-linear constraints", [](ReadMatTest *t, ReaderOutput *p) {
+      {"piecewise liner expression", [](ReadMatTest *t, ReaderOutput *p) {  // no such column
          p->pwl_count = 1;
          p->pwl_records = static_cast<PwlRecord *>(
              zlvsys_calloc(t->alloc(), 1, sizeof(PwlRecord)));
          p->pwl_records[0].x_points = t->copy<double>({0, 1});
          p->pwl_records[0].point_count = 2;
-       }, 1811},
+       }, 1210},
       {"a quadratic objective", [](ReadMatTest *t, ReaderOutput *p) {
          p->q_nz = 2;
          p->q_values = t->copy<double>({1, 1});

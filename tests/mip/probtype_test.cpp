@@ -72,7 +72,7 @@ TEST_F(FixTest, FixesIntegerColumnsAndNearZeroSetMembers) {
   ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, "1", beg, members, weights, nullptr), 0);
   std::string types = ctypes();
   const double x[] = {2, 0.5, 3, 4, 1e-9, 0.7};
-  ASSERT_EQ(mipuchg_fixintegers(env, lp, x, types.data(), lp->lpdata->sos, 1e-5), 0) << errors;
+  ASSERT_EQ(mipuchg_fixintegers(env, lp, x, types.data(), lp->lpdata->sos, 1e-5, nullptr), 0) << errors;
   EXPECT_EQ(types, "ICICCC");
   double lb[6], ub[6];
   ASSERT_EQ(ZLVgetlb(handle, lp, lb, 0, 5), 0);
@@ -159,12 +159,21 @@ TEST_F(FixedFormTest, FixedMilpAtGivenValues) {
   EXPECT_EQ(ZLVgetprobtype(handle, lp), 1);
 }
 
-TEST_F(FixedFormTest, SemiContinuousColumnsAreNotAvailable) {
-  load(2, "SI", {1, 0}, {5, 5});
-  const double x[] = {0, 2};
-  EXPECT_EQ(mipuchg_chgprobtype(env, lp, 3, x), 1811);
-  EXPECT_EQ(lp->fixed_form, nullptr);
-  EXPECT_EQ(ZLVgetprobtype(handle, lp), 1);
+// A semi-continuous column at 0 is fixed at 0, one inside its range stays
+// free within it; a semi-integer column is fixed like an integer one.
+TEST_F(FixedFormTest, SemiContinuousColumnsFollowTheFixingRules) {
+  load(3, "SSN", {1, 1, 2}, {5, 5, 6});
+  const double x[] = {0, 2, 3};
+  ASSERT_EQ(mipuchg_chgprobtype(env, lp, 3, x), 0) << errors;
+  ASSERT_NE(lp->fixed_form, nullptr);
+  const LpData *f = lp->fixed_form->lpdata;
+  EXPECT_EQ(f->lb[0], 0.0);
+  EXPECT_EQ(f->ub[0], 0.0);
+  EXPECT_EQ(f->lb[1], 1.0);
+  EXPECT_EQ(f->ub[1], 5.0);
+  EXPECT_EQ(f->lb[2], 3.0);
+  EXPECT_EQ(f->ub[2], 3.0);
+  EXPECT_EQ(ZLVgetprobtype(handle, lp), 3);
 }
 
 }  // namespace

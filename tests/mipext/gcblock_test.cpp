@@ -6,6 +6,7 @@
 #include "gcfixture.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -176,6 +177,35 @@ TEST_F(GcTest, CopyRenumbersAndKeepsNames) {
   ASSERT_EQ(mipbblin_gc_copy(env, other, nullptr, nullptr), 0);
   EXPECT_EQ(other->lpdata->gconstr, nullptr);
   load_freeprob(env, &other);
+}
+
+}  // namespace
+
+namespace {
+
+// Kinds routed to their owners: sets through the MIP data, quadratic
+// constraints (none in this build) by their count.
+TEST_F(GcTest, GenericKindsOfOtherOwners) {
+  int32_t mem[] = {1, 2, 3};
+  double w[] = {1, 2, 3};
+  GcSosRecord in{mem, w, 3, '2', nullptr};
+  ASSERT_EQ(mipbblin_gc_change(env, lp, &in, GC_KIND_SOS, nullptr), 0);
+  ASSERT_EQ(mipbblin_gc_change(env, lp, &in, GC_KIND_SOS, nullptr), 0);
+  EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 5), 2);
+  void *out[2] = {};
+  ASSERT_EQ(mipbblin_getgconstrs(env, lp, GC_KIND_SOS, 0, 1, out), 0);
+  const auto *r = static_cast<GcSosRecord *>(out[1]);
+  EXPECT_EQ(r->count, 3);
+  EXPECT_EQ(r->type, '2');
+  EXPECT_EQ(r->indices[2], 3);
+  EXPECT_EQ(r->weights[1], 2.0);
+  EXPECT_EQ(r->name, nullptr);
+  for (void *&p : out) zlvsys_free(env->allocator, &p);
+  EXPECT_EQ(mipbblin_getgconstrs(env, lp, GC_KIND_SOS, 1, 2, out), 1200);
+  ASSERT_EQ(ZLVEdelgconstrs(handle, lp, 5, 0, 0), 0);
+  EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 5), 1);
+  EXPECT_EQ(ZLVEdelgconstrs(handle, lp, 4, 0, 0), 1200);
+  EXPECT_EQ(ZLVEdelgconstrs(handle, lp, 4, 1, 0), 0);
 }
 
 }  // namespace

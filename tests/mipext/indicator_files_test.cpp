@@ -187,6 +187,20 @@ TEST_F(IndFileTest, IndicatorSetSectionReadsBackAsConstraints) {
   EXPECT_EQ(val[0], 1.0);
   EXPECT_EQ(rhs, 3.0);
 
+  // The MPS and LP writers take the set's entries as one-entry constraints.
+  for (const char *file : {"s.mps", "s.lp"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(ZLVwriteprob(handle, a, path(file).c_str(), nullptr), 0) << errors;
+    ZLVLPptr m = read(file);
+    ASSERT_EQ(ZLVgetnumindconstrs(handle, m), 2);
+    ASSERT_EQ(ZLVgetindconstr(handle, m, &iv, &cp, &nz, &rhs, &sense, ind, val, 2, &sur, 1), 0);
+    EXPECT_EQ(iv, 1);
+    EXPECT_EQ(cp, 0);
+    EXPECT_EQ(sense, 'G');
+    EXPECT_EQ(rhs, 1.0);
+    EXPECT_EQ(nz, 1);
+  }
+
   // A file whose section names a column the problem does not have is
   // refused and leaves the problem as it was.
   set->lincol[1] = 7;

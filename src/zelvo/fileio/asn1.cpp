@@ -10,6 +10,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/savwrite.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preind.h"
@@ -606,6 +607,7 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
                                                       : mipivar_sav_write_set(&w, lp);
   }
   if (s == 0) s = savwrite_write_start(&w, lp);
+  if (s == 0) s = constraints_pwl_write_section(&w, env, lp);
   if (s == 0) s = zlvmultiobj_write_sav(&w, lp);
   if (s == 0) s = asn1_end_element(&w, ASN1_TAG_FILE);
   const int c = ber_writer_close(ber);
@@ -658,7 +660,7 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
     s = savwrite_read_start(r, lp);
     if (s == 0 && r->extra_data) *flags |= 0x40;
   }
-  if (s == 0) s = unsupported_section(r, ASN1_TAG_GENCONSTRS, "general constraints");
+  if (s == 0) s = constraints_pwl_read_section(r, r->env, lp);
   // The objective set names objective 0 by the objective name section.
   if (s == 0) s = zlvmultiobj_read_sav(r, lp, objname);
   zlvsys_free(alloc(r), &objname);

@@ -36,24 +36,14 @@ constexpr double kInf = 1e20;
 // the file would silently lose it.
 int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  bool semicont = false;
-  for (int32_t j = 0; d->ctype != nullptr && ouris_is_mip(lp) && j < d->cols && !semicont; ++j)
-    semicont = d->ctype[j] == 'S' || d->ctype[j] == 'N';
   const struct {
     bool present;
     const char *what;
   } kinds[] = {
       {lp->qpdata != nullptr, "a quadratic objective"},
       {lp->qcdata != nullptr, "quadratic constraints"},
-      // Indicator constraints are written; the other general-constraint kinds
-      // need a linearised copy.
-      {d->gconstr != nullptr && mipbblin_gc_total(env, lp) > constraints_ind_count(lp),
-       "general constraints"},
       {d->usercuts != nullptr, "user cuts"},
       {d->lazycons != nullptr, "lazy constraints"},
-      // Semi-continuous columns of a mixed-integer problem are written
-      // through a linearised copy, which this build cannot make.
-      {semicont, "semi-continuous or semi-integer columns"},
   };
   for (const auto &k : kinds) {
     if (!k.present) continue;
@@ -236,6 +226,11 @@ void default_name_notices(ZLVENV *env, const LpData *d) {
     message_printf(env, w, "Default row names c1, c2 ... being created.\n");
   if (d->sos != nullptr && d->sos->count > 0 && nameset_count(d->sos->names) <= 0)
     message_printf(env, w, "Default sos names s1, s2 ... being created.\n");
+  const GconstrBlock *b = d->gconstr;
+  if (b != nullptr && b->kinds[GC_KIND_INDICATOR].count > 0 && b->kinds[GC_KIND_INDICATOR].names == nullptr)
+    message_printf(env, w, "Default indicator names i1, i2 ... being created.\n");
+  if (b != nullptr && b->kinds[GC_KIND_PWL].count > 0 && b->kinds[GC_KIND_PWL].names == nullptr)
+    message_printf(env, w, "Default piecewise linear names p1, p2 ... being created.\n");
 }
 
 // Whether the file needs a bounds section.
@@ -271,8 +266,11 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
   }
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
-  s = lpwrite_objectives(env, lp, c, 0, zlvmultiobj_count(env, lp) - 1);
+  // Indicator constraints of the block or, for a presolved problem, of its
+  // indicator set.
   const int32_t nind = constraints_ind_count(lp);
+  const int32_t npwl = mipbblin_gc_count(env, lp, GC_KIND_PWL);
+  s = lpwrite_objectives(env, lp, c, 0, zlvmultiobj_count(env, lp) - 1);
   if (s == 0 && (m > 0 || nind > 0)) message_printf(env, c, "Subject To\n");
   if (s == 0 && m > 0) {
     if (!conflict) {
@@ -284,7 +282,9 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
     }
   }
   if (s == 0 && nind > 0) {
-    s = lpwrite_indicators(env, lp, c, 0, nind - 1);
+    s = lp->lpdata->gconstr != nullptr
+            ? mipbblin_display_indicators(env, lp, c, 0, nind - 1, nullptr)
+            : lpwrite_indicators(env, lp, c, 0, nind - 1);
     if (s != 0) error_report(env, &s);
   }
   if (s == 0 && d->wcols > 0 && needs_bounds(lp)) {
@@ -298,6 +298,7 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
   }
   if (s == 0 && d->sos != nullptr && d->sos->count > 0)
     s = lpwrite_sos(env, lp, c, 0, d->sos->count - 1, "SOS");
+  if (s == 0 && npwl > 0) s = mipbblin_display_pwl(env, lp, c, "Pwl", 0, npwl - 1, nullptr, nullptr);
   if (s != 0) return -s;
   message_printf(env, c, "End\n");
   return 0;
@@ -315,6 +316,16 @@ int lpwrite_write(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, in
   if (s == 0) s = refuse_unbuilt(env, lp);
   if (s != 0) return s;
   if (name == nullptr || name[0] == 0) return 1421;
+  // Min and max constraints are written linearised, from a working copy.
+  ZLVLP *const original = lp;
+  s = mipbblin_linearized_copy(env, original, &lp);
+  if (s != 0) return s;
+  struct CopyGuard {
+    ZLVENV *env;
+    ZLVLP *original;
+    ZLVLP **copy;
+    ~CopyGuard() { mipbblin_free_linearized_copy(env, original, copy); }
+  } guard{env, original, &lp};
   ZLVFILE *stream = nullptr;
   s = open_output(env, name, device, &stream);
   if (s != 0) return s;

@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -503,6 +504,39 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
       put(w, " %s %.255s  %.255s  %s\n", type, w.b[0], w.b[1], v.complemented ? "0" : "1");
     }
   }
+  const int32_t npwl = mipbblin_gc_count(w.env, lp, GC_KIND_PWL);
+  if (npwl > 0 && w.status == 0) {
+    // y = f(x): name, y, x and the end slopes, then the breakpoints.
+    char def[16];
+    put(w, "PWLNAM\n");
+    for (int32_t k = 0; k < npwl && w.status == 0; ++k) {
+      GcPwlInfo info{};
+      w.status = constraints_pwl_getinfo(w.env, lp, k, &info);
+      if (w.status != 0 || info.y < 0 || info.x < 0 || info.y >= n || info.x >= n) {
+        if (w.status == 0) w.status = 1200;
+        break;
+      }
+      copy_padded(w, 0, constraints_pwl_default_name(lp, k, def));
+      copy_padded(w, 1, cols.names[info.y]);
+      copy_padded(w, 2, cols.names[info.x]);
+      if (!value_text(w, info.preslope)) break;
+      const std::string pre = w.num;
+      if (!value_text(w, info.postslope)) break;
+      put(w, "    %.255s  %.255s  %.255s  %s  %s\n", w.b[0], w.b[1], w.b[2], pre.c_str(), w.num);
+    }
+    put(w, "PWLCON\n");
+    for (int32_t k = 0; k < npwl && w.status == 0; ++k) {
+      GcPwlInfo info{};
+      w.status = constraints_pwl_getinfo(w.env, lp, k, &info);
+      copy_padded(w, 0, constraints_pwl_default_name(lp, k, def));
+      for (int32_t i = 0; i < info.npoints && w.status == 0; ++i) {
+        if (!value_text(w, info.xs[i])) break;
+        const std::string xv = w.num;
+        if (!value_text(w, info.ys[i])) break;
+        put(w, "    %.255s  %s  %s\n", w.b[0], xv.c_str(), w.num);
+      }
+    }
+  }
   put(w, "ENDATA\n");
   return w.status;
 }
@@ -513,10 +547,6 @@ int unsupported(ZLVENV *env, const ZLVLP *lp) {
   const char *what = nullptr;
   if (d->usercuts != nullptr) what = "user cuts";
   if (d->lazycons != nullptr) what = "lazy constraints";
-  // Indicator constraints are written; the other general-constraint kinds
-  // need a linearised copy.
-  if (d->gconstr != nullptr && mipbblin_gc_total(env, lp) > constraints_ind_count(lp))
-    what = "general constraints";
   if (what == nullptr) return 0;
   message_printf(env, env_error_channel(env),
                  "Error:  the problem holds %s, which cannot be written yet.\n", what);
@@ -546,11 +576,27 @@ int mpswrite_format_value(ZLVENV *env, char *dest, int long_form, int32_t datach
   return status;
 }
 
+namespace {
+int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *device, int generic);
+}  // namespace
+
 int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *device, int generic) {
   if (!ouris_is_problem(lp)) return 1009;
-  LpData *d = lp->lpdata;
-  int s = unsupported(env, lp);
+  ZLVLP *copy = nullptr;
+  int s = mipbblin_linearized_copy(env, lp, &copy);
   if (s != 0) return s;
+  // The copy also holds the rows that stand for min and max constraints.
+  s = unsupported(env, copy);
+  if (s == 0) s = write_linearised(env, copy, file_name, device, generic);
+  mipbblin_free_linearized_copy(env, lp, &copy);
+  return s;
+}
+
+namespace {
+
+int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *device, int generic) {
+  LpData *d = lp->lpdata;
+  int s = 0;
   Writer w;
   w.env = env;
   w.a = env->allocator;
@@ -665,6 +711,8 @@ int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *devi
   zlvsys_free(w.a, &ind.cval);
   return s;
 }
+
+}  // namespace
 
 int mpswrite_write_file(ZLVENV *env, ZLVLP *lp, const char *file_name) {
   return mpswrite_write(env, lp, file_name, nullptr, 0);

@@ -11,10 +11,12 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/network/netfind.h"
 #include "zelvo/network/netread.h"
@@ -316,7 +318,29 @@ int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
     if (s != 0) return s;
   }
   load_update_probtype(p);
-  if (o->pwl_count > 0) return not_supported(env, "piecewise-linear constraints");
+  for (int32_t k = 0; k < o->pwl_count; ++k) {
+    const PwlRecord &r = o->pwl_records[k];
+    int32_t x = -1, y = -1;
+    s = query_getcolindex(env, p, r.x_col_name, &x);
+    if (s == 1210) {
+      message_printf(env, env_error_channel(env),
+                     "Error: variable name %s in piecewise liner expression %s is not found.\n",
+                     r.x_col_name, r.name);
+      return 1210;
+    }
+    if (s != 0) return s;
+    s = query_getcolindex(env, p, r.y_col_name, &y);
+    if (s == 1210) {
+      message_printf(env, env_error_channel(env),
+                     "Error: variable name %s in piecewise linear expression %s is not found.\n",
+                     r.y_col_name, r.name);
+      return 1210;
+    }
+    if (s != 0) return s;
+    s = constraints_addpwl(env, p, y, x, r.point_count, r.x_points, r.slope_before, r.slope_after,
+                           r.y_points, r.name[0] != 0 ? r.name : nullptr);
+    if (s != 0) return s;
+  }
   if (o->basis_col_status != nullptr && o->basis_row_status != nullptr) {
     // Installing a start basis is not available in this build.
     message_printf(env, env_warning_channel(env),

@@ -101,8 +101,19 @@ int refuse(ZLVENV *env, const char *what) {
   return 1811;
 }
 
+int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device);
+
 int write_whole(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
   if (!ouris_is_problem(lp)) return 1009;
+  ZLVLP *copy = nullptr;
+  int s = mipbblin_linearized_copy(env, lp, &copy);
+  if (s != 0) return s;
+  s = write_copy(env, copy, path, device);
+  mipbblin_free_linearized_copy(env, lp, &copy);
+  return s;
+}
+
+int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
   int s = savwrite_check_supported(env, lp);
   if (s != 0) return s;
   int compression = ZLVIO_COMPRESS_DETECT;
@@ -129,10 +140,9 @@ int savwrite_check_supported(ZLVENV *env, ZLVLP *lp) {
   if (d->sos != nullptr && d->sos->count > 0) return refuse(env, "special ordered sets");
   if (d->usercuts != nullptr) return refuse(env, "user cuts");
   if (d->lazycons != nullptr) return refuse(env, "lazy constraints");
-  // Indicator constraints are written; the other general-constraint kinds
-  // need a linearised copy.
-  if (d->gconstr != nullptr && mipbblin_gc_total(env, lp) > constraints_ind_count(lp))
-    return refuse(env, "general constraints");
+  // Min and max constraints are stored linearised (from a working copy).
+  if (d->gconstr != nullptr && d->gconstr->kinds[GC_KIND_MIN].count + d->gconstr->kinds[GC_KIND_MAX].count > 0)
+    return refuse(env, "min or max constraints");
   if (lp->qpdata != nullptr || lp->qcdata != nullptr)
     return refuse(env, "quadratic data");
   return 0;

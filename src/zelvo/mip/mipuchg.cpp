@@ -5,7 +5,9 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -49,7 +51,7 @@ void drop_quadratic_parts(ZLVENV *env, ZLVLP *lp) {
 }  // namespace
 
 int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
-                        const SosRecord *sos, double tolerance) {
+                        const SosRecord *sos, double tolerance, const ZLVLP *indicators) {
   if (!ouris_is_problem(lp)) return 1009;
   if (x == nullptr || ctypes == nullptr) return 1004;
   const LpData *d = lp->lpdata;
@@ -85,8 +87,11 @@ int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
       const int32_t j = sos->members[i];
       if (j >= 0 && j < n && std::fabs(x[j]) < tolerance) fix(j);
     }
-  // Indicator constraints and general constraints have no constructor in
-  // this build, so they fix nothing.
+  const int32_t nind = indicators != nullptr ? constraints_ind_count(indicators) : 0;
+  for (int32_t i = 0; s == 0 && i < nind; ++i) {
+    const int32_t j = constraints_ind_column(indicators, i);
+    if (j >= 0 && j < n) fix(j);
+  }
   if (s == 0 && cnt > 0) s = uchange_chgbds(env, lp, cnt, idx, lu, val);
   zlvsys_free(a, &idx);
   zlvsys_free(a, &val);
@@ -109,10 +114,12 @@ int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x) {
   if (s != 0) return s;
   load_free_fixed_form(env, lp);
   LpData *d = lp->lpdata;
-  // Semi-continuous and semi-integer columns are fixed through the
-  // linearisation of their general constraints, which this build lacks.
-  for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
-    if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return 1811;
+  // Min, max and piecewise-linear constraints need their linearisation in
+  // the fixed form, which this build cannot make. Indicator constraints
+  // become rows below; semi-continuous and semi-integer columns are fixed
+  // by the rules of the integer fixing, which need no linearisation.
+  if (d->gconstr != nullptr && mipbblin_gc_total(env, lp) > constraints_ind_count(lp))
+    return 1811;
   ZLVLP *fixed = load_createprob(env, &s, d->name != nullptr ? d->name : "");
   if (fixed == nullptr) return s != 0 ? s : 1001;
   lp->fixed_form = fixed;
@@ -147,11 +154,14 @@ int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x) {
     else std::memcpy(types, d->ctype, size_t(d->cols));
   }
   if (s == 0 && types != nullptr)
-    s = mipuchg_fixintegers(env, fixed, x, types, d->sos, tolerance);
+    s = mipuchg_fixintegers(env, fixed, x, types, d->sos, tolerance, lp);
   zlvsys_free(env->allocator, &types);
+  // The indicator constraints that are active at x join the fixed form as
+  // rows.
+  if (s == 0) s = constraints_ind_fix_rows(env, lp, fixed, x);
   if (s == 0) {
-    // Indicator and lazy constraints have no constructor in this build, so
-    // no row joins the fixed form.
+    // Lazy constraints have no constructor in this build, so no lazy row
+    // joins the fixed form.
     fixed->own_callback = lp->own_callback;
     fixed->probtype = ZLV_PROB_LP;
     lp->probtype = ZLV_PROB_FIXEDMILP;

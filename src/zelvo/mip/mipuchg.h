@@ -17,7 +17,8 @@ int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x);
 // Fixes the integer part of x in the problem's own bounds: every column
 // whose type in ctypes is not 'C' ('N' becomes 'I' in ctypes; 'S' becomes
 // 'C' and is fixed only when x lies below its lower bound), then the SOS
-// members still free whose value is within the tolerance of 0. 0 or the
-// status of the bound change.
+// members still free whose value is within the tolerance of 0, then the
+// indicator columns of the indicator constraints of `indicators` (null:
+// none). 0 or the status of the bound change.
 int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
-                        const SosRecord *sos, double tolerance);
+                        const SosRecord *sos, double tolerance, const ZLVLP *indicators);

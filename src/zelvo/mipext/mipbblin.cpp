@@ -194,8 +194,14 @@ int mipbblin_gc_change(ZLVENV *env, ZLVLP *lp, void *data, int32_t kind, const c
   GconstrBlock *b = lp->lpdata->gconstr;
   if (kind < 1 || kind >= b->nkinds) return 1003;
   if (kind == GC_KIND_ROWS || kind == GC_KIND_QCONSTRS) return 0;
-  // Special ordered sets are added through their own operations.
-  if (kind == GC_KIND_SOS || ops_of(kind) == nullptr) return 1003;
+  if (kind == GC_KIND_SOS) {
+    const auto *sos = static_cast<const GcSosRecord *>(data);
+    if (sos == nullptr) return 1004;
+    const int64_t beg[1] = {0};
+    const char type[1] = {sos->type};
+    return mipload_addsos(env, lp, 1, sos->count, type, beg, sos->indices, sos->weights, nullptr);
+  }
+  if (ops_of(kind) == nullptr) return 1003;
   auto *e = static_cast<GcElement *>(zlvsys_calloc(env->allocator, 1, sizeof(GcElement)));
   if (e == nullptr) return 1001;
   e->data = data;

@@ -73,6 +73,16 @@ struct GcElement {
 };
 using GcColumnRefLists = GcElement;
 
+// Special ordered set exchanged with the generic operations (kind 5); a
+// record read out is one allocation, released with one free.
+struct GcSosRecord {
+  int32_t *indices;
+  double *weights;
+  int32_t count;
+  char type;
+  char *name;  // null when the set has none; set by reads only
+};
+
 // ---- Kind method table ------------------------------------------------------
 // Any entry may be null; callers test before calling.
 struct GcKindOps {
@@ -232,6 +242,9 @@ void mipbblin_free_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **copy);
 // ZLV_PARAM_PREIND as the kinds' linearise entries see it: the per-call
 // value of a running linearisation on this thread, else the environment's.
 int32_t mipbblin_param_preind(ZLVENV *env);
+// The problem itself when it carries the working-copy mark, else a new
+// clone with the mark (null with *status set on failure).
+ZLVLP *mipbblin_working_copy(ZLVENV *env, ZLVLP *lp, int *status);
 int mipbblin_list_append(ZLVENV *env, ZLVLP *lp, const ReformulationOps *ops, void *data);
 int mipbblin_reform_extend(ZLVENV *env, ZLVLP *lp, double *point);
 

@@ -12,6 +12,7 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preind.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -87,7 +88,6 @@ int mipbblin_reform_extend(ZLVENV *env, ZLVLP *lp, double *point) {
 
 int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
                        const int64_t options[2]) {
-  (void)options;
   if ((lp->mode_word & MIPBBLIN_MARK_LINEARISED) != 0) {
     if (lp->lpdata->gconstr != nullptr) lp->lpdata->gconstr->linearised = 1;
     return 0;
@@ -103,6 +103,7 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
       if (lp->lpdata->ctype[j] == 'S' || lp->lpdata->ctype[j] == 'N') return 1811;
   }
   PreindScope scope(preind);
+  ReformulationRecord *const tail = lp->attach_tail;
   int s = 0;
   GconstrBlock *b = lp->lpdata->gconstr;
   if (b != nullptr) {
@@ -142,9 +143,12 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
     }
     if (s == 0) s = cache_sync_lp(env, lp);
   }
-  // Indicator constraints are rewritten by the indicator presolve, which
-  // is not part of this build.
-  if (s == 0 && !keep_ind && has_kind(lp, GC_KIND_INDICATOR)) s = 1811;
+  // Indicator constraints are rewritten by the indicator presolve and
+  // reformulation.
+  if (s == 0 && !keep_ind && has_kind(lp, GC_KIND_INDICATOR)) {
+    const int64_t none[2] = {0, 0};
+    s = preutil_indicator_presolve_entry(env, lp, options != nullptr ? options : none, nullptr);
+  }
   if (s == 0) s = cache_sync_lp(env, lp);
   if (s == 0 && point != nullptr && *point != nullptr) {
     const int32_t n = query_numcols(env, lp);
@@ -165,7 +169,39 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
       roll_back(env, lp);
     }
   }
+  if (s != 0) {
+    // Records of the failed call describe columns that are gone.
+    ReformulationRecord *r = tail != nullptr ? tail->next : lp->attach_head;
+    while (r != nullptr) {
+      ReformulationRecord *next = r->next;
+      if (r->ops != nullptr && r->ops->free != nullptr) r->ops->free(env, &r->data);
+      zlvsys_free(env->allocator, &r);
+      r = next;
+    }
+    if (tail != nullptr) tail->next = nullptr;
+    else lp->attach_head = nullptr;
+    lp->attach_tail = tail;
+  }
   return s;
+}
+
+ZLVLP *mipbblin_working_copy(ZLVENV *env, ZLVLP *lp, int *status) {
+  *status = 0;
+  if (lp->mode_word == MIPBBLIN_MARK_WORKING) return lp;
+  ZLVLP *copy = load_cloneprob(env, lp, status);
+  if (copy == nullptr) {
+    if (*status == 0) *status = 1001;
+    return nullptr;
+  }
+  if (lp->lpdata->gconstr != nullptr && copy->lpdata->gconstr == nullptr) {
+    *status = mipbblin_gc_copy(env, copy, nullptr, lp->lpdata->gconstr);
+    if (*status != 0) {
+      load_freeprob(env, &copy);
+      return nullptr;
+    }
+  }
+  copy->mode_word = MIPBBLIN_MARK_WORKING;
+  return copy;
 }
 
 int mipbblin_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **result) {

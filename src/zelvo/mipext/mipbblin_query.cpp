@@ -155,7 +155,39 @@ int mipbblin_getgconstrs(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, in
   if (records == nullptr) return 1004;
   if (kind < 1 || kind > 9) return 1003;
   if (kind == GC_KIND_ROWS || kind == GC_KIND_QCONSTRS) return 0;
-  if (kind == GC_KIND_SOS) return 1811;  // SOS records are read through the SOS queries
+  if (kind == GC_KIND_SOS) {
+    const SosRecord *sos = lp->lpdata->sos;
+    const int32_t n = sos_count(lp);
+    if (!api_check_range(env, "ZLVgetgconstrs", begin, end, 0, n)) return 1200;
+    for (int32_t i = begin; i <= end; ++i) records[i - begin] = nullptr;
+    for (int32_t i = begin; i <= end; ++i) {
+      const int64_t b = sos->begins[i], cnt = sos->begins[i + 1] - b;
+      const char *nm = sos->names != nullptr ? nameset_getname(sos->names, i) : nullptr;
+      const size_t len = nm != nullptr ? std::strlen(nm) + 1 : 0;
+      uint64_t total = 0;
+      if (!zlvsys_size_sum(&total, 4, sizeof(GcSosRecord), 1, sizeof(int32_t), cnt, sizeof(double),
+                           cnt, size_t(1), len))
+        return 1001;
+      auto *base = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(total)));
+      if (base == nullptr) return 1001;
+      auto *r = reinterpret_cast<GcSosRecord *>(base);
+      size_t off = (sizeof(GcSosRecord) + 15) & ~size_t(15);
+      r->indices = reinterpret_cast<int32_t *>(base + off);
+      off += (size_t(cnt) * sizeof(int32_t) + 15) & ~size_t(15);
+      r->weights = reinterpret_cast<double *>(base + off);
+      off += (size_t(cnt) * sizeof(double) + 15) & ~size_t(15);
+      r->name = len > 0 ? base + off : nullptr;
+      if (cnt > 0) {
+        std::memcpy(r->indices, sos->members + b, size_t(cnt) * sizeof(int32_t));
+        std::memcpy(r->weights, sos->weights + b, size_t(cnt) * sizeof(double));
+      }
+      if (len > 0) std::memcpy(r->name, nm, len);
+      r->count = int32_t(cnt);
+      r->type = sos->types[i];
+      records[i - begin] = r;
+    }
+    return 0;
+  }
   GconstrBlock *b = block_of(lp);
   if (b == nullptr || kind >= b->nkinds) return 1200;
   if (!api_check_range(env, "ZLVgetgconstrs", begin, end, 0, b->kinds[kind].count)) return 1200;
@@ -192,7 +224,10 @@ int mipbblin_gc_delete(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, int3
   int s = 0;
   switch (kind) {
     case GC_KIND_ROWS: s = uchange_delrows(env, lp, begin, end); break;
-    case GC_KIND_QCONSTRS: return 1811;  // quadratic constraints are deleted by their owner
+    case GC_KIND_QCONSTRS:
+      // Quadratic constraints have no store in this build: none exists.
+      if (!api_check_range(env, "ZLVdelgconstrs", begin, end, 0, load_link_qc_count(lp))) return 1200;
+      break;
     case GC_KIND_SOS: {
       const int32_t n = sos_count(lp);
       if (!api_check_range(env, "ZLVdelgconstrs", begin, end, 0, n)) return 1200;

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -214,16 +214,17 @@ int add_row(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind, const double 
 
 // Row of an operand with y appended at coefficient -1: e(x) - y (sense) 0.
 int operand_row(ZLVENV *env, ZLVLP *lp, const GcLinExpr &e, int32_t y, char sense,
-                std::vector<int32_t> &ind, std::vector<double> &val) {
+                GcBuf<int32_t> &ind, GcBuf<double> &val) {
   ind.assign(e.indices, e.indices + e.count);
   val.assign(e.values, e.values + e.count);
   ind.push_back(y);
   val.push_back(-1.0);
+  if (ind.failed || val.failed) return 1001;
   return add_row(env, lp, int32_t(ind.size()), ind.data(), val.data(), sense, 0.0);
 }
 
-int operand_indicator(ZLVENV *env, ZLVLP *lp, int32_t z, const std::vector<int32_t> &ind,
-                      const std::vector<double> &val, char sense) {
+int operand_indicator(ZLVENV *env, ZLVLP *lp, int32_t z, const GcBuf<int32_t> &ind,
+                      const GcBuf<double> &val, char sense) {
   return constraints_add_indicator(env, lp, z, 0, int32_t(ind.size()), sense, 0.0, 0.0,
                                    ind.data(), val.data(), 1, nullptr);
 }
@@ -272,12 +273,13 @@ int mm_linearise(ZLVENV *env, ZLVLP *lp, void *record, double dir) {
     r->lin_flag = 0;
   } else {
     r->lin_flag = 1;
-    std::vector<char> types(size_t(k + u), 'B');
+    GcBuf<char> types(env, size_t(k + u), 'B');
+    if (types.failed) return 1001;
     s = mipbblin_addcols(env, lp, k + u, nullptr, nullptr, nullptr, types.data(), nullptr);
     if (s != 0) return s;
   }
-  std::vector<int32_t> ind;
-  std::vector<double> val;
+  GcBuf<int32_t> ind(env);
+  GcBuf<double> val(env);
   uint64_t work = 0;
   for (int32_t i = 0; i < k; ++i) {
     s = operand_row(env, lp, r->ops[i], y, dir > 0 ? 'G' : 'L', ind, val);
@@ -293,6 +295,7 @@ int mm_linearise(ZLVENV *env, ZLVLP *lp, void *record, double dir) {
     }
     ind.resize(size_t(k + u));
     val.assign(size_t(k + u), 1.0);
+    if (ind.failed || val.failed) return 1001;
     for (int32_t i = 0; i < k + u; ++i) ind[size_t(i)] = n + i;
     s = add_row(env, lp, k + u, ind.data(), val.data(), 'G', 1.0);
     if (s != 0) return s;

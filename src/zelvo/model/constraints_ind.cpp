@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/api/zlvcheck.h"
+#include "zelvo/fileio/lptext.h"
 #include "zelvo/fileio/lpwrite.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
@@ -98,8 +99,8 @@ void ind_mark(ZLVENV *, const void *record, int32_t *flags) {
   for (int32_t i = 0; i < r->row.count; ++i) flags[r->row.indices[i]] = 1;
 }
 
-// LP text after the label: " z = 1 ->" and the linear part with the
-// reversed sense texts.
+// One LP line: the label at the buffer's indentation, " z = 1 ->" and the
+// linear part with the reversed sense texts.
 int ind_write_lp(const void *record, const char *name, ZLVENV *env, ZLVLP *lp,
                  LpLineBuffer *b, const char *const *colnames) {
   const auto *r = static_cast<const GcIndicatorRecord *>(record);
@@ -113,7 +114,11 @@ int ind_write_lp(const void *record, const char *name, ZLVENV *env, ZLVLP *lp,
   v.nz = r->row.count;
   v.ind = r->row.indices;
   v.val = r->row.values;
-  return lpwrite_indicator_view(env, lp, v, b, colnames, name);
+  const int64_t n = lpwrite_label(b->line + b->fill, b->indent, name);
+  lpwrite_linebuf_commit(env, b, n);
+  const int s = lpwrite_indicator_view(env, lp, v, b, colnames, name);
+  if (s == 0) lpwrite_linebuf_flush(env, b);
+  return s;
 }
 
 bool datacheck_on(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0; }
@@ -163,12 +168,15 @@ const GconstrBlock *block_of(const ZLVLP *lp) {
 
 const double kOne = 1.0;
 
+int32_t preind_count_of(const GconstrBlock *b) {
+  return b->nkinds > GC_KIND_INDICATOR ? b->kinds[GC_KIND_INDICATOR].count : 0;
+}
+
 }  // namespace
 
-// Propagation of indicator constraints belongs to the propagation engine;
-// its entry stays empty here and callers skip it.
-const GcKindOps constraints_indicator_ops = {
-    ind_free, ind_enumerate, ind_copy, nullptr, nullptr, ind_satisfied, ind_write_lp, ind_mark};
+const GcKindOps constraints_indicator_ops = {ind_free,      ind_enumerate, ind_copy,
+                                             nullptr,       constraints_ind_register,
+                                             ind_satisfied, ind_write_lp,  ind_mark};
 
 int constraints_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t complemented,
                               int32_t nnz, char sense, double rhs, double extra,
@@ -350,6 +358,21 @@ double constraints_ind_slack(const ZLVLP *lp, int32_t i, const double *x) {
   return v.rhs - ax;
 }
 
+int constraints_ind_append_terms(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t n,
+                                 const int32_t *ind, const double *val) {
+  GconstrBlock *b = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->gconstr : nullptr;
+  if (b == nullptr || i < 0 || i >= preind_count_of(b)) return 1200;
+  if (n <= 0) return 0;
+  const int32_t ncols = query_numcols(env, lp);
+  for (int32_t k = 0; k < n; ++k)
+    if (ind[k] < 0 || ind[k] >= ncols) return 1201;
+  mipbblin_apply_colmap(b, detmt_env_clock(env));
+  auto *r = static_cast<GcIndicatorRecord *>(b->kinds[GC_KIND_INDICATOR].elements[i]->data);
+  int s = mipbblin_row_append(env, &r->row, n, ind, val);
+  if (s == 0) s = mipbblin_colref_add(env, b, ind, n, 0);
+  return s;
+}
+
 int constraints_ind_fix_rows(ZLVENV *env, ZLVLP *src, ZLVLP *dst, const double *x) {
   double tol = 1e-6;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &tol);
@@ -378,5 +401,8 @@ int constraints_ind_fix_rows(ZLVENV *env, ZLVLP *src, ZLVLP *dst, const double *
     s = uchange_addrows(env, dst, 0, 1, c.nz, &rhs, &sense, &beg, c.ind, c.val, nullptr,
                         nullptr);
   }
+  // Rows that did not fit wait in the change cache; the extended problem is
+  // handed on complete.
+  if (s == 0 && n > 0) s = cache_sync_lp(env, dst);
   return s;
 }

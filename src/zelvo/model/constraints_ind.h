@@ -53,6 +53,10 @@ int constraints_getindconstr(ZLVENV *env, ZLVLP *lp, int32_t index, int32_t *ind
 int32_t constraints_ind_column(const ZLVLP *lp, int32_t i);
 int constraints_ind_sense(const ZLVLP *lp, int32_t i);
 double constraints_ind_slack(const ZLVLP *lp, int32_t i, const double *x);
+// Appends terms to the linear part of constraint i of the block (1200 when
+// i is out of range, 1201 for a column out of range).
+int constraints_ind_append_terms(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t n,
+                                 const int32_t *ind, const double *val);
 // Adds the rows that the indicator constraints of src imply once their
 // indicator columns take the values of x, to dst.
 int constraints_ind_fix_rows(ZLVENV *env, ZLVLP *src, ZLVLP *dst, const double *x);

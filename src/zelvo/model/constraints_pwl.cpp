@@ -12,6 +12,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -357,8 +358,9 @@ int constraints_pwl_eval(ZLVENV *env, const GcPwlRecord *r, double u, double w, 
   return 1;
 }
 
-const GcKindOps constraints_pwl_ops = {pwl_free, pwl_enumerate, pwl_copy, constraints_pwl_linearise,
-                                       nullptr, pwl_satisfied, nullptr, pwl_mark};
+const GcKindOps constraints_pwl_ops = {pwl_free,      pwl_enumerate, pwl_copy,
+                                       constraints_pwl_linearise, constraints_pwl_register,
+                                       pwl_satisfied, nullptr,        pwl_mark};
 
 // ---- Queries ------------------------------------------------------------------
 
@@ -472,7 +474,19 @@ int constraints_pwl_quality(ZLVENV *env, ZLVLP *lp, const double *x, double *sum
   const int32_t n = constraints_numpwl(env, lp);
   if (n == 0) return 0;
   // Without a point the quality is measured at the problem's solution.
-  if (x == nullptr) return 1811;
+  double *own = nullptr;
+  if (x == nullptr) {
+    const int32_t ncols = lp->lpdata->cols;
+    own = static_cast<double *>(zlvsys_malloc(env->allocator, size_t(ncols > 0 ? ncols : 1) * sizeof(double)));
+    if (own == nullptr) return 1001;
+    const int s = solution_compute(env, lp, nullptr, nullptr, own, nullptr, nullptr, nullptr, 0,
+                                   -1, 0, ncols - 1);
+    if (s != 0) {
+      zlvsys_free(env->allocator, &own);
+      return s;
+    }
+    x = own;
+  }
   mipbblin_sync_colmap(env, lp);
   for (int32_t i = 0; i < n; ++i) {
     const GcPwlRecord *r = pwl_at(lp, i);
@@ -487,5 +501,6 @@ int constraints_pwl_quality(ZLVENV *env, ZLVLP *lp, const double *x, double *sum
       *worst = i;
     }
   }
+  zlvsys_free(env->allocator, &own);
   return 0;
 }

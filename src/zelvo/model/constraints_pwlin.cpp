@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <initializer_list>
+#include <new>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
+#include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preutil.h"
@@ -24,24 +26,45 @@ constexpr double kInf = 1e20;
 
 // Reformulation record: the shrunk function and how it was modelled.
 struct PwlReform {
-  int32_t y, x;
-  int32_t formulation;  // 1 ordered set, 2 split, 3 segment selection, 4 incremental
-  int32_t first_aux;
-  int32_t segments;     // formulation 3
-  std::vector<double> px, py, s;
+  explicit PwlReform(ZLVENV *env) : px(env), py(env), s(env), pa(env), pb(env) {}
+  int32_t y = -1, x = -1;
+  int32_t formulation = 0;  // 1 ordered set, 2 split, 3 segment selection, 4 incremental
+  int32_t first_aux = 0;
+  int32_t segments = 0;     // formulation 3
+  GcBuf<double> px, py, s;
   // Formulation 3: piece ends.
-  std::vector<double> pa, pb;
+  GcBuf<double> pa, pb;
+  bool failed() const { return px.failed || py.failed || s.failed || pa.failed || pb.failed; }
 };
+
+PwlReform *reform_new(ZLVENV *env) {
+  void *p = zlvsys_malloc(env->allocator, sizeof(PwlReform));
+  return p != nullptr ? new (p) PwlReform(env) : nullptr;
+}
+
+void reform_delete(ZLVENV *env, PwlReform **r) {
+  if (*r == nullptr) return;
+  (*r)->~PwlReform();
+  zlvsys_free(env->allocator, r);
+}
 
 struct Builder {
   ZLVENV *env;
   ZLVLP *lp;
   uint64_t work = 0;
-  int row(const std::vector<int32_t> &ind, const std::vector<double> &val, char sense, double rhs) {
+  int row(const GcBuf<int32_t> &ind, const GcBuf<double> &val, char sense, double rhs) {
+    if (ind.failed || val.failed) return 1001;
     const int64_t beg[1] = {0};
     work += 3 * ind.size();
     return mipbblin_addrows(env, lp, 1, int64_t(ind.size()), &rhs, &sense, beg, ind.data(),
                             val.data(), nullptr);
+  }
+  int row(std::initializer_list<int32_t> ind, std::initializer_list<double> val, char sense,
+          double rhs) {
+    const int64_t beg[1] = {0};
+    work += 3 * ind.size();
+    return mipbblin_addrows(env, lp, 1, int64_t(ind.size()), &rhs, &sense, beg, ind.begin(),
+                            val.begin(), nullptr);
   }
   int ind1(int32_t z, int32_t compl_, int32_t col, char sense, double rhs) {
     const int32_t i[1] = {col};
@@ -49,8 +72,8 @@ struct Builder {
     work += 3;
     return constraints_add_indicator(env, lp, z, compl_, 1, sense, rhs, 0.0, i, v, 1, nullptr);
   }
-  int cols(int32_t n, const std::vector<double> &lb, const std::vector<double> &ub,
-           const char *types) {
+  int cols(int32_t n, const GcBuf<double> &lb, const GcBuf<double> &ub, const char *types) {
+    if (lb.failed || ub.failed) return 1001;
     int s = mipbblin_addcols(env, lp, n, nullptr, lb.data(), ub.data(), types, nullptr);
     if (s == 0) s = cache_sync_lp(env, lp);
     return s;
@@ -58,9 +81,8 @@ struct Builder {
 };
 
 // f at a point of the closed domain, with both values at a jump.
-void value_at(const std::vector<double> &px, const std::vector<double> &py,
-              const std::vector<double> &s, double v, double *lo, double *hi) {
-  const size_t m = px.size();
+void value_at(const double *px, const double *py, const double *s, size_t m, double v,
+              double *lo, double *hi) {
   size_t k = 0;
   while (k < m && px[k] < v) ++k;
   if (k < m && k + 1 < m && px[k] == v && px[k + 1] == v) {
@@ -97,13 +119,17 @@ int formulation1(Builder &b, PwlReform &r, bool use_bounds, double l, double u) 
     fl = (ll - px[1]) * s[0] + py[1];
     left = std::abs(fl) <= 1e8 ? 2 : 0;
   }
-  std::vector<double> a(px), bb(py);
+  GcBuf<double> a(b.env), bb(b.env);
+  a.assign(px.begin(), px.end());
+  bb.assign(py.begin(), py.end());
+  if (a.failed || bb.failed) return 1001;
   a[0] = left == 2 ? ll : left == 1 ? px[0] : -1.0;
   bb[0] = left == 2 ? fl : left == 1 ? py[0] : -s[0];
   a[size_t(n - 1)] = right == 2 ? rr : right == 1 ? px[n - 1] : 1.0;
   bb[size_t(n - 1)] = right == 2 ? fr : right == 1 ? py[n - 1] : s[n - 1];
   const int32_t first = r.first_aux;
-  int st = b.cols(n, std::vector<double>(size_t(n), 0.0), std::vector<double>(size_t(n), kInf), nullptr);
+  GcBuf<double> zeros(b.env, size_t(n), 0.0), infs(b.env, size_t(n), kInf);
+  int st = b.cols(n, zeros, infs, nullptr);
   if (st != 0) return st;
   for (int32_t k = 1; k < n; ++k) {
     if (px[k - 1] != px[k]) continue;
@@ -113,8 +139,8 @@ int formulation1(Builder &b, PwlReform &r, bool use_bounds, double l, double u) 
     const char t[1] = {'1'};
     if ((st = mipload_sos_append(b.env, b.lp, 1, 2, t, beg, mem, w, nullptr)) != 0) return st;
   }
-  std::vector<int32_t> ind;
-  std::vector<double> val;
+  GcBuf<int32_t> ind(b.env);
+  GcBuf<double> val(b.env);
   for (int32_t k = 0; k < n; ++k) {
     ind.push_back(first + k);
     val.push_back(a[size_t(k)]);
@@ -122,7 +148,9 @@ int formulation1(Builder &b, PwlReform &r, bool use_bounds, double l, double u) 
   ind.push_back(r.x);
   val.push_back(-1.0);
   if ((st = b.row(ind, val, 'E', 0.0)) != 0) return st;
-  std::vector<double> w(a);
+  GcBuf<double> w(b.env);
+  w.assign(a.begin(), a.end());
+  if (w.failed) return 1001;
   for (int32_t k = 1; k < n; ++k)
     if (w[size_t(k)] <= w[size_t(k - 1)]) w[size_t(k)] = w[size_t(k - 1)] + 1e-6;
   w[0] = left != 0 ? std::min(w[0], w[1] - 2e-10 * (std::abs(w[1]) + 1)) : (w[1] - 1e17) * 0.5;
@@ -130,7 +158,8 @@ int formulation1(Builder &b, PwlReform &r, bool use_bounds, double l, double u) 
                          ? std::max(w[size_t(n - 1)], w[size_t(n - 2)] + 2e-10 * (std::abs(w[size_t(n - 2)]) + 1))
                          : (1e17 + w[size_t(n - 2)]) * 0.5;
   {
-    std::vector<int32_t> mem(static_cast<size_t>(n));
+    GcBuf<int32_t> mem(b.env, size_t(n));
+    if (mem.failed) return 1001;
     for (int32_t k = 0; k < n; ++k) mem[size_t(k)] = first + k;
     const int64_t beg[1] = {0};
     const char t[1] = {'2'};
@@ -166,7 +195,8 @@ int formulation1(Builder &b, PwlReform &r, bool use_bounds, double l, double u) 
 int formulation2(Builder &b, PwlReform &r, bool use_bounds, double l, double u) {
   const double x1 = r.px[1], y1 = r.py[1], s0 = r.s[0], s1 = r.s[1];
   const int32_t c1 = r.first_aux, c2 = c1 + 1, z = c1 + 2;
-  std::vector<double> lb(3, 0.0), ub(3, kInf);
+  GcBuf<double> lb(b.env, 3, 0.0), ub(b.env, 3, kInf);
+  if (lb.failed || ub.failed) return 1001;
   if (use_bounds && u < kInf) ub[0] = u - x1;
   if (use_bounds && l > -kInf) ub[1] = x1 - l;
   ub[2] = 1.0;
@@ -183,7 +213,7 @@ int formulation3(Builder &b, PwlReform &r, double l, double u) {
   const auto &py = r.py;
   const auto &s = r.s;
   const size_t n = px.size();
-  std::vector<double> c, t;
+  GcBuf<double> c(b.env), t(b.env);
   auto piece = [&](double a, double bnd, double ck, double tk) {
     r.pa.push_back(a);
     r.pb.push_back(bnd);
@@ -198,11 +228,13 @@ int formulation3(Builder &b, PwlReform &r, double l, double u) {
   }
   if (px[n - 1] >= kInf) piece(px[n - 2], kInf, py[n - 2] - px[n - 2] * s[n - 2], s[n - 2]);
   if (n >= 2 && px[n - 2] == px[n - 1] && px[n - 1] < kInf) piece(px[n - 1], px[n - 1], py[n - 1], 0.0);
+  if (c.failed || t.failed || r.failed()) return 1001;
   const int32_t d = int32_t(r.pa.size());
   r.segments = d;
   const int32_t z0 = r.first_aux, w0 = z0 + d;
-  std::vector<double> lb(size_t(2 * d)), ub(size_t(2 * d));
-  std::vector<char> types(size_t(2 * d));
+  GcBuf<double> lb(b.env, size_t(2 * d)), ub(b.env, size_t(2 * d));
+  GcBuf<char> types(b.env, size_t(2 * d));
+  if (lb.failed || ub.failed || types.failed) return 1001;
   for (int32_t k = 0; k < d; ++k) {
     lb[size_t(k)] = 0.0, ub[size_t(k)] = 1.0, types[size_t(k)] = 'B';
     lb[size_t(d + k)] = std::min(0.0, l), ub[size_t(d + k)] = std::max(0.0, u), types[size_t(d + k)] = 'C';
@@ -224,8 +256,8 @@ int formulation3(Builder &b, PwlReform &r, double l, double u) {
       if (st == 0) st = b.ind1(z, 1, w, 'E', 0.0);
     }
   }
-  std::vector<int32_t> ind;
-  std::vector<double> val;
+  GcBuf<int32_t> ind(b.env);
+  GcBuf<double> val(b.env);
   if (st == 0) {
     for (int32_t k = 0; k < d; ++k) ind.push_back(w0 + k), val.push_back(1.0);
     ind.push_back(r.x);
@@ -259,8 +291,9 @@ int formulation4(Builder &b, PwlReform &r) {
   const int32_t n = int32_t(px.size());
   const int32_t m = n - 1;
   const int32_t z0 = r.first_aux, d0 = z0 + m;
-  std::vector<double> lb(size_t(2 * m), 0.0), ub(size_t(2 * m));
-  std::vector<char> types(size_t(2 * m), 'C');
+  GcBuf<double> lb(b.env, size_t(2 * m), 0.0), ub(b.env, size_t(2 * m));
+  GcBuf<char> types(b.env, size_t(2 * m), 'C');
+  if (lb.failed || ub.failed || types.failed) return 1001;
   for (int32_t k = 0; k < m; ++k) {
     lb[size_t(k)] = k == 0 ? 1.0 : 0.0;
     ub[size_t(k)] = 1.0;
@@ -277,17 +310,18 @@ int formulation4(Builder &b, PwlReform &r) {
     if (j == 1) st = b.ind1(z0 + 1, 0, d0, 'L', 0.0);
     else st = b.ind1(z0 + j, 0, d0 + j - 1, 'G', ub[size_t(m + j - 1)]);
   }
-  std::vector<int32_t> ind;
-  std::vector<double> val;
+  GcBuf<int32_t> ind(b.env);
+  GcBuf<double> val(b.env);
   if (st == 0) {
-    ind = {r.x, d0};
-    val = {1.0, 1.0};
+    ind.push_back(r.x), ind.push_back(d0);
+    val.push_back(1.0), val.push_back(1.0);
     for (int32_t k = 1; k < m; ++k) ind.push_back(d0 + k), val.push_back(-1.0);
     st = b.row(ind, val, 'E', px[1]);
   }
   if (st == 0) {
-    ind = {r.y, d0};
-    val = {1.0, s[0]};
+    ind.clear(), val.clear();
+    ind.push_back(r.y), ind.push_back(d0);
+    val.push_back(1.0), val.push_back(s[0]);
     for (int32_t k = 1; k < m; ++k) {
       if (px[size_t(k)] != px[size_t(k + 1)]) ind.push_back(d0 + k), val.push_back(-s[size_t(k)]);
       else ind.push_back(z0 + k), val.push_back(-(py[size_t(k + 1)] - py[size_t(k)]));
@@ -315,16 +349,11 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
   int32_t lo = 0, hi = rec->npoints - 1;
   const double *px = rec->px, *py = rec->py, *ps = rec->slopes;
   if (use_bounds) {
-    std::vector<double> vx(px, px + rec->npoints), vy(py, py + rec->npoints), vs(ps, ps + rec->npoints);
     if (u - l <= 1e-10) {
       double flo, fhi;
-      int32_t yi[1] = {y};
-      const double one[1] = {1.0};
-      value_at(vx, vy, vs, l, &flo, &fhi);
-      std::vector<int32_t> ind(yi, yi + 1);
-      std::vector<double> val(one, one + 1);
-      st = b.row(ind, val, 'G', flo);
-      if (st == 0) st = b.row(ind, val, 'L', fhi);
+      value_at(px, py, ps, size_t(rec->npoints), l, &flo, &fhi);
+      st = b.row({y}, {1.0}, 'G', flo);
+      if (st == 0) st = b.row({y}, {1.0}, 'L', fhi);
       // Outside the function's domain the constraint cannot hold.
       if (st == 0 && l < px[0]) st = b.row({x}, {1.0}, 'G', px[0]);
       if (st == 0 && l > px[rec->npoints - 1]) st = b.row({x}, {1.0}, 'L', px[rec->npoints - 1]);
@@ -348,7 +377,7 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
       return st;
     }
   }
-  auto *r = new (std::nothrow) PwlReform;
+  PwlReform *r = reform_new(env);
   if (r == nullptr) return 1001;
   r->y = y;
   r->x = x;
@@ -356,12 +385,20 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
   r->py.assign(py + lo, py + hi + 1);
   r->s.assign(ps + lo, ps + hi + 1);
   b.work += 2 * uint64_t(hi - lo + 1);
+  if (r->failed()) {
+    reform_delete(env, &r);
+    return 1001;
+  }
   if (preind != 0 && r->px.size() > 2) {
     double tol = 1e-6;
     zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &tol);
     const double K = 0.5 * tol;
     const size_t m = r->px.size();
-    std::vector<char> keep(m, 1);
+    GcBuf<char> keep(env, m, 1);
+    if (keep.failed) {
+      reform_delete(env, &r);
+      return 1001;
+    }
     size_t f = 0;
     bool dropped = false;
     for (size_t h = 1; h + 1 < m; ++h) {
@@ -426,7 +463,7 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
   }
   detclock_charge(detmt_env_clock(env), b.work);
   if (st == 0) st = mipbblin_list_append(env, lp, &constraints_pwl_reform_ops, r);
-  if (st != 0) delete r;
+  if (st != 0) reform_delete(env, &r);
   return st;
 }
 
@@ -435,11 +472,28 @@ int pwl_extend(ZLVENV *, void *data, double *x, int) {
   if (x == nullptr || r->x < 0) return 0;
   const double v = x[r->x];
   const auto &px = r->px;
+  const auto &py = r->py;
   const int32_t n = int32_t(px.size());
   double *out = x + r->first_aux;
+  // At a jump the point's y picks the side; the first of the pair is
+  // taken unless y is closer to the second.
+  int32_t jump = -1;
+  bool upper = false;
+  for (int32_t k = 0; k + 1 < n; ++k) {
+    if (px[size_t(k)] == v && px[size_t(k + 1)] == v) {
+      jump = k;
+      const double yv = r->y >= 0 ? x[r->y] : py[size_t(k)];
+      upper = std::abs(yv - py[size_t(k + 1)]) < std::abs(yv - py[size_t(k)]);
+      break;
+    }
+  }
   switch (r->formulation) {
     case 1: {
       std::fill(out, out + n, 0.0);
+      if (jump >= 0) {
+        out[upper ? jump + 1 : jump] = 1.0;
+        break;
+      }
       if (v <= px[0]) {
         out[0] = 1.0;
         break;
@@ -476,6 +530,8 @@ int pwl_extend(ZLVENV *, void *data, double *x, int) {
       for (int32_t k = 0; k < d; ++k)
         if (r->pa[size_t(k)] < r->pb[size_t(k)] && r->pb[size_t(k)] <= v) ++idx;
       if (idx >= d) idx = d - 1;
+      // The first ordinate of a jump belongs to the piece ending there.
+      if (jump >= 0 && !upper && idx > 0 && r->pb[size_t(idx - 1)] == v) --idx;
       out[idx] = 1.0;
       out[d + idx] = v;
       break;
@@ -490,6 +546,10 @@ int pwl_extend(ZLVENV *, void *data, double *x, int) {
       }
       for (int32_t k = 1; k < m; ++k) {
         const double a = px[size_t(k)], e = px[size_t(k + 1)];
+        if (a == e && a == v) {
+          if (upper) out[k] = 1.0;
+          break;
+        }
         if (!(v > a)) break;
         out[k] = 1.0;
         if (v >= e && k + 1 < m) {
@@ -507,8 +567,9 @@ int pwl_extend(ZLVENV *, void *data, double *x, int) {
 
 int pwl_repair(ZLVENV *, void *, double *, int) { return 0; }
 
-void pwl_reform_free(ZLVENV *, void **data) {
-  delete static_cast<PwlReform *>(*data);
+void pwl_reform_free(ZLVENV *env, void **data) {
+  auto *r = static_cast<PwlReform *>(*data);
+  reform_delete(env, &r);
   *data = nullptr;
 }
 

@@ -60,7 +60,9 @@ void load_link_qpdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_objscale_free(ZLVENV *, ZLVLP *) {}
 void load_link_clonelink_free(ZLVENV *, ZLVLP *) {}
 void load_link_presolve_free(ZLVENV *env, ZLVLP *lp) { preutil_free_presolve(env, lp); }
-void load_link_attachments_free(ZLVENV *, ZLVLP *) {}
+// The reformulation records of linearisations and indicator presolve go
+// with the problem.
+void load_link_attachments_free(ZLVENV *env, ZLVLP *lp) { preutil_free_attachments(env, lp); }
 void load_link_conflict_block_free(ZLVENV *, ZLVLP *) {}
 void load_link_primal_free(ZLVENV *env, ZLVLP *lp) { poptutil_free_work(env, lp); }
 void load_link_qpsimplex_free(ZLVENV *, ZLVLP *) {}

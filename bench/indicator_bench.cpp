@@ -1,0 +1,105 @@
+// Indicator constraints in files: writing and reading 10^5 indicator
+// constraints (z_i = 1 -> x_i + x_{i+1} <= 5, every third complemented,
+// every fifth two-sided) in the LP, MPS and SAV formats, with the file size
+// as a counter.
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "zelvo.h"
+
+namespace {
+
+constexpr int kInd = 100000;
+
+struct Fixture {
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+  ZLVLPptr back = nullptr;
+  std::string base;
+  Fixture() {
+    int status = 0;
+    env = ZLVopenZELVO(&status);
+    lp = ZLVcreateprob(env, &status, "ind");
+    back = ZLVcreateprob(env, &status, "back");
+    const int n = 2 * kInd + 1;
+    std::vector<double> obj(size_t(n), 1.0), lb(size_t(n), 0.0), ub(size_t(n), 10.0);
+    std::string types(size_t(n), 'C');
+    for (int i = 0; i < kInd; ++i) types[size_t(kInd + 1 + i)] = 'B', ub[size_t(kInd + 1 + i)] = 1;
+    ZLVnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), types.c_str(), nullptr);
+    std::vector<int> type(kInd), indcol(kInd), compl_(kInd), ind(2 * size_t(kInd));
+    std::vector<double> rhs(kInd, 5.0), val(2 * size_t(kInd), 1.0);
+    std::vector<ZLVNNZ> beg(kInd);
+    std::string sense(size_t(kInd), 'L');
+    for (int i = 0; i < kInd; ++i) {
+      type[size_t(i)] = i % 5 == 0 ? 3 : 1;
+      indcol[size_t(i)] = kInd + 1 + i;
+      compl_[size_t(i)] = i % 3 == 0;
+      beg[size_t(i)] = 2 * i;
+      ind[2 * size_t(i)] = i;
+      ind[2 * size_t(i) + 1] = i + 1;
+    }
+    ZLVaddindconstraints(env, lp, kInd, type.data(), indcol.data(), compl_.data(), 2 * kInd,
+                         rhs.data(), sense.c_str(), beg.data(), ind.data(), val.data(), nullptr);
+    base = "/tmp/zelvo_ind_bench_" + std::to_string(::getpid());
+  }
+  ~Fixture() {
+    for (const char *sfx : {".lp", ".mps", ".sav"}) std::remove((base + sfx).c_str());
+    ZLVfreeprob(env, &back);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+};
+
+Fixture &fixture() {
+  static Fixture f;
+  return f;
+}
+
+double file_size(const std::string &path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? double(st.st_size) : 0.0;
+}
+
+void write_file(benchmark::State &state, const char *suffix) {
+  Fixture &f = fixture();
+  const std::string path = f.base + suffix;
+  for (auto _ : state) {
+    if (ZLVwriteprob(f.env, f.lp, path.c_str(), nullptr) != 0) state.SkipWithError("write");
+  }
+  state.SetItemsProcessed(state.iterations() * kInd);
+  state.counters["bytes"] = file_size(path);
+}
+
+void read_file(benchmark::State &state, const char *suffix) {
+  Fixture &f = fixture();
+  const std::string path = f.base + suffix;
+  if (ZLVwriteprob(f.env, f.lp, path.c_str(), nullptr) != 0) state.SkipWithError("write");
+  for (auto _ : state) {
+    if (ZLVreadcopyprob(f.env, f.back, path.c_str(), nullptr) != 0) state.SkipWithError("read");
+  }
+  if (ZLVgetnumindconstrs(f.env, f.back) != kInd) state.SkipWithError("count");
+  state.SetItemsProcessed(state.iterations() * kInd);
+}
+
+void BM_WriteLp(benchmark::State &s) { write_file(s, ".lp"); }
+void BM_ReadLp(benchmark::State &s) { read_file(s, ".lp"); }
+void BM_WriteMps(benchmark::State &s) { write_file(s, ".mps"); }
+void BM_ReadMps(benchmark::State &s) { read_file(s, ".mps"); }
+void BM_WriteSav(benchmark::State &s) { write_file(s, ".sav"); }
+void BM_ReadSav(benchmark::State &s) { read_file(s, ".sav"); }
+BENCHMARK(BM_WriteLp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteMps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSav)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSav)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,101 @@
+// Aggregation of indicator binaries on the indicator set: substitution of a
+// binary tied to another by a two-term row (also along chains and through
+// complements) and the group inequality of one binary's entries, abandoned
+// for equalities, one-sided groups and columns whose bounds straddle 0.
+#include "presolve/preind_fixture.h"
+
+namespace {
+
+class Agg : public PreindTest {
+ protected:
+  // An indicator set on the problem with entries (z, lin, state, sense, rhs).
+  void entries_in(const std::vector<Entry> &es) {
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    IndicatorSet *s = nullptr;
+    ASSERT_EQ(mipivar_create(env, int32_t(es.size()), &s), 0);
+    lp->lpdata->indset = s;
+    for (const Entry &e : es)
+      ASSERT_EQ(mipivar_add(env, s, e.z, e.lin, e.state < 0, e.sense, e.rhs, -1, nullptr), 0);
+  }
+  std::vector<int> zs() {
+    std::vector<int> out;
+    for (const Entry &e : entries()) out.push_back(e.z * e.state);
+    return out;
+  }
+};
+
+TEST_F(Agg, EqualBinariesShareOneColumn) {
+  // Columns x, z, y: entries on z and on y, row z - y = 0.
+  cols("CBB", {0, 0, 0}, {10, 1, 1});
+  row({1, 2}, {1, -1}, 'E', 0);
+  entries_in({{1, 0, 1, 'L', 3, -1, ""}, {2, 0, 1, 'G', 1, -1, ""}});
+  aggind_aggregate(env, lp);
+  EXPECT_EQ(zs(), (std::vector<int>{2, 2}));
+  ASSERT_EQ(nrows(), 2);
+  EXPECT_EQ(rowtext(1), "-1*1 1*2 E 0");
+}
+
+TEST_F(Agg, InequalityPinsAnEntryTriggeredByOne) {
+  // z + y >= 1, z in no other row or entry: z becomes one minus y; with
+  // z + y <= 1 nothing happens.
+  const struct {
+    char sense;
+    std::vector<int> zs;
+    int rows;
+  } cases[] = {{'G', {-2}, 2}, {'L', {1}, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sense);
+    TearDown();
+    SetUp();
+    cols("CBB", {0, 0, 0}, {10, 1, 1});
+    row({1, 2}, {1, 1}, c.sense, 1);
+    entries_in({{1, 0, 1, 'L', 3, -1, ""}});
+    aggind_aggregate(env, lp);
+    EXPECT_EQ(zs(), c.zs);
+    EXPECT_EQ(nrows(), c.rows);
+  }
+}
+
+TEST_F(Agg, ChainsFollowTheMapAndFlipAtComplements) {
+  // Columns x, z, y, w: z + y = 1 and y - w = 0; entries on z, then y.
+  // The entry on z moves to 1 - y; the entry on y to w; a later entry on z
+  // resolves through both to 1 - w.
+  cols("CBBB", {0, 0, 0, 0}, {10, 1, 1, 1});
+  row({1, 2}, {1, 1}, 'E', 1);
+  row({2, 3}, {1, -1}, 'E', 0);
+  entries_in({{1, 0, 1, 'L', 3, -1, ""}, {2, 0, 1, 'L', 4, -1, ""}, {1, 0, 1, 'L', 5, -1, ""}});
+  aggind_aggregate(env, lp);
+  EXPECT_EQ(zs(), (std::vector<int>{-3, 3, -3}));
+}
+
+TEST_F(Agg, GroupInequalityAndTheGroupsThatAddNone) {
+  // Columns x, y1, y2 (y in [0, 5]), z, u; x = y1 + y2, u in no row. z = 1 -> x >= 2 and
+  // z = 0 -> x <= 1 give -y1 - y2 <= 1.
+  const struct {
+    const char *what;
+    std::vector<Entry> es;
+    double y1lb;
+    int rows;
+  } cases[] = {
+      {"both sides", {{3, 0, 1, 'G', 2, -1, ""}, {3, 0, -1, 'L', 1, -1, ""}}, 0, 2},
+      {"one side", {{3, 0, 1, 'G', 2, -1, ""}, {3, 0, 1, 'L', 4, -1, ""}}, 0, 1},
+      {"equality", {{3, 0, 1, 'E', 2, -1, ""}, {3, 0, -1, 'L', 1, -1, ""}}, 0, 1},
+      {"no equality row", {{3, 4, 1, 'G', 2, -1, ""}, {3, 4, -1, 'L', 1, -1, ""}}, 0, 1},
+      {"straddling column", {{3, 0, 1, 'G', 2, -1, ""}, {3, 0, -1, 'L', 1, -1, ""}}, -1, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    cols("CCCBC", {0, c.y1lb, 0, 0, 0}, {10, 5, 5, 1, 5});
+    row({0, 1, 2}, {1, -1, -1}, 'E', 0);
+    entries_in(c.es);
+    ASSERT_EQ(aggind_group_stage(env, lp), 0);
+    ASSERT_EQ(nrows(), c.rows);
+    if (c.rows == 2) {
+      EXPECT_EQ(rowtext(1), "-1*1 -1*2 L 1");
+    }
+  }
+}
+
+}  // namespace

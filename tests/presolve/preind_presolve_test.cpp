@@ -1,0 +1,158 @@
+// Indicator presolve: equivalence chains and targets, decisions from the
+// activity range, rows for fixed antecedents and binary targets, and the
+// dual removal of directions with the records that complete points.
+#include "presolve/preind_fixture.h"
+
+namespace {
+
+class Presolve : public PreindTest {
+ protected:
+  GcIndicatorRecord *rec(int k) {
+    return static_cast<GcIndicatorRecord *>(
+        lp->lpdata->gconstr->kinds[GC_KIND_INDICATOR].elements[k]->data);
+  }
+  int run(std::vector<int32_t> &dirs, int64_t word = 0) {
+    dirs.assign(size_t(lp->lpdata->gconstr->kinds[GC_KIND_INDICATOR].count), -7);
+    const int64_t masks[2] = {0, word};
+    return preind_presolve(env, lp, masks, dirs.data(), nullptr);
+  }
+  // Keeps every column locked both ways so that the dual stage leaves the
+  // directions alone.
+  void lock_all() {
+    for (int j = 0; j < ncols(); ++j) ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j, &one), 0);
+  }
+  int indicator_col(int k) { return rec(k)->indicator.count == 1 ? rec(k)->indicator.indices[0] : -1; }
+  const double one = 1.0;
+  const int64_t kNoDual = int64_t(1) << 24;
+};
+
+TEST_F(Presolve, ForwardOnTargetTakesTheTwoSidedConstraintItStandsFor) {
+  // 0: z -> y >= 1 (type 1); 1: y <-> x <= 5 (type 3). Columns x, y, z.
+  cols("CBB", {0, 0, 0}, {10, 1, 1});
+  ind(2, 0, {1}, {1}, 'G', 1, 1);
+  ind(1, 0, {0}, {1}, 'L', 5, 3);
+  std::vector<int32_t> dirs;
+  ASSERT_EQ(run(dirs, kNoDual), 0) << errors;
+  EXPECT_EQ(indicator_col(0), 2);
+  ASSERT_EQ(rec(0)->row.count, 1);
+  EXPECT_EQ(rec(0)->row.indices[0], 0);
+  EXPECT_EQ(rec(0)->row.sense, 'L');
+  EXPECT_EQ(rec(0)->row.rhs, 5);
+}
+
+TEST_F(Presolve, ChainsOfEquivalencesAreFollowedAndCyclesStop) {
+  // Columns x, z, w, v. 1: z <-> w = 1; 2: w <-> v = 0; 0: z -> x <= 3 moves
+  // to v with its complemented flag flipped.
+  cols("CBBB", {0, 0, 0, 0}, {10, 1, 1, 1});
+  ind(1, 0, {0}, {1}, 'L', 3, 1);
+  ind(1, 0, {2}, {1}, 'E', 1, 3);
+  ind(2, 0, {3}, {1}, 'E', 0, 3);
+  std::vector<int32_t> dirs;
+  lock_all();
+  ASSERT_EQ(run(dirs, kNoDual), 0) << errors;
+  EXPECT_EQ(indicator_col(0), 3);
+  EXPECT_EQ(rec(0)->complemented, 1);
+
+  // A cycle z <-> w = 1, w <-> z = 1 leaves the forward constraint alone.
+  TearDown();
+  SetUp();
+  cols("CBB", {0, 0, 0}, {10, 1, 1});
+  ind(1, 0, {0}, {1}, 'L', 3, 1);
+  ind(1, 0, {2}, {1}, 'E', 1, 3);
+  ind(2, 0, {1}, {1}, 'E', 1, 3);
+  ASSERT_EQ(run(dirs, kNoDual), 0) << errors;
+  EXPECT_EQ(indicator_col(0), 1);
+  EXPECT_EQ(rec(0)->complemented, 0);
+}
+
+TEST_F(Presolve, ActivityDecisions) {
+  // x in [0, 4]; z free binary. Each case: sense, rhs, type, then the
+  // sense afterwards and z's bounds.
+  const struct {
+    char sense;
+    double rhs;
+    int type;
+    char after;
+    double zl, zu;
+  } cases[] = {
+      {'L', 5, 1, 0, 0, 1},    // always holds, forward only: dropped, z free
+      {'L', 5, 3, 0, 1, 1},    // always holds with the reverse: z fixed active
+      {'E', -1, 2, 0, 0, 1},   // form always exceeds b, reverse only: dropped, z free
+      {'E', -1, 1, 0, 0, 0},   // ... forward: z fixed inactive
+      {'E', 4, 1, 'G', 0, 1},  // <= side always holds: only >= remains
+      {'L', 2, 1, 'L', 0, 1},  // undecided
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(1, c.sense) + std::to_string(c.rhs) + " " + std::to_string(c.type));
+    TearDown();
+    SetUp();
+    cols("CB", {0, 0}, {4, 1});
+    ind(1, 0, {0}, {1}, c.sense, c.rhs, c.type);
+    std::vector<int32_t> dirs;
+    const int64_t masks[2] = {0, kNoDual | (int64_t(1) << 23)};
+    dirs.assign(1, -7);
+    ASSERT_EQ(preind_presolve(env, lp, masks, dirs.data(), nullptr), 0) << errors;
+    EXPECT_EQ(rec(0)->row.sense, c.after);
+    EXPECT_EQ(lp->lpdata->lb[1], c.zl);
+    EXPECT_EQ(lp->lpdata->ub[1], c.zu);
+  }
+}
+
+TEST_F(Presolve, FixedAntecedentsAndBinaryTargetsBecomeRows) {
+  // Forward-only, undecided: z fixed at 1 gives the plain row, z fixed at 0
+  // leaves the constraint.
+  cols("CCB", {0, 0, 1}, {4, 4, 1});
+  ind(2, 0, {0, 1}, {1, 1}, 'L', 3, 1);
+  std::vector<int32_t> dirs;
+  ASSERT_EQ(run(dirs, kNoDual), 0) << errors;
+  ASSERT_EQ(nrows(), 1);
+  EXPECT_EQ(rowtext(0), "1*0 1*1 L 3");
+  EXPECT_EQ(rec(0)->type, 0);
+
+  TearDown();
+  SetUp();
+  cols("CCB", {0, 0, 0}, {4, 4, 0});
+  ind(2, 0, {0, 1}, {1, 1}, 'L', 3, 1);
+  ASSERT_EQ(run(dirs, kNoDual), 0) << errors;
+  EXPECT_EQ(nrows(), 0);
+  EXPECT_EQ(rec(0)->type, 1);
+  EXPECT_EQ(dirs[0], 1);
+
+  // z <-> y >= 1 between free binaries: the row y - z = 0, nothing left.
+  TearDown();
+  SetUp();
+  cols("BB", {0, 0}, {1, 1});
+  ind(0, 0, {1}, {1}, 'G', 1, 3);
+  ASSERT_EQ(run(dirs, kNoDual), 0) << errors;
+  ASSERT_EQ(nrows(), 1);
+  EXPECT_EQ(rowtext(0), "-1*0 1*1 E 0");
+  EXPECT_EQ(rec(0)->type, 0);
+  EXPECT_EQ(rec(0)->row.sense, 0);
+  EXPECT_EQ(dirs[0], 0);
+}
+
+TEST_F(Presolve, UnneededDirectionIsRemovedAndRecorded) {
+  // z appears only in z -> x >= 2 (x has an objective): z can always be 0,
+  // so the forward direction goes; a completed point sets z to 0 where the
+  // form is violated and leaves it elsewhere.
+  cols("CB", {0, 0}, {10, 1});
+  const int j = 0;
+  ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j, &one), 0);
+  ind(1, 0, {0}, {1}, 'G', 2, 1);
+  std::vector<int32_t> dirs;
+  ASSERT_EQ(run(dirs), 0) << errors;
+  EXPECT_EQ(dirs[0], 0);
+  double x[2] = {1, 1};
+  ASSERT_EQ(mipbblin_reform_extend(env, lp, x), 0);
+  EXPECT_EQ(x[1], 0);
+  double y[2] = {3, 1};
+  ASSERT_EQ(mipbblin_reform_extend(env, lp, y), 0);
+  EXPECT_EQ(y[1], 1);
+
+  // With the dual stage off, dirs equals the types after stages 1 to 3.
+  std::vector<int32_t> d2;
+  ASSERT_EQ(run(d2, kNoDual), 0);
+  EXPECT_EQ(d2[0], 1);
+}
+
+}  // namespace
