@@ -1251,7 +1251,10 @@ int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *interrupted) {
   for (int32_t j = 0; j < d->icols_art; ++j) target[j] = 0;
   set_targets(env, lp, red, target);
   superbas_list_scatter_split(&s->plist, lp, lp->basis->x, lp->basis->rowval, clock);
-  // The dual records replace the primal ones until the push is done.
+  // The dual records replace the primal ones until the push is done; a
+  // dual record of an earlier solve is set aside and comes back unchanged.
+  DualSimplexWork *earlier = lp->dual;
+  lp->dual = nullptr;
   lp->primal = nullptr;
   int st = dualopt_init_work(env, lp);
   if (st == 0) {
@@ -1282,6 +1285,7 @@ int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *interrupted) {
   }
   price_rowcopy_free(env, lp);
   dualopt_free_work(env, lp);
+  lp->dual = earlier;
   lp->primal = pw;
   zlvsys_free(a, &target);
   return st;
