@@ -282,3 +282,79 @@ TEST(CrossoverUtil, SingletonRowsOfTheBasicColumns) {
   EXPECT_EQ(row[1], -1);
   EXPECT_EQ(row[2], 2);
 }
+
+namespace {
+
+// 300 independent blocks of 5 equality rows and 20 columns in [0, 1]; the
+// start x = 0.5 with zero duals leaves more than 4,000 columns superbasic
+// after the start basis is built.
+struct Blocks {
+  std::vector<double> obj, rhs, lb, ub, x, dj, pi, val;
+  std::vector<int> beg, cnt, ind;
+  std::vector<char> sense;
+  Blocks() {
+    uint64_t seed = 99;
+    auto uni = [&seed]() {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return double(seed >> 11) / 9007199254740992.0;
+    };
+    const int rows = 1500, cols = 6000;
+    rhs.assign(rows, 0.0);
+    sense.assign(rows, 'E');
+    for (int j = 0; j < cols; ++j) {
+      beg.push_back(int(ind.size()));
+      const int block = j / 20, first = int(uni() * 5);
+      for (int k = 0; k < 3; ++k) {
+        const int i = block * 5 + (first + k) % 5;
+        const double a = 0.5 + uni();
+        ind.push_back(i);
+        val.push_back(a);
+        rhs[size_t(i)] += 0.5 * a;
+      }
+      cnt.push_back(3);
+      obj.push_back(1.0 + uni());
+      lb.push_back(0.0);
+      ub.push_back(1.0);
+      x.push_back(0.5);
+      dj.push_back(obj.back());
+    }
+    pi.assign(rows, 0.0);
+  }
+};
+
+}  // namespace
+
+TEST(Crossover, BatchedPushReachesTheSameOptimum) {
+  const Blocks b;
+  double objective[2] = {0, 0};
+  int calls[2] = {0, 0};
+  for (int batched = 0; batched < 2; ++batched) {
+    SCOPED_TRACE(batched);
+    int st = 0;
+    ZLVENVptr env = ZLVopenZELVO(&st);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    ASSERT_EQ(ZLVsetintparam(env, 1054, batched ? 3 : 2), 0);
+    std::string log;
+    ASSERT_EQ(message_addfuncdest(env, env_results_channel(env), &log, collect), 0);
+    Calls c;
+    c.origin = 4;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(env, count_cb, &c), 0);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "blocks");
+    ASSERT_EQ(ZLVcopylp(env, lp, 6000, 1500, 1, b.obj.data(), b.rhs.data(), b.sense.data(), b.beg.data(),
+                        b.cnt.data(), b.ind.data(), b.val.data(), b.lb.data(), b.ub.data(), nullptr),
+              0);
+    ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, b.x.data(), nullptr, b.dj.data(), b.pi.data()), 0);
+    ASSERT_EQ(ZLVprimopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    ZLVgetobjval(env, lp, &objective[batched]);
+    ASSERT_GT(announced(log, "Primal"), 4000);
+    calls[batched] = c.calls;
+    message_delfuncdest(env, env_results_channel(env), &log, collect);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  EXPECT_NEAR(objective[0], objective[1], 1e-6 * std::fabs(objective[0]));
+  // The batched pass leaves fewer entries to the one-by-one visit, which
+  // calls the LP callback every hundred entries.
+  EXPECT_LT(calls[1], calls[0]);
+}
