@@ -190,6 +190,11 @@ TEST(Crossover, LpCallbackEveryHundredEntriesWithItsOrigin) {
     EXPECT_EQ(c.problem, static_cast<void *>(s.lp));
     EXPECT_GE(c.left, 0);
     EXPECT_GT(c.moves, 0);
+    if (origin == 5) {
+      const std::regex line("   +[0-9]+ DMoves:  Infeasibility [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}  Objective [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}\n");
+      EXPECT_GE(std::distance(std::sregex_iterator(s.log.begin(), s.log.end(), line), std::sregex_iterator()), 2);
+      EXPECT_NE(s.log.find("\nDual crossover.\n  Dual:  Fixing "), std::string::npos);
+    }
   }
 }
 
