@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -1213,6 +1214,7 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
     return 0;
   };
   double U = -1.0, B = 1e75, Ubest = -1.0;
+  int32_t best_count = 0;
   bool last_best = false;
   int st = 0;
   for (;;) {
@@ -1223,6 +1225,7 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
     if (q < B) {
       B = q;
       Ubest = U;
+      trial_dual_infeasibility(lp, target, &best_count, epopt);
       if (U <= -999999.9999999999) break;
     } else if (U <= -999999.9999999999) {
       break;
@@ -1230,9 +1233,88 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
     U *= U <= -10.0 ? 10.0 : 3.17;
     if (doptutil_is_dual_feasible(lp, clock, epopt) != 0) break;
   }
+  const bool ended_on_best = last_best;
   if (st == 0 && !last_best) {
     double q = 0.0;
     st = trial(Ubest, &q);
+  }
+  // A long list is refined by bisection on the magnitude of the listed
+  // reduced costs.
+  IndexValueList *dl = &s->dlist;
+  if (st == 0 && dl->count > 100) {
+    bool F = doptutil_is_dual_feasible(lp, clock, epopt) != 0;
+    std::vector<int32_t> listed(dl->index, dl->index + dl->count);
+    for (int32_t p = 0; p < m; ++p) ratio[p] = 0.0;
+    double lo = 1e300, hi = 0.0;
+    for (const int32_t p : listed) {
+      const int32_t k = head[p];
+      const double v = xb[p];
+      double r = v;
+      if (k < d->wcols) {
+        const bool fl = lower[k] > -kInf, fu = upper[k] < kInf;
+        r = fl || fu ? std::min(fu ? upper[k] - v : kInf, fl ? v - lower[k] : kInf) : kInf;
+      }
+      const double dk = k < d->icols_art ? std::fabs(red[k]) : 0.0;
+      if (-std::min(1e20, std::max(1e-13, std::fabs(r))) / std::clamp(dk, 1e-13, 1e20) <= -1e6) {
+        ratio[p] = 1e75;
+        continue;
+      }
+      ratio[p] = dk;
+      lo = std::min(lo, dk);
+      hi = std::max(hi, dk);
+    }
+    auto bisect_trial = [&](double t, double *q, int32_t *c) -> int {
+      const int rs = pmegiddo_select_dual_superbasics(env, lp, red, ratio, t, epopt);
+      if (rs != 0) return rs;
+      doptutil_set_basic_costs(lp, lower, upper, clock);
+      doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
+      *q = trial_dual_infeasibility(lp, target, c, epopt);
+      return 0;
+    };
+    int32_t W = dl->count, Z = 0;
+    bool rebuild_lo = false;
+    if (hi <= 0.0 || lo >= 1e299) {
+      // the list stays
+    } else if (hi <= 2.0 * lo) {
+      rebuild_lo = !ended_on_best;
+    } else {
+      for (;;) {
+        const double mid = std::sqrt(std::max(lo, 1e-300) * hi);
+        double q = 0.0;
+        int32_t c = 0;
+        st = bisect_trial(mid, &q, &c);
+        if (st != 0) break;
+        const int32_t W2 = dl->count;
+        const bool feasible = doptutil_is_dual_feasible(lp, clock, epopt) != 0;
+        const bool first_kind = feasible && !(F && W2 > W);
+        const bool accept = first_kind || (!F && ((q < B && W2 <= W) ||
+                                                  (q <= 3.0 * B && c <= 1.05 * best_count && 1.04 * W2 <= W)));
+        if (accept) {
+          if (first_kind) F = true;
+          B = std::min(B, q);
+          best_count = std::min(best_count, c);
+          W = W2;
+          if (hi <= 2.0 * mid) break;
+          lo = mid;
+          if (W2 <= Z + 100) break;
+          continue;
+        }
+        if (2.0 * lo < mid && W2 + 100 < W) {
+          hi = mid;
+          Z = W2;
+          continue;
+        }
+        rebuild_lo = true;
+        break;
+      }
+    }
+    if (st == 0 && rebuild_lo) {
+      // Every listed entry whose ratio is above lo (0.09 lo for continuous
+      // and logical columns) and whose reduced cost is not tiny.
+      double q = 0.0;
+      int32_t c = 0;
+      st = bisect_trial(lo, &q, &c);
+    }
   }
   zlvsys_free(alloc_of(env), &ratio);
   return st;
