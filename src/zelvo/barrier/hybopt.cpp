@@ -158,12 +158,27 @@ int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   if (zeit_timer_is_valid(timer)) zeit_elapsed_since(env, &total, timer);
   int st = hybopt_barrier_run(env, lp, timer);
   if (st != 0) return st;
-  if (kind == -1) return 0;
+  // The total time line; after a crossover the crossover time comes first.
+  auto time_lines = [&](const TimerRecord *crossover) {
+    if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) == 0) return;
+    ZLVCHNL *out = env_results_channel(env);
+    if (crossover != nullptr) zeit_print_elapsed(env, out, "Total crossover time = ", crossover, -1, nullptr);
+    char label[64];
+    std::snprintf(label, sizeof label, "\nTotal time on %d threads = ", par_threads_wanted(env));
+    zeit_print_elapsed(env, out, label, &total, -1, nullptr);
+  };
+  if (kind == -1) {
+    time_lines(nullptr);
+    return 0;
+  }
   // Crossover on the problem: the barrier point becomes the start values
   // of the simplex method of the crossover kind, which runs the crossover
   // from them and iterates to an optimal basis.
   if (ouris_is_qp(lp)) return kUnsupported;
-  if (!hybopt_crossover_admissible(lp, 0)) return 0;
+  if (!hybopt_crossover_admissible(lp, 0)) {
+    time_lines(nullptr);
+    return 0;
+  }
   SolutionRecord *s = lp->solution;
   const int64_t bar_iters = s != nullptr ? s->lscalar[QUERY_CNT_BARRIER] : 0;
   st = simputil_store_basis(env, lp, nullptr);
@@ -185,13 +200,7 @@ int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
                      &retry, 0);
   if (have1137) zlvparams_set_int(env, 1137, saved1137);
   if (lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] = bar_iters;
-  if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0) {
-    ZLVCHNL *out = env_results_channel(env);
-    zeit_print_elapsed(env, out, "Total crossover time = ", &xtimer, -1, nullptr);
-    char label[64];
-    std::snprintf(label, sizeof label, "\nTotal time on %d threads = ", par_threads_wanted(env));
-    zeit_print_elapsed(env, out, label, &total, -1, nullptr);
-  }
+  time_lines(&xtimer);
   return st;
 }
 
