@@ -158,7 +158,7 @@ void apply_push(PushCtx &c, int32_t j, const Move &mv, const DenseIndexedVec *al
 }
 
 // Applies an exchange of j with the basic variable at position r.
-int apply_exchange(PushCtx &c, int32_t j, double x, const Move &mv, DenseIndexedVec *alpha) {
+int apply_exchange(PushCtx &c, int32_t j, const Move &mv, DenseIndexedVec *alpha) {
   ZLVLP *lp = c.lp;
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
@@ -173,7 +173,6 @@ int apply_exchange(PushCtx &c, int32_t j, double x, const Move &mv, DenseIndexed
     const double l = c.lower[k], u = c.upper[k];
     leave = (u >= kInf || (l > -kInf && v - l < u - v)) ? 0 : 2;
   }
-  (void)x;
   // The basis update steps the leaving variable onto the bound recorded for
   // its position: that is its value after the step.
   basic_lower(s)[r] = basic_upper(s)[r] = v;
@@ -244,7 +243,7 @@ int push_step(PushCtx &c, int32_t j, double x, Move &mv, DenseIndexedVec *alpha,
   });
   if (trial != 0) return (chk & ~1) != 0 ? kNoMove : 0;
   if (chk != 0) return kNoMove;
-  return apply_exchange(c, j, x, mv, alpha);
+  return apply_exchange(c, j, mv, alpha);
 }
 
 // Ratio test and step in a direction; with trial, only the step length.
@@ -636,9 +635,6 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
     }
   }
   PushCtx c{env, lp, family, bcost, lower, upper, sc, clock, 0};
-  int64_t pushed0 = s->lscalar[QUERY_CNT_CROSS_PPUSH], exch0 = s->lscalar[QUERY_CNT_CROSS_PEXCH];
-  (void)pushed0;
-  (void)exch0;
   int32_t front = 0;  // entries set aside gather at the front
   int32_t countdown = N - 1;
   int32_t repairs_seen = 0;
@@ -662,7 +658,6 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
     front = std::min(front, len);
     return 0;
   };
-  const int32_t *stat = solution_colstat(s);
   while (countdown >= 0 && pl->count > front) {
     const int32_t last = pl->count - 1;
     const int32_t j = pl->index[last];
@@ -678,7 +673,6 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
       continue;
     }
     len_before = pl->count;
-    (void)stat;
     DenseIndexedVec *alpha = ftran_column(lp, j, clock);
     lp->simplex->index[0] = j;
     // c. rates of the sum of infeasibilities and of the objective.
@@ -695,7 +689,6 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
     bool reversible = false;
     Move mv;
     int rs = 0;
-    bool decided = false;
     if (std::fabs(g) < eps && std::fabs(h) < eps) {
       reversible = true;
       if (j < d->wcols) {
@@ -738,12 +731,10 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
         }
       }
     }
-    if (!decided) {
-      rs = try_direction(c, j, x, dir, alpha, mv, 0);
-      if (rs == kNoMove && reversible) {
-        lp->simplex->index[1] = -1;
-        rs = try_direction(c, j, x, dir == 'I' ? 'D' : 'I', alpha, mv, 0);
-      }
+    rs = try_direction(c, j, x, dir, alpha, mv, 0);
+    if (rs == kNoMove && reversible) {
+      lp->simplex->index[1] = -1;
+      rs = try_direction(c, j, x, dir == 'I' ? 'D' : 'I', alpha, mv, 0);
     }
     if (stop_code(rs)) return rs;
     const int32_t repairs = lp->primal != nullptr ? lp->primal->repaired : 0;
