@@ -872,6 +872,37 @@ void refresh_duals(ZLVLP *lp, DetClock *clock) {
   }
 }
 
+// After the dual value delta of a position was dropped (a push): the duals
+// move by delta times the row rho of the inverse and the stored reduced
+// costs of the pivot row's columns by delta times their entries; in dual
+// phase 1 their boxes follow, with the phase-1 right-hand side.
+void push_duals(ZLVLP *lp, double delta, DetClock *clock) {
+  SolutionRecord *s = lp->solution;
+  DualSimplexWork *w = lp->dual;
+  SimplexWork *sw = lp->simplex;
+  const LpData *d = lp->lpdata;
+  double *pi = solution_duals(s), *dj = solution_redcost(s);
+  const int32_t *stat = solution_colstat(s);
+  for (int32_t e = 0; e < w->rho.count; ++e) pi[w->rho.indices[e]] += delta * w->rho.values[e];
+  const DenseIndexedVec &row = w->pivot_row;
+  int64_t work = 2 * int64_t(w->rho.count);
+  for (int32_t e = 0; e < row.nnz; ++e) {
+    const int32_t j = row.indices[e];
+    if (j >= d->icols || stat[j] == 1) continue;
+    dj[j] += delta * row.values[j];
+    if (w->phase != 1) continue;
+    const double old = w->box_value[j];
+    doptutil_remark_column(lp, j, w->tol_ratio);
+    const double change = w->box_value[j] - old;
+    if (change == 0.0) continue;
+    SparseVec col;
+    sparse_get_column(lp, j, &col);
+    for (int32_t t = 0; t < col.count; ++t) sw->drow[col.indices[t]] -= change * col.values[t];
+    work += 4 * int64_t(col.count);
+  }
+  charge(clock, work + 3 * int64_t(row.nnz));
+}
+
 }  // namespace
 
 int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *target,
@@ -939,7 +970,11 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *tar
     if (rs == 0) {
       const bool pushed = rec->chosen < 0;
       s->lscalar[pushed ? QUERY_CNT_CROSS_DPUSH : QUERY_CNT_CROSS_DEXCH] += 1;
-      if (pushed || lp->factor->updates == 0) refresh_duals(lp, clock);
+      if (lp->factor->updates == 0) {
+        refresh_duals(lp, clock);
+      } else if (pushed) {
+        push_duals(lp, delta, clock);
+      }
     } else {
       if (rs != kNoMove && rs != 2) {
         st = rs;
@@ -987,6 +1022,8 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *tar
   w->perturb.shift_limit = saved_limit;
   rec->relaxed = 0;
   rec->longstep = saved_longstep;
+  // The pushes kept the phase-1 right-hand side, not the basic values.
+  if (st == 0 && w->phase == 1) dualopt_recompute_basic(lp, clock);
   if (stop_code(st)) return st;
   if (display) {
     const int64_t np = s->lscalar[QUERY_CNT_CROSS_DPUSH], ne = s->lscalar[QUERY_CNT_CROSS_DEXCH];
