@@ -35,8 +35,9 @@ struct Wide {
 };
 
 // min c'x, Ax = A x0 with x0 = 0.5, three entries per column within its
-// block; the start is x0 with zero duals, so that every column is strictly
-// inside its bounds.
+// block; the start is x0 with zero duals and reduced costs, so that every
+// column is strictly inside its bounds and the dual stage of the crossover
+// has nothing to do.
 const Wide &wide() {
   static Wide w = [] {
     Wide v;
@@ -62,7 +63,7 @@ const Wide &wide() {
       v.lb.push_back(0.0);
       v.ub.push_back(1.0);
       v.x.push_back(0.5);
-      v.dj.push_back(v.obj.back());
+      v.dj.push_back(0.0);
     }
     v.pi.assign(kRows, 0.0);
     return v;
