@@ -29,7 +29,8 @@ struct Start {
   ZLVLPptr lp = nullptr;
   std::string log;
   double z = 0;
-  Start(const std::string &model, bool moved) {
+  bool maximise = false;  // the model's costs negated and maximised
+  Start(const std::string &model, bool moved, bool max_sense = false) : maximise(max_sense) {
     int st = 0;
     env = ZLVopenZELVO(&st);
     lp = read(model);
@@ -66,6 +67,15 @@ struct Start {
     int st = 0;
     ZLVLPptr p = ZLVcreateprob(env, &st, model.c_str());
     EXPECT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path("netlib/" + model + ".mps.gz").c_str(), nullptr), 0);
+    if (maximise) {
+      const int n = ZLVgetnumcols(env, p);
+      std::vector<double> c(static_cast<size_t>(n));
+      std::vector<int> ix(static_cast<size_t>(n));
+      ZLVgetobj(env, p, c.data(), 0, n - 1);
+      for (int j = 0; j < n; ++j) c[size_t(j)] = -c[size_t(j)], ix[size_t(j)] = j;
+      EXPECT_EQ(ZLVchgobj(env, p, n, ix.data(), c.data()), 0);
+      EXPECT_EQ(ZLVchgobjsen(env, p, -1), 0);
+    }
     return p;
   }
   int solve(bool dual) { return dual ? ZLVdualopt(env, lp) : ZLVprimopt(env, lp); }
@@ -113,6 +123,18 @@ TEST(Crossover, LogTextsAndCountersOnAfiro) {
     const std::regex line("   +[0-9]+ PMoves:  Infeasibility [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}  Objective [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(s.log.begin(), s.log.end(), line), std::sregex_iterator()), 2);
     EXPECT_NE(s.log.find("        0 PMoves:  "), std::string::npos);
+  }
+}
+
+TEST(Crossover, MaximisationThroughBothCrossovers) {
+  // Duals and reduced costs of a maximisation keep the caller's signs.
+  for (bool dual : {false, true}) {
+    SCOPED_TRACE(dual);
+    Start s("adlittle", true, true);
+    ASSERT_EQ(s.solve(dual), 0);
+    EXPECT_TRUE(s.optimal());
+    EXPECT_NEAR(s.z, -2.2549496316e+05, 1e-6 * 2.2549496316e+05);
+    EXPECT_GT(ZLVgetcrossppushcnt(s.env, s.lp) + ZLVgetcrosspexchcnt(s.env, s.lp), 0);
   }
 }
 
