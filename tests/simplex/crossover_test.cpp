@@ -238,6 +238,10 @@ TEST(Crossover, CallbackAnswerAndTerminationStopThePushAborted) {
       EXPECT_EQ(ZLVgetstat(s.env, s.lp), 13);
       EXPECT_EQ(c.calls, 2);
       EXPECT_EQ(ZLVgetitcnt(s.env, s.lp), 0);
+      // The point reached so far is the problem's solution.
+      const int n = ZLVgetnumcols(s.env, s.lp);
+      std::vector<double> x(static_cast<size_t>(n));
+      EXPECT_EQ(ZLVgetx(s.env, s.lp, x.data(), 0, n - 1), 0);
       ZLVsetterminate(s.env, nullptr);
     }
   }
