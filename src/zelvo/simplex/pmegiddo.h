@@ -71,8 +71,11 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
                         const double *cost, const int32_t *target, int32_t *interrupted,
                         MegScratch *sc, MegRecompute recompute, void *ctx);
 
-// The dual push pass over the dual superbasic list. family 1 (primal
-// crossover): the leaving variable takes its target status; family 2
-// (dual crossover): 2 for a negative reduced cost, else 0. 0 or a code.
+// The dual push pass over the dual superbasic list; each move is a dual
+// pivot of the superbasic clean-up in the direction that drives the
+// reduced cost to zero. family 1 (primal crossover): a leaving structural
+// or range column takes its target status when that is a bound, else the
+// bound its value is nearer to; family 2 (dual crossover): 2 for a
+// negative reduced cost, else 0. 0 or a code.
 int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *target,
                       int32_t *interrupted);
