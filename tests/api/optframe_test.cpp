@@ -124,9 +124,10 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
     } else if (name.find("primopt") != std::string::npos && status == 0) {
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
-    } else if ((name.find("baropt") != std::string::npos && name.find("hyb") == std::string::npos) ||
-               name.find("siftopt") != std::string::npos) {
-      // The barrier alone, and sifting, solve the model.
+    } else if (name.find("baropt") != std::string::npos || name.find("siftopt") != std::string::npos ||
+               name.find("qpopt") != std::string::npos) {
+      // The barrier, alone or with crossover (also the QP optimiser's
+      // choice on an LP), and sifting solve the model.
       EXPECT_EQ(status, 0);
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
     } else {
@@ -142,14 +143,14 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
 
 // The method argument of the hybrid optimisers is checked before their
 // engines run: the network-first optimiser solves with a valid letter, the
-// barrier without crossover solves, the crossover is not built yet.
+// barrier solves with and without crossover.
 TEST_F(OptFrame, HybridMethodArgumentCheckedFirst) {
   struct Case {
     int method, bar, net;
   };
   const Case cases[] = {
-      {'p', 1811, 0},    {'O', 1811, 0},      {2, 1811, 0},     {'t', 1811, 0},
-      {'n', 0, 1292},    {0, 1811, 1292},     {-1, 0, 1292},    {3, 1292, 1292},
+      {'p', 0, 0},       {'O', 0, 0},         {2, 0, 0},        {'t', 0, 0},
+      {'n', 0, 1292},    {0, 0, 1292},        {-1, 0, 1292},    {3, 1292, 1292},
       {'x', 1292, 1292},
   };
   for (const Case &c : cases) {

@@ -1,7 +1,7 @@
 /* A user's program in plain C: read afiro, solve it by the barrier alone,
- * read status, objective, x and the barrier iteration count; the barrier
- * with crossover answers that the crossover is not available. Links only
- * the shared library and includes only the public header. */
+ * read status, objective, x and the barrier iteration count; then by the
+ * barrier with primal crossover to an optimal basis, read by ZLVgetbase.
+ * Links only the shared library and includes only the public header. */
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -60,9 +60,21 @@ int main(void) {
   for (int j = 0; j < n; ++j) sum += x[j] < -1e-9 ? 1 : 0;
   CHECK(sum == 0);
   CHECK(ZLVgetbaritcnt(env, lp) > 0);
-  /* The crossover to a basis is not available in this build. */
-  CHECK(ZLVhybbaropt(env, lp, 'p') == 1811);
+  /* Barrier and primal crossover: an optimal basis with m basic entries. */
+  CHECK(ZLVhybbaropt(env, lp, 'p') == 0);
   CHECK(ZLVgetstat(env, lp) == 1);
+  CHECK(ZLVgetmethod(env, lp) == 1); /* primal simplex */
+  CHECK(ZLVgetobjval(env, lp, &obj) == 0);
+  CHECK(fabs(obj + 464.75314286) <= 1e-6 * 464.75314286);
+  const int m = ZLVgetnumrows(env, lp);
+  int *cstat = malloc(sizeof(int) * (size_t)n), *rstat = malloc(sizeof(int) * (size_t)m);
+  CHECK(ZLVgetbase(env, lp, cstat, rstat) == 0);
+  int basic = 0;
+  for (int j = 0; j < n; ++j) basic += cstat[j] == 1;
+  for (int i = 0; i < m; ++i) basic += rstat[i] == 1;
+  CHECK(basic == m);
+  free(cstat);
+  free(rstat);
   free(x);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);

@@ -233,9 +233,10 @@ TEST(Baropt, MethodChoicesAndCrossover) {
   int after = -7;
   ASSERT_EQ(ZLVgetintparam(r.env, ZLVPARAM_SolutionType, &after), 0);
   EXPECT_EQ(after, before);
-  // The crossover is not part of the build: the barrier solution stays.
-  EXPECT_EQ(ZLVhybbaropt(r.env, r.lp, 'd'), 1811);
+  // The dual crossover ends with an optimal basis.
+  EXPECT_EQ(ZLVhybbaropt(r.env, r.lp, 'd'), 0);
   EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  EXPECT_EQ(ZLVgetmethod(r.env, r.lp), 2);
   double obj = 0;
   EXPECT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
   EXPECT_NEAR(obj, -464.75314286, 1e-4);

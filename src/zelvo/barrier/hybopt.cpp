@@ -7,6 +7,7 @@
 #include "zelvo/barrier/zlvbar.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -15,6 +16,8 @@
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/primopt.h"
 
 namespace {
 
@@ -150,10 +153,61 @@ int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   if (kind == 0) return kBadMethod;
   if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) == 0) zlvparams_set_int(env, 1043, 0);
   if (kind == -1) zlvparams_set_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
-  const int st = hybopt_barrier_run(env, lp, timer);
+  TimerRecord total{};
+  zeit_timer_start(env, &total);
+  if (zeit_timer_is_valid(timer)) zeit_elapsed_since(env, &total, timer);
+  int st = hybopt_barrier_run(env, lp, timer);
   if (st != 0) return st;
-  // The crossover to a basis is not part of the build: the barrier
-  // solution stays on the problem and the crossover step answers 1811.
-  if (kind != -1) return kUnsupported;
-  return 0;
+  // The total time line; after a crossover the crossover time comes first.
+  auto time_lines = [&](const TimerRecord *crossover) {
+    if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) == 0) return;
+    ZLVCHNL *out = env_results_channel(env);
+    if (crossover != nullptr) zeit_print_elapsed(env, out, "Total crossover time = ", crossover, -1, nullptr);
+    char label[64];
+    std::snprintf(label, sizeof label, "\nTotal time on %d threads = ", par_threads_wanted(env));
+    zeit_print_elapsed(env, out, label, &total, -1, nullptr);
+  };
+  if (kind == -1) {
+    time_lines(nullptr);
+    return 0;
+  }
+  // Crossover on the problem: the barrier point becomes the start values
+  // of the simplex method of the crossover kind, which runs the crossover
+  // from them and iterates to an optimal basis.
+  if (ouris_is_qp(lp)) return kUnsupported;
+  if (!hybopt_crossover_admissible(lp, 0)) {
+    time_lines(nullptr);
+    return 0;
+  }
+  SolutionRecord *s = lp->solution;
+  const int64_t bar_iters = s != nullptr ? s->lscalar[QUERY_CNT_BARRIER] : 0;
+  st = simputil_store_basis(env, lp, nullptr);
+  if (st != 0) return st;
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+  int32_t saved1137 = 0;
+  const bool have1137 = zlvparams_get_int(env, 1137, &saved1137) == 0;
+  if (have1137 && saved1137 == 0) zlvparams_set_int(env, 1137, -1);
+  TimerRecord xtimer{};
+  zeit_timer_start(env, &xtimer);
+  double markowitz = zlvparams_dbl_or(env, ZLV_PARAM_EPMRK, 0.01);
+  int32_t retry = 1;
+  if (kind == 1)
+    st = primopt_run(env, lp, 0, 0, 0, &total, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0), &markowitz, 0,
+                     &retry, 0);
+  else
+    st = dualopt_run(env, lp, 0, 0, 0, &total, zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), &markowitz, 0,
+                     &retry, 0);
+  if (have1137) zlvparams_set_int(env, 1137, saved1137);
+  if (lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] = bar_iters;
+  time_lines(&xtimer);
+  return st;
+}
+
+bool hybopt_crossover_admissible(const ZLVLP *lp, int32_t nearfeasible) {
+  ZLVLP *base = nullptr;
+  if (!ouris_lp_of(const_cast<ZLVLP *>(lp), &base)) return false;
+  const int32_t t = lp->solstat;
+  if (t == 1 || t == 5 || t == 6 || t == 20) return true;
+  return nearfeasible != 0 && t != 10 && t != 11 && t != 13 && t != 25;
 }

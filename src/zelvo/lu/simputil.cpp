@@ -543,11 +543,54 @@ int simputil_store_head(ZLVENV *env, ZLVLP *lp, const double *dnorm) {
   return 0;
 }
 
+namespace {
+
+// The values of an available barrier solution become the basis record's
+// start values (no statuses), in the problem's current form: column values
+// and duals in minimisation form, row values as the simplex keeps them.
+int store_barrier_values(ZLVENV *env, ZLVLP *lp) {
+  const SolutionRecord *s = lp->solution;
+  const LpData *d = lp->lpdata;
+  if (s->x == nullptr || s->slack == nullptr) return 0;
+  Allocator *a = su_alloc(env);
+  if (lp->basis == nullptr && load_alloc_basis(env, lp) != 0) return 1001;
+  BasisRecord *b = lp->basis;
+  const int32_t n = d->cols, m = d->rows;
+  const bool duals = s->dcol != nullptr && s->drow[0] != nullptr;
+  zlvsys_free(a, &b->cstat);
+  zlvsys_free(a, &b->rstat);
+  zlvsys_free(a, &b->x);
+  zlvsys_free(a, &b->rowval);
+  zlvsys_free(a, &b->dj);
+  zlvsys_free(a, &b->pi);
+  b->x = load_alloc<double>(a, basis_col_room(d), true);
+  b->rowval = load_alloc<double>(a, basis_row_room(d), true);
+  if (duals) {
+    b->dj = load_alloc<double>(a, basis_col_room(d), true);
+    b->pi = load_alloc<double>(a, basis_row_room(d), true);
+  }
+  if (b->x == nullptr || b->rowval == nullptr || (duals && (b->dj == nullptr || b->pi == nullptr))) {
+    load_free_basis(env, lp);
+    return 1001;
+  }
+  const bool scaled = ouris_is_scaled(lp) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr;
+  for (int32_t j = 0; j < n; ++j) b->x[j] = scaled ? s->x[j] * d->act_colscale[j] : s->x[j];
+  for (int32_t i = 0; i < m; ++i) b->rowval[i] = scaled ? s->slack[i] / d->act_rowscale[i] : s->slack[i];
+  if (duals) {
+    for (int32_t j = 0; j < n; ++j) b->dj[j] = scaled ? s->dcol[j] / d->act_colscale[j] : s->dcol[j];
+    for (int32_t i = 0; i < m; ++i) b->pi[i] = scaled ? s->drow[0][i] * d->act_rowscale[i] : s->drow[0][i];
+  }
+  detclock_charge(su_clock(env, nullptr), 4 * uint64_t(n) + 4 * uint64_t(m));
+  return 0;
+}
+
+}  // namespace
+
 int simputil_store_basis(ZLVENV *env, ZLVLP *lp, const double *dnorm) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
   const SolutionRecord *s = lp->solution;
   if (s == nullptr) return 0;
-  if (s->method == 4 && s->available != 0) return 1811;
+  if (s->method == 4 && s->available != 0) return store_barrier_values(env, lp);
   if (!ouris_solution_is_lp_simplex_kind(lp) || !has_basic_solution(lp)) return 0;
   const LpData *d = lp->lpdata;
   Allocator *a = su_alloc(env);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -171,6 +172,7 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
     return 0;
   };
   double L = -1.0, B = 1e75, Lbest = -1.0;
+  int32_t best_count = 0;
   bool last_best = false;
   int st = 0;
   for (;;) {
@@ -182,6 +184,7 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
     if (q < B) {
       B = q;
       Lbest = L;
+      best_count = c;
       if (L <= -999999.9999999999) break;
     } else if (L <= -999999.9999999999) {
       break;
@@ -189,10 +192,90 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
     L *= L <= -10.0 ? 10.0 : 3.17;
     if (c == 0) break;
   }
+  const bool ended_on_best = last_best;
   if (st == 0 && !last_best) {
     double q = 0.0;
     int32_t c = 0;
     st = trial(Lbest, &q, &c);
+  }
+  // 7. A long list is refined by bisection on the bound distances of its
+  // entries: fewer superbasic columns while the basic values stay as good.
+  IndexValueList *pl = &s->plist;
+  if (st == 0 && pl->count > 100) {
+    int32_t fc = 0;
+    dmegiddo_trial_primal_infeasibility(lp, &fc, tau);
+    bool F = fc == 0;
+    std::vector<int32_t> listed(pl->index, pl->index + pl->count);
+    std::vector<double> kept(listed.size());
+    for (size_t e = 0; e < listed.size(); ++e) kept[e] = ratio[listed[e]];
+    for (int32_t j = 0; j < A; ++j) ratio[j] = 0.0;
+    double lo = 1e300, hi = 0.0;
+    for (size_t e = 0; e < listed.size(); ++e) {
+      const int32_t j = listed[e];
+      if (kept[e] <= -1e6) {
+        ratio[j] = 1e75;
+        continue;
+      }
+      ratio[j] = dist[j];
+      lo = std::min(lo, dist[j]);
+      hi = std::max(hi, dist[j]);
+    }
+    lo -= 1e-10;
+    auto bisect_trial = [&](double t, double *q, int32_t *c) -> int {
+      for (int32_t j = 0; j < A; ++j) {
+        if (stat[j] == 1) continue;
+        stat[j] = ratio[j] >= (continuous(lp, j) ? 0.09 * t : t) ? 3 : target[j];
+      }
+      int rs = build_primal_superbasic_list(env, lp);
+      if (rs != 0) return rs;
+      rs = pmegiddo_basic_values(env, lp, nullptr, lower, upper, rhs, 0, nullptr);
+      if (rs != 0 && rs != 9002) return rs;
+      *q = dmegiddo_trial_primal_infeasibility(lp, c, tau);
+      charge(clock, 3 * int64_t(A));
+      return 0;
+    };
+    int32_t W = pl->count, Z = 0;
+    bool rebuild_lo = false;
+    if (hi <= 0.0 || lo >= 1e299) {
+      // the list stays
+    } else if (hi <= 2.0 * lo) {
+      rebuild_lo = !ended_on_best;
+    } else {
+      for (;;) {
+        const double mid = std::sqrt(std::max(lo, 1e-300) * hi);
+        double q = 0.0;
+        int32_t c = 0;
+        st = bisect_trial(mid, &q, &c);
+        if (st != 0) break;
+        const int32_t W2 = pl->count;
+        const bool feasible = c == 0;
+        const bool first_kind = feasible && !(F && W2 > W);
+        const bool accept = first_kind || (!F && ((q < B && W2 <= W) ||
+                                                  (q <= 3.0 * B && c <= 1.05 * best_count && 1.04 * W2 <= W)));
+        if (accept) {
+          if (first_kind) F = true;
+          B = std::min(B, q);
+          best_count = std::min(best_count, c);
+          W = W2;
+          if (hi <= 2.0 * mid) break;
+          lo = mid;
+          if (W2 <= Z + 100) break;
+          continue;
+        }
+        if (2.0 * lo < mid && W2 + 100 < W) {
+          hi = mid;
+          Z = W2;
+          continue;
+        }
+        rebuild_lo = true;
+        break;
+      }
+    }
+    if (st == 0 && rebuild_lo) {
+      double q = 0.0;
+      int32_t c = 0;
+      st = bisect_trial(lo, &q, &c);
+    }
   }
   zlvsys_free(a, &dist);
   zlvsys_free(a, &ratio);

@@ -897,6 +897,9 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
         resume = false;
         goto finish;
       }
+      // A crossover stopped by the callback or a termination request: its
+      // status stands.
+      if (result == 0 && r.crossover_ran && lp->solstat != 0) goto finish;
     }
     if (result == 0) {
       result = dual_start(r);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -157,7 +158,7 @@ void apply_push(PushCtx &c, int32_t j, const Move &mv, const DenseIndexedVec *al
 }
 
 // Applies an exchange of j with the basic variable at position r.
-int apply_exchange(PushCtx &c, int32_t j, double x, const Move &mv, DenseIndexedVec *alpha) {
+int apply_exchange(PushCtx &c, int32_t j, const Move &mv, DenseIndexedVec *alpha) {
   ZLVLP *lp = c.lp;
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
@@ -172,7 +173,6 @@ int apply_exchange(PushCtx &c, int32_t j, double x, const Move &mv, DenseIndexed
     const double l = c.lower[k], u = c.upper[k];
     leave = (u >= kInf || (l > -kInf && v - l < u - v)) ? 0 : 2;
   }
-  (void)x;
   // The basis update steps the leaving variable onto the bound recorded for
   // its position: that is its value after the step.
   basic_lower(s)[r] = basic_upper(s)[r] = v;
@@ -243,7 +243,7 @@ int push_step(PushCtx &c, int32_t j, double x, Move &mv, DenseIndexedVec *alpha,
   });
   if (trial != 0) return (chk & ~1) != 0 ? kNoMove : 0;
   if (chk != 0) return kNoMove;
-  return apply_exchange(c, j, x, mv, alpha);
+  return apply_exchange(c, j, mv, alpha);
 }
 
 // Ratio test and step in a direction; with trial, only the step length.
@@ -635,9 +635,6 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
     }
   }
   PushCtx c{env, lp, family, bcost, lower, upper, sc, clock, 0};
-  int64_t pushed0 = s->lscalar[QUERY_CNT_CROSS_PPUSH], exch0 = s->lscalar[QUERY_CNT_CROSS_PEXCH];
-  (void)pushed0;
-  (void)exch0;
   int32_t front = 0;  // entries set aside gather at the front
   int32_t countdown = N - 1;
   int32_t repairs_seen = 0;
@@ -661,7 +658,6 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
     front = std::min(front, len);
     return 0;
   };
-  const int32_t *stat = solution_colstat(s);
   while (countdown >= 0 && pl->count > front) {
     const int32_t last = pl->count - 1;
     const int32_t j = pl->index[last];
@@ -677,7 +673,6 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
       continue;
     }
     len_before = pl->count;
-    (void)stat;
     DenseIndexedVec *alpha = ftran_column(lp, j, clock);
     lp->simplex->index[0] = j;
     // c. rates of the sum of infeasibilities and of the objective.
@@ -694,7 +689,6 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
     bool reversible = false;
     Move mv;
     int rs = 0;
-    bool decided = false;
     if (std::fabs(g) < eps && std::fabs(h) < eps) {
       reversible = true;
       if (j < d->wcols) {
@@ -737,12 +731,10 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
         }
       }
     }
-    if (!decided) {
-      rs = try_direction(c, j, x, dir, alpha, mv, 0);
-      if (rs == kNoMove && reversible) {
-        lp->simplex->index[1] = -1;
-        rs = try_direction(c, j, x, dir == 'I' ? 'D' : 'I', alpha, mv, 0);
-      }
+    rs = try_direction(c, j, x, dir, alpha, mv, 0);
+    if (rs == kNoMove && reversible) {
+      lp->simplex->index[1] = -1;
+      rs = try_direction(c, j, x, dir == 'I' ? 'D' : 'I', alpha, mv, 0);
     }
     if (stop_code(rs)) return rs;
     const int32_t repairs = lp->primal != nullptr ? lp->primal->repaired : 0;
@@ -880,6 +872,37 @@ void refresh_duals(ZLVLP *lp, DetClock *clock) {
   }
 }
 
+// After the dual value delta of a position was dropped (a push): the duals
+// move by delta times the row rho of the inverse and the stored reduced
+// costs of the pivot row's columns by delta times their entries; in dual
+// phase 1 their boxes follow, with the phase-1 right-hand side.
+void push_duals(ZLVLP *lp, double delta, DetClock *clock) {
+  SolutionRecord *s = lp->solution;
+  DualSimplexWork *w = lp->dual;
+  SimplexWork *sw = lp->simplex;
+  const LpData *d = lp->lpdata;
+  double *pi = solution_duals(s), *dj = solution_redcost(s);
+  const int32_t *stat = solution_colstat(s);
+  for (int32_t e = 0; e < w->rho.count; ++e) pi[w->rho.indices[e]] += delta * w->rho.values[e];
+  const DenseIndexedVec &row = w->pivot_row;
+  int64_t work = 2 * int64_t(w->rho.count);
+  for (int32_t e = 0; e < row.nnz; ++e) {
+    const int32_t j = row.indices[e];
+    if (j >= d->icols || stat[j] == 1) continue;
+    dj[j] += delta * row.values[j];
+    if (w->phase != 1) continue;
+    const double old = w->box_value[j];
+    doptutil_remark_column(lp, j, w->tol_ratio);
+    const double change = w->box_value[j] - old;
+    if (change == 0.0) continue;
+    SparseVec col;
+    sparse_get_column(lp, j, &col);
+    for (int32_t t = 0; t < col.count; ++t) sw->drow[col.indices[t]] -= change * col.values[t];
+    work += 4 * int64_t(col.count);
+  }
+  charge(clock, work + 3 * int64_t(row.nnz));
+}
+
 }  // namespace
 
 int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *target,
@@ -947,7 +970,11 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *tar
     if (rs == 0) {
       const bool pushed = rec->chosen < 0;
       s->lscalar[pushed ? QUERY_CNT_CROSS_DPUSH : QUERY_CNT_CROSS_DEXCH] += 1;
-      if (pushed || lp->factor->updates == 0) refresh_duals(lp, clock);
+      if (lp->factor->updates == 0) {
+        refresh_duals(lp, clock);
+      } else if (pushed) {
+        push_duals(lp, delta, clock);
+      }
     } else {
       if (rs != kNoMove && rs != 2) {
         st = rs;
@@ -995,6 +1022,8 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *tar
   w->perturb.shift_limit = saved_limit;
   rec->relaxed = 0;
   rec->longstep = saved_longstep;
+  // The pushes kept the phase-1 right-hand side, not the basic values.
+  if (st == 0 && w->phase == 1) dualopt_recompute_basic(lp, clock);
   if (stop_code(st)) return st;
   if (display) {
     const int64_t np = s->lscalar[QUERY_CNT_CROSS_DPUSH], ne = s->lscalar[QUERY_CNT_CROSS_DEXCH];
@@ -1007,6 +1036,372 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *tar
   if (family == 1 && *interrupted == 1) megutil_store_dual_solution(lp, clock);
   return st;
 }
+
+// ---- Switch-over of the primal crossover ----------------------------------------------------
+
+namespace {
+
+// Target status of every column and bound shifts that absorb infeasible
+// basic values (counted as shifts of the primal work record, which the
+// primal simplex removes at its end); the values go to the basis record.
+void set_targets(ZLVENV *env, ZLVLP *lp, const double *red, int32_t *target) {
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  PrimalSimplexWork *w = lp->primal;
+  BasisRecord *b = lp->basis;
+  const int32_t m = d->rows, n = d->cols, E = d->wcols, A = d->icols;
+  const double delta = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) / 10.0;
+  const int32_t *stat = solution_colstat(s);
+  const int32_t *head = solution_head(s);
+  double *xb = solution_basicval(s);
+  double *lo = w->lower, *up = w->upper;
+  auto put = [&](int32_t k, double v) {
+    if (k < n) {
+      b->x[k] = v;
+      return;
+    }
+    double a = 0.0;
+    const int32_t r = megutil_unit_row(lp, k, &a);
+    if (r >= 0) b->rowval[r] = v;
+  };
+  for (int32_t i = 0; i < m; ++i) b->rowval[i] = 0.0;
+  for (int32_t j = 0; j < E; ++j) {
+    if (stat[j] == 1) continue;
+    target[j] = stat[j];
+    put(j, stat[j] == 0 ? lo[j] : stat[j] == 2 ? up[j] : 0.0);
+  }
+  for (int32_t j = E; j < A; ++j) target[j] = 0;
+  for (int32_t p = 0; p < m; ++p) {
+    const int32_t k = head[p];
+    double v = xb[p];
+    const double dk = k < d->icols_art ? red[k] : 0.0;
+    if (k < E) {
+      const double l = lo[k], u = up[k];
+      if (l > -kInf && v < l - 1e-10) {
+        v = std::max(v, -1e17);
+        xb[p] = v;
+        target[k] = 0;
+        lo[k] = v;
+        w->perturbation.shifts += 1;
+      } else if (u < kInf && v > u + 1e-10) {
+        v = std::min(v, 1e17);
+        xb[p] = v;
+        target[k] = 2;
+        up[k] = v;
+        w->perturbation.shifts += 1;
+      } else {
+        const double a = v - l, bb = u - v, c = std::min(a, bb);
+        int dir;
+        if (dk > 0.0 && bb >= a) dir = 'D';
+        else if (dk < 0.0 && a >= bb) dir = 'U';
+        else if (dk > 0.0 && c <= dk) dir = 'D';
+        else if (dk < 0.0 && c <= -dk) dir = 'U';
+        else dir = a <= bb ? 'D' : 'U';
+        if (l <= -kInf && u >= kInf) target[k] = 3;
+        else if (dir == 'D' && a < delta) target[k] = 0;
+        else if (dir == 'U' && bb < delta) target[k] = 2;
+        else target[k] = 3;
+      }
+      put(k, v);
+    } else if (k < A) {
+      double a = 0.0;
+      const int32_t r = megutil_unit_row(lp, k, &a);
+      if (v < -1e-10) {
+        target[k] = 0;
+        if (r >= 0) w->rhs[r] += std::fabs(v) * a;
+        v = 0.0;
+        w->perturbation.shifts += 1;
+      } else {
+        target[k] = v >= delta ? 3 : 0;
+      }
+      if (r >= 0) b->rowval[r] = v;
+    } else {
+      double a = 0.0;
+      const int32_t r = megutil_unit_row(lp, k, &a);
+      if (std::fabs(v) > 1e-10) {
+        if (r >= 0) w->rhs[r] += -a * v;
+        w->perturbation.shifts += 1;
+        v = 0.0;
+      }
+      if (r >= 0) b->rowval[r] = v;
+    }
+  }
+  charge(clock_of(env), 6 * int64_t(m) + 4 * int64_t(A));
+}
+
+// Dual infeasibility of the basis when the dual superbasic variables leave
+// at their target statuses; *count the number of infeasible items.
+double trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t *count, double tol) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t *stat = solution_colstat(s);
+  const double *dj = solution_redcost(s);
+  const int32_t *head = solution_head(s);
+  double q = 0.0;
+  int32_t c = 0;
+  for (int32_t j = 0; j < d->icols; ++j) {
+    if (stat[j] == 1 || mark(lp, j) != 0) continue;
+    const double v = dj[j];
+    if (j < d->wcols) {
+      if (v < -tol) {
+        q -= v;
+        ++c;
+      } else if (stat[j] == 3 && std::fabs(v) > tol) {
+        q += std::fabs(v);
+        ++c;
+      }
+    } else if (stat[j] == 0 && v < -tol) {
+      q -= v;
+      ++c;
+    } else if (stat[j] == 3 && std::fabs(v) > tol) {
+      q += std::fabs(v);
+      ++c;
+    }
+  }
+  const IndexValueList &dl = s->dlist;
+  for (int32_t e = 0; e < dl.count; ++e) {
+    const int32_t p = dl.index[e];
+    const double v = dl.value[e];
+    if (p < 0 || p >= d->rows) continue;
+    const int32_t k = head[p];
+    if (k >= d->icols) continue;
+    const int32_t t = target[k];
+    if ((t == 3 && std::fabs(v) > tol) || (t == 0 && v < -tol) || (t == 2 && v > tol)) {
+      q += std::fabs(v);
+      ++c;
+    }
+  }
+  if (count != nullptr) *count = c;
+  return q;
+}
+
+bool continuous_column(const ZLVLP *lp, int32_t k) {
+  const LpData *d = lp->lpdata;
+  return d->ctype != nullptr && (k >= d->cols || d->ctype[k] == 'C');
+}
+
+}  // namespace
+
+int pmegiddo_select_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const double *ratio,
+                                     double threshold, double tol) {
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const int32_t *head = solution_head(s);
+  DetClock *clock = clock_of(env);
+  superbas_list_clear(&s->dlist, clock);
+  for (int32_t p = 0; p < d->rows; ++p) {
+    const int32_t k = head[p];
+    const double t = continuous_column(lp, k) ? 0.09 * threshold : threshold;
+    const double dk = k < d->icols_art ? red[k] : 0.0;
+    if (t < ratio[p] && std::fabs(dk) > tol) {
+      const int st = superbas_list_set(env, &s->dlist, p, std::clamp(dk, -1e17, 1e17));
+      if (st != 0) {
+        superbas_list_clear(&s->dlist, clock);
+        s->dlist.removals = 0;
+        return st;
+      }
+    }
+  }
+  charge(clock, 3 * int64_t(d->rows));
+  return 0;
+}
+
+namespace {
+
+// The dual superbasic positions: a threshold search over the ratio of a
+// basic variable's distance to its bound and its reduced cost.
+int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int32_t *target,
+                            const double *lower, const double *upper) {
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  DetClock *clock = clock_of(env);
+  const int32_t m = d->rows;
+  const double epopt = zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6);
+  double *ratio = load_alloc<double>(alloc_of(env), std::max<int32_t>(1, m));
+  if (ratio == nullptr) return 1001;
+  const int32_t *head = solution_head(s);
+  const double *xb = solution_basicval(s);
+  for (int32_t p = 0; p < m; ++p) {
+    const int32_t k = head[p];
+    const double v = xb[p];
+    double r = v;
+    if (k < d->wcols) {
+      const bool fl = lower[k] > -kInf, fu = upper[k] < kInf;
+      r = fl || fu ? std::min(fu ? upper[k] - v : kInf, fl ? v - lower[k] : kInf) : kInf;
+    }
+    const double dk = k < d->icols_art ? std::fabs(red[k]) : 0.0;
+    ratio[p] = -std::min(1e20, std::max(1e-13, std::fabs(r))) / std::clamp(dk, 1e-13, 1e20);
+  }
+  charge(clock, 5 * int64_t(m));
+  auto trial = [&](double U, double *q) -> int {
+    const int st = pmegiddo_select_dual_superbasics(env, lp, red, ratio, U, epopt);
+    if (st != 0) return st;
+    doptutil_set_basic_costs(lp, lower, upper, clock);
+    doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
+    *q = trial_dual_infeasibility(lp, target, nullptr, epopt);
+    return 0;
+  };
+  double U = -1.0, B = 1e75, Ubest = -1.0;
+  int32_t best_count = 0;
+  bool last_best = false;
+  int st = 0;
+  for (;;) {
+    double q = 0.0;
+    st = trial(U, &q);
+    if (st != 0) break;
+    last_best = q < B;
+    if (q < B) {
+      B = q;
+      Ubest = U;
+      trial_dual_infeasibility(lp, target, &best_count, epopt);
+      if (U <= -999999.9999999999) break;
+    } else if (U <= -999999.9999999999) {
+      break;
+    }
+    U *= U <= -10.0 ? 10.0 : 3.17;
+    if (doptutil_is_dual_feasible(lp, clock, epopt) != 0) break;
+  }
+  const bool ended_on_best = last_best;
+  if (st == 0 && !last_best) {
+    double q = 0.0;
+    st = trial(Ubest, &q);
+  }
+  // A long list is refined by bisection on the magnitude of the listed
+  // reduced costs.
+  IndexValueList *dl = &s->dlist;
+  if (st == 0 && dl->count > 100) {
+    bool F = doptutil_is_dual_feasible(lp, clock, epopt) != 0;
+    std::vector<int32_t> listed(dl->index, dl->index + dl->count);
+    for (int32_t p = 0; p < m; ++p) ratio[p] = 0.0;
+    double lo = 1e300, hi = 0.0;
+    for (const int32_t p : listed) {
+      const int32_t k = head[p];
+      const double v = xb[p];
+      double r = v;
+      if (k < d->wcols) {
+        const bool fl = lower[k] > -kInf, fu = upper[k] < kInf;
+        r = fl || fu ? std::min(fu ? upper[k] - v : kInf, fl ? v - lower[k] : kInf) : kInf;
+      }
+      const double dk = k < d->icols_art ? std::fabs(red[k]) : 0.0;
+      if (-std::min(1e20, std::max(1e-13, std::fabs(r))) / std::clamp(dk, 1e-13, 1e20) <= -1e6) {
+        ratio[p] = 1e75;
+        continue;
+      }
+      ratio[p] = dk;
+      lo = std::min(lo, dk);
+      hi = std::max(hi, dk);
+    }
+    auto bisect_trial = [&](double t, double *q, int32_t *c) -> int {
+      const int rs = pmegiddo_select_dual_superbasics(env, lp, red, ratio, t, epopt);
+      if (rs != 0) return rs;
+      doptutil_set_basic_costs(lp, lower, upper, clock);
+      doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
+      *q = trial_dual_infeasibility(lp, target, c, epopt);
+      return 0;
+    };
+    int32_t W = dl->count, Z = 0;
+    bool rebuild_lo = false;
+    if (hi <= 0.0 || lo >= 1e299) {
+      // the list stays
+    } else if (hi <= 2.0 * lo) {
+      rebuild_lo = !ended_on_best;
+    } else {
+      for (;;) {
+        const double mid = std::sqrt(std::max(lo, 1e-300) * hi);
+        double q = 0.0;
+        int32_t c = 0;
+        st = bisect_trial(mid, &q, &c);
+        if (st != 0) break;
+        const int32_t W2 = dl->count;
+        const bool feasible = doptutil_is_dual_feasible(lp, clock, epopt) != 0;
+        const bool first_kind = feasible && !(F && W2 > W);
+        const bool accept = first_kind || (!F && ((q < B && W2 <= W) ||
+                                                  (q <= 3.0 * B && c <= 1.05 * best_count && 1.04 * W2 <= W)));
+        if (accept) {
+          if (first_kind) F = true;
+          B = std::min(B, q);
+          best_count = std::min(best_count, c);
+          W = W2;
+          if (hi <= 2.0 * mid) break;
+          lo = mid;
+          if (W2 <= Z + 100) break;
+          continue;
+        }
+        if (2.0 * lo < mid && W2 + 100 < W) {
+          hi = mid;
+          Z = W2;
+          continue;
+        }
+        rebuild_lo = true;
+        break;
+      }
+    }
+    if (st == 0 && rebuild_lo) {
+      // Every listed entry whose ratio is above lo (0.09 lo for continuous
+      // and logical columns) and whose reduced cost is not tiny.
+      double q = 0.0;
+      int32_t c = 0;
+      st = bisect_trial(lo, &q, &c);
+    }
+  }
+  zlvsys_free(alloc_of(env), &ratio);
+  return st;
+}
+
+// Stages 2 and 3 of the primal crossover: targets and shifts, the dual
+// records, the dual superbasic choice and the dual push.
+int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *interrupted) {
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  DetClock *clock = clock_of(env);
+  PrimalSimplexWork *pw = lp->primal;
+  Allocator *a = alloc_of(env);
+  int32_t *target = load_alloc<int32_t>(a, std::max<int32_t>(1, d->icols_art));
+  if (target == nullptr) return 1001;
+  for (int32_t j = 0; j < d->icols_art; ++j) target[j] = 0;
+  set_targets(env, lp, red, target);
+  superbas_list_scatter_split(&s->plist, lp, lp->basis->x, lp->basis->rowval, clock);
+  // The dual records replace the primal ones until the push is done; a
+  // dual record of an earlier solve is set aside and comes back unchanged.
+  DualSimplexWork *earlier = lp->dual;
+  lp->dual = nullptr;
+  lp->primal = nullptr;
+  int st = dualopt_init_work(env, lp);
+  if (st == 0) {
+    dualopt_setup_limits(env, lp, zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0));
+    st = price_rowcopy_build(env, lp);
+  }
+  const int32_t repairs0 = pw->repaired;
+  if (st == 0) {
+    st = pmegiddo_basic_values(env, lp, nullptr, pw->lower, pw->upper, pw->rhs, 0, nullptr);
+    if (st == 9002) {
+      // A repaired basis: the push is skipped.
+      st = 0;
+      pw->repaired += 1;
+    }
+  }
+  if (st == 0 && pw->repaired == repairs0) {
+    price_set_cost_vector(lp, clock);
+    st = choose_dual_superbasics(env, lp, red, target, pw->lower, pw->upper);
+    if (st == 0) {
+      DualSimplexWork *w = lp->dual;
+      for (int32_t j = 0; j < d->icols_art; ++j) doptutil_remark_column(lp, j, 0.0);
+      w->phase = 1;
+      dualopt_recompute_basic(lp, clock);
+      st = megiddo_dual_push(env, lp, 1, target, interrupted);
+      if (st == 0 && lp->solstat == 0 && lp->factor != nullptr && lp->factor->updates > 0)
+        st = dualopt_refactor(env, lp);
+    }
+  }
+  price_rowcopy_free(env, lp);
+  dualopt_free_work(env, lp);
+  lp->dual = earlier;
+  lp->primal = pw;
+  zlvsys_free(a, &target);
+  return st;
+}
+
+}  // namespace
 
 // ---- The driver -------------------------------------------------------------------------
 
@@ -1042,6 +1437,10 @@ int pmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
                                interrupted, &sc, nullptr, nullptr);
     if (st == 0 && lp->solstat == 0 && lp->factor != nullptr && lp->factor->updates > 0)
       st = primopt_refactor(env, lp);
+    if (st == 0 && lp->solstat == 0) {
+      megutil_reduced_costs(lp, red, clock);
+      st = dual_stage(env, lp, red, interrupted);
+    }
   }
   zlvsys_free(a, &red);
   zlvsys_free(a, &bcost);

@@ -40,6 +40,13 @@ int pmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted);
 int pmegiddo_basic_values(ZLVENV *env, ZLVLP *lp, double *bcost, const double *lower,
                           const double *upper, const double *rhs, int32_t refactor, double *ind);
 
+// Rebuilds the dual superbasic list: the basis positions whose ratio
+// (distance to the nearer bound over reduced cost, negative) exceeds the
+// threshold (0.09 x it for a continuous or logical column) and whose
+// reduced cost exceeds tol. 0 or the failed insertion's code.
+int pmegiddo_select_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const double *ratio,
+                                     double threshold, double tol);
+
 // Stable sort of the primal superbasic list by column length, longest
 // first (nothing for fewer than 100 rows). 0 or 1001.
 int pmegiddo_sort_primal_list(ZLVENV *env, ZLVLP *lp);
@@ -64,8 +71,11 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
                         const double *cost, const int32_t *target, int32_t *interrupted,
                         MegScratch *sc, MegRecompute recompute, void *ctx);
 
-// The dual push pass over the dual superbasic list. family 1 (primal
-// crossover): the leaving variable takes its target status; family 2
-// (dual crossover): 2 for a negative reduced cost, else 0. 0 or a code.
+// The dual push pass over the dual superbasic list; each move is a dual
+// pivot of the superbasic clean-up in the direction that drives the
+// reduced cost to zero. family 1 (primal crossover): a leaving structural
+// or range column takes its target status when that is a bound, else the
+// bound its value is nearer to; family 2 (dual crossover): 2 for a
+// negative reduced cost, else 0. 0 or a code.
 int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *target,
                       int32_t *interrupted);

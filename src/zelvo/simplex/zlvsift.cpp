@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -988,6 +989,54 @@ int qp_by_alg(ZLVENV *env, ZLVLP *lp) {
   }
 }
 
+// Largest primal infeasibility (bound and row violations) and largest dual
+// infeasibility (reduced costs and duals of the wrong sign for their
+// status) of the problem's solution on the model as given.
+int largest_infeasibilities(ZLVENV *env, ZLVLP *lp, double *pinf, double *dinf) {
+  const int32_t n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+  std::vector<double> x(size_t(std::max(n, 1))), dj(size_t(std::max(n, 1))), lb(size_t(std::max(n, 1))),
+      ub(size_t(std::max(n, 1))), slack(size_t(std::max(m, 1))), pi(size_t(std::max(m, 1)));
+  std::vector<int> cstat(size_t(std::max(n, 1))), rstat(size_t(std::max(m, 1)));
+  std::vector<char> sense(size_t(std::max(m, 1)));
+  int st = 0;
+  if (n > 0) {
+    if (st == 0) st = ZLVgetx(env, lp, x.data(), 0, n - 1);
+    if (st == 0) st = ZLVgetdj(env, lp, dj.data(), 0, n - 1);
+    if (st == 0) st = ZLVgetlb(env, lp, lb.data(), 0, n - 1);
+    if (st == 0) st = ZLVgetub(env, lp, ub.data(), 0, n - 1);
+  }
+  if (m > 0) {
+    if (st == 0) st = ZLVgetslack(env, lp, slack.data(), 0, m - 1);
+    if (st == 0) st = ZLVgetpi(env, lp, pi.data(), 0, m - 1);
+    if (st == 0) st = ZLVgetsense(env, lp, sense.data(), 0, m - 1);
+  }
+  if (st != 0) return st;
+  const bool basis = ZLVgetbase(env, lp, cstat.data(), rstat.data()) == 0;
+  const double s = double(ZLVgetobjsen(env, lp));
+  double p = 0.0, q = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const size_t k = size_t(j);
+    p = std::max({p, lb[k] - x[k], x[k] - ub[k]});
+    if (!basis) continue;
+    const double d = s * dj[k];
+    q = std::max(q, cstat[k] == 0 ? -d : cstat[k] == 2 ? d : std::fabs(d));
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const size_t k = size_t(i);
+    const double y = s * pi[k];
+    if (sense[k] == 'L') p = std::max(p, -slack[k]);
+    else if (sense[k] == 'G') p = std::max(p, slack[k]);
+    else if (sense[k] == 'E') p = std::max(p, std::fabs(slack[k]));
+    if (!basis) continue;
+    if (rstat[k] == 1) q = std::max(q, std::fabs(y));
+    else if (sense[k] == 'L') q = std::max(q, y);
+    else if (sense[k] == 'G') q = std::max(q, -y);
+  }
+  *pinf = p;
+  *dinf = q;
+  return 0;
+}
+
 int optimize_lp(ZLVENV *env, ZLVLP *lp) {
   const int32_t adv = ip(env, ZLV_PARAM_ADVIND, 1);
   // Presolve runs as switched off; the start kind follows the advanced start.
@@ -1017,6 +1066,33 @@ int optimize_lp(ZLVENV *env, ZLVLP *lp) {
   if (st == 0 && lp->solution != nullptr) {
     lp->solution->lscalar[3] = s->iterations;
     lp->solution->lscalar[4] = s->phase1_iterations;
+  }
+  // An optimum that is not clean on the model as given is solved once more
+  // without scaling, from a fresh state; that state is not kept.
+  if (st == 0 && lp->solution != nullptr && lp->solstat == 1 && ip(env, ZLV_PARAM_SCAIND, 0) != -1) {
+    double pinf = 0.0, dinf = 0.0;
+    st = largest_infeasibilities(env, lp, &pinf, &dinf);
+    if (st == 0 && (dinf > dp(env, ZLV_PARAM_EPOPT, 1e-6) || pinf > dp(env, ZLV_PARAM_EPRHS, 1e-6))) {
+      zlvsift_free_state(env, &s);
+      s = zlvsift_new_state(env, lp, kind, &st);
+      if (s == nullptr) return 1001;
+      if (st == 0) {
+        s->start_kind = kind;
+        s->iterations = lp->solution->lscalar[3];
+        s->phase1_iterations = lp->solution->lscalar[4];
+        s->work_itcnt = s->work_itcnt_other = s->work_phase1cnt = 0;
+        const SavedParam sca = save_int(env, ZLV_PARAM_SCAIND);
+        put_int(env, ZLV_PARAM_SCAIND, -1);
+        st = zlvsift_run(env, s);
+        restore(env, sca);
+        if (st == 0 && lp->solution != nullptr) {
+          lp->solution->lscalar[3] = s->iterations;
+          lp->solution->lscalar[4] = s->phase1_iterations;
+        }
+      }
+      zlvsift_free_state(env, &s);
+      return st;
+    }
   }
   lp->sifting = s;
   return st;

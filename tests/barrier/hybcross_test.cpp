@@ -1,0 +1,57 @@
+// Barrier then crossover on afiro: the primal and the dual crossover end
+// with an optimal simplex basis, barrier and crossover counters answer, and
+// the time lines close the log.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "barfix.h"
+#include "zelvo.h"
+
+using zelvo_test::BarRun;
+
+namespace {
+
+struct Text {
+  std::string s;
+  static void collect(void *h, const char *t) { static_cast<Text *>(h)->s += t; }
+};
+
+}  // namespace
+
+TEST(HybridCrossover, BothKindsEndWithABasisAndTheTimeLines) {
+  const std::regex crossover_line("Total crossover time = [0-9]+\\.[0-9]{2} sec\\. \\([0-9]+\\.[0-9]{2} ticks\\)\n");
+  const std::regex total_line("\nTotal time on [0-9]+ threads = [0-9]+\\.[0-9]{2} sec\\. \\([0-9]+\\.[0-9]{2} ticks\\)\n");
+  for (int kind : {int('p'), int('d'), int('n')}) {
+    SCOPED_TRACE(kind);
+    BarRun r;
+    ASSERT_EQ(r.read("afiro"), 0);
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+    Text text;
+    ASSERT_EQ(ZLVaddfuncdest(r.env, results, &text, Text::collect), 0);
+    ZLVsetintparam(r.env, ZLVPARAM_Simplex_Display, 1);
+    ASSERT_EQ(ZLVhybbaropt(r.env, r.lp, kind), 0);
+    ZLVdelfuncdest(r.env, results, &text, Text::collect);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    EXPECT_NEAR(obj, -464.75314286, 1e-6 * 464.75314286);
+    EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 0);
+    EXPECT_EQ(std::regex_search(text.s, crossover_line), kind != 'n') << text.s;
+    EXPECT_TRUE(std::regex_search(text.s, total_line)) << text.s;
+    if (kind == 'n') continue;
+    EXPECT_EQ(ZLVgetmethod(r.env, r.lp), kind == 'p' ? 1 : 2);
+    EXPECT_NE(text.s.find(kind == 'p' ? "\nPrimal crossover.\n" : "\nDual crossover.\n"), std::string::npos);
+    const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
+    std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
+    ASSERT_EQ(ZLVgetbase(r.env, r.lp, cstat.data(), rstat.data()), 0);
+    int basic = 0;
+    for (int v : cstat) basic += v == 1;
+    for (int v : rstat) basic += v == 1;
+    EXPECT_EQ(basic, m);
+    EXPECT_GT(ZLVgetcrossppushcnt(r.env, r.lp) + ZLVgetcrosspexchcnt(r.env, r.lp), 0);
+  }
+}

@@ -1,0 +1,391 @@
+// The primal and dual crossover from stored primal and dual values: their
+// log texts and counters, the LP callback of origins 4 and 5 with its
+// information codes, stops by the callback and by a termination request,
+// and the shared ratio-test and singleton-row utilities.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "sxfixture.h"
+#include "zelvo.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/sparse.h"
+#include "zelvo/simplex/megutil.h"
+
+namespace {
+
+void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
+// A model, its optimum and a start made of the optimal values with every
+// column moved off its bounds (moved = false keeps the vertex).
+struct Start {
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+  std::string log;
+  double z = 0;
+  bool maximise = false;  // the model's costs negated and maximised
+  Start(const std::string &model, bool moved, bool max_sense = false) : maximise(max_sense) {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    lp = read(model);
+    EXPECT_EQ(ZLVdualopt(env, lp), 0);
+    ZLVgetobjval(env, lp, &z);
+    const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+    std::vector<double> x(static_cast<size_t>(n)), dj(static_cast<size_t>(n)), pi(static_cast<size_t>(m)),
+        lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+    ZLVgetx(env, lp, x.data(), 0, n - 1);
+    ZLVgetdj(env, lp, dj.data(), 0, n - 1);
+    ZLVgetpi(env, lp, pi.data(), 0, m - 1);
+    ZLVgetlb(env, lp, lb.data(), 0, n - 1);
+    ZLVgetub(env, lp, ub.data(), 0, n - 1);
+    for (size_t j = 0; moved && j < x.size(); ++j) {
+      if (lb[j] > -1e20 && ub[j] < 1e20)
+        x[j] += 0.01 * ((lb[j] + ub[j]) / 2 - x[j]);
+      else if (lb[j] > -1e20)
+        x[j] += 1e-3 * std::fmax(1.0, std::fabs(x[j]));
+      else if (ub[j] < 1e20)
+        x[j] -= 1e-3 * std::fmax(1.0, std::fabs(x[j]));
+    }
+    ZLVfreeprob(env, &lp);
+    lp = read(model);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    EXPECT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, x.data(), nullptr, dj.data(), pi.data()), 0);
+    EXPECT_EQ(message_addfuncdest(env, env_results_channel(env), &log, collect), 0);
+  }
+  ~Start() {
+    message_delfuncdest(env, env_results_channel(env), &log, collect);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  ZLVLPptr read(const std::string &model) {
+    int st = 0;
+    ZLVLPptr p = ZLVcreateprob(env, &st, model.c_str());
+    EXPECT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path("netlib/" + model + ".mps.gz").c_str(), nullptr), 0);
+    if (maximise) {
+      const int n = ZLVgetnumcols(env, p);
+      std::vector<double> c(static_cast<size_t>(n));
+      std::vector<int> ix(static_cast<size_t>(n));
+      ZLVgetobj(env, p, c.data(), 0, n - 1);
+      for (int j = 0; j < n; ++j) c[size_t(j)] = -c[size_t(j)], ix[size_t(j)] = j;
+      EXPECT_EQ(ZLVchgobj(env, p, n, ix.data(), c.data()), 0);
+      EXPECT_EQ(ZLVchgobjsen(env, p, -1), 0);
+    }
+    return p;
+  }
+  int solve(bool dual) { return dual ? ZLVdualopt(env, lp) : ZLVprimopt(env, lp); }
+  bool optimal() {
+    double obj = 0;
+    ZLVgetobjval(env, lp, &obj);
+    return ZLVgetstat(env, lp) == 1 && std::fabs(obj - z) <= 1e-6 * std::fmax(1.0, std::fabs(z));
+  }
+};
+
+std::string summary(const char *side, long long pushed, long long exchanged) {
+  if (pushed == 0 && exchanged == 0) return std::string("  ") + side + ":  Fixed no variables.\n";
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "  %s:  Pushed %lld, exchanged %lld.\n", side, pushed, exchanged);
+  return buf;
+}
+
+// Entries announced by the "Fixing" line of a pass (0 without one).
+long long announced(const std::string &log, const char *side) {
+  const std::regex one(std::string("  ") + side + ":  Fixing 1 variable\\.\n");
+  const std::regex many(std::string("  ") + side + ":  Fixing ([0-9]+) variables\\.\n");
+  std::smatch m;
+  if (std::regex_search(log, m, many)) return std::stoll(m[1]);
+  return std::regex_search(log, one) ? 1 : 0;
+}
+
+}  // namespace
+
+TEST(Crossover, LogTextsAndCountersOnAfiro) {
+  for (bool dual : {false, true}) {
+    SCOPED_TRACE(dual);
+    Start s("afiro", true);
+    ASSERT_EQ(s.solve(dual), 0);
+    EXPECT_TRUE(s.optimal());
+    const long long pp = ZLVgetcrossppushcnt(s.env, s.lp), pe = ZLVgetcrosspexchcnt(s.env, s.lp);
+    const long long dp = ZLVgetcrossdpushcnt(s.env, s.lp), de = ZLVgetcrossdexchcnt(s.env, s.lp);
+    EXPECT_GT(pp + pe, 0);
+    EXPECT_EQ(pp + pe, announced(s.log, "Primal"));
+    EXPECT_NE(s.log.find(dual ? "\nDual crossover.\n" : "\nPrimal crossover.\n"), std::string::npos);
+    EXPECT_NE(s.log.find(summary("Primal", pp, pe)), std::string::npos) << s.log;
+    if (dual) {
+      EXPECT_NE(s.log.find(summary("Dual", dp, de)), std::string::npos) << s.log;
+    }
+    // The first and the last entry of the pass each have their line.
+    const std::regex line("   +[0-9]+ PMoves:  Infeasibility [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}  Objective [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(s.log.begin(), s.log.end(), line), std::sregex_iterator()), 2);
+    EXPECT_NE(s.log.find("        0 PMoves:  "), std::string::npos);
+  }
+}
+
+TEST(Crossover, MaximisationThroughBothCrossovers) {
+  // Duals and reduced costs of a maximisation keep the caller's signs.
+  for (bool dual : {false, true}) {
+    SCOPED_TRACE(dual);
+    Start s("adlittle", true, true);
+    ASSERT_EQ(s.solve(dual), 0);
+    EXPECT_TRUE(s.optimal());
+    EXPECT_NEAR(s.z, -2.2549496316e+05, 1e-6 * 2.2549496316e+05);
+    EXPECT_GT(ZLVgetcrossppushcnt(s.env, s.lp) + ZLVgetcrosspexchcnt(s.env, s.lp), 0);
+  }
+}
+
+TEST(Crossover, VertexStartFixesNoVariables) {
+  // The optimal vertex itself: no superbasic column, the switch-over and
+  // the simplex still run.
+  Start s("afiro", false);
+  ASSERT_EQ(s.solve(false), 0);
+  EXPECT_TRUE(s.optimal());
+  EXPECT_NE(s.log.find("\nPrimal crossover.\n  Primal:  Fixed no variables.\n"), std::string::npos) << s.log;
+  EXPECT_EQ(s.log.find("Fixing"), std::string::npos);
+}
+
+namespace {
+
+struct Calls {
+  int origin = 0;       // origin watched
+  int calls = 0;
+  int stop_at = 0;      // answer nonzero at this call (0 never)
+  volatile int *terminate = nullptr;  // set at call stop_at instead
+  int status = 0;       // first failing status of an answered code
+  int bad = 0;          // status of a code the origin does not answer
+  long long moves = -1;
+  int left = -1;
+  void *problem = nullptr;
+};
+
+int count_cb(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  auto *c = static_cast<Calls *>(handle);
+  if (wherefrom != c->origin) return 0;
+  ++c->calls;
+  auto note = [c](int rc) {
+    if (rc != 0 && c->status == 0) c->status = rc;
+  };
+  int i8 = 0;
+  long long l[4] = {0, 0, 0, 0};
+  for (int code = 8; code <= 11; ++code) note(ZLVgetcallbackinfo(env, cbdata, wherefrom, code, &i8));
+  for (int code = 21; code <= 24; ++code) note(ZLVgetcallbackinfo(env, cbdata, wherefrom, code, &l[code - 21]));
+  note(ZLVgetcallbackinfo(env, cbdata, wherefrom, 12, &c->left));
+  note(ZLVgetcallbackinfo(env, cbdata, wherefrom, 17, &c->problem));
+  double t = 0;
+  note(ZLVgetcallbackinfo(env, cbdata, wherefrom, 19, &t));
+  note(ZLVgetcallbackinfo(env, cbdata, wherefrom, 29, &t));
+  c->moves = l[0] + l[1] + l[2] + l[3];
+  c->bad = ZLVgetcallbackinfo(env, cbdata, wherefrom, 1, &t);
+  if (c->stop_at != 0 && c->calls == c->stop_at) {
+    if (c->terminate != nullptr) {
+      *c->terminate = 1;
+      return 0;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(Crossover, LpCallbackEveryHundredEntriesWithItsOrigin) {
+  // More than a hundred entries in the primal push of the primal crossover
+  // (25fv47) and in the dual push of the dual crossover (boeing1).
+  for (int origin : {4, 5}) {
+    SCOPED_TRACE(origin);
+    Start s(origin == 4 ? "25fv47" : "boeing1", true);
+    Calls c;
+    c.origin = origin;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(s.env, count_cb, &c), 0);
+    ASSERT_EQ(s.solve(origin == 5), 0);
+    EXPECT_TRUE(s.optimal());
+    const long long entries = announced(s.log, origin == 4 ? "Primal" : "Dual");
+    ASSERT_GT(entries, 100);
+    // After the 1st, 101st, 201st ... tried entry.
+    EXPECT_EQ(c.calls, (entries - 1) / 100 + 1);
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(c.bad, 1003);
+    EXPECT_EQ(c.problem, static_cast<void *>(s.lp));
+    EXPECT_GE(c.left, 0);
+    EXPECT_GT(c.moves, 0);
+    if (origin == 5) {
+      const std::regex line("   +[0-9]+ DMoves:  Infeasibility [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}  Objective [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}\n");
+      EXPECT_GE(std::distance(std::sregex_iterator(s.log.begin(), s.log.end(), line), std::sregex_iterator()), 2);
+      EXPECT_NE(s.log.find("\nDual crossover.\n  Dual:  Fixing "), std::string::npos);
+    }
+  }
+}
+
+TEST(Crossover, CallbackAnswerAndTerminationStopThePushAborted) {
+  for (bool by_terminate : {false, true}) {
+    for (int origin : {4, 5}) {
+      SCOPED_TRACE(std::to_string(origin) + (by_terminate ? " terminate" : " callback"));
+      Start s(origin == 4 ? "25fv47" : "boeing1", true);
+      volatile int flag = 0;
+      Calls c;
+      c.origin = origin;
+      c.stop_at = 2;
+      if (by_terminate) {
+        c.terminate = &flag;
+        ASSERT_EQ(ZLVsetterminate(s.env, &flag), 0);
+      }
+      ASSERT_EQ(ZLVsetlpcallbackfunc(s.env, count_cb, &c), 0);
+      EXPECT_EQ(s.solve(origin == 5), 0);
+      EXPECT_EQ(ZLVgetstat(s.env, s.lp), 13);
+      EXPECT_EQ(c.calls, 2);
+      EXPECT_EQ(ZLVgetitcnt(s.env, s.lp), 0);
+      // The point reached so far is the problem's solution.
+      const int n = ZLVgetnumcols(s.env, s.lp);
+      std::vector<double> x(static_cast<size_t>(n));
+      EXPECT_EQ(ZLVgetx(s.env, s.lp, x.data(), 0, n - 1), 0);
+      ZLVsetterminate(s.env, nullptr);
+    }
+  }
+}
+
+TEST(CrossoverUtil, DualRatioCandidates) {
+  // Pivot-row entries by column; marks A (lower box) and B (upper box).
+  struct Case {
+    std::vector<double> alpha;
+    int dir;
+    int want_count;
+    double want_bound;
+  } cases[] = {
+      // 1e-13 is dropped (and zeroed), 1.1e-13 stays a candidate beside a
+      // large one, which alone sets the Harris bound.
+      {{1e-13, 1.1e-13, -1.0}, 'I', 2, -1.0 + 1e-6},
+      // Every candidate below 1e-10 (1 + largest entry): none, bound 1e75.
+      {{1e-11, 0.0, 1.0}, 'I', 0, 1e75},
+      // 'D' takes a > 0 with B set and a < 0 with A set.
+      {{-2.0, 4.0, 0.0}, 'D', 2, -0.25 + 1e-6 / 4.0},
+      {{1.0, 1.0, 1.0}, 'X', 0, 1e75},
+  };
+  const double d[3] = {1.0, 1.0, 1.0};
+  const int32_t A[3] = {1, 1, 0}, B[3] = {1, 1, 1};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.want_count);
+    std::vector<int32_t> idx;
+    std::vector<double> dense(3, 0.0);
+    for (int32_t j = 0; j < int32_t(c.alpha.size()); ++j) {
+      dense[size_t(j)] = c.alpha[size_t(j)];
+      if (c.alpha[size_t(j)] != 0.0) idx.push_back(j);
+    }
+    DenseIndexedVec v{3, int32_t(idx.size()), idx.data(), dense.data()};
+    int32_t count = -1, cols[3];
+    double ratios[3], mags[3];
+    const double bound = megutil_dual_ratio_candidates(&v, d, A, B, c.dir, &count, 1e-6, cols, ratios, mags, nullptr);
+    EXPECT_EQ(count, c.want_count);
+    EXPECT_NEAR(bound, c.want_bound, 1e-9 * std::fabs(c.want_bound));
+    if (c.alpha[0] == 1e-13) {
+      EXPECT_EQ(dense[0], 0.0);
+    }
+  }
+}
+
+TEST(CrossoverUtil, SingletonRowsOfTheBasicColumns) {
+  // Columns 0 and 1 share both rows; column 2 is alone in row 2.
+  sxtest::Lp t(3, 3, {1, 2, 0, 3, 4, 0, 0, 0, 5}, "LLL", {1, 1, 1});
+  int32_t *head = solution_head(t.lp->solution);
+  for (int i = 0; i < 3; ++i) head[i] = i;
+  int32_t row[3], count[8];
+  double coef[3];
+  megutil_singleton_rows(t.lp, row, coef, count, nullptr);
+  EXPECT_EQ(row[0], -1);
+  EXPECT_EQ(row[1], -1);
+  EXPECT_EQ(row[2], 2);
+  EXPECT_EQ(coef[2], 5.0);
+  // With the slack of row 1 in place of column 1, column 0 owns row 0; the
+  // slack shares row 1 with column 0.
+  int32_t slack1 = -1;
+  for (int32_t k = t.S(); k < t.lp->lpdata->icols; ++k) {
+    double a = 0;
+    if (megutil_unit_row(t.lp, k, &a) == 1) slack1 = k;
+  }
+  ASSERT_GE(slack1, 0);
+  head[1] = slack1;
+  megutil_singleton_rows(t.lp, row, coef, count, nullptr);
+  EXPECT_EQ(row[0], 0);
+  EXPECT_EQ(coef[0], 1.0);
+  EXPECT_EQ(row[1], -1);
+  EXPECT_EQ(row[2], 2);
+}
+
+namespace {
+
+// 300 independent blocks of 5 equality rows and 20 columns in [0, 1]; the
+// start x = 0.5 with zero duals leaves more than 4,000 columns superbasic
+// after the start basis is built.
+struct Blocks {
+  std::vector<double> obj, rhs, lb, ub, x, dj, pi, val;
+  std::vector<int> beg, cnt, ind;
+  std::vector<char> sense;
+  Blocks() {
+    uint64_t seed = 99;
+    auto uni = [&seed]() {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return double(seed >> 11) / 9007199254740992.0;
+    };
+    const int rows = 1500, cols = 6000;
+    rhs.assign(rows, 0.0);
+    sense.assign(rows, 'E');
+    for (int j = 0; j < cols; ++j) {
+      beg.push_back(int(ind.size()));
+      const int block = j / 20, first = int(uni() * 5);
+      for (int k = 0; k < 3; ++k) {
+        const int i = block * 5 + (first + k) % 5;
+        const double a = 0.5 + uni();
+        ind.push_back(i);
+        val.push_back(a);
+        rhs[size_t(i)] += 0.5 * a;
+      }
+      cnt.push_back(3);
+      obj.push_back(1.0 + uni());
+      lb.push_back(0.0);
+      ub.push_back(1.0);
+      x.push_back(0.5);
+      dj.push_back(obj.back());
+    }
+    pi.assign(rows, 0.0);
+  }
+};
+
+}  // namespace
+
+TEST(Crossover, BatchedPushReachesTheSameOptimum) {
+  const Blocks b;
+  double objective[2] = {0, 0};
+  int calls[2] = {0, 0};
+  for (int batched = 0; batched < 2; ++batched) {
+    SCOPED_TRACE(batched);
+    int st = 0;
+    ZLVENVptr env = ZLVopenZELVO(&st);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    ASSERT_EQ(ZLVsetintparam(env, 1054, batched ? 3 : 2), 0);
+    std::string log;
+    ASSERT_EQ(message_addfuncdest(env, env_results_channel(env), &log, collect), 0);
+    Calls c;
+    c.origin = 4;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(env, count_cb, &c), 0);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "blocks");
+    ASSERT_EQ(ZLVcopylp(env, lp, 6000, 1500, 1, b.obj.data(), b.rhs.data(), b.sense.data(), b.beg.data(),
+                        b.cnt.data(), b.ind.data(), b.val.data(), b.lb.data(), b.ub.data(), nullptr),
+              0);
+    ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, b.x.data(), nullptr, b.dj.data(), b.pi.data()), 0);
+    ASSERT_EQ(ZLVprimopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    ZLVgetobjval(env, lp, &objective[batched]);
+    ASSERT_GT(announced(log, "Primal"), 4000);
+    calls[batched] = c.calls;
+    message_delfuncdest(env, env_results_channel(env), &log, collect);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  EXPECT_NEAR(objective[0], objective[1], 1e-6 * std::fabs(objective[0]));
+  // The batched pass leaves fewer entries to the one-by-one visit, which
+  // calls the LP callback every hundred entries.
+  EXPECT_LT(calls[1], calls[0]);
+}
