@@ -222,8 +222,9 @@ int mipbblin_gc_add_element(ZLVENV *env, ZLVLP *lp, GcElement *e, int32_t kind,
   if (b == nullptr || kind < GC_KIND_INDICATOR || kind >= b->nkinds) return 1003;
   DetClock *clock = detmt_env_clock(env);
   const GcKindOps *ops = ops_of(kind);
-  // New nodes hold current indices: no renumbering may stay pending.
-  mipbblin_apply_colmap(b, clock);
+  // New nodes hold current indices. A pending renumbering only ever holds
+  // the identity of appended columns (deletions are applied at once), so
+  // old and new nodes agree without walking the block.
   e->ilists = nullptr;
   e->exprs = nullptr;
   e->rows = nullptr;
