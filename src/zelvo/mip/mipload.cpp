@@ -444,7 +444,7 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   mipload_install_ctype(env, dst, &copy);
   mipload_freesosdata(env, &d->sos);
   d->sos = sos;
-  if (s->gconstr != nullptr) return mipbblin_gc_copy(env, dst, nullptr, s->gconstr);
+  if (s->gconstr != nullptr) return mipbblin_gc_clone(env, dst, nullptr, s->gconstr);
   return 0;
 }
 

@@ -294,6 +294,11 @@ int mipbblin_gc_copy(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const Gconst
   if (!ouris_is_single_problem(lp)) return 1023;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
+  return mipbblin_gc_clone(env, lp, colmap, src);
+}
+
+int mipbblin_gc_clone(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const GconstrBlock *src) {
+  int s = 0;
   if (lp->lpdata->ctype == nullptr && (s = mipload_newctype(env, lp)) != 0) return s;
   mipbblin_gc_block_free(env, &lp->lpdata->gconstr);
   freezer_invalidate(env, lp, 12);

@@ -184,6 +184,9 @@ int mipbblin_gc_add_element(ZLVENV *env, ZLVLP *lp, GcElement *element, int32_t 
 // Replaces the problem's general constraints by copies of src's (none: the
 // problem is left without).
 int mipbblin_gc_copy(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const GconstrBlock *src);
+// The same without the problem checks and the cache synchronisation, for
+// problem clones of any type.
+int mipbblin_gc_clone(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const GconstrBlock *src);
 int64_t mipbblin_gc_total(ZLVENV *env, const ZLVLP *lp);
 int64_t mipbblin_col_refcount(ZLVENV *env, const ZLVLP *lp, int32_t column);
 int mipbblin_count_violated(ZLVENV *env, ZLVLP *lp, const double *x);
