@@ -127,6 +127,24 @@ TEST_F(GcFile, MinIsWrittenLinearised) {
   ZLVfreeprob(handle, &q);
 }
 
+TEST_F(GcFile, MinWithSelectorsNeedsTheIndicatorWriter) {
+  // y limited both ways keeps the selectors, whose indicator constraints
+  // this build cannot write: refused, not dropped.
+  const int beg[] = {0};
+  const int32_t ind[] = {0, 2};
+  const double val[] = {1, 1};
+  const int rb[] = {0, 1}, wc[] = {3, 3};
+  const double one[] = {1, 1}, rhs[] = {0, 5};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 2, rhs, "GL", rb, wc, one, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVEaddminexpr(handle, lp, 3, 3.0, 1, 2, beg, ind, val, nullptr), 0);
+  const GcKindOps *ops = mipbblin_kind_registry[GC_KIND_INDICATOR];
+  if (ops->write_lp != nullptr) GTEST_SKIP() << "indicator constraints are written";
+  const std::string path = temp("gcsel.lp");
+  EXPECT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 1811);
+  EXPECT_NE(errors.find("indicator constraints"), std::string::npos) << errors;
+  EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 8), 1);
+}
+
 TEST_F(GcFile, MissingPwlColumnsEndWith1210) {
   struct Case {
     const char *pwl;
