@@ -170,3 +170,49 @@ TEST_F(GcFile, MissingPwlColumnsEndWith1210) {
 }
 
 }  // namespace
+
+namespace {
+
+class GcDisplay : public GcTest {
+ protected:
+  void SetUp() override {
+    GcTest::SetUp();
+    ZLVCHANNELptr res, warn, err, log;
+    ASSERT_EQ(ZLVgetchannels(handle, &res, &warn, &err, &log), 0);
+    ZLVaddfuncdest(handle, res, &out, collect);
+  }
+  std::string out;
+};
+
+TEST_F(GcDisplay, PiecewiseLinesAndEmptyKinds) {
+  ZLVCHNL *c = env_results_channel(env);
+  // No block: nothing at all.
+  EXPECT_EQ(mipbblin_display_pwl(env, lp, c, "Pwl", 0, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(mipbblin_display_indicators(env, lp, c, 0, 0, nullptr), 0);
+  EXPECT_EQ(out, "");
+  // Only a min constraint: both kinds say they have none.
+  const int64_t beg[] = {0};
+  const int32_t ind[] = {2};
+  const double v[] = {1};
+  ASSERT_EQ(constraints_minexpr_add(env, lp, 1, 1, 1, beg, 1e20, ind, v, nullptr), 0);
+  EXPECT_EQ(mipbblin_display_indicators(env, lp, c, 0, 0, nullptr), 0);
+  EXPECT_EQ(mipbblin_display_pwl(env, lp, c, nullptr, 0, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(out, "There are no indicator constraints.\nThere are no piecewise linear constraints.\n");
+  out.clear();
+  const double xs[] = {0, 2}, ys[] = {1, 3};
+  ASSERT_EQ(constraints_addpwl(env, lp, 1, 0, 2, xs, -1.0, 0.5, ys, "f"), 0);
+  ASSERT_EQ(constraints_addabs(env, lp, 3, 2, nullptr), 0);
+  EXPECT_EQ(mipbblin_display_pwl(env, lp, c, "Pwl", 0, 1, nullptr, nullptr), 0);
+  const std::string first = "Pwl\n f:  x2 = x1 -1 (0, 1) (2, 3) 0.5\n";
+  EXPECT_EQ(out.substr(0, first.size()), first) << out;
+  out.clear();
+  // A pattern selects by name; no match says so.
+  EXPECT_EQ(mipbblin_display_pwl(env, lp, c, nullptr, 0, 1, nullptr, "zz*"), 0);
+  EXPECT_EQ(out, "No piecewise linear constraints match 'zz*'.\n");
+  out.clear();
+  EXPECT_EQ(mipbblin_display_pwl(env, lp, c, nullptr, 0, 1, nullptr, "f"), 0);
+  // The label width follows the longest selected name.
+  EXPECT_EQ(out, " f: x2 = x1 -1 (0, 1) (2, 3) 0.5\n");
+}
+
+}  // namespace
