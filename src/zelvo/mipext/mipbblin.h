@@ -240,6 +240,8 @@ constexpr int32_t MIPBBLIN_MARK_WORKING = 1;
 constexpr int32_t MIPBBLIN_MARK_LINEARISED = 4;
 int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
                        const int64_t options[2]);
+// A linearised copy (indicator and piecewise-linear constraints kept) when
+// the problem holds min or max constraints, else the problem itself.
 int mipbblin_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **result);
 void mipbblin_free_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **copy);
 // ZLV_PARAM_PREIND as the kinds' linearise entries see it: the per-call
