@@ -177,6 +177,16 @@ TEST_F(GcTest, CopyRenumbersAndKeepsNames) {
   ASSERT_EQ(mipbblin_gc_copy(env, other, nullptr, nullptr), 0);
   EXPECT_EQ(other->lpdata->gconstr, nullptr);
   load_freeprob(env, &other);
+  // A clone carries its own copy.
+  int st = 0;
+  ZLVLPptr clone = ZLVcloneprob(handle, lp, &st);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(ZLVEgetnumgconstrs(handle, clone, GC_KIND_INDICATOR), 2);
+  ZLVLP *c = reinterpret_cast<ZLVLP *>(clone);
+  EXPECT_NE(c->lpdata->gconstr, block());
+  EXPECT_STREQ(mipbblin_gc_getname(env, c, GC_KIND_INDICATOR, 0), "first");
+  ZLVfreeprob(handle, &clone);
+  EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, GC_KIND_INDICATOR), 2);
 }
 
 }  // namespace

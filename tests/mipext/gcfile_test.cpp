@@ -127,6 +127,24 @@ TEST_F(GcFile, MinIsWrittenLinearised) {
   ZLVfreeprob(handle, &q);
 }
 
+TEST_F(GcFile, MinWithSelectorsNeedsTheIndicatorWriter) {
+  // y limited both ways keeps the selectors, whose indicator constraints
+  // this build cannot write: refused, not dropped.
+  const int beg[] = {0};
+  const int32_t ind[] = {0, 2};
+  const double val[] = {1, 1};
+  const int rb[] = {0, 1}, wc[] = {3, 3};
+  const double one[] = {1, 1}, rhs[] = {0, 5};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 2, rhs, "GL", rb, wc, one, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVEaddminexpr(handle, lp, 3, 3.0, 1, 2, beg, ind, val, nullptr), 0);
+  const GcKindOps *ops = mipbblin_kind_registry[GC_KIND_INDICATOR];
+  if (ops->write_lp != nullptr) GTEST_SKIP() << "indicator constraints are written";
+  const std::string path = temp("gcsel.lp");
+  EXPECT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 1811);
+  EXPECT_NE(errors.find("indicator constraints"), std::string::npos) << errors;
+  EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 8), 1);
+}
+
 TEST_F(GcFile, MissingPwlColumnsEndWith1210) {
   struct Case {
     const char *pwl;
@@ -149,6 +167,52 @@ TEST_F(GcFile, MissingPwlColumnsEndWith1210) {
     EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
     ZLVfreeprob(handle, &q);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class GcDisplay : public GcTest {
+ protected:
+  void SetUp() override {
+    GcTest::SetUp();
+    ZLVCHANNELptr res, warn, err, log;
+    ASSERT_EQ(ZLVgetchannels(handle, &res, &warn, &err, &log), 0);
+    ZLVaddfuncdest(handle, res, &out, collect);
+  }
+  std::string out;
+};
+
+TEST_F(GcDisplay, PiecewiseLinesAndEmptyKinds) {
+  ZLVCHNL *c = env_results_channel(env);
+  // No block: nothing at all.
+  EXPECT_EQ(mipbblin_display_pwl(env, lp, c, "Pwl", 0, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(mipbblin_display_indicators(env, lp, c, 0, 0, nullptr), 0);
+  EXPECT_EQ(out, "");
+  // Only a min constraint: both kinds say they have none.
+  const int64_t beg[] = {0};
+  const int32_t ind[] = {2};
+  const double v[] = {1};
+  ASSERT_EQ(constraints_minexpr_add(env, lp, 1, 1, 1, beg, 1e20, ind, v, nullptr), 0);
+  EXPECT_EQ(mipbblin_display_indicators(env, lp, c, 0, 0, nullptr), 0);
+  EXPECT_EQ(mipbblin_display_pwl(env, lp, c, nullptr, 0, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(out, "There are no indicator constraints.\nThere are no piecewise linear constraints.\n");
+  out.clear();
+  const double xs[] = {0, 2}, ys[] = {1, 3};
+  ASSERT_EQ(constraints_addpwl(env, lp, 1, 0, 2, xs, -1.0, 0.5, ys, "f"), 0);
+  ASSERT_EQ(constraints_addabs(env, lp, 3, 2, nullptr), 0);
+  EXPECT_EQ(mipbblin_display_pwl(env, lp, c, "Pwl", 0, 1, nullptr, nullptr), 0);
+  const std::string first = "Pwl\n f:  x2 = x1 -1 (0, 1) (2, 3) 0.5\n";
+  EXPECT_EQ(out.substr(0, first.size()), first) << out;
+  out.clear();
+  // A pattern selects by name; no match says so.
+  EXPECT_EQ(mipbblin_display_pwl(env, lp, c, nullptr, 0, 1, nullptr, "zz*"), 0);
+  EXPECT_EQ(out, "No piecewise linear constraints match 'zz*'.\n");
+  out.clear();
+  EXPECT_EQ(mipbblin_display_pwl(env, lp, c, nullptr, 0, 1, nullptr, "f"), 0);
+  // The label width follows the longest selected name.
+  EXPECT_EQ(out, " f: x2 = x1 -1 (0, 1) (2, 3) 0.5\n");
 }
 
 }  // namespace

@@ -420,6 +420,9 @@ TEST_F(GcLin, SatisfactionTolerances) {
   EXPECT_EQ(worst, -1);
   ASSERT_EQ(constraints_addabs(env, lp, 1, 0, nullptr), 0);        // |x0| = x1
   ASSERT_EQ(constraints_addabs(env, lp, 3, 2, nullptr), 0);        // |x2| = x3
+  char buf[16];
+  EXPECT_STREQ(constraints_pwl_default_name(lp, 0, buf), "p1");
+  EXPECT_FALSE(constraints_has_pwl_names(lp));
   p[0] = -2, p[1] = 2.5, p[2] = 1, p[3] = 0;
   ASSERT_EQ(constraints_pwl_quality(env, lp, p.data(), &sum, &max, &worst), 0);
   EXPECT_DOUBLE_EQ(sum, 1.5);

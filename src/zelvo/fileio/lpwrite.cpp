@@ -326,6 +326,9 @@ int lpwrite_write(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, in
     ZLVLP **copy;
     ~CopyGuard() { mipbblin_free_linearized_copy(env, original, copy); }
   } guard{env, original, &lp};
+  // The copy may hold constraints the original did not (the indicator
+  // constraints of a linearised min or max).
+  if (lp != original && (s = refuse_unbuilt(env, lp)) != 0) return s;
   ZLVFILE *stream = nullptr;
   s = open_output(env, name, device, &stream);
   if (s != 0) return s;

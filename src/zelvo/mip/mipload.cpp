@@ -456,7 +456,7 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   d->sos = sos;
   mipivar_free(env, &d->indset);
   d->indset = ind;
-  if (s->gconstr != nullptr) return mipbblin_gc_copy(env, dst, nullptr, s->gconstr);
+  if (s->gconstr != nullptr) return mipbblin_gc_clone(env, dst, nullptr, s->gconstr);
   return 0;
 }
 

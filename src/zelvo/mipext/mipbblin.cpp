@@ -222,8 +222,9 @@ int mipbblin_gc_add_element(ZLVENV *env, ZLVLP *lp, GcElement *e, int32_t kind,
   if (b == nullptr || kind < GC_KIND_INDICATOR || kind >= b->nkinds) return 1003;
   DetClock *clock = detmt_env_clock(env);
   const GcKindOps *ops = ops_of(kind);
-  // New nodes hold current indices: no renumbering may stay pending.
-  mipbblin_apply_colmap(b, clock);
+  // New nodes hold current indices. A pending renumbering only ever holds
+  // the identity of appended columns (deletions are applied at once), so
+  // old and new nodes agree without walking the block.
   e->ilists = nullptr;
   e->exprs = nullptr;
   e->rows = nullptr;
@@ -293,6 +294,11 @@ int mipbblin_gc_copy(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const Gconst
   if (!ouris_is_single_problem(lp)) return 1023;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
+  return mipbblin_gc_clone(env, lp, colmap, src);
+}
+
+int mipbblin_gc_clone(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const GconstrBlock *src) {
+  int s = 0;
   if (lp->lpdata->ctype == nullptr && (s = mipload_newctype(env, lp)) != 0) return s;
   mipbblin_gc_block_free(env, &lp->lpdata->gconstr);
   freezer_invalidate(env, lp, 12);

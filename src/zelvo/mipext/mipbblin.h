@@ -184,6 +184,9 @@ int mipbblin_gc_add_element(ZLVENV *env, ZLVLP *lp, GcElement *element, int32_t 
 // Replaces the problem's general constraints by copies of src's (none: the
 // problem is left without).
 int mipbblin_gc_copy(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const GconstrBlock *src);
+// The same without the problem checks and the cache synchronisation, for
+// problem clones of any type.
+int mipbblin_gc_clone(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const GconstrBlock *src);
 int64_t mipbblin_gc_total(ZLVENV *env, const ZLVLP *lp);
 int64_t mipbblin_col_refcount(ZLVENV *env, const ZLVLP *lp, int32_t column);
 int mipbblin_count_violated(ZLVENV *env, ZLVLP *lp, const double *x);
@@ -237,6 +240,8 @@ constexpr int32_t MIPBBLIN_MARK_WORKING = 1;
 constexpr int32_t MIPBBLIN_MARK_LINEARISED = 4;
 int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
                        const int64_t options[2]);
+// A linearised copy (indicator and piecewise-linear constraints kept) when
+// the problem holds min or max constraints, else the problem itself.
 int mipbblin_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **result);
 void mipbblin_free_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **copy);
 // ZLV_PARAM_PREIND as the kinds' linearise entries see it: the per-call

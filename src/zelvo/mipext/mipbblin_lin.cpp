@@ -208,10 +208,10 @@ int mipbblin_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **result) {
   *result = nullptr;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  // A copy is needed for integer columns and for the kinds that files
-  // cannot hold (min and max), so that none is dropped.
-  const bool needed = lp->lpdata->nonc_count > 0 || has_kind(lp, GC_KIND_MIN) ||
-                      has_kind(lp, GC_KIND_MAX);
+  // Keeping indicator and piecewise-linear constraints, the linearisation
+  // changes only min and max constraints: without them the copy would
+  // equal the problem, so none is made.
+  const bool needed = has_kind(lp, GC_KIND_MIN) || has_kind(lp, GC_KIND_MAX);
   if (!needed) {
     *result = lp;
     return 0;
