@@ -274,6 +274,11 @@ struct MipSearchState {
   // Members of later components.
   int32_t positive_count;
   int32_t mipstart_flag;
+  // Reference count and sum of the incumbent notification: with both set,
+  // a new incumbent divides its gap to reference_value by them into
+  // gapref_count and gapref_sum.
+  int32_t inc_ref_count;
+  double inc_ref_sum;
 };
 
 // ---- Life cycle -------------------------------------------------------------
