@@ -88,26 +88,25 @@ bool store_has_solution(const MipSearchState *s) {
          s->incumbent->record->solution.objective < 1e75;
 }
 
-// The integral root becomes the incumbent: objective in minimisation form
-// and the column values of the working problem.
-int store_incumbent(ZLVENV *env, MipSearchState *state, double objective, const double *x, int32_t n) {
+// The integral root is offered to the incumbent store: objective in
+// minimisation form and the column values of the working problem.
+int store_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x,
+                    int32_t n) {
   MipIncumbentStore *s = state->incumbent;
   if (s == nullptr || s->record == nullptr) return 1001;
-  auto *copy = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
-  if (copy == nullptr) return 1001;
-  std::memcpy(copy, x, sizeof(double) * size_t(n));
-  if (s->lock != nullptr) mip_rwlock_wrlock_timed(env, s->lock);
-  MipSolution &sol = s->record->solution;
-  zlvsys_free(env->allocator, &sol.x);
-  sol.x = copy;
-  sol.x_len = n;
-  sol.filled = 1;
-  sol.objective = objective;
-  mipincum_solution_setinfo(&sol, 0, 0, 0, 0, detmt_env_clock(env)->count);
-  if (objective < s->record->cutoff) s->record->cutoff = objective;
-  ++s->update_count;
-  if (s->lock != nullptr) zlvlock_rw_unlock(s->lock);
-  return 0;
+  MipSolution cand;
+  mipincum_solution_init(env, &cand, n, n);
+  cand.x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
+  if (cand.x == nullptr) return 1001;
+  std::memcpy(cand.x, x, sizeof(double) * size_t(n));
+  cand.x_len = n;
+  cand.filled = 1;
+  cand.objective = objective;
+  mipincum_solution_setinfo(&cand, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
+  int accepted = 0;
+  const int st = mipincum_offer_solution(s, env, lp, nullptr, &cand, 0, 0, &accepted);
+  mipincum_solution_clear(env, &cand);
+  return st;
 }
 
 // Installs the search state's global column bounds into the node LP.
@@ -508,7 +507,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
           state->root_suminf = 0.5 * state->root_ninf;
         }
         if (st == 0 && eval == kEvalIntegral) {
-          st = store_incumbent(env, state, obj, w->x, node->lpdata->cols);
+          st = store_incumbent(env, lp, state, obj, w->x, node->lpdata->cols);
           if (st == 0) {
             state->stats.open_nodes = 0;
             if (state->tracker != nullptr) mipzbest_set_own(state->tracker, obj);
