@@ -193,12 +193,6 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return st;
 }
 
-void free_cut_stores(ZLVENV *env, MipSearchState *state) {
-  mipcpool_freepool(env, &state->cutpool1);
-  mipcpool_freepool(env, &state->cutpool2);
-  for (CutList *&l : state->cutlists) mipcpool_freecutlist(env, &l);
-}
-
 }  // namespace
 
 // ---- Companions --------------------------------------------------------------------
@@ -712,11 +706,6 @@ done:
     }
     MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
     if (s != nullptr && mipopt_status_is_final(lp->solstat)) s->final_status = lp->solstat;
-    if (s != nullptr) {
-      // The root LP and the node stores of this call are the search's;
-      // the node problem stays with the problem for the queries.
-      free_cut_stores(env, s);
-    }
     if (saved_lb != nullptr) {
       lp->lpdata->lb = saved_lb;
       lp->lpdata->ub = saved_ub;
