@@ -11,6 +11,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 
@@ -256,6 +257,28 @@ TEST_F(MipOptTest, QueryErrors) {
   EXPECT_EQ(ZLVgetmipitcnt(handle, lp), INT_MAX);
   EXPECT_NE(errors.find("1810"), std::string::npos);
   EXPECT_GE(ZLVSgetmipitcnt(handle, lp), int64_t(3000000000LL));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RootCutLimits, ByLevelAndSize) {
+  struct Case {
+    int level;
+    int64_t rows;
+    int32_t count, row_limit;
+  } cases[] = {{0, 200, 150, 150}, {0, 800, 300, 300}, {2, 200, 150, 150}, {1, 40, 150, 110}};
+  for (const Case &c : cases) {
+    const RootCutLimits l = mipbb_rootcutlimits(c.level, c.rows, 50, 1000, 100, 1000);
+    EXPECT_EQ(l.count, c.count) << c.level << " " << c.rows;
+    EXPECT_EQ(l.rows, c.row_limit) << c.level << " " << c.rows;
+  }
+  const RootCutLimits two = mipbb_rootcutlimits(2, 200, 50, 1000, 100, 1000);
+  EXPECT_EQ(two.nonzeros, 1000 / 2 + 10000);
+  EXPECT_EQ(two.density, 100 * 1000 / 100 + 50 / 5 + 100);
+  EXPECT_DOUBLE_EQ(two.t1, 0.05 * 0.1);
+  EXPECT_EQ(mipbb_rootcutlimits(0, 200, 50, 1000, 0, 1).nonzeros, 9223372036800000000LL);
 }
 
 }  // namespace
