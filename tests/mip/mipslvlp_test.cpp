@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "miptest.h"
@@ -44,10 +45,27 @@ class NodeLpTest : public MipTest {
     if (node != nullptr) ZLVfreeprob(handle, &node);
     MipTest::TearDown();
   }
+  // Every numeric parameter value.
+  std::vector<uint64_t> params() {
+    int n = 0;
+    const ParamDescriptor *t = zlvparams_table(&n);
+    std::vector<uint64_t> v;
+    for (int i = 0; i < n; ++i) {
+      if (param_type(&t[i]) == PARAMTYPE_STR) continue;
+      uint64_t bits = 0;
+      std::memcpy(&bits, zlvparams_value_ptr(env, t[i].id), param_type(&t[i]) == PARAMTYPE_INT ? 4 : 8);
+      v.push_back(bits);
+    }
+    return v;
+  }
+  // One node-LP solve; the parameters are as before on every path.
   int solve(int method, double *obj, int64_t *its = nullptr, NodeLpOutcome *out = nullptr) {
     int64_t dummy = 0;
-    return mipslvlp_solvenodelp(env, state, node, md, nullptr, ctype.data(), method, out,
-                                its != nullptr ? its : &dummy, nullptr, obj, nullptr);
+    const std::vector<uint64_t> before = params();
+    const int st = mipslvlp_solvenodelp(env, state, node, md, nullptr, ctype.data(), method, out,
+                                        its != nullptr ? its : &dummy, nullptr, obj, nullptr);
+    EXPECT_EQ(params(), before);
+    return st;
   }
   double plain_lp_objective() {
     int st = 0;
@@ -143,6 +161,23 @@ TEST_F(NodeLpTest, UnboundedAndMaximisation) {
   ASSERT_EQ(solve(1, &obj), 0) << errors;
   EXPECT_DOUBLE_EQ(obj, -100.0);
   EXPECT_EQ(zlvparams_dbl_or(env, ZLV_PARAM_OBJLLIM, 0), -1e75);
+}
+
+// An optimiser error outside the six kept codes is recorded and the solve
+// counts as finished; the record is reset by the next call.
+TEST_F(NodeLpTest, ErrorFilter) {
+  read("p0033");
+  double obj = 0;
+  NodeLpOutcome out{0, 0};
+  // A dual pricing mode the dual simplex refuses: its error is filtered.
+  mipslvlp_setint_raw(env, ZLV_PARAM_DPRIIND, 7);
+  EXPECT_EQ(solve(2, &obj, nullptr, &out), 0);
+  mipslvlp_setint_raw(env, ZLV_PARAM_DPRIIND, 0);
+  EXPECT_GE(out.code, 1000);
+  EXPECT_EQ(out.method, -1);
+  ASSERT_EQ(solve(2, &obj, nullptr, &out), 0);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.method, -1);
 }
 
 TEST_F(NodeLpTest, DualPricingSixThroughRawPath) {
