@@ -1055,13 +1055,19 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
   MipIncumbentRecord *rec = s->record;
   double b = cand->objective;
   const int32_t u = cand->unchecked;
+  // The first look at the incumbent is a consistent snapshot under the
+  // read lock: other threads install incumbents meanwhile.
+  rdlock(env, s);
   double c = rec->solution.objective;
+  const int32_t inc_unchecked = rec->solution.unchecked;
+  const double initial = rec->initial_cutoff;
+  unlock(s);
   if (b > c && std::max(std::fabs(b), std::max(1.0, std::fabs(c))) * 1e-8 >= std::fabs(c - b) &&
-      rec->solution.unchecked && !cand->unchecked) {
+      inc_unchecked && !cand->unchecked) {
     cand->objective = c;
     b = c;
   }
-  if (!force_filter_off && lp != nullptr && b > rec->initial_cutoff) {
+  if (!force_filter_off && lp != nullptr && b > initial) {
     if (accepted != nullptr) *accepted = 0;
     return 0;
   }
@@ -1689,7 +1695,10 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     if (P != nullptr && cand.x != nullptr)
       cand.objective = sense_of(P) * preutil_objective_value(P, cand.x, clock_of(env));
     W = cand.objective;
-    if (P != nullptr && W > s->record->initial_cutoff) {
+    rdlock(env, s);
+    const double initial = s->record->initial_cutoff;
+    unlock(s);
+    if (P != nullptr && W > initial) {
       why = 5;
       return;
     }
@@ -1707,7 +1716,9 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         return;
       }
     }
+    rdlock(env, s);
     const double c = s->record->solution.objective;
+    unlock(s);
     const bool loose = exact_compare == 0 || env->submip_depth > 0;
     auto improves = [&](double cur) { return loose ? cur > W + (std::fabs(W) + 1) * 1e-10 : cur > W; };
     if (pool != nullptr) {

@@ -1605,3 +1605,49 @@ int32_t solpool_optimality_proven(ZLVLP *lp) {
   SolutionPool *M = current_main(lp);
   return M != nullptr ? M->optimality_proven : 0;
 }
+
+// ---- Replacing all filters ------------------------------------------------------------
+
+void solpool_filters_detach(ZLVENV *env, PoolFilterSet *F, PoolFilterSet *saved) {
+  *saved = PoolFilterSet{};
+  wrlock(env, F->lock);
+  saved->filters = F->filters;
+  saved->count = F->count;
+  saved->capacity = F->capacity;
+  saved->names = F->names;
+  F->filters = nullptr;
+  F->count = F->capacity = 0;
+  F->names = nullptr;
+  unlock(F->lock);
+}
+
+namespace {
+
+void free_saved(ZLVENV *env, PoolFilterSet *saved) {
+  for (int32_t i = 0; i < saved->count; ++i) solpool_filter_free(env, &saved->filters[i]);
+  zlvsys_free(alloc_of(env), &saved->filters);
+  nameset_free(alloc_of(env), &saved->names);
+  saved->count = saved->capacity = 0;
+}
+
+}  // namespace
+
+void solpool_filters_restore(ZLVENV *env, PoolFilterSet *F, PoolFilterSet *saved) {
+  wrlock(env, F->lock);
+  PoolFilterSet now{};
+  now.filters = F->filters;
+  now.count = F->count;
+  now.names = F->names;
+  F->filters = saved->filters;
+  F->count = saved->count;
+  F->capacity = saved->capacity;
+  F->names = saved->names;
+  unlock(F->lock);
+  free_saved(env, &now);
+  *saved = PoolFilterSet{};
+}
+
+void solpool_filters_discard(ZLVENV *env, PoolFilterSet *F, PoolFilterSet *saved) {
+  F->deleted += saved->count;
+  free_saved(env, saved);
+}

@@ -195,3 +195,11 @@ int solpool_delset_solns(ZLVENV *env, ZLVLP *lp, int32_t *delstat);
 const char *solpool_solname(ZLVLP *lp, int32_t i, char *buffer);
 int solpool_has_soln_names(ZLVLP *lp);
 int32_t solpool_optimality_proven(ZLVLP *lp);
+
+// ---- Replacing all filters --------------------------------------------------------
+// Moves the set's filters and names into *saved (the set is left empty).
+void solpool_filters_detach(ZLVENV *env, PoolFilterSet *set, PoolFilterSet *saved);
+// Frees the set's current filters and puts the saved ones back.
+void solpool_filters_restore(ZLVENV *env, PoolFilterSet *set, PoolFilterSet *saved);
+// Frees saved filters for good; they count as deleted in the set.
+void solpool_filters_discard(ZLVENV *env, PoolFilterSet *set, PoolFilterSet *saved);
