@@ -573,6 +573,10 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   zeit_timer_start(env, &summary);
   zeit_timer_clear(&bc);
   ParamSnapshot params(env);
+  // The run starts from the initial random seed; the caller's state is
+  // put back at the end.
+  const uint64_t saved_random = env->random_state;
+  env->random_state = env->random_seed;
   MipQuietDisplay quiet;
   mipopt_quietdisplay(env, &quiet);
   int st = 0;
@@ -719,5 +723,6 @@ done:
     }
   }
   mipopt_restoredisplay(env, &quiet);
+  env->random_state = saved_random;
   return st;
 }
