@@ -231,6 +231,8 @@ TEST_F(MipOptTest, QueryErrors) {
   EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
   EXPECT_EQ(ZLVgetnodeint(handle, lp), -1);
   EXPECT_EQ(ZLVSgetnodeint(handle, lp), -1);
+  EXPECT_EQ(ZLVLgetnodeint(handle, lp), -1);
+  EXPECT_EQ(ZLVLgetnodeleftcnt(handle, lp), 0);
   EXPECT_NE(errors.find("1217"), std::string::npos);
   EXPECT_EQ(ZLVgetmiprelgap(handle, lp, &v), 1217);
   EXPECT_EQ(ZLVgetnumcuts(handle, lp, 22, &c), 1217);
@@ -257,6 +259,7 @@ TEST_F(MipOptTest, QueryErrors) {
   EXPECT_EQ(ZLVgetmipitcnt(handle, lp), INT_MAX);
   EXPECT_NE(errors.find("1810"), std::string::npos);
   EXPECT_GE(ZLVSgetmipitcnt(handle, lp), int64_t(3000000000LL));
+  EXPECT_GE(ZLVLgetmipitcnt(handle, lp), int64_t(3000000000LL));
 }
 
 }  // namespace

@@ -663,6 +663,13 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       d->lb = clamped_lb;
       d->ub = clamped_ub;
     }
+    bool all_binary = d->ctype != nullptr && d->cols > 0;
+    for (int32_t j = 0; all_binary && j < d->cols; ++j) all_binary = d->ctype[j] == 'B';
+    if (all_binary && lp_(env, ZLV_PARAM_INTSOLLIM) == 1 && env->submip_depth < 1 && env->parent == nullptr) {
+      // The run gives both back at its end.
+      if (ip(env, 2182) != 0) zlvparams_set_int(env, 2182, 15);
+      if (lp_(env, 2183) == 0) zlvparams_set_long(env, 2183, 16);
+    }
   }
   st = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
   if (st != 0) goto done;
