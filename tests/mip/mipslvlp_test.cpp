@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "miptest.h"
 #include "support/support.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -42,10 +45,27 @@ class NodeLpTest : public MipTest {
     if (node != nullptr) ZLVfreeprob(handle, &node);
     MipTest::TearDown();
   }
+  // Every numeric parameter value.
+  std::vector<uint64_t> params() {
+    int n = 0;
+    const ParamDescriptor *t = zlvparams_table(&n);
+    std::vector<uint64_t> v;
+    for (int i = 0; i < n; ++i) {
+      if (param_type(&t[i]) == PARAMTYPE_STR) continue;
+      uint64_t bits = 0;
+      std::memcpy(&bits, zlvparams_value_ptr(env, t[i].id), param_type(&t[i]) == PARAMTYPE_INT ? 4 : 8);
+      v.push_back(bits);
+    }
+    return v;
+  }
+  // One node-LP solve; the parameters are as before on every path.
   int solve(int method, double *obj, int64_t *its = nullptr, NodeLpOutcome *out = nullptr) {
     int64_t dummy = 0;
-    return mipslvlp_solvenodelp(env, state, node, md, nullptr, ctype.data(), method, out,
-                                its != nullptr ? its : &dummy, nullptr, obj, nullptr);
+    const std::vector<uint64_t> before = params();
+    const int st = mipslvlp_solvenodelp(env, state, node, md, nullptr, ctype.data(), method, out,
+                                        its != nullptr ? its : &dummy, nullptr, obj, nullptr);
+    EXPECT_EQ(params(), before);
+    return st;
   }
   double plain_lp_objective() {
     int st = 0;
@@ -141,6 +161,23 @@ TEST_F(NodeLpTest, UnboundedAndMaximisation) {
   ASSERT_EQ(solve(1, &obj), 0) << errors;
   EXPECT_DOUBLE_EQ(obj, -100.0);
   EXPECT_EQ(zlvparams_dbl_or(env, ZLV_PARAM_OBJLLIM, 0), -1e75);
+}
+
+// An optimiser error outside the six kept codes is recorded and the solve
+// counts as finished; the record is reset by the next call.
+TEST_F(NodeLpTest, ErrorFilter) {
+  read("p0033");
+  double obj = 0;
+  NodeLpOutcome out{0, 0};
+  // A dual pricing mode the dual simplex refuses: its error is filtered.
+  mipslvlp_setint_raw(env, ZLV_PARAM_DPRIIND, 7);
+  EXPECT_EQ(solve(2, &obj, nullptr, &out), 0);
+  mipslvlp_setint_raw(env, ZLV_PARAM_DPRIIND, 0);
+  EXPECT_GE(out.code, 1000);
+  EXPECT_EQ(out.method, -1);
+  ASSERT_EQ(solve(2, &obj, nullptr, &out), 0);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.method, -1);
 }
 
 TEST_F(NodeLpTest, DualPricingSixThroughRawPath) {
@@ -245,6 +282,64 @@ TEST(ChildHolder, SlotsAndBound) {
   auto bound = [](const MipNode *n) { return double(reinterpret_cast<uintptr_t>(n)); };
   EXPECT_EQ(mipbb_tree_bound(nullptr, &h, 20.0, bound), 16.0);
   EXPECT_EQ(mipbb_tree_bound(nullptr, nullptr, 20.0, bound), 20.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NodeLpTest, WorkerAndSolutionClones) {
+  read("p0033");
+  double obj = 0;
+  ASSERT_EQ(solve(2, &obj), 0);
+  // The worker clone starts warm: no iteration to reach the master's optimum.
+  ZLVLP *clone = nullptr;
+  MipData *cmd = nullptr;
+  node->mipdata = md;  // the node LP of the search carries the MIP data
+  const int cst = mipclone_createworker(env, node, env, &clone, &cmd, 1, 0);
+  node->mipdata = nullptr;
+  ASSERT_EQ(cst, 0) << errors;
+  ASSERT_NE(cmd, nullptr);
+  ASSERT_NE(cmd->worker, nullptr);
+  EXPECT_EQ(cmd->worker->int_tol, md->worker->int_tol);
+  ASSERT_EQ(oddutil_transfer_basis(env, node, clone), 0);
+  ASSERT_EQ(mipclone_copysolution(env, node, clone), 0);
+  ASSERT_EQ(ZLVdualopt(handle, clone), 0) << errors;
+  double cobj = 0;
+  ZLVgetobjval(handle, clone, &cobj);
+  EXPECT_NEAR(cobj, obj, 1e-9 * (1 + std::fabs(obj)));
+  EXPECT_EQ(ZLVgetitcnt(handle, clone), 0);
+  mipclone_freeworker(env, &cmd, clone->lpdata->wcols);
+  EXPECT_EQ(cmd, nullptr);
+  ZLVfreeprob(handle, &clone);
+
+  ZLVLP *sol = nullptr;
+  ASSERT_EQ(mipclone_solclone(env, node, &sol), 0) << errors;
+  ZLVgetobjval(handle, sol, &cobj);
+  EXPECT_NEAR(cobj, obj, 1e-9 * (1 + std::fabs(obj)));
+  ASSERT_EQ(mipclone_solclone(env, node, &sol), 0);  // refreshed in place
+  ZLVfreeprob(handle, &sol);
+  EXPECT_EQ(mipclone_solclone(env, nullptr, &sol), 1009);
+}
+
+TEST(MipCloneSos, DefaultWeights) {
+  int st = 0;
+  ZLVENVptr h = ZLVopenZELVO(&st);
+  ZLVENV *env = api_inner_env(h);
+  char types[] = {'1', '2'};
+  int64_t begins[] = {0, 2, 5};
+  int32_t members[] = {0, 1, 2, 3, 4};
+  SosRecord src{2, types, begins, members, nullptr, nullptr};
+  SosRecord *copy = nullptr;
+  ASSERT_EQ(mipclone_copysos(env, &src, &copy), 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::vector<double>(copy->weights, copy->weights + 5), (std::vector<double>{1, 2, 1, 2, 3}));
+  mipload_freesosdata(env, &copy);
+  SosRecord empty{0, nullptr, nullptr, nullptr, nullptr, nullptr};
+  copy = reinterpret_cast<SosRecord *>(&empty);
+  EXPECT_EQ(mipclone_copysos(env, &empty, &copy), 0);
+  EXPECT_EQ(copy, nullptr);
+  ZLVcloseZELVO(&h);
 }
 
 }  // namespace

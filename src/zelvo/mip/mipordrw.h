@@ -30,3 +30,15 @@ int mipordrw_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename);
 // name's suffix asks for.
 int mipordrw_ordwrite(ZLVENV *env, ZLVLP *lp, const char *filename);
 int mipordrw_ordwrite_dev(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device);
+
+// Solution-pool filter files (default extension ".flt"): a NAME line, per
+// filter a "DIVFILTER" or "RNGFILTER" line (name, lower and upper limit)
+// with its entry lines (column name and one or two values), and ENDATA.
+// Reading replaces all filters of the problem; a file that fails to load
+// leaves the filters the problem had.
+int mipordrw_readfilters(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream);
+int mipordrw_readcopyfilters(ZLVENV *env, ZLVLP *lp, const char *filename);
+int mipordrw_readcopyfilters_memory(ZLVENV *env, ZLVLP *lp, const char *name, const void *buffer,
+                                    int64_t size);
+int mipordrw_fltwrite(ZLVENV *env, ZLVLP *lp, const char *filename);
+int mipordrw_fltwrite_dev(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device);

@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miprcfix.h"
@@ -207,16 +208,18 @@ void mipsoln_release_slot(ZLVENV *env, MipSearchState *st, int k) {
 void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   if (st == nullptr) return;
   Allocator *a = alloc_of(env);
-  // Node stores, nodes, pseudo-cost tables, branching records, cut pools
-  // and lists, conflict records, clique tables and views and root
-  // aggregation records are made by components this build lacks: those
-  // pointers are always null.
+  // Node stores, nodes, pseudo-cost tables, branching records, conflict
+  // records, clique tables and views and root aggregation records are made
+  // by components this build lacks: those pointers are always null.
   // Propagation data and its sizes.
   release_range(env, st, MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWAUX);
   release_range(env, st, MIPSLOT_PROP_OBJIND, MIPSLOT_PROP_SOSIND);
   st->prop_cols = st->prop_rows = -1;
   st->prop_nz = st->prop_stored = -1;
   release(env, st, MIPSLOT_PROP_COMPANION);
+  mipcpool_freepool(env, &st->cutpool1);
+  mipcpool_freepool(env, &st->cutpool2);
+  for (CutList *&l : st->cutlists) mipcpool_freecutlist(env, &l);
   release(env, st, MIPSLOT_VARLOCKS);
   release(env, st, MIPSLOT_NODEPROP_ROWVAL);
   release_range(env, st, MIPSLOT_CONFLICT_POOL, MIPSLOT_NODEPROP_COLVAL);

@@ -1,0 +1,350 @@
+// Default bodies of the solution-pool operations: the filters (add, delete,
+// read, names, filter files) and the pool's solutions (counts, values,
+// slacks, names, deletion). Each checks the handles, converts the caller's
+// names and calls the pool engine once; a failure is reported once.
+#include <cstdint>
+#include <cstring>
+
+#include "zelvo/api/apiframe.h"
+#include "zelvo/api/apitables.h"
+#include "zelvo/mip/mipordrw.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/runtime/zlvutility.h"
+
+namespace {
+
+ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
+
+// *Read*: the problem that holds the data.
+int enter_read(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
+  *lp = nullptr;
+  int s = f.enter(handle);
+  if (s != 0) return s;
+  ZLVLP *q = as_lp(handle);
+  if (!ouris_lp_of(as_lp(handle), &q)) return 1009;
+  *lp = q;
+  return 0;
+}
+
+// *Read* then *MIP*.
+int enter_read_mip(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
+  int s = enter_read(f, handle, lp);
+  if (s == 0) s = ouris_require_mip(*lp);
+  return s;
+}
+
+// *Modify* then *MIP* on the handle.
+int enter_modify_mip(ApiFrame &f, ZLVLPptr lp) {
+  int s = f.enter_single(lp);
+  if (s == 0 && !ouris_is_mip(lp)) s = 3003;
+  return s;
+}
+
+using Count = int32_t (*)(ZLVENV *, ZLVLP *);
+
+int count_of(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, Count engine) {
+  ApiFrame f(env, routine, API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  if (s != 0) {
+    f.finish(s);
+    return 0;
+  }
+  return engine(f.env(), p);
+}
+
+using NameEngine = int (*)(ZLVENV *, ZLVLP *, char *, int32_t, int32_t *, int32_t);
+
+// The single name getters: *Read* (and *MIP* for filters), the engine's
+// name, the surplus rule; wide surpluses pass through, narrow ones are
+// checked for 32-bit overflow (names are at most 255 bytes, so they fit).
+int name_getter(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool mip, NameEngine engine, char *buf,
+                int64_t space, int64_t *surplus, int which) {
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = mip ? enter_read_mip(f, lp, &p) : enter_read(f, lp, &p);
+  int32_t sur = 0;
+  if (s == 0) {
+    const int32_t sp = space > INT32_MAX ? INT32_MAX : space < 0 ? 0 : int32_t(space);
+    s = engine(f.env(), p, buf, sp, &sur, which);
+  }
+  if ((s == 0 || s == 1207) && surplus != nullptr) *surplus = sur;
+  return f.finish(s, space == 0);
+}
+
+int filter_name(ZLVENV *env, ZLVLP *lp, char *buf, int32_t space, int32_t *surplus, int32_t which) {
+  return solpool_get_filter_name(env, lp, buf, space, surplus, which);
+}
+int soln_name(ZLVENV *env, ZLVLP *lp, char *buf, int32_t space, int32_t *surplus, int32_t which) {
+  return solpool_get_soln_name(env, lp, buf, space, surplus, which);
+}
+
+int readcopy_filters(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name, const void *buffer,
+                     int64_t size, bool memory) {
+  ApiFrame f(env, routine);
+  int s = f.enter(lp);
+  ZLVLP *p = lp;
+  if (s == 0 && (!ouris_is_problem(lp) || !ouris_lp_of(lp, &p))) s = 1009;
+  if (s == 0 && name == nullptr) s = 1004;
+  if (s == 0)
+    s = memory ? mipordrw_readcopyfilters_memory(f.env(), p, name, buffer, size)
+               : mipordrw_readcopyfilters(f.env(), p, name);
+  return f.finish(s);
+}
+
+}  // namespace
+
+// ---- Filters ----------------------------------------------------------------------------
+
+int api_addsolnpooldivfilter(ZLVCENVptr env, ZLVLPptr lp, double lower, double upper, int nzcnt, const int *ind,
+                             const double *weight, const double *refval, const char *name) {
+  ApiFrame f(env, "ZLVaddsolnpooldivfilter");
+  int s = enter_modify_mip(f, lp);
+  if (s == 0 && nzcnt < 0) s = 1003;
+  if (s == 0 && (ind == nullptr || refval == nullptr)) s = 1004;
+  const char *use = nullptr;
+  if (s == 0 && name != nullptr && (use = f.in_string(name)) == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  if (s == 0) s = solpool_add_div_filter(f.env(), lp, lower, upper, nzcnt, ind, weight, refval, use);
+  return f.finish(s);
+}
+
+int api_addsolnpoolrngfilter(ZLVCENVptr env, ZLVLPptr lp, double lower, double upper, int nzcnt, const int *ind,
+                             const double *val, const char *name) {
+  ApiFrame f(env, "ZLVaddsolnpoolrngfilter");
+  int s = enter_modify_mip(f, lp);
+  if (s == 0 && nzcnt < 0) s = 1003;
+  if (s == 0 && nzcnt > 0 && (ind == nullptr || val == nullptr)) s = 1004;
+  const char *use = nullptr;
+  if (s == 0 && name != nullptr && (use = f.in_string(name)) == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  if (s == 0) s = solpool_add_rng_filter(f.env(), lp, lower, upper, nzcnt, ind, val, use);
+  return f.finish(s);
+}
+
+int api_delsolnpoolfilters(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
+  ApiFrame f(env, "ZLVdelsolnpoolfilters");
+  int s = enter_modify_mip(f, lp);
+  if (s == 0) s = solpool_del_filters(f.env(), lp, begin, end);
+  return f.finish(s);
+}
+
+int api_delsetsolnpoolfilters(ZLVCENVptr env, ZLVLPptr lp, int *delstat) {
+  ApiFrame f(env, "ZLVdelsetsolnpoolfilters");
+  int s = enter_modify_mip(f, lp);
+  if (s == 0 && delstat == nullptr) s = 1004;
+  if (s == 0) s = cache_sync_lp(f.env(), lp);
+  if (s == 0) s = solpool_delset_filters(f.env(), lp, delstat);
+  return f.finish(s);
+}
+
+int api_getsolnpooldivfilter(ZLVCENVptr env, ZLVCLPptr lp, double *lower, double *upper, int *nzcnt, int *ind,
+                             double *weight, double *refval, int space, int *surplus, int which) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, "ZLVgetsolnpooldivfilter");
+  ZLVLP *p = nullptr;
+  int s = enter_read_mip(f, lp, &p);
+  if (s == 0) s = solpool_get_div_filter(f.env(), p, lower, upper, nzcnt, ind, weight, refval, space, surplus, which);
+  return f.finish(s, space == 0);
+}
+
+int api_getsolnpoolrngfilter(ZLVCENVptr env, ZLVCLPptr lp, double *lower, double *upper, int *nzcnt, int *ind,
+                             double *val, int space, int *surplus, int which) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, "ZLVgetsolnpoolrngfilter");
+  ZLVLP *p = nullptr;
+  int s = enter_read_mip(f, lp, &p);
+  if (s == 0) s = solpool_get_rng_filter(f.env(), p, lower, upper, nzcnt, ind, val, space, surplus, which);
+  return f.finish(s, space == 0);
+}
+
+int api_Egetsolnpoolfilter(ZLVCENVptr env, ZLVCLPptr lp, int *type, double *lower, double *upper, int *nzcnt,
+                           int *ind, double *val, double *refval, int space, int *surplus, int which) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, "ZLVEgetsolnpoolfilter");
+  ZLVLP *p = nullptr;
+  int s = enter_read_mip(f, lp, &p);
+  if (s == 0)
+    s = solpool_get_filter(f.env(), p, type, lower, upper, nzcnt, ind, val, refval, space, surplus, which);
+  return f.finish(s, space == 0);
+}
+
+int api_getsolnpoolfilterindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *which) {
+  ApiFrame f(env, "ZLVgetsolnpoolfilterindex");
+  ZLVLP *p = nullptr;
+  int s = enter_read_mip(f, lp, &p);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  if (s == 0 && !solpool_has_filter_names(p)) s = 1219;
+  if (s == 0 && (name == nullptr || which == nullptr)) s = 1004;
+  const char *use = nullptr;
+  if (s == 0 && (use = f.in_string(name)) == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  if (s == 0) s = solpool_get_filter_index(f.env(), p, use, which);
+  if (s == 1210) {
+    f.finish(0);
+    return 1210;
+  }
+  return f.finish(s);
+}
+
+int api_getsolnpoolfiltername(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSIZE space, ZLVSIZE *surplus,
+                              int which) {
+  if (surplus != nullptr) *surplus = 0;
+  int64_t wide = 0;
+  const int s = name_getter(env, lp, "ZLVgetsolnpoolfiltername", true, filter_name, buf, space, &wide, which);
+  if (surplus != nullptr) *surplus = ZLVSIZE(wide);
+  return s;
+}
+int apiS_getsolnpoolfiltername(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSSIZE space, ZLVSSIZE *surplus,
+                               int which) {
+  if (surplus != nullptr) *surplus = 0;
+  int64_t wide = 0;
+  const int s = name_getter(env, lp, "ZLVSgetsolnpoolfiltername", true, filter_name, buf, space, &wide, which);
+  if (surplus != nullptr) *surplus = wide;
+  return s;
+}
+
+int api_getsolnpoolfiltertype(ZLVCENVptr env, ZLVCLPptr lp, int *type, int which) {
+  ApiFrame f(env, "ZLVgetsolnpoolfiltertype");
+  ZLVLP *p = nullptr;
+  int s = enter_read_mip(f, lp, &p);
+  if (s == 0 && type == nullptr) s = 1004;
+  if (s == 0) s = solpool_get_filter_type(f.env(), p, type, which);
+  return f.finish(s);
+}
+
+int api_getsolnpoolnumfilters(ZLVCENVptr env, ZLVCLPptr lp) {
+  return count_of(env, lp, "ZLVgetsolnpoolnumfilters", solpool_num_filters);
+}
+
+int api_readcopysolnpoolfilters(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
+  return readcopy_filters("ZLVreadcopysolnpoolfilters", env, lp, filename, nullptr, 0, false);
+}
+
+int api_fltwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
+  ApiFrame f(env, "ZLVfltwrite");
+  int s = f.enter(lp);
+  ZLVLP *p = as_lp(lp);
+  if (s == 0 && (!ouris_is_problem(lp) || !ouris_lp_of(p, &p))) s = 1009;
+  if (s == 0) s = mipordrw_fltwrite(f.env(), p, filename);
+  return f.finish(s);
+}
+
+extern "C" ZLVLIBAPI int ZLVEreadcopysolnpoolfilters(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                                      const ZLVBYTE *buffer, ZLVLONG size) {
+  return readcopy_filters("ZLVEreadcopysolnpoolfilters", env, lp, name, buffer, size, true);
+}
+extern "C" ZLVLIBAPI int ZLVSEreadcopysolnpoolfilters(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                                       const ZLVBYTE *buffer, ZLVLONG size) {
+  return readcopy_filters("ZLVSEreadcopysolnpoolfilters", env, lp, name, buffer, size, true);
+}
+extern "C" ZLVLIBAPI int ZLVLEreadcopysolnpoolfilters(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                                       const ZLVBYTE *buffer, ZLVLONG size) {
+  return readcopy_filters("ZLVLEreadcopysolnpoolfilters", env, lp, name, buffer, size, true);
+}
+
+// ---- Solutions ---------------------------------------------------------------------------
+
+int api_delsolnpoolsolns(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
+  ApiFrame f(env, "ZLVdelsolnpoolsolns");
+  int s = enter_modify_mip(f, lp);
+  if (s == 0) s = solpool_del_solns(f.env(), lp, begin, end);
+  return f.finish(s);
+}
+
+int api_delsetsolnpoolsolns(ZLVCENVptr env, ZLVLPptr lp, int *delstat) {
+  ApiFrame f(env, "ZLVdelsetsolnpoolsolns");
+  int s = enter_modify_mip(f, lp);
+  if (s == 0 && delstat == nullptr) s = 1004;
+  if (s == 0) s = solpool_delset_solns(f.env(), lp, delstat);
+  return f.finish(s);
+}
+
+int api_getsolnpoolnumsolns(ZLVCENVptr env, ZLVCLPptr lp) {
+  return count_of(env, lp, "ZLVgetsolnpoolnumsolns", solpool_num_solutions);
+}
+
+int api_getsolnpoolnumreplaced(ZLVCENVptr env, ZLVCLPptr lp) {
+  return count_of(env, lp, "ZLVgetsolnpoolnumreplaced", solpool_get_numreplaced);
+}
+
+int api_getsolnpoolmeanobjval(ZLVCENVptr env, ZLVCLPptr lp, double *meanobj) {
+  ApiFrame f(env, "ZLVgetsolnpoolmeanobjval");
+  ZLVLP *p = nullptr;
+  int s = enter_read_mip(f, lp, &p);
+  if (s == 0 && meanobj == nullptr) s = 1004;
+  if (s == 0) s = solpool_mean_objval(f.env(), p, meanobj);
+  return f.finish(s);
+}
+
+int api_getsolnpoolobjval(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *objval) {
+  ApiFrame f(env, "ZLVgetsolnpoolobjval");
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s == 0) s = solpool_get_objval(f.env(), p, soln, objval);
+  return f.finish(s);
+}
+
+int api_getsolnpoolx(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *x, int begin, int end) {
+  ApiFrame f(env, "ZLVgetsolnpoolx");
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s == 0) s = solpool_get_x(f.env(), p, soln, x, begin, end);
+  return f.finish(s);
+}
+
+int api_getsolnpoolslack(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *slack, int begin, int end) {
+  ApiFrame f(env, "ZLVgetsolnpoolslack");
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s == 0) s = solpool_get_slack(f.env(), p, soln, slack, begin, end);
+  return f.finish(s);
+}
+
+int api_getsolnpoolqconstrslack(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *qcslack, int begin, int end) {
+  ApiFrame f(env, "ZLVgetsolnpoolqconstrslack");
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  // Quadratic-constraint slacks have no engine in this tree; the count of
+  // quadratic constraints is 0, so every non-empty range is outside it.
+  if (s == 0 && soln != -1) {
+    if (!ouris_is_mip(p)) s = 3003;
+    else if (!solpool_main_pool_current(p)) s = 3024;
+    else if (soln < 0 || soln >= solpool_num_solutions(f.env(), p)) s = 1200;
+  }
+  if (s == 0 && !api_check_range(f.env(), "ZLVgetsolnpoolqconstrslack", begin, end, 0, load_link_qc_count(p))) s = 1200;
+  (void)qcslack;
+  return f.finish(s);
+}
+
+int api_getsolnpoolsolnindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *soln) {
+  ApiFrame f(env, "ZLVgetsolnpoolsolnindex");
+  ZLVLP *p = nullptr;
+  int s = enter_read(f, lp, &p);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  if (s == 0 && !solpool_has_soln_names(p)) s = 1219;
+  if (s == 0 && (name == nullptr || soln == nullptr)) s = 1004;
+  const char *use = nullptr;
+  if (s == 0 && (use = f.in_string(name)) == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  if (s == 0) s = solpool_get_soln_index(f.env(), p, use, soln);
+  return f.finish(s);
+}
+
+int api_getsolnpoolsolnname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSIZE space, ZLVSIZE *surplus, int soln) {
+  if (surplus != nullptr) *surplus = 0;
+  int64_t wide = 0;
+  const int s = name_getter(env, lp, "ZLVgetsolnpoolsolnname", false, soln_name, buf, space, &wide, soln);
+  if (surplus != nullptr) *surplus = ZLVSIZE(wide);
+  return s;
+}
+int apiS_getsolnpoolsolnname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSSIZE space, ZLVSSIZE *surplus,
+                             int soln) {
+  if (surplus != nullptr) *surplus = 0;
+  int64_t wide = 0;
+  const int s = name_getter(env, lp, "ZLVSgetsolnpoolsolnname", false, soln_name, buf, space, &wide, soln);
+  if (surplus != nullptr) *surplus = wide;
+  return s;
+}

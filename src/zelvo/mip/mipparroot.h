@@ -1,0 +1,43 @@
+// Root processing of a pass: the root cut loop, root propagation and
+// restarts, the parallel root workers and the hand-over to branch and cut;
+// and the root re-solves and the root cut selection that it calls.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct MipSearchState;
+struct MipData;
+struct MipWorkerContext;
+struct NodeLpOutcome;
+struct SosRecord;
+
+// Root processing and the branch and cut that follows it; 1811 while the
+// branch-and-cut search is not part of the build.
+int mipparroot_rootcuts(ZLVENV *env, ZLVLP *lp);
+
+// Solves the root node LP and keeps the root statistics of the search.
+int mipbb_rootresolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *md,
+                      MipWorkerContext *worker, void *runctx, NodeLpOutcome *trouble);
+// Re-solves and evaluates the root after a heuristic solution; an
+// infeasible or cut-off root gives 101 with an incumbent, else 103.
+int mipbb_rootheursolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *md,
+                        MipWorkerContext *worker, const SosRecord *sos, const void *indicators, void *runctx,
+                        NodeLpOutcome *trouble, const char *ctype, int32_t rows, int32_t *outcome,
+                        int stop_code, int reinstall);
+// Selects the cuts of a root round in slot 0 of the main pool under the
+// limits of the selection level (hidden parameter 2124; -1 off).
+int mipbb_rootcutselect(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, const double *x,
+                        const double *saved_x);
+
+// Count, row, nonzero and density limits and the three thresholds of a
+// selection level for a search problem of r rows, n columns and nz
+// nonzeros whose propagation data holds m rows and q nonzeros.
+struct RootCutLimits {
+  int32_t count, rows;
+  int64_t nonzeros;
+  int32_t density;
+  double t1, t2, t3;
+};
+RootCutLimits mipbb_rootcutlimits(int level, int64_t r, int64_t n, int64_t nz, int64_t m, int64_t q);
