@@ -1,8 +1,18 @@
 #include "zelvo/mip/mipclone.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/stubs.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipvarlocks.h"
@@ -408,5 +418,147 @@ int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fro
     target->info.global_lower_bound = fromstate->info.global_lower_bound;
   // Pending solutions move with the incumbent operations, not built here;
   // a store without them holds no pending solution.
+  return 0;
+}
+
+// ---- Worker and solution clones ------------------------------------------------
+
+
+int mipclone_copysolution(ZLVENV *env, ZLVLP *source, ZLVLP *target) {
+  if (source == nullptr || target == nullptr) return 1009;
+  if (!ouris_has_simplex_solution(source)) return 0;
+  return load_copy_solution(env, target, source);
+}
+
+int mipclone_createworker(ZLVENV *menv, ZLVLP *master, ZLVENV *wenv, ZLVLP **clone, MipData **md, int32_t,
+                          int) {
+  *md = nullptr;
+  if (!ouris_is_problem(master)) return 1009;
+  int st = 0;
+  *clone = load_clone_problem_for_node(wenv, master, 0, &st);
+  if (*clone == nullptr || st != 0) return st != 0 ? st : 1001;
+  ZLVLP *c = *clone;
+  c->owner = c;
+  c->probtype = master->probtype;
+  MipData *d = nullptr;
+  st = mip_newmipdata(wenv, &d, master->mipdata != nullptr ? master->mipdata->team_level : 0);
+  if (st != 0) return st;
+  MipData *held = c->mipdata;
+  c->mipdata = d;
+  st = mip_newworkerctx(wenv, c);
+  if (st == 0 && master->mipdata != nullptr && master->mipdata->worker != nullptr) {
+    const MipWorkerContext *src = master->mipdata->worker;
+    MipWorkerContext *w = d->worker;
+    // The parameter snapshot and derived settings, the node's
+    // infeasibility count and sum and its column values.
+    std::memcpy(w, src, offsetof(MipWorkerContext, timer));
+    w->timer = src->timer;
+    w->node_ninf = src->node_ninf;
+    w->node_suminf = src->node_suminf;
+    w->node_obj = src->node_obj;
+    const int32_t n = std::min(w->ncols, src->ncols);
+    if (w->x != nullptr && src->x != nullptr && n > 0) std::memcpy(w->x, src->x, sizeof(double) * size_t(n));
+    for (int k = 0; k < 2; ++k)
+      if (w->colval[k] != nullptr && src->colval[k] != nullptr && n > 0)
+        std::memcpy(w->colval[k], src->colval[k], sizeof(double) * size_t(n));
+    detmt_charge(menv, uint64_t(offsetof(MipWorkerContext, timer)) / 4);
+  }
+  c->mipdata = held;
+  if (st != 0) {
+    MipData *tmp = c->mipdata;
+    c->mipdata = d;
+    mip_freemipdata(wenv, c);
+    c->mipdata = tmp;
+    return st;
+  }
+  *md = d;
+  return 0;
+}
+
+void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count) {
+  if (md == nullptr || *md == nullptr) return;
+  MipData *d = *md;
+  mip_freeworkerctx(env, &d->worker, count);
+  // Row stores have no constructor in this build: the field is null.
+  if (d->symmetry.mutex_in_use == &d->symmetry.mutex) {
+    pthread_mutex_destroy(&d->symmetry.mutex);
+    d->symmetry.mutex_in_use = nullptr;
+  }
+  zlvsys_free(env->allocator, md);
+}
+
+int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
+  if (!ouris_is_problem(src) || src->lpdata == nullptr) return 1009;
+  if (ouris_is_qp(src) || ouris_is_qcp(src) || src->nodeqcp != nullptr) return 1811;
+  int st = cache_sync_lp(env, src);
+  if (st != 0) return st;
+  if (*clone == nullptr) {
+    *clone = load_createprob(env, &st, "solclone");
+    if (*clone == nullptr) return st != 0 ? st : 1001;
+  }
+  ZLVLP *c = *clone;
+  const LpData *d = src->lpdata;
+  const int32_t saved_scaind = zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0);
+  const int32_t s1046 = zlvparams_int_or(env, 1046, 0), s1047 = zlvparams_int_or(env, 1047, 0);
+  const int64_t s1048 = zlvparams_long_or(env, 1048, 0);
+  zlvparams_set_int(env, ZLV_PARAM_SCAIND, -1);
+  zlvparams_set_int(env, 1046, 0);
+  zlvparams_set_int(env, 1047, 0);
+  zlvparams_set_long(env, 1048, 0);
+  st = uchange_copylp(env, c, d->cols, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt,
+                      d->matind, d->matval, d->lb, d->ub, d->rngval, nullptr, nullptr);
+  zlvparams_set_int(env, ZLV_PARAM_SCAIND, saved_scaind);
+  zlvparams_set_int(env, 1046, s1046);
+  zlvparams_set_int(env, 1047, s1047);
+  zlvparams_set_long(env, 1048, s1048);
+  if (st == 0 && ouris_has_basis(src)) st = oddutil_transfer_basis(env, src, c);
+  if (st == 0) st = mipclone_copysolution(env, src, c);
+  if (st == 0 && c->lpdata != nullptr) c->lpdata->objoffset = d->objoffset;
+  if (st == 0) {
+    const int32_t s1017 = zlvparams_int_or(env, 1017, 0);
+    zlvparams_set_int(env, 1017, 0);
+    st = stubs_run_dual(env, c, nullptr);
+    zlvparams_set_int(env, 1017, s1017);
+  }
+  if (st != 0) load_freeprob(env, clone);
+  return st;
+}
+
+int mipclone_copysos(ZLVENV *env, const SosRecord *s, SosRecord **out) {
+  *out = nullptr;
+  if (s == nullptr || s->count <= 0) return 0;
+  Allocator *a = env->allocator;
+  auto *r = static_cast<SosRecord *>(zlvsys_calloc(a, 1, sizeof(SosRecord)));
+  if (r == nullptr) return 1001;
+  const int64_t nz = s->begins[s->count];
+  r->count = s->count;
+  r->types = static_cast<char *>(zlvsys_malloc(a, size_t(s->count)));
+  r->begins = static_cast<int64_t *>(zlvsys_malloc(a, sizeof(int64_t) * size_t(s->count + 1)));
+  r->members = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(nz > 0 ? nz : 1)));
+  r->weights = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(nz > 0 ? nz : 1)));
+  bool ok = r->types != nullptr && r->begins != nullptr && r->members != nullptr && r->weights != nullptr;
+  if (ok) {
+    std::memcpy(r->types, s->types, size_t(s->count));
+    std::memcpy(r->begins, s->begins, sizeof(int64_t) * size_t(s->count + 1));
+    std::memcpy(r->members, s->members, sizeof(int32_t) * size_t(nz));
+    for (int32_t k = 0; k < s->count; ++k)
+      for (int64_t i = s->begins[k]; i < s->begins[k + 1]; ++i)
+        r->weights[i] = s->weights != nullptr ? s->weights[i] : double(i - s->begins[k] + 1);
+    if (s->names != nullptr) {
+      int st = 0;
+      r->names = nameset_copy(a, s->names, s->count, &st);
+      ok = r->names != nullptr;
+    }
+  }
+  if (!ok) {
+    nameset_free(a, &r->names);
+    zlvsys_free(a, &r->types);
+    zlvsys_free(a, &r->begins);
+    zlvsys_free(a, &r->members);
+    zlvsys_free(a, &r->weights);
+    zlvsys_free(a, &r);
+    return 1001;
+  }
+  *out = r;
   return 0;
 }

@@ -61,3 +61,23 @@ int mipsoln_copystats(ZLVENV *env, MipSearchState *dst, const MipSearchState *sr
 // (from's own state when to is null), attaching one when needed. 0, 1004
 // or the attach status.
 int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fromstate);
+
+// ---- Worker and solution clones ------------------------------------------------
+struct MipData;
+struct SosRecord;
+
+// A worker's own copy of the master's node LP in the worker environment,
+// with its own MIP data block holding a worker context made for the clone
+// and carrying the master's settings and node state. On error *md is null.
+int mipclone_createworker(ZLVENV *master_env, ZLVLP *master, ZLVENV *worker_env, ZLVLP **clone,
+                          MipData **md, int32_t worker, int log);
+// The simplex solution of source (when it holds one) copied onto target.
+int mipclone_copysolution(ZLVENV *env, ZLVLP *source, ZLVLP *target);
+void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count);
+// A problem "solclone" with the source's LP data, basis and solution,
+// solved by the dual simplex; *clone is refreshed when it is given. 1009
+// for an invalid source; on error the clone is freed and *clone null.
+int mipclone_solclone(ZLVENV *env, ZLVLP *source, ZLVLP **clone);
+// Deep copy of a set record; sets without weights get 1, 2, 3, ... per
+// set. No sets gives a null copy.
+int mipclone_copysos(ZLVENV *env, const SosRecord *source, SosRecord **out);

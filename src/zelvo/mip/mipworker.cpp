@@ -248,6 +248,8 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   zlvsys_free(a, &w->owned126);
   zlvsys_free(a, &w->colrow_zero);
   zlvsys_free(a, &w->col_zero);
+  zlvsys_free(a, &w->basis_cstat);
+  zlvsys_free(a, &w->basis_rstat);
   for (int32_t *&p : w->arr_a) zlvsys_free(a, &p);
   for (int32_t *&p : w->arr_b) zlvsys_free(a, &p);
   if (w->scratch != nullptr) {

@@ -144,6 +144,10 @@ struct MipWorkerContext {
   int32_t zero158[2];
   int32_t heur_mask;
   uint8_t zero161[16];
+  // Basis kept across node-LP solves (allocated once, only grown).
+  int32_t *basis_cstat;
+  int32_t *basis_rstat;
+  int32_t basis_rcap;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it

@@ -1,0 +1,78 @@
+// Classification of a solved node LP (integral, infeasible, cut off,
+// unsolved or to branch on), the test whether a bound is still open
+// against the cutoff, the pseudo-cost observation of a pruned child, and
+// the child holder of a worker with the tree bound.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct MipSearchState;
+struct MipWorkerContext;
+struct MipData;
+struct MipNode;
+struct SosRecord;
+
+// Evaluation outcomes.
+inline constexpr int32_t kEvalIntegral = 0;
+inline constexpr int32_t kEvalInfeasible = 1;
+inline constexpr int32_t kEvalCutoff = 2;
+inline constexpr int32_t kEvalNoSolution = 3;
+inline constexpr int32_t kEvalBranch = 4;
+
+// Classifies the LP's solution. The worker's LP objective (node_obj) must
+// hold the LP objective in minimisation form; its x array receives the LP
+// values. Indicator data are not part of this build and must be null.
+int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *worker,
+                     void *runctx, int cleanup, double cutoff, const char *ctype, const SosRecord *sos,
+                     const void *indicators, int32_t *outcome);
+// The same at the root with the cutoff of the incumbent store; an
+// infeasible or cut-off root gives 101 with an incumbent, else 103.
+int mipbb_rootlpeval(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mipdata, void *runctx,
+                     int cleanup, const char *ctype, const SosRecord *sos, const void *indicators,
+                     int32_t *outcome);
+// Integer infeasibilities of x over the column types and SOS sets, at
+// tolerance tol: the count, and the sum of the distances when sum is given.
+int32_t mipbb_count_intinfeas(const ZLVLP *lp, const char *ctype, const SosRecord *sos, const double *x,
+                              double tol, double *sum);
+
+// 1 while a node with this bound may still improve the incumbent.
+int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double bound);
+
+struct PcostObservation {
+  int32_t column;
+  double gain;
+  double step;
+  int32_t cutoff_flag;
+  int32_t infeasible_flag;
+  int32_t estimate_flag;
+};
+// avg_down and avg_up are the pseudo-cost table's average unit costs,
+// used only for an infeasible child without a cutoff.
+void mipbb_pcost_observe(double avg_down, double avg_up, int kind, char branch, int32_t column,
+                         double parent_obj, double child_obj, double value, double step_hint,
+                         double cutoff, PcostObservation *out);
+
+// ---- Child holder ---------------------------------------------------------------
+struct MipChildHolder {
+  int32_t current;
+  int32_t count;
+  MipNode *slots[6];
+};
+void mipbb_holder_init(MipChildHolder *h, MipNode *node);
+void mipbb_holder_setcurrent(MipChildHolder *h, MipNode *node);
+void mipbb_holder_set(MipChildHolder *h, int32_t slot, MipNode *node);
+MipNode *mipbb_holder_current(const MipChildHolder *h);
+MipNode *mipbb_holder_get(const MipChildHolder *h, int32_t slot);
+MipNode *mipbb_holder_partner(const MipChildHolder *h);
+MipNode *mipbb_holder_pop(MipChildHolder *h);
+// Smaller of the incumbent objective and the store's best open bound,
+// lowered to the bound of every node in the holder (node_bound reads a
+// node's bound; the node record belongs to the node store).
+double mipbb_tree_bound(const MipSearchState *state, const MipChildHolder *holder, double store_bound,
+                        double (*node_bound)(const MipNode *));
+
+// Incumbent-store reads of the evaluation (minimisation form).
+double mipbb_incumbent_objective(const MipSearchState *state);
+double mipbb_cutoff_locked(ZLVENV *env, MipSearchState *state);

@@ -1,0 +1,828 @@
+#include "zelvo/mip/mipcpool.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/hash32.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+Allocator *A(ZLVENV *env) { return env->allocator; }
+
+// Locks up to three lists in rank order; the common list has the largest
+// rank and so is always taken last.
+struct HeldLocks {
+  CutList *list[3] = {nullptr, nullptr, nullptr};
+  int n = 0;
+  void take(ZLVENV *env, CutList *const *lists, const bool *write, int k) {
+    CutList *l[3];
+    bool w[3];
+    for (int i = 0; i < k; ++i) {
+      l[i] = lists[i];
+      w[i] = write[i];
+    }
+    for (int i = 1; i < k; ++i)
+      for (int j = i; j > 0 && l[j]->lock_rank < l[j - 1]->lock_rank; --j) {
+        std::swap(l[j], l[j - 1]);
+        std::swap(w[j], w[j - 1]);
+      }
+    for (int i = 0; i < k; ++i) {
+      if (n > 0 && list[n - 1] == l[i]) continue;  // the callers never ask one list twice with mixed modes
+      if (w[i])
+        mipcpool_wrlock(env, l[i]);
+      else
+        mipcpool_rdlock(env, l[i]);
+      list[n++] = l[i];
+    }
+  }
+  void release() {
+    for (int i = n - 1; i >= 0; --i) mipcpool_unlock(list[i]);
+    n = 0;
+  }
+};
+
+int grow_index(ZLVENV *env, CutIndexList *l, int64_t need) {
+  if (need <= l->capacity) return 0;
+  int64_t nc = 2 * int64_t(l->capacity);
+  if (nc < need) nc = need;
+  if (nc > INT32_MAX) return 1001;
+  auto *p = static_cast<int32_t *>(zlvsys_realloc(A(env), l->positions, sizeof(int32_t) * size_t(nc)));
+  if (p == nullptr) return 1001;
+  l->positions = p;
+  l->capacity = int32_t(nc);
+  return 0;
+}
+
+int new_index(ZLVENV *env, int32_t capacity, const CutList *bound, CutIndexList **out) {
+  *out = nullptr;
+  auto *l = static_cast<CutIndexList *>(zlvsys_calloc(A(env), 1, sizeof(CutIndexList)));
+  if (l == nullptr) return 1001;
+  if (capacity < 1) capacity = 1;
+  l->positions = static_cast<int32_t *>(zlvsys_malloc(A(env), sizeof(int32_t) * size_t(capacity)));
+  if (l->positions == nullptr) {
+    zlvsys_free(A(env), &l);
+    return 1001;
+  }
+  l->capacity = capacity;
+  l->cutlist = bound;
+  *out = l;
+  return 0;
+}
+
+void free_slots(ZLVENV *env, CutPool *p) {
+  for (int32_t s = 0; s < p->nslots; ++s) {
+    if (p->newcuts != nullptr) mipcpool_freecutlist(env, &p->newcuts[s]);
+    if (p->pending != nullptr) mipcpool_freecutlist(env, &p->pending[s]);
+    if (p->slotidx != nullptr) mipcpool_indexlist_free(env, &p->slotidx[s]);
+  }
+  zlvsys_free(A(env), &p->newcuts);
+  zlvsys_free(A(env), &p->pending);
+  zlvsys_free(A(env), &p->slotidx);
+  p->nslots = 0;
+}
+
+int grow_snapshot(ZLVENV *env, CutSnapshot *s, int32_t need) {
+  if (need <= s->capacity) return 0;
+  int64_t nc = 2 * int64_t(s->capacity);
+  if (nc < need) nc = need;
+  if (nc > INT32_MAX) return 1001;
+  const size_t bytes = sizeof(CutRecord *) * size_t(nc);
+  auto *r = static_cast<CutRecord **>(s->records != nullptr ? zlvsys_realloc(A(env), s->records, bytes)
+                                                             : zlvsys_malloc(A(env), bytes));
+  if (r == nullptr) return 1001;
+  s->records = r;
+  s->capacity = int32_t(nc);
+  return 0;
+}
+
+// Entries start..len-1 of the snapshot become the common rows behind the
+// entries of idx; the caller holds the common list's lock.
+int fill_snapshot(ZLVENV *env, CutSnapshot *s, const CutList *common, const CutIndexList *idx,
+                  int32_t start) {
+  const int32_t len = idx->count;
+  if (start < 0) return 1200;
+  int st = grow_snapshot(env, s, len);
+  if (st != 0) return st;
+  for (int32_t e = start; e < len; ++e) {
+    const int32_t p = idx->positions[e];
+    if (common == nullptr || p < 0 || p >= common->count) return 1200;
+    s->records[e] = common->rows[p];
+  }
+  s->count = len;
+  return 0;
+}
+
+int make_pool(ZLVENV *env, int32_t size_value, int32_t mode, CutPool *parent, int share, int snap,
+              CutPool **out) {
+  *out = nullptr;
+  auto *p = static_cast<CutPool *>(zlvsys_calloc(A(env), 1, sizeof(CutPool)));
+  if (p == nullptr) return 1001;
+  p->size_value = size_value;
+  p->mode = mode;
+  int st = 0;
+  if (parent == nullptr) {
+    int32_t cmode = kCutDupScaled;
+    if (mode == kCutDupExact) {
+      cmode = kCutDupExact;
+      p->mode = kCutDupNone;
+    } else if (mode == kCutDupNone) {
+      const bool several = par_threads_wanted(env) != 1 &&
+                           zlvparams_int_or(env, ZLV_PARAM_PARALLELMODE, 0) != -1;
+      cmode = several ? kCutDupNone : kCutDupScaled;
+    }
+    p->owns_common = 1;
+    st = mipcpool_newcutlist(env, 50, 500, cmode, 1, nullptr, &p->common);
+    if (st == 0) {
+      p->common->lock_rank = kCutListRankLast;
+      st = new_index(env, 50, p->common, &p->active);
+    }
+  } else {
+    p->parent = parent;
+    if (share) {
+      p->common = parent->common;
+      p->active = parent->active;
+    } else if (snap) {
+      p->snapshot = static_cast<CutSnapshot *>(zlvsys_calloc(A(env), 1, sizeof(CutSnapshot)));
+      if (p->snapshot == nullptr) st = 1001;
+      const CutIndexList *pa = parent->active != nullptr ? parent->active : mipcpool_parentactivelist(parent);
+      const int32_t len = pa != nullptr ? pa->count : 0;
+      if (st == 0) st = grow_snapshot(env, p->snapshot, len > 1 ? len : 1);
+      if (st == 0 && pa != nullptr) {
+        CutList *common = mipcpool_commonlist(parent);
+        mipcpool_rdlock(env, common);
+        st = fill_snapshot(env, p->snapshot, common, pa, 0);
+        mipcpool_unlock(common);
+      }
+    }
+  }
+  if (st == 0) st = mipcpool_setslots(env, p, 1);
+  if (st != 0) {
+    mipcpool_freepool(env, &p);
+    return st;
+  }
+  *out = p;
+  return 0;
+}
+
+// Merges the live rows of list at positions first..last-1 into the pool's
+// common list, then passes active rows to the pending list. The caller
+// holds no lock.
+int merge_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t first, int32_t last,
+               int clear, CutIndexList *positions, int32_t *active_pos, CutList *pending,
+               CutIndexList *slotidx) {
+  CutList *common = mipcpool_commonlist(pool);
+  CutIndexList *active = pool->active != nullptr ? pool->active : mipcpool_parentactivelist(pool);
+  if (common == nullptr || active == nullptr) return 0;
+  int st = 0;
+  mipcpool_wrlock(env, common);
+  if (list != nullptr && mipcpool_liverows(list) > 0) {
+    if (last > list->count) last = list->count;
+    for (int32_t i = first < 0 ? 0 : first; i < last && st == 0; ++i) {
+      CutRecord *r = list->rows[i];
+      if (r == nullptr || r->level < 0) continue;
+      int dup = 0;
+      int32_t p = -1;
+      st = mipcpool_insertcut(env, common, r, &dup, &p);
+      if (st != 0 || p < 0) break;
+      if (positions != nullptr) {
+        st = mipcpool_indexlist_append(env, positions, p);
+        if (st != 0) break;
+      }
+      if (dup && mipcpool_indexlist_contains(active, p)) continue;
+      st = mipcpool_indexlist_append(env, active, p);
+      if (st != 0) break;
+      const int type = dup ? common->rows[p]->type : r->type;
+      mipcpool_addtypecount(pool, type, 1, flag);
+    }
+    if (st == 0 && clear && list->count > 0) mipcpool_clearheld(list);
+  }
+  if (st == 0 && active_pos != nullptr && pending != nullptr && slotidx != nullptr) {
+    const int32_t len = active->count;
+    for (int32_t e = *active_pos < 0 ? 0 : *active_pos; e < len && st == 0; ++e) {
+      const int32_t p = active->positions[e];
+      if (p < 0 || p >= common->count) {
+        st = 1200;
+        break;
+      }
+      CutRecord *r = common->rows[p];
+      if (r == nullptr) continue;
+      st = mipcpool_insertcut(env, pending, r, nullptr, nullptr);
+      if (st == 0) st = mipcpool_indexlist_append(env, slotidx, p);
+    }
+    if (st == 0) *active_pos = len;
+  }
+  mipcpool_unlock(common);
+  return st;
+}
+
+}  // namespace
+
+// ---- Pools --------------------------------------------------------------------
+
+int mipcpool_newpool(ZLVENV *env, int32_t size_value, int32_t mode, CutPool **out) {
+  return make_pool(env, size_value, mode, nullptr, 0, 0, out);
+}
+
+int mipcpool_newchildpool(ZLVENV *env, int32_t size_value, int32_t mode, CutPool *parent, int share,
+                          int snapshot, CutPool **out) {
+  return make_pool(env, size_value, mode, parent, share, snapshot, out);
+}
+
+int mipcpool_clonepool(ZLVENV *env, CutPool *src, int independent, int share, int snapshot,
+                       CutPool **out) {
+  *out = nullptr;
+  if (src == nullptr) return 1004;
+  CutPool *p = nullptr;
+  int st = 0;
+  if (!independent) {
+    st = make_pool(env, src->size_value, src->mode, src, share, snapshot, &p);
+  } else {
+    st = make_pool(env, src->size_value, src->mode, nullptr, 0, 0, &p);
+    CutList *common = mipcpool_commonlist(src);
+    const CutIndexList *active = src->active != nullptr ? src->active : mipcpool_parentactivelist(src);
+    if (st == 0 && common != nullptr) {
+      int32_t *map = static_cast<int32_t *>(zlvsys_malloc(A(env), sizeof(int32_t) * size_t(common->count + 1)));
+      if (map == nullptr) st = 1001;
+      mipcpool_rdlock(env, common);
+      for (int32_t i = 0; i < common->count && st == 0; ++i) {
+        map[i] = -1;
+        st = mipcpool_insertcut(env, p->common, common->rows[i], nullptr, &map[i]);
+      }
+      for (int32_t e = 0; st == 0 && active != nullptr && e < active->count; ++e) {
+        const int32_t q = active->positions[e];
+        if (q < 0 || q >= common->count) {
+          st = 1200;
+        } else if (map[q] >= 0) {
+          st = mipcpool_indexlist_append(env, p->active, map[q]);
+        }
+      }
+      mipcpool_unlock(common);
+      zlvsys_free(A(env), &map);
+    }
+  }
+  if (st != 0) {
+    mipcpool_freepool(env, &p);
+    return st;
+  }
+  std::memcpy(p->type_counts, src->type_counts, sizeof(p->type_counts));
+  p->flagged = src->flagged;
+  *out = p;
+  return 0;
+}
+
+void mipcpool_freepool(ZLVENV *env, CutPool **pp) {
+  if (pp == nullptr || *pp == nullptr) return;
+  CutPool *p = *pp;
+  free_slots(env, p);
+  if (p->snapshot != nullptr) {
+    zlvsys_free(A(env), &p->snapshot->records);
+    zlvsys_free(A(env), &p->snapshot);
+  }
+  if (p->owns_common) {
+    mipcpool_indexlist_free(env, &p->active);
+    mipcpool_freecutlist(env, &p->common);
+  }
+  zlvsys_free(A(env), pp);
+}
+
+int mipcpool_setslots(ZLVENV *env, CutPool *p, int32_t n) {
+  if (p == nullptr) return 1004;
+  free_slots(env, p);
+  if (n < 0) {
+    p->nslots = n;
+    return 0;
+  }
+  const size_t k = size_t(n > 0 ? n : 1);
+  p->newcuts = static_cast<CutList **>(zlvsys_calloc(A(env), k, sizeof(CutList *)));
+  p->pending = static_cast<CutList **>(zlvsys_calloc(A(env), k, sizeof(CutList *)));
+  p->slotidx = static_cast<CutIndexList **>(zlvsys_calloc(A(env), k, sizeof(CutIndexList *)));
+  p->nslots = n;
+  if (p->newcuts == nullptr || p->pending == nullptr || p->slotidx == nullptr) {
+    free_slots(env, p);
+    return 1001;
+  }
+  const CutList *bound = mipcpool_commonlist(p);
+  for (int32_t s = 0; s < n; ++s) {
+    int st = mipcpool_newcutlist(env, 50, 500, p->mode, 0, nullptr, &p->newcuts[s]);
+    if (st == 0) st = mipcpool_newcutlist(env, 50, 500, kCutDupNone, 0, nullptr, &p->pending[s]);
+    if (st == 0) st = new_index(env, 50, bound, &p->slotidx[s]);
+    if (st != 0) {
+      free_slots(env, p);
+      return st;
+    }
+  }
+  return 0;
+}
+
+void mipcpool_clearcommon(ZLVENV *env, CutPool *p, int32_t *position) {
+  if (p == nullptr) return;
+  if (p->common != nullptr) {
+    mipcpool_wrlock(env, p->common);
+    mipcpool_clearheld(p->common);
+    if (p->active != nullptr) p->active->count = 0;
+    mipcpool_unlock(p->common);
+  }
+  if (position != nullptr) *position = 0;
+}
+
+void mipcpool_clearslot(ZLVENV *env, CutPool *p, int32_t slot) {
+  if (p == nullptr || slot < 0 || slot >= p->nslots) return;
+  mipcpool_clearcutlist(env, p->newcuts[slot]);
+}
+
+// ---- Adding to a slot -----------------------------------------------------------
+
+int mipcpool_addpoolcut(ZLVENV *env, CutPool *p, int32_t slot, int type, int32_t level, int32_t nnz,
+                        char sense, double rhs, double maxdyn, int32_t *ind, double *val, int *dup,
+                        int32_t *pos, int *rejected) {
+  if (p == nullptr || slot < 0 || slot >= p->nslots) return 1004;
+  return mipcpool_addcut(env, p->newcuts[slot], type, level, nnz, sense, rhs, maxdyn, ind, val, dup, pos,
+                         rejected);
+}
+
+int mipcpool_locatepoolcut(ZLVENV *env, CutPool *p, int32_t slot, const CutRecord *r, int *dup,
+                           int32_t *pos) {
+  if (p == nullptr || slot < 0 || slot >= p->nslots) return 1004;
+  return mipcpool_locatecut(env, p->newcuts[slot], r, dup, pos);
+}
+
+int mipcpool_addlisttoslot(ZLVENV *env, CutPool *p, int32_t slot, CutList *list, int32_t *rows_out,
+                           int64_t *nz_out) {
+  if (rows_out != nullptr) *rows_out = 0;
+  if (nz_out != nullptr) *nz_out = 0;
+  if (p == nullptr || slot < 0 || slot >= p->nslots) return 1004;
+  if (list == nullptr) return 0;
+  CutList *t = p->newcuts[slot];
+  int32_t rows = 0;
+  int64_t nz = 0;
+  int st = 0;
+  mipcpool_wrlock(env, t);
+  for (int32_t i = 0; i < list->count && st == 0; ++i) {
+    CutRecord *r = list->rows[i];
+    if (r == nullptr || r->level < 0) continue;
+    int dup = 0;
+    int32_t pos = -1;
+    st = mipcpool_insertcut(env, t, r, &dup, &pos);
+    if (st == 0 && !dup && pos >= 0) {
+      ++rows;
+      nz += r->nnz;
+    }
+  }
+  mipcpool_unlock(t);
+  if (rows_out != nullptr) *rows_out = rows;
+  if (nz_out != nullptr) *nz_out = nz;
+  return st;
+}
+
+// ---- Merging ------------------------------------------------------------------
+
+int mipcpool_mergeslot(ZLVENV *env, CutPool *p, int32_t slot, int flag, int32_t *active_pos,
+                       CutIndexList *positions) {
+  if (p == nullptr) return 0;
+  if (slot < 0 || slot >= p->nslots) return 1200;
+  return merge_core(env, p, p->newcuts[slot], flag, 0, INT32_MAX, 1, positions, active_pos,
+                    p->pending[slot], p->slotidx[slot]);
+}
+
+int mipcpool_mergelist(ZLVENV *env, CutPool *p, CutList *list, int flag, int32_t start, int32_t end,
+                       int clear, CutIndexList *positions, int32_t *active_pos, CutList *pending,
+                       CutIndexList *slotidx) {
+  if (p == nullptr) return 0;
+  const int32_t live = mipcpool_liverows(list);
+  return merge_core(env, p, list, flag, start, end < live ? end : live, clear, positions, active_pos,
+                    pending, slotidx);
+}
+
+int mipcpool_mergechild(ZLVENV *env, CutPool *target, CutPool *child, int flag, int32_t start,
+                        int32_t end, int clear, int32_t *active_pos) {
+  if (child == nullptr || child->common != nullptr || child->parent == nullptr) return 0;
+  if (child->nslots < 1) return 0;
+  if (target == nullptr) target = child->parent;
+  const int32_t before = active_pos != nullptr ? *active_pos : 0;
+  int st = mipcpool_mergelist(env, target, child->newcuts[0], flag, start, end, clear, nullptr, active_pos,
+                              child->pending[0], child->slotidx[0]);
+  if (st != 0 || active_pos == nullptr || *active_pos == before || child->snapshot == nullptr) return st;
+  CutList *common = mipcpool_commonlist(target);
+  CutIndexList *active = target->active != nullptr ? target->active : mipcpool_parentactivelist(target);
+  if (common == nullptr || active == nullptr) return 0;
+  mipcpool_rdlock(env, common);
+  st = fill_snapshot(env, child->snapshot, common, active, child->snapshot->count);
+  mipcpool_unlock(common);
+  return st;
+}
+
+// ---- Adding to an LP ------------------------------------------------------------
+
+int mipcpool_flushlist(ZLVENV *env, ZLVLP *lp, CutList *list, const CutIndexList *idx, int32_t start) {
+  if (lp == nullptr || list == nullptr) return 1004;
+  if (start < 0) start = 0;
+  if (start >= list->count) return 0;
+  const int32_t n = query_numrows(env, lp);
+  const bool names = ouris_has_rownames(lp) != 0;
+  int st = load_unscale(env, lp);
+  ZLVLP *attached = lp->nodeqcp;
+  if (st == 0 && attached != nullptr) st = load_unscale(env, attached);
+  if (st != 0) return st;
+  // Rows start..count-1 in one batch (twice: all rows, then the user and
+  // lazy rows for the attached problem).
+  const int32_t k = list->count - start;
+  int64_t nz = 0;
+  for (int32_t i = start; i < list->count; ++i)
+    if (list->rows[i] != nullptr) nz += list->rows[i]->nnz;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 7, sizeof(int64_t), int64_t(k) + 1, sizeof(double), int64_t(k),
+                       sizeof(char), int64_t(k), sizeof(int32_t), nz, sizeof(double), nz, sizeof(char *),
+                       int64_t(k), size_t(32), names ? int64_t(k) : 0))
+    return 1001;
+  auto *block = static_cast<uint8_t *>(zlvsys_malloc(A(env), bytes));
+  if (block == nullptr) return 1001;
+  uint8_t *c = block;
+  auto *beg = reinterpret_cast<int64_t *>(c);
+  c += sizeof(int64_t) * size_t(k + 1);
+  auto *rhs = reinterpret_cast<double *>(c);
+  c += sizeof(double) * size_t(k);
+  auto *val = reinterpret_cast<double *>(c);
+  c += sizeof(double) * size_t(nz);
+  auto *rn = reinterpret_cast<char **>(c);
+  c += sizeof(char *) * size_t(k);
+  auto *ind = reinterpret_cast<int32_t *>(c);
+  c += sizeof(int32_t) * size_t(nz);
+  auto *sense = reinterpret_cast<char *>(c);
+  c += size_t(k);
+  char *namebuf = reinterpret_cast<char *>(c);
+  int32_t rows = 0, qrows = 0;
+  int64_t at = 0;
+  for (int pass = 0; pass < 2 && st == 0; ++pass) {
+    if (pass == 1 && (attached == nullptr || qrows == 0)) break;
+    rows = 0;
+    at = 0;
+    for (int32_t i = start; i < list->count; ++i) {
+      const CutRecord *r = list->rows[i];
+      if (r == nullptr || r->level < 0) continue;
+      if (pass == 1 && r->type != kCutUser && r->type != kCutLazy) continue;
+      if (pass == 0 && (r->type == kCutUser || r->type == kCutLazy)) ++qrows;
+      long long number = n + (i - start);
+      if (idx != nullptr) {
+        if (i >= idx->count) {
+          st = 1200;
+          break;
+        }
+        number = idx->positions[i];
+      }
+      beg[rows] = at;
+      rhs[rows] = r->rhs;
+      sense[rows] = r->sense;
+      std::memcpy(ind + at, r->indices, sizeof(int32_t) * size_t(r->nnz));
+      std::memcpy(val + at, r->values, sizeof(double) * size_t(r->nnz));
+      at += r->nnz;
+      if (names) {
+        char *nm = namebuf + 32 * size_t(rows);
+        std::snprintf(nm, 32, "%c%lld", mipcut_typeletter(r->type), number);
+        rn[rows] = nm;
+      }
+      ++rows;
+    }
+    if (st != 0 || rows == 0) break;
+    ZLVLP *dst = pass == 0 ? lp : attached;
+    st = uchange_addrows(env, dst, 0, rows, at, rhs, sense, beg, ind, val, nullptr,
+                         names ? const_cast<const char *const *>(rn) : nullptr);
+  }
+  zlvsys_free(A(env), &block);
+  if (st == 0) st = cache_sync_lp(env, lp);
+  if (st == 0 && attached != nullptr) st = cache_sync_lp(env, attached);
+  return st;
+}
+
+int mipcpool_flushslot(ZLVENV *env, ZLVLP *lp, CutPool *p, int32_t slot) {
+  if (p == nullptr) return 0;
+  if (slot < 0 || slot >= p->nslots) return 1200;
+  int st = mipcpool_flushlist(env, lp, p->pending[slot], p->slotidx[slot], 0);
+  if (st != 0) return st;
+  mipcpool_clearcutlist(env, p->pending[slot]);
+  p->slotidx[slot]->count = 0;
+  return 0;
+}
+
+int mipcpool_addcutrows(ZLVENV *env, ZLVLP *lp, CutPool *p, int32_t slot, int32_t start) {
+  if (p == nullptr) return 0;
+  if (slot < 0 || slot >= p->nslots) return 1200;
+  return mipcpool_flushlist(env, lp, p->newcuts[slot], nullptr, start);
+}
+
+// ---- Filtering into private lists ---------------------------------------------
+
+namespace {
+
+int insert_maybe_copy(ZLVENV *env, CutList *t, const CutRecord *r, int copy) {
+  if (!copy || r->shared == 0) return mipcpool_insertcut(env, t, r, nullptr, nullptr);
+  CutRecord own = *r;
+  own.shared = 0;
+  return mipcpool_insertcut(env, t, &own, nullptr, nullptr);
+}
+
+}  // namespace
+
+int mipcpool_copynewcuts(ZLVENV *env, CutList *target, CutList *source, CutPool *pool, int32_t *start,
+                         int copy, int32_t *rows_added) {
+  if (rows_added != nullptr) *rows_added = 0;
+  if (target == nullptr || source == nullptr) return 1004;
+  CutList *common = mipcpool_commonlist(pool);
+  HeldLocks held;
+  CutList *lists[3] = {target, source, common};
+  const bool write[3] = {true, false, false};
+  held.take(env, lists, write, common != nullptr ? 3 : 2);
+  const int32_t before = target->count;
+  int st = 0;
+  const int32_t end = source->count;
+  for (int32_t i = *start < 0 ? 0 : *start; i < end && st == 0; ++i) {
+    const CutRecord *r = source->rows[i];
+    if (r == nullptr || r->level < 0) continue;
+    if (r->nnz == 0 && ((r->sense == 'L' && r->rhs >= -1e-6) || (r->sense == 'E' && std::fabs(r->rhs) <= 1e-6)))
+      continue;
+    if (common != nullptr && common->dup != nullptr && hash_find(common->dup, r) >= 0) continue;
+    st = insert_maybe_copy(env, target, r, copy);
+  }
+  if (st == 0) *start = end;
+  if (rows_added != nullptr) *rows_added = target->count - before;
+  held.release();
+  return st;
+}
+
+int mipcpool_copyactivecuts(ZLVENV *env, CutList *target, CutPool *pool, int32_t minpos, int32_t *count,
+                            int copy) {
+  if (target == nullptr) return 1004;
+  CutList *common = mipcpool_commonlist(pool);
+  CutIndexList *active = pool == nullptr ? nullptr
+                         : pool->active != nullptr ? pool->active
+                                                   : mipcpool_parentactivelist(pool);
+  HeldLocks held;
+  CutList *lists[2] = {target, common};
+  const bool write[2] = {true, false};
+  held.take(env, lists, write, common != nullptr ? 2 : 1);
+  int st = 0;
+  for (int32_t e = 0; common != nullptr && active != nullptr && e < active->count && st == 0; ++e) {
+    const int32_t p = active->positions[e];
+    if (p < minpos) continue;
+    if (p >= common->count) {
+      st = 1200;
+      break;
+    }
+    if (common->rows[p] != nullptr) st = insert_maybe_copy(env, target, common->rows[p], copy);
+  }
+  if (count != nullptr) *count = target->count;
+  held.release();
+  return st;
+}
+
+// ---- Reading --------------------------------------------------------------------
+
+CutList *mipcpool_cutlist(const CutPool *p, int32_t slot) {
+  if (p == nullptr || slot < 0 || slot >= p->nslots) return nullptr;
+  return p->newcuts[slot];
+}
+CutIndexList *mipcpool_activelist(const CutPool *p) { return p == nullptr ? nullptr : p->active; }
+CutPool *mipcpool_parent(const CutPool *p) { return p == nullptr ? nullptr : p->parent; }
+CutIndexList *mipcpool_parentactivelist(const CutPool *p) {
+  if (p == nullptr || p->parent == nullptr) return nullptr;
+  const CutPool *q = p->parent;
+  while (q->active == nullptr && q->parent != nullptr) q = q->parent;
+  return q->active;
+}
+CutSnapshot *mipcpool_snapshot(const CutPool *p) { return p == nullptr ? nullptr : p->snapshot; }
+CutList *mipcpool_commonlist(const CutPool *p) {
+  while (p != nullptr && p->common == nullptr) p = p->parent;
+  return p == nullptr ? nullptr : p->common;
+}
+int32_t mipcpool_livecount(const CutPool *p) {
+  return p == nullptr || p->common == nullptr ? 0 : mipcpool_liverows(p->common);
+}
+bool mipcpool_isempty(const CutPool *p) { return p != nullptr && p->common == nullptr; }
+const int32_t *mipcpool_typecounts(const CutPool *p) { return p == nullptr ? nullptr : p->type_counts; }
+int32_t mipcpool_flaggedcount(const CutPool *p) { return p == nullptr ? 0 : p->flagged; }
+
+void mipcpool_addtypecount(CutPool *p, int type, int32_t amount, int flag) {
+  if (p == nullptr || type < 0 || type >= kMipCutTypes) return;
+  p->type_counts[type] += amount;
+  if (flag) p->flagged += amount;
+}
+
+void mipcpool_slottypecounts(const CutPool *p, int32_t slot, int32_t *counts) {
+  const CutList *l = mipcpool_cutlist(p, slot);
+  if (l == nullptr)
+    std::memset(counts, 0, sizeof(int32_t) * kMipCutTypes);
+  else
+    std::memcpy(counts, l->type_counts, sizeof(int32_t) * kMipCutTypes);
+}
+
+int32_t mipcpool_slottypecount(const CutPool *p, int32_t slot, int type) {
+  const CutList *l = mipcpool_cutlist(p, slot);
+  if (l == nullptr || type < 0 || type >= kMipCutTypes) return 0;
+  return l->type_counts[type];
+}
+
+bool mipcpool_activecutinfo(ZLVENV *env, CutPool *p, int32_t entry, int *type, int32_t *nnz,
+                            int32_t *level, double *dyn) {
+  if (type != nullptr) *type = kMipCutTypes;
+  if (nnz != nullptr) *nnz = -1;
+  if (level != nullptr) *level = -1;
+  if (dyn != nullptr) *dyn = -1.0;
+  CutList *common = mipcpool_commonlist(p);
+  const CutIndexList *active = p == nullptr ? nullptr : p->active != nullptr ? p->active : mipcpool_parentactivelist(p);
+  if (common == nullptr || active == nullptr) return false;
+  mipcpool_rdlock(env, common);
+  bool live = false;
+  if (entry >= 0 && entry < active->count) {
+    const int32_t q = active->positions[entry];
+    const CutRecord *r = q >= 0 && q < common->count ? common->rows[q] : nullptr;
+    if (r != nullptr && r->level >= 0) {
+      live = true;
+      if (type != nullptr) *type = r->type;
+      if (nnz != nullptr) *nnz = r->nnz;
+      if (level != nullptr) *level = r->level;
+      if (dyn != nullptr) *dyn = r->dynamism;
+    }
+  }
+  mipcpool_unlock(common);
+  return live;
+}
+
+int32_t mipcpool_activecutlevel(ZLVENV *env, CutPool *p, int32_t entry) {
+  int32_t level = -1;
+  if (!mipcpool_activecutinfo(env, p, entry, nullptr, nullptr, &level, nullptr)) return 0;
+  return level;
+}
+
+int32_t mipcpool_snapshotlen(const CutSnapshot *s) { return s == nullptr ? 0 : s->count; }
+
+int mipcpool_snapshotget(const CutSnapshot *s, int32_t i, CutRecord **out) {
+  if (s == nullptr || i < 0 || i >= s->count) {
+    *out = nullptr;
+    return 1200;
+  }
+  *out = s->records[i];
+  return 0;
+}
+
+int mipcpool_snapshotfill(ZLVENV *env, CutPool *p, const CutIndexList *idx, int32_t start) {
+  if (p == nullptr || p->snapshot == nullptr || idx == nullptr) return 0;
+  if (start < 0 || start > idx->count) return 1200;
+  CutList *common = mipcpool_commonlist(p);
+  if (common == nullptr) return 0;
+  mipcpool_rdlock(env, common);
+  int st = fill_snapshot(env, p->snapshot, common, idx, start);
+  if (st == 0) p->snapshot->count = idx->count;
+  mipcpool_unlock(common);
+  return st;
+}
+
+// ---- Index lists ------------------------------------------------------------------
+
+int mipcpool_indexlist_new(ZLVENV *env, int32_t capacity, const CutPool *p, CutIndexList **l) {
+  mipcpool_indexlist_free(env, l);
+  return new_index(env, capacity, mipcpool_commonlist(p), l);
+}
+
+void mipcpool_indexlist_free(ZLVENV *env, CutIndexList **l) {
+  if (l == nullptr || *l == nullptr) return;
+  zlvsys_free(A(env), &(*l)->positions);
+  zlvsys_free(A(env), l);
+}
+
+void mipcpool_indexlist_clear(CutIndexList *l) {
+  if (l != nullptr) l->count = 0;
+}
+
+int mipcpool_indexlist_append(ZLVENV *env, CutIndexList *l, int32_t position) {
+  if (l == nullptr) return 1004;
+  int st = grow_index(env, l, int64_t(l->count) + 1);
+  if (st != 0) return st;
+  l->positions[l->count++] = position;
+  return 0;
+}
+
+int mipcpool_indexlist_copy(ZLVENV *env, CutIndexList *t, const CutIndexList *s) {
+  if (t == nullptr || s == nullptr) return 1004;
+  int st = grow_index(env, t, s->count);
+  if (st != 0) return st;
+  std::memcpy(t->positions, s->positions, sizeof(int32_t) * size_t(s->count));
+  t->count = s->count;
+  t->cutlist = s->cutlist;
+  return 0;
+}
+
+void mipcpool_indexlist_rebind(CutIndexList *l, const CutPool *p) {
+  if (l != nullptr) l->cutlist = mipcpool_commonlist(p);
+}
+
+bool mipcpool_indexlist_contains(const CutIndexList *l, int32_t position) {
+  if (l == nullptr) return false;
+  for (int32_t i = 0; i < l->count; ++i)
+    if (l->positions[i] == position) return true;
+  return false;
+}
+
+int32_t mipcpool_activelen(const CutIndexList *l) { return l == nullptr ? 0 : l->count; }
+
+int mipcpool_listget(const CutIndexList *l, int32_t entry, int32_t *position) {
+  if (l == nullptr || entry < 0 || entry >= l->count) return 1200;
+  *position = l->positions[entry];
+  return 0;
+}
+
+int mipcpool_activegetcut(const CutIndexList *l, int32_t entry, CutRecord **out) {
+  *out = nullptr;
+  if (l == nullptr || entry < 0 || entry >= l->count) return 1200;
+  const auto *list = static_cast<const CutList *>(l->cutlist);
+  return mipcpool_getcut(list, l->positions[entry], out);
+}
+
+int mipcpool_listreadcut(ZLVENV *env, const CutIndexList *l, int32_t entry, int *type, int32_t *level,
+                         int32_t *nnz, double *rhs, char *sense, int32_t *ind, double *val) {
+  auto *list = const_cast<CutList *>(static_cast<const CutList *>(l->cutlist));
+  return mipcpool_readcut(env, list, l->positions[entry], type, level, nnz, rhs, sense, ind, val);
+}
+
+int mipcpool_listdelete(CutIndexList *l, int32_t entry) {
+  if (l == nullptr || entry < 0 || entry >= l->count) return 1200;
+  std::memmove(l->positions + entry, l->positions + entry + 1, sizeof(int32_t) * size_t(l->count - entry - 1));
+  --l->count;
+  return 0;
+}
+
+int mipcpool_listdeletesorted(CutIndexList *l, int32_t n, const int32_t *entries) {
+  if (n <= 0) return 0;
+  if (l == nullptr) return 1200;
+  for (int32_t k = 0; k < n; ++k)
+    if (entries[k] < 0 || entries[k] >= l->count || (k > 0 && entries[k] <= entries[k - 1])) return 1200;
+  int32_t w = entries[0], k = 0;
+  for (int32_t i = entries[0]; i < l->count; ++i) {
+    if (k < n && entries[k] == i) {
+      ++k;
+      continue;
+    }
+    l->positions[w++] = l->positions[i];
+  }
+  l->count = w;
+  return 0;
+}
+
+int mipcpool_activedeletesorted(CutPool *p, int32_t n, const int32_t *entries) {
+  if (p == nullptr) return 0;
+  return mipcpool_listdeletesorted(p->active, n, entries);
+}
+
+int64_t mipcpool_indexlist_bytes(const CutIndexList *l) {
+  return l == nullptr ? 0 : 4 * int64_t(l->capacity) + 12;
+}
+
+uint8_t *mipcpool_indexlist_write(const CutIndexList *l, uint8_t *c) {
+  if (l == nullptr) return c;
+  auto put = [&](uint64_t v, int bytes) {
+    for (int b = 0; b < bytes; ++b) *c++ = uint8_t(v >> (8 * b));
+  };
+  put(uint32_t(l->count), 4);
+  for (int32_t i = 0; i < l->count; ++i) put(uint32_t(l->positions[i]), 4);
+  put(uint64_t(reinterpret_cast<uintptr_t>(l->cutlist)), 8);
+  return c;
+}
+
+CutIndexList *mipcpool_indexlist_read(ZLVENV *env, const uint8_t **cursor, int64_t avail, int *status) {
+  *status = 0;
+  const uint8_t *c = *cursor;
+  auto get = [&](int bytes) {
+    uint64_t v = 0;
+    for (int b = 0; b < bytes; ++b) v |= uint64_t(c[b]) << (8 * b);
+    c += bytes;
+    return v;
+  };
+  if (avail < 12) {
+    *status = 1003;
+    return nullptr;
+  }
+  const int32_t len = int32_t(uint32_t(get(4)));
+  if (len < 0 || avail < 12 + 4 * int64_t(len)) {
+    *status = 1003;
+    return nullptr;
+  }
+  CutIndexList *l = nullptr;
+  *status = new_index(env, len, nullptr, &l);
+  if (*status != 0) return nullptr;
+  for (int32_t i = 0; i < len; ++i) l->positions[i] = int32_t(uint32_t(get(4)));
+  l->count = len;
+  l->cutlist = reinterpret_cast<const void *>(uintptr_t(get(8)));
+  *cursor = c;
+  return l;
+}

@@ -1,0 +1,119 @@
+// Cut pool: the store of rows a mixed-integer solve shares between its LPs
+// and threads. Producers add rows to a slot; merging moves them into the
+// common list and records the rows that become active; flushing adds a
+// slot's pending active rows to its LP as named rows. Index lists hold
+// positions into the common list.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/miplclst.h"
+
+// A child pool's read-only view of its parent's active rows.
+struct CutSnapshot {
+  int32_t count;
+  int32_t capacity;
+  CutRecord **records;
+};
+
+struct CutPool {
+  CutPool *parent;
+  CutIndexList *active;   // positions into the common list, in activation order
+  CutList *common;
+  CutList **newcuts;      // per slot: rows since the slot's last merge
+  CutList **pending;      // per slot: active rows not yet in the slot's LP
+  CutIndexList **slotidx; // per slot: common positions of the pending rows
+  int32_t size_value;
+  int32_t nslots;
+  int32_t mode;
+  int32_t type_counts[kMipCutTypes];
+  int32_t flagged;
+  CutSnapshot *snapshot;
+  int32_t owns_common;    // stand-alone: frees its common and active lists
+};
+
+// ---- Pools --------------------------------------------------------------------
+int mipcpool_newpool(ZLVENV *env, int32_t size_value, int32_t mode, CutPool **out);
+int mipcpool_newchildpool(ZLVENV *env, int32_t size_value, int32_t mode, CutPool *parent, int share,
+                          int snapshot, CutPool **out);
+int mipcpool_clonepool(ZLVENV *env, CutPool *source, int independent, int share, int snapshot,
+                       CutPool **out);
+void mipcpool_freepool(ZLVENV *env, CutPool **pool);
+int mipcpool_setslots(ZLVENV *env, CutPool *pool, int32_t n);
+void mipcpool_clearcommon(ZLVENV *env, CutPool *pool, int32_t *position);
+void mipcpool_clearslot(ZLVENV *env, CutPool *pool, int32_t slot);
+
+// ---- Adding to a slot -----------------------------------------------------------
+int mipcpool_addpoolcut(ZLVENV *env, CutPool *pool, int32_t slot, int type, int32_t level,
+                        int32_t nnz, char sense, double rhs, double max_dynamism, int32_t *indices,
+                        double *values, int *duplicate, int32_t *position, int *rejected);
+int mipcpool_locatepoolcut(ZLVENV *env, CutPool *pool, int32_t slot, const CutRecord *record,
+                           int *duplicate, int32_t *position);
+int mipcpool_addlisttoslot(ZLVENV *env, CutPool *pool, int32_t slot, CutList *list,
+                           int32_t *rows_added, int64_t *nz_added);
+
+// ---- Merging ------------------------------------------------------------------
+int mipcpool_mergeslot(ZLVENV *env, CutPool *pool, int32_t slot, int flag, int32_t *active_pos,
+                       CutIndexList *positions);
+int mipcpool_mergelist(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t start,
+                       int32_t end, int clear, CutIndexList *positions, int32_t *active_pos,
+                       CutList *pending, CutIndexList *slotidx);
+int mipcpool_mergechild(ZLVENV *env, CutPool *target, CutPool *child, int flag, int32_t start,
+                        int32_t end, int clear, int32_t *active_pos);
+
+// ---- Adding to an LP ------------------------------------------------------------
+int mipcpool_flushslot(ZLVENV *env, ZLVLP *lp, CutPool *pool, int32_t slot);
+int mipcpool_flushlist(ZLVENV *env, ZLVLP *lp, CutList *list, const CutIndexList *idx, int32_t start);
+int mipcpool_addcutrows(ZLVENV *env, ZLVLP *lp, CutPool *pool, int32_t slot, int32_t start);
+
+// ---- Filtering into private lists ---------------------------------------------
+int mipcpool_copynewcuts(ZLVENV *env, CutList *target, CutList *source, CutPool *pool,
+                         int32_t *start, int copy, int32_t *rows_added);
+int mipcpool_copyactivecuts(ZLVENV *env, CutList *target, CutPool *pool, int32_t min_position,
+                            int32_t *count, int copy);
+
+// ---- Reading --------------------------------------------------------------------
+CutList *mipcpool_cutlist(const CutPool *pool, int32_t slot);
+CutIndexList *mipcpool_activelist(const CutPool *pool);
+CutPool *mipcpool_parent(const CutPool *pool);
+CutIndexList *mipcpool_parentactivelist(const CutPool *pool);
+CutSnapshot *mipcpool_snapshot(const CutPool *pool);
+// The common list readers of active rows use (the parent's for a separate child).
+CutList *mipcpool_commonlist(const CutPool *pool);
+int32_t mipcpool_livecount(const CutPool *pool);
+bool mipcpool_isempty(const CutPool *pool);
+const int32_t *mipcpool_typecounts(const CutPool *pool);
+int32_t mipcpool_flaggedcount(const CutPool *pool);
+void mipcpool_addtypecount(CutPool *pool, int type, int32_t amount, int flag);
+void mipcpool_slottypecounts(const CutPool *pool, int32_t slot, int32_t *counts);
+int32_t mipcpool_slottypecount(const CutPool *pool, int32_t slot, int type);
+bool mipcpool_activecutinfo(ZLVENV *env, CutPool *pool, int32_t entry, int *type, int32_t *nnz,
+                            int32_t *level, double *dynamism);
+int32_t mipcpool_activecutlevel(ZLVENV *env, CutPool *pool, int32_t entry);
+int32_t mipcpool_snapshotlen(const CutSnapshot *snap);
+int mipcpool_snapshotget(const CutSnapshot *snap, int32_t i, CutRecord **out);
+int mipcpool_snapshotfill(ZLVENV *env, CutPool *pool, const CutIndexList *idx, int32_t start);
+
+// ---- Index lists ------------------------------------------------------------------
+int mipcpool_indexlist_new(ZLVENV *env, int32_t capacity, const CutPool *pool, CutIndexList **list);
+void mipcpool_indexlist_free(ZLVENV *env, CutIndexList **list);
+void mipcpool_indexlist_clear(CutIndexList *list);
+int mipcpool_indexlist_append(ZLVENV *env, CutIndexList *list, int32_t position);
+int mipcpool_indexlist_copy(ZLVENV *env, CutIndexList *target, const CutIndexList *source);
+void mipcpool_indexlist_rebind(CutIndexList *list, const CutPool *pool);
+bool mipcpool_indexlist_contains(const CutIndexList *list, int32_t position);
+int32_t mipcpool_activelen(const CutIndexList *list);
+int mipcpool_listget(const CutIndexList *list, int32_t entry, int32_t *position);
+int mipcpool_activegetcut(const CutIndexList *list, int32_t entry, CutRecord **out);
+int mipcpool_listreadcut(ZLVENV *env, const CutIndexList *list, int32_t entry, int *type,
+                         int32_t *level, int32_t *nnz, double *rhs, char *sense, int32_t *indices,
+                         double *values);
+int mipcpool_listdelete(CutIndexList *list, int32_t entry);
+int mipcpool_listdeletesorted(CutIndexList *list, int32_t n, const int32_t *entries);
+int mipcpool_activedeletesorted(CutPool *pool, int32_t n, const int32_t *entries);
+int64_t mipcpool_indexlist_bytes(const CutIndexList *list);
+uint8_t *mipcpool_indexlist_write(const CutIndexList *list, uint8_t *cursor);
+// Reads at most avail bytes; a record that does not fit gives 1003.
+CutIndexList *mipcpool_indexlist_read(ZLVENV *env, const uint8_t **cursor, int64_t avail, int *status);

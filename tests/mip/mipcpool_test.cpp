@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "miptest.h"
+#include "zelvo/mip/mipcpool.h"
+
+namespace {
+
+class CutPoolTest : public MipTest {
+ protected:
+  void TearDown() override {
+    for (CutPool *&p : pools) mipcpool_freepool(env, &p);
+    MipTest::TearDown();
+  }
+  CutPool *make(int32_t mode = kCutDupParallel) {
+    CutPool *p = nullptr;
+    EXPECT_EQ(mipcpool_newpool(env, 0, mode, &p), 0);
+    pools.push_back(p);
+    return p;
+  }
+  // Row x_col <= rhs of the given type into slot 0.
+  void add(CutPool *p, int32_t col, double rhs, int type = 5) {
+    int32_t ind[] = {col};
+    double val[] = {1.0};
+    ASSERT_EQ(mipcpool_addpoolcut(env, p, 0, type, 0, 1, 'L', rhs, 1e75, ind, val, nullptr, nullptr,
+                                  nullptr),
+              0);
+  }
+  std::string rowname(int i) {
+    char buf[64];
+    char *names[1];
+    int surplus = 0;
+    EXPECT_EQ(ZLVgetrowname(handle, lp, names, buf, sizeof buf, &surplus, i, i), 0) << errors;
+    return names[0];
+  }
+  std::vector<CutPool *> pools;
+};
+
+TEST_F(CutPoolTest, MergeActivatesAndCounts) {
+  CutPool *p = make();
+  add(p, 0, 1, 5);
+  add(p, 1, 1, 9);
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 2);
+  EXPECT_EQ(mipcpool_typecounts(p)[5], 1);
+  EXPECT_EQ(mipcpool_typecounts(p)[9], 1);
+  EXPECT_EQ(mipcpool_cutcount(mipcpool_cutlist(p, 0)), 0);
+  // A duplicate whose position is active changes nothing but the hits.
+  add(p, 0, 1, 5);
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 1, nullptr, nullptr), 0);
+  EXPECT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 2);
+  EXPECT_EQ(mipcpool_typecounts(p)[5], 1);
+  EXPECT_EQ(mipcpool_flaggedcount(p), 0);
+  EXPECT_EQ(mipcpool_dupcount(mipcpool_commonlist(p)), 1u);
+  // A duplicate of an inactive row is activated under the stored type.
+  const int32_t first[] = {0};
+  ASSERT_EQ(mipcpool_activedeletesorted(p, 1, first), 0);
+  add(p, 0, 1, 12);
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 1, nullptr, nullptr), 0);
+  EXPECT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 2);
+  EXPECT_EQ(mipcpool_typecounts(p)[5], 2);
+  EXPECT_EQ(mipcpool_typecounts(p)[12], 0);
+  EXPECT_EQ(mipcpool_flaggedcount(p), 1);
+
+  int type = -1;
+  int32_t nnz = 0, level = 0;
+  double dyn = 0;
+  EXPECT_TRUE(mipcpool_activecutinfo(env, p, 1, &type, &nnz, &level, &dyn));
+  EXPECT_EQ(type, 5);
+  EXPECT_EQ(nnz, 1);
+  EXPECT_FALSE(mipcpool_activecutinfo(env, p, 2, &type, &nnz, &level, &dyn));
+  EXPECT_EQ(type, 30);
+  EXPECT_EQ(nnz, -1);
+  EXPECT_EQ(mipcpool_activecutlevel(env, p, 9), 0);
+}
+
+TEST_F(CutPoolTest, PendingRowsFollowTheActivePosition) {
+  CutPool *p = make();
+  for (int i = 0; i < 8; ++i) add(p, i, 1);
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 0, nullptr, nullptr), 0);
+  int32_t pos = 5;
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 0, &pos, nullptr), 0);
+  EXPECT_EQ(pos, 8);
+  EXPECT_EQ(mipcpool_cutcount(p->pending[0]), 3);
+  EXPECT_EQ(mipcpool_activelen(p->slotidx[0]), 3);
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 0, &pos, nullptr), 0);
+  EXPECT_EQ(mipcpool_cutcount(p->pending[0]), 3);
+  // Clearing the common list resets the caller's position.
+  mipcpool_clearcommon(env, p, &pos);
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(mipcpool_livecount(p), 0);
+  EXPECT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 0);
+}
+
+TEST_F(CutPoolTest, FlushNamesRowsByCommonPosition) {
+  load(13);
+  CutPool *p = make();
+  for (int i = 0; i < 13; ++i) add(p, i, double(i + 1), i == 7 ? 9 : i == 12 ? 4 : 5);
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 0, nullptr, nullptr), 0);
+  std::vector<int32_t> drop;
+  for (int i = 0; i < 13; ++i)
+    if (i != 7 && i != 12) drop.push_back(i);
+  ASSERT_EQ(mipcpool_activedeletesorted(p, int32_t(drop.size()), drop.data()), 0);
+  int32_t pos = 0;
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 0, &pos, nullptr), 0);
+  ASSERT_EQ(mipcpool_flushslot(env, lp, p, 0), 0) << errors;
+  ASSERT_EQ(ZLVgetnumrows(handle, lp), 3);  // the model's row and two cuts
+  EXPECT_EQ(rowname(1), "z7");
+  EXPECT_EQ(rowname(2), "r12");
+  EXPECT_EQ(mipcpool_cutcount(p->pending[0]), 0);
+  double rhs = 0;
+  ASSERT_EQ(ZLVgetrhs(handle, lp, &rhs, 2, 2), 0);
+  EXPECT_DOUBLE_EQ(rhs, 13.0);
+
+  // New-cut rows are named after the LP's row numbers.
+  for (int i = 0; i < 5; ++i) add(p, i, 1.0, 16);
+  ASSERT_EQ(mipcpool_addcutrows(env, lp, p, 0, 3), 0);
+  ASSERT_EQ(ZLVgetnumrows(handle, lp), 5);
+  EXPECT_EQ(rowname(3), "t3");
+  EXPECT_EQ(rowname(4), "t4");
+}
+
+TEST_F(CutPoolTest, FlushWithoutNamesAddsUnnamedRows) {
+  double obj[] = {1, 1};
+  double lb[] = {0, 0}, ub[] = {1, 1};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  CutPool *p = make();
+  add(p, 1, 0.5, 9);
+  int32_t pos = 0;
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 0, &pos, nullptr), 0);
+  ASSERT_EQ(mipcpool_flushslot(env, lp, p, 0), 0) << errors;
+  EXPECT_EQ(ZLVgetnumrows(handle, lp), 1);
+}
+
+TEST_F(CutPoolTest, IndexLists) {
+  CutIndexList *l = nullptr;
+  ASSERT_EQ(mipcpool_indexlist_new(env, 0, nullptr, &l), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(mipcpool_indexlist_append(env, l, 10 * i), 0);
+  const int32_t bad[] = {1, 5};
+  EXPECT_EQ(mipcpool_listdeletesorted(l, 2, bad), 1200);
+  EXPECT_EQ(mipcpool_activelen(l), 5);
+  const int32_t del[] = {1, 3};
+  ASSERT_EQ(mipcpool_listdeletesorted(l, 2, del), 0);
+  ASSERT_EQ(mipcpool_activelen(l), 3);
+  int32_t v = -1;
+  for (int e = 0; e < 3; ++e) {
+    ASSERT_EQ(mipcpool_listget(l, e, &v), 0);
+    EXPECT_EQ(v, 20 * e);
+  }
+  EXPECT_EQ(mipcpool_listget(l, 3, &v), 1200);
+  EXPECT_EQ(v, 40);
+  EXPECT_TRUE(mipcpool_indexlist_contains(l, 40));
+  EXPECT_FALSE(mipcpool_indexlist_contains(l, 10));
+  // Round trip through the node-file form.
+  std::vector<uint8_t> buf(size_t(mipcpool_indexlist_bytes(l)));
+  uint8_t *end = mipcpool_indexlist_write(l, buf.data());
+  const uint8_t *cur = buf.data();
+  int st = -1;
+  CutIndexList *r = mipcpool_indexlist_read(env, &cur, end - buf.data(), &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(cur, end);
+  ASSERT_EQ(mipcpool_activelen(r), 3);
+  EXPECT_EQ(r->positions[2], 40);
+  mipcpool_indexlist_free(env, &r);
+  cur = buf.data();
+  EXPECT_EQ(mipcpool_indexlist_read(env, &cur, 8, &st), nullptr);
+  EXPECT_EQ(st, 1003);
+  mipcpool_indexlist_free(env, &l);
+  EXPECT_EQ(l, nullptr);
+}
+
+TEST_F(CutPoolTest, ClonesAndChildren) {
+  CutPool *p = make();
+  for (int i = 0; i < 4; ++i) add(p, i, 1, i);
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 0, nullptr, nullptr), 0);
+  CutPool *ind = nullptr;
+  ASSERT_EQ(mipcpool_clonepool(env, p, 1, 0, 0, &ind), 0);
+  pools.push_back(ind);
+  ASSERT_EQ(mipcpool_activelen(mipcpool_activelist(ind)), 4);
+  for (int e = 0; e < 4; ++e)
+    EXPECT_EQ(mipcpool_activelist(ind)->positions[e], mipcpool_activelist(p)->positions[e]);
+  EXPECT_EQ(std::vector<int32_t>(mipcpool_typecounts(ind), mipcpool_typecounts(ind) + 30),
+            std::vector<int32_t>(mipcpool_typecounts(p), mipcpool_typecounts(p) + 30));
+
+  // A separate child with a snapshot merges into the parent and follows it.
+  CutPool *child = nullptr;
+  ASSERT_EQ(mipcpool_clonepool(env, p, 0, 0, 1, &child), 0);
+  pools.push_back(child);
+  EXPECT_TRUE(mipcpool_isempty(child));
+  EXPECT_EQ(mipcpool_snapshotlen(mipcpool_snapshot(child)), 4);
+  int32_t ind0[] = {7};
+  double val0[] = {2.0};
+  ASSERT_EQ(mipcpool_addpoolcut(env, child, 0, 5, 0, 1, 'L', 2, 1e75, ind0, val0, nullptr, nullptr, nullptr),
+            0);
+  int32_t pos = 4;
+  ASSERT_EQ(mipcpool_mergechild(env, nullptr, child, 0, 0, INT32_MAX, 1, &pos), 0);
+  EXPECT_EQ(pos, 5);
+  EXPECT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 5);
+  EXPECT_EQ(mipcpool_snapshotlen(mipcpool_snapshot(child)), 5);
+  CutRecord *r = nullptr;
+  ASSERT_EQ(mipcpool_snapshotget(mipcpool_snapshot(child), 4, &r), 0);
+  EXPECT_EQ(r->indices[0], 7);
+  EXPECT_EQ(mipcpool_snapshotget(mipcpool_snapshot(child), 5, &r), 1200);
+
+  // A sharing child sees the parent's lists and never frees them.
+  CutPool *share = nullptr;
+  ASSERT_EQ(mipcpool_newchildpool(env, 0, 1, p, 1, 0, &share), 0);
+  EXPECT_EQ(mipcpool_commonlist(share), mipcpool_commonlist(p));
+  mipcpool_freepool(env, &share);
+  EXPECT_EQ(mipcpool_livecount(p), 5);
+
+  // Rows copied into private lists: new ones not in the pool, active ones.
+  CutList *target = nullptr, *src = nullptr;
+  ASSERT_EQ(mipcpool_newcutlist(env, 4, 4, kCutDupExact, 0, nullptr, &target), 0);
+  ASSERT_EQ(mipcpool_newcutlist(env, 4, 4, kCutDupNone, 0, nullptr, &src), 0);
+  for (int c : {0, 9}) {
+    int32_t i1[] = {c};
+    double v1[] = {1};
+    mipcpool_addcut(env, src, 5, 0, 1, 'L', 1, 1e75, i1, v1, nullptr, nullptr, nullptr);
+  }
+  int32_t start = 0, added = 0;
+  ASSERT_EQ(mipcpool_copynewcuts(env, target, src, p, &start, 0, &added), 0);
+  EXPECT_EQ(added, 1);  // x0 <= 1 is in the pool already
+  EXPECT_EQ(start, 2);
+  int32_t count = 0;
+  ASSERT_EQ(mipcpool_copyactivecuts(env, target, p, 2, &count, 1), 0);
+  EXPECT_EQ(count, 4);  // positions 2, 3 and 4
+  mipcpool_freecutlist(env, &target);
+  mipcpool_freecutlist(env, &src);
+}
+
+// Workers add to their own separate child pools and merge into the
+// master's common list at the same time.
+TEST_F(CutPoolTest, ConcurrentMerges) {
+  CutPool *p = make();
+  CutPool *c[2] = {nullptr, nullptr};
+  for (auto &k : c) {
+    ASSERT_EQ(mipcpool_clonepool(env, p, 0, 0, 1, &k), 0);
+    pools.push_back(k);
+  }
+  auto worker = [&](CutPool *child, int base) {
+    int32_t pos = 0;
+    for (int i = 0; i < 200; ++i) {
+      int32_t ind[] = {base + i};
+      double val[] = {1};
+      mipcpool_addpoolcut(env, child, 0, 5, 0, 1, 'L', 1, 1e75, ind, val, nullptr, nullptr, nullptr);
+      mipcpool_mergechild(env, nullptr, child, 0, 0, INT32_MAX, 1, &pos);
+    }
+  };
+  std::thread a(worker, c[0], 0), b(worker, c[1], 1000);
+  a.join();
+  b.join();
+  EXPECT_EQ(mipcpool_livecount(p), 400);
+  EXPECT_EQ(mipcpool_activelen(mipcpool_activelist(p)), 400);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "miptest.h"
+#include "support/support.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/simplex/oddutil.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+// A MIP read from the data folder with its search state and worker
+// context, and a node LP: a working copy of the problem as an LP.
+class NodeLpTest : public MipTest {
+ protected:
+  void read(const char *name) {
+    const std::string src = zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+    setup();
+  }
+  void setup() {
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    md = lp->mipdata;
+    state = md->search;
+    int st = 0;
+    node = load_cloneprob(env, lp, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, node, ZLV_PROB_LP), 0) << errors;
+    ctype.assign(size_t(ZLVgetnumcols(handle, lp)), 'C');
+    ZLVgetctype(handle, lp, ctype.data(), 0, int(ctype.size()) - 1);
+  }
+  void TearDown() override {
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    MipTest::TearDown();
+  }
+  int solve(int method, double *obj, int64_t *its = nullptr, NodeLpOutcome *out = nullptr) {
+    int64_t dummy = 0;
+    return mipslvlp_solvenodelp(env, state, node, md, nullptr, ctype.data(), method, out,
+                                its != nullptr ? its : &dummy, nullptr, obj, nullptr);
+  }
+  double plain_lp_objective() {
+    int st = 0;
+    ZLVLP *copy = load_cloneprob(env, lp, &st);
+    EXPECT_EQ(ZLVchgprobtype(handle, copy, ZLV_PROB_LP), 0);
+    EXPECT_EQ(ZLVlpopt(handle, copy), 0);
+    double v = 0;
+    ZLVgetobjval(handle, copy, &v);
+    ZLVfreeprob(handle, &copy);
+    return v;
+  }
+  MipData *md = nullptr;
+  MipSearchState *state = nullptr;
+  ZLVLP *node = nullptr;
+  std::string ctype;
+};
+
+TEST_F(NodeLpTest, SolvesAndRestoresParameters) {
+  read("p0033");
+  const double want = plain_lp_objective();
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_REDUCE, 1), 0);
+  double obj = 0;
+  int64_t its = 0;
+  NodeLpOutcome out{7, 7};
+  ASSERT_EQ(solve(2, &obj, &its, &out), 0) << errors;
+  EXPECT_NEAR(obj, want, 1e-6 * (1 + std::fabs(want)));
+  EXPECT_GT(its, 0);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.method, -1);
+  EXPECT_EQ(zlvparams_int_or(env, ZLV_PARAM_REDUCE, -1), 1);
+  EXPECT_EQ(zlvparams_dbl_or(env, ZLV_PARAM_OBJULIM, 0), 1e75);
+  // Solved already: nothing runs, the outputs still come.
+  its = 0;
+  obj = 0;
+  ASSERT_EQ(solve(2, &obj, &its), 0);
+  EXPECT_EQ(its, 0);
+  EXPECT_NEAR(obj, want, 1e-6 * (1 + std::fabs(want)));
+
+  // After a bound change the warm re-solve reaches the cold optimum.
+  const int j = 0;
+  const double ub = 0, lbv = 0;
+  const char u = 'U', l = 'L';
+  ASSERT_EQ(ZLVchgbds(handle, node, 1, &j, &u, &ub), 0);
+  ASSERT_EQ(ZLVchgbds(handle, node, 1, &j, &l, &lbv), 0);
+  ASSERT_EQ(solve(2, &obj, &its), 0);
+  int st = 0;
+  ZLVLP *cold = load_cloneprob(env, node, &st);
+  ASSERT_EQ(ZLVdualopt(handle, cold), 0);
+  double cobj = 0;
+  ZLVgetobjval(handle, cold, &cobj);
+  ZLVfreeprob(handle, &cold);
+  EXPECT_NEAR(obj, cobj, 1e-6 * (1 + std::fabs(cobj)));
+}
+
+TEST_F(NodeLpTest, FixedIntegerModeAndBudget) {
+  read("p0033");
+  ASSERT_EQ(zlvparams_set_int(env, 2123, 1), 0);
+  double obj = 0;
+  int64_t its = 0;
+  ASSERT_EQ(solve(2, &obj, &its), 0);
+  EXPECT_EQ(obj, -1e37);
+  EXPECT_EQ(its, 0);
+  ASSERT_EQ(zlvparams_set_int(env, 2123, 0), 0);
+
+  // A MIP-wide budget of 100 iterations, all used: the LP stops at once.
+  md->worker->hidden2133 = 100;
+  state->stats.lp_iterations = 100;
+  EXPECT_EQ(solve(2, &obj), 204);
+  EXPECT_EQ(zlvparams_long_or(env, ZLV_PARAM_ITLIM, 0), 9223372036800000000LL);
+}
+
+// x1 + x2 free of cost bounds: a node LP that is unbounded, solved again
+// by the primal simplex; its objective output is -1e37.
+TEST_F(NodeLpTest, UnboundedAndMaximisation) {
+  load(2, "IC", {0, 0}, {1e20, 1e20}, {-1, -1});
+  const int row = 0;
+  const char ge = 'G';
+  const double zero = 0;
+  ASSERT_EQ(ZLVchgsense(handle, lp, 1, &row, &ge), 0);
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &zero), 0);
+  setup();
+  double obj = 0;
+  ASSERT_EQ(solve(2, &obj), 0) << errors;
+  EXPECT_EQ(obj, -1e37);
+  int stat = ZLVgetstat(handle, node);
+  EXPECT_TRUE(stat == 2 || stat == 4) << stat;
+
+  // Maximise x1 + x2 with x1 + x2 <= 100: the output is the negated LP objective.
+  ZLVfreeprob(handle, &node);
+  load(2, "IC", {0, 0}, {60, 60}, {1, 1});
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  setup();
+  ASSERT_EQ(solve(1, &obj), 0) << errors;
+  EXPECT_DOUBLE_EQ(obj, -100.0);
+  EXPECT_EQ(zlvparams_dbl_or(env, ZLV_PARAM_OBJLLIM, 0), -1e75);
+}
+
+TEST_F(NodeLpTest, DualPricingSixThroughRawPath) {
+  mipslvlp_setint_raw(env, ZLV_PARAM_DPRIIND, 6);
+  EXPECT_EQ(zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), 6);
+  read("p0033");
+  double obj = 0;
+  ASSERT_EQ(solve(2, &obj), 0) << errors;
+  EXPECT_EQ(zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), 6);
+  mipslvlp_setint_raw(env, ZLV_PARAM_DPRIIND, 0);
+}
+
+TEST_F(NodeLpTest, ConfigurationChoice) {
+  read("p0033");
+  MipWorkerContext *w = md->worker;
+  w->auto_subalg = 1;
+  w->auto_dgradient = 1;
+  w->auto_pgradient = 1;
+  EXPECT_EQ(mipslvlp_chooseconfig(env, state, w, 0, 3, nullptr, 0.0, nullptr), 0);  // all 1e75: first
+  mipslvlp_cfgrecord(state, 3, 100, 10);
+  mipslvlp_cfgrecord(state, 1, 300, 50);
+  double avg = 0, best = 0;
+  // 3 is fastest but an alternative with under 20 iterations wins only
+  // when it exists: configuration 1 averages 50.
+  EXPECT_EQ(mipslvlp_chooseconfig(env, state, w, 0, 3, &avg, 0.0, &best), 3);
+  EXPECT_DOUBLE_EQ(best, 100.0);
+  EXPECT_DOUBLE_EQ(avg, 10.0);
+  mipslvlp_cfgrecord(state, 2, 200, 10);  // the best alternative, 10 iterations
+  EXPECT_EQ(mipslvlp_chooseconfig(env, state, w, 0, 3, &avg, 0.0, &best), 2);
+  EXPECT_DOUBLE_EQ(best, 200.0);
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_MEMORYEMPHASIS, 1), 0);
+  EXPECT_NE(mipslvlp_chooseconfig(env, state, w, 3, 3, nullptr, 0.0, nullptr), 3);
+  // Method fixed to primal: dual configurations are never candidates.
+  w->auto_subalg = 0;
+  w->node_alg = 1;
+  EXPECT_EQ(mipslvlp_chooseconfig(env, state, w, 0, 3, nullptr, 0.0, &best), -1);
+  EXPECT_EQ(best, 1e75);
+
+  // The adaptive solve reaches the LP optimum and leaves a pricing choice.
+  w->node_alg = 2;
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_MEMORYEMPHASIS, 0), 0);
+  int64_t its = 0;
+  double obj = 0;
+  ASSERT_EQ(mipslvlp_adaptivesolve(env, state, node, md, nullptr, ctype.data(), nullptr, &its, nullptr,
+                                   &obj, nullptr),
+            0);
+  EXPECT_NEAR(obj, plain_lp_objective(), 1e-6);
+}
+
+TEST_F(NodeLpTest, Evaluation) {
+  read("p0033");
+  double obj = 0;
+  ASSERT_EQ(solve(2, &obj), 0);
+  MipWorkerContext *w = md->worker;
+  w->node_obj = obj;
+  int32_t out = -1;
+  ASSERT_EQ(mipbb_evalnodelp(env, state, node, w, nullptr, 1, 1e75, ctype.data(), nullptr, nullptr, &out), 0);
+  EXPECT_EQ(out, kEvalBranch);
+  EXPECT_GT(w->node_ninf, 0);
+  ASSERT_EQ(mipbb_evalnodelp(env, state, node, w, nullptr, 1, obj, ctype.data(), nullptr, nullptr, &out), 0);
+  EXPECT_EQ(out, kEvalCutoff);
+  // Without an incumbent every finite bound is open.
+  EXPECT_EQ(mipbb_bound_is_open(env, state, 1e30), 1);
+  EXPECT_EQ(mipbb_bound_is_open(env, state, 1e75), 0);
+}
+
+TEST(PcostObserve, Cases) {
+  PcostObservation o{};
+  mipbb_pcost_observe(1, 1, 0, 'U', 4, 10, 10 + 5e-11, 2.3, -1, 1e75, &o);
+  EXPECT_EQ(o.gain, 0.0);
+  EXPECT_EQ(o.column, 4);
+  EXPECT_NEAR(o.step, 0.7, 1e-12);
+  mipbb_pcost_observe(1, 1, 2, 'D', 4, 10, 12, 2.3, -1, 11, &o);
+  EXPECT_EQ(o.cutoff_flag, 1);
+  EXPECT_NEAR(o.gain, 2.0, 1e-12);
+  EXPECT_NEAR(o.step, -0.3, 1e-12);
+  mipbb_pcost_observe(2, 3, 1, 'D', 4, 10, 99, 2.5, -1, 1e75, &o);
+  EXPECT_EQ(o.estimate_flag, 1);
+  EXPECT_NEAR(o.gain, (2 * 0.5 + 0.1) * 20, 1e-9);
+  mipbb_pcost_observe(1, 1, 0, 'X', 4, 10, 11, 2.5, -1, 1e75, &o);
+  EXPECT_EQ(o.column, -1);
+  EXPECT_EQ(o.gain, -1.0);
+}
+
+TEST(ChildHolder, SlotsAndBound) {
+  MipChildHolder h;
+  mipbb_holder_init(&h, nullptr);
+  EXPECT_EQ(h.count, 0);
+  EXPECT_EQ(mipbb_holder_pop(&h), nullptr);
+  EXPECT_EQ(h.count, 0);
+  auto *a = reinterpret_cast<MipNode *>(uintptr_t(16));
+  auto *b = reinterpret_cast<MipNode *>(uintptr_t(32));
+  mipbb_holder_setcurrent(&h, a);
+  mipbb_holder_set(&h, 3, b);
+  EXPECT_EQ(h.count, 2);
+  EXPECT_EQ(mipbb_holder_partner(&h), b);
+  mipbb_holder_set(&h, 3, nullptr);
+  EXPECT_EQ(h.count, 1);
+  EXPECT_EQ(mipbb_holder_pop(&h), a);
+  EXPECT_EQ(h.count, 0);
+  mipbb_holder_set(&h, 5, a);
+  auto bound = [](const MipNode *n) { return double(reinterpret_cast<uintptr_t>(n)); };
+  EXPECT_EQ(mipbb_tree_bound(nullptr, &h, 20.0, bound), 16.0);
+  EXPECT_EQ(mipbb_tree_bound(nullptr, nullptr, 20.0, bound), 20.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NodeLpTest, WorkerAndSolutionClones) {
+  read("p0033");
+  double obj = 0;
+  ASSERT_EQ(solve(2, &obj), 0);
+  // The worker clone starts warm: no iteration to reach the master's optimum.
+  ZLVLP *clone = nullptr;
+  MipData *cmd = nullptr;
+  node->mipdata = md;  // the node LP of the search carries the MIP data
+  const int cst = mipclone_createworker(env, node, env, &clone, &cmd, 1, 0);
+  node->mipdata = nullptr;
+  ASSERT_EQ(cst, 0) << errors;
+  ASSERT_NE(cmd, nullptr);
+  ASSERT_NE(cmd->worker, nullptr);
+  EXPECT_EQ(cmd->worker->int_tol, md->worker->int_tol);
+  ASSERT_EQ(oddutil_transfer_basis(env, node, clone), 0);
+  ASSERT_EQ(mipclone_copysolution(env, node, clone), 0);
+  ASSERT_EQ(ZLVdualopt(handle, clone), 0) << errors;
+  double cobj = 0;
+  ZLVgetobjval(handle, clone, &cobj);
+  EXPECT_NEAR(cobj, obj, 1e-9 * (1 + std::fabs(obj)));
+  EXPECT_EQ(ZLVgetitcnt(handle, clone), 0);
+  mipclone_freeworker(env, &cmd, clone->lpdata->wcols);
+  EXPECT_EQ(cmd, nullptr);
+  ZLVfreeprob(handle, &clone);
+
+  ZLVLP *sol = nullptr;
+  ASSERT_EQ(mipclone_solclone(env, node, &sol), 0) << errors;
+  ZLVgetobjval(handle, sol, &cobj);
+  EXPECT_NEAR(cobj, obj, 1e-9 * (1 + std::fabs(obj)));
+  ASSERT_EQ(mipclone_solclone(env, node, &sol), 0);  // refreshed in place
+  ZLVfreeprob(handle, &sol);
+  EXPECT_EQ(mipclone_solclone(env, nullptr, &sol), 1009);
+}
+
+TEST(MipCloneSos, DefaultWeights) {
+  int st = 0;
+  ZLVENVptr h = ZLVopenZELVO(&st);
+  ZLVENV *env = api_inner_env(h);
+  char types[] = {'1', '2'};
+  int64_t begins[] = {0, 2, 5};
+  int32_t members[] = {0, 1, 2, 3, 4};
+  SosRecord src{2, types, begins, members, nullptr, nullptr};
+  SosRecord *copy = nullptr;
+  ASSERT_EQ(mipclone_copysos(env, &src, &copy), 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::vector<double>(copy->weights, copy->weights + 5), (std::vector<double>{1, 2, 1, 2, 3}));
+  mipload_freesosdata(env, &copy);
+  SosRecord empty{0, nullptr, nullptr, nullptr, nullptr, nullptr};
+  copy = reinterpret_cast<SosRecord *>(&empty);
+  EXPECT_EQ(mipclone_copysos(env, &empty, &copy), 0);
+  EXPECT_EQ(copy, nullptr);
+  ZLVcloseZELVO(&h);
+}
+
+}  // namespace
