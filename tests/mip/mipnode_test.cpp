@@ -238,6 +238,7 @@ TEST_F(NodeTest, BestBoundIntervalUnderEstimateRule) {
 TEST_F(NodeTest, CutoffSendsKeyPathToBound) {
   make_store(0);
   st->incumbent->record->cutoff = 50;
+  st->incumbent->record->solution.objective = 50;
   MipNode *late = node(60, 9), *early = node(1, 1);
   ASSERT_EQ(mipnode_storepush(env, st, &late, -9), 0);
   ASSERT_EQ(mipnode_storepush(env, st, &early, -1), 0);

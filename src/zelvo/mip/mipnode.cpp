@@ -6,6 +6,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipdisk.h"
 #include "zelvo/mip/mipincum.h"
@@ -57,8 +58,6 @@ double relaxed_cutoff(const MipIncumbentStore *inc) {
   return std::fmin(z + g + 1e-10 * std::fmax(1.0, std::fabs(z)), inc->record->initial_cutoff);
 }
 
-// A bound still worth exploring against the cutoff node processing uses.
-bool bound_open(const MipSearchState *state, double bound) { return bound < prune_value(state); }
 
 double pool_gap(const MipSearchState *state, double z) {
   const MipIncumbentStore *inc = state != nullptr ? state->incumbent : nullptr;
@@ -811,7 +810,7 @@ Pick decide(ZLVENV *env, MipSearchState *state, int usethird, bool third_b) {
     if (h2113 > 0 && has_incumbent(inc) && (inc->pool_relgap < 1e75 || inc->pool_absgap < 1e75) &&
         top->bound > relaxed_cutoff(inc))
       skip = true;
-    if (!skip && (h2113 != 0 || (h2112 != 0 && h2114 == 0)) && bound_open(state, top->bound)) {
+    if (!skip && (h2113 != 0 || (h2112 != 0 && h2114 == 0)) && mipbb_bound_is_open(env, state, top->bound) != 0) {
       if (usethird) {
         p.slot = mipnodel_topthird(l);
         p.b = third_b ? -1e75 : mipnodel_topkey(l);
