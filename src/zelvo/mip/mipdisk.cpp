@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
@@ -678,7 +679,10 @@ int mipdisk_readblock(ZLVENV *env, MipSearchState *state, int by_bound) {
   if (owned) zlvsys_free(al, &bytes);
   for (int64_t k = 0; k < got; ++k) {
     MipNode *nd = nodes[k];
-    if (nd->data != nullptr && nd->data->cuts != nullptr) miplclst_relink(nd->data->cuts, state->cutpool1);
+    if (nd->data != nullptr && nd->data->cuts != nullptr) {
+      const CutPool *pool = state->cutpool1 != nullptr ? state->cutpool1 : state->cutpool2;
+      miplclst_relink(nd->data->cuts, pool != nullptr ? mipcpool_commonlist(pool) : nullptr);
+    }
     s->bytes_mem += mipnode_bytes(nd);
     const int ist = mipnodel_insert(env, s, nd, mipnode_priority(env, state, nd), nullptr);
     if (ist != 0) {

@@ -148,6 +148,9 @@ struct MipWorkerContext {
   int32_t *basis_cstat;
   int32_t *basis_rstat;
   int32_t basis_rcap;
+  // Gains measured at the current node, and the stamp naming that node.
+  int64_t node_stamp;
+  struct MipSameNode *samenode;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it
