@@ -164,4 +164,29 @@ TEST(BranchScores, ProductAndShrink) {
   EXPECT_NEAR(u, 0.7, 1e-12);
 }
 
+TEST(BranchScores, BestProductNearTies) {
+  // Products about 10, 9.1, 8.9 and 9.0 (up scores 1): near ties drop 8.9.
+  double down[] = {10 - 1e-6, 9.1 - 1e-6, 8.9 - 1e-6, 9.0 - 1e-6, -1};
+  const double up[] = {1 - 1e-6, 1 - 1e-6, 1 - 1e-6, 1 - 1e-6, 100};
+  int32_t chosen = -2, ties = -1;
+  double best = 0;
+  mipbbvar_bestproduct(4, 1, down, up, 3, &chosen, &best, &ties, nullptr);
+  EXPECT_EQ(ties, 1);
+  EXPECT_EQ(chosen, 3);  // the preferred candidate survived
+  EXPECT_NEAR(best, 10, 1e-9);
+  EXPECT_EQ(down[2], -1.0);
+  EXPECT_GE(down[3], 0);
+  EXPECT_EQ(down[4], -1.0);  // excluded before: untouched
+  // Best 10, second 8.9: no near ties; the preferred one is ignored.
+  double d2[] = {10 - 1e-6, 8.9 - 1e-6};
+  const double u2[] = {1 - 1e-6, 1 - 1e-6};
+  mipbbvar_bestproduct(2, 0, d2, u2, 1, &chosen, nullptr, &ties, nullptr);
+  EXPECT_EQ(chosen, 0);
+  EXPECT_EQ(ties, 0);
+  EXPECT_GE(d2[1], 0);
+  double none[] = {-1};
+  mipbbvar_bestproduct(1, 0, none, u2, -1, &chosen, nullptr, nullptr, nullptr);
+  EXPECT_EQ(chosen, -1);
+}
+
 }  // namespace

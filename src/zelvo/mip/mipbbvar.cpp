@@ -289,6 +289,35 @@ double mipbb_productscore(double a, double b) { return (std::fmax(a, 0.0) + 1e-6
 
 double mipbbvar_sbshrink(double x) { return 0.9 * x - 1.002001e-6; }
 
+void mipbbvar_bestproduct(int32_t nint, int32_t nind, double *down, const double *up, int32_t preferred,
+                          int32_t *chosen, double *best, int32_t *ties, DetClock *clock) {
+  const int32_t n = nint + nind;
+  double top = -1e75, second = -1e75;
+  int32_t pick = -1;
+  for (int32_t k = 0; k < n; ++k) {
+    if (!(down[k] >= 0)) continue;
+    const double p = mipbb_productscore(down[k], up[k]);
+    if (p > top) {
+      second = top;
+      top = p;
+      pick = k;
+    } else if (p > second) {
+      second = p;
+    }
+  }
+  const double t = mipbbvar_sbshrink(top);
+  const bool near = pick >= 0 && second >= t;
+  if (near) {
+    for (int32_t k = 0; k < n; ++k)
+      if (down[k] >= 0 && mipbb_productscore(down[k], up[k]) < t) down[k] = -1.0;
+    if (preferred >= 0 && preferred < n && down[preferred] >= 0) pick = preferred;
+  }
+  if (clock != nullptr) detclock_charge(clock, 2 * uint64_t(n > 0 ? n : 0));
+  if (chosen != nullptr) *chosen = pick;
+  if (best != nullptr) *best = top;
+  if (ties != nullptr) *ties = near ? 1 : 0;
+}
+
 int mipbbvar_growpair(ZLVENV *env, void **first, void **second, int32_t *capacity, int32_t n) {
   if (n < 0) return 1001;
   Allocator *a = alloc_of(env);

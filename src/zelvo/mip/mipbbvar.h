@@ -67,6 +67,13 @@ int mipbbvar_samenode_reserve(ZLVENV *env, MipWorkerContext *worker, int32_t n);
 void mipbbvar_samenode_free(ZLVENV *env, MipSameNode **sn);
 
 double mipbb_productscore(double a, double b);
+// Picks the candidate of largest product score among positions 0 ..
+// nint + nind - 1 with a down score >= 0 (the first on ties). With near
+// ties (second best >= 0.9 best - 1.002001e-6) the clearly weaker ones get
+// down score -1 and a surviving preferred candidate is chosen. *chosen is
+// -1 without candidates; best and ties may be null.
+void mipbbvar_bestproduct(int32_t nint, int32_t nind, double *down, const double *up, int32_t preferred,
+                          int32_t *chosen, double *best, int32_t *ties, DetClock *clock);
 double mipbbvar_sbshrink(double x);
 // Two parallel arrays of n 8-byte entries; capacity := n on success. 0 or
 // 1001 (an array already reallocated is kept).
