@@ -4,12 +4,14 @@
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipbbspc.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -127,6 +129,55 @@ TEST_F(IntegralTest, SosFallbackAndTests) {
   char lu[] = {'B', 'B'};
   ASSERT_EQ(ZLVchgbds(handle, lp, 2, idx, lu, zero), 0);
   EXPECT_EQ(mipbbspc_sos_boundsat(lp, lp->lpdata->sos, 0, nullptr), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class SplitTest : public IntegralTest {};
+
+TEST_F(SplitTest, FallbackSplitChoicesAndOrder) {
+  // No basis: the smallest domain, split at its middle.
+  setup("CII", {0, 2, 0}, {1, 10, 20}, {0.5, 4, 4});
+  int32_t children = -1;
+  ASSERT_EQ(mipbbvar_splitbranch(env, lp, w, types.c_str(), 1, &rec, &cap, &children), 0);
+  ASSERT_EQ(children, 2);
+  EXPECT_EQ(rec[0].variable, 1);
+  EXPECT_EQ(rec[0].value, 6.5);
+  EXPECT_EQ(rec[0].kind, 'U');
+  EXPECT_EQ(rec[1].kind, 'D');
+  EXPECT_EQ(rec[0].seq, rec[1].seq + 1);  // the down child drew the first number
+  EXPECT_EQ(rec[0].child_bound, 5);
+  // Without a basis the dual split is zero and not cached.
+  ASSERT_EQ(mipbbvar_dualsplit(env, lp, w), 0);
+  EXPECT_EQ(w->dualsplit_ready, 0);
+  ASSERT_GE(w->dualsplit_cap, 1);
+  EXPECT_EQ(w->dualsplit_down[0], 0.0);
+  EXPECT_EQ(w->dualsplit_up[0], 0.0);
+}
+
+TEST_F(SplitTest, BasicFractionalAndInfiniteBounds) {
+  setup("III", {0, 0, 0}, {10, 10, 1e20}, {3.7, 5.4, 3e9});
+  ASSERT_EQ(load_alloc_basis(env, lp), 0);
+  lp->basis->cstat = static_cast<int32_t *>(zlvsys_calloc(env->allocator, 3, 4));
+  lp->basis->rstat = static_cast<int32_t *>(zlvsys_calloc(env->allocator, 1, 4));
+  lp->basis->cstat[0] = lp->basis->cstat[1] = 1;
+  int32_t children = 0;
+  w->int_tol = 1e-6;
+  ASSERT_EQ(mipbbvar_splitbranch(env, lp, w, types.c_str(), 1, &rec, &cap, &children), 0);
+  EXPECT_EQ(rec[0].variable, 1);  // 0.4 beats 0.7 - 0.5
+  EXPECT_EQ(rec[0].value, 5.4);
+  // Only the unbounded column left free: the down child first, the value
+  // brought next to the finite bound.
+  double z[] = {3, 3, 5, 5};
+  int idx[] = {0, 0, 1, 1};
+  char lu[] = {'L', 'U', 'L', 'U'};
+  ASSERT_EQ(ZLVchgbds(handle, lp, 4, idx, lu, z), 0);
+  ASSERT_EQ(mipbbvar_splitbranch(env, lp, w, types.c_str(), 0, &rec, &cap, &children), 0);
+  EXPECT_EQ(rec[0].variable, 2);
+  EXPECT_EQ(rec[0].kind, 'D');
+  EXPECT_EQ(rec[0].value, 0.5);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include "zelvo/mip/mipbbvar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/miplock.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -329,5 +334,120 @@ int mipbbvar_growpair(ZLVENV *env, void **first, void **second, int32_t *capacit
   if (q == nullptr) return 1001;
   *second = q;
   *capacity = n;
+  return 0;
+}
+
+int mipbbvar_dualsplit(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
+  if (w == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1004;
+  if (w->dualsplit_ready) return 0;
+  const int32_t m = lp->lpdata->rows;
+  if (w->dualsplit_cap < m) {
+    void *a = w->dualsplit_down, *b = w->dualsplit_up;
+    const int32_t want = std::max(m, lp->lpdata->rowcap);
+    const int st = mipbbvar_growpair(env, &a, &b, &w->dualsplit_cap, want);
+    w->dualsplit_down = static_cast<double *>(a);
+    w->dualsplit_up = static_cast<double *>(b);
+    if (st != 0) return st;
+  }
+  double *down = w->dualsplit_down, *up = w->dualsplit_up;
+  if (m > 0 && (lp->basis == nullptr || lp->basis->cstat == nullptr || lp->basis->rstat == nullptr ||
+                lp->solution == nullptr)) {
+    for (int32_t i = 0; i < m; ++i) down[i] = up[i] = 0.0;
+    return 0;
+  }
+  if (m > 0) {
+    // The dual values of the solution at hand; they are refreshed by the
+    // solve that produced them.
+    if (solution_compute(env, lp, nullptr, nullptr, nullptr, down, nullptr, nullptr, 0, m - 1, 0, -1) != 0) {
+      for (int32_t i = 0; i < m; ++i) down[i] = up[i] = 0.0;
+      return 0;
+    }
+    const double s = lp->lpdata->objsen == -1 ? -1.0 : 1.0;
+    for (int32_t i = 0; i < m; ++i) {
+      const double pi = down[i];
+      down[i] = std::fmax(0.0, -s * pi);
+      up[i] = std::fmax(0.0, s * pi);
+    }
+  }
+  w->dualsplit_ready = 1;
+  return 0;
+}
+
+int mipbbvar_splitbranch(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *ctype, int use_basic,
+                         BranchRecord **records, int32_t *count, int32_t *children) {
+  *children = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || w == nullptr || ctype == nullptr || w->x == nullptr) return 1004;
+  const LpData *d = lp->lpdata;
+  const int32_t n = std::min(d->cols, w->ncols);
+  const double t = w->int_tol;
+  const double *x = w->x;
+  const double *cs = d->act_colscale;
+  auto bounds = [&](int32_t j, double *lb, double *ub) {
+    *lb = d->lb[j];
+    *ub = d->ub[j];
+    if (cs != nullptr) {
+      if (*lb > -1e20) *lb /= cs[j];
+      if (*ub < 1e20) *ub /= cs[j];
+    }
+  };
+  int32_t pick = -1;
+  double value = 0;
+  const int32_t *cstat = lp->basis != nullptr && lp->basis->rstat != nullptr ? lp->basis->cstat : nullptr;
+  if (use_basic && cstat != nullptr) {
+    double best = -1;
+    for (int32_t j = 0; j < n; ++j) {
+      double lb, ub;
+      bounds(j, &lb, &ub);
+      if (ctype[j] == 'C' || !(ub - lb > 1e-10) || cstat[j] != 1 || !(lb + t < x[j] && x[j] < ub - t)) continue;
+      double f = x[j] - std::floor(x[j] + t);
+      if (f > 0.5) f -= 0.5;
+      if (f > best) {
+        best = f;
+        pick = j;
+      }
+    }
+    if (pick >= 0) value = x[pick];
+  }
+  if (pick < 0) {
+    double width = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      double lb, ub;
+      bounds(j, &lb, &ub);
+      if (ctype[j] == 'C' || !(ub - lb > 1e-10)) continue;
+      if (pick < 0 || ub - lb < width) {
+        pick = j;
+        width = ub - lb;
+      }
+    }
+    if (pick < 0) return 0;
+    double lb, ub;
+    bounds(pick, &lb, &ub);
+    if (use_basic && zlvparams_int_or(env, 2113, 0) == 1) {
+      const double h = std::floor(x[pick] + 0.5);
+      value = h < lb + 0.5 ? lb + 0.3 : h > ub - 0.5 ? ub - 0.3 : h + 0.3;
+    } else {
+      value = std::floor(t + lb + (ub - lb) * 0.5) + 0.5;
+    }
+  }
+  detclock_charge(detmt_env_clock(env), 2 * uint64_t(n > 0 ? n : 0));
+  if (*count < 2 || *records == nullptr) {
+    const int st = mipbrnch_growbranches(env, records, count, 2);
+    if (st != 0) return st == 1001 ? 1001 : st;
+  }
+  const int64_t down_seq = mipbb_nextnodeid(w);
+  const int64_t up_seq = mipbb_nextnodeid(w);
+  double lb, ub;
+  bounds(pick, &lb, &ub);
+  if (std::fabs(value) >= 2.1e9) value = lb > -2.1e9 ? lb + 0.5 : ub < 2.1e9 ? ub - 0.5 : 0.0;
+  BranchRecord *r = *records;
+  const double z = w->node_obj;
+  if (ub < 1e20) {
+    mipbrnch_setbranch(env, &r[0], 'U', pick, -1, up_seq, value, z, 0.0);
+    mipbrnch_setbranch(env, &r[1], 'D', pick, -1, down_seq, value, z, 0.0);
+  } else {
+    mipbrnch_setbranch(env, &r[0], 'D', pick, -1, down_seq, value, z, 0.0);
+    mipbrnch_setbranch(env, &r[1], 'U', pick, -1, up_seq, value, z, 0.0);
+  }
+  *children = 2;
   return 0;
 }

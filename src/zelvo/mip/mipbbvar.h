@@ -77,4 +77,13 @@ void mipbbvar_bestproduct(int32_t nint, int32_t nind, double *down, const double
 double mipbbvar_sbshrink(double x);
 // Two parallel arrays of n 8-byte entries; capacity := n on success. 0 or
 // 1001 (an array already reallocated is kept).
+// Fills the worker's dual split from the LP's dual values: down part
+// max(0, -s pi_i), up part max(0, s pi_i), s the objective sense; zeros
+// (and not cached) without a basis. 0 or 1001.
+int mipbbvar_dualsplit(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker);
+// Fills two branch records of a fallback split on a non-continuous column
+// (the most fractional basic one with use_basic, else the one of smallest
+// domain); *children is 2, or 0 when no column qualifies. 0 or 1001.
+int mipbbvar_splitbranch(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, const char *ctype, int use_basic,
+                         struct BranchRecord **records, int32_t *count, int32_t *children);
 int mipbbvar_growpair(ZLVENV *env, void **first, void **second, int32_t *capacity, int32_t n);

@@ -231,6 +231,8 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   Allocator *a = env->allocator;
   MipWorkerContext *w = *slot;
   mipbbvar_samenode_free(env, &w->samenode);
+  zlvsys_free(a, &w->dualsplit_down);
+  zlvsys_free(a, &w->dualsplit_up);
   zlvsys_free(a, &w->x);
   zlvsys_free(a, &w->colwork);
   for (void *&p : w->rowsel) zlvsys_free(a, &p);
