@@ -67,4 +67,40 @@ TEST_F(SosWeightTest, OnlyZeroSetsAreWeighted) {
   EXPECT_EQ(count(warnings, "Default weights"), 2);
 }
 
+TEST_F(SosWeightTest, SetPseudoCostsKeepMaximaAndMergeOnce) {
+  load(3, "CCC");
+  int st = -1;
+  EXPECT_EQ(mipbbsos_pcost_create(env, lp, &st), nullptr);  // no sets: no table
+  EXPECT_EQ(st, 0);
+  const char types[] = "11";
+  const int beg[] = {0, 2};
+  int mem[] = {0, 1, 1, 2};
+  double wts[] = {1, 2, 1, 2};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 2, 4, types, beg, mem, wts, nullptr), 0) << errors;
+  SosPseudoCostTable *m = mipbbsos_pcost_create(env, lp, &st);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(mipbbsos_pcost_count(m), 2);
+  EXPECT_EQ(mipbbsos_pcost_getleft(m, 1), -1e20);
+  mipbbsos_pcost_updateleft(env, m, 1, 4.0);
+  mipbbsos_pcost_updateleft(env, m, 1, 3.0);  // below: kept, still counted
+  EXPECT_EQ(mipbbsos_pcost_getleft(m, 1), 4.0);
+  EXPECT_EQ(m->updates, 2u);
+  SosPseudoCostTable *w = mipbbsos_pcost_clone(env, m, &st);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->updates, 0u);
+  mipbbsos_pcost_updateright(env, w, 0, 7.0);
+  mipbbsos_pcost_merge(m, w, nullptr);
+  EXPECT_EQ(mipbbsos_pcost_getright(m, 0), 7.0);
+  EXPECT_EQ(m->updates, 3u);
+  EXPECT_EQ(w->merge_stamp, 3u);
+  mipbbsos_pcost_merge(m, w, nullptr);  // nothing new: nothing happens
+  EXPECT_EQ(m->updates, 3u);
+  mipbbsos_pcost_merge(m, m, nullptr);
+  EXPECT_EQ(m->updates, 3u);
+  EXPECT_EQ(mipbbsos_pcost_getright(m, 9), -1e20);
+  mipbbsos_pcost_free(env, &w);
+  mipbbsos_pcost_free(env, &m);
+  EXPECT_EQ(m, nullptr);
+}
+
 }  // namespace
