@@ -129,6 +129,10 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
       // The barrier alone, and sifting, solve the model.
       EXPECT_EQ(status, 0);
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    } else if (name.find("mipopt") != std::string::npos) {
+      // The MIP optimiser refuses a model without integer columns.
+      EXPECT_EQ(status, 3003);
+      EXPECT_EQ(error_count(3003), 1);
     } else {
       // The other engines are not part of the build yet: the call reaches
       // the engine entry and answers 1811, printed exactly once.
@@ -197,7 +201,7 @@ TEST_F(OptFrame, MipoptRefusesAnUnwantedDecomposition) {
   EXPECT_EQ(ZLVmipopt(env, lp), 2004);
   EXPECT_EQ(error_count(2004), 1);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
-  EXPECT_EQ(ZLVmipopt(env, lp), 1811);  // the MIP optimiser is not built
+  EXPECT_EQ(ZLVmipopt(env, lp), 3003);  // an LP is no MIP
   int after = -1;
   ASSERT_EQ(zlvparams_get_int(api_inner_env(env), 2014, &after), 0);
   EXPECT_EQ(after, before);

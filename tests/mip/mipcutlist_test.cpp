@@ -67,6 +67,14 @@ TEST_F(CutListTest, Normalisation) {
   EXPECT_EQ(r->indices[0], 2);
   EXPECT_DOUBLE_EQ(r->values[0], 1.0);
   EXPECT_DOUBLE_EQ(r->rhs, 2.0);
+  // A longer row out of order with a column given twice: sorted, merged.
+  a = add(l, {7, 5, 3, 1, 6, 4, 2, 5}, {1, 1, 1, 1, 1, 1, 1, 1}, 'L', 4);
+  ASSERT_EQ(mipcpool_getcut(l, a.pos, &r), 0);
+  ASSERT_EQ(r->nnz, 7);
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(r->indices[k], k + 1);
+  EXPECT_DOUBLE_EQ(r->values[4], 1.0);  // column 5: 2, scaled by 1/2
+  EXPECT_DOUBLE_EQ(r->values[0], 0.5);
+  mipcpool_deletecut(env, l, a.pos);
   // Benders rows keep their scale.
   a = add(l, {0, 1}, {5, 1}, 'L', 10, kCutBenders);
   ASSERT_EQ(mipcpool_getcut(l, a.pos, &r), 0);
@@ -78,7 +86,7 @@ TEST_F(CutListTest, Normalisation) {
   a = add(l, {0}, {1}, 'L', 1, 5, -1);
   EXPECT_EQ(a.st, 0);
   EXPECT_EQ(a.pos, -1);
-  EXPECT_EQ(mipcpool_getcut(l, 4, &r), 1200);
+  EXPECT_EQ(mipcpool_getcut(l, mipcpool_cutcount(l), &r), 1200);
   EXPECT_EQ(r, nullptr);
 }
 

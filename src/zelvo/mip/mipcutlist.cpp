@@ -298,7 +298,7 @@ int mipcpool_builddup(ZLVENV *env, CutList *l, int32_t mode) {
 
 // ---- Adding rows ------------------------------------------------------------
 
-void mipcpool_normalise(int type, int32_t *nnz, char *sense, double *rhs, double maxdyn,
+void mipcpool_normalise(DetClock *clock, int type, int32_t *nnz, char *sense, double *rhs, double maxdyn,
                         int32_t *ind, double *val, double *dynamism, int *rejected) {
   if (rejected != nullptr) *rejected = 0;
   int32_t n = 0;
@@ -318,7 +318,7 @@ void mipcpool_normalise(int type, int32_t *nnz, char *sense, double *rhs, double
   bool sorted = true;
   for (int32_t k = 1; k < n && sorted; ++k) sorted = ind[k - 1] < ind[k];
   if (!sorted) {
-    sort_int_dbl_asc(n, ind, val, nullptr);
+    sort_int_dbl_asc(n, ind, val, clock != nullptr ? clock : detmt_dummy_clock());
     // A column given twice is one entry with the summed coefficient.
     int32_t w = 0;
     for (int32_t k = 0; k < n; ++k) {
@@ -369,7 +369,7 @@ int mipcpool_addcut(ZLVENV *env, CutList *l, int type, int32_t level, int32_t nn
   if (type < 0 || type >= kMipCutTypes) return 1003;
   CutRecord c{};
   int rej = 0;
-  mipcpool_normalise(type, &nnz, &sense, &rhs, maxdyn, ind, val, &c.dynamism, &rej);
+  mipcpool_normalise(detmt_env_clock(env), type, &nnz, &sense, &rhs, maxdyn, ind, val, &c.dynamism, &rej);
   if (rejected != nullptr) *rejected = rej;
   if (rej || level < 0) return 0;
   c.rhs = rhs;
@@ -392,7 +392,7 @@ int mipcpool_newcutrow(ZLVENV *env, CutRecord **out, int type, int32_t level, ch
   if (type < 0 || type >= kMipCutTypes) return 1003;
   double dyn = 1.0;
   int rej = 0;
-  mipcpool_normalise(type, &nnz, &sense, &rhs, maxdyn, ind, val, &dyn, &rej);
+  mipcpool_normalise(detmt_env_clock(env), type, &nnz, &sense, &rhs, maxdyn, ind, val, &dyn, &rej);
   if (rejected != nullptr) *rejected = rej;
   if (rej) return 0;
   auto *r = static_cast<CutRecord *>(zlvsys_calloc(A(env), 1, sizeof(CutRecord)));

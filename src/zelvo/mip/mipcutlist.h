@@ -11,6 +11,7 @@
 
 struct MemPool;
 struct HashTable;
+struct DetClock;
 
 // One stored row. Stored rows have sense 'L' or 'E'; level -1 marks a
 // deleted row.
@@ -76,7 +77,7 @@ int mipcpool_addcut(ZLVENV *env, CutList *list, int type, int32_t level, int32_t
                     int *duplicate, int32_t *position, int *rejected);
 // Normalises a row; the kept entry count is the return of *nnz. Sets
 // *rejected when the dynamism exceeds max_dynamism; *dynamism receives M/m.
-void mipcpool_normalise(int type, int32_t *nnz, char *sense, double *rhs, double max_dynamism,
+void mipcpool_normalise(DetClock *clock, int type, int32_t *nnz, char *sense, double *rhs, double max_dynamism,
                         int32_t *indices, double *values, double *dynamism, int *rejected);
 int mipcpool_newcutrow(ZLVENV *env, CutRecord **out, int type, int32_t level, char sense,
                        int32_t nnz, double rhs, double max_dynamism, int32_t *indices,

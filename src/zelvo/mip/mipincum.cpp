@@ -1,31 +1,202 @@
 #include "zelvo/mip/mipincum.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipnorms.h"
+#include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
+constexpr double kNone = 1e75;
+
 Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
 
+// Reallocation that also starts from a null block.
+void *grow(Allocator *a, void *p, size_t len) {
+  return p != nullptr ? zlvsys_realloc(a, p, len) : zlvsys_malloc(a, len);
+}
+
 int32_t cols_of(const ZLVLP *lp) { return lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->cols : 0; }
+int32_t rows_of(const ZLVLP *lp) { return lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->rows : 0; }
+int32_t sense_of(const ZLVLP *lp) {
+  return lp != nullptr && lp->lpdata != nullptr && lp->lpdata->objsen < 0 ? -1 : 1;
+}
 
-}  // namespace
+DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
 
-int mipincum_solution_init(ZLVENV *, MipSolution *sol, int32_t, int32_t) {
+void wrlock(ZLVENV *env, MipIncumbentStore *s) { mip_rwlock_wrlock_timed(env, s->lock); }
+void rdlock(ZLVENV *env, MipIncumbentStore *s) { mip_rwlock_rdlock_timed(env, s->lock); }
+void unlock(MipIncumbentStore *s) { pthread_rwlock_unlock(&s->lock->lock); }
+
+// Problems of this tree are not linked to problems they were derived from:
+// every problem is its own first link and the end of its chain.
+ZLVLP *first_link(ZLVLP *lp) { return lp != nullptr && lp->self2 != nullptr ? lp->self2 : lp; }
+ZLVLP *next_link(ZLVLP *) { return nullptr; }
+
+double *alloc_dbl(ZLVENV *env, int64_t n) {
+  return static_cast<double *>(zlvsys_malloc(alloc_of(env), size_t(std::max<int64_t>(n, 1)) * sizeof(double)));
+}
+int32_t *alloc_int(ZLVENV *env, int64_t n) {
+  return static_cast<int32_t *>(zlvsys_malloc(alloc_of(env), size_t(std::max<int64_t>(n, 1)) * sizeof(int32_t)));
+}
+
+// Reuses *buf when it has n slots, else replaces it; false without memory.
+bool ensure_dbl(ZLVENV *env, double **buf, int32_t *len, int32_t n) {
+  if (*buf != nullptr && *len == n) return true;
+  double *p = alloc_dbl(env, n);
+  if (p == nullptr) return false;
+  zlvsys_free(alloc_of(env), buf);
+  *buf = p;
+  *len = n;
+  return true;
+}
+
+// Copies a status array, reallocating only when the count differs.
+bool copy_status(ZLVENV *env, int32_t **dst, int32_t *dlen, const int32_t *src, int32_t n) {
+  if (src == nullptr || n <= 0) {
+    zlvsys_free(alloc_of(env), dst);
+    *dlen = 0;
+    return true;
+  }
+  if (*dst == nullptr || *dlen != n) {
+    int32_t *p = alloc_int(env, n);
+    if (p == nullptr) return false;
+    zlvsys_free(alloc_of(env), dst);
+    *dst = p;
+    *dlen = n;
+  }
+  std::memcpy(*dst, src, size_t(n) * sizeof(int32_t));
+  return true;
+}
+
+void empty_solution(MipSolution *sol) {
   *sol = MipSolution{};
   sol->origin = -1;
   sol->seq = -1;
-  sol->objective = 1e75;
+  sol->node_found = -1;
+  sol->aux_count = -1;
+  sol->objective = kNone;
   sol->x_len = -1;
   sol->x_original_len = -1;
   sol->source_kind = -1;
+}
+
+void copy_header(MipSolution *dst, const MipSolution *src) {
+  dst->origin = src->origin;
+  dst->seq = src->seq;
+  dst->node_found = src->node_found;
+  dst->aux_count = src->aux_count;
+  dst->tick_stamp = src->tick_stamp;
+  dst->filled = src->filled;
+  dst->unchecked = src->unchecked;
+  dst->stale = src->stale;
+  dst->producer_flag = src->producer_flag;
+  dst->objective = src->objective;
+  dst->source_kind = src->source_kind;
+}
+
+// Lattice value of the cutoff rule for a value m.
+double lattice(const MipIncumbentStore *s, double m) {
+  const double q = s->objective_step;
+  const double k = std::ceil((m - s->objective_base - s->objective_offset) / q - 1e-13) - 1.0;
+  const double margin = std::max(1e-6, std::min(1.0, q) * s->int_tolerance);
+  return std::min(m, margin + s->objective_base + s->objective_offset + q * k);
+}
+
+// The search state learns the new incumbent objective. Node stores are
+// not built in this tree (the search state's node store stays null), so
+// there are no open nodes to re-key or prune.
+void notify_search(MipIncumbentStore *s, double objective) {
+  MipSearchState *st = s->search;
+  if (st == nullptr) return;
+  st->gapref_value = objective;
+  const double g = std::max(0.0, objective - st->reference_value);
+  if (st->inc_ref_count > 0 && st->inc_ref_sum > 1e-13) {
+    st->gapref_count = g / st->inc_ref_count;
+    st->gapref_sum = g / st->inc_ref_sum;
+  }
+}
+
+// Root-bound tightening after an installation, outside the store's lock.
+// Symmetry records are not built here: none is passed.
+void tighten_owner(ZLVENV *env, MipIncumbentStore *s) {
+  if (s->owner == nullptr || s->search == nullptr) return;
+  const double c = s->incumbent_prunes == 1 ? s->record->cutoff : s->record->initial_cutoff;
+  miprtbds_tighten_by_cutoff(env, s->owner, s->search, nullptr, 1, c);
+}
+
+void free_entry(ZLVENV *env, MipHistoryEntry *e) {
+  mipincum_solution_clear(env, &e->sol);
+  e->from_master = 0;
+}
+
+// Copies a history entry's header and values into a preallocated entry
+// (the target keeps its buffer lengths; status and warm start dropped).
+void copy_entry_into(ZLVENV *env, MipHistoryEntry *dst, const MipHistoryEntry *src, DetClock *clock) {
+  copy_header(&dst->sol, &src->sol);
+  if (dst->sol.x != nullptr && src->sol.x != nullptr)
+    std::memcpy(dst->sol.x, src->sol.x, size_t(std::max(0, std::min(dst->sol.x_len, src->sol.x_len))) * sizeof(double));
+  if (dst->sol.x_original != nullptr && src->sol.x_original != nullptr)
+    std::memcpy(dst->sol.x_original, src->sol.x_original,
+                size_t(std::max(0, std::min(dst->sol.x_original_len, src->sol.x_original_len))) * sizeof(double));
+  zlvsys_free(alloc_of(env), &dst->sol.col_status);
+  zlvsys_free(alloc_of(env), &dst->sol.row_status);
+  dst->sol.col_status_len = 0;
+  dst->sol.row_status_len = 0;
+  mipnorms_free(env, &dst->sol.warm_start);
+  dst->from_master = 1;
+  detclock_charge(clock, uint64_t(std::max(0, dst->sol.x_len)) + uint64_t(std::max(0, dst->sol.x_original_len)));
+}
+
+void copy_ring_from(ZLVENV *env, MipIncumbentRecord *dst, const MipIncumbentRecord *src, DetClock *clock) {
+  const int32_t n = std::min(src->history_fill, dst->history_capacity);
+  for (int32_t i = 0; i < n; ++i) copy_entry_into(env, &dst->history[i], &src->history[i], clock);
+  dst->history_fill = n;
+}
+
+void free_pending(ZLVENV *env, MipIncumbentStore *s) {
+  MipPendingSolution *n = s->pending_head;
+  while (n != nullptr) {
+    MipPendingSolution *next = n->next;
+    mipincum_list_free_node(env, &n);
+    n = next;
+  }
+  s->pending_head = s->pending_tail = nullptr;
+  s->pending_count = 0;
+}
+
+int resize_locked(ZLVENV *env, MipIncumbentStore *s, int32_t capacity);
+
+void link_tail(MipIncumbentStore *s, MipPendingSolution *n) {
+  n->next = nullptr;
+  n->prev = s->pending_tail;
+  if (s->pending_tail != nullptr) s->pending_tail->next = n;
+  else s->pending_head = n;
+  s->pending_tail = n;
+  ++s->pending_count;
+}
+
+}  // namespace
+
+// ---- Solution records -------------------------------------------------------------
+
+int mipincum_solution_init(ZLVENV *, MipSolution *sol, int32_t, int32_t) {
+  empty_solution(sol);
   return 0;
 }
 
@@ -35,10 +206,17 @@ void mipincum_solution_clear(ZLVENV *env, MipSolution *sol) {
   zlvsys_free(a, &sol->x_original);
   zlvsys_free(a, &sol->col_status);
   zlvsys_free(a, &sol->row_status);
-  // Warm-start records have no constructor in this build: the field is
-  // always null.
-  sol->warm_start = nullptr;
-  mipincum_solution_init(env, sol, 0, 0);
+  mipnorms_free(env, &sol->warm_start);
+  sol->x_len = -1;
+  sol->x_original_len = -1;
+  sol->col_status_len = 0;
+  sol->row_status_len = 0;
+}
+
+void mipincum_solution_free(ZLVENV *env, MipSolution **sol) {
+  if (sol == nullptr || *sol == nullptr) return;
+  mipincum_solution_clear(env, *sol);
+  zlvsys_free(alloc_of(env), sol);
 }
 
 void mipincum_solution_setinfo(MipSolution *sol, int32_t origin, int64_t a, int64_t nodes,
@@ -55,14 +233,366 @@ void mipincum_solution_clearinfo(MipSolution *sol) {
   sol->aux_count = 0;
 }
 
+namespace {
+
+MipSolution *new_record(ZLVENV *env) {
+  auto *r = static_cast<MipSolution *>(zlvsys_malloc(alloc_of(env), sizeof(MipSolution)));
+  if (r != nullptr) empty_solution(r);
+  return r;
+}
+
+}  // namespace
+
+int mipincum_map_to_original(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, ZLVLP *via,
+                             const double *via_x, double **orig, int32_t *orig_len) {
+  ZLVLP *cur = lp;
+  const double *v = x;
+  int32_t len = n;
+  // A problem derived from another would be uncrushed through its first
+  // link; no problem of this tree is derived so (see first_link).
+  if (first_link(lp) != lp) return 1811;
+  if (via != nullptr) {
+    cur = via;
+    v = via_x;
+    len = cols_of(via);
+  }
+  if (next_link(cur) != nullptr) return 1811;
+  if (v == nullptr) return 1004;
+  if (!ensure_dbl(env, orig, orig_len, len)) return 1001;
+  std::memcpy(*orig, v, size_t(std::max(0, len)) * sizeof(double));
+  detclock_charge(clock_of(env), uint64_t(std::max(0, len)));
+  return 0;
+}
+
+int mipincum_solution_new(ZLVENV *env, ZLVLP *lp, int32_t producer_flag, int32_t unchecked,
+                          int32_t stale, int32_t n, double objective, const double *x, ZLVLP *via,
+                          const double *via_x, int32_t source_kind, MipSolution **out) {
+  *out = nullptr;
+  MipSolution *r = new_record(env);
+  if (r == nullptr) return 1001;
+  if (n < 0 || x == nullptr) {
+    zlvsys_free(alloc_of(env), &r);
+    return 1004;
+  }
+  if (!ensure_dbl(env, &r->x, &r->x_len, n)) {
+    mipincum_solution_free(env, &r);
+    return 1001;
+  }
+  std::memcpy(r->x, x, size_t(n) * sizeof(double));
+  r->filled = 1;
+  r->objective = objective;
+  r->producer_flag = producer_flag;
+  r->unchecked = unchecked;
+  r->stale = stale;
+  r->source_kind = source_kind;
+  const int s = mipincum_map_to_original(env, lp, r->x, n, via, via_x, &r->x_original, &r->x_original_len);
+  if (s != 0) {
+    mipincum_solution_free(env, &r);
+    return s;
+  }
+  *out = r;
+  return 0;
+}
+
+int mipincum_solution_build(ZLVENV *env, void *, int32_t producer_flag, int32_t unchecked,
+                            int32_t stale, int32_t n, double objective, const double *x,
+                            int32_t n_original, const double *x_original, int32_t source_kind,
+                            MipSolution **out) {
+  *out = nullptr;
+  if (n < 0 || n_original < 0 || (n_original > 0 && x_original == nullptr)) return 1004;
+  MipSolution *r = new_record(env);
+  if (r == nullptr) return 1001;
+  if (!ensure_dbl(env, &r->x, &r->x_len, n) ||
+      !ensure_dbl(env, &r->x_original, &r->x_original_len, n_original)) {
+    mipincum_solution_free(env, &r);
+    return 1001;
+  }
+  if (x != nullptr) {
+    std::memcpy(r->x, x, size_t(n) * sizeof(double));
+    r->filled = 1;
+  }
+  if (n_original > 0) std::memcpy(r->x_original, x_original, size_t(n_original) * sizeof(double));
+  r->objective = objective;
+  r->producer_flag = producer_flag;
+  r->unchecked = unchecked;
+  r->stale = stale;
+  r->source_kind = source_kind;
+  // Without values the objective is not backed by a vector.
+  if (r->filled == 0) r->unchecked = 1;
+  *out = r;
+  return 0;
+}
+
+int mipincum_solution_copy_into(ZLVENV *env, MipSolution *dst, const MipSolution *src) {
+  copy_header(dst, src);
+  if (src->x != nullptr && src->x_len >= 0) {
+    if (!ensure_dbl(env, &dst->x, &dst->x_len, src->x_len)) return 1001;
+    std::memcpy(dst->x, src->x, size_t(src->x_len) * sizeof(double));
+  } else {
+    zlvsys_free(alloc_of(env), &dst->x);
+    dst->x_len = -1;
+  }
+  if (src->x_original != nullptr && src->x_original_len >= 0) {
+    if (!ensure_dbl(env, &dst->x_original, &dst->x_original_len, src->x_original_len)) return 1001;
+    std::memcpy(dst->x_original, src->x_original, size_t(src->x_original_len) * sizeof(double));
+  } else {
+    zlvsys_free(alloc_of(env), &dst->x_original);
+    dst->x_original_len = -1;
+  }
+  if (!copy_status(env, &dst->col_status, &dst->col_status_len, src->col_status, src->col_status_len) ||
+      !copy_status(env, &dst->row_status, &dst->row_status_len, src->row_status, src->row_status_len))
+    return 1001;
+  mipnorms_free(env, &dst->warm_start);
+  if (src->warm_start != nullptr) {
+    dst->warm_start = mipnorms_copy(env, src->warm_start);
+    if (dst->warm_start == nullptr) return 1001;
+  }
+  detclock_charge(clock_of(env), uint64_t(std::max(0, src->x_len)) + uint64_t(std::max(0, src->x_original_len)));
+  return 0;
+}
+
+int mipincum_solution_clone(ZLVENV *env, const MipSolution *src, MipSolution **out) {
+  *out = nullptr;
+  MipSolution *r = new_record(env);
+  if (r == nullptr) return 1001;
+  if (mipincum_solution_copy_into(env, r, src) != 0) {
+    mipincum_solution_free(env, &r);
+    return 1001;
+  }
+  *out = r;
+  return 0;
+}
+
+int mipincum_solution_set_x(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, ZLVLP *via,
+                            const double *via_x, double objective, MipSolution *sol) {
+  if (x == nullptr || n < 0) return 1004;
+  if (sol->x == nullptr || sol->x_len != n) {
+    if (!ensure_dbl(env, &sol->x, &sol->x_len, n)) return 1001;
+  }
+  std::memcpy(sol->x, x, size_t(n) * sizeof(double));
+  sol->filled = 1;
+  sol->objective = objective;
+  return mipincum_map_to_original(env, lp, sol->x, n, via, via_x, &sol->x_original, &sol->x_original_len);
+}
+
+int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP *source) {
+  if (target == source) return 0;
+  const int32_t n = cols_of(target);
+  if (ouris_is_qcp(source) == 1) {
+    double *v = alloc_dbl(env, n);
+    if (v == nullptr) return 1001;
+    std::fill(v, v + std::max(0, n), 0.0);
+    zlvsys_free(alloc_of(env), &sol->x);
+    sol->x = v;
+    sol->x_len = n;
+    sol->filled = 0;
+    sol->unchecked = 1;
+    return 0;
+  }
+  // Crushing a point into a presolved problem's space needs the problem
+  // links, which this tree does not build.
+  return 1811;
+}
+
+int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP *target) {
+  if (target == current) return 0;
+  if (next_link(target) != nullptr || cols_of(target) != sol->x_original_len || target->benders != nullptr)
+    return 1811;  // uncrushing through a problem link: not in this tree
+  if (sol->x_original == nullptr) return 3023;
+  double *v = alloc_dbl(env, sol->x_original_len);
+  if (v == nullptr) return 1001;
+  std::memcpy(v, sol->x_original, size_t(std::max(0, sol->x_original_len)) * sizeof(double));
+  sol->unchecked = 0;
+  sol->objective = sense_of(target) * preutil_objective_value(target, v, clock_of(env));
+  zlvsys_free(alloc_of(env), &sol->x);
+  sol->x = v;
+  sol->x_len = sol->x_original_len;
+  sol->stale = 0;
+  return 0;
+}
+
+int mipincum_solution_check_original(ZLVENV *env, ZLVLP *lp, MipSolution *sol, int *feasible) {
+  ZLVLP *orig = lp;
+  while (next_link(orig) != nullptr) orig = next_link(orig);
+  if (sol->x_original == nullptr || sol->x_original_len != cols_of(orig)) {
+    *feasible = 0;
+    return 3023;
+  }
+  const char *ctype = orig->lpdata != nullptr ? orig->lpdata->ctype : nullptr;
+  return mip_checksolution(env, orig, ctype, sol->x_original, feasible);
+}
+
+int mipincum_solution_set_basis(ZLVENV *env, MipSolution *sol, int32_t ncols, const int32_t *cstat,
+                                int32_t nrows, const int32_t *rstat, MipNormsRecord *warm) {
+  int s = 0;
+  if (cstat != nullptr && rstat != nullptr && ncols > 0 && nrows > 0) {
+    if (!copy_status(env, &sol->col_status, &sol->col_status_len, cstat, ncols) ||
+        !copy_status(env, &sol->row_status, &sol->row_status_len, rstat, nrows))
+      s = 1001;
+  } else {
+    zlvsys_free(alloc_of(env), &sol->col_status);
+    zlvsys_free(alloc_of(env), &sol->row_status);
+    sol->col_status_len = sol->row_status_len = 0;
+  }
+  mipnorms_free(env, &sol->warm_start);
+  sol->warm_start = warm;
+  return s;
+}
+
+void mipincum_install(ZLVENV *env, MipIncumbentRecord *rec, void *, MipSolution *cand, int copy,
+                      double cutoff) {
+  MipSolution *r = &rec->solution;
+  rec->cutoff = std::min(rec->initial_cutoff, cutoff);
+  const int32_t was_filled = r->filled;
+  const int32_t kind = cand->source_kind;
+  const int32_t cand_filled = cand->filled;
+  r->objective = cand->objective;
+  r->producer_flag = cand->producer_flag;
+  r->origin = cand->origin;
+  r->seq = cand->seq;
+  r->node_found = cand->node_found;
+  r->aux_count = cand->aux_count;
+  r->tick_stamp = cand->tick_stamp;
+  if (copy) {
+    if (cand_filled) {
+      // Values go into the record's buffers; a record without buffers of
+      // the candidate's lengths gets new ones. Without memory the record
+      // keeps its old vector and is marked unchecked below.
+      bool ok = cand->x != nullptr && ensure_dbl(env, &r->x, &r->x_len, cand->x_len);
+      if (ok) std::memcpy(r->x, cand->x, size_t(cand->x_len) * sizeof(double));
+      if (ok && cand->x_original != nullptr &&
+          ensure_dbl(env, &r->x_original, &r->x_original_len, cand->x_original_len))
+        std::memcpy(r->x_original, cand->x_original, size_t(cand->x_original_len) * sizeof(double));
+      r->filled = ok ? 1 : 0;
+      detclock_charge(clock_of(env), uint64_t(std::max(0, cand->x_len)));
+    }
+    copy_status(env, &r->col_status, &r->col_status_len, cand->col_status, cand->col_status_len);
+    copy_status(env, &r->row_status, &r->row_status_len, cand->row_status, cand->row_status_len);
+    mipnorms_free(env, &r->warm_start);
+    if (cand->warm_start != nullptr) r->warm_start = mipnorms_copy(env, cand->warm_start);
+  } else {
+    if (cand_filled) {
+      zlvsys_free(alloc_of(env), &r->x);
+      zlvsys_free(alloc_of(env), &r->x_original);
+      r->x = cand->x;
+      r->x_len = cand->x_len;
+      r->x_original = cand->x_original;
+      r->x_original_len = cand->x_original_len;
+      r->filled = 1;
+      cand->x = nullptr;
+      cand->x_original = nullptr;
+      cand->x_len = cand->x_original_len = -1;
+      cand->objective = kNone;
+      cand->source_kind = -1;
+      cand->filled = 0;
+    }
+    copy_status(env, &r->col_status, &r->col_status_len, cand->col_status, cand->col_status_len);
+    copy_status(env, &r->row_status, &r->row_status_len, cand->row_status, cand->row_status_len);
+    mipnorms_free(env, &r->warm_start);
+    r->warm_start = cand->warm_start;
+    cand->warm_start = nullptr;
+  }
+  r->unchecked = (!cand_filled && was_filled) ? 1 : cand->unchecked;
+  if (!cand_filled && !was_filled) r->filled = 0;
+  r->stale = cand->stale;
+  r->source_kind = kind;
+}
+
+const double *mipincum_solution_get_x(const MipSolution *sol) { return sol->x; }
+const double *mipincum_solution_get_x_original(const MipSolution *sol) { return sol->x_original; }
+double mipincum_solution_get_objective(const MipSolution *sol) { return sol->objective; }
+void mipincum_solution_set_objective(MipSolution *sol, double v) { sol->objective = v; }
+int32_t mipincum_solution_get_producer_flag(const MipSolution *sol) { return sol->producer_flag; }
+void mipincum_solution_set_producer_flag(MipSolution *sol, int32_t v) { sol->producer_flag = v; }
+int32_t mipincum_solution_get_mark(const MipSolution *sol) { return sol->unchecked; }
+void mipincum_solution_set_mark(MipSolution *sol, int32_t v) { sol->unchecked = v; }
+int32_t mipincum_solution_get_stale(const MipSolution *sol) { return sol->stale; }
+void mipincum_solution_set_stale(MipSolution *sol, int32_t v) { sol->stale = v; }
+int32_t mipincum_solution_get_kind(const MipSolution *sol) { return sol->source_kind; }
+void mipincum_solution_set_kind(MipSolution *sol, int32_t v) { sol->source_kind = v; }
+
+// ---- Pending list ---------------------------------------------------------------------
+
+namespace {
+
+// Header of a copied node, padded so that the values stay aligned.
+constexpr size_t kNodeHeader = (sizeof(MipPendingSolution) + 15) & ~size_t(15);
+
+}  // namespace
+
+int mipincum_list_push(ZLVENV *env, MipIncumbentStore *s, MipPendingSolution *node, int take) {
+  if (node == nullptr) return 1004;
+  if (take) {
+    link_tail(s, node);
+    return 0;
+  }
+  const int32_t n = std::max(0, cols_of(node->problem));
+  auto *c = static_cast<MipPendingSolution *>(zlvsys_malloc(alloc_of(env), kNodeHeader + size_t(n) * sizeof(double)));
+  if (c == nullptr) return 1001;
+  c->values = reinterpret_cast<double *>(reinterpret_cast<char *>(c) + kNodeHeader);
+  c->word_a = node->word_a;
+  c->word_b = node->word_b;
+  c->problem = node->problem;
+  if (n > 0 && node->values != nullptr) std::memcpy(c->values, node->values, size_t(n) * sizeof(double));
+  else if (n > 0) std::fill(c->values, c->values + n, 0.0);
+  link_tail(s, c);
+  detclock_charge(clock_of(env), uint64_t(n));
+  return 0;
+}
+
+MipPendingSolution *mipincum_list_pop(MipIncumbentStore *s) {
+  MipPendingSolution *n = s->pending_head;
+  if (n == nullptr) return nullptr;
+  s->pending_head = n->next;
+  if (s->pending_head != nullptr) s->pending_head->prev = nullptr;
+  else s->pending_tail = nullptr;
+  --s->pending_count;
+  n->next = n->prev = nullptr;
+  return n;
+}
+
+void mipincum_list_append(ZLVENV *, MipIncumbentStore *s, MipIncumbentStore *other) {
+  if (other == nullptr || other == s || other->pending_head == nullptr) return;
+  other->pending_head->prev = s->pending_tail;
+  if (s->pending_tail != nullptr) s->pending_tail->next = other->pending_head;
+  else s->pending_head = other->pending_head;
+  s->pending_tail = other->pending_tail;
+  s->pending_count += other->pending_count;
+  other->pending_head = other->pending_tail = nullptr;
+  other->pending_count = 0;
+}
+
+int mipincum_list_is_empty(const MipIncumbentStore *s) { return s->pending_count == 0 ? 1 : 0; }
+
+void mipincum_list_free_node(ZLVENV *env, MipPendingSolution **node) {
+  if (node == nullptr || *node == nullptr) return;
+  // A copied node holds its values inside the same block.
+  MipPendingSolution *n = *node;
+  if (n->values != nullptr &&
+      n->values != reinterpret_cast<double *>(reinterpret_cast<char *>(n) + kNodeHeader))
+    zlvsys_free(alloc_of(env), &n->values);
+  zlvsys_free(alloc_of(env), node);
+}
+
+// ---- Store life cycle -----------------------------------------------------------------
+
+void mipincum_record_clear(ZLVENV *env, MipIncumbentRecord *rec) {
+  if (rec == nullptr) return;
+  for (int32_t i = 0; i < rec->history_capacity && rec->history != nullptr; ++i)
+    free_entry(env, &rec->history[i]);
+  zlvsys_free(alloc_of(env), &rec->history);
+  rec->history_capacity = 0;
+  rec->history_fill = 0;
+  mipincum_solution_clear(env, &rec->solution);
+}
+
 void mipincum_store_free(ZLVENV *env, MipIncumbentStore **store) {
   if (store == nullptr || *store == nullptr) return;
   Allocator *a = alloc_of(env);
   MipIncumbentStore *s = *store;
-  // Pending solutions and history entries are only made by the incumbent
-  // operations, which this build lacks: both lists are empty.
+  free_pending(env, s);
   if (s->record != nullptr) {
-    mipincum_solution_clear(env, &s->record->solution);
+    mipincum_record_clear(env, s->record);
     zlvsys_free(a, &s->record);
   }
   if (s->lock != nullptr) {
@@ -72,8 +602,11 @@ void mipincum_store_free(ZLVENV *env, MipIncumbentStore **store) {
   zlvsys_free(a, store);
 }
 
-int mipincum_store_setup(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp) {
-  *store = nullptr;
+namespace {
+
+// Allocates a store with its lock and an empty record; 0 or 1001.
+int store_alloc(ZLVENV *env, MipIncumbentStore **out) {
+  *out = nullptr;
   Allocator *a = alloc_of(env);
   auto *s = static_cast<MipIncumbentStore *>(zlvsys_calloc(a, 1, sizeof(MipIncumbentStore)));
   if (s == nullptr) return 1001;
@@ -92,26 +625,34 @@ int mipincum_store_setup(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp) {
     mipincum_store_free(env, &s);
     return 1001;
   }
-  // The original problem: the one holding the data of a fixed form.
+  s->record->cutoff = kNone;
+  s->record->initial_cutoff = kNone;
+  empty_solution(&s->record->solution);
+  *out = s;
+  return 0;
+}
+
+}  // namespace
+
+int mipincum_store_setup(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp) {
+  *store = nullptr;
+  MipIncumbentStore *s = nullptr;
+  int st_status = store_alloc(env, &s);
+  if (st_status != 0) return st_status;
+  // The original model: the end of the problem's link chain.
   ZLVLP *orig = lp;
-  ouris_lp_of(lp, &orig);
+  while (next_link(orig) != nullptr) orig = next_link(orig);
   MipIncumbentRecord *r = s->record;
-  r->cutoff = 1e75;
-  r->initial_cutoff = 1e75;
   s->ncols = cols_of(lp);
   s->ncols_original = cols_of(orig);
-  mipincum_solution_init(env, &r->solution, s->ncols, s->ncols_original);
+  if (mipincum_solution_prepare(env, &r->solution, s->ncols, s->ncols_original) != 0) {
+    mipincum_store_free(env, &s);
+    return 1001;
+  }
 
   s->int_tolerance = std::fmax(zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5), 1e-10);
   s->objective_offset = lp->lpdata != nullptr ? lp->lpdata->objoffset : 0.0;
-  s->objdif = zlvparams_dbl_or(env, ZLV_PARAM_OBJDIF, 0.0);
-  s->relobjdif = zlvparams_dbl_or(env, ZLV_PARAM_RELOBJDIF, 0.0);
-  s->node_report_mode = zlvparams_int_or(env, 2113, 0);
-  s->incumbent_prunes = zlvparams_int_or(env, 2112, 1);
-  s->initial_cutoff_only = zlvparams_int_or(env, 2114, 0);
-  s->relaxed_cutoff_on = zlvparams_int_or(env, 2115, 0);
-  s->pool_relgap = zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLGAP, 1e75);
-  s->pool_absgap = zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLAGAP, 1e75);
+  mipincum_load_params(s, env);
 
   // Node objectives are only as accurate as the barrier's convergence
   // tolerance when node LPs end without crossover or quadratic constraints
@@ -124,15 +665,1117 @@ int mipincum_store_setup(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp) {
     s->accuracy_shift = zlvparams_dbl_or(env, has_qc ? ZLV_PARAM_BARQCPEPCOMP : ZLV_PARAM_BAREPCOMP, 0.0);
 
   const int32_t sense = lp->lpdata != nullptr ? lp->lpdata->objsen : 1;
-  const double c = sense >= 0 ? zlvparams_dbl_or(env, ZLV_PARAM_CUTUP, 1e75)
-                              : -zlvparams_dbl_or(env, ZLV_PARAM_CUTLO, -1e75);
-  if (c < 1e75) {
-    const double m = c + std::fabs(c) * 1e-10 + 1e-10;
-    mip_rwlock_wrlock_timed(env, s->lock);
+  const double c = sense > 0 ? zlvparams_dbl_or(env, ZLV_PARAM_CUTUP, 1e75)
+                             : -zlvparams_dbl_or(env, ZLV_PARAM_CUTLO, -1e75);
+  if (c < kNone) {
+    wrlock(env, s);
+    const double m = mipincum_cutoff_from_objective(env, s, 1, c);
     r->initial_cutoff = std::fmin(r->initial_cutoff, m);
     r->cutoff = std::fmin(r->cutoff, m);
-    pthread_rwlock_unlock(&s->lock->lock);
+    unlock(s);
   }
   *store = s;
   return 0;
+}
+
+int mipincum_solution_prepare(ZLVENV *env, MipSolution *sol, int32_t n, int32_t n_original) {
+  mipincum_solution_clear(env, sol);
+  empty_solution(sol);
+  sol->x = alloc_dbl(env, n);
+  sol->x_original = alloc_dbl(env, n_original);
+  if (sol->x == nullptr || sol->x_original == nullptr) {
+    mipincum_solution_clear(env, sol);
+    return 1001;
+  }
+  sol->x_len = std::max(0, n);
+  sol->x_original_len = std::max(0, n_original);
+  return 0;
+}
+
+int mipincum_store_new(ZLVENV *env, MipIncumbentStore **store, MipIncumbentStore *src) {
+  *store = nullptr;
+  MipIncumbentStore *s = nullptr;
+  int status = store_alloc(env, &s);
+  if (status != 0) return status;
+  DetClock *clock = clock_of(env);
+  rdlock(env, src);
+  s->int_tolerance = src->int_tolerance;
+  s->objective_offset = src->objective_offset;
+  s->objective_step = src->objective_step;
+  s->objective_base = src->objective_base;
+  s->objdif = src->objdif;
+  s->relobjdif = src->relobjdif;
+  s->node_report_mode = src->node_report_mode;
+  s->incumbent_prunes = src->incumbent_prunes;
+  s->initial_cutoff_only = src->initial_cutoff_only;
+  s->relaxed_cutoff_on = src->relaxed_cutoff_on;
+  s->pool_relgap = src->pool_relgap;
+  s->pool_absgap = src->pool_absgap;
+  s->ncols = src->ncols;
+  s->ncols_original = src->ncols_original;
+  s->update_count = src->update_count;
+  s->accuracy_shift = src->accuracy_shift;
+  MipIncumbentRecord *r = s->record;
+  const MipIncumbentRecord *sr = src->record;
+  status = mipincum_solution_prepare(env, &r->solution, s->ncols, std::max(0, sr->solution.x_original_len));
+  r->cutoff = sr->cutoff;
+  r->initial_cutoff = sr->initial_cutoff;
+  if (status == 0 && sr->solution.objective < kNone) {
+    mipincum_install(env, r, nullptr, const_cast<MipSolution *>(&sr->solution), 1, sr->cutoff);
+    r->solution.source_kind = sr->solution.source_kind;
+  }
+  if (status == 0) {
+    wrlock(env, s);
+    status = resize_locked(env, s, sr->history_capacity);
+    unlock(s);
+  }
+  if (status == 0) {
+    copy_ring_from(env, r, sr, clock);
+    r->pushes_since_sync = 0;
+    r->master_pushes_at_sync = sr->pushes_since_sync;
+  }
+  for (MipPendingSolution *n = src->pending_head; status == 0 && n != nullptr; n = n->next)
+    status = mipincum_list_push(env, s, n, 0);
+  unlock(src);
+  if (status != 0) {
+    mipincum_store_free(env, &s);
+    return status;
+  }
+  *store = s;
+  return 0;
+}
+
+// ---- Settings and plain reads -----------------------------------------------------
+
+void mipincum_set_owner(MipIncumbentStore *s, ZLVLP *lp, int32_t flag) {
+  s->owner = lp;
+  s->owner_flag = flag;
+}
+void mipincum_set_searchstate(MipIncumbentStore *s, MipSearchState *st) { s->search = st; }
+void mipincum_set_objective_lattice(MipIncumbentStore *s, double step, double base) {
+  s->objective_step = step;
+  s->objective_base = base;
+}
+void mipincum_get_objective_lattice(const MipIncumbentStore *s, double *step, double *base) {
+  if (step != nullptr) *step = s->objective_step;
+  if (base != nullptr) *base = s->objective_base;
+}
+void mipincum_load_params(MipIncumbentStore *s, ZLVENV *env) {
+  wrlock(env, s);
+  s->objdif = zlvparams_dbl_or(env, ZLV_PARAM_OBJDIF, 0.0);
+  s->relobjdif = zlvparams_dbl_or(env, ZLV_PARAM_RELOBJDIF, 0.0);
+  s->node_report_mode = zlvparams_int_or(env, 2113, 0);
+  s->incumbent_prunes = zlvparams_int_or(env, 2112, 1);
+  s->initial_cutoff_only = zlvparams_int_or(env, 2114, 0);
+  s->relaxed_cutoff_on = zlvparams_int_or(env, 2115, 0);
+  s->pool_relgap = zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLGAP, 1e75);
+  s->pool_absgap = zlvparams_dbl_or(env, ZLV_PARAM_SOLNPOOLAGAP, 1e75);
+  unlock(s);
+}
+void mipincum_set_incumbent_prunes(MipIncumbentStore *s, int32_t v) { s->incumbent_prunes = v; }
+int32_t mipincum_get_incumbent_prunes(const MipIncumbentStore *s) { return s->incumbent_prunes; }
+void mipincum_set_node_report_mode(MipIncumbentStore *s, int32_t v) { s->node_report_mode = v; }
+void mipincum_set_initial_cutoff_only(MipIncumbentStore *s, int32_t v) { s->initial_cutoff_only = v; }
+void mipincum_set_relaxed_cutoff_on(MipIncumbentStore *s, int32_t v) { s->relaxed_cutoff_on = v; }
+void mipincum_set_poolgap(MipIncumbentStore *s, double v) { s->pool_relgap = v; }
+double mipincum_get_poolgap(const MipIncumbentStore *s) { return s->pool_relgap; }
+void mipincum_set_poolagap(MipIncumbentStore *s, double v) { s->pool_absgap = v; }
+double mipincum_get_poolagap(const MipIncumbentStore *s) { return s->pool_absgap; }
+int32_t mipincum_get_count(const MipIncumbentStore *s) { return s->ncols; }
+int32_t mipincum_get_count_original(const MipIncumbentStore *s) { return s->ncols_original; }
+double mipincum_get_int_tolerance(const MipIncumbentStore *s) { return s->int_tolerance; }
+int64_t mipincum_get_update_count(const MipIncumbentStore *s) { return s->update_count; }
+void mipincum_reset_update_count(MipIncumbentStore *s) { s->update_count = 0; }
+void mipincum_set_update_count(MipIncumbentStore *s, int64_t v) { s->update_count = v; }
+void mipincum_set_accuracy_shift(MipIncumbentStore *s, double v) { s->accuracy_shift = v; }
+double mipincum_get_sol_objective(const MipIncumbentStore *s) { return s->record->solution.objective; }
+double mipincum_get_objval(const MipIncumbentStore *s) {
+  return s->incumbent_prunes == 1 ? s->record->solution.objective : kNone;
+}
+double mipincum_get_cutoff(const MipIncumbentStore *s) { return s->record->cutoff; }
+double mipincum_get_cutoff_unlocked(const MipIncumbentStore *s) {
+  return s->incumbent_prunes ? s->record->cutoff : s->record->initial_cutoff;
+}
+double mipincum_get_cutoff_locked(ZLVENV *env, MipIncumbentStore *s) {
+  rdlock(env, s);
+  const double c = mipincum_get_cutoff_unlocked(s);
+  unlock(s);
+  return c;
+}
+double mipincum_get_initial_cutoff(const MipIncumbentStore *s) { return s->record->initial_cutoff; }
+double mipincum_get_effective_cutoff(const MipIncumbentStore *s) {
+  return s->relaxed_cutoff_on ? mipincum_get_relaxed_cutoff(s) : s->record->cutoff;
+}
+double mipincum_get_relaxed_cutoff(const MipIncumbentStore *s) {
+  const double v = s->record->solution.objective;
+  if (v >= kNone) return kNone;
+  const double a = s->pool_absgap, r = s->pool_relgap * std::fabs(v);
+  const bool ha = s->pool_absgap < kNone, hr = s->pool_relgap < kNone;
+  double t = kNone;
+  if (ha && hr) t = v + std::min(a, r);
+  else if (ha) t = v + a;
+  else if (hr) t = v + r;
+  if (t < kNone) t += std::fabs(t) > 1 ? 1e-10 * std::fabs(t) : 1e-10;
+  return std::min(s->record->initial_cutoff, t);
+}
+double mipincum_get_prune_value(const MipIncumbentStore *s) {
+  return s->initial_cutoff_only ? s->record->initial_cutoff : mipincum_get_cutoff_unlocked(s);
+}
+int mipincum_gap_is_open(ZLVENV *env, const MipIncumbentStore *s, double bound) {
+  const double v = s->record->solution.objective;
+  const double d = std::fabs(v - bound);
+  const double f = 1.0000000000001;
+  if (zlvparams_dbl_or(env, ZLV_PARAM_EPAGAP, 1e-6) * f > d) return 0;
+  if (zlvparams_dbl_or(env, ZLV_PARAM_EPGAP, 1e-4) * (std::fabs(v) + 1e-10) > d) return 0;
+  if (!s->record->solution.filled && s->record->history_fill <= 0) return 1;
+  if (zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTEREPAGAP, 0.0) * f > d) return 0;
+  if (zlvparams_dbl_or(env, ZLV_PARAM_POLISHAFTEREPGAP, 0.0) * (std::fabs(v) + 1e-10) > d) return 0;
+  return 1;
+}
+int mipincum_has_solution(const MipIncumbentStore *s) {
+  return s != nullptr && s->record != nullptr && s->record->solution.seq >= 0 ? 1 : 0;
+}
+int mipincum_has_mip_data(const ZLVLP *lp) {
+  if (lp == nullptr || lp->mipdata == nullptr || lp->mipdata->search == nullptr) return 0;
+  return mipincum_has_solution(lp->mipdata->search->incumbent);
+}
+int32_t mipincum_get_sol_valid(const MipIncumbentStore *s) { return s->record->solution.filled; }
+int mipincum_has_solution_or_status(const MipIncumbentStore *s) {
+  return s->record->solution.filled || s->record->history_fill > 0 ? 1 : 0;
+}
+int32_t mipincum_get_sol_unchecked(const MipIncumbentStore *s) { return s->record->solution.unchecked; }
+int32_t mipincum_get_sol_stale(const MipIncumbentStore *s) { return s->record->solution.stale; }
+int32_t mipincum_get_sol_source(const MipIncumbentStore *s) { return s->record->solution.origin; }
+int32_t mipincum_get_sol_producer_flag(const MipIncumbentStore *s) {
+  return s->record->solution.producer_flag;
+}
+int64_t mipincum_get_sol_id(const MipIncumbentStore *s) { return s->record->solution.seq; }
+int64_t mipincum_get_sol_node(const MipIncumbentStore *s) { return s->record->solution.node_found; }
+int64_t mipincum_get_sol_aux(const MipIncumbentStore *s) { return s->record->solution.aux_count; }
+uint64_t mipincum_get_sol_tick(const MipIncumbentStore *s) { return s->record->solution.tick_stamp; }
+int mipincum_get_sol_kind(ZLVENV *, const MipIncumbentStore *s, int32_t *kind) {
+  *kind = s->record->solution.source_kind;
+  return 0;
+}
+int32_t mipincum_get_history_fill(const MipIncumbentStore *s) { return s->record->history_fill; }
+int32_t mipincum_get_history_capacity(const MipIncumbentStore *s) { return s->record->history_capacity; }
+void mipincum_set_objective_locked(ZLVENV *env, MipIncumbentStore *s, int32_t flag, double obj) {
+  wrlock(env, s);
+  s->record->solution.producer_flag = flag;
+  s->record->solution.objective = obj;
+  unlock(s);
+}
+double mipincum_get_x_entry(const MipIncumbentStore *s, int32_t j) {
+  const MipSolution &x = s->record->solution;
+  return x.x != nullptr && j >= 0 && j < x.x_len ? x.x[j] : 0.0;
+}
+double mipincum_get_x_entry_locked(ZLVENV *env, MipIncumbentStore *s, int32_t j) {
+  rdlock(env, s);
+  double v = 0.0;
+  const MipIncumbentRecord *r = s->record;
+  if (r->solution.filled) {
+    v = mipincum_get_x_entry(s, j);
+  } else if (r->history_fill > 0) {
+    const MipSolution &h = r->history[0].sol;
+    if (h.x != nullptr && j >= 0 && j < h.x_len) v = h.x[j];
+  }
+  unlock(s);
+  return v;
+}
+
+// ---- Locked reads -----------------------------------------------------------------
+
+int mipincum_read_solution_unlocked(MipIncumbentStore *s, double *obj, double *x, int32_t *ncols,
+                                    int32_t *cstat, int32_t *nrows, int32_t *rstat) {
+  const MipSolution &r = s->record->solution;
+  int status = 0;
+  if (obj != nullptr) *obj = r.objective;
+  if (x != nullptr) {
+    if (!r.filled || r.x == nullptr) status = 3023;
+    else std::memcpy(x, r.x, size_t(std::max(0, r.x_len)) * sizeof(double));
+  }
+  auto part = [&status](int32_t *count, int32_t *out, const int32_t *src, int32_t stored) {
+    if (count == nullptr) return;
+    const int32_t given = *count;
+    if (given < stored) {
+      *count = given - stored;
+      if (status != 3023) status = 1207;
+      if (out != nullptr && src != nullptr && given > 0) std::memcpy(out, src, size_t(given) * sizeof(int32_t));
+    } else {
+      *count = stored;
+      if (out != nullptr && src != nullptr && stored > 0) std::memcpy(out, src, size_t(stored) * sizeof(int32_t));
+    }
+  };
+  part(ncols, cstat, r.col_status, r.col_status_len);
+  part(nrows, rstat, r.row_status, r.row_status_len);
+  return status;
+}
+
+int mipincum_read_solution(ZLVENV *env, MipIncumbentStore *s, double *obj, double *x, int32_t *ncols,
+                           int32_t *cstat, int32_t *nrows, int32_t *rstat) {
+  rdlock(env, s);
+  const int status = mipincum_read_solution_unlocked(s, obj, x, ncols, cstat, nrows, rstat);
+  unlock(s);
+  return status;
+}
+
+int mipincum_read_x_original(ZLVENV *env, MipIncumbentStore *s, double *out) {
+  rdlock(env, s);
+  const MipSolution &r = s->record->solution;
+  int status = 3023;
+  if (r.filled && r.x_original != nullptr) {
+    std::memcpy(out, r.x_original, size_t(std::max(0, std::min(s->ncols_original, r.x_original_len))) * sizeof(double));
+    status = 0;
+  }
+  unlock(s);
+  return status;
+}
+
+int mipincum_read_x(ZLVENV *env, MipIncumbentStore *s, double *out) {
+  if (out == nullptr) return 0;
+  rdlock(env, s);
+  const MipSolution &r = s->record->solution;
+  int status = 3023;
+  if (r.filled && r.x != nullptr) {
+    std::memcpy(out, r.x, size_t(std::max(0, std::min(s->ncols, r.x_len))) * sizeof(double));
+    status = 0;
+  }
+  unlock(s);
+  return status;
+}
+
+int mipincum_read_x_range(ZLVENV *env, MipIncumbentStore *s, double *out, int32_t first, int32_t last) {
+  rdlock(env, s);
+  const MipSolution &r = s->record->solution;
+  int status = 3023;
+  if (r.filled && r.x != nullptr) {
+    status = 0;
+    if (last >= first) {
+      if (first < 0 || last >= r.x_len) status = 1200;
+      else std::memcpy(out, r.x + first, size_t(last - first + 1) * sizeof(double));
+    }
+  }
+  unlock(s);
+  return status;
+}
+
+int mipincum_read_x_or_history(ZLVENV *env, MipIncumbentStore *s, double *out) {
+  rdlock(env, s);
+  const MipIncumbentRecord *rec = s->record;
+  const MipSolution *src = nullptr;
+  if (rec->solution.filled && rec->solution.x != nullptr) src = &rec->solution;
+  else if (rec->history_fill > 0 && rec->history[0].sol.x != nullptr) src = &rec->history[0].sol;
+  int status = 3023;
+  if (src != nullptr) {
+    std::memcpy(out, src->x, size_t(std::max(0, std::min(s->ncols, src->x_len))) * sizeof(double));
+    status = 0;
+  }
+  unlock(s);
+  return status;
+}
+
+double mipincum_max_int_violation(ZLVENV *env, MipIncumbentStore *s, const char *ctype, double tolerance) {
+  rdlock(env, s);
+  const MipSolution &r = s->record->solution;
+  double worst = 0.0;
+  if (r.filled && r.x != nullptr && ctype != nullptr) {
+    const double t = std::max(std::ldexp(1.0, -51), tolerance);
+    const int32_t n = std::min(s->ncols, r.x_len);
+    for (int32_t j = 0; j < n; ++j) {
+      if (ctype[j] != 'I' && ctype[j] != 'B') continue;
+      const double xj = r.x[j];
+      double f = xj - std::floor(t + xj);
+      if (f > t && f > (std::fabs(xj) + 1) * std::ldexp(1.0, -51)) {
+        if (f > 0.5) f = 1 - f;
+        worst = std::max(worst, std::min(f, 1 - f));
+      }
+    }
+    detclock_charge(clock_of(env), uint64_t(std::max(0, n)));
+  }
+  unlock(s);
+  return worst;
+}
+
+void mipincum_delete_basis_entries(ZLVENV *env, MipIncumbentStore *s, int32_t r0, int32_t r1, int32_t c0,
+                                   int32_t c1) {
+  wrlock(env, s);
+  MipSolution &r = s->record->solution;
+  if (r.seq >= 0) {
+    if (r.warm_start != nullptr) mipnorms_delete(r.warm_start, r0, r1, c0, c1, clock_of(env));
+    auto cut = [](int32_t *arr, int32_t *len, int32_t a, int32_t b) {
+      if (arr == nullptr) return;
+      b = std::min(b, *len - 1);
+      a = std::max(a, 0);
+      if (b < a) return;
+      std::memmove(arr + a, arr + b + 1, size_t(*len - b - 1) * sizeof(int32_t));
+      *len -= b - a + 1;
+    };
+    cut(r.row_status, &r.row_status_len, r0, r1);
+    cut(r.col_status, &r.col_status_len, c0, c1);
+  }
+  unlock(s);
+}
+
+void mipincum_lock_read(ZLVENV *env, MipIncumbentStore *s) { rdlock(env, s); }
+void mipincum_unlock(MipIncumbentStore *s) { unlock(s); }
+
+// ---- Cutoffs and offers ---------------------------------------------------------------
+
+double mipincum_cutoff_from_objective(ZLVENV *env, const MipIncumbentStore *s, int external, double v) {
+  if (v >= kNone) return v;
+  const double q = s->objective_step;
+  if (external) {
+    const double r = v + (std::fabs(1e-10 * v) + 1e-10);
+    if (s->accuracy_shift != 0.0 || std::isnan(s->accuracy_shift)) return r;
+    return q > 1e-10 ? std::min(r, lattice(s, r)) : r;
+  }
+  double m;
+  if (std::fabs(s->objdif) > 1e-10) {
+    m = v - s->objdif;
+  } else if (s->relobjdif > 1e-10) {
+    m = v - std::fabs(v) * s->relobjdif;
+  } else {
+    const double epgap = zlvparams_dbl_or(env, ZLV_PARAM_EPGAP, 1e-4);
+    const double epagap = zlvparams_dbl_or(env, ZLV_PARAM_EPAGAP, 1e-6);
+    const double a = std::fabs(1e-10 * v);
+    m = v - std::max({std::fabs(1e-50 * v), std::min(a, std::fabs(epgap * v)), std::min(a, epagap)});
+  }
+  if (s->accuracy_shift != 0.0 || std::isnan(s->accuracy_shift))
+    return m + (std::fabs(m) + 1) * 2 * s->accuracy_shift;
+  if (q > 1e-10) return lattice(s, m);
+  return m;
+}
+
+void mipincum_prune_nodes(ZLVENV *, MipIncumbentStore *) {
+  // Node stores are not built in this tree: there are no open nodes.
+}
+
+int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, SolutionPool *pool,
+                            MipSolution *cand, int force_filter_off, int force_accept, int *accepted) {
+  MipIncumbentRecord *rec = s->record;
+  double b = cand->objective;
+  const int32_t u = cand->unchecked;
+  double c = rec->solution.objective;
+  if (b > c && std::max(std::fabs(b), std::max(1.0, std::fabs(c))) * 1e-8 >= std::fabs(c - b) &&
+      rec->solution.unchecked && !cand->unchecked) {
+    cand->objective = c;
+    b = c;
+  }
+  if (!force_filter_off && lp != nullptr && b > rec->initial_cutoff) {
+    if (accepted != nullptr) *accepted = 0;
+    return 0;
+  }
+  wrlock(env, s);
+  c = rec->solution.objective;
+  const bool install = c > b || (c == b && rec->solution.unchecked && !cand->unchecked) || force_accept;
+  int acc = 0;
+  // The pool receives the candidate's vector, or the incumbent's when the
+  // candidate has none (any more); the incumbent's is copied under the
+  // lock, as another installation may free it afterwards.
+  const bool to_pool = pool != nullptr && u == 0;
+  const double *pool_x = nullptr;
+  double *copy = nullptr;
+  int status = 0;
+  auto copy_incumbent = [&]() {
+    const MipSolution &inc = rec->solution;
+    if (inc.x == nullptr) return;
+    copy = alloc_dbl(env, inc.x_len);
+    if (copy == nullptr) status = 1001;
+    else std::memcpy(copy, inc.x, size_t(std::max(0, inc.x_len)) * sizeof(double));
+    pool_x = copy;
+  };
+  if (!install) {
+    if (to_pool && cand->x != nullptr) pool_x = cand->x;
+    else if (to_pool) copy_incumbent();
+    unlock(s);
+  } else {
+    const double cut = mipincum_cutoff_from_objective(env, s, 0, b);
+    mipincum_history_push(env, rec, clock_of(env));
+    mipincum_install(env, rec, nullptr, cand, 0, cut);
+    ++s->update_count;
+    notify_search(s, rec->solution.objective);
+    if (s->search != nullptr && s->incumbent_prunes == 1 && zlvparams_int_or(env, 2114, 0) == 0)
+      mipincum_prune_nodes(env, s);
+    if (to_pool) {
+      if (cand->x != nullptr) pool_x = cand->x;
+      else copy_incumbent();
+    }
+    unlock(s);
+    tighten_owner(env, s);
+    acc = 1;
+  }
+  if (to_pool && status == 0 && pool_x != nullptr)
+    status = solpool_offer_solution(env, lp, pool, pool_x, 1, nullptr, b);
+  zlvsys_free(alloc_of(env), &copy);
+  if (accepted != nullptr) *accepted = acc;
+  return status;
+}
+
+void mipincum_offer_objective(ZLVENV *env, ZLVLP *lp, MipSearchState *st, double x) {
+  MipIncumbentStore *s = st != nullptr ? st->incumbent : nullptr;
+  if (s == nullptr) return;
+  MipIncumbentRecord *rec = s->record;
+  if (x >= rec->initial_cutoff || x >= std::min(rec->cutoff, rec->initial_cutoff)) return;
+  if (lp != nullptr && x > rec->initial_cutoff) return;
+  MipSolution e;
+  empty_solution(&e);
+  e.objective = x;
+  e.origin = 0;
+  e.seq = e.node_found = e.aux_count = 0;
+  e.tick_stamp = clock_of(env)->count;
+  e.unchecked = 1;
+  e.source_kind = 1;
+  wrlock(env, s);
+  if (x < rec->solution.objective) {
+    const double cut = mipincum_cutoff_from_objective(env, s, 0, x);
+    mipincum_history_push(env, rec, clock_of(env));
+    mipincum_install(env, rec, nullptr, &e, 0, cut);
+    ++s->update_count;
+    notify_search(s, x);
+    if (s->search != nullptr && s->incumbent_prunes == 1 && zlvparams_int_or(env, 2114, 0) == 0)
+      mipincum_prune_nodes(env, s);
+    unlock(s);
+    tighten_owner(env, s);
+  } else {
+    unlock(s);
+  }
+  mipincum_solution_clear(env, &e);
+}
+
+void mipincum_offer_bound(ZLVENV *env, MipIncumbentStore *s, double x) {
+  wrlock(env, s);
+  MipIncumbentRecord *rec = s->record;
+  const double v = rec->solution.objective;
+  if (!(x < v - 1e-10)) x = kNone;
+  else if (x < kNone) x = mipincum_cutoff_from_objective(env, s, 1, x);
+  const double re = mipincum_cutoff_from_objective(env, s, 0, v);
+  rec->cutoff = std::min(rec->initial_cutoff, std::min({rec->cutoff, x, re}));
+  unlock(s);
+}
+
+void mipincum_set_initial_cutoff(ZLVENV *env, MipIncumbentStore *s, double value) {
+  wrlock(env, s);
+  const double m = mipincum_cutoff_from_objective(env, s, 1, value);
+  s->record->initial_cutoff = std::min(s->record->initial_cutoff, m);
+  s->record->cutoff = std::min(s->record->cutoff, m);
+  unlock(s);
+}
+
+// ---- History ring -----------------------------------------------------------------------
+
+namespace {
+
+// The resize steps; the caller holds the store's write lock.
+int resize_locked(ZLVENV *env, MipIncumbentStore *s, int32_t capacity) {
+  MipIncumbentRecord *rec = s->record;
+  const int32_t a = rec->history_capacity;
+  if (capacity == a || capacity < 0) return 0;
+  const int32_t n = std::max(capacity, rec->history_fill);
+  for (int32_t i = n; i < a; ++i) free_entry(env, &rec->history[i]);
+  if (n == a) return 0;
+  auto *h = static_cast<MipHistoryEntry *>(
+      grow(alloc_of(env), rec->history, size_t(std::max(n, 1)) * sizeof(MipHistoryEntry)));
+  if (h == nullptr) {
+    // The entries behind the new capacity are freed already.
+    rec->history_capacity = std::min(a, n);
+    return 1001;
+  }
+  rec->history = h;
+  for (int32_t i = a; i < n; ++i) {
+    empty_solution(&h[i].sol);
+    h[i].from_master = 0;
+  }
+  rec->history_capacity = n;
+  for (int32_t i = a; i < n; ++i)
+    if (mipincum_solution_prepare(env, &h[i].sol, s->ncols, s->ncols_original) != 0) return 1001;
+  return 0;
+}
+
+}  // namespace
+
+int mipincum_resize_history(ZLVENV *env, MipIncumbentStore *s, int32_t capacity) {
+  wrlock(env, s);
+  const int status = resize_locked(env, s, capacity);
+  unlock(s);
+  return status;
+}
+
+void mipincum_history_push(ZLVENV *env, MipIncumbentRecord *rec, DetClock *clock) {
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  MipSolution &inc = rec->solution;
+  const int32_t cap = rec->history_capacity;
+  if (inc.x == nullptr || !inc.filled || inc.unchecked || cap <= 0) return;
+  MipHistoryEntry saved = rec->history[cap - 1];
+  std::memmove(rec->history + 1, rec->history, size_t(cap - 1) * sizeof(MipHistoryEntry));
+  MipHistoryEntry &e = rec->history[0];
+  e.sol = inc;
+  e.from_master = 0;
+  zlvsys_free(alloc_of(env), &e.sol.col_status);
+  zlvsys_free(alloc_of(env), &e.sol.row_status);
+  e.sol.col_status_len = e.sol.row_status_len = 0;
+  mipnorms_free(env, &e.sol.warm_start);
+  // The incumbent reuses the dropped entry's buffers.
+  inc = saved.sol;
+  inc.filled = 0;
+  rec->history_fill = std::min(rec->history_fill + 1, cap);
+  ++rec->pushes_since_sync;
+  detclock_charge(clock, uint64_t(cap));
+}
+
+void mipincum_history_insert(ZLVENV *env, MipIncumbentStore *s, MipSolution *cand, DetClock *clock) {
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  MipIncumbentRecord *rec = s->record;
+  const int32_t cap = rec->history_capacity;
+  if (cand->x == nullptr || cap <= 0) return;
+  int32_t i = 0;
+  while (i < rec->history_fill && !(rec->history[i].sol.objective > cand->objective)) ++i;
+  if (i >= cap) return;
+  free_entry(env, &rec->history[cap - 1]);
+  std::memmove(rec->history + i + 1, rec->history + i, size_t(cap - 1 - i) * sizeof(MipHistoryEntry));
+  rec->history[i].sol = *cand;
+  rec->history[i].from_master = 0;
+  empty_solution(cand);
+  rec->history_fill = std::min(rec->history_fill + 1, cap);
+  ++rec->pushes_since_sync;
+  detclock_charge(clock, uint64_t(cap));
+}
+
+void mipincum_history_merge(ZLVENV *env, MipIncumbentRecord *R, MipIncumbentRecord *G, DetClock *clock) {
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  if (G->pushes_since_sync == 0) return;
+  const int32_t gf = G->history_fill;
+  int32_t tail = 0;
+  for (int32_t i = gf - 1; i >= 0 && G->history[i].from_master == 1; --i) ++tail;
+  const int32_t t = gf - tail;
+  // Own entries before those copied from the master, order kept.
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (int32_t i = 0; i + 1 < gf; ++i) {
+      if (G->history[i].from_master == 1 && G->history[i + 1].from_master == 0) {
+        std::swap(G->history[i], G->history[i + 1]);
+        moved = true;
+      }
+    }
+  }
+  const int32_t rf = R->history_fill, rc = R->history_capacity, gc = G->history_capacity;
+  const int32_t keep = std::min(rc, rf + t);
+  // Entries are exchanged, not copied: every entry of both rings ends in
+  // one of them. Work in a scratch list of entry headers.
+  const int32_t total = rc + gc;
+  if (total <= 0) return;
+  auto *all = static_cast<MipHistoryEntry *>(zlvsys_malloc(alloc_of(env), size_t(total) * sizeof(MipHistoryEntry)));
+  if (all == nullptr) return;  // the master's ring simply misses the worker's entries
+  int32_t k = 0, i = 0, j = 0;
+  while (i < rf || j < t) {
+    if (j >= t || (i < rf && R->history[i].sol.objective <= G->history[j].sol.objective))
+      all[k++] = R->history[i++];
+    else
+      all[k++] = G->history[j++];
+  }
+  for (int32_t q = rf; q < rc; ++q) all[k++] = R->history[q];
+  for (int32_t q = t; q < gc; ++q) all[k++] = G->history[q];
+  std::memcpy(R->history, all, size_t(rc) * sizeof(MipHistoryEntry));
+  if (gc > 0) std::memcpy(G->history, all + rc, size_t(gc) * sizeof(MipHistoryEntry));
+  zlvsys_free(alloc_of(env), &all);
+  R->history_fill = keep;
+  G->history_fill = 0;
+  ++R->pushes_since_sync;
+  detclock_charge(clock, uint64_t(total));
+}
+
+void mipincum_merge(ZLVENV *env, MipIncumbentStore *W, MipIncumbentStore *M) {
+  rdlock(env, M);
+  const int64_t b = M->update_count;
+  unlock(M);
+  W->update_count = std::max<int64_t>(0, W->update_count - b);
+  if (W == M) return;
+  DetClock *clock = clock_of(env);
+  mipincum_history_merge(env, M->record, W->record, clock);
+  MipIncumbentRecord *mr = M->record, *wr = W->record;
+  if (mr->solution.objective > wr->solution.objective) {
+    std::swap(mr->cutoff, wr->cutoff);
+    std::swap(mr->initial_cutoff, wr->initial_cutoff);
+    std::swap(mr->solution, wr->solution);
+    notify_search(M, mr->solution.objective);
+    mipincum_prune_nodes(env, M);
+  }
+  M->update_count = b + W->update_count;
+  rdlock(env, M);
+  if (wr->solution.objective > mr->solution.objective) {
+    mipincum_install(env, wr, nullptr, &mr->solution, 1, mr->cutoff);
+    wr->solution.source_kind = mr->solution.source_kind;
+    ++W->update_count;
+    notify_search(W, wr->solution.objective);
+    mipincum_prune_nodes(env, W);
+  }
+  if (wr->master_pushes_at_sync != mr->pushes_since_sync) copy_ring_from(env, wr, mr, clock);
+  wr->pushes_since_sync = 0;
+  wr->master_pushes_at_sync = mr->pushes_since_sync;
+  W->update_count = M->update_count;
+  unlock(M);
+}
+
+int mipincum_copy_solution(ZLVENV *env, MipIncumbentStore *s, int32_t index, MipSolution **out) {
+  *out = nullptr;
+  rdlock(env, s);
+  int status = 0;
+  if (index < 0 || index >= s->record->history_fill) status = 1200;
+  else status = mipincum_solution_clone(env, &s->record->history[index].sol, out);
+  unlock(s);
+  return status;
+}
+
+int mipincum_copy_solution_ext(ZLVENV *env, MipIncumbentStore *s, int with_basis, MipSolution **inout) {
+  mipincum_solution_free(env, inout);
+  MipSolution *r = new_record(env);
+  if (r == nullptr) return 1001;
+  rdlock(env, s);
+  const MipSolution &inc = s->record->solution;
+  int status = 0;
+  const int32_t n = std::max(0, inc.x_len);
+  r->x = alloc_dbl(env, n);
+  r->x_len = n;
+  if (r->x == nullptr) status = 1001;
+  if (status == 0) {
+    if (inc.x != nullptr && inc.x_len >= 0) {
+      std::memcpy(r->x, inc.x, size_t(n) * sizeof(double));
+      r->filled = 1;
+    } else {
+      r->filled = 0;
+    }
+    r->objective = inc.objective;
+    r->producer_flag = inc.producer_flag;
+    r->unchecked = r->filled ? inc.unchecked : 1;
+    r->stale = inc.stale;
+    if (inc.x_original != nullptr && inc.x_original_len >= 0) {
+      if (!ensure_dbl(env, &r->x_original, &r->x_original_len, inc.x_original_len)) status = 1001;
+      else std::memcpy(r->x_original, inc.x_original, size_t(inc.x_original_len) * sizeof(double));
+    }
+    r->source_kind = inc.source_kind;
+    r->origin = inc.origin;
+    r->seq = inc.seq;
+    r->node_found = inc.node_found;
+    r->aux_count = inc.aux_count;
+    r->tick_stamp = inc.tick_stamp;
+    if (status == 0 && with_basis) {
+      if (!copy_status(env, &r->col_status, &r->col_status_len, inc.col_status, inc.col_status_len) ||
+          !copy_status(env, &r->row_status, &r->row_status_len, inc.row_status, inc.row_status_len))
+        status = 1001;
+      if (status == 0 && inc.warm_start != nullptr) {
+        r->warm_start = mipnorms_copy(env, inc.warm_start);
+        if (r->warm_start == nullptr) status = 1001;
+      }
+    }
+  }
+  unlock(s);
+  if (status != 0) {
+    mipincum_solution_free(env, &r);
+    return status;
+  }
+  *inout = r;
+  return 0;
+}
+
+int mipincum_replay_history(ZLVENV *env, ZLVLP *source, ZLVLP *target, int *aborted) {
+  if (aborted != nullptr) *aborted = 0;
+  MipSearchState *sst = source != nullptr && source->mipdata != nullptr ? source->mipdata->search : nullptr;
+  MipSearchState *tst = target != nullptr && target->mipdata != nullptr ? target->mipdata->search : nullptr;
+  if (sst == nullptr || sst->incumbent == nullptr || tst == nullptr || tst->incumbent == nullptr) return 1009;
+  MipIncumbentStore *S = sst->incumbent;
+  // The copies are taken under S's read lock one by one (each copy takes
+  // it itself); S is only read, and no other thread changes it during a
+  // restart, so the lock is not held across the target's offers (which
+  // take the target's lock: no two store locks at once).
+  const int32_t fill = S->record->history_fill;
+  int32_t *deferred = fill > 0 ? alloc_int(env, fill) : nullptr;
+  int32_t ndef = 0;
+  auto abort_status = [](int st) { return st == 113 || st == 114; };
+  int status = 0;
+  if (deferred != nullptr) {
+    for (int32_t n = fill - 1; n >= 0; --n) {
+      MipSolution *c = nullptr;
+      int st = mipincum_copy_solution(env, S, n, &c);
+      if (st == 1001) {
+        zlvsys_free(alloc_of(env), &deferred);
+        return 1001;
+      }
+      if (st != 0) continue;
+      int def = 0;
+      st = mipincum_submit_candidate(env, source, target, c, 0, &def);
+      mipincum_solution_free(env, &c);
+      if (abort_status(st)) {
+        if (aborted != nullptr) *aborted = 1;
+        zlvsys_free(alloc_of(env), &deferred);
+        return 0;
+      }
+      if (st == 0 && def) deferred[ndef++] = n;
+    }
+  }
+  if (ndef > 0) {
+    MipSolution *c = nullptr;
+    int st = mipincum_copy_solution_ext(env, S, 0, &c);
+    if (st == 0) st = mipincum_submit_candidate(env, source, target, c, 1, nullptr);
+    mipincum_solution_free(env, &c);
+    for (int32_t k = 0; !abort_status(st) && k < ndef; ++k) {
+      if (mipincum_copy_solution(env, S, deferred[k], &c) != 0) continue;
+      st = mipincum_submit_candidate(env, source, target, c, 0, nullptr);
+      mipincum_solution_free(env, &c);
+    }
+    if (abort_status(st)) {
+      if (aborted != nullptr) *aborted = 1;
+      zlvsys_free(alloc_of(env), &deferred);
+      return 0;
+    }
+  }
+  zlvsys_free(alloc_of(env), &deferred);
+  MipSolution *c = nullptr;
+  status = mipincum_copy_solution_ext(env, S, 0, &c);
+  if (status != 0) return status;
+  int st = c->objective < kNone ? mipincum_submit_candidate(env, source, target, c, 0, nullptr) : 0;
+  mipincum_solution_free(env, &c);
+  if (abort_status(st)) {
+    if (aborted != nullptr) *aborted = 1;
+    return 0;
+  }
+  tst->incumbent->update_count = S->update_count;
+  return 0;
+}
+
+void mipincum_carry_stats(ZLVENV *env, MipIncumbentStore *T, MipIncumbentStore *S) {
+  wrlock(env, T);
+  MipSolution &t = T->record->solution;
+  const MipSolution &s = S->record->solution;
+  t.objective = std::min(s.objective, t.objective);
+  T->record->cutoff = std::min(S->record->cutoff, T->record->cutoff);
+  T->record->initial_cutoff = S->record->initial_cutoff;
+  t.producer_flag = s.producer_flag;
+  t.origin = s.origin;
+  t.aux_count = s.aux_count;
+  t.tick_stamp = s.tick_stamp;
+  t.seq = std::max(s.seq, t.seq);
+  t.node_found = std::max(s.node_found, t.node_found);
+  T->update_count = std::max(S->update_count, T->update_count);
+  unlock(T);
+}
+
+// ---- Solution checks ----------------------------------------------------------------
+
+int mip_checksolution(ZLVENV *env, ZLVLP *lp, const char *ctype, const double *x, int *feasible) {
+  return mip_checkfeasibility(env, lp, 1, ctype, 0.0, x, feasible);
+}
+
+int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, double, const double *x,
+                         int *feasible) {
+  if (lp == nullptr || lp->lpdata == nullptr || x == nullptr) return 1004;
+  const LpData *d = lp->lpdata;
+  const double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double e = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+  DetClock *clock = clock_of(env);
+  if (mask & 1) {
+    const int32_t n = d->cols, m = d->rows;
+    detclock_charge(clock, 2 * uint64_t(n) + 2 * uint64_t(m));
+    for (int32_t j = 0; j < n; ++j) {
+      const char c = ctype != nullptr ? ctype[j] : 'C';
+      const double v = x[j], lb = d->lb[j], ub = d->ub[j];
+      bool bad = false;
+      if ((c == 'B' || c == 'I' || c == 'N') && v - std::floor(v + e) > e) bad = true;
+      if (c == 'S' || c == 'N') {
+        if (v < lb - t && std::fabs(v) > t) bad = true;
+      } else if (v < lb - t) {
+        bad = true;
+      }
+      if (v > ub + t) bad = true;
+      if (bad) {
+        *feasible = 0;
+        return 0;
+      }
+    }
+    if (d->sos != nullptr && d->sos->count > 0) {
+      const int32_t k = d->sos->count;
+      double *inf = alloc_dbl(env, k);
+      if (inf == nullptr) return 1001;
+      const int s = mipquery_getsosinfeas(env, lp, x, inf, 0, k - 1);
+      bool bad = false;
+      for (int32_t i = 0; s == 0 && i < k; ++i) bad = bad || inf[i] > e;
+      zlvsys_free(alloc_of(env), &inf);
+      if (s != 0) return s;
+      if (bad) {
+        *feasible = 0;
+        return 0;
+      }
+    }
+    // Indicator and general constraints have no check in this tree.
+    if (d->indset != nullptr || d->gconstr != nullptr) return 1811;
+    double *act = alloc_dbl(env, m);
+    if (act == nullptr) return 1001;
+    std::fill(act, act + std::max(0, m), 0.0);
+    for (int32_t j = 0; j < n; ++j) {
+      const double v = x[j];
+      if (v == 0.0) continue;
+      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) act[d->matind[p]] += d->matval[p] * v;
+    }
+    bool bad = false;
+    for (int32_t i = 0; i < m && !bad; ++i) {
+      const double s = d->rhs[i] - act[i];
+      switch (d->sense[i]) {
+        case 'E': bad = std::fabs(s) > t; break;
+        case 'L': bad = s < -t; break;
+        case 'G': bad = s > t; break;
+        case 'R': {
+          const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
+          // A ranged row's slack is measured from the right-hand side
+          // into the range: activity - rhs, within [0, r] (or [r, 0]).
+          const double sl = -s;
+          bad = r > 0 ? (sl < -t || sl > r + t) : (sl < r - t || sl > t);
+          break;
+        }
+        default: break;
+      }
+    }
+    zlvsys_free(alloc_of(env), &act);
+    if (bad) {
+      *feasible = 0;
+      return 0;
+    }
+  }
+  if ((mask & 2) && ouris_has_qconstraints(lp)) return 1811;  // quadratic measures: not in this tree
+  if ((mask & 4) && d->lazycons != nullptr) return 1811;       // lazy-row table: not in this tree
+  *feasible = 1;
+  return 0;
+}
+
+// ---- Candidate submission ---------------------------------------------------------------
+
+int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSolution *cand, int force_mark,
+                              int *improved) {
+  MipSearchState *st = solved != nullptr && solved->mipdata != nullptr ? solved->mipdata->search : nullptr;
+  if (st == nullptr || st->incumbent == nullptr) return 1009;
+  MipIncumbentStore *s = st->incumbent;
+  const double b = cand->objective;
+  // Lazy constraints would need the lazy check on every candidate; that
+  // check is not built here, so such candidates stay marked.
+  if (ouris_is_qcp(original) == 1 || (original->lpdata != nullptr && original->lpdata->lazycons != nullptr) ||
+      force_mark)
+    cand->unchecked = 1;
+  int status = mipincum_solution_verify(env, cand, solved, original);
+  if (status != 0) return status;
+  int keep = 0;
+  cand->seq = 0;
+  cand->aux_count = 0;
+  if (!cand->unchecked) {
+    const double a = cand->objective;
+    const double d = 1e-8 * std::max({std::fabs(a), 1.0, std::fabs(b)});
+    if (a > b + d) {
+      cand->objective = b;
+    } else if (a < b - d) {
+      if (improved != nullptr) {
+        *improved = 1;
+        return 0;
+      }
+      // The heuristic manager that would take the better point is not in
+      // this tree.
+      return 1811;
+    } else {
+      keep = 1;
+      if (original->benders == nullptr && cand->x != nullptr) {
+        double *y = nullptr;
+        int32_t ylen = -1;
+        const int ms = mipincum_map_to_original(env, solved, cand->x, cand->x_len, nullptr, nullptr, &y, &ylen);
+        if (ms == 1001) {
+          keep = 0;
+        } else if (ms != 0) {
+          zlvsys_free(alloc_of(env), &y);
+          return ms;
+        } else if (cand->x_original != nullptr) {
+          const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+          const int32_t n = std::min(ylen, cand->x_original_len);
+          for (int32_t i = 0; i < n && keep; ++i)
+            if (std::fabs(y[i] - cand->x_original[i]) / std::max(1.0, std::fabs(cand->x_original[i])) > tol) keep = 0;
+          detclock_charge(clock_of(env), 2 * uint64_t(std::max(0, n)));
+        }
+        zlvsys_free(alloc_of(env), &y);
+      }
+    }
+  }
+  const int64_t uc = s->update_count;
+  if (!keep) cand->unchecked = 1;
+  int acc = 0;
+  status = mipincum_offer_solution(s, env, solved, static_cast<SolutionPool *>(st->pool), cand, 0, 0, &acc);
+  s->update_count = uc;
+  if (status != 0) return status;
+  if (!acc && keep) {
+    wrlock(env, s);
+    mipincum_history_insert(env, s, cand, clock_of(env));
+    unlock(s);
+  }
+  return 0;
+}
+
+// ---- Acceptance of node solutions ---------------------------------------------------------
+
+int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, MipAcceptLp *L,
+                            SolutionPool *pool, int32_t origin, double objective, int64_t seq,
+                            int64_t node_found, int64_t aux_count, void *cbctx, int32_t exact_compare,
+                            double *obj_out, int32_t *check_status, int32_t producer_flag,
+                            int32_t legacy_where_mode, ZLVENV *env, ZLVLP *O, const MipAcceptNode *node,
+                            int32_t source_kind, int32_t checks_done, int32_t *accepted, int32_t *pool_status,
+                            int32_t *reason) {
+  (void)legacy_where_mode;
+  MipSolution cand;
+  empty_solution(&cand);
+  cand.origin = origin;
+  cand.seq = seq;
+  cand.node_found = node_found;
+  cand.aux_count = aux_count;
+  cand.producer_flag = producer_flag;
+  cand.source_kind = source_kind;
+  cand.objective = objective;
+  int32_t acc = 0, pstat = 0, cstat = 0, why = 0;
+  double W = objective;
+  int status = 0;
+  const int32_t n = cols_of(P);
+  [&]() {
+    if (L->abort_mark) {
+      why = 5;
+      L->abort_mark = 0;
+      return;
+    }
+    // Benders partitions, cone outer approximations, lazy constraints and
+    // legacy incumbent callbacks are not in this tree: a candidate that
+    // would need them is refused rather than accepted unchecked.
+    if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr ||
+        (O != nullptr && (ouris_has_qconstraints(O) || (O->lpdata != nullptr && O->lpdata->lazycons != nullptr)))) {
+      status = 1811;
+      return;
+    }
+    if (P != nullptr) {
+      status = mipincum_solution_set_x(env, P, L->values, n, nullptr, nullptr, objective, &cand);
+      if (status != 0) return;
+      if (zlvparams_int_or(env, 2087, 0) != 0 || zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0) {
+        int feas = 1;
+        if (next_link(P) != nullptr) {
+          status = mipincum_solution_check_original(env, P, &cand, &feas);
+          if (status != 0) return;
+          if (!feas) {
+            message_printf(env, env_results_channel(env), "Integer feasible solution rejected --- ");
+            message_printf(env, env_results_channel(env), "infeasible on original model\n");
+            why = 5;
+            return;
+          }
+        } else if (zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0) {
+          status = mip_checksolution(env, P, P->lpdata->ctype, cand.x, &feas);
+          if (status != 0) return;
+          if (!feas) {
+            why = 5;
+            return;
+          }
+        }
+      }
+    }
+    if (s->node_report_mode == 1 && node != nullptr && node->first == -1.0 && node->kind <= 1 &&
+        node->column >= 0 && node->second_index < 0 && O != nullptr && node->column < cols_of(O)) {
+      const double v = std::floor(node->value + 0.5);
+      double lb = O->lpdata->lb[node->column], ub = O->lpdata->ub[node->column];
+      if (O->lpdata->colscale != nullptr && O->lpdata->scale_mode >= 0) {
+        lb /= O->lpdata->colscale[node->column];
+        ub /= O->lpdata->colscale[node->column];
+      }
+      const double ei = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
+      if (lb - ei < v && v < ei + ub) {
+        why = 3;
+        return;
+      }
+    }
+    if (P != nullptr && cand.x != nullptr)
+      cand.objective = sense_of(P) * preutil_objective_value(P, cand.x, clock_of(env));
+    W = cand.objective;
+    if (P != nullptr && W > s->record->initial_cutoff) {
+      why = 5;
+      return;
+    }
+    // The pending lazy-cut list is not built here: it holds no cuts.
+    if (P != nullptr && checks_done == 0 && P->own_callback.func != nullptr && (P->own_callback.mask & 0x20)) {
+      CandidateRecord crec{};
+      status = callback_invoke_candidate(env, P, st, O, L->worker, nullptr, P->own_callback.func,
+                                         P->own_callback.handle, &env->cb_context, &crec, cand.x_original, 0);
+      const bool rejected = crec.rejected != 0;
+      callback_free_context_lists_untimed(env, &crec);
+      if (status != 0) return;
+      if (rejected) {
+        pstat = -10;
+        why = 5;
+        return;
+      }
+    }
+    const double c = s->record->solution.objective;
+    const bool loose = exact_compare == 0 || env->submip_depth > 0;
+    auto improves = [&](double cur) { return loose ? cur > W + (std::fabs(W) + 1) * 1e-10 : cur > W; };
+    if (pool != nullptr) {
+      const double *px = cand.x;
+      double *tmp = nullptr;
+      if (px == nullptr) {
+        // The incumbent's vector is copied under the lock.
+        rdlock(env, s);
+        const MipSolution &inc = s->record->solution;
+        if (inc.x != nullptr && (tmp = alloc_dbl(env, inc.x_len)) != nullptr)
+          std::memcpy(tmp, inc.x, size_t(std::max(0, inc.x_len)) * sizeof(double));
+        unlock(s);
+        px = tmp;
+      }
+      int out = 0;
+      if (px != nullptr) solpool_offer_solution(env, P, pool, px, 1, &out, W);
+      pstat = out;
+      zlvsys_free(alloc_of(env), &tmp);
+    }
+    if (!improves(c)) {
+      if (s->node_report_mode == 1) why = 3;
+      return;
+    }
+    const double cut = mipincum_cutoff_from_objective(env, s, 0, W);
+    wrlock(env, s);
+    // Improvement is decided again under the write lock: another thread
+    // may have installed a better incumbent since the unlocked read.
+    if (!improves(s->record->solution.objective)) {
+      unlock(s);
+      if (s->node_report_mode == 1) why = 3;
+      return;
+    }
+    mipincum_history_push(env, s->record, clock_of(env));
+    const int32_t *cs = nullptr, *rs = nullptr;
+    int32_t nc = 0, nr = 0;
+    if (O != nullptr && O->basis != nullptr && ouris_has_basis(O)) {
+      cs = O->basis->cstat;
+      rs = O->basis->rstat;
+      nc = cols_of(O);
+      nr = rows_of(O);
+    }
+    cand.origin = origin;
+    cand.seq = seq;
+    cand.node_found = node_found;
+    cand.aux_count = aux_count;
+    cand.tick_stamp = clock_of(env)->count;
+    // Warm-start records are built from a node LP's pricing data by the
+    // node-LP code; a problem here carries none, so the candidate has none.
+    status = mipincum_solution_set_basis(env, &cand, nc, cs, nr, rs, nullptr);
+    if (status != 0) {
+      unlock(s);
+      return;
+    }
+    mipincum_install(env, s->record, nullptr, &cand, 0, cut);
+    ++s->update_count;
+    notify_search(s, W);
+    mipincum_prune_nodes(env, s);
+    acc = 1;
+    if (s->node_report_mode == 1) why = 3;
+    unlock(s);
+    tighten_owner(env, s);
+  }();
+  mipincum_solution_clear(env, &cand);
+  *accepted = acc;
+  *obj_out = acc ? W : kNone;
+  if (pool_status != nullptr) *pool_status = pstat;
+  if (check_status != nullptr) *check_status = cstat;
+  if (reason != nullptr) *reason = why;
+  detclock_charge(clock_of(env), uint64_t(std::max(0, n)));
+  return status;
 }

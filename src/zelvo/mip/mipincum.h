@@ -1,7 +1,9 @@
 // The incumbent store of a search: the incumbent solution, the cutoffs and
-// the acceptance parameters that every thread of the search agrees on.
-// This module holds the records, the store's set-up for a fresh search and
-// its release, and the provenance setters of a solution record.
+// the acceptance parameters that every thread of the search agrees on, the
+// history ring of other good solutions, the list of solutions posted by
+// callbacks, the worker copies with their synchronisation, the solution
+// records that travel between producers and the store, the acceptance of
+// integer-feasible node solutions and the feasibility checks of a point.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,10 @@
 #include "zelvo/runtime/zlvlock.h"
 
 struct MipSearchState;
-struct MipPendingSolution;
-struct MipWarmStart;
+struct MipNormsRecord;
+struct MipWorkerContext;
+struct SolutionPool;
+struct DetClock;
 
 // One stored solution. Objectives are internal (minimisation) values.
 struct MipSolution {
@@ -33,11 +37,24 @@ struct MipSolution {
   int32_t *col_status;
   int32_t row_status_len;
   int32_t *row_status;
-  MipWarmStart *warm_start;  // owned; null none
-  int32_t source_kind;       // node solutions 6, objective-only offers 1, -1 unset
+  MipNormsRecord *warm_start;  // owned; null none
+  int32_t source_kind;         // node solutions 6, objective-only offers 1, -1 unset
 };
 
-struct MipHistoryEntry;
+struct MipHistoryEntry {
+  MipSolution sol;
+  int32_t from_master;  // copied from the master store at a synchronisation
+};
+
+// A solution posted by a callback, waiting for processing.
+struct MipPendingSolution {
+  MipPendingSolution *prev;
+  MipPendingSolution *next;
+  double *values;  // length: the column count of problem
+  int64_t word_a;  // carried unchanged
+  int64_t word_b;
+  ZLVLP *problem;
+};
 
 // Incumbent, cutoffs and history ring.
 struct MipIncumbentRecord {
@@ -46,7 +63,7 @@ struct MipIncumbentRecord {
   MipSolution solution;
   int32_t history_fill;
   int32_t history_capacity;
-  MipHistoryEntry *history;
+  MipHistoryEntry *history;  // best first
   int32_t pushes_since_sync;
   int32_t master_pushes_at_sync;
 };
@@ -78,15 +95,208 @@ struct MipIncumbentStore {
   int64_t pending_count;
 };
 
+// ---- Store life cycle ----------------------------------------------------------
 // A store for a fresh search on lp: parameters copied, the initial cutoff
 // derived from the user cutoff. 0 or 1001 (*store then null).
 int mipincum_store_setup(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp);
-// Frees a store with its record and lock; null is accepted.
+// A worker's copy of source (incumbent, history, pending list); 0 or 1001.
+int mipincum_store_new(ZLVENV *env, MipIncumbentStore **store, MipIncumbentStore *source);
+// Frees a store with its record, pending list and lock; null is accepted.
 void mipincum_store_free(ZLVENV *env, MipIncumbentStore **store);
-// An empty solution record for the given column counts; 0.
+// Frees everything the record owns (not the record itself).
+void mipincum_record_clear(ZLVENV *env, MipIncumbentRecord *rec);
+
+// ---- Settings and plain reads ----------------------------------------------------
+void mipincum_set_owner(MipIncumbentStore *s, ZLVLP *lp, int32_t flag);
+void mipincum_set_searchstate(MipIncumbentStore *s, MipSearchState *st);
+void mipincum_set_objective_lattice(MipIncumbentStore *s, double step, double base);
+void mipincum_get_objective_lattice(const MipIncumbentStore *s, double *step, double *base);
+void mipincum_load_params(MipIncumbentStore *s, ZLVENV *env);
+void mipincum_set_incumbent_prunes(MipIncumbentStore *s, int32_t v);
+int32_t mipincum_get_incumbent_prunes(const MipIncumbentStore *s);
+void mipincum_set_node_report_mode(MipIncumbentStore *s, int32_t v);
+void mipincum_set_initial_cutoff_only(MipIncumbentStore *s, int32_t v);
+void mipincum_set_relaxed_cutoff_on(MipIncumbentStore *s, int32_t v);
+void mipincum_set_poolgap(MipIncumbentStore *s, double v);
+double mipincum_get_poolgap(const MipIncumbentStore *s);
+void mipincum_set_poolagap(MipIncumbentStore *s, double v);
+double mipincum_get_poolagap(const MipIncumbentStore *s);
+int32_t mipincum_get_count(const MipIncumbentStore *s);
+int32_t mipincum_get_count_original(const MipIncumbentStore *s);
+double mipincum_get_int_tolerance(const MipIncumbentStore *s);
+int64_t mipincum_get_update_count(const MipIncumbentStore *s);
+void mipincum_reset_update_count(MipIncumbentStore *s);
+void mipincum_set_update_count(MipIncumbentStore *s, int64_t v);
+void mipincum_set_accuracy_shift(MipIncumbentStore *s, double v);
+double mipincum_get_sol_objective(const MipIncumbentStore *s);
+double mipincum_get_objval(const MipIncumbentStore *s);
+double mipincum_get_cutoff(const MipIncumbentStore *s);
+double mipincum_get_cutoff_unlocked(const MipIncumbentStore *s);
+double mipincum_get_cutoff_locked(ZLVENV *env, MipIncumbentStore *s);
+double mipincum_get_initial_cutoff(const MipIncumbentStore *s);
+double mipincum_get_effective_cutoff(const MipIncumbentStore *s);
+double mipincum_get_relaxed_cutoff(const MipIncumbentStore *s);
+double mipincum_get_prune_value(const MipIncumbentStore *s);
+int mipincum_gap_is_open(ZLVENV *env, const MipIncumbentStore *s, double bound);
+int mipincum_has_solution(const MipIncumbentStore *s);
+int mipincum_has_mip_data(const ZLVLP *lp);
+int32_t mipincum_get_sol_valid(const MipIncumbentStore *s);
+int mipincum_has_solution_or_status(const MipIncumbentStore *s);
+int32_t mipincum_get_sol_unchecked(const MipIncumbentStore *s);
+int32_t mipincum_get_sol_stale(const MipIncumbentStore *s);
+int32_t mipincum_get_sol_source(const MipIncumbentStore *s);
+int32_t mipincum_get_sol_producer_flag(const MipIncumbentStore *s);
+int64_t mipincum_get_sol_id(const MipIncumbentStore *s);
+int64_t mipincum_get_sol_node(const MipIncumbentStore *s);
+int64_t mipincum_get_sol_aux(const MipIncumbentStore *s);
+uint64_t mipincum_get_sol_tick(const MipIncumbentStore *s);
+int mipincum_get_sol_kind(ZLVENV *env, const MipIncumbentStore *s, int32_t *kind);
+int32_t mipincum_get_history_fill(const MipIncumbentStore *s);
+int32_t mipincum_get_history_capacity(const MipIncumbentStore *s);
+void mipincum_set_objective_locked(ZLVENV *env, MipIncumbentStore *s, int32_t flag, double obj);
+// Index-checked: 0 for an index outside the incumbent's vector.
+double mipincum_get_x_entry(const MipIncumbentStore *s, int32_t j);
+double mipincum_get_x_entry_locked(ZLVENV *env, MipIncumbentStore *s, int32_t j);
+
+// ---- Locked reads ---------------------------------------------------------------
+// Each in/out count gives the caller's array length; a short one becomes
+// (given - stored) with status 1207 unless 3023 applies.
+int mipincum_read_solution(ZLVENV *env, MipIncumbentStore *s, double *obj, double *x,
+                           int32_t *ncols, int32_t *cstat, int32_t *nrows, int32_t *rstat);
+int mipincum_read_solution_unlocked(MipIncumbentStore *s, double *obj, double *x, int32_t *ncols,
+                                    int32_t *cstat, int32_t *nrows, int32_t *rstat);
+int mipincum_read_x_original(ZLVENV *env, MipIncumbentStore *s, double *out);
+int mipincum_read_x(ZLVENV *env, MipIncumbentStore *s, double *out);
+// 1200 for a range outside the vector.
+int mipincum_read_x_range(ZLVENV *env, MipIncumbentStore *s, double *out, int32_t first,
+                          int32_t last);
+int mipincum_read_x_or_history(ZLVENV *env, MipIncumbentStore *s, double *out);
+double mipincum_max_int_violation(ZLVENV *env, MipIncumbentStore *s, const char *ctype,
+                                  double tolerance);
+void mipincum_delete_basis_entries(ZLVENV *env, MipIncumbentStore *s, int32_t r0, int32_t r1,
+                                   int32_t c0, int32_t c1);
+void mipincum_lock_read(ZLVENV *env, MipIncumbentStore *s);
+void mipincum_unlock(MipIncumbentStore *s);
+
+// ---- Cutoffs and offers ----------------------------------------------------------
+// external 0: the rule for an incumbent objective; 1: for an outside value.
+double mipincum_cutoff_from_objective(ZLVENV *env, const MipIncumbentStore *s, int external,
+                                      double value);
+// The central offer: installs the candidate (consumed) when it improves and
+// hands it to the pool. Result: the pool offer's status, else 0.
+int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, SolutionPool *pool,
+                            MipSolution *cand, int force_filter_off, int force_accept,
+                            int *accepted);
+void mipincum_offer_objective(ZLVENV *env, ZLVLP *lp, MipSearchState *st, double obj);
+void mipincum_offer_bound(ZLVENV *env, MipIncumbentStore *s, double value);
+void mipincum_set_initial_cutoff(ZLVENV *env, MipIncumbentStore *s, double value);
+// Node-store pruning against the cutoff (no lock).
+void mipincum_prune_nodes(ZLVENV *env, MipIncumbentStore *s);
+
+// ---- History and worker stores ---------------------------------------------------
+int mipincum_resize_history(ZLVENV *env, MipIncumbentStore *s, int32_t capacity);
+int mipincum_solution_prepare(ZLVENV *env, MipSolution *sol, int32_t n, int32_t n_original);
+void mipincum_history_push(ZLVENV *env, MipIncumbentRecord *rec, DetClock *clock);
+void mipincum_history_insert(ZLVENV *env, MipIncumbentStore *s, MipSolution *cand,
+                             DetClock *clock);
+void mipincum_history_merge(ZLVENV *env, MipIncumbentRecord *receiver, MipIncumbentRecord *giver,
+                            DetClock *clock);
+void mipincum_merge(ZLVENV *env, MipIncumbentStore *worker, MipIncumbentStore *master);
+int mipincum_copy_solution(ZLVENV *env, MipIncumbentStore *s, int32_t index, MipSolution **out);
+int mipincum_copy_solution_ext(ZLVENV *env, MipIncumbentStore *s, int with_basis,
+                               MipSolution **inout);
+int mipincum_replay_history(ZLVENV *env, ZLVLP *source, ZLVLP *target, int *aborted);
+void mipincum_carry_stats(ZLVENV *env, MipIncumbentStore *target, MipIncumbentStore *source);
+
+// ---- Solution records --------------------------------------------------------------
+// An empty solution record (the column counts are not used); 0.
 int mipincum_solution_init(ZLVENV *env, MipSolution *sol, int32_t ncols, int32_t ncols_original);
-// Frees what a solution record holds and leaves it empty.
 void mipincum_solution_clear(ZLVENV *env, MipSolution *sol);
+void mipincum_solution_free(ZLVENV *env, MipSolution **sol);
 void mipincum_solution_setinfo(MipSolution *sol, int32_t origin, int64_t a, int64_t nodes,
                                int64_t b, int64_t ticks);
 void mipincum_solution_clearinfo(MipSolution *sol);
+int mipincum_solution_new(ZLVENV *env, ZLVLP *lp, int32_t producer_flag, int32_t unchecked,
+                          int32_t stale, int32_t n, double objective, const double *x,
+                          ZLVLP *via, const double *via_x, int32_t source_kind, MipSolution **out);
+int mipincum_solution_build(ZLVENV *env, void *ignored, int32_t producer_flag, int32_t unchecked,
+                            int32_t stale, int32_t n, double objective, const double *x,
+                            int32_t n_original, const double *x_original, int32_t source_kind,
+                            MipSolution **out);
+int mipincum_solution_clone(ZLVENV *env, const MipSolution *src, MipSolution **out);
+int mipincum_solution_copy_into(ZLVENV *env, MipSolution *dst, const MipSolution *src);
+int mipincum_map_to_original(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, ZLVLP *via,
+                             const double *via_x, double **orig, int32_t *orig_len);
+int mipincum_solution_set_x(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, ZLVLP *via,
+                            const double *via_x, double objective, MipSolution *sol);
+int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP *source);
+int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP *target);
+int mipincum_solution_check_original(ZLVENV *env, ZLVLP *lp, MipSolution *sol, int *feasible);
+int mipincum_solution_set_basis(ZLVENV *env, MipSolution *sol, int32_t ncols,
+                                const int32_t *cstat, int32_t nrows, const int32_t *rstat,
+                                MipNormsRecord *warm);
+void mipincum_install(ZLVENV *env, MipIncumbentRecord *rec, void *ignored, MipSolution *cand,
+                      int copy, double cutoff);
+const double *mipincum_solution_get_x(const MipSolution *sol);
+const double *mipincum_solution_get_x_original(const MipSolution *sol);
+double mipincum_solution_get_objective(const MipSolution *sol);
+void mipincum_solution_set_objective(MipSolution *sol, double v);
+int32_t mipincum_solution_get_producer_flag(const MipSolution *sol);
+void mipincum_solution_set_producer_flag(MipSolution *sol, int32_t v);
+int32_t mipincum_solution_get_mark(const MipSolution *sol);
+void mipincum_solution_set_mark(MipSolution *sol, int32_t v);
+int32_t mipincum_solution_get_stale(const MipSolution *sol);
+void mipincum_solution_set_stale(MipSolution *sol, int32_t v);
+int32_t mipincum_solution_get_kind(const MipSolution *sol);
+void mipincum_solution_set_kind(MipSolution *sol, int32_t v);
+
+// ---- Pending list ------------------------------------------------------------------
+int mipincum_list_push(ZLVENV *env, MipIncumbentStore *s, MipPendingSolution *node, int take);
+MipPendingSolution *mipincum_list_pop(MipIncumbentStore *s);
+void mipincum_list_append(ZLVENV *env, MipIncumbentStore *s, MipIncumbentStore *other);
+int mipincum_list_is_empty(const MipIncumbentStore *s);
+// Frees a node made by the list (a copied node or one taken from a caller
+// that allocated it with the environment's allocator).
+void mipincum_list_free_node(ZLVENV *env, MipPendingSolution **node);
+
+// ---- Acceptance of node solutions ---------------------------------------------------
+// What a node LP hands to the acceptance.
+struct MipAcceptLp {
+  double *values;            // search-problem column count
+  int32_t abort_mark;        // nonzero: drop the candidate (cleared)
+  MipWorkerContext *worker;  // scratch arrays of the calling thread; may be null
+};
+
+// The caller's node record, as far as the acceptance reads it.
+struct MipAcceptNode {
+  double first;          // -1.0 marks a record the test applies to
+  double value;          // value the branching column was set to
+  int32_t kind;
+  int32_t column;
+  int32_t second_index;
+};
+
+// Checks an integer-feasible LP solution and installs it when it survives.
+// Reasons: 3 node stays open, 4 infeasible by a cone or lazy check, 5
+// rejected. The objective, accepted, pool and check status outputs are
+// written on every return.
+int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *lp, MipAcceptLp *lpctx,
+                            SolutionPool *pool, int32_t origin, double objective, int64_t seq,
+                            int64_t node_found, int64_t aux_count, void *cbctx,
+                            int32_t exact_compare, double *obj_out, int32_t *check_status,
+                            int32_t producer_flag, int32_t legacy_where_mode, ZLVENV *env,
+                            ZLVLP *data, const MipAcceptNode *node, int32_t source_kind,
+                            int32_t checks_done, int32_t *accepted, int32_t *pool_status,
+                            int32_t *reason);
+
+// ---- Solution checks and candidate submission ----------------------------------------
+// Full linear check of x on lp: bounds with semi-continuous columns,
+// integrality, SOS sets, rows. 0 or an error; *feasible 1 or 0.
+int mip_checksolution(ZLVENV *env, ZLVLP *lp, const char *ctype, const double *x, int *feasible);
+// The same for the checks selected by mask (1 linear, 2 quadratic, 4 lazy).
+int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, double qtol,
+                         const double *x, int *feasible);
+// Verifies a candidate found for original in the space of solved and offers
+// it to solved's store.
+int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSolution *cand,
+                              int force_mark, int *improved);

@@ -1,11 +1,17 @@
 #include "zelvo/mip/mipquery.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -388,4 +394,204 @@ int mipquery_genorder(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *cnt, int32_
   zlvsys_free(a, &kind);
   zlvsys_free(a, &order);
   return s;
+}
+
+// ---- Search queries ---------------------------------------------------------------
+
+namespace {
+
+MipSearchState *search_of(ZLVLP *lp) {
+  return mip_hassearchstate(lp) && lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+}
+
+double sense_of(const ZLVLP *lp) { return lp->lpdata != nullptr && lp->lpdata->objsen < 0 ? -1.0 : 1.0; }
+
+double best_bound(const MipSearchState *s) {
+  double b = s->info.global_lower_bound;
+  if (s->tracker != nullptr) b = std::max(b, mipzbest_get_bound(s->tracker));
+  return b;
+}
+
+}  // namespace
+
+int64_t mipquery_getmipitcnt(ZLVENV *env, ZLVLP *lp, int *status) {
+  int st = cache_sync_lp(env, lp);
+  const MipSearchState *s = st == 0 ? search_of(lp) : nullptr;
+  if (st == 0 && s == nullptr) st = 1217;
+  if (status != nullptr) *status = st;
+  return st == 0 ? mipsoln_itcount(s) : 0;
+}
+
+int mipquery_getbestobjval(ZLVENV *env, ZLVLP *lp, double *out) {
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  if (out == nullptr) return 1004;
+  const MipSearchState *s = search_of(lp);
+  if (s != nullptr) {
+    *out = sense_of(lp) * best_bound(s);
+    return 0;
+  }
+  if (!ouris_is_mip(lp)) return 1217;
+  *out = sense_of(lp) * -1e75;
+  return 0;
+}
+
+int mipquery_getmiprelgap(ZLVENV *env, ZLVLP *lp, double *out) {
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  const MipSearchState *s = search_of(lp);
+  if (s == nullptr) return 1217;
+  if (out == nullptr) return 1004;
+  double v = 0;
+  st = solution_getobjval(env, lp, &v);
+  if (st != 0) return st;
+  const double sense = sense_of(lp);
+  *out = miputil_reldiff(int(sense), v, sense * best_bound(s));
+  return 0;
+}
+
+int mipquery_getcutoff(ZLVENV *env, ZLVLP *lp, double *out) {
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  const MipSearchState *s = search_of(lp);
+  if (s == nullptr || s->incumbent == nullptr || s->incumbent->record == nullptr) return 1217;
+  if (out == nullptr) return 1004;
+  *out = sense_of(lp) * s->incumbent->record->solution.objective;
+  return 0;
+}
+
+int64_t mipquery_getnodecnt(ZLVENV *env, ZLVLP *lp) {
+  if (cache_sync_lp(env, lp) != 0) return 0;
+  const MipSearchState *s = search_of(lp);
+  return s != nullptr ? mipsoln_nodecount(s) : 0;
+}
+
+int64_t mipquery_getnodeleftcnt(ZLVENV *env, ZLVLP *lp, int *status) {
+  int st = cache_sync_lp(env, lp);
+  const MipSearchState *s = st == 0 ? search_of(lp) : nullptr;
+  if (st == 0 && s == nullptr) st = 1217;
+  if (status != nullptr) *status = st;
+  // The node store keeps the open nodes; without one the count is the
+  // search state's own open-node count.
+  return st == 0 ? mipbb_nodesleft(s, s->stats.open_nodes) : 0;
+}
+
+int64_t mipquery_getincumbentseq(ZLVENV *env, ZLVLP *lp, int *status) {
+  int st = cache_sync_lp(env, lp);
+  if (st == 0 && !mip_hasincumbent(lp)) st = 1217;
+  if (status != nullptr) *status = st;
+  if (st != 0) return -1;
+  return lp->mipdata->search->incumbent->record->solution.node_found;
+}
+
+int mipquery_getnumcuts(ZLVENV *, ZLVLP *lp, int type, int *out) {
+  const MipSearchState *s = search_of(lp);
+  if (s == nullptr) return 1217;
+  if (out == nullptr) return 1004;
+  if (type < 0 || type >= 30) return 1003;
+  const int32_t *c = s->stats.cut_counts;
+  *out = type == 0 ? c[0] + c[24] + c[25] : type == 15 ? c[15] + c[26] + c[27] : c[type];
+  return 0;
+}
+
+int mipquery_getsubmethod(ZLVENV *, ZLVLP *lp) {
+  const ZLVLP *node = lp->presolved;
+  if (search_of(lp) == nullptr || node == nullptr || node->solution == nullptr) return 0;
+  return node->solution->method;
+}
+
+int mipquery_getsubstat(ZLVENV *, ZLVLP *lp) {
+  const ZLVLP *node = lp->presolved;
+  if (search_of(lp) == nullptr || node == nullptr) return 0;
+  return node->solstat;
+}
+
+int mipquery_getrootticks(ZLVENV *, ZLVLP *lp, double *ticks, double *second) {
+  double t = 0, v = 0;
+  const MipSearchState *s = lp != nullptr && lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (s != nullptr) {
+    const uint64_t c = uint64_t(s->timing.root_ticks);
+    t = c == ~uint64_t(0) ? 1e75 : double(c) * std::ldexp(1.0, -20);
+    v = s->timing.root_seconds;
+  }
+  if (ticks != nullptr) *ticks = t;
+  if (second != nullptr) *second = v;
+  return 0;
+}
+
+int mipquery_grabactivecuts(ZLVENV *env, ZLVLP *lp, int32_t *rows, int64_t *nnz, int64_t *begins, int32_t *ind,
+                            double *val, char *senses, double *rhs, int32_t row_space, int64_t nz_space,
+                            int32_t *row_surplus, int64_t *nz_surplus) {
+  const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  int32_t stored = 0;
+  int64_t nz = 0;
+  int32_t rspace = row_space;
+  int64_t zspace = nz_space;
+  // Presolved forms of a MIP are not part of this build: the cuts are in
+  // the problem's own column space.
+  const CutPool *pool = s != nullptr ? s->cutpool1 : nullptr;
+  const CutIndexList *active = mipcpool_activelist(pool);
+  CutList *common = mipcpool_commonlist(pool);
+  if (common != nullptr) mipcpool_rdlock(env, common);
+  for (int32_t i = 0; i < mipcpool_activelen(active); ++i) {
+    CutRecord *r = nullptr;
+    if (mipcpool_activegetcut(active, i, &r) != 0 || r == nullptr) continue;
+    const bool row_room = rspace > 0;
+    if (row_room) {
+      if (senses != nullptr) senses[stored] = r->sense;
+      if (rhs != nullptr) rhs[stored] = r->rhs;
+    }
+    --rspace;
+    if (row_room && zspace >= r->nnz) {
+      if (begins != nullptr) begins[stored] = nz;
+      for (int32_t k = 0; k < r->nnz; ++k) {
+        if (ind != nullptr) ind[nz + k] = r->indices[k];
+        if (val != nullptr) val[nz + k] = r->values[k];
+      }
+      nz += r->nnz;
+      ++stored;
+    }
+    zspace -= r->nnz;
+  }
+  if (common != nullptr) mipcpool_unlock(common);
+  if (rows != nullptr) *rows = stored;
+  if (nnz != nullptr) *nnz = nz;
+  if (row_surplus != nullptr) *row_surplus = rspace;
+  if (nz_surplus != nullptr) *nz_surplus = zspace;
+  return rspace < 0 || zspace < 0 ? 1207 : 0;
+}
+
+int mipquery_incumbentvalues(ZLVENV *env, ZLVLP *lp, double *objective, double *x, double *slack, int32_t rbegin,
+                             int32_t rend, int32_t cbegin, int32_t cend) {
+  if (!mip_hasincumbent(lp)) return 1217;
+  const MipSolution &sol = lp->mipdata->search->incumbent->record->solution;
+  const LpData *d = lp->lpdata;
+  if (objective != nullptr) *objective = sense_of(lp) * sol.objective;
+  if (x != nullptr) {
+    for (int32_t j = cbegin; j <= cend; ++j) x[j - cbegin] = sol.x != nullptr && j < sol.x_len ? sol.x[j] : 0.0;
+  }
+  if (slack != nullptr && rend >= rbegin) {
+    auto *act = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(d->rows > 0 ? d->rows : 1), sizeof(double)));
+    if (act == nullptr) return 1001;
+    const bool scaled = ouris_is_scaled(lp) != 0;
+    for (int32_t j = 0; j < d->cols && sol.x != nullptr && j < sol.x_len; ++j) {
+      double v = sol.x[j];
+      if (v == 0.0) continue;
+      if (scaled) v *= d->act_colscale[j];
+      for (int64_t k = d->matbeg[j], e = k + d->matcnt[j]; k < e; ++k) act[d->matind[k]] += d->matval[k] * v;
+    }
+    for (int32_t i = rbegin; i <= rend; ++i) {
+      const char sn = d->sense[i];
+      double v = 0.0;
+      if (sn == 'E' || sn == 'G' || sn == 'L')
+        v = d->rhs[i] - act[i];
+      else if (sn == 'R')
+        v = act[i] - d->rhs[i];
+      if (scaled) v *= d->act_rowscale[i];
+      slack[i - rbegin] = v;
+    }
+    detmt_charge(env, uint64_t(d->cols) * 2);
+    zlvsys_free(env->allocator, &act);
+  }
+  return 0;
 }

@@ -46,3 +46,29 @@ int mipquery_getorder(ZLVENV *env, ZLVLP *lp, int32_t *cnt, int32_t *indices, in
 // the caller frees; 0, 1001 or 1003.
 int mipquery_genorder(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *cnt, int32_t **indices,
                       int32_t **priority, int32_t **direction);
+
+// ---- Search queries ---------------------------------------------------------------
+// Objective-like values carry the sign of the user's objective.
+int64_t mipquery_getmipitcnt(ZLVENV *env, ZLVLP *lp, int *status);
+int mipquery_getbestobjval(ZLVENV *env, ZLVLP *lp, double *out);
+int mipquery_getmiprelgap(ZLVENV *env, ZLVLP *lp, double *out);
+int mipquery_getcutoff(ZLVENV *env, ZLVLP *lp, double *out);
+int64_t mipquery_getnodecnt(ZLVENV *env, ZLVLP *lp);
+int64_t mipquery_getnodeleftcnt(ZLVENV *env, ZLVLP *lp, int *status);
+int64_t mipquery_getincumbentseq(ZLVENV *env, ZLVLP *lp, int *status);
+// Type 0 adds the second cover kind and the enumerated covers, type 15 the
+// two user-purge kinds; the type is range-checked by the caller.
+int mipquery_getnumcuts(ZLVENV *env, ZLVLP *lp, int type, int *out);
+// Method and LP status of the last node LP solved; 0 without one.
+int mipquery_getsubmethod(ZLVENV *env, ZLVLP *lp);
+int mipquery_getsubstat(ZLVENV *env, ZLVLP *lp);
+int mipquery_getrootticks(ZLVENV *env, ZLVLP *lp, double *ticks, double *second);
+int mipquery_grabactivecuts(ZLVENV *env, ZLVLP *lp, int32_t *rows, int64_t *nnz, int64_t *begins,
+                            int32_t *indices, double *values, char *senses, double *rhs,
+                            int32_t row_space, int64_t nz_space, int32_t *row_surplus,
+                            int64_t *nz_surplus);
+// The incumbent's objective, its column values over cbegin..cend and its
+// row slacks over rbegin..rend; null outputs are skipped. 1217 without an
+// incumbent, 1001.
+int mipquery_incumbentvalues(ZLVENV *env, ZLVLP *lp, double *objective, double *x, double *slack,
+                             int32_t rbegin, int32_t rend, int32_t cbegin, int32_t cend);

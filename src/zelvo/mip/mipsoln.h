@@ -275,6 +275,11 @@ struct MipSearchState {
   int32_t positive_count;
   int32_t mipstart_flag;
   double estimate_weight;  // weight of the estimate base in node estimates
+  // Reference count and sum of the incumbent notification: with both set,
+  // a new incumbent divides its gap to reference_value by them into
+  // gapref_count and gapref_sum.
+  int32_t inc_ref_count;
+  double inc_ref_sum;
 };
 
 // ---- Life cycle -------------------------------------------------------------

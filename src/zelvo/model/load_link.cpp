@@ -7,6 +7,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
@@ -63,21 +64,27 @@ void load_link_attachments_free(ZLVENV *, ZLVLP *) {}
 void load_link_conflict_block_free(ZLVENV *, ZLVLP *) {}
 void load_link_primal_free(ZLVENV *env, ZLVLP *lp) { poptutil_free_work(env, lp); }
 void load_link_qpsimplex_free(ZLVENV *, ZLVLP *) {}
-void load_link_pool_record_free(ZLVENV *, PoolRecord **) {}
+// The pool-record slots hold solution-pool filter sets.
+void load_link_pool_record_free(ZLVENV *env, PoolRecord **slot) {
+  if (slot != nullptr) solpool_filters_free(env, reinterpret_cast<PoolFilterSet **>(slot));
+}
 void load_link_linearisation_free(ZLVENV *, ZLVLP *) {}
-void load_link_solnpool_free(ZLVENV *, ZLVLP *) {}
+void load_link_solnpool_free(ZLVENV *env, ZLVLP *lp) { solpool_free(env, &lp->solnpool); }
 void load_link_benders_free(ZLVENV *, ZLVLP *) {}
 void load_link_multiobj_free(ZLVENV *, ZLVLP *) {}
 void load_link_qp_range_columns(ZLVENV *, ZLVLP *, int32_t, int32_t) {}
 int load_link_qp_resize(ZLVENV *, ZLVLP *, int32_t, int64_t) { return 0; }
 void load_link_dual_sub_free(ZLVENV *, ZLVLP *) {}
-void load_link_note_change(ZLVENV *, ZLVLP *, int) {}
+void load_link_note_change(ZLVENV *env, ZLVLP *lp, int level) { solpool_note_problem_change(env, lp, level); }
 void load_link_qp_cache_free(ZLVENV *, ZLVLP *) {}
 void load_link_qp_factor_free(ZLVENV *, ZLVLP *) {}
 void load_link_kkt_invalidate(ZLVENV *, ZLVLP *) {}
 void load_link_kkt_flag_clear(ZLVENV *, ZLVLP *) {}
 void load_link_index_list_reset(ZLVENV *, ZLVLP *) {}
-void load_link_pool_array_free(ZLVENV *, ZLVLP *) {}
+// The filter set's column-type copy (the main pool goes with its own step).
+void load_link_pool_array_free(ZLVENV *env, ZLVLP *lp) {
+  solpool_filters_drop_ctypes(env, reinterpret_cast<PoolFilterSet *>(lp->pool_rec));
+}
 int load_link_qp_is_diagonal(const ZLVLP *) { return 0; }
 int load_link_qlin_active(const ZLVLP *) { return 0; }
 int32_t load_link_qc_count(const ZLVLP *) { return 0; }

@@ -4,15 +4,16 @@
 // slack = rhs - activity for 'L', 'E' and 'G' rows and activity = rhs +
 // slack for ranged rows.
 //
-// Mixed-integer incumbents live with the MIP search, which is not part of
-// this build: a mixed-integer problem never has an incumbent here, so its
-// value queries answer "No solution exists".
+// A mixed-integer problem answers its value queries from the incumbent of
+// its search ("No solution exists" without one).
 #include "zelvo/model/solution.h"
 
 #include <cmath>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -33,9 +34,8 @@ bool has_duals(const ZLVLP *lp) {
          solution_redcost(s) != nullptr;
 }
 
-// MIP incumbents are not available in this build.
-bool has_incumbent(const ZLVLP *) { return false; }
-bool has_search_state(const ZLVLP *) { return false; }
+bool has_incumbent(const ZLVLP *lp) { return mip_hasincumbent(const_cast<ZLVLP *>(lp)) != 0; }
+bool has_search_state(const ZLVLP *lp) { return mip_hassearchstate(const_cast<ZLVLP *>(lp)) != 0; }
 bool feasopt_status(const ZLVLP *lp) { return lp->solstat >= 120 && lp->solstat <= 127; }
 
 // Sign applied to duals and reduced costs.
@@ -75,7 +75,12 @@ int solution_compute(ZLVENV *env, ZLVLP *lp, int *stat, double *objval, double *
                      double *slack, double *dj, int32_t rbegin, int32_t rend, int32_t cbegin,
                      int32_t cend) {
   if (!ouris_is_problem(lp)) return 1009;
-  if (ouris_is_mip(lp)) return 1217;
+  if (ouris_is_mip(lp)) {
+    if (!has_incumbent(lp)) return 1217;
+    if (pi != nullptr || dj != nullptr) return 1017;
+    if (stat != nullptr) *stat = lp->solstat;
+    return mipquery_incumbentvalues(env, lp, objval, x, slack, rbegin, rend, cbegin, cend);
+  }
   const SolutionRecord *sol = lp->solution;
   if (sol == nullptr) return 1217;
   const LpData *d = lp->lpdata;
@@ -200,9 +205,10 @@ int solution_solution(ZLVENV *env, ZLVLP *lp, int *lpstat, double *objval, doubl
   if (s != 0) return s;
   if (ouris_is_mip(lp)) {
     if (pi != nullptr || dj != nullptr) return 1017;
-    return 1217;  // no incumbent (see above)
+    if (!has_incumbent(lp)) return 1217;
+  } else if (!usable(lp)) {
+    return 1217;
   }
-  if (!usable(lp)) return 1217;
   if ((pi != nullptr || dj != nullptr) && !has_duals(lp)) return 1232;
   const LpData *d = lp->lpdata;
   return solution_compute(env, lp, lpstat, objval, x, pi, slack, dj, 0, d->rows - 1, 0,
@@ -217,6 +223,10 @@ int solution_solninfo(ZLVENV *env, ZLVLP *lp, int *method, int *soltype, int *pf
   int m = -1, t = 0, pf = 0, df = 0;
   if (ouris_is_mip(lp)) {
     m = feasopt_status(lp) ? 11 : has_search_state(lp) ? 12 : -1;
+    if (has_incumbent(lp)) {
+      t = 3;
+      pf = 1;
+    }
   } else if (usable(lp)) {
     const SolutionRecord *sol = lp->solution;
     m = sol->method;
@@ -240,7 +250,7 @@ int solution_getobjval(ZLVENV *env, ZLVLP *lp, double *objval) {
   if (objval == nullptr) return 1004;
   s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  if (ouris_is_mip(lp) || !usable(lp)) return 1217;
+  if (ouris_is_mip(lp) ? !has_incumbent(lp) : !usable(lp)) return 1217;
   return solution_compute(env, lp, nullptr, objval, nullptr, nullptr, nullptr, nullptr, 0, -1,
                           0, -1);
 }
@@ -248,7 +258,7 @@ int solution_getobjval(ZLVENV *env, ZLVLP *lp, double *objval) {
 int solution_getx(ZLVENV *env, ZLVLP *lp, double *x, int32_t begin, int32_t end) {
   int s = range_entry(env, lp, x, "ZLVgetx", begin, end, false);
   if (s != 0) return s;
-  if (ouris_is_mip(lp) || !usable(lp)) return 1217;
+  if (ouris_is_mip(lp) ? !has_incumbent(lp) : !usable(lp)) return 1217;
   return solution_compute(env, lp, nullptr, nullptr, x, nullptr, nullptr, nullptr, 0, -1, begin,
                           end);
 }
@@ -256,7 +266,7 @@ int solution_getx(ZLVENV *env, ZLVLP *lp, double *x, int32_t begin, int32_t end)
 int solution_getslack(ZLVENV *env, ZLVLP *lp, double *slack, int32_t begin, int32_t end) {
   int s = range_entry(env, lp, slack, "ZLVgetslack", begin, end, true);
   if (s != 0) return s;
-  if (ouris_is_mip(lp) || !usable(lp)) return 1217;
+  if (ouris_is_mip(lp) ? !has_incumbent(lp) : !usable(lp)) return 1217;
   return solution_compute(env, lp, nullptr, nullptr, nullptr, nullptr, slack, nullptr, begin,
                           end, 0, -1);
 }

@@ -7,6 +7,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipopt.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/network/netmain.h"
@@ -77,8 +78,7 @@ int engine_network(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t letter) {
 int engine_sifting(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   return zlvsift_optimize(env, lp, timer);
 }
-// The MIP optimiser is not part of the build.
-int engine_mip(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
+int engine_mip(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) { return mipopt_run(env, lp, timer, nullptr); }
 // The decomposition driver is not part of the build.
 int engine_benders(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
 // The multi-objective optimiser is not part of the build.

@@ -1,0 +1,734 @@
+#include "zelvo/mip/mipopt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/error.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+int32_t ip(ZLVENV *env, int id) { return zlvparams_int_or(env, id, 0); }
+double dp(ZLVENV *env, int id) { return zlvparams_dbl_or(env, id, 0.0); }
+int64_t lp_(ZLVENV *env, int id) { return zlvparams_long_or(env, id, 0); }
+
+constexpr int kHiddenDisplay = 1043;
+constexpr int kHiddenLpCallback = 1017;
+constexpr int kHiddenSearchItLim = 2133;
+constexpr int kHiddenFixedInt = 2123;
+
+// Every numeric parameter, hidden ones included, as it was at entry; the
+// run writes them back through the raw path on every exit so that values
+// beyond a setter's range (the dual pricing mode 6) are restored too.
+class ParamSnapshot {
+ public:
+  explicit ParamSnapshot(ZLVENV *env) : env_(env) {
+    int n = 0;
+    const ParamDescriptor *t = zlvparams_table(&n);
+    values_.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+      const int type = param_type(&t[i]);
+      if (type == PARAMTYPE_STR) continue;
+      void *p = zlvparams_value_ptr(env, t[i].id);
+      if (p == nullptr) continue;
+      Saved s{p, type, 0};
+      std::memcpy(&s.bits, p, type == PARAMTYPE_INT ? 4 : 8);
+      values_.push_back(s);
+    }
+  }
+  ~ParamSnapshot() {
+    for (const Saved &s : values_) std::memcpy(s.where, &s.bits, s.type == PARAMTYPE_INT ? 4 : 8);
+  }
+  ParamSnapshot(const ParamSnapshot &) = delete;
+  ParamSnapshot &operator=(const ParamSnapshot &) = delete;
+
+ private:
+  struct Saved {
+    void *where;
+    int type;
+    uint64_t bits;
+  };
+  ZLVENV *env_;
+  std::vector<Saved> values_;
+};
+
+const char *colname(ZLVLP *lp, int32_t j, char *buf) {
+  return nameset_name_or_default(lp->lpdata->colnames, 'x', j, buf);
+}
+
+bool store_has_solution(const MipSearchState *s) {
+  return s != nullptr && s->incumbent != nullptr && s->incumbent->record != nullptr &&
+         s->incumbent->record->solution.objective < 1e75;
+}
+
+// The integral root is offered to the incumbent store: objective in
+// minimisation form and the column values of the working problem.
+int store_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x,
+                    int32_t n) {
+  MipIncumbentStore *s = state->incumbent;
+  if (s == nullptr || s->record == nullptr) return 1001;
+  MipSolution cand;
+  mipincum_solution_init(env, &cand, n, n);
+  cand.x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
+  if (cand.x == nullptr) return 1001;
+  std::memcpy(cand.x, x, sizeof(double) * size_t(n));
+  cand.x_len = n;
+  cand.filled = 1;
+  cand.objective = objective;
+  mipincum_solution_setinfo(&cand, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
+  int accepted = 0;
+  const int st = mipincum_offer_solution(s, env, lp, nullptr, &cand, 0, 0, &accepted);
+  mipincum_solution_clear(env, &cand);
+  return st;
+}
+
+// Installs the search state's global column bounds into the node LP.
+int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
+  if (state->glb == nullptr || state->gub == nullptr) return 0;
+  const int32_t n = node->lpdata->cols;
+  std::vector<int32_t> ind(size_t(2 * n));
+  std::vector<char> lu(size_t(2 * n));
+  std::vector<double> bd(size_t(2 * n));
+  for (int32_t j = 0; j < n; ++j) {
+    ind[size_t(2 * j)] = j;
+    lu[size_t(2 * j)] = 'L';
+    bd[size_t(2 * j)] = state->glb[j];
+    ind[size_t(2 * j + 1)] = j;
+    lu[size_t(2 * j + 1)] = 'U';
+    bd[size_t(2 * j + 1)] = state->gub[j];
+  }
+  detmt_charge(env, uint64_t(n) * 2);
+  return n > 0 ? uchange_chgbds(env, node, 2 * n, ind.data(), lu.data(), bd.data()) : 0;
+}
+
+// Type-1 and type-2 sets screened against the global bounds: too many
+// forced members make the problem infeasible; members outside the forced
+// window are fixed to 0.
+int screen_sos(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  const SosRecord *r = lp->lpdata->sos;
+  if (r == nullptr || state->glb == nullptr) return 0;
+  const double t = std::max(dp(env, ZLV_PARAM_EPINT), 1e-10);
+  for (int32_t k = 0; k < r->count; ++k) {
+    const int64_t b = r->begins[k], e = r->begins[k + 1];
+    std::vector<int64_t> forced;
+    for (int64_t i = b; i < e; ++i) {
+      const int32_t j = r->members[i];
+      if (state->glb[j] > t || state->gub[j] < -t) forced.push_back(i);
+    }
+    const bool two = r->types[k] == '2';
+    if (!two && forced.size() > 1) return 103;
+    if (two && (forced.size() > 2 || (forced.size() == 2 && forced[1] != forced[0] + 1))) return 103;
+    if (forced.empty()) continue;
+    for (int64_t i = b; i < e; ++i) {
+      bool keep;
+      if (two && forced.size() == 1)
+        keep = i >= forced[0] - 1 && i <= forced[0] + 1;
+      else
+        keep = std::find(forced.begin(), forced.end(), i) != forced.end();
+      if (!keep) {
+        const int32_t j = r->members[i];
+        state->glb[j] = 0.0;
+        state->gub[j] = 0.0;
+      }
+    }
+  }
+  return 0;
+}
+
+void print_banner(ZLVENV *env, int32_t threads, int32_t mode) {
+  ZLVCHNL *ch = env_results_channel(env);
+  static const char *const emphasis[] = {
+      "MIP emphasis: balance optimality and feasibility.\n", "MIP emphasis: integer feasibility.\n",
+      "MIP emphasis: optimality.\n", "MIP emphasis: best bound.\n",
+      "MIP emphasis: hidden feasible solutions.\n", "MIP emphasis: heuristic.\n"};
+  const int32_t e = ip(env, ZLV_PARAM_MIPEMPHASIS);
+  message_printf(env, ch, "%s", emphasis[e >= 1 && e <= 5 ? e : 0]);
+  message_printf(env, ch, "%s",
+                 ip(env, ZLV_PARAM_MIPSEARCH) == 1 ? "MIP search method: traditional branch-and-cut.\n"
+                                                   : "MIP search method: dynamic search.\n");
+  if (threads <= 1)
+    message_printf(env, ch, "Parallel mode: none, using 1 thread.\n");
+  else if (mode == -1)
+    message_printf(env, ch, "Parallel mode: opportunistic, using up to %d threads.\n", threads);
+  else
+    message_printf(env, ch, "Parallel mode: deterministic, using up to %d threads.\n", threads);
+}
+
+// Cut pools and cut lists of the search state, made once per search.
+int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  int st = 0;
+  if (state->cutpool1 == nullptr) st = mipcpool_newpool(env, 0, kCutDupParallel, &state->cutpool1);
+  if (st == 0 && state->cutpool2 == nullptr)
+    st = mipcpool_newpool(env, lp->lpdata->rows, kCutDupNone, &state->cutpool2);
+  static const int32_t modes[3] = {kCutDupParallel, kCutDupNone, kCutDupNone};
+  for (int k = 0; k < 3 && st == 0; ++k)
+    if (state->cutlists[k] == nullptr) st = mipcpool_newcutlist(env, 50, 500, modes[k], 0, nullptr, &state->cutlists[k]);
+  return st;
+}
+
+void free_cut_stores(ZLVENV *env, MipSearchState *state) {
+  mipcpool_freepool(env, &state->cutpool1);
+  mipcpool_freepool(env, &state->cutpool2);
+  for (CutList *&l : state->cutlists) mipcpool_freecutlist(env, &l);
+}
+
+}  // namespace
+
+// ---- Companions --------------------------------------------------------------------
+
+bool mipopt_status_is_final(int s) { return s == 101 || s == 103 || s == 115 || s == 118 || s == 119; }
+
+int mipopt_report_bound_infeasibility(ZLVENV *env, ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  const double eprhs = dp(env, ZLV_PARAM_EPRHS);
+  const double eps = dp(env, ZLV_PARAM_EPINT);
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const char t = d->ctype != nullptr ? d->ctype[j] : 'C';
+    if (t == 'N' || t == 'S') continue;
+    const double lb = d->lb[j], ub = d->ub[j];
+    bool bad;
+    if ((t == 'I' || t == 'B') && lb > -1e20 && ub < 1e20 && std::fabs(lb - ub) < 1e-10) {
+      const double f = ub - std::floor(ub);
+      bad = f > eps && f < 1 - eps;
+    } else {
+      bad = lb > ub + eprhs;
+    }
+    if (t == 'B' && (lb > 1 + eps || ub < -eps)) bad = true;
+    if (bad) {
+      if (ip(env, ZLV_PARAM_MIPDISPLAY) != 0) {
+        char buf[32];
+        message_printf(env, env_warning_channel(env), "Warning:  Bound infeasibility column '%s'.\n",
+                       colname(lp, j, buf));
+      }
+      return 9022;
+    }
+  }
+  detmt_charge(env, uint64_t(d->cols));
+  return 0;
+}
+
+int mipopt_stop_or_polish(ZLVENV *env, ZLVLP *lp, int status, double polish_time, double polish_dettime) {
+  const double was_t = dp(env, ZLV_PARAM_POLISHAFTERTIME), was_d = dp(env, ZLV_PARAM_POLISHAFTERDETTIME);
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERTIME, polish_time);
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERDETTIME, polish_dettime);
+  bool go_on = false;
+  switch (status) {
+    case 102:
+      if (dp(env, ZLV_PARAM_POLISHAFTEREPAGAP) > dp(env, ZLV_PARAM_EPAGAP) ||
+          dp(env, ZLV_PARAM_POLISHAFTEREPGAP) > dp(env, ZLV_PARAM_EPGAP)) {
+        if (mipopt_polish_trigger_set(env)) {
+          MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+          double b = s != nullptr ? s->info.global_lower_bound : -1e75;
+          if (s != nullptr && s->tracker != nullptr) b = std::max(b, mipzbest_get_bound(s->tracker));
+          const double pa = dp(env, ZLV_PARAM_POLISHAFTEREPAGAP), pr = dp(env, ZLV_PARAM_POLISHAFTEREPGAP);
+          zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPAGAP, 0);
+          zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPGAP, 0);
+          go_on = mipbb_bound_is_open(env, s, b) != 0;
+          zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPAGAP, pa);
+          zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPGAP, pr);
+        } else {
+          go_on = true;
+        }
+      }
+      break;
+    case 104:
+      go_on = lp_(env, ZLV_PARAM_POLISHAFTERINTSOL) < lp_(env, ZLV_PARAM_INTSOLLIM);
+      break;
+    case 105:
+    case 106:
+      go_on = lp_(env, ZLV_PARAM_POLISHAFTERNODE) < lp_(env, ZLV_PARAM_NODELIM);
+      break;
+    case 107:
+    case 108:
+      go_on = dp(env, ZLV_PARAM_POLISHAFTERTIME) < dp(env, ZLV_PARAM_TILIM);
+      break;
+    case 131:
+    case 132:
+      go_on = dp(env, ZLV_PARAM_POLISHAFTERDETTIME) < dp(env, ZLV_PARAM_DETTILIM);
+      break;
+    default:
+      break;
+  }
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERTIME, was_t);
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERDETTIME, was_d);
+  if (!go_on) return status;
+  lp->solstat = status;
+  return 0;
+}
+
+void mipopt_printtimes(ZLVENV *env, ZLVLP *lp, const TimerRecord *solve, const TimerRecord *bc) {
+  ZLVCHNL *ch = env_results_channel(env);
+  const double T = zeit_elapsed(env, solve), K = zeit_ticks_elapsed(env, solve);
+  double B = 0, L = 0, sync = 0, wait = 0;
+  int32_t threads = 0;
+  const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (s != nullptr) {
+    if (zeit_timer_is_valid(bc)) {
+      B = zeit_elapsed(env, bc);
+      L = zeit_ticks_elapsed(env, bc);
+    }
+    threads = s->info.bc_threads;
+    sync = s->info.bc_sync;
+    wait = s->info.bc_wait;
+  }
+  if (threads == 0) threads = par_threads_for(env, 3, nullptr);
+  message_printf(env, ch, "\nRoot node processing (before b&c):\n");
+  message_printf(env, ch, "  Real time             = %7.2f sec. (%.2f ticks)\n", T - B, K - L);
+  if (threads < 2)
+    message_printf(env, ch, "Sequential b&c:\n");
+  else
+    message_printf(env, ch, "Parallel b&c, %d threads:\n", threads);
+  message_printf(env, ch, "  Real time             = %7.2f sec. (%.2f ticks)\n", B, L);
+  if (threads > 1) {
+    message_printf(env, ch, "  Sync time (average)   = %7.2f sec.\n", sync);
+    message_printf(env, ch, "  Wait time (average)   = %7.2f sec.\n", wait);
+  }
+  message_printf(env, ch, "                          ------------\n");
+  message_printf(env, ch, "Total (root+branch&cut) = %7.2f sec. (%.2f ticks)\n", T, K);
+}
+
+void mipopt_quietdisplay(ZLVENV *env, MipQuietDisplay *save) {
+  static const int ids[5] = {kHiddenDisplay, ZLV_PARAM_SIMDISPLAY, ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY,
+                             ZLV_PARAM_SIFTDISPLAY};
+  for (int k = 0; k < 5; ++k) {
+    save->values[k] = ip(env, ids[k]);
+    zlvparams_set_int(env, ids[k], 0);
+  }
+}
+
+void mipopt_restoredisplay(ZLVENV *env, const MipQuietDisplay *save) {
+  static const int ids[5] = {kHiddenDisplay, ZLV_PARAM_SIMDISPLAY, ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY,
+                             ZLV_PARAM_SIFTDISPLAY};
+  for (int k = 0; k < 5; ++k) mipslvlp_setint_raw(env, ids[k], save->values[k]);
+}
+
+void mipopt_rootline(ZLVENV *env, MipSearchState *state, ZLVLP *lp, int64_t left, double objective,
+                     int32_t iinf, double bound, int64_t iterations) {
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  const bool has = store_has_solution(state);
+  const double inc = has ? state->incumbent->record->solution.objective : 1e75;
+  char obj[64], best[32], bnd[32], its[32], gap[32];
+  if (objective >= 1e75)
+    std::snprintf(obj, sizeof obj, "%-19s", has ? "       cutoff" : "   infeasible");
+  else if (std::fabs(objective) >= 1e7)
+    std::snprintf(obj, sizeof obj, "%13.5e %5d", sense * objective, iinf);
+  else
+    std::snprintf(obj, sizeof obj, "%13.4f %5d", sense * objective, iinf);
+  if (has && inc < 1e75)
+    std::snprintf(best, sizeof best, std::fabs(inc) >= 1e7 ? "%13.5e" : "%13.4f", sense * inc);
+  else
+    best[0] = '\0';
+  if (std::fabs(bound) < 1e7)
+    std::snprintf(bnd, sizeof bnd, "%13.4f", sense * bound);
+  else if (std::fabs(bound) < 9.999999999999999e35)
+    std::snprintf(bnd, sizeof bnd, "%13.5e", sense * bound);
+  else
+    std::snprintf(bnd, sizeof bnd, " ");
+  std::snprintf(its, sizeof its, iterations >= 100000000 ? "%8.2e" : "%8.0f", double(iterations));
+  gap[0] = '\0';
+  if (has) {
+    if (bound < 9.999999999999999e35) {
+      const double g = 100 * miputil_reldiff(int(sense), sense * inc, sense * bound);
+      if (std::fabs(g) < 999.99)
+        std::snprintf(gap, sizeof gap, "%7.2f%%", g);
+      else
+        std::snprintf(gap, sizeof gap, "%8s", "--- ");
+    } else {
+      std::snprintf(gap, sizeof gap, "%7.2f%%", 0.0);
+    }
+  }
+  ZLVCHNL *ch = env_results_channel(env);
+  message_printf(env, ch, "%c%6lld%c%5lld %19s %13s %13s %8s %8s\n", ' ', 0LL, ' ', static_cast<long long>(left),
+                 obj, best, bnd, its, gap);
+  message_flush_channel(ch);
+}
+
+// ---- Root phase ----------------------------------------------------------------------
+
+int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_timer, double polish_time,
+                     double polish_dettime, double epint) {
+  const int32_t saved_1017 = ip(env, kHiddenLpCallback);
+  const int32_t display = ip(env, ZLV_PARAM_MIPDISPLAY);
+  int32_t mode = 0;
+  const int32_t threads = par_threads_for(env, 3, &mode);
+  int st = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
+  MipSearchState *state = st == 0 ? lp->mipdata->search : nullptr;
+  if (st == 0) st = mipsoln_preparesearch(env, lp, state);
+  if (st == 0) st = ensure_cut_stores(env, lp, state);
+  if (st == 0) {
+    state->info.mipsearch = ip(env, ZLV_PARAM_MIPSEARCH);
+    state->info.probe = ip(env, ZLV_PARAM_PROBE);
+    state->info.cutpass = lp_(env, ZLV_PARAM_CUTPASS);
+    state->info.cutsfactor = dp(env, ZLV_PARAM_CUTSFACTOR);
+    state->root_pending = 1;
+    // Components that run before the root LP (implied integers, lattice
+    // data, heuristics) are switched off: the set-up runs directly.
+    st = mipopt_stop_or_polish(env, lp, 0, polish_time, polish_dettime);
+  }
+  ZLVLP *node = nullptr;
+  MipWorkerContext *w = nullptr;
+  int64_t root_its = 0, root_ticks = 0;
+  double obj = -1e75;
+  NodeLpOutcome outcome{0, -1};
+  TimerRecord root_timer;
+  zeit_timer_zero(&root_timer);
+  // Root set-up.
+  if (st == 0) st = mipload_probtypeswitch(env, lp);
+  if (st == 0) {
+    node = lp->presolved;
+    st = mip_newworkerctx(env, lp);
+  }
+  if (st == 0) {
+    w = lp->mipdata->worker;
+    w->timer = *solve_timer;
+    w->int_tol = epint;
+    if (dp(env, ZLV_PARAM_EPRHS) > epint) w->recount_infeas = 1;
+    const LpData *d = lp->lpdata;
+    const bool wide = int64_t(d->cols) > 10 * int64_t(d->rows);
+    if (w->auto_pgradient) {
+      if (wide) w->auto_pgradient = 0;
+      zlvparams_set_int(env, ZLV_PARAM_PPRIIND, wide || w->node_alg == 1 ? 2 : 3);
+    }
+    if (w->auto_dgradient) {
+      if (wide) {
+        w->auto_dgradient = 0;
+        zlvparams_set_int(env, ZLV_PARAM_DPRIIND, 2);
+        if (display > 2 && w->node_alg != 4)
+          message_printf(env, env_results_channel(env), "Dual steepest-edge pricing selected.\n");
+      } else {
+        zlvparams_set_int(env, ZLV_PARAM_DPRIIND, w->node_alg == 0 || w->node_alg == 2 ? 2 : 4);
+      }
+    }
+    st = screen_sos(env, lp, state);
+  }
+  if (st == 0) st = install_bounds(env, state, node);
+  if (st == 0 && display > 0) print_banner(env, threads, mode);
+  if (st == 0) {
+    // The root node itself belongs to the node store, which keeps the
+    // records of open nodes; the root is tracked by its bound here.
+    state->stats.open_nodes = 1;
+    state->root_pending = 0;
+    zlvparams_set_int(env, kHiddenLpCallback, 0);
+    if (display > 1) zeit_timer_start(env, &root_timer);
+    int32_t pos = 0;
+    st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &pos, nullptr);
+    if (st == 0) st = mipcpool_flushslot(env, node, state->cutpool1, 0);
+  }
+  if (st == 0) {
+    if (lp_(env, kHiddenSearchItLim) <= 0) {
+      st = 204;
+    } else {
+      const int32_t saved_display = display;
+      if (display >= 4) {
+        zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, 5);
+        w->display = 5;
+      }
+      if (ip(env, ZLV_PARAM_BARALG) == 0 && !ouris_is_qcp(lp)) zlvparams_set_int(env, ZLV_PARAM_BARALG, 3);
+      if (ip(env, ZLV_PARAM_PREDUAL) == 0 && node->lpdata->rows / 4 < node->lpdata->cols)
+        zlvparams_set_int(env, ZLV_PARAM_PREDUAL, -1);
+      int method = ip(env, ZLV_PARAM_STARTALG);
+      st = mipslvlp_solvenodelp(env, state, node, lp->mipdata, nullptr, lp->lpdata->ctype, method, &outcome,
+                                &root_its, &root_ticks, &obj, w->x);
+      w->node_obj = obj;
+      zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, saved_display);
+      w->display = saved_display;
+      state->stats.lp_iterations += root_its;
+      state->stats.lp_ticks += root_ticks;
+    }
+  }
+  if (st != 9034 && st != -9034 && zeit_timer_is_valid(&root_timer) && zeit_timer_is_running(&root_timer))
+    zeit_print_elapsed(env, env_results_channel(env), "Root relaxation solution time = ", &root_timer, -1, nullptr);
+  // Root LP outcome.
+  int32_t eval = -1;
+  if (st == 0) {
+    zlvparams_set_int(env, kHiddenLpCallback, saved_1017);
+    const int s = node->solstat;
+    // A basis counts when it belongs to an optimal LP solution.
+    const bool has_basis = ouris_has_basis(node) != 0 && (s == 1 || s == 5);
+    const bool unbounded = s == 2 || s == 4 || s == 21;
+    if (outcome.code != 0 && outcome.code >= 1000) {
+      st = outcome.code;
+    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded) {
+      obj = -1e37;
+      w->node_obj = obj;
+      const bool special = lp->lpdata->sos != nullptr && lp->lpdata->sos->count > 0;
+      if (!special) st = s == 4 ? 119 : 118;
+    } else if (ouris_status_is_objlimit(node)) {
+      obj = 1e37;
+      w->node_obj = obj;
+      st = store_has_solution(state) ? 101 : 103;
+    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && s != 3) {
+      state->trouble.code = outcome.code;
+      state->trouble.detail = outcome.method;
+      st = 3019;
+    }
+    if (st < 1000) {
+      if (state->tracker != nullptr && obj > -1e37) mipzbest_set_own(state->tracker, obj);
+      state->root_obj = state->root_obj_first = obj;
+      state->timing.root_iterations = state->stats.lp_iterations;
+      state->timing.root_lp_ticks = state->stats.lp_ticks;
+      if (st == 0) {
+        const double c = mipbb_cutoff_locked(env, state);
+        st = mipbb_evalnodelp(env, state, node, w, nullptr, 1, c, lp->lpdata->ctype, lp->lpdata->sos, nullptr,
+                              &eval);
+        state->root_ninf = w->node_ninf;
+        state->root_suminf = w->node_suminf;
+        if (st == 0 && eval == kEvalInfeasible) st = store_has_solution(state) ? 101 : 103;
+        if (st == 0 && eval == kEvalCutoff) st = store_has_solution(state) ? 101 : 103;
+        if (st == 0 && eval == kEvalNoSolution) {
+          state->root_ninf = state->nint + state->nbin + (lp->lpdata->sos != nullptr ? lp->lpdata->sos->count : 0);
+          state->root_suminf = 0.5 * state->root_ninf;
+        }
+        if (st == 0 && eval == kEvalIntegral) {
+          st = store_incumbent(env, lp, state, obj, w->x, node->lpdata->cols);
+          if (st == 0) {
+            state->stats.open_nodes = 0;
+            if (state->tracker != nullptr) mipzbest_set_own(state->tracker, obj);
+            st = 101;
+          }
+        }
+      }
+    }
+  }
+  // Root node line: for the first pass, a solved root or a closed one.
+  if (w != nullptr && (st == 0 || st == 101 || st == 103 || st == 118 || st == 119) && st < 1000) {
+    double bound = state->info.global_lower_bound;
+    if (state->tracker != nullptr) bound = std::max(bound, mipzbest_get_bound(state->tracker));
+    if (display > 1 && st != 118 && st != 119) {
+      mipbb_nodelogheader(env);
+      mipopt_rootline(env, state, lp, st == 0 ? 1 : 0, st == 103 ? 1e75 : obj,
+                      st == 0 ? state->root_ninf : 0, st == 103 ? 1e75 : bound, state->stats.lp_iterations);
+    }
+  }
+  if (st >= 1000 || st < 0 || st == 103 || st == 118 || st == 119) {
+    if (state != nullptr) state->stats.open_nodes = 0;
+  }
+  mipslvlp_setint_raw(env, kHiddenLpCallback, saved_1017);
+  mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, display);
+  (void)user;
+  return st;
+}
+
+// ---- Driver -----------------------------------------------------------------------
+
+int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solve_timer, TimerRecord *bc_timer,
+                    double polish_time, double polish_dettime, double epint) {
+  ZLVLP *lp = *working;
+  // Integer bounds beyond the integer limit.
+  const LpData *d = lp->lpdata;
+  for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j) {
+    if (d->ctype[j] != 'I') continue;
+    const double s = lp->lpdata->colscale != nullptr && ouris_is_scaled(lp) ? lp->lpdata->colscale[j] : 1.0;
+    const double lb = d->lb[j] / s, ub = d->ub[j] / s;
+    if (lb > 2.1e9 || ub < -2.1e9) {
+      char buf[32];
+      message_printf(env, env_error_channel(env), error_format(env, 3018), colname(lp, j, buf),
+                     lb > 2.1e9 ? lb : ub, 2100000000);
+      return -3018;
+    }
+  }
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  lp->solstat = 0;
+  int st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
+  if (st == 0) {
+    zeit_timer_start(env, bc_timer);
+    // Root processing, branch and cut and node loading.
+    st = mipparroot_rootcuts(env, lp);
+  }
+  MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (state != nullptr) {
+    state->final_status = mipopt_status_is_final(st) ? st : 0;
+  }
+  return st;
+}
+
+// ---- Entry ------------------------------------------------------------------------
+
+int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *out_timer) {
+  if (env == nullptr) return 1002;
+  TimerRecord solve, summary, bc;
+  zeit_timer_start(env, &solve);
+  if (caller_timer != nullptr && zeit_timer_is_valid(caller_timer)) zeit_elapsed_since(env, &solve, caller_timer);
+  zeit_timer_start(env, &summary);
+  zeit_timer_clear(&bc);
+  ParamSnapshot params(env);
+  MipQuietDisplay quiet;
+  mipopt_quietdisplay(env, &quiet);
+  int st = 0;
+  double *saved_lb = nullptr, *saved_ub = nullptr, *clamped_lb = nullptr, *clamped_ub = nullptr;
+  const double epint_entry = dp(env, ZLV_PARAM_EPINT);
+  const double polish_time = dp(env, ZLV_PARAM_POLISHAFTERTIME);
+  const double polish_dettime = dp(env, ZLV_PARAM_POLISHAFTERDETTIME);
+  int mipstatus = -1;
+  if (!ouris_is_problem(lp)) {
+    st = 1009;
+    goto done;
+  }
+  if (ip(env, ZLV_PARAM_BENDERSSTRATEGY) == 0) zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, -1);
+  // No legacy control callbacks exist in this build: dynamic search.
+  if (ip(env, ZLV_PARAM_MIPSEARCH) == 0) zlvparams_set_int(env, ZLV_PARAM_MIPSEARCH, 2);
+  st = cache_sync_lp(env, lp);
+  if (st != 0) goto done;
+  load_prepare_for_change(env, lp);
+  if (dp(env, ZLV_PARAM_POLISHAFTERTIME) < 1e75) zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERTIME, 1e75);
+  if (dp(env, ZLV_PARAM_POLISHAFTERDETTIME) < 1e75) zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERDETTIME, 1e75);
+  if (ip(env, ZLV_PARAM_CLOCKTYPE) == 0) zlvparams_set_int(env, ZLV_PARAM_CLOCKTYPE, zeit_uses_cpu_clock(env) ? 1 : 2);
+  {
+    const int32_t target = ip(env, ZLV_PARAM_OPTIMALITYTARGET);
+    ZLVCHNL *wch = env_warning_channel(env);
+    if (target == 2) {
+      message_printf(env, wch,
+                     "Warning: Value ZLV_OPTIMALITYTARGET_FIRSTORDER for ZLVPARAM_OptimalityTarget is only "
+                     "available for continuous QP.\n");
+      st = 1017;
+      goto done;
+    }
+    if (target == 3 && (!ouris_is_qp(lp) || ouris_is_qcp(lp)))
+      message_printf(env, wch,
+                     "Warning: Value ZLV_OPTIMALITYTARGET_OPTIMALGLOBAL for ZLVPARAM_OptimalityTarget is only "
+                     "available for QP and MIQP.\n");
+  }
+  if (!ouris_is_mip(lp) && lp->lpdata->ctype == nullptr) {
+    st = 3003;
+    goto done;
+  }
+  if (lp->solstat == 116 || lp->solstat == 117) {
+    st = 1001;
+    goto done;
+  }
+  if (lp->mipdata == nullptr) {
+    st = mip_resetmipdata(env, lp);
+    if (st != 0) {
+      lp->solstat = 0;
+      goto done;
+    }
+  }
+  if (lp->mipdata->search != nullptr && lp->mipdata->search->final_status != 0) {
+    lp->solstat = lp->mipdata->search->final_status;
+    st = 0;
+    goto done;
+  }
+  if (dp(env, ZLV_PARAM_EPINT) < 1e-10) zlvparams_set_dbl(env, ZLV_PARAM_EPINT, 1e-9);
+  {
+    // Binary columns beyond [0, 1] are solved within [-0.5, 1.5].
+    LpData *d = lp->lpdata;
+    int32_t first = -1;
+    for (int32_t j = 0; d->ctype != nullptr && j < d->cols && first < 0; ++j)
+      if (d->ctype[j] == 'B' && (d->lb[j] < 0.0 || d->ub[j] > 1.0)) first = j;
+    if (first >= 0) {
+      const int32_t n = d->wcols > d->cols ? d->wcols : d->cols;
+      clamped_lb = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(d->colcap)));
+      clamped_ub = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(d->colcap)));
+      if (clamped_lb == nullptr || clamped_ub == nullptr) {
+        zlvsys_free(env->allocator, &clamped_lb);
+        zlvsys_free(env->allocator, &clamped_ub);
+        st = 1001;
+        goto done;
+      }
+      std::memcpy(clamped_lb, d->lb, sizeof(double) * size_t(n));
+      std::memcpy(clamped_ub, d->ub, sizeof(double) * size_t(n));
+      for (int32_t j = first; j < d->cols; ++j) {
+        if (d->ctype[j] != 'B') continue;
+        if (clamped_lb[j] < -0.5) clamped_lb[j] = -0.5;
+        if (clamped_ub[j] > 1.5) clamped_ub[j] = 1.5;
+      }
+      detmt_charge(env, uint64_t(n) * 2);
+      saved_lb = d->lb;
+      saved_ub = d->ub;
+      d->lb = clamped_lb;
+      d->ub = clamped_ub;
+    }
+  }
+  st = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
+  if (st != 0) goto done;
+  if (mipopt_report_bound_infeasibility(env, lp) == 9022) {
+    mipstatus = 103;
+    st = 0;
+    goto done;
+  }
+  {
+    ZLVCHNL *ech = env_error_channel(env);
+    if (ip(env, ZLV_PARAM_SUBALG) == 4 && ip(env, ZLV_PARAM_SOLUTIONTYPE) == 2 && ip(env, ZLV_PARAM_BARALG) == 3)
+      message_printf(env, env_warning_channel(env),
+                     "Warning:  Barrier algorithm is set to 3 and MIP subproblems are\n"
+                     "          being solved by barrier without crossover.  The ability\n"
+                     "          to detect infeasibility is improved by setting the\n"
+                     "          barrier crossover choice to 0, 1 or 2.\n");
+    if (ouris_is_qp(lp) && !ouris_is_qcp(lp) && ip(env, ZLV_PARAM_SUBALG) == 3) {
+      message_printf(env, ech, "MIQP subproblems can not be solved using the ");
+      message_printf(env, ech, "hybrid network optimizer.\n");
+      st = 1018;
+      goto done;
+    }
+  }
+  {
+    // MIP presolve, MIP starts and the start-of-solve heuristics are
+    // switched off: the driver runs on the problem itself.
+    ZLVLP *working = lp;
+    st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry);
+    if (st >= 101 && st < 1000) {
+      mipstatus = st;
+      st = 0;
+    }
+  }
+done:
+  if (st == 9012 || st == -9012) st = st > 0 ? 1001 : -1001;
+  zlvparams_set_dbl(env, ZLV_PARAM_EPINT, epint_entry);
+  if (ouris_is_problem(lp)) {
+    if (mipstatus > 0) {
+      lp->solstat = mipstatus;
+    } else if (st != 0 && st != 1009 && st != 1017 && st != 3003 && lp->mipdata != nullptr) {
+      // An error ends the solve with no integer solution (or with one
+      // when an incumbent exists).
+      MipSearchState *s = lp->mipdata->search;
+      lp->solstat = store_has_solution(s) ? 109 : 110;
+    }
+    MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    if (s != nullptr && mipopt_status_is_final(lp->solstat)) s->final_status = lp->solstat;
+    if (s != nullptr) {
+      // The root LP and the node stores of this call are the search's;
+      // the node problem stays with the problem for the queries.
+      free_cut_stores(env, s);
+    }
+    if (saved_lb != nullptr) {
+      lp->lpdata->lb = saved_lb;
+      lp->lpdata->ub = saved_ub;
+      zlvsys_free(env->allocator, &clamped_lb);
+      zlvsys_free(env->allocator, &clamped_ub);
+    }
+    if (out_timer != nullptr && zeit_timer_is_valid(out_timer)) {
+      zeit_elapsed_since(env, out_timer, &bc);
+    } else if (ip(env, ZLV_PARAM_MIPDISPLAY) >= 2 && st != 1009) {
+      mipopt_printtimes(env, lp, &summary, &bc);
+    }
+  }
+  mipopt_restoredisplay(env, &quiet);
+  return st;
+}

@@ -1,0 +1,409 @@
+// Incumbent store: cutoff rules, offers (snap, ties, early filter),
+// objective-only offers, locked reads, the history ring, worker stores and
+// their merge, solution records and the pending list, the acceptance of
+// node solutions, the point checks and the candidate submission, and many
+// threads offering to one store and pool.
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/hash32.h"
+
+namespace {
+
+class MipIncumTest : public MipTest {
+ protected:
+  // Store on a 3-column problem (columns in [0, 10], objective 1 each).
+  void make_store(const std::string &ctype = "III") {
+    load(3, ctype);
+    ASSERT_EQ(mipincum_store_setup(&store, env, lp), 0);
+  }
+  void TearDown() override {
+    mipincum_store_free(env, &store);
+    MipTest::TearDown();
+  }
+  // A checked candidate over 3 columns with the given objective.
+  MipSolution *cand(double obj, double x0 = 1, int unchecked = 0) {
+    const double x[3] = {x0, 2, 3};
+    MipSolution *c = nullptr;
+    EXPECT_EQ(mipincum_solution_new(env, lp, 0, unchecked, 0, 3, obj, x, nullptr, nullptr, 6, &c), 0);
+    c->seq = 1;
+    return c;
+  }
+  int offer(double obj, double x0 = 1, int unchecked = 0, SolutionPool *pool = nullptr) {
+    MipSolution *c = cand(obj, x0, unchecked);
+    int acc = -1;
+    EXPECT_EQ(mipincum_offer_solution(store, env, lp, pool, c, 0, 0, &acc), 0);
+    mipincum_solution_free(env, &c);
+    return acc;
+  }
+  MipIncumbentStore *store = nullptr;
+};
+
+TEST_F(MipIncumTest, CutoffRules) {
+  make_store();
+  struct Case {
+    double objdif, step, shift, inc, cutoff;
+  };
+  const Case cases[] = {
+      {5, 0, 0, 100, 95},             // required improvement only
+      {0, 1, 0, 10, 9.00001},         // lattice with the integrality margin
+      {0, 0, 1e-8, 0, 2e-8},          // accuracy shift
+      {0, 0, 0, 1e75, 1e75},          // none stays none
+  };
+  for (const Case &c : cases) {
+    store->objdif = c.objdif;
+    mipincum_set_objective_lattice(store, c.step, 0);
+    store->accuracy_shift = c.shift;
+    EXPECT_NEAR(mipincum_cutoff_from_objective(env, store, 0, c.inc), c.cutoff, 1e-12) << c.inc;
+  }
+  // Outside values: relaxed upwards, then put on the lattice.
+  store->objdif = 0;
+  store->accuracy_shift = 0;
+  mipincum_set_objective_lattice(store, 0, 0);
+  EXPECT_DOUBLE_EQ(mipincum_cutoff_from_objective(env, store, 1, 100), 100 + (1e-8 + 1e-10));
+  mipincum_set_objective_lattice(store, 1, 0);
+  EXPECT_NEAR(mipincum_cutoff_from_objective(env, store, 1, 10.5), 10.00001, 1e-12);
+  // The relaxed cutoff without pool gaps is capped by the initial cutoff.
+  mipincum_set_initial_cutoff(env, store, 50);
+  EXPECT_EQ(offer(20), 1);
+  EXPECT_DOUBLE_EQ(mipincum_get_relaxed_cutoff(store), store->record->initial_cutoff);
+  mipincum_set_poolagap(store, 2);
+  EXPECT_DOUBLE_EQ(mipincum_get_relaxed_cutoff(store), 22 * (1 + 1e-10));
+}
+
+TEST_F(MipIncumTest, OfferTiesSnapAndEarlyFilter) {
+  make_store();
+  EXPECT_EQ(offer(10), 1);
+  EXPECT_EQ(store->update_count, 1);
+  EXPECT_EQ(offer(10), 0);  // equal to a checked incumbent
+  EXPECT_EQ(offer(11), 0);
+  // An unchecked incumbent is replaced by an equal checked candidate, and
+  // a checked candidate slightly worse takes the incumbent's objective.
+  mipincum_offer_objective(env, lp, nullptr, 5);  // no search state: nothing
+  MipSearchState st{};
+  st.incumbent = store;
+  mipincum_offer_objective(env, lp, &st, 5);
+  EXPECT_EQ(store->record->solution.objective, 5);
+  EXPECT_EQ(store->record->solution.unchecked, 1);
+  EXPECT_EQ(store->record->solution.filled, 1);  // keeps the old vector
+  EXPECT_EQ(store->record->solution.source_kind, 1);
+  EXPECT_EQ(offer(5 + 4e-8, 7), 1);
+  EXPECT_EQ(store->record->solution.objective, 5);
+  EXPECT_EQ(store->record->solution.unchecked, 0);
+  EXPECT_EQ(store->record->solution.x[0], 7);
+  // Above the initial cutoff with a problem given: neither store nor pool.
+  mipincum_set_initial_cutoff(env, store, 3);
+  MipSolution *c = cand(4, 1);
+  int acc = -1;
+  EXPECT_EQ(mipincum_offer_solution(store, env, lp, nullptr, c, 0, 0, &acc), 0);
+  EXPECT_EQ(acc, 0);
+  EXPECT_EQ(c->objective, 4);  // not consumed
+  EXPECT_EQ(mipincum_offer_solution(store, env, lp, nullptr, c, 0, 1, &acc), 0);
+  EXPECT_EQ(acc, 0);  // force_accept does not pass the early filter
+  EXPECT_EQ(mipincum_offer_solution(store, env, lp, nullptr, c, 1, 1, &acc), 0);
+  EXPECT_EQ(acc, 1);
+  EXPECT_EQ(c->x, nullptr);  // moved: empty and freeable
+  EXPECT_EQ(c->objective, 1e75);
+  mipincum_solution_free(env, &c);
+  // Outside bounds only lower the cutoff.
+  const double before = store->record->cutoff;
+  mipincum_offer_bound(env, store, 1e9);
+  EXPECT_EQ(store->record->cutoff, before);
+}
+
+TEST_F(MipIncumTest, LockedReads) {
+  make_store();
+  double obj = 0;
+  std::vector<double> x(3);
+  EXPECT_EQ(mipincum_read_x(env, store, x.data()), 3023);
+  EXPECT_EQ(mipincum_read_x(env, store, nullptr), 0);
+  EXPECT_EQ(offer(6, 4), 1);
+  const int32_t cs[5] = {1, 0, 1, 0, 2}, rs[1] = {1};
+  ASSERT_EQ(mipincum_solution_set_basis(env, &store->record->solution, 5, cs, 1, rs, nullptr), 0);
+  int32_t nc = 3, nr = 1, got[5] = {}, rgot[1] = {};
+  EXPECT_EQ(mipincum_read_solution(env, store, &obj, x.data(), &nc, got, &nr, rgot), 1207);
+  EXPECT_EQ(nc, -2);
+  EXPECT_EQ(got[2], 1);
+  EXPECT_EQ(nr, 1);
+  EXPECT_EQ(obj, 6);
+  EXPECT_EQ(x[0], 4);
+  EXPECT_EQ(mipincum_read_x_range(env, store, x.data(), 1, 3), 1200);
+  EXPECT_EQ(mipincum_read_x_range(env, store, x.data(), 1, 2), 0);
+  EXPECT_EQ(mipincum_get_x_entry(store, 3), 0);
+  // Deleting basis entries closes the gaps; the last index is capped.
+  mipincum_delete_basis_entries(env, store, 5, 9, 1, 2);
+  EXPECT_EQ(store->record->solution.col_status_len, 3);
+  EXPECT_EQ(store->record->solution.col_status[1], 0);
+  EXPECT_EQ(store->record->solution.col_status[2], 2);
+  EXPECT_EQ(store->record->solution.row_status_len, 1);
+  const char types[] = "IIC";
+  store->record->solution.x[0] = 2.3;
+  store->record->solution.x[1] = 4.9;
+  EXPECT_NEAR(mipincum_max_int_violation(env, store, types, 1e-6), 0.3, 1e-12);
+}
+
+TEST_F(MipIncumTest, HistoryRing) {
+  make_store();
+  ASSERT_EQ(mipincum_resize_history(env, store, 3), 0);
+  for (double v : {50.0, 40.0, 30.0, 20.0, 10.0}) EXPECT_EQ(offer(v, v), 1);
+  // Full ring of capacity 3 holds the three best former incumbents.
+  MipIncumbentRecord *r = store->record;
+  ASSERT_EQ(r->history_fill, 3);
+  EXPECT_EQ(r->history[0].sol.objective, 20);
+  EXPECT_EQ(r->history[2].sol.objective, 40);
+  EXPECT_EQ(r->history[0].sol.x[0], 20);
+  EXPECT_EQ(r->solution.x[0], 10);
+  // A candidate equal to an entry goes after it.
+  MipSolution *c = cand(30, 99);
+  mipincum_history_insert(env, store, c, nullptr);
+  EXPECT_EQ(r->history[1].sol.x[0], 30);
+  EXPECT_EQ(r->history[2].sol.x[0], 99);
+  EXPECT_EQ(c->x, nullptr);
+  mipincum_solution_free(env, &c);
+  // Shrinking below the fill keeps the filled entries.
+  ASSERT_EQ(mipincum_resize_history(env, store, 1), 0);
+  EXPECT_EQ(r->history_capacity, 3);
+  MipSolution *out = nullptr;
+  EXPECT_EQ(mipincum_copy_solution(env, store, 3, &out), 1200);
+  ASSERT_EQ(mipincum_copy_solution(env, store, 2, &out), 0);
+  EXPECT_EQ(out->x[0], 99);
+  mipincum_solution_free(env, &out);
+  EXPECT_EQ(mipincum_read_x_or_history(env, store, std::vector<double>(3).data()), 0);
+}
+
+TEST_F(MipIncumTest, WorkerStoreMerge) {
+  make_store();
+  ASSERT_EQ(mipincum_resize_history(env, store, 4), 0);
+  EXPECT_EQ(offer(20, 20), 1);
+  EXPECT_EQ(offer(15, 15), 1);
+  MipIncumbentStore *w = nullptr;
+  ASSERT_EQ(mipincum_store_new(env, &w, store), 0);
+  EXPECT_EQ(w->record->solution.objective, 15);
+  EXPECT_EQ(w->record->history_fill, 1);
+  EXPECT_EQ(w->record->history[0].from_master, 1);
+  // A worker holding only the master's entries adds nothing.
+  mipincum_merge(env, w, store);
+  EXPECT_EQ(store->record->history_fill, 1);
+  // The worker finds a better incumbent: records are exchanged and the
+  // worker ends with the same solution.
+  std::swap(store, w);
+  EXPECT_EQ(offer(12, 12), 1);
+  std::swap(store, w);
+  mipincum_merge(env, w, store);
+  EXPECT_EQ(store->record->solution.objective, 12);
+  EXPECT_EQ(store->record->solution.x[0], 12);
+  EXPECT_EQ(w->record->solution.objective, 12);
+  ASSERT_EQ(store->record->history_fill, 2);
+  EXPECT_EQ(store->record->history[0].sol.objective, 15);
+  EXPECT_EQ(store->record->history[1].sol.objective, 20);
+  EXPECT_EQ(store->update_count, 3);
+  EXPECT_EQ(w->update_count, 3);
+  // Statistics over a restart.
+  mipincum_carry_stats(env, w, store);
+  EXPECT_EQ(w->record->solution.objective, 12);
+  mipincum_store_free(env, &w);
+}
+
+TEST_F(MipIncumTest, RecordsAndPendingList) {
+  make_store();
+  MipSolution *r = nullptr;
+  const double xo[3] = {1, 2, 3};
+  ASSERT_EQ(mipincum_solution_build(env, nullptr, 0, 0, 0, 3, 7, nullptr, 3, xo, 1, &r), 0);
+  EXPECT_EQ(r->filled, 0);
+  EXPECT_EQ(r->unchecked, 1);
+  EXPECT_EQ(mipincum_solution_verify(env, r, lp, lp), 0);  // own problem: nothing
+  // An objective-only candidate over a filled incumbent keeps the vector.
+  EXPECT_EQ(offer(9, 4), 1);
+  mipincum_install(env, store->record, nullptr, r, 0, 1e75);
+  EXPECT_EQ(store->record->solution.objective, 7);
+  EXPECT_EQ(store->record->solution.x[0], 4);
+  EXPECT_EQ(store->record->solution.unchecked, 1);
+  mipincum_solution_clear(env, r);
+  mipincum_solution_clear(env, r);  // twice is safe
+  mipincum_solution_free(env, &r);
+
+  EXPECT_EQ(mipincum_list_pop(store), nullptr);
+  MipIncumbentStore *other = nullptr;
+  ASSERT_EQ(mipincum_store_new(env, &other, store), 0);
+  mipincum_list_append(env, store, other);  // empty: nothing
+  EXPECT_EQ(mipincum_list_is_empty(store), 1);
+  double vals[3] = {5, 6, 7};
+  MipPendingSolution n{};
+  n.values = vals;
+  n.problem = lp;
+  n.word_a = 42;
+  ASSERT_EQ(mipincum_list_push(env, other, &n, 0), 0);
+  ASSERT_EQ(mipincum_list_push(env, other, &n, 0), 0);
+  mipincum_list_append(env, store, other);
+  EXPECT_EQ(store->pending_count, 2);
+  EXPECT_EQ(mipincum_list_is_empty(other), 1);
+  MipPendingSolution *p = mipincum_list_pop(store);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->values[2], 7);
+  EXPECT_EQ(p->word_a, 42);
+  EXPECT_EQ(p->next, nullptr);
+  mipincum_list_free_node(env, &p);
+  mipincum_store_free(env, &other);  // store keeps one pending node, freed with it
+}
+
+TEST_F(MipIncumTest, PointChecks) {
+  // One row x1 + x2 + x3 ranged: rhs 1, range 3; x1 semi-continuous in
+  // [5, 10], x2 binary.
+  load(3, "SBC", {5, 0, -10}, {10, 1, 10});
+  int row = 0;
+  char r = 'R';
+  ASSERT_EQ(ZLVchgsense(handle, lp, 1, &row, &r), 0);
+  double rng = 3;
+  ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &row, &rng), 0);
+  double one = 1;
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &one), 0);
+  struct Case {
+    double x1, x2, x3;
+    int feasible;
+  };
+  const Case cases[] = {
+      {1e-7, 0, 1, 1},         // semi-continuous about zero
+      {1, 0, 1, 0},            // semi-continuous below its lower bound
+      {0, 0.99999, 1, 1},      // integral within 1e-5
+      {0, 0.9999, 1, 0},
+      {0, 0, 1 - 9e-7, 1},     // ranged: activity - rhs in [-1e-6, 3 + 1e-6]
+      {0, 0, 4 + 9e-7, 1},
+      {0, 0, -1, 0},
+      {0, 0, 4.5, 0},
+  };
+  for (const Case &c : cases) {
+    const double x[3] = {c.x1, c.x2, c.x3};
+    int feas = -1;
+    ASSERT_EQ(mip_checksolution(env, lp, lp->lpdata->ctype, x, &feas), 0);
+    EXPECT_EQ(feas, c.feasible) << c.x1 << " " << c.x2 << " " << c.x3;
+  }
+}
+
+TEST_F(MipIncumTest, CandidateSubmission) {
+  load(3, "III");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  const double x[3] = {1, 2, 3};
+  struct Case {
+    double xo0;         // original-space value of the first column
+    int marked;         // the point maps back to another vector: marked
+  };
+  const Case cases[] = {{1, 0}, {1 + 2e-6, 1}, {1 + 5e-7, 0}};
+  for (const Case &c : cases) {
+    mipincum_store_free(env, &st->incumbent);
+    ASSERT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
+    MipIncumbentStore *s = st->incumbent;
+    const double xo[3] = {c.xo0, 2, 3};
+    MipSolution *cnd = nullptr;
+    ASSERT_EQ(mipincum_solution_build(env, nullptr, 0, 0, 0, 3, 6, x, 3, xo, 0, &cnd), 0);
+    cnd->seq = 5;
+    ASSERT_EQ(mipincum_submit_candidate(env, lp, lp, cnd, 0, nullptr), 0);
+    mipincum_solution_free(env, &cnd);
+    EXPECT_EQ(s->record->solution.objective, 6);
+    EXPECT_EQ(s->record->solution.unchecked, c.marked) << c.xo0;
+    EXPECT_EQ(s->record->solution.seq, 0);  // provenance counters cleared
+    EXPECT_EQ(s->update_count, 0);          // the submission restores the count
+  }
+  // A kept candidate the store does not take goes into the history.
+  MipIncumbentStore *s = st->incumbent;
+  ASSERT_EQ(mipincum_resize_history(env, s, 2), 0);
+  s->record->solution.unchecked = 0;
+  const double x2[3] = {1, 2, 4};
+  MipSolution *cnd = nullptr;
+  ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, 7, x2, nullptr, nullptr, 0, &cnd), 0);
+  ASSERT_EQ(mipincum_submit_candidate(env, lp, lp, cnd, 0, nullptr), 0);
+  mipincum_solution_free(env, &cnd);
+  ASSERT_EQ(s->record->history_fill, 1);
+  EXPECT_EQ(s->record->history[0].sol.objective, 7);
+  // Forced marks go to the store unchecked and never into the history.
+  ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, 8, x2, nullptr, nullptr, 0, &cnd), 0);
+  ASSERT_EQ(mipincum_submit_candidate(env, lp, lp, cnd, 1, nullptr), 0);
+  mipincum_solution_free(env, &cnd);
+  EXPECT_EQ(s->record->history_fill, 1);
+}
+
+TEST_F(MipIncumTest, AcceptanceReasons) {
+  make_store();
+  double vals[3] = {1, 1, 1};  // objective 3
+  MipAcceptLp L{vals, 0, nullptr};
+  struct Run {
+    int32_t accepted, pool, reason;
+    double obj;
+    int status;
+  };
+  auto run = [&](double lpobj, int exact) {
+    Run r{};
+    r.status = mipincum_check_original(nullptr, store, lp, &L, nullptr, 1, lpobj, 1, 2, 3, nullptr, exact, &r.obj,
+                                       nullptr, 0, 0, env, lp, nullptr, 6, 0, &r.accepted, &r.pool, &r.reason);
+    return r;
+  };
+  L.abort_mark = 1;
+  Run a = run(3, 0);
+  EXPECT_EQ(a.reason, 5);
+  EXPECT_EQ(L.abort_mark, 0);
+  EXPECT_EQ(a.obj, 1e75);
+  a = run(3, 0);
+  EXPECT_EQ(a.accepted, 1);
+  EXPECT_EQ(a.obj, 3);
+  EXPECT_EQ(store->record->solution.node_found, 2);
+  // Equal within (|W| + 1) 1e-10: improving only with exact compare.
+  store->record->solution.objective = 3 + 1e-10;
+  EXPECT_EQ(run(3, 0).accepted, 0);
+  EXPECT_EQ(run(3, 1).accepted, 1);
+  // Above the initial cutoff: rejected before any callback.
+  mipincum_set_initial_cutoff(env, store, 2);
+  a = run(3, 0);
+  EXPECT_EQ(a.reason, 5);
+  EXPECT_EQ(a.accepted, 0);
+  // Under numerical emphasis the point is checked on the problem itself.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NUMERICALEMPHASIS, 1), 0);
+  store->record->initial_cutoff = 1e75;
+  vals[0] = 0.5;  // fractional on an integer column
+  a = run(2.5, 0);
+  EXPECT_EQ(a.reason, 5);
+  EXPECT_TRUE(results.empty());  // no message without an original model
+}
+
+TEST_F(MipIncumTest, ConcurrentOffersToStoreAndPool) {
+  make_store();
+  SolutionPool *main_pool = nullptr, *pool = nullptr;
+  ASSERT_EQ(solpool_ensure(&main_pool, env, lp, 1), 0);
+  ASSERT_EQ(solpool_ensure(&pool, env, lp, 0), 0);
+  ASSERT_NE(pool, nullptr);
+  ASSERT_EQ(mipincum_resize_history(env, store, 8), 0);
+  constexpr int kThreads = 8, kOffers = 200;
+  std::vector<std::thread> team;
+  for (int t = 0; t < kThreads; ++t) {
+    team.emplace_back([this, t, pool] {
+      for (int k = 0; k < kOffers; ++k) {
+        const double v = 1000 - (k * kThreads + t) % 997;
+        MipSolution *c = cand(v, v);
+        int acc = 0;
+        mipincum_offer_solution(store, env, lp, pool, c, 0, 0, &acc);
+        mipincum_solution_free(env, &c);
+      }
+    });
+  }
+  for (auto &th : team) th.join();
+  double best = 1e75;
+  for (int t = 0; t < kThreads; ++t)
+    for (int k = 0; k < kOffers; ++k) best = std::min(best, 1000.0 - (k * kThreads + t) % 997);
+  EXPECT_EQ(store->record->solution.objective, best);
+  EXPECT_EQ(store->record->solution.x[0], best);
+  // Every distinct vector once; the index finds each stored one.
+  EXPECT_EQ(pool->count, 997);
+  for (int32_t i = 0; i < pool->count; ++i) EXPECT_EQ(hash_find(pool->index, pool->solutions[i]), i);
+  for (int32_t i = 1; i < store->record->history_fill; ++i)
+    EXPECT_LE(store->record->history[i - 1].sol.objective, store->record->history[i].sol.objective);
+  solpool_free(env, &pool);
+}
+
+}  // namespace

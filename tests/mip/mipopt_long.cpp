@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "miptest.h"
+#include "support/support.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+std::vector<uint64_t> all_params(ZLVENV *env) {
+  int n = 0;
+  const ParamDescriptor *t = zlvparams_table(&n);
+  std::vector<uint64_t> v;
+  for (int i = 0; i < n; ++i) {
+    if (param_type(&t[i]) == PARAMTYPE_STR) continue;
+    uint64_t bits = 0;
+    std::memcpy(&bits, zlvparams_value_ptr(env, t[i].id), param_type(&t[i]) == PARAMTYPE_INT ? 4 : 8);
+    v.push_back(bits);
+  }
+  return v;
+}
+
+double lp_optimum(ZLVENVptr h, ZLVENV *env, ZLVLP *src) {
+  int st = 0;
+  ZLVLP *copy = load_cloneprob(env, src, &st);
+  EXPECT_EQ(ZLVchgprobtype(h, copy, 0), 0);
+  EXPECT_EQ(ZLVlpopt(h, copy), 0);
+  EXPECT_EQ(ZLVgetstat(h, copy), 1);
+  double z = 0;
+  ZLVgetobjval(h, copy, &z);
+  ZLVfreeprob(h, &copy);
+  return z;
+}
+
+class MiplibRoot : public MipTest {};
+
+// Every model: the banner, the root LP time and a root line whose
+// objective is the optimum of the root LP, never below the relaxation;
+// every parameter as before.
+TEST_F(MiplibRoot, BannerAndRootLp) {
+  for (const auto &[name, optimum] : zelvo_test::known_optima("miplib3")) {
+    SCOPED_TRACE(name);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, name.c_str());
+    const std::string src = zelvo_test::data_path("miplib3/" + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+    results.clear();
+    const std::vector<uint64_t> before = all_params(env);
+    const int st = ZLVmipopt(handle, lp);
+    EXPECT_EQ(all_params(env), before);
+    const int stat = ZLVgetstat(handle, lp);
+    EXPECT_TRUE((st == 1811 && stat == 110) || (st == 0 && stat == 101)) << st << " " << stat;
+    EXPECT_NE(results.find("MIP emphasis: balance optimality and feasibility.\n"
+                           "MIP search method: dynamic search.\n"
+                           "Parallel mode: "),
+              std::string::npos);
+    EXPECT_NE(results.find("Root relaxation solution time = "), std::string::npos);
+    ASSERT_NE(lp->presolved, nullptr);
+    const double z = lp_optimum(handle, env, lp->presolved);
+    const double plain = lp_optimum(handle, env, lp);
+    EXPECT_GE(z, plain - 1e-6 * (1 + std::fabs(plain)));
+    EXPECT_LE(z, optimum + 1e-6 * (1 + std::fabs(optimum)));
+    char want[32];
+    std::snprintf(want, sizeof want, std::fabs(z) >= 1e7 ? "%13.5e" : "%13.4f", z);
+    const size_t line = results.find("\n      0 ");
+    ASSERT_NE(line, std::string::npos) << results;
+    EXPECT_NE(results.substr(line, 40).find(want), std::string::npos) << results.substr(line, 80) << " " << want;
+  }
+}
+
+}  // namespace

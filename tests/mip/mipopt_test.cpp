@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "miptest.h"
+#include "support/support.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipopt.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+// Every numeric parameter value, hidden ones included.
+std::vector<uint64_t> all_params(ZLVENV *env) {
+  int n = 0;
+  const ParamDescriptor *t = zlvparams_table(&n);
+  std::vector<uint64_t> v;
+  for (int i = 0; i < n; ++i) {
+    if (param_type(&t[i]) == PARAMTYPE_STR) continue;
+    uint64_t bits = 0;
+    std::memcpy(&bits, zlvparams_value_ptr(env, t[i].id), param_type(&t[i]) == PARAMTYPE_INT ? 4 : 8);
+    v.push_back(bits);
+  }
+  return v;
+}
+
+class MipOptTest : public MipTest {
+ protected:
+  int mipopt() {
+    const std::vector<uint64_t> before = all_params(env);
+    const int st = ZLVmipopt(handle, lp);
+    EXPECT_EQ(all_params(env), before) << "parameters changed by the run";
+    return st;
+  }
+  // min sum c_j x_j over x in {0,1}^(n x n), every row and column summing
+  // to 1: the LP relaxation is integral.
+  void assignment(int n) {
+    std::vector<double> obj;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) obj.push_back(double((i * 7 + j * 3) % 5 + 1));
+    std::vector<double> rhs(size_t(2 * n), 1.0);
+    std::vector<char> sense(size_t(2 * n), 'E');
+    std::vector<int> beg, cnt, ind;
+    std::vector<double> val;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        beg.push_back(int(ind.size()));
+        cnt.push_back(2);
+        ind.push_back(i);
+        ind.push_back(n + j);
+        val.push_back(1);
+        val.push_back(1);
+      }
+    std::vector<double> lb(size_t(n * n), 0.0), ub(size_t(n * n), 1.0);
+    ASSERT_EQ(ZLVcopylp(handle, lp, n * n, 2 * n, 1, obj.data(), rhs.data(), sense.data(), beg.data(),
+                        cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+              0);
+    ASSERT_EQ(ZLVcopyctype(handle, lp, std::string(size_t(n * n), 'B').c_str()), 0);
+  }
+  void read(const std::string &name) {
+    const std::string src = zelvo_test::data_path("miplib3/" + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+  }
+};
+
+TEST_F(MipOptTest, IntegralRootIsOptimal) {
+  assignment(4);
+  ASSERT_EQ(mipopt(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double obj = 0, best = 0, gap = -1;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+  ASSERT_EQ(ZLVgetbestobjval(handle, lp, &best), 0);
+  ASSERT_EQ(ZLVgetmiprelgap(handle, lp, &gap), 0);
+  EXPECT_DOUBLE_EQ(obj, best);
+  EXPECT_EQ(gap, 0.0);
+  std::vector<double> x(16);
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, 15), 0);
+  double sum = 0;
+  const std::vector<double> c = [] {
+    std::vector<double> v;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) v.push_back(double((i * 7 + j * 3) % 5 + 1));
+    return v;
+  }();
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_TRUE(x[size_t(k)] == 0.0 || x[size_t(k)] == 1.0) << x[size_t(k)];
+    sum += c[size_t(k)] * x[size_t(k)];
+  }
+  EXPECT_NEAR(sum, obj, 1e-9);
+  std::vector<double> slack(8);
+  ASSERT_EQ(ZLVgetslack(handle, lp, slack.data(), 0, 7), 0);
+  for (double s : slack) EXPECT_NEAR(s, 0.0, 1e-9);
+  EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+  EXPECT_EQ(ZLVgetnodeint(handle, lp), 0);
+  // A second call returns at once with the stored status.
+  results.clear();
+  ASSERT_EQ(mipopt(), 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  EXPECT_EQ(results.find("MIP emphasis"), std::string::npos);
+}
+
+TEST_F(MipOptTest, BannerRootLineAndTimes) {
+  read("p0033");
+  // The root LP as the root installs it: the relaxation with the integer
+  // bounds rounded.
+  int st = mipopt();
+  EXPECT_EQ(st, 1811);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 110);
+  EXPECT_NE(results.find("MIP emphasis: balance optimality and feasibility.\n"
+                         "MIP search method: dynamic search.\n"
+                         "Parallel mode: "),
+            std::string::npos)
+      << results;
+  EXPECT_NE(results.find("Root relaxation solution time = "), std::string::npos);
+  EXPECT_NE(results.find("\nRoot node processing (before b&c):\n"), std::string::npos);
+  EXPECT_NE(results.find("Total (root+branch&cut) = "), std::string::npos);
+  EXPECT_EQ(results.find("Cuts"), results.find("Cuts/"));  // no cut summary
+  // The root line carries the root LP optimum.
+  ZLVLP *node = lp->presolved;
+  ASSERT_NE(node, nullptr);
+  int s2 = 0;
+  ZLVLP *copy = load_cloneprob(env, node, &s2);
+  ASSERT_EQ(ZLVchgprobtype(handle, copy, 0), 0);
+  ASSERT_EQ(ZLVlpopt(handle, copy), 0);
+  double z = 0;
+  ZLVgetobjval(handle, copy, &z);
+  ZLVfreeprob(handle, &copy);
+  char expect[32];
+  std::snprintf(expect, sizeof expect, "%13.4f", z);
+  const size_t line = results.find("\n      0     1 ");
+  ASSERT_NE(line, std::string::npos) << results;
+  EXPECT_NE(results.substr(line, 60).find(expect), std::string::npos) << results.substr(line, 80);
+  // Never below the plain relaxation.
+  int s3 = 0;
+  ZLVLP *plain = load_cloneprob(env, lp, &s3);
+  ASSERT_EQ(ZLVchgprobtype(handle, plain, 0), 0);
+  ASSERT_EQ(ZLVlpopt(handle, plain), 0);
+  double zp = 0;
+  ZLVgetobjval(handle, plain, &zp);
+  ZLVfreeprob(handle, &plain);
+  EXPECT_GE(z, zp - 1e-9);
+  double best = 0;
+  ASSERT_EQ(ZLVgetbestobjval(handle, lp, &best), 0);
+  EXPECT_NEAR(best, z, 1e-6 * (1 + std::fabs(z)));
+  EXPECT_GT(ZLVgetmipitcnt(handle, lp), 0);
+}
+
+TEST_F(MipOptTest, RootDecisions) {
+  // A binary with bounds [-3, 7] is solved within [-0.5, 1.5] and keeps its bounds.
+  load(1, "B", {-3}, {7}, {-1});
+  ASSERT_EQ(mipopt(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double lb = 0, ub = 0, x = 0;
+  ZLVgetlb(handle, lp, &lb, 0, 0);
+  ZLVgetub(handle, lp, &ub, 0, 0);
+  EXPECT_EQ(lb, -3);
+  EXPECT_EQ(ub, 7);
+  ASSERT_EQ(ZLVgetx(handle, lp, &x, 0, 0), 0);
+  EXPECT_EQ(x, 1.0);
+
+  // An integer fixed at 2.5: infeasible at once, the column named.
+  ZLVfreeprob(handle, &lp);
+  int s = 0;
+  lp = ZLVcreateprob(handle, &s, "mip");
+  load(2, "IC", {2.5, 0}, {2.5, 1});
+  ASSERT_EQ(mipopt(), 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 103);
+  EXPECT_NE(warnings.find("Warning:  Bound infeasibility column 'x1'.\n"), std::string::npos) << warnings;
+
+  // A type-1 set with two members forced nonzero: infeasible before any LP.
+  ZLVfreeprob(handle, &lp);
+  lp = ZLVcreateprob(handle, &s, "mip");
+  load(3, "CCC", {1, 1, 0}, {2, 2, 1});
+  const char type = '1';
+  const int sbeg = 0, sind[] = {0, 1, 2};
+  const double w[] = {1, 2, 3};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 3, &type, &sbeg, sind, w, nullptr), 0) << errors;
+  ASSERT_EQ(mipopt(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 103);
+  EXPECT_EQ(ZLVgetmipitcnt(handle, lp), 0);
+
+  // An unbounded relaxation.
+  ZLVfreeprob(handle, &lp);
+  lp = ZLVcreateprob(handle, &s, "mip");
+  load(2, "IC", {0, 0}, {1e20, 1e20}, {-1, -1});
+  const int row = 0;
+  const char ge = 'G';
+  const double zero = 0;
+  ASSERT_EQ(ZLVchgsense(handle, lp, 1, &row, &ge), 0);
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &zero), 0);
+  ASSERT_EQ(mipopt(), 0) << errors;
+  const int stat = ZLVgetstat(handle, lp);
+  EXPECT_TRUE(stat == 118 || stat == 119) << stat;
+}
+
+TEST_F(MipOptTest, RefusedSettingsAndLimits) {
+  // An integer lower bound beyond the integer limit.
+  load(2, "IC", {3e9, 0}, {4e9, 1});
+  EXPECT_EQ(mipopt(), 3018);
+  size_t n = 0;
+  for (size_t p = errors.find("Magnitude of variable x1"); p != std::string::npos;
+       p = errors.find("Magnitude of variable x1", p + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << errors;
+
+  ZLVfreeprob(handle, &lp);
+  int s = 0;
+  lp = ZLVcreateprob(handle, &s, "mip");
+  load(2, "IC");
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_OPTIMALITYTARGET, 2), 0);
+  EXPECT_EQ(mipopt(), 1017);
+  EXPECT_NE(warnings.find("ZLV_OPTIMALITYTARGET_FIRSTORDER"), std::string::npos);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_OPTIMALITYTARGET, 0), 0);
+}
+
+TEST_F(MipOptTest, QueryErrors) {
+  // An LP: 3003. A MIP not optimised: 1217 (node int -1), best bound -1e75.
+  load(2);
+  double v = 0;
+  int c = 0;
+  EXPECT_EQ(ZLVgetbestobjval(handle, lp, &v), 3003);
+  EXPECT_EQ(ZLVgetnumcuts(handle, lp, 0, &c), 3003);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IC"), 0);
+  EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
+  EXPECT_EQ(ZLVgetnodeint(handle, lp), -1);
+  EXPECT_EQ(ZLVSgetnodeint(handle, lp), -1);
+  EXPECT_NE(errors.find("1217"), std::string::npos);
+  EXPECT_EQ(ZLVgetmiprelgap(handle, lp, &v), 1217);
+  EXPECT_EQ(ZLVgetnumcuts(handle, lp, 22, &c), 1217);
+  ASSERT_EQ(ZLVgetbestobjval(handle, lp, &v), 0);
+  EXPECT_EQ(v, -1e75);
+  EXPECT_EQ(ZLVgetbestobjval(handle, lp, nullptr), 1004);
+  // After a solve: the cut type range and a null count pointer.
+  ASSERT_EQ(mipopt(), 0) << errors;
+  EXPECT_EQ(ZLVgetnumcuts(handle, lp, 22, &c), 1003);
+  EXPECT_EQ(ZLVgetnumcuts(handle, lp, 15, nullptr), 1004);
+  ASSERT_EQ(ZLVgetnumcuts(handle, lp, 15, &c), 0);
+  EXPECT_EQ(c, 0);
+  double ticks = -1, second = -1;
+  EXPECT_EQ(ZLVEgetrootticks(handle, lp, &ticks, &second), 0);
+  EXPECT_GE(ticks, 0.0);
+  int rows = -1, rsur = 0, nzsur = 0, nnz = -1;
+  EXPECT_EQ(ZLVEgrabactivecuts(handle, lp, &rows, &nnz, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, &rsur,
+                               &nzsur),
+            0);
+  EXPECT_EQ(rows, 0);
+  // Counts beyond 32 bits: 1810 and INT_MAX in the plain width only.
+  lp->mipdata->search->stats.lp_iterations = int64_t(3000000000LL);
+  errors.clear();
+  EXPECT_EQ(ZLVgetmipitcnt(handle, lp), INT_MAX);
+  EXPECT_NE(errors.find("1810"), std::string::npos);
+  EXPECT_GE(ZLVSgetmipitcnt(handle, lp), int64_t(3000000000LL));
+}
+
+}  // namespace

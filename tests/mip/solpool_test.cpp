@@ -1,0 +1,280 @@
+// Solution pools: offer outcomes, the pool gap against run and main pools,
+// the purge by a new best, the three replacement policies and their ties,
+// shrinking, the merge of a run pool, filters with their names and tests,
+// the query workers and column deletions.
+#include <vector>
+
+#include "mip/miptest.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/nameset32.h"
+
+namespace {
+
+class SolPoolTest : public MipTest {
+ protected:
+  void TearDown() override {
+    if (lp != nullptr && lp->mipdata != nullptr && lp->mipdata->search != nullptr) {
+      auto *run = static_cast<SolutionPool *>(lp->mipdata->search->pool);
+      solpool_free(env, &run);
+      lp->mipdata->search->pool = nullptr;
+    }
+    MipTest::TearDown();
+  }
+  SolutionPool *main_pool() {
+    SolutionPool *p = nullptr;
+    EXPECT_EQ(solpool_ensure(&p, env, lp, 1), 0);
+    return p;
+  }
+  SolutionPool *run_pool() {
+    SolutionPool *p = nullptr;
+    EXPECT_EQ(solpool_new(&p, env, lp, 0), 0);
+    return p;
+  }
+  int offer(SolutionPool *p, std::vector<double> x, double obj, int as_incumbent = 0) {
+    int out = 0;
+    EXPECT_EQ(solpool_offer(env, lp, p, x.data(), 0, as_incumbent, obj, &out), 0);
+    return out;
+  }
+  void set_capacity(int c) { ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLCAPACITY, c), 0); }
+};
+
+TEST_F(SolPoolTest, OfferOutcomesGapAndPurge) {
+  load(2, "BI");
+  SolutionPool *M = main_pool();
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(offer(M, {1, 3}, 100), SOLPOOL_INSERTED);
+  EXPECT_EQ(offer(M, {1, 3}, 100 + 1e-9), SOLPOOL_DUPLICATE);  // objective within the tolerances
+  EXPECT_EQ(offer(M, {1, 3.5}, 100), SOLPOOL_INSERTED);
+  EXPECT_EQ(M->count, 2);
+  // As incumbent the stored twin goes and the new one takes position 0.
+  EXPECT_EQ(offer(M, {1, 3.5}, 100, 1), SOLPOOL_INSERTED);
+  EXPECT_EQ(M->count, 2);
+  EXPECT_EQ(M->solutions[0][1], 3.5);
+  EXPECT_EQ(M->has_incumbent, 1);
+  EXPECT_STREQ(nameset_getname(M->names, 1), "p1");  // names follow their solutions
+  EXPECT_STREQ(nameset_getname(M->names, 0), "p3");
+
+  // A gap of 1 around the best 100: a run pool rejects 101.5, the main pool
+  // keeps it; a new best of 90 then purges everything above 90.9.
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_SOLNPOOLGAP, 0.01), 0);
+  SolutionPool *R = run_pool();
+  EXPECT_EQ(offer(R, {0, 1}, 100), SOLPOOL_INSERTED);
+  EXPECT_EQ(offer(R, {0, 2}, 101.5), SOLPOOL_REJECTED);
+  EXPECT_EQ(R->rejected, 1);
+  EXPECT_EQ(offer(M, {0, 2}, 101.5), SOLPOOL_INSERTED);
+  EXPECT_EQ(offer(M, {0, 4}, 90), SOLPOOL_INSERTED);
+  EXPECT_EQ(M->count, 1);
+  EXPECT_EQ(M->best, 90);
+  EXPECT_EQ(M->replaced + M->rejected, 0);
+  // A range filter without coefficients bounds the objective of run pools.
+  ASSERT_EQ(solpool_add_rng_filter(env, lp, 95, 99, 0, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_SOLNPOOLGAP, 1e75), 0);
+  EXPECT_EQ(offer(R, {0, 5}, 99.5), SOLPOOL_REJECTED);
+  EXPECT_EQ(offer(R, {0, 6}, 98), SOLPOOL_INSERTED);
+  solpool_free(env, &R);
+  // Capacity 0 accepts nothing.
+  set_capacity(0);
+  EXPECT_EQ(offer(M, {1, 9}, 1), SOLPOOL_UNUSABLE);
+}
+
+TEST_F(SolPoolTest, ReplacementPolicies) {
+  load(3, "BBB");
+  struct Step {
+    std::vector<double> x;
+    double obj;
+    int incumbent, outcome;
+    double first_obj;  // objective at position 0 afterwards
+    int replaced;
+  };
+  struct Case {
+    int policy, capacity;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      // Worst objective: a tie with the worst replaces it, worse is dropped.
+      {1, 3, {{{1, 0, 0}, 1, 0, -4, 1, 0}, {{0, 1, 0}, 2, 0, -4, 1, 0}, {{0, 0, 1}, 3, 0, -4, 1, 0},
+              {{1, 1, 0}, 3, 0, -4, 1, 1}, {{1, 1, 1}, 5, 0, -5, 1, 2}}},
+      // First position: the incumbent at position 0 is the one to go.
+      {0, 3, {{{1, 0, 0}, 1, 0, -4, 1, 0}, {{0, 1, 0}, 2, 0, -4, 1, 0}, {{0, 0, 1}, 3, 1, -4, 3, 0},
+              {{1, 1, 0}, 4, 0, -4, 2, 1}}},
+      // Least diverse: equal distances from the mean lose the lowest
+      // position ...
+      {2, 2, {{{1, 0, 0}, 1, 0, -4, 1, 0}, {{0, 1, 0}, 2, 0, -4, 1, 0}, {{1, 1, 0}, 3, 0, -4, 2, 1}}},
+      // ... and a new solution closest to the mean is itself discarded.
+      {2, 3, {{{1, 0, 0}, 1, 0, -4, 1, 0}, {{0, 1, 0}, 2, 0, -4, 1, 0}, {{0, 0, 0}, 3, 0, -4, 1, 0},
+              {{0.5, 0.5, 0}, 4, 0, -5, 1, 1}}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLREPLACE, c.policy), 0);
+    set_capacity(c.capacity);
+    solpool_free(env, &lp->solnpool);
+    SolutionPool *M = main_pool();
+    ASSERT_EQ(M->slots, c.capacity);
+    for (const Step &s : c.steps) {
+      EXPECT_EQ(offer(M, s.x, s.obj, s.incumbent), s.outcome) << c.policy << " " << s.obj;
+      EXPECT_EQ(M->solutions[0][3], s.first_obj) << c.policy << " " << s.obj;
+      EXPECT_EQ(M->replaced, s.replaced) << c.policy << " " << s.obj;
+    }
+    EXPECT_EQ(M->count, c.capacity);
+  }
+  // Shrinking under policy 0 drops the last positions; under policy 1 the
+  // worst objectives.
+  SolutionPool *M = lp->solnpool;
+  M->replace = 0;
+  const double last0 = M->solutions[0][3];
+  ASSERT_EQ(solpool_resize(env, M, nullptr, 2, 1), 0);
+  EXPECT_EQ(M->count, 2);
+  EXPECT_EQ(M->solutions[0][3], last0);
+  M->replace = 1;
+  ASSERT_EQ(solpool_resize(env, M, nullptr, 1, 1), 0);
+  EXPECT_EQ(M->count, 1);
+  EXPECT_EQ(M->slots, 1);
+}
+
+TEST_F(SolPoolTest, RunPoolMergeResizesExactly) {
+  load(1, "I", {0}, {1e6});
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  SolutionPool *M = main_pool();
+  for (int i = 0; i < 990; ++i) offer(M, {double(i)}, i);
+  SolutionPool *R = run_pool();
+  lp->mipdata->search->pool = R;
+  for (int i = 0; i < 30; ++i) offer(R, {double(5000 + i)}, i);
+  R->has_incumbent = 1;
+  ASSERT_EQ(M->slots, 1000);
+  ASSERT_EQ(solpool_merge_run_pool(env, lp, 0), 0);
+  EXPECT_EQ(M->slots, 1020);
+  EXPECT_EQ(M->count, 1020);
+  EXPECT_EQ(M->has_incumbent, 1);
+  std::vector<int32_t> order(3);
+  ASSERT_EQ(solpool_sorted_by_objective(env, M, 3, order.data()), 0);
+  EXPECT_EQ(M->solutions[order[0]][1], 0);
+  // The final incumbent enters as incumbent at position 0.
+  MipIncumbentStore *s = lp->mipdata->search->incumbent;
+  const double x[1] = {777};
+  MipSolution *c = nullptr;
+  ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 1, 777, x, nullptr, nullptr, 0, &c), 0);
+  int acc = 0;
+  ASSERT_EQ(mipincum_offer_solution(s, env, lp, nullptr, c, 0, 0, &acc), 0);
+  mipincum_solution_free(env, &c);
+  ASSERT_EQ(solpool_offer_incumbent(env, lp, M), 0);
+  EXPECT_EQ(M->solutions[0][0], 777);
+}
+
+TEST_F(SolPoolTest, FiltersAddReadNameDelete) {
+  load(3, "BIB");
+  const int ind[] = {0, 2}, bad[] = {1};
+  const double ref[] = {1, 0}, w[] = {2, 3};
+  EXPECT_EQ(solpool_add_div_filter(env, lp, 0, 1, 1, bad, nullptr, ref, nullptr), 3414);
+  EXPECT_EQ(solpool_add_div_filter(env, lp, 0, 1, 2, ind, nullptr, nullptr, nullptr), 1004);
+  const int out_of_range[] = {3};
+  EXPECT_EQ(solpool_add_rng_filter(env, lp, 0, 1, 1, out_of_range, ref, nullptr), -1201);
+  ASSERT_EQ(solpool_add_div_filter(env, lp, 0, 1, 2, ind, nullptr, ref, nullptr), 0);
+  ASSERT_EQ(solpool_add_rng_filter(env, lp, -1, 5, 2, ind, w, nullptr), 0);
+  EXPECT_EQ(solpool_get_filter_name(env, lp, nullptr, 0, nullptr, 0), 1219);
+  // The first name after unnamed filters: the earlier ones get defaults.
+  ASSERT_EQ(solpool_add_rng_filter(env, lp, 0, 2, 1, ind, w, "third"), 0);
+  char buf[16];
+  int32_t sur = 0, which = -1;
+  ASSERT_EQ(solpool_get_filter_name(env, lp, buf, 16, &sur, 0), 0);
+  EXPECT_STREQ(buf, "f1");
+  ASSERT_EQ(solpool_get_filter_index(env, lp, "third", &which), 0);
+  EXPECT_EQ(which, 2);
+  EXPECT_EQ(solpool_get_filter_index(env, lp, "nope", &which), 1210);
+  // Reading: default weights 1.0, short arrays 1207 with the surplus.
+  double lo = 0, up = 0, wv[2] = {}, rv[2] = {};
+  int32_t nz = 0, ix[2] = {};
+  ASSERT_EQ(solpool_get_div_filter(env, lp, &lo, &up, &nz, ix, wv, rv, 2, &sur, 0), 0);
+  EXPECT_EQ(wv[1], 1.0);
+  EXPECT_EQ(rv[0], 1.0);
+  EXPECT_EQ(ix[1], 2);
+  EXPECT_EQ(solpool_get_rng_filter(env, lp, &lo, &up, &nz, ix, wv, 1, &sur, 1), 1207);
+  EXPECT_EQ(sur, -1);
+  EXPECT_EQ(solpool_get_div_filter(env, lp, &lo, &up, &nz, ix, wv, rv, 2, &sur, 1), 1003);
+  int32_t type = 0;
+  ASSERT_EQ(solpool_get_filter(env, lp, &type, &lo, &up, &nz, ix, wv, rv, 2, &sur, 1), 0);
+  EXPECT_EQ(type, 2);
+  EXPECT_EQ(wv[1], 3);
+  // Deleting 1..3 of three is out of range and leaves all three.
+  EXPECT_EQ(solpool_del_filters(env, lp, 1, 3), 1200);
+  EXPECT_EQ(solpool_num_filters(env, lp), 3);
+  int32_t del[3] = {1, 0, 1};
+  ASSERT_EQ(solpool_delset_filters(env, lp, del), 0);
+  EXPECT_EQ(del[0], -1);
+  EXPECT_EQ(del[1], 0);
+  EXPECT_EQ(del[2], -1);
+  EXPECT_EQ(solpool_num_filters(env, lp), 1);
+  EXPECT_EQ(solpool_get_filters(lp, nullptr)->deleted, 2);
+  // Column deletion renumbers the remaining range filter.
+  ASSERT_EQ(solpool_delete_columns(env, lp, 0, 0), 0);
+  ASSERT_EQ(solpool_get_rng_filter(env, lp, &lo, &up, &nz, ix, wv, 2, &sur, 0), 0);
+  EXPECT_EQ(nz, 1);
+  EXPECT_EQ(ix[0], 1);
+  EXPECT_EQ(wv[0], 3);
+}
+
+TEST_F(SolPoolTest, QueriesNamesAndDeletion) {
+  load(2, "II");
+  EXPECT_EQ(solpool_num_solutions(env, lp), 0);
+  double mean = 0;
+  EXPECT_EQ(solpool_mean_objval(env, lp, &mean), 3024);
+  SolutionPool *M = main_pool();
+  for (int i = 0; i < 4; ++i) offer(M, {double(i), 0}, 10 + i);
+  EXPECT_EQ(solpool_num_solutions(env, lp), 4);
+  ASSERT_EQ(solpool_mean_objval(env, lp, &mean), 0);
+  EXPECT_DOUBLE_EQ(mean, 11.5);
+  double x[2] = {};
+  EXPECT_EQ(solpool_get_x(env, lp, 4, x, 0, 1), 1200);
+  EXPECT_EQ(solpool_get_x(env, lp, 2, x, 0, 2), 1200);  // end is the column count
+  EXPECT_EQ(solpool_get_x(env, lp, 2, x, 1, 0), 0);     // empty range
+  ASSERT_EQ(solpool_get_x(env, lp, 2, x, 0, 1), 0);
+  EXPECT_EQ(x[0], 2);
+  double slack[1] = {};
+  ASSERT_EQ(solpool_get_slack(env, lp, 3, slack, 0, 0), 0);
+  EXPECT_EQ(slack[0], 100 - 3);
+  // Names: without an incumbent the pool's names are not offered.
+  char buf[16];
+  int32_t sur = 0, soln = 0;
+  EXPECT_EQ(solpool_get_soln_name(env, lp, buf, 16, &sur, -1), 1217);
+  EXPECT_EQ(solpool_get_soln_name(env, lp, buf, 16, &sur, 0), 1219);
+  EXPECT_EQ(solpool_get_soln_index(env, lp, "incumbent", &soln), 0);
+  EXPECT_EQ(soln, -1);
+  ASSERT_EQ(solpool_get_soln_index(env, lp, "p2", &soln), 0);
+  EXPECT_EQ(soln, 1);
+  char name[14];
+  EXPECT_STREQ(solpool_solname(lp, 2, name), "p3");
+  // Deleting a set rewrites delstat to the new positions.
+  int32_t del[4] = {1, 0, 1, 0};
+  ASSERT_EQ(solpool_delset_solns(env, lp, del), 0);
+  EXPECT_EQ(del[0], -1);
+  EXPECT_EQ(del[1], 0);
+  EXPECT_EQ(del[2], -1);
+  EXPECT_EQ(del[3], 1);
+  EXPECT_EQ(M->count, 2);
+  EXPECT_EQ(solpool_del_solns(env, lp, 1, 2), 1200);
+  // Column deletion with the pool current drops the column from each vector.
+  ASSERT_EQ(solpool_delete_columns(env, lp, 0, 0), 0);
+  EXPECT_EQ(M->ncols, 1);
+  EXPECT_EQ(M->solutions[0][1], 11);
+  // A bound change hides the pool until the next run.
+  M->ncols = 2;
+  int j = 0;
+  char lu = 'U';
+  double b = 5;
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &j, &lu, &b), 0);
+  EXPECT_EQ(solpool_change_level(lp), 1);
+  EXPECT_EQ(solpool_num_solutions(env, lp), 0);
+  EXPECT_EQ(solpool_get_x(env, lp, 0, x, 0, 1), 3024);
+  // During a run positive levels are ignored; level 0 resets.
+  M->run_active = 1;
+  solpool_note_problem_change(env, lp, 3);
+  EXPECT_EQ(M->change_level, 1);
+  solpool_note_problem_change(env, lp, 0);
+  EXPECT_EQ(M->change_level, 0);
+}
+
+}  // namespace
