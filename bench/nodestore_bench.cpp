@@ -169,6 +169,23 @@ void BM_PackNode(benchmark::State &state) {
 }
 BENCHMARK(BM_PackNode)->Arg(10)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// The baseline: keeping the same changes as a plain bound-change list copy.
+void BM_PlainListCopy(benchmark::State &state) {
+  Fixture f;
+  const int changes = int(state.range(0));
+  int s = 0;
+  BoundChangeList *l = mipbdchg_new(f.env, &s);
+  std::mt19937 rng(3);
+  for (int k = 0; k < changes; ++k) mipbdchg_set(f.env, l, int(rng() % 4000u), 'U', 'B', 0);
+  for (auto _ : state) {
+    BoundChangeList *copy = mipbdchg_copynew(f.env, l, &s);
+    benchmark::DoNotOptimize(copy);
+    mipbdchg_free(f.env, &copy);
+  }
+  mipbdchg_free(f.env, &l);
+}
+BENCHMARK(BM_PlainListCopy)->Arg(10)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
