@@ -37,32 +37,24 @@ void node_done(ZLVENV *env, MipSearchState *state, const MipNode *node, int reas
   if (rs != nullptr) mipstat_node_done(env, rs, node, reason);
 }
 
-// The value node bounds are pruned against: the incumbent store's cutoff.
+bool has_store(const MipIncumbentStore *inc) { return inc != nullptr && inc->record != nullptr; }
+
+// The value node bounds are pruned against; 1e75 without an incumbent store.
 double prune_value(const MipSearchState *state) {
   const MipIncumbentStore *inc = state != nullptr ? state->incumbent : nullptr;
-  if (inc == nullptr || inc->record == nullptr) return 1e75;
-  return inc->record->cutoff;
+  return has_store(inc) ? mipincum_get_prune_value(inc) : 1e75;
 }
 
-bool has_incumbent(const MipIncumbentStore *inc) {
-  return inc != nullptr && inc->record != nullptr && inc->record->solution.objective < 1e75;
-}
+bool has_incumbent(const MipIncumbentStore *inc) { return has_store(inc) && mipincum_has_solution(inc) != 0; }
 
-
-// Incumbent objective plus the smaller pool gap tolerance, capped by the
-// initial cutoff; 1e75 without an incumbent.
 double relaxed_cutoff(const MipIncumbentStore *inc) {
-  if (!has_incumbent(inc)) return 1e75;
-  const double z = inc->record->solution.objective;
-  const double g = std::fmin(inc->pool_absgap, inc->pool_relgap * std::fabs(z));
-  return std::fmin(z + g + 1e-10 * std::fmax(1.0, std::fabs(z)), inc->record->initial_cutoff);
+  return has_store(inc) ? mipincum_get_relaxed_cutoff(inc) : 1e75;
 }
-
 
 double pool_gap(const MipSearchState *state, double z) {
   const MipIncumbentStore *inc = state != nullptr ? state->incumbent : nullptr;
   double g = 1e75;
-  if (inc != nullptr) g = std::fmin(inc->pool_absgap, inc->pool_relgap * std::fabs(z));
+  if (inc != nullptr) g = std::fmin(mipincum_get_poolagap(inc), mipincum_get_poolgap(inc) * std::fabs(z));
   if (g >= kCap) g = (std::fabs(z) + 1.0) * 0.1;
   return g;
 }
@@ -807,7 +799,7 @@ Pick decide(ZLVENV *env, MipSearchState *state, int usethird, bool third_b) {
     const MipIncumbentStore *inc = state->incumbent;
     const MipNode *top = l->slots[mipnodel_top(l)].node;
     bool skip = false;
-    if (h2113 > 0 && has_incumbent(inc) && (inc->pool_relgap < 1e75 || inc->pool_absgap < 1e75) &&
+    if (h2113 > 0 && has_incumbent(inc) && (mipincum_get_poolgap(inc) < 1e75 || mipincum_get_poolagap(inc) < 1e75) &&
         top->bound > relaxed_cutoff(inc))
       skip = true;
     if (!skip && (h2113 != 0 || (h2112 != 0 && h2114 == 0)) && mipbb_bound_is_open(env, state, top->bound) != 0) {
