@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/uchange.h"
@@ -110,4 +111,42 @@ void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *l
     if (lp->solution != nullptr) load_clear_solution_valid(lp);
     load_invalidate_simplex_work(lp);
   }
+}
+
+int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 1004;
+  if (l == nullptr || l->count == 0) return 0;
+  LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  for (int32_t k = 0; k < l->count; ++k)
+    if (l->indices[k] < 0 || l->indices[k] >= n) return 1200;
+  Allocator *a = env->allocator;
+  // Unscaled copies of the bounds, one entry more per row for the row marks.
+  auto *lb = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * 8));
+  auto *ub = static_cast<double *>(zlvsys_malloc(a, size_t(n + d->rows > 0 ? n + d->rows : 1) * 8));
+  if (lb == nullptr || ub == nullptr) {
+    zlvsys_free(a, &lb);
+    zlvsys_free(a, &ub);
+    return 1001;
+  }
+  const double *cs = d->act_colscale;
+  for (int32_t j = 0; j < n; ++j) {
+    lb[j] = d->lb[j];
+    ub[j] = d->ub[j];
+    if (cs != nullptr) {
+      if (lb[j] > -1e20) lb[j] /= cs[j];
+      if (ub[j] < 1e20) ub[j] /= cs[j];
+    }
+  }
+  for (int32_t i = 0; i < d->rows; ++i) ub[n + i] = 1.0;
+  for (int32_t k = 0; k < l->count; ++k) {
+    const int32_t j = l->indices[k];
+    const double v = l->values[k] >= 1e20 ? 1e20 : l->values[k] <= -1e20 ? -1e20 : l->values[k];
+    if (l->kinds[k] == 'L' || l->kinds[k] == 'B') lb[j] = v;
+    if (l->kinds[k] == 'U' || l->kinds[k] == 'B') ub[j] = v;
+  }
+  mipbb_loadnodebounds(env, lp, 0, lb, ub);
+  zlvsys_free(a, &lb);
+  zlvsys_free(a, &ub);
+  return 0;
 }

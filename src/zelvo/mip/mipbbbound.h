@@ -13,6 +13,11 @@
 // the sense change's error.
 int mipbb_installbounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub,
                         int *tightened);
+struct BoundChangeList;
+// Applies a bound-change list (unscaled values; 'L', 'U', 'B') to the LP
+// through the node path, keeping the basis usable. 0, 1001 or 1200 for a
+// column out of range.
+int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *list);
 // The same for node processing, keeping the basis usable for a warm
 // start; never fails.
 void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub);
