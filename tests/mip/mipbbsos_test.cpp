@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/load.h"
 
@@ -101,6 +103,64 @@ TEST_F(SosWeightTest, SetPseudoCostsKeepMaximaAndMergeOnce) {
   mipbbsos_pcost_free(env, &w);
   mipbbsos_pcost_free(env, &m);
   EXPECT_EQ(m, nullptr);
+}
+
+TEST_F(SosWeightTest, SplitMeasuresAndChildFixings) {
+  load(4, "CCCC", {0, 0, -1, 0}, {1, 1, 1, 0});
+  const char types[] = "12";
+  const int beg[] = {0, 3};
+  int mem[] = {0, 1, 2, 0, 1, 2, 3};
+  double wts[] = {1, 2, 3, 1, 2, 3, 4};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 2, 7, types, beg, mem, wts, nullptr), 0) << errors;
+  const SosRecord *sos = lp->lpdata->sos;
+  struct Case {
+    const char *what;
+    int32_t set;
+    std::vector<double> x;
+    int32_t n;
+    double measure;
+    int64_t split;
+  };
+  const Case cases[] = {
+      {"type 1, two nonzero", 0, {0.5, 0, 0.5, 0}, 2, 0.5, 2},
+      {"type 1, one nonzero", 0, {0, 0.7, 0, 0}, 0, 0, -1},
+      {"type 2, three nonzero", 1, {0.3, 0.4, 0.3, 0}, 3, 0.6, 5},
+      {"type 2, adjacent pair", 1, {0, 0.5, 0.5, 0}, 0, 0, -1},
+      {"type 2, pair apart", 1, {0.5, 0, 0.5, 0}, 2, 0.5, 5},
+      {"type 2, nothing before the split moves it on", 1, {0.8, 0, 0.1, 0.1}, 2, 1 - 0.8 / 0.9, 5},  // x3 is fixed at 0
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double m = -1;
+    int64_t r = -2;
+    EXPECT_EQ(mipbbsos_split(lp, sos, c.set, c.x.data(), 1e-6, &m, &r), c.n);
+    EXPECT_NEAR(m, c.measure, 1e-12);
+    EXPECT_EQ(r, c.split);
+    EXPECT_EQ(mipbbsos_setinfeas(lp, sos, c.set, c.x.data(), 1, &m, 1e-6), c.n);
+  }
+  const std::vector<double> x = {0.5, 0, 0.5, 0};
+  int32_t nviol = -1;
+  double sum = -1;
+  mipbbsos_sosinfeas(lp, sos, x.data(), 1, &nviol, &sum, 1e-6);
+  EXPECT_EQ(nviol, 2);
+  EXPECT_NEAR(sum, 1.0, 1e-12);
+  // Fixings by the node bounds: [0, 1] an upper bound, [-1, 1] both, [0, 0]
+  // nothing.
+  int s = 0;
+  BoundChangeList *l = mipbdchg_new(env, &s);
+  ASSERT_EQ(mipbbsos_childbounds(env, lp, sos, 1, 5, 'R', l), 0);  // positions 5, 6: columns 2, 3
+  ASSERT_EQ(l->count, 1);
+  EXPECT_EQ(l->indices[0], 2);
+  EXPECT_EQ(l->kinds[0], 'B');
+  mipbdchg_clear(l);
+  ASSERT_EQ(mipbbsos_childbounds(env, lp, sos, 1, 5, 'L', l), 0);  // type 2: positions 3 .. 3
+  ASSERT_EQ(l->count, 1);
+  EXPECT_EQ(l->indices[0], 0);
+  EXPECT_EQ(l->kinds[0], 'U');
+  EXPECT_EQ(mipbbsos_childbounds(env, lp, sos, 1, 5, 'X', l), 0);
+  EXPECT_EQ(mipbbsos_childbounds(env, lp, sos, 1, 99, 'L', l), 1200);
+  EXPECT_EQ(mipbbsos_childbounds(env, lp, sos, 5, 3, 'L', l), 1200);
+  mipbdchg_free(env, &l);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/model/load.h"
@@ -128,4 +129,120 @@ void mipbbsos_pcost_merge(SosPseudoCostTable *m, SosPseudoCostTable *w, DetClock
   ++m->updates;
   w->merge_stamp = m->updates;
   w->updates = 0;
+}
+
+namespace {
+
+bool fixed_zero(const LpData *d, int32_t j) { return std::fabs(d->lb[j]) < 1e-10 && std::fabs(d->ub[j]) < 1e-10; }
+
+bool valid_set(const ZLVLP *lp, const SosRecord *sos, int32_t set) {
+  if (lp == nullptr || lp->lpdata == nullptr || sos == nullptr || set < 0 || set >= sos->count) return false;
+  for (int64_t p = sos->begins[set]; p < sos->begins[set + 1]; ++p)
+    if (sos->members[p] < 0 || sos->members[p] >= lp->lpdata->cols) return false;
+  return true;
+}
+
+struct Scan {
+  int32_t n = 0;
+  double sum = 0, max = 0, wsum = 0;
+  int64_t prev = -1, last = -1;
+};
+
+Scan scan(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, double t, bool skip_fixed) {
+  Scan s;
+  const LpData *d = lp->lpdata;
+  for (int64_t p = sos->begins[set]; p < sos->begins[set + 1]; ++p) {
+    const int32_t j = sos->members[p];
+    const double v = std::fabs(x[j]);
+    if (!(v > t) || (skip_fixed && fixed_zero(d, j))) continue;
+    ++s.n;
+    s.sum += v;
+    s.max = std::fmax(s.max, v);
+    s.wsum += sos->weights[p] * v;
+    s.prev = s.last;
+    s.last = p;
+  }
+  return s;
+}
+
+bool violated(const SosRecord *sos, int32_t set, const Scan &s) {
+  if (sos->types[set] == '1') return s.n > 1;
+  return s.n > 2 || (s.n == 2 && s.last != s.prev + 1);
+}
+
+}  // namespace
+
+int32_t mipbbsos_split(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, double t,
+                       double *measure, int64_t *split) {
+  if (measure != nullptr) *measure = 0;
+  if (split != nullptr) *split = -1;
+  if (!valid_set(lp, sos, set) || x == nullptr) return 0;
+  const Scan s = scan(lp, sos, set, x, t, true);
+  if (!violated(sos, set, s)) return 0;
+  if (measure != nullptr) *measure = 1.0 - s.max / s.sum;
+  const int64_t b = sos->begins[set], e = sos->begins[set + 1];
+  const double mean = s.wsum / s.sum;
+  int64_t q = -1;
+  for (int64_t p = b; p < e && q < 0; ++p)
+    if (sos->weights[p] > mean) q = p;
+  int64_t r = q < 0 || q > s.last ? s.last : q;
+  if (sos->types[set] == '2') {
+    bool found = false;
+    const LpData *d = lp->lpdata;
+    for (int64_t p = r - 2; p >= b && !found; --p) {
+      const int32_t j = sos->members[p];
+      if (std::fabs(x[j]) > t && !fixed_zero(d, j)) found = true;
+    }
+    if (!found) r = r + 1;
+  }
+  if (split != nullptr) *split = r;
+  return s.n;
+}
+
+int32_t mipbbsos_setinfeas(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, int skip_fixed,
+                           double *measure, double t) {
+  if (measure != nullptr) *measure = 0;
+  if (!valid_set(lp, sos, set) || x == nullptr) return 0;
+  const Scan s = scan(lp, sos, set, x, t, skip_fixed != 0);
+  if (!violated(sos, set, s)) return 0;
+  if (measure != nullptr) *measure = 1.0 - s.max / s.sum;
+  return s.n;
+}
+
+void mipbbsos_sosinfeas(const ZLVLP *lp, const SosRecord *sos, const double *x, int skip_fixed, int32_t *count,
+                        double *sum, double t) {
+  if (count != nullptr) *count = 0;
+  if (sum != nullptr) *sum = 0;
+  if (sos == nullptr || x == nullptr) return;
+  for (int32_t k = 0; k < sos->count; ++k) {
+    double m = 0;
+    if (mipbbsos_setinfeas(lp, sos, k, x, skip_fixed, &m, t) > 0) {
+      if (count != nullptr) ++*count;
+      if (sum != nullptr) *sum += m;
+    }
+  }
+}
+
+int mipbbsos_childbounds(ZLVENV *env, const ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r, char side,
+                         BoundChangeList *list) {
+  if (side != 'L' && side != 'R') return 0;
+  if (!valid_set(lp, sos, set) || list == nullptr) return 1200;
+  const int64_t b = sos->begins[set], e = sos->begins[set + 1];
+  if (r < b || r > e) return 1200;
+  int64_t from = r, to = e;
+  if (side == 'L') {
+    from = b;
+    to = sos->types[set] == '2' ? r - 1 : r;
+  }
+  const LpData *d = lp->lpdata;
+  for (int64_t p = from; p < to; ++p) {
+    const int32_t j = sos->members[p];
+    const double lb = d->lb[j], ub = d->ub[j];
+    int st = 0;
+    if (lb >= 0 && ub > 0) st = mipbdchg_set(env, list, j, 'U', 'C', 0.0);
+    else if (lb < 0 && ub <= 0) st = mipbdchg_set(env, list, j, 'L', 'C', 0.0);
+    else if (lb < 0 && ub > 0) st = mipbdchg_set(env, list, j, 'B', 'C', 0.0);
+    if (st != 0) return 9012;
+  }
+  return 0;
 }

@@ -23,6 +23,27 @@ struct SosPseudoCostTable {
   ZlvRwLock lock;
 };
 
+struct SosRecord;
+struct BoundChangeList;
+
+// The nonzero members of a violated set (0 when satisfied) with its
+// measure (1 - max/sum of |x| over them) and split position (absolute, -1
+// when satisfied). Members fixed at zero by the node bounds do not count.
+int32_t mipbbsos_split(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, double t,
+                       double *measure, int64_t *split);
+// The same count and measure for one set; skip_fixed leaves out members
+// fixed at zero. 0 and measure 0 for a satisfied set or one out of range.
+int32_t mipbbsos_setinfeas(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, int skip_fixed,
+                           double *measure, double t);
+// Violated sets and the sum of their measures over all sets.
+void mipbbsos_sosinfeas(const ZLVLP *lp, const SosRecord *sos, const double *x, int skip_fixed, int32_t *count,
+                        double *sum, double t);
+// Appends the fixings of the 'L' or 'R' child of a split at position r;
+// any other side does nothing. 0, 9012, or 1200 for a set or position out
+// of range.
+int mipbbsos_childbounds(ZLVENV *env, const ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r, char side,
+                         BoundChangeList *list);
+
 // A table for the problem's sets; null with status 0 without sets.
 SosPseudoCostTable *mipbbsos_pcost_create(ZLVENV *env, ZLVLP *lp, int *status);
 SosPseudoCostTable *mipbbsos_pcost_clone(ZLVENV *env, const SosPseudoCostTable *table, int *status);
