@@ -69,7 +69,7 @@ void node_keys(ZLVENV *env, MipSearchState *state, const MipNode *n, double r, d
     g = a < r ? a : r;
   }
   if (g >= 1e74) g = (std::fabs(o) + 1.0) * 0.1;
-  const double u = util_rand_uniform(env);
+  const double u = mipnode_pool_draw(env, state);
   k[4] = n->bound > o + g + (std::fabs(o) + 1.0) * 1e-10 ? u + 1.0 : u;
 }
 

@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/pheap64.h"
@@ -155,6 +156,18 @@ void mipnode_copy(MipNode *dst, const MipNode *src) {
   dst->seq = -1;
 }
 
+double mipnode_pool_draw(ZLVENV *env, MipSearchState *state) {
+  SolutionPool *pool = state != nullptr ? static_cast<SolutionPool *>(state->pool) : nullptr;
+  if (pool == nullptr) return util_rand_uniform(env);
+  uint64_t saved = 0;
+  util_rand_get_seed(env, &saved);
+  util_rand_set_seed(env, pool->rng_state);
+  const double u = util_rand_uniform(env);
+  util_rand_get_seed(env, &pool->rng_state);
+  util_rand_set_seed(env, saved);
+  return u;
+}
+
 bool mipnode_has_delete_callback(ZLVENV *env) { return delete_callback(env).func != nullptr; }
 
 void mipnode_report_deleted(ZLVENV *env, const MipNode *node) {
@@ -222,11 +235,9 @@ double mipnode_priority(ZLVENV *env, MipSearchState *state, MipNode *node) {
       break;
     }
     case 4: {
-      // The solution store that would carry its own generator state is not
-      // attached to a search yet, so the draw uses the environment's state.
       const double z = state != nullptr ? state->reference_value : 1e75;
       const double g = pool_gap(state, z);
-      const double u = util_rand_uniform(env);
+      const double u = mipnode_pool_draw(env, state);
       key = node->bound <= z + g + (std::fabs(z) + 1.0) * 1e-10 ? u : 1.0 + u;
       break;
     }
