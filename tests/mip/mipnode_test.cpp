@@ -22,6 +22,8 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/runtime/util.h"
 #include "zelvo/runtime/pheap64.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -167,6 +169,19 @@ TEST_F(NodeTest, KeysPerRule) {
   EXPECT_LT(ki, 1);
   EXPECT_GE(ko, 1);
   EXPECT_LT(ko, 2);
+  // With a solution pool the draw runs on the pool's generator state.
+  SolutionPool pool{};
+  pool.rng_state = 12345;
+  uint64_t env_before = 0, env_after = 0;
+  util_rand_get_seed(env, &env_before);
+  st->pool = &pool;
+  const double kp = mipnode_priority(env, st, in);
+  st->pool = nullptr;
+  util_rand_get_seed(env, &env_after);
+  EXPECT_EQ(env_after, env_before);
+  EXPECT_NE(pool.rng_state, 12345u);
+  util_rand_set_seed(env, 12345);
+  EXPECT_EQ(kp, util_rand_uniform(env));
   mipnode_free(env, &in);
   mipnode_free(env, &out);
   // Best bound: equal bounds, fewer infeasibilities first.
@@ -238,6 +253,7 @@ TEST_F(NodeTest, BestBoundIntervalUnderEstimateRule) {
 TEST_F(NodeTest, CutoffSendsKeyPathToBound) {
   make_store(0);
   st->incumbent->record->cutoff = 50;
+  st->incumbent->record->solution.objective = 50;
   MipNode *late = node(60, 9), *early = node(1, 1);
   ASSERT_EQ(mipnode_storepush(env, st, &late, -9), 0);
   ASSERT_EQ(mipnode_storepush(env, st, &early, -1), 0);

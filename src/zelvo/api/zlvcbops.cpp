@@ -102,43 +102,6 @@ ZLVENV *ctx_handle(const CallbackContext *c) { return c != nullptr ? c->env : nu
 
 int ctx_check(ApiFrame &f) { return f.enter(); }
 
-bool lp_phase(const CallbackContext *c) { return c->context_id == 2 || c->context_id == 4; }
-
-// An integer information code: its value, or the code's failure.
-int info_value(CallbackContext *c, int what, int64_t *value, bool int_form) {
-  switch (what) {
-    case 0: {
-      ZLVENV *env = api_inner_env(c->env);
-      *value = env != nullptr ? env->thread_number : 0;
-      return 0;
-    }
-    case 5:
-      *value = c->threads;
-      return 0;
-    case 1:
-    case 2:
-      if (lp_phase(c)) return kUnsupported;
-      if (c->search == nullptr) {
-        *value = 0;
-        return 0;
-      }
-      return kUnsupported;
-    case 14:
-      if (lp_phase(c) || c->search == nullptr) return kUnsupported;
-      return kUnsupported;
-    case 6:
-    case 9:
-    case 10:
-      return kUnsupported;
-    case 11:
-    case 12:
-    case 13:
-      return int_form ? kUnsupported : 1003;
-    default:
-      return 1003;
-  }
-}
-
 template <class NNZ>
 int reject(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, bool local) {
   CallbackContext *c = ctx_of(context);
@@ -190,42 +153,23 @@ extern "C" {
   int P##callbackgetinfoint(ZLVCALLBACKCONTEXTptr context, int what, ZLVINT *data) {           \
     CallbackContext *c = ctx_of(context);                                                    \
     if (c == nullptr || data == nullptr) return 1004;                                        \
-    int64_t v = 0;                                                                           \
-    int s = info_value(c, what, &v, true);                                                   \
-    if (s != 0) return s;                                                                    \
-    if (v > INT32_MAX || v < INT32_MIN) return 1810;                                         \
-    *data = static_cast<ZLVINT>(v);                                                          \
-    return 0;                                                                                \
+    int32_t v = 0;                                                                           \
+    int s = callback_getinfoint(c, what, &v);                                                \
+    if (s == 0) *data = static_cast<ZLVINT>(v);                                              \
+    return s;                                                                                \
   }                                                                                          \
   int P##callbackgetinfolong(ZLVCALLBACKCONTEXTptr context, int what, ZLVLONG *data) {         \
     CallbackContext *c = ctx_of(context);                                                    \
     if (c == nullptr || data == nullptr) return 1004;                                        \
     int64_t v = 0;                                                                           \
-    int s = info_value(c, what, &v, false);                                                  \
-    if (s == 0) *data = v;                                                                   \
+    int s = callback_getinfolong(c, what, &v);                                               \
+    if (s == 0) *data = static_cast<ZLVLONG>(v);                                             \
     return s;                                                                                \
   }                                                                                          \
   int P##callbackgetinfodbl(ZLVCALLBACKCONTEXTptr context, int what, double *data) {           \
     CallbackContext *c = ctx_of(context);                                                    \
     if (c == nullptr || data == nullptr) return 1004;                                        \
-    ZLVENV *env = api_inner_env(c->env);                                                     \
-    switch (what) {                                                                          \
-      case 3:                                                                                \
-      case 4:                                                                                \
-        return kUnsupported;                                                                 \
-      case 7:                                                                                \
-        if (env == nullptr) return 1003;                                                     \
-        zeit_gettime(env, data);                                                             \
-        return 0;                                                                            \
-      case 8: {                                                                              \
-        if (env == nullptr) return kUnsupported;                                             \
-        int s = detmt_get_dettime(env, data);                                                \
-        if (s == 1003) *data = std::numeric_limits<double>::infinity();                      \
-        return 0;                                                                            \
-      }                                                                                      \
-      default:                                                                               \
-        return 1003;                                                                         \
-    }                                                                                        \
+    return callback_getinfodbl(c, what, data);                                               \
   }                                                                                          \
   int P##callbackcandidateispoint(ZLVCALLBACKCONTEXTptr context, int *ispoint) {               \
     return ctx_query(context, #P "callbackcandidateispoint", ispoint);                       \

@@ -8,6 +8,7 @@
 
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
@@ -831,8 +832,22 @@ int callback_getinfovalue(CallbackContext *q, int which, int64_t *value) {
     case 6:
       return 1811;  // no incumbent store without the MIP search
     case 9:
-    case 10:
-      return 1811;  // node data comes with the MIP search
+    case 10: {
+      // The node being processed: relaxation and branching contexts, and
+      // candidates found at a node (source 111).
+      const MipNode *node = nullptr;
+      if (q->record != nullptr) {
+        if (q->context_id == ZLVCB_CTX_RELAXATION)
+          node = static_cast<const MipNode *>(static_cast<RelaxationRecord *>(q->record)->node);
+        else if (q->context_id == ZLVCB_CTX_BRANCHING)
+          node = static_cast<const MipNode *>(static_cast<BranchingRecord *>(q->record)->node);
+        else if (q->context_id == ZLVCB_CTX_CANDIDATE && static_cast<CandidateRecord *>(q->record)->kind == 111)
+          node = static_cast<const MipNode *>(static_cast<CandidateRecord *>(q->record)->node);
+      }
+      if (node == nullptr) return 1811;
+      *value = which == 9 ? node->seq : node->depth;
+      return 0;
+    }
     case 11:
       if (q->context_id != ZLVCB_CTX_CANDIDATE || q->record == nullptr) return 1811;
       *value = static_cast<CandidateRecord *>(q->record)->kind;

@@ -17,6 +17,7 @@
 #include "zelvo/fileio/zlvlpmem.h"
 #include "zelvo/fileio/zlvpwlmat.h"
 #include "zelvo/fileio/zlvquadinfo.h"
+#include "zelvo/mip/mipbbsos.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -1858,14 +1859,7 @@ int hand_over_sos(Reader &r, ReaderOutput *out) {
   int st = lpread_finish_names(r.env, s->names, "SOS");
   if (st != 0) return st;
   // Sets without weights are weighted 1, 2, 3, ... in member order.
-  for (int32_t i = 0; i < s->row_count; ++i) {
-    bool zero = true;
-    for (int64_t k = s->row_starts[i]; k < s->row_starts[i + 1] && zero; ++k)
-      zero = std::fabs(s->values[k]) <= 1e-13;
-    if (!zero) continue;
-    for (int64_t k = s->row_starts[i]; k < s->row_starts[i + 1]; ++k)
-      s->values[k] = static_cast<double>(k - s->row_starts[i] + 1);
-  }
+  mipbbsos_default_weights(r.env, s->row_count, s->row_starts, s->values, s->names);
   out->sos_count = s->row_count;
   out->sos_nz = s->nz_count;
   readmat_release_rowset(r.env, &r.sos, nullptr, nullptr, &out->sos_starts, &out->sos_members,

@@ -14,6 +14,7 @@
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/runtime/error.h"
+#include "zelvo/mip/mipbbsos.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -558,18 +559,7 @@ int add_member(Reader &r, int32_t column, double weight) {
 
 // Every set whose weights are all (nearly) zero gets 1, 2, 3, ...
 void default_weights(Reader &r) {
-  int64_t warned = 0;
-  for (int32_t k = 0; k < r.sos_count; ++k) {
-    const int64_t b = r.sos_starts[k], e = r.sos_starts[k + 1];
-    bool zero = true;
-    for (int64_t i = b; i < e && zero; ++i) zero = std::fabs(r.sos_weights[i]) <= 1e-13;
-    if (!zero) continue;
-    for (int64_t i = b; i < e; ++i) r.sos_weights[i] = static_cast<double>(i - b + 1);
-    if (warned++ < 5)
-      warn(r, "Default weights 1, 2,... generated for set '%.255s'\n",
-           nameset_getname(r.sos_names, k));
-  }
-  if (warned > 5) warn(r, "Default weight warnings in excess of 5 not printed.\n");
+  mipbbsos_default_weights(r.env, r.sos_count, r.sos_starts, r.sos_weights, r.sos_names);
 }
 
 // A marker line of COLUMNS: INTORG, INTEND, SOSORG, SOSEND or another one.

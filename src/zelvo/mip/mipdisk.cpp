@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
@@ -51,10 +52,7 @@ T get(const uint8_t *p) {
 double cutoff_locked(ZLVENV *env, MipSearchState *state) {
   MipIncumbentStore *inc = state != nullptr ? state->incumbent : nullptr;
   if (inc == nullptr || inc->record == nullptr) return 1e75;
-  if (inc->lock != nullptr) zlvlock_rw_rdlock(env, inc->lock);
-  const double c = inc->record->cutoff;
-  if (inc->lock != nullptr) zlvlock_rw_unlock(inc->lock);
-  return c;
+  return mipincum_get_cutoff_locked(env, inc);
 }
 
 // The five node keys a block records, in the order of the rules.
@@ -66,10 +64,12 @@ void node_keys(ZLVENV *env, MipSearchState *state, const MipNode *n, double r, d
   const MipIncumbentStore *inc = state != nullptr ? state->incumbent : nullptr;
   const double o = inc != nullptr && inc->record != nullptr ? inc->record->solution.objective : 1e75;
   double g = 1e75;
-  if (inc != nullptr) g = inc->pool_absgap < inc->pool_relgap * std::fabs(o) ? inc->pool_absgap
-                                                                           : inc->pool_relgap * std::fabs(o);
+  if (inc != nullptr) {
+    const double a = mipincum_get_poolagap(inc), r = mipincum_get_poolgap(inc) * std::fabs(o);
+    g = a < r ? a : r;
+  }
   if (g >= 1e74) g = (std::fabs(o) + 1.0) * 0.1;
-  const double u = util_rand_uniform(env);
+  const double u = mipnode_pool_draw(env, state);
   k[4] = n->bound > o + g + (std::fabs(o) + 1.0) * 1e-10 ? u + 1.0 : u;
 }
 
@@ -678,7 +678,10 @@ int mipdisk_readblock(ZLVENV *env, MipSearchState *state, int by_bound) {
   if (owned) zlvsys_free(al, &bytes);
   for (int64_t k = 0; k < got; ++k) {
     MipNode *nd = nodes[k];
-    if (nd->data != nullptr && nd->data->cuts != nullptr) miplclst_relink(nd->data->cuts, state->cutpool1);
+    if (nd->data != nullptr && nd->data->cuts != nullptr) {
+      const CutPool *pool = state->cutpool1 != nullptr ? state->cutpool1 : state->cutpool2;
+      miplclst_relink(nd->data->cuts, pool != nullptr ? mipcpool_commonlist(pool) : nullptr);
+    }
     s->bytes_mem += mipnode_bytes(nd);
     const int ist = mipnodel_insert(env, s, nd, mipnode_priority(env, state, nd), nullptr);
     if (ist != 0) {

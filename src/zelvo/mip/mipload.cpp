@@ -6,6 +6,7 @@
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mippack.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mip/mipsoln.h"
@@ -231,6 +232,7 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   MipData *b = lp->mipdata;
   mipsoln_freesearchstate(env, &b->search);
   mip_freeworkerctx(env, &b->worker, lp->lpdata != nullptr ? lp->lpdata->wcols : 0);
+  mip_freepackinfo(env, lp);
   // Row stores and MIP starts have no constructor in this build: those
   // fields are always null.
   if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);

@@ -37,6 +37,8 @@ struct MipSharedSlot {
 // Link of a node problem to the search it serves: the node problem's
 // column count, -1, and the search state and column types of the problem
 // it was built from (neither owned).
+struct MipPackInfo;
+
 struct NodeLpLink {
   int32_t ncols;
   int32_t minus_one;
@@ -55,6 +57,7 @@ struct MipData {
   int32_t team_level;
   MipSharedSlot symmetry;
   NodeLpLink *nodelink;  // only on node problems, owned
+  MipPackInfo *packinfo;  // column buckets of node packing, owned
 };
 
 // Special ordered sets of a problem (held by its LP data). Set k has the

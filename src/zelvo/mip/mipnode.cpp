@@ -6,6 +6,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipdisk.h"
 #include "zelvo/mip/mipincum.h"
@@ -14,6 +15,7 @@
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/pheap64.h"
@@ -36,34 +38,24 @@ void node_done(ZLVENV *env, MipSearchState *state, const MipNode *node, int reas
   if (rs != nullptr) mipstat_node_done(env, rs, node, reason);
 }
 
-// The value node bounds are pruned against: the incumbent store's cutoff.
+bool has_store(const MipIncumbentStore *inc) { return inc != nullptr && inc->record != nullptr; }
+
+// The value node bounds are pruned against; 1e75 without an incumbent store.
 double prune_value(const MipSearchState *state) {
   const MipIncumbentStore *inc = state != nullptr ? state->incumbent : nullptr;
-  if (inc == nullptr || inc->record == nullptr) return 1e75;
-  return inc->record->cutoff;
+  return has_store(inc) ? mipincum_get_prune_value(inc) : 1e75;
 }
 
-bool has_incumbent(const MipIncumbentStore *inc) {
-  return inc != nullptr && inc->record != nullptr && inc->record->solution.objective < 1e75;
-}
+bool has_incumbent(const MipIncumbentStore *inc) { return has_store(inc) && mipincum_has_solution(inc) != 0; }
 
-
-// Incumbent objective plus the smaller pool gap tolerance, capped by the
-// initial cutoff; 1e75 without an incumbent.
 double relaxed_cutoff(const MipIncumbentStore *inc) {
-  if (!has_incumbent(inc)) return 1e75;
-  const double z = inc->record->solution.objective;
-  const double g = std::fmin(inc->pool_absgap, inc->pool_relgap * std::fabs(z));
-  return std::fmin(z + g + 1e-10 * std::fmax(1.0, std::fabs(z)), inc->record->initial_cutoff);
+  return has_store(inc) ? mipincum_get_relaxed_cutoff(inc) : 1e75;
 }
-
-// A bound still worth exploring against the cutoff node processing uses.
-bool bound_open(const MipSearchState *state, double bound) { return bound < prune_value(state); }
 
 double pool_gap(const MipSearchState *state, double z) {
   const MipIncumbentStore *inc = state != nullptr ? state->incumbent : nullptr;
   double g = 1e75;
-  if (inc != nullptr) g = std::fmin(inc->pool_absgap, inc->pool_relgap * std::fabs(z));
+  if (inc != nullptr) g = std::fmin(mipincum_get_poolagap(inc), mipincum_get_poolgap(inc) * std::fabs(z));
   if (g >= kCap) g = (std::fabs(z) + 1.0) * 0.1;
   return g;
 }
@@ -164,6 +156,18 @@ void mipnode_copy(MipNode *dst, const MipNode *src) {
   dst->seq = -1;
 }
 
+double mipnode_pool_draw(ZLVENV *env, MipSearchState *state) {
+  SolutionPool *pool = state != nullptr ? static_cast<SolutionPool *>(state->pool) : nullptr;
+  if (pool == nullptr) return util_rand_uniform(env);
+  uint64_t saved = 0;
+  util_rand_get_seed(env, &saved);
+  util_rand_set_seed(env, pool->rng_state);
+  const double u = util_rand_uniform(env);
+  util_rand_get_seed(env, &pool->rng_state);
+  util_rand_set_seed(env, saved);
+  return u;
+}
+
 bool mipnode_has_delete_callback(ZLVENV *env) { return delete_callback(env).func != nullptr; }
 
 void mipnode_report_deleted(ZLVENV *env, const MipNode *node) {
@@ -231,11 +235,9 @@ double mipnode_priority(ZLVENV *env, MipSearchState *state, MipNode *node) {
       break;
     }
     case 4: {
-      // The solution store that would carry its own generator state is not
-      // attached to a search yet, so the draw uses the environment's state.
       const double z = state != nullptr ? state->reference_value : 1e75;
       const double g = pool_gap(state, z);
-      const double u = util_rand_uniform(env);
+      const double u = mipnode_pool_draw(env, state);
       key = node->bound <= z + g + (std::fabs(z) + 1.0) * 1e-10 ? u : 1.0 + u;
       break;
     }
@@ -808,10 +810,10 @@ Pick decide(ZLVENV *env, MipSearchState *state, int usethird, bool third_b) {
     const MipIncumbentStore *inc = state->incumbent;
     const MipNode *top = l->slots[mipnodel_top(l)].node;
     bool skip = false;
-    if (h2113 > 0 && has_incumbent(inc) && (inc->pool_relgap < 1e75 || inc->pool_absgap < 1e75) &&
+    if (h2113 > 0 && has_incumbent(inc) && (mipincum_get_poolgap(inc) < 1e75 || mipincum_get_poolagap(inc) < 1e75) &&
         top->bound > relaxed_cutoff(inc))
       skip = true;
-    if (!skip && (h2113 != 0 || (h2112 != 0 && h2114 == 0)) && bound_open(state, top->bound)) {
+    if (!skip && (h2113 != 0 || (h2112 != 0 && h2114 == 0)) && mipbb_bound_is_open(env, state, top->bound) != 0) {
       if (usethird) {
         p.slot = mipnodel_topthird(l);
         p.b = third_b ? -1e75 : mipnodel_topkey(l);

@@ -72,6 +72,10 @@ void mipnode_report_deleted(ZLVENV *env, const MipNode *node);
 // True when the environment has a delete-node callback.
 bool mipnode_has_delete_callback(ZLVENV *env);
 double mipnode_bytes(const MipNode *node);
+// A uniform draw in [0, 1) for random node keys: from the generator state
+// of the search's solution pool when it has one (the advanced state is
+// written back), else from the environment's generator.
+double mipnode_pool_draw(ZLVENV *env, MipSearchState *state);
 double mipnode_priority(ZLVENV *env, MipSearchState *state, MipNode *node);
 int mipnode_lpdata_new(ZLVENV *env, MipNodeData **out);
 void mipnode_lpdata_free(ZLVENV *env, MipNodeData **data);

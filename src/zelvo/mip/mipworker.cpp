@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipsoln.h"
@@ -229,6 +230,9 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   if (slot == nullptr || *slot == nullptr) return;
   Allocator *a = env->allocator;
   MipWorkerContext *w = *slot;
+  mipbbvar_samenode_free(env, &w->samenode);
+  zlvsys_free(a, &w->dualsplit_down);
+  zlvsys_free(a, &w->dualsplit_up);
   zlvsys_free(a, &w->x);
   zlvsys_free(a, &w->colwork);
   for (void *&p : w->rowsel) zlvsys_free(a, &p);

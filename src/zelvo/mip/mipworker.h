@@ -148,6 +148,14 @@ struct MipWorkerContext {
   int32_t *basis_cstat;
   int32_t *basis_rstat;
   int32_t basis_rcap;
+  // Gains measured at the current node, and the stamp naming that node.
+  int64_t node_stamp;
+  struct MipSameNode *samenode;
+  // Row duals split into their down and up parts, once per LP point.
+  int32_t dualsplit_ready;
+  int32_t dualsplit_cap;
+  double *dualsplit_down;
+  double *dualsplit_up;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it

@@ -1,0 +1,152 @@
+#include "zelvo/mip/mipbbbound.h"
+
+#include <cmath>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+double scaled(double v, const double *cs, int32_t j) {
+  if (cs == nullptr || !(v > -1e20 && v < 1e20)) return v;
+  return v * cs[j];
+}
+
+// Rows asked to become equalities, changed in one call. 0, 1001 or the
+// change's error; *any is set when a row changed.
+int equalities(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *ub, bool one_by_one, bool *any) {
+  LpData *d = lp->lpdata;
+  const int32_t ncols = d->cols;
+  if (nrows > d->rows) nrows = d->rows;
+  int32_t n = 0;
+  for (int32_t i = 0; i < nrows; ++i)
+    if (ub[ncols + i] == 0.0 && d->sense[i] != 'E') ++n;
+  if (n == 0) return 0;
+  Allocator *a = env->allocator;
+  auto *idx = static_cast<int32_t *>(zlvsys_malloc(a, size_t(n) * 4));
+  auto *sen = static_cast<char *>(zlvsys_malloc(a, size_t(n)));
+  if (idx == nullptr || sen == nullptr) {
+    zlvsys_free(a, &idx);
+    zlvsys_free(a, &sen);
+    return 1001;
+  }
+  int32_t k = 0;
+  for (int32_t i = 0; i < nrows; ++i)
+    if (ub[ncols + i] == 0.0 && d->sense[i] != 'E') {
+      idx[k] = i;
+      sen[k++] = 'E';
+    }
+  int st = 0;
+  if (one_by_one) {
+    for (int32_t q = 0; q < n && st == 0; ++q) st = uchange_chgsense(env, lp, 1, idx + q, sen + q);
+  } else {
+    st = uchange_chgsense(env, lp, n, idx, sen);
+  }
+  if (st == 0) *any = true;
+  zlvsys_free(a, &idx);
+  zlvsys_free(a, &sen);
+  return st;
+}
+
+}  // namespace
+
+int mipbb_installbounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub,
+                        int *tightened) {
+  if (lp == nullptr || lp->lpdata == nullptr || lb == nullptr || ub == nullptr) return 1004;
+  LpData *d = lp->lpdata;
+  const double *cs = d->act_colscale;
+  bool changed = false, tight = false;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const double l = scaled(lb[j], cs, j), u = scaled(ub[j], cs, j);
+    if (std::fabs(l - d->lb[j]) > 1e-13 || std::fabs(u - d->ub[j]) > 1e-13) changed = true;
+    if (l - d->lb[j] > 1e-6 || d->ub[j] - u > 1e-6) tight = true;
+    d->lb[j] = l;
+    d->ub[j] = u;
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(d->cols));
+  bool rows = false;
+  const int st = equalities(env, lp, nrows, ub, false, &rows);
+  if (rows) changed = tight = true;
+  if (changed) {
+    if (lp->solution != nullptr) load_clear_solution_valid(lp);
+    freezer_invalidate(env, lp, 6);
+  }
+  if (tightened != nullptr) *tightened = tight ? 1 : 0;
+  return st;
+}
+
+void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub) {
+  if (lp == nullptr || lp->lpdata == nullptr || lb == nullptr || ub == nullptr) return;
+  LpData *d = lp->lpdata;
+  const double *cs = d->act_colscale;
+  int32_t *cstat = lp->basis != nullptr && lp->basis->rstat != nullptr ? lp->basis->cstat : nullptr;
+  bool changed = false;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const double l = scaled(lb[j], cs, j), u = scaled(ub[j], cs, j);
+    if (!(std::fabs(l - d->lb[j]) >= 1e-10 || std::fabs(u - d->ub[j]) >= 1e-10)) continue;
+    changed = true;
+    if (cstat != nullptr && cstat[j] != 1) {
+      const bool lo_inf = !(l > -1e20), up_inf = !(u < 1e20);
+      int32_t &s = cstat[j];
+      if (lo_inf && up_inf) s = 3;
+      else if (s == 0 && lo_inf) s = 2;
+      else if (s == 2 && up_inf) s = 0;
+      else if (s == 3 && !lo_inf) s = 0;
+      else if (s == 3 && lo_inf && !up_inf) s = 2;
+    }
+    d->lb[j] = l;
+    d->ub[j] = u;
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(d->cols));
+  bool rows = false;
+  (void)equalities(env, lp, nrows, ub, true, &rows);
+  // The simplex working data is rebuilt from the basis at the next solve.
+  if (changed || rows) {
+    if (lp->solution != nullptr) load_clear_solution_valid(lp);
+    load_invalidate_simplex_work(lp);
+  }
+}
+
+int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 1004;
+  if (l == nullptr || l->count == 0) return 0;
+  LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  for (int32_t k = 0; k < l->count; ++k)
+    if (l->indices[k] < 0 || l->indices[k] >= n) return 1200;
+  Allocator *a = env->allocator;
+  // Unscaled copies of the bounds, one entry more per row for the row marks.
+  auto *lb = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * 8));
+  auto *ub = static_cast<double *>(zlvsys_malloc(a, size_t(n + d->rows > 0 ? n + d->rows : 1) * 8));
+  if (lb == nullptr || ub == nullptr) {
+    zlvsys_free(a, &lb);
+    zlvsys_free(a, &ub);
+    return 1001;
+  }
+  const double *cs = d->act_colscale;
+  for (int32_t j = 0; j < n; ++j) {
+    lb[j] = d->lb[j];
+    ub[j] = d->ub[j];
+    if (cs != nullptr) {
+      if (lb[j] > -1e20) lb[j] /= cs[j];
+      if (ub[j] < 1e20) ub[j] /= cs[j];
+    }
+  }
+  for (int32_t i = 0; i < d->rows; ++i) ub[n + i] = 1.0;
+  for (int32_t k = 0; k < l->count; ++k) {
+    const int32_t j = l->indices[k];
+    const double v = l->values[k] >= 1e20 ? 1e20 : l->values[k] <= -1e20 ? -1e20 : l->values[k];
+    if (l->kinds[k] == 'L' || l->kinds[k] == 'B') lb[j] = v;
+    if (l->kinds[k] == 'U' || l->kinds[k] == 'B') ub[j] = v;
+  }
+  mipbb_loadnodebounds(env, lp, 0, lb, ub);
+  zlvsys_free(a, &lb);
+  zlvsys_free(a, &ub);
+  return 0;
+}

@@ -1,0 +1,23 @@
+// Node bounds into a node LP: column bounds written (in scaled form when
+// the LP is scaled), rows the node turns into equalities, and the basis
+// statuses of nonbasic columns kept consistent with the new bounds.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+// Writes lb and ub (ub holds a further entry per row: exactly 0 asks for
+// the row to become an equality). *tightened (when given) is 1 when a
+// bound moved inward by more than 1e-6 or a row sense changed. 0, 1001 or
+// the sense change's error.
+int mipbb_installbounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub,
+                        int *tightened);
+struct BoundChangeList;
+// Applies a bound-change list (unscaled values; 'L', 'U', 'B') to the LP
+// through the node path, keeping the basis usable. 0, 1001 or 1200 for a
+// column out of range.
+int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *list);
+// The same for node processing, keeping the basis usable for a warm
+// start; never fails.
+void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb, const double *ub);

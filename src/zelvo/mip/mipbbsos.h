@@ -1,0 +1,64 @@
+// Special ordered sets in branching: the per-set pseudo-costs of fixing
+// one side of a set to zero, and the default weights given to sets read
+// without weights.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+#include "zelvo/runtime/zlvlock.h"
+
+struct NameSet;
+struct DetClock;
+
+// Per set the largest objective gain per unit of side fraction seen for
+// 'R' and 'L' children; -1e20 or less means unknown.
+struct SosPseudoCostTable {
+  int32_t count;
+  double *right;
+  double *left;
+  uint64_t updates;
+  uint64_t merge_stamp;
+  ZlvRwLock lock;
+};
+
+struct SosRecord;
+struct BoundChangeList;
+
+// The nonzero members of a violated set (0 when satisfied) with its
+// measure (1 - max/sum of |x| over them) and split position (absolute, -1
+// when satisfied). Members fixed at zero by the node bounds do not count.
+int32_t mipbbsos_split(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, double t,
+                       double *measure, int64_t *split);
+// The same count and measure for one set; skip_fixed leaves out members
+// fixed at zero. 0 and measure 0 for a satisfied set or one out of range.
+int32_t mipbbsos_setinfeas(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, int skip_fixed,
+                           double *measure, double t);
+// Violated sets and the sum of their measures over all sets.
+void mipbbsos_sosinfeas(const ZLVLP *lp, const SosRecord *sos, const double *x, int skip_fixed, int32_t *count,
+                        double *sum, double t);
+// Appends the fixings of the 'L' or 'R' child of a split at position r;
+// any other side does nothing. 0, 9012, or 1200 for a set or position out
+// of range.
+int mipbbsos_childbounds(ZLVENV *env, const ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r, char side,
+                         BoundChangeList *list);
+
+// A table for the problem's sets; null with status 0 without sets.
+SosPseudoCostTable *mipbbsos_pcost_create(ZLVENV *env, ZLVLP *lp, int *status);
+SosPseudoCostTable *mipbbsos_pcost_clone(ZLVENV *env, const SosPseudoCostTable *table, int *status);
+void mipbbsos_pcost_free(ZLVENV *env, SosPseudoCostTable **table);
+int32_t mipbbsos_pcost_count(const SosPseudoCostTable *table);
+// -1e20 for a set out of range.
+double mipbbsos_pcost_getright(const SosPseudoCostTable *table, int32_t set);
+double mipbbsos_pcost_getleft(const SosPseudoCostTable *table, int32_t set);
+void mipbbsos_pcost_updateright(ZLVENV *env, SosPseudoCostTable *table, int32_t set, double value);
+void mipbbsos_pcost_updateleft(ZLVENV *env, SosPseudoCostTable *table, int32_t set, double value);
+void mipbbsos_pcost_merge(SosPseudoCostTable *main, SosPseudoCostTable *worker, DetClock *clock);
+
+// Every set whose weights are all within 1e-13 of zero (a set without
+// members included) is weighted 1, 2, 3, ... in member order; the first
+// five such sets are named in a warning, the rest summed up in one line.
+// Returns the number of sets weighted.
+int32_t mipbbsos_default_weights(ZLVENV *env, int32_t count, const int64_t *begins, double *weights,
+                                 const NameSet *names);

@@ -1,0 +1,26 @@
+// Special branchings: dividing a node whose LP point has no integer
+// infeasibility (fix the integer assignment in one child, exclude it by a
+// cut in the other), and the SOS tests node processing shares.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct DetClock;
+struct MipWorkerContext;
+struct SosRecord;
+struct BranchRecord;
+
+// Two 'A' children of an integral node LP point x (the worker's point);
+// nothing when the worker counts integer infeasibilities. *made is 0 or 2.
+int mipbbspc_branch_integral(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, const char *ctype,
+                             const SosRecord *sos, BranchRecord **records, int32_t *capacity, int32_t *made);
+// 1 when the node bounds alone satisfy the set (a member is free unless
+// both its bounds are exactly 0); 0 otherwise or for a set out of range.
+int mipbbspc_sos_boundsat(const ZLVLP *lp, const SosRecord *sos, int32_t set, DetClock *clock);
+// A position of the set (absolute, into its member array): the first member
+// with |x| >= threshold, else the first of largest |x|; for a type-2 set
+// the last position moves one back. -1 for a set out of range or empty.
+int64_t mipbbspc_sos_pickmember(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x,
+                                DetClock *clock, double threshold);

@@ -1,0 +1,452 @@
+#include "zelvo/mip/mipbrnch.h"
+
+#include <cmath>
+
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/miplimp.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/zlvsys.h"
+
+void mipbrnch_initbranch(BranchRecord *r) {
+  r->kind = 'N';
+  r->variable = -1;
+  r->set_index = 0;
+  r->seq = -1;
+  r->value = 0;
+  r->aux_value = -1.0;
+  r->child_bound = 0;
+  r->user_estimate = 0;
+  r->estimate = 0;
+  r->user_data = nullptr;
+}
+
+int mipbrnch_growbranches(ZLVENV *env, BranchRecord **array, int32_t *count, int32_t newcount) {
+  if (newcount < 0) return 1001;
+  const int32_t old = *array != nullptr ? *count : 0;
+  const size_t bytes = size_t(newcount > 0 ? newcount : 1) * sizeof(BranchRecord);
+  void *p = *array != nullptr ? zlvsys_realloc(env->allocator, *array, bytes) : zlvsys_malloc(env->allocator, bytes);
+  if (p == nullptr) return 1001;
+  *array = static_cast<BranchRecord *>(p);
+  for (int32_t k = old; k < newcount; ++k) {
+    BranchRecord *r = *array + k;
+    mipbrnch_initbranch(r);
+    r->bounds = nullptr;
+    r->bounds2 = nullptr;
+    r->cuts = nullptr;
+  }
+  *count = newcount;
+  return 0;
+}
+
+void mipbrnch_setbranch(ZLVENV *env, BranchRecord *r, char kind, int32_t variable, int32_t set_index,
+                        int64_t seq, double value, double child_bound, double estimate) {
+  r->kind = kind;
+  r->variable = variable;
+  r->set_index = set_index;
+  r->seq = seq;
+  r->value = value;
+  r->child_bound = child_bound;
+  r->estimate = estimate;
+  r->user_data = nullptr;
+  if (r->bounds != nullptr) mipbdchg_clear(r->bounds);
+  if (r->cuts != nullptr) mipcpool_clearcutlist(env, r->cuts);
+}
+
+void mipbrnch_getbranch(const BranchRecord *r, char *kind, int32_t *variable, int32_t *set_index,
+                        double *value, int64_t *seq, double *child_bound, double *estimate,
+                        double *user_estimate) {
+  if (kind != nullptr) *kind = r->kind;
+  if (variable != nullptr) *variable = r->variable;
+  if (set_index != nullptr) *set_index = r->set_index;
+  if (value != nullptr) *value = r->value;
+  if (seq != nullptr) *seq = r->seq;
+  if (child_bound != nullptr) *child_bound = r->child_bound;
+  if (estimate != nullptr) *estimate = r->estimate;
+  if (user_estimate != nullptr) *user_estimate = r->user_estimate;
+}
+
+void mipbrnch_setestimate(BranchRecord *r, double v) { r->estimate = v; }
+void mipbrnch_setuserest(BranchRecord *r, double v) { r->user_estimate = v; }
+void mipbrnch_setuserdata(BranchRecord *r, void *p) { r->user_data = p; }
+void mipbrnch_setaux(BranchRecord *r, int64_t seq) { r->seq = seq; }
+int64_t mipbrnch_getaux(const BranchRecord *r) { return r->seq; }
+void mipbrnch_setauxvalue(BranchRecord *r, double v) { r->aux_value = v; }
+double mipbrnch_getauxvalue(const BranchRecord *r) { return r->aux_value; }
+
+void mipbrnch_freebranches(ZLVENV *env, BranchRecord **array, int32_t count) {
+  if (array == nullptr || *array == nullptr) return;
+  for (int32_t k = 0; k < count; ++k) {
+    BranchRecord *r = *array + k;
+    mipcpool_freecutlist(env, &r->cuts);
+    mipbdchg_free(env, &r->bounds);
+    mipbdchg_free(env, &r->bounds2);
+  }
+  zlvsys_free(env->allocator, array);
+}
+
+double mipbrnch_branchbound(char direction, char type, char *kind, double x) {
+  const double a = std::floor(x + 1e-10);
+  if (direction == 'D') {
+    if (kind != nullptr) *kind = 'U';
+    return type == 'B' ? 0.0 : type == 'C' ? x : a;
+  }
+  if (kind != nullptr) *kind = 'L';
+  return type == 'B' ? 1.0 : type == 'C' ? x : a + 1.0;
+}
+
+namespace {
+
+void unscaled(const LpData *d, int32_t j, double *lb, double *ub) {
+  *lb = d->lb[j];
+  *ub = d->ub[j];
+  const double *cs = d->act_colscale;
+  if (cs != nullptr) {
+    if (*lb > -1e20) *lb /= cs[j];
+    if (*ub < 1e20) *ub /= cs[j];
+  }
+}
+
+MipRunStats *stats_of(MipSearchState *st) { return st != nullptr ? static_cast<MipRunStats *>(st->runstats) : nullptr; }
+
+int ensure_list(ZLVENV *env, BoundChangeList **l) {
+  int st = 0;
+  if (*l == nullptr) *l = mipbdchg_new(env, &st);
+  return st == 0 ? 0 : 9012;
+}
+
+// Copies a list into another (created when missing); 0 or 9012.
+int copy_list(ZLVENV *env, BoundChangeList **dst, const BoundChangeList *src) {
+  if (src == nullptr || src->count == 0) {
+    if (*dst != nullptr) mipbdchg_clear(*dst);
+    return 0;
+  }
+  if (ensure_list(env, dst) != 0) return 9012;
+  return mipbdchg_copy(env, *dst, src) == 0 ? 0 : 9012;
+}
+
+// The delete-node callback for a node that never became one.
+void report_unborn(ZLVENV *env, int64_t seq, void *user) {
+  if (seq == -1 || !mipnode_has_delete_callback(env)) return;
+  MipNode probe{};
+  MipNodeData data{};
+  probe.seq = seq;
+  data.user_handle = user;
+  probe.data = &data;
+  mipnode_report_deleted(env, &probe);
+}
+
+}  // namespace
+
+int mipbrnch_cutstobounds(ZLVENV *env, ZLVLP *lp, BranchRecord *r, const char *ctype, int32_t *remaining) {
+  if (remaining != nullptr) *remaining = 0;
+  CutList *cl = r->cuts;
+  if (cl == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  bool deleted = false;
+  int32_t left = 0;
+  for (int32_t p = 0; p < mipcpool_cutcount(cl); ++p) {
+    CutRecord *c = nullptr;
+    if (mipcpool_getcut(cl, p, &c) != 0 || !mipcpool_cutislive(c)) continue;
+    bool keep = true;
+    if (c->nnz == 1) {
+      const int32_t j = c->indices[0];
+      const double a = c->values[0];
+      if (j >= 0 && j < d->cols && ctype[j] != 'C' && std::fabs(a) >= 1e-10) {
+        char sense = c->sense;
+        if (a < 0) sense = sense == 'L' ? 'G' : sense == 'G' ? 'L' : sense;
+        const double v = c->rhs / a;
+        const double rr = std::floor(v + 1e-10);
+        double lb, ub;
+        unscaled(d, j, &lb, &ub);
+        keep = v - rr > 1e-10 || rr < lb - 1e-10 || rr > ub + 1e-10;
+        if (!keep) {
+          if (ensure_list(env, &r->bounds) != 0) return 9012;
+          if ((sense == 'L' || sense == 'E') && mipbdchg_set(env, r->bounds, j, 'U', 'I', rr) != 0) return 9012;
+          if ((sense == 'G' || sense == 'E') && mipbdchg_set(env, r->bounds, j, 'L', 'I', rr) != 0) return 9012;
+          mipcpool_deletecut(env, cl, p);
+          deleted = true;
+        }
+      }
+    }
+    if (keep) ++left;
+  }
+  if (deleted) mipcpool_compact(cl);
+  if (remaining != nullptr) *remaining = left;
+  return 0;
+}
+
+int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *state, const char *ctype,
+                          const int32_t *colgroup, double cutoff, double nodebound, BranchRecord *records,
+                          int32_t *count, MipNode *parent, MipNode **children, int32_t *nchildren,
+                          int outcome, int32_t thread) {
+  *nchildren = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || mip == nullptr || mip->worker == nullptr || state == nullptr ||
+      ctype == nullptr || parent == nullptr || children == nullptr || count == nullptr ||
+      (*count > 0 && records == nullptr))
+    return 1004;
+  MipWorkerContext *w = mip->worker;
+  MipRunStats *rs = stats_of(state);
+  const int32_t n = *count;
+  if (rs != nullptr) mipstat_node_done(env, rs, parent, 4);
+  int st = 0;
+  bool any_cuts = false;
+  for (int32_t k = 0; k < n && st == 0; ++k) {
+    if (records[k].cuts == nullptr || mipcpool_cutcount(records[k].cuts) == 0) continue;
+    int32_t left = 0;
+    st = mipbrnch_cutstobounds(env, lp, &records[k], ctype, &left);
+    if (left > 0) any_cuts = true;
+  }
+  if (st != 0) return st;
+  // A two-way split given as bound changes is a variable branching.
+  if (n == 2 && records[0].variable < 0 && records[1].variable < 0 && records[0].bounds != nullptr &&
+      records[1].bounds != nullptr && records[0].bounds->count == 1 && records[1].bounds->count == 1) {
+    const BoundChangeList *a = records[0].bounds, *b = records[1].bounds;
+    const int32_t j = a->indices[0];
+    if (j == b->indices[0] && j >= 0 && j < lp->lpdata->cols && ctype[j] != 'C') {
+      int lo = -1;
+      if (a->kinds[0] == 'L' && b->kinds[0] == 'U') lo = 0;
+      if (a->kinds[0] == 'U' && b->kinds[0] == 'L') lo = 1;
+      if (lo >= 0) {
+        const double L = records[lo].bounds->values[0], U = records[1 - lo].bounds->values[0];
+        if (L - U == 1.0) {
+          for (int q = 0; q < 2; ++q) {
+            records[q].variable = j;
+            records[q].kind = q == lo ? 'u' : 'd';
+            records[q].value = U + 0.5;
+            mipbdchg_clear(records[q].bounds);
+          }
+        }
+      }
+    }
+  }
+  MipPackInfo *pack = nullptr;
+  if (n > 1) {
+    st = mippack_attach(env, lp, &pack);
+    if (st != 0) return st;
+  }
+  parent->lpobj = w->node_obj;
+  parent->ninf = w->node_ninf;
+  parent->depth += 1;
+  parent->estimate_base = outcome == 3 && w->node_suminf <= 0 ? -1.0 : w->node_suminf;
+  MipPseudoCosts *pc = static_cast<MipPseudoCosts *>(state->pseudocosts);
+  int32_t made = 0;
+  int32_t *which = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1) * 4));
+  if (which == nullptr) return 1001;
+  for (int32_t k = 0; k < n; ++k) {
+    BranchRecord &r = records[k];
+    const double b = std::fmax(std::fmax(nodebound - 1e-6, parent->lpobj), r.child_bound);
+    const bool infeasible = r.child_bound - parent->lpobj > 1e37;
+    if (cutoff <= b || infeasible) {
+      PcostObservation obs{};
+      mipbb_pcost_observe(mipbbvar_pcost_downdefault(pc), mipbbvar_pcost_updefault(pc), infeasible ? 1 : 2,
+                          r.kind, r.variable, nodebound, b, r.value, r.aux_value, cutoff, &obs);
+      if (obs.column >= 0 && (obs.gain >= 0 || obs.cutoff_flag || obs.infeasible_flag))
+        mipbbvar_pcost_update(env, pc, w, obs.column, 0, 0, obs.gain, obs.step, 0, 0);
+      report_unborn(env, r.seq, r.user_data);
+      continue;
+    }
+    MipNode *child = parent;
+    if (made > 0) {
+      child = mipnode_alloc(env);
+      if (child == nullptr) {
+        st = 9012;
+        break;
+      }
+      mipnode_copy(child, parent);
+    }
+    child->bound = b;
+    which[made] = k;
+    children[made++] = child;
+    if (rs != nullptr) mipstat_node_add(env, rs, child, 0);
+  }
+  *count = 0;
+  auto fail = [&](int code) {
+    for (int32_t c = 1; c < made; ++c) {
+      if (rs != nullptr) mipstat_node_done(env, rs, children[c], 6);
+      mipnode_free(env, &children[c]);
+    }
+    *nchildren = made > 0 ? 1 : 0;
+    zlvsys_free(env->allocator, &which);
+    return code == 1001 ? 9012 : code;
+  };
+  if (st != 0) return fail(st);
+  if (made == 0) {
+    zlvsys_free(env->allocator, &which);
+    return 0;
+  }
+  if (parent->seq != -1 && mipnode_has_delete_callback(env)) {
+    mipnode_report_deleted(env, parent);
+    parent->seq = -1;
+  }
+  if (parent->data != nullptr) parent->data->user_handle = nullptr;
+  // Cuts of the kept records enter the thread's slot of the cut pool; the
+  // merge gives their positions in the common list.
+  CutPool *pool = state->cutpool1 != nullptr ? state->cutpool1 : state->cutpool2;
+  CutIndexList **positions = nullptr;
+  if (any_cuts) {
+    if (pool == nullptr) return fail(1811);  // cuts of a branch need the search's cut pool
+    positions = static_cast<CutIndexList **>(zlvsys_calloc(env->allocator, size_t(made), sizeof(CutIndexList *)));
+    if (positions == nullptr) return fail(1001);
+    for (int32_t c = 0; c < made && st == 0; ++c) {
+      BranchRecord &r = records[which[c]];
+      if (r.cuts == nullptr || mipcpool_cutcount(r.cuts) == 0) continue;
+      mipcpool_clearslot(env, pool, thread);
+      st = mipcpool_indexlist_new(env, mipcpool_cutcount(r.cuts), pool, &positions[c]);
+      if (st == 0) st = mipcpool_addlisttoslot(env, pool, thread, r.cuts, nullptr, nullptr);
+      int32_t active = 0;
+      if (st == 0) st = mipcpool_mergeslot(env, pool, thread, 0, &active, positions[c]);
+    }
+  }
+  auto free_positions = [&]() {
+    if (positions == nullptr) return;
+    for (int32_t c = 0; c < made; ++c) mipcpool_indexlist_free(env, &positions[c]);
+    zlvsys_free(env->allocator, &positions);
+  };
+  if (st != 0) {
+    free_positions();
+    return fail(st);
+  }
+  const int32_t rows0 = lp->lpdata->rows;
+  for (int32_t c = made - 1; c >= 0 && st == 0; --c) {
+    BranchRecord &r = records[which[c]];
+    MipNode *child = children[c];
+    child->branch_value = r.value;
+    child->kind = r.kind;
+    child->branch_var = r.variable;
+    child->set_index = r.set_index;
+    child->seq = r.seq;
+    child->estimate = r.estimate;
+    child->aux_value = r.aux_value;
+    if (r.user_data != nullptr) {
+      if (child->data == nullptr) st = mipnode_lpdata_new(env, &child->data);
+      if (st != 0) break;
+      child->data->user_handle = r.user_data;
+    }
+    const bool first = c == 0;
+    BoundChangeList *bounds = first ? &w->bc90 : &w->bc94;
+    BoundChangeList **extra = first ? &w->bc93 : &w->bc97;
+    auto **cuts = reinterpret_cast<LocalCutList **>(first ? &w->localcuts91 : &w->localcuts95);
+    auto **impl = reinterpret_cast<LocalImplicationList **>(first ? &w->localimpl92 : &w->localimpl96);
+    if (!first) {
+      auto **cur_cuts = reinterpret_cast<LocalCutList **>(&w->localcuts91);
+      auto **cur_impl = reinterpret_cast<LocalImplicationList **>(&w->localimpl92);
+      st = mipbdchg_copy(env, bounds, &w->bc90) == 0 ? 0 : 9012;
+      if (st == 0) st = copy_list(env, extra, w->bc93);
+      if (st == 0) {
+        if (*cur_cuts != nullptr && miplclst_count(*cur_cuts) > 0) {
+          if (*cuts == nullptr) st = miplclst_new(env, miplclst_count(*cur_cuts), (*cur_cuts)->cuts.cutlist, cuts);
+          if (st == 0) st = miplclst_copy(env, *cuts, *cur_cuts);
+        } else if (*cuts != nullptr) {
+          miplclst_clear(*cuts);
+        }
+      }
+      if (st == 0) {
+        if (*cur_impl != nullptr && miplimp_count(*cur_impl) > 0) {
+          if (*impl == nullptr) st = miplimp_new(env, impl);
+          if (st == 0) st = miplimp_copy(env, *impl, *cur_impl);
+        } else if (*impl != nullptr) {
+          (*impl)->count = 0;
+        }
+      }
+      if (st != 0) break;
+    }
+    if (r.bounds != nullptr) {
+      for (int32_t q = 0; q < r.bounds->count && st == 0; ++q) {
+        const int32_t j = r.bounds->indices[q];
+        if (j < 0 || j >= lp->lpdata->cols) {
+          st = 1200;
+          break;
+        }
+        double lb, ub;
+        unscaled(lp->lpdata, j, &lb, &ub);
+        const char t = ctype[j] == 'B' && ub - lb <= 1e-10 ? 'I' : ctype[j];
+        const char kind = r.bounds->kinds[q];
+        const double v = r.bounds->values[q];
+        if (kind == 'B' && (t == 'I' || t == 'B')) {
+          st = mipbdchg_set(env, bounds, j, 'L', t, v);
+          if (st == 0) st = mipbdchg_set(env, bounds, j, 'U', t, v);
+        } else {
+          st = mipbdchg_set(env, bounds, j, kind, t, v);
+        }
+      }
+    }
+    if (st == 0 && positions != nullptr && positions[c] != nullptr) {
+      int32_t added = 0;
+      if (*cuts == nullptr) st = miplclst_new(env, positions[c]->count, mipcpool_commonlist(pool), cuts);
+      for (int32_t q = 0; q < positions[c]->count && st == 0; ++q) {
+        const int32_t pos = positions[c]->positions[q];
+        if (miplclst_contains(*cuts, pos, nullptr)) continue;
+        st = miplclst_add(env, *cuts, pos, first ? rows0 + added : -1);
+        ++added;
+      }
+    }
+    if (st == 0 && r.bounds2 != nullptr && r.bounds2->count > 0) {
+      st = ensure_list(env, extra);
+      for (int32_t q = 0; st == 0 && q < r.bounds2->count; ++q)
+        st = mipbdchg_set(env, *extra, r.bounds2->indices[q], r.bounds2->kinds[q], 'I', r.bounds2->values[q]);
+    }
+    if (st != 0) break;
+    const char kk = char(r.kind | 0x20);
+    if (!first) {
+      MipPackLists lists{bounds, *cuts, *impl, *extra};
+      st = mippack_packnode(env, lp, mip, ctype, child, &lists, 0);
+    } else if ((kk == 'd' || kk == 'u') && r.variable >= 0 && r.variable < lp->lpdata->cols) {
+      const int32_t j = r.variable;
+      double v;
+      if (ctype[j] == 'C') v = r.value;
+      else if (colgroup != nullptr && colgroup[j] != 0) v = kk == 'd' ? 0.0 : 1.0;
+      else v = kk == 'd' ? std::floor(r.value + 1e-10) : std::floor(r.value + 1e-10) + 1.0;
+      st = mipbdchg_set(env, bounds, j, kk == 'd' ? 'U' : 'L', ctype[j] == 'B' ? 'I' : ctype[j], v);
+    }
+  }
+  if (st != 0) {
+    free_positions();
+    return fail(st);
+  }
+  // The first child continues on the worker's LP.
+  BranchRecord &r0 = records[which[0]];
+  const char k0 = char(r0.kind | 0x20);
+  if ((k0 == 'd' || k0 == 'u') && r0.variable >= 0 && r0.variable < lp->lpdata->cols) {
+    char kind = 'L';
+    const double v = mipbrnch_branchbound(k0 == 'd' ? 'D' : 'U', ctype[r0.variable], &kind, r0.value);
+    BoundChangeList one{};
+    int32_t j = r0.variable;
+    double val = v;
+    mipbdchg_wrap(&one, 1, &j, &kind, &val);
+    one.count = 1;
+    st = mipbb_changebounds(env, lp, &one);
+  }
+  if (st == 0) st = mipbb_changebounds(env, lp, r0.bounds);
+  if (st == 0 && r0.cuts != nullptr && mipcpool_cutcount(r0.cuts) > 0) {
+    mipcpool_compact(r0.cuts);
+    for (int32_t p = 0; p < mipcpool_cutcount(r0.cuts) && st == 0; ++p) {
+      CutRecord *c = nullptr;
+      if (mipcpool_getcut(r0.cuts, p, &c) != 0 || !mipcpool_cutislive(c)) continue;
+      const int64_t beg = 0;
+      const double rhs = c->rhs;
+      const char sense = c->sense;
+      st = uchange_addrows(env, lp, 0, 1, c->nnz, &rhs, &sense, &beg, c->indices, c->values, nullptr, nullptr);
+    }
+    if (st == 0 && lp->lpdata->cache != nullptr) st = cache_sync_lp(env, lp);
+  }
+  free_positions();
+  if (st != 0) return fail(st);
+  zlvsys_free(env->allocator, &which);
+  *nchildren = made;
+  return 0;
+}
