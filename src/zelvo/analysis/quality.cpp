@@ -232,7 +232,12 @@ int quality_x_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *out)
         acc.total += u;
       else if (lfin && l > 0.0)
         acc.total += l;
-      if (ufin && u > acc.max)
+      // The column's signed violation is the larger one of its finite
+      // sides, so that a violated lower bound is not hidden behind the
+      // (negative) distance to a finite upper bound.
+      if (ufin && lfin)
+        acc.offer(std::fmax(u, l), j);
+      else if (ufin)
         acc.offer(u, j);
       else if (lfin)
         acc.offer(l, j);
