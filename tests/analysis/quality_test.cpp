@@ -449,4 +449,80 @@ TEST_F(Quality, ReportVariants) {
   EXPECT_EQ(ZLVEshowquality(env, nullptr, -1), 1009);
 }
 
+// The listing of an infeasible basic solution (a start basis kept by an
+// iteration limit of 0): basic columns under their default or own names,
+// a name of 22 characters or more followed by one blank, rows with their
+// label; the report then gives the largest infeasibility.
+TEST_F(Quality, ListingOfAnInfeasibleBasis) {
+  Spec s;
+  s.obj = std::vector<double>(25, 1.0);
+  s.lb = std::vector<double>(25, 0.0);
+  s.ub = std::vector<double>(25, 10.0);
+  s.sense = "EEG";
+  s.rhs = {-1, -2, 3};
+  s.a.assign(3, std::vector<double>(25, 0.0));
+  s.a[0][24] = 1;  // x25 = -1
+  s.a[1][0] = 1;   // x1 = -2
+  s.a[2][1] = 1;   // x2 >= 3, x2 at its lower bound 0
+  load(s);
+  ASSERT_EQ(ZLVchgname(env, lp, 'c', 0, "a_name_of_twenty_four__"), 0);
+  std::vector<int> cstat(25, 0), rstat = {0, 0, 1};
+  cstat[0] = cstat[24] = 1;
+  ASSERT_EQ(ZLVcopybase(env, lp, cstat.data(), rstat.data()), 0);
+  ZLVsetintparam(env, ZLV_PARAM_ITLIM, 0);
+  ZLVsetintparam(env, ZLV_PARAM_SCAIND, -1);
+  ASSERT_EQ(ZLVprimopt(env, lp), 0);
+  Lines out, log;
+  ASSERT_EQ(ZLVaddfuncdest(env, results, &out, Lines::collect), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, logc, &log, Lines::collect), 0);
+  ASSERT_EQ(ZLVEshowquality(env, lp, -1), 0);
+  ZLVdelfuncdest(env, results, &out, Lines::collect);
+  ZLVdelfuncdest(env, logc, &log, Lines::collect);
+  ASSERT_GE(log.lines.size(), 4u);
+  EXPECT_EQ(log.lines[0], "Bound infeasibilities:\n");
+  EXPECT_EQ(log.lines[1], "a_name_of_twenty_four__ = 2.00000e+00\n");
+  EXPECT_EQ(log.lines[2], "x25" + std::string(19, ' ') + "= 1.00000e+00\n");
+  EXPECT_EQ(log.lines[3], "slack c3" + std::string(20, ' ') + "= 3.00000e+00\n");
+  ASSERT_GE(out.lines.size(), 1u);
+  EXPECT_EQ(out.lines[0].find("There are no bound infeasibilities."), std::string::npos);
+  bool found = false;
+  for (const std::string &l : out.lines) found |= l == "Maximum bound infeasibility        = 3\n";
+  EXPECT_TRUE(found);
+  double v = 0;
+  int32_t k = 0;
+  ASSERT_EQ(quality_getdblquality(env, lp, &v, 1, nullptr), 0);
+  EXPECT_DOUBLE_EQ(v, 3.0);
+  ASSERT_EQ(quality_getintquality(env, lp, &k, 1, nullptr), 0);
+  EXPECT_EQ(k, -3);
+}
+
+// The quality metrics of a basic afiro solution: the basis report's flags
+// and values agree with the single queries.
+TEST_F(Quality, MetricsOfABasicSolution) {
+  int st = 0;
+  lp = ZLVcreateprob(env, &st, "afiro");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(), nullptr), 0);
+  double values[26];
+  int flags[10];
+  EXPECT_EQ(ZLVEgetqualitymetrics(env, lp, -1, values, flags), 1217);
+  ASSERT_EQ(ZLVlpopt(env, lp), 0);
+  ASSERT_EQ(ZLVEgetqualitymetrics(env, lp, -1, values, flags), 0);
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  EXPECT_EQ(flags[0], 1);
+  EXPECT_EQ(flags[1], scaled ? 1 : 0);
+  EXPECT_EQ(flags[2], 0);  // no primal infeasibility
+  EXPECT_EQ(flags[4], 1);
+  EXPECT_EQ(flags[9], 1);
+  double v = 0;
+  for (auto [at, id] : {std::pair{4, 11}, {6, 15}, {8, 23}, {10, 27}, {12, 25}, {14, 29}, {16, 39}}) {
+    ASSERT_EQ(quality_getdblquality(env, lp, &v, id, nullptr), 0);
+    EXPECT_EQ(values[at], v) << id;
+  }
+  // A scaled value of a problem not held scaled reads -1.
+  if (!scaled) {
+    EXPECT_EQ(values[9], -1.0);
+  }
+  EXPECT_EQ(ZLVEgetqualitymetrics(env, lp, -1, nullptr, flags), 1004);
+}
+
 }  // namespace

@@ -128,10 +128,19 @@ void list_bounds(ZLVENV *env, ZLVLP *lp, const Values &v, bool basic_only) {
   detmt_charge(env, 4 * (uint64_t(d->cols) + uint64_t(d->rows)));
 }
 
-int32_t range_column(const LpData *d, int32_t i) {
+// Basis status of the range variable of each ranged row (-1 for other
+// rows), one pass over the range columns; null when it cannot be allocated.
+int32_t *range_statuses(Allocator *a, const LpData *d, const int32_t *cstat) {
+  int32_t *st = static_cast<int32_t *>(
+      zlvsys_malloc(a, d->rows > 0 ? size_t(d->rows) * sizeof(int32_t) : 16));
+  if (st == nullptr) return nullptr;
+  for (int32_t i = 0; i < d->rows; ++i) st[i] = -1;
   for (int32_t j = d->cols; j < d->wcols; ++j)
-    if (d->matcnt[j] > 0 && d->matind[d->matbeg[j]] == i) return j;
-  return -1;
+    if (d->matcnt[j] > 0) {
+      const int32_t i = d->matind[d->matbeg[j]];
+      if (i >= 0 && i < d->rows) st[i] = cstat[j];
+    }
+  return st;
 }
 
 }  // namespace
@@ -165,6 +174,8 @@ int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const bool scaled = ouris_is_scaled(lp) != 0;
   const double sg = ouris_simplex_solution_infeasible(lp) ? 1.0 : double(d->objsen);
+  int32_t *rstat = range_statuses(v.a, d, cstat);
+  if (rstat == nullptr) return 1001;
   Header h{scaled ? "Reduced-cost infeasibilities--unscaled (scaled):\n"
                   : "Reduced-cost infeasibilities:\n"};
   char buf[16];
@@ -188,8 +199,7 @@ int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp) {
     } else if (sense == 'G') {
       viol = -sp;
     } else if (sense == 'R') {
-      const int32_t j = range_column(d, i);
-      viol = j >= 0 && cstat[j] == 2 ? sp : -sp;
+      viol = rstat[i] == 2 ? sp : -sp;
     } else {
       continue;
     }
@@ -199,7 +209,8 @@ int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp) {
     list_line(env, sense == 'R' ? "range " : "slack ",
               nameset_name_or_default(d->rownames, 'c', i, buf), scaled, viol, viol * r);
   }
-  detmt_charge(env, 4 * (uint64_t(d->cols) + uint64_t(d->rows)));
+  zlvsys_free(v.a, &rstat);
+  detmt_charge(env, 4 * (uint64_t(d->cols) + uint64_t(d->rows)) + uint64_t(d->wcols));
   return 0;
 }
 
