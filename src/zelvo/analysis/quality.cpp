@@ -322,7 +322,7 @@ int quality_row_residual(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *r
     const double *bval = solution_basicval(lp->solution);
     for (int32_t k = 0; k < m; ++k) {
       const int32_t j = head[k];
-      if (j < 0 || j >= d->icols) continue;
+      if (j < 0 || j >= d->icols_art) continue;
       SparseVec col{};
       sparse_get_column(lp, j, &col);
       for (int32_t t = 0; t < col.count; ++t) {
