@@ -525,4 +525,44 @@ TEST_F(Quality, MetricsOfABasicSolution) {
   EXPECT_EQ(ZLVEgetqualitymetrics(env, lp, -1, nullptr, flags), 1004);
 }
 
+// A primal feasible slack basis that is not optimal (iteration limit 0):
+// the reduced costs of the columns at their lower bounds have the wrong
+// sign, which the dual queries, the listing and the report show.
+TEST_F(Quality, DualInfeasibleBasis) {
+  Spec s;
+  s.obj = {-1, -2};
+  s.lb = {0, 0};
+  s.ub = {10, 10};
+  s.sense = "L";
+  s.rhs = {4};
+  s.a = {{1, 1}};
+  load(s);
+  ZLVsetintparam(env, ZLV_PARAM_ITLIM, 0);
+  ZLVsetintparam(env, ZLV_PARAM_SCAIND, -1);
+  ASSERT_EQ(ZLVprimopt(env, lp), 0);
+  double v = 0;
+  int32_t k = 0;
+  ASSERT_EQ(quality_getdblquality(env, lp, &v, 5, nullptr), 0);
+  EXPECT_DOUBLE_EQ(v, 2.0);
+  ASSERT_EQ(quality_getdblquality(env, lp, &v, 7, nullptr), 0);
+  EXPECT_DOUBLE_EQ(v, 3.0);
+  ASSERT_EQ(quality_getintquality(env, lp, &k, 5, nullptr), 0);
+  EXPECT_EQ(k, 1);
+  ASSERT_EQ(quality_getdblquality(env, lp, &v, 1, nullptr), 0);
+  EXPECT_EQ(v, 0.0);
+  Lines out, log;
+  ASSERT_EQ(ZLVaddfuncdest(env, results, &out, Lines::collect), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, logc, &log, Lines::collect), 0);
+  ASSERT_EQ(ZLVEshowquality(env, lp, -1), 0);
+  ZLVdelfuncdest(env, results, &out, Lines::collect);
+  ZLVdelfuncdest(env, logc, &log, Lines::collect);
+  ASSERT_EQ(log.lines.size(), 3u);
+  EXPECT_EQ(log.lines[0], "Reduced-cost infeasibilities:\n");
+  EXPECT_EQ(log.lines[1], "x1" + std::string(20, ' ') + "= 1.00000e+00\n");
+  EXPECT_EQ(log.lines[2], "x2" + std::string(20, ' ') + "= 2.00000e+00\n");
+  ASSERT_GE(out.lines.size(), 2u);
+  EXPECT_EQ(out.lines[0], "There are no bound infeasibilities.\n");
+  EXPECT_EQ(out.lines[1], "Maximum reduced-cost infeasibility = 2\n");
+}
+
 }  // namespace
