@@ -333,6 +333,10 @@ TEST_F(Quality, SlackBasisConditionAndFixedColumns) {
   ASSERT_EQ(quality_getdblquality(env, lp, &exact, 51, nullptr), 0);
   EXPECT_DOUBLE_EQ(kappa, 1.0);
   EXPECT_DOUBLE_EQ(exact, 1.0);
+  // Past its cap the estimate is infinite (1e75), not the cap.
+  double capped = 0;
+  ASSERT_EQ(quality_kappa_capped(env, lp, &capped, 0.5), 0);
+  EXPECT_EQ(capped, 1e75);
   ASSERT_EQ(quality_getdblquality(env, lp, &dual, 5, nullptr), 0);
   EXPECT_EQ(dual, 0.0);
   QualitySet rc;
