@@ -469,7 +469,7 @@ TEST_F(Quality, ListingOfAnInfeasibleBasis) {
   s.a[1][0] = 1;   // x1 = -2
   s.a[2][1] = 1;   // x2 >= 3, x2 at its lower bound 0
   load(s);
-  ASSERT_EQ(ZLVchgname(env, lp, 'c', 0, "a_name_of_twenty_four__"), 0);
+  ASSERT_EQ(ZLVchgname(env, lp, 'c', 0, "column_name_over_22_chars"), 0);
   std::vector<int> cstat(25, 0), rstat = {0, 0, 1};
   cstat[0] = cstat[24] = 1;
   ASSERT_EQ(ZLVcopybase(env, lp, cstat.data(), rstat.data()), 0);
@@ -484,7 +484,7 @@ TEST_F(Quality, ListingOfAnInfeasibleBasis) {
   ZLVdelfuncdest(env, logc, &log, Lines::collect);
   ASSERT_GE(log.lines.size(), 4u);
   EXPECT_EQ(log.lines[0], "Bound infeasibilities:\n");
-  EXPECT_EQ(log.lines[1], "a_name_of_twenty_four__ = 2.00000e+00\n");
+  EXPECT_EQ(log.lines[1], "column_name_over_22_chars = 2.00000e+00\n");
   EXPECT_EQ(log.lines[2], "x25" + std::string(19, ' ') + "= 1.00000e+00\n");
   EXPECT_EQ(log.lines[3], "slack c3" + std::string(20, ' ') + "= 3.00000e+00\n");
   ASSERT_GE(out.lines.size(), 1u);
