@@ -867,8 +867,10 @@ int quality_exact_kappa(ZLVENV *env, ZLVLP *lp, double *kappa) {
     e[k] = 0.0;
     for (int32_t p = 0; p < m; ++p) inv[p] += std::fabs(y[p]);
     charge(env, uint64_t(m));
+    // An error stops with its code; a limit, a user stop or an internal
+    // team abort (which never leaves the library) stops with 1268.
     const int t = callback_check_termination(env);
-    if (t >= 1000) st = t;
+    if (t >= 1000 && t < 9000) st = t;
     else if (t != 0) st = 1268;
   }
   double inorm = 0.0;
