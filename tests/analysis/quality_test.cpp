@@ -343,6 +343,12 @@ TEST_F(Quality, SlackBasisConditionAndFixedColumns) {
   ASSERT_EQ(quality_redcost_measures(env, lp, &rc), 0);
   EXPECT_DOUBLE_EQ(rc.abs.max, 2.0);
   EXPECT_EQ(rc.abs.index, 1);
+  // A user stop during the solves stops the exact condition number.
+  volatile int stop = 1;
+  ASSERT_EQ(ZLVsetterminate(env, &stop), 0);
+  EXPECT_EQ(quality_exact_kappa(env, lp, &exact), 1268);
+  EXPECT_EQ(exact, -1.0);
+  ASSERT_EQ(ZLVsetterminate(env, nullptr), 0);
   // Without a factorisation there is no condition number.
   ZLVLP *plain = ZLVcloneprob(env, lp, nullptr);
   ASSERT_NE(plain, nullptr);
