@@ -322,6 +322,66 @@ typedef const ZLVPARAMSET *ZLVCPARAMSETptr;
 #define ZLVERR_QCP_SENSE                      6002
 /* --- end section: error codes --- */
 
+/* ---- Solution quality measures --------------------------------------- */
+/* Measure ids of ZLVgetdblquality, ZLVgetintquality and the pool forms. */
+#define ZLV_QUAL_MAX_BOUND_VIOL                  1
+#define ZLV_QUAL_MAX_BOUND_VIOL_SCALED           2
+#define ZLV_QUAL_SUM_BOUND_VIOL                  3
+#define ZLV_QUAL_SUM_BOUND_VIOL_SCALED           4
+#define ZLV_QUAL_MAX_DUAL_VIOL                   5
+#define ZLV_QUAL_MAX_DUAL_VIOL_SCALED            6
+#define ZLV_QUAL_SUM_DUAL_VIOL                   7
+#define ZLV_QUAL_SUM_DUAL_VIOL_SCALED            8
+#define ZLV_QUAL_MAX_INT_VIOL                    9
+#define ZLV_QUAL_SUM_INT_VIOL                    10
+#define ZLV_QUAL_MAX_ROW_RESIDUAL                11
+#define ZLV_QUAL_MAX_ROW_RESIDUAL_SCALED         12
+#define ZLV_QUAL_SUM_ROW_RESIDUAL                13
+#define ZLV_QUAL_SUM_ROW_RESIDUAL_SCALED         14
+#define ZLV_QUAL_MAX_DUAL_RESIDUAL               15
+#define ZLV_QUAL_MAX_DUAL_RESIDUAL_SCALED        16
+#define ZLV_QUAL_SUM_DUAL_RESIDUAL               17
+#define ZLV_QUAL_SUM_DUAL_RESIDUAL_SCALED        18
+#define ZLV_QUAL_MAX_COMPLEMENTARITY             19
+#define ZLV_QUAL_SUM_COMPLEMENTARITY             21
+#define ZLV_QUAL_MAX_ABS_X                       23
+#define ZLV_QUAL_MAX_ABS_X_SCALED                24
+#define ZLV_QUAL_MAX_ABS_PI                      25
+#define ZLV_QUAL_MAX_ABS_PI_SCALED               26
+#define ZLV_QUAL_MAX_ABS_SLACK                   27
+#define ZLV_QUAL_MAX_ABS_SLACK_SCALED            28
+#define ZLV_QUAL_MAX_ABS_REDCOST                 29
+#define ZLV_QUAL_MAX_ABS_REDCOST_SCALED          30
+#define ZLV_QUAL_SUM_ABS_X                       31
+#define ZLV_QUAL_SUM_ABS_X_SCALED                32
+#define ZLV_QUAL_SUM_ABS_PI                      33
+#define ZLV_QUAL_SUM_ABS_PI_SCALED               34
+#define ZLV_QUAL_SUM_ABS_SLACK                   35
+#define ZLV_QUAL_SUM_ABS_SLACK_SCALED            36
+#define ZLV_QUAL_SUM_ABS_REDCOST                 37
+#define ZLV_QUAL_SUM_ABS_REDCOST_SCALED          38
+#define ZLV_QUAL_KAPPA_ESTIMATE                  39
+#define ZLV_QUAL_OBJECTIVE_GAP                   40
+#define ZLV_QUAL_DUAL_OBJECTIVE                  41
+#define ZLV_QUAL_PRIMAL_OBJECTIVE                42
+#define ZLV_QUAL_MAX_QC_RESIDUAL                 43
+#define ZLV_QUAL_SUM_QC_RESIDUAL                 44
+#define ZLV_QUAL_MAX_QC_SLACK_VIOL               45
+#define ZLV_QUAL_SUM_QC_SLACK_VIOL               46
+#define ZLV_QUAL_MAX_ABS_QC_SLACK                47
+#define ZLV_QUAL_SUM_ABS_QC_SLACK                48
+#define ZLV_QUAL_MAX_INDICATOR_VIOL              49
+#define ZLV_QUAL_SUM_INDICATOR_VIOL              50
+#define ZLV_QUAL_KAPPA_EXACT                     51
+#define ZLV_QUAL_KAPPA_FRAC_STABLE               52
+#define ZLV_QUAL_KAPPA_FRAC_SUSPICIOUS           53
+#define ZLV_QUAL_KAPPA_FRAC_UNSTABLE             54
+#define ZLV_QUAL_KAPPA_FRAC_ILLPOSED             55
+#define ZLV_QUAL_KAPPA_MAX                       56
+#define ZLV_QUAL_KAPPA_ATTENTION                 57
+#define ZLV_QUAL_MAX_PWL_VIOL                    58
+#define ZLV_QUAL_SUM_PWL_VIOL                    59
+
 /* ---- Parameters ------------------------------------------------------- */
 /* --- begin section: parameters (parameter owner; generated from the catalogue) --- */
 /* Parameter numbers under both public names: ZLV_PARAM_... (old-style)
@@ -2422,6 +2482,7 @@ ZLVLIBAPI double ZLVEgetbigreal(void);
 ZLVLIBAPI int ZLVEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *);
 ZLVLIBAPI int ZLVEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
 ZLVLIBAPI int ZLVEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
+ZLVLIBAPI int ZLVEshowquality(ZLVCENVptr env, ZLVCLPptr lp, int);
 ZLVLIBAPI int ZLVEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
@@ -2477,6 +2538,7 @@ ZLVLIBAPI double ZLVSEgetbigreal(void);
 ZLVLIBAPI int ZLVSEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *);
 ZLVLIBAPI int ZLVSEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
 ZLVLIBAPI int ZLVSEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
+ZLVLIBAPI int ZLVSEshowquality(ZLVCENVptr env, ZLVCLPptr lp, int);
 ZLVLIBAPI int ZLVSEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVSEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVSEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
@@ -2521,6 +2583,7 @@ ZLVLIBAPI double ZLVLEgetbigreal(void);
 ZLVLIBAPI int ZLVLEgetprobstats(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, double *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *, int *);
 ZLVLIBAPI int ZLVLEgethist(ZLVCENVptr env, ZLVCLPptr lp, int, int *);
 ZLVLIBAPI int ZLVLEgetqualitymetrics(ZLVCENVptr env, ZLVCLPptr lp, int, double *, int *);
+ZLVLIBAPI int ZLVLEshowquality(ZLVCENVptr env, ZLVCLPptr lp, int);
 ZLVLIBAPI int ZLVLEreadcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVLEreadcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVLEreadcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);

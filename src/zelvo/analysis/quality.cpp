@@ -149,11 +149,19 @@ double dual_sigma(const ZLVLP *lp) {
   return ouris_simplex_solution_infeasible(lp) ? 1.0 : double(lp->lpdata->objsen);
 }
 
-// Working column of the range variable of ranged row i, or -1.
-int32_t range_column(const LpData *d, int32_t i) {
+// Basis status of the range variable of each ranged row (-1 for other
+// rows), one pass over the range columns; null when it cannot be allocated.
+int32_t *range_statuses(Allocator *a, const LpData *d, const int32_t *cstat) {
+  int32_t *st = static_cast<int32_t *>(
+      zlvsys_malloc(a, d->rows > 0 ? size_t(d->rows) * sizeof(int32_t) : 16));
+  if (st == nullptr) return nullptr;
+  for (int32_t i = 0; i < d->rows; ++i) st[i] = -1;
   for (int32_t j = d->cols; j < d->wcols; ++j)
-    if (d->matcnt[j] > 0 && d->matind[d->matbeg[j]] == i) return j;
-  return -1;
+    if (d->matcnt[j] > 0) {
+      const int32_t i = d->matind[d->matbeg[j]];
+      if (i >= 0 && i < d->rows) st[i] = cstat[j];
+    }
+  return st;
 }
 
 // x, pi, slacks and reduced costs of the current solution in the caller's
@@ -232,7 +240,12 @@ int quality_x_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *out)
         acc.total += u;
       else if (lfin && l > 0.0)
         acc.total += l;
-      if (ufin && u > acc.max)
+      // The column's signed violation is the larger one of its finite
+      // sides, so that a violated lower bound is not hidden behind the
+      // (negative) distance to a finite upper bound.
+      if (ufin && lfin)
+        acc.offer(std::fmax(u, l), j);
+      else if (ufin)
         acc.offer(u, j);
       else if (lfin)
         acc.offer(l, j);
@@ -309,7 +322,7 @@ int quality_row_residual(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *r
     const double *bval = solution_basicval(lp->solution);
     for (int32_t k = 0; k < m; ++k) {
       const int32_t j = head[k];
-      if (j < 0 || j >= d->icols) continue;
+      if (j < 0 || j >= d->icols_art) continue;
       SparseVec col{};
       sparse_get_column(lp, j, &col);
       for (int32_t t = 0; t < col.count; ++t) {
@@ -482,8 +495,14 @@ int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
   const double sg = dual_sigma(lp);
   const bool simplex = ouris_has_simplex_solution(lp) != 0;
   const int32_t *cstat = solution_colstat(lp->solution);
-  Acc ab(-1.0), sab(-1.0), vi(-1.0), svi(-1.0);
+  int32_t *rstat = nullptr;
   uint64_t work = 0;
+  if (simplex && cstat != nullptr && d->wcols > d->cols) {
+    rstat = range_statuses(f.a, d, cstat);
+    if (rstat == nullptr) return 1001;
+    work += uint64_t(d->wcols - d->cols);
+  }
+  Acc ab(-1.0), sab(-1.0), vi(-1.0), svi(-1.0);
   for (int32_t i = 0; i < d->rows; ++i) {
     const double pi = f.pi[i], r = rowf(d, scaled, i);
     ab.total += std::fabs(pi);
@@ -495,11 +514,7 @@ int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
       case 'L': v = sg * pi; break;
       case 'G': v = -sg * pi; break;
       case 'R':
-        if (simplex && cstat != nullptr) {
-          const int32_t j = range_column(d, i);
-          work += uint64_t(d->wcols - d->cols);
-          v = j >= 0 && cstat[j] == 2 ? sg * pi : -sg * pi;
-        }
+        if (rstat != nullptr) v = rstat[i] == 2 ? sg * pi : -sg * pi;
         break;
       default: break;
     }
@@ -510,6 +525,7 @@ int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
       svi.offer(v * r, i);
     }
   }
+  zlvsys_free(f.a, &rstat);
   charge(env, work + uint64_t(d->rows) * 6);
   if (out != nullptr) *out = {ab.stat(), sab.stat(), vi.stat(), svi.stat()};
   return 0;
@@ -534,7 +550,15 @@ int quality_dual_residual(ZLVENV *env, ZLVLP *lp, QualityStat *res, QualityStat 
     // position k, less the listed dual superbasic value of k.
     const int32_t *head = solution_head(sol);
     const double *g = solution_basiccost(sol), *pi = solution_duals(sol);
+    // Listed dual superbasic values by basic position.
     const IndexValueList &dl = sol->dlist;
+    Allocator *a = alloc_of(env);
+    double *listed = static_cast<double *>(zlvsys_calloc(a, size_t(m > 0 ? m : 1), sizeof(double)));
+    if (listed == nullptr) return 1001;
+    if (dl.index != nullptr)
+      for (int32_t t = 0; t < dl.count; ++t)
+        if (dl.index[t] >= 0 && dl.index[t] < m) listed[dl.index[t]] = dl.value[t];
+    work += uint64_t(dl.count > 0 ? dl.count : 0);
     for (int32_t k = 0; k < m; ++k) {
       const int32_t j = head[k];
       if (j < 0 || j >= d->icols) continue;
@@ -552,21 +576,14 @@ int quality_dual_residual(ZLVENV *env, ZLVLP *lp, QualityStat *res, QualityStat 
         R -= (long double)d->slack_coef[j - d->wcols] * pi[row];
         uf = 1.0 / rowf(d, scaled, row);
       }
-      double ak = 0.0;
-      if (dl.index != nullptr)
-        for (int32_t t = 0; t < dl.count; ++t)
-          if (dl.index[t] == k) {
-            ak = dl.value[t];
-            break;
-          }
-      work += uint64_t(dl.count > 0 ? dl.count : 0);
-      const double rs = std::fabs(double(R - ak));
+      const double rs = std::fabs(double(R - listed[k]));
       const int32_t idx = j < d->cols ? j : -row - 1;
       sc.total += rs;
       sc.offer(rs, idx);
       us.total += rs * uf;
       us.offer(rs * uf, idx);
     }
+    zlvsys_free(a, &listed);
   } else {
     Full f;
     st = load_full(env, lp, &f, true);
@@ -850,8 +867,10 @@ int quality_exact_kappa(ZLVENV *env, ZLVLP *lp, double *kappa) {
     e[k] = 0.0;
     for (int32_t p = 0; p < m; ++p) inv[p] += std::fabs(y[p]);
     charge(env, uint64_t(m));
+    // An error stops with its code; a limit, a user stop or an internal
+    // team abort (which never leaves the library) stops with 1268.
     const int t = callback_check_termination(env);
-    if (t >= 1000) st = t;
+    if (t >= 1000 && t < 9000) st = t;
     else if (t != 0) st = 1268;
   }
   double inorm = 0.0;

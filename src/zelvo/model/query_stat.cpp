@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -405,6 +409,56 @@ static int query_gethist(ZLVCENVptr handle, ZLVCLPptr lp_handle, int key, int *h
   return 0;
 }
 
+// The quality metrics of a mixed-integer problem's incumbent or pool member
+// (flags[0] = 4).
+static int quality_metrics_mip(ZLVENV *env, ZLVLP *p, int soln, double *values, int *flags) {
+  flags[0] = 4;
+  const bool qc = ouris_is_qcp(p) != 0;
+  flags[2] = qc ? 2 : ouris_is_qp(p) ? 1 : 0;
+  // The search samples no node-LP bases in this build, so the condition
+  // statistics (flags[1]) are never available.
+  if (soln < 0 && !mip_hasincumbent(p)) return 0;
+  // A solution pool of this build holds no member.
+  if (soln >= 0) return 1200;
+  const int32_t n = p->lpdata->cols;
+  double *x = static_cast<double *>(zlvsys_malloc(env->allocator, n > 0 ? size_t(n) * sizeof(double) : 16));
+  if (x == nullptr) return 1001;
+  int s = n > 0 ? solution_getx(env, p, x, 0, n - 1) : 0;
+  QualitySet xs, ss;
+  QualityStat res, sres, in, qr, qab, qvi, ind, pwl;
+  if (s == 0) s = quality_x_measures(env, p, x, &xs);
+  if (s == 0) s = quality_row_residual(env, p, x, &res, &sres);
+  if (s == 0) s = quality_slack_measures(env, p, x, &ss);
+  if (s == 0) s = quality_integrality(env, p, x, &in);
+  if (s == 0 && qc) s = quality_qconstr_residual(env, p, x, &qr);
+  if (s == 0 && qc) s = quality_qconstr_slack_measures(env, p, x, &qab, &qvi);
+  if (s == 0) s = quality_indicator_measures(env, p, x, &ind);
+  if (s == 0) s = quality_pwl_measures(env, p, x, &pwl);
+  if (s == 0) values[1] = preutil_objective_value(p, x, detmt_env_clock(env));
+  zlvsys_free(env->allocator, &x);
+  if (s != 0) return s;
+  flags[4] = 1;
+  values[2] = xs.abs.total;
+  values[3] = xs.abs.max;
+  values[4] = res.total;
+  values[5] = res.max;
+  values[8] = xs.viol.total;
+  values[9] = xs.viol.max;
+  values[10] = in.total;
+  values[11] = in.max;
+  values[12] = ss.viol.total;
+  values[13] = ss.viol.max;
+  if (qc) {
+    values[6] = qr.total;
+    values[7] = qr.max;
+    values[14] = qvi.total;
+    values[15] = qvi.max;
+  }
+  // Indicator and piecewise-linear constraints: a problem of this build
+  // holds none (flags[3] and flags[5] stay 0).
+  return 0;
+}
+
 static int query_getqualitymetrics(ZLVCENVptr handle, ZLVCLPptr lp_handle, int soln,
                                    double *values, int *flags) {
   if (values != nullptr)
@@ -420,16 +474,129 @@ static int query_getqualitymetrics(ZLVCENVptr handle, ZLVCLPptr lp_handle, int s
   int s = cache_sync_lp(env, p);
   if (s != 0) return s < 0 ? -s : s;
   if (values == nullptr || flags == nullptr) return 1004;
-  if (ouris_is_mip(p)) {
-    flags[0] = 4;
-    flags[2] = ouris_is_qcp(p) ? 2 : ouris_is_qp(p) ? 1 : 0;
-    // No incumbent and no pool solution exist without the search: a
-    // negative index measures nothing, any other index is out of range.
-    return soln < 0 ? 0 : 1200;
-  }
+  if (ouris_is_mip(p)) return quality_metrics_mip(env, p, soln, values, flags);
   if (!ouris_has_solution(p)) return 1217;
-  // Measuring a stored solution needs the solution-quality measures.
-  return 1811;
+  const bool scaled = ouris_is_scaled(p) != 0;
+  // A scaled value of a problem not held scaled reads -1.
+  auto sc = [scaled](double v) { return scaled ? v : -1.0; };
+  const bool has_slack_cols = p->lpdata->icols > p->lpdata->cols;
+  QualitySet xs, ss;
+  QualityStat res, sres;
+  if (ouris_has_feasopt_result(p)) {
+    flags[0] = 0;
+    flags[1] = scaled ? 1 : 0;
+    if ((s = quality_x_measures(env, p, nullptr, &xs)) != 0) return s;
+    if ((s = quality_slack_measures(env, p, nullptr, &ss)) != 0) return s;
+    if (!ouris_is_qp(p) && (s = quality_list_bound_infeas(env, p)) != 0) return s;
+    const double b = std::fmax(xs.viol.max, ss.viol.max);
+    if (b != 0.0) {
+      flags[2] = 1;
+      values[0] = b;
+      values[1] = sc(std::fmax(xs.viol_scaled.max, ss.viol_scaled.max));
+    }
+    if ((s = quality_row_residual(env, p, nullptr, &res, &sres)) != 0) return s;
+    flags[3] = 1;
+    values[2] = res.max;
+    values[3] = sc(sres.max);
+    values[4] = xs.abs.max;
+    values[5] = sc(xs.abs_scaled.max);
+    if (has_slack_cols) {
+      flags[4] = 1;
+      values[6] = ss.abs.max;
+      values[7] = sc(ss.abs_scaled.max);
+    }
+    return 0;
+  }
+  if (ouris_has_simplex_basis(p) || ouris_has_qp_basis(p)) {
+    flags[0] = 1;
+    flags[1] = scaled ? 1 : 0;
+    QualitySet ds, ps;
+    if ((s = quality_x_measures(env, p, nullptr, &xs)) != 0) return s;
+    if ((s = quality_slack_measures(env, p, nullptr, &ss)) != 0) return s;
+    if ((s = quality_redcost_measures(env, p, &ds)) != 0) return s;
+    if ((s = quality_pi_measures(env, p, &ps)) != 0) return s;
+    if (!ouris_is_qp(p) && (s = quality_list_basis_infeas(env, p)) != 0) return s;
+    const double b = std::fmax(xs.viol.max, ss.viol.max);
+    const double r = std::fmax(ds.viol.max, ps.viol.max);
+    flags[2] = b != 0.0 ? 1 : 0;
+    flags[3] = r != 0.0 ? 1 : 0;
+    if (b != 0.0) {
+      values[0] = b;
+      values[1] = sc(std::fmax(xs.viol_scaled.max, ss.viol_scaled.max));
+    }
+    flags[4] = b != 0.0 ? 0 : 1;
+    if (r != 0.0) {
+      values[2] = r;
+      values[3] = sc(std::fmax(ds.viol_scaled.max, ps.viol_scaled.max));
+    }
+    flags[5] = r != 0.0 ? 0 : 1;
+    if ((s = quality_row_residual(env, p, nullptr, &res, &sres)) != 0) return s;
+    flags[6] = 1;
+    values[4] = res.max;
+    values[5] = sc(sres.max);
+    double dres = 0.0, sdres = 0.0;
+    if ((s = quality_getdblquality(env, p, &dres, 15, nullptr)) != 0) return s;
+    if ((s = quality_getdblquality(env, p, &sdres, 16, nullptr)) != 0) return s;
+    flags[7] = 1;
+    values[6] = dres;
+    values[7] = sc(sdres);
+    values[8] = xs.abs.max;
+    values[9] = sc(xs.abs_scaled.max);
+    if (has_slack_cols) {
+      flags[8] = 1;
+      values[10] = ss.abs.max;
+      values[11] = sc(ss.abs_scaled.max);
+    }
+    values[12] = ps.abs.max;
+    values[13] = sc(ps.abs_scaled.max);
+    values[14] = ds.abs.max;
+    values[15] = sc(ds.abs_scaled.max);
+    double kappa = -1.0;
+    if (ouris_has_factor(p) && quality_get_kappa(env, p, &kappa) == 0) {
+      flags[9] = 1;
+      values[16] = kappa;
+    }
+    return 0;
+  }
+  QualityStat qab, qvi, qr;
+  if (ouris_is_qcp(p)) {
+    flags[0] = 2;
+    double obj = 0.0, perr = 0.0;
+    if ((s = quality_x_measures(env, p, nullptr, &xs)) != 0) return s;
+    if ((s = quality_slack_measures(env, p, nullptr, &ss)) != 0) return s;
+    if ((s = quality_qconstr_slack_measures(env, p, nullptr, &qab, &qvi)) != 0) return s;
+    if ((s = quality_row_residual(env, p, nullptr, &res, &sres)) != 0) return s;
+    if ((s = quality_objective_gap(env, p, nullptr, &obj, nullptr)) != 0) return s;
+    if ((s = quality_normalized_errors(env, p, &perr, nullptr)) != 0) return s;
+    if ((s = quality_qconstr_residual(env, p, nullptr, &qr)) != 0) return s;
+    const double v[14] = {obj,        xs.abs.total, xs.abs.max,    res.total,    res.max,
+                          qr.total,   qr.max,       xs.viol.total, xs.viol.max,  ss.viol.total,
+                          ss.viol.max, qvi.total,   qvi.max,       perr};
+    for (int k = 0; k < 14; ++k) values[k] = v[k];
+    return 0;
+  }
+  flags[0] = 3;
+  QualitySet ds, ps;
+  QualityStat dres, sdres;
+  QualityComplementarity cm;
+  double gap = 0.0, pobj = 0.0, dobj = 0.0, perr = 0.0, derr = 0.0;
+  if ((s = quality_x_measures(env, p, nullptr, &xs)) != 0) return s;
+  if ((s = quality_slack_measures(env, p, nullptr, &ss)) != 0) return s;
+  if ((s = quality_redcost_measures(env, p, &ds)) != 0) return s;
+  if ((s = quality_pi_measures(env, p, &ps)) != 0) return s;
+  if ((s = quality_row_residual(env, p, nullptr, &res, &sres)) != 0) return s;
+  if ((s = quality_dual_residual(env, p, &dres, &sdres)) != 0) return s;
+  if ((s = quality_complementarity(env, p, &cm)) != 0) return s;
+  if ((s = quality_objective_gap(env, p, &gap, &pobj, &dobj)) != 0) return s;
+  if ((s = quality_normalized_errors(env, p, &perr, &derr)) != 0) return s;
+  const double v[26] = {pobj,          dobj,          gap,           cm.total,      cm.col.total,
+                        cm.col.max,    cm.row.total,  cm.row.max,    xs.abs.total,  xs.abs.max,
+                        ds.abs.total,  ds.abs.max,    res.total,     res.max,       dres.total,
+                        dres.max,      xs.viol.total, xs.viol.max,   ss.viol.total, ss.viol.max,
+                        ps.viol.total, ps.viol.max,   ds.viol.total, ds.viol.max,   perr,
+                        derr};
+  for (int k = 0; k < 26; ++k) values[k] = v[k];
+  return 0;
 }
 
 extern "C" {
