@@ -126,6 +126,84 @@ TEST_P(PostsolveNetlibLong, PostsolvedBasisIsOptimal) {
   EXPECT_LE(ZLVgetitcnt(o.env, o.lp), 0);
 }
 
+// Round trips through the presolved space of the optimal solution that
+// the presolved solve returns: the uncrushed crushed x is feasible with
+// x*'s objective and equals x* on the columns presolve kept; crushed and
+// uncrushed duals stay dual feasible; the objective as a form keeps its
+// value.
+TEST_P(PostsolveNetlibLong, CrushRoundTripsKeepTheSolution) {
+  const std::string model = GetParam();
+  Opened o(model);
+  ASSERT_EQ(ZLVlpopt(o.env, o.lp), 0);
+  const zelvo_test::ModelCopy M(o.env, o.lp);
+  std::vector<double> x(size_t(M.n)), pi(size_t(M.m));
+  ASSERT_EQ(ZLVgetx(o.env, o.lp, x.data(), 0, M.n - 1), 0);
+  ASSERT_EQ(ZLVgetpi(o.env, o.lp, pi.data(), 0, M.m - 1), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(o.env, o.lp, &z), 0);
+  ASSERT_EQ(ZLVpresolve(o.env, o.lp, 2), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(o.env, o.lp, &red), 0);
+  if (red == nullptr) GTEST_SKIP() << "no presolved problem";
+  const int pn = ZLVgetnumcols(o.env, red), pm = ZLVgetnumrows(o.env, red);
+  std::vector<double> prex(size_t(pn) + 1), x2(size_t(M.n)), prepi(size_t(pm) + 1), pi2(size_t(M.m));
+  ASSERT_EQ(ZLVcrushx(o.env, o.lp, x.data(), prex.data()), 0);
+  ASSERT_EQ(ZLVuncrushx(o.env, o.lp, x2.data(), prex.data()), 0);
+  double off = 0;
+  ASSERT_EQ(ZLVgetobjoffset(o.env, o.lp, &off), 0);
+  double z2 = off;
+  for (int j = 0; j < M.n; ++j) z2 += M.obj[size_t(j)] * x2[size_t(j)];
+  EXPECT_NEAR(z2, z, 1e-6 * (1 + std::fabs(z)));
+  EXPECT_LE(zelvo_test::primal_violation(M, x2), 1e-6);
+  std::vector<int> pc(size_t(M.n));
+  ASSERT_EQ(ZLVgetprestat(o.env, o.lp, nullptr, pc.data(), nullptr, nullptr, nullptr), 0);
+  for (int j = 0; j < M.n; ++j)
+    if (pc[size_t(j)] >= 0) {
+      EXPECT_EQ(x2[size_t(j)], x[size_t(j)]) << j;
+    }
+  ASSERT_EQ(ZLVcrushpi(o.env, o.lp, pi.data(), prepi.data()), 0);
+  ASSERT_EQ(ZLVuncrushpi(o.env, o.lp, pi2.data(), prepi.data()), 0);
+  EXPECT_LE(zelvo_test::dual_violation(M, pi2), 1e-6);
+  // The objective as a form, crushed: its value at the crushed x.
+  std::vector<int> ind;
+  std::vector<double> val;
+  for (int j = 0; j < M.n; ++j)
+    if (M.obj[size_t(j)] != 0) {
+      ind.push_back(j);
+      val.push_back(M.obj[size_t(j)]);
+    }
+  if (ind.empty()) return;
+  int plen = 0;
+  double poff = 0;
+  std::vector<int> pind(size_t(pn) + 1);
+  std::vector<double> pval(size_t(pn) + 1);
+  const int r = ZLVcrushform(o.env, o.lp, int(ind.size()), ind.data(), val.data(), &plen, &poff,
+                             pind.data(), pval.data());
+  if (r == 1121) return;  // the objective runs through a column presolve cannot carry
+  ASSERT_EQ(r, 0);
+  double zf = poff;
+  for (int k = 0; k < plen; ++k) zf += pval[size_t(k)] * prex[size_t(pind[size_t(k)])];
+  double zx = 0;
+  for (size_t k = 0; k < ind.size(); ++k) zx += val[k] * x[size_t(ind[k])];
+  EXPECT_NEAR(zf, zx, 1e-6 * (1 + std::fabs(zx)));
+  // And back: the presolved form uncrushed keeps its value at x2.
+  int olen = 0;
+  double ooff = 0;
+  std::vector<int> oind(size_t(M.n) + size_t(M.m) + 1);
+  std::vector<double> oval(size_t(M.n) + size_t(M.m) + 1);
+  if (plen == 0) return;
+  const int u = ZLVuncrushform(o.env, o.lp, plen, pind.data(), pval.data(), &olen, &ooff,
+                               oind.data(), oval.data());
+  if (u == 1120) return;
+  ASSERT_EQ(u, 0);
+  double zu = ooff;
+  for (int k = 0; k < olen; ++k)
+    if (oind[size_t(k)] < M.n) zu += oval[size_t(k)] * x2[size_t(oind[size_t(k)])];
+  double zp = 0;
+  for (int k = 0; k < plen; ++k) zp += pval[size_t(k)] * prex[size_t(pind[size_t(k)])];
+  EXPECT_NEAR(zu, zp, 1e-6 * (1 + std::fabs(zp)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Netlib, PostsolveNetlibLong, ::testing::ValuesIn(names()),
                          [](const auto &info) { return info.param; });
 

@@ -143,3 +143,44 @@ inline bool passes(const CheckResult &r, double tol) {
 }
 
 }  // namespace zelvo_test
+
+namespace zelvo_test {
+
+// Largest primal infeasibility of x (bounds and rows), relative as above.
+inline double primal_violation(const ModelCopy &M, const std::vector<double> &x) {
+  std::vector<double> pi(size_t(M.m), 0.0), sl(size_t(M.m)), dj(size_t(M.n));
+  std::vector<double> ax(size_t(M.m), 0.0);
+  for (int j = 0; j < M.n; ++j)
+    for (int k = M.beg[size_t(j)]; k < M.beg[size_t(j) + 1]; ++k)
+      ax[size_t(M.ind[size_t(k)])] += M.val[size_t(k)] * x[size_t(j)];
+  for (int i = 0; i < M.m; ++i) sl[size_t(i)] = M.rhs[size_t(i)] - ax[size_t(i)];
+  for (int j = 0; j < M.n; ++j) dj[size_t(j)] = M.obj[size_t(j)];
+  const CheckResult r = check_solution(M, x, pi, sl, dj, 1e30);
+  return std::max(r.bound, r.row);
+}
+
+// Largest dual infeasibility of row duals pi: row signs by sense and the
+// reduced costs c - A'pi against the columns' finite bounds (minimisation
+// form), relative to the numbers compared.
+inline double dual_violation(const ModelCopy &M, const std::vector<double> &pi) {
+  double worst = 0;
+  const double s = M.sense;
+  for (int i = 0; i < M.m; ++i) {
+    const double p = s * pi[size_t(i)];
+    if (M.rsense[size_t(i)] == 'L') worst = std::max(worst, p / (1 + std::fabs(p)));
+    if (M.rsense[size_t(i)] == 'G') worst = std::max(worst, -p / (1 + std::fabs(p)));
+  }
+  for (int j = 0; j < M.n; ++j) {
+    double d = M.obj[size_t(j)], g = 1 + std::fabs(d);
+    for (int k = M.beg[size_t(j)]; k < M.beg[size_t(j) + 1]; ++k) {
+      d -= M.val[size_t(k)] * pi[size_t(M.ind[size_t(k)])];
+      g += std::fabs(M.val[size_t(k)] * pi[size_t(M.ind[size_t(k)])]);
+    }
+    d *= s;
+    if (d > 0 && M.lb[size_t(j)] <= -1e20) worst = std::max(worst, d / g);
+    if (d < 0 && M.ub[size_t(j)] >= 1e20) worst = std::max(worst, -d / g);
+  }
+  return worst;
+}
+
+}  // namespace zelvo_test
