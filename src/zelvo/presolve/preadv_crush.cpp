@@ -735,14 +735,13 @@ int preadv_uncrushpi(ZLVENV *env, ZLVLP *lp, double *pi, const double *prepi, co
         const int32_t c = p[0];
         const double L = D(c);
         if (guarded(c) && (lower ? olb(c) > r->val1 + 1e-10 : r->val2 - 1e-10 > oub(c))) break;
-        if (lower ? L >= 0 : L <= 0) {
-          const double t = L / v[0];
-          if (lower ? t > 0 : t < 0) {
-            P(j) = t;
-            D(c) = 0.0;
-          } else {
-            P(j) = 0.0;
-          }
+        // The reduced cost moves to the row when it pushes the column onto
+        // the bound the row gave, whatever the sign of the coefficient.
+        if (lower ? L > 0 : L < 0) {
+          P(j) = L / v[0];
+          D(c) = 0.0;
+        } else if (L == 0) {
+          P(j) = 0.0;
         }
         break;
       }
