@@ -658,6 +658,29 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     const int sst = zlvsift_handoff(env, lp, false, pass.counters, &sifted);
     if (sifted && sst != 0) return sst;
   }
+  // Start basis: without an advanced start, a feasibility run on the
+  // presolved problem may give a feasible basis to start from.
+  {
+    const int32_t sw = primopt_int_param(env, 1097, 0);
+    const bool advanced = saved_advind != 0 && (ouris_has_basis(lp) || ouris_has_basis_arrays(lp));
+    if (sw == 2 || (sw >= 0 && primopt_int_param(env, ZLV_PARAM_PREIND, 1) != 0 &&
+                    primopt_int_param(env, ZLV_PARAM_REDUCE, 3) == 3 && !advanced)) {
+      int32_t start_pricing = pass.pricing, flag = aborted, started = 0;
+      int64_t start_iters = 0;
+      const int bs = build_feasible_start(env, lp, &start_pricing, &flag, &start_iters, markowitz,
+                                          &started);
+      if (bs != 0) {
+        zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_advind);
+        return bs;
+      }
+      if (started != 0) {
+        pass.pricing = start_pricing;
+        zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+        pass.counters[0] += start_iters;
+        pass.counters[1] += start_iters;
+      }
+    }
+  }
   int st = 0;
   for (;;) {
     st = run_pass(env, lp, pass, timer, markowitz, aborted, extended);
