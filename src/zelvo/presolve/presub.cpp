@@ -1,11 +1,17 @@
 // Row services of the presolve reductions.
 #include "zelvo/presolve/presub.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/presolve/presolve.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
@@ -111,4 +117,282 @@ void presub_stamps_next(ZLVENV *env, StampMarks *s) {
     s->stamp = 2;
     detclock_charge(env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(), uint64_t(s->size));
   }
+}
+
+// ---- Sparsification by equality rows --------------------------------------
+
+int presub_extend_row(ZLVENV *, PresolveState *ps, ExtRowStore *store, int32_t row) {
+  if (store == nullptr || store->copied[row] != 0) return 0;
+  for (int64_t k = ps->row_start[row]; k < ps->row_end[row]; ++k)
+    store->values[k] = ps->row_value[k];
+  store->copied[row] = 1;
+  return 0;
+}
+
+int presub_combine_rows(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int32_t pivot,
+                        int32_t target, long double *dense, long double *ratios, int32_t *order,
+                        double *work) {
+  DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
+  auto value = [&](int64_t k) -> long double {
+    return store != nullptr ? store->values[k] : static_cast<long double>(ps->row_value[k]);
+  };
+  const int64_t tb = ps->row_start[target], te = ps->row_end[target];
+  const int64_t pb = ps->row_start[pivot], pe = ps->row_end[pivot];
+  for (int64_t k = tb; k < te; ++k) dense[ps->row_colidx[k]] = value(k);
+  *work += double(te - tb);
+  // Ratios that cancel a target entry, below 1 / tolerance in magnitude.
+  const double tol = ps->hidden_1055 > 0 ? ps->hidden_1055 : 0.05;
+  long double largest = 0;
+  int32_t nr = 0;
+  for (int64_t k = pb; k < pe; ++k) {
+    const int32_t j = ps->row_colidx[k];
+    if (ps->col_count0[j] <= 0) continue;
+    const long double a = value(k);
+    if (std::fabs(a) > largest) largest = std::fabs(a);
+    const long double r = -dense[j] / a;
+    if (std::fabs(r) < 1.0L / tol) {
+      order[nr] = nr;
+      ratios[nr++] = r;
+    }
+  }
+  if (nr == 0) return 0;
+  const long double s = std::min<long double>(std::max<long double>(largest, 1), 10000);
+  std::sort(order, order + nr, [&](int32_t x, int32_t y) { return ratios[x] < ratios[y]; });
+  long double w = 0;
+  int32_t best = 0;
+  for (int32_t t = 0; t < nr;) {
+    const long double g = ratios[order[t]];
+    int32_t u = t + 1;
+    while (u < nr && s * std::fabs(ratios[order[u]] - g) <= 1e-10L) ++u;
+    const int32_t size = u - t;
+    if (size > best || (size == best && std::fabs(g) < std::fabs(w))) {
+      best = size;
+      w = g;
+    }
+    t = u;
+  }
+  detclock_charge(clock, 4 * uint64_t(pe - pb) + uint64_t(nr));
+  presolve_mark_changed(ps, target, 0, 0, clock);
+  const long double abort_at = (ps->mask3 & (uint64_t(1) << 21)) != 0 ? 1e-9L : -1.0L;
+  for (int64_t k = pb; k < pe; ++k) {
+    const int32_t j = ps->row_colidx[k];
+    long double v = dense[j] + w * value(k);
+    if (std::fabs(v) < 1e-10L) v = 0;
+    else if (std::fabs(v) < abort_at) return 0;
+    dense[j] = v;
+  }
+  for (int64_t k = tb; k < te; ++k) {
+    const long double v = dense[ps->row_colidx[k]];
+    ps->row_value[k] = static_cast<double>(v);
+    if (store != nullptr) store->values[k] = v;
+  }
+  ps->rhs[target] += static_cast<double>(w * static_cast<long double>(ps->rhs[pivot]));
+  // The pivot's columns: the target's entry takes its new value or leaves.
+  for (int64_t k = pb; k < pe; ++k) {
+    const int32_t j = ps->row_colidx[k];
+    if (ps->col_count0[j] <= 0) continue;
+    int64_t at = ps->col_start[j];
+    for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
+      const int32_t i = ps->col_rowidx[t];
+      if (ps->row_count[i] <= 0) continue;
+      double v = ps->col_value[t];
+      if (i == target) {
+        v = static_cast<double>(dense[j]);
+        if (v == 0.0) continue;  // a NaN stays
+      }
+      ps->col_rowidx[at] = i;
+      ps->col_value[at++] = v;
+    }
+    ps->col_end[j] = at;
+    ps->col_count0[j] = int32_t(at - ps->col_start[j]);
+    *work += double(ps->col_count0[j]);
+  }
+  *work += double(ps->row_count[pivot] + ps->row_count[target]);
+  ps->coefs_modified += pe - pb;
+  presub_refresh_row(ps, target, clock);
+  const bool removed = ps->row_count[target] < 0;
+  if (!ps->is_mip) {
+    const int st = presub_push_row_combination(env, ps, pivot, target, removed ? 1 : 0, double(w));
+    if (st != 0) return st;
+  }
+  if (store != nullptr && !removed)
+    for (int64_t k = ps->row_start[target]; k < ps->row_end[target]; ++k)
+      store->values[k] = dense[ps->row_colidx[k]];
+  return 0;
+}
+
+int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
+  DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
+  const int32_t m = ps->nrows, n = ps->ncols;
+  if (m <= 0 || n <= 0) return 0;
+  std::vector<int32_t> counter, touched, eqcount, pcols, pcnt, live, visit, deferred;
+  std::vector<int64_t> suffix;
+  std::vector<uint8_t> marks;
+  std::vector<long double> dense, ratios;
+  std::vector<int32_t> order;
+  ExtRowStore store{nullptr, nullptr, 0};
+  ExtRowStore *sp = nullptr;
+  try {
+    counter.assign(size_t(m), 0);
+    touched.resize(size_t(m));
+    live.resize(size_t(m));
+    eqcount.assign(size_t(n), 0);
+    pcols.resize(size_t(n));
+    pcnt.resize(size_t(n));
+    suffix.resize(size_t(n) + 1);
+    marks.assign(size_t(n), 0);
+    dense.assign(size_t(n), 0.0L);
+    ratios.resize(size_t(n));
+    order.resize(size_t(n));
+  } catch (...) {
+    return 1001;
+  }
+  Allocator *a = env->allocator;
+  const uint64_t m3 = ps->mask3;
+  const bool no_store = (m3 & (uint64_t(1) << 19)) != 0;
+  if (!no_store) {
+    // One contiguous store over every entry slot (also for matrices above
+    // the size where a per-row store would save memory).
+    store.values = static_cast<long double *>(
+        zlvsys_malloc(a, sizeof(long double) * size_t(ps->nnz_capacity > 0 ? ps->nnz_capacity : 1)));
+    store.copied = static_cast<int32_t *>(zlvsys_calloc(a, size_t(m), sizeof(int32_t)));
+    store.rows = m;
+    if (store.values == nullptr || store.copied == nullptr) {
+      zlvsys_free(a, &store.values);
+      zlvsys_free(a, &store.copied);
+      return 1001;
+    }
+    sp = &store;
+  }
+  auto release = [&]() {
+    zlvsys_free(a, &store.values);
+    zlvsys_free(a, &store.copied);
+  };
+  int64_t nnz = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (ps->col_count0[j] > 0) nnz += ps->col_count0[j];
+  double budget = 50.0 * double(nnz) + 100000.0;
+  int32_t per_column = 1000;
+  if ((zlvparams_int_or(env, 1159, 0) & 2) != 0) {
+    budget = 1e75;
+    per_column = 2100000000;
+  }
+  const int32_t *changed = nullptr;
+  const int32_t nchanged = presolve_row_candidates(ps, 0, &changed);
+  if (nchanged >= 0) visit.assign(changed, changed + nchanged);
+  else for (int32_t i = 0; i < m; ++i) visit.push_back(i);
+  for (int32_t i : visit)
+    if (ps->sense[i] == 'E' && ps->row_count[i] > 0)
+      for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) ++eqcount[size_t(ps->row_colidx[k])];
+  for (int32_t j = 0; j < n; ++j)
+    if (ps->col_count0[j] == -1) eqcount[size_t(j)] = -1;
+  double W = 0, M = 1;
+  const int64_t modified0 = ps->coefs_modified;
+  int64_t pivots = 0;
+  int status = 0;
+  auto combine = [&](int32_t pivot, int32_t r) {
+    int s = presub_extend_row(env, ps, sp, pivot);
+    if (s == 0) s = presub_extend_row(env, ps, sp, r);
+    if (s == 0) s = presub_combine_rows(env, ps, sp, pivot, r, dense.data(), ratios.data(),
+                                        order.data(), &W);
+    return s;
+  };
+  for (int pass = 0; pass < 2 && status == 0; ++pass) {
+    const std::vector<int32_t> &list = pass == 0 ? visit : deferred;
+    if (pass == 1 && list.empty()) break;
+    const bool counts = pass == 0;
+    std::vector<int32_t> later;
+    for (size_t c = 0; c < list.size() && status == 0; ++c) {
+      if (!(M * budget > W)) break;
+      if (c % 100 == 0 && (status = callback_check_termination(env)) != 0) break;
+      const int32_t p = list[c];
+      if (ps->sense[p] != 'E' || ps->row_count[p] <= 2) continue;
+      int32_t l = 0;
+      bool defer = false;
+      for (int64_t k = ps->row_start[p]; k < ps->row_end[p]; ++k) {
+        const int32_t j = ps->row_colidx[k];
+        if (counts && eqcount[size_t(j)] > per_column) {
+          defer = true;
+          break;
+        }
+        if (ps->col_count0[j] > 0) {
+          pcols[size_t(l)] = j;
+          pcnt[size_t(l++)] = ps->col_count0[j];
+        }
+      }
+      if (defer) {
+        later.push_back(p);
+        continue;
+      }
+      if (l == 0) continue;
+      counter[size_t(p)] = -1;
+      int32_t nt = 0;
+      touched[size_t(nt++)] = p;
+      ++pivots;
+      {
+        // Sparsest column first.
+        std::vector<std::pair<int32_t, int32_t>> byc;
+        byc.reserve(static_cast<size_t>(l));
+        for (int32_t t = 0; t < l; ++t) byc.emplace_back(pcnt[size_t(t)], pcols[size_t(t)]);
+        std::sort(byc.begin(), byc.end(),
+                  [](const auto &x, const auto &y) { return x.first < y.first; });
+        for (int32_t t = 0; t < l; ++t) {
+          pcnt[size_t(t)] = byc[size_t(t)].first;
+          pcols[size_t(t)] = byc[size_t(t)].second;
+        }
+      }
+      suffix[size_t(l)] = 0;
+      for (int32_t t = l - 1; t >= 0; --t) suffix[size_t(t)] = suffix[size_t(t) + 1] + pcnt[size_t(t)];
+      int32_t q = 0;
+      for (int32_t sidx = 0; sidx < l && status == 0; ++sidx) {
+        const int32_t j = pcols[size_t(sidx)];
+        int32_t nlive = 0;
+        int64_t live_len = 0;
+        for (int64_t t = ps->col_start[j]; t < ps->col_end[j] && status == 0; ++t) {
+          const int32_t r = ps->col_rowidx[t];
+          if (counter[size_t(r)] != q || ps->row_count[r] < l) continue;
+          if (counter[size_t(r)] == 0) touched[size_t(nt++)] = r;
+          if (++counter[size_t(r)] == l) {
+            status = combine(p, r);
+            // The column may have lost entries: go on after row r.
+            int64_t u = ps->col_start[j];
+            while (u < ps->col_end[j] && ps->col_rowidx[u] <= r) ++u;
+            t = u - 1;
+          } else {
+            live[size_t(nlive++)] = r;
+            live_len += ps->row_count[r];
+          }
+        }
+        W += double(ps->col_count0[j] > 0 ? ps->col_count0[j] : 0);
+        if (nlive == 0 || status != 0) break;
+        const int32_t rest = l - 1 - sidx;
+        if (suffix[size_t(sidx) + 1] / 2 >= live_len + 2 * int64_t(rest)) {
+          // Scanning the candidates' rows is cheaper than the columns left.
+          for (int32_t t = sidx + 1; t < l; ++t) marks[size_t(pcols[size_t(t)])] = 1;
+          W += 0.4 * rest;
+          for (int32_t v = 0; v < nlive && status == 0; ++v) {
+            const int32_t r = live[size_t(v)];
+            int32_t seen = 0;
+            for (int64_t k = ps->row_start[r]; k < ps->row_end[r] && seen < rest; ++k) {
+              W += 0.4;
+              if (marks[size_t(ps->row_colidx[k])] != 0) ++seen;
+            }
+            if (seen == rest) status = combine(p, r);
+          }
+          for (int32_t t = sidx + 1; t < l; ++t) marks[size_t(pcols[size_t(t)])] = 0;
+          W += 0.4 * rest;
+          break;
+        }
+        ++q;
+      }
+      W += l;
+      for (int32_t t = 0; t < nt; ++t) counter[size_t(touched[size_t(t)])] = 0;
+      M = std::min(10.0, double(ps->coefs_modified - modified0) / double(pivots) + 0.1);
+    }
+    if (pass == 0) deferred.swap(later);
+  }
+  detclock_charge(clock, uint64_t(W));
+  release();
+  if (status == 0 && effort != nullptr) *effort += std::min(1.0, W / budget);
+  return status;
 }
