@@ -110,4 +110,59 @@ TEST_F(Sparsify, SearchCombinesOnlyRowsHoldingThePivot) {
   EXPECT_EQ(row(ps, 4, 5), (std::vector<double>{0, 0, 0, 3, 3}));
 }
 
+// Pairwise sparsification: a combination is made only where it saves two
+// nonzeros or more, counting the fill-in; short rows are never scored.
+TEST_F(Sparsify, PairsSaveAtLeastTwoNonzeros) {
+  struct Case {
+    Model m;
+    std::vector<double> target_after;
+    double rhs_after;
+  } cases[] = {
+      // x + y + z = 1, 2x + 2y + 5u <= 4: z would be fill-in, saving 1.
+      {{{0, 0, 0, 0}, {INF, INF, INF, INF}, {1, 1, 1, 1}, {{1, 1, 1, 0}, {2, 2, 0, 5}}, "EL",
+        {1, 4}, {}, ""},
+       {2, 2, 0, 5}, 4},
+      // x + y = 1, 3x + 3y + u <= 7: u <= 4.
+      {{{0, 0, 0}, {INF, INF, INF}, {1, 1, 1}, {{1, 1, 0}, {3, 3, 1}}, "EL", {1, 7}, {}, ""},
+       {0, 0, 1}, 4},
+      // A row of one entry against a pivot of four is never scored.
+      {{{0, 0, 0, 0}, {INF, INF, INF, INF}, {1, 1, 1, 1}, {{1, 1, 1, 1}, {3, 0, 0, 0}}, "EL",
+        {1, 2}, {}, ""},
+       {3, 0, 0, 0}, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rhs_after);
+    PresolveState *ps = state(c.m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(presub_sparsify_pairs(inner(), ps), 0);
+    EXPECT_EQ(row(ps, 1, int(c.m.lb.size())), c.target_after);
+    EXPECT_NEAR(ps->rhs[1], c.rhs_after, 1e-12);
+    preutil_free_presolve(inner(), lp);
+  }
+}
+
+// Fill-in: x + y + z + t = 1 into 3x + 3y + 3z + u <= 9 cancels three
+// entries and brings t in (saving 2): -3t + u <= 6. The moved column of t
+// and every other column agree with the rows, in ascending row order.
+TEST_F(Sparsify, PairsFillInKeepsTheColumnCopyConsistent) {
+  PresolveState *ps = state({{0, 0, 0, 0, 0}, {INF, INF, INF, INF, INF}, {1, 1, 1, 1, 1},
+                             {{1, 1, 1, 1, 0}, {3, 3, 3, 0, 1}, {0, 0, 0, 1, 1}},
+                             "ELL", {1, 9, 3}, {}, ""});
+  ASSERT_EQ(presub_sparsify_pairs(inner(), ps), 0);
+  EXPECT_EQ(row(ps, 1, 5), (std::vector<double>{0, 0, 0, -3, 1}));
+  EXPECT_NEAR(ps->rhs[1], 6, 1e-12);
+  for (int32_t j = 0; j < 5; ++j) {
+    int32_t last = -1;
+    for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
+      const int32_t i = ps->col_rowidx[t];
+      EXPECT_GT(i, last);
+      last = i;
+      EXPECT_EQ(row(ps, i, 5)[size_t(j)], ps->col_value[t]);
+    }
+    int32_t in_rows = 0;
+    for (int32_t i = 0; i < 3; ++i) in_rows += row(ps, i, 5)[size_t(j)] != 0;
+    EXPECT_EQ(ps->col_end[j] - ps->col_start[j], in_rows) << j;
+  }
+}
+
 }  // namespace

@@ -74,8 +74,9 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
         if ((((ps->hidden_1071 & 0xc) != 0 && *effort < 10.0) || forced != 0) &&
             !bit(ps, 0x2000000) && (s = presub_sparsify(env, ps, effort)) != 0)
           return s;
-        // The pairwise sparsification with fill-in is not part of the
-        // build; it runs as switched off.
+        if (((ps->hidden_1071 & 0x8) != 0 || forced != 0) && !bit(ps, 0x1000) &&
+            (s = presub_sparsify_pairs(env, ps)) != 0)
+          return s;
       }
       if (pure_lp && dual && ps->bound_strength != 0 && !bit(ps, 0x2000) &&
           (s = presolve_dual_bounds(env, ps)) != 0)

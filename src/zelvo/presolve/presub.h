@@ -57,3 +57,11 @@ int presub_combine_rows(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int3
 // the work budget used is added to *effort. 0, 1001, a termination status
 // or a combination's status.
 int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort);
+// Lays the column-wise matrix out again in column order from slot 0 (live
+// entries of live rows only); with grow set and rows + nonzeros above the
+// capacity, both matrix copies first grow to that many slots. 0, 1001, 1012.
+int presub_compact_columns(ZLVENV *env, PresolveState *ps, int grow);
+// Pairwise sparsification with fill-in: each equality pivot is added to the
+// rows sharing its columns where that saves at least two nonzeros.
+// 0, 1001, 1012 or a record push's status.
+int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps);
