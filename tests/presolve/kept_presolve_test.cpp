@@ -103,16 +103,17 @@ TEST(KeptPresolve, TighteningBoundsReachThePresolvedProblemUnderPrimalReductions
 TEST(KeptPresolve, ChangesTheReductionsForbidDropThePresolvedProblem) {
   struct Case {
     int reduce;
-    bool bounds;  // a relaxing bound change under primal reductions, else a rhs change
+    int change;  // 0 a relaxing bound, 1 a rhs, 2 the objective of a removed column
     const char *warning;
-  } cases[] = {{1, true, "Warning: Changing bounds of the presolved model fails.\n"},
-               {1, false, "Warning: Changing rhs of the presolved model fails.\n"}};
+  } cases[] = {{1, 0, "Warning: Changing bounds of the presolved model fails.\n"},
+               {1, 1, "Warning: Changing rhs of the presolved model fails.\n"},
+               {1, 2, "Warning: Changing obj. of the presolved model fails.\n"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.warning);
     Session s("sc50a", c.reduce);
     ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
     ASSERT_NE(s.lp->presolve, nullptr);
-    if (c.bounds) {
+    if (c.change == 0) {
       int idx = kept_column(s.env, s.lp);
       char lu = 'U';
       double v = 1e20;
@@ -123,10 +124,15 @@ TEST(KeptPresolve, ChangesTheReductionsForbidDropThePresolvedProblem) {
         v = -1.0;  // below the lower bound 0: relaxes
       }
       ASSERT_EQ(ZLVchgbds(s.env, s.lp, 1, &idx, &lu, &v), 0);
-    } else {
+    } else if (c.change == 1) {
       int i = 0;
       double b = 1.0;
       ASSERT_EQ(ZLVchgrhs(s.env, s.lp, 1, &i, &b), 0);
+    } else {
+      int j = 0;
+      while (s.lp->presolve->col_code[j] >= 0) ++j;
+      double v = 2.0;
+      ASSERT_EQ(ZLVchgobj(s.env, s.lp, 1, &j, &v), 0);
     }
     EXPECT_EQ(s.lp->presolve, nullptr);
     EXPECT_NE(s.warnings.all.find(c.warning), std::string::npos) << s.warnings.all;
@@ -161,6 +167,35 @@ TEST(KeptPresolve, RhsChangesReachThePresolvedProblemUnderDualReductions) {
     return;
   }
   GTEST_FAIL() << "no model keeps a presolved problem under dual reductions";
+}
+
+// Objective changes on kept columns under primal reductions reach the
+// presolved problem, and the kept presolved problem solves the changed
+// problem to the optimum of a fresh solve.
+TEST(KeptPresolve, ObjectiveChangesReachThePresolvedProblem) {
+  Session s("sc50a", 1);
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  int j = kept_column(s.env, s.lp);
+  ASSERT_GE(j, 0);
+  const int p = s.lp->presolve->col_code[j];
+  double old = 0, qold = 0;
+  ASSERT_EQ(ZLVgetobj(s.env, s.lp, &old, j, j), 0);
+  ZLVLP *q = s.lp->presolve->presolved;
+  ASSERT_EQ(ZLVgetobj(s.env, q, &qold, p, p), 0);
+  double v = old - 0.5;
+  ASSERT_EQ(ZLVchgobj(s.env, s.lp, 1, &j, &v), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  EXPECT_EQ(s.lp->presolve->updatable, 1);
+  double qnew = 0;
+  ASSERT_EQ(ZLVgetobj(s.env, q, &qnew, p, p), 0);
+  EXPECT_DOUBLE_EQ(qnew, qold - 0.5);
+  ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+  const double want = s.fresh("sc50a", [&](ZLVLP *f) { ZLVchgobj(s.env, f, 1, &j, &v); });
+  EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+  EXPECT_EQ(s.warnings.all, "");
 }
 
 }  // namespace

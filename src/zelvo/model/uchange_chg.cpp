@@ -33,6 +33,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -342,148 +343,11 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
 
 // ---- Objective ------------------------------------------------------------------
 
-int uchange_chgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
-                   const double *values) {
-  int s = list_entry(lp, cnt, indices, values);
-  if (s != 0) return s < 0 ? 0 : s;
-  s = check_list(env, 'c', all_cols(lp), cnt, indices);
-  if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
-  if (s != 0) return s;
-  note_pool_change(env, lp, 2);
-
-  LpData *d = lp->lpdata;
-  BasisRecord *b = lp->basis;
-  const bool scaled = ouris_is_scaled(lp) != 0;
-  Invalidator inv{env, lp, 17};
-  for (int32_t k = 0; k < cnt; ++k) {
-    int32_t j = indices[k];
-    if (j >= d->cols) {
-      inv.pending();
-      s = cache_chgobj(cache_of(lp), j, values[k]);
-      if (s != 0) return s;
-      continue;
-    }
-    inv.own();
-    double v = scaled ? values[k] / col_factor(d, j) : values[k];
-    if (b != nullptr && b->dj != nullptr) b->dj[j] += d->objsen * (v - d->obj[j]);
-    d->obj[j] = v;
-  }
-  detmt_charge(env, uint64_t(cnt) * 4);
-  return 0;
-}
-
-int uchange_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
-                      const double *values) {
-  int s = check_problem(lp);
-  if (s != 0) return s;
-  if (cnt < 0) return 1003;
-  if (cnt == 0) return 0;
-  if (indices == nullptr || values == nullptr) return 1004;
-  s = check_list(env, 'c', all_cols(lp), cnt, indices);
-  if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
-  if (s != 0) return s;
-  note_pool_change(env, lp, 3);
-  // No presolved problem is kept in step in this build.
-  warn(env, "Warning: Changing the objective of the presolved model fails.\n");
-  preutil_free_presolve(env, lp);
-  return uchange_chgobj(env, lp, cnt, indices, values);
-}
-
-int uchange_objective_to_presolved(ZLVENV *, ZLVLP *lp, int32_t, const int32_t *,
-                                   const double *) {
-  if (!ouris_is_problem(lp)) return 1009;
-  // Carrying objective changes into a presolved problem is not in the tree
-  // yet.
-  return kUnsupported;
-}
-
-int uchange_setobjoffset(ZLVENV *env, ZLVLP *lp, double offset) {
-  if (!ouris_is_problem(lp)) return 1009;
-  int s = cache_sync_lp(env, lp);
-  if (s != 0) return s;
-  lp->lpdata->objoffset = offset;
-  return 0;
-}
-
-int uchange_chgobjoffset(ZLVENV *env, ZLVLP *lp, double offset) {
-  int s = check_problem(lp);
-  if (s != 0) return s;
-  if (datacheck(env)) {
-    s = zlvcheck_finite(env, 1, &offset);
-    if (s != 0) return s;
-  }
-  LpData *d = lp->lpdata;
-  if (!(d->objoffset == offset)) {
-    d->objoffset = offset;
-    freezer_invalidate(env, lp, 14);
-  }
-  return 0;
-}
-
-int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
-  int s = check_problem(lp);
-  if (s != 0) return s;
-  if (datacheck(env) && sense != 1 && sense != -1) return 1003;
-  int32_t v = uchange_objsen_value(sense);
-  LpData *d = lp->lpdata;
-  if (d->objsen == v) return 0;
-  note_pool_change(env, lp, 1);
-  freezer_invalidate(env, lp, 13);
-  d->objsen = v;
-  return 0;
-}
-
-int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
-  int s = check_problem(lp);
-  if (s != 0) return s;
-  // The quadratic objective and the secondary objectives belong to modules
-  // that are not part of this build.
-  if (ouris_has_qpdata(lp) || lp->qcdata != nullptr || lp->multiobj != nullptr)
-    return kUnsupported;
-  LpData *d = lp->lpdata;
-  BasisRecord *b = lp->basis;
-  note_pool_change(env, lp, 2);
-  Invalidator inv{env, lp, 17};
-  const int32_t n = all_cols(lp);
-  for (int32_t j = 0; j < n; ++j) {
-    if (j >= d->cols) {
-      inv.pending();
-      s = cache_chgobj(cache_of(lp), j, 0.0);
-      if (s != 0) return s;
-      continue;
-    }
-    inv.own();
-    if (b != nullptr && b->dj != nullptr && b->pi != nullptr)
-      b->dj[j] += d->objsen * (0.0 - d->obj[j]);
-    d->obj[j] = 0.0;
-  }
-  d->objoffset = 0.0;
-  detmt_charge(env, uint64_t(n) * 2);
-  return 0;
-}
-
-void uchange_copybounds(ZLVLP *lp, int32_t n, const double *lb, const double *ub,
-                        DetClock *clock) {
-  LpData *d = lp->lpdata;
-  const bool scaled = ouris_is_scaled(lp) != 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (lb != nullptr) {
-      double v = lb[j];
-      d->lb[j] = scaled && v > -kInf ? v * col_factor(d, j) : v;
-    }
-    if (ub != nullptr) {
-      double v = ub[j];
-      d->ub[j] = scaled && v < kInf ? v * col_factor(d, j) : v;
-    }
-  }
-  detclock_charge(clock != nullptr ? clock : detmt_dummy_clock(), uint64_t(n) * 2);
-}
-
-// ---- Right-hand sides, senses and ranges ------------------------------------------
-
 namespace {
 
 int change_rhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, const double *values);
+int change_objective(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                     const double *values);
 int change_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, const char *lu,
                   const double *bd);
 
@@ -496,6 +360,30 @@ int finish_presolved(ZLVENV *env, ZLVLP *lp, int s) {
     if (s != 0) preutil_free_presolve(env, lp);
   }
   return s;
+}
+
+// Objective coefficients: under primal reductions only, changes on columns
+// the presolved problem keeps are carried into it.
+int presolved_objective(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                        const double *values) {
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->updatable == 0) return 0;
+  bool ok = ps->reduce < 2 && ps->presolved != nullptr;
+  for (int32_t k = 0; k < cnt && ok; ++k)
+    ok = indices[k] < lp->lpdata->cols && indices[k] < ps->ncols && ps->col_code[indices[k]] >= 0;
+  ps->updatable = ok ? 2 : 0;
+  if (ok) {
+    const int s = uchange_objective_to_presolved(env, lp, cnt, indices, values);
+    if (s != 0) {
+      ps->updatable = 0;
+      if (s != 1121) return s;
+    }
+  }
+  if (ps->updatable == 0) {
+    warn(env, "Warning: Changing obj. of the presolved model fails.\n");
+    preutil_free_presolve(env, lp);
+  }
+  return 0;
 }
 
 // Right-hand sides: a problem presolved with dual reductions only keeps its
@@ -580,6 +468,230 @@ int presolved_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices
 }
 
 }  // namespace
+
+
+int uchange_chgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                   const double *values) {
+  int s = list_entry(lp, cnt, indices, values);
+  if (s != 0) return s < 0 ? 0 : s;
+  s = check_list(env, 'c', all_cols(lp), cnt, indices);
+  if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
+  if (s != 0) return s;
+  note_pool_change(env, lp, 2);
+  s = presolved_objective(env, lp, cnt, indices, values);
+  if (s != 0) return s;
+  return finish_presolved(env, lp, change_objective(env, lp, cnt, indices, values));
+}
+
+namespace {
+
+int change_objective(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                     const double *values) {
+  int s = 0;
+  LpData *d = lp->lpdata;
+  BasisRecord *b = lp->basis;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  Invalidator inv{env, lp, 17};
+  for (int32_t k = 0; k < cnt; ++k) {
+    int32_t j = indices[k];
+    if (j >= d->cols) {
+      inv.pending();
+      s = cache_chgobj(cache_of(lp), j, values[k]);
+      if (s != 0) return s;
+      continue;
+    }
+    inv.own();
+    double v = scaled ? values[k] / col_factor(d, j) : values[k];
+    if (b != nullptr && b->dj != nullptr) b->dj[j] += d->objsen * (v - d->obj[j]);
+    d->obj[j] = v;
+  }
+  detmt_charge(env, uint64_t(cnt) * 4);
+  return 0;
+}
+
+}  // namespace
+
+int uchange_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                      const double *values) {
+  int s = check_problem(lp);
+  if (s != 0) return s;
+  if (cnt < 0) return 1003;
+  if (cnt == 0) return 0;
+  if (indices == nullptr || values == nullptr) return 1004;
+  s = check_list(env, 'c', all_cols(lp), cnt, indices);
+  if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
+  if (s != 0) return s;
+  note_pool_change(env, lp, 3);
+  PresolveState *ps = lp->presolve;
+  if (ps != nullptr && ps->updatable != 0)
+    for (int32_t k = 0; k < cnt; ++k)
+      if (indices[k] >= lp->lpdata->cols) ps->updatable = 0;
+  if (ps != nullptr && ps->updatable != 0) {
+    // The changes as a form over the original columns, carried onto the
+    // columns presolve keeps, plus a constant.
+    const int32_t n = lp->lpdata->cols;
+    std::vector<int32_t> pind(static_cast<size_t>(n > 0 ? n : 1));
+    std::vector<double> pval(static_cast<size_t>(n > 0 ? n : 1)), delta(static_cast<size_t>(cnt));
+    for (int32_t k = 0; k < cnt && s == 0; ++k) {
+      double c = 0;
+      s = query_getobj(env, lp, &c, indices[k], indices[k]);
+      delta[size_t(k)] = values[k] - c;
+    }
+    int32_t plen = 0;
+    double offset = 0;
+    if (s == 0)
+      s = preadv_crushform_keep_indices(env, lp, cnt, indices, delta.data(), &plen, &offset,
+                                        pind.data(), pval.data());
+    if (s == 0) {
+      for (int32_t k = 0; k < plen && s == 0; ++k) {
+        double c = 0;
+        s = query_getobj(env, lp, &c, pind[size_t(k)], pind[size_t(k)]);
+        pval[size_t(k)] += c;
+      }
+      if (s == 0 && plen > 0) s = uchange_chgobj(env, lp, plen, pind.data(), pval.data());
+      if (s == 0 && offset != 0.0) {
+        lp->lpdata->objoffset += offset;
+        if (lp->presolve != nullptr) {
+          lp->presolve->obj_offset += offset;
+          if (lp->presolve->presolved != nullptr) lp->presolve->presolved->lpdata->objoffset += offset;
+        }
+      }
+      return s;
+    }
+    if (s < 0) return s;
+  }
+  warn(env, "Warning: Changing the objective of the presolved model fails.\n");
+  if (lp->presolve != nullptr) {
+    lp->presolve->updatable = 0;
+    preutil_free_presolve(env, lp);
+  }
+  return uchange_chgobj(env, lp, cnt, indices, values);
+}
+
+int uchange_objective_to_presolved(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                   const double *values) {
+  if (!ouris_is_problem(lp)) return 1009;
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->presolved == nullptr) return 1103;
+  ZLVLP *q = ps->presolved;
+  // Each changed column moves its presolved column's coefficient by the
+  // change.
+  std::vector<int32_t> pidx(static_cast<size_t>(cnt));
+  std::vector<double> pval(static_cast<size_t>(cnt));
+  int s = 0;
+  for (int32_t k = 0; k < cnt && s == 0; ++k) {
+    const int32_t j = indices[k];
+    if (j < 0 || j >= lp->lpdata->cols || j >= ps->ncols || ps->col_code[j] < 0) return 1121;
+    const int32_t p = ps->col_code[j];
+    double old = 0, pc = 0;
+    s = query_getobj(env, lp, &old, j, j);
+    if (s == 0) s = query_getobj(env, q, &pc, p, p);
+    pidx[size_t(k)] = p;
+    pval[size_t(k)] = pc + (values[k] - old);
+  }
+  if (s == 0) s = uchange_chgobj(env, q, cnt, pidx.data(), pval.data());
+  return s;
+}
+
+int uchange_setobjoffset(ZLVENV *env, ZLVLP *lp, double offset) {
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  lp->lpdata->objoffset = offset;
+  return 0;
+}
+
+int uchange_chgobjoffset(ZLVENV *env, ZLVLP *lp, double offset) {
+  int s = check_problem(lp);
+  if (s != 0) return s;
+  if (datacheck(env)) {
+    s = zlvcheck_finite(env, 1, &offset);
+    if (s != 0) return s;
+  }
+  LpData *d = lp->lpdata;
+  if (!(d->objoffset == offset)) {
+    d->objoffset = offset;
+    freezer_invalidate(env, lp, 14);
+  }
+  return 0;
+}
+
+int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
+  int s = check_problem(lp);
+  if (s != 0) return s;
+  if (datacheck(env) && sense != 1 && sense != -1) return 1003;
+  int32_t v = uchange_objsen_value(sense);
+  LpData *d = lp->lpdata;
+  if (d->objsen == v) return 0;
+  note_pool_change(env, lp, 1);
+  // A kept presolved problem under primal reductions only takes the same
+  // sense; otherwise the invalidation drops it.
+  PresolveState *ps = lp->presolve;
+  if (ps != nullptr && ps->updatable != 0) {
+    if (ps->reduce < 2 && ps->presolved != nullptr) {
+      ps->updatable = 2;
+      s = uchange_chgobjsen(env, ps->presolved, sense);
+      if (s != 0) {
+        ps->updatable = 0;
+        return s;
+      }
+      ps->obj_sense = v < 0 ? -1.0 : 1.0;
+    } else {
+      ps->updatable = 0;
+    }
+  }
+  freezer_invalidate(env, lp, 13);
+  d->objsen = v;
+  return finish_presolved(env, lp, 0);
+}
+
+int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
+  int s = check_problem(lp);
+  if (s != 0) return s;
+  // The quadratic objective and the secondary objectives belong to modules
+  // that are not part of this build.
+  if (ouris_has_qpdata(lp) || lp->qcdata != nullptr || lp->multiobj != nullptr)
+    return kUnsupported;
+  LpData *d = lp->lpdata;
+  BasisRecord *b = lp->basis;
+  note_pool_change(env, lp, 2);
+  Invalidator inv{env, lp, 17};
+  const int32_t n = all_cols(lp);
+  for (int32_t j = 0; j < n; ++j) {
+    if (j >= d->cols) {
+      inv.pending();
+      s = cache_chgobj(cache_of(lp), j, 0.0);
+      if (s != 0) return s;
+      continue;
+    }
+    inv.own();
+    if (b != nullptr && b->dj != nullptr && b->pi != nullptr)
+      b->dj[j] += d->objsen * (0.0 - d->obj[j]);
+    d->obj[j] = 0.0;
+  }
+  d->objoffset = 0.0;
+  detmt_charge(env, uint64_t(n) * 2);
+  return 0;
+}
+
+void uchange_copybounds(ZLVLP *lp, int32_t n, const double *lb, const double *ub,
+                        DetClock *clock) {
+  LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (lb != nullptr) {
+      double v = lb[j];
+      d->lb[j] = scaled && v > -kInf ? v * col_factor(d, j) : v;
+    }
+    if (ub != nullptr) {
+      double v = ub[j];
+      d->ub[j] = scaled && v < kInf ? v * col_factor(d, j) : v;
+    }
+  }
+  detclock_charge(clock != nullptr ? clock : detmt_dummy_clock(), uint64_t(n) * 2);
+}
+
+// ---- Right-hand sides, senses and ranges ------------------------------------------
 
 int uchange_chgrhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                    const double *values) {
