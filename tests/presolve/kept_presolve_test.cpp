@@ -198,4 +198,49 @@ TEST(KeptPresolve, ObjectiveChangesReachThePresolvedProblem) {
   EXPECT_EQ(s.warnings.all, "");
 }
 
+// Rows added to a kept presolved problem reach it in presolved columns;
+// the changed problem solves to the optimum of a fresh solve. ZLVpreaddrows
+// on a problem never presolved warns and adds the row.
+TEST(KeptPresolve, AddedRowsReachThePresolvedProblem) {
+  Session s("sc50a", 1);
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  ZLVLP *q = s.lp->presolve->presolved;
+  const int qrows = ZLVgetnumrows(s.env, q), rows = ZLVgetnumrows(s.env, s.lp);
+  // x_j + x_r <= 50 over two kept columns.
+  const int j = kept_column(s.env, s.lp);
+  int r = j + 1;
+  while (s.lp->presolve->col_code[r] < 0) ++r;
+  const int ind[2] = {j, r};
+  const double val[2] = {1, 1}, rhs = 50;
+  const char sense = 'L';
+  const ZLVNNZ beg = 0;
+  ASSERT_EQ(ZLVaddrows(s.env, s.lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  EXPECT_EQ(s.lp->presolve->updatable, 1);
+  EXPECT_EQ(ZLVgetnumrows(s.env, q), qrows + 1);
+  // In presolved columns.
+  int nz = 0, qbeg = 0, qind[2] = {-1, -1}, surplus = 0;
+  double qval[2] = {0, 0};
+  ASSERT_EQ(ZLVgetrows(s.env, q, &nz, &qbeg, qind, qval, 2, &surplus, qrows, qrows), 0);
+  EXPECT_EQ(nz, 2);
+  EXPECT_EQ(qind[0], s.lp->presolve->col_code[j]);
+  EXPECT_EQ(qind[1], s.lp->presolve->col_code[r]);
+  EXPECT_EQ(ZLVgetnumrows(s.env, s.lp), rows + 1);
+  EXPECT_EQ(s.warnings.all, "");
+  ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+  const double want = s.fresh("sc50a", [&](ZLVLP *f) {
+    ZLVaddrows(s.env, f, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr);
+  });
+  EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+
+  ZLVLP *plain = s.read("sc50a");
+  ASSERT_EQ(ZLVpreaddrows(s.env, plain, 1, 2, &rhs, &sense, &beg, ind, val, nullptr), 0);
+  EXPECT_EQ(ZLVgetnumrows(s.env, plain), rows + 1);
+  EXPECT_NE(s.warnings.all.find("Warning: Adding rows to the presolved model fails.\n"), std::string::npos);
+  ZLVfreeprob(s.env, &plain);
+}
+
 }  // namespace
