@@ -243,4 +243,38 @@ TEST(KeptPresolve, AddedRowsReachThePresolvedProblem) {
   ZLVfreeprob(s.env, &plain);
 }
 
+// Columns added under dual reductions only reach the presolved problem;
+// the changed problem solves to the optimum of a fresh solve.
+TEST(KeptPresolve, AddedColumnsReachThePresolvedProblem) {
+  for (const char *model : {"sc50a", "sc105", "stocfor1", "adlittle", "kb2", "blend", "share2b",
+                            "scagr7", "israel", "recipe"}) {
+    Session s(model, 2);
+    if (ZLVpresolve(s.env, s.lp, 2) != 0 || s.lp->presolve == nullptr ||
+        s.lp->presolve->presolved == nullptr || s.lp->presolve->updatable != 1)
+      continue;
+    SCOPED_TRACE(model);
+    ZLVLP *q = s.lp->presolve->presolved;
+    const int n = ZLVgetnumcols(s.env, s.lp), qn = ZLVgetnumcols(s.env, q);
+    // A cheap column in rows 0 and 1.
+    const double obj = -1, lb = 0, ub = 2;
+    const ZLVNNZ beg = 0;
+    const int ind[2] = {0, 1};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(ZLVaddcols(s.env, s.lp, 1, 2, &obj, &beg, ind, val, &lb, &ub, nullptr), 0);
+    ASSERT_NE(s.lp->presolve, nullptr);
+    EXPECT_EQ(ZLVgetnumcols(s.env, q), qn + 1);
+    EXPECT_EQ(s.lp->presolve->col_code[n], qn);
+    EXPECT_EQ(s.warnings.all, "");
+    ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+    const double want = s.fresh(model, [&](ZLVLP *f) {
+      ZLVaddcols(s.env, f, 1, 2, &obj, &beg, ind, val, &lb, &ub, nullptr);
+    });
+    EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+    return;
+  }
+  GTEST_FAIL() << "no model keeps a presolved problem under dual reductions";
+}
+
 }  // namespace

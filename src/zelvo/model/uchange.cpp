@@ -214,6 +214,58 @@ int warn_presolved(ZLVENV *env, const char *what) {
   return 0;
 }
 
+// Columns added to a problem that keeps its presolved problem under dual
+// reductions only: the same columns go to the presolved problem and the
+// column map grows. Columns that cannot be carried drop the presolve
+// state. On failure the update mode is 0 and the problem is untouched.
+int presolved_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
+                   const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
+                   const double *lb, const double *ub) {
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->updatable == 0) return 0;
+  ZLVLP *q = ps->presolved;
+  const LpData *d = lp->lpdata;
+  // The state's column space must end with the problem's own columns.
+  const bool ok = q != nullptr && ps->reduce == 2 && d->wcols <= d->cols &&
+                  q->lpdata->rows == d->rows && ps->ncols == d->cols;
+  if (!ok) {
+    ps->updatable = 0;
+    warn_presolved(env, "columns");
+    preutil_free_presolve(env, lp);
+    return 0;
+  }
+  const int32_t N = d->cols, M = q->lpdata->cols;
+  int s = uchange_addcols(env, q, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, nullptr);
+  if (s == 0 && int64_t(N) + ccnt > 2147483647) s = 1012;
+  Allocator *a = env->allocator;
+  if (s == 0 && N + ccnt > ps->col_capacity) {
+    const int64_t cap = int64_t(N) + ccnt + 100;
+    s = preutil_grow_i32(env, &ps->col_code, N, ps->col_capacity, cap);
+    if (s == 0 && ps->strengthened != nullptr)
+      s = preutil_grow_byte(env, reinterpret_cast<char **>(&ps->strengthened), N, ps->col_capacity, cap);
+    if (s == 0) ps->col_capacity = int32_t(cap);
+  }
+  if (s != 0) {
+    ps->updatable = 0;
+    return s;
+  }
+  for (int32_t k = 0; k < ccnt; ++k) {
+    ps->col_code[N + k] = M + k;
+    if (ps->strengthened != nullptr) ps->strengthened[N + k] = 0;
+  }
+  ps->ncols = ps->orig_ncols = ps->orig_ncols_full = N + ccnt;
+  // The derived maps and lists are built again on their next use.
+  zlvsys_free(a, &ps->crush_map);
+  zlvsys_free(a, &ps->uncrush_col_map);
+  zlvsys_free(a, &ps->fixed_values);
+  zlvsys_free(a, &ps->form_records);
+  zlvsys_free(a, &ps->uncrush_forms);
+  ps->form_record_count = -1;
+  ps->uncrush_form_count = -1;
+  ps->updatable = 2;
+  return 0;
+}
+
 // Rows added to a problem that keeps its presolved problem under primal
 // reductions: each row is crushed into the presolved columns (the removed
 // columns' part moves into the right-hand side) and added there too, and
@@ -903,6 +955,12 @@ int uchange_newcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj, con
   return s;
 }
 
+namespace {
+int add_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
+             const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
+             const double *lb, const double *ub, const char *const *colname);
+}  // namespace
+
 int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
                     const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
                     const double *lb, const double *ub, const char *const *colname) {
@@ -921,7 +979,23 @@ int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const d
   }
   if ((s = check_vectors(env, 'r', rows0, ccnt, nzcnt, cmatbeg, cmatind))) return s;
   solpool_note_problem_change(env, lp, 3);
-  // No presolved form is kept in step in this build.
+  if ((s = presolved_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub)))
+    return s;
+  s = add_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colname);
+  if (lp->presolve != nullptr && lp->presolve->updatable != 0) {
+    lp->presolve->updatable = 1;
+    if (s) preutil_free_presolve(env, lp);
+  }
+  return s;
+}
+
+namespace {
+
+int add_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
+             const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
+             const double *lb, const double *ub, const char *const *colname) {
+  int s = 0;
+  int32_t cols0 = num_cols(lp), rows0 = num_rows(lp);
   CacheMark mark = mark_cache(lp);
   int64_t nz = nzcnt > 0 ? nzcnt - cmatbeg[0] : 0;
   if (cols_fit(lp, ccnt, nz)) {
@@ -943,6 +1017,8 @@ int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const d
   if (s) roll_back(env, lp, mark, rows0, cols0);
   return s;
 }
+
+}  // namespace
 
 // ---- Merging pending entries ----------------------------------------------------------
 
