@@ -9,8 +9,7 @@
 // re-solve stops at a limit or on a singular basis, once more scaled.
 //
 // Not part of this build (their conditions never arise here or they run
-// as switched off): the symmetry start, the start
-// basis construction of the presolve path and the crossover from stored
+// as switched off): the symmetry start and the crossover from stored
 // values.
 #include <algorithm>
 #include <cmath>
