@@ -195,6 +195,8 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
         const int64_t zero[3] = {0, 0, 0};
         st = engine(env, red, m2, zero, 0, 0, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0),
                     &markowitz);
+        // The clean-up solve factors in the precision the reduced one ended in.
+        if (red->factor != nullptr) extended = red->factor->extended;
         if (st == 1001) st = 0;
         if (st != 0) return st;
         aborted = red->solstat == 13 ? 1 : 0;
