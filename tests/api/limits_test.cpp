@@ -32,6 +32,8 @@ class Limits : public ApiTest {
   void SetUp() override {
     ApiTest::SetUp();
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    // The engines' own stops are checked: presolve off.
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
     want = framecheck::optimum(kModel);
     ASSERT_FALSE(std::isnan(want));
   }

@@ -24,9 +24,20 @@ const std::string kHeader = "\nIteration log . . .\n";
 // begins; that line is no part of the listing.
 const std::string kNorms = "Initializing dual steep norms . . .\n";
 
+// Also drops the presolve log, which comes between the listing and the
+// iteration log header.
 std::string without_norms(std::string s) {
   const size_t at = s.find(kNorms);
   if (at != std::string::npos) s.erase(at, kNorms.size());
+  for (const char *head : {"Tried aggregator ", "LP Presolve ", "Aggregator did ", "Reduced LP has ",
+                           "Presolve time = ", "Removed ", "All rows and columns eliminated",
+                           "No LP presolve"}) {
+    for (size_t p = s.find(head); p != std::string::npos; p = s.find(head)) {
+      if (p != 0 && s[p - 1] != '\n') break;
+      const size_t e = s.find('\n', p);
+      s.erase(p, e == std::string::npos ? std::string::npos : e - p + 1);
+    }
+  }
   return s;
 }
 

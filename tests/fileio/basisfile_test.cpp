@@ -225,6 +225,8 @@ TEST_F(BasisFileTest, RestartFileWrittenAndLoaded) {
   std::string results;
   message_addfuncdest(env, env_results_channel(env), &results, capture);
   ASSERT_EQ(ZLVsetlongparam(handle, 1004, 1), 0);
+  // The restart file belongs to the full problem: presolve off.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
   ASSERT_EQ(ZLVlpopt(handle, lp), 0);
   ASSERT_EQ(ZLVsetlongparam(handle, 1004, 0), 0);
   EXPECT_NE(results.find("written to file '" + stem + ".xxx'."), std::string::npos) << results;

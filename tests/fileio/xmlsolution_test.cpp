@@ -235,6 +235,8 @@ class XmlSolutionTest : public FileTest {
 TEST_F(XmlSolutionTest, AfiroAtEveryWriteLevel) {
   read_afiro(lp);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
+  // The golden files hold the unpresolved solve's basis.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
   ASSERT_EQ(ZLVlpopt(handle, lp), 0);
   const char *const golden[] = {kAfiro1, kAfiro2, kAfiro3, kAfiro4};
   for (int level = 1; level <= 4; ++level) {

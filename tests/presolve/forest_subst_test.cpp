@@ -142,6 +142,18 @@ TEST_F(ForestState, ProtectedAndRemovedColumnsKeepTheirPlace) {
   EXPECT_EQ(ps->col_count0[0], 2);
 }
 
+// A column linked to a root that presolve fixed (at its lower bound 0) is
+// fixed at the image of that value: x0 = 2 * 0 + 1.
+TEST_F(ForestState, LinkToAFixedRootFixesTheColumn) {
+  build(10, "CCC");
+  ps->col_count0[1] = -1;
+  ps->col_code[1] = -1;
+  link(0, 1, 2, 1);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(ps->lb[0], 1.0);
+  EXPECT_EQ(ps->ub[0], 1.0);
+}
+
 // ---- Substitution records ------------------------------------------------------
 
 TEST_F(ForestState, RecordsOfASubstitution) {

@@ -50,6 +50,8 @@ struct Prob {
     env = env_openzelvo(&st);
     lp = ZLVcreateprob(env, &st, "adv");
     zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+    // Certificates come from the engines: presolve would decide first.
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
     std::vector<ZLVNNZ> beg;
     std::vector<int> cnt, ind;
     Vec val;

@@ -57,6 +57,8 @@ TEST(SimplexCallbackInfo, PrimalAndDualOriginsAnswerTheirCodes) {
     int st = 0;
     ZLVENVptr env = ZLVopenZELVO(&st);
     ASSERT_NE(env, nullptr);
+    // The callbacks name the caller's problem only when it is solved itself.
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
     ZLVLPptr lp = ZLVcreateprob(env, &st, "afiro");
     ASSERT_NE(lp, nullptr);
     ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);

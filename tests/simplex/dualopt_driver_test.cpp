@@ -30,7 +30,11 @@ namespace {
 
 constexpr double kInf = 1e20;
 
-void quiet(ZLVENV *env) { zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0); }
+// No log, and the engine on the model as given (presolve off).
+void quiet(ZLVENV *env) {
+  zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+  zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+}
 
 void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
 

@@ -29,6 +29,7 @@ struct Solver {
   explicit Solver(const Model &m) {
     int st = 0;
     env = env_openzelvo(&st);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);  // the engine on the model as given
     lp = ZLVcreateprob(env, &st, m.name);
     std::vector<ZLVNNZ> beg;
     ZLVNNZ at = 0;

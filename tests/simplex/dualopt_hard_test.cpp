@@ -24,6 +24,7 @@ struct Env {
     env = ZLVopenZELVO(&st);
     EXPECT_NE(env, nullptr);
     ZLVsetintparam(env, ZLVPARAM_Threads, 1);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);  // the engine on the model as given
     lp = ZLVcreateprob(env, &st, model.c_str());
     EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/" + model + ".mps.gz").c_str(), nullptr), 0);
   }

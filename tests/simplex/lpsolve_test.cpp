@@ -39,10 +39,13 @@ TEST(LpSolve, RefusalsAndRestoredParameters) {
 TEST(LpSolve, InfeasibleAndUnboundedFixtures) {
   // x0 + x1 <= 1 and x0 + x1 >= 2: infeasible.
   Lp inf(2, 2, {1, 1, 1, 1}, "LG", {1, 2}, {1, 1}, {0, 0}, {1e20, 1e20});
+  // The engines' verdicts: presolve off (it would find these first).
+  zlvparams_set_int(inf.env, ZLV_PARAM_PREIND, 0);
   EXPECT_EQ(lpsolve_dual(inf.env, inf.lp, nullptr), 0);
   EXPECT_EQ(inf.lp->solstat, 3);
   // min -x0 with x0 - x1 <= 1 and both unbounded above: unbounded.
   Lp unb(1, 2, {1, -1}, "L", {1}, {-1, 0}, {0, 0}, {1e20, 1e20});
+  zlvparams_set_int(unb.env, ZLV_PARAM_PREIND, 0);
   EXPECT_EQ(lpsolve_dual(unb.env, unb.lp, nullptr), 0);
   EXPECT_EQ(unb.lp->solstat, 2);
 }

@@ -25,6 +25,7 @@ struct Model {
   explicit Model(const char *name) {
     int st = 0;
     env = env_openzelvo(&st);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);  // the engine on the model as given
     lp = ZLVcreateprob(env, &st, name);
     EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("netlib/") + name + ".mps.gz").c_str(),
                               nullptr),
@@ -246,6 +247,7 @@ TEST(ScaledSolve, DualUnscaledResolveBudgetFollowsTheConditionAndObjective) {
     ZLVENV *env = env_openzelvo(&st);
     ZLVLP *lp = ZLVcreateprob(env, &st, "short");
     ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);  // the engine on the model as given
     const double obj[2] = {-weight, weight}, rhs[1] = {1e8 + 0.5}, lb[2] = {0, 0}, ub[2] = {1, 1e20};
     const char sense[1] = {'G'};
     const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};

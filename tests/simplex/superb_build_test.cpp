@@ -90,6 +90,7 @@ struct Problem {
   explicit Problem(const std::string &name) {
     int st = -1;
     env = env_openzelvo(&st);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);  // the engine on the model as given
     lp = ZLVcreateprob(env, &st, name.c_str());
     EXPECT_EQ(ZLVreadcopyprob(env, lp, model_path(name).c_str(), nullptr), 0);
   }

@@ -1,7 +1,6 @@
 // Feasibility start of the primal simplex: the cheap test that decides
-// whether a start is worth a run. The run needs the presolve layer, which
-// this build does not have: it answers 1811, leaves the objective alone and
-// places no start.
+// whether a start is worth a run; a run leaves the problem its objective
+// and no presolve state.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +10,7 @@
 #include "zelvo.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/simplex/build.h"
 
 namespace {
@@ -40,27 +40,34 @@ int run(Tall &p, int32_t *started) {
   return build_feasible_start(p.env, p.lp, &pricing, &flag, &iters, &mk, started);
 }
 
-TEST(SuperbStart, TestDecidesAndTheRunNeedsPresolve) {
+TEST(SuperbStart, TestDecidesAndTheRunRestoresTheProblem) {
   struct Case {
     int m;
     char sense;
     double rhs, cost;
     bool singleton;
-    int want;  // 0 left alone, 1811 the run was asked for
+    int want;  // 0 left alone, 1 the run was made
   } cases[] = {
       {1999, 'L', 1.0, 1.0, false, 0},     // small
       {2000, 'L', 1.0, 0.0, false, 0},     // no objective
       {2000, 'L', 100.0, 1.0, false, 0},   // rows satisfied by the estimate
       {2000, 'E', 1.0, 1.0, false, 0},     // no singleton, no monotone column
-      {2000, 'E', 1.0, 1.0, true, 1811},   // a singleton column
-      {2000, 'L', 1.0, 1.0, false, 1811},  // a monotone column violates the rows
-      {2000, 'G', 20.0, 1.0, false, 1811},
+      {2000, 'E', 1.0, 1.0, true, 1},   // a singleton column
+      {2000, 'L', 1.0, 1.0, false, 1},  // a monotone column violates the rows
+      {2000, 'G', 20.0, 1.0, false, 1},
   };
   for (const Case &c : cases) {
     Tall p(c.m, c.sense, c.rhs, c.cost, c.singleton);
-    int32_t started = -1;
-    EXPECT_EQ(run(p, &started), c.want) << c.m << c.sense << c.rhs;
-    EXPECT_EQ(started, 0);
+    int32_t started = 0;
+    EXPECT_EQ(run(p, &started), 0) << c.m << c.sense << c.rhs;
+    // A run leaves a start unless presolve decided the problem.
+    if (c.want == 0) {
+      EXPECT_EQ(started, 0);
+    }
+    if (started != 0) {
+      EXPECT_TRUE(ouris_has_basis(p.lp));
+    }
+    EXPECT_EQ(p.lp->presolve, nullptr);
     EXPECT_EQ(p.lp->lpdata->obj[0], c.cost);
     int32_t v = -1;
     ASSERT_EQ(zlvparams_get_int(p.env, 1043, &v), 0);
@@ -70,9 +77,8 @@ TEST(SuperbStart, TestDecidesAndTheRunNeedsPresolve) {
   // has its value again afterwards.
   Tall p(10, 'L', 100.0, 1.0);
   ASSERT_EQ(zlvparams_set_int(p.env, 1097, 1), 0);
-  int32_t started = -1;
-  EXPECT_EQ(run(p, &started), 1811);
-  EXPECT_EQ(started, 0);
+  int32_t started = 0;
+  EXPECT_EQ(run(p, &started), 0);
   int32_t v = 0;
   ASSERT_EQ(zlvparams_get_int(p.env, 1097, &v), 0);
   EXPECT_EQ(v, 1);

@@ -12,6 +12,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
@@ -697,18 +698,26 @@ int cache_sync_lp(ZLVENV *env, ZLVLP *lp) {
   if (!lp || !lp->lpdata) return 1009;
   LpData *d = lp->lpdata;
   ChangeCache *c = d->cache;
+  // A presolved problem kept in step survives the invalidations of the
+  // flush (mode 2 meanwhile) and is synchronised after the problem.
+  PresolveState *ps = lp->presolve;
+  const bool work = (c && !c->stale) || d->reserve_cols > 0 || !d->slacks_built;
+  int32_t mode = -1;
+  if (ps != nullptr && ps->updatable != 0 && ps->presolved != nullptr && work) {
+    mode = ps->updatable;
+    ps->updatable = 2;
+  }
+  int s = 0;
   if (c && !c->stale) {
     disable_reset(env, lp);
-    int s = cache_flush(env, lp, 1);
-    if (s) return s;
+    s = cache_flush(env, lp, 1);
   }
-  if (d->reserve_cols > 0) {
-    int s = load_build_range_columns(env, lp);
-    if (s) return s;
-  }
-  if (!d->slacks_built) {
-    int s = load_build_slack_list(env, lp);
-    if (s) return s;
-  }
+  if (s == 0 && d->reserve_cols > 0) s = load_build_range_columns(env, lp);
+  if (s == 0 && !d->slacks_built) s = load_build_slack_list(env, lp);
+  if (mode >= 0 && lp->presolve == ps) ps->updatable = mode;
+  if (s != 0) return s;
+  ps = lp->presolve;
+  if (ps != nullptr && ps->presolved != nullptr && ps->presolved != lp)
+    return cache_sync_lp(env, ps->presolved);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/analysis/zlvmultiobj.h"
@@ -17,6 +18,8 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -209,6 +212,125 @@ int warn_presolved(ZLVENV *env, const char *what) {
   message_printf(env, env_warning_channel(env), "Warning: Adding %s to the presolved model fails.\n",
                  what);
   return 0;
+}
+
+// Columns added to a problem that keeps its presolved problem under dual
+// reductions only: the same columns go to the presolved problem and the
+// column map grows. Columns that cannot be carried drop the presolve
+// state. On failure the update mode is 0 and the problem is untouched.
+int presolved_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
+                   const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
+                   const double *lb, const double *ub) {
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->updatable == 0) return 0;
+  ZLVLP *q = ps->presolved;
+  const LpData *d = lp->lpdata;
+  // The state's column space must end with the problem's own columns.
+  const bool ok = q != nullptr && ps->reduce == 2 && d->wcols <= d->cols &&
+                  q->lpdata->rows == d->rows && ps->ncols == d->cols;
+  if (!ok) {
+    ps->updatable = 0;
+    warn_presolved(env, "columns");
+    preutil_free_presolve(env, lp);
+    return 0;
+  }
+  const int32_t N = d->cols, M = q->lpdata->cols;
+  int s = uchange_addcols(env, q, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, nullptr);
+  if (s == 0 && int64_t(N) + ccnt > 2147483647) s = 1012;
+  Allocator *a = env->allocator;
+  if (s == 0 && N + ccnt > ps->col_capacity) {
+    const int64_t cap = int64_t(N) + ccnt + 100;
+    s = preutil_grow_i32(env, &ps->col_code, N, ps->col_capacity, cap);
+    if (s == 0 && ps->strengthened != nullptr)
+      s = preutil_grow_byte(env, reinterpret_cast<char **>(&ps->strengthened), N, ps->col_capacity, cap);
+    if (s == 0) ps->col_capacity = int32_t(cap);
+  }
+  if (s != 0) {
+    ps->updatable = 0;
+    return s;
+  }
+  for (int32_t k = 0; k < ccnt; ++k) {
+    ps->col_code[N + k] = M + k;
+    if (ps->strengthened != nullptr) ps->strengthened[N + k] = 0;
+  }
+  ps->ncols = ps->orig_ncols = ps->orig_ncols_full = N + ccnt;
+  // The derived maps and lists are built again on their next use.
+  zlvsys_free(a, &ps->crush_map);
+  zlvsys_free(a, &ps->uncrush_col_map);
+  zlvsys_free(a, &ps->fixed_values);
+  zlvsys_free(a, &ps->form_records);
+  zlvsys_free(a, &ps->uncrush_forms);
+  ps->form_record_count = -1;
+  ps->uncrush_form_count = -1;
+  ps->updatable = 2;
+  return 0;
+}
+
+// Rows added to a problem that keeps its presolved problem under primal
+// reductions: each row is crushed into the presolved columns (the removed
+// columns' part moves into the right-hand side) and added there too, and
+// the state's row map grows. Rows that cannot be carried drop the presolve
+// state. On failure the update mode is 0 and the problem is untouched.
+int presolved_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
+                   const double *rhs, const char *sense, const int64_t *rmatbeg,
+                   const int32_t *rmatind, const double *rmatval, const char *const *rowname) {
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->updatable == 0) return 0;
+  ZLVLP *q = ps->presolved;
+  bool ok = ps->reduce <= 1 && q != nullptr && ccnt == 0;
+  for (int32_t i = 0; i < rcnt && ok; ++i) ok = sense == nullptr || sense[i] != 'R';
+  const int32_t *crush = nullptr;
+  if (ok && preadv_crush_map(env, lp, &crush) != 0) ok = false;
+  for (int64_t k = 0; k < nzcnt && ok; ++k) {
+    const int32_t j = rmatind[k];
+    ok = j >= 0 && j < ps->ncols && crush[j] >= -2;
+  }
+  ps->updatable = ok ? 1 : 0;
+  if (!ok) {
+    warn_presolved(env, "rows");
+    preutil_free_presolve(env, lp);
+    return 0;
+  }
+  ps->updatable = 2;
+  const int32_t n = lp->lpdata->cols;
+  std::vector<int64_t> beg(static_cast<size_t>(rcnt));
+  std::vector<int32_t> ind, pind(static_cast<size_t>(n > 0 ? n : 1));
+  std::vector<double> val, prhs(static_cast<size_t>(rcnt)), pval(static_cast<size_t>(n > 0 ? n : 1));
+  int s = 0;
+  for (int32_t i = 0; i < rcnt && s == 0; ++i) {
+    const int64_t b = nzcnt > 0 ? rmatbeg[i] : 0;
+    const int64_t e = nzcnt > 0 ? (i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt) : 0;
+    beg[size_t(i)] = int64_t(ind.size());
+    prhs[size_t(i)] = rhs != nullptr ? rhs[i] : 0.0;
+    if (e <= b) continue;
+    int32_t plen = 0;
+    double off = 0;
+    s = preadv_crushform(env, lp, int32_t(e - b), rmatind + b, rmatval + b, &plen, &off,
+                         pind.data(), pval.data(), 1);
+    if (s != 0) break;
+    prhs[size_t(i)] -= off;
+    ind.insert(ind.end(), pind.begin(), pind.begin() + plen);
+    val.insert(val.end(), pval.begin(), pval.begin() + plen);
+  }
+  const int32_t q_rows = q->lpdata->rows, rows0 = ps->nrows;
+  if (s == 0) {
+    ind.push_back(0);
+    val.push_back(0.0);
+    s = uchange_addrows(env, q, 0, rcnt, int64_t(ind.size()) - 1, prhs.data(), sense, beg.data(),
+                        ind.data(), val.data(), nullptr, rowname);
+  }
+  if (s == 0 && int64_t(rows0) + rcnt > 2147483647) s = 1012;
+  if (s == 0 && rows0 + rcnt > ps->row_capacity) {
+    const int64_t cap = int64_t(rows0) + rcnt + 100;
+    s = preutil_grow_i32(env, &ps->row_code, rows0, ps->row_capacity, cap);
+    if (s == 0) ps->row_capacity = int32_t(cap);
+  }
+  if (s == 0) {
+    for (int32_t k = 0; k < rcnt; ++k) ps->row_code[rows0 + k] = q_rows + k;
+    ps->nrows = rows0 + rcnt;
+  }
+  if (s != 0) ps->updatable = 0;
+  return s;
 }
 
 }  // namespace
@@ -477,6 +599,13 @@ int uchange_newrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, const double *rhs, con
   return s;
 }
 
+namespace {
+int add_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
+             const double *rhs, const char *sense, const int64_t *rmatbeg,
+             const int32_t *rmatind, const double *rmatval, const char *const *colname,
+             const char *const *rowname);
+}  // namespace
+
 int uchange_addrows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
                     const double *rhs, const char *sense, const int64_t *rmatbeg,
                     const int32_t *rmatind, const double *rmatval, const char *const *colname,
@@ -486,7 +615,7 @@ int uchange_addrows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t 
   if (ccnt < 0 || rcnt < 0 || nzcnt < 0) return 1003;
   if (nzcnt > 0 && (!rmatbeg || !rmatind || !rmatval)) return 1004;
   if (rcnt == 0) return 0;
-  int32_t cols0 = num_cols(lp), rows0 = num_rows(lp);
+  const int32_t cols0 = num_cols(lp);
   if (static_cast<int64_t>(cols0) + ccnt > INT32_MAX) return 1012;
   if (datacheck(env)) {
     if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
@@ -498,6 +627,25 @@ int uchange_addrows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t 
   }
   if ((s = check_vectors(env, 'c', cols0 + ccnt, rcnt, nzcnt, rmatbeg, rmatind))) return s;
   solpool_note_problem_change(env, lp, 1);
+  if ((s = presolved_rows(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
+                          rowname)))
+    return s;
+  s = add_rows(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, colname, rowname);
+  if (lp->presolve != nullptr && lp->presolve->updatable != 0) {
+    lp->presolve->updatable = 1;
+    if (s) preutil_free_presolve(env, lp);
+  }
+  return s;
+}
+
+namespace {
+
+int add_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
+             const double *rhs, const char *sense, const int64_t *rmatbeg,
+             const int32_t *rmatind, const double *rmatval, const char *const *colname,
+             const char *const *rowname) {
+  int s = 0;
+  int32_t cols0 = num_cols(lp), rows0 = num_rows(lp);
   CacheMark mark = mark_cache(lp);
   LpData *d = lp->lpdata;
   if (ccnt == 0 && uchange_rows_fit(lp, rcnt, nzcnt, sense, rmatbeg, rmatind, nullptr)) {
@@ -529,6 +677,8 @@ int uchange_addrows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t 
   return s;
 }
 
+}  // namespace
+
 int uchange_preaddrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt, const double *rhs,
                        const char *sense, const int64_t *rmatbeg, const int32_t *rmatind,
                        const double *rmatval, const char *const *rowname) {
@@ -537,11 +687,47 @@ int uchange_preaddrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt, cons
   if (rcnt < 0 || nzcnt < 0) return 1003;
   if (rcnt == 0) return 0;
   if (nzcnt > 0 && (!rmatbeg || !rmatind || !rmatval)) return 1004;
-  // No presolved form is kept in step in this build: the rows go to the
-  // problem itself.
-  warn_presolved(env, "rows");
-  return uchange_addrows(env, lp, 0, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
-                         nullptr, rowname);
+  if (datacheck(env)) {
+    if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
+    if ((s = zlvcheck_finite(env, rcnt, rhs))) return s;
+  }
+  solpool_note_problem_change(env, lp, 1);
+  PresolveState *ps = lp->presolve;
+  if (ps != nullptr && ps->updatable != 0)
+    for (int32_t i = 0; i < rcnt; ++i)
+      if (sense != nullptr && sense[i] == 'R') ps->updatable = 0;
+  if (ps == nullptr || ps->updatable == 0) {
+    warn_presolved(env, "rows");
+    preutil_free_presolve(env, lp);
+    return uchange_addrows(env, lp, 0, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
+                           nullptr, rowname);
+  }
+  // Each row rewritten over the columns presolve keeps (the rest moves into
+  // its right-hand side), then added alone, which carries it into the
+  // presolved problem.
+  const int32_t n = lp->lpdata->cols;
+  std::vector<int32_t> pind(static_cast<size_t>(n > 0 ? n : 1));
+  std::vector<double> pval(static_cast<size_t>(n > 0 ? n : 1));
+  for (int32_t i = 0; i < rcnt && s == 0; ++i) {
+    const int64_t b = nzcnt > 0 ? rmatbeg[i] : 0;
+    const int64_t e = nzcnt > 0 ? (i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt) : 0;
+    double r = rhs != nullptr ? rhs[i] : 0.0;
+    int32_t plen = 0;
+    if (e > b) {
+      double off = 0;
+      s = preadv_crushform_keep_indices(env, lp, int32_t(e - b), rmatind + b, rmatval + b, &plen,
+                                        &off, pind.data(), pval.data());
+      if (s != 0) break;
+      r -= off;
+    } else {
+      plen = 0;
+    }
+    const int64_t zero = 0;
+    const char *const *name = rowname != nullptr ? rowname + i : nullptr;
+    s = uchange_addrows(env, lp, 0, 1, plen, &r, sense != nullptr ? sense + i : nullptr, &zero,
+                        pind.data(), pval.data(), nullptr, name);
+  }
+  return s;
 }
 
 // ---- Adding columns ---------------------------------------------------------------
@@ -769,6 +955,12 @@ int uchange_newcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj, con
   return s;
 }
 
+namespace {
+int add_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
+             const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
+             const double *lb, const double *ub, const char *const *colname);
+}  // namespace
+
 int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
                     const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
                     const double *lb, const double *ub, const char *const *colname) {
@@ -787,7 +979,23 @@ int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const d
   }
   if ((s = check_vectors(env, 'r', rows0, ccnt, nzcnt, cmatbeg, cmatind))) return s;
   solpool_note_problem_change(env, lp, 3);
-  // No presolved form is kept in step in this build.
+  if ((s = presolved_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub)))
+    return s;
+  s = add_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colname);
+  if (lp->presolve != nullptr && lp->presolve->updatable != 0) {
+    lp->presolve->updatable = 1;
+    if (s) preutil_free_presolve(env, lp);
+  }
+  return s;
+}
+
+namespace {
+
+int add_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
+             const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
+             const double *lb, const double *ub, const char *const *colname) {
+  int s = 0;
+  int32_t cols0 = num_cols(lp), rows0 = num_rows(lp);
   CacheMark mark = mark_cache(lp);
   int64_t nz = nzcnt > 0 ? nzcnt - cmatbeg[0] : 0;
   if (cols_fit(lp, ccnt, nz)) {
@@ -809,6 +1017,8 @@ int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const d
   if (s) roll_back(env, lp, mark, rows0, cols0);
   return s;
 }
+
+}  // namespace
 
 // ---- Merging pending entries ----------------------------------------------------------
 

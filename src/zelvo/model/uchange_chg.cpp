@@ -12,11 +12,14 @@
 // 'G' and 'R' rows hold ax - rhs, so that a ranged row's activity is
 // rhs + slack, as the solution queries report it.
 //
-// A presolved problem is not carried along through changes: carrying them
-// into the reduced problem is not in the tree yet, so every change lets the
-// invalidation drop the presolved form.
+// A kept presolved problem (update mode of the presolve state nonzero)
+// takes the bound and right-hand-side changes its reductions allow: they
+// are applied to it first, with the mode at 2 while the problem itself
+// changes so that the invalidation keeps the presolve state; other changes
+// drop it.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/api/zlvcheck.h"
 #include "zelvo/analysis/zlvmultiobj.h"
@@ -29,7 +32,9 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -340,6 +345,133 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
 
 // ---- Objective ------------------------------------------------------------------
 
+namespace {
+
+int change_rhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, const double *values);
+int change_objective(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                     const double *values);
+int change_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, const char *lu,
+                  const double *bd);
+
+// After a change carried into a kept presolved problem: the mode goes back
+// to 1, and a failed change drops the presolve state.
+int finish_presolved(ZLVENV *env, ZLVLP *lp, int s) {
+  PresolveState *ps = lp->presolve;
+  if (ps != nullptr && ps->updatable != 0) {
+    ps->updatable = 1;
+    if (s != 0) preutil_free_presolve(env, lp);
+  }
+  return s;
+}
+
+// Objective coefficients: under primal reductions only, changes on columns
+// the presolved problem keeps are carried into it.
+int presolved_objective(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                        const double *values) {
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->updatable == 0) return 0;
+  bool ok = ps->reduce < 2 && ps->presolved != nullptr;
+  for (int32_t k = 0; k < cnt && ok; ++k)
+    ok = indices[k] < lp->lpdata->cols && indices[k] < ps->ncols && ps->col_code[indices[k]] >= 0;
+  ps->updatable = ok ? 2 : 0;
+  if (ok) {
+    const int s = uchange_objective_to_presolved(env, lp, cnt, indices, values);
+    if (s != 0) {
+      ps->updatable = 0;
+      if (s != 1121) return s;
+    }
+  }
+  if (ps->updatable == 0) {
+    warn(env, "Warning: Changing obj. of the presolved model fails.\n");
+    preutil_free_presolve(env, lp);
+  }
+  return 0;
+}
+
+// Right-hand sides: a problem presolved with dual reductions only keeps its
+// rows, so the same change applies to the presolved problem.
+int presolved_rhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                  const double *values) {
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->updatable == 0) return 0;
+  ZLVLP *q = ps->presolved;
+  if (ps->reduce != 2 || q == nullptr || q->lpdata->rows != lp->lpdata->rows) {
+    ps->updatable = 0;
+    warn(env, "Warning: Changing rhs of the presolved model fails.\n");
+    preutil_free_presolve(env, lp);
+    return 0;
+  }
+  ps->updatable = 2;
+  const int s = uchange_chgrhs(env, q, cnt, indices, values);
+  if (s != 0) ps->updatable = 0;
+  return s;
+}
+
+// Bounds: with primal reductions only a change that tightens the problem's
+// bounds, with dual reductions only one that relaxes them, is carried to
+// the presolved column, where only the sides it still tightens (relaxes)
+// are kept.
+int presolved_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                     const char *lu, const double *bd) {
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->updatable == 0) return 0;
+  if (all_cols(lp) != lp->lpdata->cols) {
+    const int s = cache_sync_lp(env, lp);
+    if (s != 0) return s;
+  }
+  ZLVLP *q = ps->presolved;
+  const LpData *d = lp->lpdata;
+  const int32_t reduce = ps->reduce;
+  bool ok = q != nullptr && (reduce == 1 || reduce == 2);
+  for (int32_t k = 0; k < cnt && ok; ++k) {
+    const int32_t j = indices[k];
+    ok = j < d->cols && j < ps->ncols && ps->col_code[j] >= 0;
+    if (!ok) break;
+    const double f = ouris_is_scaled(lp) && d->act_colscale != nullptr ? d->act_colscale[j] : 1.0;
+    const double l = d->lb[j] > -kInf ? d->lb[j] / f : -kInf, u = d->ub[j] < kInf ? d->ub[j] / f : kInf;
+    const double v = bd[k];
+    const char c = lu[k];
+    if (reduce == 1) {
+      ok = c == 'L' ? v >= l : c == 'U' ? v <= u : c == 'B' ? l <= v && v <= u : false;
+    } else {
+      ok = c == 'L' ? v <= l : c == 'U' ? v >= u : c == 'B' ? u <= v && v <= l : false;
+    }
+  }
+  if (!ok) {
+    ps->updatable = 0;
+    warn(env, "Warning: Changing bounds of the presolved model fails.\n");
+    preutil_free_presolve(env, lp);
+    return 0;
+  }
+  ps->updatable = 2;
+  std::vector<int32_t> pidx;
+  std::vector<char> plu;
+  std::vector<double> pbd;
+  int s = 0;
+  for (int32_t k = 0; k < cnt && s == 0; ++k) {
+    const int32_t p = ps->col_code[indices[k]];
+    double ql = 0, qu = 0;
+    s = query_getlb(env, q, &ql, p, p);
+    if (s == 0) s = query_getub(env, q, &qu, p, p);
+    if (s != 0) break;
+    const double v = bd[k];
+    const char c = lu[k];
+    const bool lower = (c == 'L' || c == 'B') && (reduce == 1 ? v > ql : v < ql);
+    const bool upper = (c == 'U' || c == 'B') && (reduce == 1 ? v < qu : v > qu);
+    if (!lower && !upper) continue;
+    pidx.push_back(p);
+    plu.push_back(lower && upper ? 'B' : lower ? 'L' : 'U');
+    pbd.push_back(v);
+  }
+  if (s == 0 && !pidx.empty())
+    s = uchange_chgbds(env, q, int32_t(pidx.size()), pidx.data(), plu.data(), pbd.data());
+  if (s != 0) ps->updatable = 0;
+  return s;
+}
+
+}  // namespace
+
+
 int uchange_chgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                    const double *values) {
   int s = list_entry(lp, cnt, indices, values);
@@ -348,7 +480,16 @@ int uchange_chgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
   if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
   if (s != 0) return s;
   note_pool_change(env, lp, 2);
+  s = presolved_objective(env, lp, cnt, indices, values);
+  if (s != 0) return s;
+  return finish_presolved(env, lp, change_objective(env, lp, cnt, indices, values));
+}
 
+namespace {
+
+int change_objective(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                     const double *values) {
+  int s = 0;
   LpData *d = lp->lpdata;
   BasisRecord *b = lp->basis;
   const bool scaled = ouris_is_scaled(lp) != 0;
@@ -370,6 +511,8 @@ int uchange_chgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
   return 0;
 }
 
+}  // namespace
+
 int uchange_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                       const double *values) {
   int s = check_problem(lp);
@@ -381,18 +524,75 @@ int uchange_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
   if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
   if (s != 0) return s;
   note_pool_change(env, lp, 3);
-  // No presolved problem is kept in step in this build.
+  PresolveState *ps = lp->presolve;
+  if (ps != nullptr && ps->updatable != 0)
+    for (int32_t k = 0; k < cnt; ++k)
+      if (indices[k] >= lp->lpdata->cols) ps->updatable = 0;
+  if (ps != nullptr && ps->updatable != 0) {
+    // The changes as a form over the original columns, carried onto the
+    // columns presolve keeps, plus a constant.
+    const int32_t n = lp->lpdata->cols;
+    std::vector<int32_t> pind(static_cast<size_t>(n > 0 ? n : 1));
+    std::vector<double> pval(static_cast<size_t>(n > 0 ? n : 1)), delta(static_cast<size_t>(cnt));
+    for (int32_t k = 0; k < cnt && s == 0; ++k) {
+      double c = 0;
+      s = query_getobj(env, lp, &c, indices[k], indices[k]);
+      delta[size_t(k)] = values[k] - c;
+    }
+    int32_t plen = 0;
+    double offset = 0;
+    if (s == 0)
+      s = preadv_crushform_keep_indices(env, lp, cnt, indices, delta.data(), &plen, &offset,
+                                        pind.data(), pval.data());
+    if (s == 0) {
+      for (int32_t k = 0; k < plen && s == 0; ++k) {
+        double c = 0;
+        s = query_getobj(env, lp, &c, pind[size_t(k)], pind[size_t(k)]);
+        pval[size_t(k)] += c;
+      }
+      if (s == 0 && plen > 0) s = uchange_chgobj(env, lp, plen, pind.data(), pval.data());
+      if (s == 0 && offset != 0.0) {
+        lp->lpdata->objoffset += offset;
+        if (lp->presolve != nullptr) {
+          lp->presolve->obj_offset += offset;
+          if (lp->presolve->presolved != nullptr) lp->presolve->presolved->lpdata->objoffset += offset;
+        }
+      }
+      return s;
+    }
+    if (s < 0) return s;
+  }
   warn(env, "Warning: Changing the objective of the presolved model fails.\n");
-  preutil_free_presolve(env, lp);
+  if (lp->presolve != nullptr) {
+    lp->presolve->updatable = 0;
+    preutil_free_presolve(env, lp);
+  }
   return uchange_chgobj(env, lp, cnt, indices, values);
 }
 
-int uchange_objective_to_presolved(ZLVENV *, ZLVLP *lp, int32_t, const int32_t *,
-                                   const double *) {
+int uchange_objective_to_presolved(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                   const double *values) {
   if (!ouris_is_problem(lp)) return 1009;
-  // Carrying objective changes into a presolved problem is not in the tree
-  // yet.
-  return kUnsupported;
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->presolved == nullptr) return 1103;
+  ZLVLP *q = ps->presolved;
+  // Each changed column moves its presolved column's coefficient by the
+  // change.
+  std::vector<int32_t> pidx(static_cast<size_t>(cnt));
+  std::vector<double> pval(static_cast<size_t>(cnt));
+  int s = 0;
+  for (int32_t k = 0; k < cnt && s == 0; ++k) {
+    const int32_t j = indices[k];
+    if (j < 0 || j >= lp->lpdata->cols || j >= ps->ncols || ps->col_code[j] < 0) return 1121;
+    const int32_t p = ps->col_code[j];
+    double old = 0, pc = 0;
+    s = query_getobj(env, lp, &old, j, j);
+    if (s == 0) s = query_getobj(env, q, &pc, p, p);
+    pidx[size_t(k)] = p;
+    pval[size_t(k)] = pc + (values[k] - old);
+  }
+  if (s == 0) s = uchange_chgobj(env, q, cnt, pidx.data(), pval.data());
+  return s;
 }
 
 int uchange_setobjoffset(ZLVENV *env, ZLVLP *lp, double offset) {
@@ -426,9 +626,25 @@ int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
   LpData *d = lp->lpdata;
   if (d->objsen == v) return 0;
   note_pool_change(env, lp, 1);
+  // A kept presolved problem under primal reductions only takes the same
+  // sense; otherwise the invalidation drops it.
+  PresolveState *ps = lp->presolve;
+  if (ps != nullptr && ps->updatable != 0) {
+    if (ps->reduce < 2 && ps->presolved != nullptr) {
+      ps->updatable = 2;
+      s = uchange_chgobjsen(env, ps->presolved, sense);
+      if (s != 0) {
+        ps->updatable = 0;
+        return s;
+      }
+      ps->obj_sense = v < 0 ? -1.0 : 1.0;
+    } else {
+      ps->updatable = 0;
+    }
+  }
   freezer_invalidate(env, lp, 13);
   d->objsen = v;
-  return 0;
+  return finish_presolved(env, lp, 0);
 }
 
 int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
@@ -488,7 +704,15 @@ int uchange_chgrhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
   if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
   if (s != 0) return s;
   note_pool_change(env, lp, 1);
+  s = presolved_rhs(env, lp, cnt, indices, values);
+  if (s != 0) return s;
+  return finish_presolved(env, lp, change_rhs(env, lp, cnt, indices, values));
+}
 
+namespace {
+
+int change_rhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, const double *values) {
+  int s = 0;
   LpData *d = lp->lpdata;
   BasisRecord *b = lp->basis;
   const bool scaled = ouris_is_scaled(lp) != 0;
@@ -513,6 +737,8 @@ int uchange_chgrhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
   detmt_charge(env, uint64_t(cnt) * 4);
   return 0;
 }
+
+}  // namespace
 
 int uchange_chgsense(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                      const char *senses) {
@@ -877,7 +1103,16 @@ int uchange_chgbds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, 
   }
   if (s != 0) return s;
   note_pool_change(env, lp, 1);
+  s = presolved_bounds(env, lp, cnt, indices, lu, bd);
+  if (s != 0) return s;
+  return finish_presolved(env, lp, change_bounds(env, lp, cnt, indices, lu, bd));
+}
 
+namespace {
+
+int change_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, const char *lu,
+                  const double *bd) {
+  int s = 0;
   LpData *d = lp->lpdata;
   BasisRecord *b = lp->basis;
   SolutionRecord *sol = lp->solution;
@@ -977,6 +1212,8 @@ int uchange_chgbds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, 
   }
   return 0;
 }
+
+}  // namespace
 
 int uchange_tightenbds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                        const char *lu, const double *bd) {

@@ -32,3 +32,39 @@ int32_t preadv_getorigrowind(ZLVENV *env, ZLVLP *lp, int32_t i, int *status);
 // built on first request (either output may be null): 0 or 1001.
 int preadv_presolve_maps(ZLVENV *env, ZLVLP *lp, const int32_t **crush, const int32_t **origin);
 int preadv_crush_map(ZLVENV *env, ZLVLP *lp, const int32_t **crush);
+
+// ---- Crushing and uncrushing -------------------------------------------------
+// Values of the removed columns in the original space (1e75 where none),
+// into values (ncols entries) or, when null, into the state's cache.
+// 0, 1103, 1001.
+int preadv_fixed_values(ZLVENV *env, ZLVLP *lp, double *values);
+// Original x (one per problem column) to the presolved space (one per
+// presolved column). 0, 1103, 1018, 1031, 1119, 1001, 9015, 1811 for a
+// mixed-integer problem.
+int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex);
+// Original row duals to the presolved rows. 0, 1103, 1017, 1018, 1031, 1119, 1001.
+int preadv_crushpi(ZLVENV *env, ZLVLP *lp, const double *pi, double *prepi);
+// A linear form over original columns rewritten over the presolved columns
+// (presolved indices, or original indices of kept columns with
+// presolved_indices 0) plus an offset. 0, 1103, 1018, 1119, 1003, 1001,
+// 1121, -1201 (reported).
+int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, const double *val,
+                     int32_t *plen, double *offset, int32_t *pind, double *pval,
+                     int presolved_indices);
+int preadv_crushform_keep_indices(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
+                                  const double *val, int32_t *plen, double *offset, int32_t *pind,
+                                  double *pval);
+// Presolved x back to len entries of x. 0, 1103, 1004, 1018, 1119, 1001, 1811
+// for a mixed-integer problem, or the replay's or a slot's status.
+int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32_t len);
+// Presolved row duals back to the problem's rows (x: original primal values
+// of a QP, else null). 0, 1103, 1004, 1017, 1018, 1031, 1119, 1001, or an
+// evaluator's status.
+int preadv_uncrushpi(ZLVENV *env, ZLVLP *lp, double *pi, const double *prepi, const double *x);
+// A linear form over presolved columns rewritten over original columns.
+// 0, 1103, 1018, 1119, 1003, 1001, 1120, -1201 (reported).
+int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
+                       const double *val, int32_t *plen, double *offset, int32_t *pind,
+                       double *pval);
+// The uncrush slots of the problem's reformulation records, tail to head.
+int preadv_run_uncrush_slots(ZLVENV *env, ZLVLP *lp, double *x);

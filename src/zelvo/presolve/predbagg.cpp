@@ -6,6 +6,8 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
@@ -70,7 +72,7 @@ int predbagg_init_forest(ZLVENV *env, PresolveState *ps, const AggForest *source
   return s;
 }
 
-int predbagg_substitute_forest(ZLVENV *env, ZLVLP *, PresolveState *ps, int refresh,
+int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int refresh,
                                int64_t *count) {
   if (count != nullptr) *count = 0;
   AggForest *f = ps->agg_forest;
@@ -84,18 +86,29 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *, PresolveState *ps, int refr
   double *acc = static_cast<double *>(zlvsys_calloc(a, size_t(ps->ncols > 0 ? ps->ncols : 1), sizeof(double)));
   double *mag = static_cast<double *>(zlvsys_calloc(a, size_t(ps->ncols > 0 ? ps->ncols : 1), sizeof(double)));
   int status = marks && rows && acc && mag ? 0 : 1001;
+  // Values of the removed columns, where presolve fixed them.
+  double *fixed_at = nullptr;
+  if (status == 0 && lp != nullptr && lp->presolve == ps) {
+    fixed_at = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(ps->ncols > 0 ? ps->ncols : 1)));
+    status = fixed_at == nullptr ? 1001 : preadv_fixed_values(env, lp, fixed_at);
+  }
   int32_t *parent = f->parent;
   double *scale = f->scale, *shift = f->shift;
   uint64_t work = 0;
   int64_t eliminated = 0;
   int32_t nrows_listed = 0;
   if (status == 0) {
-    // Classify: removed columns are dropped from links (their fixed
-    // values belong to the crushing layer and are not available here);
-    // links whose image of the root's bounds leaves the column's bounds go.
+    // Classify: a removed column is fixed at its fixed value when presolve
+    // gave it one and dropped from links otherwise; links whose image of
+    // the root's bounds leaves the column's bounds go.
     for (int32_t j = 0; j < n; ++j) {
       if (ps->col_count0[j] < 0) {
-        parent[j] = -3;
+        if (fixed_at != nullptr && fixed_at[j] < 1e74) {
+          parent[j] = -2;
+          shift[j] = fixed_at[j];
+        } else {
+          parent[j] = -3;
+        }
         continue;
       }
       const int32_t p = parent[j];
@@ -290,6 +303,7 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *, PresolveState *ps, int refr
   if (rows) zlvsys_free(a, &rows);
   if (acc) zlvsys_free(a, &acc);
   if (mag) zlvsys_free(a, &mag);
+  if (fixed_at) zlvsys_free(a, &fixed_at);
   detclock_charge(clock, work);
   if (count != nullptr) *count = eliminated;
   return status;

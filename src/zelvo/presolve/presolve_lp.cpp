@@ -11,6 +11,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/presub.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/runtime/detmt.h"
@@ -28,7 +29,7 @@ bool bit(const PresolveState *ps, uint64_t b) { return (ps->mask1 & b) != 0; }
 // One cycle of reductions; -1 ends the passes early, other nonzero values
 // end the call.
 int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, int32_t max_agg,
-              int aggregator_flag, int32_t *agg_runs_out) {
+              int aggregator_flag, int32_t *agg_runs_out, double *effort) {
   PresolveState *ps = lp->presolve;
   const bool primal = (ps->reduce & 1) != 0;
   const bool dual = ps->reduce == 2 || ps->reduce == 3;
@@ -68,6 +69,15 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
       const int32_t r_out = ps->rows_removed, c_out = ps->cols_removed;
       const int32_t q_out = ps->qconstr_reductions;
       if (primal && !bit(ps, 0x800) && (s = presolve_implied_bound_rows(env, ps)) != 0) return s;
+      if (primal) {
+        const int32_t forced = zlvparams_int_or(env, 1159, 0) & 1;
+        if ((((ps->hidden_1071 & 0xc) != 0 && *effort < 10.0) || forced != 0) &&
+            !bit(ps, 0x2000000) && (s = presub_sparsify(env, ps, effort)) != 0)
+          return s;
+        if (((ps->hidden_1071 & 0x8) != 0 || forced != 0) && !bit(ps, 0x1000) &&
+            (s = presub_sparsify_pairs(env, ps)) != 0)
+          return s;
+      }
       if (pure_lp && dual && ps->bound_strength != 0 && !bit(ps, 0x2000) &&
           (s = presolve_dual_bounds(env, ps)) != 0)
         return s;
@@ -189,7 +199,9 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
       } else {
         ps->step_limit = step_limit;
         int32_t agg_runs = 0;
-        status = run_cycle(env, lp, &timer, max_passes, max_agg, aggregator_flag, &agg_runs);
+        double effort = 0.0;
+        status = run_cycle(env, lp, &timer, max_passes, max_agg, aggregator_flag, &agg_runs,
+                           &effort);
         presolve_stop_tracking(env, ps);
         if (status == -1) status = 0;
         if (status == 0 && zlvparams_int_or(env, 1043, 1) != 0) {

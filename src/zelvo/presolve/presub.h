@@ -35,3 +35,33 @@ inline bool presub_stamps_marked(const StampMarks *s, int32_t i) {
 inline void presub_stamps_mark(StampMarks *s, int32_t i) {
   s->marks[i] = (s->marks[i] & 1) | s->stamp;
 }
+
+// Extended-precision copies of the rows a sparsification call combines:
+// one value per entry slot of the row-wise matrix, copied on first use.
+struct ExtRowStore {
+  long double *values;
+  int32_t *copied;
+  int32_t rows;
+};
+// Makes sure row has its extended copy in the store; 0.
+int presub_extend_row(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int32_t row);
+// Replaces the target row by target + w * pivot with the multiplier w that
+// cancels the most target entries (none when no ratio is admissible) and
+// records the step; store may be null. dense, ratios and order have one
+// element per column. 0 or the status of the record push.
+int presub_combine_rows(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int32_t pivot,
+                        int32_t target, long double *dense, long double *ratios, int32_t *order,
+                        double *work);
+// Sparsification by equality rows: every equality pivot whose support lies
+// in another row's is added to it so as to cancel entries. The fraction of
+// the work budget used is added to *effort. 0, 1001, a termination status
+// or a combination's status.
+int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort);
+// Lays the column-wise matrix out again in column order from slot 0 (live
+// entries of live rows only); with grow set and rows + nonzeros above the
+// capacity, both matrix copies first grow to that many slots. 0, 1001, 1012.
+int presub_compact_columns(ZLVENV *env, PresolveState *ps, int grow);
+// Pairwise sparsification with fill-in: each equality pivot is added to the
+// rows sharing its columns where that saves at least two nonzeros.
+// 0, 1001, 1012 or a record push's status.
+int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps);

@@ -299,6 +299,11 @@ struct PresolveState {
   ReductionRecord **uncrush_forms;
   void *qp_layer;            // owned block of the QP presolve, freed with the state
   void *cone_layer;          // cone presolve's view, not owned
+  // Dense workspace of the form crush and uncrush: values are 0 between
+  // operations, list holds the columns an operation touched.
+  double *form_values;
+  int32_t *form_list;
+  int32_t form_size;
 };
 
 // Fixed bits of the reduction masks for callers that run only the basic

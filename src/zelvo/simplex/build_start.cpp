@@ -1,19 +1,25 @@
 // Feasibility start of the primal simplex: a cheap test decides whether a
-// feasible starting basis is worth a run of its own (zero objective,
-// presolved problem, postsolved basis). The presolve layer that the run
-// needs is not part of this build: once the test decides to go on, the
-// routine answers 1811 before it changes anything, and the caller runs
-// without a start (started stays 0).
+// feasible starting basis is worth a run of its own; the run solves the
+// presolved problem with a zero objective and postsolves its basis onto
+// the problem.
 #include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/build_core.h"
+#include "zelvo/simplex/primopt.h"
 
 namespace {
 
@@ -124,10 +130,8 @@ int worth_a_run(ZLVENV *env, ZLVLP *lp, int *status) {
 
 int build_feasible_start(ZLVENV *env, ZLVLP *lp, int32_t *pricing, int32_t *flag,
                          int64_t *iterations, double *markowitz, int32_t *started) {
-  (void)pricing;
-  (void)iterations;
-  (void)markowitz;
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  const int32_t caller_flag = flag != nullptr ? *flag : 0;
   if (flag != nullptr) *flag = 0;
   SavedStartParams saved(env);
   int32_t force = 0;
@@ -137,10 +141,64 @@ int build_feasible_start(ZLVENV *env, ZLVLP *lp, int32_t *pricing, int32_t *flag
     if (worth_a_run(env, lp, &st) == 0) return st;
     zlvparams_set_int(env, 1043, 0);
   }
-  // The run presolves the zero-objective problem and postsolves the
-  // basis of its primal solve; without the presolve layer it cannot run.
-  // The objective is not touched, so nothing needs restoring; started is
-  // set only after a successful postsolve and so stays as the caller set it.
-  (void)started;
-  return 1811;
+  TimerRecord timer{};
+  zeit_timer_start(env, &timer);
+  Allocator *a = env->allocator;
+  const int32_t n = lp->lpdata->cols;
+  double *obj = load_alloc<double>(a, n > 0 ? n : 1, true);
+  double *zero = load_alloc<double>(a, n > 0 ? n : 1, true);
+  int32_t *idx = load_alloc<int32_t>(a, n > 0 ? n : 1);
+  int st = obj == nullptr || zero == nullptr || idx == nullptr ? 1001 : 0;
+  bool zeroed = false;
+  if (st == 0 && n > 0) st = query_getobj(env, lp, obj, 0, n - 1);
+  for (int32_t j = 0; st == 0 && j < n; ++j) idx[j] = j;
+  if (st == 0 && n > 0) {
+    st = uchange_chgobj(env, lp, n, idx, zero);
+    zeroed = st == 0;
+  }
+  if (st == 0) {
+    zlvparams_set_int(env, 1097, -1);
+    zlvparams_set_int(env, ZLV_PARAM_PREDUAL, -1);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
+    zlvparams_set_int(env, ZLV_PARAM_DEPIND, 0);
+    if (lp->presolve == nullptr) st = presolve_lp(env, lp, 1);
+  }
+  if (st == 0 && lp->presolve != nullptr) {
+    ZLVLP *q = lp->presolve->presolved;
+    if (q == nullptr) {
+      st = unpreslv_postsolve(env, lp, UNPRESLV_BASIC_NOREFILL);
+      if (st == 0 && started != nullptr) *started = 1;
+    } else {
+      int32_t unscaled_ok = 1;
+      st = primopt_run(env, q, 0, 0, 0, &timer, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0),
+                       markowitz, caller_flag, &unscaled_ok, 0);
+      if (st == 1001) st = 0;
+      if (st == 0) {
+        if (flag != nullptr) *flag = q->solstat == 13 ? 1 : 0;
+        if (pricing != nullptr && q->primal != nullptr)
+          *pricing = q->primal->devex_pricing != nullptr ? 1 : q->primal->pricing_mode;
+        if (iterations != nullptr && q->solution != nullptr)
+          *iterations = q->solution->lscalar[0];
+        const int32_t rs = q->solstat;
+        if (rs == 1 || rs == 2 || rs == 3 || rs == 5) freezer_invalidate(env, q, 59);
+        if (ouris_has_simplex_basis(q)) st = unpreslv_postsolve(env, lp, UNPRESLV_BASIC_NOREFILL);
+        else load_free_solution_arrays(env, lp);
+        if (st == 0 && started != nullptr) *started = 1;
+      }
+    }
+  }
+  if (zeroed) {
+    const int r = uchange_chgobj(env, lp, n, idx, obj);
+    if (st == 0) st = r;
+  }
+  // Presolve verdicts and limits leave the driver without a start.
+  if (st == 1101 || st == 1106 || st == 1117 || st == 1118 || st == 1123 || st == 1124) st = 0;
+  zlvsys_free(a, &obj);
+  zlvsys_free(a, &zero);
+  zlvsys_free(a, &idx);
+  if (lp->presolve != nullptr) {
+    lp->presolve->updatable = 0;
+    preutil_free_presolve(env, lp);
+  }
+  return st;
 }

@@ -1,7 +1,6 @@
-// The LP simplex entry. It takes its path for a problem that is not
-// presolved, whatever the presolve switch says, and prints nothing about
-// presolve: without postsolve a presolved solution could not be carried
-// back to the problem.
+// The LP simplex entry: presolve when it is wanted, the engine on the
+// presolved problem, postsolve and a clean-up solve on the full problem
+// from the postsolved basis.
 #include "zelvo/simplex/lpsolve.h"
 
 #include "zelvo/env/callback.h"
@@ -12,7 +11,15 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/query.h"
+#include "zelvo/presolve/crushstart.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/simplex/disable.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
 
@@ -51,6 +58,10 @@ int type_status(int32_t t) {
 
 int solve(ZLVENV *env, ZLVLP *lp, int32_t method);
 
+void free_presolve_unless_kept(ZLVENV *env, ZLVLP *lp) {
+  if (lp->presolve != nullptr && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
+}
+
 int run(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (lp->probtype == ZLV_PROB_FIXEDMILP || lp->probtype == ZLV_PROB_FIXEDMIQP ||
       lp->probtype == ZLV_PROB_FIXEDMIQCP) {
@@ -61,13 +72,6 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (st != 0) return st;
   st = type_status(lp->probtype);
   if (st != 0) return st;
-  // Restart file: read before the solve unless an advanced start is already
-  // there; a failed load only leaves the solve without it.
-  if (zlvparams_int_or(env, 1041, 0) != 0 &&
-      !(zlvparams_int_or(env, ZLV_PARAM_ADVIND, 0) != 0 &&
-        (ouris_has_basis(lp) || ouris_has_basis_arrays(lp))) &&
-      mbaserw_load_restart(env, lp, 1) == 0)
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   // Rows of an active disable list stay out of the solve; the list is
   // released again on every way out.
   const bool disabled = disable_is_active(lp) != 0;
@@ -76,31 +80,169 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t method) {
     if (st != 0) return st;
   }
   st = solve(env, lp, method);
+  free_presolve_unless_kept(env, lp);
+  if (st != 0) st = preutil_presolve_outcome(env, lp, st);
   if (disabled) disable_release(env, lp);
   return st;
 }
 
-int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
-  if (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 0) == 0 && lp->factor != nullptr) lu_free_any(env, lp);
-  if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 0) == 0) zlvparams_set_int(env, 1043, 0);
-  // Starting Markowitz threshold: EPMRK, 0.9 under numerical emphasis
-  // while EPMRK keeps its default.
-  double markowitz = 0.01;
-  zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &markowitz);
-  if (zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && markowitz == 0.01) markowitz = 0.9;
-  if (method == kLpsolveDual) {
-    int32_t unscaled_ok = 1;
-    return dualopt_run(env, lp, 0, 0, 0, nullptr, zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), &markowitz, 0,
-                       &unscaled_ok, 0);
-  }
-  if (method == kLpsolvePrimal) {
-    int32_t unscaled_ok = 1;
-    return primopt_run(env, lp, 0, 0, 0, nullptr, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0), &markowitz, 0,
-                       &unscaled_ok, 0);
-  }
+// The method's start data on a problem: a basis, or the basis arrays
+// (primal) or values (dual) of its basis record.
+bool has_start(const ZLVLP *lp, int32_t method) {
+  if (!ouris_is_problem(lp)) return false;
+  if (ouris_has_basis(lp)) return true;
+  if (method == kLpsolvePrimal) return ouris_has_basis_arrays(lp) != 0;
+  if (method == kLpsolveDual) return ouris_has_basis_values(lp) != 0;
+  return false;
+}
+
+// One engine run: iteration counters to start from, the aborted and
+// extended-precision flags.
+int engine(ZLVENV *env, ZLVLP *lp, int32_t method, const int64_t *counters, int32_t aborted,
+           int32_t extended, int32_t primal_pricing, double *markowitz) {
+  int32_t unscaled_ok = 1;
+  if (method == kLpsolveDual)
+    return dualopt_run(env, lp, counters[0], counters[1], counters[2], nullptr,
+                       zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), markowitz, aborted,
+                       &unscaled_ok, extended);
+  if (method == kLpsolvePrimal)
+    return primopt_run(env, lp, counters[0], counters[1], counters[2], nullptr, primal_pricing,
+                       markowitz, aborted, &unscaled_ok, extended);
   // The Benders solve is not part of this build.
   if (method == kLpsolveBenders) return 1811;
   return 0;
+}
+
+void add_further_counters(const ZLVLP *lp, int64_t *sums) {
+  if (lp == nullptr || lp->solution == nullptr) return;
+  for (int k = 0; k < 4; ++k) sums[k] += lp->solution->lscalar[3 + k];
+}
+
+int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
+  const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 0);
+  const int32_t predual = zlvparams_int_or(env, ZLV_PARAM_PREDUAL, 0);
+  // Markowitz threshold: EPMRK, 0.9 under numerical emphasis while EPMRK
+  // keeps its default.
+  double markowitz = 0.01;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &markowitz);
+  if (zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && markowitz == 0.01) markowitz = 0.9;
+  bool presolve = true;
+  if (advind == 0) {
+    if (lp->factor != nullptr) lu_free_any(env, lp);
+  } else if (lp->presolve != nullptr) {
+    const ZLVLP *red = lp->presolve->presolved;
+    const int32_t key = ouris_has_basis_record(lp) || ouris_has_basis_record(red) ? 2100000000 : method;
+    if (!ouris_presolve_matches_params(env, lp, key) ||
+        zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) == 0)
+      preutil_free_presolve(env, lp);
+  }
+  if (method == kLpsolveBenders) {
+    // The Benders partition is not part of this build: the solve keeps the
+    // full problem.
+    preutil_free_presolve(env, lp);
+    presolve = false;
+  } else if (lp->presolve == nullptr) {
+    if (advind == 2 && predual == 1) presolve = false;
+    if (advind == 1 && (ouris_has_basis(lp) || has_start(lp, method))) presolve = false;
+  } else if (advind == 1 || (advind == 2 && predual == 1)) {
+    const ZLVLP *red = lp->presolve->presolved;
+    if (!has_start(red, method) && has_start(lp, method)) {
+      preutil_free_presolve(env, lp);
+      presolve = false;
+    }
+  }
+  if (zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) == 0) presolve = false;
+  if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 0) == 0) zlvparams_set_int(env, 1043, 0);
+  int64_t counters[3] = {0, 0, 0};
+  int64_t further[4] = {0, 0, 0, 0};
+  int32_t aborted = 0, extended = 0;
+  int32_t primal_pricing = zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0);
+  bool postsolved = false;
+  int st = 0;
+  if (presolve) {
+    freezer_invalidate(env, lp, method == kLpsolvePrimal ? 49 : 50);
+    st = load_unscale(env, lp);
+    if (st != 0) return st;
+    if (lp->presolve == nullptr) {
+      const bool force_primal_form = advind == 2 && has_start(lp, method);
+      if (force_primal_form) zlvparams_set_int(env, ZLV_PARAM_PREDUAL, -1);
+      st = presolve_lp(env, lp, method);
+      if (force_primal_form) zlvparams_set_int(env, ZLV_PARAM_PREDUAL, predual);
+      if (st == 1001) {
+        message_printf(env, env_warning_channel(env), "Insufficient memory for presolve.\n");
+        preutil_free_presolve(env, lp);
+        st = 0;
+      } else if (st != 0) {
+        return st;
+      }
+    }
+    PresolveState *ps = lp->presolve;
+    if (ps != nullptr && ps->presolved != nullptr && advind == 2 && ps->dual_mode < 1 &&
+        has_start(lp, method) && !has_start(ps->presolved, method)) {
+      if (crushstart_lp_start(env, lp, method) != 0) preutil_free_presolve(env, lp);
+    }
+    if (lp->presolve != nullptr) {
+      zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+      ps = lp->presolve;
+      ZLVLP *red = ps->presolved;
+      bool basic = true;
+      if (red != nullptr) {
+        if (zlvparams_int_or(env, 1041, 0) != 0 && mbaserw_load_restart(env, red, method) == 0)
+          zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+        // A dual presolved problem swaps the engines.
+        int32_t m2 = method;
+        if (ps->dual_mode == 1) m2 = method == kLpsolvePrimal ? kLpsolveDual : kLpsolvePrimal;
+        const int64_t zero[3] = {0, 0, 0};
+        st = engine(env, red, m2, zero, 0, 0, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0),
+                    &markowitz);
+        // The clean-up solve factors in the precision the reduced one ended in.
+        if (red->factor != nullptr) extended = red->factor->extended;
+        if (st == 1001) st = 0;
+        if (st != 0) return st;
+        aborted = red->solstat == 13 ? 1 : 0;
+        basic = ouris_has_simplex_basis(red) != 0;
+        if (red->solution != nullptr) {
+          if (zlvparams_int_or(env, 1137, 0) == 0) zlvparams_set_int(env, 1137, -1);
+          for (int k = 0; k < 3; ++k) counters[k] = red->solution->lscalar[k];
+          add_further_counters(red, further);
+        }
+        const int32_t rs = red->solstat;
+        if (rs == 1 || rs == 2 || rs == 3 || rs == 5) freezer_invalidate(env, red, 59);
+        if (!basic) {
+          preutil_free_presolve(env, lp);
+          load_free_solution_arrays(env, lp);
+        }
+      }
+      if (basic && lp->presolve != nullptr) {
+        if (simputil_finish_solve(env, lp, method) == 0) return st;
+        const int p = unpreslv_postsolve(env, lp, UNPRESLV_BASIC);
+        if (p != 0) preutil_free_presolve(env, lp);
+        else postsolved = true;
+      }
+      free_presolve_unless_kept(env, lp);
+      if (postsolved) {
+        if (method == kLpsolvePrimal && primal_pricing == 0) primal_pricing = 1;
+        zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+        zlvparams_set_int(env, ZLV_PARAM_PERIND, 0);
+      }
+    }
+  }
+  if (!postsolved && zlvparams_int_or(env, 1041, 0) != 0 &&
+      !(zlvparams_int_or(env, ZLV_PARAM_ADVIND, 0) != 0 &&
+        (ouris_has_basis(lp) || ouris_has_basis_arrays(lp))) &&
+      mbaserw_load_restart(env, lp, 1) == 0)
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  st = engine(env, lp, method, counters, aborted, extended, primal_pricing, &markowitz);
+  add_further_counters(lp, further);
+  if (st == 1001 && postsolved && method == kLpsolvePrimal && primal_pricing == 1) {
+    if (lp->solution != nullptr)
+      for (int k = 0; k < 3; ++k) counters[k] = lp->solution->lscalar[k];
+    st = engine(env, lp, method, counters, aborted, extended, -1, &markowitz);
+    add_further_counters(lp, further);
+  }
+  if (lp->solution != nullptr)
+    for (int k = 0; k < 4; ++k) lp->solution->lscalar[3 + k] = further[k];
+  return st;
 }
 
 }  // namespace

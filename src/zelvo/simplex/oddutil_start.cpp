@@ -10,6 +10,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -212,9 +213,30 @@ int oddutil_copystart(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const int32_
   if (!ouris_is_problem(lp)) return 1009;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  // A kept presolved problem would take the crushed start here; no
-  // operation of this build keeps one.
-  return oddutil_install_start(env, lp, cstat, rstat, x, slack, dj, pi, 0);
+  // A kept presolved problem takes the values crushed into its space (no
+  // statuses: its slacks and reduced costs follow from them); the keep
+  // flag at 2 lets the presolve state survive the install below.
+  PresolveState *ps = lp->presolve;
+  if (ps != nullptr && ps->presolved != nullptr && ps->updatable != 0) {
+    Allocator *a = env->allocator;
+    const LpData *q = ps->presolved->lpdata;
+    double *px = x != nullptr ? load_alloc<double>(a, q->cols > 0 ? q->cols : 1, true) : nullptr;
+    double *ppi = pi != nullptr ? load_alloc<double>(a, q->rows > 0 ? q->rows : 1, true) : nullptr;
+    int c = (x != nullptr && px == nullptr) || (pi != nullptr && ppi == nullptr) ? 1001 : 0;
+    if (c == 0 && x != nullptr) c = preadv_crushx(env, lp, x, px);
+    if (c == 0 && pi != nullptr) c = preadv_crushpi(env, lp, pi, ppi);
+    if (c == 0 && (px != nullptr || ppi != nullptr))
+      c = oddutil_install_start(env, ps->presolved, nullptr, nullptr, px, nullptr, nullptr, ppi, 0);
+    zlvsys_free(a, &px);
+    zlvsys_free(a, &ppi);
+    ps->updatable = c == 0 ? 2 : 0;
+  }
+  s = oddutil_install_start(env, lp, cstat, rstat, x, slack, dj, pi, 0);
+  if (lp->presolve != nullptr && lp->presolve->updatable != 0) {
+    lp->presolve->updatable = 1;
+    if (s != 0) preutil_free_presolve(env, lp);
+  }
+  return s;
 }
 
 int oddutil_copybase(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const int32_t *rstat) {

@@ -11,9 +11,7 @@
 // A start from stored primal and dual values goes through the primal
 // crossover before the iterations.
 //
-// Not part of this build (their conditions never arise here or they run
-// as switched off): the symmetry start and the start basis construction
-// of the presolve path.
+// The symmetry start is not part of this build (it runs as switched off).
 #include <algorithm>
 #include <cmath>
 
@@ -695,6 +693,29 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     bool sifted = false;
     const int sst = zlvsift_handoff(env, lp, false, pass.counters, &sifted);
     if (sifted && sst != 0) return sst;
+  }
+  // Start basis: without an advanced start, a feasibility run on the
+  // presolved problem may give a feasible basis to start from.
+  {
+    const int32_t sw = primopt_int_param(env, 1097, 0);
+    const bool advanced = saved_advind != 0 && (ouris_has_basis(lp) || ouris_has_basis_arrays(lp));
+    if (sw == 2 || (sw >= 0 && primopt_int_param(env, ZLV_PARAM_PREIND, 1) != 0 &&
+                    primopt_int_param(env, ZLV_PARAM_REDUCE, 3) == 3 && !advanced)) {
+      int32_t start_pricing = pass.pricing, flag = aborted, started = 0;
+      int64_t start_iters = 0;
+      const int bs = build_feasible_start(env, lp, &start_pricing, &flag, &start_iters, markowitz,
+                                          &started);
+      if (bs != 0) {
+        zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_advind);
+        return bs;
+      }
+      if (started != 0) {
+        pass.pricing = start_pricing;
+        zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+        pass.counters[0] += start_iters;
+        pass.counters[1] += start_iters;
+      }
+    }
   }
   int st = 0;
   for (;;) {

@@ -1,0 +1,280 @@
+// A presolved problem kept in step with changes: bound changes that its
+// reductions allow and right-hand-side changes under dual reductions only
+// reach the presolved problem, others print their warning and drop it;
+// the solve of the changed problem through the kept presolved problem
+// reaches the optimum of a fresh solve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "zelvo.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
+
+namespace {
+
+struct Text {
+  std::string all;
+  static void take(void *h, const char *m) { static_cast<Text *>(h)->all += m; }
+};
+
+struct Session {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  Text warnings;
+  ZLVCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
+  Session(const char *model, int reduce) {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    ZLVsetintparam(env, ZLV_PARAM_REDUCE, reduce);
+    lp = read(model);
+    ZLVgetchannels(env, &r, &w, &e, &l);
+    ZLVaddfuncdest(env, w, &warnings, Text::take);
+  }
+  ~Session() {
+    ZLVdelfuncdest(env, w, &warnings, Text::take);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  ZLVLP *read(const char *model) {
+    int st = 0;
+    ZLVLP *p = ZLVcreateprob(env, &st, model);
+    EXPECT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path(std::string("netlib/") + model + ".mps.gz").c_str(),
+                              nullptr),
+              0);
+    return p;
+  }
+  // The optimum of a fresh copy with the same change, solved without presolve.
+  template <class Change>
+  double fresh(const char *model, Change change) {
+    ZLVLP *p = read(model);
+    change(p);
+    int pre = 1;
+    ZLVgetintparam(env, ZLV_PARAM_PREIND, &pre);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    EXPECT_EQ(ZLVlpopt(env, p), 0);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, pre);
+    double z = 0;
+    ZLVgetobjval(env, p, &z);
+    ZLVfreeprob(env, &p);
+    return z;
+  }
+};
+
+// A kept column of the presolved problem.
+int kept_column(ZLVENV *env, ZLVLP *lp) {
+  const int n = ZLVgetnumcols(env, lp);
+  std::vector<int> pc(static_cast<size_t>(n));
+  EXPECT_EQ(ZLVgetprestat(env, lp, nullptr, pc.data(), nullptr, nullptr, nullptr), 0);
+  for (int j = 0; j < n; ++j)
+    if (pc[size_t(j)] >= 0) return j;
+  return -1;
+}
+
+TEST(KeptPresolve, TighteningBoundsReachThePresolvedProblemUnderPrimalReductions) {
+  Session s("sc50a", 1);
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  ASSERT_EQ(s.lp->presolve->updatable, 1);
+  const int j = kept_column(s.env, s.lp);
+  ASSERT_GE(j, 0);
+  const int p = s.lp->presolve->col_code[j];
+  int idx = j;
+  char lu = 'U';
+  double v = 5.0;
+  ASSERT_EQ(ZLVchgbds(s.env, s.lp, 1, &idx, &lu, &v), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  EXPECT_EQ(s.lp->presolve->updatable, 1);
+  double qu = 0;
+  ASSERT_EQ(ZLVgetub(s.env, s.lp->presolve->presolved, &qu, p, p), 0);
+  EXPECT_EQ(qu, 5.0);
+  EXPECT_EQ(s.warnings.all, "");
+  ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+  ASSERT_EQ(ZLVgetstat(s.env, s.lp), 1);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+  const double want = s.fresh("sc50a", [&](ZLVLP *q) { ZLVchgbds(s.env, q, 1, &idx, &lu, &v); });
+  EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+}
+
+TEST(KeptPresolve, ChangesTheReductionsForbidDropThePresolvedProblem) {
+  struct Case {
+    int reduce;
+    int change;  // 0 a relaxing bound, 1 a rhs, 2 the objective of a removed column
+    const char *warning;
+  } cases[] = {{1, 0, "Warning: Changing bounds of the presolved model fails.\n"},
+               {1, 1, "Warning: Changing rhs of the presolved model fails.\n"},
+               {1, 2, "Warning: Changing obj. of the presolved model fails.\n"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.warning);
+    Session s("sc50a", c.reduce);
+    ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+    ASSERT_NE(s.lp->presolve, nullptr);
+    if (c.change == 0) {
+      int idx = kept_column(s.env, s.lp);
+      char lu = 'U';
+      double v = 1e20;
+      double ub = 0;
+      ZLVgetub(s.env, s.lp, &ub, idx, idx);
+      if (ub >= 1e20) {
+        lu = 'L';
+        v = -1.0;  // below the lower bound 0: relaxes
+      }
+      ASSERT_EQ(ZLVchgbds(s.env, s.lp, 1, &idx, &lu, &v), 0);
+    } else if (c.change == 1) {
+      int i = 0;
+      double b = 1.0;
+      ASSERT_EQ(ZLVchgrhs(s.env, s.lp, 1, &i, &b), 0);
+    } else {
+      int j = 0;
+      while (s.lp->presolve->col_code[j] >= 0) ++j;
+      double v = 2.0;
+      ASSERT_EQ(ZLVchgobj(s.env, s.lp, 1, &j, &v), 0);
+    }
+    EXPECT_EQ(s.lp->presolve, nullptr);
+    EXPECT_NE(s.warnings.all.find(c.warning), std::string::npos) << s.warnings.all;
+  }
+}
+
+TEST(KeptPresolve, RhsChangesReachThePresolvedProblemUnderDualReductions) {
+  // The first model whose dual reductions leave a presolved problem.
+  for (const char *model : {"sc50a", "sc105", "stocfor1", "adlittle", "kb2", "blend", "share2b",
+                            "scagr7", "israel", "recipe"}) {
+    Session s(model, 2);
+    if (ZLVpresolve(s.env, s.lp, 2) != 0 || s.lp->presolve == nullptr ||
+        s.lp->presolve->presolved == nullptr || s.lp->presolve->updatable != 1)
+      continue;
+    SCOPED_TRACE(model);
+    ZLVLP *q = s.lp->presolve->presolved;
+    ASSERT_EQ(ZLVgetnumrows(s.env, q), ZLVgetnumrows(s.env, s.lp));
+    int i = 3;
+    double b = 0;
+    ASSERT_EQ(ZLVgetrhs(s.env, s.lp, &b, i, i), 0);
+    b += 1.0;
+    ASSERT_EQ(ZLVchgrhs(s.env, s.lp, 1, &i, &b), 0);
+    ASSERT_NE(s.lp->presolve, nullptr);
+    double qb = 0;
+    ASSERT_EQ(ZLVgetrhs(s.env, q, &qb, i, i), 0);
+    EXPECT_EQ(qb, b);
+    ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+    const double want = s.fresh(model, [&](ZLVLP *p) { ZLVchgrhs(s.env, p, 1, &i, &b); });
+    EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+    return;
+  }
+  GTEST_FAIL() << "no model keeps a presolved problem under dual reductions";
+}
+
+// Objective changes on kept columns under primal reductions reach the
+// presolved problem, and the kept presolved problem solves the changed
+// problem to the optimum of a fresh solve.
+TEST(KeptPresolve, ObjectiveChangesReachThePresolvedProblem) {
+  Session s("sc50a", 1);
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  int j = kept_column(s.env, s.lp);
+  ASSERT_GE(j, 0);
+  const int p = s.lp->presolve->col_code[j];
+  double old = 0, qold = 0;
+  ASSERT_EQ(ZLVgetobj(s.env, s.lp, &old, j, j), 0);
+  ZLVLP *q = s.lp->presolve->presolved;
+  ASSERT_EQ(ZLVgetobj(s.env, q, &qold, p, p), 0);
+  double v = old - 0.5;
+  ASSERT_EQ(ZLVchgobj(s.env, s.lp, 1, &j, &v), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  EXPECT_EQ(s.lp->presolve->updatable, 1);
+  double qnew = 0;
+  ASSERT_EQ(ZLVgetobj(s.env, q, &qnew, p, p), 0);
+  EXPECT_DOUBLE_EQ(qnew, qold - 0.5);
+  ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+  const double want = s.fresh("sc50a", [&](ZLVLP *f) { ZLVchgobj(s.env, f, 1, &j, &v); });
+  EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+  EXPECT_EQ(s.warnings.all, "");
+}
+
+// Rows added to a kept presolved problem reach it in presolved columns;
+// the changed problem solves to the optimum of a fresh solve. ZLVpreaddrows
+// on a problem never presolved warns and adds the row.
+TEST(KeptPresolve, AddedRowsReachThePresolvedProblem) {
+  Session s("sc50a", 1);
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  ZLVLP *q = s.lp->presolve->presolved;
+  const int qrows = ZLVgetnumrows(s.env, q), rows = ZLVgetnumrows(s.env, s.lp);
+  // x_j + x_r <= 50 over two kept columns.
+  const int j = kept_column(s.env, s.lp);
+  int r = j + 1;
+  while (s.lp->presolve->col_code[r] < 0) ++r;
+  const int ind[2] = {j, r};
+  const double val[2] = {1, 1}, rhs = 50;
+  const char sense = 'L';
+  const ZLVNNZ beg = 0;
+  ASSERT_EQ(ZLVaddrows(s.env, s.lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  EXPECT_EQ(s.lp->presolve->updatable, 1);
+  EXPECT_EQ(ZLVgetnumrows(s.env, q), qrows + 1);
+  // In presolved columns.
+  int nz = 0, qbeg = 0, qind[2] = {-1, -1}, surplus = 0;
+  double qval[2] = {0, 0};
+  ASSERT_EQ(ZLVgetrows(s.env, q, &nz, &qbeg, qind, qval, 2, &surplus, qrows, qrows), 0);
+  EXPECT_EQ(nz, 2);
+  EXPECT_EQ(qind[0], s.lp->presolve->col_code[j]);
+  EXPECT_EQ(qind[1], s.lp->presolve->col_code[r]);
+  EXPECT_EQ(ZLVgetnumrows(s.env, s.lp), rows + 1);
+  EXPECT_EQ(s.warnings.all, "");
+  ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+  const double want = s.fresh("sc50a", [&](ZLVLP *f) {
+    ZLVaddrows(s.env, f, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr);
+  });
+  EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+
+  ZLVLP *plain = s.read("sc50a");
+  ASSERT_EQ(ZLVpreaddrows(s.env, plain, 1, 2, &rhs, &sense, &beg, ind, val, nullptr), 0);
+  EXPECT_EQ(ZLVgetnumrows(s.env, plain), rows + 1);
+  EXPECT_NE(s.warnings.all.find("Warning: Adding rows to the presolved model fails.\n"), std::string::npos);
+  ZLVfreeprob(s.env, &plain);
+}
+
+// Columns added under dual reductions only reach the presolved problem;
+// the changed problem solves to the optimum of a fresh solve.
+TEST(KeptPresolve, AddedColumnsReachThePresolvedProblem) {
+  for (const char *model : {"sc50a", "sc105", "stocfor1", "adlittle", "kb2", "blend", "share2b",
+                            "scagr7", "israel", "recipe"}) {
+    Session s(model, 2);
+    if (ZLVpresolve(s.env, s.lp, 2) != 0 || s.lp->presolve == nullptr ||
+        s.lp->presolve->presolved == nullptr || s.lp->presolve->updatable != 1)
+      continue;
+    SCOPED_TRACE(model);
+    ZLVLP *q = s.lp->presolve->presolved;
+    const int n = ZLVgetnumcols(s.env, s.lp), qn = ZLVgetnumcols(s.env, q);
+    // A cheap column in rows 0 and 1.
+    const double obj = -1, lb = 0, ub = 2;
+    const ZLVNNZ beg = 0;
+    const int ind[2] = {0, 1};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(ZLVaddcols(s.env, s.lp, 1, 2, &obj, &beg, ind, val, &lb, &ub, nullptr), 0);
+    ASSERT_NE(s.lp->presolve, nullptr);
+    EXPECT_EQ(ZLVgetnumcols(s.env, q), qn + 1);
+    EXPECT_EQ(s.lp->presolve->col_code[n], qn);
+    EXPECT_EQ(s.warnings.all, "");
+    ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+    const double want = s.fresh(model, [&](ZLVLP *f) {
+      ZLVaddcols(s.env, f, 1, 2, &obj, &beg, ind, val, &lb, &ub, nullptr);
+    });
+    EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+    return;
+  }
+  GTEST_FAIL() << "no model keeps a presolved problem under dual reductions";
+}
+
+}  // namespace

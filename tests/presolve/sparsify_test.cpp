@@ -1,0 +1,168 @@
+// Sparsification: one row combination (multiplier choice, cancelled
+// entries, right-hand side, the record for postsolve) and the search over
+// equality pivots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "presolve_fixture.h"
+#include "zelvo/presolve/presub.h"
+#include "zelvo/presolve/preutil.h"
+
+namespace {
+
+using presolve_test::INF;
+using presolve_test::Model;
+
+class Sparsify : public presolve_test::EnvFixture {
+ protected:
+  PresolveState *state(const Model &m) {
+    EXPECT_EQ(presolve_test::load(env, lp, m), 0);
+    EXPECT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    return lp->presolve;
+  }
+  // Live entries of row i by column.
+  std::vector<double> row(const PresolveState *ps, int32_t i, int n) {
+    std::vector<double> v(static_cast<size_t>(n), 0.0);
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) v[size_t(ps->row_colidx[k])] = ps->row_value[k];
+    return v;
+  }
+};
+
+TEST_F(Sparsify, CombinationChoosesTheLargestClusterAndRecordsIt) {
+  struct Case {
+    Model m;
+    std::vector<double> target_after;
+    double rhs_after, w;
+    int removed;
+  } cases[] = {
+      // x + y = 1 into 3x + 3y + u <= 7: u <= 4.
+      {{{0, 0, 0}, {INF, INF, INF}, {1, 1, 1}, {{1, 1, 0}, {3, 3, 1}}, "EL", {1, 7}, {}, ""},
+       {0, 0, 1}, 4, -3, 0},
+      // Ratios -3, -3, 1.5, 1.5: equal clusters, the smaller magnitude wins.
+      {{{0, 0, 0, 0}, {INF, INF, INF, INF}, {1, 1, 1, 1}, {{1, 1, 1, 1}, {3, 3, -1.5, -1.5}}, "EL",
+        {1, 2}, {}, ""},
+       {4.5, 4.5, 0, 0}, 3.5, 1.5, 0},
+      // An equality target that empties with right-hand side 0 goes.
+      {{{0, 0, 0}, {INF, INF, INF}, {1, 1, 1}, {{1, 1, 1}, {2, 2, 2}}, "EE", {2, 4}, {}, ""},
+       {0, 0, 0}, 0, -2, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.w);
+    PresolveState *ps = state(c.m);
+    ASSERT_NE(ps, nullptr);
+    const int n = int(c.m.lb.size());
+    std::vector<long double> dense(static_cast<size_t>(n), 0.0L), ratios(static_cast<size_t>(n));
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    double work = 0;
+    ASSERT_EQ(presub_combine_rows(inner(), ps, nullptr, 0, 1, dense.data(), ratios.data(),
+                                  order.data(), &work),
+              0);
+    if (c.removed) {
+      EXPECT_LT(ps->row_count[1], 0);
+    } else {
+      EXPECT_EQ(row(ps, 1, n), c.target_after);
+    }
+    EXPECT_NEAR(ps->rhs[1], c.rhs_after, 1e-12);
+    const ReductionRecord *r = ps->reduction_top;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->kind, 43);
+    EXPECT_EQ(r->index, 0);
+    EXPECT_EQ(r->val0, c.w);
+    EXPECT_EQ(r->indices[0], c.removed ? -2 : -1);
+    EXPECT_EQ(r->indices[1], 1);
+    preutil_free_presolve(inner(), lp);
+  }
+}
+
+// A ratio of magnitude 20 or more is never taken: nothing changes.
+TEST_F(Sparsify, LargeRatiosAreRefused) {
+  PresolveState *ps = state({{0, 0, 0}, {INF, INF, INF}, {1, 1, 1}, {{1, 1, 0}, {25, 25, 1}}, "EL",
+                             {1, 70}, {}, ""});
+  std::vector<long double> dense(3, 0.0L), ratios(3);
+  std::vector<int32_t> order(3);
+  double work = 0;
+  ASSERT_EQ(presub_combine_rows(inner(), ps, nullptr, 0, 1, dense.data(), ratios.data(), order.data(),
+                                &work),
+            0);
+  EXPECT_EQ(row(ps, 1, 3), (std::vector<double>{25, 25, 1}));
+  EXPECT_EQ(ps->reduction_top, nullptr);
+}
+
+// The search: a pivot of three entries is combined into the row that holds
+// its support; a pivot of two entries never is; a row with fewer entries
+// than the pivot's support is no candidate.
+TEST_F(Sparsify, SearchCombinesOnlyRowsHoldingThePivot) {
+  PresolveState *ps = state({{0, 0, 0, 0, 0}, {INF, INF, INF, INF, INF}, {1, 1, 1, 1, 1},
+                             {{1, 1, 1, 0, 0},    // pivot (3 entries)
+                              {2, 2, 2, 1, 0},    // holds it: loses x, y, z
+                              {1, 1, 0, 0, 1},    // lacks z
+                              {0, 0, 0, 1, 1},    // two-entry equality, never a pivot
+                              {0, 0, 0, 3, 3}},
+                             "ELLEL", {3, 10, 5, 1, 9}, {}, ""});
+  double effort = 0;
+  ASSERT_EQ(presub_sparsify(inner(), ps, &effort), 0);
+  EXPECT_GT(effort, 0.0);
+  EXPECT_EQ(row(ps, 1, 5), (std::vector<double>{0, 0, 0, 1, 0}));
+  EXPECT_NEAR(ps->rhs[1], 4, 1e-12);
+  EXPECT_EQ(row(ps, 2, 5), (std::vector<double>{1, 1, 0, 0, 1}));
+  EXPECT_EQ(row(ps, 4, 5), (std::vector<double>{0, 0, 0, 3, 3}));
+}
+
+// Pairwise sparsification: a combination is made only where it saves two
+// nonzeros or more, counting the fill-in; short rows are never scored.
+TEST_F(Sparsify, PairsSaveAtLeastTwoNonzeros) {
+  struct Case {
+    Model m;
+    std::vector<double> target_after;
+    double rhs_after;
+  } cases[] = {
+      // x + y + z = 1, 2x + 2y + 5u <= 4: z would be fill-in, saving 1.
+      {{{0, 0, 0, 0}, {INF, INF, INF, INF}, {1, 1, 1, 1}, {{1, 1, 1, 0}, {2, 2, 0, 5}}, "EL",
+        {1, 4}, {}, ""},
+       {2, 2, 0, 5}, 4},
+      // x + y = 1, 3x + 3y + u <= 7: u <= 4.
+      {{{0, 0, 0}, {INF, INF, INF}, {1, 1, 1}, {{1, 1, 0}, {3, 3, 1}}, "EL", {1, 7}, {}, ""},
+       {0, 0, 1}, 4},
+      // A row of one entry against a pivot of four is never scored.
+      {{{0, 0, 0, 0}, {INF, INF, INF, INF}, {1, 1, 1, 1}, {{1, 1, 1, 1}, {3, 0, 0, 0}}, "EL",
+        {1, 2}, {}, ""},
+       {3, 0, 0, 0}, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rhs_after);
+    PresolveState *ps = state(c.m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(presub_sparsify_pairs(inner(), ps), 0);
+    EXPECT_EQ(row(ps, 1, int(c.m.lb.size())), c.target_after);
+    EXPECT_NEAR(ps->rhs[1], c.rhs_after, 1e-12);
+    preutil_free_presolve(inner(), lp);
+  }
+}
+
+// Fill-in: x + y + z + t = 1 into 3x + 3y + 3z + u <= 9 cancels three
+// entries and brings t in (saving 2): -3t + u <= 6. The moved column of t
+// and every other column agree with the rows, in ascending row order.
+TEST_F(Sparsify, PairsFillInKeepsTheColumnCopyConsistent) {
+  PresolveState *ps = state({{0, 0, 0, 0, 0}, {INF, INF, INF, INF, INF}, {1, 1, 1, 1, 1},
+                             {{1, 1, 1, 1, 0}, {3, 3, 3, 0, 1}, {0, 0, 0, 1, 1}},
+                             "ELL", {1, 9, 3}, {}, ""});
+  ASSERT_EQ(presub_sparsify_pairs(inner(), ps), 0);
+  EXPECT_EQ(row(ps, 1, 5), (std::vector<double>{0, 0, 0, -3, 1}));
+  EXPECT_NEAR(ps->rhs[1], 6, 1e-12);
+  for (int32_t j = 0; j < 5; ++j) {
+    int32_t last = -1;
+    for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
+      const int32_t i = ps->col_rowidx[t];
+      EXPECT_GT(i, last);
+      last = i;
+      EXPECT_EQ(row(ps, i, 5)[size_t(j)], ps->col_value[t]);
+    }
+    int32_t in_rows = 0;
+    for (int32_t i = 0; i < 3; ++i) in_rows += row(ps, i, 5)[size_t(j)] != 0;
+    EXPECT_EQ(ps->col_end[j] - ps->col_start[j], in_rows) << j;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Postsolve through the LP entry on small models (maximisation, ranged and
+// 'G' rows, everything presolved away) and the errors of the postsolve
+// entry.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "solution_check.h"
+#include "support/failalloc.h"
+#include "support/support.h"
+#include "zelvo.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
+
+namespace {
+
+struct Text {
+  std::string all;
+  static void take(void *h, const char *m) { static_cast<Text *>(h)->all += m; }
+};
+
+struct Session {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  Text errors;
+  ZLVCHANNELptr err = nullptr;
+  explicit Session(Allocator *a = nullptr) {
+    int st = 0;
+    env = a != nullptr ? ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(a), &st)
+                       : ZLVopenZELVO(&st);
+    lp = ZLVcreateprob(env, &st, "p");
+    ZLVCHANNELptr r = nullptr, w = nullptr, l = nullptr;
+    ZLVgetchannels(env, &r, &w, &err, &l);
+    ZLVaddfuncdest(env, err, &errors, Text::take);
+  }
+  ~Session() {
+    ZLVdelfuncdest(env, err, &errors, Text::take);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+  void read(const std::string &model) {
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/" + model + ".mps.gz").c_str(),
+                              nullptr),
+              0);
+  }
+};
+
+// max 3x0 + 2x1 + x2 + x3 with a ranged row, a 'G' row that presolve
+// drops as redundant, a singleton row that bounds x2, and a fixed x3.
+void small_model(ZLVENV *env, ZLVLP *lp) {
+  const double obj[4] = {3, 2, 1, 1};
+  const double rhs[4] = {2, 1, -100, 3};
+  const char sense[4] = {'R', 'L', 'G', 'L'};
+  const double rng[4] = {4, 0, 0, 0};
+  // Rows: 0: x0 + x1 + x2 in [2, 6]; 1: x0 - x1 <= 1; 2: x0 + x1 + x3 >= -100;
+  // 3: x2 <= 3.
+  const int beg[4] = {0, 3, 6, 8};
+  const int cnt[4] = {3, 3, 2, 1};
+  const int ind[9] = {0, 1, 2, 0, 1, 2, 0, 3, 2};
+  const double val[9] = {1, 1, 1, 1, -1, 1, 1, 1, 1};
+  const double lb[4] = {0, 0, 0, 2}, ub[4] = {10, 10, 10, 2};
+  ASSERT_EQ(ZLVcopylp(env, lp, 4, 4, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0);
+}
+
+TEST(Postsolve, SmallModelsSolveThroughPresolveToCheckedOptima) {
+  struct Case {
+    const char *name;
+    double want;
+  } cases[] = {{"small", 0}, {"afiro", -464.753142857}, {"sc50b", -70.0}, {"kb2", -1749.9001299}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    if (std::string(c.name) == "small") {
+      small_model(s.env, s.lp);
+    } else {
+      s.read(c.name);
+    }
+    const zelvo_test::ModelCopy M(s.env, s.lp);
+    ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+    ASSERT_EQ(ZLVgetstat(s.env, s.lp), 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+    if (c.want != 0) {
+      EXPECT_NEAR(z, c.want, 1e-6 * (1 + std::fabs(c.want)));
+    } else {
+      // x0 + x1 <= 6 and x0 - x1 <= 1 with x2 = 0: x0 = 3.5, x1 = 2.5;
+      // with the fixed x3 = 2 the optimum is 17.5.
+      EXPECT_NEAR(z, 17.5, 1e-9);
+    }
+    std::vector<double> x(size_t(M.n)), pi(size_t(M.m)), sl(size_t(M.m)), dj(size_t(M.n));
+    int stat = 0;
+    ASSERT_EQ(ZLVsolution(s.env, s.lp, &stat, &z, x.data(), pi.data(), sl.data(), dj.data()), 0);
+    const auto r = zelvo_test::check_solution(M, x, pi, sl, dj, 1e-6);
+    EXPECT_TRUE(zelvo_test::passes(r, 1e-6)) << r.worst;
+  }
+}
+
+// Presolve that removes every row and column leaves no presolved problem;
+// postsolve rebuilds the solution from the records alone.
+TEST(Postsolve, EverythingPresolvedAwayStillGivesTheBasis) {
+  Session s;
+  const double obj[2] = {1, 1}, rhs[1] = {1}, lb[2] = {0, 0}, ub[2] = {5, 5};
+  const char sense[1] = {'G'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 0}, ind[1] = {0};
+  const double val[1] = {1};
+  ASSERT_EQ(ZLVcopylp(s.env, s.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  ASSERT_EQ(s.lp->presolve->presolved, nullptr);
+  ASSERT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_BASIC), 0);
+  int cstat[2] = {-9, -9}, rstat[1] = {-9};
+  ASSERT_EQ(ZLVgetbase(s.env, s.lp, cstat, rstat), 0);
+  EXPECT_EQ(cstat[0] + (rstat[0] == 1), 1) << cstat[0] << " " << rstat[0];  // one basic
+  EXPECT_EQ(cstat[1], 0);
+  ASSERT_EQ(ZLVfreepresolve(s.env, s.lp), 0);
+  ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+  EXPECT_EQ(ZLVgetitcnt(s.env, s.lp), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+  EXPECT_NEAR(z, 1.0, 1e-12);
+}
+
+TEST(Postsolve, UnsolvedPresolvedProblemHasNoBasis) {
+  Session s;
+  s.read("afiro");
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  ASSERT_NE(s.lp->presolve->presolved, nullptr);
+  EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_BASIC), 1262);
+  EXPECT_EQ(s.errors.all, "");
+  // The mixed-integer and quadratically constrained postsolves are not
+  // part of the build.
+  EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_MIP), 1811);
+  EXPECT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_QCP), 1811);
+}
+
+// Every allocation of a postsolve fails in turn: 1001 with the message of
+// the arrays that could not be had (or none for the replay's own), and
+// the full problem keeps no half-installed start.
+TEST(Postsolve, FailedAllocationsReportTheirArrays) {
+  const std::string k1107 = "Not enough memory to build basis for original LP";
+  const std::string k1112 = "Not enough memory to build start for original LP";
+  const std::string k1114 = "Could not load unpresolved basis for original LP";
+  bool seen1107 = false, seen1112 = false, seen1114 = false;
+  for (int64_t k = 1;; ++k) {
+    zelvo_test::FailAllocator fa;
+    Session s(fa.get());
+    s.read("afiro");
+    ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+    ZLVCLPptr red = nullptr;
+    ASSERT_EQ(ZLVgetredlp(s.env, s.lp, &red), 0);
+    ASSERT_EQ(ZLVdualopt(s.env, const_cast<ZLVLP *>(red)), 0);
+    s.errors.all.clear();
+    fa.set_fail_at(fa.requests() + k);
+    const int r = unpreslv_postsolve(s.env, s.lp, UNPRESLV_BASIC);
+    fa.set_fail_at(0);
+    if (fa.failures() == 0) {
+      EXPECT_EQ(r, 0);
+      break;
+    }
+    SCOPED_TRACE(k);
+    EXPECT_EQ(r, 1001);
+    const std::string &e = s.errors.all;
+    const bool a = e.find(k1107) != std::string::npos, b = e.find(k1112) != std::string::npos,
+               c = e.find(k1114) != std::string::npos;
+    EXPECT_LE(int(a) + int(b) + int(c), 1) << e;
+    seen1107 |= a;
+    seen1112 |= b;
+    seen1114 |= c;
+    if (c) {
+      EXPECT_FALSE(ouris_has_basis(s.lp));
+    }
+  }
+  EXPECT_TRUE(seen1107);
+  EXPECT_TRUE(seen1112);
+  EXPECT_TRUE(seen1114);
+}
+
+}  // namespace
