@@ -40,6 +40,8 @@ class Quality : public ::testing::Test {
     env = env_openzelvo(&st);
     ASSERT_NE(env, nullptr);
     ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
+    // The measures of the engines' own bases on the model as given.
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
     ZLVCHANNELptr r, w, e, l;
     ASSERT_EQ(ZLVgetchannels(env, &r, &w, &e, &l), 0);
     results = r;

@@ -33,6 +33,8 @@ struct Start {
   Start(const std::string &model, bool moved, bool max_sense = false) : maximise(max_sense) {
     int st = 0;
     env = ZLVopenZELVO(&st);
+    // The engines on the model as given.
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
     lp = read(model);
     EXPECT_EQ(ZLVdualopt(env, lp), 0);
     ZLVgetobjval(env, lp, &z);
@@ -54,7 +56,6 @@ struct Start {
     }
     ZLVfreeprob(env, &lp);
     lp = read(model);
-    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
     EXPECT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, x.data(), nullptr, dj.data(), pi.data()), 0);
     EXPECT_EQ(message_addfuncdest(env, env_results_channel(env), &log, collect), 0);
   }
