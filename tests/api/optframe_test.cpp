@@ -326,12 +326,11 @@ TEST_F(OptFrame, ConcurrentOptimiserRacesTheAlgorithmsOfTheBuild) {
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 8), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARAMDISPLAY, 0), 0);
   const int status = ZLVlpopt(env, lp);
-  // Eight threads: dual simplex, barrier and primal simplex; barrier is
-  // not part of the build, the two simplex methods race.
+  // Eight threads: dual simplex, barrier and primal simplex race.
   const std::vector<std::string> want = {
       "Parallel mode: deterministic, using up to 8 threads for concurrent optimization:\n",
       " * Starting dual Simplex on 1 thread...\n",
-      " * Barrier is not available, skipped\n",
+      " * Starting Barrier on 6 threads...\n",
       " * Starting primal Simplex on 1 thread...\n"};
   ASSERT_GE(events.lines.size(), want.size());
   EXPECT_EQ(std::vector<std::string>(events.lines.begin(), events.lines.begin() + 4), want);

@@ -416,8 +416,10 @@ bool contradictory_bounds(ZLVENV *env, ZLVLP *lp) {
 }  // namespace
 
 int multiopt_algorithm_available(int32_t method) {
-  // The simplex methods and sifting are in the build; the barrier is not yet.
-  return method == MULTIOPT_PRIMAL || method == MULTIOPT_DUAL || method == MULTIOPT_SIFTING ? 1 : 0;
+  return method == MULTIOPT_PRIMAL || method == MULTIOPT_DUAL || method == MULTIOPT_SIFTING ||
+                 method == MULTIOPT_BARRIER
+             ? 1
+             : 0;
 }
 
 int multiopt_choose_method(ZLVENV *env, ZLVLP *lp, int32_t concurrency, int32_t *method) {
@@ -563,14 +565,17 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
       n = 0;
       status = stubs_run_primal(env, lp, run_timer);
     }
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t m = algos[k];
-      if (multiopt_algorithm_available(m)) {
-        racing[count++] = m;
-        if (display) message_printf(env, out, " * Starting %s on 1 thread...\n", algorithm_name(m));
-      } else if (display) {
-        message_printf(env, out, " * %s is not available, skipped\n", algorithm_name(m));
-      }
+    for (int32_t k = 0; k < n; ++k)
+      if (multiopt_algorithm_available(algos[k])) racing[count++] = algos[k];
+    // The barrier takes the threads the one-thread methods leave.
+    const int32_t barrier_threads = t - (count - 1) > 1 ? t - (count - 1) : 1;
+    for (int32_t k = 0; display && n > 0 && k < count; ++k) {
+      const int32_t threads = racing[k] == MULTIOPT_BARRIER ? barrier_threads : 1;
+      if (threads == 1)
+        message_printf(env, out, " * Starting %s on 1 thread...\n", algorithm_name(racing[k]));
+      else
+        message_printf(env, out, " * Starting %s on %d threads...\n", algorithm_name(racing[k]),
+                       threads);
     }
     if (n == 0) {
       // Settled by the bound check.
@@ -582,8 +587,11 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
       EnvChildren *children = nullptr;
       ZLVCHNL *saved[4] = {};
       status = open_children(env, lp, count, &children, saved);
-      for (int32_t k = 0; status == 0 && k < count; ++k)
+      for (int32_t k = 0; status == 0 && k < count; ++k) {
         status = zlvparams_set_int(children->child[k], ZLV_PARAM_LPMETHOD, racing[k]);
+        if (status == 0 && racing[k] == MULTIOPT_BARRIER)
+          status = zlvparams_set_int(children->child[k], kHiddenBarrierThreads, barrier_threads);
+      }
       if (status == 0) {
         // Derived data the workers must not copy from a half-built state.
         freezer_invalidate(env, lp, 44);
