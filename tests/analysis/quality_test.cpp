@@ -244,6 +244,63 @@ TEST_F(Quality, IntegralityDistances) {
 
 // The double and integer queries: availability, undefined ids, the tie
 // rule of the combined maxima, pool member -1 and the empty pool.
+TEST_F(Quality, IndicatorViolationsByRuleAndSense) {
+  // x0 the indicator, x1 + x2 the linear part.
+  Spec sp;
+  sp.lb = {0, 0, 0};
+  sp.ub = {1, 10, 10};
+  sp.sense = "L";
+  sp.rhs = {100};
+  sp.a = {{0, 1, 1}};
+  sp.ctype = {'B', 'C', 'C'};
+  load(sp);
+  const int ind[2] = {1, 2};
+  const double val[2] = {1, 1};
+  struct Case {
+    int type;  // 1 on rule, 2 off rule, 3 both
+    int complemented;
+    char sense;
+    double z, lhs, rhs, want;
+  };
+  const double t = 1e-6;
+  const Case cases[] = {
+      {1, 0, 'L', 1, 3, 2, 1},          // on and violated
+      {1, 0, 'L', 0, 3, 2, 0},          // off: the on rule does not apply
+      {1, 1, 'L', 0, 3, 2, 1},          // complemented: on at z = 0
+      {1, 0, 'G', 1, 1, 2, 1},
+      {1, 0, 'E', 1, 1.5, 2, 0.5},
+      {2, 0, 'L', 0, 1, 2, 1 + t},      // off: must fail by the tolerance
+      {2, 0, 'G', 0, 3, 2, 1 + t},
+      {2, 0, 'L', 0, 3, 2, 0},          // off and failing: fine
+      {3, 0, 'E', 0.5, 2, 2, t},        // both rules: the off rule replaces
+      {3, 0, 'E', 0.5, 2.5, 2, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.type << c.complemented << c.sense << " z=" << c.z
+                                      << " lhs=" << c.lhs);
+    if (ZLVgetnumindconstrs(env, lp) > 0) {
+      ASSERT_EQ(ZLVdelindconstrs(env, lp, 0, ZLVgetnumindconstrs(env, lp) - 1), 0);
+    }
+    const int indcol = 0;
+    const ZLVNNZ beg = 0;
+    ASSERT_EQ(ZLVaddindconstraints(env, lp, 1, &c.type, &indcol, &c.complemented, 2, &c.rhs,
+                                   &c.sense, &beg, ind, val, nullptr),
+              0);
+    const double x[3] = {c.z, c.lhs, 0};
+    QualityStat q;
+    ASSERT_EQ(quality_indicator_measures(env, lp, x, &q), 0);
+    EXPECT_NEAR(q.max, c.want, 1e-12);
+    EXPECT_NEAR(q.total, c.want, 1e-12);
+    EXPECT_EQ(q.index, 0);
+  }
+  ASSERT_EQ(ZLVdelindconstrs(env, lp, 0, 0), 0);
+  QualityStat q;
+  const double x[3] = {1, 1, 1};
+  ASSERT_EQ(quality_indicator_measures(env, lp, x, &q), 0);
+  EXPECT_EQ(q.index, -1);
+  EXPECT_EQ(q.max, 0.0);
+}
+
 TEST_F(Quality, QueriesCheckIdsAndAvailability) {
   Spec s;
   s.obj = {1, 1};

@@ -10,10 +10,13 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -398,11 +401,49 @@ int quality_integrality(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *ou
   return 0;
 }
 
-int quality_indicator_measures(ZLVENV *env, ZLVLP *lp, const double *, QualityStat *out) {
+int quality_indicator_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out) {
   put(out, {});
   int st = check_problem(lp);
   if (st == 0) st = cache_sync_lp(env, lp);
-  return st;
+  if (st != 0) return st;
+  const int32_t count = constraints_ind_count(lp);
+  if (count <= 0) return 0;
+  Point p;
+  st = load_point(env, lp, x, &p, false);
+  if (st != 0) return st;
+  double t = 1e-6;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &t);
+  const int32_t n = lp->lpdata->cols;
+  Acc acc(-1e75);
+  uint64_t work = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    IndConstrView v{};
+    if (constraints_ind_view(lp, k, &v) == 0) continue;
+    const double z = v.indcol >= 0 && v.indcol < n ? p.x[v.indcol] : 0.0;
+    double lhs = 0.0;
+    for (int32_t q = 0; q < v.nz; ++q)
+      if (v.ind[q] >= 0 && v.ind[q] < n) lhs += v.val[q] * p.x[v.ind[q]];
+    work += uint64_t(v.nz) + 1;
+    const double o = v.rhs - lhs;
+    double viol = 0.0;
+    const bool on = v.complemented != 0 ? z < 0.99999 : z > 1e-5;
+    const bool off = v.complemented != 0 ? z > 1e-5 : z < 0.99999;
+    if ((v.type & 1) != 0 && on) {
+      if (v.sense == 'G') viol = std::fmax(0.0, o);
+      else if (v.sense == 'L') viol = std::fmax(0.0, -o);
+      else viol = std::fabs(o);
+    }
+    if ((v.type & 2) != 0 && off) {
+      if (v.sense == 'L') viol = std::fmax(viol, o + t);
+      else if (v.sense == 'G') viol = std::fmax(viol, t - o);
+      else viol = std::fabs(o) <= t ? t - std::fabs(o) : 0.0;
+    }
+    if (viol > 0.0) acc.total += viol;
+    acc.offer(viol, k);
+  }
+  charge(env, work);
+  put(out, acc.stat());
+  return 0;
 }
 
 int quality_qconstr_slack_measures(ZLVENV *env, ZLVLP *lp, const double *, QualityStat *abs,
@@ -421,10 +462,14 @@ int quality_qconstr_residual(ZLVENV *env, ZLVLP *lp, const double *, QualityStat
   return st;
 }
 
-int quality_pwl_measures(ZLVENV *env, ZLVLP *lp, const double *, QualityStat *out) {
+int quality_pwl_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out) {
   put(out, {});
   int st = check_problem(lp);
   if (st == 0) st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
+  QualityStat q;
+  st = constraints_pwl_quality(env, lp, x, &q.total, &q.max, &q.index);
+  if (st == 0) put(out, q);
   return st;
 }
 

@@ -54,9 +54,10 @@ int quality_row_residual(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *r
 // Distance of the integer columns ('B', 'I', 'N') from integrality; 3003
 // for a continuous problem.
 int quality_integrality(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out);
-// Indicator, quadratic-constraint and piecewise-linear measures. A problem
-// of this build holds none of these constraints, so each reports the empty
-// statistic (totals and maxima 0, indices -1).
+// Indicator, quadratic-constraint and piecewise-linear measures: violation
+// total, maximum and its constraint; the empty statistic (totals and maxima
+// 0, indices -1) without such constraints. Quadratic constraints are not
+// part of this build, so their measures always report the empty statistic.
 int quality_indicator_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out);
 int quality_qconstr_slack_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *abs,
                                    QualityStat *viol);
