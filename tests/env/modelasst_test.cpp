@@ -166,6 +166,24 @@ TEST_F(ModelAssist, TwoObjectivesUseTheMultiObjectiveCodes) {
   EXPECT_EQ(r.found[2].data[2], 0.0);  // c the column
 }
 
+TEST_F(ModelAssist, IndicatorAndPiecewiseLinearValues) {
+  ModelSpec s = row_model({1.0, 1.0, 1.0});
+  lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  const int ind[2] = {1, 2};
+  const double val[2] = {1e21, 1e-14};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, 0, 2, 1e-14, 'L', ind, val, nullptr), 0);
+  // Slope 2e6 before the first breakpoint: one warning for the constraint.
+  const double x[3] = {0, 1, 1}, y[3] = {0, 0, 1e-9};
+  ASSERT_EQ(ZLVaddpwl(handle, lp, 2, 1, 2e6, 3e6, 3, x, y, nullptr), 0);
+  Recorder r;
+  callback_setmodelasstfunc(env, Recorder::handle, &r);
+  EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+  const std::vector<int32_t> want = {1022, 1019, 1020, 1064};
+  EXPECT_EQ(r.codes(), want);
+}
+
 TEST_F(ModelAssist, ValueClassification) {
   // Bounds: exactly +-1e20 on the infinite side are silent, on the other
   // side large.

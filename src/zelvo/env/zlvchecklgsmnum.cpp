@@ -7,6 +7,8 @@
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/constraints.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -113,10 +115,54 @@ int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
       for (int64_t k = beg[i]; k < beg[i + 1]; ++k)
         if ((s = classify(-1, i, ind[k], 1009, 1010, val[k], tol, 1045)) != 0) return s;
   }
-  // Quadratic objectives, quadratic and indicator constraints, lazy
-  // constraints, user cuts and piecewise-linear constraints are not part of
-  // this build: a problem holds none of them, so there is nothing more to
-  // examine.
+  // Quadratic objectives and constraints, lazy constraints and user cuts
+  // are not part of this build: a problem holds none of them.
+  // Indicator constraints: the right-hand side, then the linear terms.
+  const int32_t nind = constraints_ind_count(lp);
+  for (int32_t t = 0; t < nind; ++t) {
+    IndConstrView v{};
+    if (constraints_ind_view(lp, t, &v) == 0) continue;
+    if ((s = classify(-1, t, -1, 1021, 1022, v.rhs, 0.0, -1)) != 0) return s;
+    for (int32_t q = 0; q < v.nz; ++q)
+      if ((s = classify(-1, t, v.ind[q], 1019, 1020, v.val[q], 0.0, -1)) != 0) return s;
+  }
+  // Piecewise-linear constraints: the first slope that crosses a threshold.
+  const int32_t npwl = constraints_numpwl(env, lp);
+  for (int32_t p = 0; p < npwl; ++p) {
+    int32_t y = 0, xc = 0, count = 0, surplus = 0;
+    double pre = 0.0, post = 0.0;
+    s = constraints_getpwl(env, lp, p, &y, &xc, &pre, &post, &count, nullptr, nullptr, 0,
+                           &surplus);
+    if (s != 0 && s != 1207) return s;
+    const int32_t points = s == 1207 ? -surplus : count;
+    double *bx = frame.alloc<double>(std::max(points, int32_t(1)));
+    double *by = frame.alloc<double>(std::max(points, int32_t(1)));
+    if (bx == nullptr || by == nullptr) return 1001;
+    if ((s = constraints_getpwl(env, lp, p, &y, &xc, &pre, &post, &count, bx, by, points,
+                                &surplus)) != 0)
+      return s;
+    // True when the slope crosses a threshold; st holds the report's status.
+    int st = 0;
+    auto crosses = [&](double slope) {
+      const double a = std::fabs(slope);
+      ModelIssueValue d{-1, p, -1, 0.0, slope};
+      if (a >= 1e6) {
+        d.threshold = 1e6;
+        st = zlvmodelasst_report(env, 1064, &d);
+        return true;
+      }
+      if (slope != 0.0 && a <= 1e-6) {
+        d.threshold = 1e-6;
+        st = zlvmodelasst_report(env, 1065, &d);
+        return true;
+      }
+      return false;
+    };
+    bool done = crosses(pre) || crosses(post);
+    for (int32_t k = 0; !done && k + 1 < count; ++k)
+      if (bx[k] != bx[k + 1]) done = crosses((by[k + 1] - by[k]) / (bx[k + 1] - bx[k]));
+    if (st != 0) return st;
+  }
   return 0;
 }
 
