@@ -1,6 +1,6 @@
 // Starts carried into the presolved problem: values derived from a basis
 // and crushed, a start copied onto a problem that keeps its presolved
-// problem, and an advanced start with presolve on.
+// problem, and advanced starts with presolve on.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,11 +16,14 @@
 
 namespace {
 
+void append_text(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
 struct Solved {
   ZLVENV *env = nullptr;
   ZLVLP *lp = nullptr;
-  std::vector<double> x, pi;
+  std::vector<double> x, pi, dj;
   std::vector<int> cstat, rstat;
+  double z = 0;
   explicit Solved(const char *model) {
     int st = 0;
     env = ZLVopenZELVO(&st);
@@ -29,6 +32,7 @@ struct Solved {
                               nullptr),
               0);
     EXPECT_EQ(ZLVlpopt(env, lp), 0);
+    ZLVgetobjval(env, lp, &z);
     const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
     x.resize(size_t(n));
     pi.resize(size_t(m));
@@ -36,11 +40,18 @@ struct Solved {
     rstat.resize(size_t(m));
     ZLVgetx(env, lp, x.data(), 0, n - 1);
     ZLVgetpi(env, lp, pi.data(), 0, m - 1);
+    dj.resize(size_t(n));
+    ZLVgetdj(env, lp, dj.data(), 0, n - 1);
     ZLVgetbase(env, lp, cstat.data(), rstat.data());
   }
   ~Solved() {
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
+  }
+  ZLVCHANNELptr results() {
+    ZLVCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
+    ZLVgetchannels(env, &r, &w, &e, &l);
+    return r;
   }
   ZLVLP *fresh(const char *model) {
     int st = 0;
@@ -101,9 +112,10 @@ TEST(CrushStart, CopyStartReachesAKeptPresolvedProblem) {
   ZLVfreeprob(s.env, &p);
 }
 
-// An optimal start with ADVIND 2 and presolve on: the problem solves from
-// its own start (the presolved problem could take only values).
-TEST(CrushStart, AdvancedStartWithPresolveNeedsNoIteration) {
+// An optimal start with statuses, x and duals, ADVIND 2 and presolve on:
+// the presolved problem takes the crushed values (without the statuses)
+// and reaches the optimum.
+TEST(CrushStart, AdvancedStartWithPresolveReachesTheOptimum) {
   Solved s("kb2");
   ZLVLP *p = s.fresh("kb2");
   ASSERT_EQ(ZLVcopystart(s.env, p, s.cstat.data(), s.rstat.data(), s.x.data(), nullptr, nullptr,
@@ -112,8 +124,35 @@ TEST(CrushStart, AdvancedStartWithPresolveNeedsNoIteration) {
   ASSERT_EQ(ZLVsetintparam(s.env, ZLV_PARAM_ADVIND, 2), 0);
   ASSERT_EQ(ZLVlpopt(s.env, p), 0);
   EXPECT_EQ(ZLVgetstat(s.env, p), 1);
-  EXPECT_EQ(ZLVgetitcnt(s.env, p), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(s.env, p, &z), 0);
+  EXPECT_NEAR(z, s.z, 1e-6 * std::fabs(s.z));
   ZLVfreeprob(s.env, &p);
+}
+
+// Values alone (no statuses) with ADVIND 2: crushed into the presolved
+// problem, crossed over there, postsolved, optimal.
+TEST(CrushStart, ValuesReachThePresolvedProblemThroughTheCrossover) {
+  for (const char *model : {"afiro", "sc50a", "kb2", "adlittle"}) {
+    SCOPED_TRACE(model);
+    Solved s(model);
+    ZLVLP *p = s.fresh(model);
+    ASSERT_EQ(ZLVcopystart(s.env, p, nullptr, nullptr, s.x.data(), nullptr, s.dj.data(),
+                           s.pi.data()),
+              0);
+    ASSERT_EQ(ZLVsetintparam(s.env, ZLV_PARAM_ADVIND, 2), 0);
+    std::string log;
+    ASSERT_EQ(ZLVaddfuncdest(s.env, s.results(), &log, append_text), 0);
+    ASSERT_EQ(ZLVlpopt(s.env, p), 0);
+    ZLVdelfuncdest(s.env, s.results(), &log, append_text);
+    EXPECT_EQ(ZLVgetstat(s.env, p), 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(s.env, p, &z), 0);
+    EXPECT_NEAR(z, s.z, 1e-6 * std::fmax(1.0, std::fabs(s.z)));
+    EXPECT_NE(log.find("crossover.\n"), std::string::npos) << log;
+    EXPECT_EQ(ZLVgetitcnt(s.env, p), 0);  // the crossover alone finds the optimal basis
+    ZLVfreeprob(s.env, &p);
+  }
 }
 
 }  // namespace

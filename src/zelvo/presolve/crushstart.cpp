@@ -91,9 +91,8 @@ int crushstart_crush_start(ZLVENV *env, ZLVLP *lp, int32_t method) {
   return s;
 }
 
-int crushstart_lp_start(ZLVENV *, ZLVLP *, int32_t) {
-  // A crushed start holds values without statuses, which the simplex
-  // engines take only through their crossovers; those are not part of this
-  // build, so the LP entry solves the full problem from its own start.
-  return 1811;
+int crushstart_lp_start(ZLVENV *env, ZLVLP *lp, int32_t method) {
+  // The crushed start holds values without statuses: the engines take it
+  // through their crossovers.
+  return crushstart_crush_start(env, lp, method);
 }
