@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvcheckbigm.h"
@@ -15,7 +16,10 @@
 #include "zelvo/env/zlvchecksymbreakineq.h"
 #include "zelvo/env/zlvcheckwiderange.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -300,13 +304,19 @@ const char *zlvmodelasst_object_name(ZLVENV *env, ZLVLP *lp, ModelAssistRecord *
   if (lp != nullptr && lp->lpdata != nullptr && index >= 0 && index <= INT32_MAX) {
     const LpData *d = lp->lpdata;
     const auto i = static_cast<int32_t>(index);
-    // Quadratic, indicator, lazy, user-cut, objective and piecewise-linear
-    // names belong to records this build does not hold: those objects have
-    // no names.
+    // Quadratic, lazy and user-cut names belong to records this build does
+    // not hold: those objects have no names.
     if (kind == MODEL_OBJ_VARIABLE && ouris_has_colnames(lp) && i < d->cols)
       name = nameset_getname(d->colnames, i);
     else if (kind == MODEL_OBJ_CONSTRAINT && ouris_has_rownames(lp) && i < d->rows)
       name = nameset_getname(d->rownames, i);
+    else if (kind == MODEL_OBJ_INDICATOR && i < constraints_ind_count(lp))
+      name = nameset_getname(constraints_ind_names(lp), i);
+    else if (kind == MODEL_OBJ_OBJECTIVE)
+      name = zlvmultiobj_name(d->objset, i);
+    else if (kind == MODEL_OBJ_PWL && constraints_has_pwl_names(lp) &&
+             i < constraints_numpwl(env, lp))
+      name = nameset_getname(mipbblin_gc_get(d->gconstr, GC_KIND_PWL), i);
   }
   if (name == nullptr && record != nullptr && kind >= 0 && kind < 8 &&
       record->name_flags[kind] == 0) {
@@ -401,10 +411,9 @@ int zlvmodelasst_deliver(ZLVENV *env, ZLVLP *lp, int code, ZLVCHNL *channel, con
     } else {
       const int t = callback_check_termination(env);
       if (t != 0) {
-        // Before an optimisation the stop becomes the problem's status (MIP
-        // data holding an incumbent is not part of this build: a
-        // mixed-integer problem stops without one). After it, only the
-        // checks stop: the finished solve keeps its status.
+        // Before an optimisation the stop becomes the problem's status (a
+        // mixed-integer problem has no incumbent yet then). After it, only
+        // the checks stop: the finished solve keeps its status.
         const ModelAssistRecord *r = env->modelasst;
         if (r == nullptr || !r->after) lp->solstat = ouris_is_mip(lp) ? 114 : t;
         s = kStatusTerminated;
@@ -428,8 +437,10 @@ int print_1036(ZLVENV *env, ZLVLP *lp, ModelAssistRecord *r, const char *fmt,
   switch (d.kind) {
     case 1:
       var(first);
-      // Objective names belong to multi-objective data, not part of this build.
-      std::snprintf(second, sizeof second, "objective");
+      if (const char *obj = zlvmultiobj_name(lp->lpdata->objset, 0))
+        std::snprintf(second, sizeof second, "%s", obj);
+      else
+        std::snprintf(second, sizeof second, "objective");
       break;
     case 2:
     case 3:

@@ -65,8 +65,8 @@ int simputil_store_head(ZLVENV *env, ZLVLP *lp, const double *dnorm);
 // artificial column of the row is basic, 2 when its slack or range column
 // is at its upper bound; the values when hidden parameter 1085 is 2 or a
 // primal superbasic list exists; then the head. 0 with nothing stored for
-// a solution of another kind, 1811 for a barrier solution (its layout
-// belongs to the barrier, not built yet), 1001 (nothing stored then).
+// a solution of another kind; a barrier solution stores its values as a
+// start for the crossover; 1001 (nothing stored then).
 int simputil_store_basis(ZLVENV *env, ZLVLP *lp, const double *dnorm);
 
 // Installs the stored solution (basis record with values) as the working

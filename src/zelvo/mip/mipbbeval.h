@@ -23,7 +23,8 @@ inline constexpr int32_t kEvalBranch = 4;
 
 // Classifies the LP's solution. The worker's LP objective (node_obj) must
 // hold the LP objective in minimisation form; its x array receives the LP
-// values. Indicator data are not part of this build and must be null.
+// values. The search does not handle indicator constraints yet: indicator
+// data must be null.
 int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *worker,
                      void *runctx, int cleanup, double cutoff, const char *ctype, const SosRecord *sos,
                      const void *indicators, int32_t *outcome);

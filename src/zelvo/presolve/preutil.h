@@ -317,9 +317,9 @@ constexpr uint64_t PRESOLVE_BASIC_MASK3 = 0xfffff9700047efdfULL;
 // status leaves what was built attached for preutil_free_presolve.
 int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode,
                             int32_t caller_flag, int32_t parallel_allowed);
-// The working problem presolve copies: the problem itself unless general
-// constraints must be linearised or aggregated first, which the
-// general-constraint layer does (1811 while it is not part of the build).
+// The working problem presolve copies: the problem itself; general,
+// indicator and quadratic constraints answer 1811, since presolving them
+// (the linearised working copy) is not part of the LP presolve yet.
 int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t caller_flag,
                             int32_t *aggregated_out);
 // Drops the problem's presolve state and its presolve-extension hooks;
