@@ -278,3 +278,32 @@ TEST_F(SolPoolTest, QueriesNamesAndDeletion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SolPoolTest, ProblemColumnDeletionRenumbersFilters) {
+  load(4, "BBBB");
+  SolutionPool *M = main_pool();
+  offer(M, {1, 0, 1, 0}, 5);
+  const int ind[] = {1, 3};
+  const double ref[] = {1, 0};
+  ASSERT_EQ(solpool_add_div_filter(env, lp, 0, 1, 2, ind, nullptr, ref, nullptr), 0);
+  // Deleting through the problem: the pool is renumbered, not refused.
+  ASSERT_EQ(ZLVdelcols(handle, lp, 0, 0), 0) << errors;
+  double lo, up, w[2], r[2];
+  int32_t nz = 0, ix[2], sur = 0;
+  ASSERT_EQ(solpool_get_div_filter(env, lp, &lo, &up, &nz, ix, w, r, 2, &sur, 0), 0);
+  EXPECT_EQ(nz, 2);
+  EXPECT_EQ(ix[0], 0);
+  EXPECT_EQ(ix[1], 2);
+  EXPECT_EQ(M->ncols, 3);
+  EXPECT_EQ(solpool_change_level(lp), 1);  // the deletion is a change: vectors kept aside
+  int del[3] = {1, 0, 0};
+  ASSERT_EQ(ZLVdelsetcols(handle, lp, del), 0) << errors;
+  ASSERT_EQ(solpool_get_div_filter(env, lp, &lo, &up, &nz, ix, w, r, 2, &sur, 0), 0);
+  EXPECT_EQ(nz, 1);
+  EXPECT_EQ(ix[0], 1);
+  EXPECT_EQ(r[0], 0);
+}
+
+}  // namespace
