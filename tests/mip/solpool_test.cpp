@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -141,8 +142,9 @@ TEST_F(SolPoolTest, RunPoolMergeResizesExactly) {
   ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
   SolutionPool *M = main_pool();
   for (int i = 0; i < 990; ++i) offer(M, {double(i)}, i);
-  SolutionPool *R = run_pool();
-  lp->mipdata->search->pool = R;
+  // The search's set-up made its run pool.
+  auto *R = static_cast<SolutionPool *>(lp->mipdata->search->pool);
+  ASSERT_NE(R, nullptr);
   for (int i = 0; i < 30; ++i) offer(R, {double(5000 + i)}, i);
   R->has_incumbent = 1;
   ASSERT_EQ(M->slots, 1000);
@@ -304,6 +306,38 @@ TEST_F(SolPoolTest, ProblemColumnDeletionRenumbersFilters) {
   EXPECT_EQ(nz, 1);
   EXPECT_EQ(ix[0], 1);
   EXPECT_EQ(r[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SolPoolTest, SearchSetUpAndClonesGetStoresAndPools) {
+  load(2, "II");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *m = lp->mipdata->search;
+  auto *run = static_cast<SolutionPool *>(m->pool);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->kind, 0);
+  EXPECT_NE(solpool_get_filters(lp, nullptr), nullptr);
+  EXPECT_EQ(offer(run, {1, 2}, 3), SOLPOOL_INSERTED);
+  int s = -1;
+  MipSearchState *c = mipsoln_clonesearchstate(env, env, lp, m, 1, &s);
+  ASSERT_EQ(s, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->incumbent, nullptr);
+  EXPECT_NE(c->incumbent, m->incumbent);
+  EXPECT_EQ(c->incumbent->search, c);
+  auto *w = static_cast<SolutionPool *>(c->pool);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->kind, 2);
+  EXPECT_EQ(w->carried, 1);  // the run pool's count
+  EXPECT_EQ(offer(w, {4, 5}, 9), SOLPOOL_INSERTED);
+  ASSERT_EQ(solpool_merge_worker_pool(env, lp, run, w), 0);
+  EXPECT_EQ(run->count, 2);
+  EXPECT_EQ(w->count, 0);
+  mipsoln_freesearchstate(env, &c);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -248,8 +249,11 @@ void mipsoln_freesearchstate(ZLVENV *env, MipSearchState **pst) {
   mipsoln_release_all(env, st);
   mipzbest_free(env, &st->tracker);
   mipincum_store_free(env, &st->incumbent);
-  // Solution pools and heuristic or condition statistics have no
-  // constructor in this build: those pointers are always null.
+  auto *pool = static_cast<SolutionPool *>(st->pool);
+  solpool_free(env, &pool);
+  st->pool = nullptr;
+  // Heuristic or condition statistics have no constructor in this build:
+  // those pointers are always null.
   uint64_t visited = 0;
   if (st->delayed_starts != nullptr) {
     for (int32_t k = 0; k < st->delayed_count; ++k, ++visited) zlvsys_free(a, &st->delayed_starts[k]);
@@ -364,8 +368,16 @@ int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchSt
     // global lower bound from.
     s = mipincum_store_setup(&st->incumbent, env, lp);
   }
-  // The solution pool and the node log are attached by their own
-  // components, which this build lacks: both stay null.
+  if (s == 0) {
+    // A filter set made here goes again when the attach fails.
+    const bool had_filters = solpool_get_filters(lp, nullptr) != nullptr;
+    SolutionPool *pool = nullptr;
+    s = solpool_ensure(&pool, env, lp, 0);
+    st->pool = pool;
+    st->pool_capacity = zlvparams_int_or(env, ZLV_PARAM_SOLNPOOLCAPACITY, 2100000000);
+    if (s != 0 && !had_filters) solpool_filters_drop(env, lp);
+  }
+  // Node-log records are not built in this tree: the node log stays null.
   if (s != 0) mipsoln_freeproblemsearch(env, lp);
   return s;
 }
