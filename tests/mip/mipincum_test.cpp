@@ -442,3 +442,36 @@ TEST_F(MipIncumTest, CallbackInformationFromTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MipIncumTest, FixedFormAtTheIncumbentOrAPoolSolution) {
+  load(3, "III");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  EXPECT_EQ(ZLVchgprobtype(handle, lp, 3), 1217);  // no incumbent yet
+  MipSearchState *st = lp->mipdata->search;
+  const double x[3] = {1, 2, 3};
+  MipSolution *c = nullptr;
+  ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, 6, x, nullptr, nullptr, 0, &c), 0);
+  c->seq = 1;
+  int acc = 0;
+  ASSERT_EQ(mipincum_offer_solution(st->incumbent, env, lp, nullptr, c, 0, 0, &acc), 0);
+  mipincum_solution_free(env, &c);
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 3), 0) << errors;
+  ASSERT_NE(lp->fixed_form, nullptr);
+  EXPECT_EQ(lp->fixed_form->lpdata->lb[1], 2);
+  EXPECT_EQ(lp->fixed_form->lpdata->ub[2], 3);
+  // A pool solution: the main pool's position 0.
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 1), 0);
+  SolutionPool *M = nullptr;
+  ASSERT_EQ(solpool_ensure(&M, env, lp, 1), 0);
+  const double y[3] = {4, 5, 6};
+  ASSERT_EQ(solpool_offer(env, lp, M, y, 0, 0, 15, nullptr), 0);
+  EXPECT_EQ(ZLVchgprobtypesolnpool(handle, lp, 1, 0), 1022);
+  EXPECT_EQ(ZLVchgprobtypesolnpool(handle, lp, 3, 1), 1200);
+  ASSERT_EQ(ZLVchgprobtypesolnpool(handle, lp, 3, 0), 0) << errors;
+  EXPECT_EQ(lp->fixed_form->lpdata->lb[0], 4);
+}
+
+}  // namespace
