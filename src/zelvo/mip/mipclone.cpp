@@ -14,6 +14,7 @@
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipvarlocks.h"
@@ -142,6 +143,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     if ((s = solpool_clone_for_worker(env, lp, &wp, static_cast<SolutionPool *>(m->pool))) != 0) return s;
     c->pool = wp;
   }
+  if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
   // Heuristic statistics, the
   // propagation data's clone, reduced-cost fixing records, cut pools and
   // lists, node stores, conflict pools, variable locks, pseudo-cost

@@ -7,6 +7,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
@@ -252,8 +253,9 @@ void mipsoln_freesearchstate(ZLVENV *env, MipSearchState **pst) {
   auto *pool = static_cast<SolutionPool *>(st->pool);
   solpool_free(env, &pool);
   st->pool = nullptr;
-  // Heuristic or condition statistics have no constructor in this build:
-  // those pointers are always null.
+  mipkappa_stats_free(env, &st->kappa);
+  // Heuristic statistics have no constructor in this build: those pointers
+  // are always null.
   uint64_t visited = 0;
   if (st->delayed_starts != nullptr) {
     for (int32_t k = 0; k < st->delayed_count; ++k, ++visited) zlvsys_free(a, &st->delayed_starts[k]);
@@ -377,6 +379,7 @@ int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchSt
     st->pool_capacity = zlvparams_int_or(env, ZLV_PARAM_SOLNPOOLCAPACITY, 2100000000);
     if (s != 0 && !had_filters) solpool_filters_drop(env, lp);
   }
+  if (s == 0) st->kappa = mipkappa_stats_new(env, &s);
   // Node-log records are not built in this tree: the node log stays null.
   if (s != 0) mipsoln_freeproblemsearch(env, lp);
   return s;
