@@ -370,17 +370,19 @@ int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchSt
     // global lower bound from.
     s = mipincum_store_setup(&st->incumbent, env, lp);
   }
+  // A filter set made here goes again when the attach fails.
+  const bool had_filters = solpool_get_filters(lp, nullptr) != nullptr;
   if (s == 0) {
-    // A filter set made here goes again when the attach fails.
-    const bool had_filters = solpool_get_filters(lp, nullptr) != nullptr;
     SolutionPool *pool = nullptr;
     s = solpool_ensure(&pool, env, lp, 0);
     st->pool = pool;
     st->pool_capacity = zlvparams_int_or(env, ZLV_PARAM_SOLNPOOLCAPACITY, 2100000000);
-    if (s != 0 && !had_filters) solpool_filters_drop(env, lp);
   }
   if (s == 0) st->kappa = mipkappa_stats_new(env, &s);
   // Node-log records are not built in this tree: the node log stays null.
-  if (s != 0) mipsoln_freeproblemsearch(env, lp);
+  if (s != 0) {
+    mipsoln_freeproblemsearch(env, lp);
+    if (!had_filters) solpool_filters_drop(env, lp);
+  }
   return s;
 }
