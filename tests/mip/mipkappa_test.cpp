@@ -1,8 +1,13 @@
 // Basis condition statistics: the class limits, the attention level and
 // the report text, the tenth-call sampling and the query.
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/env/zlvchecklgsmnum.h"
+#include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -84,6 +89,36 @@ TEST_F(MipKappaTest, TenthCallSamplingAndQueryErrors) {
   mipkappa_record(env, 3, k, lp);  // unknown mode: nothing
   EXPECT_EQ(k->calls, 2);
   mipkappa_stats_free(env, &k);
+}
+
+}  // namespace
+
+namespace {
+
+struct Seen {
+  std::vector<std::tuple<int, int64_t, int64_t, double>> issues;
+  static int handle(ZLVENV *, const ModelIssue *issue, void *h) {
+    const auto *d = static_cast<const ModelIssueKappa *>(issue->data);
+    static_cast<Seen *>(h)->issues.emplace_back(issue->code, d->count, d->total, d->threshold);
+    return 0;
+  }
+};
+
+TEST_F(MipKappaTest, ModelAssistanceReportsEveryClassWithBases) {
+  load(2, "II");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  KappaStats *k = mipkappa_stats_of(lp);
+  Seen seen;
+  callback_setmodelasstfunc(env, Seen::handle, &seen);
+  EXPECT_EQ(zlvcheck_condition_numbers(env, lp), 0);
+  EXPECT_TRUE(seen.issues.empty());  // no samples
+  for (double v : {1.0, 2e7, 2e7, 1e15}) mipkappa_add_sample(env, k, v);
+  EXPECT_EQ(zlvcheck_condition_numbers(env, lp), 0);
+  ASSERT_EQ(seen.issues.size(), 2u);
+  EXPECT_EQ(seen.issues[0], std::make_tuple(1033, int64_t(2), int64_t(4), 1e7));
+  EXPECT_EQ(seen.issues[1], std::make_tuple(1035, int64_t(1), int64_t(4), 1e14));
+  callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
 }
 
 }  // namespace
