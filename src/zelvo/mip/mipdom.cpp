@@ -1,0 +1,231 @@
+#include "zelvo/mip/mipdom.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+// The slots of the row-wise data, in the order of the arrays.
+constexpr int kSlots[] = {MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWEND, MIPSLOT_PROP_ROWSTORED, MIPSLOT_PROP_ROWIND,
+                          MIPSLOT_PROP_ROWVAL,  MIPSLOT_PROP_ROWAUX, MIPSLOT_PROP_OBJIND,    MIPSLOT_PROP_OBJVAL,
+                          MIPSLOT_PROP_SOSBEG,  MIPSLOT_PROP_SOSIND};
+
+template <class T>
+T *alloc(ZLVENV *env, int64_t n) {
+  uint64_t bytes = 0;
+  if (n < 0 || !zlvsys_size_sum(&bytes, 1, sizeof(T), n > 0 ? n : 1)) return nullptr;
+  return static_cast<T *>(zlvsys_malloc(env->allocator, bytes));
+}
+
+// Sorts entries [b, e) by decreasing magnitude, ties in the order the sort
+// routine gives.
+void by_magnitude(int32_t *cols, double *vals, int64_t b, int64_t e, double *keys, int32_t *perm, int32_t *tc,
+                  double *tv, DetClock *clock) {
+  const int64_t n = e - b;
+  if (n < 2) return;
+  for (int64_t k = 0; k < n; ++k) {
+    keys[k] = -std::fabs(vals[b + k]);
+    perm[k] = int32_t(k);
+  }
+  sort_dbl_int_asc(n, keys, perm, clock);
+  for (int64_t k = 0; k < n; ++k) {
+    tc[k] = cols[b + perm[k]];
+    tv[k] = vals[b + perm[k]];
+  }
+  std::memcpy(cols + b, tc, size_t(n) * sizeof(int32_t));
+  std::memcpy(vals + b, tv, size_t(n) * sizeof(double));
+}
+
+}  // namespace
+
+void mipdom_sort_row(int64_t count, int32_t *cols, double *vals, const char *ctype, DetClock *clock) {
+  if (count <= 0) return;
+  int64_t nb = 0;
+  uint64_t work = 0;
+  for (int64_t k = 0; k < count; ++k) {
+    if (ctype != nullptr && ctype[cols[k]] == 'B') {
+      std::swap(cols[k], cols[nb]);
+      std::swap(vals[k], vals[nb]);
+      ++nb;
+    }
+  }
+  int64_t ni = nb;
+  for (int64_t k = nb; k < count; ++k) {
+    if (ctype != nullptr && ctype[cols[k]] == 'I') {
+      std::swap(cols[k], cols[ni]);
+      std::swap(vals[k], vals[ni]);
+      ++ni;
+    }
+  }
+  work += 4 * uint64_t(2 * count - nb) + 7 * uint64_t(ni);
+  // Scratch of the row's length: on the stack for short rows; the sort has
+  // no environment, so long rows take it from the heap.
+  constexpr int64_t kShort = 64;
+  double keys_s[kShort], tv_s[kShort];
+  int32_t perm_s[kShort], tc_s[kShort];
+  const int64_t len = ni > 0 ? ni : 1;
+  double *keys = keys_s, *tv = tv_s;
+  int32_t *perm = perm_s, *tc = tc_s;
+  std::unique_ptr<double[]> kd, vd;
+  std::unique_ptr<int32_t[]> pd, cd;
+  if (len > kShort) {
+    kd.reset(new (std::nothrow) double[size_t(len)]);
+    vd.reset(new (std::nothrow) double[size_t(len)]);
+    pd.reset(new (std::nothrow) int32_t[size_t(len)]);
+    cd.reset(new (std::nothrow) int32_t[size_t(len)]);
+    if (!kd || !vd || !pd || !cd) return;  // the partition stands; the blocks stay unsorted
+    keys = kd.get();
+    tv = vd.get();
+    perm = pd.get();
+    tc = cd.get();
+  }
+  by_magnitude(cols, vals, 0, nb, keys, perm, tc, tv, clock);
+  by_magnitude(cols, vals, nb, ni, keys, perm, tc, tv, clock);
+  detclock_charge(clock, work);
+}
+
+void mipdom_release(ZLVENV *env, MipSearchState *st) {
+  for (int k : kSlots) mipsoln_release_slot(env, st, k);
+  st->prop_rows = st->prop_cols = -1;
+  st->prop_nz = st->prop_stored = -1;
+  st->objrow_len = 0;
+}
+
+int mipdom_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  mipdom_release(env, st);
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows, n = d->cols;
+  DetClock *clock = detmt_env_clock(env);
+  int64_t nz = 0, slacks = 0;
+  for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j];
+  for (int32_t i = 0; i < m; ++i) slacks += d->sense[i] != 'E' ? 1 : 0;
+  const int64_t stored = nz + slacks;
+  int32_t nobj = 0;
+  for (int32_t j = 0; j < n; ++j) nobj += d->obj[j] != 0.0 ? 1 : 0;  // NaN counts as not zero
+  const SosRecord *sets = d->sos;
+  const int64_t nmembers = sets != nullptr ? sets->begins[sets->count] : 0;
+  auto *rb = alloc<int64_t>(env, int64_t(m) + 1);
+  auto *re = alloc<int64_t>(env, m);
+  auto *rs = alloc<int64_t>(env, m);
+  auto *ri = alloc<int32_t>(env, stored);
+  auto *rv = alloc<double>(env, stored);
+  auto *norm = alloc<double>(env, m);
+  auto *oi = alloc<int32_t>(env, nobj);
+  auto *ov = alloc<double>(env, nobj);
+  auto *cb = alloc<int64_t>(env, int64_t(n) + 1);
+  auto *cs = alloc<int32_t>(env, nmembers);
+  void *arrays[] = {rb, re, rs, ri, rv, norm, oi, ov, cb, cs};
+  for (void *p : arrays) {
+    if (p == nullptr) {
+      for (void *q : arrays) zlvsys_free_nonnull(env->allocator, q);
+      return 1001;
+    }
+  }
+  // Rows with room for their slack entry behind the structural ones.
+  std::fill(re, re + m, 0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) ++re[d->matind[p]];
+  int64_t at = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    rb[i] = at;
+    at += re[i] + (d->sense[i] != 'E' ? 1 : 0);
+    re[i] = rb[i];
+  }
+  rb[m] = at;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int32_t i = d->matind[p];
+      ri[re[i]] = j;
+      rv[re[i]++] = d->matval[p];
+    }
+  }
+  uint64_t work = uint64_t(nz);
+  for (int32_t i = 0; i < m; ++i) {
+    mipdom_sort_row(re[i] - rb[i], ri + rb[i], rv + rb[i], d->ctype, clock);
+    double s = 0.0;
+    for (int64_t p = rb[i]; p < re[i]; ++p) s += rv[p] * rv[p];
+    norm[i] = std::sqrt(s);
+    rs[i] = re[i];
+    if (d->sense[i] != 'E') {
+      ri[rs[i]] = n + i;
+      rv[rs[i]++] = d->sense[i] == 'L' ? 1.0 : -1.0;
+    }
+  }
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  const bool scaled = load_has_scale_factors(lp) != 0 && d->colscale != nullptr;
+  int32_t k = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (d->obj[j] == 0.0) continue;
+    oi[k] = j;
+    ov[k++] = d->obj[j] * sense * (scaled ? d->colscale[j] : 1.0);
+  }
+  mipdom_sort_row(nobj, oi, ov, d->ctype, clock);
+  // The sets containing each column, in set order.
+  std::fill(cb, cb + n + 1, 0);
+  for (int64_t t = 0; t < nmembers; ++t)
+    if (sets->members[t] >= 0 && sets->members[t] < n) ++cb[sets->members[t] + 1];
+  for (int32_t j = 0; j < n; ++j) cb[j + 1] += cb[j];
+  int64_t *fill = alloc<int64_t>(env, int64_t(n) + 1);
+  if (fill == nullptr) {
+    for (void *q : arrays) zlvsys_free_nonnull(env->allocator, q);
+    return 1001;
+  }
+  std::memcpy(fill, cb, (size_t(n) + 1) * sizeof(int64_t));
+  for (int32_t s = 0; sets != nullptr && s < sets->count; ++s)
+    for (int64_t t = sets->begins[s]; t < sets->begins[s + 1]; ++t)
+      if (sets->members[t] >= 0 && sets->members[t] < n) cs[fill[sets->members[t]]++] = s;
+  zlvsys_free(env->allocator, &fill);
+  work += uint64_t(n) + uint64_t(m) + uint64_t(nmembers);
+  detclock_charge(clock, work);
+  for (int a = 0; a < 10; ++a) st->slots[kSlots[a]].data = arrays[a];
+  st->prop_rows = m;
+  st->prop_cols = n;
+  st->prop_nz = nz;
+  st->prop_stored = stored;
+  st->objrow_len = nobj;
+  st->obj_constant = d->objoffset * sense;
+  return 0;
+}
+
+int mipdom_clone(ZLVENV *env, MipSearchState *dst, MipSearchState *src, int copy) {
+  mipdom_release(env, dst);
+  const int64_t m = src->prop_rows, n = src->prop_cols, stored = src->prop_stored;
+  if (copy & 1) {
+    const int64_t sizes[] = {(m + 1) * 8, m * 8, m * 8, stored * 4, stored * 8, m * 8,
+                             int64_t(src->objrow_len) * 4, int64_t(src->objrow_len) * 8, (n + 1) * 8, -1};
+    for (int a = 0; a < 10; ++a) {
+      const void *from = src->slots[kSlots[a]].data;
+      if (from == nullptr) continue;
+      int64_t bytes = sizes[a];
+      if (a == 9) bytes = static_cast<const int64_t *>(src->slots[MIPSLOT_PROP_SOSBEG].data)[n] * 4;
+      void *to = zlvsys_malloc(env->allocator, size_t(bytes > 0 ? bytes : 1));
+      if (to == nullptr) {
+        mipdom_release(env, dst);
+        return 1001;
+      }
+      if (bytes > 0) std::memcpy(to, from, size_t(bytes));
+      dst->slots[kSlots[a]].data = to;
+    }
+  } else {
+    for (int k : kSlots)
+      if (src->slots[k].data != nullptr) mipsoln_share_slot(&dst->slots[k], &src->slots[k]);
+  }
+  dst->prop_rows = src->prop_rows;
+  dst->prop_cols = src->prop_cols;
+  dst->prop_nz = src->prop_nz;
+  dst->prop_stored = src->prop_stored;
+  dst->objrow_len = src->objrow_len;
+  dst->obj_constant = src->obj_constant;
+  return 0;
+}

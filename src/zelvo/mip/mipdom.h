@@ -1,0 +1,21 @@
+// Row-wise MIP data of a search state: the constraint matrix by rows with
+// a slack entry per inequality row, each row's binary entries first and
+// then its integer entries (both by decreasing magnitude), row norms, the
+// sparse objective in the same order and the column-set index. Worker
+// states borrow the master's arrays through the shared slots or copy them.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct MipSearchState;
+struct DetClock;
+
+int mipdom_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st);
+// Orders one row in place: 'B' entries, then 'I' entries, each block by
+// decreasing magnitude; the other entries follow.
+void mipdom_sort_row(int64_t count, int32_t *cols, double *vals, const char *ctype, DetClock *clock);
+void mipdom_release(ZLVENV *env, MipSearchState *st);
+// copy bit 0: deep copies; else the source's arrays are borrowed.
+int mipdom_clone(ZLVENV *env, MipSearchState *dst, MipSearchState *src, int copy);
