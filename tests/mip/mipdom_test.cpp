@@ -9,6 +9,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -78,6 +79,42 @@ TEST_F(MipDomTest, RowOrderNormsObjectiveAndBorrowing) {
   EXPECT_NE(w.slots[MIPSLOT_PROP_ROWVAL].data, st->slots[MIPSLOT_PROP_ROWVAL].data);
   EXPECT_EQ(static_cast<const double *>(w.slots[MIPSLOT_PROP_ROWVAL].data)[rb[0]], 3);
   mipdom_release(env, &w);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MipDomTest, SlackTypes) {
+  // Rows over two binaries (and a third, unbounded column for the last).
+  load(3, "BBC", {0, 0, 0}, {1, 1, 1e20});
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  struct Case {
+    double a1, a2, a3, rhs;
+    char type;
+    double ub;
+  };
+  const Case cases[] = {{1, 1, 0, 1, 'B', 1}, {1, 1, 0, 1.5, 'C', 1.5}, {2, 1, 0, 2, 'I', 2}, {1, 1, -1, 1, 'C', 1e20}};
+  for (const Case &c : cases) {
+    const int rows[] = {0, 0, 0}, cols[] = {0, 1, 2};
+    const double vals[] = {c.a1, c.a2, c.a3};
+    ASSERT_EQ(ZLVchgcoeflist(handle, lp, 3, rows, cols, vals), 0);
+    int r = 0;
+    ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &r, &c.rhs), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    char ext[4] = "???";
+    double glb[4] = {0, 0, 0, 0}, gub[4] = {1, 1, 1e20, 1e20};
+    st->slots[MIPSLOT_CTYPE_EXT].data = ext;
+    st->glb = glb;
+    st->gub = gub;
+    mipdom_slack_types(lp, st, detmt_dummy_clock());
+    EXPECT_EQ(ext[3], c.type) << c.rhs;
+    EXPECT_EQ(gub[3], c.ub) << c.rhs;
+    st->slots[MIPSLOT_CTYPE_EXT].data = nullptr;
+    st->glb = st->gub = nullptr;
+  }
 }
 
 }  // namespace

@@ -229,3 +229,58 @@ int mipdom_clone(ZLVENV *env, MipSearchState *dst, MipSearchState *src, int copy
   dst->obj_constant = src->obj_constant;
   return 0;
 }
+
+void mipdom_slack_types(ZLVLP *lp, MipSearchState *st, DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  auto *ext = static_cast<char *>(st->slots[MIPSLOT_CTYPE_EXT].data);
+  if (ext == nullptr || st->glb == nullptr || st->gub == nullptr || lp->root_env == nullptr) return;
+  const int32_t m = d->rows, n = d->cols;
+  if (m <= 0) return;
+  // One pass over the matrix gathers every row's minimum activity in
+  // less-or-equal form and its integrality.
+  Allocator *a = lp->root_env->allocator;
+  auto *minact = static_cast<double *>(zlvsys_malloc(a, size_t(m) * sizeof(double)));
+  auto *flags = static_cast<uint8_t *>(zlvsys_malloc(a, size_t(m)));  // 1 infinite, 2 not integral, 4 not all binary
+  if (minact == nullptr || flags == nullptr) {
+    zlvsys_free(a, &minact);
+    zlvsys_free(a, &flags);
+    return;
+  }
+  std::fill(minact, minact + m, 0.0);
+  std::fill(flags, flags + m, uint8_t(0));
+  uint64_t work = 4 * uint64_t(m);
+  for (int32_t j = 0; j < n; ++j) {
+    const char t = d->ctype != nullptr ? d->ctype[j] : 'C';
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int32_t i = d->matind[p];
+      const double c = (d->sense[i] == 'L' ? 1.0 : -1.0) * d->matval[p];
+      const double bound = c > 0 ? st->glb[j] : st->gub[j];
+      if (std::fabs(bound) >= 1e20) flags[i] |= 1;
+      else minact[i] += c * bound;
+      if (t == 'C' || std::fabs(c - std::floor(c + 1e-10)) > 1e-10) flags[i] |= 2;
+      if (t != 'B') flags[i] |= 4;
+      work += 3;
+    }
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t k = n + i;
+    const char s = d->sense[i];
+    if (s == 'E' || st->gub[k] == 0.0) {
+      ext[k] = 'C';
+      st->gub[k] = 0.0;
+      continue;
+    }
+    const double b = (s == 'L' ? 1.0 : -1.0) * d->rhs[i];
+    double ub = (flags[i] & 1) ? 1e20 : b - minact[i];
+    if (b - std::floor(b + 1e-10) <= 1e-10 && !(flags[i] & 2)) {
+      ext[k] = !(flags[i] & 4) && std::fabs(ub - 1) < 1e-6 ? 'B' : 'I';
+      ub = std::floor(ub + 1e-6);
+    } else {
+      ext[k] = 'C';
+    }
+    st->gub[k] = ub;
+  }
+  zlvsys_free(a, &minact);
+  zlvsys_free(a, &flags);
+  detclock_charge(clock, work);
+}

@@ -19,3 +19,7 @@ void mipdom_sort_row(int64_t count, int32_t *cols, double *vals, const char *cty
 void mipdom_release(ZLVENV *env, MipSearchState *st);
 // copy bit 0: deep copies; else the source's arrays are borrowed.
 int mipdom_clone(ZLVENV *env, MipSearchState *dst, MipSearchState *src, int copy);
+// Type and upper bound of every row's slack column in the search state's
+// extended column types and bounds (structural columns, then one slack
+// per row); nothing when the state holds no extended arrays.
+void mipdom_slack_types(ZLVLP *lp, MipSearchState *st, DetClock *clock);
