@@ -89,8 +89,6 @@ TEST_F(MipDomTest, SlackTypes) {
   // Rows over two binaries (and a third, unbounded column for the last).
   load(3, "BBC", {0, 0, 0}, {1, 1, 1e20});
   ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-  MipSearchState *st = lp->mipdata->search;
   struct Case {
     double a1, a2, a3, rhs;
     char type;
@@ -104,6 +102,9 @@ TEST_F(MipDomTest, SlackTypes) {
     int r = 0;
     ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &r, &c.rhs), 0);
     ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    // A model change frees the search: a fresh one for each case.
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
     char ext[4] = "???";
     double glb[4] = {0, 0, 0, 0}, gub[4] = {1, 1, 1e20, 1e20};
     st->slots[MIPSLOT_CTYPE_EXT].data = ext;
