@@ -1,6 +1,8 @@
 // Row-wise MIP data: the row order (binaries, integers, others, slack),
 // norms, the sparse objective, the column-set index, and borrowing.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipclone.h"
@@ -115,6 +117,44 @@ TEST_F(MipDomTest, SlackTypes) {
     EXPECT_EQ(gub[3], c.ub) << c.rhs;
     st->slots[MIPSLOT_CTYPE_EXT].data = nullptr;
     st->glb = st->gub = nullptr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MipDomTest, DominanceOfCheaperTwins) {
+  struct Case {
+    int n;
+    std::vector<double> obj;
+    int dominated_by_0;  // count of columns column 0 dominates
+  };
+  // Identical integer columns in one 'L' row: the cheaper dominates; equal
+  // costs (within (|c| + 1) 1e-5) give nothing; a 600-entry pivot row is
+  // skipped.
+  const Case cases[] = {{2, {1, 2}, 1}, {2, {1, 1 + 1e-6}, 0}, {600, {}, 0}};
+  for (const Case &c : cases) {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "dom");
+    std::vector<double> obj = c.obj;
+    if (obj.empty())
+      for (int j = 0; j < c.n; ++j) obj.push_back(j + 1);
+    load(c.n, std::string(size_t(c.n), 'I'), {}, {}, obj);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipdom_build(env, lp, st), 0);
+    ASSERT_EQ(mipdom_find_dominance(env, lp, st), 0);
+    if (c.dominated_by_0 == 0) {
+      EXPECT_EQ(st->dominance, nullptr) << c.n;
+      continue;
+    }
+    ASSERT_NE(st->dominance, nullptr);
+    EXPECT_EQ(st->dominance->counts[0], 1);
+    EXPECT_EQ(st->dominance->lists[0][0], 1);
+    EXPECT_EQ(st->dominance->counts[1], 0);
   }
 }
 

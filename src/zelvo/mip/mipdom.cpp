@@ -284,3 +284,166 @@ void mipdom_slack_types(ZLVLP *lp, MipSearchState *st, DetClock *clock) {
   zlvsys_free(a, &flags);
   detclock_charge(clock, work);
 }
+
+void mipdom_free_dominance(ZLVENV *env, MipDominance **dom) {
+  if (dom == nullptr || *dom == nullptr) return;
+  MipDominance *d = *dom;
+  for (int32_t j = 0; j < d->columns; ++j) zlvsys_free(env->allocator, &d->lists[j]);
+  zlvsys_free(env->allocator, dom);
+}
+
+namespace {
+
+bool passes(char sense, double a, double ak, double t) {
+  switch (sense) {
+    case 'E': return std::fabs(a - ak) < t;
+    case 'L': return a < ak + t;
+    case 'G': return a > ak - t;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int mipdom_find_dominance(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  if (n <= 1) return 0;
+  mipdom_free_dominance(env, &st->dominance);
+  const auto *rb = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  const auto *re = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  const auto *ri = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  const auto *rv = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  if (rb == nullptr || re == nullptr || ri == nullptr || rv == nullptr || st->prop_rows != m) return 0;
+  // Header and the two arrays in one block.
+  const size_t head = (sizeof(MipDominance) + 15) & ~size_t(15);
+  const size_t cb = (size_t(n) * sizeof(int32_t) + 15) & ~size_t(15);
+  auto *dom = static_cast<MipDominance *>(zlvsys_calloc(env->allocator, 1, head + cb + size_t(n) * sizeof(int32_t *)));
+  auto *mark = alloc<int32_t>(env, n);
+  auto *D = alloc<double>(env, m > 0 ? m : 1);
+  auto *E = alloc<double>(env, m > 0 ? m : 1);
+  auto *list = alloc<int32_t>(env, n);
+  if (dom == nullptr || mark == nullptr || D == nullptr || E == nullptr || list == nullptr) {
+    zlvsys_free(env->allocator, &dom);
+    zlvsys_free(env->allocator, &mark);
+    zlvsys_free(env->allocator, &D);
+    zlvsys_free(env->allocator, &E);
+    zlvsys_free(env->allocator, &list);
+    return 1001;
+  }
+  dom->columns = n;
+  dom->counts = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(dom) + head);
+  dom->lists = reinterpret_cast<int32_t **>(reinterpret_cast<char *>(dom) + head + cb);
+  std::fill(mark, mark + n, 0);
+  std::fill(D, D + m, 0.0);
+  std::fill(E, E + m, 0.0);
+  int64_t nz = 0;
+  for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j];
+  const double u = std::max(1000.0, 10.0 * (double(n) * std::log2(double(n)) + double(nz)));
+  const double sigma = d->objsen < 0 ? -1.0 : 1.0;
+  double w = 0.0;
+  int64_t pairs = 0;
+  int status = 0;
+  for (int32_t p = 0; p < n; ++p) {
+    const char tp = d->ctype != nullptr ? d->ctype[p] : 'C';
+    if (tp == 'C') continue;
+    if ((pairs == 0 && w > u) || (pairs > 0 && w > 5 * u)) break;
+    const int64_t pb = d->matbeg[p], pe = pb + d->matcnt[p];
+    w += double(pe - pb);
+    // Pivot row: the shortest locking row ('E' rows at half length), else
+    // the shortest row of any sense.
+    int64_t best = -1, any = -1;
+    int64_t best_len = 0, any_len = 0;
+    for (int64_t q = pb; q < pe; ++q) {
+      const int32_t i = d->matind[q];
+      const int64_t len = re[i] - rb[i];
+      const char s = d->sense[i];
+      const bool locking = s == 'E' || (s == 'L' && d->matval[q] > 0) || (s == 'G' && d->matval[q] < 0);
+      const int64_t eff = s == 'E' ? len / 2 : len;
+      if (locking && (best < 0 || eff < best_len)) {
+        best = q;
+        best_len = eff;
+      }
+      if (any < 0 || len < any_len) {
+        any = q;
+        any_len = len;
+      }
+    }
+    const int64_t piv = best >= 0 ? best : any;
+    if (piv < 0) continue;
+    const int32_t r0 = d->matind[piv];
+    if (re[r0] - rb[r0] > 500) continue;
+    const double a = d->matval[piv];
+    const double t0 = std::fabs(a) * 1e-8;
+    int64_t marked = 0;
+    for (int64_t e = rb[r0]; e < re[r0]; ++e) {
+      if (passes(d->sense[r0], a, rv[e], t0)) {
+        mark[ri[e]] = 1;
+        ++marked;
+      }
+    }
+    w += double(re[r0] - rb[r0]);
+    int32_t expected = 1;
+    for (int64_t q = pb; q < pe && marked > 5; ++q) {
+      if (q == piv) continue;
+      const int32_t i = d->matind[q];
+      const char s = d->sense[i];
+      if (!(s == 'E' || (s == 'L' && d->matval[q] > 0) || (s == 'G' && d->matval[q] < 0))) break;
+      marked = 0;
+      const double t = std::fabs(d->matval[q]) * 1e-8;
+      for (int64_t e = rb[i]; e < re[i]; ++e) {
+        if (mark[ri[e]] == expected && passes(s, d->matval[q], rv[e], t)) {
+          ++mark[ri[e]];
+          ++marked;
+        }
+      }
+      w += double(re[i] - rb[i]);
+      ++expected;
+    }
+    for (int64_t q = pb; q < pe; ++q) D[d->matind[q]] = d->matval[q];
+    int32_t nl = 0;
+    for (int64_t e = rb[r0]; e < re[r0]; ++e) {
+      const int32_t k = ri[e];
+      const bool candidate = mark[k] == expected && k != p && d->ctype != nullptr && d->ctype[k] != 'C';
+      mark[k] = 0;
+      if (!candidate) continue;
+      if (!(sigma * d->obj[k] - (std::fabs(d->obj[k]) + 1) * 1e-5 > sigma * d->obj[p])) continue;
+      const int64_t kb = d->matbeg[k], ke = kb + d->matcnt[k];
+      for (int64_t q = kb; q < ke; ++q) E[d->matind[q]] = d->matval[q];
+      bool ok = true;
+      for (int64_t q = kb; q < ke && ok; ++q) {
+        const int32_t i = d->matind[q];
+        ok = passes(d->sense[i], D[i], E[i], std::fabs(D[i]) * 1e-8);
+      }
+      for (int64_t q = pb; q < pe && ok; ++q) {
+        const int32_t i = d->matind[q];
+        ok = passes(d->sense[i], D[i], E[i], std::fabs(D[i]) * 1e-8);
+      }
+      for (int64_t q = kb; q < ke; ++q) E[d->matind[q]] = 0.0;
+      w += double(ke - kb) + double(pe - pb);
+      if (ok) list[nl++] = k;
+    }
+    for (int64_t q = pb; q < pe; ++q) D[d->matind[q]] = 0.0;
+    if (nl > 0) {
+      dom->lists[p] = alloc<int32_t>(env, nl);
+      if (dom->lists[p] == nullptr) {
+        status = 1001;
+        break;
+      }
+      std::memcpy(dom->lists[p], list, size_t(nl) * sizeof(int32_t));
+      dom->counts[p] = nl;
+      pairs += nl;
+    }
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(w));
+  zlvsys_free(env->allocator, &mark);
+  zlvsys_free(env->allocator, &D);
+  zlvsys_free(env->allocator, &E);
+  zlvsys_free(env->allocator, &list);
+  if (status != 0 || pairs == 0) {
+    mipdom_free_dominance(env, &dom);
+    return status;
+  }
+  st->dominance = dom;
+  return 0;
+}

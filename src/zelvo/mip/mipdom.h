@@ -23,3 +23,16 @@ int mipdom_clone(ZLVENV *env, MipSearchState *dst, MipSearchState *src, int copy
 // extended column types and bounds (structural columns, then one slack
 // per row); nothing when the state holds no extended arrays.
 void mipdom_slack_types(ZLVLP *lp, MipSearchState *st, DetClock *clock);
+
+// Columns dominated by each column: lists[j] holds counts[j] columns.
+struct MipDominance {
+  int32_t columns;
+  int32_t *counts;
+  int32_t **lists;
+};
+
+// Searches the integer columns of lp for dominated pairs (the row-wise
+// data must be built) and installs what it finds in the search state;
+// nothing for a problem of at most one column. 0 or 1001.
+int mipdom_find_dominance(ZLVENV *env, ZLVLP *lp, MipSearchState *st);
+void mipdom_free_dominance(ZLVENV *env, MipDominance **dom);

@@ -6,6 +6,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miprcfix.h"
@@ -254,6 +255,7 @@ void mipsoln_freesearchstate(ZLVENV *env, MipSearchState **pst) {
   solpool_free(env, &pool);
   st->pool = nullptr;
   mipkappa_stats_free(env, &st->kappa);
+  mipdom_free_dominance(env, &st->dominance);
   // Heuristic statistics have no constructor in this build: those pointers
   // are always null.
   uint64_t visited = 0;
