@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -404,6 +405,73 @@ TEST_F(MipIncumTest, ConcurrentOffersToStoreAndPool) {
   for (int32_t i = 1; i < store->record->history_fill; ++i)
     EXPECT_LE(store->record->history[i - 1].sol.objective, store->record->history[i].sol.objective);
   solpool_free(env, &pool);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MipIncumTest, CallbackInformationFromTheStore) {
+  load(3, "III");
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  CallbackContext q{};
+  q.problem = lp;
+  q.env = env;
+  q.context_id = ZLVCB_CTX_CANDIDATE;
+  int32_t has = -1;
+  double best = 0;
+  EXPECT_EQ(callback_getinfoint(&q, 6, &has), 1811);  // no search
+  q.search = st;
+  ASSERT_EQ(callback_getinfoint(&q, 6, &has), 0);
+  EXPECT_EQ(has, 0);
+  ASSERT_EQ(callback_getinfodbl(&q, 3, &best), 0);
+  EXPECT_EQ(best, -1e75);
+  const double x[3] = {1, 2, 3};
+  MipSolution *c = nullptr;
+  ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, -6, x, nullptr, nullptr, 0, &c), 0);
+  int acc = 0;
+  ASSERT_EQ(mipincum_offer_solution(st->incumbent, env, lp, nullptr, c, 0, 0, &acc), 0);
+  mipincum_solution_free(env, &c);
+  ASSERT_EQ(callback_getinfoint(&q, 6, &has), 0);
+  EXPECT_EQ(has, 1);
+  ASSERT_EQ(callback_getinfodbl(&q, 3, &best), 0);
+  EXPECT_EQ(best, 6);  // internal -6 of a maximisation
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MipIncumTest, FixedFormAtTheIncumbentOrAPoolSolution) {
+  load(3, "III");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  EXPECT_EQ(ZLVchgprobtype(handle, lp, 3), 1217);  // no incumbent yet
+  MipSearchState *st = lp->mipdata->search;
+  const double x[3] = {1, 2, 3};
+  MipSolution *c = nullptr;
+  ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, 6, x, nullptr, nullptr, 0, &c), 0);
+  c->seq = 1;
+  int acc = 0;
+  ASSERT_EQ(mipincum_offer_solution(st->incumbent, env, lp, nullptr, c, 0, 0, &acc), 0);
+  mipincum_solution_free(env, &c);
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 3), 0) << errors;
+  ASSERT_NE(lp->fixed_form, nullptr);
+  EXPECT_EQ(lp->fixed_form->lpdata->lb[1], 2);
+  EXPECT_EQ(lp->fixed_form->lpdata->ub[2], 3);
+  // A pool solution: the main pool's position 0.
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 1), 0);
+  SolutionPool *M = nullptr;
+  ASSERT_EQ(solpool_ensure(&M, env, lp, 1), 0);
+  const double y[3] = {4, 5, 6};
+  ASSERT_EQ(solpool_offer(env, lp, M, y, 0, 0, 15, nullptr), 0);
+  EXPECT_EQ(ZLVchgprobtypesolnpool(handle, lp, 1, 0), 1022);
+  EXPECT_EQ(ZLVchgprobtypesolnpool(handle, lp, 3, 1), 1200);
+  ASSERT_EQ(ZLVchgprobtypesolnpool(handle, lp, 3, 0), 0) << errors;
+  EXPECT_EQ(lp->fixed_form->lpdata->lb[0], 4);
 }
 
 }  // namespace

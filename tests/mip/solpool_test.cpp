@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -141,8 +142,9 @@ TEST_F(SolPoolTest, RunPoolMergeResizesExactly) {
   ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
   SolutionPool *M = main_pool();
   for (int i = 0; i < 990; ++i) offer(M, {double(i)}, i);
-  SolutionPool *R = run_pool();
-  lp->mipdata->search->pool = R;
+  // The search's set-up made its run pool.
+  auto *R = static_cast<SolutionPool *>(lp->mipdata->search->pool);
+  ASSERT_NE(R, nullptr);
   for (int i = 0; i < 30; ++i) offer(R, {double(5000 + i)}, i);
   R->has_incumbent = 1;
   ASSERT_EQ(M->slots, 1000);
@@ -275,6 +277,67 @@ TEST_F(SolPoolTest, QueriesNamesAndDeletion) {
   EXPECT_EQ(M->change_level, 1);
   solpool_note_problem_change(env, lp, 0);
   EXPECT_EQ(M->change_level, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SolPoolTest, ProblemColumnDeletionRenumbersFilters) {
+  load(4, "BBBB");
+  SolutionPool *M = main_pool();
+  offer(M, {1, 0, 1, 0}, 5);
+  const int ind[] = {1, 3};
+  const double ref[] = {1, 0};
+  ASSERT_EQ(solpool_add_div_filter(env, lp, 0, 1, 2, ind, nullptr, ref, nullptr), 0);
+  // Deleting through the problem: the pool is renumbered, not refused.
+  ASSERT_EQ(ZLVdelcols(handle, lp, 0, 0), 0) << errors;
+  double lo, up, w[2], r[2];
+  int32_t nz = 0, ix[2], sur = 0;
+  ASSERT_EQ(solpool_get_div_filter(env, lp, &lo, &up, &nz, ix, w, r, 2, &sur, 0), 0);
+  EXPECT_EQ(nz, 2);
+  EXPECT_EQ(ix[0], 0);
+  EXPECT_EQ(ix[1], 2);
+  EXPECT_EQ(M->ncols, 3);
+  EXPECT_EQ(solpool_change_level(lp), 1);  // the deletion is a change: vectors kept aside
+  int del[3] = {1, 0, 0};
+  ASSERT_EQ(ZLVdelsetcols(handle, lp, del), 0) << errors;
+  ASSERT_EQ(solpool_get_div_filter(env, lp, &lo, &up, &nz, ix, w, r, 2, &sur, 0), 0);
+  EXPECT_EQ(nz, 1);
+  EXPECT_EQ(ix[0], 1);
+  EXPECT_EQ(r[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SolPoolTest, SearchSetUpAndClonesGetStoresAndPools) {
+  load(2, "II");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *m = lp->mipdata->search;
+  auto *run = static_cast<SolutionPool *>(m->pool);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->kind, 0);
+  EXPECT_NE(solpool_get_filters(lp, nullptr), nullptr);
+  EXPECT_EQ(offer(run, {1, 2}, 3), SOLPOOL_INSERTED);
+  int s = -1;
+  MipSearchState *c = mipsoln_clonesearchstate(env, env, lp, m, 1, &s);
+  ASSERT_EQ(s, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->incumbent, nullptr);
+  EXPECT_NE(c->incumbent, m->incumbent);
+  EXPECT_EQ(c->incumbent->search, c);
+  auto *w = static_cast<SolutionPool *>(c->pool);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->kind, 2);
+  EXPECT_EQ(w->carried, 1);  // the run pool's count
+  EXPECT_EQ(offer(w, {4, 5}, 9), SOLPOOL_INSERTED);
+  ASSERT_EQ(solpool_merge_worker_pool(env, lp, run, w), 0);
+  EXPECT_EQ(run->count, 2);
+  EXPECT_EQ(w->count, 0);
+  mipsoln_freesearchstate(env, &c);
 }
 
 }  // namespace

@@ -1760,6 +1760,7 @@ int api_chgobjoffset(ZLVCENVptr, ZLVLPptr, double);
 int api_chgobjsen(ZLVCENVptr, ZLVLPptr, int);
 int api_chgprobname(ZLVCENVptr, ZLVLPptr, const char *);
 int api_chgprobtype(ZLVCENVptr, ZLVLPptr, int);
+int api_chgprobtypesolnpool(ZLVCENVptr, ZLVLPptr, int, int);
 int api_chgrhs(ZLVCENVptr, ZLVLPptr, int, const int *, const double *);
 int api_chgrngval(ZLVCENVptr, ZLVLPptr, int, const int *, const double *);
 int api_chgrowname(ZLVCENVptr, ZLVLPptr, int, const int *, char **);

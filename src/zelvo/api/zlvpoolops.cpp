@@ -8,6 +8,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/mip/mipordrw.h"
+#include "zelvo/mip/mipuchg.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -347,4 +348,12 @@ int apiS_getsolnpoolsolnname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSSIZE s
   const int s = name_getter(env, lp, "ZLVSgetsolnpoolsolnname", false, soln_name, buf, space, &wide, soln);
   if (surplus != nullptr) *surplus = wide;
   return s;
+}
+
+int api_chgprobtypesolnpool(ZLVCENVptr env, ZLVLPptr lp, int type, int soln) {
+  ApiFrame f(env, "ZLVchgprobtypesolnpool");
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
+  if (s == 0) s = mipuchg_chgprobtypesolnpool(f.env(), lp, type, soln);
+  return f.finish(s);
 }

@@ -8,6 +8,7 @@
 
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
@@ -829,8 +830,12 @@ int callback_getinfovalue(CallbackContext *q, int which, int64_t *value) {
     case 5:
       *value = q->threads;
       return 0;
-    case 6:
-      return 1811;  // no incumbent store without the MIP search
+    case 6: {
+      const auto *st = static_cast<const MipSearchState *>(q->search);
+      if (st == nullptr || st->incumbent == nullptr) return 1811;
+      *value = mipincum_get_sol_objective(st->incumbent) < 1e75 ? 1 : 0;
+      return 0;
+    }
     case 9:
     case 10: {
       // The node being processed: relaxation and branching contexts, and
@@ -902,11 +907,12 @@ int callback_getinfodbl(CallbackContext *q, int which, double *value) {
   switch (which) {
     case 3:
       if (no_progress) return 1811;
-      if (q->search == nullptr) {
-        *value = kInf * problem_sense(q->problem);
+      {
+        const auto *st = static_cast<const MipSearchState *>(q->search);
+        const double v = st != nullptr && st->incumbent != nullptr ? mipincum_get_sol_objective(st->incumbent) : kInf;
+        *value = (v < kInf ? v : kInf) * problem_sense(q->problem);
         return 0;
       }
-      return 1811;  // incumbents come with the MIP search
     case 4: {
       if (no_progress) return 1811;
       if (q->search == nullptr && q->local_search == nullptr) {

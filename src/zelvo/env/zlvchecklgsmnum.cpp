@@ -7,6 +7,7 @@
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
@@ -169,8 +170,25 @@ int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
 int zlvcheck_condition_numbers(ZLVENV *env, ZLVLP *lp) {
   CheckFrame frame(env);
   if (ouris_is_mip(lp)) {
-    // The condition statistics of a MIP search come with the search, which
-    // is not part of this build: there are none to report.
+    // The search's condition statistics: every class with bases in it.
+    KappaStats *k = mipkappa_stats_of(lp);
+    if (k == nullptr || mipkappa_count_sampled(env, k) <= 0) return 0;
+    const struct {
+      int64_t (*count)(ZLVENV *, KappaStats *);
+      int32_t code;
+      double threshold;
+    } classes[] = {{mipkappa_count_suspicious, 1033, 1e7},
+                   {mipkappa_count_unstable, 1034, 1e10},
+                   {mipkappa_count_illposed, 1035, 1e14}};
+    for (const auto &c : classes) {
+      const int64_t n = c.count(env, k);
+      int64_t total = mipkappa_count_sampled(env, k);
+      if (n <= 0) continue;
+      if (total == 0) total = 1;
+      const ModelIssueKappa d{n, total, c.threshold};
+      const int s = zlvmodelasst_report(env, c.code, &d);
+      if (s != 0) return s;
+    }
     return 0;
   }
   double kappa = 0.0;

@@ -13,10 +13,13 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -129,7 +132,19 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     else
       mipzbest_set_cap(c->tracker, best);
   }
-  // Worker incumbent stores, solution pools, heuristic statistics, the
+  // A worker store copied from the master's, and a worker pool beside the
+  // master's run pool.
+  if (m->incumbent != nullptr) {
+    if ((s = mipincum_store_new(env, &c->incumbent, m->incumbent)) != 0) return s;
+    mipincum_set_searchstate(c->incumbent, c);
+  }
+  if (m->pool != nullptr) {
+    SolutionPool *wp = nullptr;
+    if ((s = solpool_clone_for_worker(env, lp, &wp, static_cast<SolutionPool *>(m->pool))) != 0) return s;
+    c->pool = wp;
+  }
+  if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
+  // Heuristic statistics, the
   // propagation data's clone, reduced-cost fixing records, cut pools and
   // lists, node stores, conflict pools, variable locks, pseudo-cost
   // tables, clique and implication tables and the other sub-objects of
@@ -416,8 +431,9 @@ int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fro
   target->info.counter_first_restart = fromstate->info.counter_first_restart;
   if (fromstate->info.global_lower_bound > target->info.global_lower_bound)
     target->info.global_lower_bound = fromstate->info.global_lower_bound;
-  // Pending solutions move with the incumbent operations, not built here;
-  // a store without them holds no pending solution.
+  // Solutions posted to the old search wait in the new one's store.
+  if (fromstate->incumbent != nullptr && target->incumbent != nullptr)
+    mipincum_list_append(env, target->incumbent, fromstate->incumbent);
   return 0;
 }
 

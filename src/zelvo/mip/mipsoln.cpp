@@ -7,9 +7,12 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -251,8 +254,13 @@ void mipsoln_freesearchstate(ZLVENV *env, MipSearchState **pst) {
   mipsoln_release_all(env, st);
   mipzbest_free(env, &st->tracker);
   mipincum_store_free(env, &st->incumbent);
-  // Solution pools and heuristic or condition statistics have no
-  // constructor in this build: those pointers are always null.
+  auto *pool = static_cast<SolutionPool *>(st->pool);
+  solpool_free(env, &pool);
+  st->pool = nullptr;
+  mipkappa_stats_free(env, &st->kappa);
+  mipdom_free_dominance(env, &st->dominance);
+  // Heuristic statistics have no constructor in this build: those pointers
+  // are always null.
   uint64_t visited = 0;
   if (st->delayed_starts != nullptr) {
     for (int32_t k = 0; k < st->delayed_count; ++k, ++visited) zlvsys_free(a, &st->delayed_starts[k]);
@@ -368,8 +376,19 @@ int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchSt
     // global lower bound from.
     s = mipincum_store_setup(&st->incumbent, env, lp);
   }
-  // The solution pool and the node log are attached by their own
-  // components, which this build lacks: both stay null.
-  if (s != 0) mipsoln_freeproblemsearch(env, lp);
+  // A filter set made here goes again when the attach fails.
+  const bool had_filters = solpool_get_filters(lp, nullptr) != nullptr;
+  if (s == 0) {
+    SolutionPool *pool = nullptr;
+    s = solpool_ensure(&pool, env, lp, 0);
+    st->pool = pool;
+    st->pool_capacity = zlvparams_int_or(env, ZLV_PARAM_SOLNPOOLCAPACITY, 2100000000);
+  }
+  if (s == 0) st->kappa = mipkappa_stats_new(env, &s);
+  // Node-log records are not built in this tree: the node log stays null.
+  if (s != 0) {
+    mipsoln_freeproblemsearch(env, lp);
+    if (!had_filters) solpool_filters_drop(env, lp);
+  }
   return s;
 }

@@ -280,6 +280,8 @@ struct MipSearchState {
   // gapref_count and gapref_sum.
   int32_t inc_ref_count;
   double inc_ref_sum;
+  // Column dominance found at the root (owned; null none).
+  struct MipDominance *dominance;
 };
 
 // ---- Life cycle -------------------------------------------------------------

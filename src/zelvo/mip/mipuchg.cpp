@@ -1,5 +1,9 @@
 #include "zelvo/mip/mipuchg.h"
 
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -100,16 +104,40 @@ int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
   return s;
 }
 
+namespace {
+
+int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance);
+
+}  // namespace
+
 int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x) {
   if (!ouris_is_problem(lp)) return 1009;
-  // Without values the incumbent is used; no search of this build leaves
-  // one.
-  if (x == nullptr) {
+  if (x != nullptr) {
+    double tolerance = 1e-5;
+    zlvparams_get_dbl(env, ZLV_PARAM_EPINT, &tolerance);
+    return makefixed_at(env, lp, x, tolerance);
+  }
+  // Without values: the incumbent's, with the tolerance stored with it.
+  MipIncumbentStore *store =
+      lp->mipdata != nullptr && lp->mipdata->search != nullptr ? lp->mipdata->search->incumbent : nullptr;
+  if (!mipincum_has_solution(store)) {
     load_free_fixed_form(env, lp);
     return 1217;
   }
-  double tolerance = 1e-5;
-  zlvparams_get_dbl(env, ZLV_PARAM_EPINT, &tolerance);
+  const int32_t n = mipincum_get_count(store);
+  double *values = load_alloc<double>(env->allocator, n > 0 ? n : 1);
+  if (values == nullptr) return 1001;
+  int s = mipincum_read_x(env, store, values);
+  if (s == 0 && n != lp->lpdata->cols) s = 3023;  // values of another column space
+  if (s == 0) s = makefixed_at(env, lp, values, mipincum_get_int_tolerance(store));
+  else load_free_fixed_form(env, lp);
+  zlvsys_free(env->allocator, &values);
+  return s;
+}
+
+namespace {
+
+int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance) {
   int s = ouris_is_scaled(lp) ? load_unscale(env, lp) : 0;
   if (s != 0) return s;
   load_free_fixed_form(env, lp);
@@ -170,6 +198,8 @@ int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x) {
   load_free_fixed_form(env, lp);
   return s;
 }
+
+}  // namespace
 
 int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x) {
   if (!ouris_is_problem(lp)) return 1009;
@@ -236,5 +266,18 @@ int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x) {
   // A problem with its fixed form reports the fixed type.
   if (lp->fixed_form != nullptr && lp->probtype == ZLV_PROB_MILP)
     lp->probtype = ZLV_PROB_FIXEDMILP;
+  return s;
+}
+
+int mipuchg_chgprobtypesolnpool(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t soln) {
+  if (!ouris_is_problem(lp)) return 1009;
+  if (type != ZLV_PROB_FIXEDMILP && type != ZLV_PROB_FIXEDMIQP) return 1022;
+  if (soln == -1) return mipuchg_chgprobtype(env, lp, type, nullptr);
+  const int32_t n = lp->lpdata->cols;
+  double *x = load_alloc<double>(env->allocator, n > 0 ? n : 1);
+  if (x == nullptr) return 1001;
+  int s = n > 0 ? solpool_get_x(env, lp, soln, x, 0, n - 1) : solpool_get_x(env, lp, soln, x, 0, -1);
+  if (s == 0) s = mipuchg_chgprobtype(env, lp, type, x);
+  zlvsys_free(env->allocator, &x);
   return s;
 }

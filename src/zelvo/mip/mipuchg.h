@@ -14,6 +14,9 @@ int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x);
 // Builds the fixed form of a mixed-integer problem at x (null: the
 // incumbent). On failure the problem keeps no fixed form.
 int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x);
+// The fixed form at the incumbent (soln -1) or at a solution of the main
+// pool; type 3 or 8, else 1022.
+int mipuchg_chgprobtypesolnpool(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t soln);
 // Fixes the integer part of x in the problem's own bounds: every column
 // whose type in ctypes is not 'C' ('N' becomes 'I' in ctypes; 'S' becomes
 // 'C' and is fixed only when x lies below its lower bound), then the SOS

@@ -554,7 +554,9 @@ int create_pool(ZLVENV *env, ZLVLP *lp, int kind, SolutionPool **out) {
   ZLVLP *owner = owner_of(lp);
   if (owner == nullptr) return 1009;
   SolutionPool *main_pool = owner->solnpool;
-  if (kind != 1 && main_pool == nullptr) return 3024;
+  // Run and worker pools take their column types from the main pool; made
+  // before it exists (the search's set-up comes first), from the problem.
+  const bool from_problem = kind == 1 || main_pool == nullptr;
   Allocator *a = alloc_of(env);
   auto *p = static_cast<SolutionPool *>(zlvsys_calloc(a, 1, sizeof(SolutionPool)));
   if (p == nullptr) return 1001;
@@ -564,7 +566,7 @@ int create_pool(ZLVENV *env, ZLVLP *lp, int kind, SolutionPool **out) {
   }
   p->lock = &p->lock_store;
   p->kind = kind;
-  p->ncols = kind == 1 ? cols_of(owner) : main_pool->ncols;
+  p->ncols = from_problem ? cols_of(owner) : main_pool->ncols;
   p->objsen = sense_of(owner);
   p->epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
   p->epgap = zlvparams_dbl_or(env, ZLV_PARAM_EPGAP, 1e-4);
@@ -580,7 +582,7 @@ int create_pool(ZLVENV *env, ZLVLP *lp, int kind, SolutionPool **out) {
   p->ctype = static_cast<char *>(zlvsys_malloc(a, n));
   if (p->solutions == nullptr || p->scratch_x == nullptr || p->scratch_i == nullptr || p->ctype == nullptr) st = 1001;
   if (st == 0) {
-    if (kind == 1) {
+    if (from_problem) {
       p->nnc = build_ctype(owner, p->ctype, p->ncols);
     } else {
       std::memcpy(p->ctype, main_pool->ctype, size_t(p->ncols));
@@ -992,6 +994,11 @@ void solpool_filters_free(ZLVENV *env, PoolFilterSet **set) {
   zlvsys_free(a, &F->ctype);
   zlvlock_rw_destroy(F->lock);
   zlvsys_free(a, set);
+}
+
+void solpool_filters_drop(ZLVENV *env, ZLVLP *lp) {
+  ZLVLP *o = owner_of(lp);
+  if (o != nullptr) solpool_filters_free(env, filter_slot(o));
 }
 
 void solpool_filters_drop_ctypes(ZLVENV *env, PoolFilterSet *F) {

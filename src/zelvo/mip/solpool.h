@@ -144,6 +144,8 @@ int solpool_filters_append(ZLVENV *env, PoolFilterSet *set, PoolFilter *f, const
 void solpool_filters_reset_history(PoolFilterSet *set);
 void solpool_filters_free(ZLVENV *env, PoolFilterSet **set);
 void solpool_filters_drop_ctypes(ZLVENV *env, PoolFilterSet *set);
+// Frees the owning problem's filter set and clears its slot.
+void solpool_filters_drop(ZLVENV *env, ZLVLP *lp);
 int32_t solpool_filters_count(const PoolFilterSet *set);
 int solpool_has_filter_names(ZLVLP *lp);
 // buffer holds at least 14 bytes.

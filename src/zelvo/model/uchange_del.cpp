@@ -51,7 +51,7 @@ bool has_foreign_col_refs(const ZLVLP *lp) {
   // deleting columns would leave it pointing at other columns.
   return d->usercuts != nullptr || d->lazycons != nullptr || d->indset != nullptr ||
          (lp->mipdata != nullptr && lp->mipdata->starts != nullptr) || lp->qpdata != nullptr ||
-         lp->qcdata != nullptr || lp->solnpool != nullptr;
+         lp->qcdata != nullptr;
 }
 
 // Column references of the MIP data and the protected list, renumbered by
@@ -206,6 +206,8 @@ void uchange_delrows_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   freezer_invalidate(env, lp, 23);
   note_pool_change(env, lp, 1);
   if (end < begin) return;
+  // Pool vectors and filters drop the columns while the count is the old one.
+  solpool_delete_columns(env, lp, begin, end);
   LpData *d = lp->lpdata;
   const int32_t n = end - begin + 1;
   uint64_t work = 0;
@@ -410,6 +412,8 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   freezer_invalidate(env, lp, 33);
   note_pool_change(env, lp, 1);
   if (end < begin) return;
+  // Pool vectors and filters drop the columns while the count is the old one.
+  solpool_delete_columns(env, lp, begin, end);
   LpData *d = lp->lpdata;
   BasisRecord *b = lp->basis;
   const int32_t n = end - begin + 1;
@@ -511,6 +515,7 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   }
   const int32_t n = ncols - kept;
   for (int32_t j = ncols; j < wcols; ++j) map[j] = j - n;
+  solpool_delete_column_set(env, lp, delstat, map);
 
   if (d->colnames != nullptr) nameset_delset(alloc_of(env, lp), d->colnames, delstat);
   annotate_problem_delete_set_entries(lp, 1, delstat);

@@ -2,6 +2,8 @@
 // seconds.
 #include "zelvo/runtime/debug.h"
 
+#include <atomic>
+
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -211,12 +213,17 @@ int mt_unbind_calling_thread(Allocator *alloc, MtSavedAffinity **saved) {
   return status;
 }
 
-double debug_lock_wait_seconds(ZLVENV *env) { return env != nullptr ? env->lock_wait_seconds : 0.0; }
+// Threads that share an environment add their waits at the same time: the
+// total is updated atomically so that no wait is lost.
+double debug_lock_wait_seconds(ZLVENV *env) {
+  return env != nullptr ? std::atomic_ref<double>(env->lock_wait_seconds).load(std::memory_order_relaxed) : 0.0;
+}
 
 void debug_lock_wait_reset(ZLVENV *env) {
-  if (env != nullptr) env->lock_wait_seconds = 0.0;
+  if (env != nullptr) std::atomic_ref<double>(env->lock_wait_seconds).store(0.0, std::memory_order_relaxed);
 }
 
 void debug_lock_wait_add(ZLVENV *env, double seconds) {
-  if (env != nullptr && seconds > 0.0) env->lock_wait_seconds += seconds;
+  if (env != nullptr && seconds > 0.0)
+    std::atomic_ref<double>(env->lock_wait_seconds).fetch_add(seconds, std::memory_order_relaxed);
 }
