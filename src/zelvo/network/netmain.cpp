@@ -6,18 +6,24 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/network/netfind.h"
 #include "zelvo/network/netprim.h"
 #include "zelvo/network/netwrite.h"
 #include "zelvo/network/network.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/lpsolve.h"
 
 namespace {
+
+constexpr int32_t kOwnPricing = -2100000000;
 
 int32_t iparam(ZLVENV *env, int id, int32_t fallback) {
   int32_t v = fallback;
@@ -108,6 +114,93 @@ int netmain_report(ZLVENV *env, ZLVLP *lp, int *netstat) {
   return s;
 }
 
+namespace {
+
+// The chosen simplex with its pricing setting for the run (restored after).
+int run_simplex(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool dual, int32_t pricing) {
+  const int id = dual ? ZLV_PARAM_DPRIIND : ZLV_PARAM_PPRIIND;
+  const int32_t saved = iparam(env, id, 0);
+  if (pricing != kOwnPricing) zlvparams_set_int(env, id, pricing);
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  const int s = dual ? lpsolve_dual(env, lp, timer) : lpsolve_primal(env, lp, timer);
+  zlvparams_set_int(env, id, saved);
+  return s;
+}
+
+// Network phase and simplex on the problem itself.
+int run_direct(ZLVENV *env, ZLVLP *p, TimerRecord *timer, bool dual) {
+  int netstat = 0;
+  int s = netmain_report(env, p, &netstat);
+  if (s == 0) s = run_simplex(env, p, timer, dual, kOwnPricing);
+  return s;
+}
+
+// Presolve when it applies, the network phase and simplex on the reduced
+// problem, postsolve and a final simplex on the problem from the postsolved
+// basis; otherwise the run on the problem itself.
+int run_presolved(ZLVENV *env, ZLVLP *p, TimerRecord *timer, bool dual, int32_t advind) {
+  const int32_t preind = iparam(env, ZLV_PARAM_PREIND, 1);
+  if (p->presolve != nullptr &&
+      (!ouris_presolve_matches_params(env, p, -1) || advind == 0 || preind == 0))
+    preutil_free_presolve(env, p);
+  freezer_invalidate(env, p, 52);
+  const bool start = ouris_has_basis(p) || ouris_has_basis_arrays(p) || ouris_has_basis_values(p);
+  bool presolved = false;
+  int s = 0;
+  if (p->presolve != nullptr) {
+    const ZLVLP *red = p->presolve->presolved;
+    const bool red_start = red != nullptr && (ouris_has_basis(red) || ouris_has_basis_arrays(red) ||
+                                              ouris_has_basis_values(red));
+    if (advind != 0 && !red_start && start) {
+      preutil_free_presolve(env, p);
+    } else {
+      load_prepare_for_change(env, p);
+      presolved = true;
+    }
+  } else if (preind != 0 && !(advind != 0 && start)) {
+    load_prepare_for_change(env, p);
+    s = presolve_lp(env, p, dual ? 2 : 1);
+    if (s == 1001) {
+      message_printf(env, env_warning_channel(env), "Insufficient memory for presolve.\n");
+      preutil_free_presolve(env, p);
+      s = 0;
+    } else if (s != 0) {
+      return s;
+    }
+    presolved = p->presolve != nullptr;
+  }
+  if (!presolved) return run_direct(env, p, timer, dual);
+  ZLVLP *red = p->presolve->presolved;
+  bool red_basis = true;
+  if (red != nullptr) {
+    int netstat = 0;
+    s = netmain_report(env, red, &netstat);
+    if (s == 0) s = run_simplex(env, red, timer, dual, kOwnPricing);
+    if (s != 0) return s;
+    red_basis = ouris_has_simplex_basis(red) != 0;
+    const int32_t rs = red->solstat;
+    if (rs == 1 || rs == 2 || rs == 3 || rs == 5) freezer_invalidate(env, red, 59);
+  }
+  if (red_basis) {
+    s = unpreslv_postsolve(env, p, UNPRESLV_BASIC);
+    if (s == 0) {
+      if (!ouris_keep_presolve(p)) preutil_free_presolve(env, p);
+      zlvparams_set_int(env, ZLV_PARAM_PERIND, 0);
+      if (dual) return run_simplex(env, p, timer, true, 4);
+      s = run_simplex(env, p, timer, false, 1);
+      if (s == 1001) s = run_simplex(env, p, timer, false, -1);
+      return s;
+    }
+  }
+  preutil_free_presolve(env, p);
+  // A reduced problem that ended with a basis whose postsolve failed ends
+  // the run; otherwise the problem is solved directly.
+  if (red != nullptr && red_basis) return s;
+  return run_direct(env, p, timer, dual);
+}
+
+}  // namespace
+
 int netmain_opt(ZLVENV *env, ZLVLP *lp, TimerRecord *caller, int method) {
   if (env == nullptr || env->self != env) return 1002;
   callback_call_info_hook(env, 2);
@@ -133,20 +226,15 @@ int netmain_opt(ZLVENV *env, ZLVLP *lp, TimerRecord *caller, int method) {
     zeit_timer_start(env, &timer);
     if (caller != nullptr && zeit_timer_is_valid(caller)) zeit_elapsed_since(env, &timer, caller);
     if (iparam(env, ZLV_PARAM_NETDISPLAY, 2) == 0) zlvparams_set_int(env, 1043, 0);
-    // The network phase and the simplex run on the problem itself:
-    // without postsolve a presolved problem's results could not be
-    // carried back.
-    int netstat = 0;
-    s = netmain_report(env, p, &netstat);
-    if (s == 0) {
-      zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-      s = dual ? lpsolve_dual(env, p, &timer) : lpsolve_primal(env, p, &timer);
-    }
+    s = run_presolved(env, p, &timer, dual, advind);
   }
+  if (p != nullptr && ouris_is_problem(p) && p->presolve != nullptr && !ouris_keep_presolve(p))
+    preutil_free_presolve(env, p);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
   zlvparams_set_int(env, ZLV_PARAM_PERIND, perind);
   zlvparams_set_int(env, 1043, h1043);
   zlvparams_set_int(env, 1137, h1137);
+  if (s != 0 && p != nullptr && ouris_is_problem(p)) s = preutil_presolve_outcome(env, p, s);
   callback_call_info_hook(env, 3);
   return s;
 }
