@@ -266,17 +266,37 @@ int net_embwrite(ZLVENV *env, ZLVLP *lp, const char *filename) {
   if (s == 0) s = refuse_kind(lp);
   if (s != 0) return s;
   load_prepare_for_change(env, lp);
-  // The network comes from the problem itself, not presolved (there is no
-  // postsolve yet to carry its basis back).
-  ZLVNET *net = network_new(env, &s, lp->lpdata->name);
-  if (net == nullptr) return s;
-  ExtractRec *rec = netfind_new(env, &s);
-  if (rec != nullptr) {
-    // The written file carries default names.
-    s = netfind_extract(env, rec, lp, net, 0);
-    netfind_free(env, &rec);
+  // The network comes from the presolved problem when there is one or
+  // presolve is on (a failed presolve falls back to the problem itself).
+  ZLVLP *src = lp;
+  bool made = false;
+  if (lp->presolve != nullptr) {
+    src = lp->presolve->presolved;
+    if (src == nullptr) return 1103;
+  } else if (iparam(env, ZLV_PARAM_PREIND, 1) != 0) {
+    if (presolve_lp(env, lp, -1) == 0 && lp->presolve != nullptr) {
+      made = true;
+      src = lp->presolve->presolved;
+      if (src == nullptr) {
+        preutil_free_presolve(env, lp);
+        return 1103;
+      }
+      load_prepare_for_change(env, src);
+    } else {
+      preutil_free_presolve(env, lp);
+    }
   }
-  if (s == 0) s = net_writeprob(env, net, filename, "mps");
-  network_free(env, &net);
+  ZLVNET *net = network_new(env, &s, src->lpdata->name);
+  if (net != nullptr) {
+    ExtractRec *rec = netfind_new(env, &s);
+    if (rec != nullptr) {
+      // The written file carries default names.
+      s = netfind_extract(env, rec, src, net, 0);
+      netfind_free(env, &rec);
+    }
+    if (s == 0) s = net_writeprob(env, net, filename, "mps");
+    network_free(env, &net);
+  }
+  if (made) preutil_free_presolve(env, lp);
   return s;
 }
