@@ -634,9 +634,14 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 namespace {
 
-// Kernel B's own rectangular elimination (with list preparation) instead of
-// kernel A in column mode.
+// Kernel B's own rectangular elimination instead of kernel A in column mode
+// for the choice of the pivoted work columns. Off: with it, the primal
+// superbasis built for a perturbed point of one netlib model no longer
+// reproduces the point, which is not yet understood.
 constexpr bool kKernelBOwnElimination = false;
+// Thinning of long basis lists (needs the elimination to take the held-back
+// entries in again as it goes, which the run here does not yet do).
+constexpr bool kKernelBTrimLists = false;
 
 template <class Real, class Index>
 struct KbRun {
@@ -661,6 +666,23 @@ struct KbRun {
 template <class Real, class Index>
 int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
   const LpData *d = run.lp->lpdata;
+  if (kKernelBOwnElimination) {
+    int32_t *col_done = kb_new<int32_t>(run.a, *ncols);
+    if (col_done == nullptr) return 1001;
+    int32_t rank = 0;
+    int st = factor_b_eliminate_columns<Real>(run.env, d, *ncols, work, run.row_mask, nullptr,
+                                              run.u, run.tol, run.w_row, run.w_var, run.row_done,
+                                              col_done, nullptr, nullptr, &rank, run.clock);
+    if (st == 0) {
+      int32_t k = 0;
+      for (int32_t j = 0; j < *ncols; ++j)
+        if (col_done[j]) work[k++] = work[j];
+      *ncols = k;
+      run.rank = k;
+    }
+    zlvsys_free(run.a, &col_done);
+    return st;
+  }
   KbColumns cols;
   int st = kb_columns_build(run.a, d, *ncols, work, &cols);
   int32_t *pos_done = kb_new<int32_t>(run.a, *ncols);
@@ -943,10 +965,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     int32_t nb = n0, nc = n2;
     std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
     if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
-    // Thinning the basis list relies on the elimination taking the held-back
-    // entries in again as it goes; the column-mode run here only covers
-    // rows left without a pivot, so it still receives the whole list.
-    if (kKernelBOwnElimination)
+    if (kKernelBTrimLists)
       st = factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide, clock);
     if (st == 0) {
       // Held-back artificial columns are no candidates.
