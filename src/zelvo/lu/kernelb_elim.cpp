@@ -357,10 +357,14 @@ struct Elim {
       const int64_t q = find_in_row(k, j);
       if (q < 0) continue;
       const Real mult = rows.val[q] / v;
+      // The first entry is the row's largest; while it is neither removed
+      // nor changed, only the changed and new entries can overtake it.
+      bool rescan = q == rows.start[k];
       remove_at(k, q);
       // Update the entries row k shares with the pivot row, then fill-in.
       const int32_t nk = rows.len[k];
-      int32_t seen = 0;
+      int32_t seen = 0, best = -1;
+      double best_mag = 0.0;
       int64_t sk = rows.start[k];
       for (int32_t e = 0; e < nk; ++e) {
         const int32_t c = rows.idx[sk + e];
@@ -368,6 +372,12 @@ struct Elim {
           rows.val[sk + e] -= mult * dense[c];
           where[c] = -2 - where[c];  // seen in this row
           ++seen;
+          if (e == 0) rescan = true;
+          const double mag = double(std::fabs(rows.val[sk + e]));
+          if (mag > best_mag) {
+            best_mag = mag;
+            best = e;
+          }
         }
       }
       const int32_t fill = rows.len[i] - seen;
@@ -384,6 +394,11 @@ struct Elim {
         const int64_t slot = sk + rows.len[k];
         rows.idx[slot] = c;
         rows.val[slot] = -mult * dense[c];
+        const double mag = double(std::fabs(rows.val[slot]));
+        if (mag > best_mag) {
+          best_mag = mag;
+          best = rows.len[k];
+        }
         rows.len[k] += 1;
         if (!cols.reserve(a, c, 1, &work)) {
           st = 1001;
@@ -396,7 +411,12 @@ struct Elim {
       // Exact cancellations stay as zero entries, never acceptable as pivots,
       // so that patterns and counts stay in step.
       rcnt[k] = rows.len[k];
-      largest_first(k);
+      if (rescan) {
+        largest_first(k);
+      } else if (best > 0 && best_mag > double(std::fabs(rows.val[sk]))) {
+        std::swap(rows.idx[sk], rows.idx[sk + best]);
+        std::swap(rows.val[sk], rows.val[sk + best]);
+      }
       work += 3 * uint64_t(nk + rows.len[i]);
     }
     si = rows.start[i];
