@@ -942,10 +942,12 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   if (n2 > 0) std::memcpy(cand_copy, cand2, sizeof(int32_t) * size_t(n2));
   for (int32_t k = 0; k < n2; ++k) in_list2[cand2[k]] = 1;
   CandidateRowFile *file = nullptr;
-  // The file holds the basis list too, for the entries held back from it.
+  // With list thinning the file holds the basis list too, for the entries
+  // held back from it.
   int32_t n1f = 0;
-  for (int32_t k = 0; k < n0; ++k)
-    if (basis[k] < d->wcols + m) cand[n1f++] = basis[k];
+  if (kKernelBTrimLists)
+    for (int32_t k = 0; k < n0; ++k)
+      if (basis[k] < d->wcols + m) cand[n1f++] = basis[k];
   int st = factor_b_candidates_create(env, lp, cand, n1f, cand2, n2, tol, nullptr, 0, row_mask,
                                       &file, clock);
   bool compressed = false, threshold_changed = false;
@@ -967,7 +969,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
     if (kKernelBTrimLists)
       st = factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide, clock);
-    if (st == 0) {
+    if (st == 0 && (attempt > 0 || nc > n2 || n1f > 0)) {
       // Held-back artificial columns are no candidates.
       int32_t k3 = n2;
       for (int32_t k = n2; k < nc; ++k)
