@@ -635,9 +635,11 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 namespace {
 
 // Kernel B's own rectangular elimination instead of kernel A in column mode
-// for the choice of the pivoted work columns. Off: with it, the primal
-// superbasis built for a perturbed point of one netlib model no longer
-// reproduces the point, which is not yet understood.
+// for the choice of the pivoted work columns. Off for now: with it, the
+// primal superbasis of one netlib model's perturbed point is no longer
+// reproduced, because the superbasis builder's slack-basis fallback, when
+// it does not improve on the first basis, classifies with no threshold and
+// keeps no superbasic column.
 constexpr bool kKernelBOwnElimination = false;
 // Thinning of long basis lists (needs the elimination to take the held-back
 // entries in again as it goes, which the run here does not yet do).
