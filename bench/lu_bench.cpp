@@ -15,6 +15,7 @@
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/ftsolve.h"
+#include "zelvo/lu/kernelb.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/lu/solve.h"
@@ -266,6 +267,68 @@ void BM_NetlibFactorize(benchmark::State &state) {
   close_model(&env, &lp);
 }
 BENCHMARK(BM_NetlibFactorize)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// Kernel B choosing a basis from the crash basis followed by every other
+// structural column (more columns than rows): range(1) = 0 the kernel B
+// driver as in use (column-mode pivoting, then the factor of the chosen
+// basis), 1 only the rectangular elimination over count queues, which
+// chooses the pivoted columns (the factor of the chosen basis comes on top),
+// 2 only kernel A in column mode, the step the driver in use runs for it.
+void BM_NetlibKernelB(benchmark::State &state) {
+  const std::string name = kNetlib[state.range(0)];
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  if (!load_crash(name, &env, &lp)) {
+    state.SkipWithError("model not loaded");
+    close_model(&env, &lp);
+    return;
+  }
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  std::vector<int32_t> list, mark(static_cast<size_t>(d->icols_art), 0);
+  const int32_t *head = solution_head(lp->solution);
+  for (int32_t p = 0; p < m; ++p)
+    if (head[p] < d->icols) {
+      list.push_back(head[p]);
+      mark[size_t(head[p])] = 1;
+    }
+  for (int32_t j = 0; j < d->cols; ++j)
+    if (!mark[size_t(j)]) list.push_back(j);
+  const int32_t k = int32_t(list.size());
+  std::vector<int32_t> work(list.size() + size_t(m)), rd(static_cast<size_t>(m)),
+      cd(list.size());
+  std::vector<double> w_row(static_cast<size_t>(m), 1.0), w_var(size_t(d->icols_art) + m, 1.0);
+  double u0 = 0.01;
+  int st = factor_factorize(env, lp, &u0, 0, nullptr, 1e-8);  // the factor record
+  int32_t rank = 0;
+  for (auto _ : state) {
+    std::copy(list.begin(), list.end(), work.begin());
+    if (state.range(1) == 0) {
+      int32_t count = k, c2 = 0;
+      double u = 0.01;
+      st = factor_dispatch(env, lp, &count, work.data(), &c2, nullptr, 1.5, 1e-9, nullptr, &rank,
+                           w_row.data(), w_var.data(), &u, 0, ~uint64_t{0});
+    } else if (state.range(1) == 1) {
+      st = factor_b_eliminate_columns<double>(env, d, k, work.data(), nullptr, nullptr, 0.01, 1e-9,
+                                              w_row.data(), w_var.data(), rd.data(), cd.data(),
+                                              nullptr, nullptr, &rank, nullptr);
+    } else {
+      st = factor_factorize_columns(env, lp, k, work.data(), cd.data(), rd.data(), 0.01, 1e-9,
+                                    nullptr);
+      if (st == ZLV_FACTOR_REPAIRED) st = 0;
+      rank = int32_t(std::count_if(cd.begin(), cd.end(), [](int32_t x) { return x != 0; }));
+    }
+    benchmark::DoNotOptimize(st);
+  }
+  if (st != 0) state.SkipWithError("kernel B failed");
+  state.counters["m"] = double(m);
+  state.counters["cols"] = double(k);
+  state.counters["rank"] = double(rank);
+  close_model(&env, &lp);
+}
+BENCHMARK(BM_NetlibKernelB)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 // Simplex-like basis changes through the update driver on a netlib crash
 // basis: the stability check with its row of U^-1 and spike, the row eta,

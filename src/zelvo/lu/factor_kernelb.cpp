@@ -6,12 +6,14 @@
 // by replacement columns chosen triangularly from the candidates, and
 // finally gives every row still uncovered its slack column. The m chosen
 // columns are then factorised as a square basis into the factor record.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/factor.h"
+#include "zelvo/lu/kernelb.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/lu/zlvel.h"
@@ -525,6 +527,59 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
   return st;
 }
 
+// ---- List preparation -------------------------------------------------------------
+
+int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
+                           int32_t *list3_count, int32_t *list3, double floor,
+                           const double *w_var, int32_t wide, DetClock *clock) {
+  const int32_t m = lp->lpdata->rows;
+  const int32_t n = *basis_count;
+  const int64_t keep_max = int64_t(1.2 * double(m));
+  if (wide != 0 || n <= keep_max) return 0;
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  Allocator *a = kb_alloc(env);
+  // Per entry: 1 stays, 0 moves to list 3.
+  int32_t *stay = kb_new<int32_t>(a, n);
+  int32_t *order = kb_new<int32_t>(a, n);
+  int st = 0;
+  if (stay == nullptr || order == nullptr) st = 1001;
+  if (st == 0) {
+    int32_t kept = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      stay[k] = w_var[basis[k]] >= floor;
+      kept += stay[k];
+    }
+    if (kept < m || kept > keep_max) {
+      // Entries in order of weight: largest first when giving back, smallest
+      // first when thinning; ties go to the earlier entry.
+      const bool give_back = kept < m;
+      int32_t c = 0;
+      for (int32_t k = 0; k < n; ++k)
+        if (bool(stay[k]) != give_back) order[c++] = k;
+      std::stable_sort(order, order + c, [&](int32_t x, int32_t y) {
+        return give_back ? w_var[basis[x]] > w_var[basis[y]] : w_var[basis[x]] < w_var[basis[y]];
+      });
+      if (give_back) {
+        for (int32_t q = 0; q < c && kept < m; ++q, ++kept) stay[order[q]] = 1;
+      } else {
+        for (int32_t q = 0; q < c && kept > keep_max; ++q, --kept) stay[order[q]] = 0;
+      }
+      detclock_charge(clock, 4 * uint64_t(c));
+    }
+    int32_t nb = 0, n3 = *list3_count;
+    for (int32_t k = 0; k < n; ++k) {
+      if (stay[k]) basis[nb++] = basis[k];
+      else list3[n3++] = basis[k];
+    }
+    *basis_count = nb;
+    *list3_count = n3;
+    detclock_charge(clock, 3 * uint64_t(n));
+  }
+  zlvsys_free(a, &stay);
+  zlvsys_free(a, &order);
+  return st;
+}
+
 // ---- Kernel B run and driver ----------------------------------------------------
 
 namespace {
@@ -579,6 +634,17 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 namespace {
 
+// Kernel B's own rectangular elimination instead of kernel A in column mode
+// for the choice of the pivoted work columns. Off for now: with it, the
+// primal superbasis of one netlib model's perturbed point is no longer
+// reproduced, because the superbasis builder's slack-basis fallback, when
+// it does not improve on the first basis, classifies with no threshold and
+// keeps no superbasic column.
+constexpr bool kKernelBOwnElimination = false;
+// Thinning of long basis lists (needs the elimination to take the held-back
+// entries in again as it goes, which the run here does not yet do).
+constexpr bool kKernelBTrimLists = false;
+
 template <class Real, class Index>
 struct KbRun {
   ZLVENV *env;
@@ -602,6 +668,23 @@ struct KbRun {
 template <class Real, class Index>
 int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
   const LpData *d = run.lp->lpdata;
+  if (kKernelBOwnElimination) {
+    int32_t *col_done = kb_new<int32_t>(run.a, *ncols);
+    if (col_done == nullptr) return 1001;
+    int32_t rank = 0;
+    int st = factor_b_eliminate_columns<Real>(run.env, d, *ncols, work, run.row_mask, nullptr,
+                                              run.u, run.tol, run.w_row, run.w_var, run.row_done,
+                                              col_done, nullptr, nullptr, &rank, run.clock);
+    if (st == 0) {
+      int32_t k = 0;
+      for (int32_t j = 0; j < *ncols; ++j)
+        if (col_done[j]) work[k++] = work[j];
+      *ncols = k;
+      run.rank = k;
+    }
+    zlvsys_free(run.a, &col_done);
+    return st;
+  }
   KbColumns cols;
   int st = kb_columns_build(run.a, d, *ncols, work, &cols);
   int32_t *pos_done = kb_new<int32_t>(run.a, *ncols);
@@ -826,7 +909,6 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
                        double *markowitz, int32_t whole_problem, int32_t wide,
                        uint64_t tick_limit) {
   (void)growth;
-  (void)wide;
   if (lp == nullptr || lp->lpdata == nullptr || basis_count == nullptr || basis == nullptr ||
       markowitz == nullptr || w_row == nullptr || w_var == nullptr)
     return 1003;
@@ -849,15 +931,26 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (basis[k] < 0 || basis[k] >= d->icols_art) return 1003;
   for (int32_t k = 0; k < n2; ++k)
     if (cand2[k] < 0 || cand2[k] >= d->icols_art) return 1003;
-  // Copies of the lists: every attempt starts from the same input.
-  int32_t *copy = kb_new<int32_t>(a, int64_t(n0) + n2 + m);
+  // Copies of the lists: every attempt starts from the same input. The
+  // working candidate list is list 2 followed by list 3 (the entries the
+  // list preparation holds back from the basis list).
+  int32_t *copy = kb_new<int32_t>(a, int64_t(n0) + 2 * int64_t(n2) + n0 + m + d->icols_art);
   if (copy == nullptr) return 1001;
-  int32_t *cand = copy + n0;
-  int32_t *row_done = cand + n2;
+  int32_t *cand_copy = copy + n0;
+  int32_t *cand = cand_copy + n2;
+  int32_t *row_done = cand + n2 + n0;
+  int32_t *in_list2 = row_done + m;
   std::memcpy(copy, basis, sizeof(int32_t) * size_t(n0));
-  if (n2 > 0) std::memcpy(cand, cand2, sizeof(int32_t) * size_t(n2));
+  if (n2 > 0) std::memcpy(cand_copy, cand2, sizeof(int32_t) * size_t(n2));
+  for (int32_t k = 0; k < n2; ++k) in_list2[cand2[k]] = 1;
   CandidateRowFile *file = nullptr;
-  int st = factor_b_candidates_create(env, lp, nullptr, 0, cand2, n2, tol, nullptr, 0, row_mask,
+  // With list thinning the file holds the basis list too, for the entries
+  // held back from it.
+  int32_t n1f = 0;
+  if (kKernelBTrimLists)
+    for (int32_t k = 0; k < n0; ++k)
+      if (basis[k] < d->wcols + m) cand[n1f++] = basis[k];
+  int st = factor_b_candidates_create(env, lp, cand, n1f, cand2, n2, tol, nullptr, 0, row_mask,
                                       &file, clock);
   bool compressed = false, threshold_changed = false;
   double growth_limit = 1e60;
@@ -875,9 +968,17 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     price_rowcopy_invalidate(env, lp);
     int32_t nb = n0, nc = n2;
     std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
-    std::memcpy(cand, cand2 != nullptr ? cand2 : cand, sizeof(int32_t) * size_t(n2));
-    if (attempt > 0) st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file,
-                                                     clock);
+    if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
+    if (kKernelBTrimLists)
+      st = factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide, clock);
+    if (st == 0 && (attempt > 0 || nc > n2 || n1f > 0)) {
+      // Held-back artificial columns are no candidates.
+      int32_t k3 = n2;
+      for (int32_t k = n2; k < nc; ++k)
+        if (cand[k] < file->nvars) cand[k3++] = cand[k];
+      nc = k3;
+      st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file, clock);
+    }
     if (st != 0) break;
     KbRun<Real, Index> run{env,   lp,    a,          clock,    F,        row_mask,
                            *markowitz, tol, growth_limit, f, w_row, w_var,
@@ -887,8 +988,11 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
       *basis_count = nb;
       if (rank_out != nullptr) *rank_out = run.rank;
       if (cand2_count != nullptr) {
-        if (nc > 0) std::memcpy(cand2, cand, sizeof(int32_t) * size_t(nc));
-        *cand2_count = nc;
+        // Only the entries of list 2 go back to the caller.
+        int32_t k2 = 0;
+        for (int32_t k = 0; k < nc; ++k)
+          if (in_list2[cand[k]]) cand2[k2++] = cand[k];
+        *cand2_count = k2;
       }
       break;
     }

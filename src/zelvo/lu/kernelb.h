@@ -1,0 +1,36 @@
+// Kernel B internals shared with its tests: list preparation and the
+// rectangular elimination that decides which work columns take a pivot.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct DetClock;
+struct LpData;
+
+// Thins a long basis list (normal mode): with more than 1.2 m entries, the
+// entries whose variable weight is below `floor` move to list 3; when fewer
+// than m then remain, list 3 gives back its entries of largest weight until
+// there are m; when more than 1.2 m remain, the entries of smallest weight
+// move to list 3 until 1.2 m remain. Entries keep their order in both lists.
+// List 3 needs room for the basis count at entry. Wide mode leaves the
+// lists as they are. 0, or 1001 when the scratch cannot be had.
+int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
+                           int32_t *list3_count, int32_t *list3, double floor,
+                           const double *w_var, int32_t wide, DetClock *clock);
+
+// Eliminates the work columns (variables map[0..ncols)) against the rows
+// that take part (row mask nonzero, or all): column and row singletons
+// first, chosen by variable and row weight, then Markowitz pivoting with
+// the threshold test |a| >= u * (largest of its row), |a| >= tol, over
+// count queues; lines without an acceptable entry are parked. Held rows
+// (may be null) are not pivot rows until no other pivot is left. On return
+// row_done and col_done flag the pivoted rows (and the rows outside the
+// mask) and columns; steps_row / steps_col (may be null, room for the
+// rank) list the pivots in order. 0 or 1001.
+template <class Real>
+int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, const int32_t *map,
+                               const int32_t *row_mask, const int32_t *held, double u,
+                               double tol, const double *w_row, const double *w_var,
+                               int32_t *row_done, int32_t *col_done, int32_t *steps_row,
+                               int32_t *steps_col, int32_t *rank, DetClock *clock);

@@ -1,0 +1,555 @@
+// Kernel B's rectangular elimination: the m rows of the problem against the
+// work columns, Markowitz pivoting with a relative threshold test over two
+// count queues, singleton choices by variable and row weight, and parking
+// of lines that hold no acceptable pivot. It decides which work columns and
+// rows take a pivot; the factor of the chosen basis is built afterwards.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/kernelb.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+Allocator *ke_alloc(ZLVENV *env) {
+  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+}
+
+template <class T>
+T *ke_new(Allocator *a, int64_t n) {
+  return static_cast<T *>(zlvsys_calloc(a, uint64_t(n > 0 ? n : 1), sizeof(T)));
+}
+
+// Lines (rows with values, or column patterns) in one pool; a line that
+// outgrows its room moves to the pool's end, and a full pool is rebuilt
+// compactly at twice the live size.
+template <class V>
+struct LinePool {
+  int64_t *start = nullptr;
+  int32_t *len = nullptr;
+  int32_t *room = nullptr;
+  int32_t *idx = nullptr;
+  V *val = nullptr;  // null for patterns
+  int64_t used = 0, cap = 0;
+  int32_t n = 0;
+  bool with_values = false;
+
+  void release(Allocator *a) {
+    zlvsys_free(a, &start);
+    zlvsys_free(a, &len);
+    zlvsys_free(a, &room);
+    zlvsys_free(a, &idx);
+    zlvsys_free(a, &val);
+  }
+  bool init(Allocator *a, int32_t lines, int64_t capacity, bool values) {
+    n = lines;
+    with_values = values;
+    cap = capacity > 16 ? capacity : 16;
+    start = ke_new<int64_t>(a, lines);
+    len = ke_new<int32_t>(a, lines);
+    room = ke_new<int32_t>(a, lines);
+    idx = ke_new<int32_t>(a, cap);
+    if (values) val = ke_new<V>(a, cap);
+    return start && len && room && idx && (!values || val);
+  }
+  // Rebuilds the pool with at least `extra` free slots beyond the lines.
+  bool rebuild(Allocator *a, int64_t extra, uint64_t *work) {
+    int64_t live = 0;
+    for (int32_t i = 0; i < n; ++i) live += len[i];
+    const int64_t ncap = 2 * (live + extra) + 16;
+    int32_t *ni = ke_new<int32_t>(a, ncap);
+    V *nv = with_values ? ke_new<V>(a, ncap) : nullptr;
+    if (ni == nullptr || (with_values && nv == nullptr)) {
+      zlvsys_free(a, &ni);
+      zlvsys_free(a, &nv);
+      return false;
+    }
+    int64_t p = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      std::memcpy(ni + p, idx + start[i], sizeof(int32_t) * size_t(len[i]));
+      if (with_values) std::memcpy(nv + p, val + start[i], sizeof(V) * size_t(len[i]));
+      start[i] = p;
+      room[i] = len[i];
+      p += len[i];
+    }
+    *work += uint64_t(live);
+    zlvsys_free(a, &idx);
+    zlvsys_free(a, &val);
+    idx = ni;
+    val = nv;
+    used = p;
+    cap = ncap;
+    return true;
+  }
+  // Room for `more` further entries in line i.
+  bool reserve(Allocator *a, int32_t i, int32_t more, uint64_t *work) {
+    if (len[i] + more <= room[i]) return true;
+    const int32_t want = len[i] + more + (len[i] + more) / 2 + 2;
+    if (used + want > cap && !rebuild(a, want, work)) return false;
+    std::memmove(idx + used, idx + start[i], sizeof(int32_t) * size_t(len[i]));
+    if (with_values) std::memmove(val + used, val + start[i], sizeof(V) * size_t(len[i]));
+    *work += uint64_t(len[i]);
+    start[i] = used;
+    room[i] = want;
+    used += want;
+    return true;
+  }
+};
+
+template <class Real>
+struct Elim {
+  Allocator *a;
+  DetClock *clock;
+  int32_t m, ncols;
+  const int32_t *map;
+  const int32_t *held;
+  double u, tol;
+  const double *w_row, *w_var;
+  int32_t *row_done, *col_done;
+  LinePool<Real> rows;
+  LinePool<Real> cols;  // patterns; stale rows are purged lazily
+  CountQueue *cq = nullptr, *rq = nullptr;
+  int32_t *ccnt = nullptr;  // active rows of each column
+  int32_t *rcnt = nullptr;  // entries of each row (== rows.len)
+  int32_t *where = nullptr; // scratch: position of a column in the pivot row, -1
+  Real *dense = nullptr;    // scratch: pivot-row values by column
+  uint64_t work = 0;
+
+  bool is_held(int32_t i) const { return held != nullptr && held[i] != 0; }
+  double wv(int32_t j) const { return w_var[map[j]]; }
+  double first_mag(int32_t i) const {
+    return rows.len[i] > 0 ? double(std::fabs(rows.val[rows.start[i]])) : 0.0;
+  }
+  // Drops the done rows from column j's pattern.
+  void purge_col(int32_t j) {
+    int64_t s = cols.start[j];
+    int32_t k = 0;
+    for (int32_t t = 0; t < cols.len[j]; ++t) {
+      const int32_t r = cols.idx[s + t];
+      if (!row_done[r]) cols.idx[s + k++] = r;
+    }
+    work += 3 * uint64_t(cols.len[j]);
+    cols.len[j] = k;
+  }
+  // Position of column c in row i, -1 when absent.
+  int64_t find_in_row(int32_t i, int32_t c) {
+    const int64_t s = rows.start[i];
+    for (int32_t t = 0; t < rows.len[i]; ++t)
+      if (rows.idx[s + t] == c) {
+        work += uint64_t(t) + 1;
+        return s + t;
+      }
+    work += uint64_t(rows.len[i]);
+    return -1;
+  }
+  // Swaps the entry of largest magnitude of row i to the front (first wins).
+  void largest_first(int32_t i) {
+    const int64_t s = rows.start[i];
+    int64_t best = s;
+    for (int32_t t = 1; t < rows.len[i]; ++t)
+      if (std::fabs(rows.val[s + t]) > std::fabs(rows.val[best])) best = s + t;
+    if (best != s) {
+      std::swap(rows.idx[s], rows.idx[best]);
+      std::swap(rows.val[s], rows.val[best]);
+    }
+    work += uint64_t(rows.len[i]);
+  }
+  void remove_at(int32_t i, int64_t p) {
+    const int64_t last = rows.start[i] + rows.len[i] - 1;
+    rows.idx[p] = rows.idx[last];
+    rows.val[p] = rows.val[last];
+    rows.len[i] -= 1;
+    rcnt[i] = rows.len[i];
+  }
+
+  // Column singleton: among the entries of c's row whose column is a
+  // singleton too and passes max(u * largest, tol), the largest variable
+  // weight above *score.
+  bool col_singleton(int32_t c, int32_t *pi, int32_t *pj, int64_t *pp, double *score) {
+    purge_col(c);
+    if (cols.len[c] != 1) return false;
+    const int32_t i = cols.idx[cols.start[c]];
+    if (is_held(i)) return false;
+    const int64_t s = rows.start[i];
+    double cmax = 0.0;
+    for (int32_t t = 0; t < rows.len[i]; ++t)
+      if (ccnt[rows.idx[s + t]] == 1) cmax = std::max(cmax, double(std::fabs(rows.val[s + t])));
+    const double thr = std::max(u * cmax, tol);
+    bool found = false;
+    for (int32_t t = 0; t < rows.len[i]; ++t) {
+      const int32_t j = rows.idx[s + t];
+      if (ccnt[j] != 1 || double(std::fabs(rows.val[s + t])) < thr) continue;
+      if (wv(j) > *score) {
+        *score = wv(j);
+        *pi = i;
+        *pj = j;
+        *pp = s + t;
+        found = true;
+      }
+    }
+    work += 2 * uint64_t(rows.len[i]) + 2;
+    return found;
+  }
+  // Row singleton: among the singleton rows of r's column that are not
+  // held and pass the threshold, the smallest row weight.
+  bool row_singleton(int32_t r, int32_t *pi, int32_t *pj, int64_t *pp, double *score) {
+    if (rows.len[r] != 1) return false;
+    const int32_t j = rows.idx[rows.start[r]];
+    purge_col(j);
+    const int64_t s = cols.start[j];
+    double cmax = 0.0;
+    for (int32_t t = 0; t < cols.len[j]; ++t) {
+      const int32_t k = cols.idx[s + t];
+      if (rcnt[k] == 1 && !is_held(k)) cmax = std::max(cmax, first_mag(k));
+    }
+    const double thr = std::max(u * cmax, tol);
+    bool found = false;
+    for (int32_t t = 0; t < cols.len[j]; ++t) {
+      const int32_t k = cols.idx[s + t];
+      if (rcnt[k] != 1 || is_held(k) || first_mag(k) < thr) continue;
+      if (-w_row[k] > *score) {
+        *score = -w_row[k];
+        *pi = k;
+        *pj = j;
+        *pp = rows.start[k];
+        found = true;
+      }
+    }
+    work += 6 + 2 * uint64_t(cols.len[j]);
+    return found;
+  }
+
+  // Pivot search; false when no acceptable pivot is left.
+  bool search(int32_t *pi, int32_t *pj) {
+    faclink_queue_reset_scan(cq);
+    faclink_queue_reset_scan(rq);
+    int64_t pp = -1;
+    double sc = 0.0, sr = 0.0;
+    int32_t c = faclink_queue_best(cq, &sc, clock);
+    while (c >= 0 && ccnt[c] == 1) {
+      double score = -1e75;
+      if (col_singleton(c, pi, pj, &pp, &score)) return true;
+      faclink_queue_park(cq, c, ccnt[c]);
+      c = faclink_queue_best(cq, &sc, clock);
+    }
+    int32_t r = faclink_queue_best(rq, &sr, clock);
+    while (r >= 0 && rcnt[r] == 1) {
+      double score = -1e75;
+      if (row_singleton(r, pi, pj, &pp, &score)) return true;
+      faclink_queue_park(rq, r, rcnt[r]);
+      r = faclink_queue_best(rq, &sr, clock);
+    }
+    double M = 1e75, S = -1e75;
+    int32_t examined = 0;
+    *pi = *pj = -1;
+    for (;;) {
+      if (c < 0 && r < 0) return *pi >= 0;
+      double bound;
+      if (c >= 0 && sc >= sr) {
+        const int32_t cnt = ccnt[c];
+        if (cnt == 1) {
+          if (col_singleton(c, pi, pj, &pp, &S)) return true;
+          faclink_queue_park(cq, c, cnt);
+          c = faclink_queue_best(cq, &sc, clock);
+          continue;
+        }
+        purge_col(c);
+        bool any = false;
+        const int64_t s = cols.start[c];
+        for (int32_t t = 0; t < cols.len[c]; ++t) {
+          const int32_t i = cols.idx[s + t];
+          const double fi = first_mag(i);
+          if (is_held(i) || !(fi > tol)) continue;
+          const int64_t p = find_in_row(i, c);
+          if (p < 0) continue;
+          const double av = double(std::fabs(rows.val[p]));
+          if (av < tol || av < u * fi) continue;
+          any = true;
+          const double merit = double(ccnt[c] - 1) * double(rcnt[i] - 1);
+          const double score = wv(c) - w_row[i];
+          if (merit < M || (merit == M && score > S)) {
+            M = merit;
+            S = score;
+            *pi = i;
+            *pj = c;
+          }
+        }
+        if (any) {
+          c = faclink_queue_second_best(cq, &sc, clock);
+        } else {
+          faclink_queue_park(cq, c, cnt);
+          c = faclink_queue_best(cq, &sc, clock);
+        }
+        bound = double(cnt - 1) * double(cnt - 1);
+      } else {
+        const int32_t cnt = rcnt[r];
+        if (cnt == 1) {
+          if (row_singleton(r, pi, pj, &pp, &S)) return true;
+          faclink_queue_park(rq, r, cnt);
+          r = faclink_queue_best(rq, &sr, clock);
+          continue;
+        }
+        bool any = false;
+        const double fr = first_mag(r);
+        if (!is_held(r) && fr > tol) {
+          const double thr = u * std::max(fr, tol);
+          const int64_t s = rows.start[r];
+          for (int32_t t = 0; t < cnt; ++t) {
+            if (double(std::fabs(rows.val[s + t])) < thr) continue;
+            const int32_t j = rows.idx[s + t];
+            any = true;
+            const double merit = double(ccnt[j] - 1) * double(cnt - 1);
+            const double score = wv(j) - w_row[r];
+            if (merit < M || (merit == M && score > S)) {
+              M = merit;
+              S = score;
+              *pi = r;
+              *pj = j;
+            }
+          }
+          work += uint64_t(cnt);
+        }
+        if (any) {
+          r = faclink_queue_second_best(rq, &sr, clock);
+        } else {
+          faclink_queue_park(rq, r, cnt);
+          r = faclink_queue_best(rq, &sr, clock);
+        }
+        bound = double(cnt) * double(cnt - 1);
+      }
+      ++examined;
+      if (M <= bound || (examined >= 2 && M < 1e75)) return true;
+    }
+  }
+
+  // Eliminates with pivot (i, j). 0 or 1001.
+  int pivot(int32_t i, int32_t j) {
+    purge_col(j);
+    // Lines whose counts change leave their queues first.
+    for (int32_t t = 0; t < cols.len[j]; ++t) {
+      const int32_t k = cols.idx[cols.start[j] + t];
+      faclink_queue_remove_list(rq, 1, &k, rcnt, clock);
+    }
+    faclink_queue_remove_list(cq, rows.len[i], rows.idx + rows.start[i], ccnt, clock);
+    const int64_t p = find_in_row(i, j);
+    const Real v = rows.val[p];
+    remove_at(i, p);
+    row_done[i] = 1;
+    col_done[j] = 1;
+    // The pivot row by column, for the updates.
+    int64_t si = rows.start[i];
+    for (int32_t t = 0; t < rows.len[i]; ++t) {
+      const int32_t c = rows.idx[si + t];
+      where[c] = t;
+      dense[c] = rows.val[si + t];
+      ccnt[c] -= 1;
+    }
+    work += 11 * uint64_t(rows.len[i]);
+    int st = 0;
+    for (int32_t t = 0; t < cols.len[j] && st == 0; ++t) {
+      const int32_t k = cols.idx[cols.start[j] + t];
+      if (k == i) continue;
+      const int64_t q = find_in_row(k, j);
+      if (q < 0) continue;
+      const Real mult = rows.val[q] / v;
+      // The first entry is the row's largest; while it is neither removed
+      // nor changed, only the changed and new entries can overtake it.
+      bool rescan = q == rows.start[k];
+      remove_at(k, q);
+      // Update the entries row k shares with the pivot row, then fill-in.
+      const int32_t nk = rows.len[k];
+      int32_t seen = 0, best = -1;
+      double best_mag = 0.0;
+      int64_t sk = rows.start[k];
+      for (int32_t e = 0; e < nk; ++e) {
+        const int32_t c = rows.idx[sk + e];
+        if (where[c] >= 0) {
+          rows.val[sk + e] -= mult * dense[c];
+          where[c] = -2 - where[c];  // seen in this row
+          ++seen;
+          if (e == 0) rescan = true;
+          const double mag = double(std::fabs(rows.val[sk + e]));
+          if (mag > best_mag) {
+            best_mag = mag;
+            best = e;
+          }
+        }
+      }
+      const int32_t fill = rows.len[i] - seen;
+      if (fill > 0 && !rows.reserve(a, k, fill, &work)) st = 1001;
+      sk = rows.start[k];
+      si = rows.start[i];  // a rebuilt pool moves every line
+      for (int32_t e = 0; e < rows.len[i]; ++e) {
+        const int32_t c = rows.idx[si + e];
+        if (where[c] <= -2) {
+          where[c] = -2 - where[c];
+          continue;
+        }
+        if (st != 0) continue;
+        const int64_t slot = sk + rows.len[k];
+        rows.idx[slot] = c;
+        rows.val[slot] = -mult * dense[c];
+        const double mag = double(std::fabs(rows.val[slot]));
+        if (mag > best_mag) {
+          best_mag = mag;
+          best = rows.len[k];
+        }
+        rows.len[k] += 1;
+        if (!cols.reserve(a, c, 1, &work)) {
+          st = 1001;
+          continue;
+        }
+        cols.idx[cols.start[c] + cols.len[c]] = k;
+        cols.len[c] += 1;
+        ccnt[c] += 1;
+      }
+      // Exact cancellations stay as zero entries, never acceptable as pivots,
+      // so that patterns and counts stay in step.
+      rcnt[k] = rows.len[k];
+      if (rescan) {
+        largest_first(k);
+      } else if (best > 0 && best_mag > double(std::fabs(rows.val[sk]))) {
+        std::swap(rows.idx[sk], rows.idx[sk + best]);
+        std::swap(rows.val[sk], rows.val[sk + best]);
+      }
+      work += 3 * uint64_t(nk + rows.len[i]);
+    }
+    si = rows.start[i];
+    for (int32_t t = 0; t < rows.len[i]; ++t) where[rows.idx[si + t]] = -1;
+    if (st != 0) return st;
+    for (int32_t t = 0; t < cols.len[j]; ++t) {
+      const int32_t k = cols.idx[cols.start[j] + t];
+      if (!row_done[k]) faclink_queue_insert(rq, k, rcnt[k]);
+    }
+    cols.len[j] = 0;
+    for (int32_t t = 0; t < rows.len[i]; ++t) {
+      const int32_t c = rows.idx[si + t];
+      faclink_queue_insert(cq, c, ccnt[c]);
+    }
+    rows.len[i] = 0;
+    rcnt[i] = 0;
+    return 0;
+  }
+};
+
+}  // namespace
+
+template <class Real>
+int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, const int32_t *map,
+                               const int32_t *row_mask, const int32_t *held, double u,
+                               double tol, const double *w_row, const double *w_var,
+                               int32_t *row_done, int32_t *col_done, int32_t *steps_row,
+                               int32_t *steps_col, int32_t *rank, DetClock *clock) {
+  const int32_t m = d->rows;
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  Allocator *a = ke_alloc(env);
+  *rank = 0;
+  Elim<Real> E{a, clock, m, ncols, map, held, u, tol, w_row, w_var, row_done, col_done, {}, {}};
+  for (int32_t i = 0; i < m; ++i) row_done[i] = row_mask != nullptr && row_mask[i] == 0;
+  for (int32_t j = 0; j < ncols; ++j) col_done[j] = 0;
+  // Entries of the work columns in the rows that take part.
+  auto entries = [&](int32_t j, auto &&fn) {
+    const int32_t v = map[j];
+    if (v < d->wcols) {
+      const int64_t b = d->matbeg[v];
+      const int64_t e = d->matend != nullptr ? d->matend[v] : b + d->matcnt[v];
+      for (int64_t q = b; q < e; ++q)
+        if (!row_done[d->matind[q]] && d->matval[q] != 0.0) fn(d->matind[q], d->matval[q]);
+    } else {
+      const int32_t r = d->slack_rows[v - d->wcols];
+      if (!row_done[r]) fn(r, d->slack_coef[v - d->wcols]);
+    }
+  };
+  int64_t nz = 0;
+  for (int32_t j = 0; j < ncols; ++j) entries(j, [&](int32_t, double) { ++nz; });
+  int st = 0;
+  E.ccnt = ke_new<int32_t>(a, ncols);
+  E.rcnt = ke_new<int32_t>(a, m);
+  E.where = ke_new<int32_t>(a, ncols);
+  E.dense = ke_new<Real>(a, ncols);
+  if (!E.ccnt || !E.rcnt || !E.where || !E.dense || !E.rows.init(a, m, 2 * nz + m, true) ||
+      !E.cols.init(a, ncols, 2 * nz + ncols, false))
+    st = 1001;
+  if (st == 0) st = faclink_queue_create(env, ncols, m, 'c', &E.cq);
+  if (st == 0) st = faclink_queue_create(env, m, ncols, 'r', &E.rq);
+  if (st == 0) {
+    for (int32_t j = 0; j < ncols; ++j) {
+      E.where[j] = -1;
+      entries(j, [&](int32_t r, double) { E.rcnt[r] += 1; });
+    }
+    int64_t p = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      E.rows.start[i] = p;
+      E.rows.room[i] = 2 * E.rcnt[i];
+      p += E.rows.room[i];
+    }
+    E.rows.used = p;
+    p = 0;
+    for (int32_t j = 0; j < ncols; ++j) {
+      int32_t c = 0;
+      entries(j, [&](int32_t, double) { ++c; });
+      E.cols.start[j] = p;
+      E.cols.room[j] = 2 * c;
+      p += 2 * c;
+      entries(j, [&](int32_t r, double val) {
+        const int64_t s = E.rows.start[r] + E.rows.len[r]++;
+        E.rows.idx[s] = j;
+        E.rows.val[s] = Real(val);
+        E.cols.idx[E.cols.start[j] + E.cols.len[j]++] = r;
+      });
+      E.ccnt[j] = E.cols.len[j];
+    }
+    E.cols.used = p;
+    for (int32_t i = 0; i < m; ++i) E.largest_first(i);
+    E.work += 4 * uint64_t(ncols) + 5 * uint64_t(nz);
+    faclink_queue_build(E.cq, ncols, E.ccnt, col_done, nullptr, clock);
+    faclink_queue_build(E.rq, m, E.rcnt, row_done, held, clock);
+    // Pivots until no acceptable one is left; held rows are released once.
+    bool released = held == nullptr;
+    while (st == 0 && *rank < m) {
+      int32_t pi = -1, pj = -1;
+      if (!E.search(&pi, &pj)) {
+        faclink_queue_unpark(E.cq, col_done, E.ccnt, clock);
+        faclink_queue_unpark(E.rq, row_done, E.rcnt, clock);
+        if (released) break;
+        released = true;
+        E.held = nullptr;
+        continue;
+      }
+      st = E.pivot(pi, pj);
+      if (st == 0) {
+        if (steps_row != nullptr) steps_row[*rank] = pi;
+        if (steps_col != nullptr) steps_col[*rank] = pj;
+        *rank += 1;
+      }
+    }
+    E.work += 17 * uint64_t(*rank);
+  }
+  faclink_queue_free(env, &E.cq);
+  faclink_queue_free(env, &E.rq);
+  E.rows.release(a);
+  E.cols.release(a);
+  zlvsys_free(a, &E.ccnt);
+  zlvsys_free(a, &E.rcnt);
+  zlvsys_free(a, &E.where);
+  zlvsys_free(a, &E.dense);
+  detclock_charge(clock, E.work);
+  return st;
+}
+
+template int factor_b_eliminate_columns<double>(ZLVENV *, const LpData *, int32_t,
+                                                const int32_t *, const int32_t *,
+                                                const int32_t *, double, double, const double *,
+                                                const double *, int32_t *, int32_t *, int32_t *,
+                                                int32_t *, int32_t *, DetClock *);
+template int factor_b_eliminate_columns<long double>(ZLVENV *, const LpData *, int32_t,
+                                                     const int32_t *, const int32_t *,
+                                                     const int32_t *, double, double,
+                                                     const double *, const double *, int32_t *,
+                                                     int32_t *, int32_t *, int32_t *, int32_t *,
+                                                     DetClock *);

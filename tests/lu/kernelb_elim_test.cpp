@@ -1,0 +1,188 @@
+// Kernel B's rectangular elimination: singleton choices by weight, held
+// rows, the tolerance on pivot rows, rank on random dependent sets in both
+// precisions, and allocation failures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kbmodel.h"
+#include "support/failalloc.h"
+#include "zelvo/env/env.h"
+#include "zelvo/lu/kernelb.h"
+#include "zelvo/model/load.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+struct Result {
+  int st = -1;
+  int32_t rank = 0;
+  std::vector<int32_t> row_done, col_done, steps_row, steps_col;
+};
+
+template <class Real>
+Result eliminate(Model &M, const std::vector<int32_t> &map, const std::vector<double> &w_row,
+                 const std::vector<double> &w_var, const int32_t *held = nullptr,
+                 double u = 0.01, double tol = 1e-13) {
+  Result r;
+  const int32_t m = M.m(), k = int32_t(map.size());
+  r.row_done.assign(size_t(m), -1);
+  r.col_done.assign(size_t(k), -1);
+  r.steps_row.assign(size_t(m), -1);
+  r.steps_col.assign(size_t(m), -1);
+  r.st = factor_b_eliminate_columns<Real>(M.env, M.lp->lpdata, k, map.data(), nullptr, held, u,
+                                          tol, w_row.data(), w_var.data(), r.row_done.data(),
+                                          r.col_done.data(), r.steps_row.data(),
+                                          r.steps_col.data(), &r.rank, nullptr);
+  r.steps_row.resize(size_t(r.rank));
+  r.steps_col.resize(size_t(r.rank));
+  return r;
+}
+
+DenseMatrix mat(int32_t m, int32_t k, const std::vector<std::vector<double>> &cols) {
+  DenseMatrix a(m, k);
+  for (int32_t j = 0; j < k; ++j)
+    for (int32_t i = 0; i < m; ++i) a.at(i, j) = cols[size_t(j)][size_t(i)];
+  return a;
+}
+
+}  // namespace
+
+// The singleton choices and the tolerance on pivot rows, as small cases.
+TEST(KernelBElim, SingletonChoicesTable) {
+  struct Case {
+    const char *what;
+    DenseMatrix a;
+    std::vector<double> w_row, w_var;
+    std::vector<int32_t> held;  // empty: none
+    std::vector<int32_t> steps_row, steps_col;
+  };
+  const DenseMatrix two_in_row = mat(2, 3, {{1, 0}, {2, 0}, {0, 1}});
+  const DenseMatrix small_heavy = mat(2, 3, {{1e-3, 0}, {2, 0}, {0, 1}});
+  const DenseMatrix two_rows = mat(2, 1, {{1, 1}});
+  const DenseMatrix held_case = mat(2, 2, {{1, 0}, {1, 1}});
+  const DenseMatrix tiny_row = mat(2, 2, {{1e-15, 1}, {1e-15, 2}});
+  const std::vector<Case> cases = {
+      {"two column singletons in a row: the larger variable weight", two_in_row, {1, 1},
+       {1, 5, 1}, {}, {1, 0}, {2, 1}},
+      {"the same with the weights swapped", two_in_row, {1, 1}, {5, 1, 1}, {}, {1, 0}, {2, 0}},
+      {"a heavier singleton below the threshold loses", small_heavy, {1, 1}, {5, 1, 1}, {},
+       {1, 0}, {2, 1}},
+      {"two singleton rows of a column: the smaller row weight", two_rows, {0.5, 2}, {1}, {},
+       {0}, {0}},
+      {"the same with the row weights swapped", two_rows, {2, 0.5}, {1}, {}, {1}, {0}},
+      {"without held rows the column singleton goes first", held_case, {1, 1}, {1, 1}, {},
+       {0, 1}, {0, 1}},
+      {"a held row waits until nothing else is left", held_case, {1, 1}, {1, 1}, {1, 0},
+       {1, 0}, {1, 0}},
+      {"a row whose entries are all below tol takes no pivot", tiny_row, {1, 1}, {1, 1}, {},
+       {1}, {1}},
+  };
+  for (const Case &c : cases) {
+    Model M(c.a, std::string(size_t(c.a.m), 'E'));
+    std::vector<int32_t> map;
+    for (int32_t j = 0; j < c.a.k; ++j) map.push_back(j);
+    const Result r = eliminate<double>(M, map, c.w_row, c.w_var,
+                                       c.held.empty() ? nullptr : c.held.data());
+    ASSERT_EQ(r.st, 0) << c.what;
+    EXPECT_EQ(r.steps_row, c.steps_row) << c.what;
+    EXPECT_EQ(r.steps_col, c.steps_col) << c.what;
+    for (int32_t s = 0; s < r.rank; ++s) {
+      EXPECT_EQ(r.row_done[size_t(r.steps_row[size_t(s)])], 1) << c.what;
+      EXPECT_EQ(r.col_done[size_t(r.steps_col[size_t(s)])], 1) << c.what;
+    }
+  }
+}
+
+// Slack columns (coefficient -1 for 'G' rows) and duplicated or dependent
+// structural columns: the rank of the dense matrix, and one copy of a
+// duplicate.
+TEST(KernelBElim, SlacksAndDependentColumns) {
+  Model M(rank_three(), "GGGGG");
+  const int32_t s4 = M.slack_of(4), s1 = M.slack_of(1);
+  const std::vector<int32_t> map = {0, 0, 1, 2, 3, 4, s4, s1, 5};
+  std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+  const Result r = eliminate<double>(M, map, w_row, w_var);
+  ASSERT_EQ(r.st, 0);
+  EXPECT_EQ(r.rank, 5);
+  EXPECT_EQ(r.col_done[0] + r.col_done[1], 1);  // one copy of column 0
+  std::vector<int32_t> chosen;
+  for (size_t j = 0; j < map.size(); ++j)
+    if (r.col_done[j]) chosen.push_back(map[j]);
+  EXPECT_EQ(dense_rank(M.columns(chosen)), 5);
+}
+
+// Random sets of more columns than rows with dependent combinations, in both
+// precisions: the rank of the matrix, independent pivoted columns, and the
+// same pivots on a second run.
+template <class T>
+class KernelBElimTyped : public ::testing::Test {};
+using Reals = ::testing::Types<double, long double>;
+TYPED_TEST_SUITE(KernelBElimTyped, Reals);
+
+TYPED_TEST(KernelBElimTyped, RandomDependentSets) {
+  for (uint64_t seed = 1; seed <= 10; ++seed) {
+    const int32_t m = 20 + int32_t(seed) * 4, n = m + 10;
+    DenseMatrix a(m, n);
+    uint64_t x = seed * 0x9e3779b97f4a7c15ULL;
+    auto rnd = [&]() {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      return x;
+    };
+    const int32_t free_cols = m - 2 - int32_t(seed % 5);
+    for (int32_t j = 0; j < free_cols; ++j)
+      for (int e = 0; e < 3; ++e)
+        a.at(int32_t(rnd() % uint64_t(m)), j) += 1.0 + double(rnd() % 9) - 4.5;
+    for (int32_t j = free_cols; j < n; ++j) {
+      const int32_t p = int32_t(rnd() % uint64_t(free_cols));
+      const int32_t q = int32_t(rnd() % uint64_t(free_cols));
+      for (int32_t i = 0; i < m; ++i) a.at(i, j) = a.at(i, p) - 0.25 * a.at(i, q);
+    }
+    Model M(a, std::string(size_t(m), 'E'));
+    std::vector<int32_t> map;  // a permutation: n is never a multiple of 13
+    for (int32_t j = 0; j < n; ++j) map.push_back(int32_t((j * 13) % n));
+    std::vector<double> w_row(static_cast<size_t>(m)), w_var(static_cast<size_t>(n));
+    for (int32_t i = 0; i < m; ++i) w_row[size_t(i)] = double(rnd() % 4);
+    for (int32_t j = 0; j < n; ++j) w_var[size_t(j)] = double(rnd() % 4);
+    const Result r = eliminate<TypeParam>(M, map, w_row, w_var, nullptr, 0.1, 1e-9);
+    ASSERT_EQ(r.st, 0) << seed;
+    EXPECT_EQ(r.rank, dense_rank(a)) << seed;
+    std::vector<int32_t> chosen;
+    int32_t rows = 0;
+    for (int32_t j = 0; j < n; ++j)
+      if (r.col_done[size_t(j)]) chosen.push_back(map[size_t(j)]);
+    for (int32_t i = 0; i < m; ++i) rows += r.row_done[size_t(i)];
+    EXPECT_EQ(dense_rank(M.columns(chosen)), r.rank) << seed;
+    EXPECT_EQ(rows, r.rank) << seed;
+    const Result again = eliminate<TypeParam>(M, map, w_row, w_var, nullptr, 0.1, 1e-9);
+    EXPECT_EQ(again.steps_row, r.steps_row) << seed;
+    EXPECT_EQ(again.steps_col, r.steps_col) << seed;
+  }
+}
+
+// Every allocation failure gives 1001 and leaves nothing allocated.
+TEST(KernelBElim, AllocationFailures) {
+  Model M(rank_three(), "LLLLL");
+  const std::vector<int32_t> map = {0, 1, 2, 3, 4, 5};
+  std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+  Allocator *own = M.env->allocator;
+  bool reached = false;
+  for (int64_t k = 1; k < 64 && !reached; ++k) {
+    FailAllocator fa(k);
+    M.env->allocator = fa.get();
+    const Result r = eliminate<double>(M, map, w_row, w_var);
+    M.env->allocator = own;
+    if (fa.failures() == 0) {
+      EXPECT_EQ(r.st, 0);
+      reached = true;
+    } else {
+      EXPECT_EQ(r.st, 1001) << k;
+    }
+    EXPECT_EQ(fa.live(), 0) << k;
+  }
+  EXPECT_TRUE(reached);
+}
