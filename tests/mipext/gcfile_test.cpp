@@ -127,9 +127,9 @@ TEST_F(GcFile, MinIsWrittenLinearised) {
   ZLVfreeprob(handle, &q);
 }
 
-TEST_F(GcFile, MinWithSelectorsNeedsTheIndicatorWriter) {
-  // y limited both ways keeps the selectors, whose indicator constraints
-  // this build cannot write: refused, not dropped.
+TEST_F(GcFile, MinWithSelectorsIsWrittenWithItsIndicators) {
+  // y limited both ways keeps the selectors: the file holds them as
+  // binaries with indicator constraints, and the problem is unchanged.
   const int beg[] = {0};
   const int32_t ind[] = {0, 2};
   const double val[] = {1, 1};
@@ -137,12 +137,15 @@ TEST_F(GcFile, MinWithSelectorsNeedsTheIndicatorWriter) {
   const double one[] = {1, 1}, rhs[] = {0, 5};
   ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 2, rhs, "GL", rb, wc, one, nullptr, nullptr), 0);
   ASSERT_EQ(ZLVEaddminexpr(handle, lp, 3, 3.0, 1, 2, beg, ind, val, nullptr), 0);
-  const GcKindOps *ops = mipbblin_kind_registry[GC_KIND_INDICATOR];
-  if (ops->write_lp != nullptr) GTEST_SKIP() << "indicator constraints are written";
   const std::string path = temp("gcsel.lp");
-  EXPECT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 1811);
-  EXPECT_NE(errors.find("indicator constraints"), std::string::npos) << errors;
+  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0) << errors;
   EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 8), 1);
+  EXPECT_EQ(ZLVgetnumindconstrs(handle, lp), 0);
+  ZLVLPptr q = read(path);
+  EXPECT_EQ(ZLVEgetnumgconstrs(handle, q, 8), 0);
+  EXPECT_GT(ZLVgetnumindconstrs(handle, q), 0);
+  EXPECT_GT(ZLVgetnumbin(handle, q), 0);
+  ZLVfreeprob(handle, &q);
 }
 
 TEST_F(GcFile, MissingPwlColumnsEndWith1210) {
