@@ -131,18 +131,39 @@ TEST_F(SavTest, BasisTravelsInTheStartSection) {
   std::remove(path.c_str());
 }
 
-TEST_F(SavTest, DataWithoutASectionInThisBuildIsRefused) {
+TEST_F(SavTest, SpecialOrderedSetsRoundTrip) {
   load("miplib3/p0033");
-  const ZLVNNZ beg[] = {0};
-  const int ind[] = {0, 1};
-  const double wt[] = {1, 2};
-  const char type[] = {'1'};
-  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, type, beg, ind, wt, nullptr), 0);
+  const ZLVNNZ beg[] = {0, 2};
+  const int ind[] = {0, 1, 5, 3, 4};
+  const double wt[] = {1, 2, 0.5, 1.5, 2.5};
+  const char type[] = {'1', '2'};
+  char a[] = "first", b[] = "second";
+  char *names[] = {a, b};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 2, 5, type, beg, ind, wt, names), 0);
   const std::string path = dir + "/sos.sav";
-  errors.clear();
-  EXPECT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 1811);
-  EXPECT_NE(errors.find("special ordered sets"), std::string::npos) << errors;
-  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  ASSERT_EQ(ZLVwriteprob(handle, lp, path.c_str(), nullptr), 0) << errors;
+  int status = 0;
+  ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+  ASSERT_EQ(ZLVreadcopyprob(handle, back, path.c_str(), nullptr), 0) << errors;
+  ASSERT_EQ(ZLVgetnumsos(handle, back), 2);
+  for (ZLVLPptr p : {lp, back}) {
+    SCOPED_TRACE(p == lp ? "written" : "read back");
+    char t[2] = {};
+    ZLVNNZ nz = 0, b2[2] = {}, surplus = 0;
+    int m[5] = {};
+    double w[5] = {};
+    ASSERT_EQ(ZLVgetsos(handle, p, &nz, t, b2, m, w, 5, &surplus, 0, 1), 0);
+    EXPECT_EQ(nz, 5);
+    EXPECT_EQ(std::string(t, 2), "12");
+    EXPECT_EQ(b2[1], 2);
+    EXPECT_EQ(std::vector<int>(m, m + 5), (std::vector<int>{0, 1, 5, 3, 4}));
+    EXPECT_EQ(std::vector<double>(w, w + 5), (std::vector<double>{1, 2, 0.5, 1.5, 2.5}));
+    int index = -1;
+    ASSERT_EQ(ZLVgetsosindex(handle, p, "second", &index), 0);
+    EXPECT_EQ(index, 1);
+  }
+  ZLVfreeprob(handle, &back);
+  std::remove(path.c_str());
 }
 
 TEST_F(SavTest, ObjectiveSetsAndObjectiveNamesRoundTrip) {
@@ -328,7 +349,10 @@ Bytes tiny_sav(const Tiny &t) {
   if (t.extra_lp) asn1_write_int(&w, 99);
   asn1_end_element(&w, 4);
   if (t.mip_section) {
+    // A MIP section holding user cuts, which this build cannot load.
     asn1_begin_element(&w, 5);
+    asn1_begin_element(&w, 13);
+    asn1_end_element(&w, 13);
     asn1_end_element(&w, 5);
   }
   asn1_begin_element(&w, 25);
@@ -384,7 +408,7 @@ TEST_F(SavTest, MalformedFilesLeaveTheProblemUntouched) {
       // The outer element runs past the input: the probe takes it for a
       // legacy file.
       {"truncated", [](Tiny &t) { t.cut = 20; }, 1560},
-      {"MIP data section", [](Tiny &t) { t.mip_section = true; }, 1811},
+      {"user cuts in the MIP section", [](Tiny &t) { t.mip_section = true; }, 1811},
   };
   load("netlib/afiro");
   const Model before = take_snapshot(handle, lp);

@@ -9,6 +9,7 @@
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/savwrite.h"
+#include "zelvo/mip/mipsavwr.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
@@ -599,8 +600,9 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   if (s == 0) s = asn1_write_header(&w);
   if (s == 0) s = savwrite_write_objname(&w, lp);
   if (s == 0) s = savwrite_write_lp(&w, lp);
-  // The MIP and quadratic sections have nothing to write: the writers
-  // refuse problems that hold such data before the file is opened.
+  if (s == 0) s = mipsavwr_write(env, &w, lp);
+  // The quadratic section has nothing to write: the writers refuse
+  // problems that hold such data before the file is opened.
   if (s == 0) {
     const GconstrBlock *b = lp->lpdata->gconstr;
     s = b != nullptr && preind_indicator_count(b) > 0 ? mipivar_sav_write_block(&w, lp)
@@ -643,9 +645,12 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
     s = savwrite_read_lp(r, lp);
     if (s == 0 && r->extra_data) *flags |= 0x4;
   }
+  if (s == 0) {
+    r->extra_data = 0;
+    s = mipsavwr_read(r, r->env, lp);
+    if (s == 0 && r->extra_data) *flags |= 0x8;
+  }
   const Step before[] = {
-      {0x8, ASN1_TAG_MIP, "MIP data (special ordered sets, lazy constraints, user cuts or MIP "
-                          "starts)"},
       {0x10, ASN1_TAG_QP, "quadratic data"},
   };
   for (const Step &k : before)

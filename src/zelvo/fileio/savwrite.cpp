@@ -137,7 +137,6 @@ int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
 
 int savwrite_check_supported(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  if (d->sos != nullptr && d->sos->count > 0) return refuse(env, "special ordered sets");
   if (d->usercuts != nullptr) return refuse(env, "user cuts");
   if (d->lazycons != nullptr) return refuse(env, "lazy constraints");
   // Min and max constraints are stored linearised (from a working copy).

@@ -1,0 +1,136 @@
+#include "zelvo/mip/mipsavwr.h"
+
+#include <cstdint>
+
+#include "zelvo/env/env.h"
+#include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/ber.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr int kMipSection = 5;
+constexpr int kSosElement = 12;
+constexpr int kUserCuts = 13;
+constexpr int kLazyConstraints = 14;
+constexpr int kMipStarts = 27;
+
+// Octets left in the innermost definite element (all of int64 for an
+// indefinite one).
+int64_t room(const SavReader *r) {
+  const int64_t lim = asn1_limit(r);
+  return lim == -1 ? INT64_MAX : lim - ber_position(r->ber);
+}
+
+int write_sos(SavWriter *w, const SosRecord *sos) {
+  const int32_t s = sos->count;
+  const int64_t n = sos->begins[s];
+  int st = asn1_begin_element(w, kSosElement);
+  if (st == 0) st = asn1_write_int(w, s);
+  if (st == 0) st = asn1_write_int64(w, n);
+  if (st == 0) st = asn1_write_chars(w, s, sos->types, -1);
+  if (st == 0) st = asn1_write_int64_array(w, s, sos->begins);
+  if (st == 0) st = asn1_write_int_array(w, n, sos->members);
+  if (st == 0) st = asn1_write_double_array(w, n, sos->weights, -1);
+  if (st == 0 && sos->names != nullptr) st = nameset_write(w, sos->names);
+  if (st == 0) st = asn1_end_element(w, kSosElement);
+  return st;
+}
+
+int read_sos(SavReader *r, ZLVENV *env, ZLVLP *lp) {
+  Allocator *a = env->allocator;
+  int32_t s = 0;
+  int64_t n = 0;
+  int st = asn1_enter_section(r, kSosElement);
+  if (st == 0) st = asn1_read_int(r, &s);
+  if (st == 0) st = asn1_read_int64(r, &n);
+  if (st == 0 && (s < 0 || n < 0)) st = 1564;
+  // Every item takes at least one octet: counts the rest of the section
+  // cannot hold are refused before anything is allocated.
+  if (st == 0 && (s > room(r) || n > room(r))) st = 1561;
+  char *types = nullptr;
+  int64_t *begins = nullptr;
+  int32_t *members = nullptr;
+  double *weights = nullptr;
+  NameSet *names = nullptr;
+  if (st == 0) {
+    types = static_cast<char *>(asn1_alloc(env, s, sizeof(char)));
+    begins = static_cast<int64_t *>(asn1_alloc(env, int64_t(s) + 1, sizeof(int64_t)));
+    members = static_cast<int32_t *>(asn1_alloc(env, n, sizeof(int32_t)));
+    weights = static_cast<double *>(asn1_alloc(env, n, sizeof(double)));
+    if (types == nullptr || begins == nullptr || members == nullptr || weights == nullptr) st = 1001;
+  }
+  if (st == 0) st = asn1_read_chars(r, s, types, -1);
+  if (st == 0) st = asn1_read_int64_array(r, s, begins);
+  if (st == 0) st = asn1_read_int_array(r, n, members);
+  if (st == 0) st = asn1_read_double_array(r, n, weights, -1);
+  if (st == 0) {
+    int32_t present = 0;
+    st = asn1_expect_int(r, ASN1_TAG_NAMESET, &present);
+    if (st == 0 && present) st = nameset_read(r, &names);
+  }
+  if (st == 0) st = asn1_leave_section(r, kSosElement);
+  // The file's items are checked whatever the data-check setting says.
+  if (st == 0) {
+    const int32_t ncols = lp->lpdata->cols;
+    for (int32_t k = 0; st == 0 && k < s; ++k) {
+      if (types[k] != '1' && types[k] != '2') st = 1564;
+      if (begins[k] < 0 || begins[k] > n || (k > 0 && begins[k] < begins[k - 1])) st = 1564;
+    }
+    for (int64_t q = 0; st == 0 && q < n; ++q)
+      if (members[q] < 0 || members[q] >= ncols) st = 1564;
+    if (st == 0 && names != nullptr && nameset_count(names) != s) st = 1564;
+  }
+  if (st == 0) {
+    begins[s] = n;
+    st = mipload_copysos(env, lp, s, n, types, begins, members, weights,
+                         names != nullptr ? nameset_names(names) : nullptr);
+  }
+  nameset_free(a, &names);
+  zlvsys_free(a, &types);
+  zlvsys_free(a, &begins);
+  zlvsys_free(a, &members);
+  zlvsys_free(a, &weights);
+  return st;
+}
+
+int refuse(ZLVENV *env, const char *what) {
+  message_printf(env, env_error_channel(env),
+                 "Error: the SAV file holds %s, which cannot be loaded in this build.\n", what);
+  return 1811;
+}
+
+}  // namespace
+
+int mipsavwr_write(ZLVENV *env, SavWriter *w, ZLVLP *lp) {
+  (void)env;
+  if (lp == nullptr || lp->lpdata == nullptr) return 0;
+  const SosRecord *sos = lp->lpdata->sos;
+  if (sos == nullptr || sos->count <= 0) return 0;
+  int st = asn1_begin_element(w, kMipSection);
+  if (st == 0) st = write_sos(w, sos);
+  if (st == 0) st = asn1_end_element(w, kMipSection);
+  return st;
+}
+
+int mipsavwr_read(SavReader *r, ZLVENV *env, ZLVLP *lp) {
+  int32_t present = 0;
+  int st = asn1_expect_int(r, kMipSection, &present);
+  if (st != 0 || !present) return st;
+  st = asn1_enter_section(r, kMipSection);
+  int32_t next = 0;
+  if (st == 0) st = asn1_expect_int(r, kUserCuts, &next);
+  if (st == 0 && next) return refuse(env, "user cuts");
+  if (st == 0) st = asn1_expect_int(r, kLazyConstraints, &next);
+  if (st == 0 && next) return refuse(env, "lazy constraints");
+  if (st == 0) st = asn1_expect_int(r, kSosElement, &next);
+  if (st == 0 && next) st = read_sos(r, env, lp);
+  if (st == 0) st = asn1_expect_int(r, kMipStarts, &next);
+  if (st == 0 && next) return refuse(env, "MIP starts");
+  if (st == 0) st = asn1_leave_section(r, kMipSection);
+  return st;
+}

@@ -1,0 +1,16 @@
+// The MIP section of SAV files: special ordered sets (user cuts, lazy
+// constraints and MIP starts are refused before a file is written and
+// reported when a file holds them).
+#pragma once
+
+#include "zelvo.h"
+
+struct SavWriter;
+struct SavReader;
+
+// Writes [APPLICATION 5] when the problem has SOS data; nothing otherwise.
+int mipsavwr_write(ZLVENV *env, SavWriter *w, ZLVLP *lp);
+// Reads [APPLICATION 5] when it is the next element and installs its SOS;
+// nothing is read otherwise. 1561, 1564, 1001, the SOS install's status,
+// or 1811 (printed) for user cuts, lazy constraints or MIP starts.
+int mipsavwr_read(SavReader *r, ZLVENV *env, ZLVLP *lp);
