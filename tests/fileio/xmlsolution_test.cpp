@@ -12,6 +12,9 @@
 #include <string>
 
 #include "fileiofixture.h"
+#include "zelvo/analysis/zlvmultiobj.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/model/load.h"
 #include "support/support.h"
 #include "zelvo/fileio/xmlwrite.h"
 
@@ -260,6 +263,40 @@ TEST_F(XmlSolutionTest, AfiroAtEveryWriteLevel) {
   EXPECT_EQ(text.substr(text.size() - 36), " </ZELVOSolution>\n</ZELVOSolutions>\n");
   EXPECT_EQ(ZLVsolwritesolnpool(handle, lp, 0, file("pool.sol").c_str()), 1200);
   EXPECT_NE(access(made.back().c_str(), F_OK), 0);
+}
+
+TEST_F(XmlSolutionTest, ObjectivesOfAMultiObjectiveProblem) {
+  read_afiro(lp);
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  // Objectives added through the exports discard the solution, and the
+  // multi-objective solve is not part of the build: the set is installed
+  // beside the solution directly.
+  const int64_t begins[3] = {0, 0, 1};
+  const int32_t ind[1] = {0};
+  const double val[1] = {2.0};
+  const double offsets[2] = {0, 1}, weights[2] = {1, 0.5}, tols[2] = {0, 0};
+  const int32_t prio[2] = {0, 3};
+  const char *names[2] = {nullptr, "second"};
+  ObjectiveSet *set = nullptr;
+  ASSERT_EQ(zlvmultiobj_build(api_inner_env(handle), &set, 2, begins, ind, val, offsets, weights,
+                              prio, tols, tols, names),
+            0);
+  zlvmultiobj_free(api_inner_env(handle), &lp->lpdata->objset);
+  lp->lpdata->objset = set;
+  for (int level : {1, 2}) {
+    SCOPED_TRACE(level);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, level), 0);
+    const std::string f = file("multi.sol");
+    ASSERT_EQ(ZLVsolwrite(handle, lp, f.c_str()), 0) << errors;
+    const std::string text = slurp(f);
+    EXPECT_NE(text.find("  <objective index=\"1\" name=\"second\" value=\""), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("priority=\"3\" weight=\"0.5\"/>\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" <blendedObjectiveValues>\n  <blendedObjective priority=\"0\" value=\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  <blendedObjective priority=\"3\" value=\""), std::string::npos) << text;
+  }
 }
 
 TEST_F(XmlSolutionTest, StartFileResolvesWithoutIterations) {

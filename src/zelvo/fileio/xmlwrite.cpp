@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
@@ -13,6 +14,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -410,23 +412,75 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
     indent(w);
     put(w, "</variables>\n");
   }
-  // The first objective's value only: the values of further objectives of
-  // the objective set are not written yet.
+  // Every objective's value at the written solution; a multi-objective
+  // problem adds priorities, weights and the blended value per priority.
   char objname[kEscapeBuffer];
   int64_t surplus = 0;
   if (query_getobjname(env, lp, objname, sizeof objname, &surplus) != 0) objname[0] = 0;
+  const bool multi = zlvmultiobj_is_multiobj(lp) != 0;
+  const ObjectiveSet *set = d->objset;
+  const int32_t count = multi ? zlvmultiobj_count(env, lp) : 1;
+  const int32_t levels = multi ? zlvmultiobj_num_priorities(env, lp) : 0;
+  Allocator *a = env->allocator;
+  double *values = nullptr, *blended = nullptr;
+  int32_t *priorities = nullptr;
+  if (multi) {
+    values = static_cast<double *>(zlvsys_calloc(a, size_t(count), sizeof(double)));
+    blended = static_cast<double *>(zlvsys_calloc(a, size_t(levels > 0 ? levels : 1), sizeof(double)));
+    priorities = static_cast<int32_t *>(zlvsys_calloc(a, size_t(levels > 0 ? levels : 1), sizeof(int32_t)));
+    int st = values == nullptr || blended == nullptr || priorities == nullptr ? 1001 : 0;
+    // The written solution's x (read here when the variables were left out).
+    if (st == 0 && arr.x == nullptr && n > 0) {
+      arr.x = arr.get<double>(n);
+      st = arr.x == nullptr ? 1001 : solution_getx(env, lp, arr.x, 0, n - 1);
+    }
+    if (st == 0) {
+      detmt_env_uncosted_enter(env);
+      st = zlvmultiobj_objective_values(env, lp, arr.x, values, priorities, blended);
+      detmt_env_uncosted_leave(env);
+    }
+    if (st != 0 && w->status == 0) w->status = st;
+  }
   indent(w);
   put(w, "<objectiveValues>\n");
   ++w->depth;
-  indent(w);
-  put(w, "<objective");
-  attr_int(w, "index", 0);
-  attr_str(w, "name", objname, 0);
-  attr_real(w, "value", f.objval);
-  put(w, "/>\n");
+  for (int32_t k = 0; k < count && w->status == 0; ++k) {
+    indent(w);
+    put(w, "<objective");
+    attr_int(w, "index", k);
+    const char *name = k == 0 ? objname : zlvmultiobj_name(set, k);
+    attr_str(w, "name", name != nullptr ? name : "", 0);
+    attr_real(w, "value", multi ? values[k] : f.objval);
+    if (multi) {
+      double weight = 1.0;
+      int32_t priority = 0;
+      zlvmultiobj_get_fields(set, k, nullptr, &weight, &priority, nullptr, nullptr);
+      attr_int(w, "priority", priority);
+      attr_real(w, "weight", weight);
+    }
+    put(w, "/>\n");
+  }
   --w->depth;
   indent(w);
   put(w, "</objectiveValues>\n");
+  if (multi && w->status == 0) {
+    indent(w);
+    put(w, "<blendedObjectiveValues>\n");
+    ++w->depth;
+    for (int32_t k = 0; k < levels; ++k) {
+      indent(w);
+      put(w, "<blendedObjective");
+      attr_int(w, "priority", priorities[k]);
+      attr_real(w, "value", blended[k]);
+      put(w, "/>\n");
+    }
+    --w->depth;
+    indent(w);
+    put(w, "</blendedObjectiveValues>\n");
+  }
+  zlvsys_free(a, &values);
+  zlvsys_free(a, &blended);
+  zlvsys_free(a, &priorities);
   --w->depth;
   indent(w);
   put(w, "</ZELVOSolution>\n");
