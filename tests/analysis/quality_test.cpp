@@ -348,6 +348,36 @@ TEST_F(Quality, QueriesCheckIdsAndAvailability) {
 // A mixed-integer problem without incumbent: the double query works with a
 // caller's x, the integer query does not, dual measures are refused and
 // the condition statistics do not exist.
+TEST_F(Quality, MetricsOfAnIncumbent) {
+  // max x0 + x1 with x0 + x1 <= 1: the root is integral and gives the
+  // incumbent.
+  Spec s;
+  s.objsen = -1;
+  s.obj = {1, 1};
+  s.lb = {0, 0};
+  s.ub = {1, 1};
+  s.sense = "L";
+  s.rhs = {1};
+  s.a = {{1, 1}};
+  s.ctype = "BB";
+  load(s);
+  double values[26];
+  int flags[10];
+  ASSERT_EQ(ZLVEgetqualitymetrics(env, lp, -1, values, flags), 0);
+  EXPECT_EQ(flags[0], 4);
+  EXPECT_EQ(flags[4], 0);  // no incumbent yet
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 101);
+  ASSERT_EQ(ZLVEgetqualitymetrics(env, lp, -1, values, flags), 0);
+  EXPECT_EQ(flags[4], 1);
+  EXPECT_DOUBLE_EQ(values[1], 1.0);    // objective
+  EXPECT_DOUBLE_EQ(values[3], 1.0);    // largest |x|
+  EXPECT_DOUBLE_EQ(values[11], 0.0);   // integral
+  EXPECT_EQ(flags[3], 0);              // no indicator constraints
+  EXPECT_EQ(flags[5], 0);              // no piecewise-linear constraints
+  EXPECT_EQ(ZLVEgetqualitymetrics(env, lp, 0, values, flags), 1200);  // the pool is empty
+}
+
 TEST_F(Quality, MixedIntegerQueriesWithoutIncumbent) {
   Spec s;
   s.lb = {0, 0};

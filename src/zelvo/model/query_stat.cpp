@@ -6,8 +6,12 @@
 
 #include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -415,15 +419,26 @@ static int quality_metrics_mip(ZLVENV *env, ZLVLP *p, int soln, double *values, 
   flags[0] = 4;
   const bool qc = ouris_is_qcp(p) != 0;
   flags[2] = qc ? 2 : ouris_is_qp(p) ? 1 : 0;
-  // The search samples no node-LP bases in this build, so the condition
-  // statistics (flags[1]) are never available.
+  // The condition statistics of the search's node-LP bases, when sampled.
+  if (soln < 0) {
+    KappaStats *k = mipkappa_stats_of(p);
+    if (k != nullptr && mipkappa_count_sampled(env, k) > 0) {
+      flags[1] = 1;
+      values[18] = mipkappa_max_condition(env, k);
+      values[19] = 100.0 * mipkappa_frac_stable(env, k);
+      values[20] = 100.0 * mipkappa_frac_suspicious(env, k);
+      values[21] = 100.0 * mipkappa_frac_unstable(env, k);
+      values[22] = 100.0 * mipkappa_frac_illposed(env, k);
+      values[23] = mipkappa_attention_level(env, k);
+    }
+  }
   if (soln < 0 && !mip_hasincumbent(p)) return 0;
-  // A solution pool of this build holds no member.
-  if (soln >= 0) return 1200;
+  if (soln >= solpool_num_solutions(env, p)) return 1200;
   const int32_t n = p->lpdata->cols;
   double *x = static_cast<double *>(zlvsys_malloc(env->allocator, n > 0 ? size_t(n) * sizeof(double) : 16));
   if (x == nullptr) return 1001;
-  int s = n > 0 ? solution_getx(env, p, x, 0, n - 1) : 0;
+  int s = 0;
+  if (n > 0) s = soln >= 0 ? solpool_get_x(env, p, soln, x, 0, n - 1) : solution_getx(env, p, x, 0, n - 1);
   QualitySet xs, ss;
   QualityStat res, sres, in, qr, qab, qvi, ind, pwl;
   if (s == 0) s = quality_x_measures(env, p, x, &xs);
@@ -454,8 +469,16 @@ static int quality_metrics_mip(ZLVENV *env, ZLVLP *p, int soln, double *values, 
     values[14] = qvi.total;
     values[15] = qvi.max;
   }
-  // Indicator and piecewise-linear constraints: a problem of this build
-  // holds none (flags[3] and flags[5] stay 0).
+  if (constraints_ind_count(p) > 0) {
+    flags[3] = 1;
+    values[16] = ind.total;
+    values[17] = ind.max;
+  }
+  if (constraints_numpwl(env, p) > 0) {
+    flags[5] = 1;
+    values[24] = pwl.total;
+    values[25] = pwl.max;
+  }
   return 0;
 }
 
