@@ -631,6 +631,30 @@ int read_fresh(ZLVENV *env, ZLVNET *net, const char *filename, ZLVFILE *stream) 
 
 }  // namespace
 
+namespace {
+
+// Input streams of the readers: a file (compression detected, the default
+// extension tried when the name does not open) or a memory block (a
+// negative length counts as 0).
+int open_file(ZLVENV *env, const char *filename, const char *ext, ZLVFILE **stream) {
+  char encoding[PARAM_STR_SIZE];
+  rwutil_file_encoding(env, encoding);
+  return zlvio_open_stream(env->allocator, env, filename, nullptr, nullptr, nullptr, nullptr, "rb",
+                           ext, 0, nullptr, encoding, ZLVIO_COMPRESS_DETECT, stream);
+}
+
+int open_memory(ZLVENV *env, const char *buffer, int64_t length, ZLVFILE **stream) {
+  static const char empty = 0;
+  if (length < 0) length = 0;
+  char encoding[PARAM_STR_SIZE];
+  rwutil_file_encoding(env, encoding);
+  return zlvio_open_stream(env->allocator, env, nullptr, buffer != nullptr ? buffer : &empty,
+                           nullptr, nullptr, nullptr, "rb", nullptr, uint64_t(length), nullptr,
+                           encoding, ZLVIO_COMPRESS_DETECT, stream);
+}
+
+}  // namespace
+
 int netread_any(ZLVENV *env, ZLVNET *net, const char *filename, ZLVFILE *stream) {
   if (!network_isvalid(net)) return 1009;
   return read_fresh(env, net, filename, stream);
@@ -639,11 +663,8 @@ int netread_any(ZLVENV *env, ZLVNET *net, const char *filename, ZLVFILE *stream)
 int net_readcopyprob(ZLVENV *env, ZLVNET *net, const char *filename) {
   if (!network_isvalid(net)) return 1009;
   if (filename == nullptr) return 1004;
-  char encoding[PARAM_STR_SIZE];
-  rwutil_file_encoding(env, encoding);
   ZLVFILE *stream = nullptr;
-  int s = zlvio_open_stream(env->allocator, env, filename, nullptr, nullptr, nullptr, nullptr,
-                            "rb", nullptr, 0, nullptr, encoding, ZLVIO_COMPRESS_DETECT, &stream);
+  int s = open_file(env, filename, nullptr, &stream);
   if (s != 0) return s;
   s = read_fresh(env, net, filename, stream);
   return zlvio_close_stream(env->allocator, s, &stream);
@@ -653,14 +674,8 @@ int net_readcopyprob_mem(ZLVENV *env, ZLVNET *net, const char *filename, const c
                          int64_t length) {
   if (!network_isvalid(net)) return 1009;
   if (filename == nullptr) return 1004;
-  if (length < 0) length = 0;
-  static const char empty = 0;
-  char encoding[PARAM_STR_SIZE];
-  rwutil_file_encoding(env, encoding);
   ZLVFILE *stream = nullptr;
-  int s = zlvio_open_stream(env->allocator, env, nullptr, buffer != nullptr ? buffer : &empty,
-                            nullptr, nullptr, nullptr, "rb", nullptr, uint64_t(length), nullptr,
-                            encoding, ZLVIO_COMPRESS_DETECT, &stream);
+  int s = open_memory(env, buffer, length, &stream);
   if (s != 0) return s;
   s = read_fresh(env, net, filename, stream);
   return zlvio_close_stream(env->allocator, s, &stream);
@@ -695,11 +710,8 @@ int netread_base_stream(ZLVENV *env, ZLVNET *net, ZLVFILE *stream) {
 int net_readcopybase(ZLVENV *env, ZLVNET *net, const char *filename) {
   if (!network_isvalid(net)) return 1009;
   if (filename == nullptr) return 1004;
-  char encoding[PARAM_STR_SIZE];
-  rwutil_file_encoding(env, encoding);
   ZLVFILE *stream = nullptr;
-  int s = zlvio_open_stream(env->allocator, env, filename, nullptr, nullptr, nullptr, nullptr,
-                            "rb", ".bas", 0, nullptr, encoding, ZLVIO_COMPRESS_DETECT, &stream);
+  int s = open_file(env, filename, ".bas", &stream);
   if (s != 0) return s;
   s = netread_base_stream(env, net, stream);
   return zlvio_close_stream(env->allocator, s, &stream);
@@ -707,14 +719,8 @@ int net_readcopybase(ZLVENV *env, ZLVNET *net, const char *filename) {
 
 int net_readcopybase_mem(ZLVENV *env, ZLVNET *net, const char *buffer, int64_t length) {
   if (!network_isvalid(net)) return 1009;
-  if (length < 0) length = 0;
-  static const char empty = 0;
-  char encoding[PARAM_STR_SIZE];
-  rwutil_file_encoding(env, encoding);
   ZLVFILE *stream = nullptr;
-  int s = zlvio_open_stream(env->allocator, env, nullptr, buffer != nullptr ? buffer : &empty,
-                            nullptr, nullptr, nullptr, "rb", nullptr, uint64_t(length), nullptr,
-                            encoding, ZLVIO_COMPRESS_DETECT, &stream);
+  int s = open_memory(env, buffer, length, &stream);
   if (s != 0) return s;
   s = netread_base_stream(env, net, stream);
   return zlvio_close_stream(env->allocator, s, &stream);

@@ -36,6 +36,26 @@ int printf_to(ZLVENV *env, ZLVFILE *out, const char *fmt, ...) {
   return s;
 }
 
+// The output stream of a writer: the named file (compression by its
+// suffix) or the caller's device (compression from the name). A file that
+// cannot be opened is reported with its name and gives -1422.
+int open_output(ZLVENV *env, const char *filename, ZLVIODEV *device, ZLVFILE **out) {
+  char encoding[PARAM_STR_SIZE];
+  rwutil_file_encoding(env, encoding);
+  const int compression = device != nullptr
+                              ? zlvio_compression_from_name(filename, nullptr, nullptr)
+                              : ZLVIO_COMPRESS_DETECT;
+  const int s = zlvio_open_stream(env->allocator, nullptr, device != nullptr ? nullptr : filename,
+                                  nullptr, nullptr, nullptr, device, "w", nullptr, 0, nullptr,
+                                  encoding, compression, out);
+  if (s == 1422) {
+    const char *fmt = error_format(env, 1422);
+    if (fmt != nullptr) message_printf(env, env_error_channel(env), fmt, filename);
+    return -1422;
+  }
+  return s;
+}
+
 // A number as the LP writer formats it; a negative value as "-" and the
 // magnitude.
 int put_number(ZLVENV *env, ZLVFILE *out, double v) {
@@ -260,20 +280,8 @@ int write_prob(ZLVENV *env, ZLVNET *net, const char *filename, const char *type,
     for (int32_t j = 0; j < net->num_arcs; ++j)
       if (net->arcs[j].upper < 0) return 1424;
   }
-  char encoding[PARAM_STR_SIZE];
-  rwutil_file_encoding(env, encoding);
   ZLVFILE *out = nullptr;
-  const int compression = device != nullptr
-                              ? zlvio_compression_from_name(filename, nullptr, nullptr)
-                              : ZLVIO_COMPRESS_DETECT;
-  s = zlvio_open_stream(env->allocator, nullptr, device != nullptr ? nullptr : filename, nullptr,
-                        nullptr, nullptr, device, "w", nullptr, 0, nullptr, encoding, compression,
-                        &out);
-  if (s == 1422) {
-    const char *fmt = error_format(env, 1422);
-    if (fmt != nullptr) message_printf(env, env_error_channel(env), fmt, filename);
-    return -1422;
-  }
+  s = open_output(env, filename, device, &out);
   if (s != 0) return s;
   const char *enc = zlvio_stream_encoding_name(out);
   s = printf_to(env, out, dimacs ? "c ENCODING=%s\n" : "\\ENCODING=%s\n", enc != nullptr ? enc : "");
@@ -385,21 +393,7 @@ int write_basis(ZLVENV *env, ZLVNET *net, const char *filename, ZLVIODEV *device
   if (net->state == NET_STATE_NONE) s = 1262;
   else if (filename == nullptr || filename[0] == '\0') s = 1421;
   ZLVFILE *out = nullptr;
-  if (s == 0) {
-    char encoding[PARAM_STR_SIZE];
-    rwutil_file_encoding(env, encoding);
-    const int compression = device != nullptr
-                                ? zlvio_compression_from_name(filename, nullptr, nullptr)
-                                : ZLVIO_COMPRESS_DETECT;
-    s = zlvio_open_stream(env->allocator, nullptr, device != nullptr ? nullptr : filename, nullptr,
-                          nullptr, nullptr, device, "w", nullptr, 0, nullptr, encoding,
-                          compression, &out);
-    if (s == 1422) {
-      const char *fmt = error_format(env, 1422);
-      if (fmt != nullptr) message_printf(env, env_error_channel(env), fmt, filename);
-      s = -1422;
-    }
-  }
+  if (s == 0) s = open_output(env, filename, device, &out);
   if (s == 0) {
     s = write_basis_lines(env, net, out);
     s = zlvio_close_stream(env->allocator, s, &out);
