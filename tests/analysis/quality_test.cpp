@@ -24,7 +24,7 @@ struct Lines {
 };
 
 // A small model: one column per entry of lb, a dense matrix by rows.
-struct Spec {
+struct TinyLp {
   std::vector<double> obj, lb, ub;
   std::string sense;
   std::vector<double> rhs, rng;
@@ -51,7 +51,7 @@ class Quality : public ::testing::Test {
     if (lp != nullptr) ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }
-  void load(const Spec &s) {
+  void load(const TinyLp &s) {
     int st = 0;
     lp = ZLVcreateprob(env, &st, "q");
     ASSERT_NE(lp, nullptr);
@@ -106,7 +106,7 @@ TEST_F(Quality, ColumnViolationsFollowTheSignedMaximum) {
       {"semi-continuous, infinite ub", {5}, {kInf}, {2}, "S", 0, 0, 0},
   };
   for (const Case &c : cases) {
-    Spec s;
+    TinyLp s;
     s.lb = c.lb;
     s.ub = c.ub;
     s.sense = "L";
@@ -144,7 +144,7 @@ TEST_F(Quality, RowViolationsBySense) {
       {"L row with slack -1: violated", 'L', 0, 0, 1, 1},
   };
   for (const Case &c : cases) {
-    Spec s;
+    TinyLp s;
     s.lb = {-kInf};
     s.ub = {kInf};
     s.sense = std::string(1, c.sense);
@@ -165,7 +165,7 @@ TEST_F(Quality, RowViolationsBySense) {
 // A G row with negative slack adds nothing but may hold the index; the
 // residual of a point is exact for its own slacks.
 TEST_F(Quality, FeasibleRowsNameTheRowNearestToViolation) {
-  Spec s;
+  TinyLp s;
   s.lb = {0, 0};
   s.ub = {kInf, kInf};
   s.sense = "GLG";
@@ -189,7 +189,7 @@ TEST_F(Quality, FeasibleRowsNameTheRowNearestToViolation) {
 // |slack| is 0 with index -1, while the unscaled maximum and the scaled
 // total show the slacks; scaled violations divide by the row factors.
 TEST_F(Quality, ScaledEqualityRowsHaveNoScaledSlackMaximum) {
-  Spec s;
+  TinyLp s;
   s.lb = {0, 0};
   s.ub = {kInf, kInf};
   s.sense = "EE";
@@ -221,7 +221,7 @@ TEST_F(Quality, ScaledEqualityRowsHaveNoScaledSlackMaximum) {
 // Integrality: integer and semi-integer columns count, continuous and
 // semi-continuous columns do not; a continuous problem has no measure.
 TEST_F(Quality, IntegralityDistances) {
-  Spec s;
+  TinyLp s;
   s.lb = {0, 0, 0, 0, 0};
   s.ub = {10, 10, 10, 10, 10};
   s.sense = "L";
@@ -246,7 +246,7 @@ TEST_F(Quality, IntegralityDistances) {
 // rule of the combined maxima, pool member -1 and the empty pool.
 TEST_F(Quality, IndicatorViolationsByRuleAndSense) {
   // x0 the indicator, x1 + x2 the linear part.
-  Spec sp;
+  TinyLp sp;
   sp.lb = {0, 0, 0};
   sp.ub = {1, 10, 10};
   sp.sense = "L";
@@ -302,7 +302,7 @@ TEST_F(Quality, IndicatorViolationsByRuleAndSense) {
 }
 
 TEST_F(Quality, QueriesCheckIdsAndAvailability) {
-  Spec s;
+  TinyLp s;
   s.obj = {1, 1};
   s.lb = {0, 0};
   s.ub = {4, 4};
@@ -351,7 +351,7 @@ TEST_F(Quality, QueriesCheckIdsAndAvailability) {
 TEST_F(Quality, MetricsOfAnIncumbent) {
   // max x0 + x1 with x0 + x1 <= 1: the root is integral and gives the
   // incumbent.
-  Spec s;
+  TinyLp s;
   s.objsen = -1;
   s.obj = {1, 1};
   s.lb = {0, 0};
@@ -379,7 +379,7 @@ TEST_F(Quality, MetricsOfAnIncumbent) {
 }
 
 TEST_F(Quality, MixedIntegerQueriesWithoutIncumbent) {
-  Spec s;
+  TinyLp s;
   s.lb = {0, 0};
   s.ub = {4, 4};
   s.sense = "L";
@@ -404,7 +404,7 @@ TEST_F(Quality, MixedIntegerQueriesWithoutIncumbent) {
 // An optimal basis made of slacks only: both condition measures are 1; a
 // fixed column whose reduced cost has the "wrong" sign is no violation.
 TEST_F(Quality, SlackBasisConditionAndFixedColumns) {
-  Spec s;
+  TinyLp s;
   s.obj = {1, 2, -1};
   s.lb = {0, 0, 1};
   s.ub = {kInf, kInf, 1};
@@ -523,7 +523,7 @@ TEST_F(Quality, ReportOfABasicAfiroSolution) {
 // line; a problem without solution gives 1217; a MIP without incumbent
 // says so and succeeds; a bad handle gives 1002.
 TEST_F(Quality, ReportVariants) {
-  Spec s;
+  TinyLp s;
   s.obj = {1, 1};
   s.lb = {0, 0};
   s.ub = {kInf, kInf};
@@ -553,7 +553,7 @@ TEST_F(Quality, ReportVariants) {
 // a name of 22 characters or more followed by one blank, rows with their
 // label; the report then gives the largest infeasibility.
 TEST_F(Quality, ListingOfAnInfeasibleBasis) {
-  Spec s;
+  TinyLp s;
   s.obj = std::vector<double>(25, 1.0);
   s.lb = std::vector<double>(25, 0.0);
   s.ub = std::vector<double>(25, 10.0);
@@ -628,7 +628,7 @@ TEST_F(Quality, MetricsOfABasicSolution) {
 // the reduced costs of the columns at their lower bounds have the wrong
 // sign, which the dual queries, the listing and the report show.
 TEST_F(Quality, DualInfeasibleBasis) {
-  Spec s;
+  TinyLp s;
   s.obj = {-1, -2};
   s.lb = {0, 0};
   s.ub = {10, 10};

@@ -171,9 +171,8 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
       }
     }
     if (out == kEvalIntegral && cleanup) {
-      // The fixed basic integer columns stay in the basis (their
-      // pivot-out re-solve is not part of this build); the checks of the
-      // solution then stand as they are.
+      // The fixed basic integer columns stay in the basis; the checks of
+      // the solution stand as they are.
       if (mip_lp_is_infeasible(lp))
         out = kEvalInfeasible;
       else if (at_objlimit(lp) || w->node_obj >= cutoff)

@@ -1558,8 +1558,8 @@ int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSo
   if (st == nullptr || st->incumbent == nullptr) return 1009;
   MipIncumbentStore *s = st->incumbent;
   const double b = cand->objective;
-  // Lazy constraints would need the lazy check on every candidate; that
-  // check is not built here, so such candidates stay marked.
+  // No lazy-constraint check runs on a candidate: on a problem with lazy
+  // or quadratic constraints it stays marked unchecked.
   if (ouris_is_qcp(original) == 1 || (original->lpdata != nullptr && original->lpdata->lazycons != nullptr) ||
       force_mark)
     cand->unchecked = 1;
@@ -1702,7 +1702,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       why = 5;
       return;
     }
-    // The pending lazy-cut list is not built here: it holds no cuts.
+    // Only the candidate callback runs here: no lazy cuts are pending.
     if (P != nullptr && checks_done == 0 && P->own_callback.func != nullptr && (P->own_callback.mask & 0x20)) {
       CandidateRecord crec{};
       status = callback_invoke_candidate(env, P, st, O, L->worker, nullptr, P->own_callback.func,

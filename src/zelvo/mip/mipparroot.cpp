@@ -96,7 +96,7 @@ int mipbb_rootcutselect(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *no
   const LpData *d = lp->lpdata;
   int64_t nz = 0;
   for (int32_t j = 0; j < d->cols; ++j) nz += d->matcnt[j];
-  // Product-linearisation data are not part of this build.
+  // The limits count no product-linearisation rows.
   const RootCutLimits lim =
       mipbb_rootcutlimits(level, d->rows, d->cols, nz, state->prop_rows > 0 ? state->prop_rows : 0,
                           state->prop_nz > 0 ? state->prop_nz : 0);

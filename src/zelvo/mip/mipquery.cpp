@@ -527,8 +527,8 @@ int mipquery_grabactivecuts(ZLVENV *env, ZLVLP *lp, int32_t *rows, int64_t *nnz,
   int64_t nz = 0;
   int32_t rspace = row_space;
   int64_t zspace = nz_space;
-  // Presolved forms of a MIP are not part of this build: the cuts are in
-  // the problem's own column space.
+  // The search runs on the problem itself, so the cuts are in its own
+  // column space.
   const CutPool *pool = s != nullptr ? s->cutpool1 : nullptr;
   const CutIndexList *active = mipcpool_activelist(pool);
   CutList *common = mipcpool_commonlist(pool);

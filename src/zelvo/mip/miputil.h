@@ -47,8 +47,8 @@ void mip_shift_slack(ZLVENV *env, MipSearchState *state, int32_t row, double x);
 
 // ---- Global bound changes ------------------------------------------------------
 // Tightens the state's global column bounds by the entries (columns
-// outside the state's column range are skipped). The search's indicator
-// implications are not built yet: indicator data must be null.
+// outside the state's column range are skipped). The search takes no
+// indicator implications: indicator data must be null.
 void miputil_chgbds_state(ZLVENV *env, MipSearchState *state, int32_t count, const int32_t *indices,
                           const char *kinds, const double *values);
 void mipbdchg_apply_state(ZLVENV *env, MipSearchState *state, const BoundChangeList *list);

@@ -39,11 +39,11 @@ Allocator *alloc_of(ZLVENV *env, ZLVLP *lp) {
   return lp->root_env != nullptr ? lp->root_env->allocator : nullptr;
 }
 
-// Records indexed by row whose owners are not part of this build (the
-// indicator set's big-M rows are renumbered with the rows).
+// No record indexed by row stops a deletion (the indicator set's big-M
+// rows are renumbered with the rows).
 bool has_foreign_row_refs(const ZLVLP *) { return false; }
 
-// Records indexed by column whose owners are not part of this build.
+// Records indexed by column that a deletion cannot renumber.
 bool has_foreign_col_refs(const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   // The general-constraint block renumbers its own references. The
