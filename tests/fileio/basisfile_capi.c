@@ -5,15 +5,7 @@
 #include <unistd.h>
 
 #include "zelvo.h"
-
-static int failures = 0;
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                     \
-    }                                                                 \
-  } while (0)
+#include "support/capi_check.h"
 
 static void build(ZLVENVptr env, ZLVLPptr lp) {
   double obj[] = {-1, -2, 0}, lb[] = {0, 0, 0}, ub[] = {ZLV_INFBOUND, 5, 10};

@@ -9,27 +9,11 @@
 #include <unistd.h>
 
 #include "zelvo.h"
+#include "support/capi_check.h"
 
 int main(void) {
-  /* The shared data lies beside the repository: <repo>/../shared/data.
-     The source path is absolute, or relative to the build directory, the
-     parent of this program's directory. */
-  char path[8192], exe[2048], src[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return 1;
-  exe[n] = 0;
-  for (int up = 0; up < 2; ++up) {
-    char *slash = strrchr(exe, '/');
-    if (slash == NULL) return 1;
-    *slash = 0;
-  }
-  if (__FILE__[0] == '/')
-    snprintf(src, sizeof src, "%s", __FILE__);
-  else
-    snprintf(src, sizeof src, "%s/%s", exe, __FILE__);
-  const char *tail = strstr(src, "/tests/fileio/");
-  if (tail == NULL) return 1;
-  snprintf(path, sizeof path, "%.*s/../shared/data/netlib/afiro.mps.gz", (int)(tail - src), src);
+  char path[4096];
+  if (!data_path(path, sizeof path, "netlib/afiro.mps.gz")) return 1;
   char out[] = "/tmp/savapiXXXXXX";
   int fd = mkstemp(out);
   if (fd < 0) return 2;

@@ -8,37 +8,7 @@
 #include <unistd.h>
 
 #include "zelvo.h"
-
-static int failures = 0;
-
-#define CHECK(cond)                                                            \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                              \
-    }                                                                          \
-  } while (0)
-
-/* The shared data beside the repository, found from this source's path. */
-static int data_path(char *path, size_t size, const char *rel) {
-  char exe[2048], src[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return 0;
-  exe[n] = 0;
-  for (int up = 0; up < 2; ++up) {
-    char *slash = strrchr(exe, '/');
-    if (slash == NULL) return 0;
-    *slash = 0;
-  }
-  if (__FILE__[0] == '/')
-    snprintf(src, sizeof src, "%s", __FILE__);
-  else
-    snprintf(src, sizeof src, "%s/%s", exe, __FILE__);
-  const char *tail = strstr(src, "/tests/mip/");
-  if (tail == NULL) return 0;
-  snprintf(path, size, "%.*s/../shared/data/%s", (int)(tail - src), src, rel);
-  return 1;
-}
+#include "support/capi_check.h"
 
 /* One filter as the API returns it. */
 typedef struct {

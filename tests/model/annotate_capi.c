@@ -7,16 +7,7 @@
 #include <string.h>
 
 #include "zelvo.h"
-
-static int failures = 0;
-
-#define CHECK(cond)                                                            \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                              \
-    }                                                                          \
-  } while (0)
+#include "support/capi_check.h"
 
 static ZLVLPptr model(ZLVENVptr env) {
   int status = -1;

@@ -9,39 +9,11 @@
 #include <unistd.h>
 
 #include "zelvo.h"
-
-static int failures = 0;
-
-#define CHECK(cond)                                                            \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                              \
-    }                                                                          \
-  } while (0)
+#include "support/capi_check.h"
 
 int main(void) {
-  /* The model data lives beside the repository: <repo>/../shared/data.
-   * __FILE__ is absolute or relative to the build tree, whose tests/
-   * folder holds this program. */
-  char path[4096], exe[4096], src[8192];
-  const char *here = __FILE__;
-  if (here[0] != '/') {
-    ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (len <= 0) return 1;
-    exe[len] = 0;
-    char *slash = strrchr(exe, '/');
-    if (slash == NULL) return 1;
-    *slash = 0; /* build/tests */
-    slash = strrchr(exe, '/');
-    if (slash == NULL) return 1;
-    *slash = 0; /* build */
-    snprintf(src, sizeof src, "%s/%s", exe, here);
-    here = src;
-  }
-  const char *cut = strstr(here, "/tests/presolve/");
-  if (cut == NULL) return 1;
-  snprintf(path, sizeof path, "%.*s/../shared/data/netlib/sc50a.mps.gz", (int)(cut - here), here);
+  char path[4096];
+  if (!data_path(path, sizeof path, "netlib/sc50a.mps.gz")) return 1;
 
   int status = -1;
   ZLVENVptr env = ZLVopenZELVO(&status);
