@@ -15,11 +15,6 @@
 //
 // Factorisations are counted by wrapping the basis factorisation entry at
 // link time (see bench/CMakeLists.txt).
-#include <dirent.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "process_runner.h"
 #include "zelvo.h"
 
 struct zlvenv;
@@ -54,12 +49,6 @@ int wrap_factorize(zlvenv *env, zlvlp *lp, double *markowitz, int32_t repair, do
 
 namespace {
 
-double now_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
 // Child: one model (or none), one line on stdout.
 int run_child(const char *path) {
   int status = 0;
@@ -77,9 +66,9 @@ int run_child(const char *path) {
     std::printf("read-failed\n");
     rc = 1;
   } else {
-    const double t0 = now_seconds();
+    const double t0 = bench::now_seconds();
     status = ZLVlpopt(env, lp);
-    const double t1 = now_seconds();
+    const double t1 = bench::now_seconds();
     double obj = std::nan("");
     ZLVgetobjval(env, lp, &obj);
     std::printf("%d %d %.12g %d %d %ld %.6f\n", status, ZLVgetstat(env, lp), obj,
@@ -90,57 +79,6 @@ int run_child(const char *path) {
   return rc;
 }
 
-struct Run {
-  double wall = 0.0;
-  long rss_kb = 0;
-  std::string line;
-  bool ok = false;
-};
-
-Run spawn(const char *self, const char *model) {
-  Run r;
-  int fd[2];
-  if (pipe(fd) != 0) return r;
-  const double t0 = now_seconds();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd[1], 1);
-    close(fd[0]);
-    close(fd[1]);
-    if (model != nullptr)
-      execl(self, self, "--child", model, static_cast<char *>(nullptr));
-    else
-      execl(self, self, "--child", static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(fd[1]);
-  if (pid < 0) {
-    close(fd[0]);
-    return r;
-  }
-  char buf[512];
-  ssize_t n = 0;
-  while ((n = read(fd[0], buf, sizeof buf)) > 0) r.line.append(buf, static_cast<size_t>(n));
-  close(fd[0]);
-  int wstatus = 0;
-  rusage ru{};
-  wait4(pid, &wstatus, 0, &ru);
-  r.wall = now_seconds() - t0;
-  r.rss_kb = ru.ru_maxrss;
-  r.ok = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
-  while (!r.line.empty() && (r.line.back() == '\n' || r.line.back() == '\r')) r.line.pop_back();
-  return r;
-}
-
-Run best_of(const char *self, const char *model, int repeats) {
-  Run best = spawn(self, model);
-  for (int i = 1; i < repeats; ++i) {
-    Run r = spawn(self, model);
-    if (r.wall < best.wall) best = r;
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -148,29 +86,19 @@ int main(int argc, char **argv) {
 
   std::string dir = argc >= 2 ? argv[1] : std::string(ZELVO_SHARED_DATA) + "/netlib";
   const int repeats = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 1;
-  std::vector<std::string> models;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name.find(".mps") != std::string::npos) models.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(models.begin(), models.end());
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len <= 0) return 1;
-  self[len] = '\0';
+  const std::vector<std::string> models = bench::list_models(dir);
+  const std::string self = bench::self_path();
+  if (self.empty()) return 1;
 
   std::printf("%-12s %9s %9s  %s\n", "model", "wall_s", "rss_kb",
               "status stat objective iterations phase1 factorisations solve_s");
-  const Run empty = best_of(self, nullptr, std::max(repeats, 5));
+  const bench::Run empty = bench::best_of(self, {}, std::max(repeats, 5));
   std::printf("%-12s %9.4f %9ld  %s\n", "(empty)", empty.wall, empty.rss_kb, empty.line.c_str());
   double log_sum = 0.0;
   int counted = 0;
   for (const std::string &m : models) {
     const std::string path = dir + "/" + m;
-    const Run r = best_of(self, path.c_str(), repeats);
+    const bench::Run r = bench::best_of(self, {path}, repeats);
     std::string stem = m.substr(0, m.find('.'));
     std::printf("%-12s %9.4f %9ld  %s%s\n", stem.c_str(), r.wall, r.rss_kb, r.line.c_str(),
                 r.ok ? "" : " (process failed)");

@@ -10,31 +10,21 @@
 // nonzeros it removed and the aggregator's substitutions. The last line
 // sums the seconds and ticks. tracking 0 runs the passes without change
 // tracking (hidden parameter 1104), for comparison.
-#include <dirent.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "process_runner.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
 
 namespace {
-
-double now_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
 
 int run_child(const char *path, int tracking) {
   int status = 0;
@@ -52,9 +42,9 @@ int run_child(const char *path, int tracking) {
   const long long m = ZLVgetnumrows(env, lp), n = ZLVgetnumcols(env, lp), nz = ZLVgetnumnz(env, lp);
   double k0 = 0, k1 = 0;
   ZLVgetdettime(env, &k0);
-  const double t0 = now_seconds();
+  const double t0 = bench::now_seconds();
   status = ZLVpresolve(env, lp, 2);
-  const double t1 = now_seconds();
+  const double t1 = bench::now_seconds();
   ZLVgetdettime(env, &k1);
   long long rm = m, rn = n, rnz = nz, subs = 0;
   if (status == 0 && lp->presolve != nullptr) {
@@ -76,67 +66,21 @@ int run_child(const char *path, int tracking) {
   return 0;
 }
 
-struct Run {
-  long rss_kb = 0;
-  std::string line;
-  bool ok = false;
-};
-
-Run spawn(const char *self, const char *model, const char *tracking) {
-  Run r;
-  int fd[2];
-  if (pipe(fd) != 0) return r;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd[1], 1);
-    close(fd[0]);
-    close(fd[1]);
-    execl(self, self, "--child", model, tracking, static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(fd[1]);
-  if (pid < 0) {
-    close(fd[0]);
-    return r;
-  }
-  char buf[512];
-  ssize_t got = 0;
-  while ((got = read(fd[0], buf, sizeof buf)) > 0) r.line.append(buf, static_cast<size_t>(got));
-  close(fd[0]);
-  int wstatus = 0;
-  rusage ru{};
-  wait4(pid, &wstatus, 0, &ru);
-  r.rss_kb = ru.ru_maxrss;
-  r.ok = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
-  while (!r.line.empty() && (r.line.back() == '\n' || r.line.back() == '\r')) r.line.pop_back();
-  return r;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) return run_child(argv[2], std::atoi(argv[3]));
   const std::string dir = argc >= 2 ? argv[1] : std::string(ZELVO_SHARED_DATA) + "/netlib";
   const char *tracking = argc >= 3 ? argv[2] : "1";
-  std::vector<std::string> models;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name.find(".mps") != std::string::npos) models.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(models.begin(), models.end());
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len <= 0) return 1;
-  self[len] = '\0';
+  const std::vector<std::string> models = bench::list_models(dir);
+  const std::string self = bench::self_path();
+  if (self.empty()) return 1;
   std::printf("%-12s %9s  %s\n", "model", "rss_kb",
               "status seconds ticks rows_removed cols_removed nz_removed substitutions");
   double seconds = 0, ticks = 0;
   for (const std::string &m : models) {
     const std::string path = dir + "/" + m;
-    const Run r = spawn(self, path.c_str(), tracking);
+    const bench::Run r = bench::spawn(self, {path, tracking});
     std::printf("%-12s %9ld  %s%s\n", m.substr(0, m.find('.')).c_str(), r.rss_kb, r.line.c_str(),
                 r.ok ? "" : " (process failed)");
     std::fflush(stdout);
