@@ -51,6 +51,10 @@ struct Acc {
       index = i;
     }
   }
+  void add(double v, int32_t i) {
+    total += v;
+    offer(v, i);
+  }
   QualityStat stat() const { return {total, max > 0.0 ? max : 0.0, index}; }
 };
 
@@ -152,21 +156,6 @@ double dual_sigma(const ZLVLP *lp) {
   return ouris_simplex_solution_infeasible(lp) ? 1.0 : double(lp->lpdata->objsen);
 }
 
-// Basis status of the range variable of each ranged row (-1 for other
-// rows), one pass over the range columns; null when it cannot be allocated.
-int32_t *range_statuses(Allocator *a, const LpData *d, const int32_t *cstat) {
-  int32_t *st = static_cast<int32_t *>(
-      zlvsys_malloc(a, d->rows > 0 ? size_t(d->rows) * sizeof(int32_t) : 16));
-  if (st == nullptr) return nullptr;
-  for (int32_t i = 0; i < d->rows; ++i) st[i] = -1;
-  for (int32_t j = d->cols; j < d->wcols; ++j)
-    if (d->matcnt[j] > 0) {
-      const int32_t i = d->matind[d->matbeg[j]];
-      if (i >= 0 && i < d->rows) st[i] = cstat[j];
-    }
-  return st;
-}
-
 // x, pi, slacks and reduced costs of the current solution in the caller's
 // units, one block.
 struct Full {
@@ -207,6 +196,21 @@ double user_obj(const LpData *d, bool scaled, int32_t j) {
 
 }  // namespace
 
+// Basis status of the range variable of each ranged row (-1 for other
+// rows), one pass over the range columns; null when it cannot be allocated.
+int32_t *quality_range_statuses(Allocator *a, const LpData *d, const int32_t *cstat) {
+  int32_t *st = static_cast<int32_t *>(
+      zlvsys_malloc(a, d->rows > 0 ? size_t(d->rows) * sizeof(int32_t) : 16));
+  if (st == nullptr) return nullptr;
+  for (int32_t i = 0; i < d->rows; ++i) st[i] = -1;
+  for (int32_t j = d->cols; j < d->wcols; ++j)
+    if (d->matcnt[j] > 0) {
+      const int32_t i = d->matind[d->matbeg[j]];
+      if (i >= 0 && i < d->rows) st[i] = cstat[j];
+    }
+  return st;
+}
+
 // ---- Primal measures ------------------------------------------------------------
 
 int quality_x_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *out) {
@@ -223,10 +227,8 @@ int quality_x_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *out)
   Acc ab(-1.0), sab(-1.0), vi(-1e75), svi(-1.0);
   for (int32_t j = 0; j < d->cols; ++j) {
     const double v = p.x[j], c = colf(d, scaled, j);
-    ab.total += std::fabs(v);
-    ab.offer(std::fabs(v), j);
-    sab.total += std::fabs(v * c);
-    sab.offer(std::fabs(v * c), j);
+    ab.add(std::fabs(v), j);
+    sab.add(std::fabs(v * c), j);
     double lo, up;
     bool lfin, ufin;
     user_bounds(d, scaled, j, &lo, &up, &lfin, &ufin);
@@ -273,8 +275,7 @@ int quality_slack_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *
   Acc ab(-1.0), sab(-1.0), vi(-1e75), svi(-1.0);
   for (int32_t i = 0; i < d->rows; ++i) {
     const double s = p.s[i], r = rowf(d, scaled, i);
-    ab.total += std::fabs(s);
-    ab.offer(std::fabs(s), i);
+    ab.add(std::fabs(s), i);
     sab.total += std::fabs(s / r);
     if (d->sense[i] != 'E') sab.offer(std::fabs(s / r), i);
     const double v = slack_violation(d, i, s);
@@ -364,10 +365,8 @@ int quality_row_residual(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *r
       rs = std::fabs(double(r[i]));
       ru = std::fabs(double(r[i] * rowf(d, scaled, i)));
     }
-    sc.total += rs;
-    sc.offer(rs, i);
-    us.total += ru;
-    us.offer(ru, i);
+    sc.add(rs, i);
+    us.add(ru, i);
   }
   zlvsys_free(a, &r);
   charge(env, work + uint64_t(d->cols) + 4 * uint64_t(m));
@@ -393,8 +392,7 @@ int quality_integrality(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *ou
     if (t == 'C' || t == 'S') continue;
     double f = p.x[j] - std::floor(p.x[j]);
     if (f > 0.5) f = 1.0 - f;
-    acc.total += f;
-    acc.offer(f, j);
+    acc.add(f, j);
   }
   charge(env, uint64_t(d->cols) * 2);
   put(out, acc.stat());
@@ -492,10 +490,8 @@ int quality_redcost_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
   Acc ab(-1.0), sab(-1.0), vi(-1.0), svi(-1.0);
   for (int32_t j = 0; j < d->cols; ++j) {
     const double dj = f.dj[j], c = colf(d, scaled, j);
-    ab.total += std::fabs(dj);
-    ab.offer(std::fabs(dj), j);
-    sab.total += std::fabs(dj / c);
-    sab.offer(std::fabs(dj / c), j);
+    ab.add(std::fabs(dj), j);
+    sab.add(std::fabs(dj / c), j);
     double lo, up;
     bool lfin, ufin;
     user_bounds(d, scaled, j, &lo, &up, &lfin, &ufin);
@@ -515,10 +511,8 @@ int quality_redcost_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
     else
       v = std::fabs(sg * dj);
     if (v > 0.0) {
-      vi.total += v;
-      vi.offer(v, j);
-      svi.total += v / c;
-      svi.offer(v / c, j);
+      vi.add(v, j);
+      svi.add(v / c, j);
     }
   }
   charge(env, uint64_t(d->cols) * 6);
@@ -543,17 +537,15 @@ int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
   int32_t *rstat = nullptr;
   uint64_t work = 0;
   if (simplex && cstat != nullptr && d->wcols > d->cols) {
-    rstat = range_statuses(f.a, d, cstat);
+    rstat = quality_range_statuses(f.a, d, cstat);
     if (rstat == nullptr) return 1001;
     work += uint64_t(d->wcols - d->cols);
   }
   Acc ab(-1.0), sab(-1.0), vi(-1.0), svi(-1.0);
   for (int32_t i = 0; i < d->rows; ++i) {
     const double pi = f.pi[i], r = rowf(d, scaled, i);
-    ab.total += std::fabs(pi);
-    ab.offer(std::fabs(pi), i);
-    sab.total += std::fabs(pi * r);
-    sab.offer(std::fabs(pi * r), i);
+    ab.add(std::fabs(pi), i);
+    sab.add(std::fabs(pi * r), i);
     double v = 0.0;
     switch (d->sense[i]) {
       case 'L': v = sg * pi; break;
@@ -564,10 +556,8 @@ int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
       default: break;
     }
     if (v > 0.0) {
-      vi.total += v;
-      vi.offer(v, i);
-      svi.total += v * r;
-      svi.offer(v * r, i);
+      vi.add(v, i);
+      svi.add(v * r, i);
     }
   }
   zlvsys_free(f.a, &rstat);
@@ -623,10 +613,8 @@ int quality_dual_residual(ZLVENV *env, ZLVLP *lp, QualityStat *res, QualityStat 
       }
       const double rs = std::fabs(double(R - listed[k]));
       const int32_t idx = j < d->cols ? j : -row - 1;
-      sc.total += rs;
-      sc.offer(rs, idx);
-      us.total += rs * uf;
-      us.offer(rs * uf, idx);
+      sc.add(rs, idx);
+      us.add(rs * uf, idx);
     }
     zlvsys_free(a, &listed);
   } else {
@@ -643,8 +631,7 @@ int quality_dual_residual(ZLVENV *env, ZLVLP *lp, QualityStat *res, QualityStat 
       }
       work += uint64_t(e - b);
       const double r = std::fabs(double(sg * R));
-      us.total += r;
-      us.offer(r, j);
+      us.add(r, j);
     }
     sc = us;
   }
@@ -739,16 +726,14 @@ int quality_complementarity(ZLVENV *env, ZLVLP *lp, QualityComplementarity *out)
     else if (ufin && dd < 0.0 && x < up) t = (x - up) * dd;
     else term = false;
     if (term) {
-      col.total += t;
-      col.offer(t, j);
+      col.add(t, j);
     }
   }
   for (int32_t i = 0; i < d->rows; ++i) {
     const double pp = sg * f.pi[i], s = f.s[i];
     if ((d->sense[i] == 'L' && s > 0.0 && pp < 0.0) || (d->sense[i] == 'G' && s < 0.0 && pp > 0.0)) {
       const double t = -s * pp;
-      row.total += t;
-      row.offer(t, i);
+      row.add(t, i);
     }
   }
   charge(env, 3 * uint64_t(d->cols) + 2 * uint64_t(d->rows));

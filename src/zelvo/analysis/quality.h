@@ -99,3 +99,10 @@ int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp);
 // solution-pool member on the results channel. The export ZLVEshowquality
 // reports its failure once.
 int quality_show(ZLVENV *env, ZLVLP *lp, int soln);
+
+// Basis status of the range variable of each ranged row (-1 for other
+// rows) from the column statuses; null when it cannot be allocated. The
+// caller frees the array with allocator a.
+struct Allocator;
+struct LpData;
+int32_t *quality_range_statuses(Allocator *a, const LpData *d, const int32_t *cstat);

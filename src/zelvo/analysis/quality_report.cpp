@@ -128,21 +128,6 @@ void list_bounds(ZLVENV *env, ZLVLP *lp, const Values &v, bool basic_only) {
   detmt_charge(env, 4 * (uint64_t(d->cols) + uint64_t(d->rows)));
 }
 
-// Basis status of the range variable of each ranged row (-1 for other
-// rows), one pass over the range columns; null when it cannot be allocated.
-int32_t *range_statuses(Allocator *a, const LpData *d, const int32_t *cstat) {
-  int32_t *st = static_cast<int32_t *>(
-      zlvsys_malloc(a, d->rows > 0 ? size_t(d->rows) * sizeof(int32_t) : 16));
-  if (st == nullptr) return nullptr;
-  for (int32_t i = 0; i < d->rows; ++i) st[i] = -1;
-  for (int32_t j = d->cols; j < d->wcols; ++j)
-    if (d->matcnt[j] > 0) {
-      const int32_t i = d->matind[d->matbeg[j]];
-      if (i >= 0 && i < d->rows) st[i] = cstat[j];
-    }
-  return st;
-}
-
 }  // namespace
 
 int quality_list_bound_infeas(ZLVENV *env, ZLVLP *lp) {
@@ -174,7 +159,7 @@ int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const bool scaled = ouris_is_scaled(lp) != 0;
   const double sg = ouris_simplex_solution_infeasible(lp) ? 1.0 : double(d->objsen);
-  int32_t *rstat = range_statuses(v.a, d, cstat);
+  int32_t *rstat = quality_range_statuses(v.a, d, cstat);
   if (rstat == nullptr) return 1001;
   Header h{scaled ? "Reduced-cost infeasibilities--unscaled (scaled):\n"
                   : "Reduced-cost infeasibilities:\n"};
