@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fileiofixture.h"
 #include "zelvo/analysis/zlvmultiobj.h"
@@ -37,7 +38,16 @@ const char *const kAfiro1 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
    writeLevel="1"/>
  <quality
    epRHS="9.9999999999999995e-07"
-   epOpt="9.9999999999999995e-07"/>
+   epOpt="9.9999999999999995e-07"
+   maxPrimalInfeas="0"
+   maxDualInfeas="0"
+   maxPrimalResidual="*"
+   maxDualResidual="*"
+   maxX="500"
+   maxPi="0.94285714285714284"
+   maxSlack="500"
+   maxRedCost="10"
+   kappa="*"/>
  <linearConstraints>
   <constraint name="R09" index="0" status="LL" slack="0" dual="-0.62857142857142856"/>
   <constraint name="R10" index="1" status="LL" slack="0" dual="0"/>
@@ -124,7 +134,16 @@ const char *const kAfiro2 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
    writeLevel="2"/>
  <quality
    epRHS="9.9999999999999995e-07"
-   epOpt="9.9999999999999995e-07"/>
+   epOpt="9.9999999999999995e-07"
+   maxPrimalInfeas="0"
+   maxDualInfeas="0"
+   maxPrimalResidual="*"
+   maxDualResidual="*"
+   maxX="500"
+   maxPi="0.94285714285714284"
+   maxSlack="500"
+   maxRedCost="10"
+   kappa="*"/>
  <objectiveValues>
   <objective index="0" name="COST" value="-464.7531428571429"/>
  </objectiveValues>
@@ -148,7 +167,16 @@ const char *const kAfiro3 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
    writeLevel="3"/>
  <quality
    epRHS="9.9999999999999995e-07"
-   epOpt="9.9999999999999995e-07"/>
+   epOpt="9.9999999999999995e-07"
+   maxPrimalInfeas="0"
+   maxDualInfeas="0"
+   maxPrimalResidual="*"
+   maxDualResidual="*"
+   maxX="500"
+   maxPi="0.94285714285714284"
+   maxSlack="500"
+   maxRedCost="10"
+   kappa="*"/>
  <linearConstraints>
   <constraint name="R09" index="0" status="LL" slack="0" dual="-0.62857142857142856"/>
   <constraint name="X05" index="2" status="LL" slack="0" dual="-0.34477142857142856"/>
@@ -197,7 +225,16 @@ const char *const kAfiro4 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
    writeLevel="4"/>
  <quality
    epRHS="9.9999999999999995e-07"
-   epOpt="9.9999999999999995e-07"/>
+   epOpt="9.9999999999999995e-07"
+   maxPrimalInfeas="0"
+   maxDualInfeas="0"
+   maxPrimalResidual="*"
+   maxDualResidual="*"
+   maxX="500"
+   maxPi="0.94285714285714284"
+   maxSlack="500"
+   maxRedCost="10"
+   kappa="*"/>
  <objectiveValues>
   <objective index="0" name="COST" value="-464.7531428571429"/>
  </objectiveValues>
@@ -209,6 +246,18 @@ std::string slurp(const std::string &path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The written text with the values of the quality measures that depend on
+// rounding (residuals, condition estimate) replaced by "*".
+std::string masked(std::string text) {
+  for (const char *name : {"maxPrimalResidual=\"", "maxDualResidual=\"", "kappa=\""}) {
+    const size_t at = text.find(name);
+    if (at == std::string::npos) continue;
+    const size_t from = at + std::strlen(name), to = text.find('"', from);
+    text.replace(from, to - from, "*");
+  }
+  return text;
 }
 
 class XmlSolutionTest : public FileTest {
@@ -247,13 +296,13 @@ TEST_F(XmlSolutionTest, AfiroAtEveryWriteLevel) {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, level), 0);
     const std::string f = file("afiro" + std::to_string(level) + ".sol");
     ASSERT_EQ(ZLVsolwrite(handle, lp, f.c_str()), 0) << errors;
-    EXPECT_EQ(slurp(f), golden[level - 1]);
+    EXPECT_EQ(masked(slurp(f)), golden[level - 1]);
   }
   // Level 0 means 1 for a solution file.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, 0), 0);
   const std::string f0 = file("afiro0.sol");
   ASSERT_EQ(ZLVsolwrite(handle, lp, f0.c_str()), 0);
-  EXPECT_EQ(slurp(f0), kAfiro1);
+  EXPECT_EQ(masked(slurp(f0)), kAfiro1);
   // The several-solution document holds the current solution only.
   const std::string all = file("all.sol");
   ASSERT_EQ(ZLVsolwritesolnpoolall(handle, lp, all.c_str()), 0);
@@ -333,6 +382,96 @@ TEST_F(XmlSolutionTest, WriterRefusals) {
   EXPECT_EQ(ZLVsolwrite(handle, lp, "/nonexistent-dir/a.sol"), 1422);
   EXPECT_NE(errors.find("Could not open file '/nonexistent-dir/a.sol' for writing"),
             std::string::npos);
+}
+
+// A small MIP: two binaries in one row, two continuous columns in a
+// special ordered set and one continuous column outside it; its root LP is
+// integral.
+void build_small_mip(ZLVENVptr h, ZLVLPptr p) {
+  const double obj[5] = {-1, -1, 0, 0, 0}, lb[5] = {0, 0, 0, 0, 0}, ub[5] = {1, 1, 1, 1, 1};
+  char *names[5] = {const_cast<char *>("b0"), const_cast<char *>("b1"), const_cast<char *>("s0"),
+                    const_cast<char *>("s1"), const_cast<char *>("c")};
+  ASSERT_EQ(ZLVnewcols(h, p, 5, obj, lb, ub, "BBCCC", names), 0);
+  const double rhs[1] = {2}, val[2] = {1, 1};
+  const ZLVNNZ beg[1] = {0};
+  const int ind[2] = {0, 1};
+  ASSERT_EQ(ZLVaddrows(h, p, 0, 1, 2, rhs, "L", beg, ind, val, nullptr, nullptr), 0);
+  const ZLVNNZ sbeg[1] = {0};
+  const int sind[2] = {2, 3};
+  const double swt[2] = {1, 2};
+  ASSERT_EQ(ZLVaddsos(h, p, 1, 2, "1", sbeg, sind, swt, nullptr), 0);
+  ASSERT_EQ(ZLVchgprobname(h, p, "small"), 0);
+}
+
+TEST_F(XmlSolutionTest, MipIncumbentGivenVectorsAndThePool) {
+  build_small_mip(handle, lp);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVgetstat(handle, lp), 101);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, 1), 0);
+  const std::string f = file("mip.sol");
+  ASSERT_EQ(ZLVsolwrite(handle, lp, f.c_str()), 0) << errors;
+  std::string text = slurp(f);
+  for (const char *part : {"   solutionName=\"incumbent\"\n   solutionIndex=\"-1\"\n",
+                           "   solutionTypeValue=\"3\"\n", "   solutionMethodString=\"mip\"\n",
+                           "   MIPNodes=\"", "   MIPIterations=\"", "   epInt=\"1.0000000000000001e-05\"\n",
+                           "   maxIntInfeas=\"0\"\n", "   maxX=\"1\"\n",
+                           "<variable name=\"c\" index=\"4\" value=\"0\"/>"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  EXPECT_EQ(text.find("simplexIterations"), std::string::npos);
+  EXPECT_EQ(text.find("maxDualInfeas"), std::string::npos);
+  // Level 2: discrete columns and the members of the set, not "c".
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, 2), 0);
+  ASSERT_EQ(ZLVsolwrite(handle, lp, f.c_str()), 0);
+  text = slurp(f);
+  for (const char *col : {"\"b0\"", "\"b1\"", "\"s0\"", "\"s1\""})
+    EXPECT_NE(text.find(col), std::string::npos) << col;
+  EXPECT_EQ(text.find("\"c\""), std::string::npos);
+  // The pool has no solutions of this search: an index 0 is past its end.
+  EXPECT_EQ(ZLVsolwritesolnpool(handle, lp, ZLVgetsolnpoolnumsolns(handle, lp), file("p.sol").c_str()),
+            1200);
+  EXPECT_NE(access(made.back().c_str(), F_OK), 0);
+  // No MIP-start set: nothing to write.
+  EXPECT_EQ(ZLVwritemipstarts(handle, lp, file("starts.mst").c_str(), 0, 0), 3020);
+  EXPECT_NE(access(made.back().c_str(), F_OK), 0);
+
+  // The file of a given vector, with an indicator constraint added: status
+  // 127 and the objective at the vector, no node counts, indicator slacks.
+  const int lind[1] = {2};
+  const double lval[1] = {1};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, 0, 1, 0.5, 'L', lind, lval, "ind"), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, 1), 0);
+  const double x[5] = {1, 0, 0.25, 0, 1};
+  const std::string g = file("vector.sol");
+  ASSERT_EQ(xmlwrite_solwrite_vector(env, lp, g.c_str(), x), 0) << errors;
+  text = slurp(g);
+  for (const char *part : {"   solutionName=\"incumbent\"\n   solutionIndex=\"-1\"\n",
+                           "   objectiveValue=\"-1\"\n", "   solutionStatusValue=\"127\"\n",
+                           "<indicatorConstraints>\n  <constraint name=\"ind\" index=\"0\" slack=\"0.25\"/>",
+                           "<constraint index=\"0\" slack=\"1\"/>",
+                           "<variable name=\"s0\" index=\"2\" value=\"0.25\"/>"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  EXPECT_EQ(text.find("MIPNodes"), std::string::npos);
+}
+
+TEST_F(XmlSolutionTest, GivenVectorOfAContinuousProblem) {
+  read_afiro(lp);
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  std::vector<double> x(size_t(ZLVgetnumcols(handle, lp)));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, int(x.size()) - 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, 1), 0);
+  const std::string f = file("vector.sol");
+  ASSERT_EQ(xmlwrite_solwrite_vector(env, lp, f.c_str(), x.data()), 0) << errors;
+  const std::string text = slurp(f);
+  // Measures of the vector only: its bound violation (slacks derived from
+  // it), largest value and largest slack.
+  const size_t q = text.find(" <quality\n   maxPrimalInfeas=\"");
+  ASSERT_NE(q, std::string::npos) << text;
+  EXPECT_NE(text.find("\n   maxX=\"500\"\n   maxSlack=\"500\"/>\n", q), std::string::npos) << text;
+  EXPECT_NE(text.find("   solutionTypeValue=\"0\"\n"), std::string::npos);
+  EXPECT_EQ(text.find("objectiveValue="), std::string::npos);
+  EXPECT_EQ(text.find("solutionName"), std::string::npos);
+  EXPECT_NE(text.find("<constraint name=\"X17\" index=\"6\" slack=\"61.78571428571"), std::string::npos);
+  EXPECT_EQ(text.find("status=\"BS\""), std::string::npos);
 }
 
 TEST(XmlEscape, EntitiesCutsAndBytesXmlCannotCarry) {

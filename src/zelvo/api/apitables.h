@@ -2134,6 +2134,7 @@ int apiS_ordread(ZLVCENVptr, const char *, int, const char *const *, int *, int 
 int api_ordwrite(ZLVCENVptr, ZLVCLPptr, const char *);
 int api_readcopyorder(ZLVCENVptr, ZLVLPptr, const char *);
 int api_readcopysolnpoolfilters(ZLVCENVptr, ZLVLPptr, const char *);
+int api_writemipstarts(ZLVCENVptr, ZLVCLPptr, const char *, int, int);
 int api_NETaddarcs(ZLVCENVptr, ZLVNETptr, int, const int *, const int *, const double *, const double *, const double *, char **);
 int apiS_NETaddarcs(ZLVCENVptr, ZLVNETptr, int, const int *, const int *, const double *, const double *, const double *, const char *const *);
 int api_NETaddnodes(ZLVCENVptr, ZLVNETptr, int, const double *, char **);

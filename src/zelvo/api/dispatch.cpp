@@ -13255,7 +13255,7 @@ static const ApiTable_mip_0 normal_mip_0 = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    api_writemipstarts,
 };
 static const ApiTable_net_0 normal_net_0 = {
     api_NETaddarcs,
@@ -13797,7 +13797,7 @@ static const ApiTable_mip_1 normal_mip_1 = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    api_writemipstarts,
 };
 static const ApiTable_net_1 normal_net_1 = {
     apiS_NETaddarcs,
@@ -14339,7 +14339,7 @@ static const ApiTable_mip_2 normal_mip_2 = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    api_writemipstarts,
 };
 static const ApiTable_net_2 normal_net_2 = {
     apiS_NETaddarcs,

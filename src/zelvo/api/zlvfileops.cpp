@@ -87,6 +87,13 @@ int api_solwritesolnpoolall(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) 
   return f.finish(xmlwrite_solwritesolnpoolall(f.env(), p, filename));
 }
 
+int api_writemipstarts(ZLVCENVptr env, ZLVCLPptr lp, const char *filename, int begin, int end) {
+  ApiFrame f(env, "ZLVwritemipstarts");
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  return f.finish(xmlwrite_writemipstarts(f.env(), p, filename, begin, end));
+}
+
 int api_dualwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename, double *objshift) {
   ApiFrame f(env, "ZLVdualwrite");
   ZLVLP *p = nullptr;

@@ -5,15 +5,24 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -121,28 +130,68 @@ const char *type_text(int type) {
   }
 }
 
-// Solution facts of the current solution.
+// What the header says of the written solution: its type, method,
+// feasibility, status and objective, and its name and index for a
+// mixed-integer problem.
 struct Facts {
   int method = 0, type = 0, pfeas = 0, dfeas = 0, stat = 0;
   double objval = 0.0;
+  bool mip = false;
+  bool current = false;  // the problem's own solution (no vector, no pool index)
+  bool named = false;    // "solutionName" and "solutionIndex" are written
+  char name[64] = {};
+  int32_t index = -1;
 };
 
-int read_facts(ZLVENV *env, ZLVLP *lp, Facts *f) {
-  int s = solution_solninfo(env, lp, &f->method, &f->type, &f->pfeas, &f->dfeas);
-  if (s != 0) return s;
-  if (f->type != 0) {
-    s = solution_solution(env, lp, &f->stat, &f->objval, nullptr, nullptr, nullptr, nullptr);
+int read_facts(ZLVENV *env, ZLVLP *lp, const double *x, int32_t index, Facts *f) {
+  f->mip = ouris_is_mip(lp) != 0;
+  f->index = index < -1 ? -1 : index;
+  if (x == nullptr && index < 0) {
+    f->current = true;
+    int s = solution_solninfo(env, lp, &f->method, &f->type, &f->pfeas, &f->dfeas);
     if (s != 0) return s;
+    if (f->type != 0) {
+      s = solution_solution(env, lp, &f->stat, &f->objval, nullptr, nullptr, nullptr, nullptr);
+      if (s != 0) return s;
+    }
+    if (f->mip && mip_hasincumbent(lp)) {
+      f->named = true;
+      std::snprintf(f->name, sizeof f->name, "%s", "incumbent");
+    }
+    return 0;
   }
-  return 0;
+  const bool pool = x == nullptr && f->mip && solpool_num_solutions(env, lp) > 0;
+  if (!f->mip || (x == nullptr && !pool)) return 0;  // type 0: nothing known
+  f->type = 3;
+  f->method = 12;
+  f->stat = 127;
+  f->named = true;
+  if (x != nullptr) {
+    int s = 0;
+    f->objval = preutil_objfromx(env, lp, x, &s);
+    if (s != 0) return s;
+    std::snprintf(f->name, sizeof f->name, "%s", "incumbent");
+    return 0;
+  }
+  char buf[64];
+  const char *name = solpool_solname(lp, index, buf);
+  std::snprintf(f->name, sizeof f->name, "%s", name != nullptr ? name : "");
+  return solpool_get_objval(env, lp, index, &f->objval);
 }
 
 int write_header(ZLVENV *env, ZLVLP *lp, int level, const Facts &f, XmlSolutionWriter *w) {
+  const bool multi = zlvmultiobj_is_multiobj(lp) != 0;
   indent(w);
   put(w, "<header");
   line_attr(w);
   attr_str(w, "problemName", lp->lpdata->name != nullptr ? lp->lpdata->name : "");
-  if (f.type != 0) {
+  if (f.named) {
+    line_attr(w);
+    attr_str(w, "solutionName", f.name);
+    line_attr(w);
+    attr_int(w, "solutionIndex", f.index);
+  }
+  if (f.type != 0 && !multi) {
     line_attr(w);
     attr_real(w, "objectiveValue", f.objval);
   }
@@ -163,19 +212,27 @@ int write_header(ZLVENV *env, ZLVLP *lp, int level, const Facts &f, XmlSolutionW
   attr_int(w, "primalFeasible", f.pfeas != 0);
   line_attr(w);
   attr_int(w, "dualFeasible", f.dfeas != 0);
-  if (f.type != 0 && (f.method == 1 || f.method == 2)) {
+  if (!f.mip && f.type != 0 && (f.method == 1 || f.method == 2)) {
     int32_t st = 0;
     const int64_t it = query_getitcnt(env, lp, &st);
     line_attr(w);
     attr_int(w, "simplexIterations", st == 0 ? static_cast<long long>(it) : 0);
   }
-  if (f.type != 0) {
+  if (!f.mip && f.type != 0) {
     int32_t st = 0;
     const int64_t it = query_getbaritcnt(env, lp, &st);
     if ((st == 0 && it != 0) || f.method == 4) {
       line_attr(w);
       attr_int(w, "barrierIterations", st == 0 ? static_cast<long long>(it) : 0);
     }
+  }
+  if (f.mip && f.current && f.type != 0) {
+    int st = 0;
+    line_attr(w);
+    attr_int(w, "MIPNodes", static_cast<long long>(mipquery_getnodecnt(env, lp)));
+    const int64_t it = mipquery_getmipitcnt(env, lp, &st);
+    line_attr(w);
+    attr_int(w, "MIPIterations", st == 0 ? static_cast<long long>(it) : 0);
   }
   line_attr(w);
   attr_int(w, "writeLevel", level);
@@ -189,23 +246,79 @@ double dbl_param(ZLVENV *env, int id) {
   return v;
 }
 
-// The quality element. Its measures come from the solution-quality
-// computation, which is not in the tree yet: every measure counts as not
-// available for the solution and is left out; the tolerances are written.
-int write_quality(ZLVENV *env, ZLVLP *, const Facts &f, XmlSolutionWriter *w) {
+// The quality element: tolerances and the measures of the written
+// solution (of x when given) that fit the problem and the solution's
+// method. A measure that is not available is left out; any other failure
+// ends the element and is returned.
+int write_quality(ZLVENV *env, ZLVLP *lp, const Facts &f, const double *x,
+                  XmlSolutionWriter *w) {
+  struct Item {
+    const char *name;
+    int measure;  // 0: a tolerance parameter
+    int param;
+  };
+  static const Item kMip[] = {{"epInt", 0, ZLV_PARAM_EPINT},      {"epRHS", 0, ZLV_PARAM_EPRHS},
+                              {"maxIntInfeas", 9, 0},             {"maxPrimalInfeas", 1, 0},
+                              {"maxX", 23, 0},                    {"maxSlack", 27, 0}};
+  static const Item kVector[] = {{"maxPrimalInfeas", 1, 0}, {"maxX", 23, 0}, {"maxSlack", 27, 0}};
+  static const Item kQcTail[] = {{"maxQCSlackInfeas", 45, 0}, {"maxQCSlack", 47, 0}};
+  static const Item kSimplex[] = {
+      {"epRHS", 0, ZLV_PARAM_EPRHS},  {"epOpt", 0, ZLV_PARAM_EPOPT},  {"maxPrimalInfeas", 1, 0},
+      {"maxDualInfeas", 5, 0},        {"maxPrimalResidual", 11, 0},   {"maxDualResidual", 15, 0},
+      {"maxX", 23, 0},                {"maxPi", 25, 0},               {"maxSlack", 27, 0},
+      {"maxRedCost", 29, 0},          {"kappa", 39, 0}};
+  static const Item kBarrier[] = {
+      {"barEpComp", 0, ZLV_PARAM_BAREPCOMP}, {"maxPrimalInfeas", 1, 0}, {"maxPrimalResidual", 11, 0},
+      {"maxX", 23, 0},                       {"maxSlack", 27, 0},        {"maxCompSlack", 19, 0},
+      {"objGap", 40, 0},                     {"maxDualInfeas", 5, 0},    {"maxDualResidual", 15, 0},
+      {"maxPi", 25, 0},                      {"maxRedCost", 29, 0}};
+  static const Item kBarrierQc[] = {
+      {"barEpComp", 0, ZLV_PARAM_BAREPCOMP},    {"maxPrimalInfeas", 1, 0},
+      {"maxPrimalResidual", 11, 0},             {"maxX", 23, 0},
+      {"maxSlack", 27, 0},                      {"barQCPEpComp", 0, ZLV_PARAM_BARQCPEPCOMP},
+      {"maxQCPrimalResidual", 43, 0},           {"maxQCSlackInfeas", 45, 0},
+      {"maxQCSlack", 47, 0}};
+  const bool qc = ouris_has_qconstraints(lp) != 0;
+  const Item *items = nullptr, *tail = nullptr;
+  size_t count = 0, tail_count = 0;
+  if (f.mip) {
+    items = kMip;
+    count = std::size(kMip);
+  } else if (!f.current) {
+    items = kVector;
+    count = std::size(kVector);
+  } else if (f.method == 1 || f.method == 2) {
+    items = kSimplex;
+    count = std::size(kSimplex);
+  } else if (f.method == 4) {
+    items = qc ? kBarrierQc : kBarrier;
+    count = qc ? std::size(kBarrierQc) : std::size(kBarrier);
+  }
+  if ((f.mip || !f.current) && qc) {
+    tail = kQcTail;
+    tail_count = std::size(kQcTail);
+  }
   indent(w);
   put(w, "<quality");
-  if (f.method == 1 || f.method == 2) {
+  int s = 0;
+  for (size_t k = 0; s == 0 && k < count + tail_count; ++k) {
+    const Item &it = k < count ? items[k] : tail[k - count];
+    double v = 0.0;
+    if (it.measure == 0) {
+      v = dbl_param(env, it.param);
+    } else {
+      s = quality_getdblquality(env, lp, &v, it.measure, x);
+      if (s == 1258) {
+        s = 0;
+        continue;
+      }
+      if (s != 0) break;
+    }
     line_attr(w);
-    attr_real(w, "epRHS", dbl_param(env, ZLV_PARAM_EPRHS));
-    line_attr(w);
-    attr_real(w, "epOpt", dbl_param(env, ZLV_PARAM_EPOPT));
-  } else if (f.method == 4) {
-    line_attr(w);
-    attr_real(w, "barEpComp", dbl_param(env, ZLV_PARAM_BAREPCOMP));
+    attr_real(w, it.name, v);
   }
   put(w, "/>\n");
-  return w->status;
+  return s != 0 ? s : w->status;
 }
 
 // Work arrays of one solution, freed on every path.
@@ -334,10 +447,10 @@ int xmlwrite_close(ZLVENV *, XmlSolutionWriter **writer, int status) {
   return status;
 }
 
-int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
+int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t index,
                             XmlSolutionWriter *w) {
   Facts f;
-  int s = read_facts(env, lp, &f);
+  int s = read_facts(env, lp, x, index, &f);
   if (s != 0) return s;
   int32_t level = 0;
   zlvparams_get_int(env, ZLV_PARAM_WRITELEVEL, &level);
@@ -348,9 +461,16 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
   put(w, "<ZELVOSolution version=\"1.2\">\n");
   ++w->depth;
   if ((s = write_header(env, lp, level, f, w)) != 0) return s;
-  if ((s = write_quality(env, lp, f, w)) != 0) return s;
-  const int type = f.type;
   Arrays arr(w->a);
+  // A pool solution's values stand for x from here on.
+  if (x == nullptr && index >= 0 && n > 0) {
+    arr.x = arr.get<double>(n);
+    if (arr.x == nullptr) return 1001;
+    if ((s = solpool_get_x(env, lp, index, arr.x, 0, n - 1)) != 0) return s;
+    x = arr.x;
+  }
+  if ((s = write_quality(env, lp, f, x, w)) != 0) return s;
+  const int type = x != nullptr ? 0 : f.type;
   if (m > 0 && (level == 1 || (level == 3 && (type == 1 || type == 2)))) {
     arr.slack = arr.get<double>(m);
     arr.pi = arr.get<double>(m);
@@ -358,7 +478,9 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
     arr.cstat = arr.get<int32_t>(n);
     if (arr.slack == nullptr || arr.pi == nullptr || arr.rstat == nullptr || arr.cstat == nullptr)
       return 1001;
-    if ((s = solution_getslack(env, lp, arr.slack, 0, m - 1)) != 0) return s;
+    s = x != nullptr ? preutil_slackfromx(env, lp, x, arr.slack, 0)
+                     : solution_getslack(env, lp, arr.slack, 0, m - 1);
+    if (s != 0) return s;
     if (type == 1 && (s = query_getbase(env, lp, arr.cstat, arr.rstat)) != 0) return s;
     if ((type == 1 || type == 2) && (s = solution_getpi(env, lp, arr.pi, 0, m - 1)) != 0)
       return s;
@@ -380,37 +502,86 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
     indent(w);
     put(w, "</linearConstraints>\n");
   }
+  // Indicator constraints: their slacks at the written values.
+  const int32_t nind = constraints_ind_count(lp);
+  if (nind > 0 && level == 1) {
+    double *islack = arr.get<double>(nind);
+    if (islack == nullptr) return 1001;
+    s = mipivar_getindconstrslack(env, lp, x, islack, 0, nind - 1);
+    const NameSet *inames = constraints_ind_names(lp);
+    if (s == 0) {
+      indent(w);
+      put(w, "<indicatorConstraints>\n");
+      ++w->depth;
+      for (int32_t i = 0; i < nind && w->status == 0; ++i) {
+        indent(w);
+        put(w, "<constraint");
+        if (inames != nullptr) attr_str(w, "name", name_of(inames, i));
+        attr_int(w, "index", i);
+        attr_real(w, "slack", islack[i]);
+        put(w, "/>\n");
+      }
+      --w->depth;
+      indent(w);
+      put(w, "</indicatorConstraints>\n");
+    }
+    zlvsys_free(w->a, &islack);
+    if (s != 0) return s;
+  }
   const bool typed = d->ctype != nullptr;
   if (n > 0 && !((level == 2 || level == 4) && !typed)) {
-    arr.x = arr.get<double>(n);
+    // At levels 2 and 4 a continuous member of a special ordered set
+    // counts as discrete.
+    char *discrete = nullptr;
+    if (typed) {
+      discrete = arr.get<char>(n);
+      if (discrete == nullptr) return 1001;
+      for (int32_t j = 0; j < n; ++j) discrete[j] = d->ctype[j] != 'C';
+      const SosRecord *sos = d->sos;
+      if ((level == 2 || level == 4) && sos != nullptr && sos->count > 0 && sos->begins != nullptr)
+        for (int64_t q = 0; q < sos->begins[sos->count]; ++q) {
+          const int32_t j = sos->members[q];
+          if (j >= 0 && j < n) discrete[j] = 1;
+        }
+    }
+    double *xv = arr.x;
+    if (xv == nullptr) {
+      arr.x = xv = arr.get<double>(n);
+      if (xv == nullptr) {
+        zlvsys_free(w->a, &discrete);
+        return 1001;
+      }
+      s = x != nullptr ? (std::memcpy(xv, x, size_t(n) * sizeof(double)), 0)
+                       : solution_getx(env, lp, xv, 0, n - 1);
+    }
     arr.dj = arr.get<double>(n);
     if (arr.cstat == nullptr) arr.cstat = arr.get<int32_t>(n);
     if (arr.rstat == nullptr) arr.rstat = arr.get<int32_t>(m);
-    if (arr.x == nullptr || arr.dj == nullptr || arr.cstat == nullptr || arr.rstat == nullptr)
-      return 1001;
-    if ((s = solution_getx(env, lp, arr.x, 0, n - 1)) != 0) return s;
-    if (type == 1 && (s = query_getbase(env, lp, arr.cstat, arr.rstat)) != 0) return s;
-    if ((type == 1 || type == 2) && (s = solution_getdj(env, lp, arr.dj, 0, n - 1)) != 0)
-      return s;
-    indent(w);
-    put(w, "<variables>\n");
-    ++w->depth;
-    for (int32_t j = 0; j < n && w->status == 0; ++j) {
-      const bool discrete = typed && d->ctype[j] != 'C';
-      if ((level == 2 || level == 4) && !discrete) continue;
-      if ((level == 3 || level == 4) && !(std::fabs(arr.x[j]) > kTiny)) continue;
+    if (s == 0 && (arr.dj == nullptr || arr.cstat == nullptr || arr.rstat == nullptr)) s = 1001;
+    if (s == 0 && type == 1) s = query_getbase(env, lp, arr.cstat, arr.rstat);
+    if (s == 0 && (type == 1 || type == 2)) s = solution_getdj(env, lp, arr.dj, 0, n - 1);
+    if (s == 0) {
       indent(w);
-      put(w, "<variable");
-      if (d->colnames != nullptr) attr_str(w, "name", name_of(d->colnames, j));
-      attr_int(w, "index", j);
-      if (type == 1) attr_str(w, "status", status_code(arr.cstat[j]));
-      attr_real(w, "value", arr.x[j]);
-      if (type == 1 || type == 2) attr_real(w, "reducedCost", arr.dj[j]);
-      put(w, "/>\n");
+      put(w, "<variables>\n");
+      ++w->depth;
+      for (int32_t j = 0; j < n && w->status == 0; ++j) {
+        if ((level == 2 || level == 4) && !discrete[j]) continue;
+        if ((level == 3 || level == 4) && !(std::fabs(xv[j]) > kTiny)) continue;
+        indent(w);
+        put(w, "<variable");
+        if (d->colnames != nullptr) attr_str(w, "name", name_of(d->colnames, j));
+        attr_int(w, "index", j);
+        if (type == 1) attr_str(w, "status", status_code(arr.cstat[j]));
+        attr_real(w, "value", xv[j]);
+        if (type == 1 || type == 2) attr_real(w, "reducedCost", arr.dj[j]);
+        put(w, "/>\n");
+      }
+      --w->depth;
+      indent(w);
+      put(w, "</variables>\n");
     }
-    --w->depth;
-    indent(w);
-    put(w, "</variables>\n");
+    zlvsys_free(w->a, &discrete);
+    if (s != 0) return s;
   }
   // Every objective's value at the written solution; a multi-objective
   // problem adds priorities, weights and the blended value per priority.
@@ -432,7 +603,9 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
     // The written solution's x (read here when the variables were left out).
     if (st == 0 && arr.x == nullptr && n > 0) {
       arr.x = arr.get<double>(n);
-      st = arr.x == nullptr ? 1001 : solution_getx(env, lp, arr.x, 0, n - 1);
+      st = arr.x == nullptr ? 1001
+           : x != nullptr   ? (std::memcpy(arr.x, x, size_t(n) * sizeof(double)), 0)
+                            : solution_getx(env, lp, arr.x, 0, n - 1);
     }
     if (st == 0) {
       detmt_env_uncosted_enter(env);
@@ -489,46 +662,61 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
 
 namespace {
 
-// Solution writes know the current solution of a continuous problem; the
-// solution pool and incumbents of mixed-integer problems are not part of
-// this build.
-int check_writable(ZLVENV *env, ZLVLP *lp) {
+// A solution write without a vector needs a solution of the problem or an
+// incumbent.
+int check_writable(ZLVENV *env, ZLVLP *lp, const double *x) {
   int s = cache_sync_lp(env, lp);
-  if (s != 0) return s;
-  if (ouris_is_mip(lp)) return 1811;
+  if (s != 0 || x != nullptr) return s;
+  if (ouris_is_mip(lp) && mip_hasincumbent(lp)) return 0;
   int method = 0, type = 0, pf = 0, df = 0;
   s = solution_solninfo(env, lp, &method, &type, &pf, &df);
   if (s != 0) return s;
   return type == 0 ? 1217 : 0;
 }
 
-}  // namespace
-
-int xmlwrite_solwrite(ZLVENV *env, ZLVLP *lp, const char *filename, const double *x,
-                      int32_t index) {
+int write_one(ZLVENV *env, ZLVLP *lp, const char *filename, const double *x, int32_t index) {
   if (!ouris_is_problem(lp)) return 1009;
-  int s = check_writable(env, lp);
+  int s = check_writable(env, lp, x);
   if (s != 0) return s;
-  // The pool holds no solutions: every index from 0 on is past its end.
-  if (index >= 0) return 1200;
+  if (index >= 0 && index >= solpool_num_solutions(env, lp)) return 1200;
   XmlSolutionWriter *w = xmlwrite_open(env, filename, &s);
   if (w == nullptr) return s;
   s = xmlwrite_write_solution(env, lp, x, index, w);
   return xmlwrite_close(env, &w, s);
 }
 
+}  // namespace
+
+int xmlwrite_solwrite(ZLVENV *env, ZLVLP *lp, const char *filename, const double *x,
+                      int32_t index) {
+  return write_one(env, lp, filename, x, index);
+}
+
+int xmlwrite_solwrite_vector(ZLVENV *env, ZLVLP *lp, const char *filename, const double *x) {
+  return write_one(env, lp, filename, x, -2);
+}
+
 int xmlwrite_solwritesolnpoolall(ZLVENV *env, ZLVLP *lp, const char *filename) {
   if (!ouris_is_problem(lp)) return 1009;
-  int s = check_writable(env, lp);
+  int s = check_writable(env, lp, nullptr);
   if (s != 0) return s;
+  const int32_t count = solpool_num_solutions(env, lp);
   XmlSolutionWriter *w = xmlwrite_open(env, filename, &s);
   if (w == nullptr) return s;
   put(w, "<ZELVOSolutions version=\"1.2\">\n");
   ++w->depth;
-  s = xmlwrite_write_solution(env, lp, nullptr, -1, w);
+  for (int32_t k = -1; s == 0 && k < count; ++k) s = xmlwrite_write_solution(env, lp, nullptr, k, w);
   if (s == 0) {
     --w->depth;
     put(w, "</ZELVOSolutions>\n");
   }
   return xmlwrite_close(env, &w, s);
+}
+
+int xmlwrite_writemipstarts(ZLVENV *env, ZLVLP *lp, const char *, int32_t, int32_t) {
+  if (!ouris_is_problem(lp)) return 1009;
+  const int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  // Problems hold no MIP-start set in this build.
+  return 3020;
 }

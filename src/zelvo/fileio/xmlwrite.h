@@ -1,5 +1,6 @@
-// XML solution files: the problem's current solution as one
-// "ZELVOSolution" document, and the several-solution document.
+// XML solution files: the problem's current solution, a pool solution or a
+// given vector as one "ZELVOSolution" document, and the several-solution
+// documents.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,17 @@ int xmlwrite_close(ZLVENV *env, XmlSolutionWriter **writer, int status);
 // pool solution. 1217 without a solution, 1200 for an index past the pool.
 int xmlwrite_solwrite(ZLVENV *env, ZLVLP *lp, const char *filename, const double *x,
                       int32_t index);
+// The file of one given primal vector (the incumbent files of the MIP
+// search).
+int xmlwrite_solwrite_vector(ZLVENV *env, ZLVLP *lp, const char *filename, const double *x);
 // The current solution followed by every pool solution.
 int xmlwrite_solwritesolnpoolall(ZLVENV *env, ZLVLP *lp, const char *filename);
-// One "ZELVOSolution" element.
+// The MIP starts begin to end as one "ZELVOSolutions" document; 3020 for a
+// problem without a MIP-start set.
+int xmlwrite_writemipstarts(ZLVENV *env, ZLVLP *lp, const char *filename, int32_t begin,
+                            int32_t end);
+// One "ZELVOSolution" element: index -1 the current solution, 0 or more a
+// pool solution, x (index -2) a given vector.
 int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t index,
                             XmlSolutionWriter *writer);
 
