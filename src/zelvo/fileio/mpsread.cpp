@@ -289,7 +289,11 @@ int read_rows(Reader &r, int32_t *first_n) {
   int status = 0;
   int32_t cap = int_param(r.env, ZLV_PARAM_ROWREADLIM);
   if (cap < 1) cap = 1;
-  r.rows = nameset_create(r.a, cap, 19 * int64_t{cap}, 'c', 1, &status);
+  // The store has room for the start capacity; the lookup table starts
+  // empty and grows with the names read, so a small file pays for a small
+  // table.
+  r.rows = nameset_create(r.a, cap, 19 * int64_t{cap}, 'c', 0, &status);
+  if (status == 0) status = nameset_rebuildhash(r.a, r.rows);
   if (status != 0) return status;
   nameset_setnamegrow(r.rows, kRowStep);
   nameset_setbytegrow(r.rows, 19 * int64_t{kRowStep});
@@ -633,7 +637,8 @@ int read_columns(Reader &r) {
   zlvparams_get_long(r.env, ZLV_PARAM_NZREADLIM, &nzcap);
   if (nzcap < 1) nzcap = 1;
   int status = 0;
-  r.cols = nameset_create(r.a, cap, 19 * int64_t{cap}, 'c', 1, &status);
+  r.cols = nameset_create(r.a, cap, 19 * int64_t{cap}, 'c', 0, &status);
+  if (status == 0) status = nameset_rebuildhash(r.a, r.cols);
   if (status != 0) return status;
   nameset_setnamegrow(r.cols, kColStep);
   nameset_setbytegrow(r.cols, 19 * int64_t{kColStep});
