@@ -671,6 +671,35 @@ TEST_F(LpReadTest, MalformedFilesLeaveTheProblemUntouched) {
   }
 }
 
+// Thousands of variables: each is found again in the constraints and the
+// bounds while the variable names' store and lookup table grow.
+TEST_F(LpReadTest, ManyVariablesAreFoundWhileTheNameStoreGrows) {
+  const int n = 4000;
+  std::string text = "min\n obj:";
+  for (int j = 0; j < n; ++j) text += " + x" + std::to_string(j);
+  text += "\nst\n";
+  for (int j = 0; j + 1 < n; j += 2)
+    text += " c" + std::to_string(j) + ": x" + std::to_string(j + 1) + " - x" + std::to_string(j) + " >= 1\n";
+  text += "bounds\n";
+  for (int j = 0; j < n; j += 89) text += " x" + std::to_string(j) + " <= " + std::to_string(j + 5) + "\n";
+  text += "end\n";
+  ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "many.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             static_cast<ZLVLONG>(text.size()), nullptr),
+            0)
+      << errors;
+  const Model m = take_snapshot(handle, lp);
+  ASSERT_EQ(m.cols, n);
+  ASSERT_EQ(m.rows, n / 2);
+  ASSERT_EQ(m.nz, static_cast<long long>(n));
+  for (int j = 0; j < n; ++j) {
+    ASSERT_EQ(m.col_names[j], "x" + std::to_string(j));
+    ASSERT_EQ(m.obj[j], 1.0) << j;
+    ASSERT_EQ(m.ub[j], j % 89 == 0 ? double(j + 5) : 1e20) << j;
+    ASSERT_EQ(m.ind[m.beg[j]], j / 2) << j;
+    ASSERT_EQ(m.val[m.beg[j]], j % 2 == 0 ? -1.0 : 1.0) << j;
+  }
+}
+
 TEST_F(LpReadTest, SetsLoadIntoTheProblem) {
   const std::string text =
       "min\n x + y + z\nsos\n s1: S1:: x:1 y:2\n S2:: y z\nend\n";

@@ -93,6 +93,52 @@ TEST_F(MpsTest, SmallModelReadsAsTheFileSays) {
   EXPECT_NE(warnings.find("Column 'w' in bound 'BND' is Free"), std::string::npos);
 }
 
+// Thousands of rows and columns: the name lookups keep finding every name
+// while the stores and their lookup tables grow during the read, from the
+// default start capacities and from start capacities of 1.
+TEST_F(MpsTest, ManyNamesAreFoundWhileTheNameStoresGrow) {
+  const int n = 4000;
+  std::string text = "NAME          MANY\nROWS\n N  cost\n";
+  for (int i = 0; i < n; ++i) text += " L  r" + std::to_string(i) + "\n";
+  text += "COLUMNS\n";
+  for (int j = 0; j < n; ++j) {
+    const std::string c = "    c" + std::to_string(j);
+    text += c + "  cost  1  r" + std::to_string(j) + "  " + std::to_string(j + 1) + "\n";
+    text += c + "  r" + std::to_string((7 * j + 3) % n) + "  -1\n";
+  }
+  text += "RHS\n";
+  for (int i = 0; i < n; ++i) text += "    RHS  r" + std::to_string(i) + "  " + std::to_string(i) + "\n";
+  text += "BOUNDS\n";
+  for (int j = 0; j < n; j += 97) text += " UP BND  c" + std::to_string(j) + "  " + std::to_string(j) + "\n";
+  text += "ENDATA\n";
+  for (const int start : {0, 1}) {
+    SCOPED_TRACE(start);
+    if (start == 1) {
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ROWREADLIM, 1), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COLREADLIM, 1), 0);
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NZREADLIM, 1), 0);
+    }
+    ASSERT_EQ(read_text(text), 0) << errors;
+    const Model m = snapshot();
+    ASSERT_EQ(m.rows, n);
+    ASSERT_EQ(m.cols, n);
+    ASSERT_EQ(m.nz, 2LL * n);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(m.rhs[i], double(i)) << i;
+    for (int j = 0; j < n; ++j) {
+      const long long b = m.beg[j] + (m.ind[m.beg[j]] == j ? 0 : 1);
+      ASSERT_EQ(m.ind[b], j) << j;
+      ASSERT_EQ(m.val[b], double(j + 1)) << j;
+      ASSERT_EQ(m.ind[m.beg[j] + m.beg[j] + 1 - b], (7 * j + 3) % n) << j;
+      ASSERT_EQ(m.ub[j], j % 97 == 0 ? double(j) : 1e20) << j;
+    }
+    int index = -1;
+    ASSERT_EQ(ZLVgetrowindex(handle, lp, "r3999", &index), 0);
+    EXPECT_EQ(index, n - 1);
+    ASSERT_EQ(ZLVgetcolindex(handle, lp, "c2918", &index), 0);
+    EXPECT_EQ(index, 2918);
+  }
+}
+
 TEST_F(MpsTest, ObjectiveSenseObjectiveNameAndIntegerBounds) {
   const std::string text =
       "NAME x\n"

@@ -2102,8 +2102,12 @@ int create_objects(Reader &r) {
   int s = lpread_create_linebuf(r.env, &r.buf);
   if (s != 0) return s;
   lpread_build_classtab(r.cls);
-  r.cols = nameset_create(r.a, k, 19 * int64_t{k}, 'x', 1, &s);
+  // Room for the start capacity of names; the lookup table grows with the
+  // names read.
+  r.cols = nameset_create(r.a, k, 19 * int64_t{k}, 'x', 0, &s);
   if (r.cols == nullptr) return 1001;
+  s = nameset_rebuildhash(r.a, r.cols);
+  if (s != 0) return s;
   nameset_setgrowmode(r.cols, 1);
   nameset_setnamegrow(r.cols, 60000);
   nameset_setbytegrow(r.cols, 19 * 60000);

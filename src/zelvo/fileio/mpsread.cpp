@@ -289,7 +289,11 @@ int read_rows(Reader &r, int32_t *first_n) {
   int status = 0;
   int32_t cap = int_param(r.env, ZLV_PARAM_ROWREADLIM);
   if (cap < 1) cap = 1;
-  r.rows = nameset_create(r.a, cap, 19 * int64_t{cap}, 'c', 1, &status);
+  // The store has room for the start capacity; the lookup table starts
+  // empty and grows with the names read, so a small file pays for a small
+  // table.
+  r.rows = nameset_create(r.a, cap, 19 * int64_t{cap}, 'c', 0, &status);
+  if (status == 0) status = nameset_rebuildhash(r.a, r.rows);
   if (status != 0) return status;
   nameset_setnamegrow(r.rows, kRowStep);
   nameset_setbytegrow(r.rows, 19 * int64_t{kRowStep});
@@ -458,10 +462,16 @@ int choose_objective(Reader &r, int32_t first_n) {
   else if (free_rows > 1)
     results(r, "  [%lld free rows deleted]\n", static_cast<long long>(free_rows));
   if (r.row_count > 2100000000) return 1431;
-  r.rhs = static_cast<double *>(zlvsys_calloc(r.a, static_cast<size_t>(r.row_cap) + 1, sizeof(double)));
-  r.ranges = static_cast<double *>(zlvsys_calloc(r.a, static_cast<size_t>(r.row_cap) + 1, sizeof(double)));
+  // The row arrays keep the row capacity, but only the rows read are ever
+  // addressed: those are zeroed, the rest of the pages stay untouched.
+  const size_t row_bytes = (static_cast<size_t>(r.row_cap) + 1) * sizeof(double);
+  const size_t used_bytes = (static_cast<size_t>(r.row_count) + 1) * sizeof(double);
+  r.rhs = static_cast<double *>(zlvsys_malloc(r.a, row_bytes));
+  r.ranges = static_cast<double *>(zlvsys_malloc(r.a, row_bytes));
   r.row_map = static_cast<int32_t *>(zlvsys_malloc(r.a, (static_cast<size_t>(r.row_count) + 1) * sizeof(int32_t)));
   if (r.rhs == nullptr || r.ranges == nullptr || r.row_map == nullptr) return 1001;
+  std::memset(r.rhs, 0, used_bytes);
+  std::memset(r.ranges, 0, used_bytes);
   int32_t k = 0;
   for (int32_t i = 0; i < r.row_count; ++i) r.row_map[i] = r.senses[i] == 'N' ? -1 : k++;
   return 0;
@@ -627,7 +637,8 @@ int read_columns(Reader &r) {
   zlvparams_get_long(r.env, ZLV_PARAM_NZREADLIM, &nzcap);
   if (nzcap < 1) nzcap = 1;
   int status = 0;
-  r.cols = nameset_create(r.a, cap, 19 * int64_t{cap}, 'c', 1, &status);
+  r.cols = nameset_create(r.a, cap, 19 * int64_t{cap}, 'c', 0, &status);
+  if (status == 0) status = nameset_rebuildhash(r.a, r.cols);
   if (status != 0) return status;
   nameset_setnamegrow(r.cols, kColStep);
   nameset_setbytegrow(r.cols, 19 * int64_t{kColStep});
