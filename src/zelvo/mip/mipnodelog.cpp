@@ -227,8 +227,9 @@ int32_t sense_of(const ZLVLP *lp) {
 
 int32_t cols_of(const ZLVLP *lp) { return lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->cols : 0; }
 
-// A problem reached through the outer-log link counts only while it is
-// distinct from the problem itself.
+// The outer-log link: a problem solved inside another one links to that
+// problem, whose log has printed the header already; a problem of its own
+// links to itself.
 bool outer_log_link(const ZLVLP *lp) { return lp != nullptr && lp->self2 != nullptr && lp->self2 != lp; }
 
 bool prefix_set(ZLVENV *env, char *prefix) {
@@ -251,9 +252,14 @@ uint64_t team_min_tick(ZLVENV *env, MipNodeLogData *L, uint32_t *thread) {
     *thread = UINT32_MAX;
     return UINT64_MAX;
   }
+  // The team the submitting thread belongs to: its slowest member bounds
+  // every record still to come.
   MtTeam *t = mt_thread_team(m);
-  MtTeam *parent = t != nullptr ? mt_team_parent(t) : nullptr;
-  return mt_team_min_tick(m, parent != nullptr ? parent : t, thread);
+  if (t == nullptr) {
+    *thread = UINT32_MAX;
+    return UINT64_MAX;
+  }
+  return mt_team_min_tick(m, t, thread);
 }
 
 bool at_or_below(uint64_t tick, int32_t thread, uint64_t min_tick, uint32_t min_thread) {
