@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/pheap64.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -229,6 +233,31 @@ TEST_F(NodeLogTest, ElapsedTimeLine) {
           << results;
     }
   }
+}
+
+// The search state's own log counts the pool's solutions in the summary.
+TEST_F(NodeLogTest, ElapsedTimeLineCountsPoolSolutions) {
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_NE(st->nodelog, nullptr);
+  auto *pool = static_cast<SolutionPool *>(st->pool);
+  ASSERT_NE(pool, nullptr);
+  const struct {
+    int32_t replaced;
+    const char *text;
+  } cases[] = {{99998, ", solutions = 99998)\n"}, {99999, ", solutions = 1.0e+05)\n"}};
+  for (const auto &c : cases) {
+    mipnodelog_reset(env, st->nodelog);
+    st->nodelog->log->lines_printed = 0;
+    st->nodelog->log->last_tick = 0;
+    pool->replaced = c.replaced;
+    results.clear();
+    MipNodeLogRecord r = node(1);
+    ASSERT_EQ(mipnodelog_write(env, st->nodelog->log, &r, lp, nullptr), 0);
+    EXPECT_NE(results.find(c.text), std::string::npos) << results;
+  }
+  pool->replaced = 0;
 }
 
 // A team-minimum source the test moves by hand.
