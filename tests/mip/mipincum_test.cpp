@@ -15,6 +15,7 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/hash32.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -441,6 +442,49 @@ TEST_F(MipIncumTest, CallbackInformationFromTheStore) {
   EXPECT_EQ(best, 6);  // internal -6 of a maximisation
 }
 
+// Solutions a progress callback posted reach the store's pending list in
+// posting order once the callback returns 0; an aborted call keeps them in
+// the list for the caller to free.
+int quiet_cb(CallbackContext *c, int64_t, void *h) {
+  if (*static_cast<int *>(h) != 0) c->abort = 1;
+  return 0;
+}
+
+TEST_F(MipIncumTest, PostedSolutionsJoinThePendingList) {
+  load(3, "III");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  auto post = [&](PostedList *list, int64_t tag) {
+    auto *n = static_cast<MipPendingSolution *>(zlvsys_calloc(env->allocator, 1, sizeof(MipPendingSolution)));
+    n->word_a = tag;
+    n->problem = lp;
+    auto *pn = reinterpret_cast<PostedNode *>(n);
+    pn->prev = list->last;
+    if (list->last != nullptr) list->last->next = pn;
+    else list->first = pn;
+    list->last = pn;
+    ++list->count;
+  };
+  CallbackContext q{};
+  q.env = env;
+  PostedList list{};
+  post(&list, 1);
+  post(&list, 2);
+  int rc = 13;
+  EXPECT_EQ(callback_invoke_ctx16(env, lp, st, st, quiet_cb, &rc, &q, &list, 0), 13);
+  EXPECT_EQ(list.count, 2);
+  EXPECT_EQ(st->incumbent->pending_count, 0);
+  rc = 0;
+  EXPECT_EQ(callback_invoke_ctx16(env, lp, st, st, quiet_cb, &rc, &q, &list, 0), 0);
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(list.first, nullptr);
+  EXPECT_EQ(list.last, nullptr);
+  ASSERT_EQ(st->incumbent->pending_count, 2);
+  EXPECT_EQ(st->incumbent->pending_head->word_a, 1);
+  EXPECT_EQ(st->incumbent->pending_tail->word_a, 2);
+}
+
 }  // namespace
 
 namespace {
@@ -455,6 +499,8 @@ TEST_F(MipIncumTest, FixedFormAtTheIncumbentOrAPoolSolution) {
   MipSolution *c = nullptr;
   ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, 6, x, nullptr, nullptr, 0, &c), 0);
   c->seq = 1;
+  const int32_t cstat[3] = {0, 1, 2}, rstat[1] = {0};  // lower, basic, upper
+  ASSERT_EQ(mipincum_solution_set_basis(env, c, 3, cstat, 1, rstat, nullptr), 0);
   int acc = 0;
   ASSERT_EQ(mipincum_offer_solution(st->incumbent, env, lp, nullptr, c, 0, 0, &acc), 0);
   mipincum_solution_free(env, &c);
@@ -462,6 +508,17 @@ TEST_F(MipIncumTest, FixedFormAtTheIncumbentOrAPoolSolution) {
   ASSERT_NE(lp->fixed_form, nullptr);
   EXPECT_EQ(lp->fixed_form->lpdata->lb[1], 2);
   EXPECT_EQ(lp->fixed_form->lpdata->ub[2], 3);
+  // The search state is the same after the build, and the companion
+  // starts from the incumbent's values and statuses.
+  EXPECT_EQ(lp->mipdata->search, st);
+  EXPECT_TRUE(mipincum_has_solution(st->incumbent));
+  const BasisRecord *b = lp->fixed_form->basis;
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->cstat, nullptr);
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(b->cstat[j], cstat[j]) << j;
+  EXPECT_EQ(b->rstat[0], rstat[0]);
+  ASSERT_NE(b->x, nullptr);
+  EXPECT_EQ(b->x[2], 3);
   // A pool solution: the main pool's position 0.
   ASSERT_EQ(ZLVchgprobtype(handle, lp, 1), 0);
   SolutionPool *M = nullptr;
