@@ -560,22 +560,23 @@ int mipbbvar_sbfixings(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *
 
 namespace {
 
-// Runs strong branching on k columns with the worker's settings; counts
-// receive the engine's child state: -1 not solved, otherwise not known to
-// be integral (the engine reports no child marks here).
+// Runs strong branching on k columns with the worker's settings; the
+// counts receive the children's marks (-1 not solved, else the number of
+// fractional integer columns of the child's point, 2147483647 for a child
+// that did not end optimal).
 int run_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, MipSearchState *state, const SosRecord *sos,
                const char *ctype, const int32_t *cols, int32_t k, double tol, double *down, double *up,
-               int32_t *dcount, int32_t *ucount) {
+               int32_t *dcount, int32_t *ucount, const char *pref = nullptr,
+               int32_t lookahead = kStrongNoLookahead) {
   int64_t iters = 0;
   int32_t threads = std::max(1, w->threads);
   const int64_t h2047 = zlvparams_int_or(env, 2047, 0);
   if (h2047 > 0 && h2047 < threads) threads = int32_t(h2047);
   const int64_t itlim = w->strong_itlim > 0 ? w->strong_itlim : 100;
-  const int st = strong_mip_variables(env, lp, sos, nullptr, ctype, cols, tol, k, down, up, nullptr, nullptr,
-                                      nullptr, itlim, w->hidden2222, zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0),
-                                      kStrongNoLookahead, 0, threads, &iters);
+  const int st = strong_mip_variables(env, lp, sos, nullptr, ctype, cols, tol, k, down, up, dcount, ucount, pref,
+                                      itlim, w->hidden2222, zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), lookahead,
+                                      0, threads, &iters);
   add_sb_iterations(env, state, iters);
-  for (int32_t i = 0; i < k; ++i) dcount[i] = ucount[i] = kStrongMarkUnsolved;
   return st;
 }
 
@@ -924,15 +925,25 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
       lk.swap(k2);
       lcols.swap(c2);
       lvals.swap(v2);
-      // The engine evaluates every listed candidate here (it stops on no
-      // look-ahead), so the list is cut as in the single-thread case.
-      int32_t cut = n;
-      if (w->threads >= 2) cut = std::min(n, std::max(1, w->strong_candlim));
-      else if (w->hidden2221 == 0) cut = std::min(n, 100);
-      else cut = std::min(n, std::max(1, w->hidden2221));
-      listed = cut;
+      int32_t lookahead = w->hidden2221;
+      if (w->threads >= 2) {
+        listed = std::min(n, std::max(1, w->strong_candlim));
+      } else if (w->hidden2221 != 0) {
+        lookahead = std::min(w->hidden2221, n);
+      } else {
+        listed = std::min(n, 100);
+        const double la = std::trunc((2.0 * c0 / listed + 1) * 8);
+        lookahead = int32_t(std::min(la, 2147483647.0));
+        if (ouris_is_qp(lp)) lookahead = int32_t(std::min(2.0 * lookahead, 2147483647.0));
+      }
+      std::vector<char> pref(static_cast<size_t>(listed));
+      for (int32_t i = 0; i < listed; ++i) {
+        const int32_t j = lcols[size_t(i)];
+        const bool dn = pc->work.down_count[j] != 0, upc = pc->work.up_count[j] != 0;
+        pref[size_t(i)] = dn && !upc ? 'U' : upc && !dn ? 'D' : dn ? 'N' : 'B';
+      }
       const int st = run_strong(env, lp, w, state, sos, ctype, lcols.data(), listed, w->int_tol, dobj.data(),
-                                uobj.data(), dcnt.data(), ucnt.data());
+                                uobj.data(), dcnt.data(), ucnt.data(), pref.data(), lookahead);
       if (st != 0) {
         const int m = map_strong_status(st);
         if (m == 114 || m == 108 || m == 132) return m;
