@@ -449,7 +449,8 @@ int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDa
   if (valid) solution_getx(env, lp, w->x, 0, std::min(d->cols, w->ncols) - 1);
   const double nodeobj = holder != nullptr ? holder->lpobj : w->node_obj;
   const bool minus_inf = state != nullptr && state->root_obj <= -9.999999999999999e35 && nodeobj <= -9.999999999999999e35;
-  if (u && minus_inf && (sos != nullptr || indicators != nullptr)) {
+  if (u && minus_inf) {
+    // The relaxation is unbounded at the root and at this node.
     w->node_suminf = 1.0;
     if (sos != nullptr) {
       const int st = mipbbsos_branch_unbounded(env, state, lp, w, ctype, sos, indicators, valid ? 1 : 0, records,
@@ -461,8 +462,6 @@ int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDa
       }
     }
     if (indicators != nullptr) return 1811;  // branching on indicator constraints
-  }
-  if (u && (minus_inf || (sos == nullptr && indicators == nullptr))) {
     bool integral = valid;
     for (int32_t j = 0; integral && ctype != nullptr && j < std::min(d->cols, w->ncols); ++j)
       if (ctype[j] != 'C' && w->x[j] - std::floor(w->x[j] + w->int_tol) > w->int_tol) integral = false;
