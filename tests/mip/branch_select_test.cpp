@@ -227,6 +227,40 @@ TEST_F(SelectTest, StrongBranchingGivesTheChildOptima) {
   }
 }
 
+// Reliability branching initialises unreliable pseudo-costs by strong
+// branching once per iteration stamp and then branches by them.
+TEST_F(SelectTest, ReliabilityLearnsPseudoCosts) {
+  const std::string src = zelvo_test::data_path("miplib3/p0033.mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+  ctype = ctypes();
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+  solve();
+  MipPseudoCosts *pc = nullptr;
+  ASSERT_EQ(mipbbvar_pcost_new(env, &pc, lp), 0);
+  state->pseudocosts = pc;
+  ASSERT_EQ(mipbbvar_samenode_reserve(env, w, ZLVgetnumcols(handle, lp)), 0);
+  w->hidden2117 = -1;
+  w->strong_itlim = 1000;
+  w->strong_candlim = 100;
+  w->threads = 1;
+  const int32_t ncand = w->cands->nint;
+  ASSERT_GT(ncand, 1);
+  ASSERT_EQ(select(2, 0, 77), 0) << errors;
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(w->cands->last_sb_stamp, 77);
+  EXPECT_GT(score, 0);
+  int64_t observed = 0;
+  for (int32_t j = 0; j < pc->ncols; ++j) observed += pc->work.down_count[j] > 0 && pc->work.up_count[j] > 0;
+  EXPECT_GE(observed, 1);
+  // Same stamp: no strong branching again, the table unchanged.
+  const int64_t total = pc->work.total_down + pc->work.total_up;
+  ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+  ASSERT_EQ(select(2, 0, 77), 0) << errors;
+  EXPECT_EQ(pc->work.total_down + pc->work.total_up, total);
+  state->pseudocosts = nullptr;
+  mipbbvar_pcost_free(env, &pc);
+}
+
 TEST(BranchReliability, DynamicThreshold) {
   struct Case {
     int64_t itstamp, sbiters;

@@ -817,7 +817,8 @@ struct Decision {
 
 int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
                 const SosRecord *sos, int64_t itstamp, int32_t *hasresults, std::vector<int32_t> &flags,
-                std::vector<double> &dgain, std::vector<double> &ugain, Decision *dec, int32_t *decided) {
+                std::vector<double> &dgain, std::vector<double> &ugain, Decision *dec, int32_t *decided,
+                int32_t *priority) {
   MipBranchCands *c = w->cands;
   *hasresults = 0;
   const LpData *d = lp->lpdata;
@@ -989,8 +990,15 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
       }
     }
     if (newcollect) {
-      // The strong-branching solves left the LP re-solved at the node: the
-      // candidates are collected again from its point.
+      // Fixings may have moved columns out of their bounds: the candidates
+      // are collected again, within bounds, and filtered by priority.
+      const int st = mipbbvar_collect(env, lp, w, ctype, 1);
+      if (st != 0) return st;
+      if (c->priority != nullptr && c->nint + c->nind > 0) {
+        std::vector<int32_t> cols(static_cast<size_t>(c->nint + c->nind));
+        for (int32_t k = 0; k < c->nint + c->nind; ++k) cols[size_t(k)] = entry_column(lp, c, k);
+        mipbbvar_priorityfilter(c, priority, cols.data(), clock_of(env));
+      }
       w->dualsplit_ready = 0;
     }
   }
@@ -1152,7 +1160,8 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
         flags.assign(size_t(d->cols), 0);
         dgain.assign(size_t(d->cols), 0);
         ugain.assign(size_t(d->cols), 0);
-        st = reliability(env, lp, state, w, ctype, sos, itstamp, &hasresults, flags, dgain, ugain, &dec, decided);
+        st = reliability(env, lp, state, w, ctype, sos, itstamp, &hasresults, flags, dgain, ugain, &dec, decided,
+                         priority);
         if (st != 0) return finish(st);
       } else {
         st = mipbbvar_pseudoredcost(env, lp, state, w, 1);

@@ -757,3 +757,16 @@ int mipbbsos_branch_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *lp, Mip
   mipbbsos_child_estimates(env, lp, sos, ch.set, ch.split, nullptr, t, &ch.eL, &ch.eR);
   return fill_children(env, lp, w, sos, ch, w->x, w->node_obj, records, capacity, made, true);
 }
+
+int mipbbsos_pcost_prepare(ZLVENV *env, MipSearchState *state, ZLVLP *lp) {
+  int st = 0;
+  MipBranchState *b = mipbbvar_branchstate(env, state, &st);
+  if (b == nullptr) return st;
+  const SosRecord *sos = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->sos : nullptr;
+  const int32_t n = sos != nullptr ? sos->count : 0;
+  if (n > 0 && b->sospc != nullptr && b->sospc->count == n) return 0;
+  mipbbsos_pcost_free(env, &b->sospc);
+  if (n == 0) return 0;
+  b->sospc = mipbbsos_pcost_create(env, lp, &st);
+  return st;
+}

@@ -87,3 +87,7 @@ int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCont
 int mipbbsos_branch_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w,
                               const char *ctype, const SosRecord *sos, const void *indicators, int point_valid,
                               BranchRecord **records, int32_t *capacity, int32_t *made);
+// The search state's set pseudo-costs for the problem's sets: kept when
+// the set count is unchanged, else created anew; freed without sets. 0 or
+// 1001.
+int mipbbsos_pcost_prepare(ZLVENV *env, MipSearchState *state, ZLVLP *lp);

@@ -260,6 +260,15 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
                           r.kind, r.variable, nodebound, b, r.value, r.aux_value, cutoff, &obs);
       if (obs.column >= 0 && (obs.gain >= 0 || obs.cutoff_flag || obs.infeasible_flag))
         mipbbvar_pcost_update(env, pc, w, obs.column, 0, 0, obs.gain, obs.step, 0, 0);
+      // A discarded set child teaches its set's pseudo-cost; chain
+      // children carry no set (index -1).
+      const auto *bs = static_cast<const MipBranchState *>(state->branching);
+      SosPseudoCostTable *spc = bs != nullptr ? bs->sospc : nullptr;
+      if (spc != nullptr && obs.gain > 0 && !obs.infeasible_flag && (r.kind == 'L' || r.kind == 'R') &&
+          r.set_index >= 0 && r.set_index < mipbbsos_pcost_count(spc) && obs.step != 0) {
+        if (r.kind == 'L') mipbbsos_pcost_updateleft(env, spc, r.set_index, obs.gain / -obs.step);
+        else mipbbsos_pcost_updateright(env, spc, r.set_index, obs.gain / obs.step);
+      }
       report_unborn(env, r.seq, r.user_data);
       continue;
     }
