@@ -8,7 +8,10 @@
 
 #include "mip/miptest.h"
 #include "support/support.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbsplit.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
@@ -259,6 +262,71 @@ TEST_F(SelectTest, ReliabilityLearnsPseudoCosts) {
   EXPECT_EQ(pc->work.total_down + pc->work.total_up, total);
   state->pseudocosts = nullptr;
   mipbbvar_pcost_free(env, &pc);
+}
+
+TEST(BranchSplit, ContinuousKnapsack) {
+  struct Case {
+    double need;
+    double want;
+  } cases[] = {{0, 0}, {0.5, 0.5}, {1.5, 2}, {3, 6}, {3.5, 1e75}};
+  for (const Case &c : cases) {
+    int32_t cols[] = {0, 1, 2};
+    double ratios[] = {3, 1, 2}, caps[] = {1, 1, 1}, inc = -1;
+    mipbbvar_rowknapsack(0, 3, nullptr, nullptr, &inc, -c.need, 1e-9, cols, ratios, caps, nullptr);
+    EXPECT_DOUBLE_EQ(inc, c.want) << c.need;
+  }
+}
+
+// max x_j with x_j - 2 x_l - y <= -6.6, x_j in [3, 10], x_l in [0, 5]
+// integer, y in [0, 10] at cost 2: x_j = 3.4 basic with x_l at its upper
+// bound. With the split on, the down child fixes x_l at 5 and the up child
+// carries x_j - x_l >= -1.
+TEST_F(SelectTest, TableauRowSplit) {
+  const double obj[] = {-1, 0, 2}, rhs[] = {-6.6}, lb[] = {3, 0, 0}, ub[] = {10, 5, 10};
+  const int beg[] = {0, 1, 2}, cnt[] = {1, 1, 1}, ind[] = {0, 0, 0};
+  const double val[] = {1, -2, -1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ctype = "IIC";
+  solve();
+  ASSERT_NEAR(w->x[0], 3.4, 1e-9);
+  ASSERT_EQ(w->x[1], 5.0);
+  ASSERT_EQ(zlvparams_set_long(env, 2086, -1), 0);
+  ASSERT_EQ(select(1, 1), 0) << errors;
+  ASSERT_EQ(made, 2);
+  const BranchRecord &up = rec[0], &dn = rec[1];  // up first by the direction
+  EXPECT_EQ(dn.kind, 'D');
+  EXPECT_EQ(dn.variable, 0);
+  ASSERT_NE(dn.bounds, nullptr);
+  ASSERT_EQ(dn.bounds->count, 1);
+  EXPECT_EQ(dn.bounds->indices[0], 1);
+  EXPECT_EQ(dn.bounds->kinds[0], 'L');
+  EXPECT_EQ(dn.bounds->values[0], 5.0);
+  EXPECT_EQ(up.kind, 'C');
+  ASSERT_EQ(mipcpool_cutcount(up.cuts), 1);
+  CutRecord *cut = nullptr;
+  ASSERT_EQ(mipcpool_getcut(up.cuts, 0, &cut), 0);
+  auto lhs = [&](double xj, double xl) {
+    double v = 0;
+    for (int32_t k = 0; k < mipcpool_cutnnz(cut); ++k)
+      v += mipcpool_cutvalues(cut)[k] * (mipcpool_cutindices(cut)[k] == 0 ? xj : xl);
+    return v;
+  };
+  EXPECT_EQ(mipcpool_cutsense(cut), 'L');
+  // Integer points with x_j - x_l >= -1 satisfy the cut, the one point of
+  // the down side does not.
+  EXPECT_LE(lhs(3, 4), mipcpool_cutrhs(cut) + 1e-9);
+  EXPECT_LE(lhs(4, 5), mipcpool_cutrhs(cut) + 1e-9);
+  EXPECT_GT(lhs(3, 5), mipcpool_cutrhs(cut) + 1e-9);
+  // Child bounds: the up child pays for y (0.6 at cost 1 per unit of x_j),
+  // the down child for the slack (0.4 at cost 1).
+  EXPECT_NEAR(up.child_bound - w->node_obj, 0.6, 1e-6);
+  EXPECT_NEAR(dn.child_bound - w->node_obj, 0.4, 1e-6);
+  // Off by default: ordinary children.
+  ASSERT_EQ(zlvparams_set_long(env, 2086, 0), 0);
+  ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+  ASSERT_EQ(select(1, 1), 0) << errors;
+  EXPECT_EQ(rec[0].kind, 'U');
+  EXPECT_EQ(rec[1].kind, 'D');
 }
 
 TEST(BranchReliability, DynamicThreshold) {

@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbbsplit.h"
 #include "zelvo/mip/mipbbspc.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
@@ -1066,7 +1067,6 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
                     int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches) {
   (void)runctx;
   (void)rootflag;
-  (void)depth;
   *score = -kHuge;
   *decided = 0;
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || lp->mipdata == nullptr ||
@@ -1259,7 +1259,22 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
       if (st != 0) return finish(st);
       special = handled != 0;
     }
-    if (!special) {
+    bool split = false;
+    const int64_t p2086 = zlvparams_long_or(env, 2086, 0);
+    if (!special && p2086 != 0 && c->by_position &&
+        (p2086 < 0 || (p2086 > depth && dec.updelta > 1e-6 && dec.updelta < kHuge && dec.updelta > 3 * dec.downdelta))) {
+      int32_t position = -1;
+      for (int32_t i = 0; i < c->nint && position < 0; ++i)
+        if (entry_column(lp, c, i) == j) position = c->entry[i];
+      if (position >= 0) {
+        int done = 0;
+        st = mipbbvar_try_split(env, lp, ctype, j, position, dec.value, w->node_obj, p2086, dnrec, dseq, uprec, useq,
+                                &done);
+        if (st != 0) return finish(st);
+        split = done != 0;
+      }
+    }
+    if (!special && !split) {
       double db = w->node_obj + dec.downdelta, ub = w->node_obj + dec.updelta;
       if (ctype != nullptr && ctype[j] == 'B' && zlvparams_int_or(env, 2112, 1) != 0 && state != nullptr &&
           state->rcfix != nullptr) {
