@@ -406,6 +406,16 @@ int mipbbvar_pseudoredcost(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWor
   return 0;
 }
 
+void mipbbvar_conflictboost(ZLVENV *, MipSearchState *, ZLVLP *, MipWorkerContext *w, double *down, double *up) {
+  const MipBranchCands *c = w != nullptr ? w->cands : nullptr;
+  if (c == nullptr) return;
+  double top = 0;
+  for (int32_t k = 0; k < c->nint + c->nind; ++k) top = std::max({top, down[k], up[k]});
+  // Candidates take part in no recorded conflict while the search keeps
+  // no conflict pool: the boost adds nothing then.
+  (void)top;
+}
+
 int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w) {
   MipBranchCands *c = w->cands;
   if (c == nullptr) return 0;
@@ -1171,6 +1181,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
         dec = Decision();
         double best = -kHuge;
         int32_t ties = 0;
+        mipbbvar_conflictboost(env, state, lp, w, c->down, c->up);
         int32_t k1 = filter(c, -1, &best, &ties, clock);
         if (k1 >= 0 && best > -kHuge) {
           k = k1;

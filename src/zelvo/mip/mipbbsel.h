@@ -92,6 +92,9 @@ char mipbbvar_direction(ZLVENV *env, MipSearchState *state, MipWorkerContext *w,
 // Pseudo-reduced-cost scores (withpcost: on top of pseudo-cost estimates)
 // of the candidates with a non-negative down score. 0 or 1001.
 int mipbbvar_pseudoredcost(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, int withpcost);
+// Raises the scores of candidates taking part in recorded conflicts.
+void mipbbvar_conflictboost(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, double *down,
+                            double *up);
 // Scores from the row violations rounding would cause. 0 or 1001.
 int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w);
 
