@@ -19,7 +19,6 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -417,8 +416,9 @@ int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDa
   if (ouris_status_is_itlim(lp)) return 0;
   const int32_t h2113 = zlvparams_int_or(env, 2113, 0);
   if (w->node_ninf > 0 || h2113 != 1) {
-    // The LP holds this node's bounds already; re-solve from its basis.
-    freezer_invalidate(env, lp, 43);
+    // The LP holds this node's bounds already, so nothing is re-installed
+    // and its derived data stay (dropping them would also free the MIP
+    // search the LP carries); it is re-solved from its basis.
     if (ouris_has_basis(lp) && !ouris_is_qcp(lp)) {
       int64_t itlim = 0;
       int32_t h1017 = 0;
