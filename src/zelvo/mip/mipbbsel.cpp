@@ -142,6 +142,7 @@ int mipbbvar_cands_get(ZLVENV *env, MipWorkerContext *w, MipBranchCands **out) {
     auto *c = static_cast<MipBranchCands *>(zlvsys_calloc(env->allocator, 1, sizeof(MipBranchCands)));
     if (c == nullptr) return 1001;
     c->last_sb_stamp = -1;
+    c->node_count = -1;
     w->cands = c;
   }
   *out = w->cands;
@@ -829,7 +830,7 @@ struct Decision {
 int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
                 const SosRecord *sos, int64_t itstamp, int32_t *hasresults, std::vector<int32_t> &flags,
                 std::vector<double> &dgain, std::vector<double> &ugain, Decision *dec, int32_t *decided,
-                int32_t *priority) {
+                int32_t *priority, int32_t rootflag) {
   MipBranchCands *c = w->cands;
   *hasresults = 0;
   const LpData *d = lp->lpdata;
@@ -901,7 +902,7 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
     } else {
       // Pre-scores and order.
       std::vector<double> pre(static_cast<size_t>(n));
-      const bool root_pen = c->node_count == 0 && (w->hidden2117 == -2 || w->hidden2117 >= 2);
+      const bool root_pen = (rootflag != 0 || c->node_count == 0) && (w->hidden2117 == -2 || w->hidden2117 >= 2);
       if (root_pen) {
         std::vector<int32_t> ent(static_cast<size_t>(n));
         std::vector<double> fr(static_cast<size_t>(n)), dp(static_cast<size_t>(n)), up(static_cast<size_t>(n));
@@ -967,6 +968,16 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
     }
     if (measured && listed > 0) {
       double cutoff = cutoff_of(env, state);
+      // At the root the children's objectives bound the binaries at one
+      // and at zero.
+      if (rootflag != 0 && zlvparams_int_or(env, 2112, 1) != 0 && state != nullptr && state->rcfix != nullptr) {
+        for (int32_t i = 0; i < listed; ++i) {
+          const int32_t j = lcols[size_t(i)];
+          if (ctype == nullptr || ctype[j] != 'B') continue;
+          if (sigma * uobj[size_t(i)] > z + 1e-10) miprtbds_update(env, state->rcfix, j, 1, sigma * uobj[size_t(i)]);
+          if (sigma * dobj[size_t(i)] > z + 1e-10) miprtbds_update(env, state->rcfix, j, 0, sigma * dobj[size_t(i)]);
+        }
+      }
       Decision tmp;
       if (mipbbvar_integralchild(env, lp, listed, lcols.data(), lvals.data(), dcnt.data(), z, ucnt.data(),
                                  dobj.data(), uobj.data(), &tmp.column, &tmp.direction, &tmp.downdelta,
@@ -1076,7 +1087,6 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
                     int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches) {
   (void)runctx;
-  (void)rootflag;
   *score = -kHuge;
   *decided = 0;
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || lp->mipdata == nullptr ||
@@ -1171,7 +1181,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
         dgain.assign(size_t(d->cols), 0);
         ugain.assign(size_t(d->cols), 0);
         st = reliability(env, lp, state, w, ctype, sos, itstamp, &hasresults, flags, dgain, ugain, &dec, decided,
-                         priority);
+                         priority, rootflag);
         if (st != 0) return finish(st);
       } else {
         st = mipbbvar_pseudoredcost(env, lp, state, w, 1);
@@ -1297,7 +1307,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
       mipbrnch_setbranch(env, dnrec, 'D', j, -1, dseq, dec.value, db, 0.0);
     }
   }
-  if (!special && c->node_count == 0 && state != nullptr && w->bc90.count > 0)
+  if (!special && (rootflag != 0 || c->node_count == 0) && state != nullptr && w->bc90.count > 0)
     mipbdchg_apply_state(env, state, &w->bc90);
   (void)hasresults;
   return finish(0);

@@ -40,7 +40,7 @@ struct MipBranchCands {
   int32_t *prefdir;
   int32_t ncols;
   int64_t last_sb_stamp;  // iteration stamp of the last strong branching, -1 none
-  int64_t node_count;     // nodes processed by the worker; 0 at the root
+  int64_t node_count;     // nodes processed by the worker: 0 at the root, -1 (at creation) unknown
   int32_t mode;           // 5 in the root cut loop
 };
 

@@ -720,7 +720,7 @@ int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCont
     }
   }
   const MipBranchCands *c = w->cands;
-  if ((c == nullptr || c->node_count == 0) && state != nullptr && w->bc90.count > 0)
+  if ((parallel != 0 || (c != nullptr && c->node_count == 0)) && state != nullptr && w->bc90.count > 0)
     mipbdchg_apply_state(env, state, &w->bc90);
   return 0;
 }
