@@ -109,7 +109,8 @@ int32_t entry_column(const ZLVLP *lp, const MipBranchCands *c, int32_t k) {
   const int32_t e = c->entry[k];
   if (k < c->nint && c->by_position) {
     const int32_t *head = solution_head(lp->solution);
-    return e >= 0 && e < lp->lpdata->rows ? head[e] : -1;
+    const int32_t j = e >= 0 && e < lp->lpdata->rows ? head[e] : -1;
+    return j < lp->lpdata->cols ? j : -1;  // a row's own column is no candidate
   }
   return e;
 }
