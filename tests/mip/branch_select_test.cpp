@@ -185,48 +185,60 @@ TEST_F(SelectTest, ToleranceIsRestoredAndStrongStampRepeats) {
 // Strong branching with an iteration limit large enough and no incumbent
 // reaches the optima of the children re-solved from scratch.
 TEST_F(SelectTest, StrongBranchingGivesTheChildOptima) {
-  const std::string src = zelvo_test::data_path("miplib3/p0033.mps.gz");
-  ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
-  ctype = ctypes();
-  ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
-  solve();
-  ASSERT_GT(w->cands->nint, 2);
-  w->strong_itlim = 100000;
-  w->strong_candlim = 100;
-  w->threads = 1;
-  int32_t column = -1, dec = 0;
-  char dir = 0;
-  double dd = 0, ud = 0, sc = 0, value = 0;
-  const double z = w->node_obj;
-  // Copies for the re-solves before strong branching touches the LP.
-  int status = 0;
-  ZLVLPptr copy = ZLVcloneprob(handle, lp, &status);
-  ASSERT_EQ(status, 0);
-  ASSERT_EQ(mipbbvar_strongbranch(env, state, lp, w, ctype.c_str(), nullptr, &column, &dir, &dd, &ud, &sc, &value,
-                                  &dec, 5),
-            0)
-      << errors;
-  ASSERT_GE(column, 0);
-  auto child = [&](char kind, double bound) {
-    int st = 0;
-    ZLVLPptr c = ZLVcloneprob(handle, copy, &st);
-    EXPECT_EQ(ZLVchgbds(handle, c, 1, &column, &kind, &bound), 0);
-    EXPECT_EQ(ZLVdualopt(handle, c), 0);
-    double obj = 1e75;
-    if (ZLVgetstat(handle, c) == 1) ZLVgetobjval(handle, c, &obj);
-    ZLVfreeprob(handle, &c);
-    return obj;
-  };
-  const double zd = child('U', std::floor(value)), zu = child('L', std::floor(value) + 1);
-  ZLVfreeprob(handle, &copy);
-  ASSERT_EQ(dec, 0);
-  ASSERT_LT(dd, 1e74);
-  ASSERT_LT(ud, 1e74);
-  EXPECT_GT(dd + ud, 1e-6);
-  {
-    EXPECT_NEAR(dd, std::max(0.0, zd - z), 1e-6 * (1 + std::fabs(z)));
-    EXPECT_NEAR(ud, std::max(0.0, zu - z), 1e-6 * (1 + std::fabs(z)));
-    EXPECT_NEAR(sc, mipbb_productscore(dd, ud), 1e-9 * sc);
+  for (const char *name : {"p0033", "lseu", "mod008", "stein27", "p0201"}) {
+    SCOPED_TRACE(name);
+    if (lp->lpdata->cols > 0) {
+      ZLVfreeprob(handle, &lp);
+      int st = 0;
+      lp = ZLVcreateprob(handle, &st, name);
+    }
+    const std::string src = zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+    ctype = ctypes();
+    ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+    solve();
+    ASSERT_GT(w->cands->nint, 2);
+    w->strong_itlim = 100000;
+    w->strong_candlim = 100;
+    w->threads = 1;
+    int32_t column = -1, dec = 0;
+    char dir = 0;
+    double dd = 0, ud = 0, sc = 0, value = 0;
+    const double z = w->node_obj;
+    // Copies for the re-solves before strong branching touches the LP.
+    int status = 0;
+    ZLVLPptr copy = ZLVcloneprob(handle, lp, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(mipbbvar_strongbranch(env, state, lp, w, ctype.c_str(), nullptr, &column, &dir, &dd, &ud, &sc, &value,
+                                    &dec, 5),
+              0)
+        << errors;
+    ASSERT_GE(column, 0);
+    auto child = [&](char kind, double bound) {
+      int st = 0;
+      ZLVLPptr c = ZLVcloneprob(handle, copy, &st);
+      EXPECT_EQ(ZLVchgbds(handle, c, 1, &column, &kind, &bound), 0);
+      EXPECT_EQ(ZLVdualopt(handle, c), 0);
+      double obj = 1e75;
+      if (ZLVgetstat(handle, c) == 1) ZLVgetobjval(handle, c, &obj);
+      ZLVfreeprob(handle, &c);
+      return obj;
+    };
+    const double zd = child('U', std::floor(value)), zu = child('L', std::floor(value) + 1);
+    ZLVfreeprob(handle, &copy);
+    ASSERT_LT(dd, 1e74);
+    ASSERT_LT(ud, 1e74);
+    const double tol = 1e-6 * (1 + std::fabs(z));
+    if (dec == 1) {
+      // An integer-feasible child decided: the increments are the
+      // children's degradations themselves.
+      EXPECT_NEAR(dd, zd - z, tol);
+      EXPECT_NEAR(ud, zu - z, tol);
+    } else {
+      EXPECT_NEAR(dd, std::max(0.0, zd - z), tol);
+      EXPECT_NEAR(ud, std::max(0.0, zu - z), tol);
+      EXPECT_NEAR(sc, mipbb_productscore(dd, ud), 1e-9 * sc);
+    }
   }
 }
 
