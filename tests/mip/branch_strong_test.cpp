@@ -8,9 +8,13 @@
 
 #include "mip/miptest.h"
 #include "support/support.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/simplex/strongbr.h"
@@ -88,6 +92,66 @@ TEST_F(BranchStrongTest, SetCandidatesGiveTheChildOptima) {
   EXPECT_LE(lm, 2);
   EXPECT_LE(rm, 2);
   ZLVfreeprob(handle, &copy);
+}
+
+// Set branching under the strong-branching, pseudo-cost and row-price
+// rules on the same relaxation: the violated set is chosen, strong
+// branching's children give the estimates, and unknown set pseudo-costs
+// are learned from them.
+TEST_F(BranchStrongTest, SetBranchingRulesOnAnLp) {
+  load(6, "", {}, std::vector<double>(6, 1.0), {1, 2, 3, 4, 5, 6});
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, std::vector<int>{0}.data(), std::vector<double>{2.5}.data()), 0);
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  char types[] = "12";
+  int64_t begins[] = {0, 3, 6};
+  int32_t members[] = {0, 1, 2, 3, 4, 5};
+  double weights[] = {1, 2, 3, 1, 2, 3};
+  SosRecord record{2, types, begins, members, weights, nullptr};
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  MipSearchState *state = lp->mipdata->search;
+  ASSERT_EQ(ZLVgetx(handle, lp, w->x, 0, 5), 0);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+  w->node_obj = -obj;  // minimisation form
+  w->int_tol = 1e-6;
+  w->strong_itlim = 100000;
+  w->strong_candlim = 10;
+  int st = 0;
+  MipBranchState *bs = mipbbvar_branchstate(env, state, &st);
+  ASSERT_NE(bs, nullptr);
+  bs->sospc = mipbbsos_pcost_create(env, lp, &st);  // no sets on the LP itself: none
+  EXPECT_EQ(bs->sospc, nullptr);
+  BranchRecord *rec = nullptr;
+  int32_t cap = 0;
+  for (int rule : {3, 2, 4, -1}) {
+    SCOPED_TRACE(rule);
+    w->var_select = rule;
+    int32_t made = 0;
+    double estimate = 0, best = -1e75;
+    ASSERT_EQ(mipbbsos_branch(env, state, lp, w, "CCCCCC", &record, nullptr, &estimate, 0, &best, &rec, &cap, &made,
+                              0),
+              0)
+        << errors;
+    ASSERT_EQ(made, 2);
+    EXPECT_EQ(rec[0].set_index, 1);
+    EXPECT_EQ(rec[1].set_index, 1);
+    EXPECT_NE(rec[0].kind, rec[1].kind);
+    for (int i = 0; i < 2; ++i) EXPECT_GE(rec[i].child_bound, w->node_obj - 1e-9);
+    if (rule == 3) {
+      // The child bounds are the solved children's objectives.
+      ZLVLPptr copy = ZLVcloneprob(handle, lp, &st);
+      for (int i = 0; i < 2; ++i) {
+        const double want = -solve_with(handle, copy, rec[i].bounds);
+        EXPECT_NEAR(rec[i].child_bound, std::max(want, w->node_obj), 1e-7) << rec[i].kind;
+      }
+      ZLVfreeprob(handle, &copy);
+    }
+  }
+  mipbrnch_freebranches(env, &rec, cap);
 }
 
 TEST_F(BranchStrongTest, MarksAndLookahead) {
