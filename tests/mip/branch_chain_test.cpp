@@ -86,6 +86,15 @@ TEST_F(ChainTest, PathIsReorderedAlongItsLinks) {
   for (int j = 0; j < 10; ++j) EXPECT_EQ(b->chainrow[j], 0);
   std::vector<int> got = row0(), rev(kPath.rbegin(), kPath.rend());
   EXPECT_TRUE(got == kPath || got == rev);
+  // A worker's state gets its own copy.
+  MipSearchState worker{};
+  ASSERT_EQ(mipbbvar_branchstate_clone(env, &worker, state), 0);
+  const auto *c = static_cast<const MipBranchState *>(worker.branching);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->chainrow, b->chainrow);
+  EXPECT_EQ(std::vector<int32_t>(c->chainrow, c->chainrow + 10), std::vector<int32_t>(b->chainrow, b->chainrow + 10));
+  mipbbvar_branchstate_free(env, &worker);
+  EXPECT_EQ(worker.branching, nullptr);
 }
 
 TEST_F(ChainTest, RowsThatAreNoChain) {

@@ -240,6 +240,34 @@ void mipbbvar_branchstate_free(ZLVENV *env, MipSearchState *state) {
   zlvsys_free(env->allocator, &state->branching);
 }
 
+int mipbbvar_branchstate_clone(ZLVENV *env, MipSearchState *dst, const MipSearchState *src) {
+  if (dst == nullptr || src == nullptr) return 1004;
+  mipbbvar_branchstate_free(env, dst);
+  const auto *b = static_cast<const MipBranchState *>(src->branching);
+  if (b == nullptr) return 0;
+  int st = 0;
+  MipBranchState *c = mipbbvar_branchstate(env, dst, &st);
+  if (c == nullptr) return st;
+  c->restarts = b->restarts;
+  if (b->chainrow != nullptr && b->chain_cols > 0) {
+    c->chainrow = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(b->chain_cols)));
+    if (c->chainrow == nullptr) {
+      mipbbvar_branchstate_free(env, dst);
+      return 1001;
+    }
+    std::memcpy(c->chainrow, b->chainrow, sizeof(int32_t) * size_t(b->chain_cols));
+    c->chain_cols = b->chain_cols;
+  }
+  if (b->sospc != nullptr) {
+    c->sospc = mipbbsos_pcost_clone(env, b->sospc, &st);
+    if (c->sospc == nullptr) {
+      mipbbvar_branchstate_free(env, dst);
+      return st != 0 ? st : 1001;
+    }
+  }
+  return 0;
+}
+
 // ---- Penalties ------------------------------------------------------------------------------
 
 void mipbbvar_penalties(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *entries, const double *f,

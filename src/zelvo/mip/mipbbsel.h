@@ -68,6 +68,9 @@ int mipbbvar_collect(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *ct
 // The branching record of a search, created on first use; null with 1001.
 MipBranchState *mipbbvar_branchstate(ZLVENV *env, MipSearchState *state, int *status);
 void mipbbvar_branchstate_free(ZLVENV *env, MipSearchState *state);
+// A worker state's copy of the chain rows and of the set pseudo-costs
+// (counters fresh, for merging back). 0, 1001.
+int mipbbvar_branchstate_clone(ZLVENV *env, MipSearchState *dst, const MipSearchState *src);
 
 // LP penalties of n candidates (basis positions with fractional parts):
 // f r- down and (1 - f) r+ up from one dual ratio test of each tableau
