@@ -11,6 +11,9 @@ struct DetClock;
 struct MipWorkerContext;
 struct SosRecord;
 struct BranchRecord;
+struct MipSearchState;
+struct MipData;
+struct MipNode;
 
 // Two 'A' children of an integral node LP point x (the worker's point);
 // nothing when the worker counts integer infeasibilities. *made is 0 or 2.
@@ -24,3 +27,25 @@ int mipbbspc_sos_boundsat(const ZLVLP *lp, const SosRecord *sos, int32_t set, De
 // the last position moves one back. -1 for a set out of range or empty.
 int64_t mipbbspc_sos_pickmember(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x,
                                 DetClock *clock, double threshold);
+
+// Finds the set-partitioning rows (sense 'E', right-hand side 1, at least
+// ten binaries with coefficient 1) whose columns other rows link one after
+// another into a path, orders each such row along its path in the state's
+// row copy and records every column's chain row in the state. 0, 1001.
+int mipbbspc_detect_chains(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+// Branches on the chain row of the selected column: the first half of its
+// free columns (chain order) fixed to zero in record b, the rest in record
+// a; a chain ending in a general integer is split on that column instead.
+// *handled is 0 when nothing was done.
+int mipbbspc_branch_chain(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, BranchRecord *a,
+                          int64_t seqa, double z, double v, BranchRecord *b, int64_t seqb, int32_t row,
+                          int32_t column, int *handled);
+// A node whose LP ended without a usable optimal basis: discarded
+// (*outcome 1), divided (*made 2, by a split, a set), 118 when the problem
+// is integer unbounded, or an error. pending (may be null) holds an error
+// of the caller waiting to be returned; holder is the node record.
+// Deciding unboundedness without an integral LP point answers 1811.
+int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
+                            MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
+                            const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **records,
+                            int32_t *capacity, int32_t *made);

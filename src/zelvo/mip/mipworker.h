@@ -156,6 +156,8 @@ struct MipWorkerContext {
   int32_t dualsplit_cap;
   double *dualsplit_down;
   double *dualsplit_up;
+  // Branching candidates of the current LP point (created on first use).
+  struct MipBranchCands *cands;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it
