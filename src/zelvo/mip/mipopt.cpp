@@ -554,7 +554,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   if (st == 0) {
     zeit_timer_start(env, bc_timer);
     // Root processing, branch and cut and node loading.
-    st = mipparroot_rootcuts(env, lp);
+    if ((st = mipparroot_rootcuts(env, user, lp, lp->mipdata->search, lp->mipdata, nullptr, 1, 0, nullptr, bc_timer)) == 0) st = 1811;
   }
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   if (state != nullptr) {
