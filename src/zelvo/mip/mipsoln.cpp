@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipdbagg.h"
@@ -216,9 +217,10 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   // The node store with its node files, and the held root node.
   mipnode_storefree(env, st);
   mipnode_free(env, &st->root);
-  // Pseudo-cost tables, branching records, conflict records, clique tables
-  // and views and root aggregation records are made by components this
-  // build lacks: those pointers are always null.
+  // The branching state. Conflict records, clique tables and views and
+  // root aggregation records are made by components this build lacks:
+  // those pointers are always null.
+  mipbbvar_branchstate_free(env, st);
   // Propagation data and its sizes.
   release_range(env, st, MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWAUX);
   release_range(env, st, MIPSLOT_PROP_OBJIND, MIPSLOT_PROP_SOSIND);
