@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -43,14 +44,20 @@ void mipbb_autocut_due(const MipWorkerContext *w, const int64_t *failures, int k
 int64_t mipbb_lpnonzeros(const ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
   const LpData *d = lp->lpdata;
-  if (d->cols <= 0 || d->matbeg == nullptr || d->matcnt == nullptr) return 0;
-  return int64_t(d->matbeg[d->cols - 1]) + d->matcnt[d->cols - 1];
+  if (d->cols <= 0 || d->matcnt == nullptr) return 0;
+  // Columns keep spare room and move when they grow, so the end of the last
+  // column is no count of the entries: they are summed.
+  int64_t nz = 0;
+  for (int32_t j = 0; j < d->cols; ++j) nz += d->matcnt[j];
+  return nz;
 }
 
 int mipbb_delrows_remap(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, int32_t *delmap, DetClock *ticks) {
   if (lp == nullptr || lp->lpdata == nullptr || delmap == nullptr) return 1004;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
   const int32_t m = lp->lpdata->rows;
-  const int st = uchange_delsetrows(env, lp, delmap);
+  st = uchange_delsetrows(env, lp, delmap);
   if (st != 0 || w == nullptr) return st;
   uint64_t work = 0;
   auto remap = [&](int32_t &row) {
