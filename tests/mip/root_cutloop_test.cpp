@@ -22,6 +22,7 @@ namespace {
 
 struct Plan {
   int add_cut = 0;  // x1 + x2 + x3 <= 2
+  int local = 0;
   int prune = 0;
   int calls = 0;
   int64_t depth = -1;
@@ -37,8 +38,8 @@ int cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
     const ZLVNNZ beg = 0;
     const int ind[3] = {0, 1, 2};
     const double val[3] = {1, 1, 1};
-    const int purge = 0, local = 0;
-    if (ZLVcallbackaddusercuts(ctx, 1, 3, &rhs, &sense, &beg, ind, val, &purge, &local) != 0) return 1;
+    const int purge = 0;
+    if (ZLVcallbackaddusercuts(ctx, 1, 3, &rhs, &sense, &beg, ind, val, &purge, &p->local) != 0) return 1;
   }
   if (p->prune && ZLVcallbackprunenode(ctx) != 0) return 1;
   return 0;
@@ -101,6 +102,23 @@ TEST_F(CutLoopTest, UserCutAtANodeMakesItsLpIntegral) {
   // The integral round calls the callback once; nothing more is asked of it.
   EXPECT_EQ(plan.calls, 1);
   EXPECT_DOUBLE_EQ(md->worker->node_obj, -23);
+}
+
+TEST_F(CutLoopTest, LocalUserCutGoesToTheNodesLocalCuts) {
+  Plan plan;
+  plan.add_cut = 1;
+  plan.local = 1;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x40, cb, &plan), 0);
+  const int rows = node->lpdata->rows;
+  int32_t outcome = -1;
+  EXPECT_EQ(loop(&outcome), 0) << errors;
+  EXPECT_EQ(outcome, kEvalIntegral);
+  EXPECT_EQ(node->lpdata->rows, rows + 1);
+  auto *local = static_cast<LocalCutList *>(md->worker->localcuts91);
+  ASSERT_NE(local, nullptr);
+  ASSERT_EQ(miplclst_count(local), 1);
+  EXPECT_EQ(local->rows[0], rows);
+  EXPECT_EQ(mipcpool_cutcount(static_cast<CutList *>(md->worker->cutlist)), 0);
 }
 
 TEST_F(CutLoopTest, UserCutsStillComeWithNodeCutsOff) {
