@@ -8,10 +8,13 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipprep.h"
@@ -21,6 +24,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -190,6 +194,39 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   static const int32_t modes[3] = {kCutDupParallel, kCutDupNone, kCutDupNone};
   for (int k = 0; k < 3 && st == 0; ++k)
     if (state->cutlists[k] == nullptr) st = mipcpool_newcutlist(env, 50, 500, modes[k], 0, nullptr, &state->cutlists[k]);
+  return st;
+}
+
+// Lazy constraints, indicator and general constraints, quadratic
+// constraints and semi-continuous columns decide feasibility in parts of
+// the search that this tree search lacks.
+bool needs_unbuilt_search(ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  if (d->lazycons != nullptr || ouris_has_qconstraints(lp) || constraints_ind_count(lp) > 0) return true;
+  if (d->gconstr != nullptr && d->gconstr->total > 0) return true;
+  for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
+    if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return true;
+  return false;
+}
+
+// A search that a limit stopped, with its node LP and open nodes, is
+// continued instead of starting again at the root.
+bool resumable(const MipSearchState *s, ZLVLP *lp) {
+  if (s == nullptr || lp->mipdata->worker == nullptr || lp->presolved == nullptr || s->nodestore == nullptr)
+    return false;
+  if (s->final_status != 0 || s->stats.nodes <= 0) return false;
+  return s->root != nullptr || mipnode_storecount(s->nodestore) > 0;
+}
+
+// The status of a tree search that ended without a stop: the exhausted
+// tree proves the incumbent optimal, or the problem infeasible.
+int tree_final_status(ZLVENV *env, ZLVLP *lp, MipSearchState *s) {
+  int st = mipbb_tree_stop(env, lp, s, 0.0);
+  if (st == 0 || st == -5) {
+    const bool open = s->root != nullptr || (s->nodestore != nullptr && mipnode_storecount(s->nodestore) > 0);
+    if (open) return 9012;  // open nodes left without a stop
+    st = store_has_solution(s) ? 101 : 103;
+  }
   return st;
 }
 
@@ -429,6 +466,17 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // records of open nodes; the root is tracked by its bound here.
     state->stats.open_nodes = 1;
     state->root_pending = 0;
+    if (state->root == nullptr) {
+      state->root = mipnode_new(env);
+      if (state->root == nullptr) st = 1001;
+    }
+    if (state->root != nullptr) {
+      state->root->seq = 0;
+      state->root->state = 'N';
+      state->root->depth = 0;
+    }
+  }
+  if (st == 0) {
     zlvparams_set_int(env, kHiddenLpCallback, 0);
     if (display > 1) zeit_timer_start(env, &root_timer);
     int32_t pos = 0;
@@ -494,8 +542,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
                               &eval);
         state->root_ninf = w->node_ninf;
         state->root_suminf = w->node_suminf;
-        if (st == 0 && eval == kEvalInfeasible) st = store_has_solution(state) ? 101 : 103;
-        if (st == 0 && eval == kEvalCutoff) st = store_has_solution(state) ? 101 : 103;
+        if (st == 0 && (eval == kEvalInfeasible || eval == kEvalCutoff)) {
+          // A closed root leaves no bound below the incumbent.
+          obj = 1e75;
+          w->node_obj = obj;
+          if (state->tracker != nullptr) mipzbest_set_own(state->tracker, 1e75);
+          st = store_has_solution(state) ? 101 : 103;
+        }
         if (st == 0 && eval == kEvalNoSolution) {
           state->root_ninf = state->nint + state->nbin + (lp->lpdata->sos != nullptr ? lp->lpdata->sos->count : 0);
           state->root_suminf = 0.5 * state->root_ninf;
@@ -524,6 +577,16 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st >= 1000 || st < 0 || st == 103 || st == 118 || st == 119) {
     if (state != nullptr) state->stats.open_nodes = 0;
   }
+  if (state != nullptr && state->root != nullptr) {
+    if (st == 0) {
+      // The open root carries the LP bound into the tree search.
+      state->root->bound = obj;
+      state->root->lpobj = obj;
+      state->root->ninf = state->root_ninf;
+    } else {
+      mipnode_free(env, &state->root);
+    }
+  }
   mipslvlp_setint_raw(env, kHiddenLpCallback, saved_1017);
   mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, display);
   (void)user;
@@ -550,13 +613,30 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   }
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   lp->solstat = 0;
-  int st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
-  if (st == 0) {
-    zeit_timer_start(env, bc_timer);
-    // Root processing, branch and cut and node loading.
-    st = mipparroot_rootcuts(env, lp);
-  }
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  int st = 0;
+  if (resumable(state, lp)) {
+    // A search stopped by a limit goes on with its tree under the present
+    // limits.
+    MipWorkerContext *w = lp->mipdata->worker;
+    w->node_limit = lp_(env, ZLV_PARAM_NODELIM);
+    w->solution_limit = lp_(env, ZLV_PARAM_INTSOLLIM);
+    w->backtrack = dp(env, ZLV_PARAM_BTTOL);
+    w->node_select = ip(env, ZLV_PARAM_NODESEL);
+    zeit_timer_start(env, bc_timer);
+    st = mipbb_run(env, user, lp, &state->root);
+  } else {
+    st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
+    state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    if (st == 0) {
+      zeit_timer_start(env, bc_timer);
+      // Root processing, then the tree search.
+      st = mipparroot_rootcuts(env, user, lp, state, lp->mipdata, nullptr, 1, 0, nullptr, bc_timer);
+      if (st == 0) st = mipbb_run(env, user, lp, &state->root);
+    }
+  }
+  if (st == 0 && state != nullptr) st = tree_final_status(env, lp, state);
+  if (state != nullptr && st != 0) st = mipbb_stop_twin(state, st);
   if (state != nullptr) {
     state->final_status = mipopt_status_is_final(st) ? st : 0;
   }
@@ -697,6 +777,10 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     // MIP presolve, MIP starts and the start-of-solve heuristics are
     // switched off: the driver runs on the problem itself.
     ZLVLP *working = lp;
+    if (needs_unbuilt_search(lp)) {
+      st = 1811;
+      goto done;
+    }
     st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry);
     if (st >= 101 && st < 1000) {
       mipstatus = st;
