@@ -55,6 +55,23 @@ TEST_F(Aggregator, FreeColumnAndImpliedFreeColumn) {
   EXPECT_EQ(records, ps->agg_substitutions);
 }
 
+// In MIP mode a free column of either continuous letter leaves through an
+// inequality row when that is permitted; an integer column never does.
+TEST_F(Aggregator, ContinuousColumnsThroughAnInequalityRow) {
+  for (const char type : {'C', 'c', 'I'}) {
+    Model m{{-INF, 0}, {INF, 3}, {1, 1}, {{1, 1}}, "L", {4}, {}, "CI"};
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_TRUE(ps->is_mip);
+    ps->ctype[0] = type;
+    ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 1), 0);
+    EXPECT_EQ(ps->agg_substitutions, type == 'I' ? 0 : 1) << type;
+    aggcheck::expect_consistent(ps);
+    preutil_free_presolve(inner(), lp);
+  }
+}
+
 TEST_F(Aggregator, EmptyStateChangesNothing) {
   ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
   ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 1), 0);

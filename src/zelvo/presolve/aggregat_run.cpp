@@ -654,7 +654,7 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
     if (!(std::fabs(a) > h)) continue;
     int32_t len;
     if (ps->sense[i] == 'E') len = ps->row_count[i];
-    else if (ineq_ok && n < 3 && (!st.mip || (ps->ctype != nullptr && ps->ctype[j] == 'C') || ps->ctype == nullptr)) len = ps->row_count[i] + 1;
+    else if (ineq_ok && n < 3 && (!st.mip || cont(ps, j))) len = ps->row_count[i] + 1;
     else continue;
     if (len < best_len || (len == best_len && std::fabs(a) > std::fabs(best_a))) {
       best_len = len;
