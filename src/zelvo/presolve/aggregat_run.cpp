@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/presolve.h"
@@ -44,6 +45,7 @@ struct AggWork {
   std::vector<double> sval;
   int64_t moves = 0;
   uint64_t work = 0;
+  AggIndicatorIndex *ind_index = nullptr;  // item lists per column, built on first use
 };
 
 int64_t aggregat_last_moves() { return g_last_moves; }
@@ -588,6 +590,16 @@ int try_row(AggWork &w, const Settings &st, int32_t r) {
     }
   }
   raise_growth(ps, r, j, a);
+  // Indicator items naming j move onto the row's other column.
+  if (cnt == 2 && ps->ind_copy != nullptr && (lock_of(ps, j) & 0x7000)) {
+    if (!caseD) {
+      const bool first = ps->row_colidx[rb] == j;
+      K = ps->row_colidx[first ? rb + 1 : rb];
+      aK = ps->row_value[first ? rb + 1 : rb];
+    }
+    aggregat_substitute_indicators(w.env, static_cast<IndicatorSet *>(ps->ind_copy), ps->ncols,
+                                   ps->col_lock, ps->ctype, j, a, aK, b, K, &w.ind_index);
+  }
   const int s = record_and_eliminate(w, r, j, a);
   return s != 0 ? -s : 1;
 }
@@ -853,9 +865,15 @@ int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) 
   for (int32_t i = 0; i < m; ++i)
     if (ps->row_count[i] >= 0) row_refresh(w, i);
   int s = run_phases(w, ineq_ok);
+  aggregat_free_indicator_index(env, &w.ind_index);
   g_last_moves = w.moves;
   detclock_charge(w.clock, w.work);
   if (s != 0) return s;
+  if (auto *items = static_cast<IndicatorSet *>(ps->ind_copy); items != nullptr) {
+    s = mipivar_bucketindex2(env, items, ps->col_capacity, 1);
+    if (s == 0) s = mipivar_bucketindex(env, items, ps->col_capacity, 1);
+    if (s != 0) return s;
+  }
   // Equal capacities, row ends behind their counts, then both copies
   // compacted and every activity fresh.
   const int64_t cap = std::max(w.row_cap, w.col_cap);
