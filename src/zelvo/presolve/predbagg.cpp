@@ -6,6 +6,8 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/preadv.h"
@@ -319,9 +321,21 @@ int predbagg_bound_aggregation(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int, i
                                int64_t *count) {
   int64_t total = 0;
   int s = predbagg_substitute_forest(env, lp, ps, refresh, &total);
-  // The other sources of links (the forest of the MIP search state, the
-  // symmetry record's components and the implication table) belong to the
-  // MIP search layers, which no problem of this build holds: none applies.
+  // Links the MIP search holds are substituted through a fresh forest. The
+  // search keeps neither a symmetry record nor an implication table, so the
+  // structure detection finds nothing to add.
+  const MipSearchState *search =
+      lp != nullptr && lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  const AggForest *links = search != nullptr ? search->aggforest : nullptr;
+  if (s == 0 && mipdbagg_count(links) > 0 && links->size <= ps->ncols) {
+    s = predbagg_init_forest(env, ps, links);
+    if (s != 0) s = 1001;
+    if (s == 0 && ps->agg_forest->links > 0) {
+      int64_t more = 0;
+      s = predbagg_substitute_forest(env, lp, ps, refresh, &more);
+      total += more;
+    }
+  }
   if (count != nullptr) *count = total;
   return s;
 }
