@@ -39,8 +39,12 @@ struct AggWork {
   PresolveState *ps;
   DetClock *clock;
   std::vector<int32_t> pos, neg, fre, dirty, updates;
+  // Per copy: the slots each line owns and its neighbours in storage
+  // order (-1 at either end); the last line's room reaches the capacity.
   std::vector<int64_t> row_room, col_room;
-  int64_t row_used = 0, col_used = 0, row_cap = 0, col_cap = 0;
+  std::vector<int32_t> row_prev, row_next, col_prev, col_next;
+  int32_t row_last = -1, col_last = -1;
+  int64_t row_cap = 0, col_cap = 0;
   std::vector<int32_t> sidx;
   std::vector<double> sval;
   int64_t moves = 0;
@@ -94,42 +98,135 @@ int grow(ZLVENV *env, T **a, int64_t cap) {
   return 0;
 }
 
-// Room for `needed` entries in line `line` of one copy: the line moves to
-// the end of its storage (which grows geometrically) when it has too
-// little.
-int ensure_room(AggWork &w, bool rows, int32_t line, int64_t needed) {
+// Storage of one matrix copy as the aggregator edits it.
+struct Lines {
+  std::vector<int64_t> &room;
+  std::vector<int32_t> &prev, &next;
+  int32_t &last;
+  int64_t &cap;
+  int64_t *start, *end;
+  int32_t **idx;
+  double **val;
+};
+
+Lines lines_of(AggWork &w, bool rows) {
   PresolveState *ps = w.ps;
-  std::vector<int64_t> &room = rows ? w.row_room : w.col_room;
-  if (room[line] >= needed) return 0;
-  int64_t &used = rows ? w.row_used : w.col_used;
-  int64_t &cap = rows ? w.row_cap : w.col_cap;
-  const int64_t want = needed + 2;
-  if (used > (int64_t(1) << 62) - want) return 1012;
-  if (used + want > cap) {
-    int64_t nc = used + want;
-    nc = nc > (int64_t(1) << 61) ? nc : 2 * nc;
-    int s = rows ? grow(w.env, &ps->row_colidx, nc) : grow(w.env, &ps->col_rowidx, nc);
-    if (s == 0) s = rows ? grow(w.env, &ps->row_value, nc) : grow(w.env, &ps->col_value, nc);
+  if (rows)
+    return {w.row_room, w.row_prev, w.row_next, w.row_last, w.row_cap,
+            ps->row_start, ps->row_end, &ps->row_colidx, &ps->row_value};
+  return {w.col_room, w.col_prev, w.col_next, w.col_last, w.col_cap,
+          ps->col_start, ps->col_end, &ps->col_rowidx, &ps->col_value};
+}
+
+// Takes the line out of storage order; its room goes to the line before it.
+void unlink_line(AggWork &w, bool rows, int32_t line) {
+  Lines L = lines_of(w, rows);
+  if (L.room[size_t(line)] == 0 && L.prev[size_t(line)] < 0 && L.last != line &&
+      L.next[size_t(line)] < 0)
+    return;  // not linked
+  const int32_t p = L.prev[size_t(line)], n = L.next[size_t(line)];
+  if (p >= 0) {
+    L.room[size_t(p)] += L.room[size_t(line)];
+    L.next[size_t(p)] = n;
+  }
+  if (n >= 0) L.prev[size_t(n)] = p;
+  if (L.last == line) L.last = p;
+  L.room[size_t(line)] = 0;
+  L.prev[size_t(line)] = L.next[size_t(line)] = -1;
+}
+
+// Links the live lines of one copy in storage order; each owns the slots up
+// to the next live line's start, the last one up to the capacity.
+void link_lines(AggWork &w, bool rows, int32_t count, const int32_t *counts) {
+  Lines L = lines_of(w, rows);
+  L.room.assign(size_t(count), 0);
+  L.prev.assign(size_t(count), -1);
+  L.next.assign(size_t(count), -1);
+  std::vector<int32_t> order;
+  order.reserve(size_t(count));
+  bool sorted = true;
+  for (int32_t x = 0; x < count; ++x) {
+    if (counts[x] <= 0) continue;
+    if (!order.empty() && L.start[x] < L.start[order.back()]) sorted = false;
+    order.push_back(x);
+  }
+  if (!sorted)
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return L.start[a] < L.start[b]; });
+  int32_t p = -1;
+  for (const int32_t x : order) {
+    if (p >= 0) {
+      L.room[size_t(p)] = L.start[x] - L.start[p];
+      L.next[size_t(p)] = x;
+    }
+    L.prev[size_t(x)] = p;
+    p = x;
+  }
+  L.last = p;
+  if (p >= 0) L.room[size_t(p)] = L.cap - L.start[p];
+  w.work += uint64_t(count);
+}
+
+// Room for `needed` entries in a line: taken from the free tail of the line
+// before it when that suffices (half the tail when half is enough), else the
+// line moves behind the last line, the storage growing geometrically.
+int ensure_room(AggWork &w, bool rows, int32_t line, int64_t needed) {
+  Lines L = lines_of(w, rows);
+  const size_t ln = size_t(line);
+  if (L.room[ln] >= needed) return 0;
+  const int64_t len = L.end[line] - L.start[line];
+  int32_t *idx = *L.idx;
+  double *val = *L.val;
+  const int32_t p = L.prev[ln];
+  if (p >= 0 && L.room[ln] > 0) {
+    const int64_t tail = L.room[size_t(p)] - (L.end[p] - L.start[p]);
+    if (tail + L.room[ln] >= needed) {
+      const int64_t half = tail - tail / 2;
+      const int64_t take = L.room[ln] + half >= needed ? half : needed - L.room[ln];
+      L.room[size_t(p)] -= take;
+      const int64_t ns = L.start[p] + L.room[size_t(p)];
+      std::memmove(idx + ns, idx + L.start[line], size_t(len) * sizeof(int32_t));
+      std::memmove(val + ns, val + L.start[line], size_t(len) * sizeof(double));
+      L.start[line] = ns;
+      L.end[line] = ns + len;
+      L.room[ln] += take;
+      w.work += 2 * uint64_t(len);
+      return 0;
+    }
+  }
+  const int32_t t = L.last;
+  int64_t free_slots = t >= 0 ? L.room[size_t(t)] - (L.end[t] - L.start[t]) - needed : -needed;
+  if (free_slots < 0) {
+    const int64_t limit = (int64_t(1) << 62) - 1;
+    if (L.cap > INT64_MAX + free_slots) return 1012;
+    int64_t nc = L.cap - free_slots;
+    if (nc <= limit) nc *= 2;
+    if (nc > int64_t(SIZE_MAX / sizeof(double))) return 1012;
+    int s = grow(w.env, L.idx, nc);
+    if (s == 0) s = grow(w.env, L.val, nc);
     if (s != 0) return s;
-    cap = nc;
+    idx = *L.idx;
+    val = *L.val;
+    if (t >= 0) L.room[size_t(t)] += nc - L.cap;
+    L.cap = nc;
+    free_slots = t >= 0 ? L.room[size_t(t)] - (L.end[t] - L.start[t]) - needed : nc - needed;
   }
-  int64_t *start = rows ? ps->row_start : ps->col_start;
-  int64_t *end = rows ? ps->row_end : ps->col_end;
-  int32_t *idx = rows ? ps->row_colidx : ps->col_rowidx;
-  double *val = rows ? ps->row_value : ps->col_value;
-  const int64_t len = end[line] - start[line];
-  if (room[line] > 0 && start[line] + room[line] == used) {
-    // The last line of the storage grows where it is.
-    used = start[line] + want;
-    room[line] = want;
-    return 0;
+  if (t == line) return 0;
+  const int64_t spare = std::min<int64_t>(free_slots, 2);
+  const int64_t ns = t >= 0 ? L.end[t] + spare : 0;
+  std::memmove(idx + ns, idx + L.start[line], size_t(len) * sizeof(int32_t));
+  std::memmove(val + ns, val + L.start[line], size_t(len) * sizeof(double));
+  unlink_line(w, rows, line);
+  if (t >= 0) {
+    L.room[size_t(t)] = ns - L.start[t];
+    L.next[size_t(t)] = line;
   }
-  std::memmove(idx + used, idx + start[line], size_t(len) * sizeof(int32_t));
-  std::memmove(val + used, val + start[line], size_t(len) * sizeof(double));
-  start[line] = used;
-  end[line] = used + len;
-  room[line] = want;
-  used += want;
+  L.prev[ln] = t;
+  L.next[ln] = -1;
+  L.last = line;
+  L.start[line] = ns;
+  L.end[line] = ns + len;
+  L.room[ln] = L.cap - ns;
   ++w.moves;
   w.work += 2 * uint64_t(len);
   return 0;
@@ -356,6 +453,7 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
       }
       ps->row_end[i] = out;
       ps->row_count[i] = int32_t(out - ps->row_start[i]);
+      if (out == ps->row_start[i]) unlink_line(w, true, i);
       w.dirty[i] = 1;
       w.work += 3 * uint64_t(un);
     }
@@ -364,14 +462,14 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
   }
   if (!other)
     for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) vacate(ps, ps->row_colidx[k], r);
+  unlink_line(w, true, r);
   ps->row_count[r] = -1;
   ps->row_end[r] = ps->row_start[r];
-  w.row_room[r] = 0;
   if (E) {
+    unlink_line(w, false, j);
     ps->col_count0[j] = -1;
     ps->col_count[j] = 0;
     ps->col_end[j] = ps->col_start[j];
-    w.col_room[j] = 0;
   } else {
     const bool upper_open = (ps->sense[r] == 'G' && a > 0) || (ps->sense[r] != 'G' && a < 0);
     ps->lb[j] = upper_open ? 0 : -kInf;
@@ -824,8 +922,6 @@ int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) 
   w.fre.assign(size_t(m), 0);
   w.dirty.assign(size_t(m), 0);
   w.updates.assign(size_t(m), 0);
-  w.row_room.assign(size_t(m), 0);
-  w.col_room.assign(size_t(n), 0);
   w.row_cap = w.col_cap = ps->nnz_capacity;
   // Line rooms: a live line owns its segment; entries of removed cross
   // lines are dropped first.
@@ -842,8 +938,6 @@ int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) 
       }
     ps->row_end[i] = out;
     ps->row_count[i] = int32_t(out - ps->row_start[i]);
-    w.row_room[size_t(i)] = out - ps->row_start[i];
-    w.row_used = std::max(w.row_used, out);
   }
   for (int32_t j = 0; j < n; ++j) {
     if (ps->col_count0[j] <= 0) {
@@ -859,9 +953,9 @@ int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) 
       }
     ps->col_end[j] = out;
     ps->col_count[j] = ps->col_count0[j] = int32_t(out - ps->col_start[j]);
-    w.col_room[size_t(j)] = out - ps->col_start[j];
-    w.col_used = std::max(w.col_used, out);
   }
+  link_lines(w, true, m, ps->row_count);
+  link_lines(w, false, n, ps->col_count0);
   for (int32_t i = 0; i < m; ++i)
     if (ps->row_count[i] >= 0) row_refresh(w, i);
   int s = run_phases(w, ineq_ok);
