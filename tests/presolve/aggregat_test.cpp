@@ -72,6 +72,58 @@ TEST_F(Aggregator, ContinuousColumnsThroughAnInequalityRow) {
   }
 }
 
+// Free columns z_i in equality rows z_i + x_a + 2 x_b + 3 x_c = 1 and in
+// a few 'L' rows: every substitution fills an 'L' row, which outgrows its
+// room, takes space from the row before it or moves behind the last row,
+// and the storage grows. The copies stay consistent throughout.
+TEST_F(Aggregator, FillingRowsGrowInPlaceOrMove) {
+  const int me = 40, ml = 4, n = 2 * me;
+  Model m;
+  m.lb.assign(size_t(n), 0);
+  m.ub.assign(size_t(n), 10);
+  m.obj.assign(size_t(n), 1);
+  for (int j = 0; j < me; ++j) {
+    m.lb[size_t(j)] = -INF;
+    m.ub[size_t(j)] = INF;
+  }
+  for (int i = 0; i < me; ++i) {
+    std::vector<double> row(size_t(n), 0);
+    row[size_t(i)] = 1;
+    for (int t = 0; t < 3; ++t) row[size_t(me + (7 * i + 13 * t) % me)] += 1 + t;
+    m.rows.push_back(row);
+    m.sense += 'E';
+    m.rhs.push_back(1);
+  }
+  for (int k = 0; k < ml; ++k) {
+    std::vector<double> row(size_t(n), 0);
+    for (int i = k; i < me; i += ml) row[size_t(i)] = 0.5;
+    row[size_t(me + k)] += 1;
+    m.rows.push_back(row);
+    m.sense += 'L';
+    m.rhs.push_back(100);
+  }
+  ASSERT_EQ(load(env, lp, m), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  const int64_t cap0 = ps->nnz_capacity;
+  ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 0), 0);
+  EXPECT_EQ(ps->agg_substitutions, me);
+  EXPECT_GT(aggregat_last_moves(), 0);
+  EXPECT_GT(ps->nnz_capacity, cap0);
+  aggcheck::expect_consistent(ps);
+  // A point of the original rows: x = 1 for every bounded column, z from
+  // its equality row.
+  std::vector<double> x(size_t(n), 1);
+  double z = 0;
+  for (int i = 0; i < me; ++i) {
+    double rest = 0;
+    for (int j = me; j < n; ++j) rest += m.rows[size_t(i)][size_t(j)];
+    x[size_t(i)] = 1 - rest;
+  }
+  for (double v : x) z += v;
+  aggcheck::expect_point_holds(ps, x, z);
+}
+
 TEST_F(Aggregator, EmptyStateChangesNothing) {
   ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
   ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 1), 0);
