@@ -9,6 +9,7 @@
 
 #include "aggregat_check.h"
 #include "presolve_fixture.h"
+#include "support/failalloc.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/preutil.h"
 
@@ -73,11 +74,10 @@ TEST_F(Aggregator, ContinuousColumnsThroughAnInequalityRow) {
 }
 
 // Free columns z_i in equality rows z_i + x_a + 2 x_b + 3 x_c = 1 and in
-// a few 'L' rows: every substitution fills an 'L' row, which outgrows its
-// room, takes space from the row before it or moves behind the last row,
-// and the storage grows. The copies stay consistent throughout.
-TEST_F(Aggregator, FillingRowsGrowInPlaceOrMove) {
-  const int me = 40, ml = 4, n = 2 * me;
+// a few 'L' rows: every substitution fills an 'L' row.
+constexpr int kFillEq = 40;
+Model filling_model() {
+  const int me = kFillEq, ml = 4, n = 2 * me;
   Model m;
   m.lb.assign(size_t(n), 0);
   m.ub.assign(size_t(n), 10);
@@ -102,6 +102,15 @@ TEST_F(Aggregator, FillingRowsGrowInPlaceOrMove) {
     m.sense += 'L';
     m.rhs.push_back(100);
   }
+  return m;
+}
+
+// The filled rows outgrow their room, take space from the row before them
+// or move behind the last row, and the storage grows; the copies stay
+// consistent throughout.
+TEST_F(Aggregator, FillingRowsGrowInPlaceOrMove) {
+  const Model m = filling_model();
+  const int me = kFillEq, n = 2 * me;
   ASSERT_EQ(load(env, lp, m), 0);
   ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
   PresolveState *ps = lp->presolve;
@@ -122,6 +131,35 @@ TEST_F(Aggregator, FillingRowsGrowInPlaceOrMove) {
   }
   for (double v : x) z += v;
   aggcheck::expect_point_holds(ps, x, z);
+}
+
+// Each allocation of an aggregator run failing in turn: the run answers
+// 1001 and freeing the state leaves no block behind.
+TEST_F(Aggregator, FailedAllocationsAreReportedAndFreed) {
+  ASSERT_EQ(load(env, lp, filling_model()), 0);
+  ZLVENV *e = inner();
+  Allocator *own = e->allocator;
+  zelvo_test::FailAllocator fa;
+  int64_t failed_runs = 0;
+  for (int64_t k = 1;; ++k) {
+    e->allocator = fa.get();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    const int64_t f0 = fa.failures();
+    fa.set_fail_at(fa.requests() + k);
+    const int s = aggregat_aggregate(e, lp, nullptr, 0);
+    const bool failed = fa.failures() > f0;
+    fa.set_fail_at(0);
+    preutil_free_presolve(e, lp);
+    e->allocator = own;
+    EXPECT_EQ(fa.live(), 0) << k;
+    if (!failed) {
+      EXPECT_EQ(s, 0);
+      break;
+    }
+    EXPECT_EQ(s, 1001) << k;
+    ++failed_runs;
+  }
+  EXPECT_GT(failed_runs, 2);
 }
 
 TEST_F(Aggregator, EmptyStateChangesNothing) {

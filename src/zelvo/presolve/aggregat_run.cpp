@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -50,6 +51,7 @@ struct AggWork {
   int64_t moves = 0;
   uint64_t work = 0;
   AggIndicatorIndex *ind_index = nullptr;  // item lists per column, built on first use
+  ~AggWork() { aggregat_free_indicator_index(env, &ind_index); }
 };
 
 int64_t aggregat_last_moves() { return g_last_moves; }
@@ -897,8 +899,9 @@ int run_phases(AggWork &w, int ineq_ok) {
 
 }  // namespace
 
-int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
-  g_last_moves = 0;
+namespace {
+
+int aggregate_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
   if (lp == nullptr || lp->presolve == nullptr) return 1009;
   PresolveState *ps = lp->presolve;
   if (ps->benders_part != nullptr) ineq_ok = 0;
@@ -988,4 +991,17 @@ int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) 
     if (ps->col_count0[j] == 0) ps->col_count0[j] = 1;
   s = preutil_compact_rows(env, ps);
   return s;
+}
+
+}  // namespace
+
+// The work lists are standard containers: running out of memory in them
+// ends the call with 1001 instead of an exception.
+int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
+  g_last_moves = 0;
+  try {
+    return aggregate_run(env, lp, timer, ineq_ok);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }
