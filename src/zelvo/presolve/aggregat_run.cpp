@@ -495,13 +495,19 @@ struct Settings {
   bool mip;
 };
 
-int record_and_eliminate(AggWork &w, int32_t r, int32_t j, double a) {
+// Records the substitution of j through r, moves indicator items naming j
+// onto kept column k (coefficient ak; k < 0 for none), then substitutes.
+int record_and_eliminate(AggWork &w, int32_t r, int32_t j, double a, int32_t k = -1,
+                         double ak = 0) {
   PresolveState *ps = w.ps;
   const int64_t cb = ps->col_start[j];
   int s = aggregat_record_substitution(
       w.env, ps, j, int32_t(ps->col_end[j] - cb), ps->col_rowidx + cb, ps->col_value + cb,
       ps->obj[j], a, ps->rhs[r], nullptr, r, ps->sense[r], ps->row_count[r],
       ps->row_colidx + ps->row_start[r], ps->row_value + ps->row_start[r]);
+  if (s == 0 && k >= 0)
+    aggregat_substitute_indicators(w.env, static_cast<IndicatorSet *>(ps->ind_copy), ps->ncols,
+                                   ps->col_lock, ps->ctype, j, a, ak, ps->rhs[r], k, &w.ind_index);
   if (s == 0) s = eliminate(w, r, j, a);
   if (s == 0) ++ps->agg_substitutions;
   return s;
@@ -691,16 +697,16 @@ int try_row(AggWork &w, const Settings &st, int32_t r) {
   }
   raise_growth(ps, r, j, a);
   // Indicator items naming j move onto the row's other column.
+  int32_t keep = -1;
   if (cnt == 2 && ps->ind_copy != nullptr && (lock_of(ps, j) & 0x7000)) {
     if (!caseD) {
       const bool first = ps->row_colidx[rb] == j;
       K = ps->row_colidx[first ? rb + 1 : rb];
       aK = ps->row_value[first ? rb + 1 : rb];
     }
-    aggregat_substitute_indicators(w.env, static_cast<IndicatorSet *>(ps->ind_copy), ps->ncols,
-                                   ps->col_lock, ps->ctype, j, a, aK, b, K, &w.ind_index);
+    keep = K;
   }
-  const int s = record_and_eliminate(w, r, j, a);
+  const int s = record_and_eliminate(w, r, j, a, keep, aK);
   return s != 0 ? -s : 1;
 }
 
