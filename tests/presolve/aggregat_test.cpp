@@ -11,6 +11,7 @@
 #include "presolve_fixture.h"
 #include "support/failalloc.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 
 using namespace presolve_test;
@@ -160,6 +161,37 @@ TEST_F(Aggregator, FailedAllocationsAreReportedAndFreed) {
     ++failed_runs;
   }
   EXPECT_GT(failed_runs, 2);
+}
+
+// With change tracking the aggregator looks only at marked lines and
+// leaves the lines it touched marked for the passes that follow.
+TEST_F(Aggregator, TrackedRunVisitsMarkedLinesOnly) {
+  // Two independent two-entry rows x0 + x1 = 4 and x2 + x3 = 4, and a
+  // third row over all columns.
+  Model m{{0, 0, 0, 0}, {10, 10, 10, 10}, {1, 2, 3, 4},
+          {{1, 1, 0, 0}, {0, 0, 1, 1}, {1, 2, 3, 4}}, "EEL", {4, 4, 30}, {}, ""};
+  for (const bool all : {true, false}) {
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_EQ(presolve_start_tracking(inner(), ps), 0);
+    PresolveChangeLists &c = ps->changes;
+    c.track_mode = 2;
+    if (!all) {
+      for (int32_t i = 0; i < ps->nrows; ++i) c.rows2_flag[i] = 0;
+      for (int32_t j = 0; j < ps->ncols; ++j) c.cols2_flag[j] = 0;
+      c.rows2_flag[0] = 3;
+    }
+    ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 0), 0);
+    EXPECT_EQ(ps->agg_substitutions, all ? 2 : 1) << all;
+    EXPECT_EQ(ps->row_count[0], -1);
+    EXPECT_EQ(ps->row_count[1] < 0, all) << all;
+    // The row the substitution rewrote is left marked as changed.
+    EXPECT_GE(c.rows2_flag[2], 2) << all;
+    aggcheck::expect_consistent(ps);
+    presolve_stop_tracking(inner(), ps);
+    preutil_free_presolve(inner(), lp);
+  }
 }
 
 TEST_F(Aggregator, EmptyStateChangesNothing) {

@@ -51,6 +51,11 @@ struct AggWork {
   int64_t moves = 0;
   uint64_t work = 0;
   AggIndicatorIndex *ind_index = nullptr;  // item lists per column, built on first use
+  // With change tracking: the state's second-mode flags serve as row and
+  // column marks, and the lists of the running pass take requeued lines.
+  bool inc = false;
+  int8_t *rmark = nullptr, *cmark = nullptr;
+  std::vector<int32_t> *rlist = nullptr, *clist = nullptr;
   ~AggWork() { aggregat_free_indicator_index(env, &ind_index); }
 };
 
@@ -560,6 +565,36 @@ void transfer_bound(AggWork &w, int32_t k, bool upper, double x) {
     }
 }
 
+// Marks the rows of column k: equality rows are queued for the next row
+// pass (appended to the running list unless already in it), others touched.
+void requeue_rows(AggWork &w, int32_t k) {
+  PresolveState *ps = w.ps;
+  for (int64_t t = ps->col_start[k]; t < ps->col_end[k]; ++t) {
+    const int32_t i = ps->col_rowidx[t];
+    if (i < 0 || ps->row_count[i] <= 0) continue;
+    if (ps->sense[i] == 'E') {
+      const int8_t old = w.rmark[i];
+      w.rmark[i] = 5;
+      if ((old & 1) == 0 && w.rlist != nullptr) w.rlist->push_back(i);
+    } else {
+      w.rmark[i] = 2;
+    }
+  }
+  w.work += uint64_t(ps->col_end[k] - ps->col_start[k]);
+}
+
+// Queues the live columns of row i for the next column pass.
+void queue_row_columns(AggWork &w, int32_t i) {
+  PresolveState *ps = w.ps;
+  for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+    const int32_t c = ps->row_colidx[k];
+    if (ps->col_count0[c] < 0) continue;
+    if ((w.cmark[c] & 1) == 0 && w.clist != nullptr) w.clist->push_back(c);
+    w.cmark[c] = 5;
+  }
+  w.work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+}
+
 // One row of the row phase; 1 when it was substituted, 0 when not, or an
 // error status negated.
 int try_row(AggWork &w, const Settings &st, int32_t r) {
@@ -669,7 +704,10 @@ int try_row(AggWork &w, const Settings &st, int32_t r) {
     int64_t cn = 0;
     for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t)
       if (ps->col_rowidx[t] >= 0) ++cn;
-    if (double(cnt - 1) * double(cn - 1) + 1 - cnt - cn > st.F) return 0;
+    if (double(cnt - 1) * double(cn - 1) + 1 - cnt - cn > st.F) {
+      if (w.inc) w.rmark[r] = 5;
+      return 0;
+    }
   }
   if (st.mip && !cont(ps, j) &&
       !presolve_integral_row_test(cnt, ps->row_colidx + rb, ps->row_value + rb, ps->col_count0,
@@ -684,7 +722,15 @@ int try_row(AggWork &w, const Settings &st, int32_t r) {
     for (int64_t k = rb; k < re; ++k)
       if (st.p * st.p * std::fabs(ps->row_value[k]) > std::fabs(a) + 1e-10) pivot_ok = false;
   }
-  if (!pivot_ok || !growth_ok(ps, st, r, j, a)) return 0;
+  if (!pivot_ok) {
+    if (w.inc) w.rmark[r] = 5;
+    return 0;
+  }
+  if (!growth_ok(ps, st, r, j, a)) return 0;
+  if (caseD && w.inc && w.cmark[K] < 7) {
+    w.cmark[K] = 7;
+    requeue_rows(w, K);
+  }
   if (caseD) {
     const bool lo_moved = ps->lb[K] < L, up_moved = ps->ub[K] > U;
     if (lo_moved) transfer_bound(w, K, false, L);
@@ -693,6 +739,13 @@ int try_row(AggWork &w, const Settings &st, int32_t r) {
       const int s = aggregat_record_bound_transfer(w.env, ps, r, b, K, aK, j, a, L, U, lo_moved,
                                                    up_moved);
       if (s != 0) return -s;
+    }
+  }
+  if (w.inc) {
+    requeue_rows(w, j);
+    for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) {
+      const int32_t c = ps->row_colidx[k];
+      if (ps->col_count0[c] >= 0 && w.cmark[c] < 6) w.cmark[c] = 5;
     }
   }
   raise_growth(ps, r, j, a);
@@ -815,6 +868,15 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
     ps->activity[i].max_inf += 2;
     w.dirty[i] = 1;
   }
+  if (w.inc) {
+    for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
+      const int32_t i = ps->col_rowidx[t];
+      if (i < 0 || ps->row_count[i] < 0) continue;
+      w.rmark[i] = 2;
+      queue_row_columns(w, i);
+    }
+    queue_row_columns(w, r);
+  }
   raise_growth(ps, r, j, a);
   const int s = record_and_eliminate(w, r, j, a);
   return s != 0 ? -s : 1;
@@ -831,25 +893,48 @@ int run_phases(AggWork &w, int ineq_ok) {
   st.t = ps->int_tol > 0 ? std::min(std::max(ps->int_tol, 1e-5), 0.5) : 1e-5;
   st.eps = ps->feas_tol;
   const int32_t m = ps->nrows, n = ps->ncols;
+  const bool inc = w.inc;
   // Row phase.
-  for (;;) {
-    std::vector<int32_t> list;
-    if (st.sort) {
-      std::vector<int32_t> key(size_t(m), 0);
-      int32_t kmax = 0;
-      for (int32_t i = 0; i < m; ++i)
-        if (ps->row_count[i] >= 1) {
-          list.push_back(i);
-          key[size_t(i)] = ps->row_count[i];
-          kmax = std::max(kmax, key[size_t(i)]);
-        }
-      sort_by_key(list, key, kmax);
-    } else {
-      for (int32_t i = 0; i < m; ++i)
-        if (ps->sense[i] == 'E' && ps->row_count[i] >= 2) list.push_back(i);
+  // Sort keys are written for the listed lines only before each sort.
+  std::vector<int32_t> list, key(size_t(std::max(m, n)), 0), next;
+  auto sort_by_row_count = [&](std::vector<int32_t> &l) {
+    int32_t kmax = 0;
+    for (const int32_t i : l) {
+      key[size_t(i)] = std::max(ps->row_count[i], 0);
+      kmax = std::max(kmax, key[size_t(i)]);
     }
+    sort_by_key(l, key, kmax);
+  };
+  if (inc) {
+    // First pass: the marked equality rows, in index order.
+    for (int32_t i = 0; i < m; ++i) {
+      int8_t &mk = w.rmark[i];
+      if (mk == 0) continue;
+      if (ps->row_count[i] >= 2 && ps->sense[i] == 'E') {
+        list.push_back(i);
+        if (mk >= 2) mk = 3;
+      } else {
+        mk = mk < 2 ? 0 : 2;
+      }
+    }
+    if (st.sort) sort_by_row_count(list);
+  }
+  for (;;) {
+    if (!inc) {
+      list.clear();
+      if (st.sort) {
+        for (int32_t i = 0; i < m; ++i)
+          if (ps->row_count[i] >= 1) list.push_back(i);
+        sort_by_row_count(list);
+      } else {
+        for (int32_t i = 0; i < m; ++i)
+          if (ps->sense[i] == 'E' && ps->row_count[i] >= 2) list.push_back(i);
+      }
+    }
+    w.rlist = inc ? &list : nullptr;
     int64_t subs = 0;
-    for (size_t t = 0; t < list.size(); ++t) {
+    const size_t n0 = list.size();
+    for (size_t t = 0; t < n0; ++t) {
       const int s = try_row(w, st, list[t]);
       if (s < 0) return -s;
       subs += s;
@@ -858,37 +943,94 @@ int run_phases(AggWork &w, int ineq_ok) {
         if (p != 0) return p;
       }
     }
+    w.rlist = nullptr;
     const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
     if (p != 0) return p;
-    if (subs == 0) break;
+    if (inc) {
+      // Rows queued during the pass form the next one.
+      next.clear();
+      for (const int32_t i : list) {
+        int8_t &mk = w.rmark[i];
+        if (mk == 5) {
+          mk = ps->row_count[i] >= 1 ? 3 : 2;
+          if (mk == 3) next.push_back(i);
+        } else {
+          mk = mk < 2 ? -2 : 2;
+        }
+      }
+      w.work += uint64_t(list.size());
+      if (subs == 0) break;
+      list.swap(next);
+      if (st.sort) sort_by_row_count(list);
+    } else if (subs == 0) {
+      break;
+    }
   }
   // Column phase: not with quadratic objective data.
   if (m < 1 || ps->q_diag != nullptr || ps->q_start != nullptr) return 0;
-  for (;;) {
-    for (int32_t i = 0; i < m; ++i)
-      if (w.dirty[i] && ps->row_count[i] >= 0) row_refresh(w, i);
-    std::vector<int32_t> list, key(size_t(n), 0);
-    int32_t kmax = 0;
+  list.clear();
+  if (inc) {
     for (int32_t j = 0; j < n; ++j) {
+      int8_t &mk = w.cmark[j];
+      if (mk == 0) continue;
       const int32_t cnt = ps->col_count0[j];
-      if (cnt < 1 || cnt > 3) continue;
+      if (cnt >= 1 && cnt <= 3) {
+        list.push_back(j);
+        mk = mk >= 2 ? 3 : 1;
+      } else {
+        mk = mk < 2 ? 0 : 2;
+      }
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      int8_t &rk = w.rmark[i];
+      if (rk == 0) continue;
+      if (ps->row_count[i] >= 1)
+        for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+          const int32_t c = ps->row_colidx[k];
+          if (ps->col_count0[c] >= 1 && ps->col_count0[c] < 4 && (w.cmark[c] & 1) == 0) {
+            w.cmark[c] = int8_t(w.cmark[c] | 1);
+            list.push_back(c);
+          }
+        }
+      if (rk == -2) rk = 0;
+    }
+  }
+  for (;;) {
+    if (!inc) {
+      for (int32_t i = 0; i < m; ++i)
+        if (w.dirty[i] && ps->row_count[i] >= 0) row_refresh(w, i);
+      list.clear();
+      for (int32_t j = 0; j < n; ++j)
+        if (ps->col_count0[j] >= 1 && ps->col_count0[j] <= 3) list.push_back(j);
+    }
+    // Keys: candidates through short rows first.
+    std::vector<int32_t> cand;
+    int32_t kmax = 0;
+    for (const int32_t j : list) {
+      const int32_t cnt = ps->col_count0[j];
       int32_t best = INT32_MAX;
       for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
         const int32_t i = ps->col_rowidx[t];
         if (i < 0 || ps->row_count[i] < 1) continue;
+        if (inc && w.dirty[i]) row_refresh(w, i);
         if (ps->sense[i] == 'E') best = std::min(best, ps->row_count[i]);
         else if (ineq_ok && cnt < 3) best = std::min(best, ps->row_count[i] + 1);
       }
-      if (best == INT32_MAX || double(best - 2) * double(cnt - 2) - 2 >= st.F) continue;
+      if (best == INT32_MAX || double(best - 2) * double(cnt - 2) - 2 >= st.F) {
+        if (inc) w.cmark[j] = 2;
+        continue;
+      }
       const int32_t k = best == 1 || cnt == 1 ? 0 : best == 2 || cnt == 2 ? 1 : std::min(best - 1, m - 1);
       key[size_t(j)] = k;
       kmax = std::max(kmax, k);
-      list.push_back(j);
+      cand.push_back(j);
     }
-    sort_by_key(list, key, kmax);
+    sort_by_key(cand, key, kmax);
+    w.clist = inc ? &cand : nullptr;
     int64_t subs = 0;
-    for (size_t t = 0; t < list.size(); ++t) {
-      const int s = try_column(w, st, list[t], ineq_ok);
+    const size_t n0 = cand.size();
+    for (size_t t = 0; t < n0; ++t) {
+      const int s = try_column(w, st, cand[t], ineq_ok);
       if (s < 0) return -s;
       subs += s;
       if (t % 200 == 0) {
@@ -896,8 +1038,22 @@ int run_phases(AggWork &w, int ineq_ok) {
         if (p != 0) return p;
       }
     }
+    w.clist = nullptr;
     const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
     if (p != 0) return p;
+    if (inc) {
+      list.clear();
+      for (const int32_t j : cand) {
+        int8_t &mk = w.cmark[j];
+        if (mk == 5) {
+          mk = ps->col_count0[j] >= 1 ? 3 : 2;
+          if (mk == 3) list.push_back(j);
+        } else {
+          mk = int8_t(mk & ~1);
+        }
+      }
+      w.work += uint64_t(cand.size());
+    }
     if (subs == 0) break;
   }
   return 0;
@@ -925,6 +1081,10 @@ int aggregate_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
   w.timer = timer;
   w.ps = ps;
   w.clock = detmt_env_clock(env);
+  const PresolveChangeLists &ch = ps->changes;
+  w.inc = ch.track_mode != 0 && ch.rows2_flag != nullptr && ch.cols2_flag != nullptr;
+  w.rmark = ch.rows2_flag;
+  w.cmark = ch.cols2_flag;
   const int32_t m = ps->nrows, n = ps->ncols;
   w.pos.assign(size_t(m), 0);
   w.neg.assign(size_t(m), 0);
