@@ -140,6 +140,18 @@ class StateItems : public EnvFixture {
   PresolveState *ps = nullptr;
 };
 
+// Both continuous letters count as continuous in a row's integer count.
+TEST_F(StateItems, CompactionCountsEitherContinuousLetterAsContinuous) {
+  Model m{{0, 0, 0}, {10, 3, 1}, {1, 1, 0}, {{1, 1, 1}}, "L", {2}, {}, "CCB"};
+  ASSERT_EQ(load(env, lp, m), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, -1, 0, 0), 0);
+  ps = lp->presolve;
+  ASSERT_NE(ps->row_int_count, nullptr);
+  ps->ctype[0] = 'c';
+  ASSERT_EQ(preutil_compact_rows(inner(), ps), 0);
+  EXPECT_EQ(ps->row_int_count[0], 1);
+}
+
 TEST_F(StateItems, AppendCreatesAndGrowsTheCopy) {
   build();
   ASSERT_EQ(ps->ind_copy, nullptr);

@@ -117,7 +117,7 @@ int preutil_compact_rows(ZLVENV *env, PresolveState *ps) {
       ps->row_value[w] = a;
       ++w;
       ++ps->col_count[j];
-      if (ps->ctype != nullptr && ps->ctype[j] != 'C') ++nonc;
+      if (ps->ctype != nullptr && ps->ctype[j] != 'C' && ps->ctype[j] != 'c') ++nonc;
       // Rounded first, then tested for infinity.
       const double l = out_lb(ps->lb[j]), u = out_ub(ps->ub[j]);
       const bool linf = l <= -kInf, uinf = u >= kInf;
