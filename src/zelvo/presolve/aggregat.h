@@ -42,7 +42,9 @@ void aggregat_free_indicator_index(ZLVENV *env, AggIndicatorIndex **index);
 // Substitutes columns out through rows (equality rows first, then columns
 // with one to three entries); ineq_ok lets the column phase use rows that
 // are not equalities. timer is the caller's presolve timer for the progress
-// check (may be null). 0, 1001, 1012 or the progress check's status.
+// check (may be null). With change tracking on, the passes start from the
+// lines the second-mode flags mark and leave the lines they touch marked.
+// 0, 1001, 1012 or the progress check's status.
 int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok);
 // Line moves of the last call (rows and columns moved to the end of their
 // storage), for the benchmark.
