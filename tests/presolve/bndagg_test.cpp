@@ -1,4 +1,5 @@
-// The bound aggregation pass takes the links a MIP search holds.
+// The bound aggregation pass takes the links a MIP search holds; the basic
+// presolve propagates general constraints.
 #include <gtest/gtest.h>
 
 #include "presolve_fixture.h"
@@ -45,6 +46,29 @@ TEST_F(SearchLinks, SearchForestIsSubstitutedIntoTheState) {
   EXPECT_EQ(ps->rhs[1], -1);
   // The search keeps its own links.
   EXPECT_EQ(f->links, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class BasicGc : public EnvFixture {};
+
+// Propagators of general constraints take part in the basic presolve: an
+// indicator whose condition cannot hold fixes its binary.
+TEST_F(BasicGc, IndicatorFixesItsBinary) {
+  Model m{{0, 0, 0}, {2, 2, 1}, {1, 1, 1}, {{1, 1, 0}}, "L", {4}, {}, "CCB"};
+  ASSERT_EQ(load(env, lp, m), 0);
+  const int ind[] = {0, 1};
+  const double val[] = {1, 1};
+  ASSERT_EQ(ZLVaddindconstr(env, lp, 2, 0, 2, 5.0, 'G', ind, val, nullptr), 0);
+  ASSERT_NE(lp->lpdata->gconstr, nullptr);
+  std::vector<double> lb(3), ub(3);
+  std::vector<int> rstat(1);
+  ASSERT_EQ(ZLVbasicpresolve(env, lp, lb.data(), ub.data(), rstat.data()), 0);
+  EXPECT_EQ(lb[2], 0);
+  EXPECT_EQ(ub[2], 0);
+  EXPECT_EQ(ub[0], 2);
 }
 
 }  // namespace
