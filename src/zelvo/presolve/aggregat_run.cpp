@@ -48,6 +48,7 @@ struct AggWork {
   int64_t row_cap = 0, col_cap = 0;
   std::vector<int32_t> sidx;
   std::vector<double> sval;
+  std::vector<std::pair<int32_t, double>> pivot_entries;  // the pivot column's other rows
   int64_t moves = 0;
   uint64_t work = 0;
   AggIndicatorIndex *ind_index = nullptr;  // item lists per column, built on first use
@@ -338,7 +339,8 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
   // column j's own storage only changes through puts for j (non-equality
   // rows), which keep its slot positions or append behind them.
   const int64_t jb = ps->col_start[j], je = ps->col_end[j];
-  std::vector<std::pair<int32_t, double>> entries;
+  std::vector<std::pair<int32_t, double>> &entries = w.pivot_entries;
+  entries.clear();
   for (int64_t t = jb; t < je; ++t)
     if (ps->col_rowidx[t] >= 0 && ps->col_rowidx[t] != r)
       entries.emplace_back(ps->col_rowidx[t], ps->col_value[t]);
