@@ -9,7 +9,9 @@
 
 #include "aggregat_check.h"
 #include "presolve_fixture.h"
+#include "support/failalloc.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 
 using namespace presolve_test;
@@ -53,6 +55,143 @@ TEST_F(Aggregator, FreeColumnAndImpliedFreeColumn) {
   for (const ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev)
     records += r->kind == 15 || r->kind == 27 ? 1 : 0;
   EXPECT_EQ(records, ps->agg_substitutions);
+}
+
+// In MIP mode a free column of either continuous letter leaves through an
+// inequality row when that is permitted; an integer column never does.
+TEST_F(Aggregator, ContinuousColumnsThroughAnInequalityRow) {
+  for (const char type : {'C', 'c', 'I'}) {
+    Model m{{-INF, 0}, {INF, 3}, {1, 1}, {{1, 1}}, "L", {4}, {}, "CI"};
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_TRUE(ps->is_mip);
+    ps->ctype[0] = type;
+    ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 1), 0);
+    EXPECT_EQ(ps->agg_substitutions, type == 'I' ? 0 : 1) << type;
+    aggcheck::expect_consistent(ps);
+    preutil_free_presolve(inner(), lp);
+  }
+}
+
+// Free columns z_i in equality rows z_i + x_a + 2 x_b + 3 x_c = 1 and in
+// a few 'L' rows: every substitution fills an 'L' row.
+constexpr int kFillEq = 40;
+Model filling_model() {
+  const int me = kFillEq, ml = 4, n = 2 * me;
+  Model m;
+  m.lb.assign(size_t(n), 0);
+  m.ub.assign(size_t(n), 10);
+  m.obj.assign(size_t(n), 1);
+  for (int j = 0; j < me; ++j) {
+    m.lb[size_t(j)] = -INF;
+    m.ub[size_t(j)] = INF;
+  }
+  for (int i = 0; i < me; ++i) {
+    std::vector<double> row(size_t(n), 0);
+    row[size_t(i)] = 1;
+    for (int t = 0; t < 3; ++t) row[size_t(me + (7 * i + 13 * t) % me)] += 1 + t;
+    m.rows.push_back(row);
+    m.sense += 'E';
+    m.rhs.push_back(1);
+  }
+  for (int k = 0; k < ml; ++k) {
+    std::vector<double> row(size_t(n), 0);
+    for (int i = k; i < me; i += ml) row[size_t(i)] = 0.5;
+    row[size_t(me + k)] += 1;
+    m.rows.push_back(row);
+    m.sense += 'L';
+    m.rhs.push_back(100);
+  }
+  return m;
+}
+
+// The filled rows outgrow their room, take space from the row before them
+// or move behind the last row, and the storage grows; the copies stay
+// consistent throughout.
+TEST_F(Aggregator, FillingRowsGrowInPlaceOrMove) {
+  const Model m = filling_model();
+  const int me = kFillEq, n = 2 * me;
+  ASSERT_EQ(load(env, lp, m), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  const int64_t cap0 = ps->nnz_capacity;
+  ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 0), 0);
+  EXPECT_EQ(ps->agg_substitutions, me);
+  EXPECT_GT(aggregat_last_moves(), 0);
+  EXPECT_GT(ps->nnz_capacity, cap0);
+  aggcheck::expect_consistent(ps);
+  // A point of the original rows: x = 1 for every bounded column, z from
+  // its equality row.
+  std::vector<double> x(size_t(n), 1);
+  double z = 0;
+  for (int i = 0; i < me; ++i) {
+    double rest = 0;
+    for (int j = me; j < n; ++j) rest += m.rows[size_t(i)][size_t(j)];
+    x[size_t(i)] = 1 - rest;
+  }
+  for (double v : x) z += v;
+  aggcheck::expect_point_holds(ps, x, z);
+}
+
+// Each allocation of an aggregator run failing in turn: the run answers
+// 1001 and freeing the state leaves no block behind.
+TEST_F(Aggregator, FailedAllocationsAreReportedAndFreed) {
+  ASSERT_EQ(load(env, lp, filling_model()), 0);
+  ZLVENV *e = inner();
+  Allocator *own = e->allocator;
+  zelvo_test::FailAllocator fa;
+  int64_t failed_runs = 0;
+  for (int64_t k = 1;; ++k) {
+    e->allocator = fa.get();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    const int64_t f0 = fa.failures();
+    fa.set_fail_at(fa.requests() + k);
+    const int s = aggregat_aggregate(e, lp, nullptr, 0);
+    const bool failed = fa.failures() > f0;
+    fa.set_fail_at(0);
+    preutil_free_presolve(e, lp);
+    e->allocator = own;
+    EXPECT_EQ(fa.live(), 0) << k;
+    if (!failed) {
+      EXPECT_EQ(s, 0);
+      break;
+    }
+    EXPECT_EQ(s, 1001) << k;
+    ++failed_runs;
+  }
+  EXPECT_GT(failed_runs, 2);
+}
+
+// With change tracking the aggregator looks only at marked lines and
+// leaves the lines it touched marked for the passes that follow.
+TEST_F(Aggregator, TrackedRunVisitsMarkedLinesOnly) {
+  // Two independent two-entry rows x0 + x1 = 4 and x2 + x3 = 4, and a
+  // third row over all columns.
+  Model m{{0, 0, 0, 0}, {10, 10, 10, 10}, {1, 2, 3, 4},
+          {{1, 1, 0, 0}, {0, 0, 1, 1}, {1, 2, 3, 4}}, "EEL", {4, 4, 30}, {}, ""};
+  for (const bool all : {true, false}) {
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_EQ(presolve_start_tracking(inner(), ps), 0);
+    PresolveChangeLists &c = ps->changes;
+    c.track_mode = 2;
+    if (!all) {
+      for (int32_t i = 0; i < ps->nrows; ++i) c.rows2_flag[i] = 0;
+      for (int32_t j = 0; j < ps->ncols; ++j) c.cols2_flag[j] = 0;
+      c.rows2_flag[0] = 3;
+    }
+    ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 0), 0);
+    EXPECT_EQ(ps->agg_substitutions, all ? 2 : 1) << all;
+    EXPECT_EQ(ps->row_count[0], -1);
+    EXPECT_EQ(ps->row_count[1] < 0, all) << all;
+    // The row the substitution rewrote is left marked as changed.
+    EXPECT_GE(c.rows2_flag[2], 2) << all;
+    aggcheck::expect_consistent(ps);
+    presolve_stop_tracking(inner(), ps);
+    preutil_free_presolve(inner(), lp);
+  }
 }
 
 TEST_F(Aggregator, EmptyStateChangesNothing) {

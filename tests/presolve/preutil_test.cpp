@@ -10,6 +10,7 @@
 #include "support/failalloc.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -407,6 +408,20 @@ TEST_F(OutcomeFixture, VerdictsBecomeSolutionStatuses) {
   EXPECT_EQ(lp->solstat, 103);
   EXPECT_EQ(preutil_presolve_outcome_mip(lp, 1001, nullptr), 1001);
   EXPECT_TRUE(preutil_dual_reductions_allowed(inner()));
+}
+
+// A search that kept an incumbent gives the "with solution" statuses.
+TEST_F(OutcomeFixture, MipVerdictsWithAnIncumbent) {
+  ASSERT_EQ(load(env, lp, {{0, 0}, {1, 1}, {1, 1}, {{1, 1}}, "L", {1}, {}, "BB"}), 0);
+  ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  ASSERT_NE(mipincum_has_mip_data(lp), 0);
+  const int in[][2] = {{1117, 101}, {106, 105}, {1123, 107}, {1106, 113}, {1124, 131},
+                       {1101, 101}, {1118, 118}};
+  for (const auto &c : in) {
+    EXPECT_EQ(preutil_presolve_outcome_mip(lp, c[0], nullptr), 0) << c[0];
+    EXPECT_EQ(lp->solstat, c[1]) << c[0];
+  }
 }
 
 int abort_now(const ZLVENV *, void *, int wherefrom, void *handle) {

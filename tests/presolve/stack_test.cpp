@@ -233,7 +233,6 @@ TEST_F(StateFixture, AddedRowsAndColumnsAreNamedFromOne) {
   preutil_return_work(inner(), ps, &again);
   ASSERT_EQ(preutil_grow_matrix(inner(), ps, 100), 0);
   EXPECT_GE(ps->nnz_capacity, 100);
-  EXPECT_EQ(preutil_append_indicators(inner(), ps, 1, 'L', 0, 0), 1811);
 }
 
 TEST_F(StateFixture, TighteningBounds) {

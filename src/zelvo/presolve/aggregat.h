@@ -24,11 +24,27 @@ int aggregat_record_bound_transfer(ZLVENV *env, PresolveState *ps, int32_t r, do
                                    double hi, bool lower_moved, bool upper_moved);
 
 struct AggWork;
+struct AggIndicatorIndex;
+struct IndicatorSet;
+
+// Rewrites the indicator items that name column p onto column k, for p
+// eliminated through a_p x_p + a_k x_k = b: a binary p hands its type and
+// its items as indicator column to k (activation flipped when k moves
+// against p); items bounding p bound k (sense flipped likewise, rounded
+// for an integral k). flags (may be null) get k's indicator lock bits.
+// index may be null (the items are scanned); an empty slot asks for the
+// per-column item lists to be built and kept there for later calls.
+void aggregat_substitute_indicators(ZLVENV *env, IndicatorSet *items, int32_t columns,
+                                    int32_t *flags, char *ctype, int32_t p, double ap, double ak,
+                                    double b, int32_t k, AggIndicatorIndex **index);
+void aggregat_free_indicator_index(ZLVENV *env, AggIndicatorIndex **index);
 
 // Substitutes columns out through rows (equality rows first, then columns
 // with one to three entries); ineq_ok lets the column phase use rows that
 // are not equalities. timer is the caller's presolve timer for the progress
-// check (may be null). 0, 1001, 1012 or the progress check's status.
+// check (may be null). With change tracking on, the passes start from the
+// lines the second-mode flags mark and leave the lines they touch marked.
+// 0, 1001, 1012 or the progress check's status.
 int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok);
 // Line moves of the last call (rows and columns moved to the end of their
 // storage), for the benchmark.

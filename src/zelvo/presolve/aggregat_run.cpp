@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/presolve.h"
@@ -38,12 +40,24 @@ struct AggWork {
   PresolveState *ps;
   DetClock *clock;
   std::vector<int32_t> pos, neg, fre, dirty, updates;
+  // Per copy: the slots each line owns and its neighbours in storage
+  // order (-1 at either end); the last line's room reaches the capacity.
   std::vector<int64_t> row_room, col_room;
-  int64_t row_used = 0, col_used = 0, row_cap = 0, col_cap = 0;
+  std::vector<int32_t> row_prev, row_next, col_prev, col_next;
+  int32_t row_last = -1, col_last = -1;
+  int64_t row_cap = 0, col_cap = 0;
   std::vector<int32_t> sidx;
   std::vector<double> sval;
+  std::vector<std::pair<int32_t, double>> pivot_entries;  // the pivot column's other rows
   int64_t moves = 0;
   uint64_t work = 0;
+  AggIndicatorIndex *ind_index = nullptr;  // item lists per column, built on first use
+  // With change tracking: the state's second-mode flags serve as row and
+  // column marks, and the lists of the running pass take requeued lines.
+  bool inc = false;
+  int8_t *rmark = nullptr, *cmark = nullptr;
+  std::vector<int32_t> *rlist = nullptr, *clist = nullptr;
+  ~AggWork() { aggregat_free_indicator_index(env, &ind_index); }
 };
 
 int64_t aggregat_last_moves() { return g_last_moves; }
@@ -92,42 +106,135 @@ int grow(ZLVENV *env, T **a, int64_t cap) {
   return 0;
 }
 
-// Room for `needed` entries in line `line` of one copy: the line moves to
-// the end of its storage (which grows geometrically) when it has too
-// little.
-int ensure_room(AggWork &w, bool rows, int32_t line, int64_t needed) {
+// Storage of one matrix copy as the aggregator edits it.
+struct Lines {
+  std::vector<int64_t> &room;
+  std::vector<int32_t> &prev, &next;
+  int32_t &last;
+  int64_t &cap;
+  int64_t *start, *end;
+  int32_t **idx;
+  double **val;
+};
+
+Lines lines_of(AggWork &w, bool rows) {
   PresolveState *ps = w.ps;
-  std::vector<int64_t> &room = rows ? w.row_room : w.col_room;
-  if (room[line] >= needed) return 0;
-  int64_t &used = rows ? w.row_used : w.col_used;
-  int64_t &cap = rows ? w.row_cap : w.col_cap;
-  const int64_t want = needed + 2;
-  if (used > (int64_t(1) << 62) - want) return 1012;
-  if (used + want > cap) {
-    int64_t nc = used + want;
-    nc = nc > (int64_t(1) << 61) ? nc : 2 * nc;
-    int s = rows ? grow(w.env, &ps->row_colidx, nc) : grow(w.env, &ps->col_rowidx, nc);
-    if (s == 0) s = rows ? grow(w.env, &ps->row_value, nc) : grow(w.env, &ps->col_value, nc);
+  if (rows)
+    return {w.row_room, w.row_prev, w.row_next, w.row_last, w.row_cap,
+            ps->row_start, ps->row_end, &ps->row_colidx, &ps->row_value};
+  return {w.col_room, w.col_prev, w.col_next, w.col_last, w.col_cap,
+          ps->col_start, ps->col_end, &ps->col_rowidx, &ps->col_value};
+}
+
+// Takes the line out of storage order; its room goes to the line before it.
+void unlink_line(AggWork &w, bool rows, int32_t line) {
+  Lines L = lines_of(w, rows);
+  if (L.room[size_t(line)] == 0 && L.prev[size_t(line)] < 0 && L.last != line &&
+      L.next[size_t(line)] < 0)
+    return;  // not linked
+  const int32_t p = L.prev[size_t(line)], n = L.next[size_t(line)];
+  if (p >= 0) {
+    L.room[size_t(p)] += L.room[size_t(line)];
+    L.next[size_t(p)] = n;
+  }
+  if (n >= 0) L.prev[size_t(n)] = p;
+  if (L.last == line) L.last = p;
+  L.room[size_t(line)] = 0;
+  L.prev[size_t(line)] = L.next[size_t(line)] = -1;
+}
+
+// Links the live lines of one copy in storage order; each owns the slots up
+// to the next live line's start, the last one up to the capacity.
+void link_lines(AggWork &w, bool rows, int32_t count, const int32_t *counts) {
+  Lines L = lines_of(w, rows);
+  L.room.assign(size_t(count), 0);
+  L.prev.assign(size_t(count), -1);
+  L.next.assign(size_t(count), -1);
+  std::vector<int32_t> order;
+  order.reserve(size_t(count));
+  bool sorted = true;
+  for (int32_t x = 0; x < count; ++x) {
+    if (counts[x] <= 0) continue;
+    if (!order.empty() && L.start[x] < L.start[order.back()]) sorted = false;
+    order.push_back(x);
+  }
+  if (!sorted)
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return L.start[a] < L.start[b]; });
+  int32_t p = -1;
+  for (const int32_t x : order) {
+    if (p >= 0) {
+      L.room[size_t(p)] = L.start[x] - L.start[p];
+      L.next[size_t(p)] = x;
+    }
+    L.prev[size_t(x)] = p;
+    p = x;
+  }
+  L.last = p;
+  if (p >= 0) L.room[size_t(p)] = L.cap - L.start[p];
+  w.work += uint64_t(count);
+}
+
+// Room for `needed` entries in a line: taken from the free tail of the line
+// before it when that suffices (half the tail when half is enough), else the
+// line moves behind the last line, the storage growing geometrically.
+int ensure_room(AggWork &w, bool rows, int32_t line, int64_t needed) {
+  Lines L = lines_of(w, rows);
+  const size_t ln = size_t(line);
+  if (L.room[ln] >= needed) return 0;
+  const int64_t len = L.end[line] - L.start[line];
+  int32_t *idx = *L.idx;
+  double *val = *L.val;
+  const int32_t p = L.prev[ln];
+  if (p >= 0 && L.room[ln] > 0) {
+    const int64_t tail = L.room[size_t(p)] - (L.end[p] - L.start[p]);
+    if (tail + L.room[ln] >= needed) {
+      const int64_t half = tail - tail / 2;
+      const int64_t take = L.room[ln] + half >= needed ? half : needed - L.room[ln];
+      L.room[size_t(p)] -= take;
+      const int64_t ns = L.start[p] + L.room[size_t(p)];
+      std::memmove(idx + ns, idx + L.start[line], size_t(len) * sizeof(int32_t));
+      std::memmove(val + ns, val + L.start[line], size_t(len) * sizeof(double));
+      L.start[line] = ns;
+      L.end[line] = ns + len;
+      L.room[ln] += take;
+      w.work += 2 * uint64_t(len);
+      return 0;
+    }
+  }
+  const int32_t t = L.last;
+  int64_t free_slots = t >= 0 ? L.room[size_t(t)] - (L.end[t] - L.start[t]) - needed : -needed;
+  if (free_slots < 0) {
+    const int64_t limit = (int64_t(1) << 62) - 1;
+    if (L.cap > INT64_MAX + free_slots) return 1012;
+    int64_t nc = L.cap - free_slots;
+    if (nc <= limit) nc *= 2;
+    if (nc > int64_t(SIZE_MAX / sizeof(double))) return 1012;
+    int s = grow(w.env, L.idx, nc);
+    if (s == 0) s = grow(w.env, L.val, nc);
     if (s != 0) return s;
-    cap = nc;
+    idx = *L.idx;
+    val = *L.val;
+    if (t >= 0) L.room[size_t(t)] += nc - L.cap;
+    L.cap = nc;
+    free_slots = t >= 0 ? L.room[size_t(t)] - (L.end[t] - L.start[t]) - needed : nc - needed;
   }
-  int64_t *start = rows ? ps->row_start : ps->col_start;
-  int64_t *end = rows ? ps->row_end : ps->col_end;
-  int32_t *idx = rows ? ps->row_colidx : ps->col_rowidx;
-  double *val = rows ? ps->row_value : ps->col_value;
-  const int64_t len = end[line] - start[line];
-  if (room[line] > 0 && start[line] + room[line] == used) {
-    // The last line of the storage grows where it is.
-    used = start[line] + want;
-    room[line] = want;
-    return 0;
+  if (t == line) return 0;
+  const int64_t spare = std::min<int64_t>(free_slots, 2);
+  const int64_t ns = t >= 0 ? L.end[t] + spare : 0;
+  std::memmove(idx + ns, idx + L.start[line], size_t(len) * sizeof(int32_t));
+  std::memmove(val + ns, val + L.start[line], size_t(len) * sizeof(double));
+  unlink_line(w, rows, line);
+  if (t >= 0) {
+    L.room[size_t(t)] = ns - L.start[t];
+    L.next[size_t(t)] = line;
   }
-  std::memmove(idx + used, idx + start[line], size_t(len) * sizeof(int32_t));
-  std::memmove(val + used, val + start[line], size_t(len) * sizeof(double));
-  start[line] = used;
-  end[line] = used + len;
-  room[line] = want;
-  used += want;
+  L.prev[ln] = t;
+  L.next[ln] = -1;
+  L.last = line;
+  L.start[line] = ns;
+  L.end[line] = ns + len;
+  L.room[ln] = L.cap - ns;
   ++w.moves;
   w.work += 2 * uint64_t(len);
   return 0;
@@ -232,7 +339,8 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
   // column j's own storage only changes through puts for j (non-equality
   // rows), which keep its slot positions or append behind them.
   const int64_t jb = ps->col_start[j], je = ps->col_end[j];
-  std::vector<std::pair<int32_t, double>> entries;
+  std::vector<std::pair<int32_t, double>> &entries = w.pivot_entries;
+  entries.clear();
   for (int64_t t = jb; t < je; ++t)
     if (ps->col_rowidx[t] >= 0 && ps->col_rowidx[t] != r)
       entries.emplace_back(ps->col_rowidx[t], ps->col_value[t]);
@@ -354,6 +462,7 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
       }
       ps->row_end[i] = out;
       ps->row_count[i] = int32_t(out - ps->row_start[i]);
+      if (out == ps->row_start[i]) unlink_line(w, true, i);
       w.dirty[i] = 1;
       w.work += 3 * uint64_t(un);
     }
@@ -362,14 +471,14 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
   }
   if (!other)
     for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) vacate(ps, ps->row_colidx[k], r);
+  unlink_line(w, true, r);
   ps->row_count[r] = -1;
   ps->row_end[r] = ps->row_start[r];
-  w.row_room[r] = 0;
   if (E) {
+    unlink_line(w, false, j);
     ps->col_count0[j] = -1;
     ps->col_count[j] = 0;
     ps->col_end[j] = ps->col_start[j];
-    w.col_room[j] = 0;
   } else {
     const bool upper_open = (ps->sense[r] == 'G' && a > 0) || (ps->sense[r] != 'G' && a < 0);
     ps->lb[j] = upper_open ? 0 : -kInf;
@@ -393,13 +502,19 @@ struct Settings {
   bool mip;
 };
 
-int record_and_eliminate(AggWork &w, int32_t r, int32_t j, double a) {
+// Records the substitution of j through r, moves indicator items naming j
+// onto kept column k (coefficient ak; k < 0 for none), then substitutes.
+int record_and_eliminate(AggWork &w, int32_t r, int32_t j, double a, int32_t k = -1,
+                         double ak = 0) {
   PresolveState *ps = w.ps;
   const int64_t cb = ps->col_start[j];
   int s = aggregat_record_substitution(
       w.env, ps, j, int32_t(ps->col_end[j] - cb), ps->col_rowidx + cb, ps->col_value + cb,
       ps->obj[j], a, ps->rhs[r], nullptr, r, ps->sense[r], ps->row_count[r],
       ps->row_colidx + ps->row_start[r], ps->row_value + ps->row_start[r]);
+  if (s == 0 && k >= 0)
+    aggregat_substitute_indicators(w.env, static_cast<IndicatorSet *>(ps->ind_copy), ps->ncols,
+                                   ps->col_lock, ps->ctype, j, a, ak, ps->rhs[r], k, &w.ind_index);
   if (s == 0) s = eliminate(w, r, j, a);
   if (s == 0) ++ps->agg_substitutions;
   return s;
@@ -450,6 +565,36 @@ void transfer_bound(AggWork &w, int32_t k, bool upper, double x) {
       const int32_t i = ps->col_rowidx[t];
       if (i >= 0 && ps->row_count[i] >= 1) --w.fre[i];
     }
+}
+
+// Marks the rows of column k: equality rows are queued for the next row
+// pass (appended to the running list unless already in it), others touched.
+void requeue_rows(AggWork &w, int32_t k) {
+  PresolveState *ps = w.ps;
+  for (int64_t t = ps->col_start[k]; t < ps->col_end[k]; ++t) {
+    const int32_t i = ps->col_rowidx[t];
+    if (i < 0 || ps->row_count[i] <= 0) continue;
+    if (ps->sense[i] == 'E') {
+      const int8_t old = w.rmark[i];
+      w.rmark[i] = 5;
+      if ((old & 1) == 0 && w.rlist != nullptr) w.rlist->push_back(i);
+    } else {
+      w.rmark[i] = 2;
+    }
+  }
+  w.work += uint64_t(ps->col_end[k] - ps->col_start[k]);
+}
+
+// Queues the live columns of row i for the next column pass.
+void queue_row_columns(AggWork &w, int32_t i) {
+  PresolveState *ps = w.ps;
+  for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+    const int32_t c = ps->row_colidx[k];
+    if (ps->col_count0[c] < 0) continue;
+    if ((w.cmark[c] & 1) == 0 && w.clist != nullptr) w.clist->push_back(c);
+    w.cmark[c] = 5;
+  }
+  w.work += uint64_t(ps->row_end[i] - ps->row_start[i]);
 }
 
 // One row of the row phase; 1 when it was substituted, 0 when not, or an
@@ -561,7 +706,10 @@ int try_row(AggWork &w, const Settings &st, int32_t r) {
     int64_t cn = 0;
     for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t)
       if (ps->col_rowidx[t] >= 0) ++cn;
-    if (double(cnt - 1) * double(cn - 1) + 1 - cnt - cn > st.F) return 0;
+    if (double(cnt - 1) * double(cn - 1) + 1 - cnt - cn > st.F) {
+      if (w.inc) w.rmark[r] = 5;
+      return 0;
+    }
   }
   if (st.mip && !cont(ps, j) &&
       !presolve_integral_row_test(cnt, ps->row_colidx + rb, ps->row_value + rb, ps->col_count0,
@@ -576,7 +724,15 @@ int try_row(AggWork &w, const Settings &st, int32_t r) {
     for (int64_t k = rb; k < re; ++k)
       if (st.p * st.p * std::fabs(ps->row_value[k]) > std::fabs(a) + 1e-10) pivot_ok = false;
   }
-  if (!pivot_ok || !growth_ok(ps, st, r, j, a)) return 0;
+  if (!pivot_ok) {
+    if (w.inc) w.rmark[r] = 5;
+    return 0;
+  }
+  if (!growth_ok(ps, st, r, j, a)) return 0;
+  if (caseD && w.inc && w.cmark[K] < 7) {
+    w.cmark[K] = 7;
+    requeue_rows(w, K);
+  }
   if (caseD) {
     const bool lo_moved = ps->lb[K] < L, up_moved = ps->ub[K] > U;
     if (lo_moved) transfer_bound(w, K, false, L);
@@ -587,8 +743,25 @@ int try_row(AggWork &w, const Settings &st, int32_t r) {
       if (s != 0) return -s;
     }
   }
+  if (w.inc) {
+    requeue_rows(w, j);
+    for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) {
+      const int32_t c = ps->row_colidx[k];
+      if (ps->col_count0[c] >= 0 && w.cmark[c] < 6) w.cmark[c] = 5;
+    }
+  }
   raise_growth(ps, r, j, a);
-  const int s = record_and_eliminate(w, r, j, a);
+  // Indicator items naming j move onto the row's other column.
+  int32_t keep = -1;
+  if (cnt == 2 && ps->ind_copy != nullptr && (lock_of(ps, j) & 0x7000)) {
+    if (!caseD) {
+      const bool first = ps->row_colidx[rb] == j;
+      K = ps->row_colidx[first ? rb + 1 : rb];
+      aK = ps->row_value[first ? rb + 1 : rb];
+    }
+    keep = K;
+  }
+  const int s = record_and_eliminate(w, r, j, a, keep, aK);
   return s != 0 ? -s : 1;
 }
 
@@ -654,7 +827,7 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
     if (!(std::fabs(a) > h)) continue;
     int32_t len;
     if (ps->sense[i] == 'E') len = ps->row_count[i];
-    else if (ineq_ok && n < 3 && (!st.mip || (ps->ctype != nullptr && ps->ctype[j] == 'C') || ps->ctype == nullptr)) len = ps->row_count[i] + 1;
+    else if (ineq_ok && n < 3 && (!st.mip || cont(ps, j))) len = ps->row_count[i] + 1;
     else continue;
     if (len < best_len || (len == best_len && std::fabs(a) > std::fabs(best_a))) {
       best_len = len;
@@ -697,6 +870,15 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
     ps->activity[i].max_inf += 2;
     w.dirty[i] = 1;
   }
+  if (w.inc) {
+    for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
+      const int32_t i = ps->col_rowidx[t];
+      if (i < 0 || ps->row_count[i] < 0) continue;
+      w.rmark[i] = 2;
+      queue_row_columns(w, i);
+    }
+    queue_row_columns(w, r);
+  }
   raise_growth(ps, r, j, a);
   const int s = record_and_eliminate(w, r, j, a);
   return s != 0 ? -s : 1;
@@ -713,25 +895,48 @@ int run_phases(AggWork &w, int ineq_ok) {
   st.t = ps->int_tol > 0 ? std::min(std::max(ps->int_tol, 1e-5), 0.5) : 1e-5;
   st.eps = ps->feas_tol;
   const int32_t m = ps->nrows, n = ps->ncols;
+  const bool inc = w.inc;
   // Row phase.
-  for (;;) {
-    std::vector<int32_t> list;
-    if (st.sort) {
-      std::vector<int32_t> key(size_t(m), 0);
-      int32_t kmax = 0;
-      for (int32_t i = 0; i < m; ++i)
-        if (ps->row_count[i] >= 1) {
-          list.push_back(i);
-          key[size_t(i)] = ps->row_count[i];
-          kmax = std::max(kmax, key[size_t(i)]);
-        }
-      sort_by_key(list, key, kmax);
-    } else {
-      for (int32_t i = 0; i < m; ++i)
-        if (ps->sense[i] == 'E' && ps->row_count[i] >= 2) list.push_back(i);
+  // Sort keys are written for the listed lines only before each sort.
+  std::vector<int32_t> list, key(size_t(std::max(m, n)), 0), next;
+  auto sort_by_row_count = [&](std::vector<int32_t> &l) {
+    int32_t kmax = 0;
+    for (const int32_t i : l) {
+      key[size_t(i)] = std::max(ps->row_count[i], 0);
+      kmax = std::max(kmax, key[size_t(i)]);
     }
+    sort_by_key(l, key, kmax);
+  };
+  if (inc) {
+    // First pass: the marked equality rows, in index order.
+    for (int32_t i = 0; i < m; ++i) {
+      int8_t &mk = w.rmark[i];
+      if (mk == 0) continue;
+      if (ps->row_count[i] >= 2 && ps->sense[i] == 'E') {
+        list.push_back(i);
+        if (mk >= 2) mk = 3;
+      } else {
+        mk = mk < 2 ? 0 : 2;
+      }
+    }
+    if (st.sort) sort_by_row_count(list);
+  }
+  for (;;) {
+    if (!inc) {
+      list.clear();
+      if (st.sort) {
+        for (int32_t i = 0; i < m; ++i)
+          if (ps->row_count[i] >= 1) list.push_back(i);
+        sort_by_row_count(list);
+      } else {
+        for (int32_t i = 0; i < m; ++i)
+          if (ps->sense[i] == 'E' && ps->row_count[i] >= 2) list.push_back(i);
+      }
+    }
+    w.rlist = inc ? &list : nullptr;
     int64_t subs = 0;
-    for (size_t t = 0; t < list.size(); ++t) {
+    const size_t n0 = list.size();
+    for (size_t t = 0; t < n0; ++t) {
       const int s = try_row(w, st, list[t]);
       if (s < 0) return -s;
       subs += s;
@@ -740,37 +945,94 @@ int run_phases(AggWork &w, int ineq_ok) {
         if (p != 0) return p;
       }
     }
+    w.rlist = nullptr;
     const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
     if (p != 0) return p;
-    if (subs == 0) break;
+    if (inc) {
+      // Rows queued during the pass form the next one.
+      next.clear();
+      for (const int32_t i : list) {
+        int8_t &mk = w.rmark[i];
+        if (mk == 5) {
+          mk = ps->row_count[i] >= 1 ? 3 : 2;
+          if (mk == 3) next.push_back(i);
+        } else {
+          mk = mk < 2 ? -2 : 2;
+        }
+      }
+      w.work += uint64_t(list.size());
+      if (subs == 0) break;
+      list.swap(next);
+      if (st.sort) sort_by_row_count(list);
+    } else if (subs == 0) {
+      break;
+    }
   }
   // Column phase: not with quadratic objective data.
   if (m < 1 || ps->q_diag != nullptr || ps->q_start != nullptr) return 0;
-  for (;;) {
-    for (int32_t i = 0; i < m; ++i)
-      if (w.dirty[i] && ps->row_count[i] >= 0) row_refresh(w, i);
-    std::vector<int32_t> list, key(size_t(n), 0);
-    int32_t kmax = 0;
+  list.clear();
+  if (inc) {
     for (int32_t j = 0; j < n; ++j) {
+      int8_t &mk = w.cmark[j];
+      if (mk == 0) continue;
       const int32_t cnt = ps->col_count0[j];
-      if (cnt < 1 || cnt > 3) continue;
+      if (cnt >= 1 && cnt <= 3) {
+        list.push_back(j);
+        mk = mk >= 2 ? 3 : 1;
+      } else {
+        mk = mk < 2 ? 0 : 2;
+      }
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      int8_t &rk = w.rmark[i];
+      if (rk == 0) continue;
+      if (ps->row_count[i] >= 1)
+        for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+          const int32_t c = ps->row_colidx[k];
+          if (ps->col_count0[c] >= 1 && ps->col_count0[c] < 4 && (w.cmark[c] & 1) == 0) {
+            w.cmark[c] = int8_t(w.cmark[c] | 1);
+            list.push_back(c);
+          }
+        }
+      if (rk == -2) rk = 0;
+    }
+  }
+  for (;;) {
+    if (!inc) {
+      for (int32_t i = 0; i < m; ++i)
+        if (w.dirty[i] && ps->row_count[i] >= 0) row_refresh(w, i);
+      list.clear();
+      for (int32_t j = 0; j < n; ++j)
+        if (ps->col_count0[j] >= 1 && ps->col_count0[j] <= 3) list.push_back(j);
+    }
+    // Keys: candidates through short rows first.
+    std::vector<int32_t> cand;
+    int32_t kmax = 0;
+    for (const int32_t j : list) {
+      const int32_t cnt = ps->col_count0[j];
       int32_t best = INT32_MAX;
       for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
         const int32_t i = ps->col_rowidx[t];
         if (i < 0 || ps->row_count[i] < 1) continue;
+        if (inc && w.dirty[i]) row_refresh(w, i);
         if (ps->sense[i] == 'E') best = std::min(best, ps->row_count[i]);
         else if (ineq_ok && cnt < 3) best = std::min(best, ps->row_count[i] + 1);
       }
-      if (best == INT32_MAX || double(best - 2) * double(cnt - 2) - 2 >= st.F) continue;
+      if (best == INT32_MAX || double(best - 2) * double(cnt - 2) - 2 >= st.F) {
+        if (inc) w.cmark[j] = 2;
+        continue;
+      }
       const int32_t k = best == 1 || cnt == 1 ? 0 : best == 2 || cnt == 2 ? 1 : std::min(best - 1, m - 1);
       key[size_t(j)] = k;
       kmax = std::max(kmax, k);
-      list.push_back(j);
+      cand.push_back(j);
     }
-    sort_by_key(list, key, kmax);
+    sort_by_key(cand, key, kmax);
+    w.clist = inc ? &cand : nullptr;
     int64_t subs = 0;
-    for (size_t t = 0; t < list.size(); ++t) {
-      const int s = try_column(w, st, list[t], ineq_ok);
+    const size_t n0 = cand.size();
+    for (size_t t = 0; t < n0; ++t) {
+      const int s = try_column(w, st, cand[t], ineq_ok);
       if (s < 0) return -s;
       subs += s;
       if (t % 200 == 0) {
@@ -778,8 +1040,22 @@ int run_phases(AggWork &w, int ineq_ok) {
         if (p != 0) return p;
       }
     }
+    w.clist = nullptr;
     const int p = preutil_presolve_progress(w.env, w.lp, w.timer);
     if (p != 0) return p;
+    if (inc) {
+      list.clear();
+      for (const int32_t j : cand) {
+        int8_t &mk = w.cmark[j];
+        if (mk == 5) {
+          mk = ps->col_count0[j] >= 1 ? 3 : 2;
+          if (mk == 3) list.push_back(j);
+        } else {
+          mk = int8_t(mk & ~1);
+        }
+      }
+      w.work += uint64_t(cand.size());
+    }
     if (subs == 0) break;
   }
   return 0;
@@ -787,8 +1063,9 @@ int run_phases(AggWork &w, int ineq_ok) {
 
 }  // namespace
 
-int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
-  g_last_moves = 0;
+namespace {
+
+int aggregate_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
   if (lp == nullptr || lp->presolve == nullptr) return 1009;
   PresolveState *ps = lp->presolve;
   if (ps->benders_part != nullptr) ineq_ok = 0;
@@ -806,14 +1083,16 @@ int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) 
   w.timer = timer;
   w.ps = ps;
   w.clock = detmt_env_clock(env);
+  const PresolveChangeLists &ch = ps->changes;
+  w.inc = ch.track_mode != 0 && ch.rows2_flag != nullptr && ch.cols2_flag != nullptr;
+  w.rmark = ch.rows2_flag;
+  w.cmark = ch.cols2_flag;
   const int32_t m = ps->nrows, n = ps->ncols;
   w.pos.assign(size_t(m), 0);
   w.neg.assign(size_t(m), 0);
   w.fre.assign(size_t(m), 0);
   w.dirty.assign(size_t(m), 0);
   w.updates.assign(size_t(m), 0);
-  w.row_room.assign(size_t(m), 0);
-  w.col_room.assign(size_t(n), 0);
   w.row_cap = w.col_cap = ps->nnz_capacity;
   // Line rooms: a live line owns its segment; entries of removed cross
   // lines are dropped first.
@@ -830,8 +1109,6 @@ int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) 
       }
     ps->row_end[i] = out;
     ps->row_count[i] = int32_t(out - ps->row_start[i]);
-    w.row_room[size_t(i)] = out - ps->row_start[i];
-    w.row_used = std::max(w.row_used, out);
   }
   for (int32_t j = 0; j < n; ++j) {
     if (ps->col_count0[j] <= 0) {
@@ -847,15 +1124,21 @@ int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) 
       }
     ps->col_end[j] = out;
     ps->col_count[j] = ps->col_count0[j] = int32_t(out - ps->col_start[j]);
-    w.col_room[size_t(j)] = out - ps->col_start[j];
-    w.col_used = std::max(w.col_used, out);
   }
+  link_lines(w, true, m, ps->row_count);
+  link_lines(w, false, n, ps->col_count0);
   for (int32_t i = 0; i < m; ++i)
     if (ps->row_count[i] >= 0) row_refresh(w, i);
   int s = run_phases(w, ineq_ok);
+  aggregat_free_indicator_index(env, &w.ind_index);
   g_last_moves = w.moves;
   detclock_charge(w.clock, w.work);
   if (s != 0) return s;
+  if (auto *items = static_cast<IndicatorSet *>(ps->ind_copy); items != nullptr) {
+    s = mipivar_bucketindex2(env, items, ps->col_capacity, 1);
+    if (s == 0) s = mipivar_bucketindex(env, items, ps->col_capacity, 1);
+    if (s != 0) return s;
+  }
   // Equal capacities, row ends behind their counts, then both copies
   // compacted and every activity fresh.
   const int64_t cap = std::max(w.row_cap, w.col_cap);
@@ -876,4 +1159,17 @@ int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) 
     if (ps->col_count0[j] == 0) ps->col_count0[j] = 1;
   s = preutil_compact_rows(env, ps);
   return s;
+}
+
+}  // namespace
+
+// The work lists are standard containers: running out of memory in them
+// ends the call with 1001 instead of an exception.
+int aggregat_aggregate(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
+  g_last_moves = 0;
+  try {
+    return aggregate_run(env, lp, timer, ineq_ok);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }

@@ -6,7 +6,10 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
@@ -86,6 +89,7 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int re
   double *acc = static_cast<double *>(zlvsys_calloc(a, size_t(ps->ncols > 0 ? ps->ncols : 1), sizeof(double)));
   double *mag = static_cast<double *>(zlvsys_calloc(a, size_t(ps->ncols > 0 ? ps->ncols : 1), sizeof(double)));
   int status = marks && rows && acc && mag ? 0 : 1001;
+  AggIndicatorIndex *ind_index = nullptr;
   // Values of the removed columns, where presolve fixed them.
   double *fixed_at = nullptr;
   if (status == 0 && lp != nullptr && lp->presolve == ps) {
@@ -261,8 +265,11 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int re
           r->values[0] = scale[j];
           ++eliminated;
         }
-        // Indicator items of the column belong to the indicator layer,
-        // which no state of this build holds.
+        // Indicator items naming j: x_j - a x_p = b.
+        if (status == 0 && ps->ind_copy != nullptr)
+          aggregat_substitute_indicators(env, static_cast<IndicatorSet *>(ps->ind_copy), ps->ncols,
+                                         ps->col_lock, ps->ctype, j, 1.0, -scale[j], shift[j],
+                                         p, &ind_index);
       }
       parent[j] = -1;
       presolve_mark_changed(ps, j, 1, fixed ? 0 : 1, clock);
@@ -299,6 +306,7 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int re
                       ps->row_value, clock);
   }
   f->links = 0;
+  aggregat_free_indicator_index(env, &ind_index);
   if (marks) zlvsys_free(a, &marks);
   if (rows) zlvsys_free(a, &rows);
   if (acc) zlvsys_free(a, &acc);
@@ -313,9 +321,21 @@ int predbagg_bound_aggregation(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int, i
                                int64_t *count) {
   int64_t total = 0;
   int s = predbagg_substitute_forest(env, lp, ps, refresh, &total);
-  // The other sources of links (the forest of the MIP search state, the
-  // symmetry record's components and the implication table) belong to the
-  // MIP search layers, which no problem of this build holds: none applies.
+  // Links the MIP search holds are substituted through a fresh forest. The
+  // search keeps neither a symmetry record nor an implication table, so the
+  // structure detection finds nothing to add.
+  const MipSearchState *search =
+      lp != nullptr && lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  const AggForest *links = search != nullptr ? search->aggforest : nullptr;
+  if (s == 0 && mipdbagg_count(links) > 0 && links->size <= ps->ncols) {
+    s = predbagg_init_forest(env, ps, links);
+    if (s != 0) s = 1001;
+    if (s == 0 && ps->agg_forest->links > 0) {
+      int64_t more = 0;
+      s = predbagg_substitute_forest(env, lp, ps, refresh, &more);
+      total += more;
+    }
+  }
   if (count != nullptr) *count = total;
   return s;
 }

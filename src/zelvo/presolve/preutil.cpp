@@ -10,6 +10,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -197,7 +198,11 @@ void preutil_release_copy_data(ZLVENV *env, PresolveState *ps) {
     zlvsys_free(a, &ps->qcp_conv);
   }
   release(a, &ps->qcp_row_map);
-  release(a, &ps->ind_copy);
+  if (ps->ind_copy != nullptr) {
+    auto *set = static_cast<IndicatorSet *>(ps->ind_copy);
+    mipivar_free(env, &set);
+    ps->ind_copy = nullptr;
+  }
   release(a, &ps->sos_copy);
 }
 

@@ -8,10 +8,12 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -115,7 +117,7 @@ int preutil_compact_rows(ZLVENV *env, PresolveState *ps) {
       ps->row_value[w] = a;
       ++w;
       ++ps->col_count[j];
-      if (ps->ctype != nullptr && ps->ctype[j] != 'C') ++nonc;
+      if (ps->ctype != nullptr && ps->ctype[j] != 'C' && ps->ctype[j] != 'c') ++nonc;
       // Rounded first, then tested for infinity.
       const double l = out_lb(ps->lb[j]), u = out_ub(ps->ub[j]);
       const bool linf = l <= -kInf, uinf = u >= kInf;
@@ -244,10 +246,58 @@ void preutil_return_work(ZLVENV *env, PresolveState *ps, int32_t **array) {
   *array = nullptr;
 }
 
-int preutil_append_indicators(ZLVENV *, PresolveState *, int32_t, char, int32_t, double) {
-  // The state's copy of indicator constraints belongs to the indicator
-  // layer, which is not part of this build.
-  return 1811;
+int preutil_append_indicators(ZLVENV *env, PresolveState *ps, int32_t n, char sense,
+                              int32_t value, double rhs) {
+  if (n < 0) return 1003;
+  auto *set = static_cast<IndicatorSet *>(ps->ind_copy);
+  if (set == nullptr) {
+    const int s = mipivar_create(env, n, &set);
+    if (s != 0) return s;
+    ps->ind_copy = set;
+  }
+  const int32_t c = set->count;
+  if (2100000000 - n < c) return 1810;
+  const int64_t need = int64_t(c) + n;
+  if (need > set->capacity) {
+    const int64_t old = set->capacity;
+    int s = preutil_grow_byte(env, &set->sense, c, old, need);
+    if (s == 0) s = preutil_grow_f64(env, &set->rhs, c, old, need);
+    if (s == 0) s = preutil_grow_i32(env, &set->indcol, c, old, need);
+    if (s == 0) s = preutil_grow_i32(env, &set->lincol, c, old, need);
+    if (s == 0) s = preutil_grow_i32(env, &set->bigmrow, c, old, need);
+    if (s == 0) s = preutil_grow_i32(env, &set->state, c, old, need);
+    if (s == 0) s = preutil_grow_i32(env, &set->settled, c, old, need);
+    if (s == 0) s = preutil_grow_f64(env, &set->scale, c, old, need);
+    if (s != 0) return 1001;
+    set->capacity = int32_t(need);
+  }
+  // The caller names the bound column of each new entry; they start active
+  // at 1 with no linked row.
+  for (int64_t t = c; t < need; ++t) {
+    set->sense[t] = sense;
+    set->rhs[t] = rhs;
+    set->indcol[t] = value;
+    set->lincol[t] = -1;
+    set->bigmrow[t] = -1;
+    set->state[t] = 1;
+    if (set->settled != nullptr) set->settled[t] = 0;
+    if (set->scale != nullptr) set->scale[t] = 1.0;
+  }
+  if (set->names != nullptr) {
+    const int s = nameset_add(env->allocator, set->names, n, nullptr);
+    if (s != 0) {
+      nameset_free(env->allocator, &set->names);
+      return s;
+    }
+  }
+  int s = 0;
+  if (set->byind_beg != nullptr || set->byind_pos != nullptr)
+    s = mipivar_bucketindex2_reserve(env, set, int32_t(need), ps->col_capacity);
+  if (s == 0 && (set->bylin_beg != nullptr || set->bylin_pos != nullptr))
+    s = mipivar_bucketindex_reserve(env, set, int32_t(need), ps->col_capacity);
+  if (s != 0) return s;
+  set->count = int32_t(need);
+  return 0;
 }
 
 int preutil_grow_matrix(ZLVENV *env, PresolveState *ps, int64_t n) {

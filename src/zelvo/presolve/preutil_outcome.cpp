@@ -4,6 +4,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
@@ -103,9 +104,8 @@ int preutil_presolve_outcome(ZLVENV *env, ZLVLP *lp, int c) {
 
 int preutil_presolve_outcome_mip(ZLVLP *lp, int c, DetClock *) {
   if (!ouris_is_problem(lp)) return c;
-  // The incumbent store of the MIP search is not part of this build: no
-  // problem carries an incumbent, so the "without solution" statuses hold.
-  const bool sol = false;
+  // The "with solution" statuses hold when the search keeps an incumbent.
+  const bool sol = mipincum_has_mip_data(lp) != 0;
   int32_t status;
   switch (c) {
     case 0: return 0;

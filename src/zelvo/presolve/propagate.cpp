@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
@@ -420,9 +421,10 @@ int propagate_load_problem(ZLVENV *env, PropagationContext *ctx, ZLVLP *lp, cons
   int s = propagate_add_row_propagators(env, ctx, lp);
   if (s == 0) s = propagate_add_qconstr_propagators(env, ctx, lp);
   if (s == 0) s = propagate_add_sos_propagators(env, ctx, lp);
-  // Propagators of indicator and general constraints belong to the
-  // general-constraint layer; problems holding such constraints are refused.
-  if (s == 0 && (d->gconstr != nullptr || d->indset != nullptr)) s = 1811;
+  // The general-constraint layer adds the propagators of its kinds. The
+  // reduced indicator set of a presolved problem has no propagator.
+  if (s == 0 && d->gconstr != nullptr) s = mipbblin_gc_presolve(env, lp, ctx);
+  if (s == 0 && d->indset != nullptr) s = 1811;
   return s;
 }
 
