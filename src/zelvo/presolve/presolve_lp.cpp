@@ -11,6 +11,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/presub.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
@@ -38,6 +39,9 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
   preutil_row_activities(ps, detmt_env_clock(env));
   if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
   if (primal && !bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
+  if (dual && ps->presolve_on == 0 && !bit(ps, 0x10) &&
+      (s = presolve_duplicate_columns(env, lp)) != 0)
+    return s;
   if (zlvparams_int_or(env, 1104, 1) != 0 && ps->ncols >= 10 && ps->nrows >= 10 &&
       (s = presolve_start_tracking(env, ps)) != 0)
     return s;
@@ -68,6 +72,8 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
       if (ps->changes.track_mode != 0) ps->changes.track_mode = 2;
       const int32_t r_out = ps->rows_removed, c_out = ps->cols_removed;
       const int32_t q_out = ps->qconstr_reductions;
+      if (dual && !bit(ps, 0x10) && (s = presolve_duplicate_columns(env, lp)) != 0) return s;
+      if (primal && !bit(ps, 0x400) && (s = presolve_duplicate_rows(env, lp)) != 0) return s;
       if (primal && !bit(ps, 0x800) && (s = presolve_implied_bound_rows(env, ps)) != 0) return s;
       if (primal) {
         const int32_t forced = zlvparams_int_or(env, 1159, 0) & 1;
