@@ -162,6 +162,55 @@ int strengthen_bounds(ZLVENV *env, PresolveState *ps, int32_t method) {
   return status;
 }
 
+// Settles the dual form and, when the dual is to be formed, the dual bounds
+// of the rows with those the column singletons imply.
+int decide_dual(ZLVENV *env, PresolveState *ps) {
+  if (ps->dual_mode == 0) {
+    if (ps->nrows >= 1 && ps->orig_ncols > 0) {
+      const int s = preutil_dual_formation_test(env, ps);
+      if (s != 0) return s;
+    } else {
+      ps->dual_mode = -1;
+    }
+  }
+  if (ps->dual_mode == -1) return 0;
+  int status = preutil_dual_row_bounds(env, ps);
+  if (status != 0 || bit(ps, 0x10000) || ps->reduce < 2 || ps->col_orbit != nullptr)
+    return status;
+  DetClock *clock = detmt_env_clock(env);
+  for (int32_t j = 0; j < ps->ncols && status == 0; ++j) {
+    if (ps->col_count0[j] != 1) continue;
+    const double c = ps->obj[j], l = ps->lb[j], u = ps->ub[j];
+    const bool at_lower = l == 0.0 && u >= 1e20;
+    if (c == 0.0 || !(at_lower || (l <= -1e20 && u == 0.0))) continue;
+    int32_t r = -1;
+    double a = 0.0;
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && r < 0; ++k)
+      if (ps->row_count[ps->col_rowidx[k]] > 0) {
+        r = ps->col_rowidx[k];
+        a = ps->col_value[k];
+      }
+    detclock_charge(clock, 2 * uint64_t(ps->col_end[j] - ps->col_start[j]) + 2);
+    if (r < 0 || ps->row_count[r] == 1) continue;
+    const double t = c / a;
+    const int p = int(at_lower) + int(ps->obj_sense > 0) + int(a > 0);
+    int kind = at_lower ? 4 : 5;
+    if (p % 2 == 1 && t < ps->dual_row_ub[r]) {
+      ps->dual_row_ub[r] = t;
+      kind = 20;
+    } else if (p % 2 == 0 && t > ps->dual_row_lb[r]) {
+      ps->dual_row_lb[r] = t;
+      kind = 20;
+    }
+    const int side = at_lower ? 0 : 1;
+    status = preutil_eliminate_column(env, ps, j, kind, ps->col_count0[j], ps->row_count, c, l, u,
+                                      ps->col_start, ps->col_end, ps->col_rowidx, ps->col_value,
+                                      side);
+    if (status == 0) status = presolve_fix_column_at_bound(env, ps, j, side);
+  }
+  return status;
+}
+
 }  // namespace
 
 int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
@@ -218,12 +267,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
                            agg_runs);
         }
       }
-      if (status == 0) {
-        // The dual formation test is not part of the build: the primal form
-        // is kept whenever the choice is left to presolve.
-        if (ps->dual_mode == 0) ps->dual_mode = -1;
-        if (ps->dual_mode != -1) status = 1811;
-      }
+      if (status == 0) status = decide_dual(env, ps);
       if (status == 0) status = preutil_presolve_progress(env, lp, &timer);
       if (status == 0 && !qp && !qcp && ps->is_mip == 0 && ps->dual_mode == -1 && primal)
         status = strengthen_bounds(env, ps, method);
