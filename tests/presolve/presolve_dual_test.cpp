@@ -183,6 +183,10 @@ TEST(DualDecision, SimplexRuleOnTheShape) {
   ZLVENV *env = ZLVopenZELVO(&st);
   ASSERT_NE(env, nullptr);
   ZLVENV *e = env->inner != nullptr ? env->inner : env;
+  Log log;
+  ZLVCHANNELptr results = nullptr, w = nullptr, er = nullptr, l = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &results, &w, &er, &l), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, results, &log, Log::take), 0);
   struct C {
     int32_t mode, rows, cols, want;
   };
@@ -199,8 +203,10 @@ TEST(DualDecision, SimplexRuleOnTheShape) {
     ps.row_count = rc.data();
     ps.col_count0 = cc.data();
     ps.rhs = rhs.data();
+    log.text.clear();
     EXPECT_EQ(preutil_dual_formation_test(e, &ps), 0);
     EXPECT_EQ(ps.dual_mode, c.want);
+    EXPECT_EQ(log.text, c.want == 1 ? "DUAL formed by presolve\n" : "");
   }
   // The dual simplex with dynamic rows looks at the first row with a
   // nonzero right-hand side: none means no dual.
@@ -219,6 +225,7 @@ TEST(DualDecision, SimplexRuleOnTheShape) {
   rhs[7] = 1.0;
   EXPECT_EQ(preutil_dual_formation_test(e, &ps), 0);
   EXPECT_EQ(ps.dual_mode, 1);
+  ZLVdelfuncdest(env, results, &log, Log::take);
   ZLVcloseZELVO(&env);
 }
 
