@@ -244,6 +244,47 @@ TEST_F(Parallel, OppositeInequalitiesBecomeAnEquality) {
   EXPECT_TRUE(code[0] == -3 || code[1] == -3) << code[0] << " " << code[1];
 }
 
+// x = x+ - x- and y = y+ - y- split free variables; the row
+// x+ + y+ - x- - y- = 0 says y = -x, so y- takes x+ and y+ takes x-, and the
+// row goes. Its right-hand side must be exactly 0.
+TEST_F(Parallel, OppositePairsThroughTheirRowMerge) {
+  // Columns x+, x-, y+, y-, z.
+  Model m{{0, 0, 0, 0, 0},
+          {INF, INF, INF, INF, INF},
+          {1, 1, 2, 2, 3},
+          {{1, -1, 1, -1, 0}, {1, -1, 0, 0, 1}, {0, 0, 1, -1, 2}, {1, -1, 0, 0, -1}},
+          "EGLL",
+          {0, 1, 4, 2}};
+  agree(m);
+  ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  EXPECT_EQ(lp->presolve->row_code[0], -2);
+  ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  // Postsolve hands the merged parts back: y- = x+ and y+ = x-.
+  ASSERT_EQ(ZLVprimopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  std::vector<double> x(5);
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, 4), 0);
+  EXPECT_NEAR(x[3], x[0], 1e-9);
+  EXPECT_NEAR(x[2], x[1], 1e-9);
+  std::vector<double> pi(4), dj(5);
+  ASSERT_EQ(ZLVgetpi(env, lp, pi.data(), 0, 3), 0);
+  ASSERT_EQ(ZLVgetdj(env, lp, dj.data(), 0, 4), 0);
+  for (int j = 0; j < 5; ++j) {
+    double d = m.obj[size_t(j)];
+    for (int i = 0; i < 4; ++i) d -= pi[size_t(i)] * m.rows[size_t(i)][size_t(j)];
+    EXPECT_NEAR(dj[size_t(j)], d, 1e-9) << j;
+    EXPECT_GE(dj[size_t(j)], -1e-9) << "dual feasible at lower bounds: " << j;
+  }
+  m.rhs[0] = 1e-14;
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  if (lp->presolve != nullptr) {
+    EXPECT_NE(lp->presolve->row_code[0], -2);
+  }
+}
+
 // The scan on a larger matrix: identical lines among many distinct ones are
 // found whichever way the bucket is walked (runs of 2, of 4 to 6, and of 7
 // or more split by the value hash and walked as a chain).

@@ -4,8 +4,10 @@
 // chain, so the scan stays near linear in the matrix size.
 #include "zelvo/presolve/presolve_parallel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -889,11 +891,14 @@ int presolve_duplicate_columns(ZLVENV *env, ZLVLP *lp) {
   const int status = presolve_find_parallel(&scan, 0, ps->nrows, ps->ncols, ps->col_count0,
                                             ps->row_count, ps->obj, c.cols2_pass_len,
                                             c.cols2_list);
-  // The opposite pairs found here feed the merge of split free variables
-  // through their defining rows, which this build does not run.
+  int st = status;
+  const uint64_t bit2 = ps->is_mip ? (ps->mask3 & 0x2000000000ULL) : (ps->mask1 & 0x800000ULL);
+  if (st == 0 && opposite && scan.list_count > 0 && bit2 == 0)
+    st = presolve_opposite_pair_rows(env, ps, scan.list_count, scan.pair_capacity, scan.pairs,
+                                     scan.touched);
   zlvsys_free(env->allocator, &scan.touched);
   zlvsys_free(env->allocator, &scan.pairs);
-  return status;
+  return st;
 }
 
 int presolve_duplicate_rows(ZLVENV *env, ZLVLP *lp) {
@@ -911,5 +916,210 @@ int presolve_duplicate_rows(ZLVENV *env, ZLVLP *lp) {
                                             ps->col_count0, ps->rhs, c.rows2_pass_len,
                                             c.rows2_list);
   ps->hidden_1079 = saved;
+  return status;
+}
+
+int presolve_merge_column(ZLVENV *env, PresolveState *ps, int32_t j, int32_t k) {
+  DetClock *clock = clock_of(env);
+  ps->obj[j] += ps->obj[k];
+  const int s = presolve_fix_column_at_bound(env, ps, k, 2);
+  if (s != 0) return s;
+  uint64_t work = 0;
+  for (int64_t t = ps->col_start[k]; t < ps->col_end[k]; ++t) {
+    const int32_t i = ps->col_rowidx[t];
+    if (ps->row_count[i] < 0) continue;
+    const int64_t b = ps->row_start[i], e = ps->row_end[i];
+    double vk = 0.0;
+    bool has_j = false;
+    for (int64_t q = b; q < e; ++q) {
+      if (ps->row_colidx[q] == k) vk += ps->row_value[q];
+      if (ps->row_colidx[q] == j) has_j = true;
+    }
+    int64_t w = b;
+    for (int64_t q = b; q < e; ++q) {
+      const int32_t c = ps->row_colidx[q];
+      const double v = ps->row_value[q];
+      if (c == k) continue;
+      if (c == j) {
+        ps->row_colidx[w] = j;
+        ps->row_value[w++] = v + vk;
+        vk = 0.0;
+        continue;
+      }
+      if (ps->col_count0[c] > 0 && std::fabs(v) > 1e-13) {
+        ps->row_colidx[w] = c;
+        ps->row_value[w++] = v;
+      }
+    }
+    if (!has_j) {
+      ps->row_colidx[w] = j;
+      ps->row_value[w++] = vk;
+    }
+    ps->row_end[i] = w;
+    ps->row_count[i] = int32_t(w - b);
+    work += 3 * uint64_t(e - b);
+  }
+  detclock_charge(clock, work);
+  return 0;
+}
+
+namespace {
+
+// Two records of kind 15 for w merged into k through row r, with the group
+// code m of the pair (-1 for the first, -3 for the second).
+int push_merge_records(ZLVENV *env, PresolveState *ps, int32_t w, int32_t k, int32_t r,
+                       int32_t m, double ubw_before, double ubk_before) {
+  for (int pass = 0; pass < 2; ++pass) {
+    const int32_t col = pass == 0 ? w : k;
+    int32_t n = 0;
+    for (int64_t t = ps->col_start[col]; t < ps->col_end[col]; ++t)
+      n += ps->row_count[ps->col_rowidx[t]] > 0;
+    ReductionRecord *rec = nullptr;
+    const int s = preutil_new_reduction(env, ps, int64_t(n) + 5, &rec, 15, col, 0.0, ps->ub[col],
+                                        pass == 0 ? ubw_before : ubk_before, n);
+    if (s != 0) return s;
+    rec->indices[0] = -1;
+    rec->values[0] = ps->obj[col];
+    rec->indices[1] = pass == 0 ? m : m - 1;
+    rec->values[1] = -1.0;
+    int32_t at = 2;
+    for (int64_t t = ps->col_start[col]; t < ps->col_end[col]; ++t) {
+      if (ps->row_count[ps->col_rowidx[t]] <= 0) continue;
+      rec->indices[at] = ps->col_rowidx[t];
+      rec->values[at++] = ps->col_value[t];
+    }
+    rec->indices[at] = n + 4;
+    rec->values[at++] = 0.0;
+    rec->indices[at] = k;
+    rec->values[at++] = 1.0;
+    rec->indices[at] = r;
+    rec->values[at] = pass == 0 ? 15.0 : -15.0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, int64_t capacity,
+                                const int32_t *pairs, int32_t *touched) {
+  (void)capacity;
+  if (count < 2 || count > (int64_t(1) << 30)) return 0;
+  DetClock *clock = clock_of(env);
+  std::vector<uint64_t> keys(static_cast<size_t>(count));
+  for (int64_t t = 0; t < count; ++t)
+    keys[size_t(t)] = (uint64_t(uint32_t(pairs[2 * t])) << 32) | uint32_t(pairs[2 * t + 1]);
+  std::sort(keys.begin(), keys.end());
+  detclock_charge(clock, 3 * uint64_t(count) + 2);
+  auto has_pair = [&](int32_t a, int32_t b) {
+    const uint64_t key = (uint64_t(uint32_t(a < b ? a : b)) << 32) | uint32_t(a < b ? b : a);
+    return std::binary_search(keys.begin(), keys.end(), key);
+  };
+  int32_t *cand = nullptr;
+  int status = preutil_borrow_work(env, ps, &cand);
+  if (status != 0) return status;
+  int32_t nc = 0, use = 0;
+  if (ps->changes.track_mode != 0 && ps->changes.rows2_list != nullptr) {
+    status = presolve_parallel_candidates(
+        env, &use, &nc, cand, ps->nrows, ps->ncols, ps->changes.rows2_pass_len,
+        ps->changes.rows2_list, ps->row_start, ps->row_end, ps->row_colidx, ps->col_start,
+        ps->col_end, ps->col_rowidx, ps->row_count, ps->col_count0, 0);
+    if (status != 0) {
+      preutil_return_work(env, ps, &cand);
+      return status;
+    }
+  }
+  if (use == 0) {
+    nc = ps->nrows;
+    for (int32_t i = 0; i < nc; ++i) cand[i] = i;
+  }
+  const double sense = ps->obj_sense;
+  int32_t removed = 0;
+  uint64_t work = 0;
+  for (int32_t t = 0; t < nc && status == 0; ++t) {
+    const int32_t r = cand[t];
+    if (ps->row_count[r] != 4 || ps->sense[r] != 'E' || ps->rhs[r] != 0.0) continue;
+    int32_t plus[2], minus[2], np = 0, nm = 0, nonc = 0;
+    bool ok = true;
+    int32_t block = -2;
+    for (int64_t q = ps->row_start[r]; q < ps->row_end[r] && ok; ++q) {
+      const int32_t c = ps->row_colidx[q];
+      if (ps->col_count0[c] <= 0) continue;
+      const double v = ps->row_value[q];
+      if (std::fabs(ps->lb[c]) > 1e-13 || (touched[c] & 1) || lock_of(ps, c) != 0 ||
+          ps->obj[c] * sense < 1e-10) {
+        ok = false;
+        break;
+      }
+      if (ps->benders_part != nullptr && c < ps->benders_part_len) {
+        if (block == -2) block = ps->benders_part[c];
+        else if (ps->benders_part[c] != block) ok = false;
+      }
+      if (std::fabs(v - 1.0) <= 1e-13 && np < 2) plus[np++] = c;
+      else if (std::fabs(v + 1.0) <= 1e-13 && nm < 2) minus[nm++] = c;
+      else ok = false;
+      if (ps->ctype != nullptr && ps->ctype[c] != 'C') ++nonc;
+    }
+    work += 4 * uint64_t(ps->row_end[r] - ps->row_start[r]);
+    if (!ok || np != 2 || nm != 2 || (nonc != 0 && nonc != 4)) continue;
+    const int32_t p0 = plus[0], p1 = plus[1];
+    int32_t q0, q1;
+    if (has_pair(p0, minus[1]) && has_pair(p1, minus[0])) {
+      q0 = minus[1];
+      q1 = minus[0];
+    } else if (has_pair(p0, minus[0]) && has_pair(p1, minus[1])) {
+      q0 = minus[0];
+      q1 = minus[1];
+    } else {
+      continue;
+    }
+    touched[p0] |= 1;
+    touched[p1] |= 1;
+    touched[q0] |= 1;
+    touched[q1] |= 1;
+    // Merges: q1 into p0 and p1 into q0 (x = p0 - q0 and y = p1 - q1 with
+    // x + y = 0 give y- = x+ and y+ = x-).
+    const int32_t W[2] = {q1, p1}, K[2] = {p0, q0};
+    double ubw[2], ubk[2];
+    for (int h = 0; h < 2 && status == 0; ++h) {
+      const int32_t w = W[h], k = K[h];
+      ubw[h] = ps->ub[w];
+      ubk[h] = ps->ub[k];
+      if (!ps->is_mip) {
+        if (ps->ub[w] < kInf && ps->ub[w] < ps->ub[k] - ps->feas_tol)
+          status = presolve_tighten_column_bounds(env, ps, k, -1, 0, &ps->bounds_tightened,
+                                                  ps->lb[k], ps->ub[w]);
+        else if (ps->ub[k] < kInf && ps->ub[k] < ps->ub[w] - ps->feas_tol)
+          status = presolve_tighten_column_bounds(env, ps, w, -1, 0, &ps->bounds_tightened,
+                                                  ps->lb[w], ps->ub[k]);
+      } else if (ps->ub[w] < ps->ub[k]) {
+        status = presolve_tighten_column_bounds(env, ps, k, -1, 0, &ps->bounds_tightened,
+                                                ps->lb[k], ps->ub[w]);
+      }
+    }
+    for (int h = 0; h < 2 && status == 0; ++h) {
+      const int32_t w = W[h], k = K[h];
+      if (!ps->is_mip) {
+        ps->col_code[w] = ps->col_code[k] == -5 ? -5 : -4;
+        status = push_merge_records(env, ps, w, k, r, h == 0 ? -1 : -3, ubw[h], ubk[h]);
+      } else {
+        if (ps->col_code[w] != -5 && ps->col_code[w] != -8) ps->col_code[w] = -4;
+        const double one = 1.0;
+        status = preutil_push_sparse_reduction(env, ps, w, 1, &k, &one, 0.0, nullptr);
+      }
+    }
+    for (int h = 0; h < 2 && status == 0; ++h) status = presolve_merge_column(env, ps, K[h], W[h]);
+    if (status != 0) break;
+    ps->row_code[r] = -2;
+    ps->row_count[r] = -1;
+    ++ps->rows_removed;
+    ++removed;
+    presolve_mark_changed(ps, p0, 1, 0, clock);
+    presolve_mark_changed(ps, q0, 1, 0, clock);
+    presolve_mark_changed(ps, q1, 1, 1, clock);
+    presolve_mark_changed(ps, p1, 1, 1, clock);
+  }
+  preutil_return_work(env, ps, &cand);
+  detclock_charge(clock, work);
+  if (status == 0 && removed > 0) status = preutil_compact_rows(env, ps);
   return status;
 }
