@@ -77,3 +77,30 @@ int presolve_merge_column(ZLVENV *env, PresolveState *ps, int32_t j, int32_t k);
 // crosswise and the row goes. 0 or a bound, record or merge status.
 int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, int64_t capacity,
                                 const int32_t *pairs, int32_t *touched);
+
+// ---- Entries for the other presolves -----------------------------------------
+// The parallel-row pass on the problem's state; flag set runs it without
+// the ranged pairs (hidden_1079 off for the call).
+int presolve_parallel_rows_entry(ZLVENV *env, ZLVLP *lp, int flag);
+// The dual reductions on columns over a state.
+int presolve_dual_columns_entry(ZLVENV *env, PresolveState *ps);
+// Auxiliary records: column c is the product (value v) or the quotient of
+// columns f1 and f2. 0 or 1001.
+int presolve_push_product_record(ZLVENV *env, PresolveState *ps, int32_t c, int32_t f1,
+                                 int32_t f2, double v);
+int presolve_push_quotient_record(ZLVENV *env, PresolveState *ps, int32_t c, int32_t f1,
+                                  int32_t f2);
+// Change lists for a state of more than 9 rows and columns with tracking
+// on; 0 or 1001.
+int presolve_start_change_tracking(ZLVENV *env, PresolveState *ps);
+// Columns touched by the changed columns and rows, each once: use 0 when a
+// tenth of the columns or a fifth of the rows changed (examine all).
+void presolve_collect_touched_columns(int32_t *use, int32_t *count, int32_t *out, int32_t n,
+                                      int32_t m, int32_t n_cols_changed,
+                                      const int32_t *cols_changed, int32_t n_rows_changed,
+                                      const int32_t *rows_changed, const int64_t *row_start,
+                                      const int64_t *row_end, const int32_t *row_colidx,
+                                      int32_t *col_count, const int32_t *row_count,
+                                      DetClock *clock);
+// Largest coefficient magnitude of column j over live rows (0 for none).
+double presolve_max_abs_coef(const PresolveState *ps, int32_t j, DetClock *clock);
