@@ -11,6 +11,7 @@
 #include "zelvo.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/runtime/detmt.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -396,6 +397,65 @@ TEST(ParallelRatio, ProportionalWithinTheTolerance) {
   const std::vector<double> bent = {1, 2, 3, 2, 9, 6, 0, 0, 0};
   EXPECT_TRUE(presolve_parallel_ratio(start.data(), end.data(), index.data(), bent.data(),
                                       one_dead.data(), 1, 0, 0, &r, &matched, clock));
+}
+
+}  // namespace
+
+namespace {
+
+// An 'L' and a 'G' row of ratio 2 become one equality with a range column
+// bounded by the gap of their right-hand sides.
+TEST_F(Parallel, RangedPairBecomesAnEqualityWithARangeColumn) {
+  // Row 0: x + 2y <= 10; row 1: 0.5x + y >= 4; row 2: x - y <= 3.
+  const Model m{{0, 0}, {10, 10}, {-1, -3}, {{1, 2}, {0.5, 1}, {1, -1}}, "LGL", {10, 4, 3}};
+  double want = NAN;
+  ASSERT_EQ(direct(m, &want), 1);
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  preutil_row_activities(ps, detmt_env_clock(e));
+  std::vector<int32_t> first(3), second(3);
+  std::vector<double> ratio(3);
+  ParallelScan scan{};
+  scan.env = e;
+  scan.problem = lp;
+  scan.line_start = ps->row_start;
+  scan.line_end = ps->row_end;
+  scan.line_index = ps->row_colidx;
+  scan.line_value = ps->row_value;
+  scan.first_rows = first.data();
+  scan.second_rows = second.data();
+  scan.pair_ratios = ratio.data();
+  ASSERT_EQ(presolve_find_parallel(&scan, 1, ps->ncols, ps->nrows, ps->row_count, ps->col_count0,
+                                   ps->rhs, 0, nullptr),
+            0);
+  ASSERT_EQ(scan.list_count, 1);
+  const int32_t K = first[0], J = second[0];
+  ASSERT_EQ(presolve_merge_parallel_rows(e, lp, &scan), 0);
+  ASSERT_EQ(ps->ncols, 3);
+  EXPECT_EQ(ps->sense[K], 'E');
+  EXPECT_EQ(ps->row_code[J], -3);
+  if (K == 0) {
+    EXPECT_EQ(ps->lb[2], 0.0);
+    EXPECT_EQ(ps->ub[2], 2.0);
+  } else {
+    EXPECT_EQ(ps->lb[2], -1.0);
+    EXPECT_EQ(ps->ub[2], 0.0);
+  }
+  // The reduced problem keeps the optimum.
+  preutil_row_activities(ps, detmt_env_clock(e));
+  ASSERT_EQ(preutil_summary(e, lp, ps), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NE(lp->presolve->presolved, nullptr);
+  int s = 0;
+  ZLVLP *q = ZLVcloneprob(env, lp->presolve->presolved, &s);
+  ASSERT_EQ(ZLVdualopt(env, q), 0);
+  ASSERT_EQ(ZLVgetstat(env, q), 1);
+  double z = NAN;
+  ASSERT_EQ(ZLVgetobjval(env, q, &z), 0);
+  EXPECT_NEAR(z, want, 1e-9);
+  ZLVfreeprob(env, &q);
 }
 
 }  // namespace

@@ -467,7 +467,9 @@ int presolve_duprow_pair(ParallelScan *scan, int32_t i, int32_t k, int32_t *comp
   const bool parallel = presolve_parallel_ratio(
       scan->line_start, scan->line_end, scan->line_index, scan->line_value, ps->col_count0, i,
       k, scan->singleton_count != nullptr, &r, &matched, clock);
-  if (!parallel || scan->singleton_count != nullptr) {
+  const bool singles = scan->singleton_count != nullptr &&
+                       (scan->singleton_count[i] > 0 || scan->singleton_count[k] > 0);
+  if (!parallel || singles) {
     // Rows of equal pattern that are not parallel, and parallel rows with
     // singleton columns, are reductions of the mixed-integer presolve.
     *compared = 0;
@@ -910,12 +912,49 @@ int presolve_duplicate_rows(ZLVENV *env, ZLVLP *lp) {
   scan.line_end = ps->row_end;
   scan.line_index = ps->row_colidx;
   scan.line_value = ps->row_value;
+  Allocator *a = env->allocator;
   const int32_t saved = ps->hidden_1079;
+  const bool dual = ps->reduce == 2 || ps->reduce == 3;
+  int32_t *singles = nullptr;
+  if (ps->is_mip && dual && (ps->mask3 & 0x2000) == 0) {
+    // Columns with one live entry, counted at the row of that entry.
+    singles = static_cast<int32_t *>(
+        zlvsys_calloc(a, size_t(ps->nrows > 0 ? ps->nrows : 1), sizeof(int32_t)));
+    if (singles != nullptr)
+      for (int32_t j = 0; j < ps->ncols; ++j) {
+        if (ps->col_count0[j] != 1) continue;
+        for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+          if (ps->row_count[ps->col_rowidx[k]] > 0) {
+            ++singles[ps->col_rowidx[k]];
+            break;
+          }
+      }
+    scan.singleton_count = singles;
+  }
+  if (ps->hidden_1079 != 0 && ps->is_mip && (ps->mask2 & 0x80000) == 0 &&
+      !(ps->mode == 4 && ps->q_diag != nullptr)) {
+    scan.first_rows = alloc_n<int32_t>(a, ps->nrows);
+    scan.second_rows = alloc_n<int32_t>(a, ps->nrows);
+    scan.pair_ratios = alloc_n<double>(a, ps->nrows);
+    if (scan.first_rows == nullptr || scan.second_rows == nullptr ||
+        scan.pair_ratios == nullptr) {
+      zlvsys_free(a, &scan.first_rows);
+      zlvsys_free(a, &scan.second_rows);
+      zlvsys_free(a, &scan.pair_ratios);
+      zlvsys_free(a, &singles);
+      return 1001;
+    }
+  }
   const PresolveChangeLists &c = ps->changes;
-  const int status = presolve_find_parallel(&scan, 1, ps->ncols, ps->nrows, ps->row_count,
-                                            ps->col_count0, ps->rhs, c.rows2_pass_len,
-                                            c.rows2_list);
+  int status = presolve_find_parallel(&scan, 1, ps->ncols, ps->nrows, ps->row_count,
+                                      ps->col_count0, ps->rhs, c.rows2_pass_len, c.rows2_list);
+  if (status == 0 && scan.first_rows != nullptr && scan.list_count > 0)
+    status = presolve_merge_parallel_rows(env, lp, &scan);
   ps->hidden_1079 = saved;
+  zlvsys_free(a, &scan.first_rows);
+  zlvsys_free(a, &scan.second_rows);
+  zlvsys_free(a, &scan.pair_ratios);
+  zlvsys_free(a, &singles);
   return status;
 }
 
@@ -1122,4 +1161,157 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
   detclock_charge(clock, work);
   if (status == 0 && removed > 0) status = preutil_compact_rows(env, ps);
   return status;
+}
+
+int presolve_push_row_defined_column(ZLVENV *env, PresolveState *ps, int32_t row, int32_t column,
+                                     double factor) {
+  int32_t others = 0;
+  if (row >= 0)
+    for (int64_t k = ps->row_start[row]; k < ps->row_end[row]; ++k) {
+      const int32_t c = ps->row_colidx[k];
+      if (c != column && c < ps->ncols && ps->col_count0[c] > 0) ++others;
+    }
+  const int32_t count = 1 + others;
+  const double first = row >= 0 ? ps->rhs[row] : 0.0;
+  int32_t *I;
+  double *V;
+  if (ps->is_mip) {
+    AuxReductionRecord *r = nullptr;
+    const int s = preutil_link_aux_reduction(env, ps, count, &r);
+    if (s != 0) return s;
+    r->column = column;
+    r->count = count;
+    r->value = first;
+    I = r->indices;
+    V = r->values;
+    I[0] = -5;
+  } else {
+    ReductionRecord *r = nullptr;
+    const int s = preutil_new_reduction(env, ps, count, &r, 25, column, first, 0.0, 0.0, count);
+    if (s != 0) return s;
+    I = r->indices;
+    V = r->values;
+    I[0] = row >= 0 ? row : -5;
+  }
+  V[0] = 0.0;
+  int32_t at = 1;
+  if (row >= 0)
+    for (int64_t k = ps->row_start[row]; k < ps->row_end[row]; ++k) {
+      const int32_t c = ps->row_colidx[k];
+      if (c == column || c >= ps->ncols || ps->col_count0[c] <= 0) continue;
+      I[at] = c;
+      V[at++] = factor * ps->row_value[k];
+    }
+  detclock_charge(clock_of(env), 3 * uint64_t(count));
+  return 0;
+}
+
+int presolve_merge_parallel_rows(ZLVENV *env, ZLVLP *lp, ParallelScan *scan) {
+  PresolveState *ps = lp->presolve;
+  Allocator *a = env->allocator;
+  DetClock *clock = clock_of(env);
+  if (scan->first_rows == nullptr || scan->list_count <= 0) return 0;
+  char *copied = alloc_n<char>(a, ps->nrows);
+  if (copied == nullptr) return 1001;
+  const int64_t n_pairs = scan->list_count;
+  for (int64_t t = 0; t < n_pairs; ++t) {
+    copied[scan->first_rows[t]] = ps->sense[scan->first_rows[t]];
+    copied[scan->second_rows[t]] = ps->sense[scan->second_rows[t]];
+  }
+  int32_t kept = 0;
+  for (int64_t t = 0; t < n_pairs; ++t) {
+    const int32_t K = scan->first_rows[t], J = scan->second_rows[t];
+    if (copied[K] == 'E' || copied[J] == 'E' || ps->row_count[K] <= 0 || ps->row_count[J] <= 0)
+      continue;
+    copied[K] = copied[J] = 'E';
+    scan->first_rows[kept] = K;
+    scan->second_rows[kept] = J;
+    scan->pair_ratios[kept++] = scan->pair_ratios[t];
+  }
+  zlvsys_free(a, &copied);
+  if (kept == 0) return 0;
+  scan->list_count = kept;
+  int status = presolve_grow_columns(env, ps, kept);
+  const int32_t n0 = ps->ncols;
+  for (int32_t k = 0; k < kept && status == 0; ++k) {
+    const int32_t K = scan->first_rows[k], J = scan->second_rows[k];
+    status = presolve_push_row_defined_column(env, ps, K, n0 + k, -1.0);
+    if (status == 0 && !ps->is_mip)
+      status = presolve_push_dup_record(env, ps, 22, K, int32_t(uint8_t(ps->sense[K])), J,
+                                        scan->pair_ratios[k], 0.0, 0.0,
+                                        int32_t(uint8_t(ps->sense[J])));
+    // The range of the pair, taken before J's entries leave.
+    if (status == 0)
+      status = presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
+                                    ps->row_count, ps->col_count0, J, 1, 1);
+    if (status == 0 && ps->changes.track_mode != 0 && ps->changes.rows2_flag != nullptr)
+      ps->changes.rows2_flag[K] = 3;
+    if (status == 0) ps->row_code[J] = -3;
+  }
+  if (status != 0) return status;
+  // Compact the column-wise copy to the live rows.
+  int64_t pos = 0;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < n0; ++j) {
+    const int64_t b = ps->col_start[j], e = ps->col_end[j];
+    ps->col_start[j] = pos;
+    if (ps->col_count0[j] >= 1) {
+      for (int64_t k = b; k < e; ++k) {
+        const int32_t i = ps->col_rowidx[k];
+        if (ps->row_count[i] <= 0) continue;
+        ps->col_rowidx[pos] = i;
+        ps->col_value[pos++] = ps->col_value[k];
+      }
+    }
+    ps->col_end[j] = pos;
+    ps->col_count[j] = int32_t(pos - ps->col_start[j]);
+    if (ps->col_count0[j] >= 1) ps->col_count0[j] = ps->col_count[j];
+    work += uint64_t(e - b) + 1;
+  }
+  ps->col_start[n0] = pos;
+  status = preutil_grow_matrix(env, ps, kept);
+  if (status == 0) status = preutil_add_columns(env, ps, kept, 'C', 0.0, 0.0, 0.0);
+  if (status != 0) return status;
+  // preutil_add_columns counted them as added columns already.
+  for (int32_t k = 0; k < kept; ++k) {
+    const int32_t K = scan->first_rows[k], J = scan->second_rows[k], m = n0 + k;
+    const double M = ps->rhs[K] - scan->pair_ratios[k] * ps->rhs[J];
+    ps->col_start[m] = pos;
+    ps->col_rowidx[pos] = K;
+    ps->col_value[pos++] = 1.0;
+    ps->col_end[m] = pos;
+    ps->col_count[m] = ps->col_count0[m] = 1;
+    ++ps->row_count[K];
+    RowActivity &act = ps->activity[K];
+    if (ps->sense[K] == 'L') {
+      ps->lb[m] = 0.0;
+      ps->ub[m] = M;
+      const double up = M > 0 ? M * (1 + 0x1p-52) : M * (1 - 3 * 0x1p-53);
+      if (up >= kInf) ++act.max_inf; else act.max += up;
+    } else {
+      ps->lb[m] = M;
+      ps->ub[m] = 0.0;
+      const double down = M > 0 ? M * (1 - 3 * 0x1p-53) : M * (1 + 0x1p-52);
+      if (down <= -kInf) ++act.min_inf; else act.min += down;
+    }
+    ps->sense[K] = 'E';
+    if (ps->col_names != nullptr && ps->col_names[m] != nullptr)
+      std::snprintf(ps->col_names[m], 19, "Rg%lld", static_cast<long long>(K));
+    if (ps->changes.track_mode != 0 && ps->changes.cols2_flag != nullptr) {
+      ps->changes.cols1_flag[m] = 0;
+      ps->changes.cols2_flag[m] = 3;
+      ps->changes.cols2_list[ps->changes.cols2_count++] = m;
+    }
+  }
+  ps->col_start[n0 + kept] = pos;
+  // Rebuild the row-wise copy from the column-wise one.
+  int32_t *counts = alloc_n<int32_t>(a, ps->nrows);
+  if (counts == nullptr) return 1001;
+  for (int32_t i = 0; i < ps->nrows; ++i) counts[i] = ps->row_count[i] > 0 ? ps->row_count[i] : 0;
+  preutil_transpose(ps->nrows, ps->ncols, counts, ps->col_start, ps->col_end, ps->col_rowidx, 0.0,
+                    ps->col_value, ps->row_start, ps->row_end, ps->row_colidx, ps->row_value,
+                    clock);
+  zlvsys_free(a, &counts);
+  detclock_charge(clock, work + 4 * uint64_t(kept));
+  return 0;
 }

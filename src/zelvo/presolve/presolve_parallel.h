@@ -104,3 +104,11 @@ void presolve_collect_touched_columns(int32_t *use, int32_t *count, int32_t *out
                                       DetClock *clock);
 // Largest coefficient magnitude of column j over live rows (0 for none).
 double presolve_max_abs_coef(const PresolveState *ps, int32_t j, DetClock *clock);
+// The kind-25 record giving column `column` the value rhs + factor x (row
+// less the column) of `row` (a negative row: no row, value 0). 0 or 1001.
+int presolve_push_row_defined_column(ZLVENV *env, PresolveState *ps, int32_t row, int32_t column,
+                                     double factor);
+// Each ranged pair of the row scan (a row taking part in one pair at most)
+// becomes one equality with a range column "Rg<row>" bounded by the gap of
+// the right-hand sides; the other row goes. 0, 1001 or a step's status.
+int presolve_merge_parallel_rows(ZLVENV *env, ZLVLP *lp, ParallelScan *scan);
