@@ -314,6 +314,38 @@ TEST_F(Parallel, ScanFindsCopiesInLongRuns) {
   }
 }
 
+// A bucket of more than a thousand rows of two entries is spread over slots
+// before it is sorted; copies among them still go and the optimum stays.
+TEST_F(Parallel, LargeBucketsKeepTheOptimum) {
+  const int n = 40, m = 1500;
+  Model big;
+  big.lb.assign(n, 0);
+  big.ub.assign(n, 3);
+  for (int j = 0; j < n; ++j) big.obj.push_back(-1.0 - (j % 7));
+  uint32_t state = 12345;
+  auto next = [&]() { return state = state * 1103515245u + 12345u; };
+  for (int i = 0; i < m; ++i) {
+    std::vector<double> row(n, 0.0);
+    const int a = int(next() % n), b = (a + 1 + int(next() % (n - 1))) % n;
+    const double u = 1 + double(next() % 9), v = 1 + double(next() % 9);
+    row[size_t(a)] = u;
+    row[size_t(b)] = v;
+    big.rows.push_back(row);
+    big.sense += (i % 3 == 0) ? 'G' : 'L';
+    big.rhs.push_back(i % 3 == 0 ? 0.5 : 4.0 + double(next() % 20));
+  }
+  for (int i = 0; i < 100; ++i) {
+    std::vector<double> row = big.rows[size_t(i * 7)];
+    for (double &x : row) x *= 3;
+    big.rows.push_back(row);
+    big.sense += big.sense[size_t(i * 7)];
+    big.rhs.push_back(3 * big.rhs[size_t(i * 7)] + (i % 2 == 0 ? 1.0 : -1.0));
+  }
+  double z = NAN;
+  ASSERT_EQ(direct(big, &z), 1);
+  agree(big);
+}
+
 // The candidate set of an incremental scan: the changed line and the lines
 // entirely inside the other lines it touches.
 TEST(ParallelCandidates, LinesCoveredByTouchedLines) {

@@ -739,9 +739,45 @@ struct Walk {
     return 0;
   }
 
+  // Sorts a bucket by hash; a large one is first spread over 100 slots of
+  // the hash range in place, then each slot is sorted.
+  void sort_bucket(int32_t *b, int32_t n) {
+    if (n < 1000) {
+      sort_idx_by_dbl_asc(n, key, b, clock);
+      return;
+    }
+    double M = 0.0;
+    for (int32_t t = 0; t < n; ++t) M = std::fmax(M, key[b[t]]);
+    auto slot = [&](int32_t L) {
+      const double h = key[L] > 0 ? key[L] : 0.0;
+      int32_t q = int32_t(h / (M + 1) * 100);
+      return q < 0 ? 0 : q > 99 ? 99 : q;
+    };
+    int32_t start[101] = {}, next[100];
+    for (int32_t t = 0; t < n; ++t) ++start[slot(b[t]) + 1];
+    for (int q = 0; q < 100; ++q) start[q + 1] += start[q];
+    for (int q = 0; q < 100; ++q) next[q] = start[q];
+    for (int q = 0; q < 100; ++q) {
+      while (next[q] < start[q + 1]) {
+        int32_t L = b[next[q]];
+        int32_t sq = slot(L);
+        // Swap the line along to its own slot until one of slot q arrives.
+        while (sq != q) {
+          std::swap(L, b[next[sq]++]);
+          sq = slot(L);
+        }
+        b[next[q]++] = L;
+      }
+    }
+    detclock_charge(clock, 6 * uint64_t(n));
+    for (int q = 0; q < 100; ++q)
+      if (start[q + 1] - start[q] > 1)
+        sort_idx_by_dbl_asc(start[q + 1] - start[q], key, b + start[q], clock);
+  }
+
   int bucket(int32_t *b, int32_t n, int32_t bucket_key) {
     if (n < 2) return 0;
-    sort_idx_by_dbl_asc(n, key, b, clock);
+    sort_bucket(b, n);
     int32_t t = 0, E = -1;
     while (t < n) {
       const double h = key[b[t]];
