@@ -102,6 +102,11 @@ TEST_P(PresolveLpLong, ReducedLpKeepsTheOptimum) {
       ASSERT_EQ(ZLVgetprestat(env, lp, nullptr, pc.data(), pr.data(), oc.data(), orow.data()), 0);
       for (int j = 0; j < first.cols; ++j) {
         const int o = ZLVEgetorigcolind(env, lp, j);
+        if (o >= 0 && pc[size_t(o)] == -5) {
+          // A merged column keeps its origin but cannot be crushed.
+          EXPECT_EQ(oc[size_t(j)], -1) << j;
+          continue;
+        }
         EXPECT_EQ(o < 0 ? -1 : o, oc[size_t(j)]) << j;
         if (o >= 0) {
           EXPECT_EQ(pc[size_t(o)], j);

@@ -96,7 +96,7 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
   const std::vector<Case> cases = {
       // Singleton rows: 2x <= 6 bounds x by 3, -y >= -6 bounds y by 6.
       {"singleton rows", {{0, 0}, {10, 10}, {-1, -1}, {{2, 0}, {0, -1}, {1, 1}}, "LGL", {6, -6, 8}},
-       1},
+       2},
       // An equality singleton fixes x at 7/3.
       {"equality singleton", {{0, 0}, {10, 10}, {1, 1}, {{3, 0}, {1, 1}}, "EG", {7, 4}}, 2},
       // x + y <= 2 over [0,1] is redundant; the rest is a small LP.
@@ -124,7 +124,7 @@ TEST_F(PresolveLp, ReductionsKeepTheOptimum) {
       // A free x pulled by its cost against x + 2y <= 10.
       {"free singleton in an inequality",
        {{-INF, 0, 0}, {INF, 3, 5}, {-1, -1, 1}, {{1, 2, 0}, {0, 1, 1}}, "LG", {10, 1}},
-       1},
+       2},
       // s in [1, 10] without cost is the slack of x + 2y + s = 4: fixed at 1,
       // the row becomes x + 2y <= 3; with s in [-10, -1] it becomes >= 5.
       {"slack singleton at its lower bound",
@@ -401,6 +401,8 @@ TEST_F(PresolveLp, BoundStrengthening) {
 TEST_F(PresolveLp, DualBoundsFollowBoundStrengthening) {
   const Model m{{0, 0}, {INF, INF}, {1, 3}, {{0.2, 1}}, "G", {1}};
   ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  // The two columns are parallel; the duplicate-column step stays off here.
+  ASSERT_EQ(ZLVsetlongparam(env, 1145, 0x10), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BNDSTRENIND, 0), 0);
   ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
   int prestat = -9;

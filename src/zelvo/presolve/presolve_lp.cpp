@@ -11,6 +11,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/presub.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
@@ -29,7 +30,7 @@ bool bit(const PresolveState *ps, uint64_t b) { return (ps->mask1 & b) != 0; }
 // One cycle of reductions; -1 ends the passes early, other nonzero values
 // end the call.
 int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, int32_t max_agg,
-              int aggregator_flag, int32_t *agg_runs_out, double *effort) {
+              int aggregator_flag, int32_t *agg_runs_out, int32_t *passes_out, double *effort) {
   PresolveState *ps = lp->presolve;
   const bool primal = (ps->reduce & 1) != 0;
   const bool dual = ps->reduce == 2 || ps->reduce == 3;
@@ -38,6 +39,9 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
   preutil_row_activities(ps, detmt_env_clock(env));
   if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
   if (primal && !bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
+  if (dual && ps->presolve_on == 0 && !bit(ps, 0x10) &&
+      (s = presolve_duplicate_columns(env, lp)) != 0)
+    return s;
   if (zlvparams_int_or(env, 1104, 1) != 0 && ps->ncols >= 10 && ps->nrows >= 10 &&
       (s = presolve_start_tracking(env, ps)) != 0)
     return s;
@@ -68,6 +72,8 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
       if (ps->changes.track_mode != 0) ps->changes.track_mode = 2;
       const int32_t r_out = ps->rows_removed, c_out = ps->cols_removed;
       const int32_t q_out = ps->qconstr_reductions;
+      if (dual && !bit(ps, 0x10) && (s = presolve_duplicate_columns(env, lp)) != 0) return s;
+      if (primal && !bit(ps, 0x400) && (s = presolve_duplicate_rows(env, lp)) != 0) return s;
       if (primal && !bit(ps, 0x800) && (s = presolve_implied_bound_rows(env, ps)) != 0) return s;
       if (primal) {
         const int32_t forced = zlvparams_int_or(env, 1159, 0) & 1;
@@ -105,6 +111,7 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
     if (ps->agg_substitutions <= subs0) break;
   }
   *agg_runs_out = agg_runs;
+  *passes_out = passes;
   return 0;
 }
 
@@ -156,6 +163,67 @@ int strengthen_bounds(ZLVENV *env, PresolveState *ps, int32_t method) {
   return status;
 }
 
+// Whether the final dependency check runs: always for dependency 2 or 3;
+// under an optimising or presolving call also when forced by hidden
+// parameter 1159 or left automatic on a matrix not of the sparse classes.
+bool final_check_wanted(ZLVENV *env, ZLVLP *lp, const PresolveState *ps) {
+  const int32_t dep = ps->dependency;
+  const bool forced = (zlvparams_int_or(env, 1159, 0) & 1) != 0;
+  const int32_t cls = lp->lpdata->structure_class;
+  if (stubs_busy_count(lp) != 0)
+    return dep >= 2 || forced || (dep == -1 && ps->qcp_conv == nullptr && cls != 4 && cls != 5);
+  return dep >= 2 || (dep == 1 && forced);
+}
+
+// Settles the dual form and, when the dual is to be formed, the dual bounds
+// of the rows with those the column singletons imply.
+int decide_dual(ZLVENV *env, PresolveState *ps) {
+  if (ps->dual_mode == 0) {
+    if (ps->nrows >= 1 && ps->orig_ncols > 0) {
+      const int s = preutil_dual_formation_test(env, ps);
+      if (s != 0) return s;
+    } else {
+      ps->dual_mode = -1;
+    }
+  }
+  if (ps->dual_mode == -1) return 0;
+  int status = preutil_dual_row_bounds(env, ps);
+  if (status != 0 || bit(ps, 0x10000) || ps->reduce < 2 || ps->col_orbit != nullptr)
+    return status;
+  DetClock *clock = detmt_env_clock(env);
+  for (int32_t j = 0; j < ps->ncols && status == 0; ++j) {
+    if (ps->col_count0[j] != 1) continue;
+    const double c = ps->obj[j], l = ps->lb[j], u = ps->ub[j];
+    const bool at_lower = l == 0.0 && u >= 1e20;
+    if (c == 0.0 || !(at_lower || (l <= -1e20 && u == 0.0))) continue;
+    int32_t r = -1;
+    double a = 0.0;
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && r < 0; ++k)
+      if (ps->row_count[ps->col_rowidx[k]] > 0) {
+        r = ps->col_rowidx[k];
+        a = ps->col_value[k];
+      }
+    detclock_charge(clock, 2 * uint64_t(ps->col_end[j] - ps->col_start[j]) + 2);
+    if (r < 0 || ps->row_count[r] == 1) continue;
+    const double t = c / a;
+    const int p = int(at_lower) + int(ps->obj_sense > 0) + int(a > 0);
+    int kind = at_lower ? 4 : 5;
+    if (p % 2 == 1 && t < ps->dual_row_ub[r]) {
+      ps->dual_row_ub[r] = t;
+      kind = 20;
+    } else if (p % 2 == 0 && t > ps->dual_row_lb[r]) {
+      ps->dual_row_lb[r] = t;
+      kind = 20;
+    }
+    const int side = at_lower ? 0 : 1;
+    status = preutil_eliminate_column(env, ps, j, kind, ps->col_count0[j], ps->row_count, c, l, u,
+                                      ps->col_start, ps->col_end, ps->col_rowidx, ps->col_value,
+                                      side);
+    if (status == 0) status = presolve_fix_column_at_bound(env, ps, j, side);
+  }
+  return status;
+}
+
 }  // namespace
 
 int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
@@ -172,6 +240,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
     // The reductions of quadratic data are not part of the build.
     status = 1811;
   } else {
+    int32_t saved_dependency = 0, saved_1071 = -1;
     for (;;) {
       status = preutil_create_presolve(env, lp, nullptr, method, 0, 0);
       PresolveState *ps = lp->presolve;
@@ -198,32 +267,61 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
         preutil_row_activities(ps, detmt_env_clock(env));
       } else {
         ps->step_limit = step_limit;
-        int32_t agg_runs = 0;
-        double effort = 0.0;
-        status = run_cycle(env, lp, &timer, max_passes, max_agg, aggregator_flag, &agg_runs,
-                           &effort);
-        presolve_stop_tracking(env, ps);
-        if (status == -1) status = 0;
-        if (status == 0 && zlvparams_int_or(env, 1043, 1) != 0) {
-          if (agg_runs == 1)
-            message_printf(env, env_results_channel(env), "Tried aggregator 1 time.\n");
-          else
-            message_printf(env, env_results_channel(env), "Tried aggregator %d times.\n",
-                           agg_runs);
+        load_structure_class(lp);
+        if (primal && (ps->dependency == 1 || ps->dependency == 3) && !bit(ps, 0x1))
+          status = presolve_dependent_rows(env, lp, 0);
+        while (status == 0) {
+          int32_t agg_runs = 0, passes = 0;
+          double effort = 0.0;
+          status = run_cycle(env, lp, &timer, max_passes, max_agg, aggregator_flag, &agg_runs,
+                             &passes, &effort);
+          presolve_stop_tracking(env, ps);
+          // The step limit ends the passes and cycles; what was done stands.
+          const bool early_end = status == -1;
+          if (status == -1) status = 0;
+          if (status == 0 && zlvparams_int_or(env, 1043, 1) != 0) {
+            if (agg_runs == 1)
+              message_printf(env, env_results_channel(env), "Tried aggregator 1 time.\n");
+            else
+              message_printf(env, env_results_channel(env), "Tried aggregator %d times.\n",
+                             agg_runs);
+          }
+          if (status != 0 || early_end) break;
+          const bool reached = max_passes != 0 && passes >= max_passes;
+          if (primal && final_check_wanted(env, lp, ps)) {
+            if (reached && !bit(ps, 0x8)) status = presolve_empty_rows(env, ps);
+            const int32_t before = ps->rows_removed;
+            if (status == 0 && !bit(ps, 0x1))
+              status = presolve_dependent_rows(env, lp, ps->dependency < 0 && method != 4);
+            if (status == 0 && ps->rows_removed > before && ps->dependency >= 2) {
+              // One more cycle on the rows left, without aggregator runs.
+              saved_dependency = ps->dependency;
+              saved_1071 = ps->hidden_1071;
+              ps->dependency = 0;
+              ps->hidden_1071 = 0;
+              max_agg = 0;
+              continue;
+            }
+          }
+          if (status == 0 && primal && reached && !bit(ps, 0x8))
+            status = presolve_empty_rows(env, ps);
+          break;
         }
       }
-      if (status == 0) {
-        // The dual formation test is not part of the build: the primal form
-        // is kept whenever the choice is left to presolve.
-        if (ps->dual_mode == 0) ps->dual_mode = -1;
-        if (ps->dual_mode != -1) status = 1811;
-      }
+      if (status == 0) status = decide_dual(env, ps);
       if (status == 0) status = preutil_presolve_progress(env, lp, &timer);
       if (status == 0 && !qp && !qcp && ps->is_mip == 0 && ps->dual_mode == -1 && primal)
         status = strengthen_bounds(env, ps, method);
       if (status == 0) {
         preutil_row_activities(ps, detmt_env_clock(env));
         status = preutil_summary(env, lp, ps);
+        if (status == 0 && primal && lp->presolve != nullptr &&
+            lp->presolve->presolved != nullptr && (lp->presolve->mask1 & 0x40000) == 0)
+          status = presolve_relaxed_bounds(env, lp->presolve->presolved);
+      }
+      if (lp->presolve != nullptr) {
+        if (saved_dependency != 0) lp->presolve->dependency = saved_dependency;
+        if (saved_1071 >= 0) lp->presolve->hidden_1071 = saved_1071;
       }
       const bool verdict = status == 1101 || status == 1117 || status == 1118;
       if (verdict && zlvparams_int_or(env, 1085, 0) >= 1 && lp->presolve != nullptr &&

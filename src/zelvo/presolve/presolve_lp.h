@@ -101,3 +101,22 @@ int presolve_row_is_integral_multiple(int32_t count, const int32_t *cols, const 
 // activities follow the copies; callers recompute them. 0 or 1001.
 int presolve_implied_finite_bounds(ZLVENV *env, PresolveState *ps, double *upper,
                                    double *lower, int size_flag);
+// Equality rows dependent on the others: a consistent one is dropped
+// (with long_only only rows longer than a small count), an inconsistent
+// one gives 1117. 0, 1001, 1117 or a column check's status.
+int presolve_dependent_rows(ZLVENV *env, ZLVLP *lp, int long_only);
+// The checker: peels the rows a column singles out, then hands the rest to
+// the factorisation as a work problem. flags and residuals are indexed by
+// the work problem's rows (row_map); kind 6 runs the finder without a work
+// limit. 0 or 1001.
+int presolve_find_dependent_rows(ZLVENV *env, int32_t nrows, int32_t orig_ncols, int32_t ncols,
+                                 int32_t kind, const int64_t *row_start, const int64_t *row_end,
+                                 const int32_t *row_colidx, const int32_t *row_count,
+                                 const int32_t *col_count, const int64_t *col_start,
+                                 const int32_t *col_rowidx, const int64_t *col_end,
+                                 const double *col_value, const double *rhs, const char *sense,
+                                 int32_t *count, int32_t *flags, int32_t *row_map,
+                                 double *residuals);
+// Relaxed bounds of a problem's data (the second bound pair): every bound
+// its rows imply becomes infinite, shorter columns first. 0 or 1001.
+int presolve_relaxed_bounds(ZLVENV *env, ZLVLP *lp);

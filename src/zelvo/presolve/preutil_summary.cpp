@@ -49,6 +49,23 @@ int names_from(ZLVENV *env, char **names, const int32_t *keep, int32_t n, int32_
   return 0;
 }
 
+int names_from_list(ZLVENV *env, const char **list, int32_t n, int32_t prefix, NameSet **out) {
+  *out = nullptr;
+  Allocator *a = env->allocator;
+  uint64_t bytes = 0;
+  for (int32_t k = 0; k < n; ++k) bytes += (list[k] != nullptr ? std::strlen(list[k]) : 0) + 1;
+  int r = 0;
+  NameSet *set = nameset_create(a, n > 0 ? n : 1, int64_t(bytes > 0 ? bytes : 1), prefix, 0, &r);
+  if (set != nullptr && r == 0) r = nameset_add(a, set, n, list);
+  if (set == nullptr && r == 0) r = 1001;
+  if (r != 0) {
+    if (set != nullptr) nameset_free(a, &set);
+    return r;
+  }
+  *out = set;
+  return 0;
+}
+
 }  // namespace
 
 int preutil_column_kept(const int32_t *col_count0, const int32_t *col_lock, int sos_kept,
@@ -101,6 +118,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
   int32_t *cnt = alloc_n<int32_t>(a, n), *ind = alloc_n<int32_t>(a, nnz);
   NameSet *cnames = nullptr, *rnames = nullptr;
   int status = 0;
+  int objsen = ps->obj_sense < 0 ? -1 : 1;
   if (name == nullptr || obj == nullptr || lb == nullptr || ub == nullptr || rhs == nullptr ||
       val == nullptr || sense == nullptr || beg == nullptr || cnt == nullptr || ind == nullptr) {
     status = 1001;
@@ -129,12 +147,38 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     }
     beg[n] = at;
     detclock_charge(clock, 4 * uint64_t(at) + 4 * uint64_t(n) + 2 * uint64_t(m));
-    status = names_from(env, ps->col_names, col_keep, n, 'x', &cnames);
-    if (status == 0) status = names_from(env, ps->row_names, row_keep, m, 'c', &rnames);
+    if (ps->dual_mode == 1) {
+      PresolvedArrays P{m,   n,    nnz, objsen, obj,      lb,       ub,      rhs,    val,
+                        sense, beg, cnt, ind,    row_keep, col_keep, nullptr, nullptr, nullptr};
+      status = preutil_form_dual(env, ps, &P);
+      obj = P.obj;
+      lb = P.lb;
+      ub = P.ub;
+      rhs = P.rhs;
+      val = P.val;
+      sense = P.sense;
+      beg = P.beg;
+      cnt = P.cnt;
+      ind = P.ind;
+      m = P.nrows;
+      n = P.ncols;
+      nnz = P.nnz;
+      objsen = P.objsen;
+      if (status == 0 && P.dual_col_names != nullptr) {
+        status = names_from_list(env, P.dual_col_names, n, 'x', &cnames);
+        if (status == 0) status = names_from_list(env, P.dual_row_names, m, 'c', &rnames);
+      }
+      zlvsys_free(a, &P.dual_col_names);
+      zlvsys_free(a, &P.dual_row_names);
+      zlvsys_free(a, &P.dual_name_store);
+    } else {
+      status = names_from(env, ps->col_names, col_keep, n, 'x', &cnames);
+      if (status == 0) status = names_from(env, ps->row_names, row_keep, m, 'c', &rnames);
+    }
   }
   if (status == 0) {
     char *ctype = nullptr;
-    ZLVLP *p = load_problem_from_arrays(env, &status, &name, n, m, ps->obj_sense < 0 ? -1 : 1,
+    ZLVLP *p = load_problem_from_arrays(env, &status, &name, n, m, objsen,
                                         &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub,
                                         nullptr, &cnames, &rnames, n > 0 ? n : 1, m > 0 ? m : 1,
                                         nnz > 0 ? nnz : 1, &ctype);
@@ -143,7 +187,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       ps->presolved = p;
     }
   }
-  if (status == 0 && ps->col_lock != nullptr) {
+  if (status == 0 && ps->col_lock != nullptr && ps->dual_mode != 1) {
     int32_t *prot = alloc_n<int32_t>(a, n);
     if (prot == nullptr) {
       status = 1001;

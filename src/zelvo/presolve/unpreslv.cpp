@@ -218,7 +218,7 @@ void replay_group(Replay &R, ReductionRecord *const *g, bool have_x) {
     R.set_c(g[3]->index, R.cst(g[2]->index));
   }
   const ReductionRecord *r0 = g[0];
-  const int32_t row = r0->indices[r0->count + 2] > r0->count + 4 ? r0->indices[r0->count + 4] : -1;
+  const int32_t row = r0->indices[r0->count + 2] >= r0->count + 4 ? r0->indices[r0->count + 4] : -1;
   int32_t dw[4];
   auto recompute_dj = [&](int32_t w) {
     double coef = 0;

@@ -1,0 +1,226 @@
+// Presolve's dual form: whether to hand the optimiser the dual of the
+// presolved LP, the dual bounds of the rows, and the dual problem built from
+// the compacted presolved arrays.
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_summary.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+
+template <typename T>
+T *alloc_n(Allocator *a, int64_t n) {
+  return static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(n > 0 ? n : 1)));
+}
+
+}  // namespace
+
+int preutil_dual_formation_test(ZLVENV *env, PresolveState *ps) {
+  DetClock *clock = clock_of(env);
+  int64_t NR = 0, NC = 0;
+  for (int32_t i = 0; i < ps->nrows; ++i) NR += ps->row_count[i] > 0;
+  for (int32_t j = 0; j < ps->ncols; ++j) NC += ps->col_count0[j] > 0;
+  detclock_charge(clock, uint64_t(ps->nrows) + uint64_t(ps->ncols));
+  ps->dual_mode = -1;
+  if (ps->mode != 1 && ps->mode != 2) {
+    // The other methods decide on the work of the barrier's normal
+    // equations, whose estimates come with the barrier; the primal form
+    // is kept.
+    return 0;
+  }
+  if (ps->mode == 2 && zlvparams_int_or(env, ZLV_PARAM_DYNAMICROWS, 0) != 0) {
+    int32_t first = -1;
+    for (int32_t i = 0; i < ps->nrows && first < 0; ++i)
+      if (ps->row_count[i] > 0 && (ps->rhs[i] > 1e-13 || ps->rhs[i] < -1e-13)) first = i;
+    if (first < 0 || double(ps->row_count[first]) <= 0.5 * double(NC)) return 0;
+  }
+  if (NR / 4 < NC || NR < 5000) return 0;
+  if (zlvparams_int_or(env, 1043, 1) != 0)
+    message_printf(env, env_results_channel(env), "DUAL formed by presolve\n");
+  ps->dual_mode = 1;
+  return 0;
+}
+
+int preutil_dual_row_bounds(ZLVENV *env, PresolveState *ps) {
+  Allocator *a = env->allocator;
+  const int32_t m = ps->row_capacity > ps->nrows ? ps->row_capacity : ps->nrows;
+  if (ps->dual_row_lb == nullptr) ps->dual_row_lb = alloc_n<double>(a, m);
+  if (ps->dual_row_ub == nullptr) ps->dual_row_ub = alloc_n<double>(a, m);
+  if (ps->dual_row_lb == nullptr || ps->dual_row_ub == nullptr) return 1001;
+  for (int32_t i = 0; i < ps->nrows; ++i) {
+    double lo = -kInf, hi = kInf;
+    if (ps->sense[i] == 'G') {
+      if (ps->obj_sense > 0) lo = 0.0; else hi = 0.0;
+    } else if (ps->sense[i] == 'L') {
+      if (ps->obj_sense >= 0) hi = 0.0; else lo = 0.0;
+    }
+    ps->dual_row_lb[i] = lo;
+    ps->dual_row_ub[i] = hi;
+  }
+  detclock_charge(clock_of(env), 2 * uint64_t(ps->nrows));
+  return 0;
+}
+
+int preutil_form_dual(ZLVENV *env, PresolveState *ps, PresolvedArrays *p) {
+  Allocator *a = env->allocator;
+  DetClock *clock = clock_of(env);
+  const int32_t m = p->nrows, n = p->ncols;
+  const double X = p->objsen < 0 ? -1.0 : 1.0;
+  int64_t nb = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double l = p->lb[j], u = p->ub[j];
+    if (l > -kInf && l != 0.0) ++nb;
+    if (u < kInf && (u != 0.0 || l == 0.0)) ++nb;
+  }
+  if (int64_t(m) + nb > 2100000000) return 1012;
+  const int32_t dn = int32_t(int64_t(m) + nb), dm = n;
+  const int64_t dnz = p->nnz + nb;
+  double *obj = alloc_n<double>(a, dn), *lb = alloc_n<double>(a, dn), *ub = alloc_n<double>(a, dn);
+  double *rhs = alloc_n<double>(a, dm), *val = alloc_n<double>(a, dnz);
+  char *sense = alloc_n<char>(a, dm);
+  int64_t *beg = alloc_n<int64_t>(a, int64_t(dn) + 1);
+  int32_t *cnt = alloc_n<int32_t>(a, dn), *ind = alloc_n<int32_t>(a, dnz);
+  int64_t *rbeg = alloc_n<int64_t>(a, int64_t(m) + 1);
+  auto release = [&]() {
+    zlvsys_free(a, &obj);
+    zlvsys_free(a, &lb);
+    zlvsys_free(a, &ub);
+    zlvsys_free(a, &rhs);
+    zlvsys_free(a, &val);
+    zlvsys_free(a, &sense);
+    zlvsys_free(a, &beg);
+    zlvsys_free(a, &cnt);
+    zlvsys_free(a, &ind);
+    zlvsys_free(a, &rbeg);
+  };
+  if (obj == nullptr || lb == nullptr || ub == nullptr || rhs == nullptr || val == nullptr ||
+      sense == nullptr || beg == nullptr || cnt == nullptr || ind == nullptr || rbeg == nullptr) {
+    release();
+    return 1001;
+  }
+  // The primal rows become the first m dual columns: transpose, dropping
+  // entries of magnitude up to 1e-13.
+  for (int32_t i = 0; i <= m; ++i) rbeg[i] = 0;
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = p->beg[j]; k < p->beg[j] + p->cnt[j]; ++k)
+      if (p->val[k] > 1e-13 || p->val[k] < -1e-13) ++rbeg[p->ind[k] + 1];
+  for (int32_t i = 0; i < m; ++i) rbeg[i + 1] += rbeg[i];
+  for (int32_t i = 0; i < m; ++i) {
+    beg[i] = rbeg[i];
+    cnt[i] = int32_t(rbeg[i + 1] - rbeg[i]);
+  }
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = p->beg[j]; k < p->beg[j] + p->cnt[j]; ++k) {
+      if (!(p->val[k] > 1e-13 || p->val[k] < -1e-13)) continue;
+      const int64_t at = rbeg[p->ind[k]]++;
+      ind[at] = j;
+      val[at] = p->val[k];
+    }
+  int64_t at = m > 0 ? beg[m - 1] + cnt[m - 1] : 0;
+  for (int32_t i = 0; i < m; ++i) {
+    obj[i] = p->rhs[i];
+    const int32_t orig = p->row_keep[i];
+    lb[i] = ps->dual_row_lb != nullptr ? ps->dual_row_lb[orig] : -kInf;
+    ub[i] = ps->dual_row_ub != nullptr ? ps->dual_row_ub[orig] : kInf;
+  }
+  int32_t c = m;
+  for (int32_t j = 0; j < n; ++j) {
+    const double l = p->lb[j], u = p->ub[j];
+    rhs[j] = p->obj[j];
+    if (X > 0) sense[j] = l == 0.0 ? 'L' : u == 0.0 ? 'G' : 'E';
+    else sense[j] = l == 0.0 ? 'G' : u == 0.0 ? 'L' : 'E';
+    if (l > -kInf && l != 0.0) {
+      beg[c] = at;
+      cnt[c] = 1;
+      ind[at] = j;
+      val[at++] = X;
+      obj[c] = X * l;
+      lb[c] = 0.0;
+      ub[c++] = kInf;
+    }
+    if (u < kInf && (u != 0.0 || l == 0.0)) {
+      beg[c] = at;
+      cnt[c] = 1;
+      ind[at] = j;
+      val[at++] = -X;
+      obj[c] = -X * u;
+      lb[c] = 0.0;
+      ub[c++] = kInf;
+    }
+  }
+  beg[dn] = at;
+  detclock_charge(clock, 4 * uint64_t(p->nnz) + 6 * uint64_t(n) + 4 * uint64_t(m));
+  // Names: the primal columns name the dual rows, the primal rows the first
+  // dual columns; bound columns are z (lower) and w (upper) with the
+  // presolved column's index.
+  if (ps->col_names != nullptr || ps->row_names != nullptr) {
+    const char **cn = alloc_n<const char *>(a, dn);
+    const char **rn = alloc_n<const char *>(a, dm);
+    char *store = alloc_n<char>(a, int64_t(nb) * 16 + int64_t(m) * 16 + int64_t(n) * 16);
+    if (cn == nullptr || rn == nullptr || store == nullptr) {
+      zlvsys_free(a, &cn);
+      zlvsys_free(a, &rn);
+      zlvsys_free(a, &store);
+      release();
+      return 1001;
+    }
+    char *w = store;
+    for (int32_t i = 0; i < m; ++i) {
+      const char *nm = ps->row_names != nullptr ? ps->row_names[p->row_keep[i]] : nullptr;
+      if (nm != nullptr) {
+        cn[i] = nm;
+      } else {
+        std::snprintf(w, 16, "c%lld", (long long)p->row_keep[i] + 1);
+        cn[i] = w;
+        w += 16;
+      }
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      const char *nm = ps->col_names != nullptr ? ps->col_names[p->col_keep[j]] : nullptr;
+      if (nm != nullptr) {
+        rn[j] = nm;
+      } else {
+        std::snprintf(w, 16, "x%lld", (long long)p->col_keep[j] + 1);
+        rn[j] = w;
+        w += 16;
+      }
+    }
+    for (int32_t k = m; k < dn; ++k) {
+      std::snprintf(w, 16, "%c%lld", val[beg[k]] * X > 0 ? 'z' : 'w', (long long)ind[beg[k]]);
+      cn[k] = w;
+      w += 16;
+    }
+    p->dual_col_names = cn;
+    p->dual_row_names = rn;
+    p->dual_name_store = store;
+  }
+  zlvsys_free(a, &rbeg);
+  std::swap(p->obj, obj);
+  std::swap(p->lb, lb);
+  std::swap(p->ub, ub);
+  std::swap(p->rhs, rhs);
+  std::swap(p->sense, sense);
+  std::swap(p->beg, beg);
+  std::swap(p->cnt, cnt);
+  std::swap(p->ind, ind);
+  std::swap(p->val, val);
+  release();
+  p->ncols = dn;
+  p->nrows = dm;
+  p->nnz = at;
+  p->objsen = -p->objsen;
+  return 0;
+}

@@ -1,0 +1,93 @@
+// Services the other presolves use: the column merge in the row-wise copy,
+// change tracking on small states and the collector of touched columns.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "presolve_fixture.h"
+#include "zelvo.h"
+#include "zelvo/presolve/presolve_parallel.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using presolve_test::Model;
+
+class Entries : public presolve_test::EnvFixture {};
+
+// Row entries of row i as (column, value) in order.
+std::vector<std::pair<int32_t, double>> row_of(const PresolveState *ps, int32_t i) {
+  std::vector<std::pair<int32_t, double>> v;
+  for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k)
+    v.push_back({ps->row_colidx[k], ps->row_value[k]});
+  return v;
+}
+
+TEST_F(Entries, MergeColumnRewritesTheRows) {
+  // Row 0 holds x1 and x3 only, row 1 holds x1 and x2 with 2 and -2.
+  const Model m{{0, 0, 0}, {5, 5, 5}, {1, 2, 3}, {{0, 4, 7}, {2, -2, 1}}, "LL", {9, 9}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  preutil_row_activities(ps, detmt_dummy_clock());
+  ASSERT_EQ(presolve_merge_column(inner(), ps, 0, 1), 0);
+  EXPECT_EQ(ps->obj[0], 3.0);
+  EXPECT_EQ(ps->col_count0[1], -1);
+  // Row 0 ends with x1 carrying x2's coefficient after its kept entries.
+  using E = std::vector<std::pair<int32_t, double>>;
+  EXPECT_EQ(row_of(ps, 0), (E{{2, 7.0}, {0, 4.0}}));
+  // Row 1 keeps x1 with the summed coefficient 0.
+  EXPECT_EQ(row_of(ps, 1), (E{{0, 0.0}, {2, 1.0}}));
+  EXPECT_EQ(ps->row_count[0], 2);
+  preutil_free_presolve(inner(), lp);
+}
+
+TEST_F(Entries, TrackingNeedsTenRowsAndColumns) {
+  Model m{{}, {}, {}, {}, "", {}};
+  for (int j = 0; j < 10; ++j) {
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.obj.push_back(1);
+  }
+  for (int i = 0; i < 9; ++i) {
+    m.rows.push_back(std::vector<double>(10, 1.0));
+    m.sense += 'L';
+    m.rhs.push_back(5);
+  }
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  EXPECT_EQ(presolve_start_change_tracking(inner(), lp->presolve), 0);
+  EXPECT_EQ(lp->presolve->changes.track_mode, 0);
+  EXPECT_EQ(lp->presolve->changes.cols1_list, nullptr);
+  preutil_free_presolve(inner(), lp);
+}
+
+TEST(EntriesCollector, TouchedColumnsOrEverything) {
+  // 1000 columns, 10 rows; row 0 holds columns 0..2, the others nothing.
+  const int n = 1000, m = 10;
+  std::vector<int64_t> rs(m, 3), re(m, 3);
+  rs[0] = 0;
+  std::vector<int32_t> ri = {0, 1, 2}, cc(n, 1), rc(m, 0), out(n);
+  rc[0] = 3;
+  int32_t use = -1, count = -1;
+  const std::vector<int32_t> cols = {5, 1}, rows = {0};
+  presolve_collect_touched_columns(&use, &count, out.data(), n, m, 2, cols.data(), 1,
+                                   rows.data(), rs.data(), re.data(), ri.data(), cc.data(),
+                                   rc.data(), detmt_dummy_clock());
+  EXPECT_EQ(use, 1);
+  EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + count),
+            (std::vector<int32_t>{5, 1, 0, 2}));
+  for (int32_t c : cc) EXPECT_EQ(c, 1);
+  std::vector<int32_t> many(100);
+  for (int k = 0; k < 100; ++k) many[size_t(k)] = k;
+  presolve_collect_touched_columns(&use, &count, out.data(), n, m, 100, many.data(), 0, nullptr,
+                                   rs.data(), re.data(), ri.data(), cc.data(), rc.data(),
+                                   detmt_dummy_clock());
+  EXPECT_EQ(use, 0);
+  EXPECT_EQ(count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,493 @@
+// Parallel rows and columns: each case is solved without presolve, through
+// the reduced LP (its optimum plus the offset) and through the optimiser
+// with postsolve, whose solution must be feasible for the original model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "presolve_fixture.h"
+#include "zelvo.h"
+#include "zelvo/presolve/presolve_parallel.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_summary.h"
+#include "zelvo/runtime/detmt.h"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using presolve_test::INF;
+using presolve_test::Model;
+
+struct Log {
+  std::string text;
+  static void take(void *handle, const char *msg) { static_cast<Log *>(handle)->text += msg; }
+};
+
+class Parallel : public presolve_test::EnvFixture {
+ protected:
+  void SetUp() override {
+    EnvFixture::SetUp();
+    ZLVCHANNELptr w = nullptr, e = nullptr, l = nullptr;
+    ASSERT_EQ(ZLVgetchannels(env, &results, &w, &e, &l), 0);
+    ASSERT_EQ(ZLVaddfuncdest(env, results, &log, Log::take), 0);
+  }
+  void TearDown() override {
+    ZLVdelfuncdest(env, results, &log, Log::take);
+    EnvFixture::TearDown();
+  }
+  // Solution status and optimum without presolve.
+  int direct(const Model &m, double *z) {
+    int s = 0;
+    ZLVLP *q = ZLVcreateprob(env, &s, "direct");
+    EXPECT_EQ(presolve_test::load(env, q, m), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+    EXPECT_EQ(ZLVdualopt(env, q), 0);
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 1), 0);
+    const int stat = ZLVgetstat(env, q);
+    *z = NAN;
+    ZLVgetobjval(env, q, z);
+    ZLVfreeprob(env, &q);
+    return stat;
+  }
+  // Optimum of the reduced LP plus its offset (the offset alone when
+  // everything went); the presolve status in *status.
+  double reduced(int *status, int *prestat) {
+    *status = ZLVpresolve(env, lp, 2);
+    *prestat = -9;
+    if (*status != 0) return NAN;
+    EXPECT_EQ(ZLVgetprestat(env, lp, prestat, nullptr, nullptr, nullptr, nullptr), 0);
+    if (*prestat == 0) return NAN;
+    if (*prestat == 2) return lp->presolve->obj_offset;
+    ZLVCLPptr red = nullptr;
+    EXPECT_EQ(ZLVgetredlp(env, lp, &red), 0);
+    int s = 0;
+    ZLVLP *q = ZLVcloneprob(env, red, &s);
+    EXPECT_EQ(ZLVdualopt(env, q), 0);
+    EXPECT_EQ(ZLVgetstat(env, q), 1);
+    double z = NAN;
+    EXPECT_EQ(ZLVgetobjval(env, q, &z), 0);
+    ZLVfreeprob(env, &q);
+    return z;
+  }
+  // Solves lp through presolve and postsolve; the solution must meet the
+  // rows and bounds of m and reach want.
+  void through(const Model &m, double want) {
+    ASSERT_EQ(ZLVdualopt(env, lp), 0);
+    ASSERT_EQ(ZLVgetstat(env, lp), 1);
+    const int n = int(m.lb.size());
+    std::vector<double> x(size_t(n > 0 ? n : 1));
+    ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+    double obj = 0.0;
+    for (int j = 0; j < n; ++j) {
+      EXPECT_GE(x[size_t(j)], m.lb[size_t(j)] - 1e-7) << j;
+      EXPECT_LE(x[size_t(j)], m.ub[size_t(j)] + 1e-7) << j;
+      obj += m.obj[size_t(j)] * x[size_t(j)];
+    }
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      double a = 0.0;
+      for (int j = 0; j < n; ++j) a += m.rows[i][size_t(j)] * x[size_t(j)];
+      const double b = m.rhs[i];
+      if (m.sense[i] == 'L') {
+        EXPECT_LE(a, b + 1e-7) << "row " << i;
+      } else if (m.sense[i] == 'G') {
+        EXPECT_GE(a, b - 1e-7) << "row " << i;
+      } else {
+        EXPECT_NEAR(a, b, 1e-7) << "row " << i;
+      }
+    }
+    EXPECT_NEAR(obj, want, 1e-7 * (1 + std::fabs(want)));
+  }
+  // The three solves agree (an infeasible model gives 1117 or 1101).
+  void agree(const Model &m) {
+    double want = NAN;
+    const int stat = direct(m, &want);
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    int status = 0, prestat = 0;
+    const double got = reduced(&status, &prestat);
+    if (stat != 1) {
+      EXPECT_TRUE(status == 1117 || status == 1101 || (status == 0 && prestat != 2))
+          << status << " for solution status " << stat;
+      return;
+    }
+    ASSERT_EQ(status, 0);
+    if (prestat != 0) {
+      EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want)));
+    }
+    ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+    through(m, want);
+  }
+  ZLVCHANNELptr results = nullptr;
+  Log log;
+};
+
+// Two columns with equal coefficients in two rows (and x3 apart), in every
+// arrangement of bounds and costs the pair test tells apart.
+TEST_F(Parallel, DuplicateColumnsKeepTheOptimum) {
+  struct C {
+    const char *what;
+    double lj, uj, lk, uk, cj, ck;
+  };
+  const std::vector<C> cases = {
+      {"four finite bounds, equal costs: merged", 0, 10, 0, 10, -1, -1},
+      {"four finite bounds, costs differ", 0, 10, 0, 10, 2, 1},
+      {"four finite bounds, the cheaper one maximised", 0, 10, 0, 10, -2, -1},
+      {"three finite bounds, exact", 0, 10, 0, INF, 1, 1},
+      {"three finite bounds, differ", 0, 10, 0, INF, 1, 3},
+      {"three finite bounds, lower open", 0, 10, -INF, 5, -1, -2},
+      {"both bounded column j, k free", 1, 4, -INF, INF, 1, 2},
+      {"both bounded column k, j free", -INF, INF, 1, 4, 2, 1},
+      {"aligned lower bounds, exact", 1, INF, 2, INF, 1, 1},
+      {"aligned lower bounds, differ", 1, INF, 2, INF, 1, 2},
+      {"opposed bounds, exact: one free column", 2, INF, -INF, 3, 1, 1},
+      {"opposed bounds, differ", 2, INF, -INF, 3, 1, 1.5},
+      {"one finite bound, exact", 0, INF, -INF, INF, 1, 1},
+      {"two free columns, exact", -INF, INF, -INF, INF, 1, 1},
+      {"shifted bounds, equal costs", -3, 2, 1, 6, 1, 1},
+  };
+  for (const C &c : cases) {
+    SCOPED_TRACE(c.what);
+    // x1, x2 the pair, x3 keeps the rows apart; x1 + x2 is held in [-5, 8].
+    const Model m{{c.lj, c.lk, 0},
+                  {c.uj, c.uk, 4},
+                  {c.cj, c.ck, -1},
+                  {{1, 1, 1}, {2, 2, -1}},
+                  "LG",
+                  {8, -5}};
+    agree(m);
+    // A pair of ratio -1 is the same case with x2 negated.
+    Model neg = m;
+    neg.lb[1] = -m.ub[1];
+    neg.ub[1] = -m.lb[1];
+    neg.obj[1] = -m.obj[1];
+    for (auto &row : neg.rows) row[1] = -row[1];
+    agree(neg);
+  }
+}
+
+// Moving along a free column and a cheaper bounded one improves the
+// objective without end.
+TEST_F(Parallel, DuplicateColumnsProveUnboundedness) {
+  const Model m{{-INF, 0}, {INF, INF}, {2, 1}, {{1, 1}, {2, 2}}, "LG", {8, -5}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 1101);
+  EXPECT_NE(log.text.find("Duplicate columns x1 and x2 make problem unbounded.\n"),
+            std::string::npos)
+      << log.text;
+}
+
+// Merged columns come back split within their bounds, and their crush code
+// says they cannot be crushed.
+TEST_F(Parallel, MergedColumnsAreSplitByPostsolve) {
+  const Model m{{0, 0, 0}, {3, 2, 4}, {-1, -1, 1}, {{1, 1, 1}, {1, 1, -1}}, "LG", {4, -1}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  std::vector<int> pc(3);
+  int prestat = 0;
+  ASSERT_EQ(ZLVgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  if (prestat == 1) {
+    EXPECT_TRUE(pc[0] == -5 || pc[1] == -5);
+  }
+  ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  through(m, -4);
+}
+
+// Rows i: x1 + 2 x2 (sense si, rhs bi) and k: 2 x1 + 4 x2 (sense sk),
+// ratio 0.5, with every sense pair and the right-hand side of i above,
+// equal to and below half of k's; a third row keeps the columns apart.
+TEST_F(Parallel, DuplicateRowsInEverySenseAndSide) {
+  const std::string senses = "ELG";
+  for (char si : senses)
+    for (char sk : senses)
+      for (double bi : {7.0, 6.0, 5.0}) {
+        SCOPED_TRACE(std::string(1, si) + std::string(1, sk) + " " + std::to_string(bi));
+        const Model m{{0, 0, 0},
+                      {10, 10, 10},
+                      {-1, -1, 1},
+                      {{1, 2, 0}, {2, 4, 0}, {1, -1, 1}},
+                      std::string(1, si) + std::string(1, sk) + "L",
+                      {bi, 12, 3}};
+        agree(m);
+        // k negated: the senses of k swap under a negative ratio.
+        Model neg = m;
+        for (double &v : neg.rows[1]) v = -v;
+        neg.rhs[1] = -12;
+        neg.sense[1] = sk == 'L' ? 'G' : sk == 'G' ? 'L' : 'E';
+        agree(neg);
+      }
+}
+
+TEST_F(Parallel, InconsistentRowsAndTheFeasibilityTolerance) {
+  Model m{{0, 0, 0}, {10, 10, 10}, {-1, -1, 1}, {{1, 1, 0}, {1, 1, 0}, {1, -1, 1}}, "EEL",
+          {4, 4.0000001, 3}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 0);
+  EXPECT_EQ(log.text.find("inconsistent"), std::string::npos);
+  m.rhs[1] = 4.1;
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 1117);
+  EXPECT_NE(log.text.find("Constraints 'c1' and 'c2' are inconsistent.\n"), std::string::npos)
+      << log.text;
+}
+
+// x + y >= 3 and x + y <= 3 become one equality whose dual postsolve hands
+// back to the row it came from.
+TEST_F(Parallel, OppositeInequalitiesBecomeAnEquality) {
+  const Model m{{0, 0, 0}, {10, 10, 10}, {1, 2, 1}, {{1, 1, 0}, {1, 1, 0}, {1, -1, 1}}, "GLL",
+                {3, 3, 2}};
+  agree(m);
+  ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  const int32_t *code = lp->presolve->row_code;
+  EXPECT_TRUE(code[0] == -3 || code[1] == -3) << code[0] << " " << code[1];
+}
+
+// x = x+ - x- and y = y+ - y- split free variables; the row
+// x+ + y+ - x- - y- = 0 says y = -x, so y- takes x+ and y+ takes x-, and the
+// row goes. Its right-hand side must be exactly 0.
+TEST_F(Parallel, OppositePairsThroughTheirRowMerge) {
+  // Columns x+, x-, y+, y-, z.
+  Model m{{0, 0, 0, 0, 0},
+          {INF, INF, INF, INF, INF},
+          {1, 1, 2, 2, 3},
+          {{1, -1, 1, -1, 0}, {1, -1, 0, 0, 1}, {0, 0, 1, -1, 2}, {1, -1, 0, 0, -1}},
+          "EGLL",
+          {0, 1, 4, 2}};
+  agree(m);
+  ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  EXPECT_EQ(lp->presolve->row_code[0], -2);
+  ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  // Postsolve hands the merged parts back: y- = x+ and y+ = x-.
+  ASSERT_EQ(ZLVprimopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  std::vector<double> x(5);
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, 4), 0);
+  EXPECT_NEAR(x[3], x[0], 1e-9);
+  EXPECT_NEAR(x[2], x[1], 1e-9);
+  std::vector<double> pi(4), dj(5);
+  ASSERT_EQ(ZLVgetpi(env, lp, pi.data(), 0, 3), 0);
+  ASSERT_EQ(ZLVgetdj(env, lp, dj.data(), 0, 4), 0);
+  for (int j = 0; j < 5; ++j) {
+    double d = m.obj[size_t(j)];
+    for (int i = 0; i < 4; ++i) d -= pi[size_t(i)] * m.rows[size_t(i)][size_t(j)];
+    EXPECT_NEAR(dj[size_t(j)], d, 1e-9) << j;
+    EXPECT_GE(dj[size_t(j)], -1e-9) << "dual feasible at lower bounds: " << j;
+  }
+  m.rhs[0] = 1e-14;
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  if (lp->presolve != nullptr) {
+    EXPECT_NE(lp->presolve->row_code[0], -2);
+  }
+}
+
+// The scan on a larger matrix: identical lines among many distinct ones are
+// found whichever way the bucket is walked (runs of 2, of 4 to 6, and of 7
+// or more split by the value hash and walked as a chain).
+TEST_F(Parallel, ScanFindsCopiesInLongRuns) {
+  for (int copies : {2, 5, 9, 20}) {
+    SCOPED_TRACE(copies);
+    // Row 0 has copies scaled by 1..copies; rows over the same columns with
+    // other coefficients share their pattern hash but are no copies.
+    const int n = 6;
+    Model m;
+    m.lb.assign(n, 0);
+    m.ub.assign(n, 5);
+    m.obj = {-1, -2, -1, -3, -1, -2};
+    for (int r = 0; r < copies; ++r) {
+      m.rows.push_back({1.0 * (r + 1), 2.0 * (r + 1), 1.0 * (r + 1), 0, 0, 0});
+      m.sense += 'L';
+      m.rhs.push_back(6.0 * (r + 1) + r);
+      m.rows.push_back({1, 1.0 + r, 3, 0, 0, 0});
+      m.sense += 'L';
+      m.rhs.push_back(20.0 + r);
+    }
+    m.rows.push_back({0, 0, 1, 1, 1, 1});
+    m.sense += 'L';
+    m.rhs.push_back(7);
+    agree(m);
+  }
+}
+
+// A bucket of more than a thousand rows of two entries is spread over slots
+// before it is sorted; copies among them still go and the optimum stays.
+TEST_F(Parallel, LargeBucketsKeepTheOptimum) {
+  const int n = 40, m = 1500;
+  Model big;
+  big.lb.assign(n, 0);
+  big.ub.assign(n, 3);
+  for (int j = 0; j < n; ++j) big.obj.push_back(-1.0 - (j % 7));
+  uint32_t state = 12345;
+  auto next = [&]() { return state = state * 1103515245u + 12345u; };
+  for (int i = 0; i < m; ++i) {
+    std::vector<double> row(n, 0.0);
+    const int a = int(next() % n), b = (a + 1 + int(next() % (n - 1))) % n;
+    const double u = 1 + double(next() % 9), v = 1 + double(next() % 9);
+    row[size_t(a)] = u;
+    row[size_t(b)] = v;
+    big.rows.push_back(row);
+    big.sense += (i % 3 == 0) ? 'G' : 'L';
+    big.rhs.push_back(i % 3 == 0 ? 0.5 : 4.0 + double(next() % 20));
+  }
+  for (int i = 0; i < 100; ++i) {
+    std::vector<double> row = big.rows[size_t(i * 7)];
+    for (double &x : row) x *= 3;
+    big.rows.push_back(row);
+    big.sense += big.sense[size_t(i * 7)];
+    big.rhs.push_back(3 * big.rhs[size_t(i * 7)] + (i % 2 == 0 ? 1.0 : -1.0));
+  }
+  double z = NAN;
+  ASSERT_EQ(direct(big, &z), 1);
+  agree(big);
+}
+
+// The candidate set of an incremental scan: the changed line and the lines
+// entirely inside the other lines it touches.
+TEST(ParallelCandidates, LinesCoveredByTouchedLines) {
+  // 24 rows over 10 columns. Row 0 touches columns 0 and 1; rows 1 and 2
+  // lie inside them, row 3 reaches column 2 as well.
+  const int m = 24, n = 10;
+  std::vector<std::vector<int>> rows(m);
+  rows[0] = {0, 1};
+  rows[1] = {0, 1};
+  rows[2] = {1};
+  rows[3] = {1, 2};
+  for (int i = 4; i < m; ++i) rows[size_t(i)] = {2 + i % 8, 2 + (i + 1) % 8};
+  std::vector<int64_t> rs, re, cs, ce;
+  std::vector<int32_t> ri, ci, rc(m), cc(n);
+  for (int i = 0; i < m; ++i) {
+    rs.push_back(int64_t(ri.size()));
+    for (int j : rows[size_t(i)]) ri.push_back(j);
+    re.push_back(int64_t(ri.size()));
+    rc[size_t(i)] = int32_t(rows[size_t(i)].size());
+  }
+  for (int j = 0; j < n; ++j) {
+    cs.push_back(int64_t(ci.size()));
+    for (int i = 0; i < m; ++i)
+      for (int q : rows[size_t(i)])
+        if (q == j) ci.push_back(i);
+    ce.push_back(int64_t(ci.size()));
+    cc[size_t(j)] = int32_t(ce.back() - cs.back());
+  }
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ZLVENV *e = env->inner != nullptr ? env->inner : env;
+  const std::vector<int32_t> changed = {0};
+  std::vector<int32_t> cand(m);
+  int32_t use = -1, count = -1;
+  ASSERT_EQ(presolve_parallel_candidates(e, &use, &count, cand.data(), m, n, 1, changed.data(),
+                                         rs.data(), re.data(), ri.data(), cs.data(), ce.data(),
+                                         ci.data(), rc.data(), cc.data(), 1),
+            0);
+  ASSERT_EQ(use, 1);
+  EXPECT_EQ(std::vector<int32_t>(cand.begin(), cand.begin() + count),
+            (std::vector<int32_t>{0, 1, 2}));
+  // The marks are undone.
+  for (int i = 0; i < m; ++i) EXPECT_EQ(rc[size_t(i)], int32_t(rows[size_t(i)].size()));
+  for (int j = 0; j < n; ++j) EXPECT_EQ(cc[size_t(j)], ce[size_t(j)] - cs[size_t(j)]);
+  // Without the cover test row 3 is a candidate too; with a tenth of the
+  // rows changed the candidate step declines.
+  ASSERT_EQ(presolve_parallel_candidates(e, &use, &count, cand.data(), m, n, 1, changed.data(),
+                                         rs.data(), re.data(), ri.data(), cs.data(), ce.data(),
+                                         ci.data(), rc.data(), cc.data(), 0),
+            0);
+  EXPECT_EQ(count, 4);
+  const std::vector<int32_t> many = {0, 1, 2};
+  ASSERT_EQ(presolve_parallel_candidates(e, &use, &count, cand.data(), m, n, 2, many.data(),
+                                         rs.data(), re.data(), ri.data(), cs.data(), ce.data(),
+                                         ci.data(), rc.data(), cc.data(), 1),
+            0);
+  EXPECT_EQ(use, 0);
+  ZLVcloseZELVO(&env);
+}
+
+TEST(ParallelRatio, ProportionalWithinTheTolerance) {
+  // Column copy of three lines over rows 0..2.
+  const std::vector<int64_t> start = {0, 3, 6}, end = {3, 6, 9};
+  const std::vector<int32_t> index = {0, 1, 2, 0, 1, 2, 0, 1, 2};
+  const double s = 1 + 5e-11;
+  const std::vector<double> value = {1, 2, 3, 2, 4 * s, 6, 2, 4.004, 6};
+  const std::vector<int32_t> live = {1, 1, 1};
+  double r = 0;
+  int32_t matched = 0;
+  DetClock *clock = detmt_dummy_clock();
+  EXPECT_TRUE(presolve_parallel_ratio(start.data(), end.data(), index.data(), value.data(),
+                                      live.data(), 1, 0, 0, &r, &matched, clock));
+  EXPECT_NEAR(r, 2.0, 1e-9);
+  EXPECT_FALSE(presolve_parallel_ratio(start.data(), end.data(), index.data(), value.data(),
+                                       live.data(), 2, 0, 0, &r, &matched, clock));
+  EXPECT_EQ(matched, 1);
+  EXPECT_NEAR(r, 2.0, 0.02) << "the mean ratio is reported within one percent";
+  // A dead row is skipped on both lines.
+  const std::vector<int32_t> one_dead = {1, 0, 1};
+  const std::vector<double> bent = {1, 2, 3, 2, 9, 6, 0, 0, 0};
+  EXPECT_TRUE(presolve_parallel_ratio(start.data(), end.data(), index.data(), bent.data(),
+                                      one_dead.data(), 1, 0, 0, &r, &matched, clock));
+}
+
+}  // namespace
+
+namespace {
+
+// An 'L' and a 'G' row of ratio 2 become one equality with a range column
+// bounded by the gap of their right-hand sides.
+TEST_F(Parallel, RangedPairBecomesAnEqualityWithARangeColumn) {
+  // Row 0: x + 2y <= 10; row 1: 0.5x + y >= 4; row 2: x - y <= 3.
+  const Model m{{0, 0}, {10, 10}, {-1, -3}, {{1, 2}, {0.5, 1}, {1, -1}}, "LGL", {10, 4, 3}};
+  double want = NAN;
+  ASSERT_EQ(direct(m, &want), 1);
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  preutil_row_activities(ps, detmt_env_clock(e));
+  std::vector<int32_t> first(3), second(3);
+  std::vector<double> ratio(3);
+  ParallelScan scan{};
+  scan.env = e;
+  scan.problem = lp;
+  scan.line_start = ps->row_start;
+  scan.line_end = ps->row_end;
+  scan.line_index = ps->row_colidx;
+  scan.line_value = ps->row_value;
+  scan.first_rows = first.data();
+  scan.second_rows = second.data();
+  scan.pair_ratios = ratio.data();
+  ASSERT_EQ(presolve_find_parallel(&scan, 1, ps->ncols, ps->nrows, ps->row_count, ps->col_count0,
+                                   ps->rhs, 0, nullptr),
+            0);
+  ASSERT_EQ(scan.list_count, 1);
+  const int32_t K = first[0], J = second[0];
+  ASSERT_EQ(presolve_merge_parallel_rows(e, lp, &scan), 0);
+  ASSERT_EQ(ps->ncols, 3);
+  EXPECT_EQ(ps->sense[K], 'E');
+  EXPECT_EQ(ps->row_code[J], -3);
+  if (K == 0) {
+    EXPECT_EQ(ps->lb[2], 0.0);
+    EXPECT_EQ(ps->ub[2], 2.0);
+  } else {
+    EXPECT_EQ(ps->lb[2], -1.0);
+    EXPECT_EQ(ps->ub[2], 0.0);
+  }
+  // The reduced problem keeps the optimum.
+  preutil_row_activities(ps, detmt_env_clock(e));
+  ASSERT_EQ(preutil_summary(e, lp, ps), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NE(lp->presolve->presolved, nullptr);
+  int s = 0;
+  ZLVLP *q = ZLVcloneprob(env, lp->presolve->presolved, &s);
+  ASSERT_EQ(ZLVdualopt(env, q), 0);
+  ASSERT_EQ(ZLVgetstat(env, q), 1);
+  double z = NAN;
+  ASSERT_EQ(ZLVgetobjval(env, q, &z), 0);
+  EXPECT_NEAR(z, want, 1e-9);
+  ZLVfreeprob(env, &q);
+}
+
+}  // namespace
