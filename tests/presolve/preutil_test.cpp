@@ -354,6 +354,20 @@ TEST_F(Protected, BadArgumentsAreRefusedWithTheDataCheckOff) {
   EXPECT_EQ(ZLVgetprotected(env, lp, nullptr, nullptr, 2, &surplus), 1004);
 }
 
+TEST_F(Protected, ARefusedListKeepsThePreviousOne) {
+  ASSERT_EQ(load(env, lp, small()), 0);
+  const int idx[] = {2, 0};
+  ASSERT_EQ(ZLVcopyprotected(env, lp, 2, idx), 0);
+  const int bad[] = {0, 3};
+  EXPECT_EQ(ZLVcopyprotected(env, lp, 2, bad), 1201);
+  EXPECT_EQ(ZLVcopyprotected(env, lp, 1, nullptr), 1004);
+  int cnt = 0, got[3] = {-1, -1, -1}, surplus = 0;
+  ASSERT_EQ(ZLVgetprotected(env, lp, &cnt, got, 3, &surplus), 0);
+  ASSERT_EQ(cnt, 2);
+  EXPECT_EQ(got[0], 2);
+  EXPECT_EQ(got[1], 0);
+}
+
 TEST_F(Protected, RenumberedAfterColumnDeletions) {
   Model m = small();
   for (auto &r : m.rows) r.resize(5, 0);

@@ -15,8 +15,11 @@
 int preadv_copyprotected(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  load_free_protected(env, lp);
-  if (cnt == 0) return 0;
+  if (cnt == 0) {
+    load_free_protected(env, lp);
+    return 0;
+  }
+  // A refused list leaves the columns protected before in place.
   if (indices == nullptr) return 1004;
   if (cnt < 0) return 1003;
   // Indices are always checked: presolve writes a lock at each of them.
@@ -33,6 +36,7 @@ int preadv_copyprotected(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *ind
   for (int32_t t = 0; t < cnt; ++t) copy[t] = indices[t];
   pv->count = cnt;
   pv->index = copy;
+  load_free_protected(env, lp);
   lp->protected_vars = pv;
   return 0;
 }
