@@ -186,3 +186,31 @@ TEST(PrimalRatio, CrossoverLeavingBound) {
             1e75);
   EXPECT_EQ(count, 0);
 }
+
+// A phase-1 leaving row that is feasible within the tolerance but gives a
+// step the wrong way has its bound shifted when shifting is on.
+TEST(PrimalRatio, Phase1ShiftsTheBoundOfAWrongWayStep) {
+  for (int shifting : {0, 1}) {
+    PrimalRatio c;
+    ASSERT_EQ(poptutil_init_work(c.t.env, c.t.lp), 0);
+    PerturbState &ps = c.t.lp->primal->perturbation;
+    ps.shifting = shifting;
+    ps.shifts = 0;
+    ps.shift_limit = 100;
+    c.basic(0, -1e-7, 0.0, 1e20);
+    c.basic(1, 10.0, 0.0, 1e20);
+    c.column({{0, 1.0}, {1, 1.0}});
+    ASSERT_EQ(ratio_primal_phase1(c.t.env, c.rec, c.t.lp, 'I', &c.alpha.v, -1.0, 1e75), 0);
+    EXPECT_EQ(c.rec->chosen, 0) << shifting;
+    if (shifting == 0) {
+      EXPECT_DOUBLE_EQ(c.rec->step, -1e-7);
+      EXPECT_EQ(ps.shifts, 0);
+    } else {
+      EXPECT_GE(c.rec->step, 0.0);
+      EXPECT_EQ(ps.shifts, 1);
+      // The shifted row now lies within its bounds.
+      const double x = solution_basicval(c.t.lp->solution)[0];
+      EXPECT_GE(x, pricecore::basic_lower(c.t.lp->solution)[0]);
+    }
+  }
+}

@@ -45,9 +45,23 @@ int plain(ZLVENV *env, ZLVLP *lp, void *) {
   return Body(env, lp, nullptr);
 }
 
-template <int (*Body)(ZLVENV *, ZLVLP *, TimerRecord *, int32_t)>
-int with_method(ZLVENV *env, ZLVLP *lp, void *args) {
-  return Body(env, lp, nullptr, *static_cast<const int *>(args));
+// The method argument of the hybrid optimisers is checked before any
+// other refusal of their engines: crossover selectors for the barrier,
+// finishing simplex methods for the network optimiser.
+bool simplex_letter(int m) {
+  switch (m) {
+    case 1: case 'P': case 'p': case 'O': case 'o':
+    case 2: case 'D': case 'd': case 'T': case 't': return true;
+    default: return false;
+  }
+}
+bool crossover_letter(int m) { return m == 0 || m == -1 || m == 'n' || simplex_letter(m); }
+
+template <int (*Body)(ZLVENV *, ZLVLP *, TimerRecord *, int32_t), bool (*Valid)(int)>
+int checked_method(ZLVENV *env, ZLVLP *lp, void *args) {
+  const int method = *static_cast<const int *>(args);
+  if (!Valid(method)) return 1292;
+  return Body(env, lp, nullptr, method);
 }
 
 int multiobj(ZLVENV *env, ZLVLP *lp, void *args) {
@@ -77,11 +91,11 @@ int api_baropt(ZLVCENVptr env, ZLVLPptr lp) {
 }
 
 int api_hybbaropt(ZLVCENVptr env, ZLVLPptr lp, int method) {
-  return api_optframe(env, lp, "ZLVhybbaropt", with_method<stubs_hybbaropt>, &method);
+  return api_optframe(env, lp, "ZLVhybbaropt", checked_method<stubs_hybbaropt, crossover_letter>, &method);
 }
 
 int api_hybnetopt(ZLVCENVptr env, ZLVLPptr lp, int method) {
-  return api_optframe(env, lp, "ZLVhybnetopt", with_method<stubs_hybnetopt>, &method);
+  return api_optframe(env, lp, "ZLVhybnetopt", checked_method<stubs_hybnetopt, simplex_letter>, &method);
 }
 
 int api_qpopt(ZLVCENVptr env, ZLVLPptr lp) {

@@ -107,7 +107,7 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
   const double tau = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const int32_t n = d->cols, E = d->wcols, A = d->icols;
   int32_t *stat = solution_colstat(s);
-  // 1. the factorisation, refreshed when asked; the basic values follow.
+  // The factorisation, refreshed when asked; the basic values follow.
   int fs = pmegiddo_basic_values(env, lp, nullptr, lower, upper, rhs, refactor, nullptr);
   if (fs != 0 && fs != 9002) return fs;
   Allocator *a = alloc_of(env);
@@ -118,7 +118,7 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
     zlvsys_free(a, &ratio);
     return 1001;
   }
-  // 3. target statuses.
+  // Target statuses.
   for (int32_t j = 0; j < A; ++j) {
     if (stat[j] == 3)
       target[j] = (j >= E || lower[j] > -1e17) ? 0 : (upper[j] < 1e17 ? 2 : 3);
@@ -155,7 +155,7 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
     ratio[j] = -std::clamp(dj, 1e-13, 1e20) / std::min(1e20, std::max(1e-13, dd));
   }
   charge(clock, 8 * int64_t(A));
-  // 6. threshold search: more columns stay superbasic as the threshold
+  // Threshold search: more columns stay superbasic as the threshold
   // falls, until the basic values are feasible.
   auto trial = [&](double L, double *q, int32_t *c) -> int {
     for (int32_t j = 0; j < A; ++j) {
@@ -198,7 +198,7 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
     int32_t c = 0;
     st = trial(Lbest, &q, &c);
   }
-  // 7. A long list is refined by bisection on the bound distances of its
+  // A long list is refined by bisection on the bound distances of its
   // entries: fewer superbasic columns while the basic values stay as good.
   IndexValueList *pl = &s->plist;
   if (st == 0 && pl->count > 100) {
@@ -280,7 +280,7 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
   zlvsys_free(a, &dist);
   zlvsys_free(a, &ratio);
   if (st != 0) return st;
-  // 9. reduced costs for the primal push: dual infeasible entries count 0.
+  // Reduced costs for the primal push: dual infeasible entries count 0.
   if (refactor == 0) {
     const double *dj = solution_redcost(s);
     for (int32_t j = 0; j < A; ++j) {

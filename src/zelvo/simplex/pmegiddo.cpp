@@ -566,7 +566,7 @@ int pmegiddo_batch_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *low
     for (int32_t e = 0; e < row.count; ++e) marks[row.indices[e]] = 1;
   }
   charge(clock, work);
-  // 5. the copies back and one refactorisation.
+  // The copies back and one refactorisation.
   int32_t *wstat = solution_colstat(s);
   int32_t *whead = solution_head(s);
   for (int32_t i = 0; i < m; ++i) whead[i] = head[i];
@@ -794,7 +794,7 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
     }
     countdown -= 1;
   }
-  // 5. entries left and the summary.
+  // Entries left and the summary.
   if (family == 2 && target != nullptr) {
     int32_t *wstat = solution_colstat(s);
     for (int32_t e = 0; e < pl->count; ++e) {

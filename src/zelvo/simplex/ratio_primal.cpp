@@ -328,6 +328,36 @@ int ratio_primal_phase1(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir,
     slope = grown;
     ++groups;
   }
+  // A leaving row that is feasible within the tolerance but gives a step
+  // the wrong way has its bound shifted, and the row with the largest
+  // pivot under the new Harris bound is chosen again.
+  PerturbState *ps = lp->primal != nullptr ? &lp->primal->perturbation : nullptr;
+  for (int32_t round = 0; chosen >= 0 && round < c.count; ++round) {
+    const int32_t r = rec->cand_index[chosen];
+    if (!(rec->cand_ratio[chosen] < -1e-10) || ps == nullptr || ps->shifting == 0 ||
+        ps->shifts >= ps->shift_limit)
+      break;
+    if (cost != nullptr && cost[r] != 0.0) break;
+    if (x[r] < lo[r] - delta || x[r] > up[r] + delta) break;
+    const int32_t kb = head[r];
+    if (lp->simplex != nullptr && lp->simplex->icol != nullptr && kb >= 0 && kb < d->icols &&
+        lp->simplex->icol[kb] == 2)
+      break;
+    if (shift_bound(ps, lp, r) != 1) break;
+    const double a = alpha->values[r];
+    const bool falls = dir == 'I' ? a > 0.0 : a < 0.0;
+    rec->cand_ratio[chosen] =
+        falls ? (x[r] - lo[r]) / rec->cand_pivot[chosen] : (up[r] - x[r]) / rec->cand_pivot[chosen];
+    const double t = harris(rec, c.count, tau, state);
+    int32_t again = -1;
+    for (int32_t k = 0; k < c.count; ++k) {
+      if (state[k] >= 2 || rec->cand_pivot[k] <= tau || rec->cand_ratio[k] > t) continue;
+      if (again < 0 || rec->cand_pivot[k] > rec->cand_pivot[again]) again = k;
+    }
+    work += 2 * int64_t(c.count);
+    if (again < 0) break;
+    chosen = again;
+  }
   for (int32_t k = 0; k < c.count; ++k) state[k] = 0;
   work += c.count;
   charge(clock, work);
