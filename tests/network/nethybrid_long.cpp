@@ -43,7 +43,8 @@ TEST_P(NetlibNetworkFirst, ReachesTheKnownOptimum) {
     EXPECT_EQ(ZLVgetstat(env, lp), 1);
     double obj = 0;
     EXPECT_EQ(ZLVgetobjval(env, lp, &obj), 0);
-    EXPECT_NEAR(obj, m.optimum, 1e-6 * (1 + std::fabs(m.optimum)));
+    std::string why;
+    EXPECT_TRUE(zelvo_test::at_known_optimum(env, lp, obj, m.optimum, &why)) << obj << ": " << why;
     ZLVfreeprob(env, &lp);
   }
   ZLVcloseZELVO(&env);

@@ -78,7 +78,8 @@ TEST(CrossoverNetlibLong, InteriorStartsReachTheOptimumThroughBothCrossovers) {
       EXPECT_EQ(ZLVgetstat(env, q), 1) << model << " dual " << dual;
       double obj = 0;
       ZLVgetobjval(env, q, &obj);
-      EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << model << " dual " << dual;
+      std::string why;
+      EXPECT_TRUE(zelvo_test::at_known_optimum(env, q, obj, z, &why)) << model << " dual " << dual << ": " << why;
       ZLVfreeprob(env, &q);
     }
     ZLVcloseZELVO(&env);

@@ -63,6 +63,24 @@ TEST_F(FrameNetlib, AfiroSolvesToItsOptimum) {
   }
 }
 
+// The optimum check of the long netlib tests accepts a difference only as
+// far as the solution's own tolerance violations carry it: an exact optimum
+// leaves nothing to explain a wrong known value.
+TEST_F(FrameNetlib, OptimumCheckRefusesAnUnexplainedDifference) {
+  const double want = optimum("afiro");
+  ZLVLPptr afiro = ZLVcreateprob(env, nullptr, "afiro");
+  ASSERT_EQ(ZLVreadcopyprob(env, afiro, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVprimopt(env, afiro), 0);
+  double obj = 0.0;
+  ASSERT_EQ(ZLVgetobjval(env, afiro, &obj), 0);
+  EXPECT_TRUE(zelvo_test::at_known_optimum(env, afiro, obj, want));
+  std::string why;
+  EXPECT_FALSE(zelvo_test::at_known_optimum(env, afiro, obj, want + 0.01, &why));
+  EXPECT_NE(why, "");
+  EXPECT_FALSE(zelvo_test::at_known_optimum(env, afiro, obj + 0.01, want, &why));
+  ZLVfreeprob(env, &afiro);
+}
+
 class FrameNetlibQueries : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(FrameNetlibQueries, SolvesAndAnswersConsistently) { framecheck::solve_and_check(GetParam()); }

@@ -1,5 +1,6 @@
 // Every netlib model of the shared data through the LP, dual and primal
-// optimisers at one thread: optimal at the known objective (relative 1e-6).
+// optimisers at one thread: optimal at the known objective (relative 1e-6,
+// or off only by what the tolerances allow).
 // Then random bound, cost and right-hand-side changes on a few models,
 // each re-solved warm by the dual optimiser and compared with a cold solve
 // of the same changed model.
@@ -47,7 +48,8 @@ TEST_P(OptimisersNetlibLong, EveryModelReachesTheKnownOptimum) {
     EXPECT_EQ(ZLVgetstat(env, lp), 1) << model;
     double obj = 0;
     EXPECT_EQ(ZLVgetobjval(env, lp, &obj), 0) << model;
-    EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << model << " " << obj;
+    std::string why;
+    EXPECT_TRUE(zelvo_test::at_known_optimum(env, lp, obj, z, &why)) << model << " " << obj << ": " << why;
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }

@@ -1,5 +1,6 @@
 #include "support/support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,67 @@ double known_optimum(const std::string &folder, const std::string &model) {
   for (const auto &m : known_optima(folder))
     if (m.first == model) return m.second;
   return NAN;
+}
+
+bool at_known_optimum(ZLVENVptr env, ZLVLPptr lp, double obj, double z, std::string *detail) {
+  auto fail = [&](const std::string &why) {
+    if (detail != nullptr) *detail = why;
+    return false;
+  };
+  const double scale = std::max(1.0, std::fabs(z));
+  if (std::fabs(obj - z) <= 1e-6 * scale) return true;
+  const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+  double epopt = 1e-6, eprhs = 1e-6;
+  ZLVgetdblparam(env, ZLV_PARAM_EPOPT, &epopt);
+  ZLVgetdblparam(env, ZLV_PARAM_EPRHS, &eprhs);
+  const size_t N = static_cast<size_t>(n), M = static_cast<size_t>(m);
+  std::vector<double> x(N), d(N), pi(M + 1);
+  std::vector<int> cstat(N), rstat(M + 1);
+  if (ZLVgetx(env, lp, x.data(), 0, n - 1) != 0 || ZLVgetdj(env, lp, d.data(), 0, n - 1) != 0 ||
+      (m > 0 && ZLVgetpi(env, lp, pi.data(), 0, m - 1) != 0) ||
+      ZLVgetbase(env, lp, cstat.data(), rstat.data()) != 0)
+    return fail("no basis solution");
+  double dual_viol = 0, bound_viol = 0, residual = 0;
+  ZLVgetdblquality(env, lp, &dual_viol, ZLV_QUAL_MAX_DUAL_VIOL);
+  ZLVgetdblquality(env, lp, &bound_viol, ZLV_QUAL_MAX_BOUND_VIOL);
+  ZLVgetdblquality(env, lp, &residual, ZLV_QUAL_MAX_ROW_RESIDUAL);
+  if (dual_viol > epopt || bound_viol > eprhs)
+    return fail("violations beyond the tolerances: dual " + std::to_string(dual_viol) + ", bound " +
+                std::to_string(bound_viol));
+  // The reference optimum, solved cold.
+  int st = 0;
+  ZLVLPptr ref = ZLVcloneprob(env, lp, &st);
+  if (ref == nullptr) return fail("no copy");
+  int advind = 1;
+  ZLVgetintparam(env, ZLV_PARAM_ADVIND, &advind);
+  ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
+  double zref = 0;
+  std::vector<double> xs(N);
+  const bool solved = ZLVdualopt(env, ref) == 0 && ZLVgetstat(env, ref) == 1 &&
+                      ZLVgetobjval(env, ref, &zref) == 0 && ZLVgetx(env, ref, xs.data(), 0, n - 1) == 0;
+  ZLVsetintparam(env, ZLV_PARAM_ADVIND, advind);
+  ZLVfreeprob(env, &ref);
+  if (!solved || std::fabs(zref - z) > 1e-6 * scale) return fail("no reference optimum");
+  double lb = 0, ub = 0, sum_pi = 0;
+  double explained = 0;
+  const double sense = ZLVgetobjsen(env, lp);
+  for (int j = 0; j < n; ++j) {
+    ZLVgetlb(env, lp, &lb, j, j);
+    ZLVgetub(env, lp, &ub, j, j);
+    const double dd = sense * d[size_t(j)];
+    double wrong = 0;  // reduced cost of the wrong sign for the column's position
+    if (cstat[size_t(j)] == 0) wrong = std::max(0.0, -dd);
+    else if (cstat[size_t(j)] == 2) wrong = std::max(0.0, dd);
+    else wrong = std::fabs(dd);
+    const double outside = std::max({0.0, lb - x[size_t(j)], x[size_t(j)] - ub});
+    explained += wrong * std::fabs(x[size_t(j)] - xs[size_t(j)]) + std::fabs(dd) * outside;
+  }
+  for (int i = 0; i < m; ++i) sum_pi += std::fabs(pi[size_t(i)]);
+  explained += residual * sum_pi;
+  if (std::fabs(obj - z) > explained + 1e-9 * scale)
+    return fail("difference " + std::to_string(obj - z) + " beyond the tolerances' share " +
+                std::to_string(explained));
+  return true;
 }
 
 }  // namespace zelvo_test

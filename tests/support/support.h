@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "zelvo.h"
+
 namespace zelvo_test {
 
 // Path of a file under the shared model data folder (netlib/, miplib3/).
@@ -14,5 +16,16 @@ std::string data_path(const std::string &relative);
 std::vector<std::pair<std::string, double>> known_optima(const std::string &folder);
 // The known optimum of one model, NaN when the folder does not list it.
 double known_optimum(const std::string &folder, const std::string &model);
+
+// Whether the optimal basis solution held by lp, of objective obj, stands
+// at the known optimum z: within 1e-6 relative, or else off only by what
+// the optimality and feasibility tolerances allow. For a basis solution x
+// with duals pi and reduced costs d, and an optimum x*,
+//   c'x - c'x* = pi'(Ax - b) + d'(x - x*),
+// so the whole difference is carried by the columns whose reduced cost has
+// the wrong sign (each within the tolerance), by bound violations and by
+// row residuals. The reference x* is a cold dual-simplex solve of a copy.
+// detail, when given, says what failed.
+bool at_known_optimum(ZLVENVptr env, ZLVLPptr lp, double obj, double z, std::string *detail = nullptr);
 
 }  // namespace zelvo_test
