@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "ccheck.h"
+#include "support/capi_check.h"
 #include "zelvo.h"
 
 struct sink {

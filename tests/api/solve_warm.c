@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "ccheck.h"
+#include "support/capi_check.h"
 #include "zelvo.h"
 
 enum { M = 30, N = 40 };

@@ -5,7 +5,7 @@
 #include <math.h>
 #include <stdio.h>
 
-#include "../api/ccheck.h"
+#include "support/capi_check.h"
 #include "zelvo.h"
 
 enum { N = 5 };

@@ -8,7 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "../api/ccheck.h"
+#include "support/capi_check.h"
 #include "zelvo.h"
 
 enum { B = 40, BR = 4, BC = 12, M = B * BR, N = B * BC };

@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "../api/ccheck.h"
+#include "support/capi_check.h"
 #include "zelvo.h"
 
 enum { M = 50, N = 6000 };
