@@ -16,30 +16,17 @@
 namespace {
 
 using presolve_test::INF;
+using presolve_test::Log;
 using presolve_test::Model;
 
-struct Log {
-  std::string text;
-  static void take(void *handle, const char *msg) { static_cast<Log *>(handle)->text += msg; }
-};
-
-class Depend : public presolve_test::EnvFixture {
+class Depend : public presolve_test::LoggedFixture {
  protected:
   void SetUp() override {
-    EnvFixture::SetUp();
-    ZLVCHANNELptr w = nullptr, e = nullptr, l = nullptr;
-    ASSERT_EQ(ZLVgetchannels(env, &results, &w, &e, &l), 0);
-    ASSERT_EQ(ZLVaddfuncdest(env, results, &log, Log::take), 0);
+    LoggedFixture::SetUp();
     // The duplicate-row pass would take the copies first.
     ASSERT_EQ(ZLVsetlongparam(env, 1145, 0x400), 0);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DEPIND, 1), 0);
   }
-  void TearDown() override {
-    ZLVdelfuncdest(env, results, &log, Log::take);
-    EnvFixture::TearDown();
-  }
-  ZLVCHANNELptr results = nullptr;
-  Log log;
 };
 
 // Rows 0 and 1 are the same equality; row 2 is independent of them.

@@ -17,24 +17,13 @@
 namespace {
 
 using presolve_test::INF;
+using presolve_test::Log;
 using presolve_test::Model;
 
-struct Log {
-  std::string text;
-  static void take(void *handle, const char *msg) { static_cast<Log *>(handle)->text += msg; }
-};
-
-class DualForm : public presolve_test::EnvFixture {
+class DualForm : public presolve_test::LoggedFixture {
  protected:
   void SetUp() override {
-    EnvFixture::SetUp();
-    ZLVCHANNELptr w = nullptr, e = nullptr, l = nullptr;
-    ASSERT_EQ(ZLVgetchannels(env, &results, &w, &e, &l), 0);
-    ASSERT_EQ(ZLVaddfuncdest(env, results, &log, Log::take), 0);
-  }
-  void TearDown() override {
-    ZLVdelfuncdest(env, results, &log, Log::take);
-    EnvFixture::TearDown();
+    LoggedFixture::SetUp();
   }
   double direct(const Model &m, int objsen) {
     int s = 0;
@@ -50,8 +39,6 @@ class DualForm : public presolve_test::EnvFixture {
     ZLVfreeprob(env, &q);
     return z;
   }
-  ZLVCHANNELptr results = nullptr;
-  Log log;
 };
 
 // Dense rows leave presolve nothing to remove, so the presolved problem is

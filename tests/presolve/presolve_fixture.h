@@ -67,4 +67,27 @@ class EnvFixture : public ::testing::Test {
   ZLVLP *lp = nullptr;
 };
 
+// The text written to a channel, collected.
+struct Log {
+  std::string text;
+  static void take(void *handle, const char *msg) { static_cast<Log *>(handle)->text += msg; }
+};
+
+// EnvFixture whose results channel is collected in log.
+class LoggedFixture : public EnvFixture {
+ protected:
+  void SetUp() override {
+    EnvFixture::SetUp();
+    ZLVCHANNELptr w = nullptr, e = nullptr, l = nullptr;
+    ASSERT_EQ(ZLVgetchannels(env, &results, &w, &e, &l), 0);
+    ASSERT_EQ(ZLVaddfuncdest(env, results, &log, Log::take), 0);
+  }
+  void TearDown() override {
+    ZLVdelfuncdest(env, results, &log, Log::take);
+    EnvFixture::TearDown();
+  }
+  ZLVCHANNELptr results = nullptr;
+  Log log;
+};
+
 }  // namespace presolve_test

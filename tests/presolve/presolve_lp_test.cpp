@@ -22,24 +22,13 @@
 namespace {
 
 using presolve_test::INF;
+using presolve_test::Log;
 using presolve_test::Model;
 
-struct Log {
-  std::string text;
-  static void take(void *handle, const char *msg) { static_cast<Log *>(handle)->text += msg; }
-};
-
-class PresolveLp : public presolve_test::EnvFixture {
+class PresolveLp : public presolve_test::LoggedFixture {
  protected:
   void SetUp() override {
-    EnvFixture::SetUp();
-    ZLVCHANNELptr w = nullptr, e = nullptr, l = nullptr;
-    ASSERT_EQ(ZLVgetchannels(env, &results, &w, &e, &l), 0);
-    ASSERT_EQ(ZLVaddfuncdest(env, results, &log, Log::take), 0);
-  }
-  void TearDown() override {
-    ZLVdelfuncdest(env, results, &log, Log::take);
-    EnvFixture::TearDown();
+    LoggedFixture::SetUp();
   }
   // Optimum of the model as loaded, by the dual simplex without presolve.
   double direct(const Model &m) {
@@ -80,8 +69,6 @@ class PresolveLp : public presolve_test::EnvFixture {
     EXPECT_EQ(ZLVgetobjval(env, lp, &z), 0);
     return z;
   }
-  ZLVCHANNELptr results = nullptr;
-  Log log;
 };
 
 struct Case {

@@ -19,24 +19,13 @@
 namespace {
 
 using presolve_test::INF;
+using presolve_test::Log;
 using presolve_test::Model;
 
-struct Log {
-  std::string text;
-  static void take(void *handle, const char *msg) { static_cast<Log *>(handle)->text += msg; }
-};
-
-class Parallel : public presolve_test::EnvFixture {
+class Parallel : public presolve_test::LoggedFixture {
  protected:
   void SetUp() override {
-    EnvFixture::SetUp();
-    ZLVCHANNELptr w = nullptr, e = nullptr, l = nullptr;
-    ASSERT_EQ(ZLVgetchannels(env, &results, &w, &e, &l), 0);
-    ASSERT_EQ(ZLVaddfuncdest(env, results, &log, Log::take), 0);
-  }
-  void TearDown() override {
-    ZLVdelfuncdest(env, results, &log, Log::take);
-    EnvFixture::TearDown();
+    LoggedFixture::SetUp();
   }
   // Solution status and optimum without presolve.
   int direct(const Model &m, double *z) {
@@ -119,8 +108,6 @@ class Parallel : public presolve_test::EnvFixture {
     ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
     through(m, want);
   }
-  ZLVCHANNELptr results = nullptr;
-  Log log;
 };
 
 // Two columns with equal coefficients in two rows (and x3 apart), in every
