@@ -11,6 +11,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
 #include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr double kTiny = 1e-13;
 
-DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+using prework::clock_of;
 
 bool qp_refused(const ZLVLP *lp, const PresolveState *ps) {
   return ouris_is_qp(lp) && !ouris_is_mip(lp) && ps->mode != 1 && ps->mode != 2;

@@ -7,6 +7,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -17,7 +18,7 @@ constexpr double kInf = 1e20;
 constexpr double kDown = 0.9999999999999997;  // 1 - 3 * 2^-53
 constexpr double kUp = 1.0000000000000002;    // 1 + 2^-52
 
-DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+using prework::clock_of;
 
 void queue(int32_t *list, int32_t *count, int8_t *flags, int32_t k, int mode) {
   if (mode == 1) {

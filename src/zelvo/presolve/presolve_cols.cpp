@@ -8,6 +8,7 @@
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr double kInf = 1e20;
 
-DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+using prework::clock_of;
 
 bool integral(double v, double a) {
   const double d = std::fabs(a) > 1 ? 1e-10 / std::fabs(a) : 1e-10;

@@ -15,6 +15,7 @@
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sort.h"
@@ -25,12 +26,9 @@ namespace {
 
 constexpr double kInf = 1e20;
 
-DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+using prework::clock_of;
 
-template <typename T>
-T *alloc_n(Allocator *a, int64_t n) {
-  return static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(n > 0 ? n : 1)));
-}
+using prework::alloc_n;
 
 bool messages_on(ZLVENV *env, const PresolveState *ps) {
   return env != nullptr && ps->origin == 0 && zlvparams_int_or(env, 1043, 1) != 0;

@@ -10,6 +10,7 @@
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr double kInf = 1e20;
 
-DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+using prework::clock_of;
 
 const char *name_of(char **names, int32_t i, char prefix, char *buf) {
   if (names != nullptr && names[i] != nullptr) return names[i];

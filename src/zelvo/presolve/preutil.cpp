@@ -16,6 +16,7 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/predbagg.h"
+#include "zelvo/presolve/prework.h"
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
@@ -28,7 +29,7 @@ constexpr int32_t kMaxDim = 2147483647;
 
 PresolvePar g_empty_par = {};
 
-DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+using prework::clock_of;
 
 int32_t iparam(ZLVENV *env, int id) {
   int32_t v = 0;

@@ -12,6 +12,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -22,7 +23,7 @@ constexpr double kInf = 1e20;
 constexpr double kDown = 0.9999999999999997;  // 1 - 3 * 2^-53
 constexpr double kUp = 1.0000000000000002;    // 1 + 2^-52
 
-DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+using prework::clock_of;
 
 // Bounds moved outward by a few units in the last place.
 inline double out_lb(double l) { return l > 0 ? l * kDown : l * kUp; }

@@ -5,12 +5,13 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
-DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+using prework::clock_of;
 
 // A new pool block registered on the state's block list; null on failure.
 void *new_block(Allocator *a, PresolveState *ps, uint64_t bytes) {

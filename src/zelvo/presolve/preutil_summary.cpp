@@ -10,6 +10,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -17,12 +18,9 @@
 
 namespace {
 
-DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+using prework::clock_of;
 
-template <typename T>
-T *alloc_n(Allocator *a, int64_t n) {
-  return static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(n > 0 ? n : 1)));
-}
+using prework::alloc_n;
 
 int names_from(ZLVENV *env, char **names, const int32_t *keep, int32_t n, int32_t prefix,
                NameSet **out) {

@@ -11,6 +11,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr double kInf = 1e20;
 
-DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
+using prework::clock_of;
 
 void print_error(ZLVENV *env, int code) {
   if (const char *t = error_format(env, code)) message_printf(env, env_error_channel(env), "%s", t);
