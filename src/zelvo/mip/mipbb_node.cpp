@@ -11,6 +11,8 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
@@ -67,6 +69,31 @@ int store_current(ZLVENV *env, MipBcMonitor *m, MipNode **node) {
   MipPackLists lists = lists_of(w);
   int st = mippack_packnode(env, m->node_lp, m->mipdata, m->lp->lpdata->ctype, *node, &lists, 0);
   if (st == 0) st = mipnode_storepush(env, m->search, node, mipnode_priority(env, m->search, *node));
+  return st;
+}
+
+// The selection reads the worker context through the LP it branches on;
+// the master's node LP carries a block without one, so the context is
+// lent to it for the call.
+int select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
+                     const SosRecord *sos, const MipNode *node, BranchRecord **records, int32_t *count,
+                     int32_t *nrec) {
+  *nrec = 0;
+  int st = mipbbvar_collect(env, node_lp, w, ctype, 1);
+  MipBranchCands *c = nullptr;
+  if (st == 0) st = mipbbvar_cands_get(env, w, &c);
+  if (st != 0) return st;
+  // Fixings found below the root are local to the node.
+  c->node_count = node->depth == 0 ? 0 : std::max<int64_t>(w->nodes_processed, 1);
+  MipData *md = node_lp->mipdata;
+  const bool lend = md != nullptr && md->worker == nullptr;
+  if (lend) md->worker = w;
+  double estimate = 0, score = 0;
+  int32_t priority = 0, decided = 0;
+  st = mipbbvar_select(env, s, node_lp, nullptr, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
+                       nullptr, &estimate, &priority, &score, &decided, node->depth == 0, node->depth,
+                       s->stats.lp_iterations, records, count, nrec);
+  if (lend) md->worker = nullptr;
   return st;
 }
 
@@ -204,6 +231,16 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     if (st != 0) break;
     ++s->stats.nodes;
     ++dive_nodes;
+    ++w->nodes_processed;
+    if (eval == kEvalBranch) {
+      // Cuts for the fractional node; the loop leaves the LP solved.
+      int64_t cut_its = 0;
+      st = mipbb_nodecutloop(env, m->user, lp, s, node_lp, m->mipdata, nullptr, 0, m->thread, node, 1, &trouble,
+                             &cut_its, &obj, &eval);
+      s->stats.lp_iterations += cut_its;
+      w->node_obj = obj;
+      if (st != 0) break;
+    }
     if (eval == kEvalIntegral) {
       st = offer_incumbent(env, lp, s, obj, w->x, node_lp->lpdata->cols);
       mipbb_holder_pop(h);
@@ -227,9 +264,11 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = 3019;
       break;
     }
-    // Fractional: branch.
+    // Fractional: branch on a variable chosen by the selection rules; the
+    // fallback split covers a point the candidate list leaves empty.
     int32_t nrec = 0;
-    st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
+    st = select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
+    if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
     if (st != 0) break;
     if (nrec == 0) {
       // Integral in every column yet not accepted (an unsatisfied set):
