@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
@@ -242,6 +243,8 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
     mipzbest_set_own(s->tracker, b);
   }
   s->info.bc_threads = n;
+  const int lst = mipnodelog_flush(env, s, lp, w);
+  if (st == 0) st = lst;
   return st;
 }
 
@@ -258,6 +261,8 @@ int mipbb_run(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   s->timing.root_lp_ticks = int64_t(detmt_round_up_nice5(uint64_t(std::max<int64_t>(s->timing.root_lp_ticks, 0))));
   s->trouble.code = 0;
   s->trouble.detail = -1;
+  // The root lines came with their header.
+  if (w->display > 1 && s->nodelog != nullptr) mipnodelog_set_state(s->nodelog, lp, 0, 1);
   const bool apply_soft = hard > soft && sel0 != 0;
   int st = configure_store(env, s, sel0, apply_soft ? soft : hard);
   if (st == 0) st = mipbb_branchandcut(env, user, lp, resume);
