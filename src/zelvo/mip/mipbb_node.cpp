@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo.h"
@@ -342,9 +343,11 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     // Fractional: branch on a variable chosen by the selection rules; the
     // fallback split covers a point the candidate list leaves empty.
+    callback_call_info_hook(env, 18);
     int32_t nrec = 0;
     st = select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
     if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
+    callback_call_info_hook(env, 19);
     if (st != 0) break;
     if (nrec == 0) {
       // Integral in every column yet not accepted (an unsatisfied set):
