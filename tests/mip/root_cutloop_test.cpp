@@ -6,6 +6,8 @@
 #include "miptest.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -20,6 +22,7 @@ namespace {
 
 struct Plan {
   int add_cut = 0;  // x1 + x2 + x3 <= 2
+  int local = 0;
   int prune = 0;
   int calls = 0;
   int64_t depth = -1;
@@ -35,8 +38,8 @@ int cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
     const ZLVNNZ beg = 0;
     const int ind[3] = {0, 1, 2};
     const double val[3] = {1, 1, 1};
-    const int purge = 0, local = 0;
-    if (ZLVcallbackaddusercuts(ctx, 1, 3, &rhs, &sense, &beg, ind, val, &purge, &local) != 0) return 1;
+    const int purge = 0;
+    if (ZLVcallbackaddusercuts(ctx, 1, 3, &rhs, &sense, &beg, ind, val, &purge, &p->local) != 0) return 1;
   }
   if (p->prune && ZLVcallbackprunenode(ctx) != 0) return 1;
   return 0;
@@ -99,6 +102,23 @@ TEST_F(CutLoopTest, UserCutAtANodeMakesItsLpIntegral) {
   // The integral round calls the callback once; nothing more is asked of it.
   EXPECT_EQ(plan.calls, 1);
   EXPECT_DOUBLE_EQ(md->worker->node_obj, -23);
+}
+
+TEST_F(CutLoopTest, LocalUserCutGoesToTheNodesLocalCuts) {
+  Plan plan;
+  plan.add_cut = 1;
+  plan.local = 1;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x40, cb, &plan), 0);
+  const int rows = node->lpdata->rows;
+  int32_t outcome = -1;
+  EXPECT_EQ(loop(&outcome), 0) << errors;
+  EXPECT_EQ(outcome, kEvalIntegral);
+  EXPECT_EQ(node->lpdata->rows, rows + 1);
+  auto *local = static_cast<LocalCutList *>(md->worker->localcuts91);
+  ASSERT_NE(local, nullptr);
+  ASSERT_EQ(miplclst_count(local), 1);
+  EXPECT_EQ(local->rows[0], rows);
+  EXPECT_EQ(mipcpool_cutcount(static_cast<CutList *>(md->worker->cutlist)), 0);
 }
 
 TEST_F(CutLoopTest, UserCutsStillComeWithNodeCutsOff) {
@@ -181,6 +201,143 @@ TEST_F(CutLoopTest, NonzerosAndRowDeletionWithRenumbering) {
   w->localcuts91 = saved;
   miplclst_free(env, &cuts);
   ZLVfreeprob(handle, &copy);
+}
+
+
+// The cut filter on the root LP (x2 = 0.5): x1 + x2 + x3 <= 2 binds at the
+// new optimum, x1 + x4 <= 5 never does, and x1 + ... + x4 >= 5 makes the LP
+// infeasible.
+class FilterTest : public CutLoopTest {
+ protected:
+  void add(std::vector<int> ind, std::vector<double> val, double rhs) {
+    CutList *l = mipcpool_cutlist(md->search->cutpool1, 0);
+    ASSERT_NE(l, nullptr);
+    int dup = 0, rej = 0;
+    ASSERT_EQ(mipcpool_addcut(env, l, 5, 0, int32_t(ind.size()), 'L', rhs, 1e75, ind.data(), val.data(), &dup,
+                              nullptr, &rej),
+              0);
+  }
+  void binding() { add({0, 1, 2}, {1, 1, 1}, 2); }
+  void slack() { add({0, 3}, {1, 1}, 5); }
+  void closing() { add({0, 1, 2, 3}, {-1, -1, -1, -1}, -5); }
+  int32_t count() { return mipcpool_cutcount(mipcpool_cutlist(md->search->cutpool1, 0)); }
+  int filter(int keep, int drop, int32_t *outcome, int *fin) {
+    *outcome = kEvalBranch;
+    return mipbb_cutfilter(env, lp, node, md->search, md, nullptr, 0, nullptr, 0, 0, 5, 0, keep, drop, outcome, fin);
+  }
+};
+
+TEST_F(FilterTest, KeepsBindingCutsAndRestoresTheLp) {
+  const int rows = node->lpdata->rows;
+  binding();
+  slack();
+  int32_t outcome = -1;
+  int fin = -1;
+  ASSERT_EQ(filter(0, 0, &outcome, &fin), 0);
+  EXPECT_EQ(fin, 0);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(node->lpdata->rows, rows);
+  EXPECT_EQ(outcome, kEvalBranch);
+  EXPECT_DOUBLE_EQ(md->worker->node_obj, -23.5);
+  // Flag A keeps the cut that does not bind.
+  slack();
+  ASSERT_EQ(filter(1, 0, &outcome, &fin), 0);
+  EXPECT_EQ(count(), 2);
+}
+
+TEST_F(FilterTest, OffKeepsEveryCutWithoutATrial) {
+  ASSERT_EQ(ZLVsetintparam(handle, 2141, -1), 0);
+  binding();
+  slack();
+  int32_t outcome = -1;
+  int fin = -1;
+  ASSERT_EQ(filter(0, 0, &outcome, &fin), 0);
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(fin, 0);
+  EXPECT_EQ(outcome, kEvalBranch);
+}
+
+TEST_F(FilterTest, CutsThatCloseTheNodeFinishIt) {
+  const int rows = node->lpdata->rows;
+  closing();
+  int32_t outcome = -1;
+  int fin = 0;
+  ASSERT_EQ(filter(0, 1, &outcome, &fin), 0);
+  EXPECT_EQ(fin, 1);
+  EXPECT_EQ(outcome, kEvalInfeasible);
+  // The LP is back as before the trial, and solved again.
+  EXPECT_EQ(node->lpdata->rows, rows);
+  EXPECT_DOUBLE_EQ(md->worker->node_obj, -23.5);
+}
+
+TEST_F(CutLoopTest, UserCutsWithABadPurgeCodeOrLocalAtTheRoot) {
+  struct Cb {
+    static int f(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG, void *h) {
+      const int *purge_local = static_cast<const int *>(h);
+      const double rhs = 2;
+      const char sense = 'g';
+      const ZLVNNZ beg = 0;
+      const int ind[3] = {0, 1, 2};
+      const double val[3] = {-1, -1, -1};
+      return ZLVcallbackaddusercuts(ctx, 1, 3, &rhs, &sense, &beg, ind, val, &purge_local[0], &purge_local[1]);
+    }
+  };
+  MipSearchState *st = md->search;
+  CutList *l = mipcpool_cutlist(st->cutpool1, 0);
+  int added = 0, pending = 0, exit_flag = 0, pruned = 0;
+  int32_t outcome = kEvalBranch;
+  // A local cut at the root is a global user cut; 'g' is taken as 'G'.
+  int pl[2] = {1, 1};
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x40, Cb::f, pl), 0);
+  const int32_t before = mipcpool_cutcount(l);
+  EXPECT_EQ(mipbb_relaxcb_cuts(env, st, lp, node, md->worker, nullptr, md, nullptr, 0, 0, 1, &added, &pending,
+                               &exit_flag, &outcome, &pruned),
+            0);
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(pending, 0);
+  ASSERT_EQ(mipcpool_cutcount(l), before + 1);
+  CutRecord *r = nullptr;
+  ASSERT_EQ(mipcpool_getcut(l, before, &r), 0);
+  EXPECT_EQ(r->type, 26);
+  EXPECT_EQ(r->sense, 'L');
+  EXPECT_DOUBLE_EQ(r->rhs, -2);
+  // Purge code 3 is refused.
+  pl[0] = 3;
+  pl[1] = 0;
+  EXPECT_EQ(mipbb_relaxcb_cuts(env, st, lp, node, md->worker, nullptr, md, nullptr, 0, 0, 1, &added, &pending,
+                               &exit_flag, &outcome, &pruned),
+            1003);
+}
+
+TEST_F(FilterTest, SeparationRoundCopiesViolatedPoolCuts) {
+  MipSearchState *st = md->search;
+  MipWorkerContext *w = md->worker;
+  // At the root LP point x2 = 0.5: x2 <= 0.3 is violated by 0.2, x2 <= 0.45
+  // only by 0.05.
+  int dup = 0, rej = 0;
+  int32_t i2 = 1;
+  double one = 1;
+  ASSERT_EQ(mipcpool_addcut(env, st->cutlists[1], 5, 0, 1, 'L', 0.3, 1e75, &i2, &one, &dup, nullptr, &rej), 0);
+  i2 = 1;
+  one = 1;
+  ASSERT_EQ(mipcpool_addcut(env, st->cutlists[1], 5, 0, 1, 'L', 0.45, 1e75, &i2, &one, &dup, nullptr, &rej), 0);
+  ASSERT_DOUBLE_EQ(w->x[1], 0.5);
+  struct Case {
+    uint32_t mask;
+    int32_t budget;
+    int32_t copied;
+  };
+  for (const Case c : {Case{0, 5, 0}, Case{1u << 2, 5, 0}, Case{1u << 16, 0, 0}, Case{1u << 16, 5, 1}}) {
+    SCOPED_TRACE(c.mask);
+    mipcpool_clearcutlist(env, mipcpool_cutlist(st->cutpool1, 0));
+    int32_t budget = c.budget;
+    int64_t nz = 100;
+    EXPECT_EQ(mipbb_separate(env, lp, lp, st, node, md, nullptr, nullptr, 0, 0, 0, 0, 2100000000, &budget, &nz, 3, 0,
+                             2, c.mask, nullptr),
+              0);
+    EXPECT_EQ(count(), c.copied);
+    EXPECT_EQ(budget, c.budget - c.copied);
+  }
 }
 
 }  // namespace
