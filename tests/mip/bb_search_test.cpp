@@ -298,6 +298,37 @@ TEST_F(BbTest, TerminateFlagFromAnotherThread) {
   ASSERT_EQ(ZLVsetterminate(handle, nullptr), 0);
 }
 
+// Progress callbacks see every node (local) and every pass of the worker
+// loop (global); an abort from either stops the search.
+TEST_F(BbTest, ProgressCallbacksAndTheirAbort) {
+  struct Seen {
+    int local = 0, global = 0, abort_after = -1;
+  };
+  auto cb = [](ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) -> int {
+    auto *s = static_cast<Seen *>(h);
+    if (id == 8) ++s->local;
+    if (id == 16) ++s->global;
+    if (s->abort_after >= 0 && s->local >= s->abort_after) ZLVcallbackabort(ctx);
+    return 0;
+  };
+  knapsack(22);
+  exact();
+  Seen seen;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 8 | 16, cb, &seen), 0);
+  ASSERT_EQ(solve(), 101) << errors;
+  const int nodes = ZLVgetnodecnt(handle, lp);
+  EXPECT_GE(seen.local, nodes - 1);
+  EXPECT_GT(seen.global, 0);
+  fresh();
+  knapsack(22);
+  Seen stop;
+  stop.abort_after = 5;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 8, cb, &stop), 0);
+  const int stat = solve();
+  EXPECT_TRUE(stat == 113 || stat == 114) << stat << errors;
+  EXPECT_EQ(stop.local, 5);
+}
+
 TEST_F(BbTest, RepeatableDeterministicRuns) {
   struct Run {
     int stat;

@@ -159,6 +159,18 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   while (st == 0) {
     const double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
     mipzbest_set_own(s->tracker, mipbb_searchbound(wenv, s, &holder));
+    // The generic callback's global-progress context.
+    const GenericCallback *g = m->user != nullptr ? m->user->active_callback : nullptr;
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS)) != 0) {
+      PostedList posted{nullptr, nullptr, 0};
+      st = callback_invoke_ctx16(wenv, m->user, s, s, g->func, g->handle, &wenv->cb_context, &posted,
+                                 ZLVCB_FLAG_MIP);
+      callback_free_ctx8_list_untimed(wenv, &posted);
+      if (st != 0) {
+        st = mipbb_stop_twin(s, st);
+        break;
+      }
+    }
     st = mipbb_tree_stop(wenv, m->lp, s, extra);
     if (st == -5) st = 0;
     if (st != 0 || mipbb_stop_requested(m)) break;

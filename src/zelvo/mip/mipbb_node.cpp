@@ -275,6 +275,17 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     st = mipbb_tree_stop(env, lp, s, extra);
     if (st == -5) st = 0;  // only the capped bound is open: go on
     if (st != 0) break;
+    // The generic callback's local-progress context.
+    const GenericCallback *g = m->user != nullptr ? m->user->active_callback : nullptr;
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_LOCAL_PROGRESS)) != 0) {
+      PostedList posted{nullptr, nullptr, 0};
+      st = callback_invoke_ctx8(env, m->user, s, s, g->func, g->handle, &env->cb_context, &posted, ZLVCB_FLAG_MIP);
+      callback_free_ctx8_list_untimed(env, &posted);
+      if (st != 0) {
+        st = mipbb_stop_twin(s, st);
+        break;
+      }
+    }
     const double cutoff = mipbb_cutoff_locked(env, s);
     w->node_obj = node->bound;
     if (node->bound >= cutoff || !mipbb_bound_is_open(env, s, node->bound)) {
