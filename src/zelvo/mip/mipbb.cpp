@@ -208,8 +208,28 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
   if (s == nullptr || w == nullptr || lp->presolved == nullptr) return 1004;
   if (s->tracker != nullptr) s->info.global_lower_bound = std::max(s->info.global_lower_bound, mipzbest_get_bound(s->tracker));
-  // The workers share one search: a team of more threads searches on the
-  // calling thread alone.
+  // A team works in rounds that wait for their slowest worker: it runs for
+  // a thread count the user set, and the automatic count searches on one
+  // thread, where a loaded machine would stall every round.
+  const int32_t threads =
+      w->threads > 1 && zlvparams_int_or(env, ZLV_PARAM_THREADS, 0) > 1 ? w->threads : 1;
+  if (threads > 1) {
+    if (s->tracker != nullptr) {
+      const int cst = mipzbest_set_children(env, s->tracker, 1);
+      if (cst != 0) return cst;
+    }
+    int st = mipbb_team_search(env, user, lp, resume, threads);
+    if (s->tracker != nullptr) {
+      mipzbest_set_children(env, s->tracker, 0);
+      double b = mipbb_searchbound(env, s, nullptr);
+      if (*resume != nullptr) b = std::min(b, (*resume)->bound);
+      mipzbest_set_own(s->tracker, b);
+    }
+    s->info.bc_threads = threads;
+    const int lst = mipnodelog_flush(env, s, lp, w);
+    if (st == 0) st = lst;
+    return st;
+  }
   const int32_t n = 1;
   if (s->tracker != nullptr) {
     const int cst = mipzbest_set_children(env, s->tracker, 1);

@@ -41,8 +41,9 @@ void node_done(ZLVENV *env, MipSearchState *s, MipNode **node, int reason) {
   mipnode_free(env, node);
 }
 
-// The integral LP point of the node offered to the incumbent store.
-int offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x, int32_t n) {
+}  // namespace
+
+int mipbb_offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x, int32_t n) {
   MipIncumbentStore *s = state->incumbent;
   if (s == nullptr || s->record == nullptr) return 1001;
   MipSolution cand;
@@ -60,6 +61,8 @@ int offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double object
   mipincum_solution_clear(env, &cand);
   return st;
 }
+
+namespace {
 
 MipPackLists lists_of(MipWorkerContext *w) {
   return MipPackLists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
@@ -139,10 +142,9 @@ int log_node(ZLVENV *env, MipSearchState *s, ZLVLP *lp, MipWorkerContext *w, con
                              new_incumbent, 0, 1);
 }
 
-// The selection reads the worker context through the LP it branches on;
-// the master's node LP carries a block without one, so the context is
-// lent to it for the call.
-int select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
+}  // namespace
+
+int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
                      const SosRecord *sos, const MipNode *node, BranchRecord **records, int32_t *count,
                      int32_t *nrec) {
   *nrec = 0;
@@ -163,8 +165,6 @@ int select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerCo
   if (lend) md->worker = nullptr;
   return st;
 }
-
-}  // namespace
 
 int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp, MipData *mipdata,
                    const char *ctype, MipNode *node, int *crossed) {
@@ -323,7 +323,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     if (eval == kEvalIntegral) {
       const double before = mipbb_incumbent_objective(s);
-      st = offer_incumbent(env, lp, s, obj, w->x, node_lp->lpdata->cols);
+      st = mipbb_offer_incumbent(env, lp, s, obj, w->x, node_lp->lpdata->cols);
       mipbb_holder_pop(h);
       if (st == 0) {
         const bool better = mipbb_incumbent_objective(s) < before;
@@ -356,7 +356,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // fallback split covers a point the candidate list leaves empty.
     callback_call_info_hook(env, 18);
     int32_t nrec = 0;
-    st = select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
+    st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
     if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
     callback_call_info_hook(env, 19);
     if (st != 0) break;
