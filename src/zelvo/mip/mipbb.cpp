@@ -76,7 +76,8 @@ int keep_held(ZLVENV *env, MipBcMonitor *m, MipNode *node) {
   MipWorkerContext *w = m->worker;
   MipPackLists lists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
                      static_cast<LocalImplicationList *>(w->localimpl92), w->bc93};
-  int st = mippack_attach(env, m->lp, &m->mipdata->packinfo);
+  MipPackInfo *info = nullptr;
+  int st = mippack_attach(env, m->lp, &info);
   if (st == 0) st = mippack_packnode(env, m->node_lp, m->mipdata, m->lp->lpdata->ctype, node, &lists, 0);
   if (st != 0 || node->state != 'T') {
     if (MipRunStats *rs = stats_of(m->search)) mipstat_node_done(env, rs, node, 6);
@@ -154,7 +155,8 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   int32_t record_count = 0;
   // Children are packed by the column buckets of the searched problem;
   // child creation also asks the node LP for a block of its own.
-  int st = mippack_attach(wenv, m->lp, &m->mipdata->packinfo);
+  MipPackInfo *info = nullptr;
+  int st = mippack_attach(wenv, m->lp, &info);
   if (st == 0 && m->node_lp->mipdata == nullptr) st = mip_newmipdata(wenv, &m->node_lp->mipdata, 0);
   while (st == 0) {
     const double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
