@@ -23,6 +23,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -280,8 +281,13 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     for (int32_t i = 0; i < k; ++i) {
       TeamWorker &t = team[size_t(i)];
       if (st == 0 && t.status != 0) st = t.status;
-      for (auto &sol : t.solutions)
+      for (auto &sol : t.solutions) {
+        const double was = mipbb_incumbent_objective(s);
         if (st == 0) st = mipbb_offer_incumbent(env, lp, s, sol.first, sol.second.data(), int32_t(sol.second.size()));
+        if (st == 0 && mipbb_incumbent_objective(s) < was)
+          st = mipnodelog_node(env, s->nodelog, s, lp->mipdata->worker, lp, nullptr, sol.first, 1,
+                               s->stats.lp_iterations + t.iterations, 0);
+      }
       t.solutions.clear();
       s->stats.nodes += t.nodes;
       s->stats.lp_iterations += t.iterations;
