@@ -259,7 +259,7 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   mipbb_worker(env, &m);
   int st = m.final_status;
   // Fold back: the held node is the node to resume when it can still
-  // improve the incumbent, else it returns to the store.
+  // improve the incumbent; otherwise it is pruned.
   if (m.held != nullptr) {
     const double p = s->incumbent != nullptr ? mipincum_get_prune_value(s->incumbent) : 1e75;
     if (m.held->bound < p) {
