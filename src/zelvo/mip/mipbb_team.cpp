@@ -47,6 +47,16 @@ struct TeamWorker {
   MipNode *node = nullptr;   // the node of this round
   // Integral LP points found: objective and column values.
   std::vector<std::pair<double, std::vector<double>>> solutions;
+  // The processed nodes for the node log: a copy of the node record (no
+  // data), its LP value, kind (0 solved, 1 infeasible, 2 cut off) and
+  // fractional count.
+  struct Logged {
+    MipNode node;
+    double objective;
+    int32_t kind;
+    int32_t iinf;
+  };
+  std::vector<Logged> logged;
   std::vector<MipNode *> out;
   BranchRecord *records = nullptr;
   int32_t record_count = 0;
@@ -100,6 +110,14 @@ int process_node(ZLVENV *env, TeamWorker *t, MipNode *node, bool loaded, MipNode
   }
   ++t->nodes;
   ++w->nodes_processed;
+  {
+    TeamWorker::Logged l{};
+    mipnode_copy(&l.node, node);
+    l.objective = obj;
+    l.kind = eval == kEvalInfeasible ? 1 : eval == kEvalCutoff ? 2 : 0;
+    l.iinf = w->node_ninf;
+    t->logged.push_back(l);
+  }
   if (eval == kEvalIntegral) {
     // The master offers it to its store after the round.
     t->solutions.emplace_back(obj, std::vector<double>(w->x, w->x + t->node_lp->lpdata->cols));
@@ -289,6 +307,16 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
                                s->stats.lp_iterations + t.iterations, 0);
       }
       t.solutions.clear();
+      for (const TeamWorker::Logged &l : t.logged) {
+        if (st != 0 || s->nodelog == nullptr) break;
+        double bound = s->info.global_lower_bound;
+        if (s->tracker != nullptr) bound = std::max(bound, mipzbest_get_bound(s->tracker));
+        const double z = mipbb_incumbent_objective(s);
+        st = mipnodelog_node_ext(env, s->nodelog, s, lp, lp->mipdata->worker, &l.node, l.objective, bound, z,
+                                 l.node.kind, l.kind, z < 1e75, nullptr, mipnode_storecount(s->nodestore),
+                                 s->stats.lp_iterations, l.iinf, 0, 0, 1);
+      }
+      t.logged.clear();
       s->stats.nodes += t.nodes;
       s->stats.lp_iterations += t.iterations;
       s->stats.children += t.children;
