@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -201,9 +202,29 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
     st = mipbb_changebounds(env, node_lp, &undo);
   }
   mipbdchg_clear(&cur);
-  if (st != 0 || node == nullptr) return st;
+  if (st != 0) return st;
+  // Rows of local cuts belong to the node the LP held; a stored node comes
+  // without them, its LP a relaxation of the one it was stored with.
+  auto *local = static_cast<LocalCutList *>(w->localcuts91);
+  if (local != nullptr && miplclst_count(local) > 0) {
+    const int32_t m = node_lp->lpdata->rows;
+    std::vector<int32_t> delmap(static_cast<size_t>(m > 0 ? m : 1), 0);
+    bool any = false;
+    for (int32_t k = 0; k < local->cuts.count; ++k) {
+      const int32_t r = local->rows != nullptr ? local->rows[k] : -1;
+      if (r >= 0 && r < m) {
+        delmap[size_t(r)] = 1;
+        any = true;
+      }
+    }
+    if (any) st = mipbb_delrows_remap(env, node_lp, w, delmap.data(), detmt_env_clock(env));
+    miplclst_clear(local);
+    if (st != 0) return st;
+  }
+  if (node == nullptr) return 0;
   MipPackLists lists = lists_of(w);
   st = mippack_unpacknode(env, node_lp, mipdata, ctype, node, &lists, 0);
+  if (local != nullptr) miplclst_clear(local);
   if (st != 0) return st;
   // Keep the changes that tighten the global bounds; a change outside them
   // empties the node.
