@@ -7,15 +7,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
-#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipdisk.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
@@ -74,7 +76,8 @@ int keep_held(ZLVENV *env, MipBcMonitor *m, MipNode *node) {
   MipWorkerContext *w = m->worker;
   MipPackLists lists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
                      static_cast<LocalImplicationList *>(w->localimpl92), w->bc93};
-  int st = mippack_attach(env, m->lp, &m->mipdata->packinfo);
+  MipPackInfo *info = nullptr;
+  int st = mippack_attach(env, m->lp, &info);
   if (st == 0) st = mippack_packnode(env, m->node_lp, m->mipdata, m->lp->lpdata->ctype, node, &lists, 0);
   if (st != 0 || node->state != 'T') {
     if (MipRunStats *rs = stats_of(m->search)) mipstat_node_done(env, rs, node, 6);
@@ -134,37 +137,8 @@ int mipbb_stop_twin(const MipSearchState *state, int status) {
 // ---- Stop decision ---------------------------------------------------------------
 
 int mipbb_tree_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *s, double extra) {
-  const MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
-  double B = s->info.global_lower_bound;
-  if (s->tracker != nullptr) B = std::max(B, mipzbest_get_bound_uncapped(s->tracker));
-  const bool sol = has_solution(s);
-  const int t = callback_check_termination(env);
-  if (t != 0) return mipbb_stop_twin(s, callback_map_lp_status_to_mip(t));
-  if (zlvparams_int_or(env, 2113, 0) == 0 && zlvparams_int_or(env, 2115, 0) == 0 &&
-      mipbb_bound_is_open(env, s, B) == 0) {
-    double B2 = s->info.global_lower_bound;
-    if (s->tracker != nullptr) B2 = std::max(B2, mipzbest_get_bound(s->tracker));
-    if (B2 != B && B2 < 1e75 && mipbb_bound_is_open(env, s, B2) != 0) return -5;
-    if (B2 >= 1e75) return sol ? 101 : 103;
-    return mipbb_cutoff_locked(env, s) <= B2 ? 101 : 102;
-  }
-  const int64_t sollim = w != nullptr ? w->solution_limit : zlvparams_long_or(env, ZLV_PARAM_INTSOLLIM, 0);
-  if (s->incumbent != nullptr && mipincum_get_update_count(s->incumbent) >= sollim) return 104;
-  const int64_t nodelim = w != nullptr ? w->node_limit : zlvparams_long_or(env, ZLV_PARAM_NODELIM, 0);
-  if (s->stats.nodes >= nodelim) return sol ? 105 : 106;
-  const MipNodeStore *ns = s->nodestore;
-  if (ns != nullptr && ns->tree_limit < 1e75) {
-    if (extra + mipnode_store_filebytes_packed(ns) > ns->tree_limit) return sol ? 111 : 112;
-    return 0;
-  }
-  if (sol) {
-    const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
-    const double stop = sense > 0 ? zlvparams_dbl_or(env, ZLV_PARAM_LOWEROBJSTOP, -1e75)
-                                  : zlvparams_dbl_or(env, ZLV_PARAM_UPPEROBJSTOP, 1e75);
-    const bool none = sense > 0 ? stop <= -1e75 : stop >= 1e75;
-    if (!none && sense * (sense * mipincum_get_objval(s->incumbent) - stop) <= 0) return 113;
-  }
-  return 0;
+  const int st = mipbb_check_stop(env, lp, s, nullptr, -1, extra);
+  return st > 0 ? mipbb_stop_twin(s, st) : st;
 }
 
 // ---- Worker ----------------------------------------------------------------------
@@ -181,11 +155,24 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   int32_t record_count = 0;
   // Children are packed by the column buckets of the searched problem;
   // child creation also asks the node LP for a block of its own.
-  int st = mippack_attach(wenv, m->lp, &m->mipdata->packinfo);
+  MipPackInfo *info = nullptr;
+  int st = mippack_attach(wenv, m->lp, &info);
   if (st == 0 && m->node_lp->mipdata == nullptr) st = mip_newmipdata(wenv, &m->node_lp->mipdata, 0);
   while (st == 0) {
     const double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
     mipzbest_set_own(s->tracker, mipbb_searchbound(wenv, s, &holder));
+    // The generic callback's global-progress context.
+    const GenericCallback *g = m->user != nullptr ? m->user->active_callback : nullptr;
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS)) != 0) {
+      PostedList posted{nullptr, nullptr, 0};
+      st = callback_invoke_ctx16(wenv, m->user, s, s, g->func, g->handle, &wenv->cb_context, &posted,
+                                 ZLVCB_FLAG_MIP);
+      callback_free_ctx8_list_untimed(wenv, &posted);
+      if (st != 0) {
+        st = mipbb_stop_twin(s, st);
+        break;
+      }
+    }
     st = mipbb_tree_stop(wenv, m->lp, s, extra);
     if (st == -5) st = 0;
     if (st != 0 || mipbb_stop_requested(m)) break;
@@ -223,8 +210,28 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
   if (s == nullptr || w == nullptr || lp->presolved == nullptr) return 1004;
   if (s->tracker != nullptr) s->info.global_lower_bound = std::max(s->info.global_lower_bound, mipzbest_get_bound(s->tracker));
-  // The workers share one search: a team of more threads searches on the
-  // calling thread alone.
+  // A team works in rounds that wait for their slowest worker: it runs for
+  // a thread count the user set, and the automatic count searches on one
+  // thread, where a loaded machine would stall every round.
+  const int32_t threads =
+      w->threads > 1 && zlvparams_int_or(env, ZLV_PARAM_THREADS, 0) > 1 ? w->threads : 1;
+  if (threads > 1) {
+    if (s->tracker != nullptr) {
+      const int cst = mipzbest_set_children(env, s->tracker, 1);
+      if (cst != 0) return cst;
+    }
+    int st = mipbb_team_search(env, user, lp, resume, threads);
+    if (s->tracker != nullptr) {
+      mipzbest_set_children(env, s->tracker, 0);
+      double b = mipbb_searchbound(env, s, nullptr);
+      if (*resume != nullptr) b = std::min(b, (*resume)->bound);
+      mipzbest_set_own(s->tracker, b);
+    }
+    s->info.bc_threads = threads;
+    const int lst = mipnodelog_flush(env, s, lp, w);
+    if (st == 0) st = lst;
+    return st;
+  }
   const int32_t n = 1;
   if (s->tracker != nullptr) {
     const int cst = mipzbest_set_children(env, s->tracker, 1);
@@ -252,7 +259,7 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   mipbb_worker(env, &m);
   int st = m.final_status;
   // Fold back: the held node is the node to resume when it can still
-  // improve the incumbent, else it returns to the store.
+  // improve the incumbent; otherwise it is pruned.
   if (m.held != nullptr) {
     const double p = s->incumbent != nullptr ? mipincum_get_prune_value(s->incumbent) : 1e75;
     if (m.held->bound < p) {
@@ -271,6 +278,8 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
     mipzbest_set_own(s->tracker, b);
   }
   s->info.bc_threads = n;
+  const int lst = mipnodelog_flush(env, s, lp, w);
+  if (st == 0) st = lst;
   return st;
 }
 
@@ -287,6 +296,9 @@ int mipbb_run(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   s->timing.root_lp_ticks = int64_t(detmt_round_up_nice5(uint64_t(std::max<int64_t>(s->timing.root_lp_ticks, 0))));
   s->trouble.code = 0;
   s->trouble.detail = -1;
+  callback_call_info_hook(env, 12);
+  // The root lines came with their header.
+  if (w->display > 1 && s->nodelog != nullptr) mipnodelog_set_state(s->nodelog, lp, 0, 1);
   const bool apply_soft = hard > soft && sel0 != 0;
   int st = configure_store(env, s, sel0, apply_soft ? soft : hard);
   if (st == 0) st = mipbb_branchandcut(env, user, lp, resume);
@@ -303,6 +315,7 @@ int mipbb_run(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
       if (st == 0) st = mipbb_branchandcut(env, user, lp, resume);
     }
   }
+  callback_call_info_hook(env, 13);
   if (w->node_select != sel0 || apply_soft) {
     w->node_select = sel0;
     const int rst = configure_store(env, s, sel0, hard);

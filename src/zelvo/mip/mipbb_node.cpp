@@ -7,17 +7,23 @@
 #include <cstring>
 #include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
@@ -36,8 +42,9 @@ void node_done(ZLVENV *env, MipSearchState *s, MipNode **node, int reason) {
   mipnode_free(env, node);
 }
 
-// The integral LP point of the node offered to the incumbent store.
-int offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x, int32_t n) {
+}  // namespace
+
+int mipbb_offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x, int32_t n) {
   MipIncumbentStore *s = state->incumbent;
   if (s == nullptr || s->record == nullptr) return 1001;
   MipSolution cand;
@@ -56,6 +63,8 @@ int offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double object
   return st;
 }
 
+namespace {
+
 MipPackLists lists_of(MipWorkerContext *w) {
   return MipPackLists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
                       static_cast<LocalImplicationList *>(w->localimpl92), w->bc93};
@@ -70,7 +79,93 @@ int store_current(ZLVENV *env, MipBcMonitor *m, MipNode **node) {
   return st;
 }
 
+// Whether the dive goes on with the child that is on the LP. The child's
+// bound stands for its score: the dive backtracks when it passes the
+// threshold beta * gap + tree bound, when a jump is due (the first dives,
+// and in best-bound search every twentieth), when dives grow long in
+// best-bound search, and when the dive is longer than ten times the
+// columns. Depth-first search always dives; beta 0 never does.
+bool dive_on(ZLVENV *env, MipBcMonitor *m, int32_t rule, const MipNode *child, double tree) {
+  MipSearchState *s = m->search;
+  MipWorkerContext *w = m->worker;
+  if (rule == 0) return true;
+  const double beta = w->backtrack;
+  if (beta <= 0) return false;
+  if (child->depth > 10 * int64_t(m->node_lp->lpdata->cols)) return false;
+  const bool bb = rule == 1;
+  const bool long_dives = bb && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 0 && w->dive_nodes > 200 * w->dives;
+  bool jump = w->dives < 2 || (bb && w->dives - w->dives_at_jump > 19);
+  if (jump) w->dives_at_jump = w->dives;
+  const double z = mipbb_incumbent_objective(s);
+  const double c = mipbb_cutoff_locked(env, s);
+  const double t = std::min(tree, child->bound);
+  const double g = z < 1e75 ? z - t : c - t;
+  if (std::fabs(c) > 1e74 && !jump) return true;
+  if (jump || long_dives) return false;
+  if (g > 1e72) return true;
+  return child->bound <= beta * g + t;
+}
+
+// What the branching that made the node gained per unit of its step: the
+// LP value against the parent's, an infeasible child charged by the
+// average costs, a cut-off one at least to the cutoff.
+void learn_pcost(ZLVENV *env, MipSearchState *s, MipWorkerContext *w, const MipNode *node, int32_t eval, double v,
+                 double cutoff) {
+  auto *pc = static_cast<MipPseudoCosts *>(s->pseudocosts);
+  const char k = node->kind;
+  if (pc == nullptr || (k != 'D' && k != 'U') || node->branch_var < 0 || node->branch_var >= pc->ncols) return;
+  if (eval != kEvalIntegral && eval != kEvalInfeasible && eval != kEvalCutoff && eval != kEvalBranch) return;
+  if (eval == kEvalInfeasible) v = node->lpobj;
+  if (eval == kEvalCutoff && v <= cutoff) v = cutoff + 1e-10 + 1e-10 * std::fabs(cutoff);
+  double change = std::fabs(v - node->lpobj);
+  if (change < 1e-10) change = 0;
+  const double x = node->branch_value;
+  const double f = x - std::floor(x + 1e-10);
+  const double step = k == 'D' ? std::min(-1e-10, -f) : std::max(1e-10, 1 - f);
+  if (eval == kEvalInfeasible && cutoff >= 1e75) {
+    const double p = step <= 0 ? mipbbvar_pcost_downdefault(pc) : mipbbvar_pcost_updefault(pc);
+    change = 20 * (0.1 + p * std::fabs(step));
+  }
+  mipbbvar_pcost_update(env, pc, w, node->branch_var, 0, 0, change, step, 0, 0);
+}
+
+// The node-log record of a processed node: kind 0 solved, 1 infeasible,
+// 2 cut off.
+int log_node(ZLVENV *env, MipSearchState *s, ZLVLP *lp, MipWorkerContext *w, const MipChildHolder *h,
+             const MipNode *node, double objective, int32_t kind, int32_t new_incumbent) {
+  if (s->nodelog == nullptr) return 0;
+  double bound = s->info.global_lower_bound;
+  if (s->tracker != nullptr) bound = std::max(bound, mipzbest_get_bound(s->tracker));
+  const bool inc = mipbb_incumbent_objective(s) < 1e75;
+  const int64_t left = mipnode_storecount(s->nodestore) + (h != nullptr ? h->count : 0);
+  return mipnodelog_node_ext(env, s->nodelog, s, lp, w, node, objective, bound, mipbb_incumbent_objective(s),
+                             node->kind, kind, inc, nullptr, left, s->stats.lp_iterations, w->node_ninf,
+                             new_incumbent, 0, 1);
+}
+
 }  // namespace
+
+int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
+                     const SosRecord *sos, const MipNode *node, BranchRecord **records, int32_t *count,
+                     int32_t *nrec) {
+  *nrec = 0;
+  int st = mipbbvar_collect(env, node_lp, w, ctype, 1);
+  MipBranchCands *c = nullptr;
+  if (st == 0) st = mipbbvar_cands_get(env, w, &c);
+  if (st != 0) return st;
+  // Fixings found below the root are local to the node.
+  c->node_count = node->depth == 0 ? 0 : std::max<int64_t>(w->nodes_processed, 1);
+  MipData *md = node_lp->mipdata;
+  const bool lend = md != nullptr && md->worker == nullptr;
+  if (lend) md->worker = w;
+  double estimate = 0, score = 0;
+  int32_t priority = 0, decided = 0;
+  st = mipbbvar_select(env, s, node_lp, nullptr, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
+                       nullptr, &estimate, &priority, &score, &decided, node->depth == 0, node->depth,
+                       s->stats.lp_iterations, records, count, nrec);
+  if (lend) md->worker = nullptr;
+  return st;
+}
 
 int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp, MipData *mipdata,
                    const char *ctype, MipNode *node, int *crossed) {
@@ -107,9 +202,29 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
     st = mipbb_changebounds(env, node_lp, &undo);
   }
   mipbdchg_clear(&cur);
-  if (st != 0 || node == nullptr) return st;
+  if (st != 0) return st;
+  // Rows of local cuts belong to the node the LP held; a stored node comes
+  // without them, its LP a relaxation of the one it was stored with.
+  auto *local = static_cast<LocalCutList *>(w->localcuts91);
+  if (local != nullptr && miplclst_count(local) > 0) {
+    const int32_t m = node_lp->lpdata->rows;
+    std::vector<int32_t> delmap(static_cast<size_t>(m > 0 ? m : 1), 0);
+    bool any = false;
+    for (int32_t k = 0; k < local->cuts.count; ++k) {
+      const int32_t r = local->rows != nullptr ? local->rows[k] : -1;
+      if (r >= 0 && r < m) {
+        delmap[size_t(r)] = 1;
+        any = true;
+      }
+    }
+    if (any) st = mipbb_delrows_remap(env, node_lp, w, delmap.data(), detmt_env_clock(env));
+    miplclst_clear(local);
+    if (st != 0) return st;
+  }
+  if (node == nullptr) return 0;
   MipPackLists lists = lists_of(w);
   st = mippack_unpacknode(env, node_lp, mipdata, ctype, node, &lists, 0);
+  if (local != nullptr) miplclst_clear(local);
   if (st != 0) return st;
   // Keep the changes that tighten the global bounds; a change outside them
   // empties the node.
@@ -163,6 +278,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // Next node from the store, loaded into the LP.
       st = mipnode_storetakenext(env, s, &node);
       if (st != 0 || node == nullptr) break;
+      ++m->worker->dives;
       int crossed = 0;
       st = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, node, &crossed);
       if (st != 0) {
@@ -180,6 +296,17 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     st = mipbb_tree_stop(env, lp, s, extra);
     if (st == -5) st = 0;  // only the capped bound is open: go on
     if (st != 0) break;
+    // The generic callback's local-progress context.
+    const GenericCallback *g = m->user != nullptr ? m->user->active_callback : nullptr;
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_LOCAL_PROGRESS)) != 0) {
+      PostedList posted{nullptr, nullptr, 0};
+      st = callback_invoke_ctx8(env, m->user, s, s, g->func, g->handle, &env->cb_context, &posted, ZLVCB_FLAG_MIP);
+      callback_free_ctx8_list_untimed(env, &posted);
+      if (st != 0) {
+        st = mipbb_stop_twin(s, st);
+        break;
+      }
+    }
     const double cutoff = mipbb_cutoff_locked(env, s);
     w->node_obj = node->bound;
     if (node->bound >= cutoff || !mipbb_bound_is_open(env, s, node->bound)) {
@@ -202,11 +329,29 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     int32_t eval = -1;
     st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
     if (st != 0) break;
+    learn_pcost(env, s, w, node, eval, obj, mipbb_cutoff_locked(env, s));
     ++s->stats.nodes;
     ++dive_nodes;
+    ++w->nodes_processed;
+    if (eval == kEvalBranch) {
+      // Cuts for the fractional node; the loop leaves the LP solved.
+      int64_t cut_its = 0;
+      st = mipbb_nodecutloop(env, m->user, lp, s, node_lp, m->mipdata, nullptr, 0, m->thread, node, 1, &trouble,
+                             &cut_its, &obj, &eval);
+      s->stats.lp_iterations += cut_its;
+      w->node_obj = obj;
+      if (st != 0) break;
+    }
     if (eval == kEvalIntegral) {
-      st = offer_incumbent(env, lp, s, obj, w->x, node_lp->lpdata->cols);
+      const double before = mipbb_incumbent_objective(s);
+      st = mipbb_offer_incumbent(env, lp, s, obj, w->x, node_lp->lpdata->cols);
       mipbb_holder_pop(h);
+      if (st == 0) {
+        const bool better = mipbb_incumbent_objective(s) < before;
+        mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
+        st = better ? mipnodelog_node(env, s->nodelog, s, w, lp, node, obj, h->count, s->stats.lp_iterations, 0)
+                    : log_node(env, s, lp, w, h, node, obj, 0, 0);
+      }
       node_done(env, s, &node, 4);
       if (st != 0) break;
       // Open nodes at or above the new cutoff leave the store.
@@ -217,6 +362,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     if (eval == kEvalInfeasible || eval == kEvalCutoff) {
       mipbb_holder_pop(h);
+      st = log_node(env, s, lp, w, h, node, obj, eval == kEvalInfeasible ? 1 : 2, 0);
       node_done(env, s, &node, eval == kEvalInfeasible ? 3 : 2);
       continue;
     }
@@ -227,9 +373,13 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = 3019;
       break;
     }
-    // Fractional: branch.
+    // Fractional: branch on a variable chosen by the selection rules; the
+    // fallback split covers a point the candidate list leaves empty.
+    callback_call_info_hook(env, 18);
     int32_t nrec = 0;
-    st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
+    st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
+    if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
+    callback_call_info_hook(env, 19);
     if (st != 0) break;
     if (nrec == 0) {
       // Integral in every column yet not accepted (an unsatisfied set):
@@ -238,6 +388,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       node_done(env, s, &node, 4);
       continue;
     }
+    st = log_node(env, s, lp, w, h, node, obj, 0, 0);
+    if (st != 0) break;
     for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
     mipbb_holder_pop(h);
     MipNode *kids[8] = {};
@@ -262,23 +414,11 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       break;
     }
     // Dive with the child on the LP, or backtrack to the store.
-    const double tree = mipbb_searchbound(env, s, nullptr);
-    const double tb = std::min(tree, kids[0]->bound);
-    const double inc = mipbb_incumbent_objective(s);
-    const double beta = w->backtrack;
-    bool dive;
-    if (rule == 0)
-      dive = true;
-    else if (beta <= 0)
-      dive = false;
-    else if (std::fabs(inc) > 1e74)
-      dive = true;
-    else
-      dive = kids[0]->bound <= tb + beta * (inc - tb);
-    if (dive && kids[0]->depth > 10 * int64_t(node_lp->lpdata->cols) + 10) dive = false;
-    if (batch->dive_node_limit >= 0 && dive_nodes >= batch->dive_node_limit) dive = false;
-    if (batch->tick_budget != ~uint64_t(0) && detmt_env_clock(env)->count - tick0 >= batch->tick_budget) dive = false;
-    if (dive) {
+    const bool dive = dive_on(env, m, rule, kids[0], mipbb_searchbound(env, s, nullptr));
+    const bool limited = (batch->dive_node_limit >= 0 && dive_nodes >= batch->dive_node_limit) ||
+                         (batch->tick_budget != ~uint64_t(0) && detmt_env_clock(env)->count - tick0 >= batch->tick_budget);
+    ++m->worker->dive_nodes;
+    if (dive && !limited) {
       mipbb_holder_setcurrent(h, kids[0]);
     } else {
       st = store_current(env, m, &kids[0]);
@@ -289,7 +429,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // The LP goes back to the global bounds when the next node is loaded.
     }
     s->stats.open_nodes = mipnode_storecount(s->nodestore) + h->count;
-    if (!dive) break;
+    if (!dive || limited) break;
   }
   if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
   return st;
