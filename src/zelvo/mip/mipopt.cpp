@@ -10,6 +10,8 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbbspc.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -458,6 +460,11 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
     st = screen_sos(env, lp, state);
+    // Branching data of the special ordered sets: chain rows (from the
+    // propagation data's row copy, when the state has one) and the set
+    // pseudo-costs.
+    if (st == 0 && ip(env, 2085) != 0) st = mipbbspc_detect_chains(env, lp, state);
+    if (st == 0) st = mipbbsos_pcost_prepare(env, state, lp);
   }
   if (st == 0) st = install_bounds(env, state, node);
   if (st == 0 && display > 0) print_banner(env, threads, mode);
