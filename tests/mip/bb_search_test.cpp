@@ -310,7 +310,8 @@ TEST_F(BbTest, TerminateFlagFromAnotherThread) {
   setdbl(ZLV_PARAM_TILIM, 60);
   std::thread t([&flag]() {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    flag = 1;
+    // A relaxed atomic store, as the library's poll is a relaxed load.
+    __atomic_store_n(&flag, 1, __ATOMIC_RELAXED);
   });
   const int stat = solve();
   t.join();
