@@ -158,7 +158,7 @@ const char *verdict(const Result &r, double opt) {
   if (!r.ok) return "FAILED";
   if (std::isnan(opt)) return "?";
   const double s = r.sense;
-  const double slack = 1e-6 * std::max(1.0, std::fabs(opt));
+  const double slack = 1e-5 * std::max(1.0, std::fabs(opt));  // digits of optimal.tsv
   const bool bound_ok = std::isnan(r.bound) || s * r.bound <= s * opt + slack;
   if (r.stat == 101 || r.stat == 102) {
     const double tol = std::max(1e-6, 1e-4 * std::fabs(r.obj)) + slack;

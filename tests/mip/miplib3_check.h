@@ -133,8 +133,9 @@ inline Outcome solve_and_check(const std::string &name, double dettilim, int thr
   const double sense = ZLVgetobjsen(env, lp);
   const bool has_bound = ZLVgetbestobjval(env, lp, &out.bound) == 0;
   const bool has_incumbent = ZLVgetobjval(env, lp, &out.obj) == 0;
-  // Slack for the digits optimal.tsv gives and the LP tolerances in a bound.
-  const double slack = 1e-6 * std::max(1.0, std::fabs(optimum));
+  // Slack for the digits optimal.tsv gives (rgn's 82.1999 is 82.19999...)
+  // and the LP tolerances in a bound.
+  const double slack = 1e-5 * std::max(1.0, std::fabs(optimum));
 
   EXPECT_EQ(out.rc, 0) << "status " << out.stat;
   const bool optimal = out.stat == 101 || out.stat == 102;
@@ -148,6 +149,12 @@ inline Outcome solve_and_check(const std::string &name, double dettilim, int thr
     EXPECT_TRUE(has_incumbent);
     const double tol = std::max(epagap, epgap * std::fabs(out.obj)) + slack;
     EXPECT_NEAR(out.obj, optimum, tol) << "wrong optimal objective";
+    // The optimal status is earned by the bound: the gap is closed to the
+    // tolerances.
+    if (has_bound && has_incumbent) {
+      EXPECT_LE(sense * (out.obj - out.bound), std::max(epagap, epgap * std::fabs(out.obj)) + 1e-9 * std::fabs(out.obj))
+          << "optimal status with the gap open: objective " << out.obj << ", bound " << out.bound;
+    }
     EXPECT_EQ(out.left, 0) << "open nodes left at an optimal status";
   }
   if (out.stat == 132) {
