@@ -8,10 +8,12 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipprep.h"
@@ -190,6 +192,27 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   static const int32_t modes[3] = {kCutDupParallel, kCutDupNone, kCutDupNone};
   for (int k = 0; k < 3 && st == 0; ++k)
     if (state->cutlists[k] == nullptr) st = mipcpool_newcutlist(env, 50, 500, modes[k], 0, nullptr, &state->cutlists[k]);
+  return st;
+}
+
+// A search that a limit stopped, with its node LP and open nodes, is
+// continued instead of starting again at the root.
+bool resumable(const MipSearchState *s, ZLVLP *lp) {
+  if (s == nullptr || lp->mipdata->worker == nullptr || lp->presolved == nullptr || s->nodestore == nullptr)
+    return false;
+  if (s->final_status != 0 || s->stats.nodes <= 0) return false;
+  return s->root != nullptr || mipnode_storecount(s->nodestore) > 0;
+}
+
+// The status of a tree search that ended without a stop: the exhausted
+// tree proves the incumbent optimal, or the problem infeasible.
+int tree_final_status(ZLVENV *env, ZLVLP *lp, MipSearchState *s) {
+  int st = mipbb_tree_stop(env, lp, s, 0.0);
+  if (st == 0 || st == -5) {
+    const bool open = s->root != nullptr || (s->nodestore != nullptr && mipnode_storecount(s->nodestore) > 0);
+    if (open) return 9012;  // open nodes left without a stop
+    st = store_has_solution(s) ? 101 : 103;
+  }
   return st;
 }
 
@@ -429,6 +452,17 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // records of open nodes; the root is tracked by its bound here.
     state->stats.open_nodes = 1;
     state->root_pending = 0;
+    if (state->root == nullptr) {
+      state->root = mipnode_new(env);
+      if (state->root == nullptr) st = 1001;
+    }
+    if (state->root != nullptr) {
+      state->root->seq = 0;
+      state->root->state = 'N';
+      state->root->depth = 0;
+    }
+  }
+  if (st == 0) {
     zlvparams_set_int(env, kHiddenLpCallback, 0);
     if (display > 1) zeit_timer_start(env, &root_timer);
     int32_t pos = 0;
@@ -524,6 +558,16 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st >= 1000 || st < 0 || st == 103 || st == 118 || st == 119) {
     if (state != nullptr) state->stats.open_nodes = 0;
   }
+  if (state != nullptr && state->root != nullptr) {
+    if (st == 0) {
+      // The open root carries the LP bound into the tree search.
+      state->root->bound = obj;
+      state->root->lpobj = obj;
+      state->root->ninf = state->root_ninf;
+    } else {
+      mipnode_free(env, &state->root);
+    }
+  }
   mipslvlp_setint_raw(env, kHiddenLpCallback, saved_1017);
   mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, display);
   (void)user;
@@ -550,13 +594,30 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   }
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   lp->solstat = 0;
-  int st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
-  if (st == 0) {
-    zeit_timer_start(env, bc_timer);
-    // Root processing, branch and cut and node loading.
-    st = mipparroot_rootcuts(env, lp);
-  }
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  int st = 0;
+  if (resumable(state, lp)) {
+    // A search stopped by a limit goes on with its tree under the present
+    // limits.
+    MipWorkerContext *w = lp->mipdata->worker;
+    w->node_limit = lp_(env, ZLV_PARAM_NODELIM);
+    w->solution_limit = lp_(env, ZLV_PARAM_INTSOLLIM);
+    w->backtrack = dp(env, ZLV_PARAM_BTTOL);
+    w->node_select = ip(env, ZLV_PARAM_NODESEL);
+    zeit_timer_start(env, bc_timer);
+    st = mipbb_run(env, user, lp, &state->root);
+  } else {
+    st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
+    state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    if (st == 0) {
+      zeit_timer_start(env, bc_timer);
+      // Root processing, then the tree search.
+      st = mipparroot_rootcuts(env, lp);
+      if (st == 0) st = mipbb_run(env, user, lp, &state->root);
+    }
+  }
+  if (st == 0 && state != nullptr) st = tree_final_status(env, lp, state);
+  if (state != nullptr && st != 0) st = mipbb_stop_twin(state, st);
   if (state != nullptr) {
     state->final_status = mipopt_status_is_final(st) ? st : 0;
   }

@@ -10,6 +10,7 @@
 #include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
@@ -211,9 +212,12 @@ void mipsoln_release_slot(ZLVENV *env, MipSearchState *st, int k) {
 void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   if (st == nullptr) return;
   Allocator *a = alloc_of(env);
-  // Node stores, nodes, pseudo-cost tables, branching records, conflict
-  // records, clique tables and views and root aggregation records are made
-  // by components this build lacks: those pointers are always null.
+  // The node store with its node files, and the held root node.
+  mipnode_storefree(env, st);
+  mipnode_free(env, &st->root);
+  // Pseudo-cost tables, branching records, conflict records, clique tables
+  // and views and root aggregation records are made by components this
+  // build lacks: those pointers are always null.
   // Propagation data and its sizes.
   release_range(env, st, MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWAUX);
   release_range(env, st, MIPSLOT_PROP_OBJIND, MIPSLOT_PROP_SOSIND);

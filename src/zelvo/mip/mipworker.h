@@ -156,6 +156,10 @@ struct MipWorkerContext {
   int32_t dualsplit_cap;
   double *dualsplit_down;
   double *dualsplit_up;
+  // Nodes this worker has processed (the periodic cut-family test reads it)
+  // and its read position in the cut pool's common list.
+  int64_t nodes_processed;
+  int32_t cut_readpos;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it

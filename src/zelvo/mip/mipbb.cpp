@@ -1,0 +1,312 @@
+// Branch-and-cut phase: the entry with the soft tree-memory limit, the
+// team driver with its fold-back into the master search state, the worker
+// loop, the stop decision and the small holder and flag operations.
+#include "zelvo/mip/mipbb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipdisk.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+constexpr int kHiddenSoftTreeMem = 2158;
+
+MipRunStats *stats_of(MipSearchState *s) { return s != nullptr ? static_cast<MipRunStats *>(s->runstats) : nullptr; }
+
+bool has_solution(const MipSearchState *s) {
+  return s != nullptr && s->incumbent != nullptr && s->incumbent->record != nullptr &&
+         mipincum_has_solution(s->incumbent) != 0;
+}
+
+double node_bound(const MipNode *n) { return n->bound; }
+
+double store_bound(ZLVENV *env, MipSearchState *s) {
+  MipNodeStore *ns = s->nodestore;
+  if (ns == nullptr) return 1e75;
+  return std::fmin(mipnodel_bestbound(ns->list), mipdisk_bestbound(ns, detmt_env_clock(env)));
+}
+
+// The node store of the search, made on first need, and its settings.
+int configure_store(ZLVENV *env, MipSearchState *s, int rule, double trelim) {
+  char dir[PARAM_STR_SIZE] = {0};
+  zlvparams_get_str(env, ZLV_PARAM_WORKDIR, dir);
+  const int varsel = zlvparams_int_or(env, ZLV_PARAM_VARSEL, 0);
+  const int filemode = zlvparams_int_or(env, ZLV_PARAM_NODEFILEIND, 1);
+  const double workmem = zlvparams_dbl_or(env, ZLV_PARAM_WORKMEM, 2048);
+  const int64_t interval = zlvparams_long_or(env, ZLV_PARAM_BBINTERVAL, 7);
+  int st = 0;
+  if (s->nodestore == nullptr) {
+    st = mipnode_storenew(env, &s->nodestore, 128, rule, varsel, filemode, workmem, trelim, dir);
+    if (st == 0 && s->nodestore != nullptr) s->nodestore->bb_interval = interval;
+  } else {
+    st = mipnode_storesettings(env, s, rule, varsel, filemode, dir, workmem, trelim, interval);
+  }
+  if (st == 0 && s->nodestore != nullptr && s->nodestore->list != nullptr)
+    st = mipnodel_pendingnew(env, s->nodestore->list, 1);
+  return st;
+}
+
+// The node a stopped worker holds is kept in packed form so that a later
+// call can load it like any stored node.
+int keep_held(ZLVENV *env, MipBcMonitor *m, MipNode *node) {
+  if (node->state == 'T') {
+    m->held = node;
+    return 0;
+  }
+  MipWorkerContext *w = m->worker;
+  MipPackLists lists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
+                     static_cast<LocalImplicationList *>(w->localimpl92), w->bc93};
+  int st = mippack_attach(env, m->lp, &m->mipdata->packinfo);
+  if (st == 0) st = mippack_packnode(env, m->node_lp, m->mipdata, m->lp->lpdata->ctype, node, &lists, 0);
+  if (st != 0 || node->state != 'T') {
+    if (MipRunStats *rs = stats_of(m->search)) mipstat_node_done(env, rs, node, 6);
+    mipnode_free(env, &node);
+    return st == 1001 ? 9012 : (st != 0 ? st : 9012);
+  }
+  m->held = node;
+  return 0;
+}
+
+}  // namespace
+
+// ---- Flags and holder operations --------------------------------------------------
+
+int mipbb_stop_requested(const MipBcMonitor *m) { return *m->stop_flag; }
+void mipbb_request_stop(MipBcMonitor *m) { *m->stop_flag = 1; }
+void mipbb_flag_failure(MipBcMonitor *m) { *m->failure_flag = 1; }
+
+MipNode *mipbb_holder_take(MipChildHolder *h, int32_t slot) {
+  if (slot < 0 || slot >= 6) return nullptr;
+  MipNode *n = h->slots[slot];
+  if (n != nullptr) {
+    h->slots[slot] = nullptr;
+    --h->count;
+  }
+  return n;
+}
+
+void mipbb_prune_children(ZLVENV *env, MipChildHolder *h, MipSearchState *state, double cutoff) {
+  if (cutoff <= state->info.global_lower_bound) cutoff = -1e75;
+  for (int32_t k = 0; k < 6; ++k) {
+    MipNode *n = h->slots[k];
+    if (n == nullptr || n->bound < cutoff) continue;
+    mipbb_holder_take(h, k);
+    if (MipRunStats *rs = stats_of(state)) mipstat_node_done(env, rs, n, 2);
+    mipnode_free(env, &n);
+  }
+}
+
+double mipbb_searchbound(ZLVENV *env, MipSearchState *state, const MipChildHolder *h) {
+  return mipbb_tree_bound(state, h, store_bound(env, state), node_bound);
+}
+
+int mipbb_stop_twin(const MipSearchState *state, int status) {
+  if (!has_solution(state)) return status;
+  switch (status) {
+    case 108: return 107;
+    case 132: return 131;
+    case 114: return 113;
+    case 106: return 105;
+    case 112: return 111;
+    case 204: return 203;
+    default: return status;
+  }
+}
+
+// ---- Stop decision ---------------------------------------------------------------
+
+int mipbb_tree_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *s, double extra) {
+  const MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+  double B = s->info.global_lower_bound;
+  if (s->tracker != nullptr) B = std::max(B, mipzbest_get_bound_uncapped(s->tracker));
+  const bool sol = has_solution(s);
+  const int t = callback_check_termination(env);
+  if (t != 0) return mipbb_stop_twin(s, callback_map_lp_status_to_mip(t));
+  if (zlvparams_int_or(env, 2113, 0) == 0 && zlvparams_int_or(env, 2115, 0) == 0 &&
+      mipbb_bound_is_open(env, s, B) == 0) {
+    double B2 = s->info.global_lower_bound;
+    if (s->tracker != nullptr) B2 = std::max(B2, mipzbest_get_bound(s->tracker));
+    if (B2 != B && B2 < 1e75 && mipbb_bound_is_open(env, s, B2) != 0) return -5;
+    if (B2 >= 1e75) return sol ? 101 : 103;
+    return mipbb_cutoff_locked(env, s) <= B2 ? 101 : 102;
+  }
+  const int64_t sollim = w != nullptr ? w->solution_limit : zlvparams_long_or(env, ZLV_PARAM_INTSOLLIM, 0);
+  if (s->incumbent != nullptr && mipincum_get_update_count(s->incumbent) >= sollim) return 104;
+  const int64_t nodelim = w != nullptr ? w->node_limit : zlvparams_long_or(env, ZLV_PARAM_NODELIM, 0);
+  if (s->stats.nodes >= nodelim) return sol ? 105 : 106;
+  const MipNodeStore *ns = s->nodestore;
+  if (ns != nullptr && ns->tree_limit < 1e75) {
+    if (extra + mipnode_store_filebytes_packed(ns) > ns->tree_limit) return sol ? 111 : 112;
+    return 0;
+  }
+  if (sol) {
+    const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+    const double stop = sense > 0 ? zlvparams_dbl_or(env, ZLV_PARAM_LOWEROBJSTOP, -1e75)
+                                  : zlvparams_dbl_or(env, ZLV_PARAM_UPPEROBJSTOP, 1e75);
+    const bool none = sense > 0 ? stop <= -1e75 : stop >= 1e75;
+    if (!none && sense * (sense * mipincum_get_objval(s->incumbent) - stop) <= 0) return 113;
+  }
+  return 0;
+}
+
+// ---- Worker ----------------------------------------------------------------------
+
+void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
+  (void)env;
+  ZLVENV *wenv = m->worker_env;
+  MipSearchState *s = m->search;
+  MipChildHolder holder;
+  mipbb_holder_init(&holder, m->held);
+  m->held = nullptr;
+  MipBcBatch batch{-1, -1, -1, ~uint64_t(0), 9223372036800000000LL, 0, -1e75, 1e75};
+  BranchRecord *records = nullptr;
+  int32_t record_count = 0;
+  // Children are packed by the column buckets of the searched problem;
+  // child creation also asks the node LP for a block of its own.
+  int st = mippack_attach(wenv, m->lp, &m->mipdata->packinfo);
+  if (st == 0 && m->node_lp->mipdata == nullptr) st = mip_newmipdata(wenv, &m->node_lp->mipdata, 0);
+  while (st == 0) {
+    const double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
+    mipzbest_set_own(s->tracker, mipbb_searchbound(wenv, s, &holder));
+    st = mipbb_tree_stop(wenv, m->lp, s, extra);
+    if (st == -5) st = 0;
+    if (st != 0 || mipbb_stop_requested(m)) break;
+    if (holder.count == 0 && mipnode_storecount(s->nodestore) == 0) break;  // the tree is exhausted
+    st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
+    if (st == -5) st = 0;
+    if (*m->abort_flag != 0 && st == 0) st = 114;
+  }
+  if (st != 0) mipbb_request_stop(m);
+  // Hand back the node being processed; other children go to the store.
+  MipNode *cur = mipbb_holder_pop(&holder);
+  for (int32_t k = 0; k < 6; ++k) {
+    MipNode *n = mipbb_holder_take(&holder, k);
+    if (n == nullptr) continue;
+    int rc = 1;
+    if (n->state == 'T') rc = mipnode_storepush(wenv, s, &n, mipnode_priority(wenv, s, n));
+    if (rc != 0) {
+      if (MipRunStats *rs = stats_of(s)) mipstat_node_done(wenv, rs, n, 6);
+      mipnode_free(wenv, &n);
+      if (st == 0 || st >= 100) st = 9012;
+    }
+  }
+  if (cur != nullptr) {
+    const int kst = keep_held(wenv, m, cur);
+    if (kst != 0 && (st == 0 || st >= 100)) st = kst;
+  }
+  mipbrnch_freebranches(wenv, &records, record_count);
+  m->final_status = st;
+}
+
+// ---- Team driver -----------------------------------------------------------------
+
+int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
+  MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+  if (s == nullptr || w == nullptr || lp->presolved == nullptr) return 1004;
+  if (s->tracker != nullptr) s->info.global_lower_bound = std::max(s->info.global_lower_bound, mipzbest_get_bound(s->tracker));
+  // The workers share one search: a team of more threads searches on the
+  // calling thread alone.
+  const int32_t n = 1;
+  if (s->tracker != nullptr) {
+    const int cst = mipzbest_set_children(env, s->tracker, 1);
+    if (cst != 0) return cst;
+  }
+  s->node_seq = (s->node_seq + n - 1) / n * n;
+  int stop = 0;
+  MipBcMonitor m{};
+  m.env = env;
+  m.user = user;
+  m.lp = lp;
+  m.master = s;
+  m.stop_flag = &stop;
+  m.failure_flag = &stop;
+  m.thread = 0;
+  m.threads = n;
+  m.worker_env = env;
+  m.node_lp = lp->presolved;
+  m.mipdata = lp->mipdata;
+  m.worker = w;
+  m.search = s;
+  m.abort_flag = &m.own_abort;
+  m.held = *resume;
+  *resume = nullptr;
+  mipbb_worker(env, &m);
+  int st = m.final_status;
+  // Fold back: the held node is the node to resume when it can still
+  // improve the incumbent, else it returns to the store.
+  if (m.held != nullptr) {
+    const double p = s->incumbent != nullptr ? mipincum_get_prune_value(s->incumbent) : 1e75;
+    if (m.held->bound < p) {
+      *resume = m.held;
+    } else {
+      if (MipRunStats *rs = stats_of(s)) mipstat_node_done(env, rs, m.held, 2);
+      mipnode_free(env, &m.held);
+    }
+    m.held = nullptr;
+  }
+  s->stats.open_nodes = mipnode_storecount(s->nodestore) + (*resume != nullptr ? 1 : 0);
+  if (s->tracker != nullptr) {
+    mipzbest_set_children(env, s->tracker, 0);
+    double b = mipbb_searchbound(env, s, nullptr);
+    if (*resume != nullptr) b = std::min(b, (*resume)->bound);
+    mipzbest_set_own(s->tracker, b);
+  }
+  s->info.bc_threads = n;
+  return st;
+}
+
+// ---- Phase entry -----------------------------------------------------------------
+
+int mipbb_run(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
+  MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+  if (s == nullptr || w == nullptr) return 1004;
+  const double soft = zlvparams_dbl_or(env, kHiddenSoftTreeMem, 1e75);
+  const double hard = zlvparams_dbl_or(env, ZLV_PARAM_TRELIM, 1e75);
+  const int32_t sel0 = w->node_select;
+  s->timing.root_ticks = int64_t(detmt_round_up_nice5(uint64_t(std::max<int64_t>(s->timing.root_ticks, 0))));
+  s->timing.root_lp_ticks = int64_t(detmt_round_up_nice5(uint64_t(std::max<int64_t>(s->timing.root_lp_ticks, 0))));
+  s->trouble.code = 0;
+  s->trouble.detail = -1;
+  const bool apply_soft = hard > soft && sel0 != 0;
+  int st = configure_store(env, s, sel0, apply_soft ? soft : hard);
+  if (st == 0) st = mipbb_branchandcut(env, user, lp, resume);
+  if (st == 0 || st >= 100) {
+    if (apply_soft && (st == 111 || st == 112)) {
+      if (s->info.depth_first == 0 && w->display >= 2) {
+        ZLVCHNL *ch = env_results_channel(env);
+        message_printf(env, ch, "\nReached tree memory soft limit of %.2f MB.\n", soft);
+        message_printf(env, ch, "Switching to depth first search.\n\n");
+      }
+      s->info.depth_first = 1;
+      w->node_select = 0;
+      st = configure_store(env, s, 0, hard);
+      if (st == 0) st = mipbb_branchandcut(env, user, lp, resume);
+    }
+  }
+  if (w->node_select != sel0 || apply_soft) {
+    w->node_select = sel0;
+    const int rst = configure_store(env, s, sel0, hard);
+    if (st == 0) st = rst;
+  }
+  return st;
+}

@@ -1,0 +1,95 @@
+// Branch-and-cut tree search of one driver pass: the phase entry with the
+// soft tree-memory limit, the team driver that runs the workers and folds
+// their results back into the master search state, the worker loop, node
+// processing with dive control, and node loading into the node LP.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/mip/mipbbeval.h"
+
+struct MipNode;
+struct MipSearchState;
+struct MipWorkerContext;
+struct MipData;
+struct BranchRecord;
+
+// Dive limits of one call of node processing.
+struct MipBcBatch {
+  int64_t gather_limit;
+  int64_t dive_node_limit;   // -1 none
+  int64_t open_node_limit;   // -1 none
+  uint64_t tick_budget;      // all ones none
+  int64_t dive_count_limit;  // -1 none
+  int64_t dive_count_at_test;
+  double incumbent_at_start;
+  double priority_bound;     // 1e75 none
+};
+
+// One worker of the team.
+struct MipBcMonitor {
+  ZLVENV *env;               // master environment
+  ZLVLP *user;               // optimised problem
+  ZLVLP *lp;                 // searched problem
+  MipSearchState *master;
+  int *stop_flag;            // shared by all monitors
+  int32_t thread;
+  int32_t threads;
+  ZLVENV *worker_env;
+  ZLVLP *node_lp;
+  MipData *mipdata;
+  MipWorkerContext *worker;
+  MipSearchState *search;    // the master's with one thread
+  int *abort_flag;
+  int own_abort;
+  int32_t asynchronous;
+  MipNode *held;             // in: node to resume; out: node being processed at the stop
+  int *failure_flag;
+  int final_status;
+  double sync_time;
+  double wait_time;
+};
+
+// Phase entry: runs the team under the soft tree-memory limit (hidden
+// parameter 2158). resume: the node to resume first (owned by the search;
+// a node left there on return is the caller's). 0, a MIP stop status or
+// an error.
+int mipbb_run(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume);
+// The team driver.
+int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume);
+// The body of one worker; its result is in the monitor.
+void mipbb_worker(ZLVENV *env, MipBcMonitor *monitor);
+
+int mipbb_stop_requested(const MipBcMonitor *m);
+void mipbb_request_stop(MipBcMonitor *m);
+void mipbb_flag_failure(MipBcMonitor *m);
+
+// Dives from the holder's current child until the dive rules end it, the
+// holder and the store are empty, a stop is found or an error occurs.
+// 0 (continue), a MIP stop status, or an error.
+int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *holder, BranchRecord **records,
+                      int32_t *record_count);
+// Turns the node LP into the LP of node: the previous node's bound changes
+// are undone against the search state's global bounds and the node's
+// changes that still tighten them are applied. *crossed (when given) is 1
+// when a change of the node lies outside the global bounds (the node is
+// then empty and nothing of it is applied). With node null only the global
+// bounds are restored. 0 or an error.
+int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp, MipData *mipdata,
+                   const char *ctype, MipNode *node, int *crossed);
+// The child holder's node in a slot, taken out.
+MipNode *mipbb_holder_take(MipChildHolder *h, int32_t slot);
+// Removes every child whose bound reaches the cutoff (all of them when the
+// cutoff is at or below the global lower bound).
+void mipbb_prune_children(ZLVENV *env, MipChildHolder *h, MipSearchState *state, double cutoff);
+// Tree bound of the search with a holder: incumbent, store and children.
+double mipbb_searchbound(ZLVENV *env, MipSearchState *state, const MipChildHolder *h);
+// The stop decision of the tree search: termination poll, closed gap,
+// solution, node and tree-memory limits, objective stop values. extra:
+// tree bytes in memory. 0 or a MIP status.
+int mipbb_tree_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double extra);
+// The solution-exists twin of a stop status when the store holds a
+// solution (108 -> 107, 132 -> 131, 114 -> 113, 106 -> 105, 112 -> 111,
+// 204 -> 203).
+int mipbb_stop_twin(const MipSearchState *state, int status);

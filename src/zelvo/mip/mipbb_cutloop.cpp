@@ -1,0 +1,305 @@
+// Node cut loop: cut rounds at a branch-and-bound node other than the root.
+#include <cstring>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/miplimp.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
+
+namespace {
+
+int32_t ipar(ZLVENV *env, int id, int32_t fallback) { return zlvparams_int_or(env, id, fallback); }
+
+constexpr uint32_t bit(int k) { return uint32_t(1) << k; }
+
+}  // namespace
+
+void mipbb_autocut_due(const MipWorkerContext *w, const int64_t *failures, int k, uint32_t *mask,
+                       uint32_t *automask) {
+  if (w == nullptr || failures == nullptr || k < 0 || k >= 30) return;
+  const int64_t period = (failures[k] > 0 ? failures[k] : 0) / 10 + 1;
+  if (w->nodes_processed % period != 0) return;
+  *mask |= bit(k);
+  *automask |= bit(k);
+}
+
+int64_t mipbb_lpnonzeros(const ZLVLP *lp) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  if (d->cols <= 0 || d->matbeg == nullptr || d->matcnt == nullptr) return 0;
+  return int64_t(d->matbeg[d->cols - 1]) + d->matcnt[d->cols - 1];
+}
+
+int mipbb_delrows_remap(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, int32_t *delmap, DetClock *ticks) {
+  if (lp == nullptr || lp->lpdata == nullptr || delmap == nullptr) return 1004;
+  const int32_t m = lp->lpdata->rows;
+  const int st = uchange_delsetrows(env, lp, delmap);
+  if (st != 0 || w == nullptr) return st;
+  uint64_t work = 0;
+  auto remap = [&](int32_t &row) {
+    row = row >= 0 && row < m ? delmap[row] : -1;
+    ++work;
+  };
+  if (auto *cuts = static_cast<LocalCutList *>(w->localcuts91); cuts != nullptr)
+    for (int32_t k = 0; k < cuts->cuts.count; ++k) remap(cuts->rows[k]);
+  if (auto *impl = static_cast<LocalImplicationList *>(w->localimpl92); impl != nullptr && impl->rows != nullptr)
+    for (int32_t k = 0; k < impl->count; ++k) remap(impl->rows[k]);
+  if (ticks != nullptr) detclock_charge(ticks, work);
+  return 0;
+}
+
+int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair,
+                      void *runctx, int32_t slot, int32_t worker_no, MipNode *noderec, int separate,
+                      NodeLpOutcome *trouble, int64_t *iterations, double *nodeobj, int32_t *outcome) {
+  if (env == nullptr || lp == nullptr || state == nullptr || node == nullptr || pair == nullptr ||
+      pair->worker == nullptr || outcome == nullptr || nodeobj == nullptr)
+    return 1004;
+  MipWorkerContext *w = pair->worker;
+  const LpData *d = lp->lpdata;
+  const char *ctype = d->ctype;
+  const SosRecord *sos = d->sos;
+  const int64_t depth = noderec != nullptr ? noderec->depth : 1;
+  CutPool *pool = state->cutpool1;
+  CutList *slotlist = mipcpool_cutlist(pool, slot);
+  // A search problem with product-linearisation data does not reach the
+  // search in this build, so the quadratic families never run here.
+  const int qcp = ouris_is_qcp(lp) ? 1 : 0;
+  const bool shared_ctx = ipar(env, 2135, 0) < 2 && w->benders == nullptr;
+  callback_call_info_hook(env, 16);
+
+  const int32_t row_limit = qcp ? 2100000000 : state->budgets.row_limit;
+  const int32_t fc = ipar(env, ZLV_PARAM_FLOWCOVERS, 0), mir = ipar(env, ZLV_PARAM_MIRCUTS, 0);
+  const int32_t flowmir = fc == 2 && mir == 2 ? 3 : fc == 2 ? 1 : 2;
+  const int64_t cp = zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0);
+  const int32_t nc = ipar(env, ZLV_PARAM_NODECUTS, 0);
+  const MipCutSettings &cs = state->cuts;
+
+  uint32_t mask = 0, automask = 0;
+  const bool gate = cp != -1 && nc != -1 && pool != nullptr && separate != 0 &&
+                    mipcpool_allsatisfied(env, slotlist, w->x, 0.1 * 0.1);
+  if (gate) {
+    const double g = mipstat_growth(env, static_cast<MipRunStats *>(state->runstats));
+    const bool tier1 = nc >= 0 && g > 0;
+    const bool tier2 = tier1 && nc >= 2 && g > 0.2;
+    const bool tier3 = tier2 && nc >= 3;
+    struct Fam {
+      int32_t sw;
+      int k;
+    };
+    const Fam aggressive[] = {{cs.gubcovers, 1}, {cs.covers, 0},   {cs.h2075, 11}, {cs.cliques, 3},
+                              {cs.implbd, 8},    {cs.localimplbd, 18}, {cs.flowcovers, 2}, {cs.mircuts, 5},
+                              {cs.flowpaths, 6}, {cs.zerohalf, 9}, {cs.mcf, 10}, {cs.h2214, 24},
+                              {cs.h2080, 12}};
+    for (const Fam &f : aggressive)
+      if (f.sw >= 2) mask |= bit(f.k);
+    if (tier1) {
+      const Fam autos[] = {{cs.covers, 0}, {cs.implbd, 8}, {cs.h2080, 12}};
+      for (const Fam &f : autos)
+        if (f.sw == 0) mipbb_autocut_due(w, state->cut_failures, f.k, &mask, &automask);
+      // Local implied bounds need candidates from the implication table,
+      // which this build does not keep: the family finds none.
+    }
+    if (tier2 && (cs.mircuts == 0 || cs.mircuts == 1))
+      mipbb_autocut_due(w, state->cut_failures, 5, &mask, &automask);
+    if (tier3 && (cs.zerohalf == 0 || cs.zerohalf == 1))
+      mipbb_autocut_due(w, state->cut_failures, 9, &mask, &automask);
+    const int32_t global_pending = mipcpool_liverows(state->cutlists[0]);
+    const int32_t table_pending = mipcpool_liverows(state->cutlists[1]);
+    if (shared_ctx) {
+      if (mask != 0 && global_pending > 0) {
+        mask |= bit(22);
+        automask |= bit(22);
+      }
+      if (table_pending > 0) mask |= bit(16);
+    } else {
+      if (tier1 && global_pending > 0) mipbb_autocut_due(w, state->cut_failures, 22, &mask, &automask);
+      if (table_pending > 0) mask |= bit(16);
+    }
+    if (ipar(env, 2113, 0) != 0 && lp->solnpool != nullptr && lp->solnpool->count > 0) {
+      mask |= bit(17);
+      automask |= bit(17);
+    }
+  }
+
+  const GenericCallback *gcb = outer != nullptr ? outer->active_callback : nullptr;
+  const bool relax_cb = gcb != nullptr && gcb->func != nullptr && (gcb->mask & 0x40) != 0;
+  const int64_t each = zlvparams_long_or(env, ZLV_PARAM_EACHCUTLIM, 2100000000);
+  const int32_t agglim = ipar(env, ZLV_PARAM_AGGCUTLIM, 3);
+  int st = 0;
+  int exit_flag = 0, pruned = 0;
+  int32_t round = 0;
+  const uint64_t tick0 = detmt_env_clock(env) != nullptr ? detmt_env_clock(env)->count : 0;
+  (void)tick0;
+
+  while (st == 0) {
+    int32_t cut_budget = state->budgets.row_capacity - node->lpdata->rows;
+    int64_t nz_budget = state->budgets.nz_capacity - mipbb_lpnonzeros(node);
+    if (nc > 2 && nz_budget > 0 && nz_budget < state->budgets.nz_min) nz_budget = state->budgets.nz_min;
+    int32_t user_global = 0, user_local = 0;
+    // User cuts.
+    if (pool != nullptr && depth != 0) {
+      // Legacy user-cut callbacks have no invoker in this build.
+      if (w->callbacks[3] != nullptr) {
+        st = 1811;
+        break;
+      }
+      if (relax_cb) {
+        st = mipbb_relaxcb_cuts(env, state, outer, node, w, noderec, pair, runctx, slot, 0, 0, &user_global,
+                                &user_local, &exit_flag, outcome, &pruned);
+        if (st != 0) break;
+        cut_budget -= user_global + user_local;
+      }
+    }
+    if (pruned || exit_flag || node->lpdata->rows >= row_limit) mask = 0;
+    if (mipbb_lpnonzeros(node) >= state->budgets.nz_cap) {
+      const bool keep22 = nz_budget > 0 && nc > 2 && (mask & bit(22)) != 0;
+      mask = keep22 ? bit(22) : 0;
+    }
+    if (pruned) break;
+
+    int32_t round_global = 0;
+    int32_t round_local = 0;
+    bool finished = false;
+    const int32_t p0 = mipcpool_cutcount(slotlist);
+    if (user_global == 0 && user_local == 0 && mask != 0) {
+      int start = 0;
+      if (shared_ctx) start = (mask & bit(18)) != 0 && (mask & bit(8)) == 0 ? 18 : 8;
+      bool kept = false;
+      // Visiting order: start, then 0..29 without start.
+      for (int step = -1; step < 30 && st == 0; ++step) {
+        const int k = step < 0 ? start : step;
+        if (step >= 0 && k == start) continue;
+        if ((mask & bit(k)) == 0) continue;
+        if (shared_ctx && kept && k != 11 && k != 18 && k != 19 && k != 20) continue;
+        if (round == 0) ++state->cut_failures[k];
+        uint32_t callmask = bit(k);
+        if (k == 8 && (mask & bit(18)) != 0) {
+          callmask |= bit(18);
+          mask &= ~bit(18);
+          if (round == 0) ++state->cut_failures[18];
+        }
+        const int32_t before_budget = cut_budget;
+        const int32_t before = mipcpool_cutcount(slotlist);
+        st = mipbb_separate(env, outer, lp, state, node, pair, runctx, nullptr, slot, worker_no, 0, qcp,
+                            int32_t(each > 2100000000 ? 2100000000 : each), &cut_budget, &nz_budget, agglim, 0,
+                            flowmir, callmask, nullptr);
+        if (st != 0) break;
+        if (k == 11 || k == 19 || k == 20) {
+          const int32_t found = before_budget - cut_budget;
+          round_local += found;
+          if (round == 0 && found > 0) {
+            state->cut_failures[k] = 0;
+            ++state->cut_successes[k];
+          }
+          continue;
+        }
+        if (k == 18) continue;
+        int32_t added = mipcpool_cutcount(slotlist) - before;
+        int fin = 0;
+        if (added > 0) {
+          st = mipbb_cutfilter(env, lp, node, state, pair, runctx, slot, nullptr, before, shared_ctx ? 1 : 0, k,
+                               automask, shared_ctx ? 0 : 1, shared_ctx ? 0 : 1, outcome, &fin);
+          if (st != 0) break;
+          added = mipcpool_cutcount(slotlist) - before;
+          if (shared_ctx && added > 0) kept = true;
+          if (*outcome == kEvalNoSolution) goto done;
+        }
+        if (round == 0 && (fin || added > 0)) {
+          state->cut_failures[k] = 0;
+          ++state->cut_successes[k];
+        }
+        if (fin) {
+          finished = true;
+          if (before > p0) st = mipcpool_deleterange(env, slotlist, p0, before);
+          break;
+        }
+      }
+      if (st != 0) break;
+      if (!finished && !shared_ctx && mipcpool_cutcount(slotlist) > p0) {
+        int fin = 0;
+        int32_t saved = 0;
+        zlvparams_get_int(env, 2141, &saved);
+        zlvparams_set_int(env, 2141, 1);
+        st = mipbb_cutfilter(env, lp, node, state, pair, runctx, slot, nullptr, p0, 1, -1, automask, 0, 1,
+                             outcome, &fin);
+        zlvparams_set_int(env, 2141, saved);
+        if (st != 0) break;
+        if (*outcome == kEvalNoSolution) break;
+        finished = fin != 0;
+      }
+      round_global += mipcpool_cutcount(slotlist) - p0;
+    }
+    if (finished) break;
+    round_global += user_global;
+    round_local += user_local;
+    // Global cuts into the pool and the node LP.
+    if (round_global > 0) {
+      st = mipcpool_mergeslot(env, pool, slot, depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
+      if (st == 0) st = mipcpool_flushslot(env, node, pool, slot);
+      if (st != 0) break;
+    }
+    if (round_local > 0) {
+      // Local cuts come only from callbacks and local separators; the node
+      // LP cannot hold them without the second pool's local-cut transfer.
+      st = 1811;
+      break;
+    }
+    // Last-round callbacks.
+    if (!exit_flag && round_global == 0 && round_local == 0 && pool != nullptr && depth != 0) {
+      if (!relax_cb) break;
+      int32_t g2 = 0, l2 = 0;
+      st = mipbb_relaxcb_cuts(env, state, outer, node, w, noderec, pair, runctx, slot, 1, 0, &g2, &l2,
+                              &exit_flag, outcome, &pruned);
+      if (st != 0 || pruned) break;
+      if (g2 == 0 && l2 == 0) break;
+      if (l2 > 0) {
+        st = 1811;
+        break;
+      }
+      st = mipcpool_mergeslot(env, pool, slot, 1, &w->cut_readpos, nullptr);
+      if (st == 0) st = mipcpool_flushslot(env, node, pool, slot);
+      if (st != 0) break;
+    } else if (round_global == 0 && round_local == 0) {
+      break;
+    }
+    // Re-solve and re-evaluate.
+    if (noderec != nullptr) noderec->state = 'N';
+    const int64_t its0 = iterations != nullptr ? *iterations : 0;
+    int64_t its = 0, ticks = 0;
+    st = mipslvlp_solvenodelp(env, state, node, pair, runctx, ctype, w->node_alg, trouble, &its, &ticks, nodeobj,
+                              w->x);
+    if (iterations != nullptr) *iterations += its;
+    if (st != 0) break;
+    w->node_obj = *nodeobj;
+    st = mipbb_evalnodelp(env, state, node, w, runctx, 1, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
+                          outcome);
+    if (st != 0) break;
+    if (*outcome != kEvalBranch || its == 0 || (iterations != nullptr && *iterations == its0)) break;
+    if (exit_flag) break;
+    // Later rounds separate only local implied bounds and BQP cuts, neither
+    // of which this build finds.
+    mask = 0;
+    automask = 0;
+    ++round;
+  }
+done:
+  callback_call_info_hook(env, 17);
+  return st;
+}

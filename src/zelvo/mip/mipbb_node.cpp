@@ -1,0 +1,296 @@
+// Node processing of a branch-and-cut worker: one dive from the holder's
+// current child, the node LP solve and its evaluation, incumbents from
+// integral nodes, branching into children, the choice between diving and
+// backtracking, and loading a stored node into the node LP.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+MipRunStats *stats_of(MipSearchState *s) { return s != nullptr ? static_cast<MipRunStats *>(s->runstats) : nullptr; }
+
+void node_done(ZLVENV *env, MipSearchState *s, MipNode **node, int reason) {
+  if (MipRunStats *rs = stats_of(s)) mipstat_node_done(env, rs, *node, reason);
+  mipnode_free(env, node);
+}
+
+// The integral LP point of the node offered to the incumbent store.
+int offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x, int32_t n) {
+  MipIncumbentStore *s = state->incumbent;
+  if (s == nullptr || s->record == nullptr) return 1001;
+  MipSolution cand;
+  int st = mipincum_solution_init(env, &cand, n, n);
+  if (st != 0) return st;
+  cand.x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
+  if (cand.x == nullptr) return 1001;
+  std::memcpy(cand.x, x, sizeof(double) * size_t(n));
+  cand.x_len = n;
+  cand.filled = 1;
+  cand.objective = objective;
+  mipincum_solution_setinfo(&cand, 0, 0, state->stats.nodes, 0, int64_t(detmt_env_clock(env)->count));
+  int accepted = 0;
+  st = mipincum_offer_solution(s, env, lp, nullptr, &cand, 0, 0, &accepted);
+  mipincum_solution_clear(env, &cand);
+  return st;
+}
+
+MipPackLists lists_of(MipWorkerContext *w) {
+  return MipPackLists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
+                      static_cast<LocalImplicationList *>(w->localimpl92), w->bc93};
+}
+
+// Packs the node whose bounds are in the LP and gives it to the store.
+int store_current(ZLVENV *env, MipBcMonitor *m, MipNode **node) {
+  MipWorkerContext *w = m->worker;
+  MipPackLists lists = lists_of(w);
+  int st = mippack_packnode(env, m->node_lp, m->mipdata, m->lp->lpdata->ctype, *node, &lists, 0);
+  if (st == 0) st = mipnode_storepush(env, m->search, node, mipnode_priority(env, m->search, *node));
+  return st;
+}
+
+}  // namespace
+
+int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp, MipData *mipdata,
+                   const char *ctype, MipNode *node, int *crossed) {
+  if (crossed != nullptr) *crossed = 0;
+  MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
+  if (w == nullptr || node_lp == nullptr || state->glb == nullptr || state->gub == nullptr) return 1004;
+  const int32_t n = node_lp->lpdata->cols;
+  // Undo the bound changes of the node in the LP.
+  BoundChangeList &cur = w->bc90;
+  std::vector<int32_t> idx;
+  std::vector<char> kind;
+  std::vector<double> val;
+  idx.reserve(size_t(2 * cur.count));
+  for (int32_t k = 0; k < cur.count; ++k) {
+    const int32_t j = cur.indices[k];
+    if (j < 0 || j >= n) return 1200;
+    const char c = cur.kinds[k];
+    if (c == 'L' || c == 'B') {
+      idx.push_back(j);
+      kind.push_back('L');
+      val.push_back(state->glb[j]);
+    }
+    if (c == 'U' || c == 'B') {
+      idx.push_back(j);
+      kind.push_back('U');
+      val.push_back(state->gub[j]);
+    }
+  }
+  int st = 0;
+  if (!idx.empty()) {
+    BoundChangeList undo{};
+    mipbdchg_wrap(&undo, int32_t(idx.size()), idx.data(), kind.data(), val.data());
+    undo.count = int32_t(idx.size());
+    st = mipbb_changebounds(env, node_lp, &undo);
+  }
+  mipbdchg_clear(&cur);
+  if (st != 0 || node == nullptr) return st;
+  MipPackLists lists = lists_of(w);
+  st = mippack_unpacknode(env, node_lp, mipdata, ctype, node, &lists, 0);
+  if (st != 0) return st;
+  // Keep the changes that tighten the global bounds; a change outside them
+  // empties the node.
+  int32_t keep = 0;
+  bool empty = false;
+  for (int32_t k = 0; k < cur.count; ++k) {
+    const int32_t j = cur.indices[k];
+    if (j < 0 || j >= n) return 1200;
+    char c = cur.kinds[k];
+    const double v = cur.values[k];
+    const double lo = state->glb[j], hi = state->gub[j];
+    const double tol = 1e-9 * std::max(1.0, std::fabs(v));
+    if ((c == 'L' || c == 'B') && v > hi + tol) empty = true;
+    if ((c == 'U' || c == 'B') && v < lo - tol) empty = true;
+    const bool tl = (c == 'L' || c == 'B') && v > lo;
+    const bool tu = (c == 'U' || c == 'B') && v < hi;
+    if (!tl && !tu) continue;
+    if (c == 'B' && !(tl && tu)) c = tl ? 'L' : 'U';
+    cur.indices[keep] = j;
+    cur.kinds[keep] = c;
+    cur.values[keep] = v;
+    ++keep;
+  }
+  cur.count = keep;
+  if (empty) {
+    mipbdchg_clear(&cur);
+    if (crossed != nullptr) *crossed = 1;
+    return 0;
+  }
+  detmt_charge(env, uint64_t(keep) * 2 + 1);
+  (void)lp;
+  return mipbb_changebounds(env, node_lp, &cur);
+}
+
+int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, BranchRecord **records,
+                      int32_t *record_count) {
+  ZLVENV *env = m->worker_env;
+  MipSearchState *s = m->search;
+  MipWorkerContext *w = m->worker;
+  ZLVLP *lp = m->lp;
+  ZLVLP *node_lp = m->node_lp;
+  const char *ctype = lp->lpdata->ctype;
+  const SosRecord *sos = lp->lpdata->sos;
+  const int32_t rule = s->nodestore != nullptr ? s->nodestore->rule : 1;
+  int64_t dive_nodes = 0;
+  const uint64_t tick0 = detmt_env_clock(env)->count;
+  int st = 0;
+  while (st == 0 && *m->abort_flag == 0) {
+    MipNode *node = mipbb_holder_current(h);
+    if (node == nullptr) {
+      // Next node from the store, loaded into the LP.
+      st = mipnode_storetakenext(env, s, &node);
+      if (st != 0 || node == nullptr) break;
+      int crossed = 0;
+      st = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, node, &crossed);
+      if (st != 0) {
+        mipbb_holder_setcurrent(h, node);
+        break;
+      }
+      if (crossed) {
+        node_done(env, s, &node, 1);
+        continue;
+      }
+      mipbb_holder_setcurrent(h, node);
+    }
+    mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
+    double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
+    st = mipbb_tree_stop(env, lp, s, extra);
+    if (st == -5) st = 0;  // only the capped bound is open: go on
+    if (st != 0) break;
+    const double cutoff = mipbb_cutoff_locked(env, s);
+    w->node_obj = node->bound;
+    if (node->bound >= cutoff || !mipbb_bound_is_open(env, s, node->bound)) {
+      mipbb_holder_pop(h);
+      node_done(env, s, &node, 2);
+      continue;
+    }
+    NodeLpOutcome trouble{0, -1};
+    int64_t its = 0, ticks = 0;
+    double obj = node->bound;
+    st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, nullptr, ctype, w->node_alg, &trouble, &its, &ticks,
+                              &obj, w->x);
+    s->stats.lp_iterations += its;
+    s->stats.lp_ticks += ticks > 0 ? ticks : 0;
+    if (st != 0) {
+      if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
+      break;
+    }
+    w->node_obj = obj;
+    int32_t eval = -1;
+    st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
+    if (st != 0) break;
+    ++s->stats.nodes;
+    ++dive_nodes;
+    if (eval == kEvalIntegral) {
+      st = offer_incumbent(env, lp, s, obj, w->x, node_lp->lpdata->cols);
+      mipbb_holder_pop(h);
+      node_done(env, s, &node, 4);
+      if (st != 0) break;
+      // Open nodes at or above the new cutoff leave the store.
+      if (s->nodestore != nullptr)
+        mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+      mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
+      continue;
+    }
+    if (eval == kEvalInfeasible || eval == kEvalCutoff) {
+      mipbb_holder_pop(h);
+      node_done(env, s, &node, eval == kEvalInfeasible ? 3 : 2);
+      continue;
+    }
+    if (eval == kEvalNoSolution) {
+      // Without a usable LP solution the node cannot be classified.
+      s->trouble.code = trouble.code;
+      s->trouble.detail = trouble.method;
+      st = 3019;
+      break;
+    }
+    // Fractional: branch.
+    int32_t nrec = 0;
+    st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
+    if (st != 0) break;
+    if (nrec == 0) {
+      // Integral in every column yet not accepted (an unsatisfied set):
+      // nothing left to branch on here.
+      mipbb_holder_pop(h);
+      node_done(env, s, &node, 4);
+      continue;
+    }
+    for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
+    mipbb_holder_pop(h);
+    MipNode *kids[8] = {};
+    int32_t nk = 0;
+    int32_t cnt = nrec;
+    s->stats.children += nrec;
+    st = mipbrnch_makechildren(env, node_lp, m->mipdata, s, ctype, nullptr, mipbb_cutoff_locked(env, s),
+                               node->bound, *records, &cnt, node, kids, &nk, eval, 0);
+    if (st != 0) {
+      if (nk > 0) mipbb_holder_setcurrent(h, kids[0]);
+      else mipnode_free(env, &node);
+      break;
+    }
+    if (nk == 0) {
+      mipnode_free(env, &node);
+      continue;
+    }
+    for (int32_t c = 1; c < nk && st == 0; ++c) st = mipnode_storepush(env, s, &kids[c], mipnode_priority(env, s, kids[c]));
+    if (st != 0) {
+      for (int32_t c = 1; c < nk; ++c) mipnode_free(env, &kids[c]);
+      mipbb_holder_setcurrent(h, kids[0]);
+      break;
+    }
+    // Dive with the child on the LP, or backtrack to the store.
+    const double tree = mipbb_searchbound(env, s, nullptr);
+    const double tb = std::min(tree, kids[0]->bound);
+    const double inc = mipbb_incumbent_objective(s);
+    const double beta = w->backtrack;
+    bool dive;
+    if (rule == 0)
+      dive = true;
+    else if (beta <= 0)
+      dive = false;
+    else if (std::fabs(inc) > 1e74)
+      dive = true;
+    else
+      dive = kids[0]->bound <= tb + beta * (inc - tb);
+    if (dive && kids[0]->depth > 10 * int64_t(node_lp->lpdata->cols) + 10) dive = false;
+    if (batch->dive_node_limit >= 0 && dive_nodes >= batch->dive_node_limit) dive = false;
+    if (batch->tick_budget != ~uint64_t(0) && detmt_env_clock(env)->count - tick0 >= batch->tick_budget) dive = false;
+    if (dive) {
+      mipbb_holder_setcurrent(h, kids[0]);
+    } else {
+      st = store_current(env, m, &kids[0]);
+      if (st != 0) {
+        if (kids[0] != nullptr) mipbb_holder_setcurrent(h, kids[0]);
+        break;
+      }
+      // The LP goes back to the global bounds when the next node is loaded.
+    }
+    s->stats.open_nodes = mipnode_storecount(s->nodestore) + h->count;
+    if (!dive) break;
+  }
+  if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
+  return st;
+}

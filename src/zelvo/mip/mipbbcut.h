@@ -1,0 +1,100 @@
+// Cutting planes of branch and cut and the stop test of the search: the
+// node cut loop, the separation round, the cut filter and the relaxation
+// callback, root node processing, and the test whether the search must
+// stop (with the polish-after time limits).
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct MipSearchState;
+struct MipData;
+struct MipWorkerContext;
+struct MipNode;
+struct NodeLpOutcome;
+struct DetClock;
+
+// ---- Stop test ------------------------------------------------------------------
+// Whether the search must stop, and with which MIP status: 0 to go on,
+// 101..133, 203, 204, or -5 when the bound closes the gap only without the
+// tracker's cap. cbarg -1 skips the legacy MIP callback; extra_bytes are
+// tree bytes held outside the node store.
+int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx, int cbarg,
+                     double extra_bytes);
+// Tightens the current limit frame to the polish-after limits once the
+// search holds a solution (or a positive incumbent status).
+void mipbb_push_polish_limits(ZLVENV *env, MipSearchState *state);
+// Puts the current frame's deadline and tick limit back to the time and
+// deterministic-time limit parameters.
+void mipbb_restore_time_limits(ZLVENV *env);
+
+// ---- Node cut loop ----------------------------------------------------------------
+// Strengthens a fractional node LP (outcome 4 on entry) with cuts; on return
+// the node LP is solved and *outcome is its evaluation (0..4). outer is the
+// problem the callbacks see, lp the search problem, pair the worker's MIP
+// data (search state, worker context). separate 0 lets only user callbacks
+// add cuts. trouble and iterations are passed to every re-solve.
+int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, ZLVLP *node,
+                      MipData *pair, void *runctx, int32_t slot, int32_t worker_no, MipNode *noderec,
+                      int separate, NodeLpOutcome *trouble, int64_t *iterations, double *nodeobj,
+                      int32_t *outcome);
+// Sets bit k in both masks when the worker's processed-node counter is a
+// multiple of failures[k] / 10 + 1.
+void mipbb_autocut_due(const MipWorkerContext *worker, const int64_t *failures, int k, uint32_t *mask,
+                       uint32_t *automask);
+// Nonzeros of the LP's constraint matrix (start plus count of the last column).
+int64_t mipbb_lpnonzeros(const ZLVLP *lp);
+// Deletes the rows flagged in delmap (rewritten to the new row indices, -1
+// for deleted rows) and renumbers the rows of the worker's local cut and
+// local implication lists through it.
+int mipbb_delrows_remap(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, int32_t *delmap, DetClock *ticks);
+
+// ---- Root node ------------------------------------------------------------------------
+// Processes the root node of a pass after the root LP: cut rounds, the
+// checks of integral LP solutions and the decision whether the root is
+// finished or closed. *rootslot holds the root node; it is cleared when the
+// root was closed. worker_ep and master_ep are the parallel-root endpoints
+// (null without parallel-root workers); probing is handed to probing.
+int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *master_ep, int restart_allowed,
+                   void *probing, MipNode **rootslot, int *restart, int *symfix);
+
+// ---- Separation round, cut filter and relaxation-callback cuts ------------------------
+struct PostedNode;
+// A user cut posted by a generic callback in the relaxation context: one
+// block holding the record and its index and value arrays.
+struct PostedUserCut {
+  PostedNode *prev;
+  PostedNode *next;
+  int32_t nnz;
+  char sense;      // 'L', 'G' or 'E' (a lower-case 'g' counts as 'G')
+  int32_t purge;   // purge code as given
+  int32_t local;
+  double rhs;
+  int32_t *ind;
+  double *val;
+};
+
+// Runs every separator selected in mask against the node LP's solution;
+// cuts go into slot of the search state's cut pool. The budgets are
+// written back in every case. 0 or the first separator's status.
+int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair,
+                   void *runctx, void *sepctx, int32_t slot, int32_t worker_no, int at_root, int qcp,
+                   int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget, int32_t agg_limit, int32_t arg17,
+                   int32_t flowmir, uint32_t mask, void *landp);
+
+// Tries the slot's cuts from start on by a re-solve and keeps those that
+// pay (flags: keep_nonbinding keeps the basic rows of paying cuts,
+// drop_on_close drops them when the cuts close the node); *finished is set
+// when the trial LP was infeasible or cut off. The node LP ends as before
+// the trial, re-solved and re-evaluated.
+int mipbb_cutfilter(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *pair, void *runctx,
+                    int32_t slot, NodeLpOutcome *trouble, int32_t start, int shared_ctx, int type,
+                    uint32_t automask, int keep_nonbinding, int drop_on_close, int32_t *outcome, int *finished);
+
+// Invokes the generic callback in the relaxation context and takes the user
+// cuts it added: global cuts into the worker's pool slot, local cuts (at a
+// node other than the root) into the worker's pending local-cut list.
+int mipbb_relaxcb_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *node, MipWorkerContext *worker,
+                       MipNode *noderec, MipData *pair, void *runctx, int32_t slot, int last_round, int root,
+                       int32_t *added, int32_t *local_pending, int *exit_flag, int32_t *outcome, int *pruned);
