@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "mip/miptest.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/mip/mipclone.h"
@@ -205,8 +206,13 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
     EXPECT_EQ(std::memcmp(cl->gub, master->gub, 5 * sizeof(double)), 0);
     EXPECT_EQ(cl->tracker->own, (c.mask & 1) ? 7 : -1e75);
     EXPECT_EQ(cl->tracker->cap, (c.mask & 1) ? 1e75 : 7);
+    // The node log: a handle on the master's log, or a log of its own.
+    ASSERT_NE(cl->nodelog, nullptr);
+    EXPECT_EQ(cl->nodelog->log == master->nodelog->log, (c.mask & 1) == 0);
+    EXPECT_EQ(cl->nodelog->index, (c.mask & 1) ? 0 : 1);
     mipsoln_freesearchstate(env, &cl);
     EXPECT_EQ(refs(), 0);
+    EXPECT_EQ(master->nodelog->log->handles, 1);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/hash32.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -439,6 +440,49 @@ TEST_F(MipIncumTest, CallbackInformationFromTheStore) {
   EXPECT_EQ(has, 1);
   ASSERT_EQ(callback_getinfodbl(&q, 3, &best), 0);
   EXPECT_EQ(best, 6);  // internal -6 of a maximisation
+}
+
+// Solutions a progress callback posted reach the store's pending list in
+// posting order once the callback returns 0; an aborted call keeps them in
+// the list for the caller to free.
+int quiet_cb(CallbackContext *c, int64_t, void *h) {
+  if (*static_cast<int *>(h) != 0) c->abort = 1;
+  return 0;
+}
+
+TEST_F(MipIncumTest, PostedSolutionsJoinThePendingList) {
+  load(3, "III");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  auto post = [&](PostedList *list, int64_t tag) {
+    auto *n = static_cast<MipPendingSolution *>(zlvsys_calloc(env->allocator, 1, sizeof(MipPendingSolution)));
+    n->word_a = tag;
+    n->problem = lp;
+    auto *pn = reinterpret_cast<PostedNode *>(n);
+    pn->prev = list->last;
+    if (list->last != nullptr) list->last->next = pn;
+    else list->first = pn;
+    list->last = pn;
+    ++list->count;
+  };
+  CallbackContext q{};
+  q.env = env;
+  PostedList list{};
+  post(&list, 1);
+  post(&list, 2);
+  int rc = 13;
+  EXPECT_EQ(callback_invoke_ctx16(env, lp, st, st, quiet_cb, &rc, &q, &list, 0), 13);
+  EXPECT_EQ(list.count, 2);
+  EXPECT_EQ(st->incumbent->pending_count, 0);
+  rc = 0;
+  EXPECT_EQ(callback_invoke_ctx16(env, lp, st, st, quiet_cb, &rc, &q, &list, 0), 0);
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(list.first, nullptr);
+  EXPECT_EQ(list.last, nullptr);
+  ASSERT_EQ(st->incumbent->pending_count, 2);
+  EXPECT_EQ(st->incumbent->pending_head->word_a, 1);
+  EXPECT_EQ(st->incumbent->pending_tail->word_a, 2);
 }
 
 }  // namespace

@@ -109,10 +109,11 @@ TEST_F(MipOptTest, IntegralRootIsOptimal) {
 TEST_F(MipOptTest, BannerRootLineAndTimes) {
   read("p0033");
   // The root LP as the root installs it: the relaxation with the integer
-  // bounds rounded.
+  // bounds rounded. The search stops after the root.
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
   int st = mipopt();
-  EXPECT_EQ(st, 1811);
-  EXPECT_EQ(ZLVgetstat(handle, lp), 110);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 106);
   EXPECT_NE(results.find("MIP emphasis: balance optimality and feasibility.\n"
                          "MIP search method: dynamic search.\n"
                          "Parallel mode: "),

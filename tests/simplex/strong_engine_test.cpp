@@ -1,6 +1,6 @@
 // Strong branching engine: short trials bound the full ones, the pass
 // stops after a candidate whose both children are infeasible, requests
-// that need the MIP tools are refused untouched, the parameters come back,
+// the engine cannot serve are refused untouched, the parameters come back,
 // and the blocks of the parallel driver.
 #include <gtest/gtest.h>
 
@@ -197,8 +197,9 @@ TEST(StrongEngine, TickBudgetEndsThePass) {
   }
 }
 
-// Requests that need the MIP search's tools answer 1811 before anything
-// runs; the parameters the engine changes are back after a run.
+// Requests with indicator implications answer 1811, marks of one side
+// only or set candidates without a set table 1004, before anything runs;
+// the parameters the engine changes are back after a run.
 TEST(StrongEngine, RefusalsAndRestoredParameters) {
   Model m = covering();
   const std::vector<int32_t> cand = {0};
@@ -207,24 +208,26 @@ TEST(StrongEngine, RefusalsAndRestoredParameters) {
   const int32_t sets[1] = {0};
   const int64_t pos[1] = {0};
   double lr[2] = {0, 0};
-  for (int kind = 0; kind < 3; ++kind) {
+  int dummy = 0;
+  const std::pair<int, int> cases[] = {{0, 1811}, {1, 1004}, {2, 1004}};
+  for (const auto &[kind, want] : cases) {
     int64_t total = 7;
     StrongRequest r = request(cand, &d, &u, 5, &total);
     if (kind == 0) {
-      r.down_mark = &marks[0];
-      r.up_mark = &marks[1];
+      r.implications = reinterpret_cast<const ImplicationTable *>(&dummy);
     } else if (kind == 1) {
+      r.down_mark = &marks[0];
+    } else {
       r.sos_sets = sets;
       r.sos_positions = pos;
       r.sos_count = 1;
       r.left = &lr[0];
       r.right = &lr[1];
-    } else {
-      r.lookahead = 0;
     }
-    EXPECT_EQ(strong_evaluate(m.env, m.lp, r), 1811) << kind;
+    EXPECT_EQ(strong_evaluate(m.env, m.lp, r), want) << kind;
     EXPECT_EQ(total, 0);
     EXPECT_EQ(d[0], 0.0);
+    EXPECT_EQ(marks[1], -1);
   }
 
   ASSERT_EQ(zlvparams_set_int(m.env, ZLV_PARAM_REINV, 3), 0);
@@ -251,7 +254,7 @@ TEST(StrongEngine, RefusalsAndRestoredParameters) {
 
 // The MIP entries run the engine after their own preparation: variable
 // candidates give the public entry's answers (a thread count above the
-// team's is capped), marks and set candidates need the MIP tools.
+// team's is capped), also with marks; set candidates need a set table.
 TEST(StrongEngine, MipEntries) {
   Model m(zelvo_test::data_path("netlib/afiro.mps.gz"));
   const std::vector<int32_t> cand = {1, 2, 12, 0};
@@ -267,18 +270,23 @@ TEST(StrongEngine, MipEntries) {
   EXPECT_EQ(dm, d);
   EXPECT_EQ(um, u);
   EXPECT_GT(total, 0);
-  std::vector<int32_t> marks(2 * cand.size(), -1);
+  // With marks the same estimates, and every child solved (no column
+  // types: nothing counts as fractional).
+  std::vector<int32_t> marks(2 * cand.size(), -5);
   EXPECT_EQ(strong_mip_variables(m.env, m.lp, nullptr, nullptr, nullptr, cand.data(), 1e-5,
                                  int32_t(cand.size()), dm.data(), um.data(), marks.data(),
                                  marks.data() + cand.size(), nullptr, 50, 0, 0,
                                  kStrongNoLookahead, 0, 1, nullptr),
-            1811);
+            0);
+  EXPECT_EQ(dm, d);
+  EXPECT_EQ(um, u);
+  for (int32_t v : marks) EXPECT_TRUE(v == 0 || v == kStrongMarkUnsolved) << v;
   const int32_t sets[1] = {0};
   const int64_t pos[1] = {0};
   double l[1], r[1];
   EXPECT_EQ(strong_mip_sos(m.env, m.lp, nullptr, nullptr, nullptr, sets, 1e-5, pos, 1, l, r,
                            nullptr, nullptr, 50, 0, 1),
-            1811);
+            1004);
 }
 
 // Bound changes keep the simplex work's counts in step: fixing a column

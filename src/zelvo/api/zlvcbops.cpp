@@ -8,6 +8,9 @@
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipbbcut.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -113,13 +116,72 @@ int reject(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, bool local) {
   return f.finish(s);
 }
 
+// Posts user cuts to the relaxation record of the running callback; the
+// cut loop takes them when the callback returns. Every array is checked
+// before the first cut is posted.
 template <class NNZ>
-int addusercuts(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt) {
+int post_usercuts(CallbackContext *c, int rcnt, NNZ nzcnt, const double *rhs, const char *sense,
+                  const NNZ *beg, const int *ind, const double *val, const int *purgeable, const int *local) {
+  if (c->context_id != ZLVCB_CTX_RELAXATION || c->record == nullptr) return kUnsupported;
+  if (rcnt == 0) return 0;
+  if (rhs == nullptr || sense == nullptr || beg == nullptr || (nzcnt > 0 && (ind == nullptr || val == nullptr)))
+    return 1004;
+  ZLVLP *p = c->search_problem != nullptr ? c->search_problem : c->problem;
+  const int32_t ncols = p != nullptr && p->lpdata != nullptr ? p->lpdata->cols : 0;
+  for (int i = 0; i < rcnt; ++i) {
+    const NNZ b = beg[i], e = i + 1 < rcnt ? beg[i + 1] : nzcnt;
+    if (b < 0 || b > e || e > nzcnt) return 1003;
+    const char t = sense[i];
+    if (t != 'L' && t != 'G' && t != 'E' && t != 'g') return 1003;
+    if (!std::isfinite(rhs[i])) return 1003;
+  }
+  for (NNZ k = 0; k < nzcnt; ++k) {
+    if (ind[k] < 0 || ind[k] >= ncols) return 1200;
+    if (!std::isfinite(val[k])) return 1003;
+  }
+  ZLVENV *env = c->env;
+  auto *rec = static_cast<RelaxationRecord *>(c->record);
+  for (int i = 0; i < rcnt; ++i) {
+    const NNZ b = beg[i], e = i + 1 < rcnt ? beg[i + 1] : nzcnt;
+    const int32_t n = int32_t(e - b);
+    uint64_t bytes = 0;
+    if (!zlvsys_size_sum(&bytes, 3, sizeof(PostedUserCut), int64_t(1), sizeof(double), int64_t(n), sizeof(int32_t),
+                         int64_t(n)))
+      return 1001;
+    auto *block = static_cast<uint8_t *>(zlvsys_calloc(env->allocator, 1, size_t(bytes)));
+    if (block == nullptr) return 1001;
+    auto *cut = reinterpret_cast<PostedUserCut *>(block);
+    cut->val = reinterpret_cast<double *>(block + sizeof(PostedUserCut));
+    cut->ind = reinterpret_cast<int32_t *>(block + sizeof(PostedUserCut) + sizeof(double) * size_t(n));
+    cut->nnz = n;
+    cut->sense = sense[i];
+    cut->rhs = rhs[i];
+    cut->purge = purgeable != nullptr ? purgeable[i] : 0;
+    cut->local = local != nullptr ? local[i] : 0;
+    for (int32_t k = 0; k < n; ++k) {
+      cut->ind[k] = ind[b + k];
+      cut->val[k] = val[b + k];
+    }
+    auto *node = reinterpret_cast<PostedNode *>(cut);
+    node->prev = rec->user_cuts.last;
+    node->next = nullptr;
+    if (rec->user_cuts.last != nullptr) rec->user_cuts.last->next = node;
+    else rec->user_cuts.first = node;
+    rec->user_cuts.last = node;
+    ++rec->user_cuts.count;
+  }
+  return 0;
+}
+
+template <class NNZ>
+int addusercuts(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, const double *rhs, const char *sense,
+                const NNZ *beg, const int *ind, const double *val, const int *purgeable, const int *local) {
   CallbackContext *c = ctx_of(context);
   ApiFrame f(ctx_handle(c), "ZLVcallbackaddusercuts");
   int s = ctx_check(f);
+  if (s == 0 && c == nullptr) s = 1004;
   if (s == 0 && (rcnt < 0 || nzcnt < 0)) s = 1003;
-  if (s == 0) s = kUnsupported;
+  if (s == 0) s = post_usercuts<NNZ>(c, rcnt, nzcnt, rhs, sense, beg, ind, val, purgeable, local);
   return f.finish(s);
 }
 
@@ -209,9 +271,10 @@ extern "C" {
     return reject<NNZ>(context, rcnt, nzcnt, true);                                          \
   }                                                                                          \
   int P##callbackaddusercuts(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt,             \
-                             const double *, const char *, const NNZ *, const int *,         \
-                             const double *, const int *, const int *) {                     \
-    return addusercuts<NNZ>(context, rcnt, nzcnt);                                           \
+                             const double *rhs, const char *sense, const NNZ *beg,           \
+                             const int *ind, const double *val, const int *purgeable,        \
+                             const int *local) {                                             \
+    return addusercuts<NNZ>(context, rcnt, nzcnt, rhs, sense, beg, ind, val, purgeable, local); \
   }                                                                                          \
   int P##callbackmakebranch(ZLVCALLBACKCONTEXTptr context, int varcnt, const int *,          \
                             const char *, const double *, int rcnt, NNZ nzcnt,               \
@@ -223,7 +286,8 @@ extern "C" {
     CallbackContext *c = ctx_of(context);                                                    \
     ApiFrame f(ctx_handle(c), #P "callbackprunenode");                                       \
     int s = ctx_check(f);                                                                    \
-    if (s == 0) s = kUnsupported;                                                            \
+    if (s == 0 && c == nullptr) s = 1004;                                                    \
+    if (s == 0) s = callback_prunenode(ctx_handle(c), c);                                    \
     return f.finish(s);                                                                      \
   }                                                                                          \
   int P##callbackpostheursoln(ZLVCALLBACKCONTEXTptr context, int cnt, const int *,           \
@@ -239,7 +303,8 @@ extern "C" {
     CallbackContext *c = ctx_of(context);                                                    \
     ApiFrame f(ctx_handle(c), #P "callbackexitcutloop", API_SILENT);                         \
     int s = ctx_check(f);                                                                    \
-    if (s == 0) s = kUnsupported;                                                            \
+    if (s == 0 && c == nullptr) s = 1004;                                                    \
+    if (s == 0) s = callback_exitcutloop(ctx_handle(c), c);                                  \
     return f.finish(s);                                                                      \
   }                                                                                          \
   int P##callbackabort(ZLVCALLBACKCONTEXTptr context) {                                      \

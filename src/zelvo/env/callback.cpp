@@ -9,6 +9,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
@@ -143,11 +144,23 @@ int invoke_finish(CallbackContext *q, int status, int32_t extra, void *store_sea
   q->posted = nullptr;
   q->search = nullptr;
   if ((extra & ZLVCB_FLAG_MIP) && status == 13) return 114;
-  if (status == 0 && store_search != nullptr && posted != nullptr && posted->count > 0) {
-    // No incumbent store exists to take the solutions; they stay in the
-    // list for the caller to free.
-    return 1811;
+  if (status != 0 || store_search == nullptr || posted == nullptr || posted->first == nullptr) return status;
+  MipIncumbentStore *store = static_cast<MipSearchState *>(store_search)->incumbent;
+  if (store == nullptr) return status;
+  // Posted solutions share the pending-node layout: each node moves, in
+  // posting order, to the tail of the store's pending list.
+  ZLVENV *env = q->env;
+  mip_rwlock_wrlock_timed(env, store->lock);
+  while (posted->first != nullptr) {
+    PostedNode *n = posted->first;
+    posted->first = n->next;
+    if (posted->first != nullptr) posted->first->prev = nullptr;
+    else posted->last = nullptr;
+    --posted->count;
+    n->prev = n->next = nullptr;
+    mipincum_list_push(env, store, reinterpret_cast<MipPendingSolution *>(n), 1);
   }
+  zlvlock_rw_unlock(store->lock);
   return status;
 }
 

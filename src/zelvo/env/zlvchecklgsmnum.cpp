@@ -8,6 +8,7 @@
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipkappa.h"
+#include "zelvo/mip/mipquery.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
@@ -29,9 +30,9 @@ double dbl_param(ZLVENV *env, int id) {
 // The condition-number estimate of the problem's current basis.
 int basis_kappa(ZLVENV *env, ZLVLP *lp, double *kappa) { return quality_get_kappa(env, lp, kappa); }
 
-// The best bound of a mixed-integer search; the MIP search is not part of
-// this build.
-int best_bound(ZLVENV *, ZLVLP *, double *) { return 1811; }
+// The best bound of the problem's mixed-integer search, in the sense of
+// the objective.
+int best_bound(ZLVENV *env, ZLVLP *lp, double *b) { return mipquery_getbestobjval(env, lp, b); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -134,6 +135,61 @@ int read_facts(ZLVENV *env, ZLVLP *lp, Facts *f) {
     s = solution_solution(env, lp, &f->stat, &f->objval, nullptr, nullptr, nullptr, nullptr);
     if (s != 0) return s;
   }
+  return 0;
+}
+
+// Objective c'x + offset of a given vector, in the problem's units.
+double objective_at(const ZLVLP *lp, const double *x) {
+  const LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  double v = d->objoffset;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const double c = scaled && d->act_colscale != nullptr ? d->obj[j] * d->act_colscale[j] : d->obj[j];
+    v += c * x[j];
+  }
+  return v;
+}
+
+// Row slacks of a given vector: rhs - activity, activity - rhs for ranged
+// rows.
+void slacks_at(const ZLVLP *lp, const double *x, double *slack) {
+  const LpData *d = lp->lpdata;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  for (int32_t i = 0; i < d->rows; ++i) slack[i] = 0.0;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    if (x[j] == 0.0) continue;
+    for (int64_t k = d->matbeg[j], e = k + d->matcnt[j]; k < e; ++k) {
+      double a = d->matval[k];
+      if (scaled) a *= d->act_rowscale[d->matind[k]] * d->act_colscale[j];
+      slack[d->matind[k]] += a * x[j];
+    }
+  }
+  for (int32_t i = 0; i < d->rows; ++i) {
+    const double rhs = scaled ? d->rhs[i] * d->act_rowscale[i] : d->rhs[i];
+    slack[i] = d->sense[i] == 'R' ? slack[i] - rhs : rhs - slack[i];
+  }
+}
+
+// Facts of the written solution: a given vector of a mixed-integer problem
+// is a primal MIP solution (status 127) valued at the vector, a pool
+// solution the same with the pool's objective; a given vector of a
+// continuous problem carries no solution type.
+int read_facts_for(ZLVENV *env, ZLVLP *lp, const double *x, int32_t index, Facts *f) {
+  if (x == nullptr && index < 0) return read_facts(env, lp, f);
+  *f = Facts{};
+  const bool mip = ouris_is_mip(lp) != 0;
+  if (x != nullptr) {
+    if (!mip) return 0;
+    f->objval = objective_at(lp, x);
+  } else {
+    if (!mip || solpool_num_solutions(env, lp) <= 0) return 0;
+    const int s = solpool_get_objval(env, lp, index, &f->objval);
+    if (s != 0) return s;
+  }
+  f->type = 3;
+  f->method = 12;
+  f->stat = 127;
+  f->pfeas = 1;
   return 0;
 }
 
@@ -334,10 +390,10 @@ int xmlwrite_close(ZLVENV *, XmlSolutionWriter **writer, int status) {
   return status;
 }
 
-int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
+int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *given, int32_t index,
                             XmlSolutionWriter *w) {
   Facts f;
-  int s = read_facts(env, lp, &f);
+  int s = read_facts_for(env, lp, given, index, &f);
   if (s != 0) return s;
   int32_t level = 0;
   zlvparams_get_int(env, ZLV_PARAM_WRITELEVEL, &level);
@@ -348,9 +404,18 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
   put(w, "<ZELVOSolution version=\"1.2\">\n");
   ++w->depth;
   if ((s = write_header(env, lp, level, f, w)) != 0) return s;
-  if ((s = write_quality(env, lp, f, w)) != 0) return s;
-  const int type = f.type;
   Arrays arr(w->a);
+  // A pool solution is written from its vector.
+  const double *vec = given;
+  if (vec == nullptr && index >= 0 && n > 0) {
+    arr.x = arr.get<double>(n);
+    if (arr.x == nullptr) return 1001;
+    if ((s = solpool_get_x(env, lp, index, arr.x, 0, n - 1)) != 0) return s;
+    vec = arr.x;
+  }
+  if ((s = write_quality(env, lp, f, w)) != 0) return s;
+  // Sections of a given or pool vector carry no basis and no duals.
+  const int type = vec != nullptr ? 0 : f.type;
   if (m > 0 && (level == 1 || (level == 3 && (type == 1 || type == 2)))) {
     arr.slack = arr.get<double>(m);
     arr.pi = arr.get<double>(m);
@@ -358,7 +423,8 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
     arr.cstat = arr.get<int32_t>(n);
     if (arr.slack == nullptr || arr.pi == nullptr || arr.rstat == nullptr || arr.cstat == nullptr)
       return 1001;
-    if ((s = solution_getslack(env, lp, arr.slack, 0, m - 1)) != 0) return s;
+    if (vec != nullptr) slacks_at(lp, vec, arr.slack);
+    else if ((s = solution_getslack(env, lp, arr.slack, 0, m - 1)) != 0) return s;
     if (type == 1 && (s = query_getbase(env, lp, arr.cstat, arr.rstat)) != 0) return s;
     if ((type == 1 || type == 2) && (s = solution_getpi(env, lp, arr.pi, 0, m - 1)) != 0)
       return s;
@@ -382,13 +448,17 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
   }
   const bool typed = d->ctype != nullptr;
   if (n > 0 && !((level == 2 || level == 4) && !typed)) {
-    arr.x = arr.get<double>(n);
+    if (arr.x == nullptr) arr.x = arr.get<double>(n);
     arr.dj = arr.get<double>(n);
     if (arr.cstat == nullptr) arr.cstat = arr.get<int32_t>(n);
     if (arr.rstat == nullptr) arr.rstat = arr.get<int32_t>(m);
     if (arr.x == nullptr || arr.dj == nullptr || arr.cstat == nullptr || arr.rstat == nullptr)
       return 1001;
-    if ((s = solution_getx(env, lp, arr.x, 0, n - 1)) != 0) return s;
+    if (vec != nullptr) {
+      if (vec != arr.x) std::memcpy(arr.x, vec, size_t(n) * sizeof(double));
+    } else if ((s = solution_getx(env, lp, arr.x, 0, n - 1)) != 0) {
+      return s;
+    }
     if (type == 1 && (s = query_getbase(env, lp, arr.cstat, arr.rstat)) != 0) return s;
     if ((type == 1 || type == 2) && (s = solution_getdj(env, lp, arr.dj, 0, n - 1)) != 0)
       return s;
@@ -432,7 +502,9 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
     // The written solution's x (read here when the variables were left out).
     if (st == 0 && arr.x == nullptr && n > 0) {
       arr.x = arr.get<double>(n);
-      st = arr.x == nullptr ? 1001 : solution_getx(env, lp, arr.x, 0, n - 1);
+      if (arr.x == nullptr) st = 1001;
+      else if (vec != nullptr) std::memcpy(arr.x, vec, size_t(n) * sizeof(double));
+      else st = solution_getx(env, lp, arr.x, 0, n - 1);
     }
     if (st == 0) {
       detmt_env_uncosted_enter(env);
@@ -489,13 +561,12 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *, int32_t,
 
 namespace {
 
-// Solution writes know the current solution of a continuous problem; the
-// solution pool and incumbents of mixed-integer problems are not part of
-// this build.
-int check_writable(ZLVENV *env, ZLVLP *lp) {
+// A solution write without a vector needs the current solution (a
+// continuous problem's solution or a MIP's incumbent).
+int check_writable(ZLVENV *env, ZLVLP *lp, const double *x) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  if (ouris_is_mip(lp)) return 1811;
+  if (x != nullptr) return 0;
   int method = 0, type = 0, pf = 0, df = 0;
   s = solution_solninfo(env, lp, &method, &type, &pf, &df);
   if (s != 0) return s;
@@ -507,25 +578,29 @@ int check_writable(ZLVENV *env, ZLVLP *lp) {
 int xmlwrite_solwrite(ZLVENV *env, ZLVLP *lp, const char *filename, const double *x,
                       int32_t index) {
   if (!ouris_is_problem(lp)) return 1009;
-  int s = check_writable(env, lp);
+  int s = check_writable(env, lp, x);
   if (s != 0) return s;
-  // The pool holds no solutions: every index from 0 on is past its end.
-  if (index >= 0) return 1200;
+  if (index >= 0 && index >= solpool_num_solutions(env, lp)) return 1200;
   XmlSolutionWriter *w = xmlwrite_open(env, filename, &s);
   if (w == nullptr) return s;
   s = xmlwrite_write_solution(env, lp, x, index, w);
   return xmlwrite_close(env, &w, s);
 }
 
+int xmlwrite_solwrite_vector(ZLVENV *env, ZLVLP *lp, const char *filename, const double *x) {
+  return xmlwrite_solwrite(env, lp, filename, x, -2);
+}
+
 int xmlwrite_solwritesolnpoolall(ZLVENV *env, ZLVLP *lp, const char *filename) {
   if (!ouris_is_problem(lp)) return 1009;
-  int s = check_writable(env, lp);
+  int s = check_writable(env, lp, nullptr);
   if (s != 0) return s;
+  const int32_t count = solpool_num_solutions(env, lp);
   XmlSolutionWriter *w = xmlwrite_open(env, filename, &s);
   if (w == nullptr) return s;
   put(w, "<ZELVOSolutions version=\"1.2\">\n");
   ++w->depth;
-  s = xmlwrite_write_solution(env, lp, nullptr, -1, w);
+  for (int32_t k = -1; k < count && s == 0; ++k) s = xmlwrite_write_solution(env, lp, nullptr, k, w);
   if (s == 0) {
     --w->depth;
     put(w, "</ZELVOSolutions>\n");

@@ -19,6 +19,9 @@ int xmlwrite_close(ZLVENV *env, XmlSolutionWriter **writer, int status);
 // pool solution. 1217 without a solution, 1200 for an index past the pool.
 int xmlwrite_solwrite(ZLVENV *env, ZLVLP *lp, const char *filename, const double *x,
                       int32_t index);
+// A one-solution file describing the given vector x (the incumbent files
+// of a MIP search).
+int xmlwrite_solwrite_vector(ZLVENV *env, ZLVLP *lp, const char *filename, const double *x);
 // The current solution followed by every pool solution.
 int xmlwrite_solwritesolnpoolall(ZLVENV *env, ZLVLP *lp, const char *filename);
 // One "ZELVOSolution" element.

@@ -1,12 +1,15 @@
 #include "zelvo/mip/mipbbspc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
@@ -188,4 +191,199 @@ int mipbbspc_branch_integral(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const 
   zlvsys_free(a, &lo);
   zlvsys_free(a, &up);
   return st;
+}
+
+// ---- Chains of partitioning rows ----------------------------------------------------------
+
+namespace {
+
+struct RowCopy {
+  const int64_t *beg = nullptr;
+  const int64_t *end = nullptr;
+  int32_t *ind = nullptr;
+  const char *ctype = nullptr;
+  int32_t rows = 0;
+};
+
+bool row_copy(const ZLVLP *lp, MipSearchState *st, RowCopy *rc) {
+  rc->beg = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  rc->end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  rc->ind = static_cast<int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  rc->ctype = static_cast<const char *>(st->slots[MIPSLOT_CTYPE].data);
+  if (rc->ctype == nullptr) rc->ctype = lp->lpdata->ctype;
+  rc->rows = std::min(st->prop_rows, lp->lpdata->rows);
+  return rc->beg != nullptr && rc->end != nullptr && rc->ind != nullptr && rc->ctype != nullptr && rc->rows > 0;
+}
+
+// Links c to d in c's two neighbour slots; false when c already has two
+// other neighbours.
+bool link_to(int32_t *first, int32_t *second, int32_t c, int32_t d) {
+  if (first[c] == -1) {
+    first[c] = d;
+    return true;
+  }
+  if (first[c] == d) return true;
+  if (second[c] == -1) {
+    second[c] = d;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int mipbbspc_detect_chains(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 1004;
+  int st = 0;
+  MipBranchState *bs = mipbbvar_branchstate(env, state, &st);
+  if (bs == nullptr) return st;
+  zlvsys_free(env->allocator, &bs->chainrow);
+  bs->chain_cols = 0;
+  RowCopy rc;
+  if (!row_copy(lp, state, &rc)) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  Allocator *a = env->allocator;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, sizeof(int32_t), int64_t(n) * 4 + m + 4)) return 1001;
+  auto *block = static_cast<int32_t *>(zlvsys_malloc(a, bytes));
+  auto *chain = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(n > 0 ? n : 1)));
+  if (block == nullptr || chain == nullptr) {
+    zlvsys_free(a, &block);
+    zlvsys_free(a, &chain);
+    return 1001;
+  }
+  int32_t *mark = block, *first = mark + m, *second = first + n, *order = second + n;
+  for (int32_t i = 0; i < m; ++i) mark[i] = -1;
+  for (int32_t j = 0; j < n; ++j) chain[j] = first[j] = second[j] = -1;
+  int32_t accepted = 0;
+  uint64_t work = 0;
+  for (int32_t r = 0; r < rc.rows; ++r) {
+    const int64_t b = rc.beg[r], e = rc.end[r];
+    if (d->sense[r] != 'E' || e - b <= 9 || std::fabs(d->rhs[r] - 1) >= 1e-10) continue;
+    // Coefficients in the LP's columns: every entry a binary with
+    // coefficient 1.
+    bool ok = true;
+    for (int64_t p = b; p < e && ok; ++p) {
+      const int32_t c = rc.ind[p];
+      if (c < 0 || c >= n || rc.ctype[c] != 'B') {
+        ok = false;
+        break;
+      }
+      double coef = 0;
+      for (int64_t q = d->matbeg[c]; q < d->matbeg[c] + d->matcnt[c]; ++q)
+        if (d->matind[q] == r) {
+          coef = d->matval[q];
+          break;
+        }
+      if (std::fabs(coef - 1) > 1e-10) ok = false;
+    }
+    if (!ok) continue;
+    for (int64_t p = b; p < e; ++p) first[rc.ind[p]] = second[rc.ind[p]] = -1;
+    bool flag = true;
+    for (int64_t p = b; p < e && flag; ++p) {
+      const int32_t c = rc.ind[p];
+      for (int64_t q = d->matbeg[c]; q < d->matbeg[c] + d->matcnt[c] && flag; ++q) {
+        const int32_t i = d->matind[q];
+        ++work;
+        if (i == r || i < 0 || i >= m) continue;
+        if (mark[i] == -1) {
+          mark[i] = c;
+        } else if (mark[i] == -2) {
+          flag = false;
+        } else {
+          const int32_t o = mark[i];
+          mark[i] = -2;
+          if (!link_to(first, second, c, o) || !link_to(first, second, o, c)) flag = false;
+        }
+      }
+    }
+    for (int64_t p = b; p < e; ++p) {
+      const int32_t c = rc.ind[p];
+      for (int64_t q = d->matbeg[c]; q < d->matbeg[c] + d->matcnt[c]; ++q)
+        if (d->matind[q] >= 0 && d->matind[q] < m) mark[d->matind[q]] = -1;
+    }
+    if (!flag) continue;
+    int32_t start = -1;
+    for (int64_t p = b; p < e; ++p) {
+      const int32_t c = rc.ind[p];
+      if (first[c] != -1 && second[c] == -1) start = c;
+    }
+    if (start < 0) continue;
+    const int64_t len = e - b;
+    int64_t got = 0;
+    int32_t prev = -1, cur = start;
+    while (cur >= 0 && got < len) {
+      order[got++] = cur;
+      const int32_t next = first[cur] != prev ? first[cur] : second[cur];
+      prev = cur;
+      cur = next;
+    }
+    if (got < len) continue;
+    for (int64_t k = 0; k < len; ++k) {
+      chain[order[k]] = r;
+      rc.ind[b + k] = order[k];
+    }
+    ++accepted;
+  }
+  zlvsys_free(a, &block);
+  detclock_charge(detmt_env_clock(env), work);
+  if (accepted > 0) {
+    bs->chainrow = chain;
+    bs->chain_cols = n;
+  } else {
+    zlvsys_free(a, &chain);
+  }
+  return 0;
+}
+
+int mipbbspc_branch_chain(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, BranchRecord *ra,
+                          int64_t seqa, double z, double v, BranchRecord *rb, int64_t seqb, int32_t row,
+                          int32_t column, int *handled) {
+  *handled = 0;
+  RowCopy rc;
+  if (state == nullptr || !row_copy(lp, state, &rc) || row < 0 || row >= rc.rows) return 0;
+  const LpData *d = lp->lpdata;
+  const int64_t b = rc.beg[row], e = rc.end[row];
+  if (e <= b) return 0;
+  const int32_t last = rc.ind[e - 1];
+  if (last < 0 || last >= d->cols) return 0;
+  if (rc.ctype[last] == 'I') {
+    double lb, ub;
+    unscaled(d, last, &lb, &ub);
+    if (!(ub - lb > 1e-10)) return 0;
+    const double l = std::ceil(lb - 1e-10), h = std::floor(ub + 1e-10);
+    if (!(h - l > 0.5)) return 0;
+    const double bv = std::min(h - 1, std::max(l, std::floor(x[last] + 1e-10))) + 0.5;
+    mipbrnch_setbranch(env, ra, 'D', last, -1, seqa, bv, z, 0.0);
+    mipbrnch_setbranch(env, rb, 'U', last, -1, seqb, bv, z, 0.0);
+    *handled = 1;
+    return 0;
+  }
+  int64_t nfree = 0;
+  for (int64_t p = b; p < e; ++p) {
+    const int32_t c = rc.ind[p];
+    if (c >= 0 && c < d->cols && d->ub[c] - d->lb[c] > 1e-10) ++nfree;
+  }
+  mipbrnch_setbranch(env, ra, 'L', column, -1, seqa, v, z, 0.0);
+  mipbrnch_setbranch(env, rb, 'R', column, -1, seqb, v, z, 0.0);
+  for (BranchRecord *r : {ra, rb}) {
+    if (r->bounds == nullptr) {
+      int st = 0;
+      r->bounds = mipbdchg_new(env, &st);
+      if (r->bounds == nullptr) return st != 0 ? st : 1001;
+    }
+  }
+  const int64_t half = (nfree + 1) / 2;
+  int64_t seen = 0;
+  for (int64_t p = b; p < e; ++p) {
+    const int32_t c = rc.ind[p];
+    if (c < 0 || c >= d->cols || !(d->ub[c] - d->lb[c] > 1e-10)) continue;
+    // Entries appended as they come: type 'B' is never merged.
+    const int st = mipbdchg_set(env, seen < half ? rb->bounds : ra->bounds, c, 'U', 'B', 0.0);
+    if (st != 0) return st;
+    ++seen;
+  }
+  *handled = 1;
+  return 0;
 }

@@ -11,6 +11,7 @@ struct DetClock;
 struct MipWorkerContext;
 struct SosRecord;
 struct BranchRecord;
+struct MipSearchState;
 
 // Two 'A' children of an integral node LP point x (the worker's point);
 // nothing when the worker counts integer infeasibilities. *made is 0 or 2.
@@ -24,3 +25,16 @@ int mipbbspc_sos_boundsat(const ZLVLP *lp, const SosRecord *sos, int32_t set, De
 // the last position moves one back. -1 for a set out of range or empty.
 int64_t mipbbspc_sos_pickmember(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x,
                                 DetClock *clock, double threshold);
+
+// Finds the set-partitioning rows (sense 'E', right-hand side 1, at least
+// ten binaries with coefficient 1) whose columns other rows link one after
+// another into a path, orders each such row along its path in the state's
+// row copy and records every column's chain row in the state. 0, 1001.
+int mipbbspc_detect_chains(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+// Branches on the chain row of the selected column: the first half of its
+// free columns (chain order) fixed to zero in record b, the rest in record
+// a; a chain ending in a general integer is split on that column instead.
+// *handled is 0 when nothing was done.
+int mipbbspc_branch_chain(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, BranchRecord *a,
+                          int64_t seqa, double z, double v, BranchRecord *b, int64_t seqb, int32_t row,
+                          int32_t column, int *handled);

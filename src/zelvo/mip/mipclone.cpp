@@ -15,6 +15,7 @@
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipvarlocks.h"
@@ -142,6 +143,12 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     SolutionPool *wp = nullptr;
     if ((s = solpool_clone_for_worker(env, lp, &wp, static_cast<SolutionPool *>(m->pool))) != 0) return s;
     c->pool = wp;
+  }
+  // The node log: a shared clone submits through its own handle on the
+  // master's log, a copy gets a log of its own for the problem.
+  if (m->nodelog != nullptr) {
+    s = copy ? mipnodelog_create(env, lp, c, &c->nodelog, nullptr) : mipnodelog_attach(env, &c->nodelog, m->nodelog);
+    if (s != 0) return s;
   }
   if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
   // Heuristic statistics, the

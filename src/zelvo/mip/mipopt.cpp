@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipparroot.h"
@@ -23,6 +24,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -193,6 +195,18 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   for (int k = 0; k < 3 && st == 0; ++k)
     if (state->cutlists[k] == nullptr) st = mipcpool_newcutlist(env, 50, 500, modes[k], 0, nullptr, &state->cutlists[k]);
   return st;
+}
+
+// Lazy constraints, indicator and general constraints, quadratic
+// constraints and semi-continuous columns decide feasibility in parts of
+// the search that this tree search lacks.
+bool needs_unbuilt_search(ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  if (d->lazycons != nullptr || ouris_has_qconstraints(lp) || constraints_ind_count(lp) > 0) return true;
+  if (d->gconstr != nullptr && d->gconstr->total > 0) return true;
+  for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
+    if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return true;
+  return false;
 }
 
 // A search that a limit stopped, with its node LP and open nodes, is
@@ -528,8 +542,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
                               &eval);
         state->root_ninf = w->node_ninf;
         state->root_suminf = w->node_suminf;
-        if (st == 0 && eval == kEvalInfeasible) st = store_has_solution(state) ? 101 : 103;
-        if (st == 0 && eval == kEvalCutoff) st = store_has_solution(state) ? 101 : 103;
+        if (st == 0 && (eval == kEvalInfeasible || eval == kEvalCutoff)) {
+          // A closed root leaves no bound below the incumbent.
+          obj = 1e75;
+          w->node_obj = obj;
+          if (state->tracker != nullptr) mipzbest_set_own(state->tracker, 1e75);
+          st = store_has_solution(state) ? 101 : 103;
+        }
         if (st == 0 && eval == kEvalNoSolution) {
           state->root_ninf = state->nint + state->nbin + (lp->lpdata->sos != nullptr ? lp->lpdata->sos->count : 0);
           state->root_suminf = 0.5 * state->root_ninf;
@@ -612,7 +631,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     if (st == 0) {
       zeit_timer_start(env, bc_timer);
       // Root processing, then the tree search.
-      st = mipparroot_rootcuts(env, lp);
+      st = mipparroot_rootcuts(env, user, lp, state, lp->mipdata, nullptr, 1, 0, nullptr, bc_timer);
       if (st == 0) st = mipbb_run(env, user, lp, &state->root);
     }
   }
@@ -758,6 +777,10 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     // MIP presolve, MIP starts and the start-of-solve heuristics are
     // switched off: the driver runs on the problem itself.
     ZLVLP *working = lp;
+    if (needs_unbuilt_search(lp)) {
+      st = 1811;
+      goto done;
+    }
     st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry);
     if (st >= 101 && st < 1000) {
       mipstatus = st;

@@ -1,10 +1,19 @@
 #include "zelvo/mip/mipparroot.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutsel.h"
 #include "zelvo/mip/mipincum.h"
@@ -14,6 +23,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
@@ -21,7 +31,290 @@
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 
-int mipparroot_rootcuts(ZLVENV *, ZLVLP *) { return 1811; }
+namespace {
+
+bool holds_solution(const MipSearchState *s) {
+  return s->incumbent != nullptr && mipincum_has_solution(s->incumbent) != 0;
+}
+
+// Counts a closed root as done and frees it.
+void root_done(ZLVENV *env, MipSearchState *state, int kind) {
+  if (state->root == nullptr) return;
+  mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), state->root, kind);
+  mipnode_free(env, &state->root);
+}
+
+// The root line once the root is gone.
+void root_gone_line(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w) {
+  if (w->display < 2) return;
+  const int32_t sense = lp->lpdata->objsen < 0 ? -1 : 1;
+  double bound = state->info.bound_at_restart > -1e75 ? state->info.bound_at_restart : -1e75;
+  if (state->tracker != nullptr) bound = std::fmax(bound, mipzbest_get_bound(state->tracker));
+  const bool has = holds_solution(state);
+  const double inc = has ? mipbb_incumbent_objective(state) : 1e75;
+  MipNodeLogRecord rec{};
+  rec.node_id = 0;
+  rec.branch_var = -1;
+  rec.parent_id = -1;
+  rec.direction = 'N';
+  rec.has_incumbent = has ? 1 : 0;
+  rec.has_solution = 1;
+  rec.kind = 2;
+  mipnodelog_formatline(env, &rec, lp, 0, state->stats.lp_iterations, 0, 1e75,
+                        bound >= 1e75 ? 1e75 : double(sense) * bound, has ? double(sense) * inc : 1e75, 0, 2, 0, 0,
+                        sense, -2, 0, 0, has ? 1 : 0, 1);
+}
+
+}  // namespace
+
+int mipopt_restart_test(ZLVENV *, ZLVLP *lp, MipSearchState *state, int early, int64_t extra, int symmetry,
+                        DetClock *ticks) {
+  if (lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 0;
+  const int32_t n = lp->lpdata->cols;
+  int64_t f = 0;
+  if (state->glb != nullptr && state->gub != nullptr)
+    for (int32_t j = 0; j < n; ++j) f += state->gub[j] - state->glb[j] < 1e-10 ? 1 : 0;
+  const int64_t a = state->aggforest != nullptr ? mipdbagg_count(state->aggforest) : 0;
+  const int64_t d = extra + f + a;
+  if (ticks != nullptr) detclock_charge(ticks, 2 * uint64_t(n > 0 ? n : 0));
+  const bool want = double(d) > 0.25 * n || (early && double(d) > 0.01 * n + 3);
+  if (!want) return 0;
+  if (symmetry && extra > 0 && double(f + a) < 0.1 * n && double(d) > 0.4 * n && state->orbital == 0)
+    state->orbital = -1;
+  return 1;
+}
+
+int mipparroot_cut_switchoff_test(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state) {
+  if (env == nullptr || lp == nullptr || node == nullptr || state == nullptr) return 0;
+  if (state->info.pass_index != 0 || zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 3) return 0;
+  static const int kFamilies[] = {ZLV_PARAM_CLIQUES,  ZLV_PARAM_COVERS,      ZLV_PARAM_BQPCUTS,  ZLV_PARAM_RLTCUTS,
+                                  ZLV_PARAM_IMPLBD,   ZLV_PARAM_LOCALIMPLBD, ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_MIRCUTS,
+                                  2211,               ZLV_PARAM_FLOWPATHS,   ZLV_PARAM_GUBCOVERS, ZLV_PARAM_ZEROHALFCUTS,
+                                  ZLV_PARAM_MCFCUTS,  2214,                  ZLV_PARAM_LANDPCUTS};
+  const int32_t frac = zlvparams_int_or(env, ZLV_PARAM_FRACCUTS, 0);
+  const int64_t fracpass = zlvparams_long_or(env, ZLV_PARAM_FRACPASS, 0);
+  bool all_set = frac != 0 || fracpass > 0, all_off = frac == -1;
+  for (int id : kFamilies) {
+    const int32_t v = zlvparams_int_or(env, id, 0);
+    all_set = all_set && v != 0;
+    all_off = all_off && v == -1;
+  }
+  if (all_set || all_off || zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0) == -1) return 0;
+  // The structure test needs a model with rows, binaries and continuous
+  // columns only, and many fractional binaries at the root.
+  const LpData *d = lp->lpdata;
+  if (d->rows == 0 || d->ctype == nullptr || state->nint > 0) return 0;
+  const int32_t ninf = state->root_ninf;
+  const int32_t nonbin = d->cols - state->nbin;
+  if (ninf <= 500 || 2 * int64_t(ninf) >= nonbin) return 0;
+  // Without a structure of that size the test finds nothing; models that
+  // pass the size tests are examined on the node LP.
+  const int32_t n = d->cols, m = d->rows;
+  Allocator *a = env->allocator;
+  std::vector<int32_t> cstat(size_t(node->lpdata->cols)), rstat(size_t(node->lpdata->rows));
+  if (ouris_has_basis(node) == 0 || query_getbase(env, node, cstat.data(), rstat.data()) != 0) return 0;
+  int64_t b = 0, c = 0, t = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (cstat[size_t(j)] != 1) continue;
+    if (d->ctype[j] == 'B') ++b;
+    else if (d->ctype[j] == 'C') ++c;
+    else return 0;
+  }
+  std::vector<char> tight(size_t(m), 0);
+  for (int32_t i = 0; i < m; ++i)
+    if (rstat[size_t(i)] != 1 || d->sense[i] == 'E') {
+      tight[size_t(i)] = 1;
+      ++t;
+    }
+  if (!(2 * b < t && 2 * b < c)) return 0;
+  // Row-wise entries of the tight rows.
+  std::vector<int32_t> rcnt(size_t(m) + 1, 0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) ++rcnt[size_t(d->matind[k]) + 1];
+  for (int32_t i = 0; i < m; ++i) rcnt[size_t(i) + 1] += rcnt[size_t(i)];
+  std::vector<int32_t> rind(size_t(rcnt[size_t(m)]));
+  std::vector<double> rval(size_t(rcnt[size_t(m)]));
+  std::vector<int32_t> fill(rcnt.begin(), rcnt.end() - 1);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
+      const int32_t i = d->matind[k];
+      rind[size_t(fill[size_t(i)])] = j;
+      rval[size_t(fill[size_t(i)]++)] = d->matval[k];
+    }
+  int64_t l = 0, p = 0, bigm = 0, r = 0;
+  std::vector<char> linked(size_t(n), 0), led(size_t(m), 0);
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t s0 = rcnt[size_t(i)], s1 = rcnt[size_t(i) + 1];
+    if (!tight[size_t(i)] || s1 == s0) continue;
+    ++l;
+    if (s1 - s0 == 2 && d->ctype[rind[size_t(s0)]] == 'B' && d->ctype[rind[size_t(s0) + 1]] == 'C') {
+      ++p;
+      if (std::fabs(rval[size_t(s0)]) / std::fabs(rval[size_t(s0) + 1]) >= 1000) {
+        linked[size_t(rind[size_t(s0) + 1])] = 1;
+        ++bigm;
+      }
+    } else if (d->ctype[rind[size_t(s0)]] == 'C') {
+      led[size_t(i)] = 1;
+      ++r;
+    }
+  }
+  if (DetClock *clk = detmt_env_clock(env); clk != nullptr) detclock_charge(clk, uint64_t(n + m + 3 * p));
+  bool confirmed = l > 0 && 10 * (r + p) > 9 * l && 5 * bigm > 2 * l && 10 * bigm > 9 * p;
+  if (confirmed) {
+    bool found = false;
+    for (int32_t i = 0; i < m && !found; ++i) {
+      if (!led[size_t(i)]) continue;
+      const double rhs = d->rhs[i];
+      if (!(rhs - std::floor(rhs + 1e-10) > 1e-10)) continue;
+      for (int32_t k = rcnt[size_t(i)]; k < rcnt[size_t(i) + 1] && !found; ++k) {
+        const int32_t j = rind[size_t(k)];
+        if (linked[size_t(j)] && std::fabs((d->ub[j] - d->lb[j]) * rval[size_t(k)] / rhs) >= 1000) found = true;
+      }
+    }
+    confirmed = found;
+  }
+  (void)a;
+  if (!confirmed) return 0;
+  for (int id : kFamilies)
+    if (zlvparams_int_or(env, id, 0) == 0) mipslvlp_setint_raw(env, id, -1);
+  if (frac == 0 && fracpass <= 0) mipslvlp_setint_raw(env, ZLV_PARAM_FRACCUTS, -1);
+  MipCutSettings &cs = state->cuts;
+  auto off = [](int32_t &v) {
+    if (v == 0) v = -1;
+  };
+  off(cs.cliques), off(cs.covers), off(cs.bqp), off(cs.rlt), off(cs.implbd), off(cs.localimplbd);
+  off(cs.flowcovers), off(cs.mircuts), off(cs.h2211), off(cs.flowpaths), off(cs.gubcovers), off(cs.zerohalf);
+  off(cs.mcf), off(cs.h2214), off(cs.landp);
+  if (fracpass <= 0) off(cs.fraccuts);
+  return 0;
+}
+
+int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md, void *,
+                        int cuts_allowed, int restart_allowed, int *restart_flag, TimerRecord *) {
+  if (env == nullptr || lp == nullptr || state == nullptr || md == nullptr || md->worker == nullptr ||
+      lp->presolved == nullptr)
+    return 1004;
+  MipWorkerContext *w = md->worker;
+  ZLVLP *node = lp->presolved;
+  int restart = 0, symfix = 0;
+  const int32_t saved_display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 1);
+  const int32_t saved_wdisplay = w->display;
+  if (state->info.pass_index > 0 && w->threads >= 2 && saved_display > 3) {
+    mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, 3);
+    w->display = 3;
+  }
+  NodeLpOutcome trouble{0, -1};
+  // The root node record of the pass.
+  int st = 0;
+  if (state->root == nullptr) {
+    state->root = mipnode_new(env);
+    if (state->root == nullptr) st = 1001;
+    if (st == 0) {
+      state->root->bound = state->root->lpobj = state->root_obj;
+      state->root->depth = 0;
+    }
+  }
+  if (st == 0) {
+    w->held_node = state->root;
+    st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+  }
+  if (st == 0 && !ouris_has_basis(node)) goto end;
+  if (st == 0 && zlvparams_int_or(env, 2179, 0) != 0) st = mipparroot_cut_switchoff_test(env, lp, node, state);
+  if (st == 0) {
+    const MipCutSettings &cs = state->cuts;
+    bool active = false;
+    if (cuts_allowed && state->cutpool1 != nullptr) {
+      const int32_t sw[] = {cs.gubcovers, cs.cliques, cs.covers, cs.implbd, cs.flowcovers, cs.mircuts, cs.h2211,
+                            cs.flowpaths, cs.fraccuts, cs.zerohalf, cs.mcf, cs.h2214, cs.landp};
+      for (int32_t v : sw) active = active || v >= 0;
+      active = active || cs.disjcuts > 0 || w->callbacks[3] != nullptr ||
+               mipcpool_liverows(state->cutlists[0]) > 0;
+      const GenericCallback *g = user != nullptr ? user->active_callback : nullptr;
+      // A relaxation callback adds user cuts at the root as well.
+      active = active || (g != nullptr && g->func != nullptr && (g->mask & 0x40) != 0);
+    }
+    // Parallel-root workers are not started: with none, their start, the
+    // synchronisations and the join below have nothing to do.
+    if (active && state->root != nullptr) {
+      st = mipbb_rootnode(env, user, lp, nullptr, nullptr, restart_allowed, nullptr, &state->root, &restart, &symfix);
+      w->held_node = state->root;
+      const double prune = state->incumbent != nullptr ? mipincum_get_prune_value(state->incumbent) : 1e75;
+      if (state->root != nullptr && prune <= w->node_obj) {
+        root_done(env, state, 1);
+        w->held_node = nullptr;
+        if (st >= 1000 || st == 101 || st == 103) goto end;
+      }
+      if (st != 0) goto end;
+      st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
+      if (st != 0 || state->root == nullptr) goto end;
+      int64_t cuts = 0;
+      for (int32_t k = 0; k < 30; ++k) cuts += mipcpool_typecounts(state->cutpool1)[k];
+      if (cuts > 0) {
+        state->root_ninf = w->node_ninf;
+        state->root_suminf = w->node_suminf;
+        state->timing.root_iterations = state->stats.lp_iterations;
+        state->timing.root_lp_ticks = state->stats.lp_ticks;
+      }
+    }
+  }
+  if (st == 0) {
+    // Families at setting 1 separate at the root only.
+    MipCutSettings &cs = state->cuts;
+    for (int32_t *v : {&cs.gubcovers, &cs.covers, &cs.cliques, &cs.implbd, &cs.flowcovers, &cs.flowpaths, &cs.h2211,
+                       &cs.mcf, &cs.h2214, &cs.landp, &cs.h2080, &cs.bqp, &cs.rlt})
+      if (*v == 1) *v = -1;
+    if (zlvparams_int_or(env, ZLV_PARAM_NODECUTS, 0) >= 3 && (cs.zerohalf == 0 || cs.zerohalf == 1) &&
+        state->cutpool1 != nullptr && zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0) != -1) {
+      bool off = lp->lpdata->rows == 0 || state->info.pass_index == 0;
+      if (!off && state->info.pass_index >= 1) {
+        // Without root statistics of earlier passes the family needs cuts
+        // of the first families at this root.
+        bool any = false;
+        for (int32_t k = 0; k < 13; ++k) any = any || mipcpool_typecounts(state->cutpool1)[k] > 0;
+        off = !any;
+      }
+      if (off) cs.zerohalf = -1;
+    }
+  }
+  if (st == 0 && !ouris_has_basis(node)) goto end;
+  if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
+  if (st == 0 && !restart && restart_allowed && mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env)))
+    restart = 1;
+  if (st == 0 && state->root != nullptr) {
+    st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+    if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
+  }
+end:
+  if (state->root != nullptr && (st == 0 || st < 1000)) {
+    int32_t outcome = 0;
+    const int s = mipbb_evalnodelp(env, state, node, w, nullptr, 1, mipbb_cutoff_locked(env, state),
+                                   lp->lpdata->ctype, lp->lpdata->sos, nullptr, &outcome);
+    if (s != 0 && st == 0) st = s;
+    if (s == 0 && outcome == kEvalCutoff && zlvparams_int_or(env, 2114, 0) < 2) root_done(env, state, 1);
+    if (s == 0 && outcome == kEvalInfeasible) root_done(env, state, 4);
+    if (s == 0 && state->root == nullptr && st == 0)
+      st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
+  }
+  if (state->root == nullptr && st < 1000 && st >= 0) root_gone_line(env, lp, state, w);
+  w->held_node = nullptr;
+  mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, saved_display);
+  w->display = saved_wdisplay;
+  if (restart_flag != nullptr && restart) *restart_flag = 1;
+  return st;
+}
+
+int mipparroot_rootcuts(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md, void *runrec,
+                        int cuts_allowed, int restart_allowed, int *restart_flag, TimerRecord *timer) {
+  // The sequence runs on the calling thread; as a task of the thread team it
+  // would do the same work.
+  int st = mipparroot_rootloop(env, nullptr, user, lp, state, md, runrec, cuts_allowed, restart_allowed,
+                               restart_flag, timer);
+  if (st == 0) {
+    const int term = callback_check_termination(env);
+    if (term != 0) st = callback_map_lp_status_to_mip(term);
+  }
+  return st;
+}
 
 int mipbb_rootresolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *md,
                       MipWorkerContext *w, void *runctx, NodeLpOutcome *trouble) {

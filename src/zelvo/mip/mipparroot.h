@@ -12,10 +12,29 @@ struct MipData;
 struct MipWorkerContext;
 struct NodeLpOutcome;
 struct SosRecord;
+struct DetClock;
 
-// Root processing and the branch and cut that follows it; 1811 while the
-// branch-and-cut search is not part of the build.
-int mipparroot_rootcuts(ZLVENV *env, ZLVLP *lp);
+struct TimerRecord;
+
+// Root processing of a pass after the root LP: root node processing with
+// its cut rounds, the switch-off of cut families for the tree and the final
+// root LP. 0 when branch and cut is to follow, else a MIP status or an
+// error. lp is the working problem; runrec the driver's run record (may be
+// null); *restart_flag becomes 1 when a restart was requested.
+int mipparroot_rootcuts(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md, void *runrec,
+                        int cuts_allowed, int restart_allowed, int *restart_flag, TimerRecord *timer);
+// The sequence itself; lock is the thread-team handle of the root task
+// (null when it runs directly).
+int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md,
+                        void *runrec, int cuts_allowed, int restart_allowed, int *restart_flag, TimerRecord *timer);
+// 1 when the fixed and aggregated columns found so far (plus extra) justify
+// a restart; two work units per column are charged to ticks.
+int mipopt_restart_test(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int early, int64_t extra, int symmetry,
+                        DetClock *ticks);
+// Switches every cut family at its automatic setting off when the model's
+// structure (big-M links of binaries to continuous columns) makes them
+// useless. 0 or 1001.
+int mipparroot_cut_switchoff_test(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state);
 
 // Solves the root node LP and keeps the root statistics of the search.
 int mipbb_rootresolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *md,

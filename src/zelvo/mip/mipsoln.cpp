@@ -5,7 +5,9 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipincum.h"
@@ -215,9 +217,10 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   // The node store with its node files, and the held root node.
   mipnode_storefree(env, st);
   mipnode_free(env, &st->root);
-  // Pseudo-cost tables, branching records, conflict records, clique tables
-  // and views and root aggregation records are made by components this
-  // build lacks: those pointers are always null.
+  // The branching state. Conflict records, clique tables and views and
+  // root aggregation records are made by components this build lacks:
+  // those pointers are always null.
+  mipbbvar_branchstate_free(env, st);
   // Propagation data and its sizes.
   release_range(env, st, MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWAUX);
   release_range(env, st, MIPSLOT_PROP_OBJIND, MIPSLOT_PROP_SOSIND);
@@ -254,7 +257,7 @@ void mipsoln_freesearchstate(ZLVENV *env, MipSearchState **pst) {
   if (pst == nullptr || *pst == nullptr) return;
   MipSearchState *st = *pst;
   Allocator *a = alloc_of(env);
-  // Node-log records are not built here: the pointer is always null.
+  mipnodelog_release(env, &st->nodelog);
   mipsoln_release_all(env, st);
   mipzbest_free(env, &st->tracker);
   mipincum_store_free(env, &st->incumbent);
@@ -357,7 +360,7 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
   return st;
 }
 
-int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchState *) {
+int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchState *source) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return 1004;
   // Pending model changes reach the LP data first; their invalidation
   // frees a state that no longer fits the problem.
@@ -389,7 +392,7 @@ int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchSt
     st->pool_capacity = zlvparams_int_or(env, ZLV_PARAM_SOLNPOOLCAPACITY, 2100000000);
   }
   if (s == 0) st->kappa = mipkappa_stats_new(env, &s);
-  // Node-log records are not built in this tree: the node log stays null.
+  if (s == 0) s = mipnodelog_create(env, lp, st, &st->nodelog, source != nullptr ? source->nodelog : nullptr);
   if (s != 0) {
     mipsoln_freeproblemsearch(env, lp);
     if (!had_filters) solpool_filters_drop(env, lp);

@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplimp.h"
@@ -231,6 +232,7 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   Allocator *a = env->allocator;
   MipWorkerContext *w = *slot;
   mipbbvar_samenode_free(env, &w->samenode);
+  mipbbvar_cands_free(env, &w->cands);
   zlvsys_free(a, &w->dualsplit_down);
   zlvsys_free(a, &w->dualsplit_up);
   zlvsys_free(a, &w->x);

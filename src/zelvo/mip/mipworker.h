@@ -160,6 +160,8 @@ struct MipWorkerContext {
   // and its read position in the cut pool's common list.
   int64_t nodes_processed;
   int32_t cut_readpos;
+  // Branching candidates of the current LP point (created on first use).
+  struct MipBranchCands *cands;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it

@@ -4,8 +4,10 @@
 //
 // The trials run on one working copy of the problem taken after the
 // preparatory solve: each trial gives the copy the optimal solution and
-// stored start of the problem, changes one bound, runs the dual simplex
-// for at most the iteration limit and puts the bound back. The problem
+// stored start of the problem, installs one branch (a column's bound, or
+// the fixings of one side of a special ordered set), runs the dual simplex
+// for at most the iteration limit and puts the bounds back. With marks a
+// child's solved point tells how many integer columns stay fractional. The problem
 // itself keeps the solution, basis, factorisation and simplex work of the
 // preparatory solve throughout.
 #include "zelvo/simplex/strongbr.h"
@@ -16,6 +18,9 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -177,73 +182,183 @@ int make_work(Pass &ps) {
   return st;
 }
 
-// Outcome of one trial: the estimate of its side.
+// Outcome of one trial: the estimate of its side and its mark.
 struct Trial {
   int status = 0;  // error status of the trial (0 when it ran)
   double estimate = 0;
+  int32_t mark = kStrongMarkUnsolved;
 };
 
-// Runs one branch of column j with bounds [lo, hi] (scaled as held) on the
-// working copy and puts the copy's bounds back, also when the trial fails
-// or is stopped.
-Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double hi) {
+// Fractional integer columns of the trial's optimal point, or, with none
+// and a set table, the violated sets.
+int32_t count_mark(Pass &ps, ZLVLP *w, Trial *t) {
+  const StrongRequest &req = ps.req;
+  const int32_t n = w->lpdata->cols;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, sizeof(double), int64_t(n > 0 ? n : 1))) return kOutOfMemory;
+  auto *x = static_cast<double *>(zlvsys_malloc(ps.env->allocator, bytes));
+  if (x == nullptr) return kOutOfMemory;
+  int stat = 0;
+  double obj = 0;
+  int st = solution_solution(ps.env, w, &stat, &obj, x, nullptr, nullptr, nullptr);
+  if (st == 0) {
+    const double tol = req.int_tolerance;
+    int32_t cnt = 0;
+    for (int32_t j = 0; req.ctype != nullptr && j < n; ++j) {
+      if (req.ctype[j] != 'B' && req.ctype[j] != 'I') continue;
+      const double f = x[j] - std::floor(x[j] + tol);
+      cnt += f > tol ? 1 : 0;
+    }
+    if (cnt == 0 && req.sos != nullptr) {
+      double sum = 0;
+      mipbbsos_sosinfeas(w, req.sos, x, 0, &cnt, &sum, tol);
+    }
+    t->mark = cnt;
+  }
+  detclock_charge(detmt_env_clock(ps.env), uint64_t(n));
+  zlvsys_free(ps.env->allocator, &x);
+  return st;
+}
+
+// Runs one branch on the working copy and puts the copy's bounds back,
+// also when the trial fails or is stopped: column j (or -1) gets bounds
+// [lo, hi] (scaled as held) and the changes of the list (unscaled values)
+// are applied on top. A branch whose bounds cross is infeasible without
+// a solve.
+Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double hi, const BoundChangeList *list,
+                bool want_mark) {
   Trial t;
   ZLVENV *env = ps.env;
   ZLVLP *w = ps.work;
   LpData *d = w->lpdata;
+  const double *div = ouris_is_scaled(ps.lp) ? ps.lp->lpdata->act_colscale : nullptr;
+  // Bounds of the listed columns before the trial, in list order.
+  const int32_t nl = list != nullptr ? list->count : 0;
+  double *saved_lo = nullptr, *saved_hi = nullptr;
+  if (nl > 0) {
+    uint64_t bytes = 0;
+    if (!zlvsys_size_sum(&bytes, 2, sizeof(double), int64_t(nl))) {
+      t.status = kOutOfMemory;
+      return t;
+    }
+    saved_lo = static_cast<double *>(zlvsys_malloc(env->allocator, bytes));
+    if (saved_lo == nullptr) {
+      t.status = kOutOfMemory;
+      return t;
+    }
+    saved_hi = saved_lo + nl;
+  }
   // A fresh working state: the copy's derived data of the last trial
   // dropped, the problem's optimal solution installed.
   freezer_invalidate(env, w, 47);
   t.status = load_copy_solution(env, w, ps.lp);
-  if (t.status != 0) return t;
-  const double old_lo = d->lb[j], old_hi = d->ub[j];
-  DetClock *clock = detmt_env_clock(env);
-  strong_set_bounds(w, j, 1, clock, lo, hi);
-  int64_t *total = ps.req.iteration_total;
-  if (ps.req.free_limits) {
-    zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, -kHuge);
-    zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, kHuge);
+  if (t.status != 0) {
+    zlvsys_free(env->allocator, &saved_lo);
+    return t;
   }
-  t.status = dual_solve(env, w, ps.pricing, ps.markowitz, total);
-  strong_check_stop(&t.status, env, w, nullptr);
-  if (ps.req.free_limits) saved.restore_limits();
-  bool second = false;
-  if (t.status == 0 && !ouris_is_dual_feasible(w)) {
-    // Not dual feasible: once more with the objective limit inverted, so
-    // that the dual method stops as soon as it is dual feasible.
-    zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, kHuge);
-    zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, -kHuge);
+  const double old_lo = j >= 0 ? d->lb[j] : 0.0, old_hi = j >= 0 ? d->ub[j] : 0.0;
+  DetClock *clock = detmt_env_clock(env);
+  if (j >= 0) strong_set_bounds(w, j, 1, clock, lo, hi);
+  bool crossed = j >= 0 && lo > hi + 1e-10;
+  for (int32_t k = 0; k < nl; ++k) {
+    const int32_t c = list->indices[k];
+    saved_lo[k] = c >= 0 && c < d->cols ? d->lb[c] : 0.0;
+    saved_hi[k] = c >= 0 && c < d->cols ? d->ub[c] : 0.0;
+    if (c < 0 || c >= d->cols) continue;
+    const double v = list->values[k] * (div != nullptr ? div[c] : 1.0);
+    double nlo = d->lb[c], nhi = d->ub[c];
+    const char kind = list->kinds[k];
+    if (kind == 'L' || kind == 'B') nlo = std::fmax(v, nlo);
+    if (kind == 'U' || kind == 'B') nhi = std::fmin(v, nhi);
+    strong_set_bounds(w, c, 1, clock, nlo, nhi);
+    if (nlo > nhi + 1e-10) crossed = true;
+  }
+  int64_t *total = ps.req.iteration_total;
+  if (crossed) {
+    t.estimate = ps.sigma * kHuge;
+  } else {
+    if (ps.req.free_limits) {
+      zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, -kHuge);
+      zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, kHuge);
+    }
     t.status = dual_solve(env, w, ps.pricing, ps.markowitz, total);
     strong_check_stop(&t.status, env, w, nullptr);
-    saved.restore_limits();
-    second = true;
-  }
-  if (t.status == 0) {
-    int stat = 0;
-    double obj = ps.z;
-    if (w->solstat == 3) {
-      t.estimate = ps.sigma * kHuge;
-    } else if (w->solstat == 12 && !second) {
-      t.estimate = ps.cut;
-    } else {
-      t.status = solution_solution(env, w, &stat, &obj, nullptr, nullptr, nullptr, nullptr);
-      t.estimate = obj;
+    if (ps.req.free_limits) saved.restore_limits();
+    bool second = false;
+    if (t.status == 0 && !ouris_is_dual_feasible(w)) {
+      // Not dual feasible: once more with the objective limit inverted, so
+      // that the dual method stops as soon as it is dual feasible.
+      zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, kHuge);
+      zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, -kHuge);
+      t.status = dual_solve(env, w, ps.pricing, ps.markowitz, total);
+      strong_check_stop(&t.status, env, w, nullptr);
+      saved.restore_limits();
+      second = true;
     }
-    // A trial that did not reach dual feasibility bounds nothing.
-    if (t.status == 0 && !ouris_is_dual_feasible(w)) t.estimate = ps.z;
+    if (t.status == 0) {
+      int stat = 0;
+      double obj = ps.z;
+      if (w->solstat == 3) {
+        t.estimate = ps.sigma * kHuge;
+      } else if (w->solstat == 12 && !second) {
+        t.estimate = ps.cut;
+      } else {
+        t.status = solution_solution(env, w, &stat, &obj, nullptr, nullptr, nullptr, nullptr);
+        t.estimate = obj;
+        if (t.status == 0 && stat == 1 && want_mark) t.status = count_mark(ps, w, &t);
+      }
+      // A trial that did not reach dual feasibility bounds nothing.
+      if (t.status == 0 && !ouris_is_dual_feasible(w)) t.estimate = ps.z;
+    }
   }
-  strong_set_bounds(w, j, 0, clock, old_lo, old_hi);
+  for (int32_t k = nl - 1; k >= 0; --k) {
+    const int32_t c = list->indices[k];
+    if (c >= 0 && c < d->cols) strong_set_bounds(w, c, 0, clock, saved_lo[k], saved_hi[k]);
+  }
+  if (j >= 0) strong_set_bounds(w, j, 0, clock, old_lo, old_hi);
+  zlvsys_free(env->allocator, &saved_lo);
   return t;
 }
 
-// The candidates in order, each down then up, with the stop rules after
-// both sides of a candidate are known.
+// Look-ahead bookkeeping: the best candidate and its product score.
+struct Lookahead {
+  int32_t best = -1;
+  double score = -kHuge;
+};
+
+// The stop rules once both sides of candidate `index` are known; true to
+// stop.
+bool stop_after(Pass &ps, Lookahead &la, int32_t index, double dn, double up) {
+  const StrongRequest &req = ps.req;
+  const bool minimise = ps.sigma > 0;
+  const bool one = minimise ? (dn >= ps.cut || up >= ps.cut) : (ps.cut >= dn || ps.cut >= up);
+  const bool both = minimise ? (dn >= ps.cut && up >= ps.cut) : (ps.cut >= dn && ps.cut >= up);
+  if (int64_t(req.lookahead) < int64_t(req.count) + req.sos_count) {
+    if (one) {
+      la.best = index;
+    } else {
+      const double p = mipbb_productscore(ps.sigma * (dn - ps.z), ps.sigma * (up - ps.z));
+      if (p > la.score + 1e-10) la.best = index;
+      la.score = p;
+    }
+    if (la.best >= 0 && int64_t(index) >= int64_t(la.best) + req.lookahead) return true;
+  }
+  if (req.tick_budget != 0 && mt_clock_load(detmt_env_clock(ps.env)) - ps.ticks_at_start > req.tick_budget)
+    return true;
+  return both;
+}
+
+// Variable candidates in order, each down then up (up first for a 'U'
+// preference), then the set candidates, left then right, with the stop
+// rules after both sides of a candidate are known.
 int run_pass(Pass &ps, const SavedParams &saved) {
   const StrongRequest &req = ps.req;
   const LpData *d = ps.lp->lpdata;
   const int32_t n = d->cols;
   const double *xb = solution_basicval(ps.lp->solution);
   const double *div = ouris_is_scaled(ps.lp) ? d->act_colscale : nullptr;
+  const bool marks = req.down_mark != nullptr;
+  Lookahead la;
   for (int32_t k = 0; k < req.count; ++k) {
     const int32_t j = req.candidates[k];
     if (j < 0 || j >= n) {
@@ -255,26 +370,49 @@ int run_pass(Pass &ps, const SavedParams &saved) {
     if (pos < 0) {
       // Nonbasic: not branched on.
       req.down[k] = req.up[k] = -ps.sigma * kInf;
+      if (marks) req.down_mark[k] = req.up_mark[k] = kStrongMarkUnsolved;
       continue;
     }
     const double f = div != nullptr ? div[j] : 1.0;
     const double v = std::floor(xb[pos] / f);
     const double lo = ps.work->lpdata->lb[j], hi = ps.work->lpdata->ub[j];
     double side[2] = {ps.z, ps.z};
-    for (int s = 0; s < 2; ++s) {
+    const bool up_first = req.preference != nullptr && req.preference[k] == 'U';
+    for (int step = 0; step < 2; ++step) {
+      const int s = up_first ? 1 - step : step;
       const double nlo = s == 0 ? lo : std::fmin((v + 1.0) * f, hi);
       const double nhi = s == 0 ? std::fmax(v * f, lo) : hi;
-      const Trial t = run_trial(ps, saved, j, nlo, nhi);
+      const Trial t = run_trial(ps, saved, j, nlo, nhi, nullptr, marks);
       if (t.status != 0) return t.status;
       side[s] = t.estimate;
       (s == 0 ? req.down : req.up)[k] = t.estimate;
+      if (marks) (s == 0 ? req.down_mark : req.up_mark)[k] = t.mark;
     }
-    if (req.tick_budget != 0 &&
-        mt_clock_load(detmt_env_clock(ps.env)) - ps.ticks_at_start > req.tick_budget)
-      break;
-    const bool beyond = ps.sigma > 0 ? side[0] >= ps.cut && side[1] >= ps.cut
-                                     : ps.cut >= side[0] && ps.cut >= side[1];
-    if (beyond) break;
+    if (stop_after(ps, la, k, side[0], side[1])) return 0;
+  }
+  if (req.sos_count > 0) {
+    int st = 0;
+    BoundChangeList *list = mipbdchg_new(ps.env, &st);
+    if (list == nullptr) return st != 0 ? st : kOutOfMemory;
+    const bool smarks = req.left_mark != nullptr;
+    for (int32_t k = 0; st == 0 && k < req.sos_count; ++k) {
+      double side[2] = {ps.z, ps.z};
+      for (int s = 0; st == 0 && s < 2; ++s) {
+        mipbdchg_clear(list);
+        st = mipbbsos_childbounds(ps.env, ps.lp, req.sos, req.sos_sets[k], req.sos_positions[k], s == 0 ? 'L' : 'R',
+                                  list);
+        if (st != 0) break;
+        const Trial t = run_trial(ps, saved, -1, 0.0, 0.0, list, smarks);
+        st = t.status;
+        if (st != 0) break;
+        side[s] = t.estimate;
+        (s == 0 ? req.left : req.right)[k] = t.estimate;
+        if (smarks) (s == 0 ? req.left_mark : req.right_mark)[k] = t.mark;
+      }
+      if (st == 0 && stop_after(ps, la, req.count + k, side[0], side[1])) break;
+    }
+    mipbdchg_free(ps.env, &list);
+    if (st != 0) return st;
   }
   return 0;
 }
@@ -343,13 +481,15 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
   if ((req.count > 0 && (req.candidates == nullptr || req.down == nullptr || req.up == nullptr)) ||
       (req.sos_count > 0 && (req.left == nullptr || req.right == nullptr)))
     return 1004;
-  // Marks, special ordered sets, indicator implications and look-ahead
-  // scores need the branching and set tools of the MIP search, which are
-  // not part of the build.
-  if (req.down_mark != nullptr || req.up_mark != nullptr || req.left_mark != nullptr ||
-      req.right_mark != nullptr || req.sos_count > 0 || req.implications != nullptr ||
-      req.lookahead < req.count + req.sos_count)
-    return kUnsupported;
+  // Implications of indicator constraints need the indicator layer.
+  if (req.implications != nullptr) return kUnsupported;
+  if ((req.down_mark == nullptr) != (req.up_mark == nullptr) ||
+      (req.left_mark == nullptr) != (req.right_mark == nullptr) || (req.sos_count > 0 && req.sos == nullptr))
+    return 1004;
+  if (req.down_mark != nullptr)
+    for (int32_t k = 0; k < req.count; ++k) req.down_mark[k] = req.up_mark[k] = -1;
+  if (req.left_mark != nullptr)
+    for (int32_t k = 0; k < req.sos_count; ++k) req.left_mark[k] = req.right_mark[k] = -1;
 
   SavedParams saved(env);
   Pass ps(env, lp, req);
@@ -396,13 +536,20 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
   for (int32_t k = 0; k < req.count; ++k) req.down[k] = req.up[k] = ps.z;
   ps.cut = cutoff(ps.z, ps.sigma, saved.objllim, saved.objulim);
 
-  if (req.count > 0) {
+  for (int32_t k = 0; k < req.sos_count; ++k) req.left[k] = req.right[k] = ps.z;
+  if (req.count > 0 || req.sos_count > 0) {
     zlvparams_set_long(env, ZLV_PARAM_ITLIM, req.iteration_limit);
     zlvparams_set_int(env, kHiddenSimplexMode, kStrongMode);
     st = build_posmap(ps);
     if (st == 0) st = make_work(ps);
     if (st == 0) st = run_pass(ps, saved);
   }
+  // Sides never evaluated keep the relaxation's value.
+  if (req.down_mark != nullptr)
+    for (int32_t k = 0; k < req.count; ++k) {
+      if (req.down_mark[k] < 0) req.down[k] = ps.z;
+      if (req.up_mark[k] < 0) req.up[k] = ps.z;
+    }
   if (st == 0 && ouris_has_simplex_solution(lp)) {
     const double *dn = dnorms && lp->basis != nullptr ? lp->basis->dnorm : nullptr;
     double *dcopy = nullptr;

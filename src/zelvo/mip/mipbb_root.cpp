@@ -1,0 +1,328 @@
+// Root node processing: cut rounds on the root LP, the check of integral
+// root solutions, and the decision whether the root is finished or closed.
+//
+// Of the steps between the rounds, heuristics, symmetry, probing, LP bound
+// tightening and reduced-cost fixing are not part of this build, and the
+// separators that find cuts of their own are not either: a round takes the
+// cuts of user callbacks and the violated cuts of the table-cut and global
+// cut lists.
+#include <cmath>
+#include <vector>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/mippurge.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
+
+namespace {
+
+constexpr int64_t kUnlimited = 9223372036800000000LL;
+constexpr uint32_t bit(int k) { return uint32_t(1) << k; }
+
+bool has_solution(const MipSearchState *s) {
+  return s->incumbent != nullptr && mipincum_has_solution(s->incumbent) != 0;
+}
+
+// A basis that belongs to an optimal LP solution.
+bool usable_basis(const ZLVLP *lp) { return ouris_has_basis(lp) != 0 && (lp->solstat == 1 || lp->solstat == 5); }
+
+// The search state's global column bounds into the node LP, in one call.
+int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
+  if (state->glb == nullptr || state->gub == nullptr) return 0;
+  const int32_t n = node->lpdata->cols;
+  std::vector<int32_t> ind(size_t(2 * n));
+  std::vector<char> lu(size_t(2 * n));
+  std::vector<double> bd(size_t(2 * n));
+  for (int32_t j = 0; j < n; ++j) {
+    ind[size_t(2 * j)] = ind[size_t(2 * j + 1)] = j;
+    lu[size_t(2 * j)] = 'L';
+    lu[size_t(2 * j + 1)] = 'U';
+    bd[size_t(2 * j)] = state->glb[j];
+    bd[size_t(2 * j + 1)] = state->gub[j];
+  }
+  return n > 0 ? uchange_chgbds(env, node, 2 * n, ind.data(), lu.data(), bd.data()) : 0;
+}
+
+// Integer-feasible root solution offered to the incumbent store through the
+// check against the problem as given. *accepted tells whether it became
+// the incumbent; a rejected solution gives outcome 5.
+int offer_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w,
+                   int32_t *outcome, int *accepted) {
+  MipAcceptLp acc{w->x, 0, w};
+  double obj = 0;
+  int32_t check = 0, acc_flag = 0, pool = 0, reason = 0;
+  const int st = mipincum_check_original(state, state->incumbent, lp, &acc, lp->solnpool, 6, w->node_obj, 0,
+                                         mipsoln_nodecount(state), w->nodes_processed, nullptr, 0, &obj, &check, 0,
+                                         0, env, outer, nullptr, 6, 0, &acc_flag, &pool, &reason);
+  *accepted = acc_flag != 0;
+  if (st == 0 && reason == 5) *outcome = 5;
+  return st;
+}
+
+}  // namespace
+
+int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, void *, MipNode **rootslot,
+                   int *restart, int *) {
+  if (env == nullptr || lp == nullptr || lp->mipdata == nullptr || lp->mipdata->search == nullptr ||
+      lp->mipdata->worker == nullptr || rootslot == nullptr || *rootslot == nullptr || lp->presolved == nullptr)
+    return 1004;
+  MipData *md = lp->mipdata;
+  MipSearchState *state = md->search;
+  MipWorkerContext *w = md->worker;
+  ZLVLP *node = lp->presolved;
+  const char *ctype = lp->lpdata->ctype;
+  const SosRecord *sos = lp->lpdata->sos;
+  const int32_t model_rows = lp->lpdata->rows;
+  if (restart != nullptr) *restart = 0;
+  callback_call_info_hook(env, 14);
+
+  const MipCutSettings &cs = state->cuts;
+  uint32_t mask = bit(16) | bit(22);
+  const int32_t fams[][2] = {{cs.covers, 0}, {cs.gubcovers, 1}, {cs.cliques, 3},  {cs.implbd, 8},
+                             {cs.flowpaths, 6}, {cs.zerohalf, 9}, {cs.mcf, 10}, {cs.h2214, 24}, {cs.h2080, 12}};
+  for (const auto &f : fams)
+    if (f[0] >= 0) mask |= bit(f[1]);
+  if (cs.flowcovers >= 0 || cs.mircuts >= 0) mask |= bit(5);
+
+  int st = mipcpool_setslots(env, state->cutpool1, 1);
+  if (st == 0 && state->cutpool2 != nullptr) st = mipcpool_setslots(env, state->cutpool2, 1);
+  if (st != 0) return st;
+  MipNode *root = *rootslot;
+  *rootslot = nullptr;
+  state->stats.open_nodes = (state->nodestore != nullptr ? mipnode_storecount(state->nodestore) : 0) + 1;
+  root->state = 'N';
+  w->held_node = root;
+
+  const int32_t fc = cs.flowcovers, mir = cs.mircuts;
+  const int32_t flowmir = fc < 0 ? 2 : fc == 0 ? (mir < 0 ? 1 : mir == 0 ? 0 : 2) : (mir < 1 ? 1 : 3);
+  const int64_t cutpass = zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0);
+  const int64_t max_rounds =
+      cutpass != 0 ? cutpass : zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 1 ? 3 : kUnlimited;
+  const int32_t pass = state->info.pass_index;
+  w->node_obj = root->bound;
+  const double root_obj0 = state->root_obj;
+  const int64_t no_progress_limit = 2 * int64_t(pass) + 2;
+  const int64_t row_threshold = ouris_is_qcp(lp) ? no_progress_limit : 1;
+  bool final_stage = zlvparams_int_or(env, 2082, 0) == 0;
+  int64_t no_progress = 0;
+
+  const bool nodelim0 = w->node_limit == 0;
+  if (nodelim0) w->node_limit = 1;
+  int64_t polish_nodes = 0;
+  zlvparams_get_long(env, ZLV_PARAM_POLISHAFTERNODE, &polish_nodes);
+  const bool polish0 = polish_nodes == 0;
+  if (polish0) zlvparams_set_long(env, ZLV_PARAM_POLISHAFTERNODE, 1);
+
+  const GenericCallback *gcb = outer != nullptr ? outer->active_callback : nullptr;
+  const bool relax_cb = gcb != nullptr && gcb->func != nullptr && (gcb->mask & 0x40) != 0;
+  const int32_t each = int32_t(std::min<int64_t>(zlvparams_long_or(env, ZLV_PARAM_EACHCUTLIM, 2100000000), 2100000000));
+  const int32_t agglim = zlvparams_int_or(env, ZLV_PARAM_AGGCUTLIM, 3);
+  NodeLpOutcome trouble{0, -1};
+  CutPool *pool = state->cutpool1;
+  CutList *slotlist = mipcpool_cutlist(pool, 0);
+  int32_t outcome = kEvalBranch;
+  double x_prev = w->node_obj;
+  int32_t y_prev = state->root_ninf;
+  int32_t cuts_last = 0;
+  int64_t stamp_before_sep = -1;
+  bool closed = false, pruned = false;
+
+  for (int64_t r = 0; st == 0; ++r) {
+    st = mipbb_check_stop(env, lp, state, nullptr, pass == 0 ? 1 : 0, 0);
+    if (st == -5) st = 0;
+    if (st != 0) break;
+    w->node_ninf = -1;
+    w->node_suminf = 0;
+    bool progress = false;
+    if (mipbb_cutoff_locked(env, state) <= root->bound) {
+      outcome = kEvalCutoff;
+      w->node_obj = root->bound;
+      mask = 0;
+    } else {
+      st = install_bounds(env, state, node);
+      if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+      if (st != 0) break;
+      if (r >= 1) {
+        st = mipstat_root_solve(env, static_cast<MipRunStats *>(state->runstats), state->stats.lp_iterations,
+                                cuts_last, w->node_obj);
+        if (st == 0 && usable_basis(node))
+          st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, &trouble, 0);
+        if (st != 0) break;
+      }
+      st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
+      // A closed root is handled below by its outcome.
+      if (st == 101 || st == 103) st = 0;
+      if (st != 0) break;
+      state->root_ninf = w->node_ninf;
+      state->root_suminf = w->node_suminf;
+      const double x = w->node_obj;
+      const int64_t a = pass == 0 ? r : std::max<int64_t>(r - 10, 0);
+      double z = double(a) * (std::fabs(x_prev) + 1 + std::fabs(x)) * 5e-6 + 1e-10;
+      if (state->info.global_lower_bound > x_prev) z = std::fmax(z, 0.1 * (state->info.global_lower_bound - x_prev));
+      progress = cutpass > 0 || r == 0 || x - x_prev > z || int64_t(w->node_ninf) - y_prev <= -r;
+      if (progress && stamp_before_sep >= 0 && state->stats.lp_iterations == stamp_before_sep) {
+        no_progress = kUnlimited;
+        progress = false;
+      } else if (!progress) {
+        ++no_progress;
+      }
+      if (!progress && no_progress >= no_progress_limit) {
+        if (final_stage) mask = 0;
+        final_stage = true;
+      }
+      if (node->lpdata->rows >= state->budgets.row_limit && no_progress >= row_threshold) mask = 0;
+      x_prev = x;
+      y_prev = w->node_ninf;
+    }
+    // Bound of the tree while the root is the only node.
+    double b = mipbb_incumbent_objective(state);
+    if (outcome == kEvalIntegral || outcome == kEvalNoSolution || outcome == kEvalBranch) b = std::fmin(b, w->node_obj);
+    if (state->tracker != nullptr) mipzbest_set_own(state->tracker, b);
+
+    int accepted = 0;
+    if (outcome == kEvalIntegral) {
+      st = mipbb_evalnodelp(env, state, node, w, nullptr, 0, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
+                            &outcome);
+      if (st == 0 && outcome == kEvalIntegral) st = offer_integral(env, outer, lp, state, w, &outcome, &accepted);
+      if (st != 0) break;
+      if (outcome == kEvalIntegral) {
+        st = install_bounds(env, state, node);
+        if (st != 0) break;
+      }
+      if (state->tracker != nullptr) mipzbest_set_own(state->tracker, b);
+    }
+    if (outcome == kEvalNoSolution || outcome == 5) break;
+    if (outcome == kEvalInfeasible || outcome == kEvalCutoff || (outcome == kEvalIntegral && accepted)) {
+      if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0) {
+        mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 4);
+        mipnode_free(env, &root);
+        w->held_node = nullptr;
+        closed = true;
+      }
+      break;
+    }
+    if (outcome == kEvalIntegral) break;
+    if (r >= max_rounds) break;
+
+    st = mipbb_check_stop(env, lp, state, nullptr, pass == 0 ? 1 : 0, 0);
+    if (st == -5) st = 0;
+    if (st != 0) break;
+    if (!usable_basis(node)) break;
+
+    // Cut round.
+    cuts_last = 0;
+    bool success = false;
+    if (outcome == kEvalBranch && pool != nullptr) {
+      int32_t cut_budget = state->budgets.row_capacity - node->lpdata->rows;
+      int64_t nz_budget = state->budgets.nz_capacity - mipbb_lpnonzeros(r >= 2 ? node : lp);
+      if (nz_budget > 0 && nz_budget < state->budgets.nz_min) nz_budget = state->budgets.nz_min;
+      if (w->callbacks[3] != nullptr) {
+        // Legacy user-cut callbacks have no invoker in this build.
+        st = 1811;
+        break;
+      }
+      int32_t ug = 0, ul = 0;
+      int exit_flag = 0, pr = 0;
+      if (relax_cb) {
+        st = mipbb_relaxcb_cuts(env, state, outer, node, w, root, md, nullptr, 0, 0, 1, &ug, &ul, &exit_flag,
+                                &outcome, &pr);
+        if (pr) {
+          pruned = true;
+          if (st == 101 || st == 103) st = 0;
+        }
+        if (st != 0) break;
+        cut_budget -= ug;
+      }
+      if (!pruned) {
+        stamp_before_sep = state->stats.lp_iterations;
+        st = mipbb_separate(env, outer, lp, state, node, md, nullptr, nullptr, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
+                            each, &cut_budget, &nz_budget, agglim, 0, flowmir, mask, nullptr);
+        if (st != 0) break;
+        if (outcome == kEvalBranch) {
+          st = mipbb_rootcutselect(env, lp, state, node, w->x, nullptr);
+          if (st != 0) break;
+          int32_t counts[30] = {};
+          mipcpool_slottypecounts(pool, 0, counts);
+          for (int32_t c : counts) cuts_last += c;
+          success = cuts_last > 0;
+          if (!success && relax_cb && !exit_flag) {
+            st = mipbb_relaxcb_cuts(env, state, outer, node, w, root, md, nullptr, 0, 1, 1, &ug, &ul, &exit_flag,
+                                    &outcome, &pr);
+            if (pr) {
+              pruned = true;
+              if (st == 101 || st == 103) st = 0;
+            }
+            if (st != 0) break;
+            if (!pruned && ug > 0) {
+              st = mipbb_rootcutselect(env, lp, state, node, w->x, nullptr);
+              if (st != 0) break;
+              mipcpool_slottypecounts(pool, 0, counts);
+              cuts_last = 0;
+              for (int32_t c : counts) cuts_last += c;
+              success = cuts_last > 0;
+            }
+          }
+        }
+        if (!pruned && mipcpool_cutcount(slotlist) > 0) {
+          st = mipcpool_mergeslot(env, pool, 0, 0, &w->cut_readpos, nullptr);
+          if (st == 0) st = mipcpool_flushslot(env, node, pool, 0);
+          if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+          if (st != 0) break;
+        }
+      }
+    }
+    if (pruned) break;
+    if (!success) {
+      if (final_stage) break;
+      no_progress = kUnlimited;
+    }
+  }
+
+  if (st == 0 && !closed && !pruned && restart != nullptr && *restart == 0 && usable_basis(node)) {
+    const double gain = w->node_obj - root_obj0;
+    (void)gain;
+    st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, &trouble, 0);
+  }
+  if (pruned && !closed) {
+    // The callback pruned the root: it is done.
+    mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 1);
+    mipnode_free(env, &root);
+    w->held_node = nullptr;
+    closed = true;
+  }
+  if (zlvparams_int_or(env, 2114, 0) != 0 && outcome == kEvalCutoff) {
+    w->node_ninf = 1;
+    w->node_suminf = 1.0;
+  }
+  if (nodelim0) {
+    w->node_limit = 0;
+    if (st == 0) st = has_solution(state) ? 105 : 106;
+  }
+  if (polish0) {
+    zlvparams_set_long(env, ZLV_PARAM_POLISHAFTERNODE, 0);
+    if (st == 0 && has_solution(state)) st = 105;
+  }
+  w->held_node = nullptr;
+  if (!closed && *rootslot == nullptr) *rootslot = root;
+  callback_call_info_hook(env, 15);
+  CutList *common = mipcpool_commonlist(pool);
+  state->root_pending_cuts = mipcpool_liverows(common);
+  state->root_active_cuts = mipcpool_activelen(mipcpool_activelist(pool));
+  return st;
+}

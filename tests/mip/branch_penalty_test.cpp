@@ -1,0 +1,88 @@
+// LP penalties of branching candidates on the root LPs of MIPLIB 3
+// models never exceed the degradation the child LP really shows: each
+// child is re-solved by the dual simplex on a copy with the bound moved.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "support/support.h"
+#include "zelvo/mip/mipbbsel.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+
+namespace {
+
+using BranchPenaltyTest = MipTest;
+
+double child_objective(ZLVENVptr handle, ZLVLPptr lp, int j, char kind, double bound) {
+  int status = 0;
+  ZLVLPptr c = ZLVcloneprob(handle, lp, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ZLVchgbds(handle, c, 1, &j, &kind, &bound), 0);
+  EXPECT_EQ(ZLVdualopt(handle, c), 0);
+  const int stat = ZLVgetstat(handle, c);
+  double obj = 1e75;
+  if (stat == 1) EXPECT_EQ(ZLVgetobjval(handle, c, &obj), 0);
+  else EXPECT_TRUE(stat == 2 || stat == 3 || stat == 4) << stat;  // infeasible child
+  ZLVfreeprob(handle, &c);
+  return obj;
+}
+
+TEST_F(BranchPenaltyTest, PenaltiesBoundTheChildDegradation) {
+  const char *models[] = {"p0033", "lseu", "p0201", "mod008", "stein27", "vpm1", "egout", "misc03", "fixnet6"};
+  int checked = 0, positive = 0;
+  for (const char *name : models) {
+    SCOPED_TRACE(name);
+    const std::string src = zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+    const std::string t = ctypes();
+    ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+    ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+    ASSERT_EQ(ZLVgetstat(handle, lp), 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    const int n = ZLVgetnumcols(handle, lp), m = ZLVgetnumrows(handle, lp);
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+    const int32_t *head = solution_head(lp->solution);
+    ASSERT_NE(head, nullptr);
+    std::vector<int32_t> pos, col;
+    std::vector<double> frac;
+    for (int i = 0; i < m && pos.size() < 12; ++i) {
+      const int j = head[i];
+      if (j < 0 || j >= n || t[size_t(j)] == 'C') continue;
+      const double f = x[size_t(j)] - std::floor(x[size_t(j)]);
+      if (f < 1e-4 || f > 1 - 1e-4) continue;
+      pos.push_back(i);
+      col.push_back(j);
+      frac.push_back(f);
+    }
+    const size_t k = pos.size();
+    ASSERT_GT(k, 0u);
+    std::vector<double> down(k, -1), up(k, -1);
+    mipbbvar_penalties(env, lp, int32_t(k), pos.data(), frac.data(), down.data(), 1e-6, up.data());
+    const double tol = 1e-6 * std::max(1.0, std::fabs(z));
+    for (size_t c = 0; c < k; ++c) {
+      const int j = col[c];
+      const double xj = x[size_t(j)];
+      EXPECT_GE(down[c], 0);
+      EXPECT_GE(up[c], 0);
+      const double zd = child_objective(handle, lp, j, 'U', std::floor(xj));
+      const double zu = child_objective(handle, lp, j, 'L', std::floor(xj) + 1);
+      if (zd < 1e74) {
+        EXPECT_LE(down[c], zd - z + tol) << "down child of column " << j;
+      }
+      if (zu < 1e74) {
+        EXPECT_LE(up[c], zu - z + tol) << "up child of column " << j;
+      }
+      positive += down[c] > tol || up[c] > tol;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 40);
+  // Penalties that are all zero would pass trivially.
+  EXPECT_GT(positive, checked / 4);
+}
+
+}  // namespace

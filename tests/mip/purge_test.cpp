@@ -1,0 +1,122 @@
+// Purge of slack cuts from a node LP: the slack and basis tests, the types
+// that always stay, the purged-cut list and the single and set deletes.
+#include <vector>
+
+#include "miptest.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mippurge.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+struct TestCut {
+  int col;
+  double rhs;
+  int type;
+};
+
+class PurgeTest : public MipTest {
+ protected:
+  // min -x1 - x2 over x1 + x2 + z1 + ... + z4 <= 100, with x in [0, 10] and
+  // every z fixed at 0; the cuts are single-column rows col <= rhs.
+  void build(const std::vector<TestCut> &cuts) {
+    load(6, "", {0, 0, 0, 0, 0, 0}, {10, 10, 0, 0, 0, 0}, {-1, -1, 0, 0, 0, 0});
+    // The node LP is a copy: a change of the problem that holds the search
+    // would end the search.
+    int s = 0;
+    node = ZLVcloneprob(handle, lp, &s);
+    ASSERT_EQ(s, 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    if (st->cutpool1 == nullptr) {
+      ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupExact, &st->cutpool1), 0);
+    }
+    ASSERT_EQ(mipcpool_setslots(env, st->cutpool1, 1), 0);
+    if (st->cutlists[0] == nullptr) {
+      ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupNone, 0, nullptr, &st->cutlists[0]), 0);
+    }
+    for (const TestCut &c : cuts) {
+      int32_t ind = c.col;
+      double val = 1;
+      int dup = 0, rej = 0;
+      ASSERT_EQ(mipcpool_addpoolcut(env, st->cutpool1, 0, c.type, 0, 1, 'L', c.rhs, 1e75, &ind, &val, &dup,
+                                    nullptr, &rej),
+                0);
+      ASSERT_FALSE(dup || rej);
+    }
+    int32_t pos = 0;
+    ASSERT_EQ(mipcpool_mergeslot(env, st->cutpool1, 0, 0, &pos, nullptr), 0);
+    ASSERT_EQ(mipcpool_flushslot(env, node, st->cutpool1, 0), 0);
+    ASSERT_EQ(ZLVgetnumrows(handle, node), 1 + int(cuts.size()));
+    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+  }
+  int purge(int use_basis) { return mippurge_purgecuts(env, st, node, lp->mipdata, nullptr, 1, nullptr, use_basis); }
+  // Right-hand sides of the cut rows left in the LP.
+  std::vector<double> cut_rhs() {
+    const int m = ZLVgetnumrows(handle, node);
+    std::vector<double> r(size_t(m > 1 ? m - 1 : 0));
+    if (m > 1) {
+      EXPECT_EQ(ZLVgetrhs(handle, node, r.data(), 1, m - 1), 0);
+    }
+    return r;
+  }
+  void TearDown() override {
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    MipTest::TearDown();
+  }
+  MipSearchState *st = nullptr;
+  ZLVLP *node = nullptr;
+};
+
+// A binding cut on each x, then cuts on the fixed z columns with slacks
+// 1e-5, 2e-5, 1 (user cut) and 1 (type 29).
+const std::vector<TestCut> kMixed = {{0, 3, 5}, {1, 7, 5}, {2, 1e-5, 5}, {3, 2e-5, 5}, {4, 1, 15}, {5, 1, 29}};
+
+TEST_F(PurgeTest, SlackTestKeepsSlackOfExactlyTheToleranceUserCutsAndType29) {
+  build(kMixed);
+  EXPECT_EQ(purge(0), 0);
+  EXPECT_EQ(cut_rhs(), (std::vector<double>{3, 7, 1e-5, 1, 1}));
+  EXPECT_EQ(mipcpool_activelen(mipcpool_activelist(st->cutpool1)), 5);
+  EXPECT_EQ(lp->mipdata->worker->cut_readpos, 5);
+  EXPECT_EQ(mipcpool_liverows(st->cutlists[0]), 1);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, node, &obj), 0);
+  EXPECT_DOUBLE_EQ(obj, -10);
+}
+
+TEST_F(PurgeTest, BasisTestPurgesEveryBasicRowButUserCuts) {
+  build(kMixed);
+  const int32_t before = mipcpool_typecounts(st->cutpool1)[29];
+  EXPECT_EQ(purge(1), 0);
+  EXPECT_EQ(cut_rhs(), (std::vector<double>{3, 7, 1}));
+  EXPECT_EQ(mipcpool_typecounts(st->cutpool1)[29], before - 1);
+  EXPECT_EQ(mipcpool_liverows(st->cutlists[0]), 3);
+}
+
+TEST_F(PurgeTest, SingleDeleteAndTypesKeptOutOfThePurgedList) {
+  // One slack cut of type 8: a single-row delete, counted out of the pool,
+  // not kept for later separation.
+  build({{0, 3, 5}, {2, 1, 8}, {1, 7, 5}});
+  EXPECT_EQ(purge(0), 0);
+  EXPECT_EQ(cut_rhs(), (std::vector<double>{3, 7}));
+  EXPECT_EQ(mipcpool_liverows(st->cutlists[0]), 0);
+  EXPECT_EQ(mipcpool_typecounts(st->cutpool1)[8], 0);
+}
+
+TEST_F(PurgeTest, NoCutRowsOnlyResetsTheActivePosition) {
+  build({});
+  lp->mipdata->worker->cut_readpos = 7;
+  EXPECT_EQ(purge(0), 0);
+  EXPECT_EQ(ZLVgetnumrows(handle, node), 1);
+  EXPECT_EQ(lp->mipdata->worker->cut_readpos, 0);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Root processing through the optimiser on a small knapsack: node limit 0,
+// termination during the root, the cut families switched off for the tree,
+// and user cuts, pruning and the cut-loop exit of a relaxation callback.
+#include <vector>
+
+#include "miptest.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+constexpr ZLVLONG kRelaxation = 0x40;  // relaxation context
+
+class RootTest : public MipTest {
+ protected:
+  // max 10 x1 + 13 x2 + 7 x3 + 8 x4 over 4 x1 + 6 x2 + 3 x3 + 5 x4 <= 10,
+  // binaries: the root LP takes half of x2 (23.5); the optimum is 23.
+  void knapsack() {
+    const std::vector<double> obj = {10, 13, 7, 8}, lb(4, 0.0), ub(4, 1.0);
+    const std::vector<int> beg = {0, 1, 2, 3}, cnt = {1, 1, 1, 1}, ind = {0, 0, 0, 0};
+    const std::vector<double> val = {4, 6, 3, 5};
+    double rhs = 10;
+    char sense = 'L';
+    ASSERT_EQ(ZLVcopylp(handle, lp, 4, 1, -1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(),
+                        val.data(), lb.data(), ub.data(), nullptr),
+              0)
+        << errors;
+    ASSERT_EQ(ZLVcopyctype(handle, lp, "BBBB"), 0) << errors;
+  }
+  int solve() {
+    results.clear();
+    return ZLVmipopt(handle, lp);
+  }
+  MipSearchState *search() { return lp->mipdata != nullptr ? lp->mipdata->search : nullptr; }
+};
+
+// What a relaxation callback does, by its handle.
+struct CbPlan {
+  int add_cut = 0;  // x1 + x2 + x3 <= 2
+  int prune = 0;
+  int exit_loop = 0;
+  int calls = 0;
+  int status = 0;  // last answer of the context function called
+};
+
+int relaxation_cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *p = static_cast<CbPlan *>(h);
+  if (id != kRelaxation) return 0;
+  ++p->calls;
+  if (p->add_cut) {
+    const double rhs = 2;
+    const char sense = 'L';
+    const ZLVNNZ beg = 0;
+    const int ind[3] = {0, 1, 2};
+    const double val[3] = {1, 1, 1};
+    const int purge = 0, local = 0;
+    p->status = ZLVcallbackaddusercuts(ctx, 1, 3, &rhs, &sense, &beg, ind, val, &purge, &local);
+  }
+  if (p->prune) p->status = ZLVcallbackprunenode(ctx);
+  if (p->exit_loop) p->status = ZLVcallbackexitcutloop(ctx);
+  return 0;
+}
+
+TEST_F(RootTest, NodeLimitZeroStopsAfterTheRoot) {
+  knapsack();
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 106);
+}
+
+TEST_F(RootTest, TerminationDuringTheRoot) {
+  knapsack();
+  volatile int flag = 1;
+  ASSERT_EQ(ZLVsetterminate(handle, &flag), 0);
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 114);
+  ZLVsetterminate(handle, nullptr);
+}
+
+TEST_F(RootTest, FamiliesAtOneSeparateOnlyAtTheRoot) {
+  knapsack();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NODECUTS, 3), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, 0), 0);
+  // The root ends open: what follows is branch and cut.
+  solve();
+  ASSERT_NE(search(), nullptr);
+  EXPECT_EQ(search()->cuts.covers, -1);
+  EXPECT_EQ(search()->cuts.fraccuts, 1);
+  EXPECT_EQ(search()->cuts.zerohalf, -1);
+}
+
+TEST_F(RootTest, UserCutAtTheRootClosesTheGap) {
+  knapsack();
+  CbPlan plan;
+  plan.add_cut = 1;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, kRelaxation, relaxation_cb, &plan), 0);
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(plan.status, 0);
+  EXPECT_GE(plan.calls, 1);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+  EXPECT_DOUBLE_EQ(obj, 23);
+  std::vector<double> x(4);
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, 3), 0);
+  EXPECT_EQ(x, (std::vector<double>{1, 1, 0, 0}));
+}
+
+TEST_F(RootTest, PrunedRootIsInfeasibleAndLogged) {
+  knapsack();
+  CbPlan plan;
+  plan.prune = 1;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, kRelaxation, relaxation_cb, &plan), 0);
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(plan.status, 0);
+  EXPECT_EQ(plan.calls, 1);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 103);
+  // The root line of the root LP, then the line of the closed root.
+  EXPECT_NE(results.find("      0     1       23.5000     1"), std::string::npos) << results;
+  EXPECT_NE(results.find("      0     0        cutoff"), std::string::npos) << results;
+}
+
+TEST_F(RootTest, ExitCutLoopLeavesTheRootOpen) {
+  knapsack();
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  CbPlan plan;
+  plan.exit_loop = 1;
+  plan.add_cut = 1;  // ignored: the callback asked to leave the loop
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, kRelaxation, relaxation_cb, &plan), 0);
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(plan.status, 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 106);
+}
+
+TEST_F(RootTest, BadUserCutsAreRefused) {
+  knapsack();
+  struct Bad {
+    static int cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG, void *h) {
+      auto *out = static_cast<std::vector<int> *>(h);
+      if (!out->empty()) return 0;
+      const double rhs = 1;
+      const ZLVNNZ beg = 0;
+      const int bad_col = 9, col = 0;
+      const double one = 1;
+      const char lsense = 'L', xsense = 'X';
+      out->push_back(ZLVcallbackaddusercuts(ctx, 1, 1, &rhs, &lsense, &beg, &bad_col, &one, nullptr, nullptr));
+      out->push_back(ZLVcallbackaddusercuts(ctx, 1, 1, &rhs, &xsense, &beg, &col, &one, nullptr, nullptr));
+      out->push_back(ZLVcallbackaddusercuts(ctx, -1, 0, &rhs, &lsense, &beg, &col, &one, nullptr, nullptr));
+      return 0;
+    }
+  };
+  std::vector<int> answers;
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, kRelaxation, Bad::cb, &answers), 0);
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(answers, (std::vector<int>{1200, 1003, 1003}));
+  EXPECT_EQ(ZLVgetstat(handle, lp), 106);
+}
+
+}  // namespace
