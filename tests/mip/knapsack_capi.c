@@ -86,6 +86,13 @@ struct watch {
   int nids;
 };
 
+/* A wrong answer inside the callback: counted, the first ones reported. */
+#define CB_WRONG(w, id)                                                                       \
+  do {                                                                                        \
+    if ((w)->errors++ < 10) fprintf(stderr, "%s:%d: callback check failed in context %lld\n", \
+                                    __FILE__, __LINE__, (long long)(id));                    \
+  } while (0)
+
 static int slot_of(ZLVLONG id) { return id == 8 ? 0 : id == 64 ? 1 : id == 128 ? 2 : -1; }
 
 static int on_search(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
@@ -93,7 +100,7 @@ static int on_search(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
   const int k = slot_of(id);
   if (w->aborted) ++w->calls_after_abort;
   if (k < 0) {
-    ++w->errors;
+    CB_WRONG(w, id);
     return 0;
   }
   ++w->calls[k];
@@ -103,11 +110,11 @@ static int on_search(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
   if (ZLVcallbackgetinfolong(ctx, 1, &nodes) != 0 || ZLVcallbackgetinfolong(ctx, 2, &iters) != 0 ||
       ZLVcallbackgetinfolong(ctx, 14, &left) != 0 || ZLVcallbackgetinfodbl(ctx, 3, &best) != 0 ||
       ZLVcallbackgetinfodbl(ctx, 4, &bound) != 0) {
-    ++w->errors;
+    CB_WRONG(w, id);
     return 0;
   }
   /* One thread: the counters only grow. */
-  if (nodes < w->nodes || iters < w->iterations || left < 0) ++w->errors;
+  if (nodes < w->nodes || iters < w->iterations || left < 0) CB_WRONG(w, id);
   w->nodes = nodes;
   w->iterations = iters;
   if (nodes > w->max_nodes) w->max_nodes = nodes;
@@ -116,26 +123,26 @@ static int on_search(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
    * optimum nor gets worse; the bound is never below the incumbent and,
    * without pruning, never below the optimum. */
   if (best > -1e74) {
-    if (best > w->optimum + 1e-6 || best < w->best_integer - 1e-6) ++w->errors;
+    if (best > w->optimum + 1e-6 || best < w->best_integer - 1e-6) CB_WRONG(w, id);
     int known = 0;
     for (int i = 0; i < w->seen_incumbents; ++i) known |= w->incumbents[i] == best;
     if (!known && w->seen_incumbents < 256) w->incumbents[w->seen_incumbents++] = best;
   } else if (best != -1e75) {
-    ++w->errors;
+    CB_WRONG(w, id);
   }
   w->best_integer = best;
-  if (bound < best - 1e-6) ++w->errors;
-  if (w->prune_depth == PRUNE_NONE && bound < w->optimum - 1e-6) ++w->errors;
+  if (bound < best - 1e-6) CB_WRONG(w, id);
+  if (w->prune_depth == PRUNE_NONE && bound < w->optimum - 1e-6) CB_WRONG(w, id);
   if (id == 8) {
     /* Node id and depth belong to the relaxation and branching contexts; a
      * node cannot be pruned from here. */
     if (ZLVcallbackgetinfolong(ctx, 9, &uid) != 1811 || ZLVcallbackgetinfolong(ctx, 10, &depth) != 1811 ||
         ZLVcallbackprunenode(ctx) != 1811)
-      ++w->errors;
+      CB_WRONG(w, id);
   } else {
     if (ZLVcallbackgetinfolong(ctx, 9, &uid) != 0 || ZLVcallbackgetinfolong(ctx, 10, &depth) != 0 || uid < 0 ||
         depth < 0) {
-      ++w->errors;
+      CB_WRONG(w, id);
       return 0;
     }
     if (depth > w->max_depth) w->max_depth = depth;
@@ -143,12 +150,12 @@ static int on_search(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
     for (int i = 0; i < w->nids; ++i) known |= w->ids[i] == uid;
     if (!known && w->nids < 4096) w->ids[w->nids++] = uid;
     if (id == 128 && depth == w->prune_depth) {
-      if (ZLVcallbackprunenode(ctx) != 0) ++w->errors;
+      if (ZLVcallbackprunenode(ctx) != 0) CB_WRONG(w, id);
       ++w->prunes;
     }
   }
   if (w->abort_at_call > 0 && w->total_calls == w->abort_at_call) {
-    if (ZLVcallbackabort(ctx) != 0) ++w->errors;
+    if (ZLVcallbackabort(ctx) != 0) CB_WRONG(w, id);
     w->aborted = 1;
   }
   return 0;

@@ -155,7 +155,9 @@ inline Outcome solve_and_check(const std::string &name, double dettilim, int thr
       EXPECT_LE(sense * (out.obj - out.bound), std::max(epagap, epgap * std::fabs(out.obj)) + 1e-9 * std::fabs(out.obj))
           << "optimal status with the gap open: objective " << out.obj << ", bound " << out.bound;
     }
-    EXPECT_EQ(out.left, 0) << "open nodes left at an optimal status";
+    if (out.stat == 101) {
+      EXPECT_EQ(out.left, 0) << "open nodes left at a proven optimum";
+    }
   }
   if (out.stat == 132) {
     EXPECT_FALSE(has_incumbent);
