@@ -1,6 +1,7 @@
 // Deterministic parallel mode: at 1, 2 and 4 threads each run repeats its
 // node count, ticks, objective and solution bit for bit, and every thread
-// count reaches the same optimum with no open node left.
+// count reaches the same optimum with no open node left. The gap
+// tolerances are 0 so that the search has to exhaust its tree.
 #include <cstring>
 
 #include "mip/miplib3_check.h"
@@ -16,9 +17,13 @@ TEST_P(Determinism, RepeatsAtEveryThreadCount) {
   std::vector<miplib3::Outcome> first;
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
-    const miplib3::Outcome a = miplib3::solve_and_check(c.name, c.dettilim, threads);
-    const miplib3::Outcome b = miplib3::solve_and_check(c.name, c.dettilim, threads);
-    EXPECT_TRUE(a.stat == 101 || a.stat == 102) << "status " << a.stat;
+    const miplib3::Outcome a = miplib3::solve_and_check(c.name, c.dettilim, threads, 0.0);
+    const miplib3::Outcome b = miplib3::solve_and_check(c.name, c.dettilim, threads, 0.0);
+    EXPECT_EQ(a.stat, 101);
+    // More than one thread searches the tree; else nothing here is parallel.
+    if (threads > 1) {
+      EXPECT_NE(a.log.find("Parallel b&c, "), std::string::npos) << a.log.substr(a.log.rfind("Root node processing"));
+    }
     EXPECT_EQ(a.left, 0);
     EXPECT_EQ(a.stat, b.stat);
     EXPECT_EQ(a.nodes, b.nodes);
@@ -30,9 +35,8 @@ TEST_P(Determinism, RepeatsAtEveryThreadCount) {
         << "solution differs between two runs";
     first.push_back(a);
   }
-  // Each thread count proved the same optimum (within the default gap).
-  for (const miplib3::Outcome &o : first)
-    EXPECT_NEAR(o.obj, first[0].obj, std::max(1e-6, 1e-4 * std::fabs(first[0].obj)));
+  // Each thread count proved the same optimum.
+  for (const miplib3::Outcome &o : first) EXPECT_NEAR(o.obj, first[0].obj, 1e-6 * std::max(1.0, std::fabs(first[0].obj)));
 }
 
 const miplib3::Case kModels[] = {{"p0033", 20000}, {"flugpl", 20000}, {"mod008", 20000}};

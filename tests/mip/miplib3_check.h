@@ -23,7 +23,10 @@ struct Outcome {
   int rc = -1, stat = 0, nodes = 0, left = 0;
   double obj = NAN, bound = NAN, ticks = 0;
   std::vector<double> x;
+  std::string log;  // the results channel of the run
 };
+
+inline void collect_text(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
 
 // Largest violation of bounds, rows and integrality of x on the model held
 // by lp, measured from the model data alone. Row violations are relative to
@@ -99,8 +102,9 @@ inline Violation measure(ZLVENVptr env, ZLVLPptr lp, const std::vector<double> &
 }
 
 // Reads the model, solves it with the given limit in ticks (and thread
-// settings when threads > 0) and checks the outcome against the optimum.
-inline Outcome solve_and_check(const std::string &name, double dettilim, int threads = 0) {
+// settings when threads > 0; both gap tolerances set to gap when it is not
+// negative) and checks the outcome against the optimum.
+inline Outcome solve_and_check(const std::string &name, double dettilim, int threads = 0, double gap = -1) {
   SCOPED_TRACE(name);
   Outcome out;
   const double optimum = zelvo_test::known_optimum("miplib3", name);
@@ -110,10 +114,17 @@ inline Outcome solve_and_check(const std::string &name, double dettilim, int thr
   EXPECT_NE(env, nullptr);
   if (env == nullptr) return out;
   ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  EXPECT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+  EXPECT_EQ(ZLVaddfuncdest(env, results, &out.log, collect_text), 0);
   EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, dettilim), 0);
   if (threads > 0) {
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
+  }
+  if (gap >= 0) {
+    EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPGAP, gap), 0);
+    EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, gap), 0);
   }
   ZLVLPptr lp = ZLVcreateprob(env, &st, name.c_str());
   const std::string src = zelvo_test::data_path("miplib3/" + name + ".mps.gz");
@@ -178,6 +189,7 @@ inline Outcome solve_and_check(const std::string &name, double dettilim, int thr
     EXPECT_LE(v.row, 1e-6) << "row " << v.worst_row;
     EXPECT_LE(v.objective_error, 1e-6) << "objective of x differs from ZLVgetobjval";
   }
+  ZLVdelfuncdest(env, results, &out.log, collect_text);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
   return out;
