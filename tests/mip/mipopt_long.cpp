@@ -52,11 +52,14 @@ TEST_F(MiplibRoot, BannerAndRootLp) {
     const std::string src = zelvo_test::data_path("miplib3/" + name + ".mps.gz");
     ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
     results.clear();
+    // The search stops after the root.
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
     const std::vector<uint64_t> before = all_params(env);
     const int st = ZLVmipopt(handle, lp);
     EXPECT_EQ(all_params(env), before);
     const int stat = ZLVgetstat(handle, lp);
-    EXPECT_TRUE((st == 1811 && stat == 110) || (st == 0 && stat == 101)) << st << " " << stat;
+    EXPECT_EQ(st, 0);
+    EXPECT_TRUE(stat == 101 || stat == 102 || stat == 105 || stat == 106) << st << " " << stat;
     EXPECT_NE(results.find("MIP emphasis: balance optimality and feasibility.\n"
                            "MIP search method: dynamic search.\n"
                            "Parallel mode: "),

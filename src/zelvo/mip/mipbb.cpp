@@ -8,14 +8,15 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
-#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipdisk.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
@@ -134,37 +135,8 @@ int mipbb_stop_twin(const MipSearchState *state, int status) {
 // ---- Stop decision ---------------------------------------------------------------
 
 int mipbb_tree_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *s, double extra) {
-  const MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
-  double B = s->info.global_lower_bound;
-  if (s->tracker != nullptr) B = std::max(B, mipzbest_get_bound_uncapped(s->tracker));
-  const bool sol = has_solution(s);
-  const int t = callback_check_termination(env);
-  if (t != 0) return mipbb_stop_twin(s, callback_map_lp_status_to_mip(t));
-  if (zlvparams_int_or(env, 2113, 0) == 0 && zlvparams_int_or(env, 2115, 0) == 0 &&
-      mipbb_bound_is_open(env, s, B) == 0) {
-    double B2 = s->info.global_lower_bound;
-    if (s->tracker != nullptr) B2 = std::max(B2, mipzbest_get_bound(s->tracker));
-    if (B2 != B && B2 < 1e75 && mipbb_bound_is_open(env, s, B2) != 0) return -5;
-    if (B2 >= 1e75) return sol ? 101 : 103;
-    return mipbb_cutoff_locked(env, s) <= B2 ? 101 : 102;
-  }
-  const int64_t sollim = w != nullptr ? w->solution_limit : zlvparams_long_or(env, ZLV_PARAM_INTSOLLIM, 0);
-  if (s->incumbent != nullptr && mipincum_get_update_count(s->incumbent) >= sollim) return 104;
-  const int64_t nodelim = w != nullptr ? w->node_limit : zlvparams_long_or(env, ZLV_PARAM_NODELIM, 0);
-  if (s->stats.nodes >= nodelim) return sol ? 105 : 106;
-  const MipNodeStore *ns = s->nodestore;
-  if (ns != nullptr && ns->tree_limit < 1e75) {
-    if (extra + mipnode_store_filebytes_packed(ns) > ns->tree_limit) return sol ? 111 : 112;
-    return 0;
-  }
-  if (sol) {
-    const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
-    const double stop = sense > 0 ? zlvparams_dbl_or(env, ZLV_PARAM_LOWEROBJSTOP, -1e75)
-                                  : zlvparams_dbl_or(env, ZLV_PARAM_UPPEROBJSTOP, 1e75);
-    const bool none = sense > 0 ? stop <= -1e75 : stop >= 1e75;
-    if (!none && sense * (sense * mipincum_get_objval(s->incumbent) - stop) <= 0) return 113;
-  }
-  return 0;
+  const int st = mipbb_check_stop(env, lp, s, nullptr, -1, extra);
+  return st > 0 ? mipbb_stop_twin(s, st) : st;
 }
 
 // ---- Worker ----------------------------------------------------------------------
@@ -271,6 +243,8 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
     mipzbest_set_own(s->tracker, b);
   }
   s->info.bc_threads = n;
+  const int lst = mipnodelog_flush(env, s, lp, w);
+  if (st == 0) st = lst;
   return st;
 }
 
@@ -287,6 +261,8 @@ int mipbb_run(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   s->timing.root_lp_ticks = int64_t(detmt_round_up_nice5(uint64_t(std::max<int64_t>(s->timing.root_lp_ticks, 0))));
   s->trouble.code = 0;
   s->trouble.detail = -1;
+  // The root lines came with their header.
+  if (w->display > 1 && s->nodelog != nullptr) mipnodelog_set_state(s->nodelog, lp, 0, 1);
   const bool apply_soft = hard > soft && sel0 != 0;
   int st = configure_store(env, s, sel0, apply_soft ? soft : hard);
   if (st == 0) st = mipbb_branchandcut(env, user, lp, resume);

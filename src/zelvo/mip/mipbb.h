@@ -85,9 +85,9 @@ MipNode *mipbb_holder_take(MipChildHolder *h, int32_t slot);
 void mipbb_prune_children(ZLVENV *env, MipChildHolder *h, MipSearchState *state, double cutoff);
 // Tree bound of the search with a holder: incumbent, store and children.
 double mipbb_searchbound(ZLVENV *env, MipSearchState *state, const MipChildHolder *h);
-// The stop decision of the tree search: termination poll, closed gap,
-// solution, node and tree-memory limits, objective stop values. extra:
-// tree bytes in memory. 0 or a MIP status.
+// The stop test of the search with the solution-exists twins of the
+// termination statuses. extra: tree bytes in memory. 0, -5 or a MIP
+// status.
 int mipbb_tree_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double extra);
 // The solution-exists twin of a stop status when the store holds a
 // solution (108 -> 107, 132 -> 131, 114 -> 113, 106 -> 105, 112 -> 111,

@@ -18,10 +18,12 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -43,14 +45,20 @@ void mipbb_autocut_due(const MipWorkerContext *w, const int64_t *failures, int k
 int64_t mipbb_lpnonzeros(const ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
   const LpData *d = lp->lpdata;
-  if (d->cols <= 0 || d->matbeg == nullptr || d->matcnt == nullptr) return 0;
-  return int64_t(d->matbeg[d->cols - 1]) + d->matcnt[d->cols - 1];
+  if (d->cols <= 0 || d->matcnt == nullptr) return 0;
+  // Columns keep spare room and move when they grow, so the end of the last
+  // column is no count of the entries: they are summed.
+  int64_t nz = 0;
+  for (int32_t j = 0; j < d->cols; ++j) nz += d->matcnt[j];
+  return nz;
 }
 
 int mipbb_delrows_remap(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, int32_t *delmap, DetClock *ticks) {
   if (lp == nullptr || lp->lpdata == nullptr || delmap == nullptr) return 1004;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
   const int32_t m = lp->lpdata->rows;
-  const int st = uchange_delsetrows(env, lp, delmap);
+  st = uchange_delsetrows(env, lp, delmap);
   if (st != 0 || w == nullptr) return st;
   uint64_t work = 0;
   auto remap = [&](int32_t &row) {
@@ -63,6 +71,56 @@ int mipbb_delrows_remap(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, int32_t *de
     for (int32_t k = 0; k < impl->count; ++k) remap(impl->rows[k]);
   if (ticks != nullptr) detclock_charge(ticks, work);
   return 0;
+}
+
+int mipbb_addcutstolp(ZLVENV *env, MipWorkerContext *w, ZLVLP *node, CutList *list, CutPool *pool, int32_t slot) {
+  const int32_t b = mipcpool_cutcount(list);
+  if (b == 0) return 0;
+  if (w == nullptr || node == nullptr || pool == nullptr) return 1004;
+  CutIndexList *idx = nullptr;
+  int st = mipcpool_indexlist_new(env, b, pool, &idx);
+  auto *local = static_cast<LocalCutList *>(w->localcuts91);
+  if (st == 0 && local == nullptr) {
+    st = miplclst_new(env, 2 * b, pool, &local);
+    if (st == 0) w->localcuts91 = local;
+  }
+  for (int32_t i = 0; st == 0 && i < b; ++i) {
+    CutRecord *r = nullptr;
+    st = mipcpool_getcut(list, i, &r);
+    int dup = 0;
+    int32_t pos = -1;
+    if (st == 0 && r != nullptr) st = mipcpool_locatepoolcut(env, pool, slot, r, &dup, &pos);
+  }
+  if (st == 0) st = mipcpool_mergeslot(env, pool, slot, 0, nullptr, idx);
+  if (st == 0) st = cache_sync_lp(env, node);
+  const int32_t n = node->lpdata->cols;
+  int32_t *ind = nullptr;
+  double *val = nullptr;
+  if (st == 0) {
+    ind = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(n + 1)));
+    val = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n + 1)));
+    if (ind == nullptr || val == nullptr) st = 1001;
+  }
+  const int32_t r0 = node->lpdata->rows;
+  int32_t k = 0;
+  for (int32_t j = 0; st == 0 && j < b && j < idx->count; ++j) {
+    const int32_t q = idx->positions[j];
+    if (miplclst_contains(local, q, nullptr)) continue;
+    int type = 0;
+    int32_t level = 0, nnz = 0;
+    double rhs = 0;
+    char sense = 'L';
+    st = mipcpool_readcut(env, list, j, &type, &level, &nnz, &rhs, &sense, ind, val);
+    if (st == 0) st = miplclst_add(env, local, q, r0 + k);
+    const int64_t beg = 0;
+    if (st == 0) st = uchange_addrows(env, node, 0, 1, nnz, &rhs, &sense, &beg, ind, val, nullptr, nullptr);
+    ++k;
+  }
+  if (st == 0) st = cache_sync_lp(env, node);
+  zlvsys_free(env->allocator, &ind);
+  zlvsys_free(env->allocator, &val);
+  mipcpool_indexlist_free(env, &idx);
+  return st;
 }
 
 int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair,
@@ -256,10 +314,10 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       if (st != 0) break;
     }
     if (round_local > 0) {
-      // Local cuts come only from callbacks and local separators; the node
-      // LP cannot hold them without the second pool's local-cut transfer.
-      st = 1811;
-      break;
+      auto *pending = static_cast<CutList *>(w->cutlist);
+      st = mipbb_addcutstolp(env, w, node, pending, state->cutpool2, slot);
+      if (pending != nullptr) mipcpool_clearcutlist(env, pending);
+      if (st != 0) break;
     }
     // Last-round callbacks.
     if (!exit_flag && round_global == 0 && round_local == 0 && pool != nullptr && depth != 0) {
@@ -269,12 +327,15 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
                               &exit_flag, outcome, &pruned);
       if (st != 0 || pruned) break;
       if (g2 == 0 && l2 == 0) break;
-      if (l2 > 0) {
-        st = 1811;
-        break;
+      if (g2 > 0) {
+        st = mipcpool_mergeslot(env, pool, slot, 1, &w->cut_readpos, nullptr);
+        if (st == 0) st = mipcpool_flushslot(env, node, pool, slot);
       }
-      st = mipcpool_mergeslot(env, pool, slot, 1, &w->cut_readpos, nullptr);
-      if (st == 0) st = mipcpool_flushslot(env, node, pool, slot);
+      if (st == 0 && l2 > 0) {
+        auto *pending = static_cast<CutList *>(w->cutlist);
+        st = mipbb_addcutstolp(env, w, node, pending, state->cutpool2, slot);
+        if (pending != nullptr) mipcpool_clearcutlist(env, pending);
+      }
       if (st != 0) break;
     } else if (round_global == 0 && round_local == 0) {
       break;

@@ -11,6 +11,8 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
@@ -18,6 +20,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
@@ -67,6 +70,68 @@ int store_current(ZLVENV *env, MipBcMonitor *m, MipNode **node) {
   MipPackLists lists = lists_of(w);
   int st = mippack_packnode(env, m->node_lp, m->mipdata, m->lp->lpdata->ctype, *node, &lists, 0);
   if (st == 0) st = mipnode_storepush(env, m->search, node, mipnode_priority(env, m->search, *node));
+  return st;
+}
+
+// What the branching that made the node gained per unit of its step: the
+// LP value against the parent's, an infeasible child charged by the
+// average costs, a cut-off one at least to the cutoff.
+void learn_pcost(ZLVENV *env, MipSearchState *s, MipWorkerContext *w, const MipNode *node, int32_t eval, double v,
+                 double cutoff) {
+  auto *pc = static_cast<MipPseudoCosts *>(s->pseudocosts);
+  const char k = node->kind;
+  if (pc == nullptr || (k != 'D' && k != 'U') || node->branch_var < 0 || node->branch_var >= pc->ncols) return;
+  if (eval != kEvalIntegral && eval != kEvalInfeasible && eval != kEvalCutoff && eval != kEvalBranch) return;
+  if (eval == kEvalInfeasible) v = node->lpobj;
+  if (eval == kEvalCutoff && v <= cutoff) v = cutoff + 1e-10 + 1e-10 * std::fabs(cutoff);
+  double change = std::fabs(v - node->lpobj);
+  if (change < 1e-10) change = 0;
+  const double x = node->branch_value;
+  const double f = x - std::floor(x + 1e-10);
+  const double step = k == 'D' ? std::min(-1e-10, -f) : std::max(1e-10, 1 - f);
+  if (eval == kEvalInfeasible && cutoff >= 1e75) {
+    const double p = step <= 0 ? mipbbvar_pcost_downdefault(pc) : mipbbvar_pcost_updefault(pc);
+    change = 20 * (0.1 + p * std::fabs(step));
+  }
+  mipbbvar_pcost_update(env, pc, w, node->branch_var, 0, 0, change, step, 0, 0);
+}
+
+// The node-log record of a processed node: kind 0 solved, 1 infeasible,
+// 2 cut off.
+int log_node(ZLVENV *env, MipSearchState *s, ZLVLP *lp, MipWorkerContext *w, const MipChildHolder *h,
+             const MipNode *node, double objective, int32_t kind, int32_t new_incumbent) {
+  if (s->nodelog == nullptr) return 0;
+  double bound = s->info.global_lower_bound;
+  if (s->tracker != nullptr) bound = std::max(bound, mipzbest_get_bound(s->tracker));
+  const bool inc = mipbb_incumbent_objective(s) < 1e75;
+  const int64_t left = mipnode_storecount(s->nodestore) + (h != nullptr ? h->count : 0);
+  return mipnodelog_node_ext(env, s->nodelog, s, lp, w, node, objective, bound, mipbb_incumbent_objective(s),
+                             node->kind, kind, inc, nullptr, left, s->stats.lp_iterations, w->node_ninf,
+                             new_incumbent, 0, 1);
+}
+
+// The selection reads the worker context through the LP it branches on;
+// the master's node LP carries a block without one, so the context is
+// lent to it for the call.
+int select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
+                     const SosRecord *sos, const MipNode *node, BranchRecord **records, int32_t *count,
+                     int32_t *nrec) {
+  *nrec = 0;
+  int st = mipbbvar_collect(env, node_lp, w, ctype, 1);
+  MipBranchCands *c = nullptr;
+  if (st == 0) st = mipbbvar_cands_get(env, w, &c);
+  if (st != 0) return st;
+  // Fixings found below the root are local to the node.
+  c->node_count = node->depth == 0 ? 0 : std::max<int64_t>(w->nodes_processed, 1);
+  MipData *md = node_lp->mipdata;
+  const bool lend = md != nullptr && md->worker == nullptr;
+  if (lend) md->worker = w;
+  double estimate = 0, score = 0;
+  int32_t priority = 0, decided = 0;
+  st = mipbbvar_select(env, s, node_lp, nullptr, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
+                       nullptr, &estimate, &priority, &score, &decided, node->depth == 0, node->depth,
+                       s->stats.lp_iterations, records, count, nrec);
+  if (lend) md->worker = nullptr;
   return st;
 }
 
@@ -202,11 +267,29 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     int32_t eval = -1;
     st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
     if (st != 0) break;
+    learn_pcost(env, s, w, node, eval, obj, mipbb_cutoff_locked(env, s));
     ++s->stats.nodes;
     ++dive_nodes;
+    ++w->nodes_processed;
+    if (eval == kEvalBranch) {
+      // Cuts for the fractional node; the loop leaves the LP solved.
+      int64_t cut_its = 0;
+      st = mipbb_nodecutloop(env, m->user, lp, s, node_lp, m->mipdata, nullptr, 0, m->thread, node, 1, &trouble,
+                             &cut_its, &obj, &eval);
+      s->stats.lp_iterations += cut_its;
+      w->node_obj = obj;
+      if (st != 0) break;
+    }
     if (eval == kEvalIntegral) {
+      const double before = mipbb_incumbent_objective(s);
       st = offer_incumbent(env, lp, s, obj, w->x, node_lp->lpdata->cols);
       mipbb_holder_pop(h);
+      if (st == 0) {
+        const bool better = mipbb_incumbent_objective(s) < before;
+        mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
+        st = better ? mipnodelog_node(env, s->nodelog, s, w, lp, node, obj, h->count, s->stats.lp_iterations, 0)
+                    : log_node(env, s, lp, w, h, node, obj, 0, 0);
+      }
       node_done(env, s, &node, 4);
       if (st != 0) break;
       // Open nodes at or above the new cutoff leave the store.
@@ -217,6 +300,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     if (eval == kEvalInfeasible || eval == kEvalCutoff) {
       mipbb_holder_pop(h);
+      st = log_node(env, s, lp, w, h, node, obj, eval == kEvalInfeasible ? 1 : 2, 0);
       node_done(env, s, &node, eval == kEvalInfeasible ? 3 : 2);
       continue;
     }
@@ -227,9 +311,11 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = 3019;
       break;
     }
-    // Fractional: branch.
+    // Fractional: branch on a variable chosen by the selection rules; the
+    // fallback split covers a point the candidate list leaves empty.
     int32_t nrec = 0;
-    st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
+    st = select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
+    if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
     if (st != 0) break;
     if (nrec == 0) {
       // Integral in every column yet not accepted (an unsatisfied set):
@@ -238,6 +324,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       node_done(env, s, &node, 4);
       continue;
     }
+    st = log_node(env, s, lp, w, h, node, obj, 0, 0);
+    if (st != 0) break;
     for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
     mipbb_holder_pop(h);
     MipNode *kids[8] = {};

@@ -31,25 +31,26 @@ namespace {
 // A basis that belongs to an optimal LP solution.
 bool usable_basis(const ZLVLP *lp) { return ouris_has_basis(lp) != 0 && (lp->solstat == 1 || lp->solstat == 5); }
 
-int resolve_eval(ZLVENV *env, MipSearchState *state, ZLVLP *node, MipData *pair, void *runctx, int32_t *outcome) {
+// Column types and special ordered sets are those of the search problem.
+int resolve_eval(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *runctx,
+                 int32_t *outcome) {
   MipWorkerContext *w = pair->worker;
-  const char *ctype = node->lpdata->ctype;
-  if (pair->nodelink != nullptr && pair->nodelink->ctype != nullptr) ctype = pair->nodelink->ctype;
+  const char *ctype = lp->lpdata->ctype;
   int st = mipslvlp_solvenodelp(env, state, node, pair, runctx, ctype, w->node_alg, nullptr, nullptr, nullptr,
                                 &w->node_obj, w->x);
   if (st != 0) return st;
-  return mipbb_evalnodelp(env, state, node, w, runctx, 1, mipbb_cutoff_locked(env, state), ctype,
-                          node->lpdata->sos, nullptr, outcome);
+  return mipbb_evalnodelp(env, state, node, w, runctx, 1, mipbb_cutoff_locked(env, state), ctype, lp->lpdata->sos,
+                          nullptr, outcome);
 }
 
 }  // namespace
 
-int mipbb_cutfilter(ZLVENV *env, ZLVLP *, ZLVLP *node, MipSearchState *state, MipData *pair, void *runctx,
+int mipbb_cutfilter(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *pair, void *runctx,
                     int32_t slot, NodeLpOutcome *, int32_t start, int shared_ctx, int type, uint32_t automask,
                     int keep_nonbinding, int drop_on_close, int32_t *outcome, int *finished) {
   if (finished != nullptr) *finished = 0;
-  if (env == nullptr || node == nullptr || state == nullptr || pair == nullptr || pair->worker == nullptr ||
-      outcome == nullptr)
+  if (env == nullptr || lp == nullptr || node == nullptr || state == nullptr || pair == nullptr ||
+      pair->worker == nullptr || outcome == nullptr)
     return 1004;
   int32_t level = zlvparams_int_or(env, 2141, 0);
   if (level == 0) level = 1;
@@ -72,7 +73,7 @@ int mipbb_cutfilter(ZLVENV *env, ZLVLP *, ZLVLP *node, MipSearchState *state, Mi
   bool fin = false;
   int32_t trial = *outcome;
   if (st == 0) st = mipcpool_addcutrows(env, node, state->cutpool1, slot, first);
-  if (st == 0) st = resolve_eval(env, state, node, pair, runctx, &trial);
+  if (st == 0) st = resolve_eval(env, lp, state, node, pair, runctx, &trial);
   if (st == 0 && !(trial == kEvalCutoff && zlvparams_int_or(env, 2114, 0) != 0)) {
     const int32_t m1 = node->lpdata->rows;
     // Positions in the slot list of the new rows whose slack is basic.
@@ -134,7 +135,7 @@ int mipbb_cutfilter(ZLVENV *env, ZLVLP *, ZLVLP *node, MipSearchState *state, Mi
     int s = uchange_delrows(env, node, m0, node->lpdata->rows - 1);
     if (s == 0) s = oddutil_copybase(env, node, cstat, rstat);
     int32_t restored = *outcome;
-    if (s == 0) s = resolve_eval(env, state, node, pair, runctx, &restored);
+    if (s == 0) s = resolve_eval(env, lp, state, node, pair, runctx, &restored);
     if (st == 0) st = s;
     if (!fin) *outcome = restored;
   } else if (!fin) {

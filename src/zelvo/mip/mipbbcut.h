@@ -43,7 +43,12 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
 // multiple of failures[k] / 10 + 1.
 void mipbb_autocut_due(const MipWorkerContext *worker, const int64_t *failures, int k, uint32_t *mask,
                        uint32_t *automask);
-// Nonzeros of the LP's constraint matrix (start plus count of the last column).
+// Moves the pending cuts of list into slot of pool (the second pool, of
+// local cuts) and adds those not yet in the worker's local cut list to the
+// node LP as rows recorded in that list.
+int mipbb_addcutstolp(ZLVENV *env, MipWorkerContext *worker, ZLVLP *node, struct CutList *list, struct CutPool *pool,
+                      int32_t slot);
+// Nonzeros of the LP's constraint matrix.
 int64_t mipbb_lpnonzeros(const ZLVLP *lp);
 // Deletes the rows flagged in delmap (rewritten to the new row indices, -1
 // for deleted rows) and renumbers the rows of the worker's local cut and

@@ -333,7 +333,7 @@ int mipbb_rootresolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state
 
 int mipbb_rootheursolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *md,
                         MipWorkerContext *w, const SosRecord *sos, const void *indicators, void *runctx,
-                        NodeLpOutcome *trouble, const char *ctype, int32_t, int32_t *outcome, int, int reinstall) {
+                        NodeLpOutcome *trouble, const char *ctype, int32_t, int32_t *outcome, int stop_code, int reinstall) {
   if (indicators != nullptr) return 1811;
   int st = 0;
   if (reinstall && state->glb != nullptr) {
@@ -356,8 +356,10 @@ int mipbb_rootheursolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *sta
     st = mipbb_incumbent_objective(state) < 1e75 ? 101 : 103;
   }
   state->root_obj = w->node_obj;
-  // The stop test of the search belongs to branch and cut; until it exists
-  // a re-solve never asks the search to stop.
+  if (st == 0 && reinstall) {
+    st = mipbb_check_stop(env, lp, state, runctx, stop_code, 0);
+    if (st == -5) st = 0;
+  }
   return st;
 }
 

@@ -6,6 +6,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipdbagg.h"
@@ -214,9 +215,15 @@ void mipsoln_release_slot(ZLVENV *env, MipSearchState *st, int k) {
 void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   if (st == nullptr) return;
   Allocator *a = alloc_of(env);
-  // The node store with its node files, and the held root node.
+  // The node store with its node files, the held root node and the
+  // pseudo-cost table.
   mipnode_storefree(env, st);
   mipnode_free(env, &st->root);
+  {
+    auto *pc = static_cast<MipPseudoCosts *>(st->pseudocosts);
+    mipbbvar_pcost_free(env, &pc);
+    st->pseudocosts = nullptr;
+  }
   // The branching state. Conflict records, clique tables and views and
   // root aggregation records are made by components this build lacks:
   // those pointers are always null.

@@ -1,0 +1,403 @@
+// Tree search of the MIP optimiser: limits and their statuses, the soft
+// tree-memory limit, continuing a stopped search, node files, stale node
+// bounds against tightened global bounds, and repeatable runs.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "support/support.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+class BbTest : public MipTest {
+ protected:
+  // A two-row knapsack in n binaries (maximise), coefficients from a
+  // fixed linear congruential sequence; its root is fractional and its
+  // tree has a few hundred nodes.
+  void knapsack(int n, uint32_t seed = 7) {
+    const size_t sn = size_t(n);
+    std::vector<double> obj(sn), lb(sn, 0.0), ub(sn, 1.0);
+    std::vector<double> a(2 * sn);
+    uint32_t x = seed;
+    auto next = [&x]() {
+      x = x * 1103515245u + 12345u;
+      return int((x >> 16) % 61) + 20;
+    };
+    double s0 = 0, s1 = 0;
+    for (int j = 0; j < n; ++j) {
+      a[size_t(j)] = next();
+      a[size_t(n + j)] = next();
+      obj[size_t(j)] = a[size_t(j)] + a[size_t(n + j)] + next() % 17;
+      s0 += a[size_t(j)];
+      s1 += a[size_t(n + j)];
+    }
+    ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), std::string(size_t(n), 'B').c_str(),
+                         nullptr),
+              0)
+        << errors;
+    std::vector<int> beg = {0, n}, ind(size_t(2 * n));
+    for (int j = 0; j < n; ++j) ind[size_t(j)] = ind[size_t(n + j)] = j;
+    const double rhs[2] = {std::floor(s0 / 2) + 0.5, std::floor(s1 / 2) + 0.5};
+    const char sense[2] = {'L', 'L'};
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 2 * n, rhs, sense, beg.data(), ind.data(), a.data(), nullptr, nullptr),
+              0)
+        << errors;
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  }
+  void setint(int id, int v) { ASSERT_EQ(ZLVsetintparam(handle, id, v), 0); }
+  void setlong(int id, long long v) { ASSERT_EQ(ZLVsetlongparam(handle, id, v), 0); }
+  void setdbl(int id, double v) { ASSERT_EQ(ZLVsetdblparam(handle, id, v), 0); }
+  // Zero gap tolerances: the search ends only when the tree is exhausted.
+  void exact() {
+    setdbl(ZLV_PARAM_EPGAP, 0);
+    setdbl(ZLV_PARAM_EPAGAP, 0);
+  }
+  int solve() {
+    const int st = ZLVmipopt(handle, lp);
+    return st != 0 ? -st : ZLVgetstat(handle, lp);
+  }
+  double objval() {
+    double z = 0;
+    EXPECT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    return z;
+  }
+  double bestbound() {
+    double b = 0;
+    EXPECT_EQ(ZLVgetbestobjval(handle, lp, &b), 0);
+    return b;
+  }
+  std::vector<double> x() {
+    std::vector<double> v(size_t(ZLVgetnumcols(handle, lp)));
+    EXPECT_EQ(ZLVgetx(handle, lp, v.data(), 0, int(v.size()) - 1), 0);
+    return v;
+  }
+  void fresh() {
+    ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "mip");
+  }
+};
+
+TEST_F(BbTest, KnapsackOptimumWithFullGapClosed) {
+  knapsack(14);
+  exact();
+  const int stat = solve();
+  ASSERT_EQ(stat, 101) << errors;
+  const double z = objval();
+  EXPECT_DOUBLE_EQ(bestbound(), z);
+  EXPECT_GT(ZLVgetnodecnt(handle, lp), 1);
+  EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+  for (double v : x()) EXPECT_EQ(v, std::round(v));
+  // Brute force over all 2^14 points agrees.
+  const int n = ZLVgetnumcols(handle, lp);
+  const size_t sn = size_t(n);
+  std::vector<double> c(sn), a(2 * sn), rhs(2);
+  ASSERT_EQ(ZLVgetobj(handle, lp, c.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVgetrhs(handle, lp, rhs.data(), 0, 1), 0);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < n; ++j) ASSERT_EQ(ZLVgetcoef(handle, lp, i, j, &a[size_t(i * n + j)]), 0);
+  double best = -1;
+  for (int m = 0; m < (1 << n); ++m) {
+    double w0 = 0, w1 = 0, v = 0;
+    for (int j = 0; j < n; ++j)
+      if (m >> j & 1) {
+        w0 += a[size_t(j)];
+        w1 += a[size_t(n + j)];
+        v += c[size_t(j)];
+      }
+    if (w0 <= rhs[0] && w1 <= rhs[1]) best = std::max(best, v);
+  }
+  EXPECT_DOUBLE_EQ(z, best);
+}
+
+TEST_F(BbTest, LimitsAndTheirStatuses) {
+  struct Case {
+    const char *what;
+    int param;
+    double value;
+    bool is_double;
+    int with, without;  // status with and without an incumbent
+  };
+  const Case cases[] = {
+      {"node limit 0", ZLV_PARAM_NODELIM, 0, false, 105, 106},
+      {"node limit", ZLV_PARAM_NODELIM, 40, false, 105, 106},
+      {"solution limit", ZLV_PARAM_INTSOLLIM, 1, false, 104, 104},
+      {"time limit", ZLV_PARAM_TILIM, 0, true, 107, 108},
+      {"tick limit", ZLV_PARAM_DETTILIM, 1, true, 131, 132},
+      {"tree memory", ZLV_PARAM_TRELIM, 1e-6, true, 111, 112},
+      {"lower objective stop", ZLV_PARAM_LOWEROBJSTOP, 1e9, true, 113, 113},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    ASSERT_EQ(ZLVsetdefaults(handle), 0);
+    knapsack(22);
+    if (c.param == ZLV_PARAM_LOWEROBJSTOP) {
+      // A minimisation that stops at its first incumbent below the value.
+      ASSERT_EQ(ZLVchgobjsen(handle, lp, 1), 0);
+      const int n = ZLVgetnumcols(handle, lp);
+      std::vector<double> obj(static_cast<size_t>(n));
+      ASSERT_EQ(ZLVgetobj(handle, lp, obj.data(), 0, n - 1), 0);
+      std::vector<int> idx(static_cast<size_t>(n));
+      for (int j = 0; j < n; ++j) {
+        idx[size_t(j)] = j;
+        obj[size_t(j)] = -obj[size_t(j)];
+      }
+      ASSERT_EQ(ZLVchgobj(handle, lp, n, idx.data(), obj.data()), 0);
+      setdbl(c.param, -1.0);
+    } else if (c.is_double) {
+      setdbl(c.param, c.value);
+    } else {
+      setlong(c.param, (long long)c.value);
+    }
+    const int stat = solve();
+    int has = 0;
+    double z = 0;
+    has = ZLVgetobjval(handle, lp, &z) == 0;
+    EXPECT_EQ(stat, has ? c.with : c.without) << errors;
+    if (c.param == ZLV_PARAM_NODELIM) {
+      EXPECT_LE(ZLVgetnodecnt(handle, lp), int(c.value) + 1);
+    }
+    // The best bound never passes the incumbent.
+    if (has && c.param == ZLV_PARAM_LOWEROBJSTOP) {
+      EXPECT_LE(bestbound(), z + 1e-6);
+    } else if (has) {
+      EXPECT_GE(bestbound(), z - 1e-6);
+    }
+  }
+}
+
+TEST_F(BbTest, InfeasibleProblemHasNoBound) {
+  knapsack(10);
+  // x1 + ... + x10 >= 10.5 cannot hold for binaries.
+  std::vector<int> ind(10);
+  std::vector<double> val(10, 1.0);
+  for (int j = 0; j < 10; ++j) ind[size_t(j)] = j;
+  const int beg = 0;
+  const double rhs = 9.5;
+  const char sense = 'G';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 10, &rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr), 0);
+  EXPECT_EQ(solve(), 103) << errors;
+  double b = 0;
+  ASSERT_EQ(ZLVgetbestobjval(handle, lp, &b), 0);
+  EXPECT_EQ(std::fabs(b), 1e75);
+}
+
+TEST_F(BbTest, SoftTreeMemoryLimitSwitchesToDepthFirstOnce) {
+  knapsack(18);
+  ASSERT_EQ(solve() / 100, 1);
+  const double z = objval();
+  const int nodes_default = ZLVgetnodecnt(handle, lp);
+  fresh();
+  knapsack(18);
+  results.clear();
+  setint(ZLV_PARAM_MIPDISPLAY, 2);
+  ASSERT_EQ(ZLVsetdblparam(handle, 2158, 1e-6), 0);
+  const int stat = solve();
+  EXPECT_TRUE(stat == 101 || stat == 102) << stat << errors;
+  EXPECT_DOUBLE_EQ(objval(), z);
+  const std::string first = "\nReached tree memory soft limit of 0.00 MB.\nSwitching to depth first search.\n\n";
+  const size_t at = results.find(first);
+  ASSERT_NE(at, std::string::npos) << results;
+  EXPECT_EQ(results.find(first, at + 1), std::string::npos);
+  EXPECT_GT(nodes_default, 0);
+  // Under the hard limit the soft one is not used: the stop is 111/112.
+  fresh();
+  knapsack(18);
+  results.clear();
+  setdbl(ZLV_PARAM_TRELIM, 1e-6);
+  const int hard = solve();
+  EXPECT_TRUE(hard == 111 || hard == 112) << hard;
+  EXPECT_EQ(results.find("Reached tree memory"), std::string::npos);
+}
+
+TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
+  knapsack(22);
+  exact();
+  ASSERT_EQ(solve() / 100, 1);
+  const double z = objval();
+  const int total = ZLVgetnodecnt(handle, lp);
+  ASSERT_GT(total, 30);
+  fresh();
+  knapsack(22);
+  exact();
+  setlong(ZLV_PARAM_NODELIM, 25);
+  const int first = solve();
+  ASSERT_TRUE(first == 105 || first == 106) << first;
+  EXPECT_GT(ZLVgetnodeleftcnt(handle, lp), 0);
+  setlong(ZLV_PARAM_NODELIM, 9223372036800000000LL);
+  const int second = solve();
+  EXPECT_TRUE(second == 101 || second == 102) << second << errors;
+  EXPECT_DOUBLE_EQ(objval(), z);
+  // The tree goes on where it stopped: no node is solved twice.
+  EXPECT_EQ(ZLVgetnodecnt(handle, lp), total);
+  EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+}
+
+TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
+  knapsack(22);
+  ASSERT_EQ(solve() / 100, 1);
+  const double z = objval();
+  const int nodes = ZLVgetnodecnt(handle, lp);
+  char dir[] = "/tmp/zelvo_bbfilesXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  for (int mode = 1; mode <= 3; ++mode) {
+    SCOPED_TRACE(mode);
+    fresh();
+    knapsack(22);
+    setint(ZLV_PARAM_NODEFILEIND, mode);
+    setdbl(ZLV_PARAM_WORKMEM, 1e-4);
+    ASSERT_EQ(ZLVsetstrparam(handle, ZLV_PARAM_WORKDIR, dir), 0);
+    const int stat = solve();
+    EXPECT_TRUE(stat == 101 || stat == 102) << stat << errors;
+    EXPECT_DOUBLE_EQ(objval(), z);
+    EXPECT_EQ(ZLVgetnodecnt(handle, lp), nodes);
+    fresh();
+    // Nothing is left in the work directory.
+    DIR *d = opendir(dir);
+    ASSERT_NE(d, nullptr);
+    int entries = 0;
+    while (dirent *e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++entries;
+    closedir(d);
+    EXPECT_EQ(entries, 0);
+  }
+  rmdir(dir);
+}
+
+TEST_F(BbTest, TerminateFlagFromAnotherThread) {
+  knapsack(40, 3);
+  volatile int flag = 0;
+  ASSERT_EQ(ZLVsetterminate(handle, &flag), 0);
+  setdbl(ZLV_PARAM_TILIM, 60);
+  std::thread t([&flag]() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    flag = 1;
+  });
+  const int stat = solve();
+  t.join();
+  EXPECT_TRUE(stat == 113 || stat == 114) << stat << errors;
+  ASSERT_EQ(ZLVsetterminate(handle, nullptr), 0);
+}
+
+TEST_F(BbTest, RepeatableDeterministicRuns) {
+  struct Run {
+    int stat;
+    int nodes;
+    double ticks;
+    double z;
+    std::vector<double> x;
+  };
+  auto run = [&](int threads) {
+    fresh();
+    knapsack(22);
+    exact();
+    setint(ZLV_PARAM_THREADS, threads);
+    setint(ZLV_PARAM_PARALLELMODE, 1);
+    double t0 = 0, t1 = 0;
+    EXPECT_EQ(ZLVgetdettime(handle, &t0), 0);
+    Run r;
+    r.stat = solve();
+    EXPECT_EQ(ZLVgetdettime(handle, &t1), 0);
+    r.ticks = t1 - t0;
+    r.nodes = ZLVgetnodecnt(handle, lp);
+    r.z = objval();
+    r.x = x();
+    EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+    return r;
+  };
+  double z = std::nan("");
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    const Run a = run(threads), b = run(threads);
+    EXPECT_EQ(a.stat, 101);
+    EXPECT_EQ(a.stat, b.stat);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(a.ticks, b.ticks);
+    EXPECT_EQ(std::memcmp(&a.z, &b.z, sizeof a.z), 0);
+    ASSERT_EQ(a.x.size(), b.x.size());
+    EXPECT_EQ(std::memcmp(a.x.data(), b.x.data(), a.x.size() * sizeof(double)), 0);
+    if (std::isnan(z)) z = a.z;
+    EXPECT_DOUBLE_EQ(a.z, z);
+  }
+}
+
+TEST_F(BbTest, ModelsTheSearchCannotHandleAreRefused) {
+  knapsack(4);
+  const char sc = 'S';
+  const int j = 0;
+  ASSERT_EQ(ZLVchgctype(handle, lp, 1, &j, &sc), 0);
+  EXPECT_EQ(ZLVmipopt(handle, lp), 1811);
+}
+
+// A stored node whose bound change lies outside the global bounds
+// tightened since it was stored is empty: nothing of it reaches the LP.
+TEST_F(BbTest, StaleNodeAgainstTightenedGlobalBounds) {
+  load(3, "III", {0, 0, 0}, {10, 10, 10});
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  ASSERT_EQ(mipload_probtypeswitch(env, lp), 0);
+  MipSearchState *s = lp->mipdata->search;
+  MipWorkerContext *w = lp->mipdata->worker;
+  ZLVLP *node_lp = lp->presolved;
+  ASSERT_NE(node_lp, nullptr);
+  if (s->glb == nullptr) {
+    s->glb = static_cast<double *>(zlvsys_calloc(env->allocator, 4, sizeof(double)));
+    s->gub = static_cast<double *>(zlvsys_calloc(env->allocator, 4, sizeof(double)));
+  }
+  for (int k = 0; k < 3; ++k) {
+    s->glb[k] = 0;
+    s->gub[k] = 10;
+  }
+  MipPackInfo *info = nullptr;
+  ASSERT_EQ(mippack_attach(env, lp, &info), 0);
+  // The node: x1 >= 6, x2 <= 3.
+  MipNode *node = mipnode_new(env);
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(mipbdchg_set(env, &w->bc90, 0, 'L', 'I', 6), 0);
+  ASSERT_EQ(mipbdchg_set(env, &w->bc90, 1, 'U', 'I', 3), 0);
+  MipPackLists lists{&w->bc90, nullptr, nullptr, nullptr};
+  ASSERT_EQ(mippack_packnode(env, node_lp, lp->mipdata, lp->lpdata->ctype, node, &lists, 0), 0);
+  ASSERT_EQ(node->state, 'T');
+  mipbdchg_clear(&w->bc90);
+  // Meanwhile x1 <= 5 globally.
+  s->gub[0] = 5;
+  int crossed = 0;
+  ASSERT_EQ(mipbb_loadnode(env, lp, s, node_lp, lp->mipdata, lp->lpdata->ctype, node, &crossed), 0);
+  EXPECT_EQ(crossed, 1);
+  EXPECT_EQ(w->bc90.count, 0);
+  EXPECT_EQ(node_lp->lpdata->ub[1], 10);
+  mipnode_free(env, &node);
+  // Still inside them: the changes that tighten are applied, x2 <= 3.
+  node = mipnode_new(env);
+  ASSERT_EQ(mipbdchg_set(env, &w->bc90, 0, 'L', 'I', 0), 0);
+  ASSERT_EQ(mipbdchg_set(env, &w->bc90, 1, 'U', 'I', 3), 0);
+  ASSERT_EQ(mippack_packnode(env, node_lp, lp->mipdata, lp->lpdata->ctype, node, &lists, 0), 0);
+  mipbdchg_clear(&w->bc90);
+  ASSERT_EQ(mipbb_loadnode(env, lp, s, node_lp, lp->mipdata, lp->lpdata->ctype, node, &crossed), 0);
+  EXPECT_EQ(crossed, 0);
+  EXPECT_EQ(w->bc90.count, 1);
+  EXPECT_EQ(node_lp->lpdata->ub[1], 3);
+  mipnode_free(env, &node);
+}
+
+}  // namespace

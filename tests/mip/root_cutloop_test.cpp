@@ -1,0 +1,312 @@
+// Node cut loop on the node LP left by a root-only solve of a knapsack:
+// user cuts of a relaxation callback at a node, pruning, the periodic
+// family test, the LP nonzero count and row deletion with renumbering.
+#include <vector>
+
+#include "miptest.h"
+#include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+struct Plan {
+  int add_cut = 0;  // x1 + x2 + x3 <= 2
+  int local = 0;
+  int prune = 0;
+  int calls = 0;
+  int64_t depth = -1;
+};
+
+int cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *p = static_cast<Plan *>(h);
+  if (id != 0x40) return 0;
+  ++p->calls;
+  if (p->add_cut) {
+    const double rhs = 2;
+    const char sense = 'L';
+    const ZLVNNZ beg = 0;
+    const int ind[3] = {0, 1, 2};
+    const double val[3] = {1, 1, 1};
+    const int purge = 0;
+    if (ZLVcallbackaddusercuts(ctx, 1, 3, &rhs, &sense, &beg, ind, val, &purge, &p->local) != 0) return 1;
+  }
+  if (p->prune && ZLVcallbackprunenode(ctx) != 0) return 1;
+  return 0;
+}
+
+class CutLoopTest : public MipTest {
+ protected:
+  // The knapsack of the root tests, stopped after the root: its node LP
+  // has x2 = 0.5.
+  void SetUp() override {
+    MipTest::SetUp();
+    const std::vector<double> obj = {10, 13, 7, 8}, lb(4, 0.0), ub(4, 1.0), val = {4, 6, 3, 5};
+    const std::vector<int> beg = {0, 1, 2, 3}, cnt = {1, 1, 1, 1}, ind = {0, 0, 0, 0};
+    double rhs = 10;
+    char sense = 'L';
+    ASSERT_EQ(ZLVcopylp(handle, lp, 4, 1, -1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(),
+                        val.data(), lb.data(), ub.data(), nullptr),
+              0);
+    ASSERT_EQ(ZLVcopyctype(handle, lp, "BBBB"), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVgetstat(handle, lp), 106);
+    md = lp->mipdata;
+    ASSERT_NE(md, nullptr);
+    ASSERT_NE(md->search, nullptr);
+    ASSERT_NE(md->worker, nullptr);
+    node = lp->presolved;
+    ASSERT_NE(node, nullptr);
+    NodeLpOutcome t{0, -1};
+    ASSERT_EQ(mipbb_rootresolve(env, lp, node, md->search, md, md->worker, nullptr, &t), 0);
+    rec = mipnode_new(env);
+    rec->depth = 1;
+  }
+  void TearDown() override {
+    mipnode_free(env, &rec);
+    MipTest::TearDown();
+  }
+  int loop(int32_t *outcome) {
+    NodeLpOutcome t{0, -1};
+    int64_t its = 0;
+    double obj = md->worker->node_obj;
+    *outcome = kEvalBranch;
+    return mipbb_nodecutloop(env, lp, lp, md->search, node, md, nullptr, 0, 0, rec, 1, &t, &its, &obj, outcome);
+  }
+  MipData *md = nullptr;
+  ZLVLP *node = nullptr;
+  MipNode *rec = nullptr;
+};
+
+TEST_F(CutLoopTest, UserCutAtANodeMakesItsLpIntegral) {
+  Plan plan;
+  plan.add_cut = 1;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x40, cb, &plan), 0);
+  const int rows = node->lpdata->rows;
+  int32_t outcome = -1;
+  EXPECT_EQ(loop(&outcome), 0) << errors;
+  EXPECT_EQ(outcome, kEvalIntegral);
+  EXPECT_EQ(node->lpdata->rows, rows + 1);
+  EXPECT_EQ(rec->state, 'N');
+  // The integral round calls the callback once; nothing more is asked of it.
+  EXPECT_EQ(plan.calls, 1);
+  EXPECT_DOUBLE_EQ(md->worker->node_obj, -23);
+}
+
+TEST_F(CutLoopTest, LocalUserCutGoesToTheNodesLocalCuts) {
+  Plan plan;
+  plan.add_cut = 1;
+  plan.local = 1;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x40, cb, &plan), 0);
+  const int rows = node->lpdata->rows;
+  int32_t outcome = -1;
+  EXPECT_EQ(loop(&outcome), 0) << errors;
+  EXPECT_EQ(outcome, kEvalIntegral);
+  EXPECT_EQ(node->lpdata->rows, rows + 1);
+  auto *local = static_cast<LocalCutList *>(md->worker->localcuts91);
+  ASSERT_NE(local, nullptr);
+  ASSERT_EQ(miplclst_count(local), 1);
+  EXPECT_EQ(local->rows[0], rows);
+  EXPECT_EQ(mipcpool_cutcount(static_cast<CutList *>(md->worker->cutlist)), 0);
+}
+
+TEST_F(CutLoopTest, UserCutsStillComeWithNodeCutsOff) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NODECUTS, -1), 0);
+  Plan plan;
+  plan.add_cut = 1;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x40, cb, &plan), 0);
+  int32_t outcome = -1;
+  EXPECT_EQ(loop(&outcome), 0) << errors;
+  EXPECT_EQ(outcome, kEvalIntegral);
+}
+
+TEST_F(CutLoopTest, PrunedNodeIsCutOffWithoutRows) {
+  Plan plan;
+  plan.prune = 1;
+  plan.add_cut = 1;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x40, cb, &plan), 0);
+  const int rows = node->lpdata->rows;
+  int32_t outcome = -1;
+  EXPECT_EQ(loop(&outcome), 0) << errors;
+  EXPECT_EQ(outcome, kEvalCutoff);
+  EXPECT_EQ(node->lpdata->rows, rows);
+}
+
+TEST_F(CutLoopTest, NothingToAddLeavesTheNodeAsItWas) {
+  Plan plan;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x40, cb, &plan), 0);
+  const int rows = node->lpdata->rows;
+  int32_t outcome = -1;
+  EXPECT_EQ(loop(&outcome), 0);
+  EXPECT_EQ(outcome, kEvalBranch);
+  EXPECT_EQ(node->lpdata->rows, rows);
+  // The round's call and the last-round call.
+  EXPECT_EQ(plan.calls, 2);
+}
+
+TEST_F(CutLoopTest, PeriodicFamilyTest) {
+  MipWorkerContext *w = md->worker;
+  int64_t failures[30] = {};
+  struct Case {
+    int64_t fails, nodes;
+    bool due;
+  };
+  const Case cases[] = {{25, 3, true}, {25, 4, false}, {25, 0, true}, {9, 7, true}, {10, 7, false}, {10, 8, true}};
+  for (const Case &c : cases) {
+    failures[5] = c.fails;
+    w->nodes_processed = c.nodes;
+    uint32_t mask = 1, automask = 0;
+    mipbb_autocut_due(w, failures, 5, &mask, &automask);
+    EXPECT_EQ(mask, c.due ? 0x21u : 0x1u) << c.fails << " " << c.nodes;
+    EXPECT_EQ(automask, c.due ? 0x20u : 0u);
+  }
+}
+
+TEST_F(CutLoopTest, NonzerosAndRowDeletionWithRenumbering) {
+  EXPECT_EQ(mipbb_lpnonzeros(lp), 4);
+  int s = 0;
+  ZLVLP *copy = ZLVcloneprob(handle, node, &s);
+  ASSERT_EQ(s, 0);
+  // Three rows more; rows 1 and 3 are the node's local cuts.
+  const double rhs[3] = {1, 1, 1};
+  const char sense[3] = {'L', 'L', 'L'};
+  const int beg[3] = {0, 1, 2}, ind[3] = {0, 1, 2};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVaddrows(handle, copy, 0, 3, 3, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, copy), 0);
+  EXPECT_EQ(mipbb_lpnonzeros(copy), 7);
+  MipWorkerContext *w = md->worker;
+  LocalCutList *cuts = nullptr;
+  ASSERT_EQ(miplclst_new(env, 4, nullptr, &cuts), 0);
+  ASSERT_EQ(miplclst_add(env, cuts, 10, 1), 0);
+  ASSERT_EQ(miplclst_add(env, cuts, 11, 3), 0);
+  void *saved = w->localcuts91;
+  w->localcuts91 = cuts;
+  std::vector<int32_t> del = {0, 1, 0, 0};
+  EXPECT_EQ(mipbb_delrows_remap(env, copy, w, del.data(), nullptr), 0);
+  EXPECT_EQ(ZLVgetnumrows(handle, copy), 3);
+  EXPECT_EQ(cuts->rows[0], -1);
+  EXPECT_EQ(cuts->rows[1], 2);
+  w->localcuts91 = saved;
+  miplclst_free(env, &cuts);
+  ZLVfreeprob(handle, &copy);
+}
+
+
+// The cut filter on the root LP (x2 = 0.5): x1 + x2 + x3 <= 2 binds at the
+// new optimum, x1 + x4 <= 5 never does, and x1 + ... + x4 >= 5 makes the LP
+// infeasible.
+class FilterTest : public CutLoopTest {
+ protected:
+  void add(std::vector<int> ind, std::vector<double> val, double rhs) {
+    CutList *l = mipcpool_cutlist(md->search->cutpool1, 0);
+    ASSERT_NE(l, nullptr);
+    int dup = 0, rej = 0;
+    ASSERT_EQ(mipcpool_addcut(env, l, 5, 0, int32_t(ind.size()), 'L', rhs, 1e75, ind.data(), val.data(), &dup,
+                              nullptr, &rej),
+              0);
+  }
+  void binding() { add({0, 1, 2}, {1, 1, 1}, 2); }
+  void slack() { add({0, 3}, {1, 1}, 5); }
+  void closing() { add({0, 1, 2, 3}, {-1, -1, -1, -1}, -5); }
+  int32_t count() { return mipcpool_cutcount(mipcpool_cutlist(md->search->cutpool1, 0)); }
+  int filter(int keep, int drop, int32_t *outcome, int *fin) {
+    *outcome = kEvalBranch;
+    return mipbb_cutfilter(env, lp, node, md->search, md, nullptr, 0, nullptr, 0, 0, 5, 0, keep, drop, outcome, fin);
+  }
+};
+
+TEST_F(FilterTest, KeepsBindingCutsAndRestoresTheLp) {
+  const int rows = node->lpdata->rows;
+  binding();
+  slack();
+  int32_t outcome = -1;
+  int fin = -1;
+  ASSERT_EQ(filter(0, 0, &outcome, &fin), 0);
+  EXPECT_EQ(fin, 0);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(node->lpdata->rows, rows);
+  EXPECT_EQ(outcome, kEvalBranch);
+  EXPECT_DOUBLE_EQ(md->worker->node_obj, -23.5);
+  // Flag A keeps the cut that does not bind.
+  slack();
+  ASSERT_EQ(filter(1, 0, &outcome, &fin), 0);
+  EXPECT_EQ(count(), 2);
+}
+
+TEST_F(FilterTest, OffKeepsEveryCutWithoutATrial) {
+  ASSERT_EQ(ZLVsetintparam(handle, 2141, -1), 0);
+  binding();
+  slack();
+  int32_t outcome = -1;
+  int fin = -1;
+  ASSERT_EQ(filter(0, 0, &outcome, &fin), 0);
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(fin, 0);
+  EXPECT_EQ(outcome, kEvalBranch);
+}
+
+TEST_F(FilterTest, CutsThatCloseTheNodeFinishIt) {
+  const int rows = node->lpdata->rows;
+  closing();
+  int32_t outcome = -1;
+  int fin = 0;
+  ASSERT_EQ(filter(0, 1, &outcome, &fin), 0);
+  EXPECT_EQ(fin, 1);
+  EXPECT_EQ(outcome, kEvalInfeasible);
+  // The LP is back as before the trial, and solved again.
+  EXPECT_EQ(node->lpdata->rows, rows);
+  EXPECT_DOUBLE_EQ(md->worker->node_obj, -23.5);
+}
+
+TEST_F(CutLoopTest, UserCutsWithABadPurgeCodeOrLocalAtTheRoot) {
+  struct Cb {
+    static int f(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG, void *h) {
+      const int *purge_local = static_cast<const int *>(h);
+      const double rhs = 2;
+      const char sense = 'g';
+      const ZLVNNZ beg = 0;
+      const int ind[3] = {0, 1, 2};
+      const double val[3] = {-1, -1, -1};
+      return ZLVcallbackaddusercuts(ctx, 1, 3, &rhs, &sense, &beg, ind, val, &purge_local[0], &purge_local[1]);
+    }
+  };
+  MipSearchState *st = md->search;
+  CutList *l = mipcpool_cutlist(st->cutpool1, 0);
+  int added = 0, pending = 0, exit_flag = 0, pruned = 0;
+  int32_t outcome = kEvalBranch;
+  // A local cut at the root is a global user cut; 'g' is taken as 'G'.
+  int pl[2] = {1, 1};
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x40, Cb::f, pl), 0);
+  const int32_t before = mipcpool_cutcount(l);
+  EXPECT_EQ(mipbb_relaxcb_cuts(env, st, lp, node, md->worker, nullptr, md, nullptr, 0, 0, 1, &added, &pending,
+                               &exit_flag, &outcome, &pruned),
+            0);
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(pending, 0);
+  ASSERT_EQ(mipcpool_cutcount(l), before + 1);
+  CutRecord *r = nullptr;
+  ASSERT_EQ(mipcpool_getcut(l, before, &r), 0);
+  EXPECT_EQ(r->type, 26);
+  EXPECT_EQ(r->sense, 'L');
+  EXPECT_DOUBLE_EQ(r->rhs, -2);
+  // Purge code 3 is refused.
+  pl[0] = 3;
+  pl[1] = 0;
+  EXPECT_EQ(mipbb_relaxcb_cuts(env, st, lp, node, md->worker, nullptr, md, nullptr, 0, 0, 1, &added, &pending,
+                               &exit_flag, &outcome, &pruned),
+            1003);
+}
+
+}  // namespace
