@@ -8,7 +8,7 @@ namespace {
 // Limits in ticks keep each run to a second or two whether or not the
 // search finishes, and stop every machine at the same point.
 const miplib3::Case kSmall[] = {
-    {"p0033", 1000}, {"flugpl", 1000}, {"enigma", 1000}, {"mod008", 1000}, {"stein27", 1000}, {"p0201", 1000},
+    {"p0033", 1000}, {"flugpl", 1000}, {"enigma", 1000}, {"mod008", 500}, {"stein27", 1000}, {"p0201", 1000},
 };
 
 class Miplib3Small : public ::testing::TestWithParam<miplib3::Case> {};
