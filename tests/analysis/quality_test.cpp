@@ -398,7 +398,7 @@ TEST_F(Quality, MixedIntegerQueriesWithoutIncumbent) {
   EXPECT_EQ(quality_getdblquality(env, lp, &v, 1, nullptr), 1217);
   EXPECT_EQ(quality_getdblquality(env, lp, &v, 5, x), 1017);
   EXPECT_EQ(quality_getdblquality(env, lp, &v, 52, nullptr), 1269);
-  EXPECT_EQ(quality_getsolnpooldblquality(env, lp, 0, &v, 1), 1200);
+  EXPECT_EQ(quality_getsolnpooldblquality(env, lp, 0, &v, 1), 3024);  // no pool before a run
 }
 
 // An optimal basis made of slacks only: both condition measures are 1; a

@@ -1,5 +1,5 @@
-// LP penalties of branching candidates on the root LPs of MIPLIB 3
-// models never exceed the degradation the child LP really shows: each
+// LP penalties of branching candidates, and the knapsack bounds of
+// their tableau rows, on the root LPs of MIPLIB 3 models never exceed the degradation the child LP really shows: each
 // child is re-solved by the dual simplex on a copy with the bound moved.
 #include <cmath>
 #include <string>
@@ -8,6 +8,8 @@
 #include "mip/miptest.h"
 #include "support/support.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbsplit.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 
@@ -31,7 +33,7 @@ double child_objective(ZLVENVptr handle, ZLVLPptr lp, int j, char kind, double b
 
 TEST_F(BranchPenaltyTest, PenaltiesBoundTheChildDegradation) {
   const char *models[] = {"p0033", "lseu", "p0201", "mod008", "stein27", "vpm1", "egout", "misc03", "fixnet6"};
-  int checked = 0, positive = 0;
+  int checked = 0, positive = 0, kpositive = 0;
   for (const char *name : models) {
     SCOPED_TRACE(name);
     const std::string src = zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz");
@@ -60,8 +62,15 @@ TEST_F(BranchPenaltyTest, PenaltiesBoundTheChildDegradation) {
     }
     const size_t k = pos.size();
     ASSERT_GT(k, 0u);
-    std::vector<double> down(k, -1), up(k, -1);
+    std::vector<double> down(k, -1), up(k, -1), kdown(k, -1), kup(k, -1);
     mipbbvar_penalties(env, lp, int32_t(k), pos.data(), frac.data(), down.data(), 1e-6, up.data());
+    // Knapsack bounds over the whole tableau row.
+    for (size_t c = 0; c < k; ++c) {
+      TableauRow row;
+      ASSERT_EQ(mipbbvar_tableaurow(env, lp, pos[c], &row), 0);
+      kdown[c] = mipbbvar_rowbound(row.entries, true, frac[c], 1e-9, nullptr, detmt_env_clock(env));
+      kup[c] = mipbbvar_rowbound(row.entries, false, 1 - frac[c], 1e-9, nullptr, detmt_env_clock(env));
+    }
     const double tol = 1e-6 * std::max(1.0, std::fabs(z));
     for (size_t c = 0; c < k; ++c) {
       const int j = col[c];
@@ -72,10 +81,13 @@ TEST_F(BranchPenaltyTest, PenaltiesBoundTheChildDegradation) {
       const double zu = child_objective(handle, lp, j, 'L', std::floor(xj) + 1);
       if (zd < 1e74) {
         EXPECT_LE(down[c], zd - z + tol) << "down child of column " << j;
+        EXPECT_LE(kdown[c], zd - z + tol) << "knapsack, down child of column " << j;
       }
       if (zu < 1e74) {
         EXPECT_LE(up[c], zu - z + tol) << "up child of column " << j;
+        EXPECT_LE(kup[c], zu - z + tol) << "knapsack, up child of column " << j;
       }
+      kpositive += kdown[c] > tol || kup[c] > tol;
       positive += down[c] > tol || up[c] > tol;
       ++checked;
     }
@@ -83,6 +95,7 @@ TEST_F(BranchPenaltyTest, PenaltiesBoundTheChildDegradation) {
   EXPECT_GT(checked, 40);
   // Penalties that are all zero would pass trivially.
   EXPECT_GT(positive, checked / 4);
+  EXPECT_GT(kpositive, checked / 4);
 }
 
 }  // namespace

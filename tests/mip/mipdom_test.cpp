@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
@@ -156,6 +159,52 @@ TEST_F(MipDomTest, DominanceOfCheaperTwins) {
     EXPECT_EQ(st->dominance->lists[0][0], 1);
     EXPECT_EQ(st->dominance->counts[1], 0);
   }
+}
+
+// Down-branch fixing on x1 (which dominates x2): nothing in an up branch;
+// in a down branch x2's node upper bound becomes its rounded lower bound,
+// recorded in the worker's bound-change list; infeasible when x2's node
+// lower bound lies more than 0.5 above it.
+TEST_F(MipDomTest, DownBranchFixesDominatedColumns) {
+  load(2, "II", {}, {}, {1, 2});
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipdom_build(env, lp, st), 0);
+  ASSERT_EQ(mipdom_find_dominance(env, lp, st), 0);
+  ASSERT_NE(st->dominance, nullptr);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  int status = 0;
+  ZLVLPptr node_lp = ZLVcloneprob(handle, lp, &status);
+  ASSERT_EQ(status, 0);
+  MipNode node{};
+  node.branch_var = 0;
+  struct Case {
+    char kind;
+    double node_lb;
+    double want_ub;
+    int32_t infeasible;
+    int32_t recorded;
+  } cases[] = {{'U', 0, 10, 0, 0}, {'D', 0, 0, 0, 1}, {'D', 2, 10, 1, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    int32_t j = 1;
+    char lu[2] = {'L', 'U'};
+    double b[2] = {c.node_lb, 10};
+    int32_t jj[2] = {1, 1};
+    ASSERT_EQ(ZLVchgbds(handle, node_lp, 2, jj, lu, b), 0);
+    mipbdchg_clear(&w->bc94);
+    node.kind = c.kind;
+    int32_t inf = -1;
+    ASSERT_EQ(mipdom_fix_dominated(env, st->dominance, lp, node_lp, &node, w, &inf), 0);
+    EXPECT_EQ(inf, c.infeasible);
+    double ub = 0;
+    ASSERT_EQ(ZLVgetub(handle, node_lp, &ub, j, j), 0);
+    EXPECT_EQ(ub, c.want_ub);
+    EXPECT_EQ(mipbdchg_count(&w->bc94), c.recorded);
+  }
+  ZLVfreeprob(handle, &node_lp);
 }
 
 }  // namespace

@@ -499,6 +499,8 @@ TEST_F(MipIncumTest, FixedFormAtTheIncumbentOrAPoolSolution) {
   MipSolution *c = nullptr;
   ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, 6, x, nullptr, nullptr, 0, &c), 0);
   c->seq = 1;
+  const int32_t cstat[3] = {0, 1, 2}, rstat[1] = {0};  // lower, basic, upper
+  ASSERT_EQ(mipincum_solution_set_basis(env, c, 3, cstat, 1, rstat, nullptr), 0);
   int acc = 0;
   ASSERT_EQ(mipincum_offer_solution(st->incumbent, env, lp, nullptr, c, 0, 0, &acc), 0);
   mipincum_solution_free(env, &c);
@@ -506,6 +508,17 @@ TEST_F(MipIncumTest, FixedFormAtTheIncumbentOrAPoolSolution) {
   ASSERT_NE(lp->fixed_form, nullptr);
   EXPECT_EQ(lp->fixed_form->lpdata->lb[1], 2);
   EXPECT_EQ(lp->fixed_form->lpdata->ub[2], 3);
+  // The search state is the same after the build, and the companion
+  // starts from the incumbent's values and statuses.
+  EXPECT_EQ(lp->mipdata->search, st);
+  EXPECT_TRUE(mipincum_has_solution(st->incumbent));
+  const BasisRecord *b = lp->fixed_form->basis;
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->cstat, nullptr);
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(b->cstat[j], cstat[j]) << j;
+  EXPECT_EQ(b->rstat[0], rstat[0]);
+  ASSERT_NE(b->x, nullptr);
+  EXPECT_EQ(b->x[2], 3);
   // A pool solution: the main pool's position 0.
   ASSERT_EQ(ZLVchgprobtype(handle, lp, 1), 0);
   SolutionPool *M = nullptr;

@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/pheap64.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -231,6 +236,31 @@ TEST_F(NodeLogTest, ElapsedTimeLine) {
   }
 }
 
+// The search state's own log counts the pool's solutions in the summary.
+TEST_F(NodeLogTest, ElapsedTimeLineCountsPoolSolutions) {
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_NE(st->nodelog, nullptr);
+  auto *pool = static_cast<SolutionPool *>(st->pool);
+  ASSERT_NE(pool, nullptr);
+  const struct {
+    int32_t replaced;
+    const char *text;
+  } cases[] = {{99998, ", solutions = 99998)\n"}, {99999, ", solutions = 1.0e+05)\n"}};
+  for (const auto &c : cases) {
+    mipnodelog_reset(env, st->nodelog);
+    st->nodelog->log->lines_printed = 0;
+    st->nodelog->log->last_tick = 0;
+    pool->replaced = c.replaced;
+    results.clear();
+    MipNodeLogRecord r = node(1);
+    ASSERT_EQ(mipnodelog_write(env, st->nodelog->log, &r, lp, nullptr), 0);
+    EXPECT_NE(results.find(c.text), std::string::npos) << results;
+  }
+  pool->replaced = 0;
+}
+
 // A team-minimum source the test moves by hand.
 struct FakeTeam {
   uint64_t tick;
@@ -351,6 +381,29 @@ TEST_F(NodeLogFileTest, IncumbentFilesAreNumberedFromOne) {
   EXPECT_FALSE(slurp(dir + "/sol-00002.sol").empty());
   EXPECT_TRUE(slurp(dir + "/sol-00003.sol").empty());
   EXPECT_EQ(count(results, "New incumbent written to file '" + dir + "/sol-0000"), 2);
+}
+
+TEST_F(NodeLogFileTest, IncumbentFileFromTheStore) {
+  const std::string prefix = dir + "/sol";
+  ASSERT_EQ(ZLVsetstrparam(handle, ZLV_PARAM_INTSOLFILEPREFIX, prefix.c_str()), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  // No values anywhere: no file.
+  ASSERT_EQ(mipnodelog_incumbent(env, st->nodelog, st, nullptr, lp, 6, 0, 0, 1), 0);
+  EXPECT_EQ(mipnodelog_files_written(st->nodelog), 0);
+  const double x[3] = {4, 0, 2};
+  MipSolution *c = nullptr;
+  ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, 6, x, nullptr, nullptr, 0, &c), 0);
+  c->seq = 1;
+  int acc = 0;
+  ASSERT_EQ(mipincum_offer_solution(st->incumbent, env, lp, nullptr, c, 0, 0, &acc), 0);
+  mipincum_solution_free(env, &c);
+  ASSERT_EQ(mipnodelog_incumbent(env, st->nodelog, st, nullptr, lp, 5, 0, 0, 1), 0);
+  EXPECT_EQ(mipnodelog_files_written(st->nodelog), 1);
+  const std::string text = slurp(dir + "/sol-00001.sol");
+  EXPECT_NE(text.find("value=\"4\""), std::string::npos) << text;
+  EXPECT_NE(text.find("slack=\"94\""), std::string::npos) << text;
 }
 
 TEST_F(NodeLogFileTest, FailedWriteLeavesTheQueueOnce) {

@@ -119,4 +119,18 @@ TEST_F(PurgeTest, NoCutRowsOnlyResetsTheActivePosition) {
   EXPECT_EQ(lp->mipdata->worker->cut_readpos, 0);
 }
 
+TEST_F(PurgeTest, RowPurgeTakesEveryTypeAndDoesNotResolve) {
+  build(kMixed);
+  MipWorkerContext *w = lp->mipdata->worker;
+  EXPECT_EQ(mippurge_purgerows(env, st, node, w, 1, 1, 1, 0, 0), 0);
+  // Basic rows go, the user cut among them; 8, 19 and 20 are no exception.
+  EXPECT_EQ(cut_rhs(), (std::vector<double>{3, 7}));
+  EXPECT_EQ(mipcpool_activelen(mipcpool_activelist(st->cutpool1)), 2);
+  EXPECT_EQ(w->cut_readpos, 2);
+  EXPECT_EQ(mipcpool_liverows(st->cutlists[0]), 4);
+  // Start at the row count: nothing to do.
+  EXPECT_EQ(mippurge_purgerows(env, st, node, w, 1, ZLVgetnumrows(handle, node), 1, 0, 0), 0);
+  EXPECT_EQ(ZLVgetnumrows(handle, node), 3);
+}
+
 }  // namespace

@@ -309,4 +309,35 @@ TEST_F(CutLoopTest, UserCutsWithABadPurgeCodeOrLocalAtTheRoot) {
             1003);
 }
 
+TEST_F(FilterTest, SeparationRoundCopiesViolatedPoolCuts) {
+  MipSearchState *st = md->search;
+  MipWorkerContext *w = md->worker;
+  // At the root LP point x2 = 0.5: x2 <= 0.3 is violated by 0.2, x2 <= 0.45
+  // only by 0.05.
+  int dup = 0, rej = 0;
+  int32_t i2 = 1;
+  double one = 1;
+  ASSERT_EQ(mipcpool_addcut(env, st->cutlists[1], 5, 0, 1, 'L', 0.3, 1e75, &i2, &one, &dup, nullptr, &rej), 0);
+  i2 = 1;
+  one = 1;
+  ASSERT_EQ(mipcpool_addcut(env, st->cutlists[1], 5, 0, 1, 'L', 0.45, 1e75, &i2, &one, &dup, nullptr, &rej), 0);
+  ASSERT_DOUBLE_EQ(w->x[1], 0.5);
+  struct Case {
+    uint32_t mask;
+    int32_t budget;
+    int32_t copied;
+  };
+  for (const Case c : {Case{0, 5, 0}, Case{1u << 2, 5, 0}, Case{1u << 16, 0, 0}, Case{1u << 16, 5, 1}}) {
+    SCOPED_TRACE(c.mask);
+    mipcpool_clearcutlist(env, mipcpool_cutlist(st->cutpool1, 0));
+    int32_t budget = c.budget;
+    int64_t nz = 100;
+    EXPECT_EQ(mipbb_separate(env, lp, lp, st, node, md, nullptr, nullptr, 0, 0, 0, 0, 2100000000, &budget, &nz, 3, 0,
+                             2, c.mask, nullptr),
+              0);
+    EXPECT_EQ(count(), c.copied);
+    EXPECT_EQ(budget, c.budget - c.copied);
+  }
+}
+
 }  // namespace

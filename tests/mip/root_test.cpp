@@ -76,6 +76,18 @@ TEST_F(RootTest, TerminationDuringTheRoot) {
   EXPECT_EQ(solve(), 0) << errors;
   EXPECT_EQ(ZLVgetstat(handle, lp), 114);
   ZLVsetterminate(handle, nullptr);
+  // Limits that have passed when the root is processed.
+  struct Case {
+    int param;
+    int expect;
+  };
+  for (const Case c : {Case{ZLV_PARAM_TILIM, 108}, Case{ZLV_PARAM_DETTILIM, 132}}) {
+    SCOPED_TRACE(c.param);
+    ASSERT_EQ(ZLVsetdblparam(handle, c.param, 0.0), 0);
+    EXPECT_EQ(solve(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), c.expect);
+    ASSERT_EQ(ZLVsetdblparam(handle, c.param, 1e75), 0);
+  }
 }
 
 TEST_F(RootTest, FamiliesAtOneSeparateOnlyAtTheRoot) {
@@ -107,6 +119,8 @@ TEST_F(RootTest, UserCutAtTheRootClosesTheGap) {
   std::vector<double> x(4);
   ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, 3), 0);
   EXPECT_EQ(x, (std::vector<double>{1, 1, 0, 0}));
+  // The root was closed by its own solution: its line shows no node left.
+  EXPECT_NE(results.find("\n      0     0 "), std::string::npos) << results;
 }
 
 TEST_F(RootTest, PrunedRootIsInfeasibleAndLogged) {

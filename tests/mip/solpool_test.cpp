@@ -2,6 +2,12 @@
 // the purge by a new best, the three replacement policies and their ties,
 // shrinking, the merge of a run pool, filters with their names and tests,
 // the query workers and column deletions.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "mip/miptest.h"
@@ -14,6 +20,13 @@
 #include "zelvo/runtime/nameset32.h"
 
 namespace {
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 class SolPoolTest : public MipTest {
  protected:
@@ -277,6 +290,63 @@ TEST_F(SolPoolTest, QueriesNamesAndDeletion) {
   EXPECT_EQ(M->change_level, 1);
   solpool_note_problem_change(env, lp, 0);
   EXPECT_EQ(M->change_level, 0);
+}
+
+// Pool solutions through the solution-file writers and the quality
+// queries: the file of one pool solution carries its values, the
+// all-solutions file the incumbent and then every pool member in order.
+TEST_F(SolPoolTest, PoolWritersAndQuality) {
+  load(2, "II");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  char dir[] = "/tmp/poolwrXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string one = std::string(dir) + "/one.sol", all = std::string(dir) + "/all.sol";
+  // Without an incumbent there is nothing to write.
+  EXPECT_EQ(ZLVsolwritesolnpool(handle, lp, -1, one.c_str()), 1217);
+  const double inc[2] = {4, 5};
+  MipSolution *c = nullptr;
+  ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 2, 9, inc, nullptr, nullptr, 0, &c), 0);
+  c->seq = 1;
+  int acc = 0;
+  ASSERT_EQ(mipincum_offer_solution(lp->mipdata->search->incumbent, env, lp, nullptr, c, 0, 0, &acc), 0);
+  mipincum_solution_free(env, &c);
+  lp->solstat = 101;  // as a finished run leaves it
+  SolutionPool *M = main_pool();
+  offer(M, {7, 1}, 8);
+  offer(M, {3, 60}, 63);
+  ASSERT_EQ(solpool_num_solutions(env, lp), 2);
+
+  EXPECT_EQ(ZLVsolwritesolnpool(handle, lp, 2, one.c_str()), 1200);
+  EXPECT_EQ(access(one.c_str(), F_OK), -1);  // no file for a bad index
+  ASSERT_EQ(ZLVsolwritesolnpool(handle, lp, 1, one.c_str()), 0) << errors;
+  const std::string text = slurp(one);
+  EXPECT_NE(text.find("objectiveValue=\"63\""), std::string::npos) << text;
+  EXPECT_NE(text.find("solutionTypeValue=\"3\""), std::string::npos);
+  EXPECT_NE(text.find("value=\"60\""), std::string::npos) << text;
+  EXPECT_NE(text.find("slack=\"37\""), std::string::npos) << text;
+
+  ASSERT_EQ(ZLVsolwritesolnpoolall(handle, lp, all.c_str()), 0) << errors;
+  const std::string both = slurp(all);
+  size_t n = 0;
+  for (size_t p = both.find("<ZELVOSolution "); p != std::string::npos; p = both.find("<ZELVOSolution ", p + 1)) ++n;
+  EXPECT_EQ(n, 3u);
+  EXPECT_LT(both.find("objectiveValue=\"9\""), both.find("objectiveValue=\"8\""));
+  EXPECT_LT(both.find("objectiveValue=\"8\""), both.find("objectiveValue=\"63\""));
+  EXPECT_NE(both.find("</ZELVOSolutions>"), std::string::npos);
+
+  // Quality of a pool member is measured at its vector; -1 is the incumbent.
+  double v = -1;
+  // Measure 1, the largest primal infeasibility: member 1 is 50 above the
+  // upper bound 10 of its second column, the incumbent feasible.
+  ASSERT_EQ(ZLVgetsolnpooldblquality(handle, lp, 1, &v, 1), 0) << errors;
+  EXPECT_EQ(v, 50);
+  ASSERT_EQ(ZLVgetsolnpooldblquality(handle, lp, -1, &v, 1), 0) << errors;
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(ZLVgetsolnpooldblquality(handle, lp, 2, &v, 1), 1200);
+  std::remove(one.c_str());
+  std::remove(all.c_str());
+  rmdir(dir);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -202,25 +204,36 @@ int quality_getintquality(ZLVENV *env, ZLVLP *lp, int32_t *value, int id, const 
 
 namespace {
 
-// A pool member's x. The solution pool of this build holds no members, so
-// every member index is out of range (a continuous problem has no pool).
-int pool_member(ZLVENV *env, ZLVLP *lp) {
+// A pool member's x into *x (allocated here; the caller frees it): 3003 on
+// a continuous problem, 1200 for an index outside the pool.
+int pool_member(ZLVENV *env, ZLVLP *lp, int soln, double **x) {
   ZLVLP *q = lp;
   if (!ouris_lp_of(lp, &q)) return 1009;
   int st = cache_sync_lp(env, q);
   if (st != 0) return st;
-  if (query_numcols(env, q) < 0) return 1001;
-  return ouris_is_mip(q) ? 1200 : 3003;
+  const int32_t n = query_numcols(env, q);
+  if (n < 0) return 1001;
+  *x = static_cast<double *>(zlvsys_malloc(env->allocator, (size_t(n) + 1) * sizeof(double)));
+  if (*x == nullptr) return 1001;
+  return solpool_get_x(env, q, soln, *x, 0, n - 1);
 }
 
 }  // namespace
 
 int quality_getsolnpooldblquality(ZLVENV *env, ZLVLP *lp, int soln, double *value, int id) {
   if (soln == -1) return quality_getdblquality(env, lp, value, id, nullptr);
-  return pool_member(env, lp);
+  double *x = nullptr;
+  int st = pool_member(env, lp, soln, &x);
+  if (st == 0) st = quality_getdblquality(env, lp, value, id, x);
+  zlvsys_free(env->allocator, &x);
+  return st;
 }
 
 int quality_getsolnpoolintquality(ZLVENV *env, ZLVLP *lp, int soln, int32_t *value, int id) {
   if (soln == -1) return quality_getintquality(env, lp, value, id, nullptr);
-  return pool_member(env, lp);
+  double *x = nullptr;
+  int st = pool_member(env, lp, soln, &x);
+  if (st == 0) st = quality_getintquality(env, lp, value, id, x);
+  zlvsys_free(env->allocator, &x);
+  return st;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
@@ -261,6 +262,7 @@ int mipbb_run(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   s->timing.root_lp_ticks = int64_t(detmt_round_up_nice5(uint64_t(std::max<int64_t>(s->timing.root_lp_ticks, 0))));
   s->trouble.code = 0;
   s->trouble.detail = -1;
+  callback_call_info_hook(env, 12);
   // The root lines came with their header.
   if (w->display > 1 && s->nodelog != nullptr) mipnodelog_set_state(s->nodelog, lp, 0, 1);
   const bool apply_soft = hard > soft && sel0 != 0;
@@ -279,6 +281,7 @@ int mipbb_run(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
       if (st == 0) st = mipbb_branchandcut(env, user, lp, resume);
     }
   }
+  callback_call_info_hook(env, 13);
   if (w->node_select != sel0 || apply_soft) {
     w->node_select = sel0;
     const int rst = configure_store(env, s, sel0, hard);

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
@@ -71,6 +73,33 @@ int store_current(ZLVENV *env, MipBcMonitor *m, MipNode **node) {
   int st = mippack_packnode(env, m->node_lp, m->mipdata, m->lp->lpdata->ctype, *node, &lists, 0);
   if (st == 0) st = mipnode_storepush(env, m->search, node, mipnode_priority(env, m->search, *node));
   return st;
+}
+
+// Whether the dive goes on with the child that is on the LP. The child's
+// bound stands for its score: the dive backtracks when it passes the
+// threshold beta * gap + tree bound, when a jump is due (the first dives,
+// and in best-bound search every twentieth), when dives grow long in
+// best-bound search, and when the dive is longer than ten times the
+// columns. Depth-first search always dives; beta 0 never does.
+bool dive_on(ZLVENV *env, MipBcMonitor *m, int32_t rule, const MipNode *child, double tree) {
+  MipSearchState *s = m->search;
+  MipWorkerContext *w = m->worker;
+  if (rule == 0) return true;
+  const double beta = w->backtrack;
+  if (beta <= 0) return false;
+  if (child->depth > 10 * int64_t(m->node_lp->lpdata->cols)) return false;
+  const bool bb = rule == 1;
+  const bool long_dives = bb && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 0 && w->dive_nodes > 200 * w->dives;
+  bool jump = w->dives < 2 || (bb && w->dives - w->dives_at_jump > 19);
+  if (jump) w->dives_at_jump = w->dives;
+  const double z = mipbb_incumbent_objective(s);
+  const double c = mipbb_cutoff_locked(env, s);
+  const double t = std::min(tree, child->bound);
+  const double g = z < 1e75 ? z - t : c - t;
+  if (std::fabs(c) > 1e74 && !jump) return true;
+  if (jump || long_dives) return false;
+  if (g > 1e72) return true;
+  return child->bound <= beta * g + t;
 }
 
 // What the branching that made the node gained per unit of its step: the
@@ -228,6 +257,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // Next node from the store, loaded into the LP.
       st = mipnode_storetakenext(env, s, &node);
       if (st != 0 || node == nullptr) break;
+      ++m->worker->dives;
       int crossed = 0;
       st = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, node, &crossed);
       if (st != 0) {
@@ -313,9 +343,11 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     // Fractional: branch on a variable chosen by the selection rules; the
     // fallback split covers a point the candidate list leaves empty.
+    callback_call_info_hook(env, 18);
     int32_t nrec = 0;
     st = select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
     if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
+    callback_call_info_hook(env, 19);
     if (st != 0) break;
     if (nrec == 0) {
       // Integral in every column yet not accepted (an unsatisfied set):
@@ -350,23 +382,11 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       break;
     }
     // Dive with the child on the LP, or backtrack to the store.
-    const double tree = mipbb_searchbound(env, s, nullptr);
-    const double tb = std::min(tree, kids[0]->bound);
-    const double inc = mipbb_incumbent_objective(s);
-    const double beta = w->backtrack;
-    bool dive;
-    if (rule == 0)
-      dive = true;
-    else if (beta <= 0)
-      dive = false;
-    else if (std::fabs(inc) > 1e74)
-      dive = true;
-    else
-      dive = kids[0]->bound <= tb + beta * (inc - tb);
-    if (dive && kids[0]->depth > 10 * int64_t(node_lp->lpdata->cols) + 10) dive = false;
-    if (batch->dive_node_limit >= 0 && dive_nodes >= batch->dive_node_limit) dive = false;
-    if (batch->tick_budget != ~uint64_t(0) && detmt_env_clock(env)->count - tick0 >= batch->tick_budget) dive = false;
-    if (dive) {
+    const bool dive = dive_on(env, m, rule, kids[0], mipbb_searchbound(env, s, nullptr));
+    const bool limited = (batch->dive_node_limit >= 0 && dive_nodes >= batch->dive_node_limit) ||
+                         (batch->tick_budget != ~uint64_t(0) && detmt_env_clock(env)->count - tick0 >= batch->tick_budget);
+    ++m->worker->dive_nodes;
+    if (dive && !limited) {
       mipbb_holder_setcurrent(h, kids[0]);
     } else {
       st = store_current(env, m, &kids[0]);
@@ -377,7 +397,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // The LP goes back to the global bounds when the next node is loaded.
     }
     s->stats.open_nodes = mipnode_storecount(s->nodestore) + h->count;
-    if (!dive) break;
+    if (!dive || limited) break;
   }
   if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
   return st;

@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbbsplit.h"
 #include "zelvo/mip/mipbbspc.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
@@ -108,7 +109,8 @@ int32_t entry_column(const ZLVLP *lp, const MipBranchCands *c, int32_t k) {
   const int32_t e = c->entry[k];
   if (k < c->nint && c->by_position) {
     const int32_t *head = solution_head(lp->solution);
-    return e >= 0 && e < lp->lpdata->rows ? head[e] : -1;
+    const int32_t j = e >= 0 && e < lp->lpdata->rows ? head[e] : -1;
+    return j < lp->lpdata->cols ? j : -1;  // a row's own column is no candidate
   }
   return e;
 }
@@ -141,6 +143,7 @@ int mipbbvar_cands_get(ZLVENV *env, MipWorkerContext *w, MipBranchCands **out) {
     auto *c = static_cast<MipBranchCands *>(zlvsys_calloc(env->allocator, 1, sizeof(MipBranchCands)));
     if (c == nullptr) return 1001;
     c->last_sb_stamp = -1;
+    c->node_count = -1;
     w->cands = c;
   }
   *out = w->cands;
@@ -235,6 +238,34 @@ void mipbbvar_branchstate_free(ZLVENV *env, MipSearchState *state) {
   zlvsys_free(env->allocator, &b->chainrow);
   mipbbsos_pcost_free(env, &b->sospc);
   zlvsys_free(env->allocator, &state->branching);
+}
+
+int mipbbvar_branchstate_clone(ZLVENV *env, MipSearchState *dst, const MipSearchState *src) {
+  if (dst == nullptr || src == nullptr) return 1004;
+  mipbbvar_branchstate_free(env, dst);
+  const auto *b = static_cast<const MipBranchState *>(src->branching);
+  if (b == nullptr) return 0;
+  int st = 0;
+  MipBranchState *c = mipbbvar_branchstate(env, dst, &st);
+  if (c == nullptr) return st;
+  c->restarts = b->restarts;
+  if (b->chainrow != nullptr && b->chain_cols > 0) {
+    c->chainrow = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(b->chain_cols)));
+    if (c->chainrow == nullptr) {
+      mipbbvar_branchstate_free(env, dst);
+      return 1001;
+    }
+    std::memcpy(c->chainrow, b->chainrow, sizeof(int32_t) * size_t(b->chain_cols));
+    c->chain_cols = b->chain_cols;
+  }
+  if (b->sospc != nullptr) {
+    c->sospc = mipbbsos_pcost_clone(env, b->sospc, &st);
+    if (c->sospc == nullptr) {
+      mipbbvar_branchstate_free(env, dst);
+      return st != 0 ? st : 1001;
+    }
+  }
+  return 0;
 }
 
 // ---- Penalties ------------------------------------------------------------------------------
@@ -403,6 +434,16 @@ int mipbbvar_pseudoredcost(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWor
   if (t != nullptr) mipbbvar_pcost_unlock(t);
   detclock_charge(clock_of(env), work + uint64_t(total));
   return 0;
+}
+
+void mipbbvar_conflictboost(ZLVENV *, MipSearchState *, ZLVLP *, MipWorkerContext *w, double *down, double *up) {
+  const MipBranchCands *c = w != nullptr ? w->cands : nullptr;
+  if (c == nullptr) return;
+  double top = 0;
+  for (int32_t k = 0; k < c->nint + c->nind; ++k) top = std::max({top, down[k], up[k]});
+  // Candidates take part in no recorded conflict while the search keeps
+  // no conflict pool: the boost adds nothing then.
+  (void)top;
 }
 
 int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w) {
@@ -817,7 +858,8 @@ struct Decision {
 
 int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
                 const SosRecord *sos, int64_t itstamp, int32_t *hasresults, std::vector<int32_t> &flags,
-                std::vector<double> &dgain, std::vector<double> &ugain, Decision *dec, int32_t *decided) {
+                std::vector<double> &dgain, std::vector<double> &ugain, Decision *dec, int32_t *decided,
+                int32_t *priority, int32_t rootflag) {
   MipBranchCands *c = w->cands;
   *hasresults = 0;
   const LpData *d = lp->lpdata;
@@ -889,7 +931,7 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
     } else {
       // Pre-scores and order.
       std::vector<double> pre(static_cast<size_t>(n));
-      const bool root_pen = c->node_count == 0 && (w->hidden2117 == -2 || w->hidden2117 >= 2);
+      const bool root_pen = (rootflag != 0 || c->node_count == 0) && (w->hidden2117 == -2 || w->hidden2117 >= 2);
       if (root_pen) {
         std::vector<int32_t> ent(static_cast<size_t>(n));
         std::vector<double> fr(static_cast<size_t>(n)), dp(static_cast<size_t>(n)), up(static_cast<size_t>(n));
@@ -955,6 +997,16 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
     }
     if (measured && listed > 0) {
       double cutoff = cutoff_of(env, state);
+      // At the root the children's objectives bound the binaries at one
+      // and at zero.
+      if (rootflag != 0 && zlvparams_int_or(env, 2112, 1) != 0 && state != nullptr && state->rcfix != nullptr) {
+        for (int32_t i = 0; i < listed; ++i) {
+          const int32_t j = lcols[size_t(i)];
+          if (ctype == nullptr || ctype[j] != 'B') continue;
+          if (sigma * uobj[size_t(i)] > z + 1e-10) miprtbds_update(env, state->rcfix, j, 1, sigma * uobj[size_t(i)]);
+          if (sigma * dobj[size_t(i)] > z + 1e-10) miprtbds_update(env, state->rcfix, j, 0, sigma * dobj[size_t(i)]);
+        }
+      }
       Decision tmp;
       if (mipbbvar_integralchild(env, lp, listed, lcols.data(), lvals.data(), dcnt.data(), z, ucnt.data(),
                                  dobj.data(), uobj.data(), &tmp.column, &tmp.direction, &tmp.downdelta,
@@ -989,8 +1041,15 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
       }
     }
     if (newcollect) {
-      // The strong-branching solves left the LP re-solved at the node: the
-      // candidates are collected again from its point.
+      // Fixings may have moved columns out of their bounds: the candidates
+      // are collected again, within bounds, and filtered by priority.
+      const int st = mipbbvar_collect(env, lp, w, ctype, 1);
+      if (st != 0) return st;
+      if (c->priority != nullptr && c->nint + c->nind > 0) {
+        std::vector<int32_t> cols(static_cast<size_t>(c->nint + c->nind));
+        for (int32_t k = 0; k < c->nint + c->nind; ++k) cols[size_t(k)] = entry_column(lp, c, k);
+        mipbbvar_priorityfilter(c, priority, cols.data(), clock_of(env));
+      }
       w->dualsplit_ready = 0;
     }
   }
@@ -1057,8 +1116,6 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
                     int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches) {
   (void)runctx;
-  (void)rootflag;
-  (void)depth;
   *score = -kHuge;
   *decided = 0;
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || lp->mipdata == nullptr ||
@@ -1152,7 +1209,8 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
         flags.assign(size_t(d->cols), 0);
         dgain.assign(size_t(d->cols), 0);
         ugain.assign(size_t(d->cols), 0);
-        st = reliability(env, lp, state, w, ctype, sos, itstamp, &hasresults, flags, dgain, ugain, &dec, decided);
+        st = reliability(env, lp, state, w, ctype, sos, itstamp, &hasresults, flags, dgain, ugain, &dec, decided,
+                         priority, rootflag);
         if (st != 0) return finish(st);
       } else {
         st = mipbbvar_pseudoredcost(env, lp, state, w, 1);
@@ -1162,6 +1220,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
         dec = Decision();
         double best = -kHuge;
         int32_t ties = 0;
+        mipbbvar_conflictboost(env, state, lp, w, c->down, c->up);
         int32_t k1 = filter(c, -1, &best, &ties, clock);
         if (k1 >= 0 && best > -kHuge) {
           k = k1;
@@ -1250,7 +1309,22 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
       if (st != 0) return finish(st);
       special = handled != 0;
     }
-    if (!special) {
+    bool split = false;
+    const int64_t p2086 = zlvparams_long_or(env, 2086, 0);
+    if (!special && p2086 != 0 && c->by_position &&
+        (p2086 < 0 || (p2086 > depth && dec.updelta > 1e-6 && dec.updelta < kHuge && dec.updelta > 3 * dec.downdelta))) {
+      int32_t position = -1;
+      for (int32_t i = 0; i < c->nint && position < 0; ++i)
+        if (entry_column(lp, c, i) == j) position = c->entry[i];
+      if (position >= 0) {
+        int done = 0;
+        st = mipbbvar_try_split(env, lp, ctype, j, position, dec.value, w->node_obj, p2086, dnrec, dseq, uprec, useq,
+                                &done);
+        if (st != 0) return finish(st);
+        split = done != 0;
+      }
+    }
+    if (!special && !split) {
       double db = w->node_obj + dec.downdelta, ub = w->node_obj + dec.updelta;
       if (ctype != nullptr && ctype[j] == 'B' && zlvparams_int_or(env, 2112, 1) != 0 && state != nullptr &&
           state->rcfix != nullptr) {
@@ -1262,7 +1336,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
       mipbrnch_setbranch(env, dnrec, 'D', j, -1, dseq, dec.value, db, 0.0);
     }
   }
-  if (!special && c->node_count == 0 && state != nullptr && w->bc90.count > 0)
+  if (!special && (rootflag != 0 || c->node_count == 0) && state != nullptr && w->bc90.count > 0)
     mipbdchg_apply_state(env, state, &w->bc90);
   (void)hasresults;
   return finish(0);

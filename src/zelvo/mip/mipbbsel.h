@@ -40,7 +40,7 @@ struct MipBranchCands {
   int32_t *prefdir;
   int32_t ncols;
   int64_t last_sb_stamp;  // iteration stamp of the last strong branching, -1 none
-  int64_t node_count;     // nodes processed by the worker; 0 at the root
+  int64_t node_count;     // nodes processed by the worker: 0 at the root, -1 (at creation) unknown
   int32_t mode;           // 5 in the root cut loop
 };
 
@@ -68,6 +68,9 @@ int mipbbvar_collect(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *ct
 // The branching record of a search, created on first use; null with 1001.
 MipBranchState *mipbbvar_branchstate(ZLVENV *env, MipSearchState *state, int *status);
 void mipbbvar_branchstate_free(ZLVENV *env, MipSearchState *state);
+// A worker state's copy of the chain rows and of the set pseudo-costs
+// (counters fresh, for merging back). 0, 1001.
+int mipbbvar_branchstate_clone(ZLVENV *env, MipSearchState *dst, const MipSearchState *src);
 
 // LP penalties of n candidates (basis positions with fractional parts):
 // f r- down and (1 - f) r+ up from one dual ratio test of each tableau
@@ -92,6 +95,9 @@ char mipbbvar_direction(ZLVENV *env, MipSearchState *state, MipWorkerContext *w,
 // Pseudo-reduced-cost scores (withpcost: on top of pseudo-cost estimates)
 // of the candidates with a non-negative down score. 0 or 1001.
 int mipbbvar_pseudoredcost(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, int withpcost);
+// Raises the scores of candidates taking part in recorded conflicts.
+void mipbbvar_conflictboost(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, double *down,
+                            double *up);
 // Scores from the row violations rounding would cause. 0 or 1001.
 int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w);
 

@@ -1,12 +1,27 @@
 #include "zelvo/mip/mipbbsos.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/simplex/pivot.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/strongbr.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/message.h"
@@ -245,4 +260,513 @@ int mipbbsos_childbounds(ZLVENV *env, const ZLVLP *lp, const SosRecord *sos, int
     if (st != 0) return 9012;
   }
   return 0;
+}
+
+// ---- SOS branching -------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kHugeSos = 1e75;
+
+double unscale_ub(const LpData *d, int32_t j) {
+  const double u = d->ub[j];
+  return d->act_colscale != nullptr && u < 1e20 ? u / d->act_colscale[j] : u;
+}
+
+double psc(double a, double b) { return (std::fmax(a, 0.0) + 1e-6) * (std::fmax(b, 0.0) + 1e-6); }
+
+struct Side {
+  int64_t from, to;
+};
+
+Side left_side(const SosRecord *sos, int32_t k, int64_t r) {
+  return {sos->begins[k], sos->types[k] == '2' ? r - 1 : r};
+}
+Side right_side(const SosRecord *sos, int32_t k, int64_t r) { return {r, sos->begins[k + 1]}; }
+
+// A chosen set: split, direction and the two estimates.
+struct SosChoice {
+  int32_t set = -1;
+  int64_t split = -1;
+  char dir = 'N';
+  double eL = 0, eR = 0;
+};
+
+}  // namespace
+
+void mipbbsos_side_fractions(const ZLVLP *, const SosRecord *sos, int32_t set, int64_t r, const double *x,
+                             double *fL, double *fR) {
+  auto side = [&](Side s, double *mass) {
+    int64_t cnt = 0;
+    *mass = 1e-10;
+    for (int64_t p = std::max(s.from, sos->begins[set]); p < s.to; ++p) {
+      const double v = std::fabs(x[sos->members[p]]);
+      if (v > 1e-10) {
+        ++cnt;
+        *mass += v;
+      }
+    }
+    return double(cnt);
+  };
+  double mL = 0, mR = 0;
+  const double nL = side(left_side(sos, set, r), &mL), nR = side(right_side(sos, set, r), &mR);
+  const double D = nL * mL + nR * mR;
+  *fL = D > 0 ? nL * mL / D : 0.5;
+  *fR = D > 0 ? nR * mR / D : 0.5;
+}
+
+void mipbbsos_child_estimates(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r,
+                              const double *x, double t, double *eL, double *eR) {
+  const LpData *d = lp->lpdata;
+  auto bound_part = [&](Side s) {
+    double e = 0;
+    for (int64_t p = std::max(s.from, sos->begins[set]); p < s.to && e < 1e74; ++p) {
+      const int32_t j = sos->members[p];
+      if (d->lb[j] > 1e-10 || d->ub[j] < -1e-10) e = kHugeSos;
+    }
+    return e;
+  };
+  *eL = bound_part(left_side(sos, set, r));
+  *eR = bound_part(right_side(sos, set, r));
+  if (x == nullptr || lp->solution == nullptr || !ouris_has_simplex_solution(lp) ||
+      solution_head(lp->solution) == nullptr || superbas_setup_simplex(env, lp, 0, 1) != 0)
+    return;
+  const int32_t *cstat = solution_colstat(lp->solution);
+  const int32_t *head = solution_head(lp->solution);
+  const int32_t n = d->cols, m = d->rows;
+  std::vector<double> dj(static_cast<size_t>(n > 0 ? n : 1));
+  if (n > 0 && solution_compute(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, dj.data(), 0, -1, 0, n - 1) != 0)
+    return;
+  const double *cs = ouris_is_scaled(lp) ? d->act_colscale : nullptr;
+  auto refine = [&](Side s, double *est, bool scaled) {
+    double sum = 0, bestu = -1;
+    int32_t basic = -1;
+    for (int64_t p = std::max(s.from, sos->begins[set]); p < s.to; ++p) {
+      const int32_t j = sos->members[p];
+      const double u = std::fabs(x[j]) * (scaled && cs != nullptr ? cs[j] : 1.0);
+      if (cstat[j] == 0) sum += u * dj[size_t(j)];
+      else if (cstat[j] == 2) sum += -dj[size_t(j)] * u;
+      else if (cstat[j] == 1 && u > bestu) {
+        bestu = u;
+        basic = j;
+      }
+    }
+    *est = std::fmax(*est, sum);
+    if (basic < 0 || !(*est < 1e74)) return;
+    int32_t row = -1;
+    for (int32_t i = 0; i < m && row < 0; ++i)
+      if (head[i] == basic) row = i;
+    if (row < 0) return;
+    const double x0 = x[basic];
+    double dn = kHugeSos, up = kHugeSos;
+    if (x0 < -t) {
+      pivot_row_ratio(env, lp, &row, 1, nullptr, &up, nullptr, nullptr, nullptr, nullptr);
+      *est = std::fmax(*est, std::fabs(x0) * up);
+    } else if (x0 > t) {
+      pivot_row_ratio(env, lp, &row, 1, &dn, nullptr, nullptr, nullptr, nullptr, nullptr);
+      *est = std::fmax(*est, dn * x0);
+    }
+  };
+  refine(left_side(sos, set, r), eL, true);
+  refine(right_side(sos, set, r), eR, false);
+}
+
+namespace {
+
+int fill_children(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *sos, const SosChoice &c,
+                  const double *x, double z, BranchRecord **records, int32_t *capacity, int32_t *made,
+                  bool zero_values) {
+  double fL = 0, fR = 0;
+  if (!zero_values) mipbbsos_side_fractions(lp, sos, c.set, c.split, x, &fL, &fR);
+  if (*capacity < 2 || *records == nullptr) {
+    const int st = mipbrnch_growbranches(env, records, capacity, 2);
+    if (st != 0) return st;
+  }
+  BranchRecord *r = *records;
+  int64_t s1 = 0, s2 = 0;
+  if (zero_values) {
+    s1 = mipbb_nextnodeid(w);
+    s2 = mipbb_nextnodeid(w);
+  } else {
+    s1 = *made < 1 ? mipbb_nextnodeid(w) : r[0].seq;
+    s2 = *made < 2 ? mipbb_nextnodeid(w) : r[1].seq;
+  }
+  *made = 2;
+  for (int i = 0; i < 2; ++i) {
+    if (r[i].bounds == nullptr) {
+      int st = 0;
+      r[i].bounds = mipbdchg_new(env, &st);
+      if (r[i].bounds == nullptr) return st != 0 ? st : 1001;
+    }
+  }
+  BranchRecord *L = zero_values || c.dir == 'L' ? &r[0] : &r[1];
+  BranchRecord *R = L == &r[0] ? &r[1] : &r[0];
+  const int32_t var = c.split >= 1 ? sos->members[std::max<int64_t>(c.split - 1, sos->begins[c.set])] : -1;
+  mipbrnch_setbranch(env, L, 'L', var, c.set, s1, fL, z + c.eL, 0.0);
+  int st = mipbbsos_childbounds(env, lp, sos, c.set, c.split, 'L', L->bounds);
+  if (st != 0) return st;
+  mipbrnch_setbranch(env, R, 'R', var, c.set, s2, fR, z + c.eR, 0.0);
+  return mipbbsos_childbounds(env, lp, sos, c.set, c.split, 'R', R->bounds);
+}
+
+// Fixings proven by strong-branching results; returns the number applied.
+int apply_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *sos, int32_t n, const int32_t *sets,
+                 const int64_t *splits, const double *zL, const double *zR, double cutoff, SosChoice *choice,
+                 double *best, int32_t *nfix) {
+  *nfix = 0;
+  const double s = lp->lpdata->objsen == -1 ? -1.0 : 1.0;
+  double e = w->node_obj;
+  int32_t first = -1, stop = -1;
+  int st = 0;
+  BoundChangeList *add = mipbdchg_new(env, &st);
+  if (add == nullptr) return st != 0 ? st : 1001;
+  for (int32_t i = 0; i < n && st == 0; ++i) {
+    const bool rcut = zR[i] * s >= cutoff, lcut = zL[i] * s >= cutoff;
+    if (rcut) {
+      st = mipbbsos_childbounds(env, lp, sos, sets[i], splits[i], 'L', add);
+      e = std::fmax(e, zL[i] * s);
+      ++*nfix;
+    }
+    if (st == 0 && lcut) {
+      st = mipbbsos_childbounds(env, lp, sos, sets[i], splits[i], 'R', add);
+      e = std::fmax(e, zR[i] * s);
+      ++*nfix;
+    }
+    if ((rcut || lcut) && first < 0) first = i;
+    if (rcut && lcut) {
+      stop = i;
+      break;
+    }
+  }
+  if (st == 0 && add->count > 0) {
+    for (int32_t k = 0; k < add->count && st == 0; ++k)
+      st = mipbdchg_set(env, &w->bc90, add->indices[k], add->kinds[k], 'C', add->values[k]);
+    price_rowcopy_invalidate(env, lp);
+    if (st == 0) st = mipbb_changebounds(env, lp, add);
+  }
+  mipbdchg_free(env, &add);
+  if (st != 0 || *nfix == 0) return st;
+  const int32_t k = stop >= 0 ? stop : first;
+  choice->set = sets[k];
+  choice->split = splits[k];
+  *best = 0;
+  w->node_obj = e;
+  if (zR[k] * s < cutoff) {
+    choice->dir = 'R';
+    choice->eL = kHugeSos;
+    choice->eR = 0;
+  } else {
+    choice->dir = 'L';
+    choice->eL = 0;
+    choice->eR = kHugeSos;
+  }
+  return 0;
+}
+
+int row_prices(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const SosRecord *sos, const int32_t *list,
+               int32_t nlist, double callerbest, int32_t rule, double *estimate, SosChoice *out, double *bestscore) {
+  int st = mipbbvar_dualsplit(env, lp, w);
+  if (st != 0) return st;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const double s = d->objsen == -1 ? -1.0 : 1.0;
+  const double t = w->int_tol;
+  const double *x = w->x;
+  const double *cs = ouris_is_scaled(lp) ? d->act_colscale : nullptr;
+  std::vector<double> a(static_cast<size_t>(m > 0 ? m : 1)), delta(static_cast<size_t>(m > 0 ? m : 1));
+  double best = -1, bestm = -1;
+  SosChoice ch;
+  auto col_add = [&](std::vector<double> &v, int32_t j, double f) {
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      if (d->matind[p] < m) v[size_t(d->matind[p])] += f * d->matval[p];
+  };
+  auto price = [&](const std::vector<double> &v) {
+    double e = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      if (v[size_t(i)] > 1e-13) e += v[size_t(i)] * w->dualsplit_up[i];
+      else if (v[size_t(i)] < -1e-13) e += -v[size_t(i)] * w->dualsplit_down[i];
+    }
+    return e;
+  };
+  const int32_t total = list != nullptr ? nlist : sos->count;
+  for (int32_t q = 0; q < total; ++q) {
+    const int32_t k = list != nullptr ? list[q] : q;
+    double measure = 0;
+    int64_t r = -1;
+    if (mipbbsos_split(lp, sos, k, x, t, &measure, &r) == 0) continue;
+    std::fill(a.begin(), a.end(), 0.0);
+    double sigma = 0, T = 0;
+    for (int64_t p = sos->begins[k]; p < sos->begins[k + 1]; ++p) {
+      const int32_t j = sos->members[p];
+      if (!(std::fabs(x[j]) >= t)) continue;
+      sigma += std::fabs(x[j]);
+      const double v = std::fabs(x[j]) * (cs != nullptr ? cs[j] : 1.0);
+      T -= v * d->obj[j];
+      col_add(a, j, -v);
+    }
+    const int32_t qa = sos->members[std::max<int64_t>(r - 1, sos->begins[k])];
+    const int32_t qb = sos->members[std::min<int64_t>(r, sos->begins[k + 1] - 1)];
+    const double ga = cs != nullptr ? cs[qa] : 1.0, gb = cs != nullptr ? cs[qb] : 1.0;
+    delta = a;
+    col_add(delta, qa, sigma * ga);
+    const double eR = std::fmax(0.0, -s * (sigma * d->obj[qa] * ga + T)) + price(delta);
+    delta = a;
+    col_add(delta, qb, sigma * gb);
+    const double eL = std::fmax(0.0, s * (T + sigma * d->obj[qb] * gb)) + price(delta);
+    *estimate += std::fmin(eR, eL);
+    const double sc = psc(eR, eL);
+    if (sc > best || (sc == best && measure > bestm)) {
+      best = sc;
+      bestm = measure;
+      ch.set = k;
+      ch.split = r;
+      ch.eL = eL;
+      ch.eR = eR;
+    }
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(total) * uint64_t(m + 1));
+  *estimate = std::fmax(*estimate, 1e-10);
+  if (ch.set < 0) return 0;
+  if (callerbest != 0 && rule == 4 && ch.split - sos->begins[ch.set] < 4 && best < callerbest) return 0;
+  mipbbsos_child_estimates(env, lp, sos, ch.set, ch.split, x, t, &ch.eL, &ch.eR);
+  ch.dir = ch.eR > ch.eL ? 'L' : 'R';
+  *bestscore = best;
+  *out = ch;
+  return 0;
+}
+
+int map_sb(int st) { return st == 1263 ? 114 : st == 1266 ? 108 : st == 1270 ? 132 : st; }
+
+}  // namespace
+
+int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
+                    const SosRecord *sos, const void *indicators, double *estimate, int32_t priority,
+                    double *bestscore, BranchRecord **records, int32_t *capacity, int32_t *made, int parallel) {
+  (void)indicators;
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || w == nullptr) return 1004;
+  SosChoice ch;
+  int st = 0;
+  const LpData *d = lp->lpdata;
+  const double s = d->objsen == -1 ? -1.0 : 1.0;
+  const double z = w->node_obj;
+  const double t = w->int_tol;
+  const double *x = w->x;
+  const int32_t rule = w->var_select;
+  const bool skip = sos == nullptr || sos->count <= 0 || (*made > 0 && priority > 0);
+  if (!skip) {
+    std::vector<int32_t> sets;
+    std::vector<int64_t> splits;
+    std::vector<double> measures;
+    std::vector<int32_t> counts;
+    for (int32_t k = 0; k < sos->count; ++k) {
+      double msr = 0;
+      int64_t r = -1;
+      const int32_t n = mipbbsos_split(lp, sos, k, x, t, &msr, &r);
+      if (n == 0) continue;
+      sets.push_back(k);
+      splits.push_back(r);
+      measures.push_back(msr);
+      counts.push_back(n);
+    }
+    const int32_t nc = int32_t(sets.size());
+    const bool infeasible = lp->solstat == 3;
+    const double cutoff = state != nullptr ? mipbb_cutoff_locked(env, state) : kHugeSos;
+    int32_t threads = parallel ? std::max(1, w->threads) : 1;
+    const int64_t itlim = w->strong_itlim > 0 ? w->strong_itlim : 100;
+    auto strong = [&](int32_t from, int32_t n, std::vector<double> &zL, std::vector<double> &zR) {
+      std::vector<int32_t> lm(static_cast<size_t>(n)), rm(static_cast<size_t>(n));
+      zL.assign(size_t(n), 0);
+      zR.assign(size_t(n), 0);
+      return strong_mip_sos(env, lp, sos, nullptr, ctype, sets.data() + from, t, splits.data() + from, n, zL.data(),
+                            zR.data(), lm.data(), rm.data(), itlim, 0, threads);
+    };
+    if (rule == -1 || rule == 1) {
+      double best = *bestscore;
+      int32_t bestn = 0;
+      for (int32_t i = 0; i < nc; ++i) {
+        const double sc = rule == -1 ? 1 - measures[size_t(i)] : measures[size_t(i)];
+        if (sc > best || (sc == best && counts[size_t(i)] > bestn)) {
+          best = sc;
+          bestn = counts[size_t(i)];
+          ch.set = sets[size_t(i)];
+          ch.split = splits[size_t(i)];
+        }
+      }
+      if (ch.set >= 0) {
+        *bestscore = best;
+        const int64_t b = sos->begins[ch.set], e = sos->begins[ch.set + 1];
+        double mL = 0, mT = 0;
+        for (int64_t p = b; p < e; ++p) {
+          mT += std::fabs(x[sos->members[p]]);
+          if (p < ch.split) mL += std::fabs(x[sos->members[p]]);
+        }
+        const double ratio = mT > 0 ? mL / mT : 0.5;
+        ch.dir = ratio > 0.5 ? 'R' : ratio < 0.5 ? 'L' : (ch.split - b < e - ch.split ? 'R' : 'L');
+        mipbbsos_child_estimates(env, lp, sos, ch.set, ch.split, x, t, &ch.eL, &ch.eR);
+      }
+    } else if (rule == 3 && !infeasible && nc > 0) {
+      const int32_t K = std::min(nc, std::max(1, w->strong_candlim));
+      std::vector<double> zL, zR;
+      st = strong(0, K, zL, zR);
+      if (st != 0) {
+        const int m = map_sb(st);
+        if (m == 114 || m == 108 || m == 132) return m;
+        st = 0;
+        ch.set = sets[size_t(K / 2)];
+        ch.split = splits[size_t(K / 2)];
+        ch.dir = 'R';
+        *bestscore = 0;
+      } else {
+        int32_t nfix = 0;
+        st = apply_strong(env, lp, w, sos, K, sets.data(), splits.data(), zL.data(), zR.data(), cutoff, &ch,
+                          bestscore, &nfix);
+        if (st != 0) return st;
+        if (nfix == 0) {
+          double best = *bestscore;
+          for (int32_t i = 0; i < K; ++i) {
+            const double gL = zL[size_t(i)] * s - z, gR = zR[size_t(i)] * s - z;
+            const double sc = psc(gL, gR);
+            if (sc > best) {
+              best = sc;
+              ch.set = sets[size_t(i)];
+              ch.split = splits[size_t(i)];
+              ch.eL = std::fmax(0.0, gL);
+              ch.eR = std::fmax(0.0, gR);
+              ch.dir = ch.eR <= ch.eL ? 'R' : 'L';
+            }
+          }
+          if (ch.set >= 0) {
+            *estimate += std::fmin(ch.eL, ch.eR);
+            *bestscore = best;
+          }
+        }
+      }
+    } else if (rule == 2 && !infeasible && nc > 0) {
+      MipBranchState *bs = state != nullptr ? static_cast<MipBranchState *>(state->branching) : nullptr;
+      SosPseudoCostTable *pc = bs != nullptr ? bs->sospc : nullptr;
+      const double cap = std::fmin(1e37, cutoff - z);
+      // Unknown candidates first, in a leading block.
+      int32_t unknown = 0;
+      for (int32_t i = 0; i < nc; ++i) {
+        const int32_t k = sets[size_t(i)];
+        if (mipbbsos_pcost_getleft(pc, k) <= -1e20 || mipbbsos_pcost_getright(pc, k) <= -1e20) {
+          if (i != unknown) {
+            std::swap(sets[size_t(i)], sets[size_t(unknown)]);
+            std::swap(splits[size_t(i)], splits[size_t(unknown)]);
+            std::swap(measures[size_t(i)], measures[size_t(unknown)]);
+          }
+          ++unknown;
+        }
+      }
+      bool fixed = false;
+      if (unknown > 0) {
+        std::vector<double> zL, zR;
+        st = strong(0, unknown, zL, zR);
+        if (st != 0) {
+          const int m = map_sb(st);
+          if (m == 114 || m == 108 || m == 132) return m;
+          st = 0;
+          ch.set = sets[size_t(unknown / 2)];
+          ch.split = splits[size_t(unknown / 2)];
+          ch.dir = 'R';
+          *bestscore = 0;
+          fixed = true;
+        } else {
+          for (int32_t i = 0; i < unknown && pc != nullptr; ++i) {
+            const int32_t k = sets[size_t(i)];
+            double fL = 0, fR = 0;
+            mipbbsos_side_fractions(lp, sos, k, splits[size_t(i)], x, &fL, &fR);
+            if (std::fabs(zL[size_t(i)]) < 1e20 && fL > 0)
+              pc->left[k] = std::fmin(std::fmax(0.0, zL[size_t(i)] * s - z) / fL, cap);
+            if (std::fabs(zR[size_t(i)]) < 1e20 && fR > 0)
+              pc->right[k] = std::fmin(std::fmax(0.0, zR[size_t(i)] * s - z) / fR, cap);
+          }
+          int32_t nfix = 0;
+          st = apply_strong(env, lp, w, sos, unknown, sets.data(), splits.data(), zL.data(), zR.data(), cutoff, &ch,
+                            bestscore, &nfix);
+          if (st != 0) return st;
+          fixed = nfix > 0;
+        }
+      }
+      if (!fixed) {
+        std::vector<int32_t> ties;
+        double best = *bestscore;
+        for (int32_t i = 0; i < nc; ++i) {
+          const int32_t k = sets[size_t(i)];
+          double fL = 0, fR = 0;
+          mipbbsos_side_fractions(lp, sos, k, splits[size_t(i)], x, &fL, &fR);
+          const double sc = psc(fL * mipbbsos_pcost_getleft(pc, k), fR * mipbbsos_pcost_getright(pc, k));
+          if (sc > best + 1e-4) {
+            ties.assign(1, k);
+            best = sc;
+          } else if (sc > best - 1e-4 && (sc > best || !ties.empty())) {
+            ties.push_back(k);
+            best = std::fmax(best, sc);
+          }
+        }
+        if (!ties.empty()) {
+          st = row_prices(env, lp, w, sos, ties.data(), int32_t(ties.size()), *bestscore, rule, estimate, &ch,
+                          bestscore);
+          if (st != 0) return st;
+        }
+      }
+    } else if (rule == 4) {
+      st = row_prices(env, lp, w, sos, nullptr, 0, *bestscore, rule, estimate, &ch, bestscore);
+      if (st != 0) return st;
+    }
+    if (ch.set >= 0) {
+      st = fill_children(env, lp, w, sos, ch, x, z, records, capacity, made, false);
+      if (st != 0) return st;
+    }
+  }
+  const MipBranchCands *c = w->cands;
+  if ((parallel != 0 || (c != nullptr && c->node_count == 0)) && state != nullptr && w->bc90.count > 0)
+    mipbdchg_apply_state(env, state, &w->bc90);
+  return 0;
+}
+
+int mipbbsos_branch_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w,
+                              const char *ctype, const SosRecord *sos, const void *indicators, int point_valid,
+                              BranchRecord **records, int32_t *capacity, int32_t *made) {
+  (void)state;
+  (void)ctype;
+  (void)indicators;
+  *made = 0;
+  if (sos == nullptr || lp == nullptr || w == nullptr) return 0;
+  SosChoice ch;
+  const double t = w->int_tol;
+  auto first_violated = [&](const double *x) {
+    for (int32_t k = 0; k < sos->count; ++k) {
+      int64_t r = -1;
+      double msr = 0;
+      if (mipbbsos_split(lp, sos, k, x, t, &msr, &r) > 0) {
+        ch.set = k;
+        ch.split = r;
+        return true;
+      }
+    }
+    return false;
+  };
+  bool found = point_valid && first_violated(w->x);
+  if (!found) {
+    const LpData *d = lp->lpdata;
+    for (int32_t j = 0; j < std::min(d->cols, w->ncols); ++j) w->x[j] = unscale_ub(d, j);
+    found = first_violated(w->x);
+  }
+  if (!found) return 0;
+  mipbbsos_child_estimates(env, lp, sos, ch.set, ch.split, nullptr, t, &ch.eL, &ch.eR);
+  return fill_children(env, lp, w, sos, ch, w->x, w->node_obj, records, capacity, made, true);
+}
+
+int mipbbsos_pcost_prepare(ZLVENV *env, MipSearchState *state, ZLVLP *lp) {
+  int st = 0;
+  MipBranchState *b = mipbbvar_branchstate(env, state, &st);
+  if (b == nullptr) return st;
+  const SosRecord *sos = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->sos : nullptr;
+  const int32_t n = sos != nullptr ? sos->count : 0;
+  if (n > 0 && b->sospc != nullptr && b->sospc->count == n) return 0;
+  mipbbsos_pcost_free(env, &b->sospc);
+  if (n == 0) return 0;
+  b->sospc = mipbbsos_pcost_create(env, lp, &st);
+  return st;
 }

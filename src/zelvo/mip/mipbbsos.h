@@ -25,6 +25,9 @@ struct SosPseudoCostTable {
 
 struct SosRecord;
 struct BoundChangeList;
+struct BranchRecord;
+struct MipSearchState;
+struct MipWorkerContext;
 
 // The nonzero members of a violated set (0 when satisfied) with its
 // measure (1 - max/sum of |x| over them) and split position (absolute, -1
@@ -62,3 +65,29 @@ void mipbbsos_pcost_merge(SosPseudoCostTable *main, SosPseudoCostTable *worker, 
 // Returns the number of sets weighted.
 int32_t mipbbsos_default_weights(ZLVENV *env, int32_t count, const int64_t *begins, double *weights,
                                  const NameSet *names);
+
+// Side fractions of a split: each side's count of nonzero members times
+// their mass, over the sum for both sides.
+void mipbbsos_side_fractions(const ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r, const double *x,
+                             double *fL, double *fR);
+// Estimates of the 'L' and 'R' children of a split: 1e75 for a side with
+// a member that cannot be zero, refined from the basis when x is given.
+void mipbbsos_child_estimates(ZLVENV *env, ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r,
+                              const double *x, double t, double *eL, double *eR);
+// May replace the variable branching of a node by a branching on a
+// violated set, by the worker's rule (-1, 1: by measure; 3: strong
+// branching; 2: set pseudo-costs, unknown ones strong-branched; 4: row
+// prices). At the root the worker's fixings are also made global.
+// Returns 0, an error, or 114, 108, 132 for interrupted strong branching.
+int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
+                    const SosRecord *sos, const void *indicators, double *estimate, int32_t priority,
+                    double *bestscore, BranchRecord **records, int32_t *capacity, int32_t *made, int parallel);
+// Branching on the first violated set when the node LP gave no usable
+// point (point_valid 0: the node's upper bounds stand in for the point).
+int mipbbsos_branch_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w,
+                              const char *ctype, const SosRecord *sos, const void *indicators, int point_valid,
+                              BranchRecord **records, int32_t *capacity, int32_t *made);
+// The search state's set pseudo-costs for the problem's sets: kept when
+// the set count is unchanged, else created anew; freed without sets. 0 or
+// 1001.
+int mipbbsos_pcost_prepare(ZLVENV *env, MipSearchState *state, ZLVLP *lp);

@@ -5,14 +5,23 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -385,5 +394,100 @@ int mipbbspc_branch_chain(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const d
     ++seen;
   }
   *handled = 1;
+  return 0;
+}
+
+// ---- Nodes without an optimal relaxation ----------------------------------------------------
+
+int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
+                            MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
+                            const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **records,
+                            int32_t *capacity, int32_t *made) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || w == nullptr || outcome == nullptr) return 1004;
+  *made = 0;
+  const LpData *d = lp->lpdata;
+  const bool u = ouris_status_is_unbounded(lp) || ouris_status_is_objlimit(lp);
+  // Crossed bounds: nothing to divide.
+  for (int32_t j = 0; j < d->cols; ++j)
+    if (d->ub[j] < 1e20 && d->ub[j] - d->lb[j] < -1e-10) {
+      *outcome = 1;
+      return 0;
+    }
+  if (ouris_status_is_itlim(lp)) return 0;
+  const int32_t h2113 = zlvparams_int_or(env, 2113, 0);
+  if (w->node_ninf > 0 || h2113 != 1) {
+    // The LP holds this node's bounds already, so nothing is re-installed
+    // and its derived data stay (dropping them would also free the MIP
+    // search the LP carries); it is re-solved from its basis.
+    if (ouris_has_basis(lp) && !ouris_is_qcp(lp)) {
+      int64_t itlim = 0;
+      int32_t h1017 = 0;
+      zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim);
+      zlvparams_get_int(env, 1017, &h1017);
+      if (!u) zlvparams_set_long(env, ZLV_PARAM_ITLIM, 0);
+      zlvparams_set_int(env, 1017, 0);
+      if (h1017 != 0) lp->solstat = 0;
+      NodeLpOutcome oc{0, -1};
+      double obj = 0;
+      const int st = mipslvlp_solvenodelp(env, state, lp, mip, runctx, ctype, 1, &oc, nullptr, nullptr, &obj,
+                                          nullptr);
+      zlvparams_set_long(env, ZLV_PARAM_ITLIM, itlim);
+      zlvparams_set_int(env, 1017, h1017);
+      if (u && !ouris_status_is_unbounded(lp) && !ouris_has_simplex_solution(lp)) {
+        *outcome = 1;
+        return 0;
+      }
+      if (st != 0 && st != 204) return st;
+    }
+  } else if (state != nullptr && state->incumbent != nullptr &&
+             w->node_obj > mipincum_get_relaxed_cutoff(state->incumbent)) {
+    return 0;
+  }
+  int method = 0, soltype = 0, pfeas = 0, dfeas = 0;
+  solution_solninfo(env, lp, &method, &soltype, &pfeas, &dfeas);
+  const bool valid = soltype != 0;
+  if (valid) solution_getx(env, lp, w->x, 0, std::min(d->cols, w->ncols) - 1);
+  const double nodeobj = holder != nullptr ? holder->lpobj : w->node_obj;
+  const bool minus_inf = state != nullptr && state->root_obj <= -9.999999999999999e35 && nodeobj <= -9.999999999999999e35;
+  if (u && minus_inf) {
+    // The relaxation is unbounded at the root and at this node.
+    w->node_suminf = 1.0;
+    if (sos != nullptr) {
+      const int st = mipbbsos_branch_unbounded(env, state, lp, w, ctype, sos, indicators, valid ? 1 : 0, records,
+                                               capacity, made);
+      if (st != 0) return st;
+      if (*made > 0) {
+        w->node_ninf = 1;
+        return 0;
+      }
+    }
+    if (indicators != nullptr) return 1811;  // branching on indicator constraints
+    bool integral = valid;
+    for (int32_t j = 0; integral && ctype != nullptr && j < std::min(d->cols, w->ncols); ++j)
+      if (ctype[j] != 'C' && w->x[j] - std::floor(w->x[j] + w->int_tol) > w->int_tol) integral = false;
+    if (integral) return 118;
+    // Deciding integer unboundedness needs a feasibility sub-MIP of the
+    // node problem, built by the improvement heuristics.
+    return 1811;
+  }
+  if (*made == 0) {
+    int st = mipbbvar_splitbranch(env, lp, w, ctype, valid ? 1 : 0, records, capacity, made);
+    if (st != 0) return st;
+    if (*made == 0 && sos != nullptr) {
+      st = mipbbsos_branch_unbounded(env, state, lp, w, ctype, sos, indicators, valid ? 1 : 0, records, capacity,
+                                     made);
+      if (st != 0) return st;
+    }
+    if (*made == 0 && indicators != nullptr) return 1811;  // branching on indicator constraints
+    if (*made > 0) {
+      w->node_ninf = 1;
+      return 0;
+    }
+  }
+  if (pending != nullptr && *pending >= 1000) return *pending;
+  if (zlvparams_int_or(env, 2123, 0) != 0 || *outcome == 5) return 0;
+  if (h2113 == 0 && zlvparams_int_or(env, 2112, 1) != 0 && (state == nullptr || state->pool == nullptr || static_cast<const SolutionPool *>(state->pool)->kind != 2))
+    return 3019;
+  *outcome = 1;
   return 0;
 }

@@ -12,6 +12,8 @@ struct MipWorkerContext;
 struct SosRecord;
 struct BranchRecord;
 struct MipSearchState;
+struct MipData;
+struct MipNode;
 
 // Two 'A' children of an integral node LP point x (the worker's point);
 // nothing when the worker counts integer infeasibilities. *made is 0 or 2.
@@ -38,3 +40,12 @@ int mipbbspc_detect_chains(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 int mipbbspc_branch_chain(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, BranchRecord *a,
                           int64_t seqa, double z, double v, BranchRecord *b, int64_t seqb, int32_t row,
                           int32_t column, int *handled);
+// A node whose LP ended without a usable optimal basis: discarded
+// (*outcome 1), divided (*made 2, by a split, a set), 118 when the problem
+// is integer unbounded, or an error. pending (may be null) holds an error
+// of the caller waiting to be returned; holder is the node record.
+// Deciding unboundedness without an integral LP point answers 1811.
+int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,
+                            MipWorkerContext *w, const char *ctype, const SosRecord *sos, const void *indicators,
+                            const int *pending, MipNode *holder, int32_t *outcome, BranchRecord **records,
+                            int32_t *capacity, int32_t *made);

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbbspc.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbbbound.h"
@@ -257,6 +260,15 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
                           r.kind, r.variable, nodebound, b, r.value, r.aux_value, cutoff, &obs);
       if (obs.column >= 0 && (obs.gain >= 0 || obs.cutoff_flag || obs.infeasible_flag))
         mipbbvar_pcost_update(env, pc, w, obs.column, 0, 0, obs.gain, obs.step, 0, 0);
+      // A discarded set child teaches its set's pseudo-cost; chain
+      // children carry no set (index -1).
+      const auto *bs = static_cast<const MipBranchState *>(state->branching);
+      SosPseudoCostTable *spc = bs != nullptr ? bs->sospc : nullptr;
+      if (spc != nullptr && obs.gain > 0 && !obs.infeasible_flag && (r.kind == 'L' || r.kind == 'R') &&
+          r.set_index >= 0 && r.set_index < mipbbsos_pcost_count(spc) && obs.step != 0) {
+        if (r.kind == 'L') mipbbsos_pcost_updateleft(env, spc, r.set_index, obs.gain / -obs.step);
+        else mipbbsos_pcost_updateright(env, spc, r.set_index, obs.gain / obs.step);
+      }
       report_unborn(env, r.seq, r.user_data);
       continue;
     }
@@ -449,4 +461,29 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
   zlvsys_free(env->allocator, &which);
   *nchildren = made;
   return 0;
+}
+
+int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, const char *ctype,
+                    const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
+                    int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
+                    int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches) {
+  int st = mipbbvar_select(env, state, lp, runctx, ctype, sos, infeasweight, indicators, estimate, priority, score,
+                           decided, rootflag, depth, itstamp, branches, capacity, nbranches);
+  if (st != 0) return st;
+  MipWorkerContext *w = lp->mipdata->worker;
+  if (*decided == 0) {
+    st = mipbbsos_branch(env, state, lp, w, ctype, sos, indicators, estimate, *priority, score, branches, capacity,
+                         nbranches, rootflag);
+    if (st != 0) return st;
+  }
+  if (*nbranches == 0) st = mipbbspc_branch_integral(env, lp, w, ctype, sos, branches, capacity, nbranches);
+  return st;
+}
+
+int mipbrnch_special(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx, const char *ctype,
+                     const SosRecord *sos, const void *indicators, const int *pending, MipNode *holder,
+                     int32_t *outcome, BranchRecord **branches, int32_t *capacity, int32_t *nbranches) {
+  if (lp == nullptr || lp->mipdata == nullptr) return 1004;
+  return mipbbspc_unbounded_node(env, state, lp, mip, runctx, lp->mipdata->worker, ctype, sos, indicators, pending,
+                                 holder, outcome, branches, capacity, nbranches);
 }

@@ -12,6 +12,7 @@ struct CutList;
 struct MipData;
 struct MipNode;
 struct MipSearchState;
+struct SosRecord;
 
 struct BranchRecord {
   char kind;       // 'N' none, 'U'/'D' variable, 'L'/'R' set sides, 'C', 'A', 'X', 'u', 'd'
@@ -62,3 +63,15 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
 // integral bounds within the column's domain; *remaining receives the
 // cuts left. 0 or 9012.
 int mipbrnch_cutstobounds(ZLVENV *env, ZLVLP *lp, BranchRecord *record, const char *ctype, int32_t *remaining);
+
+// The branching of a node from its LP point: variable selection, then a
+// set branching when selection did not decide, then the integral-point
+// branching when no child was made. Arguments as for mipbbvar_select.
+int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, const char *ctype,
+                    const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
+                    int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
+                    int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches);
+// A node whose LP gave no optimal relaxation (mipbbspc_unbounded_node).
+int mipbrnch_special(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx, const char *ctype,
+                     const SosRecord *sos, const void *indicators, const int *pending, MipNode *holder,
+                     int32_t *outcome, BranchRecord **branches, int32_t *capacity, int32_t *nbranches);

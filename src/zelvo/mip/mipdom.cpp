@@ -7,7 +7,14 @@
 #include <new>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/miptmp.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
@@ -446,4 +453,55 @@ int mipdom_find_dominance(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   }
   st->dominance = dom;
   return 0;
+}
+
+int mipdom_fix_dominated(ZLVENV *env, const MipDominance *dom, ZLVLP *lp, ZLVLP *node_lp, const MipNode *node,
+                         MipWorkerContext *w, int32_t *infeasible) {
+  if (infeasible != nullptr) *infeasible = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || node_lp == nullptr || node_lp->lpdata == nullptr || w == nullptr)
+    return 0;
+  const int32_t n = lp->lpdata->cols;
+  double *lo = miptmp_borrow_dbl(env, w, n);
+  double *up = miptmp_borrow_dbl_b(env, w, n);
+  if (lo == nullptr || up == nullptr) {
+    if (lo != nullptr) miptmp_return_dbl(w, &lo, n);
+    if (up != nullptr) miptmp_return_dbl_b(w, &up, n);
+    return 1001;
+  }
+  std::fill(lo, lo + n, -1e20);
+  std::fill(up, up + n, 1e20);
+  int s = 0;
+  const int32_t j = node != nullptr ? node->branch_var : -1;
+  if (dom != nullptr && node != nullptr && node->kind == 'D' && j >= 0 && j < dom->columns && dom->counts[j] > 0) {
+    const LpData *d = lp->lpdata;
+    const LpData *nd = node_lp->lpdata;
+    const bool scaled = ouris_is_scaled(node_lp) != 0;
+    const double eps = w->int_tol;
+    uint64_t work = 0;
+    for (int32_t q = 0; s == 0 && q < dom->counts[j]; ++q) {
+      const int32_t k = dom->lists[j][q];
+      ++work;
+      if (k < 0 || k >= n || k >= nd->cols) continue;
+      const double t = std::floor(d->lb[k] + eps);
+      const double f = scaled && nd->act_colscale != nullptr ? nd->act_colscale[k] : 1.0;
+      const double U = nd->ub[k] / f, L = nd->lb[k] / f;
+      if (!(t < std::floor(eps + U)) || !(std::fabs(t) < 1e6)) continue;
+      if (L > t + 0.5) {
+        if (infeasible != nullptr) *infeasible = 1;
+        break;
+      }
+      up[k] = t;
+      price_rowcopy_invalidate(env, node_lp);
+      char lu = 'U';
+      double v = t;
+      int32_t idx = k;
+      s = uchange_chgbds(env, node_lp, 1, &idx, &lu, &v);
+    }
+    detclock_charge(detmt_env_clock(env), work);
+  }
+  if (s == 0 && lp->lpdata->ctype != nullptr)
+    s = mipbdchg_setfrombounds(env, &w->bc94, lo, up, lp->lpdata->ctype, n) != 0 ? 1001 : 0;
+  miptmp_return_dbl(w, &lo, n);
+  miptmp_return_dbl_b(w, &up, n);
+  return s;
 }

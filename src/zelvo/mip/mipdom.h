@@ -36,3 +36,9 @@ struct MipDominance {
 // nothing for a problem of at most one column. 0 or 1001.
 int mipdom_find_dominance(ZLVENV *env, ZLVLP *lp, MipSearchState *st);
 void mipdom_free_dominance(ZLVENV *env, MipDominance **dom);
+// In a down branch on column j (node kind 'D'), fixes every column j
+// dominates at its rounded lower bound in the node LP and records the
+// changes in the worker's bound-change list; *infeasible becomes 1 when a
+// dominated column's node lower bound lies above that value. 0 or 1001.
+int mipdom_fix_dominated(ZLVENV *env, const MipDominance *dom, ZLVLP *lp, ZLVLP *node_lp, const struct MipNode *node,
+                         struct MipWorkerContext *worker, int32_t *infeasible);

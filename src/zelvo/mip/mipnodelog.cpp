@@ -227,8 +227,9 @@ int32_t sense_of(const ZLVLP *lp) {
 
 int32_t cols_of(const ZLVLP *lp) { return lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->cols : 0; }
 
-// A problem reached through the outer-log link counts only while it is
-// distinct from the problem itself.
+// The outer-log link: a problem solved inside another one links to that
+// problem, whose log has printed the header already; a problem of its own
+// links to itself.
 bool outer_log_link(const ZLVLP *lp) { return lp != nullptr && lp->self2 != nullptr && lp->self2 != lp; }
 
 bool prefix_set(ZLVENV *env, char *prefix) {
@@ -251,9 +252,14 @@ uint64_t team_min_tick(ZLVENV *env, MipNodeLogData *L, uint32_t *thread) {
     *thread = UINT32_MAX;
     return UINT64_MAX;
   }
+  // The team the submitting thread belongs to: its slowest member bounds
+  // every record still to come.
   MtTeam *t = mt_thread_team(m);
-  MtTeam *parent = t != nullptr ? mt_team_parent(t) : nullptr;
-  return mt_team_min_tick(m, parent != nullptr ? parent : t, thread);
+  if (t == nullptr) {
+    *thread = UINT32_MAX;
+    return UINT64_MAX;
+  }
+  return mt_team_min_tick(m, t, thread);
 }
 
 bool at_or_below(uint64_t tick, int32_t thread, uint64_t min_tick, uint32_t min_thread) {
@@ -277,12 +283,14 @@ void free_data(ZLVENV *env, MipNodeLogData **pl) {
 
 // Copies the incumbent's values into rec when the store holds some; a
 // failed copy returns the store's status.
-int take_incumbent_values(ZLVENV *env, MipSearchState *S, ZLVLP *lp, MipNodeLogRecord *rec) {
+int take_incumbent_values(ZLVENV *env, MipSearchState *S, ZLVLP *lp, const ZLVLP *log_lp, MipNodeLogRecord *rec) {
   MipIncumbentStore *store = S != nullptr ? S->incumbent : nullptr;
   if (lp == nullptr || store == nullptr || !mipincum_has_solution(store) || !mipincum_get_sol_valid(store))
     return 0;
-  const int32_t n = cols_of(lp);
-  auto *x = static_cast<double *>(zlvsys_malloc(log_alloc(env), (size_t(std::max(n, 0)) + 1) * sizeof(double)));
+  // Room for the problem's columns and for all the store copies; columns
+  // the store does not cover read 0.
+  const int32_t n = std::max({cols_of(lp), cols_of(log_lp), mipincum_get_count(store), 0});
+  auto *x = static_cast<double *>(zlvsys_calloc(log_alloc(env), size_t(n) + 1, sizeof(double)));
   if (x == nullptr) return 1001;
   const int s = mipincum_read_x(env, store, x);
   if (s != 0) {
@@ -297,7 +305,7 @@ int take_incumbent_values(ZLVENV *env, MipSearchState *S, ZLVLP *lp, MipNodeLogR
 int write_incumbent_file(ZLVENV *env, MipNodeLogData *L, MipNodeLogRecord *rec, ZLVLP *lp, const char *prefix) {
   if (rec->values == nullptr) {
     if (lp == nullptr) return 0;
-    const int s = take_incumbent_values(env, L->state, lp, rec);
+    const int s = take_incumbent_values(env, L->state, lp, L->lp, rec);
     if (s != 0) return s;
     if (rec->values == nullptr) return 0;
   }
@@ -755,7 +763,7 @@ int mipnodelog_queue_det(ZLVENV *env, MipNodeLog *h, MipNodeLogRecord *rec, MipS
   MipNodeLogRecord *q = &L->slots[slot];
   char prefix[1024];
   if (q->new_incumbent && q->values == nullptr && lp != nullptr && prefix_set(env, prefix)) {
-    const int s = take_incumbent_values(env, S, lp, q);
+    const int s = take_incumbent_values(env, S, lp, L->lp, q);
     if (s != 0) {
       L->free_slots[L->free_count++] = slot;
       return s;

@@ -189,6 +189,20 @@ inline int mipnodelog_copyfigures(ZLVENV *env, MipNodeLog *dst, MipNodeLog *src)
 inline void mipnodelog_begin_pass(MipNodeLog *handle, ZLVLP *lp, int32_t restart, int64_t pass) {
   mipnodelog_set_state(handle, lp, restart, pass);
 }
+// The record of a processed node, and its entry once the node is done.
+inline void mipnodelog_record(ZLVENV *env, MipNodeLogRecord *rec, ZLVLP *lp, MipWorkerContext *worker,
+                              const MipNode *node, char direction, double objective, int32_t kind, int32_t iinf,
+                              int32_t new_incumbent, int32_t heuristic, int32_t counts_as_node) {
+  mipnodelog_node_prepare(env, rec, lp, worker, node, direction, objective, kind, iinf, new_incumbent, heuristic,
+                          counts_as_node);
+}
+inline int mipnodelog_entry(ZLVENV *env, MipNodeLog *handle, MipSearchState *state, ZLVLP *lp,
+                            MipWorkerContext *worker, MipNodeLogRecord *rec, double best_bound, double best_integer,
+                            int32_t has_incumbent, const int32_t *cut_counters, int64_t nodes_left,
+                            int64_t iterations) {
+  return mipnodelog_node_finish(env, handle, state, lp, worker, rec, best_bound, best_integer, has_incumbent,
+                                cut_counters, nodes_left, iterations);
+}
 // Nodes counted so far, carried across passes.
 int64_t mipnodelog_get_total(const MipNodeLog *handle);
 // Writes the records still queued when branch and cut ends.

@@ -9,6 +9,7 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -122,4 +123,116 @@ int mippurge_purgecutsfrom(ZLVENV *env, MipSearchState *state, ZLVLP *node, MipD
   if (pair == nullptr || pair->worker == nullptr) return 1004;
   return purge_core(env, state, node, pair, runctx, trouble, start,
                     model_rows + local_rows(pair->worker), use_basis, keep);
+}
+
+int mippurge_purgerows(ZLVENV *env, MipSearchState *state, ZLVLP *node, MipWorkerContext *w, int32_t model_rows,
+                       int32_t start, int keep, int slot_mode, int32_t slot) {
+  if (env == nullptr || state == nullptr || node == nullptr || node->lpdata == nullptr || w == nullptr) return 1004;
+  int st = cache_sync_lp(env, node);
+  if (st != 0) return st;
+  const int32_t m = node->lpdata->rows;
+  if (start == m) return 0;
+  if (start < 0 || start > m) return 1200;
+  Allocator *a = env->allocator;
+  int32_t *map = static_cast<int32_t *>(zlvsys_calloc(a, size_t(m > 0 ? m : 1), sizeof(int32_t)));
+  if (map == nullptr) return 1001;
+  // Candidate rows: basic rows when the LP has a basis, else rows whose
+  // slack exceeds 1e-5.
+  if (ouris_has_basis(node)) {
+    int32_t *rstat = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(m)));
+    st = rstat == nullptr ? 1001 : query_getbase(env, node, nullptr, rstat);
+    for (int32_t r = start; st == 0 && r < m; ++r) map[r] = rstat[r] == 1 ? 1 : 0;
+    zlvsys_free(a, &rstat);
+  } else {
+    double *slack = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(m - start)));
+    st = slack == nullptr ? 1001 : solution_getslack(env, node, slack, start, m - 1);
+    for (int32_t r = start; st == 0 && r < m; ++r) map[r] = slack[r - start] > 1e-5 ? 1 : 0;
+    zlvsys_free(a, &slack);
+  }
+  auto *local = static_cast<LocalCutList *>(w->localcuts91);
+  auto *impl = static_cast<LocalImplicationList *>(w->localimpl92);
+  const int32_t nlocal = miplclst_count(local) + miplimp_count(impl);
+  int32_t pending_p = 0;
+  CutList *slotlist = nullptr;
+  if (slot_mode) {
+    slotlist = mipcpool_cutlist(state->cutpool1, slot);
+    pending_p = mipcpool_liverows(slotlist);
+  }
+  if (st == 0) st = uchange_delsetrows(env, node, map);
+  constexpr int32_t kHandled = 2147483647;
+  if (st == 0 && local != nullptr) {
+    for (int32_t k = local->cuts.count - 1; st == 0 && k >= 0; --k) {
+      const int32_t r = local->rows[k];
+      if (r >= 0 && r < m && map[r] < 0) {
+        st = mipcpool_listdelete(&local->cuts, k);
+        for (int32_t i = k; i < local->cuts.count; ++i) local->rows[i] = local->rows[i + 1];
+        map[r] = kHandled;
+      } else if (r >= 0 && r < m) {
+        local->rows[k] = map[r];
+      }
+    }
+  }
+  if (st == 0 && impl != nullptr && impl->rows != nullptr) {
+    int32_t out = 0;
+    for (int32_t i = 0; i < impl->count; ++i) {
+      const int32_t r = impl->rows[i];
+      if (r >= 0 && r < m && map[r] < 0) {
+        map[r] = kHandled;
+        continue;
+      }
+      impl->positions[out] = impl->positions[i];
+      impl->values[out] = impl->values[i];
+      impl->rows[out] = r >= 0 && r < m ? map[r] : r;
+      ++out;
+    }
+    impl->count = out;
+  }
+  // The deleted rows that were pool cuts.
+  int32_t *pos = nullptr;
+  int32_t npos = 0;
+  CutRecord **kept = nullptr;
+  int32_t nkept = 0;
+  if (st == 0) {
+    pos = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(m - start + 1)));
+    kept = static_cast<CutRecord **>(zlvsys_malloc(a, sizeof(CutRecord *) * size_t(m - start + 1)));
+    if (pos == nullptr || kept == nullptr) st = 1001;
+  }
+  CutPool *pool = state->cutpool1;
+  CutPool *owner = pool != nullptr && pool->active == nullptr && pool->parent != nullptr ? pool->parent : pool;
+  CutIndexList *active = owner != nullptr ? owner->active : nullptr;
+  for (int32_t r = start; st == 0 && r < m; ++r) {
+    if (map[r] != -1) continue;
+    if (!slot_mode) {
+      const int32_t p = r - model_rows - nlocal;
+      CutRecord *rec = nullptr;
+      if (active == nullptr || p < 0 || p >= active->count || mipcpool_activegetcut(active, p, &rec) != 0 ||
+          rec == nullptr)
+        continue;
+      pos[npos++] = p;
+      mipcpool_addtypecount(owner, rec->type, -1, w->nodes_processed > 0 ? 1 : 0);
+      if (keep) kept[nkept++] = rec;
+    } else {
+      const int32_t p = r - (m - pending_p);
+      if (p < 0 || slotlist == nullptr || p >= slotlist->count) continue;
+      pos[npos++] = p;
+      CutRecord *rec = nullptr;
+      if (keep && mipcpool_getcut(slotlist, p, &rec) == 0 && rec != nullptr) kept[nkept++] = rec;
+    }
+  }
+  if (st == 0 && keep && nkept > 0 && state->cutlists[0] != nullptr)
+    st = mipcpool_addcutarray(env, state->cutlists[0], nkept, kept);
+  if (st == 0 && npos > 0) {
+    if (!slot_mode) {
+      st = mipcpool_listdeletesorted(active, npos, pos);
+      w->cut_readpos = mipcpool_activelen(active);
+    } else {
+      st = mipcpool_deleteat(env, slotlist, npos, pos);
+    }
+  } else if (st == 0 && !slot_mode) {
+    w->cut_readpos = mipcpool_activelen(active);
+  }
+  zlvsys_free(a, &pos);
+  zlvsys_free(a, &kept);
+  zlvsys_free(a, &map);
+  return st;
 }

@@ -1,9 +1,11 @@
 #include "zelvo/mip/mipuchg.h"
 
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -106,38 +108,118 @@ int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
 
 namespace {
 
-int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance);
+int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance, MipIncumbentStore *store,
+                 bool at_incumbent);
 
 }  // namespace
 
 int mipuchg_makefixed(ZLVENV *env, ZLVLP *lp, const double *x) {
   if (!ouris_is_problem(lp)) return 1009;
+  // The search state stays out of reach of the invalidations that building
+  // the companion causes, and comes back on every path.
+  MipSearchState *held = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (held != nullptr) lp->mipdata->search = nullptr;
+  auto restore = [&](int status) {
+    if (held != nullptr && lp->mipdata != nullptr && lp->mipdata->search == nullptr) lp->mipdata->search = held;
+    return status;
+  };
+  MipIncumbentStore *store = held != nullptr ? held->incumbent : nullptr;
   if (x != nullptr) {
     double tolerance = 1e-5;
     zlvparams_get_dbl(env, ZLV_PARAM_EPINT, &tolerance);
-    return makefixed_at(env, lp, x, tolerance);
+    return restore(makefixed_at(env, lp, x, tolerance, store, false));
   }
   // Without values: the incumbent's, with the tolerance stored with it.
-  MipIncumbentStore *store =
-      lp->mipdata != nullptr && lp->mipdata->search != nullptr ? lp->mipdata->search->incumbent : nullptr;
   if (!mipincum_has_solution(store)) {
     load_free_fixed_form(env, lp);
-    return 1217;
+    return restore(1217);
   }
   const int32_t n = mipincum_get_count(store);
   double *values = load_alloc<double>(env->allocator, n > 0 ? n : 1);
-  if (values == nullptr) return 1001;
+  if (values == nullptr) return restore(1001);
   int s = mipincum_read_x(env, store, values);
   if (s == 0 && n != lp->lpdata->cols) s = 3023;  // values of another column space
-  if (s == 0) s = makefixed_at(env, lp, values, mipincum_get_int_tolerance(store));
+  if (s == 0) s = makefixed_at(env, lp, values, mipincum_get_int_tolerance(store), store, true);
   else load_free_fixed_form(env, lp);
   zlvsys_free(env->allocator, &values);
-  return s;
+  return restore(s);
 }
 
 namespace {
 
-int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance) {
+// The start of a companion of the problem's own shape: x with the
+// incumbent's column and row statuses when it holds both (slacks derived
+// from x), and at the incumbent its warm-start norms.
+int install_start(ZLVENV *env, ZLVLP *fixed, const double *x, MipIncumbentStore *store, bool at_incumbent) {
+  Allocator *a = env->allocator;
+  int32_t *cstat = nullptr, *rstat = nullptr;
+  int32_t nc = 0, nr = 0;
+  int s = 0;
+  if (store != nullptr && mipincum_has_solution(store)) {
+    s = mipincum_read_solution(env, store, nullptr, nullptr, &nc, nullptr, &nr, nullptr);
+    if (s == 1207 || s == 0) {
+      nc = -std::min(nc, 0);
+      nr = -std::min(nr, 0);
+      s = 0;
+    } else {
+      nc = nr = 0;
+      s = 0;  // the incumbent keeps no statuses
+    }
+    if (nc == fixed->lpdata->cols && nr == fixed->lpdata->rows && nc > 0) {
+      cstat = load_alloc<int32_t>(a, nc);
+      rstat = load_alloc<int32_t>(a, nr > 0 ? nr : 1);
+      if (cstat == nullptr || rstat == nullptr) s = 1001;
+      int32_t gc = nc, gr = nr;
+      if (s == 0 && mipincum_read_solution(env, store, nullptr, nullptr, &gc, cstat, &gr, rstat) != 0) {
+        zlvsys_free(a, &cstat);
+        zlvsys_free(a, &rstat);
+      }
+    }
+  }
+  // Without the incumbent's statuses the basis carried over from the
+  // problem keeps its statuses under the new values.
+  if (s == 0 && cstat == nullptr && ouris_has_basis(fixed)) {
+    const int32_t n = fixed->lpdata->cols, m = fixed->lpdata->rows;
+    cstat = load_alloc<int32_t>(a, n > 0 ? n : 1);
+    rstat = load_alloc<int32_t>(a, m > 0 ? m : 1);
+    if (cstat == nullptr || rstat == nullptr) s = 1001;
+    if (s == 0) {
+      std::memcpy(cstat, fixed->basis->cstat, size_t(n) * sizeof(int32_t));
+      std::memcpy(rstat, fixed->basis->rstat, size_t(m) * sizeof(int32_t));
+    }
+  }
+  if (s == 0) s = oddutil_install_start(env, fixed, cstat, cstat != nullptr ? rstat : nullptr, x, nullptr, nullptr,
+                                        nullptr, 0);
+  zlvsys_free(a, &cstat);
+  zlvsys_free(a, &rstat);
+  if (s != 0 || !at_incumbent || store == nullptr) return s;
+  // The incumbent's warm start: dual norms with their heads, primal norms.
+  mipincum_lock_read(env, store);
+  const MipNormsRecord *w = store->record != nullptr ? store->record->solution.warm_start : nullptr;
+  const int32_t m = fixed->lpdata->rows, n = fixed->lpdata->cols;
+  if (w != nullptr && w->ndual > 0 && w->ndual <= m) {
+    double *d = load_alloc<double>(a, w->ndual);
+    if (d == nullptr) s = 1001;
+    for (int32_t k = 0; s == 0 && k < w->ndual; ++k) d[k] = w->dual_norms[k];
+    if (s == 0) s = oddutil_copydnorms(env, fixed, d, w->dual_heads, w->ndual);
+    zlvsys_free(a, &d);
+  }
+  if (s == 0 && w != nullptr && w->nprimal > 0 && w->nprimal <= n && w->nrows == m) {
+    double *c = load_alloc<double>(a, w->nprimal);
+    double *r = load_alloc<double>(a, m > 0 ? m : 1);
+    if (c == nullptr || r == nullptr) s = 1001;
+    for (int32_t k = 0; s == 0 && k < w->nprimal; ++k) c[k] = w->primal_cols[k];
+    for (int32_t k = 0; s == 0 && k < m; ++k) r[k] = w->primal_rows[k];
+    if (s == 0) s = oddutil_copypnorms(env, fixed, c, r, w->nprimal);
+    zlvsys_free(a, &c);
+    zlvsys_free(a, &r);
+  }
+  mipincum_unlock(store);
+  return s;
+}
+
+int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance, MipIncumbentStore *store,
+                 bool at_incumbent) {
   int s = ouris_is_scaled(lp) ? load_unscale(env, lp) : 0;
   if (s != 0) return s;
   load_free_fixed_form(env, lp);
@@ -176,6 +258,7 @@ int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance) {
   // columns are fixed.
   if (s == 0 && ouris_has_basis(lp)) s = oddutil_transfer_basis(env, lp, fixed);
   if (s == 0) s = uchange_setobjoffset(env, fixed, d->objoffset);
+  if (s == 0 && fd->cols == d->cols && fd->rows == d->rows) s = install_start(env, fixed, x, store, at_incumbent);
   if (s == 0 && d->ctype != nullptr) {
     types = load_alloc<char>(env->allocator, d->cols);
     if (types == nullptr) s = 1001;

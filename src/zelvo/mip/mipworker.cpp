@@ -7,6 +7,8 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipsoln.h"
@@ -273,7 +275,14 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   miplimp_free(env, &limp);
   w->localimpl92 = nullptr;
   miplimp_free_posmap(env, &w->impl_posmap);
-  // Other local cut and implication lists, conflict states,
+  // The node's local cut list and the pending local cuts of the cut loop.
+  auto *lcuts = static_cast<LocalCutList *>(w->localcuts91);
+  miplclst_free(env, &lcuts);
+  w->localcuts91 = nullptr;
+  auto *pending = static_cast<CutList *>(w->cutlist);
+  mipcpool_freecutlist(env, &pending);
+  w->cutlist = nullptr;
+  // The other local cut and implication lists, conflict states,
   // branch records and Benders states are made by components this build
   // lacks: those pointers are always null.
   zlvsys_free(a, slot);

@@ -162,6 +162,11 @@ struct MipWorkerContext {
   int32_t cut_readpos;
   // Branching candidates of the current LP point (created on first use).
   struct MipBranchCands *cands;
+  // Dive counters of the tree search: nodes processed in dives, dives
+  // started, the dive count at the last jump.
+  int64_t dive_nodes;
+  int64_t dives;
+  int64_t dives_at_jump;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it

@@ -237,7 +237,7 @@ Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double
   double *saved_lo = nullptr, *saved_hi = nullptr;
   if (nl > 0) {
     uint64_t bytes = 0;
-    if (!zlvsys_size_sum(&bytes, 2, sizeof(double), int64_t(nl))) {
+    if (!zlvsys_size_sum(&bytes, 1, sizeof(double), 2 * int64_t(nl))) {
       t.status = kOutOfMemory;
       return t;
     }

@@ -1,0 +1,162 @@
+// Chains of set-partitioning rows: detection along linking rows (paths
+// accepted and reordered; shared rows, cycles, short paths and short rows
+// refused) and the branching that fixes either half of the free columns.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbspc.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipdom.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+class ChainTest : public MipTest {
+ protected:
+  // Row 0 sums n binaries to 1 (columns in index order); each link (a, b)
+  // adds a row x_a + x_b <= 1.
+  void build(int n, const std::vector<std::pair<int, int>> &links, std::vector<double> ub = {}) {
+    const int m = 1 + int(links.size());
+    std::vector<std::vector<int>> rows(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) rows[size_t(j)].push_back(0);
+    for (size_t k = 0; k < links.size(); ++k) {
+      rows[size_t(links[k].first)].push_back(int(k) + 1);
+      rows[size_t(links[k].second)].push_back(int(k) + 1);
+    }
+    std::vector<int> beg, cnt, ind;
+    std::vector<double> val, obj(size_t(n), 1.0), lb(size_t(n), 0.0), rhs(size_t(m), 1.0);
+    if (ub.empty()) ub.assign(size_t(n), 1.0);
+    std::string sense(size_t(m), 'L');
+    sense[0] = 'E';
+    for (int j = 0; j < n; ++j) {
+      std::sort(rows[size_t(j)].begin(), rows[size_t(j)].end());
+      beg.push_back(int(ind.size()));
+      for (int i : rows[size_t(j)]) {
+        ind.push_back(i);
+        val.push_back(1.0);
+      }
+      cnt.push_back(int(rows[size_t(j)].size()));
+    }
+    ASSERT_EQ(ZLVcopylp(handle, lp, n, m, 1, obj.data(), rhs.data(), sense.c_str(), beg.data(), cnt.data(),
+                        ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+              0)
+        << errors;
+    ASSERT_EQ(ZLVcopyctype(handle, lp, std::string(size_t(n), 'B').c_str()), 0) << errors;
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    state = lp->mipdata->search;
+    ASSERT_EQ(mipdom_build(env, lp, state), 0) << errors;
+    ASSERT_EQ(mipbbspc_detect_chains(env, lp, state), 0);
+  }
+  // Columns of row 0 in the state's row copy.
+  std::vector<int> row0() {
+    const auto *rb = static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWBEG].data);
+    const auto *re = static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWEND].data);
+    const auto *ri = static_cast<const int32_t *>(state->slots[MIPSLOT_PROP_ROWIND].data);
+    std::vector<int> out;
+    for (int64_t p = rb[0]; p < re[0]; ++p) out.push_back(ri[p]);
+    return out;
+  }
+  bool chained() {
+    const auto *b = static_cast<const MipBranchState *>(state->branching);
+    return b != nullptr && b->chainrow != nullptr;
+  }
+  MipSearchState *state = nullptr;
+};
+
+// A path over the columns in a shuffled order.
+const std::vector<int> kPath = {3, 7, 0, 9, 5, 1, 8, 2, 6, 4};
+
+std::vector<std::pair<int, int>> path_links(const std::vector<int> &p) {
+  std::vector<std::pair<int, int>> l;
+  for (size_t k = 0; k + 1 < p.size(); ++k) l.emplace_back(p[k], p[k + 1]);
+  return l;
+}
+
+TEST_F(ChainTest, PathIsReorderedAlongItsLinks) {
+  build(10, path_links(kPath));
+  ASSERT_TRUE(chained());
+  const auto *b = static_cast<const MipBranchState *>(state->branching);
+  for (int j = 0; j < 10; ++j) EXPECT_EQ(b->chainrow[j], 0);
+  std::vector<int> got = row0(), rev(kPath.rbegin(), kPath.rend());
+  EXPECT_TRUE(got == kPath || got == rev);
+  // A worker's state gets its own copy.
+  MipSearchState worker{};
+  ASSERT_EQ(mipbbvar_branchstate_clone(env, &worker, state), 0);
+  const auto *c = static_cast<const MipBranchState *>(worker.branching);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->chainrow, b->chainrow);
+  EXPECT_EQ(std::vector<int32_t>(c->chainrow, c->chainrow + 10), std::vector<int32_t>(b->chainrow, b->chainrow + 10));
+  mipbbvar_branchstate_free(env, &worker);
+  EXPECT_EQ(worker.branching, nullptr);
+}
+
+TEST_F(ChainTest, RowsThatAreNoChain) {
+  struct Case {
+    const char *what;
+    int n;
+    std::vector<std::pair<int, int>> links;
+  };
+  std::vector<Case> cases;
+  auto shared = path_links(kPath);
+  shared.emplace_back(3, 9);  // 9 already links 0 and 5
+  cases.push_back({"column with three neighbours", 10, shared});
+  auto cycle = path_links(kPath);
+  cycle.emplace_back(kPath.back(), kPath.front());
+  cases.push_back({"cycle", 10, cycle});
+  cases.push_back({"path shorter than the row", 10, path_links({3, 7, 0, 9, 5, 1, 8})});
+  cases.push_back({"nine binaries", 9, path_links({0, 1, 2, 3, 4, 5, 6, 7, 8})});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZLVfreeprob(handle, &lp);
+    int st = 0;
+    lp = ZLVcreateprob(handle, &st, "chain");
+    build(c.n, c.links);
+    EXPECT_FALSE(chained());
+  }
+}
+
+TEST_F(ChainTest, BranchFixesHalvesOfTheFreeColumns) {
+  // Columns 0, 9 and 5 fixed at zero: seven free ones.
+  std::vector<double> ub(10, 1.0);
+  ub[0] = ub[9] = ub[5] = 0.0;
+  build(10, path_links(kPath), ub);
+  ASSERT_TRUE(chained());
+  const std::vector<int> order = row0();
+  std::vector<int> free_cols;
+  for (int j : order)
+    if (ub[size_t(j)] > 0) free_cols.push_back(j);
+  ASSERT_EQ(free_cols.size(), 7u);
+  BranchRecord *rec = nullptr;
+  int32_t cap = 0;
+  ASSERT_EQ(mipbrnch_growbranches(env, &rec, &cap, 2), 0);
+  std::vector<double> x(10, 0.1);
+  int handled = 0;
+  ASSERT_EQ(mipbbspc_branch_chain(env, lp, state, x.data(), &rec[0], 11, 4.0, 0.5, &rec[1], 12, 0, 7, &handled), 0);
+  ASSERT_EQ(handled, 1);
+  EXPECT_EQ(rec[0].kind, 'L');
+  EXPECT_EQ(rec[1].kind, 'R');
+  EXPECT_EQ(rec[0].set_index, -1);
+  EXPECT_EQ(rec[1].variable, 7);
+  EXPECT_EQ(rec[1].seq, 12);
+  auto cols = [](const BoundChangeList *l) {
+    std::vector<int> out;
+    for (int32_t k = 0; l != nullptr && k < l->count; ++k) {
+      EXPECT_EQ(l->kinds[k], 'U');
+      EXPECT_EQ(l->values[k], 0.0);
+      out.push_back(l->indices[k]);
+    }
+    return out;
+  };
+  EXPECT_EQ(cols(rec[1].bounds), std::vector<int>(free_cols.begin(), free_cols.begin() + 4));
+  EXPECT_EQ(cols(rec[0].bounds), std::vector<int>(free_cols.begin() + 4, free_cols.end()));
+  mipbrnch_freebranches(env, &rec, cap);
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+// Branching-variable selection: the infeasibility rules with the branching
+// direction, children and their order, the priority filter, the magnitude
+// check, strong branching against re-solved children, the reliability
+// threshold, and penalties at the tolerance.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "support/support.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbsplit.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+class SelectTest : public MipTest {
+ protected:
+  void TearDown() override {
+    if (rec != nullptr) mipbrnch_freebranches(env, &rec, cap);
+    MipTest::TearDown();
+  }
+  // Columns by dense entries over the rows, all general integers in
+  // [0, ub] unless types say otherwise; then the LP relaxation solved and
+  // a worker with its candidates.
+  void build(const std::vector<std::vector<double>> &cols, const std::vector<double> &obj,
+             const std::vector<double> &rhs, const std::string &sense, std::string types = "", double ub = 10) {
+    const int n = int(cols.size()), m = int(rhs.size());
+    std::vector<int> beg, cnt, ind;
+    std::vector<double> val, lb(size_t(n), 0.0), ubs(size_t(n), ub);
+    for (const auto &c : cols) {
+      beg.push_back(int(ind.size()));
+      for (int i = 0; i < m; ++i)
+        if (c[size_t(i)] != 0) {
+          ind.push_back(i);
+          val.push_back(c[size_t(i)]);
+        }
+      cnt.push_back(int(ind.size()) - beg.back());
+    }
+    ASSERT_EQ(ZLVcopylp(handle, lp, n, m, 1, obj.data(), rhs.data(), sense.c_str(), beg.data(), cnt.data(),
+                        ind.data(), val.data(), lb.data(), ubs.data(), nullptr),
+              0)
+        << errors;
+    ctype = types.empty() ? std::string(size_t(n), 'I') : types;
+    solve();
+  }
+  void solve() {
+    ASSERT_EQ(ZLVdualopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVgetstat(handle, lp), 1);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    w = lp->mipdata->worker;
+    state = lp->mipdata->search;
+    const int n = ZLVgetnumcols(handle, lp);
+    ASSERT_EQ(ZLVgetx(handle, lp, w->x, 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &w->node_obj), 0);
+    w->int_tol = 1e-5;
+    ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+  }
+  int select(int rule, int dir, int64_t itstamp = 1) {
+    w->var_select = rule;
+    w->branch_dir = dir;
+    w->dive_type = 1;
+    made = 0;
+    prio = 0;
+    return mipbbvar_select(env, state, lp, nullptr, ctype.c_str(), nullptr, 0.0, nullptr, &estimate, &prio, &score,
+                           &decided, 0, 0, itstamp, &rec, &cap, &made);
+  }
+  MipWorkerContext *w = nullptr;
+  MipSearchState *state = nullptr;
+  std::string ctype;
+  BranchRecord *rec = nullptr;
+  int32_t cap = 0, made = 0, prio = 0, decided = 0;
+  double estimate = 0, score = 0;
+};
+
+
+// x0 = 1.25 (f 0.25) and x2 = 2.7 (f 0.7) at the LP optimum.
+TEST_F(SelectTest, InfeasibilityRulesAndDirections) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  ASSERT_EQ(w->cands->nint, 2);
+  struct Case {
+    int rule, dir;
+    int32_t column;
+    char first;
+  } cases[] = {
+      {1, 0, 2, 0},    // most fractional: min(f, 1 - f) 0.3 against 0.25
+      {-1, 0, 0, 0},   // least fractional
+      {-1, 1, 2, 'U'}, // largest fraction, up child first
+      {-1, -1, 0, 'D'},  // largest 1 - f, down child first
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rule << " " << c.dir);
+    ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+    ASSERT_EQ(select(c.rule, c.dir), 0) << errors;
+    ASSERT_EQ(made, 2);
+    EXPECT_EQ(rec[0].variable, c.column);
+    EXPECT_EQ(rec[1].variable, c.column);
+    EXPECT_NE(rec[0].kind, rec[1].kind);
+    EXPECT_NE(rec[0].seq, rec[1].seq);
+    EXPECT_EQ(rec[0].set_index, -1);
+    if (c.first != 0) {
+      EXPECT_EQ(rec[0].kind, c.first);
+    }
+    const BranchRecord &dn = rec[0].kind == 'D' ? rec[0] : rec[1];
+    const BranchRecord &up = rec[0].kind == 'U' ? rec[0] : rec[1];
+    // Child bounds are the node objective plus the LP penalties, which
+    // never lower it.
+    EXPECT_GE(dn.child_bound, w->node_obj - 1e-9);
+    EXPECT_GE(up.child_bound, w->node_obj - 1e-9);
+    EXPECT_EQ(dn.value, w->x[c.column]);
+  }
+  // Pseudo-cost rules without observations still choose among the two.
+  for (int rule : {2, 4}) {
+    ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+    w->strong_itlim = 1;  // penalties only
+    ASSERT_EQ(select(rule, 0, 7 + rule), 0) << errors;
+    EXPECT_EQ(made, 2) << rule;
+    EXPECT_TRUE(rec[0].variable == 0 || rec[0].variable == 2);
+    EXPECT_GT(estimate, 0);
+  }
+}
+
+TEST_F(SelectTest, PriorityFilterAndMagnitude) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  MipBranchCands *c = w->cands;
+  c->ncols = 4;
+  c->priority = static_cast<int32_t *>(zlvsys_calloc(env->allocator, 4, sizeof(int32_t)));
+  c->priority[0] = 3;
+  // Only the column of the highest priority survives.
+  ASSERT_EQ(select(1, 0), 0);
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(rec[0].variable, 0);
+  EXPECT_EQ(prio, 3);
+  // Every candidate below the incoming priority: no children, priority
+  // as it came.
+  ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+  w->var_select = 1;
+  made = 0;
+  prio = 5;
+  ASSERT_EQ(mipbbvar_select(env, state, lp, nullptr, ctype.c_str(), nullptr, 0.0, nullptr, &estimate, &prio, &score,
+                            &decided, 0, 0, 1, &rec, &cap, &made),
+            0);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(prio, 5);
+  EXPECT_EQ(score, -1e75);
+}
+
+TEST_F(SelectTest, MagnitudeBeyondTheIntegerLimit) {
+  build({{2}}, {1}, {6e9 + 1}, "G", "I", 1e10);
+  ASSERT_EQ(w->cands->nint, 1);
+  EXPECT_EQ(select(1, 0), -3018);
+  EXPECT_EQ(made, 0);
+  EXPECT_NE(errors.find("Magnitude of variable x1"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("2100000000"), std::string::npos) << errors;
+}
+
+TEST_F(SelectTest, ToleranceIsRestoredAndStrongStampRepeats) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  w->strong_itlim = 50;
+  w->strong_candlim = 10;
+  ASSERT_EQ(select(3, 0, 42), 0) << errors;
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(w->cands->last_sb_stamp, 42);
+  EXPECT_EQ(w->int_tol, 1e-5);
+  EXPECT_EQ(w->var_select, 3);
+  // The same stamp again runs as rule 2: the stamp stays and the
+  // tolerance comes back after the collection at 1e-6.
+  ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+  ASSERT_EQ(select(3, 0, 42), 0) << errors;
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(w->int_tol, 1e-5);
+}
+
+// Strong branching with an iteration limit large enough and no incumbent
+// reaches the optima of the children re-solved from scratch.
+TEST_F(SelectTest, StrongBranchingGivesTheChildOptima) {
+  for (const char *name : {"p0033", "lseu", "mod008", "stein27", "p0201"}) {
+    SCOPED_TRACE(name);
+    if (lp->lpdata->cols > 0) {
+      ZLVfreeprob(handle, &lp);
+      int st = 0;
+      lp = ZLVcreateprob(handle, &st, name);
+    }
+    const std::string src = zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+    ctype = ctypes();
+    ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+    solve();
+    ASSERT_GT(w->cands->nint, 2);
+    w->strong_itlim = 100000;
+    w->strong_candlim = 100;
+    w->threads = 1;
+    int32_t column = -1, dec = 0;
+    char dir = 0;
+    double dd = 0, ud = 0, sc = 0, value = 0;
+    const double z = w->node_obj;
+    // Copies for the re-solves before strong branching touches the LP.
+    int status = 0;
+    ZLVLPptr copy = ZLVcloneprob(handle, lp, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(mipbbvar_strongbranch(env, state, lp, w, ctype.c_str(), nullptr, &column, &dir, &dd, &ud, &sc, &value,
+                                    &dec, 5),
+              0)
+        << errors;
+    ASSERT_GE(column, 0);
+    auto child = [&](char kind, double bound) {
+      int st = 0;
+      ZLVLPptr c = ZLVcloneprob(handle, copy, &st);
+      EXPECT_EQ(ZLVchgbds(handle, c, 1, &column, &kind, &bound), 0);
+      EXPECT_EQ(ZLVdualopt(handle, c), 0);
+      double obj = 1e75;
+      if (ZLVgetstat(handle, c) == 1) ZLVgetobjval(handle, c, &obj);
+      ZLVfreeprob(handle, &c);
+      return obj;
+    };
+    const double zd = child('U', std::floor(value)), zu = child('L', std::floor(value) + 1);
+    ZLVfreeprob(handle, &copy);
+    ASSERT_LT(dd, 1e74);
+    ASSERT_LT(ud, 1e74);
+    const double tol = 1e-6 * (1 + std::fabs(z));
+    if (dec == 1) {
+      // An integer-feasible child decided: the increments are the
+      // children's degradations themselves.
+      EXPECT_NEAR(dd, zd - z, tol);
+      EXPECT_NEAR(ud, zu - z, tol);
+    } else {
+      EXPECT_NEAR(dd, std::max(0.0, zd - z), tol);
+      EXPECT_NEAR(ud, std::max(0.0, zu - z), tol);
+      EXPECT_NEAR(sc, mipbb_productscore(dd, ud), 1e-9 * sc);
+    }
+  }
+}
+
+// Reliability branching initialises unreliable pseudo-costs by strong
+// branching once per iteration stamp and then branches by them.
+TEST_F(SelectTest, ReliabilityLearnsPseudoCosts) {
+  const std::string src = zelvo_test::data_path("miplib3/p0033.mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+  ctype = ctypes();
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+  solve();
+  MipPseudoCosts *pc = nullptr;
+  ASSERT_EQ(mipbbvar_pcost_new(env, &pc, lp), 0);
+  state->pseudocosts = pc;
+  ASSERT_EQ(mipbbvar_samenode_reserve(env, w, ZLVgetnumcols(handle, lp)), 0);
+  w->hidden2117 = -1;
+  w->strong_itlim = 1000;
+  w->strong_candlim = 100;
+  w->threads = 1;
+  const int32_t ncand = w->cands->nint;
+  ASSERT_GT(ncand, 1);
+  ASSERT_EQ(select(2, 0, 77), 0) << errors;
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(w->cands->last_sb_stamp, 77);
+  EXPECT_GT(score, 0);
+  int64_t observed = 0;
+  for (int32_t j = 0; j < pc->ncols; ++j) observed += pc->work.down_count[j] > 0 && pc->work.up_count[j] > 0;
+  EXPECT_GE(observed, 1);
+  // Same stamp: no strong branching again, the table unchanged.
+  const int64_t total = pc->work.total_down + pc->work.total_up;
+  ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+  ASSERT_EQ(select(2, 0, 77), 0) << errors;
+  EXPECT_EQ(pc->work.total_down + pc->work.total_up, total);
+  state->pseudocosts = nullptr;
+  mipbbvar_pcost_free(env, &pc);
+}
+
+TEST(BranchSplit, ContinuousKnapsack) {
+  struct Case {
+    double need;
+    double want;
+  } cases[] = {{0, 0}, {0.5, 0.5}, {1.5, 2}, {3, 6}, {3.5, 1e75}};
+  for (const Case &c : cases) {
+    int32_t cols[] = {0, 1, 2};
+    double ratios[] = {3, 1, 2}, caps[] = {1, 1, 1}, inc = -1;
+    mipbbvar_rowknapsack(0, 3, nullptr, nullptr, &inc, -c.need, 1e-9, cols, ratios, caps, nullptr);
+    EXPECT_DOUBLE_EQ(inc, c.want) << c.need;
+  }
+}
+
+// max x_j with x_j - 2 x_l - y <= -6.6, x_j in [3, 10], x_l in [0, 5]
+// integer, y in [0, 10] at cost 2: x_j = 3.4 basic with x_l at its upper
+// bound. With the split on, the down child fixes x_l at 5 and the up child
+// carries x_j - x_l >= -1.
+TEST_F(SelectTest, TableauRowSplit) {
+  const double obj[] = {-1, 0, 2}, rhs[] = {-6.6}, lb[] = {3, 0, 0}, ub[] = {10, 5, 10};
+  const int beg[] = {0, 1, 2}, cnt[] = {1, 1, 1}, ind[] = {0, 0, 0};
+  const double val[] = {1, -2, -1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ctype = "IIC";
+  solve();
+  ASSERT_NEAR(w->x[0], 3.4, 1e-9);
+  ASSERT_EQ(w->x[1], 5.0);
+  ASSERT_EQ(zlvparams_set_long(env, 2086, -1), 0);
+  ASSERT_EQ(select(1, 1), 0) << errors;
+  ASSERT_EQ(made, 2);
+  const BranchRecord &up = rec[0], &dn = rec[1];  // up first by the direction
+  EXPECT_EQ(dn.kind, 'D');
+  EXPECT_EQ(dn.variable, 0);
+  ASSERT_NE(dn.bounds, nullptr);
+  ASSERT_EQ(dn.bounds->count, 1);
+  EXPECT_EQ(dn.bounds->indices[0], 1);
+  EXPECT_EQ(dn.bounds->kinds[0], 'L');
+  EXPECT_EQ(dn.bounds->values[0], 5.0);
+  EXPECT_EQ(up.kind, 'C');
+  ASSERT_EQ(mipcpool_cutcount(up.cuts), 1);
+  CutRecord *cut = nullptr;
+  ASSERT_EQ(mipcpool_getcut(up.cuts, 0, &cut), 0);
+  auto lhs = [&](double xj, double xl) {
+    double v = 0;
+    for (int32_t k = 0; k < mipcpool_cutnnz(cut); ++k)
+      v += mipcpool_cutvalues(cut)[k] * (mipcpool_cutindices(cut)[k] == 0 ? xj : xl);
+    return v;
+  };
+  EXPECT_EQ(mipcpool_cutsense(cut), 'L');
+  // Integer points with x_j - x_l >= -1 satisfy the cut, the one point of
+  // the down side does not.
+  EXPECT_LE(lhs(3, 4), mipcpool_cutrhs(cut) + 1e-9);
+  EXPECT_LE(lhs(4, 5), mipcpool_cutrhs(cut) + 1e-9);
+  EXPECT_GT(lhs(3, 5), mipcpool_cutrhs(cut) + 1e-9);
+  // Child bounds: the up child pays for y (0.6 at cost 1 per unit of x_j),
+  // the down child for the slack (0.4 at cost 1).
+  EXPECT_NEAR(up.child_bound - w->node_obj, 0.6, 1e-6);
+  EXPECT_NEAR(dn.child_bound - w->node_obj, 0.4, 1e-6);
+  // Off by default: ordinary children.
+  ASSERT_EQ(zlvparams_set_long(env, 2086, 0), 0);
+  ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+  ASSERT_EQ(select(1, 1), 0) << errors;
+  EXPECT_EQ(rec[0].kind, 'U');
+  EXPECT_EQ(rec[1].kind, 'D');
+}
+
+TEST(BranchReliability, DynamicThreshold) {
+  struct Case {
+    int64_t itstamp, sbiters;
+    int32_t restarts;
+    int64_t want;
+  } cases[] = {
+      {400000, 0, 0, 400000},  // R = Q / (1 + S) = 100000
+      {400000, 110000, 0, 2},  // R = (125000 - 110000) / (125000 - 100000) = 0.6
+      {400000, 200000, 0, 1},  // S beyond A: R clipped at 0, threshold the base
+      {400000, 5000000, 3, 3}, // after restarts the base is the restart count
+  };
+  for (const Case &c : cases) {
+    MipSearchState st{};
+    MipBranchState b{};
+    b.sb_iterations = c.sbiters;
+    b.restarts = c.restarts;
+    st.branching = &b;
+    EXPECT_EQ(mipbbvar_dynamic_threshold(nullptr, &st, c.itstamp), c.want) << c.itstamp << " " << c.sbiters;
+  }
+}
+
+TEST_F(SelectTest, PenaltiesAtTheToleranceAreZero) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  MipBranchCands *c = w->cands;
+  ASSERT_EQ(c->nint, 2);
+  std::vector<double> f = {c->value[0], c->value[1]}, dn(2, -1), up(2, -1);
+  mipbbvar_penalties(env, lp, 2, c->entry, f.data(), dn.data(), f[0], up.data());
+  EXPECT_EQ(dn[0], 0.0);
+  EXPECT_EQ(up[0], 0.0);
+  EXPECT_GT(dn[1] + up[1], 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// Strong branching for the MIP search: set candidates give the optima of
+// their re-solved children with marks counting the violated sets, child
+// marks of variable candidates count fractional columns, and the
+// look-ahead ends the pass early, leaving the rest unevaluated.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "support/support.h"
+#include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/simplex/strongbr.h"
+
+namespace {
+
+using BranchStrongTest = MipTest;
+
+double solve_with(ZLVENVptr handle, ZLVLPptr lp, const BoundChangeList *l) {
+  int st = 0;
+  ZLVLPptr c = ZLVcloneprob(handle, lp, &st);
+  EXPECT_EQ(st, 0);
+  for (int32_t k = 0; l != nullptr && k < l->count; ++k) {
+    int j = l->indices[k];
+    double v = l->values[k];
+    const char kinds[2] = {l->kinds[k] == 'B' ? 'L' : l->kinds[k], 'U'};
+    EXPECT_EQ(ZLVchgbds(handle, c, 1, &j, &kinds[0], &v), 0);
+    if (l->kinds[k] == 'B') {
+      EXPECT_EQ(ZLVchgbds(handle, c, 1, &j, &kinds[1], &v), 0);
+    }
+  }
+  EXPECT_EQ(ZLVdualopt(handle, c), 0);
+  double obj = 0;
+  if (ZLVgetstat(handle, c) == 1) {
+    ZLVgetobjval(handle, c, &obj);
+  } else {
+    obj = -1e75;  // infeasible child of a maximisation
+  }
+  ZLVfreeprob(handle, &c);
+  return obj;
+}
+
+TEST_F(BranchStrongTest, SetCandidatesGiveTheChildOptima) {
+  // max x1 + 2 x2 + ... + 6 x6 with the sum at most 2.5, all in [0, 1]:
+  // x6 = x5 = 1, x4 = 0.5 violate the type-2 set over x4..x6, and the
+  // type-1 set over x1..x3 is satisfied.
+  load(6, "", {}, std::vector<double>(6, 1.0), {1, 2, 3, 4, 5, 6});
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, std::vector<int>{0}.data(), std::vector<double>{2.5}.data()), 0);
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  // The sets as the MIP data holds them, over the LP relaxation.
+  char types[] = "12";
+  int64_t begins[] = {0, 3, 6};
+  int32_t members[] = {0, 1, 2, 3, 4, 5};
+  double weights[] = {1, 2, 3, 1, 2, 3};
+  SosRecord record{2, types, begins, members, weights, nullptr};
+  const SosRecord *sos = &record;
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  std::vector<double> x(6);
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, 5), 0);
+  double measure = 0;
+  int64_t r = -1;
+  ASSERT_EQ(mipbbsos_split(lp, sos, 1, x.data(), 1e-6, &measure, &r), 3);
+  // Clones for the re-solves, taken before the engine runs.
+  int st = 0;
+  ZLVLPptr copy = ZLVcloneprob(handle, lp, &st);
+  ASSERT_EQ(st, 0);
+  const int32_t sets[] = {1};
+  const int64_t pos[] = {r};
+  double left = 0, right = 0;
+  int32_t lm = -5, rm = -5;
+  ASSERT_EQ(strong_mip_sos(env, lp, sos, nullptr, "CCCCCC", sets, 1e-6, pos, 1, &left, &right, &lm, &rm, 100000, 0, 1),
+           0)
+      << errors;
+  for (char side : {'L', 'R'}) {
+    BoundChangeList *l = mipbdchg_new(env, &st);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(mipbbsos_childbounds(env, copy, sos, 1, r, side, l), 0);
+    const double want = solve_with(handle, copy, l);
+    EXPECT_NEAR(side == 'L' ? left : right, want, 1e-7) << side;
+    mipbdchg_free(env, &l);
+  }
+  // Marks: the number of sets each child's point still violates.
+  EXPECT_GE(lm, 0);
+  EXPECT_GE(rm, 0);
+  EXPECT_LE(lm, 2);
+  EXPECT_LE(rm, 2);
+  ZLVfreeprob(handle, &copy);
+}
+
+// Set branching under the strong-branching, pseudo-cost and row-price
+// rules on the same relaxation: the violated set is chosen, strong
+// branching's children give the estimates, and unknown set pseudo-costs
+// are learned from them.
+TEST_F(BranchStrongTest, SetBranchingRulesOnAnLp) {
+  load(6, "", {}, std::vector<double>(6, 1.0), {1, 2, 3, 4, 5, 6});
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, std::vector<int>{0}.data(), std::vector<double>{2.5}.data()), 0);
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  char types[] = "12";
+  int64_t begins[] = {0, 3, 6};
+  int32_t members[] = {0, 1, 2, 3, 4, 5};
+  double weights[] = {1, 2, 3, 1, 2, 3};
+  SosRecord record{2, types, begins, members, weights, nullptr};
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  MipSearchState *state = lp->mipdata->search;
+  ASSERT_EQ(ZLVgetx(handle, lp, w->x, 0, 5), 0);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+  w->node_obj = -obj;  // minimisation form
+  w->int_tol = 1e-6;
+  w->strong_itlim = 100000;
+  w->strong_candlim = 10;
+  int st = 0;
+  MipBranchState *bs = mipbbvar_branchstate(env, state, &st);
+  ASSERT_NE(bs, nullptr);
+  bs->sospc = mipbbsos_pcost_create(env, lp, &st);  // no sets on the LP itself: none
+  EXPECT_EQ(bs->sospc, nullptr);
+  BranchRecord *rec = nullptr;
+  int32_t cap = 0;
+  for (int rule : {3, 2, 4, -1}) {
+    SCOPED_TRACE(rule);
+    w->var_select = rule;
+    int32_t made = 0;
+    double estimate = 0, best = -1e75;
+    ASSERT_EQ(mipbbsos_branch(env, state, lp, w, "CCCCCC", &record, nullptr, &estimate, 0, &best, &rec, &cap, &made,
+                              0),
+              0)
+        << errors;
+    ASSERT_EQ(made, 2);
+    EXPECT_EQ(rec[0].set_index, 1);
+    EXPECT_EQ(rec[1].set_index, 1);
+    EXPECT_NE(rec[0].kind, rec[1].kind);
+    for (int i = 0; i < 2; ++i) EXPECT_GE(rec[i].child_bound, w->node_obj - 1e-9);
+    if (rule == 3) {
+      // The child bounds are the solved children's objectives.
+      ZLVLPptr copy = ZLVcloneprob(handle, lp, &st);
+      for (int i = 0; i < 2; ++i) {
+        const double want = -solve_with(handle, copy, rec[i].bounds);
+        EXPECT_NEAR(rec[i].child_bound, std::max(want, w->node_obj), 1e-7) << rec[i].kind;
+      }
+      ZLVfreeprob(handle, &copy);
+    }
+  }
+  mipbrnch_freebranches(env, &rec, cap);
+}
+
+TEST_F(BranchStrongTest, MarksAndLookahead) {
+  const std::string src = zelvo_test::data_path("miplib3/p0033.mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+  const std::string ctype = ctypes();
+  ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  const int n = ZLVgetnumcols(handle, lp);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  std::vector<int32_t> cand;
+  for (int j = 0; j < n; ++j)
+    if (std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) > 1e-6) cand.push_back(j);
+  ASSERT_GE(cand.size(), 4u);
+  const int32_t k = int32_t(cand.size());
+  std::vector<double> d(static_cast<size_t>(k)), u(static_cast<size_t>(k)), d2(static_cast<size_t>(k)), u2(static_cast<size_t>(k));
+  std::vector<int32_t> dm(static_cast<size_t>(k), -5), um(static_cast<size_t>(k), -5), dm2(static_cast<size_t>(k)), um2(static_cast<size_t>(k));
+  // Without look-ahead every child is solved, and a child's mark is the
+  // count of fractional integer columns of its point.
+  ASSERT_EQ(strong_mip_variables(env, lp, nullptr, nullptr, ctype.c_str(), cand.data(), 1e-6, k, d.data(), u.data(),
+                                 dm.data(), um.data(), nullptr, 100000, 0, 0, kStrongNoLookahead, 0, 1, nullptr),
+            0);
+  for (int32_t i = 0; i < k; ++i) {
+    EXPECT_NE(dm[size_t(i)], -1);
+    EXPECT_NE(um[size_t(i)], -1);
+  }
+  // Look-ahead 1: the pass ends at the first candidate that does not
+  // improve the best product score; later ones stay unevaluated at z.
+  ASSERT_EQ(strong_mip_variables(env, lp, nullptr, nullptr, ctype.c_str(), cand.data(), 1e-6, k, d2.data(),
+                                 u2.data(), dm2.data(), um2.data(), nullptr, 100000, 0, 0, 1, 0, 1, nullptr),
+            0);
+  int32_t evaluated = 0;
+  double best = -1;
+  int32_t stop = k;
+  for (int32_t i = 0; i < k; ++i) {
+    if (dm2[size_t(i)] == -1) {
+      EXPECT_EQ(d2[size_t(i)], z);
+      EXPECT_EQ(u2[size_t(i)], z);
+      continue;
+    }
+    ++evaluated;
+    EXPECT_EQ(d2[size_t(i)], d[size_t(i)]);
+    EXPECT_EQ(u2[size_t(i)], u[size_t(i)]);
+    const double p = (std::max(d[size_t(i)] - z, 0.0) + 1e-6) * (std::max(u[size_t(i)] - z, 0.0) + 1e-6);
+    if (i > 0 && !(p > best + 1e-10) && stop == k) stop = i;
+    best = p;
+  }
+  EXPECT_EQ(evaluated, std::min(k, stop + 1));
+}
+
+}  // namespace
