@@ -286,8 +286,12 @@ int main(int argc, char **argv) {
       sums[k].add(a, va, limit_seconds);
       objs[k] = a.obj;
     }
+    // Runs without an incumbent (objective NaN) agree with each other.
     const double tol = std::max(1e-6, 1e-4 * std::fabs(objs[0]));
-    same_opt += std::fabs(objs[1] - objs[0]) <= tol && std::fabs(objs[2] - objs[0]) <= tol;
+    auto agree = [&](double a, double b) {
+      return (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) <= tol;
+    };
+    same_opt += agree(objs[1], objs[0]) && agree(objs[2], objs[0]);
   }
   for (int k = 0; k < 3; ++k)
     std::printf("%d thread(s): solved correctly %d of %zu, repeated %d of %zu, shifted geometric mean "
