@@ -145,10 +145,14 @@ TEST_F(BbTest, LimitsAndTheirStatuses) {
       {"tree memory", ZLV_PARAM_TRELIM, 1e-6, true, 111, 112},
       {"lower objective stop", ZLV_PARAM_LOWEROBJSTOP, 1e9, true, 113, 113},
   };
+  // One worker, and a team of three.
+  for (int threads : {1, 3})
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    SCOPED_TRACE(threads);
     fresh();
     ASSERT_EQ(ZLVsetdefaults(handle), 0);
+    setint(ZLV_PARAM_THREADS, threads);
     knapsack(22);
     if (c.param == ZLV_PARAM_LOWEROBJSTOP) {
       // A minimisation that stops at its first incumbent below the value.
@@ -250,6 +254,18 @@ TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
   // The tree goes on where it stopped: no node is solved twice.
   EXPECT_EQ(ZLVgetnodecnt(handle, lp), total);
   EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+  // A team continues its tree to the same optimum.
+  fresh();
+  knapsack(22);
+  exact();
+  setint(ZLV_PARAM_THREADS, 3);
+  setlong(ZLV_PARAM_NODELIM, 25);
+  const int team_first = solve();
+  ASSERT_TRUE(team_first == 105 || team_first == 106) << team_first;
+  setlong(ZLV_PARAM_NODELIM, 9223372036800000000LL);
+  EXPECT_EQ(solve(), 101) << errors;
+  EXPECT_DOUBLE_EQ(objval(), z);
+  EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
 }
 
 TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
@@ -284,7 +300,11 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
 }
 
 TEST_F(BbTest, TerminateFlagFromAnotherThread) {
+  for (int threads : {1, 4}) {
+  SCOPED_TRACE(threads);
+  fresh();
   knapsack(40, 3);
+  setint(ZLV_PARAM_THREADS, threads);
   volatile int flag = 0;
   ASSERT_EQ(ZLVsetterminate(handle, &flag), 0);
   setdbl(ZLV_PARAM_TILIM, 60);
@@ -296,6 +316,38 @@ TEST_F(BbTest, TerminateFlagFromAnotherThread) {
   t.join();
   EXPECT_TRUE(stat == 113 || stat == 114) << stat << errors;
   ASSERT_EQ(ZLVsetterminate(handle, nullptr), 0);
+  }
+}
+
+// Progress callbacks see every node (local) and every pass of the worker
+// loop (global); an abort from either stops the search.
+TEST_F(BbTest, ProgressCallbacksAndTheirAbort) {
+  struct Seen {
+    int local = 0, global = 0, abort_after = -1;
+  };
+  auto cb = [](ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) -> int {
+    auto *s = static_cast<Seen *>(h);
+    if (id == 8) ++s->local;
+    if (id == 16) ++s->global;
+    if (s->abort_after >= 0 && s->local >= s->abort_after) ZLVcallbackabort(ctx);
+    return 0;
+  };
+  knapsack(22);
+  exact();
+  Seen seen;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 8 | 16, cb, &seen), 0);
+  ASSERT_EQ(solve(), 101) << errors;
+  const int nodes = ZLVgetnodecnt(handle, lp);
+  EXPECT_GE(seen.local, nodes - 1);
+  EXPECT_GT(seen.global, 0);
+  fresh();
+  knapsack(22);
+  Seen stop;
+  stop.abort_after = 5;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 8, cb, &stop), 0);
+  const int stat = solve();
+  EXPECT_TRUE(stat == 113 || stat == 114) << stat << errors;
+  EXPECT_EQ(stop.local, 5);
 }
 
 TEST_F(BbTest, RepeatableDeterministicRuns) {

@@ -1,7 +1,7 @@
 // Strong branching for the MIP search: set candidates give the optima of
-// their re-solved children with marks counting the violated sets, child
-// marks of variable candidates count fractional columns, and the
-// look-ahead ends the pass early, leaving the rest unevaluated.
+// their re-solved children with marks counting the violated sets, the set
+// branching rules on a relaxation, and with child marks the pass's
+// estimates agree with full solves wherever a side counts as evaluated.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -170,39 +170,49 @@ TEST_F(BranchStrongTest, MarksAndLookahead) {
     if (std::fabs(x[size_t(j)] - std::round(x[size_t(j)])) > 1e-6) cand.push_back(j);
   ASSERT_GE(cand.size(), 4u);
   const int32_t k = int32_t(cand.size());
-  std::vector<double> d(static_cast<size_t>(k)), u(static_cast<size_t>(k)), d2(static_cast<size_t>(k)), u2(static_cast<size_t>(k));
-  std::vector<int32_t> dm(static_cast<size_t>(k), -5), um(static_cast<size_t>(k), -5), dm2(static_cast<size_t>(k)), um2(static_cast<size_t>(k));
-  // Without look-ahead every child is solved, and a child's mark is the
-  // count of fractional integer columns of its point.
+  // Plain pass: both children of every candidate solved.
+  std::vector<double> d(static_cast<size_t>(k)), u(static_cast<size_t>(k));
   ASSERT_EQ(strong_mip_variables(env, lp, nullptr, nullptr, ctype.c_str(), cand.data(), 1e-6, k, d.data(), u.data(),
-                                 dm.data(), um.data(), nullptr, 100000, 0, 0, kStrongNoLookahead, 0, 1, nullptr),
+                                 nullptr, nullptr, nullptr, 100000, 0, 0, kStrongNoLookahead, 0, 1, nullptr),
             0);
-  for (int32_t i = 0; i < k; ++i) {
-    EXPECT_NE(dm[size_t(i)], -1);
-    EXPECT_NE(um[size_t(i)], -1);
-  }
-  // Look-ahead 1: the pass ends at the first candidate that does not
-  // improve the best product score; later ones stay unevaluated at z.
-  ASSERT_EQ(strong_mip_variables(env, lp, nullptr, nullptr, ctype.c_str(), cand.data(), 1e-6, k, d2.data(),
-                                 u2.data(), dm2.data(), um2.data(), nullptr, 100000, 0, 0, 1, 0, 1, nullptr),
-            0);
-  int32_t evaluated = 0;
-  double best = -1;
-  int32_t stop = k;
-  for (int32_t i = 0; i < k; ++i) {
-    if (dm2[size_t(i)] == -1) {
-      EXPECT_EQ(d2[size_t(i)], z);
-      EXPECT_EQ(u2[size_t(i)], z);
-      continue;
+  auto psc = [&](double a, double b) { return (std::max(a - z, 0.0) + 1e-6) * (std::max(b - z, 0.0) + 1e-6); };
+  int32_t best = 0;
+  for (int32_t i = 1; i < k; ++i)
+    if (psc(d[size_t(i)], u[size_t(i)]) > psc(d[size_t(best)], u[size_t(best)])) best = i;
+  // With marks, without and with a look-ahead of 1: a side with a mark
+  // has the plain pass's estimate (solved, or known from another trial's
+  // point without degradation), an unevaluated side the relaxation's
+  // value; candidates the scores show to be weaker may be passed over.
+  int32_t evaluated[2] = {0, 0};
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    std::vector<double> d2(static_cast<size_t>(k)), u2(static_cast<size_t>(k));
+    std::vector<int32_t> dm(static_cast<size_t>(k), -5), um(static_cast<size_t>(k), -5);
+    ASSERT_EQ(strong_mip_variables(env, lp, nullptr, nullptr, ctype.c_str(), cand.data(), 1e-6, k, d2.data(),
+                                   u2.data(), dm.data(), um.data(), nullptr, 100000, 0, 0,
+                                   pass == 0 ? kStrongNoLookahead : 1, 0, 1, nullptr),
+              0);
+    for (int32_t i = 0; i < k; ++i) {
+      for (int s = 0; s < 2; ++s) {
+        const int32_t mark = (s == 0 ? dm : um)[size_t(i)];
+        const double got = (s == 0 ? d2 : u2)[size_t(i)], want = (s == 0 ? d : u)[size_t(i)];
+        if (mark == -1) {
+          EXPECT_EQ(got, z);
+        } else {
+          EXPECT_NEAR(got, want, 1e-7 * (1 + std::fabs(z)));
+          // The children of a MIPLIB root have fractional columns left.
+          EXPECT_GE(mark, 0);
+        }
+      }
+      evaluated[pass] += dm[size_t(i)] != -1 && um[size_t(i)] != -1;
     }
-    ++evaluated;
-    EXPECT_EQ(d2[size_t(i)], d[size_t(i)]);
-    EXPECT_EQ(u2[size_t(i)], u[size_t(i)]);
-    const double p = (std::max(d[size_t(i)] - z, 0.0) + 1e-6) * (std::max(u[size_t(i)] - z, 0.0) + 1e-6);
-    if (i > 0 && !(p > best + 1e-10) && stop == k) stop = i;
-    best = p;
+    if (pass == 0) {
+      EXPECT_NE(dm[size_t(best)], -1);
+      EXPECT_NE(um[size_t(best)], -1);
+    }
   }
-  EXPECT_EQ(evaluated, std::min(k, stop + 1));
+  EXPECT_GE(evaluated[0], evaluated[1]);
+  EXPECT_GE(evaluated[1], 1);
 }
 
 }  // namespace

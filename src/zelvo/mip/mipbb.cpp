@@ -76,7 +76,8 @@ int keep_held(ZLVENV *env, MipBcMonitor *m, MipNode *node) {
   MipWorkerContext *w = m->worker;
   MipPackLists lists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
                      static_cast<LocalImplicationList *>(w->localimpl92), w->bc93};
-  int st = mippack_attach(env, m->lp, &m->mipdata->packinfo);
+  MipPackInfo *info = nullptr;
+  int st = mippack_attach(env, m->lp, &info);
   if (st == 0) st = mippack_packnode(env, m->node_lp, m->mipdata, m->lp->lpdata->ctype, node, &lists, 0);
   if (st != 0 || node->state != 'T') {
     if (MipRunStats *rs = stats_of(m->search)) mipstat_node_done(env, rs, node, 6);
@@ -154,11 +155,24 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   int32_t record_count = 0;
   // Children are packed by the column buckets of the searched problem;
   // child creation also asks the node LP for a block of its own.
-  int st = mippack_attach(wenv, m->lp, &m->mipdata->packinfo);
+  MipPackInfo *info = nullptr;
+  int st = mippack_attach(wenv, m->lp, &info);
   if (st == 0 && m->node_lp->mipdata == nullptr) st = mip_newmipdata(wenv, &m->node_lp->mipdata, 0);
   while (st == 0) {
     const double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
     mipzbest_set_own(s->tracker, mipbb_searchbound(wenv, s, &holder));
+    // The generic callback's global-progress context.
+    const GenericCallback *g = m->user != nullptr ? m->user->active_callback : nullptr;
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS)) != 0) {
+      PostedList posted{nullptr, nullptr, 0};
+      st = callback_invoke_ctx16(wenv, m->user, s, s, g->func, g->handle, &wenv->cb_context, &posted,
+                                 ZLVCB_FLAG_MIP);
+      callback_free_ctx8_list_untimed(wenv, &posted);
+      if (st != 0) {
+        st = mipbb_stop_twin(s, st);
+        break;
+      }
+    }
     st = mipbb_tree_stop(wenv, m->lp, s, extra);
     if (st == -5) st = 0;
     if (st != 0 || mipbb_stop_requested(m)) break;
@@ -196,8 +210,28 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
   if (s == nullptr || w == nullptr || lp->presolved == nullptr) return 1004;
   if (s->tracker != nullptr) s->info.global_lower_bound = std::max(s->info.global_lower_bound, mipzbest_get_bound(s->tracker));
-  // The workers share one search: a team of more threads searches on the
-  // calling thread alone.
+  // A team works in rounds that wait for their slowest worker: it runs for
+  // a thread count the user set, and the automatic count searches on one
+  // thread, where a loaded machine would stall every round.
+  const int32_t threads =
+      w->threads > 1 && zlvparams_int_or(env, ZLV_PARAM_THREADS, 0) > 1 ? w->threads : 1;
+  if (threads > 1) {
+    if (s->tracker != nullptr) {
+      const int cst = mipzbest_set_children(env, s->tracker, 1);
+      if (cst != 0) return cst;
+    }
+    int st = mipbb_team_search(env, user, lp, resume, threads);
+    if (s->tracker != nullptr) {
+      mipzbest_set_children(env, s->tracker, 0);
+      double b = mipbb_searchbound(env, s, nullptr);
+      if (*resume != nullptr) b = std::min(b, (*resume)->bound);
+      mipzbest_set_own(s->tracker, b);
+    }
+    s->info.bc_threads = threads;
+    const int lst = mipnodelog_flush(env, s, lp, w);
+    if (st == 0) st = lst;
+    return st;
+  }
   const int32_t n = 1;
   if (s->tracker != nullptr) {
     const int cst = mipzbest_set_children(env, s->tracker, 1);
@@ -225,7 +259,7 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   mipbb_worker(env, &m);
   int st = m.final_status;
   // Fold back: the held node is the node to resume when it can still
-  // improve the incumbent, else it returns to the store.
+  // improve the incumbent; otherwise it is pruned.
   if (m.held != nullptr) {
     const double p = s->incumbent != nullptr ? mipincum_get_prune_value(s->incumbent) : 1e75;
     if (m.held->bound < p) {

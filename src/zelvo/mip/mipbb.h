@@ -14,6 +14,7 @@ struct MipSearchState;
 struct MipWorkerContext;
 struct MipData;
 struct BranchRecord;
+struct SosRecord;
 
 // Dive limits of one call of node processing.
 struct MipBcBatch {
@@ -89,6 +90,19 @@ double mipbb_searchbound(ZLVENV *env, MipSearchState *state, const MipChildHolde
 // termination statuses. extra: tree bytes in memory. 0, -5 or a MIP
 // status.
 int mipbb_tree_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double extra);
+// The integral LP point x (n columns, objective in minimisation form)
+// offered to the search state's incumbent store.
+int mipbb_offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x,
+                          int32_t n);
+// The branching of a fractional node by the selection rules: records and
+// their count (0 when no candidate is left). The selection reads the
+// worker context through the LP it branches on; an LP whose block has
+// none is lent w for the call.
+int mipbb_select_branching(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
+                           const char *ctype, const SosRecord *sos, const MipNode *node, BranchRecord **records,
+                           int32_t *count, int32_t *nrec);
+// The search on a team of n threads: rounds of one node per worker.
+int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int32_t n);
 // The solution-exists twin of a stop status when the store holds a
 // solution (108 -> 107, 132 -> 131, 114 -> 113, 106 -> 105, 112 -> 111,
 // 204 -> 203).

@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -41,8 +42,9 @@ void node_done(ZLVENV *env, MipSearchState *s, MipNode **node, int reason) {
   mipnode_free(env, node);
 }
 
-// The integral LP point of the node offered to the incumbent store.
-int offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x, int32_t n) {
+}  // namespace
+
+int mipbb_offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x, int32_t n) {
   MipIncumbentStore *s = state->incumbent;
   if (s == nullptr || s->record == nullptr) return 1001;
   MipSolution cand;
@@ -60,6 +62,8 @@ int offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double object
   mipincum_solution_clear(env, &cand);
   return st;
 }
+
+namespace {
 
 MipPackLists lists_of(MipWorkerContext *w) {
   return MipPackLists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
@@ -139,10 +143,9 @@ int log_node(ZLVENV *env, MipSearchState *s, ZLVLP *lp, MipWorkerContext *w, con
                              new_incumbent, 0, 1);
 }
 
-// The selection reads the worker context through the LP it branches on;
-// the master's node LP carries a block without one, so the context is
-// lent to it for the call.
-int select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
+}  // namespace
+
+int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
                      const SosRecord *sos, const MipNode *node, BranchRecord **records, int32_t *count,
                      int32_t *nrec) {
   *nrec = 0;
@@ -163,8 +166,6 @@ int select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerCo
   if (lend) md->worker = nullptr;
   return st;
 }
-
-}  // namespace
 
 int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp, MipData *mipdata,
                    const char *ctype, MipNode *node, int *crossed) {
@@ -201,9 +202,29 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
     st = mipbb_changebounds(env, node_lp, &undo);
   }
   mipbdchg_clear(&cur);
-  if (st != 0 || node == nullptr) return st;
+  if (st != 0) return st;
+  // Rows of local cuts belong to the node the LP held; a stored node comes
+  // without them, its LP a relaxation of the one it was stored with.
+  auto *local = static_cast<LocalCutList *>(w->localcuts91);
+  if (local != nullptr && miplclst_count(local) > 0) {
+    const int32_t m = node_lp->lpdata->rows;
+    std::vector<int32_t> delmap(static_cast<size_t>(m > 0 ? m : 1), 0);
+    bool any = false;
+    for (int32_t k = 0; k < local->cuts.count; ++k) {
+      const int32_t r = local->rows != nullptr ? local->rows[k] : -1;
+      if (r >= 0 && r < m) {
+        delmap[size_t(r)] = 1;
+        any = true;
+      }
+    }
+    if (any) st = mipbb_delrows_remap(env, node_lp, w, delmap.data(), detmt_env_clock(env));
+    miplclst_clear(local);
+    if (st != 0) return st;
+  }
+  if (node == nullptr) return 0;
   MipPackLists lists = lists_of(w);
   st = mippack_unpacknode(env, node_lp, mipdata, ctype, node, &lists, 0);
+  if (local != nullptr) miplclst_clear(local);
   if (st != 0) return st;
   // Keep the changes that tighten the global bounds; a change outside them
   // empties the node.
@@ -275,6 +296,17 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     st = mipbb_tree_stop(env, lp, s, extra);
     if (st == -5) st = 0;  // only the capped bound is open: go on
     if (st != 0) break;
+    // The generic callback's local-progress context.
+    const GenericCallback *g = m->user != nullptr ? m->user->active_callback : nullptr;
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_LOCAL_PROGRESS)) != 0) {
+      PostedList posted{nullptr, nullptr, 0};
+      st = callback_invoke_ctx8(env, m->user, s, s, g->func, g->handle, &env->cb_context, &posted, ZLVCB_FLAG_MIP);
+      callback_free_ctx8_list_untimed(env, &posted);
+      if (st != 0) {
+        st = mipbb_stop_twin(s, st);
+        break;
+      }
+    }
     const double cutoff = mipbb_cutoff_locked(env, s);
     w->node_obj = node->bound;
     if (node->bound >= cutoff || !mipbb_bound_is_open(env, s, node->bound)) {
@@ -312,7 +344,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     if (eval == kEvalIntegral) {
       const double before = mipbb_incumbent_objective(s);
-      st = offer_incumbent(env, lp, s, obj, w->x, node_lp->lpdata->cols);
+      st = mipbb_offer_incumbent(env, lp, s, obj, w->x, node_lp->lpdata->cols);
       mipbb_holder_pop(h);
       if (st == 0) {
         const bool better = mipbb_incumbent_objective(s) < before;
@@ -345,7 +377,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // fallback split covers a point the candidate list leaves empty.
     callback_call_info_hook(env, 18);
     int32_t nrec = 0;
-    st = select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
+    st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
     if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
     callback_call_info_hook(env, 19);
     if (st != 0) break;

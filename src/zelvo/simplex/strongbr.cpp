@@ -7,12 +7,16 @@
 // stored start of the problem, installs one branch (a column's bound, or
 // the fixings of one side of a special ordered set), runs the dual simplex
 // for at most the iteration limit and puts the bounds back. With marks a
-// child's solved point tells how many integer columns stay fractional. The problem
+// child's solved point tells how many integer columns stay fractional,
+// and it also settles the children of later candidates that contain it;
+// candidates whose known estimates cannot come near the best product
+// score are passed over. The problem
 // itself keeps the solution, basis, factorisation and simplex work of the
 // preparatory solve throughout.
 #include "zelvo/simplex/strongbr.h"
 
 #include <cmath>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -21,6 +25,7 @@
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -187,17 +192,16 @@ struct Trial {
   int status = 0;  // error status of the trial (0 when it ran)
   double estimate = 0;
   int32_t mark = kStrongMarkUnsolved;
+  bool optimal = false;     // the trial ended optimal and its point was read
+  double objective = 0;     // its objective value
 };
 
 // Fractional integer columns of the trial's optimal point, or, with none
 // and a set table, the violated sets.
-int32_t count_mark(Pass &ps, ZLVLP *w, Trial *t) {
+// The point is left in x (n entries).
+int32_t count_mark(Pass &ps, ZLVLP *w, Trial *t, double *x) {
   const StrongRequest &req = ps.req;
   const int32_t n = w->lpdata->cols;
-  uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 1, sizeof(double), int64_t(n > 0 ? n : 1))) return kOutOfMemory;
-  auto *x = static_cast<double *>(zlvsys_malloc(ps.env->allocator, bytes));
-  if (x == nullptr) return kOutOfMemory;
   int stat = 0;
   double obj = 0;
   int st = solution_solution(ps.env, w, &stat, &obj, x, nullptr, nullptr, nullptr);
@@ -214,9 +218,10 @@ int32_t count_mark(Pass &ps, ZLVLP *w, Trial *t) {
       mipbbsos_sosinfeas(w, req.sos, x, 0, &cnt, &sum, tol);
     }
     t->mark = cnt;
+    t->optimal = true;
+    t->objective = obj;
   }
   detclock_charge(detmt_env_clock(ps.env), uint64_t(n));
-  zlvsys_free(ps.env->allocator, &x);
   return st;
 }
 
@@ -226,7 +231,7 @@ int32_t count_mark(Pass &ps, ZLVLP *w, Trial *t) {
 // are applied on top. A branch whose bounds cross is infeasible without
 // a solve.
 Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double hi, const BoundChangeList *list,
-                bool want_mark) {
+                double *point) {
   Trial t;
   ZLVENV *env = ps.env;
   ZLVLP *w = ps.work;
@@ -305,7 +310,7 @@ Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double
       } else {
         t.status = solution_solution(env, w, &stat, &obj, nullptr, nullptr, nullptr, nullptr);
         t.estimate = obj;
-        if (t.status == 0 && stat == 1 && want_mark) t.status = count_mark(ps, w, &t);
+        if (t.status == 0 && stat == 1 && point != nullptr) t.status = count_mark(ps, w, &t, point);
       }
       // A trial that did not reach dual feasibility bounds nothing.
       if (t.status == 0 && !ouris_is_dual_feasible(w)) t.estimate = ps.z;
@@ -359,36 +364,148 @@ int run_pass(Pass &ps, const SavedParams &saved) {
   const double *div = ouris_is_scaled(ps.lp) ? d->act_colscale : nullptr;
   const bool marks = req.down_mark != nullptr;
   Lookahead la;
-  for (int32_t k = 0; k < req.count; ++k) {
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, sizeof(double), int64_t(n > 0 ? n : 1))) return kOutOfMemory;
+  struct Buffer {
+    ZLVENV *env;
+    double *p;
+    ~Buffer() { zlvsys_free(env->allocator, &p); }
+  } point{ps.env, (marks || req.left_mark != nullptr) ? static_cast<double *>(zlvsys_malloc(ps.env->allocator, bytes))
+                                                      : nullptr};
+  if ((marks || req.left_mark != nullptr) && point.p == nullptr) return kOutOfMemory;
+  auto out_of_range = [&](int32_t j) {
+    if (j >= 0 && j < n) return false;
+    message_printf(ps.env, env_error_channel(ps.env), error_format(ps.env, kColumnRange), static_cast<long long>(j));
+    return true;
+  };
+  // The children of candidate k in direction s (0 down, 1 up): its bounds
+  // in the working copy's terms, or false for a nonbasic candidate.
+  auto branch_bounds = [&](int32_t k, int s, double *nlo, double *nhi) {
     const int32_t j = req.candidates[k];
-    if (j < 0 || j >= n) {
-      message_printf(ps.env, env_error_channel(ps.env), error_format(ps.env, kColumnRange),
-                     static_cast<long long>(j));
-      return -kColumnRange;
-    }
     const int32_t pos = ps.posmap[j];
-    if (pos < 0) {
-      // Nonbasic: not branched on.
-      req.down[k] = req.up[k] = -ps.sigma * kInf;
-      if (marks) req.down_mark[k] = req.up_mark[k] = kStrongMarkUnsolved;
-      continue;
-    }
+    if (pos < 0) return false;
     const double f = div != nullptr ? div[j] : 1.0;
     const double v = std::floor(xb[pos] / f);
     const double lo = ps.work->lpdata->lb[j], hi = ps.work->lpdata->ub[j];
-    double side[2] = {ps.z, ps.z};
-    const bool up_first = req.preference != nullptr && req.preference[k] == 'U';
-    for (int step = 0; step < 2; ++step) {
-      const int s = up_first ? 1 - step : step;
-      const double nlo = s == 0 ? lo : std::fmin((v + 1.0) * f, hi);
-      const double nhi = s == 0 ? std::fmax(v * f, lo) : hi;
-      const Trial t = run_trial(ps, saved, j, nlo, nhi, nullptr, marks);
-      if (t.status != 0) return t.status;
-      side[s] = t.estimate;
-      (s == 0 ? req.down : req.up)[k] = t.estimate;
-      if (marks) (s == 0 ? req.down_mark : req.up_mark)[k] = t.mark;
+    *nlo = s == 0 ? lo : std::fmin((v + 1.0) * f, hi);
+    *nhi = s == 0 ? std::fmax(v * f, lo) : hi;
+    return true;
+  };
+  if (!marks) {
+    for (int32_t k = 0; k < req.count; ++k) {
+      if (out_of_range(req.candidates[k])) return -kColumnRange;
+      double side[2] = {ps.z, ps.z};
+      double nlo = 0, nhi = 0;
+      if (!branch_bounds(k, 0, &nlo, &nhi)) {
+        // Nonbasic: not branched on.
+        req.down[k] = req.up[k] = -ps.sigma * kInf;
+        continue;
+      }
+      const bool up_first = req.preference != nullptr && req.preference[k] == 'U';
+      for (int step = 0; step < 2; ++step) {
+        const int s = up_first ? 1 - step : step;
+        branch_bounds(k, s, &nlo, &nhi);
+        const Trial t = run_trial(ps, saved, req.candidates[k], nlo, nhi, nullptr, nullptr);
+        if (t.status != 0) return t.status;
+        side[s] = t.estimate;
+        (s == 0 ? req.down : req.up)[k] = t.estimate;
+      }
+      if (stop_after(ps, la, k, side[0], side[1])) return 0;
     }
-    if (stop_after(ps, la, k, side[0], side[1])) return 0;
+  } else {
+    // Thresholds of the implied updates: a trial's point at or below the
+    // down threshold of a column lies in that column's down child, at or
+    // above the up threshold in its up child. Set members are left out.
+    const double eprhs = stubs_dbl_param(ps.env, ZLV_PARAM_EPRHS, 1e-6);
+    std::vector<double> dthr(static_cast<size_t>(req.count)), uthr(static_cast<size_t>(req.count));
+    std::vector<char> member(static_cast<size_t>(n > 0 ? n : 1), 0);
+    for (int32_t q = 0; req.sos != nullptr && q < req.sos->count; ++q)
+      for (int64_t p = req.sos->begins[q]; p < req.sos->begins[q + 1]; ++p)
+        if (req.sos->members[p] >= 0 && req.sos->members[p] < n) member[size_t(req.sos->members[p])] = 1;
+    // Every candidate's column is needed before the first trial.
+    for (int32_t k = 0; k < req.count; ++k)
+      if (out_of_range(req.candidates[k])) return -kColumnRange;
+    for (int32_t k = 0; k < req.count; ++k) {
+      const int32_t j = req.candidates[k];
+      req.down[k] = req.up[k] = ps.sigma * kHuge;
+      const int32_t pos = ps.posmap[j];
+      const double v = pos >= 0 ? xb[pos] / (div != nullptr ? div[j] : 1.0) : 0.0;
+      if (member[size_t(j)]) {
+        dthr[size_t(k)] = -kInf;
+        uthr[size_t(k)] = kInf;
+      } else {
+        dthr[size_t(k)] = std::floor(v) + eprhs;
+        uthr[size_t(k)] = std::floor(v) + 1 - eprhs;
+      }
+      if (pos < 0) {
+        req.down[k] = req.up[k] = -ps.sigma * kInf;
+        req.down_mark[k] = req.up_mark[k] = kStrongMarkUnsolved;
+      }
+    }
+    const double epopt = stubs_dbl_param(ps.env, ZLV_PARAM_EPOPT, 1e-6);
+    double selection = -kHuge;
+    int32_t cursor = 0;
+    auto psc = [&](int32_t k) {
+      return mipbb_productscore(ps.sigma * (req.down[k] - ps.z), ps.sigma * (req.up[k] - ps.z));
+    };
+    for (;;) {
+      const double t = mipbbvar_sbshrink(selection);
+      int32_t take = -1;
+      for (int32_t i = cursor; i < req.count && take < 0; ++i) {
+        const bool dset = req.down_mark[i] != -1, uset = req.up_mark[i] != -1;
+        if (dset && uset) continue;
+        const bool pref_b = req.preference != nullptr && req.preference[i] == 'B';
+        if ((pref_b && (dset || uset)) || ps.sigma * req.down[i] >= kHuge || ps.sigma * req.up[i] >= kHuge ||
+            psc(i) >= t)
+          take = i;
+      }
+      if (take < 0) break;
+      cursor = take;
+      const int32_t k = take;
+      int s = 0;
+      if (req.down_mark[k] != -1) {
+        s = 1;
+      } else if (req.up_mark[k] == -1) {
+        const char pref = req.preference != nullptr ? req.preference[k] : 0;
+        if (pref == 'D') s = 0;
+        else if (pref == 'U') s = 1;
+        else s = ps.sigma * req.up[k] > ps.sigma * req.down[k] ? 1 : 0;
+      }
+      double nlo = 0, nhi = 0;
+      branch_bounds(k, s, &nlo, &nhi);
+      const Trial tr = run_trial(ps, saved, req.candidates[k], nlo, nhi, nullptr, point.p);
+      if (tr.status != 0) return tr.status;
+      (s == 0 ? req.down : req.up)[k] = tr.estimate;
+      (s == 0 ? req.down_mark : req.up_mark)[k] = tr.mark;
+      if (tr.optimal) {
+        // Candidates whose children contain the trial's point learn from it.
+        const bool flat = ps.sigma * (tr.objective - ps.z) <= epopt;
+        for (int32_t q = k; q < req.count; ++q) {
+          const int32_t jq = req.candidates[q];
+          if (ps.posmap[jq] < 0) continue;
+          const double xq = point.p[jq];
+          auto better = [&](double a, double b) { return ps.sigma > 0 ? std::fmin(a, b) : std::fmax(a, b); };
+          if (req.down_mark[q] == -1 && dthr[size_t(q)] >= xq) {
+            req.down[q] = better(req.down[q], tr.objective);
+            if (flat) {
+              req.down[q] = ps.z;
+              req.down_mark[q] = tr.mark;
+            }
+          }
+          if (req.up_mark[q] == -1 && xq >= uthr[size_t(q)]) {
+            req.up[q] = better(req.up[q], tr.objective);
+            if (flat) {
+              req.up[q] = ps.z;
+              req.up_mark[q] = tr.mark;
+            }
+          }
+          if (req.down_mark[q] != -1 && req.up_mark[q] != -1 && ps.sigma * req.down[q] < kHuge &&
+              ps.sigma * req.up[q] < kHuge)
+            selection = std::fmax(selection, psc(q));
+        }
+      }
+      if (req.down_mark[k] != -1 && req.up_mark[k] != -1 && stop_after(ps, la, k, req.down[k], req.up[k])) return 0;
+    }
   }
   if (req.sos_count > 0) {
     int st = 0;
@@ -402,7 +519,7 @@ int run_pass(Pass &ps, const SavedParams &saved) {
         st = mipbbsos_childbounds(ps.env, ps.lp, req.sos, req.sos_sets[k], req.sos_positions[k], s == 0 ? 'L' : 'R',
                                   list);
         if (st != 0) break;
-        const Trial t = run_trial(ps, saved, -1, 0.0, 0.0, list, smarks);
+        const Trial t = run_trial(ps, saved, -1, 0.0, 0.0, list, smarks ? point.p : nullptr);
         st = t.status;
         if (st != 0) break;
         side[s] = t.estimate;
