@@ -175,6 +175,9 @@ TEST_F(MpsTest, ObjectiveSenseObjectiveNameAndIntegerBounds) {
   EXPECT_EQ(m.ctype, "BIIIB");
   EXPECT_EQ(m.ub, (std::vector<double>{1.0, 5.0, 1e20, 1.5, 1.0}));
   EXPECT_NE(warnings.find("Non-integral bound value 1.5"), std::string::npos);
+  // Integral bounds draw no warning.
+  EXPECT_EQ(warnings.find("Non-integral bound value 1 "), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("Non-integral bound value 5 "), std::string::npos) << warnings;
 }
 
 TEST_F(MpsTest, AfiroAndE226AsCountedFromTheFiles) {

@@ -923,20 +923,20 @@ int callback_getinfodbl(CallbackContext *q, int which, double *value) {
       {
         const auto *st = static_cast<const MipSearchState *>(q->search);
         const double v = st != nullptr && st->incumbent != nullptr ? mipincum_get_sol_objective(st->incumbent) : kInf;
-        *value = (v < kInf ? v : kInf) * problem_sense(q->problem);
+        *value = (v < kInf ? v : kInf) * problem_sense(q->problem != nullptr ? q->problem : q->search_problem);
         return 0;
       }
     case 4: {
       if (no_progress) return 1811;
       if (q->search == nullptr && q->local_search == nullptr) {
-        *value = -kInf * problem_sense(q->problem);
+        *value = -kInf * problem_sense(q->problem != nullptr ? q->problem : q->search_problem);
         return 0;
       }
       const auto *st =
           static_cast<const MipSearchState *>(q->local_search != nullptr ? q->local_search : q->search);
       double b = st->tracker != nullptr ? mipzbest_get_bound(st->tracker) : -kInf;
       b = std::fmax(b, std::fmax(st->info.global_lower_bound, st->info.bound_at_restart));
-      *value = b * problem_sense(q->problem);
+      *value = b * problem_sense(q->problem != nullptr ? q->problem : q->search_problem);
       return 0;
     }
     case 7:

@@ -1113,6 +1113,9 @@ bool near(double a, double b) { return std::fabs(a - b) <= 1e-10; }
 
 bool non_integral(double v) {
   if (std::fabs(v) >= kInf) return false;
+  // An integer is integral: the sum below rounds its distance of exactly
+  // 1e-10 to just above 1e-10.
+  if (v == std::floor(v)) return false;
   const double d = v + 1e-10 - std::floor(v + 1e-10);
   return d > 1e-10 && d < 0.9999999999;
 }

@@ -373,6 +373,29 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = 3019;
       break;
     }
+    // The generic callback's branching context: a prune cuts the node off
+    // without branching.
+    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_BRANCHING)) != 0) {
+      BranchingRecord brec;
+      std::memset(&brec, 0, sizeof brec);
+      void *branches = nullptr;
+      int32_t bcap = 0, bcount = 0;
+      st = callback_invoke_branching(env, m->user, s, node_lp, w, node, nullptr, g->func, g->handle,
+                                     &env->cb_context, &brec, w->x, &branches, &bcap, &bcount, ZLVCB_FLAG_MIP);
+      const bool pruned = brec.prune != 0;
+      callback_free_branching_list_untimed(env, &brec);
+      if (st != 0) {
+        st = mipbb_stop_twin(s, st);
+        break;
+      }
+      if (pruned) {
+        mipbb_holder_pop(h);
+        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
+        node_done(env, s, &node, 2);
+        if (st != 0) break;
+        continue;
+      }
+    }
     // Fractional: branch on a variable chosen by the selection rules; the
     // fallback split covers a point the candidate list leaves empty.
     callback_call_info_hook(env, 18);

@@ -164,7 +164,7 @@ int mipbb_relaxcb_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *
   RelaxationRecord rec;
   std::memset(&rec, 0, sizeof rec);
   int st = callback_invoke_relaxation(env, outer, state, node, w, noderec, nullptr, nullptr, g->func, g->handle,
-                                      &env->cb_context, &rec, w->x, last_round ? 1 : 0, 0);
+                                      &env->cb_context, &rec, w->x, last_round ? 1 : 0, ZLVCB_FLAG_MIP);
   if (st == 0 && rec.prune) {
     *outcome = kEvalCutoff;
     if (pruned != nullptr) *pruned = 1;
