@@ -18,8 +18,6 @@
 // objective repeat, and the speed-up of 2 and 4 threads over 1 (ratio of
 // the shifted geometric means of the solve times). Runs stopped by a wall
 // clock limit need not repeat; use --dettilim for a repeatable limit.
-#include <dirent.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,22 +26,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "process_runner.h"
 #include "zelvo.h"
 
 namespace {
-
-double now_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
 
 // Child: one model, one line on stdout:
 // rc status objective bestbound nodes ticks seconds objsense
@@ -67,9 +59,9 @@ int run_child(const char *path, double tilim, double dettilim, int threads) {
   } else {
     double tick0 = 0, tick1 = 0;
     ZLVgetdettime(env, &tick0);
-    const double t0 = now_seconds();
+    const double t0 = bench::now_seconds();
     const int st = ZLVmipopt(env, lp);
-    const double t1 = now_seconds();
+    const double t1 = bench::now_seconds();
     ZLVgetdettime(env, &tick1);
     double obj = std::nan(""), bound = std::nan("");
     if (ZLVgetobjval(env, lp, &obj) != 0) obj = std::nan("");
@@ -89,32 +81,11 @@ struct Result {
   std::string raw;
 };
 
-Result spawn(const char *self, const std::string &model, const std::vector<std::string> &limit,
+Result spawn(const std::string &self, const std::string &model, const std::vector<std::string> &limit,
              int threads) {
   Result r;
-  int fd[2];
-  if (pipe(fd) != 0) return r;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd[1], 1);
-    close(fd[0]);
-    close(fd[1]);
-    const std::string th = std::to_string(threads);
-    execl(self, self, "--child", model.c_str(), limit[0].c_str(), limit[1].c_str(), th.c_str(),
-          static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(fd[1]);
-  if (pid < 0) {
-    close(fd[0]);
-    return r;
-  }
-  char buf[512];
-  ssize_t n = 0;
-  while ((n = read(fd[0], buf, sizeof buf)) > 0) r.raw.append(buf, static_cast<size_t>(n));
-  close(fd[0]);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  const bench::Run run = bench::spawn(self, {model, limit[0], limit[1], std::to_string(threads)});
+  r.raw = run.line;
   // Fields parsed with strtod: the objective of a run without an incumbent is "nan".
   std::istringstream in(r.raw);
   std::vector<double> f;
@@ -135,7 +106,7 @@ Result spawn(const char *self, const std::string &model, const std::vector<std::
     r.seconds = f[6];
     r.sense = int(f[7]);
   }
-  r.ok = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 && f.size() == 8;
+  r.ok = run.ok && f.size() == 8;
   return r;
 }
 
@@ -223,21 +194,11 @@ int main(int argc, char **argv) {
   }
   std::vector<std::string> models = named;
   if (models.empty()) {
-    if (DIR *d = opendir(dir.c_str())) {
-      while (dirent *e = readdir(d)) {
-        const std::string name = e->d_name;
-        const size_t p = name.find(".mps");
-        if (p != std::string::npos) models.push_back(name.substr(0, p));
-      }
-      closedir(d);
-    }
-    std::sort(models.begin(), models.end());
+    for (const std::string &name : bench::list_models(dir)) models.push_back(name.substr(0, name.find(".mps")));
   }
   const std::map<std::string, double> optima = read_optima(dir);
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len <= 0) return 1;
-  self[len] = '\0';
+  const std::string self = bench::self_path();
+  if (self.empty()) return 1;
   const std::vector<std::string> limit = {std::to_string(tilim), std::to_string(dettilim)};
   // Seconds a model not solved is counted at: the wall limit, or with a
   // deterministic limit the time the run actually took.

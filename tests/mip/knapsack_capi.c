@@ -10,22 +10,13 @@
 #include <string.h>
 
 #include "zelvo.h"
-
-static int failures = 0;
+#include "support/capi_check.h"
 
 /* The C programs link only the library, not libm. */
 static double absd(double v) { return v < 0 ? -v : v; }
 static int is_nan(double v) { return v != v; }
 static double nearest(double v) { return (double)(long long)(v + (v < 0 ? -0.5 : 0.5)); }
 static const double not_a_number = 0.0 / 0.0;
-
-#define CHECK(cond)                                                            \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                              \
-    }                                                                          \
-  } while (0)
 
 /* Strongly correlated values and weights: the relaxation is fractional and
  * the search needs a real tree. */
