@@ -80,10 +80,9 @@ void load_rows(Problem &p, int m, int n, int per, unsigned seed) {
             ind.data(), val.data(), lb.data(), ub.data(), nullptr);
 }
 
-void BM_ParallelRows(benchmark::State &state) {
-  const int m = int(state.range(0));
-  Problem p;
-  load_rows(p, m, m / 4, 4, 1);
+// Times one scan per iteration on a fresh presolve state of p's problem:
+// lines per second, ticks and the lines the scan removed.
+void time_scan(benchmark::State &state, Problem &p, int lines, bool rows) {
   uint64_t ticks = 0;
   int64_t removed = 0;
   for (auto _ : state) {
@@ -91,20 +90,30 @@ void BM_ParallelRows(benchmark::State &state) {
     preutil_create_presolve(p.inner(), p.lp, nullptr, 2, 0, 0);
     PresolveState *ps = p.lp->presolve;
     preutil_row_activities(ps, detmt_env_clock(p.inner()));
-    const int32_t before = ps->rows_removed;
+    const int32_t before = rows ? ps->rows_removed : ps->cols_removed;
     const uint64_t t0 = detmt_env_clock(p.inner())->count;
     state.ResumeTiming();
-    presolve_duplicate_rows(p.inner(), p.lp);
+    if (rows)
+      presolve_duplicate_rows(p.inner(), p.lp);
+    else
+      presolve_duplicate_columns(p.inner(), p.lp);
     state.PauseTiming();
     ticks = detmt_env_clock(p.inner())->count - t0;
-    removed = ps->rows_removed - before;
+    removed = (rows ? ps->rows_removed : ps->cols_removed) - before;
     preutil_free_presolve(p.inner(), p.lp);
     state.ResumeTiming();
   }
   state.counters["lines/s"] =
-      benchmark::Counter(double(m), benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["ticks"] = double(ticks) / double(kDetCountsPerTick);
-  state.counters["rows_removed"] = double(removed);
+  state.counters[rows ? "rows_removed" : "cols_removed"] = double(removed);
+}
+
+void BM_ParallelRows(benchmark::State &state) {
+  const int m = int(state.range(0));
+  Problem p;
+  load_rows(p, m, m / 4, 4, 1);
+  time_scan(state, p, m, true);
 }
 BENCHMARK(BM_ParallelRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -140,27 +149,7 @@ void BM_ParallelColumns(benchmark::State &state) {
     ZLVcopylp(p.env, p.lp, m, c, 1, obj.data(), rhs.data(), sense.data(), beg.data(),
               cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr);
   }
-  uint64_t ticks = 0;
-  int64_t removed = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    preutil_create_presolve(p.inner(), p.lp, nullptr, 2, 0, 0);
-    PresolveState *ps = p.lp->presolve;
-    preutil_row_activities(ps, detmt_env_clock(p.inner()));
-    const int32_t before = ps->cols_removed;
-    const uint64_t t0 = detmt_env_clock(p.inner())->count;
-    state.ResumeTiming();
-    presolve_duplicate_columns(p.inner(), p.lp);
-    state.PauseTiming();
-    ticks = detmt_env_clock(p.inner())->count - t0;
-    removed = ps->cols_removed - before;
-    preutil_free_presolve(p.inner(), p.lp);
-    state.ResumeTiming();
-  }
-  state.counters["lines/s"] =
-      benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["ticks"] = double(ticks) / double(kDetCountsPerTick);
-  state.counters["cols_removed"] = double(removed);
+  time_scan(state, p, n, false);
 }
 BENCHMARK(BM_ParallelColumns)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
