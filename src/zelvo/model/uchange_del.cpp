@@ -4,13 +4,12 @@
 // start values, pricing norms) and the names in step; the factor, the
 // solution and any presolved form are dropped through the invalidation.
 // Column deletions also renumber the special ordered sets, the priority
-// order and the protected columns. Records that refer to rows or columns
-// by index and belong to modules not present in this build (indicator and
-// general constraints, MIP starts, cuts, quadratic data, pool
-// filters, secondary objectives) cannot be renumbered: the public deletions
-// refuse a problem that holds one with 1811 before changing anything.
-// Annotation values and secondary objectives follow their rows and
-// columns.
+// order, the protected columns, the general-constraint block, the pool
+// filters and the secondary objectives; annotation values follow their rows
+// and columns. Column references of records this build does not renumber
+// (user cuts, lazy constraints, MIP starts, quadratic data, the indicator
+// set of a presolved problem) make the public column deletions refuse the
+// problem with 1811 before changing anything.
 #include <cstring>
 
 #include "zelvo/analysis/zlvmultiobj.h"
