@@ -109,7 +109,7 @@ void check_model_bases(const char *name) {
 }  // namespace
 
 TEST(KernelBFactor, NetlibSlackCrashAndOptimalBases) {
-  for (const char *name : {"afiro", "sc50a", "adlittle", "blend", "share2b", "israel"})
+  for (const char *name : {"afiro", "sc50a", "adlittle", "blend", "share2b", "israel", "forplan", "scfxm1"})
     check_model_bases<double, int64_t>(name);
 }
 

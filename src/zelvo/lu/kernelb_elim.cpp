@@ -119,6 +119,9 @@ bool steps_reserve(Allocator *a, int32_t **ind, Real **val, int64_t *cap, int64_
   return true;
 }
 
+// Magnitude below which an updated entry counts as cancelled.
+constexpr double kDropTol = 1e-13;
+
 template <class Real>
 struct Elim {
   Allocator *a;
@@ -167,6 +170,19 @@ struct Elim {
     }
     work += 3 * uint64_t(cols.len[j]);
     cols.len[j] = k;
+  }
+  // Takes row k out of column c's pattern.
+  void drop_from_col(int32_t c, int32_t k) {
+    const int64_t s = cols.start[c];
+    for (int32_t t = 0; t < cols.len[c]; ++t)
+      if (cols.idx[s + t] == k) {
+        cols.idx[s + t] = cols.idx[s + cols.len[c] - 1];
+        cols.len[c] -= 1;
+        ccnt[c] -= 1;
+        work += uint64_t(t) + 1;
+        return;
+      }
+    work += uint64_t(cols.len[c]);
   }
   // Position of column c in row i, -1 when absent.
   int64_t find_in_row(int32_t i, int32_t c) {
@@ -412,6 +428,7 @@ struct Elim {
       // Update the entries row k shares with the pivot row, then fill-in.
       const int32_t nk = rows.len[k];
       int32_t seen = 0, best = -1;
+      bool tiny = false;
       double best_mag = 0.0;
       int64_t sk = rows.start[k];
       for (int32_t e = 0; e < nk; ++e) {
@@ -422,6 +439,7 @@ struct Elim {
           ++seen;
           if (e == 0) rescan = true;
           const double mag = double(std::fabs(rows.val[sk + e]));
+          tiny = tiny || mag < kDropTol;
           if (mag > best_mag) {
             best_mag = mag;
             best = e;
@@ -439,6 +457,7 @@ struct Elim {
           continue;
         }
         if (st != 0) continue;
+        if (std::fabs(double(mult * dense[c])) < kDropTol) continue;
         const int64_t slot = sk + rows.len[k];
         rows.idx[slot] = c;
         rows.val[slot] = -mult * dense[c];
@@ -457,8 +476,22 @@ struct Elim {
         cols.len[c] += 1;
         ccnt[c] += 1;
       }
-      // Exact cancellations stay as zero entries, never acceptable as pivots,
-      // so that patterns and counts stay in step.
+      // Updated entries that (nearly) cancelled leave the row and their
+      // column's pattern.
+      if (tiny && st == 0) {
+        for (int32_t e = 0; e < rows.len[k];) {
+          if (double(std::fabs(rows.val[sk + e])) >= kDropTol) {
+            ++e;
+            continue;
+          }
+          drop_from_col(rows.idx[sk + e], k);
+          const int32_t last = rows.len[k] - 1;
+          rows.idx[sk + e] = rows.idx[sk + last];
+          rows.val[sk + e] = rows.val[sk + last];
+          rows.len[k] = last;
+        }
+        rescan = true;
+      }
       rcnt[k] = rows.len[k];
       if (rescan) {
         largest_first(k);
