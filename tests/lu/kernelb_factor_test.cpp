@@ -44,7 +44,8 @@ struct FactorRun {
 };
 
 template <class R, class I>
-FactorRun factor_by_b(ZLVENV *env, ZLVLP *lp, const int32_t *head, double u = 0.01) {
+FactorRun factor_by_b(ZLVENV *env, ZLVLP *lp, const int32_t *head, double u = 0.01,
+                      double growth_limit = 1e60) {
   FactorRun r;
   if (!lu_is_variant<R, I>(lp->factor) || lp->factor->m != lp->lpdata->rows) {
     if (lp->factor != nullptr) lu_free_any(env, lp);
@@ -55,7 +56,7 @@ FactorRun factor_by_b(ZLVENV *env, ZLVLP *lp, const int32_t *head, double u = 0.
   r.row_done.assign(size_t(m), -1);
   r.col_done.assign(size_t(m), -1);
   r.st = factor_b_factor_basis<R, I>(env, lu_as<R, I>(lp->factor), lp->lpdata, head, u, 1e-9,
-                                     w_row.data(), w_var.data(), r.row_done.data(),
+                                     growth_limit, w_row.data(), w_var.data(), r.row_done.data(),
                                      r.col_done.data(), &r.rank, nullptr);
   return r;
 }
@@ -153,6 +154,38 @@ TEST(KernelBFactor, SingularAndPivotRatio) {
     EXPECT_EQ(r.st, c.st) << c.lo << " " << c.u;
     if (c.st == 0) check_factor<double, int64_t>(M.lp, M.columns(head), "diagonal");
   }
+}
+
+// A basis whose updates cancel entries factorises correctly with no
+// stored entry below the drop tolerance, and a growth limit below the
+// updated magnitudes stops the factor with 9009.
+TEST(KernelBFactor, CancellationAndGrowthLimit) {
+  {
+    // Rows (1 1 1), (1 1 2), (1 2 1): most first pivots cancel an entry.
+    DenseMatrix a(3, 3);
+    for (int32_t i = 0; i < 3; ++i)
+      for (int32_t j = 0; j < 3; ++j) a.at(i, j) = (i > 0 && i + j == 3) ? 2.0 : 1.0;
+    Model M(a, "EEE");
+    const std::vector<int32_t> head = {0, 1, 2};
+    ASSERT_EQ((factor_by_b<double, int64_t>(M.env, M.lp, head.data()).st), 0);
+    check_factor<double, int64_t>(M.lp, M.columns(head), "cancelling");
+    auto *f = lu_as<double, int64_t>(M.lp->factor);
+    for (int32_t p = 0; p < 3; ++p)
+      for (int64_t e = f->u_col_begin[p]; e < f->u_col_end[p]; ++e)
+        EXPECT_GE(std::fabs(f->u_col_value[e]), 1e-13) << p;
+    for (int32_t t = 0; t < 3; ++t)
+      for (int64_t e = f->l_col_begin[t]; e < f->l_col_end[t]; ++e)
+        EXPECT_GE(std::fabs(f->l_value[e]), 1e-13) << t;
+  }
+  DenseMatrix a(2, 2);
+  a.at(0, 0) = 1; a.at(0, 1) = 1;
+  a.at(1, 0) = 1; a.at(1, 1) = -1;  // any pivot updates the other entry to 2
+  Model M(a, "EE");
+  const std::vector<int32_t> head = {0, 1};
+  EXPECT_EQ((factor_by_b<double, int64_t>(M.env, M.lp, head.data(), 0.01, 1.5).st), ZLV_FACTOR_POOR);
+  EXPECT_EQ(M.lp->factor->valid, 0);
+  EXPECT_EQ((factor_by_b<double, int64_t>(M.env, M.lp, head.data(), 0.01, 0.0).st), 0);
+  check_factor<double, int64_t>(M.lp, M.columns(head), "growth limit off");
 }
 
 // Every allocation failure gives 1001 and an invalid record, and leaves

@@ -35,7 +35,8 @@ int64_t fb_entries(const LpData *d, int32_t v) {
 
 template <class Real, class Index>
 int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d,
-                          const int32_t *basis, double u, double tol, const double *w_row,
+                          const int32_t *basis, double u, double tol, double growth_limit,
+                          const double *w_row,
                           const double *w_var, int32_t *row_done, int32_t *col_done,
                           int32_t *rank, DetClock *clock) {
   if (f == nullptr || d == nullptr || basis == nullptr || row_done == nullptr ||
@@ -64,6 +65,7 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
   if (double(std::numeric_limits<int64_t>::max() - m) / rmul < double(nnz))
     return ZLV_FACTOR_OVERFLOW;
   FactorBSteps<Real> S;
+  S.growth_limit = growth_limit;
   int st = factor_b_eliminate_columns<Real>(env, d, m, basis, nullptr, nullptr, u, tol, w_row,
                                             w_var, row_done, col_done, nullptr, nullptr, rank,
                                             clock, &S);
@@ -213,7 +215,8 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
 
 #define ZLV_FB_INSTANTIATE(R, I)                                                             \
   template int factor_b_factor_basis<R, I>(ZLVENV *, LuFactorT<R, I> *, const LpData *,      \
-                                           const int32_t *, double, double, const double *,  \
+                                           const int32_t *, double, double, double,          \
+                                           const double *,                                   \
                                            const double *, int32_t *, int32_t *, int32_t *,  \
                                            DetClock *);
 ZLV_FB_INSTANTIATE(double, int64_t)

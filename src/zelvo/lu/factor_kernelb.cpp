@@ -873,7 +873,7 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
       if (st == 0 && kKernelBOwnElimination) {
         // The same elimination factorises the chosen basis.
         st = factor_b_factor_basis<Real, Index>(run.env, run.f, d, work, run.u, run.tol,
-                                                run.w_row, run.w_var, run.row_done, pos_done,
+                                                run.growth_limit, run.w_row, run.w_var, run.row_done, pos_done,
                                                 &run.rank, run.clock);
       } else if (st == 0) {
         FactorKernelArgs args;

@@ -26,6 +26,9 @@ struct FactorBSteps {
   Real *lval = nullptr, *uval = nullptr;
   int64_t lcount = 0, ucount = 0, lcap = 0, ucap = 0;
   int64_t fill = 0;  // entries created by the elimination
+  // In: with a positive limit the elimination stops with 9009 once an
+  // updated entry's magnitude exceeds it.
+  double growth_limit = 0.0;
 };
 template <class Real>
 void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s);
@@ -64,9 +67,11 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
 // row-wise L copy unless the fill is large. row_done / col_done ([m]
 // each) flag the rows and positions that took a pivot. Returns 0, 1001,
 // 1256 (rank below m; the record is left invalid), 9009 (pivot ratio too
-// large for the threshold u) or 9023.
+// large for the threshold u, or an updated entry above a positive growth
+// limit) or 9023.
 template <class Real, class Index>
 int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d,
-                          const int32_t *basis, double u, double tol, const double *w_row,
+                          const int32_t *basis, double u, double tol, double growth_limit,
+                          const double *w_row,
                           const double *w_var, int32_t *row_done, int32_t *col_done,
                           int32_t *rank, DetClock *clock);

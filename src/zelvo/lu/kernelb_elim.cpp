@@ -440,6 +440,7 @@ struct Elim {
           if (e == 0) rescan = true;
           const double mag = double(std::fabs(rows.val[sk + e]));
           tiny = tiny || mag < kDropTol;
+          if (rec != nullptr && rec->growth_limit > 0.0 && mag > rec->growth_limit) st = 9009;
           if (mag > best_mag) {
             best_mag = mag;
             best = e;
@@ -462,6 +463,7 @@ struct Elim {
         rows.idx[slot] = c;
         rows.val[slot] = -mult * dense[c];
         const double mag = double(std::fabs(rows.val[slot]));
+        if (rec != nullptr && rec->growth_limit > 0.0 && mag > rec->growth_limit) st = 9009;
         if (mag > best_mag) {
           best_mag = mag;
           best = rows.len[k];
