@@ -122,7 +122,8 @@ TEST(KernelBFactor, EveryVariant) {
 
 // Singular bases are refused with the rank found and an invalid record;
 // a basis whose pivots range over 1e11 is poor at u = 0.1 and accepted
-// at u = 0.2, and a range of exactly 1e10 is accepted at u = 0.1.
+// at u = 0.2, and a range of exactly 1e10 is accepted at u = 0.1; a row
+// file beyond the 64-bit range is refused.
 TEST(KernelBFactor, SingularAndPivotRatio) {
   {
     DenseMatrix a(3, 3);
@@ -154,6 +155,15 @@ TEST(KernelBFactor, SingularAndPivotRatio) {
     EXPECT_EQ(r.st, c.st) << c.lo << " " << c.u;
     if (c.st == 0) check_factor<double, int64_t>(M.lp, M.columns(head), "diagonal");
   }
+  // A row-file multiplier whose file size leaves the 64-bit range.
+  DenseMatrix a(2, 2);
+  a.at(0, 0) = a.at(1, 1) = 1.0;
+  Model M(a, "EE");
+  const std::vector<int32_t> head = {0, 1};
+  ASSERT_EQ((factor_by_b<double, int64_t>(M.env, M.lp, head.data()).st), 0);
+  lu_as<double, int64_t>(M.lp->factor)->row_file_factor = 1e300;
+  EXPECT_EQ((factor_by_b<double, int64_t>(M.env, M.lp, head.data()).st), ZLV_FACTOR_OVERFLOW);
+  EXPECT_EQ(M.lp->factor->valid, 0);
 }
 
 // A basis whose updates cancel entries factorises correctly with no
