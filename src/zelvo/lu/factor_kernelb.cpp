@@ -635,11 +635,13 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 namespace {
 
 // Kernel B's own rectangular elimination instead of kernel A in column mode
-// for the choice of the pivoted work columns. Off for now: with it, the
+// for the choice of the pivoted work columns, and for the factor of the
+// chosen basis. Off for now: with it, the
 // primal superbasis of one netlib model's perturbed point is no longer
 // reproduced, because the superbasis builder's slack-basis fallback, when
 // it does not improve on the first basis, classifies with no threshold and
-// keeps no superbasic column.
+// keeps no superbasic column; and two crossover callback tests expect more
+// pushes than the basis path it takes gives.
 constexpr bool kKernelBOwnElimination = false;
 // Thinning of long basis lists (needs the elimination to take the held-back
 // entries in again as it goes, which the run here does not yet do).
@@ -865,10 +867,15 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
     if (st == 0) {
       // The chosen columns as a square basis.
       KbColumns cols;
-      st = kb_columns_build(run.a, d, m, work, &cols);
+      if (!kKernelBOwnElimination) st = kb_columns_build(run.a, d, m, work, &cols);
       int32_t *pos_done = kb_new<int32_t>(run.a, m);
       if (st == 0 && pos_done == nullptr) st = 1001;
-      if (st == 0) {
+      if (st == 0 && kKernelBOwnElimination) {
+        // The same elimination factorises the chosen basis.
+        st = factor_b_factor_basis<Real, Index>(run.env, run.f, d, work, run.u, run.tol,
+                                                run.growth_limit, run.w_row, run.w_var, run.row_done, pos_done,
+                                                &run.rank, run.clock);
+      } else if (st == 0) {
         FactorKernelArgs args;
         args.markowitz = run.u;
         args.sing_tol = run.tol;

@@ -7,6 +7,31 @@
 
 struct DetClock;
 struct LpData;
+struct Allocator;
+template <class Real, class Index>
+struct LuFactorT;
+
+// The pivots of an elimination and their L and U entries, in pivot order.
+// Step t pivots on (row[t], col[t]) with value piv[t]; its U entries are
+// (work column, entry / pivot) in [ubeg[t], ubeg[t + 1]) and its L entries
+// (row, -multiplier) in [lbeg[t], lbeg[t + 1]). The arrays grow as needed
+// and are freed with factor_b_steps_free.
+template <class Real>
+struct FactorBSteps {
+  int32_t steps = 0;
+  int32_t *row = nullptr, *col = nullptr;
+  Real *piv = nullptr;
+  int64_t *lbeg = nullptr, *ubeg = nullptr;  // [steps + 1]
+  int32_t *lind = nullptr, *uind = nullptr;
+  Real *lval = nullptr, *uval = nullptr;
+  int64_t lcount = 0, ucount = 0, lcap = 0, ucap = 0;
+  int64_t fill = 0;  // entries created by the elimination
+  // In: with a positive limit the elimination stops with 9009 once an
+  // updated entry's magnitude exceeds it.
+  double growth_limit = 0.0;
+};
+template <class Real>
+void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s);
 
 // Thins a long basis list (normal mode): with more than 1.2 m entries, the
 // entries whose variable weight is below `floor` move to list 3; when fewer
@@ -33,4 +58,20 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
                                const int32_t *row_mask, const int32_t *held, double u,
                                double tol, const double *w_row, const double *w_var,
                                int32_t *row_done, int32_t *col_done, int32_t *steps_row,
-                               int32_t *steps_col, int32_t *rank, DetClock *clock);
+                               int32_t *steps_col, int32_t *rank, DetClock *clock,
+                               FactorBSteps<Real> *record = nullptr);
+
+// Factorises the m variables of `basis` (simplex numbering) by kernel B's
+// elimination into the factor record, in the layout kernel A leaves: L
+// columns at the top of the row file, U by rows and by columns, the
+// row-wise L copy unless the fill is large. row_done / col_done ([m]
+// each) flag the rows and positions that took a pivot. Returns 0, 1001,
+// 1256 (rank below m; the record is left invalid), 9009 (pivot ratio too
+// large for the threshold u, or an updated entry above a positive growth
+// limit) or 9023.
+template <class Real, class Index>
+int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d,
+                          const int32_t *basis, double u, double tol, double growth_limit,
+                          const double *w_row,
+                          const double *w_var, int32_t *row_done, int32_t *col_done,
+                          int32_t *rank, DetClock *clock);

@@ -101,6 +101,27 @@ struct LinePool {
   }
 };
 
+// Grows a pair of step arrays to hold at least n entries.
+template <class Real>
+bool steps_reserve(Allocator *a, int32_t **ind, Real **val, int64_t *cap, int64_t n) {
+  if (n <= *cap && *ind != nullptr) return true;
+  int64_t nc = *cap > 0 ? *cap : 64;
+  while (nc < n) nc *= 2;
+  void *qi = *ind == nullptr ? zlvsys_malloc(a, sizeof(int32_t) * size_t(nc))
+                             : zlvsys_realloc(a, *ind, sizeof(int32_t) * size_t(nc));
+  if (qi == nullptr) return false;
+  *ind = static_cast<int32_t *>(qi);
+  void *qv = *val == nullptr ? zlvsys_malloc(a, sizeof(Real) * size_t(nc))
+                             : zlvsys_realloc(a, *val, sizeof(Real) * size_t(nc));
+  if (qv == nullptr) return false;
+  *val = static_cast<Real *>(qv);
+  *cap = nc;
+  return true;
+}
+
+// Magnitude below which an updated entry counts as cancelled.
+constexpr double kDropTol = 1e-13;
+
 template <class Real>
 struct Elim {
   Allocator *a;
@@ -118,7 +139,21 @@ struct Elim {
   int32_t *rcnt = nullptr;  // entries of each row (== rows.len)
   int32_t *where = nullptr; // scratch: position of a column in the pivot row, -1
   Real *dense = nullptr;    // scratch: pivot-row values by column
+  FactorBSteps<Real> *rec = nullptr;  // pivots, L and U entries, when kept
   uint64_t work = 0;
+
+  bool push_u(int32_t c, Real v) {
+    if (!steps_reserve(a, &rec->uind, &rec->uval, &rec->ucap, rec->ucount + 1)) return false;
+    rec->uind[rec->ucount] = c;
+    rec->uval[rec->ucount++] = v;
+    return true;
+  }
+  bool push_l(int32_t r, Real v) {
+    if (!steps_reserve(a, &rec->lind, &rec->lval, &rec->lcap, rec->lcount + 1)) return false;
+    rec->lind[rec->lcount] = r;
+    rec->lval[rec->lcount++] = v;
+    return true;
+  }
 
   bool is_held(int32_t i) const { return held != nullptr && held[i] != 0; }
   double wv(int32_t j) const { return w_var[map[j]]; }
@@ -135,6 +170,19 @@ struct Elim {
     }
     work += 3 * uint64_t(cols.len[j]);
     cols.len[j] = k;
+  }
+  // Takes row k out of column c's pattern.
+  void drop_from_col(int32_t c, int32_t k) {
+    const int64_t s = cols.start[c];
+    for (int32_t t = 0; t < cols.len[c]; ++t)
+      if (cols.idx[s + t] == k) {
+        cols.idx[s + t] = cols.idx[s + cols.len[c] - 1];
+        cols.len[c] -= 1;
+        ccnt[c] -= 1;
+        work += uint64_t(t) + 1;
+        return;
+      }
+    work += uint64_t(cols.len[c]);
   }
   // Position of column c in row i, -1 when absent.
   int64_t find_in_row(int32_t i, int32_t c) {
@@ -341,8 +389,20 @@ struct Elim {
     remove_at(i, p);
     row_done[i] = 1;
     col_done[j] = 1;
-    // The pivot row by column, for the updates.
     int64_t si = rows.start[i];
+    if (rec != nullptr) {
+      // The rest of the pivot row is the U row of this step.
+      const int32_t t = rec->steps;
+      rec->row[t] = i;
+      rec->col[t] = j;
+      rec->piv[t] = v;
+      rec->lbeg[t] = rec->lcount;
+      rec->ubeg[t] = rec->ucount;
+      for (int32_t e = 0; e < rows.len[i]; ++e)
+        if (rows.val[si + e] != Real(0) && !push_u(rows.idx[si + e], rows.val[si + e] / v))
+          return 1001;
+    }
+    // The pivot row by column, for the updates.
     for (int32_t t = 0; t < rows.len[i]; ++t) {
       const int32_t c = rows.idx[si + t];
       where[c] = t;
@@ -357,6 +417,10 @@ struct Elim {
       const int64_t q = find_in_row(k, j);
       if (q < 0) continue;
       const Real mult = rows.val[q] / v;
+      if (rec != nullptr && mult != Real(0) && !push_l(k, -mult)) {
+        st = 1001;
+        break;
+      }
       // The first entry is the row's largest; while it is neither removed
       // nor changed, only the changed and new entries can overtake it.
       bool rescan = q == rows.start[k];
@@ -364,6 +428,7 @@ struct Elim {
       // Update the entries row k shares with the pivot row, then fill-in.
       const int32_t nk = rows.len[k];
       int32_t seen = 0, best = -1;
+      bool tiny = false;
       double best_mag = 0.0;
       int64_t sk = rows.start[k];
       for (int32_t e = 0; e < nk; ++e) {
@@ -374,6 +439,8 @@ struct Elim {
           ++seen;
           if (e == 0) rescan = true;
           const double mag = double(std::fabs(rows.val[sk + e]));
+          tiny = tiny || mag < kDropTol;
+          if (rec != nullptr && rec->growth_limit > 0.0 && mag > rec->growth_limit) st = 9009;
           if (mag > best_mag) {
             best_mag = mag;
             best = e;
@@ -391,15 +458,18 @@ struct Elim {
           continue;
         }
         if (st != 0) continue;
+        if (std::fabs(double(mult * dense[c])) < kDropTol) continue;
         const int64_t slot = sk + rows.len[k];
         rows.idx[slot] = c;
         rows.val[slot] = -mult * dense[c];
         const double mag = double(std::fabs(rows.val[slot]));
+        if (rec != nullptr && rec->growth_limit > 0.0 && mag > rec->growth_limit) st = 9009;
         if (mag > best_mag) {
           best_mag = mag;
           best = rows.len[k];
         }
         rows.len[k] += 1;
+        if (rec != nullptr) rec->fill += 1;
         if (!cols.reserve(a, c, 1, &work)) {
           st = 1001;
           continue;
@@ -408,8 +478,22 @@ struct Elim {
         cols.len[c] += 1;
         ccnt[c] += 1;
       }
-      // Exact cancellations stay as zero entries, never acceptable as pivots,
-      // so that patterns and counts stay in step.
+      // Updated entries that (nearly) cancelled leave the row and their
+      // column's pattern.
+      if (tiny && st == 0) {
+        for (int32_t e = 0; e < rows.len[k];) {
+          if (double(std::fabs(rows.val[sk + e])) >= kDropTol) {
+            ++e;
+            continue;
+          }
+          drop_from_col(rows.idx[sk + e], k);
+          const int32_t last = rows.len[k] - 1;
+          rows.idx[sk + e] = rows.idx[sk + last];
+          rows.val[sk + e] = rows.val[sk + last];
+          rows.len[k] = last;
+        }
+        rescan = true;
+      }
       rcnt[k] = rows.len[k];
       if (rescan) {
         largest_first(k);
@@ -422,6 +506,11 @@ struct Elim {
     si = rows.start[i];
     for (int32_t t = 0; t < rows.len[i]; ++t) where[rows.idx[si + t]] = -1;
     if (st != 0) return st;
+    if (rec != nullptr) {
+      rec->steps += 1;
+      rec->lbeg[rec->steps] = rec->lcount;
+      rec->ubeg[rec->steps] = rec->ucount;
+    }
     for (int32_t t = 0; t < cols.len[j]; ++t) {
       const int32_t k = cols.idx[cols.start[j] + t];
       if (!row_done[k]) faclink_queue_insert(rq, k, rcnt[k]);
@@ -444,7 +533,8 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
                                const int32_t *row_mask, const int32_t *held, double u,
                                double tol, const double *w_row, const double *w_var,
                                int32_t *row_done, int32_t *col_done, int32_t *steps_row,
-                               int32_t *steps_col, int32_t *rank, DetClock *clock) {
+                               int32_t *steps_col, int32_t *rank, DetClock *clock,
+                               FactorBSteps<Real> *record) {
   const int32_t m = d->rows;
   if (clock == nullptr) clock = detmt_dummy_clock();
   Allocator *a = ke_alloc(env);
@@ -475,6 +565,22 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
   if (!E.ccnt || !E.rcnt || !E.where || !E.dense || !E.rows.init(a, m, 2 * nz + m, true) ||
       !E.cols.init(a, ncols, 2 * nz + ncols, false))
     st = 1001;
+  if (st == 0 && record != nullptr) {
+    // Pivot steps are at most min(m, ncols).
+    const int64_t kmax = std::min<int64_t>(m, ncols);
+    E.rec = record;
+    record->steps = 0;
+    record->lcount = record->ucount = record->fill = 0;
+    record->row = ke_new<int32_t>(a, kmax);
+    record->col = ke_new<int32_t>(a, kmax);
+    record->piv = ke_new<Real>(a, kmax);
+    record->lbeg = ke_new<int64_t>(a, kmax + 1);
+    record->ubeg = ke_new<int64_t>(a, kmax + 1);
+    if (!record->row || !record->col || !record->piv || !record->lbeg || !record->ubeg ||
+        !steps_reserve(a, &record->lind, &record->lval, &record->lcap, nz + 1) ||
+        !steps_reserve(a, &record->uind, &record->uval, &record->ucap, nz + 1))
+      st = 1001;
+  }
   if (st == 0) st = faclink_queue_create(env, ncols, m, 'c', &E.cq);
   if (st == 0) st = faclink_queue_create(env, m, ncols, 'r', &E.rq);
   if (st == 0) {
@@ -542,14 +648,28 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
   return st;
 }
 
-template int factor_b_eliminate_columns<double>(ZLVENV *, const LpData *, int32_t,
-                                                const int32_t *, const int32_t *,
-                                                const int32_t *, double, double, const double *,
-                                                const double *, int32_t *, int32_t *, int32_t *,
-                                                int32_t *, int32_t *, DetClock *);
-template int factor_b_eliminate_columns<long double>(ZLVENV *, const LpData *, int32_t,
-                                                     const int32_t *, const int32_t *,
-                                                     const int32_t *, double, double,
-                                                     const double *, const double *, int32_t *,
-                                                     int32_t *, int32_t *, int32_t *, int32_t *,
-                                                     DetClock *);
+template <class Real>
+void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s) {
+  zlvsys_free(a, &s->row);
+  zlvsys_free(a, &s->col);
+  zlvsys_free(a, &s->piv);
+  zlvsys_free(a, &s->lbeg);
+  zlvsys_free(a, &s->ubeg);
+  zlvsys_free(a, &s->lind);
+  zlvsys_free(a, &s->uind);
+  zlvsys_free(a, &s->lval);
+  zlvsys_free(a, &s->uval);
+  s->lcap = s->ucap = 0;
+  s->lcount = s->ucount = 0;
+  s->steps = 0;
+}
+
+#define ZLV_KE_INSTANTIATE(R)                                                                 \
+  template int factor_b_eliminate_columns<R>(                                                 \
+      ZLVENV *, const LpData *, int32_t, const int32_t *, const int32_t *, const int32_t *,   \
+      double, double, const double *, const double *, int32_t *, int32_t *, int32_t *,        \
+      int32_t *, int32_t *, DetClock *, FactorBSteps<R> *);                                   \
+  template void factor_b_steps_free<R>(Allocator *, FactorBSteps<R> *);
+ZLV_KE_INSTANTIATE(double)
+ZLV_KE_INSTANTIATE(long double)
+#undef ZLV_KE_INSTANTIATE

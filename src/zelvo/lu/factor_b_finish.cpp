@@ -1,0 +1,226 @@
+// Kernel B's own factor of a square basis: its elimination records the
+// pivots with their L and U entries, which are then laid out in the factor
+// record as kernel A lays out its own (L columns at the top of the row
+// file, U by columns and by rows, the row-wise L copy).
+#include <cmath>
+#include <limits>
+
+#include "zelvo/env/env.h"
+#include "zelvo/lu/factor.h"
+#include "zelvo/lu/kernelb.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/lu/zlvel.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+Allocator *fb_alloc(ZLVENV *env) {
+  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+}
+
+// Entries of variable v that the elimination loads (nonzero values).
+int64_t fb_entries(const LpData *d, int32_t v) {
+  if (v >= d->wcols) return 1;
+  const int64_t b = d->matbeg[v];
+  const int64_t e = d->matend != nullptr ? d->matend[v] : b + d->matcnt[v];
+  int64_t c = 0;
+  for (int64_t q = b; q < e; ++q) c += d->matval[q] != 0.0;
+  return c;
+}
+
+}  // namespace
+
+template <class Real, class Index>
+int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d,
+                          const int32_t *basis, double u, double tol, double growth_limit,
+                          const double *w_row,
+                          const double *w_var, int32_t *row_done, int32_t *col_done,
+                          int32_t *rank, DetClock *clock) {
+  if (f == nullptr || d == nullptr || basis == nullptr || row_done == nullptr ||
+      col_done == nullptr || rank == nullptr || w_row == nullptr || w_var == nullptr)
+    return 1003;
+  const int32_t m = d->rows;
+  if (f->m != m) return 1003;
+  for (int32_t p = 0; p < m; ++p) {
+    const int32_t v = basis[p];
+    if (v < 0 || v >= d->icols_art) return 1003;
+    if (v >= d->wcols) {
+      const int32_t r = d->slack_rows[v - d->wcols];
+      if (r < 0 || r >= m) return 1003;
+    }
+  }
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  Allocator *a = fb_alloc(env);
+  lu_record_discard(env, f);
+  *rank = 0;
+  int64_t nnz = 0;
+  for (int32_t p = 0; p < m; ++p) nnz += fb_entries(d, basis[p]);
+  f->entered_nnz = nnz;
+  // Row file: (entries + rows) x the row multiplier, at least what the
+  // layout below needs.
+  const double rmul = f->row_file_factor > 0.0 ? f->row_file_factor : 3.0;
+  if (double(std::numeric_limits<int64_t>::max() - m) / rmul < double(nnz))
+    return ZLV_FACTOR_OVERFLOW;
+  FactorBSteps<Real> S;
+  S.growth_limit = growth_limit;
+  int st = factor_b_eliminate_columns<Real>(env, d, m, basis, nullptr, nullptr, u, tol, w_row,
+                                            w_var, row_done, col_done, nullptr, nullptr, rank,
+                                            clock, &S);
+  uint64_t work = 0;
+  if (st == 0 && *rank < m) st = ZLV_FACTOR_SINGULAR;
+  f->factor_size = f->entered_nnz + S.fill;
+  // Pivot ratio: the driver raises the threshold on a poor one.
+  if (st == 0) {
+    double big = 1.0, small = 1.0;
+    for (int32_t t = 0; t < S.steps; ++t) {
+      const double v = std::fabs(double(S.piv[t]));
+      big = std::max(big, v);
+      small = std::min(small, v);
+    }
+    const double ratio = big / small;
+    if ((ratio > 1e9 && u < 0.1) || (ratio > 1e10 && u < 0.2) || (ratio > 1e11 && u < 0.3) ||
+        (ratio > 1e12 && u < 0.5) || (ratio > 1e13 && u < 0.9999899999))
+      st = ZLV_FACTOR_POOR;
+    work += uint64_t(S.steps);
+  }
+  if (st == 0) {
+    const int64_t lt = S.lcount, ut = S.ucount;
+    int64_t R = static_cast<int64_t>(double(nnz + m) * rmul);
+    const int64_t need = lt + 2 * ut + int64_t(m) + 2;
+    if (R < need) R = need;
+    if (R > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2) st = ZLV_FACTOR_OVERFLOW;
+    if (st == 0 &&
+        (f->u_row_position == nullptr || static_cast<int64_t>(f->row_file_capacity) < R))
+      st = lu_grow_entries<Real, Index>(env, &f->u_row_position, &f->u_row_value,
+                                        &f->row_file_capacity, R, 0, 1);
+    const int64_t ccap = ut + (f->col_file_hint > m ? f->col_file_hint : m) + 1;
+    if (st == 0 && ccap > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2)
+      st = ZLV_FACTOR_OVERFLOW;
+    if (st == 0 && (f->u_col_slot == nullptr || static_cast<int64_t>(f->col_file_capacity) < ccap))
+      st = lu_grow_entries<Real, Index>(env, &f->u_col_slot, &f->u_col_value,
+                                        &f->col_file_capacity, ccap, 0, 1);
+    if (st == 0) {
+      const int64_t cap = static_cast<int64_t>(f->row_file_capacity);
+      // L columns at the top of the row file, step 0 highest.
+      f->row_file_end = static_cast<Index>(cap - lt - 1);
+      f->l_index = f->u_row_position;
+      f->l_value = f->u_row_value;
+      int64_t at = cap - lt;
+      f->l_unit_steps = 0;
+      bool leading = true;
+      for (int32_t t = 0; t < m; ++t) {
+        f->l_col_begin[t] = static_cast<Index>(at);
+        for (int64_t q = S.lbeg[t]; q < S.lbeg[t + 1]; ++q) {
+          f->u_row_position[at] = S.lind[q];
+          f->u_row_value[at] = S.lval[q];
+          ++at;
+        }
+        f->l_col_end[t] = static_cast<Index>(at);
+        if (leading && S.lbeg[t + 1] == S.lbeg[t]) {
+          f->l_unit_steps = t + 1;
+        } else {
+          leading = false;
+        }
+        f->pivot_scale[t] = Real(1) / S.piv[t];
+        f->row_of_slot[t] = S.row[t];
+        f->slot_of_row[S.row[t]] = t;
+        f->position_of_step[t] = S.col[t];
+        f->step_of_position[S.col[t]] = t;
+        f->slot_of_step[t] = t;
+        f->step_of_slot[t] = t;
+        f->u_row_count[t] = int32_t(S.ubeg[t + 1] - S.ubeg[t]);
+      }
+      f->l_total = static_cast<Index>(lt);
+      f->l_nnz = static_cast<Index>(lt);
+      // U column file: per position, entries (slot, value) by increasing step.
+      for (int32_t p = 0; p < m; ++p) f->u_col_end[p] = 0;
+      for (int64_t q = 0; q < ut; ++q) f->u_col_end[S.uind[q]] += 1;
+      int64_t pos = 0;
+      for (int32_t p = 0; p < m; ++p) {
+        const int64_t c = static_cast<int64_t>(f->u_col_end[p]);
+        f->u_col_begin[p] = static_cast<Index>(pos);
+        f->u_col_end[p] = static_cast<Index>(pos);
+        pos += c;
+      }
+      for (int32_t t = 0; t < m; ++t) {
+        for (int64_t q = S.ubeg[t]; q < S.ubeg[t + 1]; ++q) {
+          const int32_t p = S.uind[q];
+          const Index e = f->u_col_end[p];
+          f->u_col_slot[e] = t;
+          f->u_col_value[e] = S.uval[q];
+          f->u_col_end[p] = e + 1;
+        }
+      }
+      f->col_file_fill = static_cast<Index>(ut);
+      f->col_file_end = f->col_file_capacity;
+      f->u_unit_steps = 0;
+      for (int32_t t = 0; t < m; ++t) {
+        const int32_t p = f->position_of_step[t];
+        if (f->u_col_end[p] != f->u_col_begin[p]) break;
+        f->u_unit_steps = t + 1;
+      }
+      work += 4 * uint64_t(m) + 3 * uint64_t(lt + ut);
+      ftsolve_build_row_file(f, m, clock);
+      f->large_fill = (S.fill >= int64_t(0.3 * double(nnz))) ? 1 : 0;
+      f->basis_nnz = static_cast<Index>(nnz);
+      f->basis_nnz_at_refactor = f->basis_nnz;
+      f->factor_nnz_at_refactor = static_cast<Index>(lt + ut);
+      f->factor_nnz = double(lt + ut);
+      f->solve_cost_sum = 0;
+      f->average_cost = 0;
+      f->updates = 0;  // previous_updates belongs to the drivers
+      f->u_inverse_row.count = 0;
+      f->spike.count = 0;
+      f->u_inverse_row_position = -1;
+      if (f->eta != nullptr) zlvel_eta_reset(f->eta);
+      // Row-wise L copy unless the fill is large or the hypersparse paths
+      // are off; otherwise no stale copy is kept.
+      if (!f->large_fill && !f->hypersparse_off) {
+        st = solve_build_l_row_file<Real, Index>(env, f);
+      } else {
+        zlvsys_free(a, &f->l_row_begin);
+        zlvsys_free(a, &f->l_row_end);
+        zlvsys_free(a, &f->l_row_slot);
+        zlvsys_free(a, &f->l_row_value);
+        f->l_row_capacity = 0;
+      }
+      f->valid = st == 0 ? 1 : 0;
+    }
+  }
+  if (st == 1001) {
+    // Release the large arrays so that a retry starts from empty ones.
+    zlvsys_free(a, &f->u_row_position);
+    zlvsys_free(a, &f->u_row_value);
+    zlvsys_free(a, &f->u_col_slot);
+    zlvsys_free(a, &f->u_col_value);
+    zlvsys_free(a, &f->l_row_begin);
+    zlvsys_free(a, &f->l_row_end);
+    zlvsys_free(a, &f->l_row_slot);
+    zlvsys_free(a, &f->l_row_value);
+    f->row_file_capacity = 0;
+    f->col_file_capacity = 0;
+    f->l_row_capacity = 0;
+    f->l_index = nullptr;
+    f->l_value = nullptr;
+    if (f->eta != nullptr) zlvel_eta_resize_entries(env, f->eta, 0);
+  }
+  if (st != 0) f->valid = 0;
+  factor_b_steps_free(a, &S);
+  detclock_charge(clock, work);
+  return st;
+}
+
+#define ZLV_FB_INSTANTIATE(R, I)                                                             \
+  template int factor_b_factor_basis<R, I>(ZLVENV *, LuFactorT<R, I> *, const LpData *,      \
+                                           const int32_t *, double, double, double,          \
+                                           const double *,                                   \
+                                           const double *, int32_t *, int32_t *, int32_t *,  \
+                                           DetClock *);
+ZLV_FB_INSTANTIATE(double, int64_t)
+ZLV_FB_INSTANTIATE(double, int32_t)
+ZLV_FB_INSTANTIATE(long double, int64_t)
+ZLV_FB_INSTANTIATE(long double, int32_t)
+#undef ZLV_FB_INSTANTIATE
