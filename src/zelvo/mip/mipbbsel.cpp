@@ -601,6 +601,13 @@ int mipbbvar_sbfixings(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const char *
 
 namespace {
 
+// Threads for strong branching. As in the tree search, only a thread count
+// the user set runs it in parallel: the automatic count stays on one
+// thread, where a loaded machine would stall every parallel batch.
+int32_t strong_threads(ZLVENV *env, const MipWorkerContext *w) {
+  return w->threads > 1 && zlvparams_int_or(env, ZLV_PARAM_THREADS, 0) > 1 ? w->threads : 1;
+}
+
 // Runs strong branching on k columns with the worker's settings; the
 // counts receive the children's marks (-1 not solved, else the number of
 // fractional integer columns of the child's point, 2147483647 for a child
@@ -610,7 +617,7 @@ int run_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, MipSearchState *stat
                int32_t *dcount, int32_t *ucount, const char *pref = nullptr,
                int32_t lookahead = kStrongNoLookahead) {
   int64_t iters = 0;
-  int32_t threads = std::max(1, w->threads);
+  int32_t threads = strong_threads(env, w);
   const int64_t h2047 = zlvparams_int_or(env, 2047, 0);
   if (h2047 > 0 && h2047 < threads) threads = int32_t(h2047);
   const int64_t itlim = w->strong_itlim > 0 ? w->strong_itlim : 100;
@@ -968,7 +975,7 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
       lcols.swap(c2);
       lvals.swap(v2);
       int32_t lookahead = w->hidden2221;
-      if (w->threads >= 2) {
+      if (strong_threads(env, w) >= 2) {
         listed = std::min(n, std::max(1, w->strong_candlim));
       } else if (w->hidden2221 != 0) {
         lookahead = std::min(w->hidden2221, n);
@@ -998,13 +1005,15 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
     if (measured && listed > 0) {
       double cutoff = cutoff_of(env, state);
       // At the root the children's objectives bound the binaries at one
-      // and at zero.
+      // and at zero. The store keys a bound by the value the column keeps:
+      // the up child's objective is the cutoff at which one becomes
+      // impossible, recorded for the column at zero, and the other way round.
       if (rootflag != 0 && zlvparams_int_or(env, 2112, 1) != 0 && state != nullptr && state->rcfix != nullptr) {
         for (int32_t i = 0; i < listed; ++i) {
           const int32_t j = lcols[size_t(i)];
           if (ctype == nullptr || ctype[j] != 'B') continue;
-          if (sigma * uobj[size_t(i)] > z + 1e-10) miprtbds_update(env, state->rcfix, j, 1, sigma * uobj[size_t(i)]);
-          if (sigma * dobj[size_t(i)] > z + 1e-10) miprtbds_update(env, state->rcfix, j, 0, sigma * dobj[size_t(i)]);
+          if (sigma * uobj[size_t(i)] > z + 1e-10) miprtbds_update(env, state->rcfix, j, 0, sigma * uobj[size_t(i)]);
+          if (sigma * dobj[size_t(i)] > z + 1e-10) miprtbds_update(env, state->rcfix, j, 1, sigma * dobj[size_t(i)]);
         }
       }
       Decision tmp;

@@ -12,6 +12,7 @@
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbspc.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -405,6 +406,23 @@ void mipopt_rootline(ZLVENV *env, MipSearchState *state, ZLVLP *lp, int64_t left
 
 // ---- Root phase ----------------------------------------------------------------------
 
+// The pseudo-cost table follows the branching LP: rebuilt when the problem
+// has integer columns or quadratic MIP data and the column count changed.
+static int rebuild_pseudocosts(ZLVENV *env, MipSearchState *state, ZLVLP *lp) {
+  if (state == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  bool integer = ouris_is_miqp(lp) != 0;
+  for (int32_t j = 0; !integer && d->ctype != nullptr && j < d->cols; ++j)
+    integer = d->ctype[j] == 'B' || d->ctype[j] == 'I' || d->ctype[j] == 'N';
+  auto *pc = static_cast<MipPseudoCosts *>(state->pseudocosts);
+  if (!integer || (pc != nullptr && pc->ncols == d->cols)) return 0;
+  mipbbvar_pcost_free(env, &pc);
+  state->pseudocosts = nullptr;
+  const int st = mipbbvar_pcost_new(env, &pc, lp);
+  if (st == 0) state->pseudocosts = pc;
+  return st;
+}
+
 int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_timer, double polish_time,
                      double polish_dettime, double epint) {
   const int32_t saved_1017 = ip(env, kHiddenLpCallback);
@@ -584,6 +602,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st >= 1000 || st < 0 || st == 103 || st == 118 || st == 119) {
     if (state != nullptr) state->stats.open_nodes = 0;
   }
+  if (st == 0) st = rebuild_pseudocosts(env, state, lp);
   if (state != nullptr && state->root != nullptr) {
     if (st == 0) {
       // The open root carries the LP bound into the tree search.
