@@ -65,6 +65,22 @@ template <class Real, class Index>
 int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
                     FactorKernelArgs *args, DetClock *clock);
 
+// Lays out the factor of a square basis from the steps of an elimination
+// (both kernels): step t pivots row row[t] at basis position col[t] with
+// value piv[t]; its L entries (row, multiplier) are [lbeg[t], lbeg[t + 1])
+// of lind/lval and its U entries (position, entry / pivot) [ubeg[t],
+// ubeg[t + 1]) of uind/uval. The row file takes (nnz + m) x rmul entries,
+// at least what the layout needs, with L at its top; then the U column
+// and row files, the counters, the large-fill flag (fill against 0.3 x
+// nnz) and the row-wise L copy unless the fill is large. work, when given,
+// is charged the layout's passes. Sets valid on success. 0, 9023, 1001.
+template <class Real, class Index>
+int lu_lay_out_factor(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz, double rmul,
+                      int64_t lt, int64_t ut, const int64_t *lbeg, const int32_t *lind, const Real *lval,
+                      const int64_t *ubeg, const int32_t *uind, const Real *uval, const Real *piv,
+                      const int32_t *row, const int32_t *col, int64_t fill, int64_t basis_nnz, Allocator *a,
+                      DetClock *clock, uint64_t *work);
+
 // Rebuilds the U row file from the U column file (used after the kernel and
 // by the update when the row file is full).
 template <class Real, class Index>

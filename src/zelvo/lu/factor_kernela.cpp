@@ -1010,6 +1010,116 @@ void ftsolve_build_row_file(LuFactorT<Real, Index> *f, int32_t m, DetClock *cloc
 }
 
 template <class Real, class Index>
+int lu_lay_out_factor(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz, double rmul,
+                      int64_t lt, int64_t ut, const int64_t *lbeg, const int32_t *lind, const Real *lval,
+                      const int64_t *ubeg, const int32_t *uind, const Real *uval, const Real *piv,
+                      const int32_t *row, const int32_t *col, int64_t fill, int64_t basis_nnz, Allocator *a,
+                      DetClock *clock, uint64_t *work) {
+  int st = 0;
+  int64_t R = static_cast<int64_t>(double(nnz + m) * rmul);
+  int64_t need = lt + 2 * ut + int64_t(m) + 2;
+  if (R < need) R = need;
+  if (R > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2) st = ZLV_FACTOR_OVERFLOW;
+  if (st == 0 && (f->u_row_position == nullptr || static_cast<int64_t>(f->row_file_capacity) < R))
+    st = lu_grow_entries<Real, Index>(env, &f->u_row_position, &f->u_row_value,
+                                      &f->row_file_capacity, R, 0, 1);
+  int64_t ccap = ut + (f->col_file_hint > m ? f->col_file_hint : m) + 1;
+  if (st == 0 && ccap > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2)
+    st = ZLV_FACTOR_OVERFLOW;
+  if (st == 0 && (f->u_col_slot == nullptr || static_cast<int64_t>(f->col_file_capacity) < ccap))
+    st = lu_grow_entries<Real, Index>(env, &f->u_col_slot, &f->u_col_value,
+                                      &f->col_file_capacity, ccap, 0, 1);
+  if (st == 0) {
+    const int64_t cap = static_cast<int64_t>(f->row_file_capacity);
+    // L entries at the top of the row file, step 0 highest.
+    f->row_file_end = static_cast<Index>(cap - lt - 1);
+    f->l_index = f->u_row_position;
+    f->l_value = f->u_row_value;
+    int64_t at = cap - lt;
+    f->l_unit_steps = 0;
+    bool leading = true;
+    for (int32_t t = 0; t < m; ++t) {
+      f->l_col_begin[t] = static_cast<Index>(at);
+      for (int64_t q = lbeg[t]; q < lbeg[t + 1]; ++q) {
+        f->u_row_position[at] = lind[q];
+        f->u_row_value[at] = lval[q];
+        ++at;
+      }
+      f->l_col_end[t] = static_cast<Index>(at);
+      if (leading && lbeg[t + 1] == lbeg[t]) {
+        f->l_unit_steps = t + 1;
+      } else {
+        leading = false;
+      }
+      f->pivot_scale[t] = Real(1) / piv[t];
+      f->row_of_slot[t] = row[t];
+      f->slot_of_row[row[t]] = t;
+      f->position_of_step[t] = col[t];
+      f->step_of_position[col[t]] = t;
+      f->slot_of_step[t] = t;
+      f->step_of_slot[t] = t;
+      f->u_row_count[t] = int32_t(ubeg[t + 1] - ubeg[t]);
+    }
+    f->l_total = static_cast<Index>(lt);
+    f->l_nnz = static_cast<Index>(lt);
+    // U column file: per position, entries (slot, value) by increasing step.
+    for (int32_t p = 0; p < m; ++p) f->u_col_end[p] = 0;
+    for (int64_t q = 0; q < ut; ++q) f->u_col_end[uind[q]] += 1;
+    int64_t pos = 0;
+    for (int32_t p = 0; p < m; ++p) {
+      int64_t c = static_cast<int64_t>(f->u_col_end[p]);
+      f->u_col_begin[p] = static_cast<Index>(pos);
+      f->u_col_end[p] = static_cast<Index>(pos);
+      pos += c;
+    }
+    for (int32_t t = 0; t < m; ++t) {
+      for (int64_t q = ubeg[t]; q < ubeg[t + 1]; ++q) {
+        int32_t p = uind[q];
+        Index e = f->u_col_end[p];
+        f->u_col_slot[e] = t;
+        f->u_col_value[e] = uval[q];
+        f->u_col_end[p] = e + 1;
+      }
+    }
+    f->col_file_fill = static_cast<Index>(ut);
+    f->col_file_end = f->col_file_capacity;
+    f->u_unit_steps = 0;
+    for (int32_t t = 0; t < m; ++t) {
+      int32_t p = f->position_of_step[t];
+      if (f->u_col_end[p] != f->u_col_begin[p]) break;
+      f->u_unit_steps = t + 1;
+    }
+    if (work != nullptr) *work += 4 * uint64_t(m) + 3 * uint64_t(lt + ut);
+    ftsolve_build_row_file(f, m, clock);
+    f->large_fill = (fill >= int64_t(0.3 * double(nnz))) ? 1 : 0;
+    f->basis_nnz = static_cast<Index>(basis_nnz);
+    f->basis_nnz_at_refactor = f->basis_nnz;
+    f->factor_nnz_at_refactor = static_cast<Index>(lt + ut);
+    f->factor_nnz = double(lt + ut);
+    f->solve_cost_sum = 0;
+    f->average_cost = 0;
+    f->updates = 0;  // previous_updates belongs to the drivers
+    f->u_inverse_row.count = 0;
+    f->spike.count = 0;
+    f->u_inverse_row_position = -1;
+    if (f->eta != nullptr) zlvel_eta_reset(f->eta);
+    // Row-wise L copy for the backward solves, unless the fill is large
+    // or the hypersparse paths are off; otherwise no stale copy is kept.
+    if (!f->large_fill && !f->hypersparse_off) {
+      st = solve_build_l_row_file<Real, Index>(env, f);
+    } else {
+      zlvsys_free(a, &f->l_row_begin);
+      zlvsys_free(a, &f->l_row_end);
+      zlvsys_free(a, &f->l_row_slot);
+      zlvsys_free(a, &f->l_row_value);
+      f->l_row_capacity = 0;
+    }
+    f->valid = st == 0 ? 1 : 0;
+  }
+  return st;
+}
+
+template <class Real, class Index>
 int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
                     FactorKernelArgs *args, DetClock *clock) {
   if (f == nullptr || cols == nullptr || args == nullptr) return 1003;
@@ -1291,108 +1401,11 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   }
   // Finish the factor (basis mode, success).
   if (st == 0 && basis_mode) {
-    const int64_t lt = K.lcount, ut = K.ucount;
-    int64_t R = static_cast<int64_t>(double(nnz + m) * args->rfilemul);
-    int64_t need = lt + 2 * ut + int64_t(m) + 2;
-    if (R < need) R = need;
-    if (R > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2) st = ZLV_FACTOR_OVERFLOW;
-    if (st == 0 && (f->u_row_position == nullptr || static_cast<int64_t>(f->row_file_capacity) < R))
-      st = lu_grow_entries<Real, Index>(env, &f->u_row_position, &f->u_row_value,
-                                        &f->row_file_capacity, R, 0, 1);
-    int64_t ccap = ut + (f->col_file_hint > m ? f->col_file_hint : m) + 1;
-    if (st == 0 && ccap > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2)
-      st = ZLV_FACTOR_OVERFLOW;
-    if (st == 0 && (f->u_col_slot == nullptr || static_cast<int64_t>(f->col_file_capacity) < ccap))
-      st = lu_grow_entries<Real, Index>(env, &f->u_col_slot, &f->u_col_value,
-                                        &f->col_file_capacity, ccap, 0, 1);
-    if (st == 0) {
-      const int64_t cap = static_cast<int64_t>(f->row_file_capacity);
-      // L entries at the top of the row file, step 0 highest.
-      f->row_file_end = static_cast<Index>(cap - lt - 1);
-      f->l_index = f->u_row_position;
-      f->l_value = f->u_row_value;
-      int64_t at = cap - lt;
-      f->l_unit_steps = 0;
-      bool leading = true;
-      for (int32_t t = 0; t < m; ++t) {
-        f->l_col_begin[t] = static_cast<Index>(at);
-        for (int64_t q = K.lbeg[t]; q < K.lbeg[t + 1]; ++q) {
-          f->u_row_position[at] = K.lind[q];
-          f->u_row_value[at] = K.lval[q];
-          ++at;
-        }
-        f->l_col_end[t] = static_cast<Index>(at);
-        if (leading && K.lbeg[t + 1] == K.lbeg[t]) {
-          f->l_unit_steps = t + 1;
-        } else {
-          leading = false;
-        }
-        f->pivot_scale[t] = Real(1) / K.piv_val[t];
-        f->row_of_slot[t] = K.piv_row[t];
-        f->slot_of_row[K.piv_row[t]] = t;
-        f->position_of_step[t] = K.piv_pos[t];
-        f->step_of_position[K.piv_pos[t]] = t;
-        f->slot_of_step[t] = t;
-        f->step_of_slot[t] = t;
-        f->u_row_count[t] = int32_t(K.ubeg[t + 1] - K.ubeg[t]);
-      }
-      f->l_total = static_cast<Index>(lt);
-      f->l_nnz = static_cast<Index>(lt);
-      // U column file: per position, entries (slot, value) by increasing step.
-      for (int32_t p = 0; p < m; ++p) f->u_col_end[p] = 0;
-      for (int64_t q = 0; q < ut; ++q) f->u_col_end[K.uind[q]] += 1;
-      int64_t pos = 0;
-      for (int32_t p = 0; p < m; ++p) {
-        int64_t c = static_cast<int64_t>(f->u_col_end[p]);
-        f->u_col_begin[p] = static_cast<Index>(pos);
-        f->u_col_end[p] = static_cast<Index>(pos);
-        pos += c;
-      }
-      for (int32_t t = 0; t < m; ++t) {
-        for (int64_t q = K.ubeg[t]; q < K.ubeg[t + 1]; ++q) {
-          int32_t p = K.uind[q];
-          Index e = f->u_col_end[p];
-          f->u_col_slot[e] = t;
-          f->u_col_value[e] = K.uval[q];
-          f->u_col_end[p] = e + 1;
-        }
-      }
-      f->col_file_fill = static_cast<Index>(ut);
-      f->col_file_end = f->col_file_capacity;
-      f->u_unit_steps = 0;
-      for (int32_t t = 0; t < m; ++t) {
-        int32_t p = f->position_of_step[t];
-        if (f->u_col_end[p] != f->u_col_begin[p]) break;
-        f->u_unit_steps = t + 1;
-      }
-      ftsolve_build_row_file(f, m, clock);
-      f->large_fill = (K.fill >= int64_t(0.3 * double(nnz))) ? 1 : 0;
-      int64_t bnz = 0;
-      for (int32_t j = 0; j < k; ++j) bnz += cols->end[j] - cols->begin[j];
-      f->basis_nnz = static_cast<Index>(bnz);
-      f->basis_nnz_at_refactor = f->basis_nnz;
-      f->factor_nnz_at_refactor = static_cast<Index>(lt + ut);
-      f->factor_nnz = double(lt + ut);
-      f->solve_cost_sum = 0;
-      f->average_cost = 0;
-      f->updates = 0;  // previous_updates belongs to the drivers
-      f->u_inverse_row.count = 0;
-      f->spike.count = 0;
-      f->u_inverse_row_position = -1;
-      if (f->eta != nullptr) zlvel_eta_reset(f->eta);
-      // Row-wise L copy for the backward solves, unless the fill is large
-      // or the hypersparse paths are off; otherwise no stale copy is kept.
-      if (!f->large_fill && !f->hypersparse_off) {
-        st = solve_build_l_row_file<Real, Index>(env, f);
-      } else {
-        zlvsys_free(K.a, &f->l_row_begin);
-        zlvsys_free(K.a, &f->l_row_end);
-        zlvsys_free(K.a, &f->l_row_slot);
-        zlvsys_free(K.a, &f->l_row_value);
-        f->l_row_capacity = 0;
-      }
-      f->valid = st == 0 ? 1 : 0;
-    }
+    int64_t bnz = 0;
+    for (int32_t j = 0; j < k; ++j) bnz += cols->end[j] - cols->begin[j];
+    st = lu_lay_out_factor<Real, Index>(env, f, m, nnz, args->rfilemul, K.lcount, K.ucount, K.lbeg, K.lind.p,
+                                        K.lval.p, K.ubeg, K.uind.p, K.uval.p, K.piv_val, K.piv_row, K.piv_pos,
+                                        K.fill, bnz, K.a, clock, nullptr);
   }
   if (st == 1001) {
     // Release the large arrays so that a retry starts from empty ones.
@@ -1424,7 +1437,11 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
 #define ZLV_KA_INSTANTIATE(R, I)                                                              \
   template int factor_kernel_a<R, I>(ZLVENV *, LuFactorT<R, I> *, const FactorColumns *,      \
                                      FactorKernelArgs *, DetClock *);                          \
-  template void ftsolve_build_row_file<R, I>(LuFactorT<R, I> *, int32_t, DetClock *);
+  template void ftsolve_build_row_file<R, I>(LuFactorT<R, I> *, int32_t, DetClock *);                \
+  template int lu_lay_out_factor<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t, double, int64_t, int64_t, \
+                                       const int64_t *, const int32_t *, const R *, const int64_t *,         \
+                                       const int32_t *, const R *, const R *, const int32_t *,               \
+                                       const int32_t *, int64_t, int64_t, Allocator *, DetClock *, uint64_t *);
 ZLV_KA_INSTANTIATE(double, int64_t)
 ZLV_KA_INSTANTIATE(double, int32_t)
 ZLV_KA_INSTANTIATE(long double, int64_t)
