@@ -57,7 +57,8 @@ int zlvcheck_same_coefficients(ZLVENV *env, ZLVLP *lp) {
   for (int32_t k = 0; k < w; ++k) ids[k] = k;
   if ((s = zlvcheck_same_coefficients_vector(env, -1, m, ids, d->rhs, wi, wv, 1056)) != 0) return s;
   if ((s = zlvcheck_same_coefficients_vector(env, -1, n, ids, d->obj, wi, wv, 1057)) != 0) return s;
-  // Further objectives, quadratic, indicator and lazy constraints and user
-  // cuts are not part of this build.
+  // Further objectives and indicator constraints are not examined by this
+  // check; quadratic and lazy constraints and user cuts hold no data in the
+  // tree yet.
   return 0;
 }

@@ -101,7 +101,7 @@ int zlvcheck_single_precision(ZLVENV *env, ZLVLP *lp) {
   }
   for (int32_t i = 0; i < d->rows; ++i)
     if ((s = check(d->rhs[i], 5, -1, i)) != 0) return s;
-  // Further objectives, indicator and quadratic constraints and quadratic
-  // objectives are not part of this build.
+  // Further objectives and indicator constraints are not examined by this
+  // check; quadratic constraints and objectives hold no data in the tree yet.
   return 0;
 }

@@ -1,11 +1,10 @@
 // Root node processing: cut rounds on the root LP, the check of integral
 // root solutions, and the decision whether the root is finished or closed.
 //
-// Of the steps between the rounds, heuristics, symmetry, probing, LP bound
-// tightening and reduced-cost fixing are not part of this build, and the
-// separators that find cuts of their own are not either: a round takes the
-// cuts of user callbacks and the violated cuts of the table-cut and global
-// cut lists.
+// Between the rounds the root skips heuristics, symmetry handling, probing,
+// LP bound tightening and reduced-cost fixing; the cut separators have no
+// engines in the tree yet, so a round takes the cuts of user callbacks and
+// the violated cuts of the table-cut and global cut lists.
 #include <cmath>
 #include <vector>
 

@@ -1224,7 +1224,7 @@ int uchange_tightenbds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indic
   if (cnt < 0) return 1003;
   if (cnt == 0) return 0;
   if (indices == nullptr || lu == nullptr || bd == nullptr) return 1004;
-  // The row-wise copy of the pricing module is not part of this build, so
-  // there is no copy to keep or to invalidate.
+  // Tightening goes through the general bound change; it keeps no
+  // structure of its own.
   return uchange_chgbds(env, lp, cnt, indices, lu, bd);
 }

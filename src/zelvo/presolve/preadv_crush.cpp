@@ -199,7 +199,8 @@ int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex) {
   if (qp_refused(lp, ps)) return 1018;
   if (ouris_is_qcp(lp)) return 1031;
   if (int64_t(ps->ncols_at_start) + ps->cols_added < ps->ncols) return 9015;
-  // The mixed-integer presolve is not part of this build.
+  // Refused for a mixed-integer problem: its maps come from the MIP
+  // presolve, which has no engine in the tree yet.
   if (ouris_is_mip(lp)) return 1811;
   if (ps->dual_mode == 1) return 1119;
   Allocator *a = env->allocator;
@@ -313,7 +314,8 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
     message_printf(env, env_warning_channel(env), "Warning: form length is zero.\n");
     return 0;
   }
-  // The mixed-integer presolve is not part of this build.
+  // Refused for a mixed-integer problem: its maps come from the MIP
+  // presolve, which has no engine in the tree yet.
   if (ouris_is_mip(lp)) return 1811;
   int s = workspace_ensure(env, ps, ps->col_capacity);
   const int32_t *crush = nullptr;
@@ -601,7 +603,8 @@ int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32
   if (ps == nullptr) return 1103;
   if (x == nullptr || (prex == nullptr && ps->presolved != nullptr)) return 1004;
   if (qp_refused(lp, ps)) return 1018;
-  // The mixed-integer presolve is not part of this build.
+  // Refused for a mixed-integer problem: its maps come from the MIP
+  // presolve, which has no engine in the tree yet.
   if (ouris_is_mip(lp)) return 1811;
   if (ps->dual_mode == 1) return 1119;
   Allocator *a = env->allocator;

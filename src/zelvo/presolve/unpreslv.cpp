@@ -871,8 +871,8 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
   int status;
   if (type == UNPRESLV_QCP || type == UNPRESLV_MIP ||
       (ouris_is_qp(lp) && ps->mode == 4)) {
-    // The mixed-integer, QP-barrier and quadratically constrained
-    // postsolves are not part of this build.
+    // Refused: the mixed-integer, QP-barrier and quadratically constrained
+    // postsolves have no engines in the tree yet.
     status = 1811;
   } else {
     status = unpreslv_postsolve_lp(env, lp, type, rstat, cstat);

@@ -108,7 +108,7 @@ int engine(ZLVENV *env, ZLVLP *lp, int32_t method, const int64_t *counters, int3
   if (method == kLpsolvePrimal)
     return primopt_run(env, lp, counters[0], counters[1], counters[2], nullptr, primal_pricing,
                        markowitz, aborted, &unscaled_ok, extended);
-  // The Benders solve is not part of this build.
+  // Refused: Benders decomposition has no engine in the tree yet.
   if (method == kLpsolveBenders) return 1811;
   return 0;
 }
@@ -137,8 +137,8 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
       preutil_free_presolve(env, lp);
   }
   if (method == kLpsolveBenders) {
-    // The Benders partition is not part of this build: the solve keeps the
-    // full problem.
+    // Without Benders partitions (no engine in the tree yet) the solve keeps
+    // the full problem.
     preutil_free_presolve(env, lp);
     presolve = false;
   } else if (lp->presolve == nullptr) {

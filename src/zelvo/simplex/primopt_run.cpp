@@ -11,7 +11,8 @@
 // A start from stored primal and dual values goes through the primal
 // crossover before the iterations.
 //
-// The symmetry start is not part of this build (it runs as switched off).
+// The symmetry start runs as switched off: symmetry detection has no engine
+// in the tree yet.
 #include <algorithm>
 #include <cmath>
 
