@@ -4,6 +4,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/lebytes.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -52,22 +53,8 @@ bool append(ZLVENV *env, BoundChangeList *l, int32_t j, char kind, double v) {
   return true;
 }
 
-template <class T>
-uint8_t *put(uint8_t *p, T v) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof v);
-  for (size_t b = 0; b < sizeof v; ++b) *p++ = uint8_t(bits >> (8 * b));
-  return p;
-}
-
-template <class T>
-T get(const uint8_t *p) {
-  uint64_t bits = 0;
-  for (size_t b = 0; b < sizeof(T); ++b) bits |= uint64_t(p[b]) << (8 * b);
-  T v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
+using lebytes::get;
+using lebytes::put;
 
 }  // namespace
 

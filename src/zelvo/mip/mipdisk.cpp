@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/runtime/compress.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/lebytes.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/pheap64.h"
 #include "zelvo/runtime/util.h"
@@ -32,22 +33,8 @@ std::atomic<int> g_fault{0};
 DetClock *clock_of(ZLVENV *env) { return env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock(); }
 Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
 
-template <class T>
-uint8_t *put(uint8_t *p, T v) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof v);
-  for (size_t b = 0; b < sizeof v; ++b) *p++ = uint8_t(bits >> (8 * b));
-  return p;
-}
-
-template <class T>
-T get(const uint8_t *p) {
-  uint64_t bits = 0;
-  for (size_t b = 0; b < sizeof(T); ++b) bits |= uint64_t(p[b]) << (8 * b);
-  T v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
+using lebytes::get;
+using lebytes::put;
 
 double cutoff_locked(ZLVENV *env, MipSearchState *state) {
   MipIncumbentStore *inc = state != nullptr ? state->incumbent : nullptr;

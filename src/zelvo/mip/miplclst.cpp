@@ -4,6 +4,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/lebytes.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -18,13 +19,6 @@ bool grow_i32(ZLVENV *env, int32_t **arr, int32_t n) {
   return true;
 }
 
-uint8_t *put32(uint8_t *p, uint32_t v) {
-  for (int b = 0; b < 4; ++b) *p++ = uint8_t(v >> (8 * b));
-  return p;
-}
-uint32_t get32(const uint8_t *p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 int32_t first_at(const LocalCutList *l, int32_t r0) {
   int32_t f = 0;
@@ -143,14 +137,14 @@ int64_t miplclst_sersize(const LocalCutList *l) {
 
 uint8_t *miplclst_write(const LocalCutList *l, uint8_t *p, DetClock *clock) {
   const int32_t n = miplclst_count(l);
-  p = put32(p, uint32_t(n));
+  p = lebytes::put<uint32_t>(p, uint32_t(n));
   if (n == 0) return p;
-  for (int32_t k = 0; k < n; ++k) p = put32(p, uint32_t(l->rows[k]));
-  p = put32(p, uint32_t(n));
-  for (int32_t k = 0; k < n; ++k) p = put32(p, uint32_t(l->cuts.positions[k]));
+  for (int32_t k = 0; k < n; ++k) p = lebytes::put<uint32_t>(p, uint32_t(l->rows[k]));
+  p = lebytes::put<uint32_t>(p, uint32_t(n));
+  for (int32_t k = 0; k < n; ++k) p = lebytes::put<uint32_t>(p, uint32_t(l->cuts.positions[k]));
   const uint64_t id = reinterpret_cast<uintptr_t>(l->cuts.cutlist);
-  p = put32(p, uint32_t(id));
-  p = put32(p, uint32_t(id >> 32));
+  p = lebytes::put<uint32_t>(p, uint32_t(id));
+  p = lebytes::put<uint32_t>(p, uint32_t(id >> 32));
   if (clock != nullptr) detclock_charge(clock, 2 * uint64_t(n));
   return p;
 }
@@ -164,7 +158,7 @@ LocalCutList *miplclst_read(ZLVENV *env, const uint8_t **cursor, int64_t avail, 
     s = 1003;
     return nullptr;
   }
-  const int32_t n = int32_t(get32(p));
+  const int32_t n = int32_t(lebytes::get<uint32_t>(p));
   if (n < 0 || (n > 0 && 4 + 8 * int64_t(n) + 12 > avail)) {
     s = 1003;
     return nullptr;
@@ -173,7 +167,7 @@ LocalCutList *miplclst_read(ZLVENV *env, const uint8_t **cursor, int64_t avail, 
     *cursor = p + 4;
     return nullptr;
   }
-  if (int32_t(get32(p + 4 + 4 * int64_t(n))) != n) {
+  if (int32_t(lebytes::get<uint32_t>(p + 4 + 4 * int64_t(n))) != n) {
     s = 1003;
     return nullptr;
   }
@@ -184,9 +178,9 @@ LocalCutList *miplclst_read(ZLVENV *env, const uint8_t **cursor, int64_t avail, 
     return nullptr;
   }
   p += 4;
-  for (int32_t k = 0; k < n; ++k, p += 4) l->rows[k] = int32_t(get32(p));
+  for (int32_t k = 0; k < n; ++k, p += 4) l->rows[k] = int32_t(lebytes::get<uint32_t>(p));
   p += 4;
-  for (int32_t k = 0; k < n; ++k, p += 4) l->cuts.positions[k] = int32_t(get32(p));
+  for (int32_t k = 0; k < n; ++k, p += 4) l->cuts.positions[k] = int32_t(lebytes::get<uint32_t>(p));
   p += 8;  // the identity is meaningless after reading: relink
   l->cuts.count = l->cuts.capacity = n;
   l->cuts.cutlist = nullptr;

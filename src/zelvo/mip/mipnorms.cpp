@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/lebytes.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -16,24 +17,6 @@ T *alloc_n(ZLVENV *env, int64_t n) {
   return static_cast<T *>(zlvsys_malloc(A(env), sizeof(T) * size_t(n > 0 ? n : 1)));
 }
 
-uint8_t *put32(uint8_t *p, uint32_t v) {
-  for (int b = 0; b < 4; ++b) *p++ = uint8_t(v >> (8 * b));
-  return p;
-}
-uint32_t get32(const uint8_t *p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint8_t *putf(uint8_t *p, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  return put32(p, v);
-}
-float getf(const uint8_t *p) {
-  const uint32_t v = get32(p);
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
 
 MipNormsRecord *empty(ZLVENV *env) {
   return static_cast<MipNormsRecord *>(zlvsys_calloc(A(env), 1, sizeof(MipNormsRecord)));
@@ -148,16 +131,16 @@ int64_t mipnorms_size(const MipNormsRecord *r) {
 
 uint8_t *mipnorms_write(const MipNormsRecord *r, uint8_t *p, DetClock *clock) {
   const bool dual = dual_present(r), primal = primal_present(r);
-  p = put32(p, uint32_t(r != nullptr ? r->ndual : 0));
-  p = put32(p, uint32_t(r != nullptr ? r->nprimal : 0));
-  p = put32(p, uint32_t(r != nullptr ? r->nrows : 0));
+  p = lebytes::put<uint32_t>(p, uint32_t(r != nullptr ? r->ndual : 0));
+  p = lebytes::put<uint32_t>(p, uint32_t(r != nullptr ? r->nprimal : 0));
+  p = lebytes::put<uint32_t>(p, uint32_t(r != nullptr ? r->nrows : 0));
   if (dual) {
-    for (int32_t k = 0; k < r->ndual; ++k) p = putf(p, r->dual_norms[k]);
-    for (int32_t k = 0; k < r->ndual; ++k) p = put32(p, uint32_t(r->dual_heads[k]));
+    for (int32_t k = 0; k < r->ndual; ++k) p = lebytes::put<float>(p, r->dual_norms[k]);
+    for (int32_t k = 0; k < r->ndual; ++k) p = lebytes::put<uint32_t>(p, uint32_t(r->dual_heads[k]));
   }
   if (primal) {
-    for (int32_t k = 0; k < r->nprimal; ++k) p = putf(p, r->primal_cols[k]);
-    for (int32_t k = 0; k < r->nrows; ++k) p = putf(p, r->primal_rows[k]);
+    for (int32_t k = 0; k < r->nprimal; ++k) p = lebytes::put<float>(p, r->primal_cols[k]);
+    for (int32_t k = 0; k < r->nrows; ++k) p = lebytes::put<float>(p, r->primal_rows[k]);
   }
   if (clock != nullptr) detclock_charge(clock, uint64_t(mipnorms_size(r)) / 4);
   return p;
@@ -172,7 +155,7 @@ MipNormsRecord *mipnorms_read(ZLVENV *env, const uint8_t **cursor, int64_t avail
     s = 1003;
     return nullptr;
   }
-  const int32_t nd = int32_t(get32(p)), np = int32_t(get32(p + 4)), nr = int32_t(get32(p + 8));
+  const int32_t nd = int32_t(lebytes::get<uint32_t>(p)), np = int32_t(lebytes::get<uint32_t>(p + 4)), nr = int32_t(lebytes::get<uint32_t>(p + 8));
   if (nd < 0 || np < 0 || nr < 0) {
     s = 1003;
     return nullptr;
@@ -199,8 +182,8 @@ MipNormsRecord *mipnorms_read(ZLVENV *env, const uint8_t **cursor, int64_t avail
       s = 1001;
       return r;
     }
-    for (int32_t k = 0; k < nd; ++k, p += 4) r->dual_norms[k] = getf(p);
-    for (int32_t k = 0; k < nd; ++k, p += 4) r->dual_heads[k] = int32_t(get32(p));
+    for (int32_t k = 0; k < nd; ++k, p += 4) r->dual_norms[k] = lebytes::get<float>(p);
+    for (int32_t k = 0; k < nd; ++k, p += 4) r->dual_heads[k] = int32_t(lebytes::get<uint32_t>(p));
     r->ndual = nd;
   }
   if (np > 0) {
@@ -210,8 +193,8 @@ MipNormsRecord *mipnorms_read(ZLVENV *env, const uint8_t **cursor, int64_t avail
       s = 1001;
       return r;
     }
-    for (int32_t k = 0; k < np; ++k, p += 4) r->primal_cols[k] = getf(p);
-    for (int32_t k = 0; k < nr; ++k, p += 4) r->primal_rows[k] = getf(p);
+    for (int32_t k = 0; k < np; ++k, p += 4) r->primal_cols[k] = lebytes::get<float>(p);
+    for (int32_t k = 0; k < nr; ++k, p += 4) r->primal_rows[k] = lebytes::get<float>(p);
     r->nprimal = np;
     r->nrows = nr;
   }
