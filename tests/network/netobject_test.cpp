@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "netfixture.h"
+#include "zelvo/network/network.h"
 
 using nettest::NetTest;
 
@@ -259,4 +260,57 @@ TEST_F(NetTest, UnsolvedNetworkAnswers) {
   EXPECT_EQ(ZLVNETgetitcnt(env, net), 0);
   EXPECT_NE(errors.all().find("1217"), std::string::npos);
   EXPECT_EQ(ZLVNETsolninfo(env, net, nullptr, nullptr), 1262);
+}
+
+namespace {
+
+// A value port backed by one three-word cell: the sink stores, the source
+// hands back what was stored; a kind other than the handle's is refused.
+struct Cell {
+  uint64_t words[3] = {7, 7, 7};
+  int kind = -1;
+  static int value(void *context, int kind, uint64_t words[3]) {
+    auto *c = static_cast<Cell *>(context);
+    c->kind = kind;
+    if (kind != NET_VALUE_KIND_HANDLE) return 1003;
+    for (int i = 0; i < 3; ++i) std::swap(c->words[i], words[i]);
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(NetTest, HandlesTravelThroughValuePorts) {
+  Cell cell;
+  NetValuePort port{&cell, Cell::value};
+  ASSERT_EQ(net_writehandle(&port, net), 0);
+  EXPECT_EQ(cell.kind, NET_VALUE_KIND_HANDLE);
+  EXPECT_EQ(cell.words[1], 0u);  // the buffer is zeroed around the handle
+  ZLVNET *back = nullptr;
+  ASSERT_EQ(net_readhandle(env, &port, &back), 0);
+  EXPECT_EQ(back, net);
+
+  // Nothing written reads back as no handle.
+  ASSERT_EQ(net_writehandle(&port, nullptr), 0);
+  ASSERT_EQ(net_readhandle(env, &port, &back), 0);
+  EXPECT_EQ(back, nullptr);
+
+  // A record that is not a live network, or one of another environment.
+  ZLVNET fake{};
+  Cell bad;
+  bad.words[0] = reinterpret_cast<uintptr_t>(&fake);
+  NetValuePort badport{&bad, Cell::value};
+  back = net;
+  EXPECT_EQ(net_readhandle(env, &badport, &back), 1003);
+  EXPECT_EQ(back, nullptr);
+  int status = -1;
+  ZLVENVptr other = ZLVopenZELVO(&status);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(net_writehandle(&port, net), 0);
+  EXPECT_EQ(net_readhandle(other, &port, &back), 1003);
+  ZLVcloseZELVO(&other);
+
+  NetValuePort none{nullptr, nullptr};
+  EXPECT_EQ(net_readhandle(env, &none, &back), 1004);
+  EXPECT_EQ(net_writehandle(&none, net), 1004);
 }

@@ -642,6 +642,27 @@ void net_setquiet(ZLVNET *net) {
   if (net != nullptr) net->quiet = 1;
 }
 
+int net_readhandle(ZLVENV *env, const NetValuePort *source, ZLVNET **handle) {
+  if (handle != nullptr) *handle = nullptr;
+  if (!env_ok(env)) return 1002;
+  if (source == nullptr || source->value == nullptr || handle == nullptr) return 1004;
+  uint64_t words[3] = {0, 0, 0};
+  int status = source->value(source->context, NET_VALUE_KIND_HANDLE, words);
+  if (status != 0) return status;
+  auto *net = reinterpret_cast<ZLVNET *>(static_cast<uintptr_t>(words[0]));
+  if (net == nullptr) return 0;
+  if (!network_isvalid(net) || net->node.root_env != env_root(env, nullptr)) return 1003;
+  *handle = net;
+  return 0;
+}
+
+int net_writehandle(const NetValuePort *sink, const ZLVNET *handle) {
+  if (sink == nullptr || sink->value == nullptr) return 1004;
+  uint64_t words[3] = {0, 0, 0};
+  words[0] = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+  return sink->value(sink->context, NET_VALUE_KIND_HANDLE, words);
+}
+
 // ---- changes ------------------------------------------------------------------
 
 int net_chgbds(ZLVENV *env, ZLVNET *net, int32_t count, const int32_t *ind, const char *kind,

@@ -151,6 +151,20 @@ double net_elapsed(ZLVENV *env, const ZLVNET *net);
 int32_t net_nodecapacity(const ZLVNET *net);
 int32_t net_arccapacity(const ZLVNET *net);
 void net_setquiet(ZLVNET *net);
+
+// A caller's value source or sink: one function that fills (source) or takes
+// (sink) a value of the given kind in a buffer of three words. A network
+// handle travels as kind 16 with the pointer in the first word.
+struct NetValuePort {
+  void *context;
+  int (*value)(void *context, int kind, uint64_t words[3]);
+};
+constexpr int NET_VALUE_KIND_HANDLE = 16;
+// Reads a handle from the source: null, or a live network whose environment
+// root is the calling environment's (else 1003, handle null).
+int net_readhandle(ZLVENV *env, const NetValuePort *source, ZLVNET **handle);
+// Passes the handle (or null) to the sink in a zeroed buffer.
+int net_writehandle(const NetValuePort *sink, const ZLVNET *handle);
 inline int32_t net_node_index(const ZLVNET *net, const NetNode *n) {
   return static_cast<int32_t>(n - net->nodes);
 }
