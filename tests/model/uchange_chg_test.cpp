@@ -467,3 +467,27 @@ TEST_F(ChangeTest, BoundChangesMoveBasisStatuses) {
 }
 
 }  // namespace
+
+// A ranged row loaded without range values has range 0 and no range column;
+// giving it a range later must reach the optimiser (it was solved as an
+// equality: -14 instead of -23).
+TEST(RangeValuesLater, ReachTheOptimiser) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "r");
+  const double obj[3] = {1, -3, 1}, rhs[3] = {4, 2, -5}, lb[3] = {0, 0, 0}, ub[3] = {10, 10, 10};
+  const ZLVNNZ beg[3] = {0, 2, 4};
+  const int cnt[3] = {2, 2, 2}, ind[6] = {0, 1, 1, 2, 0, 2};
+  const double val[6] = {1, -1, 1, -1, 1, -1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 3, 1, obj, rhs, "ERL", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int row = 1;
+  const double range = 3;
+  ASSERT_EQ(ZLVchgrngval(env, lp, 1, &row, &range), 0);
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_DOUBLE_EQ(z, -23);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}

@@ -105,6 +105,62 @@ TEST_F(NetTest, ExtractionCasesBySetting) {
   ZLVfreeprob(env, &empty);
 }
 
+// A ranged row joins the network as an equality node; its range column is
+// an arc to the dummy named like the row, and the LP solves network-first to
+// the dual simplex's optimum whichever end of the range binds.
+TEST_F(NetTest, RangedRowsBecomeNodesWithRangeArcs) {
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NETFIND, 2), 0);
+  // Flow 0 -> 1 -> 2 over x0, x1 and a bypass x2 (all in [0, 10]); row 1
+  // sends between 2 and 5 units more than it receives, row 2 takes at least
+  // 5: min x0 + c1 x1 + x2 holds the range at its lower end for c1 > 0 and at
+  // its upper end (x1 = 9) for c1 < 0.
+  auto build = [&](double rng, double c1) {
+    ZLVLPptr lp = small_lp(env, 3, {{{0, 1}, {1, -1}}, {{1, 1}, {2, -1}}, {{0, 1}, {2, -1}}},
+                           "ERL", {4, 2, -5});
+    const int row = 1;
+    EXPECT_EQ(ZLVchgrngval(env, lp, 1, &row, &rng), 0);
+    const int col = 1;
+    EXPECT_EQ(ZLVchgobj(env, lp, 1, &col, &c1), 0);
+    const char *rn[3] = {"r0", "r1", "r2"}, *cn[3] = {"c0", "c1", "c2"};
+    EXPECT_EQ(ZLVchgrowname(env, lp, 3, std::vector<int>{0, 1, 2}.data(), const_cast<char **>(rn)), 0);
+    EXPECT_EQ(ZLVchgcolname(env, lp, 3, std::vector<int>{0, 1, 2}.data(), const_cast<char **>(cn)), 0);
+    return lp;
+  };
+  ZLVLPptr lp = build(3, 1);
+  std::vector<int> colmap(8, -9), rowmap(8, -9);
+  ASSERT_EQ(ZLVNETextract(env, net, lp, colmap.data(), rowmap.data()), 0);
+  ASSERT_EQ(ZLVNETgetnumnodes(env, net), 4);  // the dummy and three rows
+  ASSERT_EQ(ZLVNETgetnumarcs(env, net), 5);  // three columns, the range, row 2's slack
+  EXPECT_EQ(rowmap[0], -3);
+  EXPECT_EQ(colmap[3], ZLVgetnumcols(env, lp));  // the range column behind the columns
+  int t = -1, h = -1;
+  ASSERT_EQ(ZLVNETgetarcnodes(env, net, &t, &h, 3, 3), 0);
+  EXPECT_TRUE((t == 0) != (h == 0)) << t << " " << h;
+  EXPECT_TRUE(t == 2 || h == 2);  // row 1 is node 2
+  char *name = nullptr;
+  char store[16];
+  ZLVSIZE surplus = 0;
+  ASSERT_EQ(ZLVNETgetarcname(env, net, &name, store, sizeof store, &surplus, 3, 3), 0);
+  EXPECT_STREQ(name, "r1");
+  ZLVfreeprob(env, &lp);
+  // Either end of the range binding, or neither: network-first equals the dual.
+  for (double c1 : {1.0, -3.0, 0.5}) {
+    for (int method : {'p', 'd'}) {
+      SCOPED_TRACE(std::to_string(c1) + char(method));
+      ZLVLPptr a = build(3, c1), b = build(3, c1);
+      ASSERT_EQ(ZLVdualopt(env, b), 0);
+      ASSERT_EQ(ZLVhybnetopt(env, a, method), 0);
+      EXPECT_EQ(ZLVgetstat(env, a), 1);
+      double want = 0, got = 0;
+      ASSERT_EQ(ZLVgetobjval(env, b, &want), 0);
+      ASSERT_EQ(ZLVgetobjval(env, a, &got), 0);
+      EXPECT_NEAR(got, want, 1e-9 * (1 + std::fabs(want)));
+      ZLVfreeprob(env, &a);
+      ZLVfreeprob(env, &b);
+    }
+  }
+}
+
 // The network's LP with side rows: row nnodes limits a few arcs, row
 // nnodes+1 is a node row multiplied by -2 (found only by general scaling).
 ZLVLPptr with_side_rows(ZLVENVptr env, const Net &n) {

@@ -811,10 +811,25 @@ int uchange_chgrngval(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
   if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
   if (s != 0) return s;
   note_pool_change(env, lp, 1);
+  // Without a range array the ranged rows have no range columns yet (their
+  // range was 0): creating the array must also schedule those columns, or
+  // the new ranges would never reach the optimisers.
+  const bool fresh = lp->lpdata->rngval == nullptr;
   s = ensure_range_array(env, lp);
   if (s != 0) return s;
 
   LpData *d = lp->lpdata;
+  if (fresh) {
+    int32_t ranged = 0;
+    for (int32_t i = 0; i < d->rows; ++i) ranged += d->sense[i] == 'R' ? 1 : 0;
+    if (ranged > 0) {
+      freezer_invalidate(env, lp, 35);
+      s = oddutil_ensure_room(env, lp, ranged, 0, 0, ranged, 0, 0, 0);
+      if (s != 0) return s;
+      load_drop_internal_columns(lp, ranged);
+      load_invalidate_slack_list(lp);
+    }
+  }
   Invalidator inv{env, lp, 60};
   for (int32_t k = 0; k < cnt; ++k) {
     int32_t i = indices[k];

@@ -166,7 +166,12 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
   read_setting(env, rec);
   clear_maps(env, rec);
   const LpData *d = lp->lpdata;
-  const int32_t m = d->rows, n = d->cols;
+  const int32_t m = d->rows;
+  // With range columns a ranged row counts as an equality whose range column
+  // (one entry, in its row) takes the range; the columns include them.
+  const bool ranges = d->rngval != nullptr && d->wcols > d->cols;
+  const int32_t n = ranges ? d->wcols : d->cols;
+  auto sense_of = [&](int32_t i) { return ranges && d->sense[i] == 'R' ? 'E' : d->sense[i]; };
   // Row-wise copy of the coefficients of magnitude above 1e-13.
   int64_t *rbeg = alloc_n<int64_t>(al, int64_t(m) + 1, true);
   int32_t *rfill = alloc_n<int32_t>(al, m, true);
@@ -216,7 +221,7 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
       rval[p] = d->matval[k];
     }
   detmt_charge(env, uint64_t(4 * nz + 2 * m));
-  // Candidates. Ranged rows stay out of the network.
+  // Candidates. Without range columns a ranged row stays out of the network.
   int32_t cands = 0;
   for (int32_t i = 0; i < m; ++i) {
     fo.parent[i] = i;
@@ -225,7 +230,7 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
       flag[i] = 2;
       continue;
     }
-    if (d->sense[i] == 'R') {
+    if (sense_of(i) == 'R') {
       flag[i] = 3;
       continue;
     }
@@ -320,16 +325,18 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
     if (flag[i] == 1) fo.find(i, &rf[size_t(i)]);
   bool dummy = false;
   for (int32_t i = 0; i < m; ++i)
-    if (flag[i] == 1 && d->sense[i] != 'E') dummy = true;
+    if (flag[i] == 1 && sense_of(i) != 'E') dummy = true;
   int32_t ncols = 0, nslacks = 0;
   for (int32_t i = 0; i < m; ++i) {
     if (flag[i] != 1) continue;
-    if (d->sense[i] != 'E') ++nslacks;
+    if (sense_of(i) != 'E') ++nslacks;
     for (int64_t k = rbeg[i]; k < rbeg[i + 1]; ++k) ++cnet[rcol[k]];
   }
+  bool range_arcs = false;
   for (int32_t j = 0; j < n; ++j) {
     if (cnet[j] == 1) dummy = true;
     if (cnet[j] > 0) ++ncols;
+    if (cnet[j] > 0 && j >= d->cols) range_arcs = true;
   }
   const int32_t nnodes = netrows + (dummy ? 1 : 0);
   const int32_t narcs = ncols + nslacks;
@@ -354,7 +361,7 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
   for (int32_t j = 0; j < n; ++j)
     if (cnet[j] > 0) rec->arc_map[p++] = j;
   for (int32_t i = 0; i < m; ++i)
-    if (flag[i] == 1 && d->sense[i] != 'E') rec->arc_map[p++] = -(i + 1);
+    if (flag[i] == 1 && sense_of(i) != 'E') rec->arc_map[p++] = -(i + 1);
   // The network.
   net_clear(env, net);
   net->objsense = d->objsen;
@@ -409,7 +416,9 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
       nn[size_t(k)] = rec->node_map[k] < 0 ? " dummy" : nameset_getname(d->rownames, rec->node_map[k]);
     for (int32_t k = 0; k < narcs; ++k) {
       const int32_t code = rec->arc_map[k];
-      an[size_t(k)] = code < 0 ? nameset_getname(d->rownames, -code - 1) : nameset_getname(d->colnames, code);
+      an[size_t(k)] = code < 0         ? nameset_getname(d->rownames, -code - 1)
+                      : code >= d->cols ? nameset_getname(d->rownames, d->matind[d->matbeg[code]])
+                                        : nameset_getname(d->colnames, code);
     }
     s = nameset_add(al, net->node_names, nnodes, nn.data());
     if (s == 0) s = nameset_add(al, net->arc_names, narcs, an.data());
@@ -421,7 +430,7 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
     ZLVCHNL *ch = env_results_channel(env);
     message_printf(env, ch, "Extracted network with %lld nodes", static_cast<long long>(nnodes));
     message_printf(env, ch, " and %lld arcs", static_cast<long long>(narcs));
-    if (nslacks > 0) message_printf(env, ch, ", including slacks");
+    if (nslacks > 0 || range_arcs) message_printf(env, ch, ", including slacks");
     message_printf(env, ch, ".\n");
   }
   if (s == 0 && d->name != nullptr && d->name[0] != 0) s = net_setname(env, net, d->name);
@@ -449,9 +458,19 @@ int netfind_basis_fromlp(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net) {
     zlvsys_free(al, &nstat);
     return 1001;
   }
+  const LpData *d = lp->lpdata;
   for (int32_t k = 0; k < net->num_arcs; ++k) {
     const int32_t code = rec->arc_map[k];
-    if (code >= 0) {
+    if (code >= n) {
+      // A range column: its row's status is the range column's own.
+      if (code >= d->wcols || d->matcnt[code] < 1) {
+        s = 1004;
+        break;
+      }
+      const int32_t r = d->matind[d->matbeg[code]];
+      astat[k] = rstat[size_t(r)];
+      rstat[size_t(r)] = 0;
+    } else if (code >= 0) {
       astat[k] = cstat[size_t(code)];
     } else {
       const int32_t r = -code - 1;
@@ -459,11 +478,11 @@ int netfind_basis_fromlp(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net) {
       rstat[size_t(r)] = 0;
     }
   }
-  for (int32_t k = 0; k < net->num_nodes; ++k) {
+  for (int32_t k = 0; s == 0 && k < net->num_nodes; ++k) {
     const int32_t r = rec->node_map[k];
     nstat[k] = r < 0 ? 1 : rstat[size_t(r)] == 1 ? 1 : 0;
   }
-  s = net_copybase(env, net, astat, nstat);
+  if (s == 0) s = net_copybase(env, net, astat, nstat);
   zlvsys_free(al, &astat);
   zlvsys_free(al, &nstat);
   return s;
@@ -480,8 +499,16 @@ int netfind_tolp(ZLVENV *env, ExtractRec *rec, ZLVNET *net, ZLVLP *lp) {
   std::vector<int32_t> cstat(size_t(n > 0 ? n : 1), -1), rstat(size_t(m > 0 ? m : 1), 0);
   for (int32_t k = 0; k < net->num_arcs; ++k) {
     const int32_t code = rec->arc_map[k];
-    if (code >= 0) cstat[size_t(code)] = astat[size_t(k)];
-    else rstat[size_t(-code - 1)] = astat[size_t(k)] == 1 ? 1 : 0;
+    if (code >= n) {
+      // A range column passes its whole status to its row: a range held at
+      // its upper end must not read as held at the lower one.
+      if (code >= d->wcols || d->matcnt[code] < 1) return 1004;
+      rstat[size_t(d->matind[d->matbeg[code]])] = astat[size_t(k)];
+    } else if (code >= 0) {
+      cstat[size_t(code)] = astat[size_t(k)];
+    } else {
+      rstat[size_t(-code - 1)] = astat[size_t(k)] == 1 ? 1 : 0;
+    }
   }
   for (int32_t j = 0; j < n; ++j) {
     if (cstat[size_t(j)] != -1) continue;
