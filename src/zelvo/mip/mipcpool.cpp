@@ -1,4 +1,5 @@
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/runtime/lebytes.h"
 
 #include <climits>
 #include <cmath>
@@ -790,12 +791,9 @@ int64_t mipcpool_indexlist_bytes(const CutIndexList *l) {
 
 uint8_t *mipcpool_indexlist_write(const CutIndexList *l, uint8_t *c) {
   if (l == nullptr) return c;
-  auto put = [&](uint64_t v, int bytes) {
-    for (int b = 0; b < bytes; ++b) *c++ = uint8_t(v >> (8 * b));
-  };
-  put(uint32_t(l->count), 4);
-  for (int32_t i = 0; i < l->count; ++i) put(uint32_t(l->positions[i]), 4);
-  put(uint64_t(reinterpret_cast<uintptr_t>(l->cutlist)), 8);
+  c = lebytes::put(c, int32_t(l->count));
+  for (int32_t i = 0; i < l->count; ++i) c = lebytes::put(c, int32_t(l->positions[i]));
+  c = lebytes::put(c, uint64_t(reinterpret_cast<uintptr_t>(l->cutlist)));
   return c;
 }
 
@@ -803,8 +801,7 @@ CutIndexList *mipcpool_indexlist_read(ZLVENV *env, const uint8_t **cursor, int64
   *status = 0;
   const uint8_t *c = *cursor;
   auto get = [&](int bytes) {
-    uint64_t v = 0;
-    for (int b = 0; b < bytes; ++b) v |= uint64_t(c[b]) << (8 * b);
+    const uint64_t v = bytes == 4 ? uint64_t(lebytes::get<uint32_t>(c)) : lebytes::get<uint64_t>(c);
     c += bytes;
     return v;
   };

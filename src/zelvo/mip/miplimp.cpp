@@ -1,4 +1,5 @@
 #include "zelvo/mip/miplimp.h"
+#include "zelvo/runtime/lebytes.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,12 +24,10 @@ bool regrow(ZLVENV *env, T **arr, int32_t n) {
   return true;
 }
 
-void put(uint8_t *&p, uint64_t v, int bytes) {
-  for (int b = 0; b < bytes; ++b) *p++ = uint8_t(v >> (8 * b));
-}
-uint64_t get(const uint8_t *&p, int bytes) {
-  uint64_t v = 0;
-  for (int b = 0; b < bytes; ++b) v |= uint64_t(*p++) << (8 * b);
+template <class T>
+T take(const uint8_t *&p) {
+  const T v = lebytes::get<T>(p);
+  p += sizeof(T);
   return v;
 }
 
@@ -155,14 +154,10 @@ int64_t miplimp_sersize(const LocalImplicationList *l) { return 4 + 20 * int64_t
 
 uint8_t *miplimp_write(const LocalImplicationList *l, uint8_t *p) {
   const int32_t n = miplimp_count(l);
-  put(p, uint32_t(n), 4);
-  for (int32_t k = 0; k < n; ++k) put(p, uint64_t(l->positions[k]), 8);
-  for (int32_t k = 0; k < n; ++k) {
-    uint64_t bits;
-    std::memcpy(&bits, &l->values[k], 8);
-    put(p, bits, 8);
-  }
-  for (int32_t k = 0; k < n; ++k) put(p, uint32_t(l->rows[k]), 4);
+  p = lebytes::put(p, uint32_t(n));
+  for (int32_t k = 0; k < n; ++k) p = lebytes::put(p, int64_t(l->positions[k]));
+  for (int32_t k = 0; k < n; ++k) p = lebytes::put(p, l->values[k]);
+  for (int32_t k = 0; k < n; ++k) p = lebytes::put(p, int32_t(l->rows[k]));
   return p;
 }
 
@@ -175,7 +170,7 @@ LocalImplicationList *miplimp_read(ZLVENV *env, const uint8_t **cursor, int64_t 
     s = 1003;
     return nullptr;
   }
-  const int32_t n = int32_t(get(p, 4));
+  const int32_t n = int32_t(take<uint32_t>(p));
   if (n < 0 || 4 + 20 * int64_t(n) > avail) {
     s = 1003;
     return nullptr;
@@ -190,12 +185,9 @@ LocalImplicationList *miplimp_read(ZLVENV *env, const uint8_t **cursor, int64_t 
     s = 1001;
     return nullptr;
   }
-  for (int32_t k = 0; k < n; ++k) l->positions[k] = int64_t(get(p, 8));
-  for (int32_t k = 0; k < n; ++k) {
-    const uint64_t bits = get(p, 8);
-    std::memcpy(&l->values[k], &bits, 8);
-  }
-  for (int32_t k = 0; k < n; ++k) l->rows[k] = int32_t(get(p, 4));
+  for (int32_t k = 0; k < n; ++k) l->positions[k] = take<int64_t>(p);
+  for (int32_t k = 0; k < n; ++k) l->values[k] = take<double>(p);
+  for (int32_t k = 0; k < n; ++k) l->rows[k] = take<int32_t>(p);
   l->count = n;
   *cursor = p;
   return l;
