@@ -66,7 +66,7 @@ struct Recorder {
     auto *r = static_cast<Recorder *>(h);
     Finding f{issue->code, {}};
     const int c = issue->code;
-    if ((c >= 1001 && c <= 1030) || (c >= 1043 && c <= 1046) || c >= 1058) {
+    if ((c >= 1001 && c <= 1030) || (c >= 1043 && c <= 1046) || (c >= 1058 && c != 1061)) {
       const auto *d = static_cast<const ModelIssueValue *>(issue->data);
       if (d != nullptr) f.data = {double(d->a), double(d->b), double(d->c), d->threshold, d->value};
     } else if (c == 1036) {
@@ -403,6 +403,41 @@ TEST_F(ModelAssist, AlmostEqualCoefficients) {
   ASSERT_EQ(f.size(), 1u);
   EXPECT_EQ(f[0].code, 1056);
   EXPECT_EQ(f[0].data, (std::vector<double>{-1, 0, 1}));
+}
+
+// Further objectives and indicator constraints take part in the
+// almost-equal and single-precision checks, after the problem's own data.
+TEST_F(ModelAssist, ObjectiveSetAndIndicatorsInCoefficientChecks) {
+  const double third = static_cast<double>(1.0f / 3.0f);
+  ModelSpec s = row_model({1.0, 2.0, 4.0});
+  s.obj = {1.0, 2.0, 3.0};
+  lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 2), 0);
+  const int ind[3] = {0, 1, 2};
+  const double obj1[3] = {5.0, 5.0 + 5e-11, third};
+  ASSERT_EQ(ZLVmultiobjsetobj(handle, lp, 1, 3, ind, obj1, 0, 1, 0, 0, 0, nullptr), 0);
+  const double ival[2] = {7.0, 7.0 + 5e-11};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, 0, 2, 1.0 + third, 'L', ind + 1, ival, nullptr), 0);
+  Recorder r;
+  callback_setmodelasstfunc(env, Recorder::handle, &r);
+  EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+  std::vector<Finding> single, pairs;
+  for (const Finding &f : r.found) {
+    if (f.code == 1036) single.push_back(f);
+    if (f.code == 1061 || f.code == 1051) pairs.push_back(f);
+  }
+  // Objective 1's column 2 (kind 12, objective index in the constraint
+  // field), then the indicator's right-hand side (kind 9).
+  ASSERT_EQ(single.size(), 2u);
+  EXPECT_EQ(single[0].data, (std::vector<double>{1, 3, 2, 1, 12}));
+  EXPECT_EQ(single[1].data, (std::vector<double>{1, 3, -1, 0, 9}));
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].code, 1061);
+  EXPECT_EQ(pairs[0].data, (std::vector<double>{1, 0, 1}));
+  EXPECT_EQ(pairs[1].code, 1051);
+  EXPECT_EQ(pairs[1].data, (std::vector<double>{0, 1, 2}));
 }
 
 TEST_F(ModelAssist, SymmetryBreakingChains) {

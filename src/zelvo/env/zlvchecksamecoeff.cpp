@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"
@@ -57,8 +59,30 @@ int zlvcheck_same_coefficients(ZLVENV *env, ZLVLP *lp) {
   for (int32_t k = 0; k < w; ++k) ids[k] = k;
   if ((s = zlvcheck_same_coefficients_vector(env, -1, m, ids, d->rhs, wi, wv, 1056)) != 0) return s;
   if ((s = zlvcheck_same_coefficients_vector(env, -1, n, ids, d->obj, wi, wv, 1057)) != 0) return s;
-  // Further objectives and indicator constraints are not examined by this
-  // check; quadratic and lazy constraints and user cuts hold no data in the
-  // tree yet.
+  const int32_t objectives = zlvmultiobj_count(env, lp);
+  if (objectives >= 2 && n > 0) {
+    double *c = frame.alloc<double>(n);
+    if (c == nullptr) return 1001;
+    for (int32_t k = 1; k < objectives; ++k) {
+      if ((s = zlvmultiobj_getobj(env, lp, "ZLVmultiobjgetobj", k, c, 0, n - 1, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr)) != 0)
+        return s;
+      if ((s = zlvcheck_same_coefficients_vector(env, k, n, ids, c, wi, wv, 1061)) != 0) return s;
+    }
+  }
+  // Quadratic and lazy constraints and user cuts hold no data in the tree
+  // yet; indicator constraints follow with their linear parts.
+  const int32_t nind = constraints_ind_count(lp);
+  for (int32_t t = 0; t < nind; ++t) {
+    IndConstrView v{};
+    if (constraints_ind_view(lp, t, &v) == 0) continue;
+    int32_t *ti = wi;
+    double *tv = wv;
+    if (v.nz > w && ((ti = frame.alloc<int32_t>(v.nz)) == nullptr ||
+                     (tv = frame.alloc<double>(v.nz)) == nullptr))
+      return 1001;
+    if ((s = zlvcheck_same_coefficients_vector(env, t, v.nz, v.ind, v.val, ti, tv, 1051)) != 0)
+      return s;
+  }
   return 0;
 }

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 
 namespace {
@@ -99,9 +101,28 @@ int zlvcheck_single_precision(ZLVENV *env, ZLVLP *lp) {
     for (int64_t k = b; k < b + d->matcnt[j]; ++k)
       if ((s = check(d->matval[k], 4, j, d->matind[k])) != 0) return s;
   }
+  const int32_t objectives = zlvmultiobj_count(env, lp);
+  if (objectives >= 2 && d->cols > 0) {
+    double *c = frame.alloc<double>(d->cols);
+    if (c == nullptr) return 1001;
+    for (int32_t k = 1; k < objectives; ++k) {
+      if ((s = zlvmultiobj_getobj(env, lp, "ZLVmultiobjgetobj", k, c, 0, d->cols - 1, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr)) != 0)
+        return s;
+      for (int32_t j = 0; j < d->cols; ++j)
+        if ((s = check(c[j], 12, j, k)) != 0) return s;
+    }
+  }
   for (int32_t i = 0; i < d->rows; ++i)
     if ((s = check(d->rhs[i], 5, -1, i)) != 0) return s;
-  // Further objectives and indicator constraints are not examined by this
-  // check; quadratic constraints and objectives hold no data in the tree yet.
+  const int32_t nind = constraints_ind_count(lp);
+  for (int32_t t = 0; t < nind; ++t) {
+    IndConstrView v{};
+    if (constraints_ind_view(lp, t, &v) == 0) continue;
+    if ((s = check(v.rhs, 9, -1, t)) != 0) return s;
+    for (int32_t q = 0; q < v.nz; ++q)
+      if ((s = check(v.val[q], 10, v.ind[q], t)) != 0) return s;
+  }
+  // Quadratic constraints and objectives hold no data in the tree yet.
   return 0;
 }
