@@ -21,6 +21,7 @@
 #include "zelvo/simplex/pmegiddo.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/superbas.h"
 
 using namespace pricecore;
@@ -327,10 +328,11 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
   const int32_t N = d->icols_art, A = d->icols;
   double *red = load_alloc<double>(a, std::max<int32_t>(1, N));
   int32_t *target = load_alloc<int32_t>(a, std::max<int32_t>(1, N));
+  double *qvec = load_alloc<double>(a, std::max<int32_t>(1, d->rows));
   MegScratch sc;
   bool detached = false;
   int st = 0;
-  if (red == nullptr || target == nullptr || megscratch_alloc(env, &sc, d->rows) != 0) {
+  if (red == nullptr || target == nullptr || qvec == nullptr || megscratch_alloc(env, &sc, d->rows) != 0) {
     message_printf(env, env_warning_channel(env), "Not enough memory for standard crossover.\n");
     goto done;
   }
@@ -352,7 +354,8 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
     w->phase = 1;
     dualopt_recompute_basic(lp, clock);
   }
-  st = megiddo_dual_push(env, lp, 2, nullptr, interrupted);
+  poptutil_nonbasic_rhs(lp, qvec, clock);
+  st = megiddo_dual_push(env, lp, 2, d->lb, d->ub, d->rhs, nullptr, qvec, interrupted);
   if (st != 0 || lp->solstat != 0) goto done;
   if (lp->factor->updates > 0) {
     st = dualopt_refactor(env, lp);
@@ -412,6 +415,7 @@ done:
   price_rowcopy_free(env, lp);
   zlvsys_free(a, &red);
   zlvsys_free(a, &target);
+  zlvsys_free(a, &qvec);
   megscratch_free(env, &sc);
   superbas_list_clear(&s->plist, clock);
   s->plist.removals = 0;
