@@ -1181,10 +1181,10 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
             head_seen[i] = head[i];
           }
         charge(clock, 2 * int64_t(m));
+        // The rebuild re-derived the duals, reduced costs, phase-1 marks and
+        // right-hand side; the row vector q follows from scratch.
         if (q != nullptr) {
           std::memcpy(stat_seen, solution_colstat(s), sizeof(int32_t) * size_t(d->icols_art));
-          for (int32_t j = 0; j < d->icols_art; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
-          doptutil_nonbasic_rhs(lp, sw->drow, clock);
           poptutil_nonbasic_rhs(lp, q, clock);
         }
       }
