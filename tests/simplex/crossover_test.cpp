@@ -138,6 +138,26 @@ TEST(Crossover, LogTextsAndCountersOnAfiro) {
   }
 }
 
+TEST(Crossover, DualPushLinesAndCountersOnStocfor1) {
+  // Both crossovers leave dual superbasic positions on stocfor1: the dual
+  // push announces them, has a line for its first and its last entry and
+  // sums up with its counters.
+  for (bool dual : {false, true}) {
+    SCOPED_TRACE(dual);
+    Start s("stocfor1", true);
+    ASSERT_EQ(s.solve(dual), 0);
+    EXPECT_TRUE(s.optimal());
+    const long long dp = ZLVgetcrossdpushcnt(s.env, s.lp), de = ZLVgetcrossdexchcnt(s.env, s.lp);
+    ASSERT_GT(announced(s.log, "Dual"), 0) << s.log;
+    EXPECT_GT(dp + de, 0);
+    const std::regex dline("   +[0-9]+ DMoves:  Infeasibility [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}  Objective [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}\n");
+    EXPECT_GE(std::distance(std::sregex_iterator(s.log.begin(), s.log.end(), dline), std::sregex_iterator()), 2) << s.log;
+    EXPECT_NE(s.log.find("        0 DMoves:  "), std::string::npos) << s.log;
+    EXPECT_NE(s.log.find(summary("Dual", dp, de)), std::string::npos) << s.log;
+    EXPECT_EQ(s.log.find("Dual singularity.\n"), std::string::npos);
+  }
+}
+
 TEST(Crossover, MaximisationThroughBothCrossovers) {
   // Duals and reduced costs of a maximisation keep the caller's signs.
   for (bool dual : {false, true}) {
