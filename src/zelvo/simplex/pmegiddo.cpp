@@ -919,6 +919,28 @@ void exchange_row_vector(ZLVLP *lp, double *q, int32_t k, int32_t kstat, int32_t
   add(e, bound_value(e, estat));
 }
 
+// The dual ratio test of position p in direction dir with the row of the
+// inverse in the dual work, without a move: 0 with the step in *step (|delta|
+// when the reduced cost reaches zero first, else the entering ratio), or
+// the test's failure.
+int trial_direction(ZLVENV *env, ZLVLP *lp, int32_t p, int dir, double delta, double *step,
+                    DetClock *clock) {
+  DualSimplexWork *w = lp->dual;
+  SolutionRecord *s = lp->solution;
+  const bool towards = (dir == 'I') == (delta < 0.0);
+  const double bound = towards ? std::fabs(delta) : kNone;
+  const double infeas =
+      dir == 'I' ? basic_upper(s)[p] - solution_basicval(s)[p] : solution_basicval(s)[p] - basic_lower(s)[p];
+  sparse_dvec_clear(&w->pivot_row, clock);
+  const int st = w->phase == 1 ? ratio_dual_phase1(env, w->ratio, lp, dir, &w->rho, &w->pivot_row, bound, infeas)
+                               : ratio_dual(env, w->ratio, lp, dir, &w->rho, &w->pivot_row, bound, infeas);
+  *step = w->ratio->step;
+  sparse_dvec_clear(&w->pivot_row, clock);
+  if (st != 0) return st;
+  if (w->ratio->chosen < 0 && bound >= kNone) return kNoMove;
+  return 0;
+}
+
 }  // namespace
 
 int pmegiddo_sort_dual_list(ZLVENV *env, ZLVLP *lp) {
@@ -1112,12 +1134,23 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lowe
         dir = h / 10000.0 + S > 0.0 ? 'D' : 'I';
         const int other = h / 1e10 + S > 0.0 ? 'D' : 'I';
         if (other != dir) {
-          if (G > 1e-5 && delta > 0.0 && delta < 1e-4)
+          if (G > 1e-5 && delta > 0.0 && delta < 1e-4) {
             dir = 'D';
-          else if (G > 1e-5 && delta < 0.0 && delta > -1e-4)
+          } else if (G > 1e-5 && delta < 0.0 && delta > -1e-4) {
             dir = 'I';
-          else
-            dir = delta > 0.0 ? 'D' : 'I';
+          } else {
+            // Both directions tried without moving: a failing trial loses,
+            // else the shorter step wins (ties to 'D').
+            double ti = 0.0, td = 0.0;
+            const int ri = trial_direction(env, lp, p, 'I', delta, &ti, clock);
+            const int rd = trial_direction(env, lp, p, 'D', delta, &td, clock);
+            if (ri != 0)
+              dir = 'D';
+            else if (rd != 0)
+              dir = 'I';
+            else
+              dir = std::fabs(ti) < std::fabs(td) ? 'I' : 'D';
+          }
         }
       }
     }
