@@ -16,7 +16,18 @@
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sparse.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/megutil.h"
+#include "zelvo/simplex/pmegiddo.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/superbas.h"
 
 namespace {
 
@@ -124,6 +135,26 @@ TEST(Crossover, LogTextsAndCountersOnAfiro) {
     const std::regex line("   +[0-9]+ PMoves:  Infeasibility [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}  Objective [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(s.log.begin(), s.log.end(), line), std::sregex_iterator()), 2);
     EXPECT_NE(s.log.find("        0 PMoves:  "), std::string::npos);
+  }
+}
+
+TEST(Crossover, DualPushLinesAndCountersOnStocfor1) {
+  // Both crossovers leave dual superbasic positions on stocfor1: the dual
+  // push announces them, has a line for its first and its last entry and
+  // sums up with its counters.
+  for (bool dual : {false, true}) {
+    SCOPED_TRACE(dual);
+    Start s("stocfor1", true);
+    ASSERT_EQ(s.solve(dual), 0);
+    EXPECT_TRUE(s.optimal());
+    const long long dp = ZLVgetcrossdpushcnt(s.env, s.lp), de = ZLVgetcrossdexchcnt(s.env, s.lp);
+    ASSERT_GT(announced(s.log, "Dual"), 0) << s.log;
+    EXPECT_GT(dp + de, 0);
+    const std::regex dline("   +[0-9]+ DMoves:  Infeasibility [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}  Objective [ -][0-9]\\.[0-9]{8}e[-+][0-9]{2}\n");
+    EXPECT_GE(std::distance(std::sregex_iterator(s.log.begin(), s.log.end(), dline), std::sregex_iterator()), 2) << s.log;
+    EXPECT_NE(s.log.find("        0 DMoves:  "), std::string::npos) << s.log;
+    EXPECT_NE(s.log.find(summary("Dual", dp, de)), std::string::npos) << s.log;
+    EXPECT_EQ(s.log.find("Dual singularity.\n"), std::string::npos);
   }
 }
 
@@ -313,6 +344,94 @@ TEST(CrossoverUtil, SingletonRowsOfTheBasicColumns) {
   EXPECT_EQ(coef[0], 1.0);
   EXPECT_EQ(row[1], -1);
   EXPECT_EQ(row[2], 2);
+  // The dual push takes e_r / coefficient as the row of the inverse of a
+  // position with a singleton row: it is the backward solve's row.
+  int32_t *stat = solution_colstat(t.lp->solution);
+  for (int32_t j = 0; j < t.N(); ++j) stat[j] = 0;
+  for (int i = 0; i < 3; ++i) stat[head[i]] = 1;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  for (int32_t p : {0, 2}) {
+    SCOPED_TRACE(p);
+    SparseVec rho{};
+    ASSERT_EQ(sparse_vec_alloc(t.env, &rho, 3), 0);
+    LuFactor *f = t.lp->factor;
+    lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), &rho, p, detmt_dummy_clock()); });
+    std::vector<double> got(3, 0.0);
+    for (int32_t e = 0; e < rho.count; ++e) got[size_t(rho.indices[e])] += rho.values[e];
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(got[size_t(i)], i == row[p] ? 1.0 / coef[row[p]] : 0.0, 1e-14);
+    sparse_vec_free(t.env, &rho);
+  }
+}
+
+TEST(CrossoverUtil, RefreshedMarksMoveThePhaseOneRightHandSide) {
+  // Column 0 (entries 1 and 2) at its lower bound turns dual infeasible:
+  // its box value changes and the phase-1 right-hand side follows by the
+  // change times the column; a basic column and a column whose reduced
+  // cost keeps its box change nothing.
+  sxtest::Lp t(2, 3, {1, 0, 2, 2, 3, 0}, "LL", {5, 6}, {1, 1, 1}, {0, 0, 0}, {1, 1, 1});
+  int32_t *head = solution_head(t.lp->solution);
+  head[0] = t.S();
+  head[1] = t.S() + 1;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  dualopt_setup_limits(t.env, t.lp, 1);
+  DualSimplexWork *w = t.lp->dual;
+  w->phase = 1;
+  double *dj = solution_redcost(t.lp->solution);
+  for (int32_t j = 0; j < t.N(); ++j) doptutil_remark_column(t.lp, j, 0.0);
+  double *rhs = t.lp->simplex->drow;
+  rhs[0] = rhs[1] = 0.0;
+  dj[0] = -1.0;  // now dual infeasible at its lower bound
+  dj[1] = 0.5;   // stays
+  const int32_t cols[] = {0, 1, t.S()};
+  megutil_refresh_dual_marks(t.lp, -1, 3, cols, 0.0, detmt_dummy_clock());
+  const double change = w->box_value[0];
+  EXPECT_NE(change, 0.0);
+  EXPECT_EQ(w->box_value[1], 0.0);
+  EXPECT_DOUBLE_EQ(rhs[0], -change * 1.0);
+  EXPECT_DOUBLE_EQ(rhs[1], -change * 2.0);
+  // Refreshing again changes nothing more.
+  megutil_refresh_dual_marks(t.lp, 0, 3, cols, 0.0, detmt_dummy_clock());
+  EXPECT_DOUBLE_EQ(rhs[0], -change * 1.0);
+}
+
+TEST(CrossoverUtil, DualListSortPutsHeavyRowsFirstFromOneHundredRows) {
+  // Weights 5, 50, 5, 80 on the listed positions: from 100 rows the list is
+  // ordered by decreasing weight, equal weights keeping their order; with
+  // 99 rows it stays as it is.
+  for (int rows : {99, 100}) {
+    SCOPED_TRACE(rows);
+    std::vector<double> dense(size_t(rows) * 3, 0.0);
+    for (int i = 0; i < rows; ++i) dense[size_t(i) * 3 + size_t(i % 3)] = 1.0;
+    sxtest::Lp t(rows, 3, dense, std::string(size_t(rows), 'L').c_str(), std::vector<double>(size_t(rows), 1.0));
+    int32_t *head = solution_head(t.lp->solution);
+    for (int i = 0; i < rows; ++i) head[i] = t.S() + i;
+    double u = 0.01;
+    ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    t.lp->dual->pricing = 0;
+    ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+    ASSERT_NE(t.lp->dual->weighted, nullptr);
+    double *norm = t.lp->dual->weighted->norm;
+    for (int i = 0; i < rows; ++i) norm[i] = 1.0;
+    const int32_t pos[] = {10, 20, 30, 40};
+    const double weight[] = {5, 50, 5, 80};
+    IndexValueList *dl = &t.lp->solution->dlist;
+    for (int k = 0; k < 4; ++k) {
+      norm[pos[k]] = weight[k];
+      ASSERT_EQ(superbas_list_set(t.env, dl, pos[k], 0.1 * (k + 1)), 0);
+    }
+    ASSERT_EQ(pmegiddo_sort_dual_list(t.env, t.lp), 0);
+    const std::vector<int32_t> want = rows < 100 ? std::vector<int32_t>{10, 20, 30, 40} : std::vector<int32_t>{40, 20, 10, 30};
+    ASSERT_EQ(dl->count, 4);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(dl->index[k], want[size_t(k)]);
+      // Values travel with their positions; the list still finds them.
+      EXPECT_EQ(superbas_list_find(dl, want[size_t(k)]), k);
+    }
+  }
 }
 
 namespace {

@@ -88,6 +88,67 @@ TEST_P(SiftNetlib, ReachesOptimumWithAcceptedBasis) {
   EXPECT_EQ(ZLVgetitcnt(e.env, e.lp), 0);
 }
 
+TEST(SiftPerturbation, StartAndRemovalWithTheirLines) {
+  // Columns: boxed, free below, free above, boxed. After two stalled
+  // iterations the finite bounds of the work-LP columns move outwards by
+  // less than the magnitude, infinite bounds and columns outside the work
+  // LP keep theirs; each start and removal halves the magnitude and doubles
+  // the limit, also without a work LP.
+  Env e;
+  int st = 0;
+  e.lp = ZLVcreateprob(e.env, &st, "pert");
+  const double obj[] = {1, 2, 3, 4}, rhs[] = {1, 1}, lb[] = {0, -1e20, 0, 1}, ub[] = {1, 5, 1e20, 2};
+  const int beg[] = {0, 2, 4, 6}, cnt[] = {2, 2, 2, 2}, ind[] = {0, 1, 0, 1, 0, 1, 0, 1};
+  const double val[] = {1, 1, 1, -1, 2, 1, 1, 3};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 4, 2, 1, obj, rhs, "GG", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  SiftState *s = zlvsift_new_state(e.env, e.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(s, nullptr);
+  SiftPerturbation *p = &s->perturbation;
+  // Columns 0 to 2 count as work-LP columns; no work LP is built.
+  ASSERT_EQ(s->work_lp, nullptr);
+  s->work_index = {0, 1, 2, -1};
+  // The first observation resets; stalled iterations count to the limit.
+  p->stall_count = p->stall_limit;
+  e.log.clear();
+  ASSERT_EQ(siftpert_start(e.env, p), 0);
+  ASSERT_TRUE(siftpert_is_active(p));
+  EXPECT_EQ(e.log, "Sifting perturbation started\n");
+  EXPECT_DOUBLE_EQ(p->magnitude, 5e-7);
+  EXPECT_EQ(p->stall_limit, 4);
+  EXPECT_EQ(p->stall_count, 0);
+  ASSERT_EQ(s->pert_lb.size(), 4u);
+  EXPECT_LE(s->pert_lb[0], 0.0);
+  EXPECT_GE(s->pert_lb[0], -1e-6);
+  EXPECT_GE(s->pert_ub[0], 1.0);
+  EXPECT_LE(s->pert_ub[0], 1.0 + 1e-6);
+  EXPECT_EQ(s->pert_lb[1], -1e20);
+  EXPECT_EQ(s->pert_ub[2], 1e20);
+  EXPECT_EQ(s->pert_lb[3], 1.0);
+  EXPECT_EQ(s->pert_ub[3], 2.0);
+  // While active, nothing is observed and no second start happens.
+  p->stall_count = 99;
+  EXPECT_EQ(siftpert_observe(e.env, p), 0);
+  EXPECT_EQ(p->stall_count, 99);
+  p->stall_count = 0;
+  e.log.clear();
+  // The removal reloads the work LP; without one the reload has nothing
+  // to load and reports it.
+  EXPECT_EQ(siftpert_remove(e.env, p), 1009);
+  EXPECT_FALSE(siftpert_is_active(p));
+  EXPECT_EQ(e.log, "Removing sifting perturbation\n");
+  EXPECT_DOUBLE_EQ(p->magnitude, 2.5e-7);
+  EXPECT_EQ(p->stall_limit, 8);
+  // Without display neither line is printed.
+  ZLVsetintparam(e.env, ZLV_PARAM_SIFTDISPLAY, 0);
+  p->stall_count = p->stall_limit;
+  e.log.clear();
+  ASSERT_EQ(siftpert_start(e.env, p), 0);
+  siftpert_remove(e.env, p);
+  EXPECT_EQ(e.log, "");
+  zlvsift_free_state(e.env, &s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Widest, SiftNetlib,
                          ::testing::Values(WideCase{"fit1d", 1}, WideCase{"fit1d", 2},
                                            WideCase{"czprob", 1}, WideCase{"czprob", 2},

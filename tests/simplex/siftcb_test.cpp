@@ -268,6 +268,21 @@ TEST(SiftOpt, RefusalsLeaveTheProblemAlone) {
   EXPECT_NEAR(sifted, dual, 1e-6 * (1 + std::fabs(dual)));
 }
 
+TEST(SiftOpt, WorkLpStoppedByTheIterationLimitIsAFailureLine) {
+  // A work LP whose solve ends on the iteration limit is no outcome the
+  // run can classify: the failure line, and the run stops without an
+  // optimal status.
+  Fixture f(40, 4000);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
+  ZLVsetlongparam(f.env, ZLV_PARAM_ITLIM, 1);
+  ZLVsiftopt(f.env, f.lp);
+  EXPECT_NE(ZLVgetstat(f.env, f.lp), 1);
+  EXPECT_NE(f.results.find("Failure to solve work LP\n"), std::string::npos) << f.results.substr(0, 600);
+  ZLVLONG lv = 0;
+  ZLVgetlongparam(f.env, ZLV_PARAM_ITLIM, &lv);
+  EXPECT_EQ(lv, 1);
+}
+
 // The simplex drivers hand a cold-started LP to sifting when its columns
 // outnumber its rows by more than 60 to 1 (in integer division).
 struct HandoffCase {

@@ -19,8 +19,10 @@
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/megutil.h"
 #include "zelvo/simplex/pmegiddo.h"
+#include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/superbas.h"
 
 using namespace pricecore;
@@ -280,9 +282,13 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
   zlvsys_free(a, &dist);
   zlvsys_free(a, &ratio);
   if (st != 0) return st;
-  // Reduced costs for the primal push: dual infeasible entries count 0.
+  // Reduced costs for the primal push: a dual infeasible entry counts 0
+  // and the column's working cost is shifted by its reduced cost (the dual
+  // simplex removes the shifts).
   if (refactor == 0) {
     const double *dj = solution_redcost(s);
+    DualSimplexWork *w = lp->dual;
+    const double sense = double(d->objsen);
     for (int32_t j = 0; j < A; ++j) {
       if (mark(lp, j) == 2 || stat[j] == 1) {
         red[j] = 0.0;
@@ -293,6 +299,11 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
       if (target[j] == 0) infeasible = v < -1e-10;
       else if (target[j] == 2) infeasible = v > 1e-10;
       else infeasible = std::fabs(v) > 1e-10;
+      if (infeasible && w != nullptr && w->cost != nullptr) {
+        // The reduced cost in its own sign (stored negated at the upper bound).
+        const double d_true = stat[j] == 2 ? -dj[j] : dj[j];
+        shift_cost_by(&w->perturb, lp, j, -sense * d_true);
+      }
       red[j] = infeasible ? 0.0 : v;
     }
     const int32_t *head = solution_head(s);
@@ -327,10 +338,13 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
   const int32_t N = d->icols_art, A = d->icols;
   double *red = load_alloc<double>(a, std::max<int32_t>(1, N));
   int32_t *target = load_alloc<int32_t>(a, std::max<int32_t>(1, N));
+  double *qvec = load_alloc<double>(a, std::max<int32_t>(1, d->rows));
   MegScratch sc;
   bool detached = false;
+  bool primal_swapped = false;
+  PrimalSimplexWork *earlier_primal = nullptr;
   int st = 0;
-  if (red == nullptr || target == nullptr || megscratch_alloc(env, &sc, d->rows) != 0) {
+  if (red == nullptr || target == nullptr || qvec == nullptr || megscratch_alloc(env, &sc, d->rows) != 0) {
     message_printf(env, env_warning_channel(env), "Not enough memory for standard crossover.\n");
     goto done;
   }
@@ -352,16 +366,32 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
     w->phase = 1;
     dualopt_recompute_basic(lp, clock);
   }
-  st = megiddo_dual_push(env, lp, 2, nullptr, interrupted);
+  poptutil_nonbasic_rhs(lp, qvec, clock);
+  st = megiddo_dual_push(env, lp, 2, d->lb, d->ub, d->rhs, nullptr, qvec, interrupted);
   if (st != 0 || lp->solstat != 0) goto done;
   if (lp->factor->updates > 0) {
     st = dualopt_refactor(env, lp);
     if (st != 0) goto done;
   }
-  // Switch-over to the primal side.
+  // Switch-over to the primal side: a primal work record of this call
+  // (one of an earlier solve is set aside and comes back unchanged) with
+  // the LP data's bounds and right-hand side.
   megutil_store_dual_solution(lp, clock);
   megutil_reduced_costs(lp, red, clock);
   price_rowcopy_free(env, lp);
+  earlier_primal = lp->primal;
+  lp->primal = nullptr;
+  primal_swapped = true;
+  st = poptutil_init_work(env, lp);
+  if (st != 0) goto done;
+  {
+    PrimalSimplexWork *pw = lp->primal;
+    for (int32_t j = 0; j < d->wcols; ++j) {
+      pw->lower[j] = d->lb[j];
+      pw->upper[j] = d->ub[j];
+    }
+    for (int32_t i = 0; i < d->rows; ++i) pw->rhs[i] = d->rhs[i];
+  }
   {
     Prepare prep{d->lb, d->ub, d->rhs, red, target};
     s->method = 1;
@@ -410,8 +440,13 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
 done:
   if (detached) lp->dual = w;
   price_rowcopy_free(env, lp);
+  if (primal_swapped) {
+    poptutil_free_work(env, lp);
+    lp->primal = earlier_primal;
+  }
   zlvsys_free(a, &red);
   zlvsys_free(a, &target);
+  zlvsys_free(a, &qvec);
   megscratch_free(env, &sc);
   superbas_list_clear(&s->plist, clock);
   s->plist.removals = 0;

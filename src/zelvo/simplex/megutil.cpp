@@ -5,6 +5,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -268,4 +270,29 @@ void megutil_singleton_rows(const ZLVLP *lp, int32_t *row_of_pos, double *coef_o
     }
   }
   charge(clock, work);
+}
+
+void megutil_refresh_dual_marks(ZLVLP *lp, int32_t leave, int32_t count, const int32_t *cols,
+                                double tol, DetClock *clock) {
+  DualSimplexWork *w = lp->dual;
+  SimplexWork *sw = lp->simplex;
+  if (w == nullptr || sw == nullptr || w->box_value == nullptr) return;
+  const LpData *d = lp->lpdata;
+  const int32_t *stat = solution_colstat(lp->solution);
+  int64_t work = 0;
+  auto remark = [&](int32_t j) {
+    if (j < 0 || j >= d->icols) return;
+    const double old = w->box_value[j];
+    doptutil_remark_column(lp, j, tol);
+    const double change = w->box_value[j] - old;
+    if (change == 0.0) return;
+    SparseVec col;
+    sparse_get_column(lp, j, &col);
+    for (int32_t t = 0; t < col.count; ++t) sw->drow[col.indices[t]] -= change * col.values[t];
+    work += 4 * int64_t(col.count);
+  };
+  remark(leave);
+  for (int32_t e = 0; e < count; ++e)
+    if (cols[e] < d->icols && stat[cols[e]] != 1) remark(cols[e]);
+  charge(clock, work + 3 * int64_t(count));
 }

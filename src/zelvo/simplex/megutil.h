@@ -64,3 +64,11 @@ void megutil_store_primal_solution(ZLVLP *lp, DetClock *clock);
 // column's coefficient there stored by row; count holds max(na, m) room.
 void megutil_singleton_rows(const ZLVLP *lp, int32_t *row_of_pos, double *coef_of_row,
                             int32_t *count, DetClock *clock);
+
+// Re-marks the columns a dual move touched (the leaving variable when it
+// is below the artificial columns, leave -1 for none, and the listed
+// columns): their phase-1 boxes are derived again with tolerance tol and
+// a changed box value moves the phase-1 right-hand side by the change
+// times the column.
+void megutil_refresh_dual_marks(ZLVLP *lp, int32_t leave, int32_t count, const int32_t *cols,
+                                double tol, DetClock *clock);

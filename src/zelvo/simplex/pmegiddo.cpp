@@ -23,6 +23,7 @@
 #include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/megutil.h"
 #include "zelvo/simplex/price.h"
@@ -821,99 +822,186 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
 
 namespace {
 
-// Direction, leaving status and the distance of the basic value from the
-// bound it leaves at, for position p with reduced cost delta.
-struct DualEntry {
-  int dir;
-  int32_t leave;
-  double infeas;
-};
-
-DualEntry dual_entry(const ZLVLP *lp, int32_t family, const int32_t *target, int32_t p,
-                     double delta) {
-  const LpData *d = lp->lpdata;
-  const SolutionRecord *s = lp->solution;
-  const double x = solution_basicval(s)[p];
-  const int32_t k = solution_head(s)[p];
-  DualEntry e{};
-  if (delta < 0.0) {
-    e = {'I', k < d->icols ? 2 : 0, basic_upper(s)[p] - x};
-  } else {
-    e = {'D', 0, x - basic_lower(s)[p]};
-  }
-  // A structural or range column leaves at the bound the primal crossover
-  // chose for it, or at the one its value is nearer to.
-  if (k < d->wcols) {
-    int32_t t = family == 1 && target != nullptr ? target[k] : -1;
-    if (t != 0 && t != 2) {
-      const double l = d->lb[k], u = d->ub[k];
-      t = (u >= kInf || (l > -kInf && x - l <= u - x)) ? 0 : 2;
-      if (family == 2) t = delta < 0.0 ? 2 : 0;
-      if (t == 2 && u >= kInf) t = 0;
-      if (t == 0 && l <= -kInf && u < kInf) t = 2;
-    }
-    e.leave = t;
-  } else if (k < d->icols) {
-    e.leave = 0;
-  }
-  return e;
+// Value of working column j in the basis record: the column value, or the
+// activity of the row of a logical column.
+double interior_value(const ZLVLP *lp, int32_t j) {
+  const BasisRecord *b = lp->basis;
+  if (j < lp->lpdata->cols) return b != nullptr && b->x != nullptr ? b->x[j] : 0.0;
+  double a = 0.0;
+  const int32_t r = megutil_unit_row(lp, j, &a);
+  return r >= 0 && b != nullptr && b->rowval != nullptr ? b->rowval[r] : 0.0;
 }
 
-// Duals and reduced costs of the current basis after a dual value was
-// dropped; in dual phase 1 the boxes follow.
-void refresh_duals(ZLVLP *lp, DetClock *clock) {
-  SolutionRecord *s = lp->solution;
-  DualSimplexWork *w = lp->dual;
-  doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
-  if (w != nullptr && w->phase == 1) {
-    const int32_t N = lp->lpdata->icols_art;
-    for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
-    dualopt_recompute_basic(lp, clock);
+// Status the basic variable k at position p takes when it leaves with
+// reduced cost delta. Primal crossover: its target status, target 3 (a
+// free or interior target) joins the primal superbasic list with its
+// interior value (*join set). Dual crossover: the bound the reduced cost
+// sign asks for, never an infinite one.
+int32_t dual_leave_status(const ZLVLP *lp, int32_t family, const int32_t *target,
+                          const double *lower, const double *upper, int32_t k, double delta,
+                          bool *join) {
+  const LpData *d = lp->lpdata;
+  *join = false;
+  if (k >= d->icols) return 0;
+  if (family == 1 && target != nullptr) {
+    const int32_t t = target[k];
+    if (t == 0 || t == 2) return t;
+    *join = true;
+    return 3;
   }
+  if (k >= d->wcols) return 0;
+  int32_t t = delta < 0.0 ? 2 : 0;
+  const double l = lower[k], u = upper[k];
+  if (t == 2 && u >= kInf) t = 0;
+  if (t == 0 && l <= -kInf && u < kInf) t = 2;
+  return t;
 }
 
 // After the dual value delta of a position was dropped (a push): the duals
 // move by delta times the row rho of the inverse and the stored reduced
-// costs of the pivot row's columns by delta times their entries; in dual
-// phase 1 their boxes follow, with the phase-1 right-hand side.
-void push_duals(ZLVLP *lp, double delta, DetClock *clock) {
+// costs of the pivot row's columns by delta times their entries; the
+// columns the move touched are re-marked.
+void push_duals(ZLVLP *lp, double delta, double tol, DetClock *clock) {
   SolutionRecord *s = lp->solution;
   DualSimplexWork *w = lp->dual;
-  SimplexWork *sw = lp->simplex;
   const LpData *d = lp->lpdata;
   double *pi = solution_duals(s), *dj = solution_redcost(s);
   const int32_t *stat = solution_colstat(s);
   for (int32_t e = 0; e < w->rho.count; ++e) pi[w->rho.indices[e]] += delta * w->rho.values[e];
   const DenseIndexedVec &row = w->pivot_row;
-  int64_t work = 2 * int64_t(w->rho.count);
   for (int32_t e = 0; e < row.nnz; ++e) {
     const int32_t j = row.indices[e];
     if (j >= d->icols || stat[j] == 1) continue;
     dj[j] += delta * row.values[j];
-    if (w->phase != 1) continue;
-    const double old = w->box_value[j];
-    doptutil_remark_column(lp, j, w->tol_ratio);
-    const double change = w->box_value[j] - old;
-    if (change == 0.0) continue;
+  }
+  charge(clock, 2 * int64_t(w->rho.count) + 2 * int64_t(row.nnz));
+  if (w->phase == 1) megutil_refresh_dual_marks(lp, -1, row.nnz, row.indices, tol, clock);
+}
+
+// Dot product of a row of the inverse with a dense row vector.
+double rho_dot(const SparseVec &rho, const double *v) {
+  double t = 0.0;
+  for (int32_t e = 0; e < rho.count; ++e) t += rho.values[e] * v[rho.indices[e]];
+  return t;
+}
+
+// Withdraws the rows of column e from the singleton shortcut.
+void withdraw_rows(const ZLVLP *lp, int32_t e, double *coef_of_row) {
+  const LpData *d = lp->lpdata;
+  if (e < d->wcols) {
+    const int64_t b = d->matbeg[e], end = b + d->matcnt[e];
+    for (int64_t t = b; t < end; ++t) coef_of_row[d->matind[t]] = 0.0;
+    return;
+  }
+  double a = 0.0;
+  const int32_t r = megutil_unit_row(lp, e, &a);
+  if (r >= 0) coef_of_row[r] = 0.0;
+}
+
+// The row vector q after an exchange: k's new bound value times its column
+// leaves it, e's old bound value times its column comes back.
+void exchange_row_vector(ZLVLP *lp, double *q, int32_t k, int32_t kstat, int32_t e,
+                         int32_t estat, DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  auto bound_value = [&](int32_t j, int32_t st) {
+    if (j >= d->wcols) return 0.0;
+    const double v = st == 0 ? d->lb[j] : st == 2 ? d->ub[j] : 0.0;
+    return v > -kInf && v < kInf ? v : 0.0;
+  };
+  auto add = [&](int32_t j, double v) {
+    if (v == 0.0) return;
     SparseVec col;
     sparse_get_column(lp, j, &col);
-    for (int32_t t = 0; t < col.count; ++t) sw->drow[col.indices[t]] -= change * col.values[t];
-    work += 4 * int64_t(col.count);
-  }
-  charge(clock, work + 3 * int64_t(row.nnz));
+    for (int32_t t = 0; t < col.count; ++t) q[col.indices[t]] += v * col.values[t];
+    charge(clock, 3 * int64_t(col.count));
+  };
+  add(k, -bound_value(k, kstat));
+  add(e, bound_value(e, estat));
+}
+
+// The dual ratio test of position p in direction dir with the row of the
+// inverse in the dual work, without a move: 0 with the step in *step (|delta|
+// when the reduced cost reaches zero first, else the entering ratio), or
+// the test's failure.
+int trial_direction(ZLVENV *env, ZLVLP *lp, int32_t p, int dir, double delta, double *step,
+                    DetClock *clock) {
+  DualSimplexWork *w = lp->dual;
+  SolutionRecord *s = lp->solution;
+  const bool towards = (dir == 'I') == (delta < 0.0);
+  const double bound = towards ? std::fabs(delta) : kNone;
+  const double infeas =
+      dir == 'I' ? basic_upper(s)[p] - solution_basicval(s)[p] : solution_basicval(s)[p] - basic_lower(s)[p];
+  sparse_dvec_clear(&w->pivot_row, clock);
+  const int st = w->phase == 1 ? ratio_dual_phase1(env, w->ratio, lp, dir, &w->rho, &w->pivot_row, bound, infeas)
+                               : ratio_dual(env, w->ratio, lp, dir, &w->rho, &w->pivot_row, bound, infeas);
+  *step = w->ratio->step;
+  sparse_dvec_clear(&w->pivot_row, clock);
+  if (st != 0) return st;
+  if (w->ratio->chosen < 0 && bound >= kNone) return kNoMove;
+  return 0;
 }
 
 }  // namespace
 
-int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *target,
+int pmegiddo_sort_dual_list(ZLVENV *env, ZLVLP *lp) {
+  const int32_t m = lp->lpdata->rows;
+  IndexValueList *dl = &lp->solution->dlist;
+  const int32_t L = dl->count;
+  if (m < 100 || L < 2) return 0;
+  const DualSimplexWork *w = lp->dual;
+  const double *weight = w != nullptr && w->weighted != nullptr ? w->weighted->norm : nullptr;
+  if (weight != nullptr && weight[0] < 0.0) weight = nullptr;
+  Allocator *a = alloc_of(env);
+  int32_t *start = load_alloc<int32_t>(a, int64_t(m) + 1, true);
+  int32_t *idx = load_alloc<int32_t>(a, L);
+  double *val = load_alloc<double>(a, L);
+  if (start == nullptr || idx == nullptr || val == nullptr) {
+    zlvsys_free(a, &start);
+    zlvsys_free(a, &idx);
+    zlvsys_free(a, &val);
+    return 1001;
+  }
+  // Heavy rows (large weights) take the low buckets; the visit from the
+  // end of the list takes light rows first.
+  auto bucket = [&](int32_t p) {
+    double wt = weight != nullptr && p >= 0 && p < m ? weight[p] : 1.0;
+    wt = std::min(std::max(wt, 0.0), double(m));
+    const int64_t key = int64_t(wt);
+    return int32_t(std::max<int64_t>(0, std::min<int64_t>(m - 1, m - key)));
+  };
+  for (int32_t k = 0; k < L; ++k) start[bucket(dl->index[k]) + 1] += 1;
+  for (int32_t b = 0; b < m; ++b) start[b + 1] += start[b];
+  for (int32_t k = 0; k < L; ++k) {
+    const int32_t at = start[bucket(dl->index[k])]++;
+    idx[at] = dl->index[k];
+    val[at] = dl->value[k];
+  }
+  for (int32_t k = 0; k < L; ++k) {
+    superbas_list_place(dl, k, idx[k]);
+    dl->value[k] = val[k];
+  }
+  charge(clock_of(env), 4 * int64_t(L) + m);
+  zlvsys_free(a, &start);
+  zlvsys_free(a, &idx);
+  zlvsys_free(a, &val);
+  return 0;
+}
+
+int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lower,
+                      const double *upper, const double *rhs, const int32_t *target, double *q,
                       int32_t *interrupted) {
   DetClock *clock = clock_of(env);
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
   DualSimplexWork *w = lp->dual;
-  if (w == nullptr || w->ratio == nullptr || lp->factor == nullptr) return 1009;
+  SimplexWork *sw = lp->simplex;
+  if (w == nullptr || w->ratio == nullptr || lp->factor == nullptr || sw == nullptr) return 1009;
+  if (lower == nullptr) lower = d->lb;
+  if (upper == nullptr) upper = d->ub;
   ZLVCHNL *out = env_results_channel(env);
   const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  const double rhoF = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double mark_tol = family == 1 ? 0.0 : w->tol_ratio;
   LegacyCallbackFunc cb = nullptr;
   void *handle = nullptr;
   callback_getlpcallbackfunc(env, &cb, &handle);
@@ -932,6 +1020,42 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *tar
       message_printf(env, out, "  Dual:  Fixing %lld variables.\n", (long long)N);
     message_flush_channel(out);
   }
+  const int32_t m = d->rows;
+  Allocator *a = alloc_of(env);
+  int32_t *count = load_alloc<int32_t>(a, std::max<int32_t>(1, std::max(d->icols, m)));
+  int32_t *row_of_pos = load_alloc<int32_t>(a, std::max<int32_t>(1, m));
+  double *coef_of_row = load_alloc<double>(a, std::max<int32_t>(1, m));
+  // The basis head as the pushes leave it: a rebuilt factor whose head
+  // differs repaired a singular basis.
+  int32_t *head_seen = load_alloc<int32_t>(a, std::max<int32_t>(1, m));
+  // Statuses before the exchanges, for the entering column's old bound
+  // value in the row vector q.
+  int32_t *stat_seen = q != nullptr ? load_alloc<int32_t>(a, std::max<int32_t>(1, d->icols_art)) : nullptr;
+  auto release = [&]() {
+    zlvsys_free(a, &count);
+    zlvsys_free(a, &row_of_pos);
+    zlvsys_free(a, &coef_of_row);
+    zlvsys_free(a, &head_seen);
+    zlvsys_free(a, &stat_seen);
+  };
+  if (count == nullptr || row_of_pos == nullptr || coef_of_row == nullptr || head_seen == nullptr ||
+      (q != nullptr && stat_seen == nullptr)) {
+    release();
+    return 1001;
+  }
+  if (stat_seen != nullptr) std::memcpy(stat_seen, solution_colstat(s), sizeof(int32_t) * size_t(d->icols_art));
+  megutil_singleton_rows(lp, row_of_pos, coef_of_row, count, clock);
+  std::memcpy(head_seen, solution_head(s), sizeof(int32_t) * size_t(m));
+  sparse_dvec_clear(&sw->vec, clock);
+  sparse_dvec_clear(&w->pivot_row, clock);
+  int st = 0;
+  if (family == 1 && zlvparams_int_or(env, 1054, 2) >= 2) {
+    st = pmegiddo_sort_dual_list(env, lp);
+    if (st != 0) {
+      release();
+      return st;
+    }
+  }
   // No cost shifts and no long steps meanwhile.
   const int64_t saved_limit = w->perturb.shift_limit;
   w->perturb.shift_limit = 0;
@@ -943,37 +1067,159 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *tar
   const int32_t saved_longstep = rec->longstep;
   rec->longstep = 0;
   if (!s->basic_costs_set) doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
-  doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
-  int st = 0;
+  const double *wrow = sw->drow;  // phase-1 right-hand side
   int32_t front = 0;
   int32_t countdown = N - 1;
-  int32_t last_updates = -1;
+  int64_t rebuilds = 0, logged_rebuilds = -1;
+  int64_t repairs = 0;
   while (countdown >= 0 && dl->count > front) {
     const int32_t last = dl->count - 1;
     const int32_t p = dl->index[last];
     const double delta = dl->value[last];
-    if (p < 0 || p >= d->rows) {
+    if (p < 0 || p >= m) {
       st = 1003;
       break;
     }
-    const DualEntry e = dual_entry(lp, family, target, p, delta);
-    double step = 0.0;
-    int rs = 0;
-    {
+    const int32_t k = solution_head(s)[p];
+    const int64_t repairs_entry = repairs;
+    // Row p of the inverse: one entry when k is the only basic column in
+    // some row, else a backward solve.
+    const int32_t r = row_of_pos[p];
+    const bool single = r >= 0 && std::fabs(coef_of_row[r]) > 1e-13;
+    if (single) {
+      w->rho.count = 1;
+      w->rho.indices[0] = r;
+      w->rho.values[0] = 1.0 / coef_of_row[r];
+    } else {
+      LuFactor *f = lp->factor;
+      lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), &w->rho, p, clock); });
+    }
+    charge(clock, 4 * int64_t(w->rho.count));
+    // Direction: primal crossover by the phase-1 value of the position
+    // (with the pull of k's target status); dual crossover by the phase-1
+    // value and the distance of the basic value from the bound it moves
+    // towards.
+    int dir = delta > 0.0 ? 'D' : 'I';
+    bool reversible = false;
+    const double sigma = rho_dot(w->rho, wrow);
+    if (family == 1) {
+      double sg = sigma;
+      if (k < d->icols && target != nullptr) {
+        const int32_t T = target[k];
+        if (T == 0 && delta < 0.0) sg -= 1.0;
+        if (T == 2 && delta > 0.0) sg += 1.0;
+        if (T == 3) sg += delta > 0.0 ? 1.0 : delta < 0.0 ? -1.0 : 0.0;
+      }
+      if (std::fabs(sg) <= rhoF) {
+        reversible = true;
+        sg = delta;
+      }
+      dir = sg > 0.0 ? 'D' : 'I';
+    } else {
+      double S = sigma;
+      const double Bnd = delta < 0.0 ? basic_upper(s)[p] : basic_lower(s)[p];
+      const double h = (q != nullptr ? rho_dot(w->rho, q) : solution_basicval(s)[p]) - Bnd;
+      if (std::fabs(S) <= rhoF && std::fabs(h) <= rhoF) {
+        reversible = true;
+        dir = delta > 0.0 ? 'D' : 'I';
+      } else {
+        double G = kNone;
+        if (k < d->wcols) {
+          const double x = interior_value(lp, k), l = d->lb[k], u = d->ub[k];
+          if (l > -kInf || u < kInf) G = std::min(l > -kInf ? x - l : kNone, u < kInf ? u - x : kNone);
+        } else if (k < d->icols) {
+          G = interior_value(lp, k);
+        }
+        if (std::fabs(S) < rhoF) S = 0.0;
+        dir = h / 10000.0 + S > 0.0 ? 'D' : 'I';
+        const int other = h / 1e10 + S > 0.0 ? 'D' : 'I';
+        if (other != dir) {
+          if (G > 1e-5 && delta > 0.0 && delta < 1e-4) {
+            dir = 'D';
+          } else if (G > 1e-5 && delta < 0.0 && delta > -1e-4) {
+            dir = 'I';
+          } else {
+            // Both directions tried without moving: a failing trial loses,
+            // else the shorter step wins (ties to 'D').
+            double ti = 0.0, td = 0.0;
+            const int ri = trial_direction(env, lp, p, 'I', delta, &ti, clock);
+            const int rd = trial_direction(env, lp, p, 'D', delta, &td, clock);
+            if (ri != 0)
+              dir = 'D';
+            else if (rd != 0)
+              dir = 'I';
+            else
+              dir = std::fabs(ti) < std::fabs(td) ? 'I' : 'D';
+          }
+        }
+      }
+    }
+    // The move: a push when the reduced cost reaches zero within the step
+    // bound, else an exchange with the blocking column.
+    bool join = false;
+    const int32_t leave = dual_leave_status(lp, family, target, lower, upper, k, delta, &join);
+    const double join_value = join ? interior_value(lp, k) : 0.0;
+    auto attempt = [&](int dr) {
+      const bool towards = (dr == 'I') == (delta < 0.0);
+      const double bound = towards ? std::fabs(delta) : kNone;
+      const double infeas =
+          dr == 'I' ? basic_upper(s)[p] - solution_basicval(s)[p] : solution_basicval(s)[p] - basic_lower(s)[p];
+      double step = 0.0;
       KeepIterations keep(s);
-      rs = sbclean_dual_pivot(env, lp, p, e.dir, std::fabs(delta), e.infeas, 1e-8, -1e75, e.leave, &step);
+      return sbclean_dual_pivot_rho(env, lp, p, dr, bound, infeas, 1e-8, -1e75, leave, &step, 1);
+    };
+    int rs = attempt(dir);
+    if ((rs == kNoMove || rs == 2) && reversible) {
+      sparse_dvec_clear(&w->pivot_row, clock);
+      rs = attempt(dir == 'I' ? 'D' : 'I');
     }
     if (stop_code(rs)) {
       st = rs;
       break;
     }
     if (rs == 0) {
-      const bool pushed = rec->chosen < 0;
+      const int32_t e = rec->chosen;
+      const bool pushed = e < 0;
       s->lscalar[pushed ? QUERY_CNT_CROSS_DPUSH : QUERY_CNT_CROSS_DEXCH] += 1;
-      if (lp->factor->updates == 0) {
-        refresh_duals(lp, clock);
-      } else if (pushed) {
-        push_duals(lp, delta, clock);
+      const bool rebuilt = !pushed && lp->factor->updates == 0;
+      if (pushed) {
+        push_duals(lp, delta, mark_tol, clock);
+      } else {
+        withdraw_rows(lp, e, coef_of_row);
+        head_seen[p] = e;
+        if (join) {
+          // k leaves inside its bounds: it keeps its interior value.
+          const int js = superbas_list_set(env, &s->plist, k, join_value);
+          if (js != 0) {
+            int32_t *stat = solution_colstat(s);
+            const double l = k < d->wcols ? lower[k] : 0.0, u = k < d->wcols ? upper[k] : kInf;
+            stat[k] = (k >= d->wcols || u - join_value > join_value - l) ? 0 : 2;
+            price_column_status_changed(lp, k);
+          }
+        }
+        if (q != nullptr) {
+          if (!rebuilt) exchange_row_vector(lp, q, k, solution_colstat(s)[k], e, stat_seen[e], clock);
+          stat_seen[e] = 1;
+          stat_seen[k] = solution_colstat(s)[k];
+        }
+      }
+      if (rebuilt) {
+        rebuilds += 1;
+        // A singular basis repaired by the rebuild: positions whose
+        // variable is not the one the pushes put there.
+        const int32_t *head = solution_head(s);
+        for (int32_t i = 0; i < m; ++i)
+          if (head[i] != head_seen[i]) {
+            repairs += 1;
+            head_seen[i] = head[i];
+          }
+        charge(clock, 2 * int64_t(m));
+        // The rebuild re-derived the duals, reduced costs, phase-1 marks and
+        // right-hand side; the row vector q follows from scratch.
+        if (q != nullptr) {
+          std::memcpy(stat_seen, solution_colstat(s), sizeof(int32_t) * size_t(d->icols_art));
+          poptutil_nonbasic_rhs(lp, q, clock);
+        }
       }
     } else {
       if (rs != kNoMove && rs != 2) {
@@ -1004,18 +1250,35 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *tar
       break;
     }
     if (display) {
-      const bool line = countdown == 0 || countdown == N - 1 ||
-                        (lp->factor->updates == 0 && last_updates != 0);
-      last_updates = lp->factor->updates;
-      if (line) {
-        const double inf = doptutil_phase_objective(lp, 1, 1, detmt_dummy_clock());
-        const double obj = doptutil_phase_objective(lp, 1, 2, detmt_dummy_clock());
+      if (countdown == 0 || countdown == N - 1 || rebuilds != logged_rebuilds) {
+        logged_rebuilds = rebuilds;
+        double inf = 0.0, obj = 0.0;
+        if (family == 1) {
+          inf = pmegiddo_dual_infeasibility(lp, target);
+          obj = pmegiddo_dual_objective(env, lp, lower, upper, rhs, target);
+        } else {
+          inf = doptutil_phase_objective(lp, 1, 1, detmt_dummy_clock());
+          obj = doptutil_phase_objective(lp, 1, 2, detmt_dummy_clock());
+        }
         message_printf(env, out, "   %6lld DMoves:  Infeasibility %15.8e  Objective %15.8e\n",
                        (long long)countdown, inf, obj);
         message_flush_channel(out);
       }
       if (zeit_ticks_interval_passed(env, &timer, 10000.0))
         zeit_print_elapsed(env, out, "   Elapsed crossover time = ", &timer, countdown, "DMoves");
+    }
+    if (family == 1 && tried > 0 && tried % 1000 == 0) message_flush_channel(out);
+    if (repairs != repairs_entry) {
+      // Repairs: fresh singleton rows and a fresh visit of what is left.
+      megutil_singleton_rows(lp, row_of_pos, coef_of_row, count, clock);
+      N = dl->count;
+      countdown = N - 1;
+      front = 0;
+      if (double(repairs) > std::max(100.0, 0.2 * double(countdown))) {
+        message_printf(env, out, "Dual singularity.\n");
+        break;
+      }
+      continue;
     }
     countdown -= 1;
   }
@@ -1024,6 +1287,9 @@ int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *tar
   rec->longstep = saved_longstep;
   // The pushes kept the phase-1 right-hand side, not the basic values.
   if (st == 0 && w->phase == 1) dualopt_recompute_basic(lp, clock);
+  release();
+  if (lp->factor != nullptr)
+    lu_visit(lp->factor, [&]<class R, class I>() { lu_as<R, I>(lp->factor)->spike.count = 0; });
   if (stop_code(st)) return st;
   if (display) {
     const int64_t np = s->lscalar[QUERY_CNT_CROSS_DPUSH], ne = s->lscalar[QUERY_CNT_CROSS_DEXCH];
@@ -1174,6 +1440,49 @@ double trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t 
   if (count != nullptr) *count = c;
   return q;
 }
+
+}  // namespace
+
+double pmegiddo_dual_infeasibility(const ZLVLP *lp, const int32_t *target) {
+  return trial_dual_infeasibility(lp, target, nullptr, 0.0);
+}
+
+double pmegiddo_dual_objective(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
+                               const double *rhs, const int32_t *target) {
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const int32_t m = d->rows;
+  LuFactor *f = lp->factor;
+  if (f == nullptr || !f->valid) return 0.0;
+  DetClock *clock = detmt_dummy_clock();
+  double *y = solution_duals(s);
+  lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), y, solution_basiccost(s), clock); });
+  if (rhs == nullptr) rhs = d->rhs;
+  const int32_t *stat = solution_colstat(s);
+  const double *dj = solution_redcost(s);
+  double obj = 0.0;
+  for (int32_t i = 0; i < m; ++i) obj += y[i] * rhs[i];
+  for (int32_t j = 0; j < d->wcols; ++j) {
+    if (mark(lp, j) != 0) continue;
+    if (stat[j] == 0 && lower[j] > -kInf) obj += dj[j] * lower[j];
+    if (stat[j] == 2 && upper[j] < kInf) obj -= dj[j] * upper[j];
+  }
+  const int32_t *head = solution_head(s);
+  const IndexValueList &dl = s->dlist;
+  for (int32_t e = 0; e < dl.count; ++e) {
+    const int32_t p = dl.index[e];
+    if (p < 0 || p >= m) continue;
+    const int32_t k = head[p];
+    if (k >= d->wcols || target == nullptr) continue;
+    if (target[k] == 0 && lower[k] > -kInf) obj += dl.value[e] * lower[k];
+    if (target[k] == 2 && upper[k] < kInf) obj -= dl.value[e] * upper[k];
+  }
+  (void)env;
+  const double off = lp->simplex != nullptr ? lp->simplex->obj_offset : 0.0;
+  return obj * double(d->objsen) + off;
+}
+
+namespace {
 
 bool continuous_column(const ZLVLP *lp, int32_t k) {
   const LpData *d = lp->lpdata;
@@ -1388,7 +1697,7 @@ int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *interrupted) {
       for (int32_t j = 0; j < d->icols_art; ++j) doptutil_remark_column(lp, j, 0.0);
       w->phase = 1;
       dualopt_recompute_basic(lp, clock);
-      st = megiddo_dual_push(env, lp, 1, target, interrupted);
+      st = megiddo_dual_push(env, lp, 1, pw->lower, pw->upper, pw->rhs, target, nullptr, interrupted);
       if (st == 0 && lp->solstat == 0 && lp->factor != nullptr && lp->factor->updates > 0)
         st = dualopt_refactor(env, lp);
     }

@@ -71,11 +71,30 @@ int megiddo_primal_push(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost,
                         const double *cost, const int32_t *target, int32_t *interrupted,
                         MegScratch *sc, MegRecompute recompute, void *ctx);
 
-// The dual push pass over the dual superbasic list; each move is a dual
-// pivot of the superbasic clean-up in the direction that drives the
-// reduced cost to zero. family 1 (primal crossover): a leaving structural
-// or range column takes its target status when that is a bound, else the
-// bound its value is nearer to; family 2 (dual crossover): 2 for a
-// negative reduced cost, else 0. 0 or a code.
-int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const int32_t *target,
+// The dual push pass over the dual superbasic list. Each position takes
+// row p of the inverse (one entry from a singleton row of its basic
+// column, else a backward solve), a direction from its phase-1 value and,
+// in the dual crossover, the distance of its primal value from the bound
+// it moves to, and one dual move: a push when the reduced cost reaches
+// zero within the ratio test's bound, else an exchange. family 1 (primal
+// crossover): lower, upper and rhs are the primal work's arrays, a leaving
+// variable takes its target status (target 3 joins the primal superbasic
+// list at its interior value); family 2 (dual crossover): the LP data's
+// bounds, the row vector q (right-hand side minus the nonbasic columns at
+// their bounds) kept up to date, leaving at the bound the reduced cost
+// sign asks for. 0 or a code.
+int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lower,
+                      const double *upper, const double *rhs, const int32_t *target, double *q,
                       int32_t *interrupted);
+
+// Stable sort of the dual superbasic list by the dual pricing weight of
+// each position, heavy rows first (nothing for fewer than 100 rows). 0 or
+// 1001.
+int pmegiddo_sort_dual_list(ZLVENV *env, ZLVLP *lp);
+
+// Log values of the primal crossover's dual push: the dual infeasibility
+// with the dual superbasic entries under their targets, and the dual
+// objective of the current basis (the duals are recomputed).
+double pmegiddo_dual_infeasibility(const ZLVLP *lp, const int32_t *target);
+double pmegiddo_dual_objective(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
+                               const double *rhs, const int32_t *target);

@@ -224,3 +224,7 @@ int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double floor);
 // the basis update with leaving status `leave`; *step is the ratio test's.
 int sbclean_dual_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int dir, double step_bound, double infeas,
                        double pivtol, double floor, int32_t leave, double *step);
+// The same with row r of the inverse already in the dual work's row
+// vector when rho_given is not 0 (no backward solve).
+int sbclean_dual_pivot_rho(ZLVENV *env, ZLVLP *lp, int32_t r, int dir, double step_bound, double infeas,
+                           double pivtol, double floor, int32_t leave, double *step, int32_t rho_given);

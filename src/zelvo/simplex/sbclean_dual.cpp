@@ -55,13 +55,20 @@ int drop(ZLVENV *env, ZLVLP *lp, int32_t r, const Entry &e) {
 
 int sbclean_dual_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int dir, double step_bound, double infeas,
                        double pivtol, double floor, int32_t leave, double *step) {
+  return sbclean_dual_pivot_rho(env, lp, r, dir, step_bound, infeas, pivtol, floor, leave, step, 0);
+}
+
+int sbclean_dual_pivot_rho(ZLVENV *env, ZLVLP *lp, int32_t r, int dir, double step_bound, double infeas,
+                           double pivtol, double floor, int32_t leave, double *step, int32_t rho_given) {
   DualSimplexWork *w = lp->dual;
   SimplexWork *sw = lp->simplex;
   LuFactor *f = lp->factor;
   DetClock *clock = clock_of(env);
   *step = 0.0;
-  // Row r of the inverse; the pivot row is formed by the ratio test.
-  lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), &w->rho, r, clock); });
+  // Row r of the inverse (unless the caller put it in the dual work's row
+  // vector); the pivot row is formed by the ratio test.
+  if (rho_given == 0)
+    lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), &w->rho, r, clock); });
   sparse_dvec_clear(&w->pivot_row, clock);
   RatioTest *rec = w->ratio;
   // The dual ratio test of the phase.
