@@ -24,6 +24,8 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/miplimp.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
@@ -413,6 +415,18 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     st = log_node(env, s, lp, w, h, node, obj, 0, 0);
     if (st != 0) break;
+    // Reduced-cost fixing for the node's subtree, recorded in its bound
+    // changes so that both children inherit it.
+    if (zlvparams_int_or(env, 2091, 1) > 0 && zlvparams_int_or(env, 2112, 1) != 0) {
+      const double c = mipbb_cutoff_locked(env, s);
+      if (mipbb_incumbent_objective(s) < 1e75 || std::fabs(c) < 1e74) {
+        st = miprcfix_node(env, node_lp, s, nullptr, ctype, w, c - obj);
+        if (st == 0 && zlvparams_int_or(env, 2091, 1) >= 2 && miplimp_count(lists_of(w).implications) == 0 &&
+            miplclst_count(lists_of(w).cuts) == 0 && node->depth <= 10)
+          st = miprcfix_fromglobal(env, lp, node_lp, s, w);
+        if (st != 0) break;
+      }
+    }
     for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
     mipbb_holder_pop(h);
     MipNode *kids[8] = {};
