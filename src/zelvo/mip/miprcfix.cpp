@@ -223,9 +223,12 @@ double lp_ub(const LpData *d, int32_t j) {
   return d->act_colscale != nullptr && v < 1e20 ? v / d->act_colscale[j] : v;
 }
 
+// An optimal simplex basis: its reduced costs bound the objective. Node LP
+// solves keep the primal values with the worker, not in the LP's solution
+// record, so the record's primal vectors are not asked for.
 bool lp_ready(const ZLVLP *node) {
   return node != nullptr && node->lpdata != nullptr && ouris_has_simplex_solution(node) != 0 &&
-         ouris_has_primal_solution(node) != 0 && ouris_has_basis(node) != 0;
+         ouris_has_basis(node) != 0 && node->solstat == 1;
 }
 
 const char *state_types(const MipSearchState *s, const ZLVLP *lp) {
