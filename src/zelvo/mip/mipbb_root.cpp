@@ -122,6 +122,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
   const int64_t row_threshold = ouris_is_qcp(lp) ? no_progress_limit : 1;
   bool final_stage = zlvparams_int_or(env, 2082, 0) == 0;
   const bool rcfix_on = zlvparams_int_or(env, 2091, 1) > 0 && zlvparams_int_or(env, 2112, 1) != 0;
+  const bool bndstren = zlvparams_int_or(env, ZLV_PARAM_BNDSTRENIND, -1) != 0;
   int64_t no_progress = 0;
 
   const bool nodelim0 = w->node_limit == 0;
@@ -298,6 +299,11 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
     if (!success) {
       if (final_stage) break;
       no_progress = kUnlimited;
+    }
+    // Bounds fixed in this round go into the root LP.
+    if (bndstren) {
+      st = mipparroot_propagate_root(env, lp, state, md);
+      if (st != 0) break;
     }
   }
 
