@@ -202,6 +202,24 @@ TEST_F(RcFixLpTest, RootRecordsThresholdsAndTightensByTheCutoff) {
   EXPECT_EQ(st->glb[1], 0);
 }
 
+TEST_F(RcFixLpTest, RootPropagationInstallsPendingAndGlobalBounds) {
+  solve();
+  // A pending change that tightens, one that does not, and a global bound
+  // fixed meanwhile: all three reach the root LP, which is solved again.
+  mipbdchg_clear(&w->bc90);
+  ASSERT_EQ(mipbdchg_set(env, &w->bc90, 2, 'U', 'I', 3), 0);
+  ASSERT_EQ(mipbdchg_set(env, &w->bc90, 1, 'L', 'I', -4), 0);
+  st->gub[0] = 0;
+  ASSERT_EQ(mipparroot_propagate_root(env, lp, st, md), 0);
+  EXPECT_EQ(w->bc90.count, 0);
+  EXPECT_EQ(st->gub[2], 3);
+  EXPECT_EQ(st->glb[1], 0);
+  EXPECT_EQ(lpub(2), 3);
+  EXPECT_EQ(lpub(0), 0);
+  EXPECT_EQ(node->solstat, 1);
+  EXPECT_DOUBLE_EQ(w->node_obj, 0.5);
+}
+
 TEST_F(RcFixLpTest, ObjectiveRecordAndStateFree) {
   solve();
   ASSERT_EQ(miprcfix_objrecord(env, node, st, w->node_obj), 0);
