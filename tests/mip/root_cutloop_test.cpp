@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -442,6 +443,21 @@ TEST_F(CutLoopTest, LoadedNodeGetsItsLocalCutsBack) {
   NodeLpOutcome t{0, -1};
   ASSERT_EQ(mipbb_rootresolve(env, lp, node, md->search, md, w, nullptr, &t), 0);
   EXPECT_DOUBLE_EQ(w->node_obj, -23);
+}
+
+TEST_F(CutLoopTest, ReducedCostsOfAMaximisationAtBothBounds) {
+  // Row price 13/6: x1 and x3 sit at upper, x4 at lower; the objective
+  // (minimisation form) rises by 10 - 4 * 13/6, 7 - 3 * 13/6 and
+  // 5 * 13/6 - 8 per unit moved off those bounds.
+  double rc[4], fix[4];
+  ASSERT_EQ(miprcfix_reducedcosts(env, node, md->search, md->worker, "BBBB", rc, nullptr, fix), 0);
+  EXPECT_NEAR(rc[0], 10 - 4 * 13.0 / 6, 1e-9);
+  EXPECT_EQ(rc[1], 0);
+  EXPECT_NEAR(rc[2], 7 - 3 * 13.0 / 6, 1e-9);
+  EXPECT_NEAR(rc[3], 5 * 13.0 / 6 - 8, 1e-9);
+  EXPECT_EQ(fix[0], 1);
+  EXPECT_EQ(fix[2], 1);
+  EXPECT_EQ(fix[3], 0);
 }
 
 }  // namespace
