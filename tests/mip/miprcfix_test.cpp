@@ -220,6 +220,25 @@ TEST_F(RcFixLpTest, RootPropagationInstallsPendingAndGlobalBounds) {
   EXPECT_DOUBLE_EQ(w->node_obj, 0.5);
 }
 
+TEST_F(RcFixLpTest, ThresholdsFromANodeCountItsFixedColumns) {
+  // The node LP with y fixed at 1 has objective 6 and reduced costs 6, 1
+  // and 3. Back in the global box y may drop to 0, so the LP bound is
+  // 6 - 6 = 0: x = 1 is impossible from cutoff 1 and z = 1 from cutoff 3,
+  // not from 7 and 9.
+  solve();
+  const int one = 0;
+  const double v = 1;
+  ASSERT_EQ(ZLVchgbds(handle, node, 1, &one, "L", &v), 0);
+  NodeLpOutcome t{0, -1};
+  ASSERT_EQ(mipbb_rootresolve(env, lp, node, st, md, w, nullptr, &t), 0);
+  ASSERT_DOUBLE_EQ(w->node_obj, 6);
+  ASSERT_EQ(miprcfix_fromglobal(env, lp, node, st, w), 0);
+  EXPECT_NEAR(st->rcfix->threshold[1], 1, 1e-9);
+  EXPECT_EQ(st->rcfix->value[1], 0);
+  EXPECT_NEAR(st->rcfix->threshold[2], 3, 1e-9);
+  EXPECT_EQ(st->rcfix->threshold[0], -1e75);  // fixed in the LP: not recorded
+}
+
 TEST_F(RcFixLpTest, ObjectiveRecordAndStateFree) {
   solve();
   ASSERT_EQ(miprcfix_objrecord(env, node, st, w->node_obj), 0);

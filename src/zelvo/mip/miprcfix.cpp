@@ -449,13 +449,33 @@ int miprcfix_fromglobal(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *sta
   if (!rc || !fix) return 1001;
   int st = miprcfix_reducedcosts(env, node, state, w, ctype, rc.p, nullptr, fix.p);
   if (st != 0) return st;
+  // The LP value relaxed to the global box: every nonbasic column, fixed
+  // ones included, may move back to its global bounds, each costing at
+  // most its reduced cost times the distance. Rows the node turned into
+  // equalities would need their slacks too: such a node records nothing.
+  const LpData *ud = lp->lpdata;
+  if (d->cols > state->rcfix->columns) return 0;
+  for (int32_t i = 0; i < ud->rows && i < d->rows; ++i)
+    if (d->sense[i] != ud->sense[i]) return 0;
+  Buf<int32_t> cstat(env, d->cols), rstat(env, d->rows);
+  Buf<double> dj(env, d->cols);
+  if (!cstat || !rstat || !dj) return 1001;
+  st = query_getbase(env, node, cstat.p, rstat.p);
+  if (st == 0 && d->cols > 0) st = solution_getdj(env, node, dj.p, 0, d->cols - 1);
+  if (st != 0) return st;
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
   double b = w->node_obj;
-  for (int32_t j = 0; j < n; ++j) {
-    const double dj = rc[j];
-    if (!(dj >= 1e-9)) continue;
-    const double l = lp_lb(d, j), u = lp_ub(d, j);
-    if (state->glb[j] < l - 1e-10 && fix[j] == l) b += (state->glb[j] - l) * dj;
-    if (state->gub[j] > u + 1e-10 && fix[j] == u) b -= (state->gub[j] - u) * dj;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const int32_t cs = cstat[j];
+    if (cs == 1) continue;
+    const double v = cs == 2 ? -sense * dj[j] : sense * dj[j];
+    if (std::fabs(v) <= 1e-12) continue;
+    if (cs != 0 && cs != 2) return 0;
+    const double gl = state->glb[j], gu = state->gub[j];
+    // At lower the objective moves by v (x - l), at upper by v (u - x).
+    const double far = cs == 0 ? (v > 0 ? gl : gu) : (v > 0 ? gu : gl);
+    if (std::fabs(far) >= 1e20) return 0;
+    b += cs == 0 ? v * (far - lp_lb(d, j)) : v * (lp_ub(d, j) - far);
   }
   const double best = state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75;
   for (int32_t j = 0; j < n; ++j) {
@@ -464,7 +484,8 @@ int miprcfix_fromglobal(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *sta
     const double l = lp_lb(d, j), u = lp_ub(d, j);
     if (ctype[j] == 'B' && !(l == 0 && u != 0)) continue;
     // The global bound on the side the column sits at.
-    const double g = fix[j] == l ? state->glb[j] : state->gub[j];
+    const double g = cstat[j] == 0 ? state->glb[j] : state->gub[j];
+    if (std::fabs(g) >= 2.1e9 || (cstat[j] != 0 && cstat[j] != 2)) continue;
     if (best < b + dj) miprtbds_update(env, state->rcfix, j, int32_t(g), b + dj);
   }
   detmt_charge(env, 2 * uint64_t(n > 0 ? n : 0));
