@@ -1,11 +1,22 @@
 // Root bound store: thresholds, updates, clones and synchronisation, and
-// the fixings a better cutoff makes in the global bounds.
+// the fixings a better cutoff makes in the global bounds; reduced-cost
+// fixing at the root and at a node; implication fixing over a binary
+// implication graph.
+#include <cmath>
+#include <vector>
+
 #include "mip/miptest.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/miprtbds.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -85,6 +96,261 @@ TEST_F(MipRcFixTest, CutoffFixesGlobalBounds) {
   EXPECT_NE(c->rcfix, s);
   EXPECT_EQ(c->rcfix->threshold[1], 20);
   mipsoln_freesearchstate(env, &c);
+}
+
+// min 6 y + x + 3 z with y + x + z >= 0.5, y binary, x and z integer in
+// [0, 10], stopped after the root: the root LP has x = 0.5 basic, objective
+// 0.5, and y and z at 0 with reduced costs 5 and 2.
+class RcFixLpTest : public MipTest {
+ protected:
+  void solve(double cutup = 1e75) {
+    const std::vector<double> obj = {6, 1, 3}, lb = {0, 0, 0}, ub = {1, 10, 10}, val = {1, 1, 1};
+    const std::vector<int> beg = {0, 1, 2}, cnt = {1, 1, 1}, ind = {0, 0, 0};
+    double rhs = 0.5;
+    char sense = 'G';
+    ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(),
+                        val.data(), lb.data(), ub.data(), nullptr),
+              0);
+    ASSERT_EQ(ZLVcopyctype(handle, lp, "BII"), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+    if (cutup < 1e75) {
+      ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTUP, cutup), 0);
+    }
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVgetstat(handle, lp), 106);
+    md = lp->mipdata;
+    ASSERT_NE(md, nullptr);
+    st = md->search;
+    w = md->worker;
+    node = lp->presolved;
+    ASSERT_NE(node, nullptr);
+    NodeLpOutcome t{0, -1};
+    ASSERT_EQ(mipbb_rootresolve(env, lp, node, st, md, w, nullptr, &t), 0);
+    ASSERT_DOUBLE_EQ(w->node_obj, 0.5);
+  }
+  // The value of the entry of kind k for column j in the node list, or
+  // nan when there is none.
+  double entry(int32_t j, char k) {
+    for (int32_t q = 0; q < w->bc90.count; ++q)
+      if (w->bc90.indices[q] == j && w->bc90.kinds[q] == k) return w->bc90.values[q];
+    return std::nan("");
+  }
+  double lpub(int32_t j) {
+    double u = 0;
+    EXPECT_EQ(ZLVgetub(handle, node, &u, j, j), 0);
+    return u;
+  }
+  MipData *md = nullptr;
+  MipSearchState *st = nullptr;
+  MipWorkerContext *w = nullptr;
+  ZLVLP *node = nullptr;
+};
+
+TEST_F(RcFixLpTest, ReducedCostsAndFixingValues) {
+  solve();
+  double rc[3], fix[3];
+  ASSERT_EQ(miprcfix_reducedcosts(env, node, st, w, "BII", rc, nullptr, fix), 0);
+  EXPECT_NEAR(rc[0], 5, 1e-9);
+  EXPECT_EQ(rc[1], 0);  // basic
+  EXPECT_NEAR(rc[2], 2, 1e-9);
+  EXPECT_EQ(fix[0], 0);
+  EXPECT_EQ(fix[1], 1e75);
+  EXPECT_EQ(fix[2], 0);
+}
+
+TEST_F(RcFixLpTest, NodeFixesWhenTheGapIsStrictlySmaller) {
+  // Gap 5 equals the binary's reduced cost: the binary stays; the integer
+  // gets floor(0 + 5 / (2 - 1e-10) + 1e-5) = 2.
+  solve();
+  mipbdchg_clear(&w->bc90);
+  ASSERT_EQ(miprcfix_node(env, node, st, nullptr, "BII", w, 5), 0);
+  EXPECT_TRUE(std::isnan(entry(0, 'U')));
+  EXPECT_EQ(lpub(0), 1);
+  EXPECT_EQ(entry(2, 'U'), 2);
+  EXPECT_EQ(lpub(2), 2);
+  // Gap 4, on the LP solved again, fixes the binary at 0 as an entry of
+  // its own.
+  NodeLpOutcome t{0, -1};
+  ASSERT_EQ(mipbb_rootresolve(env, lp, node, st, md, w, nullptr, &t), 0);
+  ASSERT_EQ(miprcfix_node(env, node, st, nullptr, "BII", w, 4), 0);
+  EXPECT_EQ(entry(0, 'U'), 0);
+  EXPECT_EQ(lpub(0), 0);
+  EXPECT_EQ(entry(2, 'U'), 2);
+  // Indicator data is not taken; an LP without an optimal basis fixes
+  // nothing.
+  EXPECT_EQ(miprcfix_node(env, node, st, &w->bc90, "BII", w, 4), 1811);
+  ASSERT_EQ(ZLVchgbds(handle, node, 1, std::vector<int>{1}.data(), "U", std::vector<double>{0.25}.data()), 0);
+  const int32_t before = w->bc90.count;
+  EXPECT_EQ(miprcfix_node(env, node, st, nullptr, "BII", w, 0), 0);
+  EXPECT_EQ(w->bc90.count, before);
+}
+
+TEST_F(RcFixLpTest, RootRecordsThresholdsAndTightensByTheCutoff) {
+  // With the user cutoff 4.5 the root gap is 4: the integer's upper bound
+  // becomes 2 and the threshold 0.5 + 5 of the binary is reached.
+  solve(4.5);
+  ASSERT_EQ(miprcfix_root(env, lp, node, st, w, 1, 1), 0);
+  EXPECT_EQ(st->gub[2], 2);
+  EXPECT_EQ(st->gub[0], 0);
+  EXPECT_NEAR(st->rcfix->threshold[0], 5.5, 1e-9);
+  EXPECT_EQ(st->rcfix->value[0], 0);
+  EXPECT_NEAR(st->rcfix->threshold[2], 2.5, 1e-9);
+  EXPECT_EQ(st->rcfix->threshold[1], -1e75);
+  // A later cutoff of 2.5 reaches the integer's threshold too.
+  miprtbds_tighten_by_cutoff(env, lp, st, nullptr, 0, 2.5);
+  EXPECT_EQ(st->gub[2], 0);
+  EXPECT_EQ(st->glb[1], 0);
+}
+
+TEST_F(RcFixLpTest, RootPropagationInstallsPendingAndGlobalBounds) {
+  solve();
+  // A pending change that tightens, one that does not, and a global bound
+  // fixed meanwhile: all three reach the root LP, which is solved again.
+  mipbdchg_clear(&w->bc90);
+  ASSERT_EQ(mipbdchg_set(env, &w->bc90, 2, 'U', 'I', 3), 0);
+  ASSERT_EQ(mipbdchg_set(env, &w->bc90, 1, 'L', 'I', -4), 0);
+  st->gub[0] = 0;
+  ASSERT_EQ(mipparroot_propagate_root(env, lp, st, md), 0);
+  EXPECT_EQ(w->bc90.count, 0);
+  EXPECT_EQ(st->gub[2], 3);
+  EXPECT_EQ(st->glb[1], 0);
+  EXPECT_EQ(lpub(2), 3);
+  EXPECT_EQ(lpub(0), 0);
+  EXPECT_EQ(node->solstat, 1);
+  EXPECT_DOUBLE_EQ(w->node_obj, 0.5);
+}
+
+TEST_F(RcFixLpTest, ThresholdsFromANodeCountItsFixedColumns) {
+  // The node LP with y fixed at 1 has objective 6 and reduced costs 6, 1
+  // and 3. Back in the global box y may drop to 0, so the LP bound is
+  // 6 - 6 = 0: x = 1 is impossible from cutoff 1 and z = 1 from cutoff 3,
+  // not from 7 and 9.
+  solve();
+  const int one = 0;
+  const double v = 1;
+  ASSERT_EQ(ZLVchgbds(handle, node, 1, &one, "L", &v), 0);
+  NodeLpOutcome t{0, -1};
+  ASSERT_EQ(mipbb_rootresolve(env, lp, node, st, md, w, nullptr, &t), 0);
+  ASSERT_DOUBLE_EQ(w->node_obj, 6);
+  ASSERT_EQ(miprcfix_fromglobal(env, lp, node, st, w), 0);
+  EXPECT_NEAR(st->rcfix->threshold[1], 1, 1e-9);
+  EXPECT_EQ(st->rcfix->value[1], 0);
+  EXPECT_NEAR(st->rcfix->threshold[2], 3, 1e-9);
+  EXPECT_EQ(st->rcfix->threshold[0], -1e75);  // fixed in the LP: not recorded
+}
+
+TEST_F(RcFixLpTest, ObjectiveRecordAndStateFree) {
+  solve();
+  ASSERT_EQ(miprcfix_objrecord(env, node, st, w->node_obj), 0);
+  const auto *r = static_cast<const MipRcObjective *>(st->slots[MIPSLOT_RCFIX_DATA].data);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->count, 2);
+  EXPECT_EQ(r->indices[0], 0);
+  EXPECT_NEAR(r->values[0], 5, 1e-9);
+  EXPECT_EQ(r->indices[1], 2);
+  EXPECT_NEAR(r->values[1], 2, 1e-9);
+  EXPECT_NEAR(r->constant, 0.5, 1e-9);
+  // Replaced by a second record; both freed without a leak (the
+  // environment's allocator reports leaks when the test closes it).
+  ASSERT_EQ(miprcfix_objrecord(env, node, st, w->node_obj), 0);
+}
+
+// Implication fixing on three binaries with hand-built graph, statistics
+// and order; the problem's one row holds all three.
+class ImplFixTest : public MipTest {
+ protected:
+  void prepare(std::vector<double> obj) {
+    load(int(obj.size()), std::string(obj.size(), 'B'), std::vector<double>(obj.size(), 0.0),
+         std::vector<double>(obj.size(), 1.0), obj);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    g = miprtbds_graph_new(env, int32_t(obj.size()), 8);
+    ASSERT_NE(g, nullptr);
+    mipsoln_replace_slot(env, st, MIPSLOT_BINIMPL_GRAPH, g);
+    auto *is = static_cast<MipImplStats *>(zlvsys_malloc(env->allocator, sizeof(MipImplStats)));
+    *is = MipImplStats{10, 1, 3};
+    mipsoln_replace_slot(env, st, MIPSLOT_IMPL_STATS, is);
+    std::vector<int32_t> cols(obj.size());
+    for (size_t k = 0; k < cols.size(); ++k) cols[k] = int32_t(k);
+    mipsoln_replace_slot(env, st, MIPSLOT_OBJPROP_ORDER, miprtbds_order_new(env, int32_t(cols.size()), 0, cols.data()));
+  }
+  int32_t h2201() {
+    int v = 0;
+    EXPECT_EQ(ZLVgetintparam(handle, 2201, &v), 0);
+    return v;
+  }
+  MipSearchState *st = nullptr;
+  MipBinImplGraph *g = nullptr;
+};
+
+TEST_F(ImplFixTest, WithoutAUsableGraphTheWorkIsSwitchedOff) {
+  prepare({1, 1, 1});
+  ASSERT_EQ(h2201(), 124);
+  auto *is = static_cast<MipImplStats *>(st->slots[MIPSLOT_IMPL_STATS].data);
+  is->mode = 2;  // the statistics gate fails
+  ASSERT_EQ(miprtbds_implfix(env, lp, nullptr, st, 0, 1e75), 0);
+  EXPECT_EQ(h2201(), 92);
+  ASSERT_EQ(ZLVsetintparam(handle, 2201, 124), 0);
+  is->mode = 3;
+  mipsoln_replace_slot(env, st, MIPSLOT_BINIMPL_GRAPH, miprtbds_graph_new(env, 1, 0));
+  ASSERT_EQ(miprtbds_implfix(env, lp, nullptr, st, 0, 1e75), 0);
+  EXPECT_EQ(h2201(), 92);
+}
+
+TEST_F(ImplFixTest, FixingsPropagateAlongTheLists) {
+  prepare({0, 0, 0, 0});
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1), 0);
+  ASSERT_EQ(miprtbds_graph_add(g, 0, 1, 1, 0), 0);  // x0 = 1 forces x1 = 1
+  ASSERT_EQ(miprtbds_graph_add(g, 1, 1, 2, 0), 0);  // x1 = 1 forces x2 = 1
+  ASSERT_EQ(miprtbds_graph_add(g, 3, 0, 2, 0), 0);  // x3 = 0 forces x2 = 0 (a conflict with the chain)
+  EXPECT_EQ(miprtbds_graph_add(g, 4, 0, 2, 0), 1200);
+  st->glb[0] = 1;
+  st->gub[3] = 0;
+  ASSERT_EQ(miprtbds_implfix(env, lp, nullptr, st, 0, 1e75), 0);
+  EXPECT_EQ(st->glb[1], 1);
+  EXPECT_EQ(st->glb[2], 1);
+  // The at-0 walk from x3 reaches x2, but a column at lower bound 1 never
+  // gets upper bound 0.
+  EXPECT_EQ(st->gub[2], 1);
+}
+
+TEST_F(ImplFixTest, ObjectivePassFixesOrRecordsThresholds) {
+  struct Case {
+    std::vector<double> obj;
+    double cutoff;
+    std::vector<double> lb, ub;
+    int32_t threshold_col;  // -1 none
+    double threshold;
+    bool second;
+  };
+  // Nonnegative costs 2, 3, 4 with x0 -> x1 -> x2 at 1: x0 = 1 costs 9 > 8,
+  // x1 = 1 costs 7 (a threshold for fixing it at 0), x2 = 1 costs 4.
+  // Costs -5, 2, -1 with x0 -> x1 at 1: the bound is -4; below the cutoff
+  // -3.5 x0 and x2 must be 1, and x1 = 0 is impossible from cutoff -4.
+  const Case cases[] = {
+      {{2, 3, 4}, 8, {0, 0, 0}, {0, 1, 1}, 1, 7 * 0.9999999999999, false},
+      {{-5, 2, -1}, -3.5, {1, 0, 1}, {1, 1, 1}, 1, -4 * 1.0000000000001, true},
+  };
+  for (const Case &c : cases) {
+    prepare(c.obj);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 2), 0);
+    ASSERT_EQ(miprtbds_graph_add(g, 0, 1, 1, 1), 0);
+    if (c.obj[0] > 0) {
+      ASSERT_EQ(miprtbds_graph_add(g, 1, 1, 2, 1), 0);
+    }
+    ASSERT_EQ(miprtbds_implfix(env, lp, nullptr, st, 0, c.cutoff), 0);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(st->glb[j], c.lb[size_t(j)]) << c.cutoff << " " << j;
+      EXPECT_EQ(st->gub[j], c.ub[size_t(j)]) << c.cutoff << " " << j;
+    }
+    const MipRootBoundStore *s = st->rcfix;
+    const double got = c.second ? s->second[c.threshold_col] : s->threshold[c.threshold_col];
+    EXPECT_DOUBLE_EQ(got, c.threshold) << c.cutoff;
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

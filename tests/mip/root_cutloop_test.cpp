@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "miptest.h"
+#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipcpool.h"
@@ -11,12 +13,17 @@
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -338,6 +345,119 @@ TEST_F(FilterTest, SeparationRoundCopiesViolatedPoolCuts) {
     EXPECT_EQ(count(), c.copied);
     EXPECT_EQ(budget, c.budget - c.copied);
   }
+}
+
+// The dual norm of the root LP's one row (its basic column is x2).
+double dual_norm(ZLVENV *env, ZLVLP *node, int32_t *head) {
+  double v = -1;
+  int32_t len = 0;
+  if (!ouris_has_dnorms(node) || query_getdnorms(env, node, nullptr, nullptr, &len) != 0 || len != 1) return -1;
+  query_getdnorms(env, node, &v, head, &len);
+  return v;
+}
+
+TEST_F(FilterTest, TrialPutsTheSteepestEdgeNormsBack) {
+  const int32_t head = 1;
+  const double seven = 7;
+  ASSERT_EQ(oddutil_copydnorms(env, node, &seven, &head, 1), 0);
+  binding();
+  slack();
+  int32_t outcome = -1;
+  int fin = -1;
+  ASSERT_EQ(filter(0, 0, &outcome, &fin), 0);
+  int32_t h = -9;
+  EXPECT_EQ(dual_norm(env, node, &h), 7);
+  EXPECT_EQ(h, 1);
+}
+
+TEST_F(CutLoopTest, NormsSavedFromAndRestoredIntoTheLp) {
+  const int32_t head = 1;
+  const double seven = 7, three = 3;
+  ASSERT_EQ(oddutil_copydnorms(env, node, &seven, &head, 1), 0);
+  MipNormsRecord *r = nullptr;
+  // Without steepest-edge pricing nothing is saved unless forced.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DPRIIND, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PPRIIND, 1), 0);
+  ASSERT_EQ(mipnorms_save(env, node, 0, &r), 0);
+  EXPECT_EQ(r, nullptr);
+  ASSERT_EQ(mipnorms_save(env, node, 1, &r), 0);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->ndual, 1);
+  EXPECT_EQ(r->dual_norms[0], 7.0f);
+  EXPECT_EQ(r->dual_heads[0], 1);
+  ASSERT_EQ(oddutil_copydnorms(env, node, &three, &head, 1), 0);
+  ASSERT_EQ(mipnorms_restore(env, node, r), 0);
+  int32_t h = -9;
+  EXPECT_EQ(dual_norm(env, node, &h), 7);
+  // A record of more dual norms than the LP has rows restores no dual part.
+  const double two[2] = {5, 6};
+  const int32_t heads2[2] = {1, -1};
+  ASSERT_EQ(mipnorms_set_dual(env, &r, 2, two, heads2), 0);
+  ASSERT_EQ(mipnorms_restore(env, node, r), 0);
+  EXPECT_EQ(dual_norm(env, node, &h), 7);
+  mipnorms_free(env, &r);
+}
+
+TEST_F(CutLoopTest, LoadedNodeGetsItsLocalCutsBack) {
+  Plan plan;
+  plan.add_cut = 1;
+  plan.local = 1;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x40, cb, &plan), 0);
+  const int rows = node->lpdata->rows;
+  int32_t outcome = -1;
+  ASSERT_EQ(loop(&outcome), 0) << errors;
+  MipWorkerContext *w = md->worker;
+  auto *local = static_cast<LocalCutList *>(w->localcuts91);
+  ASSERT_EQ(miplclst_count(local), 1);
+  const int32_t pos = local->cuts.positions[0];
+  MipPackInfo *info = nullptr;
+  ASSERT_EQ(mippack_attach(env, lp, &info), 0);
+  auto pack = [&] {
+    MipPackLists lists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
+                       static_cast<LocalImplicationList *>(w->localimpl92), w->bc93};
+    return mippack_packnode(env, node, md, lp->lpdata->ctype, rec, &lists, 0);
+  };
+  ASSERT_EQ(pack(), 0);
+  ASSERT_NE(rec->data, nullptr);
+  ASSERT_EQ(miplclst_count(rec->data->cuts), 1);
+  // No node: the local rows leave the LP.
+  int crossed = -1;
+  ASSERT_EQ(mipbb_loadnode(env, lp, md->search, node, md, lp->lpdata->ctype, nullptr, &crossed), 0);
+  EXPECT_EQ(node->lpdata->rows, rows);
+  EXPECT_EQ(miplclst_count(local), 0);
+  // The stored node brings its cut back as a row of the LP.
+  ASSERT_EQ(mipbb_loadnode(env, lp, md->search, node, md, lp->lpdata->ctype, rec, &crossed), 0);
+  EXPECT_EQ(crossed, 0);
+  ASSERT_EQ(node->lpdata->rows, rows + 1);
+  ASSERT_EQ(miplclst_count(local), 1);
+  EXPECT_EQ(local->cuts.positions[0], pos);
+  EXPECT_EQ(local->rows[0], rows);
+  double rhs = 0;
+  ASSERT_EQ(ZLVgetrhs(handle, node, &rhs, rows, rows), 0);
+  EXPECT_EQ(rhs, 2);
+  // Loading it again keeps the row that is already there.
+  ASSERT_EQ(pack(), 0);
+  ASSERT_EQ(mipbb_loadnode(env, lp, md->search, node, md, lp->lpdata->ctype, rec, &crossed), 0);
+  EXPECT_EQ(node->lpdata->rows, rows + 1);
+  EXPECT_EQ(miplclst_count(local), 1);
+  NodeLpOutcome t{0, -1};
+  ASSERT_EQ(mipbb_rootresolve(env, lp, node, md->search, md, w, nullptr, &t), 0);
+  EXPECT_DOUBLE_EQ(w->node_obj, -23);
+}
+
+TEST_F(CutLoopTest, ReducedCostsOfAMaximisationAtBothBounds) {
+  // Row price 13/6: x1 and x3 sit at upper, x4 at lower; the objective
+  // (minimisation form) rises by 10 - 4 * 13/6, 7 - 3 * 13/6 and
+  // 5 * 13/6 - 8 per unit moved off those bounds.
+  double rc[4], fix[4];
+  ASSERT_EQ(miprcfix_reducedcosts(env, node, md->search, md->worker, "BBBB", rc, nullptr, fix), 0);
+  EXPECT_NEAR(rc[0], 10 - 4 * 13.0 / 6, 1e-9);
+  EXPECT_EQ(rc[1], 0);
+  EXPECT_NEAR(rc[2], 7 - 3 * 13.0 / 6, 1e-9);
+  EXPECT_NEAR(rc[3], 5 * 13.0 / 6 - 8, 1e-9);
+  EXPECT_EQ(fix[0], 1);
+  EXPECT_EQ(fix[2], 1);
+  EXPECT_EQ(fix[3], 0);
 }
 
 }  // namespace

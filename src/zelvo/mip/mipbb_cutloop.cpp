@@ -81,7 +81,7 @@ int mipbb_addcutstolp(ZLVENV *env, MipWorkerContext *w, ZLVLP *node, CutList *li
   int st = mipcpool_indexlist_new(env, b, pool, &idx);
   auto *local = static_cast<LocalCutList *>(w->localcuts91);
   if (st == 0 && local == nullptr) {
-    st = miplclst_new(env, 2 * b, pool, &local);
+    st = miplclst_new(env, 2 * b, mipcpool_commonlist(pool), &local);
     if (st == 0) w->localcuts91 = local;
   }
   for (int32_t i = 0; st == 0 && i < b; ++i) {

@@ -20,16 +20,21 @@
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/miplimp.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -167,6 +172,50 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWo
   return st;
 }
 
+namespace {
+
+// Adds the local cuts of a stored node from index first of its list to the
+// node LP and to the worker's local cut list.
+int readd_local_cuts(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, const LocalCutList *cuts, int32_t first) {
+  if (cuts == nullptr || first >= cuts->cuts.count) return 0;
+  auto *local = static_cast<LocalCutList *>(w->localcuts91);
+  int st = 0;
+  if (local == nullptr) {
+    st = miplclst_new(env, 2 * cuts->cuts.count, cuts->cuts.cutlist, &local);
+    if (st != 0) return st;
+    w->localcuts91 = local;
+  }
+  local->cuts.cutlist = cuts->cuts.cutlist;
+  st = cache_sync_lp(env, node_lp);
+  if (st != 0) return st;
+  const int32_t n = node_lp->lpdata->cols;
+  std::vector<int32_t> ind(size_t(n > 0 ? n : 1));
+  std::vector<double> val(size_t(n > 0 ? n : 1));
+  uint64_t work = 0;
+  for (int32_t k = first; k < cuts->cuts.count && st == 0; ++k) {
+    int type = 0;
+    int32_t level = 0, nnz = 0;
+    double rhs = 0;
+    char sense = 'L';
+    // A cut that cannot be read, or that the pool has dropped, is skipped:
+    // the node's LP is then a relaxation of the one it was stored with.
+    if (mipcpool_listreadcut(env, &cuts->cuts, k, &type, &level, &nnz, &rhs, &sense, ind.data(), val.data()) != 0 ||
+        level < 0 || nnz < 0 || nnz > n)
+      continue;
+    const int32_t row = node_lp->lpdata->rows;
+    const int64_t beg = 0;
+    if (uchange_addrows(env, node_lp, 0, 1, nnz, &rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr) != 0)
+      continue;
+    st = cache_sync_lp(env, node_lp);
+    if (st == 0) st = miplclst_add(env, local, cuts->cuts.positions[k], row);
+    work += uint64_t(nnz) + 1;
+  }
+  detmt_charge(env, work);
+  return st;
+}
+
+}  // namespace
+
 int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp, MipData *mipdata,
                    const char *ctype, MipNode *node, int *crossed) {
   if (crossed != nullptr) *crossed = 0;
@@ -203,28 +252,37 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
   }
   mipbdchg_clear(&cur);
   if (st != 0) return st;
-  // Rows of local cuts belong to the node the LP held; a stored node comes
-  // without them, its LP a relaxation of the one it was stored with.
+  // Local cuts: the cuts the LP holds that the node shares as a common
+  // prefix stay, the rest of the LP's local rows go; the node's own beyond
+  // the prefix are added once its bounds are in. Only lists over the common
+  // list of the local-cut pool are read back.
   auto *local = static_cast<LocalCutList *>(w->localcuts91);
-  if (local != nullptr && miplclst_count(local) > 0) {
+  const void *local_pool = state->cutpool2 != nullptr ? mipcpool_commonlist(state->cutpool2) : nullptr;
+  LocalCutList *theirs = node != nullptr && node->data != nullptr ? node->data->cuts : nullptr;
+  if (theirs != nullptr && (local_pool == nullptr || theirs->cuts.cutlist != local_pool)) theirs = nullptr;
+  int32_t prefix = 0;
+  if (local != nullptr && theirs != nullptr && local->cuts.cutlist == theirs->cuts.cutlist)
+    while (prefix < local->cuts.count && prefix < theirs->cuts.count &&
+           local->cuts.positions[prefix] == theirs->cuts.positions[prefix] && local->rows[prefix] >= 0)
+      ++prefix;
+  if (local != nullptr && miplclst_count(local) > prefix) {
     const int32_t m = node_lp->lpdata->rows;
     std::vector<int32_t> delmap(static_cast<size_t>(m > 0 ? m : 1), 0);
     bool any = false;
-    for (int32_t k = 0; k < local->cuts.count; ++k) {
+    for (int32_t k = prefix; k < local->cuts.count; ++k) {
       const int32_t r = local->rows != nullptr ? local->rows[k] : -1;
       if (r >= 0 && r < m) {
         delmap[size_t(r)] = 1;
         any = true;
       }
     }
+    local->cuts.count = prefix;
     if (any) st = mipbb_delrows_remap(env, node_lp, w, delmap.data(), detmt_env_clock(env));
-    miplclst_clear(local);
     if (st != 0) return st;
   }
   if (node == nullptr) return 0;
   MipPackLists lists = lists_of(w);
   st = mippack_unpacknode(env, node_lp, mipdata, ctype, node, &lists, 0);
-  if (local != nullptr) miplclst_clear(local);
   if (st != 0) return st;
   // Keep the changes that tighten the global bounds; a change outside them
   // empties the node.
@@ -256,7 +314,11 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
   }
   detmt_charge(env, uint64_t(keep) * 2 + 1);
   (void)lp;
-  return mipbb_changebounds(env, node_lp, &cur);
+  st = mipbb_changebounds(env, node_lp, &cur);
+  if (st == 0 && theirs != nullptr && theirs->cuts.count > prefix)
+    st = readd_local_cuts(env, node_lp, w, theirs, prefix);
+  if (node->data != nullptr) miplclst_free(env, &node->data->cuts);
+  return st;
 }
 
 int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, BranchRecord **records,
@@ -413,6 +475,18 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     st = log_node(env, s, lp, w, h, node, obj, 0, 0);
     if (st != 0) break;
+    // Reduced-cost fixing for the node's subtree, recorded in its bound
+    // changes so that both children inherit it.
+    if (zlvparams_int_or(env, 2091, 1) > 0 && zlvparams_int_or(env, 2112, 1) != 0) {
+      const double c = mipbb_cutoff_locked(env, s);
+      if (mipbb_incumbent_objective(s) < 1e75 || std::fabs(c) < 1e74) {
+        st = miprcfix_node(env, node_lp, s, nullptr, ctype, w, c - obj);
+        if (st == 0 && zlvparams_int_or(env, 2091, 1) >= 2 && miplimp_count(lists_of(w).implications) == 0 &&
+            miplclst_count(lists_of(w).cuts) == 0 && node->depth <= 10)
+          st = miprcfix_fromglobal(env, lp, node_lp, s, w);
+        if (st != 0) break;
+      }
+    }
     for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
     mipbb_holder_pop(h);
     MipNode *kids[8] = {};

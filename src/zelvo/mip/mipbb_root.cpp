@@ -1,10 +1,11 @@
 // Root node processing: cut rounds on the root LP, the check of integral
 // root solutions, and the decision whether the root is finished or closed.
 //
-// Between the rounds the root skips heuristics, symmetry handling, probing,
-// LP bound tightening and reduced-cost fixing; the cut separators have no
-// engines in the tree yet, so a round takes the cuts of user callbacks and
-// the violated cuts of the table-cut and global cut lists.
+// Between the rounds the root fixes columns by reduced costs; heuristics,
+// symmetry handling, probing and LP bound tightening are skipped, their
+// engines not being in the tree yet. Nor are the cut separators, so a
+// round takes the cuts of user callbacks and the violated cuts of the
+// table-cut and global cut lists.
 #include <cmath>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mippurge.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
@@ -119,6 +121,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
   const int64_t no_progress_limit = 2 * int64_t(pass) + 2;
   const int64_t row_threshold = ouris_is_qcp(lp) ? no_progress_limit : 1;
   bool final_stage = zlvparams_int_or(env, 2082, 0) == 0;
+  const bool rcfix_on = zlvparams_int_or(env, 2091, 1) > 0 && zlvparams_int_or(env, 2112, 1) != 0;
+  const bool bndstren = zlvparams_int_or(env, ZLV_PARAM_BNDSTRENIND, -1) != 0;
   int64_t no_progress = 0;
 
   const bool nodelim0 = w->node_limit == 0;
@@ -219,6 +223,11 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
     if (outcome == kEvalIntegral) break;
     if (r >= max_rounds) break;
 
+    // Reduced-cost fixing on the LP of the previous round's cuts.
+    if (r >= 1 && rcfix_on) {
+      st = miprcfix_root(env, lp, node, state, w, 0, 0);
+      if (st != 0) break;
+    }
     st = mipbb_check_stop(env, lp, state, nullptr, pass == 0 ? 1 : 0, 0);
     if (st == -5) st = 0;
     if (st != 0) break;
@@ -290,6 +299,11 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
     if (!success) {
       if (final_stage) break;
       no_progress = kUnlimited;
+    }
+    // Bounds fixed in this round go into the root LP.
+    if (bndstren) {
+      st = mipparroot_propagate_root(env, lp, state, md);
+      if (st != 0) break;
     }
   }
 

@@ -43,6 +43,48 @@ int resolve_eval(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mip
                           nullptr, outcome);
 }
 
+// Dual and primal steepest-edge norms of an LP, when it has them.
+struct SavedNorms {
+  double *dual = nullptr;
+  int32_t *heads = nullptr;
+  int32_t ndual = 0;
+  double *primal = nullptr;  // columns, then rows
+  int32_t nprimal = 0;
+  int32_t rows = 0;
+
+  int save(ZLVENV *env, ZLVLP *lp) {
+    Allocator *a = env->allocator;
+    rows = lp->lpdata->rows;
+    int st = 0;
+    if (ouris_has_dnorms(lp) && query_getdnorms(env, lp, nullptr, nullptr, &ndual) == 0 && ndual > 0) {
+      dual = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(ndual)));
+      heads = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(ndual)));
+      if (dual == nullptr || heads == nullptr) return 1001;
+      st = query_getdnorms(env, lp, dual, heads, &ndual);
+      if (st != 0) return st;
+    }
+    if (ouris_has_pnorms(lp) && query_getpnorms(env, lp, nullptr, nullptr, &nprimal) == 0 && nprimal > 0) {
+      primal = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * (size_t(nprimal) + size_t(rows) + 1)));
+      if (primal == nullptr) return 1001;
+      st = query_getpnorms(env, lp, primal, primal + nprimal, &nprimal);
+    }
+    return st;
+  }
+  // After the trial rows are gone the LP has the rows it had at save.
+  int restore(ZLVENV *env, ZLVLP *lp) const {
+    if (lp->lpdata->rows != rows) return 0;
+    int st = 0;
+    if (dual != nullptr && ndual > 0) st = oddutil_copydnorms(env, lp, dual, heads, ndual);
+    if (st == 0 && primal != nullptr && nprimal > 0) st = oddutil_copypnorms(env, lp, primal, primal + nprimal, nprimal);
+    return st;
+  }
+  void release(ZLVENV *env) {
+    zlvsys_free(env->allocator, &dual);
+    zlvsys_free(env->allocator, &heads);
+    zlvsys_free(env->allocator, &primal);
+  }
+};
+
 }  // namespace
 
 int mipbb_cutfilter(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *pair, void *runctx,
@@ -67,6 +109,10 @@ int mipbb_cutfilter(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, 
     return 1001;
   }
   int st = query_getbase(env, node, cstat, rstat);
+  // The steepest-edge norms go back with the basis so that the re-solve
+  // after the trial starts warm.
+  SavedNorms norms;
+  if (st == 0) st = norms.save(env, node);
   const double old_obj = w->node_obj;
   const int32_t old_ninf = w->node_ninf;
   const int32_t first = shared_ctx ? 0 : start;
@@ -134,6 +180,7 @@ int mipbb_cutfilter(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, 
   if (node->lpdata->rows > m0) {
     int s = uchange_delrows(env, node, m0, node->lpdata->rows - 1);
     if (s == 0) s = oddutil_copybase(env, node, cstat, rstat);
+    if (s == 0) s = norms.restore(env, node);
     int32_t restored = *outcome;
     if (s == 0) s = resolve_eval(env, lp, state, node, pair, runctx, &restored);
     if (st == 0) st = s;
@@ -143,6 +190,7 @@ int mipbb_cutfilter(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, 
   }
   if (fin) *outcome = trial;
   if (finished != nullptr) *finished = fin ? 1 : 0;
+  norms.release(env);
   zlvsys_free(a, &cstat);
   zlvsys_free(a, &rstat);
   return st;

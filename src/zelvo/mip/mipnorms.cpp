@@ -4,6 +4,11 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/lebytes.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -242,4 +247,62 @@ void mipnorms_delete(MipNormsRecord *r, int32_t fr, int32_t lr, int32_t fc, int3
     work += uint64_t(r->nprimal) + uint64_t(r->nrows);
   }
   if (clock != nullptr) detclock_charge(clock, work);
+}
+
+int mipnorms_save(ZLVENV *env, ZLVLP *lp, int force, MipNormsRecord **rec) {
+  mipnorms_free(env, rec);
+  if (lp == nullptr || lp->lpdata == nullptr) return 0;
+  const int32_t dp = zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0);
+  const int32_t pp = zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0);
+  int st = 0;
+  if ((force || dp == 2 || dp == 3) && ouris_has_dnorms(lp)) {
+    int32_t len = 0;
+    st = query_getdnorms(env, lp, nullptr, nullptr, &len);
+    if (st == 0 && len > 0) {
+      double *norms = alloc_n<double>(env, len);
+      int32_t *heads = alloc_n<int32_t>(env, len);
+      st = norms != nullptr && heads != nullptr ? query_getdnorms(env, lp, norms, heads, &len) : 1001;
+      if (st == 0) st = mipnorms_set_dual(env, rec, len, norms, heads);
+      zlvsys_free(A(env), &norms);
+      zlvsys_free(A(env), &heads);
+    }
+  }
+  if (st == 0 && (force || pp == 2) && ouris_has_pnorms(lp)) {
+    int32_t len = 0;
+    const int32_t m = lp->lpdata->rows;
+    st = query_getpnorms(env, lp, nullptr, nullptr, &len);
+    if (st == 0 && len > 0) {
+      double *cn = alloc_n<double>(env, int64_t(len) + m);
+      st = cn != nullptr ? query_getpnorms(env, lp, cn, cn + len, &len) : 1001;
+      if (st == 0) st = mipnorms_set_primal(env, rec, len, cn, m, cn + len);
+      zlvsys_free(A(env), &cn);
+    }
+  }
+  if (st != 0) {
+    mipnorms_free(env, rec);
+    return st == 1264 ? 0 : 1001;
+  }
+  return 0;
+}
+
+int mipnorms_restore(ZLVENV *env, ZLVLP *lp, const MipNormsRecord *r) {
+  if (r == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
+  const int32_t m = lp->lpdata->rows;
+  int st = 0;
+  if (dual_present(r) && r->ndual <= m) {
+    double *norms = alloc_n<double>(env, r->ndual);
+    if (norms == nullptr) return 1001;
+    for (int32_t k = 0; k < r->ndual; ++k) norms[k] = double(r->dual_norms[k]);
+    st = oddutil_copydnorms(env, lp, norms, r->dual_heads, r->ndual);
+    zlvsys_free(A(env), &norms);
+  }
+  if (st == 0 && primal_present(r) && r->nrows <= m && r->nprimal <= lp->lpdata->cols) {
+    double *cn = alloc_n<double>(env, int64_t(r->nprimal) + m);
+    if (cn == nullptr) return 1001;
+    for (int32_t k = 0; k < r->nprimal; ++k) cn[k] = double(r->primal_cols[k]);
+    for (int32_t k = 0; k < m; ++k) cn[r->nprimal + k] = k < r->nrows ? double(r->primal_rows[k]) : 1.0;
+    st = oddutil_copypnorms(env, lp, cn, cn + r->nprimal, r->nprimal);
+    zlvsys_free(A(env), &cn);
+  }
+  return st;
 }

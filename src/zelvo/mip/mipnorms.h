@@ -20,6 +20,14 @@ struct MipNormsRecord {
   int32_t nrows;
 };
 
+// Replaces *rec by the pricing norms of lp's basis: with force both kinds,
+// otherwise the dual norms under dual steepest-edge pricing (2 or 3) and the
+// primal norms under primal steepest edge (2). No norms leave *rec null.
+// 0 or 1001 (*rec then null).
+int mipnorms_save(ZLVENV *env, ZLVLP *lp, int force, MipNormsRecord **rec);
+// Installs the record's norms into lp; a part that does not fit lp's rows
+// is skipped. 0, 1001 or the status of the install.
+int mipnorms_restore(ZLVENV *env, ZLVLP *lp, const MipNormsRecord *rec);
 // Doubles to floats; magnitudes beyond the largest float become 3.4028235e38.
 float mipnorms_to_float(double v);
 MipNormsRecord *mipnorms_copy(ZLVENV *env, const MipNormsRecord *rec);

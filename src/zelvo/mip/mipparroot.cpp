@@ -17,7 +17,9 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutsel.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -189,6 +191,35 @@ int mipparroot_cut_switchoff_test(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearch
   return 0;
 }
 
+int mipparroot_propagate_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipData *md) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr || md == nullptr ||
+      md->worker == nullptr || lp->presolved == nullptr)
+    return 1004;
+  if (state->glb == nullptr || state->gub == nullptr) return 0;
+  MipWorkerContext *w = md->worker;
+  ZLVLP *node = lp->presolved;
+  const int32_t n = std::min(lp->lpdata->cols, node->lpdata->cols);
+  BoundChangeList &pending = w->bc90;
+  for (int32_t k = 0; k < pending.count; ++k) {
+    const int32_t j = pending.indices[k];
+    if (j < 0 || j >= n) continue;
+    const char c = pending.kinds[k];
+    const double v = pending.values[k];
+    if ((c == 'L' || c == 'B') && v > state->glb[j]) state->glb[j] = v;
+    if ((c == 'U' || c == 'B') && v < state->gub[j]) state->gub[j] = v;
+  }
+  mipbdchg_clear(&pending);
+  // Node propagation at the root belongs to the domain-propagation engine,
+  // which is not in the tree: it changes nothing. The global bounds, which
+  // reduced-cost fixing may have tightened, go into the root LP, re-solved
+  // when they moved.
+  int tightened = 0;
+  int st = mipbb_installbounds(env, node, 0, state->glb, state->gub, &tightened);
+  NodeLpOutcome trouble{0, -1};
+  if (st == 0 && tightened) st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+  return st;
+}
+
 int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md, void *,
                         int cuts_allowed, int restart_allowed, int *restart_flag, TimerRecord *) {
   if (env == nullptr || lp == nullptr || state == nullptr || md == nullptr || md->worker == nullptr ||
@@ -277,11 +308,18 @@ int mipparroot_rootloop(ZLVENV *env, void *, ZLVLP *user, ZLVLP *lp, MipSearchSt
     }
   }
   if (st == 0 && !ouris_has_basis(node)) goto end;
+  if (st == 0 && zlvparams_int_or(env, 2112, 1) != 0)
+    miprtbds_tighten_by_cutoff(env, lp, state, nullptr, 1, mipbb_cutoff_locked(env, state));
   if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   if (st == 0 && !restart && restart_allowed && mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env)))
     restart = 1;
   if (st == 0 && state->root != nullptr) {
     st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+    if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
+    if (st == 0 && zlvparams_int_or(env, 2091, 1) >= 1 && zlvparams_int_or(env, 2112, 1) != 0)
+      st = miprcfix_root(env, lp, node, state, w, 1, 1);
+    if (st == 0 && zlvparams_int_or(env, ZLV_PARAM_BNDSTRENIND, -1) != 0)
+      st = mipparroot_propagate_root(env, lp, state, md);
     if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   }
 end:

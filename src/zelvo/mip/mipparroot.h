@@ -36,6 +36,10 @@ int mipopt_restart_test(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int early
 // useless. 0 or 1001.
 int mipparroot_cut_switchoff_test(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state);
 
+// Pending root bound changes of the worker into the global bounds, and the
+// global bounds into the root LP, re-solved when they tightened it.
+int mipparroot_propagate_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipData *md);
+
 // Solves the root node LP and keeps the root statistics of the search.
 int mipbb_rootresolve(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipData *md,
                       MipWorkerContext *worker, void *runctx, NodeLpOutcome *trouble);

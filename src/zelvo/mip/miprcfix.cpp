@@ -4,9 +4,21 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/miplock.h"
+#include "zelvo/mip/miprtbds.h"
+#include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -180,4 +192,346 @@ void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, cons
   // The mostly-fixed counter lives in run-statistics records the root
   // phase keeps; without a record there is nothing to count.
   detmt_charge(env, uint64_t(n) + uint64_t(s->rows));
+}
+
+// ---- Reduced-cost fixing ------------------------------------------------------
+
+namespace {
+
+// Owned scratch array from the environment's allocator.
+template <class T>
+struct Buf {
+  Allocator *a;
+  T *p = nullptr;
+  Buf(ZLVENV *env, int64_t n) : a(env->allocator) {
+    p = static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(n > 0 ? n : 1)));
+  }
+  ~Buf() { zlvsys_free(a, &p); }
+  Buf(const Buf &) = delete;
+  Buf &operator=(const Buf &) = delete;
+  T &operator[](int64_t k) { return p[k]; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+// Column bounds of the LP in user units.
+double lp_lb(const LpData *d, int32_t j) {
+  const double v = d->lb[j];
+  return d->act_colscale != nullptr && v > -1e20 ? v / d->act_colscale[j] : v;
+}
+double lp_ub(const LpData *d, int32_t j) {
+  const double v = d->ub[j];
+  return d->act_colscale != nullptr && v < 1e20 ? v / d->act_colscale[j] : v;
+}
+
+// An optimal simplex basis: its reduced costs bound the objective. Node LP
+// solves keep the primal values with the worker, not in the LP's solution
+// record, so the record's primal vectors are not asked for.
+bool lp_ready(const ZLVLP *node) {
+  return node != nullptr && node->lpdata != nullptr && ouris_has_simplex_solution(node) != 0 &&
+         ouris_has_basis(node) != 0 && node->solstat == 1;
+}
+
+const char *state_types(const MipSearchState *s, const ZLVLP *lp) {
+  const char *t = s != nullptr ? static_cast<const char *>(s->slots[MIPSLOT_CTYPE].data) : nullptr;
+  if (t == nullptr && lp != nullptr && lp->lpdata != nullptr) t = lp->lpdata->ctype;
+  return t;
+}
+
+}  // namespace
+
+int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *, const char *ctype,
+                          double *rc, double *rowdual, double *fixval) {
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || ctype == nullptr || rc == nullptr) return 1004;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  Buf<int32_t> cstat(env, n), rstat(env, m);
+  Buf<double> dj(env, n);
+  if (!cstat || !rstat || !dj) return 1001;
+  int st = query_getbase(env, lp, cstat.p, rstat.p);
+  if (st == 0 && n > 0) st = solution_getdj(env, lp, dj.p, 0, n - 1);
+  if (st != 0) return st;
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t cs = cstat[j];
+    rc[j] = 0;
+    if (fixval != nullptr) fixval[j] = 1e75;
+    if (cs != 0 && cs != 2) continue;
+    const double v = cs == 0 ? sense * dj[j] : -sense * dj[j];
+    const double l = lp_lb(d, j), u = lp_ub(d, j);
+    double f = 1e75;
+    const char t = ctype[j];
+    if (t == 'B') {
+      if (l == 0 && u != 0) f = cs == 2 ? 1 : 0;
+    } else if (t == 'I') {
+      if (cs == 0 && l > -2.1e9) f = std::floor(l + 0.5);
+      if (cs == 2 && u < 2.1e9) f = std::ceil(u - 0.5);
+    } else if (t == 'C') {
+      f = cs == 0 ? l : u;
+      if (std::fabs(f) >= 1e20) f = 1e75;
+    }
+    if (f >= 1e75) continue;
+    rc[j] = v;
+    if (fixval != nullptr) fixval[j] = f;
+  }
+  if (rowdual != nullptr && state != nullptr) {
+    const int32_t rows = state->rcfix != nullptr ? state->rcfix->rows : m;
+    for (int32_t i = 0; i < rows; ++i) rowdual[i] = 0;
+    // Slack types come with the extended type array; a continuous slack
+    // carries no dual here.
+    const char *ext = static_cast<const char *>(state->slots[MIPSLOT_CTYPE_EXT].data);
+    if (ext != nullptr && m > 0) {
+      Buf<double> pi(env, m);
+      if (!pi) return 1001;
+      st = solution_getpi(env, lp, pi.p, 0, m - 1);
+      if (st != 0) return st;
+      for (int32_t i = 0; i < rows && i < m; ++i) {
+        if (ext[int64_t(n) + i] == 'C' || rstat[i] == 1 || d->sense[i] == 'E') continue;
+        const double y = std::fabs(pi[i]);
+        if (y > 1e-10) rowdual[i] = y;
+      }
+    }
+  }
+  detmt_charge(env, 2 * uint64_t(n > 0 ? n : 0) + uint64_t(m > 0 ? m : 0));
+  return 0;
+}
+
+int miprcfix_node(ZLVENV *env, ZLVLP *node, MipSearchState *state, const void *indicators, const char *ctype,
+                  MipWorkerContext *w, double gap) {
+  if (indicators != nullptr) return 1811;
+  if (env == nullptr || state == nullptr || w == nullptr || ctype == nullptr) return 1004;
+  if (!lp_ready(node)) return 0;
+  const LpData *d = node->lpdata;
+  const int32_t n = d->cols;
+  Buf<double> rc(env, n), fix(env, n), nlb(env, n), nub(env, n);
+  if (!rc || !fix || !nlb || !nub) return 1001;
+  int st = miprcfix_reducedcosts(env, node, state, w, ctype, rc.p, nullptr, fix.p);
+  if (st != 0) return st;
+  Buf<int32_t> idx(env, 2 * int64_t(n));
+  Buf<char> kind(env, 2 * int64_t(n));
+  Buf<double> val(env, 2 * int64_t(n));
+  if (!idx || !kind || !val) return 1001;
+  int32_t cnt = 0, changed = 0;
+  const double e = w->int_tol;
+  for (int32_t j = 0; j < n; ++j) {
+    nlb[j] = -1e20;
+    nub[j] = 1e20;
+    const double dj = rc[j];
+    if (!(dj >= 1e-9)) continue;
+    const double l = lp_lb(d, j), u = lp_ub(d, j);
+    if (ctype[j] == 'B') {
+      if (!(l == 0 && u != 0) || !(gap < dj)) continue;
+      idx[cnt] = j;
+      if (fix[j] != 0) {
+        kind[cnt] = 'L';
+        val[cnt++] = nlb[j] = 1;
+      } else {
+        kind[cnt] = 'U';
+        val[cnt++] = nub[j] = 0;
+      }
+      ++changed;
+    } else if (ctype[j] == 'I' && u - l >= 1e-10) {
+      const double s = gap / (dj - 1e-10);
+      if (fix[j] == std::floor(l + 0.5) && l > -2.1e9) {
+        const double nu = std::floor(l + s + e);
+        if (nu < u && nu < 2.1e9) {
+          idx[cnt] = j;
+          kind[cnt] = 'U';
+          val[cnt++] = nub[j] = nu;
+          ++changed;
+        }
+      } else if (u < 2.1e9) {
+        const double nl = std::ceil(u - e - s);
+        if (nl > l && nl > -2.1e9) {
+          idx[cnt] = j;
+          kind[cnt] = 'L';
+          val[cnt++] = nlb[j] = nl;
+          ++changed;
+        }
+      }
+    }
+  }
+  detmt_charge(env, uint64_t(n > 0 ? n : 0));
+  if (cnt == 0) return 0;
+  BoundChangeList list{};
+  mipbdchg_wrap(&list, cnt, idx.p, kind.p, val.p);
+  list.count = cnt;
+  st = mipbb_changebounds(env, node, &list);
+  if (st != 0) return st;
+  // Binaries are recorded as their own entries; integer bounds merge with
+  // the entries the list holds.
+  for (int32_t k = 0; k < cnt && st == 0; ++k)
+    if (ctype[idx[k]] == 'B') st = mipbdchg_set(env, &w->bc90, idx[k], kind[k], 'I', val[k]);
+  for (int32_t k = 0; k < cnt; ++k)
+    if (ctype[idx[k]] == 'B') nlb[idx[k]] = -1e20, nub[idx[k]] = 1e20;
+  if (st == 0) st = mipbdchg_setfrombounds(env, &w->bc90, nlb.p, nub.p, ctype, n);
+  (void)changed;
+  return st == 9012 ? 1001 : st;
+}
+
+int miprcfix_root(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipWorkerContext *w, int extra,
+                  int extra_arg) {
+  if (env == nullptr || lp == nullptr || state == nullptr || w == nullptr) return 1004;
+  if (!lp_ready(node) || state->rcfix == nullptr || state->glb == nullptr || state->gub == nullptr) return 0;
+  const char *ctype = state_types(state, lp);
+  if (ctype == nullptr) return 0;
+  MipRootBoundStore *store = state->rcfix;
+  const int32_t n = std::min(node->lpdata->cols, store->columns);
+  const int32_t rows = store->rows;
+  const int32_t ncols = node->lpdata->cols;
+  Buf<double> rc(env, ncols), fix(env, ncols);
+  const bool quad = ouris_has_qpdata(lp) != 0;
+  Buf<double> dual(env, quad ? 0 : rows);
+  if (!rc || !fix || !dual) return 1001;
+  int st = miprcfix_reducedcosts(env, node, state, w, ctype, rc.p, quad ? nullptr : dual.p, fix.p);
+  if (st != 0) return st;
+  const double z = w->node_obj, e = w->int_tol;
+  for (int32_t h = 0; h < n; ++h) {
+    if (ctype[h] == 'C' || !(state->gub[h] - state->glb[h] > 1e-10) || fix[h] >= 1e75 || !(rc[h] > 1e-10)) continue;
+    miprtbds_raise(store, h, int32_t(fix[h]), z + rc[h]);
+  }
+  if (!quad)
+    for (int32_t i = 0; i < rows; ++i)
+      if (dual[i] > 1e-10) miprtbds_raise(store, store->columns + i, 0, z + dual[i]);
+  const double cutoff = mipbb_cutoff_locked(env, state);
+  if (cutoff < 1e74) {
+    const double gap = cutoff - z;
+    for (int32_t j = 0; j < n; ++j) {
+      const double dj = rc[j];
+      if (ctype[j] == 'B' || !(dj > 1e-9) || fix[j] >= 1e75) continue;
+      const double s = gap / (dj - 1e-10);
+      const bool integer = ctype[j] != 'C';
+      double &l = state->glb[j], &u = state->gub[j];
+      // The fixing value is the bound the column sits at.
+      const bool at_lower = std::fabs(fix[j] - lp_lb(node->lpdata, j)) <= std::fabs(fix[j] - lp_ub(node->lpdata, j));
+      if (at_lower) {
+        double nu = fix[j] + s;
+        if (integer) nu = std::floor(nu + e);
+        if (nu < u - 1e-10 && nu < 1e10) u = nu;
+      } else {
+        double nl = fix[j] - s;
+        if (integer) nl = std::ceil(nl - e);
+        if (nl > l + 1e-10 && nl > -1e10) l = nl;
+      }
+    }
+  }
+  detmt_charge(env, 2 * uint64_t(n > 0 ? n : 0) + uint64_t(rows));
+  const int32_t h2201 = zlvparams_int_or(env, 2201, 124);
+  if (extra && h2201 >= 0 && (h2201 & 0x20) != 0) {
+    st = miprtbds_implfix(env, lp, node, state, extra_arg, cutoff);
+    if (st != 0) return st;
+  }
+  miprtbds_tighten_by_cutoff(env, lp, state, nullptr, 0, cutoff);
+  return 0;
+}
+
+int miprcfix_fromglobal(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipWorkerContext *w) {
+  if (env == nullptr || lp == nullptr || node == nullptr || state == nullptr || w == nullptr) return 1004;
+  if (ouris_has_qpdata(lp) || ouris_is_qcp(lp)) return 0;
+  if (zlvparams_int_or(env, 1017, 0) > 0) {
+    // A node LP solved under the LP callback carries no reduced costs to
+    // trust: solve it again without the callback.
+    int32_t saved = 0;
+    zlvparams_get_int(env, 1017, &saved);
+    mipslvlp_setint_raw(env, 1017, 0);
+    node->solstat = 0;
+    int64_t its = 0, ticks = 0;
+    const int st = mipslvlp_solvenodelp(env, state, node, lp->mipdata, nullptr, lp->lpdata->ctype, w->node_alg,
+                                        nullptr, &its, &ticks, &w->node_obj, w->x);
+    mipslvlp_setint_raw(env, 1017, saved);
+    return st;
+  }
+  if (!lp_ready(node) || state->rcfix == nullptr || state->glb == nullptr) return 0;
+  const char *ctype = state_types(state, lp);
+  if (ctype == nullptr) return 0;
+  const LpData *d = node->lpdata;
+  const int32_t n = std::min(d->cols, state->rcfix->columns);
+  Buf<double> rc(env, d->cols), fix(env, d->cols);
+  if (!rc || !fix) return 1001;
+  int st = miprcfix_reducedcosts(env, node, state, w, ctype, rc.p, nullptr, fix.p);
+  if (st != 0) return st;
+  // The LP value relaxed to the global box: every nonbasic column, fixed
+  // ones included, may move back to its global bounds, each costing at
+  // most its reduced cost times the distance. Rows the node turned into
+  // equalities would need their slacks too: such a node records nothing.
+  const LpData *ud = lp->lpdata;
+  if (d->cols > state->rcfix->columns) return 0;
+  for (int32_t i = 0; i < ud->rows && i < d->rows; ++i)
+    if (d->sense[i] != ud->sense[i]) return 0;
+  Buf<int32_t> cstat(env, d->cols), rstat(env, d->rows);
+  Buf<double> dj(env, d->cols);
+  if (!cstat || !rstat || !dj) return 1001;
+  st = query_getbase(env, node, cstat.p, rstat.p);
+  if (st == 0 && d->cols > 0) st = solution_getdj(env, node, dj.p, 0, d->cols - 1);
+  if (st != 0) return st;
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  double b = w->node_obj;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    const int32_t cs = cstat[j];
+    if (cs == 1) continue;
+    const double v = cs == 2 ? -sense * dj[j] : sense * dj[j];
+    if (std::fabs(v) <= 1e-12) continue;
+    if (cs != 0 && cs != 2) return 0;
+    const double gl = state->glb[j], gu = state->gub[j];
+    // At lower the objective moves by v (x - l), at upper by v (u - x).
+    const double far = cs == 0 ? (v > 0 ? gl : gu) : (v > 0 ? gu : gl);
+    if (std::fabs(far) >= 1e20) return 0;
+    b += cs == 0 ? v * (far - lp_lb(d, j)) : v * (lp_ub(d, j) - far);
+  }
+  const double best = state->tracker != nullptr ? mipzbest_get_bound(state->tracker) : -1e75;
+  for (int32_t j = 0; j < n; ++j) {
+    const double dj = rc[j];
+    if (ctype[j] == 'C' || !(dj >= 1e-9) || fix[j] >= 1e75) continue;
+    const double l = lp_lb(d, j), u = lp_ub(d, j);
+    if (ctype[j] == 'B' && !(l == 0 && u != 0)) continue;
+    // The global bound on the side the column sits at.
+    const double g = cstat[j] == 0 ? state->glb[j] : state->gub[j];
+    if (std::fabs(g) >= 2.1e9 || (cstat[j] != 0 && cstat[j] != 2)) continue;
+    if (best < b + dj) miprtbds_update(env, state->rcfix, j, int32_t(g), b + dj);
+  }
+  detmt_charge(env, 2 * uint64_t(n > 0 ? n : 0));
+  miprtbds_tighten_by_cutoff(env, lp, state, nullptr, 0, mipbb_cutoff_locked(env, state));
+  return 0;
+}
+
+void miprcfix_freerecord(ZLVENV *env, MipRcObjective **record) {
+  if (record != nullptr && *record != nullptr) zlvsys_free(env->allocator, record);
+}
+
+int miprcfix_objrecord(ZLVENV *env, ZLVLP *node, MipSearchState *state, double objective) {
+  if (env == nullptr || state == nullptr) return 1004;
+  if (!lp_ready(node) || state->glb == nullptr) return 0;
+  const LpData *d = node->lpdata;
+  const int32_t n = d->cols;
+  Buf<int32_t> cstat(env, n), rstat(env, d->rows);
+  Buf<double> dj(env, n);
+  if (!cstat || !rstat || !dj) return 1001;
+  int st = query_getbase(env, node, cstat.p, rstat.p);
+  if (st == 0 && n > 0) st = solution_getdj(env, node, dj.p, 0, n - 1);
+  if (st != 0) return st;
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  int32_t count = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (cstat[j] != 1 && std::fabs(dj[j]) > 1e-5 && state->gub[j] - state->glb[j] > 1e-10) ++count;
+  if (count == 0) return 0;
+  const size_t head = (sizeof(MipRcObjective) + 15) / 16 * 16;
+  const size_t ibytes = (4 * size_t(count) + 15) / 16 * 16;
+  auto *b = static_cast<uint8_t *>(zlvsys_malloc(env->allocator, head + ibytes + 8 * size_t(count)));
+  if (b == nullptr) return 1001;
+  auto *r = reinterpret_cast<MipRcObjective *>(b);
+  r->indices = reinterpret_cast<int32_t *>(b + head);
+  r->values = reinterpret_cast<double *>(b + head + ibytes);
+  r->count = count;
+  double c = objective;
+  int32_t k = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (cstat[j] == 1 || !(std::fabs(dj[j]) > 1e-5) || !(state->gub[j] - state->glb[j] > 1e-10)) continue;
+    const double v = cstat[j] == 2 ? -sense * dj[j] : sense * dj[j];
+    r->indices[k] = j;
+    r->values[k++] = v;
+    c -= v * (v > 0 ? state->glb[j] : state->gub[j]);
+  }
+  r->constant = c;
+  mipsoln_replace_rcfixdata(env, state, r);
+  detmt_charge(env, 2 * uint64_t(n));
+  return 0;
 }

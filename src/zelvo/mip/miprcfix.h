@@ -10,6 +10,7 @@
 #include "zelvo/runtime/zlvlock.h"
 
 struct MipSearchState;
+struct MipWorkerContext;
 
 struct MipRcFixing {
   ZlvRwLock lock;
@@ -40,3 +41,43 @@ void miprtbds_merge(ZLVENV *env, MipRootBoundStore *target, const MipRootBoundSt
 // no orbit images are fixed (the record must be null).
 void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const void *symmetry,
                                 int record_flag, double cutoff);
+
+// ---- Reduced-cost fixing ------------------------------------------------------
+
+// Reduced-cost objective record (one allocation): the objective as the LP
+// value plus signed reduced costs of the columns that move it.
+struct MipRcObjective {
+  int32_t count;
+  double constant;
+  int32_t *indices;
+  double *values;  // negated for columns at their upper bound
+};
+
+// Per structural column of lp: the objective increase per unit moved off
+// the bound it sits at (minimisation form, user units; 0 for basic, free
+// or unfixable columns) and, when fixval is given, the value it would be
+// fixed at (1e75 none). rowdual (may be null) gets per row of the state the
+// slack's increase for rows with an integral slack. Clique and implication
+// tables are not built, so no strengthening through them happens.
+// 0, 1001, or the status of an LP query.
+int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
+                          double *rc, double *rowdual, double *fixval);
+// Fixing at a node whose LP is solved, with gap = cutoff - LP objective:
+// binaries whose reduced cost exceeds the gap are fixed, general integers
+// get their far bound tightened; every change goes into the LP and the
+// worker's node bound-change list. Indicator data must be null.
+int miprcfix_node(ZLVENV *env, ZLVLP *node, MipSearchState *state, const void *indicators, const char *ctype,
+                  MipWorkerContext *w, double gap);
+// Root: records the thresholds of the root LP in the state's store,
+// tightens the global bounds by the current cutoff, runs implication
+// fixing when extra is set and hidden parameter 2201 has bit 0x20, and
+// applies the store to the global bounds. lp is the searched problem.
+int miprcfix_root(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipWorkerContext *w, int extra,
+                  int extra_arg);
+// Records thresholds from a node LP whose bounds differ from the global
+// ones, correcting its objective by the bound differences.
+int miprcfix_fromglobal(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, MipWorkerContext *w);
+// Builds the reduced-cost objective record of the LP at objective value
+// objective and installs it in the state (the previous one is released).
+int miprcfix_objrecord(ZLVENV *env, ZLVLP *node, MipSearchState *state, double objective);
+void miprcfix_freerecord(ZLVENV *env, MipRcObjective **record);
