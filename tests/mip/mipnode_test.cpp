@@ -16,6 +16,8 @@
 #include "mip/miptest.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipdisk.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplimp.h"
@@ -493,6 +495,40 @@ TEST_F(NodeFileTest, ModesReadBackEveryNodeBitForBit) {
     mipnode_storefree(env, st);
     EXPECT_TRUE(entries(dir).empty());
   }
+}
+
+// A node's local cuts come back from a node file over the common list of
+// the pool that holds the LP's cut rows (the second pool), where node
+// loading looks for them.
+TEST_F(NodeFileTest, LocalCutsRelinkToTheLpCutPool) {
+  ASSERT_EQ(mipcpool_newpool(env, 3, 1, &st->cutpool1), 0);
+  ASSERT_EQ(mipcpool_newpool(env, 3, 1, &st->cutpool2), 0);
+  const void *common = mipcpool_commonlist(st->cutpool2);
+  ASSERT_EQ(mipnode_storenew(env, &st->nodestore, 0, 1, 0, 1, 0.0001, 1e75, dir.c_str()), 0);
+  st->nodestore->batch_threshold = 4096;
+  for (int64_t k = 0; k < 200; ++k) {
+    MipNode *n = rich(2 * k, double(k));
+    ASSERT_EQ(miplclst_new(env, 2, common, &n->data->cuts), 0);
+    ASSERT_EQ(miplclst_add(env, n->data->cuts, int32_t(k % 5), -1), 0);
+    ASSERT_EQ(mipnode_storepush(env, st, &n, n->bound), 0);
+  }
+  ASSERT_GT(mipnode_store_filecount(st->nodestore), 0);
+  int64_t seen = 0;
+  while (true) {
+    MipNode *n = nullptr;
+    ASSERT_EQ(mipnode_storetakenext(env, st, &n), 0);
+    if (n == nullptr) break;
+    ASSERT_NE(n->data, nullptr);
+    ASSERT_NE(n->data->cuts, nullptr);
+    EXPECT_EQ(n->data->cuts->cuts.cutlist, common) << n->seq;
+    ++seen;
+    n->seq = -1;
+    mipnode_free(env, &n);
+  }
+  EXPECT_EQ(seen, 200);
+  mipnode_storefree(env, st);
+  mipcpool_freepool(env, &st->cutpool1);
+  mipcpool_freepool(env, &st->cutpool2);
 }
 
 TEST_F(NodeFileTest, WorkerStoreNeverWrites) {

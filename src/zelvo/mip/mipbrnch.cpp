@@ -308,7 +308,7 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
   if (parent->data != nullptr) parent->data->user_handle = nullptr;
   // Cuts of the kept records enter the thread's slot of the cut pool; the
   // merge gives their positions in the common list.
-  CutPool *pool = state->cutpool1 != nullptr ? state->cutpool1 : state->cutpool2;
+  CutPool *pool = state->cutpool2 != nullptr ? state->cutpool2 : state->cutpool1;
   CutIndexList **positions = nullptr;
   if (any_cuts) {
     if (pool == nullptr) return fail(1811);  // cuts of a branch need the search's cut pool

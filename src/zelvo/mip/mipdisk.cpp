@@ -666,7 +666,9 @@ int mipdisk_readblock(ZLVENV *env, MipSearchState *state, int by_bound) {
   for (int64_t k = 0; k < got; ++k) {
     MipNode *nd = nodes[k];
     if (nd->data != nullptr && nd->data->cuts != nullptr) {
-      const CutPool *pool = state->cutpool1 != nullptr ? state->cutpool1 : state->cutpool2;
+      // Local cuts index the common list of the pool whose active list holds
+      // the LP's cut rows.
+      const CutPool *pool = state->cutpool2 != nullptr ? state->cutpool2 : state->cutpool1;
       miplclst_relink(nd->data->cuts, pool != nullptr ? mipcpool_commonlist(pool) : nullptr);
     }
     s->bytes_mem += mipnode_bytes(nd);
