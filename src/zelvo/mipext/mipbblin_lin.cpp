@@ -110,6 +110,9 @@ bool has_kind(const ZLVLP *lp, int32_t kind) {
 
 }  // namespace
 
+MipbblinPreindOverride::MipbblinPreindOverride(int32_t value) : saved(t_preind) { t_preind = value; }
+MipbblinPreindOverride::~MipbblinPreindOverride() { t_preind = saved; }
+
 int32_t mipbblin_param_preind(ZLVENV *env) {
   if (t_preind >= 0) return t_preind;
   int32_t v = 1;
