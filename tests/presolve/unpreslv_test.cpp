@@ -98,6 +98,36 @@ TEST(Postsolve, SmallModelsSolveThroughPresolveToCheckedOptima) {
   }
 }
 
+// With compression the full LP's arrays are held compressed while the
+// reduced problem is solved; the postsolved solution is the same.
+TEST(Postsolve, CompressedDuringTheReducedSolve) {
+  struct Case {
+    int h1066, emphasis;
+  } cases[] = {{1, 0}, {0, 1}, {-1, 1}};
+  for (const Case &c : cases) {
+    for (const char *name : {"afiro", "kb2", "sc50b"}) {
+      SCOPED_TRACE(testing::Message() << name << " " << c.h1066 << " " << c.emphasis);
+      Session s;
+      s.read(name);
+      const zelvo_test::ModelCopy M(s.env, s.lp);
+      ASSERT_EQ(ZLVsetintparam(s.env, 1066, c.h1066), 0);
+      ASSERT_EQ(ZLVsetintparam(s.env, ZLV_PARAM_MEMORYEMPHASIS, c.emphasis), 0);
+      ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+      ASSERT_EQ(ZLVgetstat(s.env, s.lp), 1);
+      std::vector<double> x(size_t(M.n)), pi(size_t(M.m)), sl(size_t(M.m)), dj(size_t(M.n));
+      double z = 0;
+      int stat = 0;
+      ASSERT_EQ(ZLVsolution(s.env, s.lp, &stat, &z, x.data(), pi.data(), sl.data(), dj.data()), 0);
+      const auto r = zelvo_test::check_solution(M, x, pi, sl, dj, 1e-6);
+      EXPECT_TRUE(zelvo_test::passes(r, 1e-6)) << r.worst;
+      // The arrays are back: the model reads as it was.
+      const zelvo_test::ModelCopy after(s.env, s.lp);
+      EXPECT_EQ(after.lb, M.lb);
+      EXPECT_EQ(after.val, M.val);
+    }
+  }
+}
+
 // Presolve that removes every row and column leaves no presolved problem;
 // postsolve rebuilds the solution from the records alone.
 TEST(Postsolve, EverythingPresolvedAwayStillGivesTheBasis) {
