@@ -83,8 +83,12 @@ TEST_F(IndProp, SettledConstraintsAreSkippedAndChainsPropagate) {
   add(1, 2, 0, 'L', 0);
   add(0, 3, 1, 'L', 1);
   double lb[4] = {1, 0, 0, 0}, ub[4] = {1, 1, 5, 5};
-  for (int cap : {8, 0}) {  // with and without room in the work list
+  for (int cap : {8, 0, -8}) {  // room in the work list, none, room and the index
     SCOPED_TRACE(cap);
+    if (cap < 0) {
+      ASSERT_EQ(mipivar_bucketindex2(env, set, 4, 1), 0);
+      cap = 8;
+    }
     double l[4], u[4];
     std::copy(lb, lb + 4, l);
     std::copy(ub, ub + 4, u);
@@ -149,6 +153,11 @@ TEST_F(IndProp, ImpliedFixings) {
   EXPECT_EQ(r.kinds[0], 'L');
   EXPECT_EQ(r.cols[1], 3);
   EXPECT_EQ(r.kinds[1], 'U');  // 1 is the lower bound already: only the upper
+  // The same through the index by indicator column.
+  ASSERT_EQ(mipivar_bucketindex2(env, set, 5, 1), 0);
+  r.count = 0;
+  mipivar_implybinfix(set, 2, c2, k2, v2, lb, ub, nullptr, marks.data(), &r);
+  EXPECT_EQ(r.count, 2);
   // A full result list leaves the rest out.
   r.count = 0;
   r.capacity = 1;

@@ -80,6 +80,20 @@ void add_bound(MipivarBoundList *r, int32_t *marks, int32_t s, char kind, double
   }
 }
 
+// Calls f(i) for each constraint i whose indicator column is z: through
+// the index by indicator column when it is filled and current (it holds
+// states 1 and -1), else by a scan.
+template <class F>
+void each_on_indicator(const IndicatorSet *s, int32_t z, F f) {
+  if (s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_count == s->count &&
+      z >= 0 && z < s->byind_cols) {
+    for (int32_t t = s->byind_beg[z]; t < s->byind_beg[z + 1]; ++t) f(s->byind_pos[t]);
+    return;
+  }
+  for (int32_t i = 0; i < s->count; ++i)
+    if (s->indcol[i] == z && (s->state[i] == MIPIVAR_ACTIVE1 || s->state[i] == MIPIVAR_ACTIVE0)) f(i);
+}
+
 }  // namespace
 
 void mipivar_propagate_bounds(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double *lb, double *ub,
@@ -126,11 +140,11 @@ void mipivar_propagate_bounds(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double 
     }
     if (crossing) return false;
     if (changed) {
-      for (int32_t k = 0; k < set->count; ++k) {
-        if (set->indcol[k] != s || settled(set, k)) continue;
+      each_on_indicator(set, s, [&](int32_t k) {
+        if (settled(set, k)) return;
         if (work != nullptr && queued < work_cap) work[queued++] = k;
         else overflow = true;
-      }
+      });
     }
     return true;
   };
@@ -148,12 +162,12 @@ void mipivar_propagate_bounds(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double 
 void mipivar_imply_one(const IndicatorSet *set, int32_t z, int at_one, const double *lb,
                        const double *ub, const double *scale, int32_t *marks,
                        MipivarBoundList *result) {
-  for (int32_t i = 0; i < set->count; ++i) {
-    if (set->indcol[i] != z || settled(set, i)) continue;
+  each_on_indicator(set, z, [&](int32_t i) {
+    if (settled(set, i)) return;
     const int32_t st = set->state[i];
-    if (at_one ? st != MIPIVAR_ACTIVE1 : st != MIPIVAR_ACTIVE0) continue;
+    if (at_one ? st != MIPIVAR_ACTIVE1 : st != MIPIVAR_ACTIVE0) return;
     const int32_t s = set->lincol[i];
-    if (s < 0) continue;
+    if (s < 0) return;
     const double r = set->rhs[i];
     const bool bounds = lb != nullptr && ub != nullptr;
     const double c = scale != nullptr ? scale[s] : 1.0;
@@ -176,7 +190,7 @@ void mipivar_imply_one(const IndicatorSet *set, int32_t z, int at_one, const dou
     }
     if (lo) add_bound(result, marks, s, 'L', r);
     if (hi) add_bound(result, marks, s, 'U', r);
-  }
+  });
 }
 
 void mipivar_implybinfix(const IndicatorSet *set, int32_t n, const int32_t *cols,

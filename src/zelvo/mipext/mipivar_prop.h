@@ -1,6 +1,9 @@
 // What the mixed-integer search does with a reduced indicator set: bounds
 // implied by fixed indicator columns, violation of the active constraints
 // at a point and their count. Settled constraints are skipped throughout.
+// Constraints of one indicator column are found through the set's index by
+// indicator column when it is filled for the current constraints, else by
+// a scan of the set.
 #pragma once
 #include <cstdint>
 
