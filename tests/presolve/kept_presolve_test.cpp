@@ -12,6 +12,7 @@
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 
 namespace {
@@ -275,6 +276,58 @@ TEST(KeptPresolve, AddedColumnsReachThePresolvedProblem) {
     return;
   }
   GTEST_FAIL() << "no model keeps a presolved problem under dual reductions";
+}
+
+}  // namespace
+
+namespace {
+
+// Clearing the objective: carried into a presolved problem that kept every
+// column, with its constant; otherwise the warning and the state dropped.
+TEST(KeptPresolve, ClearingTheObjective) {
+  {
+    Session s("sc50a", 1);
+    // min x0 + x1 + 5 over x0 + 2x1 >= 2, 3x0 + x1 >= 3 and the redundant
+    // x0 + x1 <= 100: presolve drops the row and keeps both columns.
+    const double obj[2] = {1, 1}, rhs[3] = {2, 3, 100}, lb[2] = {0, 0}, ub[2] = {10, 10};
+    const char sense[3] = {'G', 'G', 'L'};
+    const int beg[2] = {0, 3}, cnt[2] = {3, 3}, ind[6] = {0, 1, 2, 0, 1, 2};
+    const double val[6] = {1, 3, 1, 2, 1, 1};
+    ASSERT_EQ(ZLVcopylp(s.env, s.lp, 2, 3, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(ZLVchgobjoffset(s.env, s.lp, 5.0), 0);
+    ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+    ASSERT_NE(s.lp->presolve, nullptr);
+    ZLVLP *q = s.lp->presolve->presolved;
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(ZLVgetnumcols(s.env, q), 2);
+    double before = 0;
+    ASSERT_EQ(ZLVgetobjoffset(s.env, q, &before), 0);
+    EXPECT_EQ(before, 5.0);
+    ASSERT_EQ(uchange_replace_objective(s.env, s.lp), 0);
+    ASSERT_NE(s.lp->presolve, nullptr);
+    EXPECT_EQ(s.lp->presolve->updatable, 1);
+    EXPECT_EQ(s.warnings.all, "");
+    double c[2] = {-1, -1}, off = -1;
+    ASSERT_EQ(ZLVgetobj(s.env, q, c, 0, 1), 0);
+    ASSERT_EQ(ZLVgetobjoffset(s.env, q, &off), 0);
+    EXPECT_EQ(c[0], 0.0);
+    EXPECT_EQ(c[1], 0.0);
+    EXPECT_EQ(off, 0.0);
+    ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+    ASSERT_EQ(ZLVgetstat(s.env, s.lp), 1);
+    double z = -1;
+    ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+    EXPECT_EQ(z, 0.0);
+  }
+  Session s("sc50a", 1);
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  ASSERT_EQ(uchange_replace_objective(s.env, s.lp), 0);
+  EXPECT_EQ(s.warnings.all, "Warning: Changing obj. of the presolved model fails.\n");
+  EXPECT_EQ(s.lp->presolve, nullptr);
+  double c = -1;
+  ASSERT_EQ(ZLVgetobj(s.env, s.lp, &c, 0, 0), 0);
+  EXPECT_EQ(c, 0.0);
 }
 
 }  // namespace

@@ -98,6 +98,36 @@ TEST(Postsolve, SmallModelsSolveThroughPresolveToCheckedOptima) {
   }
 }
 
+// With compression the full LP's arrays are held compressed while the
+// reduced problem is solved; the postsolved solution is the same.
+TEST(Postsolve, CompressedDuringTheReducedSolve) {
+  struct Case {
+    int h1066, emphasis;
+  } cases[] = {{1, 0}, {0, 1}, {-1, 1}};
+  for (const Case &c : cases) {
+    for (const char *name : {"afiro", "kb2", "sc50b"}) {
+      SCOPED_TRACE(testing::Message() << name << " " << c.h1066 << " " << c.emphasis);
+      Session s;
+      s.read(name);
+      const zelvo_test::ModelCopy M(s.env, s.lp);
+      ASSERT_EQ(ZLVsetintparam(s.env, 1066, c.h1066), 0);
+      ASSERT_EQ(ZLVsetintparam(s.env, ZLV_PARAM_MEMORYEMPHASIS, c.emphasis), 0);
+      ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
+      ASSERT_EQ(ZLVgetstat(s.env, s.lp), 1);
+      std::vector<double> x(size_t(M.n)), pi(size_t(M.m)), sl(size_t(M.m)), dj(size_t(M.n));
+      double z = 0;
+      int stat = 0;
+      ASSERT_EQ(ZLVsolution(s.env, s.lp, &stat, &z, x.data(), pi.data(), sl.data(), dj.data()), 0);
+      const auto r = zelvo_test::check_solution(M, x, pi, sl, dj, 1e-6);
+      EXPECT_TRUE(zelvo_test::passes(r, 1e-6)) << r.worst;
+      // The arrays are back: the model reads as it was.
+      const zelvo_test::ModelCopy after(s.env, s.lp);
+      EXPECT_EQ(after.lb, M.lb);
+      EXPECT_EQ(after.val, M.val);
+    }
+  }
+}
+
 // Presolve that removes every row and column leaves no presolved problem;
 // postsolve rebuilds the solution from the records alone.
 TEST(Postsolve, EverythingPresolvedAwayStillGivesTheBasis) {
@@ -121,6 +151,53 @@ TEST(Postsolve, EverythingPresolvedAwayStillGivesTheBasis) {
   double z = 0;
   ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
   EXPECT_NEAR(z, 1.0, 1e-12);
+}
+
+// Postsolve without a basis stores the values as the problem's solution:
+// type 1 with duals and reduced costs, type 4 values and slacks only.
+TEST(Postsolve, FreeModeStoresTheSolution) {
+  for (const char *name : {"small", "afiro", "kb2"}) {
+    for (int32_t type : {UNPRESLV_SOLUTION, UNPRESLV_PRIMAL}) {
+      SCOPED_TRACE(testing::Message() << name << " type " << type);
+      Session s;
+      if (std::string(name) == "small") small_model(s.env, s.lp);
+      else s.read(name);
+      const zelvo_test::ModelCopy M(s.env, s.lp);
+      ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+      ZLVCLPptr cred = nullptr;
+      ASSERT_EQ(ZLVgetredlp(s.env, s.lp, &cred), 0);
+      ASSERT_NE(cred, nullptr);
+      ZLVLPptr red = const_cast<ZLVLPptr>(cred);
+      ASSERT_EQ(ZLVsetintparam(s.env, ZLV_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(ZLVlpopt(s.env, red), 0);
+      ASSERT_EQ(ZLVgetstat(s.env, red), 1);
+      ASSERT_EQ(unpreslv_postsolve(s.env, s.lp, type), 0);
+      s.lp->solstat = 1;
+      std::vector<double> x(size_t(M.n)), pi(size_t(M.m)), sl(size_t(M.m)), dj(size_t(M.n));
+      double z = 0;
+      int stat = 0, method = 0, soltype = 0, pf = 0, df = 0;
+      ASSERT_EQ(ZLVsolninfo(s.env, s.lp, &method, &soltype, &pf, &df), 0);
+      EXPECT_EQ(pf, 1);
+      if (type == UNPRESLV_SOLUTION) {
+        EXPECT_EQ(soltype, 2);  // values and duals, no basis
+        EXPECT_EQ(df, 1);
+        ASSERT_EQ(ZLVsolution(s.env, s.lp, &stat, &z, x.data(), pi.data(), sl.data(), dj.data()), 0);
+        const auto r = zelvo_test::check_solution(M, x, pi, sl, dj, 1e-6);
+        EXPECT_TRUE(zelvo_test::passes(r, 1e-6)) << r.worst;
+      } else {
+        EXPECT_EQ(soltype, 3);
+        EXPECT_EQ(ZLVsolution(s.env, s.lp, &stat, &z, x.data(), pi.data(), sl.data(), dj.data()), 1232);
+        ASSERT_EQ(ZLVsolution(s.env, s.lp, &stat, &z, x.data(), nullptr, sl.data(), nullptr), 0);
+        for (int j = 0; j < M.n; ++j) {
+          EXPECT_GE(x[size_t(j)], M.lb[size_t(j)] - 1e-6);
+          EXPECT_LE(x[size_t(j)], M.ub[size_t(j)] + 1e-6);
+        }
+      }
+      double want = 0;
+      ASSERT_EQ(ZLVgetobjval(s.env, red, &want), 0);
+      EXPECT_NEAR(z, want, 1e-6 * (1 + std::fabs(want)));
+    }
+  }
 }
 
 TEST(Postsolve, UnsolvedPresolvedProblemHasNoBasis) {

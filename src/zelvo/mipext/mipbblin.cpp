@@ -17,6 +17,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -387,6 +388,21 @@ void mipbblin_mark_gc_columns(ZLVENV *, GconstrBlock *b, ZLVLP *lp, char *ctype)
   const int32_t n = std::min(lp->lpdata->cols, b->ref_cap);
   for (int32_t j = 0; j < n; ++j)
     if (b->refs[j] > 0 && ctype[j] == 'C') ctype[j] = 'c';
+}
+
+int mipbblin_mark_flagged_columns(ZLVENV *env, const GconstrBlock *b, PresolveState *ps) {
+  if (b == nullptr || ps == nullptr) return 0;
+  const int32_t n = std::min(b->ref_cap, ps->col_capacity);
+  for (int32_t j = 0; j < n; ++j) {
+    if (b->flagged_refs[j] == 0) continue;
+    if (ps->col_lock == nullptr) {
+      ps->col_lock = static_cast<int32_t *>(
+          zlvsys_calloc(env->allocator, size_t(ps->col_capacity), sizeof(int32_t)));
+      if (ps->col_lock == nullptr) return 1001;
+    }
+    ps->col_lock[j] |= 0x38000;
+  }
+  return 0;
 }
 
 void mipbblin_gc_delnames(ZLVENV *env, ZLVLP *lp) {

@@ -16,6 +16,7 @@ struct NameSet;
 struct PropagationContext;
 struct LpLineBuffer;
 struct ReformulationOps;
+struct PresolveState;
 
 // Kind ids shared with the problem's other constraint families.
 constexpr int32_t GC_KIND_COLUMNS = 1;  // 1 and 2
@@ -193,6 +194,9 @@ int mipbblin_count_violated(ZLVENV *env, ZLVLP *lp, const double *x);
 int mipbblin_gc_presolve(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx);
 void mipbblin_gc_drop_small(GconstrBlock *block, DetClock *clock, double threshold);
 void mipbblin_mark_gc_columns(ZLVENV *env, GconstrBlock *block, ZLVLP *lp, char *ctype);
+// Sets the lock group 0x38000 in a presolve state's column flags (made,
+// zeroed, on first need) for columns referenced from flagged nodes; 0 or 1001.
+int mipbblin_mark_flagged_columns(ZLVENV *env, const GconstrBlock *block, PresolveState *target);
 void mipbblin_gc_delnames(ZLVENV *env, ZLVLP *lp);
 void mipbblin_env_init(ZLVENV *env);
 
@@ -240,6 +244,15 @@ constexpr int32_t MIPBBLIN_MARK_WORKING = 1;
 constexpr int32_t MIPBBLIN_MARK_LINEARISED = 4;
 int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
                        const int64_t options[2]);
+// ZLV_PARAM_PREIND as seen by linearisations on this thread while the
+// object lives (never written into the environment).
+struct MipbblinPreindOverride {
+  int32_t saved;
+  explicit MipbblinPreindOverride(int32_t value);
+  ~MipbblinPreindOverride();
+  MipbblinPreindOverride(const MipbblinPreindOverride &) = delete;
+  MipbblinPreindOverride &operator=(const MipbblinPreindOverride &) = delete;
+};
 // A linearised copy (indicator and piecewise-linear constraints kept) when
 // the problem holds min or max constraints, else the problem itself.
 int mipbblin_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **result);

@@ -1,12 +1,14 @@
 // Linearisation of a problem's general constraints in place, with roll
 // back to the counts before the call on failure; the linearised copy that
 // writers use; the problem's list of reformulation records.
+#include <algorithm>
 #include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipstruct/mipsemi.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -14,6 +16,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preind.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/propagate.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -51,12 +54,64 @@ void roll_back(ZLVENV *env, ZLVLP *lp) {
   if (lp->lpdata->cols > cols) uchange_delcols_core(env, lp, cols, lp->lpdata->cols - 1);
 }
 
+// Before a full linearisation: bounds tightened by the basic presolve when
+// presolve and primal reductions are on (row flags kept for the indicator
+// rewriting), then semi-continuous and semi-integer columns rewritten.
+int full_prepare(ZLVENV *env, ZLVLP *lp, int32_t preind, const int64_t options[2],
+                 int32_t **row_flags, int32_t *flag_rows) {
+  int32_t reduce = 3;
+  zlvparams_get_int(env, ZLV_PARAM_REDUCE, &reduce);
+  const bool tighten = preind == 1 && (reduce == 1 || reduce == 3) &&
+                       (options == nullptr || (uint64_t(options[0]) & (uint64_t(1) << 55)) == 0);
+  mipsemi_warn_negative_bounds(env, lp);
+  int s = 0;
+  if (tighten) {
+    s = cache_sync_lp(env, lp);
+    if (s != 0) return s;
+    load_prepare_for_change(env, lp);
+    LpData *d = lp->lpdata;
+    const int32_t n = d->cols, m = d->rows;
+    Allocator *a = env->allocator;
+    auto *lo = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * sizeof(double)));
+    auto *hi = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * sizeof(double)));
+    *row_flags = static_cast<int32_t *>(zlvsys_calloc(a, size_t(m > 0 ? m : 1), sizeof(int32_t)));
+    if (lo == nullptr || hi == nullptr || *row_flags == nullptr) s = 1001;
+    if (s == 0) s = presolve_basicpresolve(env, lp, nullptr, nullptr, lo, hi, *row_flags);
+    if (s == 0) {
+      // The working problem's bounds are tightened in place.
+      for (int32_t j = 0; j < n; ++j) {
+        d->lb[j] = std::max(d->lb[j], lo[j]);
+        d->ub[j] = std::min(d->ub[j], hi[j]);
+      }
+      *flag_rows = m;
+    }
+    zlvsys_free(a, &lo);
+    zlvsys_free(a, &hi);
+    if (s != 0) return s;
+  }
+  return mipsemi_reformulate(env, lp);
+}
+
+// Row flags grown to the current row count; new rows get 0.
+int extend_row_flags(ZLVENV *env, ZLVLP *lp, int32_t **flags, int32_t old) {
+  const int32_t m = lp->lpdata->rows;
+  if (m <= old) return 0;
+  void *p = zlvsys_realloc(env->allocator, *flags, size_t(m) * sizeof(int32_t));
+  if (p == nullptr) return 1001;
+  *flags = static_cast<int32_t *>(p);
+  for (int32_t i = old; i < m; ++i) (*flags)[i] = 0;
+  return 0;
+}
+
 bool has_kind(const ZLVLP *lp, int32_t kind) {
   const GconstrBlock *b = lp->lpdata->gconstr;
   return b != nullptr && kind < b->nkinds && b->kinds[kind].count > 0;
 }
 
 }  // namespace
+
+MipbblinPreindOverride::MipbblinPreindOverride(int32_t value) : saved(t_preind) { t_preind = value; }
+MipbblinPreindOverride::~MipbblinPreindOverride() { t_preind = saved; }
 
 int32_t mipbblin_param_preind(ZLVENV *env) {
   if (t_preind >= 0) return t_preind;
@@ -94,13 +149,16 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
   }
   const bool keep_ind = (mode & MIPBBLIN_KEEP_INDICATORS) != 0;
   int32_t preind = mipbblin_param_preind(env);
+  int32_t *row_flags = nullptr;
+  int32_t flag_rows = 0;
   if (keep_ind || (mode & MIPBBLIN_KEEP_PWL) != 0) {
     preind = 0;
-  } else if (lp->lpdata->ctype != nullptr) {
-    // Semi-continuous reformulation and presolve bound tightening are not
-    // part of this build: a full linearisation of such a problem fails.
-    for (int32_t j = 0; j < lp->lpdata->cols; ++j)
-      if (lp->lpdata->ctype[j] == 'S' || lp->lpdata->ctype[j] == 'N') return 1811;
+  } else {
+    int s = full_prepare(env, lp, preind, options, &row_flags, &flag_rows);
+    if (s != 0) {
+      zlvsys_free(env->allocator, &row_flags);
+      return s;
+    }
   }
   PreindScope scope(preind);
   ReformulationRecord *const tail = lp->attach_tail;
@@ -147,8 +205,11 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
   // reformulation.
   if (s == 0 && !keep_ind && has_kind(lp, GC_KIND_INDICATOR)) {
     const int64_t none[2] = {0, 0};
-    s = preutil_indicator_presolve_entry(env, lp, options != nullptr ? options : none, nullptr);
+    if (row_flags != nullptr) s = extend_row_flags(env, lp, &row_flags, flag_rows);
+    if (s == 0)
+      s = preutil_indicator_presolve_entry(env, lp, options != nullptr ? options : none, row_flags);
   }
+  zlvsys_free(env->allocator, &row_flags);
   if (s == 0) s = cache_sync_lp(env, lp);
   if (s == 0 && point != nullptr && *point != nullptr) {
     const int32_t n = query_numcols(env, lp);

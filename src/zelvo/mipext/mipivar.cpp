@@ -160,6 +160,8 @@ int mipivar_copy(ZLVENV *env, IndicatorSet **out, const IndicatorSet *src, int32
     if (st != 0) return st;
     std::memcpy(s->byind_beg, src->byind_beg, nb);
     std::memcpy(s->byind_pos, src->byind_pos, sizeof(int32_t) * size_t(items));
+    s->byind_cols = src->byind_cols;
+    s->byind_count = src->byind_count;
   }
   if (src->bylin_beg != nullptr && src->bylin_pos != nullptr) {
     const int32_t items = src->bylin_beg[ncols];
@@ -200,6 +202,8 @@ int mipivar_bucketindex2(ZLVENV *env, IndicatorSet *set, int32_t ncols, int allo
   fill_index(set, set->indcol, ncols, set->byind_beg, set->byind_pos, [set](int32_t i) {
     return set->state[i] == MIPIVAR_ACTIVE1 || set->state[i] == MIPIVAR_ACTIVE0;
   });
+  set->byind_cols = ncols;
+  set->byind_count = set->count;
   return 0;
 }
 
@@ -215,6 +219,7 @@ int mipivar_bucketindex(ZLVENV *env, IndicatorSet *set, int32_t ncols, int alloc
 }
 
 int mipivar_bucketindex2_reserve(ZLVENV *env, IndicatorSet *set, int32_t items, int32_t ncols) {
+  set->byind_cols = 0;  // sized, not filled
   return reserve_index(alloc_of(env), &set->byind_beg, &set->byind_pos, items, ncols);
 }
 

@@ -41,6 +41,8 @@ struct IndicatorSet {
   int32_t *bylin_beg; // bucket index by linear column (all but state 5)
   int32_t *bylin_pos;
   double *scale;      // null, or the violation scale of each constraint
+  int32_t byind_cols;  // columns of the filled index by indicator column, else 0
+  int32_t byind_count; // constraint count when that index was filled
 };
 
 // ---- the set ---------------------------------------------------------------

@@ -654,11 +654,19 @@ int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
   // part of this build.
   if (ouris_has_qpdata(lp) || lp->qcdata != nullptr) return kUnsupported;
   LpData *d = lp->lpdata;
+  const int32_t n = all_cols(lp);
+  std::vector<int32_t> all(static_cast<size_t>(n > 0 ? n : 1));
+  std::vector<double> zero(static_cast<size_t>(n > 0 ? n : 1), 0.0);
+  for (int32_t j = 0; j < n; ++j) all[size_t(j)] = j;
   zlvmultiobj_free_secondary(env, d->objset);
   BasisRecord *b = lp->basis;
   note_pool_change(env, lp, 2);
+  // A kept presolved problem whose columns all survived takes the cleared
+  // objective too; otherwise it is dropped with the warning.
+  s = presolved_objective(env, lp, n, all.data(), zero.data());
+  if (s != 0) return s;
+  const double old_offset = d->objoffset;
   Invalidator inv{env, lp, 17};
-  const int32_t n = all_cols(lp);
   for (int32_t j = 0; j < n; ++j) {
     if (j >= d->cols) {
       inv.pending();
@@ -672,8 +680,14 @@ int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
     d->obj[j] = 0.0;
   }
   d->objoffset = 0.0;
+  PresolveState *ps = lp->presolve;
+  if (ps != nullptr && ps->updatable != 0 && ps->presolved != nullptr) {
+    // The presolved problem's constant carried the old offset.
+    ps->presolved->lpdata->objoffset -= old_offset;
+    ps->obj_offset -= old_offset;
+  }
   detmt_charge(env, uint64_t(n) * 2);
-  return 0;
+  return finish_presolved(env, lp, 0);
 }
 
 void uchange_copybounds(ZLVLP *lp, int32_t n, const double *lb, const double *ub,

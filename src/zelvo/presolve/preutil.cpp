@@ -10,6 +10,8 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipopt.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -556,14 +558,64 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
 
 }  // namespace
 
-int preutil_prepare_working(ZLVENV *, ZLVLP *lp, ZLVLP **working_out, int32_t,
+int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t caller_flag,
                             int32_t *aggregated_out) {
   if (working_out != nullptr) *working_out = nullptr;
   if (aggregated_out != nullptr) *aggregated_out = 0;
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
-  const LpData *d = lp->lpdata;
-  if (d->gconstr != nullptr || d->indset != nullptr || load_link_qc_count(lp) > 0) return 1811;
-  if (working_out != nullptr) *working_out = lp;
+  // Aggregation of general-constraint columns and an objective held in a
+  // quadratic constraint both need the quadratic-constraint layer.
+  if (load_link_qc_count(lp) > 0) return 1811;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  LpData *d = lp->lpdata;
+  if (!ouris_is_mip(lp)) {
+    // A continuous problem is its own working problem. Its general
+    // constraints would need binaries to be linearised: releasing a block
+    // that holds some would drop them, so such a problem is refused.
+    if (d->indset != nullptr || mipbblin_gc_total(env, lp) > 0) return 1811;
+    mipbblin_gc_block_free(env, &d->gconstr);
+    if (working_out != nullptr) *working_out = lp;
+    return 0;
+  }
+  ZLVLP *copy = mipbblin_working_copy(env, lp, &s);
+  if (copy == nullptr) return s != 0 ? s : 1001;
+  const bool made = copy != lp;
+  if (made) preutil_free_attachments(env, copy);
+  const bool benders = lp->benders != nullptr;
+  const int64_t masks[2] = {lparam(env, benders ? 1505 : 2189), lparam(env, benders ? 1506 : 2200)};
+  {
+    MipbblinPreindOverride scope(caller_flag == 2 ? 0 : mipbblin_param_preind(env));
+    s = mipbblin_linearize(env, copy, nullptr, 0, masks);
+  }
+  if (s == 0) {
+    s = mipopt_report_bound_infeasibility(env, copy);
+    if (s == 9022) {
+      copy->solstat = 103;
+      s = 1117;
+    }
+  }
+  if (s == 0) s = cache_sync_lp(env, copy);
+  if (s == 0 && made) {
+    // The copy's reformulation records describe columns of the problem.
+    if (copy->attach_head != nullptr) {
+      copy->attach_head->prev = lp->attach_tail;
+      if (lp->attach_tail != nullptr) lp->attach_tail->next = copy->attach_head;
+      else lp->attach_head = copy->attach_head;
+      lp->attach_tail = copy->attach_tail;
+      copy->attach_head = copy->attach_tail = nullptr;
+    }
+  }
+  if (s == 0) mipbblin_gc_block_free(env, &copy->lpdata->gconstr);
+  if (s != 0) {
+    if (made) {
+      preutil_free_attachments(env, copy);
+      load_freeprob(env, &copy);
+    }
+    return s;
+  }
+  if (working_out != nullptr) *working_out = copy;
+  else if (made) load_freeprob(env, &copy);
   return 0;
 }
 
@@ -584,7 +636,18 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   }
   preutil_free_presolve(env, lp);
   if (lp->presolve != nullptr) return 1811;  // a change is being carried into the old state
-  if (working == nullptr) working = lp;
+  if (working == nullptr) {
+    if (ouris_is_mip(lp)) {
+      // A mixed-integer problem's general constraints are presolved on its
+      // linearised working copy by the mixed-integer presolve, which is not
+      // built; without them the problem is its own working problem.
+      if (lp->lpdata->indset != nullptr || mipbblin_gc_total(env, lp) > 0) return 1811;
+      working = lp;
+    } else {
+      const int s = preutil_prepare_working(env, lp, &working, caller_flag, nullptr);
+      if (s != 0) return s;
+    }
+  }
   // The copy is made of the problem's own (unscaled) data.
   load_prepare_for_change(env, working);
   LpData *d = working->lpdata;

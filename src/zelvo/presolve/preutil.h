@@ -317,9 +317,12 @@ constexpr uint64_t PRESOLVE_BASIC_MASK3 = 0xfffff9700047efdfULL;
 // status leaves what was built attached for preutil_free_presolve.
 int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode,
                             int32_t caller_flag, int32_t parallel_allowed);
-// The working problem presolve copies: the problem itself; general,
-// indicator and quadratic constraints answer 1811, since presolving them
-// (the linearised working copy) is not part of the LP presolve yet.
+// The working problem presolve copies: a continuous problem itself (its
+// empty general-constraint block released; general or indicator
+// constraints answer 1811), else a working copy with its general
+// constraints linearised, whose reformulation records move to the problem
+// (caller_flag 2: with the presolve switch off). Quadratic constraints
+// answer 1811. 1117 (copy status 103) for crossing bounds.
 int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t caller_flag,
                             int32_t *aggregated_out);
 // Drops the problem's presolve state and its presolve-extension hooks;

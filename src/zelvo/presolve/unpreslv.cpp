@@ -810,6 +810,52 @@ void original_statuses(const PresolveState *ps, const LpData *q, const int32_t *
   }
 }
 
+// Free mode: the postsolved values become the problem's solution record,
+// without statuses (full x and slack; duals and reduced costs when given),
+// in the record's internal form.
+int store_free_solution(ZLVENV *env, ZLVLP *lp, const PresolveState *ps, const double *x,
+                        const double *slack, const double *pi, const double *dj) {
+  int s = load_set_solution(env, lp, 4);
+  if (s != 0) return s;
+  SolutionRecord *sol = lp->solution;
+  const LpData *d = lp->lpdata;
+  const int32_t n = ps->ncols < d->wcols ? ps->ncols : d->wcols, m = ps->nrows < d->rows ? ps->nrows : d->rows;
+  const int64_t xn = d->colcap > d->wcols ? d->colcap : d->wcols, rm = d->rows > 0 ? d->rows : 1;
+  uint64_t total = 0;
+  if (!zlvsys_size_sum(&total, 4, sizeof(double), xn > 0 ? xn : 1, sizeof(double), rm, sizeof(double), rm,
+                       sizeof(double), xn > 0 ? xn : 1))
+    return 1001;
+  zlvsys_free(env->allocator, &sol->owned);
+  auto *block = static_cast<double *>(zlvsys_calloc(env->allocator, 1, total));
+  if (block == nullptr) return 1001;
+  sol->owned = block;
+  const int64_t cx = xn > 0 ? xn : 1;
+  sol->x = block;
+  sol->slack = block + cx;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  const double *f = d->act_colscale, *g = d->act_rowscale;
+  const double w = d->objsen < 0 ? -1.0 : 1.0, sense = ps->obj_sense < 0 ? -1.0 : 1.0;
+  for (int32_t j = 0; j < n; ++j) sol->x[j] = scaled ? x[j] * f[j] : x[j];
+  for (int32_t i = 0; i < m; ++i) sol->slack[i] = scaled ? slack[i] / g[i] : slack[i];
+  if (pi != nullptr && dj != nullptr) {
+    sol->drow[0] = block + cx + rm;
+    sol->dcol = block + cx + 2 * rm;
+    for (int32_t i = 0; i < m; ++i) sol->drow[0][i] = pi[i] * sense * (scaled ? g[i] : 1.0) / w;
+    for (int32_t j = 0; j < n && j < d->cols; ++j) sol->dcol[j] = dj[j] * sense / (w * (scaled ? f[j] : 1.0));
+  }
+  sol->dscalar[0] = preutil_objective_value(lp, x, clock_of(env));
+  const ZLVLP *q = ps->presolved;
+  if (q == nullptr) {
+    sol->pfeas = sol->dfeas = 1;
+  } else if (q->solution != nullptr) {
+    const bool swap = ps->dual_mode != -1;
+    sol->pfeas = swap ? q->solution->dfeas : q->solution->pfeas;
+    sol->dfeas = swap ? q->solution->pfeas : q->solution->dfeas;
+  }
+  sol->available = 1;
+  return 0;
+}
+
 }  // namespace
 
 int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
@@ -979,10 +1025,9 @@ int unpreslv_postsolve_lp(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, 
   const LpData *d = lp->lpdata;
   unpreslv_fold_range_columns(basis_mode ? 0 : 1, d, ps, rstat, cstat, x, slack, clock);
   if (!basis_mode) {
-    // The solution record of this build holds simplex solutions only; a
-    // postsolved solution without a basis has no place to go.
+    status = store_free_solution(env, lp, ps, x, slack, duals ? pi : nullptr, duals ? dj : nullptr);
     release();
-    return 1811;
+    return status;
   }
   const int32_t dn = d->cols, dm = d->rows;
   int32_t count = 0;

@@ -19,6 +19,7 @@
 #include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/simplex/disable.h"
+#include "zelvo/simplex/lpcomp.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
@@ -193,10 +194,27 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
         int32_t m2 = method;
         if (ps->dual_mode == 1) m2 = method == kLpsolvePrimal ? kLpsolveDual : kLpsolvePrimal;
         const int64_t zero[3] = {0, 0, 0};
+        // The full LP's large arrays may be held compressed while the
+        // reduced problem is solved (never for relaxations of the search).
+        const int32_t h1066 = zlvparams_int_or(env, 1066, 0);
+        const bool compress =
+            (h1066 == 1 || (h1066 == 0 && zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0)) &&
+            lp->probtype != ZLV_PROB_NODELP && lp->probtype != ZLV_PROB_NODEQP &&
+            lp->probtype != ZLV_PROB_NODEQCP;
+        LpCompression comp;
+        lpcomp_init(&comp);
+        if (compress) lpcomp_compress(env, lp, &comp);
         st = engine(env, red, m2, zero, 0, 0, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0),
                     &markowitz);
         // The clean-up solve factors in the precision the reduced one ended in.
         if (red->factor != nullptr) extended = red->factor->extended;
+        if (compress) {
+          const int d = lpcomp_decompress(env, lp, &comp);
+          if (d != 0) return d;
+          // The state reads the original bounds where they now live.
+          ps->orig_lb = lp->lpdata->lb;
+          ps->orig_ub = lp->lpdata->ub;
+        }
         if (st == 1001) st = 0;
         if (st != 0) return st;
         aborted = red->solstat == 13 ? 1 : 0;
