@@ -178,7 +178,8 @@ TEST_F(BbTest, LimitsAndTheirStatuses) {
     has = ZLVgetobjval(handle, lp, &z) == 0;
     EXPECT_EQ(stat, has ? c.with : c.without) << errors;
     if (c.param == ZLV_PARAM_NODELIM) {
-      EXPECT_LE(ZLVgetnodecnt(handle, lp), int(c.value) + 1);
+      // Every worker of a team may finish the node it holds.
+      EXPECT_LE(ZLVgetnodecnt(handle, lp), int(c.value) + threads);
     }
     // The best bound never passes the incumbent.
     if (has && c.param == ZLV_PARAM_LOWEROBJSTOP) {
