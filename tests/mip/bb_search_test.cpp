@@ -394,6 +394,27 @@ TEST_F(BbTest, RepeatableDeterministicRuns) {
   }
 }
 
+// Opportunistic teams need not repeat themselves but prove the same
+// optimum and leave no open node behind.
+TEST_F(BbTest, OpportunisticTeamsReachTheOptimum) {
+  knapsack(22);
+  exact();
+  ASSERT_EQ(solve(), 101);
+  const double z = objval();
+  for (int threads : {2, 4}) {
+    SCOPED_TRACE(threads);
+    fresh();
+    knapsack(22);
+    exact();
+    setint(ZLV_PARAM_THREADS, threads);
+    setint(ZLV_PARAM_PARALLELMODE, -1);
+    EXPECT_EQ(solve(), 101) << errors;
+    EXPECT_DOUBLE_EQ(objval(), z);
+    EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+    EXPECT_DOUBLE_EQ(bestbound(), z);
+  }
+}
+
 TEST_F(BbTest, ModelsTheSearchCannotHandleAreRefused) {
   knapsack(4);
   const char sc = 'S';

@@ -424,6 +424,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   // taken.
   if (st != 0) mipbb_request_stop(m);
   mipbb_det_barrier(m->gate, wenv);
+  if (!locked && team_lock(m) == 0) locked = true;
   if (ws != nullptr) {
     if (locked) {
       mipbb_sync_bounds(m, &holder);
