@@ -29,6 +29,8 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miputil.h"
@@ -478,6 +480,9 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot) {
   if (W == nullptr || W == M) return 0;
   ZLVENV *env = m->worker_env;
   if (M->access_ready) mip_rwlock_wrlock_timed(env, &M->access);
+  if (M->rowflags != nullptr && W->rowflags != nullptr && M->prop_rows > 0)
+    mipsoln_merge_rowflags(M->prop_rows, M->rowflags, W->rowflags, detmt_env_clock(env));
+  if (M->rcfix != nullptr && W->rcfix != nullptr) miprcfix_store_sync(env, M->rcfix, W->rcfix);
   if (W->incumbent != nullptr && M->incumbent != nullptr) mipincum_merge(env, W->incumbent, M->incumbent);
   if (snapshot != nullptr) merge_counters(M->stats, W->stats, *snapshot);
   auto *mp = static_cast<MipPseudoCosts *>(M->pseudocosts);
