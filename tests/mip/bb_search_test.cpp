@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -350,6 +351,54 @@ TEST_F(BbTest, ProgressCallbacksAndTheirAbort) {
   const int stat = solve();
   EXPECT_TRUE(stat == 113 || stat == 114) << stat << errors;
   EXPECT_EQ(stop.local, 5);
+}
+
+// On a team the callbacks come from the workers' own threads, one at a
+// time; the workers started on threads of their own announce their start
+// and end; an abort from a worker's callback stops the whole team.
+TEST_F(BbTest, TeamCallbacksComeFromTheWorkers) {
+  struct Seen {
+    int up = 0, down = 0, local = 0, abort_after = -1;
+    std::set<std::thread::id> threads;
+  };
+  auto cb = [](ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) -> int {
+    auto *s = static_cast<Seen *>(h);
+    if (id == 2) ++s->up;
+    if (id == 4) ++s->down;
+    if (id == 8) {
+      ++s->local;
+      s->threads.insert(std::this_thread::get_id());
+    }
+    if (s->abort_after >= 0 && s->local >= s->abort_after) ZLVcallbackabort(ctx);
+    return 0;
+  };
+  // The solve itself may announce its own thread: one worker is the base.
+  Seen base;
+  knapsack(22);
+  exact();
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 2 | 4, cb, &base), 0);
+  ASSERT_EQ(solve(), 101) << errors;
+  fresh();
+  knapsack(22);
+  exact();
+  setint(ZLV_PARAM_THREADS, 3);
+  Seen seen;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 2 | 4 | 8, cb, &seen), 0);
+  ASSERT_EQ(solve(), 101) << errors;
+  EXPECT_EQ(seen.up, base.up + 2);
+  EXPECT_EQ(seen.down, base.down + 2);
+  EXPECT_GE(seen.local, ZLVgetnodecnt(handle, lp) - 1);
+  EXPECT_GT(seen.threads.size(), 1u);
+  fresh();
+  knapsack(22);
+  setint(ZLV_PARAM_THREADS, 3);
+  Seen stop;
+  stop.abort_after = 5;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 8, cb, &stop), 0);
+  const int stat = solve();
+  EXPECT_TRUE(stat == 113 || stat == 114) << stat << errors;
+  // Workers already inside a node finish it before they see the stop.
+  EXPECT_LE(stop.local, 5 + 2);
 }
 
 TEST_F(BbTest, RepeatableDeterministicRuns) {

@@ -314,8 +314,15 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   const int32_t n = m->threads;
   const int det = par_team_is_deterministic(wenv);
   int st = 0;
+  // Workers on threads of their own announce their start and end to the
+  // generic callback.
+  const GenericCallback *g = m->user != nullptr ? m->user->active_callback : nullptr;
+  const bool announce = m->asynchronous != 0 && g != nullptr && g->func != nullptr;
+  if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0)
+    st = callback_invoke_ctx2(wenv, g->func, g->handle, &wenv->cb_context, 0);
+  const bool started = st == 0;
   pthread_mutex_lock(&sh->setup);
-  st = setup_worker(env, slot);
+  if (st == 0) st = setup_worker(env, slot);
   pthread_mutex_unlock(&sh->setup);
   if (st != 0) mipbb_flag_failure(m);
   MipChildHolder holder;
@@ -457,6 +464,8 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   mipbrnch_freebranches(wenv, &records, record_count);
   m->final_status = st;
   m->final_ticks = clock_now(wenv);
+  if (announce && started && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
+    callback_invoke_ctx4(wenv, g->func, g->handle, &wenv->cb_context, 0);
 }
 
 int team_task(ZLVENV *env, void *data) {
