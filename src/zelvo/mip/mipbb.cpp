@@ -216,6 +216,10 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
   if (s == nullptr || w == nullptr || lp->presolved == nullptr) return 1004;
   if (s->tracker != nullptr) s->info.global_lower_bound = std::max(s->info.global_lower_bound, mipzbest_get_bound(s->tracker));
+  // A team runs for a thread count the user set. The automatic count
+  // searches on one thread: on a loaded machine a team of every core gains
+  // little wall time (measured at 2 and 4 threads) while each worker waits
+  // for the slowest in tick order.
   const int32_t threads = w->threads > 1 && zlvparams_int_or(env, ZLV_PARAM_THREADS, 0) > 1 ? w->threads : 1;
   if (threads > 1) {
     int st = mipbb_team_search(env, user, lp, resume, threads);
