@@ -271,16 +271,23 @@ TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
 }
 
 TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
+  char dir[] = "/tmp/zelvo_bbfilesXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  // A team keeps the master's store on files as well: its workers finish
+  // only when those are empty too.
+  for (int threads : {1, 3}) {
+  SCOPED_TRACE(threads);
+  fresh();
   knapsack(22);
+  setint(ZLV_PARAM_THREADS, threads);
   ASSERT_EQ(solve() / 100, 1);
   const double z = objval();
   const int nodes = ZLVgetnodecnt(handle, lp);
-  char dir[] = "/tmp/zelvo_bbfilesXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
   for (int mode = 1; mode <= 3; ++mode) {
     SCOPED_TRACE(mode);
     fresh();
     knapsack(22);
+    setint(ZLV_PARAM_THREADS, threads);
     setint(ZLV_PARAM_NODEFILEIND, mode);
     setdbl(ZLV_PARAM_WORKMEM, 1e-4);
     ASSERT_EQ(ZLVsetstrparam(handle, ZLV_PARAM_WORKDIR, dir), 0);
@@ -297,6 +304,7 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++entries;
     closedir(d);
     EXPECT_EQ(entries, 0);
+  }
   }
   rmdir(dir);
 }
