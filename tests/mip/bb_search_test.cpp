@@ -18,6 +18,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -469,6 +470,24 @@ TEST_F(BbTest, OpportunisticTeamsReachTheOptimum) {
     EXPECT_DOUBLE_EQ(objval(), z);
     EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
     EXPECT_DOUBLE_EQ(bestbound(), z);
+  }
+}
+
+// What the workers of a team learn about branchings reaches the master's
+// pseudo-cost table as it does on one thread.
+TEST_F(BbTest, TeamMergesPseudoCostsIntoTheMaster) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    fresh();
+    knapsack(22);
+    exact();
+    setint(ZLV_PARAM_THREADS, threads);
+    ASSERT_EQ(solve(), 101) << errors;
+    const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    ASSERT_NE(s, nullptr);
+    const auto *pc = static_cast<const MipPseudoCosts *>(s->pseudocosts);
+    ASSERT_NE(pc, nullptr);
+    EXPECT_GT(pc->work.total_down + pc->work.total_up, ZLVgetnodecnt(handle, lp) / 2);
   }
 }
 

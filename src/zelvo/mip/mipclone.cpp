@@ -134,10 +134,12 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     else
       mipzbest_set_cap(c->tracker, best);
   }
-  // A worker's own pseudo-cost table, merged back by the team.
-  if (!copy && m->pseudocosts != nullptr) {
+  // A worker's own pseudo-cost table, merged back by the team; a clone for
+  // a problem of other columns starts without one.
+  auto *mpc = static_cast<MipPseudoCosts *>(m->pseudocosts);
+  if (!copy && mpc != nullptr && mipbbvar_pcost_count(mpc) == cols) {
     MipPseudoCosts *pc = nullptr;
-    if ((s = mipbbvar_pcost_clone(env, &pc, lp, static_cast<MipPseudoCosts *>(m->pseudocosts))) != 0) return s;
+    if ((s = mipbbvar_pcost_clone(env, &pc, lp, mpc)) != 0) return s;
     c->pseudocosts = pc;
   }
   // A worker store copied from the master's, and a worker pool beside the
