@@ -156,7 +156,8 @@ void mipbb_sync_bounds(MipBcMonitor *m, const MipChildHolder *holder);
 // Wakes the workers waiting at the idle gate, handing them the caller's
 // tick count (team member clock of env).
 void mipbb_det_barrier(MipBcIdleGate *gate, ZLVENV *env);
-// Frees the shared record and clears the pointer.
+// Frees the shared record with its per-worker arrays (one block starting
+// at the pending counts) and its gather buffer; clears the pointer.
 void mipbb_free_shared(ZLVENV *env, MipBcShared **shared);
 // Adds to the shared idle count; a null record is ignored.
 void mipbb_count_add(MipBcShared *shared, int32_t amount);

@@ -59,7 +59,6 @@ uint64_t clock_now(ZLVENV *env) { return mt_clock_load(detmt_env_clock(env)); }
 struct TeamSlot {
   MipBcMonitor mon{};
   MipStatsBlock snap{};      // the master's counters at the last merge
-  ZLVENV *clone_env = nullptr;
   bool packing = false;
 };
 
@@ -546,6 +545,7 @@ void mipbb_free_shared(ZLVENV *env, MipBcShared **shared) {
   MipBcShared *sh = *shared;
   if (sh->setup_ready) pthread_mutex_destroy(&sh->setup);
   zlvsys_free(env->allocator, &sh->buffer);
+  zlvsys_free(env->allocator, &sh->pending);  // the block of the per-worker arrays
   zlvsys_free(env->allocator, shared);
 }
 
@@ -649,7 +649,6 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
 
 int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int32_t n) {
   MipSearchState *s = lp->mipdata->search;
-  const int deterministic = par_team_is_deterministic(env);
   // Callbacks of the workers run one at a time under a mutex of the phase
   // (none in opportunistic mode); the children take it when opened.
   pthread_mutex_t *saved_cb = env->callback_mutex;
@@ -678,8 +677,7 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       zlvsys_free(env->allocator, &arrays);
       st = 1001;
     } else {
-      // One block: the three per-worker arrays live behind the buffer
-      // pointer's neighbours and go with the record.
+      // The four per-worker arrays share one block.
       sh->pending = static_cast<int64_t *>(arrays);
       sh->membytes = reinterpret_cast<double *>(sh->pending + n);
       sh->states = reinterpret_cast<MipSearchState **>(sh->membytes + n);
@@ -785,11 +783,9 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     pthread_cond_destroy(&gate.cond);
     pthread_mutex_destroy(&gate.mutex);
   }
-  if (sh != nullptr) zlvsys_free(env->allocator, &sh->pending);
   mipbb_free_shared(env, &sh);
   if (children != nullptr) env_free_children(env, &children);
   if (env->callback_mutex == &cb_mutex) pthread_mutex_destroy(&cb_mutex);
   env->callback_mutex = saved_cb;
-  (void)deterministic;
   return st;
 }
