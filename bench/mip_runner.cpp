@@ -1,6 +1,6 @@
 // Whole-process runs of ZLVmipopt on the MIPLIB 3 models.
 //
-// Usage: bench_mip_runner [--dir D] [--tilim S] [--dettilim T] [--threads] [model ...]
+// Usage: bench_mip_runner [--dir D] [--tilim S] [--dettilim T] [--threads [--opportunistic]] [model ...]
 //
 // Every model of the directory (default: the shared miplib3 data), or the
 // models named, is read and solved in a fresh process of this program with
@@ -18,6 +18,8 @@
 // objective repeat, and the speed-up of 2 and 4 threads over 1 (ratio of
 // the shifted geometric means of the solve times). Runs stopped by a wall
 // clock limit need not repeat; use --dettilim for a repeatable limit.
+// --opportunistic runs the thread counts in opportunistic parallel mode
+// instead: the runs need not repeat, but each must reach the optimum.
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,9 +49,10 @@ int run_child(const char *path, double tilim, double dettilim, int threads) {
     ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, dettilim);
   else
     ZLVsetdblparam(env, ZLV_PARAM_TILIM, tilim);
-  if (threads > 0) {
-    ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
-    ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1);
+  // A negative count asks for opportunistic mode.
+  if (threads != 0) {
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, std::abs(threads));
+    ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, threads > 0 ? 1 : -1);
   }
   ZLVLPptr lp = ZLVcreateprob(env, &status, "model");
   int rc = 0;
@@ -178,7 +181,7 @@ int main(int argc, char **argv) {
 
   std::string dir = std::string(ZELVO_SHARED_DATA) + "/miplib3";
   double tilim = 60.0, dettilim = 0.0;
-  bool threads_mode = false;
+  bool threads_mode = false, opportunistic = false;
   std::vector<std::string> named;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -186,8 +189,10 @@ int main(int argc, char **argv) {
     else if (a == "--tilim" && i + 1 < argc) tilim = std::atof(argv[++i]);
     else if (a == "--dettilim" && i + 1 < argc) dettilim = std::atof(argv[++i]);
     else if (a == "--threads") threads_mode = true;
+    else if (a == "--opportunistic") opportunistic = true;
     else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "usage: %s [--dir D] [--tilim S] [--dettilim T] [--threads] [model ...]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--dir D] [--tilim S] [--dettilim T] [--threads [--opportunistic]] [model ...]\n",
                    argv[0]);
       return 2;
     } else named.push_back(a);
@@ -234,8 +239,9 @@ int main(int argc, char **argv) {
   for (const std::string &m : models) {
     double objs[3];
     for (int k = 0; k < 3; ++k) {
-      const Result a = spawn(self, path_of(m), limit, counts[k]);
-      const Result b = spawn(self, path_of(m), limit, counts[k]);
+      const int t = opportunistic && counts[k] > 1 ? -counts[k] : counts[k];
+      const Result a = spawn(self, path_of(m), limit, t);
+      const Result b = spawn(self, path_of(m), limit, t);
       const std::string label = m + "/" + std::to_string(counts[k]);
       const char *va = verdict(a, optimum(m));
       print_row(label + "a", a, va);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -178,7 +180,8 @@ TEST_F(BbTest, LimitsAndTheirStatuses) {
     has = ZLVgetobjval(handle, lp, &z) == 0;
     EXPECT_EQ(stat, has ? c.with : c.without) << errors;
     if (c.param == ZLV_PARAM_NODELIM) {
-      EXPECT_LE(ZLVgetnodecnt(handle, lp), int(c.value) + 1);
+      // Every worker of a team may finish the node it holds.
+      EXPECT_LE(ZLVgetnodecnt(handle, lp), int(c.value) + threads);
     }
     // The best bound never passes the incumbent.
     if (has && c.param == ZLV_PARAM_LOWEROBJSTOP) {
@@ -269,16 +272,23 @@ TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
 }
 
 TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
+  char dir[] = "/tmp/zelvo_bbfilesXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  // A team keeps the master's store on files as well: its workers finish
+  // only when those are empty too.
+  for (int threads : {1, 3}) {
+  SCOPED_TRACE(threads);
+  fresh();
   knapsack(22);
+  setint(ZLV_PARAM_THREADS, threads);
   ASSERT_EQ(solve() / 100, 1);
   const double z = objval();
   const int nodes = ZLVgetnodecnt(handle, lp);
-  char dir[] = "/tmp/zelvo_bbfilesXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
   for (int mode = 1; mode <= 3; ++mode) {
     SCOPED_TRACE(mode);
     fresh();
     knapsack(22);
+    setint(ZLV_PARAM_THREADS, threads);
     setint(ZLV_PARAM_NODEFILEIND, mode);
     setdbl(ZLV_PARAM_WORKMEM, 1e-4);
     ASSERT_EQ(ZLVsetstrparam(handle, ZLV_PARAM_WORKDIR, dir), 0);
@@ -295,6 +305,7 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++entries;
     closedir(d);
     EXPECT_EQ(entries, 0);
+  }
   }
   rmdir(dir);
 }
@@ -351,6 +362,54 @@ TEST_F(BbTest, ProgressCallbacksAndTheirAbort) {
   EXPECT_EQ(stop.local, 5);
 }
 
+// On a team the callbacks come from the workers' own threads, one at a
+// time; the workers started on threads of their own announce their start
+// and end; an abort from a worker's callback stops the whole team.
+TEST_F(BbTest, TeamCallbacksComeFromTheWorkers) {
+  struct Seen {
+    int up = 0, down = 0, local = 0, abort_after = -1;
+    std::set<std::thread::id> threads;
+  };
+  auto cb = [](ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) -> int {
+    auto *s = static_cast<Seen *>(h);
+    if (id == 2) ++s->up;
+    if (id == 4) ++s->down;
+    if (id == 8) {
+      ++s->local;
+      s->threads.insert(std::this_thread::get_id());
+    }
+    if (s->abort_after >= 0 && s->local >= s->abort_after) ZLVcallbackabort(ctx);
+    return 0;
+  };
+  // The solve itself may announce its own thread: one worker is the base.
+  Seen base;
+  knapsack(22);
+  exact();
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 2 | 4, cb, &base), 0);
+  ASSERT_EQ(solve(), 101) << errors;
+  fresh();
+  knapsack(22);
+  exact();
+  setint(ZLV_PARAM_THREADS, 3);
+  Seen seen;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 2 | 4 | 8, cb, &seen), 0);
+  ASSERT_EQ(solve(), 101) << errors;
+  EXPECT_EQ(seen.up, base.up + 2);
+  EXPECT_EQ(seen.down, base.down + 2);
+  EXPECT_GE(seen.local, ZLVgetnodecnt(handle, lp) - 1);
+  EXPECT_GT(seen.threads.size(), 1u);
+  fresh();
+  knapsack(22);
+  setint(ZLV_PARAM_THREADS, 3);
+  Seen stop;
+  stop.abort_after = 5;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 8, cb, &stop), 0);
+  const int stat = solve();
+  EXPECT_TRUE(stat == 113 || stat == 114) << stat << errors;
+  // Workers already inside a node finish it before they see the stop.
+  EXPECT_LE(stop.local, 5 + 2);
+}
+
 TEST_F(BbTest, RepeatableDeterministicRuns) {
   struct Run {
     int stat;
@@ -390,6 +449,45 @@ TEST_F(BbTest, RepeatableDeterministicRuns) {
     EXPECT_EQ(std::memcmp(a.x.data(), b.x.data(), a.x.size() * sizeof(double)), 0);
     if (std::isnan(z)) z = a.z;
     EXPECT_DOUBLE_EQ(a.z, z);
+  }
+}
+
+// Opportunistic teams need not repeat themselves but prove the same
+// optimum and leave no open node behind.
+TEST_F(BbTest, OpportunisticTeamsReachTheOptimum) {
+  knapsack(22);
+  exact();
+  ASSERT_EQ(solve(), 101);
+  const double z = objval();
+  for (int threads : {2, 4}) {
+    SCOPED_TRACE(threads);
+    fresh();
+    knapsack(22);
+    exact();
+    setint(ZLV_PARAM_THREADS, threads);
+    setint(ZLV_PARAM_PARALLELMODE, -1);
+    EXPECT_EQ(solve(), 101) << errors;
+    EXPECT_DOUBLE_EQ(objval(), z);
+    EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+    EXPECT_DOUBLE_EQ(bestbound(), z);
+  }
+}
+
+// What the workers of a team learn about branchings reaches the master's
+// pseudo-cost table as it does on one thread.
+TEST_F(BbTest, TeamMergesPseudoCostsIntoTheMaster) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    fresh();
+    knapsack(22);
+    exact();
+    setint(ZLV_PARAM_THREADS, threads);
+    ASSERT_EQ(solve(), 101) << errors;
+    const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    ASSERT_NE(s, nullptr);
+    const auto *pc = static_cast<const MipPseudoCosts *>(s->pseudocosts);
+    ASSERT_NE(pc, nullptr);
+    EXPECT_GT(pc->work.total_down + pc->work.total_up, ZLVgetnodecnt(handle, lp) / 2);
   }
 }
 

@@ -122,7 +122,16 @@ int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc
   int r;
   {
     Untimed untimed(env);
+    // Workers of a team call one at a time under the environment's
+    // callback mutex; a callback nested in one on the same thread holds it
+    // already.
+    static thread_local int held = 0;
+    pthread_mutex_t *mutex = held == 0 ? env->callback_mutex : nullptr;
+    if (mutex != nullptr) pthread_mutex_lock(mutex);
+    ++held;
     r = func(q, id, handle);
+    --held;
+    if (mutex != nullptr) pthread_mutex_unlock(mutex);
   }
   int status = r != 0 ? 1006 : q->abort ? 13 : 0;
 

@@ -4,6 +4,7 @@
 #include "zelvo/mip/mipbb.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -92,9 +93,14 @@ int keep_held(ZLVENV *env, MipBcMonitor *m, MipNode *node) {
 
 // ---- Flags and holder operations --------------------------------------------------
 
-int mipbb_stop_requested(const MipBcMonitor *m) { return *m->stop_flag; }
-void mipbb_request_stop(MipBcMonitor *m) { *m->stop_flag = 1; }
-void mipbb_flag_failure(MipBcMonitor *m) { *m->failure_flag = 1; }
+// The flags are read and set by every worker of a team.
+int mipbb_stop_requested(const MipBcMonitor *m) {
+  return std::atomic_ref<int>(*m->stop_flag).load(std::memory_order_acquire);
+}
+void mipbb_request_stop(MipBcMonitor *m) { std::atomic_ref<int>(*m->stop_flag).store(1, std::memory_order_release); }
+void mipbb_flag_failure(MipBcMonitor *m) {
+  std::atomic_ref<int>(*m->failure_flag).store(1, std::memory_order_release);
+}
 
 MipNode *mipbb_holder_take(MipChildHolder *h, int32_t slot) {
   if (slot < 0 || slot >= 6) return nullptr;
@@ -210,24 +216,20 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
   if (s == nullptr || w == nullptr || lp->presolved == nullptr) return 1004;
   if (s->tracker != nullptr) s->info.global_lower_bound = std::max(s->info.global_lower_bound, mipzbest_get_bound(s->tracker));
-  // A team works in rounds that wait for their slowest worker: it runs for
-  // a thread count the user set, and the automatic count searches on one
-  // thread, where a loaded machine would stall every round.
-  const int32_t threads =
-      w->threads > 1 && zlvparams_int_or(env, ZLV_PARAM_THREADS, 0) > 1 ? w->threads : 1;
+  // A team runs for a thread count the user set. The automatic count
+  // searches on one thread: on a loaded machine a team of every core gains
+  // little wall time (measured at 2 and 4 threads) while each worker waits
+  // for the slowest in tick order.
+  const int32_t threads = w->threads > 1 && zlvparams_int_or(env, ZLV_PARAM_THREADS, 0) > 1 ? w->threads : 1;
   if (threads > 1) {
-    if (s->tracker != nullptr) {
-      const int cst = mipzbest_set_children(env, s->tracker, 1);
-      if (cst != 0) return cst;
-    }
     int st = mipbb_team_search(env, user, lp, resume, threads);
     if (s->tracker != nullptr) {
-      mipzbest_set_children(env, s->tracker, 0);
       double b = mipbb_searchbound(env, s, nullptr);
       if (*resume != nullptr) b = std::min(b, (*resume)->bound);
       mipzbest_set_own(s->tracker, b);
     }
     s->info.bc_threads = threads;
+    s->stats.open_nodes = mipnode_storecount(s->nodestore) + (*resume != nullptr ? 1 : 0);
     const int lst = mipnodelog_flush(env, s, lp, w);
     if (st == 0) st = lst;
     return st;

@@ -4,6 +4,8 @@
 // processing with dive control, and node loading into the node LP.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 
 #include "zelvo.h"
@@ -15,6 +17,7 @@ struct MipWorkerContext;
 struct MipData;
 struct BranchRecord;
 struct SosRecord;
+struct MipStatsBlock;
 
 // Dive limits of one call of node processing.
 struct MipBcBatch {
@@ -27,6 +30,9 @@ struct MipBcBatch {
   double incumbent_at_start;
   double priority_bound;     // 1e75 none
 };
+
+struct MipBcShared;
+struct MipBcIdleGate;
 
 // One worker of the team.
 struct MipBcMonitor {
@@ -50,6 +56,41 @@ struct MipBcMonitor {
   int final_status;
   double sync_time;
   double wait_time;
+  MipBcShared *shared;       // null with one thread
+  MipBcIdleGate *gate;       // null with one thread
+  uint64_t final_ticks;      // the worker's tick count when it ended
+};
+
+// The team's shared record: per-worker published figures, the idle count,
+// the gather buffer of the node batches and the work totals that size
+// them. Changed only under the team lock (the set-up mutex aside).
+struct MipBcShared {
+  pthread_mutex_t setup;     // serialises the workers' set-ups
+  int32_t setup_ready;
+  int status;                // errors found while gathering batches
+  int32_t threads;
+  MipSearchState *master;
+  int64_t *pending;          // per worker: nodes in its store and holder
+  double *membytes;          // per worker: bytes its store holds
+  MipSearchState **states;   // per worker: its search state
+  int64_t *granted;          // per worker: nodes of its dive under a node limit
+  int32_t idle;              // workers waiting for work
+  int64_t gathered;
+  int64_t capacity;
+  MipNode **buffer;
+  int64_t nodes_done;        // node work of all batches
+  int64_t ticks_done;        // ticks of all batches
+  uint64_t horizon;          // tick count up to which batches were granted
+};
+
+// Where workers without work sleep until another worker wakes them.
+struct MipBcIdleGate {
+  int32_t waiting;
+  int32_t threads;
+  int32_t wake;
+  pthread_mutex_t mutex;
+  pthread_cond_t cond;
+  uint64_t published;        // the waker's tick count
 };
 
 // Phase entry: runs the team under the soft tree-memory limit (hidden
@@ -101,8 +142,32 @@ int mipbb_offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double 
 int mipbb_select_branching(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
                            const char *ctype, const SosRecord *sos, const MipNode *node, BranchRecord **records,
                            int32_t *count, int32_t *nrec);
-// The search on a team of n threads: rounds of one node per worker.
+// The search on a team of n asynchronous workers, each with its own node
+// LP, worker context, search state and node store; they meet the master
+// search state under the team lock. 0, a MIP stop status or an error.
 int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int32_t n);
+// Merges a worker's search state into the master's: incumbents, counters,
+// pseudo-costs, global bounds, trouble record and node numbering.
+// snapshot: the master's counters at the previous merge (updated).
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot);
+// Exchanges best bounds between the worker's and the master's trackers;
+// holder null or the worker's children.
+void mipbb_sync_bounds(MipBcMonitor *m, const MipChildHolder *holder);
+// Wakes the workers waiting at the idle gate, handing them the caller's
+// tick count (team member clock of env).
+void mipbb_det_barrier(MipBcIdleGate *gate, ZLVENV *env);
+// Frees the shared record with its per-worker arrays (one block starting
+// at the pending counts) and its gather buffer; clears the pointer.
+void mipbb_free_shared(ZLVENV *env, MipBcShared **shared);
+// Adds to the shared idle count; a null record is ignored.
+void mipbb_count_add(MipBcShared *shared, int32_t amount);
+// Moves every open node of the worker's store into the master's store.
+int mipbb_return_nodes(ZLVENV *env, MipSearchState *master, MipSearchState *worker);
+// The batch of a worker's next dive: limits sized from the shared work
+// totals, nodes gathered from its store and the master's and shared out
+// so that every worker gets its deterministic share.
+int mipbb_run_batch(ZLVENV *env, MipBcShared *shared, MipBcBatch *batch, MipChildHolder *holder,
+                    MipSearchState *worker, int32_t thread, double *tree_bytes);
 // The solution-exists twin of a stop status when the store holds a
 // solution (108 -> 107, 132 -> 131, 114 -> 113, 106 -> 105, 112 -> 111,
 // 204 -> 203).

@@ -333,10 +333,24 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   const int32_t rule = s->nodestore != nullptr ? s->nodestore->rule : 1;
   int64_t dive_nodes = 0;
   const uint64_t tick0 = detmt_env_clock(env)->count;
+  // The limits of the batch; on a team a new incumbent or too many open
+  // nodes of the worker end the dive as well, so that the worker shares
+  // them at its next synchronisation.
+  auto limited = [&]() {
+    if (batch->dive_node_limit >= 0 && dive_nodes >= batch->dive_node_limit) return true;
+    if (batch->tick_budget != ~uint64_t(0) && detmt_env_clock(env)->count - tick0 >= batch->tick_budget) return true;
+    if (m->threads > 1) {
+      if (batch->open_node_limit >= 0 && mipnode_storecount(s->nodestore) + h->count >= batch->open_node_limit)
+        return true;
+      if (mipbb_incumbent_objective(s) < batch->incumbent_at_start) return true;
+    }
+    return false;
+  };
   int st = 0;
   while (st == 0 && *m->abort_flag == 0) {
     MipNode *node = mipbb_holder_current(h);
     if (node == nullptr) {
+      if (m->threads > 1 && dive_nodes > 0 && limited()) break;
       // Next node from the store, loaded into the LP.
       st = mipnode_storetakenext(env, s, &node);
       if (st != 0 || node == nullptr) break;
@@ -512,10 +526,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     // Dive with the child on the LP, or backtrack to the store.
     const bool dive = dive_on(env, m, rule, kids[0], mipbb_searchbound(env, s, nullptr));
-    const bool limited = (batch->dive_node_limit >= 0 && dive_nodes >= batch->dive_node_limit) ||
-                         (batch->tick_budget != ~uint64_t(0) && detmt_env_clock(env)->count - tick0 >= batch->tick_budget);
+    const bool stop_dive = limited();
     ++m->worker->dive_nodes;
-    if (dive && !limited) {
+    if (dive && !stop_dive) {
       mipbb_holder_setcurrent(h, kids[0]);
     } else {
       st = store_current(env, m, &kids[0]);
@@ -526,7 +539,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // The LP goes back to the global bounds when the next node is loaded.
     }
     s->stats.open_nodes = mipnode_storecount(s->nodestore) + h->count;
-    if (!dive || limited) break;
+    if (!dive || stop_dive) break;
   }
   if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
   return st;

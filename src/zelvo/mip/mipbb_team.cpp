@@ -1,11 +1,15 @@
-// Tree search on a team of threads. Every worker has its own copy of the
-// node LP, worker context and search state. The search runs in rounds:
-// the master takes up to one node per worker from its store, the workers
-// process their node at the same time, and the master then folds their
-// results back in worker order (incumbents, children, counters). The
-// order of nodes, incumbents and children depends only on the work done,
-// never on timing, so runs repeat exactly.
+// Tree search on a team of asynchronous workers. Every worker has its own
+// node LP, worker context, search state and node store. A worker meets
+// the master search state only under the team lock: there it merges what
+// it found (incumbents, counters, pseudo-costs), exchanges best bounds,
+// takes its batch of nodes and decides what to do next; the work itself
+// (a dive of node processing) runs without the lock. Workers without work
+// sleep at the idle gate until another worker wakes them. In deterministic
+// mode the team lock admits workers in tick order and a sleeper resumes at
+// the tick count of the worker that woke it, so every run takes the same
+// decisions.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
+#include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
@@ -24,169 +29,105 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
-#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
-struct TeamWorker {
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;       // searched problem (read only)
-  ZLVLP *node_lp = nullptr;  // the worker's own node LP
-  MipData *md = nullptr;     // the worker's block: context and packing record
-  MipSearchState *ws = nullptr;
-  MipSearchState *master = nullptr;  // read only while the round runs
-  double cutoff = 1e75;      // the master's cutoff at the round's start
-  int64_t budget = 1;        // nodes of the round
-  MipNode *node = nullptr;   // the node of this round
-  // Integral LP points found: objective and column values.
-  std::vector<std::pair<double, std::vector<double>>> solutions;
-  // The processed nodes for the node log: a copy of the node record (no
-  // data), its LP value, kind (0 solved, 1 infeasible, 2 cut off) and
-  // fractional count.
-  struct Logged {
-    MipNode node;
-    double objective;
-    int32_t kind;
-    int32_t iinf;
-  };
-  std::vector<Logged> logged;
-  std::vector<MipNode *> out;
-  BranchRecord *records = nullptr;
-  int32_t record_count = 0;
-  int status = 0;
-  int64_t nodes = 0;
-  int64_t iterations = 0;
-  int64_t children = 0;
-};
+constexpr int kHiddenNoChildPrune = 2114;
 
-void free_node(ZLVENV *env, MipNode **n) { mipnode_free(env, n); }
+MipRunStats *stats_of(MipSearchState *s) { return s != nullptr ? static_cast<MipRunStats *>(s->runstats) : nullptr; }
 
-// One node on the worker's LP (loaded unless it is the child the LP
-// already holds): solve, evaluate, and branch. The children but the one
-// left on the LP are packed into the output; that one is *next.
-int process_node(ZLVENV *env, TeamWorker *t, MipNode *node, bool loaded, MipNode **next) {
-  *next = nullptr;
-  MipSearchState *s = t->ws;
-  MipWorkerContext *w = t->md->worker;
-  const char *ctype = t->lp->lpdata->ctype;
-  const SosRecord *sos = t->lp->lpdata->sos;
-  int st = 0;
-  if (!loaded) {
-    int crossed = 0;
-    st = mipbb_loadnode(env, t->lp, s, t->node_lp, t->md, ctype, node, &crossed);
-    if (st != 0 || crossed) {
-      free_node(env, &node);
-      return st;
-    }
-  }
-  const double cutoff = t->cutoff;
-  if (node->bound >= cutoff || !mipbb_bound_is_open(env, t->master, node->bound)) {
-    free_node(env, &node);
-    return 0;
-  }
-  NodeLpOutcome trouble{0, -1};
-  int64_t its = 0, ticks = 0;
-  double obj = node->bound;
-  st = mipslvlp_solvenodelp(env, s, t->node_lp, t->md, nullptr, ctype, w->node_alg, &trouble, &its, &ticks, &obj,
-                            w->x);
-  t->iterations += its;
-  if (st != 0) {
-    free_node(env, &node);
-    return st;
-  }
-  w->node_obj = obj;
-  int32_t eval = -1;
-  st = mipbb_evalnodelp(env, s, t->node_lp, w, nullptr, 1, cutoff, ctype, sos, nullptr, &eval);
-  if (st != 0) {
-    free_node(env, &node);
-    return st;
-  }
-  ++t->nodes;
-  ++w->nodes_processed;
-  {
-    TeamWorker::Logged l{};
-    mipnode_copy(&l.node, node);
-    l.objective = obj;
-    l.kind = eval == kEvalInfeasible ? 1 : eval == kEvalCutoff ? 2 : 0;
-    l.iinf = w->node_ninf;
-    t->logged.push_back(l);
-  }
-  if (eval == kEvalIntegral) {
-    // The master offers it to its store after the round.
-    t->solutions.emplace_back(obj, std::vector<double>(w->x, w->x + t->node_lp->lpdata->cols));
-    free_node(env, &node);
-    return 0;
-  }
-  if (eval == kEvalInfeasible || eval == kEvalCutoff) {
-    free_node(env, &node);
-    return 0;
-  }
-  if (eval == kEvalNoSolution) {
-    free_node(env, &node);
-    return 3019;
-  }
-  int32_t nrec = 0;
-  st = mipbb_select_branching(env, s, t->node_lp, w, ctype, sos, node, &t->records, &t->record_count, &nrec);
-  if (st == 0 && nrec == 0)
-    st = mipbbvar_splitbranch(env, t->node_lp, w, ctype, 1, &t->records, &t->record_count, &nrec);
-  if (st != 0 || nrec == 0) {
-    free_node(env, &node);
-    return st;
-  }
-  for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&t->records[k], obj);
-  MipNode *kids[8] = {};
-  int32_t nk = 0, cnt = nrec;
-  t->children += nrec;
-  st = mipbrnch_makechildren(env, t->node_lp, t->md, s, ctype, nullptr, cutoff, node->bound,
-                             t->records, &cnt, node, kids, &nk, eval, 0);
-  if (st != 0 || nk == 0) {
-    for (int32_t c = 1; c < nk; ++c) free_node(env, &kids[c]);
-    free_node(env, &node);
-    return st;
-  }
-  for (int32_t c = 1; c < nk; ++c) {
-    if (kids[c]->state == 'T') t->out.push_back(kids[c]);
-    else free_node(env, &kids[c]);
-  }
-  *next = kids[0];
-  return 0;
+void node_done(ZLVENV *env, MipSearchState *s, MipNode **node, int reason) {
+  if (MipRunStats *rs = stats_of(s)) mipstat_node_done(env, rs, *node, reason);
+  mipnode_free(env, node);
 }
 
-// A worker's round: its node and a short dive below it along the child
-// left on the LP; a child still open when the dive ends is packed for the
-// store.
-constexpr int kTeamDive = 8;
+uint64_t clock_now(ZLVENV *env) { return mt_clock_load(detmt_env_clock(env)); }
 
-int team_task(ZLVENV *env, void *data) {
-  auto *t = static_cast<TeamWorker *>(data);
-  MipNode *node = t->node;
-  t->node = nullptr;
-  int st = 0;
-  bool loaded = false;
-  for (int d = 0; node != nullptr && st == 0; ++d) {
-    MipNode *next = nullptr;
-    st = process_node(env, t, node, loaded, &next);
-    node = next;
-    loaded = true;
-    if (node != nullptr && (d + 1 >= t->budget || st != 0)) {
-      MipWorkerContext *w = t->md->worker;
-      MipPackLists lists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
-                         static_cast<LocalImplicationList *>(w->localimpl92), w->bc93};
-      const int pst = mippack_packnode(env, t->node_lp, t->md, t->lp->lpdata->ctype, node, &lists, 0);
-      if (pst == 0 && node->state == 'T') t->out.push_back(node);
-      else free_node(env, &node);
-      if (st == 0) st = pst;
-      node = nullptr;
-    }
+// A worker's per-run records besides its monitor.
+struct TeamSlot {
+  MipBcMonitor mon{};
+  MipStatsBlock snap{};      // the master's counters at the last merge
+  bool packing = false;
+};
+
+// The start gate: every worker waits for the others' set-ups.
+struct StartGate {
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
+  int32_t left = 0;
+};
+
+struct TeamRun {
+  TeamSlot *slots;
+  StartGate *start;
+  int32_t n;
+};
+
+struct TaskArg {
+  TeamRun *run;
+  int32_t index;
+};
+
+void add_counter(int64_t &master, int64_t &worker, int64_t &snap) {
+  master += worker - snap;
+  worker = master;
+  snap = master;
+}
+
+// The worker's counters since the last merge go into the master's; both
+// then hold the total.
+void merge_counters(MipStatsBlock &M, MipStatsBlock &W, MipStatsBlock &S) {
+  add_counter(M.nodes, W.nodes, S.nodes);
+  add_counter(M.children, W.children, S.children);
+  add_counter(M.lp_ticks, W.lp_ticks, S.lp_ticks);
+  add_counter(M.lp_iterations, W.lp_iterations, S.lp_iterations);
+  add_counter(M.strong_effort, W.strong_effort, S.strong_effort);
+  add_counter(M.lazy_effort, W.lazy_effort, S.lazy_effort);
+  M.prop_total += W.prop_total - S.prop_total;
+  W.prop_total = S.prop_total = M.prop_total;
+  M.cut_total += W.cut_total - S.cut_total;
+  W.cut_total = S.cut_total = M.cut_total;
+  for (int k = 0; k < 30; ++k) {
+    M.cut_counts[k] += W.cut_counts[k] - S.cut_counts[k];
+    W.cut_counts[k] = S.cut_counts[k] = M.cut_counts[k];
   }
-  t->status = st;
+  for (int k = 0; k < 9; ++k) {
+    add_counter(M.lpstat_count[k], W.lpstat_count[k], S.lpstat_count[k]);
+    add_counter(M.lpstat_second[k], W.lpstat_second[k], S.lpstat_second[k]);
+  }
+}
+
+// Packs a node whose processing started so that it can be stored and
+// loaded elsewhere. 0, or 9012 when it cannot be kept (it is then freed).
+int pack_started(ZLVENV *env, MipBcMonitor *m, MipNode **node) {
+  if ((*node)->state == 'T') return 0;
+  MipWorkerContext *w = m->worker;
+  MipPackLists lists{&w->bc90, static_cast<LocalCutList *>(w->localcuts91),
+                     static_cast<LocalImplicationList *>(w->localimpl92), w->bc93};
+  const int st = mippack_packnode(env, m->node_lp, m->mipdata, m->lp->lpdata->ctype, *node, &lists, 0);
+  if (st == 0 && (*node)->state == 'T') return 0;
+  node_done(env, m->search, node, 6);
+  return st == 0 || st == 1001 ? 9012 : st;
+}
+
+int push_node(ZLVENV *env, MipSearchState *s, MipNode **node) {
+  const int st = mipnode_storepush(env, s, node, mipnode_priority(env, s, *node));
+  if (st != 0 && *node != nullptr) {
+    node_done(env, s, node, 6);
+    return mip_nomem_to_internal(st);
+  }
   return 0;
 }
 
@@ -208,147 +149,643 @@ void detach_packing(ZLVENV *env, ZLVLP *lp, MipData *md) {
   lp->mipdata = held;
 }
 
-// A progress context of the generic callback, called on the master's
-// thread for the team.
-int progress_callback(ZLVENV *env, ZLVLP *user, MipSearchState *s, int64_t context) {
+// The worker's own copies: node LP, MIP data block with its worker
+// context, search state with a node store and pseudo-cost table of its
+// own. Runs under the set-up mutex.
+int setup_worker(ZLVENV *env, TeamSlot *slot) {
+  MipBcMonitor *m = &slot->mon;
+  ZLVLP *lp = m->lp;
+  MipSearchState *M = m->master;
+  ZLVENV *wenv = m->worker_env;
+  int st = mipclone_createworker(env, lp->presolved, wenv, &m->node_lp, &m->mipdata, m->thread, 0);
+  if (st != 0) return st;
+  m->search = mipsoln_clonesearchstate(nullptr, wenv, lp, M, MIPCLONE_SHAREIMPL | MIPCLONE_GRAPH, &st);
+  if (st != 0) return st;
+  m->mipdata->search = m->search;
+  m->worker = m->mipdata->worker;
+  if (M->nodestore != nullptr) {
+    st = mipnode_storeclone(wenv, &m->search->nodestore, M->nodestore);
+    if (st == 0 && m->search->nodestore->list != nullptr) st = mipnodel_pendingnew(wenv, m->search->nodestore->list, 1);
+    if (st != 0) return st;
+  }
+  if (m->node_lp->mipdata == nullptr) st = mip_newmipdata(wenv, &m->node_lp->mipdata, 0);
+  if (st == 0) st = attach_packing(wenv, lp, m->mipdata);
+  if (st != 0) return st;
+  slot->packing = true;
+  // The worker's LP holds the master's node bounds: it starts from the
+  // master's bound-change list, and numbers its nodes in its own residue
+  // class above the master's count.
+  MipWorkerContext *w = m->worker, *mw = lp->mipdata->worker;
+  w->threads = m->threads;
+  w->node_stride = m->threads;
+  m->search->node_seq = M->node_seq + m->thread;
+  if (mipbdchg_copy(wenv, &w->bc90, &mw->bc90) != 0) return 1001;
+  slot->snap = M->stats;
+  return 0;
+}
+
+void start_gate_pass(StartGate *g) {
+  pthread_mutex_lock(&g->mutex);
+  if (--g->left <= 0) pthread_cond_broadcast(&g->cond);
+  while (g->left > 0) pthread_cond_wait(&g->cond, &g->mutex);
+  pthread_mutex_unlock(&g->mutex);
+}
+
+// The generic callback's global-progress context from a worker.
+int global_progress(ZLVENV *env, ZLVLP *user, MipSearchState *s) {
   const GenericCallback *g = user != nullptr ? user->active_callback : nullptr;
-  if (g == nullptr || g->func == nullptr || (g->mask & uint64_t(context)) == 0) return 0;
+  if (g == nullptr || g->func == nullptr || (g->mask & uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS)) == 0) return 0;
   PostedList posted{nullptr, nullptr, 0};
-  int st = context == ZLVCB_CTX_LOCAL_PROGRESS
-               ? callback_invoke_ctx8(env, user, s, s, g->func, g->handle, &env->cb_context, &posted, ZLVCB_FLAG_MIP)
-               : callback_invoke_ctx16(env, user, s, s, g->func, g->handle, &env->cb_context, &posted,
+  const int st = callback_invoke_ctx16(env, user, s, s, g->func, g->handle, &env->cb_context, &posted,
                                        ZLVCB_FLAG_MIP);
   callback_free_ctx8_list_untimed(env, &posted);
   return st != 0 ? mipbb_stop_twin(s, st) : 0;
 }
 
+// Sleeps at the idle gate until another worker wakes it. Entered with the
+// team lock held; returns with it released.
+void idle_wait(MipBcMonitor *m, int deterministic) {
+  MipBcIdleGate *g = m->gate;
+  ZLVENV *wenv = m->worker_env;
+  const double t0 = zeit_wallclock();
+  const uint64_t tick = clock_now(wenv);
+  pthread_mutex_lock(&g->mutex);
+  if (g->waiting == g->threads - 1) {
+    // Everybody else sleeps: wake them so that they look at the tree again.
+    while (g->wake != 0) pthread_cond_wait(&g->cond, &g->mutex);
+    if (g->waiting != 0) {
+      g->published = tick;
+      g->wake = 1;
+      pthread_cond_broadcast(&g->cond);
+      while (g->waiting != 0) pthread_cond_wait(&g->cond, &g->mutex);
+      g->wake = 0;
+      pthread_cond_broadcast(&g->cond);
+    }
+  }
+  if (mipbb_stop_requested(m)) {
+    pthread_mutex_unlock(&g->mutex);
+    par_team_unlock(wenv);
+    m->sync_time += zeit_wallclock_since(t0);
+    return;
+  }
+  ++g->waiting;
+  par_team_unlock(wenv);
+  if (deterministic) par_suspend_ticks(wenv);
+  while (g->wake == 0) pthread_cond_wait(&g->cond, &g->mutex);
+  if (deterministic) par_resume_ticks(wenv, std::max(g->published + 1, tick));
+  if (--g->waiting == 0) pthread_cond_broadcast(&g->cond);
+  while (g->wake != 0) pthread_cond_wait(&g->cond, &g->mutex);
+  pthread_mutex_unlock(&g->mutex);
+  m->sync_time += zeit_wallclock_since(t0);
+}
+
+int team_lock(MipBcMonitor *m) {
+  const double t0 = zeit_wallclock();
+  const int st = par_team_lock(m->worker_env);
+  m->sync_time += zeit_wallclock_since(t0);
+  return st;
+}
+
+// Batch sizing before a gathering.
+void size_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *b, MipSearchState *ws, const MipWorkerContext *mw) {
+  const MipSearchState *M = sh->master;
+  const int64_t n = sh->threads;
+  const int64_t P = M->stats.nodes;
+  b->dive_count_limit = -1;
+  b->dive_count_at_test = 0;
+  b->incumbent_at_start = mipbb_incumbent_objective(ws);
+  b->dive_node_limit = -1;
+  // Near a node limit every worker dives for its share of what is left,
+  // so that the team passes the limit by at most one node per worker.
+  if (mw != nullptr && mw->node_limit < 9223372036800000000LL) {
+    int64_t left = mw->node_limit - (P + M->info.prev_nodes - mw->prev_nodes);
+    for (int32_t k = 0; k < sh->threads; ++k)
+      if (sh->states[k] != ws) left -= sh->granted[k];
+    b->dive_node_limit = std::max<int64_t>(1, left / n);
+    for (int32_t k = 0; k < sh->threads; ++k)
+      if (sh->states[k] == ws) sh->granted[k] = b->dive_node_limit;
+  }
+  const int64_t open = mipnode_storecount(M->nodestore) + mipnode_storecount(ws->nodestore);
+  if (sh->nodes_done == 0 || (P <= 10 * n && open <= sh->idle)) {
+    b->gather_limit = 1;
+    b->open_node_limit = 1;
+    b->tick_budget = ~uint64_t(0);
+    return;
+  }
+  const int64_t p = P / n;
+  int64_t k = p < 100 ? p / 10 + 1 : p < 5000 ? p / 50 + 9 : p / 500 + 99;
+  k = std::min<int64_t>(k, 1000);
+  const uint64_t a = uint64_t(sh->ticks_done / sh->nodes_done);
+  uint64_t budget = (a + 1000000) * uint64_t(k);
+  b->gather_limit = k + 10;
+  b->open_node_limit = -1;
+  const uint64_t now = clock_now(env);
+  if (now + budget > sh->horizon) sh->horizon = now + budget;
+  else budget = sh->horizon - now;
+  if (P > 10 * n && budget < (uint64_t(1) << 63)) budget += 1000000;
+  b->tick_budget = budget;
+}
+
+// Takes the next node of a store; a node whose bound is no longer open
+// is pruned on the way.
+int take_open(ZLVENV *env, MipSearchState *s, MipSearchState *judge, MipNode **out) {
+  *out = nullptr;
+  for (;;) {
+    MipNode *node = nullptr;
+    const int st = mipnode_storetakenext(env, s, &node);
+    if (st != 0 || node == nullptr) return st;
+    if (node->bound < 1e75 && mipbb_bound_is_open(env, judge, node->bound) &&
+        node->bound < mipbb_cutoff_locked(env, judge)) {
+      *out = node;
+      return 0;
+    }
+    node_done(env, s, &node, 2);
+  }
+}
+
+// One worker's body on a team of two or more.
+void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
+  TeamSlot *slot = &run->slots[i];
+  MipBcMonitor *m = &slot->mon;
+  ZLVENV *wenv = m->worker_env;
+  MipBcShared *sh = m->shared;
+  MipSearchState *M = m->master;
+  const int32_t n = m->threads;
+  const int det = par_team_is_deterministic(wenv);
+  int st = 0;
+  // Workers on threads of their own announce their start and end to the
+  // generic callback.
+  const GenericCallback *g = m->user != nullptr ? m->user->active_callback : nullptr;
+  const bool announce = m->asynchronous != 0 && g != nullptr && g->func != nullptr;
+  if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0)
+    st = callback_invoke_ctx2(wenv, g->func, g->handle, &wenv->cb_context, 0);
+  const bool started = st == 0;
+  pthread_mutex_lock(&sh->setup);
+  if (st == 0) st = setup_worker(env, slot);
+  pthread_mutex_unlock(&sh->setup);
+  if (st != 0) mipbb_flag_failure(m);
+  MipChildHolder holder;
+  mipbb_holder_init(&holder, nullptr);
+  // A node to resume goes to the first worker, loaded into its LP.
+  if (st == 0 && m->held != nullptr) {
+    MipNode *node = m->held;
+    m->held = nullptr;
+    int crossed = 0;
+    st = mipbb_loadnode(wenv, m->lp, m->search, m->node_lp, m->mipdata, m->lp->lpdata->ctype, node, &crossed);
+    if (st == 0 && crossed) node_done(wenv, m->search, &node, 1);
+    else mipbb_holder_init(&holder, node);
+  }
+  if (st != 0) mipbb_flag_failure(m);
+  start_gate_pass(run->start);
+  MipSearchState *ws = m->search;
+  MipBcBatch batch{-1, -1, -1, ~uint64_t(0), 9223372036800000000LL, 0, -1e75, 1e75};
+  BranchRecord *records = nullptr;
+  int32_t record_count = 0;
+  int32_t contribution = 0;
+  bool locked = false;
+  const double backtrack = m->worker != nullptr ? m->worker->backtrack : 0;
+  if (st == 0 && !mipbb_stop_requested(m)) {
+    if (team_lock(m) != 0) {
+      mipbb_request_stop(m);
+      mipbb_det_barrier(m->gate, wenv);
+    } else {
+      locked = true;
+    }
+  }
+  int64_t dnodes = 0;
+  uint64_t dticks = 0;
+  while (locked) {
+    if (dnodes > 0) {
+      sh->nodes_done += dnodes;
+      sh->ticks_done += int64_t(dticks);
+      dnodes = 0;
+      dticks = 0;
+    }
+    if (st != 0 || *m->abort_flag != 0) {
+      if (st == 0) st = mipbb_stop_twin(M, 114);
+      mipbb_request_stop(m);
+    }
+    st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap));
+    sh->granted[m->thread] = 0;
+    if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
+        zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
+      mipbb_prune_children(wenv, &holder, ws, mipbb_cutoff_locked(wenv, ws));
+    mipbb_sync_bounds(m, &holder);
+    if (st == 0) st = global_progress(wenv, m->user, M);
+    double bytes = 0;
+    if (st == 0) {
+      sh->states[m->thread] = ws;
+      size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker);
+      st = mipbb_run_batch(wenv, sh, &batch, &holder, ws, m->thread, &bytes);
+      ws->stats.open_nodes = M->stats.open_nodes;
+    }
+    if (M->nodestore != nullptr) bytes += mipnode_store_membytes(M->nodestore);
+    mipbb_sync_bounds(m, &holder);
+    int stop = st;
+    if (stop == 0) {
+      stop = mipbb_tree_stop(wenv, m->lp, M, bytes);
+      if (stop == -5) stop = 0;
+    }
+    if (stop != 0 || mipbb_stop_requested(m)) {
+      if (st == 0) st = stop;
+      mipbb_request_stop(m);
+      break;
+    }
+    int action = 0;
+    if (holder.count > 0 || mipnode_storecount(ws->nodestore) > 0) {
+      action = 1;
+    } else if (sh->idle - contribution == n - 1 && mipnode_storecount(M->nodestore) == 0) {
+      // Every other worker waits and no node is left anywhere: the tree
+      // is exhausted.
+      mipbb_request_stop(m);
+      break;
+    }
+    if (action == 1) {
+      mipbb_count_add(sh, -contribution);
+      contribution = 0;
+      // Children go to the store while others wait for work.
+      m->worker->backtrack = sh->idle > 0 ? 0 : backtrack;
+      mipbb_det_barrier(m->gate, wenv);
+      par_team_unlock(wenv);
+      locked = false;
+      const uint64_t t0 = clock_now(wenv);
+      const int64_t n0 = m->worker->nodes_processed;
+      st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
+      if (st == -5 || st == 202) st = 0;
+      m->worker->backtrack = backtrack;
+      dnodes = m->worker->nodes_processed - n0;
+      dticks = clock_now(wenv) - t0;
+    } else {
+      mipbb_count_add(sh, 1 - contribution);
+      contribution = 1;
+      idle_wait(m, det);
+      locked = false;
+    }
+    if (team_lock(m) != 0) {
+      mipbb_request_stop(m);
+      mipbb_det_barrier(m->gate, wenv);
+      break;
+    }
+    locked = true;
+  }
+  // Exit: hand back every node. The team lock is held when it could be
+  // taken.
+  if (st != 0) mipbb_request_stop(m);
+  mipbb_det_barrier(m->gate, wenv);
+  if (!locked && team_lock(m) == 0) locked = true;
+  if (ws != nullptr) {
+    if (locked) {
+      mipbb_sync_bounds(m, &holder);
+      st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap));
+    }
+    MipNode *cur = mipbb_holder_pop(&holder);
+    if (cur != nullptr) {
+      const int kst = pack_started(wenv, m, &cur);
+      if (cur != nullptr) m->held = cur;
+      st = mip_merge_status(st, kst);
+    }
+    for (int32_t k = 0; k < 6; ++k) {
+      MipNode *node = mipbb_holder_take(&holder, k);
+      if (node == nullptr) continue;
+      if (node->state == 'T') {
+        st = mip_merge_status(st, push_node(wenv, M, &node));
+      } else {
+        node_done(wenv, ws, &node, 6);
+        st = mip_merge_status(st, 9012);
+      }
+    }
+    st = mip_merge_status(st, mip_nomem_to_internal(mipbb_return_nodes(wenv, M, ws)));
+    sh->pending[m->thread] = 0;
+    sh->membytes[m->thread] = 0;
+  }
+  mipbb_count_add(sh, -contribution);
+  if (locked) par_team_unlock(wenv);
+  mipbrnch_freebranches(wenv, &records, record_count);
+  m->final_status = st;
+  m->final_ticks = clock_now(wenv);
+  if (announce && started && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
+    callback_invoke_ctx4(wenv, g->func, g->handle, &wenv->cb_context, 0);
+}
+
+int team_task(ZLVENV *env, void *data) {
+  auto *a = static_cast<TaskArg *>(data);
+  TeamSlot *slot = &a->run->slots[a->index];
+  team_worker(slot->mon.env, a->run, a->index);
+  (void)env;
+  return 0;
+}
+
 }  // namespace
+
+// ---- Synchronisation operations ----------------------------------------------------
+
+void mipbb_count_add(MipBcShared *shared, int32_t amount) {
+  if (shared != nullptr) shared->idle += amount;
+}
+
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot) {
+  MipSearchState *M = m->master, *W = m->search;
+  if (W == nullptr || W == M) return 0;
+  ZLVENV *env = m->worker_env;
+  if (M->access_ready) mip_rwlock_wrlock_timed(env, &M->access);
+  if (M->rowflags != nullptr && W->rowflags != nullptr && M->prop_rows > 0)
+    mipsoln_merge_rowflags(M->prop_rows, M->rowflags, W->rowflags, detmt_env_clock(env));
+  if (M->rcfix != nullptr && W->rcfix != nullptr) miprcfix_store_sync(env, M->rcfix, W->rcfix);
+  if (W->incumbent != nullptr && M->incumbent != nullptr) mipincum_merge(env, W->incumbent, M->incumbent);
+  if (snapshot != nullptr) merge_counters(M->stats, W->stats, *snapshot);
+  auto *mp = static_cast<MipPseudoCosts *>(M->pseudocosts);
+  auto *wp = static_cast<MipPseudoCosts *>(W->pseudocosts);
+  if (mp != nullptr && wp != nullptr) {
+    DetClock *clock = detmt_env_clock(env);
+    mipbbvar_pcost_delta(mp, wp, clock);
+    mipbbvar_pcost_merge(mp, wp, clock);
+    mipbbvar_pcost_reseed(mp, wp, clock);
+  }
+  const LpData *d = m->lp->lpdata;
+  if (M->glb != nullptr && W->glb != nullptr && M->gub != nullptr && W->gub != nullptr && d != nullptr) {
+    const int64_t cols = d->cols, all = int64_t(d->cols) + d->rows;
+    for (int64_t j = 0; j < cols; ++j) M->glb[j] = W->glb[j] = std::max(M->glb[j], W->glb[j]);
+    for (int64_t j = 0; j < all; ++j) M->gub[j] = W->gub[j] = std::min(M->gub[j], W->gub[j]);
+    detmt_charge(env, uint64_t(cols + all));
+  }
+  if (W->trouble.code != 0) M->trouble = W->trouble;
+  M->node_seq = std::max(M->node_seq, W->node_seq);
+  if (M->access_ready) zlvlock_rw_unlock(&M->access);
+  return 0;
+}
+
+void mipbb_sync_bounds(MipBcMonitor *m, const MipChildHolder *holder) {
+  MipSearchState *M = m->master, *W = m->search;
+  if (W == nullptr || W == M || M->tracker == nullptr || W->tracker == nullptr) return;
+  ZLVENV *env = m->worker_env;
+  const double w = mipbb_searchbound(env, W, holder);
+  const double mb = mipbb_searchbound(env, M, nullptr);
+  mipzbest_set_own(W->tracker, std::min(mb, w));
+  mipzbest_set_own(M->tracker, mb);
+  mipzbest_report_child(M->tracker, W->tracker, m->thread);
+}
+
+void mipbb_det_barrier(MipBcIdleGate *g, ZLVENV *env) {
+  if (g == nullptr) return;
+  pthread_mutex_lock(&g->mutex);
+  while (g->wake != 0) pthread_cond_wait(&g->cond, &g->mutex);
+  if (g->waiting != 0) {
+    g->published = clock_now(env);
+    g->wake = 1;
+    pthread_cond_broadcast(&g->cond);
+    while (g->waiting != 0) pthread_cond_wait(&g->cond, &g->mutex);
+    g->wake = 0;
+    pthread_cond_broadcast(&g->cond);
+  }
+  pthread_mutex_unlock(&g->mutex);
+}
+
+void mipbb_free_shared(ZLVENV *env, MipBcShared **shared) {
+  if (shared == nullptr || *shared == nullptr) return;
+  MipBcShared *sh = *shared;
+  if (sh->setup_ready) pthread_mutex_destroy(&sh->setup);
+  zlvsys_free(env->allocator, &sh->buffer);
+  zlvsys_free(env->allocator, &sh->pending);  // the block of the per-worker arrays
+  zlvsys_free(env->allocator, shared);
+}
+
+int mipbb_return_nodes(ZLVENV *env, MipSearchState *master, MipSearchState *worker) {
+  if (worker == nullptr || worker == master || worker->nodestore == nullptr || worker->nodestore == master->nodestore)
+    return 0;
+  for (;;) {
+    MipNode *node = nullptr;
+    int st = mipnode_storetakenext(env, worker, &node);
+    if (st != 0) return st;
+    if (node == nullptr) return 0;
+    st = mipnode_storepush(env, master, &node, mipnode_priority(env, master, node));
+    if (st != 0) {
+      if (node != nullptr) node_done(env, worker, &node, 6);
+      return st;
+    }
+  }
+}
+
+int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHolder *holder, MipSearchState *ws,
+                    int32_t thread, double *tree_bytes) {
+  *tree_bytes = 0;
+  MipSearchState *M = sh->master;
+  const int32_t n = sh->threads;
+  sh->states[thread] = ws;
+  sh->pending[thread] = mipnode_storecount(ws->nodestore) + holder->count;
+  const int64_t want = std::max<int64_t>(batch->gather_limit, 1) * n + 2;
+  if (sh->capacity < want) {
+    auto *grown = static_cast<MipNode **>(
+        sh->buffer == nullptr ? zlvsys_malloc(env->allocator, sizeof(MipNode *) * size_t(want))
+                              : zlvsys_realloc(env->allocator, sh->buffer, sizeof(MipNode *) * size_t(want)));
+    if (grown == nullptr) {
+      sh->status = mip_merge_status(sh->status, 1001);
+    } else {
+      sh->buffer = grown;
+      sh->capacity = want;
+    }
+  }
+  sh->gathered = 0;
+  int st = 0;
+  if (sh->status == 0) {
+    // The best nodes of the two stores in priority order, ties to the
+    // worker's own.
+    MipNode *wt = nullptr, *mt = nullptr;
+    st = take_open(env, ws, ws, &wt);
+    if (st == 0) st = take_open(env, M, ws, &mt);
+    const int64_t limit = std::max<int64_t>(batch->gather_limit, 1) * n;
+    while (st == 0 && sh->gathered < limit && (wt != nullptr || mt != nullptr)) {
+      const bool mine = mt == nullptr ||
+                        (wt != nullptr && mipnode_priority(env, M, wt) <= mipnode_priority(env, M, mt));
+      MipNode *&top = mine ? wt : mt;
+      sh->buffer[sh->gathered++] = top;
+      top = nullptr;
+      st = take_open(env, mine ? ws : M, ws, &top);
+    }
+    int64_t total = sh->gathered;
+    if (wt != nullptr) sh->buffer[total++] = wt;
+    if (mt != nullptr) sh->buffer[total++] = mt;
+    if (st == 0) st = mipbb_return_nodes(env, M, ws);
+    // This worker keeps the positions f with f mod n = z, z the workers
+    // without pending nodes (mod n: with none pending it keeps the first).
+    int32_t z = 0;
+    for (int32_t k = 0; k < n; ++k) z += sh->pending[k] == 0 ? 1 : 0;
+    z %= n;
+    int32_t kept = 0;
+    for (int64_t f = 0; f < total; ++f) {
+      MipNode *node = sh->buffer[f];
+      sh->buffer[f] = nullptr;
+      int pst = 0;
+      if (f % n == z && st == 0) {
+        pst = mipnode_storepush(env, ws, &node, mipnode_priority(env, ws, node));
+        if (pst == 0) ++kept;
+      } else {
+        const double pr = mipnode_priority(env, M, node);
+        pst = mipnode_storepush(env, M, &node, pr);
+        if (pst == 0 && kept == 2) batch->priority_bound = pr;
+      }
+      if (pst != 0) {
+        if (node != nullptr) node_done(env, ws, &node, 6);
+        sh->status = mip_merge_status(sh->status, mip_nomem_to_internal(pst));
+      }
+    }
+    sh->gathered = 0;
+    if (st != 0) sh->status = mip_merge_status(sh->status, mip_nomem_to_internal(st));
+  }
+  sh->membytes[thread] = ws->nodestore != nullptr ? mipnode_store_membytes(ws->nodestore) : 0.0;
+  sh->pending[thread] = mipnode_storecount(ws->nodestore) + holder->count;
+  double bytes = 0;
+  int64_t pending = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    bytes += sh->membytes[k];
+    pending += sh->pending[k];
+  }
+  *tree_bytes = bytes;
+  M->stats.open_nodes = mipnode_storecount(M->nodestore) + pending;
+  detmt_charge(env, uint64_t(n) * 4 + 8);
+  return sh->status;
+}
+
+// ---- Team driver -----------------------------------------------------------------------
 
 int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int32_t n) {
   MipSearchState *s = lp->mipdata->search;
+  // Callbacks of the workers run one at a time under a mutex of the phase
+  // (none in opportunistic mode); the children take it when opened.
+  pthread_mutex_t *saved_cb = env->callback_mutex;
+  pthread_mutex_t cb_mutex;
+  env->callback_mutex = nullptr;
+  if (zlvparams_int_or(env, ZLV_PARAM_PARALLELMODE, 0) != -1) {
+    if (pthread_mutex_init(&cb_mutex, nullptr) != 0) {
+      env->callback_mutex = saved_cb;
+      return 1234;
+    }
+    env->callback_mutex = &cb_mutex;
+  }
   EnvChildren *children = nullptr;
   int st = env_open_children(env, n, &children);
-  if (st != 0) return st;
-  std::vector<TeamWorker> team(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n && st == 0; ++i) {
-    TeamWorker &t = team[size_t(i)];
-    t.env = children->child[i];
-    t.lp = lp;
-    st = mipclone_createworker(env, lp->presolved, t.env, &t.node_lp, &t.md, i, 0);
-    if (st != 0) break;
-    t.ws = mipsoln_clonesearchstate(nullptr, t.env, lp, s, 0x30, &st);
-    if (st != 0) break;
-    t.md->search = t.ws;
-    t.master = s;
-    if (t.node_lp->mipdata == nullptr) st = mip_newmipdata(t.env, &t.node_lp->mipdata, 0);
-    if (st == 0) st = attach_packing(env, lp, t.md);
-    if (st == 0) {
-      // The worker starts from the master's LP point and bound lists.
-      MipWorkerContext *w = t.md->worker, *mw = lp->mipdata->worker;
-      w->threads = n;
-      st = mipbdchg_copy(env, &w->bc90, &mw->bc90) == 0 ? 0 : 1001;
+  MipBcShared *sh = nullptr;
+  MipBcIdleGate gate{};
+  bool gate_ready = false;
+  std::vector<TeamSlot> slots;
+  std::vector<TaskArg> args;
+  int stop = 0;
+  if (st == 0) {
+    sh = static_cast<MipBcShared *>(zlvsys_calloc(env->allocator, 1, sizeof(MipBcShared)));
+    const size_t per = 2 * sizeof(int64_t) + sizeof(double) + sizeof(MipSearchState *);
+    void *arrays = sh != nullptr ? zlvsys_calloc(env->allocator, size_t(n), per) : nullptr;
+    if (sh == nullptr || arrays == nullptr) {
+      zlvsys_free(env->allocator, &arrays);
+      st = 1001;
+    } else {
+      // The four per-worker arrays share one block.
+      sh->pending = static_cast<int64_t *>(arrays);
+      sh->membytes = reinterpret_cast<double *>(sh->pending + n);
+      sh->states = reinterpret_cast<MipSearchState **>(sh->membytes + n);
+      sh->granted = reinterpret_cast<int64_t *>(sh->states + n);
+      sh->threads = n;
+      sh->master = s;
+      if (pthread_mutex_init(&sh->setup, nullptr) != 0) st = 1234;
+      else sh->setup_ready = 1;
     }
   }
-  MipNode *first = *resume;
-  *resume = nullptr;
-  // The master's own clock stands still while the team works.
-  DetClock *own = env->det->current;
-  std::vector<void *> data(static_cast<size_t>(n));
-  while (st == 0) {
-    mipzbest_set_own(s->tracker, std::min(mipbb_searchbound(env, s, nullptr), first != nullptr ? first->bound : 1e75));
-    const double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
-    st = mipbb_tree_stop(env, lp, s, extra);
-    if (st == -5) st = 0;
-    if (st == 0) st = progress_callback(env, user, s, ZLVCB_CTX_GLOBAL_PROGRESS);
-    if (st != 0) break;
-    // Up to one node per worker, never past the node limit.
-    const MipWorkerContext *mw = lp->mipdata->worker;
-    int64_t room = mw->node_limit - (s->stats.nodes + s->info.prev_nodes - mw->prev_nodes);
-    if (room < 1) room = 1;
-    int32_t k = 0;
-    while (k < n && k < room && st == 0) {
-      MipNode *node = first;
-      first = nullptr;
-      if (node == nullptr) st = mipnode_storetakenext(env, s, &node);
-      if (node == nullptr) break;
-      team[size_t(k)].node = node;
-      data[size_t(k)] = &team[size_t(k)];
-      ++k;
-      st = progress_callback(env, user, s, ZLVCB_CTX_LOCAL_PROGRESS);
+  if (st == 0 && s->tracker != nullptr) st = mipzbest_set_children(env, s->tracker, n);
+  if (st == 0) {
+    gate.threads = n;
+    gate.published = ~uint64_t(0);
+    if (pthread_mutex_init(&gate.mutex, nullptr) != 0) st = 1234;
+    else if (pthread_cond_init(&gate.cond, nullptr) != 0) {
+      pthread_mutex_destroy(&gate.mutex);
+      st = 1234;
+    } else {
+      gate_ready = true;
     }
-    if (st != 0 || k == 0) break;  // k 0: the tree is exhausted
-    // Every worker of the round starts at the master's tick count; the
-    // master then moves to the furthest of them.
-    for (int32_t i = 0; i < k; ++i) {
-      team[size_t(i)].cutoff = mipbb_cutoff_locked(env, s);
-      // The round's nodes stay within the node limit.
-      team[size_t(i)].budget = std::clamp<int64_t>((room - k) / k + 1, 1, kTeamDive);
-      DetClock *c = detmt_env_clock(team[size_t(i)].env);
-      if (c != nullptr && own != nullptr && c != own) c->count = own->count;
+  }
+  s->node_seq = (s->node_seq + n - 1) / n * n;
+  StartGate start;
+  start.left = n;
+  if (st == 0) {
+    slots.resize(size_t(n));
+    args.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+      MipBcMonitor &m = slots[size_t(i)].mon;
+      m.env = env;
+      m.user = user;
+      m.lp = lp;
+      m.master = s;
+      m.stop_flag = &stop;
+      m.failure_flag = &stop;
+      m.thread = i;
+      m.threads = n;
+      m.worker_env = children->child[i];
+      if (zlvparams_int_or(m.worker_env, ZLV_PARAM_CLOCKTYPE, 0) == 0)
+        zlvparams_set_int(m.worker_env, ZLV_PARAM_CLOCKTYPE, 2);
+      m.abort_flag = &m.own_abort;
+      m.asynchronous = i > 0 ? 1 : 0;
+      m.shared = sh;
+      m.gate = &gate;
+      args[size_t(i)] = TaskArg{nullptr, i};
     }
+    slots[0].mon.held = *resume;
+    *resume = nullptr;
+  }
+  TeamRun run{slots.data(), &start, n};
+  if (st == 0) {
+    std::vector<void *> data(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      args[size_t(i)].run = &run;
+      data[size_t(i)] = &args[size_t(i)];
+    }
+    // The master's own counter stands still while the team works; it then
+    // moves to the furthest worker.
+    DetClock *own = env->det->current;
+    const uint64_t start_ticks = own != nullptr ? mt_clock_load(own) : 0;
     env->det->current = detmt_dummy_clock();
-    st = par_run_nested(env, team_task, children->child, data.data(), uint32_t(k), 0, 1, nullptr);
+    st = par_run_nested(env, team_task, children->child, data.data(), uint32_t(n), 0, 1, nullptr);
     env->det->current = own;
-    for (int32_t i = 0; i < k && own != nullptr; ++i) {
-      const DetClock *c = detmt_env_clock(team[size_t(i)].env);
-      if (c != nullptr && c != own && c->count > own->count) own->count = c->count;
+    if (own != nullptr && own != detmt_dummy_clock()) {
+      uint64_t end = std::max(start_ticks, mt_clock_load(own));
+      for (const TeamSlot &t : slots) end = std::max(end, t.mon.final_ticks);
+      mt_clock_store(own, end);
     }
-    // Fold back in worker order.
-    bool improved = false;
-    const double before = mipbb_incumbent_objective(s);
-    for (int32_t i = 0; i < k; ++i) {
-      TeamWorker &t = team[size_t(i)];
-      if (st == 0 && t.status != 0) st = t.status;
-      for (auto &sol : t.solutions) {
-        const double was = mipbb_incumbent_objective(s);
-        if (st == 0) st = mipbb_offer_incumbent(env, lp, s, sol.first, sol.second.data(), int32_t(sol.second.size()));
-        if (st == 0 && mipbb_incumbent_objective(s) < was)
-          st = mipnodelog_node(env, s->nodelog, s, lp->mipdata->worker, lp, nullptr, sol.first, 1,
-                               s->stats.lp_iterations + t.iterations, 0);
-      }
-      t.solutions.clear();
-      for (const TeamWorker::Logged &l : t.logged) {
-        if (st != 0 || s->nodelog == nullptr) break;
-        double bound = s->info.global_lower_bound;
-        if (s->tracker != nullptr) bound = std::max(bound, mipzbest_get_bound(s->tracker));
-        const double z = mipbb_incumbent_objective(s);
-        st = mipnodelog_node_ext(env, s->nodelog, s, lp, lp->mipdata->worker, &l.node, l.objective, bound, z,
-                                 l.node.kind, l.kind, z < 1e75, nullptr, mipnode_storecount(s->nodestore),
-                                 s->stats.lp_iterations, l.iinf, 0, 0, 1);
-      }
-      t.logged.clear();
-      s->stats.nodes += t.nodes;
-      s->stats.lp_iterations += t.iterations;
-      s->stats.children += t.children;
-      t.nodes = t.iterations = t.children = 0;
-      for (MipNode *&c : t.out) {
-        if (c == nullptr) continue;
-        const int pst = st == 0 ? mipnode_storepush(env, s, &c, mipnode_priority(env, s, c)) : 1;
-        if (pst != 0) {
-          mipnode_free(env, &c);
-          if (st == 0) st = pst == 1001 ? 9012 : pst;
-        }
-      }
-      t.out.clear();
-    }
-    improved = mipbb_incumbent_objective(s) < before;
-    if (improved && s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
-    s->stats.open_nodes = mipnode_storecount(s->nodestore);
   }
-  if (first != nullptr) *resume = first;
-  for (TeamWorker &t : team) {
-    if (t.node != nullptr) mipnode_free(env, &t.node);
-    for (MipNode *&c : t.out) mipnode_free(env, &c);
-    mipbrnch_freebranches(t.env != nullptr ? t.env : env, &t.records, t.record_count);
-    if (t.md != nullptr) {
-      t.md->search = nullptr;
-      detach_packing(env, lp, t.md);
-      mipclone_freeworker(t.env, &t.md, t.node_lp != nullptr ? t.node_lp->lpdata->cols : 0);
+  // Fold back: nodes held by workers return to the store in packed form,
+  // statuses merge in worker order.
+  for (TeamSlot &t : slots) {
+    MipBcMonitor &m = t.mon;
+    if (m.held != nullptr) {
+      MipNode *node = m.held;
+      m.held = nullptr;
+      if (node->state == 'T') st = mip_merge_status(st, push_node(env, s, &node));
+      else {
+        node_done(env, s, &node, 6);
+        st = mip_merge_status(st, 9012);
+      }
     }
-    if (t.ws != nullptr) mipsoln_freesearchstate(t.env, &t.ws);
-    if (t.node_lp != nullptr) load_freeprob(t.env, &t.node_lp);
   }
-  env_free_children(env, &children);
-  s->stats.open_nodes = mipnode_storecount(s->nodestore) + (*resume != nullptr ? 1 : 0);
+  for (TeamSlot &t : slots) st = mip_merge_status(st, t.mon.final_status);
+  s->stats.open_nodes = mipnode_storecount(s->nodestore);
+  double sync = 0;
+  for (TeamSlot &t : slots) sync += t.mon.sync_time;
+  if (!slots.empty()) s->info.bc_sync = sync / double(n);
+  if (s->tracker != nullptr) mipzbest_set_children(env, s->tracker, 0);
+  for (TeamSlot &t : slots) {
+    MipBcMonitor &m = t.mon;
+    ZLVENV *wenv = m.worker_env;
+    if (m.mipdata != nullptr) {
+      m.mipdata->search = nullptr;
+      if (t.packing) detach_packing(wenv, lp, m.mipdata);
+      mipclone_freeworker(wenv, &m.mipdata, m.node_lp != nullptr ? m.node_lp->lpdata->cols : 0);
+    }
+    if (m.search != nullptr) mipsoln_freesearchstate(wenv, &m.search);
+    if (m.node_lp != nullptr) load_freeprob(wenv, &m.node_lp);
+  }
+  if (gate_ready) {
+    pthread_cond_destroy(&gate.cond);
+    pthread_mutex_destroy(&gate.mutex);
+  }
+  mipbb_free_shared(env, &sh);
+  if (children != nullptr) env_free_children(env, &children);
+  if (env->callback_mutex == &cb_mutex) pthread_mutex_destroy(&cb_mutex);
+  env->callback_mutex = saved_cb;
   return st;
 }

@@ -13,6 +13,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipnodelog.h"
@@ -133,6 +134,14 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     else
       mipzbest_set_cap(c->tracker, best);
   }
+  // A worker's own pseudo-cost table, merged back by the team; a clone for
+  // a problem of other columns starts without one.
+  auto *mpc = static_cast<MipPseudoCosts *>(m->pseudocosts);
+  if (!copy && mpc != nullptr && mipbbvar_pcost_count(mpc) == cols) {
+    MipPseudoCosts *pc = nullptr;
+    if ((s = mipbbvar_pcost_clone(env, &pc, lp, mpc)) != 0) return s;
+    c->pseudocosts = pc;
+  }
   // A worker store copied from the master's, and a worker pool beside the
   // master's run pool.
   if (m->incumbent != nullptr) {
@@ -153,8 +162,8 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
   // Heuristic statistics, the
   // propagation data's clone, reduced-cost fixing records, cut pools and
-  // lists, node stores, conflict pools, variable locks, pseudo-cost
-  // tables, clique and implication tables and the other sub-objects of
+  // lists, conflict pools, variable locks, clique and
+  // implication tables and the other sub-objects of
   // later components are made by those components, which this build
   // lacks: the master never holds them, so there is nothing to carry.
   // The propagation slots are shared when the master holds them.

@@ -1,0 +1,164 @@
+// The team's synchronisation operations on hand-built records: the share
+// of gathered nodes a worker keeps, the bound exchange with the master's
+// tracker, and the idle-gate wake without sleepers.
+#include <algorithm>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipzbest.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+class TeamSyncTest : public MipTest {
+ protected:
+  void SetUp() override {
+    MipTest::SetUp();
+    load(3, "III");
+    master = state();
+    worker = state();
+  }
+  void TearDown() override {
+    for (MipSearchState *s : {master, worker}) {
+      mipnode_storefree(env, s);
+      mipsoln_freesearchstate(env, &s);
+    }
+    MipTest::TearDown();
+  }
+  MipSearchState *state() {
+    int s = 0;
+    MipSearchState *st = mipsoln_newsearch(env, lp, &s);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
+    EXPECT_EQ(mipnode_storenew(env, &st->nodestore, 0, 1, 0, 0, 1e75, 1e75, "."), 0);
+    EXPECT_EQ(mipnodel_pendingnew(env, st->nodestore->list, 1), 0);
+    return st;
+  }
+  void add(MipSearchState *s, double bound) {
+    MipNode *n = mipnode_new(env);
+    n->bound = n->lpobj = bound;
+    n->state = 'T';
+    ASSERT_EQ(mipnode_storepush(env, s, &n, mipnode_priority(env, s, n)), 0);
+  }
+  std::vector<double> bounds(MipSearchState *s) {
+    std::vector<double> b;
+    MipNode *n = nullptr;
+    while (mipnode_storetakenext(env, s, &n) == 0 && n != nullptr) {
+      b.push_back(n->bound);
+      mipnode_free(env, &n);
+    }
+    return b;
+  }
+  MipSearchState *master = nullptr;
+  MipSearchState *worker = nullptr;
+};
+
+// Gathered nodes in priority order go to the worker at the positions
+// f mod n = z, z the workers with nothing pending taken modulo n, so a
+// worker of a team where nobody holds work still receives the best node
+// of the master's store.
+TEST_F(TeamSyncTest, BatchKeepsTheDeterministicShare) {
+  struct Case {
+    const char *what;
+    int32_t threads;
+    std::vector<int64_t> pending;  // the other workers' published counts
+    std::vector<double> kept, returned;
+  };
+  const Case cases[] = {
+      {"nobody pending, two workers", 2, {0}, {1, 3}, {2, 4}},
+      {"nobody pending, three workers", 3, {0, 0}, {1, 4}, {2, 3}},
+      {"the other worker pending", 2, {5}, {2}, {1, 3, 4}},
+      {"two of three pending", 3, {5, 5}, {2}, {1, 3, 4}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (double b : {1, 2, 3, 4}) add(master, b);
+    const int32_t n = c.threads;
+    std::vector<int64_t> pending(size_t(n), 0), granted(size_t(n), 0);
+    std::vector<double> membytes(size_t(n), 0);
+    std::vector<MipSearchState *> states(size_t(n), nullptr);
+    for (int32_t k = 1; k < n; ++k) pending[size_t(k)] = c.pending[size_t(k - 1)];
+    MipBcShared sh{};
+    sh.threads = n;
+    sh.master = master;
+    sh.pending = pending.data();
+    sh.membytes = membytes.data();
+    sh.states = states.data();
+    sh.granted = granted.data();
+    MipBcBatch batch{1, -1, 1, ~uint64_t(0), -1, 0, 1e75, 1e75};
+    MipChildHolder holder;
+    mipbb_holder_init(&holder, nullptr);
+    double bytes = -1;
+    ASSERT_EQ(mipbb_run_batch(env, &sh, &batch, &holder, worker, 0, &bytes), 0);
+    EXPECT_EQ(states[0], worker);
+    EXPECT_EQ(pending[0], int64_t(c.kept.size()));
+    int64_t open = int64_t(c.returned.size() + c.kept.size());
+    for (int64_t p : c.pending) open += p;
+    EXPECT_EQ(master->stats.open_nodes, open);
+    EXPECT_EQ(bounds(worker), c.kept);
+    EXPECT_EQ(bounds(master), c.returned);
+    zlvsys_free(env->allocator, &sh.buffer);
+  }
+}
+
+TEST_F(TeamSyncTest, BoundsReachTheMastersTracker) {
+  int s = 0;
+  for (MipSearchState *st : {master, worker}) {
+    if (st->tracker == nullptr) st->tracker = mipzbest_new(env, &s);
+    ASSERT_EQ(s, 0);
+  }
+  ASSERT_EQ(mipzbest_set_children(env, master->tracker, 2), 0);
+  mipzbest_set_child(master->tracker, 0, 1e75);
+  add(master, 7);
+  add(worker, 5);
+  int stop = 0;
+  MipBcMonitor m{};
+  m.master = master;
+  m.search = worker;
+  m.worker_env = env;
+  m.thread = 1;
+  m.threads = 2;
+  m.stop_flag = m.failure_flag = &stop;
+  // Children held by the worker below its store's best count.
+  MipChildHolder holder;
+  MipNode *child = mipnode_new(env);
+  child->bound = 3;
+  mipbb_holder_init(&holder, child);
+  mipbb_sync_bounds(&m, &holder);
+  EXPECT_EQ(master->tracker->children[1], 3);
+  EXPECT_EQ(mipzbest_get_bound(master->tracker), 3);
+  mipbb_sync_bounds(&m, nullptr);
+  EXPECT_EQ(master->tracker->children[1], 5);
+  // A team of one works on the master's own state: nothing moves.
+  m.search = master;
+  mipzbest_set_own(master->tracker, 9);
+  mipbb_sync_bounds(&m, &holder);
+  EXPECT_EQ(master->tracker->own, 9);
+  MipStatsBlock snap{};
+  EXPECT_EQ(mipbb_merge_worker(&m, &snap), 0);
+  MipNode *held = mipbb_holder_pop(&holder);
+  mipnode_free(env, &held);
+  EXPECT_EQ(mipbb_stop_requested(&m), 0);
+  mipbb_request_stop(&m);
+  EXPECT_EQ(mipbb_stop_requested(&m), 1);
+}
+
+TEST_F(TeamSyncTest, WakeWithoutSleepersPublishesNothing) {
+  MipBcIdleGate g{};
+  g.threads = 2;
+  g.published = ~uint64_t(0);
+  ASSERT_EQ(pthread_mutex_init(&g.mutex, nullptr), 0);
+  ASSERT_EQ(pthread_cond_init(&g.cond, nullptr), 0);
+  mipbb_det_barrier(&g, env);
+  EXPECT_EQ(g.published, ~uint64_t(0));
+  EXPECT_EQ(g.wake, 0);
+  mipbb_det_barrier(nullptr, env);
+  pthread_cond_destroy(&g.cond);
+  pthread_mutex_destroy(&g.mutex);
+}
+
+}  // namespace
