@@ -143,7 +143,7 @@ TEST_F(BbTest, LimitsAndTheirStatuses) {
       {"node limit", ZLV_PARAM_NODELIM, 40, false, 105, 106},
       {"solution limit", ZLV_PARAM_INTSOLLIM, 1, false, 104, 104},
       {"time limit", ZLV_PARAM_TILIM, 0, true, 107, 108},
-      {"tick limit", ZLV_PARAM_DETTILIM, 1, true, 131, 132},
+      {"tick limit", ZLV_PARAM_DETTILIM, 0.2, true, 131, 132},
       {"tree memory", ZLV_PARAM_TRELIM, 1e-6, true, 111, 112},
       {"lower objective stop", ZLV_PARAM_LOWEROBJSTOP, 1e9, true, 113, 113},
   };
