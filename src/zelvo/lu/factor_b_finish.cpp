@@ -2,6 +2,7 @@
 // pivots with their L and U entries, which are then laid out in the factor
 // record as kernel A lays out its own (L columns at the top of the row
 // file, U by columns and by rows, the row-wise L copy).
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,6 +71,11 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
                                             w_var, row_done, col_done, nullptr, nullptr, rank,
                                             clock, &S);
   uint64_t work = 0;
+  f->singleton_order = S.singleton_order;
+  f->steps_after_col_singletons = S.singleton_order == 1 ? S.after_col_singletons : 0;
+  f->steps_after_row_singletons = S.after_row_singletons;
+  f->rank_before_loop = std::max(S.after_col_singletons, S.after_row_singletons);
+  f->singleton_eliminated = S.singleton_eliminated;
   if (st == 0 && *rank < m) st = ZLV_FACTOR_SINGULAR;
   f->factor_size = f->entered_nnz + S.fill;
   // Pivot ratio: the driver raises the threshold on a poor one.

@@ -29,6 +29,12 @@ struct FactorBSteps {
   // In: with a positive limit the elimination stops with 9009 once an
   // updated entry's magnitude exceeds it.
   double growth_limit = 0.0;
+  // Out: 1 when the column-singleton phase ran first (at least as many work
+  // columns as rows), the rank after each singleton phase, and the entries
+  // eliminated by the two phases.
+  int32_t singleton_order = 1;
+  int32_t after_col_singletons = 0, after_row_singletons = 0;
+  int64_t singleton_eliminated = 0;
 };
 template <class Real>
 void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s);
@@ -45,8 +51,14 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
                            const double *w_var, int32_t wide, DetClock *clock);
 
 // Eliminates the work columns (variables map[0..ncols)) against the rows
-// that take part (row mask nonzero, or all): column and row singletons
-// first, chosen by variable and row weight, then Markowitz pivoting with
+// that take part (row mask nonzero, or all). Two singleton phases come
+// first, column singletons then row singletons when ncols >= m, else the
+// reverse: each works its list of lines of count 1 in order (lines join as
+// their counts fall to 1) and takes an entry only when |a| > max(u * amax,
+// tol), amax the largest competing singleton entry; a column singleton goes
+// to the variable of largest weight in its row, a row singleton to the row
+// of smallest weight in its column. Then column and row singletons left
+// over, chosen by variable and row weight, and Markowitz pivoting with
 // the threshold test |a| >= u * (largest of its row), |a| >= tol, over
 // count queues; lines without an acceptable entry are parked. Held rows
 // (may be null) are not pivot rows until no other pivot is left. On return

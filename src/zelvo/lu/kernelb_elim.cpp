@@ -140,7 +140,182 @@ struct Elim {
   int32_t *where = nullptr; // scratch: position of a column in the pivot row, -1
   Real *dense = nullptr;    // scratch: pivot-row values by column
   FactorBSteps<Real> *rec = nullptr;  // pivots, L and U entries, when kept
+  const LpData *d = nullptr;
+  int32_t *steps_row = nullptr, *steps_col = nullptr;
+  int32_t rank = 0;
   uint64_t work = 0;
+
+  // Calls fn(row, value) for every nonzero entry of work column j in a row
+  // that is not done.
+  template <class Fn>
+  void entries(int32_t j, Fn &&fn) const {
+    const int32_t v = map[j];
+    if (v < d->wcols) {
+      const int64_t b = d->matbeg[v];
+      const int64_t e = d->matend != nullptr ? d->matend[v] : b + d->matcnt[v];
+      for (int64_t q = b; q < e; ++q)
+        if (!row_done[d->matind[q]] && d->matval[q] != 0.0) fn(d->matind[q], d->matval[q]);
+    } else {
+      const int32_t r = d->slack_rows[v - d->wcols];
+      if (!row_done[r]) fn(r, d->slack_coef[v - d->wcols]);
+    }
+  }
+
+  // Opens step `rank` on (i, j) with pivot v; the caller adds its U and L
+  // entries and closes it.
+  void open_step(int32_t i, int32_t j, Real v) {
+    row_done[i] = 1;
+    col_done[j] = 1;
+    if (steps_row != nullptr) steps_row[rank] = i;
+    if (steps_col != nullptr) steps_col[rank] = j;
+    if (rec == nullptr) return;
+    const int32_t t = rec->steps;
+    rec->row[t] = i;
+    rec->col[t] = j;
+    rec->piv[t] = v;
+    rec->lbeg[t] = rec->lcount;
+    rec->ubeg[t] = rec->ucount;
+  }
+  void close_step() {
+    rank += 1;
+    if (rec == nullptr) return;
+    rec->steps += 1;
+    rec->lbeg[rec->steps] = rec->lcount;
+    rec->ubeg[rec->steps] = rec->ucount;
+  }
+
+  // Column-singleton phase over `list` (room for ncols). The rows keep only
+  // entries of columns that are not done, before and after. 0 or 1001.
+  int column_singleton_phase(int32_t *list) {
+    int32_t n = 0;
+    for (int32_t j = 0; j < ncols; ++j)
+      if (!col_done[j] && ccnt[j] == 1) list[n++] = j;
+    work += uint64_t(ncols);
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t c = list[k];
+      if (col_done[c] || ccnt[c] == 0) continue;
+      purge_col(c);
+      if (cols.len[c] != 1) continue;
+      const int32_t r = cols.idx[cols.start[c]];
+      if (is_held(r)) continue;
+      const int64_t s = rows.start[r];
+      const int32_t len = rows.len[r];
+      double amax = 0.0;
+      for (int32_t t = 0; t < len; ++t)
+        if (ccnt[rows.idx[s + t]] == 1)
+          amax = std::max(amax, double(std::fabs(rows.val[s + t])));
+      const double thr = std::max(u * amax, tol);
+      int64_t best = -1;
+      for (int32_t t = 0; t < len; ++t) {
+        const int32_t j = rows.idx[s + t];
+        if (ccnt[j] != 1 || !(double(std::fabs(rows.val[s + t])) > thr)) continue;
+        if (best < 0 || wv(j) > wv(rows.idx[best])) best = s + t;
+      }
+      work += 3 * uint64_t(len) + 4;
+      if (best < 0) continue;
+      const int32_t j = rows.idx[best];
+      const Real v = rows.val[best];
+      open_step(r, j, v);
+      remove_at(r, best);
+      // The rest of the row is its U row; its columns lose the row.
+      for (int32_t t = 0; t < rows.len[r]; ++t) {
+        const int32_t cc = rows.idx[s + t];
+        if (rec != nullptr && !push_u(cc, rows.val[s + t] / v)) return 1001;
+        if (--ccnt[cc] == 1) list[n++] = cc;
+      }
+      work += 3 * uint64_t(rows.len[r]);
+      rows.len[r] = 0;
+      rcnt[r] = 0;
+      cols.len[j] = 0;
+      ccnt[j] = 0;
+      close_step();
+    }
+    return 0;
+  }
+
+  // Row-singleton phase over `list` (room for m). While it runs the rows
+  // keep the entries of the columns it pivots, counted apart in rcnt; they
+  // are purged at its end. 0 or 1001.
+  int row_singleton_phase(int32_t *list) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (!row_done[i] && !is_held(i) && rcnt[i] == 1) list[n++] = i;
+    work += uint64_t(m);
+    // Value of the one entry of row i in a column that is not done.
+    auto live = [&](int32_t i, int32_t *col) -> double {
+      const int64_t s = rows.start[i];
+      for (int32_t t = 0; t < rows.len[i]; ++t)
+        if (!col_done[rows.idx[s + t]]) {
+          work += uint64_t(t) + 1;
+          *col = rows.idx[s + t];
+          return double(rows.val[s + t]);
+        }
+      *col = -1;
+      return 0.0;
+    };
+    bool changed = false;
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t s = list[k];
+      if (row_done[s] || rcnt[s] != 1) continue;
+      int32_t c = -1;
+      const double a0 = live(s, &c);
+      if (c < 0 || std::fabs(a0) < tol) continue;
+      // Competing singleton rows of column c.
+      double amax = 0.0;
+      int32_t r = -1;
+      double a = 0.0;
+      for (int pass = 0; pass < 2; ++pass) {
+        const double thr = std::max(u * amax, tol);
+        entries(c, [&](int32_t i, double) {
+          if (rcnt[i] != 1 || is_held(i)) return;
+          int32_t ci = -1;
+          const double ai = live(i, &ci);
+          if (ci != c) return;
+          if (pass == 0) {
+            amax = std::max(amax, std::fabs(ai));
+          } else if (std::fabs(ai) > thr && (r < 0 || w_row[i] < w_row[r])) {
+            r = i;
+            a = ai;
+          }
+        });
+      }
+      if (r < 0) continue;
+      open_step(r, c, Real(a));
+      // The other entries of column c form its L column.
+      const Real v = Real(a);
+      int st = 0;
+      entries(c, [&](int32_t i, double ai) {
+        if (i == r || st != 0) return;
+        if (rec != nullptr && !push_l(i, -(Real(ai) / v))) st = 1001;
+        rcnt[i] -= 1;
+        changed = true;
+        if (rcnt[i] == 1 && !is_held(i)) list[n++] = i;
+        work += 3;
+      });
+      if (st != 0) return st;
+      rows.len[r] = 0;
+      rcnt[r] = 0;
+      cols.len[c] = 0;
+      ccnt[c] = 0;
+      close_step();
+    }
+    // Rows drop the entries of the columns pivoted here.
+    if (changed) {
+      for (int32_t i = 0; i < m; ++i) {
+        if (row_done[i] || rcnt[i] == rows.len[i]) continue;
+        const int64_t s = rows.start[i];
+        int32_t q = 0;
+        for (int32_t t = 0; t < rows.len[i]; ++t)
+          if (!col_done[rows.idx[s + t]]) {
+            rows.idx[s + q] = rows.idx[s + t];
+            rows.val[s + q++] = rows.val[s + t];
+          }
+        work += 2 * uint64_t(rows.len[i]);
+        rows.len[i] = q;
+      }
+    }
+    return 0;
+  }
 
   bool push_u(int32_t c, Real v) {
     if (!steps_reserve(a, &rec->uind, &rec->uval, &rec->ucap, rec->ucount + 1)) return false;
@@ -540,21 +715,13 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
   Allocator *a = ke_alloc(env);
   *rank = 0;
   Elim<Real> E{a, clock, m, ncols, map, held, u, tol, w_row, w_var, row_done, col_done, {}, {}};
+  E.d = d;
+  E.steps_row = steps_row;
+  E.steps_col = steps_col;
   for (int32_t i = 0; i < m; ++i) row_done[i] = row_mask != nullptr && row_mask[i] == 0;
   for (int32_t j = 0; j < ncols; ++j) col_done[j] = 0;
   // Entries of the work columns in the rows that take part.
-  auto entries = [&](int32_t j, auto &&fn) {
-    const int32_t v = map[j];
-    if (v < d->wcols) {
-      const int64_t b = d->matbeg[v];
-      const int64_t e = d->matend != nullptr ? d->matend[v] : b + d->matcnt[v];
-      for (int64_t q = b; q < e; ++q)
-        if (!row_done[d->matind[q]] && d->matval[q] != 0.0) fn(d->matind[q], d->matval[q]);
-    } else {
-      const int32_t r = d->slack_rows[v - d->wcols];
-      if (!row_done[r]) fn(r, d->slack_coef[v - d->wcols]);
-    }
-  };
+  auto entries = [&](int32_t j, auto &&fn) { E.entries(j, fn); };
   int64_t nz = 0;
   for (int32_t j = 0; j < ncols; ++j) entries(j, [&](int32_t, double) { ++nz; });
   int st = 0;
@@ -611,13 +778,37 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
       E.ccnt[j] = E.cols.len[j];
     }
     E.cols.used = p;
-    for (int32_t i = 0; i < m; ++i) E.largest_first(i);
     E.work += 4 * uint64_t(ncols) + 5 * uint64_t(nz);
+    // Singleton phases, in the order the list length gives.
+    const int32_t order = ncols >= m ? 1 : 0;
+    int32_t after_col = 0, after_row = 0;
+    int32_t *list = ke_new<int32_t>(a, std::max(ncols, m));
+    if (list == nullptr) st = 1001;
+    for (int phase = 0; phase < 2 && st == 0; ++phase) {
+      if ((phase == 0) == (order == 1)) {
+        st = E.column_singleton_phase(list);
+        after_col = E.rank;
+      } else {
+        st = E.row_singleton_phase(list);
+        after_row = E.rank;
+      }
+    }
+    zlvsys_free(a, &list);
+    if (record != nullptr) {
+      record->singleton_order = order;
+      record->after_col_singletons = after_col;
+      record->after_row_singletons = after_row;
+      int64_t active = 0;
+      for (int32_t i = 0; i < m; ++i) active += row_done[i] ? 0 : E.rcnt[i];
+      record->singleton_eliminated = nz - active;
+    }
+    for (int32_t i = 0; i < m; ++i)
+      if (!row_done[i]) E.largest_first(i);
     faclink_queue_build(E.cq, ncols, E.ccnt, col_done, nullptr, clock);
     faclink_queue_build(E.rq, m, E.rcnt, row_done, held, clock);
     // Pivots until no acceptable one is left; held rows are released once.
     bool released = held == nullptr;
-    while (st == 0 && *rank < m) {
+    while (st == 0 && E.rank < m) {
       int32_t pi = -1, pj = -1;
       if (!E.search(&pi, &pj)) {
         faclink_queue_unpark(E.cq, col_done, E.ccnt, clock);
@@ -629,13 +820,14 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
       }
       st = E.pivot(pi, pj);
       if (st == 0) {
-        if (steps_row != nullptr) steps_row[*rank] = pi;
-        if (steps_col != nullptr) steps_col[*rank] = pj;
-        *rank += 1;
+        if (steps_row != nullptr) steps_row[E.rank] = pi;
+        if (steps_col != nullptr) steps_col[E.rank] = pj;
+        E.rank += 1;
       }
     }
-    E.work += 17 * uint64_t(*rank);
+    E.work += 17 * uint64_t(E.rank);
   }
+  *rank = E.rank;
   faclink_queue_free(env, &E.cq);
   faclink_queue_free(env, &E.rq);
   E.rows.release(a);
