@@ -11,6 +11,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/lu/kernelb.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 
 using namespace zelvo_test;
 
@@ -243,4 +244,52 @@ TEST(KernelBElim, SingletonPhasesTable) {
     factor_b_steps_free(M.env->allocator != nullptr ? M.env->allocator : zlvallocator_default,
                         &rec);
   }
+}
+
+// The tick limit: a limit at the current count stops after the first phase,
+// none or a generous one lets the run finish, and a limit twice the work of
+// a full run is refused early by the projection over the pivots to come.
+TEST(KernelBElim, TickLimitProjection) {
+  const int32_t m = 60;
+  DenseMatrix a(m, m);
+  uint64_t x = 0x2545f4914f6cdd1dULL;
+  for (int32_t j = 0; j < m; ++j) {
+    a.at(j, j) = 4.0;
+    for (int e = 0; e < 4; ++e) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      a.at(int32_t(x % uint64_t(m)), j) += 1.0;
+    }
+  }
+  Model M(a, std::string(size_t(m), 'E'));
+  std::vector<int32_t> map;
+  for (int32_t j = 0; j < m; ++j) map.push_back(j);
+  std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(m) + 1, 1.0);
+  DetClock *clock = detmt_state_clock(M.env->det);
+  auto run = [&](uint64_t extra, int32_t *rank) {
+    std::vector<int32_t> rd(size_t(m), 0), cd(size_t(m), 0);
+    const uint64_t limit = extra == ~uint64_t{0} ? extra : clock->count + extra;
+    return factor_b_eliminate_columns<double>(M.env, M.lp->lpdata, m, map.data(), nullptr,
+                                              nullptr, 0.01, 1e-13, w_row.data(), w_var.data(),
+                                              rd.data(), cd.data(), nullptr, nullptr, rank,
+                                              clock, nullptr, limit);
+  };
+  int32_t rank = 0;
+  const uint64_t before = clock->count;
+  ASSERT_EQ(run(~uint64_t{0}, &rank), 0);
+  EXPECT_EQ(rank, m);
+  const uint64_t full = clock->count - before;
+  ASSERT_GT(full, 0u);
+  struct Case {
+    const char *what;
+    uint64_t extra;
+    int st;
+  };
+  const Case cases[] = {
+      {"limit at the current count", 0, 25},
+      {"twice the work of a full run: projected beyond", 2 * full, 25},
+      {"a thousand times the work", 1000 * full, 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(run(c.extra, &rank), c.st) << c.what;
 }

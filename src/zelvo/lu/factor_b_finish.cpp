@@ -39,7 +39,7 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
                           const int32_t *basis, double u, double tol, double growth_limit,
                           const double *w_row,
                           const double *w_var, int32_t *row_done, int32_t *col_done,
-                          int32_t *rank, DetClock *clock) {
+                          int32_t *rank, DetClock *clock, uint64_t tick_limit) {
   if (f == nullptr || d == nullptr || basis == nullptr || row_done == nullptr ||
       col_done == nullptr || rank == nullptr || w_row == nullptr || w_var == nullptr)
     return 1003;
@@ -69,7 +69,7 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
   S.growth_limit = growth_limit;
   int st = factor_b_eliminate_columns<Real>(env, d, m, basis, nullptr, nullptr, u, tol, w_row,
                                             w_var, row_done, col_done, nullptr, nullptr, rank,
-                                            clock, &S);
+                                            clock, &S, tick_limit);
   uint64_t work = 0;
   f->singleton_order = S.singleton_order;
   f->steps_after_col_singletons = S.singleton_order == 1 ? S.after_col_singletons : 0;
@@ -123,7 +123,7 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
                                            const int32_t *, double, double, double,          \
                                            const double *,                                   \
                                            const double *, int32_t *, int32_t *, int32_t *,  \
-                                           DetClock *);
+                                           DetClock *, uint64_t);
 ZLV_FB_INSTANTIATE(double, int64_t)
 ZLV_FB_INSTANTIATE(double, int32_t)
 ZLV_FB_INSTANTIATE(long double, int64_t)

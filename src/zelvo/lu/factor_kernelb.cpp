@@ -676,7 +676,8 @@ int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
     int32_t rank = 0;
     int st = factor_b_eliminate_columns<Real>(run.env, d, *ncols, work, run.row_mask, nullptr,
                                               run.u, run.tol, run.w_row, run.w_var, run.row_done,
-                                              col_done, nullptr, nullptr, &rank, run.clock);
+                                              col_done, nullptr, nullptr, &rank, run.clock,
+                                              nullptr, run.tick_limit);
     if (st == 0) {
       int32_t k = 0;
       for (int32_t j = 0; j < *ncols; ++j)
@@ -874,7 +875,7 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
         // The same elimination factorises the chosen basis.
         st = factor_b_factor_basis<Real, Index>(run.env, run.f, d, work, run.u, run.tol,
                                                 run.growth_limit, run.w_row, run.w_var, run.row_done, pos_done,
-                                                &run.rank, run.clock);
+                                                &run.rank, run.clock, run.tick_limit);
       } else if (st == 0) {
         FactorKernelArgs args;
         args.markowitz = run.u;

@@ -64,14 +64,18 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
 // (may be null) are not pivot rows until no other pivot is left. On return
 // row_done and col_done flag the pivoted rows (and the rows outside the
 // mask) and columns; steps_row / steps_col (may be null, room for the
-// rank) list the pivots in order. 0 or 1001.
+// rank) list the pivots in order. With a tick limit (an absolute count of
+// `clock`; all ones for none) the work so far, projected over the pivots
+// still to come, is tested after each singleton phase and before every
+// pivot search. 0, 25 or 1001.
 template <class Real>
 int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, const int32_t *map,
                                const int32_t *row_mask, const int32_t *held, double u,
                                double tol, const double *w_row, const double *w_var,
                                int32_t *row_done, int32_t *col_done, int32_t *steps_row,
                                int32_t *steps_col, int32_t *rank, DetClock *clock,
-                               FactorBSteps<Real> *record = nullptr);
+                               FactorBSteps<Real> *record = nullptr,
+                               uint64_t tick_limit = ~uint64_t{0});
 
 // Factorises the m variables of `basis` (simplex numbering) by kernel B's
 // elimination into the factor record, in the layout kernel A leaves: L
@@ -80,10 +84,10 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
 // each) flag the rows and positions that took a pivot. Returns 0, 1001,
 // 1256 (rank below m; the record is left invalid), 9009 (pivot ratio too
 // large for the threshold u, or an updated entry above a positive growth
-// limit) or 9023.
+// limit), 9023, or 25 when the projected work passes the tick limit.
 template <class Real, class Index>
 int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d,
                           const int32_t *basis, double u, double tol, double growth_limit,
                           const double *w_row,
                           const double *w_var, int32_t *row_done, int32_t *col_done,
-                          int32_t *rank, DetClock *clock);
+                          int32_t *rank, DetClock *clock, uint64_t tick_limit = ~uint64_t{0});

@@ -144,6 +144,23 @@ struct Elim {
   int32_t *steps_row = nullptr, *steps_col = nullptr;
   int32_t rank = 0;
   uint64_t work = 0;
+  uint64_t tick_limit = kDetUnlimited;
+
+  // Clock count with the work not yet charged.
+  uint64_t ticks_now() const {
+    const uint32_t sh = clock->shift & 63;
+    const uint64_t w = sh != 0 && (work >> (64 - sh)) != 0 ? kDetUnlimited : work << sh;
+    return clock->count > kDetUnlimited - w ? kDetUnlimited : clock->count + w;
+  }
+  // True when the ticks since `start`, projected over the pivots still to
+  // come once a tenth of them are done (`done` of `total`), pass the limit.
+  bool over_ticks(uint64_t start, int64_t done, int64_t total) const {
+    if (tick_limit == kDetUnlimited) return false;
+    const uint64_t now = ticks_now();
+    double e = double(now >= start ? now - start : 0);
+    if (10 * done >= total) e *= double((10 * total) / (done + 1));
+    return double(start) + e > double(tick_limit);
+  }
 
   // Calls fn(row, value) for every nonzero entry of work column j in a row
   // that is not done.
@@ -709,13 +726,15 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
                                double tol, const double *w_row, const double *w_var,
                                int32_t *row_done, int32_t *col_done, int32_t *steps_row,
                                int32_t *steps_col, int32_t *rank, DetClock *clock,
-                               FactorBSteps<Real> *record) {
+                               FactorBSteps<Real> *record, uint64_t tick_limit) {
   const int32_t m = d->rows;
   if (clock == nullptr) clock = detmt_dummy_clock();
   Allocator *a = ke_alloc(env);
   *rank = 0;
   Elim<Real> E{a, clock, m, ncols, map, held, u, tol, w_row, w_var, row_done, col_done, {}, {}};
   E.d = d;
+  E.tick_limit = tick_limit;
+  const uint64_t entry_ticks = E.ticks_now();
   E.steps_row = steps_row;
   E.steps_col = steps_col;
   for (int32_t i = 0; i < m; ++i) row_done[i] = row_mask != nullptr && row_mask[i] == 0;
@@ -779,7 +798,8 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
     }
     E.cols.used = p;
     E.work += 4 * uint64_t(ncols) + 5 * uint64_t(nz);
-    // Singleton phases, in the order the list length gives.
+    // Singleton phases, in the order the list length gives; with a tick
+    // limit the projection is tested after each.
     const int32_t order = ncols >= m ? 1 : 0;
     int32_t after_col = 0, after_row = 0;
     int32_t *list = ke_new<int32_t>(a, std::max(ncols, m));
@@ -792,6 +812,7 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
         st = E.row_singleton_phase(list);
         after_row = E.rank;
       }
+      if (st == 0 && E.over_ticks(entry_ticks, E.rank, m)) st = 25;
     }
     zlvsys_free(a, &list);
     if (record != nullptr) {
@@ -808,7 +829,13 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
     faclink_queue_build(E.rq, m, E.rcnt, row_done, held, clock);
     // Pivots until no acceptable one is left; held rows are released once.
     bool released = held == nullptr;
+    const uint64_t loop_ticks = E.ticks_now();
+    const int32_t p0 = E.rank;
     while (st == 0 && E.rank < m) {
+      if (E.over_ticks(loop_ticks, E.rank - p0, m - p0)) {
+        st = 25;
+        break;
+      }
       int32_t pi = -1, pj = -1;
       if (!E.search(&pi, &pj)) {
         faclink_queue_unpark(E.cq, col_done, E.ccnt, clock);
@@ -860,7 +887,7 @@ void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s) {
   template int factor_b_eliminate_columns<R>(                                                 \
       ZLVENV *, const LpData *, int32_t, const int32_t *, const int32_t *, const int32_t *,   \
       double, double, const double *, const double *, int32_t *, int32_t *, int32_t *,        \
-      int32_t *, int32_t *, DetClock *, FactorBSteps<R> *);                                   \
+      int32_t *, int32_t *, DetClock *, FactorBSteps<R> *, uint64_t);                         \
   template void factor_b_steps_free<R>(Allocator *, FactorBSteps<R> *);
 ZLV_KE_INSTANTIATE(double)
 ZLV_KE_INSTANTIATE(long double)
