@@ -69,7 +69,7 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
   S.growth_limit = growth_limit;
   int st = factor_b_eliminate_columns<Real>(env, d, m, basis, nullptr, nullptr, u, tol, w_row,
                                             w_var, row_done, col_done, nullptr, nullptr, rank,
-                                            clock, &S, tick_limit);
+                                            clock, &S, tick_limit, f->dense_threshold);
   uint64_t work = 0;
   f->singleton_order = S.singleton_order;
   f->steps_after_col_singletons = S.singleton_order == 1 ? S.after_col_singletons : 0;

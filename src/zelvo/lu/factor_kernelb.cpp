@@ -677,7 +677,7 @@ int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
     int st = factor_b_eliminate_columns<Real>(run.env, d, *ncols, work, run.row_mask, nullptr,
                                               run.u, run.tol, run.w_row, run.w_var, run.row_done,
                                               col_done, nullptr, nullptr, &rank, run.clock,
-                                              nullptr, run.tick_limit);
+                                              nullptr, run.tick_limit, run.f->dense_threshold);
     if (st == 0) {
       int32_t k = 0;
       for (int32_t j = 0; j < *ncols; ++j)

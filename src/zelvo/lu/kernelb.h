@@ -67,7 +67,13 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
 // rank) list the pivots in order. With a tick limit (an absolute count of
 // `clock`; all ones for none) the work so far, projected over the pivots
 // still to come, is tested after each singleton phase and before every
-// pivot search. 0, 25 or 1001.
+// pivot search. Once the active entries pass dense_threshold x (rows
+// left) x (columns left), with more than 100 rows left and more than a
+// twentieth of those the loop began with, the rest goes to the dense
+// kernel (not with a row mask or while rows are held); what it leaves is
+// dependent. With hidden parameter 1137 at 1 the termination check is
+// polled once per pass. 0, 25, 1001, 9000 (no memory for the dense block),
+// 9009 (growth beyond record->growth_limit) or a termination code.
 template <class Real>
 int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, const int32_t *map,
                                const int32_t *row_mask, const int32_t *held, double u,
@@ -75,7 +81,8 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
                                int32_t *row_done, int32_t *col_done, int32_t *steps_row,
                                int32_t *steps_col, int32_t *rank, DetClock *clock,
                                FactorBSteps<Real> *record = nullptr,
-                               uint64_t tick_limit = ~uint64_t{0});
+                               uint64_t tick_limit = ~uint64_t{0},
+                               double dense_threshold = 0.5);
 
 // Factorises the m variables of `basis` (simplex numbering) by kernel B's
 // elimination into the factor record, in the layout kernel A leaves: L

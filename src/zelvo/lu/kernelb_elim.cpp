@@ -8,8 +8,12 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/factor.h"
 #include "zelvo/lu/kernelb.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -145,6 +149,8 @@ struct Elim {
   int32_t rank = 0;
   uint64_t work = 0;
   uint64_t tick_limit = kDetUnlimited;
+  int64_t active = 0;  // entries of the rows not done
+  double dense_threshold = 0.5;
 
   // Clock count with the work not yet charged.
   uint64_t ticks_now() const {
@@ -567,6 +573,99 @@ struct Elim {
     }
   }
 
+  // Hands the active submatrix (rows not done with entries, columns not
+  // done with active rows) to the dense kernel and records its pivots.
+  // 0, 1001, 9000 (no memory for the dense block), 9009 (an entry above a
+  // positive growth limit) or the termination code of its poll.
+  int dense_finish(ZLVENV *env, bool poll) {
+    int32_t *rl = ke_new<int32_t>(a, m);
+    int32_t *cl = ke_new<int32_t>(a, ncols);
+    double *cw = ke_new<double>(a, ncols);
+    int st = rl != nullptr && cl != nullptr && cw != nullptr ? 0 : ZLV_FACTOR_DENSE_NOMEM;
+    int32_t nr = 0, nc = 0;
+    if (st == 0) {
+      for (int32_t i = 0; i < m; ++i)
+        if (!row_done[i] && rows.len[i] > 0) rl[nr++] = i;
+      for (int32_t j = 0; j < ncols; ++j)
+        if (!col_done[j] && ccnt[j] > 0) cl[nc++] = j;
+      // Dense numbers by increasing count, rows and columns alike.
+      std::stable_sort(rl, rl + nr, [&](int32_t x, int32_t y) { return rows.len[x] < rows.len[y]; });
+      std::stable_sort(cl, cl + nc, [&](int32_t x, int32_t y) { return ccnt[x] < ccnt[y]; });
+      for (int32_t b = 0; b < nc; ++b) cw[b] = 1.0 / double(ccnt[cl[b]] + 1);
+      work += 4 * uint64_t(m + ncols);
+    }
+    Real *dense = nullptr;
+    int32_t *perm = nullptr;
+    if (st == 0 && nr > 0 && nc > 0) {
+      dense = static_cast<Real *>(zlvsys_calloc(a, uint64_t(nr) * uint64_t(nc), sizeof(Real)));
+      perm = ke_new<int32_t>(a, int64_t(nr) + nc);
+      if (dense == nullptr || perm == nullptr) st = ZLV_FACTOR_DENSE_NOMEM;
+    }
+    if (st == 0 && dense != nullptr) {
+      // Column positions of the block through the pivot-row marker array.
+      for (int32_t b = 0; b < nc; ++b) where[cl[b]] = b;
+      for (int32_t q = 0; q < nr; ++q) {
+        const int32_t i = rl[q];
+        const int64_t s = rows.start[i];
+        for (int32_t t = 0; t < rows.len[i]; ++t) {
+          const int32_t b = where[rows.idx[s + t]];
+          if (b >= 0) dense[int64_t(b) * nr + q] = rows.val[s + t];
+        }
+      }
+      for (int32_t b = 0; b < nc; ++b) where[cl[b]] = -1;
+      DenseFacOptions o;
+      o.markowitz = u;
+      o.sing_tol = tol;
+      o.col_weight = cw;
+      o.alloc = a;
+      int poll_status = 0;
+      o.poll_status = &poll_status;
+      if (poll) o.poll_env = env;
+      int32_t *prow = perm, *pcol = perm + nr;
+      int32_t r = densefac_factor<Real>(dense, nr, nc, nr, prow, pcol, &o, detmt_dummy_clock());
+      if (r < 0) {
+        st = poll_status != 0 ? poll_status : ZLV_FACTOR_DENSE_NOMEM;
+        r = 0;
+      }
+      work += uint64_t(nr) * uint64_t(nc) * uint64_t(r > 0 ? r : 1);
+      const double zero = lu_zero_tol<Real>();
+      double amax = 0.0;
+      for (int32_t t = 0; t < r && st == 0; ++t) {
+        const Real dv = dense[int64_t(t) * nr + t];
+        const int32_t i = rl[prow[t]], j = cl[pcol[t]];
+        open_step(i, j, dv);
+        const Real inv = Real(1) / dv;
+        for (int32_t b = t + 1; b < r && st == 0; ++b) {
+          const Real x = dense[int64_t(b) * nr + t];
+          if (double(std::fabs(x)) <= zero) continue;
+          if (rec != nullptr && !push_u(cl[pcol[b]], x * inv)) st = 1001;
+          amax = std::max(amax, double(std::fabs(x)));
+        }
+        for (int32_t q = t + 1; q < nr && st == 0; ++q) {
+          const Real x = dense[int64_t(t) * nr + q];
+          if (double(std::fabs(x)) > zero && rec != nullptr && !push_l(rl[prow[q]], -x)) st = 1001;
+        }
+        if (st == 0) close_step();
+      }
+      if (rec != nullptr) rec->fill += int64_t(nr) * nc - active;
+      if (st == 0 && rec != nullptr && rec->growth_limit > 0.0 && amax > rec->growth_limit)
+        st = 9009;
+    }
+    // The lines the dense kernel left are dependent: they leave the search.
+    for (int32_t q = 0; q < nr; ++q) {
+      rows.len[rl[q]] = 0;
+      rcnt[rl[q]] = 0;
+    }
+    for (int32_t b = 0; b < nc; ++b) ccnt[cl[b]] = 0;
+    active = 0;
+    zlvsys_free(a, &dense);
+    zlvsys_free(a, &perm);
+    zlvsys_free(a, &rl);
+    zlvsys_free(a, &cl);
+    zlvsys_free(a, &cw);
+    return st;
+  }
+
   // Eliminates with pivot (i, j). 0 or 1001.
   int pivot(int32_t i, int32_t j) {
     purge_col(j);
@@ -576,6 +675,7 @@ struct Elim {
       faclink_queue_remove_list(rq, 1, &k, rcnt, clock);
     }
     faclink_queue_remove_list(cq, rows.len[i], rows.idx + rows.start[i], ccnt, clock);
+    active -= rows.len[i];
     const int64_t p = find_in_row(i, j);
     const Real v = rows.val[p];
     remove_at(i, p);
@@ -616,6 +716,7 @@ struct Elim {
       // The first entry is the row's largest; while it is neither removed
       // nor changed, only the changed and new entries can overtake it.
       bool rescan = q == rows.start[k];
+      const int32_t len_before = rows.len[k];
       remove_at(k, q);
       // Update the entries row k shares with the pivot row, then fill-in.
       const int32_t nk = rows.len[k];
@@ -687,6 +788,7 @@ struct Elim {
         rescan = true;
       }
       rcnt[k] = rows.len[k];
+      active += rows.len[k] - len_before;
       if (rescan) {
         largest_first(k);
       } else if (best > 0 && best_mag > double(std::fabs(rows.val[sk]))) {
@@ -726,7 +828,8 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
                                double tol, const double *w_row, const double *w_var,
                                int32_t *row_done, int32_t *col_done, int32_t *steps_row,
                                int32_t *steps_col, int32_t *rank, DetClock *clock,
-                               FactorBSteps<Real> *record, uint64_t tick_limit) {
+                               FactorBSteps<Real> *record, uint64_t tick_limit,
+                               double dense_threshold) {
   const int32_t m = d->rows;
   if (clock == nullptr) clock = detmt_dummy_clock();
   Allocator *a = ke_alloc(env);
@@ -734,6 +837,7 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
   Elim<Real> E{a, clock, m, ncols, map, held, u, tol, w_row, w_var, row_done, col_done, {}, {}};
   E.d = d;
   E.tick_limit = tick_limit;
+  E.dense_threshold = dense_threshold;
   const uint64_t entry_ticks = E.ticks_now();
   E.steps_row = steps_row;
   E.steps_col = steps_col;
@@ -824,16 +928,35 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
       record->singleton_eliminated = nz - active;
     }
     for (int32_t i = 0; i < m; ++i)
-      if (!row_done[i]) E.largest_first(i);
+      if (!row_done[i]) {
+        E.largest_first(i);
+        E.active += E.rows.len[i];
+      }
     faclink_queue_build(E.cq, ncols, E.ccnt, col_done, nullptr, clock);
     faclink_queue_build(E.rq, m, E.rcnt, row_done, held, clock);
     // Pivots until no acceptable one is left; held rows are released once.
     bool released = held == nullptr;
     const uint64_t loop_ticks = E.ticks_now();
     const int32_t p0 = E.rank;
+    // Hidden parameter 1137 = 1 polls the termination check once per pass.
+    int32_t v1137 = 0;
+    const bool poll = env != nullptr && zlvparams_get_int(env, 1137, &v1137) == 0 && v1137 == 1;
     while (st == 0 && E.rank < m) {
+      if (poll) {
+        st = callback_check_termination(env);
+        if (st != 0) break;
+      }
       if (E.over_ticks(loop_ticks, E.rank - p0, m - p0)) {
         st = 25;
+        break;
+      }
+      // Dense hand-off once the active submatrix is dense enough (not with
+      // a row mask, nor while rows are held).
+      const int32_t left = m - E.rank;
+      if (row_mask == nullptr && E.held == nullptr && left > 100 &&
+          double(left) > 0.05 * double(m - p0) && ncols > E.rank &&
+          double(E.active) > E.dense_threshold * double(left) * double(ncols - E.rank)) {
+        st = E.dense_finish(env, poll);
         break;
       }
       int32_t pi = -1, pj = -1;
@@ -887,7 +1010,7 @@ void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s) {
   template int factor_b_eliminate_columns<R>(                                                 \
       ZLVENV *, const LpData *, int32_t, const int32_t *, const int32_t *, const int32_t *,   \
       double, double, const double *, const double *, int32_t *, int32_t *, int32_t *,        \
-      int32_t *, int32_t *, DetClock *, FactorBSteps<R> *, uint64_t);                         \
+      int32_t *, int32_t *, DetClock *, FactorBSteps<R> *, uint64_t, double);                 \
   template void factor_b_steps_free<R>(Allocator *, FactorBSteps<R> *);
 ZLV_KE_INSTANTIATE(double)
 ZLV_KE_INSTANTIATE(long double)
