@@ -636,12 +636,14 @@ namespace {
 
 // Kernel B's own rectangular elimination instead of kernel A in column mode
 // for the choice of the pivoted work columns, and for the factor of the
-// chosen basis. Off for now: with it, the
-// primal superbasis of one netlib model's perturbed point is no longer
-// reproduced, because the superbasis builder's slack-basis fallback, when
-// it does not improve on the first basis, classifies with no threshold and
-// keeps no superbasic column; and two crossover callback tests expect more
-// pushes than the basis path it takes gives.
+// chosen basis. Off for now: with it the basis builders downstream take
+// other paths from the (valid, well-conditioned) bases it chooses. The
+// primal superbasis builder, when its search on the chosen basis improves
+// on the point's own infeasibility but not enough, falls back to the slack
+// basis keeping that best value, cannot beat it there and classifies with
+// no threshold, so the perturbed israel point keeps no superbasic column;
+// and the dual crossover after the barrier on etamacro ends with the
+// infeasible status.
 constexpr bool kKernelBOwnElimination = false;
 // Thinning of long basis lists (needs the elimination to take the held-back
 // entries in again as it goes, which the run here does not yet do).
