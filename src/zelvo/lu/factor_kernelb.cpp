@@ -645,8 +645,10 @@ namespace {
 // and the dual crossover after the barrier on etamacro ends with the
 // infeasible status.
 constexpr bool kKernelBOwnElimination = false;
-// Thinning of long basis lists (needs the elimination to take the held-back
-// entries in again as it goes, which the run here does not yet do).
+// Thinning of long basis lists. Off for now: the thinned lists give the
+// crossover other starting bases, and the dual crossover of boeing1 then
+// needs fewer push entries than two crossover callback tests need to see
+// their calls every hundred entries.
 constexpr bool kKernelBTrimLists = false;
 
 template <class Real, class Index>
