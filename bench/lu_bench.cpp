@@ -268,6 +268,61 @@ void BM_NetlibFactorize(benchmark::State &state) {
 }
 BENCHMARK(BM_NetlibFactorize)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
+// The same repaired crash basis factorised by kernel B's own elimination
+// (singleton phases, count-queue Markowitz loop, kernel A's layout), and
+// the slack basis of the model by both kernels: range(1) = 0 crash by
+// kernel B, 1 slack by kernel A, 2 slack by kernel B.
+void BM_NetlibFactorKernelB(benchmark::State &state) {
+  const std::string name = kNetlib[state.range(0)];
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  if (!load_crash(name, &env, &lp)) {
+    state.SkipWithError("model not loaded");
+    close_model(&env, &lp);
+    return;
+  }
+  LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  double u = 0.01;
+  int st = factor_factorize(env, lp, &u, 0, nullptr, 1e-8);
+  int32_t *head = solution_head(lp->solution);
+  if (state.range(1) != 0) {
+    for (int32_t r = 0; r < m; ++r) {
+      int32_t h = -1;
+      for (int32_t v = d->cols; v < d->wcols && h < 0; ++v)
+        if (d->matcnt[v] > 0 && d->matind[d->matbeg[v]] == r) h = v;
+      if (h < 0) h = simputil_find_or_add_artificial(env, lp, r, nullptr);
+      head[r] = h;
+    }
+    st = factor_factorize(env, lp, &u, 0, nullptr, 1e-8);
+  }
+  std::vector<int32_t> basis(head, head + m), rd(static_cast<size_t>(m)), cd(static_cast<size_t>(m));
+  std::vector<double> w_row(static_cast<size_t>(m), 1.0), w_var(size_t(d->icols_art) + m, 1.0);
+  auto *f = lu_as<double, int32_t>(lp->factor);
+  int32_t rank = 0;
+  for (auto _ : state) {
+    if (state.range(1) == 1)
+      st = factor_factorize(env, lp, &u, 0, nullptr, 1e-8);
+    else
+      st = factor_b_factor_basis<double, int32_t>(env, f, d, basis.data(), u, 1e-8, 1e60,
+                                                  w_row.data(), w_var.data(), rd.data(),
+                                                  cd.data(), &rank, nullptr);
+    benchmark::DoNotOptimize(st);
+  }
+  if (st != 0 || f == nullptr) {
+    state.SkipWithError(("factorisation failed: " + std::to_string(st)).c_str());
+  } else {
+    state.counters["m"] = double(m);
+    state.counters["fill"] = double(lp->factor->factor_size) /
+                             double(std::max<int64_t>(lp->factor->entered_nnz, 1));
+    state.counters["nnzB"] = double(lp->factor->entered_nnz);
+  }
+  close_model(&env, &lp);
+}
+BENCHMARK(BM_NetlibFactorKernelB)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+
 // Kernel B choosing a basis from the crash basis followed by every other
 // structural column (more columns than rows): range(1) = 0 the kernel B
 // driver as in use (column-mode pivoting, then the factor of the chosen

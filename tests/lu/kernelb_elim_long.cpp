@@ -3,9 +3,13 @@
 // column. The rank agrees with kernel A in column mode (within one pivot
 // where the remainder is at rounding level), the optimal basis
 // alone has full rank, and a second run takes the same pivots and ticks.
+// Kernel B's own factor of the slack, repaired crash and optimal basis of
+// every model: solves with a small normwise backward error, and the same
+// pivots and ticks on a second run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +20,7 @@
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/kernelb.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -94,6 +99,100 @@ TEST(KernelBElimLong, EveryNetlibModel) {
       // boeing models the remainder after the last pivot here is below 1e-12
       // and kernel A takes one pivot more there.
       EXPECT_NEAR(double(a.rank), double(rank_a), 1.0) << what;
+    }
+  }
+  EXPECT_GT(models, 40);
+}
+
+// Largest normwise backward error, relative to 1 + max|B| max|x| m, of an
+// ftran and a btran with the current factor of the header.
+double backward_error(zelvo_test::NetlibModel &md) {
+  const LpData *d = md.d();
+  const int32_t m = d->rows;
+  const int32_t *head = md.head();
+  auto column = [&](int32_t v, auto &&fn) {
+    if (v < d->wcols) {
+      for (int64_t q = d->matbeg[v]; q < d->matbeg[v] + d->matcnt[v]; ++q)
+        fn(d->matind[q], d->matval[q]);
+    } else {
+      fn(d->slack_rows[v - d->wcols], d->slack_coef[v - d->wcols]);
+    }
+  };
+  std::vector<double> rhs(static_cast<size_t>(m)), z(rhs.size()), y(rhs.size()), r(rhs.size(), 0.0);
+  for (int32_t i = 0; i < m; ++i) rhs[size_t(i)] = std::sin(1.0 + i);
+  auto *f = lu_as<double, int32_t>(md.lp->factor);
+  solve_ftran<double, int32_t>(f, z.data(), rhs.data(), detmt_dummy_clock());
+  solve_btran<double, int32_t>(f, y.data(), rhs.data(), detmt_dummy_clock());
+  double b = 1.0, zmax = 0.0, ymax = 0.0, ef = 0.0, eb = 0.0;
+  for (int32_t p = 0; p < m; ++p) {
+    zmax = std::max(zmax, std::fabs(z[size_t(p)]));
+    ymax = std::max(ymax, std::fabs(y[size_t(p)]));
+    double dot = 0.0;
+    column(head[p], [&](int32_t i, double a) {
+      b = std::max(b, std::fabs(a));
+      r[size_t(i)] += a * z[size_t(p)];
+      dot += a * y[size_t(i)];
+    });
+    eb = std::max(eb, std::fabs(dot - rhs[size_t(p)]));
+  }
+  for (int32_t i = 0; i < m; ++i) ef = std::max(ef, std::fabs(r[size_t(i)] - rhs[size_t(i)]));
+  return std::max(ef / (1.0 + b * zmax * m), eb / (1.0 + b * ymax * m));
+}
+
+TEST(KernelBFactorLong, EveryNetlibBasis) {
+  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
+  std::string line;
+  std::getline(in, line);
+  int models = 0;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string name;
+    if (!(ls >> name)) continue;
+    ++models;
+    for (int kind = 0; kind < 3; ++kind) {
+      zelvo_test::NetlibModel md(name, kind == 2);
+      if (kind == 0) md.slack_basis();
+      if (kind == 1) md.crash_basis(true);
+      const std::string what = name + (kind == 0 ? " slack" : kind == 1 ? " crash" : " optimal");
+      // Kernel A's driver repairs a singular crash and settles the threshold.
+      double u = 0.01;
+      const int sa = factor_factorize(md.env, md.lp, &u, 1, nullptr, 1e-8);
+      ASSERT_TRUE(sa == 0 || sa == ZLV_FACTOR_REPAIRED) << what << " " << sa;
+      if (!lu_is_variant<double, int32_t>(md.lp->factor)) continue;
+      const LpData *d = md.d();
+      const int32_t m = d->rows;
+      std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(d->icols_art) + size_t(m), 1.0);
+      std::vector<int32_t> rd(static_cast<size_t>(m)), cd(static_cast<size_t>(m));
+      auto *f = lu_as<double, int32_t>(md.lp->factor);
+      DetClock *clock = detmt_env_clock(md.env);
+      std::vector<int32_t> steps[2];
+      int status[2] = {-1, -1};
+      uint64_t ticks[2] = {0, 0};
+      for (int k = 0; k < 2; ++k) {
+        int32_t rank = 0;
+        const uint64_t before = clock->count;
+        status[k] = factor_b_factor_basis<double, int32_t>(md.env, f, d, md.head(), u, 1e-8, 1e60,
+                                                           w_row.data(), w_var.data(), rd.data(),
+                                                           cd.data(), &rank, clock);
+        ticks[k] = clock->count - before;
+        steps[k] = rd;
+        steps[k].insert(steps[k].end(), cd.begin(), cd.end());
+        if (status[k] == 0) steps[k].insert(steps[k].end(), f->row_of_slot, f->row_of_slot + m);
+        // On the repaired pilot crash basis the last remainder of kernel
+        // B's pivot order lies below the tolerance (kernel A's order keeps
+        // it just above): one pivot short.
+        if (status[k] == ZLV_FACTOR_SINGULAR) {
+          EXPECT_EQ(rank, m - 1) << what;
+        } else {
+          ASSERT_EQ(status[k], 0) << what;
+        }
+      }
+      EXPECT_EQ(status[0], status[1]) << what;
+      EXPECT_EQ(steps[0], steps[1]) << what;
+      EXPECT_EQ(ticks[0], ticks[1]) << what;
+      if (status[1] == 0) {
+        EXPECT_LE(backward_error(md), 1e-11) << what;
+      }
     }
   }
   EXPECT_GT(models, 40);

@@ -11,6 +11,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/lu/kernelb.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 
 using namespace zelvo_test;
 
@@ -66,10 +67,10 @@ TEST(KernelBElim, SingletonChoicesTable) {
   const DenseMatrix tiny_row = mat(2, 2, {{1e-15, 1}, {1e-15, 2}});
   const std::vector<Case> cases = {
       {"two column singletons in a row: the larger variable weight", two_in_row, {1, 1},
-       {1, 5, 1}, {}, {1, 0}, {2, 1}},
-      {"the same with the weights swapped", two_in_row, {1, 1}, {5, 1, 1}, {}, {1, 0}, {2, 0}},
+       {1, 5, 1}, {}, {0, 1}, {1, 2}},
+      {"the same with the weights swapped", two_in_row, {1, 1}, {5, 1, 1}, {}, {0, 1}, {0, 2}},
       {"a heavier singleton below the threshold loses", small_heavy, {1, 1}, {5, 1, 1}, {},
-       {1, 0}, {2, 1}},
+       {0, 1}, {1, 2}},
       {"two singleton rows of a column: the smaller row weight", two_rows, {0.5, 2}, {1}, {},
        {0}, {0}},
       {"the same with the row weights swapped", two_rows, {2, 0.5}, {1}, {}, {1}, {0}},
@@ -185,4 +186,110 @@ TEST(KernelBElim, AllocationFailures) {
     EXPECT_EQ(fa.live(), 0) << k;
   }
   EXPECT_TRUE(reached);
+}
+
+// The singleton phases: which runs first, the rank each leaves, the held
+// row they pass over, and a slack pivot of coefficient -1 (its U row
+// negated).
+TEST(KernelBElim, SingletonPhasesTable) {
+  struct Case {
+    const char *what;
+    DenseMatrix a;
+    std::string sense;
+    bool slack_first;             // work column 0 is the slack of row 0
+    std::vector<int32_t> held;    // empty: none
+    int32_t order, after_col, after_row;
+    std::vector<int32_t> steps_row, steps_col;
+  };
+  const std::vector<Case> cases = {
+      {"a triangular square list: all by the column phase, which runs first",
+       mat(3, 3, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}}), "EEE", false, {}, 1, 3, 3, {0, 1, 2},
+       {0, 1, 2}},
+      {"fewer columns than rows: the row phase runs first and takes both",
+       mat(3, 2, {{1, 1, 0}, {0, 1, 1}}), "EEE", false, {}, 0, 2, 2, {0, 1}, {0, 1}},
+      {"a column singleton in a held row waits for the loop",
+       mat(2, 2, {{1, 0}, {1, 1}}), "EE", false, {1, 0}, 1, 0, 1, {1, 0}, {1, 0}},
+      {"a slack of coefficient -1 pivots first in its row",
+       mat(2, 1, {{2, 3}}), "GG", true, {}, 1, 2, 2, {0, 1}, {0, 1}},
+  };
+  for (const Case &c : cases) {
+    Model M(c.a, c.sense);
+    std::vector<int32_t> map;
+    if (c.slack_first) map.push_back(M.slack_of(0));
+    for (int32_t j = 0; j < c.a.k; ++j) map.push_back(j);
+    const int32_t m = M.m(), k = int32_t(map.size());
+    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(M.lp->lpdata->icols_art) + 1, 1.0);
+    std::vector<int32_t> rd(size_t(m), 0), cd(size_t(k), 0), sr(size_t(m), -1), sc(size_t(m), -1);
+    int32_t rank = -1;
+    FactorBSteps<double> rec;
+    const int st = factor_b_eliminate_columns<double>(
+        M.env, M.lp->lpdata, k, map.data(), nullptr, c.held.empty() ? nullptr : c.held.data(),
+        0.01, 1e-13, w_row.data(), w_var.data(), rd.data(), cd.data(), sr.data(), sc.data(),
+        &rank, nullptr, &rec);
+    ASSERT_EQ(st, 0) << c.what;
+    sr.resize(size_t(rank));
+    sc.resize(size_t(rank));
+    EXPECT_EQ(rec.singleton_order, c.order) << c.what;
+    EXPECT_EQ(rec.after_col_singletons, c.after_col) << c.what;
+    EXPECT_EQ(rec.after_row_singletons, c.after_row) << c.what;
+    EXPECT_EQ(sr, c.steps_row) << c.what;
+    EXPECT_EQ(sc, c.steps_col) << c.what;
+    if (c.slack_first) {
+      // Step 0: pivot -1, U row (column 1, 2 / -1).
+      EXPECT_EQ(rec.piv[0], -1.0);
+      ASSERT_EQ(rec.ubeg[1] - rec.ubeg[0], 1);
+      EXPECT_EQ(rec.uind[rec.ubeg[0]], 1);
+      EXPECT_EQ(rec.uval[rec.ubeg[0]], -2.0);
+    }
+    factor_b_steps_free(M.env->allocator != nullptr ? M.env->allocator : zlvallocator_default,
+                        &rec);
+  }
+}
+
+// The tick limit: a limit at the current count stops after the first phase,
+// none or a generous one lets the run finish, and a limit twice the work of
+// a full run is refused early by the projection over the pivots to come.
+TEST(KernelBElim, TickLimitProjection) {
+  const int32_t m = 60;
+  DenseMatrix a(m, m);
+  uint64_t x = 0x2545f4914f6cdd1dULL;
+  for (int32_t j = 0; j < m; ++j) {
+    a.at(j, j) = 4.0;
+    for (int e = 0; e < 4; ++e) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      a.at(int32_t(x % uint64_t(m)), j) += 1.0;
+    }
+  }
+  Model M(a, std::string(size_t(m), 'E'));
+  std::vector<int32_t> map;
+  for (int32_t j = 0; j < m; ++j) map.push_back(j);
+  std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(m) + 1, 1.0);
+  DetClock *clock = detmt_state_clock(M.env->det);
+  auto run = [&](uint64_t extra, int32_t *rank) {
+    std::vector<int32_t> rd(size_t(m), 0), cd(size_t(m), 0);
+    const uint64_t limit = extra == ~uint64_t{0} ? extra : clock->count + extra;
+    return factor_b_eliminate_columns<double>(M.env, M.lp->lpdata, m, map.data(), nullptr,
+                                              nullptr, 0.01, 1e-13, w_row.data(), w_var.data(),
+                                              rd.data(), cd.data(), nullptr, nullptr, rank,
+                                              clock, nullptr, limit);
+  };
+  int32_t rank = 0;
+  const uint64_t before = clock->count;
+  ASSERT_EQ(run(~uint64_t{0}, &rank), 0);
+  EXPECT_EQ(rank, m);
+  const uint64_t full = clock->count - before;
+  ASSERT_GT(full, 0u);
+  struct Case {
+    const char *what;
+    uint64_t extra;
+    int st;
+  };
+  const Case cases[] = {
+      {"limit at the current count", 0, 25},
+      {"twice the work of a full run: projected beyond", 2 * full, 25},
+      {"a thousand times the work", 1000 * full, 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(run(c.extra, &rank), c.st) << c.what;
 }

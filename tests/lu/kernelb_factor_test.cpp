@@ -228,3 +228,67 @@ TEST(KernelBFactor, AllocationFailures) {
   }
   EXPECT_TRUE(reached);
 }
+
+// A dense basis goes to the dense kernel at the record's density threshold
+// and through the sparse loop alone at a large one: both factors check out,
+// a dependent column gives the singular status with the right rank either
+// way, and a dense block that cannot be allocated gives 9000, not 1001.
+TEST(KernelBFactor, DenseRemainder) {
+  const int32_t m = 130;
+  DenseMatrix a(m, m);
+  uint64_t x = 0x9e3779b97f4a7c15ULL;
+  for (int32_t j = 0; j < m; ++j)
+    for (int32_t i = 0; i < m; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      if (x % 10 < 7) a.at(i, j) = double(int64_t(x % 2001) - 1000) / 250.0;
+    }
+  DenseMatrix dep = a;
+  for (int32_t i = 0; i < m; ++i) dep.at(i, 7) = a.at(i, 3) - 2.0 * a.at(i, 90);
+  std::vector<int32_t> head;
+  for (int32_t j = 0; j < m; ++j) head.push_back(j);
+  for (double threshold : {0.5, 1e30}) {
+    const std::string what = "density threshold " + std::to_string(threshold);
+    {
+      Model M(a, std::string(size_t(m), 'E'));
+      ASSERT_EQ((lu_create<double, int64_t>(M.env, M.lp)), 0);
+      M.lp->factor->dense_threshold = threshold;
+      FactorRun r = factor_by_b<double, int64_t>(M.env, M.lp, head.data());
+      ASSERT_EQ(r.st, 0) << what;
+      check_factor<double, int64_t>(M.lp, a, what);
+    }
+    {
+      Model M(dep, std::string(size_t(m), 'E'));
+      ASSERT_EQ((lu_create<double, int64_t>(M.env, M.lp)), 0);
+      M.lp->factor->dense_threshold = threshold;
+      FactorRun r = factor_by_b<double, int64_t>(M.env, M.lp, head.data());
+      EXPECT_EQ(r.st, ZLV_FACTOR_SINGULAR) << what;
+      EXPECT_EQ(r.rank, m - 1) << what;
+      EXPECT_EQ(r.col_done[3] + r.col_done[7] + r.col_done[90], 2) << what;
+    }
+  }
+  Model M(a, std::string(size_t(m), 'E'));
+  Allocator *own = M.env->allocator;
+  bool reached = false, dense_nomem = false;
+  for (int64_t k = 1; k < 400 && !reached; ++k) {
+    if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
+    FailAllocator fa(k);
+    M.env->allocator = fa.get();
+    if (lu_create<double, int64_t>(M.env, M.lp) == 0) {
+      const int st = factor_by_b<double, int64_t>(M.env, M.lp, head.data()).st;
+      if (fa.failures() == 0) {
+        EXPECT_EQ(st, 0);
+        reached = true;
+      } else {
+        EXPECT_TRUE(st == 1001 || st == ZLV_FACTOR_DENSE_NOMEM) << k << " " << st;
+        dense_nomem = dense_nomem || st == ZLV_FACTOR_DENSE_NOMEM;
+      }
+    }
+    lu_free_any(M.env, M.lp);
+    M.env->allocator = own;
+    EXPECT_EQ(fa.live(), 0) << k;
+  }
+  EXPECT_TRUE(reached);
+  EXPECT_TRUE(dense_nomem);
+}

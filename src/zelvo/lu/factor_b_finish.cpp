@@ -2,6 +2,7 @@
 // pivots with their L and U entries, which are then laid out in the factor
 // record as kernel A lays out its own (L columns at the top of the row
 // file, U by columns and by rows, the row-wise L copy).
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,7 +39,7 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
                           const int32_t *basis, double u, double tol, double growth_limit,
                           const double *w_row,
                           const double *w_var, int32_t *row_done, int32_t *col_done,
-                          int32_t *rank, DetClock *clock) {
+                          int32_t *rank, DetClock *clock, uint64_t tick_limit) {
   if (f == nullptr || d == nullptr || basis == nullptr || row_done == nullptr ||
       col_done == nullptr || rank == nullptr || w_row == nullptr || w_var == nullptr)
     return 1003;
@@ -68,8 +69,13 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
   S.growth_limit = growth_limit;
   int st = factor_b_eliminate_columns<Real>(env, d, m, basis, nullptr, nullptr, u, tol, w_row,
                                             w_var, row_done, col_done, nullptr, nullptr, rank,
-                                            clock, &S);
+                                            clock, &S, tick_limit, f->dense_threshold);
   uint64_t work = 0;
+  f->singleton_order = S.singleton_order;
+  f->steps_after_col_singletons = S.singleton_order == 1 ? S.after_col_singletons : 0;
+  f->steps_after_row_singletons = S.after_row_singletons;
+  f->rank_before_loop = std::max(S.after_col_singletons, S.after_row_singletons);
+  f->singleton_eliminated = S.singleton_eliminated;
   if (st == 0 && *rank < m) st = ZLV_FACTOR_SINGULAR;
   f->factor_size = f->entered_nnz + S.fill;
   // Pivot ratio: the driver raises the threshold on a poor one.
@@ -117,7 +123,7 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
                                            const int32_t *, double, double, double,          \
                                            const double *,                                   \
                                            const double *, int32_t *, int32_t *, int32_t *,  \
-                                           DetClock *);
+                                           DetClock *, uint64_t);
 ZLV_FB_INSTANTIATE(double, int64_t)
 ZLV_FB_INSTANTIATE(double, int32_t)
 ZLV_FB_INSTANTIATE(long double, int64_t)

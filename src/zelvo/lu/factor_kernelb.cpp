@@ -636,15 +636,19 @@ namespace {
 
 // Kernel B's own rectangular elimination instead of kernel A in column mode
 // for the choice of the pivoted work columns, and for the factor of the
-// chosen basis. Off for now: with it, the
-// primal superbasis of one netlib model's perturbed point is no longer
-// reproduced, because the superbasis builder's slack-basis fallback, when
-// it does not improve on the first basis, classifies with no threshold and
-// keeps no superbasic column; and two crossover callback tests expect more
-// pushes than the basis path it takes gives.
+// chosen basis. Off for now: with it the basis builders downstream take
+// other paths from the (valid, well-conditioned) bases it chooses. The
+// primal superbasis builder, when its search on the chosen basis improves
+// on the point's own infeasibility but not enough, falls back to the slack
+// basis keeping that best value, cannot beat it there and classifies with
+// no threshold, so the perturbed israel point keeps no superbasic column;
+// and the dual crossover after the barrier on etamacro ends with the
+// infeasible status.
 constexpr bool kKernelBOwnElimination = false;
-// Thinning of long basis lists (needs the elimination to take the held-back
-// entries in again as it goes, which the run here does not yet do).
+// Thinning of long basis lists. Off for now: the thinned lists give the
+// crossover other starting bases, and the dual crossover of boeing1 then
+// needs fewer push entries than two crossover callback tests need to see
+// their calls every hundred entries.
 constexpr bool kKernelBTrimLists = false;
 
 template <class Real, class Index>
@@ -676,7 +680,8 @@ int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
     int32_t rank = 0;
     int st = factor_b_eliminate_columns<Real>(run.env, d, *ncols, work, run.row_mask, nullptr,
                                               run.u, run.tol, run.w_row, run.w_var, run.row_done,
-                                              col_done, nullptr, nullptr, &rank, run.clock);
+                                              col_done, nullptr, nullptr, &rank, run.clock,
+                                              nullptr, run.tick_limit, run.f->dense_threshold);
     if (st == 0) {
       int32_t k = 0;
       for (int32_t j = 0; j < *ncols; ++j)
@@ -874,7 +879,7 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
         // The same elimination factorises the chosen basis.
         st = factor_b_factor_basis<Real, Index>(run.env, run.f, d, work, run.u, run.tol,
                                                 run.growth_limit, run.w_row, run.w_var, run.row_done, pos_done,
-                                                &run.rank, run.clock);
+                                                &run.rank, run.clock, run.tick_limit);
       } else if (st == 0) {
         FactorKernelArgs args;
         args.markowitz = run.u;

@@ -29,6 +29,12 @@ struct FactorBSteps {
   // In: with a positive limit the elimination stops with 9009 once an
   // updated entry's magnitude exceeds it.
   double growth_limit = 0.0;
+  // Out: 1 when the column-singleton phase ran first (at least as many work
+  // columns as rows), the rank after each singleton phase, and the entries
+  // eliminated by the two phases.
+  int32_t singleton_order = 1;
+  int32_t after_col_singletons = 0, after_row_singletons = 0;
+  int64_t singleton_eliminated = 0;
 };
 template <class Real>
 void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s);
@@ -45,21 +51,38 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
                            const double *w_var, int32_t wide, DetClock *clock);
 
 // Eliminates the work columns (variables map[0..ncols)) against the rows
-// that take part (row mask nonzero, or all): column and row singletons
-// first, chosen by variable and row weight, then Markowitz pivoting with
+// that take part (row mask nonzero, or all). Two singleton phases come
+// first, column singletons then row singletons when ncols >= m, else the
+// reverse: each works its list of lines of count 1 in order (lines join as
+// their counts fall to 1) and takes an entry only when |a| > max(u * amax,
+// tol), amax the largest competing singleton entry; a column singleton goes
+// to the variable of largest weight in its row, a row singleton to the row
+// of smallest weight in its column. Then column and row singletons left
+// over, chosen by variable and row weight, and Markowitz pivoting with
 // the threshold test |a| >= u * (largest of its row), |a| >= tol, over
 // count queues; lines without an acceptable entry are parked. Held rows
 // (may be null) are not pivot rows until no other pivot is left. On return
 // row_done and col_done flag the pivoted rows (and the rows outside the
 // mask) and columns; steps_row / steps_col (may be null, room for the
-// rank) list the pivots in order. 0 or 1001.
+// rank) list the pivots in order. With a tick limit (an absolute count of
+// `clock`; all ones for none) the work so far, projected over the pivots
+// still to come, is tested after each singleton phase and before every
+// pivot search. Once the active entries pass dense_threshold x (rows
+// left) x (columns left), with more than 100 rows left and more than a
+// twentieth of those the loop began with, the rest goes to the dense
+// kernel (not with a row mask or while rows are held); what it leaves is
+// dependent. With hidden parameter 1137 at 1 the termination check is
+// polled once per pass. 0, 25, 1001, 9000 (no memory for the dense block),
+// 9009 (growth beyond record->growth_limit) or a termination code.
 template <class Real>
 int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, const int32_t *map,
                                const int32_t *row_mask, const int32_t *held, double u,
                                double tol, const double *w_row, const double *w_var,
                                int32_t *row_done, int32_t *col_done, int32_t *steps_row,
                                int32_t *steps_col, int32_t *rank, DetClock *clock,
-                               FactorBSteps<Real> *record = nullptr);
+                               FactorBSteps<Real> *record = nullptr,
+                               uint64_t tick_limit = ~uint64_t{0},
+                               double dense_threshold = 0.5);
 
 // Factorises the m variables of `basis` (simplex numbering) by kernel B's
 // elimination into the factor record, in the layout kernel A leaves: L
@@ -68,10 +91,10 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
 // each) flag the rows and positions that took a pivot. Returns 0, 1001,
 // 1256 (rank below m; the record is left invalid), 9009 (pivot ratio too
 // large for the threshold u, or an updated entry above a positive growth
-// limit) or 9023.
+// limit), 9023, or 25 when the projected work passes the tick limit.
 template <class Real, class Index>
 int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d,
                           const int32_t *basis, double u, double tol, double growth_limit,
                           const double *w_row,
                           const double *w_var, int32_t *row_done, int32_t *col_done,
-                          int32_t *rank, DetClock *clock);
+                          int32_t *rank, DetClock *clock, uint64_t tick_limit = ~uint64_t{0});

@@ -8,8 +8,12 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/factor.h"
 #include "zelvo/lu/kernelb.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -140,7 +144,201 @@ struct Elim {
   int32_t *where = nullptr; // scratch: position of a column in the pivot row, -1
   Real *dense = nullptr;    // scratch: pivot-row values by column
   FactorBSteps<Real> *rec = nullptr;  // pivots, L and U entries, when kept
+  const LpData *d = nullptr;
+  int32_t *steps_row = nullptr, *steps_col = nullptr;
+  int32_t rank = 0;
   uint64_t work = 0;
+  uint64_t tick_limit = kDetUnlimited;
+  int64_t active = 0;  // entries of the rows not done
+  double dense_threshold = 0.5;
+
+  // Clock count with the work not yet charged.
+  uint64_t ticks_now() const {
+    const uint32_t sh = clock->shift & 63;
+    const uint64_t w = sh != 0 && (work >> (64 - sh)) != 0 ? kDetUnlimited : work << sh;
+    return clock->count > kDetUnlimited - w ? kDetUnlimited : clock->count + w;
+  }
+  // True when the ticks since `start`, projected over the pivots still to
+  // come once a tenth of them are done (`done` of `total`), pass the limit.
+  bool over_ticks(uint64_t start, int64_t done, int64_t total) const {
+    if (tick_limit == kDetUnlimited) return false;
+    const uint64_t now = ticks_now();
+    double e = double(now >= start ? now - start : 0);
+    if (10 * done >= total) e *= double((10 * total) / (done + 1));
+    return double(start) + e > double(tick_limit);
+  }
+
+  // Calls fn(row, value) for every nonzero entry of work column j in a row
+  // that is not done.
+  template <class Fn>
+  void entries(int32_t j, Fn &&fn) const {
+    const int32_t v = map[j];
+    if (v < d->wcols) {
+      const int64_t b = d->matbeg[v];
+      const int64_t e = d->matend != nullptr ? d->matend[v] : b + d->matcnt[v];
+      for (int64_t q = b; q < e; ++q)
+        if (!row_done[d->matind[q]] && d->matval[q] != 0.0) fn(d->matind[q], d->matval[q]);
+    } else {
+      const int32_t r = d->slack_rows[v - d->wcols];
+      if (!row_done[r]) fn(r, d->slack_coef[v - d->wcols]);
+    }
+  }
+
+  // Opens step `rank` on (i, j) with pivot v; the caller adds its U and L
+  // entries and closes it.
+  void open_step(int32_t i, int32_t j, Real v) {
+    row_done[i] = 1;
+    col_done[j] = 1;
+    if (steps_row != nullptr) steps_row[rank] = i;
+    if (steps_col != nullptr) steps_col[rank] = j;
+    if (rec == nullptr) return;
+    const int32_t t = rec->steps;
+    rec->row[t] = i;
+    rec->col[t] = j;
+    rec->piv[t] = v;
+    rec->lbeg[t] = rec->lcount;
+    rec->ubeg[t] = rec->ucount;
+  }
+  void close_step() {
+    rank += 1;
+    if (rec == nullptr) return;
+    rec->steps += 1;
+    rec->lbeg[rec->steps] = rec->lcount;
+    rec->ubeg[rec->steps] = rec->ucount;
+  }
+
+  // Column-singleton phase over `list` (room for ncols). The rows keep only
+  // entries of columns that are not done, before and after. 0 or 1001.
+  int column_singleton_phase(int32_t *list) {
+    int32_t n = 0;
+    for (int32_t j = 0; j < ncols; ++j)
+      if (!col_done[j] && ccnt[j] == 1) list[n++] = j;
+    work += uint64_t(ncols);
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t c = list[k];
+      if (col_done[c] || ccnt[c] == 0) continue;
+      purge_col(c);
+      if (cols.len[c] != 1) continue;
+      const int32_t r = cols.idx[cols.start[c]];
+      if (is_held(r)) continue;
+      const int64_t s = rows.start[r];
+      const int32_t len = rows.len[r];
+      double amax = 0.0;
+      for (int32_t t = 0; t < len; ++t)
+        if (ccnt[rows.idx[s + t]] == 1)
+          amax = std::max(amax, double(std::fabs(rows.val[s + t])));
+      const double thr = std::max(u * amax, tol);
+      int64_t best = -1;
+      for (int32_t t = 0; t < len; ++t) {
+        const int32_t j = rows.idx[s + t];
+        if (ccnt[j] != 1 || !(double(std::fabs(rows.val[s + t])) > thr)) continue;
+        if (best < 0 || wv(j) > wv(rows.idx[best])) best = s + t;
+      }
+      work += 3 * uint64_t(len) + 4;
+      if (best < 0) continue;
+      const int32_t j = rows.idx[best];
+      const Real v = rows.val[best];
+      open_step(r, j, v);
+      remove_at(r, best);
+      // The rest of the row is its U row; its columns lose the row.
+      for (int32_t t = 0; t < rows.len[r]; ++t) {
+        const int32_t cc = rows.idx[s + t];
+        if (rec != nullptr && !push_u(cc, rows.val[s + t] / v)) return 1001;
+        if (--ccnt[cc] == 1) list[n++] = cc;
+      }
+      work += 3 * uint64_t(rows.len[r]);
+      rows.len[r] = 0;
+      rcnt[r] = 0;
+      cols.len[j] = 0;
+      ccnt[j] = 0;
+      close_step();
+    }
+    return 0;
+  }
+
+  // Row-singleton phase over `list` (room for m). While it runs the rows
+  // keep the entries of the columns it pivots, counted apart in rcnt; they
+  // are purged at its end. 0 or 1001.
+  int row_singleton_phase(int32_t *list) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (!row_done[i] && !is_held(i) && rcnt[i] == 1) list[n++] = i;
+    work += uint64_t(m);
+    // Value of the one entry of row i in a column that is not done.
+    auto live = [&](int32_t i, int32_t *col) -> double {
+      const int64_t s = rows.start[i];
+      for (int32_t t = 0; t < rows.len[i]; ++t)
+        if (!col_done[rows.idx[s + t]]) {
+          work += uint64_t(t) + 1;
+          *col = rows.idx[s + t];
+          return double(rows.val[s + t]);
+        }
+      *col = -1;
+      return 0.0;
+    };
+    bool changed = false;
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t s = list[k];
+      if (row_done[s] || rcnt[s] != 1) continue;
+      int32_t c = -1;
+      const double a0 = live(s, &c);
+      if (c < 0 || std::fabs(a0) < tol) continue;
+      // Competing singleton rows of column c.
+      double amax = 0.0;
+      int32_t r = -1;
+      double a = 0.0;
+      for (int pass = 0; pass < 2; ++pass) {
+        const double thr = std::max(u * amax, tol);
+        entries(c, [&](int32_t i, double) {
+          if (rcnt[i] != 1 || is_held(i)) return;
+          int32_t ci = -1;
+          const double ai = live(i, &ci);
+          if (ci != c) return;
+          if (pass == 0) {
+            amax = std::max(amax, std::fabs(ai));
+          } else if (std::fabs(ai) > thr && (r < 0 || w_row[i] < w_row[r])) {
+            r = i;
+            a = ai;
+          }
+        });
+      }
+      if (r < 0) continue;
+      open_step(r, c, Real(a));
+      // The other entries of column c form its L column.
+      const Real v = Real(a);
+      int st = 0;
+      entries(c, [&](int32_t i, double ai) {
+        if (i == r || st != 0) return;
+        if (rec != nullptr && !push_l(i, -(Real(ai) / v))) st = 1001;
+        rcnt[i] -= 1;
+        changed = true;
+        if (rcnt[i] == 1 && !is_held(i)) list[n++] = i;
+        work += 3;
+      });
+      if (st != 0) return st;
+      rows.len[r] = 0;
+      rcnt[r] = 0;
+      cols.len[c] = 0;
+      ccnt[c] = 0;
+      close_step();
+    }
+    // Rows drop the entries of the columns pivoted here.
+    if (changed) {
+      for (int32_t i = 0; i < m; ++i) {
+        if (row_done[i] || rcnt[i] == rows.len[i]) continue;
+        const int64_t s = rows.start[i];
+        int32_t q = 0;
+        for (int32_t t = 0; t < rows.len[i]; ++t)
+          if (!col_done[rows.idx[s + t]]) {
+            rows.idx[s + q] = rows.idx[s + t];
+            rows.val[s + q++] = rows.val[s + t];
+          }
+        work += 2 * uint64_t(rows.len[i]);
+        rows.len[i] = q;
+      }
+    }
+    return 0;
+  }
 
   bool push_u(int32_t c, Real v) {
     if (!steps_reserve(a, &rec->uind, &rec->uval, &rec->ucap, rec->ucount + 1)) return false;
@@ -375,6 +573,99 @@ struct Elim {
     }
   }
 
+  // Hands the active submatrix (rows not done with entries, columns not
+  // done with active rows) to the dense kernel and records its pivots.
+  // 0, 1001, 9000 (no memory for the dense block), 9009 (an entry above a
+  // positive growth limit) or the termination code of its poll.
+  int dense_finish(ZLVENV *env, bool poll) {
+    int32_t *rl = ke_new<int32_t>(a, m);
+    int32_t *cl = ke_new<int32_t>(a, ncols);
+    double *cw = ke_new<double>(a, ncols);
+    int st = rl != nullptr && cl != nullptr && cw != nullptr ? 0 : ZLV_FACTOR_DENSE_NOMEM;
+    int32_t nr = 0, nc = 0;
+    if (st == 0) {
+      for (int32_t i = 0; i < m; ++i)
+        if (!row_done[i] && rows.len[i] > 0) rl[nr++] = i;
+      for (int32_t j = 0; j < ncols; ++j)
+        if (!col_done[j] && ccnt[j] > 0) cl[nc++] = j;
+      // Dense numbers by increasing count, rows and columns alike.
+      std::stable_sort(rl, rl + nr, [&](int32_t x, int32_t y) { return rows.len[x] < rows.len[y]; });
+      std::stable_sort(cl, cl + nc, [&](int32_t x, int32_t y) { return ccnt[x] < ccnt[y]; });
+      for (int32_t b = 0; b < nc; ++b) cw[b] = 1.0 / double(ccnt[cl[b]] + 1);
+      work += 4 * uint64_t(m + ncols);
+    }
+    Real *dense = nullptr;
+    int32_t *perm = nullptr;
+    if (st == 0 && nr > 0 && nc > 0) {
+      dense = static_cast<Real *>(zlvsys_calloc(a, uint64_t(nr) * uint64_t(nc), sizeof(Real)));
+      perm = ke_new<int32_t>(a, int64_t(nr) + nc);
+      if (dense == nullptr || perm == nullptr) st = ZLV_FACTOR_DENSE_NOMEM;
+    }
+    if (st == 0 && dense != nullptr) {
+      // Column positions of the block through the pivot-row marker array.
+      for (int32_t b = 0; b < nc; ++b) where[cl[b]] = b;
+      for (int32_t q = 0; q < nr; ++q) {
+        const int32_t i = rl[q];
+        const int64_t s = rows.start[i];
+        for (int32_t t = 0; t < rows.len[i]; ++t) {
+          const int32_t b = where[rows.idx[s + t]];
+          if (b >= 0) dense[int64_t(b) * nr + q] = rows.val[s + t];
+        }
+      }
+      for (int32_t b = 0; b < nc; ++b) where[cl[b]] = -1;
+      DenseFacOptions o;
+      o.markowitz = u;
+      o.sing_tol = tol;
+      o.col_weight = cw;
+      o.alloc = a;
+      int poll_status = 0;
+      o.poll_status = &poll_status;
+      if (poll) o.poll_env = env;
+      int32_t *prow = perm, *pcol = perm + nr;
+      int32_t r = densefac_factor<Real>(dense, nr, nc, nr, prow, pcol, &o, detmt_dummy_clock());
+      if (r < 0) {
+        st = poll_status != 0 ? poll_status : ZLV_FACTOR_DENSE_NOMEM;
+        r = 0;
+      }
+      work += uint64_t(nr) * uint64_t(nc) * uint64_t(r > 0 ? r : 1);
+      const double zero = lu_zero_tol<Real>();
+      double amax = 0.0;
+      for (int32_t t = 0; t < r && st == 0; ++t) {
+        const Real dv = dense[int64_t(t) * nr + t];
+        const int32_t i = rl[prow[t]], j = cl[pcol[t]];
+        open_step(i, j, dv);
+        const Real inv = Real(1) / dv;
+        for (int32_t b = t + 1; b < r && st == 0; ++b) {
+          const Real x = dense[int64_t(b) * nr + t];
+          if (double(std::fabs(x)) <= zero) continue;
+          if (rec != nullptr && !push_u(cl[pcol[b]], x * inv)) st = 1001;
+          amax = std::max(amax, double(std::fabs(x)));
+        }
+        for (int32_t q = t + 1; q < nr && st == 0; ++q) {
+          const Real x = dense[int64_t(t) * nr + q];
+          if (double(std::fabs(x)) > zero && rec != nullptr && !push_l(rl[prow[q]], -x)) st = 1001;
+        }
+        if (st == 0) close_step();
+      }
+      if (rec != nullptr) rec->fill += int64_t(nr) * nc - active;
+      if (st == 0 && rec != nullptr && rec->growth_limit > 0.0 && amax > rec->growth_limit)
+        st = 9009;
+    }
+    // The lines the dense kernel left are dependent: they leave the search.
+    for (int32_t q = 0; q < nr; ++q) {
+      rows.len[rl[q]] = 0;
+      rcnt[rl[q]] = 0;
+    }
+    for (int32_t b = 0; b < nc; ++b) ccnt[cl[b]] = 0;
+    active = 0;
+    zlvsys_free(a, &dense);
+    zlvsys_free(a, &perm);
+    zlvsys_free(a, &rl);
+    zlvsys_free(a, &cl);
+    zlvsys_free(a, &cw);
+    return st;
+  }
+
   // Eliminates with pivot (i, j). 0 or 1001.
   int pivot(int32_t i, int32_t j) {
     purge_col(j);
@@ -384,6 +675,7 @@ struct Elim {
       faclink_queue_remove_list(rq, 1, &k, rcnt, clock);
     }
     faclink_queue_remove_list(cq, rows.len[i], rows.idx + rows.start[i], ccnt, clock);
+    active -= rows.len[i];
     const int64_t p = find_in_row(i, j);
     const Real v = rows.val[p];
     remove_at(i, p);
@@ -424,6 +716,7 @@ struct Elim {
       // The first entry is the row's largest; while it is neither removed
       // nor changed, only the changed and new entries can overtake it.
       bool rescan = q == rows.start[k];
+      const int32_t len_before = rows.len[k];
       remove_at(k, q);
       // Update the entries row k shares with the pivot row, then fill-in.
       const int32_t nk = rows.len[k];
@@ -495,6 +788,7 @@ struct Elim {
         rescan = true;
       }
       rcnt[k] = rows.len[k];
+      active += rows.len[k] - len_before;
       if (rescan) {
         largest_first(k);
       } else if (best > 0 && best_mag > double(std::fabs(rows.val[sk]))) {
@@ -534,27 +828,23 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
                                double tol, const double *w_row, const double *w_var,
                                int32_t *row_done, int32_t *col_done, int32_t *steps_row,
                                int32_t *steps_col, int32_t *rank, DetClock *clock,
-                               FactorBSteps<Real> *record) {
+                               FactorBSteps<Real> *record, uint64_t tick_limit,
+                               double dense_threshold) {
   const int32_t m = d->rows;
   if (clock == nullptr) clock = detmt_dummy_clock();
   Allocator *a = ke_alloc(env);
   *rank = 0;
   Elim<Real> E{a, clock, m, ncols, map, held, u, tol, w_row, w_var, row_done, col_done, {}, {}};
+  E.d = d;
+  E.tick_limit = tick_limit;
+  E.dense_threshold = dense_threshold;
+  const uint64_t entry_ticks = E.ticks_now();
+  E.steps_row = steps_row;
+  E.steps_col = steps_col;
   for (int32_t i = 0; i < m; ++i) row_done[i] = row_mask != nullptr && row_mask[i] == 0;
   for (int32_t j = 0; j < ncols; ++j) col_done[j] = 0;
   // Entries of the work columns in the rows that take part.
-  auto entries = [&](int32_t j, auto &&fn) {
-    const int32_t v = map[j];
-    if (v < d->wcols) {
-      const int64_t b = d->matbeg[v];
-      const int64_t e = d->matend != nullptr ? d->matend[v] : b + d->matcnt[v];
-      for (int64_t q = b; q < e; ++q)
-        if (!row_done[d->matind[q]] && d->matval[q] != 0.0) fn(d->matind[q], d->matval[q]);
-    } else {
-      const int32_t r = d->slack_rows[v - d->wcols];
-      if (!row_done[r]) fn(r, d->slack_coef[v - d->wcols]);
-    }
-  };
+  auto entries = [&](int32_t j, auto &&fn) { E.entries(j, fn); };
   int64_t nz = 0;
   for (int32_t j = 0; j < ncols; ++j) entries(j, [&](int32_t, double) { ++nz; });
   int st = 0;
@@ -611,13 +901,64 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
       E.ccnt[j] = E.cols.len[j];
     }
     E.cols.used = p;
-    for (int32_t i = 0; i < m; ++i) E.largest_first(i);
     E.work += 4 * uint64_t(ncols) + 5 * uint64_t(nz);
+    // Singleton phases, in the order the list length gives; with a tick
+    // limit the projection is tested after each.
+    const int32_t order = ncols >= m ? 1 : 0;
+    int32_t after_col = 0, after_row = 0;
+    int32_t *list = ke_new<int32_t>(a, std::max(ncols, m));
+    if (list == nullptr) st = 1001;
+    for (int phase = 0; phase < 2 && st == 0; ++phase) {
+      if ((phase == 0) == (order == 1)) {
+        st = E.column_singleton_phase(list);
+        after_col = E.rank;
+      } else {
+        st = E.row_singleton_phase(list);
+        after_row = E.rank;
+      }
+      if (st == 0 && E.over_ticks(entry_ticks, E.rank, m)) st = 25;
+    }
+    zlvsys_free(a, &list);
+    if (record != nullptr) {
+      record->singleton_order = order;
+      record->after_col_singletons = after_col;
+      record->after_row_singletons = after_row;
+      int64_t active = 0;
+      for (int32_t i = 0; i < m; ++i) active += row_done[i] ? 0 : E.rcnt[i];
+      record->singleton_eliminated = nz - active;
+    }
+    for (int32_t i = 0; i < m; ++i)
+      if (!row_done[i]) {
+        E.largest_first(i);
+        E.active += E.rows.len[i];
+      }
     faclink_queue_build(E.cq, ncols, E.ccnt, col_done, nullptr, clock);
     faclink_queue_build(E.rq, m, E.rcnt, row_done, held, clock);
     // Pivots until no acceptable one is left; held rows are released once.
     bool released = held == nullptr;
-    while (st == 0 && *rank < m) {
+    const uint64_t loop_ticks = E.ticks_now();
+    const int32_t p0 = E.rank;
+    // Hidden parameter 1137 = 1 polls the termination check once per pass.
+    int32_t v1137 = 0;
+    const bool poll = env != nullptr && zlvparams_get_int(env, 1137, &v1137) == 0 && v1137 == 1;
+    while (st == 0 && E.rank < m) {
+      if (poll) {
+        st = callback_check_termination(env);
+        if (st != 0) break;
+      }
+      if (E.over_ticks(loop_ticks, E.rank - p0, m - p0)) {
+        st = 25;
+        break;
+      }
+      // Dense hand-off once the active submatrix is dense enough (not with
+      // a row mask, nor while rows are held).
+      const int32_t left = m - E.rank;
+      if (row_mask == nullptr && E.held == nullptr && left > 100 &&
+          double(left) > 0.05 * double(m - p0) && ncols > E.rank &&
+          double(E.active) > E.dense_threshold * double(left) * double(ncols - E.rank)) {
+        st = E.dense_finish(env, poll);
+        break;
+      }
       int32_t pi = -1, pj = -1;
       if (!E.search(&pi, &pj)) {
         faclink_queue_unpark(E.cq, col_done, E.ccnt, clock);
@@ -629,13 +970,14 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
       }
       st = E.pivot(pi, pj);
       if (st == 0) {
-        if (steps_row != nullptr) steps_row[*rank] = pi;
-        if (steps_col != nullptr) steps_col[*rank] = pj;
-        *rank += 1;
+        if (steps_row != nullptr) steps_row[E.rank] = pi;
+        if (steps_col != nullptr) steps_col[E.rank] = pj;
+        E.rank += 1;
       }
     }
-    E.work += 17 * uint64_t(*rank);
+    E.work += 17 * uint64_t(E.rank);
   }
+  *rank = E.rank;
   faclink_queue_free(env, &E.cq);
   faclink_queue_free(env, &E.rq);
   E.rows.release(a);
@@ -668,7 +1010,7 @@ void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s) {
   template int factor_b_eliminate_columns<R>(                                                 \
       ZLVENV *, const LpData *, int32_t, const int32_t *, const int32_t *, const int32_t *,   \
       double, double, const double *, const double *, int32_t *, int32_t *, int32_t *,        \
-      int32_t *, int32_t *, DetClock *, FactorBSteps<R> *);                                   \
+      int32_t *, int32_t *, DetClock *, FactorBSteps<R> *, uint64_t, double);                 \
   template void factor_b_steps_free<R>(Allocator *, FactorBSteps<R> *);
 ZLV_KE_INSTANTIATE(double)
 ZLV_KE_INSTANTIATE(long double)
