@@ -651,6 +651,12 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
   load_get_refactor_interval(env, &interval, &automatic);
   if (interval < req.iteration_limit && req.iteration_limit <= 200)
     zlvparams_set_int(env, ZLV_PARAM_REINV, int32_t(req.iteration_limit) + 1);
+  // A factorisation kept under the automatic refactorisation interval is
+  // dropped, so the trials copy a fresh one.
+  if (lp->factor != nullptr)
+    lu_visit(lp->factor, [&]<class R, class I>() {
+      if (lu_as<R, I>(lp->factor)->eta_automatic != 0) lu_discard<R, I>(env, lp);
+    });
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   zlvparams_set_int(env, kHiddenSimplexMode, 0);
   ps.markowitz = stubs_dbl_param(env, ZLV_PARAM_EPMRK, 0.01);
