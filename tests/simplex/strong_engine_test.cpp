@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "factor_count.h"
 #include "support/support.h"
 
 #include "zelvo.h"
@@ -33,6 +34,8 @@ int wrap_factorize(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair, do
   g_factorisations.fetch_add(1, std::memory_order_relaxed);
   return real_factorize(env, lp, markowitz, repair, ratio, tol);
 }
+
+long zelvo_test::factorisations() { return g_factorisations.load(); }
 
 namespace {
 
