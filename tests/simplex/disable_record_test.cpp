@@ -173,6 +173,30 @@ TEST(DisableRecord, AddingRowsOutsideAnActivationListsEachRowOnceAndDropsDerived
   EXPECT_EQ(P->list(), (std::vector<int32_t>{1, 3}));
 }
 
+// A working copy for a worker or a node keeps the disabled rows; a
+// caller's clone does not.
+TEST(DisableRecord, WorkingCopiesTakeTheDisabledRows) {
+  std::unique_ptr<Problem> P(small());
+  int32_t rows[] = {3, 1};
+  ASSERT_EQ(disable_add_row_array(P->env, P->lp, 2, rows), 0);
+  int st = -1;
+  ZLVLP *work = load_clone_problem_for_node(P->env, P->lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(work, nullptr);
+  int32_t count = 0;
+  const int32_t *list = disable_get_list(work, &count);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(list, list + count), (std::vector<int32_t>{3, 1}));
+  // The copy's record is its own.
+  EXPECT_NE(work->lpdata->disable, P->rec());
+  load_freeprob(P->env, &work);
+  ZLVLP *clone = ZLVcloneprob(P->env, P->lp, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(disable_is_active(clone), 0);
+  ZLVfreeprob(P->env, &clone);
+  EXPECT_EQ(P->list(), (std::vector<int32_t>{3, 1}));
+}
+
 TEST(DisableRecord, NestedActivationHidesUntilTheLastRelease) {
   std::unique_ptr<Problem> P(small());
   const std::multiset<Entry> all = P->full();

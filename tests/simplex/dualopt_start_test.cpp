@@ -1,9 +1,13 @@
-// Starts of the dual driver: the factor-precision flag; the sampling of
-// the alternative backward solve.
+// Starts of the dual driver: the factor-precision flag; a warm start from
+// the previous solution keeps its factorisation; the sampling of the
+// alternative backward solve.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "factor_count.h"
 #include "support/support.h"
 #include "sxfixture.h"
 #include "zelvo.h"
@@ -43,6 +47,51 @@ TEST(DualStart, PrecisionFlagSolvesWithAnExtendedFactor) {
 // The alternative backward solve is sampled on LPs of 5,000 rows and more
 // in the automatic pricing mode: every 23rd iteration with steepest edge,
 // every 101st with devex.
+// After a bound change the re-solve starts from the factorisation of the
+// previous solution: only the final refactorisation remains, and the
+// optimum is that of a cold solve of the changed model.
+TEST(DualStart, WarmStartKeepsTheFactorisationOfThePreviousSolution) {
+  int st = 0;
+  ZLVENV *env = env_openzelvo(&st);
+  zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, 0);
+  const std::string path = zelvo_test::data_path("netlib/afiro.mps.gz");
+  ZLVLP *lp = ZLVcreateprob(env, &st, "warm");
+  ZLVLP *cold = ZLVcreateprob(env, &st, "cold");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVreadcopyprob(env, cold, path.c_str(), nullptr), 0);
+  double markowitz = 0.01;
+  int32_t unscaled_ok = 1;
+  ASSERT_EQ(dualopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled_ok, 0), 0);
+  ASSERT_EQ(lp->solstat, 1);
+  // A basic column with a positive value gets an upper bound below it.
+  const int n = ZLVgetnumcols(env, lp);
+  std::vector<double> x(static_cast<size_t>(n));
+  std::vector<int> cstat(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVgetbase(env, lp, cstat.data(), nullptr), 0);
+  int j = 0;
+  while (j < n && !(cstat[size_t(j)] == 1 && x[size_t(j)] > 1.0)) ++j;
+  ASSERT_LT(j, n);
+  const char u = 'U';
+  const double bound = x[size_t(j)] / 2;
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, &j, &u, &bound), 0);
+  ASSERT_EQ(ZLVchgbds(env, cold, 1, &j, &u, &bound), 0);
+  const long before = zelvo_test::factorisations();
+  ASSERT_EQ(dualopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled_ok, 0), 0);
+  const long warm_factors = zelvo_test::factorisations() - before;
+  ASSERT_EQ(lp->solstat, 1);
+  EXPECT_GT(lp->solution->lscalar[0], 0);
+  EXPECT_EQ(warm_factors, 1);
+  ASSERT_EQ(ZLVdualopt(env, cold), 0);
+  double zw = 0, zc = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &zw), 0);
+  ASSERT_EQ(ZLVgetobjval(env, cold, &zc), 0);
+  EXPECT_NEAR(zw, zc, 1e-7 * (1 + std::fabs(zc)));
+  ZLVfreeprob(env, &cold);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 TEST(DualStart, AlternativeRowSolveIsSampledOnLargeLpsOnly) {
   for (int rows : {4999, 5000}) {
     std::vector<double> a(size_t(rows), 1.0);

@@ -1,23 +1,41 @@
 // Strong branching engine: short trials bound the full ones, the pass
 // stops after a candidate whose both children are infeasible, requests
 // the engine cannot serve are refused untouched, the parameters come back,
-// and the blocks of the parallel driver.
+// the trials start from the optimal factorisation, and the blocks of the
+// parallel driver.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "factor_count.h"
 #include "support/support.h"
 
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/strongbr.h"
+
+// Basis factorisations of the whole binary, counted at the factorisation
+// entry (wrapped at link time).
+std::atomic<long> g_factorisations{0};
+
+#define ZLV_TEST_FACTORIZE "_Z16factor_factorizeP6zlvenvP5zlvlpPdiS3_d"
+int real_factorize(ZLVENV *, ZLVLP *, double *, int32_t, double *, double) asm("__real_" ZLV_TEST_FACTORIZE);
+int wrap_factorize(ZLVENV *, ZLVLP *, double *, int32_t, double *, double) asm("__wrap_" ZLV_TEST_FACTORIZE);
+int wrap_factorize(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair, double *ratio, double tol) {
+  g_factorisations.fetch_add(1, std::memory_order_relaxed);
+  return real_factorize(env, lp, markowitz, repair, ratio, tol);
+}
+
+long zelvo_test::factorisations() { return g_factorisations.load(); }
 
 namespace {
 
@@ -161,6 +179,29 @@ TEST(StrongEngine, TrialsEqualFullSolvesOfTheChildren) {
     }
   }
   EXPECT_GT(compared, 10);
+}
+
+// The trials copy the optimal factorisation instead of factorising their
+// start: a pass of many short trials factorises no more than the
+// preparatory solve does alone, and the estimates stay those of full trials.
+TEST(StrongEngine, TrialsStartFromTheOptimalFactorisation) {
+  Model m(zelvo_test::data_path("netlib/afiro.mps.gz"));
+  const int n = ZLVgetnumcols(m.env, m.lp);
+  std::vector<int32_t> cand;
+  for (int32_t j = 0; j < n; ++j) cand.push_back(j);
+  std::vector<double> d0, u0, down, up;
+  int64_t prep = 0, total = 0;
+  long before = g_factorisations.load();
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, request({}, &d0, &u0, 100000, &prep)), 0);
+  const long prep_factors = g_factorisations.load() - before;
+  before = g_factorisations.load();
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, request(cand, &down, &up, 3, &total)), 0);
+  const long pass_factors = g_factorisations.load() - before;
+  int branched = 0;
+  for (int32_t j = 0; j < n; ++j) branched += down[size_t(j)] != -1e20 ? 2 : 0;
+  ASSERT_GT(branched, 10);
+  EXPECT_GT(total, prep + branched / 2);
+  EXPECT_LE(pass_factors, prep_factors);
 }
 
 // A column held at 0.5 by an equality has two infeasible children: both

@@ -14,6 +14,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/disable.h"
 
 namespace {
 
@@ -261,7 +262,13 @@ ZLVLP *load_clone_problem_for_node(ZLVENV *env, ZLVLP *src, int32_t keep_callbac
   if (r == 0) {
     copy->probtype = src->probtype;
     if (src->mode_word == 2 || src->mode_word == 4) copy->mode_word = src->mode_word;
-    // The disable record has no constructor yet; nothing to copy.
+    // The copy keeps the source's disabled rows out of its simplex too.
+    int32_t disabled = 0;
+    const int32_t *rows = disable_get_list(src, &disabled);
+    if (rows != nullptr && disabled > 0) {
+      const DisableRowList list{disabled, rows};
+      r = disable_add_list(env, copy, &list);
+    }
   }
   if (r != 0) {
     load_free_nodeqcp(env, copy);

@@ -354,8 +354,9 @@ void stubs_discard_advanced_start(ZLVENV *env, ZLVLP *lp) {
   if (flags == 0) return;
   const int entered = detmt_env_uncosted_enter(env);
   freezer_invalidate(env, lp, 67);
-  // The MIP search data and MIP starts have no constructor yet, so the
-  // release with `flags` finds nothing to free.
+  // Releasing the MIP search data and starts by `flags` is the MIP data
+  // layer's, which has no such release: a search state held from an
+  // earlier MIP solve stays (MIP starts have no constructor).
   (void)flags;
   if (entered == 0) detmt_env_uncosted_leave(env);
 }

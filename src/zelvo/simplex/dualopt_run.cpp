@@ -225,9 +225,16 @@ int start_solve(Run &r) {
   // Start basis from the dispatcher: the previous solution or the stored
   // start when ADVIND allows them, else the dual crash basis, else the
   // slack basis.
+  // A start from the previous solution keeps that solution's valid
+  // factorisation. Under disabled rows only a strong-branching trial,
+  // which brings its copy along, keeps it: a factorisation made while the
+  // rows were visible does not match the hidden layout.
+  const bool factor_kept = (r.saved_1017 == 3 || !disable_is_active(lp)) && advanced &&
+                           ouris_has_simplex_solution(lp) && lp->factor != nullptr && lp->factor->valid &&
+                           lp->factor->m == d->rows;
   build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1));
   s->basic_costs_set = 0;
-  if (advanced && lp->factor != nullptr) lp->factor->valid = 0;
+  if (advanced && lp->factor != nullptr && !factor_kept) lp->factor->valid = 0;
   // The work record follows the start basis, whose artificial columns
   // count in N.
   st = dualopt_init_work(env, lp);

@@ -3,8 +3,8 @@
 // restoration of the problem and the parameters.
 //
 // The trials run on one working copy of the problem taken after the
-// preparatory solve: each trial gives the copy the optimal solution and
-// stored start of the problem, installs one branch (a column's bound, or
+// preparatory solve: each trial gives the copy the optimal solution,
+// stored start and factorisation of the problem, installs one branch (a column's bound, or
 // the fixings of one side of a special ordered set), runs the dual simplex
 // for at most the iteration limit and puts the bounds back. With marks a
 // child's solved point tells how many integer columns stay fractional,
@@ -21,6 +21,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbvar.h"
@@ -176,6 +177,10 @@ int make_work(Pass &ps) {
   int st = 0;
   ps.work = load_clone_problem_for_node(ps.env, ps.lp, 0, &st);
   if (ps.work == nullptr) return st != 0 ? st : kOutOfMemory;
+  // The copy's work: its matrix, bounds, objective and row data.
+  const LpData *d = ps.lp->lpdata;
+  const int64_t nnz = d->cols > 0 ? d->matbeg[d->cols - 1] + d->matcnt[d->cols - 1] : 0;
+  detclock_charge(detmt_env_clock(ps.env), uint64_t(2 * nnz + 4 * int64_t(d->cols) + 3 * int64_t(d->rows)));
   if (ouris_has_basis_record(ps.lp)) {
     st = oddutil_transfer_basis(ps.env, ps.lp, ps.work);
   } else {
@@ -257,6 +262,20 @@ Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double
   // dropped, the problem's optimal solution installed.
   freezer_invalidate(env, w, 47);
   t.status = load_copy_solution(env, w, ps.lp);
+  // The copy also takes the problem's factorisation of that basis, so the
+  // trial starts without refactorising.
+  const LuFactor *saved_factor = ps.lp->factor;
+  if (t.status == 0 && saved_factor != nullptr && saved_factor->valid)
+    t.status = lu_visit(saved_factor, [&]<class R, class I>() { return lu_copy<R, I>(env, w, saved_factor); });
+  // Both copies are work of the trial: the solution's statuses, head and
+  // values, and the factor's entries.
+  {
+    const LpData *pd = ps.lp->lpdata;
+    uint64_t work = 2 * uint64_t(pd->icols_art) + 4 * uint64_t(pd->rows);
+    if (saved_factor != nullptr && saved_factor->valid && saved_factor->factor_nnz > 0)
+      work += 2 * uint64_t(saved_factor->factor_nnz) + 4 * uint64_t(saved_factor->m);
+    detclock_charge(detmt_env_clock(env), work);
+  }
   if (t.status != 0) {
     zlvsys_free(env->allocator, &saved_lo);
     return t;
@@ -632,6 +651,12 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
   load_get_refactor_interval(env, &interval, &automatic);
   if (interval < req.iteration_limit && req.iteration_limit <= 200)
     zlvparams_set_int(env, ZLV_PARAM_REINV, int32_t(req.iteration_limit) + 1);
+  // A factorisation kept under the automatic refactorisation interval is
+  // dropped, so the trials copy a fresh one.
+  if (lp->factor != nullptr)
+    lu_visit(lp->factor, [&]<class R, class I>() {
+      if (lu_as<R, I>(lp->factor)->eta_automatic != 0) lu_discard<R, I>(env, lp);
+    });
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   zlvparams_set_int(env, kHiddenSimplexMode, 0);
   ps.markowitz = stubs_dbl_param(env, ZLV_PARAM_EPMRK, 0.01);
