@@ -1,5 +1,7 @@
 #include "zelvo/mip/mipclone.h"
 
+#include "zelvo/mip/mipprep.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -235,12 +237,24 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
       for (int k = MIPSLOT_GRAPH; k <= MIPSLOT_GRAPH_LEVELS; ++k)
         if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
     } else {
-      // The endpoint, order and level records come with the graph-record
-      // build, which this build lacks: a master holds none to copy.
-      AdjacencyGraph *g =
-          zlvgraph_copy(env, static_cast<const AdjacencyGraph *>(m->slots[MIPSLOT_GRAPH].data), &s);
+      const auto *mg = static_cast<const AdjacencyGraph *>(m->slots[MIPSLOT_GRAPH].data);
+      AdjacencyGraph *g = zlvgraph_copy(env, mg, &s);
       if (g == nullptr) return s != 0 ? s : 1001;
-      mipsoln_install_graph(env, c, g, nullptr, nullptr, nullptr);
+      const auto *me = static_cast<const MipGraphEndpoints *>(m->slots[MIPSLOT_GRAPH_ENDPOINTS].data);
+      const auto *mo = static_cast<const MipGraphOrder *>(m->slots[MIPSLOT_GRAPH_ORDER].data);
+      const auto *ml = static_cast<const MipGraphLevels *>(m->slots[MIPSLOT_GRAPH_LEVELS].data);
+      void *e = me != nullptr ? mipgraph_copyrecord(env, me, mipgraph_endpoints_bytes(me), 0, 0) : nullptr;
+      void *o = mo != nullptr ? mipgraph_copyrecord(env, mo, mipgraph_order_bytes(mo), 1, 0) : nullptr;
+      void *l = ml != nullptr ? mipgraph_copyrecord(env, ml, mipgraph_levels_bytes(ml, mg->nnodes), 2, mg->nnodes)
+                              : nullptr;
+      if ((me != nullptr && e == nullptr) || (mo != nullptr && o == nullptr) || (ml != nullptr && l == nullptr)) {
+        zlvgraph_free(env, &g);
+        zlvsys_free_nonnull(a, e);
+        zlvsys_free_nonnull(a, o);
+        zlvsys_free_nonnull(a, l);
+        return 1001;
+      }
+      mipsoln_install_graph(env, c, g, e, o, l);
     }
   }
   if (!carry_slot(env, c, m, MIPSLOT_COLMARK, copy, cols, sizeof(int32_t), words)) return 1001;
