@@ -114,21 +114,17 @@ class MipCloneTest : public MipTest {
   void SetUp() override {
     MipTest::SetUp();
     load(4, "BBIC");
+    // x1 - x2 <= 0 gives the graph the edge 0 -> 1.
+    const int rbeg[] = {0}, rind[] = {0, 1};
+    const double rval[] = {1, -1}, rhs[] = {0};
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, rhs, "L", rbeg, rind, rval, nullptr, nullptr), 0);
     master = attach_prepared(env, lp);
     ASSERT_NE(master, nullptr);
     for (int k : {int(MIPSLOT_ROWCLASS), int(MIPSLOT_ROWVAL), int(MIPSLOT_COLMARK)}) fill(env, master, k, 64);
-    for (int k : {int(MIPSLOT_MCF), int(MIPSLOT_KNAPSACK_ROWS), int(MIPSLOT_SEP2211), int(MIPSLOT_IMPLICATIONS),
-                  int(MIPSLOT_GRAPH_LEVELS)})
+    for (int k : {int(MIPSLOT_MCF), int(MIPSLOT_KNAPSACK_ROWS), int(MIPSLOT_SEP2211), int(MIPSLOT_IMPLICATIONS)})
       fill(env, master, k, 8);
-    // A graph with the edge 0 -> 1.
-    const int64_t beg[] = {0}, end[] = {2};
-    const int32_t ind[] = {0, 1};
-    const double val[] = {1, -1}, rhs[] = {0};
-    AdjacencyGraph *g = nullptr;
-    ASSERT_EQ(zlvgraph_build(env, 1, beg, end, ind, val, nullptr, "L", rhs, "BBIC", 4, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, &g),
-              0);
-    mipsoln_replace_slot(env, master, MIPSLOT_GRAPH, g);
+    ASSERT_EQ(mipsoln_buildgraph(env, lp, master), 0);
+    ASSERT_EQ(static_cast<AdjacencyGraph *>(master->slots[MIPSLOT_GRAPH].data)->nedges, 1);
     master->reference_value = 42;
     master->stats.cut_total = 9;
     master->stats.nodes = 5;
@@ -151,7 +147,7 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
   };
   const Case cases[] = {
       {48, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, 0},
-      {33, COPIED, COPIED, COPIED, NONE, NONE, NONE, COPIED, NONE, 0},
+      {33, COPIED, COPIED, COPIED, NONE, NONE, NONE, COPIED, COPIED, 0},
       {15, COPIED, COPIED, COPIED, NONE, NONE, NONE, NONE, NONE, -1},
       {0, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, NONE, NONE, 0},
   };
@@ -174,8 +170,24 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
           ASSERT_NE(x.data, nullptr) << k;
           EXPECT_NE(x.data, master->slots[k].data) << k;
           EXPECT_EQ(x.shared_from, nullptr) << k;
-          if (k != MIPSLOT_GRAPH) EXPECT_EQ(std::memcmp(x.data, master->slots[k].data, 4), 0) << k;
-          else EXPECT_EQ(static_cast<AdjacencyGraph *>(x.data)->nedges, 1);
+          if (k == MIPSLOT_GRAPH) {
+            EXPECT_EQ(static_cast<AdjacencyGraph *>(x.data)->nedges, 1);
+          } else if (k == MIPSLOT_GRAPH_ORDER) {
+            const auto *a = static_cast<const MipGraphOrder *>(x.data);
+            const auto *b = static_cast<const MipGraphOrder *>(master->slots[k].data);
+            EXPECT_EQ(a->count, b->count);
+            ASSERT_NE(a->order, nullptr);
+            EXPECT_NE(a->order, b->order);
+            EXPECT_EQ(std::memcmp(a->order, b->order, sizeof(int32_t) * size_t(a->count)), 0);
+          } else if (k == MIPSLOT_GRAPH_LEVELS) {
+            const auto *a = static_cast<const MipGraphLevels *>(x.data);
+            const auto *b = static_cast<const MipGraphLevels *>(master->slots[k].data);
+            EXPECT_EQ(a->max_level, b->max_level);
+            EXPECT_EQ(std::memcmp(a->level, b->level, sizeof(int32_t) * 4), 0);
+            EXPECT_EQ(a->starts[a->max_level + 1], b->starts[b->max_level + 1]);
+          } else {
+            EXPECT_EQ(std::memcmp(x.data, master->slots[k].data, 4), 0) << k;
+          }
           break;
       }
     };
@@ -189,8 +201,8 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
     check(MIPSLOT_SEP2211, c.sep2211);
     check(MIPSLOT_IMPLICATIONS, c.impl);
     check(MIPSLOT_GRAPH, c.graph);
-    check(MIPSLOT_GRAPH_LEVELS, c.graphrec);
-    EXPECT_EQ(cl->slots[MIPSLOT_GRAPH_ENDPOINTS].data, nullptr);
+    for (int k : {int(MIPSLOT_GRAPH_ENDPOINTS), int(MIPSLOT_GRAPH_ORDER), int(MIPSLOT_GRAPH_LEVELS)})
+      check(k, c.graphrec);
     EXPECT_EQ(cl->cuts.mircuts, c.cutlevel);
     EXPECT_EQ(cl->cuts.localimplbd_factor, 1.0);
     // Scalars: copied but for the cut total and the merge counter.

@@ -198,10 +198,11 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || st == nullptr) return 1004;
   const LpData *d = lp->lpdata;
   int s = 0;
-  // The propagation data, cut pools and lists, conflict records, clique
-  // views and variable lattices are built by components this build lacks;
-  // those members stay empty.
-  if (st->rcfix == nullptr || st->glb == nullptr || st->gub == nullptr) {
+  // The cut pools and lists are made by the root set-up; conflict records,
+  // clique views and variable lattices belong to components this build
+  // lacks and stay empty.
+  if (st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) s = mipdom_build(env, lp, st);
+  if (s == 0 && (st->rcfix == nullptr || st->glb == nullptr || st->gub == nullptr)) {
     miprcfix_store_free(env, &st->rcfix);
     st->rcfix = miprcfix_store_new(env, d->rows, d->cols, &s);
     if (s == 0) s = build_bounds(env, lp, st);
