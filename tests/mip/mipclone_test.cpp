@@ -63,6 +63,51 @@ TEST_F(MipPrepTest, GlobalBoundsAndSingletonRows) {
   EXPECT_EQ(st->nint, 1);
 }
 
+// Sense change and tightening over the global bounds: a redundant row is
+// emptied, a slack forced to 0 makes an equality, a slack with a positive
+// lower bound tightens its row, a fixed column moves into the right-hand
+// sides; an equality whose slack must be positive is infeasible.
+TEST_F(MipPrepTest, SenseChangeAndTightening) {
+  load(4, "IIIC");  // row 0: x1 + .. + x4 <= 100, redundant over [0, 10]
+  const int beg[] = {0, 2, 4}, ind[] = {0, 1, 1, 2, 0, 3};
+  const double val[] = {1, 1, 1, 1, 2, 1}, rhs[] = {15, 5, 5};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 3, 6, rhs, "LLG", beg, ind, val, nullptr, nullptr), 0);
+  MipSearchState *st = attach_prepared(env, lp);
+  ASSERT_NE(st, nullptr);
+  const int n = 4;
+  st->glb[n + 1] = 1.5;  // row 1's slack at least 1.5, integral
+  static_cast<char *>(st->slots[MIPSLOT_CTYPE_EXT].data)[n + 1] = 'I';
+  st->gub[n + 2] = 0;    // row 2's slack is 0
+  st->glb[3] = st->gub[3] = 2;  // x4 fixed at 2
+  results.clear();
+  ASSERT_EQ(mipsoln_reportsense(env, lp, st), 0);
+  char sense[4];
+  double r[4];
+  ASSERT_EQ(ZLVgetsense(handle, lp, sense, 0, 3), 0);
+  ASSERT_EQ(ZLVgetrhs(handle, lp, r, 0, 3), 0);
+  EXPECT_EQ(std::string(sense, 4), "LLEG");
+  EXPECT_EQ(r[0], 0);
+  EXPECT_EQ(r[1], 13);
+  EXPECT_EQ(r[2], 5);
+  EXPECT_EQ(r[3], 3);  // 5 - 1 x 2
+  EXPECT_EQ(st->glb[n + 1], 0);
+  EXPECT_EQ(st->gub[n + 1], 1e75);
+  EXPECT_EQ(lp->lpdata->matcnt[3], 0);
+  EXPECT_EQ(lp->lpdata->matcnt[0], 2);  // rows 1 and 3; row 0 is empty now
+  double lb = 0;
+  ASSERT_EQ(ZLVgetlb(handle, lp, &lb, 3, 3), 0);
+  EXPECT_EQ(lb, 2);
+  EXPECT_EQ(results, "Changed sense of 1 constraints.\nTightened 1 constraints.\n");
+  // The row-wise copy was rebuilt for the new matrix.
+  EXPECT_EQ(st->prop_nz, 5);
+  // Pass 1 prints nothing; a positive slack on the equality is infeasible.
+  st->info.pass_index = 1;
+  st->glb[n + 2] = 1;
+  results.clear();
+  EXPECT_EQ(mipsoln_reportsense(env, lp, st), 103);
+  EXPECT_EQ(results, "");
+}
+
 TEST_F(MipPrepTest, CutBudgets) {
   load(1, "I");
   MipSearchState *st = attach_prepared(env, lp);

@@ -240,7 +240,7 @@ bool row_activity(const MipSearchState *st, const int64_t *rb, const int64_t *re
 }  // namespace
 
 int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
-  ZLVLP *owner = nullptr;
+  ZLVLP *owner = lp;
   if (lp == nullptr || !ouris_lp_of(lp, &owner) || owner == nullptr || lp->mipdata == nullptr) return 0;
   if (st == nullptr || st->glb == nullptr || lp->lpdata == nullptr) return 0;
   LpData *d = lp->lpdata;
@@ -378,10 +378,18 @@ int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
       d->lb[j] = st->glb[j] > -1e20 ? st->glb[j] * f : st->glb[j];
       d->ub[j] = st->gub[j] < 1e20 ? st->gub[j] * f : st->gub[j];
     }
+    // The derived data of the changed model goes; the state that drives
+    // the change is held aside so the invalidation does not free it.
+    MipSearchState *held = lp->mipdata->search;
+    lp->mipdata->search = nullptr;
     if (fixed_any || redundant_count > 0) freezer_invalidate(env, lp, 36);
     if (senses_changed) freezer_invalidate(env, lp, 35);
     if (rhs_changed) freezer_invalidate(env, lp, 9);
     freezer_invalidate(env, lp, 4);
+    if (lp->mipdata != nullptr)
+      lp->mipdata->search = held;
+    else
+      mipsoln_freesearchstate(env, &held);
     if (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) != 0 && st->info.pass_index == 0) {
       if (changed > 0) message_printf(env, env->chnl_results, "Changed sense of %lld constraints.\n", (long long)changed);
       if (tightened > 0) message_printf(env, env->chnl_results, "Tightened %lld constraints.\n", (long long)tightened);
