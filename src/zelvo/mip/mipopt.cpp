@@ -478,6 +478,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
     st = screen_sos(env, lp, state);
+    // The sense change rewrites the working problem's rows; while the
+    // working problem is the user's own problem (no MIP presolve) it is
+    // left out so that the caller's model stays as given.
+    if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
     // Branching data of the special ordered sets: chain rows (from the
     // propagation data's row copy, when the state has one) and the set
     // pseudo-costs.
