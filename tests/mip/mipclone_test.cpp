@@ -14,6 +14,7 @@
 #include "support/support.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/env/env.h"
@@ -419,13 +420,53 @@ TEST(MipCloneMiplib, EveryModel) {
       if (ub[size_t(j)] < 1e20) bad += u != std::floor(u) || u > ub[size_t(j)] + 1e-5;
     }
     EXPECT_EQ(bad, 0);
-    EXPECT_GT(m->budgets.row_limit, 0);
+    // Cut budgets by the formula at the default settings (factor < 0,
+    // hidden 2135 below 2: four rows per propagation row).
+    double f = 0;
+    ASSERT_EQ(ZLVgetdblparam(e, ZLV_PARAM_CUTSFACTOR, &f), 0);
+    const int64_t R = m->prop_rows;
+    EXPECT_EQ(R, ZLVgetnumrows(e, p));
+    if (f < 0) {
+      EXPECT_EQ(m->budgets.row_limit, 4 * R);
+      EXPECT_EQ(m->budgets.row_capacity, std::max<int64_t>(n, 4 * R));
+    }
+    EXPECT_EQ(m->budgets.nz_cap, 8 * m->prop_nz + 1000000);
+    // The graph group goes with mask 33 (copied) and 48 (shared) only.
+    ASSERT_EQ(mipsoln_buildgraph(inner, p, m), 0);
+    const auto *g = static_cast<const AdjacencyGraph *>(m->slots[MIPSLOT_GRAPH].data);
+    ASSERT_NE(g, nullptr);
     for (int32_t mask : {48, 33, 15, 0}) {
       MipSearchState *c = mipsoln_clonesearchstate(inner, inner, p, m, mask, &st);
       ASSERT_NE(c, nullptr) << mask;
+      const void *cg = c->slots[MIPSLOT_GRAPH].data;
+      if (mask & MIPCLONE_GRAPH) {
+        ASSERT_NE(cg, nullptr) << mask;
+        EXPECT_EQ(cg == g, mask == 48);
+        EXPECT_EQ(static_cast<const AdjacencyGraph *>(cg)->nedges, g->nedges);
+        for (int k = MIPSLOT_GRAPH_ENDPOINTS; k <= MIPSLOT_GRAPH_LEVELS; ++k) EXPECT_NE(c->slots[k].data, nullptr);
+      } else {
+        EXPECT_EQ(cg, nullptr) << mask;
+      }
+      // A worker's statistics folded back: snapshot, subtract, add, restore.
+      MipStatsSnapshot *snap = mipsoln_snapshot_new(inner, inner, m, &st);
+      ASSERT_NE(snap, nullptr);
+      c->stats.nodes += 11;
+      c->stats.lp_iterations += 40;
+      mipsoln_snapshot_subtract(inner, snap, c, nullptr);
+      EXPECT_EQ(c->stats.nodes, 11);
+      mipsoln_snapshot_add(snap, c);
+      const int64_t before = m->stats.nodes;
+      mipsoln_snapshot_restore(snap, m);
+      EXPECT_EQ(m->stats.nodes, before + 11);
+      mipsoln_snapshot_free(inner, &snap);
       mipsoln_freesearchstate(inner, &c);
     }
     for (const MipStateSlot &s : m->slots) EXPECT_EQ(s.refcount, 0);
+    // Without the reuse flag attach gives a new state.
+    EXPECT_GT(m->stats.nodes, 0);
+    ASSERT_EQ(mipsoln_setupsearch(inner, p, 0, 0, nullptr), 0);
+    ASSERT_NE(p->mipdata->search, nullptr);
+    EXPECT_EQ(p->mipdata->search->stats.nodes, 0);
     ASSERT_EQ(ZLVfreeprob(e, &p), 0);
     EXPECT_LE(fa.live(), live);
   }
