@@ -13,6 +13,9 @@
 #include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipzbest.h"
@@ -171,6 +174,17 @@ class MipCloneTest : public MipTest {
       fill(env, master, k, 8);
     ASSERT_EQ(mipsoln_buildgraph(env, lp, master), 0);
     ASSERT_EQ(static_cast<AdjacencyGraph *>(master->slots[MIPSLOT_GRAPH].data)->nedges, 1);
+    // Cut pools with one cut in the first, a cut list and a node store.
+    ASSERT_EQ(mipcpool_newpool(env, 0, 0, &master->cutpool1), 0);
+    ASSERT_EQ(mipcpool_newpool(env, 2, 0, &master->cutpool2), 0);
+    ASSERT_EQ(mipcpool_newcutlist(env, 4, 20, 0, 0, nullptr, &master->cutlists[0]), 0);
+    int32_t cind[] = {0, 1};
+    double cval[] = {1, 1};
+    int dup = 0, rej = 0;
+    int32_t pos = -1;
+    ASSERT_EQ(mipcpool_addpoolcut(env, master->cutpool1, 0, 3, 0, 2, 'L', 1, 1e6, cind, cval, &dup, &pos, &rej), 0);
+    ASSERT_EQ(mipcpool_mergeslot(env, master->cutpool1, 0, 0, &pos, nullptr), 0);
+    ASSERT_EQ(mipnode_storenew(env, &master->nodestore, 16, 1, 0, 0, 128, 1e75, ""), 0);
     master->reference_value = 42;
     master->stats.cut_total = 9;
     master->stats.nodes = 5;
@@ -256,7 +270,25 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
     EXPECT_EQ(cl->stats.nodes, 5);
     EXPECT_EQ(cl->stats.cut_total, 0);
     EXPECT_EQ(cl->merge_counter, 0);
-    EXPECT_EQ(cl->obj_constant, -1e75);
+    // Propagation data shared or copied, with its sizes.
+    EXPECT_EQ(cl->obj_constant, master->obj_constant);
+    EXPECT_EQ(cl->prop_rows, master->prop_rows);
+    EXPECT_EQ(cl->slots[MIPSLOT_PROP_ROWBEG].data == master->slots[MIPSLOT_PROP_ROWBEG].data, (c.mask & 1) == 0);
+    // Cut pools and lists unless no-cuts; independent under copy, else
+    // children reading the master's common list.
+    if (c.mask & MIPCLONE_NOCUTS) {
+      EXPECT_EQ(cl->cutpool1, nullptr);
+      EXPECT_EQ(cl->cutlists[0], nullptr);
+    } else {
+      ASSERT_NE(cl->cutpool1, nullptr);
+      ASSERT_NE(cl->cutpool2, nullptr);
+      ASSERT_NE(cl->cutlists[0], nullptr);
+      EXPECT_EQ(cl->cutpool1->parent == master->cutpool1, (c.mask & 1) == 0);
+      EXPECT_EQ(mipcpool_livecount(cl->cutpool1), 1);
+    }
+    // An empty node store; only a worker's links to the master's.
+    ASSERT_NE(cl->nodestore, nullptr);
+    EXPECT_EQ(cl->nodestore->parent == master->nodestore, (c.mask & 1) == 0);
     // Private global bounds; the tracker shares the master's bound as its
     // cap, or holds it as its own under the copy bit.
     ASSERT_NE(cl->glb, nullptr);

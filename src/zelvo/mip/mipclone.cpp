@@ -15,7 +15,11 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miplock.h"
@@ -153,18 +157,12 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     if (s != 0) return s;
   }
   if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
-  // Heuristic statistics, the
-  // propagation data's clone, reduced-cost fixing records, cut pools and
-  // lists, node stores, conflict pools, variable locks, pseudo-cost
-  // tables, clique and implication tables and the other sub-objects of
-  // later components are made by those components, which this build
-  // lacks: the master never holds them, so there is nothing to carry.
-  // The propagation slots are shared when the master holds them.
-  if (!copy) {
-    for (int k = MIPSLOT_PROP_ROWBEG; k <= MIPSLOT_PROP_ROWAUX; ++k)
-      if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
-    for (int k = MIPSLOT_PROP_OBJIND; k <= MIPSLOT_PROP_SOSIND; ++k)
-      if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+  // Propagation data: shared, or copied under the copy bit. Heuristic
+  // statistics, conflict pools, clique and implication tables belong to
+  // components this build lacks; a master never holds them.
+  if (m->slots[MIPSLOT_PROP_ROWBEG].data != nullptr) {
+    s = mipdom_clone(env, c, m, copy ? 1 : 0);
+    if (s != 0) return s;
   } else {
     c->prop_cols = c->prop_rows = -1;
     c->prop_nz = c->prop_stored = -1;
@@ -190,6 +188,24 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
       if (m->slots[MIPSLOT_CTYPE_EXT].data != nullptr)
         mipsoln_share_slot(&c->slots[MIPSLOT_CTYPE_EXT], &m->slots[MIPSLOT_CTYPE_EXT]);
     }
+  }
+  // Cut pools and lists: under the copy bit independent of the master's,
+  // else children reading its common lists.
+  if (!nocuts) {
+    if (m->cutpool1 != nullptr && (s = mipcpool_clonepool(env, m->cutpool1, copy, 1, 0, &c->cutpool1)) != 0)
+      return s;
+    if (m->cutpool2 != nullptr && (s = mipcpool_clonepool(env, m->cutpool2, copy, 0, 0, &c->cutpool2)) != 0)
+      return s;
+    for (int k = 0; k < 3; ++k)
+      if (m->cutlists[k] != nullptr &&
+          (s = mipcpool_clonecutlist(env, m->cutlists[k], copy, k == 0 ? 1 : 0, &c->cutlists[k])) != 0)
+        return s;
+  }
+  // An empty node store with the master's settings; only a worker's store
+  // keeps the link to the master's.
+  if (m->nodestore != nullptr) {
+    if ((s = mipnode_storeclone(env, &c->nodestore, m->nodestore)) != 0) return s;
+    if (copy) c->nodestore->parent = nullptr;
   }
   if (!nocuts && !copy) {
     for (int k : {MIPSLOT_KNAPSACK_ROWS, MIPSLOT_MCF})
