@@ -121,6 +121,30 @@ TEST_F(RootTest, UserCutAtTheRootClosesTheGap) {
   EXPECT_EQ(x, (std::vector<double>{1, 1, 0, 0}));
   // The root was closed by its own solution: its line shows no node left.
   EXPECT_NE(results.find("\n      0     0 "), std::string::npos) << results;
+  // The summary counts the applied user cut; the query agrees.
+  EXPECT_NE(results.find("\n\nUser cuts applied:  1\n"), std::string::npos) << results;
+  int n = -1;
+  ASSERT_EQ(ZLVgetnumcuts(handle, lp, 15, &n), 0);
+  EXPECT_EQ(n, 1);
+}
+
+TEST_F(RootTest, CutSummaryLinesBySetting) {
+  knapsack();
+  // At the defaults with no cut: no summary, not even the blank line.
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(results.find("applied"), std::string::npos) << results;
+  // A family switched on by the user shows its line with count 0.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CLIQUES, -1), 0);
+  knapsack();  // a solved problem would answer at once
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_NE(results.find("\n\nGomory fractional cuts applied:  0\n"), std::string::npos) << results;
+  EXPECT_EQ(results.find("Clique cuts"), std::string::npos);
+  // No summary at display 0.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 0), 0);
+  knapsack();
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(results.find("applied"), std::string::npos) << results;
 }
 
 TEST_F(RootTest, PrunedRootIsInfeasibleAndLogged) {
