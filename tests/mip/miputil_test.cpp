@@ -6,6 +6,7 @@
 #include "mip/miptest.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
@@ -284,6 +285,48 @@ TEST_F(MipUtilTest, ObjectiveStep) {
   ASSERT_EQ(miputil_objgcd(env, lp, lattice, &step, &offset), 0);
   EXPECT_EQ(step, 4);
   EXPECT_EQ(offset, 2);  // constant -4 + 6 = 2, on the lattice of step 4
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LpBoundsTest, FixedBasicColumnsArePivotedOut) {
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  double z0 = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z0), 0);
+  std::vector<int> cstat(4), rstat(2);
+  ASSERT_EQ(ZLVgetbase(handle, lp, cstat.data(), rstat.data()), 0);
+  int j = 0;
+  while (j < 4 && cstat[size_t(j)] != 1) ++j;
+  ASSERT_LT(j, 4);
+  // Fix the basic column at its value: the warm solve keeps it basic.
+  double v = 0;
+  ASSERT_EQ(ZLVgetx(handle, lp, &v, j, j), 0);
+  const char b = 'B';
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &j, &b, &v), 0);
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  ASSERT_EQ(ZLVgetbase(handle, lp, cstat.data(), rstat.data()), 0);
+  ASSERT_EQ(cstat[size_t(j)], 1);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  NodeLpOutcome trouble{0, -1};
+  int resolved = -1;
+  double z = 0;
+  ASSERT_EQ(mipbb_resolve_fixedbasic(env, lp->mipdata->search, lp, nullptr, lp->mipdata, &trouble, "IIII", nullptr,
+                                     &resolved, &z, nullptr),
+            0);
+  EXPECT_EQ(resolved, 1);
+  EXPECT_NEAR(z, z0, 1e-9);
+  ASSERT_EQ(ZLVgetbase(handle, lp, cstat.data(), rstat.data()), 0);
+  EXPECT_NE(cstat[size_t(j)], 1);
+  // Continuous columns stay: nothing to do.
+  resolved = -1;
+  ASSERT_EQ(mipbb_resolve_fixedbasic(env, lp->mipdata->search, lp, nullptr, lp->mipdata, &trouble, "CCCC", nullptr,
+                                     &resolved, &z, nullptr),
+            0);
+  EXPECT_EQ(resolved, 0);
 }
 
 }  // namespace

@@ -545,7 +545,7 @@ void miputil_setub_lp(ZLVENV *env, ZLVLP *lp, int32_t j, double v) { set_one(env
 
 int mipbb_resolve_fixedbasic(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, MipData *mipdata,
                              NodeLpOutcome *outcome, const char *ctype, const SosRecord *sos, int *resolved,
-                             double *objective) {
+                             double *objective, double *x) {
   if (resolved != nullptr) *resolved = 0;
   if (lp == nullptr || lp->lpdata == nullptr || lp->solution == nullptr || lp->solution->icol == nullptr)
     return 0;
@@ -571,7 +571,7 @@ int mipbb_resolve_fixedbasic(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void
     (void)stubs_pivotout(env, lp, cols, k);
     if (resolved != nullptr) *resolved = 1;
     st = mipslvlp_solvenodelp(env, state, lp, mipdata, runctx, ctype, lp->solution->method, outcome, nullptr,
-                              nullptr, objective, nullptr);
+                              nullptr, objective, x);
   }
   zlvsys_free(env->allocator, &cols);
   return st;
