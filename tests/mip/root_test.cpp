@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "miptest.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
@@ -126,6 +127,28 @@ TEST_F(RootTest, UserCutAtTheRootClosesTheGap) {
   int n = -1;
   ASSERT_EQ(ZLVgetnumcuts(handle, lp, 15, &n), 0);
   EXPECT_EQ(n, 1);
+}
+
+// The integral objective gives the incumbent store its step; with an
+// objective offset the plain cutoff rule stays.
+TEST_F(RootTest, ObjectiveStepReachesTheStore) {
+  knapsack();
+  EXPECT_EQ(solve(), 0) << errors;
+  double step = -1, base = -1;
+  ASSERT_NE(search(), nullptr);
+  mipincum_get_objective_lattice(search()->incumbent, &step, &base);
+  EXPECT_EQ(step, 1);
+  EXPECT_EQ(base, 0);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+  EXPECT_DOUBLE_EQ(obj, 23);
+  knapsack();
+  ASSERT_EQ(ZLVchgobjoffset(handle, lp, 0.5), 0);
+  EXPECT_EQ(solve(), 0) << errors;
+  mipincum_get_objective_lattice(search()->incumbent, &step, &base);
+  EXPECT_EQ(step, 0);
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+  EXPECT_DOUBLE_EQ(obj, 23.5);
 }
 
 TEST_F(RootTest, CutSummaryLinesBySetting) {

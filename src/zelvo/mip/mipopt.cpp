@@ -522,6 +522,14 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // working problem is the user's own problem (no MIP presolve) it is
     // left out so that the caller's model stays as given.
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
+    // The objective's integrality step tightens the cutoff rule. With an
+    // objective offset the store's lattice base would need the offset's
+    // sign convention, so such problems keep the plain rule.
+    if (st == 0 && state->incumbent != nullptr && lp->lpdata->objoffset == 0.0) {
+      double step = 0, base = 0;
+      st = miputil_objgcd(env, lp, nullptr, &step, &base);
+      if (st == 0 && step > 0) mipincum_set_objective_lattice(state->incumbent, step, base);
+    }
     // Branching data of the special ordered sets: chain rows (from the
     // propagation data's row copy, when the state has one) and the set
     // pseudo-costs.
