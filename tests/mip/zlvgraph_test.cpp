@@ -1,10 +1,13 @@
 // Adjacency graph of two-term rows: which rows become edges, the row
 // order, binary flags, copies, compaction and the topological order with
-// cycle detection.
+// cycle detection; the graph records of a prepared search state.
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -128,10 +131,6 @@ TEST_F(GraphTest, OrderFlagsCopyCompactAndCycles) {
 }
 
 }  // namespace
-
-#include "zelvo/mip/mipprep.h"
-#include "zelvo/mip/mipsoln.h"
-#include "zelvo/model/load.h"
 
 namespace {
 

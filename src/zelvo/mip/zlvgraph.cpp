@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -233,9 +235,6 @@ int zlvgraph_toposort(ZLVENV *env, const AdjacencyGraph *g, int32_t *order, int3
   zlvsys_free(A(env), &own_queue);
   return 0;
 }
-
-#include "zelvo/mip/mipsoln.h"
-#include "zelvo/model/load.h"
 
 int zlvgraph_build_state(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t *edge_rows, int32_t *row_order,
                          int32_t *nedges, int32_t *nrejected, int32_t *binflags, AdjacencyGraph **out) {
