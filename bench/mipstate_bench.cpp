@@ -1,6 +1,7 @@
 // MIP search states on the largest MIPLIB 3 models: attach plus
 // preparation, and clones under the worker (48), parallel-root (33) and
-// sub-search (15) masks against preparing a state from scratch; node-record
+// sub-search (15) masks (with the graph records) against preparing a state
+// from scratch; the graph records themselves; node-record
 // serialisation of bound-change lists. Counter "bytes": the memory the step
 // leaves held, measured by the environment's allocator.
 #include <benchmark/benchmark.h>
@@ -100,6 +101,7 @@ void BM_Clone(benchmark::State &state) {
   if (mipsoln_setupsearch(m.env, m.lp, 0, 0, nullptr) != 0) std::abort();
   MipSearchState *master = m.lp->mipdata->search;
   if (mipsoln_preparesearch(m.env, m.lp, master) != 0) std::abort();
+  if (mipsoln_buildgraph(m.env, m.lp, master) != 0) std::abort();
   const int32_t mask = int32_t(state.range(1));
   int64_t bytes = 0;
   for (auto _ : state) {
@@ -116,6 +118,26 @@ void BM_Clone(benchmark::State &state) {
   state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_Clone)->ArgsProduct({{0, 1, 2}, {48, 33, 15}});
+
+// The graph records of the two-term rows on a prepared state.
+void BM_BuildGraph(benchmark::State &state) {
+  Model m(kModels[state.range(0)]);
+  if (mipsoln_setupsearch(m.env, m.lp, 0, 0, nullptr) != 0) std::abort();
+  MipSearchState *st = m.lp->mipdata->search;
+  if (mipsoln_preparesearch(m.env, m.lp, st) != 0) std::abort();
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    mipsoln_install_graph(m.env, st, nullptr, nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+    const int64_t before = g_alloc.held;
+    if (mipsoln_buildgraph(m.env, m.lp, st) != 0) std::abort();
+    bytes = g_alloc.held - before;
+  }
+  state.SetLabel(kModels[state.range(0)]);
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_BuildGraph)->DenseRange(0, 4);
 
 void BM_BoundChangeBytes(benchmark::State &state) {
   int s = 0;

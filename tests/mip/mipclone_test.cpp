@@ -13,7 +13,11 @@
 #include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/env/env.h"
@@ -61,6 +65,51 @@ TEST_F(MipPrepTest, GlobalBoundsAndSingletonRows) {
   mipsoln_countintvars(env, lp, st);
   EXPECT_EQ(st->nbin, 1);
   EXPECT_EQ(st->nint, 1);
+}
+
+// Sense change and tightening over the global bounds: a redundant row is
+// emptied, a slack forced to 0 makes an equality, a slack with a positive
+// lower bound tightens its row, a fixed column moves into the right-hand
+// sides; an equality whose slack must be positive is infeasible.
+TEST_F(MipPrepTest, SenseChangeAndTightening) {
+  load(4, "IIIC");  // row 0: x1 + .. + x4 <= 100, redundant over [0, 10]
+  const int beg[] = {0, 2, 4}, ind[] = {0, 1, 1, 2, 0, 3};
+  const double val[] = {1, 1, 1, 1, 2, 1}, rhs[] = {15, 5, 5};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 3, 6, rhs, "LLG", beg, ind, val, nullptr, nullptr), 0);
+  MipSearchState *st = attach_prepared(env, lp);
+  ASSERT_NE(st, nullptr);
+  const int n = 4;
+  st->glb[n + 1] = 1.5;  // row 1's slack at least 1.5, integral
+  static_cast<char *>(st->slots[MIPSLOT_CTYPE_EXT].data)[n + 1] = 'I';
+  st->gub[n + 2] = 0;    // row 2's slack is 0
+  st->glb[3] = st->gub[3] = 2;  // x4 fixed at 2
+  results.clear();
+  ASSERT_EQ(mipsoln_reportsense(env, lp, st), 0);
+  char sense[4];
+  double r[4];
+  ASSERT_EQ(ZLVgetsense(handle, lp, sense, 0, 3), 0);
+  ASSERT_EQ(ZLVgetrhs(handle, lp, r, 0, 3), 0);
+  EXPECT_EQ(std::string(sense, 4), "LLEG");
+  EXPECT_EQ(r[0], 0);
+  EXPECT_EQ(r[1], 13);
+  EXPECT_EQ(r[2], 5);
+  EXPECT_EQ(r[3], 3);  // 5 - 1 x 2
+  EXPECT_EQ(st->glb[n + 1], 0);
+  EXPECT_EQ(st->gub[n + 1], 1e75);
+  EXPECT_EQ(lp->lpdata->matcnt[3], 0);
+  EXPECT_EQ(lp->lpdata->matcnt[0], 2);  // rows 1 and 3; row 0 is empty now
+  double lb = 0;
+  ASSERT_EQ(ZLVgetlb(handle, lp, &lb, 3, 3), 0);
+  EXPECT_EQ(lb, 2);
+  EXPECT_EQ(results, "Changed sense of 1 constraints.\nTightened 1 constraints.\n");
+  // The row-wise copy was rebuilt for the new matrix.
+  EXPECT_EQ(st->prop_nz, 5);
+  // Pass 1 prints nothing; a positive slack on the equality is infeasible.
+  st->info.pass_index = 1;
+  st->glb[n + 2] = 1;
+  results.clear();
+  EXPECT_EQ(mipsoln_reportsense(env, lp, st), 103);
+  EXPECT_EQ(results, "");
 }
 
 TEST_F(MipPrepTest, CutBudgets) {
@@ -114,21 +163,28 @@ class MipCloneTest : public MipTest {
   void SetUp() override {
     MipTest::SetUp();
     load(4, "BBIC");
+    // x1 - x2 <= 0 gives the graph the edge 0 -> 1.
+    const int rbeg[] = {0}, rind[] = {0, 1};
+    const double rval[] = {1, -1}, rhs[] = {0};
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, rhs, "L", rbeg, rind, rval, nullptr, nullptr), 0);
     master = attach_prepared(env, lp);
     ASSERT_NE(master, nullptr);
     for (int k : {int(MIPSLOT_ROWCLASS), int(MIPSLOT_ROWVAL), int(MIPSLOT_COLMARK)}) fill(env, master, k, 64);
-    for (int k : {int(MIPSLOT_MCF), int(MIPSLOT_KNAPSACK_ROWS), int(MIPSLOT_SEP2211), int(MIPSLOT_IMPLICATIONS),
-                  int(MIPSLOT_GRAPH_LEVELS)})
+    for (int k : {int(MIPSLOT_MCF), int(MIPSLOT_KNAPSACK_ROWS), int(MIPSLOT_SEP2211), int(MIPSLOT_IMPLICATIONS)})
       fill(env, master, k, 8);
-    // A graph with the edge 0 -> 1.
-    const int64_t beg[] = {0}, end[] = {2};
-    const int32_t ind[] = {0, 1};
-    const double val[] = {1, -1}, rhs[] = {0};
-    AdjacencyGraph *g = nullptr;
-    ASSERT_EQ(zlvgraph_build(env, 1, beg, end, ind, val, nullptr, "L", rhs, "BBIC", 4, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, &g),
-              0);
-    mipsoln_replace_slot(env, master, MIPSLOT_GRAPH, g);
+    ASSERT_EQ(mipsoln_buildgraph(env, lp, master), 0);
+    ASSERT_EQ(static_cast<AdjacencyGraph *>(master->slots[MIPSLOT_GRAPH].data)->nedges, 1);
+    // Cut pools with one cut in the first, a cut list and a node store.
+    ASSERT_EQ(mipcpool_newpool(env, 0, 0, &master->cutpool1), 0);
+    ASSERT_EQ(mipcpool_newpool(env, 2, 0, &master->cutpool2), 0);
+    ASSERT_EQ(mipcpool_newcutlist(env, 4, 20, 0, 0, nullptr, &master->cutlists[0]), 0);
+    int32_t cind[] = {0, 1};
+    double cval[] = {1, 1};
+    int dup = 0, rej = 0;
+    int32_t pos = -1;
+    ASSERT_EQ(mipcpool_addpoolcut(env, master->cutpool1, 0, 3, 0, 2, 'L', 1, 1e6, cind, cval, &dup, &pos, &rej), 0);
+    ASSERT_EQ(mipcpool_mergeslot(env, master->cutpool1, 0, 0, &pos, nullptr), 0);
+    ASSERT_EQ(mipnode_storenew(env, &master->nodestore, 16, 1, 0, 0, 128, 1e75, ""), 0);
     master->reference_value = 42;
     master->stats.cut_total = 9;
     master->stats.nodes = 5;
@@ -151,7 +207,7 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
   };
   const Case cases[] = {
       {48, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, 0},
-      {33, COPIED, COPIED, COPIED, NONE, NONE, NONE, COPIED, NONE, 0},
+      {33, COPIED, COPIED, COPIED, NONE, NONE, NONE, COPIED, COPIED, 0},
       {15, COPIED, COPIED, COPIED, NONE, NONE, NONE, NONE, NONE, -1},
       {0, SHARED, SHARED, SHARED, SHARED, SHARED, SHARED, NONE, NONE, 0},
   };
@@ -174,8 +230,24 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
           ASSERT_NE(x.data, nullptr) << k;
           EXPECT_NE(x.data, master->slots[k].data) << k;
           EXPECT_EQ(x.shared_from, nullptr) << k;
-          if (k != MIPSLOT_GRAPH) EXPECT_EQ(std::memcmp(x.data, master->slots[k].data, 4), 0) << k;
-          else EXPECT_EQ(static_cast<AdjacencyGraph *>(x.data)->nedges, 1);
+          if (k == MIPSLOT_GRAPH) {
+            EXPECT_EQ(static_cast<AdjacencyGraph *>(x.data)->nedges, 1);
+          } else if (k == MIPSLOT_GRAPH_ORDER) {
+            const auto *a = static_cast<const MipGraphOrder *>(x.data);
+            const auto *b = static_cast<const MipGraphOrder *>(master->slots[k].data);
+            EXPECT_EQ(a->count, b->count);
+            ASSERT_NE(a->order, nullptr);
+            EXPECT_NE(a->order, b->order);
+            EXPECT_EQ(std::memcmp(a->order, b->order, sizeof(int32_t) * size_t(a->count)), 0);
+          } else if (k == MIPSLOT_GRAPH_LEVELS) {
+            const auto *a = static_cast<const MipGraphLevels *>(x.data);
+            const auto *b = static_cast<const MipGraphLevels *>(master->slots[k].data);
+            EXPECT_EQ(a->max_level, b->max_level);
+            EXPECT_EQ(std::memcmp(a->level, b->level, sizeof(int32_t) * 4), 0);
+            EXPECT_EQ(a->starts[a->max_level + 1], b->starts[b->max_level + 1]);
+          } else {
+            EXPECT_EQ(std::memcmp(x.data, master->slots[k].data, 4), 0) << k;
+          }
           break;
       }
     };
@@ -189,8 +261,8 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
     check(MIPSLOT_SEP2211, c.sep2211);
     check(MIPSLOT_IMPLICATIONS, c.impl);
     check(MIPSLOT_GRAPH, c.graph);
-    check(MIPSLOT_GRAPH_LEVELS, c.graphrec);
-    EXPECT_EQ(cl->slots[MIPSLOT_GRAPH_ENDPOINTS].data, nullptr);
+    for (int k : {int(MIPSLOT_GRAPH_ENDPOINTS), int(MIPSLOT_GRAPH_ORDER), int(MIPSLOT_GRAPH_LEVELS)})
+      check(k, c.graphrec);
     EXPECT_EQ(cl->cuts.mircuts, c.cutlevel);
     EXPECT_EQ(cl->cuts.localimplbd_factor, 1.0);
     // Scalars: copied but for the cut total and the merge counter.
@@ -198,7 +270,25 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
     EXPECT_EQ(cl->stats.nodes, 5);
     EXPECT_EQ(cl->stats.cut_total, 0);
     EXPECT_EQ(cl->merge_counter, 0);
-    EXPECT_EQ(cl->obj_constant, -1e75);
+    // Propagation data shared or copied, with its sizes.
+    EXPECT_EQ(cl->obj_constant, master->obj_constant);
+    EXPECT_EQ(cl->prop_rows, master->prop_rows);
+    EXPECT_EQ(cl->slots[MIPSLOT_PROP_ROWBEG].data == master->slots[MIPSLOT_PROP_ROWBEG].data, (c.mask & 1) == 0);
+    // Cut pools and lists unless no-cuts; independent under copy, else
+    // children reading the master's common list.
+    if (c.mask & MIPCLONE_NOCUTS) {
+      EXPECT_EQ(cl->cutpool1, nullptr);
+      EXPECT_EQ(cl->cutlists[0], nullptr);
+    } else {
+      ASSERT_NE(cl->cutpool1, nullptr);
+      ASSERT_NE(cl->cutpool2, nullptr);
+      ASSERT_NE(cl->cutlists[0], nullptr);
+      EXPECT_EQ(cl->cutpool1->parent == master->cutpool1, (c.mask & 1) == 0);
+      EXPECT_EQ(mipcpool_livecount(cl->cutpool1), 1);
+    }
+    // An empty node store; only a worker's links to the master's.
+    ASSERT_NE(cl->nodestore, nullptr);
+    EXPECT_EQ(cl->nodestore->parent == master->nodestore, (c.mask & 1) == 0);
     // Private global bounds; the tracker shares the master's bound as its
     // cap, or holds it as its own under the copy bit.
     ASSERT_NE(cl->glb, nullptr);
@@ -362,13 +452,53 @@ TEST(MipCloneMiplib, EveryModel) {
       if (ub[size_t(j)] < 1e20) bad += u != std::floor(u) || u > ub[size_t(j)] + 1e-5;
     }
     EXPECT_EQ(bad, 0);
-    EXPECT_GT(m->budgets.row_limit, 0);
+    // Cut budgets by the formula at the default settings (factor < 0,
+    // hidden 2135 below 2: four rows per propagation row).
+    double f = 0;
+    ASSERT_EQ(ZLVgetdblparam(e, ZLV_PARAM_CUTSFACTOR, &f), 0);
+    const int64_t R = m->prop_rows;
+    EXPECT_EQ(R, ZLVgetnumrows(e, p));
+    if (f < 0) {
+      EXPECT_EQ(m->budgets.row_limit, 4 * R);
+      EXPECT_EQ(m->budgets.row_capacity, std::max<int64_t>(n, 4 * R));
+    }
+    EXPECT_EQ(m->budgets.nz_cap, 8 * m->prop_nz + 1000000);
+    // The graph group goes with mask 33 (copied) and 48 (shared) only.
+    ASSERT_EQ(mipsoln_buildgraph(inner, p, m), 0);
+    const auto *g = static_cast<const AdjacencyGraph *>(m->slots[MIPSLOT_GRAPH].data);
+    ASSERT_NE(g, nullptr);
     for (int32_t mask : {48, 33, 15, 0}) {
       MipSearchState *c = mipsoln_clonesearchstate(inner, inner, p, m, mask, &st);
       ASSERT_NE(c, nullptr) << mask;
+      const void *cg = c->slots[MIPSLOT_GRAPH].data;
+      if (mask & MIPCLONE_GRAPH) {
+        ASSERT_NE(cg, nullptr) << mask;
+        EXPECT_EQ(cg == g, mask == 48);
+        EXPECT_EQ(static_cast<const AdjacencyGraph *>(cg)->nedges, g->nedges);
+        for (int k = MIPSLOT_GRAPH_ENDPOINTS; k <= MIPSLOT_GRAPH_LEVELS; ++k) EXPECT_NE(c->slots[k].data, nullptr);
+      } else {
+        EXPECT_EQ(cg, nullptr) << mask;
+      }
+      // A worker's statistics folded back: snapshot, subtract, add, restore.
+      MipStatsSnapshot *snap = mipsoln_snapshot_new(inner, inner, m, &st);
+      ASSERT_NE(snap, nullptr);
+      c->stats.nodes += 11;
+      c->stats.lp_iterations += 40;
+      mipsoln_snapshot_subtract(inner, snap, c, nullptr);
+      EXPECT_EQ(c->stats.nodes, 11);
+      mipsoln_snapshot_add(snap, c);
+      const int64_t before = m->stats.nodes;
+      mipsoln_snapshot_restore(snap, m);
+      EXPECT_EQ(m->stats.nodes, before + 11);
+      mipsoln_snapshot_free(inner, &snap);
       mipsoln_freesearchstate(inner, &c);
     }
     for (const MipStateSlot &s : m->slots) EXPECT_EQ(s.refcount, 0);
+    // Without the reuse flag attach gives a new state.
+    EXPECT_GT(m->stats.nodes, 0);
+    ASSERT_EQ(mipsoln_setupsearch(inner, p, 0, 0, nullptr), 0);
+    ASSERT_NE(p->mipdata->search, nullptr);
+    EXPECT_EQ(p->mipdata->search->stats.nodes, 0);
     ASSERT_EQ(ZLVfreeprob(e, &p), 0);
     EXPECT_LE(fa.live(), live);
   }

@@ -6,10 +6,13 @@
 #include "mip/miptest.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 
 namespace {
 
@@ -148,6 +151,182 @@ TEST_F(MipUtilTest, SlacksNodeIdsAndCallbackInfo) {
   EXPECT_EQ(callback_getinfovalue(&q, 14, &v), 1811);
   ASSERT_EQ(callback_getinfovalue(&q, 1, &v), 0);
   EXPECT_EQ(v, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Node-LP bound changes on a solved LP: 2 rows, 4 columns, every column in
+// both rows, so the simplex work and its fixed-column bookkeeping exist.
+class LpBoundsTest : public MipTest {
+ protected:
+  void SetUp() override {
+    MipTest::SetUp();
+    const double obj[] = {-1, -2, -3, -1}, rhs[] = {10, 12};
+    const char sense[] = {'L', 'L'};
+    const int beg[] = {0, 2, 4, 6}, cnt[] = {2, 2, 2, 2}, ind[] = {0, 1, 0, 1, 0, 1, 0, 1};
+    const double val[] = {1, 2, 2, 1, 1, 1, 3, 1};
+    const double lb[] = {0, 0, 7, 0}, ub[] = {10, 10, 10, 10};
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVcopylp(handle, lp, 4, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  }
+  double bound(int j, bool lower) {
+    double v = 0;
+    EXPECT_EQ(lower ? ZLVgetlb(handle, lp, &v, j, j) : ZLVgetub(handle, lp, &v, j, j), 0);
+    return v;
+  }
+};
+
+TEST_F(LpBoundsTest, TighteningRules) {
+  struct Case {
+    int32_t j;
+    char kind;
+    double v, lb, ub;
+  };
+  // Each case starts from the model's bounds; indices outside the problem
+  // are skipped.
+  const Case cases[] = {
+      {0, 'L', -1e30, 0, 10}, {2, 'L', 5, 7, 10}, {2, 'L', 8, 8, 10},   {0, 'U', 1e30, 0, 10},
+      {0, 'U', 4, 0, 4},      {1, 'B', 1e21, 0, 10}, {1, 'B', 3, 3, 3}, {-1, 'B', 3, 0, 10},
+      {4, 'B', 3, 0, 10},     {0, 'X', 3, 0, 10},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind) + std::to_string(c.j));
+    const int lo[] = {0, 1, 2, 3};
+    const double l0[] = {0, 0, 7, 0}, u0[] = {10, 10, 10, 10};
+    ASSERT_EQ(ZLVchgbds(handle, lp, 4, lo, "LLLL", l0), 0);
+    ASSERT_EQ(ZLVchgbds(handle, lp, 4, lo, "UUUU", u0), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    miputil_chgbds_lp(env, lp, 1, &c.j, &c.kind, &c.v, nullptr);
+    const int j = c.j >= 0 && c.j < 4 ? c.j : 0;
+    EXPECT_EQ(bound(j, true), c.lb);
+    EXPECT_EQ(bound(j, false), c.ub);
+  }
+}
+
+TEST_F(LpBoundsTest, FixedBookkeepingAndBatchPath) {
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  ASSERT_TRUE(ouris_has_simplex_work(lp));
+  SimplexWork *w = lp->simplex;
+  ASSERT_NE(w->icol, nullptr);
+  const int64_t fixed0 = w->counter[0], nz0 = w->counter[2];
+  // One fixing, column by column.
+  const int32_t one = 0;
+  const char b = 'B';
+  const double three = 3;
+  miputil_chgbds_lp(env, lp, 1, &one, &b, &three, nullptr);
+  EXPECT_EQ(bound(0, true), 3);
+  EXPECT_EQ(bound(0, false), 3);
+  EXPECT_EQ(w->icol[0], 2);
+  EXPECT_EQ(w->counter[0], fixed0 + 1);
+  EXPECT_EQ(w->counter[2], nz0 - 2);
+  // Three fixings holding 6 > 2 rows' worth of nonzeros, with a marker
+  // array: the batch path; the markers end all zero.
+  std::vector<int32_t> marker(4, 0);
+  const int32_t idx[] = {1, 2, 3};
+  const char kinds[] = {'B', 'B', 'B'};
+  const double vals[] = {1, 8, 2};
+  miputil_chgbds_lp(env, lp, 3, idx, kinds, vals, marker.data());
+  for (int32_t m : marker) EXPECT_EQ(m, 0);
+  for (int j = 1; j < 4; ++j) EXPECT_EQ(w->icol[j], 2) << j;
+  EXPECT_EQ(w->counter[0], fixed0 + 4);
+  EXPECT_EQ(w->counter[2], nz0 - 8);
+  EXPECT_EQ(w->valid2, 0);
+  // Crossed bounds invalidate the simplex work for the next solve.
+  const char u = 'U';
+  const double below = 0;
+  const int32_t two = 2;
+  miputil_chgbds_lp(env, lp, 1, &two, &u, &below, nullptr);
+  EXPECT_EQ(w->valid, 0);
+  EXPECT_NE(ZLVdualopt(handle, lp), 1001);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 3);
+}
+
+TEST_F(LpBoundsTest, SingleBoundSetters) {
+  miputil_setlb_lp(env, lp, 0, 2);
+  miputil_setub_lp(env, lp, 0, 6);
+  EXPECT_EQ(bound(0, true), 2);
+  EXPECT_EQ(bound(0, false), 6);
+  miputil_setlb_lp(env, lp, 1, -1e25);
+  miputil_setub_lp(env, lp, 1, 1e25);
+  EXPECT_EQ(bound(1, true), -1e20);
+  EXPECT_EQ(bound(1, false), 1e20);
+  miputil_setlb_lp(env, lp, 9, 1);  // outside the problem: ignored
+  miputil_setub_lp(env, lp, -1, 1);
+  EXPECT_EQ(bound(3, true), 0);
+}
+
+TEST_F(MipUtilTest, ObjectiveStep) {
+  struct Case {
+    std::string types;
+    std::vector<double> obj;
+    double step;
+  };
+  const Case cases[] = {
+      {"III", {6, 10, 14}, 2},     {"BIB", {0.5, 0.75, 0}, 0.25}, {"IIC", {3, 6, 1}, 0},
+      {"IIC", {3, 6, 0}, 3},       {"III", {0, 0, 0}, 0},         {"III", {-4, 6, 0}, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.types);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "g");
+    load(3, c.types, {}, {}, c.obj);
+    double step = -1, offset = -1;
+    ASSERT_EQ(miputil_objgcd(env, lp, nullptr, &step, &offset), 0);
+    EXPECT_NEAR(step, c.step, 1e-12);
+    EXPECT_EQ(offset, 0);
+  }
+  // A lattice x_j = 2 y_j + 1 on each column: step 2 * gcd, offset by the
+  // constant on that lattice.
+  const double lattice[] = {2, 1, 2, 1, 2, 1};
+  double step = 0, offset = 0;
+  ASSERT_EQ(miputil_objgcd(env, lp, lattice, &step, &offset), 0);
+  EXPECT_EQ(step, 4);
+  EXPECT_EQ(offset, 2);  // constant -4 + 6 = 2, on the lattice of step 4
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LpBoundsTest, FixedBasicColumnsArePivotedOut) {
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  double z0 = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z0), 0);
+  std::vector<int> cstat(4), rstat(2);
+  ASSERT_EQ(ZLVgetbase(handle, lp, cstat.data(), rstat.data()), 0);
+  int j = 0;
+  while (j < 4 && cstat[size_t(j)] != 1) ++j;
+  ASSERT_LT(j, 4);
+  // Fix the basic column at its value: the warm solve keeps it basic.
+  double v = 0;
+  ASSERT_EQ(ZLVgetx(handle, lp, &v, j, j), 0);
+  const char b = 'B';
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &j, &b, &v), 0);
+  ASSERT_EQ(ZLVdualopt(handle, lp), 0);
+  ASSERT_EQ(ZLVgetbase(handle, lp, cstat.data(), rstat.data()), 0);
+  ASSERT_EQ(cstat[size_t(j)], 1);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  NodeLpOutcome trouble{0, -1};
+  int resolved = -1;
+  double z = 0;
+  ASSERT_EQ(mipbb_resolve_fixedbasic(env, lp->mipdata->search, lp, nullptr, lp->mipdata, &trouble, "IIII", nullptr,
+                                     &resolved, &z, nullptr),
+            0);
+  EXPECT_EQ(resolved, 1);
+  EXPECT_NEAR(z, z0, 1e-9);
+  ASSERT_EQ(ZLVgetbase(handle, lp, cstat.data(), rstat.data()), 0);
+  EXPECT_NE(cstat[size_t(j)], 1);
+  // Continuous columns stay: nothing to do.
+  resolved = -1;
+  ASSERT_EQ(mipbb_resolve_fixedbasic(env, lp->mipdata->search, lp, nullptr, lp->mipdata, &trouble, "CCCC", nullptr,
+                                     &resolved, &z, nullptr),
+            0);
+  EXPECT_EQ(resolved, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "miptest.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
@@ -121,6 +122,52 @@ TEST_F(RootTest, UserCutAtTheRootClosesTheGap) {
   EXPECT_EQ(x, (std::vector<double>{1, 1, 0, 0}));
   // The root was closed by its own solution: its line shows no node left.
   EXPECT_NE(results.find("\n      0     0 "), std::string::npos) << results;
+  // The summary counts the applied user cut; the query agrees.
+  EXPECT_NE(results.find("\n\nUser cuts applied:  1\n"), std::string::npos) << results;
+  int n = -1;
+  ASSERT_EQ(ZLVgetnumcuts(handle, lp, 15, &n), 0);
+  EXPECT_EQ(n, 1);
+}
+
+// The integral objective gives the incumbent store its step; with an
+// objective offset the plain cutoff rule stays.
+TEST_F(RootTest, ObjectiveStepReachesTheStore) {
+  knapsack();
+  EXPECT_EQ(solve(), 0) << errors;
+  double step = -1, base = -1;
+  ASSERT_NE(search(), nullptr);
+  mipincum_get_objective_lattice(search()->incumbent, &step, &base);
+  EXPECT_EQ(step, 1);
+  EXPECT_EQ(base, 0);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+  EXPECT_DOUBLE_EQ(obj, 23);
+  knapsack();
+  ASSERT_EQ(ZLVchgobjoffset(handle, lp, 0.5), 0);
+  EXPECT_EQ(solve(), 0) << errors;
+  mipincum_get_objective_lattice(search()->incumbent, &step, &base);
+  EXPECT_EQ(step, 0);
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+  EXPECT_DOUBLE_EQ(obj, 23.5);
+}
+
+TEST_F(RootTest, CutSummaryLinesBySetting) {
+  knapsack();
+  // At the defaults with no cut: no summary, not even the blank line.
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(results.find("applied"), std::string::npos) << results;
+  // A family switched on by the user shows its line with count 0.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CLIQUES, -1), 0);
+  knapsack();  // a solved problem would answer at once
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_NE(results.find("\n\nGomory fractional cuts applied:  0\n"), std::string::npos) << results;
+  EXPECT_EQ(results.find("Clique cuts"), std::string::npos);
+  // No summary at display 0.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 0), 0);
+  knapsack();
+  EXPECT_EQ(solve(), 0) << errors;
+  EXPECT_EQ(results.find("applied"), std::string::npos) << results;
 }
 
 TEST_F(RootTest, PrunedRootIsInfeasibleAndLogged) {

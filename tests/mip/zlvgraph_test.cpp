@@ -1,10 +1,13 @@
 // Adjacency graph of two-term rows: which rows become edges, the row
 // order, binary flags, copies, compaction and the topological order with
-// cycle detection.
+// cycle detection; the graph records of a prepared search state.
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -125,6 +128,82 @@ TEST_F(GraphTest, OrderFlagsCopyCompactAndCycles) {
   zlvgraph_unlink_out(cy.g, -1, cy.g->out_head[0]);
   EXPECT_EQ(cy.g->out_head[0], -1);
   zlvgraph_free(env, &cy.g);
+}
+
+}  // namespace
+
+namespace {
+
+class GraphRecordsTest : public MipTest {
+ protected:
+  MipSearchState *st = nullptr;
+  // load's row over every column is never two-term; rows holds the others.
+  void prepare(const std::vector<Row> &rows, const std::string &types) {
+    load(int(types.size()), types);
+    for (const Row &r : rows) {
+      const int beg = 0;
+      ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, int(r.ind.size()), &r.rhs, &r.sense, &beg, r.ind.data(),
+                           r.val.data(), nullptr, nullptr),
+                0);
+    }
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    ASSERT_EQ(mipsoln_buildgraph(env, lp, st), 0);
+  }
+  const AdjacencyGraph *graph() const { return static_cast<const AdjacencyGraph *>(st->slots[MIPSLOT_GRAPH].data); }
+  MipGraphEndpoints *ends() const { return static_cast<MipGraphEndpoints *>(st->slots[MIPSLOT_GRAPH_ENDPOINTS].data); }
+  const MipGraphOrder *order() const { return static_cast<const MipGraphOrder *>(st->slots[MIPSLOT_GRAPH_ORDER].data); }
+  const MipGraphLevels *levels() const {
+    return static_cast<const MipGraphLevels *>(st->slots[MIPSLOT_GRAPH_LEVELS].data);
+  }
+};
+
+TEST_F(GraphRecordsTest, ChainWithIsolatedNodes) {
+  // x0 <= x1 <= x2, a three-term row; x3 and x4 touch no edge.
+  prepare({{{0, 1}, {1, -1}, 'L', 0}, {{1, 2}, {1, -1}, 'L', 0}, {{0, 1, 2}, {1, 1, 1}, 'L', 5}}, "BBBBB");
+  ASSERT_NE(graph(), nullptr);
+  EXPECT_EQ(graph()->nedges, 2);
+  MipGraphEndpoints *e = ends();
+  EXPECT_EQ(e->a, 2);
+  EXPECT_EQ(e->b, 2);
+  EXPECT_EQ(e->c, 3);
+  const int32_t *r = mipgraph_endpoint_rows(e);
+  // Edge rows in order, then the rejected rows as the build left them.
+  EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{1, 2, 3, 0}));
+  ASSERT_NE(order()->order, nullptr);
+  EXPECT_EQ(order()->flag, 0);
+  EXPECT_EQ(order()->count, 5);
+  EXPECT_EQ(std::vector<int32_t>(order()->order, order()->order + 5), (std::vector<int32_t>{3, 4, 0, 1, 2}));
+  const MipGraphLevels *l = levels();
+  ASSERT_NE(l->level, nullptr);
+  EXPECT_EQ(l->max_level, 2);
+  EXPECT_EQ(std::vector<int32_t>(l->level, l->level + 5), (std::vector<int32_t>{0, 1, 2, -1, -1}));
+  EXPECT_EQ(std::vector<int32_t>(l->starts, l->starts + 4), (std::vector<int32_t>{2, 3, 4, 5}));
+  for (int p = 1; p < 5; ++p) EXPECT_LE(l->level[l->sorted[p - 1]], l->level[l->sorted[p]]);
+}
+
+TEST_F(GraphRecordsTest, CycleAndNoEdges) {
+  prepare({{{0, 1}, {1, -1}, 'L', 0}, {{1, 0}, {1, -1}, 'L', 0}}, "BB");
+  EXPECT_EQ(order()->flag, 1);
+  EXPECT_EQ(order()->order, nullptr);
+  EXPECT_EQ(levels()->level, nullptr);
+  EXPECT_EQ(levels()->max_level, -1);
+  // Rebuilding replaces the group.
+  ASSERT_EQ(mipsoln_buildgraph(env, lp, st), 0);
+  EXPECT_EQ(graph()->nedges, 2);
+
+  ZLVfreeprob(handle, &lp);
+  int s = 0;
+  lp = ZLVcreateprob(handle, &s, "none");
+  prepare({}, "II");
+  ASSERT_NE(graph(), nullptr);
+  EXPECT_EQ(graph()->nnodes, 0);
+  EXPECT_EQ(ends()->a + ends()->b + ends()->c, 0);
+  EXPECT_EQ(order()->order, nullptr);
+  EXPECT_EQ(order()->flag, 0);
+  EXPECT_EQ(levels()->max_level, -1);
 }
 
 }  // namespace

@@ -164,7 +164,8 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   m->mipdata->search = m->search;
   m->worker = m->mipdata->worker;
   if (M->nodestore != nullptr) {
-    st = mipnode_storeclone(wenv, &m->search->nodestore, M->nodestore);
+    // The clone brings an empty store linked to the master's.
+    if (m->search->nodestore == nullptr) st = mipnode_storeclone(wenv, &m->search->nodestore, M->nodestore);
     if (st == 0 && m->search->nodestore->list != nullptr) st = mipnodel_pendingnew(wenv, m->search->nodestore->list, 1);
     if (st != 0) return st;
   }

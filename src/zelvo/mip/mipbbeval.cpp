@@ -8,6 +8,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
@@ -124,7 +125,7 @@ int32_t mipbb_count_intinfeas(const ZLVLP *lp, const char *ctype, const SosRecor
   return n;
 }
 
-int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, void *, int cleanup,
+int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, void *runctx, int cleanup,
                      double cutoff, const char *ctype, const SosRecord *sos, const void *indicators,
                      int32_t *outcome) {
   if (indicators != nullptr) return 1811;
@@ -171,8 +172,20 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
       }
     }
     if (out == kEvalIntegral && cleanup) {
-      // The fixed basic integer columns stay in the basis; the checks of
-      // the solution stand as they are.
+      // Fixed basic integer columns are pivoted out and the LP re-solved.
+      MipData pair{};
+      pair.search = state;
+      pair.worker = w;
+      NodeLpOutcome trouble{0, -1};
+      int resolved = 0;
+      double obj = w->node_obj;
+      st = mipbb_resolve_fixedbasic(env, state, lp, runctx, &pair, &trouble, ctype, sos, &resolved, &obj, w->x);
+      if (st != 0) {
+        detmt_charge(env, work);
+        *outcome = out;
+        return st;
+      }
+      if (resolved) w->node_obj = obj;
       if (mip_lp_is_infeasible(lp))
         out = kEvalInfeasible;
       else if (at_objlimit(lp) || w->node_obj >= cutoff)

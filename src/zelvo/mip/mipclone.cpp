@@ -1,5 +1,7 @@
 #include "zelvo/mip/mipclone.h"
 
+#include "zelvo/mip/mipprep.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -14,7 +16,11 @@
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miplock.h"
@@ -160,18 +166,12 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     if (s != 0) return s;
   }
   if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
-  // Heuristic statistics, the
-  // propagation data's clone, reduced-cost fixing records, cut pools and
-  // lists, conflict pools, variable locks, clique and
-  // implication tables and the other sub-objects of
-  // later components are made by those components, which this build
-  // lacks: the master never holds them, so there is nothing to carry.
-  // The propagation slots are shared when the master holds them.
-  if (!copy) {
-    for (int k = MIPSLOT_PROP_ROWBEG; k <= MIPSLOT_PROP_ROWAUX; ++k)
-      if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
-    for (int k = MIPSLOT_PROP_OBJIND; k <= MIPSLOT_PROP_SOSIND; ++k)
-      if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
+  // Propagation data: shared, or copied under the copy bit. Heuristic
+  // statistics, conflict pools, clique and implication tables belong to
+  // components this build lacks; a master never holds them.
+  if (m->slots[MIPSLOT_PROP_ROWBEG].data != nullptr) {
+    s = mipdom_clone(env, c, m, copy ? 1 : 0);
+    if (s != 0) return s;
   } else {
     c->prop_cols = c->prop_rows = -1;
     c->prop_nz = c->prop_stored = -1;
@@ -197,6 +197,24 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
       if (m->slots[MIPSLOT_CTYPE_EXT].data != nullptr)
         mipsoln_share_slot(&c->slots[MIPSLOT_CTYPE_EXT], &m->slots[MIPSLOT_CTYPE_EXT]);
     }
+  }
+  // Cut pools and lists: under the copy bit independent of the master's,
+  // else children reading its common lists.
+  if (!nocuts) {
+    if (m->cutpool1 != nullptr && (s = mipcpool_clonepool(env, m->cutpool1, copy, 1, 0, &c->cutpool1)) != 0)
+      return s;
+    if (m->cutpool2 != nullptr && (s = mipcpool_clonepool(env, m->cutpool2, copy, 0, 0, &c->cutpool2)) != 0)
+      return s;
+    for (int k = 0; k < 3; ++k)
+      if (m->cutlists[k] != nullptr &&
+          (s = mipcpool_clonecutlist(env, m->cutlists[k], copy, k == 0 ? 1 : 0, &c->cutlists[k])) != 0)
+        return s;
+  }
+  // An empty node store with the master's settings; only a worker's store
+  // keeps the link to the master's.
+  if (m->nodestore != nullptr) {
+    if ((s = mipnode_storeclone(env, &c->nodestore, m->nodestore)) != 0) return s;
+    if (copy) c->nodestore->parent = nullptr;
   }
   if (!nocuts && !copy) {
     for (int k : {MIPSLOT_KNAPSACK_ROWS, MIPSLOT_MCF})
@@ -244,12 +262,24 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
       for (int k = MIPSLOT_GRAPH; k <= MIPSLOT_GRAPH_LEVELS; ++k)
         if (m->slots[k].data != nullptr) mipsoln_share_slot(&c->slots[k], &m->slots[k]);
     } else {
-      // The endpoint, order and level records come with the graph-record
-      // build, which this build lacks: a master holds none to copy.
-      AdjacencyGraph *g =
-          zlvgraph_copy(env, static_cast<const AdjacencyGraph *>(m->slots[MIPSLOT_GRAPH].data), &s);
+      const auto *mg = static_cast<const AdjacencyGraph *>(m->slots[MIPSLOT_GRAPH].data);
+      AdjacencyGraph *g = zlvgraph_copy(env, mg, &s);
       if (g == nullptr) return s != 0 ? s : 1001;
-      mipsoln_install_graph(env, c, g, nullptr, nullptr, nullptr);
+      const auto *me = static_cast<const MipGraphEndpoints *>(m->slots[MIPSLOT_GRAPH_ENDPOINTS].data);
+      const auto *mo = static_cast<const MipGraphOrder *>(m->slots[MIPSLOT_GRAPH_ORDER].data);
+      const auto *ml = static_cast<const MipGraphLevels *>(m->slots[MIPSLOT_GRAPH_LEVELS].data);
+      void *e = me != nullptr ? mipgraph_copyrecord(env, me, mipgraph_endpoints_bytes(me), 0, 0) : nullptr;
+      void *o = mo != nullptr ? mipgraph_copyrecord(env, mo, mipgraph_order_bytes(mo), 1, 0) : nullptr;
+      void *l = ml != nullptr ? mipgraph_copyrecord(env, ml, mipgraph_levels_bytes(ml, mg->nnodes), 2, mg->nnodes)
+                              : nullptr;
+      if ((me != nullptr && e == nullptr) || (mo != nullptr && o == nullptr) || (ml != nullptr && l == nullptr)) {
+        zlvgraph_free(env, &g);
+        zlvsys_free_nonnull(a, e);
+        zlvsys_free_nonnull(a, o);
+        zlvsys_free_nonnull(a, l);
+        return 1001;
+      }
+      mipsoln_install_graph(env, c, g, e, o, l);
     }
   }
   if (!carry_slot(env, c, m, MIPSLOT_COLMARK, copy, cols, sizeof(int32_t), words)) return 1001;

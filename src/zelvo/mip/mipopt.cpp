@@ -21,6 +21,7 @@
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
@@ -231,6 +232,45 @@ int tree_final_status(ZLVENV *env, ZLVLP *lp, MipSearchState *s) {
     st = store_has_solution(s) ? 101 : 103;
   }
   return st;
+}
+
+// Applied cuts by family: a line when its count is nonzero or its
+// parameter (-1 for none) is above 0; a blank line before the first.
+void print_cut_summary(ZLVENV *env, const MipSearchState *s) {
+  const int32_t *c = s->stats.cut_counts;
+  struct Line {
+    const char *text;
+    int64_t count;
+    int param;
+  };
+  const Line lines[] = {
+      {"GUB cover cuts applied:  %lld\n", c[1], ZLV_PARAM_GUBCOVERS},
+      {"Clique cuts applied:  %lld\n", c[3], ZLV_PARAM_CLIQUES},
+      {"Cover cuts applied:  %lld\n", int64_t(c[0]) + c[24] + c[25], ZLV_PARAM_COVERS},
+      {"Implied bound cuts applied:  %lld\n", c[8], ZLV_PARAM_IMPLBD},
+      {"Flow cuts applied:  %lld\n", c[2], ZLV_PARAM_FLOWCOVERS},
+      {"Mixed integer rounding cuts applied:  %lld\n", c[5], ZLV_PARAM_MIRCUTS},
+      {"Flow path cuts applied:  %lld\n", c[6], ZLV_PARAM_FLOWPATHS},
+      {"Zero-half cuts applied:  %lld\n", c[9], ZLV_PARAM_ZEROHALFCUTS},
+      {"Multi commodity flow cuts applied:  %lld\n", c[10], ZLV_PARAM_MCFCUTS},
+      {"Lift and project cuts applied:  %lld\n", c[14], ZLV_PARAM_LANDPCUTS},
+      {"Gomory fractional cuts applied:  %lld\n", c[4], ZLV_PARAM_FRACCUTS},
+      {"Disjunctive cuts applied:  %lld\n", c[7], ZLV_PARAM_DISJCUTS},
+      {"Cone linearizations applied:  %lld\n", c[28], ZLV_PARAM_DISJCUTS},
+      {"Tightening cuts applied:  %lld\n", c[12], 2080},
+      {"Objective disjunction cuts applied:  %lld\n", c[13], 2081},
+      {"Solution pool cuts applied:  %lld\n", c[17], -1},
+      {"User cuts applied:  %lld\n", int64_t(c[15]) + c[26] + c[27], -1},
+      {"Lazy constraints applied:  %lld\n", c[16], -1},
+  };
+  ZLVCHNL *ch = env_results_channel(env);
+  bool first = true;
+  for (const Line &l : lines) {
+    if (l.count == 0 && (l.param < 0 || ip(env, l.param) <= 0)) continue;
+    if (first) message_printf(env, ch, "\n");
+    first = false;
+    message_printf(env, ch, l.text, static_cast<long long>(l.count));
+  }
 }
 
 }  // namespace
@@ -478,6 +518,18 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
     st = screen_sos(env, lp, state);
+    // The sense change rewrites the working problem's rows; while the
+    // working problem is the user's own problem (no MIP presolve) it is
+    // left out so that the caller's model stays as given.
+    if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
+    // The objective's integrality step tightens the cutoff rule. With an
+    // objective offset the store's lattice base would need the offset's
+    // sign convention, so such problems keep the plain rule.
+    if (st == 0 && state->incumbent != nullptr && lp->lpdata->objoffset == 0.0) {
+      double step = 0, base = 0;
+      st = miputil_objgcd(env, lp, nullptr, &step, &base);
+      if (st == 0 && step > 0) mipincum_set_objective_lattice(state->incumbent, step, base);
+    }
     // Branching data of the special ordered sets: chain rows (from the
     // propagation data's row copy, when the state has one) and the set
     // pseudo-costs.
@@ -662,6 +714,18 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     }
   }
   if (st == 0 && state != nullptr) st = tree_final_status(env, lp, state);
+  // Applied cuts: the baseline from the second pool, then recounted from
+  // the cut rows in the node LP; the summary follows.
+  if (state != nullptr) {
+    mipbb_cutcounts_snapshot(state);
+    const ZLVLP *node = lp->presolved;
+    if (node != nullptr && node->lpdata != nullptr && (state->cutpool1 != nullptr || state->cutpool2 != nullptr))
+      mipbb_cutcounts_fromlp(lp->presolved, lp->lpdata->rows, state);
+    const MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+    const int32_t display = w != nullptr ? w->display : ip(env, ZLV_PARAM_MIPDISPLAY);
+    if (display != 0 && node != nullptr && node->lpdata != nullptr && st != 9034 && st != -9034)
+      print_cut_summary(env, state);
+  }
   if (state != nullptr && st != 0) st = mipbb_stop_twin(state, st);
   if (state != nullptr) {
     state->final_status = mipopt_status_is_final(st) ? st : 0;

@@ -1,16 +1,24 @@
 #include "zelvo/mip/mipprep.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mip/zlvgraph.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -190,10 +198,11 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || st == nullptr) return 1004;
   const LpData *d = lp->lpdata;
   int s = 0;
-  // The propagation data, cut pools and lists, conflict records, clique
-  // views and variable lattices are built by components this build lacks;
-  // those members stay empty.
-  if (st->rcfix == nullptr || st->glb == nullptr || st->gub == nullptr) {
+  // The cut pools and lists are made by the root set-up; conflict records,
+  // clique views and variable lattices belong to components this build
+  // lacks and stay empty.
+  if (st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) s = mipdom_build(env, lp, st);
+  if (s == 0 && (st->rcfix == nullptr || st->glb == nullptr || st->gub == nullptr)) {
     miprcfix_store_free(env, &st->rcfix);
     st->rcfix = miprcfix_store_new(env, d->rows, d->cols, &s);
     if (s == 0) s = build_bounds(env, lp, st);
@@ -206,4 +215,336 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   }
   if (s != 0) mipsoln_release_all(env, st);
   return s;
+}
+
+// ---- Sense change and tightening -------------------------------------------------
+
+namespace {
+
+// Minimum (sign +1) or maximum (sign -1) activity of a row over the
+// global bounds; false when some contribution is infinite.
+bool row_activity(const MipSearchState *st, const int64_t *rb, const int64_t *re, const int32_t *ri,
+                  const double *rv, int32_t i, double sign, double *act) {
+  double s = 0;
+  for (int64_t p = rb[i]; p < re[i]; ++p) {
+    const double a = sign * rv[p];
+    const int32_t j = ri[p];
+    const double bound = a > 0 ? st->glb[j] : st->gub[j];
+    if (std::fabs(bound) >= 1e20) return false;
+    s += a * bound;
+  }
+  *act = sign * s;
+  return true;
+}
+
+}  // namespace
+
+int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  ZLVLP *owner = lp;
+  if (lp == nullptr || !ouris_lp_of(lp, &owner) || owner == nullptr || lp->mipdata == nullptr) return 0;
+  if (st == nullptr || st->glb == nullptr || lp->lpdata == nullptr) return 0;
+  LpData *d = lp->lpdata;
+  const int32_t m = d->rows, n = d->cols;
+  const auto *rb = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  const auto *re = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  const auto *ri = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  const auto *rv = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  const bool rowwise = rb != nullptr && re != nullptr && ri != nullptr && rv != nullptr && st->prop_rows == m;
+  const auto *ext = static_cast<const char *>(st->slots[MIPSLOT_CTYPE_EXT].data);
+  const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  auto *redundant = static_cast<char *>(zlvsys_calloc(env->allocator, size_t(m > 0 ? m : 1), 1));
+  if (redundant == nullptr) return 1001;
+  uint64_t work = 0;
+  int64_t redundant_count = 0;
+  // Rows the bounds alone satisfy.
+  for (int32_t i = 0; rowwise && i < m; ++i) {
+    double act = 0;
+    if (d->sense[i] == 'L' && row_activity(st, rb, re, ri, rv, i, -1.0, &act) && act - d->rhs[i] <= 1e-10)
+      redundant[i] = 1;
+    else if (d->sense[i] == 'G' && row_activity(st, rb, re, ri, rv, i, 1.0, &act) && act - d->rhs[i] >= -1e-10)
+      redundant[i] = 1;
+    redundant_count += redundant[i];
+    work += uint64_t(re[i] - rb[i]);
+  }
+  int64_t changed = 0, tightened = 0;
+  bool senses_changed = false, rhs_changed = false;
+  int status = 0;
+  std::vector<int32_t> became_eq;
+  for (int32_t i = 0; i < m && status == 0; ++i) {
+    if (redundant[i]) continue;
+    const int64_t k = int64_t(n) + i;
+    const char s = d->sense[i];
+    if (s != 'E' && (s == 'L' || s == 'G') && st->gub[k] <= 1e-10) {
+      d->sense[i] = 'E';
+      st->gub[k] = 0;
+      ++changed;
+      senses_changed = true;
+      became_eq.push_back(i);
+    }
+    double l = st->glb[k];
+    if (l > eps) {
+      if (d->sense[i] == 'E') {
+        status = 103;
+        break;
+      }
+      if (d->sense[i] != 'L' && d->sense[i] != 'G') continue;
+      if (ext != nullptr && ext[k] != 'C') l = std::ceil(l - eps);
+      d->rhs[i] += d->sense[i] == 'L' ? -l : l;
+      mip_shift_slack(env, st, i, -l);
+      ++tightened;
+      rhs_changed = true;
+    }
+  }
+  bool fixed_any = false;
+  if (status == 0) {
+    // Fixed columns move into the right-hand sides; entries of redundant
+    // rows go.
+    int64_t at = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const int64_t beg = d->matbeg[j], cnt = d->matcnt[j];
+      const int64_t start = at;
+      const bool fixed = st->gub[j] - st->glb[j] <= 1e-10;
+      const double v = st->glb[j];
+      for (int64_t p = beg; p < beg + cnt; ++p) {
+        const int32_t r = d->matind[p];
+        if (r >= 0 && r < m && redundant[r]) continue;
+        if (fixed) {
+          if (std::fabs(v) > 1e-13 && r >= 0 && r < m) {
+            d->rhs[r] -= d->matval[p] * v;
+            rhs_changed = true;
+          }
+          continue;
+        }
+        d->matind[at] = r;
+        d->matval[at++] = d->matval[p];
+      }
+      if (fixed && cnt > 0) fixed_any = true;
+      d->matbeg[j] = start;
+      d->matcnt[j] = int32_t(at - start);
+      if (d->matend != nullptr) d->matend[j] = at;
+      work += uint64_t(cnt);
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      if (!redundant[i]) continue;
+      d->sense[i] = 'L';
+      d->rhs[i] = 0;
+      mip_free_row(env, st, i);
+      senses_changed = true;
+    }
+    // The row-wise copy: a new equality loses its slack entry, unless the
+    // copy is rebuilt anyway.
+    if (!fixed_any && redundant_count == 0) {
+      auto *rs = static_cast<int64_t *>(st->slots[MIPSLOT_PROP_ROWSTORED].data);
+      auto *wb = static_cast<int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+      auto *we = static_cast<int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+      auto *wi = static_cast<int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+      auto *wv = static_cast<double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+      if (rowwise && rs != nullptr && !became_eq.empty()) {
+        int64_t shift = 0;
+        size_t next = 0;
+        for (int32_t i = 0; i < m; ++i) {
+          const int64_t b = wb[i], e = we[i], s = rs[i];
+          const bool drop = next < became_eq.size() && became_eq[next] == i;
+          if (drop) ++next;
+          wb[i] = b - shift;
+          for (int64_t p = b; p < e; ++p) {
+            wi[p - shift] = wi[p];
+            wv[p - shift] = wv[p];
+          }
+          we[i] = e - shift;
+          if (drop) {
+            shift += s - e;
+            rs[i] = we[i];
+          } else {
+            for (int64_t p = e; p < s; ++p) {
+              wi[p - shift] = wi[p];
+              wv[p - shift] = wv[p];
+            }
+            rs[i] = s - shift;
+          }
+        }
+        wb[m] -= shift;
+        st->prop_stored -= shift;
+      }
+    } else {
+      status = mipdom_build(env, lp, st);
+      mipsoln_release_gublinks(env, st);
+      mipsoln_release_slot(env, st, MIPSLOT_ROWVAL);
+    }
+  }
+  if (status == 0) {
+    for (int32_t j = 0; j < n; ++j) {
+      const double f = ouris_is_scaled(lp) && d->act_colscale != nullptr ? d->act_colscale[j] : 1.0;
+      d->lb[j] = st->glb[j] > -1e20 ? st->glb[j] * f : st->glb[j];
+      d->ub[j] = st->gub[j] < 1e20 ? st->gub[j] * f : st->gub[j];
+    }
+    // The derived data of the changed model goes; the state that drives
+    // the change is held aside so the invalidation does not free it.
+    MipSearchState *held = lp->mipdata->search;
+    lp->mipdata->search = nullptr;
+    if (fixed_any || redundant_count > 0) freezer_invalidate(env, lp, 36);
+    if (senses_changed) freezer_invalidate(env, lp, 35);
+    if (rhs_changed) freezer_invalidate(env, lp, 9);
+    freezer_invalidate(env, lp, 4);
+    if (lp->mipdata != nullptr)
+      lp->mipdata->search = held;
+    else
+      mipsoln_freesearchstate(env, &held);
+    if (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) != 0 && st->info.pass_index == 0) {
+      if (changed > 0) message_printf(env, env->chnl_results, "Changed sense of %lld constraints.\n", (long long)changed);
+      if (tightened > 0) message_printf(env, env->chnl_results, "Tightened %lld constraints.\n", (long long)tightened);
+    }
+  }
+  detmt_charge(env, work + uint64_t(m) + uint64_t(n));
+  zlvsys_free(env->allocator, &redundant);
+  return status;
+}
+
+// ---- Graph records ---------------------------------------------------------------
+
+int64_t mipgraph_endpoints_bytes(const MipGraphEndpoints *e) {
+  return int64_t(sizeof(MipGraphEndpoints)) + int64_t(sizeof(int32_t)) * (int64_t(e->a) + e->b);
+}
+int64_t mipgraph_order_bytes(const MipGraphOrder *o) {
+  return int64_t(sizeof(MipGraphOrder)) + (o->flag == 0 ? int64_t(sizeof(int32_t)) * o->count : 0);
+}
+int64_t mipgraph_levels_bytes(const MipGraphLevels *l, int32_t nodes) {
+  if (l->level == nullptr) return int64_t(sizeof(MipGraphLevels));
+  return int64_t(sizeof(MipGraphLevels)) + int64_t(sizeof(int32_t)) * (2 * int64_t(nodes) + l->max_level + 2);
+}
+
+void *mipgraph_copyrecord(ZLVENV *env, const void *record, int64_t bytes, int kind, int32_t nodes) {
+  if (record == nullptr) return nullptr;
+  void *c = zlvsys_malloc(env->allocator, size_t(bytes));
+  if (c == nullptr) return nullptr;
+  std::memcpy(c, record, size_t(bytes));
+  if (kind == 1) {
+    auto *o = static_cast<MipGraphOrder *>(c);
+    o->order = o->flag == 0 ? reinterpret_cast<int32_t *>(o + 1) : nullptr;
+  } else if (kind == 2) {
+    auto *l = static_cast<MipGraphLevels *>(c);
+    if (l->level != nullptr) {
+      l->level = reinterpret_cast<int32_t *>(l + 1);
+      l->sorted = l->level + nodes;
+      l->starts = l->sorted + nodes;
+    }
+  }
+  return c;
+}
+
+int mipsoln_buildgraph(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  mipsoln_install_graph(env, st, nullptr, nullptr, nullptr, nullptr);
+  Allocator *A = env->allocator;
+  const int32_t rows = std::max(st->prop_rows, 0);
+  auto *buf = static_cast<int32_t *>(zlvsys_malloc(A, sizeof(int32_t) * size_t(rows + 1)));
+  if (buf == nullptr) return 1001;
+  int32_t a = 0, b = 0, c = 0;
+  AdjacencyGraph *g = nullptr;
+  MipGraphEndpoints *ends = nullptr;
+  MipGraphOrder *ord = nullptr;
+  MipGraphLevels *lev = nullptr;
+  int st_code = zlvgraph_build_state(env, lp, st, nullptr, buf, &a, &b, &c, &g);
+  if (st_code == 0 && a < 1) {
+    zlvgraph_free(env, &g);
+    g = zlvgraph_new(env);
+    a = b = c = 0;
+    if (g == nullptr) st_code = 1001;
+  }
+  if (st_code == 0) {
+    ends = static_cast<MipGraphEndpoints *>(
+        zlvsys_calloc(A, 1, sizeof(MipGraphEndpoints) + sizeof(int32_t) * (size_t(a) + size_t(b))));
+    if (ends == nullptr) st_code = 1001;
+  }
+  if (st_code == 0) {
+    ends->a = a;
+    ends->b = b;
+    ends->c = c;
+    int32_t *r = mipgraph_endpoint_rows(ends);
+    std::memcpy(r, buf, sizeof(int32_t) * size_t(a));
+    if (b > 0) std::memcpy(r + a, buf + (rows - b), sizeof(int32_t) * size_t(b));
+  }
+  const int32_t nn = g != nullptr ? g->nnodes : 0;
+  if (st_code == 0) {
+    ord = static_cast<MipGraphOrder *>(zlvsys_calloc(A, 1, sizeof(MipGraphOrder) + sizeof(int32_t) * size_t(nn)));
+    if (ord == nullptr) st_code = 1001;
+  }
+  if (st_code == 0 && nn > 0) {
+    ord->order = reinterpret_cast<int32_t *>(ord + 1);
+    int32_t isolated = 0, cycle = 0;
+    st_code = zlvgraph_toposort(env, g, ord->order, &isolated, &cycle, nullptr, nullptr);
+    ord->count = nn;
+    ord->flag = cycle;
+    if (cycle != 0) ord->order = nullptr;
+  }
+  if (st_code == 0) {
+    const bool arrays = nn > 0 && ord->flag == 0;
+    int32_t *level = nullptr;
+    int32_t maxl = -1;
+    std::vector<int32_t> queue;
+    if (arrays) {
+      level = static_cast<int32_t *>(zlvsys_malloc(A, sizeof(int32_t) * size_t(nn)));
+      if (level == nullptr) st_code = 1001;
+    }
+    if (st_code == 0 && arrays) {
+      for (int32_t v = 0; v < nn; ++v) {
+        level[v] = 0x7fffffff;
+        if (g->in_head[v] < 0) {
+          level[v] = g->out_head[v] < 0 ? -1 : 0;
+          if (level[v] == 0) queue.push_back(v);
+        }
+      }
+      for (size_t q = 0; q < queue.size(); ++q) {
+        const int32_t u = queue[q];
+        maxl = std::max(maxl, level[u]);
+        for (int32_t e = g->out_head[u]; e >= 0; e = g->edges[e].next_out) {
+          const int32_t v = g->edges[e].v;
+          if (level[u] + 1 < level[v]) {
+            level[v] = level[u] + 1;
+            queue.push_back(v);
+          }
+        }
+      }
+      const int32_t top = std::max(maxl, 0);
+      lev = static_cast<MipGraphLevels *>(
+          zlvsys_malloc(A, sizeof(MipGraphLevels) + sizeof(int32_t) * (2 * size_t(nn) + size_t(top) + 2)));
+      if (lev == nullptr) {
+        st_code = 1001;
+      } else {
+        lev->level = reinterpret_cast<int32_t *>(lev + 1);
+        lev->sorted = lev->level + nn;
+        lev->starts = lev->sorted + nn;
+        lev->max_level = top;
+        std::memcpy(lev->level, level, sizeof(int32_t) * size_t(nn));
+        for (int32_t v = 0; v < nn; ++v) lev->sorted[v] = v;
+        sort_idx_by_int_asc(nn, lev->level, lev->sorted, detmt_env_clock(env));
+        int32_t p = 0;
+        while (p < nn && lev->level[lev->sorted[p]] < 0) ++p;
+        const int32_t first = p;
+        for (int32_t l = 0; l <= top; ++l) {
+          lev->starts[l] = maxl < 0 ? 0 : p;
+          while (p < nn && lev->level[lev->sorted[p]] == l) ++p;
+        }
+        lev->starts[top + 1] = maxl < 0 ? 0 : nn;
+        (void)first;
+      }
+      zlvsys_free(A, &level);
+    } else if (st_code == 0) {
+      lev = static_cast<MipGraphLevels *>(zlvsys_calloc(A, 1, sizeof(MipGraphLevels)));
+      if (lev == nullptr)
+        st_code = 1001;
+      else
+        lev->max_level = -1;
+    }
+    detmt_charge(env, 2 * uint64_t(nn) + uint64_t(queue.size()));
+  }
+  zlvsys_free(A, &buf);
+  if (st_code != 0) {
+    zlvgraph_free(env, &g);
+    zlvsys_free_nonnull(A, ends);
+    zlvsys_free_nonnull(A, ord);
+    zlvsys_free_nonnull(A, lev);
+    return 1001;
+  }
+  mipsoln_install_graph(env, st, g, ends, ord, lev);
+  return 0;
 }

@@ -8,10 +8,15 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/price.h"
+#include "zelvo/simplex/stubs.h"
+#include "zelvo/simplex/superbas.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -314,4 +319,299 @@ int miputil_rowgcd(ZLVENV *env, int32_t nlin, const int32_t *lind, const double 
   }
   zlvsys_free(env->allocator, &w);
   return 0;
+}
+
+// ---- LP bound changes ----------------------------------------------------------
+
+namespace {
+
+constexpr double kInf = 1e20;
+constexpr double kTiny = 1e-10;
+// Simplex work bookkeeping: counters and the fixed mark of a column.
+constexpr int kFixedCount = 0;
+constexpr int kFreeCount = 1;
+constexpr int kNonfixedNz = 2;
+constexpr int32_t kMarkFixed = 2;
+
+struct LpSide {
+  LpData *d;
+  SimplexWork *w;           // null without usable simplex work
+  int32_t *solstat;         // statuses kept with the factor, or null
+  int32_t *cstat;           // statuses of the basis record, or null
+  bool scaled;
+  bool maintain;
+};
+
+LpSide lp_side(ZLVLP *lp) {
+  LpSide s{};
+  s.d = lp->lpdata;
+  s.w = ouris_has_simplex_work(lp) && lp->simplex != nullptr && lp->simplex->icol != nullptr ? lp->simplex
+                                                                                               : nullptr;
+  s.scaled = ouris_is_scaled(lp) != 0 && s.d->act_colscale != nullptr;
+  s.maintain = ouris_has_simplex_solution(lp) != 0 || ouris_has_factor(lp) != 0;
+  if (s.maintain && lp->solution != nullptr) s.solstat = lp->solution->icol;
+  if (ouris_has_basis(lp) && lp->basis != nullptr) s.cstat = lp->basis->cstat;
+  return s;
+}
+
+bool is_basic(const LpSide &s, int32_t j) {
+  if (s.solstat != nullptr) return s.solstat[j] == 1;
+  return s.cstat != nullptr && s.cstat[j] == 1;
+}
+
+void drop_superbasic(ZLVLP *lp, int32_t j) {
+  if (lp->solution == nullptr) return;
+  IndexValueList *l = &lp->solution->plist;
+  if (l->index == nullptr) return;
+  int32_t pos = superbas_list_find(l, j);
+  if (pos < 0 && !(l->map != nullptr && l->owner == l->index))
+    for (int32_t k = 0; k < l->count && pos < 0; ++k)
+      if (l->index[k] == j) pos = k;
+  if (pos >= 0) superbas_list_remove_at(l, pos);
+}
+
+// Moves a nonbasic status off a bound that is no longer finite; a free
+// column that gains an upper bound only is negated in the row copy.
+void settle(ZLVENV *env, ZLVLP *lp, const LpSide &s, int32_t *st, int32_t j) {
+  const bool lo_inf = s.d->lb[j] <= -kInf, up_inf = s.d->ub[j] >= kInf;
+  if (*st == 1) return;
+  if (lo_inf && up_inf)
+    *st = 3;
+  else if (*st == 0 && lo_inf)
+    *st = 2;
+  else if (*st == 2 && up_inf)
+    *st = 0;
+  else if (*st == 3) {
+    if (!lo_inf) {
+      *st = 0;
+    } else {
+      *st = 2;
+      if (s.w != nullptr && st == s.solstat) price_rowcopy_flip_column(lp, j, detmt_env_clock(env));
+    }
+  }
+}
+
+void correct_status(ZLVENV *env, ZLVLP *lp, const LpSide &s, int32_t j) {
+  if (!s.maintain || is_basic(s, j)) return;
+  if (s.solstat != nullptr) settle(env, lp, s, &s.solstat[j], j);
+  if (s.cstat != nullptr) settle(env, lp, s, &s.cstat[j], j);
+  drop_superbasic(lp, j);
+}
+
+// A column fixed in the scaled problem but not in user units needs the
+// problem unscaled.
+bool fixed_only_scaled(const LpSide &s, int32_t j) {
+  if (!s.scaled) return false;
+  const double w = s.d->ub[j] - s.d->lb[j];
+  return w < kTiny && w / s.d->act_colscale[j] >= kTiny;
+}
+
+void unscale(ZLVENV *env, ZLVLP *lp) {
+  load_prepare_for_change(env, lp);
+  load_free_simplex_arrays(env, lp);
+  load_invalidate_simplex_work(lp);
+}
+
+}  // namespace
+
+void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx, const char *kinds,
+                       const double *values, int32_t *marker) {
+  if (lp == nullptr || lp->lpdata == nullptr || count <= 0) return;
+  LpSide s = lp_side(lp);
+  LpData *d = s.d;
+  const int32_t n = d->cols;
+  int64_t free_delta = 0, fixed_nz = 0;
+  bool scaled_fix = false;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t j = idx[k];
+    if (j < 0 || j >= n) continue;
+    double v = values[k];
+    if (s.scaled && std::fabs(v) < kInf) v *= d->act_colscale[j];
+    double &lo = d->lb[j], &up = d->ub[j];
+    if (lo <= -kInf && up >= kInf) free_delta -= 1;
+    switch (kinds[k]) {
+      case 'B':
+        if (std::fabs(v) < kInf) lo = up = v;
+        break;
+      case 'L':
+        if (v < kInf) lo = std::fmax(lo, v);
+        break;
+      case 'U':
+        if (v > -kInf) up = std::fmin(up, v);
+        break;
+      default: break;
+    }
+    if (lo <= -kInf && up >= kInf)
+      free_delta += 1;
+    else if (up - lo <= kTiny)
+      fixed_nz += d->matcnt[j];
+    if (fixed_only_scaled(s, j)) {
+      scaled_fix = true;
+      if (s.w != nullptr) s.w->valid = 0;
+    }
+    correct_status(env, lp, s, j);
+  }
+  detmt_charge(env, 5 * uint64_t(count));
+  SimplexWork *w = s.w;
+  if (w != nullptr && !scaled_fix) {
+    const bool many = count > 2 && int64_t(d->rows) < fixed_nz;
+    const bool batch = many && marker != nullptr;
+    if (many && marker == nullptr) price_rowcopy_invalidate(env, lp);
+    w->counter[kFreeCount] += free_delta;
+    DetClock *clock = detmt_env_clock(env);
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t j = idx[k];
+      if (j < 0 || j >= n) continue;
+      const double gap = d->ub[j] - d->lb[j];
+      if (gap < -kTiny) {
+        w->valid = 0;
+        price_rowcopy_invalidate(env, lp);
+        break;
+      }
+      if (w->icol[j] == kMarkFixed && gap > kTiny) {
+        if (!is_basic(s, j)) price_rowcopy_append_column(lp, j, clock);
+        w->icol[j] = 0;
+        w->counter[kFixedCount] -= 1;
+        w->counter[kNonfixedNz] += d->matcnt[j];
+        w->valid2 = 0;
+      } else if (w->icol[j] != kMarkFixed && gap <= kTiny) {
+        if (!is_basic(s, j)) {
+          if (batch)
+            marker[j] = 1;
+          else
+            price_rowcopy_remove_column(lp, j, clock);
+        }
+        w->icol[j] = kMarkFixed;
+        w->counter[kFixedCount] += 1;
+        w->counter[kNonfixedNz] -= d->matcnt[j];
+        w->valid2 = 0;
+      }
+    }
+    detmt_charge(env, 4 * uint64_t(count));
+    if (batch) {
+      price_rowcopy_purge_columns(lp, marker, clock);
+      for (int32_t k = 0; k < count; ++k)
+        if (idx[k] >= 0 && idx[k] < n) marker[idx[k]] = 0;
+      detmt_charge(env, 2 * uint64_t(count));
+    }
+  } else if (w == nullptr) {
+    price_rowcopy_invalidate(env, lp);
+  }
+  freezer_invalidate(env, lp, 5);
+  if (scaled_fix) unscale(env, lp);
+}
+
+void mipbdchg_apply(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, int32_t *marker) {
+  if (l != nullptr) miputil_chgbds_lp(env, lp, l->count, l->indices, l->kinds, l->values, marker);
+}
+
+namespace {
+
+void set_one(ZLVENV *env, ZLVLP *lp, int32_t j, double v, bool lower) {
+  if (lp == nullptr || lp->lpdata == nullptr || j < 0 || j >= lp->lpdata->cols) return;
+  LpSide s = lp_side(lp);
+  LpData *d = s.d;
+  double stored;
+  if (lower ? v <= -kInf : v >= kInf)
+    stored = lower ? -kInf : kInf;
+  else
+    stored = s.scaled ? v * d->act_colscale[j] : v;
+  (lower ? d->lb : d->ub)[j] = stored;
+  SimplexWork *w = s.w;
+  if (w != nullptr) {
+    const double gap = d->ub[j] - d->lb[j];
+    if (gap < -kTiny) {
+      w->valid = 0;
+      w->valid2 = 0;
+    } else if (w->icol[j] != kMarkFixed && gap < kTiny) {
+      w->icol[j] = kMarkFixed;
+      w->counter[kFixedCount] += 1;
+      w->counter[kNonfixedNz] -= d->matcnt[j];
+      w->valid2 = 0;
+    }
+  }
+  correct_status(env, lp, s, j);
+  freezer_invalidate(env, lp, 4);
+  if (fixed_only_scaled(s, j)) {
+    unscale(env, lp);
+    if (lp->simplex != nullptr) lp->simplex->valid = 0;
+  }
+}
+
+}  // namespace
+
+void miputil_setlb_lp(ZLVENV *env, ZLVLP *lp, int32_t j, double v) { set_one(env, lp, j, v, true); }
+void miputil_setub_lp(ZLVENV *env, ZLVLP *lp, int32_t j, double v) { set_one(env, lp, j, v, false); }
+
+int mipbb_resolve_fixedbasic(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, MipData *mipdata,
+                             NodeLpOutcome *outcome, const char *ctype, const SosRecord *sos, int *resolved,
+                             double *objective, double *x) {
+  if (resolved != nullptr) *resolved = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || lp->solution == nullptr || lp->solution->icol == nullptr)
+    return 0;
+  if (!ouris_has_simplex_solution(lp) || ouris_has_qp_basis(lp)) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  const int32_t *stat = lp->solution->icol;
+  const int64_t members = sos != nullptr && sos->count > 0 ? sos->begins[sos->count] : 0;
+  auto *cols = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(n + members + 1)));
+  if (cols == nullptr) return 1001;
+  int32_t k = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (ctype != nullptr && ctype[j] != 'C' && std::fabs(d->ub[j] - d->lb[j]) <= kTiny && stat[j] == 1)
+      cols[k++] = j;
+  for (int64_t p = 0; p < members; ++p) {
+    const int32_t j = sos->members[p];
+    if (j < 0 || j >= n) continue;
+    if ((ctype == nullptr || ctype[j] == 'C') && d->lb[j] == 0 && d->ub[j] == 0 && stat[j] == 1) cols[k++] = j;
+  }
+  detmt_charge(env, uint64_t(n) + uint64_t(members));
+  int st = 0;
+  if (k > 0) {
+    (void)stubs_pivotout(env, lp, cols, k);
+    if (resolved != nullptr) *resolved = 1;
+    st = mipslvlp_solvenodelp(env, state, lp, mipdata, runctx, ctype, lp->solution->method, outcome, nullptr,
+                              nullptr, objective, x);
+  }
+  zlvsys_free(env->allocator, &cols);
+  return st;
+}
+
+int miputil_objgcd(ZLVENV *env, ZLVLP *lp, const double *lattice, double *step, double *offset) {
+  *step = 0;
+  *offset = 0;
+  if (lp == nullptr || lp->lpdata == nullptr) return 0;
+  if (lp->qcdata != nullptr) return 0;
+  const int32_t n = lp->lpdata->cols;
+  const char *types = lp->lpdata->ctype;
+  auto *buf = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(2 * n + 1)));
+  if (buf == nullptr) return 1001;
+  double *c = buf + n + 1;
+  int st = n > 0 ? query_getobj(env, lp, c, 0, n - 1) : 0;
+  int32_t m = 0;
+  double constant = 0;
+  bool none = st != 0;
+  for (int32_t j = 0; j < n && !none; ++j) {
+    if (std::fabs(c[j]) <= 1e-10) continue;
+    double g = 0, h = 0;
+    if (lattice != nullptr) {
+      g = lattice[2 * j];
+      h = lattice[2 * j + 1];
+    } else if (types != nullptr && (types[j] == 'B' || types[j] == 'I' || types[j] == 'N')) {
+      g = 1;
+    }
+    if (g == 0) {
+      none = true;
+      break;
+    }
+    buf[m++] = c[j] * g;
+    constant += c[j] * h;
+  }
+  detmt_charge(env, uint64_t(n));
+  if (!none && m > 0) {
+    *step = miputil_coefgcd(m, buf, nullptr, detmt_env_clock(env), 1e-10);
+    if (*step > 0) *offset = miputil_fmod_tol(constant, *step);
+  }
+  zlvsys_free(env->allocator, &buf);
+  return st == 1001 ? 1001 : 0;
 }

@@ -66,3 +66,36 @@ double miputil_lcm2(double a, double b, double tol);
 int miputil_rowgcd(ZLVENV *env, int32_t nlin, const int32_t *lind, const double *lval, int32_t nq,
                    const int32_t *qrow, const int32_t *qcol, const double *qval, const char *types,
                    int32_t ncols, int *integral, double *gcd);
+
+// ---- LP bound changes ----------------------------------------------------------
+// Tightens lp's bounds by the entries (values in user units; columns
+// outside [0, n) are skipped) and keeps the basis statuses, the simplex
+// work's fixed-column bookkeeping and the pricing row copy in step. marker
+// (n ints, zero on entry and on return) or null enables the batch removal
+// from the row copy. The search takes no indicator implications.
+void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *indices, const char *kinds,
+                       const double *values, int32_t *marker);
+void mipbdchg_apply(ZLVENV *env, ZLVLP *lp, const BoundChangeList *list, int32_t *marker);
+// One lower (upper) bound, given unscaled; meant for tightening. A column
+// outside the problem is ignored.
+void miputil_setlb_lp(ZLVENV *env, ZLVLP *lp, int32_t j, double v);
+void miputil_setub_lp(ZLVENV *env, ZLVLP *lp, int32_t j, double v);
+
+struct MipData;
+struct NodeLpOutcome;
+struct SosRecord;
+// Pivots the basic integer columns fixed by their bounds (and basic
+// continuous SOS members fixed at 0) out of the node LP's basis and
+// re-solves with the method that produced the solution, refreshing x (the
+// worker's point, or null). *resolved 1 when it re-solved. Status of the
+// re-solve, 0 when nothing was to do, 1001.
+int mipbb_resolve_fixedbasic(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, MipData *mipdata,
+                             NodeLpOutcome *outcome, const char *ctype, const SosRecord *sos, int *resolved,
+                             double *objective, double *x);
+
+// Integrality step of the objective: every integer solution's objective
+// lies on offset + k * step (step 0 when none is known). lattice holds
+// (g_j, h_j) pairs per column, x_j = g_j y_j + h_j with y_j integer, or is
+// null for the column types' own lattice (integer columns 1, 0;
+// continuous columns none). 0 or 1001.
+int miputil_objgcd(ZLVENV *env, ZLVLP *lp, const double *lattice, double *step, double *offset);

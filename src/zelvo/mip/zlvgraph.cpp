@@ -1,9 +1,12 @@
 #include "zelvo/mip/zlvgraph.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -231,4 +234,18 @@ int zlvgraph_toposort(ZLVENV *env, const AdjacencyGraph *g, int32_t *order, int3
   zlvsys_free(A(env), &own_deg);
   zlvsys_free(A(env), &own_queue);
   return 0;
+}
+
+int zlvgraph_build_state(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t *edge_rows, int32_t *row_order,
+                         int32_t *nedges, int32_t *nrejected, int32_t *binflags, AdjacencyGraph **out) {
+  const auto *rb = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  const auto *re = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  const auto *ri = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  const auto *rv = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  const LpData *d = lp->lpdata;
+  const int32_t m = rb != nullptr && re != nullptr && st->prop_rows >= 0 ? std::min(st->prop_rows, d->rows) : 0;
+  const auto *types = static_cast<const char *>(st->slots[MIPSLOT_CTYPE].data);
+  if (types == nullptr) types = d->ctype;
+  return zlvgraph_build(env, m, rb, re, ri, rv, nullptr, d->sense, d->rhs, types, d->cols, nullptr, edge_rows,
+                        row_order, nedges, nrejected, binflags, out);
 }

@@ -42,3 +42,10 @@ int zlvgraph_compact(ZLVENV *env, AdjacencyGraph *g, int32_t *keep);
 // traversed. Scratch arrays may be null (indeg must hold zeros). 0 or 1001.
 int zlvgraph_toposort(ZLVENV *env, const AdjacencyGraph *g, int32_t *order, int32_t *isolated,
                       int32_t *cycle, int32_t *indeg, int32_t *queue);
+
+struct MipSearchState;
+// zlvgraph_build on the state's row-wise copy (structural entries), with
+// the state's column types (the problem's when it has none) and the
+// problem's senses and right-hand sides.
+int zlvgraph_build_state(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t *edge_rows, int32_t *row_order,
+                         int32_t *nedges, int32_t *nrejected, int32_t *binflags, AdjacencyGraph **out);
