@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "zelvo/barrier/bardense.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
@@ -24,6 +25,75 @@ using prework::clock_of;
 
 using prework::alloc_n;
 
+// Histogram of the live line lengths (0..maxlen) and, per length, the pair
+// weight L(L-1)/2 summed over its lines.
+void line_histogram(int32_t lines, const int32_t *count, int32_t maxlen, int32_t *hist,
+                    double *pairs) {
+  for (int32_t l = 0; l <= maxlen; ++l) {
+    hist[l] = 0;
+    pairs[l] = 0.0;
+  }
+  for (int32_t k = 0; k < lines; ++k) {
+    if (count[k] <= 0) continue;
+    const int32_t l = count[k] < maxlen ? count[k] : maxlen;
+    ++hist[l];
+    pairs[l] += 0.5 * double(l) * double(l - 1);
+  }
+}
+
+// Barrier and the other methods: form the dual when its normal equations
+// are estimated to be clearly cheaper to factor than the primal ones.
+int normal_equations_rule(ZLVENV *env, PresolveState *ps, int64_t NR, int64_t NC) {
+  if (5 * NR < NC) return 0;
+  Allocator *a = env->allocator;
+  DetClock *clock = clock_of(env);
+  const int32_t m = ps->nrows, n = ps->ncols;
+  int32_t *ch = alloc_n<int32_t>(a, int64_t(m) + 1), *rh = alloc_n<int32_t>(a, int64_t(n) + 1);
+  double *cw = alloc_n<double>(a, int64_t(m) + 1), *rw = alloc_n<double>(a, int64_t(n) + 1);
+  auto release = [&]() {
+    zlvsys_free(a, &ch);
+    zlvsys_free(a, &rh);
+    zlvsys_free(a, &cw);
+    zlvsys_free(a, &rw);
+  };
+  if (ch == nullptr || rh == nullptr || cw == nullptr || rw == nullptr) {
+    release();
+    return 1001;
+  }
+  line_histogram(n, ps->col_count0, m, ch, cw);
+  line_histogram(m, ps->row_count, n, rh, rw);
+  detclock_charge(clock, 2 * (uint64_t(m) + uint64_t(n)));
+  const int flag = m >= 100 && ps->q_diag == nullptr && ps->q_start == nullptr &&
+                   zlvparams_int_or(env, ZLV_PARAM_BARALG, 0) != 3 &&
+                   zlvparams_int_or(env, 3034, 0) != -1;
+  int32_t t = 0;
+  double P = 0.0, D = 0.0;
+  bardense_threshold(m, ch, cw, &t, &P, flag, clock);
+  bardense_threshold(n, rh, rw, &t, &D, flag, clock);
+  if (P < 5000.0 || D > 2.0 * P) {
+    release();
+    return 0;
+  }
+  int st = bardense_fill_by_length(env, ch, cw, n, ps->col_count0, ps->col_start, ps->col_end,
+                                   ps->col_rowidx, m, ps->row_count, ps->row_start, ps->row_end,
+                                   ps->row_colidx);
+  if (st == 0) {
+    bardense_threshold(m, ch, cw, &t, &P, flag, clock);
+    st = bardense_fill_by_length(env, rh, rw, m, ps->row_count, ps->row_start, ps->row_end,
+                                 ps->row_colidx, n, ps->col_count0, ps->col_start, ps->col_end,
+                                 ps->col_rowidx);
+  }
+  if (st == 0) bardense_threshold(n, rh, rw, &t, &D, flag, clock);
+  release();
+  if (st != 0) return st;
+  if ((NR < NC && P > 5000.0 + 2.0 * D) || (NR > NC && P > 5000.0 + 1.2 * D)) {
+    if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) > 0 && zlvparams_int_or(env, 1043, 1) != 0)
+      message_printf(env, env_results_channel(env), "DUAL formed by presolve\n");
+    ps->dual_mode = 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int preutil_dual_formation_test(ZLVENV *env, PresolveState *ps) {
@@ -33,12 +103,7 @@ int preutil_dual_formation_test(ZLVENV *env, PresolveState *ps) {
   for (int32_t j = 0; j < ps->ncols; ++j) NC += ps->col_count0[j] > 0;
   detclock_charge(clock, uint64_t(ps->nrows) + uint64_t(ps->ncols));
   ps->dual_mode = -1;
-  if (ps->mode != 1 && ps->mode != 2) {
-    // The other methods decide on the work of the barrier's normal
-    // equations, whose estimates come with the barrier; the primal form
-    // is kept.
-    return 0;
-  }
+  if (ps->mode != 1 && ps->mode != 2) return normal_equations_rule(env, ps, NR, NC);
   if (ps->mode == 2 && zlvparams_int_or(env, ZLV_PARAM_DYNAMICROWS, 0) != 0) {
     int32_t first = -1;
     for (int32_t i = 0; i < ps->nrows && first < 0; ++i)
