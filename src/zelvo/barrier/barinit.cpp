@@ -132,10 +132,11 @@ void iterate_vectors_free(Allocator *a, BarrierIterate *it) {
 BarrierIterate *iterate_record(Allocator *a) {
   auto *it = static_cast<BarrierIterate *>(zlvsys_malloc(a, sizeof(BarrierIterate)));
   if (it == nullptr) return nullptr;
-  it->x = it->y = it->z = it->t = it->w = nullptr;
-  it->s34i = 0;
+  std::memset(static_cast<void *>(it), 0, sizeof(BarrierIterate));
   it->priminf = it->primres1 = it->prevrelprim = it->upperinf = it->primres2 = it->dualinf =
       it->dualres = it->prevreldual = 1e75;
+  it->compl_ = it->primobj = it->dualobj = it->gap = 1e75;
+  it->tau = it->tausave = 1.0;
   return it;
 }
 
