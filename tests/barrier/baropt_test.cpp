@@ -144,34 +144,42 @@ TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
 }
 
 TEST(Baropt, InfeasibleAndUnboundedModels) {
-  {
-    // x + y <= 1 and x + y >= 3.
-    BarRun r;
+  struct Case {
+    const char *what;
     Dense d;
-    d.obj = {1, 1};
-    d.lb = {0, 0};
-    d.ub = {1e20, 1e20};
-    d.rhs = {1, 3};
-    d.sense = {'L', 'G'};
-    d.rows = {{1, 1}, {1, 1}};
-    ASSERT_EQ(load(r, d), 0);
-    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
-    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 3);
-  }
-  {
-    // min -x - y with x - y <= 1.
-    BarRun r;
-    Dense d;
-    d.obj = {-1, -1};
-    d.lb = {0, 0};
-    d.ub = {1e20, 1e20};
-    d.rhs = {1};
-    d.sense = {'L'};
-    d.rows = {{1, -1}};
-    ASSERT_EQ(load(r, d), 0);
-    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
-    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 2);
-  }
+    int stat[3];  // algorithms 1, 2, 3
+  };
+  std::vector<Case> cases(2);
+  // x + y <= 1 and x + y >= 3.
+  cases[0].what = "infeasible";
+  cases[0].d.obj = {1, 1};
+  cases[0].d.lb = {0, 0};
+  cases[0].d.ub = {1e20, 1e20};
+  cases[0].d.rhs = {1, 3};
+  cases[0].d.sense = {'L', 'G'};
+  cases[0].d.rows = {{1, 1}, {1, 1}};
+  cases[0].stat[0] = cases[0].stat[1] = cases[0].stat[2] = 3;
+  // min -x - y with x - y <= 1.
+  cases[1].what = "unbounded";
+  cases[1].d.obj = {-1, -1};
+  cases[1].d.lb = {0, 0};
+  cases[1].d.ub = {1e20, 1e20};
+  cases[1].d.rhs = {1};
+  cases[1].d.sense = {'L'};
+  cases[1].d.rows = {{1, -1}};
+  // The standard method runs into the objective range first.
+  cases[1].stat[0] = cases[1].stat[1] = 2;
+  cases[1].stat[2] = 21;
+  for (const Case &c : cases)
+    for (int algorithm : {1, 2, 3}) {
+      SCOPED_TRACE(std::string(c.what) + " algorithm " + std::to_string(algorithm));
+      BarRun r;
+      ASSERT_EQ(load(r, c.d), 0);
+      ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
+      ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+      EXPECT_EQ(ZLVgetstat(r.env, r.lp), c.stat[algorithm - 1]);
+      EXPECT_EQ(r.lp->barrier, nullptr);
+    }
 }
 
 TEST(Baropt, RangedRowsFreeColumnsAndBoundsOfEveryKind) {
@@ -202,16 +210,62 @@ TEST(Baropt, RangedRowsFreeColumnsAndBoundsOfEveryKind) {
   EXPECT_EQ(sense[0], 'R');
 }
 
-TEST(Baropt, IterationLimitThenAFreshRun) {
+// An iteration limit keeps the model; the next run resumes from its best
+// iterate and counts on. Each algorithm; range rows read 'R' after each call.
+TEST(Baropt, IterationLimitThenResume) {
+  for (int algorithm : {1, 2, 3}) {
+    SCOPED_TRACE(algorithm);
+    BarRun r;
+    ASSERT_EQ(r.read("share2b"), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
+    ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 10), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 10);
+    EXPECT_EQ(ZLVgetbaritcnt(r.env, r.lp), 10);
+    EXPECT_NE(r.lp->barrier, nullptr);
+    ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 1000), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 10);
+    EXPECT_EQ(r.lp->barrier, nullptr);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    const double want = zelvo_test::netlib_optimum("share2b");
+    EXPECT_LE(std::fabs(obj - want), 1e-6 * std::fabs(want));
+  }
+}
+
+// Ranged rows through a kept model: 'R' after the limited run and after the
+// resumed one.
+TEST(Baropt, RangeRowsReadRAfterEveryCall) {
   BarRun r;
-  ASSERT_EQ(r.read("afiro"), 0);
-  ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 3), 0);
+  Dense d;
+  d.obj = {-1, -2};
+  d.lb = {0, 0};
+  d.ub = {1e20, 1e20};
+  d.rhs = {1, 2};
+  d.rng = {2, 0};
+  d.sense = {'R', 'L'};
+  d.rows = {{1, 1}, {1, 3}};
+  ASSERT_EQ(load(r, d), 0);
+  ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 2), 0);
   ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
   EXPECT_EQ(ZLVgetstat(r.env, r.lp), 10);
-  EXPECT_EQ(ZLVgetbaritcnt(r.env, r.lp), 3);
+  char sense[2] = {0, 0};
+  ASSERT_EQ(ZLVgetsense(r.env, r.lp, sense, 0, 1), 0);
+  EXPECT_EQ(sense[0], 'R');
   ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 1000), 0);
   ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
   EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  ASSERT_EQ(ZLVgetsense(r.env, r.lp, sense, 0, 1), 0);
+  EXPECT_EQ(sense[0], 'R');
+  EXPECT_EQ(sense[1], 'L');
+  // x0 + x1 in [1, 3], x0 + 3 x1 <= 2: the optimum x = (2, 0) gives -2... or
+  // x = (3.5, -)... by hand: vertices (2, 0) -> -2, (0, 2/3) -> -4/3,
+  // (3, 0) is cut by row 2; so -2.
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+  EXPECT_NEAR(obj, -2.0, 1e-6);
 }
 
 TEST(Baropt, TimeLimitBeforeTheFirstIteration) {
