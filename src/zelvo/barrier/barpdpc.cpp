@@ -466,18 +466,16 @@ bool balanced_step(const BarrierModel *model, int64_t pairs, double ap, double a
 
 // ---- Residuals, norms, step, right-hand sides ----------------------------
 
-void barpdpc_residuals(ZLVENV *env, BarrierModel *model) {
-  const BarrierProblem *bp = model->problem;
-  BarrierIterate *it = model->iterate;
-  BarrierWork *w = model->work;
-  const int32_t n = bp->ncols, m = bp->rows;
+void barpdpc_residual_range(const BarrierProblem *bp, const BarrierIterate *it, BarrierWork *w,
+                            int32_t c0, int32_t c1, int32_t r0, int32_t r1, double *out,
+                            int64_t *work) {
+  const int32_t n = bp->ncols;
   double *rp = barwork_rp(w), *rd = V(w, kVecRd);
-  barmatve_dense_update(env, model, rp, rd, it->x, it->y);
   const double tau = it->tau, sg = double(bp->objsense);
   const bool lowers = (bp->boundflags & 2) != 0, uppers = (bp->boundflags & 1) != 0;
   double *ru = uppers ? C(w, kColRu) : nullptr;
-  for (int32_t i = 0; i < m; ++i) rp[i] = tau * bp->rhs[i] - rp[i];
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t i = r0; i < r1; ++i) rp[i] = tau * bp->rhs[i] - rp[i];
+  for (int32_t j = c0; j < c1; ++j) {
     if (uppers) ru[j] = bp->ub[j] < kInf ? tau * bp->ub[j] - it->x[j] - it->t[j] : 0.0;
     double v = sg * tau * bp->obj[j] - rd[j];
     if (!lowers || bp->lb[j] > -kInf) v -= it->z[j];
@@ -485,18 +483,56 @@ void barpdpc_residuals(ZLVENV *env, BarrierModel *model) {
     if (bp->qobj != nullptr) v += sg * bp->qobj[j] * it->x[j];
     rd[j] = v;
   }
-  for (int32_t i = 0; i < m; ++i) rd[n + i] = -rd[n + i] - it->z[n + i];
-  it->priminf = barstart_range_norm1(rp, 0, m) / tau;
-  it->primres1 = barstart_range_norm_inf(rp, 0, m) / tau;
-  it->dualinf = (barstart_range_norm1(rd, 0, n) + barstart_range_norm1(rd, n, n + m)) / tau;
-  it->dualres = (barstart_range_norm_inf(rd, 0, n) + barstart_range_norm_inf(rd, n, n + m)) / tau;
-  it->upperinf = uppers ? barstart_range_norm1(ru, 0, n) / tau : 0.0;
-  it->primres2 = uppers ? barstart_range_norm_inf(ru, 0, n) / tau : 0.0;
+  for (int32_t i = r0; i < r1; ++i) rd[n + i] = -rd[n + i] - it->z[n + i];
+  out[0] = barstart_range_norm1(rp, r0, r1) / tau;
+  out[1] = barstart_range_norm_inf(rp, r0, r1) / tau;
+  out[2] = (barstart_range_norm1(rd, c0, c1) + barstart_range_norm1(rd, n + r0, n + r1)) / tau;
+  out[3] = (barstart_range_norm_inf(rd, c0, c1) + barstart_range_norm_inf(rd, n + r0, n + r1)) / tau;
+  out[4] = uppers ? barstart_range_norm1(ru, c0, c1) / tau : 0.0;
+  out[5] = uppers ? barstart_range_norm_inf(ru, c0, c1) / tau : 0.0;
+  *work += 4 * int64_t(c1 - c0) + 4 * int64_t(r1 - r0);
+}
+
+namespace {
+void residual_task(BarTask *t) {
+  BarrierModel *model = static_cast<BarrierModel *>(t->ctx);
+  barpdpc_residual_range(model->problem, model->iterate, model->work, t->c0, t->c1, t->r0, t->r1,
+                         t->out, &t->work);
+}
+}  // namespace
+
+void barpdpc_residuals(ZLVENV *env, BarrierModel *model) {
+  const BarrierProblem *bp = model->problem;
+  BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const int32_t n = bp->ncols, m = bp->rows, T = bp->threads;
+  barmatve_dense_update(env, model, barwork_rp(w), V(w, kVecRd), it->x, it->y);
+  double meas[6] = {0, 0, 0, 0, 0, 0};
+  if (!barstart_split(T, int64_t(n) + m)) {
+    int64_t work = 0;
+    barpdpc_residual_range(bp, it, w, 0, n, 0, m, meas, &work);
+    detclock_charge(barinit_clock(env), uint64_t(work));
+  } else {
+    BarTask tasks[kBarMaxTasks];
+    barstart_task_ranges(tasks, T, n, m);
+    for (int32_t k = 0; k < T; ++k) {
+      tasks[k].body = residual_task;
+      tasks[k].ctx = model;
+    }
+    barstart_run_tasks(env, tasks, T);
+    for (int32_t k = 0; k < T; ++k)
+      for (int q = 0; q < 6; ++q) meas[q] += tasks[k].out[q];
+  }
+  it->priminf = meas[0];
+  it->primres1 = meas[1];
+  it->dualinf = meas[2];
+  it->dualres = meas[3];
+  it->upperinf = meas[4];
+  it->primres2 = meas[5];
   w->minpinf = std::min(w->minpinf, it->priminf);
   w->minpinfmax = std::min(w->minpinfmax, it->primres1);
   w->mindinf = std::min(w->mindinf, it->dualinf);
   w->mindinfmax = std::min(w->mindinfmax, it->dualres);
-  detclock_charge(barinit_clock(env), uint64_t(6 * (n + m)));
 }
 
 void barpdpc_iterate_norms(ZLVENV *env, const BarrierProblem *bp, BarrierIterate *it) {
@@ -687,22 +723,26 @@ void barpdpc_tau_rhs(ZLVENV *env, BarrierModel *model, double *v) {
   detclock_charge(barinit_clock(env), uint64_t(2 * n + m));
 }
 
-double barpdpc_tau_step(BarrierModel *model, int64_t k, DetClock *clk, double target) {
+namespace {
+
+// The environment whose team runs the factor's worker tasks.
+ZLVENV *team_env(const BarrierModel *model) {
+  const SparseFactor *f = model->factor;
+  return f != nullptr && f->engine != nullptr ? f->engine[0].env : nullptr;
+}
+
+// The two sums of the tau step over columns [c0, c1) and rows [r0, r1).
+void tau_sums(const BarrierModel *model, int32_t c0, int32_t c1, int32_t r0, int32_t r1,
+              double *g_out, double *f_out) {
   const BarrierProblem *bp = model->problem;
   const BarrierIterate *it = model->iterate;
   BarrierWork *w = model->work;
-  const int32_t n = bp->ncols, m = bp->rows;
-  const double tau = it->tau, kappa = it->kappa, sg = double(bp->objsense);
-  double d0 = tau * it->gap;
-  if (k != 0) {
-    const double h = target / tau - w->pred_dtau * w->pred_dkappa / tau;
-    d0 = w->centering != 0 ? (tau * it->gap + kappa) * (1.0 - w->sigma) - kappa + h : tau * it->gap + h;
-  }
+  const double tau = it->tau, sg = double(bp->objsense);
   const double *dx = V(w, kVecDx), *dy = barwork_dy(w), *dz = V(w, kVecDz);
   const double *tdx = V(w, kVecTauDx), *tdy = V(w, kVecTauDy);
   const bool uppers = (bp->boundflags & 1) != 0, lowers = (bp->boundflags & 2) != 0;
   double g = 0.0, f = 0.0;
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t j = c0; j < c1; ++j) {
     g += sg * bp->obj[j] * dx[j];
     f += sg * bp->obj[j] * tdx[j];
     if (uppers && bp->ub[j] < kInf) {
@@ -716,11 +756,72 @@ double barpdpc_tau_step(BarrierModel *model, int64_t k, DetClock *clk, double ta
       f += it->z[j] * l * (tdx[j] + l) / (it->x[j] - tau * l);
     }
   }
-  for (int32_t i = 0; i < m; ++i) {
+  for (int32_t i = r0; i < r1; ++i) {
     g -= bp->rhs[i] * dy[i];
     f -= bp->rhs[i] * tdy[i];
   }
-  const double d = d0 + g, l = kappa / tau + f;
+  *g_out = g;
+  *f_out = f;
+}
+
+void tau_task(BarTask *t) {
+  tau_sums(static_cast<const BarrierModel *>(t->ctx), t->c0, t->c1, t->r0, t->r1, &t->out[1],
+           &t->out[0]);
+  t->work = 4 * int64_t(t->c1 - t->c0) + 2 * int64_t(t->r1 - t->r0);
+}
+
+void tau_update_task(BarTask *t) {
+  BarrierModel *model = static_cast<BarrierModel *>(t->ctx);
+  barpdpc_tau_update_range(model->problem, model->iterate, model->work, t->c0, t->c1, t->r0, t->r1,
+                           t->out[0], &t->work);
+}
+
+// Partial sums in the fixed order: even tasks onto init, odd tasks onto 0,
+// the two added, then the last task when T is odd.
+double combine(const BarTask *tasks, int32_t T, int slot, double init) {
+  double a = init, b = 0.0;
+  int32_t k = 0;
+  for (; k + 1 < T; k += 2) {
+    a += tasks[k].out[slot];
+    b += tasks[k + 1].out[slot];
+  }
+  double r = a + b;
+  if (k < T) r += tasks[k].out[slot];
+  return r;
+}
+
+}  // namespace
+
+double barpdpc_tau_step(BarrierModel *model, int64_t k, DetClock *clk, double target) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const int32_t n = bp->ncols, m = bp->rows, T = bp->threads;
+  const double tau = it->tau, kappa = it->kappa;
+  double d0 = tau * it->gap;
+  if (k != 0) {
+    const double h = target / tau - w->pred_dtau * w->pred_dkappa / tau;
+    d0 = w->centering != 0 ? (tau * it->gap + kappa) * (1.0 - w->sigma) - kappa + h : tau * it->gap + h;
+  }
+  double d, l;
+  ZLVENV *env = team_env(model);
+  if (env == nullptr || !barstart_split(T, int64_t(n) + m)) {
+    double g = 0.0, f = 0.0;
+    tau_sums(model, 0, n, 0, m, &g, &f);
+    detclock_charge(clk, uint64_t(4 * n + 2 * m));
+    d = d0 + g;
+    l = kappa / tau + f;
+  } else {
+    BarTask tasks[kBarMaxTasks];
+    barstart_task_ranges(tasks, T, n, m);
+    for (int32_t q = 0; q < T; ++q) {
+      tasks[q].body = tau_task;
+      tasks[q].ctx = model;
+    }
+    barstart_run_tasks(env, tasks, T);
+    d = combine(tasks, T, 1, d0);
+    l = combine(tasks, T, 0, kappa / tau);
+  }
   if (l == 0.0 || std::fabs(d) > 1e75 || std::fabs(l) > 1e75) w->tau_trouble = 1.0;
   const double dtau = l == 0.0 ? 0.0 : d / l;
   if (std::fabs(dtau) > 1e75) w->tau_trouble = 1.0;
@@ -735,21 +836,20 @@ double barpdpc_tau_step(BarrierModel *model, int64_t k, DetClock *clk, double ta
   }
   w->dtau = dtau;
   w->dkappa = dkappa;
-  detclock_charge(clk, uint64_t(4 * n + 2 * m));
   return std::fabs(dtau);
 }
 
-void barpdpc_tau_update(BarrierModel *model, DetClock *clk, double t) {
-  const BarrierProblem *bp = model->problem;
-  const BarrierIterate *it = model->iterate;
-  BarrierWork *w = model->work;
-  const int32_t n = bp->ncols, m = bp->rows;
+void barpdpc_tau_update_range(const BarrierProblem *bp, const BarrierIterate *it, BarrierWork *w,
+                              int32_t c0, int32_t c1, int32_t r0, int32_t r1, double t,
+                              int64_t *work) {
+  const int32_t n = bp->ncols;
   double *dx = V(w, kVecDx), *dy = barwork_dy(w), *dz = V(w, kVecDz);
   const double *tdx = V(w, kVecTauDx), *tdy = V(w, kVecTauDy);
-  for (int32_t i = 0; i < m; ++i) dy[i] -= t * tdy[i];
-  for (int32_t k = 0; k < n + m; ++k) dx[k] -= t * tdx[k];
+  for (int32_t i = r0; i < r1; ++i) dy[i] -= t * tdy[i];
+  for (int32_t j = c0; j < c1; ++j) dx[j] -= t * tdx[j];
+  for (int32_t i = n + r0; i < n + r1; ++i) dx[i] -= t * tdx[i];
   const bool lowers = (bp->boundflags & 2) != 0;
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t j = c0; j < c1; ++j) {
     if (lowers) {
       if (bp->lb[j] > -kInf)
         dz[j] += t * it->z[j] * (tdx[j] + bp->lb[j]) / (it->x[j] - bp->lb[j] * it->tau);
@@ -757,17 +857,37 @@ void barpdpc_tau_update(BarrierModel *model, DetClock *clk, double t) {
       dz[j] += t * it->z[j] * tdx[j] / it->x[j];
     }
   }
-  for (int32_t i = 0; i < m; ++i) {
+  for (int32_t i = r0; i < r1; ++i) {
     const int32_t k = n + i;
     if (bp->sense[i] == 'E') dz[k] = 0.0;
     else dz[k] += t * it->z[k] * tdx[k] / it->x[k];
   }
   if (bp->boundflags & 1) {
     double *ds = C(w, kColDs);
-    for (int32_t j = 0; j < n; ++j)
+    for (int32_t j = c0; j < c1; ++j)
       if (bp->ub[j] < kInf) ds[j] -= t * it->w[j] * (bp->ub[j] + tdx[j]) / it->t[j];
   }
-  detclock_charge(clk, uint64_t(3 * (n + m)));
+  *work += 3 * int64_t(c1 - c0) + 3 * int64_t(r1 - r0);
+}
+
+void barpdpc_tau_update(BarrierModel *model, DetClock *clk, double t) {
+  const BarrierProblem *bp = model->problem;
+  const int32_t n = bp->ncols, m = bp->rows, T = bp->threads;
+  ZLVENV *env = team_env(model);
+  if (env == nullptr || !barstart_split(T, int64_t(n) + m)) {
+    int64_t work = 0;
+    barpdpc_tau_update_range(bp, model->iterate, model->work, 0, n, 0, m, t, &work);
+    detclock_charge(clk, uint64_t(work));
+    return;
+  }
+  BarTask tasks[kBarMaxTasks];
+  barstart_task_ranges(tasks, T, n, m);
+  for (int32_t q = 0; q < T; ++q) {
+    tasks[q].body = tau_update_task;
+    tasks[q].ctx = model;
+    tasks[q].out[0] = t;
+  }
+  barstart_run_tasks(env, tasks, T);
 }
 
 // ---- Termination -------------------------------------------------------------

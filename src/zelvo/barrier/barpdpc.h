@@ -40,6 +40,11 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
                       int64_t iter, double *out_pinf, double *out_obj, int64_t iter0,
                       int64_t *first_iter, double *best_measure, int64_t minit);
 void barpdpc_residuals(ZLVENV *env, BarrierModel *model);
+// Residuals over columns [c0, c1) and rows [r0, r1) with their six measures
+// (pinf, pinfmax, dinf, dinfmax, uinf, uinfmax) into out.
+void barpdpc_residual_range(const BarrierProblem *bp, const BarrierIterate *it, BarrierWork *w,
+                            int32_t c0, int32_t c1, int32_t r0, int32_t r1, double *out,
+                            int64_t *work);
 void barpdpc_iterate_norms(ZLVENV *env, const BarrierProblem *bp, BarrierIterate *it);
 double barpdpc_step_quality(const BarrierProblem *bp, const BarrierIterate *it, double step_p,
                             double step_d);
@@ -55,6 +60,9 @@ int barpdpc_corrector_solve(ZLVENV *env, BarrierModel *model, int64_t k, double 
 void barpdpc_tau_rhs(ZLVENV *env, BarrierModel *model, double *tau_rhs_x);
 double barpdpc_tau_step(BarrierModel *model, int64_t k, DetClock *clk, double target);
 void barpdpc_tau_update(BarrierModel *model, DetClock *clk, double t);
+void barpdpc_tau_update_range(const BarrierProblem *bp, const BarrierIterate *it, BarrierWork *w,
+                              int32_t c0, int32_t c1, int32_t r0, int32_t r1, double t,
+                              int64_t *work);
 void barpdpc_mark_range_rows(BarrierModel *model, char letter, DetClock *clk);
 double barpdpc_scale_iterate(BarrierModel *model, int mode, DetClock *clk);
 void barpdpc_invert_perm(ZLVENV *env, const int32_t *perm, int32_t count, int32_t *inv);

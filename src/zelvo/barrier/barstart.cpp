@@ -10,6 +10,8 @@
 #include "zelvo/barrier/barsymbo.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/mt.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -56,6 +58,41 @@ double barstart_range_norm_inf(const double *v, int32_t first, int32_t end) {
   for (int32_t i = first; i < end; ++i)
     if (std::fabs(v[i]) > s) s = std::fabs(v[i]);
   return s;
+}
+
+bool barstart_split(int32_t T, int64_t len) {
+  return T > 1 && T <= kBarMaxTasks && len >= 100 * int64_t(T);
+}
+
+void barstart_task_ranges(BarTask *tasks, int32_t T, int32_t n, int32_t m) {
+  const int32_t c = n / T + 1, r = m / T + 1;
+  for (int32_t k = 0; k < T; ++k) {
+    BarTask &t = tasks[k];
+    t.k = k;
+    t.T = T;
+    t.c0 = std::min(int64_t(k) * c, int64_t(n));
+    t.c1 = std::min(int64_t(k + 1) * c, int64_t(n));
+    t.r0 = std::min(int64_t(k) * r, int64_t(m));
+    t.r1 = std::min(int64_t(k + 1) * r, int64_t(m));
+    t.work = 0;
+  }
+}
+
+namespace {
+void task_trampoline(MtThread *, void *arg) {
+  BarTask *t = static_cast<BarTask *>(arg);
+  t->body(t);
+}
+}  // namespace
+
+void barstart_run_tasks(ZLVENV *env, BarTask *tasks, int32_t T) {
+  MtTask table[kBarMaxTasks] = {};
+  for (int32_t k = 0; k < T; ++k) table[k] = MtTask{task_trampoline, &tasks[k]};
+  if (par_take_idle_threads(env, uint32_t(T), table) != 0)
+    for (int32_t k = 0; k < T; ++k) tasks[k].body(&tasks[k]);
+  int64_t total = 0;
+  for (int32_t k = 0; k < T; ++k) total += tasks[k].work;
+  detclock_charge(barinit_clock(env), uint64_t(total / T + T));
 }
 
 int barstart_heuristic(ZLVENV *env, BarrierModel *model, int32_t *status) {
