@@ -260,9 +260,8 @@ TEST(Baropt, RangeRowsReadRAfterEveryCall) {
   ASSERT_EQ(ZLVgetsense(r.env, r.lp, sense, 0, 1), 0);
   EXPECT_EQ(sense[0], 'R');
   EXPECT_EQ(sense[1], 'L');
-  // x0 + x1 in [1, 3], x0 + 3 x1 <= 2: the optimum x = (2, 0) gives -2... or
-  // x = (3.5, -)... by hand: vertices (2, 0) -> -2, (0, 2/3) -> -4/3,
-  // (3, 0) is cut by row 2; so -2.
+  // x0 + x1 in [1, 3], x0 + 3 x1 <= 2: the vertices (2, 0) and (0, 2/3)
+  // give -2 and -4/3, so the optimum is -2.
   double obj = 0;
   ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
   EXPECT_NEAR(obj, -2.0, 1e-6);
@@ -398,6 +397,80 @@ TEST(Baropt, LogTextsOnAfiro) {
   EXPECT_NE(t.find(" Barrier iteration limit exceeded.\n"), std::string::npos);
   EXPECT_NE(t.find("Barrier time = "), std::string::npos);
   EXPECT_NE(t.find(" sec. ("), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct Collected {
+  std::string text;
+  static void add(void *h, const char *t) { static_cast<Collected *>(h)->text += t; }
+};
+
+// A narrow objective range on afiro: the homogeneous method meets the dual
+// limit first, the standard method the primal one; each with its texts,
+// and nothing printed at display 0.
+TEST(Baropt, ObjectiveRangeStopsWithTheirTexts) {
+  struct Case {
+    int algorithm, display, stat;
+    const char *text;
+  } cases[] = {
+      {1, 1, 22, " Barrier limit on dual objective exceeded.\n Infeasible barrier solution (dependent on objective limit).\n"},
+      {3, 1, 21, " Barrier limit on primal objective exceeded.\n Unbounded barrier solution (dependent on objective limit).\n"},
+      {3, 0, 21, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.algorithm) + " display " + std::to_string(c.display));
+    BarRun r;
+    ASSERT_EQ(r.read("afiro"), 0);
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+    Collected lines;
+    ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Collected::add), 0);
+    ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, c.display);
+    ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, c.algorithm);
+    ZLVsetdblparam(r.env, ZLVPARAM_Barrier_Limits_ObjRange, 100.0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    ZLVdelfuncdest(r.env, results, &lines, Collected::add);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), c.stat);
+    if (c.text != nullptr) EXPECT_NE(lines.text.find(c.text), std::string::npos) << lines.text;
+    else EXPECT_EQ(lines.text.find("Barrier limit"), std::string::npos) << lines.text;
+    EXPECT_EQ(r.lp->barrier, nullptr);
+  }
+}
+
+// The iteration log of the homogeneous method: the ratio title and column;
+// an iteration limit stops with its text and no restored "*" row.
+TEST(Baropt, HomogeneousLogAndIterationLimitText) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+  Collected lines;
+  ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Collected::add), 0);
+  ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 1);
+  ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 4);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  ZLVdelfuncdest(r.env, results, &lines, Collected::add);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 10);
+  const std::string &t = lines.text;
+  EXPECT_NE(t.find(" Itn      Primal Obj        Dual Obj  Prim Inf Upper Inf  Dual Inf Inf Ratio\n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find(" Barrier iteration limit exceeded.\n"), std::string::npos);
+  EXPECT_EQ(t.find("  *  "), std::string::npos);
+  // Rows carry seven numbers: the iteration and six values.
+  const size_t row = t.find("\n   4 ");
+  ASSERT_NE(row, std::string::npos);
+  const std::string line = t.substr(row + 1, t.find('\n', row + 1) - row - 1);
+  int fields = 0;
+  for (size_t p = 0; p < line.size();) {
+    while (p < line.size() && line[p] == ' ') ++p;
+    if (p < line.size()) ++fields;
+    while (p < line.size() && line[p] != ' ') ++p;
+  }
+  EXPECT_EQ(fields, 7) << line;
 }
 
 }  // namespace
