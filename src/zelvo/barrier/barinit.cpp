@@ -378,7 +378,9 @@ int barinit_work_new(ZLVENV *env, BarrierModel *model, int conegroup) {
   const int64_t mn = int64_t(bp->rows) + bp->ncols;
   bool ok = true;
   for (double *&v : w->vec) ok = ok && (v = alloc_n<double>(a, mn)) != nullptr;
-  for (double *&v : w->rowvec) ok = ok && (v = alloc_n<double>(a, bp->rows)) != nullptr;
+  // Row vectors hold one more entry per dense column carried as a factor row.
+  const int64_t extra = model->dense != nullptr && model->dense->kind == 1 ? model->dense->nextra : 0;
+  for (double *&v : w->rowvec) ok = ok && (v = alloc_n<double>(a, bp->rows + extra)) != nullptr;
   if (bp->boundflags & 1)
     for (double *&v : w->colvec) ok = ok && (v = alloc_n<double>(a, bp->ncols)) != nullptr;
   if (!ok) return 1001;

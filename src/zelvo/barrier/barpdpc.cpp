@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "zelvo/barrier/barcentr.h"
+#include "zelvo/barrier/bardense.h"
 #include "zelvo/barrier/bardirs.h"
 #include "zelvo/barrier/barengin.h"
 #include "zelvo/barrier/barinit.h"
@@ -45,11 +46,34 @@ void say(ZLVENV *env, const char *text) {
   message_printf(env, env_results_channel(env), "%s", text);
 }
 
-// Dense columns carried as extra factor rows contribute entry m+k of the
-// row right-hand side; this build finds no dense columns, so only the m
-// row entries are formed.
+// Dense columns carried as extra factor rows (kind 1) stay out of the row
+// products; column cols[k] contributes entry m+k as v_j / theta_j.
+bool extra_rows(const BarrierModel *model) {
+  return model->dense != nullptr && model->dense->kind == 1 && model->dense->nextra > 0;
+}
+
+void row_product(ZLVENV *env, BarrierModel *model, double *out, const double *v) {
+  if (!extra_rows(model)) {
+    barmatve_ax(env, model, out, v);
+    return;
+  }
+  const DenseColumns *dc = model->dense;
+  barmatve_ax_dir(env, model, out, v, dc->colmark);
+  const int32_t m = model->problem->rows;
+  const double *th = V(model->work, kVecTheta);
+  for (int32_t k = 0; k < dc->nextra; ++k) out[m + k] = v[dc->extracols[k]] / th[dc->extracols[k]];
+}
+
+// The x-direction of each carried dense column is entry m+k of the solution.
+void patch_dense(const BarrierModel *model, double *dx, const double *dy) {
+  if (!extra_rows(model)) return;
+  const DenseColumns *dc = model->dense;
+  const int32_t m = model->problem->rows;
+  for (int32_t k = 0; k < dc->nextra; ++k) dx[dc->extracols[k]] = dy[m + k];
+}
+
 void rows_of(ZLVENV *env, BarrierModel *model, double *rhs_y, const double *rhs_x) {
-  barmatve_ax(env, model, rhs_y, rhs_x);
+  row_product(env, model, rhs_y, rhs_x);
   const double *rp = barwork_rp(model->work);
   for (int32_t i = 0; i < model->problem->rows; ++i) rhs_y[i] += rp[i];
 }
@@ -293,6 +317,77 @@ int correction_schedule(ZLVENV *env, BarrierModel *model, int64_t maxcorr, doubl
   return 0;
 }
 
+// Refinement of both blocks of the direction's equations, for a linear
+// problem with dense columns; same outcome codes as the row-block form.
+int refine_two_blocks(ZLVENV *env, BarrierModel *model, double target, int32_t *code,
+                      int64_t *passes) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  DetClock *clk = barinit_clock(env);
+  const int32_t m = bp->rows, N = bp->ncols + bp->rows;
+  const int32_t rows = model->factor->order > m ? model->factor->order : m;
+  const bool homog = w->algorithm != 0;
+  if (homog) barpdpc_tau_update(model, clk, -w->dtau);
+  double *dx = V(w, kVecDx), *dy = barwork_dy(w), *cdx = V(w, kVecCandDx), *cdy = V(w, kVecCandDy);
+  double *ry = V(w, kVecRhsY), *tmp = V(w, kVecResidY), *rx = V(w, kVecTauRhsX);
+  const double *th = V(w, kVecTheta), *rhs_x = V(w, kVecRhsX), *rp = barwork_rp(w);
+  const double t1 = std::max((it->pref + 1.0) * 1e-8 / 10.0, it->priminf / 5.0);
+  const double t2 = std::max((it->dref1 + 1.0) * 1e-8 / 10.0, it->dualinf / 5.0);
+  double orig = 0.0, best = 1e75;
+  bool accepted = false;
+  int64_t k = 0;
+  const double *cx = dx, *cy = dy;
+  *code = 0;
+  for (;;) {
+    barmatve_dense_update(env, model, ry, tmp, cx, cy);
+    for (int32_t i = 0; i < m; ++i) ry[i] -= rp[i];
+    for (int32_t q = 0; q < N; ++q) rx[q] = th[q] * tmp[q] - cx[q] - rhs_x[q];
+    const double ny = barstart_norm1(ry, m, clk), nx = barstart_norm1(rx, N, clk);
+    const double total = ny + nx;
+    if (std::isnan(total)) {
+      *code = 3;
+      break;
+    }
+    if (k == 0) orig = total;
+    if (k > 0 && total < best) {
+      std::memcpy(dx, cdx, size_t(N) * sizeof(double));
+      std::memcpy(dy, cdy, size_t(rows) * sizeof(double));
+      accepted = true;
+    }
+    if (total > best - 1e-10) {
+      *code = 2;
+      break;
+    }
+    best = total;
+    if (ny < t1 && nx < t2) break;
+    row_product(env, model, tmp, rx);
+    for (int32_t i = 0; i < m; ++i) tmp[i] += ry[i];
+    const int st = barengin_solve(env, model, tmp, tmp);
+    if (st != 0) return st;
+    bardirs_primal_dir(env, model, rx, ry, tmp);
+    patch_dense(model, ry, tmp);
+    for (int32_t q = 0; q < N; ++q) cdx[q] = dx[q] - ry[q];
+    for (int32_t i = 0; i < rows; ++i) cdy[i] = dy[i] - tmp[i];
+    cx = cdx;
+    cy = cdy;
+    ++k;
+    if (k > 9) break;
+  }
+  if (accepted) bardirs_dual_dirs(env, model, w->best_k != 0 ? 1 : 0, target);
+  if (homog) {
+    if (accepted) barpdpc_tau_step(model, w->best_k, clk, target);
+    barpdpc_tau_update(model, clk, w->dtau);
+  }
+  bardirs_upper_slack_dir(model, clk);
+  if (display_level(env) >= 2)
+    message_printf(env, env_results_channel(env),
+                   "Refinement - orig %.2e, refined %.2e, target %.2e, %d iter\n", orig, best, t1 + t2,
+                   int(k));
+  *passes = k;
+  return 0;
+}
+
 // Row-block refinement of the direction; returns 0 or a solve status and
 // the outcome in *code (0 continue, 2 damped step, 3 numerical trouble).
 int refine_direction(ZLVENV *env, BarrierModel *model, double target, double pinf_now,
@@ -304,8 +399,8 @@ int refine_direction(ZLVENV *env, BarrierModel *model, double target, double pin
   const int32_t m = bp->rows, N = bp->ncols + bp->rows;
   *code = 0;
   *passes = 0;
-  // Two-block refinement is for problems whose dense columns are carried
-  // as extra factor rows; this build finds no dense columns.
+  if (bp->qobj == nullptr && model->dense != nullptr)
+    return refine_two_blocks(env, model, target, code, passes);
   const bool run = (model->factor->pivratio > 1e10 && model->factor->pivratio > pinf_now * 1e16 / 5) ||
                    zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ||
                    model->dense != nullptr || bp->nfree > 0;
@@ -346,12 +441,14 @@ int refine_direction(ZLVENV *env, BarrierModel *model, double target, double pin
     const double *base = k == 0 ? dy : cdy;
     for (int32_t i = 0; i < m; ++i) cdy[i] = base[i] - r[i];
     bardirs_primal_dir(env, model, V(w, kVecRhsX), cdx, cdy);
+    patch_dense(model, cdx, cdy);
     cur = cdx;
     ++k;
     if (k > 9) break;
   }
   if (accepted) {
     bardirs_primal_dir(env, model, V(w, kVecRhsX), dx, dy);
+    patch_dense(model, dx, dy);
     bardirs_dual_dirs(env, model, w->best_k != 0 ? 1 : 0, target);
   }
   if (homog) {
@@ -695,6 +792,7 @@ int barpdpc_corrector_solve(ZLVENV *env, BarrierModel *model, int64_t k, double 
   const int st = barengin_solve(env, model, barwork_dy(w), rhs_y);
   if (st != 0) return st;
   bardirs_primal_dir(env, model, V(w, kVecRhsX), V(w, kVecDx), barwork_dy(w));
+  patch_dense(model, V(w, kVecDx), barwork_dy(w));
   bardirs_dual_dirs(env, model, 1, target);
   if (w->algorithm != 0) {
     barpdpc_tau_step(model, k, clk, target);
@@ -1174,15 +1272,18 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
       barpdpc_predictor_rhs(env, model, rhs_x, rhs_y);
       if ((st = barengin_solve(env, model, dy, rhs_y)) != 0) return st;
       bardirs_primal_dir(env, model, rhs_x, dx, dy);
+      patch_dense(model, dx, dy);
     } else {
       double *trx = V(w, kVecTauRhsX), *ry = V(w, kVecResidY), *tdy = V(w, kVecTauDy);
       barpdpc_tau_rhs(env, model, trx);
-      barmatve_ax(env, model, ry, trx);
+      row_product(env, model, ry, trx);
       for (int32_t i = 0; i < m; ++i) ry[i] -= bp->rhs[i];
       barpdpc_predictor_rhs(env, model, rhs_x, rhs_y);
       if ((st = barengin_solve2(env, model, tdy, ry, dy, rhs_y)) != 0) return st;
       bardirs_primal_dir(env, model, trx, V(w, kVecTauDx), tdy);
       bardirs_primal_dir(env, model, rhs_x, dx, dy);
+      patch_dense(model, V(w, kVecTauDx), tdy);
+      patch_dense(model, dx, dy);
     }
     bardirs_dual_dirs(env, model, 0, 0.0);
     if (w->algorithm != 0) {
@@ -1439,7 +1540,7 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
   }
   BarrierProblem *bp = model->problem;
   const int32_t m = bp->rows, n = bp->ncols;
-  const bool permute_rows = model->dense == nullptr || model->dense->mode != 2;
+  bool permute_rows = model->dense == nullptr || model->dense->mode != 2;
   st = callback_check_termination(env);
   if (st == 0) {
     barpdpc_mark_range_rows(model, 'E', clk);
@@ -1449,9 +1550,13 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
   if (st == 0 && !reused) {
     st = barinit_dense_new(env, model);
     if (st == 0) barmatve_rowcopy(bp, clk);
-    // Dense columns are not looked for in this build: every column is
-    // factored with the normal equations.
-    if (st == 0) st = barinit_factor_new(env, &model->factor, m, m, 0, T);
+    if (st == 0) st = bardense_find(env, model);
+    if (st == 0) {
+      const DenseColumns *dc = model->dense;
+      const int32_t extra = dc != nullptr && dc->kind == 1 ? dc->nextra : 0;
+      if (dc != nullptr) bp->reserved_a = 1;
+      st = barinit_factor_new(env, &model->factor, m, m + extra, dc != nullptr ? dc->nupd : 0, T);
+    }
     if (st == 0) st = barorder_order(env, bp, model->factor, model->dense);
   }
   if (st == 0) st = callback_check_termination(env);
@@ -1468,6 +1573,8 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
       if (st == 0 && permute_rows) st = iterate_rows_to_factor(env, model, model->iterate);
     }
   }
+  // Rows stay in the problem's order when the dense columns ask for it.
+  permute_rows = model->dense == nullptr || model->dense->mode != 2;
   if (st == 0 && permute_rows) {
     work = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
     if (work == nullptr) st = 1001;
@@ -1477,6 +1584,19 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
     }
   }
   if (st == 0) barmatve_rowcopy(bp, clk);
+  if (st == 0 && model->dense != nullptr && model->dense->kind == 1) {
+    // The dense rows' pattern by factor position: rows are positions once
+    // permuted, else through the inverse permutation.
+    const int32_t g = m + model->dense->nextra;
+    auto *pos = static_cast<int32_t *>(zlvsys_malloc(a, size_t(g) * sizeof(int32_t)));
+    if (pos == nullptr) {
+      st = 1001;
+    } else {
+      for (int32_t i = 0; i < g; ++i) pos[i] = permuted ? i : model->factor->iperm[i];
+      barsymbo_dense_pattern(env, bp, model->dense, pos);
+      zlvsys_free(a, &pos);
+    }
+  }
   if (st == 0) st = callback_check_termination(env);
   if (st == 0) {
     st = barpdpc_loop(env, model, reused, objval, pfeas, dfeas, itcnt, quality, &permuted);
