@@ -474,3 +474,57 @@ TEST(Baropt, HomogeneousLogAndIterationLimitText) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Gathered {
+  std::string text;
+  static void add(void *h, const char *t) { static_cast<Gathered *>(h)->text += t; }
+};
+
+// Dense columns forced on afiro: each mode and algorithm reaches the
+// optimum; the search line names the longest length left sparse.
+TEST(Baropt, ForcedDenseColumnsInEveryMode) {
+  for (int mode : {1, 2, 3})
+    for (int algorithm : {1, 2, 3}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + " algorithm " + std::to_string(algorithm));
+      BarRun r;
+      ASSERT_EQ(r.read("afiro"), 0);
+      ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+      ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+      Gathered lines;
+      ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Gathered::add), 0);
+      ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 2);
+      ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 3);
+      ZLVsetintparam(r.env, 3015, mode);
+      ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm);
+      ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+      ZLVdelfuncdest(r.env, results, &lines, Gathered::add);
+      EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+      const double want = zelvo_test::netlib_optimum("afiro");
+      EXPECT_LE(std::fabs(obj - want), 1e-6 * std::fabs(want));
+      EXPECT_NE(lines.text.find("Looking for dense columns with more than 2 nonzeros.\n"), std::string::npos);
+      EXPECT_NE(lines.text.find("\n***NOTE: Found 10 dense columns.\n\n"), std::string::npos);
+      const auto chk = zelvo_test::check_solution(r.env, r.lp);
+      EXPECT_LE(chk.primal, 1e-5);
+      EXPECT_LE(chk.dual, 1e-5);
+    }
+  // A threshold above the row count finds none and prints no search line.
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+  Gathered lines;
+  ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Gathered::add), 0);
+  ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 2);
+  ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 1000);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  ZLVdelfuncdest(r.env, results, &lines, Gathered::add);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  EXPECT_EQ(lines.text.find("Looking for dense"), std::string::npos);
+  EXPECT_EQ(lines.text.find("dense columns"), std::string::npos);
+}
+
+}  // namespace
