@@ -1,6 +1,10 @@
 // Barrier optimiser over the netlib models.
 //
-// Usage: bench_barrier_bench [threads] [directory]
+// Usage: bench_barrier_bench [threads] [directory] [algorithm] [crossover] [scaling runs]
+//
+// algorithm is ZLVPARAM_Barrier_Algorithm (default 0, automatic); crossover
+// is 'n' (none, ZLVbaropt, the default), 'p' or 'd' (ZLVhybbaropt); scaling
+// runs 0 skips the thread-count runs on the five largest models.
 //
 // For every model of optimal.tsv: ZLVbaropt at the given thread count
 // (default 1) with its status, barrier iterations, seconds and ticks, and
@@ -20,6 +24,9 @@
 
 namespace {
 
+int g_algorithm = 0;
+char g_crossover = 'n';
+
 struct Result {
   int status = -1;
   long long iterations = 0;
@@ -35,13 +42,16 @@ Result solve(const std::string &path, int threads, bool barrier) {
   ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
   ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0);
   ZLVsetintparam(env, ZLVPARAM_Threads, threads);
+  if (barrier) ZLVsetintparam(env, ZLVPARAM_Barrier_Algorithm, g_algorithm);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "m");
   if (lp != nullptr && ZLVreadcopyprob(env, lp, path.c_str(), nullptr) == 0) {
     r.nonzeros = ZLVgetnumnz(env, lp);
     double t0 = 0, t1 = 0, d0 = 0, d1 = 0;
     ZLVgettime(env, &t0);
     ZLVgetdettime(env, &d0);
-    const int s = barrier ? ZLVbaropt(env, lp) : ZLVdualopt(env, lp);
+    const int s = !barrier ? ZLVdualopt(env, lp)
+                  : g_crossover == 'n' ? ZLVbaropt(env, lp)
+                                       : ZLVhybbaropt(env, lp, g_crossover);
     ZLVgettime(env, &t1);
     ZLVgetdettime(env, &d1);
     r.seconds = t1 - t0;
@@ -66,6 +76,9 @@ double sgm(const std::vector<double> &v) {
 int main(int argc, char **argv) {
   const int threads = argc > 1 ? std::atoi(argv[1]) : 1;
   const std::string dir = argc > 2 ? argv[2] : std::string(ZELVO_SHARED_DATA) + "/netlib";
+  if (argc > 3) g_algorithm = std::atoi(argv[3]);
+  if (argc > 4) g_crossover = argv[4][0];
+  const bool scaling = argc > 5 ? std::atoi(argv[5]) != 0 : true;
   std::ifstream in(dir + "/optimal.tsv");
   std::string line, name;
   double want = 0;
@@ -93,7 +106,7 @@ int main(int argc, char **argv) {
   std::printf("solved %d / %d; shifted geometric mean: barrier %.4f s, dual simplex %.4f s\n",
               solved, total, sgm(bar), sgm(dual));
   std::sort(sizes.rbegin(), sizes.rend());
-  for (size_t k = 0; k < sizes.size() && k < 5; ++k) {
+  for (size_t k = 0; scaling && k < sizes.size() && k < 5; ++k) {
     const std::string path = dir + "/" + sizes[k].second + ".mps.gz";
     std::printf("%-10s", sizes[k].second.c_str());
     double base = 0.0;

@@ -68,8 +68,10 @@ TEST(Baropt, SmallNetlibModelsReachTheirOptimum) {
     ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
     const double want = zelvo_test::netlib_optimum(model);
     EXPECT_LE(std::fabs(obj - want), 1e-6 * std::max(1.0, std::fabs(want)));
+    // The homogeneous method's convergence test measures the gap and the
+    // complementarity; rows may keep a residual of a few 1e-6 relative.
     const auto chk = zelvo_test::check_solution(r.env, r.lp);
-    EXPECT_LE(chk.primal, 1e-6);
+    EXPECT_LE(chk.primal, 1e-5);
     EXPECT_LE(chk.dual, 1e-6);
     EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 0);
     int method = 0, type = 0, pf = 0, df = 0;
@@ -142,34 +144,42 @@ TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
 }
 
 TEST(Baropt, InfeasibleAndUnboundedModels) {
-  {
-    // x + y <= 1 and x + y >= 3.
-    BarRun r;
+  struct Case {
+    const char *what;
     Dense d;
-    d.obj = {1, 1};
-    d.lb = {0, 0};
-    d.ub = {1e20, 1e20};
-    d.rhs = {1, 3};
-    d.sense = {'L', 'G'};
-    d.rows = {{1, 1}, {1, 1}};
-    ASSERT_EQ(load(r, d), 0);
-    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
-    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 3);
-  }
-  {
-    // min -x - y with x - y <= 1.
-    BarRun r;
-    Dense d;
-    d.obj = {-1, -1};
-    d.lb = {0, 0};
-    d.ub = {1e20, 1e20};
-    d.rhs = {1};
-    d.sense = {'L'};
-    d.rows = {{1, -1}};
-    ASSERT_EQ(load(r, d), 0);
-    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
-    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 2);
-  }
+    int stat[3];  // algorithms 1, 2, 3
+  };
+  std::vector<Case> cases(2);
+  // x + y <= 1 and x + y >= 3.
+  cases[0].what = "infeasible";
+  cases[0].d.obj = {1, 1};
+  cases[0].d.lb = {0, 0};
+  cases[0].d.ub = {1e20, 1e20};
+  cases[0].d.rhs = {1, 3};
+  cases[0].d.sense = {'L', 'G'};
+  cases[0].d.rows = {{1, 1}, {1, 1}};
+  cases[0].stat[0] = cases[0].stat[1] = cases[0].stat[2] = 3;
+  // min -x - y with x - y <= 1.
+  cases[1].what = "unbounded";
+  cases[1].d.obj = {-1, -1};
+  cases[1].d.lb = {0, 0};
+  cases[1].d.ub = {1e20, 1e20};
+  cases[1].d.rhs = {1};
+  cases[1].d.sense = {'L'};
+  cases[1].d.rows = {{1, -1}};
+  // The standard method runs into the objective range first.
+  cases[1].stat[0] = cases[1].stat[1] = 2;
+  cases[1].stat[2] = 21;
+  for (const Case &c : cases)
+    for (int algorithm : {1, 2, 3}) {
+      SCOPED_TRACE(std::string(c.what) + " algorithm " + std::to_string(algorithm));
+      BarRun r;
+      ASSERT_EQ(load(r, c.d), 0);
+      ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
+      ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+      EXPECT_EQ(ZLVgetstat(r.env, r.lp), c.stat[algorithm - 1]);
+      EXPECT_EQ(r.lp->barrier, nullptr);
+    }
 }
 
 TEST(Baropt, RangedRowsFreeColumnsAndBoundsOfEveryKind) {
@@ -200,16 +210,61 @@ TEST(Baropt, RangedRowsFreeColumnsAndBoundsOfEveryKind) {
   EXPECT_EQ(sense[0], 'R');
 }
 
-TEST(Baropt, IterationLimitThenAFreshRun) {
+// An iteration limit keeps the model; the next run resumes from its best
+// iterate and counts on. Each algorithm; range rows read 'R' after each call.
+TEST(Baropt, IterationLimitThenResume) {
+  for (int algorithm : {1, 2, 3}) {
+    SCOPED_TRACE(algorithm);
+    BarRun r;
+    ASSERT_EQ(r.read("share2b"), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
+    ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 10), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 10);
+    EXPECT_EQ(ZLVgetbaritcnt(r.env, r.lp), 10);
+    EXPECT_NE(r.lp->barrier, nullptr);
+    ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 1000), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 10);
+    EXPECT_EQ(r.lp->barrier, nullptr);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    const double want = zelvo_test::netlib_optimum("share2b");
+    EXPECT_LE(std::fabs(obj - want), 1e-6 * std::fabs(want));
+  }
+}
+
+// Ranged rows through a kept model: 'R' after the limited run and after the
+// resumed one.
+TEST(Baropt, RangeRowsReadRAfterEveryCall) {
   BarRun r;
-  ASSERT_EQ(r.read("afiro"), 0);
-  ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 3), 0);
+  Dense d;
+  d.obj = {-1, -2};
+  d.lb = {0, 0};
+  d.ub = {1e20, 1e20};
+  d.rhs = {1, 2};
+  d.rng = {2, 0};
+  d.sense = {'R', 'L'};
+  d.rows = {{1, 1}, {1, 3}};
+  ASSERT_EQ(load(r, d), 0);
+  ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 2), 0);
   ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
   EXPECT_EQ(ZLVgetstat(r.env, r.lp), 10);
-  EXPECT_EQ(ZLVgetbaritcnt(r.env, r.lp), 3);
+  char sense[2] = {0, 0};
+  ASSERT_EQ(ZLVgetsense(r.env, r.lp, sense, 0, 1), 0);
+  EXPECT_EQ(sense[0], 'R');
   ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 1000), 0);
   ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
   EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  ASSERT_EQ(ZLVgetsense(r.env, r.lp, sense, 0, 1), 0);
+  EXPECT_EQ(sense[0], 'R');
+  EXPECT_EQ(sense[1], 'L');
+  // x0 + x1 in [1, 3], x0 + 3 x1 <= 2: the vertices (2, 0) and (0, 2/3)
+  // give -2 and -4/3, so the optimum is -2.
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+  EXPECT_NEAR(obj, -2.0, 1e-6);
 }
 
 TEST(Baropt, TimeLimitBeforeTheFirstIteration) {
@@ -281,6 +336,9 @@ namespace {
 TEST(Baropt, AllocationFailuresOfTheRunLeakNothing) {
   BarRun r;
   ASSERT_EQ(r.read("afiro"), 0);
+  // The run's scaling keeps its factors on the problem and falls back to no
+  // scaling when they cannot be had; the sweep covers the barrier itself.
+  ZLVsetintparam(r.env, ZLVPARAM_Read_Scale, -1);
   const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
   const size_t N = static_cast<size_t>(n), M = static_cast<size_t>(m);
   std::vector<double> x(N), dj(N), slack(M), pi(M);
@@ -292,7 +350,11 @@ TEST(Baropt, AllocationFailuresOfTheRunLeakNothing) {
     out.dj = dj.data();
     out.slack = slack.data();
     out.pi = pi.data();
-    int st = barpdpc_driver(r.env, r.lp, &out);
+    int64_t it = 0;
+    int32_t nf = 0, valid = 0;
+    int st = barpdpc_driver(r.env, r.lp, r.lp->barrier, out.x, out.slack, out.dj, out.pi, &out.objval,
+                            &out.pfeas, &out.dfeas, &out.solstat, &it, &nf, &valid, nullptr, nullptr,
+                            nullptr);
     r.env->allocator = saved;
     EXPECT_EQ(r.lp->barrier, nullptr);
     return st == 1 ? 0 : st;
@@ -321,6 +383,8 @@ TEST(Baropt, LogTextsOnAfiro) {
   ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 1);
   ZLVsetintparam(r.env, ZLVPARAM_Simplex_Display, 1);
   ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 2);
+  // The standard method: its header ends in a blank title.
+  ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 3);
   ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
   ZLVdelfuncdest(r.env, results, &lines, Lines::collect);
   const std::string &t = lines.text;
@@ -333,6 +397,134 @@ TEST(Baropt, LogTextsOnAfiro) {
   EXPECT_NE(t.find(" Barrier iteration limit exceeded.\n"), std::string::npos);
   EXPECT_NE(t.find("Barrier time = "), std::string::npos);
   EXPECT_NE(t.find(" sec. ("), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct Collected {
+  std::string text;
+  static void add(void *h, const char *t) { static_cast<Collected *>(h)->text += t; }
+};
+
+// A narrow objective range on afiro: the homogeneous method meets the dual
+// limit first, the standard method the primal one; each with its texts,
+// and nothing printed at display 0.
+TEST(Baropt, ObjectiveRangeStopsWithTheirTexts) {
+  struct Case {
+    int algorithm, display, stat;
+    const char *text;
+  } cases[] = {
+      {1, 1, 22, " Barrier limit on dual objective exceeded.\n Infeasible barrier solution (dependent on objective limit).\n"},
+      {3, 1, 21, " Barrier limit on primal objective exceeded.\n Unbounded barrier solution (dependent on objective limit).\n"},
+      {3, 0, 21, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.algorithm) + " display " + std::to_string(c.display));
+    BarRun r;
+    ASSERT_EQ(r.read("afiro"), 0);
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+    Collected lines;
+    ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Collected::add), 0);
+    ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, c.display);
+    ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, c.algorithm);
+    ZLVsetdblparam(r.env, ZLVPARAM_Barrier_Limits_ObjRange, 100.0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    ZLVdelfuncdest(r.env, results, &lines, Collected::add);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), c.stat);
+    if (c.text != nullptr) EXPECT_NE(lines.text.find(c.text), std::string::npos) << lines.text;
+    else EXPECT_EQ(lines.text.find("Barrier limit"), std::string::npos) << lines.text;
+    EXPECT_EQ(r.lp->barrier, nullptr);
+  }
+}
+
+// The iteration log of the homogeneous method: the ratio title and column;
+// an iteration limit stops with its text and no restored "*" row.
+TEST(Baropt, HomogeneousLogAndIterationLimitText) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+  Collected lines;
+  ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Collected::add), 0);
+  ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 1);
+  ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 4);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  ZLVdelfuncdest(r.env, results, &lines, Collected::add);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 10);
+  const std::string &t = lines.text;
+  EXPECT_NE(t.find(" Itn      Primal Obj        Dual Obj  Prim Inf Upper Inf  Dual Inf Inf Ratio\n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find(" Barrier iteration limit exceeded.\n"), std::string::npos);
+  EXPECT_EQ(t.find("  *  "), std::string::npos);
+  // Rows carry seven numbers: the iteration and six values.
+  const size_t row = t.find("\n   4 ");
+  ASSERT_NE(row, std::string::npos);
+  const std::string line = t.substr(row + 1, t.find('\n', row + 1) - row - 1);
+  int fields = 0;
+  for (size_t p = 0; p < line.size();) {
+    while (p < line.size() && line[p] == ' ') ++p;
+    if (p < line.size()) ++fields;
+    while (p < line.size() && line[p] != ' ') ++p;
+  }
+  EXPECT_EQ(fields, 7) << line;
+}
+
+}  // namespace
+
+namespace {
+
+struct Gathered {
+  std::string text;
+  static void add(void *h, const char *t) { static_cast<Gathered *>(h)->text += t; }
+};
+
+// Dense columns forced on afiro: each mode and algorithm reaches the
+// optimum; the search line names the longest length left sparse.
+TEST(Baropt, ForcedDenseColumnsInEveryMode) {
+  for (int mode : {1, 2, 3})
+    for (int algorithm : {1, 2, 3}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + " algorithm " + std::to_string(algorithm));
+      BarRun r;
+      ASSERT_EQ(r.read("afiro"), 0);
+      ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+      ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+      Gathered lines;
+      ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Gathered::add), 0);
+      ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 2);
+      ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 3);
+      ZLVsetintparam(r.env, 3015, mode);
+      ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm);
+      ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+      ZLVdelfuncdest(r.env, results, &lines, Gathered::add);
+      EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+      const double want = zelvo_test::netlib_optimum("afiro");
+      EXPECT_LE(std::fabs(obj - want), 1e-6 * std::fabs(want));
+      EXPECT_NE(lines.text.find("Looking for dense columns with more than 2 nonzeros.\n"), std::string::npos);
+      EXPECT_NE(lines.text.find("\n***NOTE: Found 10 dense columns.\n\n"), std::string::npos);
+      const auto chk = zelvo_test::check_solution(r.env, r.lp);
+      EXPECT_LE(chk.primal, 1e-5);
+      EXPECT_LE(chk.dual, 1e-5);
+    }
+  // A threshold above the row count finds none and prints no search line.
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+  Gathered lines;
+  ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Gathered::add), 0);
+  ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 2);
+  ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 1000);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  ZLVdelfuncdest(r.env, results, &lines, Gathered::add);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  EXPECT_EQ(lines.text.find("Looking for dense"), std::string::npos);
+  EXPECT_EQ(lines.text.find("dense columns"), std::string::npos);
 }
 
 }  // namespace

@@ -132,10 +132,11 @@ void iterate_vectors_free(Allocator *a, BarrierIterate *it) {
 BarrierIterate *iterate_record(Allocator *a) {
   auto *it = static_cast<BarrierIterate *>(zlvsys_malloc(a, sizeof(BarrierIterate)));
   if (it == nullptr) return nullptr;
-  it->x = it->y = it->z = it->t = it->w = nullptr;
-  it->s34i = 0;
+  std::memset(static_cast<void *>(it), 0, sizeof(BarrierIterate));
   it->priminf = it->primres1 = it->prevrelprim = it->upperinf = it->primres2 = it->dualinf =
       it->dualres = it->prevreldual = 1e75;
+  it->compl_ = it->primobj = it->dualobj = it->gap = 1e75;
+  it->tau = it->tausave = 1.0;
   return it;
 }
 
@@ -377,7 +378,9 @@ int barinit_work_new(ZLVENV *env, BarrierModel *model, int conegroup) {
   const int64_t mn = int64_t(bp->rows) + bp->ncols;
   bool ok = true;
   for (double *&v : w->vec) ok = ok && (v = alloc_n<double>(a, mn)) != nullptr;
-  for (double *&v : w->rowvec) ok = ok && (v = alloc_n<double>(a, bp->rows)) != nullptr;
+  // Row vectors hold one more entry per dense column carried as a factor row.
+  const int64_t extra = model->dense != nullptr && model->dense->kind == 1 ? model->dense->nextra : 0;
+  for (double *&v : w->rowvec) ok = ok && (v = alloc_n<double>(a, bp->rows + extra)) != nullptr;
   if (bp->boundflags & 1)
     for (double *&v : w->colvec) ok = ok && (v = alloc_n<double>(a, bp->ncols)) != nullptr;
   if (!ok) return 1001;

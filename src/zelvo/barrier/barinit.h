@@ -123,9 +123,34 @@ struct BarrierWork {
   int32_t algorithm;
   int32_t centering;
   int32_t nworkers;
+  // State of the predictor-corrector iteration (zero in a new record).
+  double norm0, start_p, start_d;
+  double ratio_p, ratio_d, pred_dtau, pred_dkappa, tau_trouble;
+  double ratio_ring[10];
+  double ring_compl[20], ring_gap[20], ring_pinf[20], ring_dinf[20];
+  double minpinf, minpinfmax, mindinf, mindinfmax;
+  int64_t best_k, best_vars;
+  double best_alpha_p, best_alpha_d, best_quality;
+  double kept_dtau, kept_ratio_p, kept_dkappa, kept_ratio_d;
+  double alpha_p, alpha_d;
+  int32_t indicators_valid;
 };
 inline double *barwork_theta(BarrierWork *w) { return w->vec[0]; }
 inline double *barwork_scratch(BarrierWork *w) { return w->vec[1]; }
+
+// Vectors of the iteration in the work record. x-space vectors have n+m
+// entries, row vectors m (the x-space slots also serve as row vectors with
+// room for extra factor rows), upper-bound vectors n.
+enum BarVec {
+  kVecTheta = 0, kVecCandDy = 1, kVecDx = 2, kVecDz = 3, kVecCorrZ = 4, kVecRd = 5,
+  kVecRhsX = 6, kVecTauRhsX = 7, kVecTauDx = 8, kVecKeptDx = 9, kVecKeptDz = 10,
+  kVecKeptCorrZ = 11, kVecKeptRhsX = 12, kVecCandDx = 13, kVecRhsY = 14, kVecResidY = 15,
+  kVecTauDy = 16, kVecKeptDy = 17
+};
+enum BarColVec { kColDw = 0, kColDs = 1, kColCorrS = 2, kColRu = 3, kColKeptDw = 4,
+                 kColKeptDs = 5, kColKeptCorrS = 6 };
+inline double *barwork_dy(BarrierWork *w) { return w->rowvec[0]; }
+inline double *barwork_rp(BarrierWork *w) { return w->rowvec[1]; }
 
 struct SparseFactor {
   int32_t order;

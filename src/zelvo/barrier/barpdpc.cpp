@@ -1,28 +1,29 @@
 // Primal-dual predictor-corrector barrier on the normal equations.
 //
-// The iteration works on a private copy of the problem: rows and columns
-// scaled by geometric means, the rows put into the elimination order of the
-// factor. Variables are the n working columns and one slack per row whose
-// sense is not 'E' (coefficient +1 for 'L', -1 for 'G'); ranged rows carry
-// their range column and count as equalities. Every variable j may have a
-// finite lower bound l (gap xl = x - l, dual z) and a finite upper bound u
-// (slack w = u - x, dual s):
-//   A x = b,  x + w = u,  A'y + z - s = c,  xl z = mu,  w s = mu.
-// Each Newton step eliminates dz, dw, ds and solves
-//   (A Theta A') dy = rp + A Theta r,  dx = Theta (A'dy - r),
-// with Theta = 1 / (z/xl + s/w); the factor comes from the Cholesky engine.
+// Variables: the n working columns and one slack per row (entry n+i; the
+// slack of an 'E' row stays 0). A column may have a finite lower bound l
+// (dual z) and a finite upper bound u (slack w, dual s); the homogeneous
+// variants carry tau and kappa as well. Each Newton system is reduced to
+// (A Theta A') dy = rhs_y and the rest of the direction follows from dy.
 #include "zelvo/barrier/barpdpc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/barrier/barcentr.h"
+#include "zelvo/barrier/bardense.h"
+#include "zelvo/barrier/bardirs.h"
+#include "zelvo/barrier/barengin.h"
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/bariter.h"
+#include "zelvo/barrier/barmatve.h"
 #include "zelvo/barrier/barorder.h"
+#include "zelvo/barrier/barrat.h"
+#include "zelvo/barrier/barstart.h"
 #include "zelvo/barrier/barsymbo.h"
-#include "zelvo/barrier/edbsolve.h"
-#include "zelvo/barrier/edfsolve.h"
 #include "zelvo/barrier/edinit.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
@@ -34,895 +35,1651 @@
 namespace {
 
 constexpr double kInf = 1e20;
+constexpr double kBelow1e5 = 9.999999999999999e-6;
 
-// An array from the environment's allocator, freed with its owner.
-template <class T>
-struct Buf {
-  Allocator *a = nullptr;
-  T *p = nullptr;
-  Buf() = default;
-  Buf(const Buf &) = delete;
-  Buf &operator=(const Buf &) = delete;
-  ~Buf() { zlvsys_free(a, &p); }
-  bool init(Allocator *al, int64_t n) {
-    a = al;
-    uint64_t bytes = 0;
-    if (n < 0 || zlvsys_size_sum(&bytes, 1, n, sizeof(T)) == 0) return false;
-    p = static_cast<T *>(zlvsys_calloc(a, 1, bytes == 0 ? sizeof(T) : size_t(bytes)));
-    return p != nullptr;
+inline double *V(BarrierWork *w, int k) { return w->vec[k]; }
+inline double *C(BarrierWork *w, int k) { return w->colvec[k]; }
+
+int display_level(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1); }
+
+void say(ZLVENV *env, const char *text) {
+  message_printf(env, env_results_channel(env), "%s", text);
+}
+
+// Dense columns carried as extra factor rows (kind 1) stay out of the row
+// products; column cols[k] contributes entry m+k as v_j / theta_j.
+bool extra_rows(const BarrierModel *model) {
+  return model->dense != nullptr && model->dense->kind == 1 && model->dense->nextra > 0;
+}
+
+void row_product(ZLVENV *env, BarrierModel *model, double *out, const double *v) {
+  if (!extra_rows(model)) {
+    barmatve_ax(env, model, out, v);
+    return;
   }
-  T &operator[](int64_t i) { return p[i]; }
-  const T &operator[](int64_t i) const { return p[i]; }
-};
-
-struct Ipm {
-  ZLVENV *env = nullptr;
-  ZLVLP *lp = nullptr;
-  DetClock *clk = nullptr;
-  Allocator *alloc = nullptr;
-  int32_t m = 0, n = 0, N = 0;
-  int display = 1;
-  BarrierModel *model = nullptr;
-  // Working copy of the problem (rows in factor order after set-up).
-  Buf<int64_t> beg, end;
-  Buf<int32_t> cnt, ind;
-  Buf<double> val, obj, rhs, lb, ub;
-  Buf<char> sense;
-  Buf<double> rs, cs;       // row scale (original row order), column scale
-  Buf<int32_t> perm;        // factor position -> original row
-  // Per variable (n + m): bounds, cost, flags.
-  Buf<double> lo, up, c;
-  Buf<char> hasl, hasu, active;
-  Buf<double> sg;           // slack coefficient per row position
-  // Iterate and directions.
-  Buf<double> x, z, w, s, y;
-  Buf<double> dx, dz, dw, ds, dy;
-  Buf<double> ax, az, aw, as, ay;   // predictor direction
-  Buf<double> rp, rd, ru, rxz, rws, r, rhsy, t1, t2, theta_save;
-  // Best iterate so far (x, z, w, s over n + m; y over m).
-  Buf<double> bx, bz, bw, bs, by;
-  int64_t bestit = -1;
-  double reg = 0.0;
-  bool equal_steps = false;  // one step length for the primal and the dual
-  double bnorm = 0, cnorm = 0, unorm = 0;
-  int32_t pairs = 0;
-  double prel = 0;  // largest row-relative primal infeasibility
-  double pinf = 0, uinf = 0, dinf = 0, pobj = 0, dobj = 0, mu = 0, relgap = 0;
-
-  double *theta() { return barwork_theta(model->work); }
-};
-
-// ---- Products with the working copy -------------------------------------
-
-// out = A x over the structural columns plus the slacks.
-void mult_ax(Ipm &p, const double *xv, double *out) {
-  for (int32_t i = 0; i < p.m; ++i) out[i] = p.sg[i] * xv[p.n + i];
-  int64_t work = p.m;
-  for (int32_t j = 0; j < p.n; ++j) {
-    const double v = xv[j];
-    if (v == 0.0) continue;
-    for (int64_t q = p.beg[j]; q < p.end[j]; ++q) out[p.ind[q]] += p.val[q] * v;
-    work += p.end[j] - p.beg[j];
-  }
-  detclock_charge(p.clk, uint64_t(work));
+  const DenseColumns *dc = model->dense;
+  barmatve_ax_dir(env, model, out, v, dc->colmark);
+  const int32_t m = model->problem->rows;
+  const double *th = V(model->work, kVecTheta);
+  for (int32_t k = 0; k < dc->nextra; ++k) out[m + k] = v[dc->extracols[k]] / th[dc->extracols[k]];
 }
 
-// out = A' yv over all n + m variables.
-void mult_aty(Ipm &p, const double *yv, double *out) {
-  int64_t work = p.m + p.n;
-  for (int32_t j = 0; j < p.n; ++j) {
-    double t = 0.0;
-    for (int64_t q = p.beg[j]; q < p.end[j]; ++q) t += p.val[q] * yv[p.ind[q]];
-    out[j] = t;
-    work += p.end[j] - p.beg[j];
-  }
-  for (int32_t i = 0; i < p.m; ++i) out[p.n + i] = p.sg[i] * yv[i];
-  detclock_charge(p.clk, uint64_t(work));
+// The x-direction of each carried dense column is entry m+k of the solution.
+void patch_dense(const BarrierModel *model, double *dx, const double *dy) {
+  if (!extra_rows(model)) return;
+  const DenseColumns *dc = model->dense;
+  const int32_t m = model->problem->rows;
+  for (int32_t k = 0; k < dc->nextra; ++k) dx[dc->extracols[k]] = dy[m + k];
 }
 
-// out = (A Theta A' + slack terms) v, for the refinement of the solves.
-void mult_normal(Ipm &p, const double *v, double *out) {
-  const double *th = p.theta();
-  mult_aty(p, v, p.t1.p);
-  for (int32_t j = 0; j < p.N; ++j) p.t1[j] *= th[j];
-  // The slack part: sg^2 = 1 times theta of the slack.
-  for (int32_t i = 0; i < p.m; ++i) p.t1[p.n + i] = p.active[p.n + i] ? th[p.n + i] * v[i] : 0.0;
-  for (int32_t i = 0; i < p.m; ++i) out[i] = p.t1[p.n + i];
-  for (int32_t j = 0; j < p.n; ++j) {
-    const double t = p.t1[j];
-    if (t == 0.0) continue;
-    for (int64_t q = p.beg[j]; q < p.end[j]; ++q) out[p.ind[q]] += p.val[q] * t;
-  }
-  detclock_charge(p.clk, uint64_t(2 * p.N));
+void rows_of(ZLVENV *env, BarrierModel *model, double *rhs_y, const double *rhs_x) {
+  row_product(env, model, rhs_y, rhs_x);
+  const double *rp = barwork_rp(model->work);
+  for (int32_t i = 0; i < model->problem->rows; ++i) rhs_y[i] += rp[i];
 }
 
-// ---- Factor and solves -----------------------------------------------------
-
-int factorise(Ipm &p) {
-  FactorRequest req;
-  req.model = p.model;
-  req.factor = p.model->factor;
-  return edinit_factor(&req, p.clk);
-}
-
-int solve_once(Ipm &p, double *v) {
-  SparseFactor *f = p.model->factor;
-  int st = edfsolve_solve(p.env, f, v);
-  if (st != 0) return st;
-  for (int32_t i = 0; i < p.m; ++i) {
-    const double d = f->pivots[i];
-    v[i] = d != 0.0 && std::isfinite(d) ? v[i] / d : 0.0;
-  }
-  return edbsolve_solve(p.env, f, v);
-}
-
-// Solves the normal equations for rhs (overwritten with the solution),
-// with up to six refinement passes while the residual shrinks.
-int solve_normal(Ipm &p, double *v) {
-  const int32_t m = p.m;
-  Buf<double> b, res;
-  if (!b.init(p.alloc, m) || !res.init(p.alloc, m)) return 1001;
-  std::memcpy(b.p, v, size_t(m) * sizeof(double));
-  int st = solve_once(p, v);
-  if (st != 0) return st;
-  double prev = 1e300;
-  for (int pass = 0; pass < 6; ++pass) {
-    mult_normal(p, v, res.p);
-    double rn = 0.0;
-    for (int32_t i = 0; i < m; ++i) {
-      res[i] = b[i] - res[i];
-      rn = std::max(rn, std::fabs(res[i]));
-    }
-    if (!(rn < prev) || rn == 0.0) break;
-    prev = rn;
-    st = solve_once(p, res.p);
-    if (st != 0) return st;
-    for (int32_t i = 0; i < m; ++i) v[i] += res[i];
-  }
-  return 0;
-}
-
-// ---- Set-up ---------------------------------------------------------------
-
-int fill_rowcopy(Ipm &p) {
-  BarrierProblem *bp = p.model->problem;
-  BarrierRowCopy *rc = bp->rowcopy;
-  const int32_t m = bp->rows;
-  for (int32_t i = 0; i <= m; ++i) rc->rowbeg[i] = 0;
-  for (int32_t j = 0; j < bp->ncols; ++j)
-    for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) ++rc->rowbeg[bp->rowind[q] + 1];
-  for (int32_t i = 0; i < m; ++i) rc->rowbeg[i + 1] += rc->rowbeg[i];
-  for (int32_t i = 0; i < m; ++i) rc->rowunit[i] = 1;
-  Buf<int64_t> next;
-  if (!next.init(p.alloc, m)) return 1001;
-  for (int32_t i = 0; i < m; ++i) next[i] = rc->rowbeg[i];
-  for (int32_t j = 0; j < bp->ncols; ++j)
-    for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) {
-      const int32_t row = bp->rowind[q];
-      const int64_t at = next[row]++;
-      rc->rowcol[at] = j;
-      rc->rowpos[at] = q;
-      rc->rowval[at] = bp->colval[q];
-      if (bp->colval[q] != 1.0) rc->rowunit[row] = 0;
-    }
-  detclock_charge(p.clk, uint64_t(2 * bp->nnz + m));
-  return 0;
-}
-
-// Geometric-mean scaling of rows and columns (a few passes), factors
-// rounded to powers of two so that scaling loses no bits.
-int compute_scaling(Ipm &p) {
-  const int32_t m = p.m, n = p.n;
-  for (int32_t i = 0; i < m; ++i) p.rs[i] = 1.0;
-  for (int32_t j = 0; j < n; ++j) p.cs[j] = 1.0;
-  Buf<double> rmin, rmax;
-  if (!rmin.init(p.alloc, m) || !rmax.init(p.alloc, m)) return 1001;
-  for (int pass = 0; pass < 6; ++pass) {
-    for (int32_t i = 0; i < m; ++i) {
-      rmin[i] = 1e300;
-      rmax[i] = 0.0;
-    }
-    for (int32_t j = 0; j < n; ++j)
-      for (int64_t q = p.beg[j]; q < p.end[j]; ++q) {
-        const double a = std::fabs(p.val[q]) * p.cs[j];
-        if (a == 0.0) continue;
-        const int32_t i = p.ind[q];
-        rmin[i] = std::min(rmin[i], a);
-        rmax[i] = std::max(rmax[i], a);
-      }
-    for (int32_t i = 0; i < m; ++i)
-      p.rs[i] = rmax[i] > 0.0 ? 1.0 / std::sqrt(rmin[i] * rmax[i]) : 1.0;
-    for (int32_t j = 0; j < n; ++j) {
-      double cmin = 1e300, cmax = 0.0;
-      for (int64_t q = p.beg[j]; q < p.end[j]; ++q) {
-        const double a = std::fabs(p.val[q]) * p.rs[p.ind[q]];
-        if (a == 0.0) continue;
-        cmin = std::min(cmin, a);
-        cmax = std::max(cmax, a);
-      }
-      p.cs[j] = cmax > 0.0 ? 1.0 / std::sqrt(cmin * cmax) : 1.0;
-    }
-  }
-  for (int32_t i = 0; i < m; ++i) p.rs[i] = std::exp2(std::round(std::log2(p.rs[i])));
-  for (int32_t j = 0; j < n; ++j) p.cs[j] = std::exp2(std::round(std::log2(p.cs[j])));
-  detclock_charge(p.clk, uint64_t(12 * (p.beg[n] + m + n)));
-  return 0;
-}
-
-int allocate(Ipm &p, const LpData *d) {
-  Allocator *a = p.alloc;
-  int64_t total = 0;
-  for (int32_t j = 0; j < p.n; ++j) total += d->matend[j] - d->matbeg[j];
-  const int32_t m = p.m, n = p.n, N = p.N;
-  bool ok = p.beg.init(a, n + 1) && p.end.init(a, n + 1) && p.cnt.init(a, n + 1) &&
-            p.ind.init(a, total) && p.val.init(a, total) && p.obj.init(a, n) &&
-            p.rhs.init(a, m) && p.lb.init(a, n) && p.ub.init(a, n) && p.sense.init(a, m) &&
-            p.rs.init(a, m) && p.cs.init(a, n) && p.perm.init(a, m) && p.lo.init(a, N) &&
-            p.up.init(a, N) && p.c.init(a, N) && p.hasl.init(a, N) && p.hasu.init(a, N) &&
-            p.active.init(a, N) && p.sg.init(a, m);
-  Buf<double> *vecN[] = {&p.x, &p.z, &p.w, &p.s, &p.dx, &p.dz, &p.dw, &p.ds, &p.ax, &p.az,
-                         &p.aw, &p.as, &p.rd, &p.ru, &p.rxz, &p.rws, &p.r, &p.t1, &p.t2,
-                         &p.theta_save, &p.bx, &p.bz, &p.bw, &p.bs};
-  for (Buf<double> *b : vecN) ok = ok && b->init(a, N);
-  Buf<double> *vecM[] = {&p.y, &p.dy, &p.ay, &p.rp, &p.rhsy, &p.by};
-  for (Buf<double> *b : vecM) ok = ok && b->init(a, m);
-  if (!ok) return 1001;
-  int64_t k = 0;
+// Theta of the columns and row slacks, with the free-column rule.
+void compute_theta(ZLVENV *env, BarrierModel *model) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  double *th = V(model->work, kVecTheta);
+  const int32_t n = bp->ncols, m = bp->rows;
+  const double *x = it->x, *z = it->z, *l = bp->lb, *u = bp->ub, *q = bp->qobj;
+  const double tau = it->tau;
+  const bool lowers = (bp->boundflags & 2) != 0;
   for (int32_t j = 0; j < n; ++j) {
-    p.beg[j] = k;
-    for (int64_t q = d->matbeg[j]; q < d->matend[j]; ++q) {
-      p.ind[k] = d->matind[q];
-      p.val[k] = d->matval[q];
-      ++k;
-    }
-    p.end[j] = k;
-    p.cnt[j] = int32_t(p.end[j] - p.beg[j]);
-  }
-  p.beg[n] = k;
-  return 0;
-}
-
-// Copies and scales the data, builds the engine records on the copy,
-// orders, analyses and puts the copy's rows into factor order.
-int setup(Ipm &p) {
-  LpData *d = p.lp->lpdata;
-  p.m = d->rows;
-  p.n = d->wcols;
-  p.N = p.n + p.m;
-  int st = allocate(p, d);
-  if (st != 0) return st;
-  const int32_t m = p.m, n = p.n;
-  const double sense = double(d->objsen);
-  if ((st = compute_scaling(p)) != 0) return st;
-  for (int32_t j = 0; j < n; ++j) {
-    const double f = p.cs[j];
-    for (int64_t q = p.beg[j]; q < p.end[j]; ++q) p.val[q] *= f * p.rs[p.ind[q]];
-    p.obj[j] = sense * d->obj[j] * f;
-    p.lb[j] = d->lb[j] > -kInf ? d->lb[j] / f : -kInf;
-    p.ub[j] = d->ub[j] < kInf ? d->ub[j] / f : kInf;
-  }
-  for (int32_t i = 0; i < m; ++i) {
-    p.rhs[i] = d->rhs[i] * p.rs[i];
-    p.sense[i] = d->sense[i] == 'R' ? 'E' : d->sense[i];
-  }
-
-  p.model = barinit_model_new(p.env, p.lp, &st);
-  if (st != 0) return st;
-  BarrierProblem *bp = p.model->problem;
-  bp->obj = p.obj.p;
-  bp->rhs = p.rhs.p;
-  bp->sense = p.sense.p;
-  bp->colbeg = p.beg.p;
-  bp->colend = p.end.p;
-  bp->colcnt = p.cnt.p;
-  bp->rowind = p.ind.p;
-  bp->colval = p.val.p;
-  bp->lb = p.lb.p;
-  bp->ub = p.ub.p;
-  bp->ncols = n;
-  bp->rows = m;
-  bp->objsense = 1;
-  // The copy has the problem's structure and bounds; only the unit-column
-  // marks change with the scaling.
-  for (int32_t j = 0; j < n; ++j) {
-    int32_t unit = 1;
-    for (int64_t q = p.beg[j]; q < p.end[j] && unit; ++q) unit = p.val[q] == 1.0;
-    bp->unitcol[j] = unit;
-  }
-  if ((st = barinit_dense_new(p.env, p.model)) != 0) return st;
-  if ((st = fill_rowcopy(p)) != 0) return st;
-  if ((st = barinit_work_new(p.env, p.model, 0)) != 0) return st;
-  if ((st = barinit_factor_new(p.env, &p.model->factor, m, m, 0, bp->threads)) != 0) return st;
-  if ((st = barorder_order(p.env, bp, p.model->factor, nullptr)) != 0) return st;
-  if ((st = barsymbo_stats(p.env, p.model, p.display > 0 ? 1 : 0)) != 0) return st;
-  Buf<int32_t> work;
-  if (!work.init(p.alloc, m + 1)) return 1001;
-  const int32_t *fperm = p.model->factor->perm;
-  for (int32_t k = 0; k < m; ++k) p.perm[k] = fperm[k];
-  barorder_permute(p.env, bp, fperm, work.p);
-  if ((st = fill_rowcopy(p)) != 0) return st;
-
-  // Variables in factor row order.
-  for (int32_t j = 0; j < n; ++j) {
-    p.lo[j] = p.lb[j];
-    p.up[j] = p.ub[j];
-    p.c[j] = p.obj[j];
-    p.hasl[j] = p.lb[j] > -kInf;
-    p.hasu[j] = p.ub[j] < kInf;
-    p.active[j] = 1;
-  }
-  for (int32_t k = 0; k < m; ++k) {
-    const char sn = p.sense[k];
-    const int32_t v = n + k;
-    p.sg[k] = sn == 'L' ? 1.0 : sn == 'G' ? -1.0 : 0.0;
-    p.lo[v] = 0.0;
-    p.up[v] = kInf;
-    p.c[v] = 0.0;
-    p.active[v] = sn != 'E';
-    p.hasl[v] = p.active[v];
-    p.hasu[v] = 0;
-  }
-  p.pairs = 0;
-  for (int32_t j = 0; j < p.N; ++j) p.pairs += (p.hasl[j] ? 1 : 0) + (p.hasu[j] ? 1 : 0);
-  p.bnorm = p.cnorm = p.unorm = 0.0;
-  for (int32_t i = 0; i < m; ++i) p.bnorm = std::max(p.bnorm, std::fabs(p.rhs[i]));
-  for (int32_t j = 0; j < n; ++j) {
-    p.cnorm = std::max(p.cnorm, std::fabs(p.c[j]));
-    if (p.hasu[j]) p.unorm = std::max(p.unorm, std::fabs(p.up[j]));
-  }
-  return 0;
-}
-
-// ---- Theta ---------------------------------------------------------------
-
-void compute_theta(Ipm &p) {
-  double *th = p.theta();
-  double tmax = 0.0, h = 0.0;
-  int64_t count = 0;
-  bool anyfree = false;
-  for (int32_t j = 0; j < p.N; ++j) {
-    if (!p.active[j]) {
-      // An equality row takes a tiny diagonal term so that rows that become
-      // dependent near the optimum keep a usable pivot; the refinement of
-      // the solves works with the exact matrix.
-      th[j] = j >= p.n ? p.reg : 0.0;
-      continue;
-    }
-    double D = 0.0;
-    if (p.hasl[j]) D += p.z[j] / (p.x[j] - p.lo[j]);
-    if (p.hasu[j]) D += p.s[j] / p.w[j];
-    if (p.hasl[j] || p.hasu[j]) {
-      th[j] = D > 0.0 ? 1.0 / D : 1e30;
-      tmax = std::max(tmax, th[j]);
-      if (th[j] >= 1.0) {
-        ++count;
-        h += 1.0 / th[j];
-      }
+    const bool fl = !lowers || l[j] > -kInf, fu = u[j] < kInf;
+    const double xl = lowers ? x[j] - l[j] * tau : x[j];
+    const double qq = q != nullptr ? double(bp->objsense) * q[j] : 0.0;
+    if (fl && fu) {
+      const double w = it->t[j], s = it->w[j];
+      th[j] = xl * w / ((qq * xl + z[j]) * w + s * xl);
+    } else if (fl) {
+      th[j] = xl / (qq * xl + z[j]);
+    } else if (fu) {
+      th[j] = it->t[j] / (qq * it->t[j] + it->w[j]);
     } else {
-      th[j] = 0.0;
-      anyfree = true;
+      th[j] = q != nullptr && q[j] != 0.0 ? double(bp->objsense) / q[j] : 0.0;
     }
   }
-  if (anyfree) {
+  for (int32_t i = 0; i < m; ++i) th[n + i] = bp->sense[i] == 'E' ? 0.0 : x[n + i] / z[n + i];
+  if (bp->nfree > 0) {
+    double tmax = 0.0, h = 0.0;
+    int64_t c = 0;
+    auto take = [&](double t) {
+      tmax = std::max(tmax, t);
+      if (t >= 1.0) {
+        ++c;
+        h += 1.0 / t;
+      }
+    };
+    for (int32_t j = 0; j < n; ++j)
+      if ((!lowers || l[j] > -kInf) || u[j] < kInf) take(th[j]);
+    for (int32_t i = 0; i < m; ++i)
+      if (bp->sense[i] != 'E') take(th[n + i]);
     double xmax = 0.0;
-    for (int32_t j = 0; j < p.n; ++j)
-      if (!p.hasl[j] && !p.hasu[j]) xmax = std::max(xmax, std::fabs(p.x[j]));
+    for (int32_t k = 0; k < bp->nfree; ++k) {
+      const int32_t j = bp->freecols[k];
+      if (q != nullptr && q[j] != 0.0) continue;
+      xmax = std::max(xmax, std::fabs(x[j]));
+    }
     if (xmax == 0.0) xmax = 1.0;
     double tf = 1e8;
-    if (count > 0) {
-      const double tcap = std::min(tmax, 1e37), rr = 1e6 / (h / double(count));
-      tf = rr <= tcap ? std::sqrt(tcap * rr) : tcap;
+    if (c > 0) {
+      const double tcap = std::min(tmax, 1e37), r = 1e6 / (h / double(c));
+      tf = r <= tcap ? std::sqrt(tcap * r) : tcap;
     }
-    for (int32_t j = 0; j < p.n; ++j)
-      if (!p.hasl[j] && !p.hasu[j]) th[j] = (std::max(std::fabs(p.x[j]), 1e-6 * xmax) / xmax) * tf;
+    for (int32_t k = 0; k < bp->nfree; ++k) {
+      const int32_t j = bp->freecols[k];
+      if (q != nullptr && q[j] != 0.0) continue;
+      th[j] = (std::max(std::fabs(x[j]), 1e-6 * xmax) / xmax) * tf;
+    }
   }
-  detclock_charge(p.clk, uint64_t(3 * p.N));
+  detclock_charge(barinit_clock(env), uint64_t(3 * (n + m)));
 }
 
-// ---- Residuals and measures ------------------------------------------------
-
-void residuals(Ipm &p) {
-  mult_ax(p, p.x.p, p.rp.p);
-  // Size of each row's terms, for the row-relative infeasibility.
-  double *size = p.rhsy.p;
-  for (int32_t i = 0; i < p.m; ++i) size[i] = 1.0 + std::fabs(p.rhs[i]) + std::fabs(p.x[p.n + i] * p.sg[i]);
-  for (int32_t j = 0; j < p.n; ++j) {
-    const double v = std::fabs(p.x[j]);
-    for (int64_t q = p.beg[j]; q < p.end[j]; ++q) size[p.ind[q]] += std::fabs(p.val[q]) * v;
+// Number of correction passes per iteration.
+int64_t correction_passes(ZLVENV *env, BarrierModel *model) {
+  const int64_t p = zlvparams_long_or(env, ZLV_PARAM_BARMAXCOR, -1);
+  int64_t maxcorr;
+  if (p >= 0) {
+    maxcorr = p + 1;
+  } else {
+    const BarrierProblem *bp = model->problem;
+    const SparseFactor *f = model->factor;
+    const double ratio = f->flops / (2.0 * (double(f->lnz) + double(bp->nnz)) +
+                                     30.0 * (double(bp->rows) + double(bp->ncols)));
+    const double base = 30.0 * (bp->threads - 1) + 50.0;
+    if (ratio < base) maxcorr = 1;
+    else maxcorr = std::min<int64_t>(21, int64_t(ratio / (f->ooc ? 500.0 : base)) + 3);
   }
-  p.pinf = p.prel = 0.0;
-  for (int32_t i = 0; i < p.m; ++i) {
-    p.rp[i] = p.rhs[i] - p.rp[i];
-    p.pinf = std::max(p.pinf, std::fabs(p.rp[i]));
-    p.prel = std::max(p.prel, std::fabs(p.rp[i]) / size[i]);
-  }
-  detclock_charge(p.clk, uint64_t(p.beg[p.n] + 2 * p.m));
-  mult_aty(p, p.y.p, p.rd.p);
-  p.dinf = p.uinf = 0.0;
-  double comp = 0.0;
-  p.pobj = p.dobj = 0.0;
-  for (int32_t i = 0; i < p.m; ++i) p.dobj += p.rhs[i] * p.y[i];
-  for (int32_t j = 0; j < p.N; ++j) {
-    if (!p.active[j]) {
-      p.rd[j] = 0.0;
-      p.ru[j] = 0.0;
-      continue;
-    }
-    double v = p.c[j] - p.rd[j];
-    if (p.hasl[j]) {
-      v -= p.z[j];
-      comp += (p.x[j] - p.lo[j]) * p.z[j];
-      p.dobj += p.lo[j] * p.z[j];
-    }
-    if (p.hasu[j]) {
-      v += p.s[j];
-      p.ru[j] = p.up[j] - p.x[j] - p.w[j];
-      p.uinf = std::max(p.uinf, std::fabs(p.ru[j]));
-      comp += p.w[j] * p.s[j];
-      p.dobj -= p.up[j] * p.s[j];
-    } else {
-      p.ru[j] = 0.0;
-    }
-    p.rd[j] = v;
-    p.dinf = std::max(p.dinf, std::fabs(v));
-    p.pobj += p.c[j] * p.x[j];
-  }
-  p.mu = p.pairs > 0 ? comp / double(p.pairs) : 0.0;
-  p.relgap = std::fabs(p.pobj - p.dobj) / (1.0 + std::fabs(p.pobj));
-  detclock_charge(p.clk, uint64_t(4 * p.N));
+  if (display_level(env) >= 2)
+    message_printf(env, env_results_channel(env), "Max number of central corrections is %lld\n",
+                   static_cast<long long>(maxcorr - 1));
+  return maxcorr;
 }
 
-// ---- Starting point ----------------------------------------------------------
-
-// Equality rows that depend on earlier rows in factor order: their pivot
-// in A A' is negligible against the row's own diagonal. Their entries are
-// cleared in the working copy (the structure stays), so the factor meets
-// an exactly zero row and their dual stays 0; the rows still count in the
-// residuals of the solution on the problem itself.
-int drop_dependent_rows(Ipm &p, int32_t *dropped) {
-  *dropped = 0;
-  Buf<double> diag;
-  if (!diag.init(p.alloc, p.m)) return 1001;
-  for (int32_t j = 0; j < p.n; ++j)
-    for (int64_t q = p.beg[j]; q < p.end[j]; ++q) diag[p.ind[q]] += p.val[q] * p.val[q];
-  Buf<char> drop;
-  if (!drop.init(p.alloc, p.m)) return 1001;
-  const double *piv = p.model->factor->pivots;
-  for (int32_t k = 0; k < p.m; ++k)
-    if (p.sg[k] == 0.0 && diag[k] > 0.0 && std::fabs(piv[k]) <= 1e-11 * diag[k]) {
-      drop[k] = 1;
-      ++*dropped;
-    }
-  if (*dropped == 0) return 0;
-  for (int32_t j = 0; j < p.n; ++j)
-    for (int64_t q = p.beg[j]; q < p.end[j]; ++q)
-      if (drop[p.ind[q]]) p.val[q] = 0.0;
-  for (int32_t k = 0; k < p.m; ++k)
-    if (drop[k]) p.rhs[k] = 0.0;
-  if (int st = fill_rowcopy(p); st != 0) return st;
-  if (p.display > 0)
-    message_printf(p.env, env_results_channel(p.env), "Dependent rows dropped: %d\n", *dropped);
-  detclock_charge(p.clk, uint64_t(2 * p.beg[p.n] + p.m));
-  return factorise(p);
-}
-
-int starting_point(Ipm &p) {
-  double *th = p.theta();
-  for (int32_t j = 0; j < p.N; ++j) th[j] = p.active[j] ? 1.0 : 0.0;
-  int st = factorise(p);
-  if (st != 0) return st;
-  int32_t dropped = 0;
-  if ((st = drop_dependent_rows(p, &dropped)) != 0) return st;
-  // Least-norm x with A x = b; y from A A' y = A c.
-  for (int32_t i = 0; i < p.m; ++i) p.rhsy[i] = p.rhs[i];
-  if ((st = solve_normal(p, p.rhsy.p)) != 0) return st;
-  mult_aty(p, p.rhsy.p, p.x.p);
-  for (int32_t j = 0; j < p.N; ++j)
-    if (!p.active[j]) p.x[j] = 0.0;
-  mult_ax(p, p.c.p, p.y.p);
-  if ((st = solve_normal(p, p.y.p)) != 0) return st;
-  mult_aty(p, p.y.p, p.t1.p);
-  double minp = 0.0, mind = 0.0;
-  for (int32_t j = 0; j < p.N; ++j) {
-    if (!p.active[j]) continue;
-    const double zc = p.c[j] - p.t1[j];
-    p.z[j] = p.s[j] = 0.0;
-    if (p.hasl[j]) {
-      p.t2[j] = p.x[j] - p.lo[j];
-      minp = std::min(minp, p.t2[j]);
-    }
-    if (p.hasu[j]) {
-      p.w[j] = p.up[j] - p.x[j];
-      minp = std::min(minp, p.w[j]);
-    }
-    if (p.hasl[j] && p.hasu[j]) {
-      if (zc >= 0.0) p.z[j] = zc;
-      else p.s[j] = -zc;
-    } else if (p.hasl[j]) {
-      p.z[j] = zc;
-      mind = std::min(mind, zc);
-    } else if (p.hasu[j]) {
-      p.s[j] = -zc;
-      mind = std::min(mind, -zc);
-    }
-  }
-  const double dp = -1.5 * minp, dd = -1.5 * mind;
-  double xz = 0.0, sx = 0.0, sz = 0.0;
-  for (int32_t j = 0; j < p.N; ++j) {
-    if (!p.active[j]) continue;
-    if (p.hasl[j]) {
-      p.t2[j] += dp;
-      p.z[j] += dd;
-    }
-    if (p.hasu[j]) {
-      p.w[j] += dp;
-      p.s[j] += dd;
-    }
-    if (p.hasl[j]) {
-      xz += p.t2[j] * p.z[j];
-      sx += p.t2[j];
-      sz += p.z[j];
-    }
-    if (p.hasu[j]) {
-      xz += p.w[j] * p.s[j];
-      sx += p.w[j];
-      sz += p.s[j];
-    }
-  }
-  const double ep = sz > 0.0 ? 0.5 * xz / sz : 1.0, ed = sx > 0.0 ? 0.5 * xz / sx : 1.0;
-  // A floor keeps every pair away from zero when the data give no scale.
-  const double floor = 1e-2 * std::max(1.0, std::max(p.bnorm, p.cnorm) * 1e-2);
-  for (int32_t j = 0; j < p.N; ++j) {
-    if (!p.active[j]) continue;
-    if (p.hasl[j]) {
-      p.t2[j] = std::max(p.t2[j] + ep, floor);
-      p.z[j] = std::max(p.z[j] + ed, floor);
-      p.x[j] = p.lo[j] + p.t2[j];
-    }
-    if (p.hasu[j]) {
-      p.w[j] = std::max(p.w[j] + ep, floor);
-      p.s[j] = std::max(p.s[j] + ed, floor);
-      if (!p.hasl[j]) p.x[j] = p.up[j] - p.w[j];
-    }
-  }
-  detclock_charge(p.clk, uint64_t(6 * p.N));
-  return 0;
-}
-
-// ---- Directions --------------------------------------------------------------
-
-// Solves for (dx, dy, dz, dw, ds) with the complementarity right-hand sides
-// rxz and rws in place; the factor is current.
-int direction(Ipm &p, double *dxv, double *dyv, double *dzv, double *dwv, double *dsv) {
-  const double *th = p.theta();
-  for (int32_t j = 0; j < p.N; ++j) {
-    if (!p.active[j]) {
-      p.r[j] = 0.0;
-      continue;
-    }
-    double v = p.rd[j];
-    if (p.hasl[j]) v -= p.rxz[j] / (p.x[j] - p.lo[j]);
-    if (p.hasu[j]) v += (p.rws[j] - p.s[j] * p.ru[j]) / p.w[j];
-    p.r[j] = v;
-    p.t1[j] = th[j] * v;
-  }
-  for (int32_t j = 0; j < p.N; ++j)
-    if (!p.active[j]) p.t1[j] = 0.0;
-  mult_ax(p, p.t1.p, dyv);
-  for (int32_t i = 0; i < p.m; ++i) dyv[i] += p.rp[i];
-  int st = solve_normal(p, dyv);
-  if (st != 0) return st;
-  mult_aty(p, dyv, dxv);
-  for (int32_t j = 0; j < p.N; ++j) {
-    if (!p.active[j]) {
-      dxv[j] = dzv[j] = dwv[j] = dsv[j] = 0.0;
-      continue;
-    }
-    const double d = th[j] * (dxv[j] - p.r[j]);
-    dxv[j] = d;
-    dzv[j] = p.hasl[j] ? (p.rxz[j] - p.z[j] * d) / (p.x[j] - p.lo[j]) : 0.0;
-    if (p.hasu[j]) {
-      dwv[j] = p.ru[j] - d;
-      dsv[j] = (p.rws[j] - p.s[j] * dwv[j]) / p.w[j];
-    } else {
-      dwv[j] = dsv[j] = 0.0;
-    }
-  }
-  detclock_charge(p.clk, uint64_t(8 * p.N));
-  return 0;
-}
-
-void ratios(Ipm &p, const double *dxv, const double *dzv, const double *dwv, const double *dsv,
-            double *ap, double *ad) {
-  double a = 1.0, b = 1.0;
-  for (int32_t j = 0; j < p.N; ++j) {
-    if (!p.active[j]) continue;
-    if (p.hasl[j]) {
-      if (dxv[j] < 0.0) a = std::min(a, -(p.x[j] - p.lo[j]) / dxv[j]);
-      if (dzv[j] < 0.0) b = std::min(b, -p.z[j] / dzv[j]);
-    }
-    if (p.hasu[j]) {
-      if (dwv[j] < 0.0) a = std::min(a, -p.w[j] / dwv[j]);
-      if (dsv[j] < 0.0) b = std::min(b, -p.s[j] / dsv[j]);
-    }
-  }
-  *ap = a;
-  *ad = b;
-  detclock_charge(p.clk, uint64_t(2 * p.N));
-}
-
-double trial_mu(Ipm &p, double ap, double ad, const double *dxv, const double *dzv,
-                const double *dwv, const double *dsv) {
-  double comp = 0.0;
-  for (int32_t j = 0; j < p.N; ++j) {
-    if (!p.active[j]) continue;
-    if (p.hasl[j]) comp += (p.x[j] - p.lo[j] + ap * dxv[j]) * (p.z[j] + ad * dzv[j]);
-    if (p.hasu[j]) comp += (p.w[j] + ap * dwv[j]) * (p.s[j] + ad * dsv[j]);
-  }
-  detclock_charge(p.clk, uint64_t(p.N));
-  return p.pairs > 0 ? comp / double(p.pairs) : 0.0;
-}
-
-void log_header(Ipm &p) {
-  if (p.display < 1) return;
-  message_printf(p.env, env_results_channel(p.env), " %3s %15s %15s %9s %9s %9s %9s\n", "Itn",
-                 "Primal Obj", "Dual Obj", "Prim Inf", "Upper Inf", "Dual Inf", " ");
-}
-
-void log_row(Ipm &p, int64_t it, double offset) {
-  if (p.display < 1) return;
-  message_printf(p.env, env_results_channel(p.env), " %3lld %15.7e %15.7e %9.2e %9.2e %9.2e\n",
-                 static_cast<long long>(it), p.pobj + offset, p.dobj + offset, p.pinf, p.uinf,
-                 p.dinf);
-}
-
-bool finite_iterate(Ipm &p) {
-  return std::isfinite(p.pobj) && std::isfinite(p.dobj) && std::isfinite(p.pinf) &&
-         std::isfinite(p.dinf) && std::isfinite(p.uinf);
-}
-
-// ---- Results -------------------------------------------------------------------
-
-void write_results(Ipm &p, BarrierOutput *out) {
-  const LpData *d = p.lp->lpdata;
-  const int32_t m = p.m, n = p.n;
-  // Column values back to the problem's scale.
-  for (int32_t j = 0; j < n; ++j) out->x[j] = p.x[j] * p.cs[j];
-  // Duals back to the original row order and scale.
-  for (int32_t k = 0; k < m; ++k) {
-    const int32_t i = p.perm[k];
-    out->pi[i] = p.y[k] * p.rs[i];
-  }
-  // Activities, slacks and reduced costs from the problem's own data.
-  for (int32_t i = 0; i < m; ++i) out->slack[i] = 0.0;
-  double obj = d->objoffset;
+// Second-order terms of the corrector from the predictor direction.
+void second_order_terms(BarrierModel *model) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const int32_t n = bp->ncols, m = bp->rows;
+  const double *dx = V(w, kVecDx), *dz = V(w, kVecDz), *x = it->x, *l = bp->lb;
+  double *cz = V(w, kVecCorrZ);
+  const double dtau = w->algorithm != 0 ? w->dtau : 0.0, tau = it->tau;
   for (int32_t j = 0; j < n; ++j) {
-    double t = 0.0;
-    for (int64_t q = d->matbeg[j]; q < d->matend[j]; ++q) {
-      out->slack[d->matind[q]] += d->matval[q] * out->x[j];
-      t += d->matval[q] * out->pi[d->matind[q]];
+    if (bp->boundflags & 2)
+      cz[j] = l[j] > -kInf ? -(dx[j] - l[j] * dtau) * dz[j] / (x[j] - l[j] * tau) : 0.0;
+    else
+      cz[j] = -dx[j] * dz[j] / x[j];
+  }
+  if (bp->boundflags & 1) {
+    double *cs = C(w, kColCorrS);
+    const double *ds = C(w, kColDs), *ru = C(w, kColRu);
+    for (int32_t j = 0; j < n; ++j)
+      cs[j] = bp->ub[j] < kInf ? -ds[j] * ((ru[j] - dx[j]) + bp->ub[j] * dtau) / it->t[j] : 0.0;
+  }
+  for (int32_t i = 0; i < m; ++i)
+    cz[n + i] = bp->sense[i] == 'E' ? 0.0 : -dx[n + i] * dz[n + i] / x[n + i];
+}
+
+void scale_residuals(BarrierModel *model, double f) {
+  const BarrierProblem *bp = model->problem;
+  BarrierWork *w = model->work;
+  double *rp = barwork_rp(w), *rd = V(w, kVecRd);
+  for (int32_t i = 0; i < bp->rows; ++i) rp[i] *= f;
+  for (int32_t k = 0; k < bp->ncols + bp->rows; ++k) rd[k] *= f;
+  if (bp->boundflags & 1) {
+    double *ru = C(w, kColRu);
+    for (int32_t j = 0; j < bp->ncols; ++j) ru[j] *= f;
+  }
+}
+
+void restore_kept_direction(BarrierModel *model) {
+  const BarrierProblem *bp = model->problem;
+  BarrierWork *w = model->work;
+  const size_t N = size_t(bp->ncols + bp->rows) * sizeof(double), n = size_t(bp->ncols) * sizeof(double);
+  std::memcpy(V(w, kVecDx), V(w, kVecKeptDx), N);
+  std::memcpy(barwork_dy(w), V(w, kVecKeptDy), size_t(bp->rows) * sizeof(double));
+  std::memcpy(V(w, kVecDz), V(w, kVecKeptDz), N);
+  std::memcpy(V(w, kVecCorrZ), V(w, kVecKeptCorrZ), N);
+  if (bp->boundflags & 1) {
+    std::memcpy(C(w, kColDs), C(w, kColKeptDs), n);
+    std::memcpy(C(w, kColCorrS), C(w, kColKeptCorrS), n);
+    std::memcpy(C(w, kColDw), C(w, kColKeptDw), n);
+  }
+  std::memcpy(V(w, kVecRhsX), V(w, kVecKeptRhsX), N);
+  w->dtau = w->kept_dtau;
+  w->ratio_p = w->kept_ratio_p;
+  w->dkappa = w->kept_dkappa;
+  w->ratio_d = w->kept_ratio_d;
+}
+
+// The correction schedule of one iteration; returns 0 or a solve status.
+int correction_schedule(ZLVENV *env, BarrierModel *model, int64_t maxcorr, double g,
+                        int64_t pairs, int64_t itcnt, double *target_out) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  DetClock *clk = barinit_clock(env);
+  const int32_t n = bp->ncols, m = bp->rows;
+  const double P = double(pairs);
+  double ap1 = std::min(1.0, w->ratio_p), ad1 = std::min(1.0, w->ratio_d);
+  w->ratio_p = ap1;
+  w->ratio_d = ad1;
+  second_order_terms(model);
+  const double gaff = bariter_trial_complementarity(model, clk, ap1, ad1);
+  double target;
+  if (w->algorithm == 0) {
+    if (pairs == 0) target = 0.0;
+    else if (g / P >= 1.0 || (ap1 == 1.0 && ad1 == 1.0))
+      target = g <= 0.0 ? 0.0 : (gaff / P) * (gaff / g) * (gaff / g);
+    else target = g / (P * P);
+    if (ap1 == 1.0 && ad1 == 1.0 && bp->qobj == nullptr && w->flag_a && w->flag_b) target = 0.0;
+  } else {
+    const double r = g > 0.0 ? gaff / g : 0.0;
+    double s;
+    if (w->centering == 0) {
+      s = r * r;
+      if (s > 0.01) {
+        s = r * r * r;
+        if (w->algorithm == 2) s = std::min(0.1, std::max(1e-4, s));
+      }
+    } else {
+      s = g <= 0.0 ? 0.5 : std::min(r * r, 0.5) * r;
+      s = std::min(0.25, std::max(1e-4, s));
+      w->sigma = s;
     }
-    out->dj[j] = double(d->objsen) * d->obj[j] - t;
-    obj += d->obj[j] * out->x[j];
+    target = g * s / (P + 1.0);
   }
-  for (int32_t i = 0; i < m; ++i) {
-    const double act = out->slack[i];
-    out->slack[i] = d->sense[i] == 'G' ? act - d->rhs[i] : d->rhs[i] - act;
+  *target_out = target;
+  if (target == 0.0 && ap1 >= 1.0 && ad1 >= 1.0) return 0;
+  if (w->centering == 1) {
+    scale_residuals(model, 1.0 - w->sigma);
+    barpdpc_rhs_x(env, model, V(w, kVecRhsX));
   }
-  out->objval = obj;
-  out->solstat = 1;
-  detclock_charge(p.clk, uint64_t(3 * (p.beg[n] + m + n)));
-}
-
-void keep_best(Ipm &p, int64_t it) {
-  const size_t bn = size_t(p.N) * sizeof(double), bm = size_t(p.m) * sizeof(double);
-  std::memcpy(p.bx.p, p.x.p, bn);
-  std::memcpy(p.bz.p, p.z.p, bn);
-  std::memcpy(p.bw.p, p.w.p, bn);
-  std::memcpy(p.bs.p, p.s.p, bn);
-  std::memcpy(p.by.p, p.y.p, bm);
-  p.bestit = it;
-  detclock_charge(p.clk, uint64_t(4 * p.N + p.m));
-}
-
-void restore_best(Ipm &p) {
-  if (p.bestit < 0) return;
-  const size_t bn = size_t(p.N) * sizeof(double), bm = size_t(p.m) * sizeof(double);
-  std::memcpy(p.x.p, p.bx.p, bn);
-  std::memcpy(p.z.p, p.bz.p, bn);
-  std::memcpy(p.w.p, p.bw.p, bn);
-  std::memcpy(p.s.p, p.bs.p, bn);
-  std::memcpy(p.y.p, p.by.p, bm);
-  detclock_charge(p.clk, uint64_t(4 * p.N + p.m));
-  residuals(p);
-}
-
-// Relative measures: primal against the larger of b and x, dual against
-// the larger of c and the duals.
-struct Measures {
-  double rp, ru, rd, merit;
-};
-Measures measures(Ipm &p) {
-  const double nx = barstart_norm_inf(p.x.p, p.N, p.clk);
-  const double ny = std::max(barstart_norm_inf(p.y.p, p.m, p.clk), barstart_norm_inf(p.z.p, p.N, p.clk));
-  Measures q;
-  q.rp = p.prel;
-  q.ru = p.uinf / (1.0 + std::max(p.unorm, nx));
-  q.rd = p.dinf / (1.0 + std::max(p.cnorm, ny));
-  q.merit = std::max(std::max(q.rp, q.ru), std::max(q.rd, p.relgap));
-  return q;
-}
-
-int run(Ipm &p, BarrierOutput *out) {
-  int st = setup(p);
+  barpdpc_add_centring(env, model, target);
+  int st = barpdpc_corrector_solve(env, model, 1, target);
   if (st != 0) return st;
-  const double offset = p.lp->lpdata->objoffset * double(p.lp->lpdata->objsen);
-  const int64_t itlim = zlvparams_long_or(p.env, ZLV_PARAM_BARITLIM, INT64_MAX);
-  const double tol = zlvparams_dbl_or(p.env, ZLV_PARAM_BAREPCOMP, 1e-8);
-  if ((st = starting_point(p)) != 0) return st;
-  p.reg = 1e-8;
-  residuals(p);
-  const double xstart = 1.0 + barstart_norm_inf(p.x.p, p.N, p.clk);
-  const double ystart = 1.0 + std::max(barstart_norm_inf(p.y.p, p.m, p.clk),
-                                       barstart_norm_inf(p.z.p, p.N, p.clk));
-  log_header(p);
-  int64_t it = 0;
-  int status = 0;
-  int stall = 0;
-  double bestmerit = 1e300, stallmerit = 1e300;
+  double ap, ad;
+  barrat_step_ratios(env, model, &ap, &ad);
+  double q = barpdpc_step_quality(bp, it, ap, ad);
+  if (itcnt < 10 && q < 0.5 * w->best_quality && w->best_quality > 0.01) {
+    if (w->centering == 0) {
+      const double ratio = w->best_quality / q;
+      const double t = ratio < 10.0 ? target / ratio : target / 10.0;
+      const double d = t - target;
+      double *rhs = V(w, kVecRhsX);
+      const double *th = V(w, kVecTheta), *x = it->x, *l = bp->lb, tau = it->tau;
+      for (int32_t j = 0; j < n; ++j) {
+        double v = l[j] > -kInf ? d / (x[j] - l[j] * tau) : 0.0;
+        if (bp->ub[j] < kInf && it->t != nullptr) v -= d / it->t[j];
+        rhs[j] -= v * th[j];
+      }
+      for (int32_t i = 0; i < m; ++i)
+        if (bp->sense[i] != 'E') rhs[n + i] -= (d / x[n + i]) * th[n + i];
+      if ((st = barpdpc_corrector_solve(env, model, 1, t)) != 0) return st;
+      target = t;
+    } else {
+      const double sp = std::min(0.25, std::max(1e-4, std::max(0.1, q / w->best_quality) * w->sigma));
+      target = target * sp / w->sigma;
+      scale_residuals(model, (1.0 - sp) / (1.0 - w->sigma));
+      w->sigma = sp;
+      barpdpc_rhs_x(env, model, V(w, kVecRhsX));
+      barpdpc_add_centring(env, model, target);
+      if ((st = barpdpc_corrector_solve(env, model, 1, target)) != 0) return st;
+    }
+    barrat_step_ratios(env, model, &ap, &ad);
+    q = barpdpc_step_quality(bp, it, ap, ad);
+    *target_out = target;
+  }
+  barpdpc_keep_direction(env, bp, w, 1, 1, maxcorr > 1 ? 1 : 0, ap, ad, q);
+  int64_t last = 1, stall = 0;
+  for (int64_t k = 2; k <= maxcorr; ++k) {
+    int64_t vars = 0;
+    barcentr_correct(env, model, &vars, target, ap, ad);
+    if (vars == 0) continue;
+    if ((st = barpdpc_corrector_solve(env, model, k, target)) != 0) return st;
+    last = k;
+    barrat_step_ratios(env, model, &ap, &ad);
+    q = barpdpc_step_quality(bp, it, ap, ad);
+    if (q < 1.02 * w->best_quality) ++stall;
+    if (q > w->best_quality) barpdpc_keep_direction(env, bp, w, k, vars, 1, ap, ad, q);
+    if (w->best_quality / 10.0 > q || stall > maxcorr / 5) break;
+  }
+  if (last != w->best_k) restore_kept_direction(model);
+  if (display_level(env) >= 2 && maxcorr > 1)
+    message_printf(env, env_results_channel(env),
+                   "Iteration %lld did %lld central corrections %lld vars\n",
+                   static_cast<long long>(itcnt), static_cast<long long>(std::max<int64_t>(0, w->best_k - 1)),
+                   static_cast<long long>(w->best_vars));
+  return 0;
+}
+
+// Refinement of both blocks of the direction's equations, for a linear
+// problem with dense columns; same outcome codes as the row-block form.
+int refine_two_blocks(ZLVENV *env, BarrierModel *model, double target, int32_t *code,
+                      int64_t *passes) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  DetClock *clk = barinit_clock(env);
+  const int32_t m = bp->rows, N = bp->ncols + bp->rows;
+  const int32_t rows = model->factor->order > m ? model->factor->order : m;
+  const bool homog = w->algorithm != 0;
+  if (homog) barpdpc_tau_update(model, clk, -w->dtau);
+  double *dx = V(w, kVecDx), *dy = barwork_dy(w), *cdx = V(w, kVecCandDx), *cdy = V(w, kVecCandDy);
+  double *ry = V(w, kVecRhsY), *tmp = V(w, kVecResidY), *rx = V(w, kVecTauRhsX);
+  const double *th = V(w, kVecTheta), *rhs_x = V(w, kVecRhsX), *rp = barwork_rp(w);
+  const double t1 = std::max((it->pref + 1.0) * 1e-8 / 10.0, it->priminf / 5.0);
+  const double t2 = std::max((it->dref1 + 1.0) * 1e-8 / 10.0, it->dualinf / 5.0);
+  double orig = 0.0, best = 1e75;
+  bool accepted = false;
+  int64_t k = 0;
+  const double *cx = dx, *cy = dy;
+  *code = 0;
   for (;;) {
-    log_row(p, it, offset);
-    if (!finite_iterate(p)) {
-      status = 6;
+    barmatve_dense_update(env, model, ry, tmp, cx, cy);
+    for (int32_t i = 0; i < m; ++i) ry[i] -= rp[i];
+    for (int32_t q = 0; q < N; ++q) rx[q] = th[q] * tmp[q] - cx[q] - rhs_x[q];
+    const double ny = barstart_norm1(ry, m, clk), nx = barstart_norm1(rx, N, clk);
+    const double total = ny + nx;
+    if (std::isnan(total)) {
+      *code = 3;
       break;
     }
-    const Measures q = measures(p);
-    const double rp = q.rp, ru = q.ru, rdl = q.rd;
-    if (q.merit < bestmerit) keep_best(p, it);
-    if (rp < tol && ru < tol && rdl < tol && p.relgap < tol) {
-      status = 1;
+    if (k == 0) orig = total;
+    if (k > 0 && total < best) {
+      std::memcpy(dx, cdx, size_t(N) * sizeof(double));
+      std::memcpy(dy, cdy, size_t(rows) * sizeof(double));
+      accepted = true;
+    }
+    if (total > best - 1e-10) {
+      *code = 2;
       break;
     }
-    const double nx = barstart_norm_inf(p.x.p, p.N, p.clk);
-    const double ny = std::max(barstart_norm_inf(p.y.p, p.m, p.clk), barstart_norm_inf(p.z.p, p.N, p.clk));
-    if (it > 5 && ny > 1e12 * ystart && rp > tol) {
-      status = 3;
+    best = total;
+    if (ny < t1 && nx < t2) break;
+    row_product(env, model, tmp, rx);
+    for (int32_t i = 0; i < m; ++i) tmp[i] += ry[i];
+    const int st = barengin_solve(env, model, tmp, tmp);
+    if (st != 0) return st;
+    bardirs_primal_dir(env, model, rx, ry, tmp);
+    patch_dense(model, ry, tmp);
+    for (int32_t q = 0; q < N; ++q) cdx[q] = dx[q] - ry[q];
+    for (int32_t i = 0; i < rows; ++i) cdy[i] = dy[i] - tmp[i];
+    cx = cdx;
+    cy = cdy;
+    ++k;
+    if (k > 9) break;
+  }
+  if (accepted) bardirs_dual_dirs(env, model, w->best_k != 0 ? 1 : 0, target);
+  if (homog) {
+    if (accepted) barpdpc_tau_step(model, w->best_k, clk, target);
+    barpdpc_tau_update(model, clk, w->dtau);
+  }
+  bardirs_upper_slack_dir(model, clk);
+  if (display_level(env) >= 2)
+    message_printf(env, env_results_channel(env),
+                   "Refinement - orig %.2e, refined %.2e, target %.2e, %d iter\n", orig, best, t1 + t2,
+                   int(k));
+  *passes = k;
+  return 0;
+}
+
+// Row-block refinement of the direction; returns 0 or a solve status and
+// the outcome in *code (0 continue, 2 damped step, 3 numerical trouble).
+int refine_direction(ZLVENV *env, BarrierModel *model, double target, double pinf_now,
+                     int32_t *code, int64_t *passes) {
+  const BarrierProblem *bp = model->problem;
+  BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  DetClock *clk = barinit_clock(env);
+  const int32_t m = bp->rows, N = bp->ncols + bp->rows;
+  *code = 0;
+  *passes = 0;
+  if (bp->qobj == nullptr && model->dense != nullptr)
+    return refine_two_blocks(env, model, target, code, passes);
+  const bool run = (model->factor->pivratio > 1e10 && model->factor->pivratio > pinf_now * 1e16 / 5) ||
+                   zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ||
+                   model->dense != nullptr || bp->nfree > 0;
+  if (!run) return 0;
+  const bool homog = w->algorithm != 0;
+  if (homog) barpdpc_tau_update(model, clk, -w->dtau);
+  double *dx = V(w, kVecDx), *dy = barwork_dy(w), *cdx = V(w, kVecCandDx), *cdy = V(w, kVecCandDy);
+  double *r = V(w, kVecRhsY), *rp = barwork_rp(w);
+  const double t = std::max(1e-8, std::max((it->pref + 1.0) * 1e-8 / 10.0, pinf_now / 5.0));
+  double orig = 0.0, best = 1e75, prev = 1e75;
+  bool accepted = false;
+  int64_t k = 0;
+  const double *cur = dx;
+  int st = 0;
+  for (;;) {
+    barmatve_ax(env, model, r, cur);
+    for (int32_t i = 0; i < m; ++i) r[i] -= rp[i];
+    for (int32_t i = m; i < model->factor->order; ++i) r[i] = 0.0;
+    const double res = barstart_norm1(r, m, clk);
+    best = std::min(best, res);
+    if (k == 0) orig = res;
+    if (k > 0 && res < prev) {
+      std::memcpy(dy, cdy, size_t(m) * sizeof(double));
+      accepted = true;
+      if (res < t) break;
+    }
+    if ((k == 0 || res >= prev) && res < t) break;
+    if (res >= prev) {
+      *code = 2;
       break;
     }
-    if (it > 5 && nx > 1e12 * xstart && rdl > tol) {
-      status = 2;
+    if (model->dense == nullptr && res / (barstart_norm1(cur, N, clk) + 1.0) > 1000.0) {
+      *code = 3;
       break;
     }
-    if (it >= itlim) {
-      status = 10;
-      if (p.display > 0)
-        message_printf(p.env, env_results_channel(p.env), " Barrier iteration limit exceeded.\n");
-      break;
+    prev = res;
+    if ((st = barengin_solve(env, model, r, r)) != 0) return st;
+    const double *base = k == 0 ? dy : cdy;
+    for (int32_t i = 0; i < m; ++i) cdy[i] = base[i] - r[i];
+    bardirs_primal_dir(env, model, V(w, kVecRhsX), cdx, cdy);
+    patch_dense(model, cdx, cdy);
+    cur = cdx;
+    ++k;
+    if (k > 9) break;
+  }
+  if (accepted) {
+    bardirs_primal_dir(env, model, V(w, kVecRhsX), dx, dy);
+    patch_dense(model, dx, dy);
+    bardirs_dual_dirs(env, model, w->best_k != 0 ? 1 : 0, target);
+  }
+  if (homog) {
+    if (accepted) barpdpc_tau_step(model, w->best_k, clk, target);
+    barpdpc_tau_update(model, clk, w->dtau);
+  }
+  bardirs_upper_slack_dir(model, clk);
+  if (display_level(env) >= 2)
+    message_printf(env, env_results_channel(env),
+                   "Refinement - orig %.2e, refined %.2e, target %.2e, %d iter\n", orig, best, t,
+                   int(k));
+  *passes = k;
+  return 0;
+}
+
+// Final clean-up when a side missed its threshold: columns onto their
+// bounds, residuals absorbed into slacks and duals where the signs allow.
+void final_cleanup(ZLVENV *env, BarrierModel *model) {
+  const BarrierProblem *bp = model->problem;
+  BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const int32_t n = bp->ncols, m = bp->rows;
+  barpdpc_residuals(env, model);
+  bariter_snap_to_bounds(env, model);
+  double *rp = barwork_rp(w), *rd = V(w, kVecRd), *x = it->x, *z = it->z, *y = it->y;
+  for (int32_t i = 0; i < m; ++i) {
+    const char s = bp->sense[i];
+    if (s == 'L') {
+      const double v = x[n + i] + rp[i];
+      if (v > 0.0) {
+        x[n + i] = v;
+        rp[i] = 0.0;
+      } else {
+        x[n + i] = 0.0;
+        rp[i] = v;
+      }
+    } else if (s == 'G') {
+      const double d = x[n + i] - rp[i];
+      x[n + i] = std::max(d, 0.0);
+      rp[i] = d > 0.0 ? 0.0 : -d;
+    } else {
+      x[n + i] = 0.0;
     }
-    const int h = callback_check_termination(p.env);
-    if (h != 0) {
-      if (p.display > 0)
-        message_printf(p.env, env_results_channel(p.env),
-                       h == 11 ? " Barrier time limit exceeded.\n" : " Barrier aborted.\n");
-      status = h;
-      break;
-    }
-    if (q.merit < 0.5 * stallmerit) {
-      stallmerit = q.merit;
-      stall = 0;
-    } else if (++stall >= 30) {
-      status = 6;
-      break;
-    }
-    bestmerit = std::min(bestmerit, q.merit);
-    ++it;
-    compute_theta(p);
-    if ((st = factorise(p)) != 0) return st;
-    // Predictor.
-    for (int32_t j = 0; j < p.N; ++j) {
-      p.rxz[j] = p.hasl[j] ? -(p.x[j] - p.lo[j]) * p.z[j] : 0.0;
-      p.rws[j] = p.hasu[j] ? -p.w[j] * p.s[j] : 0.0;
-    }
-    if ((st = direction(p, p.ax.p, p.ay.p, p.az.p, p.aw.p, p.as.p)) != 0) return st;
-    double ap = 1.0, ad = 1.0;
-    ratios(p, p.ax.p, p.az.p, p.aw.p, p.as.p, &ap, &ad);
-    const double muaff = trial_mu(p, ap, ad, p.ax.p, p.az.p, p.aw.p, p.as.p);
-    double sigma = p.mu > 0.0 ? std::pow(muaff / p.mu, 3.0) : 0.0;
-    sigma = std::min(1.0, std::max(0.0, sigma));
-    // Corrector with the second-order term.
-    const double target = sigma * p.mu;
-    for (int32_t j = 0; j < p.N; ++j) {
-      p.rxz[j] = p.hasl[j] ? target - (p.x[j] - p.lo[j]) * p.z[j] - p.ax[j] * p.az[j] : 0.0;
-      p.rws[j] = p.hasu[j] ? target - p.w[j] * p.s[j] - p.aw[j] * p.as[j] : 0.0;
-    }
-    if ((st = direction(p, p.dx.p, p.dy.p, p.dz.p, p.dw.p, p.ds.p)) != 0) return st;
-    ratios(p, p.dx.p, p.dz.p, p.dw.p, p.ds.p, &ap, &ad);
-    // Step factor: cautious far from the optimum, close to 1 near it.
-    const double eta = std::max(0.9, std::min(0.9999, 1.0 - 0.1 * std::sqrt(p.mu > 0 ? p.mu : 0.0)));
-    ap = std::min(1.0, eta * ap);
-    ad = std::min(1.0, eta * ad);
-    if (p.equal_steps) ap = ad = std::min(ap, ad);
-    for (int32_t j = 0; j < p.N; ++j) {
-      if (!p.active[j]) continue;
-      p.x[j] += ap * p.dx[j];
-      if (p.hasl[j]) p.z[j] += ad * p.dz[j];
-      if (p.hasu[j]) {
-        p.w[j] += ap * p.dw[j];
-        p.s[j] += ad * p.ds[j];
+  }
+  const bool uppers = (bp->boundflags & 1) != 0;
+  double *ru = uppers ? C(w, kColRu) : nullptr;
+  for (int32_t j = 0; j < n; ++j) {
+    if (uppers && bp->ub[j] < kInf) {
+      const double v = bp->ub[j] * it->tau;
+      if (v < x[j]) {
+        it->t[j] = 0.0;
+        ru[j] = v - x[j];
+      } else {
+        ru[j] = 0.0;
+        it->t[j] = v - x[j];
       }
     }
-    for (int32_t i = 0; i < p.m; ++i) p.y[i] += ad * p.dy[i];
-    detclock_charge(p.clk, uint64_t(4 * p.N));
-    residuals(p);
+    const bool fl = bp->lb[j] > -kInf, fu = uppers && bp->ub[j] < kInf;
+    const double t = z[j] + rd[j] - (uppers ? it->w[j] : 0.0);
+    if (t > 0.0) {
+      if (fl) {
+        z[j] = t;
+        rd[j] = 0.0;
+      } else {
+        z[j] = 0.0;
+        rd[j] = t;
+      }
+      if (uppers) it->w[j] = 0.0;
+    } else if (fu) {
+      it->w[j] = -t;
+      z[j] = 0.0;
+      rd[j] = 0.0;
+    } else {
+      z[j] = 0.0;
+      rd[j] = t;
+      if (uppers) it->w[j] = 0.0;
+    }
   }
-  out->itcnt = it;
-  // Non-optimal endings report the best iterate seen; one that meets the
-  // tolerances is optimal.
-  if (status == 6 || status == 2 || status == 3) {
-    restore_best(p);
-    const Measures q = measures(p);
-    if (status == 6 && finite_iterate(p) && q.rp < tol && q.ru < tol && q.rd < tol && p.relgap < tol)
-      status = 1;
+  for (int32_t i = 0; i < m; ++i) {
+    const char s = bp->sense[i];
+    if (s == 'L') z[n + i] = -y[i];
+    else if (s == 'G') z[n + i] = y[i];
+    if (s != 'E') rd[n + i] = 0.0;
   }
-  const Measures q = measures(p);
-  out->pfeas = q.rp < 1e-8 && q.ru < 1e-8;
-  out->dfeas = q.rd < 1e-8;
-  out->nearfeasible = q.rp < 1e-6 && q.rd < 1e-6;
-  if (status == 1) out->pfeas = out->dfeas = 1;
-  if (finite_iterate(p)) write_results(p, out);
-  return status;
+  barpdpc_residuals(env, model);
+}
+
+bool balanced_step(const BarrierModel *model, int64_t pairs, double ap, double ad) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const int32_t n = bp->ncols, m = bp->rows;
+  const double *x = it->x, *z = it->z, *dx = w->vec[kVecDx], *dz = w->vec[kVecDz];
+  double sum = 0.0, lo = 1e300, hi = -1e300;
+  auto take = [&](double p) {
+    sum += p;
+    lo = std::min(lo, p);
+    hi = std::max(hi, p);
+  };
+  for (int32_t j = 0; j < n; ++j) {
+    if (bp->lb[j] > -kInf) take((x[j] - bp->lb[j] + ap * dx[j]) * (z[j] + ad * dz[j]));
+    if ((bp->boundflags & 1) && bp->ub[j] < kInf)
+      take((it->t[j] + ap * (w->colvec[kColRu][j] - dx[j])) * (it->w[j] + ad * w->colvec[kColDs][j]));
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (bp->sense[i] != 'E') take((x[n + i] + ap * dx[n + i]) * (z[n + i] + ad * dz[n + i]));
+  const double avg = sum / double(pairs);
+  return lo > 1e-5 * avg && hi < avg / 1e-5;
 }
 
 }  // namespace
 
-double barstart_norm1(const double *v, int64_t n, DetClock *clk) {
-  double s = 0.0;
-  for (int64_t i = 0; i < n; ++i) s += std::fabs(v[i]);
-  if (clk != nullptr) detclock_charge(clk, uint64_t(n));
-  return s;
+// ---- Residuals, norms, step, right-hand sides ----------------------------
+
+void barpdpc_residual_range(const BarrierProblem *bp, const BarrierIterate *it, BarrierWork *w,
+                            int32_t c0, int32_t c1, int32_t r0, int32_t r1, double *out,
+                            int64_t *work) {
+  const int32_t n = bp->ncols;
+  double *rp = barwork_rp(w), *rd = V(w, kVecRd);
+  const double tau = it->tau, sg = double(bp->objsense);
+  const bool lowers = (bp->boundflags & 2) != 0, uppers = (bp->boundflags & 1) != 0;
+  double *ru = uppers ? C(w, kColRu) : nullptr;
+  for (int32_t i = r0; i < r1; ++i) rp[i] = tau * bp->rhs[i] - rp[i];
+  for (int32_t j = c0; j < c1; ++j) {
+    if (uppers) ru[j] = bp->ub[j] < kInf ? tau * bp->ub[j] - it->x[j] - it->t[j] : 0.0;
+    double v = sg * tau * bp->obj[j] - rd[j];
+    if (!lowers || bp->lb[j] > -kInf) v -= it->z[j];
+    if (uppers && bp->ub[j] < kInf) v += it->w[j];
+    if (bp->qobj != nullptr) v += sg * bp->qobj[j] * it->x[j];
+    rd[j] = v;
+  }
+  for (int32_t i = r0; i < r1; ++i) rd[n + i] = -rd[n + i] - it->z[n + i];
+  out[0] = barstart_range_norm1(rp, r0, r1) / tau;
+  out[1] = barstart_range_norm_inf(rp, r0, r1) / tau;
+  out[2] = (barstart_range_norm1(rd, c0, c1) + barstart_range_norm1(rd, n + r0, n + r1)) / tau;
+  out[3] = (barstart_range_norm_inf(rd, c0, c1) + barstart_range_norm_inf(rd, n + r0, n + r1)) / tau;
+  out[4] = uppers ? barstart_range_norm1(ru, c0, c1) / tau : 0.0;
+  out[5] = uppers ? barstart_range_norm_inf(ru, c0, c1) / tau : 0.0;
+  *work += 4 * int64_t(c1 - c0) + 4 * int64_t(r1 - r0);
 }
 
-double barstart_norm_inf(const double *v, int64_t n, DetClock *clk) {
-  double s = 0.0;
-  for (int64_t i = 0; i < n; ++i) s = std::max(s, std::fabs(v[i]));
-  if (clk != nullptr) detclock_charge(clk, uint64_t(n));
-  return s;
+namespace {
+void residual_task(BarTask *t) {
+  BarrierModel *model = static_cast<BarrierModel *>(t->ctx);
+  barpdpc_residual_range(model->problem, model->iterate, model->work, t->c0, t->c1, t->r0, t->r1,
+                         t->out, &t->work);
+}
+}  // namespace
+
+void barpdpc_residuals(ZLVENV *env, BarrierModel *model) {
+  const BarrierProblem *bp = model->problem;
+  BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const int32_t n = bp->ncols, m = bp->rows, T = bp->threads;
+  barmatve_dense_update(env, model, barwork_rp(w), V(w, kVecRd), it->x, it->y);
+  double meas[6] = {0, 0, 0, 0, 0, 0};
+  if (!barstart_split(T, int64_t(n) + m)) {
+    int64_t work = 0;
+    barpdpc_residual_range(bp, it, w, 0, n, 0, m, meas, &work);
+    detclock_charge(barinit_clock(env), uint64_t(work));
+  } else {
+    BarTask tasks[kBarMaxTasks];
+    barstart_task_ranges(tasks, T, n, m);
+    for (int32_t k = 0; k < T; ++k) {
+      tasks[k].body = residual_task;
+      tasks[k].ctx = model;
+    }
+    barstart_run_tasks(env, tasks, T);
+    for (int32_t k = 0; k < T; ++k)
+      for (int q = 0; q < 6; ++q) meas[q] += tasks[k].out[q];
+  }
+  it->priminf = meas[0];
+  it->primres1 = meas[1];
+  it->dualinf = meas[2];
+  it->dualres = meas[3];
+  it->upperinf = meas[4];
+  it->primres2 = meas[5];
+  w->minpinf = std::min(w->minpinf, it->priminf);
+  w->minpinfmax = std::min(w->minpinfmax, it->primres1);
+  w->mindinf = std::min(w->mindinf, it->dualinf);
+  w->mindinfmax = std::min(w->mindinfmax, it->dualres);
 }
 
-int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
-  if (lp == nullptr || lp->lpdata == nullptr || out == nullptr) return 1009;
+void barpdpc_iterate_norms(ZLVENV *env, const BarrierProblem *bp, BarrierIterate *it) {
+  DetClock *clk = barinit_clock(env);
+  const int32_t n = bp->ncols, N = bp->ncols + bp->rows;
+  it->pref = barstart_norm1(it->x, N, clk);
+  it->s34a = barstart_norm1(it->x, n, clk);
+  it->dref1 = barstart_norm1(it->y, bp->rows, clk);
+  it->dref2 = barstart_norm1(it->z, N, clk);
+}
+
+double barpdpc_step_quality(const BarrierProblem *bp, const BarrierIterate *it, double step_p,
+                            double step_d) {
+  const double c = bp->qobj != nullptr ? 1.0050251256281406 : 1.000050002500125;
+  const double a = std::min(step_p, c), b = std::min(step_d, c);
+  return it->prevrelprim > it->prevreldual ? 2.0 * a + b : a + 2.0 * b;
+}
+
+void barpdpc_keep_direction(ZLVENV *env, const BarrierProblem *bp, BarrierWork *w, int64_t k,
+                            int64_t vars, int32_t save, double alpha_p, double alpha_d,
+                            double quality) {
+  if (save) {
+    const size_t N = size_t(bp->ncols + bp->rows) * sizeof(double), n = size_t(bp->ncols) * sizeof(double);
+    std::memcpy(V(w, kVecKeptDx), V(w, kVecDx), N);
+    std::memcpy(V(w, kVecKeptDy), barwork_dy(w), size_t(bp->rows) * sizeof(double));
+    std::memcpy(V(w, kVecKeptDz), V(w, kVecDz), N);
+    std::memcpy(V(w, kVecKeptCorrZ), V(w, kVecCorrZ), N);
+    if (bp->boundflags & 1) {
+      std::memcpy(C(w, kColKeptDs), C(w, kColDs), n);
+      std::memcpy(C(w, kColKeptCorrS), C(w, kColCorrS), n);
+      std::memcpy(C(w, kColKeptDw), C(w, kColDw), n);
+    }
+    std::memcpy(V(w, kVecKeptRhsX), V(w, kVecRhsX), N);
+    w->kept_dtau = w->dtau;
+    w->kept_ratio_p = w->ratio_p;
+    w->kept_dkappa = w->dkappa;
+    w->kept_ratio_d = w->ratio_d;
+    detclock_charge(barinit_clock(env), uint64_t(5 * (bp->ncols + bp->rows)));
+  }
+  w->best_k = k;
+  w->best_vars = vars;
+  w->best_alpha_p = alpha_p;
+  w->best_alpha_d = alpha_d;
+  w->best_quality = quality;
+}
+
+void barpdpc_take_step(ZLVENV *env, const BarrierProblem *bp, BarrierIterate *it,
+                       BarrierWork *w, double alpha_p, double alpha_d) {
+  const int32_t n = bp->ncols, m = bp->rows, N = n + m;
+  const bool uppers = (bp->boundflags & 1) != 0;
+  if (uppers) {
+    const double *dw = C(w, kColDw), *ds = C(w, kColDs);
+    for (int32_t j = 0; j < n; ++j) {
+      it->t[j] += alpha_p * dw[j];
+      it->w[j] += alpha_d * ds[j];
+    }
+  }
+  const double *dx = V(w, kVecDx), *dz = V(w, kVecDz), *dy = barwork_dy(w);
+  for (int32_t k = 0; k < N; ++k) {
+    it->x[k] += alpha_p * dx[k];
+    it->z[k] += alpha_d * dz[k];
+  }
+  for (int32_t i = 0; i < m; ++i) it->y[i] += alpha_d * dy[i];
+  if (w->algorithm != 0) {
+    const double tau = it->tau, tp = tau + w->ratio_p * w->dtau;
+    const double J = tp / (tau + alpha_p * w->dtau);
+    if (J != 1.0) {
+      for (int32_t k = 0; k < N; ++k) it->x[k] *= J;
+      if (uppers)
+        for (int32_t j = 0; j < n; ++j)
+          if (bp->ub[j] < kInf) it->t[j] *= J;
+    }
+    const double K = tp / (tau + alpha_d * w->dtau);
+    if (K != 1.0) {
+      for (int32_t i = 0; i < m; ++i) it->y[i] *= K;
+      for (int32_t k = 0; k < N; ++k) it->z[k] *= K;
+      if (uppers)
+        for (int32_t j = 0; j < n; ++j)
+          if (bp->ub[j] < kInf) it->w[j] *= K;
+    }
+    it->tau = tp;
+    const double kp = it->kappa + w->ratio_d * w->dkappa;
+    if (tp < 1e-10 && kp < 1e-10) {
+      const double L = 1.0 / tp;
+      for (int32_t k = 0; k < N; ++k) {
+        it->x[k] *= L;
+        it->z[k] *= L;
+      }
+      for (int32_t i = 0; i < m; ++i) it->y[i] *= L;
+      if (uppers)
+        for (int32_t j = 0; j < n; ++j)
+          if (bp->ub[j] < kInf) {
+            it->t[j] *= L;
+            it->w[j] *= L;
+          }
+      it->tau = 1.0;
+      it->kappa = L * kp;
+    } else {
+      it->kappa = kp;
+    }
+    it->tausave = it->tau;
+  }
+  detclock_charge(barinit_clock(env), uint64_t(3 * N + 2 * n));
+  barpdpc_iterate_norms(env, bp, it);
+}
+
+void barpdpc_rhs_x(ZLVENV *env, BarrierModel *model, double *rhs_x) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const int32_t n = bp->ncols, m = bp->rows;
+  const double *th = V(w, kVecTheta), *rd = V(w, kVecRd);
+  const bool lowers = (bp->boundflags & 2) != 0, uppers = (bp->boundflags & 1) != 0;
+  const double *ru = uppers ? C(w, kColRu) : nullptr;
+  for (int32_t j = 0; j < n; ++j) {
+    double v = !lowers || bp->lb[j] > -kInf ? it->z[j] : 0.0;
+    if (uppers && bp->ub[j] < kInf) v -= it->w[j] + it->w[j] * ru[j] / it->t[j];
+    rhs_x[j] = (v + rd[j]) * th[j];
+  }
+  for (int32_t i = 0; i < m; ++i) rhs_x[n + i] = (it->z[n + i] + rd[n + i]) * th[n + i];
+  detclock_charge(barinit_clock(env), uint64_t(2 * (n + m)));
+}
+
+void barpdpc_predictor_rhs(ZLVENV *env, BarrierModel *model, double *rhs_x, double *rhs_y) {
+  barpdpc_rhs_x(env, model, rhs_x);
+  rows_of(env, model, rhs_y, rhs_x);
+}
+
+void barpdpc_add_centring(ZLVENV *env, BarrierModel *model, double t) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const int32_t n = bp->ncols, m = bp->rows;
+  double *e = V(w, kVecTauRhsX), *rhs = V(w, kVecRhsX);
+  const double *th = V(w, kVecTheta), *cz = V(w, kVecCorrZ), tau = it->tau;
+  const bool lowers = (bp->boundflags & 2) != 0, uppers = (bp->boundflags & 1) != 0;
+  const double *cs = uppers ? C(w, kColCorrS) : nullptr;
+  for (int32_t k = 0; k < n + m; ++k) e[k] = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (!lowers) e[j] += t / it->x[j];
+    else if (bp->lb[j] > -kInf) e[j] += t / (it->x[j] - bp->lb[j] * tau);
+    if (uppers && bp->ub[j] < kInf) e[j] -= t / it->t[j];
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (bp->sense[i] != 'E') e[n + i] += t / it->x[n + i];
+  for (int32_t j = 0; j < n; ++j) {
+    e[j] += cz[j];
+    if (uppers) e[j] -= cs[j];
+  }
+  for (int32_t i = 0; i < m; ++i) e[n + i] += cz[n + i];
+  for (int32_t k = 0; k < n + m; ++k) rhs[k] -= th[k] * e[k];
+  detclock_charge(barinit_clock(env), uint64_t(4 * (n + m)));
+}
+
+int barpdpc_corrector_solve(ZLVENV *env, BarrierModel *model, int64_t k, double target) {
+  BarrierWork *w = model->work;
+  DetClock *clk = barinit_clock(env);
+  double *rhs_y = V(w, kVecRhsY);
+  rows_of(env, model, rhs_y, V(w, kVecRhsX));
+  const int st = barengin_solve(env, model, barwork_dy(w), rhs_y);
+  if (st != 0) return st;
+  bardirs_primal_dir(env, model, V(w, kVecRhsX), V(w, kVecDx), barwork_dy(w));
+  patch_dense(model, V(w, kVecDx), barwork_dy(w));
+  bardirs_dual_dirs(env, model, 1, target);
+  if (w->algorithm != 0) {
+    barpdpc_tau_step(model, k, clk, target);
+    barpdpc_tau_update(model, clk, w->dtau);
+  }
+  bardirs_upper_slack_dir(model, clk);
+  return 0;
+}
+
+// ---- Homogeneous tau step --------------------------------------------------
+
+void barpdpc_tau_rhs(ZLVENV *env, BarrierModel *model, double *v) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  const double *th = V(model->work, kVecTheta);
+  const int32_t n = bp->ncols, m = bp->rows;
+  const double sg = double(bp->objsense);
+  for (int32_t j = 0; j < n; ++j) {
+    double t = -sg * bp->obj[j];
+    if ((bp->boundflags & 1) && bp->ub[j] < kInf) t += it->w[j] * bp->ub[j] / it->t[j];
+    if ((bp->boundflags & 2) && bp->lb[j] > -kInf)
+      t += it->z[j] * bp->lb[j] / (it->x[j] - bp->lb[j] * it->tau);
+    v[j] = th[j] * t;
+  }
+  for (int32_t i = 0; i < m; ++i) v[n + i] = 0.0;
+  detclock_charge(barinit_clock(env), uint64_t(2 * n + m));
+}
+
+namespace {
+
+// The environment whose team runs the factor's worker tasks.
+ZLVENV *team_env(const BarrierModel *model) {
+  const SparseFactor *f = model->factor;
+  return f != nullptr && f->engine != nullptr ? f->engine[0].env : nullptr;
+}
+
+// The two sums of the tau step over columns [c0, c1) and rows [r0, r1).
+void tau_sums(const BarrierModel *model, int32_t c0, int32_t c1, int32_t r0, int32_t r1,
+              double *g_out, double *f_out) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const double tau = it->tau, sg = double(bp->objsense);
+  const double *dx = V(w, kVecDx), *dy = barwork_dy(w), *dz = V(w, kVecDz);
+  const double *tdx = V(w, kVecTauDx), *tdy = V(w, kVecTauDy);
+  const bool uppers = (bp->boundflags & 1) != 0, lowers = (bp->boundflags & 2) != 0;
+  double g = 0.0, f = 0.0;
+  for (int32_t j = c0; j < c1; ++j) {
+    g += sg * bp->obj[j] * dx[j];
+    f += sg * bp->obj[j] * tdx[j];
+    if (uppers && bp->ub[j] < kInf) {
+      const double u = bp->ub[j];
+      g += u * C(w, kColDs)[j];
+      f += it->w[j] * u * (tdx[j] + u) / it->t[j];
+    }
+    if (lowers && bp->lb[j] > -kInf) {
+      const double l = bp->lb[j];
+      g -= l * dz[j];
+      f += it->z[j] * l * (tdx[j] + l) / (it->x[j] - tau * l);
+    }
+  }
+  for (int32_t i = r0; i < r1; ++i) {
+    g -= bp->rhs[i] * dy[i];
+    f -= bp->rhs[i] * tdy[i];
+  }
+  *g_out = g;
+  *f_out = f;
+}
+
+void tau_task(BarTask *t) {
+  tau_sums(static_cast<const BarrierModel *>(t->ctx), t->c0, t->c1, t->r0, t->r1, &t->out[1],
+           &t->out[0]);
+  t->work = 4 * int64_t(t->c1 - t->c0) + 2 * int64_t(t->r1 - t->r0);
+}
+
+void tau_update_task(BarTask *t) {
+  BarrierModel *model = static_cast<BarrierModel *>(t->ctx);
+  barpdpc_tau_update_range(model->problem, model->iterate, model->work, t->c0, t->c1, t->r0, t->r1,
+                           t->out[0], &t->work);
+}
+
+// Partial sums in the fixed order: even tasks onto init, odd tasks onto 0,
+// the two added, then the last task when T is odd.
+double combine(const BarTask *tasks, int32_t T, int slot, double init) {
+  double a = init, b = 0.0;
+  int32_t k = 0;
+  for (; k + 1 < T; k += 2) {
+    a += tasks[k].out[slot];
+    b += tasks[k + 1].out[slot];
+  }
+  double r = a + b;
+  if (k < T) r += tasks[k].out[slot];
+  return r;
+}
+
+}  // namespace
+
+double barpdpc_tau_step(BarrierModel *model, int64_t k, DetClock *clk, double target) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const int32_t n = bp->ncols, m = bp->rows, T = bp->threads;
+  const double tau = it->tau, kappa = it->kappa;
+  double d0 = tau * it->gap;
+  if (k != 0) {
+    const double h = target / tau - w->pred_dtau * w->pred_dkappa / tau;
+    d0 = w->centering != 0 ? (tau * it->gap + kappa) * (1.0 - w->sigma) - kappa + h : tau * it->gap + h;
+  }
+  double d, l;
+  ZLVENV *env = team_env(model);
+  if (env == nullptr || !barstart_split(T, int64_t(n) + m)) {
+    double g = 0.0, f = 0.0;
+    tau_sums(model, 0, n, 0, m, &g, &f);
+    detclock_charge(clk, uint64_t(4 * n + 2 * m));
+    d = d0 + g;
+    l = kappa / tau + f;
+  } else {
+    BarTask tasks[kBarMaxTasks];
+    barstart_task_ranges(tasks, T, n, m);
+    for (int32_t q = 0; q < T; ++q) {
+      tasks[q].body = tau_task;
+      tasks[q].ctx = model;
+    }
+    barstart_run_tasks(env, tasks, T);
+    d = combine(tasks, T, 1, d0);
+    l = combine(tasks, T, 0, kappa / tau);
+  }
+  if (l == 0.0 || std::fabs(d) > 1e75 || std::fabs(l) > 1e75) w->tau_trouble = 1.0;
+  const double dtau = l == 0.0 ? 0.0 : d / l;
+  if (std::fabs(dtau) > 1e75) w->tau_trouble = 1.0;
+  const double o = (tau + dtau) * kappa;
+  double dkappa;
+  if (k != 0) {
+    dkappa = (target - w->pred_dtau * w->pred_dkappa - o) / tau;
+  } else {
+    dkappa = -o / tau;
+    w->pred_dtau = dtau;
+    w->pred_dkappa = dkappa;
+  }
+  w->dtau = dtau;
+  w->dkappa = dkappa;
+  return std::fabs(dtau);
+}
+
+void barpdpc_tau_update_range(const BarrierProblem *bp, const BarrierIterate *it, BarrierWork *w,
+                              int32_t c0, int32_t c1, int32_t r0, int32_t r1, double t,
+                              int64_t *work) {
+  const int32_t n = bp->ncols;
+  double *dx = V(w, kVecDx), *dy = barwork_dy(w), *dz = V(w, kVecDz);
+  const double *tdx = V(w, kVecTauDx), *tdy = V(w, kVecTauDy);
+  for (int32_t i = r0; i < r1; ++i) dy[i] -= t * tdy[i];
+  for (int32_t j = c0; j < c1; ++j) dx[j] -= t * tdx[j];
+  for (int32_t i = n + r0; i < n + r1; ++i) dx[i] -= t * tdx[i];
+  const bool lowers = (bp->boundflags & 2) != 0;
+  for (int32_t j = c0; j < c1; ++j) {
+    if (lowers) {
+      if (bp->lb[j] > -kInf)
+        dz[j] += t * it->z[j] * (tdx[j] + bp->lb[j]) / (it->x[j] - bp->lb[j] * it->tau);
+    } else {
+      dz[j] += t * it->z[j] * tdx[j] / it->x[j];
+    }
+  }
+  for (int32_t i = r0; i < r1; ++i) {
+    const int32_t k = n + i;
+    if (bp->sense[i] == 'E') dz[k] = 0.0;
+    else dz[k] += t * it->z[k] * tdx[k] / it->x[k];
+  }
+  if (bp->boundflags & 1) {
+    double *ds = C(w, kColDs);
+    for (int32_t j = c0; j < c1; ++j)
+      if (bp->ub[j] < kInf) ds[j] -= t * it->w[j] * (bp->ub[j] + tdx[j]) / it->t[j];
+  }
+  *work += 3 * int64_t(c1 - c0) + 3 * int64_t(r1 - r0);
+}
+
+void barpdpc_tau_update(BarrierModel *model, DetClock *clk, double t) {
+  const BarrierProblem *bp = model->problem;
+  const int32_t n = bp->ncols, m = bp->rows, T = bp->threads;
+  ZLVENV *env = team_env(model);
+  if (env == nullptr || !barstart_split(T, int64_t(n) + m)) {
+    int64_t work = 0;
+    barpdpc_tau_update_range(bp, model->iterate, model->work, 0, n, 0, m, t, &work);
+    detclock_charge(clk, uint64_t(work));
+    return;
+  }
+  BarTask tasks[kBarMaxTasks];
+  barstart_task_ranges(tasks, T, n, m);
+  for (int32_t q = 0; q < T; ++q) {
+    tasks[q].body = tau_update_task;
+    tasks[q].ctx = model;
+    tasks[q].out[0] = t;
+  }
+  barstart_run_tasks(env, tasks, T);
+}
+
+// ---- Termination -------------------------------------------------------------
+
+int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64_t pairs,
+                      int64_t iter, double *out_pinf, double *out_obj, int64_t iter0,
+                      int64_t *first_iter, double *best_measure, int64_t minit) {
+  const BarrierProblem *bp = model->problem;
+  BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  DetClock *clk = barinit_clock(env);
+  const int32_t n = bp->ncols, m = bp->rows;
+  const int disp = display_level(env);
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_BAREPCOMP, 1e-8);
+  double f = zlvparams_dbl_or(env, 3037, 0.0);
+  if (f == 0.0) f = 1.0;
+  const double tol2 = std::max(1e-12, f * tol);
+  const bool second = tol2 < tol;
+  const bool running = second && *first_iter != -1;
+  const bool homog = w->algorithm != 0;
+  const double tau = it->tau;
+  const double mu_s = homog ? it->compl_ / (tau * tau) : it->compl_;
+  const double Dn = std::fabs(it->dualobj) + 1.0, Pn = std::fabs(it->primobj) + 1.0;
+  const double mrel = mu_s / Dn, grel = std::fabs(it->gap) / Dn, grelp = std::fabs(it->gap) / Pn;
+  const int k20 = int(iter % 20);
+  auto ratio = [](double a, double ring) { return ring == 0.0 ? 1.0 : a / ring; };
+  const double r_compl = ratio(it->compl_, w->ring_compl[k20]);
+  const double r_gap = std::fabs(ratio(it->gap, w->ring_gap[k20]));
+  const double r_pinf = ratio(it->priminf + it->upperinf, w->ring_pinf[k20]);
+  const double r_dinf = ratio(it->dualinf, w->ring_dinf[k20]);
+  const double relp = it->prevrelprim, reld = it->prevreldual;
+  const bool tight = relp < 1e-8 && reld < 1e-8;
+  const bool maxnorm = it->primres1 < 1e-6 && it->primres2 < 1e-6 && it->dualres < 1e-6;
+  const bool pok = w->flag_a != 0 || (it->priminf / (1.0 + it->pref) < 1e-8 && it->upperinf / (1.0 + it->s34a) < 1e-8);
+  const bool dok = w->flag_b != 0 || it->dualinf / (1.0 + it->dref1 + it->dref2) < 1e-8;
+  auto accept = [&]() -> int {
+    if (!second) return 1;
+    *first_iter = iter;
+    return 0;
+  };
+  auto improves = [&](double q) {
+    if (q < 0.5 * *best_measure && q > tol2) {
+      *best_measure = q;
+      return true;
+    }
+    return false;
+  };
+  auto stall = [&]() -> int {
+    if (w->flag_a && w->flag_b) return r_compl > 0.9 && r_gap > 0.9 ? 6 : 0;
+    if (w->flag_a) return r_dinf > 0.99 ? 6 : 0;
+    if (w->flag_b) return r_pinf > 0.99 ? 6 : 0;
+    return r_pinf > 0.99 && r_dinf > 0.99 ? 6 : 0;
+  };
+  int status = 0;
+  bool go_limits = false;  // continue at the objective range checks
+  auto homogeneous = [&]() {
+    if (!running) {
+      if ((mrel < tol && grel < 50 * tol) || (mrel >= tol && mrel < 10 * tol && grel < 3 * tol))
+        status = second ? (*first_iter = iter, 0) : 1;
+      else status = 0;
+    } else {
+      if (improves(std::max(std::max(grel / 50, mrel), 0.0))) status = 0;
+      else if (improves(std::max(std::max(grel / 3, mrel / 10), 0.0))) status = 0;
+      else status = 1;
+    }
+    const double V = tau / it->kappa;
+    if (V / w->rho < tol && tau * it->priminf < 1e-8 && tau * it->upperinf < 1e-8 &&
+        tau * it->dualinf < 1e-8 && tau < 1e-8) {
+      const double p = it->primobj * bp->objsense * tau, d = it->dualobj * bp->objsense * tau;
+      const double a = std::fabs(p), b = std::fabs(d);
+      if (a < 1e-10) status = 3;
+      else if (b < 1e-10) status = p < 0.0 ? 2 : 3;
+      else if (b < 1 && a / b > 1e4) status = p < 0.0 ? 2 : 3;
+      else if (a < 1 && a / b < 1e-4) status = 3;
+      else status = d > 0.0 ? 3 : p < 0.0 ? 2 : 3;
+      return;
+    }
+    const int j10 = int(iter % 10);
+    if (iter >= 10) {
+      if (w->ratio_ring[j10] == V) {
+        status = 42;
+        if (disp != 0) say(env, " Barrier - no progress.\n");
+      } else if (V >= 1e150) {
+        status = 42;
+      }
+    }
+    w->ratio_ring[j10] = V;
+    go_limits = status == 0;
+  };
+  if (iter - iter0 >= zlvparams_long_or(env, ZLV_PARAM_BARITLIM, INT64_MAX)) {
+    status = 10;
+    if (disp != 0) say(env, " Barrier iteration limit exceeded.\n");
+  } else if (pairs == 0 && bp->nfree == n) {
+    if (homog) {
+      if (iter >= minit) status = stall();
+      if (status == 0) homogeneous();
+    } else if (!running) {
+      if (mrel < tol && relp < tol && reld < tol) status = accept();
+      else if (tight && grelp < tol) status = accept();
+      else if (iter < minit) status = 0;
+      else status = r_pinf > 0.99 && r_dinf > 0.99 ? 6 : 0;
+      go_limits = status == 0;
+    } else {
+      const double q = std::max(std::max(reld, relp), std::max(mrel, 0.0));
+      if (improves(q)) status = 0;
+      else if (tight && improves(std::max(grelp, 0.0))) status = 0;
+      else status = 1;
+      go_limits = status == 0;
+    }
+  } else {
+    if (iter >= minit) status = stall();
+    if (status == 0) {
+      if (homog) {
+        homogeneous();
+      } else if (!running && mrel < tol) {
+        if (grel < 50 * tol && (tight || maxnorm)) status = accept();
+        else if (grel < 50 * tol && it->progress != 0) status = 0;
+        else if (iter < 10) status = 0;
+        else {
+          double S1 = 0.0, S2 = 0.0, S3 = 0.0;
+          const double *rd = V(w, kVecRd), *rp = barwork_rp(w);
+          for (int32_t k = 0; k < n + m; ++k) S1 -= it->x[k] * rd[k];
+          for (int32_t i = 0; i < m; ++i) S2 += it->y[i] * rp[i];
+          if (bp->boundflags & 1)
+            for (int32_t j = 0; j < n; ++j)
+              if (bp->ub[j] < kInf) S3 += (bp->ub[j] - it->x[j] - it->t[j]) * it->w[j];
+          detclock_charge(clk, uint64_t(3 * (n + m)));
+          const double T = 100.0 * it->compl_;
+          if (std::fabs(S2) + std::fabs(S3) >= T) status = 3;
+          else if (std::fabs(S1) >= T) status = 2;
+          else {
+            status = 6;
+            if (disp != 0) say(env, " Barrier cannot determine infeasibility.\n");
+          }
+        }
+        go_limits = status == 0;
+      } else if (!running) {
+        if (grel < tol && grelp < tol && pok && dok) status = accept();
+        else if (w->flag_a != 0 && mrel < 1 && mu_s / Pn < 1 && grel < 1 && grelp < 1) {
+          const double v = barstart_norm_inf_pair(n + m, n, bp->boundflags, it->x, it->t, clk);
+          if ((1.0 + v) / w->norm0 >= zlvparams_dbl_or(env, ZLV_PARAM_BARGROWTH, 1e12)) status = 20;
+        }
+        go_limits = status == 0;
+      } else {
+        const double q = std::max(std::max(grel / 50, mrel), 0.0);
+        if (tight && improves(q)) status = 0;
+        else if (maxnorm && improves(q)) status = 0;
+        else if (pok && dok && improves(std::max(std::max(grelp, grel), 0.0))) status = 0;
+        else status = 1;
+        go_limits = status == 0;
+      }
+    }
+  }
+  if (go_limits && status == 0) {
+    const double R = zlvparams_dbl_or(env, ZLV_PARAM_BAROBJRNG, 1e20);
+    const double Po = it->primobj + bp->objoffset, Do = it->dualobj + bp->objoffset;
+    if (bp->objsense > 0) {
+      if (Po < -R) status = 21;
+      else if (Do > R) status = 22;
+    } else {
+      if (Do < -R) status = 22;
+      else if (Po > R) status = 21;
+    }
+    if (std::fabs(Do) >= 1e76 || std::fabs(Po) >= 1e76) status = 42;
+    if (it->compl_ > 1e75 || it->s34a > 1e75 || it->pref > 1e75 || it->dref1 > 1e75 || it->dref2 > 1e75)
+      status = 42;
+    if (homog && w->tau_trouble != 0.0) status = 42;
+  }
+  LegacyCallbackFunc fn = nullptr;
+  void *handle = nullptr;
+  callback_getlpcallbackfunc(env, &fn, &handle);
+  if (fn != nullptr) {
+    CallbackLock lock;
+    callback_lock(&lock, env);
+    const int r = fn(env, model->lp, bp->qobj != nullptr ? 8 : 6, handle);
+    callback_unlock(&lock);
+    if (r != 0) status = 13;
+  } else {
+    const int h = callback_check_termination(env);
+    if (h != 0) {
+      if (disp != 0) say(env, h == 11 ? " Barrier time limit exceeded.\n" : " Barrier aborted.\n");
+      status = h;
+    }
+  }
+  if (status == 0 && (bp->boundflags & 2)) {
+    for (int32_t j = 0; j < n; ++j)
+      if (bp->lb[j] > -kInf && it->x[j] <= (homog ? bp->lb[j] * tau : bp->lb[j])) {
+        status = 42;
+        break;
+      }
+    detclock_charge(clk, uint64_t(n));
+  }
+  if (status == 1 && 1e-4 * std::fabs(bp->objoffset) > std::fabs(it->primobj + bp->objoffset) + 1e-4)
+    message_printf(env, env_warning_channel(env),
+                   "\nWarning:  Barrier optimality criterion affected by large objective shift.\n");
+  message_flush_channel(env_results_channel(env));
+  *out_obj = it->primobj + bp->objoffset;
+  *out_pinf = homog ? it->priminf * tau : it->priminf;
+  *out_compl = it->compl_;
+  return status;
+}
+
+// ---- The iteration -------------------------------------------------------------
+
+int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objval,
+                 int32_t *pfeas, int32_t *dfeas, int64_t *itcnt, int32_t *quality,
+                 int32_t *permuted) {
+  BarrierProblem *bp = model->problem;
+  BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  DetClock *clk = barinit_clock(env);
+  const int32_t n = bp->ncols, m = bp->rows;
+  const int disp = display_level(env);
+  *quality = 0;
+  *itcnt = reused ? it->iternum : 0;
+  if (*itcnt < 0) *itcnt = 0;
+  const int64_t iter0 = *itcnt;
+  int64_t pairs = n;
+  if (bp->boundflags & 1)
+    for (int32_t j = 0; j < n; ++j) pairs += bp->ub[j] < kInf ? 1 : 0;
+  if (bp->boundflags & 2)
+    for (int32_t j = 0; j < n; ++j) pairs -= bp->lb[j] <= -kInf ? 1 : 0;
+  for (int32_t i = 0; i < m; ++i) pairs += bp->sense[i] != 'E' ? 1 : 0;
+  bp->reserved_b = pairs;
+  if (reused) {
+    bariter_copy_iterate(model, &w->best, clk);
+  } else if (w->algorithm < 2) {
+    int32_t verdict = 0;
+    int st = barstart_heuristic(env, model, &verdict);
+    if (st != 0) return st;
+    if (verdict != 0) return verdict;
+    if ((st = barstart_drop_dependent_rows(env, model, permuted)) != 0) return st;
+  } else {
+    barstart_constant(env, model);
+  }
+  barpdpc_iterate_norms(env, bp, it);
+  const int64_t maxcorr = correction_passes(env, model);
+  w->minpinf = w->minpinfmax = w->mindinf = w->mindinfmax = 1e75;
+  double stepfactor = zlvparams_dbl_or(env, 3025, 0.0);
+  const bool numemph = zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0;
+  if (stepfactor == 0.0) stepfactor = numemph ? 0.99 : bp->qobj != nullptr ? 0.995 : 0.99995;
+  int64_t minit = zlvparams_long_or(env, 3023, 50);
+  if (model->dense != nullptr && model->dense->ntotal > 0 && w->algorithm != 0 && bp->qobj == nullptr) {
+    stepfactor = std::min(stepfactor, 0.95);
+    minit = std::max<int64_t>(minit, zlvparams_dbl_or(env, 3037, 0.0) != 0.0 ? 75 : 100);
+  }
+  for (int k = 0; k < 20; ++k) w->ring_compl[k] = w->ring_gap[k] = w->ring_pinf[k] = w->ring_dinf[k] = 1e75;
+  barpdpc_residuals(env, model);
+  if (!reused) {
+    bariter_measures(env, model, *itcnt);
+    w->wref1 = std::max(1.0, (it->priminf + it->upperinf) * it->tau);
+    w->wref2 = std::max(1.0, it->dualinf * it->tau);
+    w->wref3 = std::max(1.0, it->compl_);
+    w->wref4 = std::max(1.0, std::fabs(it->gap * it->tau + it->kappa));
+  }
+  int64_t first_iter = -1;
+  double best_measure = zlvparams_dbl_or(env, ZLV_PARAM_BAREPCOMP, 1e-8);
+  double compl_now = 0.0, pinf_now = 0.0, target = 0.0;
+  int status = 0;
+  double *dx = V(w, kVecDx), *dy = barwork_dy(w);
+  for (;;) {
+    if (w->algorithm == 0) barcentr_recentre(env, model);
+    bariter_measures(env, model, *itcnt);
+    bariter_log(env, model, *itcnt);
+    status = barpdpc_terminate(env, model, &compl_now, pairs, *itcnt, &pinf_now, objval, iter0,
+                               &first_iter, &best_measure, minit);
+    if (*itcnt == first_iter) bariter_check_residuals(env, model, *itcnt);
+    if (status != 0) break;
+    const int slot = int(*itcnt % 20);
+    w->ring_compl[slot] = it->compl_;
+    w->ring_gap[slot] = it->gap;
+    w->ring_pinf[slot] = it->priminf + it->upperinf;
+    w->ring_dinf[slot] = it->dualinf;
+    *itcnt += 1;
+    compute_theta(env, model);
+    if ((status = barengin_factor(env, model)) != 0) {
+      // Out of memory is no numerical outcome: it is returned as it is.
+      if (status == 1001) return status;
+      break;
+    }
+    double *rhs_x = V(w, kVecRhsX), *rhs_y = V(w, kVecRhsY);
+    int st;
+    if (w->algorithm == 0) {
+      barpdpc_predictor_rhs(env, model, rhs_x, rhs_y);
+      if ((st = barengin_solve(env, model, dy, rhs_y)) != 0) return st;
+      bardirs_primal_dir(env, model, rhs_x, dx, dy);
+      patch_dense(model, dx, dy);
+    } else {
+      double *trx = V(w, kVecTauRhsX), *ry = V(w, kVecResidY), *tdy = V(w, kVecTauDy);
+      barpdpc_tau_rhs(env, model, trx);
+      row_product(env, model, ry, trx);
+      for (int32_t i = 0; i < m; ++i) ry[i] -= bp->rhs[i];
+      barpdpc_predictor_rhs(env, model, rhs_x, rhs_y);
+      if ((st = barengin_solve2(env, model, tdy, ry, dy, rhs_y)) != 0) return st;
+      bardirs_primal_dir(env, model, trx, V(w, kVecTauDx), tdy);
+      bardirs_primal_dir(env, model, rhs_x, dx, dy);
+      patch_dense(model, V(w, kVecTauDx), tdy);
+      patch_dense(model, dx, dy);
+    }
+    bardirs_dual_dirs(env, model, 0, 0.0);
+    if (w->algorithm != 0) {
+      barpdpc_tau_step(model, 0, clk, 0.0);
+      barpdpc_tau_update(model, clk, w->dtau);
+    }
+    bardirs_upper_slack_dir(model, clk);
+    double ap, ad;
+    barrat_step_ratios(env, model, &ap, &ad);
+    const double q0 = barpdpc_step_quality(bp, it, ap, ad);
+    w->best_alpha_p = w->best_alpha_d = w->best_quality = 0.0;
+    barpdpc_keep_direction(env, bp, w, 0, 0, 0, ap, ad, q0);
+    target = 0.0;
+    if ((st = correction_schedule(env, model, maxcorr, compl_now, pairs, *itcnt, &target)) != 0)
+      return st;
+    int32_t refine_code = 0;
+    int64_t passes = 0;
+    if ((st = refine_direction(env, model, target, pinf_now, &refine_code, &passes)) != 0) return st;
+    if (*itcnt % 5 == 0 || refine_code >= 2) bariter_check_residuals(env, model, *itcnt - 1);
+    if (refine_code == 3) {
+      status = 42;
+      break;
+    }
+    if (passes > 0) {
+      barrat_step_ratios(env, model, &ap, &ad);
+      w->best_alpha_p = ap;
+      w->best_alpha_d = ad;
+    }
+    ap = w->best_alpha_p;
+    ad = w->best_alpha_d;
+    if (w->algorithm == 0) {
+      if (target == 0.0 && ap == 1.0 && ad == 1.0) {
+        ap *= 0.9999999999999998;
+        ad *= 0.9999999999999998;
+      } else {
+        ap *= stepfactor;
+        ad *= stepfactor;
+        if (numemph && pairs != 0)
+          for (int h = 0; h < 5 && !balanced_step(model, pairs, ap, ad); ++h) {
+            ap /= 2;
+            ad /= 2;
+          }
+      }
+      ap = std::min(1.0, ap);
+      ad = std::min(1.0, ad);
+    } else {
+      ap = std::min(1.0, ap * stepfactor);
+      ad = std::min(1.0, ad * stepfactor);
+      w->ratio_p = std::min(1.0, w->ratio_p * stepfactor);
+      w->ratio_d = std::min(1.0, w->ratio_d * stepfactor);
+    }
+    const double P0 = it->priminf, U0 = it->upperinf, D0 = it->dualinf;
+    if (refine_code == 2) bariter_save_iterate(model, &w->spare, *itcnt - 1, clk);
+    barpdpc_take_step(env, bp, it, w, ap, ad);
+    barpdpc_residuals(env, model);
+    if (refine_code == 2) {
+      const double tp = std::min(1000 * P0, std::max(20 * P0, (it->pref + 1) * 1e-9));
+      const double tu = std::min(1000 * U0, std::max(20 * U0, (it->s34a + 1) * 1e-9));
+      const double td = std::min(1000 * D0, std::max(20 * D0, (it->dref1 + 1) * 1e-9));
+      double fp = ap, fd = ad;
+      if (it->priminf > tp) fp *= std::min(1.0, (tp - P0) / (it->priminf - P0));
+      if (it->upperinf > tu) fp *= std::min(1.0, (tu - U0) / (it->upperinf - U0));
+      if (it->dualinf > td) fd *= std::min(1.0, (td - D0) / (it->dualinf - D0));
+      if (fp < ap || fd < ad) {
+        fp = std::max(ap / 100, fp);
+        fd = std::max(ad / 100, fd);
+        if (fp < ap || fd < ad) {
+          bariter_copy_iterate(model, &w->spare, clk);
+          barpdpc_take_step(env, bp, it, w, fp, fd);
+          barpdpc_residuals(env, model);
+          ap = fp;
+          ad = fd;
+        }
+      }
+    }
+    w->alpha_p = ap;
+    w->alpha_d = ad;
+  }
+  // Exit.
+  bariter_check_residuals(env, model, *itcnt);
+  if (!(status == 1 || status == 10 || status == 11 || status == 13 || status == 25 || status == 9034)) {
+    bariter_copy_iterate(model, &w->best, clk);
+    if (disp != 0 && it->iternum != *itcnt) {
+      message_printf(env, env_results_channel(env), "  *  %15.7e %15.7e %9.2e %9.2e %9.2e",
+                     it->primobj + bp->objoffset, it->dualobj + bp->objoffset, it->priminf,
+                     it->upperinf, it->dualinf);
+      if (w->algorithm != 0)
+        message_printf(env, env_results_channel(env), " %9.2e", (it->tau / it->kappa) / w->rho);
+      message_printf(env, env_results_channel(env), "\n");
+    }
+    if (it->prevrelprim < 1e-8 && it->prevreldual < 1e-8) {
+      status = 6;
+    } else if (status == 42) {
+      status = 6;
+      if (disp != 0) say(env, "Numerical difficulties encountered.\n");
+    }
+  }
+  const bool preached = w->minpinfmax < kBelow1e5 || w->minpinf / (it->pref + 1) < 1e-6;
+  const bool dreached = w->mindinfmax < kBelow1e5 || w->mindinf / (it->dref1 + 1) < 1e-6;
+  if ((!preached || !dreached) && w->algorithm == 0 && zlvparams_int_or(env, 3027, 1) == 1 &&
+      bp->qobj == nullptr)
+    final_cleanup(env, model);
+  if (status == 1) {
+    *pfeas = *dfeas = 1;
+  } else {
+    *pfeas = it->prevrelprim < 1e-8 ? 1 : 0;
+    *dfeas = it->prevreldual < 1e-8 ? 1 : 0;
+  }
+  *quality = preached && dreached ? 1 : 0;
+  if (w->algorithm == 0 && bp->qobj == nullptr && *itcnt > 0) w->indicators_valid = 1;
+  return status;
+}
+
+// ---- Scaling and results ---------------------------------------------------
+
+void barpdpc_mark_range_rows(BarrierModel *model, char letter, DetClock *clk) {
+  if (model == nullptr) return;
+  BarrierProblem *bp = model->problem;
+  if (bp->cols >= bp->ncols) return;
+  for (int32_t j = bp->cols; j < bp->ncols; ++j) {
+    if (bp->colend[j] <= bp->colbeg[j]) continue;
+    const int32_t r = bp->rowind[bp->colbeg[j]];
+    const char old = bp->sense[r];
+    if (letter == 'E' && old != 'E') --bp->ninequal2;
+    if (letter != 'E' && old == 'E') ++bp->ninequal2;
+    bp->sense[r] = letter;
+  }
+  detclock_charge(clk, uint64_t(bp->ncols - bp->cols));
+}
+
+double barpdpc_scale_iterate(BarrierModel *model, int mode, DetClock *clk) {
+  const BarrierProblem *bp = model->problem;
+  BarrierIterate *it = model->iterate;
+  const int32_t n = bp->ncols, m = bp->rows;
+  const double a = mode == 0 ? it->tau : 1.0 / it->tau;
+  const double b = mode == 0 ? it->tausave : 1.0 / it->tausave;
+  for (int32_t k = 0; k < n + m; ++k) it->x[k] *= a;
+  for (int32_t j = 0; j < n; ++j) it->z[j] *= b;
+  if (it->w != nullptr)
+    for (int32_t j = 0; j < n; ++j) it->w[j] *= b;
+  for (int32_t i = 0; i < m; ++i) it->y[i] *= b;
+  detclock_charge(clk, uint64_t(2 * (n + m) + n));
+  return b;
+}
+
+void barpdpc_invert_perm(ZLVENV *env, const int32_t *perm, int32_t count, int32_t *inv) {
+  for (int32_t i = 0; i < count; ++i) inv[perm[i]] = i;
+  detclock_charge(barinit_clock(env), uint64_t(count > 0 ? count : 0));
+}
+
+void barpdpc_copy_results(const BarrierProblem *bp, const BarrierIterate *it, double *x_out,
+                          double *slack_out, double *dj_out, double *pi_out, int32_t *available,
+                          DetClock *clk) {
+  const int32_t n = bp->ncols, m = bp->rows;
+  for (int32_t j = 0; j < n; ++j) {
+    x_out[j] = it->x[j];
+    dj_out[j] = it->z[j];
+    if (bp->boundflags & 1) dj_out[j] -= it->w[j];
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    pi_out[i] = it->y[i];
+    slack_out[i] = it->x[n + i];
+  }
+  *available = 1;
+  detclock_charge(clk, uint64_t(2 * (n + m)));
+}
+
+namespace {
+
+// Row parts of the iterate (y, row slacks and their duals) from the factor's
+// order back into the problem's row order.
+int iterate_rows_to_problem(ZLVENV *env, BarrierModel *model, BarrierIterate *it) {
+  const int32_t m = model->problem->rows, n = model->problem->ncols;
+  Allocator *a = barinit_alloc(env);
+  auto *inv = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
+  auto *work = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
+  if (inv == nullptr || work == nullptr) {
+    zlvsys_free(a, &inv);
+    zlvsys_free(a, &work);
+    return 1001;
+  }
+  barpdpc_invert_perm(env, model->factor->perm, m, inv);
+  DetClock *clk = barinit_clock(env);
+  barorder_invperm(m, inv, it->y, work, clk);
+  barorder_invperm(m, inv, it->x + n, work, clk);
+  barorder_invperm(m, inv, it->z + n, work, clk);
+  zlvsys_free(a, &inv);
+  zlvsys_free(a, &work);
+  return 0;
+}
+
+int vector_rows_to_problem(ZLVENV *env, BarrierModel *model, double *v) {
+  const int32_t m = model->problem->rows;
+  Allocator *a = barinit_alloc(env);
+  auto *inv = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
+  auto *work = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
+  if (inv == nullptr || work == nullptr) {
+    zlvsys_free(a, &inv);
+    zlvsys_free(a, &work);
+    return 1001;
+  }
+  barpdpc_invert_perm(env, model->factor->perm, m, inv);
+  barorder_invperm(m, inv, v, work, barinit_clock(env));
+  zlvsys_free(a, &inv);
+  zlvsys_free(a, &work);
+  return 0;
+}
+
+int iterate_rows_to_factor(ZLVENV *env, BarrierModel *model, BarrierIterate *it) {
+  const int32_t m = model->problem->rows, n = model->problem->ncols;
+  Allocator *a = barinit_alloc(env);
+  auto *work = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
+  if (work == nullptr) return 1001;
+  DetClock *clk = barinit_clock(env);
+  const int32_t *perm = model->factor->perm;
+  barorder_invperm(m, perm, it->y, work, clk);
+  barorder_invperm(m, perm, it->x + n, work, clk);
+  barorder_invperm(m, perm, it->z + n, work, clk);
+  zlvsys_free(a, &work);
+  return 0;
+}
+
+double indicator(double v, double d, double step) { return std::fabs(v / (v - step * d)); }
+
+}  // namespace
+
+int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, double *slack,
+                   double *dj, double *pi, double *objval, int32_t *pfeas, int32_t *dfeas,
+                   int32_t *solstat, int64_t *itcnt, int32_t *quality, int32_t *indvalid,
+                   double *ind_col, double *ind_upper, double *ind_row) {
+  if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  *objval = 0.0;
+  *itcnt = 0;
+  *pfeas = *dfeas = 0;
+  *solstat = 0;
+  *quality = 0;
+  if (indvalid != nullptr) *indvalid = 0;
   LpData *d = lp->lpdata;
   int st = 0;
   if (d->matend == nullptr && (st = load_build_column_ends(env, lp)) != 0) return st;
-  // A model an earlier run left behind is not resumed: start afresh.
-  if (lp->barrier != nullptr) barinit_model_free(env, &lp->barrier);
-  Ipm p;
-  p.env = env;
-  p.lp = lp;
-  p.clk = barinit_clock(env);
-  p.alloc = barinit_alloc(env);
-  p.display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
-  out->solstat = 0;
-  out->objval = 0.0;
-  out->pfeas = out->dfeas = 0;
-  out->itcnt = 0;
-  int status = run(p, out);
-  barinit_model_free(env, &p.model);
-  if (status == 6) {
-    // Separate primal and dual steps lost their way: start again with one
-    // step length for both, which is slower but keeps the two sides in
-    // step. The iterations of both runs count.
-    const int64_t first = out->itcnt;
-    Ipm q;
-    q.env = env;
-    q.lp = lp;
-    q.clk = p.clk;
-    q.alloc = p.alloc;
-    q.display = p.display;
-    q.equal_steps = true;
-    status = run(q, out);
-    barinit_model_free(env, &q.model);
-    out->itcnt += first;
+  load_scale(env, lp, zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0));
+  DetClock *clk = barinit_clock(env);
+  const int32_t reused = model != nullptr ? 1 : 0;
+  bool keep = false, ranges_marked = false, copied = false;
+  int32_t permuted = 0;
+  Allocator *a = barinit_alloc(env);
+  int32_t *work = nullptr;
+  if (model == nullptr) {
+    model = barinit_model_new(env, lp, &st);
+    if (model == nullptr) return st != 0 ? st : 1001;
+  } else {
+    barinit_setthreads(env, lp, model->problem, 0);
+    if (model->work->algorithm != 0) barpdpc_scale_iterate(model, 0, clk);
   }
-  return status;
+  BarrierProblem *bp = model->problem;
+  const int32_t m = bp->rows, n = bp->ncols;
+  bool permute_rows = model->dense == nullptr || model->dense->mode != 2;
+  st = callback_check_termination(env);
+  if (st == 0) {
+    barpdpc_mark_range_rows(model, 'E', clk);
+    ranges_marked = true;
+  }
+  const int32_t T = bp->threads;
+  if (st == 0 && !reused) {
+    st = barinit_dense_new(env, model);
+    if (st == 0) barmatve_rowcopy(bp, clk);
+    if (st == 0) st = bardense_find(env, model);
+    if (st == 0) {
+      const DenseColumns *dc = model->dense;
+      const int32_t extra = dc != nullptr && dc->kind == 1 ? dc->nextra : 0;
+      if (dc != nullptr) bp->reserved_a = 1;
+      st = barinit_factor_new(env, &model->factor, m, m + extra, dc != nullptr ? dc->nupd : 0, T);
+    }
+    if (st == 0) st = barorder_order(env, bp, model->factor, model->dense);
+  }
+  if (st == 0) st = callback_check_termination(env);
+  if (st == 0) {
+    if (!reused) {
+      st = barsymbo_stats(env, model, 1);
+      if (st == 0) st = barinit_iterate_new(env, model);
+      if (st == 0) st = barinit_work_new(env, model, 0);
+    } else {
+      SparseFactor *f = model->factor;
+      if (f->engine == nullptr || f->engine->workers != T)
+        if (edinit_factor_setup(env, bp, f, model->dense, T) != 0) st = 1001;
+      bp->threads = T;
+      if (st == 0 && permute_rows) st = iterate_rows_to_factor(env, model, model->iterate);
+    }
+  }
+  // Rows stay in the problem's order when the dense columns ask for it.
+  permute_rows = model->dense == nullptr || model->dense->mode != 2;
+  if (st == 0 && permute_rows) {
+    work = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
+    if (work == nullptr) st = 1001;
+    else {
+      barorder_permute(env, bp, model->factor->perm, work);
+      permuted = 1;
+    }
+  }
+  if (st == 0) barmatve_rowcopy(bp, clk);
+  if (st == 0 && model->dense != nullptr && model->dense->kind == 1) {
+    // The dense rows' pattern by factor position: rows are positions once
+    // permuted, else through the inverse permutation.
+    const int32_t g = m + model->dense->nextra;
+    auto *pos = static_cast<int32_t *>(zlvsys_malloc(a, size_t(g) * sizeof(int32_t)));
+    if (pos == nullptr) {
+      st = 1001;
+    } else {
+      for (int32_t i = 0; i < g; ++i) pos[i] = permuted ? i : model->factor->iperm[i];
+      barsymbo_dense_pattern(env, bp, model->dense, pos);
+      zlvsys_free(a, &pos);
+    }
+  }
+  if (st == 0) st = callback_check_termination(env);
+  if (st == 0) {
+    st = barpdpc_loop(env, model, reused, objval, pfeas, dfeas, itcnt, quality, &permuted);
+    bool results = false;
+    if (st == 10) {
+      keep = true;
+      results = true;
+    } else if (st == 11 || st == 13 || st == 25) {
+      if (*itcnt > 0) {
+        keep = true;
+        results = true;
+      }
+    } else if (st < 1000) {
+      results = true;
+    }
+    if (results) {
+      int r = 0;
+      if (permuted) r = iterate_rows_to_problem(env, model, model->iterate);
+      if (r != 0) {
+        st = r;
+      } else {
+        if (model->work->algorithm != 0) barpdpc_scale_iterate(model, 1, clk);
+        barpdpc_copy_results(bp, model->iterate, x, slack, dj, pi, solstat, clk);
+        copied = true;
+      }
+    }
+  }
+  // A limit reached before the first iteration still reports a point.
+  if ((st == 11 || st == 13 || st == 25) && !copied) {
+    int r = 0;
+    if (model->iterate == nullptr) r = barinit_iterate_new(env, model);
+    else if (permuted) r = iterate_rows_to_problem(env, model, model->iterate);
+    if (r != 0) st = r;
+    else barpdpc_copy_results(bp, model->iterate, x, slack, dj, pi, solstat, clk);
+  }
+  if (permuted) {
+    auto *inv = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
+    if (inv == nullptr || work == nullptr) {
+      st = 1001;
+    } else {
+      barpdpc_invert_perm(env, model->factor->perm, m, inv);
+      barorder_permute(env, bp, inv, work);
+    }
+    zlvsys_free(a, &inv);
+    permuted = 0;
+    barmatve_rowcopy(bp, clk);
+  }
+  BarrierWork *w = model->work;
+  if (w != nullptr && w->indicators_valid == 1 && ind_col != nullptr && ind_upper != nullptr &&
+      ind_row != nullptr && st != 1001) {
+    double *dx = V(w, kVecDx), *dy = barwork_dy(w), *dz = V(w, kVecDz);
+    int r = 0;
+    if (permute_rows) {
+      r = vector_rows_to_problem(env, model, dy);
+      if (r == 0) r = vector_rows_to_problem(env, model, dx + n);
+      if (r == 0) r = vector_rows_to_problem(env, model, dz + n);
+    }
+    if (r == 0) {
+      const BarrierIterate *it = model->iterate;
+      const double ap = w->alpha_p, ad = w->alpha_d;
+      for (int32_t j = 0; j < n; ++j) {
+        if (bp->boundflags & 2)
+          ind_col[j] = bp->lb[j] <= -kInf
+                           ? -1.0
+                           : (std::fabs(1.0 - it->z[j] / (it->z[j] - ad * dz[j])) +
+                              indicator(it->x[j] - bp->lb[j], dx[j], ap)) / 2;
+        else
+          ind_col[j] = (indicator(it->x[j], dx[j], ap) + std::fabs(1.0 - it->z[j] / (it->z[j] - ad * dz[j]))) / 2;
+        if (bp->boundflags & 1)
+          ind_upper[j] = bp->ub[j] >= kInf ? -1.0 : indicator(it->w[j], C(w, kColDs)[j], ad);
+        else
+          ind_upper[j] = -1.0;
+      }
+      for (int32_t i = 0; i < m; ++i)
+        ind_row[i] = bp->sense[i] == 'E'
+                         ? -1.0
+                         : (indicator(it->x[n + i], dx[n + i], ap) +
+                            std::fabs(1.0 - it->y[i] / (it->y[i] - ad * dy[i]))) / 2;
+      if (indvalid != nullptr) *indvalid = 1;
+    }
+  }
+  zlvsys_free(a, &work);
+  if (ranges_marked) barpdpc_mark_range_rows(model, 'R', clk);
+  if (!keep) barinit_model_free(env, &model);
+  return st;
 }

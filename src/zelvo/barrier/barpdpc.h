@@ -1,17 +1,21 @@
 // Normal-equations primal-dual predictor-corrector barrier for linear
-// programs with rows: starting point, directions through the sparse
-// Cholesky engine, step ratios, termination, and the results in the
-// problem's row order and internal (minimisation-form) signs.
+// programs with rows: the driver around the iteration, the iteration with
+// its correction schedule, refinement and termination test, and the
+// residual, step, right-hand-side and homogeneous tau kernels.
 #pragma once
 #include <cstdint>
 
 #include "zelvo.h"
 
+struct BarrierModel;
+struct BarrierProblem;
+struct BarrierIterate;
+struct BarrierWork;
 struct DetClock;
 
-// Outputs, each sized for the problem's working columns (x, dj) or rows
-// (slack, pi). slack holds rhs - activity for 'L' and 'E' rows and
-// activity - rhs for 'G' rows; pi and dj are in minimisation form.
+// Outputs of a barrier run, each sized for the problem's working columns
+// (x, dj) or rows (slack, pi). Slacks are the row slack variables x[n+i];
+// pi and dj are in minimisation form.
 struct BarrierOutput {
   double *x = nullptr;
   double *slack = nullptr;
@@ -22,12 +26,46 @@ struct BarrierOutput {
   int32_t dfeas = 0;
   int32_t solstat = 0;   // 1 when the four vectors were written
   int64_t itcnt = 0;
-  int32_t nearfeasible = 0;
+  int32_t nearfeasible = 0;  // small primal and dual residuals reached
 };
 
-// Runs the barrier; returns 1, 2, 3, 6, 10, 11, 13, 25 or an error code.
-int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierOutput *out);
-
-// 1-norm and largest magnitude of a vector, charged to the tick counter.
-double barstart_norm1(const double *v, int64_t n, DetClock *clk);
-double barstart_norm_inf(const double *v, int64_t n, DetClock *clk);
+int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, double *slack,
+                   double *dj, double *pi, double *objval, int32_t *pfeas, int32_t *dfeas,
+                   int32_t *solstat, int64_t *itcnt, int32_t *quality, int32_t *indvalid,
+                   double *ind_col, double *ind_upper, double *ind_row);
+int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objval,
+                 int32_t *pfeas, int32_t *dfeas, int64_t *itcnt, int32_t *quality,
+                 int32_t *permuted);
+int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64_t pairs,
+                      int64_t iter, double *out_pinf, double *out_obj, int64_t iter0,
+                      int64_t *first_iter, double *best_measure, int64_t minit);
+void barpdpc_residuals(ZLVENV *env, BarrierModel *model);
+// Residuals over columns [c0, c1) and rows [r0, r1) with their six measures
+// (pinf, pinfmax, dinf, dinfmax, uinf, uinfmax) into out.
+void barpdpc_residual_range(const BarrierProblem *bp, const BarrierIterate *it, BarrierWork *w,
+                            int32_t c0, int32_t c1, int32_t r0, int32_t r1, double *out,
+                            int64_t *work);
+void barpdpc_iterate_norms(ZLVENV *env, const BarrierProblem *bp, BarrierIterate *it);
+double barpdpc_step_quality(const BarrierProblem *bp, const BarrierIterate *it, double step_p,
+                            double step_d);
+void barpdpc_keep_direction(ZLVENV *env, const BarrierProblem *bp, BarrierWork *w, int64_t k,
+                            int64_t vars, int32_t save, double alpha_p, double alpha_d,
+                            double quality);
+void barpdpc_take_step(ZLVENV *env, const BarrierProblem *bp, BarrierIterate *it,
+                       BarrierWork *w, double alpha_p, double alpha_d);
+void barpdpc_rhs_x(ZLVENV *env, BarrierModel *model, double *rhs_x);
+void barpdpc_predictor_rhs(ZLVENV *env, BarrierModel *model, double *rhs_x, double *rhs_y);
+void barpdpc_add_centring(ZLVENV *env, BarrierModel *model, double target);
+int barpdpc_corrector_solve(ZLVENV *env, BarrierModel *model, int64_t k, double target);
+void barpdpc_tau_rhs(ZLVENV *env, BarrierModel *model, double *tau_rhs_x);
+double barpdpc_tau_step(BarrierModel *model, int64_t k, DetClock *clk, double target);
+void barpdpc_tau_update(BarrierModel *model, DetClock *clk, double t);
+void barpdpc_tau_update_range(const BarrierProblem *bp, const BarrierIterate *it, BarrierWork *w,
+                              int32_t c0, int32_t c1, int32_t r0, int32_t r1, double t,
+                              int64_t *work);
+void barpdpc_mark_range_rows(BarrierModel *model, char letter, DetClock *clk);
+double barpdpc_scale_iterate(BarrierModel *model, int mode, DetClock *clk);
+void barpdpc_invert_perm(ZLVENV *env, const int32_t *perm, int32_t count, int32_t *inv);
+void barpdpc_copy_results(const BarrierProblem *bp, const BarrierIterate *it, double *x_out,
+                          double *slack_out, double *dj_out, double *pi_out, int32_t *available,
+                          DetClock *clk);

@@ -218,9 +218,13 @@ int first_setup(ZLVENV *env, BarrierProblem *bp, SparseFactor *f, DenseColumns *
   e.updsrc = f->updsrc;
   e.updpos = f->updpos;
   // Subtree costs in a scratch array.
-  double *cost = static_cast<double *>(zlvsys_calloc(a, size_t(N) + 1, sizeof(double)));
+  // Rows past the factored positions (dependent rows moved to the end)
+  // still get their work written; it is dropped.
+  const int32_t span = bp != nullptr ? std::max(N, bp->rows) : N;
+  double *cost = static_cast<double *>(zlvsys_calloc(a, size_t(span) + 1, sizeof(double)));
   if (cost == nullptr) return 1001;
   if (bp != nullptr) baradat_row_work(bp, cost, dense != nullptr ? dense->colmark : nullptr, clk);
+  for (int32_t k = N; k <= span; ++k) cost[k] = 0.0;
   auto parent_of = [&](int32_t s) {
     const int32_t l = f->supermap[s] >= s ? f->supermap[s] : s;
     const int32_t w = l - s + 1;

@@ -84,7 +84,10 @@ int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   int code;
   if (d->rows == 0) code = no_rows(env, lp, out);
   else if (d->wcols == 0) code = no_columns(env, lp, out);
-  else code = barpdpc_driver(env, lp, out);
+  else
+    code = barpdpc_driver(env, lp, lp->barrier, out->x, out->slack, out->dj, out->pi, &out->objval,
+                          &out->pfeas, &out->dfeas, &out->solstat, &out->itcnt, &out->nearfeasible,
+                          nullptr, nullptr, nullptr, nullptr);
   const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
   ZLVCHNL *res = env_results_channel(env);
   if (out->nearfeasible && (code == 2 || code == 3 || code == 20 || code == 21 || code == 22))

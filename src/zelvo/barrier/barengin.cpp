@@ -1,0 +1,225 @@
+#include "zelvo/barrier/barengin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/edbsolve.h"
+#include "zelvo/barrier/edfsolve.h"
+#include "zelvo/barrier/barupd.h"
+#include "zelvo/barrier/edinit.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+// Rows are held in factor order unless the dense-column mode keeps them in
+// the problem's order; then the vectors go through the permutation.
+bool rows_unpermuted(const BarrierModel *model) {
+  return model->dense != nullptr && model->dense->mode == 2;
+}
+
+void load(const BarrierModel *model, double *out, const double *in) {
+  const SparseFactor *f = model->factor;
+  const int32_t nf = f->order;
+  if (rows_unpermuted(model)) {
+    for (int32_t i = 0; i < nf; ++i) out[f->iperm[i]] = in[i];
+  } else if (out != in) {
+    for (int32_t i = 0; i < nf; ++i) out[i] = in[i];
+  }
+}
+
+// Division by the pivots with the zero-pivot rule; in is the right-hand
+// side in row order, compared at the row of each position.
+void diagonal(const BarrierModel *model, double *out, const double *in, int32_t *flag,
+              double amax) {
+  const SparseFactor *f = model->factor;
+  const bool mode2 = rows_unpermuted(model);
+  for (int32_t i = 0; i < f->order; ++i) {
+    const double d = f->pivots[i];
+    if (d != 0.0) {
+      out[i] /= d;
+      continue;
+    }
+    const double b = in[mode2 ? f->perm[i] : i];
+    if (flag != nullptr && *flag == 1 && std::fabs(out[i]) > 0.001 + 0.001 * amax) *flag = 2;
+    const double g = std::fabs(f->diag[i]);
+    if (std::fabs(out[i]) > (std::fabs(b) + g) * 0.001) out[i] /= 1.84e-13 * g + 1e-8;
+    else out[i] = 0.0;
+  }
+}
+
+int unload(ZLVENV *env, const BarrierModel *model, double *out) {
+  const SparseFactor *f = model->factor;
+  const int32_t nf = f->order, m = model->problem->rows;
+  if (rows_unpermuted(model) && nf > 0) {
+    Allocator *a = barinit_alloc(env);
+    auto *t = static_cast<double *>(zlvsys_malloc(a, size_t(nf) * sizeof(double)));
+    if (t == nullptr) return 1001;
+    for (int32_t i = 0; i < nf; ++i) t[f->perm[i]] = out[i];
+    for (int32_t i = 0; i < nf; ++i) out[i] = t[i];
+    zlvsys_free(a, &t);
+  }
+  for (int32_t i = nf; i < m; ++i) out[i] = 0.0;
+  return 0;
+}
+
+int solve_one(ZLVENV *env, BarrierModel *model, double *out, const double *in, int32_t *flag) {
+  SparseFactor *f = model->factor;
+  const int32_t nf = f->order;
+  double amax = 0.0;
+  if (flag != nullptr && *flag == 1) {
+    amax = -1e50;
+    for (int32_t i = 0; i < nf; ++i) amax = std::max(amax, std::fabs(in[i]));
+  }
+  if (nf > 0) {
+    // A right-hand side that aliases out is saved for the zero-pivot rule.
+    const double *rhs = in;
+    double *copy = nullptr;
+    Allocator *a = barinit_alloc(env);
+    if (out == in) {
+      copy = static_cast<double *>(zlvsys_malloc(a, size_t(nf) * sizeof(double)));
+      if (copy == nullptr) return 1001;
+      for (int32_t i = 0; i < nf; ++i) copy[i] = in[i];
+      rhs = copy;
+    }
+    load(model, out, rhs);
+    int st = barengin_forward(env, f, out);
+    if (st == 0) {
+      diagonal(model, out, rhs, flag, amax);
+      DetClock *clk = barinit_clock(env);
+      for (int64_t k = f->nupdates - 1; k >= 0; --k)
+        barupd_rank1_backward(f->updlen[k], f->updidx[k], f->updp[k], f->updbeta[k], out, clk);
+      st = edbsolve_solve(env, f, out);
+    }
+    zlvsys_free(a, &copy);
+    if (st != 0) return st;
+  }
+  detclock_charge(barinit_clock(env), uint64_t(3 * nf));
+  return unload(env, model, out);
+}
+
+}  // namespace
+
+int barengin_factor(ZLVENV *env, BarrierModel *model) {
+  SparseFactor *f = model->factor;
+  f->nupdates = 0;
+  f->pivratio = 1.0;
+  f->npivneg = f->npivunres = f->npivzero = 0;
+  f->pivmin = 1e75;
+  if (f->order > 0) {
+    FactorRequest req;
+    req.model = model;
+    req.factor = f;
+    const int st = edinit_factor(&req, barinit_clock(env));
+    if (st != 0) return st;
+  }
+  const DenseColumns *dc = model->dense;
+  if (dc != nullptr)
+    for (int32_t k = 0; k < dc->nupd; ++k) {
+      const int32_t j = dc->updcols[k];
+      const int st = barupd_add_column(env, model, j, barwork_scratch(model->work),
+                                       barwork_theta(model->work)[j]);
+      if (st != 0) return st;
+    }
+  return 0;
+}
+
+int barengin_forward(ZLVENV *env, SparseFactor *f, double *v) {
+  const int st = edfsolve_solve(env, f, v);
+  if (st != 0) return st;
+  DetClock *clk = barinit_clock(env);
+  for (int64_t k = 0; k < f->nupdates; ++k)
+    barupd_rank1_forward(f->updlen[k], f->updidx[k], f->updp[k], f->updbeta[k], v, clk);
+  return 0;
+}
+
+int barupd_add_vector(ZLVENV *env, BarrierModel *model, double *v, double x) {
+  SparseFactor *f = model->factor;
+  if (f->nupdates >= f->updcap) return 1001;
+  int st = barengin_forward(env, f, v);
+  if (st != 0) return st;
+  const int32_t N = f->order;
+  int32_t cnt = 0;
+  for (int32_t i = 0; i < N; ++i)
+    if (v[i] != 0.0 || std::isnan(v[i])) ++cnt;
+  const int64_t slot = f->nupdates;
+  Allocator *a = barinit_alloc(env);
+  if (f->updalloc[slot] < cnt) {
+    zlvsys_free(a, &f->updidx[slot]);
+    zlvsys_free(a, &f->updp[slot]);
+    zlvsys_free(a, &f->updbeta[slot]);
+    f->updalloc[slot] = 0;
+    const size_t c = size_t(cnt > 0 ? cnt : 1);
+    f->updidx[slot] = static_cast<int32_t *>(zlvsys_malloc(a, c * sizeof(int32_t)));
+    f->updp[slot] = static_cast<double *>(zlvsys_malloc(a, c * sizeof(double)));
+    f->updbeta[slot] = static_cast<double *>(zlvsys_malloc(a, c * sizeof(double)));
+    if (f->updidx[slot] == nullptr || f->updp[slot] == nullptr || f->updbeta[slot] == nullptr) return 1001;
+    f->updalloc[slot] = cnt;
+  }
+  int32_t *idx = f->updidx[slot];
+  double *p = f->updp[slot], *beta = f->updbeta[slot];
+  int32_t e = 0;
+  for (int32_t i = 0; i < N; ++i)
+    if (v[i] != 0.0 || std::isnan(v[i])) {
+      idx[e] = i;
+      p[e] = v[i];
+      f->diag[i] += x * v[i] * v[i];
+      ++e;
+    }
+  for (int32_t q = 0; q < e; ++q) {
+    const int32_t i = idx[q];
+    const double d = f->pivots[i], pi = p[q];
+    if (pi == 0.0) {
+      beta[q] = 0.0;
+      continue;
+    }
+    const double dn = d + x * pi * pi;
+    if (std::fabs(f->diag[i] + 1e-10) * 1.84e-15 > std::fabs(dn)) {
+      f->pivots[i] = 0.0;
+      beta[q] = 0.0;
+    } else {
+      f->pivots[i] = dn;
+      if (d != 0.0) {
+        beta[q] = x * pi / dn;
+        x = x * d / dn;
+      } else {
+        beta[q] = 1.0 / pi;
+        x = 0.0;
+      }
+    }
+  }
+  f->updlen[slot] = e;
+  ++f->nupdates;
+  detclock_charge(barinit_clock(env), uint64_t(3 * N + 2 * e));
+  return 0;
+}
+
+int barupd_add_column(ZLVENV *env, BarrierModel *model, int32_t j, double *scratch, double weight) {
+  const BarrierProblem *bp = model->problem;
+  const SparseFactor *f = model->factor;
+  const int32_t N = f->order;
+  for (int32_t i = 0; i < N; ++i) scratch[i] = 0.0;
+  const bool mode2 = model->dense != nullptr && model->dense->mode == 2;
+  for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) {
+    const int32_t r = bp->rowind[q];
+    scratch[mode2 ? f->iperm[r] : r] = bp->colval[q];
+  }
+  return barupd_add_vector(env, model, scratch, weight);
+}
+
+int barengin_solve(ZLVENV *env, BarrierModel *model, double *out, const double *in) {
+  return solve_one(env, model, out, in, nullptr);
+}
+
+int barengin_solve_check(ZLVENV *env, BarrierModel *model, double *out, const double *in,
+                         int32_t *flag) {
+  return solve_one(env, model, out, in, flag);
+}
+
+int barengin_solve2(ZLVENV *env, BarrierModel *model, double *out1, const double *in1,
+                    double *out2, const double *in2) {
+  const int st = solve_one(env, model, out1, in1, nullptr);
+  if (st != 0) return st;
+  return solve_one(env, model, out2, in2, nullptr);
+}

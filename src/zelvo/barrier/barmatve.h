@@ -1,0 +1,27 @@
+// Products of the barrier with the matrix A and its slack columns: the
+// slack of row i enters with +1 for 'L', -1 for 'G' and not for 'E'.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct BarrierModel;
+struct BarrierProblem;
+struct DetClock;
+
+// Row-wise copy of the matrix in the data's current row numbering.
+void barmatve_rowcopy(BarrierProblem *bp, DetClock *clk);
+// out (m) = A v + slack terms of v[n..n+m).
+void barmatve_ax(ZLVENV *env, BarrierModel *model, double *out, const double *v);
+// The same over the columns whose mark is not 1.
+void barmatve_ax_dir(ZLVENV *env, BarrierModel *model, double *out, const double *v,
+                     const int32_t *marks);
+// out (n+m) = A'y, slack entries +-y_i or 0.
+void barmatve_aty(ZLVENV *env, BarrierModel *model, double *out, const double *y);
+// A'in over columns [c0, c1) and slack rows [r0, r1); returns the work done.
+int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int32_t r0,
+                           int32_t r1, double *out, const double *in);
+// Both A v (with slack terms) into rowout and A'u (with slack terms) into
+// colout in one sweep over the row-wise copy.
+void barmatve_dense_update(ZLVENV *env, BarrierModel *model, double *rowout, double *colout,
+                           const double *v, const double *u);
