@@ -15,6 +15,8 @@
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -275,6 +277,79 @@ TEST_F(MakeBranchTest, RowsBecomeLocalCutsOfTheBranch) {
     for (int k = 0; k < nnz; ++k) EXPECT_NEAR(rv[k] * scale, expect[p].coef[ri[k]], 1e-12);
     EXPECT_NEAR(r * scale, expect[p].rhs, 1e-12);
   }
+}
+
+// A user's problem reduced by presolve: changes on kept columns move to
+// their reduced index, a change on a removed column becomes a row.
+TEST(MakeBranchReduced, ChangesOnRemovedColumnsBecomeRows) {
+  int st = 0;
+  ZLVENVptr e = ZLVopenZELVO(&st);
+  ZLVLPptr user = ZLVcreateprob(e, &st, "afiro");
+  ASSERT_EQ(ZLVreadcopyprob(e, user, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVpresolve(e, user, 2), 0);
+  ZLVLP *search = user->presolve != nullptr ? user->presolve->presolved : nullptr;
+  ASSERT_NE(search, nullptr);
+  ZLVENV *env = api_inner_env(e);
+  const int32_t *map = nullptr;
+  ASSERT_EQ(preadv_presolve_maps(env, user, &map, nullptr), 0);
+  ASSERT_NE(map, nullptr);
+  const int n = ZLVgetnumcols(e, user);
+  int kept = -1, removed = -1;
+  for (int j = 0; j < n; ++j) {
+    if (map[j] >= 0 && kept < 0) kept = j;
+    if (map[j] < 0 && removed < 0) removed = j;
+  }
+  ASSERT_GE(kept, 0);
+  ASSERT_GE(removed, 0);
+  // The row the removed column's change must give: x <= v over the
+  // reduced columns, with v one below the form's constant.
+  std::vector<int> pind(size_t(ZLVgetnumcols(e, search)) + 1);
+  std::vector<double> pval(pind.size());
+  int plen = -1;
+  double offset = 0, one = 1;
+  ASSERT_EQ(ZLVcrushform(e, user, 1, &removed, &one, &plen, &offset, pind.data(), pval.data()), 0);
+
+  MipWorkerContext worker{};
+  worker.node_stride = 1;
+  void *array = nullptr;
+  int32_t capacity = 0, count = 0;
+  BranchingRecord record{};
+  record.worker = &worker;
+  record.branches = &array;
+  record.capacity = &capacity;
+  record.count = &count;
+  CallbackContext ctx{};
+  ctx.env = env;
+  ctx.context_id = ZLVCB_CTX_BRANCHING;
+  ctx.record = &record;
+  ctx.problem = user;
+  ctx.search_problem = search;
+  ctx.node_lp = search;
+  const int ind[2] = {kept, removed};
+  const char lu[2] = {'U', 'U'};
+  const double bd[2] = {5.0, offset - 1.0};
+  ZLVLCNT id = -1;
+  EXPECT_EQ(ZLVLcallbackmakebranch(reinterpret_cast<ZLVCALLBACKCONTEXTptr>(&ctx), 2, ind, lu, bd, 0, 0, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, 0.0, &id),
+            0);
+  auto *r = static_cast<BranchRecord *>(array);
+  ASSERT_EQ(count, 1);
+  ASSERT_EQ(r->bounds->count, 1);
+  EXPECT_EQ(r->bounds->indices[0], map[kept]);
+  EXPECT_EQ(r->bounds->kinds[0], 'U');
+  ASSERT_EQ(mipcpool_liverows(r->cuts), 1);
+  int type = -1;
+  int32_t level = 0, nnz = -1;
+  double rhs = 0;
+  char sense = 0;
+  std::vector<int32_t> ri(pind.size());
+  std::vector<double> rv(pind.size());
+  ASSERT_EQ(mipcpool_readcut(env, r->cuts, 0, &type, &level, &nnz, &rhs, &sense, ri.data(), rv.data()), 0);
+  EXPECT_EQ(type, kCutLocal);
+  EXPECT_EQ(nnz, plen);
+  mipbrnch_freebranches(env, &r, capacity);
+  ZLVfreeprob(e, &user);
+  ZLVcloseZELVO(&e);
 }
 
 // ---- Searches branched by the callback -------------------------------------
