@@ -3,7 +3,8 @@
  * the local-progress (8), relaxation (64) and branching (128) contexts.
  * Checks the optimum against enumeration, the progress information the
  * callback reads against the node log and the final counts, pruning nodes
- * from the callback and aborting the search from it. Links only the shared
+ * from the callback, branching nodes with children the callback makes and
+ * aborting the search from it. Links only the shared
  * library and the public header. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -67,6 +68,8 @@ struct watch {
   double optimum;
   int prune_depth;   /* prune every node of this depth about to branch */
   int abort_at_call; /* abort at this call (counting all calls), 0: never */
+  int branch_depth;  /* nodes above this depth branch on column "depth" themselves */
+  int branches_made;
   int calls[3];      /* contexts 8, 64, 128 */
   int total_calls, calls_after_abort, aborted, prunes, errors;
   long long nodes, iterations, max_nodes, max_iterations, max_depth;
@@ -140,6 +143,18 @@ static int on_search(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
     int known = 0;
     for (int i = 0; i < w->nids; ++i) known |= w->ids[i] == uid;
     if (!known && w->nids < 4096) w->ids[w->nids++] = uid;
+    if (id == 128 && depth < w->branch_depth) {
+      const int col = (int)depth;
+      const char down = 'U', up = 'L';
+      const double zero = 0, one = 1;
+      ZLVCNT a = -1, b = -1;
+      if (ZLVcallbackmakebranch(ctx, 1, &col, &down, &zero, 0, 0, NULL, NULL, NULL, NULL, NULL, 0, &a) != 0 ||
+          ZLVcallbackmakebranch(ctx, 1, &col, &up, &one, 0, 0, NULL, NULL, NULL, NULL, NULL, 0, &b) != 0 || a < 0 ||
+          b <= a)
+        CB_WRONG(w, id);
+      else
+        w->branches_made += 2;
+    }
     if (id == 128 && depth == w->prune_depth) {
       if (ZLVcallbackprunenode(ctx) != 0) CB_WRONG(w, id);
       ++w->prunes;
@@ -318,6 +333,20 @@ int main(void) {
   CHECK(r.stat == 113 || r.stat == 114);
   CHECK(r.has_obj == (r.stat == 113));
   CHECK(w.errors == 0);
+
+  /* Nodes of depth 0 to 2 branch by the callback's own children (column
+   * "depth" down and up): the same optimum. */
+  free(log.text);
+  memset(&log, 0, sizeof log);
+  new_watch(&w, optimum, PRUNE_NONE, 0);
+  w.branch_depth = 3;
+  solve(&w, &log, &r);
+  CHECK(r.rc == 0);
+  CHECK(r.stat == 101);
+  CHECK(r.has_obj && absd(r.obj - optimum) <= 1e-9);
+  CHECK(r.left == 0);
+  CHECK(w.errors == 0);
+  CHECK(w.branches_made >= 2);
   free(log.text);
 
   if (failures != 0) fprintf(stderr, "%d check(s) failed\n", failures);

@@ -185,14 +185,44 @@ int addusercuts(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, const double
   return f.finish(s);
 }
 
-template <class NNZ>
-int makebranch(ZLVCALLBACKCONTEXTptr context, int varcnt, int rcnt, NNZ nzcnt) {
+// Row begins are widened to 64 bits for the body; the node id is
+// narrowed into the caller's type (1810, with the nearest value, when it
+// does not fit).
+template <class NNZ, class CNT>
+int makebranch(ZLVCALLBACKCONTEXTptr context, int varcnt, const int *varind, const char *varlu,
+               const double *varbd, int rcnt, NNZ nzcnt, const double *rhs, const char *sense,
+               const NNZ *beg, const int *ind, const double *val, double estimate, CNT *nodeid) {
   CallbackContext *c = ctx_of(context);
   ApiFrame f(ctx_handle(c), "ZLVcallbackmakebranch", API_SILENT);
+  if (nodeid != nullptr) *nodeid = CNT(-1);
   int s = ctx_check(f);
   if (s == 0 && c == nullptr) s = 1004;
   if (s == 0 && (varcnt < 0 || rcnt < 0 || nzcnt < 0)) s = 1003;
-  if (s == 0) s = kUnsupported;
+  int64_t *wide = nullptr;
+  const int64_t *beg64 = nullptr;
+  if (s == 0 && rcnt > 0 && beg != nullptr) {
+    if constexpr (sizeof(NNZ) == sizeof(int64_t)) {
+      beg64 = reinterpret_cast<const int64_t *>(beg);
+    } else {
+      wide = static_cast<int64_t *>(zlvsys_malloc(c->env->allocator, sizeof(int64_t) * size_t(rcnt)));
+      if (wide == nullptr) s = 1001;
+      for (int i = 0; s == 0 && i < rcnt; ++i) wide[i] = beg[i];
+      beg64 = wide;
+    }
+  }
+  int64_t id = -1;
+  if (s == 0)
+    s = callback_makebranch(c->env, c, varcnt, varind, varlu, varbd, estimate, rcnt, int64_t(nzcnt), rhs, sense,
+                            beg64, ind, val, &id);
+  if (wide != nullptr) zlvsys_free(c->env->allocator, &wide);
+  if (nodeid != nullptr) {
+    if (id > int64_t(std::numeric_limits<CNT>::max())) {
+      *nodeid = std::numeric_limits<CNT>::max();
+      if (s == 0) s = 1810;
+    } else {
+      *nodeid = CNT(id);
+    }
+  }
   return f.finish(s);
 }
 
@@ -276,11 +306,12 @@ extern "C" {
                              const int *local) {                                             \
     return addusercuts<NNZ>(context, rcnt, nzcnt, rhs, sense, beg, ind, val, purgeable, local); \
   }                                                                                          \
-  int P##callbackmakebranch(ZLVCALLBACKCONTEXTptr context, int varcnt, const int *,          \
-                            const char *, const double *, int rcnt, NNZ nzcnt,               \
-                            const double *, const char *, const NNZ *, const int *,          \
-                            const double *, double, CNT *) {                                 \
-    return makebranch<NNZ>(context, varcnt, rcnt, nzcnt);                                    \
+  int P##callbackmakebranch(ZLVCALLBACKCONTEXTptr context, int varcnt, const int *varind,   \
+                            const char *varlu, const double *varbd, int rcnt, NNZ nzcnt,     \
+                            const double *rhs, const char *sense, const NNZ *beg,            \
+                            const int *ind, const double *val, double estimate, CNT *id) {   \
+    return makebranch<NNZ, CNT>(context, varcnt, varind, varlu, varbd, rcnt, nzcnt, rhs,     \
+                                sense, beg, ind, val, estimate, id);                         \
   }                                                                                          \
   int P##callbackprunenode(ZLVCALLBACKCONTEXTptr context) {                                  \
     CallbackContext *c = ctx_of(context);                                                    \

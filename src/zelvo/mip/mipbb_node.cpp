@@ -450,14 +450,17 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       break;
     }
     // The generic callback's branching context: a prune cuts the node off
-    // without branching.
+    // without branching; branches the callback made (in the worker's
+    // record array) are the node's children.
+    int32_t nrec = 0;
     if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_BRANCHING)) != 0) {
       BranchingRecord brec;
       std::memset(&brec, 0, sizeof brec);
-      void *branches = nullptr;
-      int32_t bcap = 0, bcount = 0;
+      void *branches = *records;
+      int32_t bcount = 0;
       st = callback_invoke_branching(env, m->user, s, node_lp, w, node, nullptr, g->func, g->handle,
-                                     &env->cb_context, &brec, w->x, &branches, &bcap, &bcount, ZLVCB_FLAG_MIP);
+                                     &env->cb_context, &brec, w->x, &branches, record_count, &bcount, ZLVCB_FLAG_MIP);
+      *records = static_cast<BranchRecord *>(branches);
       const bool pruned = brec.prune != 0;
       callback_free_branching_list_untimed(env, &brec);
       if (st != 0) {
@@ -471,14 +474,17 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         if (st != 0) break;
         continue;
       }
+      nrec = bcount;
     }
+    const bool user_branches = nrec > 0;
     // Fractional: branch on a variable chosen by the selection rules; the
     // fallback split covers a point the candidate list leaves empty.
-    callback_call_info_hook(env, 18);
-    int32_t nrec = 0;
-    st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
-    if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
-    callback_call_info_hook(env, 19);
+    if (!user_branches) {
+      callback_call_info_hook(env, 18);
+      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec);
+      if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
+      callback_call_info_hook(env, 19);
+    }
     if (st != 0) break;
     if (nrec == 0) {
       // Integral in every column yet not accepted (an unsatisfied set):
@@ -501,7 +507,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         if (st != 0) break;
       }
     }
-    for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
+    if (!user_branches)
+      for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
     mipbb_holder_pop(h);
     MipNode *kids[8] = {};
     int32_t nk = 0;
