@@ -3,6 +3,7 @@
 // release with the problem.
 #include "mip/miptest.h"
 #include "support/failalloc.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
@@ -43,6 +44,44 @@ TEST_F(MipWorkerTest, ContinuousProblemGetsOneTypeEntry) {
   EXPECT_EQ(w->node_stride, 1);
   // A second context replaces the first; the problem frees the last one.
   EXPECT_EQ(mip_newworkerctx(env, lp), 0);
+}
+
+TEST_F(MipWorkerTest, IndicatorConstraintsSizeTheirArrays) {
+  load(3, "BCC");
+  const int lin[] = {1, 2};
+  const double val[] = {1.0, 1.0};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, k, 2, 5.0, 'L', lin, val, nullptr), 0) << errors;
+  }
+  MipWorkerContext *w = make();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->slots_a, 2 * 1 + 2 + 2 * 2);  // two slots per indicator constraint
+  ASSERT_NE(w->indcols, nullptr);
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(w->indcols[j], 0);
+  EXPECT_GE(w->bc98.capacity, 4);
+  EXPECT_EQ(w->bc98.count, 0);
+}
+
+TEST_F(MipWorkerTest, TakesTheInstalledLegacyCallbacks) {
+  load(2, "BC");
+  ParamBlock2 *m = zlvparams_block2(env);
+  ASSERT_NE(m, nullptr);
+  int tag[8] = {};
+  ParamCallbackSlot *slots[] = {&m->branch_callback,    &m->branchnosoln_callback, &m->lazyconstraint_callback,
+                                &m->usercut_callback,   nullptr,                   &m->heuristic_callback,
+                                &m->incumbent_callback, &m->solve_callback};
+  for (int k = 0; k < 8; ++k)
+    if (slots[k] != nullptr) slots[k]->func = &tag[k];
+  m->node_callback.func = &tag[4];
+  MipWorkerContext *w = make();
+  for (int k = 0; k < 8; ++k) {
+    if (slots[k] != nullptr) slots[k]->func = nullptr;
+  }
+  m->node_callback.func = nullptr;
+  ASSERT_NE(w, nullptr);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(w->callbacks[k], &tag[k]) << k;
+  EXPECT_EQ(mip_newworkerctx(env, lp), 0);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(lp->mipdata->worker->callbacks[k], nullptr) << k;
 }
 
 TEST_F(MipWorkerTest, SnapshotRules) {

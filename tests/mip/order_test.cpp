@@ -108,6 +108,14 @@ TEST_F(OrderTest, GeneratedOrders) {
     EXPECT_EQ(read_order(handle, lp), c.want);
     EXPECT_NE(results.find(c.message), std::string::npos) << results;
   }
+  // A continuous column of an indicator constraint is a candidate of the
+  // cost orders; the other continuous columns are not.
+  load(4, "BCCC", {}, {}, {1, 2, 3, 4});
+  const int lin[] = {2};
+  const double val[] = {1.0};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, 0, 1, 5.0, 'L', lin, val, nullptr), 0) << errors;
+  ASSERT_EQ(intparam(ZLV_PARAM_MIPORDTYPE, 1), 0);
+  EXPECT_EQ(read_order(handle, lp), (Order{{0, 2}, {1, 2}, {0, 0}}));
   int cnt = 0;
   int32_t *i = nullptr, *p = nullptr, *d = nullptr;
   EXPECT_EQ(mipquery_genorder(env, lp, 4, &cnt, &i, &p, &d), 1003);

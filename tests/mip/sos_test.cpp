@@ -237,7 +237,8 @@ TEST_F(SosTest, NamesDefaultForEarlierSets) {
   ASSERT_EQ(mipload_chgsosname(env, lp, 1, which, renamed), 0);
   EXPECT_STREQ(mipquery_defaultsosname(lp, 0, buffer), "first");
   const int beyond[] = {3};
-  EXPECT_EQ(mipload_chgsosname(env, lp, 1, beyond, renamed), -1201);
+  EXPECT_EQ(mipload_chgsosname(env, lp, 1, beyond, renamed), -1203);
+  EXPECT_NE(errors.find("Row index"), std::string::npos) << errors;
 }
 
 TEST_F(SosTest, NamesThroughTheBodies) {

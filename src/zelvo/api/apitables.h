@@ -1720,6 +1720,8 @@ int api_Egetrootticks(ZLVCENVptr, ZLVCLPptr, double *, double *);
 int api_Egetsolnpoolfilter(ZLVCENVptr, ZLVCLPptr, int *, double *, double *, int *, int *, double *, double *, int, int *, int);
 int api_Egrabactivecuts(ZLVCENVptr, ZLVCLPptr, int *, ZLVNNZ *, ZLVNNZ *, int *, double *, char *, double *, int, ZLVNNZ, int *, ZLVNNZ *);
 int apiL_Egrabactivecuts(ZLVCENVptr, ZLVCLPptr, int *, ZLVLNNZ *, ZLVLNNZ *, int *, double *, char *, double *, int, ZLVLNNZ, int *, ZLVLNNZ *);
+int api_Egrabglobalinfo(ZLVCENVptr, ZLVLPptr, int *, int *, double *, char *, int, int *, int *, double *, char *, int, int *, ZLVNNZ *, ZLVNNZ *, int *, double *, ZLVNNZ, ZLVNNZ *);
+int apiL_Egrabglobalinfo(ZLVCENVptr, ZLVLPptr, int *, int *, double *, char *, int, int *, int *, double *, char *, int, int *, ZLVLNNZ *, ZLVLNNZ *, int *, double *, ZLVLNNZ, ZLVLNNZ *);
 int api_Eismultiobj(ZLVCENVptr, ZLVCLPptr);
 double api_Eobjfromx(ZLVENVptr, ZLVCLPptr, const double *);
 int api_Ereadcopyannotations(ZLVCENVptr, ZLVLPptr, const char *, const ZLVBYTE *, ZLVLONG);

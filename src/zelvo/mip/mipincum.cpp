@@ -118,9 +118,9 @@ double lattice(const MipIncumbentStore *s, double m) {
   return std::min(m, margin + s->objective_base + s->objective_offset + q * k);
 }
 
-// The search state learns the new incumbent objective. Node stores are
-// not built in this tree (the search state's node store stays null), so
-// there are no open nodes to re-key or prune.
+// The search state learns the new incumbent objective. Open nodes are not
+// re-keyed or pruned here: the node loop prunes the store against the
+// cutoff when it next takes a node.
 void notify_search(MipIncumbentStore *s, double objective) {
   MipSearchState *st = s->search;
   if (st == nullptr) return;
@@ -1047,7 +1047,8 @@ double mipincum_cutoff_from_objective(ZLVENV *env, const MipIncumbentStore *s, i
 }
 
 void mipincum_prune_nodes(ZLVENV *, MipIncumbentStore *) {
-  // Node stores are not built in this tree: there are no open nodes.
+  // Nothing to do at installation: the node loop prunes the open nodes
+  // against the new cutoff under the store's own lock.
 }
 
 int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, SolutionPool *pool,

@@ -587,8 +587,9 @@ int mipload_chgsosname(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indic
   const int32_t count = r != nullptr ? r->count : 0;
   if (cnt < 0) return 1003;
   if (cnt > 0 && (indices == nullptr || names == nullptr)) return 1004;
-  int s = datacheck_on(env) ? zlvcheck_index_list(env, 'c', count, cnt, indices)
-                            : zlvcheck_indices(env, 'c', count, cnt, indices);
+  // Set indices are checked, and reported, as row indices.
+  int s = datacheck_on(env) ? zlvcheck_index_list(env, 'r', count, cnt, indices)
+                            : zlvcheck_indices(env, 'r', count, cnt, indices);
   if (s != 0) return s;
   freezer_invalidate(env, lp, 25);
   if (r == nullptr || cnt == 0) return 0;

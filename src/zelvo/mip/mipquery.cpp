@@ -12,6 +12,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -319,7 +320,10 @@ int mipquery_genorder(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *cnt, int32_
       else if (t == 'I' || t == 'N') prio[j] = 1;
     }
   } else if (s == 0) {
+    // Continuous members of sets and columns of general constraints are
+    // candidates as well.
     mipload_marksoscolumns(kind, d->sos);
+    mipbblin_mark_gc_columns(env, d->gconstr, lp, kind);
     int32_t scored = 0;
     for (int32_t j = 0; j < n; ++j) {
       if (kind[j] == 'C' || !(std::fabs(d->obj[j]) > 1e-10)) continue;

@@ -22,6 +22,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
 
@@ -363,4 +364,44 @@ int mipuchg_chgprobtypesolnpool(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t so
   if (s == 0) s = mipuchg_chgprobtype(env, lp, type, x);
   zlvsys_free(env->allocator, &x);
   return s;
+}
+
+int mipuchg_grabglobalinfo(ZLVENV *env, ZLVLP *lp, int32_t *cnt, int32_t *ind, double *val, char *type,
+                           int32_t space, int32_t *surplus, int32_t *rowcnt, double *, char *, int32_t rowspace,
+                           int32_t *rowsurplus, int64_t *nzcnt, int64_t *, int32_t *, double *, int64_t nzspace,
+                           int64_t *nzsurplus) {
+  if (cnt != nullptr) *cnt = 0;
+  if (surplus != nullptr) *surplus = 0;
+  if (rowcnt != nullptr) *rowcnt = 0;
+  if (rowsurplus != nullptr) *rowsurplus = 0;
+  if (nzcnt != nullptr) *nzcnt = 0;
+  if (nzsurplus != nullptr) *nzsurplus = 0;
+  if (!ouris_is_problem(lp)) return 1009;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  // Without MIP presolve the search works on the problem's own columns.
+  const MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (st == nullptr || st->glb == nullptr || st->gub == nullptr) return 3412;
+  const LpData *d = lp->lpdata;
+  int64_t entries = 0;
+  auto put = [&](int32_t j, char t, double v) {
+    if (entries < space) {
+      if (ind != nullptr) ind[entries] = j;
+      if (type != nullptr) type[entries] = t;
+      if (val != nullptr) val[entries] = v;
+    }
+    ++entries;
+  };
+  for (int32_t j = 0; j < d->cols; ++j) {
+    if (st->glb[j] > d->lb[j]) put(j, 'L', st->glb[j]);
+    if (st->gub[j] < d->ub[j]) put(j, 'U', st->gub[j]);
+  }
+  detmt_charge(env, uint64_t(d->cols > 0 ? d->cols : 0));
+  if (cnt != nullptr) *cnt = int32_t(std::min<int64_t>(entries, space));
+  if (surplus != nullptr) *surplus = int32_t(std::max<int64_t>(int64_t(space) - entries, INT32_MIN));
+  if (rowcnt != nullptr) *rowcnt = std::min(0, rowspace);
+  if (rowsurplus != nullptr) *rowsurplus = rowspace;
+  if (nzcnt != nullptr) *nzcnt = std::min<int64_t>(0, nzspace);
+  if (nzsurplus != nullptr) *nzsurplus = nzspace;
+  return entries > space || rowspace < 0 || nzspace < 0 ? 1207 : 0;
 }

@@ -25,3 +25,14 @@ int mipuchg_chgprobtypesolnpool(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t so
 // none). 0 or the status of the bound change.
 int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
                         const SosRecord *sos, double tolerance, const ZLVLP *indicators);
+
+// The global bound tightenings of the problem's search: an entry (column,
+// 'L' or 'U', value) for every column whose global bound is tighter than its
+// model bound, in column order, as many as `space` holds. The search runs
+// on the problem's own columns, so no tightening becomes a row: the row and
+// row-entry counts are 0 and their surpluses the given capacities. 1207
+// when an array is short (counts still set), 3412 without a search.
+int mipuchg_grabglobalinfo(ZLVENV *env, ZLVLP *lp, int32_t *cnt, int32_t *ind, double *val, char *type,
+                           int32_t space, int32_t *surplus, int32_t *rowcnt, double *rhs, char *sense,
+                           int32_t rowspace, int32_t *rowsurplus, int64_t *nzcnt, int64_t *begins,
+                           int32_t *rowind, double *rowval, int64_t nzspace, int64_t *nzsurplus);

@@ -1,6 +1,7 @@
 #include "zelvo/mip/mipworker.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -14,6 +15,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
@@ -99,8 +101,13 @@ void snapshot(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
   w->hidden2070 = ip(env, 2070);
   w->int_tol = w->int_tol2 = dp(env, ZLV_PARAM_EPINT);
   w->backtrack = dp(env, ZLV_PARAM_BTTOL);
-  // Legacy MIP callbacks belong to a component this build lacks: none is
-  // installed, so the eight pointers stay null.
+  // The legacy MIP callbacks installed on the environment, null when not set.
+  if (const ParamBlock2 *m = zlvparams_block2(env); m != nullptr) {
+    void *const cbs[8] = {m->branch_callback.func,  m->branchnosoln_callback.func, m->lazyconstraint_callback.func,
+                          m->usercut_callback.func, m->node_callback.func,         m->heuristic_callback.func,
+                          m->incumbent_callback.func, m->solve_callback.func};
+    for (int k = 0; k < 8; ++k) w->callbacks[k] = cbs[k];
+  }
   w->heur_mask = ip(env, 2220);
 
   // Variable selection.
@@ -179,15 +186,24 @@ int build(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
     for (int32_t j = 0; j < d->cols; ++j) nonc += d->ctype[j] != 'C';
   w->ntypes = nonc > nsos ? nonc : nsos;
   if (w->ntypes < 1) w->ntypes = 1;
-  // Indicator constraints, conflict states and Benders states belong to
-  // components this build lacks: those members stay empty.
+  // Conflict states and Benders states belong to components this build
+  // lacks: those members stay empty.
   if (miptmp_init(env, w, d->rows, d->wcols, nsos) != 0) return 1001;
   mipbdchg_initempty(&w->bc90);
   mipbdchg_initempty(&w->bc94);
   mipbdchg_initempty(&w->bc98);
+  // Indicator constraints get their implication list and column marks.
+  const int64_t nind = constraints_ind_count(lp);
+  if (nind > 0) {
+    if (2 * nind > INT32_MAX || mipbdchg_reserve(env, &w->bc98, int32_t(2 * nind)) != 0) return 1001;
+    w->indcols = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(cols > 0 ? cols : 1), sizeof(int32_t)));
+    if (w->indcols == nullptr) return 1001;
+  }
   if (mipbdchg_reserve(env, &w->bc90, w->ntypes) != 0) return 1001;
 
-  w->slots_a = int32_t(2 * rows + 2 + nsos + load_link_qc_count(lp));
+  const int64_t slots_a = 2 * rows + 2 + nsos + 2 * nind + load_link_qc_count(lp);
+  if (slots_a > INT32_MAX) return 1001;
+  w->slots_a = int32_t(slots_a);
   w->slots_b = int32_t(2 * cols);
   bool ok = true;
   w->x = arr<double>(env, cols, &ok);
