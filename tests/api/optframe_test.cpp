@@ -147,14 +147,15 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
 
 // The method argument of the hybrid optimisers is checked before their
 // engines run: the network-first optimiser solves with a valid letter, the
-// barrier solves with and without crossover.
+// barrier solves with and without crossover; an internal code such as -1 is
+// no public selector.
 TEST_F(OptFrame, HybridMethodArgumentCheckedFirst) {
   struct Case {
     int method, bar, net;
   };
   const Case cases[] = {
       {'p', 0, 0},       {'O', 0, 0},         {2, 0, 0},        {'t', 0, 0},
-      {'n', 0, 1292},    {0, 0, 1292},        {-1, 0, 1292},    {3, 1292, 1292},
+      {'n', 0, 1292},    {0, 0, 1292},        {-1, 1292, 1292},    {3, 1292, 1292},
       {'x', 1292, 1292},
   };
   for (const Case &c : cases) {
