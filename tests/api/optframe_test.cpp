@@ -359,3 +359,40 @@ TEST_F(OptFrame, ConcurrentOptimiserRacesTheAlgorithmsOfTheBuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tuning operations check their arguments before they refuse the work,
+// so a caller learns of a bad count or pointer first.
+TEST_F(OptFrame, TuningArgumentsCheckedBeforeTheRefusal) {
+  int stat = -1;
+  struct Case {
+    int files, ints, dbls, strs;
+    int *stat;
+    int want;
+  } cases[] = {
+      {-1, 0, 0, 0, &stat, 1003}, {0, -1, 0, 0, &stat, 1003}, {0, 0, -1, 0, &stat, 1003},
+      {0, 0, 0, -1, &stat, 1003}, {0, 0, 0, 0, nullptr, 1004}, {0, 0, 0, 0, &stat, 1811},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(ZLVtuneparamprobset(env, c.files, nullptr, nullptr, c.ints, nullptr, nullptr,
+                                  c.dbls, nullptr, nullptr, c.strs, nullptr, nullptr, c.stat),
+              c.want);
+    EXPECT_EQ(ZLVStuneparamprobset(env, c.files, nullptr, nullptr, c.ints, nullptr, nullptr,
+                                   c.dbls, nullptr, nullptr, c.strs, nullptr, nullptr, c.stat),
+              c.want);
+    if (c.files < 0) continue;
+    EXPECT_EQ(ZLVtuneparam(env, lp, c.ints, nullptr, nullptr, c.dbls, nullptr, nullptr, c.strs,
+                           nullptr, nullptr, c.stat),
+              c.want);
+  }
+  EXPECT_EQ(ZLVtuneparam(env, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr,
+                         nullptr, &stat),
+            1009);
+  EXPECT_EQ(ZLVtuneparamprobset(nullptr, -1, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr,
+                                nullptr, 0, nullptr, nullptr, &stat),
+            1002);
+}
+
+}  // namespace
