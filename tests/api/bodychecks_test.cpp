@@ -3,6 +3,8 @@
 // the problem is in.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "apitest.h"
 
 namespace {
@@ -48,6 +50,66 @@ TEST_F(BodyChecks, UncrushFormCountAndPointersFirst) {
                              c.null_at[5] ? nullptr : pval),
               c.want);
   }
+}
+
+// Counts of data no problem of this library holds answer 0: silently on a
+// valid problem, after reporting 1009 on a missing one.
+TEST_F(BodyChecks, CountsOfAbsentDataAreZero) {
+  struct Case {
+    const char *what;
+    long long (*count)(ZLVCENVptr, ZLVCLPptr);
+  } cases[] = {
+      {"conflict groups", [](ZLVCENVptr e, ZLVCLPptr p) -> long long {
+         return ZLVgetconflictnumgroups(e, p);
+       }},
+      {"conflict groups, 64-bit", [](ZLVCENVptr e, ZLVCLPptr p) -> long long {
+         return ZLVLgetconflictnumgroups(e, p);
+       }},
+      {"lazy constraints", [](ZLVCENVptr e, ZLVCLPptr p) -> long long {
+         return ZLVgetnumlazyconstraints(e, p);
+       }},
+      {"user cuts",
+       [](ZLVCENVptr e, ZLVCLPptr p) -> long long { return ZLVgetnumusercuts(e, p); }},
+      {"quadratic nonzeros",
+       [](ZLVCENVptr e, ZLVCLPptr p) -> long long { return ZLVgetnumqpnz(e, p); }},
+      {"quadratic columns",
+       [](ZLVCENVptr e, ZLVCLPptr p) -> long long { return ZLVgetnumquad(e, p); }},
+      {"quadratic constraints",
+       [](ZLVCENVptr e, ZLVCLPptr p) -> long long { return ZLVgetnumqconstrs(e, p); }},
+  };
+  for (const Case &c : cases) {
+    errors.lines.clear();
+    EXPECT_EQ(c.count(env, lp), 0) << c.what;
+    EXPECT_TRUE(errors.lines.empty()) << c.what << ": " << errors.all();
+    EXPECT_EQ(c.count(env, nullptr), 0) << c.what;
+    ASSERT_EQ(errors.lines.size(), 1u) << c.what;
+    EXPECT_EQ(errors.lines[0].rfind("ZELVO Error  1009:", 0), 0u) << c.what;
+  }
+  // Without a conflict the pass count reports it; starts need a MIP.
+  struct Reported {
+    const char *what;
+    long long (*count)(ZLVCENVptr, ZLVCLPptr);
+    const char *code;
+  } reported[] = {
+      {"passes", [](ZLVCENVptr e, ZLVCLPptr p) -> long long {
+         return ZLVgetconflictnumpasses(e, p);
+       }, "1719"},
+      {"passes, 64-bit", [](ZLVCENVptr e, ZLVCLPptr p) -> long long {
+         return ZLVSgetconflictnumpasses(e, p);
+       }, "1719"},
+      {"starts of an LP",
+       [](ZLVCENVptr e, ZLVCLPptr p) -> long long { return ZLVgetnummipstarts(e, p); }, "3003"},
+  };
+  for (const Reported &c : reported) {
+    errors.lines.clear();
+    EXPECT_EQ(c.count(env, lp), 0) << c.what;
+    ASSERT_EQ(errors.lines.size(), 1u) << c.what;
+    EXPECT_NE(errors.lines[0].find(c.code), std::string::npos) << c.what << ": " << errors.all();
+  }
+  ASSERT_EQ(ZLVchgprobtype(env, lp, 1), 0);
+  errors.lines.clear();
+  EXPECT_EQ(ZLVgetnummipstarts(env, lp), 0);
+  EXPECT_TRUE(errors.lines.empty()) << errors.all();
 }
 
 }  // namespace
