@@ -106,6 +106,18 @@ TEST_F(BodyChecks, CountsOfAbsentDataAreZero) {
     ASSERT_EQ(errors.lines.size(), 1u) << c.what;
     EXPECT_NE(errors.lines[0].find(c.code), std::string::npos) << c.what << ": " << errors.all();
   }
+  // Reading a conflict reports once that there is none.
+  int cstat = 0, n = 0;
+  const int reads[] = {
+      ZLVgetconflict(env, lp, &cstat, nullptr, nullptr, &n, nullptr, nullptr, &n),
+      ZLVgetconflictext(env, lp, &cstat, 0, 0),
+      ZLVLgetconflictext(env, lp, &cstat, 0, 0),
+      ZLVgetconflictgroups(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0,
+                           0),
+  };
+  for (int r : reads) EXPECT_EQ(r, 1719);
+  EXPECT_EQ(ZLVgetconflict(env, nullptr, &cstat, nullptr, nullptr, &n, nullptr, nullptr, &n),
+            1009);
   ASSERT_EQ(ZLVchgprobtype(env, lp, 1), 0);
   errors.lines.clear();
   EXPECT_EQ(ZLVgetnummipstarts(env, lp), 0);

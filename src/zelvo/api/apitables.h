@@ -1833,6 +1833,11 @@ int apiS_getcolname(ZLVCENVptr, ZLVCLPptr, char **, char *, ZLVSSIZE, ZLVSSIZE *
 int api_getcols(ZLVCENVptr, ZLVCLPptr, ZLVNNZ *, ZLVNNZ *, int *, double *, ZLVNNZ, ZLVNNZ *, int, int);
 int apiS_getcols(ZLVCENVptr, ZLVCLPptr, ZLVSNNZ *, ZLVSNNZ *, int *, double *, ZLVSNNZ, ZLVSNNZ *, int, int);
 int apiL_getcols(ZLVCENVptr, ZLVCLPptr, ZLVLNNZ *, ZLVLNNZ *, int *, double *, ZLVLNNZ, ZLVLNNZ *, int, int);
+int api_getconflict(ZLVCENVptr, ZLVCLPptr, int *, int *, int *, int *, int *, int *, int *);
+int api_getconflictext(ZLVCENVptr, ZLVCLPptr, int *, ZLVNNZ, ZLVNNZ);
+int apiL_getconflictext(ZLVCENVptr, ZLVCLPptr, int *, ZLVLNNZ, ZLVLNNZ);
+int api_getconflictgroups(ZLVCENVptr, ZLVCLPptr, ZLVNNZ *, double *, ZLVNNZ *, int *, char *, ZLVNNZ, ZLVNNZ *, int, int);
+int apiL_getconflictgroups(ZLVCENVptr, ZLVCLPptr, ZLVLNNZ *, double *, ZLVLNNZ *, int *, char *, ZLVLNNZ, ZLVLNNZ *, int, int);
 ZLVNNZ api_getconflictnumgroups(ZLVCENVptr, ZLVCLPptr);
 ZLVLNNZ apiL_getconflictnumgroups(ZLVCENVptr, ZLVCLPptr);
 ZLVCNT api_getconflictnumpasses(ZLVCENVptr, ZLVCLPptr);

@@ -139,6 +139,15 @@ ZLVLNNZ apiL_getconflictnumgroups(ZLVCENVptr env, ZLVCLPptr lp) {
 }
 
 namespace {
+// Every conflict read reports that no conflict is available.
+int no_conflict(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  return f.finish(s != 0 ? s : 1719);
+}
+
 int64_t conflict_passes(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
@@ -154,4 +163,23 @@ ZLVCNT api_getconflictnumpasses(ZLVCENVptr env, ZLVCLPptr lp) {
 }
 ZLVSCNT apiS_getconflictnumpasses(ZLVCENVptr env, ZLVCLPptr lp) {
   return ZLVSCNT(conflict_passes(env, lp, "ZLVSgetconflictnumpasses"));
+}
+
+int api_getconflict(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *,
+                    int *) {
+  return no_conflict(env, lp, "ZLVgetconflict");
+}
+int api_getconflictext(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVNNZ, ZLVNNZ) {
+  return no_conflict(env, lp, "ZLVgetconflictext");
+}
+int apiL_getconflictext(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVLNNZ, ZLVLNNZ) {
+  return no_conflict(env, lp, "ZLVgetconflictext");
+}
+int api_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *, double *, ZLVNNZ *, int *,
+                          char *, ZLVNNZ, ZLVNNZ *, int, int) {
+  return no_conflict(env, lp, "ZLVgetconflictgroups");
+}
+int apiL_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *, double *, ZLVLNNZ *, int *,
+                           char *, ZLVLNNZ, ZLVLNNZ *, int, int) {
+  return no_conflict(env, lp, "ZLVgetconflictgroups");
 }
