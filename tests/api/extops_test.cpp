@@ -89,3 +89,42 @@ TEST_F(ExtOpsTest, EnvironmentQueriesAndSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The general-constraint adds of this group return their failure without
+// printing it: a bad name, an index out of range, a fixed-type problem.
+constexpr double xs[] = {0, 1}, ys[] = {0, 1};
+
+TEST_F(ExtOpsTest, GeneralConstraintAddsFailSilently) {
+  struct Case {
+    const char *what;
+    int (*call)(ZLVCENVptr, ZLVLPptr);
+    int want;
+  } cases[] = {
+      {"addpwl bad name",
+       [](ZLVCENVptr e, ZLVLPptr p) { return ZLVaddpwl(e, p, 0, 1, 0, 0, 2, xs, ys, "a\tb"); },
+       1236},
+      {"addpwl no problem",
+       [](ZLVCENVptr e, ZLVLPptr) { return ZLVaddpwl(e, nullptr, 0, 1, 0, 0, 2, xs, ys, "p"); },
+       1009},
+      {"Eaddabs bad name",
+       [](ZLVCENVptr e, ZLVLPptr p) { return ZLVEaddabs(e, p, 0, 1, "a\nb"); }, 1236},
+      {"Eaddpwl bad name",
+       [](ZLVCENVptr e, ZLVLPptr p) {
+         return ZLVEaddpwl(e, p, 0, 2, xs, 2, ys, 0, 0, 1, "a\tb");
+       },
+       1236},
+  };
+  for (const Case &c : cases) {
+    errors.lines.clear();
+    EXPECT_EQ(c.call(env, lp), c.want) << c.what;
+    EXPECT_TRUE(errors.lines.empty()) << c.what << ": " << errors.all();
+  }
+  EXPECT_EQ(ZLVgetnumpwl(env, lp), 0);
+  // A valid add still succeeds.
+  EXPECT_EQ(ZLVaddpwl(env, lp, 0, 1, 0, 0, 2, xs, ys, "p"), 0);
+  EXPECT_EQ(ZLVgetnumpwl(env, lp), 1);
+}
+
+}  // namespace

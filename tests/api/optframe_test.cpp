@@ -147,14 +147,15 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
 
 // The method argument of the hybrid optimisers is checked before their
 // engines run: the network-first optimiser solves with a valid letter, the
-// barrier solves with and without crossover.
+// barrier solves with and without crossover; an internal code such as -1 is
+// no public selector.
 TEST_F(OptFrame, HybridMethodArgumentCheckedFirst) {
   struct Case {
     int method, bar, net;
   };
   const Case cases[] = {
       {'p', 0, 0},       {'O', 0, 0},         {2, 0, 0},        {'t', 0, 0},
-      {'n', 0, 1292},    {0, 0, 1292},        {-1, 0, 1292},    {3, 1292, 1292},
+      {'n', 0, 1292},    {0, 0, 1292},        {-1, 1292, 1292},    {3, 1292, 1292},
       {'x', 1292, 1292},
   };
   for (const Case &c : cases) {
@@ -355,6 +356,43 @@ TEST_F(OptFrame, ConcurrentOptimiserRacesTheAlgorithmsOfTheBuild) {
   EXPECT_EQ(ZLVlpopt(env, lp), 0);
   EXPECT_EQ(ZLVgetstat(env, lp), 1);
   EXPECT_TRUE(events.lines.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The tuning operations check their arguments before they refuse the work,
+// so a caller learns of a bad count or pointer first.
+TEST_F(OptFrame, TuningArgumentsCheckedBeforeTheRefusal) {
+  int stat = -1;
+  struct Case {
+    int files, ints, dbls, strs;
+    int *stat;
+    int want;
+  } cases[] = {
+      {-1, 0, 0, 0, &stat, 1003}, {0, -1, 0, 0, &stat, 1003}, {0, 0, -1, 0, &stat, 1003},
+      {0, 0, 0, -1, &stat, 1003}, {0, 0, 0, 0, nullptr, 1004}, {0, 0, 0, 0, &stat, 1811},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(ZLVtuneparamprobset(env, c.files, nullptr, nullptr, c.ints, nullptr, nullptr,
+                                  c.dbls, nullptr, nullptr, c.strs, nullptr, nullptr, c.stat),
+              c.want);
+    EXPECT_EQ(ZLVStuneparamprobset(env, c.files, nullptr, nullptr, c.ints, nullptr, nullptr,
+                                   c.dbls, nullptr, nullptr, c.strs, nullptr, nullptr, c.stat),
+              c.want);
+    if (c.files < 0) continue;
+    EXPECT_EQ(ZLVtuneparam(env, lp, c.ints, nullptr, nullptr, c.dbls, nullptr, nullptr, c.strs,
+                           nullptr, nullptr, c.stat),
+              c.want);
+  }
+  EXPECT_EQ(ZLVtuneparam(env, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr,
+                         nullptr, &stat),
+            1009);
+  EXPECT_EQ(ZLVtuneparamprobset(nullptr, -1, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr,
+                                nullptr, 0, nullptr, nullptr, &stat),
+            1002);
 }
 
 }  // namespace

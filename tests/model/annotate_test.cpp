@@ -176,6 +176,28 @@ TEST_F(AnnoTest, RowAndColumnDeletionsKeepValuesAligned) {
   EXPECT_EQ(dbl(0, 1, 0, 2), (std::vector<double>{3.5, 0, 0}));
 }
 
+// Indicator constraints carry values like rows do, and the values follow
+// their constraints when some are deleted.
+TEST_F(AnnoTest, IndicatorConstraintValuesFollowDeletions) {
+  const int ind[] = {1, 2};
+  const double val[] = {1, 1};
+  for (int k = 0; k < 3; ++k)
+    ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, 0, 2, 1.0 + k, 'L', ind, val, nullptr), 0);
+  ASSERT_EQ(ZLVnewlongannotation(handle, lp, "ic", -1), 0);
+  struct Case {
+    int index, want;
+  } cases[] = {{0, 0}, {2, 0}, {3, 1200}, {-1, 1200}};
+  for (const Case &c : cases) {
+    const ZLVLONG v = 40 + c.index;
+    EXPECT_EQ(ZLVsetlongannotations(handle, lp, 0, 4, 1, &c.index, &v), c.want) << c.index;
+  }
+  EXPECT_EQ(lng(0, 4, 0, 2), (std::vector<ZLVLONG>{40, -1, 42}));
+  ASSERT_EQ(ZLVdelindconstrs(handle, lp, 0, 0), 0);
+  EXPECT_EQ(lng(0, 4, 0, 1), (std::vector<ZLVLONG>{-1, 42}));
+  ZLVLONG out = 0;
+  EXPECT_EQ(ZLVgetlongannotations(handle, lp, 0, 4, &out, 0, 2), 1200);
+}
+
 TEST_F(AnnoTest, RowSetDeletionKeepsValuesAligned) {
   ASSERT_EQ(ZLVnewdblannotation(handle, lp, "r", -1), 0);
   const int r[] = {0, 1, 2, 3};

@@ -214,6 +214,28 @@ TEST_F(AnnoFileTest, ObjectiveNameIdentifiesTheObjective) {
   EXPECT_EQ(v, 5);
 }
 
+// Indicator constraints are written with their names and found by them.
+TEST_F(AnnoFileTest, IndicatorConstraintNamesIdentifyTheirObjects) {
+  const int ind[] = {1, 2};
+  const double val[] = {1, 1};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, 0, 2, 1.0, 'L', ind, val, "ic0"), 0);
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, 0, 2, 2.0, 'L', ind, val, "ic1"), 0);
+  ASSERT_EQ(ZLVnewdblannotation(handle, lp, "w", 0), 0);
+  const int one[] = {1};
+  const double v[] = {2.5};
+  ASSERT_EQ(ZLVsetdblannotations(handle, lp, 0, 4, 1, one, v), 0);
+  ASSERT_EQ(ZLVwriteannotations(handle, lp, path.c_str()), 0);
+  EXPECT_NE(slurp(path).find("<object type='4'>\n<anno name='ic1' index='1' value='2.5'/>"),
+            std::string::npos)
+      << slurp(path);
+  ASSERT_EQ(read_text("<ZELVOAnnotations><ZELVOAnnotation name='w' type='double' default='0'>"
+                      "<object type='4'><anno name='ic0' index='1' value='7'/>"
+                      "<anno name='none' index='1' value='8'/></object>"
+                      "</ZELVOAnnotation></ZELVOAnnotations>"),
+            0);
+  EXPECT_EQ(dbl(0, 4, 0, 1), (std::vector<double>{7, 8}));
+}
+
 TEST_F(AnnoFileTest, VariablesExpandInAttributes) {
   setenv("ZELVO_ANNO_TEST_NAME", "fromenv", 1);
   unsetenv("ZELVO_ANNO_TEST_UNSET");

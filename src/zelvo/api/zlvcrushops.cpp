@@ -84,6 +84,10 @@ int api_uncrushform(ZLVCENVptr env, ZLVCLPptr lp, int len, const int *ind, const
                     int *plen, double *poffset, int *pind, double *pval) {
   ApiFrame f(env, "ZLVuncrushform");
   int s = enter_synced(f, lp);
+  if (s == 0 && len < 0) s = 1003;
+  if (s == 0 && (ind == nullptr || val == nullptr || plen == nullptr || poffset == nullptr ||
+                 pind == nullptr || pval == nullptr))
+    s = 1004;
   if (s == 0) s = preadv_uncrushform(f.env(), as_lp(lp), len, ind, val, plen, poffset, pind, pval);
   return f.finish(s);
 }

@@ -48,7 +48,7 @@ int minmax(const char *routine, bool is_max, ZLVCENVptr env, ZLVLPptr lp, int y,
 }  // namespace
 
 int api_Eaddabs(ZLVCENVptr env, ZLVLPptr lp, int y, int x, const char *name) {
-  ApiFrame f(env, "ZLVEaddabs");
+  ApiFrame f(env, "ZLVEaddabs", API_SILENT);
   int s = enter_change(f, lp);
   if (s != 0) return f.finish(s);
   const char *n = name_in(f, name);
@@ -75,7 +75,7 @@ int apiL_Eaddminexpr(ZLVCENVptr env, ZLVLPptr lp, int y, double constant, int no
 
 int api_Eaddpwl(ZLVCENVptr env, ZLVLPptr lp, int y, int n, const double *xs, int nvalues,
                 const double *values, double a, double b, int x, const char *name) {
-  ApiFrame f(env, "ZLVEaddpwl");
+  ApiFrame f(env, "ZLVEaddpwl", API_SILENT);
   int s = enter_change(f, lp);
   if (s != 0) return f.finish(s);
   const char *nm = name_in(f, name);
@@ -86,7 +86,7 @@ int api_Eaddpwl(ZLVCENVptr env, ZLVLPptr lp, int y, int n, const double *xs, int
 
 int api_addpwl(ZLVCENVptr env, ZLVLPptr lp, int y, int x, double preslope, double postslope,
                int n, const double *xs, const double *ys, const char *name) {
-  ApiFrame f(env, "ZLVaddpwl");
+  ApiFrame f(env, "ZLVaddpwl", API_SILENT);
   int s = enter_change(f, lp);
   if (s != 0) return f.finish(s);
   const char *nm = name_in(f, name);

@@ -268,3 +268,29 @@ int api_indconstrslackfromx(ZLVCENVptr env, ZLVCLPptr lp, const double *x, doubl
   if (s == 0) s = mipivar_slackfromx(f.env(), p, x, slack);
   return f.finish(s);
 }
+
+// ---- Quadratic counts ----------------------------------------------------------------
+// Quadratic objectives and quadratic constraints are not held by problems
+// of this library: the counts are 0 for every valid problem.
+
+namespace {
+int64_t no_quadratic(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
+  ApiFrame f(env, routine, API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  if (int s = f.enter_data(lp, &p)) f.finish(s);
+  return 0;
+}
+}  // namespace
+
+ZLVNNZ api_getnumqpnz(ZLVCENVptr env, ZLVCLPptr lp) {
+  return ZLVNNZ(no_quadratic(env, lp, "ZLVgetnumqpnz"));
+}
+ZLVLNNZ apiL_getnumqpnz(ZLVCENVptr env, ZLVCLPptr lp) {
+  return no_quadratic(env, lp, "ZLVLgetnumqpnz");
+}
+int api_getnumquad(ZLVCENVptr env, ZLVCLPptr lp) {
+  return int(no_quadratic(env, lp, "ZLVgetnumquad"));
+}
+int api_getnumqconstrs(ZLVCENVptr env, ZLVCLPptr lp) {
+  return int(no_quadratic(env, lp, "ZLVgetnumqconstrs"));
+}

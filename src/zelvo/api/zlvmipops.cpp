@@ -431,3 +431,29 @@ int api_ordwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
   if (s == 0) s = mipordrw_ordwrite(f.env(), as_lp(lp), filename);
   return f.finish(s);
 }
+
+// ---- Counts of row stores and starts ----------------------------------------------
+// Lazy constraints, user cuts and MIP starts have no store in this library:
+// every problem holds none of them.
+
+namespace {
+int empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
+  ApiFrame f(env, routine, API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  if (int s = f.enter_data(lp, &p)) f.finish(s);
+  return 0;
+}
+}  // namespace
+
+int api_getnumlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp) {
+  return empty_count(env, lp, "ZLVgetnumlazyconstraints");
+}
+int api_getnumusercuts(ZLVCENVptr env, ZLVCLPptr lp) {
+  return empty_count(env, lp, "ZLVgetnumusercuts");
+}
+int api_getnummipstarts(ZLVCENVptr env, ZLVCLPptr lp) {
+  ApiFrame f(env, "ZLVgetnummipstarts");
+  ZLVLP *p = nullptr;
+  if (int s = enter_mip(f, lp, &p)) f.finish(s);
+  return 0;
+}

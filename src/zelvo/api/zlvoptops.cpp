@@ -55,7 +55,7 @@ bool simplex_letter(int m) {
     default: return false;
   }
 }
-bool crossover_letter(int m) { return m == 0 || m == -1 || m == 'n' || simplex_letter(m); }
+bool crossover_letter(int m) { return m == 0 || m == 'n' || simplex_letter(m); }
 
 template <int (*Body)(ZLVENV *, ZLVLP *, TimerRecord *, int32_t), bool (*Valid)(int)>
 int checked_method(ZLVENV *env, ZLVLP *lp, void *args) {

@@ -149,3 +149,59 @@ int api_Egetorigrowind(ZLVCENVptr env, ZLVCLPptr lp, int i) {
   }
   return preadv_getorigrowind(f.env(), as_lp(lp), i, &s);
 }
+
+// ---- Tuning ------------------------------------------------------------------------
+// The bodies check their arguments as for every other operation; the tuning
+// engine is not part of this library, so a call that passes the checks
+// fails with 1811.
+
+namespace {
+
+constexpr int kNoTuning = 1811;
+
+int tune_counts(int intcnt, int dblcnt, int strcnt, const int *tunestat) {
+  if (intcnt < 0 || dblcnt < 0 || strcnt < 0) return 1003;
+  if (tunestat == nullptr) return 1004;
+  return kNoTuning;
+}
+
+int tuneparam(ZLVENVptr env, ZLVLPptr lp, int intcnt, int dblcnt, int strcnt,
+              const int *tunestat) {
+  ApiFrame f(env, "ZLVtuneparam");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0) s = tune_counts(intcnt, dblcnt, strcnt, tunestat);
+  return f.finish(s);
+}
+
+int tuneparamprobset(ZLVENVptr env, int filecnt, int intcnt, int dblcnt, int strcnt,
+                     const int *tunestat) {
+  ApiFrame f(env, "ZLVtuneparamprobset");
+  int s = f.enter();
+  if (s == 0 && filecnt < 0) s = 1003;
+  if (s == 0) s = tune_counts(intcnt, dblcnt, strcnt, tunestat);
+  return f.finish(s);
+}
+
+}  // namespace
+
+int api_tuneparam(ZLVENVptr env, ZLVLPptr lp, int intcnt, const int *, const int *, int dblcnt,
+                  const int *, const double *, int strcnt, const int *, char **, int *tunestat) {
+  return tuneparam(env, lp, intcnt, dblcnt, strcnt, tunestat);
+}
+int apiS_tuneparam(ZLVENVptr env, ZLVLPptr lp, int intcnt, const int *, const int *, int dblcnt,
+                   const int *, const double *, int strcnt, const int *, const char *const *,
+                   int *tunestat) {
+  return tuneparam(env, lp, intcnt, dblcnt, strcnt, tunestat);
+}
+int api_tuneparamprobset(ZLVENVptr env, int filecnt, char **, char **, int intcnt, const int *,
+                         const int *, int dblcnt, const int *, const double *, int strcnt,
+                         const int *, char **, int *tunestat) {
+  return tuneparamprobset(env, filecnt, intcnt, dblcnt, strcnt, tunestat);
+}
+int apiS_tuneparamprobset(ZLVENVptr env, int filecnt, const char *const *, const char *const *,
+                          int intcnt, const int *, const int *, int dblcnt, const int *,
+                          const double *, int strcnt, const int *, const char *const *,
+                          int *tunestat) {
+  return tuneparamprobset(env, filecnt, intcnt, dblcnt, strcnt, tunestat);
+}

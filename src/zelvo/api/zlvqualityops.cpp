@@ -8,6 +8,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -120,4 +121,65 @@ int api_getsolnpoolintquality(ZLVCENVptr env, ZLVCLPptr lp, int soln, int *value
   if (s == 0 && value == nullptr) s = 1004;
   if (s == 0) s = quality_getsolnpoolintquality(f.env(), p, soln, value, id);
   return f.finish(s);
+}
+
+// ---- Conflict counts -------------------------------------------------------------
+// No conflict refiner is part of this library, so no problem holds a
+// conflict: the group count is 0 without an error, the pass count reports
+// that no conflict is available.
+
+ZLVNNZ api_getconflictnumgroups(ZLVCENVptr env, ZLVCLPptr lp) {
+  ApiFrame f(env, "ZLVgetconflictnumgroups", API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  if (int s = f.enter_data(lp, &p)) f.finish(s);
+  return 0;
+}
+ZLVLNNZ apiL_getconflictnumgroups(ZLVCENVptr env, ZLVCLPptr lp) {
+  return api_getconflictnumgroups(env, lp);
+}
+
+namespace {
+// Every conflict read reports that no conflict is available.
+int no_conflict(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  return f.finish(s != 0 ? s : 1719);
+}
+
+int64_t conflict_passes(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  f.finish(s != 0 ? s : 1719);
+  return 0;
+}
+}  // namespace
+
+ZLVCNT api_getconflictnumpasses(ZLVCENVptr env, ZLVCLPptr lp) {
+  return ZLVCNT(conflict_passes(env, lp, "ZLVgetconflictnumpasses"));
+}
+ZLVSCNT apiS_getconflictnumpasses(ZLVCENVptr env, ZLVCLPptr lp) {
+  return ZLVSCNT(conflict_passes(env, lp, "ZLVSgetconflictnumpasses"));
+}
+
+int api_getconflict(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *,
+                    int *) {
+  return no_conflict(env, lp, "ZLVgetconflict");
+}
+int api_getconflictext(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVNNZ, ZLVNNZ) {
+  return no_conflict(env, lp, "ZLVgetconflictext");
+}
+int apiL_getconflictext(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVLNNZ, ZLVLNNZ) {
+  return no_conflict(env, lp, "ZLVgetconflictext");
+}
+int api_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *, double *, ZLVNNZ *, int *,
+                          char *, ZLVNNZ, ZLVNNZ *, int, int) {
+  return no_conflict(env, lp, "ZLVgetconflictgroups");
+}
+int apiL_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *, double *, ZLVLNNZ *, int *,
+                           char *, ZLVLNNZ, ZLVLNNZ *, int, int) {
+  return no_conflict(env, lp, "ZLVgetconflictgroups");
 }

@@ -5,6 +5,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/query.h"
@@ -205,7 +206,7 @@ int32_t annotate_object_count(ZLVENV *env, ZLVLP *lp, int kind) {
     case 3:
       return lp->lpdata->sos != nullptr ? lp->lpdata->sos->count : 0;
     case 4:
-      return 0;  // indicator constraints are not held by this model
+      return constraints_ind_count(lp);
     case 5:
       return load_link_qc_count(lp);
     default:

@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -101,12 +102,15 @@ const char *object_name(ZLVLP *lp, int kind, int32_t k) {
     case 3:
       set = d->sos != nullptr ? d->sos->names : nullptr;
       break;
+    case 4:
+      set = constraints_ind_names(lp);
+      break;
     case 0: {
       const char *nm = zlvmultiobj_name(d->objset, 0);
       return nm != nullptr && nm[0] != 0 ? nm : nullptr;
     }
     default:
-      // Indicator and quadratic constraint names are not held.
+      // Quadratic constraints carry no names in this library.
       return nullptr;
   }
   if (set == nullptr || k >= nameset_count(set)) return nullptr;
@@ -249,6 +253,10 @@ int32_t find_object(ReadState *st, const char *name) {
   }
   if (st->kind == 3 && d->sos != nullptr && d->sos->names != nullptr)
     return nameset_find(d->sos->names, name);
+  if (st->kind == 4) {
+    const NameSet *set = constraints_ind_names(st->lp);
+    return set != nullptr ? nameset_find(set, name) : -1;
+  }
   if (st->kind == 0) {
     const char *nm = zlvmultiobj_name(d->objset, 0);
     return nm != nullptr && std::strcmp(nm, name) == 0 ? 0 : -1;
@@ -267,6 +275,8 @@ bool has_names(const ReadState *st) {
       return d->rownames != nullptr;
     case 3:
       return d->sos != nullptr && d->sos->names != nullptr;
+    case 4:
+      return constraints_ind_names(st->lp) != nullptr;
     default:
       return false;
   }

@@ -1,0 +1,127 @@
+// Argument checks of default bodies that come before their engines: the
+// codes a caller sees for bad counts and missing pointers whatever state
+// the problem is in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apitest.h"
+
+namespace {
+
+class BodyChecks : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    int s = 0;
+    lp = ZLVcreateprob(env, &s, "checks");
+    ASSERT_NE(lp, nullptr);
+    const double obj[] = {1, 1}, lb[] = {0, 0}, ub[] = {10, 10};
+    ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  }
+  void TearDown() override {
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    ApiTest::TearDown();
+  }
+  ZLVLPptr lp = nullptr;
+};
+
+// Uncrushing a form: a negative length, then each required pointer, are
+// refused before the missing presolved problem is.
+TEST_F(BodyChecks, UncrushFormCountAndPointersFirst) {
+  int ind[] = {0}, plen = 0, pind[2];
+  double val[] = {1}, off = 0, pval[2];
+  struct Case {
+    int len;
+    bool null_at[6];
+    int want;
+  } cases[] = {
+      {-1, {true, true, true, true, true, true}, 1003},
+      {1, {true, false, false, false, false, false}, 1004},
+      {1, {false, false, false, false, false, true}, 1004},
+      {1, {false, false, true, false, false, false}, 1004},
+      {1, {false, false, false, false, false, false}, 1103},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(ZLVuncrushform(env, lp, c.len, c.null_at[0] ? nullptr : ind,
+                             c.null_at[1] ? nullptr : val, c.null_at[2] ? nullptr : &plen,
+                             c.null_at[3] ? nullptr : &off, c.null_at[4] ? nullptr : pind,
+                             c.null_at[5] ? nullptr : pval),
+              c.want);
+  }
+}
+
+// Counts of data no problem of this library holds answer 0: silently on a
+// valid problem, after reporting 1009 on a missing one.
+TEST_F(BodyChecks, CountsOfAbsentDataAreZero) {
+  struct Case {
+    const char *what;
+    long long (*count)(ZLVCENVptr, ZLVCLPptr);
+  } cases[] = {
+      {"conflict groups", [](ZLVCENVptr e, ZLVCLPptr p) -> long long {
+         return ZLVgetconflictnumgroups(e, p);
+       }},
+      {"conflict groups, 64-bit", [](ZLVCENVptr e, ZLVCLPptr p) -> long long {
+         return ZLVLgetconflictnumgroups(e, p);
+       }},
+      {"lazy constraints", [](ZLVCENVptr e, ZLVCLPptr p) -> long long {
+         return ZLVgetnumlazyconstraints(e, p);
+       }},
+      {"user cuts",
+       [](ZLVCENVptr e, ZLVCLPptr p) -> long long { return ZLVgetnumusercuts(e, p); }},
+      {"quadratic nonzeros",
+       [](ZLVCENVptr e, ZLVCLPptr p) -> long long { return ZLVgetnumqpnz(e, p); }},
+      {"quadratic columns",
+       [](ZLVCENVptr e, ZLVCLPptr p) -> long long { return ZLVgetnumquad(e, p); }},
+      {"quadratic constraints",
+       [](ZLVCENVptr e, ZLVCLPptr p) -> long long { return ZLVgetnumqconstrs(e, p); }},
+  };
+  for (const Case &c : cases) {
+    errors.lines.clear();
+    EXPECT_EQ(c.count(env, lp), 0) << c.what;
+    EXPECT_TRUE(errors.lines.empty()) << c.what << ": " << errors.all();
+    EXPECT_EQ(c.count(env, nullptr), 0) << c.what;
+    ASSERT_EQ(errors.lines.size(), 1u) << c.what;
+    EXPECT_EQ(errors.lines[0].rfind("ZELVO Error  1009:", 0), 0u) << c.what;
+  }
+  // Without a conflict the pass count reports it; starts need a MIP.
+  struct Reported {
+    const char *what;
+    long long (*count)(ZLVCENVptr, ZLVCLPptr);
+    const char *code;
+  } reported[] = {
+      {"passes", [](ZLVCENVptr e, ZLVCLPptr p) -> long long {
+         return ZLVgetconflictnumpasses(e, p);
+       }, "1719"},
+      {"passes, 64-bit", [](ZLVCENVptr e, ZLVCLPptr p) -> long long {
+         return ZLVSgetconflictnumpasses(e, p);
+       }, "1719"},
+      {"starts of an LP",
+       [](ZLVCENVptr e, ZLVCLPptr p) -> long long { return ZLVgetnummipstarts(e, p); }, "3003"},
+  };
+  for (const Reported &c : reported) {
+    errors.lines.clear();
+    EXPECT_EQ(c.count(env, lp), 0) << c.what;
+    ASSERT_EQ(errors.lines.size(), 1u) << c.what;
+    EXPECT_NE(errors.lines[0].find(c.code), std::string::npos) << c.what << ": " << errors.all();
+  }
+  // Reading a conflict reports once that there is none.
+  int cstat = 0, n = 0;
+  const int reads[] = {
+      ZLVgetconflict(env, lp, &cstat, nullptr, nullptr, &n, nullptr, nullptr, &n),
+      ZLVgetconflictext(env, lp, &cstat, 0, 0),
+      ZLVLgetconflictext(env, lp, &cstat, 0, 0),
+      ZLVgetconflictgroups(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0,
+                           0),
+  };
+  for (int r : reads) EXPECT_EQ(r, 1719);
+  EXPECT_EQ(ZLVgetconflict(env, nullptr, &cstat, nullptr, nullptr, &n, nullptr, nullptr, &n),
+            1009);
+  ASSERT_EQ(ZLVchgprobtype(env, lp, 1), 0);
+  errors.lines.clear();
+  EXPECT_EQ(ZLVgetnummipstarts(env, lp), 0);
+  EXPECT_TRUE(errors.lines.empty()) << errors.all();
+}
+
+}  // namespace
