@@ -310,6 +310,24 @@ TEST(SimpUtilBasis, ConditionOfTheFactoredBasis) {
   EXPECT_EQ(est, 1e75);
 }
 
+// An artificial column behind the first m logical slots is a unit column
+// of its row like a slack: B = [artificial of r0, x1], as above.
+TEST(SimpUtilBasis, ConditionWithALateArtificialBasic) {
+  SmallLp fx;
+  NEED_LP(fx);
+  ASSERT_EQ(simputil_add_artificial(fx.p, 1), 4);
+  ASSERT_EQ(simputil_add_artificial(fx.p, 0), 5);
+  fx.sol()->icol[3] = 0;
+  fx.sol()->icol[5] = 1;
+  fx.sol()->irow[0] = 5;
+  double markowitz = 0.01, est = 0;
+  ASSERT_EQ(factor_factorize(fx.env, fx.p, &markowitz, 1, nullptr, 1e-11), 0);
+  int st = lu_visit(fx.p->factor, [&]<class R, class I>() { return solve_condition<R, I>(fx.env, fx.p, &est, 1e37); });
+  EXPECT_EQ(st, 0);
+  EXPECT_LE(est, 4.0 + 1e-12);
+  EXPECT_GE(est, 2.0);
+}
+
 // A range column in the basis is a matrix column of its own, and the unit
 // column of its row.
 TEST(SimpUtilBasis, ConditionWithARangeColumnBasic) {

@@ -315,8 +315,8 @@ int simputil_finish_solve(ZLVENV *env, ZLVLP *lp, int32_t solution_type) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
   int32_t emphasis = 0;
   if (env != nullptr) zlvparams_get_int(env, ZLV_PARAM_MEMORYEMPHASIS, &emphasis);
-  // The MIP data that would hold a reference problem is not part of this
-  // library yet: there is never a reference solution to install.
+  // The MIP data keeps no reference problem, so there is never a verified
+  // reference solution to install: the run's own result stands.
   return 1;
 }
 
