@@ -98,7 +98,7 @@ int savfile_version() { return asn1_savfile_version(); }
 // Prints why a read cannot be loaded and answers 1811.
 int not_supported(ZLVENV *env, const char *what) {
   message_printf(env, env_error_channel(env),
-                 "Error: the file holds %s, which cannot be loaded in this build.\n", what);
+                 "Error: the file holds %s, which this library does not handle.\n", what);
   return 1811;
 }
 
