@@ -504,6 +504,8 @@ struct LegacyOpts {
   bool old_sos = false;  // header "ZELVOMIP 2.0" with three old-layout sets
   size_t cut = 0;
   const char *colname0 = "x";
+  const int32_t *cstat = nullptr;  // with rstat: a basis after the names
+  const int32_t *rstat = nullptr;
 };
 
 Bytes legacy_file(bool big, const LegacyOpts &o) {
@@ -514,7 +516,8 @@ Bytes legacy_file(bool big, const LegacyOpts &o) {
   f.str("rhs");
   f.str(nullptr);
   f.str("bnd");
-  for (int32_t v : {0, 0, 1, 1, 0, 2, 1, 0, o.objsen, 2, 1, 2, 0, 0}) f.i32(v);
+  const int32_t basis = o.cstat != nullptr && o.rstat != nullptr ? 1 : 0;
+  for (int32_t v : {basis, 0, 1, 1, 0, 2, 1, 0, o.objsen, 2, 1, 2, 0, 0}) f.i32(v);
   const uint32_t cstore = static_cast<uint32_t>(std::strlen(o.colname0) + 3);
   for (uint32_t v : {cstore, 2u, 0u}) f.i32(static_cast<int32_t>(v));
   for (double v : {1.0, -2.0}) f.f64(v);  // objective
@@ -529,6 +532,10 @@ Bytes legacy_file(bool big, const LegacyOpts &o) {
   f.bytes("y", 2);
   f.i32(0);
   f.bytes("r", 2);
+  if (basis != 0) {
+    for (int k = 0; k < 2; ++k) f.i32(o.cstat[k]);
+    f.i32(o.rstat[0]);
+  }
   if (o.old_sos) {
     for (int32_t v : {1, 3, 6}) f.i32(v);
     f.bytes("IC", 2);
@@ -582,6 +589,44 @@ TEST_F(SavTest, ContentProbeFindsBothBinaryForms) {
   EXPECT_EQ(ZLVgetnumcols(handle, lp), 2);
   ASSERT_EQ(read_bytes(legacy_file(true, LegacyOpts{}), "model.bin"), 0) << errors;
   EXPECT_EQ(ZLVgetnumrows(handle, lp), 1);
+}
+
+// A legacy file's basis is installed when it can be; either way the read
+// succeeds.
+TEST_F(SavTest, LegacyBasisIsInstalled) {
+  const int32_t good_c[] = {1, 0}, good_r[] = {0}, bad_c[] = {7, 0};
+  const struct {
+    const int32_t *cstat;
+    int advind;
+    const char *warned;
+  } cases[] = {
+      {good_c, 1, "Warning:  File contains basis.  Basis is loaded.\n"},
+      {good_c, 0,
+       "Warning:  File contains basis.  Basis is loaded.\nWarning:  Advanced indicator is not set.\n"},
+      {bad_c, 1, "Warning:  File contains basis.  Basis not loaded.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.warned);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, c.advind), 0);
+    // Under the data check a status of 7 is refused.
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DATACHECK, 1), 0);
+    LegacyOpts o;
+    o.cstat = c.cstat;
+    o.rstat = good_r;
+    warnings.clear();
+    ASSERT_EQ(read_bytes(legacy_file(false, o)), 0) << errors;
+    EXPECT_EQ(warnings, c.warned);
+    EXPECT_EQ(ZLVgetnumcols(handle, lp), 2);
+    int cs[2] = {-1, -1}, rs[1] = {-1};
+    if (c.cstat == good_c) {
+      ASSERT_EQ(ZLVgetbase(handle, lp, cs, rs), 0);
+      EXPECT_EQ(cs[0], 1);
+      EXPECT_EQ(cs[1], 0);
+      EXPECT_EQ(rs[0], 0);
+    }
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DATACHECK, 0), 0);
 }
 
 TEST_F(SavTest, LegacyFailures) {

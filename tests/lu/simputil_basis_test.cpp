@@ -21,6 +21,8 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/primopt.h"
 
 namespace {
 
@@ -115,6 +117,50 @@ TEST(SimpUtilBasis, ResidualTolerances) {
   EXPECT_EQ(simputil_residual_tol(fx.env, fx.p, &t, clock), 1217);
   EXPECT_EQ(simputil_dual_residual_tol(fx.env, fx.p, &t, clock), 1217);
   EXPECT_EQ(simputil_primal_degeneracy(fx.env, fx.p), 0.0);
+}
+
+// Under standard dual pricing (primal tolerance) and primal devex pricing
+// (optimality tolerance) the first residual of a run sets the tolerance
+// outright, even below the old value; later ones only raise it.
+TEST(SimpUtilBasis, ResidualTolerancesSetOnceInMode1) {
+  SmallLp fx;
+  NEED_LP(fx);
+  DetClock *clock = detmt_dummy_clock();
+  ASSERT_EQ(dualopt_init_work(fx.env, fx.p), 0);
+  ASSERT_EQ(poptutil_init_work(fx.env, fx.p), 0);
+  struct Case {
+    bool dual_side;  // primal residual under the dual record, else dual residual
+    int32_t mode;
+    double t0, first, second;
+  };
+  const Case cases[] = {
+      {true, 1, 1e-7, 1e-10, 1e-7},
+      {true, 5, 1e-7, 1e-7, 1e-7},
+      {false, 1, 1e-7, 1e-10, 1e-7},
+      {false, 4, 1e-7, 1e-7, 1e-7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.dual_side ? "primal residual" : "dual residual") << " mode " << c.mode);
+    fx.p->dual->pricing = c.mode;
+    fx.p->dual->word11 = 0;
+    fx.p->primal->pricing_mode = c.mode;
+    fx.p->primal->residual_tol_set = 0;
+    auto run = [&](double t) {
+      EXPECT_EQ(c.dual_side ? simputil_residual_tol(fx.env, fx.p, &t, clock)
+                            : simputil_dual_residual_tol(fx.env, fx.p, &t, clock),
+                0);
+      return t;
+    };
+    EXPECT_DOUBLE_EQ(run(c.t0), c.first);
+    EXPECT_DOUBLE_EQ(run(c.t0), c.second);
+  }
+  // Once set, a larger residual still raises it within the cap.
+  fx.p->dual->pricing = 1;
+  fx.sol()->drow[1][1] = 1 + 1e-5;
+  double t = 1e-7;
+  ASSERT_EQ(simputil_residual_tol(fx.env, fx.p, &t, clock), 0);
+  EXPECT_DOUBLE_EQ(t, 1e-6);
+  EXPECT_EQ(fx.p->dual->word11, 1);
 }
 
 TEST(SimpUtilBasis, Degeneracy) {
@@ -262,6 +308,24 @@ TEST(SimpUtilBasis, ConditionOfTheFactoredBasis) {
   EXPECT_GE(est, 2.0);
   EXPECT_EQ(cond(0.5), 0);
   EXPECT_EQ(est, 1e75);
+}
+
+// An artificial column behind the first m logical slots is a unit column
+// of its row like a slack: B = [artificial of r0, x1], as above.
+TEST(SimpUtilBasis, ConditionWithALateArtificialBasic) {
+  SmallLp fx;
+  NEED_LP(fx);
+  ASSERT_EQ(simputil_add_artificial(fx.p, 1), 4);
+  ASSERT_EQ(simputil_add_artificial(fx.p, 0), 5);
+  fx.sol()->icol[3] = 0;
+  fx.sol()->icol[5] = 1;
+  fx.sol()->irow[0] = 5;
+  double markowitz = 0.01, est = 0;
+  ASSERT_EQ(factor_factorize(fx.env, fx.p, &markowitz, 1, nullptr, 1e-11), 0);
+  int st = lu_visit(fx.p->factor, [&]<class R, class I>() { return solve_condition<R, I>(fx.env, fx.p, &est, 1e37); });
+  EXPECT_EQ(st, 0);
+  EXPECT_LE(est, 4.0 + 1e-12);
+  EXPECT_GE(est, 2.0);
 }
 
 // A range column in the basis is a matrix column of its own, and the unit

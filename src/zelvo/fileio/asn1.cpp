@@ -619,13 +619,13 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
 
 namespace {
 
-// A section of a kind this build cannot load: 1811, saying what.
+// A section whose data this library does not handle: 1811, saying what.
 int unsupported_section(SavReader *r, int tag, const char *what) {
   int32_t present = 0;
   const int s = asn1_expect_int(r, tag, &present);
   if (s != 0 || !present) return s;
   message_printf(r->env, env_error_channel(r->env),
-                 "Error: the SAV file holds %s, which cannot be loaded in this build.\n", what);
+                 "Error: the SAV file holds %s, which this library does not handle.\n", what);
   return 1811;
 }
 

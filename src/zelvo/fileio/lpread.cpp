@@ -1178,7 +1178,7 @@ ReaderRowSet *section_rows(Reader &r, int tok) {
 
 int not_supported(Reader &r, const char *what) {
   message_printf(r.env, env_error_channel(r.env),
-                 "Error, line %lld:  %s, which are not supported yet.\n",
+                 "Error, line %lld:  This library does not handle %s.\n",
                  static_cast<long long>(r.line), what);
   return 1811;
 }

@@ -32,8 +32,8 @@ namespace {
 
 constexpr double kInf = 1e20;
 
-// Model data whose records are not part of this build cannot be written:
-// the file would silently lose it.
+// Model data this library does not handle cannot be written: the file
+// would silently lose it.
 int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const struct {
@@ -48,7 +48,7 @@ int refuse_unbuilt(ZLVENV *env, ZLVLP *lp) {
   for (const auto &k : kinds) {
     if (!k.present) continue;
     message_printf(env, env_error_channel(env),
-                   "Error:  an LP file of a problem with %s cannot be written in this build.\n",
+                   "Error:  No LP file is written for a problem with %s, which this library does not handle.\n",
                    k.what);
     return -1811;
   }

@@ -157,10 +157,10 @@ void results(Reader &r, const char *format, ...) {
   va_end(ap);
 }
 
-// A section this build cannot load: a clear message, then 1811.
+// A section whose data this library does not handle: a clear message, then 1811.
 int not_supported(Reader &r, const char *section, const char *what) {
   message_printf(r.env, env_error_channel(r.env),
-                 "Error, line %lld:  %s section holds %s, which are not supported yet.\n",
+                 "Error, line %lld:  %s section: this library does not handle %s.\n",
                  static_cast<long long>(r.lineno), section, what);
   return 1811;
 }
@@ -1083,7 +1083,7 @@ int read_pwl(Reader &r, ReaderOutput *out) {
   return 0;
 }
 
-// Sections this build does not load.
+// Sections whose data this library does not handle.
 int unsupported_section(Reader &r) {
   static const struct {
     const char *key;

@@ -1,10 +1,11 @@
 // Reader of column-oriented model files: NAME, OBJSENSE, OBJNAME, REFROW,
 // ROWS, COLUMNS (with integer markers), RHS, RANGES, BOUNDS and ENDATA.
 // The SOS, USERCUTS, LAZYCONS, INDICATORS, PWLNAM and PWLCON sections are
-// read into the output record; special ordered sets are then loaded, while
-// the problem builder refuses cuts, indicator and piecewise-linear data
-// with 1811. The quadratic sections (QMATRIX, QUADOBJ, QCMATRIX) end the
-// read itself with 1811 after a message naming the section.
+// read into the output record; the problem builder loads the sets, the
+// indicator and the piecewise-linear constraints and refuses user cuts and
+// lazy constraints with 1811. The quadratic sections (QMATRIX, QUADOBJ,
+// QCMATRIX) end the read itself with 1811 after a message naming the
+// section.
 #pragma once
 
 #include "zelvo.h"

@@ -541,7 +541,7 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
   return w.status;
 }
 
-// Kinds of model data this build cannot write yet.
+// Kinds of model data this library does not handle.
 int unsupported(ZLVENV *env, const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const char *what = nullptr;
@@ -549,7 +549,7 @@ int unsupported(ZLVENV *env, const ZLVLP *lp) {
   if (d->lazycons != nullptr) what = "lazy constraints";
   if (what == nullptr) return 0;
   message_printf(env, env_error_channel(env),
-                 "Error:  the problem holds %s, which cannot be written yet.\n", what);
+                 "Error:  the problem holds %s, which this library does not handle.\n", what);
   return 1811;
 }
 

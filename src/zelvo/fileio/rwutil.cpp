@@ -98,7 +98,7 @@ int savfile_version() { return asn1_savfile_version(); }
 // Prints why a read cannot be loaded and answers 1811.
 int not_supported(ZLVENV *env, const char *what) {
   message_printf(env, env_error_channel(env),
-                 "Error: the file holds %s, which cannot be loaded in this build.\n", what);
+                 "Error: the file holds %s, which this library does not handle.\n", what);
   return 1811;
 }
 
@@ -342,9 +342,15 @@ int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
     if (s != 0) return s;
   }
   if (o->basis_col_status != nullptr && o->basis_row_status != nullptr) {
-    // Installing a start basis is not available in this build.
-    message_printf(env, env_warning_channel(env),
-                   "Warning:  File contains basis.  Basis not loaded.\n");
+    // A basis that cannot be installed costs only the warning.
+    ZLVCHNL *warn = env_warning_channel(env);
+    if (oddutil_copybase(env, p, o->basis_col_status, o->basis_row_status) != 0) {
+      message_printf(env, warn, "Warning:  File contains basis.  Basis not loaded.\n");
+    } else {
+      message_printf(env, warn, "Warning:  File contains basis.  Basis is loaded.\n");
+      if (int_param(env, ZLV_PARAM_ADVIND) == 0)
+        message_printf(env, warn, "Warning:  Advanced indicator is not set.\n");
+    }
   }
   return 0;
 }

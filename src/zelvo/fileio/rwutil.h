@@ -11,7 +11,7 @@
 // file name) and their device forms mpswrite_write_device,
 // mpswrite_write_generic_device, lpwrite_write_lp_dev, lpwrite_write_rlp_dev,
 // lpwrite_write_alp_dev, savwrite_write_device (env, problem, name, device).
-// A reader or writer that is not part of the build answers 1811.
+// Every file kind has its reader and every write type its writers.
 #pragma once
 
 #include <cstdint>

@@ -762,10 +762,10 @@ int read_rest(Legacy &g) {
     int32_t present = 0;
     s = savread_read_int32(r, &present);
     if (s == 0 && present != 0) {
-      // Quadratic constraints have no reader in this build.
+      // The library keeps no quadratic constraints.
       message_printf(env, env_error_channel(env),
-                     "Error: the file holds quadratic constraints, which cannot be loaded in "
-                     "this build.\n");
+                     "Error: the file holds quadratic constraints, which this library does not "
+                     "handle.\n");
       s = 1811;
     }
   }

@@ -96,7 +96,7 @@ void clear_gaps(ZLVENV *env, ZLVLP *lp) {
 
 int refuse(ZLVENV *env, const char *what) {
   message_printf(env, env_error_channel(env),
-                 "Error: the problem holds %s, which a SAV file of this build cannot store.\n",
+                 "Error: the problem holds %s, which this library does not store in a SAV file.\n",
                  what);
   return 1811;
 }

@@ -255,9 +255,9 @@ int zlvlpimpl_add_qconstr(LpParseState *st, char sign, LpSenseValue *rhs, int64_
     s = append_row(st, st->rows, rhs);
   } else if (s == 0) {
     (void)sign;
-    // Quadratic constraints have no module in this build to take them.
+    // The library keeps no quadratic constraints.
     message_printf(st->env, env_error_channel(st->env),
-                   "Error, line %lld:  quadratic constraints are not supported yet.\n",
+                   "Error, line %lld:  This library does not handle quadratic constraints.\n",
                    static_cast<long long>(line));
     s = 1811;
   }

@@ -81,7 +81,7 @@ bool objective_is_empty(const LpParseState &st) {
 }
 
 int unsupported(ZLVENV *env, const char *what) {
-  message_printf(env, env_error_channel(env), "Error:  %s are not supported yet.\n", what);
+  message_printf(env, env_error_channel(env), "Error:  This library does not handle %s.\n", what);
   return 1811;
 }
 

@@ -20,6 +20,8 @@
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvio.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/primopt.h"
 
 void simputil_raise_markowitz(double *x) {
   double v = *x < 0.1 ? 0.1 : *x + 0.1;
@@ -313,8 +315,8 @@ int simputil_finish_solve(ZLVENV *env, ZLVLP *lp, int32_t solution_type) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
   int32_t emphasis = 0;
   if (env != nullptr) zlvparams_get_int(env, ZLV_PARAM_MEMORYEMPHASIS, &emphasis);
-  // The MIP data that would hold a reference problem is not part of this
-  // library yet: there is never a reference solution to install.
+  // The MIP data keeps no reference problem, so there is never a verified
+  // reference solution to install: the run's own result stands.
   return 1;
 }
 
@@ -436,9 +438,11 @@ int simputil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock) 
     g = primal_residual<double>(lp, w, &work);
     zlvsys_free(su_alloc(env), &w);
   }
-  // The mode-1 rule belongs to the dual simplex work record, which this
-  // build does not have: the residual only raises the tolerance.
-  *tol = simputil_residual_step(*tol, 2 * g, 0, nullptr, 1);
+  // Under standard dual pricing the residual sets the tolerance outright
+  // the first time in a run; later calls only raise it.
+  DualSimplexWork *dw = lp->dual;
+  const int mode1 = dw != nullptr && dw->pricing == 1;
+  *tol = simputil_residual_step(*tol, 2 * g, mode1, mode1 ? &dw->word11 : nullptr, 1);
   detclock_charge(su_clock(env, clock), work);
   return 0;
 }
@@ -464,8 +468,10 @@ int simputil_dual_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *cl
     r = std::max(r, v < 0 ? -v : v);
     work += 3 * uint64_t(col.count) + 4;
   }
-  // As above, for the primal simplex work record's mode-1 rule.
-  *tol = simputil_residual_step(*tol, 2 * r, 0, nullptr, 0);
+  // As above, under primal devex pricing.
+  PrimalSimplexWork *pw = lp->primal;
+  const int mode1 = pw != nullptr && pw->pricing_mode == 1;
+  *tol = simputil_residual_step(*tol, 2 * r, mode1, mode1 ? &pw->residual_tol_set : nullptr, 0);
   detclock_charge(su_clock(env, clock), work);
   return 0;
 }

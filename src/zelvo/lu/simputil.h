@@ -30,8 +30,10 @@ double simputil_residual_step(double t, double g, int mode1, int32_t *set_once, 
 // current basis (formed in the factor's dense work array, or in a scratch
 // array without a factor), and optimality tolerance *tol from the dual
 // residuals c_B - B^T y of the basic columns; both follow the residual
-// step above. 0, 1009 without LP data, 1217 without a basis and basic
-// values, 1001.
+// step above, the first with the dual work record's standard pricing
+// (mode 1) and its set-once word, the second with the primal work
+// record's devex pricing (mode 1) and its set-once flag. 0, 1009 without
+// LP data, 1217 without a basis and basic values, 1001.
 int simputil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock);
 int simputil_dual_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock);
 // Fraction of the m basic variables within EPRHS of a bound, and fraction

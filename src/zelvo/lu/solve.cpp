@@ -1929,7 +1929,7 @@ int solve_condition(ZLVENV *env, ZLVLP *lp, double *estimate, double bound) {
         if (i >= 0 && i < m) rs[i] += std::fabs(d->matval[q]);
       }
       work += uint64_t(e - b);
-    } else if (v >= d->wcols && d->slack_rows != nullptr && v - d->wcols < m) {
+    } else if (v >= d->wcols && v < d->icols_art && d->slack_rows != nullptr && v - d->wcols < d->rowcap) {
       int32_t i = d->slack_rows[v - d->wcols];
       if (i >= 0 && i < m) rs[i] += 1.0;
     } else {

@@ -37,7 +37,7 @@ struct DualSimplexWork {
   int64_t crash_words[2];
   double tol_primal;          // EPRHS at set-up
   double tol_phase1;          // 1e-7 after reset
-  int32_t word11;
+  int32_t word11;             // the primal tolerance was set from the primal residuals
   double tol_dual;            // EPOPT at set-up
   double tol_ratio_bound;     // min(EPOPT, the LP data's optimality tolerance)
   double tol_ratio;

@@ -62,6 +62,7 @@ struct PrimalSimplexWork {
   double btran_work;
   double btran_extra_work;
   int32_t pricing_memory_failed;  // no automatic switch is tried any more
+  int32_t residual_tol_set;   // the optimality tolerance was set from the dual residuals
   // Limits of a run that the shared simplex work record has no room for.
   int32_t list_length;        // candidate-list length of multiple pricing (5 .. 35)
   double obj_limit;           // OBJLLIM (minimise) or -OBJULIM (maximise)

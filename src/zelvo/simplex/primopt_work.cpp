@@ -63,6 +63,7 @@ void reset_fields(ZLVENV *env, ZLVLP *lp, PrimalSimplexWork *w) {
   w->btran_work = 0.0;
   w->btran_extra_work = 0.0;
   w->pricing_memory_failed = 0;
+  w->residual_tol_set = 0;
   w->scratch.count = 0;
   w->entering = -1;
   w->pivot_row = -1;
