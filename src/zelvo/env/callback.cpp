@@ -18,6 +18,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/load.h"
+#include "zelvo/network/network.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -556,6 +557,32 @@ int presolve_origin_info(ZLVENV *env, void *cbdata, int which, void *result) {
   }
 }
 
+// Origin 3 (network simplex); the data is the network under solution and
+// the time codes come from the calling environment's limit frame.
+int network_info(ZLVENV *env, void *cbdata, int which, void *result) {
+  auto *net = static_cast<ZLVNET *>(cbdata);
+  if (!network_isvalid(net) || !net_hassolution(net)) return 1006;
+  double v = 0.0;
+  if (frame_value(env, which, &v)) {
+    *static_cast<double *>(result) = v;
+    return 0;
+  }
+  switch (which) {
+    case 1:
+      *static_cast<double *>(result) =
+          double(net->objsense) * (net->display == 2 ? net->phase1_objective : net->objective);
+      return 0;
+    case 3: *static_cast<double *>(result) = net->infeasibility_sum; return 0;
+    case 5: {
+      const int32_t st = net->state;
+      return put_int(result, (st >= 6 && st <= 10) || st == 15 ? 1 : 0);
+    }
+    case 7: return put_int(result, net->iterations);
+    case 20: *static_cast<long long *>(result) = net->iterations; return 0;
+    default: return 1003;
+  }
+}
+
 }  // namespace
 
 int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which,
@@ -593,9 +620,10 @@ int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which
   }
   if (wherefrom == 1 || wherefrom == 2) return simplex_info(env, cbdata, wherefrom, which, result);
   if (wherefrom == 7) return presolve_origin_info(env, cbdata, which, result);
+  if (wherefrom == 3) return network_info(env, cbdata, which, result);
   if (wherefrom == 4 || wherefrom == 5) return crossover_info(env, cbdata, wherefrom, which, result);
-  // The records of the network, barrier, QP and MIP
-  // origins come with their engines.
+  // The barrier, QP simplex and MIP engines make no legacy informational
+  // calls, so no record of theirs can reach this query.
   return 1811;
 }
 
