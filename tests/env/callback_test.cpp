@@ -10,6 +10,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo.h"
@@ -444,6 +445,69 @@ TEST_F(Callbacks, IncumbentAndBoundFollowTheObjectiveSense) {
   }
   q.problem = nullptr;
   q.env = nullptr;
+  ZLVfreeprob(env, &lp);
+}
+
+// The thread-up call made by the optimiser entries on the calling thread:
+// how the callback's answer becomes a stop and the problem's status.
+struct ThreadUp {
+  int calls = 0;
+  int ret = 0;
+  bool abort = false;
+  int64_t id = 0;
+};
+
+int thread_up_cb(CallbackContext *q, int64_t id, void *h) {
+  auto *t = static_cast<ThreadUp *>(h);
+  ++t->calls;
+  t->id = id;
+  if (t->abort) callback_abort(callback_context_env(q), q);
+  return t->ret;
+}
+
+TEST_F(Callbacks, ThreadUpAtEntryStopsTheRunWithTheStatusOfItsKind) {
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(env, &st, "entry");
+  ASSERT_NE(lp, nullptr);
+  ThreadUp t;
+  int out = -1;
+  // Without a registration for the context nothing is called.
+  EXPECT_EQ(callback_invoke_ctx2_incumbent(env, lp, 0, &out), 0);
+  EXPECT_EQ(out, 0);
+  ASSERT_EQ(callback_callbacksetfunc(env, lp, 4, thread_up_cb, &t), 0);
+  EXPECT_EQ(callback_invoke_ctx2_incumbent(env, lp, 0, &out), 0);
+  EXPECT_EQ(t.calls, 0);
+  ASSERT_EQ(callback_callbacksetfunc(env, lp, 2 | 4, thread_up_cb, &t), 0);
+
+  struct Case {
+    int ret;
+    bool abort;
+    int32_t flags;
+    int result, out, solstat;  // solstat -1: left alone
+  } cases[] = {
+      {0, false, 0, 0, 0, -1},
+      {0, false, ZLVCB_FLAG_MIP, 0, 0, -1},
+      {1, false, 0, 0, 1006, -1},
+      {1, false, ZLVCB_FLAG_MULTIOBJ, 0, 1006, -1},
+      {0, true, 0, 1, 0, 13},
+      {0, true, ZLVCB_FLAG_MIP, 1, 0, 114},  // no incumbent
+      {0, true, ZLVCB_FLAG_MULTIOBJ, 1, 0, 306},
+      {0, true, ZLVCB_FLAG_MIP | ZLVCB_FLAG_MULTIOBJ, 1, 0, 306},
+  };
+  for (const Case &c : cases) {
+    lp->solstat = 0;
+    t = ThreadUp{0, c.ret, c.abort, 0};
+    out = -1;
+    EXPECT_EQ(callback_invoke_ctx2_incumbent(env, lp, c.flags, &out), c.result)
+        << c.ret << c.abort << c.flags;
+    EXPECT_EQ(t.calls, 1);
+    EXPECT_EQ(t.id, ZLVCB_CTX_THREAD_UP);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(lp->solstat, c.solstat < 0 ? 0 : c.solstat) << c.ret << c.abort << c.flags;
+    // The embedded context is left clean for the next call.
+    EXPECT_EQ(env->cb_context.context_id, 0);
+    EXPECT_EQ(env->cb_context.env, nullptr);
+  }
   ZLVfreeprob(env, &lp);
 }
 

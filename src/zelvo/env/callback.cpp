@@ -685,10 +685,31 @@ void callback_invoke_ctx4(ZLVENV *env, GenericCallbackFunc func, void *handle,
   context->search = nullptr;
 }
 
-int callback_invoke_ctx2_incumbent(ZLVENV *, ZLVLP *problem, int32_t, int *status) {
-  // Problems carry no generic callback registration yet: nothing to call.
-  (void)problem;
-  if (status != nullptr) *status = 0;
+int callback_invoke_ctx2_incumbent(ZLVENV *env, ZLVLP *problem, int32_t flags, int *status) {
+  const GenericCallback *g = callback_problem_generic(problem);
+  if (env == nullptr || g == nullptr || g->func == nullptr ||
+      (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) == 0) {
+    if (status != nullptr) *status = 0;
+    return 0;
+  }
+  CallbackContext *q = &env->cb_context;
+  int r = invoke_call(env, q, ZLVCB_CTX_THREAD_UP, g->func, g->handle, flags, nullptr, nullptr,
+                      nullptr, nullptr, nullptr);
+  q->record = nullptr;
+  q->posted = nullptr;
+  q->search = nullptr;
+  const bool mip = (flags & ZLVCB_FLAG_MIP) != 0;
+  if (mip && r == 13) r = 114;
+  int32_t stop = 0;
+  if ((flags & ZLVCB_FLAG_MULTIOBJ) != 0 && (r == 13 || r == 113 || r == 114)) stop = 306;
+  else if (mip && (r == 113 || r == 114)) stop = mipincum_has_mip_data(problem) ? 113 : 114;
+  else if (!mip && r == 13) stop = 13;
+  if (stop != 0) {
+    problem->solstat = stop;
+    if (status != nullptr) *status = 0;
+    return 1;
+  }
+  if (status != nullptr) *status = r;
   return 0;
 }
 
