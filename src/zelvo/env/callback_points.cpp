@@ -1,0 +1,122 @@
+// Generic-callback queries that read the search's points in the space of
+// the user's problem: the incumbent and the candidate of a candidate call.
+// They run uncosted, and the vectors they build are cached in the context
+// until the invoker frees them after the call.
+#include "zelvo/env/callback_points.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+struct Uncosted {
+  ZLVENV *env;
+  explicit Uncosted(ZLVENV *e) : env(e) {
+    if (env != nullptr && env->det != nullptr) detmt_uncosted_enter(env->det);
+  }
+  ~Uncosted() {
+    if (env != nullptr && env->det != nullptr) detmt_uncosted_leave(env->det);
+  }
+  Uncosted(const Uncosted &) = delete;
+  Uncosted &operator=(const Uncosted &) = delete;
+};
+
+int32_t user_cols(const CallbackContext *q) {
+  return q->problem != nullptr && q->problem->lpdata != nullptr ? q->problem->lpdata->cols : 0;
+}
+
+double user_sense(const CallbackContext *q) {
+  return q->problem != nullptr && q->problem->lpdata != nullptr && q->problem->lpdata->objsen < 0
+             ? -1.0
+             : 1.0;
+}
+
+CandidateRecord *candidate(const CallbackContext *q) {
+  return q->context_id == ZLVCB_CTX_CANDIDATE ? static_cast<CandidateRecord *>(q->record) : nullptr;
+}
+
+void copy_range(double *dst, const double *src, int32_t begin, int32_t end) {
+  if (end >= begin) std::memcpy(dst, src + begin, size_t(end - begin + 1) * sizeof(double));
+}
+
+}  // namespace
+
+int callback_range_check(const CallbackContext *q, const void *array, int32_t begin, int32_t end) {
+  if (end < begin) return 0;
+  const int32_t n = user_cols(q);
+  if (begin < 0 || begin >= n || end < 0 || end >= n) return 1200;
+  return array == nullptr ? 1004 : 0;
+}
+
+int callback_candidateispoint(CallbackContext *q, int *ispoint) {
+  const CandidateRecord *c = candidate(q);
+  if (c == nullptr) return 1811;
+  *ispoint = c->ray == nullptr ? 1 : 0;
+  return 0;
+}
+
+int callback_candidateisray(CallbackContext *q, int *isray) {
+  const CandidateRecord *c = candidate(q);
+  if (c == nullptr) return 1811;
+  *isray = c->ray != nullptr ? 1 : 0;
+  return 0;
+}
+
+int callback_getcandidatepoint(CallbackContext *q, double *x, int32_t begin, int32_t end,
+                               double *objective) {
+  CandidateRecord *c = candidate(q);
+  if (c == nullptr) return 1811;
+  if (c->ray != nullptr || c->point == nullptr) return 3025;
+  int s = callback_range_check(q, x, begin, end);
+  if (s != 0) return s;
+  Uncosted u(q->env);
+  copy_range(x, c->point, begin, end);
+  if (objective != nullptr) {
+    if (std::isnan(c->objective) && q->problem != nullptr)
+      c->objective = preutil_objective_value(q->problem, c->point, nullptr);
+    *objective = c->objective;
+  }
+  return 0;
+}
+
+int callback_getincumbent(CallbackContext *q, double *x, int32_t begin, int32_t end,
+                          double *objective) {
+  auto *st = static_cast<MipSearchState *>(q->search);
+  if (st == nullptr) return 1811;
+  int s = callback_range_check(q, x, begin, end);
+  if (s != 0) return s;
+  Uncosted u(q->env);
+  MipIncumbentStore *store = st->incumbent;
+  if (store == nullptr || mipincum_get_sol_objective(store) >= 1e75) {
+    if (objective != nullptr) *objective = user_sense(q) * 1e75;
+    return x != nullptr ? 1217 : 0;
+  }
+  // The store copies its own length; the cache covers both.
+  const int32_t n = std::max(user_cols(q), store->ncols_original);
+  if (q->incumbent_x == nullptr) {
+    auto *cache = static_cast<double *>(
+        zlvsys_calloc(q->env->allocator, size_t(n > 0 ? n : 1), sizeof(double)));
+    if (cache == nullptr) return 1001;
+    s = mipincum_read_x_original(q->env, store, cache);
+    if (s != 0) {
+      zlvsys_free(q->env->allocator, &cache);
+      return s;
+    }
+    q->incumbent_x = cache;
+  }
+  copy_range(x, q->incumbent_x, begin, end);
+  if (objective != nullptr) {
+    if (std::isnan(q->incumbent_obj) && q->problem != nullptr)
+      q->incumbent_obj = preutil_objective_value(q->problem, q->incumbent_x, nullptr);
+    *objective = q->incumbent_obj;
+  }
+  return 0;
+}

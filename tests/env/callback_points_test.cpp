@@ -1,0 +1,128 @@
+// Incumbent and candidate queries of the generic callback, on a context
+// filled the way the invokers fill it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "zelvo.h"
+#include "zelvo/env/callback_points.h"
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+class CallbackPoints : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int status = -1;
+    env = env_openzelvo(&status);
+    ASSERT_NE(env, nullptr);
+    lp = ZLVcreateprob(env, &status, "points");
+    ASSERT_NE(lp, nullptr);
+    const double obj[3] = {1, 2, 3};
+    ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(cache_flush(env, lp, 0), 0);  // a problem under solution has no pending changes
+    q.problem = lp;
+    q.env = env;
+    q.incumbent_obj = std::numeric_limits<double>::quiet_NaN();
+  }
+  void TearDown() override {
+    zlvsys_free(env->allocator, &q.incumbent_x);
+    ZLVfreeprob(env, &lp);
+    env_close(&env);
+  }
+  void candidate(CandidateRecord *rec) {
+    rec->objective = std::numeric_limits<double>::quiet_NaN();
+    q.context_id = ZLVCB_CTX_CANDIDATE;
+    q.record = rec;
+  }
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  CallbackContext q{};
+};
+
+TEST_F(CallbackPoints, RangeCheckComesBeforeTheArray) {
+  struct Case {
+    int begin, end;
+    bool array;
+    int status;
+  } cases[] = {{0, 2, true, 0},     {1, 1, true, 0},     {2, 1, false, 0},   {-1, 1, true, 1200},
+               {0, 3, true, 1200},  {3, 3, false, 1200}, {0, 0, false, 1004}};
+  double x[3];
+  for (const Case &c : cases)
+    EXPECT_EQ(callback_range_check(&q, c.array ? x : nullptr, c.begin, c.end), c.status)
+        << c.begin << ".." << c.end;
+}
+
+TEST_F(CallbackPoints, CandidatePointIsCopiedAndItsObjectiveCached) {
+  const double point[3] = {1, 0.5, 2};
+  CandidateRecord rec{};
+  rec.point = point;
+  candidate(&rec);
+  int flag = -1;
+  ASSERT_EQ(callback_candidateispoint(&q, &flag), 0);
+  EXPECT_EQ(flag, 1);
+  ASSERT_EQ(callback_candidateisray(&q, &flag), 0);
+  EXPECT_EQ(flag, 0);
+  double x[2] = {-1, -1}, obj = 0;
+  ASSERT_EQ(callback_getcandidatepoint(&q, x, 1, 2, &obj), 0);
+  EXPECT_EQ(x[0], 0.5);
+  EXPECT_EQ(x[1], 2.0);
+  EXPECT_DOUBLE_EQ(obj, 1 + 1 + 6);
+  // A later change of the objective does not reach the cached value.
+  const int idx = 0;
+  const double c = 100;
+  ASSERT_EQ(ZLVchgobj(env, lp, 1, &idx, &c), 0);
+  ASSERT_EQ(cache_flush(env, lp, 0), 0);
+  ASSERT_EQ(callback_getcandidatepoint(&q, nullptr, 1, 0, &obj), 0);
+  EXPECT_DOUBLE_EQ(obj, 8);
+  EXPECT_EQ(callback_getcandidatepoint(&q, x, 0, 3, &obj), 1200);
+}
+
+TEST_F(CallbackPoints, RayCandidateAndOtherContexts) {
+  const double ray[3] = {0, 1, 0};
+  CandidateRecord rec{};
+  rec.ray = ray;
+  candidate(&rec);
+  int flag = -1;
+  ASSERT_EQ(callback_candidateisray(&q, &flag), 0);
+  EXPECT_EQ(flag, 1);
+  ASSERT_EQ(callback_candidateispoint(&q, &flag), 0);
+  EXPECT_EQ(flag, 0);
+  double x[3];
+  EXPECT_EQ(callback_getcandidatepoint(&q, x, 0, 2, nullptr), 3025);
+  for (int64_t id : {ZLVCB_CTX_RELAXATION, ZLVCB_CTX_BRANCHING, int64_t(2)}) {
+    q.context_id = id;
+    EXPECT_EQ(callback_candidateispoint(&q, &flag), 1811);
+    EXPECT_EQ(callback_candidateisray(&q, &flag), 1811);
+    EXPECT_EQ(callback_getcandidatepoint(&q, x, 0, 2, nullptr), 1811);
+  }
+}
+
+TEST_F(CallbackPoints, IncumbentWithoutSolution) {
+  double x[3], obj = 0;
+  EXPECT_EQ(callback_getincumbent(&q, x, 0, 2, &obj), 1811);  // no search
+  ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+  int status = 0;
+  MipSearchState *st = mipsoln_newsearch(env, lp, &status);
+  ASSERT_NE(st, nullptr);
+  if (st->incumbent == nullptr) {
+    ASSERT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
+  }
+  q.search = st;
+  EXPECT_EQ(callback_getincumbent(&q, nullptr, 1, 0, &obj), 0);
+  EXPECT_EQ(obj, -1e75);
+  EXPECT_EQ(callback_getincumbent(&q, x, 0, 2, &obj), 1217);
+  EXPECT_EQ(callback_getincumbent(&q, x, 0, 5, &obj), 1200);
+  EXPECT_EQ(q.incumbent_x, nullptr);
+  q.search = nullptr;
+  mipsoln_freesearchstate(env, &st);
+}
+
+}  // namespace
