@@ -372,6 +372,26 @@ int callback_print_callback_settings(ZLVENV *env, ZLVLP *problem, ZLVCHNL *chann
 
 // ---- Callback information of the simplex origins ---------------------------
 
+// Dual infeasibility seen by the primal simplex: the reduced costs are
+// brought up to date first when the primal record says they are stale.
+double callback_dual_infeasibility(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
+  const PrimalSimplexWork *w = lp->primal;
+  if (w->recompute_request == kPrimalNotSet) primopt_refresh_reduced_costs(env, lp);
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t *stat = solution_colstat(s);
+  const double *dj = solution_redcost(s);
+  const int32_t n = d->icols;
+  double sum = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (stat[j] == 1 || dj[j] >= 1e37) continue;
+    if (stat[j] == 3) sum += std::fabs(dj[j]);
+    else if (dj[j] < 0.0) sum -= dj[j];
+  }
+  detclock_charge(clock, uint64_t(n));
+  return sum;
+}
+
 namespace {
 
 // Sum of the basic variables' bound violations in the working (scaled)
@@ -393,26 +413,6 @@ double basic_violation(ZLVLP *lp, DetClock *clock) {
     }
   }
   detclock_charge(clock, 3 * uint64_t(d->rows));
-  return sum;
-}
-
-// Dual infeasibility seen by the primal simplex: the reduced costs are
-// brought up to date first when the primal record says they are stale.
-double primal_dual_infeasibility(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
-  const PrimalSimplexWork *w = lp->primal;
-  if (w->recompute_request == kPrimalNotSet) primopt_refresh_reduced_costs(env, lp);
-  const LpData *d = lp->lpdata;
-  const SolutionRecord *s = lp->solution;
-  const int32_t *stat = solution_colstat(s);
-  const double *dj = solution_redcost(s);
-  const int32_t n = d->icols;
-  double sum = 0.0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (stat[j] == 1 || dj[j] >= 1e37) continue;
-    if (stat[j] == 3) sum += std::fabs(dj[j]);
-    else if (dj[j] < 0.0) sum -= dj[j];
-  }
-  detclock_charge(clock, uint64_t(n));
   return sum;
 }
 
@@ -480,7 +480,7 @@ int simplex_info(ZLVENV *env, void *cbdata, int origin, int which, void *result)
       return 0;
     case 4:
       if (origin == 1) {
-        v = primal_dual_infeasibility(env, lp, clock);
+        v = callback_dual_infeasibility(env, lp, clock);
       } else if (phase == 1 && s->dscalar[0] >= 0.0) {
         v = s->dscalar[0];
       } else {
