@@ -105,6 +105,69 @@ TEST_F(CallbackPoints, RayCandidateAndOtherContexts) {
   }
 }
 
+TEST_F(CallbackPoints, RayIsCachedOnceAndAnEmptyRangeOnlyBuildsIt) {
+  double ray[3] = {0, 1, -2};
+  CandidateRecord rec{};
+  rec.ray = ray;
+  candidate(&rec);
+  ASSERT_EQ(callback_getcandidateray(&q, nullptr, 1, 0), 0);
+  ASSERT_NE(rec.uncrushed_ray, nullptr);
+  ray[1] = 99;  // the cache, not the search's vector, answers now
+  double out[2] = {0, 0};
+  ASSERT_EQ(callback_getcandidateray(&q, out, 1, 2), 0);
+  EXPECT_EQ(out[0], 1.0);
+  EXPECT_EQ(out[1], -2.0);
+  EXPECT_EQ(callback_getcandidateray(&q, out, 2, 3), 1200);
+  EXPECT_EQ(callback_getcandidateray(&q, nullptr, 0, 0), 1004);
+  zlvsys_free(env->allocator, &rec.uncrushed_ray);
+  const double point[3] = {1, 2, 3};
+  CandidateRecord prec{};
+  prec.point = point;
+  candidate(&prec);
+  EXPECT_EQ(callback_getcandidateray(&q, out, 0, 1), 3026);
+}
+
+TEST_F(CallbackPoints, RelaxationPointOfRelaxationAndBranchingContexts) {
+  double point[3] = {0.5, 1, 0};
+  RelaxationRecord rrec{};
+  BranchingRecord brec{};
+  rrec.point = brec.point = point;
+  rrec.objective = brec.objective = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    int64_t id;
+    void *record;
+    double **cache;
+  } cases[] = {{ZLVCB_CTX_RELAXATION, &rrec, &rrec.uncrushed_point},
+               {ZLVCB_CTX_BRANCHING, &brec, &brec.uncrushed_point}};
+  for (const Case &c : cases) {
+    q.context_id = c.id;
+    q.record = c.record;
+    double x[3] = {}, obj = 0;
+    ASSERT_EQ(callback_getrelaxationpoint(&q, x, 0, 2, &obj), 0) << c.id;
+    EXPECT_EQ(x[0], 0.5);
+    EXPECT_EQ(x[2], 0.0);
+    EXPECT_DOUBLE_EQ(obj, 0.5 + 2);
+    EXPECT_EQ(callback_getrelaxationpoint(&q, x, -1, 2, &obj), 1200);
+    zlvsys_free(env->allocator, c.cache);
+  }
+  q.context_id = ZLVCB_CTX_CANDIDATE;
+  double x[3];
+  EXPECT_EQ(callback_getrelaxationpoint(&q, x, 0, 2, nullptr), 1811);
+  // A search problem of another width cannot be mapped here.
+  int status = 0;
+  ZLVLP *wide = ZLVcreateprob(env, &status, "wide");
+  ASSERT_NE(wide, nullptr);
+  ASSERT_EQ(ZLVnewcols(env, wide, 5, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(cache_flush(env, wide, 0), 0);
+  q.context_id = ZLVCB_CTX_RELAXATION;
+  q.record = &rrec;
+  q.search_problem = wide;
+  EXPECT_EQ(callback_getrelaxationpoint(&q, x, 0, 2, nullptr), 1811);
+  EXPECT_EQ(rrec.uncrushed_point, nullptr);
+  q.search_problem = nullptr;
+  ZLVfreeprob(env, &wide);
+}
+
 TEST_F(CallbackPoints, IncumbentWithoutSolution) {
   double x[3], obj = 0;
   EXPECT_EQ(callback_getincumbent(&q, x, 0, 2, &obj), 1811);  // no search

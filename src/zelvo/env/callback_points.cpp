@@ -43,6 +43,25 @@ CandidateRecord *candidate(const CallbackContext *q) {
   return q->context_id == ZLVCB_CTX_CANDIDATE ? static_cast<CandidateRecord *>(q->record) : nullptr;
 }
 
+// The search works on the user's problem itself: without a presolve level
+// between them a vector of the search problem is one of the user's space.
+// A search problem of another width would need the level's uncrush map.
+int same_space(const CallbackContext *q) {
+  const ZLVLP *p = q->search_problem != nullptr ? q->search_problem : q->problem;
+  const int32_t n = p != nullptr && p->lpdata != nullptr ? p->lpdata->cols : 0;
+  return n == user_cols(q) ? 0 : 1811;
+}
+
+// A cached copy of n values; 1001 when it cannot be allocated.
+int cache_copy(ZLVENV *env, double **cache, const double *src, int32_t n) {
+  if (*cache != nullptr) return 0;
+  auto *c = static_cast<double *>(zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1) * sizeof(double)));
+  if (c == nullptr) return 1001;
+  if (n > 0) std::memcpy(c, src, size_t(n) * sizeof(double));
+  *cache = c;
+  return 0;
+}
+
 void copy_range(double *dst, const double *src, int32_t begin, int32_t end) {
   if (end >= begin) std::memcpy(dst, src + begin, size_t(end - begin + 1) * sizeof(double));
 }
@@ -117,6 +136,48 @@ int callback_getincumbent(CallbackContext *q, double *x, int32_t begin, int32_t 
     if (std::isnan(q->incumbent_obj) && q->problem != nullptr)
       q->incumbent_obj = preutil_objective_value(q->problem, q->incumbent_x, nullptr);
     *objective = q->incumbent_obj;
+  }
+  return 0;
+}
+
+int callback_getcandidateray(CallbackContext *q, double *ray, int32_t begin, int32_t end) {
+  CandidateRecord *c = candidate(q);
+  if (c == nullptr) return 1811;
+  if (c->ray == nullptr) return 3026;
+  int s = same_space(q);
+  if (s == 0 && end >= begin) s = callback_range_check(q, ray, begin, end);
+  if (s != 0) return s;
+  Uncosted u(q->env);
+  if ((s = cache_copy(q->env, &c->uncrushed_ray, c->ray, user_cols(q))) != 0) return s;
+  copy_range(ray, c->uncrushed_ray, begin, end);
+  return 0;
+}
+
+int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, int32_t end,
+                                double *objective) {
+  const double *point = nullptr;
+  double **cache = nullptr;
+  double *obj_cache = nullptr;
+  if (q->record != nullptr && q->context_id == ZLVCB_CTX_RELAXATION) {
+    auto *r = static_cast<RelaxationRecord *>(q->record);
+    point = r->point, cache = &r->uncrushed_point, obj_cache = &r->objective;
+  } else if (q->record != nullptr && q->context_id == ZLVCB_CTX_BRANCHING) {
+    auto *r = static_cast<BranchingRecord *>(q->record);
+    point = r->point, cache = &r->uncrushed_point, obj_cache = &r->objective;
+  } else {
+    return 1811;
+  }
+  int s = callback_range_check(q, x, begin, end);
+  if (s == 0) s = same_space(q);
+  if (s == 0 && point == nullptr) s = 1811;
+  if (s != 0) return s;
+  Uncosted u(q->env);
+  if ((s = cache_copy(q->env, cache, point, user_cols(q))) != 0) return s;
+  copy_range(x, *cache, begin, end);
+  if (objective != nullptr) {
+    if (std::isnan(*obj_cache) && q->problem != nullptr)
+      *obj_cache = preutil_objective_value(q->problem, *cache, nullptr);
+    *objective = *obj_cache;
   }
   return 0;
 }

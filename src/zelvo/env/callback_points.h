@@ -22,3 +22,12 @@ int callback_getcandidatepoint(CallbackContext *q, double *x, int32_t begin, int
 // 1e75 in the problem's sense and the answer 1217 when x was given.
 int callback_getincumbent(CallbackContext *q, double *x, int32_t begin, int32_t end,
                           double *objective);
+// 3026 without a ray. The direction is cached once per call; an empty
+// range only builds the cache.
+int callback_getcandidateray(CallbackContext *q, double *ray, int32_t begin, int32_t end);
+// Relaxation and branching contexts; the point and its objective are
+// cached in the context's record.
+int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, int32_t end,
+                                double *objective);
+// All three answer 1811 when the search works on a problem of another
+// width than the user's (a presolve level lies between them).
