@@ -168,6 +168,35 @@ TEST_F(CallbackPoints, RelaxationPointOfRelaxationAndBranchingContexts) {
   ZLVfreeprob(env, &wide);
 }
 
+TEST_F(CallbackPoints, GlobalBoundsByContextAndBenders) {
+  const int idx[2] = {0, 2};
+  const char lu[2] = {'L', 'U'};
+  const double bd[2] = {-4, 7};
+  ASSERT_EQ(ZLVchgbds(env, lp, 2, idx, lu, bd), 0);
+  ASSERT_EQ(cache_flush(env, lp, 0), 0);
+  for (int64_t id : {ZLVCB_CTX_CANDIDATE, ZLVCB_CTX_RELAXATION, ZLVCB_CTX_BRANCHING, int64_t(8),
+                     int64_t(16)}) {
+    q.context_id = id;
+    double lb[3], ub[3];
+    ASSERT_EQ(callback_getgloballb(&q, lb, 0, 2), 0) << id;
+    ASSERT_EQ(callback_getglobalub(&q, ub, 0, 2), 0) << id;
+    EXPECT_EQ(lb[0], -4.0);
+    EXPECT_EQ(lb[1], 0.0);
+    EXPECT_EQ(ub[1], ZLV_INFBOUND);
+    EXPECT_EQ(ub[2], 7.0);
+    EXPECT_EQ(callback_getgloballb(&q, lb, 1, 3), 1200);
+  }
+  double lb[3];
+  for (int64_t id : {int64_t(2), int64_t(4)}) {
+    q.context_id = id;
+    EXPECT_EQ(callback_getgloballb(&q, lb, 0, 2), 1811);
+    EXPECT_EQ(callback_getglobalub(&q, lb, 0, 2), 1811);
+  }
+  q.context_id = ZLVCB_CTX_RELAXATION;
+  ASSERT_EQ(ZLVsetintparam(env, 1501, 1), 0);
+  EXPECT_EQ(callback_getgloballb(&q, lb, 0, 2), 1811);
+}
+
 TEST_F(CallbackPoints, IncumbentWithoutSolution) {
   double x[3], obj = 0;
   EXPECT_EQ(callback_getincumbent(&q, x, 0, 2, &obj), 1811);  // no search

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
@@ -180,4 +182,39 @@ int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, in
     *objective = *obj_cache;
   }
   return 0;
+}
+
+namespace {
+
+// Global bounds of the search problem in the user's space: bounds of a
+// scaled problem are divided by the column factors, infinite ones kept.
+int global_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bool lower) {
+  if (q->context_id == ZLVCB_CTX_THREAD_UP || q->context_id == ZLVCB_CTX_THREAD_DOWN) return 1811;
+  if (zlvparams_int_or(q->env, 1501, 0) >= 1) return 1811;  // Benders strategy
+  if (q->problem != nullptr && q->problem->benders != nullptr) return 1811;
+  int s = callback_range_check(q, out, begin, end);
+  if (s == 0) s = same_space(q);
+  if (s != 0 || end < begin) return s;
+  Uncosted u(q->env);
+  const ZLVLP *p = q->search_problem != nullptr ? q->search_problem : q->problem;
+  const LpData *d = p->lpdata;
+  const double *b = lower ? d->lb : d->ub;
+  const bool scaled = ouris_is_scaled(p) != 0;
+  for (int32_t j = begin; j <= end; ++j) {
+    double v = b[j];
+    const bool infinite = lower ? v <= -1e20 : v >= 1e20;
+    if (scaled && !infinite) v /= d->act_colscale[j];
+    out[j - begin] = v;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int callback_getgloballb(CallbackContext *q, double *lb, int32_t begin, int32_t end) {
+  return global_bounds(q, lb, begin, end, true);
+}
+
+int callback_getglobalub(CallbackContext *q, double *ub, int32_t begin, int32_t end) {
+  return global_bounds(q, ub, begin, end, false);
 }
