@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo.h"
 
 namespace {
 
@@ -215,6 +219,88 @@ TEST_F(Callbacks, CallbackInformation) {
   env->callback_state = 0;
 }
 
+// What a network callback sees through the information query.
+struct NetSeen {
+  int calls = 0;
+  int status[8] = {};
+  double obj = 0, infeas = -1, end = 0;
+  int feasible = -1, iters = -1;
+  long long iters64 = -1;
+};
+
+int net_probe(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  auto *s = static_cast<NetSeen *>(handle);
+  ++s->calls;
+  double unused = 0;
+  void *ptr = nullptr;
+  s->status[0] = ZLVgetcallbackinfo(env, cbdata, wherefrom, 1, &s->obj);
+  s->status[1] = ZLVgetcallbackinfo(env, cbdata, wherefrom, 3, &s->infeas);
+  s->status[2] = ZLVgetcallbackinfo(env, cbdata, wherefrom, 5, &s->feasible);
+  s->status[3] = ZLVgetcallbackinfo(env, cbdata, wherefrom, 7, &s->iters);
+  s->status[4] = ZLVgetcallbackinfo(env, cbdata, wherefrom, 20, &s->iters64);
+  s->status[5] = ZLVgetcallbackinfo(env, cbdata, wherefrom, 19, &s->end);
+  s->status[6] = ZLVgetcallbackinfo(env, cbdata, wherefrom, 2, &unused);
+  s->status[7] = ZLVgetcallbackinfo(env, cbdata, wherefrom, 17, &ptr);
+  return 0;
+}
+
+TEST_F(Callbacks, NetworkCallbackInformation) {
+  // Sources 0..k-1 ship to sinks k..2k-1 over every pair.
+  const int k = 30;
+  std::mt19937 rng(7);
+  std::vector<double> supply(2 * k), lb, ub, cost;
+  std::vector<int> tail, head;
+  for (int i = 0; i < k; ++i) {
+    supply[i] = 10.0;
+    supply[k + i] = -10.0;
+    for (int j = 0; j < k; ++j) {
+      tail.push_back(i);
+      head.push_back(k + j);
+      lb.push_back(0);
+      ub.push_back(ZLV_INFBOUND);
+      cost.push_back(double(1 + rng() % 100));
+    }
+  }
+  int status = 0;
+  ZLVNETptr net = ZLVNETcreateprob(env, &status, "transport");
+  ASSERT_NE(net, nullptr);
+  ASSERT_EQ(ZLVNETcopynet(env, net, -1, 2 * k, supply.data(), nullptr, int(tail.size()),
+                          tail.data(), head.data(), lb.data(), ub.data(), cost.data(), nullptr),
+            0);
+  // Before a solve the network has no solution to report on.
+  double v = 0;
+  EXPECT_EQ(ZLVgetcallbackinfo(env, net, 3, 1, &v), 1006);
+
+  NetSeen seen;
+  ASSERT_EQ(ZLVsetnetcallbackfunc(env, net_probe, &seen), 0);
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  ASSERT_GT(seen.calls, 0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(seen.status[i], 0) << i;
+  EXPECT_EQ(seen.status[6], 1003);
+  EXPECT_EQ(seen.status[7], 1003);
+  EXPECT_GT(seen.iters, 0);
+  EXPECT_EQ(seen.iters64, seen.iters);
+  EXPECT_LE(seen.iters, ZLVNETgetitcnt(env, net));
+  EXPECT_GE(seen.infeas, 0.0);
+  EXPECT_TRUE(seen.feasible == 0 || seen.feasible == 1);
+  EXPECT_EQ(seen.feasible == 1, seen.infeas == 0.0);
+  // A maximisation reports its objective in the caller's sense: once
+  // feasible, never above the optimum.
+  double best = 0;
+  ASSERT_EQ(ZLVNETgetobjval(env, net, &best), 0);
+  if (seen.feasible == 1) {
+    EXPECT_LE(seen.obj, best + 1e-9);
+  }
+  ASSERT_EQ(ZLVsetnetcallbackfunc(env, nullptr, nullptr), 0);
+
+  // Once solved, the query answers from the final state.
+  EXPECT_EQ(ZLVgetcallbackinfo(env, net, 3, 1, &v), 0);
+  int feasible = -1;
+  EXPECT_EQ(ZLVgetcallbackinfo(env, net, 3, 5, &feasible), 0);
+  EXPECT_EQ(feasible, 1);
+  EXPECT_EQ(ZLVNETfreeprob(env, &net), 0);
+}
+
 // A fake caller of the generic callback: records what the user function
 // sees and answers as told.
 struct Probe {
@@ -359,6 +445,69 @@ TEST_F(Callbacks, IncumbentAndBoundFollowTheObjectiveSense) {
   }
   q.problem = nullptr;
   q.env = nullptr;
+  ZLVfreeprob(env, &lp);
+}
+
+// The thread-up call made by the optimiser entries on the calling thread:
+// how the callback's answer becomes a stop and the problem's status.
+struct ThreadUp {
+  int calls = 0;
+  int ret = 0;
+  bool abort = false;
+  int64_t id = 0;
+};
+
+int thread_up_cb(CallbackContext *q, int64_t id, void *h) {
+  auto *t = static_cast<ThreadUp *>(h);
+  ++t->calls;
+  t->id = id;
+  if (t->abort) callback_abort(callback_context_env(q), q);
+  return t->ret;
+}
+
+TEST_F(Callbacks, ThreadUpAtEntryStopsTheRunWithTheStatusOfItsKind) {
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(env, &st, "entry");
+  ASSERT_NE(lp, nullptr);
+  ThreadUp t;
+  int out = -1;
+  // Without a registration for the context nothing is called.
+  EXPECT_EQ(callback_invoke_ctx2_incumbent(env, lp, 0, &out), 0);
+  EXPECT_EQ(out, 0);
+  ASSERT_EQ(callback_callbacksetfunc(env, lp, 4, thread_up_cb, &t), 0);
+  EXPECT_EQ(callback_invoke_ctx2_incumbent(env, lp, 0, &out), 0);
+  EXPECT_EQ(t.calls, 0);
+  ASSERT_EQ(callback_callbacksetfunc(env, lp, 2 | 4, thread_up_cb, &t), 0);
+
+  struct Case {
+    int ret;
+    bool abort;
+    int32_t flags;
+    int result, out, solstat;  // solstat -1: left alone
+  } cases[] = {
+      {0, false, 0, 0, 0, -1},
+      {0, false, ZLVCB_FLAG_MIP, 0, 0, -1},
+      {1, false, 0, 0, 1006, -1},
+      {1, false, ZLVCB_FLAG_MULTIOBJ, 0, 1006, -1},
+      {0, true, 0, 1, 0, 13},
+      {0, true, ZLVCB_FLAG_MIP, 1, 0, 114},  // no incumbent
+      {0, true, ZLVCB_FLAG_MULTIOBJ, 1, 0, 306},
+      {0, true, ZLVCB_FLAG_MIP | ZLVCB_FLAG_MULTIOBJ, 1, 0, 306},
+  };
+  for (const Case &c : cases) {
+    lp->solstat = 0;
+    t = ThreadUp{0, c.ret, c.abort, 0};
+    out = -1;
+    EXPECT_EQ(callback_invoke_ctx2_incumbent(env, lp, c.flags, &out), c.result)
+        << c.ret << c.abort << c.flags;
+    EXPECT_EQ(t.calls, 1);
+    EXPECT_EQ(t.id, ZLVCB_CTX_THREAD_UP);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(lp->solstat, c.solstat < 0 ? 0 : c.solstat) << c.ret << c.abort << c.flags;
+    // The embedded context is left clean for the next call.
+    EXPECT_EQ(env->cb_context.context_id, 0);
+    EXPECT_EQ(env->cb_context.env, nullptr);
+  }
   ZLVfreeprob(env, &lp);
 }
 

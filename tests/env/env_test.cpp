@@ -20,6 +20,9 @@
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/somain.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 
@@ -530,3 +533,29 @@ TEST(EnvReport, PrintsThroughTheHandlesTables) {
 }
 
 }  // namespace
+
+// Freeing the environment's MIP searches detaches every listed problem's
+// search state and leaves problems without one alone.
+TEST(EnvObjects, FreeingMipSearchesDetachesEachProblemsSearch) {
+  int status = -1;
+  ZLVENV *env = env_openzelvo(&status);
+  ASSERT_NE(env, nullptr);
+  ZLVLP *with[2] = {ZLVcreateprob(env, &status, "a"), ZLVcreateprob(env, &status, "b")};
+  ZLVLP *without = ZLVcreateprob(env, &status, "c");
+  ASSERT_NE(without, nullptr);
+  for (ZLVLP *lp : with) {
+    ASSERT_NE(lp, nullptr);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    lp->mipdata->search = mipsoln_newsearch(env, lp, &status);
+    ASSERT_NE(lp->mipdata->search, nullptr);
+  }
+  env_free_mip_searches(env);
+  for (ZLVLP *lp : with) {
+    ASSERT_NE(lp->mipdata, nullptr);
+    EXPECT_EQ(lp->mipdata->search, nullptr);
+  }
+  env_free_mip_searches(env);  // nothing left to free
+  for (ZLVLP *lp : with) ZLVfreeprob(env, &lp);
+  ZLVfreeprob(env, &without);
+  EXPECT_EQ(env_close(&env), 0);
+}

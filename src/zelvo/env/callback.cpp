@@ -18,6 +18,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/load.h"
+#include "zelvo/network/network.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -371,6 +372,26 @@ int callback_print_callback_settings(ZLVENV *env, ZLVLP *problem, ZLVCHNL *chann
 
 // ---- Callback information of the simplex origins ---------------------------
 
+// Dual infeasibility seen by the primal simplex: the reduced costs are
+// brought up to date first when the primal record says they are stale.
+double callback_dual_infeasibility(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
+  const PrimalSimplexWork *w = lp->primal;
+  if (w->recompute_request == kPrimalNotSet) primopt_refresh_reduced_costs(env, lp);
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t *stat = solution_colstat(s);
+  const double *dj = solution_redcost(s);
+  const int32_t n = d->icols;
+  double sum = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (stat[j] == 1 || dj[j] >= 1e37) continue;
+    if (stat[j] == 3) sum += std::fabs(dj[j]);
+    else if (dj[j] < 0.0) sum -= dj[j];
+  }
+  detclock_charge(clock, uint64_t(n));
+  return sum;
+}
+
 namespace {
 
 // Sum of the basic variables' bound violations in the working (scaled)
@@ -392,26 +413,6 @@ double basic_violation(ZLVLP *lp, DetClock *clock) {
     }
   }
   detclock_charge(clock, 3 * uint64_t(d->rows));
-  return sum;
-}
-
-// Dual infeasibility seen by the primal simplex: the reduced costs are
-// brought up to date first when the primal record says they are stale.
-double primal_dual_infeasibility(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
-  const PrimalSimplexWork *w = lp->primal;
-  if (w->recompute_request == kPrimalNotSet) primopt_refresh_reduced_costs(env, lp);
-  const LpData *d = lp->lpdata;
-  const SolutionRecord *s = lp->solution;
-  const int32_t *stat = solution_colstat(s);
-  const double *dj = solution_redcost(s);
-  const int32_t n = d->icols;
-  double sum = 0.0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (stat[j] == 1 || dj[j] >= 1e37) continue;
-    if (stat[j] == 3) sum += std::fabs(dj[j]);
-    else if (dj[j] < 0.0) sum -= dj[j];
-  }
-  detclock_charge(clock, uint64_t(n));
   return sum;
 }
 
@@ -479,7 +480,7 @@ int simplex_info(ZLVENV *env, void *cbdata, int origin, int which, void *result)
       return 0;
     case 4:
       if (origin == 1) {
-        v = primal_dual_infeasibility(env, lp, clock);
+        v = callback_dual_infeasibility(env, lp, clock);
       } else if (phase == 1 && s->dscalar[0] >= 0.0) {
         v = s->dscalar[0];
       } else {
@@ -556,6 +557,32 @@ int presolve_origin_info(ZLVENV *env, void *cbdata, int which, void *result) {
   }
 }
 
+// Origin 3 (network simplex); the data is the network under solution and
+// the time codes come from the calling environment's limit frame.
+int network_info(ZLVENV *env, void *cbdata, int which, void *result) {
+  auto *net = static_cast<ZLVNET *>(cbdata);
+  if (!network_isvalid(net) || !net_hassolution(net)) return 1006;
+  double v = 0.0;
+  if (frame_value(env, which, &v)) {
+    *static_cast<double *>(result) = v;
+    return 0;
+  }
+  switch (which) {
+    case 1:
+      *static_cast<double *>(result) =
+          double(net->objsense) * (net->display == 2 ? net->phase1_objective : net->objective);
+      return 0;
+    case 3: *static_cast<double *>(result) = net->infeasibility_sum; return 0;
+    case 5: {
+      const int32_t st = net->state;
+      return put_int(result, (st >= 6 && st <= 10) || st == 15 ? 1 : 0);
+    }
+    case 7: return put_int(result, net->iterations);
+    case 20: *static_cast<long long *>(result) = net->iterations; return 0;
+    default: return 1003;
+  }
+}
+
 }  // namespace
 
 int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which,
@@ -593,9 +620,10 @@ int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which
   }
   if (wherefrom == 1 || wherefrom == 2) return simplex_info(env, cbdata, wherefrom, which, result);
   if (wherefrom == 7) return presolve_origin_info(env, cbdata, which, result);
+  if (wherefrom == 3) return network_info(env, cbdata, which, result);
   if (wherefrom == 4 || wherefrom == 5) return crossover_info(env, cbdata, wherefrom, which, result);
-  // The records of the network, barrier, QP and MIP
-  // origins come with their engines.
+  // The barrier, QP simplex and MIP engines make no legacy informational
+  // calls, so no record of theirs can reach this query.
   return 1811;
 }
 
@@ -657,10 +685,31 @@ void callback_invoke_ctx4(ZLVENV *env, GenericCallbackFunc func, void *handle,
   context->search = nullptr;
 }
 
-int callback_invoke_ctx2_incumbent(ZLVENV *, ZLVLP *problem, int32_t, int *status) {
-  // Problems carry no generic callback registration yet: nothing to call.
-  (void)problem;
-  if (status != nullptr) *status = 0;
+int callback_invoke_ctx2_incumbent(ZLVENV *env, ZLVLP *problem, int32_t flags, int *status) {
+  const GenericCallback *g = callback_problem_generic(problem);
+  if (env == nullptr || g == nullptr || g->func == nullptr ||
+      (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) == 0) {
+    if (status != nullptr) *status = 0;
+    return 0;
+  }
+  CallbackContext *q = &env->cb_context;
+  int r = invoke_call(env, q, ZLVCB_CTX_THREAD_UP, g->func, g->handle, flags, nullptr, nullptr,
+                      nullptr, nullptr, nullptr);
+  q->record = nullptr;
+  q->posted = nullptr;
+  q->search = nullptr;
+  const bool mip = (flags & ZLVCB_FLAG_MIP) != 0;
+  if (mip && r == 13) r = 114;
+  int32_t stop = 0;
+  if ((flags & ZLVCB_FLAG_MULTIOBJ) != 0 && (r == 13 || r == 113 || r == 114)) stop = 306;
+  else if (mip && (r == 113 || r == 114)) stop = mipincum_has_mip_data(problem) ? 113 : 114;
+  else if (!mip && r == 13) stop = 13;
+  if (stop != 0) {
+    problem->solstat = stop;
+    if (status != nullptr) *status = 0;
+    return 1;
+  }
+  if (status != nullptr) *status = r;
   return 0;
 }
 

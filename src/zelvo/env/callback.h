@@ -145,6 +145,9 @@ int callback_print_callback_settings(ZLVENV *env, ZLVLP *problem, ZLVCHNL *chann
 int callback_print_callback_settings_generic(ZLVENV *env, const GenericCallback *generic,
                                              ZLVCHNL *channel);
 
+// Sum of the dual infeasibilities of the primal simplex's nonbasic
+// variables, from reduced costs brought up to date when they are stale.
+double callback_dual_infeasibility(ZLVENV *env, ZLVLP *lp, DetClock *clock);
 int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which,
                              void *result);
 

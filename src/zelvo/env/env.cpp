@@ -15,6 +15,7 @@
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/somain.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/network/network.h"
 #include "zelvo/runtime/debug.h"
@@ -682,8 +683,12 @@ void env_move_objects_by_kind(ZLVENV *src, uint32_t kind_mask, ZLVENV *dst) {
   }
 }
 
-void env_free_mip_searches(ZLVENV *) {
-  // Problems carry no MIP search state yet: nothing to free.
+// The MIP data block holds no second problem, so each listed problem frees
+// only its own search.
+void env_free_mip_searches(ZLVENV *env) {
+  if (env == nullptr) return;
+  for (EnvListNode *n = env->list_head; n != nullptr; n = n->next)
+    if (n->kind == ZLV_OBJ_PROBLEM) mipsoln_freeproblemsearch(env, reinterpret_cast<ZLVLP *>(n->object));
 }
 
 // ---- Destruction --------------------------------------------------------

@@ -1,0 +1,220 @@
+// Generic-callback queries that read the search's points in the space of
+// the user's problem: the incumbent and the candidate of a candidate call.
+// They run uncosted, and the vectors they build are cached in the context
+// until the invoker frees them after the call.
+#include "zelvo/env/callback_points.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+struct Uncosted {
+  ZLVENV *env;
+  explicit Uncosted(ZLVENV *e) : env(e) {
+    if (env != nullptr && env->det != nullptr) detmt_uncosted_enter(env->det);
+  }
+  ~Uncosted() {
+    if (env != nullptr && env->det != nullptr) detmt_uncosted_leave(env->det);
+  }
+  Uncosted(const Uncosted &) = delete;
+  Uncosted &operator=(const Uncosted &) = delete;
+};
+
+int32_t user_cols(const CallbackContext *q) {
+  return q->problem != nullptr && q->problem->lpdata != nullptr ? q->problem->lpdata->cols : 0;
+}
+
+double user_sense(const CallbackContext *q) {
+  return q->problem != nullptr && q->problem->lpdata != nullptr && q->problem->lpdata->objsen < 0
+             ? -1.0
+             : 1.0;
+}
+
+CandidateRecord *candidate(const CallbackContext *q) {
+  return q->context_id == ZLVCB_CTX_CANDIDATE ? static_cast<CandidateRecord *>(q->record) : nullptr;
+}
+
+// The search works on the user's problem itself: without a presolve level
+// between them a vector of the search problem is one of the user's space.
+// A search problem of another width would need the level's uncrush map.
+int same_space(const CallbackContext *q) {
+  const ZLVLP *p = q->search_problem != nullptr ? q->search_problem : q->problem;
+  const int32_t n = p != nullptr && p->lpdata != nullptr ? p->lpdata->cols : 0;
+  return n == user_cols(q) ? 0 : 1811;
+}
+
+// A cached copy of n values; 1001 when it cannot be allocated.
+int cache_copy(ZLVENV *env, double **cache, const double *src, int32_t n) {
+  if (*cache != nullptr) return 0;
+  auto *c = static_cast<double *>(zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1) * sizeof(double)));
+  if (c == nullptr) return 1001;
+  if (n > 0) std::memcpy(c, src, size_t(n) * sizeof(double));
+  *cache = c;
+  return 0;
+}
+
+void copy_range(double *dst, const double *src, int32_t begin, int32_t end) {
+  if (end >= begin) std::memcpy(dst, src + begin, size_t(end - begin + 1) * sizeof(double));
+}
+
+}  // namespace
+
+int callback_range_check(const CallbackContext *q, const void *array, int32_t begin, int32_t end) {
+  if (end < begin) return 0;
+  const int32_t n = user_cols(q);
+  if (begin < 0 || begin >= n || end < 0 || end >= n) return 1200;
+  return array == nullptr ? 1004 : 0;
+}
+
+int callback_candidateispoint(CallbackContext *q, int *ispoint) {
+  const CandidateRecord *c = candidate(q);
+  if (c == nullptr) return 1811;
+  *ispoint = c->ray == nullptr ? 1 : 0;
+  return 0;
+}
+
+int callback_candidateisray(CallbackContext *q, int *isray) {
+  const CandidateRecord *c = candidate(q);
+  if (c == nullptr) return 1811;
+  *isray = c->ray != nullptr ? 1 : 0;
+  return 0;
+}
+
+int callback_getcandidatepoint(CallbackContext *q, double *x, int32_t begin, int32_t end,
+                               double *objective) {
+  CandidateRecord *c = candidate(q);
+  if (c == nullptr) return 1811;
+  if (c->ray != nullptr || c->point == nullptr) return 3025;
+  int s = callback_range_check(q, x, begin, end);
+  if (s != 0) return s;
+  Uncosted u(q->env);
+  copy_range(x, c->point, begin, end);
+  if (objective != nullptr) {
+    if (std::isnan(c->objective) && q->problem != nullptr)
+      c->objective = preutil_objective_value(q->problem, c->point, nullptr);
+    *objective = c->objective;
+  }
+  return 0;
+}
+
+int callback_getincumbent(CallbackContext *q, double *x, int32_t begin, int32_t end,
+                          double *objective) {
+  auto *st = static_cast<MipSearchState *>(q->search);
+  if (st == nullptr) return 1811;
+  int s = callback_range_check(q, x, begin, end);
+  if (s != 0) return s;
+  Uncosted u(q->env);
+  MipIncumbentStore *store = st->incumbent;
+  if (store == nullptr || mipincum_get_sol_objective(store) >= 1e75) {
+    if (objective != nullptr) *objective = user_sense(q) * 1e75;
+    return x != nullptr ? 1217 : 0;
+  }
+  // The store copies its own length; the cache covers both.
+  const int32_t n = std::max(user_cols(q), store->ncols_original);
+  if (q->incumbent_x == nullptr) {
+    auto *cache = static_cast<double *>(
+        zlvsys_calloc(q->env->allocator, size_t(n > 0 ? n : 1), sizeof(double)));
+    if (cache == nullptr) return 1001;
+    s = mipincum_read_x_original(q->env, store, cache);
+    if (s != 0) {
+      zlvsys_free(q->env->allocator, &cache);
+      return s;
+    }
+    q->incumbent_x = cache;
+  }
+  copy_range(x, q->incumbent_x, begin, end);
+  if (objective != nullptr) {
+    if (std::isnan(q->incumbent_obj) && q->problem != nullptr)
+      q->incumbent_obj = preutil_objective_value(q->problem, q->incumbent_x, nullptr);
+    *objective = q->incumbent_obj;
+  }
+  return 0;
+}
+
+int callback_getcandidateray(CallbackContext *q, double *ray, int32_t begin, int32_t end) {
+  CandidateRecord *c = candidate(q);
+  if (c == nullptr) return 1811;
+  if (c->ray == nullptr) return 3026;
+  int s = same_space(q);
+  if (s == 0 && end >= begin) s = callback_range_check(q, ray, begin, end);
+  if (s != 0) return s;
+  Uncosted u(q->env);
+  if ((s = cache_copy(q->env, &c->uncrushed_ray, c->ray, user_cols(q))) != 0) return s;
+  copy_range(ray, c->uncrushed_ray, begin, end);
+  return 0;
+}
+
+int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, int32_t end,
+                                double *objective) {
+  const double *point = nullptr;
+  double **cache = nullptr;
+  double *obj_cache = nullptr;
+  if (q->record != nullptr && q->context_id == ZLVCB_CTX_RELAXATION) {
+    auto *r = static_cast<RelaxationRecord *>(q->record);
+    point = r->point, cache = &r->uncrushed_point, obj_cache = &r->objective;
+  } else if (q->record != nullptr && q->context_id == ZLVCB_CTX_BRANCHING) {
+    auto *r = static_cast<BranchingRecord *>(q->record);
+    point = r->point, cache = &r->uncrushed_point, obj_cache = &r->objective;
+  } else {
+    return 1811;
+  }
+  int s = callback_range_check(q, x, begin, end);
+  if (s == 0) s = same_space(q);
+  if (s == 0 && point == nullptr) s = 1811;
+  if (s != 0) return s;
+  Uncosted u(q->env);
+  if ((s = cache_copy(q->env, cache, point, user_cols(q))) != 0) return s;
+  copy_range(x, *cache, begin, end);
+  if (objective != nullptr) {
+    if (std::isnan(*obj_cache) && q->problem != nullptr)
+      *obj_cache = preutil_objective_value(q->problem, *cache, nullptr);
+    *objective = *obj_cache;
+  }
+  return 0;
+}
+
+namespace {
+
+// Global bounds of the search problem in the user's space: bounds of a
+// scaled problem are divided by the column factors, infinite ones kept.
+int global_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bool lower) {
+  if (q->context_id == ZLVCB_CTX_THREAD_UP || q->context_id == ZLVCB_CTX_THREAD_DOWN) return 1811;
+  if (zlvparams_int_or(q->env, 1501, 0) >= 1) return 1811;  // Benders strategy
+  if (q->problem != nullptr && q->problem->benders != nullptr) return 1811;
+  int s = callback_range_check(q, out, begin, end);
+  if (s == 0) s = same_space(q);
+  if (s != 0 || end < begin) return s;
+  Uncosted u(q->env);
+  const ZLVLP *p = q->search_problem != nullptr ? q->search_problem : q->problem;
+  const LpData *d = p->lpdata;
+  const double *b = lower ? d->lb : d->ub;
+  const bool scaled = ouris_is_scaled(p) != 0;
+  for (int32_t j = begin; j <= end; ++j) {
+    double v = b[j];
+    const bool infinite = lower ? v <= -1e20 : v >= 1e20;
+    if (scaled && !infinite) v /= d->act_colscale[j];
+    out[j - begin] = v;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int callback_getgloballb(CallbackContext *q, double *lb, int32_t begin, int32_t end) {
+  return global_bounds(q, lb, begin, end, true);
+}
+
+int callback_getglobalub(CallbackContext *q, double *ub, int32_t begin, int32_t end) {
+  return global_bounds(q, ub, begin, end, false);
+}

@@ -1,0 +1,38 @@
+// Generic-callback queries of the incumbent and of a candidate, answered
+// in the space of the user's problem. Contexts and codes: 1811 outside the
+// contexts that have the data, 1200 for a column range outside the user's
+// problem, 1004 for a missing array when the range is not empty.
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+
+// 0 when end < begin or [begin, end] lies in the user's columns and the
+// array is given; else 1200 or 1004.
+int callback_range_check(const CallbackContext *q, const void *array, int32_t begin, int32_t end);
+// Candidate contexts only.
+int callback_candidateispoint(CallbackContext *q, int *ispoint);
+int callback_candidateisray(CallbackContext *q, int *isray);
+// 3025 when the candidate is a ray; the objective is computed once per call.
+int callback_getcandidatepoint(CallbackContext *q, double *x, int32_t begin, int32_t end,
+                               double *objective);
+// Any context with a search state. Without an incumbent the objective is
+// 1e75 in the problem's sense and the answer 1217 when x was given.
+int callback_getincumbent(CallbackContext *q, double *x, int32_t begin, int32_t end,
+                          double *objective);
+// 3026 without a ray. The direction is cached once per call; an empty
+// range only builds the cache.
+int callback_getcandidateray(CallbackContext *q, double *ray, int32_t begin, int32_t end);
+// Relaxation and branching contexts; the point and its objective are
+// cached in the context's record.
+int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, int32_t end,
+                                double *objective);
+// All three answer 1811 when the search works on a problem of another
+// width than the user's (a presolve level lies between them).
+// Every context but thread up and down; 1811 also while Benders
+// decomposition is in use. Read from the search problem directly, so
+// nothing is cached.
+int callback_getgloballb(CallbackContext *q, double *lb, int32_t begin, int32_t end);
+int callback_getglobalub(CallbackContext *q, double *ub, int32_t begin, int32_t end);
