@@ -63,6 +63,18 @@ class ParallelInt : public presolve_test::EnvFixture {
     zlvsys_free(inner()->allocator, &scan.pairs);
     return s;
   }
+  // One full row scan without ranged pairs or singleton counts.
+  int scan_rows(PresolveState *ps) {
+    ParallelScan scan{};
+    scan.env = inner();
+    scan.problem = lp;
+    scan.line_start = ps->row_start;
+    scan.line_end = ps->row_end;
+    scan.line_index = ps->row_colidx;
+    scan.line_value = ps->row_value;
+    return presolve_find_parallel(&scan, 1, ps->ncols, ps->nrows, ps->row_count, ps->col_count0,
+                                  ps->rhs, 0, nullptr);
+  }
   // The live part of the state as a model of its own.
   static Model reduced_model(const PresolveState *ps) {
     Model r;
@@ -271,6 +283,46 @@ TEST_F(ParallelInt, SubstitutingModesPutTheAggregateIntoRows) {
   ASSERT_NE(ps, nullptr);
   ASSERT_EQ(scan_columns(ps), 0);
   EXPECT_EQ(ps->ncols, 3);
+}
+
+// Rows of one pattern over integer columns that are not parallel: the row
+// that the other implies goes with row code -1, in either scan order.
+TEST_F(ParallelInt, DominatedIntegerRows) {
+  struct Case {
+    const char *name;
+    Model m;
+    int32_t removed;  // -1: both stay
+  };
+  const Case cases[] = {
+      // "At least one" of three binaries, said twice.
+      {"binary cover", {{0, 0, 0}, {1, 1, 1}, {3, 2, 4}, {{1, 1, 1}, {2, 3, 2}}, "GG", {1, 2}, {},
+                        "BBB"},
+       0},
+      {"nonnegative >=", {{0, 0}, {9, 9}, {2, 3}, {{1, 1}, {2, 3}}, "GG", {3, 3}, {}, "II"}, 1},
+      {"nonnegative <=", {{0, 0}, {9, 9}, {-1, -1}, {{1, 1}, {2, 3}}, "LL", {4, 3}, {}, "II"}, 0},
+      {"mixed senses", {{0, 0}, {9, 9}, {1, 1}, {{-1, -1}, {2, 3}}, "LG", {-3, 3}, {}, "II"}, 1},
+      // A column that may go negative breaks the dominance.
+      {"negative bound", {{-1, 0}, {9, 9}, {2, 3}, {{1, 1}, {2, 3}}, "GG", {3, 3}, {}, "II"}, -1},
+      // A continuous column: the rows are not all integer.
+      {"continuous", {{0, 0}, {9, 9}, {2, 3}, {{1, 1}, {2, 3}}, "GG", {3, 3}, {}, "IC"}, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double want = optimum(c.m);
+    ASSERT_FALSE(std::isnan(want));
+    PresolveState *ps = state(c.m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(scan_rows(ps), 0);
+    for (int32_t i = 0; i < 2; ++i) {
+      if (i == c.removed) {
+        EXPECT_LT(ps->row_count[i], 0) << i;
+        EXPECT_EQ(ps->row_code[i], -1) << i;
+      } else {
+        EXPECT_GT(ps->row_count[i], 0) << i;
+      }
+    }
+    EXPECT_NEAR(reduced_optimum(ps), want, 1e-9);
+  }
 }
 
 }  // namespace

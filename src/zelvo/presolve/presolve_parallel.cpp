@@ -317,6 +317,55 @@ int integer_multiple(ColPair &P, double *multiplier) {
   return 0;
 }
 
+// Rows i and k of one pattern over integer columns that are not parallel:
+// written as >= rows, one may imply the other (nonnegative columns and
+// coefficient-wise dominance) or both may say "at least one" of a set of
+// binaries. The implied row goes with row code -1.
+int dominated_rows(ParallelScan *scan, PresolveState *ps, int32_t i, int32_t k,
+                   int32_t *compared) {
+  ZLVENV *env = scan->env;
+  DetClock *clock = clock_of(env);
+  if (ps->row_count[i] < 2 || ps->row_int_count == nullptr ||
+      ps->row_count[i] != ps->row_int_count[i] || ps->sense[i] == 'E' || ps->sense[k] == 'E')
+    return 0;
+  const double O = ps->sense[i] == 'G' ? 1.0 : -1.0, Q = ps->sense[k] == 'G' ? 1.0 : -1.0;
+  const double t = O * ps->rhs[i], u = Q * ps->rhs[k];
+  bool nonneg = true, a_le_b = true, b_le_a = true, binary = true, a_one = true, b_one = true;
+  double min_a = kInf, min_b = kInf;
+  int64_t p = scan->line_start[i], q = scan->line_start[k];
+  const int64_t pe = scan->line_end[i], qe = scan->line_end[k];
+  while (true) {
+    while (p < pe && ps->col_count0[scan->line_index[p]] < 0) ++p;
+    while (q < qe && ps->col_count0[scan->line_index[q]] < 0) ++q;
+    if (p >= pe || q >= qe) break;
+    const int32_t j = scan->line_index[p];
+    if (scan->line_index[q] != j) return 0;
+    const double al = O * scan->line_value[p], be = Q * scan->line_value[q];
+    nonneg = nonneg && ps->lb[j] >= 0;
+    a_le_b = a_le_b && al <= be;
+    b_le_a = b_le_a && be <= al;
+    binary = binary && ps->ctype != nullptr && ps->ctype[j] == 'B';
+    a_one = a_one && std::fabs(al - 1.0) <= 1e-13;
+    b_one = b_one && std::fabs(be - 1.0) <= 1e-13;
+    min_a = std::fmin(min_a, al);
+    min_b = std::fmin(min_b, be);
+    ++p;
+    ++q;
+  }
+  detclock_charge(clock, 3 * uint64_t(pe - scan->line_start[i] + qe - scan->line_start[k]));
+  if (p < pe || q < qe) return 0;
+  int32_t drop = -1;
+  if (nonneg && a_le_b && t >= u) drop = k;
+  else if (nonneg && b_le_a && t <= u) drop = i;
+  else if (binary && a_one && std::fabs(t - 1.0) <= 1e-13 && u > 1 && min_b >= u) drop = i;
+  else if (binary && b_one && std::fabs(u - 1.0) <= 1e-13 && t > 1 && min_a >= t) drop = k;
+  if (drop < 0) return 0;
+  *compared = 1;
+  ps->row_code[drop] = -1;
+  return presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
+                              ps->row_count, ps->col_count0, drop, 1, 1);
+}
+
 }  // namespace
 
 double presolve_pattern_hash(const int32_t *other_count, int64_t n, const int32_t *indices,
@@ -553,9 +602,14 @@ int presolve_duprow_pair(ParallelScan *scan, int32_t i, int32_t k, int32_t *comp
       k, scan->singleton_count != nullptr, &r, &matched, clock);
   const bool singles = scan->singleton_count != nullptr &&
                        (scan->singleton_count[i] > 0 || scan->singleton_count[k] > 0);
-  if (!parallel || singles) {
-    // Rows of equal pattern that are not parallel, and parallel rows with
-    // singleton columns, are reductions of the mixed-integer presolve.
+  if (!parallel) {
+    *compared = 0;
+    if (matched != 0 && ps->is_mip && (ps->mask3 & (1ULL << 32)) == 0 && !singles)
+      return dominated_rows(scan, ps, i, k, compared);
+    return 0;
+  }
+  if (singles) {
+    // Parallel rows with singleton columns are the singleton cases below.
     *compared = 0;
     return 0;
   }
