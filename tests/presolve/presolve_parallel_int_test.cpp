@@ -325,4 +325,51 @@ TEST_F(ParallelInt, DominatedIntegerRows) {
   }
 }
 
+// Parallel rows whose difference lies in singleton columns, through the
+// duplicate-row pass with its singleton counts.
+TEST_F(ParallelInt, ParallelRowsWithSingletonColumns) {
+  struct Case {
+    const char *name;
+    Model m;
+    int32_t code;   // row code of the removed row
+    int singleton;  // the singleton columns are 2 and 3 (-1: only column 2)
+  };
+  const Case cases[] = {
+      // Two equalities: s2 = s1 + 2, s2 substituted out.
+      {"equalities", {{0, 0, 0, 0}, {9, 9, 10, 10}, {-1, -2, 1, 0.5}, {{1, 1, 1, 0}, {1, 1, 0, 1}},
+                      "EE", {4, 6}, {}, "IICC"},
+       -2, 1},
+      // x + y + s = 5 and 2x + 2y <= 6: s >= 2 and the inequality goes.
+      {"bound transfer", {{0, 0, 0}, {9, 9, 10}, {-1, -2, 1}, {{1, 1, 1}, {2, 2, 0}}, "EL", {5, 6},
+                          {}, "IIC"},
+       -1, -1},
+      // Two inequalities with matching singleton slacks merge.
+      {"inequalities", {{0, 0, 0, 0}, {9, 9, 3, 3}, {-1, -2, -1, -2}, {{1, 1, 1, 0}, {1, 1, 0, 1}},
+                        "LL", {4, 4}, {}, "IICC"},
+       -3, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double want = optimum(c.m);
+    ASSERT_FALSE(std::isnan(want));
+    PresolveState *ps = state(c.m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(presolve_parallel_rows_entry(inner(), lp, 1), 0);
+    const int32_t gone = ps->row_count[0] < 0 ? 0 : 1;
+    EXPECT_LT(ps->row_count[gone], 0);
+    EXPECT_GT(ps->row_count[1 - gone], 0);
+    EXPECT_EQ(ps->row_code[gone], c.code);
+    if (c.singleton > 0) {
+      // One of the two singleton columns is substituted out.
+      EXPECT_NE(ps->col_count0[2] < 0, ps->col_count0[3] < 0);
+      const int32_t out = ps->col_count0[2] < 0 ? 2 : 3;
+      EXPECT_EQ(ps->col_code[out], -8);
+      EXPECT_EQ(ps->obj[out], 0.0);
+    } else {
+      EXPECT_EQ(ps->lb[2], 2.0);
+    }
+    EXPECT_NEAR(reduced_optimum(ps), want, 1e-9);
+  }
+}
+
 }  // namespace

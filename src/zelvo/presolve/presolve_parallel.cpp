@@ -317,6 +317,175 @@ int integer_multiple(ColPair &P, double *multiplier) {
   return 0;
 }
 
+// Removes singleton column y, now given by the record just pushed.
+void substitute_out(PresolveState *ps, int32_t y) {
+  ps->obj[y] = 0.0;
+  if (ps->col_code[y] != -5 && ps->col_code[y] != -8) ps->col_code[y] = -8;
+  ps->col_count0[y] = -1;
+  ++ps->cols_removed;
+}
+
+// Parallel rows (row i = r x row k off their singleton columns) of which at
+// least one holds a column with a single live entry.
+int singleton_rows(ParallelScan *scan, PresolveState *ps, int32_t i, int32_t k, double r,
+                   int32_t *compared) {
+  ZLVENV *env = scan->env;
+  DetClock *clock = clock_of(env);
+  *compared = 0;
+  if (ps->ctype == nullptr) return 0;
+  const double ts = zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ? 1e-3 : 1e-6;
+  const int32_t rows[2] = {i, k};
+  int32_t y[2] = {-1, -1};
+  double sc[2] = {0.0, 0.0};
+  for (int h = 0; h < 2; ++h) {
+    const int32_t x = rows[h];
+    for (int64_t e = ps->row_start[x]; e < ps->row_end[x]; ++e) {
+      const int32_t c = ps->row_colidx[e];
+      if (ps->col_count0[c] != 1) continue;
+      if (lock_of(ps, c) != 0 || y[h] >= 0) return 0;
+      y[h] = c;
+      sc[h] = ps->row_value[e];
+    }
+    detclock_charge(clock, 2 * uint64_t(ps->row_end[x] - ps->row_start[x]));
+  }
+  const double R[2] = {r, 1.0 / r};
+  const double b[2] = {ps->rhs[i], ps->rhs[k]};
+  auto is_int = [&](int32_t c) { return is_integer_type(ps->ctype[c]); };
+  auto near_int = [](double v) { return std::fabs(v - std::floor(v + 0.5)) <= 1e-10; };
+  auto drop = [&](int32_t row, int32_t code) {
+    ps->row_code[row] = code;
+    return presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
+                                ps->row_count, ps->col_count0, row, 1, 1);
+  };
+  // Two equalities: y_z = P y_x + Q in every solution.
+  for (int h = 0; h < 2; ++h) {
+    const int x = h, z = 1 - h;
+    if (ps->sense[rows[x]] != 'E' || ps->sense[rows[z]] != 'E' || y[z] < 0) continue;
+    const int32_t yx = y[x], yz = y[z];
+    double P = sc[x] / (sc[z] * R[x]);
+    double Q = (R[x] * b[z] - b[x]) / (sc[z] * R[x]);
+    double U = 0.0, V = 0.0;
+    if (yx >= 0 && P > ts && P < 1 / ts) {
+      U = std::fmax(ps->lb[yx], (ps->lb[yz] - Q) / P);
+      V = std::fmin(ps->ub[yx], (ps->ub[yz] - Q) / P);
+    } else if (yx >= 0 && P < -ts && P > -1 / ts) {
+      U = std::fmax(ps->lb[yx], (ps->ub[yz] - Q) / P);
+      V = std::fmin(ps->ub[yx], (ps->lb[yz] - Q) / P);
+    } else {
+      if (sc[x] != 0.0) return 0;
+      if (!(ps->lb[yz] <= Q && Q <= ps->ub[yz])) return 0;
+    }
+    const char tz = ps->ctype[yz];
+    bool ok = true;
+    if (tz == 'B') {
+      if (yx >= 0) {
+        if (ps->ctype[yx] != 'B') ok = false;
+        else if (std::fabs(P - 1) <= 1e-10 && std::fabs(Q) <= 1e-10) P = 1, Q = 0;
+        else if (std::fabs(P + 1) <= 1e-10 && std::fabs(Q - 1) <= 1e-10) P = -1, Q = 1;
+        else ok = false;
+      } else if (std::fabs(Q - 1) <= 1e-10) {
+        Q = 1;
+      } else if (std::fabs(Q) <= 1e-10) {
+        Q = 0;
+      } else {
+        ok = false;
+      }
+    } else if (tz == 'I') {
+      if (yx < 0) ok = near_int(Q);
+      else ok = is_int(yx) && near_int(P) && near_int(Q);
+      if (ok) {
+        P = std::floor(P + 0.5);
+        Q = std::floor(Q + 0.5);
+      }
+    }
+    if (!ok) continue;
+    *compared = 1;
+    int st = 0;
+    if (yx >= 0)
+      st = presolve_tighten_column_bounds(env, ps, yx, -1, 1, &ps->bounds_tightened, U, V);
+    if (st != 0) return st;
+    const int32_t idx = yx;
+    const double val = P;
+    st = preutil_push_sparse_reduction(env, ps, yz, yx >= 0 ? 1 : 0, &idx, &val, Q, nullptr);
+    if (st != 0) return st;
+    if (yx >= 0) ps->obj[yx] += P * ps->obj[yz];
+    ps->obj_offset += Q * ps->obj[yz];
+    substitute_out(ps, yz);
+    return drop(rows[z], -2);
+  }
+  // An equality with a singleton bounds that column through an inequality.
+  for (int h = 0; h < 2; ++h) {
+    const int x = h, z = 1 - h;
+    const char sz = ps->sense[rows[z]];
+    if (!(std::fabs(sc[x]) > 1e-10) || ps->sense[rows[x]] != 'E' || y[z] >= 0 || sz == 'E')
+      continue;
+    const double Y = sc[x] / R[x];
+    if (!(std::fabs(Y) > ts && std::fabs(Y) < 1 / ts)) continue;
+    const int32_t yx = y[x];
+    const double U = (b[x] - R[x] * b[z]) / sc[x];
+    const bool upper = (sz == 'L' && Y < -1e-10) || (sz == 'G' && Y > 1e-10);
+    const bool lower = (sz == 'L' && Y > 1e-10) || (sz == 'G' && Y < -1e-10);
+    if (upper) {
+      if (U < ps->ub[yx] - 1e-10) {
+        *compared = 1;
+        const int st = presolve_tighten_column_bounds(env, ps, yx, -1, 1, &ps->bounds_tightened,
+                                                      ps->lb[yx], U);
+        if (st != 0) return st;
+        return drop(rows[z], -1);
+      }
+      if (U > ps->ub[yx] + 1e-10) {
+        *compared = 1;
+        return drop(rows[z], -1);
+      }
+    } else if (lower) {
+      if (U > ps->lb[yx] + 1e-10) {
+        *compared = 1;
+        const int st = presolve_tighten_column_bounds(env, ps, yx, -1, 1, &ps->bounds_tightened,
+                                                      U, ps->ub[yx]);
+        if (st != 0) return st;
+        return drop(rows[z], -1);
+      }
+      if (U < ps->lb[yx] - 1e-10) {
+        *compared = 1;
+        return drop(rows[z], -1);
+      }
+    }
+  }
+  // Two inequalities, one singleton each, written as <= rows.
+  if (ps->sense[i] == 'E' || ps->sense[k] == 'E' || y[0] < 0 || y[1] < 0) return 0;
+  const double g[2] = {ps->sense[i] == 'G' ? -1.0 : 1.0, ps->sense[k] == 'G' ? -1.0 : 1.0};
+  const double rl = r * g[0] * g[1];
+  const double RL[2] = {rl, 1.0 / rl};
+  const double bl[2] = {g[0] * b[0], g[1] * b[1]};
+  const double sl[2] = {g[0] * sc[0], g[1] * sc[1]};
+  for (int h = 0; h < 2; ++h)
+    if (!(std::fabs(sl[h]) >= ts && std::fabs(sl[h]) <= 1 / ts)) return 0;
+  for (int h = 0; h < 2; ++h) {
+    const int x = h, z = 1 - h;
+    if (!(RL[x] > 0)) continue;
+    const int32_t yx = y[x], yz = y[z];
+    const double f = RL[x] * sl[z];
+    if (ps->obj[yx] * ps->obj[yz] < 0 || std::fabs(bl[x] - RL[x] * bl[z]) > 1e-10) continue;
+    const bool lo_ok = (ps->lb[yx] <= -kInf && ps->lb[yz] <= -kInf) ||
+                       std::fabs(ps->lb[yx] * sl[x] - f * ps->lb[yz]) <= 1e-10;
+    const bool up_ok = (ps->ub[yx] >= kInf && ps->ub[yz] >= kInf) ||
+                       std::fabs(ps->ub[yx] * sl[x] - f * ps->ub[yz]) <= 1e-10;
+    if (!lo_ok || !up_ok) continue;
+    const bool cont = ps->ctype[yx] == 'C' && ps->ctype[yz] == 'C';
+    const bool ints = is_int(yx) && is_int(yz) && std::fabs(sl[x] - f) <= 1e-10 &&
+                      std::fabs(sl[x] / f - 1) <= 1e-10;
+    if (!cont && !ints) continue;
+    *compared = 1;
+    const double m = ints ? 1.0 : sl[x] / f;
+    const int st = preutil_push_sparse_reduction(env, ps, yz, 1, &yx, &m, 0.0, nullptr);
+    if (st != 0) return st;
+    ps->obj[yx] += m * ps->obj[yz];
+    substitute_out(ps, yz);
+    return drop(rows[z], -3);
+  }
+  return 0;
+}
+
 // Rows i and k of one pattern over integer columns that are not parallel:
 // written as >= rows, one may imply the other (nonnegative columns and
 // coefficient-wise dominance) or both may say "at least one" of a set of
@@ -608,11 +777,7 @@ int presolve_duprow_pair(ParallelScan *scan, int32_t i, int32_t k, int32_t *comp
       return dominated_rows(scan, ps, i, k, compared);
     return 0;
   }
-  if (singles) {
-    // Parallel rows with singleton columns are the singleton cases below.
-    *compared = 0;
-    return 0;
-  }
+  if (singles) return singleton_rows(scan, ps, i, k, r, compared);
   const double d = ps->rhs[i] - r * ps->rhs[k];
   const int where = d > 1e-10 ? 0 : d < -1e-10 ? 2 : 1;  // above, equal, below
   const char si = ps->sense[i];
