@@ -372,4 +372,41 @@ TEST_F(ParallelInt, ParallelRowsWithSingletonColumns) {
   }
 }
 
+// Longer runs of multiples: four columns are tested pairwise, eight are
+// walked as a chain. Neighbours j and j + 1 share a divisor 1/(j + 1) that
+// is too small for a multiple once j reaches 5, so the chain's group ends
+// there and the single columns after it form none.
+TEST_F(ParallelInt, RunsOfMultiplesFormOneGroup) {
+  for (int n : {4, 8}) {
+    SCOPED_TRACE(n);
+    Model m;
+    m.rows.assign(2, std::vector<double>(size_t(n)));
+    for (int j = 0; j < n; ++j) {
+      m.lb.push_back(0);
+      m.ub.push_back(2);
+      m.obj.push_back(-1.0 - 0.1 * j);
+      m.ctype.push_back('I');
+      m.rows[0][size_t(j)] = j + 1;
+      m.rows[1][size_t(j)] = 2.0 * (j + 1);
+    }
+    m.sense = "LG";
+    m.rhs = {double(n) + 3.5, 1.0};
+    const double want = optimum(m);
+    ASSERT_FALSE(std::isnan(want));
+    PresolveState *ps = state(m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(scan_columns(ps), 0);
+    ASSERT_EQ(ps->ncols, n + 1);
+    const auto link = row_of(ps, ps->nrows - 1);
+    const int members = n < 5 ? n : 5;
+    ASSERT_EQ(link.size(), size_t(members) + 1);
+    const double sign = coef(link, 0) > 0 ? 1.0 : -1.0;
+    for (int j = 0; j < n; ++j) EXPECT_EQ(coef(link, j), j < members ? sign * (j + 1) : 0.0) << j;
+    const double span = members * (members + 1.0);  // sum of 2 (j + 1)
+    EXPECT_EQ(ps->lb[n], sign > 0 ? 0.0 : -span);
+    EXPECT_EQ(ps->ub[n], sign > 0 ? span : 0.0);
+    EXPECT_NEAR(reduced_optimum(ps), want, 1e-9);
+  }
+}
+
 }  // namespace
