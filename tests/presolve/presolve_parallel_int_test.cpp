@@ -409,4 +409,50 @@ TEST_F(ParallelInt, RunsOfMultiplesFormOneGroup) {
   }
 }
 
+// An incremental column scan with no changed column still looks at the
+// integer columns of the changed rows.
+TEST_F(ParallelInt, ChangedRowsWidenAnIncrementalScan) {
+  // Twelve rows and columns: x0 and x1 (twice x0) share rows 0 and 1, every
+  // other column has a row of its own.
+  const int n = 12;
+  Model m;
+  m.rows.assign(size_t(n), std::vector<double>(size_t(n)));
+  for (int j = 0; j < n; ++j) {
+    m.lb.push_back(0);
+    m.ub.push_back(3);
+    m.obj.push_back(-1.0 - j);
+    m.ctype.push_back('I');
+    m.sense.push_back('L');
+    m.rhs.push_back(5);
+  }
+  m.rows[0][0] = 1, m.rows[0][1] = 2;
+  m.rows[1][0] = 3, m.rows[1][1] = 6;
+  for (int j = 2; j < n; ++j) m.rows[size_t(j)][size_t(j)] = 1;
+  const double want = optimum(m);
+  for (int changed_row : {0, 5}) {
+    SCOPED_TRACE(changed_row);
+    PresolveState *ps = state(m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(presolve_start_change_tracking(inner(), ps), 0);
+    ASSERT_NE(ps->changes.track_mode, 0);
+    ps->changes.cols2_pass_len = 0;
+    ps->changes.rows2_pass_len = 1;
+    ps->changes.rows2_list[0] = changed_row;
+    ParallelScan scan{};
+    scan.env = inner();
+    scan.problem = lp;
+    scan.line_start = ps->col_start;
+    scan.line_end = ps->col_end;
+    scan.line_index = ps->col_rowidx;
+    scan.line_value = ps->col_value;
+    ASSERT_EQ(presolve_find_parallel(&scan, 0, ps->nrows, ps->ncols, ps->col_count0,
+                                     ps->row_count, ps->obj, ps->changes.cols2_pass_len,
+                                     ps->changes.cols2_list),
+              0);
+    zlvsys_free(inner()->allocator, &scan.pairs);
+    EXPECT_EQ(ps->ncols, changed_row == 0 ? n + 1 : n);
+    EXPECT_NEAR(reduced_optimum(ps), want, 1e-9);
+  }
+}
+
 }  // namespace
