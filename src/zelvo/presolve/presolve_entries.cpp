@@ -6,7 +6,9 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
@@ -43,6 +45,19 @@ int presolve_parallel_rows_entry(ZLVENV *env, ZLVLP *lp, int flag) {
 
 int presolve_dual_columns_entry(ZLVENV *env, PresolveState *ps) {
   return presolve_dual_fixing(env, ps);
+}
+
+int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp) {
+  (void)env;
+  if (lp == nullptr || lp->lpdata == nullptr) return 0;
+  if (ouris_is_mip(lp) || ouris_is_miqp(lp)) return 0;
+  const LpData *d = lp->lpdata;
+  if (d->sos != nullptr && d->sos->count > 0) return 0;
+  if (d->indset != nullptr) return 0;
+  // The pass reads the row-wise copy and current bounds of the problem's
+  // mixed-integer working data; this build keeps no such working data in a
+  // problem's MIP block, so there is nothing to run the pass on.
+  return 0;
 }
 
 int presolve_push_product_record(ZLVENV *env, PresolveState *ps, int32_t c, int32_t f1,

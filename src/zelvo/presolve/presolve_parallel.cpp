@@ -11,6 +11,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
@@ -233,6 +234,307 @@ int opposite_pair(ColPair &P) {
   return 0;
 }
 
+bool is_integer_type(char t) { return t == 'B' || t == 'I'; }
+
+// Two integer columns with equal coefficients: the costlier one is fixed
+// when the cheaper can take its amount, or both merge into one integer
+// column when their costs agree and the sum of their bounds stays small.
+int identical_integers(ColPair &P) {
+  PresolveState *ps = P.ps;
+  ZLVENV *env = P.env;
+  DetClock *clock = clock_of(env);
+  const double s = ps->obj_sense;
+  const int32_t a = s * ps->obj[P.k] < s * ps->obj[P.j] ? P.k : P.j;
+  const int32_t b = a == P.j ? P.k : P.j;
+  double lo = -kInf, hi = kInf;
+  presolve_implied_column_bounds(ps, a, ps->ctype[a], 1, ps->lb, ps->ub, &lo, &hi, 1, clock);
+  const double ca = ps->obj[a], cb = ps->obj[b];
+  if ((ps->ub[a] >= kInf || (ps->ub[a] >= hi - 1e-8 && (ps->reduce & 1) != 0)) &&
+      ps->lb[a] >= 0 && ps->lb[b] >= 0) {
+    int st = preutil_fix_column(env, ps, b, ps->lb[b]);
+    if (st == 0) st = presolve_fix_column_at_bound(env, ps, b, 0);
+    P.touch();
+    return st;
+  }
+  const bool all_finite = ps->lb[a] > -kInf && ps->ub[a] < kInf && ps->lb[b] > -kInf &&
+                          ps->ub[b] < kInf;
+  if (std::fabs(cb - ca) < 1e-10 && all_finite && reformulating(ps) &&
+      std::fabs(ps->ub[a] + ps->ub[b]) < 2.1e8 && std::fabs(ps->lb[a] + ps->lb[b]) < 2.1e8) {
+    const double saved = ps->ub[a];
+    ps->lb[a] += ps->lb[b];
+    ps->ub[a] += ps->ub[b];
+    ps->col_code[a] = -5;
+    ps->col_code[b] = -5;
+    const int st = presolve_push_dup_record(env, ps, 21, a, 2, b, 1.0, saved, ps->lb[b], 0);
+    if (st != 0) return st;
+    for (int64_t t = ps->col_start[b]; t < ps->col_end[b]; ++t) {
+      const int32_t i = ps->col_rowidx[t];
+      if (ps->row_count[i] > 0) {
+        --ps->row_count[i];
+        if (ps->row_int_count != nullptr) --ps->row_int_count[i];
+      }
+    }
+    detclock_charge(clock, 2 * uint64_t(ps->col_end[b] - ps->col_start[b]));
+    presolve_mark_changed(ps, a, 1, 0, clock);
+    // The sum of two binaries takes the values 0..2.
+    if (ps->ctype[a] == 'B') ps->ctype[a] = 'I';
+    ps->col_count0[b] = -1;
+    ++ps->cols_removed;
+    if (ps->start_x != nullptr) ps->start_x[a] += ps->start_x[b];
+    P.touch();
+    return 0;
+  }
+  const bool all_infinite = ps->lb[a] <= -kInf && ps->ub[a] >= kInf && ps->lb[b] <= -kInf &&
+                            ps->ub[b] >= kInf;
+  if (std::fabs(cb - ca) <= 1e-10 && ps->ctype[a] == 'I' && ps->ctype[b] == 'I' && all_infinite &&
+      (ps->reduce & 1) != 0) {
+    int st = presolve_tighten_column_bounds(env, ps, b, -1, 0, &ps->bounds_tightened, 0.0, 0.0);
+    if (st == 0) st = preutil_fix_column(env, ps, b, 0.0);
+    if (st == 0) st = presolve_fix_column_at_bound(env, ps, b, 0);
+    P.touch();
+    return st;
+  }
+  return 0;
+}
+
+// Integer columns j and k where j is a small integer multiple of k: the
+// multiplier for the integer column groups. compared becomes 0.
+int integer_multiple(ColPair &P, double *multiplier) {
+  PresolveState *ps = P.ps;
+  *P.compared = 0;
+  const int32_t j = P.j, k = P.k;
+  if (multiplier != nullptr && ps->benders_part == nullptr && ps->is_mip &&
+      ps->ctype != nullptr && is_integer_type(ps->ctype[j]) && is_integer_type(ps->ctype[k]) &&
+      ((lock_of(ps, j) | lock_of(ps, k)) & 0x80000) == 0 && P.env != nullptr &&
+      zlvparams_int_or(P.env, 2145, -1) != 0 &&
+      double(ps->col_count0[j]) >= 0.01 * double(ps->nrows - ps->rows_removed)) {
+    const double r = P.r, ar = std::fabs(r);
+    if (ar >= 0.2 && ar <= 5.0) {
+      const double m = miputil_gcd2(1.0, ar, 0.01);
+      if (m > 0 && std::fmax(1.0, ar) <= 5 * m) *multiplier = m * std::floor(r / m + 0.5);
+    }
+  }
+  return 0;
+}
+
+// Removes singleton column y, now given by the record just pushed.
+void substitute_out(PresolveState *ps, int32_t y) {
+  ps->obj[y] = 0.0;
+  if (ps->col_code[y] != -5 && ps->col_code[y] != -8) ps->col_code[y] = -8;
+  ps->col_count0[y] = -1;
+  ++ps->cols_removed;
+}
+
+// Parallel rows (row i = r x row k off their singleton columns) of which at
+// least one holds a column with a single live entry.
+int singleton_rows(ParallelScan *scan, PresolveState *ps, int32_t i, int32_t k, double r,
+                   int32_t *compared) {
+  ZLVENV *env = scan->env;
+  DetClock *clock = clock_of(env);
+  *compared = 0;
+  if (ps->ctype == nullptr) return 0;
+  const double ts = zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ? 1e-3 : 1e-6;
+  const int32_t rows[2] = {i, k};
+  int32_t y[2] = {-1, -1};
+  double sc[2] = {0.0, 0.0};
+  for (int h = 0; h < 2; ++h) {
+    const int32_t x = rows[h];
+    for (int64_t e = ps->row_start[x]; e < ps->row_end[x]; ++e) {
+      const int32_t c = ps->row_colidx[e];
+      if (ps->col_count0[c] != 1) continue;
+      if (lock_of(ps, c) != 0 || y[h] >= 0) return 0;
+      y[h] = c;
+      sc[h] = ps->row_value[e];
+    }
+    detclock_charge(clock, 2 * uint64_t(ps->row_end[x] - ps->row_start[x]));
+  }
+  const double R[2] = {r, 1.0 / r};
+  const double b[2] = {ps->rhs[i], ps->rhs[k]};
+  auto is_int = [&](int32_t c) { return is_integer_type(ps->ctype[c]); };
+  auto near_int = [](double v) { return std::fabs(v - std::floor(v + 0.5)) <= 1e-10; };
+  auto drop = [&](int32_t row, int32_t code) {
+    ps->row_code[row] = code;
+    return presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
+                                ps->row_count, ps->col_count0, row, 1, 1);
+  };
+  // Two equalities: y_z = P y_x + Q in every solution.
+  for (int h = 0; h < 2; ++h) {
+    const int x = h, z = 1 - h;
+    if (ps->sense[rows[x]] != 'E' || ps->sense[rows[z]] != 'E' || y[z] < 0) continue;
+    const int32_t yx = y[x], yz = y[z];
+    double P = sc[x] / (sc[z] * R[x]);
+    double Q = (R[x] * b[z] - b[x]) / (sc[z] * R[x]);
+    double U = 0.0, V = 0.0;
+    if (yx >= 0 && P > ts && P < 1 / ts) {
+      U = std::fmax(ps->lb[yx], (ps->lb[yz] - Q) / P);
+      V = std::fmin(ps->ub[yx], (ps->ub[yz] - Q) / P);
+    } else if (yx >= 0 && P < -ts && P > -1 / ts) {
+      U = std::fmax(ps->lb[yx], (ps->ub[yz] - Q) / P);
+      V = std::fmin(ps->ub[yx], (ps->lb[yz] - Q) / P);
+    } else {
+      if (sc[x] != 0.0) return 0;
+      if (!(ps->lb[yz] <= Q && Q <= ps->ub[yz])) return 0;
+    }
+    const char tz = ps->ctype[yz];
+    bool ok = true;
+    if (tz == 'B') {
+      if (yx >= 0) {
+        if (ps->ctype[yx] != 'B') ok = false;
+        else if (std::fabs(P - 1) <= 1e-10 && std::fabs(Q) <= 1e-10) P = 1, Q = 0;
+        else if (std::fabs(P + 1) <= 1e-10 && std::fabs(Q - 1) <= 1e-10) P = -1, Q = 1;
+        else ok = false;
+      } else if (std::fabs(Q - 1) <= 1e-10) {
+        Q = 1;
+      } else if (std::fabs(Q) <= 1e-10) {
+        Q = 0;
+      } else {
+        ok = false;
+      }
+    } else if (tz == 'I') {
+      if (yx < 0) ok = near_int(Q);
+      else ok = is_int(yx) && near_int(P) && near_int(Q);
+      if (ok) {
+        P = std::floor(P + 0.5);
+        Q = std::floor(Q + 0.5);
+      }
+    }
+    if (!ok) continue;
+    *compared = 1;
+    int st = 0;
+    if (yx >= 0)
+      st = presolve_tighten_column_bounds(env, ps, yx, -1, 1, &ps->bounds_tightened, U, V);
+    if (st != 0) return st;
+    const int32_t idx = yx;
+    const double val = P;
+    st = preutil_push_sparse_reduction(env, ps, yz, yx >= 0 ? 1 : 0, &idx, &val, Q, nullptr);
+    if (st != 0) return st;
+    if (yx >= 0) ps->obj[yx] += P * ps->obj[yz];
+    ps->obj_offset += Q * ps->obj[yz];
+    substitute_out(ps, yz);
+    return drop(rows[z], -2);
+  }
+  // An equality with a singleton bounds that column through an inequality.
+  for (int h = 0; h < 2; ++h) {
+    const int x = h, z = 1 - h;
+    const char sz = ps->sense[rows[z]];
+    if (!(std::fabs(sc[x]) > 1e-10) || ps->sense[rows[x]] != 'E' || y[z] >= 0 || sz == 'E')
+      continue;
+    const double Y = sc[x] / R[x];
+    if (!(std::fabs(Y) > ts && std::fabs(Y) < 1 / ts)) continue;
+    const int32_t yx = y[x];
+    const double U = (b[x] - R[x] * b[z]) / sc[x];
+    const bool upper = (sz == 'L' && Y < -1e-10) || (sz == 'G' && Y > 1e-10);
+    const bool lower = (sz == 'L' && Y > 1e-10) || (sz == 'G' && Y < -1e-10);
+    if (upper) {
+      if (U < ps->ub[yx] - 1e-10) {
+        *compared = 1;
+        const int st = presolve_tighten_column_bounds(env, ps, yx, -1, 1, &ps->bounds_tightened,
+                                                      ps->lb[yx], U);
+        if (st != 0) return st;
+        return drop(rows[z], -1);
+      }
+      if (U > ps->ub[yx] + 1e-10) {
+        *compared = 1;
+        return drop(rows[z], -1);
+      }
+    } else if (lower) {
+      if (U > ps->lb[yx] + 1e-10) {
+        *compared = 1;
+        const int st = presolve_tighten_column_bounds(env, ps, yx, -1, 1, &ps->bounds_tightened,
+                                                      U, ps->ub[yx]);
+        if (st != 0) return st;
+        return drop(rows[z], -1);
+      }
+      if (U < ps->lb[yx] - 1e-10) {
+        *compared = 1;
+        return drop(rows[z], -1);
+      }
+    }
+  }
+  // Two inequalities, one singleton each, written as <= rows.
+  if (ps->sense[i] == 'E' || ps->sense[k] == 'E' || y[0] < 0 || y[1] < 0) return 0;
+  const double g[2] = {ps->sense[i] == 'G' ? -1.0 : 1.0, ps->sense[k] == 'G' ? -1.0 : 1.0};
+  const double rl = r * g[0] * g[1];
+  const double RL[2] = {rl, 1.0 / rl};
+  const double bl[2] = {g[0] * b[0], g[1] * b[1]};
+  const double sl[2] = {g[0] * sc[0], g[1] * sc[1]};
+  for (int h = 0; h < 2; ++h)
+    if (!(std::fabs(sl[h]) >= ts && std::fabs(sl[h]) <= 1 / ts)) return 0;
+  for (int h = 0; h < 2; ++h) {
+    const int x = h, z = 1 - h;
+    if (!(RL[x] > 0)) continue;
+    const int32_t yx = y[x], yz = y[z];
+    const double f = RL[x] * sl[z];
+    if (ps->obj[yx] * ps->obj[yz] < 0 || std::fabs(bl[x] - RL[x] * bl[z]) > 1e-10) continue;
+    const bool lo_ok = (ps->lb[yx] <= -kInf && ps->lb[yz] <= -kInf) ||
+                       std::fabs(ps->lb[yx] * sl[x] - f * ps->lb[yz]) <= 1e-10;
+    const bool up_ok = (ps->ub[yx] >= kInf && ps->ub[yz] >= kInf) ||
+                       std::fabs(ps->ub[yx] * sl[x] - f * ps->ub[yz]) <= 1e-10;
+    if (!lo_ok || !up_ok) continue;
+    const bool cont = ps->ctype[yx] == 'C' && ps->ctype[yz] == 'C';
+    const bool ints = is_int(yx) && is_int(yz) && std::fabs(sl[x] - f) <= 1e-10 &&
+                      std::fabs(sl[x] / f - 1) <= 1e-10;
+    if (!cont && !ints) continue;
+    *compared = 1;
+    const double m = ints ? 1.0 : sl[x] / f;
+    const int st = preutil_push_sparse_reduction(env, ps, yz, 1, &yx, &m, 0.0, nullptr);
+    if (st != 0) return st;
+    ps->obj[yx] += m * ps->obj[yz];
+    substitute_out(ps, yz);
+    return drop(rows[z], -3);
+  }
+  return 0;
+}
+
+// Rows i and k of one pattern over integer columns that are not parallel:
+// written as >= rows, one may imply the other (nonnegative columns and
+// coefficient-wise dominance) or both may say "at least one" of a set of
+// binaries. The implied row goes with row code -1.
+int dominated_rows(ParallelScan *scan, PresolveState *ps, int32_t i, int32_t k,
+                   int32_t *compared) {
+  ZLVENV *env = scan->env;
+  DetClock *clock = clock_of(env);
+  if (ps->row_count[i] < 2 || ps->row_int_count == nullptr ||
+      ps->row_count[i] != ps->row_int_count[i] || ps->sense[i] == 'E' || ps->sense[k] == 'E')
+    return 0;
+  const double O = ps->sense[i] == 'G' ? 1.0 : -1.0, Q = ps->sense[k] == 'G' ? 1.0 : -1.0;
+  const double t = O * ps->rhs[i], u = Q * ps->rhs[k];
+  bool nonneg = true, a_le_b = true, b_le_a = true, binary = true, a_one = true, b_one = true;
+  double min_a = kInf, min_b = kInf;
+  int64_t p = scan->line_start[i], q = scan->line_start[k];
+  const int64_t pe = scan->line_end[i], qe = scan->line_end[k];
+  while (true) {
+    while (p < pe && ps->col_count0[scan->line_index[p]] < 0) ++p;
+    while (q < qe && ps->col_count0[scan->line_index[q]] < 0) ++q;
+    if (p >= pe || q >= qe) break;
+    const int32_t j = scan->line_index[p];
+    if (scan->line_index[q] != j) return 0;
+    const double al = O * scan->line_value[p], be = Q * scan->line_value[q];
+    nonneg = nonneg && ps->lb[j] >= 0;
+    a_le_b = a_le_b && al <= be;
+    b_le_a = b_le_a && be <= al;
+    binary = binary && ps->ctype != nullptr && ps->ctype[j] == 'B';
+    a_one = a_one && std::fabs(al - 1.0) <= 1e-13;
+    b_one = b_one && std::fabs(be - 1.0) <= 1e-13;
+    min_a = std::fmin(min_a, al);
+    min_b = std::fmin(min_b, be);
+    ++p;
+    ++q;
+  }
+  detclock_charge(clock, 3 * uint64_t(pe - scan->line_start[i] + qe - scan->line_start[k]));
+  if (p < pe || q < qe) return 0;
+  int32_t drop = -1;
+  if (nonneg && a_le_b && t >= u) drop = k;
+  else if (nonneg && b_le_a && t <= u) drop = i;
+  else if (binary && a_one && std::fabs(t - 1.0) <= 1e-13 && u > 1 && min_b >= u) drop = i;
+  else if (binary && b_one && std::fabs(u - 1.0) <= 1e-13 && t > 1 && min_a >= t) drop = k;
+  if (drop < 0) return 0;
+  *compared = 1;
+  ps->row_code[drop] = -1;
+  return presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
+                              ps->row_count, ps->col_count0, drop, 1, 1);
+}
+
 }  // namespace
 
 double presolve_pattern_hash(const int32_t *other_count, int64_t n, const int32_t *indices,
@@ -338,13 +640,15 @@ int presolve_dupcol_pair(ParallelScan *scan, int32_t j, int32_t k, int32_t *comp
   const bool parallel = presolve_parallel_ratio(scan->line_start, scan->line_end,
                                                 scan->line_index, scan->line_value,
                                                 ps->row_count, j, k, 0, &P.r, &matched, clock);
-  if (!parallel) {
-    *compared = 0;
-    return 0;
-  }
+  if (!parallel) return integer_multiple(P, multiplier);
   if (ps->is_mip && ps->ctype != nullptr && !(ps->ctype[j] == 'C' && ps->ctype[k] == 'C')) {
-    // Integer pairs are the mixed-integer presolve's to merge.
-    *compared = 0;
+    if (is_integer_type(ps->ctype[j]) && is_integer_type(ps->ctype[k]) &&
+        std::fabs(P.r - 1.0) < 1e-10) {
+      P.r = 1.0;
+      return identical_integers(P);
+    }
+    const int st = integer_multiple(P, multiplier);
+    if (st != 0) return st;
     return opposite_pair(P);
   }
   const double cj = ps->obj[j], ck = ps->obj[k];
@@ -467,12 +771,13 @@ int presolve_duprow_pair(ParallelScan *scan, int32_t i, int32_t k, int32_t *comp
       k, scan->singleton_count != nullptr, &r, &matched, clock);
   const bool singles = scan->singleton_count != nullptr &&
                        (scan->singleton_count[i] > 0 || scan->singleton_count[k] > 0);
-  if (!parallel || singles) {
-    // Rows of equal pattern that are not parallel, and parallel rows with
-    // singleton columns, are reductions of the mixed-integer presolve.
+  if (!parallel) {
     *compared = 0;
+    if (matched != 0 && ps->is_mip && (ps->mask3 & (1ULL << 32)) == 0 && !singles)
+      return dominated_rows(scan, ps, i, k, compared);
     return 0;
   }
+  if (singles) return singleton_rows(scan, ps, i, k, r, compared);
   const double d = ps->rhs[i] - r * ps->rhs[k];
   const int where = d > 1e-10 ? 0 : d < -1e-10 ? 2 : 1;  // above, equal, below
   const char si = ps->sense[i];
@@ -633,21 +938,69 @@ struct Walk {
   DetClock *clock;
   uint64_t seed;
 
+  // Group recording (columns only): closed groups of integer columns that
+  // are integer multiples of one another, with their multipliers.
+  bool groups = false;
+  int32_t *gbound = nullptr;  // n_groups + 1 boundaries into gmem
+  int32_t *gmem = nullptr;
+  double *gmult = nullptr;
+  int32_t n_groups = 0, n_members = 0, member_cap = 0;
+  int32_t open_at = 0;  // first member of the open group
+
   bool live(int32_t L) const { return line_count[L] > 0; }
-  int test(int32_t a, int32_t b) {
+  int test(int32_t a, int32_t b, double *mult = nullptr, int32_t *cmp = nullptr) {
     int32_t compared = 0;
-    return kind == 0 ? presolve_dupcol_pair(scan, a, b, &compared, nullptr)
-                     : presolve_duprow_pair(scan, a, b, &compared, nullptr);
+    double m = 0.0;
+    const int s = kind == 0 ? presolve_dupcol_pair(scan, a, b, &compared,
+                                                  groups && mult != nullptr ? &m : nullptr)
+                            : presolve_duprow_pair(scan, a, b, &compared, nullptr);
+    if (mult != nullptr) *mult = m;
+    if (cmp != nullptr) *cmp = compared;
+    return s;
+  }
+  void join(int32_t L, double m) {
+    if (n_members < member_cap) {
+      gmem[n_members] = L;
+      gmult[n_members++] = m;
+    }
+  }
+  // Closes the open group: kept with two members or more.
+  void close() {
+    if (n_members - open_at >= 2) {
+      gbound[++n_groups] = n_members;
+      open_at = n_members;
+    } else {
+      n_members = open_at;
+    }
   }
 
   // Each live line against each later live one.
   int all_pairs(int32_t *run, int32_t n) {
+    double mult[6] = {};
+    bool taken[6] = {};
     for (int32_t p = 0; p < n; ++p) {
+      for (int32_t t = 0; t < n; ++t) mult[t] = 0.0;
       for (int32_t q = p + 1; q < n && live(run[p]); ++q) {
         if (!live(run[q])) continue;
-        const int s = test(run[p], run[q]);
+        double m = 0.0;
+        const int s = test(run[p], run[q], &m);
         if (s != 0) return s;
+        if (groups && m != 0.0) {
+          mult[q] = 1.0 / m;
+          mult[p] = 1.0;
+        }
       }
+      if (!groups) continue;
+      int32_t cnt = 0;
+      for (int32_t t = 0; t < n; ++t)
+        if (mult[t] != 0.0 && !taken[t] && live(run[t])) ++cnt;
+      if (cnt < 2) continue;
+      for (int32_t t = 0; t < n; ++t)
+        if (mult[t] != 0.0 && !taken[t] && live(run[t])) {
+          join(run[t], mult[t]);
+          taken[t] = true;
+        }
+      close();
     }
     return 0;
   }
@@ -710,15 +1063,37 @@ struct Walk {
     }
     sort_idx_by_dbl_asc(n, key2, run, clock);
     int32_t R = run[0];
+    double prod = 1.0;
+    if (groups) join(R, 1.0);
     for (int32_t t = 1; t < n; ++t) {
       const int32_t m = run[t];
       if (!live(m)) continue;
+      double mu = 0.0;
+      int32_t cmp = 1;
       if (live(R)) {
-        const int s = test(R, m);
+        const int s = test(R, m, &mu, &cmp);
         if (s != 0) return s;
+      }
+      if (groups) {
+        const bool in_group = n_members > open_at && gmem[n_members - 1] == R && live(R);
+        if (mu != 0.0 && in_group && live(m)) {
+          prod /= mu;
+          join(m, prod);
+          R = m;
+          continue;
+        }
+        if (live(m)) R = m;
+        // The chain breaks: a new group opens at the current line.
+        if (cmp == 0 || !in_group || gmem[n_members - 1] != R) {
+          close();
+          prod = 1.0;
+          if (live(R)) join(R, 1.0);
+        }
+        continue;
       }
       if (live(m)) R = m;
     }
+    if (groups) close();
     if (kind == 0) {
       int32_t t = n - 1;
       while (t >= 0 && !live(run[t])) --t;
@@ -784,13 +1159,41 @@ struct Walk {
       const int32_t len = u - t;
       int s = 0;
       if (len == 2) {
-        if (live(b[t]) && live(b[t + 1])) s = test(b[t], b[t + 1]);
+        double m = 0.0;
+        if (live(b[t]) && live(b[t + 1])) s = test(b[t], b[t + 1], &m);
+        if (s == 0 && groups && m != 0.0) {
+          join(b[t], m);
+          join(b[t + 1], 1.0);
+          close();
+        }
         E = -1;
       } else if (len == 3) {
         const int32_t a = b[t], bb = b[t + 1], c = b[t + 2];
-        if (live(a) && live(bb)) s = test(a, bb);
-        if (s == 0 && live(a) && live(c)) s = test(a, c);
-        if (s == 0 && live(bb) && live(c)) s = test(bb, c);
+        double mab = 0.0, mac = 0.0, mbc = 0.0;
+        if (live(a) && live(bb)) s = test(a, bb, &mab);
+        if (s == 0 && live(a) && live(c)) s = test(a, c, &mac);
+        if (s == 0 && live(bb) && live(c)) s = test(bb, c, &mbc);
+        if (s == 0 && groups) {
+          // A multiplier goes with a column that a later test removed.
+          if (!live(a) || !live(bb)) mab = 0.0;
+          if (!live(a) || !live(c)) mac = 0.0;
+          if (!live(bb) || !live(c)) mbc = 0.0;
+          if (mab != 0.0 && mbc != 0.0) {
+            join(a, mab * mbc);
+            join(bb, mbc);
+            join(c, 1.0);
+          } else if (mab != 0.0) {
+            join(a, mab);
+            join(bb, 1.0);
+          } else if (mac != 0.0) {
+            join(a, mac);
+            join(c, 1.0);
+          } else if (mbc != 0.0) {
+            join(bb, mbc);
+            join(c, 1.0);
+          }
+          close();
+        }
         E = -1;
       } else if (len >= 4 && len <= 6) {
         s = all_pairs(b + t, len);
@@ -814,6 +1217,210 @@ struct Walk {
   }
 };
 
+// Group-recording mode of a column scan: 0 off, 1 linking rows only, 2..4
+// also put the aggregate into the member rows.
+int group_mode(ZLVENV *env, const PresolveState *ps) {
+  int G = zlvparams_int_or(env, 2145, -1);
+  if (G == -1) G = 1;
+  if (ps->linear == 0 || (ps->reformulations & 3) != 3) return 0;
+  if (ps->is_mip ? (ps->mask2 & (1ULL << 52)) != 0 : (ps->mask1 & 0x100000ULL) != 0) return 0;
+  return G;
+}
+
+// Longest stretch of equal values (within 1e-13 of its first) in sorted
+// q[0..n) followed by a sentinel; the first on ties.
+void longest_stretch(const double *q, int32_t n, double *lambda, int32_t *len) {
+  *lambda = 0.0;
+  *len = 0;
+  int32_t t = 0;
+  while (t < n) {
+    int32_t u = t + 1;
+    while (u < n && std::fabs(q[u] - q[t]) <= 1e-13) ++u;
+    if (u - t > *len) {
+      *len = u - t;
+      *lambda = q[t];
+    }
+    t = u;
+  }
+}
+
+// Each recorded group of integer columns gets a new integer column z and
+// the linking row sum m_i x_i - z = 0; with G >= 2 the member rows carry z
+// where the members appear in the multipliers' proportion.
+int merge_integer_groups(ZLVENV *env, ParallelScan *scan, int G, int32_t NG,
+                         const int32_t *gbound, const int32_t *gmem, double *gmult) {
+  PresolveState *ps = state_of(scan);
+  Allocator *a = env->allocator;
+  DetClock *clock = clock_of(env);
+  // The matrix copies are reallocated below.
+  scan->line_start = nullptr;
+  scan->line_end = nullptr;
+  scan->line_index = nullptr;
+  scan->line_value = nullptr;
+  const int32_t n0 = ps->ncols, m0 = ps->nrows;
+  int64_t free_at = 0;
+  for (int32_t i = 0; i < m0; ++i) free_at = std::max(free_at, ps->row_end[i]);
+  int s = preutil_add_columns(env, ps, NG, 'I', 0.0, -kInf, kInf);
+  if (s == 0) s = preutil_add_rows(env, ps, NG, 'E', 0.0);
+  if (s == 0) s = preutil_grow_matrix(env, ps, int64_t(gbound[NG]) + NG);
+  if (s != 0) return s;
+  if (ps->col_lock == nullptr) {
+    ps->col_lock = alloc_n<int32_t>(a, ps->col_capacity);
+    if (ps->col_lock == nullptr) return 1001;
+    for (int32_t j = 0; j < ps->col_capacity; ++j) ps->col_lock[j] = 0;
+  }
+  double *w = alloc_n<double>(a, ps->ncols);
+  int32_t *keep = alloc_n<int32_t>(a, int64_t(gbound[NG]) + 1);
+  double *mk = alloc_n<double>(a, int64_t(gbound[NG]) + 1);
+  double *q = alloc_n<double>(a, int64_t(ps->ncols) + 1);
+  if (w == nullptr || keep == nullptr || mk == nullptr || q == nullptr) {
+    zlvsys_free(a, &w);
+    zlvsys_free(a, &keep);
+    zlvsys_free(a, &mk);
+    zlvsys_free(a, &q);
+    return 1001;
+  }
+  for (int32_t j = 0; j < ps->ncols; ++j) w[j] = 0.0;
+  uint64_t work = 0;
+  for (int32_t g = 0; g < NG; ++g) {
+    const int32_t z = n0 + g, rho = m0 + g;
+    int32_t n = 0;
+    for (int32_t t = gbound[g]; t < gbound[g + 1]; ++t)
+      if (ps->col_count0[gmem[t]] > 0) {
+        keep[n] = gmem[t];
+        mk[n++] = gmult[t];
+      }
+    double d = 0.0;
+    if (n >= 2) {
+      d = miputil_coefgcd(n, mk, nullptr, clock, 0.02);
+      if (d != 0.0) {
+        int32_t kept = 0;
+        for (int32_t t = 0; t < n; ++t) {
+          const double m = std::floor(mk[t] / d + 0.5);
+          if (std::fabs(m) <= 10) {
+            keep[kept] = keep[t];
+            mk[kept++] = m;
+          }
+        }
+        n = kept;
+      }
+    }
+    if (d != 0.0 && n >= 2) {
+      // A group already linked by an equality row to one other column.
+      for (int32_t t = 0; t < n; ++t) w[keep[t]] = mk[t];
+      const int32_t f = keep[0];
+      for (int64_t e = ps->col_start[f]; e < ps->col_end[f] && d != 0.0; ++e) {
+        const int32_t i = ps->col_rowidx[e];
+        if (ps->row_count[i] != n + 1 || ps->sense[i] != 'E') continue;
+        double sigma = 0.0;
+        bool other = false, ok = true;
+        for (int64_t h = ps->row_start[i]; h < ps->row_end[i] && ok; ++h) {
+          const int32_t c = ps->row_colidx[h];
+          if (ps->col_count0[c] <= 0) continue;
+          const double wc = w[c], av = ps->row_value[h];
+          if (wc == 0.0) {
+            if (other) ok = false;
+            other = true;
+            continue;
+          }
+          if (sigma == 0.0) sigma = wc * av > 0 ? 1.0 : -1.0;
+          if (std::fabs(wc - sigma * av) > 1e-10) ok = false;
+        }
+        work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+        if (ok) d = 0.0;
+      }
+      for (int32_t t = 0; t < n; ++t) w[keep[t]] = 0.0;
+    }
+    if (d == 0.0 || n < 2) {
+      ps->lb[z] = 0.0;
+      ps->ub[z] = 0.0;
+      for (int32_t t = 0; t < n; ++t) ps->col_lock[keep[t]] |= 0x80000;
+      ps->row_start[rho] = ps->row_end[rho] = free_at;
+      continue;
+    }
+    ps->row_start[rho] = free_at;
+    double mn = 0.0, mx = 0.0;
+    bool mn_inf = false, mx_inf = false;
+    for (int32_t t = 0; t < n; ++t) {
+      const int32_t x = keep[t];
+      const double m = mk[t];
+      ps->row_colidx[free_at] = x;
+      ps->row_value[free_at++] = m;
+      ++ps->col_count0[x];
+      w[x] = m;
+      ps->col_lock[x] |= 0x80000;
+      const double l = ps->lb[x], u = ps->ub[x];
+      const double to_min = m > 0 ? l : u, to_max = m > 0 ? u : l;
+      if (to_min <= -kInf || to_min >= kInf) mn_inf = true;
+      else mn += m * to_min;
+      if (to_max <= -kInf || to_max >= kInf) mx_inf = true;
+      else mx += m * to_max;
+    }
+    ps->row_colidx[free_at] = z;
+    ps->row_value[free_at++] = -1.0;
+    ps->row_end[rho] = free_at;
+    if (!mn_inf) ps->lb[z] = mn;
+    if (!mx_inf) ps->ub[z] = mx;
+    ps->col_count0[z] = 1;
+    ps->row_count[rho] = n + 1;
+    if (ps->row_int_count != nullptr) ps->row_int_count[rho] = n + 1;
+    ps->col_lock[z] |= 0x40000;
+    if (G >= 2) {
+      const int32_t f = keep[0];
+      for (int64_t e = ps->col_start[f]; e < ps->col_end[f]; ++e) {
+        const int32_t i = ps->col_rowidx[e];
+        if (ps->row_count[i] <= 0) continue;
+        int32_t nq = 0;
+        for (int64_t h = ps->row_start[i]; h < ps->row_end[i]; ++h) {
+          const int32_t c = ps->row_colidx[h];
+          if (c < ps->ncols && w[c] != 0.0) q[nq++] = ps->row_value[h] / w[c];
+        }
+        work += 2 * uint64_t(ps->row_end[i] - ps->row_start[i]);
+        if (nq == 0) continue;
+        if (q[0] > 0) sort_dbl_asc(nq, q, clock);
+        else sort_dbl_desc(nq, q, clock);
+        double lambda = 0.0;
+        int32_t cl = 0;
+        longest_stretch(q, nq, &lambda, &cl);
+        if ((G < 3 && cl < nq) || (G < 4 && cl < 2)) continue;
+        bool placed = false;
+        for (int64_t h = ps->row_start[i]; h < ps->row_end[i]; ++h) {
+          const int32_t c = ps->row_colidx[h];
+          if (c >= ps->ncols || w[c] == 0.0) continue;
+          const double av = ps->row_value[h];
+          if (!placed && std::fabs(av / w[c] - lambda) <= 1e-13) {
+            ps->row_colidx[h] = z;
+            ps->row_value[h] = lambda;
+            ++ps->col_count0[z];
+            --ps->col_count0[c];
+            placed = true;
+          } else {
+            ps->row_value[h] = av - w[c] * lambda;
+          }
+        }
+        ps->coefs_modified += nq - 1;
+      }
+    }
+    for (int32_t t = 0; t < n; ++t) w[keep[t]] = 0.0;
+  }
+  detclock_charge(clock, 3 * work + 4 * uint64_t(NG));
+  zlvsys_free(a, &w);
+  zlvsys_free(a, &keep);
+  zlvsys_free(a, &mk);
+  zlvsys_free(a, &q);
+  s = preutil_compact_rows(env, ps);
+  if (s != 0) return s;
+  preutil_row_activities(ps, clock);
+  for (int32_t g = 0; g < NG && s == 0; ++g)
+    s = presolve_push_row_defined_column(env, ps, m0 + g, n0 + g, 1.0);
+  if (s != 0) return s;
+  for (int32_t g = 0; g < NG; ++g) {
+    presolve_mark_changed(ps, n0 + g, 1, 0, clock);
+    presolve_mark_changed(ps, m0 + g, 0, 0, clock);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int presolve_find_parallel(ParallelScan *scan, int kind, int32_t other_size, int32_t n_lines,
@@ -828,6 +1435,7 @@ int presolve_find_parallel(ParallelScan *scan, int kind, int32_t other_size, int
   int status = preutil_borrow_work(env, ps, &cand);
   if (status != 0) return status;
   int32_t nc = 0, use = 0;
+  const int G = kind == 0 ? group_mode(env, ps) : 0;
   if (ps->changes.track_mode != 0 && changed != nullptr) {
     const bool cols = kind == 0;
     status = presolve_parallel_candidates(
@@ -839,6 +1447,28 @@ int presolve_find_parallel(ParallelScan *scan, int kind, int32_t other_size, int
       preutil_return_work(env, ps, &cand);
       return status;
     }
+  }
+  if (use != 0 && kind == 0 && ps->is_mip && ps->ctype != nullptr &&
+      ps->changes.rows2_list != nullptr) {
+    // Integer columns of changed rows may now be multiples of one another:
+    // they join the candidates, each once.
+    const int32_t mark = ps->nrows + 10;
+    for (int32_t t = 0; t < nc; ++t) line_count[cand[t]] -= mark;
+    const int32_t n_rows = ps->changes.rows2_pass_len;
+    uint64_t work = 0;
+    for (int32_t t = 0; t < n_rows; ++t) {
+      const int32_t i = ps->changes.rows2_list[t];
+      if (i < 0 || i >= ps->nrows) continue;
+      for (int64_t e = ps->row_start[i]; e < ps->row_end[i]; ++e) {
+        const int32_t c = ps->row_colidx[e];
+        if (c < 0 || c >= n_lines || line_count[c] <= 0 || ps->ctype[c] == 'C') continue;
+        line_count[c] -= mark;
+        cand[nc++] = c;
+      }
+      work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+    }
+    for (int32_t t = 0; t < nc; ++t) line_count[cand[t]] += mark;
+    detclock_charge(clock, 3 * work + 2 * uint64_t(nc));
   }
   const bool incremental = use != 0;
   if (!incremental) {
@@ -884,12 +1514,29 @@ int presolve_find_parallel(ParallelScan *scan, int kind, int32_t other_size, int
     // bstart[g] now ends bucket g; bucket g starts where bucket g-1 ends.
     Walk w{scan, ps, kind, line_count, other_count, values, key, key2, clock,
            uint64_t(uint32_t(zlvparams_int_or(env, ZLV_PARAM_RANDOMSEED, 0)))};
+    if (G != 0) {
+      w.gbound = alloc_n<int32_t>(a, int64_t(n_lines) + 1);
+      w.gmem = alloc_n<int32_t>(a, n_lines);
+      w.gmult = alloc_n<double>(a, n_lines);
+      if (w.gbound == nullptr || w.gmem == nullptr || w.gmult == nullptr) {
+        status = 1001;
+      } else {
+        w.groups = true;
+        w.gbound[0] = 0;
+        w.member_cap = n_lines;
+      }
+    }
     int32_t begin = 0;
     for (int32_t g = 1; g <= K && status == 0; ++g) {
       const int32_t end = bstart[g];
       status = w.bucket(order + begin, end - begin, g);
       begin = end;
     }
+    if (status == 0 && w.groups && w.n_groups > 0)
+      status = merge_integer_groups(env, scan, G, w.n_groups, w.gbound, w.gmem, w.gmult);
+    zlvsys_free(a, &w.gbound);
+    zlvsys_free(a, &w.gmem);
+    zlvsys_free(a, &w.gmult);
   }
   zlvsys_free(a, &bstart);
   zlvsys_free(a, &order);

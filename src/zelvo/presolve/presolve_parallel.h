@@ -84,6 +84,10 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
 int presolve_parallel_rows_entry(ZLVENV *env, ZLVLP *lp, int flag);
 // The dual reductions on columns over a state.
 int presolve_dual_columns_entry(ZLVENV *env, PresolveState *ps);
+// The dual reductions on columns over a continuous problem's own data and
+// its mixed-integer working data; 0 when the problem is mixed-integer, has
+// special ordered sets or indicators, or has no such working data.
+int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp);
 // Auxiliary records: column c is the product (value v) or the quotient of
 // columns f1 and f2. 0 or 1001.
 int presolve_push_product_record(ZLVENV *env, PresolveState *ps, int32_t c, int32_t f1,
