@@ -366,16 +366,23 @@ int branch_fractional(ZLVCALLBACKCONTEXTptr h, ZLVLONG id, void *handle) {
   auto *plan = static_cast<Plan *>(handle);
   if (id != ZLVCB_CTX_BRANCHING) return 0;
   ++plan->calls;
-  // The relaxation point is read from the record: the point query is not
-  // part of the branching context's public answers yet.
+  // The node's point through the public query; it is the branching record's.
   auto *q = reinterpret_cast<CallbackContext *>(h);
   const auto *rec = static_cast<const BranchingRecord *>(q->record);
   const LpData *d = q->search_problem->lpdata;
+  std::vector<double> point(static_cast<size_t>(d->cols));
+  double objective = 0;
+  if (ZLVLcallbackgetrelaxationpoint(h, point.data(), 0, d->cols - 1, &objective) != 0) {
+    ++plan->errors;
+    return 0;
+  }
+  for (int j = 0; j < d->cols; ++j)
+    if (point[size_t(j)] != rec->point[j]) ++plan->errors;
   int pick = -1;
   double best = 1e-6;
   for (int j = 0; j < d->cols; ++j) {
     if (d->ctype[j] == 'C') continue;
-    const double f = rec->point[j] - std::floor(rec->point[j]);
+    const double f = point[size_t(j)] - std::floor(point[size_t(j)]);
     const double dist = std::min(f, 1 - f);
     if (dist > best) {
       best = dist;
@@ -383,7 +390,7 @@ int branch_fractional(ZLVCALLBACKCONTEXTptr h, ZLVLONG id, void *handle) {
     }
   }
   if (pick < 0) return 0;  // leave an integral point to the search
-  const double x = rec->point[pick];
+  const double x = point[size_t(pick)];
   ZLVLCNT down = -1, up = -1;
   const double lo = std::floor(x), hi = std::ceil(x);
   const char U = 'U', L = 'L';

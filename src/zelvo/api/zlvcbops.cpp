@@ -7,6 +7,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/env/callback_points.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/model/load.h"
@@ -88,10 +89,9 @@ int api_getcallbackinfo(ZLVCENVptr handle, void *cbdata, int wherefrom, int whic
 
 // ---- Generic-callback context functions ------------------------------------
 //
-// The search records these functions act on (candidates, relaxations,
-// branching nodes, the MIP search state) come with the mixed-integer
-// optimiser; until it is there, every request that needs one of them is
-// answered with 1811 after the checks that do not.
+// They act on the records of the running search (candidates, relaxations,
+// branching nodes, the MIP search state); a request whose record or engine
+// is not there is answered with 1811 after the checks that do not need it.
 
 namespace {
 
@@ -237,6 +237,18 @@ int ctx_query(ZLVCALLBACKCONTEXTptr context, const char *routine, const void *re
   return f.finish(s);
 }
 
+// The candidate, incumbent and relaxation queries: env check, context
+// given, then the body, silently.
+template <class Body>
+int ctx_body(ZLVCALLBACKCONTEXTptr context, const char *routine, Body body) {
+  CallbackContext *c = ctx_of(context);
+  ApiFrame f(ctx_handle(c), routine, API_SILENT);
+  int s = ctx_check(f);
+  if (s == 0 && c == nullptr) s = 1004;
+  if (s == 0) s = body(c);
+  return f.finish(s);
+}
+
 }  // namespace
 
 extern "C" {
@@ -264,24 +276,38 @@ extern "C" {
     return callback_getinfodbl(c, what, data);                                               \
   }                                                                                          \
   int P##callbackcandidateispoint(ZLVCALLBACKCONTEXTptr context, int *ispoint) {               \
-    return ctx_query(context, #P "callbackcandidateispoint", ispoint);                       \
+    return ctx_body(context, #P "callbackcandidateispoint", [&](CallbackContext *c) {         \
+      return ispoint == nullptr ? 1004 : callback_candidateispoint(c, ispoint);               \
+    });                                                                                      \
   }                                                                                          \
   int P##callbackcandidateisray(ZLVCALLBACKCONTEXTptr context, int *isray) {                   \
-    return ctx_query(context, #P "callbackcandidateisray", isray);                           \
+    return ctx_body(context, #P "callbackcandidateisray", [&](CallbackContext *c) {           \
+      return isray == nullptr ? 1004 : callback_candidateisray(c, isray);                     \
+    });                                                                                      \
   }                                                                                          \
-  int P##callbackgetcandidatepoint(ZLVCALLBACKCONTEXTptr context, double *, int, int,         \
-                                   double *) {                                               \
-    return ctx_query(context, #P "callbackgetcandidatepoint", context);                      \
+  int P##callbackgetcandidatepoint(ZLVCALLBACKCONTEXTptr context, double *x, int begin,       \
+                                   int end, double *obj) {                                   \
+    return ctx_body(context, #P "callbackgetcandidatepoint", [&](CallbackContext *c) {        \
+      return callback_getcandidatepoint(c, x, begin, end, obj);                              \
+    });                                                                                      \
   }                                                                                          \
-  int P##callbackgetcandidateray(ZLVCALLBACKCONTEXTptr context, double *, int, int) {         \
-    return ctx_query(context, #P "callbackgetcandidateray", context);                        \
+  int P##callbackgetcandidateray(ZLVCALLBACKCONTEXTptr context, double *ray, int begin,       \
+                                 int end) {                                                  \
+    return ctx_body(context, #P "callbackgetcandidateray", [&](CallbackContext *c) {          \
+      return callback_getcandidateray(c, ray, begin, end);                                   \
+    });                                                                                      \
   }                                                                                          \
-  int P##callbackgetincumbent(ZLVCALLBACKCONTEXTptr context, double *, int, int, double *) {  \
-    return ctx_query(context, #P "callbackgetincumbent", context);                           \
+  int P##callbackgetincumbent(ZLVCALLBACKCONTEXTptr context, double *x, int begin, int end,   \
+                              double *obj) {                                                 \
+    return ctx_body(context, #P "callbackgetincumbent", [&](CallbackContext *c) {             \
+      return callback_getincumbent(c, x, begin, end, obj);                                   \
+    });                                                                                      \
   }                                                                                          \
-  int P##callbackgetrelaxationpoint(ZLVCALLBACKCONTEXTptr context, double *, int, int,        \
-                                    double *) {                                              \
-    return ctx_query(context, #P "callbackgetrelaxationpoint", context);                     \
+  int P##callbackgetrelaxationpoint(ZLVCALLBACKCONTEXTptr context, double *x, int begin,      \
+                                    int end, double *obj) {                                  \
+    return ctx_body(context, #P "callbackgetrelaxationpoint", [&](CallbackContext *c) {       \
+      return callback_getrelaxationpoint(c, x, begin, end, obj);                             \
+    });                                                                                      \
   }                                                                                          \
   int P##callbackgetrelaxationpi(ZLVCALLBACKCONTEXTptr context, double *, int, int, double *, \
                                  int, int) {                                                 \

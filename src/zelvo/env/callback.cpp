@@ -119,6 +119,10 @@ int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc
   q->abort = 0;
   const int32_t saved_flags = q->flags;
   q->flags |= extra;
+  // Without a presolved problem between them the search works on the
+  // user's problem itself: a run that set no user's problem gets it so.
+  ZLVLP *const saved_problem = q->problem;
+  if (q->problem == nullptr) q->problem = search_problem;
 
   int r;
   {
@@ -137,6 +141,7 @@ int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc
   int status = r != 0 ? 1006 : q->abort ? 13 : 0;
 
   q->flags = saved_flags;
+  q->problem = saved_problem;
   q->context_id = 0;
   q->env = nullptr;
   Allocator *a = env->allocator;
