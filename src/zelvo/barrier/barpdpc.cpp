@@ -196,25 +196,31 @@ void scale_residuals(BarrierModel *model, double f) {
   }
 }
 
-void restore_kept_direction(BarrierModel *model) {
-  const BarrierProblem *bp = model->problem;
-  BarrierWork *w = model->work;
+// Copies the direction set (directions, corrections, right-hand side, the
+// tau and kappa steps and ratios) into its kept copy, or back from it.
+void copy_kept_direction(const BarrierProblem *bp, BarrierWork *w, bool save) {
   const size_t N = size_t(bp->ncols + bp->rows) * sizeof(double), n = size_t(bp->ncols) * sizeof(double);
-  std::memcpy(V(w, kVecDx), V(w, kVecKeptDx), N);
-  std::memcpy(barwork_dy(w), V(w, kVecKeptDy), size_t(bp->rows) * sizeof(double));
-  std::memcpy(V(w, kVecDz), V(w, kVecKeptDz), N);
-  std::memcpy(V(w, kVecCorrZ), V(w, kVecKeptCorrZ), N);
+  auto copy = [save](double *cur, double *kept, size_t bytes) {
+    std::memcpy(save ? kept : cur, save ? cur : kept, bytes);
+  };
+  auto value = [save](double &cur, double &kept) { (save ? kept : cur) = save ? cur : kept; };
+  copy(V(w, kVecDx), V(w, kVecKeptDx), N);
+  copy(barwork_dy(w), V(w, kVecKeptDy), size_t(bp->rows) * sizeof(double));
+  copy(V(w, kVecDz), V(w, kVecKeptDz), N);
+  copy(V(w, kVecCorrZ), V(w, kVecKeptCorrZ), N);
   if (bp->boundflags & 1) {
-    std::memcpy(C(w, kColDs), C(w, kColKeptDs), n);
-    std::memcpy(C(w, kColCorrS), C(w, kColKeptCorrS), n);
-    std::memcpy(C(w, kColDw), C(w, kColKeptDw), n);
+    copy(C(w, kColDs), C(w, kColKeptDs), n);
+    copy(C(w, kColCorrS), C(w, kColKeptCorrS), n);
+    copy(C(w, kColDw), C(w, kColKeptDw), n);
   }
-  std::memcpy(V(w, kVecRhsX), V(w, kVecKeptRhsX), N);
-  w->dtau = w->kept_dtau;
-  w->ratio_p = w->kept_ratio_p;
-  w->dkappa = w->kept_dkappa;
-  w->ratio_d = w->kept_ratio_d;
+  copy(V(w, kVecRhsX), V(w, kVecKeptRhsX), N);
+  value(w->dtau, w->kept_dtau);
+  value(w->ratio_p, w->kept_ratio_p);
+  value(w->dkappa, w->kept_dkappa);
+  value(w->ratio_d, w->kept_ratio_d);
 }
+
+void restore_kept_direction(BarrierModel *model) { copy_kept_direction(model->problem, model->work, false); }
 
 // The correction schedule of one iteration; returns 0 or a solve status.
 int correction_schedule(ZLVENV *env, BarrierModel *model, int64_t maxcorr, double g,
@@ -652,21 +658,7 @@ void barpdpc_keep_direction(ZLVENV *env, const BarrierProblem *bp, BarrierWork *
                             int64_t vars, int32_t save, double alpha_p, double alpha_d,
                             double quality) {
   if (save) {
-    const size_t N = size_t(bp->ncols + bp->rows) * sizeof(double), n = size_t(bp->ncols) * sizeof(double);
-    std::memcpy(V(w, kVecKeptDx), V(w, kVecDx), N);
-    std::memcpy(V(w, kVecKeptDy), barwork_dy(w), size_t(bp->rows) * sizeof(double));
-    std::memcpy(V(w, kVecKeptDz), V(w, kVecDz), N);
-    std::memcpy(V(w, kVecKeptCorrZ), V(w, kVecCorrZ), N);
-    if (bp->boundflags & 1) {
-      std::memcpy(C(w, kColKeptDs), C(w, kColDs), n);
-      std::memcpy(C(w, kColKeptCorrS), C(w, kColCorrS), n);
-      std::memcpy(C(w, kColKeptDw), C(w, kColDw), n);
-    }
-    std::memcpy(V(w, kVecKeptRhsX), V(w, kVecRhsX), N);
-    w->kept_dtau = w->dtau;
-    w->kept_ratio_p = w->ratio_p;
-    w->kept_dkappa = w->dkappa;
-    w->kept_ratio_d = w->ratio_d;
+    copy_kept_direction(bp, w, true);
     detclock_charge(barinit_clock(env), uint64_t(5 * (bp->ncols + bp->rows)));
   }
   w->best_k = k;

@@ -370,12 +370,12 @@ int pmegiddo_basic_values(ZLVENV *env, ZLVLP *lp, double *bcost, const double *l
   return fs;
 }
 
-int pmegiddo_sort_primal_list(ZLVENV *env, ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
-  const int32_t m = d->rows;
-  IndexValueList *pl = &lp->solution->plist;
-  const int32_t L = pl->count;
-  if (m < 100 || L < 2) return 0;
+namespace {
+
+// Stable counting sort of a superbasic list by bucket(index) in [0, m).
+template <class Bucket>
+int bucket_sort_list(ZLVENV *env, IndexValueList *list, int32_t m, Bucket bucket) {
+  const int32_t L = list->count;
   Allocator *a = alloc_of(env);
   int32_t *start = load_alloc<int32_t>(a, int64_t(m) + 1, true);
   int32_t *idx = load_alloc<int32_t>(a, L);
@@ -386,26 +386,35 @@ int pmegiddo_sort_primal_list(ZLVENV *env, ZLVLP *lp) {
     zlvsys_free(a, &val);
     return 1001;
   }
-  auto bucket = [&](int32_t j) {
-    const int32_t e = j < d->wcols ? d->matcnt[j] : 1;
-    return std::max(0, std::min(m - 1, m - e));
-  };
-  for (int32_t k = 0; k < L; ++k) start[bucket(pl->index[k]) + 1] += 1;
+  for (int32_t k = 0; k < L; ++k) start[bucket(list->index[k]) + 1] += 1;
   for (int32_t b = 0; b < m; ++b) start[b + 1] += start[b];
   for (int32_t k = 0; k < L; ++k) {
-    const int32_t at = start[bucket(pl->index[k])]++;
-    idx[at] = pl->index[k];
-    val[at] = pl->value[k];
+    const int32_t at = start[bucket(list->index[k])]++;
+    idx[at] = list->index[k];
+    val[at] = list->value[k];
   }
   for (int32_t k = 0; k < L; ++k) {
-    superbas_list_place(pl, k, idx[k]);
-    pl->value[k] = val[k];
+    superbas_list_place(list, k, idx[k]);
+    list->value[k] = val[k];
   }
   charge(clock_of(env), 4 * int64_t(L) + m);
   zlvsys_free(a, &start);
   zlvsys_free(a, &idx);
   zlvsys_free(a, &val);
   return 0;
+}
+
+}  // namespace
+
+int pmegiddo_sort_primal_list(ZLVENV *env, ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  IndexValueList *pl = &lp->solution->plist;
+  if (m < 100 || pl->count < 2) return 0;
+  return bucket_sort_list(env, pl, m, [&](int32_t j) {
+    const int32_t e = j < d->wcols ? d->matcnt[j] : 1;
+    return std::max(0, std::min(m - 1, m - e));
+  });
 }
 
 int pmegiddo_batch_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *lower,
@@ -951,40 +960,14 @@ int pmegiddo_sort_dual_list(ZLVENV *env, ZLVLP *lp) {
   const DualSimplexWork *w = lp->dual;
   const double *weight = w != nullptr && w->weighted != nullptr ? w->weighted->norm : nullptr;
   if (weight != nullptr && weight[0] < 0.0) weight = nullptr;
-  Allocator *a = alloc_of(env);
-  int32_t *start = load_alloc<int32_t>(a, int64_t(m) + 1, true);
-  int32_t *idx = load_alloc<int32_t>(a, L);
-  double *val = load_alloc<double>(a, L);
-  if (start == nullptr || idx == nullptr || val == nullptr) {
-    zlvsys_free(a, &start);
-    zlvsys_free(a, &idx);
-    zlvsys_free(a, &val);
-    return 1001;
-  }
   // Heavy rows (large weights) take the low buckets; the visit from the
   // end of the list takes light rows first.
-  auto bucket = [&](int32_t p) {
+  return bucket_sort_list(env, dl, m, [&](int32_t p) {
     double wt = weight != nullptr && p >= 0 && p < m ? weight[p] : 1.0;
     wt = std::min(std::max(wt, 0.0), double(m));
     const int64_t key = int64_t(wt);
     return int32_t(std::max<int64_t>(0, std::min<int64_t>(m - 1, m - key)));
-  };
-  for (int32_t k = 0; k < L; ++k) start[bucket(dl->index[k]) + 1] += 1;
-  for (int32_t b = 0; b < m; ++b) start[b + 1] += start[b];
-  for (int32_t k = 0; k < L; ++k) {
-    const int32_t at = start[bucket(dl->index[k])]++;
-    idx[at] = dl->index[k];
-    val[at] = dl->value[k];
-  }
-  for (int32_t k = 0; k < L; ++k) {
-    superbas_list_place(dl, k, idx[k]);
-    dl->value[k] = val[k];
-  }
-  charge(clock_of(env), 4 * int64_t(L) + m);
-  zlvsys_free(a, &start);
-  zlvsys_free(a, &idx);
-  zlvsys_free(a, &val);
-  return 0;
+  });
 }
 
 int megiddo_dual_push(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lower,
