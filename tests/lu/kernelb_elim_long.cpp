@@ -51,14 +51,9 @@ ElimRun eliminate(zelvo_test::NetlibModel &md, const std::vector<int32_t> &list)
 }
 
 TEST(KernelBElimLong, EveryNetlibModel) {
-  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
-  std::string line;
-  std::getline(in, line);
   int models = 0;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string name;
-    if (!(ls >> name)) continue;
+  for (const auto &[name, optimum] : zelvo_test::known_optima("netlib")) {
+    (void)optimum;
     ++models;
     for (int kind = 0; kind < 3; ++kind) {
       zelvo_test::NetlibModel md(name, kind == 2);
@@ -140,14 +135,9 @@ double backward_error(zelvo_test::NetlibModel &md) {
 }
 
 TEST(KernelBFactorLong, EveryNetlibBasis) {
-  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
-  std::string line;
-  std::getline(in, line);
   int models = 0;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string name;
-    if (!(ls >> name)) continue;
+  for (const auto &[name, optimum] : zelvo_test::known_optima("netlib")) {
+    (void)optimum;
     ++models;
     for (int kind = 0; kind < 3; ++kind) {
       zelvo_test::NetlibModel md(name, kind == 2);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "netlibmodel.h"
-#include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -160,14 +159,9 @@ void kernel_b(Model &md, const std::string &what) {
 }
 
 TEST(NetlibBasesLong, EveryModelFactorisesByBothKernels) {
-  std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
-  std::string line;
-  std::getline(in, line);
   int models = 0;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string name;
-    if (!(ls >> name)) continue;
+  for (const auto &[name, optimum] : zelvo_test::known_optima("netlib")) {
+    (void)optimum;
     ++models;
     for (int kind = 0; kind < 3; ++kind) {
       Model md(name, kind == 2);
