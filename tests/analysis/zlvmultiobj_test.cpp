@@ -86,6 +86,14 @@ TEST_F(MultiObjTest, SetNumObjsAndNames) {
   EXPECT_NE(errors.all().find("1009"), std::string::npos);
   EXPECT_EQ(ZLVsetnumobjs(nullptr, lp, 2), 0);
 
+  // No name is accepted and removes the objective's name.
+  ASSERT_EQ(ZLVcopyobjname(handle, lp, "gone"), 0);
+  ASSERT_EQ(ZLVcopyobjname(handle, lp, nullptr), 0);
+  {
+    int st = 0;
+    objname(0, &st);
+    EXPECT_EQ(st, 1219);
+  }
   ASSERT_EQ(ZLVcopyobjname(handle, lp, "cost"), 0);
   ASSERT_EQ(ZLVsetnumobjs(handle, lp, 3), 0);
   EXPECT_EQ(ZLVgetnumobjs(handle, lp), 3);

@@ -128,7 +128,7 @@ TEST_F(ChangeTest, ScalarOperationChecks) {
   lp->probtype = 0;
 
   EXPECT_EQ(ZLVchgname(handle, lp, 'r', -1, "a"), 1003);
-  EXPECT_EQ(ZLVchgname(handle, lp, 'x', 0, "a"), 1003);  // unknown key refused
+  EXPECT_EQ(ZLVchgname(handle, lp, 'x', 0, "a"), 0);  // another key names nothing
   EXPECT_EQ(ZLVchgname(handle, lp, 'c', 0, nullptr), 1004);
   EXPECT_EQ(ZLVchgname(handle, lp, 'c', 4, "a"), 1201);
   EXPECT_NE(errors.all().find("Column index 4 out of range"), std::string::npos) << errors.all();

@@ -226,8 +226,8 @@ int uchange_chgprobname(ZLVENV *env, ZLVLP *lp, const char *name) {
 
 int uchange_copyobjname(ZLVENV *env, ZLVLP *lp, const char *name) {
   if (!ouris_is_problem(lp)) return 1009;
-  if (name == nullptr) return 1004;
-  // The objective's name is the name of objective 0 of the objective set.
+  // The objective's name is the name of objective 0 of the objective set;
+  // no name (or an empty one) removes it.
   ObjectiveSet *set = nullptr;
   int s = zlvmultiobj_ensure(env, lp, &set);
   if (s != 0) return s;
@@ -312,8 +312,9 @@ int uchange_chgcolname(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indic
 int uchange_chgname(ZLVENV *env, ZLVLP *lp, int key, int32_t index, const char *name) {
   int s = check_problem(lp);
   if (s != 0) return s;
-  // An unknown key is refused before anything is invalidated.
-  if (key != 'r' && key != 'c') return 1003;
+  // Any key but a row's or a column's names nothing: a success that
+  // changes nothing.
+  if (key != 'r' && key != 'c') return 0;
   const bool rows = key == 'r';
   const int32_t limit = rows ? all_rows(lp) : all_cols(lp);
   if (index < 0 || index >= limit) return print_index(env, rows ? 1203 : 1201, index);
