@@ -147,6 +147,8 @@ TEST_F(DispatchTest, CompressedFilesAreProbedByContent) {
 
 TEST_F(DispatchTest, ReadFailures) {
   EXPECT_EQ(ZLVreadcopyprob(handle, lp, (dir + "/none.lp").c_str(), nullptr), 1423);
+  // A type no reader knows is refused before the file is looked for.
+  EXPECT_EQ(ZLVreadcopyprob(handle, lp, (dir + "/none.lp").c_str(), "XYZ"), 1424);
   EXPECT_NE(errors.find("none.lp"), std::string::npos);
   const std::string f = write_file("plain", "plain.txt", "NAME x\n");
   EXPECT_EQ(ZLVreadcopyprob(handle, lp, f.c_str(), "XYZ"), 1424);
