@@ -8,6 +8,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -227,6 +228,66 @@ TEST_F(InfeasTest, RowActivityOfAScaledProblemIsInUserUnits) {
   EXPECT_NEAR(s[0], 4000 - (1000 * 1.0 + 2000 * 0.5), 1e-9);
   EXPECT_NEAR(s[1], 0.003 - (0.001 * 1.0 + 0.0005 * 0.5), 1e-15);
   zlvsys_free(env->allocator, &s);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InfeasTest, IndicatorsCountOnlyWhenNothingElseIsViolated) {
+  // Indicators x1, x2 at 1 force x3 <= 0 and x4 <= 0.5, which x3 = 2 and
+  // x4 = 1 violate; x5 is a fractional integer in the second point.
+  std::vector<double> v = {1, 1, 2, 1, 3};
+  solve_with_values(v, {10, 10, 10, 10, 10});
+  const char ctype[] = "BBCCI";
+  char sense[] = {'L', 'L'};
+  double rhs[] = {0, 0.5};
+  int32_t indcol[] = {0, 1}, lincol[] = {2, 3}, bigm[] = {-1, -1};
+  int32_t state[] = {MIPIVAR_ACTIVE1, MIPIVAR_ACTIVE1};
+  IndicatorSet ind{};
+  ind.count = ind.capacity = 2;
+  ind.sense = sense;
+  ind.rhs = rhs;
+  ind.indcol = indcol;
+  ind.lincol = lincol;
+  ind.bigmrow = bigm;
+  ind.state = state;
+  std::vector<int32_t> cand(3, -1), marks(5, 0);
+  std::vector<double> vals(3, -1), x(v);
+  MipWorkerContext w{};
+  w.ntypes = 3;
+  w.typeints = cand.data();
+  w.typework[0] = vals.data();
+  w.indcols = marks.data();
+  w.x = x.data();
+  w.int_tol = 1e-6;
+  MipRunContext run{};
+  run.worker = &w;
+  int32_t count = -1;
+  mipbb_count_intinfeas(env, lp, &run, ctype, nullptr, &ind, 1e-6, 0, &count);
+  EXPECT_EQ(count, 2);
+  mipbb_collect_intinfeas(env, lp, &w, ctype, nullptr, &ind, 0);
+  EXPECT_EQ(w.zero52, 0);
+  EXPECT_EQ(w.zero56, 2);
+  EXPECT_EQ(w.node_ninf, 2);
+  EXPECT_NEAR(w.node_suminf, 2 + 0.5, 1e-12);
+  EXPECT_EQ(std::vector<int32_t>(cand.begin(), cand.begin() + 2), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(marks, std::vector<int32_t>(5, 0));
+
+  // With x5 fractional the count is the integer one alone; the collection
+  // appends the indicator candidates after the integer candidate.
+  const int32_t *head = solution_head(lp->solution);
+  for (int p = 0; p < 5; ++p)
+    if (head[p] == 4) solution_basicval(lp->solution)[p] = 3.5;
+  x[4] = 3.5;
+  mipbb_count_intinfeas(env, lp, &run, ctype, nullptr, &ind, 1e-6, 0, &count);
+  EXPECT_EQ(count, 1);
+  mipbb_collect_intinfeas(env, lp, &w, ctype, nullptr, &ind, 0);
+  EXPECT_EQ(w.zero52, 1);
+  EXPECT_EQ(w.zero56, 2);
+  EXPECT_EQ(w.node_ninf, 3);
+  EXPECT_EQ(head[cand[0]], 4);
+  EXPECT_EQ(std::vector<int32_t>(cand.begin() + 1, cand.end()), (std::vector<int32_t>{0, 1}));
 }
 
 }  // namespace
