@@ -79,8 +79,8 @@ double mipbb_cutoff_locked(ZLVENV *env, MipSearchState *state) {
   return c;
 }
 
-int32_t mipbb_count_intinfeas(const ZLVLP *lp, const char *ctype, const SosRecord *sos, const double *x,
-                              double tol, double *sum) {
+int32_t mipbb_node_intinfeas(const ZLVLP *lp, const char *ctype, const SosRecord *sos, const double *x,
+                             double tol, double *sum) {
   int32_t n = 0;
   double total = 0.0;
   const int32_t cols = lp->lpdata->cols;
@@ -147,7 +147,7 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
   int st = solution_getx(env, lp, w->x, 0, d->cols - 1);
   if (st != 0) return st;
   uint64_t work = 0;
-  w->node_ninf = mipbb_count_intinfeas(lp, ctype, sos, w->x, w->int_tol, &w->node_suminf);
+  w->node_ninf = mipbb_node_intinfeas(lp, ctype, sos, w->x, w->int_tol, &w->node_suminf);
   work += 2 * uint64_t(d->cols);
   if (w->node_ninf > 0) {
     *outcome = kEvalBranch;
@@ -155,7 +155,7 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
     return 0;
   }
   int32_t out = kEvalIntegral;
-  if (w->int_tol2 < w->int_tol && mipbb_count_intinfeas(lp, ctype, sos, w->x, w->int_tol2, nullptr) > 0) {
+  if (w->int_tol2 < w->int_tol && mipbb_node_intinfeas(lp, ctype, sos, w->x, w->int_tol2, nullptr) > 0) {
     for (int32_t j = 0; ctype != nullptr && j < d->cols; ++j) {
       work += 2;
       if (ctype[j] != 'C' && d->ub[j] - d->lb[j] > 1e-10) {

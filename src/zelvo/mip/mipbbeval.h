@@ -35,8 +35,8 @@ int mipbb_rootlpeval(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip
                      int32_t *outcome);
 // Integer infeasibilities of x over the column types and SOS sets, at
 // tolerance tol: the count, and the sum of the distances when sum is given.
-int32_t mipbb_count_intinfeas(const ZLVLP *lp, const char *ctype, const SosRecord *sos, const double *x,
-                              double tol, double *sum);
+int32_t mipbb_node_intinfeas(const ZLVLP *lp, const char *ctype, const SosRecord *sos, const double *x,
+                             double tol, double *sum);
 
 // 1 while a node with this bound may still improve the incumbent.
 int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double bound);
