@@ -147,18 +147,6 @@ int dense_mode(ZLVENV *env) {
   return mode == 0 ? 1 : mode;
 }
 
-void free_dense(ZLVENV *env, DenseColumns **slot) {
-  DenseColumns *dc = *slot;
-  if (dc == nullptr) return;
-  Allocator *a = barinit_alloc(env);
-  zlvsys_free(a, &dc->updcols);
-  zlvsys_free(a, &dc->extracols);
-  zlvsys_free(a, &dc->colmark);
-  zlvsys_free(a, &dc->drowbeg);
-  zlvsys_free(a, &dc->drowcol);
-  zlvsys_free(a, &dc->drowval);
-  zlvsys_free(a, slot);
-}
 
 void print_looking(ZLVENV *env, int32_t m, int32_t t) {
   if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) >= 2 && t <= m)
@@ -180,7 +168,7 @@ int identity_pattern(ZLVENV *env, BarrierModel *model) {
   const int64_t g = int64_t(model->problem->rows) + dc->nextra;
   int32_t *perm = alloc_n<int32_t>(barinit_alloc(env), g, false);
   if (perm == nullptr) {
-    free_dense(env, &model->dense);
+    barinit_densecols_free(env, &model->dense);
     return 1001;
   }
   for (int64_t k = 0; k < g; ++k) perm[k] = int32_t(k);
@@ -269,7 +257,7 @@ int bardense_find(ZLVENV *env, BarrierModel *model) {
   const int32_t m = bp->rows, n = bp->ncols;
   DetClock *clk = barinit_clock(env);
   Allocator *a = barinit_alloc(env);
-  free_dense(env, &model->dense);
+  barinit_densecols_free(env, &model->dense);
   int32_t t = zlvparams_int_or(env, ZLV_PARAM_BARCOLNZ, 0);
   if (t <= 0) {
     if (m < 100) return 0;
@@ -337,7 +325,7 @@ int bardense_find_cone(ZLVENV *env, BarrierModel *model) {
   const int32_t m = bp->rows, n = bp->ncols;
   DetClock *clk = barinit_clock(env);
   Allocator *a = barinit_alloc(env);
-  free_dense(env, &model->dense);
+  barinit_densecols_free(env, &model->dense);
   // Pattern of every column: its own rows, the merged cone pattern for the
   // first member of a cone.
   int64_t *plen = alloc_n<int64_t>(a, n, false);

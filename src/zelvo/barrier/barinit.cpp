@@ -222,6 +222,19 @@ int barinit_dense_new(ZLVENV *env, BarrierModel *model) {
   return rc->rowbeg && rc->rowcol && rc->rowpos && rc->rowval && rc->rowunit ? 0 : 1001;
 }
 
+void barinit_densecols_free(ZLVENV *env, DenseColumns **slot) {
+  DenseColumns *dc = *slot;
+  if (dc == nullptr) return;
+  Allocator *a = barinit_alloc(env);
+  zlvsys_free(a, &dc->updcols);
+  zlvsys_free(a, &dc->extracols);
+  zlvsys_free(a, &dc->colmark);
+  zlvsys_free(a, &dc->drowbeg);
+  zlvsys_free(a, &dc->drowcol);
+  zlvsys_free(a, &dc->drowval);
+  zlvsys_free(a, slot);
+}
+
 int barinit_densecols_new(ZLVENV *env, BarrierModel *model, int mode, int32_t nextra,
                           int32_t nupd, int64_t patlen) {
   Allocator *a = barinit_alloc(env);
@@ -245,13 +258,7 @@ int barinit_densecols_new(ZLVENV *env, BarrierModel *model, int mode, int32_t ne
     ok = dc->drowbeg && dc->drowcol && dc->drowval;
   }
   if (!ok) {
-    zlvsys_free(a, &dc->updcols);
-    zlvsys_free(a, &dc->extracols);
-    zlvsys_free(a, &dc->colmark);
-    zlvsys_free(a, &dc->drowbeg);
-    zlvsys_free(a, &dc->drowcol);
-    zlvsys_free(a, &dc->drowval);
-    zlvsys_free(a, &dc);
+    barinit_densecols_free(env, &dc);
     return 1001;
   }
   model->dense = dc;
@@ -472,16 +479,7 @@ void barinit_model_free(ZLVENV *env, BarrierModel **slot) {
     zlvsys_free(a, &m->iterate);
   }
   barinit_factor_free(env, &m->factor);
-  if (m->dense != nullptr) {
-    DenseColumns *dc = m->dense;
-    zlvsys_free(a, &dc->updcols);
-    zlvsys_free(a, &dc->extracols);
-    zlvsys_free(a, &dc->colmark);
-    zlvsys_free(a, &dc->drowbeg);
-    zlvsys_free(a, &dc->drowcol);
-    zlvsys_free(a, &dc->drowval);
-    zlvsys_free(a, &m->dense);
-  }
+  barinit_densecols_free(env, &m->dense);
   if (BarrierProblem *bp = m->problem) {
     zlvsys_free(a, &bp->freecols);
     zlvsys_free(a, &bp->unitcol);

@@ -222,6 +222,8 @@ struct BarrierModel {
 BarrierModel *barinit_model_new(ZLVENV *env, ZLVLP *lp, int *status);
 int barinit_setthreads(ZLVENV *env, ZLVLP *lp, BarrierProblem *bp, int reallocate);
 int barinit_dense_new(ZLVENV *env, BarrierModel *model);
+// Frees a dense-column record and its arrays; nothing for none.
+void barinit_densecols_free(ZLVENV *env, DenseColumns **slot);
 int barinit_densecols_new(ZLVENV *env, BarrierModel *model, int mode, int32_t nextra,
                           int32_t nupd, int64_t patlen);
 int barinit_factor_new(ZLVENV *env, SparseFactor **slot, int32_t baserows, int32_t order,

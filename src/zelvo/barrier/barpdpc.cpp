@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <cstring>
 
 #include "zelvo/barrier/barcentr.h"
@@ -1445,29 +1446,9 @@ void barpdpc_copy_results(const BarrierProblem *bp, const BarrierIterate *it, do
 
 namespace {
 
-// Row parts of the iterate (y, row slacks and their duals) from the factor's
-// order back into the problem's row order.
-int iterate_rows_to_problem(ZLVENV *env, BarrierModel *model, BarrierIterate *it) {
-  const int32_t m = model->problem->rows, n = model->problem->ncols;
-  Allocator *a = barinit_alloc(env);
-  auto *inv = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
-  auto *work = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
-  if (inv == nullptr || work == nullptr) {
-    zlvsys_free(a, &inv);
-    zlvsys_free(a, &work);
-    return 1001;
-  }
-  barpdpc_invert_perm(env, model->factor->perm, m, inv);
-  DetClock *clk = barinit_clock(env);
-  barorder_invperm(m, inv, it->y, work, clk);
-  barorder_invperm(m, inv, it->x + n, work, clk);
-  barorder_invperm(m, inv, it->z + n, work, clk);
-  zlvsys_free(a, &inv);
-  zlvsys_free(a, &work);
-  return 0;
-}
-
-int vector_rows_to_problem(ZLVENV *env, BarrierModel *model, double *v) {
+// Row vectors (m entries each) from the factor's order back into the
+// problem's row order, the inverse permutation formed once for all.
+int rows_to_problem(ZLVENV *env, BarrierModel *model, std::initializer_list<double *> vectors) {
   const int32_t m = model->problem->rows;
   Allocator *a = barinit_alloc(env);
   auto *inv = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
@@ -1478,10 +1459,17 @@ int vector_rows_to_problem(ZLVENV *env, BarrierModel *model, double *v) {
     return 1001;
   }
   barpdpc_invert_perm(env, model->factor->perm, m, inv);
-  barorder_invperm(m, inv, v, work, barinit_clock(env));
+  DetClock *clk = barinit_clock(env);
+  for (double *v : vectors) barorder_invperm(m, inv, v, work, clk);
   zlvsys_free(a, &inv);
   zlvsys_free(a, &work);
   return 0;
+}
+
+// Row parts of the iterate: y, row slacks and their duals.
+int iterate_rows_to_problem(ZLVENV *env, BarrierModel *model, BarrierIterate *it) {
+  const int32_t n = model->problem->ncols;
+  return rows_to_problem(env, model, {it->y, it->x + n, it->z + n});
 }
 
 int iterate_rows_to_factor(ZLVENV *env, BarrierModel *model, BarrierIterate *it) {
@@ -1642,9 +1630,7 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
     double *dx = V(w, kVecDx), *dy = barwork_dy(w), *dz = V(w, kVecDz);
     int r = 0;
     if (permute_rows) {
-      r = vector_rows_to_problem(env, model, dy);
-      if (r == 0) r = vector_rows_to_problem(env, model, dx + n);
-      if (r == 0) r = vector_rows_to_problem(env, model, dz + n);
+      r = rows_to_problem(env, model, {dy, dx + n, dz + n});
     }
     if (r == 0) {
       const BarrierIterate *it = model->iterate;

@@ -65,32 +65,25 @@ double cross_range(const BarrierModel *model, int32_t c0, int32_t c1, int32_t r0
   const double *x = it->x, *z = it->z, *l = bp->lb, *u = bp->ub;
   const double *dx = w->vec[kVecDx], *dz = w->vec[kVecDz];
   const bool lowers = (bp->boundflags & 2) != 0, uppers = (bp->boundflags & 1) != 0;
-  double v = 0.0, t = 0.0;
-  if (primal_longer) {
-    for (int32_t k = c0; k < c1; ++k) v += z[k] * dx[k];
-    for (int32_t k = n + r0; k < n + r1; ++k) v += z[k] * dx[k];
+  // One side's iterate against the other side's step: a·b over columns and
+  // rows, minus scale times the lower-bound terms l·lw, plus the upper-bound
+  // pairs p·q.
+  auto part = [&](const double *a, const double *b, const double *lw, double scale, const double *p,
+                  const double *q) {
+    double v = 0.0, t = 0.0;
+    for (int32_t k = c0; k < c1; ++k) v += a[k] * b[k];
+    for (int32_t k = n + r0; k < n + r1; ++k) v += a[k] * b[k];
     if (lowers)
       for (int32_t j = c0; j < c1; ++j)
-        if (l[j] > -kInf) t += l[j] * z[j];
-    v -= w->dtau * t;
-    if (uppers) {
-      const double *s = it->w, *dw = w->colvec[kColDw];
+        if (l[j] > -kInf) t += l[j] * lw[j];
+    v -= scale * t;
+    if (uppers)
       for (int32_t j = c0; j < c1; ++j)
-        if (u[j] < kInf) v += s[j] * dw[j];
-    }
-  } else {
-    for (int32_t k = c0; k < c1; ++k) v += x[k] * dz[k];
-    for (int32_t k = n + r0; k < n + r1; ++k) v += x[k] * dz[k];
-    if (lowers)
-      for (int32_t j = c0; j < c1; ++j)
-        if (l[j] > -kInf) t += l[j] * dz[j];
-    v -= it->tau * t;
-    if (uppers) {
-      const double *ws = it->t, *ds = w->colvec[kColDs];
-      for (int32_t j = c0; j < c1; ++j)
-        if (u[j] < kInf) v += ws[j] * ds[j];
-    }
-  }
+        if (u[j] < kInf) v += p[j] * q[j];
+    return v;
+  };
+  const double v = primal_longer ? part(z, dx, z, w->dtau, it->w, w->colvec[kColDw])
+                                 : part(x, dz, dz, it->tau, it->t, w->colvec[kColDs]);
   *work += 3 * int64_t(c1 - c0) + int64_t(r1 - r0);
   return v;
 }
