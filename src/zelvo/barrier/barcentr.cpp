@@ -228,11 +228,7 @@ void upper_task(BarTask *t) {
 // Runs one phase over T tasks and sums their first outputs in task order.
 double run_phase(ZLVENV *env, void (*body)(BarTask *), void *ctx, int32_t T, int32_t n, int32_t m) {
   BarTask tasks[kBarMaxTasks];
-  barstart_task_ranges(tasks, T, n, m);
-  for (int32_t k = 0; k < T; ++k) {
-    tasks[k].body = body;
-    tasks[k].ctx = ctx;
-  }
+  barstart_task_ranges(tasks, T, n, m, body, ctx);
   barstart_run_tasks(env, tasks, T);
   double s = 0.0;
   for (int32_t k = 0; k < T; ++k) s += tasks[k].out[0];
@@ -253,11 +249,7 @@ void barcentr_correct(ZLVENV *env, BarrierModel *model, int64_t *count, double m
   if (!split) {
     S = mean_range(tr, 0, n, 0, m, &k);
   } else {
-    barstart_task_ranges(tasks, T, n, m);
-    for (int32_t q = 0; q < T; ++q) {
-      tasks[q].body = mean_task;
-      tasks[q].ctx = const_cast<Trial *>(&tr);
-    }
+    barstart_task_ranges(tasks, T, n, m, mean_task, const_cast<Trial *>(&tr));
     barstart_run_tasks(env, tasks, T);
     for (int32_t q = 0; q < T; ++q) {
       S += tasks[q].out[0];

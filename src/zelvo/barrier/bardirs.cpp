@@ -87,11 +87,7 @@ void bardirs_primal_dir(ZLVENV *env, BarrierModel *model, const double *sub, dou
   }
   PrimalArgs args{model, sub, in, out};
   BarTask tasks[kBarMaxTasks];
-  barstart_task_ranges(tasks, T, n, m);
-  for (int32_t k = 0; k < T; ++k) {
-    tasks[k].body = primal_task;
-    tasks[k].ctx = &args;
-  }
+  barstart_task_ranges(tasks, T, n, m, primal_task, &args);
   barstart_run_tasks(env, tasks, T);
 }
 
@@ -103,10 +99,8 @@ void bardirs_dual_dirs(ZLVENV *env, BarrierModel *model, int centring, double mu
     return;
   }
   BarTask tasks[kBarMaxTasks];
-  barstart_task_ranges(tasks, T, n, m);
+  barstart_task_ranges(tasks, T, n, m, dual_task, model);
   for (int32_t k = 0; k < T; ++k) {
-    tasks[k].body = dual_task;
-    tasks[k].ctx = model;
     tasks[k].in[0] = centring;
     tasks[k].in[1] = mu;
   }

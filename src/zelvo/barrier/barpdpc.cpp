@@ -618,11 +618,7 @@ void barpdpc_residuals(ZLVENV *env, BarrierModel *model) {
     detclock_charge(barinit_clock(env), uint64_t(work));
   } else {
     BarTask tasks[kBarMaxTasks];
-    barstart_task_ranges(tasks, T, n, m);
-    for (int32_t k = 0; k < T; ++k) {
-      tasks[k].body = residual_task;
-      tasks[k].ctx = model;
-    }
+    barstart_task_ranges(tasks, T, n, m, residual_task, model);
     barstart_run_tasks(env, tasks, T);
     for (int32_t k = 0; k < T; ++k)
       for (int q = 0; q < 6; ++q) meas[q] += tasks[k].out[q];
@@ -904,11 +900,7 @@ double barpdpc_tau_step(BarrierModel *model, int64_t k, DetClock *clk, double ta
     l = kappa / tau + f;
   } else {
     BarTask tasks[kBarMaxTasks];
-    barstart_task_ranges(tasks, T, n, m);
-    for (int32_t q = 0; q < T; ++q) {
-      tasks[q].body = tau_task;
-      tasks[q].ctx = model;
-    }
+    barstart_task_ranges(tasks, T, n, m, tau_task, model);
     barstart_run_tasks(env, tasks, T);
     d = combine(tasks, T, 1, d0);
     l = combine(tasks, T, 0, kappa / tau);
@@ -972,12 +964,8 @@ void barpdpc_tau_update(BarrierModel *model, DetClock *clk, double t) {
     return;
   }
   BarTask tasks[kBarMaxTasks];
-  barstart_task_ranges(tasks, T, n, m);
-  for (int32_t q = 0; q < T; ++q) {
-    tasks[q].body = tau_update_task;
-    tasks[q].ctx = model;
-    tasks[q].out[0] = t;
-  }
+  barstart_task_ranges(tasks, T, n, m, tau_update_task, model);
+  for (int32_t q = 0; q < T; ++q) tasks[q].out[0] = t;
   barstart_run_tasks(env, tasks, T);
 }
 

@@ -113,10 +113,8 @@ void barrat_step_ratios(ZLVENV *env, BarrierModel *model, double *ap_out, double
   if (!split) {
     detclock_charge(clk, uint64_t(ratio_range(model, 0, n, 0, m, &ap, &ad)));
   } else {
-    barstart_task_ranges(tasks, T, n, m);
+    barstart_task_ranges(tasks, T, n, m, ratio_task, model);
     for (int32_t k = 0; k < T; ++k) {
-      tasks[k].body = ratio_task;
-      tasks[k].ctx = model;
       tasks[k].out[6] = ap;
       tasks[k].out[7] = ad;
     }

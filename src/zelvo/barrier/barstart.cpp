@@ -64,10 +64,13 @@ bool barstart_split(int32_t T, int64_t len) {
   return T > 1 && T <= kBarMaxTasks && len >= 100 * int64_t(T);
 }
 
-void barstart_task_ranges(BarTask *tasks, int32_t T, int32_t n, int32_t m) {
+void barstart_task_ranges(BarTask *tasks, int32_t T, int32_t n, int32_t m, void (*body)(BarTask *),
+                          void *ctx) {
   const int32_t c = n / T + 1, r = m / T + 1;
   for (int32_t k = 0; k < T; ++k) {
     BarTask &t = tasks[k];
+    t.body = body;
+    t.ctx = ctx;
     t.k = k;
     t.T = T;
     t.c0 = std::min(int64_t(k) * c, int64_t(n));

@@ -32,8 +32,10 @@ struct BarTask {
 constexpr int32_t kBarMaxTasks = 64;
 // Whether a kernel over len entries is split: T > 1 and len >= 100 T.
 bool barstart_split(int32_t T, int64_t len);
-// Fills the chunks of T tasks for n columns and m rows.
-void barstart_task_ranges(BarTask *tasks, int32_t T, int32_t n, int32_t m);
+// Fills the chunks of T tasks for n columns and m rows, each to run body
+// on ctx.
+void barstart_task_ranges(BarTask *tasks, int32_t T, int32_t n, int32_t m, void (*body)(BarTask *),
+                          void *ctx);
 // Runs the T tasks on idle team threads, or one after another on the
 // calling thread when the team cannot take them (same chunks, same
 // results); then charges the tasks' average work plus a small overhead.
