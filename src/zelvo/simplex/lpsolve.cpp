@@ -8,15 +8,18 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mbaserw.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/presolve/crushstart.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/lpcomp.h"
@@ -25,6 +28,21 @@
 #include "zelvo/simplex/primopt.h"
 
 namespace {
+
+// Under hidden parameter 1017 the engines may end without refreshing the
+// duals after basis updates; the reduced problem's duals are then solved
+// afresh from its basic costs, pi = B^-T c_B.
+void refresh_reduced_duals(ZLVENV *env, ZLVLP *red) {
+  if (zlvparams_int_or(env, 1017, 0) < 1 || !ouris_has_simplex_solution(red)) return;
+  LuFactor *f = red->factor;
+  SolutionRecord *s = red->solution;
+  if (f == nullptr || f->updates <= 0 || solution_duals(s) == nullptr || solution_basiccost(s) == nullptr)
+    return;
+  DetClock *clock = detmt_env_clock(env);
+  lu_visit(f, [&]<class R, class I>() {
+    solve_btran<R, I>(lu_as<R, I>(f), solution_duals(s), solution_basiccost(s), clock);
+  });
+}
 
 // Parameters the entry changes for the call and restores on every exit.
 struct SavedParams {
@@ -206,6 +224,7 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
         if (compress) lpcomp_compress(env, lp, &comp);
         st = engine(env, red, m2, zero, 0, 0, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0),
                     &markowitz);
+        if (st == 0) refresh_reduced_duals(env, red);
         // The clean-up solve factors in the precision the reduced one ended in.
         if (red->factor != nullptr) extended = red->factor->extended;
         if (compress) {
@@ -223,6 +242,17 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
           if (zlvparams_int_or(env, 1137, 0) == 0) zlvparams_set_int(env, 1137, -1);
           for (int k = 0; k < 3; ++k) counters[k] = red->solution->lscalar[k];
           add_further_counters(red, further);
+          // A reduced solve without a basis under solution type 2 carries
+          // its values back without statuses.
+          if (!basic && method != kLpsolveBenders &&
+              zlvparams_int_or(env, ZLV_PARAM_SOLUTIONTYPE, 0) == 2 && load_set_solution(env, lp, 4) == 0 &&
+              unpreslv_postsolve(env, lp, UNPRESLV_SOLUTION) == 0) {
+            lp->solution->available = red->solution->available;
+            for (int k = 0; k < 10; ++k) lp->solution->lscalar[k] = red->solution->lscalar[k];
+            lp->solstat = red->solstat;
+            const int b = simputil_store_basis(env, lp, nullptr);
+            return b != 0 ? b : st;
+          }
         }
         const int32_t rs = red->solstat;
         if (rs == 1 || rs == 2 || rs == 3 || rs == 5) freezer_invalidate(env, red, 59);
