@@ -5,6 +5,7 @@
 // problem where it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -202,6 +203,31 @@ TEST_P(PostsolveNetlibLong, CrushRoundTripsKeepTheSolution) {
   double zp = 0;
   for (int k = 0; k < plen; ++k) zp += pval[size_t(k)] * prex[size_t(pind[size_t(k)])];
   EXPECT_NEAR(zu, zp, 1e-6 * (1 + std::fabs(zp)));
+}
+
+// The barrier without crossover on the presolved model: its values come
+// back without a basis and meet the optimum and the check on the caller's
+// model as closely as the barrier meets it without presolve.
+TEST_P(PostsolveNetlibLong, BarrierWithoutCrossoverIsPostsolved) {
+  const std::string model = GetParam();
+  const double want = zelvo_test::known_optimum("netlib", model);
+  Opened o(model);
+  ZLVsetintparam(o.env, ZLV_PARAM_SIMDISPLAY, 0);
+  const zelvo_test::ModelCopy M(o.env, o.lp);
+  ASSERT_EQ(ZLVbaropt(o.env, o.lp), 0);
+  const int stat = ZLVgetstat(o.env, o.lp);
+  RecordProperty("solstat", stat);
+  ASSERT_EQ(stat, 1);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(o.env, o.lp, &z), 0);
+  EXPECT_NEAR(z, want, 1e-6 * (1 + std::fabs(want)));
+  std::vector<double> x(size_t(M.n)), pi(size_t(M.m)), slack(size_t(M.m)), dj(size_t(M.n));
+  int s = 0;
+  ASSERT_EQ(ZLVsolution(o.env, o.lp, &s, &z, x.data(), pi.data(), slack.data(), dj.data()), 0);
+  const auto c = zelvo_test::check_solution(M, x, pi, slack, dj, 1e-6);
+  // Held as the barrier holds its own points: 1e-4 relative.
+  EXPECT_LT(std::max({c.bound, c.row, c.slack, c.dual_sign, c.reduced}), 1e-4) << c.worst;
+  EXPECT_LT(c.comp, 1e-2) << c.worst;
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, PostsolveNetlibLong, ::testing::ValuesIn(names()),

@@ -12,6 +12,7 @@
 #include "solution_check.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -63,6 +64,71 @@ TEST(PostsolvePaths, RefreshedReducedDualsMatchAFreshSolve) {
       EXPECT_EQ(p, h);
     }
   }
+}
+
+// The barrier without crossover on a presolved LP: the presolved
+// problem's interior point comes back without a basis (solution type 2)
+// as x, slacks, duals and reduced costs of the caller's model.
+TEST(PostsolvePaths, BarrierWithoutCrossoverIsPostsolvedWithoutABasis) {
+  for (const char *model : {"afiro", "sc50a", "adlittle", "blend", "share2b", "kb2", "sc105", "stocfor1"}) {
+    SCOPED_TRACE(model);
+    Opened o(model);
+    const zelvo_test::ModelCopy M(o.env, o.lp);
+    ASSERT_EQ(ZLVbaropt(o.env, o.lp), 0);
+    ASSERT_EQ(ZLVgetstat(o.env, o.lp), 1);
+    EXPECT_NE(o.lp->presolve, nullptr) << "the solve went through presolve";
+    int soltype = -1, method = -1, pfeas = 0, dfeas = 0;
+    ASSERT_EQ(ZLVsolninfo(o.env, o.lp, &method, &soltype, &pfeas, &dfeas), 0);
+    EXPECT_EQ(method, 4);
+    EXPECT_EQ(soltype, 2);  // values with duals, no basis
+    EXPECT_EQ(pfeas, 1);
+    EXPECT_EQ(dfeas, 1);
+    const double want = zelvo_test::known_optimum("netlib", model);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(o.env, o.lp, &z), 0);
+    EXPECT_NEAR(z, want, 1e-6 * (1 + std::fabs(want)));
+    std::vector<double> x(size_t(M.n)), pi(size_t(M.m)), slack(size_t(M.m)), dj(size_t(M.n));
+    int stat = 0;
+    ASSERT_EQ(ZLVsolution(o.env, o.lp, &stat, &z, x.data(), pi.data(), slack.data(), dj.data()), 0);
+    EXPECT_EQ(stat, 1);
+    // An interior point: complementary up to the barrier's gap.
+    const auto c = zelvo_test::check_solution(M, x, pi, slack, dj, 1e-6);
+    EXPECT_LT(std::max({c.bound, c.row, c.slack, c.dual_sign, c.reduced}), 1e-6) << c.worst;
+    EXPECT_LT(c.comp, 1e-4);
+    long long it = ZLVgetbaritcnt(o.env, o.lp);
+    EXPECT_GT(it, 0);
+  }
+}
+
+// Presolve solves the whole LP: no barrier runs and the replay alone
+// gives the solution, optimal, with its duals.
+TEST(PostsolvePaths, BarrierOnAnLpPresolveRemovesEntirely) {
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "tiny");
+  ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
+  // min x + 2y  s.t.  x >= 1 (singleton row), x + y <= 8; x, y in [0, 10]
+  const double obj[] = {1, 2}, rhs[] = {1, 8}, lb[] = {0, 0}, ub[] = {10, 10};
+  const char sense[] = {'G', 'L'};
+  const int beg[] = {0, 2}, cnt[] = {2, 1}, ind[] = {0, 1, 1};
+  const double val[] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double z = 0, x[2] = {-1, -1}, pi[2] = {9, 9}, slack[2] = {9, 9}, dj[2] = {9, 9};
+  ASSERT_EQ(ZLVsolution(env, lp, &st, &z, x, pi, slack, dj), 0);
+  EXPECT_DOUBLE_EQ(z, 1.0);
+  EXPECT_DOUBLE_EQ(x[0], 1.0);
+  EXPECT_DOUBLE_EQ(x[1], 0.0);
+  EXPECT_NEAR(pi[0], 1.0, 1e-12);
+  EXPECT_NEAR(pi[1], 0.0, 1e-12);
+  EXPECT_NEAR(dj[0], 0.0, 1e-12);
+  EXPECT_NEAR(dj[1], 2.0, 1e-12);
+  EXPECT_NEAR(slack[0], 0.0, 1e-12);
+  EXPECT_NEAR(slack[1], 7.0, 1e-12);
+  EXPECT_EQ(ZLVgetbaritcnt(env, lp), 0);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   TimerRecord total{};
   zeit_timer_start(env, &total);
   if (zeit_timer_is_valid(timer)) zeit_elapsed_since(env, &total, timer);
-  int st = hybopt_barrier_run(env, lp, timer);
+  int st = kind == -1 ? hybopt_barrier_run_presolved(env, lp, timer) : hybopt_barrier_run(env, lp, timer);
   if (st != 0) return st;
   // The total time line; after a crossover the crossover time comes first.
   auto time_lines = [&](const TimerRecord *crossover) {

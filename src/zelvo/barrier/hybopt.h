@@ -13,6 +13,10 @@ int32_t hybopt_crossover_kind(ZLVENV *env, ZLVLP *lp, int32_t method);
 // Runs the barrier on the problem and leaves its status and solution there;
 // returns 0 or an error code.
 int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+// The run without crossover on an LP: presolved for the barrier when
+// presolve applies, the barrier on the presolved problem and its values
+// postsolved onto the problem without a basis; otherwise the plain run.
+int hybopt_barrier_run_presolved(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 // The barrier followed by the crossover the choice asks for (on the problem
 // itself: the primal or dual simplex from the barrier point), with the
 // crossover and total time lines.
