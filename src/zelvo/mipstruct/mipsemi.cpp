@@ -23,8 +23,8 @@ namespace {
 
 bool is_semi(char t) { return t == 'S' || t == 'N'; }
 
-int semi_crush(ZLVENV *env, void *data, double *x, int) {
-  return mipsemi_complete_start(env, static_cast<const SemiReformRecord *>(data), x, nullptr);
+int semi_crush(ZLVENV *env, void *data, double *x, int32_t *marks) {
+  return mipsemi_complete_start(env, static_cast<const SemiReformRecord *>(data), x, marks);
 }
 
 // Grows *arr from old to old + add entries (null stays null).

@@ -345,8 +345,8 @@ int mm_repair(ZLVENV *env, void *data, double *x, double dir) {
   return 0;
 }
 
-int min_extend(ZLVENV *env, void *data, double *x, int) { return mm_extend(env, data, x, 1.0); }
-int max_extend(ZLVENV *env, void *data, double *x, int) { return mm_extend(env, data, x, -1.0); }
+int min_extend(ZLVENV *env, void *data, double *x, int32_t *) { return mm_extend(env, data, x, 1.0); }
+int max_extend(ZLVENV *env, void *data, double *x, int32_t *) { return mm_extend(env, data, x, -1.0); }
 int min_repair(ZLVENV *env, void *data, double *x, int) { return mm_repair(env, data, x, 1.0); }
 int max_repair(ZLVENV *env, void *data, double *x, int) { return mm_repair(env, data, x, -1.0); }
 

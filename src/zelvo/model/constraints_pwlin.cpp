@@ -467,7 +467,7 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
   return st;
 }
 
-int pwl_extend(ZLVENV *, void *data, double *x, int) {
+int pwl_extend(ZLVENV *, void *data, double *x, int32_t *) {
   auto *r = static_cast<PwlReform *>(data);
   if (x == nullptr || r->x < 0) return 0;
   const double v = x[r->x];

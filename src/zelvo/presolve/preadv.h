@@ -68,3 +68,14 @@ int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
                        double *pval);
 // The uncrush slots of the problem's reformulation records, tail to head.
 int preadv_run_uncrush_slots(ZLVENV *env, ZLVLP *lp, double *x);
+// Completes a partial start of n (column, value) pairs through the crush
+// slots of the problem's reformulation records: the given columns and those
+// the slots supply, in increasing column order, go to the outputs (out_val
+// has room for every problem column; marks is scratch of one int32 per
+// column). Returns the number of entries written. Without a presolved
+// problem or records, on a column out of range and when a slot fails, the
+// given pairs come back unchanged and n is returned. The outputs may be the
+// inputs.
+int32_t preadv_complete_partial_start(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind,
+                                      const double *val, int32_t *out_ind, double *out_val,
+                                      int32_t *marks);

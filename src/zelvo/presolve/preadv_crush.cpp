@@ -488,6 +488,69 @@ int preadv_crushform_keep_indices(ZLVENV *env, ZLVLP *lp, int32_t len, const int
   return preadv_crushform(env, lp, len, ind, val, plen, offset, pind, pval, 0);
 }
 
+int32_t preadv_complete_partial_start(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind,
+                                      const double *val, int32_t *out_ind, double *out_val,
+                                      int32_t *marks) {
+  if (n < 0) n = 0;
+  auto pass_through = [&](const int32_t *i, const double *v) {
+    for (int32_t k = 0; k < n; ++k) {
+      if (out_ind != i) out_ind[k] = i[k];
+      if (out_val != v) out_val[k] = v[k];
+    }
+    return n;
+  };
+  if (n > 0 && (ind == nullptr || val == nullptr)) return 0;
+  if (out_ind == nullptr || out_val == nullptr || marks == nullptr) return 0;
+  if (!ouris_is_problem(lp) || lp->presolve == nullptr || lp->presolve->presolved == nullptr ||
+      lp->attach_head == nullptr)
+    return pass_through(ind, val);
+  const int32_t m = lp->lpdata->cols;
+  for (int32_t k = 0; k < n; ++k)
+    if (ind[k] < 0 || ind[k] >= m) return pass_through(ind, val);
+  // The pairs are kept aside: the outputs may be the inputs, and a failing
+  // slot gives them back as they came.
+  Allocator *a = env->allocator;
+  int32_t *gi = load_alloc<int32_t>(a, n > 0 ? n : 1);
+  double *gv = load_alloc<double>(a, n > 0 ? n : 1);
+  if (gi == nullptr || gv == nullptr) {
+    zlvsys_free(a, &gi);
+    zlvsys_free(a, &gv);
+    return pass_through(ind, val);
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    gi[k] = ind[k];
+    gv[k] = val[k];
+  }
+  for (int32_t j = 0; j < m; ++j) {
+    out_val[j] = 0.0;
+    marks[j] = 0;
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    out_val[gi[k]] = gv[k];
+    marks[gi[k]] = 1;
+  }
+  int s = 0;
+  for (ReformulationRecord *r = lp->attach_head; r != nullptr && s == 0; r = r->next)
+    if (r->ops != nullptr && r->ops->crush != nullptr) s = r->ops->crush(env, r->data, out_val, marks);
+  int32_t count = 0;
+  if (s != 0) {
+    for (int32_t k = 0; k < n; ++k) {
+      out_ind[k] = gi[k];
+      out_val[k] = gv[k];
+    }
+    count = n;
+  } else {
+    for (int32_t j = 0; j < m; ++j)
+      if (marks[j] == 1 || marks[j] == 2) {
+        out_ind[count] = j;
+        out_val[count++] = out_val[j];
+      }
+  }
+  zlvsys_free(a, &gi);
+  zlvsys_free(a, &gv);
+  return count;
+}
+
 int preadv_run_uncrush_slots(ZLVENV *env, ZLVLP *lp, double *x) {
   for (ReformulationRecord *r = lp->attach_tail; r != nullptr; r = r->prev)
     if (r->ops != nullptr && r->ops->uncrush != nullptr) {

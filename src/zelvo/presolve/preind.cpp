@@ -74,9 +74,23 @@ double form_value(const FormCopy &f, const double *x) {
   return v;
 }
 
-int crush_define(ZLVENV *, void *data, double *x, int) {
+// Whether every column of the form is known (always without flags).
+bool form_known(const FormCopy &f, const int32_t *known) {
+  if (known == nullptr) return true;
+  for (int32_t k = 0; k < f.n; ++k)
+    if (known[f.ind[k]] != 1) return false;
+  return true;
+}
+
+void mark_known(int32_t *known, int32_t j) {
+  if (known != nullptr && known[j] != -1) known[j] = 1;
+}
+
+int crush_define(ZLVENV *, void *data, double *x, int32_t *known) {
   const auto *r = static_cast<const DefinedColumnRecord *>(data);
+  if (!form_known(r->form, known)) return 0;
   x[r->s] = form_value(r->form, x) / r->sigma;
+  mark_known(known, r->s);
   return 0;
 }
 
@@ -87,11 +101,14 @@ void free_define(ZLVENV *env, void **data) {
   zlvsys_free(env->allocator, data);
 }
 
-int crush_split(ZLVENV *, void *data, double *x, int) {
+int crush_split(ZLVENV *, void *data, double *x, int32_t *known) {
   const auto *r = static_cast<const SplitRecord *>(data);
+  if (!form_known(r->form, known)) return 0;
   const double v = form_value(r->form, x);
   x[r->w1] = v <= r->tlo ? 1.0 : 0.0;
   x[r->w1 + 1] = v >= r->thi ? 1.0 : 0.0;
+  mark_known(known, r->w1);
+  mark_known(known, r->w1 + 1);
   return 0;
 }
 

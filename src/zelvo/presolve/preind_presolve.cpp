@@ -84,10 +84,13 @@ int add_row(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind, const double 
 
 // Removed-direction records: a copy of the constraint whose type holds the
 // directions no longer formulated.
-int crush_removed(ZLVENV *env, void *data, double *x, int) {
+int crush_removed(ZLVENV *env, void *data, double *x, int32_t *known) {
   const auto *r = static_cast<const GcIndicatorRecord *>(data);
   const int32_t z = indicator_of(r);
   if (z < 0 || r->type == 0) return 0;
+  if (known != nullptr)
+    for (int32_t k = 0; k < r->row.count; ++k)
+      if (known[r->row.indices[k]] != 1) return 0;
   double E = 1e-6;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &E);
   double v = 0;
@@ -98,14 +101,17 @@ int crush_removed(ZLVENV *env, void *data, double *x, int) {
                                               : (v > b + E || v < b - E);
   if (violated && (r->type & 1)) x[z] = r->complemented ? 1 : 0;
   else if (!violated && (r->type & 2)) x[z] = r->complemented ? 0 : 1;
+  if (known != nullptr && known[z] != -1) known[z] = 1;
   return 0;
 }
+
+int uncrush_removed(ZLVENV *env, void *data, double *x, int) { return crush_removed(env, data, x, nullptr); }
 
 void free_removed(ZLVENV *env, void **data) {
   if (constraints_indicator_ops.free != nullptr) constraints_indicator_ops.free(env, data);
 }
 
-const ReformulationOps kRemovedOps = {crush_removed, crush_removed, free_removed};
+const ReformulationOps kRemovedOps = {crush_removed, uncrush_removed, free_removed};
 
 void direction_locks(const GcIndicatorRecord *r, int32_t dirs, char sense,
                      std::vector<int64_t> &up, std::vector<int64_t> &down, int delta) {

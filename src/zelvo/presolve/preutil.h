@@ -108,8 +108,10 @@ struct PresolveChangeLists {
 
 // Entry of the problem's list of reformulations and presolve-extension
 // hooks, freed with the presolve state.
+// known (crush only; may be null): one flag per column, 0 not known,
+// 1 known, -1 not to be marked; a slot that sets a column marks it known.
 struct ReformulationOps {
-  int (*crush)(ZLVENV *env, void *data, double *x, int flag);
+  int (*crush)(ZLVENV *env, void *data, double *x, int32_t *known);
   int (*uncrush)(ZLVENV *env, void *data, double *x, int flag);
   void (*free)(ZLVENV *env, void **data);
 };
