@@ -409,6 +409,11 @@ TEST_F(PresolveLp, RefusedProblems) {
   lp->probtype = ZLV_PROB_FIXEDMILP;
   EXPECT_EQ(ZLVpresolve(env, lp, 2), 1023);
   lp->probtype = ZLV_PROB_LP;
+  const Model c{{0, 0}, {1, 1}, {1, 1}, {{1, 1}}, "L", {1}, {}, ""};
+  ASSERT_EQ(presolve_test::load(env, lp, c), 0);
+  ASSERT_EQ(ZLVsetnumobjs(env, lp, 2), 0);
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 1070);
+  EXPECT_EQ(lp->presolve, nullptr);
 }
 
 // Limits seen by the progress line end presolve with their own codes (the

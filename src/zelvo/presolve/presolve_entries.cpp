@@ -54,9 +54,11 @@ int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   if (d->sos != nullptr && d->sos->count > 0) return 0;
   if (d->indset != nullptr) return 0;
-  // The pass reads the row-wise copy and current bounds of the problem's
-  // mixed-integer working data; this build keeps no such working data in a
-  // problem's MIP block, so there is nothing to run the pass on.
+  // Without a presolve state the pass reduces nothing: its only product is
+  // the candidate lists of the mixed-integer presolve, built over the
+  // row-wise copy and current bounds of the problem's mixed-integer working
+  // data. No candidate record is taken here and a problem's MIP block holds
+  // no row-wise copy, so the pass would have no effect.
   return 0;
 }
 
