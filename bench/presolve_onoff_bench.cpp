@@ -10,7 +10,8 @@
 // simplex against the presolved problem's size); the iterations; whether
 // the known objective was reached (1e-6 relative). Then the shifted
 // geometric means (shift 0.01 s) of both columns and the counts solved.
-// Last, per model of a few mid-sized ones, the microseconds of one call of
+// Then the same for the barrier without crossover (ZLVbaropt, barrier
+// iterations). Last, per model of a few mid-sized ones, the microseconds of one call of
 // each crush and uncrush operation (averaged over many calls).
 #include <algorithm>
 #include <cmath>
@@ -68,14 +69,15 @@ struct Solve {
   bool solved = false;
 };
 
-Solve solve(ZLVENVptr env, const std::string &dir, const Model &m, int preind, int repeats) {
+Solve solve(ZLVENVptr env, const std::string &dir, const Model &m, int preind, int repeats,
+            bool barrier = false) {
   Solve best;
   for (int r = 0; r < repeats; ++r) {
     ZLVLPptr lp = load(env, dir, m.name);
     if (lp == nullptr) return best;
     ZLVsetintparam(env, ZLV_PARAM_PREIND, preind);
     const double t0 = now_seconds();
-    const int rc = ZLVlpopt(env, lp);
+    const int rc = barrier ? ZLVbaropt(env, lp) : ZLVlpopt(env, lp);
     const double t = now_seconds() - t0;
     double z = std::nan("");
     ZLVgetobjval(env, lp, &z);
@@ -83,7 +85,7 @@ Solve solve(ZLVENVptr env, const std::string &dir, const Model &m, int preind, i
                     std::fabs(z - m.optimum) <= 1e-6 * (1 + std::fabs(m.optimum));
     if (t < best.seconds) {
       best.seconds = t;
-      best.iterations = ZLVgetitcnt(env, lp);
+      best.iterations = barrier ? int(ZLVgetbaritcnt(env, lp)) : ZLVgetitcnt(env, lp);
       best.solved = ok;
     }
     ZLVfreeprob(env, &lp);
@@ -210,6 +212,26 @@ int main(int argc, char **argv) {
   }
   std::printf("shifted geometric mean (0.01 s): presolve on %.4f s, off %.4f s; solved on %d, off %d of %zu\n",
               sgm(on_t), sgm(off_t), on_ok, off_ok, models.size());
+  // The barrier without crossover, presolved and postsolved without a
+  // basis against the barrier on the model as given.
+  std::printf("\n%-10s | %10s %7s %2s | %10s %7s %2s   (barrier, no crossover)\n", "model", "on s",
+              "on it", "ok", "off s", "off it", "ok");
+  std::vector<double> bon_t, boff_t;
+  int bon_ok = 0, boff_ok = 0;
+  for (const Model &m : models) {
+    const Solve on = solve(env, dir, m, 1, repeats, true);
+    const Solve off = solve(env, dir, m, 0, repeats, true);
+    if (on.seconds >= 1e30 || off.seconds >= 1e30) continue;
+    bon_t.push_back(on.seconds);
+    boff_t.push_back(off.seconds);
+    bon_ok += on.solved;
+    boff_ok += off.solved;
+    std::printf("%-10s | %10.4f %7d %2d | %10.4f %7d %2d\n", m.name.c_str(), on.seconds, on.iterations,
+                int(on.solved), off.seconds, off.iterations, int(off.solved));
+  }
+  if (!bon_t.empty())
+    std::printf("barrier shifted geometric mean (0.01 s): presolve on %.4f s, off %.4f s; solved on %d, off %d of %zu\n",
+                sgm(bon_t), sgm(boff_t), bon_ok, boff_ok, bon_t.size());
   std::printf("\n%-10s %6s %6s %10s %10s %10s %10s %10s %10s\n", "model", "cols", "pcols",
               "crushx us", "uncrushx", "crushpi", "uncrushpi", "crushform", "uncrushfm");
   for (const char *name : {"25fv47", "greenbea", "pilot", "degen3", "czprob"}) crush_costs(env, dir, name);
