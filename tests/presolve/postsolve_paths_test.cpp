@@ -127,6 +127,14 @@ TEST(PostsolvePaths, BarrierOnAnLpPresolveRemovesEntirely) {
   EXPECT_NEAR(slack[0], 0.0, 1e-12);
   EXPECT_NEAR(slack[1], 7.0, 1e-12);
   EXPECT_EQ(ZLVgetbaritcnt(env, lp), 0);
+  // Presolve's verdict on an infeasible LP (x >= 3 with x <= 2) becomes
+  // the barrier's status.
+  const double rhs2[] = {3, 8};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 2, 1, obj, rhs2, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const double two = 2;
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, beg, "U", &two), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 3);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }
