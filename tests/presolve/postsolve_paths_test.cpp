@@ -100,6 +100,28 @@ TEST(PostsolvePaths, BarrierWithoutCrossoverIsPostsolvedWithoutABasis) {
   }
 }
 
+// With other than the full presolve settings the presolved problem is
+// presolved once more under the full ones before the barrier runs; both
+// layers postsolve back to the caller's model.
+TEST(PostsolvePaths, BarrierUnderPartialPresolveSettings) {
+  for (const char *model : {"afiro", "adlittle", "sc105"}) {
+    for (int reduce : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(model) + " reduce " + std::to_string(reduce));
+      Opened o(model);
+      ASSERT_EQ(ZLVsetintparam(o.env, ZLV_PARAM_REDUCE, reduce), 0);
+      ASSERT_EQ(ZLVbaropt(o.env, o.lp), 0);
+      ASSERT_EQ(ZLVgetstat(o.env, o.lp), 1);
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(o.env, o.lp, &z), 0);
+      const double want = zelvo_test::known_optimum("netlib", model);
+      EXPECT_NEAR(z, want, 1e-6 * (1 + std::fabs(want)));
+      int p = -1;
+      ASSERT_EQ(ZLVgetintparam(o.env, ZLV_PARAM_REDUCE, &p), 0);
+      EXPECT_EQ(p, reduce);
+    }
+  }
+}
+
 // Presolve solves the whole LP: no barrier runs and the replay alone
 // gives the solution, optimal, with its duals.
 TEST(PostsolvePaths, BarrierOnAnLpPresolveRemovesEntirely) {
