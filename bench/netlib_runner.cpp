@@ -1,10 +1,14 @@
 // Whole-process cost of reading and solving each netlib model.
 //
-// Usage: bench_netlib_runner [directory] [repeats]
+// Usage: bench_netlib_runner [--method lp|primal|dual] [--param ID=VALUE]...
+//                            [directory] [repeats]
 //
 // For every *.mps* file of the directory (default: the shared netlib data)
 // the runner starts a fresh process of itself that opens an environment,
-// reads the model, runs ZLVlpopt at one thread and closes the environment.
+// reads the model, runs ZLVlpopt (or ZLVprimopt, ZLVdualopt with --method)
+// at one thread and closes the environment. Each --param sets an integer
+// parameter (a double one when VALUE has a '.' or an exponent) in the
+// child before the model is read.
 // The parent measures the wall time of the whole process (fork to exit) and
 // its peak resident memory; the child reports the solution status,
 // objective, iterations, phase-1 iterations, factorisations and the seconds
@@ -49,8 +53,22 @@ int wrap_factorize(zlvenv *env, zlvlp *lp, double *markowitz, int32_t repair, do
 
 namespace {
 
-// Child: one model (or none), one line on stdout.
-int run_child(const char *path) {
+// Sets "ID=VALUE" in the environment; false when it does not parse or the
+// library refuses it.
+bool set_param(ZLVENVptr env, const char *text) {
+  char *end = nullptr;
+  const long id = std::strtol(text, &end, 10);
+  if (end == text || *end != '=') return false;
+  const char *value = end + 1;
+  if (std::strpbrk(value, ".eE") != nullptr) return ZLVsetdblparam(env, int(id), std::strtod(value, nullptr)) == 0;
+  return ZLVsetintparam(env, int(id), int(std::strtol(value, nullptr, 10))) == 0;
+}
+
+// Child: one model (or none) with the method and parameters, one line on
+// stdout.
+int run_child(int argc, char **argv) {
+  const char *path = argc >= 1 ? argv[0] : nullptr;
+  const std::string method = argc >= 2 ? argv[1] : "lp";
   int status = 0;
   ZLVENVptr env = ZLVopenZELVO(&status);
   if (env == nullptr) return 2;
@@ -60,6 +78,12 @@ int run_child(const char *path) {
     return 0;
   }
   ZLVsetintparam(env, ZLVPARAM_Threads, 1);
+  for (int k = 2; k < argc; ++k)
+    if (!set_param(env, argv[k])) {
+      std::printf("bad-parameter %s\n", argv[k]);
+      ZLVcloseZELVO(&env);
+      return 1;
+    }
   ZLVLPptr lp = ZLVcreateprob(env, &status, "model");
   int rc = 0;
   if (lp == nullptr || ZLVreadcopyprob(env, lp, path, nullptr) != 0) {
@@ -67,7 +91,7 @@ int run_child(const char *path) {
     rc = 1;
   } else {
     const double t0 = bench::now_seconds();
-    status = ZLVlpopt(env, lp);
+    status = method == "primal" ? ZLVprimopt(env, lp) : method == "dual" ? ZLVdualopt(env, lp) : ZLVlpopt(env, lp);
     const double t1 = bench::now_seconds();
     double obj = std::nan("");
     ZLVgetobjval(env, lp, &obj);
@@ -82,10 +106,26 @@ int run_child(const char *path) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) return run_child(argc >= 3 ? argv[2] : nullptr);
+  if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) return run_child(argc - 2, argv + 2);
 
-  std::string dir = argc >= 2 ? argv[1] : std::string(ZELVO_SHARED_DATA) + "/netlib";
-  const int repeats = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 1;
+  std::string method = "lp";
+  std::vector<std::string> params, rest;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (a == "--method" && k + 1 < argc) {
+      method = argv[++k];
+      if (method != "lp" && method != "primal" && method != "dual") {
+        std::fprintf(stderr, "unknown method %s (lp, primal or dual)\n", method.c_str());
+        return 2;
+      }
+    } else if (a == "--param" && k + 1 < argc) {
+      params.push_back(argv[++k]);
+    } else {
+      rest.push_back(a);
+    }
+  }
+  std::string dir = !rest.empty() ? rest[0] : std::string(ZELVO_SHARED_DATA) + "/netlib";
+  const int repeats = rest.size() >= 2 ? std::max(1, std::atoi(rest[1].c_str())) : 1;
   const std::vector<std::string> models = bench::list_models(dir);
   const std::string self = bench::self_path();
   if (self.empty()) return 1;
@@ -98,7 +138,9 @@ int main(int argc, char **argv) {
   int counted = 0;
   for (const std::string &m : models) {
     const std::string path = dir + "/" + m;
-    const bench::Run r = bench::best_of(self, {path}, repeats);
+    std::vector<std::string> args = {path, method};
+    args.insert(args.end(), params.begin(), params.end());
+    const bench::Run r = bench::best_of(self, args, repeats);
     std::string stem = m.substr(0, m.find('.'));
     std::printf("%-12s %9.4f %9ld  %s%s\n", stem.c_str(), r.wall, r.rss_kb, r.line.c_str(),
                 r.ok ? "" : " (process failed)");

@@ -81,9 +81,7 @@ TEST_P(PresolveNetlibLong, BasicPresolveKeepsTheOptimum) {
   double z = 0;
   ASSERT_EQ(ZLVgetobjval(o.env, copy, &z), 0);
   const double want = optimum(model);
-  // The simplex reaches pilot's optimum only to a few 1e-6 (the unchanged
-  // model solves to -557.48859); that model is held to 1e-5.
-  const double tol = (model == "pilot" ? 1e-5 : 1e-6) * (1 + std::fabs(want));
+  const double tol = 1e-6 * (1 + std::fabs(want));
   EXPECT_NEAR(z, want, tol) << removed << " rows removed";
   ZLVfreeprob(o.env, &copy);
 }

@@ -65,6 +65,24 @@ TEST(BasisUpdate, BoundFlipMovesBasicValues) {
   EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[1], 6);
 }
 
+// A superbasic slack that goes down to its bound 0 without a leaving row
+// takes the basic values with it.
+TEST(BasisUpdate, SuperbasicSlackFlipMovesBasicValues) {
+  UpdLp t;
+  // Basis [a1, e1] with the slack of row 0 superbasic at 2: x1 = (5 - 2) / 2,
+  // slack of row 1 = 6 - 3 x1.
+  ASSERT_EQ(baseupd_pivot(t.env, t.lp, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  t.stat()[3] = 3;
+  ASSERT_EQ(superbas_list_set(t.env, &t.lp->solution->plist, 3, 2.0), 0);
+  solution_basicval(t.lp->solution)[0] = 1.5;
+  solution_basicval(t.lp->solution)[1] = 1.5;
+  ASSERT_EQ(baseupd_pivot(t.env, t.lp, -1, 0, 3, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(t.stat()[3], 0);
+  EXPECT_EQ(t.lp->solution->plist.count, 0);
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[0], 2.5);
+  EXPECT_DOUBLE_EQ(solution_basicval(t.lp->solution)[1], 6 - 7.5);
+}
+
 TEST(BasisUpdate, FlipDistancesAreSortedChanges) {
   UpdLp t;
   t.stat()[0] = 2;

@@ -170,6 +170,17 @@ TEST(Crossover, MaximisationThroughBothCrossovers) {
   }
 }
 
+// Interior starts whose primal crossover leaves a slack superbasic off its
+// bound: the primal simplex that follows reaches the optimum itself.
+TEST(Crossover, PrimalCrossoverWithSuperbasicSlacksReachesTheOptimum) {
+  for (const char *model : {"brandy", "fit1d"}) {
+    SCOPED_TRACE(model);
+    Start s(model, true);
+    ASSERT_EQ(s.solve(false), 0);
+    EXPECT_TRUE(s.optimal());
+  }
+}
+
 TEST(Crossover, VertexStartFixesNoVariables) {
   // The optimal vertex itself: no superbasic column, the switch-over and
   // the simplex still run.

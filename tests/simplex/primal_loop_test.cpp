@@ -182,6 +182,34 @@ TEST_P(PrimalDriver, SolvesAndRestartsFromItsOwnBasis) {
 INSTANTIATE_TEST_SUITE_P(Models, PrimalDriver,
                          ::testing::Values("afiro", "sc50a", "sc50b", "adlittle", "blend"));
 
+// A devex start asked for by the caller stays devex when the pricing
+// parameter says so, and goes on as automatic pricing from the devex record
+// when the parameter is automatic (the clean-up solve after postsolve).
+TEST(PrimalDriverStart, DevexStartUnderAutomaticPricing) {
+  const struct {
+    int32_t ppriind, mode_after;
+  } cases[] = {{0, 0}, {1, 1}};
+  for (auto c : cases) {
+    int st = -1;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(load_build_range_columns(env, lp), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PPRIIND, c.ppriind), 0);
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, 1, &markowitz, 0, &unscaled, 0), 0);
+    EXPECT_EQ(lp->solstat, 1) << c.ppriind;
+    ASSERT_NE(lp->primal, nullptr);
+    EXPECT_EQ(lp->primal->pricing_mode, c.mode_after) << c.ppriind;
+    EXPECT_NE(lp->primal->devex_pricing, nullptr) << c.ppriind;
+    poptutil_free_work(env, lp);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
 class PrimalPricingRules : public ::testing::TestWithParam<std::string> {};
 
 // Each pricing rule (partial, automatic, devex, steepest edge with and

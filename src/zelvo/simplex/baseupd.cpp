@@ -343,6 +343,9 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     if (explicit_bounds(lp, q) && phase != 1) {
       const double nb = leave_stat == 2 ? d->ub[q] : d->lb[q];
       theta_p = nb - x_q;
+    } else if (q >= 0 && old_stat_q == 3 && leave_stat == 0 && phase != 1) {
+      // A superbasic slack or artificial goes down to its bound 0.
+      theta_p = -x_q;
     }
   } else if (q >= 0) {
     const int32_t pos = superbas_list_find(&s->dlist, r);

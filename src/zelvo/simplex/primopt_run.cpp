@@ -103,6 +103,10 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
     st = lu_switch_to_extended(env, lp);
   if (st == 0) st = primopt_setup_cleanup(env, lp, pricing);
   if (st != 0) return st;
+  // A devex start asked for by the caller while the pricing parameter is
+  // automatic (the clean-up after postsolve) goes on as automatic pricing
+  // from the devex record.
+  if (pricing == 1 && primopt_int_param(env, ZLV_PARAM_PPRIIND, 0) == 0) lp->primal->pricing_mode = 0;
   st = primopt_refactor(env, lp);
   if (st != 0) return st;
   // A start from stored primal and dual values (no statuses) goes through
