@@ -552,3 +552,54 @@ TEST_F(BbTest, StaleNodeAgainstTightenedGlobalBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stop caused by a polishing trigger goes on with the triggers disarmed
+// and ends where the search without the trigger ends; a trigger that is
+// not below its limit leaves the limit's status; display 0 silences the
+// lines but not the polishing.
+TEST_F(BbTest, PolishingTriggerContinuesTheSearch) {
+  knapsack(18);
+  exact();
+  ASSERT_EQ(solve(), 101) << errors;
+  const double z = objval();
+  const std::string line = "\nStarting condition for polishing reached (PolishAfterNode).\nStarting solution polishing.\n\n";
+  struct Case {
+    const char *what;
+    long long after, nodelim;
+    int display;
+    int status;
+    bool printed;
+  };
+  const Case cases[] = {
+      {"trigger below the node limit", 30, 9223372036800000000LL, 1, 101, true},
+      {"trigger silenced", 30, 9223372036800000000LL, 0, 101, false},
+      {"trigger at the node limit", 30, 30, 1, 105, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    knapsack(18);
+    setlong(ZLV_PARAM_POLISHAFTERNODE, c.after);
+    setlong(ZLV_PARAM_NODELIM, c.nodelim);
+    setint(ZLV_PARAM_MIPDISPLAY, c.display);
+    results.clear();
+    ASSERT_EQ(solve(), c.status) << errors;
+    EXPECT_EQ(results.find(line) != std::string::npos, c.printed) << results;
+    if (c.status == 101) {
+      EXPECT_NEAR(objval(), z, 1e-9);
+      EXPECT_EQ(bestbound(), objval());
+      EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+      EXPECT_GT(ZLVgetnodecnt(handle, lp), c.after);
+    }
+    // The triggers the polishing disarmed are the caller's again.
+    ZLVLONG v = 0;
+    ASSERT_EQ(ZLVgetlongparam(handle, ZLV_PARAM_POLISHAFTERNODE, &v), 0);
+    EXPECT_EQ(v, c.after);
+    setint(ZLV_PARAM_MIPDISPLAY, 1);
+    setlong(ZLV_PARAM_POLISHAFTERNODE, 9223372036800000000LL);
+  }
+}
+
+}  // namespace
