@@ -456,6 +456,12 @@ void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
 
 bool mipopt_status_is_final(int s) { return s == 101 || s == 103 || s == 115 || s == 118 || s == 119; }
 
+int64_t mipopt_node_horizon(int32_t threads, int32_t rows, int32_t cols) {
+  const double t = threads > 0 ? double(threads) : 1.0;
+  return int64_t(500.0 * std::log2(t + 1.0)) + (rows > 0 ? rows % 40 : 0) +
+         (cols > 0 ? cols % 55 : 0) - 50;
+}
+
 int mipopt_report_bound_infeasibility(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const double eprhs = dp(env, ZLV_PARAM_EPRHS);
@@ -866,6 +872,11 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       return -3018;
     }
   }
+  if (lp_(env, 2116) == 0) {
+    int32_t mode = 0;
+    zlvparams_set_long(env, 2116,
+                       mipopt_node_horizon(par_threads_for(env, 3, &mode), lp->lpdata->rows, lp->lpdata->cols));
+  }
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   lp->solstat = 0;
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
@@ -883,6 +894,11 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   } else {
     st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
     state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    // Restarts go through a represolve, which needs a presolved problem
+    // apart from the user's; without the MIP presolve the search runs on
+    // the user's problem, so the driver makes one pass and the search
+    // never asks for a restart.
+    if (state != nullptr) state->info.node_horizon = -1;
     if (st == 0) {
       zeit_timer_start(env, bc_timer);
       // Root processing, then the tree search.
