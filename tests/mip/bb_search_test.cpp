@@ -603,3 +603,22 @@ TEST_F(BbTest, PolishingTriggerContinuesTheSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each call counts the incumbents it finds itself: a search stopped by the
+// solution limit goes on under the same limit when called again.
+TEST_F(BbTest, SolutionLimitCountsPerCall) {
+  knapsack(22);
+  exact();
+  setlong(ZLV_PARAM_INTSOLLIM, 1);
+  ASSERT_EQ(solve(), 104) << errors;
+  const int nodes = ZLVgetnodecnt(handle, lp);
+  const double z = objval();
+  const int second = solve();
+  EXPECT_TRUE(second == 104 || second == 101) << second << errors;
+  EXPECT_GT(ZLVgetnodecnt(handle, lp), nodes);
+  EXPECT_GT(objval(), z);  // a maximisation: a better incumbent
+}
+
+}  // namespace

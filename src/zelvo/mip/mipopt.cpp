@@ -931,6 +931,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   if (state != nullptr) {
     if (st > 0 && st < 1000) settle_bound(env, lp, state, st);
     state->final_status = mipopt_status_is_final(st) ? st : 0;
+    // A later call counts its own new incumbents against the solution
+    // limit.
+    if (state->incumbent != nullptr) mipincum_reset_update_count(state->incumbent);
   }
   return st;
 }
