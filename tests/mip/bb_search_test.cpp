@@ -91,6 +91,19 @@ class BbTest : public MipTest {
     EXPECT_EQ(ZLVgetx(handle, lp, v.data(), 0, int(v.size()) - 1), 0);
     return v;
   }
+  // Every numeric parameter value, hidden ones included.
+  std::vector<uint64_t> params() {
+    int n = 0;
+    const ParamDescriptor *t = zlvparams_table(&n);
+    std::vector<uint64_t> v;
+    for (int i = 0; i < n; ++i) {
+      if (param_type(&t[i]) == PARAMTYPE_STR) continue;
+      uint64_t bits = 0;
+      std::memcpy(&bits, zlvparams_value_ptr(env, t[i].id), param_type(&t[i]) == PARAMTYPE_INT ? 4 : 8);
+      v.push_back(bits);
+    }
+    return v;
+  }
   void fresh() {
     ZLVfreeprob(handle, &lp);
     int s = 0;
@@ -585,7 +598,9 @@ TEST_F(BbTest, PolishingTriggerContinuesTheSearch) {
     setlong(ZLV_PARAM_NODELIM, c.nodelim);
     setint(ZLV_PARAM_MIPDISPLAY, c.display);
     results.clear();
+    const std::vector<uint64_t> before = params();
     ASSERT_EQ(solve(), c.status) << errors;
+    EXPECT_EQ(params(), before) << "parameters changed by the run";
     EXPECT_EQ(results.find(line) != std::string::npos, c.printed) << results;
     if (c.status == 101) {
       EXPECT_NEAR(objval(), z, 1e-9);
@@ -619,6 +634,30 @@ TEST_F(BbTest, SolutionLimitCountsPerCall) {
   EXPECT_TRUE(second == 104 || second == 101) << second << errors;
   EXPECT_GT(ZLVgetnodecnt(handle, lp), nodes);
   EXPECT_GT(objval(), z);  // a maximisation: a better incumbent
+}
+
+}  // namespace
+
+namespace {
+
+// A search that reaches a PolishAfter gap larger than the MIP gap goes on
+// polishing with the gap trigger disarmed.
+TEST_F(BbTest, PolishingAfterTheGapTrigger) {
+  knapsack(22);
+  exact();
+  ASSERT_EQ(solve(), 101) << errors;
+  const double z = objval();
+  fresh();
+  knapsack(22);
+  exact();
+  setdbl(ZLV_PARAM_POLISHAFTEREPGAP, 0.05);
+  results.clear();
+  EXPECT_EQ(solve(), 101) << errors;
+  EXPECT_EQ(objval(), z);
+  EXPECT_NE(results.find("\nStarting condition for polishing reached (PolishAfterEpGap, PolishAfterEpAGap).\n"
+                         "Starting solution polishing.\n\n"),
+            std::string::npos)
+      << results;
 }
 
 }  // namespace
