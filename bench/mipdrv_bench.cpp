@@ -46,11 +46,13 @@ struct Env {
   }
 };
 
-// Root phase of ZLVmipopt (ends where root processing begins).
+// The root of ZLVmipopt: root LP and root processing, stopped by a node
+// limit of 0 before the tree search.
 void BM_RootPhase(benchmark::State &state) {
   Env e;
   const char *name = kModels[state.range(0)];
   state.SetLabel(name);
+  ZLVsetlongparam(e.h, ZLV_PARAM_NODELIM, 0);
   for (auto _ : state) {
     state.PauseTiming();
     ZLVLPptr lp = e.read(name);

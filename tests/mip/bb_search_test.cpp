@@ -91,6 +91,19 @@ class BbTest : public MipTest {
     EXPECT_EQ(ZLVgetx(handle, lp, v.data(), 0, int(v.size()) - 1), 0);
     return v;
   }
+  // Every numeric parameter value, hidden ones included.
+  std::vector<uint64_t> params() {
+    int n = 0;
+    const ParamDescriptor *t = zlvparams_table(&n);
+    std::vector<uint64_t> v;
+    for (int i = 0; i < n; ++i) {
+      if (param_type(&t[i]) == PARAMTYPE_STR) continue;
+      uint64_t bits = 0;
+      std::memcpy(&bits, zlvparams_value_ptr(env, t[i].id), param_type(&t[i]) == PARAMTYPE_INT ? 4 : 8);
+      v.push_back(bits);
+    }
+    return v;
+  }
   void fresh() {
     ZLVfreeprob(handle, &lp);
     int s = 0;
@@ -549,6 +562,102 @@ TEST_F(BbTest, StaleNodeAgainstTightenedGlobalBounds) {
   EXPECT_EQ(w->bc90.count, 1);
   EXPECT_EQ(node_lp->lpdata->ub[1], 3);
   mipnode_free(env, &node);
+}
+
+}  // namespace
+
+namespace {
+
+// A stop caused by a polishing trigger goes on with the triggers disarmed
+// and ends where the search without the trigger ends; a trigger that is
+// not below its limit leaves the limit's status; display 0 silences the
+// lines but not the polishing.
+TEST_F(BbTest, PolishingTriggerContinuesTheSearch) {
+  knapsack(18);
+  exact();
+  ASSERT_EQ(solve(), 101) << errors;
+  const double z = objval();
+  const std::string line = "\nStarting condition for polishing reached (PolishAfterNode).\nStarting solution polishing.\n\n";
+  struct Case {
+    const char *what;
+    long long after, nodelim;
+    int display;
+    int status;
+    bool printed;
+  };
+  const Case cases[] = {
+      {"trigger below the node limit", 30, 9223372036800000000LL, 1, 101, true},
+      {"trigger silenced", 30, 9223372036800000000LL, 0, 101, false},
+      {"trigger at the node limit", 30, 30, 1, 105, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    knapsack(18);
+    setlong(ZLV_PARAM_POLISHAFTERNODE, c.after);
+    setlong(ZLV_PARAM_NODELIM, c.nodelim);
+    setint(ZLV_PARAM_MIPDISPLAY, c.display);
+    results.clear();
+    const std::vector<uint64_t> before = params();
+    ASSERT_EQ(solve(), c.status) << errors;
+    EXPECT_EQ(params(), before) << "parameters changed by the run";
+    EXPECT_EQ(results.find(line) != std::string::npos, c.printed) << results;
+    if (c.status == 101) {
+      EXPECT_NEAR(objval(), z, 1e-9);
+      EXPECT_EQ(bestbound(), objval());
+      EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+      EXPECT_GT(ZLVgetnodecnt(handle, lp), c.after);
+    }
+    // The triggers the polishing disarmed are the caller's again.
+    ZLVLONG v = 0;
+    ASSERT_EQ(ZLVgetlongparam(handle, ZLV_PARAM_POLISHAFTERNODE, &v), 0);
+    EXPECT_EQ(v, c.after);
+    setint(ZLV_PARAM_MIPDISPLAY, 1);
+    setlong(ZLV_PARAM_POLISHAFTERNODE, 9223372036800000000LL);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Each call counts the incumbents it finds itself: a search stopped by the
+// solution limit goes on under the same limit when called again.
+TEST_F(BbTest, SolutionLimitCountsPerCall) {
+  knapsack(22);
+  exact();
+  setlong(ZLV_PARAM_INTSOLLIM, 1);
+  ASSERT_EQ(solve(), 104) << errors;
+  const int nodes = ZLVgetnodecnt(handle, lp);
+  const double z = objval();
+  const int second = solve();
+  EXPECT_TRUE(second == 104 || second == 101) << second << errors;
+  EXPECT_GT(ZLVgetnodecnt(handle, lp), nodes);
+  EXPECT_GT(objval(), z);  // a maximisation: a better incumbent
+}
+
+}  // namespace
+
+namespace {
+
+// A search that reaches a PolishAfter gap larger than the MIP gap goes on
+// polishing with the gap trigger disarmed.
+TEST_F(BbTest, PolishingAfterTheGapTrigger) {
+  knapsack(22);
+  exact();
+  ASSERT_EQ(solve(), 101) << errors;
+  const double z = objval();
+  fresh();
+  knapsack(22);
+  exact();
+  setdbl(ZLV_PARAM_POLISHAFTEREPGAP, 0.05);
+  results.clear();
+  EXPECT_EQ(solve(), 101) << errors;
+  EXPECT_EQ(objval(), z);
+  EXPECT_NE(results.find("\nStarting condition for polishing reached (PolishAfterEpGap, PolishAfterEpAGap).\n"
+                         "Starting solution polishing.\n\n"),
+            std::string::npos)
+      << results;
 }
 
 }  // namespace

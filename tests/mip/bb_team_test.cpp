@@ -162,3 +162,31 @@ TEST_F(TeamSyncTest, WakeWithoutSleepersPublishesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tree bound: the store's best open bound (1e75 for an empty tree),
+// lowered by every child held in the holder.
+TEST_F(TeamSyncTest, TreeBoundTakesStoreAndHolder) {
+  EXPECT_EQ(mipbb_tree_bound(master, nullptr), 1e75);
+  MipChildHolder h;
+  mipbb_holder_init(&h, nullptr);
+  EXPECT_EQ(mipbb_tree_bound(master, &h), 1e75);
+  add(master, 7);
+  add(master, 5);
+  EXPECT_EQ(mipbb_tree_bound(master, &h), 5);
+  MipNode *a = mipnode_new(env);
+  MipNode *b = mipnode_new(env);
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  a->bound = 6;
+  b->bound = 3;
+  mipbb_holder_set(&h, 1, a);
+  EXPECT_EQ(mipbb_tree_bound(master, &h), 5);
+  mipbb_holder_set(&h, 5, b);
+  EXPECT_EQ(mipbb_tree_bound(master, &h), 3);
+  EXPECT_EQ(mipbb_searchbound(env, master, &h), 3);
+  mipnode_free(env, &a);
+  mipnode_free(env, &b);
+}
+
+}  // namespace

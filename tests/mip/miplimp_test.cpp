@@ -106,3 +106,33 @@ TEST_F(LocalImplTest, Reconcile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Implication rows need the implication table, which this build does not
+// create: empty requests add nothing, bad indices are refused, and a
+// request with entries answers 1811 with the LP and the lists untouched.
+TEST_F(LocalImplTest, AddingRowsNeedsTheImplicationTable) {
+  load(3, "BBC");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  PendingImplicationList *p = nullptr;
+  ASSERT_EQ(miplimp_pending_new(env, &p), 0);
+  const int rows = ZLVgetnumrows(handle, lp);
+  EXPECT_EQ(miplimp_addrows(env, lp, nullptr, lp, w, p), 0);
+  EXPECT_EQ(miplimp_addrows_local(env, lp, nullptr, lp, w, p, 0, nullptr), 0);
+  ASSERT_EQ(miplimp_pending_add(env, p, 5, 1.0), 0);
+  const int32_t good[] = {0}, bad[] = {1}, neg[] = {-1};
+  EXPECT_EQ(miplimp_addrows_local(env, lp, nullptr, lp, w, p, 1, bad), 1200);
+  EXPECT_EQ(miplimp_addrows_local(env, lp, nullptr, lp, w, p, 1, neg), 1200);
+  EXPECT_EQ(miplimp_addrows_local(env, lp, nullptr, lp, w, p, -1, good), 1003);
+  EXPECT_EQ(miplimp_addrows_local(env, lp, nullptr, lp, w, p, 1, good), 1811);
+  EXPECT_EQ(miplimp_addrows(env, lp, nullptr, lp, w, p), 1811);
+  EXPECT_EQ(ZLVgetnumrows(handle, lp), rows);
+  EXPECT_EQ(miplimp_count(static_cast<LocalImplicationList *>(w->localimpl92)), 0);
+  EXPECT_EQ(miplimp_pending_count(p), 1);
+  miplimp_pending_free(env, &p);
+}
+
+}  // namespace

@@ -286,3 +286,22 @@ TEST(RootCutLimits, ByLevelAndSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a presolved problem the driver makes one pass: the search it
+// leaves has no restart horizon. The automatic horizon's formula.
+TEST_F(MipOptTest, OnePassWithoutRestarts) {
+  EXPECT_EQ(mipopt_node_horizon(1, 100, 100), 515);
+  EXPECT_EQ(mipopt_node_horizon(3, 40, 55), 950);
+  read("p0033");
+  ASSERT_EQ(mipopt(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  ASSERT_NE(lp->mipdata, nullptr);
+  ASSERT_NE(lp->mipdata->search, nullptr);
+  EXPECT_EQ(lp->mipdata->search->info.node_horizon, -1);
+  EXPECT_EQ(results.find("Performing restart"), std::string::npos);
+  EXPECT_EQ(results.find("Repeating presolve"), std::string::npos);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "support/support.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/mip/mipincum.h"
@@ -16,6 +18,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
 
 namespace {
 
@@ -237,6 +240,21 @@ TEST_F(NodeLpTest, Evaluation) {
   ASSERT_EQ(mipbb_evalnodelp(env, state, node, w, nullptr, 1, 1e75, ctype.data(), nullptr, nullptr, &out), 0);
   EXPECT_EQ(out, kEvalBranch);
   EXPECT_GT(w->node_ninf, 0);
+  // The evaluation fills the worker's infeasibility summary: the counts,
+  // and the candidates by basis position with their fractional parts.
+  EXPECT_EQ(w->zero52, w->node_ninf);
+  EXPECT_EQ(w->user54[0], w->node_ninf);
+  const int32_t *head = solution_head(node->solution);
+  const auto *f = static_cast<const double *>(w->typework[0]);
+  double sum = 0;
+  for (int32_t k = 0; k < w->node_ninf; ++k) {
+    const int32_t j = head[w->typeints[k]];
+    ASSERT_TRUE(j >= 0 && j < int32_t(ctype.size()));
+    EXPECT_NE(ctype[size_t(j)], 'C');
+    EXPECT_NEAR(f[k], w->x[j] - std::floor(w->x[j]), 1e-9);
+    sum += std::min(f[k], 1 - f[k]);
+  }
+  EXPECT_NEAR(w->node_suminf, sum, 1e-12);
   ASSERT_EQ(mipbb_evalnodelp(env, state, node, w, nullptr, 1, obj, ctype.data(), nullptr, nullptr, &out), 0);
   EXPECT_EQ(out, kEvalCutoff);
   // Without an incumbent every finite bound is open.
@@ -245,21 +263,42 @@ TEST_F(NodeLpTest, Evaluation) {
 }
 
 TEST(PcostObserve, Cases) {
-  PcostObservation o{};
-  mipbb_pcost_observe(1, 1, 0, 'U', 4, 10, 10 + 5e-11, 2.3, -1, 1e75, &o);
+  struct Obs {
+    int32_t column;
+    double gain, step;
+    int32_t cut, inf, est;
+  };
+  auto observe = [](const MipPseudoCosts *t, int kind, char br, double child, double value, double cutoff) {
+    Obs o{};
+    mipbb_pcost_observe(t, kind, br, 4, &o.column, &o.gain, 10, child, value, -1, cutoff, &o.step, &o.cut, &o.inf,
+                        &o.est);
+    return o;
+  };
+  Obs o = observe(nullptr, 0, 'U', 10 + 5e-11, 2.3, 1e75);
   EXPECT_EQ(o.gain, 0.0);
   EXPECT_EQ(o.column, 4);
   EXPECT_NEAR(o.step, 0.7, 1e-12);
-  mipbb_pcost_observe(1, 1, 2, 'D', 4, 10, 12, 2.3, -1, 11, &o);
-  EXPECT_EQ(o.cutoff_flag, 1);
+  o = observe(nullptr, 2, 'D', 12, 2.3, 11);
+  EXPECT_EQ(o.cut, 1);
   EXPECT_NEAR(o.gain, 2.0, 1e-12);
   EXPECT_NEAR(o.step, -0.3, 1e-12);
-  mipbb_pcost_observe(2, 3, 1, 'D', 4, 10, 99, 2.5, -1, 1e75, &o);
-  EXPECT_EQ(o.estimate_flag, 1);
+  // An infeasible child without a cutoff: the gain is estimated from the
+  // table's average unit cost (1e-4 without a table).
+  o = observe(nullptr, 1, 'D', 99, 2.5, 1e75);
+  EXPECT_EQ(o.est, 1);
+  EXPECT_EQ(o.inf, 1);
+  EXPECT_NEAR(o.gain, (1e-4 * 0.5 + 0.1) * 20, 1e-12);
+  MipPseudoCosts t{};
+  t.work.default_down = 2;
+  t.work.default_up = 3;
+  o = observe(&t, 1, 'D', 99, 2.5, 1e75);
   EXPECT_NEAR(o.gain, (2 * 0.5 + 0.1) * 20, 1e-9);
-  mipbb_pcost_observe(1, 1, 0, 'X', 4, 10, 11, 2.5, -1, 1e75, &o);
+  o = observe(&t, 1, 'U', 99, 2.5, 1e75);
+  EXPECT_NEAR(o.gain, (3 * 0.5 + 0.1) * 20, 1e-9);
+  o = observe(&t, 0, 'X', 11, 2.5, 1e75);
   EXPECT_EQ(o.column, -1);
   EXPECT_EQ(o.gain, -1.0);
+  EXPECT_EQ(o.est, 0);
 }
 
 TEST(ChildHolder, SlotsAndBound) {
@@ -279,9 +318,6 @@ TEST(ChildHolder, SlotsAndBound) {
   EXPECT_EQ(mipbb_holder_pop(&h), a);
   EXPECT_EQ(h.count, 0);
   mipbb_holder_set(&h, 5, a);
-  auto bound = [](const MipNode *n) { return double(reinterpret_cast<uintptr_t>(n)); };
-  EXPECT_EQ(mipbb_tree_bound(nullptr, &h, 20.0, bound), 16.0);
-  EXPECT_EQ(mipbb_tree_bound(nullptr, nullptr, 20.0, bound), 20.0);
 }
 
 }  // namespace

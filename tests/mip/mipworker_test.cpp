@@ -4,6 +4,7 @@
 #include "mip/miptest.h"
 #include "support/failalloc.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
@@ -287,6 +288,71 @@ TEST_F(MipWorkerTest, NodeProblemLinksToTheSearch) {
   mip_freenodelplink(env, lp->presolved);
   EXPECT_EQ(lp->presolved->mipdata->nodelink, nullptr);
   ASSERT_EQ(mipload_probtypeswitch(env, lp), 0);  // freed with the problem
+}
+
+}  // namespace
+
+namespace {
+
+// A copied context carries the master's settings, node state and bound
+// changes in arrays of its own, with counters of a new context; a failed
+// allocation anywhere in the copy gives 1001 and leaves nothing behind.
+TEST(MipWorkerCopy, CopyOwnsItsArraysAndFailsCleanly) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr e = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ZLVENV *inner = api_inner_env(e);
+  ZLVLPptr p = ZLVcreateprob(e, &st, "m");
+  double obj[3] = {1, 2, 3};
+  ASSERT_EQ(ZLVnewcols(e, p, 3, obj, nullptr, nullptr, "BIC", nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(inner, p), 0);
+  ASSERT_EQ(mip_newworkerctx(inner, p), 0);
+  MipWorkerContext *src = p->mipdata->worker;
+  src->int_tol = 3e-7;
+  src->node_limit = 77;
+  src->node_ninf = 2;
+  src->node_suminf = 0.75;
+  src->x[1] = 4.5;
+  src->next_node = 40;
+  ASSERT_EQ(mipbdchg_set(inner, &src->bc90, 1, 'U', 'I', 4.0), 0);
+  ASSERT_EQ(mipbdchg_set(inner, &src->bc94, 0, 'L', 'B', 1.0), 0);
+
+  MipWorkerContext *w = nullptr;
+  ASSERT_EQ(mipclone_copyworkerctx(inner, p, src, &w), 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->int_tol, 3e-7);
+  EXPECT_EQ(w->node_limit, 77);
+  EXPECT_EQ(w->node_ninf, 2);
+  EXPECT_EQ(w->node_suminf, 0.75);
+  EXPECT_EQ(w->x[1], 4.5);
+  EXPECT_NE(w->x, src->x);
+  EXPECT_NE(w->typeints, src->typeints);
+  EXPECT_EQ(w->next_node, 0);  // a counter of a new context
+  ASSERT_EQ(w->bc90.count, 1);
+  EXPECT_NE(w->bc90.indices, src->bc90.indices);
+  EXPECT_EQ(w->bc90.values[0], 4.0);
+  ASSERT_EQ(w->bc94.count, 1);
+  EXPECT_EQ(w->bc94.kinds[0], 'L');
+  mip_freeworkerctx(inner, &w, 3);
+  EXPECT_EQ(mipclone_copyworkerctx(inner, p, nullptr, &w), 1004);
+
+  const int64_t live = fa.live();
+  int failures = 0;
+  for (int k = 1;; ++k) {
+    fa.set_fail_at(fa.requests() + k);
+    const int s = mipclone_copyworkerctx(inner, p, src, &w);
+    fa.set_fail_at(0);
+    if (s == 0) break;
+    ++failures;
+    ASSERT_EQ(s, 1001);
+    EXPECT_EQ(w, nullptr);
+    EXPECT_EQ(fa.live(), live);
+  }
+  EXPECT_GE(failures, 10);
+  mip_freeworkerctx(inner, &w, 3);
+  ASSERT_EQ(ZLVfreeprob(e, &p), 0);
+  ASSERT_EQ(ZLVcloseZELVO(&e), 0);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 }  // namespace

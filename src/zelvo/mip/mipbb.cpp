@@ -39,14 +39,6 @@ bool has_solution(const MipSearchState *s) {
          mipincum_has_solution(s->incumbent) != 0;
 }
 
-double node_bound(const MipNode *n) { return n->bound; }
-
-double store_bound(ZLVENV *env, MipSearchState *s) {
-  MipNodeStore *ns = s->nodestore;
-  if (ns == nullptr) return 1e75;
-  return std::fmin(mipnodel_bestbound(ns->list), mipdisk_bestbound(ns, detmt_env_clock(env)));
-}
-
 // The node store of the search, made on first need, and its settings.
 int configure_store(ZLVENV *env, MipSearchState *s, int rule, double trelim) {
   char dir[PARAM_STR_SIZE] = {0};
@@ -124,7 +116,11 @@ void mipbb_prune_children(ZLVENV *env, MipChildHolder *h, MipSearchState *state,
 }
 
 double mipbb_searchbound(ZLVENV *env, MipSearchState *state, const MipChildHolder *h) {
-  return mipbb_tree_bound(state, h, store_bound(env, state), node_bound);
+  // The tree bound reads the file blocks' bounds; the scan is charged here.
+  const MipNodeStore *ns = state->nodestore;
+  if (ns != nullptr && ns->rule != 1 && ns->block_count > 0)
+    if (DetClock *c = detmt_env_clock(env)) detclock_charge(c, uint64_t(ns->block_count));
+  return mipbb_tree_bound(state, h);
 }
 
 int mipbb_stop_twin(const MipSearchState *state, int status) {

@@ -128,7 +128,7 @@ void learn_pcost(ZLVENV *env, MipSearchState *s, MipWorkerContext *w, const MipN
   const double f = x - std::floor(x + 1e-10);
   const double step = k == 'D' ? std::min(-1e-10, -f) : std::max(1e-10, 1 - f);
   if (eval == kEvalInfeasible && cutoff >= 1e75) {
-    const double p = step <= 0 ? mipbbvar_pcost_downdefault(pc) : mipbbvar_pcost_updefault(pc);
+    const double p = step <= 0 ? mipbbvar_pcost_avgdown(pc) : mipbbvar_pcost_avgup(pc);
     change = 20 * (0.1 + p * std::fabs(step));
   }
   mipbbvar_pcost_update(env, pc, w, node->branch_var, 0, 0, change, step, 0, 0);

@@ -157,7 +157,8 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   ZLVLP *lp = m->lp;
   MipSearchState *M = m->master;
   ZLVENV *wenv = m->worker_env;
-  int st = mipclone_createworker(env, lp->presolved, wenv, &m->node_lp, &m->mipdata, m->thread, 0);
+  MipWorkerContext *mw = lp->mipdata->worker;
+  int st = mipclone_createworker_from(env, lp->presolved, mw, wenv, &m->node_lp, &m->mipdata);
   if (st != 0) return st;
   m->search = mipsoln_clonesearchstate(nullptr, wenv, lp, M, MIPCLONE_SHAREIMPL | MIPCLONE_GRAPH, &st);
   if (st != 0) return st;
@@ -173,14 +174,13 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   if (st == 0) st = attach_packing(wenv, lp, m->mipdata);
   if (st != 0) return st;
   slot->packing = true;
-  // The worker's LP holds the master's node bounds: it starts from the
-  // master's bound-change list, and numbers its nodes in its own residue
-  // class above the master's count.
-  MipWorkerContext *w = m->worker, *mw = lp->mipdata->worker;
+  // The worker's LP holds the master's node bounds (its context carries
+  // the master's bound-change list); it numbers its nodes in its own
+  // residue class above the master's count.
+  MipWorkerContext *w = m->worker;
   w->threads = m->threads;
   w->node_stride = m->threads;
   m->search->node_seq = M->node_seq + m->thread;
-  if (mipbdchg_copy(wenv, &w->bc90, &mw->bc90) != 0) return 1001;
   slot->snap = M->stats;
   return 0;
 }

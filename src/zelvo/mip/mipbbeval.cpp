@@ -4,8 +4,13 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipdisk.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipinfeas.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -79,52 +84,6 @@ double mipbb_cutoff_locked(ZLVENV *env, MipSearchState *state) {
   return c;
 }
 
-int32_t mipbb_node_intinfeas(const ZLVLP *lp, const char *ctype, const SosRecord *sos, const double *x,
-                             double tol, double *sum) {
-  int32_t n = 0;
-  double total = 0.0;
-  const int32_t cols = lp->lpdata->cols;
-  for (int32_t j = 0; ctype != nullptr && j < cols; ++j) {
-    const char t = ctype[j];
-    double f = 0.0;
-    if (t == 'B' || t == 'I') {
-      f = std::fabs(x[j] - std::floor(x[j] + 0.5));
-    } else if (t == 'S' || t == 'N') {
-      const double lb = lp->lpdata->lb[j];
-      const double v = x[j];
-      if (v > tol && v < lb - tol) f = std::min(v, lb - v);
-      if (t == 'N' && f <= tol) {
-        const double r = std::fabs(v - std::floor(v + 0.5));
-        if (r > f) f = r;
-      }
-    }
-    if (f > tol) {
-      ++n;
-      total += f;
-    }
-  }
-  for (int32_t k = 0; sos != nullptr && k < sos->count; ++k) {
-    int64_t cnt = 0, first = -1, last = -1;
-    double mass = 0.0;
-    for (int64_t i = sos->begins[k]; i < sos->begins[k + 1]; ++i) {
-      const double v = std::fabs(x[sos->members[i]]);
-      if (v > tol) {
-        if (cnt == 0) first = i;
-        last = i;
-        ++cnt;
-        mass += v;
-      }
-    }
-    const bool bad = sos->types[k] != '2' ? cnt > 1 : (cnt > 2 || (cnt == 2 && last != first + 1));
-    if (bad) {
-      ++n;
-      total += mass;
-    }
-  }
-  if (sum != nullptr) *sum = total;
-  return n;
-}
-
 int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, void *runctx, int cleanup,
                      double cutoff, const char *ctype, const SosRecord *sos, const void *indicators,
                      int32_t *outcome) {
@@ -146,16 +105,24 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
   const LpData *d = lp->lpdata;
   int st = solution_getx(env, lp, w->x, 0, d->cols - 1);
   if (st != 0) return st;
-  uint64_t work = 0;
-  w->node_ninf = mipbb_node_intinfeas(lp, ctype, sos, w->x, w->int_tol, &w->node_suminf);
-  work += 2 * uint64_t(d->cols);
+  mipbb_collect_intinfeas(env, lp, w, ctype, sos, nullptr, 0);
   if (w->node_ninf > 0) {
     *outcome = kEvalBranch;
-    detmt_charge(env, work);
     return 0;
   }
+  uint64_t work = 0;
   int32_t out = kEvalIntegral;
-  if (w->int_tol2 < w->int_tol && mipbb_node_intinfeas(lp, ctype, sos, w->x, w->int_tol2, nullptr) > 0) {
+  int32_t strict = 0;
+  if (w->int_tol2 < w->int_tol) {
+    // The recount reads the point of the worker evaluated here.
+    MipRunContext run{};
+    run.worker = w;
+    run.state = state;
+    run.env = env;
+    run.lp = lp;
+    mipbb_count_intinfeas(env, lp, &run, ctype, sos, nullptr, w->int_tol2, 0, &strict);
+  }
+  if (strict > 0) {
     for (int32_t j = 0; ctype != nullptr && j < d->cols; ++j) {
       work += 2;
       if (ctype[j] != 'C' && d->ub[j] - d->lb[j] > 1e-10) {
@@ -243,36 +210,47 @@ int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double b) {
   return 1;
 }
 
-void mipbb_pcost_observe(double avg_down, double avg_up, int kind, char br, int32_t column, double parent,
-                         double child, double value, double hint, double cutoff, PcostObservation *o) {
-  *o = {-1, -1.0, 0.0, 0, 0, 0};
+void mipbb_pcost_observe(const MipPseudoCosts *table, int kind, char br, int32_t column, int32_t *column_out,
+                         double *gain_out, double parent, double child, double value, double hint, double cutoff,
+                         double *step_out, int32_t *cutoff_flag, int32_t *infeasible_flag,
+                         int32_t *estimate_flag) {
+  int32_t col = -1;
+  double gain = -1.0, step = 0.0;
+  int32_t cut = 0, inf = 0, est = 0;
   if (kind == 1) {
-    o->infeasible_flag = 1;
+    inf = 1;
     child = parent;
   } else if (kind == 2) {
-    o->cutoff_flag = 1;
+    cut = 1;
     if (cutoff >= child) child = cutoff + 1e-10 + 1e-10 * std::fabs(cutoff);
   }
-  if (!(br == 'D' || br == 'U' || br == 'L' || br == 'R')) return;
-  if (!(kind == 0 || kind == 1 || kind == 2 || kind == 4)) return;
-  double f = std::fabs(child - parent);
-  if (f < 1e-10) f = 0.0;
-  if (br == 'D' || br == 'U') {
-    o->gain = f;
-    o->column = column;
-    const double h = std::floor(value + 1e-10) - value;
-    if (br == 'U')
-      o->step = hint >= 0 ? std::max(1e-10, hint) : std::max(1e-10, h + 1);
-    else
-      o->step = hint >= 0 ? std::min(-1e-10, -hint) : std::min(-1e-10, h);
-  } else if (std::fabs(value) > 1e-10) {
-    o->gain = f;
-    o->step = br == 'L' ? -value : value;
+  if ((br == 'D' || br == 'U' || br == 'L' || br == 'R') && (kind == 0 || kind == 1 || kind == 2 || kind == 4)) {
+    double f = std::fabs(child - parent);
+    if (f < 1e-10) f = 0.0;
+    if (br == 'D' || br == 'U') {
+      gain = f;
+      col = column;
+      const double h = std::floor(value + 1e-10) - value;
+      if (br == 'U')
+        step = hint >= 0 ? std::max(1e-10, hint) : std::max(1e-10, h + 1);
+      else
+        step = hint >= 0 ? std::min(-1e-10, -hint) : std::min(-1e-10, h);
+    } else if (std::fabs(value) > 1e-10) {
+      gain = f;
+      step = br == 'L' ? -value : value;
+    }
+    if (inf && cutoff >= 1e75) {
+      est = 1;
+      gain = step <= 0 ? (mipbbvar_pcost_avgdown(table) * -step + 0.1) * 20
+                       : (mipbbvar_pcost_avgup(table) * step + 0.1) * 20;
+    }
   }
-  if (o->infeasible_flag && cutoff >= 1e75) {
-    o->estimate_flag = 1;
-    o->gain = o->step <= 0 ? (avg_down * -o->step + 0.1) * 20 : (avg_up * o->step + 0.1) * 20;
-  }
+  *column_out = col;
+  *gain_out = gain;
+  *step_out = step;
+  *cutoff_flag = cut;
+  *infeasible_flag = inf;
+  *estimate_flag = est;
 }
 
 // ---- Child holder ---------------------------------------------------------------
@@ -310,11 +288,11 @@ MipNode *mipbb_holder_pop(MipChildHolder *h) {
   return n;
 }
 
-double mipbb_tree_bound(const MipSearchState *state, const MipChildHolder *h, double store_bound,
-                        double (*node_bound)(const MipNode *)) {
+double mipbb_tree_bound(const MipSearchState *state, const MipChildHolder *h) {
   double b = mipbb_incumbent_objective(state);
-  if (store_bound < b) b = store_bound;
-  for (int k = 0; h != nullptr && node_bound != nullptr && k < 6; ++k)
-    if (h->slots[k] != nullptr) b = std::min(b, node_bound(h->slots[k]));
+  const MipNodeStore *ns = state != nullptr ? state->nodestore : nullptr;
+  if (ns != nullptr) b = std::fmin(b, std::fmin(mipnodel_bestbound(ns->list), mipdisk_bestbound(ns, nullptr)));
+  for (int k = 0; h != nullptr && k < 6; ++k)
+    if (h->slots[k] != nullptr) b = std::fmin(b, h->slots[k]->bound);
   return b;
 }

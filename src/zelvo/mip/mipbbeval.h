@@ -12,6 +12,7 @@ struct MipSearchState;
 struct MipWorkerContext;
 struct MipData;
 struct MipNode;
+struct MipPseudoCosts;
 struct SosRecord;
 
 // Evaluation outcomes.
@@ -33,27 +34,17 @@ int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
 int mipbb_rootlpeval(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mipdata, void *runctx,
                      int cleanup, const char *ctype, const SosRecord *sos, const void *indicators,
                      int32_t *outcome);
-// Integer infeasibilities of x over the column types and SOS sets, at
-// tolerance tol: the count, and the sum of the distances when sum is given.
-int32_t mipbb_node_intinfeas(const ZLVLP *lp, const char *ctype, const SosRecord *sos, const double *x,
-                             double tol, double *sum);
-
 // 1 while a node with this bound may still improve the incumbent.
 int mipbb_bound_is_open(ZLVENV *env, MipSearchState *state, double bound);
 
-struct PcostObservation {
-  int32_t column;
-  double gain;
-  double step;
-  int32_t cutoff_flag;
-  int32_t infeasible_flag;
-  int32_t estimate_flag;
-};
-// avg_down and avg_up are the pseudo-cost table's average unit costs,
-// used only for an infeasible child without a cutoff.
-void mipbb_pcost_observe(double avg_down, double avg_up, int kind, char branch, int32_t column,
-                         double parent_obj, double child_obj, double value, double step_hint,
-                         double cutoff, PcostObservation *out);
+// What an infeasible or cut-off child teaches the pseudo-costs: the column
+// and gain (-1 when none), the step and the three flags. The table's
+// average unit costs estimate the gain of an infeasible child without a
+// cutoff.
+void mipbb_pcost_observe(const MipPseudoCosts *table, int kind, char branch, int32_t column, int32_t *column_out,
+                         double *gain_out, double parent_obj, double child_obj, double value, double step_hint,
+                         double cutoff, double *step_out, int32_t *cutoff_flag, int32_t *infeasible_flag,
+                         int32_t *estimate_flag);
 
 // ---- Child holder ---------------------------------------------------------------
 struct MipChildHolder {
@@ -68,11 +59,9 @@ MipNode *mipbb_holder_current(const MipChildHolder *h);
 MipNode *mipbb_holder_get(const MipChildHolder *h, int32_t slot);
 MipNode *mipbb_holder_partner(const MipChildHolder *h);
 MipNode *mipbb_holder_pop(MipChildHolder *h);
-// Smaller of the incumbent objective and the store's best open bound,
-// lowered to the bound of every node in the holder (node_bound reads a
-// node's bound; the node record belongs to the node store).
-double mipbb_tree_bound(const MipSearchState *state, const MipChildHolder *holder, double store_bound,
-                        double (*node_bound)(const MipNode *));
+// Smaller of the incumbent objective and the node store's best open bound,
+// lowered to the bound of every node in the holder. Takes no lock.
+double mipbb_tree_bound(const MipSearchState *state, const MipChildHolder *holder);
 
 // Incumbent-store reads of the evaluation (minimisation form).
 double mipbb_incumbent_objective(const MipSearchState *state);

@@ -114,6 +114,15 @@ double mipbrnch_branchbound(char direction, char type, char *kind, double x) {
 
 namespace {
 
+struct PcostObs {
+  int32_t column;
+  double gain;
+  double step;
+  int32_t cutoff_flag;
+  int32_t infeasible_flag;
+  int32_t estimate_flag;
+};
+
 void unscaled(const LpData *d, int32_t j, double *lb, double *ub) {
   *lb = d->lb[j];
   *ub = d->ub[j];
@@ -255,9 +264,10 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
     const double b = std::fmax(std::fmax(nodebound - 1e-6, parent->lpobj), r.child_bound);
     const bool infeasible = r.child_bound - parent->lpobj > 1e37;
     if (cutoff <= b || infeasible) {
-      PcostObservation obs{};
-      mipbb_pcost_observe(mipbbvar_pcost_downdefault(pc), mipbbvar_pcost_updefault(pc), infeasible ? 1 : 2,
-                          r.kind, r.variable, nodebound, b, r.value, r.aux_value, cutoff, &obs);
+      PcostObs obs{};
+      mipbb_pcost_observe(pc, infeasible ? 1 : 2, r.kind, r.variable, &obs.column, &obs.gain, nodebound, b,
+                          r.value, r.aux_value, cutoff, &obs.step, &obs.cutoff_flag, &obs.infeasible_flag,
+                          &obs.estimate_flag);
       if (obs.column >= 0 && (obs.gain >= 0 || obs.cutoff_flag || obs.infeasible_flag))
         mipbbvar_pcost_update(env, pc, w, obs.column, 0, 0, obs.gain, obs.step, 0, 0);
       // A discarded set child teaches its set's pseudo-cost; chain

@@ -492,8 +492,44 @@ int mipclone_copysolution(ZLVENV *env, ZLVLP *source, ZLVLP *target) {
   return load_copy_solution(env, target, source);
 }
 
-int mipclone_createworker(ZLVENV *menv, ZLVLP *master, ZLVENV *wenv, ZLVLP **clone, MipData **md, int32_t,
-                          int) {
+int mipclone_copyworkerctx(ZLVENV *env, ZLVLP *lp, const MipWorkerContext *src, MipWorkerContext **out) {
+  *out = nullptr;
+  if (src == nullptr) return 1004;
+  MipWorkerContext *w = nullptr;
+  int st = mip_buildworkerctx(env, lp, &w);
+  if (st != 0) return st;
+  // The parameter snapshot and derived settings, the timer, the node's
+  // infeasibility count and sum and the column arrays that carry state;
+  // counters, lists and scratch stay as a new context holds them.
+  std::memcpy(static_cast<void *>(w), src, offsetof(MipWorkerContext, timer));
+  w->timer = src->timer;
+  w->node_ninf = src->node_ninf;
+  w->node_suminf = src->node_suminf;
+  w->node_obj = src->node_obj;
+  const int32_t n = std::min(w->ncols, src->ncols);
+  if (w->x != nullptr && src->x != nullptr && n > 0) std::memcpy(w->x, src->x, sizeof(double) * size_t(n));
+  for (int k = 0; k < 2; ++k)
+    if (w->colval[k] != nullptr && src->colval[k] != nullptr && n > 0)
+      std::memcpy(w->colval[k], src->colval[k], sizeof(double) * size_t(n));
+  uint64_t work = uint64_t(offsetof(MipWorkerContext, timer)) / 4 + 6 * uint64_t(n > 0 ? n : 0);
+  // The local bound-change lists: the node's, the second child's (reserved
+  // to the source's capacity) and the indicator implications.
+  st = mipbdchg_copy(env, &w->bc90, &src->bc90);
+  if (st == 0 && src->bc94.capacity > w->bc94.capacity) st = mipbdchg_reserve(env, &w->bc94, src->bc94.capacity);
+  if (st == 0) st = mipbdchg_copy(env, &w->bc94, &src->bc94);
+  if (st == 0) st = mipbdchg_copy(env, &w->bc98, &src->bc98);
+  work += 3 * uint64_t(src->bc90.count + src->bc94.count + src->bc98.count);
+  detmt_charge(env, work);
+  if (st != 0) {
+    mip_freeworkerctx(env, &w, lp->lpdata->wcols);
+    return 1001;
+  }
+  *out = w;
+  return 0;
+}
+
+int mipclone_createworker_from(ZLVENV *menv, ZLVLP *master, const MipWorkerContext *mctx, ZLVENV *wenv,
+                               ZLVLP **clone, MipData **md) {
   *md = nullptr;
   if (!ouris_is_problem(master)) return 1009;
   int st = 0;
@@ -505,36 +541,29 @@ int mipclone_createworker(ZLVENV *menv, ZLVLP *master, ZLVENV *wenv, ZLVLP **clo
   MipData *d = nullptr;
   st = mip_newmipdata(wenv, &d, master->mipdata != nullptr ? master->mipdata->team_level : 0);
   if (st != 0) return st;
-  MipData *held = c->mipdata;
-  c->mipdata = d;
-  st = mip_newworkerctx(wenv, c);
-  if (st == 0 && master->mipdata != nullptr && master->mipdata->worker != nullptr) {
-    const MipWorkerContext *src = master->mipdata->worker;
-    MipWorkerContext *w = d->worker;
-    // The parameter snapshot and derived settings, the node's
-    // infeasibility count and sum and its column values.
-    std::memcpy(w, src, offsetof(MipWorkerContext, timer));
-    w->timer = src->timer;
-    w->node_ninf = src->node_ninf;
-    w->node_suminf = src->node_suminf;
-    w->node_obj = src->node_obj;
-    const int32_t n = std::min(w->ncols, src->ncols);
-    if (w->x != nullptr && src->x != nullptr && n > 0) std::memcpy(w->x, src->x, sizeof(double) * size_t(n));
-    for (int k = 0; k < 2; ++k)
-      if (w->colval[k] != nullptr && src->colval[k] != nullptr && n > 0)
-        std::memcpy(w->colval[k], src->colval[k], sizeof(double) * size_t(n));
-    detmt_charge(menv, uint64_t(offsetof(MipWorkerContext, timer)) / 4);
-  }
-  c->mipdata = held;
+  // Without a master context the worker's is made from the worker
+  // environment's parameters.
+  if (mctx != nullptr)
+    st = mipclone_copyworkerctx(wenv, c, mctx, &d->worker);
+  else
+    st = mip_buildworkerctx(wenv, c, &d->worker);
+  (void)menv;
   if (st != 0) {
-    MipData *tmp = c->mipdata;
+    MipData *held = c->mipdata;
     c->mipdata = d;
     mip_freemipdata(wenv, c);
-    c->mipdata = tmp;
+    c->mipdata = held;
     return st;
   }
   *md = d;
   return 0;
+}
+
+int mipclone_createworker(ZLVENV *menv, ZLVLP *master, ZLVENV *wenv, ZLVLP **clone, MipData **md, int32_t,
+                          int) {
+  const MipWorkerContext *mctx =
+      ouris_is_problem(master) && master->mipdata != nullptr ? master->mipdata->worker : nullptr;
+  return mipclone_createworker_from(menv, master, mctx, wenv, clone, md);
 }
 
 void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count) {

@@ -64,6 +64,7 @@ int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fro
 
 // ---- Worker and solution clones ------------------------------------------------
 struct MipData;
+struct MipWorkerContext;
 struct SosRecord;
 
 // A worker's own copy of the master's node LP in the worker environment,
@@ -71,6 +72,16 @@ struct SosRecord;
 // and carrying the master's settings and node state. On error *md is null.
 int mipclone_createworker(ZLVENV *master_env, ZLVLP *master, ZLVENV *worker_env, ZLVLP **clone,
                           MipData **md, int32_t worker, int log);
+// The same with the master's worker context given: the search's context,
+// which hangs from the working problem rather than from its node LP. A
+// null context gives the worker one from the worker environment's
+// parameters.
+int mipclone_createworker_from(ZLVENV *master_env, ZLVLP *master, const MipWorkerContext *master_ctx,
+                               ZLVENV *worker_env, ZLVLP **clone, MipData **md);
+// A new worker context for lp carrying src's settings, timer, node state
+// and local bound-change lists, with counters and scratch of its own. 0,
+// 1004 (no source) or 1001; *out null on error, nothing left allocated.
+int mipclone_copyworkerctx(ZLVENV *env, ZLVLP *lp, const MipWorkerContext *src, MipWorkerContext **out);
 // The simplex solution of source (when it holds one) copied onto target.
 int mipclone_copysolution(ZLVENV *env, ZLVLP *source, ZLVLP *target);
 void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count);

@@ -261,3 +261,19 @@ int miplimp_reconcile(ZLVENV *env, MipSearchState *, MipWorkerContext *ctx, cons
   detmt_charge(env, uint64_t(a->count) + uint64_t(t->count));
   return 0;
 }
+
+int miplimp_addrows_local(ZLVENV *, ZLVLP *, MipSearchState *, ZLVLP *node_lp, MipWorkerContext *ctx,
+                          const PendingImplicationList *pending, int32_t k, const int32_t *index) {
+  if (k < 0 || (k > 0 && (index == nullptr || node_lp == nullptr || ctx == nullptr))) return 1003;
+  const int32_t n = miplimp_pending_count(pending);
+  for (int32_t i = 0; i < k; ++i)
+    if (index[i] < 0 || index[i] >= n) return 1200;
+  return k > 0 ? 1811 : 0;
+}
+
+int miplimp_addrows(ZLVENV *, ZLVLP *, MipSearchState *, ZLVLP *node_lp, MipWorkerContext *,
+                    const PendingImplicationList *pending) {
+  const int32_t n = miplimp_pending_count(pending);
+  if (n > 0 && node_lp == nullptr) return 1003;
+  return n > 0 ? 1811 : 0;
+}

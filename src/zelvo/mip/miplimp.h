@@ -46,6 +46,18 @@ uint8_t *miplimp_write(const LocalImplicationList *list, uint8_t *cursor);
 LocalImplicationList *miplimp_read(ZLVENV *env, const uint8_t **cursor, int64_t avail, int *status);
 // Frees a worker's implication position map.
 void miplimp_free_posmap(ZLVENV *env, void **map);
+// Adding pending implications to a node LP as implied-bound rows:
+// _local adds pending entries index[0..k-1] and records them in the
+// worker's local list, the other adds every pending entry and records
+// nothing. A row is built from the implication table, which no component
+// of this build creates: a request with entries answers 1811 and leaves the
+// LP and the lists as they were; an empty one adds nothing. Indices outside
+// the pending list give 1200.
+int miplimp_addrows_local(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp,
+                          MipWorkerContext *ctx, const PendingImplicationList *pending, int32_t k,
+                          const int32_t *index);
+int miplimp_addrows(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *ctx,
+                    const PendingImplicationList *pending);
 // Compares the worker's current list with target: entries to add (indices
 // into target) and LP rows to delete (marks[row] = 1, rows range-checked
 // against nmarks). Plain mode only: compare mode needs the implication

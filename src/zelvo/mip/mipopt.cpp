@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbspc.h"
@@ -27,6 +28,9 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/model/query.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/mip/mipstat.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
@@ -273,11 +277,190 @@ void print_cut_summary(ZLVENV *env, const MipSearchState *s) {
   }
 }
 
+// Values polishing changes, put back when it ends.
+struct PolishSave {
+  int64_t horizon;
+  double heureffort;
+  int64_t h2133;
+  int64_t h2116;
+  double epagap, epgap, pa_agap, pa_gap;
+  int64_t pa_node, pa_intsol;
+  double pa_time, pa_dettime, tilim;
+  int64_t w_nodelim, w_intsollim, w_2133;
+};
+
+void polish_save(ZLVENV *env, const MipSearchState *s, const MipWorkerContext *w, PolishSave *v) {
+  v->horizon = s->info.node_horizon;
+  v->heureffort = dp(env, ZLV_PARAM_HEUREFFORT);
+  v->h2133 = lp_(env, 2133);
+  v->h2116 = lp_(env, 2116);
+  v->epagap = dp(env, ZLV_PARAM_EPAGAP);
+  v->epgap = dp(env, ZLV_PARAM_EPGAP);
+  v->pa_agap = dp(env, ZLV_PARAM_POLISHAFTEREPAGAP);
+  v->pa_gap = dp(env, ZLV_PARAM_POLISHAFTEREPGAP);
+  v->pa_node = lp_(env, ZLV_PARAM_POLISHAFTERNODE);
+  v->pa_intsol = lp_(env, ZLV_PARAM_POLISHAFTERINTSOL);
+  v->pa_time = dp(env, ZLV_PARAM_POLISHAFTERTIME);
+  v->pa_dettime = dp(env, ZLV_PARAM_POLISHAFTERDETTIME);
+  v->tilim = dp(env, ZLV_PARAM_TILIM);
+  v->w_nodelim = w->node_limit;
+  v->w_intsollim = w->solution_limit;
+  v->w_2133 = w->hidden2133;
+}
+
+void polish_restore(ZLVENV *env, MipSearchState *s, MipWorkerContext *w, const PolishSave *v) {
+  s->info.node_horizon = v->horizon;
+  zlvparams_set_dbl(env, ZLV_PARAM_HEUREFFORT, v->heureffort);
+  zlvparams_set_long(env, 2133, v->h2133);
+  zlvparams_set_long(env, 2116, v->h2116);
+  zlvparams_set_dbl(env, ZLV_PARAM_EPAGAP, v->epagap);
+  zlvparams_set_dbl(env, ZLV_PARAM_EPGAP, v->epgap);
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPAGAP, v->pa_agap);
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPGAP, v->pa_gap);
+  zlvparams_set_long(env, ZLV_PARAM_POLISHAFTERNODE, v->pa_node);
+  zlvparams_set_long(env, ZLV_PARAM_POLISHAFTERINTSOL, v->pa_intsol);
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERTIME, v->pa_time);
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERDETTIME, v->pa_dettime);
+  zlvparams_set_dbl(env, ZLV_PARAM_TILIM, v->tilim);
+  w->node_limit = v->w_nodelim;
+  w->solution_limit = v->w_intsollim;
+  w->hidden2133 = v->w_2133;
+}
+
+// The polishing start lines (results channel, no ticks charged).
+void print_polish_start(ZLVENV *env, const MipSearchState *s, int status) {
+  int shown = status;
+  if (store_has_solution(s)) {
+    if (status == 102) {
+      if (s->stats.open_nodes == 0 && s->root_pending == 0 && s->stats.nodes == 0) shown = 101;
+    } else {
+      shown = mipbb_stop_twin(s, status);
+    }
+  }
+  char text[QUERY_STATSTRING_MAX];
+  if (query_getstatstring_short(shown, text) == nullptr) std::snprintf(text, sizeof text, "%s", "unknown");
+  if (text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+  ZLVCHNL *ch = env_results_channel(env);
+  detmt_env_uncosted_enter(env);
+  {
+    const char *why = nullptr;
+    switch (shown) {
+      case 102: why = " (PolishAfterEpGap, PolishAfterEpAGap)"; break;
+      case 104: why = " (PolishAfterIntSol)"; break;
+      case 105: why = " (PolishAfterNode)"; break;
+      case 107: why = " (PolishAfterTime)"; break;
+      case 131: why = " (PolishAfterDetTime)"; break;
+      case 203: why = " (PolishAfterIteration)"; break;
+      default: break;
+    }
+    message_printf(env, ch, "\nStarting condition for polishing reached");
+    if (why != nullptr)
+      message_printf(env, ch, "%s", why);
+    else
+      message_printf(env, ch, " (%s)", text);
+    message_printf(env, ch, ".\n");
+    message_printf(env, ch, "Starting solution polishing.\n\n");
+  }
+  detmt_env_uncosted_leave(env);
+}
+
+// A stop that a polishing trigger caused goes on as polishing: the same
+// search with every trigger disarmed, no restarts and the heuristic effort
+// raised (the improvement heuristics that would use it are not part of this
+// build, so the search itself continues). Returns the new loop status.
+int polish(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int status, double polish_time,
+           double polish_dettime) {
+  MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+  if (status == 0 || w == nullptr || state == nullptr || state->nodestore == nullptr ||
+      !mipopt_polish_trigger_set(env))
+    return status;
+  if (mipopt_stop_or_polish(env, lp, status, polish_time, polish_dettime) != 0) return status;
+  if (state->incumbent == nullptr || mipincum_has_solution_or_status(state->incumbent) == 0) return status;
+  PolishSave saved;
+  polish_save(env, state, w, &saved);
+  if (ip(env, ZLV_PARAM_MIPDISPLAY) != 0) print_polish_start(env, state, status);
+  w->rins_freq = 1;
+  w->hidden2089 = 1;
+  if (w->log_interval > 0) w->log_interval = 1;
+  zlvparams_set_long(env, 2116, -1);
+  state->info.node_horizon = -1;
+  zlvparams_set_dbl(env, ZLV_PARAM_HEUREFFORT, 1e75);
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPAGAP, 0);
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPGAP, 0);
+  zlvparams_set_long(env, ZLV_PARAM_POLISHAFTERNODE, 9223372036800000000LL);
+  zlvparams_set_long(env, ZLV_PARAM_POLISHAFTERINTSOL, 9223372036800000000LL);
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERTIME, 1e75);
+  zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERDETTIME, 1e75);
+  // Every trigger is disarmed, so a time limit reached while polishing
+  // stands as the result.
+  int st = 1004;
+  if (lp->presolved != nullptr) {
+    // The held node goes back into the node LP as a continued search
+    // loads it.
+    w->node_limit = lp_(env, ZLV_PARAM_NODELIM);
+    w->solution_limit = lp_(env, ZLV_PARAM_INTSOLLIM);
+    mipbb_restore_time_limits(env);
+    st = mipbb_run(env, user, lp, &state->root);
+    if (st == 0) st = tree_final_status(env, lp, state);
+  }
+  polish_restore(env, state, w, &saved);
+  return st;
+}
+
+// Open nodes, the final bound and the closing rules of the status.
+void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
+  if (status == 118) {
+    mipnode_storefree(env, s);
+    if (s->root != nullptr) {
+      if (MipRunStats *rs = static_cast<MipRunStats *>(s->runstats)) mipstat_node_done(env, rs, s->root, 4);
+      mipnode_free(env, &s->root);
+    }
+  }
+  s->stats.open_nodes = (s->nodestore != nullptr ? mipnode_storecount(s->nodestore) : 0) + (s->root != nullptr);
+  const bool inc = store_has_solution(s);
+  const double obj = inc ? s->incumbent->record->solution.objective : 1e75;
+  auto set = [&](double b) {
+    if (s->tracker != nullptr) mipzbest_set_own(s->tracker, b);
+    s->info.global_lower_bound = b;
+  };
+  switch (status) {
+    case 101:
+    case 102:
+      if (inc && s->stats.open_nodes == 0 && s->root_pending == 0) set(obj);
+      break;
+    case 129:
+    case 130:
+      if (s->root_pending == 0 && solpool_is_populate_mode(lp) && solpool_last_phase(lp) == 1 && obj < 1e75)
+        set(obj);
+      break;
+    case 103:
+      if (s->stats.open_nodes == 0) set(1e75);
+      break;
+    case 104:
+    case 105:
+    case 107:
+    case 111:
+    case 128:
+    case 131:
+    case 203:
+      if (inc && (s->tracker == nullptr || mipzbest_get_bound(s->tracker) >= 1e75)) set(obj);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 // ---- Companions --------------------------------------------------------------------
 
 bool mipopt_status_is_final(int s) { return s == 101 || s == 103 || s == 115 || s == 118 || s == 119; }
+
+int64_t mipopt_node_horizon(int32_t threads, int32_t rows, int32_t cols) {
+  const double t = threads > 0 ? double(threads) : 1.0;
+  return int64_t(500.0 * std::log2(t + 1.0)) + (rows > 0 ? rows % 40 : 0) +
+         (cols > 0 ? cols % 55 : 0) - 50;
+}
 
 int mipopt_report_bound_infeasibility(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
@@ -689,6 +872,11 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       return -3018;
     }
   }
+  if (lp_(env, 2116) == 0) {
+    int32_t mode = 0;
+    zlvparams_set_long(env, 2116,
+                       mipopt_node_horizon(par_threads_for(env, 3, &mode), lp->lpdata->rows, lp->lpdata->cols));
+  }
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   lp->solstat = 0;
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
@@ -706,6 +894,11 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   } else {
     st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint);
     state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    // Restarts go through a represolve, which needs a presolved problem
+    // apart from the user's; without the MIP presolve the search runs on
+    // the user's problem, so the driver makes one pass and the search
+    // never asks for a restart.
+    if (state != nullptr) state->info.node_horizon = -1;
     if (st == 0) {
       zeit_timer_start(env, bc_timer);
       // Root processing, then the tree search.
@@ -714,6 +907,14 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     }
   }
   if (st == 0 && state != nullptr) st = tree_final_status(env, lp, state);
+  if (state != nullptr && st > 0 && st < 1000) {
+    if (polish_time < 1e75 || polish_dettime < 1e75) {
+      zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERTIME, polish_time);
+      zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERDETTIME, polish_dettime);
+      mipbb_restore_time_limits(env);
+    }
+    st = polish(env, user, lp, state, st, polish_time, polish_dettime);
+  }
   // Applied cuts: the baseline from the second pool, then recounted from
   // the cut rows in the node LP; the summary follows.
   if (state != nullptr) {
@@ -728,7 +929,11 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   }
   if (state != nullptr && st != 0) st = mipbb_stop_twin(state, st);
   if (state != nullptr) {
+    if (st > 0 && st < 1000) settle_bound(env, lp, state, st);
     state->final_status = mipopt_status_is_final(st) ? st : 0;
+    // A later call counts its own new incumbents against the solution
+    // limit.
+    if (state->incumbent != nullptr) mipincum_reset_update_count(state->incumbent);
   }
   return st;
 }

@@ -25,6 +25,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *working, TimerRecord *solv
                      double polish_time, double polish_dettime, double epint);
 
 bool mipopt_status_is_final(int status);
+// The automatic node horizon between restarts for t threads and a working
+// problem of the given size: trunc(500 ln(t + 1) / ln 2) + rows mod 40 +
+// cols mod 55 - 50.
+int64_t mipopt_node_horizon(int32_t threads, int32_t rows, int32_t cols);
 // 0, or 9022 after the warning naming the first infeasible column.
 int mipopt_report_bound_infeasibility(ZLVENV *env, ZLVLP *lp);
 // The status when the stop is final; 0 (status stored on the problem)

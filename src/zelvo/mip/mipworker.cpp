@@ -60,7 +60,7 @@ T *arr(ZLVENV *env, int64_t n, bool *ok) {
 
 void snapshot(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
   const LpData *d = lp->lpdata;
-  const MipSearchState *st = lp->mipdata->search;
+  const MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   const bool qc = ouris_has_qconstraints(lp) != 0;
   const int32_t qcstrat = st != nullptr ? st->miqcpstrat : ip(env, ZLV_PARAM_MIQCPSTRAT);
   w->bestbound_search = ip(env, ZLV_PARAM_MIPSEARCH) == 2;
@@ -304,13 +304,11 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   zlvsys_free(a, slot);
 }
 
-int mip_newworkerctx(ZLVENV *env, ZLVLP *lp) {
-  if (!ouris_is_problem(lp) || lp->mipdata == nullptr || lp->lpdata == nullptr) return 1004;
+int mip_buildworkerctx(ZLVENV *env, ZLVLP *lp, MipWorkerContext **out) {
+  *out = nullptr;
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1004;
   const int synced = cache_sync_lp(env, lp);
   if (synced != 0) return synced;
-  MipData *b = lp->mipdata;
-  if (b == nullptr) return 1004;
-  mip_freeworkerctx(env, &b->worker, lp->lpdata->wcols);
   auto *w = static_cast<MipWorkerContext *>(zlvsys_calloc(env->allocator, 1, sizeof(MipWorkerContext)));
   if (w == nullptr) return 1001;
   const int s = build(env, lp, w);
@@ -318,6 +316,15 @@ int mip_newworkerctx(ZLVENV *env, ZLVLP *lp) {
     mip_freeworkerctx(env, &w, lp->lpdata->wcols);
     return s;
   }
-  b->worker = w;
+  *out = w;
   return 0;
+}
+
+int mip_newworkerctx(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->mipdata == nullptr || lp->lpdata == nullptr) return 1004;
+  const int synced = cache_sync_lp(env, lp);
+  if (synced != 0) return synced;
+  MipData *b = lp->mipdata;
+  mip_freeworkerctx(env, &b->worker, lp->lpdata->wcols);
+  return mip_buildworkerctx(env, lp, &b->worker);
 }

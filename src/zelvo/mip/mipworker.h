@@ -173,6 +173,9 @@ struct MipWorkerContext {
 // in the block. 0, 1004 (not a problem or no MIP data block) or 1001; on
 // failure the block holds no context.
 int mip_newworkerctx(ZLVENV *env, ZLVLP *lp);
+// A new worker context for lp from the environment's parameters, not
+// attached to any block; *out null on error.
+int mip_buildworkerctx(ZLVENV *env, ZLVLP *lp, MipWorkerContext **out);
 // Frees the context held in *slot; nothing for an empty slot.
 void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_cols);
 // Neighbourhood fixing rates back to 0.8 (codes 19 to 22 at 0) and their
