@@ -1,5 +1,6 @@
-// Generic-callback queries that read the search's points in the space of
-// the user's problem: the incumbent and the candidate of a candidate call.
+// Generic-callback queries that read the search's points and bounds in the
+// space of the user's problem: the incumbent, the candidate of a candidate
+// call, the node relaxation's point and status, global and local bounds.
 // They run uncosted, and the vectors they build are cached in the context
 // until the invoker frees them after the call.
 #include "zelvo/env/callback_points.h"
@@ -293,6 +294,7 @@ int callback_getrelaxationstatus(CallbackContext *q, int *status, int64_t flags)
   }
   ZLVLP *n = q->node_lp;
   if (n == nullptr || n->lpdata == nullptr) return 1811;
+  Uncosted u(q->env);
   if ((flags & 1) == 0) {
     // The node LP is solved again with the worker's node method; the
     // search's own point and objective stay as they are.

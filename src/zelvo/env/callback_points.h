@@ -1,5 +1,6 @@
-// Generic-callback queries of the incumbent and of a candidate, answered
-// in the space of the user's problem. Contexts and codes: 1811 outside the
+// Generic-callback queries of the incumbent, a candidate, the node
+// relaxation and the column bounds, answered in the space of the user's
+// problem. Contexts and codes: 1811 outside the
 // contexts that have the data, 1200 for a column range outside the user's
 // problem, 1004 for a missing array when the range is not empty.
 #pragma once
