@@ -177,6 +177,29 @@ TEST_F(CallbackRequests, PostedSolutionsAreQueuedWholeOrNotAtAll) {
   callback_free_pending_list_untimed(env, &posted);
 }
 
+TEST_F(CallbackRequests, RelaxationDualsCheckTheirArgumentsFirst) {
+  knapsack(handle, lp, 4);
+  ASSERT_EQ(cache_flush(env, lp, 0), 0);
+  CandidateRecord rec{};
+  CallbackContext q{};
+  q.env = env;
+  q.problem = q.search_problem = lp;
+  q.context_id = ZLVCB_CTX_CANDIDATE;
+  q.record = &rec;
+  double pi[2];
+  struct Case {
+    double *pi;
+    int begin, end;
+    int status;
+  } cases[] = {{pi, 0, 2, 1200}, {pi, -1, 0, 1200}, {nullptr, 0, 1, 1004}, {nullptr, 1, 0, 0}, {pi, 0, 1, 1811}};
+  for (const Case &c : cases) {
+    double tol = 0.5;
+    EXPECT_EQ(callback_getrelaxationpi(&q, c.pi, c.begin, c.end, nullptr, nullptr, 0, -1, &tol), c.status)
+        << c.begin << ".." << c.end;
+    EXPECT_EQ(tol, 1e-6);
+  }
+}
+
 // ---- Inside a branch-and-cut run ---------------------------------------------
 
 struct RunProbe {
