@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -167,6 +168,14 @@ TEST_F(CallbackRequests, PostedSolutionsAreQueuedWholeOrNotAtAll) {
   auto *s2 = reinterpret_cast<PostedSolution *>(posted.last);
   EXPECT_TRUE(std::isnan(s2->values[1]));
   EXPECT_EQ(s2->values[3], 0);
+  // With the data check on, indices and values are checked before anything
+  // is queued.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DATACHECK, 1), 0);
+  const double inf[4] = {1, 0, HUGE_VAL, 0};
+  EXPECT_EQ(std::abs(callback_postheursoln(env, &q, 1, out, x, 1, 7)), 1201);
+  EXPECT_NE(callback_postheursoln(env, &q, 4, all, inf, 0, 7), 0);
+  EXPECT_EQ(posted.count, 3);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DATACHECK, 0), 0);
   // Posting is refused where the caller asked for no posts, and on an LP.
   q.flags = ZLVCB_FLAG_NO_POST;
   EXPECT_EQ(callback_postheursoln(env, &q, 4, all, x, 0, 5), 1811);

@@ -133,7 +133,7 @@ int callback_postheursoln(ZLVENV *env, CallbackContext *q, int32_t count, const 
   if (zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0 && count > 0) {
     int st = zlvcheck_indices(env, 'c', n, count, ind);
     if (st == 0) st = zlvcheck_finite(env, count, val);
-    if (st != 0) return st < 0 ? -st : st;
+    if (st != 0) return st;  // negative when the check printed it already
   }
   // Every index is used below; without the data check it is still
   // range-checked.

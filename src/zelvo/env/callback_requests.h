@@ -37,6 +37,6 @@ int callback_rejectcandidate(ZLVENV *env, CallbackContext *context, int32_t rcnt
 
 // Queues a solution of the user's problem on the context's posted list;
 // strategies -1 and 0 need a value for every column. 0, 1811, 1004, 1003,
-// 3003, 1200, 1001, or the data check's code.
+// 3003, 1200, 1001, or the data check's code (negative when it printed it).
 int callback_postheursoln(ZLVENV *env, CallbackContext *context, int32_t count, const int32_t *ind,
                           const double *val, int32_t strategy, double objective);
