@@ -8,6 +8,7 @@
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/callback_points.h"
+#include "zelvo/env/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/model/load.h"
@@ -105,14 +106,44 @@ ZLVENV *ctx_handle(const CallbackContext *c) { return c != nullptr ? c->env : nu
 
 int ctx_check(ApiFrame &f) { return f.enter(); }
 
+// Row begins of the caller's width as 64-bit begins for the bodies; the
+// temporary (when one is made) is freed by the holder.
 template <class NNZ>
-int reject(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, bool local) {
+struct WideBegins {
+  ZLVENV *env = nullptr;
+  int64_t *wide = nullptr;
+  const int64_t *begins = nullptr;
+  int make(ZLVENV *e, int rcnt, const NNZ *beg) {
+    env = e;
+    if (rcnt <= 0 || beg == nullptr) return 0;
+    if constexpr (sizeof(NNZ) == sizeof(int64_t)) {
+      begins = reinterpret_cast<const int64_t *>(beg);
+    } else {
+      wide = static_cast<int64_t *>(zlvsys_malloc(env->allocator, sizeof(int64_t) * size_t(rcnt)));
+      if (wide == nullptr) return 1001;
+      for (int i = 0; i < rcnt; ++i) wide[i] = beg[i];
+      begins = wide;
+    }
+    return 0;
+  }
+  ~WideBegins() {
+    if (wide != nullptr) zlvsys_free(env->allocator, &wide);
+  }
+};
+
+template <class NNZ>
+int reject(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, const double *rhs, const char *sense,
+           const NNZ *beg, const int *ind, const double *val, bool local) {
   CallbackContext *c = ctx_of(context);
   ApiFrame f(ctx_handle(c), local ? "ZLVcallbackrejectcandidatelocal"
                                   : "ZLVcallbackrejectcandidate");
   int s = ctx_check(f);
-  if (s == 0 && (rcnt < 0 || nzcnt < 0)) s = 1003;
-  if (s == 0) s = kUnsupported;  // needs the candidate of a running search
+  if (s == 0 && c == nullptr) s = 1004;
+  if (s == 0 && rcnt < 0) s = 1003;
+  WideBegins<NNZ> wb;
+  if (s == 0) s = wb.make(c->env, rcnt, beg);
+  if (s == 0)
+    s = callback_rejectcandidate(c->env, c, rcnt, int64_t(nzcnt), rhs, sense, wb.begins, ind, val, local ? 1 : 0);
   return f.finish(s);
 }
 
@@ -226,17 +257,6 @@ int makebranch(ZLVCALLBACKCONTEXTptr context, int varcnt, const int *varind, con
   return f.finish(s);
 }
 
-// The silent value queries share one shape: env check, context given,
-// then the ids that allow the query.
-int ctx_query(ZLVCALLBACKCONTEXTptr context, const char *routine, const void *required) {
-  CallbackContext *c = ctx_of(context);
-  ApiFrame f(ctx_handle(c), routine, API_SILENT);
-  int s = ctx_check(f);
-  if (s == 0 && (c == nullptr || required == nullptr)) s = 1004;
-  if (s == 0) s = kUnsupported;
-  return f.finish(s);
-}
-
 // The candidate, incumbent and relaxation queries: env check, context
 // given, then the body, silently.
 template <class Body>
@@ -309,22 +329,48 @@ extern "C" {
       return callback_getrelaxationpoint(c, x, begin, end, obj);                             \
     });                                                                                      \
   }                                                                                          \
-  int P##callbackgetrelaxationpi(ZLVCALLBACKCONTEXTptr context, double *, int, int, double *, \
-                                 int, int) {                                                 \
-    return ctx_query(context, #P "callbackgetrelaxationpi", context);                        \
+  int P##callbackgetrelaxationpi(ZLVCALLBACKCONTEXTptr context, double *pi, int begin, int end, \
+                                 double *qcpi, int *qcmark, int qbegin, int qend,            \
+                                 double *tolerance) {                                        \
+    return ctx_body(context, #P "callbackgetrelaxationpi", [&](CallbackContext *c) {          \
+      return callback_getrelaxationpi(c, pi, begin, end, qcpi, qcmark, qbegin, qend, tolerance); \
+    });                                                                                      \
   }                                                                                          \
-  int P##callbackgetrelaxationstatus(ZLVCALLBACKCONTEXTptr context, int *, ZLVLONG) {          \
-    return ctx_query(context, #P "callbackgetrelaxationstatus", context);                    \
+  int P##callbackgetrelaxationstatus(ZLVCALLBACKCONTEXTptr context, int *status,             \
+                                     ZLVLONG flags) {                                        \
+    return ctx_body(context, #P "callbackgetrelaxationstatus", [&](CallbackContext *c) {      \
+      return callback_getrelaxationstatus(c, status, int64_t(flags));                        \
+    });                                                                                      \
+  }                                                                                          \
+  int P##callbackgetgloballb(ZLVCALLBACKCONTEXTptr context, double *lb, int begin, int end) {  \
+    return ctx_body(context, #P "callbackgetgloballb", [&](CallbackContext *c) {              \
+      return callback_getgloballb(c, lb, begin, end);                                        \
+    });                                                                                      \
+  }                                                                                          \
+  int P##callbackgetglobalub(ZLVCALLBACKCONTEXTptr context, double *ub, int begin, int end) {  \
+    return ctx_body(context, #P "callbackgetglobalub", [&](CallbackContext *c) {              \
+      return callback_getglobalub(c, ub, begin, end);                                        \
+    });                                                                                      \
+  }                                                                                          \
+  int P##callbackgetlocallb(ZLVCALLBACKCONTEXTptr context, double *lb, int begin, int end) {   \
+    return ctx_body(context, #P "callbackgetlocallb", [&](CallbackContext *c) {               \
+      return callback_getlocallb(c, lb, begin, end);                                         \
+    });                                                                                      \
+  }                                                                                          \
+  int P##callbackgetlocalub(ZLVCALLBACKCONTEXTptr context, double *ub, int begin, int end) {   \
+    return ctx_body(context, #P "callbackgetlocalub", [&](CallbackContext *c) {               \
+      return callback_getlocalub(c, ub, begin, end);                                         \
+    });                                                                                      \
   }                                                                                          \
   int P##callbackrejectcandidate(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt,         \
-                                 const double *, const char *, const NNZ *, const int *,     \
-                                 const double *) {                                           \
-    return reject<NNZ>(context, rcnt, nzcnt, false);                                         \
+                                 const double *rhs, const char *sense, const NNZ *beg,       \
+                                 const int *ind, const double *val) {                        \
+    return reject<NNZ>(context, rcnt, nzcnt, rhs, sense, beg, ind, val, false);              \
   }                                                                                          \
   int P##callbackrejectcandidatelocal(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt,    \
-                                      const double *, const char *, const NNZ *,             \
-                                      const int *, const double *) {                         \
-    return reject<NNZ>(context, rcnt, nzcnt, true);                                          \
+                                      const double *rhs, const char *sense, const NNZ *beg,  \
+                                      const int *ind, const double *val) {                   \
+    return reject<NNZ>(context, rcnt, nzcnt, rhs, sense, beg, ind, val, true);               \
   }                                                                                          \
   int P##callbackaddusercuts(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt,             \
                              const double *rhs, const char *sense, const NNZ *beg,           \
@@ -347,13 +393,14 @@ extern "C" {
     if (s == 0) s = callback_prunenode(ctx_handle(c), c);                                    \
     return f.finish(s);                                                                      \
   }                                                                                          \
-  int P##callbackpostheursoln(ZLVCALLBACKCONTEXTptr context, int cnt, const int *,           \
-                              const double *, double, int) {                                 \
+  int P##callbackpostheursoln(ZLVCALLBACKCONTEXTptr context, int cnt, const int *ind,       \
+                              const double *val, double obj, int strategy) {                 \
     CallbackContext *c = ctx_of(context);                                                    \
     ApiFrame f(ctx_handle(c), #P "callbackpostheursoln");                                    \
     int s = ctx_check(f);                                                                    \
+    if (s == 0 && c == nullptr) s = 1004;                                                    \
     if (s == 0 && cnt < 0) s = 1003;                                                         \
-    if (s == 0) s = kUnsupported;                                                            \
+    if (s == 0) s = callback_postheursoln(c->env, c, cnt, ind, val, strategy, obj);          \
     return f.finish(s);                                                                      \
   }                                                                                          \
   int P##callbackexitcutloop(ZLVCALLBACKCONTEXTptr context) {                                \

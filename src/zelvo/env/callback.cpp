@@ -153,7 +153,7 @@ int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc
 }
 
 // MIP abort mapping and the hand-over of posted solutions.
-int invoke_finish(CallbackContext *q, int status, int32_t extra, void *store_search,
+int invoke_finish(ZLVENV *env, CallbackContext *q, int status, int32_t extra, void *store_search,
                   PostedList *posted) {
   q->record = nullptr;
   q->posted = nullptr;
@@ -163,8 +163,8 @@ int invoke_finish(CallbackContext *q, int status, int32_t extra, void *store_sea
   MipIncumbentStore *store = static_cast<MipSearchState *>(store_search)->incumbent;
   if (store == nullptr) return status;
   // Posted solutions share the pending-node layout: each node moves, in
-  // posting order, to the tail of the store's pending list.
-  ZLVENV *env = q->env;
+  // posting order, to the tail of the store's pending list. The context
+  // has let go of its environment by now: the invoker's is used.
   mip_rwlock_wrlock_timed(env, store->lock);
   while (posted->first != nullptr) {
     PostedNode *n = posted->first;
@@ -678,7 +678,7 @@ int callback_invoke_ctx2(ZLVENV *env, GenericCallbackFunc func, void *handle,
                          CallbackContext *context, int32_t flags) {
   int s = invoke_call(env, context, ZLVCB_CTX_THREAD_UP, func, handle, flags, nullptr, nullptr,
                       nullptr, nullptr, nullptr);
-  return invoke_finish(context, s, flags, nullptr, nullptr);
+  return invoke_finish(env, context, s, flags, nullptr, nullptr);
 }
 
 void callback_invoke_ctx4(ZLVENV *env, GenericCallbackFunc func, void *handle,
@@ -723,7 +723,7 @@ static int invoke_progress(int64_t id, ZLVENV *env, ZLVLP *search_problem, void 
                            CallbackContext *context, PostedList *list, int32_t flags) {
   int s = invoke_call(env, context, id, func, handle, flags, search_problem, nullptr,
                       context_search, list, list);
-  s = invoke_finish(context, s, flags, store_search, list);
+  s = invoke_finish(env, context, s, flags, store_search, list);
   context->search_problem = nullptr;
   return s;
 }
@@ -762,7 +762,7 @@ static int invoke_candidate(ZLVENV *env, ZLVLP *search_problem, void *search, ZL
   rec->kind = candidate_kind(q, worker);
   int s = invoke_call(env, q, ZLVCB_CTX_CANDIDATE, func, handle, flags, search_problem, node_lp,
                       search, rec, &rec->posted);
-  s = invoke_finish(q, s, flags, search, &rec->posted);
+  s = invoke_finish(env, q, s, flags, search, &rec->posted);
   q->search_problem = nullptr;
   q->node_lp = nullptr;
   if (ray != nullptr) zlvsys_free(env->allocator, &rec->uncrushed_ray);
@@ -803,7 +803,7 @@ int callback_invoke_relaxation(ZLVENV *env, ZLVLP *search_problem, void *search,
   rec->exit_cut_loop = 0;
   int s = invoke_call(env, q, ZLVCB_CTX_RELAXATION, func, handle, flags, search_problem, node_lp,
                       search, rec, &rec->posted);
-  s = invoke_finish(q, s, flags, search, &rec->posted);
+  s = invoke_finish(env, q, s, flags, search, &rec->posted);
   q->search_problem = nullptr;
   q->node_lp = nullptr;
   zlvsys_free(env->allocator, &rec->uncrushed_point);
@@ -831,7 +831,7 @@ int callback_invoke_branching(ZLVENV *env, ZLVLP *search_problem, void *search, 
   rec->prune = 0;
   int s = invoke_call(env, q, ZLVCB_CTX_BRANCHING, func, handle, flags, search_problem, node_lp,
                       search, rec, &rec->posted);
-  s = invoke_finish(q, s, flags, search, &rec->posted);
+  s = invoke_finish(env, q, s, flags, search, &rec->posted);
   q->search_problem = nullptr;
   q->node_lp = nullptr;
   zlvsys_free(env->allocator, &rec->uncrushed_point);

@@ -1,5 +1,6 @@
-// Generic-callback queries that read the search's points in the space of
-// the user's problem: the incumbent and the candidate of a candidate call.
+// Generic-callback queries that read the search's points and bounds in the
+// space of the user's problem: the incumbent, the candidate of a candidate
+// call, the node relaxation's point and status, global and local bounds.
 // They run uncosted, and the vectors they build are cached in the context
 // until the invoker frees them after the call.
 #include "zelvo/env/callback_points.h"
@@ -12,6 +13,8 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
@@ -217,4 +220,93 @@ int callback_getgloballb(CallbackContext *q, double *lb, int32_t begin, int32_t 
 
 int callback_getglobalub(CallbackContext *q, double *ub, int32_t begin, int32_t end) {
   return global_bounds(q, ub, begin, end, false);
+}
+
+namespace {
+
+// The worker and node of the contexts that have a node: relaxation,
+// branching, and a candidate found at a node.
+bool node_of(const CallbackContext *q, void **worker, void **node) {
+  *worker = *node = nullptr;
+  if (q->record == nullptr) return false;
+  if (q->context_id == ZLVCB_CTX_RELAXATION) {
+    auto *r = static_cast<const RelaxationRecord *>(q->record);
+    *worker = r->worker, *node = r->node;
+  } else if (q->context_id == ZLVCB_CTX_BRANCHING) {
+    auto *r = static_cast<const BranchingRecord *>(q->record);
+    *worker = r->worker, *node = r->node;
+  } else if (q->context_id == ZLVCB_CTX_CANDIDATE) {
+    auto *r = static_cast<const CandidateRecord *>(q->record);
+    if (r->kind != 111 || r->worker == nullptr || r->node == nullptr) return false;
+    *worker = r->worker, *node = r->node;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The node's bounds are those of its LP, which carries them on the search
+// problem's columns; scaled columns are brought back to the user's units.
+int local_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bool lower) {
+  void *worker = nullptr, *node = nullptr;
+  if (!node_of(q, &worker, &node)) return 1811;
+  int s = callback_range_check(q, out, begin, end);
+  if (s == 0) s = same_space(q);
+  if (s != 0 || end < begin) return s;
+  const ZLVLP *n = q->node_lp;
+  if (n == nullptr || n->lpdata == nullptr || n->lpdata->cols <= end) return 1811;
+  Uncosted u(q->env);
+  const LpData *d = n->lpdata;
+  const double *b = lower ? d->lb : d->ub;
+  const bool scaled = ouris_is_scaled(n) != 0;
+  for (int32_t j = begin; j <= end; ++j) {
+    double v = b[j];
+    const bool infinite = lower ? v <= -1e20 : v >= 1e20;
+    if (scaled && !infinite) v /= d->act_colscale[j];
+    out[j - begin] = v;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int callback_getlocallb(CallbackContext *q, double *lb, int32_t begin, int32_t end) {
+  return local_bounds(q, lb, begin, end, true);
+}
+
+int callback_getlocalub(CallbackContext *q, double *ub, int32_t begin, int32_t end) {
+  return local_bounds(q, ub, begin, end, false);
+}
+
+int callback_getrelaxationstatus(CallbackContext *q, int *status, int64_t flags) {
+  MipSearchState *search = nullptr;
+  MipWorkerContext *worker = nullptr;
+  if (q->record != nullptr && q->context_id == ZLVCB_CTX_RELAXATION) {
+    auto *r = static_cast<RelaxationRecord *>(q->record);
+    search = static_cast<MipSearchState *>(r->search);
+    worker = static_cast<MipWorkerContext *>(r->worker);
+  } else if (q->record != nullptr && q->context_id == ZLVCB_CTX_BRANCHING) {
+    auto *r = static_cast<BranchingRecord *>(q->record);
+    search = static_cast<MipSearchState *>(r->search);
+    worker = static_cast<MipWorkerContext *>(r->worker);
+  } else {
+    return 1811;
+  }
+  ZLVLP *n = q->node_lp;
+  if (n == nullptr || n->lpdata == nullptr) return 1811;
+  Uncosted u(q->env);
+  if ((flags & 1) == 0) {
+    // The node LP is solved again with the worker's node method; the
+    // search's own point and objective stay as they are.
+    if (worker == nullptr) return 1811;
+    ZLVLP *sp = q->search_problem != nullptr ? q->search_problem : q->problem;
+    MipData *md = sp != nullptr ? sp->mipdata : nullptr;
+    if (md != nullptr && md->worker != worker) md = nullptr;
+    const char *ctype = sp != nullptr && sp->lpdata != nullptr ? sp->lpdata->ctype : nullptr;
+    const int s = mipslvlp_solvenodelp(q->env, search, n, md, nullptr, ctype, worker->node_alg, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr);
+    if (s != 0) return s;
+  }
+  if (status != nullptr) *status = n->solstat;
+  return 0;
 }

@@ -1,5 +1,6 @@
-// Generic-callback queries of the incumbent and of a candidate, answered
-// in the space of the user's problem. Contexts and codes: 1811 outside the
+// Generic-callback queries of the incumbent, a candidate, the node
+// relaxation and the column bounds, answered in the space of the user's
+// problem. Contexts and codes: 1811 outside the
 // contexts that have the data, 1200 for a column range outside the user's
 // problem, 1004 for a missing array when the range is not empty.
 #pragma once
@@ -36,3 +37,19 @@ int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, in
 // nothing is cached.
 int callback_getgloballb(CallbackContext *q, double *lb, int32_t begin, int32_t end);
 int callback_getglobalub(CallbackContext *q, double *ub, int32_t begin, int32_t end);
+// The node's column bounds, in the user's units: relaxation, branching,
+// and a candidate of a node (kind 111). 0, 1811, 1200, 1004.
+int callback_getlocallb(CallbackContext *q, double *lb, int32_t begin, int32_t end);
+int callback_getlocalub(CallbackContext *q, double *ub, int32_t begin, int32_t end);
+// Relaxation and branching contexts: the node LP's solution status, after
+// solving it again unless bit 1 of flags is set. 0, 1811, or the solve's code.
+int callback_getrelaxationstatus(CallbackContext *q, int *status, int64_t flags);
+// Relaxation and branching contexts: the row duals of the node's
+// continuous relaxation over the user's problem with the node's bounds,
+// solved on a copy in a child environment. Quadratic constraints are
+// addressed by qcpi, qcmark, qbegin and qend. The tolerance used is
+// written back when the pointer is given. 0 (outputs untouched when the
+// relaxation stays infeasible or stops), 1200, 1004, 1811, 1 (the user's
+// problem has no continuous relaxation), or a code of the copy or solve.
+int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int32_t end, double *qcpi,
+                             int32_t *qcmark, int32_t qbegin, int32_t qend, double *tolerance);

@@ -1,0 +1,208 @@
+// Row duals of a node relaxation for a generic callback. The search's node
+// LP may lack rows of the user's problem, so the duals come from a copy of
+// the user's problem with the node's column bounds, relaxed to its
+// continuous type and solved in a child environment of its own.
+#include <algorithm>
+#include <cmath>
+
+#include "zelvo/env/callback_points.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipuchg.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/lpsolve.h"
+
+namespace {
+
+constexpr double kDefaultTolerance = 1e-6;
+
+struct Uncosted {
+  ZLVENV *env;
+  explicit Uncosted(ZLVENV *e) : env(e) {
+    if (env != nullptr && env->det != nullptr) detmt_uncosted_enter(env->det);
+  }
+  ~Uncosted() {
+    if (env != nullptr && env->det != nullptr) detmt_uncosted_leave(env->det);
+  }
+  Uncosted(const Uncosted &) = delete;
+  Uncosted &operator=(const Uncosted &) = delete;
+};
+
+// Column bounds in the user's units.
+void bounds_of(const ZLVLP *lp, int32_t j, double *lb, double *ub) {
+  const LpData *d = lp->lpdata;
+  *lb = d->lb[j];
+  *ub = d->ub[j];
+  if (ouris_is_scaled(lp) != 0) {
+    if (*lb > -1e20) *lb /= d->act_colscale[j];
+    if (*ub < 1e20) *ub /= d->act_colscale[j];
+  }
+}
+
+// Work arrays of one call, from the environment's allocator: a bound
+// change list of up to 2n entries and the fixed-column flags.
+struct Work {
+  Allocator *a = nullptr;
+  int32_t *ind = nullptr;
+  char *lu = nullptr;
+  double *bd = nullptr;
+  char *fixed = nullptr;
+  int32_t count = 0;
+  ~Work() {
+    zlvsys_free(a, &ind);
+    zlvsys_free(a, &lu);
+    zlvsys_free(a, &bd);
+    zlvsys_free(a, &fixed);
+  }
+  bool alloc(Allocator *al, int32_t n) {
+    a = al;
+    ind = load_alloc<int32_t>(a, 2 * int64_t(n));
+    lu = load_alloc<char>(a, 2 * int64_t(n));
+    bd = load_alloc<double>(a, 2 * int64_t(n));
+    fixed = load_alloc<char>(a, n, true);
+    return ind != nullptr && lu != nullptr && bd != nullptr && fixed != nullptr;
+  }
+  void add(int32_t j, double lb, double ub) {
+    ind[count] = ind[count + 1] = j;
+    lu[count] = 'L', lu[count + 1] = 'U';
+    bd[count] = lb, bd[count + 1] = ub;
+    count += 2;
+  }
+  // Applies and empties the list.
+  int apply(ZLVENV *env, ZLVLP *lp) {
+    const int st = count > 0 ? uchange_chgbds(env, lp, count, ind, lu, bd) : 0;
+    count = 0;
+    return st;
+  }
+};
+
+bool stopped(int32_t solstat) { return solstat == 3 || solstat == 11 || solstat == 13 || solstat == 25; }
+
+// Relaxes the right-hand sides of an infeasible copy by the least amount
+// that makes it feasible. That amount comes from the feasibility
+// relaxation, which this library does not have yet.
+int relaxnode(ZLVENV *, ZLVLP *, ZLVLP *, const char *) { return 1811; }
+
+}  // namespace
+
+int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int32_t end, double *qcpi,
+                             int32_t *qcmark, int32_t qbegin, int32_t qend, double *tolerance) {
+  const double asked = tolerance != nullptr ? *tolerance : 0.0;
+  double tol = kDefaultTolerance;
+  auto finish = [&](int status) {
+    if (tolerance != nullptr) *tolerance = tol;
+    return status;
+  };
+  ZLVLP *L = q->problem != nullptr ? q->problem : q->search_problem;
+  if (L == nullptr || L->lpdata == nullptr) return finish(1811);
+  const int32_t rows = L->lpdata->rows;
+  const bool miqcp = L->probtype == ZLV_PROB_MIQCP;
+  // Quadratic constraints are not stored by this library: none to address.
+  const int32_t nqc = 0;
+  if (pi != nullptr && end >= begin && (begin < 0 || begin >= rows || end < 0 || end >= rows))
+    return finish(1200);
+  if (miqcp && qcpi != nullptr && qcmark != nullptr && qend >= qbegin &&
+      (qbegin < 0 || qbegin >= nqc || qend < 0 || qend >= nqc))
+    return finish(1200);
+  if (end >= begin && pi == nullptr) return finish(1004);
+  if (miqcp && qend >= qbegin && (qcpi == nullptr || qcmark == nullptr)) return finish(1004);
+  if (pi == nullptr && qcpi == nullptr) return finish(0);
+  if (q->context_id != ZLVCB_CTX_RELAXATION && q->context_id != ZLVCB_CTX_BRANCHING) return finish(1811);
+  ZLVLP *N = q->node_lp;
+  if (N == nullptr || N->lpdata == nullptr) return finish(1811);
+
+  int32_t rtype = -1;
+  switch (L->probtype) {
+    case ZLV_PROB_MILP:
+    case ZLV_PROB_FIXEDMILP: rtype = ZLV_PROB_LP; break;
+    case ZLV_PROB_MIQP: rtype = ZLV_PROB_QP; break;
+    case ZLV_PROB_MIQCP: rtype = ZLV_PROB_QCP; break;
+    default: return finish(1);
+  }
+  // Quadratic relaxations need the QP simplex or the cone barrier.
+  if (rtype != ZLV_PROB_LP) return finish(1811);
+
+  ZLVENV *env = q->env;
+  Uncosted u(env);
+  ZLVENV *child = nullptr;
+  int st = mip_childenv_open(env, MIPCHILD_SELECTED, &child);
+  if (st != 0) return finish(st);
+  ZLVLP *first = nullptr, *R = nullptr, *ncopy = nullptr;
+  Work work;
+  [&]() {
+    first = load_clone_problem_for_node(child, L, 0, &st);
+    if (first == nullptr) {
+      if (st == 0) st = 1001;
+      return;
+    }
+    if ((st = mipuchg_chgprobtype(child, first, rtype, nullptr)) != 0) return;
+    // The node's bounds, from a synchronised copy of the node LP.
+    ncopy = load_cloneprob(env, N, &st);
+    if (ncopy == nullptr) {
+      if (st == 0) st = 1001;
+      return;
+    }
+    if ((st = cache_sync_lp(env, ncopy)) != 0) return;
+    const int32_t nl = first->lpdata->cols;
+    if (!work.alloc(env->allocator, nl)) {
+      st = 1001;
+      return;
+    }
+    const int32_t n = std::min(ncopy->lpdata->cols, nl);
+    for (int32_t j = 0; j < n; ++j) {
+      double lb = 0, ub = 0;
+      bounds_of(ncopy, j, &lb, &ub);
+      work.add(j, lb, ub);
+    }
+    detclock_charge(detmt_env_clock(env), 3 * uint64_t(std::max(n, 0)));
+    load_freeprob(env, &ncopy);
+    if ((st = work.apply(child, first)) != 0) return;
+    R = load_clone_problem_for_node(child, first, 0, &st);
+    if (R == nullptr) {
+      if (st == 0) st = 1001;
+      return;
+    }
+    load_freeprob(child, &first);
+    if ((st = lpsolve_dual(child, R, nullptr)) != 0) return;
+    if (R->solstat == 3) {
+      // Infeasible at the node: keep the fixed integer columns, give every
+      // other column the user's bounds back.
+      const int32_t nc = std::min(R->lpdata->cols, nl);
+      const char *ctype = L->lpdata->ctype;
+      for (int32_t j = 0; j < nc; ++j) {
+        double rl = 0, ru = 0;
+        bounds_of(R, j, &rl, &ru);
+        if (ctype != nullptr && ctype[j] != 'C' && std::fabs(ru - rl) <= 1e-10) {
+          work.fixed[j] = 1;
+          continue;
+        }
+        double ll = 0, lu = 0;
+        bounds_of(L, j, &ll, &lu);
+        work.add(j, ll, lu);
+      }
+      if ((st = work.apply(child, R)) != 0) return;
+      if ((st = lpsolve_dual(child, R, nullptr)) != 0) return;
+      if (R->solstat == 3) {
+        if ((st = relaxnode(child, L, R, work.fixed)) != 0) return;
+        if ((st = lpsolve_dual(child, R, nullptr)) != 0) return;
+      }
+    }
+    if (stopped(R->solstat)) return;
+    if (pi != nullptr && end >= begin) st = solution_getpi(child, R, pi, begin, end);
+    if (st == 0 && asked > 0) {
+      const double qtol = zlvparams_dbl_or(env, ZLV_PARAM_BARQCPEPCOMP, 1e-7);
+      if (qtol > asked) tol = qtol;
+    }
+  }();
+  if (ncopy != nullptr) load_freeprob(env, &ncopy);
+  if (first != nullptr) load_freeprob(child, &first);
+  if (R != nullptr) load_freeprob(child, &R);
+  mip_childenv_close(env, &child);
+  return finish(st);
+}
