@@ -632,19 +632,16 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 }  // namespace
 
+// Off for now: with it the basis builders downstream take other paths from
+// the (valid) bases it chooses. On the perturbed israel point the primal
+// superbasis builder's search on the chosen basis improves only to a large
+// infeasibility, falls back to the slack basis, cannot beat that value
+// there and so classifies with no threshold, keeping no superbasic column;
+// and the dual push of the crossover on stocfor1 has a single entry.
+int factor_b_own_elimination = 0;
+
 namespace {
 
-// Kernel B's own rectangular elimination instead of kernel A in column mode
-// for the choice of the pivoted work columns, and for the factor of the
-// chosen basis. Off for now: with it the basis builders downstream take
-// other paths from the (valid, well-conditioned) bases it chooses. The
-// primal superbasis builder, when its search on the chosen basis improves
-// on the point's own infeasibility but not enough, falls back to the slack
-// basis keeping that best value, cannot beat it there and classifies with
-// no threshold, so the perturbed israel point keeps no superbasic column;
-// and the dual crossover after the barrier on etamacro ends with the
-// infeasible status.
-constexpr bool kKernelBOwnElimination = false;
 // Thinning of long basis lists. Off for now: the thinned lists give the
 // crossover other starting bases, and the dual crossover of boeing1 then
 // needs fewer push entries than two crossover callback tests need to see
@@ -666,6 +663,7 @@ struct KbRun {
   int32_t *row_done;  // [m]
   int32_t rank;
   int32_t whole;      // may search the whole problem for candidates once
+  bool own;           // kernel B's own elimination, else kernel A
 };
 
 // Factorises `ncols` variables of `work` in column mode; on return the
@@ -674,7 +672,7 @@ struct KbRun {
 template <class Real, class Index>
 int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
   const LpData *d = run.lp->lpdata;
-  if (kKernelBOwnElimination) {
+  if (run.own) {
     int32_t *col_done = kb_new<int32_t>(run.a, *ncols);
     if (col_done == nullptr) return 1001;
     int32_t rank = 0;
@@ -839,7 +837,10 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
     }
     for (int32_t k = 0; k < nch; ++k) work[ncols++] = chosen[k];
   }
-  if (st == 0 && run.row_mask == nullptr) {
+  // A square factor that leaves positions without a pivot keeps the
+  // pivoted ones and gives the rows left over their unit columns, as the
+  // rounds above do, and is factorised again (at most ten times).
+  for (int32_t repairs = 0; st == 0 && run.row_mask == nullptr; ++repairs) {
     // Artificial columns are rebuilt from scratch: a kept artificial
     // becomes a new artificial of the same row.
     for (int32_t j = 0; j < ncols; ++j) {
@@ -872,10 +873,10 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
     if (st == 0) {
       // The chosen columns as a square basis.
       KbColumns cols;
-      if (!kKernelBOwnElimination) st = kb_columns_build(run.a, d, m, work, &cols);
+      if (!run.own) st = kb_columns_build(run.a, d, m, work, &cols);
       int32_t *pos_done = kb_new<int32_t>(run.a, m);
       if (st == 0 && pos_done == nullptr) st = 1001;
-      if (st == 0 && kKernelBOwnElimination) {
+      if (st == 0 && run.own) {
         // The same elimination factorises the chosen basis.
         st = factor_b_factor_basis<Real, Index>(run.env, run.f, d, work, run.u, run.tol,
                                                 run.growth_limit, run.w_row, run.w_var, run.row_done, pos_done,
@@ -892,6 +893,15 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
         st = factor_kernel_a<Real, Index>(run.env, run.f, &cols.view, &args, run.clock);
         run.rank = args.rank;
       }
+      if (st == ZLV_FACTOR_SINGULAR && run.own && repairs < 10) {
+        int32_t k = 0;
+        for (int32_t p = 0; p < m; ++p)
+          if (pos_done[p]) work[k++] = work[p];
+        ncols = k;
+        st = 0;
+        zlvsys_free(run.a, &pos_done);
+        continue;
+      }
       zlvsys_free(run.a, &pos_done);
       kb_columns_free(run.a, &cols);
     }
@@ -899,7 +909,9 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
       std::memcpy(basis, work, sizeof(int32_t) * size_t(m));
       *basis_count = m;
     }
-  } else if (st == 0) {
+    break;
+  }
+  if (st == 0 && run.row_mask != nullptr) {
     std::memcpy(basis, work, sizeof(int32_t) * size_t(ncols));
     *basis_count = ncols;
   }
@@ -994,7 +1006,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (st != 0) break;
     KbRun<Real, Index> run{env,   lp,    a,          clock,    F,        row_mask,
                            *markowitz, tol, growth_limit, f, w_row, w_var,
-                           &file, tick_limit, row_done, 0, whole_problem};
+                           &file, tick_limit, row_done, 0, whole_problem,
+                           factor_b_own_elimination != 0};
     st = factor_b_run(run, &nb, basis, &nc, cand);
     if (st == 0) {
       *basis_count = nb;

@@ -36,6 +36,11 @@ struct FactorBSteps {
   int32_t after_col_singletons = 0, after_row_singletons = 0;
   int64_t singleton_eliminated = 0;
 };
+// Nonzero: kernel B's own elimination chooses the pivoted work columns and
+// factorises the chosen basis; 0: kernel A in column mode does both. Read
+// at every run (tests set it to cover both paths).
+extern int factor_b_own_elimination;
+
 template <class Real>
 void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s);
 
