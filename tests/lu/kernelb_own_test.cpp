@@ -11,9 +11,13 @@
 
 #include "kbmodel.h"
 #include "lutestutil.h"
+#include "support/support.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/kernelb.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/simplex/build.h"
 
 using namespace zelvo_test;
 
@@ -170,6 +174,71 @@ TEST(KernelBOwn, RandomRankDeficientSets) {
     }
     EXPECT_EQ(chosen[0], chosen[1]) << seed;
   }
+}
+
+// On israel, a point moved off its bounds without a feasibility check is
+// far from feasible on the basis kernel B chooses, so the primal superbasis
+// builder falls back to the slack basis: that basis still gets superbasic
+// columns and reproduces the point.
+TEST(KernelBOwn, PrimalSuperbasisFallbackKeepsThePoint) {
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCAIND, -1), 0);
+  const std::string path = data_path("netlib/israel.mps.gz");
+  ZLVLP *lp = ZLVcreateprob(env, &st, "israel");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+  std::vector<double> x(size_t(n), 0.0), slack(size_t(m), 0.0);
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+  ZLVfreeprob(env, &lp);
+  lp = ZLVcreateprob(env, &st, "israel");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  const LpData *d = lp->lpdata;
+  // Every third column at a bound moves 0.25 inside it; slacks follow.
+  for (int32_t j = 0; j < n; j += 3) {
+    const double l = d->lb[j], u = d->ub[j], v = x[size_t(j)];
+    if (u - l < 1e-6) continue;
+    if (std::fabs(v - l) < 1e-9) x[size_t(j)] = l + std::min(0.25, 0.5 * (u - l));
+    else if (std::fabs(v - u) < 1e-9) x[size_t(j)] = u - std::min(0.25, 0.5 * (u - l));
+  }
+  std::vector<double> act(size_t(m), 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      act[size_t(d->matind[k])] += d->matval[k] * x[size_t(j)];
+  for (int32_t i = 0; i < m; ++i) slack[size_t(i)] = d->rhs[i] - act[size_t(i)];
+  ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, x.data(), slack.data(), nullptr, nullptr), 0);
+  ASSERT_EQ(load_build_range_columns(env, lp), 0);
+  ASSERT_EQ(load_build_column_ends(env, lp), 0);
+  ASSERT_EQ(load_build_slack_list(env, lp), 0);
+  ASSERT_EQ(load_set_solution(env, lp, 1), 0);
+  ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.01), 0);
+  ASSERT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
+  lp->simplex->markowitz = 0.01;
+  lp->simplex->tol1 = 1e-8;
+  {
+    OwnElimination on;
+    ASSERT_EQ(build_primal_superbasis(env, lp, solution_colstat(lp->solution),
+                                      solution_head(lp->solution)),
+              0);
+  }
+  const SolutionRecord *s = lp->solution;
+  const int32_t *stat = solution_colstat(lp->solution);
+  EXPECT_GT(s->plist.count, 0);
+  std::vector<double> y(size_t(n), 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    if (stat[j] == 0) y[size_t(j)] = d->lb[j];
+    if (stat[j] == 2) y[size_t(j)] = d->ub[j];
+  }
+  for (int32_t k = 0; k < s->plist.count; ++k)
+    if (s->plist.index[k] < n) y[size_t(s->plist.index[k])] = s->plist.value[k];
+  double worst = 0.0;
+  for (int32_t j = 0; j < n; ++j)
+    if (stat[j] != 1) worst = std::max(worst, std::fabs(y[size_t(j)] - x[size_t(j)]));
+  EXPECT_LT(worst, 1e-4);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
 }
 
 }  // namespace
