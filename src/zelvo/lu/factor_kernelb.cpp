@@ -632,21 +632,14 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 }  // namespace
 
-// Off for now: with it the basis builders downstream take other paths from
-// the (valid) bases it chooses. On the perturbed israel point the primal
-// superbasis builder's search on the chosen basis improves only to a large
-// infeasibility, falls back to the slack basis, cannot beat that value
-// there and so classifies with no threshold, keeping no superbasic column;
-// and the dual push of the crossover on stocfor1 has a single entry.
+// Off for now: with it the crossover starts from other (valid) bases. The
+// dual push on stocfor1 then has a single entry and on boeing1 fewer than
+// the hundred that three crossover tests build on, and after the barrier
+// on pilot the primal crossover and its clean-up end optimal 2e-3 above
+// the known objective.
 int factor_b_own_elimination = 0;
 
 namespace {
-
-// Thinning of long basis lists. Off for now: the thinned lists give the
-// crossover other starting bases, and the dual crossover of boeing1 then
-// needs fewer push entries than two crossover callback tests need to see
-// their calls every hundred entries.
-constexpr bool kKernelBTrimLists = false;
 
 template <class Real, class Index>
 struct KbRun {
@@ -968,10 +961,11 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   if (n2 > 0) std::memcpy(cand_copy, cand2, sizeof(int32_t) * size_t(n2));
   for (int32_t k = 0; k < n2; ++k) in_list2[cand2[k]] = 1;
   CandidateRowFile *file = nullptr;
-  // With list thinning the file holds the basis list too, for the entries
-  // held back from it.
+  // Kernel B's own elimination comes with the thinning of long basis lists;
+  // the file then holds the basis list too, for the entries held back.
+  const bool own = factor_b_own_elimination != 0;
   int32_t n1f = 0;
-  if (kKernelBTrimLists)
+  if (own)
     for (int32_t k = 0; k < n0; ++k)
       if (basis[k] < d->wcols + m) cand[n1f++] = basis[k];
   int st = factor_b_candidates_create(env, lp, cand, n1f, cand2, n2, tol, nullptr, 0, row_mask,
@@ -993,7 +987,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     int32_t nb = n0, nc = n2;
     std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
     if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
-    if (kKernelBTrimLists)
+    if (own)
       st = factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide, clock);
     if (st == 0 && (attempt > 0 || nc > n2 || n1f > 0)) {
       // Held-back artificial columns are no candidates.
@@ -1006,8 +1000,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (st != 0) break;
     KbRun<Real, Index> run{env,   lp,    a,          clock,    F,        row_mask,
                            *markowitz, tol, growth_limit, f, w_row, w_var,
-                           &file, tick_limit, row_done, 0, whole_problem,
-                           factor_b_own_elimination != 0};
+                           &file, tick_limit, row_done, 0, whole_problem, own};
     st = factor_b_run(run, &nb, basis, &nc, cand);
     if (st == 0) {
       *basis_count = nb;

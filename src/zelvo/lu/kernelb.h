@@ -37,8 +37,9 @@ struct FactorBSteps {
   int64_t singleton_eliminated = 0;
 };
 // Nonzero: kernel B's own elimination chooses the pivoted work columns and
-// factorises the chosen basis; 0: kernel A in column mode does both. Read
-// at every run (tests set it to cover both paths).
+// factorises the chosen basis, and the driver thins long basis lists; 0:
+// kernel A in column mode does both and the lists stay whole. Read at
+// every driver call (tests set it to cover both paths).
 extern int factor_b_own_elimination;
 
 template <class Real>
