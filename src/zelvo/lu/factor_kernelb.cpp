@@ -636,7 +636,9 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 // dual push on stocfor1 then has a single entry and on boeing1 fewer than
 // the hundred that three crossover tests build on, and after the barrier
 // on pilot the primal crossover and its clean-up end optimal 2e-3 above
-// the known objective.
+// the known objective (with kernel A factorising the same chosen basis
+// they reach it). Thinned lists also make it slower than kernel A on long
+// lists: each round of added candidates eliminates the kept columns anew.
 int factor_b_own_elimination = 0;
 
 namespace {
