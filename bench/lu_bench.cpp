@@ -328,7 +328,8 @@ BENCHMARK(BM_NetlibFactorKernelB)
 // driver as in use (column-mode pivoting, then the factor of the chosen
 // basis), 1 only the rectangular elimination over count queues, which
 // chooses the pivoted columns (the factor of the chosen basis comes on top),
-// 2 only kernel A in column mode, the step the driver in use runs for it.
+// 2 only kernel A in column mode, the step the driver in use runs for it,
+// 3 the driver with kernel B's own elimination choosing and factorising.
 void BM_NetlibKernelB(benchmark::State &state) {
   const std::string name = kNetlib[state.range(0)];
   ZLVENV *env = nullptr;
@@ -358,11 +359,14 @@ void BM_NetlibKernelB(benchmark::State &state) {
   int32_t rank = 0;
   for (auto _ : state) {
     std::copy(list.begin(), list.end(), work.begin());
-    if (state.range(1) == 0) {
+    if (state.range(1) == 0 || state.range(1) == 3) {
       int32_t count = k, c2 = 0;
       double u = 0.01;
+      const int saved = factor_b_own_elimination;
+      factor_b_own_elimination = state.range(1) == 3 ? 1 : 0;
       st = factor_dispatch(env, lp, &count, work.data(), &c2, nullptr, 1.5, 1e-9, nullptr, &rank,
                            w_row.data(), w_var.data(), &u, 0, ~uint64_t{0});
+      factor_b_own_elimination = saved;
     } else if (state.range(1) == 1) {
       st = factor_b_eliminate_columns<double>(env, d, k, work.data(), nullptr, nullptr, 0.01, 1e-9,
                                               w_row.data(), w_var.data(), rd.data(), cd.data(),
@@ -382,7 +386,7 @@ void BM_NetlibKernelB(benchmark::State &state) {
   close_model(&env, &lp);
 }
 BENCHMARK(BM_NetlibKernelB)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond);
 
 // Simplex-like basis changes through the update driver on a netlib crash

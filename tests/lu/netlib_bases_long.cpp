@@ -1,7 +1,8 @@
 // The slack basis, a greedy triangular crash basis and the optimal basis
 // of every netlib model of the shared data, factorised by kernel A (the
 // driver, repairing a singular crash) and by kernel B (which picks its own
-// basis from the same list): solves with a small backward error, and the
+// basis from the same list, with kernel A or with its own elimination
+// choosing): solves with a small backward error, and the
 // same pivots and tick charges when the same basis is factorised again.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/kernelb.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/lu/solve.h"
@@ -169,7 +171,14 @@ TEST(NetlibBasesLong, EveryModelFactorisesByBothKernels) {
       if (kind == 1) md.crash_basis(true);
       const std::string what = name + (kind == 0 ? " slack" : kind == 1 ? " crash" : " optimal");
       kernel_a(md, what);
-      kernel_b(md, what);
+      // Kernel B with kernel A choosing and factorising, and with its own
+      // elimination.
+      const int saved = factor_b_own_elimination;
+      for (int own : {0, 1}) {
+        factor_b_own_elimination = own;
+        kernel_b(md, what + (own ? " own" : ""));
+      }
+      factor_b_own_elimination = saved;
     }
   }
   EXPECT_GT(models, 40);

@@ -16,6 +16,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/ftsolve.h"
+#include "zelvo/lu/kernelb.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/lu/simputil.h"
@@ -166,6 +167,29 @@ TEST(NetlibBases, UpdatesFollowTheBasis) {
     int st = factor_factorize(md.env, md.lp, &u, 1, nullptr, 1e-8);
     ASSERT_TRUE(st == 0 || st == ZLV_FACTOR_REPAIRED) << name;
     lu_visit(md.lp->factor, [&]<class R, class I>() { update_run<R, I>(md, 150); });
+  }
+}
+
+// The same from kernel B's own factor of the repaired crash basis.
+TEST(NetlibBases, UpdatesFollowKernelBFactor) {
+  for (const char *name : {"blend", "sc50a", "share2b"}) {
+    Model md(name);
+    md.crash_basis();
+    double u = 0.01;
+    int st = factor_factorize(md.env, md.lp, &u, 1, nullptr, 1e-8);
+    ASSERT_TRUE(st == 0 || st == ZLV_FACTOR_REPAIRED) << name;
+    const LpData *d = md.d();
+    const int32_t m = d->rows;
+    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(d->icols_art) + size_t(m), 1.0);
+    std::vector<int32_t> rd(static_cast<size_t>(m)), cd(static_cast<size_t>(m));
+    int32_t rank = 0;
+    ASSERT_EQ((factor_b_factor_basis<double, int32_t>(md.env, lu_as<double, int32_t>(md.lp->factor),
+                                                       d, md.head(), u, 1e-8, 1e60, w_row.data(),
+                                                       w_var.data(), rd.data(), cd.data(), &rank,
+                                                       detmt_dummy_clock())),
+              0)
+        << name;
+    update_run<double, int32_t>(md, 150);
   }
 }
 

@@ -632,24 +632,16 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 }  // namespace
 
-namespace {
+// Off for now: with it the crossover starts from other (valid) bases. The
+// dual push on stocfor1 then has a single entry and on boeing1 fewer than
+// the hundred that three crossover tests build on, and after the barrier
+// on pilot the primal crossover and its clean-up end optimal 2e-3 above
+// the known objective (with kernel A factorising the same chosen basis
+// they reach it). Thinned lists also make it slower than kernel A on long
+// lists: each round of added candidates eliminates the kept columns anew.
+int factor_b_own_elimination = 0;
 
-// Kernel B's own rectangular elimination instead of kernel A in column mode
-// for the choice of the pivoted work columns, and for the factor of the
-// chosen basis. Off for now: with it the basis builders downstream take
-// other paths from the (valid, well-conditioned) bases it chooses. The
-// primal superbasis builder, when its search on the chosen basis improves
-// on the point's own infeasibility but not enough, falls back to the slack
-// basis keeping that best value, cannot beat it there and classifies with
-// no threshold, so the perturbed israel point keeps no superbasic column;
-// and the dual crossover after the barrier on etamacro ends with the
-// infeasible status.
-constexpr bool kKernelBOwnElimination = false;
-// Thinning of long basis lists. Off for now: the thinned lists give the
-// crossover other starting bases, and the dual crossover of boeing1 then
-// needs fewer push entries than two crossover callback tests need to see
-// their calls every hundred entries.
-constexpr bool kKernelBTrimLists = false;
+namespace {
 
 template <class Real, class Index>
 struct KbRun {
@@ -666,6 +658,7 @@ struct KbRun {
   int32_t *row_done;  // [m]
   int32_t rank;
   int32_t whole;      // may search the whole problem for candidates once
+  bool own;           // kernel B's own elimination, else kernel A
 };
 
 // Factorises `ncols` variables of `work` in column mode; on return the
@@ -674,7 +667,7 @@ struct KbRun {
 template <class Real, class Index>
 int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
   const LpData *d = run.lp->lpdata;
-  if (kKernelBOwnElimination) {
+  if (run.own) {
     int32_t *col_done = kb_new<int32_t>(run.a, *ncols);
     if (col_done == nullptr) return 1001;
     int32_t rank = 0;
@@ -839,7 +832,10 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
     }
     for (int32_t k = 0; k < nch; ++k) work[ncols++] = chosen[k];
   }
-  if (st == 0 && run.row_mask == nullptr) {
+  // A square factor that leaves positions without a pivot keeps the
+  // pivoted ones and gives the rows left over their unit columns, as the
+  // rounds above do, and is factorised again (at most ten times).
+  for (int32_t repairs = 0; st == 0 && run.row_mask == nullptr; ++repairs) {
     // Artificial columns are rebuilt from scratch: a kept artificial
     // becomes a new artificial of the same row.
     for (int32_t j = 0; j < ncols; ++j) {
@@ -872,10 +868,10 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
     if (st == 0) {
       // The chosen columns as a square basis.
       KbColumns cols;
-      if (!kKernelBOwnElimination) st = kb_columns_build(run.a, d, m, work, &cols);
+      if (!run.own) st = kb_columns_build(run.a, d, m, work, &cols);
       int32_t *pos_done = kb_new<int32_t>(run.a, m);
       if (st == 0 && pos_done == nullptr) st = 1001;
-      if (st == 0 && kKernelBOwnElimination) {
+      if (st == 0 && run.own) {
         // The same elimination factorises the chosen basis.
         st = factor_b_factor_basis<Real, Index>(run.env, run.f, d, work, run.u, run.tol,
                                                 run.growth_limit, run.w_row, run.w_var, run.row_done, pos_done,
@@ -892,6 +888,15 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
         st = factor_kernel_a<Real, Index>(run.env, run.f, &cols.view, &args, run.clock);
         run.rank = args.rank;
       }
+      if (st == ZLV_FACTOR_SINGULAR && run.own && repairs < 10) {
+        int32_t k = 0;
+        for (int32_t p = 0; p < m; ++p)
+          if (pos_done[p]) work[k++] = work[p];
+        ncols = k;
+        st = 0;
+        zlvsys_free(run.a, &pos_done);
+        continue;
+      }
       zlvsys_free(run.a, &pos_done);
       kb_columns_free(run.a, &cols);
     }
@@ -899,7 +904,9 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
       std::memcpy(basis, work, sizeof(int32_t) * size_t(m));
       *basis_count = m;
     }
-  } else if (st == 0) {
+    break;
+  }
+  if (st == 0 && run.row_mask != nullptr) {
     std::memcpy(basis, work, sizeof(int32_t) * size_t(ncols));
     *basis_count = ncols;
   }
@@ -956,10 +963,11 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   if (n2 > 0) std::memcpy(cand_copy, cand2, sizeof(int32_t) * size_t(n2));
   for (int32_t k = 0; k < n2; ++k) in_list2[cand2[k]] = 1;
   CandidateRowFile *file = nullptr;
-  // With list thinning the file holds the basis list too, for the entries
-  // held back from it.
+  // Kernel B's own elimination comes with the thinning of long basis lists;
+  // the file then holds the basis list too, for the entries held back.
+  const bool own = factor_b_own_elimination != 0;
   int32_t n1f = 0;
-  if (kKernelBTrimLists)
+  if (own)
     for (int32_t k = 0; k < n0; ++k)
       if (basis[k] < d->wcols + m) cand[n1f++] = basis[k];
   int st = factor_b_candidates_create(env, lp, cand, n1f, cand2, n2, tol, nullptr, 0, row_mask,
@@ -981,7 +989,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     int32_t nb = n0, nc = n2;
     std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
     if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
-    if (kKernelBTrimLists)
+    if (own)
       st = factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide, clock);
     if (st == 0 && (attempt > 0 || nc > n2 || n1f > 0)) {
       // Held-back artificial columns are no candidates.
@@ -994,7 +1002,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (st != 0) break;
     KbRun<Real, Index> run{env,   lp,    a,          clock,    F,        row_mask,
                            *markowitz, tol, growth_limit, f, w_row, w_var,
-                           &file, tick_limit, row_done, 0, whole_problem};
+                           &file, tick_limit, row_done, 0, whole_problem, own};
     st = factor_b_run(run, &nb, basis, &nc, cand);
     if (st == 0) {
       *basis_count = nb;

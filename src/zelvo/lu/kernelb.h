@@ -36,6 +36,12 @@ struct FactorBSteps {
   int32_t after_col_singletons = 0, after_row_singletons = 0;
   int64_t singleton_eliminated = 0;
 };
+// Nonzero: kernel B's own elimination chooses the pivoted work columns and
+// factorises the chosen basis, and the driver thins long basis lists; 0:
+// kernel A in column mode does both and the lists stay whole. Read at
+// every driver call (tests set it to cover both paths).
+extern int factor_b_own_elimination;
+
 template <class Real>
 void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s);
 

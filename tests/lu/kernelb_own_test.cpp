@@ -1,0 +1,244 @@
+// Kernel B's driver with its own elimination choosing the work columns and
+// factorising the chosen basis: dependent and duplicated columns leave,
+// uncovered rows get their slack or a new artificial, and the factor solves
+// like the dense matrix of the chosen columns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kbmodel.h"
+#include "lutestutil.h"
+#include "support/support.h"
+#include "zelvo/lu/factor.h"
+#include "zelvo/lu/kernelb.h"
+#include "zelvo/lu/simputil.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/simplex/build.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+// Switches kernel B's own elimination on for one scope.
+struct OwnElimination {
+  int saved = factor_b_own_elimination;
+  OwnElimination() { factor_b_own_elimination = 1; }
+  ~OwnElimination() { factor_b_own_elimination = saved; }
+};
+
+void expect_solves(Model &M, const std::vector<int32_t> &basis, const std::string &what) {
+  const int32_t m = M.m();
+  DenseMatrix b = M.columns(basis);
+  ASSERT_EQ(dense_rank(b), m) << what;
+  EXPECT_TRUE(std::equal(basis.begin(), basis.end(), M.lp->solution->irow)) << what;
+  auto *f = lu_as<double, int32_t>(M.lp->factor);
+  ASSERT_EQ(f->valid, 1) << what;
+  std::vector<double> rhs(static_cast<size_t>(m));
+  for (int32_t i = 0; i < m; ++i) rhs[size_t(i)] = double((i * 5) % 11) - 4.0;
+  EXPECT_LT(max_abs_diff(ref_ftran(f, rhs), dense_solve(b, rhs, false)), 1e-9) << what;
+  EXPECT_LT(max_abs_diff(ref_btran(f, rhs), dense_solve(b, rhs, true)), 1e-9) << what;
+}
+
+TEST(KernelBOwn, DependentColumnsAndUnitColumnsTable) {
+  OwnElimination on;
+  struct Case {
+    const char *what;
+    std::string sense;
+    std::vector<int32_t> basis, cand;
+    int32_t structurals;              // structural columns expected in the basis
+    std::vector<int32_t> slack_rows;  // rows whose slack must be basic
+    int32_t artificials;              // artificial columns expected in the basis
+  };
+  const std::vector<Case> cases = {
+      {"two dependent columns", "LLLLL", {0, 1, 2, 3, 4}, {}, 3, {4}, 0},
+      {"candidate covers the last row", "LLLLL", {0, 1, 2, 3, 4}, {5}, 4, {}, 0},
+      {"deficient list", "LLLLL", {3}, {}, 1, {1, 2, 4}, 0},
+      {"duplicated columns", "LLLLL", {0, 0, 1, 1, 3, 5}, {}, 4, {}, 0},
+      {"all from candidates", "LLLLL", {}, {0, 1, 3, 5}, 4, {}, 0},
+      {"equality row without a column", "LLLLE", {0, 1, 3}, {}, 3, {}, 1},
+      {"two equality rows uncovered", "LLLEE", {0, 1}, {}, 2, {}, 2},
+  };
+  for (const Case &c : cases) {
+    Model M(rank_three(), c.sense);
+    const LpData *d = M.lp->lpdata;
+    std::vector<int32_t> basis(c.basis);
+    basis.resize(std::max<size_t>(basis.size(), 5));
+    int32_t nb = int32_t(c.basis.size());
+    std::vector<int32_t> cand(c.cand);
+    int32_t nc = int32_t(cand.size());
+    std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+    double u = 0.01;
+    int32_t rank = -1;
+    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
+                                                    cand.data(), 1.5, 1e-9, nullptr, nullptr,
+                                                    &rank, nullptr, w_row.data(), w_var.data(),
+                                                    &u, 0, 0, ~uint64_t{0})),
+              0)
+        << c.what;
+    ASSERT_EQ(nb, 5) << c.what;
+    basis.resize(5);
+    EXPECT_EQ(rank, 5) << c.what;
+    EXPECT_EQ(std::set<int32_t>(basis.begin(), basis.end()).size(), 5u) << c.what;
+    int32_t structurals = 0, artificials = 0;
+    for (int32_t v : basis) {
+      structurals += v < M.n();
+      if (v >= d->icols) {
+        ++artificials;
+        EXPECT_EQ(d->slack_coef[v - d->wcols], 1.0) << c.what;
+        EXPECT_EQ(c.sense[size_t(d->slack_rows[v - d->wcols])], 'E') << c.what;
+      }
+    }
+    EXPECT_EQ(structurals, c.structurals) << c.what;
+    EXPECT_EQ(artificials, c.artificials) << c.what;
+    EXPECT_EQ(d->icols_art - d->icols, c.artificials) << c.what;
+    for (int32_t r : c.slack_rows)
+      EXPECT_NE(std::find(basis.begin(), basis.end(), M.slack_of(r)), basis.end()) << c.what;
+    expect_solves(M, basis, c.what);
+  }
+}
+
+// A kept artificial stays basic as a new artificial of the same row: the
+// problem's artificials are rebuilt on every run.
+TEST(KernelBOwn, ArtificialSurvivesAsNewArtificialOfItsRow) {
+  OwnElimination on;
+  Model M(rank_three(), "LLLLE");
+  const LpData *d = M.lp->lpdata;
+  std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+  double u = 0.01;
+  std::vector<int32_t> basis = {0, 1, 3, 0, 0};
+  int32_t nb = 3, nc = 0;
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
+                                                    1.5, 1e-9, nullptr, nullptr, nullptr,
+                                                    nullptr, w_row.data(), w_var.data(), &u, 0,
+                                                    0, ~uint64_t{0})),
+              0)
+        << run;
+    ASSERT_EQ(nb, 5);
+    ASSERT_EQ(d->icols_art, d->icols + 1) << run;
+    EXPECT_EQ(d->slack_rows[d->icols - d->wcols], 4) << run;
+    EXPECT_NE(std::find(basis.begin(), basis.end(), d->icols), basis.end()) << run;
+    expect_solves(M, basis, "run " + std::to_string(run));
+  }
+}
+
+// More columns than rows, many of them combinations of others: the basis
+// keeps as many structural columns as their rank, fills up with slacks,
+// and the same list gives the same basis and pivots again.
+TEST(KernelBOwn, RandomRankDeficientSets) {
+  OwnElimination on;
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    const int32_t m = 12 + int32_t(seed) * 3, n = m + 6;
+    DenseMatrix a(m, n);
+    uint64_t x = seed * 0x9e3779b97f4a7c15ULL;
+    auto rnd = [&]() {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      return x;
+    };
+    const int32_t free_cols = m - 3 - int32_t(seed % 4);
+    for (int32_t j = 0; j < free_cols; ++j) {
+      a.at(int32_t(rnd() % uint64_t(m)), j) = 1.0 + double(rnd() % 7);
+      a.at(int32_t(rnd() % uint64_t(m)), j) += double(int64_t(rnd() % 5) - 2);
+    }
+    for (int32_t j = free_cols; j < n; ++j) {
+      int32_t p = int32_t(rnd() % uint64_t(free_cols)), q = int32_t(rnd() % uint64_t(free_cols));
+      for (int32_t i = 0; i < m; ++i) a.at(i, j) = a.at(i, p) - 0.5 * a.at(i, q);
+    }
+    Model M(a, std::string(size_t(m), (seed % 2) ? 'L' : 'G'));
+    std::vector<int32_t> chosen[2];
+    for (int k = 0; k < 2; ++k) {
+      std::vector<int32_t> basis(static_cast<size_t>(n));
+      for (int32_t j = 0; j < n; ++j) basis[size_t(j)] = n - 1 - j;
+      int32_t nb = n, nc = 0;
+      std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(n + m), 1.0);
+      double u = 0.1;
+      ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
+                                                      nullptr, 1.5, 1e-9, nullptr, nullptr,
+                                                      nullptr, nullptr, w_row.data(),
+                                                      w_var.data(), &u, 0, 0, ~uint64_t{0})),
+                0)
+          << seed;
+      ASSERT_EQ(nb, m);
+      basis.resize(size_t(m));
+      int32_t structurals = 0;
+      for (int32_t v : basis) structurals += v < n;
+      EXPECT_EQ(structurals, dense_rank(a)) << seed;
+      expect_solves(M, basis, "seed " + std::to_string(seed));
+      chosen[k] = basis;
+    }
+    EXPECT_EQ(chosen[0], chosen[1]) << seed;
+  }
+}
+
+// On israel, a point moved off its bounds without a feasibility check is
+// far from feasible on the basis kernel B chooses, so the primal superbasis
+// builder falls back to the slack basis: that basis still gets superbasic
+// columns and reproduces the point.
+TEST(KernelBOwn, PrimalSuperbasisFallbackKeepsThePoint) {
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCAIND, -1), 0);
+  const std::string path = data_path("netlib/israel.mps.gz");
+  ZLVLP *lp = ZLVcreateprob(env, &st, "israel");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+  std::vector<double> x(size_t(n), 0.0), slack(size_t(m), 0.0);
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+  ZLVfreeprob(env, &lp);
+  lp = ZLVcreateprob(env, &st, "israel");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  const LpData *d = lp->lpdata;
+  // Every third column at a bound moves 0.25 inside it; slacks follow.
+  for (int32_t j = 0; j < n; j += 3) {
+    const double l = d->lb[j], u = d->ub[j], v = x[size_t(j)];
+    if (u - l < 1e-6) continue;
+    if (std::fabs(v - l) < 1e-9) x[size_t(j)] = l + std::min(0.25, 0.5 * (u - l));
+    else if (std::fabs(v - u) < 1e-9) x[size_t(j)] = u - std::min(0.25, 0.5 * (u - l));
+  }
+  std::vector<double> act(size_t(m), 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      act[size_t(d->matind[k])] += d->matval[k] * x[size_t(j)];
+  for (int32_t i = 0; i < m; ++i) slack[size_t(i)] = d->rhs[i] - act[size_t(i)];
+  ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, x.data(), slack.data(), nullptr, nullptr), 0);
+  ASSERT_EQ(load_build_range_columns(env, lp), 0);
+  ASSERT_EQ(load_build_column_ends(env, lp), 0);
+  ASSERT_EQ(load_build_slack_list(env, lp), 0);
+  ASSERT_EQ(load_set_solution(env, lp, 1), 0);
+  ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.01), 0);
+  ASSERT_EQ(simputil_check_bounds(env, lp, lp->simplex->icol, nullptr), 0);
+  lp->simplex->markowitz = 0.01;
+  lp->simplex->tol1 = 1e-8;
+  {
+    OwnElimination on;
+    ASSERT_EQ(build_primal_superbasis(env, lp, solution_colstat(lp->solution),
+                                      solution_head(lp->solution)),
+              0);
+  }
+  const SolutionRecord *s = lp->solution;
+  const int32_t *stat = solution_colstat(lp->solution);
+  EXPECT_GT(s->plist.count, 0);
+  std::vector<double> y(size_t(n), 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    if (stat[j] == 0) y[size_t(j)] = d->lb[j];
+    if (stat[j] == 2) y[size_t(j)] = d->ub[j];
+  }
+  for (int32_t k = 0; k < s->plist.count; ++k)
+    if (s->plist.index[k] < n) y[size_t(s->plist.index[k])] = s->plist.value[k];
+  double worst = 0.0;
+  for (int32_t j = 0; j < n; ++j)
+    if (stat[j] != 1) worst = std::max(worst, std::fabs(y[size_t(j)] - x[size_t(j)]));
+  EXPECT_LT(worst, 1e-4);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
+}  // namespace
