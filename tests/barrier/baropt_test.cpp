@@ -15,6 +15,7 @@
 #include "zelvo/barrier/barpdpc.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -56,6 +57,20 @@ int load(BarRun &r, const Dense &d) {
                    d.lb.data(), d.ub.data(), d.rng.empty() ? nullptr : d.rng.data());
 }
 
+// The same with presolve off: the barrier's own verdicts and closed forms.
+int load_unpresolved(BarRun &r, const Dense &d) {
+  const int st = ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0);
+  return st != 0 ? st : load(r, d);
+}
+
+// The barrier model a limited run keeps: on the presolved problem when the
+// run was presolved.
+const BarrierModel *kept_model(const ZLVLP *lp) {
+  if (lp->barrier != nullptr) return lp->barrier;
+  const PresolveState *ps = lp->presolve;
+  return ps != nullptr && ps->presolved != nullptr ? ps->presolved->barrier : nullptr;
+}
+
 TEST(Baropt, SmallNetlibModelsReachTheirOptimum) {
   for (const char *model : {"afiro", "sc50a", "sc50b", "adlittle", "blend", "kb2", "sc105",
                             "share2b", "stocfor1", "recipe", "boeing2", "lotfi"}) {
@@ -90,7 +105,7 @@ TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
     d.obj = {1, -1, 0};
     d.lb = {0, 0, 0};
     d.ub = {5, 5, 5};
-    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(load_unpresolved(r, d), 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
     double x[3], dj[3], obj = 0;
@@ -110,7 +125,7 @@ TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
     d.obj = {1, -1, 0};
     d.lb = {0, 0, 1};
     d.ub = {5, 1e20, 3};
-    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(load_unpresolved(r, d), 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), 2);
     double x[3];
@@ -125,7 +140,7 @@ TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
     d.obj = {2};
     d.lb = {0};
     d.ub = {4};
-    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(load_unpresolved(r, d), 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     double obj = 0;
     ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
@@ -137,7 +152,7 @@ TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
     d.rhs = {rhs};
     d.sense = {'G'};
     d.rows = {{}};
-    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(load_unpresolved(r, d), 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), stat) << rhs;
   }
@@ -174,7 +189,7 @@ TEST(Baropt, InfeasibleAndUnboundedModels) {
     for (int algorithm : {1, 2, 3}) {
       SCOPED_TRACE(std::string(c.what) + " algorithm " + std::to_string(algorithm));
       BarRun r;
-      ASSERT_EQ(load(r, c.d), 0);
+      ASSERT_EQ(load_unpresolved(r, c.d), 0);
       ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
       ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
       EXPECT_EQ(ZLVgetstat(r.env, r.lp), c.stat[algorithm - 1]);
@@ -210,8 +225,8 @@ TEST(Baropt, RangedRowsFreeColumnsAndBoundsOfEveryKind) {
   EXPECT_EQ(sense[0], 'R');
 }
 
-// An iteration limit keeps the model; the next run resumes from its best
-// iterate and counts on. Each algorithm; range rows read 'R' after each call.
+// An iteration limit keeps the model (on the kept presolved problem); the
+// next run resumes from its best iterate and counts on. Each algorithm; range rows read 'R' after each call.
 TEST(Baropt, IterationLimitThenResume) {
   for (int algorithm : {1, 2, 3}) {
     SCOPED_TRACE(algorithm);
@@ -222,12 +237,12 @@ TEST(Baropt, IterationLimitThenResume) {
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), 10);
     EXPECT_EQ(ZLVgetbaritcnt(r.env, r.lp), 10);
-    EXPECT_NE(r.lp->barrier, nullptr);
+    EXPECT_NE(kept_model(r.lp), nullptr);
     ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 1000), 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
     EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 10);
-    EXPECT_EQ(r.lp->barrier, nullptr);
+    EXPECT_EQ(kept_model(r.lp), nullptr);
     double obj = 0;
     ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
     const double want = zelvo_test::netlib_optimum("share2b");
@@ -431,6 +446,7 @@ TEST(Baropt, ObjectiveRangeStopsWithTheirTexts) {
     ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, c.display);
     ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, c.algorithm);
     ZLVsetdblparam(r.env, ZLVPARAM_Barrier_Limits_ObjRange, 100.0);
+    ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     ZLVdelfuncdest(r.env, results, &lines, Collected::add);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), c.stat);
@@ -497,6 +513,7 @@ TEST(Baropt, ForcedDenseColumnsInEveryMode) {
       ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 2);
       ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 3);
       ZLVsetintparam(r.env, 3015, mode);
+      ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0);
       ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm);
       ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
       ZLVdelfuncdest(r.env, results, &lines, Gathered::add);
