@@ -197,6 +197,35 @@ TEST(Baropt, InfeasibleAndUnboundedModels) {
     }
 }
 
+// Quadratic objectives and constraints have no engine in this build: the
+// barrier refuses them (1811), a crossover on a quadratically constrained
+// problem is not available (1031).
+TEST(Baropt, QuadraticProblemsAreRefused) {
+  struct Case {
+    int probtype, method, want;
+  } cases[] = {
+      {ZLV_PROB_QP, -1, 1811}, {ZLV_PROB_QP, 'p', 1811}, {ZLV_PROB_QP, 'n', 1811},
+      {ZLV_PROB_QCP, -1, 1811}, {ZLV_PROB_QCP, 'p', 1031}, {ZLV_PROB_QCP, 'n', 1811},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.probtype) + " " + std::to_string(c.method));
+    BarRun r;
+    Dense d;
+    d.obj = {1, 1};
+    d.lb = {0, 0};
+    d.ub = {10, 10};
+    d.rhs = {1};
+    d.sense = {'G'};
+    d.rows = {{1, 1}};
+    ASSERT_EQ(load(r, d), 0);
+    r.lp->probtype = c.probtype;
+    const int st = c.method == -1 ? ZLVbaropt(r.env, r.lp) : ZLVhybbaropt(r.env, r.lp, c.method);
+    EXPECT_EQ(st, c.want);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 0);
+    r.lp->probtype = ZLV_PROB_LP;
+  }
+}
+
 TEST(Baropt, RangedRowsFreeColumnsAndBoundsOfEveryKind) {
   // min x0 - x1 + x2 + 0.5 x3 with a ranged row, a free column, an
   // upper-bounded column and a fixed column; optimum by hand: -9.

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kUnsupported = 1811;
 constexpr int kBadMethod = 1292;
+constexpr int kNoQcpCrossover = 1031;
 
 // Parameters the driver may change, written back on every exit.
 struct SavedParams {
@@ -328,6 +329,12 @@ int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   zeit_timer_zero(&xtimer);
   if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) == 0) zlvparams_set_int(env, 1043, 0);
   const int32_t advind = saved.advind;
+  if (ouris_is_qcp(lp)) {
+    // Quadratically constrained problems have no crossover; the cone
+    // barrier is not part of the build.
+    const bool crossover = method != 0 || (saved.soltype != 2 && zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) != 0);
+    return crossover && method != -1 && method != 'n' ? kNoQcpCrossover : kUnsupported;
+  }
   const int32_t kind = hybopt_crossover_kind(env, lp, method);
   if (kind == 0) return kBadMethod;
   const bool qp = ouris_is_qp(lp) != 0;
