@@ -341,6 +341,60 @@ TEST(Baropt, MethodChoicesAndCrossover) {
   EXPECT_NEAR(obj, -464.75314286, 1e-4);
 }
 
+// Barrier with presolve, then the crossover: on the presolved problem and
+// after postsolve on the problem, both kinds, presolved and not; the basis
+// answers and the barrier count survives the crossover.
+TEST(Baropt, CrossoverThroughThePresolvedProblem) {
+  for (int presolve : {1, 0})
+    for (char kind : {'p', 'd'}) {
+      SCOPED_TRACE(std::string(1, kind) + " presolve " + std::to_string(presolve));
+      BarRun r;
+      ASSERT_EQ(r.read("sc50a"), 0);
+      ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, presolve), 0);
+      ASSERT_EQ(ZLVhybbaropt(r.env, r.lp, kind), 0);
+      EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+      const double want = zelvo_test::netlib_optimum("sc50a");
+      EXPECT_LE(std::fabs(obj - want), 1e-6 * std::fabs(want));
+      const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
+      std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
+      EXPECT_EQ(ZLVgetbase(r.env, r.lp, cstat.data(), rstat.data()), 0);
+      EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 0);
+      EXPECT_EQ(r.lp->presolve, nullptr);
+      const auto chk = zelvo_test::check_solution(r.env, r.lp);
+      EXPECT_LE(chk.primal, 1e-9);
+      EXPECT_LE(chk.dual, 1e-9);
+    }
+}
+
+// A model presolve solves whole: optimal without a barrier iteration, the
+// postsolved values, and with a crossover a basis.
+TEST(Baropt, PresolveSolvesTheWholeModel) {
+  for (int method : {-1, int('p')}) {
+    SCOPED_TRACE(method);
+    BarRun r;
+    Dense d;
+    d.obj = {-1, -1};
+    d.lb = {0, 0};
+    d.ub = {10, 10};
+    d.rhs = {4};
+    d.sense = {'L'};
+    d.rows = {{1, 1}};
+    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(method == -1 ? ZLVbaropt(r.env, r.lp) : ZLVhybbaropt(r.env, r.lp, method), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    EXPECT_EQ(ZLVgetbaritcnt(r.env, r.lp), 0);
+    double obj = 0, x[2] = {0, 0};
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    EXPECT_NEAR(obj, -4.0, 1e-9);
+    ASSERT_EQ(ZLVgetx(r.env, r.lp, x, 0, 1), 0);
+    EXPECT_NEAR(x[0] + x[1], 4.0, 1e-9);
+    int cstat[2], rstat[1];
+    EXPECT_EQ(ZLVgetbase(r.env, r.lp, cstat, rstat) == 0, method != -1);
+  }
+}
+
 TEST(Baropt, RepeatedRunsRepeatAndThreadCountsAgree) {
   std::vector<double> first;
   long long firstit = -1;
