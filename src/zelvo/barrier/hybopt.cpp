@@ -200,16 +200,24 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
   if (st == 0 && ouris_is_mip(lp)) st = 1017;
   if (st == 0) st = load_check_solve_data(env, lp);
   if (st < 0) st = -st;
-  const bool compress = st == 0 && compression_wanted(env, lp);
-  if (st == 0) {
-    load_prepare_for_change(env, lp);
-    freezer_invalidate(env, lp, 0x29);
-    st = load_set_solution(env, lp, 4);
+  auto time_line = [&]() {
+    if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 &&
+        zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) != 0)
+      zeit_print_elapsed(env, env_results_channel(env), "Barrier time = ", &bartimer, -1, nullptr);
+  };
+  if (st != 0) {
+    if (st != 1009 && lp->solution != nullptr) load_free_solution_arrays(env, lp);
+    time_line();
+    return st;
   }
+  const bool compress = compression_wanted(env, lp);
+  load_prepare_for_change(env, lp);
+  freezer_invalidate(env, lp, 0x29);
+  st = load_set_solution(env, lp, 4);
   // This run presolves when nobody did and no kept model is resumed. The
-  // reductions of quadratic data are not part of the build: a QP is solved
-  // as it stands.
-  const bool handles = reuse == 0 && lp != nullptr && lp->barrier == nullptr;
+  // reductions of quadratic data are not part of the build: a QP goes to
+  // the dispatcher as it stands.
+  const bool handles = reuse == 0 && lp->barrier == nullptr;
   auto drop_presolve = [&]() {
     if (!handles) return;
     preutil_free_presolve(env, lp);
@@ -289,9 +297,7 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
     if (simputil_store_basis(env, red, nullptr) != 0) red->solstat = 0;
   }
   if (st != 0 || lp->solstat < 1) drop_presolve();
-  if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 &&
-      zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) != 0)
-    zeit_print_elapsed(env, env_results_channel(env), "Barrier time = ", &bartimer, -1, nullptr);
+  time_line();
   return st != 0 ? preutil_presolve_outcome(env, lp, st) : 0;
 }
 
