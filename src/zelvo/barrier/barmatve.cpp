@@ -65,8 +65,9 @@ int64_t ax_rows(const BarrierProblem *bp, int32_t r0, int32_t r1, double *out, c
   return rc->rowbeg[r1 > r0 ? r1 : r0] - rc->rowbeg[r0] + (r1 > r0 ? r1 - r0 : 0);
 }
 
-// The engine's workers when a product over nnz entries is split, else 1.
-int32_t product_workers(const BarrierModel *model) {
+}  // namespace
+
+int32_t barmatve_workers(const BarrierModel *model) {
   const SparseFactor *f = model->factor;
   const CholeskyEngine *e = f != nullptr ? f->engine : nullptr;
   if (e == nullptr) return 1;
@@ -75,10 +76,8 @@ int32_t product_workers(const BarrierModel *model) {
   return d;
 }
 
-// Tasks on the engine's column shares (balanced by nonzeros) and equal row
-// shares.
-void product_tasks(BarTask *tasks, const BarrierModel *model, int32_t d, void (*body)(BarTask *),
-                   ProdArgs *args) {
+void barmatve_engine_tasks(BarTask *tasks, const BarrierModel *model, int32_t d,
+                           void (*body)(BarTask *), void *args) {
   const CholeskyEngine *e = model->factor->engine;
   for (int32_t k = 0; k < d; ++k) {
     BarTask &t = tasks[k];
@@ -93,6 +92,8 @@ void product_tasks(BarTask *tasks, const BarrierModel *model, int32_t d, void (*
     t.work = 0;
   }
 }
+
+namespace {
 
 // Partial-sum vectors of d workers; null when they cannot be had (the
 // product then runs serially).
@@ -141,11 +142,11 @@ void ax_columnwise(ZLVENV *env, BarrierModel *model, double *out, const double *
   const BarrierProblem *bp = model->problem;
   const int32_t m = bp->rows, n = bp->ncols;
   for (int32_t i = 0; i < m; ++i) out[i] = slack_coef(bp->sense[i]) * v[n + i];
-  const int32_t d = product_workers(model);
+  const int32_t d = barmatve_workers(model);
   if (d > 1 && partial_vectors(env, model, d) != nullptr) {
     ProdArgs args{model, out, nullptr, v, nullptr, marks, contiguous};
     BarTask tasks[kBarMaxTasks];
-    product_tasks(tasks, model, d, ax_cols_task, &args);
+    barmatve_engine_tasks(tasks, model, d, ax_cols_task, &args);
     barstart_run_tasks(env, tasks, d);
     for (int32_t k = 0; k < d; ++k) {
       const double *part = model->work->prodwork + int64_t(k) * m;
@@ -196,11 +197,11 @@ void barmatve_ax(ZLVENV *env, BarrierModel *model, double *out, const double *v)
     ax_columnwise(env, model, out, v, nullptr, true);
     return;
   }
-  const int32_t d = product_workers(model);
+  const int32_t d = barmatve_workers(model);
   if (d > 1) {
     ProdArgs args{model, out, nullptr, v, nullptr, nullptr, true};
     BarTask tasks[kBarMaxTasks];
-    product_tasks(tasks, model, d, ax_rows_task, &args);
+    barmatve_engine_tasks(tasks, model, d, ax_rows_task, &args);
     barstart_run_tasks(env, tasks, d);
     return;
   }
@@ -231,11 +232,11 @@ int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int
 
 void barmatve_aty(ZLVENV *env, BarrierModel *model, double *out, const double *y) {
   const BarrierProblem *bp = model->problem;
-  const int32_t d = product_workers(model);
+  const int32_t d = barmatve_workers(model);
   if (d > 1) {
     ProdArgs args{model, out, nullptr, nullptr, y, nullptr, true};
     BarTask tasks[kBarMaxTasks];
-    product_tasks(tasks, model, d, aty_task, &args);
+    barmatve_engine_tasks(tasks, model, d, aty_task, &args);
     barstart_run_tasks(env, tasks, d);
     return;
   }
@@ -289,7 +290,7 @@ void barmatve_dense_update(ZLVENV *env, BarrierModel *model, double *rowout, dou
   const BarrierRowCopy *rc = bp->rowcopy;
   const int32_t m = bp->rows, n = bp->ncols;
   DetClock *clk = barinit_clock(env);
-  const int32_t d = product_workers(model);
+  const int32_t d = barmatve_workers(model);
   if (rc != nullptr && rc->rowval != nullptr && d < 2) {
     // One sweep over the row copy.
     for (int32_t j = 0; j < n; ++j) colout[j] = 0.0;
@@ -320,7 +321,7 @@ void barmatve_dense_update(ZLVENV *env, BarrierModel *model, double *rowout, dou
   if (d > 1 && partial_vectors(env, model, d) != nullptr) {
     ProdArgs args{model, rowout, colout, v, u, nullptr, false};
     BarTask tasks[kBarMaxTasks];
-    product_tasks(tasks, model, d, dense_update_task, &args);
+    barmatve_engine_tasks(tasks, model, d, dense_update_task, &args);
     barstart_run_tasks(env, tasks, d);
     for (int32_t k = 0; k < d; ++k) {
       const double *part = model->work->prodwork + int64_t(k) * m;
