@@ -5,8 +5,10 @@
 
 #include "zelvo/barrier/barpdpc.h"
 #include "zelvo/barrier/zlvbar.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -20,6 +22,7 @@
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/lpcomp.h"
 #include "zelvo/simplex/primopt.h"
@@ -321,14 +324,33 @@ bool has_values_basis(const ZLVLP *lp) {
 
 }  // namespace
 
-int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
-  if (env == nullptr) return 1002;
+namespace {
+
+// Rows of an active disable list stay out of the call; the list built here
+// is released on every way out.
+struct DisableGuard {
+  ZLVENV *env;
+  ZLVLP *lp;
+  bool built = false;
+  ~DisableGuard() {
+    if (built) disable_release(env, lp);
+  }
+};
+
+int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   SavedParams saved(env);
   ZLVLP *base = nullptr;
   if (!ouris_lp_of(lp, &base)) return 1009;
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
   if (ouris_is_mip(lp)) return 1017;
+  DisableGuard disabled{env, lp};
+  if (disable_is_active(lp)) {
+    st = disable_build(env, lp);
+    if (st != 0) return st;
+    disabled.built = true;
+  }
+  if (saved.advind == 0 && lp->factor != nullptr) lu_free_any(env, lp);
   TimerRecord total{}, xtimer{};
   zeit_timer_start(env, &total);
   if (zeit_timer_is_valid(timer)) zeit_elapsed_since(env, &total, timer);
@@ -530,6 +552,16 @@ int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   if (st != 0) return finish(st);
   time_lines();
   return finish(0);
+}
+
+}  // namespace
+
+int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
+  if (!ouris_is_env(env)) return 1002;
+  callback_call_info_hook(env, 2);
+  const int st = baropt(env, lp, timer, method);
+  callback_call_info_hook(env, 3);
+  return st;
 }
 
 bool hybopt_crossover_admissible(const ZLVLP *lp, int32_t nearfeasible) {
