@@ -368,6 +368,28 @@ TEST(Baropt, CrossoverThroughThePresolvedProblem) {
     }
 }
 
+// LP method 4: the barrier and the automatic crossover, on one thread the
+// primal simplex, on several the concurrent race; an optimal basis either way.
+TEST(Baropt, LpMethodFourCrossesOverOnEveryThreadCount) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    BarRun r;
+    ASSERT_EQ(r.read("sc50a"), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_LPMethod, 4), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Threads, threads), 0);
+    ASSERT_EQ(ZLVlpopt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    const double want = zelvo_test::netlib_optimum("sc50a");
+    EXPECT_LE(std::fabs(obj - want), 1e-6 * std::fabs(want));
+    const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
+    std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
+    EXPECT_EQ(ZLVgetbase(r.env, r.lp, cstat.data(), rstat.data()), 0);
+    EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 0);
+  }
+}
+
 // A model presolve solves whole: optimal without a barrier iteration, the
 // postsolved values, and with a crossover a basis.
 TEST(Baropt, PresolveSolvesTheWholeModel) {

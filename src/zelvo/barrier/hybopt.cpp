@@ -25,6 +25,7 @@
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/lpcomp.h"
+#include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/primopt.h"
 
 namespace {
@@ -363,9 +364,13 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
     const bool crossover = method != 0 || (saved.soltype != 2 && zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) != 0);
     return crossover && method != -1 && method != 'n' ? kNoQcpCrossover : kUnsupported;
   }
-  const int32_t kind = hybopt_crossover_kind(env, lp, method);
+  int32_t kind = hybopt_crossover_kind(env, lp, method);
   if (kind == 0) return kBadMethod;
   const bool qp = ouris_is_qp(lp) != 0;
+  // The automatic crossover of an LP races the simplex methods when the
+  // thread team has several threads.
+  bool concurrent = kind == 1 && method == 0 && !qp &&
+                    zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) == 0 && par_team_thread_count(env) > 1;
   int32_t ppricing = zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0);
   int32_t dpricing = zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0);
   double markowitz = saved.markowitz;
@@ -435,10 +440,19 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   };
   auto simplex = [&](ZLVLP *p, const int64_t *itn) {
     if (zlvparams_int_or(env, 1137, 0) == 0) zlvparams_set_int(env, 1137, -1);
-    const int r = kind == 1 ? primopt_run(env, p, itn[0], itn[1], itn[2], &total, ppricing, &markowitz,
-                                          aborted, &retry, 0)
-                            : dualopt_run(env, p, itn[0], itn[1], itn[2], &total, dpricing, &markowitz,
-                                          aborted, &retry, 0);
+    int r;
+    if (concurrent) {
+      // The winner's method is the crossover kind from here on.
+      zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, markowitz);
+      r = multiopt_concurrent(env, p, &total, 0);
+      if (p->solution != nullptr && (p->solution->method == 1 || p->solution->method == 2))
+        kind = p->solution->method;
+      markowitz = p->simplex != nullptr ? p->simplex->markowitz : zlvparams_dbl_or(env, ZLV_PARAM_EPMRK, markowitz);
+      concurrent = false;
+    } else {
+      r = kind == 1 ? primopt_run(env, p, itn[0], itn[1], itn[2], &total, ppricing, &markowitz, aborted, &retry, 0)
+                    : dualopt_run(env, p, itn[0], itn[1], itn[2], &total, dpricing, &markowitz, aborted, &retry, 0);
+    }
     zlvparams_set_int(env, 1137, saved.p1137);
     return r;
   };
@@ -535,6 +549,10 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
   xstart = xstart || has_values_basis(lp);
   zeit_timer_resume(env, &xtimer);
+  if (concurrent && disabled.built) {
+    disable_release(env, lp);
+    disabled.built = false;
+  }
   st = simplex(lp, counters.itn);
   add_push_counts(lp, &counters);
   if (st == 1001 && kind == 1 && ppricing == 1 && cleanup) {
