@@ -242,7 +242,8 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
         freezer_invalidate(env, red, 0x29);
         load_prepare_for_change(env, red);
         st = load_set_solution(env, red, 4);
-        if (st == 0) st = with_compression(env, lp, compress, [&] { return dispatch(env, red, nearfeasible); });
+        if (st == 0)
+          st = with_compression(env, lp, compress, [&] { return dispatch(env, red, nearfeasible); });
         if (st != 0) drop_presolve();
         else postsolve = red->solution != nullptr && red->solution->available != 0;
       } else {
@@ -296,10 +297,8 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
       st = b;
     }
   }
-  if (st == 0 && lp->presolve != nullptr && lp->presolve->presolved != nullptr && lp->presolve->presolved->solstat > 0) {
-    ZLVLP *red = lp->presolve->presolved;
-    if (simputil_store_basis(env, red, nullptr) != 0) red->solstat = 0;
-  }
+  ZLVLP *red = st == 0 && lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  if (red != nullptr && red->solstat > 0 && simputil_store_basis(env, red, nullptr) != 0) red->solstat = 0;
   if (st != 0 || lp->solstat < 1) drop_presolve();
   time_line();
   return st != 0 ? preutil_presolve_outcome(env, lp, st) : 0;
@@ -361,7 +360,8 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   if (ouris_is_qcp(lp)) {
     // Quadratically constrained problems have no crossover; the cone
     // barrier is not part of the build.
-    const bool crossover = method != 0 || (saved.soltype != 2 && zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) != 0);
+    const bool crossover =
+        method != 0 || (saved.soltype != 2 && zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) != 0);
     return crossover && method != -1 && method != 'n' ? kNoQcpCrossover : kUnsupported;
   }
   int32_t kind = hybopt_crossover_kind(env, lp, method);
@@ -447,11 +447,14 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
       r = multiopt_concurrent(env, p, &total, 0);
       if (p->solution != nullptr && (p->solution->method == 1 || p->solution->method == 2))
         kind = p->solution->method;
-      markowitz = p->simplex != nullptr ? p->simplex->markowitz : zlvparams_dbl_or(env, ZLV_PARAM_EPMRK, markowitz);
+      markowitz = p->simplex != nullptr ? p->simplex->markowitz
+                                        : zlvparams_dbl_or(env, ZLV_PARAM_EPMRK, markowitz);
       concurrent = false;
     } else {
-      r = kind == 1 ? primopt_run(env, p, itn[0], itn[1], itn[2], &total, ppricing, &markowitz, aborted, &retry, 0)
-                    : dualopt_run(env, p, itn[0], itn[1], itn[2], &total, dpricing, &markowitz, aborted, &retry, 0);
+      r = kind == 1 ? primopt_run(env, p, itn[0], itn[1], itn[2], &total, ppricing, &markowitz, aborted,
+                                  &retry, 0)
+                    : dualopt_run(env, p, itn[0], itn[1], itn[2], &total, dpricing, &markowitz, aborted,
+                                  &retry, 0);
     }
     zlvparams_set_int(env, 1137, saved.p1137);
     return r;
