@@ -27,8 +27,6 @@ BarRun::BarRun() {
   if (env != nullptr) {
     ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
     ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0);
-    // The barrier's own tests run it on the problem as given.
-    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
   }
 }
 

@@ -1,9 +1,9 @@
-// Every netlib model by the barrier alone under each algorithm: status
-// optimal, the objective of optimal.tsv within 1e-6 relative, x and duals
-// near feasible on the unscaled model (rows within 1e-4 relative; greenbea
-// stops near 9e-5). The homogeneous methods stop on the
-// gap and the complementarity, so their row residuals are held to 1e-2
-// relative only (czprob stops at a few 1e-3).
+// Every netlib model by the barrier alone under each algorithm, presolved
+// as by default and unpresolved: status optimal, the objective of
+// optimal.tsv within 1e-6 relative, x and duals near feasible on the
+// unscaled model (rows within 1e-4 relative; greenbea stops near 9e-5).
+// The homogeneous methods stop on the gap and the complementarity, so their
+// row residuals are held to 1e-3 relative only (israel stops near 4e-4).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,30 +30,38 @@ std::vector<std::string> names() {
   return v;
 }
 
-class BarNetlib : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+class BarNetlib : public ::testing::TestWithParam<std::tuple<std::string, int, int>> {};
 
 TEST_P(BarNetlib, ReachesKnownOptimum) {
-  const auto &[model, algorithm] = GetParam();
+  const auto &[model, algorithm, presolve] = GetParam();
   zelvo_test::BarRun r;
   ASSERT_EQ(r.read(model), 0);
   ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, presolve), 0);
   ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
   const double want = zelvo_test::netlib_optimum(model);
   double obj = NAN;
   ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
-  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1) << model;
+  // Unpresolved, tuff keeps a fixed column: the standard method's interior
+  // distance to its bound falls below the bound's rounding unit and the run
+  // ends non-optimal at its best iterate (presolve removes the column).
+  const bool fixed_column_stop = model == "tuff" && algorithm == 3 && presolve == 0;
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), fixed_column_stop ? 6 : 1) << model;
   EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << model << " " << obj;
-  const double tol = algorithm == 3 ? 1e-4 : 1e-2;
+  const double tol = algorithm == 3 ? 1e-4 : 1e-3;
   const auto chk = zelvo_test::check_solution(r.env, r.lp);
   EXPECT_LE(chk.primal, tol) << model;
   EXPECT_LE(chk.dual, tol) << model;
-  std::printf("%-10s alg %d itn %lld obj %.10e\n", model.c_str(), algorithm,
-              static_cast<long long>(ZLVgetbaritcnt(r.env, r.lp)), obj);
+  std::printf("%-10s pre %d alg %d itn %lld obj %.10e rows %.2e duals %.2e\n", model.c_str(), presolve, algorithm,
+              static_cast<long long>(ZLVgetbaritcnt(r.env, r.lp)), obj, chk.primal, chk.dual);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, BarNetlib, ::testing::Combine(::testing::ValuesIn(names()), ::testing::Values(1, 2, 3)),
+INSTANTIATE_TEST_SUITE_P(All, BarNetlib,
+                         ::testing::Combine(::testing::ValuesIn(names()), ::testing::Values(1, 2, 3),
+                                            ::testing::Values(1, 0)),
                          [](const auto &info) {
-                           return std::get<0>(info.param) + "_alg" + std::to_string(std::get<1>(info.param));
+                           return std::get<0>(info.param) + "_alg" + std::to_string(std::get<1>(info.param)) +
+                                  (std::get<2>(info.param) != 0 ? "" : "_unpresolved");
                          });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "zelvo/barrier/barpdpc.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -56,6 +57,20 @@ int load(BarRun &r, const Dense &d) {
                    d.lb.data(), d.ub.data(), d.rng.empty() ? nullptr : d.rng.data());
 }
 
+// The same with presolve off: the barrier's own verdicts and closed forms.
+int load_unpresolved(BarRun &r, const Dense &d) {
+  const int st = ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0);
+  return st != 0 ? st : load(r, d);
+}
+
+// The barrier model a limited run keeps: on the presolved problem when the
+// run was presolved.
+const BarrierModel *kept_model(const ZLVLP *lp) {
+  if (lp->barrier != nullptr) return lp->barrier;
+  const PresolveState *ps = lp->presolve;
+  return ps != nullptr && ps->presolved != nullptr ? ps->presolved->barrier : nullptr;
+}
+
 TEST(Baropt, SmallNetlibModelsReachTheirOptimum) {
   for (const char *model : {"afiro", "sc50a", "sc50b", "adlittle", "blend", "kb2", "sc105",
                             "share2b", "stocfor1", "recipe", "boeing2", "lotfi"}) {
@@ -90,7 +105,7 @@ TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
     d.obj = {1, -1, 0};
     d.lb = {0, 0, 0};
     d.ub = {5, 5, 5};
-    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(load_unpresolved(r, d), 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
     double x[3], dj[3], obj = 0;
@@ -110,7 +125,7 @@ TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
     d.obj = {1, -1, 0};
     d.lb = {0, 0, 1};
     d.ub = {5, 1e20, 3};
-    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(load_unpresolved(r, d), 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), 2);
     double x[3];
@@ -125,7 +140,7 @@ TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
     d.obj = {2};
     d.lb = {0};
     d.ub = {4};
-    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(load_unpresolved(r, d), 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     double obj = 0;
     ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
@@ -137,7 +152,7 @@ TEST(Baropt, ClosedFormsWithoutRowsOrColumns) {
     d.rhs = {rhs};
     d.sense = {'G'};
     d.rows = {{}};
-    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(load_unpresolved(r, d), 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), stat) << rhs;
   }
@@ -174,12 +189,41 @@ TEST(Baropt, InfeasibleAndUnboundedModels) {
     for (int algorithm : {1, 2, 3}) {
       SCOPED_TRACE(std::string(c.what) + " algorithm " + std::to_string(algorithm));
       BarRun r;
-      ASSERT_EQ(load(r, c.d), 0);
+      ASSERT_EQ(load_unpresolved(r, c.d), 0);
       ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
       ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
       EXPECT_EQ(ZLVgetstat(r.env, r.lp), c.stat[algorithm - 1]);
       EXPECT_EQ(r.lp->barrier, nullptr);
     }
+}
+
+// Quadratic objectives and constraints have no engine in this build: the
+// barrier refuses them (1811), a crossover on a quadratically constrained
+// problem is not available (1031).
+TEST(Baropt, QuadraticProblemsAreRefused) {
+  struct Case {
+    int probtype, method, want;
+  } cases[] = {
+      {ZLV_PROB_QP, -1, 1811}, {ZLV_PROB_QP, 'p', 1811}, {ZLV_PROB_QP, 'n', 1811},
+      {ZLV_PROB_QCP, -1, 1811}, {ZLV_PROB_QCP, 'p', 1031}, {ZLV_PROB_QCP, 'n', 1811},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.probtype) + " " + std::to_string(c.method));
+    BarRun r;
+    Dense d;
+    d.obj = {1, 1};
+    d.lb = {0, 0};
+    d.ub = {10, 10};
+    d.rhs = {1};
+    d.sense = {'G'};
+    d.rows = {{1, 1}};
+    ASSERT_EQ(load(r, d), 0);
+    r.lp->probtype = c.probtype;
+    const int st = c.method == -1 ? ZLVbaropt(r.env, r.lp) : ZLVhybbaropt(r.env, r.lp, c.method);
+    EXPECT_EQ(st, c.want);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 0);
+    r.lp->probtype = ZLV_PROB_LP;
+  }
 }
 
 TEST(Baropt, RangedRowsFreeColumnsAndBoundsOfEveryKind) {
@@ -210,8 +254,8 @@ TEST(Baropt, RangedRowsFreeColumnsAndBoundsOfEveryKind) {
   EXPECT_EQ(sense[0], 'R');
 }
 
-// An iteration limit keeps the model; the next run resumes from its best
-// iterate and counts on. Each algorithm; range rows read 'R' after each call.
+// An iteration limit keeps the model (on the kept presolved problem); the
+// next run resumes from its best iterate and counts on. Each algorithm; range rows read 'R' after each call.
 TEST(Baropt, IterationLimitThenResume) {
   for (int algorithm : {1, 2, 3}) {
     SCOPED_TRACE(algorithm);
@@ -222,12 +266,12 @@ TEST(Baropt, IterationLimitThenResume) {
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), 10);
     EXPECT_EQ(ZLVgetbaritcnt(r.env, r.lp), 10);
-    EXPECT_NE(r.lp->barrier, nullptr);
+    EXPECT_NE(kept_model(r.lp), nullptr);
     ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 1000), 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
     EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 10);
-    EXPECT_EQ(r.lp->barrier, nullptr);
+    EXPECT_EQ(kept_model(r.lp), nullptr);
     double obj = 0;
     ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
     const double want = zelvo_test::netlib_optimum("share2b");
@@ -295,6 +339,82 @@ TEST(Baropt, MethodChoicesAndCrossover) {
   double obj = 0;
   EXPECT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
   EXPECT_NEAR(obj, -464.75314286, 1e-4);
+}
+
+// Barrier with presolve, then the crossover: on the presolved problem and
+// after postsolve on the problem, both kinds, presolved and not; the basis
+// answers and the barrier count survives the crossover.
+TEST(Baropt, CrossoverThroughThePresolvedProblem) {
+  for (int presolve : {1, 0})
+    for (char kind : {'p', 'd'}) {
+      SCOPED_TRACE(std::string(1, kind) + " presolve " + std::to_string(presolve));
+      BarRun r;
+      ASSERT_EQ(r.read("sc50a"), 0);
+      ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, presolve), 0);
+      ASSERT_EQ(ZLVhybbaropt(r.env, r.lp, kind), 0);
+      EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+      const double want = zelvo_test::netlib_optimum("sc50a");
+      EXPECT_LE(std::fabs(obj - want), 1e-6 * std::fabs(want));
+      const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
+      std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
+      EXPECT_EQ(ZLVgetbase(r.env, r.lp, cstat.data(), rstat.data()), 0);
+      EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 0);
+      EXPECT_EQ(r.lp->presolve, nullptr);
+      const auto chk = zelvo_test::check_solution(r.env, r.lp);
+      EXPECT_LE(chk.primal, 1e-9);
+      EXPECT_LE(chk.dual, 1e-9);
+    }
+}
+
+// LP method 4: the barrier and the automatic crossover, on one thread the
+// primal simplex, on several the concurrent race; an optimal basis either way.
+TEST(Baropt, LpMethodFourCrossesOverOnEveryThreadCount) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    BarRun r;
+    ASSERT_EQ(r.read("sc50a"), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_LPMethod, 4), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Threads, threads), 0);
+    ASSERT_EQ(ZLVlpopt(r.env, r.lp), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    const double want = zelvo_test::netlib_optimum("sc50a");
+    EXPECT_LE(std::fabs(obj - want), 1e-6 * std::fabs(want));
+    const int n = ZLVgetnumcols(r.env, r.lp), m = ZLVgetnumrows(r.env, r.lp);
+    std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
+    EXPECT_EQ(ZLVgetbase(r.env, r.lp, cstat.data(), rstat.data()), 0);
+    EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 0);
+  }
+}
+
+// A model presolve solves whole: optimal without a barrier iteration, the
+// postsolved values, and with a crossover a basis.
+TEST(Baropt, PresolveSolvesTheWholeModel) {
+  for (int method : {-1, int('p')}) {
+    SCOPED_TRACE(method);
+    BarRun r;
+    Dense d;
+    d.obj = {-1, -1};
+    d.lb = {0, 0};
+    d.ub = {10, 10};
+    d.rhs = {4};
+    d.sense = {'L'};
+    d.rows = {{1, 1}};
+    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(method == -1 ? ZLVbaropt(r.env, r.lp) : ZLVhybbaropt(r.env, r.lp, method), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    EXPECT_EQ(ZLVgetbaritcnt(r.env, r.lp), 0);
+    double obj = 0, x[2] = {0, 0};
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    EXPECT_NEAR(obj, -4.0, 1e-9);
+    ASSERT_EQ(ZLVgetx(r.env, r.lp, x, 0, 1), 0);
+    EXPECT_NEAR(x[0] + x[1], 4.0, 1e-9);
+    int cstat[2], rstat[1];
+    EXPECT_EQ(ZLVgetbase(r.env, r.lp, cstat, rstat) == 0, method != -1);
+  }
 }
 
 TEST(Baropt, RepeatedRunsRepeatAndThreadCountsAgree) {
@@ -431,6 +551,7 @@ TEST(Baropt, ObjectiveRangeStopsWithTheirTexts) {
     ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, c.display);
     ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, c.algorithm);
     ZLVsetdblparam(r.env, ZLVPARAM_Barrier_Limits_ObjRange, 100.0);
+    ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0);
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     ZLVdelfuncdest(r.env, results, &lines, Collected::add);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), c.stat);
@@ -497,6 +618,7 @@ TEST(Baropt, ForcedDenseColumnsInEveryMode) {
       ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 2);
       ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 3);
       ZLVsetintparam(r.env, 3015, mode);
+      ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, 0);
       ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm);
       ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
       ZLVdelfuncdest(r.env, results, &lines, Gathered::add);

@@ -80,14 +80,14 @@ void dual_task(BarTask *t) {
 void bardirs_primal_dir(ZLVENV *env, BarrierModel *model, const double *sub, double *out,
                         const double *in) {
   const BarrierProblem *bp = model->problem;
-  const int32_t n = bp->ncols, m = bp->rows, T = bp->threads;
-  if (!barstart_split(T, bp->nnz)) {
+  const int32_t n = bp->ncols, m = bp->rows, T = barmatve_workers(model);
+  if (T < 2) {
     detclock_charge(barinit_clock(env), uint64_t(primal_range(model, sub, out, in, 0, n, 0, m)));
     return;
   }
   PrimalArgs args{model, sub, in, out};
   BarTask tasks[kBarMaxTasks];
-  barstart_task_ranges(tasks, T, n, m, primal_task, &args);
+  barmatve_engine_tasks(tasks, model, T, primal_task, &args);
   barstart_run_tasks(env, tasks, T);
 }
 

@@ -219,7 +219,50 @@ int barengin_solve_check(ZLVENV *env, BarrierModel *model, double *out, const do
 
 int barengin_solve2(ZLVENV *env, BarrierModel *model, double *out1, const double *in1,
                     double *out2, const double *in2) {
-  const int st = solve_one(env, model, out1, in1, nullptr);
-  if (st != 0) return st;
-  return solve_one(env, model, out2, in2, nullptr);
+  SparseFactor *f = model->factor;
+  const int32_t nf = f->order;
+  if (nf > 0) {
+    // Right-hand sides that alias their outputs are saved for the zero-pivot
+    // rule, as in the single solve.
+    Allocator *a = barinit_alloc(env);
+    const double *rhs1 = in1, *rhs2 = in2;
+    double *copy = nullptr;
+    const int32_t copies = (out1 == in1 ? 1 : 0) + (out2 == in2 ? 1 : 0);
+    if (copies > 0) {
+      copy = static_cast<double *>(zlvsys_malloc(a, size_t(copies) * size_t(nf) * sizeof(double)));
+      if (copy == nullptr) return 1001;
+      double *next = copy;
+      if (out1 == in1) {
+        for (int32_t i = 0; i < nf; ++i) next[i] = in1[i];
+        rhs1 = next;
+        next += nf;
+      }
+      if (out2 == in2) {
+        for (int32_t i = 0; i < nf; ++i) next[i] = in2[i];
+        rhs2 = next;
+      }
+    }
+    load(model, out1, rhs1);
+    load(model, out2, rhs2);
+    int st = edfsolve_solve2(env, f, out1, out2);
+    if (st == 0) {
+      DetClock *clk = barinit_clock(env);
+      for (int64_t k = 0; k < f->nupdates; ++k) {
+        barupd_rank1_forward(f->updlen[k], f->updidx[k], f->updp[k], f->updbeta[k], out1, clk);
+        barupd_rank1_forward(f->updlen[k], f->updidx[k], f->updp[k], f->updbeta[k], out2, clk);
+      }
+      diagonal(model, out1, rhs1, nullptr, 0.0);
+      diagonal(model, out2, rhs2, nullptr, 0.0);
+      for (int64_t k = f->nupdates - 1; k >= 0; --k) {
+        barupd_rank1_backward(f->updlen[k], f->updidx[k], f->updp[k], f->updbeta[k], out1, clk);
+        barupd_rank1_backward(f->updlen[k], f->updidx[k], f->updp[k], f->updbeta[k], out2, clk);
+      }
+      st = edbsolve_solve2(env, f, out1, out2);
+    }
+    zlvsys_free(a, &copy);
+    if (st != 0) return st;
+  }
+  detclock_charge(barinit_clock(env), uint64_t(6 * nf));
+  const int st = unload(env, model, out1);
+  return st != 0 ? st : unload(env, model, out2);
 }

@@ -411,6 +411,7 @@ void barinit_work_free(ZLVENV *env, BarrierWork **slot) {
   for (double *&v : w->vec) zlvsys_free(a, &v);
   for (double *&v : w->rowvec) zlvsys_free(a, &v);
   for (double *&v : w->colvec) zlvsys_free(a, &v);
+  zlvsys_free(a, &w->prodwork);
   zlvsys_free(a, slot);
 }
 

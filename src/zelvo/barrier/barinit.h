@@ -134,6 +134,10 @@ struct BarrierWork {
   double kept_dtau, kept_ratio_p, kept_dkappa, kept_ratio_d;
   double alpha_p, alpha_d;
   int32_t indicators_valid;
+  // Per-worker partial sums of the column-wise products (m each), made at
+  // the first parallel product.
+  double *prodwork;
+  int32_t prodwork_workers;
 };
 inline double *barwork_theta(BarrierWork *w) { return w->vec[0]; }
 inline double *barwork_scratch(BarrierWork *w) { return w->vec[1]; }

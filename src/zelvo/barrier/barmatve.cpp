@@ -1,11 +1,163 @@
 #include "zelvo/barrier/barmatve.h"
 
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barstart.h"
+#include "zelvo/barrier/edinit.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
 inline double slack_coef(char s) { return s == 'L' ? 1.0 : s == 'G' ? -1.0 : 0.0; }
+
+// Arguments of one product, shared by its tasks.
+struct ProdArgs {
+  const BarrierModel *model;
+  double *out, *out2;
+  const double *x, *y;
+  const int32_t *marks;
+  bool contiguous;  // the contiguous-column case of the plain product
+};
+
+inline bool is_contiguous(const BarrierProblem *bp, int32_t j) {
+  const int64_t b = bp->colbeg[j], e = bp->colend[j];
+  return e - b >= 2 && bp->rowind[e - 1] - bp->rowind[b] == e - b - 1;
+}
+
+// out += A(:, j) v.
+inline void axpy_column(const BarrierProblem *bp, int32_t j, double v, double *out, bool contiguous) {
+  const int64_t b = bp->colbeg[j], e = bp->colend[j];
+  if (bp->unitcol[j]) {
+    for (int64_t q = b; q < e; ++q) out[bp->rowind[q]] += v;
+  } else if (contiguous && is_contiguous(bp, j)) {
+    double *seg = out + bp->rowind[b];
+    for (int64_t q = b; q < e; ++q) seg[q - b] += bp->colval[q] * v;
+  } else {
+    for (int64_t q = b; q < e; ++q) out[bp->rowind[q]] += bp->colval[q] * v;
+  }
+}
+
+// Columns [c0, c1) of A x into out (m), skipping marked columns.
+int64_t ax_columns(const BarrierProblem *bp, int32_t c0, int32_t c1, double *out, const double *x,
+                   const int32_t *marks, bool contiguous) {
+  int64_t work = 0;
+  for (int32_t j = c0; j < c1; ++j) {
+    if (marks != nullptr && marks[j] == 1) continue;
+    work += bp->colend[j] - bp->colbeg[j] + 1;
+    if (x[j] != 0.0) axpy_column(bp, j, x[j], out, contiguous);
+  }
+  return work;
+}
+
+// Rows [r0, r1) of A x + S x_s through the row copy, written into out.
+int64_t ax_rows(const BarrierProblem *bp, int32_t r0, int32_t r1, double *out, const double *x) {
+  const BarrierRowCopy *rc = bp->rowcopy;
+  const int32_t n = bp->ncols;
+  for (int32_t i = r0; i < r1; ++i) {
+    double t = 0.0;
+    if (rc->rowunit[i]) {
+      for (int64_t q = rc->rowbeg[i]; q < rc->rowbeg[i + 1]; ++q) t += x[rc->rowcol[q]];
+    } else {
+      for (int64_t q = rc->rowbeg[i]; q < rc->rowbeg[i + 1]; ++q) t += rc->rowval[q] * x[rc->rowcol[q]];
+    }
+    out[i] = t + slack_coef(bp->sense[i]) * x[n + i];
+  }
+  return rc->rowbeg[r1 > r0 ? r1 : r0] - rc->rowbeg[r0] + (r1 > r0 ? r1 - r0 : 0);
+}
+
+}  // namespace
+
+int32_t barmatve_workers(const BarrierModel *model) {
+  const SparseFactor *f = model->factor;
+  const CholeskyEngine *e = f != nullptr ? f->engine : nullptr;
+  if (e == nullptr) return 1;
+  const int32_t d = e->workers;
+  if (d < 2 || d > kBarMaxTasks || model->problem->nnz < 100 * int64_t(d)) return 1;
+  return d;
+}
+
+void barmatve_engine_tasks(BarTask *tasks, const BarrierModel *model, int32_t d,
+                           void (*body)(BarTask *), void *args) {
+  const CholeskyEngine *e = model->factor->engine;
+  for (int32_t k = 0; k < d; ++k) {
+    BarTask &t = tasks[k];
+    t.body = body;
+    t.ctx = args;
+    t.k = k;
+    t.T = d;
+    t.c0 = e[k].colfirst;
+    t.c1 = e[k].colend;
+    t.r0 = e[k].rowfirst;
+    t.r1 = e[k].rowend;
+    t.work = 0;
+  }
+}
+
+namespace {
+
+// Partial-sum vectors of d workers; null when they cannot be had (the
+// product then runs serially).
+double *partial_vectors(ZLVENV *env, const BarrierModel *model, int32_t d) {
+  BarrierWork *w = model->work;
+  if (w == nullptr) return nullptr;
+  if (w->prodwork != nullptr && w->prodwork_workers >= d) return w->prodwork;
+  Allocator *a = barinit_alloc(env);
+  zlvsys_free(a, &w->prodwork);
+  w->prodwork_workers = 0;
+  uint64_t bytes = 0;
+  const int64_t m = model->problem->rows > 0 ? model->problem->rows : 1;
+  if (!zlvsys_size_sum(&bytes, 1, int64_t(d) * m, sizeof(double))) return nullptr;
+  w->prodwork = static_cast<double *>(zlvsys_malloc(a, size_t(bytes)));
+  if (w->prodwork != nullptr) w->prodwork_workers = d;
+  return w->prodwork;
+}
+
+double *task_partial(const BarTask *t) {
+  const auto *a = static_cast<const ProdArgs *>(t->ctx);
+  return a->model->work->prodwork + int64_t(t->k) * a->model->problem->rows;
+}
+
+void ax_cols_task(BarTask *t) {
+  const auto *a = static_cast<const ProdArgs *>(t->ctx);
+  const BarrierProblem *bp = a->model->problem;
+  double *part = task_partial(t);
+  for (int32_t i = 0; i < bp->rows; ++i) part[i] = 0.0;
+  t->work = ax_columns(bp, t->c0, t->c1, part, a->x, a->marks, a->contiguous) + bp->rows;
+}
+
+void ax_rows_task(BarTask *t) {
+  const auto *a = static_cast<const ProdArgs *>(t->ctx);
+  t->work = ax_rows(a->model->problem, t->r0, t->r1, a->out, a->x);
+}
+
+void aty_task(BarTask *t) {
+  const auto *a = static_cast<const ProdArgs *>(t->ctx);
+  t->work = barmatve_aty_range(a->model->problem, t->c0, t->c1, t->r0, t->r1, a->out, a->y);
+}
+
+// Column-wise A x (optionally marked): serial, or on d workers whose
+// partial vectors the caller adds in worker order.
+void ax_columnwise(ZLVENV *env, BarrierModel *model, double *out, const double *v,
+                   const int32_t *marks, bool contiguous) {
+  const BarrierProblem *bp = model->problem;
+  const int32_t m = bp->rows, n = bp->ncols;
+  for (int32_t i = 0; i < m; ++i) out[i] = slack_coef(bp->sense[i]) * v[n + i];
+  const int32_t d = barmatve_workers(model);
+  if (d > 1 && partial_vectors(env, model, d) != nullptr) {
+    ProdArgs args{model, out, nullptr, v, nullptr, marks, contiguous};
+    BarTask tasks[kBarMaxTasks];
+    barmatve_engine_tasks(tasks, model, d, ax_cols_task, &args);
+    barstart_run_tasks(env, tasks, d);
+    for (int32_t k = 0; k < d; ++k) {
+      const double *part = model->work->prodwork + int64_t(k) * m;
+      for (int32_t i = 0; i < m; ++i) out[i] += part[i];
+    }
+    detclock_charge(barinit_clock(env), uint64_t(int64_t(d) * m));
+    return;
+  }
+  const int64_t w = ax_columns(bp, 0, n, out, v, marks, contiguous);
+  detclock_charge(barinit_clock(env), uint64_t(w + m));
+}
 
 }  // namespace
 
@@ -35,20 +187,25 @@ void barmatve_rowcopy(BarrierProblem *bp, DetClock *clk) {
 
 void barmatve_ax_dir(ZLVENV *env, BarrierModel *model, double *out, const double *v,
                      const int32_t *marks) {
-  const BarrierProblem *bp = model->problem;
-  const int32_t m = bp->rows, n = bp->ncols;
-  for (int32_t i = 0; i < m; ++i) out[i] = slack_coef(bp->sense[i]) * v[n + i];
-  for (int32_t j = 0; j < n; ++j) {
-    if (marks != nullptr && marks[j] == 1) continue;
-    const double t = v[j];
-    if (t == 0.0) continue;
-    for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) out[bp->rowind[q]] += bp->colval[q] * t;
-  }
-  detclock_charge(barinit_clock(env), uint64_t(bp->nnz + m + n));
+  ax_columnwise(env, model, out, v, marks, false);
 }
 
 void barmatve_ax(ZLVENV *env, BarrierModel *model, double *out, const double *v) {
-  barmatve_ax_dir(env, model, out, v, nullptr);
+  const BarrierProblem *bp = model->problem;
+  const BarrierRowCopy *rc = bp->rowcopy;
+  if (rc == nullptr || rc->rowval == nullptr || double(bp->ncols) > 10.0 * double(bp->rows)) {
+    ax_columnwise(env, model, out, v, nullptr, true);
+    return;
+  }
+  const int32_t d = barmatve_workers(model);
+  if (d > 1) {
+    ProdArgs args{model, out, nullptr, v, nullptr, nullptr, true};
+    BarTask tasks[kBarMaxTasks];
+    barmatve_engine_tasks(tasks, model, d, ax_rows_task, &args);
+    barstart_run_tasks(env, tasks, d);
+    return;
+  }
+  detclock_charge(barinit_clock(env), uint64_t(ax_rows(bp, 0, bp->rows, out, v)));
 }
 
 int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int32_t r0,
@@ -60,7 +217,7 @@ int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int
     const int64_t b = bp->colbeg[j], e = bp->colend[j];
     if (bp->unitcol[j]) {
       for (int64_t q = b; q < e; ++q) t += in[bp->rowind[q]];
-    } else if (e > b && bp->rowind[e - 1] - bp->rowind[b] == e - b - 1) {
+    } else if (is_contiguous(bp, j)) {
       const double *seg = in + bp->rowind[b];
       for (int64_t q = b; q < e; ++q) t += bp->colval[q] * seg[q - b];
     } else {
@@ -75,27 +232,104 @@ int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int
 
 void barmatve_aty(ZLVENV *env, BarrierModel *model, double *out, const double *y) {
   const BarrierProblem *bp = model->problem;
+  const int32_t d = barmatve_workers(model);
+  if (d > 1) {
+    ProdArgs args{model, out, nullptr, nullptr, y, nullptr, true};
+    BarTask tasks[kBarMaxTasks];
+    barmatve_engine_tasks(tasks, model, d, aty_task, &args);
+    barstart_run_tasks(env, tasks, d);
+    return;
+  }
   const int64_t w = barmatve_aty_range(bp, 0, bp->ncols, 0, bp->rows, out, y);
   detclock_charge(barinit_clock(env), uint64_t(w));
 }
+
+namespace {
+
+// Columns [c0, c1): their A v contributions into part (m), A'u into
+// colout; slack entries of colout for rows [r0, r1).
+int64_t dense_update_columns(const BarrierProblem *bp, int32_t c0, int32_t c1, int32_t r0, int32_t r1,
+                             double *part, double *colout, const double *v, const double *u) {
+  const int32_t n = bp->ncols;
+  int64_t work = 0;
+  for (int32_t j = c0; j < c1; ++j) {
+    const int64_t b = bp->colbeg[j], e = bp->colend[j];
+    const double vj = v[j];
+    double t = 0.0;
+    if (bp->unitcol[j]) {
+      for (int64_t q = b; q < e; ++q) {
+        part[bp->rowind[q]] += vj;
+        t += u[bp->rowind[q]];
+      }
+    } else {
+      for (int64_t q = b; q < e; ++q) {
+        part[bp->rowind[q]] += bp->colval[q] * vj;
+        t += bp->colval[q] * u[bp->rowind[q]];
+      }
+    }
+    colout[j] = t;
+    work += 2 * (e - b) + 1;
+  }
+  for (int32_t i = r0; i < r1; ++i) colout[n + i] = slack_coef(bp->sense[i]) * u[i];
+  return work + (r1 > r0 ? r1 - r0 : 0);
+}
+
+void dense_update_task(BarTask *t) {
+  const auto *a = static_cast<const ProdArgs *>(t->ctx);
+  const BarrierProblem *bp = a->model->problem;
+  double *part = task_partial(t);
+  for (int32_t i = 0; i < bp->rows; ++i) part[i] = 0.0;
+  t->work = dense_update_columns(bp, t->c0, t->c1, t->r0, t->r1, part, a->out2, a->x, a->y) + bp->rows;
+}
+
+}  // namespace
 
 void barmatve_dense_update(ZLVENV *env, BarrierModel *model, double *rowout, double *colout,
                            const double *v, const double *u) {
   const BarrierProblem *bp = model->problem;
   const BarrierRowCopy *rc = bp->rowcopy;
   const int32_t m = bp->rows, n = bp->ncols;
-  for (int32_t j = 0; j < n; ++j) colout[j] = 0.0;
-  for (int32_t i = 0; i < m; ++i) {
-    const double d = slack_coef(bp->sense[i]);
-    double t = d * v[n + i];
-    const double ui = u[i];
-    for (int64_t q = rc->rowbeg[i]; q < rc->rowbeg[i + 1]; ++q) {
-      const int32_t j = rc->rowcol[q];
-      t += rc->rowval[q] * v[j];
-      colout[j] += rc->rowval[q] * ui;
+  DetClock *clk = barinit_clock(env);
+  const int32_t d = barmatve_workers(model);
+  if (rc != nullptr && rc->rowval != nullptr && d < 2) {
+    // One sweep over the row copy.
+    for (int32_t j = 0; j < n; ++j) colout[j] = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      const double s = slack_coef(bp->sense[i]);
+      const double ui = u[i];
+      double t = 0.0;
+      if (rc->rowunit[i]) {
+        for (int64_t q = rc->rowbeg[i]; q < rc->rowbeg[i + 1]; ++q) {
+          const int32_t j = rc->rowcol[q];
+          colout[j] += ui;
+          t += v[j];
+        }
+      } else {
+        for (int64_t q = rc->rowbeg[i]; q < rc->rowbeg[i + 1]; ++q) {
+          const int32_t j = rc->rowcol[q];
+          colout[j] += rc->rowval[q] * ui;
+          t += rc->rowval[q] * v[j];
+        }
+      }
+      colout[n + i] = ui * s;
+      rowout[i] = t + v[n + i] * s;
     }
-    rowout[i] = t;
-    colout[n + i] = d * ui;
+    detclock_charge(clk, uint64_t(2 * bp->nnz + 2 * m + n));
+    return;
   }
-  detclock_charge(barinit_clock(env), uint64_t(2 * bp->nnz + 2 * m + n));
+  for (int32_t i = 0; i < m; ++i) rowout[i] = slack_coef(bp->sense[i]) * v[n + i];
+  if (d > 1 && partial_vectors(env, model, d) != nullptr) {
+    ProdArgs args{model, rowout, colout, v, u, nullptr, false};
+    BarTask tasks[kBarMaxTasks];
+    barmatve_engine_tasks(tasks, model, d, dense_update_task, &args);
+    barstart_run_tasks(env, tasks, d);
+    for (int32_t k = 0; k < d; ++k) {
+      const double *part = model->work->prodwork + int64_t(k) * m;
+      for (int32_t i = 0; i < m; ++i) rowout[i] += part[i];
+    }
+    detclock_charge(clk, uint64_t(int64_t(d) * m));
+    return;
+  }
+  const int64_t w = dense_update_columns(bp, 0, n, 0, m, rowout, colout, v, u);
+  detclock_charge(clk, uint64_t(w + m));
 }

@@ -5,6 +5,7 @@
 
 #include "zelvo.h"
 
+struct BarTask;
 struct BarrierModel;
 struct BarrierProblem;
 struct DetClock;
@@ -25,3 +26,11 @@ int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int
 // colout in one sweep over the row-wise copy.
 void barmatve_dense_update(ZLVENV *env, BarrierModel *model, double *rowout, double *colout,
                            const double *v, const double *u);
+
+// The factor engine's worker count when a product over the matrix is split
+// (two or more workers and at least 100 nonzeros each), else 1.
+int32_t barmatve_workers(const BarrierModel *model);
+// Tasks of d workers on the engine's column shares (contiguous, balanced by
+// nonzeros) and its equal row shares, each to run body on args.
+void barmatve_engine_tasks(BarTask *tasks, const BarrierModel *model, int32_t d,
+                           void (*body)(BarTask *), void *args);

@@ -5,29 +5,39 @@
 
 #include "zelvo/barrier/barpdpc.h"
 #include "zelvo/barrier/zlvbar.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/query.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/lpcomp.h"
+#include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/primopt.h"
 
 namespace {
 
 constexpr int kUnsupported = 1811;
 constexpr int kBadMethod = 1292;
+constexpr int kNoQcpCrossover = 1031;
 
 // Parameters the driver may change, written back on every exit.
 struct SavedParams {
   ZLVENV *env;
-  int32_t advind, perind, preind, p1043, soltype;
+  int32_t advind, perind, preind, p1043, soltype, p1137;
   double markowitz, p3037;
   explicit SavedParams(ZLVENV *e) : env(e) {
     advind = zlvparams_int_or(e, ZLV_PARAM_ADVIND, 1);
@@ -35,6 +45,7 @@ struct SavedParams {
     preind = zlvparams_int_or(e, ZLV_PARAM_PREIND, 1);
     p1043 = zlvparams_int_or(e, 1043, 1);
     soltype = zlvparams_int_or(e, ZLV_PARAM_SOLUTIONTYPE, 0);
+    p1137 = zlvparams_int_or(e, 1137, 0);
     markowitz = zlvparams_dbl_or(e, ZLV_PARAM_EPMRK, 0.01);
     p3037 = zlvparams_dbl_or(e, 3037, 0.0);
   }
@@ -44,6 +55,7 @@ struct SavedParams {
     zlvparams_set_int(env, ZLV_PARAM_PREIND, preind);
     zlvparams_set_int(env, 1043, p1043);
     zlvparams_set_int(env, ZLV_PARAM_SOLUTIONTYPE, soltype);
+    zlvparams_set_int(env, 1137, p1137);
     zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, markowitz);
     zlvparams_set_dbl(env, 3037, p3037);
   }
@@ -104,11 +116,87 @@ int32_t hybopt_crossover_kind(ZLVENV *env, ZLVLP *lp, int32_t method) {
   return kind;
 }
 
-int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
-  TimerRecord timer;
+namespace {
+
+// The dispatcher on one problem: fresh solution arrays, the result and its
+// counters on the problem. 0 when a status was left there, else the error
+// (the solution arrays are then freed).
+int dispatch(ZLVENV *env, ZLVLP *lp, int32_t *nearfeasible) {
+  BarrierOutput out;
+  int st = attach_arrays(env, lp, &out);
+  if (st != 0) return st;
+  lp->solstat = 0;
+  const int code = zlvbar_solve(env, lp, &out);
+  if (out.nearfeasible != 0 && nearfeasible != nullptr) *nearfeasible = 1;
+  if (code <= 0) {
+    load_free_solution_arrays(env, lp);
+    return -code;
+  }
+  SolutionRecord *s = lp->solution;
+  lp->solstat = code;
+  s->pfeas = out.pfeas;
+  s->dfeas = out.dfeas;
+  s->dscalar[0] = out.objval;
+  s->lscalar[QUERY_CNT_BARRIER] = out.itcnt;
+  s->available = out.solstat;
+  return 0;
+}
+
+int64_t barrier_count(const ZLVLP *lp) {
+  return lp->solution != nullptr ? lp->solution->lscalar[QUERY_CNT_BARRIER] : 0;
+}
+
+// Whether the original problem's large arrays are held compressed while a
+// presolved problem is solved (never for the search's node copies).
+bool compression_wanted(ZLVENV *env, const ZLVLP *lp) {
+  if (lp->probtype == ZLV_PROB_NODELP || lp->probtype == ZLV_PROB_NODEQP ||
+      lp->probtype == ZLV_PROB_NODEQCP)
+    return false;
+  const int32_t h1066 = zlvparams_int_or(env, 1066, 0);
+  return h1066 == 1 || (h1066 == 0 && zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0);
+}
+
+// Runs fn on the presolved problem with the original's arrays compressed
+// when that is wanted; the presolve state reads the original bounds where
+// they live after decompression.
+template <class F>
+int with_compression(ZLVENV *env, ZLVLP *lp, bool compress, F fn) {
+  LpCompression comp;
+  lpcomp_init(&comp);
+  if (compress) lpcomp_compress(env, lp, &comp);
+  const int st = fn();
+  if (compress) {
+    const int d = lpcomp_decompress(env, lp, &comp);
+    if (lp->presolve != nullptr) {
+      lp->presolve->orig_lb = lp->lpdata->lb;
+      lp->presolve->orig_ub = lp->lpdata->ub;
+    }
+    if (d != 0) return d;
+  }
+  return st;
+}
+
+bool full_presolve_settings(ZLVENV *env) {
+  return zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) == 3 &&
+         zlvparams_int_or(env, ZLV_PARAM_PRELINEAR, 1) == 1 &&
+         (zlvparams_int_or(env, ZLV_PARAM_PREREFORM, 3) & 3) == 3;
+}
+
+// Presolve switched off leaves the problem as it is, as for the simplex.
+bool presolve_wanted(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0; }
+
+bool presolve_formed_dual(const ZLVLP *lp) {
+  return lp->presolve != nullptr && lp->presolve->dual_mode == 1;
+}
+
+}  // namespace
+
+int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasible,
+                       TimerRecord *timer) {
+  TimerRecord bartimer;
   const bool timed = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
-  if (timed) zeit_timer_start(env, &timer);
-  else zeit_timer_zero(&timer);
+  if (timed) zeit_timer_start(env, &bartimer);
+  else zeit_timer_zero(&bartimer);
   int st = 0;
   ZLVLP *base = nullptr;
   if (!ouris_lp_of(lp, &base)) st = 1009;
@@ -116,91 +204,384 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
   if (st == 0 && ouris_is_mip(lp)) st = 1017;
   if (st == 0) st = load_check_solve_data(env, lp);
   if (st < 0) st = -st;
-  if (st == 0) st = load_set_solution(env, lp, 4);
-  BarrierOutput out;
-  if (st == 0) st = attach_arrays(env, lp, &out);
-  if (st == 0) {
-    lp->solstat = 0;
-    const int code = zlvbar_solve(env, lp, &out);
-    SolutionRecord *s = lp->solution;
-    if (code > 0) {
-      lp->solstat = code;
-      s->pfeas = out.pfeas;
-      s->dfeas = out.dfeas;
-      s->dscalar[0] = out.objval;
-      s->lscalar[QUERY_CNT_BARRIER] = out.itcnt;
-      s->available = out.solstat;
-    } else {
-      st = -code;
-      load_free_solution_arrays(env, lp);
-    }
-  } else if (lp != nullptr && lp->solution != nullptr && st != 1009) {
-    load_free_solution_arrays(env, lp);
+  auto time_line = [&]() {
+    if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 &&
+        zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) != 0)
+      zeit_print_elapsed(env, env_results_channel(env), "Barrier time = ", &bartimer, -1, nullptr);
+  };
+  if (st != 0) {
+    if (st != 1009 && lp->solution != nullptr) load_free_solution_arrays(env, lp);
+    time_line();
+    return st;
   }
-  if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 &&
-      zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) != 0)
-    zeit_print_elapsed(env, env_results_channel(env), "Barrier time = ", &timer, -1, nullptr);
-  return st;
+  const bool compress = compression_wanted(env, lp);
+  load_prepare_for_change(env, lp);
+  freezer_invalidate(env, lp, 0x29);
+  st = load_set_solution(env, lp, 4);
+  // This run presolves when nobody did and no kept model is resumed. The
+  // reductions of quadratic data are not part of the build: a QP goes to
+  // the dispatcher as it stands.
+  const bool handles = reuse == 0 && lp->barrier == nullptr;
+  auto drop_presolve = [&]() {
+    if (!handles) return;
+    preutil_free_presolve(env, lp);
+    load_free_solution_arrays(env, lp);
+  };
+  if (st == 0 && handles && lp->presolve == nullptr && !ouris_is_qp(lp) && presolve_wanted(env)) {
+    st = load_unscale(env, lp);
+    if (st == 0) st = presolve_lp(env, lp, 4);
+    if (st != 0) drop_presolve();
+  }
+  bool postsolve = false;
+  if (st == 0) {
+    PresolveState *ps = handles ? lp->presolve : nullptr;
+    if (ouris_is_qp(lp) || full_presolve_settings(env)) {
+      if (ps == nullptr) {
+        st = dispatch(env, lp, nearfeasible);
+      } else if (ZLVLP *red = ps->presolved; red != nullptr) {
+        freezer_invalidate(env, red, 0x29);
+        load_prepare_for_change(env, red);
+        st = load_set_solution(env, red, 4);
+        if (st == 0)
+          st = with_compression(env, lp, compress, [&] { return dispatch(env, red, nearfeasible); });
+        if (st != 0) drop_presolve();
+        else postsolve = red->solution != nullptr && red->solution->available != 0;
+      } else {
+        lp->solstat = 1;
+        postsolve = true;
+      }
+    } else {
+      // Presolve settings other than the full ones: the whole driver on the
+      // work problem under the full settings.
+      ZLVLP *work = lp->presolve == nullptr ? lp : lp->presolve->presolved;
+      if (work == nullptr) {
+        lp->solstat = 1;
+        postsolve = true;
+      } else {
+        const int32_t keys[6] = {ZLV_PARAM_REDUCE, ZLV_PARAM_PRELINEAR, ZLV_PARAM_PREREFORM,
+                                 ZLV_PARAM_PREIND, ZLV_PARAM_PREPASS, ZLV_PARAM_PREDUAL};
+        const int32_t full[6] = {3, 1, 3, 1, -1, -1};
+        int32_t kept[6];
+        for (int k = 0; k < 6; ++k) {
+          kept[k] = zlvparams_int_or(env, keys[k], 0);
+          zlvparams_set_int(env, keys[k], full[k]);
+        }
+        int r = 0;
+        if (work->solstat <= 0) r = hybopt_baropt(env, work, timer, -1);
+        if (r >= 1000 || r <= -1000 || r == 42 || r == -42) {
+          st = r < 0 ? -r : r;
+        } else if (work != lp) {
+          if (work->solution != nullptr && work->solution->available != 0) postsolve = true;
+          else load_free_solution_arrays(env, lp);
+        }
+        for (int k = 0; k < 6; ++k) zlvparams_set_int(env, keys[k], kept[k]);
+      }
+    }
+  }
+  if (st == 0 && lp->presolve != nullptr && postsolve) {
+    ZLVLP *red = lp->presolve->presolved;
+    int32_t status = red != nullptr ? red->solstat : lp->solstat;
+    if (presolve_formed_dual(lp)) hybopt_swap_dual_status(&status);
+    st = unpreslv_postsolve(env, lp, UNPRESLV_SOLUTION);
+    if (st == 0) {
+      lp->solstat = status;
+      lp->solution->available = 1;
+      lp->solution->lscalar[QUERY_CNT_BARRIER] = red != nullptr ? barrier_count(red) : 0;
+      if (red == nullptr) preutil_free_presolve(env, lp);
+    }
+  }
+  if (st == 0 && lp->solstat > 0) {
+    const int b = simputil_store_basis(env, lp, nullptr);
+    if (b != 0) {
+      lp->solstat = 0;
+      st = b;
+    }
+  }
+  ZLVLP *red = st == 0 && lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  if (red != nullptr && red->solstat > 0 && simputil_store_basis(env, red, nullptr) != 0) red->solstat = 0;
+  if (st != 0 || lp->solstat < 1) drop_presolve();
+  time_line();
+  return st != 0 ? preutil_presolve_outcome(env, lp, st) : 0;
 }
 
-int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
-  if (env == nullptr) return 1002;
+namespace {
+
+// Counters of the crossover runs: simplex iterations (three) and the push
+// and exchange counts (four).
+struct CrossCounters {
+  int64_t itn[3] = {0, 0, 0};
+  int64_t push[4] = {0, 0, 0, 0};
+};
+
+void add_push_counts(const ZLVLP *lp, CrossCounters *c) {
+  if (lp->solution == nullptr) return;
+  for (int k = 0; k < 4; ++k) c->push[k] += lp->solution->lscalar[3 + k];
+}
+
+bool has_values_basis(const ZLVLP *lp) {
+  return ouris_has_basis_arrays(lp) && lp->basis != nullptr && lp->basis->x != nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of an active disable list stay out of the call; the list built here
+// is released on every way out.
+struct DisableGuard {
+  ZLVENV *env;
+  ZLVLP *lp;
+  bool built = false;
+  ~DisableGuard() {
+    if (built) disable_release(env, lp);
+  }
+};
+
+int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   SavedParams saved(env);
   ZLVLP *base = nullptr;
   if (!ouris_lp_of(lp, &base)) return 1009;
+  int st = cache_sync_lp(env, lp);
+  if (st != 0) return st;
   if (ouris_is_mip(lp)) return 1017;
-  const int32_t kind = hybopt_crossover_kind(env, lp, method);
-  if (kind == 0) return kBadMethod;
-  if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) == 0) zlvparams_set_int(env, 1043, 0);
-  if (kind == -1) zlvparams_set_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
-  TimerRecord total{};
+  DisableGuard disabled{env, lp};
+  if (disable_is_active(lp)) {
+    st = disable_build(env, lp);
+    if (st != 0) return st;
+    disabled.built = true;
+  }
+  if (saved.advind == 0 && lp->factor != nullptr) lu_free_any(env, lp);
+  TimerRecord total{}, xtimer{};
   zeit_timer_start(env, &total);
   if (zeit_timer_is_valid(timer)) zeit_elapsed_since(env, &total, timer);
-  int st = kind == -1 ? hybopt_barrier_run_presolved(env, lp, timer) : hybopt_barrier_run(env, lp, timer);
-  if (st != 0) return st;
-  // The total time line; after a crossover the crossover time comes first.
-  auto time_lines = [&](const TimerRecord *crossover) {
+  zeit_timer_zero(&xtimer);
+  if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) == 0) zlvparams_set_int(env, 1043, 0);
+  const int32_t advind = saved.advind;
+  if (ouris_is_qcp(lp)) {
+    // Quadratically constrained problems have no crossover; the cone
+    // barrier is not part of the build.
+    const bool crossover =
+        method != 0 || (saved.soltype != 2 && zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) != 0);
+    return crossover && method != -1 && method != 'n' ? kNoQcpCrossover : kUnsupported;
+  }
+  int32_t kind = hybopt_crossover_kind(env, lp, method);
+  if (kind == 0) return kBadMethod;
+  const bool qp = ouris_is_qp(lp) != 0;
+  // The automatic crossover of an LP races the simplex methods when the
+  // thread team has several threads.
+  bool concurrent = kind == 1 && method == 0 && !qp &&
+                    zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) == 0 && par_team_thread_count(env) > 1;
+  int32_t ppricing = zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0);
+  int32_t dpricing = zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0);
+  double markowitz = saved.markowitz;
+  if (zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && markowitz == 0.01) markowitz = 0.9;
+  // What earlier runs left is kept when it was made under the present
+  // settings and advanced starts are on.
+  if (kind == -1 || !qp) {
+    if (lp->presolve != nullptr && !(advind != 0 && ouris_presolve_matches_params(env, lp, 4))) {
+      preutil_free_presolve(env, lp);
+      if (advind == 0) bar_freedata(env, lp);
+    } else if (advind == 0) {
+      bar_freedata(env, lp);
+    }
+  }
+  bool admit = true, xstart = false, cleanup = false;
+  int32_t nearfeasible = 0, aborted = 0, retry = 1;
+  int64_t bar_iters = 0;
+  CrossCounters counters;
+  auto time_lines = [&]() {
     if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) == 0) return;
     ZLVCHNL *out = env_results_channel(env);
-    if (crossover != nullptr) zeit_print_elapsed(env, out, "Total crossover time = ", crossover, -1, nullptr);
+    if (xstart) zeit_print_elapsed(env, out, "Total crossover time = ", &xtimer, -1, nullptr);
     char label[64];
     std::snprintf(label, sizeof label, "\nTotal time on %d threads = ", par_threads_wanted(env));
     zeit_print_elapsed(env, out, label, &total, -1, nullptr);
   };
+  // Every exit: the presolve state of an admitted result goes.
+  auto finish = [&](int status) {
+    if (lp->presolve != nullptr && admit && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
+    return status != 0 ? preutil_presolve_outcome(env, lp, status) : 0;
+  };
   if (kind == -1) {
-    time_lines(nullptr);
-    return 0;
+    admit = false;
+    zlvparams_set_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
+    st = hybopt_barrier_run(env, lp, 0, &nearfeasible, &total);
+    zlvparams_set_int(env, ZLV_PARAM_SOLUTIONTYPE, saved.soltype);
+    if (st != 0) return finish(st);
+    time_lines();
+    return finish(0);
   }
-  // Crossover on the problem: the barrier point becomes the start values
-  // of the simplex method of the crossover kind, which runs the crossover
-  // from them and iterates to an optimal basis.
-  if (ouris_is_qp(lp)) return kUnsupported;
-  if (!hybopt_crossover_admissible(lp, 0)) {
-    time_lines(nullptr);
-    return 0;
+  if (qp) return finish(kUnsupported);
+  // The crossover runs on the problem without a new presolve when it
+  // already carries a start with values that nothing kept supersedes.
+  bool presolve_needed = true;
+  if (advind != 0) {
+    if (lp->presolve == nullptr) {
+      if (ouris_has_basis_arrays(lp)) presolve_needed = !has_values_basis(lp);
+    } else if (ZLVLP *red = lp->presolve->presolved;
+               red != nullptr && red->barrier == nullptr && !has_values_basis(red) &&
+               (has_values_basis(lp) || lp->barrier != nullptr)) {
+      presolve_needed = false;
+      preutil_free_presolve(env, lp);
+    }
   }
-  SolutionRecord *s = lp->solution;
-  const int64_t bar_iters = s != nullptr ? s->lscalar[QUERY_CNT_BARRIER] : 0;
-  st = simputil_store_basis(env, lp, nullptr);
-  if (st != 0) return st;
-  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  if (saved.p3037 == 0.0) zlvparams_set_dbl(env, 3037, 0.1);
+  auto put_back_3037 = [&]() { zlvparams_set_dbl(env, 3037, saved.p3037); };
+  // The barrier on the problem itself; false when it failed and may not go
+  // on to a crossover (st holds the failure).
+  auto barrier_on_problem = [&]() {
+    st = hybopt_barrier_run(env, lp, 1, &nearfeasible, &total);
+    bar_iters = barrier_count(lp);
+    aborted = lp->solstat == 13 ? 1 : 0;
+    if (st != 0 && nearfeasible == 0) return false;
+    st = 0;
+    admit = hybopt_crossover_admissible(lp, nearfeasible);
+    return true;
+  };
+  auto simplex = [&](ZLVLP *p, const int64_t *itn) {
+    if (zlvparams_int_or(env, 1137, 0) == 0) zlvparams_set_int(env, 1137, -1);
+    int r;
+    if (concurrent) {
+      // The winner's method is the crossover kind from here on.
+      zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, markowitz);
+      r = multiopt_concurrent(env, p, &total, 0);
+      if (p->solution != nullptr && (p->solution->method == 1 || p->solution->method == 2))
+        kind = p->solution->method;
+      markowitz = p->simplex != nullptr ? p->simplex->markowitz
+                                        : zlvparams_dbl_or(env, ZLV_PARAM_EPMRK, markowitz);
+      concurrent = false;
+    } else {
+      r = kind == 1 ? primopt_run(env, p, itn[0], itn[1], itn[2], &total, ppricing, &markowitz, aborted,
+                                  &retry, 0)
+                    : dualopt_run(env, p, itn[0], itn[1], itn[2], &total, dpricing, &markowitz, aborted,
+                                  &retry, 0);
+    }
+    zlvparams_set_int(env, 1137, saved.p1137);
+    return r;
+  };
+  if (!presolve_needed) {
+    if (lp->barrier != nullptr && !barrier_on_problem()) return finish(st);
+    put_back_3037();
+    if (!admit) {
+      time_lines();
+      return finish(0);
+    }
+  } else {
+    freezer_invalidate(env, lp, 0x33);
+    load_prepare_for_change(env, lp);
+    if (lp->presolve == nullptr && presolve_wanted(env)) {
+      st = load_unscale(env, lp);
+      if (st == 0) st = presolve_lp(env, lp, 4);
+      if (st != 0) return finish(st);
+    }
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+    if (lp->presolve == nullptr) {
+      if (!barrier_on_problem()) return finish(st);
+      put_back_3037();
+      if (!admit) {
+        time_lines();
+        return finish(0);
+      }
+    } else {
+      zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+      ZLVLP *red = lp->presolve->presolved;
+      bool postsolve_basis = true;
+      if (red != nullptr) {
+        bool cross = true;
+        if (red->barrier != nullptr || !has_values_basis(red)) {
+          st = with_compression(env, lp, compression_wanted(env, lp),
+                                [&] { return hybopt_barrier_run(env, red, 1, &nearfeasible, &total); });
+          bar_iters = barrier_count(red);
+          aborted = red->solstat == 13 ? 1 : 0;
+          if (st != 0) return finish(st);
+          cross = admit = hybopt_crossover_admissible(red, nearfeasible);
+        }
+        postsolve_basis = false;
+        if (cross) {
+          // Crossover on the presolved problem.
+          xstart = has_values_basis(red);
+          zeit_timer_resume(env, &xtimer);
+          const int64_t zero[3] = {0, 0, 0};
+          st = simplex(red, zero);
+          zeit_timer_stop(env, &xtimer);
+          if (st != 0) return finish(st);
+          aborted = red->solstat == 13 ? 1 : 0;
+          if (red->solution != nullptr)
+            for (int k = 0; k < 3; ++k) counters.itn[k] = red->solution->lscalar[k];
+          add_push_counts(red, &counters);
+          if (!ouris_status_not_conclusive(red)) freezer_invalidate(env, red, 0x3b);
+          postsolve_basis = ouris_has_simplex_basis(red) != 0;
+        }
+      }
+      if (postsolve_basis) {
+        if (simputil_finish_solve(env, lp, kind) == 0) return finish(0);
+        if (unpreslv_postsolve(env, lp, UNPRESLV_BASIC) == 0) cleanup = true;
+        else preutil_free_presolve(env, lp);
+      } else {
+        // No basis to carry back: the presolved result is the answer.
+        st = load_set_solution(env, lp, 4);
+        if (st != 0) return finish(st);
+        if (red->solution != nullptr && red->solution->available != 0 &&
+            unpreslv_postsolve(env, lp, UNPRESLV_SOLUTION) == 0) {
+          int32_t status = red->solstat;
+          if (presolve_formed_dual(lp)) hybopt_swap_dual_status(&status);
+          lp->solstat = status;
+          lp->solution->available = 1;
+          lp->solution->lscalar[QUERY_CNT_BARRIER] = bar_iters;
+          if (simputil_store_basis(env, lp, nullptr) != 0) lp->solstat = 0;
+          admit = false;
+          put_back_3037();
+          time_lines();
+          return finish(0);
+        }
+        preutil_free_presolve(env, lp);
+        admit = true;
+        load_free_solution_arrays(env, lp);
+      }
+      if (lp->presolve != nullptr && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
+      put_back_3037();
+      if (cleanup) {
+        ppricing = 1;
+        dpricing = 4;
+        zlvparams_set_int(env, ZLV_PARAM_PERIND, 0);
+      }
+    }
+  }
+  // Crossover on the problem, from the barrier point stored as start values
+  // or from the postsolved basis of the presolved crossover.
   zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
-  int32_t saved1137 = 0;
-  const bool have1137 = zlvparams_get_int(env, 1137, &saved1137) == 0;
-  if (have1137 && saved1137 == 0) zlvparams_set_int(env, 1137, -1);
-  TimerRecord xtimer{};
-  zeit_timer_start(env, &xtimer);
-  double markowitz = zlvparams_dbl_or(env, ZLV_PARAM_EPMRK, 0.01);
-  int32_t retry = 1;
-  if (kind == 1)
-    st = primopt_run(env, lp, 0, 0, 0, &total, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0), &markowitz, 0,
-                     &retry, 0);
-  else
-    st = dualopt_run(env, lp, 0, 0, 0, &total, zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0), &markowitz, 0,
-                     &retry, 0);
-  if (have1137) zlvparams_set_int(env, 1137, saved1137);
-  if (lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] = bar_iters;
-  time_lines(&xtimer);
+  xstart = xstart || has_values_basis(lp);
+  zeit_timer_resume(env, &xtimer);
+  if (concurrent && disabled.built) {
+    disable_release(env, lp);
+    disabled.built = false;
+  }
+  st = simplex(lp, counters.itn);
+  add_push_counts(lp, &counters);
+  if (st == 1001 && kind == 1 && ppricing == 1 && cleanup) {
+    if (lp->solution != nullptr)
+      for (int k = 0; k < 3; ++k) counters.itn[k] = lp->solution->lscalar[k];
+    ppricing = -1;
+    st = simplex(lp, counters.itn);
+    add_push_counts(lp, &counters);
+  }
+  if (lp->solution != nullptr) {
+    lp->solution->lscalar[QUERY_CNT_BARRIER] = bar_iters;
+    for (int k = 0; k < 4; ++k) lp->solution->lscalar[3 + k] = counters.push[k];
+  }
+  zeit_timer_stop(env, &xtimer);
+  if (st != 0) return finish(st);
+  time_lines();
+  return finish(0);
+}
+
+}  // namespace
+
+int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
+  if (!ouris_is_env(env)) return 1002;
+  callback_call_info_hook(env, 2);
+  const int st = baropt(env, lp, timer, method);
+  callback_call_info_hook(env, 3);
   return st;
 }
 

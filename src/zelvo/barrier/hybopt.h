@@ -10,16 +10,16 @@ struct TimerRecord;
 
 // Crossover kinds: -1 none, 1 primal, 2 dual; 0 for an invalid choice.
 int32_t hybopt_crossover_kind(ZLVENV *env, ZLVLP *lp, int32_t method);
-// Runs the barrier on the problem and leaves its status and solution there;
-// returns 0 or an error code.
-int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
-// The run without crossover on an LP: presolved for the barrier when
-// presolve applies, the barrier on the presolved problem and its values
-// postsolved onto the problem without a basis; otherwise the plain run.
-int hybopt_barrier_run_presolved(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
-// The barrier followed by the crossover the choice asks for (on the problem
-// itself: the primal or dual simplex from the barrier point), with the
-// crossover and total time lines.
+// Runs the barrier on the problem and leaves its status and solution there:
+// unless reuse is set or a kept model is resumed, the problem is presolved
+// first and the presolved result postsolved. *nearfeasible is set when the
+// last point had small residuals. Returns 0 or an error code.
+int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasible,
+                       TimerRecord *timer);
+// The barrier followed by the crossover the choice asks for: on the
+// presolved problem from its barrier point, then on the problem from the
+// postsolved basis (or from the barrier point when nothing was presolved),
+// with the crossover and total time lines.
 int hybopt_baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method);
 void hybopt_swap_dual_status(int32_t *status);
 // Whether the barrier result on the problem may be crossed over: statuses

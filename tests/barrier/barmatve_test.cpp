@@ -1,0 +1,93 @@
+// Products with [A S] and its transpose, serial and split over the
+// engine's workers: each against a product formed here from the columns,
+// marked columns left out, and the split forms repeat bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "cholfix.h"
+#include "zelvo/barrier/barmatve.h"
+#include "zelvo/env/zlvparams.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+struct Products {
+  std::vector<double> ax, axdir, aty, dax, daty;
+};
+
+double slack(char s) { return s == 'L' ? 1.0 : s == 'G' ? -1.0 : 0.0; }
+
+Products run(CholSystem &s, const std::vector<double> &x, const std::vector<double> &y,
+             const std::vector<int32_t> &marks) {
+  BarrierProblem *p = s.bp();
+  const size_t n = size_t(p->ncols), m = size_t(p->rows);
+  Products r{std::vector<double>(m), std::vector<double>(m), std::vector<double>(n + m),
+             std::vector<double>(m), std::vector<double>(n + m)};
+  barmatve_ax(s.env, s.model, r.ax.data(), x.data());
+  barmatve_ax_dir(s.env, s.model, r.axdir.data(), x.data(), marks.data());
+  barmatve_aty(s.env, s.model, r.aty.data(), y.data());
+  barmatve_dense_update(s.env, s.model, r.dax.data(), r.daty.data(), x.data(), y.data());
+  return r;
+}
+
+void expect_near_all(const std::vector<double> &got, const std::vector<double> &want, const char *what) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    ASSERT_NEAR(got[i], want[i], 1e-12 * (1.0 + std::fabs(want[i]))) << what << " entry " << i;
+}
+
+TEST(BarMatve, SerialAndSplitProductsMatchTheColumns) {
+  Products first;
+  for (int32_t workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    CholSystem s;
+    ASSERT_EQ(s.load("share1b", false), 0);
+    ASSERT_EQ(s.analyse(workers), 0);
+    ASSERT_EQ(s.factor(), 0);
+    BarrierProblem *p = s.bp();
+    const int32_t n = p->ncols, m = p->rows;
+    ASSERT_GE(p->nnz, 400);
+    std::vector<double> x(static_cast<size_t>(n + m)), y(static_cast<size_t>(m));
+    std::vector<int32_t> marks(static_cast<size_t>(n), 0);
+    for (int32_t k = 0; k < n + m; ++k) x[size_t(k)] = std::sin(1.0 + k) * (k % 7 == 0 ? 0.0 : 3.0);
+    for (int32_t i = 0; i < m; ++i) y[size_t(i)] = std::cos(0.5 * i);
+    for (int32_t j = 0; j < n; j += 5) marks[size_t(j)] = 1;
+    // Reference products from the columns.
+    std::vector<double> ax(static_cast<size_t>(m)), axdir(static_cast<size_t>(m)),
+        aty(static_cast<size_t>(n + m));
+    for (int32_t i = 0; i < m; ++i) ax[size_t(i)] = axdir[size_t(i)] = slack(p->sense[i]) * x[size_t(n + i)];
+    for (int32_t j = 0; j < n; ++j) {
+      double t = 0.0;
+      for (int64_t q = p->colbeg[j]; q < p->colend[j]; ++q) {
+        const size_t i = size_t(p->rowind[q]);
+        ax[i] += p->colval[q] * x[size_t(j)];
+        if (marks[size_t(j)] != 1) axdir[i] += p->colval[q] * x[size_t(j)];
+        t += p->colval[q] * y[i];
+      }
+      aty[size_t(j)] = t;
+    }
+    for (int32_t i = 0; i < m; ++i) aty[size_t(n + i)] = slack(p->sense[i]) * y[size_t(i)];
+    const Products r = run(s, x, y, marks);
+    // The column-wise forms split into per-worker partial sums.
+    EXPECT_EQ(s.model->work->prodwork != nullptr, workers > 1);
+    expect_near_all(r.ax, ax, "ax");
+    expect_near_all(r.axdir, axdir, "ax over unmarked columns");
+    expect_near_all(r.aty, aty, "aty");
+    expect_near_all(r.dax, ax, "one-sweep ax");
+    expect_near_all(r.daty, aty, "one-sweep aty");
+    // The split forms add their partial sums in worker order: a second run
+    // gives the same bits.
+    const Products again = run(s, x, y, marks);
+    EXPECT_EQ(again.ax, r.ax);
+    EXPECT_EQ(again.axdir, r.axdir);
+    EXPECT_EQ(again.dax, r.dax);
+    EXPECT_EQ(again.daty, r.daty);
+    if (workers == 1) first = r;
+    else EXPECT_EQ(r.aty, first.aty);  // every entry written by one worker
+  }
+}
+
+}  // namespace
