@@ -276,7 +276,6 @@ struct KernelA {
   // Hidden parameter 1156: 0 moves every row that takes two or more
   // fill-ins to the end of the row file instead of growing it in place.
   int32_t grow_in_place = 1;
-  bool compressed_now = false;  // the row file was compressed (current row)
 
   int32_t *P() { return f->u_row_position; }
   Real *V() { return f->u_row_value; }
@@ -308,7 +307,6 @@ void factor_a_compress_row_file(KernelA<Real, Index> &K) {
   for (int64_t s = w; s < K.rend; ++s) pos[s] = -1;
   K.work += uint64_t(K.rend);
   K.rend = w;
-  K.compressed_now = true;
 }
 
 // Grows the row file by 30% plus `needed` slots, moving the L part to the
@@ -595,7 +593,6 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real piv, 
   const Real zt = Real(K.zero_tol);
   for (int32_t h = 0; h < nl; ++h) {
     const int32_t r = K.plist[h];
-    K.compressed_now = false;
     int32_t *pos = K.P();
     Real *val = K.V();
     int64_t rb = K.rbeg[r];
@@ -1095,7 +1092,7 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
     const int32_t p = pos[ub + t];
     K.wmark[p] = 0;
     K.wval[p] = 0;
-    if (K.ccnt[p] == 0 && K.clen[p] >= 0) {
+    if (K.ccnt[p] == 0) {
       // Empty: the column leaves the file.
       const int64_t cb = K.cbeg[p];
       for (int32_t t = 0; t < K.clen[p]; ++t) K.cf[cb + t] = -1;
