@@ -858,29 +858,31 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
       }
     }
     if (p < 0 || rabs(a) < Real(K.tol)) continue;
-    const Real rec = Real(1) / a;
-    begin_step(K, i, p, rec);
-    for (int64_t s = rb - 1; s < rb + K.saved[i]; ++s) pos[s] = -1;
-    K.rcnt[i] = 0;
-    K.saved[i] = 0;
+    // Room for the L entries first, while the pivot position still counts
+    // as active in the rows that hold it: a purge then leaves every row
+    // with exactly its count of entries, as the compression needs.
     const int64_t needed = K.sbeg[p + 1] - K.sbeg[p];
     if (!checked) {
       // The sizing leaves room (multiplier at least 2); a guard only.
       if (K.lend - needed < K.rend - 1) return 1001;
-    } else {
-      if (K.lend - needed < K.rend) {
-        factor_a_purge_rows(K);
-        factor_a_compress_row_file(K);
-        if (0.2 * double(K.R) > double((K.lend - needed) - K.rend)) {
-          const int st = factor_a_grow_row_file(K, needed + K.rend - K.lend);
-          if (st != 0) return st;
-        }
-        if (K.lend - needed < K.rend - 1) return 1001;
-        for (int32_t r = 0; r < K.m; ++r) K.saved[r] = K.rcnt[r];
-        pos = K.P();
-        val = K.V();
+    } else if (K.lend - needed < K.rend) {
+      factor_a_purge_rows(K);
+      factor_a_compress_row_file(K);
+      if (0.2 * double(K.R) > double((K.lend - needed) - K.rend)) {
+        const int st = factor_a_grow_row_file(K, needed + K.rend - K.lend);
+        if (st != 0) return st;
       }
+      if (K.lend - needed < K.rend - 1) return 1001;
+      for (int32_t r = 0; r < K.m; ++r) K.saved[r] = K.rcnt[r];
+      pos = K.P();
+      val = K.V();
     }
+    const Real rec = Real(1) / a;
+    begin_step(K, i, p, rec);
+    const int64_t rbi = K.rbeg[i];
+    for (int64_t s = rbi - 1; s < rbi + K.saved[i]; ++s) pos[s] = -1;
+    K.rcnt[i] = 0;
+    K.saved[i] = 0;
     const Real nrec = -rec;
     for (int64_t q = K.sbeg[p]; q < K.sbeg[p + 1]; ++q) {
       const int32_t r = K.sind[q];
