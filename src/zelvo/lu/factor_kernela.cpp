@@ -248,7 +248,6 @@ struct KernelA {
   int32_t *row_done = nullptr;
   int32_t *pos_done = nullptr;
   Real *wval = nullptr;       // [k] pivot-row values before scaling
-  int32_t *wmark = nullptr;   // [k] 1 while in the pivot row
   int32_t *saved = nullptr;   // [m] row counts at the last purge
   int32_t *squeue = nullptr;  // [k']
   int32_t *plist = nullptr;   // [m] rows of the pivot column
@@ -423,9 +422,15 @@ int factor_a_grow_column_file(KernelA<Real, Index> &K, int64_t needed) {
   return 0;
 }
 
+template <class Real, class Index>
+void col_live(KernelA<Real, Index> &K, int32_t p);
+
 // Removes row i from position p's pattern (the last row takes its slot).
+// Rows with a pivot are dropped first, so the order left does not depend
+// on when the file was last compressed.
 template <class Real, class Index>
 void col_remove_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
+  col_live(K, p);
   int32_t *c = K.cf + K.cbeg[p];
   const int32_t n = K.clen[p];
   for (int32_t t = 0; t < n; ++t) {
@@ -1076,7 +1081,6 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
     const Real v = val[rb + t];
     K.wval[p] = v;
     val[rb + t] = v * rec;
-    K.wmark[p] = 1;
     K.ccnt[p] -= 1;  // row i leaves p's pattern lazily
   }
   K.uents += ul;
@@ -1092,7 +1096,6 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
   }
   for (int32_t t = 0; t < ul; ++t) {
     const int32_t p = pos[ub + t];
-    K.wmark[p] = 0;
     K.wval[p] = 0;
     if (K.ccnt[p] == 0) {
       // Empty: the column leaves the file.
@@ -1487,7 +1490,6 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     take(&K.clen, k);
     take(&K.map, k);
     take(&K.sbeg, int64_t(k) + 1);
-    take(&K.wmark, k);
     take(&K.wval, k);
     take(&K.piv_row, kk);
     take(&K.piv_pos, kk);
@@ -1518,7 +1520,6 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   int64_t nnz = 0;
   for (int32_t j = 0; j < k; ++j) {
     K.pos_done[j] = 0;
-    K.wmark[j] = 0;
     K.wval[j] = 0;
     K.ccnt[j] = 0;
     K.clen[j] = 0;
