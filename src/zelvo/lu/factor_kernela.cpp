@@ -422,15 +422,9 @@ int factor_a_grow_column_file(KernelA<Real, Index> &K, int64_t needed) {
   return 0;
 }
 
-template <class Real, class Index>
-void col_live(KernelA<Real, Index> &K, int32_t p);
-
 // Removes row i from position p's pattern (the last row takes its slot).
-// Rows with a pivot are dropped first, so the order left does not depend
-// on when the file was last compressed.
 template <class Real, class Index>
 void col_remove_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
-  col_live(K, p);
   int32_t *c = K.cf + K.cbeg[p];
   const int32_t n = K.clen[p];
   for (int32_t t = 0; t < n; ++t) {
@@ -1379,7 +1373,7 @@ int lu_lay_out_factor(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t
                                       &f->col_file_capacity, ccap, 0, 1);
   if (st == 0) {
     const int64_t cap = static_cast<int64_t>(f->row_file_capacity);
-    // L entries at the top of the row file, step 0 highest.
+    // L entries at the top of the row file, in step order.
     f->row_file_end = static_cast<Index>(cap - lt - 1);
     f->l_index = f->u_row_position;
     f->l_value = f->u_row_value;
