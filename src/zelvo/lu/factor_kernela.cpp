@@ -156,7 +156,6 @@ void klist_unpark_all(KList *L, const int32_t *counts, const int32_t *done) {
   }
 }
 
-
 // The part of the layout both kernels share, once the L columns, the U
 // row counts and the column-wise U copy are in place: the U row copy, the
 // counters, the large-fill flag and the row-wise L copy. Sets valid on
@@ -286,7 +285,7 @@ template <class Real, class Index>
 void factor_a_compress_row_file(KernelA<Real, Index> &K) {
   int32_t *pos = K.P();
   Real *val = K.V();
-  int64_t w = 0, q = 0;
+  int64_t w = 0, q = 0, nrows = 0;
   while (q < K.rend) {
     const int32_t r = pos[q];
     if (r < 0) {
@@ -302,9 +301,10 @@ void factor_a_compress_row_file(KernelA<Real, Index> &K) {
     K.rbeg[r] = w + 1;
     w += 1 + n;
     q += 1 + n;
+    ++nrows;
   }
   for (int64_t s = w; s < K.rend; ++s) pos[s] = -1;
-  K.work += uint64_t(K.rend);
+  K.work += uint64_t(w) + 8 * uint64_t(nrows);
   K.rend = w;
 }
 
@@ -347,7 +347,6 @@ int factor_a_grow_row_file(KernelA<Real, Index> &K, int64_t needed) {
   if (K.rmul != nullptr) *K.rmul *= double(ncap) / double(cap + 1);
   K.R = ncap;
   K.f->row_file_capacity = static_cast<Index>(ncap);
-  K.work += uint64_t(ln > 0 ? ln : 0);
   return 0;
 }
 
@@ -400,7 +399,7 @@ void factor_a_compress_column_file(KernelA<Real, Index> &K, int64_t room) {
       for (int64_t s = end; s < at; ++s) cf[s] = -1;
   }
   K.cend = newend;
-  K.work += uint64_t(d) + uint64_t(ncols);
+  K.work += uint64_t(d) + 8 * uint64_t(ncols);
 }
 
 // Grows the column file to max(capacity + needed, 1.3 x capacity). 0 or
@@ -450,7 +449,6 @@ int col_add_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
     std::memmove(cf + s - 2, cf + s - 1, sizeof(int32_t) * size_t(n + 1));
     K.cbeg[p] = s - 1;
     cf[s - 1 + n] = i;
-    K.work += uint64_t(n) + 1;
   };
   if (s + n == K.cend) {
     if (s > 2 && cf[s - 2] == -1) {
@@ -492,7 +490,7 @@ int col_add_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
     cf[at + 2 + n] = -1;
     K.cbeg[p] = at + 1;
     K.cend = at + n + 3;
-    K.work += uint64_t(n) + 3;
+    K.work += uint64_t(n);
   }
   K.clen[p] += 1;
   K.ccnt[p] += 1;
@@ -627,7 +625,6 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real piv, 
             for (int64_t s = rb + n - sh; s < rb + n; ++s) pos[s] = -1;
             rb -= sh;
             K.rbeg[r] = rb;
-            K.work += uint64_t(n);
             placed = true;
           }
         }
@@ -1104,7 +1101,6 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
   return st;
 }
 
-
 // Hands the remaining active submatrix to the dense kernel: the active
 // rows leave the row file, room for the dense U rows and L columns is made
 // (compression, then growth), and the dense pivots are written back as
@@ -1236,7 +1232,6 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt) {
   return st;
 }
 
-
 // Lays out the finished factor from the row file: U rows where the
 // elimination left them, L columns at the top of the file.
 template <class Real, class Index>
@@ -1316,7 +1311,6 @@ int factor_a_finish(KernelA<Real, Index> &K, int64_t nnz, int64_t basis_nnz, Det
 }
 
 }  // namespace
-
 
 template <class Real, class Index>
 void ftsolve_build_row_file(LuFactorT<Real, Index> *f, int32_t m, DetClock *clock) {
@@ -1428,7 +1422,6 @@ int lu_lay_out_factor(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t
   }
   return st;
 }
-
 
 template <class Real, class Index>
 int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
