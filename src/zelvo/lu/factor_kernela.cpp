@@ -1,12 +1,15 @@
 // Kernel A: sparse LU of a column set with singleton passes, Markowitz
 // pivoting under a relative threshold, a dense kernel for a dense
-// remainder and a growth test. The active submatrix is kept row-wise with
-// values (row pool, each row's largest magnitude first) and column-wise as
-// a pattern (column pool, built after the singleton passes). Pools start
-// at sizes given by the file multipliers; lines grow by moving to the end
-// of their pool, which is compacted when mostly stale and grown by 30%
-// when it stays too full. Rows and positions are kept in the count lists
-// of faclink (one list per active count, plus a parked list).
+// remainder and a growth test. The active submatrix is kept in a row file
+// with values (the record's row arrays: each row a header slot and its
+// entries, largest magnitude first) whose rows stay in place as the U rows
+// once pivoted, and in a column file of patterns built after the
+// singleton passes. The L multipliers grow from the top of the row file
+// towards the rows. Files start at sizes given by the file multipliers;
+// rows and columns grow in place when free slots allow, move to the end
+// of their file otherwise, and a file is compressed, then grown by 30%,
+// when it runs out of room. Rows and positions are kept in count lists
+// (one list per active count, plus a parked list).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -153,228 +156,282 @@ void klist_unpark_all(KList *L, const int32_t *counts, const int32_t *done) {
   }
 }
 
+// The part of the layout both kernels share, once the L columns, the U
+// row counts and the column-wise U copy are in place: the U row copy, the
+// counters, the large-fill flag and the row-wise L copy. Sets valid on
+// success.
+template <class Real, class Index>
+int lu_lay_out_tail(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz, int64_t lt, int64_t ut,
+                    int64_t fill, int64_t basis_nnz, Allocator *a, DetClock *clock) {
+  int st = 0;
+  f->col_file_fill = static_cast<Index>(ut);
+  f->col_file_end = f->col_file_capacity;
+  f->u_unit_steps = 0;
+  for (int32_t t = 0; t < m; ++t) {
+    int32_t p = f->position_of_step[t];
+    if (f->u_col_end[p] != f->u_col_begin[p]) break;
+    f->u_unit_steps = t + 1;
+  }
+  ftsolve_build_row_file(f, m, clock);
+  f->large_fill = (fill >= int64_t(0.3 * double(nnz))) ? 1 : 0;
+  f->basis_nnz = static_cast<Index>(basis_nnz);
+  f->basis_nnz_at_refactor = f->basis_nnz;
+  f->factor_nnz_at_refactor = static_cast<Index>(lt + ut);
+  f->factor_nnz = double(lt + ut);
+  f->solve_cost_sum = 0;
+  f->average_cost = 0;
+  f->updates = 0;  // previous_updates belongs to the drivers
+  f->u_inverse_row.count = 0;
+  f->spike.count = 0;
+  f->u_inverse_row_position = -1;
+  if (f->eta != nullptr) zlvel_eta_reset(f->eta);
+  // Row-wise L copy for the backward solves, unless the fill is large
+  // or the hypersparse paths are off; otherwise no stale copy is kept.
+  if (!f->large_fill && !f->hypersparse_off) {
+    st = solve_build_l_row_file<Real, Index>(env, f);
+  } else {
+    zlvsys_free(a, &f->l_row_begin);
+    zlvsys_free(a, &f->l_row_end);
+    zlvsys_free(a, &f->l_row_slot);
+    zlvsys_free(a, &f->l_row_value);
+    f->l_row_capacity = 0;
+  }
+  f->valid = st == 0 ? 1 : 0;
+  return st;
+}
+
 template <class Real>
 Real rabs(Real v) {
   return v < 0 ? -v : v;
 }
 
-// Working state of one kernel run.
-template <class Real>
+// Working state of one kernel run. The row file is the record's pair of
+// arrays u_row_position / u_row_value: rows one after another, each as a
+// header slot holding the row number (-1 for an empty row) followed by
+// its entries, free slots -1; the L multipliers are written from the top
+// slot downward. The column file holds patterns only, in the same form
+// (a header slot with the position number, then the rows). Rows keep
+// their entries after their pivot: they are the U rows.
+template <class Real, class Index>
 struct KernelA {
   Allocator *a = nullptr;
-  int32_t m = 0, k = 0;
+  ZLVENV *env = nullptr;
+  LuFactorT<Real, Index> *f = nullptr;
+  int32_t m = 0, k = 0, kk = 0;
   double tol = 1e-8;
   double u = 0.01;
   double zero_tol = 1e-13;
-  // Row pool.
-  int64_t *rbeg = nullptr;
-  int32_t *rlen = nullptr;
-  int32_t *rcap = nullptr;
-  Buf<int32_t> rind;
-  Buf<Real> rval;
-  int64_t rend = 0;
-  int64_t rlive = 0;
-  // Column pool (pattern).
-  int64_t *cbeg = nullptr;
-  int32_t *clen = nullptr;
-  int32_t *ccap = nullptr;
-  Buf<int32_t> cind;
+  // Row file (arrays of the record) and its L part.
+  int64_t R = 0;     // capacity
+  int64_t rend = 0;  // first slot after the last row
+  int64_t lend = 0;  // next free L slot
+  int64_t *rbeg = nullptr;  // [m] slot of the row's first entry
+  int32_t *rcnt = nullptr;  // [m] active entries; U row length once pivoted
+  int64_t uents = 0;        // entries of the U rows in the file
+  // Column file (patterns).
+  int32_t *cf = nullptr;  // [K + 1]
+  int64_t K = 0;
   int64_t cend = 0;
-  int64_t clive = 0;
+  int64_t *cbeg = nullptr;  // [k]
+  int32_t *ccnt = nullptr;  // [k] active entries; kept once pivoted
+  // Slots of each pattern in use: a row that has a pivot leaves the
+  // patterns of its positions lazily (only their counts drop), so a long
+  // column is not scanned once per pivot row; the next pass over the
+  // column drops it.
+  int32_t *clen = nullptr;  // [k]
+  // Loaded columns with values, read by the singleton passes only.
+  int64_t *sbeg = nullptr;  // [k + 1]
+  int32_t *sind = nullptr;
+  Real *sval = nullptr;
   // Flags and scratch.
   int32_t *row_done = nullptr;
   int32_t *pos_done = nullptr;
-  int32_t *map = nullptr;     // [k] position -> index in the row being updated, -1
-  Real *wval = nullptr;       // [k] pivot-row values
-  int32_t *wmark = nullptr;   // [k]
+  Real *wval = nullptr;       // [k] pivot-row values before scaling
+  int32_t *saved = nullptr;   // [m] row counts at the last purge
+  int32_t *squeue = nullptr;  // [k']
+  int32_t *plist = nullptr;   // [m] rows of the pivot column
+  int32_t nplist = 0;
+  int32_t *map = nullptr;     // [k] slot of each position in the row being updated, -1
+  bool reserve_at_end = false;
   KList rows, cols;
   // Results per step.
   int32_t steps = 0;
   int32_t *piv_row = nullptr;
   int32_t *piv_pos = nullptr;
-  Real *piv_val = nullptr;
-  int64_t *lbeg = nullptr;  // [k'+1] L entries of step t: [lbeg[t], lbeg[t+1])
-  int64_t *ubeg = nullptr;  // [k'+1] U entries of step t
-  Buf<int32_t> lind;
-  Buf<Real> lval;
-  int64_t lcount = 0;
-  Buf<int32_t> uind;
-  Buf<Real> uval;
-  int64_t ucount = 0;
-  Buf<int32_t> prow;  // positions of the pivot row
-  Buf<int32_t> pcol;  // rows of the pivot column
-  // Singleton phase: active counts (the stored rows and the loaded column
-  // patterns keep entries of done lines until the phase ends), the loaded
-  // column values and the singleton queue.
-  int32_t *rcnt = nullptr;    // [m]
-  int32_t *ccnt = nullptr;    // [k]
-  int32_t *squeue = nullptr;  // [k']
-  Buf<Real> cval;
+  Real *piv_rec = nullptr;    // 1 / pivot
+  int64_t *lstart = nullptr;  // [k' + 1] first L slot of each step
+  int64_t *llen = nullptr;    // [k'] L entries of each step
   int64_t active = 0;
   int64_t fill = 0;
-  double bmax = 0;
   double amax = 0;
-  uint64_t work = 0;
+  uint64_t work = 0;     // ticks charged to the clock
+  double tally = 0;      // work tally of the record
   void *block = nullptr;
-  // File multipliers, scaled when a pool grows so that the next
+  // File multipliers, scaled when a file grows so that the next
   // factorisation starts larger.
   double *rmul = nullptr;
   double *cmul = nullptr;
   // Hidden parameter 1156: 0 moves every row that takes two or more
-  // fill-ins to the end of the pool instead of growing it in its room.
+  // fill-ins to the end of the row file instead of growing it in place.
   int32_t grow_in_place = 1;
+
+  int32_t *P() { return f->u_row_position; }
+  Real *V() { return f->u_row_value; }
 };
 
-template <class Real>
-bool row_room(KernelA<Real> &K, int32_t i, int32_t need);
-template <class Real>
-bool col_room(KernelA<Real> &K, int32_t j, int32_t need);
-
-// Compacts the row pool (live rows moved down in pool order).
-template <class Real>
-void compact_rows(KernelA<Real> &K) {
-  int64_t pos = 0;
-  Buf<int32_t> ids;
-  if (!ids.reserve(K.a, K.m + 1)) return;
-  int32_t n = 0;
-  for (int32_t i = 0; i < K.m; ++i) {
-    if (K.row_done[i] || K.rcap[i] == 0) continue;
-    ids[n++] = i;
-  }
-  int64_t *sb = K.rbeg;
-  std::sort(ids.p, ids.p + n, [sb](int32_t x, int32_t y) { return sb[x] < sb[y]; });
-  for (int32_t t = 0; t < n; ++t) {
-    int32_t i = ids[t];
-    int64_t b = K.rbeg[i];
-    if (b != pos) {
-      std::memmove(K.rind.p + pos, K.rind.p + b, sizeof(int32_t) * size_t(K.rlen[i]));
-      std::memmove(K.rval.p + pos, K.rval.p + b, sizeof(Real) * size_t(K.rlen[i]));
+// Compresses the row file in place: rows are copied down in file order,
+// each as its header followed by its count of entries.
+template <class Real, class Index>
+void factor_a_compress_row_file(KernelA<Real, Index> &K) {
+  int32_t *pos = K.P();
+  Real *val = K.V();
+  int64_t w = 0, q = 0, nrows = 0;
+  while (q < K.rend) {
+    const int32_t r = pos[q];
+    if (r < 0) {
+      ++q;
+      continue;
     }
-    K.rbeg[i] = pos;
-    K.rcap[i] = K.rlen[i];
-    pos += K.rlen[i];
+    const int32_t n = K.rcnt[r];
+    pos[w] = r;
+    if (w != q) {
+      std::memmove(pos + w + 1, pos + q + 1, sizeof(int32_t) * size_t(n));
+      std::memmove(val + w + 1, val + q + 1, sizeof(Real) * size_t(n));
+    }
+    K.rbeg[r] = w + 1;
+    w += 1 + n;
+    q += 1 + n;
+    ++nrows;
   }
-  K.work += uint64_t(pos) + uint64_t(n) * 8;
-  K.rend = pos;
-  ids.release(K.a);
+  for (int64_t s = w; s < K.rend; ++s) pos[s] = -1;
+  K.work += uint64_t(w) + 8 * uint64_t(nrows);
+  K.rend = w;
 }
 
-template <class Real>
-void compact_cols(KernelA<Real> &K) {
-  Buf<int32_t> ids;
-  if (!ids.reserve(K.a, K.k + 1)) return;
-  int32_t n = 0;
-  for (int32_t j = 0; j < K.k; ++j) {
-    if (K.pos_done[j] || K.ccap[j] == 0) continue;
-    ids[n++] = j;
-  }
-  int64_t *sb = K.cbeg;
-  std::sort(ids.p, ids.p + n, [sb](int32_t x, int32_t y) { return sb[x] < sb[y]; });
-  int64_t pos = 0;
-  for (int32_t t = 0; t < n; ++t) {
-    int32_t j = ids[t];
-    int64_t b = K.cbeg[j];
-    int32_t w = 0;
-    for (int32_t s = 0; s < K.clen[j]; ++s)
-      if (!K.row_done[K.cind[b + s]]) K.cind[pos + w++] = K.cind[b + s];
-    K.cbeg[j] = pos;
-    K.clen[j] = w;
-    K.ccap[j] = w;
-    pos += w;
-  }
-  K.work += uint64_t(pos) + uint64_t(n) * 8;
-  K.cend = pos;
-  ids.release(K.a);
-}
-
-// New capacity of a pool of capacity cap that lacks `short_by` slots:
-// 1.3 times the capacity (the capacity itself when that overflows) plus
-// the shortfall; the multiplier grows by new / (old + 1).
-inline int64_t grown_capacity(int64_t cap, int64_t short_by, double *mul) {
+// Grows the row file by 30% plus `needed` slots, moving the L part to the
+// new top and shifting the L starts of steps 0..K.steps. 0, 1001, or 9023
+// when the capacity would leave the variant's count type.
+template <class Real, class Index>
+int factor_a_grow_row_file(KernelA<Real, Index> &K, int64_t needed) {
+  if (needed <= 0) return 0;
+  const int64_t cap = K.R;
   const double g = 1.3 * double(cap);
-  int64_t n = g < 4.0e18 ? static_cast<int64_t>(g) : cap;
-  n += short_by;
-  if (mul != nullptr) *mul *= double(n) / double(cap + 1);
-  return n;
-}
-
-// Makes room for `need` more entries in row i (moving it to the pool end).
-// A full pool is compacted when its live entries fill less than 1/1.3 of
-// it, and grown by 30% when less than a fifth of it would stay free.
-template <class Real>
-bool row_room(KernelA<Real> &K, int32_t i, int32_t need) {
-  if (K.rlen[i] + need <= K.rcap[i] && (need < 2 || K.grow_in_place != 0)) return true;
-  int64_t want = int64_t(K.rlen[i]) * 2 + need + 4;
-  if (K.rend + want > K.rind.cap) {
-    const int64_t cap = K.rind.cap;
-    if (0.7692307692307692 * double(cap) > double(K.active + K.steps)) compact_rows(K);
-    if (0.2 * double(cap) > double(cap - K.rend - want)) {
-      int64_t short_by = K.rend + want - cap;
-      const int64_t n = grown_capacity(cap, short_by > 0 ? short_by : 0, nullptr);
-      if (!K.rind.resize(K.a, n) || !K.rval.resize(K.a, n)) return false;
-      if (K.rmul != nullptr) *K.rmul *= double(n) / double(cap + 1);
-    }
-    if (K.rend + want > K.rind.cap) return false;
+  int64_t ncap = g < 4.0e18 ? static_cast<int64_t>(g) : cap;
+  if (ncap > INT64_MAX - needed) return ZLV_FACTOR_OVERFLOW;
+  ncap += needed;
+  if (ncap > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2) return ZLV_FACTOR_OVERFLOW;
+  uint64_t bi = 0, bv = 0;
+  if (!zlvsys_size_sum(&bi, 1, sizeof(int32_t), ncap + 1) || !zlvsys_size_sum(&bv, 1, sizeof(Real), ncap))
+    return 1001;
+  void *ni = zlvsys_realloc(K.a, K.f->u_row_position, bi);
+  if (ni == nullptr) return 1001;
+  K.f->u_row_position = static_cast<int32_t *>(ni);
+  void *nv = zlvsys_realloc(K.a, K.f->u_row_value, bv);
+  if (nv == nullptr) return 1001;
+  K.f->u_row_value = static_cast<Real *>(nv);
+  K.f->l_index = K.f->u_row_position;
+  K.f->l_value = K.f->u_row_value;
+  int32_t *pos = K.P();
+  Real *val = K.V();
+  const int64_t delta = ncap - cap;
+  const int64_t lfirst = K.lend + 1;
+  const int64_t ln = cap - lfirst;
+  if (ln > 0) {
+    std::memmove(pos + lfirst + delta, pos + lfirst, sizeof(int32_t) * size_t(ln));
+    std::memmove(val + lfirst + delta, val + lfirst, sizeof(Real) * size_t(ln));
   }
-  int64_t b = K.rbeg[i];
-  std::memcpy(K.rind.p + K.rend, K.rind.p + b, sizeof(int32_t) * size_t(K.rlen[i]));
-  std::memcpy(K.rval.p + K.rend, K.rval.p + b, sizeof(Real) * size_t(K.rlen[i]));
-  K.rbeg[i] = K.rend;
-  K.rcap[i] = int32_t(want);
-  K.rend += want;
-  K.work += uint64_t(K.rlen[i]);
-  return true;
+  for (int64_t s = lfirst; s < lfirst + delta && s < ncap; ++s) pos[s] = -1;
+  pos[ncap] = -1;
+  for (int32_t t = 0; t <= K.steps && t < K.kk; ++t) K.lstart[t] += delta;
+  K.lend += delta;
+  if (K.rmul != nullptr) *K.rmul *= double(ncap) / double(cap + 1);
+  K.R = ncap;
+  K.f->row_file_capacity = static_cast<Index>(ncap);
+  return 0;
 }
 
-template <class Real>
-bool col_room(KernelA<Real> &K, int32_t j, int32_t need) {
-  if (K.clen[j] + need <= K.ccap[j]) return true;
-  int64_t want = int64_t(K.clen[j]) * 2 + need + 4;
-  if (K.cend + want > K.cind.cap) {
-    // Full: compacted, then grown by 30% when less than a fifth of it
-    // would stay free.
-    const int64_t cap = K.cind.cap;
-    compact_cols(K);
-    if (0.2 * double(cap) > double(cap - K.cend - want)) {
-      int64_t short_by = K.cend + want - cap;
-      const int64_t n = grown_capacity(cap, short_by > 0 ? short_by : 0, K.cmul);
-      if (!K.cind.resize(K.a, n)) return false;
+// Compresses the column file and spreads half of its free space evenly
+// between the columns (none after the last one).
+template <class Real, class Index>
+void factor_a_compress_column_file(KernelA<Real, Index> &K, int64_t room) {
+  int32_t *cf = K.cf;
+  int64_t w = 0, q = 0;
+  int64_t ncols = 0;
+  // Dense pass: each pattern followed by its header.
+  while (q < K.cend) {
+    const int32_t p = cf[q];
+    if (p < 0) {
+      ++q;
+      continue;
     }
-    if (K.cend + want > K.cind.cap) return false;
+    const int32_t n = K.clen[p];
+    int32_t live = 0;
+    for (int32_t t = 0; t < n; ++t) {
+      const int32_t r = cf[q + 1 + t];
+      if (!K.row_done[r]) cf[w + live++] = r;
+    }
+    K.clen[p] = live;
+    cf[w + live] = p;
+    w += live + 1;
+    q += n + 1;
+    ++ncols;
   }
-  int64_t b = K.cbeg[j];
-  std::memcpy(K.cind.p + K.cend, K.cind.p + b, sizeof(int32_t) * size_t(K.clen[j]));
-  K.cbeg[j] = K.cend;
-  K.ccap[j] = int32_t(want);
-  K.cend += want;
-  K.work += uint64_t(K.clen[j]);
-  return true;
+  const int64_t d = w;
+  for (int64_t s = d; s < K.cend; ++s) cf[s] = -1;
+  int64_t gap = 0;
+  const int64_t half = (K.K + d) / 2;
+  if (ncols > 1 && room < K.K - half) gap = (half - d) / (ncols - 1);
+  // Rebuild from the last column backward, headers first.
+  int64_t end = d + (ncols - 1 > 0 ? ncols - 1 : 0) * gap;
+  const int64_t newend = end;
+  int64_t t = d;
+  while (t > 0) {
+    const int32_t p = cf[t - 1];
+    const int32_t n = K.clen[p];
+    const int64_t from = t - 1 - n;
+    const int64_t at = end - n - 1;
+    std::memmove(cf + at + 1, cf + from, sizeof(int32_t) * size_t(n));
+    cf[at] = p;
+    K.cbeg[p] = at + 1;
+    t = from;
+    end = at - gap;
+    if (t > 0)
+      for (int64_t s = end; s < at; ++s) cf[s] = -1;
+  }
+  K.cend = newend;
+  K.work += uint64_t(d) + 8 * uint64_t(ncols);
 }
 
-// Drops the rows that have a pivot from column j's pattern. A pivot row
-// leaves the patterns of its positions lazily (only its count is taken),
-// so a long column is not scanned once per pivot row; each stale row is
-// removed once, by the next pass over the column.
-template <class Real>
-void col_live(KernelA<Real> &K, int32_t j) {
-  if (K.clen[j] == K.ccnt[j]) return;
-  int32_t *c = K.cind.p + K.cbeg[j];
-  int32_t w = 0;
-  for (int32_t s = 0; s < K.clen[j]; ++s)
-    if (!K.row_done[c[s]]) c[w++] = c[s];
-  K.work += uint64_t(K.clen[j]);
-  K.clen[j] = w;
+// Grows the column file to max(capacity + needed, 1.3 x capacity). 0 or
+// 1001.
+template <class Real, class Index>
+int factor_a_grow_column_file(KernelA<Real, Index> &K, int64_t needed) {
+  const int64_t cap = K.K;
+  const double g = 1.3 * double(cap);
+  int64_t ncap = g < 4.0e18 ? static_cast<int64_t>(g) : cap;
+  if (needed > 0 && cap + needed > ncap) ncap = cap + needed;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, sizeof(int32_t), ncap + 1)) return 1001;
+  void *q = zlvsys_realloc(K.a, K.cf, bytes);
+  if (q == nullptr) return 1001;
+  K.cf = static_cast<int32_t *>(q);
+  for (int64_t s = cap; s <= ncap; ++s) K.cf[s] = -1;
+  if (K.cmul != nullptr) *K.cmul *= double(ncap) / double(cap + 1);
+  K.K = ncap;
+  return 0;
 }
 
-template <class Real>
-void col_remove_row(KernelA<Real> &K, int32_t j, int32_t i) {
-  int32_t *c = K.cind.p + K.cbeg[j];
-  int32_t n = K.clen[j];
+// Removes row i from position p's pattern (the last row takes its slot).
+template <class Real, class Index>
+void col_remove_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
+  int32_t *c = K.cf + K.cbeg[p];
+  const int32_t n = K.clen[p];
   for (int32_t t = 0; t < n; ++t) {
     if (c[t] == i) {
       c[t] = c[n - 1];
-      K.clen[j] = n - 1;
-      K.ccnt[j] -= 1;
+      c[n - 1] = -1;
+      K.clen[p] = n - 1;
+      K.ccnt[p] -= 1;
       K.work += uint64_t(t);
       return;
     }
@@ -382,193 +439,475 @@ void col_remove_row(KernelA<Real> &K, int32_t j, int32_t i) {
   K.work += uint64_t(n);
 }
 
-// Index of position j in row i, or -1.
-template <class Real>
-int32_t row_find(KernelA<Real> &K, int32_t i, int32_t j) {
-  const int32_t *r = K.rind.p + K.rbeg[i];
-  int32_t n = K.rlen[i];
+// Adds row i to position p's pattern. 0 or 1001.
+template <class Real, class Index>
+int col_add_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
+  int64_t s = K.cbeg[p];
+  int32_t n = K.clen[p];
+  int32_t *cf = K.cf;
+  auto shift_down = [&]() {
+    std::memmove(cf + s - 2, cf + s - 1, sizeof(int32_t) * size_t(n + 1));
+    K.cbeg[p] = s - 1;
+    cf[s - 1 + n] = i;
+  };
+  if (s + n == K.cend) {
+    if (s > 2 && cf[s - 2] == -1) {
+      shift_down();
+    } else {
+      if (K.cend >= K.K) {
+        factor_a_compress_column_file(K, 1);
+        if (0.2 * double(K.K) > double(K.K - K.cend - 1)) {
+          if (factor_a_grow_column_file(K, K.cend - K.K + 1) != 0) return 1001;
+        }
+        if (K.cend >= K.K) return 1001;
+        cf = K.cf;
+        s = K.cbeg[p];
+        n = K.clen[p];
+      }
+      cf[K.cend] = i;
+      K.cend += 1;
+    }
+  } else if (cf[s + n] == -1) {
+    cf[s + n] = i;
+  } else if (s > 2 && cf[s - 2] == -1) {
+    shift_down();
+  } else {
+    if (K.K - K.cend < int64_t(n) + 3) {
+      factor_a_compress_column_file(K, int64_t(n) + 2);
+      if (0.2 * double(K.K) > double(K.K - K.cend - n - 3)) {
+        if (factor_a_grow_column_file(K, K.cend + n - K.K + 3) != 0) return 1001;
+      }
+      if (K.K - K.cend < int64_t(n) + 3) return 1001;
+      cf = K.cf;
+      s = K.cbeg[p];
+      n = K.clen[p];
+    }
+    const int64_t at = K.cend;
+    cf[at] = p;
+    std::memcpy(cf + at + 1, cf + s, sizeof(int32_t) * size_t(n));
+    for (int64_t q = s - 1; q < s + n; ++q) cf[q] = -1;
+    cf[at + 1 + n] = i;
+    cf[at + 2 + n] = -1;
+    K.cbeg[p] = at + 1;
+    K.cend = at + n + 3;
+    K.work += uint64_t(n);
+  }
+  K.clen[p] += 1;
+  K.ccnt[p] += 1;
+  return 0;
+}
+
+// Drops the rows that have a pivot from position p's pattern, keeping the
+// order of the others.
+template <class Real, class Index>
+void col_live(KernelA<Real, Index> &K, int32_t p) {
+  if (K.clen[p] == K.ccnt[p]) return;
+  int32_t *c = K.cf + K.cbeg[p];
+  int32_t w = 0;
+  for (int32_t s = 0; s < K.clen[p]; ++s)
+    if (!K.row_done[c[s]]) c[w++] = c[s];
+  for (int32_t s = w; s < K.clen[p]; ++s) c[s] = -1;
+  K.work += uint64_t(K.clen[p]);
+  K.clen[p] = w;
+}
+
+// Slot of position p in row i, or -1.
+template <class Real, class Index>
+int64_t row_find(KernelA<Real, Index> &K, int32_t i, int32_t p) {
+  const int32_t *r = K.P() + K.rbeg[i];
+  const int32_t n = K.rcnt[i];
   for (int32_t t = 0; t < n; ++t) {
-    if (r[t] == j) {
+    if (r[t] == p) {
       K.work += uint64_t(t);
-      return t;
+      return K.rbeg[i] + t;
     }
   }
   K.work += uint64_t(n);
   return -1;
 }
 
-
 // Swaps an entry of largest magnitude of row i (the first one found) into
 // the row's first slot, so the threshold test reads the row maximum there.
-template <class Real>
-void row_max_first(KernelA<Real> &K, int32_t i) {
+template <class Real, class Index>
+void row_max_first(KernelA<Real, Index> &K, int32_t i) {
   const int64_t b = K.rbeg[i];
-  const int32_t n = K.rlen[i];
+  const int32_t n = K.rcnt[i];
   if (n < 2) return;
+  int32_t *pos = K.P();
+  Real *val = K.V();
   int32_t at = 0;
-  Real mx = rabs(K.rval[b]);
+  Real mx = rabs(val[b]);
   for (int32_t t = 1; t < n; ++t) {
-    if (rabs(K.rval[b + t]) > mx) {
-      mx = rabs(K.rval[b + t]);
+    if (rabs(val[b + t]) > mx) {
+      mx = rabs(val[b + t]);
       at = t;
     }
   }
   if (at != 0) {
-    std::swap(K.rind[b], K.rind[b + at]);
-    std::swap(K.rval[b], K.rval[b + at]);
+    std::swap(pos[b], pos[b + at]);
+    std::swap(val[b], val[b + at]);
   }
   K.work += uint64_t(n);
 }
 
-template <class Real>
-bool push_l(KernelA<Real> &K, int32_t row, Real v) {
-  if (!K.lind.reserve(K.a, K.lcount + 1) || !K.lval.reserve(K.a, K.lcount + 1)) return false;
-  K.lind[K.lcount] = row;
-  K.lval[K.lcount] = v;
-  ++K.lcount;
-  return true;
+// Removes the slot at `at` of row i: the row's last entry takes it.
+template <class Real, class Index>
+void row_remove_slot(KernelA<Real, Index> &K, int32_t i, int64_t at) {
+  int32_t *pos = K.P();
+  Real *val = K.V();
+  const int64_t last = K.rbeg[i] + K.rcnt[i] - 1;
+  pos[at] = pos[last];
+  val[at] = val[last];
+  pos[last] = -1;
+  K.rcnt[i] -= 1;
 }
 
-template <class Real>
-bool push_u(KernelA<Real> &K, int32_t pos, Real v) {
-  if (!K.uind.reserve(K.a, K.ucount + 1) || !K.uval.reserve(K.a, K.ucount + 1)) return false;
-  K.uind[K.ucount] = pos;
-  K.uval[K.ucount] = v;
-  ++K.ucount;
-  return true;
-}
-
-// Pivots on (r, p): row r becomes U row of the next step, the rows of
-// column p are eliminated with multipliers that become the L column.
-// 0, 1001 or 9009 (growth beyond the limit).
-template <class Real>
-int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
-  int32_t t = K.steps;
-  int32_t ip = row_find(K, r, p);
-  Real d = K.rval[K.rbeg[r] + ip];
-  K.piv_row[t] = r;
-  K.piv_pos[t] = p;
-  K.piv_val[t] = d;
-  K.lbeg[t] = K.lcount;
-  K.ubeg[t] = K.ucount;
-  K.row_done[r] = 1;
-  K.pos_done[p] = 1;
-  klist_remove(&K.rows, r);
-  klist_remove(&K.cols, p);
-  // Pivot row into the work arrays; U row written; r leaves the columns.
-  const int64_t rb = K.rbeg[r];
-  const int32_t rl = K.rlen[r];
-  col_live(K, p);
-  const int32_t cl = K.clen[p];
-  if (!K.prow.reserve(K.a, rl + 1) || !K.pcol.reserve(K.a, cl + 1)) return 1001;
-  for (int32_t s = 0; s < rl; ++s) K.prow[s] = K.rind[rb + s];
-  for (int32_t s = 0; s < cl; ++s) K.pcol[s] = K.cind[K.cbeg[p] + s];
-  Real inv = Real(1) / d;
-  for (int32_t s = 0; s < rl; ++s) {
-    int32_t j = K.prow[s];
-    if (j == p) continue;
-    Real v = K.rval[rb + s];
-    K.wval[j] = v;
-    K.wmark[j] = 1;
-    if (!push_u(K, j, v * inv)) return 1001;
-    K.ccnt[j] -= 1;  // r stays in j's pattern until col_live drops it
+// Updates the rows of pivot column c (other than pivot row i) with the
+// pivot row, writing their multipliers at the L end: the row is scattered
+// into the position map, the U row is merged into it in U-row order
+// (an entry that cancels is dropped, the row's last entry taking its
+// slot; a new entry is appended), the room for the fill-in is made first
+// (in place, at the file end, or after compression and growth), and the
+// row gets its largest magnitude first again. 0, 9009, 1001 or 9023.
+template <class Real, class Index>
+int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real piv, double growth_limit,
+                       int64_t step_lstart) {
+  // Rows of column c; the column leaves the file.
+  col_live(K, c);
+  int32_t nl = 0;
+  {
+    const int64_t s = K.cbeg[c];
+    for (int32_t t = 0; t < K.clen[c]; ++t) {
+      const int32_t r = K.cf[s + t];
+      K.cf[s + t] = -1;
+      if (r != i) K.plist[nl++] = r;
+    }
+    K.cf[s - 1] = -1;
+    K.clen[c] = 0;
   }
-  K.active -= rl;
-  // Rows of column p.
-  for (int32_t s = 0; s < cl; ++s) {
-    int32_t i = K.pcol[s];
-    if (i == r) continue;
-    int32_t ix = row_find(K, i, p);
-    if (ix < 0) continue;
-    Real l = K.rval[K.rbeg[i] + ix] / d;
-    // Remove entry p from row i.
-    {
-      int64_t b = K.rbeg[i];
-      int32_t n = K.rlen[i];
-      K.rind[b + ix] = K.rind[b + n - 1];
-      K.rval[b + ix] = K.rval[b + n - 1];
-      K.rlen[i] = n - 1;
-      --K.active;
+  K.nplist = nl;
+  const int32_t ul = K.rcnt[i];
+  const Real zt = Real(K.zero_tol);
+  for (int32_t h = 0; h < nl; ++h) {
+    const int32_t r = K.plist[h];
+    int32_t *pos = K.P();
+    Real *val = K.V();
+    int64_t rb = K.rbeg[r];
+    const int64_t bat = row_find(K, r, c);
+    if (bat < 0) continue;
+    const Real lo = val[bat] / piv;
+    pos[K.lend] = r;
+    val[K.lend] = -lo;
+    K.lend -= 1;
+    row_remove_slot(K, r, bat);
+    // Fill-in count through the position map.
+    for (int32_t q = 0; q < K.rcnt[r]; ++q) K.map[pos[rb + q]] = q;
+    int32_t nf = 0;
+    const int64_t ub0 = K.rbeg[i];
+    for (int32_t t = 0; t < ul; ++t)
+      if (K.map[pos[ub0 + t]] < 0) ++nf;
+    // Room for the fill-in.
+    if (nf >= 2) {
+      bool placed = false;
+      const int32_t n = K.rcnt[r];
+      if (K.grow_in_place == 1) {
+        int64_t after = 0;
+        for (int64_t s = rb + n; s < K.rend && pos[s] == -1 && after < nf; ++s) ++after;
+        if (after >= nf) {
+          placed = true;
+        } else if (rb >= 2) {
+          int64_t before = 0;
+          for (int64_t s = rb - 2; s >= 0 && pos[s] == -1 && after + before < nf; --s) ++before;
+          if (after + before >= nf) {
+            const int64_t sh = nf - after;
+            std::memmove(pos + rb - 1 - sh, pos + rb - 1, sizeof(int32_t) * size_t(n + 1));
+            std::memmove(val + rb - sh, val + rb, sizeof(Real) * size_t(n));
+            for (int64_t s = rb + n - sh; s < rb + n; ++s) pos[s] = -1;
+            rb -= sh;
+            K.rbeg[r] = rb;
+            placed = true;
+          }
+        }
+      }
+      if (!placed) {
+        if (!(step_lstart - K.rend > int64_t(n) + nf)) {
+          if (0.7692307692307692 * double(step_lstart) > double(K.active + K.uents + K.steps)) {
+            factor_a_compress_row_file(K);
+            rb = K.rbeg[r];
+          }
+          const int64_t room = step_lstart - K.rend - n - nf;
+          if (0.2 * double(K.R) > double(room - 1)) {
+            const int64_t old_lend = K.lend;
+            const int st = factor_a_grow_row_file(K, int64_t(nf) + n + K.rend - step_lstart + 1);
+            if (st != 0) {
+              for (int32_t q = 0; q < K.rcnt[r]; ++q) K.map[K.P()[K.rbeg[r] + q]] = -1;
+              return st;
+            }
+            step_lstart += K.lend - old_lend;
+          }
+          if (step_lstart - K.rend - n - nf < 1) {
+            for (int32_t q = 0; q < K.rcnt[r]; ++q) K.map[K.P()[K.rbeg[r] + q]] = -1;
+            return 1001;
+          }
+          pos = K.P();
+          val = K.V();
+          rb = K.rbeg[r];
+        }
+        const int64_t at = K.rend;
+        pos[at] = r;
+        std::memcpy(pos + at + 1, pos + rb, sizeof(int32_t) * size_t(n));
+        std::memcpy(val + at + 1, val + rb, sizeof(Real) * size_t(n));
+        for (int64_t s = rb - 1; s < rb + n; ++s) pos[s] = -1;
+        rb = at + 1;
+        K.rbeg[r] = rb;
+        K.rend = at + 1 + n + nf;
+        K.work += uint64_t(n);
+        // Slots not taken by a stored fill-in go back to the row end.
+        K.reserve_at_end = true;
+      }
     }
-    if (rabs(l) > K.zero_tol && !push_l(K, i, -l)) return 1001;
-    // Scatter row i into the map, update, fill.
-    int64_t b = K.rbeg[i];
-    for (int32_t q = 0; q < K.rlen[i]; ++q) K.map[K.rind[b + q]] = q;
-    int32_t fills = 0;
-    for (int32_t q = 0; q < rl; ++q) {
-      int32_t j = K.prow[q];
-      if (j != p && K.map[j] < 0) ++fills;
-    }
-    if (fills > 0) {
-      for (int32_t q = 0; q < K.rlen[i]; ++q) K.map[K.rind[K.rbeg[i] + q]] = -1;
-      if (!row_room(K, i, fills)) return 1001;
-      b = K.rbeg[i];
-      for (int32_t q = 0; q < K.rlen[i]; ++q) K.map[K.rind[b + q]] = q;
-    }
-    for (int32_t q = 0; q < rl; ++q) {
-      int32_t j = K.prow[q];
-      if (j == p) continue;
-      Real delta = -l * K.wval[j];
-      int32_t at = K.map[j];
+    // Merge in U-row order. The map gives each position's slot in row r.
+    const int64_t ub = K.rbeg[i];
+    int32_t stored = 0;
+    double rowmax = 0.0;
+    for (int32_t t = 0; t < ul; ++t) {
+      const int32_t p = pos[ub + t];
+      const Real delta = -lo * K.wval[p];
+      const int32_t at = K.map[p];
       if (at >= 0) {
-        Real nv = K.rval[b + at] + delta;
-        if (rabs(nv) <= K.zero_tol) {
-          // Cancellation: drop the entry.
-          int32_t n = K.rlen[i];
-          int32_t lastj = K.rind[b + n - 1];
-          K.rind[b + at] = lastj;
-          K.rval[b + at] = K.rval[b + n - 1];
-          K.map[lastj] = at;
-          K.map[j] = -1;
-          K.rlen[i] = n - 1;
-          col_remove_row(K, j, i);
+        const Real nv = val[rb + at] + delta;
+        if (rabs(nv) <= zt) {
+          // Cancelled: the entry leaves the row and p's pattern.
+          const int32_t n = K.rcnt[r];
+          const int32_t lastp = pos[rb + n - 1];
+          pos[rb + at] = lastp;
+          val[rb + at] = val[rb + n - 1];
+          pos[rb + n - 1] = -1;
+          K.map[lastp] = at;
+          K.map[p] = -1;
+          K.rcnt[r] = n - 1;
+          col_remove_row(K, p, r);
           --K.active;
           --K.fill;
         } else {
-          K.rval[b + at] = nv;
-          double av = double(rabs(nv));
-          if (av > K.amax) K.amax = av;
+          val[rb + at] = nv;
+          if (double(rabs(nv)) > rowmax) rowmax = double(rabs(nv));
         }
-      } else if (rabs(delta) > K.zero_tol) {
-        int32_t n = K.rlen[i];
-        K.rind[b + n] = j;
-        K.rval[b + n] = delta;
-        K.map[j] = n;
-        K.rlen[i] = n + 1;
-        if (!col_room(K, j, 1)) {
-          for (int32_t q2 = 0; q2 < K.rlen[i]; ++q2) K.map[K.rind[b + q2]] = -1;
-          return 1001;
-        }
-        K.cind[K.cbeg[j] + K.clen[j]] = i;
-        K.clen[j] += 1;
-        K.ccnt[j] += 1;
+      } else if (rabs(delta) > zt) {
+        const int32_t n = K.rcnt[r];
+        pos[rb + n] = p;
+        val[rb + n] = delta;
+        K.map[p] = n;
+        K.rcnt[r] = n + 1;
+        ++stored;
         ++K.active;
         ++K.fill;
-        double av = double(rabs(delta));
-        if (av > K.amax) K.amax = av;
+        if (double(rabs(delta)) > rowmax) rowmax = double(rabs(delta));
+        const int st = col_add_row(K, p, r);
+        if (st != 0) {
+          for (int32_t q = 0; q < K.rcnt[r]; ++q) K.map[pos[rb + q]] = -1;
+          return st;
+        }
       }
     }
-    for (int32_t q = 0; q < K.rlen[i]; ++q) K.map[K.rind[b + q]] = -1;
-    K.work += uint64_t(rl) + uint64_t(K.rlen[i]);
-    row_max_first(K, i);
-    klist_refile(&K.rows, i, K.rlen[i], 'r');
+    if (K.reserve_at_end) {
+      K.rend -= nf - stored;
+      K.reserve_at_end = false;
+    }
+    for (int32_t q = 0; q < K.rcnt[r]; ++q) K.map[pos[rb + q]] = -1;
+    K.work += uint64_t(ul) + 1 + uint64_t(K.rcnt[r]);
+    K.tally += double(K.rcnt[r]);
+    if (K.rcnt[r] == 0) pos[rb - 1] = -1;
+    if (rowmax > K.amax) K.amax = rowmax;
+    if (growth_limit > 0 && rowmax > growth_limit) return ZLV_FACTOR_POOR;
+    row_max_first(K, r);
   }
-  // Clear the work arrays and refile the touched columns.
-  for (int32_t s = 0; s < rl; ++s) {
-    int32_t j = K.prow[s];
-    if (j == p) continue;
-    K.wval[j] = 0;
-    K.wmark[j] = 0;
-    klist_refile(&K.cols, j, K.ccnt[j], 'c');
-  }
-  K.rlen[r] = 0;
-  K.clen[p] = 0;
-  K.ccnt[p] = 0;
-  K.steps = t + 1;
-  K.lbeg[t + 1] = K.lcount;
-  K.ubeg[t + 1] = K.ucount;
-  if (growth_limit > 0 && K.amax > growth_limit) return 9009;
   return 0;
+}
+
+// Records step K.steps as the pivot (r, p) with reciprocal rec.
+template <class Real, class Index>
+void begin_step(KernelA<Real, Index> &K, int32_t r, int32_t p, Real rec) {
+  const int32_t t = K.steps;
+  K.piv_row[t] = r;
+  K.piv_pos[t] = p;
+  K.piv_rec[t] = rec;
+  K.row_done[r] = 1;
+  K.pos_done[p] = 1;
+}
+
+// Column singletons: a position with one active entry pivots on it; the
+// rest of its row, scaled by the reciprocal, is the U row of the step and
+// lowers the counts of its positions, which join the queue at count 1.
+// No L entries.
+template <class Real, class Index>
+void factor_a_column_singletons(KernelA<Real, Index> &K) {
+  int32_t qn = 0;
+  const int32_t first_step = K.steps;
+  for (int32_t j = 0; j < K.k; ++j)
+    if (!K.pos_done[j] && K.ccnt[j] == 1) K.squeue[qn++] = j;
+  K.work += uint64_t(K.k);
+  for (int32_t h = 0; h < qn; ++h) {
+    const int32_t p = K.squeue[h];
+    if (K.pos_done[p] || K.ccnt[p] < 1) continue;
+    int32_t r = -1;
+    Real a = 0;
+    for (int64_t q = K.sbeg[p]; q < K.sbeg[p + 1]; ++q) {
+      if (!K.row_done[K.sind[q]]) {
+        r = K.sind[q];
+        a = K.sval[q];
+        K.work += uint64_t(q - K.sbeg[p] + 1);
+        break;
+      }
+    }
+    if (r < 0 || rabs(a) < Real(K.tol)) continue;  // left for the Markowitz phase
+    const Real rec = Real(1) / a;
+    begin_step(K, r, p, rec);
+    int32_t *pos = K.P();
+    Real *val = K.V();
+    const int64_t rb = K.rbeg[r];
+    K.work += uint64_t(K.rcnt[r]) + 2;
+    if (K.rcnt[r] == 1) {
+      pos[rb - 1] = -1;
+      pos[rb] = -1;
+      K.rcnt[r] = 0;
+    } else {
+      // The U row keeps the row's order; its positions lose one entry.
+      const int32_t n = K.rcnt[r];
+      int32_t w = 0;
+      for (int32_t s = 0; s < n; ++s) {
+        const int32_t j = pos[rb + s];
+        if (j == p) continue;
+        pos[rb + w] = j;
+        val[rb + w] = val[rb + s] * rec;
+        ++w;
+        if (--K.ccnt[j] == 1) K.squeue[qn++] = j;
+      }
+      pos[rb + n - 1] = -1;
+      K.rcnt[r] = n - 1;
+    }
+    K.active -= K.rcnt[r] + 1;
+    K.uents += K.rcnt[r];
+    K.steps += 1;
+  }
+  for (int32_t t = first_step; t < K.steps; ++t) K.lstart[t] = K.lend + 1;
+}
+
+// Removes the entries of done positions from every row that is not done
+// and whose count changed since the counts were saved.
+template <class Real, class Index>
+void factor_a_purge_rows(KernelA<Real, Index> &K) {
+  int32_t *pos = K.P();
+  Real *val = K.V();
+  for (int32_t i = 0; i < K.m; ++i) {
+    if (K.row_done[i] || K.rcnt[i] == K.saved[i]) continue;
+    const int64_t rb = K.rbeg[i];
+    const int32_t n0 = K.saved[i];
+    {
+      int32_t w = 0;
+      for (int32_t s = 0; s < n0; ++s) {
+        const int32_t p = pos[rb + s];
+        if (K.pos_done[p]) continue;
+        pos[rb + w] = p;
+        val[rb + w] = val[rb + s];
+        ++w;
+      }
+      for (int32_t s = w; s < n0; ++s) pos[rb + s] = -1;
+      K.work += uint64_t(n0);
+    }
+    K.saved[i] = K.rcnt[i];
+  }
+}
+
+// Row singletons: a row with one active entry pivots on it with an empty
+// U row; the other active rows of the pivot column become its L entries
+// and lose one entry each, joining the queue at count 1. With `checked`
+// the room for each pivot's L entries is made first (purge, compression,
+// growth). 0, 1001 or 9023.
+template <class Real, class Index>
+int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
+  int32_t qn = 0;
+  for (int32_t i = 0; i < K.m; ++i) {
+    K.saved[i] = K.rcnt[i];
+    if (!K.row_done[i] && K.rcnt[i] == 1) K.squeue[qn++] = i;
+  }
+  K.work += uint64_t(K.m);
+  int64_t lwritten = 0, pivots = 0;
+  for (int32_t h = 0; h < qn; ++h) {
+    const int32_t i = K.squeue[h];
+    if (K.row_done[i]) continue;
+    int32_t *pos = K.P();
+    Real *val = K.V();
+    const int64_t rb = K.rbeg[i];
+    if (K.rcnt[i] == 0) {
+      pos[rb - 1] = -1;  // stays without a pivot
+      continue;
+    }
+    int32_t p = -1;
+    Real a = 0;
+    for (int32_t s = 0; s < K.saved[i]; ++s) {
+      if (!K.pos_done[pos[rb + s]]) {
+        p = pos[rb + s];
+        a = val[rb + s];
+        K.work += uint64_t(s + 1);
+        break;
+      }
+    }
+    if (p < 0 || rabs(a) < Real(K.tol)) continue;
+    // Room for the L entries first, while the pivot position still counts
+    // as active in the rows that hold it: a purge then leaves every row
+    // with exactly its count of entries, as the compression needs.
+    const int64_t needed = K.sbeg[p + 1] - K.sbeg[p];
+    if (!checked) {
+      // The sizing leaves room (multiplier at least 2); a guard only.
+      if (K.lend - needed < K.rend - 1) return 1001;
+    } else if (K.lend - needed < K.rend) {
+      factor_a_purge_rows(K);
+      factor_a_compress_row_file(K);
+      if (0.2 * double(K.R) > double((K.lend - needed) - K.rend)) {
+        const int st = factor_a_grow_row_file(K, needed + K.rend - K.lend);
+        if (st != 0) return st;
+      }
+      if (K.lend - needed < K.rend - 1) return 1001;
+      for (int32_t r = 0; r < K.m; ++r) K.saved[r] = K.rcnt[r];
+      pos = K.P();
+      val = K.V();
+    }
+    const Real rec = Real(1) / a;
+    begin_step(K, i, p, rec);
+    const int64_t rbi = K.rbeg[i];
+    for (int64_t s = rbi - 1; s < rbi + K.saved[i]; ++s) pos[s] = -1;
+    K.rcnt[i] = 0;
+    K.saved[i] = 0;
+    const Real nrec = -rec;
+    for (int64_t q = K.sbeg[p]; q < K.sbeg[p + 1]; ++q) {
+      const int32_t r = K.sind[q];
+      if (K.row_done[r]) continue;
+      pos[K.lend] = r;
+      val[K.lend] = K.sval[q] * nrec;
+      K.lend -= 1;
+      ++lwritten;
+      if (--K.rcnt[r] == 1) K.squeue[qn++] = r;
+    }
+    K.work += uint64_t(K.sbeg[p + 1] - K.sbeg[p]) + 2;
+    K.lstart[K.steps] = K.lend + 1;
+    ++pivots;
+    K.steps += 1;
+  }
+  factor_a_purge_rows(K);
+  K.active -= lwritten + pivots;
+  return 0;
+}
+
+// Per-step L lengths: the slots from a step's L start up to the L start
+// of the step before (the top of the file for step 0).
+template <class Real, class Index>
+void factor_a_set_l_lengths(KernelA<Real, Index> &K) {
+  int64_t top = K.R;
+  for (int32_t t = 0; t < K.steps; ++t) {
+    K.llen[t] = top - K.lstart[t];
+    top = K.lstart[t];
+  }
 }
 
 // Chooses the next pivot. Singletons first: a position of count 1 whose
@@ -580,19 +919,22 @@ int eliminate(KernelA<Real> &K, int32_t r, int32_t p, double growth_limit) {
 // acceptable entry is parked. The search stops once no cheaper cost can
 // follow, or after the second examined line with a candidate in hand.
 // False when no acceptable pivot remains.
-template <class Real>
-bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
+template <class Real, class Index>
+bool choose_pivot(KernelA<Real, Index> &K, int32_t *pr, int32_t *pp, int64_t *pslot) {
   const Real tol = Real(K.tol);
   const Real u = Real(K.u);
+  const int32_t *pos = K.P();
+  const Real *val = K.V();
   for (CountNode *nd = K.cols.heads[1]; nd != nullptr;) {
     CountNode *nx = nd->next;
     const int32_t c = nd->index;
     col_live(K, c);
-    const int32_t i = K.cind[K.cbeg[c]];
-    const int32_t ix = row_find(K, i, c);
-    if (ix >= 0 && rabs(K.rval[K.rbeg[i] + ix]) > tol) {
+    const int32_t i = K.cf[K.cbeg[c]];
+    const int64_t at = row_find(K, i, c);
+    if (at >= 0 && rabs(val[at]) > tol) {
       *pr = i;
       *pp = c;
+      *pslot = at;
       return true;
     }
     klist_park(&K.cols, c);
@@ -601,9 +943,10 @@ bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
   for (CountNode *nd = K.rows.heads[1]; nd != nullptr;) {
     CountNode *nx = nd->next;
     const int32_t i = nd->index;
-    if (rabs(K.rval[K.rbeg[i]]) > tol) {
+    if (rabs(val[K.rbeg[i]]) > tol) {
       *pr = i;
-      *pp = K.rind[K.rbeg[i]];
+      *pp = pos[K.rbeg[i]];
+      *pslot = K.rbeg[i];
       return true;
     }
     klist_park(&K.rows, i);
@@ -614,16 +957,18 @@ bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
   double best = 1e75;
   Real bmag = 0;
   int32_t br = -1, bp = -1;
+  int64_t bslot = -1;
   int64_t examined = 0;
   uint64_t work = 0;
   // Offers entry a of row i, position c at cost; true when it is acceptable.
-  auto offer = [&](int32_t i, int32_t c, Real a, double cost) -> bool {
+  auto offer = [&](int32_t i, int32_t c, int64_t slot, Real a, double cost) -> bool {
     if (cost < best || (cost == best && a > bmag)) {
       if (a < tol) return false;
       best = cost;
       bmag = a;
       br = i;
       bp = c;
+      bslot = slot;
     }
     return true;
   };
@@ -632,17 +977,18 @@ bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
       for (CountNode *nd = K.cols.heads[j]; nd != nullptr;) {
         CountNode *nx = nd->next;
         const int32_t c = nd->index;
-        col_live(K, c);
         bool acceptable = false;
+        col_live(K, c);
+        const int64_t cb = K.cbeg[c];
         for (int32_t s = 0; s < K.clen[c]; ++s) {
-          const int32_t i = K.cind[K.cbeg[c] + s];
-          const int32_t ix = row_find(K, i, c);
-          if (ix < 0) continue;
-          const Real a = rabs(K.rval[K.rbeg[i] + ix]);
-          if (a < u * rabs(K.rval[K.rbeg[i]])) continue;
-          if (offer(i, c, a, double(K.rlen[i] - 1) * double(j - 1))) acceptable = true;
+          const int32_t i = K.cf[cb + s];
+          const int64_t at = row_find(K, i, c);
+          if (at < 0) continue;
+          const Real a = rabs(val[at]);
+          if (a < u * rabs(val[K.rbeg[i]])) continue;
+          if (offer(i, c, at, a, double(K.rcnt[i] - 1) * double(j - 1))) acceptable = true;
         }
-        work += uint64_t(K.clen[c]);
+        work += uint64_t(K.ccnt[c]);
         if (!acceptable) klist_park(&K.cols, c);
         ++examined;
         if (double(j - 1) * double(j - 1) >= best || (examined >= 2 && best < 1e75)) goto found;
@@ -654,15 +1000,15 @@ bool choose_pivot(KernelA<Real> &K, int32_t *pr, int32_t *pp) {
         CountNode *nx = nd->next;
         const int32_t i = nd->index;
         const int64_t rb = K.rbeg[i];
-        const Real first = rabs(K.rval[rb]);
+        const Real first = rabs(val[rb]);
         bool acceptable = false;
-        for (int32_t s = 0; s < K.rlen[i]; ++s) {
-          const Real a = rabs(K.rval[rb + s]);
+        for (int32_t s = 0; s < K.rcnt[i]; ++s) {
+          const Real a = rabs(val[rb + s]);
           if (a < u * first) continue;
-          const int32_t c = K.rind[rb + s];
-          if (offer(i, c, a, double(K.ccnt[c] - 1) * double(j - 1))) acceptable = true;
+          const int32_t c = pos[rb + s];
+          if (offer(i, c, rb + s, a, double(K.ccnt[c] - 1) * double(j - 1))) acceptable = true;
         }
-        work += uint64_t(K.rlen[i]);
+        work += uint64_t(K.rcnt[i]);
         if (!acceptable) klist_park(&K.rows, i);
         ++examined;
         if (double(j) * double(j - 1) >= best || (examined >= 2 && best < 1e75)) goto found;
@@ -676,203 +1022,91 @@ found:
   K.work += work;
   *pr = br;
   *pp = bp;
+  *pslot = bslot;
   return true;
 }
 
-// Records step K.steps as the pivot (r, p) with value d.
-template <class Real>
-void begin_step(KernelA<Real> &K, int32_t r, int32_t p, Real d) {
-  const int32_t t = K.steps;
-  K.piv_row[t] = r;
-  K.piv_pos[t] = p;
-  K.piv_val[t] = d;
-  K.lbeg[t] = K.lcount;
-  K.ubeg[t] = K.ucount;
-  K.row_done[r] = 1;
-  K.pos_done[p] = 1;
+// One Markowitz pivot on (row i, position c, entry at `slot`): room for
+// its L entries, the U row scaled in place, elimination of the other rows
+// of the column and refiling of the touched lines. 0, 1001, 9009, 9023.
+template <class Real, class Index>
+int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, double growth_limit) {
+  const int32_t s = K.steps;
+  const Real a = K.V()[slot];
+  begin_step(K, i, c, Real(1) / a);
+  int64_t lst = K.lend - K.ccnt[c] + 2;
+  K.lstart[s] = lst;
+  if (lst < K.rend) {
+    const int64_t off = slot - K.rbeg[i];
+    factor_a_compress_row_file(K);
+    slot = K.rbeg[i] + off;
+    if (0.2 * double(K.R) > double(lst - K.rend) && K.rend - lst > 0) {
+      const int64_t old = K.lend;
+      const int st = factor_a_grow_row_file(K, K.rend - lst);
+      if (st != 0) return st == ZLV_FACTOR_OVERFLOW ? st : 1001;
+      lst += K.lend - old;
+    }
+    if (lst < K.rend) return 1001;
+  }
+  const Real rec = K.piv_rec[s];
+  K.work += uint64_t(slot - K.rbeg[i]);
+  klist_remove(&K.rows, i);
+  klist_remove(&K.cols, c);
+  int32_t *pos = K.P();
+  Real *val = K.V();
+  const int64_t rb = K.rbeg[i];
+  // The pivot entry leaves its row; the others keep their order.
+  {
+    const int64_t last = rb + K.rcnt[i] - 1;
+    std::memmove(pos + slot, pos + slot + 1, sizeof(int32_t) * size_t(last - slot));
+    std::memmove(val + slot, val + slot + 1, sizeof(Real) * size_t(last - slot));
+    pos[last] = -1;
+    K.rcnt[i] -= 1;
+  }
+  const int32_t ul = K.rcnt[i];
+  if (ul == 0) pos[rb - 1] = -1;
+  K.active -= int64_t(ul) + K.ccnt[c];
+  K.tally += double(ul) + double(K.ccnt[c]);
+  for (int32_t t = 0; t < ul; ++t) {
+    const int32_t p = pos[rb + t];
+    const Real v = val[rb + t];
+    K.wval[p] = v;
+    val[rb + t] = v * rec;
+    K.ccnt[p] -= 1;  // row i leaves p's pattern lazily
+  }
+  K.uents += ul;
+  K.nplist = 0;
+  int st = factor_a_eliminate(K, i, c, a, growth_limit, lst);
+  // Refile the rows of the column and the positions of the U row.
+  pos = K.P();
+  const int64_t ub = K.rbeg[i];
+  const int32_t nl = K.nplist;
+  for (int32_t h = 0; h < nl; ++h) {
+    const int32_t r = K.plist[h];
+    if (!K.row_done[r]) klist_refile(&K.rows, r, K.rcnt[r], 'r');
+  }
+  for (int32_t t = 0; t < ul; ++t) {
+    const int32_t p = pos[ub + t];
+    K.wval[p] = 0;
+    if (K.ccnt[p] == 0) {
+      // Empty: the column leaves the file.
+      const int64_t cb = K.cbeg[p];
+      for (int32_t t = 0; t < K.clen[p]; ++t) K.cf[cb + t] = -1;
+      K.cf[cb - 1] = -1;
+      K.clen[p] = 0;
+    }
+    klist_refile(&K.cols, p, K.ccnt[p], 'c');
+  }
+  K.steps = s + 1;
+  return st;
 }
 
-template <class Real>
-void end_step(KernelA<Real> &K) {
-  K.steps += 1;
-  K.lbeg[K.steps] = K.lcount;
-  K.ubeg[K.steps] = K.ucount;
-}
-
-// Column singletons: a position with one active entry pivots on it; the
-// rest of its row is the U row and lowers the counts of its positions,
-// which join the queue at count 1. No arithmetic on other rows, so the
-// column patterns are only read. 0 or 1001.
-template <class Real>
-int column_singletons(KernelA<Real> &K) {
-  int32_t qn = 0;
-  for (int32_t j = 0; j < K.k; ++j)
-    if (!K.pos_done[j] && K.ccnt[j] == 1) K.squeue[qn++] = j;
-  K.work += uint64_t(K.k);
-  for (int32_t h = 0; h < qn; ++h) {
-    const int32_t p = K.squeue[h];
-    if (K.pos_done[p] || K.ccnt[p] != 1) continue;
-    int32_t r = -1;
-    Real a = 0;
-    const int64_t cb = K.cbeg[p];
-    for (int64_t q = cb; q < cb + K.clen[p]; ++q) {
-      if (!K.row_done[K.cind[q]]) {
-        r = K.cind[q];
-        a = K.cval[q];
-        K.work += uint64_t(q - cb + 1);
-        break;
-      }
-    }
-    if (r < 0 || rabs(a) < Real(K.tol)) continue;  // left for the Markowitz phase
-    begin_step(K, r, p, a);
-    const Real inv = Real(1) / a;
-    const int64_t rb = K.rbeg[r];
-    for (int32_t s = 0; s < K.rlen[r]; ++s) {
-      const int32_t j = K.rind[rb + s];
-      if (j == p || K.pos_done[j]) continue;
-      if (!push_u(K, j, K.rval[rb + s] * inv)) return 1001;
-      if (--K.ccnt[j] == 1) K.squeue[qn++] = j;
-    }
-    K.work += uint64_t(K.rlen[r]) + 2;
-    K.active -= K.rcnt[r];
-    K.rcnt[r] = 0;
-    K.rlen[r] = 0;
-    K.ccnt[p] = 0;
-    end_step(K);
-  }
-  return 0;
-}
-
-// Row singletons: a row with one active entry pivots on it with an empty
-// U row; the other active rows of the pivot column become its L entries
-// and lose one entry each, joining the queue at count 1. Rows keep the
-// entries of done positions until singletons_finish. 0 or 1001.
-template <class Real>
-int row_singletons(KernelA<Real> &K) {
-  int32_t qn = 0;
-  for (int32_t i = 0; i < K.m; ++i)
-    if (!K.row_done[i] && K.rcnt[i] == 1) K.squeue[qn++] = i;
-  K.work += uint64_t(K.m);
-  for (int32_t h = 0; h < qn; ++h) {
-    const int32_t i = K.squeue[h];
-    if (K.row_done[i] || K.rcnt[i] != 1) continue;  // count 0: no pivot here
-    const int64_t rb = K.rbeg[i];
-    int32_t p = -1;
-    Real a = 0;
-    for (int32_t s = 0; s < K.rlen[i]; ++s) {
-      if (!K.pos_done[K.rind[rb + s]]) {
-        p = K.rind[rb + s];
-        a = K.rval[rb + s];
-        K.work += uint64_t(s + 1);
-        break;
-      }
-    }
-    if (p < 0 || rabs(a) < Real(K.tol)) continue;
-    begin_step(K, i, p, a);
-    const Real inv = Real(1) / a;
-    const int64_t cb = K.cbeg[p];
-    for (int64_t q = cb; q < cb + K.clen[p]; ++q) {
-      const int32_t r = K.cind[q];
-      if (r == i || K.row_done[r]) continue;
-      const Real l = -K.cval[q] * inv;
-      if (rabs(l) > K.zero_tol && !push_l(K, r, l)) return 1001;
-      --K.active;
-      if (--K.rcnt[r] == 1) K.squeue[qn++] = r;
-    }
-    K.work += uint64_t(K.clen[p]) + 2;
-    --K.active;
-    K.rcnt[i] = 0;
-    K.rlen[i] = 0;
-    K.ccnt[p] = 0;
-    end_step(K);
-  }
-  return 0;
-}
-
-// Ends the singleton phase: rows drop the entries of done positions and
-// the column patterns are built again from the active rows (only rows
-// and positions without a pivot). 0, 1001, or 9023 when the column pool
-// would overflow its size type.
-template <class Real>
-int singletons_finish(KernelA<Real> &K) {
-  int64_t active = 0;
-  for (int32_t i = 0; i < K.m; ++i) {
-    if (K.row_done[i]) {
-      K.rlen[i] = 0;
-      continue;
-    }
-    if (K.rcnt[i] != K.rlen[i]) {
-      const int64_t rb = K.rbeg[i];
-      int32_t w = 0;
-      for (int32_t s = 0; s < K.rlen[i]; ++s) {
-        if (K.pos_done[K.rind[rb + s]]) continue;
-        K.rind[rb + w] = K.rind[rb + s];
-        K.rval[rb + w] = K.rval[rb + s];
-        ++w;
-      }
-      K.work += uint64_t(K.rlen[i]);
-      K.rlen[i] = w;
-    }
-    row_max_first(K, i);
-    active += K.rlen[i];
-  }
-  K.active = active;
-  for (int32_t j = 0; j < K.k; ++j) K.clen[j] = 0;
-  for (int32_t i = 0; i < K.m; ++i) {
-    const int64_t rb = K.rbeg[i];
-    for (int32_t s = 0; s < K.rlen[i]; ++s) K.clen[K.rind[rb + s]] += 1;
-  }
-  // Column pool: (active + 1) x the column multiplier, plus one slot per
-  // line still to pivot.
-  const int32_t kk = K.k > K.m ? K.k : K.m;
-  const double cmul = K.cmul != nullptr ? *K.cmul : 3.0;
-  if (double(active) >= double(INT64_MAX - (kk - K.steps)) / (cmul > 1.0 ? cmul : 1.0))
-    return ZLV_FACTOR_OVERFLOW;
-  int64_t ccap = static_cast<int64_t>(double(active + 1) * cmul) + (kk - K.steps);
-  if (ccap < active + 1) ccap = active + 1;
-  K.cind.release(K.a);
-  if (!K.cind.resize(K.a, ccap)) return 1001;
-  int64_t pos = 0;
-  for (int32_t j = 0; j < K.k; ++j) {
-    K.cbeg[j] = pos;
-    K.ccap[j] = K.clen[j];
-    pos += K.clen[j];
-    K.clen[j] = 0;
-  }
-  K.cend = pos;
-  for (int32_t i = 0; i < K.m; ++i) {
-    const int64_t rb = K.rbeg[i];
-    for (int32_t s = 0; s < K.rlen[i]; ++s) {
-      const int32_t j = K.rind[rb + s];
-      K.cind[K.cbeg[j] + K.clen[j]] = i;
-      K.clen[j] += 1;
-    }
-  }
-  for (int32_t j = 0; j < K.k; ++j) K.ccnt[j] = K.clen[j];
-  K.work += uint64_t(K.m) + uint64_t(K.k) + 2 * uint64_t(active);
-  return 0;
-}
-
-template <class Real>
-void kernel_release(KernelA<Real> &K) {
-  K.rind.release(K.a);
-  K.rval.release(K.a);
-  K.cind.release(K.a);
-  K.lind.release(K.a);
-  K.lval.release(K.a);
-  K.uind.release(K.a);
-  K.uval.release(K.a);
-  K.prow.release(K.a);
-  K.pcol.release(K.a);
-  K.cval.release(K.a);
-  klist_free(K.a, &K.rows);
-  klist_free(K.a, &K.cols);
-  zlvsys_free(K.a, &K.block);
-}
-
-// Hands the remaining active submatrix to the dense kernel.
-template <class Real>
-int dense_finish(KernelA<Real> &K, double growth_limit, const DenseFacOptions &opt) {
+// Hands the remaining active submatrix to the dense kernel: the active
+// rows leave the row file, room for the dense U rows and L columns is made
+// (compression, then growth), and the dense pivots are written back as
+// further steps: U rows at the row end, L entries at the L end.
+template <class Real, class Index>
+int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt) {
   Buf<int32_t> rl, cl;
   if (!rl.reserve(K.a, K.m + 1) || !cl.reserve(K.a, K.k + 1)) {
     rl.release(K.a);
@@ -881,11 +1115,11 @@ int dense_finish(KernelA<Real> &K, double growth_limit, const DenseFacOptions &o
   }
   int32_t nr = 0, nc = 0;
   for (int32_t i = 0; i < K.m; ++i)
-    if (!K.row_done[i] && K.rlen[i] > 0) rl[nr++] = i;
+    if (!K.row_done[i] && K.rcnt[i] > 0) rl[nr++] = i;
   for (int32_t j = 0; j < K.k; ++j)
     if (!K.pos_done[j] && K.ccnt[j] > 0) cl[nc++] = j;
   // Dense numbers by increasing count (rows and positions alike).
-  std::stable_sort(rl.p, rl.p + nr, [&](int32_t x, int32_t y) { return K.rlen[x] < K.rlen[y]; });
+  std::stable_sort(rl.p, rl.p + nr, [&](int32_t x, int32_t y) { return K.rcnt[x] < K.rcnt[y]; });
   std::stable_sort(cl.p, cl.p + nc, [&](int32_t x, int32_t y) { return K.ccnt[x] < K.ccnt[y]; });
   Buf<double> cw;
   if (!cw.reserve(K.a, nc + 1)) {
@@ -908,7 +1142,7 @@ int dense_finish(KernelA<Real> &K, double growth_limit, const DenseFacOptions &o
   if (nr > 0 && nc > 0) {
     uint64_t bytes = 0;
     if (!zlvsys_size_sum(&bytes, 2, sizeof(Real), int64_t(nr) * nc, sizeof(int32_t),
-                         int64_t(nr) + nc + K.m)) {
+                         int64_t(nr) + nc + K.m + K.k)) {
       st = ZLV_FACTOR_DENSE_NOMEM;
     } else {
       dense = static_cast<Real *>(zlvsys_malloc(K.a, bytes));
@@ -918,60 +1152,162 @@ int dense_finish(KernelA<Real> &K, double growth_limit, const DenseFacOptions &o
       perm = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(dense) +
                                          ((uint64_t(sizeof(Real)) * uint64_t(nr) * uint64_t(nc) + 15) &
                                           ~uint64_t{15}));
-      int32_t *prow = perm, *pcol = perm + nr, *rowpos = perm + nr + nc;
+      int32_t *colpos = perm + nr + nc + K.m;
       for (int64_t e = 0; e < int64_t(nr) * nc; ++e) dense[e] = 0;
-      for (int32_t a = 0; a < nr; ++a) rowpos[rl[a]] = a;
-      for (int32_t b = 0; b < nc; ++b) K.map[cl[b]] = b;
+      for (int32_t b = 0; b < nc; ++b) colpos[cl[b]] = b;
+      int32_t *pos = K.P();
+      Real *val = K.V();
       for (int32_t a = 0; a < nr; ++a) {
-        int32_t i = rl[a];
-        for (int32_t s = 0; s < K.rlen[i]; ++s)
-          dense[int64_t(K.map[K.rind[K.rbeg[i] + s]]) * nr + a] = K.rval[K.rbeg[i] + s];
+        const int32_t i = rl[a];
+        const int64_t rb = K.rbeg[i];
+        for (int32_t s = 0; s < K.rcnt[i]; ++s) {
+          dense[int64_t(colpos[pos[rb + s]]) * nr + a] = val[rb + s];
+          pos[rb + s] = -1;
+        }
+        pos[rb - 1] = -1;
+        K.rcnt[i] = 0;
       }
-      for (int32_t b = 0; b < nc; ++b) K.map[cl[b]] = -1;
-      int32_t rank = densefac_factor<Real>(dense, nr, nc, nr, prow, pcol, &o, detmt_dummy_clock());
+      // Room for the dense U rows, their headers and the L columns.
+      const int64_t need = int64_t(nr) * nc + nr + 1;
+      if (K.lend + 1 - K.rend < need) factor_a_compress_row_file(K);
+      const int64_t freeroom = K.lend + 1 - K.rend;
+      if (freeroom < need) {
+        const int g = factor_a_grow_row_file(K, need - freeroom);
+        if (g != 0) st = g == ZLV_FACTOR_OVERFLOW ? g : ZLV_FACTOR_DENSE_NOMEM;
+      }
+    }
+    if (st == 0) {
+      int32_t rank = densefac_factor<Real>(dense, nr, nc, nr, perm, perm + nr, &o, detmt_dummy_clock());
       if (rank < 0) {
         st = poll_status != 0 ? poll_status : ZLV_FACTOR_DENSE_NOMEM;
         rank = 0;
       }
+      int32_t *prow = perm, *pcol = perm + nr;
       K.work += uint64_t(nr) * uint64_t(nc) * uint64_t(rank > 0 ? rank : 1);
-      for (int32_t t = 0; t < rank && st == 0; ++t) {
-        int32_t s = K.steps;
-        Real d = dense[int64_t(t) * nr + t];
-        int32_t r = rl[prow[t]], p = cl[pcol[t]];
-        K.piv_row[s] = r;
-        K.piv_pos[s] = p;
-        K.piv_val[s] = d;
-        K.lbeg[s] = K.lcount;
-        K.ubeg[s] = K.ucount;
-        K.row_done[r] = 1;
-        K.pos_done[p] = 1;
-        Real inv = Real(1) / d;
-        for (int32_t b = t + 1; b < rank && st == 0; ++b) {
-          Real v = dense[int64_t(b) * nr + t];
+      int32_t *pos = K.P();
+      Real *val = K.V();
+      for (int32_t t = 0; t < rank; ++t) {
+        const int32_t s = K.steps;
+        const Real d = dense[int64_t(t) * nr + t];
+        const int32_t r = rl[prow[t]], p = cl[pcol[t]];
+        begin_step(K, r, p, Real(1) / d);
+        const Real inv = Real(1) / d;
+        pos[K.rend] = r;
+        const int64_t rb = K.rend + 1;
+        int32_t n = 0;
+        for (int32_t b = t + 1; b < rank; ++b) {
+          const Real v = dense[int64_t(b) * nr + t];
           if (rabs(v) > K.zero_tol) {
-            if (!push_u(K, cl[pcol[b]], v * inv)) st = 1001;
-            double av = double(rabs(v));
+            pos[rb + n] = cl[pcol[b]];
+            val[rb + n] = v * inv;
+            ++n;
+            const double av = double(rabs(v));
             if (av > K.amax) K.amax = av;
           }
         }
-        for (int32_t a = t + 1; a < nr && st == 0; ++a) {
-          Real v = dense[int64_t(t) * nr + a];
-          if (rabs(v) > K.zero_tol && !push_l(K, rl[prow[a]], -v)) st = 1001;
+        if (n == 0) pos[rb - 1] = -1;
+        K.rbeg[r] = rb;
+        K.rcnt[r] = n;
+        K.rend = rb + n;
+        K.uents += n;
+        for (int32_t a = t + 1; a < nr; ++a) {
+          const Real v = dense[int64_t(t) * nr + a];
+          if (rabs(v) > K.zero_tol) {
+            pos[K.lend] = rl[prow[a]];
+            val[K.lend] = -v;
+            K.lend -= 1;
+          }
         }
+        K.lstart[s] = K.lend + 1;
         K.steps = s + 1;
-        K.lbeg[s + 1] = K.lcount;
-        K.ubeg[s + 1] = K.ucount;
       }
       K.fill += int64_t(nr) * nc - K.active;
+      K.active = 0;
     }
   }
   zlvsys_free(K.a, &dense);
   rl.release(K.a);
   cl.release(K.a);
   cw.release(K.a);
-  if (st == 0 && growth_limit > 0 && K.amax > growth_limit)
-    st = 9009;
   return st;
+}
+
+// Lays out the finished factor from the row file: U rows where the
+// elimination left them, L columns at the top of the file.
+template <class Real, class Index>
+int factor_a_finish(KernelA<Real, Index> &K, int64_t nnz, int64_t basis_nnz, DetClock *clock) {
+  LuFactorT<Real, Index> *f = K.f;
+  const int32_t m = K.m;
+  int64_t ut = 0;
+  for (int32_t t = 0; t < m; ++t) ut += K.rcnt[K.piv_row[t]];
+  const int64_t lt = K.R - 1 - K.lend;
+  int64_t ccap = ut + (f->col_file_hint > m ? f->col_file_hint : m) + 1;
+  if (ccap > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2) return ZLV_FACTOR_OVERFLOW;
+  int st = 0;
+  if (f->u_col_slot == nullptr || static_cast<int64_t>(f->col_file_capacity) < ccap)
+    st = lu_grow_entries<Real, Index>(K.env, &f->u_col_slot, &f->u_col_value, &f->col_file_capacity, ccap, 0, 1);
+  if (st != 0) return st;
+  f->row_file_capacity = static_cast<Index>(K.R);
+  f->row_file_end = static_cast<Index>(K.lend);
+  f->l_index = f->u_row_position;
+  f->l_value = f->u_row_value;
+  f->l_unit_steps = 0;
+  bool leading = true;
+  for (int32_t t = 0; t < m; ++t) {
+    const int32_t r = K.piv_row[t], p = K.piv_pos[t];
+    f->u_row_begin[t] = static_cast<Index>(K.rbeg[r]);
+    f->u_row_end[t] = static_cast<Index>(K.rbeg[r] + K.rcnt[r]);
+    f->u_row_count[t] = K.rcnt[r];
+    f->l_col_begin[t] = static_cast<Index>(K.lstart[t]);
+    f->l_col_end[t] = static_cast<Index>(K.lstart[t] + K.llen[t]);
+    if (leading && K.llen[t] == 0) {
+      f->l_unit_steps = t + 1;
+    } else {
+      leading = false;
+    }
+    f->pivot_scale[t] = K.piv_rec[t];
+    f->row_of_slot[t] = r;
+    f->slot_of_row[r] = t;
+    f->position_of_step[t] = p;
+    f->step_of_position[p] = t;
+    f->slot_of_step[t] = t;
+    f->step_of_slot[t] = t;
+  }
+  f->l_total = static_cast<Index>(lt);
+  f->l_nnz = static_cast<Index>(lt);
+  // Each step's multipliers in the order they were written.
+  for (int32_t t = 0; t < m; ++t) {
+    int32_t *lp = f->u_row_position + K.lstart[t];
+    Real *lv = f->u_row_value + K.lstart[t];
+    std::reverse(lp, lp + K.llen[t]);
+    std::reverse(lv, lv + K.llen[t]);
+  }
+  // Column-wise U copy: per position, entries (step, value) by increasing step.
+  const int32_t *pos = K.P();
+  const Real *val = K.V();
+  for (int32_t p = 0; p < m; ++p) f->u_col_end[p] = 0;
+  for (int32_t t = 0; t < m; ++t) {
+    const int64_t b = K.rbeg[K.piv_row[t]];
+    for (int32_t s = 0; s < f->u_row_count[t]; ++s) f->u_col_end[pos[b + s]] += 1;
+  }
+  int64_t at = 0;
+  for (int32_t p = 0; p < m; ++p) {
+    const int64_t c = static_cast<int64_t>(f->u_col_end[p]);
+    f->u_col_begin[p] = static_cast<Index>(at);
+    f->u_col_end[p] = static_cast<Index>(at);
+    at += c;
+  }
+  for (int32_t t = 0; t < m; ++t) {
+    const int64_t b = K.rbeg[K.piv_row[t]];
+    for (int32_t s = 0; s < f->u_row_count[t]; ++s) {
+      const int32_t p = pos[b + s];
+      const Index e = f->u_col_end[p];
+      f->u_col_slot[e] = t;
+      f->u_col_value[e] = val[b + s];
+      f->u_col_end[p] = e + 1;
+    }
+  }
+  return lu_lay_out_tail<Real, Index>(K.env, f, m, nnz, lt, ut, K.fill, basis_nnz, K.a, clock);
 }
 
 }  // namespace
@@ -1031,7 +1367,7 @@ int lu_lay_out_factor(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t
                                       &f->col_file_capacity, ccap, 0, 1);
   if (st == 0) {
     const int64_t cap = static_cast<int64_t>(f->row_file_capacity);
-    // L entries at the top of the row file, step 0 highest.
+    // L entries at the top of the row file, in step order.
     f->row_file_end = static_cast<Index>(cap - lt - 1);
     f->l_index = f->u_row_position;
     f->l_value = f->u_row_value;
@@ -1081,40 +1417,8 @@ int lu_lay_out_factor(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t
         f->u_col_end[p] = e + 1;
       }
     }
-    f->col_file_fill = static_cast<Index>(ut);
-    f->col_file_end = f->col_file_capacity;
-    f->u_unit_steps = 0;
-    for (int32_t t = 0; t < m; ++t) {
-      int32_t p = f->position_of_step[t];
-      if (f->u_col_end[p] != f->u_col_begin[p]) break;
-      f->u_unit_steps = t + 1;
-    }
+    st = lu_lay_out_tail<Real, Index>(env, f, m, nnz, lt, ut, fill, basis_nnz, a, clock);
     if (work != nullptr) *work += 4 * uint64_t(m) + 3 * uint64_t(lt + ut);
-    ftsolve_build_row_file(f, m, clock);
-    f->large_fill = (fill >= int64_t(0.3 * double(nnz))) ? 1 : 0;
-    f->basis_nnz = static_cast<Index>(basis_nnz);
-    f->basis_nnz_at_refactor = f->basis_nnz;
-    f->factor_nnz_at_refactor = static_cast<Index>(lt + ut);
-    f->factor_nnz = double(lt + ut);
-    f->solve_cost_sum = 0;
-    f->average_cost = 0;
-    f->updates = 0;  // previous_updates belongs to the drivers
-    f->u_inverse_row.count = 0;
-    f->spike.count = 0;
-    f->u_inverse_row_position = -1;
-    if (f->eta != nullptr) zlvel_eta_reset(f->eta);
-    // Row-wise L copy for the backward solves, unless the fill is large
-    // or the hypersparse paths are off; otherwise no stale copy is kept.
-    if (!f->large_fill && !f->hypersparse_off) {
-      st = solve_build_l_row_file<Real, Index>(env, f);
-    } else {
-      zlvsys_free(a, &f->l_row_begin);
-      zlvsys_free(a, &f->l_row_end);
-      zlvsys_free(a, &f->l_row_slot);
-      zlvsys_free(a, &f->l_row_value);
-      f->l_row_capacity = 0;
-    }
-    f->valid = st == 0 ? 1 : 0;
   }
   return st;
 }
@@ -1140,8 +1444,10 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     }
   }
   lu_record_discard(env, f);
-  KernelA<Real> K;
+  KernelA<Real, Index> K;
   K.a = kalloc(env);
+  K.env = env;
+  K.f = f;
   K.m = m;
   K.k = k;
   K.tol = args->sing_tol;
@@ -1151,10 +1457,10 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   K.pos_done = args->pos_done;
   args->rank = 0;
   const int32_t kk = k > m ? k : m;
-  // Per-call block: row arrays (3m), column arrays (3k), map, marks, values,
-  // per-step arrays.
-  // Two passes over the same carving: the first (base null) only sums the
-  // rounded sizes, so no pointer is formed from a null base.
+  K.kk = kk;
+  // Per-call block. Two passes over the same carving: the first (base
+  // null) only sums the rounded sizes, so no pointer is formed from a
+  // null base.
   auto carve = [&](char *base) -> uint64_t {
     uint64_t off = 0;
     auto take = [&](auto **field, int64_t n) {
@@ -1163,21 +1469,20 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       off += (uint64_t(sizeof(T)) * uint64_t(n > 0 ? n : 0) + 15) & ~uint64_t{15};
     };
     take(&K.rbeg, m);
+    take(&K.rcnt, m);
+    take(&K.saved, m);
+    take(&K.plist, m);
     take(&K.cbeg, k);
-    take(&K.rlen, m);
-    take(&K.rcap, m);
+    take(&K.ccnt, k);
     take(&K.clen, k);
-    take(&K.ccap, k);
     take(&K.map, k);
-    take(&K.wmark, k);
+    take(&K.sbeg, int64_t(k) + 1);
     take(&K.wval, k);
     take(&K.piv_row, kk);
     take(&K.piv_pos, kk);
-    take(&K.piv_val, kk);
-    take(&K.lbeg, int64_t(kk) + 1);
-    take(&K.ubeg, int64_t(kk) + 1);
-    take(&K.rcnt, m);
-    take(&K.ccnt, k);
+    take(&K.piv_rec, kk);
+    take(&K.lstart, int64_t(kk) + 1);
+    take(&K.llen, kk);
     take(&K.squeue, kk);
     return off;
   };
@@ -1185,37 +1490,39 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   K.block = zlvsys_malloc(K.a, bytes > 0 ? bytes : 1);
   if (K.block == nullptr) return 1001;
   carve(static_cast<char *>(K.block));
+  auto release = [&]() {
+    zlvsys_free(K.a, &K.cf);
+    zlvsys_free(K.a, &K.sind);
+    zlvsys_free(K.a, &K.sval);
+    klist_free(K.a, &K.rows);
+    klist_free(K.a, &K.cols);
+    zlvsys_free(K.a, &K.block);
+  };
   int st = 0;
-  // Count and load.
+  // Count.
   for (int32_t i = 0; i < m; ++i) {
-    K.rlen[i] = 0;
+    K.rcnt[i] = 0;
     K.row_done[i] = (args->row_mask != nullptr && args->row_mask[i] == 0) ? 1 : 0;
   }
   int64_t nnz = 0;
   for (int32_t j = 0; j < k; ++j) {
     K.pos_done[j] = 0;
-    K.map[j] = -1;
-    K.wmark[j] = 0;
     K.wval[j] = 0;
+    K.ccnt[j] = 0;
     K.clen[j] = 0;
+    K.map[j] = -1;
     for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
-      int32_t i = cols->row[q];
+      const int32_t i = cols->row[q];
       if (i < 0 || i >= m) {
-        kernel_release(K);
+        release();
         return 1003;  // entry outside the rows
       }
       if (K.row_done[i] || cols->value[q] == 0.0) continue;
-      K.rlen[i] += 1;
-      K.clen[j] += 1;
+      K.rcnt[i] += 1;
       ++nnz;
-      double av = std::fabs(cols->value[q]);
-      if (av > K.bmax) K.bmax = av;
     }
   }
-  K.amax = K.bmax;
   f->entered_nnz = nnz;
-  // Row pool: (entries + rows) x the row multiplier; the loaded column
-  // patterns serve the singleton passes only.
   K.rmul = &args->rfilemul;
   K.cmul = &args->cfilemul;
   if (env != nullptr) {
@@ -1223,90 +1530,163 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     if (zlvparams_get_int(env, 1156, &v) == 0) K.grow_in_place = v;
   }
   const double rmul_in = args->rfilemul, cmul_in = args->cfilemul;
-  if (nnz > static_cast<int64_t>(double(INT64_MAX - m) / (args->rfilemul > 1.0 ? args->rfilemul : 1.0))) {
-    kernel_release(K);
+  // Row file: (entries + rows) x the row multiplier slots, at least the
+  // loaded rows and one L slot.
+  const double rmul = args->rfilemul > 0.0 ? args->rfilemul : 1.0;
+  if (double(nnz) > double(INT64_MAX - m) / rmul) {
+    release();
     return ZLV_FACTOR_OVERFLOW;
   }
-  int64_t rcap0 = static_cast<int64_t>(double(nnz + m) * args->rfilemul);
-  if (rcap0 < nnz + 16) rcap0 = nnz + 16;
-  if (!K.rind.resize(K.a, rcap0) || !K.rval.resize(K.a, rcap0) ||
-      !K.cind.resize(K.a, nnz + 16) || !K.cval.resize(K.a, nnz + 16)) {
-    kernel_release(K);
-    return 1001;
+  int64_t R = static_cast<int64_t>(double(nnz + m) * rmul);
+  if (R < nnz + m + 1) R = nnz + m + 1;
+  if (R > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2) {
+    release();
+    return ZLV_FACTOR_OVERFLOW;
   }
-  {
-    int64_t pos = 0;
+  if (f->u_row_position == nullptr || f->u_row_value == nullptr ||
+      static_cast<int64_t>(f->row_file_capacity) < R) {
+    st = lu_grow_entries<Real, Index>(env, &f->u_row_position, &f->u_row_value, &f->row_file_capacity, R, 0, 1);
+    if (st != 0) st = st == ZLV_FACTOR_OVERFLOW ? st : 1001;
+  }
+  K.sind = static_cast<int32_t *>(zlvsys_malloc(K.a, sizeof(int32_t) * size_t(nnz + 1)));
+  K.sval = static_cast<Real *>(zlvsys_malloc(K.a, sizeof(Real) * size_t(nnz + 1)));
+  if (st == 0 && (K.sind == nullptr || K.sval == nullptr)) st = 1001;
+  if (st == 0) {
+    K.R = R;
+    f->row_file_capacity = static_cast<Index>(R);
+    f->l_index = f->u_row_position;
+    f->l_value = f->u_row_value;
+    int32_t *pos = K.P();
+    Real *val = K.V();
+    // Rows in row order: a header slot, then the entries.
+    int64_t at = 0;
     for (int32_t i = 0; i < m; ++i) {
-      K.rbeg[i] = pos;
-      K.rcap[i] = K.rlen[i];
-      pos += K.rlen[i];
-      K.rlen[i] = 0;
+      pos[at] = K.rcnt[i] > 0 ? i : -1;
+      K.rbeg[i] = at + 1;
+      at += 1 + K.rcnt[i];
+      K.rcnt[i] = 0;
     }
-    K.rend = pos;
-    pos = 0;
+    K.rend = at;
+    for (int64_t q = at; q <= R; ++q) pos[q] = -1;
+    K.lend = R - 1;
+    int64_t sq = 0;
     for (int32_t j = 0; j < k; ++j) {
-      K.cbeg[j] = pos;
-      K.ccap[j] = K.clen[j];
-      pos += K.clen[j];
-      K.clen[j] = 0;
-    }
-    K.cend = pos;
-    for (int32_t j = 0; j < k; ++j) {
+      K.sbeg[j] = sq;
       for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
-        int32_t i = cols->row[q];
+        const int32_t i = cols->row[q];
         if (K.row_done[i] || cols->value[q] == 0.0) continue;
+        const Real v = static_cast<Real>(cols->value[q]);
         // A repeated row in one column is summed into one entry: positions
         // enter the rows in increasing order, so the repeat is the row's
-        // last entry and the pattern's last row.
+        // last entry and the column's last row.
         const int64_t rb = K.rbeg[i];
-        if (K.rlen[i] > 0 && K.rind[rb + K.rlen[i] - 1] == j) {
-          K.rval[rb + K.rlen[i] - 1] += static_cast<Real>(cols->value[q]);
-          K.cval[K.cbeg[j] + K.clen[j] - 1] += static_cast<Real>(cols->value[q]);
+        if (K.rcnt[i] > 0 && pos[rb + K.rcnt[i] - 1] == j) {
+          val[rb + K.rcnt[i] - 1] += v;
+          K.sval[sq - 1] += v;
           continue;
         }
-        K.rind[rb + K.rlen[i]] = j;
-        K.rval[rb + K.rlen[i]] = static_cast<Real>(cols->value[q]);
-        K.rlen[i] += 1;
-        K.cind[K.cbeg[j] + K.clen[j]] = i;
-        K.cval[K.cbeg[j] + K.clen[j]] = static_cast<Real>(cols->value[q]);
-        K.clen[j] += 1;
+        pos[rb + K.rcnt[i]] = j;
+        val[rb + K.rcnt[i]] = v;
+        K.rcnt[i] += 1;
+        K.sind[sq] = i;
+        K.sval[sq] = v;
+        ++sq;
+        K.ccnt[j] += 1;
       }
     }
-    K.active = 0;
-    for (int32_t i = 0; i < m; ++i) K.active += K.rlen[i];
+    K.sbeg[k] = sq;
+    // Rows shortened by repeats leave free slots behind their entries.
+    for (int32_t i = 0; i < m; ++i) {
+      const int64_t e = (i + 1 < m ? K.rbeg[i + 1] - 1 : K.rend);
+      for (int64_t q = K.rbeg[i] + K.rcnt[i]; q < e; ++q) pos[q] = -1;
+      if (K.rcnt[i] == 0) pos[K.rbeg[i] - 1] = -1;
+    }
+    K.active = sq;
     K.work += uint64_t(nnz) * 2 + uint64_t(m) + uint64_t(k);
   }
   const int64_t loaded = K.active;
   // Singleton passes, column singletons first or row singletons first.
-  for (int32_t i = 0; i < m; ++i) K.rcnt[i] = K.row_done[i] ? 0 : K.rlen[i];
-  for (int32_t j = 0; j < k; ++j) K.ccnt[j] = K.clen[j];
   for (int pass = 0; pass < 2 && st == 0; ++pass) {
     if ((pass == 0) == (f->singleton_order != 0)) {
-      st = column_singletons(K);
+      factor_a_column_singletons(K);
       f->steps_after_col_singletons = K.steps;
     } else {
-      st = row_singletons(K);
+      st = factor_a_row_singletons(K, args->rfilemul < 2.0);
       f->steps_after_row_singletons = K.steps;
     }
   }
-  if (st == 0) st = singletons_finish(K);
-  K.cval.release(K.a);
+  zlvsys_free(K.a, &K.sind);
+  zlvsys_free(K.a, &K.sval);
+  if (st == 0) {
+    K.active = 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (!K.row_done[i]) K.active += K.rcnt[i];
+  }
+  f->singleton_eliminated = loaded - K.active;
+  K.tally = double(loaded - K.active);
+  // Column file: patterns of the positions not done, rows not done.
+  if (st == 0) {
+    const double cmul = args->cfilemul > 0.0 ? args->cfilemul : 1.0;
+    const int64_t left = int64_t(kk) - K.steps;
+    if (double(K.active) >= double(INT64_MAX - left) / cmul) st = ZLV_FACTOR_OVERFLOW;
+    if (st == 0) {
+      int64_t cap = static_cast<int64_t>(double(K.active + 1) * cmul) + left;
+      // Every pattern with its header must fit.
+      if (cap < K.active + left + 1) cap = K.active + left + 1;
+      K.K = cap;
+      K.cf = static_cast<int32_t *>(zlvsys_malloc(K.a, sizeof(int32_t) * size_t(cap + 1)));
+      if (K.cf == nullptr) st = 1001;
+    }
+  }
   if (st == 0 &&
       (klist_init(K.a, &K.rows, m, k + 1) != 0 || klist_init(K.a, &K.cols, k, m + 1) != 0))
     st = 1001;
   if (st == 0) {
-    for (int32_t i = 0; i < m; ++i)
-      if (!K.row_done[i] && K.rlen[i] > 0) klist_push(&K.rows, i, K.rlen[i]);
+    const int32_t *pos = K.P();
     for (int32_t j = 0; j < k; ++j)
-      if (!K.pos_done[j] && K.clen[j] > 0) klist_push(&K.cols, j, K.clen[j]);
+      if (!K.pos_done[j]) K.ccnt[j] = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      if (K.row_done[i]) continue;
+      const int64_t rb = K.rbeg[i];
+      for (int32_t s = 0; s < K.rcnt[i]; ++s) K.ccnt[pos[rb + s]] += 1;
+    }
+    int64_t at = 0;
+    for (int32_t j = 0; j < k; ++j) {
+      if (K.pos_done[j] || K.ccnt[j] == 0) {
+        K.cbeg[j] = 0;
+        continue;
+      }
+      K.cf[at] = j;
+      K.cbeg[j] = at + 1;
+      at += 1 + K.ccnt[j];
+      K.ccnt[j] = 0;
+      K.clen[j] = 0;
+    }
+    K.cend = at;
+    for (int64_t q = at; q <= K.K; ++q) K.cf[q] = -1;
+    for (int32_t i = 0; i < m; ++i) {
+      if (K.row_done[i]) continue;
+      const int64_t rb = K.rbeg[i];
+      for (int32_t s = 0; s < K.rcnt[i]; ++s) {
+        const int32_t j = pos[rb + s];
+        K.cf[K.cbeg[j] + K.ccnt[j]] = i;
+        K.ccnt[j] += 1;
+        K.clen[j] += 1;
+      }
+    }
+    for (int32_t i = 0; i < m; ++i)
+      if (!K.row_done[i] && K.rcnt[i] > 0) klist_push(&K.rows, i, K.rcnt[i]);
+    for (int32_t j = 0; j < k; ++j)
+      if (!K.pos_done[j] && K.ccnt[j] > 0) klist_push(&K.cols, j, K.ccnt[j]);
+    for (int32_t i = 0; i < m; ++i)
+      if (!K.row_done[i]) row_max_first(K, i);
+    K.work += uint64_t(m) + uint64_t(k) + 2 * uint64_t(K.active);
   }
   f->rank_before_loop = K.steps;
-  f->singleton_eliminated = loaded - K.active;
-  f->work_tally = double(loaded - K.active);
   // Markowitz loop with the dense hand-off.
   const int32_t target = k < m ? k : m;
   bool dense_done = false;
-  bool no_pivot = false;
+  bool refile_parked = false;
   // Hidden parameter 1137 = 1 polls the termination check per pivot.
   int32_t poll = args->poll_termination;
   if (env != nullptr && poll == 0) {
@@ -1323,39 +1703,49 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     const double left_r = double(m - K.steps);
     if (args->row_mask == nullptr &&
         double(K.active) > f->dense_threshold * left_r * left_r + 1e-10) {
+      refile_parked = true;
+      klist_unpark_all(&K.cols, K.ccnt, K.pos_done);
+      klist_unpark_all(&K.rows, K.rcnt, K.row_done);
       DenseFacOptions opt;
       opt.mode = f->factor_ints[0];
       opt.default_mode = f->factor_ints[1];
       opt.refine = f->factor_ints[2];
       opt.default_mode_out = &f->factor_ints[1];
       if (poll) opt.poll_env = env;
-      st = dense_finish(K, args->growth_limit, opt);
+      st = dense_finish(K, opt);
+      if (st == 0 && args->growth_limit > 0 && K.amax > args->growth_limit) st = ZLV_FACTOR_POOR;
       dense_done = true;
       break;
     }
     int32_t r = -1, p = -1;
-    if (!choose_pivot(K, &r, &p)) {
-      no_pivot = true;
+    int64_t slot = -1;
+    if (!choose_pivot(K, &r, &p, &slot)) {
+      st = ZLV_FACTOR_SINGULAR;
       break;
     }
-    st = eliminate(K, r, p, args->growth_limit);
+    st = factor_a_pivot(K, r, p, slot, args->growth_limit);
+    if (st != 0) refile_parked = true;
   }
+  if (st == 0) refile_parked = true;
   // Parked lines return to their lists when the loop ends on its own or
-  // hands the rest to the dense kernel.
-  if (!no_pivot && (st == 0 || st == ZLV_FACTOR_POOR) && K.rows.nodes != nullptr) {
+  // an elimination failed.
+  if (refile_parked && !dense_done && K.rows.nodes != nullptr) {
     klist_unpark_all(&K.cols, K.ccnt, K.pos_done);
-    klist_unpark_all(&K.rows, K.rlen, K.row_done);
+    klist_unpark_all(&K.rows, K.rcnt, K.row_done);
   }
+  factor_a_set_l_lengths(K);
   args->rank = K.steps;
-  if (args->rhs_transform != nullptr) {
+  if (args->rhs_transform != nullptr && K.R > 0) {
     double *x = args->rhs_transform;
+    const int32_t *pos = K.P();
+    const Real *val = K.V();
     for (int32_t t = 0; t < K.steps; ++t) {
-      Real xr = static_cast<Real>(x[K.piv_row[t]]);
+      const Real xr = static_cast<Real>(x[K.piv_row[t]]);
       if (xr == 0) continue;
-      for (int64_t q = K.lbeg[t]; q < K.lbeg[t + 1]; ++q)
-        x[K.lind[q]] = static_cast<double>(static_cast<Real>(x[K.lind[q]]) + xr * K.lval[q]);
+      for (int64_t q = K.lstart[t]; q < K.lstart[t] + K.llen[t]; ++q)
+        x[pos[q]] = static_cast<double>(static_cast<Real>(x[pos[q]]) + xr * val[q]);
     }
-    K.work += uint64_t(K.lcount) + uint64_t(K.steps);
+    K.work += uint64_t(K.R - 1 - K.lend) + uint64_t(K.steps);
   }
   if (args->pos_range != nullptr && args->row_absorb != nullptr && args->row_remaining != nullptr) {
     for (int32_t i = 0; i < m; ++i) {
@@ -1363,49 +1753,55 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       args->row_remaining[i] = 0;
       if (K.row_done[i]) continue;
       if (dense_done) {
-        // The pool no longer holds the eliminated rows: nothing is proven.
+        // The row file no longer holds the eliminated rows: nothing is proven.
         args->row_absorb[i] = std::numeric_limits<double>::infinity();
         continue;
       }
+      if (K.R == 0 || f->u_row_position == nullptr) continue;
       double best = 0.0;
-      for (int32_t s = 0; s < K.rlen[i]; ++s) {
-        double a = double(rabs(K.rval[K.rbeg[i] + s]));
-        if (a > 1e-10) best = std::max(best, a * args->pos_range[K.rind[K.rbeg[i] + s]]);
+      const int32_t *pos = K.P();
+      const Real *val = K.V();
+      for (int32_t s = 0; s < K.rcnt[i]; ++s) {
+        const double a = double(rabs(val[K.rbeg[i] + s]));
+        if (a > 1e-10) best = std::max(best, a * args->pos_range[pos[K.rbeg[i] + s]]);
       }
       args->row_absorb[i] = best;
-      args->row_remaining[i] = K.rlen[i];
-      K.work += uint64_t(K.rlen[i]);
+      args->row_remaining[i] = K.rcnt[i];
+      K.work += uint64_t(K.rcnt[i]);
     }
   }
   f->factor_size = f->entered_nnz + K.fill;
-  // Pivot ratio.
+  f->work_tally = K.tally;
+  // Pivot ratio: largest pivot magnitude over the smallest, each bounded by 1.
   double ratio = 1.0;
   if (K.steps > 0) {
     double big = 1.0, small = 1.0;
     for (int32_t t = 0; t < K.steps; ++t) {
-      double v = double(rabs(K.piv_val[t]));
+      const double v = 1.0 / double(rabs(K.piv_rec[t]));
       if (v > big) big = v;
       if (v < small) small = v;
     }
     ratio = big / small;
   }
   if (st == 0 && K.steps < target) st = ZLV_FACTOR_SINGULAR;
-  if (st == 0 && k != m) st = k > m ? ZLV_FACTOR_SINGULAR : st;
+  if (st == 0 && k > m) st = ZLV_FACTOR_SINGULAR;
   if (args->pivot_ratio != nullptr) {
     *args->pivot_ratio = ratio;
   } else if (st == 0 && basis_mode) {
-    double u = args->markowitz;
+    const double u = args->markowitz;
     if ((ratio > 1e9 && u < 0.1) || (ratio > 1e10 && u < 0.2) || (ratio > 1e11 && u < 0.3) ||
         (ratio > 1e12 && u < 0.5) || (ratio > 1e13 && u < 0.9999899999))
       st = ZLV_FACTOR_POOR;
   }
+  // The column file and the lists are done with.
+  zlvsys_free(K.a, &K.cf);
+  klist_free(K.a, &K.rows);
+  klist_free(K.a, &K.cols);
   // Finish the factor (basis mode, success).
   if (st == 0 && basis_mode) {
     int64_t bnz = 0;
     for (int32_t j = 0; j < k; ++j) bnz += cols->end[j] - cols->begin[j];
-    st = lu_lay_out_factor<Real, Index>(env, f, m, nnz, args->rfilemul, K.lcount, K.ucount, K.lbeg, K.lind.p,
-                                        K.lval.p, K.ubeg, K.uind.p, K.uval.p, K.piv_val, K.piv_row, K.piv_pos,
-                                        K.fill, bnz, K.a, clock, nullptr);
+    st = factor_a_finish(K, nnz, bnz, clock);
   }
   if (st == 1001) {
     // Release the large arrays so that a retry starts from empty ones.
@@ -1425,12 +1821,16 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     // The eta entries go too; the file grows again when updates need it.
     if (f->eta != nullptr) zlvel_eta_resize_entries(env, f->eta, 0);
   }
+  if (st != 0 && st != 1001) {
+    // Not a finished factor: nothing may read the row file as one.
+    f->valid = 0;
+  }
   if (st == ZLV_FACTOR_SINGULAR && args->row_mask != nullptr) f->valid = 1;
-  // Pools that grew leave their scaled multipliers with the record.
+  // Files that grew leave their scaled multipliers with the record.
   if (args->rfilemul != rmul_in) f->row_file_factor = args->rfilemul;
   if (args->cfilemul != cmul_in) f->col_file_factor = args->cfilemul;
   detclock_charge(clock, K.work);
-  kernel_release(K);
+  release();
   return st;
 }
 
