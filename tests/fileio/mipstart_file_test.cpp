@@ -103,6 +103,13 @@ TEST_F(MipStartFileTest, WrittenStartsReadBackWithNamesAndEfforts) {
   // The start-information read of a MIP takes the starts too.
   ASSERT_EQ(ZLVreadcopystartinfo(handle, lp, f.c_str()), 0) << errors;
   EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 2);
+  // The same document from a memory block.
+  ASSERT_EQ(ZLVdelmipstarts(handle, lp, 0, 1), 0);
+  const auto *bytes = reinterpret_cast<const ZLVBYTE *>(text.data());
+  ASSERT_EQ(ZLVEreadcopymipstarts(handle, lp, "mem.mst", bytes, ZLVLONG(text.size())), 0) << errors;
+  EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 2);
+  EXPECT_EQ(name(0), "first");
+  EXPECT_EQ(ZLVEreadcopymipstarts(handle, lp, nullptr, bytes, ZLVLONG(text.size())), 1004);
 }
 
 TEST_F(MipStartFileTest, WriteLevelsAndTheColumnsTheyLeaveOut) {

@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/mstread.h"
 #include "zelvo/mip/mipstart.h"
+#include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -228,4 +229,34 @@ int api_readcopymipstarts(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
   if (int s = enter_change(f, lp)) return f.finish(s);
   if (filename == nullptr) return f.finish(1004);
   return f.finish(mstread_readcopymipstarts(f.env(), lp, filename));
+}
+
+namespace {
+
+// The memory-block MIP-start read; no dispatch slot. 1009 for a problem
+// without data, then 3003 for one that is not mixed-integer, then 1004.
+int ereadcopymipstarts(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                       const ZLVBYTE *data, ZLVLONG length) {
+  ApiFrame f(env, routine);
+  if (f.enter_single(lp)) return f.finish(f.status());
+  ZLVLP *p = const_cast<ZLVLP *>(static_cast<const ZLVLP *>(lp));
+  if (p->lpdata == nullptr) return f.finish(1009);
+  if (!ouris_is_mip(p)) return f.finish(3003);
+  if (name == nullptr) return f.finish(1004);
+  return f.finish(mstread_readcopymipstarts_ext(f.env(), p, data, length < 0 ? 0 : length));
+}
+
+}  // namespace
+
+extern "C" ZLVLIBAPI int ZLVEreadcopymipstarts(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                              const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopymipstarts("ZLVEreadcopymipstarts", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVSEreadcopymipstarts(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                               const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopymipstarts("ZLVSEreadcopymipstarts", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVLEreadcopymipstarts(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                               const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopymipstarts("ZLVLEreadcopymipstarts", env, lp, name, data, length);
 }

@@ -142,8 +142,7 @@ int offer(ZLVENV *env, ZLVLP *lp, const double *x, double obj) {
   cand.objective = obj;
   mipincum_solution_setinfo(&cand, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
   int accepted = 0;
-  s = mipincum_offer_solution(st->incumbent, env, lp, static_cast<SolutionPool *>(st->pool), &cand,
-                              0, 0, &accepted);
+  s = mipincum_offer_solution(st->incumbent, env, lp, nullptr, &cand, 0, 0, &accepted);
   mipincum_solution_clear(env, &cand);
   return s;
 }
@@ -263,9 +262,6 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, 
           fix = true;
         } else if (relaxed && std::fabs(v) < e) {
           fix = true;
-        } else if (effort == MIPSTART_SUBMIP) {
-          // The sub-MIP level fixes every column the start names.
-          fix = true;
         }
       }
       if (!fix) continue;
@@ -276,18 +272,24 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, 
     }
     detmt_charge(env, uint64_t(cnt) * 2);
     // SolveFixed needs every integer column fixed.
-    if (effort == MIPSTART_SOLVEFIXED && fixed < discrete) {
-      if (relaxed) break;
-      continue;
-    }
+    if (effort == MIPSTART_SOLVEFIXED && fixed < discrete) break;
     ZLVLP *copy = load_cloneprob(env, lp, &s);
     if (copy == nullptr) break;
     if (k > 0) s = uchange_chgbds(env, copy, k, fix_ind, fix_lu, fix_bd);
     int sub = 0;
     if (s == 0) {
+      // A quiet run without a node limit of its own; the time limits and
+      // the solve's timer still apply.
+      SavedInts quiet{env, {}, {}};
+      quiet.set(ZLV_PARAM_MIPDISPLAY, 0);
+      int64_t nodelim = 0;
+      zlvparams_get_long(env, ZLV_PARAM_NODELIM, &nodelim);
+      zlvparams_set_long(env, ZLV_PARAM_NODELIM, 2100000000);
       env->submip_depth += 1;
       s = mipopt_run(env, copy, timer, nullptr);
       env->submip_depth -= 1;
+      zlvparams_set_long(env, ZLV_PARAM_NODELIM, nodelim);
+      quiet.restore();
       sub = copy->solstat;
     }
     if (s == 0 && copy->mipdata != nullptr && copy->mipdata->search != nullptr &&
@@ -364,7 +366,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   const bool callbacks = has_solution_callbacks(env);
   bool settled = false, warned = false;
-  double best_checked = kNone, best_sub = kNone, best_obj = kNone;
+  double best_obj = kNone;
   int32_t best = -1, tried = 0, with_solution = 0, marked = 0;
   int stop = 0;
   char name[16];
@@ -387,7 +389,6 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
     if (cnt != n && effort >= MIPSTART_CHECKFEAS && effort <= MIPSTART_NOCHECK)
       complete_by_propagation(env, lp, sc, &cnt);
     double obj = kNone;
-    bool fresh = false;
     const bool check = effort == MIPSTART_CHECKFEAS || effort == MIPSTART_NOCHECK ||
                        (effort == MIPSTART_REPAIR && !callbacks);
     bool accepted = false;
@@ -398,13 +399,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
         break;
       }
       accepted = obj < kNone;
-      if (effort == MIPSTART_REPAIR) {
-        fresh = accepted;
-      } else if (accepted) {
-        settled = true;
-        if (obj < best_checked) best_checked = obj;
-        fresh = obj < best_sub;
-      }
+      if (accepted && effort != MIPSTART_REPAIR) settled = true;
     }
     const bool sub = effort == MIPSTART_SOLVEFIXED || effort == MIPSTART_SUBMIP ||
                      (effort == MIPSTART_REPAIR && !accepted && !settled);
@@ -417,13 +412,9 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
         s = 0;
       }
       if (s != 0) break;
-      fresh = found != 0;
       settled = optimal != 0;
-      if (o < best_sub) best_sub = o;
-      if (found && !(o < best_checked)) fresh = false;
       obj = found ? o : kNone;
     }
-    (void)fresh;
     const char *nm = mipstart_defaultname(lp, i, name);
     if (obj < kNone) {
       if (display >= 3)
