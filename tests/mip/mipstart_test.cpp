@@ -278,6 +278,36 @@ TEST_F(MipStartSolveTest, FailedRepairStartIsRetained) {
   EXPECT_EQ(results.find("defined no solution"), std::string::npos);  // display below 3
 }
 
+TEST_F(MipStartSolveTest, AutoLevelsAndLargeObjectives) {
+  build();
+  // Objectives of 1e7 and more print with an exponent.
+  const int cols[3] = {0, 1, 2};
+  const double big[3] = {5e6, 4e6, 3e6};
+  ASSERT_EQ(ZLVchgobj(handle, lp, 3, cols, big), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  // Start 0 at Auto is a Repair start: its check fails and the sub-solve
+  // with its values fixed finds nothing, so its values are retained.
+  // Start 1 at Auto is a CheckFeas start.
+  ASSERT_EQ(add({0, 1, 2, 3}, {3, 0, 0, 3}), 0);
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'm1' defined no solution.\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("MIP start 'm2' defined solution with objective 1.3000e+07.\n"), std::string::npos)
+      << results;
+  EXPECT_NE(results.find("Retaining values of one MIP start for possible repair.\n"), std::string::npos);
+}
+
+TEST_F(MipStartSolveTest, EffortOutsideTheLevelsDefinesNoSolution) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  const int seven = 7;
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}, &seven), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'm1' defined no solution.\n"), std::string::npos) << results;
+  EXPECT_NE(warnings.find("Warning:  No solution found from 1 MIP starts.\n"), std::string::npos) << warnings;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+}
+
 TEST_F(MipStartSolveTest, NoStartProcessingWithAdvanceOff) {
   build();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
