@@ -251,6 +251,8 @@ TEST_F(MipStartSolveTest, PartialStartIsCompletedByPropagation) {
 TEST_F(MipStartSolveTest, SubSolveLevelsCompleteAStart) {
   build();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  // The sub-solves run inside a solve with a team of workers.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 3), 0);
   // Only a is given: SubMip solves over b, c and y with a fixed at 1.
   const int submip = 3, fixed = 2;
   ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
