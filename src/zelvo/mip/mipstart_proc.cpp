@@ -28,6 +28,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ constexpr double kHuge = 1e19;
 constexpr double kFixTol = 1e-10;
 constexpr int kHiddenPoolMode = 2115;
 constexpr int kHiddenSearchMode = 2114;
+constexpr int kHiddenStartFromIncumbent = 1085;
 
 Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
 
@@ -564,6 +566,9 @@ int mipstart_from_solutions(ZLVENV *env, ZLVLP *lp) {
       s = nameset_add(a, set->names, 1, &p);
     }
   }
+  // Hidden parameter 1085 at 2: the incumbent is also the primal start.
+  if (s == 0 && v && ip(env, kHiddenStartFromIncumbent) == 2)
+    s = oddutil_install_start(env, lp, nullptr, nullptr, rec->solution.x, nullptr, nullptr, nullptr, 2);
   if (s != 0) mipstart_freeset(env, &lp->mipdata->starts);
   zlvsys_free(a, &ind);
   zlvsys_free(a, &vals);
