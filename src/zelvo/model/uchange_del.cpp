@@ -5,11 +5,11 @@
 // solution and any presolved form are dropped through the invalidation.
 // Column deletions also renumber the special ordered sets, the priority
 // order, the protected columns, the general-constraint block, the pool
-// filters and the secondary objectives; annotation values follow their rows
-// and columns. Column references of records this build does not renumber
-// (user cuts, lazy constraints, quadratic data, the indicator
-// set of a presolved problem) make the public column deletions refuse the
-// problem with 1811 before changing anything.
+// filters, the MIP starts and the secondary objectives; annotation values
+// follow their rows and columns. Column references of records this build
+// does not renumber (user cuts, lazy constraints, quadratic data, the
+// indicator set of a presolved problem) make the public column deletions
+// refuse the problem with 1811 before changing anything.
 #include <cstring>
 
 #include "zelvo/analysis/zlvmultiobj.h"
