@@ -430,7 +430,11 @@ TEST_F(XmlSolutionTest, MipIncumbentGivenVectorsAndThePool) {
   EXPECT_EQ(ZLVsolwritesolnpool(handle, lp, ZLVgetsolnpoolnumsolns(handle, lp), file("p.sol").c_str()),
             1200);
   EXPECT_NE(access(made.back().c_str(), F_OK), 0);
-  // No MIP-start set: nothing to write.
+  // The solve left its incumbent as the problem's one MIP start; without
+  // a MIP-start set there is nothing to write.
+  EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 1);
+  int all[1] = {1};
+  ASSERT_EQ(ZLVdelsetmipstarts(handle, lp, all), 0);
   EXPECT_EQ(ZLVwritemipstarts(handle, lp, file("starts.mst").c_str(), 0, 0), 3020);
   EXPECT_NE(access(made.back().c_str(), F_OK), 0);
 

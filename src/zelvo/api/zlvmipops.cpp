@@ -10,6 +10,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipordrw.h"
 #include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -433,8 +434,8 @@ int api_ordwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
 }
 
 // ---- Counts of row stores and starts ----------------------------------------------
-// Lazy constraints, user cuts and MIP starts have no store in this library:
-// every problem holds none of them.
+// Lazy constraints and user cuts have no store in this library: every
+// problem holds none of them.
 
 namespace {
 int empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
@@ -454,6 +455,8 @@ int api_getnumusercuts(ZLVCENVptr env, ZLVCLPptr lp) {
 int api_getnummipstarts(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVgetnummipstarts");
   ZLVLP *p = nullptr;
-  if (int s = enter_mip(f, lp, &p)) f.finish(s);
-  return 0;
+  int s = enter_mip(f, lp, &p);
+  const int32_t n = s == 0 ? mipstart_getnummipstarts(f.env(), p, &s) : 0;
+  if (s != 0) f.finish(s);
+  return n;
 }

@@ -10,6 +10,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/readmat.h"
+#include "zelvo/fileio/mstread.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/cache.h"
@@ -622,7 +623,7 @@ int rwutil_readcopystartinfo(ZLVENV *env, ZLVLP *lp, const char *filename) {
   if (filename == nullptr) return 1004;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  if (ouris_is_mip(lp)) return 1811;
+  if (ouris_is_mip(lp)) return mstread_readcopymipstarts(env, lp, filename);
   ZLVFILE *stream = nullptr;
   s = open_stream(env, env, filename, nullptr, 0, ".sol", kNoEncoding, &stream);
   if (s != 0) return s;
@@ -641,7 +642,7 @@ int rwutil_readcopystartinfo_ext(ZLVENV *env, ZLVLP *lp, const char *name, const
   if (data == nullptr && length > 0) return 1004;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  if (ouris_is_mip(lp)) return 1811;
+  if (ouris_is_mip(lp)) return mstread_readcopymipstarts_ext(env, lp, data, length);
   static const unsigned char empty = 0;
   ZLVFILE *stream = nullptr;
   s = open_stream(env, env, nullptr, data != nullptr ? data : &empty, length, nullptr,

@@ -53,8 +53,8 @@ int rwutil_readcopybase_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void
 
 // Bodies of the solution and start-information reads (the two behave
 // alike) from a path and from a memory block: the vectors of the first
-// solution become the problem's start. Mixed-integer problems take MIP
-// starts, whose set is not in the tree yet (1811).
+// solution become the problem's start. Mixed-integer problems take every
+// MIP start of the file instead.
 int rwutil_readcopystartinfo(ZLVENV *env, ZLVLP *lp, const char *filename);
 int rwutil_readcopysol(ZLVENV *env, ZLVLP *lp, const char *filename);
 int rwutil_readcopystartinfo_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,

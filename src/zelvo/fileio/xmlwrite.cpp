@@ -13,6 +13,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipivar.h"
@@ -29,6 +30,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
 
 struct XmlSolutionWriter {
   ZLVENV *env;
@@ -713,10 +715,89 @@ int xmlwrite_solwritesolnpoolall(ZLVENV *env, ZLVLP *lp, const char *filename) {
   return xmlwrite_close(env, &w, s);
 }
 
-int xmlwrite_writemipstarts(ZLVENV *env, ZLVLP *lp, const char *, int32_t, int32_t) {
+int xmlwrite_write_mipstart(ZLVENV *env, ZLVLP *lp, int32_t index, XmlSolutionWriter *w) {
+  const MipStartSet *set = mipstart_of(lp);
+  if (set == nullptr) return 3020;
+  if (index < 0 || index >= set->count) return 1200;
+  int32_t level = 0;
+  zlvparams_get_int(env, ZLV_PARAM_WRITELEVEL, &level);
+  if (level <= 0 || level > 4) level = 2;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  char buf[16];
+  indent(w);
+  put(w, "<ZELVOSolution version=\"1.2\">\n");
+  ++w->depth;
+  indent(w);
+  put(w, "<header");
+  line_attr(w);
+  attr_str(w, "problemName", d->name != nullptr ? d->name : "");
+  line_attr(w);
+  attr_str(w, "solutionName", mipstart_defaultname(lp, index, buf));
+  line_attr(w);
+  attr_int(w, "solutionIndex", index);
+  line_attr(w);
+  const int32_t effort = set->effort[index];
+  attr_int(w, "MIPStartEffortLevel", effort == -1 ? 0 : effort);
+  line_attr(w);
+  attr_int(w, "writeLevel", level);
+  put(w, "/>\n");
+  if (n > 0) {
+    // At levels 2 and 4 a continuous member of a special ordered set
+    // counts as discrete.
+    char *discrete = static_cast<char *>(zlvsys_calloc(w->a, size_t(n), 1));
+    if (discrete == nullptr) return 1001;
+    for (int32_t j = 0; d->ctype != nullptr && j < n; ++j) discrete[j] = d->ctype[j] != 'C';
+    const SosRecord *sos = d->sos;
+    if (d->ctype != nullptr && sos != nullptr && sos->count > 0 && sos->begins != nullptr)
+      for (int64_t q = 0; q < sos->begins[sos->count]; ++q) {
+        const int32_t j = sos->members[q];
+        if (j >= 0 && j < n) discrete[j] = 1;
+      }
+    indent(w);
+    put(w, "<variables>\n");
+    ++w->depth;
+    const int32_t *ind = set->indices[index];
+    const double *val = set->values[index];
+    for (int32_t q = 0; q < set->entries[index] && w->status == 0; ++q) {
+      const int32_t j = ind[q];
+      if (j < 0 || j >= n) continue;
+      if ((level == 2 || level == 4) && !discrete[j]) continue;
+      if ((level == 3 || level == 4) && !(std::fabs(val[q]) > kTiny)) continue;
+      indent(w);
+      put(w, "<variable");
+      if (d->colnames != nullptr) attr_str(w, "name", name_of(d->colnames, j));
+      attr_int(w, "index", j);
+      attr_real(w, "value", val[q]);
+      put(w, "/>\n");
+    }
+    --w->depth;
+    indent(w);
+    put(w, "</variables>\n");
+    zlvsys_free(w->a, &discrete);
+  }
+  --w->depth;
+  indent(w);
+  put(w, "</ZELVOSolution>\n");
+  return w->status;
+}
+
+int xmlwrite_writemipstarts(ZLVENV *env, ZLVLP *lp, const char *filename, int32_t begin,
+                            int32_t end) {
   if (!ouris_is_problem(lp)) return 1009;
-  const int s = cache_sync_lp(env, lp);
+  int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  // Problems hold no MIP-start set in this build.
-  return 3020;
+  const MipStartSet *set = mipstart_of(lp);
+  if (set == nullptr) return 3020;
+  if (!api_check_range(env, "ZLVwritemipstarts", begin, end, 0, set->count)) return 1200;
+  XmlSolutionWriter *w = xmlwrite_open(env, filename, &s);
+  if (w == nullptr) return s;
+  put(w, "<ZELVOSolutions version=\"1.2\">\n");
+  ++w->depth;
+  for (int32_t k = begin; s == 0 && k <= end; ++k) s = xmlwrite_write_mipstart(env, lp, k, w);
+  if (s == 0) {
+    --w->depth;
+    put(w, "</ZELVOSolutions>\n");
+  }
+  return xmlwrite_close(env, &w, s);
 }

@@ -26,9 +26,11 @@ int xmlwrite_solwrite_vector(ZLVENV *env, ZLVLP *lp, const char *filename, const
 // The current solution followed by every pool solution.
 int xmlwrite_solwritesolnpoolall(ZLVENV *env, ZLVLP *lp, const char *filename);
 // The MIP starts begin to end as one "ZELVOSolutions" document; 3020 for a
-// problem without a MIP-start set.
+// problem without a MIP-start set, 1200 for a range outside the set.
 int xmlwrite_writemipstarts(ZLVENV *env, ZLVLP *lp, const char *filename, int32_t begin,
                             int32_t end);
+// One MIP start as a "ZELVOSolution" element.
+int xmlwrite_write_mipstart(ZLVENV *env, ZLVLP *lp, int32_t index, XmlSolutionWriter *writer);
 // One "ZELVOSolution" element: index -1 the current solution, 0 or more a
 // pool solution, x (index -2) a given vector.
 int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t index,

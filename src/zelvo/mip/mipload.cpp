@@ -10,6 +10,7 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
@@ -233,9 +234,10 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   mipsoln_freesearchstate(env, &b->search);
   mip_freeworkerctx(env, &b->worker, lp->lpdata != nullptr ? lp->lpdata->wcols : 0);
   mip_freepackinfo(env, lp);
-  // Row stores and MIP starts have no constructor in this build: those
-  // fields are always null.
+  // Row stores have no constructor in this build: that field is always
+  // null.
   if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);
+  if ((flags & 2) == 0) mipstart_freeset(env, &b->starts);
   release_slot(env, &b->symmetry);
   if (flags != 0) return;
   zlvsys_free(alloc_of(env), &b->nodelink);

@@ -25,6 +25,7 @@
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
@@ -960,6 +961,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   const double polish_time = dp(env, ZLV_PARAM_POLISHAFTERTIME);
   const double polish_dettime = dp(env, ZLV_PARAM_POLISHAFTERDETTIME);
   int mipstatus = -1;
+  bool had_search = false;
   if (!ouris_is_problem(lp)) {
     st = 1009;
     goto done;
@@ -1046,6 +1048,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       if (lp_(env, 2183) == 0) zlvparams_set_long(env, 2183, 16);
     }
   }
+  had_search = lp->mipdata->search != nullptr;
   st = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
   if (st != 0) goto done;
   if (mipopt_report_bound_infeasibility(env, lp) == 9022) {
@@ -1076,6 +1079,13 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = 1811;
       goto done;
     }
+    st = mipstart_entry(env, lp, &solve, had_search, epint_entry, polish_time, polish_dettime);
+    if (st >= 101 && st < 1000) {
+      mipstatus = st;
+      st = 0;
+      goto done;
+    }
+    if (st != 0) goto done;
     st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry);
     if (st >= 101 && st < 1000) {
       mipstatus = st;
@@ -1084,6 +1094,17 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   }
 done:
   if (st == 9012 || st == -9012) st = st > 0 ? 1001 : -1001;
+  if (ouris_is_problem(lp) && lp->mipdata != nullptr && (st == 0 || (st >= 101 && st < 1000))) {
+    // The solutions of the solve become the problem's MIP starts; a failed
+    // call keeps the caller's.
+    const int ms = mipstart_from_solutions(env, lp);
+    if (ms == 1001) {
+      mipstart_freeset(env, &lp->mipdata->starts);
+      message_printf(env, env_warning_channel(env),
+                     "Warning: MIP starts not constructed because of out-of-memory status.\n");
+    }
+    if (ms != 0 && st == 0) st = ms;
+  }
   zlvparams_set_dbl(env, ZLV_PARAM_EPINT, epint_entry);
   if (ouris_is_problem(lp)) {
     if (mipstatus > 0) {

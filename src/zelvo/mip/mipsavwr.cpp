@@ -6,6 +6,7 @@
 #include "zelvo/fileio/asn1.h"
 #include "zelvo/fileio/ber.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipstart.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -18,6 +19,7 @@ constexpr int kSosElement = 12;
 constexpr int kUserCuts = 13;
 constexpr int kLazyConstraints = 14;
 constexpr int kMipStarts = 27;
+constexpr int kOneStart = 26;
 
 // Octets left in the innermost definite element (all of int64 for an
 // indefinite one).
@@ -98,6 +100,49 @@ int read_sos(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   return st;
 }
 
+// One [APPLICATION 26] start: its sparse vector and its stored effort.
+int write_start(SavWriter *w, int64_t index, void *user) {
+  const auto *set = static_cast<const MipStartSet *>(user);
+  const int32_t k = int32_t(index);
+  int st = asn1_begin_element(w, kOneStart);
+  if (st == 0)
+    st = asn1_write_sparse_vector(w, set->indices[k] != nullptr ? set->entries[k] : -1,
+                                  set->indices[k], set->values[k]);
+  if (st == 0) st = asn1_write_int(w, set->effort[k]);
+  if (st == 0) st = asn1_end_element(w, kOneStart);
+  return st;
+}
+
+struct StartReadCtx {
+  ZLVENV *env;
+  ZLVLP *lp;
+};
+
+// Reads one [APPLICATION 26] and adds it as a start; the entries are
+// checked against the problem's columns first.
+int read_start(SavReader *r, int64_t, void *user) {
+  auto *c = static_cast<StartReadCtx *>(user);
+  Allocator *a = c->env->allocator;
+  int32_t cnt = 0, effort = 0;
+  int32_t *ind = nullptr;
+  double *val = nullptr;
+  int st = asn1_enter_section(r, kOneStart);
+  if (st == 0) st = asn1_read_sparse_vector(r, &cnt, &ind, &val);
+  if (st == 0) st = asn1_read_int(r, &effort);
+  if (st == 0) st = asn1_leave_section(r, kOneStart);
+  const int32_t ncols = c->lp->lpdata->cols;
+  for (int32_t q = 0; st == 0 && q < cnt; ++q)
+    if (ind[q] < 0 || ind[q] >= ncols) st = 1564;
+  if (st == 0) {
+    const int64_t zero = 0;
+    st = mipstart_addmipstarts(c->env, c->lp, 1, cnt > 0 ? cnt : 0, &zero, ind, val, &effort,
+                               nullptr);
+  }
+  zlvsys_free(a, &ind);
+  zlvsys_free(a, &val);
+  return st;
+}
+
 int refuse(ZLVENV *env, const char *what) {
   message_printf(env, env_error_channel(env),
                  "Error: the SAV file holds %s, which cannot be loaded in this build.\n", what);
@@ -106,13 +151,56 @@ int refuse(ZLVENV *env, const char *what) {
 
 }  // namespace
 
+int mipstart_sav_write(SavWriter *w, ZLVLP *lp) {
+  MipStartSet *set = mipstart_of(lp);
+  if (set == nullptr || set->count <= 0) return 0;
+  int st = asn1_begin_element(w, kMipStarts);
+  if (st == 0) st = asn1_write_int(w, set->count);
+  if (st == 0) st = asn1_write_sequence(w, set->count, write_start, set);
+  if (st == 0 && set->names != nullptr) st = nameset_write(w, set->names);
+  if (st == 0) st = asn1_end_element(w, kMipStarts);
+  return st;
+}
+
+int mipstart_sav_read(SavReader *r, ZLVENV *env, ZLVLP *lp) {
+  int st = 0;
+  if (lp->mipdata == nullptr && (st = mip_resetmipdata(env, lp)) != 0) return st;
+  if ((st = mipstart_newset(env, lp)) != 0) return st;
+  int32_t k = 0;
+  NameSet *names = nullptr;
+  st = asn1_enter_section(r, kMipStarts);
+  if (st == 0) st = asn1_read_int(r, &k);
+  if (st == 0 && (k < 0 || k > room(r))) st = 1564;
+  StartReadCtx ctx{env, lp};
+  if (st == 0) st = asn1_read_sequence(r, k, read_start, &ctx);
+  if (st == 0) {
+    int32_t present = 0;
+    st = asn1_expect_int(r, ASN1_TAG_NAMESET, &present);
+    if (st == 0 && present) st = nameset_read(r, &names);
+    if (st == 0 && names != nullptr && nameset_count(names) != mipstart_setcount(mipstart_of(lp)))
+      st = 1564;
+  }
+  if (st == 0) st = asn1_leave_section(r, kMipStarts);
+  if (st == 0 && names != nullptr) {
+    mipstart_set_names(env, mipstart_of(lp), names);
+    names = nullptr;
+  }
+  nameset_free(env->allocator, &names);
+  // A file that fails part-way leaves no half-read set behind.
+  if (st != 0 && lp->mipdata != nullptr) mipstart_freeset(env, &lp->mipdata->starts);
+  return st;
+}
+
 int mipsavwr_write(ZLVENV *env, SavWriter *w, ZLVLP *lp) {
   (void)env;
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
   const SosRecord *sos = lp->lpdata->sos;
-  if (sos == nullptr || sos->count <= 0) return 0;
+  const bool has_sos = sos != nullptr && sos->count > 0;
+  const bool has_starts = mipstart_of(lp) != nullptr;
+  if (!has_sos && !has_starts) return 0;
   int st = asn1_begin_element(w, kMipSection);
-  if (st == 0) st = write_sos(w, sos);
+  if (st == 0 && has_sos) st = write_sos(w, sos);
+  if (st == 0) st = mipstart_sav_write(w, lp);
   if (st == 0) st = asn1_end_element(w, kMipSection);
   return st;
 }
@@ -130,7 +218,7 @@ int mipsavwr_read(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   if (st == 0) st = asn1_expect_int(r, kSosElement, &next);
   if (st == 0 && next) st = read_sos(r, env, lp);
   if (st == 0) st = asn1_expect_int(r, kMipStarts, &next);
-  if (st == 0 && next) return refuse(env, "MIP starts");
+  if (st == 0 && next) st = mipstart_sav_read(r, env, lp);
   if (st == 0) st = asn1_leave_section(r, kMipSection);
   return st;
 }

@@ -1,5 +1,5 @@
-// The MIP section of SAV files: special ordered sets (user cuts, lazy
-// constraints and MIP starts are refused before a file is written and
+// The MIP section of SAV files: special ordered sets and MIP starts (user
+// cuts and lazy constraints are refused before a file is written and
 // reported when a file holds them).
 #pragma once
 
@@ -8,9 +8,11 @@
 struct SavWriter;
 struct SavReader;
 
-// Writes [APPLICATION 5] when the problem has SOS data; nothing otherwise.
+// Writes [APPLICATION 5] when the problem has SOS data or a MIP-start set;
+// nothing otherwise.
 int mipsavwr_write(ZLVENV *env, SavWriter *w, ZLVLP *lp);
-// Reads [APPLICATION 5] when it is the next element and installs its SOS;
-// nothing is read otherwise. 1561, 1564, 1001, the SOS install's status,
-// or 1811 (printed) for user cuts, lazy constraints or MIP starts.
+// Reads [APPLICATION 5] when it is the next element and installs its SOS
+// and MIP starts (which replace the problem's); nothing is read otherwise.
+// 1561, 1564, 1001, the install's status, or 1811 (printed) for user cuts
+// or lazy constraints.
 int mipsavwr_read(SavReader *r, ZLVENV *env, ZLVLP *lp);

@@ -6,6 +6,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -63,9 +64,11 @@ int mip_status_isrelaxed_noabort(ZLVLP *lp) {
 }
 
 int mip_hasmipstarts(ZLVLP *lp) {
-  // MIP-start sets are not built here: no problem holds a start.
-  (void)lp;
-  return 0;
+  ZLVLP *r = resolve(lp);
+  return r != nullptr && r->mipdata != nullptr && r->mipdata->starts != nullptr &&
+                 r->mipdata->starts->count > 0
+             ? 1
+             : 0;
 }
 
 int mip_hasauxarrays(ZLVLP *lp) {

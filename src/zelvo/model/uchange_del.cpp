@@ -5,11 +5,11 @@
 // solution and any presolved form are dropped through the invalidation.
 // Column deletions also renumber the special ordered sets, the priority
 // order, the protected columns, the general-constraint block, the pool
-// filters and the secondary objectives; annotation values follow their rows
-// and columns. Column references of records this build does not renumber
-// (user cuts, lazy constraints, MIP starts, quadratic data, the indicator
-// set of a presolved problem) make the public column deletions refuse the
-// problem with 1811 before changing anything.
+// filters, the MIP starts and the secondary objectives; annotation values
+// follow their rows and columns. Column references of records this build
+// does not renumber (user cuts, lazy constraints, quadratic data, the
+// indicator set of a presolved problem) make the public column deletions
+// refuse the problem with 1811 before changing anything.
 #include <cstring>
 
 #include "zelvo/analysis/zlvmultiobj.h"
@@ -17,6 +17,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/annotate.h"
@@ -49,8 +50,7 @@ bool has_foreign_col_refs(const ZLVLP *lp) {
   // indicator set of a presolved problem has no renumbering of columns:
   // deleting columns would leave it pointing at other columns.
   return d->usercuts != nullptr || d->lazycons != nullptr || d->indset != nullptr ||
-         (lp->mipdata != nullptr && lp->mipdata->starts != nullptr) || lp->qpdata != nullptr ||
-         lp->qcdata != nullptr;
+         lp->qpdata != nullptr || lp->qcdata != nullptr;
 }
 
 // Column references of the MIP data and the protected list, renumbered by
@@ -454,6 +454,7 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
     return j < begin ? j : j <= end ? -1 : j - n;
   });
   mipbblin_delcols_range(env, lp, begin, end);
+  if (lp->mipdata != nullptr) mipstart_delcolrange(lp->mipdata->starts, begin, end);
 
   d->cols -= n;
   d->wcols -= n;
@@ -550,6 +551,7 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   const uint64_t refs = renumber_column_refs(lp, [&](int32_t j) {
     return j >= 0 && j < ncols ? map[j] : -1;
   });
+  if (lp->mipdata != nullptr) mipstart_delcolset(lp->mipdata->starts, map, map, ncols);
   if (d->gconstr != nullptr && mipbblin_delcols_set(env, lp, map) != 0) {
     // The block could not extend its map: renumber its nodes directly.
     for (int32_t j = ncols - 1; j >= 0; --j)

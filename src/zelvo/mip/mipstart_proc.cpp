@@ -1,0 +1,579 @@
+// MIP starts at the start of a solve, and MIP starts rebuilt from the
+// solutions a solve leaves behind.
+//
+// Each start is turned into a candidate incumbent by its effort level: a
+// complete start is checked against the problem and offered to the
+// incumbent store; a partial one is first completed by bound propagation;
+// the sub-solve levels fix the start's values on a copy of the problem and
+// solve the copy as a MIP of its own.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipopt.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/propagate.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
+
+namespace {
+
+constexpr double kNone = 1e75;
+constexpr double kHuge = 1e19;
+constexpr double kFixTol = 1e-10;
+constexpr int kHiddenPoolMode = 2115;
+constexpr int kHiddenSearchMode = 2114;
+constexpr int kHiddenStartFromIncumbent = 1085;
+
+Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
+
+int32_t ip(ZLVENV *env, int id) { return zlvparams_int_or(env, id, 0); }
+
+bool has_solution_callbacks(ZLVENV *env) {
+  if (env == nullptr || env->params1 == nullptr) return false;
+  const ParamBlock2 *m = zlvparams_block2(env);
+  return m->lazyconstraint_callback.func != nullptr || m->incumbent_callback.func != nullptr;
+}
+
+// Integer parameters set for the processing and given back at its end.
+struct SavedInts {
+  ZLVENV *env;
+  int ids[8];
+  int32_t values[8];
+  int count = 0;
+  void set(int id, int32_t v) {
+    if (count < 8) {
+      ids[count] = id;
+      zlvparams_get_int(env, id, &values[count]);
+      ++count;
+    }
+    zlvparams_set_int(env, id, v);
+  }
+  void restore() {
+    for (int k = count - 1; k >= 0; --k) zlvparams_set_int(env, ids[k], values[k]);
+    count = 0;
+  }
+};
+
+// Scratch of one call, freed on every path.
+struct Scratch {
+  Allocator *a;
+  int32_t *repair = nullptr;  // per start: values kept for repair
+  int32_t *ind = nullptr;
+  double *val = nullptr;
+  double *x = nullptr;
+  double *lb = nullptr, *ub = nullptr;
+  char *seen = nullptr;
+  explicit Scratch(Allocator *al) : a(al) {}
+  ~Scratch() {
+    zlvsys_free(a, &repair);
+    zlvsys_free(a, &ind);
+    zlvsys_free(a, &val);
+    zlvsys_free(a, &x);
+    zlvsys_free(a, &lb);
+    zlvsys_free(a, &ub);
+    zlvsys_free(a, &seen);
+  }
+};
+
+template <class T>
+T *alloc_n(Allocator *a, int64_t n) {
+  return static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(n > 0 ? n : 1)));
+}
+
+void print_objective(ZLVENV *env, const char *lead, const char *name, double value) {
+  ZLVCHNL *ch = env_results_channel(env);
+  message_printf(env, ch, lead, name);
+  message_printf(env, ch, std::fabs(value) < 1e7 ? "%.4f.\n" : "%.4e.\n", value);
+}
+
+// Completes a partial start by propagation: its entries fix their columns,
+// and every column the propagation fixes joins the entry list. On failure
+// the start keeps its own entries.
+void complete_by_propagation(ZLVENV *env, ZLVLP *lp, Scratch &sc, int32_t *cnt) {
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  std::memcpy(sc.lb, d->lb, sizeof(double) * size_t(n));
+  std::memcpy(sc.ub, d->ub, sizeof(double) * size_t(n));
+  for (int32_t q = 0; q < *cnt; ++q) sc.lb[sc.ind[q]] = sc.ub[sc.ind[q]] = sc.val[q];
+  double *lo = alloc_n<double>(alloc_of(env), n);
+  double *hi = alloc_n<double>(alloc_of(env), n);
+  int s = lo == nullptr || hi == nullptr ? 1001 : 0;
+  if (s == 0) s = presolve_basicpresolve(env, lp, sc.lb, sc.ub, lo, hi, nullptr);
+  if (s == 0) {
+    int32_t c = 0;
+    for (int32_t j = 0; j < n; ++j)
+      if (hi[j] - lo[j] <= kFixTol) {
+        sc.ind[c] = j;
+        sc.val[c++] = lo[j];
+      }
+    *cnt = c;
+    detmt_charge(env, uint64_t(n) * 2);
+  }
+  zlvsys_free(alloc_of(env), &lo);
+  zlvsys_free(alloc_of(env), &hi);
+}
+
+// Offers x (the problem's columns, internal objective obj) to the store.
+int offer(ZLVENV *env, ZLVLP *lp, const double *x, double obj) {
+  MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (st == nullptr || st->incumbent == nullptr || st->incumbent->record == nullptr) return 1001;
+  const int32_t n = lp->lpdata->cols;
+  MipSolution cand;
+  int s = mipincum_solution_init(env, &cand, n, n);
+  if (s != 0) return s;
+  cand.x = alloc_n<double>(alloc_of(env), n);
+  if (cand.x == nullptr) return 1001;
+  std::memcpy(cand.x, x, sizeof(double) * size_t(n));
+  cand.x_len = n;
+  cand.filled = 1;
+  cand.objective = obj;
+  mipincum_solution_setinfo(&cand, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
+  int accepted = 0;
+  s = mipincum_offer_solution(st->incumbent, env, lp, nullptr, &cand, 0, 0, &accepted);
+  mipincum_solution_clear(env, &cand);
+  return s;
+}
+
+// Internal (minimisation-form) objective of x.
+int internal_objective(ZLVENV *env, ZLVLP *lp, const double *x, double *obj) {
+  int s = 0;
+  const double v = preutil_objfromx(env, lp, x, &s);
+  *obj = (lp->lpdata->objsen < 0 ? -1.0 : 1.0) * v;
+  return s;
+}
+
+// The check path: a complete start is checked (unless unchecked) and
+// offered. *obj is its objective when accepted, else 1e75.
+int check_start(ZLVENV *env, ZLVLP *lp, Scratch &sc, int32_t cnt, int32_t effort, double *obj) {
+  *obj = kNone;
+  const int32_t n = lp->lpdata->cols;
+  std::memset(sc.seen, 0, size_t(n > 0 ? n : 1));
+  int32_t distinct = 0;
+  for (int32_t q = 0; q < cnt; ++q) {
+    if (!(std::fabs(sc.val[q]) < kHuge)) continue;
+    if (!sc.seen[sc.ind[q]]) ++distinct;
+    sc.seen[sc.ind[q]] = 1;
+    sc.x[sc.ind[q]] = sc.val[q];
+  }
+  if (distinct < n) return 0;
+  if (effort != MIPSTART_NOCHECK) {
+    int feasible = 0;
+    const int s = mip_checkfeasibility(env, lp, 0xFFFF, lp->lpdata->ctype,
+                                       zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6), sc.x, &feasible);
+    if (s != 0) return s;
+    if (!feasible) return 0;
+  }
+  double o = kNone;
+  int s = internal_objective(env, lp, sc.x, &o);
+  if (s == 0) s = offer(env, lp, sc.x, o);
+  if (s == 0) *obj = o;
+  return s;
+}
+
+bool optimal_status(int s) { return s == 101 || s == 102 || s == 115; }
+
+// Stop statuses that a sub-solve reaches through the limits it shares with
+// the whole solve.
+bool limit_status(int s) {
+  switch (s) {
+    case 107: case 108: case 111: case 112: case 113: case 114: case 131: case 132:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int mipstart_is_stop_status(int status) {
+  switch (status) {
+    case 101: case 102: case 104: case 107: case 108: case 111: case 112: case 113: case 114:
+    case 128: case 129: case 130: case 131: case 132:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// The sub-solve of one start: its values fix their columns on a copy of
+// the problem, which is solved as a MIP; a solution found is offered to the
+// problem's store. The first pass fixes only values that lie within the
+// bounds and are integral where the column is; the second (relaxed) pass
+// moves values onto the bounds and fixes near-integral ones.
+static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t cnt, Scratch &sc,
+                       double epint, int32_t effort, int *found_out, int *optimal_out,
+                       double *obj_out) {
+  *found_out = 0;
+  *optimal_out = 0;
+  *obj_out = kNone;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  const char *ctype = d->ctype;
+  int32_t discrete = 0;
+  for (int32_t j = 0; ctype != nullptr && j < n; ++j) discrete += ctype[j] == 'B' || ctype[j] == 'I';
+  const double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double e = std::max(epint, std::ldexp(1.0, -51));
+  Allocator *a = alloc_of(env);
+  int32_t *fix_ind = alloc_n<int32_t>(a, 2 * int64_t(n));
+  char *fix_lu = alloc_n<char>(a, 2 * int64_t(n));
+  double *fix_bd = alloc_n<double>(a, 2 * int64_t(n));
+  int s = fix_ind == nullptr || fix_lu == nullptr || fix_bd == nullptr ? 1001 : 0;
+  for (int pass = 0; s == 0 && pass < 2; ++pass) {
+    const bool relaxed = pass == 1;
+    int32_t fixed = 0, k = 0;
+    for (int32_t q = 0; q < cnt; ++q) {
+      const int32_t j = sc.ind[q];
+      double v = sc.val[q];
+      if (j < 0 || j >= n || !(std::fabs(v) < kHuge)) continue;
+      const double l = d->lb[j], u = d->ub[j];
+      if (v < l - t) {
+        if (!relaxed) continue;
+        v = l;
+      } else if (v > u + t) {
+        if (!relaxed) continue;
+        v = u;
+      }
+      const char c = ctype != nullptr ? ctype[j] : 'C';
+      bool fix = false;
+      if (c == 'B' || c == 'I') {
+        const double f = std::floor(v + kFixTol);
+        if (v - f < kFixTol) {
+          v = f;
+          fix = true;
+        } else if (relaxed && (v - std::floor(v + e) <= e || v - std::floor(v + e) <= (std::fabs(v) + 1) * std::ldexp(1.0, -51))) {
+          fix = true;
+        }
+      } else if (c == 'C') {
+        if (std::fabs(v) < kFixTol) {
+          v = 0.0;
+          fix = true;
+        } else if (relaxed && std::fabs(v) < e) {
+          fix = true;
+        }
+      }
+      if (!fix) continue;
+      fix_ind[k] = j;
+      fix_lu[k] = 'B';
+      fix_bd[k++] = v;
+      ++fixed;
+    }
+    detmt_charge(env, uint64_t(cnt) * 2);
+    // SolveFixed needs every integer column fixed.
+    if (effort == MIPSTART_SOLVEFIXED && fixed < discrete) break;
+    ZLVLP *copy = load_cloneprob(env, lp, &s);
+    if (copy == nullptr) break;
+    if (k > 0) s = uchange_chgbds(env, copy, k, fix_ind, fix_lu, fix_bd);
+    int sub = 0;
+    if (s == 0) {
+      // A quiet run without a node limit of its own; the time limits and
+      // the solve's timer still apply.
+      SavedInts quiet{env, {}, {}};
+      quiet.set(ZLV_PARAM_MIPDISPLAY, 0);
+      int64_t nodelim = 0;
+      zlvparams_get_long(env, ZLV_PARAM_NODELIM, &nodelim);
+      zlvparams_set_long(env, ZLV_PARAM_NODELIM, 2100000000);
+      env->submip_depth += 1;
+      s = mipopt_run(env, copy, timer, nullptr);
+      env->submip_depth -= 1;
+      zlvparams_set_long(env, ZLV_PARAM_NODELIM, nodelim);
+      quiet.restore();
+      sub = copy->solstat;
+    }
+    if (s == 0 && copy->mipdata != nullptr && copy->mipdata->search != nullptr &&
+        copy->mipdata->search->incumbent != nullptr &&
+        copy->mipdata->search->incumbent->record != nullptr &&
+        copy->mipdata->search->incumbent->record->solution.objective < kNone) {
+      s = mipincum_read_x(env, copy->mipdata->search->incumbent, sc.x);
+      int feasible = 0;
+      if (s == 0)
+        s = mip_checkfeasibility(env, lp, 0xFFFF, ctype, t, sc.x, &feasible);
+      double o = kNone;
+      if (s == 0 && feasible) s = internal_objective(env, lp, sc.x, &o);
+      if (s == 0 && feasible) s = offer(env, lp, sc.x, o);
+      if (s == 0 && feasible) {
+        *found_out = 1;
+        if (o < *obj_out) *obj_out = o;
+      }
+    }
+    load_freeprob(env, &copy);
+    if (s != 0) break;
+    if (limit_status(sub)) {
+      s = sub;
+      break;
+    }
+    if (optimal_status(sub)) {
+      *optimal_out = 1;
+      break;
+    }
+    if (*found_out) break;
+  }
+  zlvsys_free(a, &fix_ind);
+  zlvsys_free(a, &fix_lu);
+  zlvsys_free(a, &fix_bd);
+  return s;
+}
+
+int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuation,
+                     int *first_accepted_out, int warn, double epint) {
+  MipStartSet *set = mipstart_of(lp);
+  if (set == nullptr || set->count == 0 || lp->mipdata->search == nullptr) return 0;
+  if (continuation && set->starts_only == 0) {
+    bool any = false;
+    for (int32_t i = 0; i < set->count && !any; ++i) any = set->effort[i] != -1;
+    if (!any) return 0;
+  }
+  MipSearchState *search = lp->mipdata->search;
+  const int32_t saved_flag = search->mipstart_flag;
+  search->mipstart_flag = 1;
+  SavedInts saved{env, {}, {}};
+  saved.set(ZLV_PARAM_MIQCPSTRAT, 1);
+  saved.set(kHiddenPoolMode, 1);
+  saved.set(kHiddenSearchMode, 3);
+  saved.set(ZLV_PARAM_ADVIND, 1);
+  const int32_t display = ip(env, ZLV_PARAM_MIPDISPLAY);
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  const int32_t count = set->count;
+  Allocator *a = alloc_of(env);
+  Scratch sc(a);
+  sc.repair = static_cast<int32_t *>(zlvsys_calloc(a, size_t(count), sizeof(int32_t)));
+  sc.ind = alloc_n<int32_t>(a, n);
+  sc.val = alloc_n<double>(a, n);
+  sc.x = alloc_n<double>(a, n);
+  sc.lb = alloc_n<double>(a, n);
+  sc.ub = alloc_n<double>(a, n);
+  sc.seen = alloc_n<char>(a, n);
+  int s = 0;
+  if (sc.repair == nullptr || sc.ind == nullptr || sc.val == nullptr || sc.x == nullptr ||
+      sc.lb == nullptr || sc.ub == nullptr || sc.seen == nullptr)
+    s = 1001;
+  search->delayed_flag = 0;
+  ZLVCHNL *results = env_results_channel(env);
+  if (s == 0 && display >= 3) message_printf(env, results, "Processing %d MIP starts.\n", count);
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  const bool callbacks = has_solution_callbacks(env);
+  bool settled = false, warned = false;
+  double best_obj = kNone;
+  int32_t best = -1, tried = 0, with_solution = 0, marked = 0;
+  int stop = 0;
+  char name[16];
+  for (int32_t i = 0; s == 0 && stop == 0 && i < count; ++i) {
+    if (continuation && set->effort[i] == -1) continue;
+    if (sc.repair[i]) continue;
+    ++tried;
+    int32_t effort = mipstart_effective_effort(set, i);
+    if (callbacks && effort == MIPSTART_CHECKFEAS) {
+      effort = MIPSTART_SOLVEFIXED;
+      if (!warned)
+        message_printf(env, env_warning_channel(env),
+                       "Warning: Effort level 'CheckFeas' is incompatible with lazy constraint/incumbent "
+                       "callback.\n         Effort level increased to 'SolveFixed'.\n");
+      warned = true;
+    }
+    int32_t cnt = set->entries[i];
+    std::memcpy(sc.ind, set->indices[i], sizeof(int32_t) * size_t(cnt));
+    std::memcpy(sc.val, set->values[i], sizeof(double) * size_t(cnt));
+    if (cnt != n && effort >= MIPSTART_CHECKFEAS && effort <= MIPSTART_NOCHECK)
+      complete_by_propagation(env, lp, sc, &cnt);
+    double obj = kNone;
+    const bool check = effort == MIPSTART_CHECKFEAS || effort == MIPSTART_NOCHECK ||
+                       (effort == MIPSTART_REPAIR && !callbacks);
+    bool accepted = false;
+    if (check) {
+      int r = check_start(env, lp, sc, cnt, effort, &obj);
+      if (r != 0) {
+        s = r;
+        break;
+      }
+      accepted = obj < kNone;
+      if (accepted && effort != MIPSTART_REPAIR) settled = true;
+    }
+    const bool sub = effort == MIPSTART_SOLVEFIXED || effort == MIPSTART_SUBMIP ||
+                     (effort == MIPSTART_REPAIR && !accepted && !settled);
+    if (sub) {
+      int found = 0, optimal = 0;
+      double o = kNone;
+      s = solve_fixed(env, lp, timer, cnt, sc, epint, effort, &found, &optimal, &o);
+      if (s != 0 && mipstart_is_stop_status(s)) {
+        stop = s;
+        s = 0;
+      }
+      if (s != 0) break;
+      settled = optimal != 0;
+      obj = found ? o : kNone;
+    }
+    const char *nm = mipstart_defaultname(lp, i, name);
+    if (obj < kNone) {
+      if (display >= 3)
+        print_objective(env, "MIP start '%s' defined solution with objective ", nm, sense * obj);
+      if (best < 0 || obj < best_obj) {
+        best = i;
+        best_obj = obj;
+      }
+      ++with_solution;
+      sc.repair[i] = 0;
+    } else {
+      if (display >= 3) message_printf(env, results, "MIP start '%s' defined no solution.\n", nm);
+      if (effort == MIPSTART_REPAIR) {
+        sc.repair[i] = 1;
+        ++marked;
+      }
+    }
+    if (i == 0 && first_accepted_out != nullptr) *first_accepted_out = settled ? 1 : 0;
+  }
+  if (s == 0 && display >= 1) {
+    if (with_solution > 0) {
+      message_printf(env, results, "%d of %d MIP starts provided solutions.\n", with_solution, count);
+      print_objective(env, "MIP start '%s' defined initial solution with objective ",
+                      mipstart_defaultname(lp, best, name), sense * best_obj);
+    } else if (tried > 0 && warn) {
+      message_printf(env, env_warning_channel(env), "Warning:  No solution found from %d MIP starts.\n",
+                     count);
+    }
+    if (marked == 1)
+      message_printf(env, results, "Retaining values of one MIP start for possible repair.\n");
+    else if (marked > 1)
+      message_printf(env, results, "Retaining values of %d MIP starts for possible repair.\n", marked);
+  }
+  if (s == 0) {
+    // Values of the starts marked for repair stay with the search state.
+    mipstart_clear_delayed(env, lp);
+    if (marked > 0) {
+      search->delayed_starts = static_cast<double **>(zlvsys_calloc(a, size_t(marked), sizeof(double *)));
+      if (search->delayed_starts == nullptr) s = 1001;
+      for (int32_t i = 0; s == 0 && i < count; ++i) {
+        if (!sc.repair[i]) continue;
+        double *v = static_cast<double *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(double)));
+        if (v == nullptr) {
+          s = 1001;
+          break;
+        }
+        for (int32_t q = 0; q < set->entries[i]; ++q) v[set->indices[i][q]] = set->values[i][q];
+        search->delayed_starts[search->delayed_count++] = v;
+      }
+      if (s != 0) mipstart_clear_delayed(env, lp);
+    }
+  }
+  int result = s != 0 ? s : stop;
+  if (stop != 0 && s == 0 && with_solution > 0) {
+    if (result == 114) result = 113;
+    if (result == 108) result = 107;
+    if (result == 132) result = 131;
+  }
+  if (result == 0 && set->starts_only != 0) result = with_solution > 0 ? 104 : 103;
+  search->mipstart_flag = saved_flag;
+  saved.restore();
+  return result;
+}
+
+int mipstart_entry(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool had_search, double epint,
+                   double polish_time, double polish_dettime) {
+  mipstart_clear_delayed(env, lp);
+  MipSearchState *search = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (search != nullptr && search->incumbent != nullptr) mipincum_reset_update_count(search->incumbent);
+  if (mipstart_of(lp) == nullptr) return 0;
+  if (ip(env, ZLV_PARAM_ADVIND) == 0 && !solpool_is_populate_mode(lp)) return 0;
+  int first = 0;
+  int st = mipstart_process(env, lp, timer, had_search ? 1 : 0, &first, 1, epint);
+  if (st == 0 || st >= 101) {
+    const int ms = mipstart_from_solutions(env, lp);
+    if (ms != 0 && (st == 0 || ms == 1001)) st = ms;
+  }
+  if (st >= 1000) return st;
+  return mipopt_stop_or_polish(env, lp, st, polish_time, polish_dettime);
+}
+
+void mipstart_clear_delayed(ZLVENV *env, ZLVLP *lp) {
+  MipSearchState *st = lp != nullptr && lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (st == nullptr) return;
+  Allocator *a = alloc_of(env);
+  if (st->delayed_starts != nullptr) {
+    for (int32_t k = 0; k < st->delayed_count; ++k) zlvsys_free(a, &st->delayed_starts[k]);
+    zlvsys_free(a, &st->delayed_starts);
+  }
+  st->delayed_count = 0;
+  st->delayed_flag = 0;
+}
+
+void mipstart_carry_delayed(ZLVENV *env, ZLVLP *original, ZLVLP *presolved) {
+  // Without a MIP presolve the search runs on the original itself: its
+  // delayed starts are already where the root phase reads them.
+  if (original == presolved) return;
+  mipstart_clear_delayed(env, presolved);
+}
+
+int mipstart_from_solutions(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->mipdata == nullptr) return 0;
+  mipstart_freeset(env, &lp->mipdata->starts);
+  const int32_t n = lp->lpdata->cols;
+  const int32_t k = solpool_num_solutions(env, lp);
+  const MipSearchState *st = lp->mipdata->search;
+  const MipIncumbentRecord *rec =
+      st != nullptr && st->incumbent != nullptr ? st->incumbent->record : nullptr;
+  const bool v = rec != nullptr && rec->solution.objective < kNone && rec->solution.x != nullptr &&
+                 rec->solution.x_len >= n;
+  if (!v && k <= 0) return 0;
+  const int32_t dcount = k > 0 ? k : 1;
+  Allocator *a = alloc_of(env);
+  int32_t *ind = alloc_n<int32_t>(a, n);
+  double *vals = alloc_n<double>(a, int64_t(n) * dcount);
+  int64_t *beg = alloc_n<int64_t>(a, dcount);
+  int32_t *effort = alloc_n<int32_t>(a, dcount);
+  int s = ind == nullptr || vals == nullptr || beg == nullptr || effort == nullptr ? 1001 : 0;
+  // Dense starts: every column, index order.
+  int32_t *allind = s == 0 ? alloc_n<int32_t>(a, int64_t(n) * dcount) : nullptr;
+  if (s == 0 && allind == nullptr) s = 1001;
+  for (int32_t q = 0; s == 0 && q < dcount; ++q) {
+    beg[q] = int64_t(q) * n;
+    effort[q] = 0;
+    for (int32_t j = 0; j < n; ++j) allind[beg[q] + j] = j;
+    double *x = vals + beg[q];
+    if (q == 0 && v) {
+      std::memcpy(x, rec->solution.x, sizeof(double) * size_t(n));
+    } else if (n > 0) {
+      s = solpool_get_x(env, lp, q, x, 0, n - 1);
+    }
+  }
+  if (s == 0) {
+    s = mipstart_addmipstarts(env, lp, dcount, int64_t(n) * dcount, beg, allind, vals, effort,
+                              nullptr);
+  }
+  MipStartSet *set = mipstart_of(lp);
+  if (s == 0 && set != nullptr) {
+    // Starts made from solutions carry the unset effort and default names.
+    for (int32_t q = 0; q < dcount; ++q) set->effort[q] = -1;
+    set->names = nameset_create(a, dcount, int64_t(19) * dcount, 'm', 1, &s);
+    if (s == 0 && set->names == nullptr) s = 1001;
+    for (int32_t q = 0; s == 0 && q < dcount; ++q) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "m%d", q + 1);
+      const char *p = buf;
+      s = nameset_add(a, set->names, 1, &p);
+    }
+  }
+  // Hidden parameter 1085 at 2: the incumbent is also the primal start.
+  if (s == 0 && v && ip(env, kHiddenStartFromIncumbent) == 2)
+    s = oddutil_install_start(env, lp, nullptr, nullptr, rec->solution.x, nullptr, nullptr, nullptr, 2);
+  if (s != 0) mipstart_freeset(env, &lp->mipdata->starts);
+  zlvsys_free(a, &ind);
+  zlvsys_free(a, &vals);
+  zlvsys_free(a, &beg);
+  zlvsys_free(a, &effort);
+  zlvsys_free(a, &allind);
+  return s;
+}

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "miptest.h"
+#include "support/support.h"
+
+namespace {
+
+class MipStartTest : public MipTest {
+ protected:
+  // Start k of the problem: (column, value) pairs and the effort read back.
+  struct Start {
+    std::vector<int> ind;
+    std::vector<double> val;
+    int effort = -7;
+  };
+  Start get(int k) {
+    Start s;
+    int nz = 0, surplus = 0;
+    // A size query: 1207 with the room needed, or 0 for an empty start.
+    const int q = ZLVgetmipstarts(handle, lp, &nz, nullptr, nullptr, nullptr, &s.effort, 0, &surplus, k, k);
+    EXPECT_EQ(q, surplus < 0 ? 1207 : 0);
+    const int need = -surplus;
+    s.ind.assign(size_t(need), -1);
+    s.val.assign(size_t(need), 0);
+    int beg = -1;
+    EXPECT_EQ(ZLVgetmipstarts(handle, lp, &nz, &beg, s.ind.data(), s.val.data(), &s.effort, need,
+                              &surplus, k, k),
+              0)
+        << errors;
+    EXPECT_EQ(nz, need);
+    return s;
+  }
+  int add(std::vector<int> ind, std::vector<double> val, const int *effort = nullptr,
+          const char *name = nullptr) {
+    int beg = 0;
+    char *nm = const_cast<char *>(name);
+    return ZLVaddmipstarts(handle, lp, 1, int(ind.size()), &beg, ind.data(), val.data(), effort,
+                           name != nullptr ? &nm : nullptr);
+  }
+  std::string name(int k) {
+    char *p = nullptr;
+    char buf[64];
+    int surplus = 0;
+    const int s = ZLVgetmipstartname(handle, lp, &p, buf, sizeof buf, &surplus, k, k);
+    return s == 0 ? std::string(p) : "<" + std::to_string(s) + ">";
+  }
+};
+
+TEST_F(MipStartTest, EntriesMergeSortedAndKeepOldColumns) {
+  load(10, "IIIIIIIIII");
+  // Column 7 twice: the second value wins; entries come back sorted.
+  ASSERT_EQ(add({7, 2, 7}, {1, 2, 3}), 0) << errors;
+  Start s = get(0);
+  EXPECT_EQ(s.ind, (std::vector<int>{2, 7}));
+  EXPECT_EQ(s.val, (std::vector<double>{2, 3}));
+  EXPECT_EQ(s.effort, 0);  // no effort array: level 0
+  // A change merges new entries and keeps the other columns.
+  const int which = 0, effort = 3;
+  int beg = 0;
+  const int ci[2] = {0, 7};
+  const double cv[2] = {5, 9};
+  ASSERT_EQ(ZLVchgmipstarts(handle, lp, 1, &which, 2, &beg, ci, cv, &effort), 0) << errors;
+  s = get(0);
+  EXPECT_EQ(s.ind, (std::vector<int>{0, 2, 7}));
+  EXPECT_EQ(s.val, (std::vector<double>{5, 2, 9}));
+  EXPECT_EQ(s.effort, 3);
+  EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 1);
+}
+
+TEST_F(MipStartTest, ErrorsLeaveTheStartsAsTheyWere) {
+  load(10, "IIIIIIIIII");
+  ASSERT_EQ(add({1}, {1}), 0);
+  ASSERT_EQ(add({2}, {2}), 0);
+  const int past[1] = {2}, zero = 0;
+  int beg = 0;
+  const int ci[1] = {10};
+  const int ok[1] = {3};
+  const double cv[1] = {1};
+  struct Case {
+    const char *what;
+    int status;
+    int got;
+  } cases[] = {
+      {"column past the end", 1200, add({10}, {1})},
+      {"negative column", 1200, add({-1}, {1})},
+      {"negative count", 1003, ZLVaddmipstarts(handle, lp, -1, 0, &beg, ok, cv, nullptr, nullptr)},
+      {"change of a start past the end", 1200, ZLVchgmipstarts(handle, lp, 1, past, 1, &beg, ok, cv, nullptr)},
+      {"change with a bad column", 1200, ZLVchgmipstarts(handle, lp, 1, &zero, 1, &beg, ci, cv, nullptr)},
+      {"change without entries or effort", 1003, ZLVchgmipstarts(handle, lp, 1, &zero, 0, nullptr, nullptr, nullptr, nullptr)},
+      {"change with a null index list", 1003, ZLVchgmipstarts(handle, lp, 1, nullptr, 1, &beg, ok, cv, nullptr)},
+      {"range delete past the end", 1200, ZLVdelmipstarts(handle, lp, 1, 2)},
+      {"range delete reversed", 1200, ZLVdelmipstarts(handle, lp, 1, 0)},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.got, c.status) << c.what;
+  // Reading outside the range is an index error.
+  int nz = 0, surplus = 0;
+  EXPECT_EQ(ZLVgetmipstarts(handle, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &surplus, 0, 2), 1200);
+  EXPECT_EQ(ZLVgetmipstarts(handle, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &surplus, -1, 0), 1200);
+  // Nothing was lost or half-applied.
+  ASSERT_EQ(ZLVgetnummipstarts(handle, lp), 2);
+  EXPECT_EQ(get(0).ind, std::vector<int>{1});
+  EXPECT_EQ(get(1).ind, std::vector<int>{2});
+  // A short array reports the surplus and copies nothing.
+  int b2[2];
+  int ind[2] = {-5, -5};
+  double val[2];
+  EXPECT_EQ(ZLVgetmipstarts(handle, lp, &nz, b2, ind, val, nullptr, 1, &surplus, 0, 1), 1207);
+  EXPECT_EQ(surplus, -1);
+  EXPECT_EQ(ind[0], -5);
+}
+
+TEST_F(MipStartTest, ContinuousProblemsHaveNoStarts) {
+  load(3);
+  EXPECT_EQ(add({0}, {1}), 3003);
+  EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 0);
+  EXPECT_EQ(ZLVdelmipstarts(handle, lp, 0, 0), 3003);
+  int nz = 0, surplus = 0;
+  EXPECT_EQ(ZLVgetmipstarts(handle, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &surplus, 0, 0), 3003);
+}
+
+TEST_F(MipStartTest, NamesAndTheirDefaults) {
+  load(4, "IIII");
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(add({k}, {1}), 0);
+  EXPECT_EQ(name(0), "<1219>");  // no names yet
+  ASSERT_EQ(add({3}, {1}, nullptr, "mine"), 0);
+  EXPECT_EQ(name(0), "m1");
+  EXPECT_EQ(name(2), "m3");
+  EXPECT_EQ(name(3), "mine");
+  int index = -1;
+  EXPECT_EQ(ZLVgetmipstartindex(handle, lp, "mine", &index), 0);
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(ZLVgetmipstartindex(handle, lp, "other", &index), 1210);
+  // Deleting a range takes the names along.
+  ASSERT_EQ(ZLVdelmipstarts(handle, lp, 0, 1), 0);
+  EXPECT_EQ(name(1), "mine");
+  EXPECT_EQ(name(2), "<1200>");
+}
+
+TEST_F(MipStartTest, DeletingAllStartsByFlagsRemovesTheSet) {
+  load(4, "IIII");
+  ASSERT_EQ(add({0}, {1}), 0);
+  ASSERT_EQ(add({1}, {1}), 0);
+  ASSERT_EQ(add({2}, {1}), 0);
+  int flags[3] = {0, 1, 0};
+  ASSERT_EQ(ZLVdelsetmipstarts(handle, lp, flags), 0);
+  EXPECT_EQ(flags[0], 0);
+  EXPECT_EQ(flags[1], -1);
+  EXPECT_EQ(flags[2], 1);
+  EXPECT_EQ(get(1).ind, std::vector<int>{2});
+  // By range: an empty set stays.
+  ASSERT_EQ(ZLVdelmipstarts(handle, lp, 0, 1), 0);
+  EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 0);
+  int nz = 0, surplus = 0;
+  EXPECT_EQ(ZLVgetmipstarts(handle, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &surplus, 0, -1), 0);
+  ASSERT_EQ(add({0}, {1}), 0);
+  int all[1] = {1};
+  ASSERT_EQ(ZLVdelsetmipstarts(handle, lp, all), 0);
+  // By flags: the set itself goes.
+  EXPECT_EQ(ZLVgetmipstarts(handle, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &surplus, 0, -1), 3020);
+  const int zero = 0;
+  EXPECT_EQ(ZLVchgmipstarts(handle, lp, 1, &zero, 0, nullptr, nullptr, nullptr, &zero), 3020);
+}
+
+TEST_F(MipStartTest, ColumnDeletionRenumbersTheEntries) {
+  load(10, "IIIIIIIIII");
+  ASSERT_EQ(add({3, 6, 9}, {3, 6, 9}), 0);
+  ASSERT_EQ(ZLVdelcols(handle, lp, 2, 4), 0) << errors;
+  Start s = get(0);
+  EXPECT_EQ(s.ind, (std::vector<int>{3, 6}));
+  EXPECT_EQ(s.val, (std::vector<double>{6, 9}));
+  // By flags: column 0 goes, the others move down by one.
+  std::vector<int> flags(7, 0);
+  flags[0] = 1;
+  flags[3] = 1;
+  ASSERT_EQ(ZLVdelsetcols(handle, lp, flags.data()), 0) << errors;
+  s = get(0);
+  EXPECT_EQ(s.ind, (std::vector<int>{4}));
+  EXPECT_EQ(s.val, (std::vector<double>{9}));
+}
+
+// max 5a + 4b + 3c subject to 2a + 3b + c <= 5, 4a + b + 2c <= 11,
+// 3a + 4b + 2c <= 8, with integer a, b, c in [0, 5] and a continuous
+// slack-like column y = a + b (its own equality row).
+class MipStartSolveTest : public MipStartTest {
+ protected:
+  void build() {
+    const double obj[4] = {5, 4, 3, 0};
+    const double rhs[4] = {5, 11, 8, 0};
+    const char sense[4] = {'L', 'L', 'L', 'E'};
+    const int beg[4] = {0, 4, 8, 11};
+    const int cnt[4] = {4, 4, 3, 1};
+    const int ind[12] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
+    const double val[12] = {2, 4, 3, 1, 3, 1, 4, 1, 1, 2, 2, -1};
+    const double lb[4] = {0, 0, 0, -100}, ub[4] = {5, 5, 5, 100};
+    ASSERT_EQ(ZLVcopylp(handle, lp, 4, 4, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+    ASSERT_EQ(ZLVcopyctype(handle, lp, "IIIC"), 0);
+  }
+};
+
+TEST_F(MipStartSolveTest, CompleteStartsAreCheckedOrTakenUnchecked) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  // a=2, b=0, c=1 (y = 2) is feasible with objective 13; a=3 violates row 0.
+  const int check = 1;
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}, &check, "good"), 0);
+  ASSERT_EQ(add({0, 1, 2, 3}, {3, 0, 0, 3}, &check, "bad"), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("Processing 2 MIP starts.\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("MIP start 'good' defined solution with objective 13.0000.\n"), std::string::npos)
+      << results;
+  EXPECT_NE(results.find("MIP start 'bad' defined no solution.\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("1 of 2 MIP starts provided solutions.\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("MIP start 'good' defined initial solution with objective 13.0000.\n"),
+            std::string::npos);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  // After the solve the starts are the solutions it left: the incumbent
+  // first, named m1, effort 0.
+  ASSERT_GE(ZLVgetnummipstarts(handle, lp), 1);
+  Start s = get(0);
+  EXPECT_EQ(s.ind.size(), 4u);
+  EXPECT_EQ(s.effort, 0);
+  EXPECT_EQ(name(0), "m1");
+}
+
+TEST_F(MipStartSolveTest, UncheckedStartIsOfferedAsItIs) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  const int unchecked = 5;
+  ASSERT_EQ(add({0, 1, 2, 3}, {3, 0, 0, 3}, &unchecked, "bad"), 0);
+  ZLVmipopt(handle, lp);
+  EXPECT_NE(results.find("MIP start 'bad' defined solution with objective 15.0000.\n"), std::string::npos)
+      << results;
+}
+
+TEST_F(MipStartSolveTest, PartialStartIsCompletedByPropagation) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  // The integer columns alone: y follows from its equality row.
+  const int check = 1;
+  ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, &check), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'm1' defined solution with objective 13.0000.\n"), std::string::npos)
+      << results;
+}
+
+TEST_F(MipStartSolveTest, SubSolveLevelsCompleteAStart) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  // The sub-solves run inside a solve with a team of workers.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 3), 0);
+  // Only a is given: SubMip solves over b, c and y with a fixed at 1.
+  const int submip = 3, fixed = 2;
+  ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
+  // SolveFixed needs every integer column: this one gives no solution.
+  ASSERT_EQ(add({0}, {1}, &fixed, "fixed"), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'sub' defined solution with objective "), std::string::npos) << results;
+  EXPECT_NE(results.find("MIP start 'fixed' defined no solution.\n"), std::string::npos) << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 13.0, 1e-9);
+}
+
+TEST_F(MipStartSolveTest, FailedRepairStartIsRetained) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 1), 0);
+  const int check = 1, repair = 4;
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}, &check), 0);
+  // Infeasible, and a start was settled already: no sub-solve, retained.
+  ASSERT_EQ(add({0, 1, 2, 3}, {3, 0, 0, 3}, &repair), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("Retaining values of one MIP start for possible repair.\n"), std::string::npos)
+      << results;
+  EXPECT_EQ(results.find("defined no solution"), std::string::npos);  // display below 3
+}
+
+TEST_F(MipStartSolveTest, AutoLevelsAndLargeObjectives) {
+  build();
+  // Objectives of 1e7 and more print with an exponent.
+  const int cols[3] = {0, 1, 2};
+  const double big[3] = {5e6, 4e6, 3e6};
+  ASSERT_EQ(ZLVchgobj(handle, lp, 3, cols, big), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  // Start 0 at Auto is a Repair start: its check fails and the sub-solve
+  // with its values fixed finds nothing, so its values are retained.
+  // Start 1 at Auto is a CheckFeas start.
+  ASSERT_EQ(add({0, 1, 2, 3}, {3, 0, 0, 3}), 0);
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'm1' defined no solution.\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("MIP start 'm2' defined solution with objective 1.3000e+07.\n"), std::string::npos)
+      << results;
+  EXPECT_NE(results.find("Retaining values of one MIP start for possible repair.\n"), std::string::npos);
+}
+
+TEST_F(MipStartSolveTest, EffortOutsideTheLevelsDefinesNoSolution) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  const int seven = 7;
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}, &seven), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'm1' defined no solution.\n"), std::string::npos) << results;
+  EXPECT_NE(warnings.find("Warning:  No solution found from 1 MIP starts.\n"), std::string::npos) << warnings;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+}
+
+TEST_F(MipStartSolveTest, NoStartProcessingWithAdvanceOff) {
+  build();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(results.find("MIP start"), std::string::npos);
+  int v = -1;
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_ADVIND, &v), 0);
+  EXPECT_EQ(v, 0);
+}
+
+TEST_F(MipStartTest, P0033WithItsOptimumAsStart) {
+  const std::string path = zelvo_test::data_path("miplib3/p0033.mps.gz");
+  const double opt = zelvo_test::known_optimum("miplib3", "p0033");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const long long plain_nodes = ZLVgetnodecnt(handle, lp);
+  const int n = ZLVgetnumcols(handle, lp);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+  // A fresh copy of the model with the optimum as its start.
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
+  std::vector<int> ind(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+  const int check = 1;
+  int beg = 0;
+  ASSERT_EQ(ZLVaddmipstarts(handle, lp, 1, n, &beg, ind.data(), x.data(), &check, nullptr), 0);
+  results.clear();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("1 of 1 MIP starts provided solutions.\n"), std::string::npos) << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
+  EXPECT_LT(ZLVgetnodecnt(handle, lp), plain_nodes);
+}
+
+}  // namespace
