@@ -124,4 +124,34 @@ TEST_F(BodyChecks, CountsOfAbsentDataAreZero) {
   EXPECT_TRUE(errors.lines.empty()) << errors.all();
 }
 
+// Sensitivity analysis: the handle and the required arrays are checked
+// before the call reaches the analysis, which is not built (1811).
+TEST_F(BodyChecks, SensitivityChecksBeforeTheAnalysis) {
+  double a[2], b[2], c[2], d[2];
+  struct Case {
+    const char *what;
+    int got, want;
+  } cases[] = {
+      {"boundsa, no handle", ZLVboundsa(env, nullptr, 0, 1, a, b, c, d), 1009},
+      {"boundsa, no arrays", ZLVboundsa(env, lp, 0, 1, nullptr, nullptr, nullptr, nullptr), 1811},
+      {"objsa, no handle", ZLVobjsa(env, nullptr, 0, 1, a, b), 1009},
+      {"objsa, no lower", ZLVobjsa(env, lp, 0, 1, nullptr, b), 1004},
+      {"objsa, no upper", ZLVSobjsa(env, lp, 0, 1, a, nullptr), 1004},
+      {"objsa", ZLVobjsa(env, lp, 0, 1, a, b), 1811},
+      {"rhssa, no lower", ZLVLrhssa(env, lp, 0, 0, nullptr, b), 1004},
+      {"rhssa", ZLVrhssa(env, lp, 0, 0, a, b), 1811},
+      {"rangesa, no handle", ZLVErangesa(env, nullptr, 0, 1, a, b, c, d), 1009},
+      {"rangesa, one array missing", ZLVErangesa(env, lp, 0, 1, a, b, nullptr, d), 1004},
+      {"rangesa", ZLVErangesa(env, lp, 0, 1, a, b, c, d), 1811},
+  };
+  for (const Case &k : cases) EXPECT_EQ(k.got, k.want) << k.what;
+}
+
+// Uncrushing duals needs both vectors.
+TEST_F(BodyChecks, UncrushPiNeedsBothVectors) {
+  double pi[1] = {0}, prepi[1] = {0};
+  EXPECT_EQ(ZLVuncrushpi(env, lp, nullptr, prepi), 1004);
+  EXPECT_EQ(ZLVuncrushpi(env, lp, pi, nullptr), 1004);
+}
+
 }  // namespace
