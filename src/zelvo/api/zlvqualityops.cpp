@@ -124,7 +124,7 @@ int api_getsolnpoolintquality(ZLVCENVptr env, ZLVCLPptr lp, int soln, int *value
 }
 
 // ---- Conflict counts -------------------------------------------------------------
-// No conflict refiner is part of this library, so no problem holds a
+// The conflict refiner is not built yet, so no problem holds a
 // conflict: the group count is 0 without an error, the pass count reports
 // that no conflict is available.
 
