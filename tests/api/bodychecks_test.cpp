@@ -154,4 +154,66 @@ TEST_F(BodyChecks, UncrushPiNeedsBothVectors) {
   EXPECT_EQ(ZLVuncrushpi(env, lp, pi, nullptr), 1004);
 }
 
+// Quadratic objective and quadratic constraints: the arguments are checked
+// as for every body; no problem holds quadratic data, so queries answer
+// the empty state and the changes that would store data are refused.
+TEST_F(BodyChecks, QuadraticBodiesCheckThenAnswerTheEmptyState) {
+  int one[1] = {0}, nz = -1, beg[2] = {7, 7}, sur = -5, ls = -5, idx = 0;
+  ZLVNNZ qs = -5;
+  double val[1] = {1}, coef = 9, out[1];
+  char name[8];
+  struct Case {
+    const char *what;
+    int got, want;
+    size_t lines;
+  } cases[] = {
+      {"chgqpcoef, row = column count", ZLVchgqpcoef(env, lp, 2, 0, 1.0), 1200, 1},
+      {"chgqpcoef", ZLVchgqpcoef(env, lp, 0, 1, 1.0), 1811, 1},
+      {"copyqpsep, no array", ZLVcopyqpsep(env, lp, nullptr), 1004, 1},
+      {"copyquad, no array", ZLVcopyquad(env, lp, nullptr, one, one, val), 1004, 1},
+      {"getqpcoef, column out of range", ZLVgetqpcoef(env, lp, 0, 2, &coef), 1200, 2},
+      {"getqpcoef", ZLVgetqpcoef(env, lp, 1, 0, &coef), 0, 0},
+      {"getquad", ZLVgetquad(env, lp, &nz, beg, nullptr, nullptr, 0, &sur, 0, 1), 0, 0},
+      {"qpindefcertificate", ZLVqpindefcertificate(env, lp, nullptr), 5004, 1},
+      {"addqconstr, quadratic arrays missing",
+       ZLVaddqconstr(env, lp, 0, 0, 1.0, 'L', nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr),
+       1004, 1},
+      {"addqconstr, negative count",
+       ZLVaddqconstr(env, lp, -1, 0, 1.0, 'L', nullptr, nullptr, one, one, val, nullptr), 1003,
+       1},
+      {"addqconstr, control character in the name",
+       ZLVaddqconstr(env, lp, 0, 1, 1.0, 'L', nullptr, nullptr, one, one, val, "q\t"), 1236, 1},
+      {"addqconstr", ZLVaddqconstr(env, lp, 0, 1, 1.0, 'L', nullptr, nullptr, one, one, val, "q"),
+       1811, 1},
+      {"delqconstrs, empty range", ZLVdelqconstrs(env, lp, 1, 0), 0, 0},
+      {"delqconstrs", ZLVdelqconstrs(env, lp, 0, 0), 1200, 2},
+      {"getqconstr", ZLVgetqconstr(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   0, &ls, nullptr, nullptr, nullptr, 0, &qs, 0),
+       1200, 2},
+      {"getqconstrindex", ZLVgetqconstrindex(env, lp, "q", &idx), 1219, 1},
+      {"getqconstrslack, empty range", ZLVgetqconstrslack(env, lp, out, 0, -1), 0, 0},
+      {"getqconstrinfeas, no result array",
+       ZLVgetqconstrinfeas(env, lp, nullptr, nullptr, 0, -1), 1004, 1},
+      {"getxqxax", ZLVgetxqxax(env, lp, out, 0, 0), 1200, 2},
+      {"getqconstrname", ZLVSgetqconstrname(env, lp, name, 8, nullptr, 0), 1200, 2},
+      {"qconstrslackfromx", ZLVqconstrslackfromx(env, lp, nullptr, nullptr), 0, 0},
+      {"getqconstr, no problem",
+       ZLVgetqconstr(env, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                     nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0),
+       1009, 1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  EXPECT_EQ(coef, 0.0);
+  EXPECT_EQ(nz, 0);
+  EXPECT_EQ(beg[0], 0);
+  EXPECT_EQ(beg[1], 0);
+  EXPECT_EQ(sur, 0);
+  EXPECT_EQ(ls, 0);
+  EXPECT_EQ(qs, 0);
+  size_t lines = 0;
+  for (const Case &c : cases) lines += c.lines;
+  EXPECT_EQ(errors.lines.size(), lines) << errors.all();
+}
+
 }  // namespace
