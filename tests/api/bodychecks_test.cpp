@@ -216,4 +216,29 @@ TEST_F(BodyChecks, QuadraticBodiesCheckThenAnswerTheEmptyState) {
   EXPECT_EQ(errors.lines.size(), lines) << errors.all();
 }
 
+// Names of quadratic constraints, lazy constraints and user cuts: none are
+// held, so every index is out of range once the checks have passed.
+TEST_F(BodyChecks, NamesOfAbsentConstraints) {
+  int ind[1] = {0}, sur = -5;
+  ZLVSSIZE wide = -5;
+  char *names[1] = {const_cast<char *>("q")};
+  char *tabbed[1] = {const_cast<char *>("q\t")};
+  char buf[8];
+  struct Case {
+    const char *what;
+    int got, want;
+  } cases[] = {
+      {"chgqcname, no names", ZLVEchgqcname(env, lp, 1, ind, nullptr), 1004},
+      {"chgqcname, control character", ZLVEchgqcname(env, lp, 1, ind, tabbed), 1236},
+      {"chgqcname, nothing to name", ZLVEchgqcname(env, lp, 0, ind, names), 0},
+      {"chgqcname", ZLVEchgqcname(env, lp, 1, ind, names), 1200},
+      {"lazy constraint name", ZLVEgetlazyconstraintname(env, lp, buf, 8, &sur, 0), 1200},
+      {"user cut name", ZLVSEgetusercutname(env, lp, buf, 8, &wide, 0), 1200},
+      {"user cut name, no problem", ZLVEgetusercutname(env, nullptr, buf, 8, &sur, 0), 1009},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  EXPECT_EQ(sur, 0);
+  EXPECT_EQ(wide, 0);
+}
+
 }  // namespace
