@@ -116,6 +116,11 @@ TEST_F(BodyChecks, CountsOfAbsentDataAreZero) {
                            0),
   };
   for (int r : reads) EXPECT_EQ(r, 1719);
+  EXPECT_EQ(ZLVclpwrite(env, lp, "conflict.clp"), 1719);
+  EXPECT_EQ(ZLVclpwrite(env, nullptr, "conflict.clp"), 1009);
+  // Repeated runs are refused only after the handle checks.
+  EXPECT_EQ(ZLVErunseeds(env, nullptr, 3), 1009);
+  EXPECT_EQ(ZLVErunseeds(env, lp, 3), 1811);
   EXPECT_EQ(ZLVgetconflict(env, nullptr, &cstat, nullptr, nullptr, &n, nullptr, nullptr, &n),
             1009);
   ASSERT_EQ(ZLVchgprobtype(env, lp, 1), 0);

@@ -204,3 +204,13 @@ int apiS_Egetusercutname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSSIZE, ZLVSSIZ
                          int) {
   return absent_name(env, lp, "ZLVSEgetusercutname", surplus);
 }
+
+// Repeated runs with different seeds are not built yet: after the handle
+// checks the call fails with 1811.
+int api_Erunseeds(ZLVCENVptr env, ZLVCLPptr lp, int) {
+  ApiFrame f(env, "ZLVErunseeds");
+  ZLVLP *p = nullptr;
+  int s = enter_base(f, lp, &p);
+  if (s == 0) s = 1811;
+  return f.finish(s);
+}

@@ -165,6 +165,11 @@ ZLVSCNT apiS_getconflictnumpasses(ZLVCENVptr env, ZLVCLPptr lp) {
   return ZLVSCNT(conflict_passes(env, lp, "ZLVSgetconflictnumpasses"));
 }
 
+// Writing a conflict needs one, and no problem holds a conflict.
+int api_clpwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *) {
+  return no_conflict(env, lp, "ZLVclpwrite");
+}
+
 int api_getconflict(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *,
                     int *) {
   return no_conflict(env, lp, "ZLVgetconflict");
