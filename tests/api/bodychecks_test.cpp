@@ -116,12 +116,134 @@ TEST_F(BodyChecks, CountsOfAbsentDataAreZero) {
                            0),
   };
   for (int r : reads) EXPECT_EQ(r, 1719);
+  EXPECT_EQ(ZLVclpwrite(env, lp, "conflict.clp"), 1719);
+  EXPECT_EQ(ZLVclpwrite(env, nullptr, "conflict.clp"), 1009);
+  // Repeated runs are refused only after the handle checks.
+  EXPECT_EQ(ZLVErunseeds(env, nullptr, 3), 1009);
+  EXPECT_EQ(ZLVErunseeds(env, lp, 3), 1811);
   EXPECT_EQ(ZLVgetconflict(env, nullptr, &cstat, nullptr, nullptr, &n, nullptr, nullptr, &n),
             1009);
   ASSERT_EQ(ZLVchgprobtype(env, lp, 1), 0);
   errors.lines.clear();
   EXPECT_EQ(ZLVgetnummipstarts(env, lp), 0);
   EXPECT_TRUE(errors.lines.empty()) << errors.all();
+}
+
+// Sensitivity analysis: the handle and the required arrays are checked
+// before the call reaches the analysis, which is not built (1811).
+TEST_F(BodyChecks, SensitivityChecksBeforeTheAnalysis) {
+  double a[2], b[2], c[2], d[2];
+  struct Case {
+    const char *what;
+    int got, want;
+  } cases[] = {
+      {"boundsa, no handle", ZLVboundsa(env, nullptr, 0, 1, a, b, c, d), 1009},
+      {"boundsa, no arrays", ZLVboundsa(env, lp, 0, 1, nullptr, nullptr, nullptr, nullptr), 1811},
+      {"objsa, no handle", ZLVobjsa(env, nullptr, 0, 1, a, b), 1009},
+      {"objsa, no lower", ZLVobjsa(env, lp, 0, 1, nullptr, b), 1004},
+      {"objsa, no upper", ZLVSobjsa(env, lp, 0, 1, a, nullptr), 1004},
+      {"objsa", ZLVobjsa(env, lp, 0, 1, a, b), 1811},
+      {"rhssa, no lower", ZLVLrhssa(env, lp, 0, 0, nullptr, b), 1004},
+      {"rhssa", ZLVrhssa(env, lp, 0, 0, a, b), 1811},
+      {"rangesa, no handle", ZLVErangesa(env, nullptr, 0, 1, a, b, c, d), 1009},
+      {"rangesa, one array missing", ZLVErangesa(env, lp, 0, 1, a, b, nullptr, d), 1004},
+      {"rangesa", ZLVErangesa(env, lp, 0, 1, a, b, c, d), 1811},
+  };
+  for (const Case &k : cases) EXPECT_EQ(k.got, k.want) << k.what;
+}
+
+// Uncrushing duals needs both vectors.
+TEST_F(BodyChecks, UncrushPiNeedsBothVectors) {
+  double pi[1] = {0}, prepi[1] = {0};
+  EXPECT_EQ(ZLVuncrushpi(env, lp, nullptr, prepi), 1004);
+  EXPECT_EQ(ZLVuncrushpi(env, lp, pi, nullptr), 1004);
+}
+
+// Quadratic objective and quadratic constraints: the arguments are checked
+// as for every body; no problem holds quadratic data, so queries answer
+// the empty state and the changes that would store data are refused.
+TEST_F(BodyChecks, QuadraticBodiesCheckThenAnswerTheEmptyState) {
+  int one[1] = {0}, nz = -1, beg[2] = {7, 7}, sur = -5, ls = -5, idx = 0;
+  ZLVNNZ qs = -5;
+  double val[1] = {1}, coef = 9, out[1];
+  char name[8];
+  struct Case {
+    const char *what;
+    int got, want;
+    size_t lines;
+  } cases[] = {
+      {"chgqpcoef, row = column count", ZLVchgqpcoef(env, lp, 2, 0, 1.0), 1200, 1},
+      {"chgqpcoef", ZLVchgqpcoef(env, lp, 0, 1, 1.0), 1811, 1},
+      {"copyqpsep, no array", ZLVcopyqpsep(env, lp, nullptr), 1004, 1},
+      {"copyquad, no array", ZLVcopyquad(env, lp, nullptr, one, one, val), 1004, 1},
+      {"getqpcoef, column out of range", ZLVgetqpcoef(env, lp, 0, 2, &coef), 1200, 2},
+      {"getqpcoef", ZLVgetqpcoef(env, lp, 1, 0, &coef), 0, 0},
+      {"getquad", ZLVgetquad(env, lp, &nz, beg, nullptr, nullptr, 0, &sur, 0, 1), 0, 0},
+      {"qpindefcertificate", ZLVqpindefcertificate(env, lp, nullptr), 5004, 1},
+      {"addqconstr, quadratic arrays missing",
+       ZLVaddqconstr(env, lp, 0, 0, 1.0, 'L', nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr),
+       1004, 1},
+      {"addqconstr, negative count",
+       ZLVaddqconstr(env, lp, -1, 0, 1.0, 'L', nullptr, nullptr, one, one, val, nullptr), 1003,
+       1},
+      {"addqconstr, control character in the name",
+       ZLVaddqconstr(env, lp, 0, 1, 1.0, 'L', nullptr, nullptr, one, one, val, "q\t"), 1236, 1},
+      {"addqconstr", ZLVaddqconstr(env, lp, 0, 1, 1.0, 'L', nullptr, nullptr, one, one, val, "q"),
+       1811, 1},
+      {"delqconstrs, empty range", ZLVdelqconstrs(env, lp, 1, 0), 0, 0},
+      {"delqconstrs", ZLVdelqconstrs(env, lp, 0, 0), 1200, 2},
+      {"getqconstr", ZLVgetqconstr(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   0, &ls, nullptr, nullptr, nullptr, 0, &qs, 0),
+       1200, 2},
+      {"getqconstrindex", ZLVgetqconstrindex(env, lp, "q", &idx), 1219, 1},
+      {"getqconstrslack, empty range", ZLVgetqconstrslack(env, lp, out, 0, -1), 0, 0},
+      {"getqconstrinfeas, no result array",
+       ZLVgetqconstrinfeas(env, lp, nullptr, nullptr, 0, -1), 1004, 1},
+      {"getxqxax", ZLVgetxqxax(env, lp, out, 0, 0), 1200, 2},
+      {"getqconstrname", ZLVSgetqconstrname(env, lp, name, 8, nullptr, 0), 1200, 2},
+      {"qconstrslackfromx", ZLVqconstrslackfromx(env, lp, nullptr, nullptr), 0, 0},
+      {"getqconstr, no problem",
+       ZLVgetqconstr(env, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                     nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0),
+       1009, 1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  EXPECT_EQ(coef, 0.0);
+  EXPECT_EQ(nz, 0);
+  EXPECT_EQ(beg[0], 0);
+  EXPECT_EQ(beg[1], 0);
+  EXPECT_EQ(sur, 0);
+  EXPECT_EQ(ls, 0);
+  EXPECT_EQ(qs, 0);
+  size_t lines = 0;
+  for (const Case &c : cases) lines += c.lines;
+  EXPECT_EQ(errors.lines.size(), lines) << errors.all();
+}
+
+// Names of quadratic constraints, lazy constraints and user cuts: none are
+// held, so every index is out of range once the checks have passed.
+TEST_F(BodyChecks, NamesOfAbsentConstraints) {
+  int ind[1] = {0}, sur = -5;
+  ZLVSSIZE wide = -5;
+  char *names[1] = {const_cast<char *>("q")};
+  char *tabbed[1] = {const_cast<char *>("q\t")};
+  char buf[8];
+  struct Case {
+    const char *what;
+    int got, want;
+  } cases[] = {
+      {"chgqcname, no names", ZLVEchgqcname(env, lp, 1, ind, nullptr), 1004},
+      {"chgqcname, control character", ZLVEchgqcname(env, lp, 1, ind, tabbed), 1236},
+      {"chgqcname, nothing to name", ZLVEchgqcname(env, lp, 0, ind, names), 0},
+      {"chgqcname", ZLVEchgqcname(env, lp, 1, ind, names), 1200},
+      {"lazy constraint name", ZLVEgetlazyconstraintname(env, lp, buf, 8, &sur, 0), 1200},
+      {"user cut name", ZLVSEgetusercutname(env, lp, buf, 8, &wide, 0), 1200},
+      {"user cut name, no problem", ZLVEgetusercutname(env, nullptr, buf, 8, &sur, 0), 1009},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  EXPECT_EQ(sur, 0);
+  EXPECT_EQ(wide, 0);
 }
 
 }  // namespace

@@ -46,6 +46,32 @@ std::vector<OptCase> all_optimisers() {
   ZLV_OPT_M(hybbaropt, 'p')
   ZLV_OPT_M(hybnetopt, 'd')
   ZLV_OPT_M(multiobjopt, nullptr)
+  // Relaxation, conflict refinement and robust optimisation run on the
+  // same frame.
+  v.push_back({"ZLVfeasopt", [](ZLVCENVptr e, ZLVLPptr p) {
+                 return ZLVfeasopt(e, p, nullptr, nullptr, nullptr, nullptr);
+               }});
+  v.push_back({"ZLVEfeasopt", [](ZLVCENVptr e, ZLVLPptr p) {
+                 return ZLVEfeasopt(e, p, nullptr, nullptr, nullptr, nullptr, nullptr);
+               }});
+  v.push_back({"ZLVfeasoptext", [](ZLVCENVptr e, ZLVLPptr p) {
+                 return ZLVfeasoptext(e, p, 0, 0, nullptr, nullptr, nullptr, nullptr);
+               }});
+  v.push_back({"ZLVLfeasoptext", [](ZLVCENVptr e, ZLVLPptr p) {
+                 return ZLVLfeasoptext(e, p, 0, 0, nullptr, nullptr, nullptr, nullptr);
+               }});
+  v.push_back({"ZLVrefineconflict", [](ZLVCENVptr e, ZLVLPptr p) {
+                 return ZLVrefineconflict(e, p, nullptr, nullptr);
+               }});
+  v.push_back({"ZLVSrefineconflictext", [](ZLVCENVptr e, ZLVLPptr p) {
+                 return ZLVSrefineconflictext(e, p, 0, 0, nullptr, nullptr, nullptr, nullptr);
+               }});
+  v.push_back({"ZLVLrefineconflictext", [](ZLVCENVptr e, ZLVLPptr p) {
+                 return ZLVLrefineconflictext(e, p, 0, 0, nullptr, nullptr, nullptr, nullptr);
+               }});
+  v.push_back({"ZLVrobustopt", [](ZLVCENVptr e, ZLVLPptr p) {
+                 return ZLVrobustopt(e, p, nullptr, nullptr, 0.0, nullptr);
+               }});
 #undef ZLV_OPT
 #undef ZLV_OPT_M
   return v;

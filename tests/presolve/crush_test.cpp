@@ -181,7 +181,7 @@ TEST(Crush, DualOfASingletonRowWithNegativeCoefficient) {
   if (red != nullptr) {
     ASSERT_EQ(ZLVcrushpi(env, lp, pi, prepi), 0);
   }
-  ASSERT_EQ(ZLVuncrushpi(env, lp, pi2, red != nullptr ? prepi : nullptr), 0);
+  ASSERT_EQ(ZLVuncrushpi(env, lp, pi2, prepi), 0);
   EXPECT_NEAR(pi2[0], 1.0, 1e-12);
   EXPECT_NEAR(pi2[1], -1.0, 1e-12);
   ZLVfreeprob(env, &lp);

@@ -66,6 +66,7 @@ int api_uncrushpi(ZLVCENVptr env, ZLVCLPptr lp, double *pi, const double *prepi)
   ApiFrame f(env, "ZLVuncrushpi");
   int s = enter_synced(f, lp);
   if (s == 0 && ouris_is_qp(lp)) s = 1018;
+  if (s == 0 && (pi == nullptr || prepi == nullptr)) s = 1004;
   if (s == 0) s = preadv_uncrushpi(f.env(), as_lp(lp), pi, prepi, nullptr);
   return f.finish(s);
 }

@@ -148,3 +148,69 @@ int api_Esetpyterminate(ZLVENVptr env, volatile int *flag) {
   if (s == 0) s = callback_set_terminate_flag(f.env(), flag);
   return f.finish(s);
 }
+
+// ---- Names of quadratic constraints, lazy constraints and user cuts ----------
+// Quadratic constraints, lazy constraints and user cuts are not built yet,
+// so no problem holds any: after the body's own checks every index is out
+// of range.
+
+namespace {
+
+template <class Names>
+int chgqcname(ZLVCENVptr env, ZLVLPptr lp, const char *routine, int cnt, const int *indices,
+              Names names) {
+  ApiFrame f(env, routine);
+  int s = f.enter_single(lp);
+  if (s == 0 && (indices == nullptr || names == nullptr)) s = 1004;
+  if (s == 0 && cnt < 0) s = 1003;
+  if (s == 0 && cnt > 0 && f.in_names(names, cnt) == nullptr)
+    s = f.status() != 0 ? f.status() : 1001;
+  if (s == 0 && cnt > 0) s = 1200;
+  return f.finish(s);
+}
+
+template <class Size>
+int absent_name(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, Size *surplus) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = enter_base(f, lp, &p);
+  if (s == 0) s = 1200;
+  return f.finish(s);
+}
+
+}  // namespace
+
+int api_Echgqcname(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices, char **names) {
+  return chgqcname(env, lp, "ZLVEchgqcname", cnt, indices, names);
+}
+int apiS_Echgqcname(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices,
+                    const char *const *names) {
+  return chgqcname(env, lp, "ZLVSEchgqcname", cnt, indices, names);
+}
+
+int api_Egetlazyconstraintname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSIZE, ZLVSIZE *surplus,
+                               int) {
+  return absent_name(env, lp, "ZLVEgetlazyconstraintname", surplus);
+}
+int apiS_Egetlazyconstraintname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSSIZE,
+                                ZLVSSIZE *surplus, int) {
+  return absent_name(env, lp, "ZLVSEgetlazyconstraintname", surplus);
+}
+int api_Egetusercutname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSIZE, ZLVSIZE *surplus, int) {
+  return absent_name(env, lp, "ZLVEgetusercutname", surplus);
+}
+int apiS_Egetusercutname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSSIZE, ZLVSSIZE *surplus,
+                         int) {
+  return absent_name(env, lp, "ZLVSEgetusercutname", surplus);
+}
+
+// Repeated runs with different seeds are not built yet: after the handle
+// checks the call fails with 1811.
+int api_Erunseeds(ZLVCENVptr env, ZLVCLPptr lp, int) {
+  ApiFrame f(env, "ZLVErunseeds");
+  ZLVLP *p = nullptr;
+  int s = enter_base(f, lp, &p);
+  if (s == 0) s = 1811;
+  return f.finish(s);
+}

@@ -6,11 +6,15 @@
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
+#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -270,8 +274,8 @@ int api_indconstrslackfromx(ZLVCENVptr env, ZLVCLPptr lp, const double *x, doubl
 }
 
 // ---- Quadratic counts ----------------------------------------------------------------
-// Quadratic objectives and quadratic constraints are not held by problems
-// of this library: the counts are 0 for every valid problem.
+// Quadratic objectives and quadratic constraints are not built yet, so no
+// problem holds them: the counts are 0 for every valid problem.
 
 namespace {
 int64_t no_quadratic(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
@@ -293,4 +297,272 @@ int api_getnumquad(ZLVCENVptr env, ZLVCLPptr lp) {
 }
 int api_getnumqconstrs(ZLVCENVptr env, ZLVCLPptr lp) {
   return int(no_quadratic(env, lp, "ZLVgetnumqconstrs"));
+}
+
+// ---- Quadratic objective and quadratic constraints ------------------------------
+// Every body checks its handles and arguments as the operation requires.
+// No problem holds quadratic data yet: queries answer the empty state (no
+// entries, no constraints, so every constraint index is out of range) and
+// changes that would store quadratic data fail with 1811.
+
+namespace {
+
+constexpr int kNoQuadratic = 1811;
+
+ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
+
+bool datacheck_on(ZLVENV *env) {
+  int32_t check = 0;
+  zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &check);
+  return check != 0;
+}
+
+// Entry, the problem that holds the data, then pending changes flushed.
+int enter_read_synced(ApiFrame &f, ZLVCLPptr lp, ZLVLP **p) {
+  int s = f.enter_data(lp, p);
+  if (s == 0) s = cache_sync_lp(f.env(), *p);
+  return s;
+}
+
+// A range of quadratic constraints: only the empty range lies inside.
+int qc_range(ApiFrame &f, int begin, int end) {
+  return api_check_range(f.env(), f.routine(), begin, end, 0, 0) ? 0 : 1200;
+}
+
+}  // namespace
+
+int api_chgqpcoef(ZLVCENVptr env, ZLVLPptr lp, int i, int j, double newvalue) {
+  ApiFrame f(env, "ZLVchgqpcoef");
+  int s = f.enter_single(lp);
+  if (s == 0 && datacheck_on(f.env())) s = zlvcheck_finite(f.env(), 1, &newvalue);
+  if (s == 0) {
+    const int32_t n = query_numcols(f.env(), lp);
+    if (i < 0 || i >= n || j < 0 || j >= n) s = 1200;
+  }
+  if (s == 0) s = kNoQuadratic;
+  return f.finish(s);
+}
+
+int api_copyqpsep(ZLVCENVptr env, ZLVLPptr lp, const double *qsepvec) {
+  ApiFrame f(env, "ZLVcopyqpsep");
+  int s = f.enter_single(lp);
+  if (s == 0 && qsepvec == nullptr) s = 1004;
+  if (s == 0) s = kNoQuadratic;
+  return f.finish(s);
+}
+
+namespace {
+template <class Nnz>
+int copyquad(ZLVCENVptr env, ZLVLPptr lp, const Nnz *beg, const int *cnt, const int *ind,
+             const double *val) {
+  ApiFrame f(env, "ZLVcopyquad");
+  int s = f.enter_single(lp);
+  if (s == 0 && (beg == nullptr || cnt == nullptr || ind == nullptr || val == nullptr)) s = 1004;
+  if (s == 0) s = kNoQuadratic;
+  return f.finish(s);
+}
+}  // namespace
+
+int api_copyquad(ZLVCENVptr env, ZLVLPptr lp, const ZLVNNZ *beg, const int *cnt, const int *ind,
+                 const double *val) {
+  return copyquad(env, lp, beg, cnt, ind, val);
+}
+int apiL_copyquad(ZLVCENVptr env, ZLVLPptr lp, const ZLVLNNZ *beg, const int *cnt,
+                  const int *ind, const double *val) {
+  return copyquad(env, lp, beg, cnt, ind, val);
+}
+
+// Reads the handle itself: every coefficient of an empty matrix is 0.
+int api_getqpcoef(ZLVCENVptr env, ZLVCLPptr lp, int i, int j, double *coef) {
+  ApiFrame f(env, "ZLVgetqpcoef");
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
+  if (s == 0 && coef == nullptr) s = 1004;
+  if (s == 0) {
+    const int32_t n = query_numcols(f.env(), as_lp(lp));
+    if (!api_check_range(f.env(), f.routine(), i, i, 0, n) ||
+        !api_check_range(f.env(), f.routine(), j, j, 0, n))
+      s = 1200;
+  }
+  if (s == 0) *coef = 0.0;
+  return f.finish(s);
+}
+
+namespace {
+template <class Nnz>
+int getquad(ZLVCENVptr env, ZLVCLPptr lp, Nnz *nzcnt, Nnz *qmatbeg, Nnz space, Nnz *surplus,
+            int begin, int end) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, "ZLVgetquad");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0 && !api_check_range(f.env(), f.routine(), begin, end, 0, query_numcols(f.env(), p)))
+    s = 1200;
+  if (s == 0 && end >= begin) {
+    // An empty matrix: every column starts at 0 and no entry is needed.
+    if (nzcnt != nullptr) *nzcnt = 0;
+    if (qmatbeg != nullptr)
+      for (int k = 0; k <= end - begin; ++k) qmatbeg[k] = 0;
+    if (surplus != nullptr) *surplus = space;
+    if (space < 0) s = 1207;
+  }
+  return f.finish(s, space == 0);
+}
+}  // namespace
+
+int api_getquad(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *nzcnt, ZLVNNZ *qmatbeg, int *, double *,
+                ZLVNNZ space, ZLVNNZ *surplus, int begin, int end) {
+  return getquad(env, lp, nzcnt, qmatbeg, space, surplus, begin, end);
+}
+int apiL_getquad(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *nzcnt, ZLVLNNZ *qmatbeg, int *,
+                 double *, ZLVLNNZ space, ZLVLNNZ *surplus, int begin, int end) {
+  return getquad(env, lp, nzcnt, qmatbeg, space, surplus, begin, end);
+}
+
+// No problem has a quadratic objective, so there is no certificate.
+int api_qpindefcertificate(ZLVCENVptr env, ZLVCLPptr lp, double *) {
+  ApiFrame f(env, "ZLVqpindefcertificate");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0) s = 5004;
+  return f.finish(s);
+}
+
+namespace {
+template <class Nnz>
+int addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, Nnz quadnzcnt, const int *linind,
+               const double *linval, const int *quadrow, const int *quadcol,
+               const double *quadval, const char *name) {
+  ApiFrame f(env, "ZLVaddqconstr");
+  int s = f.enter_single(lp);
+  if (s == 0 && (linnzcnt < 0 || quadnzcnt < 0)) s = 1003;
+  if (s == 0 && (quadrow == nullptr || quadcol == nullptr || quadval == nullptr)) s = 1004;
+  if (s == 0 && name != nullptr && f.in_string(name) == nullptr) s = f.status();
+  if (s == 0 && datacheck_on(f.env())) {
+    ZLVENV *e = f.env();
+    const int32_t n = query_numcols(e, lp);
+    s = zlvcheck_indices(e, 'c', n, linnzcnt, linind);
+    if (s == 0) s = zlvcheck_finite(e, linnzcnt, linval);
+    if (s == 0) s = zlvcheck_indices(e, 'c', n, int64_t(quadnzcnt), quadrow);
+    if (s == 0) s = zlvcheck_indices(e, 'c', n, int64_t(quadnzcnt), quadcol);
+    if (s == 0) s = zlvcheck_finite(e, int64_t(quadnzcnt), quadval);
+  }
+  if (s == 0) s = kNoQuadratic;
+  return f.finish(s);
+}
+}  // namespace
+
+int api_addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, ZLVNNZ quadnzcnt, double, int,
+                   const int *linind, const double *linval, const int *quadrow,
+                   const int *quadcol, const double *quadval, const char *name) {
+  return addqconstr(env, lp, linnzcnt, quadnzcnt, linind, linval, quadrow, quadcol, quadval,
+                    name);
+}
+int apiL_addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, ZLVLNNZ quadnzcnt, double, int,
+                    const int *linind, const double *linval, const int *quadrow,
+                    const int *quadcol, const double *quadval, const char *name) {
+  return addqconstr(env, lp, linnzcnt, quadnzcnt, linind, linval, quadrow, quadcol, quadval,
+                    name);
+}
+
+int api_delqconstrs(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
+  ApiFrame f(env, "ZLVdelqconstrs");
+  int s = f.enter_single(lp);
+  if (s == 0) s = qc_range(f, begin, end);
+  return f.finish(s);
+}
+
+namespace {
+template <class Nnz>
+int getqconstr(ZLVCENVptr env, ZLVCLPptr lp, int *linsurplus, Nnz *quadsurplus, int which) {
+  if (linsurplus != nullptr) *linsurplus = 0;
+  if (quadsurplus != nullptr) *quadsurplus = 0;
+  ApiFrame f(env, "ZLVgetqconstr");
+  ZLVLP *p = nullptr;
+  int s = enter_read_synced(f, lp, &p);
+  if (s == 0) s = qc_range(f, which, which);
+  return f.finish(s);
+}
+}  // namespace
+
+int api_getqconstr(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVNNZ *, double *, char *, int *,
+                   double *, int, int *linsurplus, int *, int *, double *, ZLVNNZ,
+                   ZLVNNZ *quadsurplus, int which) {
+  return getqconstr(env, lp, linsurplus, quadsurplus, which);
+}
+int apiL_getqconstr(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVLNNZ *, double *, char *, int *,
+                    double *, int, int *linsurplus, int *, int *, double *, ZLVLNNZ,
+                    ZLVLNNZ *quadsurplus, int which) {
+  return getqconstr(env, lp, linsurplus, quadsurplus, which);
+}
+
+int api_getqconstrdslack(ZLVCENVptr env, ZLVCLPptr lp, int qind, int *, int *, double *, int,
+                         int *surplus) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, "ZLVgetqconstrdslack");
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0) s = qc_range(f, qind, qind);
+  return f.finish(s);
+}
+
+// Without quadratic constraints there are no names to look up.
+int api_getqconstrindex(ZLVCENVptr env, ZLVCLPptr lp, const char *, int *) {
+  ApiFrame f(env, "ZLVgetqconstrindex", API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  int s = enter_read_synced(f, lp, &p);
+  if (s == 0) s = 1219;
+  return f.finish(s);
+}
+
+namespace {
+// The range queries of quadratic constraints: only an empty range passes.
+int qc_values(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool sync, const double *out,
+              int begin, int end) {
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = sync ? enter_read_synced(f, lp, &p) : f.enter_data(lp, &p);
+  if (s == 0 && out == nullptr) s = 1004;
+  if (s == 0) s = qc_range(f, begin, end);
+  return f.finish(s);
+}
+}  // namespace
+
+int api_getqconstrinfeas(ZLVCENVptr env, ZLVCLPptr lp, const double *, double *infeasout,
+                         int begin, int end) {
+  return qc_values(env, lp, "ZLVgetqconstrinfeas", true, infeasout, begin, end);
+}
+int api_getqconstrslack(ZLVCENVptr env, ZLVCLPptr lp, double *slack, int begin, int end) {
+  return qc_values(env, lp, "ZLVgetqconstrslack", false, slack, begin, end);
+}
+int api_getxqxax(ZLVCENVptr env, ZLVCLPptr lp, double *xqxax, int begin, int end) {
+  return qc_values(env, lp, "ZLVgetxqxax", true, xqxax, begin, end);
+}
+
+namespace {
+template <class Size>
+int getqconstrname(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, Size *surplus,
+                   int which) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = enter_read_synced(f, lp, &p);
+  if (s == 0) s = qc_range(f, which, which);
+  return f.finish(s);
+}
+}  // namespace
+
+int api_getqconstrname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSIZE, ZLVSIZE *surplus,
+                       int which) {
+  return getqconstrname(env, lp, "ZLVgetqconstrname", surplus, which);
+}
+int apiS_getqconstrname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSSIZE, ZLVSSIZE *surplus,
+                        int which) {
+  return getqconstrname(env, lp, "ZLVSgetqconstrname", surplus, which);
+}
+
+// No quadratic constraint, so there is no slack to compute.
+int api_qconstrslackfromx(ZLVCENVptr env, ZLVCLPptr lp, const double *, double *) {
+  ApiFrame f(env, "ZLVqconstrslackfromx", API_ACCEPT_1804);
+  return f.finish(f.enter_single(lp));
 }

@@ -111,3 +111,50 @@ int api_multiobjopt(ZLVCENVptr env, ZLVLPptr lp, const ZLVCPARAMSETptr *paramset
 int api_mipopt(ZLVCENVptr env, ZLVLPptr lp) {
   return api_optframe(env, lp, "ZLVmipopt", plain<stubs_mipopt>, nullptr, OPTFRAME_HANDLE);
 }
+
+// ---- Infeasibility analysis and robust optimisation ------------------------------
+// These run on the optimising frame like every optimiser, so handle and
+// configuration failures are reported as for the others; feasibility
+// relaxation, conflict refinement and robust optimisation are not built
+// yet, so a call that passes the frame fails with 1811.
+
+namespace {
+int not_built(ZLVENV *, ZLVLP *, void *) { return 1811; }
+}  // namespace
+
+int api_feasopt(ZLVCENVptr env, ZLVLPptr lp, const double *, const double *, const double *,
+                const double *) {
+  return api_optframe(env, lp, "ZLVfeasopt", not_built, nullptr);
+}
+
+int api_Efeasopt(ZLVCENVptr env, ZLVLPptr lp, const double *, const double *, const double *,
+                 const double *, const double *) {
+  return api_optframe(env, lp, "ZLVEfeasopt", not_built, nullptr);
+}
+
+int api_feasoptext(ZLVCENVptr env, ZLVLPptr lp, int, ZLVNNZ, const double *, const ZLVNNZ *,
+                   const int *, const char *) {
+  return api_optframe(env, lp, "ZLVfeasoptext", not_built, nullptr);
+}
+int apiL_feasoptext(ZLVCENVptr env, ZLVLPptr lp, int, ZLVLNNZ, const double *, const ZLVLNNZ *,
+                    const int *, const char *) {
+  return api_optframe(env, lp, "ZLVfeasoptext", not_built, nullptr);
+}
+
+int api_refineconflict(ZLVCENVptr env, ZLVLPptr lp, int *, int *) {
+  return api_optframe(env, lp, "ZLVrefineconflict", not_built, nullptr);
+}
+
+int api_refineconflictext(ZLVCENVptr env, ZLVLPptr lp, ZLVNNZ, ZLVNNZ, const double *,
+                          const ZLVNNZ *, const int *, const char *) {
+  return api_optframe(env, lp, "ZLVrefineconflictext", not_built, nullptr);
+}
+int apiL_refineconflictext(ZLVCENVptr env, ZLVLPptr lp, ZLVLNNZ, ZLVLNNZ, const double *,
+                           const ZLVLNNZ *, const int *, const char *) {
+  return api_optframe(env, lp, "ZLVrefineconflictext", not_built, nullptr);
+}
+
+// Robust optimisation works on the handle itself.
+int api_robustopt(ZLVCENVptr env, ZLVLPptr lp, ZLVLPptr, ZLVLPptr, double, const double *) {
+  return api_optframe(env, lp, "ZLVrobustopt", not_built, nullptr, OPTFRAME_HANDLE);
+}

@@ -152,7 +152,7 @@ int api_Egetorigrowind(ZLVCENVptr env, ZLVCLPptr lp, int i) {
 
 // ---- Tuning ------------------------------------------------------------------------
 // The bodies check their arguments as for every other operation; the tuning
-// engine is not part of this library, so a call that passes the checks
+// engine is not built yet, so a call that passes the checks
 // fails with 1811.
 
 namespace {

@@ -124,7 +124,7 @@ int api_getsolnpoolintquality(ZLVCENVptr env, ZLVCLPptr lp, int soln, int *value
 }
 
 // ---- Conflict counts -------------------------------------------------------------
-// No conflict refiner is part of this library, so no problem holds a
+// The conflict refiner is not built yet, so no problem holds a
 // conflict: the group count is 0 without an error, the pass count reports
 // that no conflict is available.
 
@@ -165,6 +165,11 @@ ZLVSCNT apiS_getconflictnumpasses(ZLVCENVptr env, ZLVCLPptr lp) {
   return ZLVSCNT(conflict_passes(env, lp, "ZLVSgetconflictnumpasses"));
 }
 
+// Writing a conflict needs one, and no problem holds a conflict.
+int api_clpwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *) {
+  return no_conflict(env, lp, "ZLVclpwrite");
+}
+
 int api_getconflict(ZLVCENVptr env, ZLVCLPptr lp, int *, int *, int *, int *, int *, int *,
                     int *) {
   return no_conflict(env, lp, "ZLVgetconflict");
@@ -182,4 +187,41 @@ int api_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *, double *, ZLVN
 int apiL_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *, double *, ZLVLNNZ *, int *,
                            char *, ZLVLNNZ, ZLVLNNZ *, int, int) {
   return no_conflict(env, lp, "ZLVgetconflictgroups");
+}
+
+// ---- Sensitivity analysis --------------------------------------------------------
+// The bodies check their handles and required arrays like every other
+// operation; sensitivity analysis itself is not built yet, so a call that
+// passes the checks fails with 1811.
+
+namespace {
+constexpr int kNoSensitivity = 1811;
+
+int sensitivity(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool need_arrays) {
+  ApiFrame f(env, routine);
+  ZLVLP *p = nullptr;
+  int s = f.enter_data(lp, &p);
+  if (s == 0 && !need_arrays) s = 1004;
+  if (s == 0) s = kNoSensitivity;
+  return f.finish(s);
+}
+}  // namespace
+
+int api_boundsa(ZLVCENVptr env, ZLVCLPptr lp, int, int, double *, double *, double *, double *) {
+  return sensitivity(env, lp, "ZLVboundsa", true);
+}
+
+int api_objsa(ZLVCENVptr env, ZLVCLPptr lp, int, int, double *lower, double *upper) {
+  return sensitivity(env, lp, "ZLVobjsa", lower != nullptr && upper != nullptr);
+}
+
+int api_rhssa(ZLVCENVptr env, ZLVCLPptr lp, int, int, double *lower, double *upper) {
+  return sensitivity(env, lp, "ZLVrhssa", lower != nullptr && upper != nullptr);
+}
+
+int api_Erangesa(ZLVENVptr env, ZLVLPptr lp, int, int, double *lblower, double *lbupper,
+                 double *ublower, double *ubupper) {
+  return sensitivity(env, lp, "ZLVErangesa",
+                     lblower != nullptr && lbupper != nullptr && ublower != nullptr &&
+                         ubupper != nullptr);
 }

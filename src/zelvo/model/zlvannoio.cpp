@@ -586,7 +586,7 @@ int annotate_write(ZLVENV *env, ZLVLP *lp, const char *path) {
 }
 
 int annotate_write_benders(ZLVENV *, ZLVLP *, const char *) {
-  // No automatic Benders partition is computed by this library.
+  // The automatic partition comes from Benders decomposition, not built yet.
   return 1811;
 }
 
