@@ -472,6 +472,16 @@ TEST_F(ModelAssist, ObjectiveStructure) {
   EXPECT_EQ(codes(objective({1, 5, -50})), std::vector<int32_t>{1063});
   EXPECT_EQ(codes(objective({7, 7, 30})), std::vector<int32_t>{1062});
   EXPECT_TRUE(codes(objective({4, 4, 4})).empty());
+  // A problem that already has several objectives is left alone.
+  if (lp != nullptr) ZLVfreeprob(handle, &lp);
+  lp = build(objective({1, 2, -3, 1e6}));
+  ASSERT_NE(lp, nullptr);
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 2), 0);
+  Recorder r;
+  callback_setmodelasstfunc(env, Recorder::handle, &r);
+  EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+  for (int32_t c : r.codes()) EXPECT_TRUE(c != 1062 && c != 1063) << c;
 }
 
 }  // namespace
