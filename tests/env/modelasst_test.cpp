@@ -319,6 +319,34 @@ TEST_F(ModelAssist, CallbackTakesTheLineAndCanFail) {
   ZLVsetterminate(handle, nullptr);
 }
 
+// A stop seen before a mixed-integer solve: aborted with an integer solution
+// when an earlier search left one, without one otherwise.
+TEST_F(ModelAssist, StopBeforeMixedIntegerSolve) {
+  ModelSpec s = row_model({1.0, 2.0}, 2.0);
+  s.obj = {-1.0, -1.0};
+  s.ub = {1.0, 1.0};
+  s.ctype = "BB";
+  s.rhs = {1e-14};
+  CallbackLog log;
+  for (bool solved : {false, true}) {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    lp = build(s);
+    ASSERT_NE(lp, nullptr);
+    if (solved) {
+      ASSERT_EQ(ZLVsetintparam(handle, 1056, 0), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, 1056, 2), 0);
+    }
+    ASSERT_EQ(ZLVmodelasstcallbacksetfunc(handle, lp, CallbackLog::fn, &log), 0);
+    ASSERT_EQ(ZLVsetterminate(handle, &stop_flag), 0);
+    stop_flag = 1;
+    EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+    EXPECT_EQ(lp->solstat, solved ? 113 : 114);
+    stop_flag = 0;
+    ZLVsetterminate(handle, nullptr);
+  }
+}
+
 TEST(SingleFractions, TableAndMatches) {
   int32_t n = 0;
   const SingleFraction *t = zlvcheck_single_fractions(&n);
