@@ -380,6 +380,19 @@ TEST_F(ModelAssist, CoefficientStructure) {
   EXPECT_TRUE(codes(row_model({0.5, 0.25})).empty());
   EXPECT_TRUE(codes(row_model({1.5, 2.0})).empty());
   EXPECT_TRUE(codes(row_model({78.0 / 79.0})).empty());
+  // With an integral entry the scale is B/1; when the numerators' common
+  // multiple passes 1000 the denominators' one (Y/1) is given instead.
+  const struct {
+    std::vector<double> row;
+    std::vector<double> want;
+  } scales[] = {{{1.0 / 3.0, 2.0}, {0, 3, 1, 0}},
+                {{10.0 + 1.0 / 3.0, 40.0 + 1.0 / 7.0}, {0, 21, 1, 0}}};
+  for (const auto &c : scales) {
+    f = findings(row_model(c.row, 1000.0));
+    ASSERT_EQ(f.size(), 1u) << c.row[0];
+    EXPECT_EQ(f[0].code, 1047);
+    EXPECT_EQ(f[0].data, c.want);
+  }
   // Wide range: 2e8 apart; a fixed column does not count.
   f = findings(row_model({1e-4, 2e4}));
   ASSERT_EQ(f.size(), 1u);
