@@ -319,6 +319,34 @@ TEST_F(ModelAssist, CallbackTakesTheLineAndCanFail) {
   ZLVsetterminate(handle, nullptr);
 }
 
+// A stop seen before a mixed-integer solve: aborted with an integer solution
+// when an earlier search left one, without one otherwise.
+TEST_F(ModelAssist, StopBeforeMixedIntegerSolve) {
+  ModelSpec s = row_model({1.0, 2.0}, 2.0);
+  s.obj = {-1.0, -1.0};
+  s.ub = {1.0, 1.0};
+  s.ctype = "BB";
+  s.rhs = {1e-14};
+  CallbackLog log;
+  for (bool solved : {false, true}) {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    lp = build(s);
+    ASSERT_NE(lp, nullptr);
+    if (solved) {
+      ASSERT_EQ(ZLVsetintparam(handle, 1056, 0), 0);
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, 1056, 2), 0);
+    }
+    ASSERT_EQ(ZLVmodelasstcallbacksetfunc(handle, lp, CallbackLog::fn, &log), 0);
+    ASSERT_EQ(ZLVsetterminate(handle, &stop_flag), 0);
+    stop_flag = 1;
+    EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+    EXPECT_EQ(lp->solstat, solved ? 113 : 114);
+    stop_flag = 0;
+    ZLVsetterminate(handle, nullptr);
+  }
+}
+
 TEST(SingleFractions, TableAndMatches) {
   int32_t n = 0;
   const SingleFraction *t = zlvcheck_single_fractions(&n);
@@ -352,6 +380,19 @@ TEST_F(ModelAssist, CoefficientStructure) {
   EXPECT_TRUE(codes(row_model({0.5, 0.25})).empty());
   EXPECT_TRUE(codes(row_model({1.5, 2.0})).empty());
   EXPECT_TRUE(codes(row_model({78.0 / 79.0})).empty());
+  // With an integral entry the scale is B/1; when the numerators' common
+  // multiple passes 1000 the denominators' one (Y/1) is given instead.
+  const struct {
+    std::vector<double> row;
+    std::vector<double> want;
+  } scales[] = {{{1.0 / 3.0, 2.0}, {0, 3, 1, 0}},
+                {{10.0 + 1.0 / 3.0, 40.0 + 1.0 / 7.0}, {0, 21, 1, 0}}};
+  for (const auto &c : scales) {
+    f = findings(row_model(c.row, 1000.0));
+    ASSERT_EQ(f.size(), 1u) << c.row[0];
+    EXPECT_EQ(f[0].code, 1047);
+    EXPECT_EQ(f[0].data, c.want);
+  }
   // Wide range: 2e8 apart; a fixed column does not count.
   f = findings(row_model({1e-4, 2e4}));
   ASSERT_EQ(f.size(), 1u);
@@ -472,6 +513,16 @@ TEST_F(ModelAssist, ObjectiveStructure) {
   EXPECT_EQ(codes(objective({1, 5, -50})), std::vector<int32_t>{1063});
   EXPECT_EQ(codes(objective({7, 7, 30})), std::vector<int32_t>{1062});
   EXPECT_TRUE(codes(objective({4, 4, 4})).empty());
+  // A problem that already has several objectives is left alone.
+  if (lp != nullptr) ZLVfreeprob(handle, &lp);
+  lp = build(objective({1, 2, -3, 1e6}));
+  ASSERT_NE(lp, nullptr);
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 2), 0);
+  Recorder r;
+  callback_setmodelasstfunc(env, Recorder::handle, &r);
+  EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+  for (int32_t c : r.codes()) EXPECT_TRUE(c != 1062 && c != 1063) << c;
 }
 
 }  // namespace

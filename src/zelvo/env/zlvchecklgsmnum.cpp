@@ -118,7 +118,8 @@ int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
         if ((s = classify(-1, i, ind[k], 1009, 1010, val[k], tol, 1045)) != 0) return s;
   }
   // No problem holds quadratic data, lazy constraints or user cuts yet
-  // (their loaders are not in the tree), so those steps have nothing to do.
+  // (no operation stores them, and the file readers refuse them), so those
+  // steps have nothing to do.
   // Indicator constraints: the right-hand side, then the linear terms.
   const int32_t nind = constraints_ind_count(lp);
   for (int32_t t = 0; t < nind; ++t) {

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/model/load.h"
 
 int zlvcheck_multiobjective(ZLVENV *env, ZLVLP *lp) {
   CheckFrame frame(env);
-  // A problem of this build has a single objective.
+  // Only a single objective is a candidate for splitting.
+  if (zlvmultiobj_is_multiobj_pair(env, lp)) return 0;
   const LpData *d = lp->lpdata;
   constexpr int kLow = -13, kHigh = 20, kGroups = kHigh - kLow + 1;
   int64_t count[kGroups] = {};

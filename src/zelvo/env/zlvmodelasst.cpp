@@ -16,6 +16,7 @@
 #include "zelvo/env/zlvchecksymbreakineq.h"
 #include "zelvo/env/zlvcheckwiderange.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
@@ -411,11 +412,13 @@ int zlvmodelasst_deliver(ZLVENV *env, ZLVLP *lp, int code, ZLVCHNL *channel, con
     } else {
       const int t = callback_check_termination(env);
       if (t != 0) {
-        // Before an optimisation the stop becomes the problem's status (a
-        // mixed-integer problem has no incumbent yet then). After it, only
-        // the checks stop: the finished solve keeps its status.
+        // Before an optimisation the stop becomes the problem's status: for
+        // a mixed-integer problem aborted with or without an integer
+        // solution from an earlier search. After it, only the checks stop:
+        // the finished solve keeps its status.
         const ModelAssistRecord *r = env->modelasst;
-        if (r == nullptr || !r->after) lp->solstat = ouris_is_mip(lp) ? 114 : t;
+        if (r == nullptr || !r->after)
+          lp->solstat = ouris_is_mip(lp) ? (mipincum_has_mip_data(lp) ? 113 : 114) : t;
         s = kStatusTerminated;
       }
     }
