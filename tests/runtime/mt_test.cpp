@@ -205,6 +205,20 @@ TEST(MtBorrow, TakeIdleRunsTasksAndRefusesWhatIsNotThere) {
             0);
 }
 
+// Every idle member can be borrowed at once, however large the team.
+TEST(MtBorrow, AllIdleMembersOfALargeTeam) {
+  constexpr uint32_t kThreads = 300;
+  EXPECT_EQ(run(kThreads, true, [&](MtThread *m) {
+              std::atomic<int> ran{0};
+              FnTask f{[&](MtThread *) { ran.fetch_add(1); }};
+              std::vector<MtTask> tasks(kThreads, f.task());
+              EXPECT_EQ(mt_team_take_idle(m, tasks.data(), kThreads, 1), 0);
+              EXPECT_EQ(ran.load(), int(kThreads));
+              EXPECT_EQ(mt_team_idle_count(m), int64_t{kThreads - 1});
+            }),
+            0);
+}
+
 TEST(MtBorrow, BorrowingMemberCannotStartOrBorrowAgain) {
   EXPECT_EQ(run(3, false, [&](MtThread *m) {
               std::vector<int> codes;

@@ -133,12 +133,12 @@ TEST_F(NameSetFiles, SavSectionReadsBackCompact) {
 
 // A legacy name-set record, little-endian.
 std::vector<unsigned char> legacy_record(const std::vector<int32_t> &offsets,
-                                         const std::string &store) {
+                                         const std::string &store, int32_t compact = 1) {
   std::vector<unsigned char> b;
   auto i32 = [&](int32_t v) {
     for (int k = 0; k < 4; ++k) b.push_back(static_cast<unsigned char>(uint32_t(v) >> (8 * k)));
   };
-  for (int32_t v : std::vector<int32_t>{1, 1, 10, 100, int32_t(offsets.size()),
+  for (int32_t v : std::vector<int32_t>{1, compact, 10, 100, int32_t(offsets.size()),
                                         int32_t(store.size()), 'q', 1, 0})
     i32(v);
   for (int32_t o : offsets) i32(o);
@@ -152,14 +152,16 @@ TEST_F(NameSetFiles, LegacyRecord) {
     std::string store;
     int status;
     Names names;
+    int32_t compact;
   } cases[] = {
-      {{3, 0}, std::string("ab\0c\xE9\0", 6), 0, {"c\xC3\xA9", "ab"}},
-      {{0, 9}, std::string("ab\0c\0", 5), 1564, {}},
-      {{0}, std::string("abc", 3), 1564, {}},
+      {{3, 0}, std::string("ab\0c\xE9\0", 6), 0, {"c\xC3\xA9", "ab"}, 1},
+      {{3, 0}, std::string("ab\0c\xE9\0", 6), 0, {"c\xC3\xA9", "ab"}, 0},
+      {{0, 9}, std::string("ab\0c\0", 5), 1564, {}, 1},
+      {{0}, std::string("abc", 3), 1564, {}, 1},
   };
   for (const auto &c : cases) {
     ZLVFILE *f = nullptr;
-    const auto bytes = legacy_record(c.offsets, c.store);
+    const auto bytes = legacy_record(c.offsets, c.store, c.compact);
     ASSERT_EQ(zlvio_open_stream(env->allocator, nullptr, nullptr, bytes.data(), nullptr, nullptr,
                                 nullptr, "rb", nullptr, bytes.size(), nullptr, "no_encoding",
                                 ZLVIO_COMPRESS_NONE, &f),
@@ -173,6 +175,9 @@ TEST_F(NameSetFiles, LegacyRecord) {
       EXPECT_EQ(names_of(s), c.names);
       EXPECT_EQ(s->prefix, 'q');
       EXPECT_EQ(s->used, 7);  // packed in index order, UTF-8
+      // The record's compact flag is kept; every byte read counts as waste.
+      EXPECT_EQ(s->compact, c.compact);
+      EXPECT_EQ(s->waste, 7);
     } else {
       EXPECT_EQ(s, nullptr);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -45,6 +46,28 @@ TEST(Allocator, ForwardingAllocatorCountsAndUsesParentMalloc) {
   EXPECT_EQ(a.calloc(&a, 1, 8), nullptr);
   EXPECT_EQ(zlvallocator_take_failures(&a), 2);
   EXPECT_EQ(zlvallocator_take_failures(&a), 0);
+}
+
+// The parent's calloc is never called: a caller's calloc that does not clear
+// its block still gives zeroed memory through the forwarding allocator.
+void *dirty_calloc(Allocator *, size_t count, size_t size) {
+  void *p = std::malloc(count * size);
+  if (p != nullptr) std::memset(p, 0xAB, count * size);
+  return p;
+}
+
+TEST(Allocator, ForwardingCallocClearsThroughParentMalloc) {
+  Allocator parent;
+  zlvallocator_init_default(&parent);
+  parent.calloc = dirty_calloc;
+  Allocator a;
+  zlvallocator_init_forwarding(&a, &parent);
+  unsigned char *z = static_cast<unsigned char *>(a.calloc(&a, 16, 8));
+  ASSERT_NE(z, nullptr);
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(z[i], 0) << i;
+  a.free(&a, z);
+  EXPECT_EQ(a.calloc(&a, SIZE_MAX / 2, 4), nullptr);
+  EXPECT_EQ(zlvallocator_take_failures(&a), 1);
 }
 
 TEST(Allocator, AutoCleanFreesWhatIsStillHeld) {

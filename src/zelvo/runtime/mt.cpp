@@ -7,6 +7,7 @@
 #include <new>
 
 #include "zelvo/runtime/mklservice.h"
+#include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvsys.h"
 
 static void mt_worker_loop(MtWorker *w);
@@ -839,16 +840,33 @@ int mt_team_take_idle(MtThread *m, const MtTask *tasks, uint32_t c, int ticked) 
   MtTeam *t = m->team;
   const uint64_t tick = count_of(m->current);
   const bool held = t->owner.load(std::memory_order_relaxed) == m;
-  constexpr uint32_t kMaxBorrow = 256;
-  if (c - 1 > kMaxBorrow) return MT_NOT_ENOUGH_THREADS;
   if (!held) mt_lock_object(m, t);
   if (t->idle_count.load(std::memory_order_relaxed) < static_cast<int64_t>(c) - 1) {
     if (!held) mt_unlock(m, t);
     return MT_NOT_ENOUGH_THREADS;
   }
   const uint32_t extra = c - 1;
-  MtThread *borrowed[kMaxBorrow];
-  BorrowedTask wrapped[kMaxBorrow];
+  // Small borrows use the stack; larger ones take a block of the process
+  // allocator, so that any number of idle members can be borrowed.
+  constexpr uint32_t kOnStack = 64;
+  MtThread *borrowed_stack[kOnStack];
+  BorrowedTask wrapped_stack[kOnStack];
+  MtThread **borrowed = borrowed_stack;
+  BorrowedTask *wrapped = wrapped_stack;
+  void *block = nullptr;
+  if (extra > kOnStack) {
+    uint64_t bytes = 0;
+    if (zlvsys_size_sum(&bytes, 2, sizeof(MtThread *), uint64_t{extra}, sizeof(BorrowedTask),
+                        uint64_t{extra}))
+      block = zlvsys_malloc(zlvallocator_default, bytes);
+    if (block == nullptr) {
+      if (!held) mt_unlock(m, t);
+      return 1001;
+    }
+    borrowed = static_cast<MtThread **>(block);
+    wrapped = reinterpret_cast<BorrowedTask *>(static_cast<char *>(block) +
+                                               ((sizeof(MtThread *) * extra + 15) & ~size_t{15}));
+  }
   for (uint32_t j = 0; j < extra; ++j) {
     borrowed[j] = idle_pop(t);
     borrowed[j]->flags |= MT_THREAD_BORROWING;
@@ -888,6 +906,7 @@ int mt_team_take_idle(MtThread *m, const MtTask *tasks, uint32_t c, int ticked) 
   }
   t->busy_count.fetch_sub(extra, std::memory_order_relaxed);
   if (!held_now) mt_unlock(m, t);
+  zlvsys_free(zlvallocator_default, &block);
   return 0;
 }
 

@@ -169,9 +169,10 @@ int nameset_read_plain(ZLVENV *env, LegacySavReader *lr, NameSet **out) {
                         used, prefix, &s);
   }
   if (s == 0) {
-    // The conversion wrote the names packed in index order.
-    set->compact = 1;
-    set->waste = 0;
+    // The record's compact flag is kept, and every byte counts as waste, so
+    // that the first compaction check may repack the converted store.
+    set->compact = compact != 0 ? 1 : 0;
+    set->waste = set->used;
     set->name_grow = grow;
     set->byte_grow = static_cast<int64_t>(bgrow);
     set->grow_mode = mode;

@@ -55,16 +55,12 @@ void *forwarding_malloc(Allocator *a, size_t size) {
   return p;
 }
 
-// The parent's calloc where it has one; a caller-supplied parent need not
-// have calloc, and then its malloc is cleared here.
+// Always the parent's malloc, cleared here: the parent's calloc is never
+// relied on, so a caller-supplied allocator needs none and one whose calloc
+// does not clear still yields zeroed memory.
 void *forwarding_calloc(Allocator *a, size_t count, size_t size) {
   Allocator *parent = a->parent;
   void *p = nullptr;
-  if (parent->calloc != nullptr) {
-    p = parent->calloc(parent, count, size);
-    if (p == nullptr) a->failures++;
-    return p;
-  }
   if (size == 0 || count <= SIZE_MAX / size) p = parent->malloc(parent, count * size);
   if (p == nullptr) {
     a->failures++;

@@ -4,7 +4,12 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/model/constraints_ind.h"
+#include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -147,7 +152,25 @@ int util_wildcard_match(const char *text, const char *pattern) {
   }
 }
 
-int util_find_names_by_pattern(ZLVENV *env, ZLVLP *, char *const *names, int64_t count,
+namespace {
+
+// The problem's stored names of special ordered sets ('s'), indicator ('i')
+// and piecewise-linear ('p') constraints; null when it has none of that kind.
+// Quadratic constraints ('q') carry no stored names in this library.
+const NameSet *stored_names(ZLVLP *lp, char kind) {
+  const LpData *d = lp != nullptr ? lp->lpdata : nullptr;
+  if (d == nullptr) return nullptr;
+  switch (kind) {
+    case 's': return d->sos != nullptr ? d->sos->names : nullptr;
+    case 'i': return constraints_ind_names(lp);
+    case 'p': return mipbblin_gc_get(d->gconstr, GC_KIND_PWL);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+int util_find_names_by_pattern(ZLVENV *env, ZLVLP *lp, char *const *names, int64_t count,
                                char kind, const char *pattern, int64_t *first,
                                int64_t *last, int32_t **flags) {
   int64_t lo = -1, hi = -1;
@@ -162,13 +185,17 @@ int util_find_names_by_pattern(ZLVENV *env, ZLVLP *, char *const *names, int64_t
   }
   if (status == 0) {
     char buffer[32];
+    // Named objects other than rows and columns live in the problem; without
+    // stored names they carry the default name of their kind.
+    const NameSet *stored = names == nullptr ? stored_names(lp, kind) : nullptr;
     for (int64_t i = 0; i < count; ++i) {
-      const char *name;
+      const char *name = nullptr;
       if (names != nullptr) {
         name = names[i];
-      } else {
-        // Named objects other than rows and columns live in the problem;
-        // without stored names they carry the default name of their kind.
+      } else if (stored != nullptr && i <= INT32_MAX) {
+        name = nameset_getname(stored, static_cast<int32_t>(i));
+      }
+      if (names == nullptr && name == nullptr) {
         char prefix = kind == 'c' ? 'x' : kind == 'r' ? 'c' : kind;
         std::snprintf(buffer, sizeof buffer, "%c%lld", prefix, static_cast<long long>(i + 1));
         name = buffer;
