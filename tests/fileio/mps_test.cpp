@@ -508,6 +508,34 @@ TEST_F(MpsTest, ClassicColumnLayoutWithBlanksInNames) {
   EXPECT_EQ(m.obj, (std::vector<double>{0, 3}));
 }
 
+TEST_F(MpsTest, RepeatMessagesBeyondTwentyAreCounted) {
+  std::string rows = "NAME P\nROWS\n N obj\n L r0\n";
+  for (int k = 0; k < 25; ++k) rows += " L r0\n";
+  EXPECT_EQ(read_text(rows + "COLUMNS\n x obj 1 r0 1\nRHS\nENDATA\n"), 1445);
+  EXPECT_NE(errors.find("Error  1477: 5 Row repeats messages not printed."), std::string::npos) << errors;
+  std::string cols = "NAME P\nROWS\n N obj\n L r0\nCOLUMNS\n";
+  for (int k = 0; k < 25; ++k) cols += " x" + std::to_string(k) + " r0 1\n";
+  for (int k = 0; k < 25; ++k) cols += " y" + std::to_string(k) + " r0 1\n";
+  for (int k = 0; k < 25; ++k) cols += " x" + std::to_string(k) + " obj 1\n";
+  errors.clear();
+  EXPECT_EQ(read_text(cols + "RHS\nENDATA\n"), 1446);
+  EXPECT_NE(errors.find("Column 'x19' repeats."), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("Column 'x20' repeats."), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Error  1478: 5 Column repeats messages not printed."), std::string::npos) << errors;
+}
+
+TEST_F(MpsTest, ObjectiveChoiceAndFreeRowsAreReported) {
+  std::string results;
+  message_addfuncdest(env, env_results_channel(env), &results, capture);
+  EXPECT_EQ(read_text("NAME P\nOBJNAME\n r0\nROWS\n N obj\n E r0\nCOLUMNS\n x obj 1 r0 1\nRHS\nENDATA\n"), 0);
+  EXPECT_NE(warnings.find("Warning:  Specified objective 'r0' not found.\n"), std::string::npos) << warnings;
+  results.clear();
+  EXPECT_EQ(read_text("NAME P\nROWS\n N obj\n L r0\n N f1\n N f2\nCOLUMNS\n x obj 1 r0 1\nRHS\nENDATA\n"), 0);
+  EXPECT_NE(results.find("Selected objective  name:  obj  [2 free rows deleted]\n"), std::string::npos) << results;
+  EXPECT_EQ(take_snapshot(handle, lp).rows, 1);
+  message_delfuncdest(env, env_results_channel(env), &results, capture);
+}
+
 }  // namespace
 
 namespace {
