@@ -1358,7 +1358,7 @@ int export_names(MpsReaderContext &r, const NameSet *set, const int32_t *map, in
   return 0;
 }
 
-char *copy_name(MpsReaderContext &r, const char *text) {
+char *mpsread_copy_string(MpsReaderContext &r, const char *text) {
   const size_t n = std::strlen(text) + 1;
   char *p = static_cast<char *>(zlvsys_malloc(r.a, n));
   if (p != nullptr) std::memcpy(p, text, n);
@@ -1508,10 +1508,10 @@ int hand_over(MpsReaderContext &r, ReaderOutput *out) {
     out->sos_names = r.sos_names, r.sos_names = nullptr;
   }
   out->q_nz = 0;
-  out->problem_name = copy_name(r, r.problem_name);
-  out->rhs_name = copy_name(r, r.rhs_name);
-  out->range_name = copy_name(r, r.range_name);
-  out->bound_name = copy_name(r, r.bound_name);
+  out->problem_name = mpsread_copy_string(r, r.problem_name);
+  out->rhs_name = mpsread_copy_string(r, r.rhs_name);
+  out->range_name = mpsread_copy_string(r, r.range_name);
+  out->bound_name = mpsread_copy_string(r, r.bound_name);
   if (!out->problem_name || !out->rhs_name || !out->range_name || !out->bound_name) return 1001;
   return 0;
 }
