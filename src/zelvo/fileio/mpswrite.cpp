@@ -306,7 +306,7 @@ double row_factor(const LpData *d, int32_t i) {
 
 // The bound records of one column; lower and upper as they are to be
 // read back, `after_sc` when an SC record already gave the upper bound.
-void bound_records(Writer &w, const char *col, double lo, double up, bool after_sc) {
+void mpswrite_bound_records(Writer &w, const char *col, double lo, double up, bool after_sc) {
   copy_padded(w, 2, "bnd ");
   copy_padded(w, 3, col);
   const char *b = w.b[2], *x = w.b[3];
@@ -477,7 +477,7 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
         up = kInf;
         after_sc = true;
       }
-      bound_records(w, cols.names[j], lo, up, after_sc);
+      mpswrite_bound_records(w, cols.names[j], lo, up, after_sc);
     }
   }
   const SosRecord *sos = d->sos;
