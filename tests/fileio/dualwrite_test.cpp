@@ -111,4 +111,16 @@ TEST_F(DualWriteTest, Refusals) {
   EXPECT_EQ(slurp(path), "");
 }
 
+TEST_F(DualWriteTest, SeveralObjectivesAreRefused) {
+  const std::string text =
+      "Minimize multi-objectives\n o1: priority=2\n x\n o2: priority=1\n y\nSubject To\n c: x + y >= 1\nEnd\n";
+  ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "multi.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             static_cast<ZLVLONG>(text.size()), nullptr),
+            0);
+  double shift = 5;
+  EXPECT_EQ(ZLVdualwrite(handle, lp, path.c_str(), &shift), 1070);
+  EXPECT_EQ(shift, 5.0);
+  EXPECT_EQ(slurp(path), "");
+}
+
 }  // namespace

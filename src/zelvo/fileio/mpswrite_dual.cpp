@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mpsutil.h"
@@ -121,6 +122,7 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
   if (ouris_is_mip(lp)) return 1017;
   if (ouris_is_qp(lp)) return 1018;
   if (ouris_has_qconstraints(lp)) return 1031;
+  if (zlvmultiobj_is_multiobj(lp) != 0) return 1070;
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->wcols;
   const double sigma = d->objsen < 0 ? -1.0 : 1.0;
