@@ -73,6 +73,15 @@ TEST_F(DualWriteTest, SmallDualText) {
   EXPECT_EQ(text.substr(text.size() - 7), "ENDATA\n");
 }
 
+TEST_F(DualWriteTest, RightHandSideVectorTakesTheObjectiveName) {
+  small(false, 1);
+  ASSERT_EQ(ZLVcopyobjname(handle, lp, "cost"), 0);
+  double shift = 0;
+  ASSERT_EQ(ZLVdualwrite(handle, lp, path.c_str(), &shift), 0) << errors;
+  EXPECT_NE(squeeze(slurp(path)).find("RHS\n cost x1 -1\n cost x2 -2\nENDATA\n"), std::string::npos)
+      << slurp(path);
+}
+
 TEST_F(DualWriteTest, FixedColumnShiftsTheObjective) {
   for (int sense : {1, -1}) {
     SCOPED_TRACE(sense);

@@ -230,7 +230,10 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
     rows.set = d->rownames;
     rows.own = own_rows;
     rows.letter = 'c';
-    const char *const objrow = "rhs", *const rhsname = "obj", *const bound = "BOUND";
+    // The right-hand-side vector carries the primal objective's name.
+    const char *objname = zlvmultiobj_name(d->objset, 0);
+    const char *const objrow = "rhs", *const bound = "BOUND";
+    const char *const rhsname = objname != nullptr && objname[0] != 0 ? objname : "obj";
     size_t width = 8;
     auto widen = [&](size_t w) { width = w > width ? w : width; };
     widen(std::strlen(rhsname));
