@@ -73,6 +73,15 @@ TEST_F(DualWriteTest, SmallDualText) {
   EXPECT_EQ(text.substr(text.size() - 7), "ENDATA\n");
 }
 
+TEST_F(DualWriteTest, RightHandSideVectorTakesTheObjectiveName) {
+  small(false, 1);
+  ASSERT_EQ(ZLVcopyobjname(handle, lp, "cost"), 0);
+  double shift = 0;
+  ASSERT_EQ(ZLVdualwrite(handle, lp, path.c_str(), &shift), 0) << errors;
+  EXPECT_NE(squeeze(slurp(path)).find("RHS\n cost x1 -1\n cost x2 -2\nENDATA\n"), std::string::npos)
+      << slurp(path);
+}
+
 TEST_F(DualWriteTest, FixedColumnShiftsTheObjective) {
   for (int sense : {1, -1}) {
     SCOPED_TRACE(sense);
@@ -107,6 +116,18 @@ TEST_F(DualWriteTest, Refusals) {
   const int idx[] = {0};
   ASSERT_EQ(ZLVchgctype(handle, lp, 1, idx, t), 0);
   EXPECT_EQ(ZLVdualwrite(handle, lp, path.c_str(), &shift), 1017);
+  EXPECT_EQ(shift, 5.0);
+  EXPECT_EQ(slurp(path), "");
+}
+
+TEST_F(DualWriteTest, SeveralObjectivesAreRefused) {
+  const std::string text =
+      "Minimize multi-objectives\n o1: priority=2\n x\n o2: priority=1\n y\nSubject To\n c: x + y >= 1\nEnd\n";
+  ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "multi.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             static_cast<ZLVLONG>(text.size()), nullptr),
+            0);
+  double shift = 5;
+  EXPECT_EQ(ZLVdualwrite(handle, lp, path.c_str(), &shift), 1070);
   EXPECT_EQ(shift, 5.0);
   EXPECT_EQ(slurp(path), "");
 }

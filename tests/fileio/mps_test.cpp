@@ -26,6 +26,8 @@
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/model/load.h"
+#include "zelvo/simplex/superbas.h"
 #include "zelvo/runtime/nameset32.h"
 
 namespace {
@@ -508,6 +510,34 @@ TEST_F(MpsTest, ClassicColumnLayoutWithBlanksInNames) {
   EXPECT_EQ(m.obj, (std::vector<double>{0, 3}));
 }
 
+TEST_F(MpsTest, RepeatMessagesBeyondTwentyAreCounted) {
+  std::string rows = "NAME P\nROWS\n N obj\n L r0\n";
+  for (int k = 0; k < 25; ++k) rows += " L r0\n";
+  EXPECT_EQ(read_text(rows + "COLUMNS\n x obj 1 r0 1\nRHS\nENDATA\n"), 1445);
+  EXPECT_NE(errors.find("Error  1477: 5 Row repeats messages not printed."), std::string::npos) << errors;
+  std::string cols = "NAME P\nROWS\n N obj\n L r0\nCOLUMNS\n";
+  for (int k = 0; k < 25; ++k) cols += " x" + std::to_string(k) + " r0 1\n";
+  for (int k = 0; k < 25; ++k) cols += " y" + std::to_string(k) + " r0 1\n";
+  for (int k = 0; k < 25; ++k) cols += " x" + std::to_string(k) + " obj 1\n";
+  errors.clear();
+  EXPECT_EQ(read_text(cols + "RHS\nENDATA\n"), 1446);
+  EXPECT_NE(errors.find("Column 'x19' repeats."), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("Column 'x20' repeats."), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Error  1478: 5 Column repeats messages not printed."), std::string::npos) << errors;
+}
+
+TEST_F(MpsTest, ObjectiveChoiceAndFreeRowsAreReported) {
+  std::string results;
+  message_addfuncdest(env, env_results_channel(env), &results, capture);
+  EXPECT_EQ(read_text("NAME P\nOBJNAME\n r0\nROWS\n N obj\n E r0\nCOLUMNS\n x obj 1 r0 1\nRHS\nENDATA\n"), 0);
+  EXPECT_NE(warnings.find("Warning:  Specified objective 'r0' not found.\n"), std::string::npos) << warnings;
+  results.clear();
+  EXPECT_EQ(read_text("NAME P\nROWS\n N obj\n L r0\n N f1\n N f2\nCOLUMNS\n x obj 1 r0 1\nRHS\nENDATA\n"), 0);
+  EXPECT_NE(results.find("Selected objective  name:  obj  [2 free rows deleted]\n"), std::string::npos) << results;
+  EXPECT_EQ(take_snapshot(handle, lp).rows, 1);
+  message_delfuncdest(env, env_results_channel(env), &results, capture);
+}
+
 }  // namespace
 
 namespace {
@@ -773,6 +803,44 @@ TEST_F(MpsWriteTest, NamesWithBlanksAreWrittenInClassicColumns) {
   // 1/3 needs more than 12 characters: the short form keeps 10 digits.
   EXPECT_EQ(after.obj[0], 0.1);
   EXPECT_NEAR(after.obj[1], 1.0 / 3.0, 1e-10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MpsWriteTest, PiecewiseLinearSectionsUseTheLongNumberLayout) {
+  const std::string text =
+      "Minimize\n obj: x + y\nSubject To\n c1: x + y >= 1\nBounds\n -10 <= x <= 10\n"
+      "Pwl\n f: y = x -1 (0, 0) (1, 1) 0.5\nEnd\n";
+  ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "pwl.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             static_cast<ZLVLONG>(text.size()), nullptr),
+            0)
+      << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MPSLONGNUM, 0), 0);
+  std::string written;
+  round_trip("pwl.mps", &written);
+  // Names unpadded; every number right-aligned in 23 characters whatever
+  // the number-width parameter says.
+  EXPECT_NE(written.find("PWLNAM\n f y x                      -1                     0.5\nPWLCON\n"
+                         " f                       0                       0\n"
+                         " f                       1                       1\nENDATA\n"),
+            std::string::npos)
+      << written;
+}
+
+TEST_F(MpsWriteTest, SuperbasicListKeepsTheBoundsSection) {
+  const double obj[] = {1, 1};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, nullptr, nullptr, nullptr, nullptr), 0);
+  std::string written;
+  round_trip("plain.mps", &written);
+  EXPECT_EQ(written.find("BOUNDS\n"), std::string::npos) << written;
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  ASSERT_NE(lp->solution, nullptr);
+  ASSERT_EQ(superbas_list_set(env, &lp->solution->plist, 1, 0.0), 0);
+  written.clear();
+  round_trip("super.mps", &written);
+  EXPECT_NE(written.find("RHS\nBOUNDS\nENDATA\n"), std::string::npos) << written;
 }
 
 }  // namespace

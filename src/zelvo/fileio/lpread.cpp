@@ -380,7 +380,7 @@ struct TypeList {
 };
 
 // Parser memory that survives from one line to the next.
-struct RowState {
+struct LpRowState {
   int state = 0;     // 0 new row, 2 sign, 3 number, 4 term, 5 sense, 6 done, 9 sense+sign,
                      // 10 label, 11 arrow
   int qstate = 0;    // 0 no bracket, 1 opened, 2 sign, 3 coefficient, 4 variable, 5 term,
@@ -501,7 +501,7 @@ int64_t name_length(const Reader &r, const char *p) {
 }
 
 // A variable name at p (term rules): its column, p moved behind it.
-int read_varname(Reader &r, const char *&p, int32_t *col) {
+int lpread_parse_varname(Reader &r, const char *&p, int32_t *col) {
   const int64_t n = (r.c(p) & LPCLASS_NAME_START) != 0 ? name_length(r, p) : 0;
   if (n == 0) return err_c(r, 1616, *p);
   take_name(r, p, n, kTermNameMax);
@@ -514,10 +514,10 @@ int read_varname(Reader &r, const char *&p, int32_t *col) {
 }
 
 // One linear term at p: coefficient and column, or a constant (*col -1).
-int read_term(Reader &r, const char *&p, double *coef, int32_t *col) {
+int lpread_parse_term(Reader &r, const char *&p, double *coef, int32_t *col) {
   *coef = 1.0;
   *col = -1;
-  if ((r.c(p) & LPCLASS_NAME_START) != 0) return read_varname(r, p, col);
+  if ((r.c(p) & LPCLASS_NAME_START) != 0) return lpread_parse_varname(r, p, col);
   if ((r.c(p) & LPCLASS_NUMBER) == 0) return err_c(r, 1615, *p);
   int64_t n = 0;
   while ((r.c(p + n) & LPCLASS_NUMBER) != 0) ++n;
@@ -525,7 +525,7 @@ int read_term(Reader &r, const char *&p, double *coef, int32_t *col) {
   int s = convert(r, p, n, coef);
   if (s != 0) return s;
   p += n;
-  if ((r.c(p) & LPCLASS_NAME_START) != 0) return read_varname(r, p, col);
+  if ((r.c(p) & LPCLASS_NAME_START) != 0) return lpread_parse_varname(r, p, col);
   if (*p == 0) return 0;
   return err_c(r, 1616, *p);
 }
@@ -561,7 +561,7 @@ int add_name(Reader &r, NameSet *names, const char *name) {
 }
 
 // Makes room for the row that begins now and remembers where it began.
-int begin_row(Reader &r, RowState &w, ReaderRowSet *set) {
+int begin_row(Reader &r, LpRowState &w, ReaderRowSet *set) {
   if (set->row_count >= set->row_capacity) {
     int s = 0;
     readmat_grow_rows(r.env, set, &s);
@@ -579,7 +579,7 @@ int begin_row(Reader &r, RowState &w, ReaderRowSet *set) {
 
 // Takes the row being read back out of its accumulator, with every column
 // first met in it.
-void drop_row(Reader &r, RowState &w, ReaderRowSet *set) {
+void drop_row(Reader &r, LpRowState &w, ReaderRowSet *set) {
   if (!w.started) return;
   set->nz_count = w.mark_nz;
   nameset_truncate(set->names, w.mark_names);
@@ -588,7 +588,7 @@ void drop_row(Reader &r, RowState &w, ReaderRowSet *set) {
   w.started = false;
 }
 
-int complete_row(Reader &r, RowState &w, ReaderRowSet *set, double rhs) {
+int complete_row(Reader &r, LpRowState &w, ReaderRowSet *set, double rhs) {
   const int32_t i = set->row_count;
   set->senses[i] = w.sense;
   set->rhs[i] = rhs;
@@ -622,7 +622,7 @@ int64_t label_at(const Reader &r, const char *p) {
   return p[n] == ':' ? n : 0;
 }
 
-int open_bracket(Reader &r, RowState &w, const RowCall &k, char sign) {
+int open_bracket(Reader &r, LpRowState &w, const RowCall &k, char sign) {
   if (!k.objective && !k.regular) return err(r, 1605);
   if (k.objective && r.multi) return print_error(r.env, 1022);
   w.bsign = sign;
@@ -630,10 +630,10 @@ int open_bracket(Reader &r, RowState &w, const RowCall &k, char sign) {
   return 0;
 }
 
-int parse_objattrs(Reader &r, ReaderRowSet *set, const char *p);
+int lpread_parse_objattrs(Reader &r, ReaderRowSet *set, const char *p);
 
 // The right-hand side run at p completes the row; what may follow it.
-int finish_rhs(Reader &r, RowState &w, const RowCall &k, const char *&p, int64_t n, char sign) {
+int finish_rhs(Reader &r, LpRowState &w, const RowCall &k, const char *&p, int64_t n, char sign) {
   double v = 0.0;
   int s = convert(r, p, n, &v);
   if (s != 0) return s;
@@ -663,7 +663,7 @@ int finish_rhs(Reader &r, RowState &w, const RowCall &k, const char *&p, int64_t
 }
 
 // A relation character at p: the sense and what follows it on the line.
-int read_sense(Reader &r, RowState &w, const RowCall &k, const char *&p) {
+int read_sense(Reader &r, LpRowState &w, const RowCall &k, const char *&p) {
   if (k.objective) return err(r, 1603);
   if (p[0] == '=' && p[1] == '<')
     w.sense = 'L', p += 2;
@@ -693,7 +693,7 @@ int read_sense(Reader &r, RowState &w, const RowCall &k, const char *&p) {
 }
 
 // After a term: end of text, a sign, a sense or an error.
-int after_term(Reader &r, RowState &w, const RowCall &k, const char *&p, bool *more) {
+int after_term(Reader &r, LpRowState &w, const RowCall &k, const char *&p, bool *more) {
   *more = false;
   if (*p == 0) {
     w.state = 4;
@@ -720,7 +720,7 @@ int store_term(Reader &r, const RowCall &k, int32_t col, double coef) {
 }
 
 // Terms until the text ends, a bracket opens or the sense is read.
-int term_loop(Reader &r, RowState &w, const RowCall &k, const char *&p) {
+int term_loop(Reader &r, LpRowState &w, const RowCall &k, const char *&p) {
   while (*p != 0) {
     if ((r.c(p) & LPCLASS_SIGN) != 0 && p[1] == '[') {
       const char sign = *p;
@@ -729,7 +729,7 @@ int term_loop(Reader &r, RowState &w, const RowCall &k, const char *&p) {
     }
     double coef = 0.0;
     int32_t col = -1;
-    int s = read_term(r, p, &coef, &col);
+    int s = lpread_parse_term(r, p, &coef, &col);
     if (s != 0) return s;
     if (col < 0) {
       w.state = 3;
@@ -747,7 +747,7 @@ int term_loop(Reader &r, RowState &w, const RowCall &k, const char *&p) {
 }
 
 // After a label, or at the start of a row without one.
-int row_body(Reader &r, RowState &w, const RowCall &k, const char *&p) {
+int row_body(Reader &r, LpRowState &w, const RowCall &k, const char *&p) {
   if (*p == 0) return 0;
   if ((r.c(p) & LPCLASS_SIGN) != 0 && p[1] == 0) {
     w.state = 2;
@@ -763,7 +763,7 @@ int row_body(Reader &r, RowState &w, const RowCall &k, const char *&p) {
   return term_loop(r, w, k, p);
 }
 
-int new_row(Reader &r, RowState &w, const RowCall &k, const char *&p) {
+int new_row(Reader &r, LpRowState &w, const RowCall &k, const char *&p) {
   int s = begin_row(r, w, k.set);
   if (s != 0) return s;
   if (k.objective && r.multi) {
@@ -782,7 +782,7 @@ int new_row(Reader &r, RowState &w, const RowCall &k, const char *&p) {
     w.labelled = true;
     w.state = 10;
     p += n + 1;
-    s = parse_objattrs(r, k.set, p);
+    s = lpread_parse_objattrs(r, k.set, p);
     p += std::strlen(p);
     return s;
   }
@@ -801,7 +801,7 @@ int new_row(Reader &r, RowState &w, const RowCall &k, const char *&p) {
 }
 
 // Continues the row in its state with the text at p (no bracket open).
-int parse_row(Reader &r, RowState &w, const RowCall &k, const char *&p) {
+int lpread_parse_row(Reader &r, LpRowState &w, const RowCall &k, const char *&p) {
   switch (w.state) {
     case 0:
       return new_row(r, w, k, p);
@@ -816,7 +816,7 @@ int parse_row(Reader &r, RowState &w, const RowCall &k, const char *&p) {
       if ((r.c(p) & LPCLASS_QUAD) != 0) return err_2(r, 1606, w.sign_line);
       double coef = 0.0;
       int32_t col = -1;
-      int s = read_term(r, p, &coef, &col);
+      int s = lpread_parse_term(r, p, &coef, &col);
       if (s != 0) return s;
       if (w.sign == '-') coef = -coef;
       if (col < 0) {
@@ -834,7 +834,7 @@ int parse_row(Reader &r, RowState &w, const RowCall &k, const char *&p) {
     case 3: {
       if ((r.c(p) & LPCLASS_NAME_START) == 0) return err(r, 1609);
       int32_t col = -1;
-      int s = read_varname(r, p, &col);
+      int s = lpread_parse_varname(r, p, &col);
       if (s == 0) s = store_term(r, k, col, w.pending);
       if (s != 0) return s;
       bool more = false;
@@ -891,11 +891,11 @@ int parse_row(Reader &r, RowState &w, const RowCall &k, const char *&p) {
 // A variable inside a bracket (term name rules).
 int quad_var(Reader &r, const char *&p, int32_t *col) {
   if ((r.c(p) & LPCLASS_NAME_START) == 0) return err_c(r, 1616, *p);
-  return read_varname(r, p, col);
+  return lpread_parse_varname(r, p, col);
 }
 
 // The coefficient and first variable of a bracket term at p.
-int quad_head(Reader &r, RowState &w, const char *&p) {
+int quad_head(Reader &r, LpRowState &w, const char *&p) {
   w.qcoef = 1.0;
   if ((r.c(p) & LPCLASS_NAME_START) == 0) {
     if ((r.c(p) & LPCLASS_NUMBER) == 0) return err_c(r, 1615, *p);
@@ -912,10 +912,10 @@ int quad_head(Reader &r, RowState &w, const char *&p) {
     if ((r.c(p) & LPCLASS_NAME_START) == 0) return err_c(r, 1616, *p);
   }
   w.qstate = 4;
-  return read_varname(r, p, &w.qvar);
+  return lpread_parse_varname(r, p, &w.qvar);
 }
 
-int quad_store(Reader &r, RowState &w, const RowCall &k, int32_t second) {
+int quad_store(Reader &r, LpRowState &w, const RowCall &k, int32_t second) {
   double v = w.qcoef;
   if (w.qsign == '-') v = -v;
   if (w.bsign == '-') v = -v;
@@ -925,7 +925,7 @@ int quad_store(Reader &r, RowState &w, const RowCall &k, int32_t second) {
 
 // Continues the open bracket with the text at p. When it closes, the row
 // goes on in state 4 and p points behind the bracket.
-int parse_quad(Reader &r, RowState &w, const RowCall &k, const char *&p) {
+int lpread_parse_quad(Reader &r, LpRowState &w, const RowCall &k, const char *&p) {
   int s = 0;
   while (s == 0) {
     switch (w.qstate) {
@@ -951,7 +951,7 @@ int parse_quad(Reader &r, RowState &w, const RowCall &k, const char *&p) {
       case 3:  // a coefficient ended the previous line
         if ((r.c(p) & LPCLASS_NAME_START) == 0) return err(r, 1609);
         w.qstate = 4;
-        s = read_varname(r, p, &w.qvar);
+        s = lpread_parse_varname(r, p, &w.qvar);
         break;
       case 4:  // after the first variable
         if (*p == 0) return 0;
@@ -1042,20 +1042,20 @@ int parse_quad(Reader &r, RowState &w, const RowCall &k, const char *&p) {
 }
 
 // One line of row text: the row parser and the bracket parser take turns.
-int parse_text(Reader &r, RowState &w, const RowCall &k, const char *&p) {
+int parse_text(Reader &r, LpRowState &w, const RowCall &k, const char *&p) {
   for (;;) {
     int s = 0;
     if (w.qstate != 0) {
-      s = parse_quad(r, w, k, p);
+      s = lpread_parse_quad(r, w, k, p);
       if (s != 0 || w.qstate != 0 || *p == 0) return s;
     }
-    s = parse_row(r, w, k, p);
+    s = lpread_parse_row(r, w, k, p);
     if (s != 0 || w.qstate == 0 || w.state == 11) return s;
   }
 }
 
 // Attributes of a multi-objective label line.
-int parse_objattrs(Reader &r, ReaderRowSet *set, const char *p) {
+int lpread_parse_objattrs(Reader &r, ReaderRowSet *set, const char *p) {
   const int32_t i = set->row_count;
   while (*p != 0) {
     if (util_keyword_prefix_nocase("priority=", p)) {
@@ -1110,7 +1110,7 @@ int next_line(Reader &r, int state, int keep_spaces, int *status) {
   return r.token;
 }
 
-void close_objective(Reader &r, RowState &w) {
+void close_objective(Reader &r, LpRowState &w) {
   ReaderRowSet *set = r.objs;
   const int32_t i = set->row_count;
   set->obj_offsets[i] = w.state == 3 ? w.pending : 0.0;
@@ -1124,7 +1124,7 @@ void close_objective(Reader &r, RowState &w) {
 // Reads the objective section from the text behind the keyword; returns
 // the token that ended it (LPTOK_FAIL with *status set).
 int objective_section(Reader &r, int *status) {
-  RowState w;
+  LpRowState w;
   const RowCall k{r.objs, r.qobj, true, false};
   *status = 0;
   const char *p = r.buf.data;
@@ -1147,7 +1147,7 @@ int objective_section(Reader &r, int *status) {
         return LPTOK_FAIL;
       }
       close_objective(r, w);
-      w = RowState{};
+      w = LpRowState{};
     }
   }
   if (w.qstate == 9) {
@@ -1185,7 +1185,7 @@ int not_supported(Reader &r, const char *what) {
 
 // The row just completed in `last` becomes the condition of an indicator;
 // the rest of the row goes into the indicator set.
-int start_indicator(Reader &r, RowState &w, bool regular) {
+int start_indicator(Reader &r, LpRowState &w, bool regular) {
   ReaderRowSet *rows = r.rows;
   if (!regular || w.completed != rows || rows->row_count < 1) return err(r, 1439);
   const int32_t i = rows->row_count - 1;
@@ -1216,7 +1216,7 @@ int start_indicator(Reader &r, RowState &w, bool regular) {
   return 0;
 }
 
-void discard_unfinished(Reader &r, RowState &w, ReaderRowSet *set) {
+void discard_unfinished(Reader &r, LpRowState &w, ReaderRowSet *set) {
   if (!w.started) return;
   drop_row(r, w, set);
   warn(r.env, "Warning, line %lld: Unfinished constraint is discarded.\n",
@@ -1225,8 +1225,8 @@ void discard_unfinished(Reader &r, RowState &w, ReaderRowSet *set) {
 
 // Reads constraint rows of the sections 32, 33 and 34 until a later
 // section or the end of the file; returns that token.
-int constraint_sections(Reader &r, int tok, int *status) {
-  RowState w;
+int lpread_constraints_section(Reader &r, int tok, int *status) {
+  LpRowState w;
   ReaderRowSet *set = section_rows(r, tok);
   bool regular = tok == LPTOK_ST;
   ReaderRowSet *row_set = set;  // the indicator set while an indicator body is read
@@ -1256,7 +1256,7 @@ int constraint_sections(Reader &r, int tok, int *status) {
     if ((tok & LPTOK_CONSTRAINT_FLAG) == 0) return tok;
     set = row_set = section_rows(r, tok);
     regular = tok == LPTOK_ST;
-    w = RowState{};
+    w = LpRowState{};
   }
 }
 
@@ -1336,7 +1336,7 @@ int64_t find_relation(const Reader &r, const char *p) {
   return i;
 }
 
-int parse_bound(Reader &r, char *text) {
+int lpread_parse_bound(Reader &r, char *text) {
   const char *p = text;
   if ((r.c(p) & LPCLASS_NAME_START) != 0) {
     const int64_t rel = find_relation(r, p);
@@ -1379,11 +1379,11 @@ int parse_bound(Reader &r, char *text) {
   return s != 0 ? s : add_bound(r, j, s2 == 'L' ? 'U' : s2 == 'G' ? 'L' : 'B', v2);
 }
 
-int bounds_section(Reader &r, int *status) {
+int lpread_bounds_section(Reader &r, int *status) {
   for (;;) {
     const int tok = next_line(r, LPTOK_INTEGERS, 0, status);
     if (tok != LPTOK_LINE) return tok;
-    const int s = parse_bound(r, r.buf.data);
+    const int s = lpread_parse_bound(r, r.buf.data);
     if (s != 0) {
       *status = s;
       return LPTOK_FAIL;
@@ -1403,7 +1403,7 @@ int add_type(Reader &r, int32_t col, char letter) {
   return 0;
 }
 
-int types_section(Reader &r, int tok, int *status) {
+int lpread_types_section(Reader &r, int tok, int *status) {
   static const char letters[] = {'I', 'B', 'G', 'S'};
   char letter = letters[tok - LPTOK_INTEGERS];
   for (;;) {
@@ -1436,7 +1436,7 @@ int types_section(Reader &r, int tok, int *status) {
 enum SosItem { SOS_END, SOS_COLON, SOS_DCOLON, SOS_KEY, SOS_WORD };
 
 // The next item at p (moved behind it); text and length of a word.
-SosItem sos_token(const Reader &r, char *&p, char **text, int64_t *n) {
+SosItem lpread_sos_token(const Reader &r, char *&p, char **text, int64_t *n) {
   while (*p == ' ') ++p;
   *text = p;
   *n = 0;
@@ -1486,7 +1486,7 @@ void close_set(Reader &r, bool *open) {
 
 int open_set(Reader &r, bool *open, char type, char *name, int64_t n) {
   close_set(r, open);
-  RowState w;
+  LpRowState w;
   int s = begin_row(r, w, r.sos);
   if (s != 0) return s;
   r.sos->sos_types[r.sos->row_count] = type;
@@ -1507,15 +1507,15 @@ int sos_line(Reader &r, bool *open) {
   char *t1 = nullptr, *t2 = nullptr, *t3 = nullptr, *t4 = nullptr;
   int64_t n1 = 0, n2 = 0, n3 = 0, n4 = 0;
   char *q = p;
-  const SosItem a = sos_token(r, q, &t1, &n1);
-  const SosItem b = a == SOS_WORD || a == SOS_KEY ? sos_token(r, q, &t2, &n2) : SOS_END;
+  const SosItem a = lpread_sos_token(r, q, &t1, &n1);
+  const SosItem b = a == SOS_WORD || a == SOS_KEY ? lpread_sos_token(r, q, &t2, &n2) : SOS_END;
   if (a == SOS_KEY && b == SOS_DCOLON) {
     int s = open_set(r, open, t1[1], nullptr, 0);
     if (s != 0) return s;
     p = q;
   } else if (b == SOS_COLON) {
-    const SosItem c = sos_token(r, q, &t3, &n3);
-    const SosItem d = c == SOS_KEY ? sos_token(r, q, &t4, &n4) : SOS_END;
+    const SosItem c = lpread_sos_token(r, q, &t3, &n3);
+    const SosItem d = c == SOS_KEY ? lpread_sos_token(r, q, &t4, &n4) : SOS_END;
     if (d == SOS_DCOLON) {
       int s = open_set(r, open, t3[1], t1, n1);
       if (s != 0) return s;
@@ -1527,12 +1527,12 @@ int sos_line(Reader &r, bool *open) {
   for (;;) {
     char *text = nullptr;
     int64_t n = 0;
-    const SosItem it = sos_token(r, p, &text, &n);
+    const SosItem it = lpread_sos_token(r, p, &text, &n);
     if (it == SOS_END) return 0;
     if (it == SOS_COLON) {
       char *wt = nullptr;
       int64_t wn = 0;
-      sos_token(r, p, &wt, &wn);
+      lpread_sos_token(r, p, &wt, &wn);
       const bool lone = wn == 1 && (r.c(wt) & (LPCLASS_SIGN | LPCLASS_RELATION)) != 0;
       if (wn == 0 || lone) {
         const char saved = wt[wn];
@@ -1565,7 +1565,7 @@ int sos_line(Reader &r, bool *open) {
   }
 }
 
-int sos_section(Reader &r, int *status) {
+int lpread_sos_section(Reader &r, int *status) {
   int s = 0;
   if (r.sos == nullptr) {
     const int32_t cols = nameset_count(r.cols);
@@ -1614,7 +1614,7 @@ bool pwl_more(Reader &r, PwlCursor &c, int *status) {
 }
 
 // A name of a definition into r.name.
-int pwl_word(Reader &r, PwlCursor &c) {
+int lpread_pwl_word(Reader &r, PwlCursor &c) {
   if ((r.c(c.p) & LPCLASS_NAME_START) == 0) return err_c(r, 1616, *c.p);
   const int64_t n = name_length(r, c.p);
   take_name(r, c.p, n, kLabelMax);
@@ -1624,7 +1624,7 @@ int pwl_word(Reader &r, PwlCursor &c) {
 
 int pwl_column(Reader &r, PwlCursor &c, int32_t *col, int *status) {
   if (!pwl_more(r, c, status)) return *status;
-  int s = pwl_word(r, c);
+  int s = lpread_pwl_word(r, c);
   if (s != 0) return s;
   *col = nameset_find(r.cols, r.name);
   if (*col >= 0) return 0;
@@ -1665,7 +1665,7 @@ int add_point(Reader &r, double x, double y) {
 int pwl_definition(Reader &r, PwlCursor &c, int *status) {
   LpPwlMat *m = r.pwl;
   const int64_t first_line = r.line;
-  int s = pwl_word(r, c);
+  int s = lpread_pwl_word(r, c);
   if (s != 0) return s;
   c.begun = true;
   char label[kLabelMax + 2];
@@ -1728,7 +1728,7 @@ int pwl_definition(Reader &r, PwlCursor &c, int *status) {
   return 0;
 }
 
-int pwl_section(Reader &r, int *status) {
+int lpread_pwl_section(Reader &r, int *status) {
   int s = 0;
   if (r.pwl == nullptr) {
     r.pwl = zlvpwlmat_create(r.env, 100, 1000, &s);
@@ -1765,7 +1765,7 @@ namespace {
 
 // Hands the names over as count + extra pointers into a packed store of
 // their total plus *bytes bytes (*bytes receives that size); frees the set.
-int export_names(ZLVENV *env, NameSet **set, int64_t extra, char ***pointers, char **store,
+int lpread_export_names(ZLVENV *env, NameSet **set, int64_t extra, char ***pointers, char **store,
                  int64_t *bytes) {
   Allocator *a = env->allocator;
   const int32_t n = nameset_count(*set);
@@ -1991,7 +1991,7 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
   if (nrows > 0) {
     s = lpread_finish_names(r.env, r.rows->names, "Row");
     if (s == 0)
-      s = export_names(r.env, &r.rows->names, out->row_capacity - nrows, &out->row_names,
+      s = lpread_export_names(r.env, &r.rows->names, out->row_capacity - nrows, &out->row_names,
                        &out->row_name_store, &out->row_name_bytes);
     if (s != 0) return s;
   } else {
@@ -2026,7 +2026,7 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
     if (s != 0) return s;
   }
   out->col_name_bytes = in.col_bytes;
-  s = export_names(r.env, &r.cols, out->col_capacity - ncols, &out->col_names,
+  s = lpread_export_names(r.env, &r.cols, out->col_capacity - ncols, &out->col_names,
                    &out->col_name_store, &out->col_name_bytes);
   if (s != 0) return s;
   if (out->indicators != nullptr) {
@@ -2071,11 +2071,11 @@ int read_sections(Reader &r, int64_t *multi_line) {
   *multi_line = r.line;
   tok = objective_section(r, &status);
   if (tok != LPTOK_FAIL && (tok & LPTOK_CONSTRAINT_FLAG) != 0)
-    tok = constraint_sections(r, tok, &status);
-  if (tok == LPTOK_BOUNDS) tok = bounds_section(r, &status);
-  if (tok != LPTOK_FAIL && (tok & LPTOK_TYPE_FLAG) != 0) tok = types_section(r, tok, &status);
-  if (tok == LPTOK_SOS) tok = sos_section(r, &status);
-  if (tok == LPTOK_PWL) tok = pwl_section(r, &status);
+    tok = lpread_constraints_section(r, tok, &status);
+  if (tok == LPTOK_BOUNDS) tok = lpread_bounds_section(r, &status);
+  if (tok != LPTOK_FAIL && (tok & LPTOK_TYPE_FLAG) != 0) tok = lpread_types_section(r, tok, &status);
+  if (tok == LPTOK_SOS) tok = lpread_sos_section(r, &status);
+  if (tok == LPTOK_PWL) tok = lpread_pwl_section(r, &status);
   if (tok == LPTOK_FAIL) return status != 0 ? status : 1426;
   if (tok != LPTOK_END) warn(r.env, "Warning: 'End' missing.\n");
   return 0;

@@ -117,7 +117,7 @@ bool plain_label(const char *name) {
 
 // Objective k: label, attributes of a multi-objective problem on the label
 // line, terms and constant. Objective 0 is the problem's own objective.
-int write_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned char *used,
+int lpwrite_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned char *used,
                     const char *const *names, int32_t k, bool multi) {
   const LpData *d = lp->lpdata;
   const ObjectiveSet *set = d->objset;
@@ -286,7 +286,7 @@ int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, 
     b = lpwrite_linebuf_new(env, channel, label_width(longest), &s);
   }
   for (int32_t k = first; s == 0 && k <= last; ++k)
-    s = write_objective(env, lp, b, used, names.names, k, multi);
+    s = lpwrite_objective(env, lp, b, used, names.names, k, multi);
   lpwrite_linebuf_free(env, &b);
   zlvsys_free(a, &names.names);
   zlvsys_free(a, &used);

@@ -30,7 +30,7 @@ constexpr int64_t kNzStep = 250000;
 // Row kinds while reading; N rows stay in the row list until the end.
 enum : signed char { ROW_PLAIN = 0, ROW_OBJECTIVE = 1, ROW_FREE = 2 };
 
-struct Reader {
+struct MpsReaderContext {
   ZLVENV *env = nullptr;
   Allocator *a = nullptr;
   ZLVFILE *stream = nullptr;
@@ -121,7 +121,7 @@ int32_t int_param(ZLVENV *env, int id) {
   return v;
 }
 
-void print_error(Reader &r, int code, ...) {
+void print_error(MpsReaderContext &r, int code, ...) {
   const char *f = error_format(r.env, code);
   if (f == nullptr) return;
   char format[ERROR_TEXT_CAPACITY];
@@ -133,23 +133,23 @@ void print_error(Reader &r, int code, ...) {
 }
 
 // Prints the error with the current line number; returns the negated code.
-int line_error(Reader &r, int code) {
+int line_error(MpsReaderContext &r, int code) {
   print_error(r, code, static_cast<long long>(r.lineno));
   return -code;
 }
-int line_error_text(Reader &r, int code, const char *text) {
+int line_error_text(MpsReaderContext &r, int code, const char *text) {
   print_error(r, code, static_cast<long long>(r.lineno), text);
   return -code;
 }
 
-void warn(Reader &r, const char *format, ...) {
+void warn(MpsReaderContext &r, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
   message_vprintf(r.env, env_warning_channel(r.env), format, ap);
   va_end(ap);
 }
 
-void results(Reader &r, const char *format, ...) {
+void results(MpsReaderContext &r, const char *format, ...) {
   if (!r.verbose) return;
   va_list ap;
   va_start(ap, format);
@@ -158,7 +158,7 @@ void results(Reader &r, const char *format, ...) {
 }
 
 // A section whose data this library does not handle: a clear message, then 1811.
-int not_supported(Reader &r, const char *section, const char *what) {
+int not_supported(MpsReaderContext &r, const char *section, const char *what) {
   message_printf(r.env, env_error_channel(r.env),
                  "Error, line %lld:  %s section: this library does not handle %s.\n",
                  static_cast<long long>(r.lineno), section, what);
@@ -169,12 +169,12 @@ bool starts_with(const char *text, const char *keyword) {
   return util_keyword_prefix_nocase(keyword, text) != 0;
 }
 
-bool is_data_line(const Reader &r) {
+bool is_data_line(const MpsReaderContext &r) {
   return r.have_line && (r.table[static_cast<unsigned char>(r.line[0])] & MPSUTIL_FIELD) == 0;
 }
 
 // Reads the next line; 0 or the read status (negated when printed).
-int next_line(Reader &r) {
+int next_line(MpsReaderContext &r) {
   int status = 0;
   r.have_line = mpsutil_read_line(r.env, r.stream, r.line, r.table, &r.lineno, &status);
   if (!r.have_line) r.line[0] = 0;
@@ -199,16 +199,16 @@ int next_capacity(int64_t n, int64_t step, int64_t limit, int64_t *out) {
   return 0;
 }
 
-const char *name_field(Reader &r, const char *p, char *dest) {
+const char *name_field(MpsReaderContext &r, const char *p, char *dest) {
   return mpsutil_read_name_field(r.env, p, dest, r.table, r.lineno, &r.truncations);
 }
-const char *short_field(Reader &r, const char *p, char *dest) {
+const char *short_field(MpsReaderContext &r, const char *p, char *dest) {
   return mpsutil_read_short_field(r.env, p, dest, r.table, r.lineno, &r.truncations);
 }
 
 // Columns from..to (1-based, inclusive) of the current line with the
 // surrounding white space removed.
-void fixed_field(const Reader &r, int from, int to, char *dest) {
+void fixed_field(const MpsReaderContext &r, int from, int to, char *dest) {
   int n = 0;
   const int64_t end = static_cast<int64_t>(std::strcspn(r.line, "\r\n"));
   for (int64_t k = from - 1; k < to && k < end; ++k) dest[n++] = r.line[k] == '\t' ? ' ' : r.line[k];
@@ -220,7 +220,7 @@ void fixed_field(const Reader &r, int from, int to, char *dest) {
 }
 
 // Length of the current line without its line end and trailing blanks.
-int64_t text_length(const Reader &r) {
+int64_t text_length(const MpsReaderContext &r) {
   int64_t n = static_cast<int64_t>(std::strcspn(r.line, "\r\n"));
   while (n > 0 && (r.line[n - 1] == ' ' || r.line[n - 1] == '\t')) --n;
   return n;
@@ -228,7 +228,7 @@ int64_t text_length(const Reader &r) {
 
 // A row line of the classic layout whose name holds a blank: the type in
 // column 2 or 3, the name in columns 5 to 12 and nothing after them.
-bool fixed_row_line(const Reader &r) {
+bool fixed_row_line(const MpsReaderContext &r) {
   const int64_t n = text_length(r);
   if (n < 7 || n > 12 || r.line[3] != ' ') return false;
   if (r.line[1] == ' ' && r.line[2] == ' ') return false;
@@ -239,7 +239,7 @@ bool fixed_row_line(const Reader &r) {
 }
 
 // Converts a numeric field; an empty one is 0 and noted.
-int number(Reader &r, const char *text, double *value) {
+int number(MpsReaderContext &r, const char *text, double *value) {
   if (text[0] == 0) {
     r.empty_field = true;
     *value = 0.0;
@@ -250,7 +250,7 @@ int number(Reader &r, const char *text, double *value) {
 
 // ---- rows ----
 
-int grow_rows(Reader &r) {
+int grow_rows(MpsReaderContext &r) {
   int64_t cap = 0;
   if (next_capacity(r.row_cap, kRowStep, 2147483647, &cap) != 0) return 1012;
   if (!resize(r.a, &r.senses, cap) || !resize(r.a, &r.kinds, cap)) return 1001;
@@ -259,7 +259,7 @@ int grow_rows(Reader &r) {
 }
 
 // One ROWS-style record: type letter and name. 1 when a row was added.
-int add_row(Reader &r, char *sense) {
+int add_row(MpsReaderContext &r, char *sense) {
   const char *p = nullptr;
   if (!mpsutil_read_row_type(r.line, r.table, sense, &p)) return line_error(r, 1453);
   name_field(r, p, r.f[0]);
@@ -284,7 +284,7 @@ int add_row(Reader &r, char *sense) {
   return 0;
 }
 
-int read_rows(Reader &r, int32_t *first_n) {
+int read_rows(MpsReaderContext &r, int32_t *first_n) {
   if (!r.have_line || !starts_with(r.line, "ROWS")) return line_error(r, 1471);
   int status = 0;
   int32_t cap = int_param(r.env, ZLV_PARAM_ROWREADLIM);
@@ -341,10 +341,10 @@ int read_rows(Reader &r, int32_t *first_n) {
       if (r.attr_count == r.attr_cap) {
         const int32_t cap = r.attr_cap == 0 ? 8 : 2 * r.attr_cap;
         void *q = r.attrs != nullptr
-                      ? zlvsys_realloc(r.a, r.attrs, size_t(cap) * sizeof(Reader::ObjAttr))
-                      : zlvsys_malloc(r.a, size_t(cap) * sizeof(Reader::ObjAttr));
+                      ? zlvsys_realloc(r.a, r.attrs, size_t(cap) * sizeof(MpsReaderContext::ObjAttr))
+                      : zlvsys_malloc(r.a, size_t(cap) * sizeof(MpsReaderContext::ObjAttr));
         if (q == nullptr) return 1001;
-        r.attrs = static_cast<Reader::ObjAttr *>(q);
+        r.attrs = static_cast<MpsReaderContext::ObjAttr *>(q);
         r.attr_cap = cap;
       }
       r.attrs[r.attr_count++] = {i, priority, w, abstol, reltol};
@@ -357,7 +357,7 @@ int read_rows(Reader &r, int32_t *first_n) {
 }
 
 // USERCUTS or LAZYCONS: rows like those of ROWS, without type N.
-int read_cut_rows(Reader &r, const char *keyword, int32_t *begin, int32_t *end) {
+int mpsread_read_cut_rows(MpsReaderContext &r, const char *keyword, int32_t *begin, int32_t *end) {
   *begin = *end = r.row_count;
   if (!r.have_line || !starts_with(r.line, keyword)) return 0;
   int64_t repeats = 0;
@@ -380,14 +380,14 @@ int read_cut_rows(Reader &r, const char *keyword, int32_t *begin, int32_t *end) 
   return repeats > 0 ? -1445 : 0;
 }
 
-bool is_cut_row(const Reader &r, int32_t i) {
+bool is_cut_row(const MpsReaderContext &r, int32_t i) {
   return (i >= r.uc_begin && i < r.uc_end) || (i >= r.lc_begin && i < r.lc_end);
 }
 
 // The objective set: the chosen objective first, then the other rows with
 // attributes in row order (the chosen row and the first of them change
 // places); every objective named after its row.
-int build_objectives(Reader &r, int32_t objective, bool attributed) {
+int build_objectives(MpsReaderContext &r, int32_t objective, bool attributed) {
   const int32_t count = r.attr_count + (attributed ? 0 : 1);
   int32_t *order = static_cast<int32_t *>(zlvsys_malloc(r.a, size_t(count) * sizeof(int32_t)));
   r.obj_of_row = static_cast<int32_t *>(
@@ -434,7 +434,7 @@ int build_objectives(Reader &r, int32_t objective, bool attributed) {
 
 // Steps after ROWS and the cut sections: the objective, free rows and the
 // row arrays.
-int choose_objective(Reader &r, int32_t first_n) {
+int choose_objective(MpsReaderContext &r, int32_t first_n) {
   int32_t objective = first_n;
   int32_t with_attributes = 0;
   for (int32_t i = 0; i < r.row_count; ++i) with_attributes += r.kinds[i] == ROW_OBJECTIVE;
@@ -479,7 +479,7 @@ int choose_objective(Reader &r, int32_t first_n) {
 
 // ---- columns ----
 
-int grow_columns(Reader &r) {
+int mpsread_grow_columns(MpsReaderContext &r) {
   int64_t cap = 0;
   if (next_capacity(r.col_cap, kColStep, 2147483646, &cap) != 0) return 1012;
   if (!resize(r.a, &r.obj, cap) || !resize(r.a, &r.lb, cap) || !resize(r.a, &r.ub, cap) ||
@@ -489,7 +489,7 @@ int grow_columns(Reader &r) {
   return 0;
 }
 
-int grow_nonzeros(Reader &r) {
+int grow_nonzeros(MpsReaderContext &r) {
   int64_t cap = 0;
   if (next_capacity(r.nz_cap, kNzStep, INT64_MAX / 16, &cap) != 0) return 1012;
   if (!resize(r.a, &r.ind, cap) || !resize(r.a, &r.val, cap)) return 1001;
@@ -497,7 +497,7 @@ int grow_nonzeros(Reader &r) {
   return 0;
 }
 
-int count_fields(const Reader &r, const char *p) {
+int count_fields(const MpsReaderContext &r, const char *p) {
   int n = 0;
   const auto *q = reinterpret_cast<const unsigned char *>(p);
   while (*q != 0) {
@@ -512,7 +512,7 @@ int count_fields(const Reader &r, const char *p) {
 
 // Reads up to two (row name, value) pairs after position p into f[1]/num[0]
 // and f[2]/num[1]; returns the number of pairs, "$" ending the list.
-int read_pairs(Reader &r, const char *p) {
+int read_pairs(MpsReaderContext &r, const char *p) {
   p = name_field(r, p, r.f[1]);
   p = short_field(r, p, r.num[0]);
   p = name_field(r, p, r.f[2]);
@@ -524,7 +524,7 @@ int read_pairs(Reader &r, const char *p) {
 
 // ---- special ordered sets ----
 
-int create_sets(Reader &r) {
+int create_sets(MpsReaderContext &r) {
   int status = 0;
   r.sos_names = nameset_create(r.a, 100, 1900, 's', 1, &status);
   if (status != 0) return status;
@@ -540,7 +540,7 @@ int create_sets(Reader &r) {
 }
 
 // Opens set number sos_count with its name and type character.
-int begin_set(Reader &r, const char *name, char type) {
+int begin_set(MpsReaderContext &r, const char *name, char type) {
   if (r.sos_count == r.sos_cap) {
     int64_t cap = 0;
     if (next_capacity(r.sos_cap, kRowStep, 2147483646, &cap) != 0) return 1012;
@@ -555,7 +555,7 @@ int begin_set(Reader &r, const char *name, char type) {
   return 0;
 }
 
-int add_member(Reader &r, int32_t column, double weight) {
+int add_member(MpsReaderContext &r, int32_t column, double weight) {
   if (r.sos_nz == r.sos_nz_cap) {
     const int64_t cap = 2 * r.sos_nz_cap + 1;
     if (!resize(r.a, &r.sos_members, cap) || !resize(r.a, &r.sos_weights, cap)) return 1001;
@@ -568,12 +568,12 @@ int add_member(Reader &r, int32_t column, double weight) {
 }
 
 // Every set whose weights are all (nearly) zero gets 1, 2, 3, ...
-void default_weights(Reader &r) {
+void default_weights(MpsReaderContext &r) {
   mipbbsos_default_weights(r.env, r.sos_count, r.sos_starts, r.sos_weights, r.sos_names);
 }
 
 // A marker line of COLUMNS: INTORG, INTEND, SOSORG, SOSEND or another one.
-int marker(Reader &r, bool *integer_block, const char *name, const char *key, const char *type) {
+int marker(MpsReaderContext &r, bool *integer_block, const char *name, const char *key, const char *type) {
   if (std::strncmp(key, "'INTORG'", 8) == 0) {
     if (*integer_block) return line_error(r, 1480);
     *integer_block = true;
@@ -604,7 +604,7 @@ int marker(Reader &r, bool *integer_block, const char *name, const char *key, co
 
 // The classic layout of an entry line: first name in columns 5-12, row
 // names in 15-22 and 40-47, values in 25-36 and 50-61.
-int fixed_pairs(Reader &r, char *first) {
+int fixed_pairs(MpsReaderContext &r, char *first) {
   fixed_field(r, 5, 12, first);
   fixed_field(r, 15, 22, r.f[1]);
   fixed_field(r, 25, 36, r.num[0]);
@@ -617,7 +617,7 @@ int fixed_pairs(Reader &r, char *first) {
 
 // An entry line that only the classic layout reads: a blank inside the
 // column name of columns 5-12 and a row name in columns 15-22.
-bool fixed_entry_line(Reader &r) {
+bool fixed_entry_line(MpsReaderContext &r) {
   if (text_length(r) < 16 || r.line[12] != ' ' || r.line[13] != ' ') return false;
   for (int k = 0; k < 4; ++k)
     if (r.line[k] != ' ') return false;
@@ -629,7 +629,7 @@ bool fixed_entry_line(Reader &r) {
   return nameset_find(r.rows, row) >= 0;
 }
 
-int read_columns(Reader &r) {
+int mpsread_read_columns(MpsReaderContext &r) {
   if (!r.have_line || !starts_with(r.line, "COLUMNS")) return line_error(r, 1472);
   int32_t cap = int_param(r.env, ZLV_PARAM_COLREADLIM);
   if (cap < 1) cap = 1;
@@ -688,7 +688,7 @@ int read_columns(Reader &r) {
     }
     if (!same) {
       if (r.col_count == r.col_cap) {
-        status = grow_columns(r);
+        status = mpsread_grow_columns(r);
         if (status != 0) return status;
       }
       const char *name = r.f[0];
@@ -752,7 +752,7 @@ int read_columns(Reader &r) {
 // Walks a vector section (RHS or RANGES); `apply` handles one entry of the
 // first vector (first == true) or of a later one.
 template <class Apply>
-int read_vectors(Reader &r, const char *section, const char *label, char *vector_name,
+int read_vectors(MpsReaderContext &r, const char *section, const char *label, char *vector_name,
                  Apply apply) {
   int status = next_line(r);
   if (status != 0) return status;
@@ -799,7 +799,7 @@ int read_vectors(Reader &r, const char *section, const char *label, char *vector
   return 0;
 }
 
-int read_rhs(Reader &r) {
+int read_rhs(MpsReaderContext &r) {
   if (!r.have_line || !starts_with(r.line, "RHS")) {
     warn(r, "Warning, line %lld:  %s section missing or out of order.\n",
          static_cast<long long>(r.lineno), "RHS");
@@ -818,7 +818,7 @@ int read_rhs(Reader &r) {
                       });
 }
 
-int read_ranges(Reader &r) {
+int read_ranges(MpsReaderContext &r) {
   if (!r.have_line || !starts_with(r.line, "RANGES")) return 0;
   return read_vectors(r, "RANGES", "range", r.range_name,
                       [&](int32_t i, double v, bool first, const char *vector, bool *skip) {
@@ -853,7 +853,7 @@ int read_ranges(Reader &r) {
 
 // The SOS section: set lines (type in columns 2-3, name from column 5) and
 // member lines (column name from column 5, weight).
-int read_sos_section(Reader &r) {
+int read_sos_section(MpsReaderContext &r) {
   int64_t warnings = 0;  // member warnings and truncations of this section
   int s = next_line(r);
   while (s == 0 && is_data_line(r)) {
@@ -903,7 +903,7 @@ int read_sos_section(Reader &r) {
 }
 
 // INDICATORS: type, row, column and value per line.
-int read_indicators(Reader &r) {
+int read_indicators(MpsReaderContext &r) {
   const size_t n = static_cast<size_t>(r.row_count) + 1;
   r.ind_col = static_cast<int32_t *>(zlvsys_malloc(r.a, n * sizeof(int32_t)));
   r.ind_code = static_cast<int32_t *>(zlvsys_calloc(r.a, n, sizeof(int32_t)));
@@ -961,7 +961,7 @@ struct Breakpoint {
   int32_t ordinal;
 };
 
-int pwl_missing_field(Reader &r) {
+int pwl_missing_field(MpsReaderContext &r) {
   message_printf(r.env, env_error_channel(r.env),
                  "Error: missing field in piecewise linear expression definition on line %lld.\n",
                  static_cast<long long>(r.lineno));
@@ -969,7 +969,7 @@ int pwl_missing_field(Reader &r) {
 }
 
 template <class T>
-int grow_doubling(Reader &r, T **array, int32_t *cap, int32_t used) {
+int grow_doubling(MpsReaderContext &r, T **array, int32_t *cap, int32_t used) {
   if (used < *cap) return 0;
   if (*cap >= (1 << 30)) return 1001;
   const int32_t next = *cap * 2;
@@ -980,7 +980,7 @@ int grow_doubling(Reader &r, T **array, int32_t *cap, int32_t used) {
 
 // Reads PWLNAM and the PWLCON section that follows it into the output's
 // records; breakpoints are sorted by x, equal x keeping file order.
-int read_pwl(Reader &r, ReaderOutput *out) {
+int mpsread_read_pwl(MpsReaderContext &r, ReaderOutput *out) {
   int32_t cap = 1024, count = 0;
   PwlRecord *rec = nullptr;
   if (!resize(r.a, &rec, cap)) return 1001;
@@ -1084,7 +1084,7 @@ int read_pwl(Reader &r, ReaderOutput *out) {
 }
 
 // Sections whose data this library does not handle.
-int unsupported_section(Reader &r) {
+int unsupported_section(MpsReaderContext &r) {
   static const struct {
     const char *key;
     const char *what;
@@ -1097,7 +1097,7 @@ int unsupported_section(Reader &r) {
   return 0;
 }
 
-bool after_ranges_ok(const Reader &r) {
+bool after_ranges_ok(const MpsReaderContext &r) {
   static const char *const keys[] = {"BOUNDS", "QMATRIX", "QCMATRIX", "QUADOBJ", "PWLNAM",
                                      "PWLCONSTRAINTS", "SOS", "INDICATORS", "ENDATA"};
   if (!r.have_line) return false;
@@ -1122,7 +1122,7 @@ bool non_integral(double v) {
 
 // The vector name of a BOUNDS line, left blank in files of the
 // fixed-column tradition: a line with one field fewer than its type needs.
-const char *bound_vector(Reader &r, const char *type, const char *rest) {
+const char *bound_vector(MpsReaderContext &r, const char *type, const char *rest) {
   const char t[3] = {upper(type[0]), type[0] != 0 ? upper(type[1]) : '\0', 0};
   const bool valueless = std::strcmp(t, "FR") == 0 || std::strcmp(t, "MI") == 0 ||
                          std::strcmp(t, "PL") == 0 || std::strcmp(t, "BV") == 0;
@@ -1134,7 +1134,7 @@ const char *bound_vector(Reader &r, const char *type, const char *rest) {
 }
 
 // Type and vector name of a BOUNDS line; the position of the column name.
-const char *bound_head(Reader &r, char *type) {
+const char *bound_head(MpsReaderContext &r, char *type) {
   if (r.fixed) {
     fixed_field(r, 2, 3, type);
     fixed_field(r, 5, 12, r.f[3]);
@@ -1145,7 +1145,7 @@ const char *bound_head(Reader &r, char *type) {
   return bound_vector(r, type, rest);
 }
 
-int read_bounds(Reader &r) {
+int mpsread_read_bounds(MpsReaderContext &r) {
   for (int32_t j = 0; j < r.col_count; ++j)
     if (r.types[j] == 'B') r.ub[j] = 1.0;
   if (!r.have_line || !starts_with(r.line, "BOUNDS")) {
@@ -1321,7 +1321,7 @@ int read_bounds(Reader &r) {
 
 // ---- closing steps ----
 
-int check_repeated_entries(Reader &r) {
+int check_repeated_entries(MpsReaderContext &r) {
   bool repeated = false;
   for (int32_t j = 0; j < r.col_count; ++j) {
     const int64_t b = r.starts[j], e = r.starts[j + 1];
@@ -1337,7 +1337,7 @@ int check_repeated_entries(Reader &r) {
 }
 
 // Copies a name set into one pointer array and one packed store.
-int export_names(Reader &r, const NameSet *set, const int32_t *map, int32_t count,
+int export_names(MpsReaderContext &r, const NameSet *set, const int32_t *map, int32_t count,
                  int32_t kept, char ***names, char **store, int64_t *bytes) {
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i)
@@ -1358,7 +1358,7 @@ int export_names(Reader &r, const NameSet *set, const int32_t *map, int32_t coun
   return 0;
 }
 
-char *copy_name(Reader &r, const char *text) {
+char *mpsread_copy_string(MpsReaderContext &r, const char *text) {
   const size_t n = std::strlen(text) + 1;
   char *p = static_cast<char *>(zlvsys_malloc(r.a, n));
   if (p != nullptr) std::memcpy(p, text, n);
@@ -1368,7 +1368,7 @@ char *copy_name(Reader &r, const char *text) {
 // Moves the selected rows of the list (entries in column order) into a new
 // row set and takes them out of the model's rows.
 template <class Select>
-int extract_rows(Reader &r, int32_t kind, Select selected, ReaderRowSet **out) {
+int mpsread_extract_rows(MpsReaderContext &r, int32_t kind, Select selected, ReaderRowSet **out) {
   int32_t n = 0;
   for (int32_t i = 0; i < r.row_count; ++i) n += selected(i) ? 1 : 0;
   if (n == 0) return 0;
@@ -1426,17 +1426,17 @@ int extract_rows(Reader &r, int32_t kind, Select selected, ReaderRowSet **out) {
   return 0;
 }
 
-int hand_over(Reader &r, ReaderOutput *out) {
+int hand_over(MpsReaderContext &r, ReaderOutput *out) {
   if (r.col_count > 2100000000) return 1432;
-  int s0 = extract_rows(r, READMAT_KIND_ROWS,
+  int s0 = mpsread_extract_rows(r, READMAT_KIND_ROWS,
                         [&](int32_t i) { return i >= r.uc_begin && i < r.uc_end; },
                         &out->user_cuts);
   if (s0 == 0)
-    s0 = extract_rows(r, READMAT_KIND_ROWS,
+    s0 = mpsread_extract_rows(r, READMAT_KIND_ROWS,
                       [&](int32_t i) { return i >= r.lc_begin && i < r.lc_end; },
                       &out->lazy_constraints);
   if (s0 == 0 && r.indicators > 0)
-    s0 = extract_rows(r, READMAT_KIND_INDICATORS,
+    s0 = mpsread_extract_rows(r, READMAT_KIND_INDICATORS,
                       [&](int32_t i) { return r.ind_col[i] != kNoIndicator; }, &out->indicators);
   if (s0 != 0) return s0;
   int32_t kept = 0;
@@ -1508,15 +1508,15 @@ int hand_over(Reader &r, ReaderOutput *out) {
     out->sos_names = r.sos_names, r.sos_names = nullptr;
   }
   out->q_nz = 0;
-  out->problem_name = copy_name(r, r.problem_name);
-  out->rhs_name = copy_name(r, r.rhs_name);
-  out->range_name = copy_name(r, r.range_name);
-  out->bound_name = copy_name(r, r.bound_name);
+  out->problem_name = mpsread_copy_string(r, r.problem_name);
+  out->rhs_name = mpsread_copy_string(r, r.rhs_name);
+  out->range_name = mpsread_copy_string(r, r.range_name);
+  out->bound_name = mpsread_copy_string(r, r.bound_name);
   if (!out->problem_name || !out->rhs_name || !out->range_name || !out->bound_name) return 1001;
   return 0;
 }
 
-void release(Reader &r) {
+void release(MpsReaderContext &r) {
   zlvmultiobj_free(r.env, &r.objset);
   zlvsys_free(r.a, &r.attrs);
   zlvsys_free(r.a, &r.obj_of_row);
@@ -1547,7 +1547,7 @@ void release(Reader &r) {
 
 // Opening sections: NAME, OBJSENSE, OBJNAME, REFROW.
 // Skips data lines and reports headers other than the given ones.
-int walk_to(Reader &r, const char *const *stops, int nstops) {
+int walk_to(MpsReaderContext &r, const char *const *stops, int nstops) {
   for (;;) {
     if (!r.have_line) return 0;
     if (!is_data_line(r)) {
@@ -1566,7 +1566,7 @@ int walk_to(Reader &r, const char *const *stops, int nstops) {
   }
 }
 
-int read_opening(Reader &r) {
+int read_opening(MpsReaderContext &r) {
   int s = next_line(r);
   if (s != 0) return s;
   if (!r.have_line || !starts_with(r.line, "NAME")) return line_error(r, 1441);
@@ -1626,24 +1626,24 @@ int read_opening(Reader &r) {
   return 0;
 }
 
-int read_all(Reader &r, ReaderOutput *out) {
+int read_all(MpsReaderContext &r, ReaderOutput *out) {
   int s = read_opening(r);
   if (s != 0) return s;
   int32_t first_n = -1;
   s = read_rows(r, &first_n);
   if (s != 0) return s;
-  s = read_cut_rows(r, "USERCUTS", &r.uc_begin, &r.uc_end);
-  if (s == 0) s = read_cut_rows(r, "LAZYCONS", &r.lc_begin, &r.lc_end);
+  s = mpsread_read_cut_rows(r, "USERCUTS", &r.uc_begin, &r.uc_end);
+  if (s == 0) s = mpsread_read_cut_rows(r, "LAZYCONS", &r.lc_begin, &r.lc_end);
   if (s != 0) return s;
   s = choose_objective(r, first_n);
   if (s != 0) return s;
-  s = read_columns(r);
+  s = mpsread_read_columns(r);
   if (s != 0) return s;
   s = read_rhs(r);
   if (s == 0) s = read_ranges(r);
   if (s != 0) return s;
   if (!after_ranges_ok(r)) return line_error(r, 1473);
-  s = read_bounds(r);
+  s = mpsread_read_bounds(r);
   if (s != 0) return s;
   if (r.have_line && starts_with(r.line, "SOS")) {
     s = read_sos_section(r);
@@ -1652,7 +1652,7 @@ int read_all(Reader &r, ReaderOutput *out) {
   if (r.sos_nz == 0) r.sos_count = 0;
   s = unsupported_section(r);
   if (s == 0 && r.have_line && starts_with(r.line, "INDICATORS")) s = read_indicators(r);
-  if (s == 0 && r.have_line && starts_with(r.line, "PWLNAM")) s = read_pwl(r, out);
+  if (s == 0 && r.have_line && starts_with(r.line, "PWLNAM")) s = mpsread_read_pwl(r, out);
   if (s != 0) return s;
   if (!r.have_line) {
     warn(r, "Warning, line %lld:  'ENDATA' missing.\n", static_cast<long long>(r.lineno));
@@ -1685,7 +1685,7 @@ int mpsread_read(ZLVENV *env, const char *file_name, ZLVFILE *stream, ReaderOutp
   if (env == nullptr) return 1002;
   if (file_name == nullptr || stream == nullptr || out == nullptr) return 1004;
   if (out->q_nz < 0) return 1003;
-  Reader r;
+  MpsReaderContext r;
   r.env = env;
   r.a = env->allocator;
   r.stream = stream;

@@ -306,7 +306,7 @@ double row_factor(const LpData *d, int32_t i) {
 
 // The bound records of one column; lower and upper as they are to be
 // read back, `after_sc` when an SC record already gave the upper bound.
-void bound_records(Writer &w, const char *col, double lo, double up, bool after_sc) {
+void mpswrite_bound_records(Writer &w, const char *col, double lo, double up, bool after_sc) {
   copy_padded(w, 2, "bnd ");
   copy_padded(w, 3, col);
   const char *b = w.b[2], *x = w.b[3];
@@ -449,7 +449,8 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
       if (d->sense[i] == 'R') entry(w, "rng ", rows.names[i], finite_or_threshold(std::fabs(d->rngval[i])));
     end_line(w);
   }
-  bool bounds = n < d->wcols;
+  // A primal superbasic list is kept with the bounds it was built for.
+  bool bounds = n < d->wcols || (lp->solution != nullptr && lp->solution->plist.count > 0);
   for (int32_t j = 0; j < n && !bounds; ++j) {
     bounds = d->lb[j] != 0.0 || d->ub[j] < kInf;
     if (ctype != nullptr) bounds |= ctype[j] == 'I' || ctype[j] == 'S' || ctype[j] == 'N';
@@ -477,7 +478,7 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
         up = kInf;
         after_sc = true;
       }
-      bound_records(w, cols.names[j], lo, up, after_sc);
+      mpswrite_bound_records(w, cols.names[j], lo, up, after_sc);
     }
   }
   const SosRecord *sos = d->sos;
@@ -506,34 +507,33 @@ int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
   }
   const int32_t npwl = mipbblin_gc_count(w.env, lp, GC_KIND_PWL);
   if (npwl > 0 && w.status == 0) {
-    // y = f(x): name, y, x and the end slopes, then the breakpoints.
-    char def[16];
+    // y = f(x): name, y, x and the end slopes, then the breakpoints; names
+    // unpadded, numbers always in the long form.
+    char def[16], a[48], b[48];
+    auto number = [&](char *dest, double v) {
+      if (w.status == 0) w.status = mpswrite_format_value(w.env, dest, 1, w.datacheck, v);
+      return w.status == 0;
+    };
     put(w, "PWLNAM\n");
     for (int32_t k = 0; k < npwl && w.status == 0; ++k) {
       GcPwlInfo info{};
       w.status = constraints_pwl_getinfo(w.env, lp, k, &info);
-      if (w.status != 0 || info.y < 0 || info.x < 0 || info.y >= n || info.x >= n) {
+      if (w.status != 0 || info.y >= n || info.x >= n) {
         if (w.status == 0) w.status = 1200;
         break;
       }
-      copy_padded(w, 0, constraints_pwl_default_name(lp, k, def));
-      copy_padded(w, 1, cols.names[info.y]);
-      copy_padded(w, 2, cols.names[info.x]);
-      if (!value_text(w, info.preslope)) break;
-      const std::string pre = w.num;
-      if (!value_text(w, info.postslope)) break;
-      put(w, "    %.255s  %.255s  %.255s  %s  %s\n", w.b[0], w.b[1], w.b[2], pre.c_str(), w.num);
+      if (!number(a, info.preslope) || !number(b, info.postslope)) break;
+      put(w, " %.255s %.255s %.255s %s %s\n", constraints_pwl_default_name(lp, k, def),
+          info.y >= 0 ? cols.names[info.y] : "", info.x >= 0 ? cols.names[info.x] : "", a, b);
     }
     put(w, "PWLCON\n");
     for (int32_t k = 0; k < npwl && w.status == 0; ++k) {
       GcPwlInfo info{};
       w.status = constraints_pwl_getinfo(w.env, lp, k, &info);
-      copy_padded(w, 0, constraints_pwl_default_name(lp, k, def));
+      const char *name = constraints_pwl_default_name(lp, k, def);
       for (int32_t i = 0; i < info.npoints && w.status == 0; ++i) {
-        if (!value_text(w, info.xs[i])) break;
-        const std::string xv = w.num;
-        if (!value_text(w, info.ys[i])) break;
-        put(w, "    %.255s  %s  %s\n", w.b[0], xv.c_str(), w.num);
+        if (!number(a, info.xs[i]) || !number(b, info.ys[i])) break;
+        put(w, " %.255s %s %s\n", name, a, b);
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mpsutil.h"
@@ -121,6 +122,7 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
   if (ouris_is_mip(lp)) return 1017;
   if (ouris_is_qp(lp)) return 1018;
   if (ouris_has_qconstraints(lp)) return 1031;
+  if (zlvmultiobj_is_multiobj(lp) != 0) return 1070;
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->wcols;
   const double sigma = d->objsen < 0 ? -1.0 : 1.0;
@@ -228,7 +230,10 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
     rows.set = d->rownames;
     rows.own = own_rows;
     rows.letter = 'c';
-    const char *const objrow = "rhs", *const rhsname = "obj", *const bound = "BOUND";
+    // The right-hand-side vector carries the primal objective's name.
+    const char *objname = zlvmultiobj_name(d->objset, 0);
+    const char *const objrow = "rhs", *const bound = "BOUND";
+    const char *const rhsname = objname != nullptr && objname[0] != 0 ? objname : "obj";
     size_t width = 8;
     auto widen = [&](size_t w) { width = w > width ? w : width; };
     widen(std::strlen(rhsname));

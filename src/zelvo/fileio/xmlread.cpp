@@ -178,6 +178,12 @@ void read_entry(SolutionReadState *st, XmlEntryTable *t, const XML_Char **attrs,
   t->secondary[pos] = q;
 }
 
+void xmlread_variable_entry(SolutionReadState *st, const XML_Char **attrs) { read_entry(st, &st->cols, attrs, true); }
+
+void xmlread_constraint_entry(SolutionReadState *st, const XML_Char **attrs) {
+  read_entry(st, &st->rows, attrs, false);
+}
+
 void XMLCALL xmlread_solution_start(void *data, const XML_Char *el, const XML_Char **attrs) {
   auto *st = static_cast<SolutionReadState *>(static_cast<void *>(data));
   if (std::strcmp(el, "ZELVOSolution") == 0) {
@@ -187,9 +193,8 @@ void XMLCALL xmlread_solution_start(void *data, const XML_Char *el, const XML_Ch
   if (!st->in_first) return;
   if (std::strcmp(el, "variables") == 0) st->in_variables = true;
   else if (std::strcmp(el, "linearConstraints") == 0) st->in_constraints = true;
-  else if (std::strcmp(el, "variable") == 0 && st->in_variables) read_entry(st, &st->cols, attrs, true);
-  else if (std::strcmp(el, "constraint") == 0 && st->in_constraints)
-    read_entry(st, &st->rows, attrs, false);
+  else if (std::strcmp(el, "variable") == 0 && st->in_variables) xmlread_variable_entry(st, attrs);
+  else if (std::strcmp(el, "constraint") == 0 && st->in_constraints) xmlread_constraint_entry(st, attrs);
 }
 
 void XMLCALL xmlread_solution_end(void *data, const XML_Char *el) {

@@ -181,7 +181,7 @@ int read_facts(ZLVENV *env, ZLVLP *lp, const double *x, int32_t index, Facts *f)
   return solpool_get_objval(env, lp, index, &f->objval);
 }
 
-int write_header(ZLVENV *env, ZLVLP *lp, int level, const Facts &f, XmlSolutionWriter *w) {
+int xmlwrite_write_header(ZLVENV *env, ZLVLP *lp, int level, const Facts &f, XmlSolutionWriter *w) {
   const bool multi = zlvmultiobj_is_multiobj(lp) != 0;
   indent(w);
   put(w, "<header");
@@ -252,7 +252,7 @@ double dbl_param(ZLVENV *env, int id) {
 // solution (of x when given) that fit the problem and the solution's
 // method. A measure that is not available is left out; any other failure
 // ends the element and is returned.
-int write_quality(ZLVENV *env, ZLVLP *lp, const Facts &f, const double *x,
+int xmlwrite_write_quality(ZLVENV *env, ZLVLP *lp, const Facts &f, const double *x,
                   XmlSolutionWriter *w) {
   struct Item {
     const char *name;
@@ -462,7 +462,7 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
   indent(w);
   put(w, "<ZELVOSolution version=\"1.2\">\n");
   ++w->depth;
-  if ((s = write_header(env, lp, level, f, w)) != 0) return s;
+  if ((s = xmlwrite_write_header(env, lp, level, f, w)) != 0) return s;
   Arrays arr(w->a);
   // A pool solution's values stand for x from here on.
   if (x == nullptr && index >= 0 && n > 0) {
@@ -471,7 +471,7 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
     if ((s = solpool_get_x(env, lp, index, arr.x, 0, n - 1)) != 0) return s;
     x = arr.x;
   }
-  if ((s = write_quality(env, lp, f, x, w)) != 0) return s;
+  if ((s = xmlwrite_write_quality(env, lp, f, x, w)) != 0) return s;
   const int type = x != nullptr ? 0 : f.type;
   if (m > 0 && (level == 1 || (level == 3 && (type == 1 || type == 2)))) {
     arr.slack = arr.get<double>(m);
