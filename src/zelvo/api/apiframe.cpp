@@ -3,6 +3,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/error.h"
+#include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvtext.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -116,4 +117,40 @@ int ApiFrame::finish(int status, bool size_query) {
   if ((flags_ & API_SILENT) || env_ == nullptr || (code == 1207 && size_query)) return code;
   error_report(env_, &status);
   return status < 0 ? -status : status;
+}
+
+int api_names_to_caller(ApiFrame &f, ZLVLP *p, ApiNamesEngine engine, char **names, char *store,
+                        int64_t space, int64_t *wide, int32_t begin, int32_t end) {
+  Allocator *a = f.env()->allocator;
+  if (store == nullptr && space != 0) return 1004;
+  if (space < 0) return 1003;
+  const int64_t n = int64_t(end) - begin + 1;
+  int64_t isize = 0;
+  if (space != 0 && n > 0) {
+    uint64_t t = 0;
+    if (!zlvsys_size_sum(&t, 2, 4, uint64_t(space), 40, uint64_t(n)) || t > uint64_t(INT64_MAX))
+      return 1001;
+    isize = int64_t(t);
+  }
+  char **inames = nullptr;
+  char *istore = nullptr;
+  if (names != nullptr && n > 0) {
+    inames = static_cast<char **>(zlvsys_malloc(a, sizeof(char *) * size_t(n)));
+    if (inames == nullptr) return 1001;
+    if (isize > 0) {
+      istore = static_cast<char *>(zlvsys_malloc(a, size_t(isize)));
+      if (istore == nullptr) {
+        zlvsys_free(a, &inames);
+        return 1001;
+      }
+    }
+  }
+  int64_t isur = 0;
+  int s = engine(f.env(), p, inames, istore, isize, &isur, begin, end);
+  if ((s == 0 || s == 1207) && n > 0)
+    s = zlvicu_names_to_user(f.env(), names, store, space, wide, inames, n, istore, isize,
+                             isur);
+  zlvsys_free(a, &istore);
+  zlvsys_free(a, &inames);
+  return s;
 }

@@ -73,6 +73,16 @@ class ApiFrame {
   int array_count_ = 0;
 };
 
+// Range name getter over an engine that writes internal UTF-8 names (four
+// bytes per caller byte and ten per name of slack) for a problem already
+// entered: checks the store (1004) and space (1003), runs the engine on
+// internal buffers and converts the names into the caller's encoding;
+// *wide receives the 64-bit surplus.
+using ApiNamesEngine = int (*)(ZLVENV *, ZLVLP *, char **, char *, int64_t, int64_t *, int32_t,
+                               int32_t);
+int api_names_to_caller(ApiFrame &f, ZLVLP *p, ApiNamesEngine engine, char **names, char *store,
+                        int64_t space, int64_t *wide, int32_t begin, int32_t end);
+
 // Inner environment of a handle: the record's inner pointer when the first
 // word is the environment magic, else null.
 ZLVENV *api_inner_env(const void *handle);

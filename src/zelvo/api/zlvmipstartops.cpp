@@ -94,31 +94,14 @@ int get_narrow(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int32_t *nzcnt
   return f.finish(s, space == 0);
 }
 
-// Range name getter: the engine writes internal name pointers and store,
-// which are then converted into the caller's encoding.
+// Range name getter: entry, then the shared conversion into the caller's
+// encoding.
 int start_names(ApiFrame &f, ZLVCLPptr lp, char **names, char *store, int64_t space,
                 int64_t *wide, int begin, int end) {
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
-  if (s == 0 && store == nullptr && space != 0) s = 1004;
-  if (s == 0 && space < 0) s = 1003;
   if (s != 0) return s;
-  const int64_t n = end >= begin ? int64_t(end) - begin + 1 : 0;
-  uint64_t isize = 0, bytes = 0;
-  if (space > 0 && !zlvsys_size_sum(&isize, 2, 40, uint64_t(n), 4, uint64_t(space))) return 1001;
-  if (!zlvsys_size_sum(&bytes, 2, sizeof(char *), uint64_t(n), 1, isize)) return 1001;
-  Allocator *a = f.env()->allocator;
-  void *block = zlvsys_malloc(a, bytes > 0 ? size_t(bytes) : 1);
-  if (block == nullptr) return 1001;
-  char **inames = static_cast<char **>(block);
-  char *istore = isize > 0 ? reinterpret_cast<char *>(inames + n) : nullptr;
-  int64_t isur = 0;
-  s = mipstart_getmipstartname(f.env(), p, inames, istore, int64_t(isize), &isur, begin, end);
-  if ((s == 0 || s == 1207) && n > 0)
-    s = zlvicu_names_to_user(f.env(), names, store, space, wide, inames, n, istore,
-                             int64_t(isize), isur);
-  zlvsys_free(a, &block);
-  return s;
+  return api_names_to_caller(f, p, mipstart_getmipstartname, names, store, space, wide, begin, end);
 }
 
 }  // namespace

@@ -108,48 +108,13 @@ int packed_wide(ApiFrame &f, ZLVCLPptr handle, bool rows, MatEngine engine, int6
 
 // ---- Name-array shape -------------------------------------------------------------
 
-using NamesEngine = int (*)(ZLVENV *, ZLVLP *, char **, char *, int64_t, int64_t *, int32_t,
-                            int32_t);
-
-// The engine fills an internal UTF-8 store (four bytes per caller byte and
-// ten per name of slack); the names are then converted into the caller's
-// store. *wide receives the 64-bit surplus.
-int names_shape(ApiFrame &f, ZLVCLPptr handle, NamesEngine engine, char **names, char *store,
+// Entry, then the shared range name getter.
+int names_shape(ApiFrame &f, ZLVCLPptr handle, ApiNamesEngine engine, char **names, char *store,
                 int64_t space, int64_t *wide, int32_t begin, int32_t end) {
   ZLVLP *p = nullptr;
   int s = enter_read(f, handle, &p);
   if (s != 0) return s;
-  if (store == nullptr && space != 0) return 1004;
-  if (space < 0) return 1003;
-  const int64_t n = int64_t(end) - begin + 1;
-  int64_t isize = 0;
-  if (space != 0 && n > 0) {
-    uint64_t t = 0;
-    if (!zlvsys_size_sum(&t, 2, 4, uint64_t(space), 40, uint64_t(n)) || t > uint64_t(INT64_MAX))
-      return 1001;
-    isize = int64_t(t);
-  }
-  char **inames = nullptr;
-  char *istore = nullptr;
-  if (names != nullptr && n > 0) {
-    inames = static_cast<char **>(zlvsys_malloc(alloc(f), sizeof(char *) * size_t(n)));
-    if (inames == nullptr) return 1001;
-    if (isize > 0) {
-      istore = static_cast<char *>(zlvsys_malloc(alloc(f), size_t(isize)));
-      if (istore == nullptr) {
-        zlvsys_free(alloc(f), &inames);
-        return 1001;
-      }
-    }
-  }
-  int64_t isur = 0;
-  s = engine(f.env(), p, inames, istore, isize, &isur, begin, end);
-  if ((s == 0 || s == 1207) && n > 0)
-    s = zlvicu_names_to_user(f.env(), names, store, space, wide, inames, n, istore, isize,
-                             isur);
-  zlvsys_free(alloc(f), &istore);
-  zlvsys_free(alloc(f), &inames);
-  return s;
+  return api_names_to_caller(f, p, engine, names, store, space, wide, begin, end);
 }
 
 // ---- Single-name shape --------------------------------------------------------------
