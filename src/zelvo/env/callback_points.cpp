@@ -22,18 +22,6 @@
 
 namespace {
 
-struct Uncosted {
-  ZLVENV *env;
-  explicit Uncosted(ZLVENV *e) : env(e) {
-    if (env != nullptr && env->det != nullptr) detmt_uncosted_enter(env->det);
-  }
-  ~Uncosted() {
-    if (env != nullptr && env->det != nullptr) detmt_uncosted_leave(env->det);
-  }
-  Uncosted(const Uncosted &) = delete;
-  Uncosted &operator=(const Uncosted &) = delete;
-};
-
 int32_t user_cols(const CallbackContext *q) {
   return q->problem != nullptr && q->problem->lpdata != nullptr ? q->problem->lpdata->cols : 0;
 }
@@ -101,7 +89,7 @@ int callback_getcandidatepoint(CallbackContext *q, double *x, int32_t begin, int
   if (c->ray != nullptr || c->point == nullptr) return 3025;
   int s = callback_range_check(q, x, begin, end);
   if (s != 0) return s;
-  Uncosted u(q->env);
+  DetUncostedScope u(q->env);
   copy_range(x, c->point, begin, end);
   if (objective != nullptr) {
     if (std::isnan(c->objective) && q->problem != nullptr)
@@ -117,7 +105,7 @@ int callback_getincumbent(CallbackContext *q, double *x, int32_t begin, int32_t 
   if (st == nullptr) return 1811;
   int s = callback_range_check(q, x, begin, end);
   if (s != 0) return s;
-  Uncosted u(q->env);
+  DetUncostedScope u(q->env);
   MipIncumbentStore *store = st->incumbent;
   if (store == nullptr || mipincum_get_sol_objective(store) >= 1e75) {
     if (objective != nullptr) *objective = user_sense(q) * 1e75;
@@ -152,7 +140,7 @@ int callback_getcandidateray(CallbackContext *q, double *ray, int32_t begin, int
   int s = same_space(q);
   if (s == 0 && end >= begin) s = callback_range_check(q, ray, begin, end);
   if (s != 0) return s;
-  Uncosted u(q->env);
+  DetUncostedScope u(q->env);
   if ((s = cache_copy(q->env, &c->uncrushed_ray, c->ray, user_cols(q))) != 0) return s;
   copy_range(ray, c->uncrushed_ray, begin, end);
   return 0;
@@ -176,7 +164,7 @@ int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, in
   if (s == 0) s = same_space(q);
   if (s == 0 && point == nullptr) s = 1811;
   if (s != 0) return s;
-  Uncosted u(q->env);
+  DetUncostedScope u(q->env);
   if ((s = cache_copy(q->env, cache, point, user_cols(q))) != 0) return s;
   copy_range(x, *cache, begin, end);
   if (objective != nullptr) {
@@ -198,7 +186,7 @@ int global_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, b
   int s = callback_range_check(q, out, begin, end);
   if (s == 0) s = same_space(q);
   if (s != 0 || end < begin) return s;
-  Uncosted u(q->env);
+  DetUncostedScope u(q->env);
   const ZLVLP *p = q->search_problem != nullptr ? q->search_problem : q->problem;
   const LpData *d = p->lpdata;
   const double *b = lower ? d->lb : d->ub;
@@ -255,7 +243,7 @@ int local_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bo
   if (s != 0 || end < begin) return s;
   const ZLVLP *n = q->node_lp;
   if (n == nullptr || n->lpdata == nullptr || n->lpdata->cols <= end) return 1811;
-  Uncosted u(q->env);
+  DetUncostedScope u(q->env);
   const LpData *d = n->lpdata;
   const double *b = lower ? d->lb : d->ub;
   const bool scaled = ouris_is_scaled(n) != 0;
@@ -294,7 +282,7 @@ int callback_getrelaxationstatus(CallbackContext *q, int *status, int64_t flags)
   }
   ZLVLP *n = q->node_lp;
   if (n == nullptr || n->lpdata == nullptr) return 1811;
-  Uncosted u(q->env);
+  DetUncostedScope u(q->env);
   if ((flags & 1) == 0) {
     // The node LP is solved again with the worker's node method; the
     // search's own point and objective stay as they are.

@@ -22,18 +22,6 @@ namespace {
 
 constexpr double kDefaultTolerance = 1e-6;
 
-struct Uncosted {
-  ZLVENV *env;
-  explicit Uncosted(ZLVENV *e) : env(e) {
-    if (env != nullptr && env->det != nullptr) detmt_uncosted_enter(env->det);
-  }
-  ~Uncosted() {
-    if (env != nullptr && env->det != nullptr) detmt_uncosted_leave(env->det);
-  }
-  Uncosted(const Uncosted &) = delete;
-  Uncosted &operator=(const Uncosted &) = delete;
-};
-
 // Column bounds in the user's units.
 void bounds_of(const ZLVLP *lp, int32_t j, double *lb, double *ub) {
   const LpData *d = lp->lpdata;
@@ -129,7 +117,7 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
   if (rtype != ZLV_PROB_LP) return finish(1811);
 
   ZLVENV *env = q->env;
-  Uncosted u(env);
+  DetUncostedScope u(env);
   ZLVENV *child = nullptr;
   int st = mip_childenv_open(env, MIPCHILD_SELECTED, &child);
   if (st != 0) return finish(st);

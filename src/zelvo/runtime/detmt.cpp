@@ -141,6 +141,8 @@ DetClock *detmt_env_clock(ZLVENV *env) { return detmt_state_clock(env != nullptr
 
 void detmt_charge(ZLVENV *env, uint64_t work) { detclock_charge(detmt_env_clock(env), work); }
 
+DetState *detmt_env_state(ZLVENV *env) { return env != nullptr ? env->det : nullptr; }
+
 int detmt_env_uncosted_enter(ZLVENV *env) { return env != nullptr ? detmt_uncosted_enter(env->det) : 0; }
 
 int detmt_env_uncosted_leave(ZLVENV *env) { return env != nullptr ? detmt_uncosted_leave(env->det) : 0; }

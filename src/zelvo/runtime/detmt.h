@@ -86,12 +86,16 @@ int detmt_uncosted_enter(DetState *st);
 int detmt_uncosted_leave(DetState *st);
 int detmt_env_uncosted_enter(ZLVENV *env);
 int detmt_env_uncosted_leave(ZLVENV *env);
+// The environment's deterministic state; null for a null environment.
+DetState *detmt_env_state(ZLVENV *env);
 
 // Scoped uncosted section: enters on construction, leaves on destruction
-// when the entry succeeded.
+// when the entry succeeded. The environment form takes the environment's
+// state (none for a null environment).
 class DetUncostedScope {
  public:
   explicit DetUncostedScope(DetState *st) : st_(st), status_(detmt_uncosted_enter(st)) {}
+  explicit DetUncostedScope(ZLVENV *env) : DetUncostedScope(detmt_env_state(env)) {}
   ~DetUncostedScope() {
     if (status_ == 0) detmt_uncosted_leave(st_);
   }
