@@ -1,9 +1,10 @@
 // Root node processing: cut rounds on the root LP, the check of integral
 // root solutions, and the decision whether the root is finished or closed.
 //
-// Between the rounds the root fixes columns by reduced costs; heuristics,
-// symmetry handling, probing and LP bound tightening are skipped, their
-// engines not being in the tree yet. Nor are the cut separators, so a
+// Between the rounds the root fixes columns by reduced costs and takes the
+// solutions callbacks posted; the other heuristics, symmetry handling,
+// probing and LP bound tightening are skipped, their engines not being in
+// the tree yet. Nor are the cut separators, so a
 // round takes the cuts of user callbacks and the violated cuts of the
 // table-cut and global cut lists.
 #include <cmath>
