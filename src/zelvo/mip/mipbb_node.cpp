@@ -418,9 +418,48 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       w->node_obj = obj;
       if (st != 0) break;
     }
+    // An integral point goes through the acceptance check. The rows of a
+    // rejection go into the node LP, which is solved again; a rejection
+    // without rows, or whose rows leave the point in place, has the node
+    // branched.
+    std::vector<double> rejected_x;
+    double before = mipbb_incumbent_objective(s);
+    while (st == 0 && eval == kEvalIntegral) {
+      before = mipbb_incumbent_objective(s);
+      int accepted = 0;
+      int32_t rows_g = 0, rows_l = 0;
+      st = mipbb_accept_integral(env, m->user, lp, s, w, node, 0, &eval, &accepted, &rows_g, &rows_l);
+      if (st != 0 || eval != 5 || rows_g + rows_l == 0) break;
+      const int32_t n = node_lp->lpdata->cols;
+      bool same = rejected_x.size() == size_t(n);
+      for (int32_t j = 0; same && j < n; ++j) same = std::fabs(rejected_x[size_t(j)] - w->x[j]) <= 1e-5;
+      if (same) break;
+      rejected_x.assign(w->x, w->x + n);
+      if (rows_g > 0) {
+        st = mipcpool_mergeslot(env, s->cutpool1, 0, node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
+        if (st == 0) st = mipcpool_flushslot(env, node_lp, s->cutpool1, 0);
+      }
+      if (st == 0 && rows_l > 0) {
+        auto *pending = static_cast<CutList *>(w->cutlist);
+        st = mipbb_addcutstolp(env, w, node_lp, pending, s->cutpool2, 0);
+        if (pending != nullptr) mipcpool_clearcutlist(env, pending);
+      }
+      if (st != 0) break;
+      node->state = 'N';
+      its = ticks = 0;
+      st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, nullptr, ctype, w->node_alg, &trouble, &its, &ticks,
+                                &obj, w->x);
+      s->stats.lp_iterations += its;
+      s->stats.lp_ticks += ticks > 0 ? ticks : 0;
+      if (st != 0) break;
+      w->node_obj = obj;
+      st = mipbb_evalnodelp(env, s, node_lp, w, nullptr, 1, mipbb_cutoff_locked(env, s), ctype, sos, nullptr, &eval);
+    }
+    if (st != 0) {
+      if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
+      break;
+    }
     if (eval == kEvalIntegral) {
-      const double before = mipbb_incumbent_objective(s);
-      st = mipbb_offer_incumbent(env, lp, s, obj, w->x, node_lp->lpdata->cols);
       mipbb_holder_pop(h);
       if (st == 0) {
         const bool better = mipbb_incumbent_objective(s) < before;
@@ -448,6 +487,22 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       s->trouble.detail = trouble.method;
       st = 3019;
       break;
+    }
+    // Solutions that callbacks posted, before the node is branched; a new
+    // incumbent may cut the node off.
+    if (eval == kEvalBranch && s->incumbent != nullptr && mipincum_list_is_empty(s->incumbent) == 0) {
+      int found = 0;
+      st = heurmgr_complete_partial(env, s, lp, w, node, &found, nullptr);
+      if (st != 0) break;
+      if (found && obj >= mipbb_cutoff_locked(env, s)) {
+        mipbb_holder_pop(h);
+        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
+        node_done(env, s, &node, 2);
+        if (st != 0) break;
+        if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+        mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
+        continue;
+      }
     }
     // The generic callback's branching context: a prune cuts the node off
     // without branching; branches the callback made (in the worker's

@@ -1,9 +1,10 @@
 // Root node processing: cut rounds on the root LP, the check of integral
 // root solutions, and the decision whether the root is finished or closed.
 //
-// Between the rounds the root fixes columns by reduced costs; heuristics,
-// symmetry handling, probing and LP bound tightening are skipped, their
-// engines not being in the tree yet. Nor are the cut separators, so a
+// Between the rounds the root fixes columns by reduced costs and takes the
+// solutions callbacks posted; the other heuristics, symmetry handling,
+// probing and LP bound tightening are skipped, their engines not being in
+// the tree yet. Nor are the cut separators, so a
 // round takes the cuts of user callbacks and the violated cuts of the
 // table-cut and global cut lists.
 #include <cmath>
@@ -58,22 +59,6 @@ int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
     bd[size_t(2 * j + 1)] = state->gub[j];
   }
   return n > 0 ? uchange_chgbds(env, node, 2 * n, ind.data(), lu.data(), bd.data()) : 0;
-}
-
-// Integer-feasible root solution offered to the incumbent store through the
-// check against the problem as given. *accepted tells whether it became
-// the incumbent; a rejected solution gives outcome 5.
-int offer_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w,
-                   int32_t *outcome, int *accepted) {
-  MipAcceptLp acc{w->x, 0, w};
-  double obj = 0;
-  int32_t check = 0, acc_flag = 0, pool = 0, reason = 0;
-  const int st = mipincum_check_original(state, state->incumbent, lp, &acc, lp->solnpool, 6, w->node_obj, 0,
-                                         mipsoln_nodecount(state), w->nodes_processed, nullptr, 0, &obj, &check, 0,
-                                         0, env, outer, nullptr, 6, 0, &acc_flag, &pool, &reason);
-  *accepted = acc_flag != 0;
-  if (st == 0 && reason == 5) *outcome = 5;
-  return st;
 }
 
 }  // namespace
@@ -145,6 +130,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
   int32_t cuts_last = 0;
   int64_t stamp_before_sep = -1;
   bool closed = false, pruned = false;
+  std::vector<double> rejected_x;  // the last point a candidate callback rejected
 
   for (int64_t r = 0; st == 0; ++r) {
     st = mipbb_check_stop(env, lp, state, nullptr, pass == 0 ? 1 : 0, 0);
@@ -199,16 +185,38 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
     if (state->tracker != nullptr) mipzbest_set_own(state->tracker, b);
 
     int accepted = 0;
+    bool resolve_rejected = false;
     if (outcome == kEvalIntegral) {
       st = mipbb_evalnodelp(env, state, node, w, nullptr, 0, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
                             &outcome);
-      if (st == 0 && outcome == kEvalIntegral) st = offer_integral(env, outer, lp, state, w, &outcome, &accepted);
+      int32_t rows_g = 0;
+      if (st == 0 && outcome == kEvalIntegral)
+        st = mipbb_accept_integral(env, outer, lp, state, w, root, 1, &outcome, &accepted, &rows_g, nullptr);
       if (st != 0) break;
       if (outcome == kEvalIntegral) {
         st = install_bounds(env, state, node);
         if (st != 0) break;
       }
+      if (outcome == 5 && rows_g > 0) {
+        // The rejection's rows go into the root LP, which is solved again
+        // in the next round; a point the rows leave in place ends the root
+        // as rejected.
+        const int32_t n = node->lpdata->cols;
+        bool same = rejected_x.size() == size_t(n);
+        for (int32_t j = 0; same && j < n; ++j) same = std::fabs(rejected_x[size_t(j)] - w->x[j]) <= 1e-5;
+        if (!same) {
+          rejected_x.assign(w->x, w->x + n);
+          st = mipcpool_mergeslot(env, pool, 0, 0, &w->cut_readpos, nullptr);
+          if (st == 0) st = mipcpool_flushslot(env, node, pool, 0);
+          if (st != 0) break;
+          resolve_rejected = true;
+        }
+      }
       if (state->tracker != nullptr) mipzbest_set_own(state->tracker, b);
+    }
+    if (resolve_rejected) {
+      outcome = kEvalBranch;
+      continue;
     }
     if (outcome == kEvalNoSolution || outcome == 5) break;
     if (outcome == kEvalInfeasible || outcome == kEvalCutoff || (outcome == kEvalIntegral && accepted)) {
@@ -231,6 +239,17 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
     st = mipbb_check_stop(env, lp, state, nullptr, pass == 0 ? 1 : 0, 0);
     if (st == -5) st = 0;
     if (st != 0) break;
+    // Solutions that callbacks posted since the last round.
+    if (state->incumbent != nullptr && mipincum_list_is_empty(state->incumbent) == 0) {
+      int found = 0;
+      st = heurmgr_complete_partial(env, state, lp, w, root, &found, nullptr);
+      if (st != 0) break;
+      if (found) {
+        st = mipbb_check_stop(env, lp, state, nullptr, pass == 0 ? 1 : 0, 0);
+        if (st == -5) st = 0;
+        if (st != 0) break;
+      }
+    }
     if (!usable_basis(node)) break;
 
     // Cut round.

@@ -64,6 +64,31 @@ int mipbb_delrows_remap(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, int32_
 int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *master_ep, int restart_allowed,
                    void *probing, MipNode **rootslot, int *restart, int *symfix);
 
+// ---- Callback requests consumed by the search -------------------------------------------
+struct PostedList;
+struct MipWorkerContext;
+// The rows of a rejected candidate as cuts: a local row at a node below the
+// root into the worker's local cut list (type 23), every other row into the
+// slot's list of the first cut pool (type 26 under hidden parameter 2125,
+// else 15). The counts are written in every case. 0, 1004, 1001.
+int mipbb_rejection_cuts(ZLVENV *env, MipSearchState *state, MipWorkerContext *w, const PostedList *rows,
+                         int32_t slot, int at_root, int64_t depth, int32_t *global_added, int32_t *local_added);
+// Offers the worker's integral LP point (w->x, w->node_obj) through the
+// acceptance check. A rejection sets *outcome to 5 and turns the
+// callback's rows into cuts (counts in *rows_global, *rows_local; the
+// caller moves them into the node LP).
+int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w,
+                          MipNode *noderec, int at_root, int32_t *outcome, int *accepted, int32_t *rows_global,
+                          int32_t *rows_local);
+// Takes every solution posted by a callback off the search's incumbent
+// store: strategy -1 as given, 0 checked, 1 completed by bound propagation
+// and checked, 2 checked when complete (the completing sub-MIP is not
+// run). Checked solutions go to the candidate callback, then to the store
+// (origin 9). *found: whether the last one offered was accepted;
+// *objective: 1e75.
+int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, MipNode *node,
+                             int *found, double *objective);
+
 // ---- Separation round, cut filter and relaxation-callback cuts ------------------------
 struct PostedNode;
 // A user cut posted by a generic callback in the relaxation context: one

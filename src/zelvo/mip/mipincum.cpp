@@ -1704,11 +1704,26 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       return;
     }
     // Only the candidate callback runs here: no lazy cuts are pending.
-    if (P != nullptr && checks_done == 0 && P->own_callback.func != nullptr && (P->own_callback.mask & 0x20)) {
+    const GenericCallback *g = P != nullptr ? (P->active_callback != nullptr ? P->active_callback : &P->own_callback)
+                                            : nullptr;
+    if (g != nullptr && checks_done == 0 && g->func != nullptr && (g->mask & 0x20)) {
       CandidateRecord crec{};
-      status = callback_invoke_candidate(env, P, st, O, L->worker, nullptr, P->own_callback.func,
-                                         P->own_callback.handle, &env->cb_context, &crec, cand.x_original, 0);
+      status = callback_invoke_candidate(env, P, st, O, L->worker, L->cb_node, g->func,
+                                         g->handle, &env->cb_context, &crec, cand.x_original, ZLVCB_FLAG_MIP);
       const bool rejected = crec.rejected != 0;
+      if (status == 0 && rejected && L->rejections != nullptr && crec.rejections.first != nullptr) {
+        // The rows go to the caller, in the order the callback gave them.
+        PostedList &to = *L->rejections;
+        if (to.last != nullptr) {
+          to.last->next = crec.rejections.first;
+          crec.rejections.first->prev = to.last;
+        } else {
+          to.first = crec.rejections.first;
+        }
+        to.last = crec.rejections.last;
+        to.count += crec.rejections.count;
+        crec.rejections = PostedList{nullptr, nullptr, 0};
+      }
       callback_free_context_lists_untimed(env, &crec);
       if (status != 0) return;
       if (rejected) {

@@ -14,6 +14,7 @@
 struct MipSearchState;
 struct MipNormsRecord;
 struct MipWorkerContext;
+struct PostedList;
 struct SolutionPool;
 struct DetClock;
 
@@ -265,6 +266,10 @@ struct MipAcceptLp {
   double *values;            // search-problem column count
   int32_t abort_mark;        // nonzero: drop the candidate (cleared)
   MipWorkerContext *worker;  // scratch arrays of the calling thread; may be null
+  // Receives the rows of a candidate the callback rejected (in the search
+  // problem's space); null: the rows are freed.
+  PostedList *rejections = nullptr;
+  void *cb_node = nullptr;  // the search node shown to the candidate callback; may be null
 };
 
 // The caller's node record, as far as the acceptance reads it.

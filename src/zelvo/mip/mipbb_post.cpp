@@ -1,0 +1,244 @@
+// What the search does with the requests of a generic callback that change
+// it: integral LP points go through the acceptance check, whose candidate
+// callback may reject them with rows that become cuts; solutions posted by
+// a callback are taken off the incumbent store's pending list, completed,
+// checked against the user's problem and offered to the store.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "zelvo/env/callback.h"
+#include "zelvo/env/callback_requests.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/propagate.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+// One queued row as a cut of the list: 'G' rows are stored as 'L' rows.
+int add_row(ZLVENV *env, CutList *list, int type, const PostedUserCut *c) {
+  Allocator *a = env->allocator;
+  const int32_t nnz = c->nnz > 0 ? c->nnz : 0;
+  int32_t *ind = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(nnz + 1)));
+  double *val = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(nnz + 1)));
+  if (ind == nullptr || val == nullptr) {
+    zlvsys_free(a, &ind);
+    zlvsys_free(a, &val);
+    return 1001;
+  }
+  char sense = c->sense == 'g' ? 'G' : c->sense;
+  double rhs = c->rhs;
+  const double sign = sense == 'G' ? -1.0 : 1.0;
+  for (int32_t k = 0; k < nnz; ++k) {
+    ind[k] = c->ind[k];
+    val[k] = sign * c->val[k];
+  }
+  if (sense == 'G') {
+    rhs = -rhs;
+    sense = 'L';
+  }
+  int dup = 0, rejected = 0;
+  const int st = mipcpool_addcut(env, list, type, 0, nnz, sense, rhs, 1e75, ind, val, &dup, nullptr, &rejected);
+  zlvsys_free(a, &ind);
+  zlvsys_free(a, &val);
+  return st;
+}
+
+void free_rows(ZLVENV *env, PostedList *rows) {
+  callback_free_list(env, rows);
+  *rows = PostedList{nullptr, nullptr, 0};
+}
+
+}  // namespace
+
+int mipbb_rejection_cuts(ZLVENV *env, MipSearchState *state, MipWorkerContext *w, const PostedList *rows,
+                         int32_t slot, int at_root, int64_t depth, int32_t *global_added, int32_t *local_added) {
+  if (global_added != nullptr) *global_added = 0;
+  if (local_added != nullptr) *local_added = 0;
+  if (rows == nullptr || rows->first == nullptr) return 0;
+  if (env == nullptr || state == nullptr || w == nullptr) return 1004;
+  CutList *list = mipcpool_cutlist(state->cutpool1, slot);
+  if (list == nullptr) return 1004;
+  const int global_type = zlvparams_int_or(env, 2125, 0) != 0 ? 26 : 15;
+  int32_t ng = 0, nl = 0;
+  int st = 0;
+  for (const PostedNode *p = rows->first; p != nullptr && st == 0; p = p->next) {
+    const auto *c = reinterpret_cast<const PostedUserCut *>(p);
+    // A local rejection holds in the node's subtree: at the root that is
+    // the whole tree.
+    if (c->local != 0 && !at_root && depth != 0) {
+      auto *pending = static_cast<CutList *>(w->cutlist);
+      if (pending == nullptr) {
+        st = mipcpool_newcutlist(env, 1, 20, kCutDupExact, 0, nullptr, &pending);
+        if (st == 0) w->cutlist = pending;
+      }
+      if (st == 0) st = add_row(env, pending, 23, c);
+      if (st == 0) ++nl;
+    } else {
+      st = add_row(env, list, global_type, c);
+      if (st == 0) ++ng;
+    }
+  }
+  if (global_added != nullptr) *global_added = ng;
+  if (local_added != nullptr) *local_added = nl;
+  return st;
+}
+
+int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w,
+                          MipNode *noderec, int at_root, int32_t *outcome, int *accepted, int32_t *rows_global,
+                          int32_t *rows_local) {
+  *accepted = 0;
+  if (rows_global != nullptr) *rows_global = 0;
+  if (rows_local != nullptr) *rows_local = 0;
+  PostedList rows{nullptr, nullptr, 0};
+  MipAcceptLp acc{w->x, 0, w};
+  acc.rejections = &rows;
+  acc.cb_node = noderec;
+  double obj = 0;
+  int32_t check = 0, acc_flag = 0, pool = 0, reason = 0;
+  const int64_t depth = noderec != nullptr ? noderec->depth : 0;
+  int st = mipincum_check_original(state, state->incumbent, lp, &acc, lp->solnpool, 6, w->node_obj, depth,
+                                   mipsoln_nodecount(state), w->nodes_processed, nullptr, 0, &obj, &check, 0, 0,
+                                   env, outer, nullptr, 6, 0, &acc_flag, &pool, &reason);
+  *accepted = acc_flag != 0;
+  if (st == 0 && reason == 5) {
+    *outcome = 5;
+    st = mipbb_rejection_cuts(env, state, w, &rows, 0, at_root, depth, rows_global, rows_local);
+  }
+  free_rows(env, &rows);
+  return st;
+}
+
+int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, MipNode *node,
+                             int *found, double *objective) {
+  if (found != nullptr) *found = 0;
+  if (objective != nullptr) *objective = 1e75;
+  if (env == nullptr || state == nullptr || lp == nullptr) return 1004;
+  MipIncumbentStore *s = state->incumbent;
+  if (s == nullptr) return 0;
+  int st = 0;
+  int last_accepted = 0;
+  uint64_t work = 0;
+  for (;;) {
+    mip_rwlock_wrlock_timed(env, s->lock);
+    MipPendingSolution *e = mipincum_list_pop(s);
+    zlvlock_rw_unlock(s->lock);
+    if (e == nullptr) break;
+    auto *p = reinterpret_cast<PostedSolution *>(e);
+    ZLVLP *U = p->problem != nullptr ? p->problem : lp;
+    const int32_t n = U->lpdata != nullptr ? U->lpdata->cols : 0;
+    const int32_t kind = int32_t(p->strategy);
+    const int32_t lsense = lp->lpdata->objsen;
+    std::vector<double> x;
+    bool keep = n > 0 && U->lpdata != nullptr;
+    if (keep && lsense * p->objective > mipincum_get_cutoff_locked(env, s)) keep = false;
+    if (keep) {
+      x.assign(p->values, p->values + n);
+      work += uint64_t(n);
+      if (kind == 1) {
+        // Completion by bound propagation: the given values fix their
+        // columns, the propagation's lower bounds complete the vector.
+        std::vector<double> lb(U->lpdata->lb, U->lpdata->lb + n), ub(U->lpdata->ub, U->lpdata->ub + n);
+        for (int32_t j = 0; j < n; ++j)
+          if (!std::isnan(x[size_t(j)])) lb[size_t(j)] = ub[size_t(j)] = x[size_t(j)];
+        std::vector<double> lo(static_cast<size_t>(n)), hi(static_cast<size_t>(n));
+        const int ps = presolve_basicpresolve(env, U, lb.data(), ub.data(), lo.data(), hi.data(), nullptr);
+        if (ps == 1117) {
+          keep = false;
+        } else if (ps != 0) {
+          st = ps;
+        } else {
+          x = lo;
+        }
+      } else if (kind == 2) {
+        // Completion by a sub-MIP runs as switched off: a vector with a
+        // value for every column is still checked and offered.
+        for (int32_t j = 0; j < n && keep; ++j)
+          if (std::isnan(x[size_t(j)])) keep = false;
+      }
+      for (int32_t j = 0; j < n && keep; ++j)
+        if (!std::isfinite(x[size_t(j)])) keep = false;
+    }
+    MipSolution *rec = nullptr;
+    if (st == 0 && keep) {
+      const double obj = double(U->lpdata->objsen) * preutil_objective_value(U, x.data(), detmt_env_clock(env));
+      // Checked against the user's problem: bounds, integrality, rows.
+      if (kind != -1) {
+        int feas = 0;
+        st = mip_checkfeasibility(env, U, 1, U->lpdata->ctype, 0.0, x.data(), &feas);
+        if (st == 0 && !feas) keep = false;
+      }
+      // The candidate callback sees the solution before the store does; a
+      // rejection drops it and its rows become global cuts.
+      const GenericCallback *g = lp->active_callback != nullptr ? lp->active_callback : &lp->own_callback;
+      if (st == 0 && keep && kind != -1 && g->func != nullptr && (g->mask & 0x20)) {
+        CandidateRecord crec{};
+        st = callback_invoke_candidate(env, lp, state, lp->presolved, nullptr, node, g->func, g->handle,
+                                       &env->cb_context, &crec, x.data(), ZLVCB_FLAG_MIP);
+        if (st == 0 && crec.rejected) {
+          keep = false;
+          if (w != nullptr) st = mipbb_rejection_cuts(env, state, w, &crec.rejections, 0, 1, 0, nullptr, nullptr);
+        }
+        callback_free_context_lists_untimed(env, &crec);
+      }
+      if (st == 0 && keep) {
+        // Into the space of the problem the search solves.
+        const int32_t m = mipincum_get_count(s);
+        std::vector<double> y(size_t(m > 0 ? m : 1), 0.0);
+        bool build = false;
+        // Without presolve links between them the user's problem and the
+        // problem the search solves share their columns. A vector that
+        // cannot be carried over is dropped rather than offered as a zero
+        // vector in the search space.
+        if (m == n) y.assign(x.begin(), x.end());
+        else keep = false;
+        if (st == 0 && keep && !build) {
+          const double obj2 = double(lsense) * preutil_objective_value(lp, y.data(), detmt_env_clock(env));
+          if (std::fabs(obj - obj2) / std::max(1.0, std::fabs(obj2)) > 1e-10) build = true;
+        }
+        if (st == 0 && keep)
+          st = mipincum_solution_build(env, nullptr, 0, build ? 1 : 0, 0, m, obj, y.data(), n, x.data(), -1, &rec);
+        if (st == 0 && keep) {
+          rec->origin = 9;
+          // A vector whose objective does not carry over is marked: it
+          // neither snaps to an equal incumbent nor enters the pool.
+          if (build) rec->unchecked = 1;
+          mipincum_solution_setinfo(rec, state->info.pass_index, 0, mipsoln_nodecount(state),
+                                    w != nullptr ? w->nodes_processed : 0, int64_t(detmt_env_clock(env)->count));
+          int acc = 0;
+          st = mipincum_offer_solution(s, env, lp, rec->unchecked ? nullptr : static_cast<SolutionPool *>(state->pool),
+                                       rec, 0, 0, &acc);
+          last_accepted = acc;
+          if (st == 0 && acc) {
+            if (w != nullptr && state->nodelog != nullptr)
+              st = mipnodelog_node(env, state->nodelog, state, w, lp, node, 1e75, 0, state->stats.lp_iterations, 1);
+          }
+        }
+      }
+    }
+    if (rec != nullptr) mipincum_solution_free(env, &rec);
+    MipPendingSolution *dead = e;
+    mipincum_list_free_node(env, &dead);
+    if (st != 0) break;
+  }
+  detmt_charge(env, work);
+  if (found != nullptr) *found = last_accepted;
+  return st;
+}
