@@ -93,16 +93,6 @@ void free_list_nodes(ZLVENV *env, PostedList *list) {
   list->count = 0;
 }
 
-struct Untimed {
-  ZLVENV *env;
-  explicit Untimed(ZLVENV *e) : env(e) {
-    if (env != nullptr && env->det != nullptr) detmt_uncosted_enter(env->det);
-  }
-  ~Untimed() {
-    if (env != nullptr && env->det != nullptr) detmt_uncosted_leave(env->det);
-  }
-};
-
 // Every invocation: fill the context, call the user
 // function with the tick counter suspended, classify and clean up.
 int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc func,
@@ -126,7 +116,7 @@ int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc
 
   int r;
   {
-    Untimed untimed(env);
+    DetUncostedScope untimed(env);
     // Workers of a team call one at a time under the environment's
     // callback mutex; a callback nested in one on the same thread holds it
     // already.
@@ -847,7 +837,7 @@ int callback_invoke_branching(ZLVENV *env, ZLVLP *search_problem, void *search, 
 
 void callback_free_context_lists_untimed(ZLVENV *env, CandidateRecord *record) {
   if (record == nullptr) return;
-  Untimed untimed(env);
+  DetUncostedScope untimed(env);
   free_list_nodes(env, &record->rejections);
   free_list_nodes(env, &record->posted);
   zlvsys_free(env->allocator, &record->uncrushed_ray);
@@ -855,18 +845,18 @@ void callback_free_context_lists_untimed(ZLVENV *env, CandidateRecord *record) {
 }
 
 void callback_free_pending_list_untimed(ZLVENV *env, PostedList *list) {
-  Untimed untimed(env);
+  DetUncostedScope untimed(env);
   free_list_nodes(env, list);
 }
 
 void callback_free_ctx8_list_untimed(ZLVENV *env, PostedList *list) {
-  Untimed untimed(env);
+  DetUncostedScope untimed(env);
   free_list_nodes(env, list);
 }
 
 void callback_free_relaxation_lists_untimed(ZLVENV *env, RelaxationRecord *record) {
   if (record == nullptr) return;
-  Untimed untimed(env);
+  DetUncostedScope untimed(env);
   free_list_nodes(env, &record->posted);
   free_list_nodes(env, &record->user_cuts);
   zlvsys_free(env->allocator, &record->uncrushed_point);
@@ -875,7 +865,7 @@ void callback_free_relaxation_lists_untimed(ZLVENV *env, RelaxationRecord *recor
 
 void callback_free_branching_list_untimed(ZLVENV *env, BranchingRecord *record) {
   if (record == nullptr) return;
-  Untimed untimed(env);
+  DetUncostedScope untimed(env);
   free_list_nodes(env, &record->posted);
   zlvsys_free(env->allocator, &record->uncrushed_point);
   *record = BranchingRecord{};
@@ -956,7 +946,7 @@ int callback_getinfoint(CallbackContext *q, int which, int32_t *value) {
       return 1003;
   }
   ZLVENV *env = q->env;
-  Untimed untimed(env);
+  DetUncostedScope untimed(env);
   int64_t v = 0;
   int rc = callback_getinfovalue(q, which, &v);
   if (rc != 0) return rc;
@@ -972,7 +962,7 @@ int callback_getinfolong(CallbackContext *q, int which, int64_t *value) {
     default:
       return 1003;
   }
-  Untimed untimed(q->env);
+  DetUncostedScope untimed(q->env);
   return callback_getinfovalue(q, which, value);
 }
 

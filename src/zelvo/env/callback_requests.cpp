@@ -25,18 +25,6 @@ static_assert(offsetof(PostedSolution, problem) == offsetof(MipPendingSolution, 
 
 namespace {
 
-struct Uncosted {
-  ZLVENV *env;
-  explicit Uncosted(ZLVENV *e) : env(e) {
-    if (env != nullptr && env->det != nullptr) detmt_uncosted_enter(env->det);
-  }
-  ~Uncosted() {
-    if (env != nullptr && env->det != nullptr) detmt_uncosted_leave(env->det);
-  }
-  Uncosted(const Uncosted &) = delete;
-  Uncosted &operator=(const Uncosted &) = delete;
-};
-
 ZLVLP *user_problem(const CallbackContext *q) {
   return q->problem != nullptr ? q->problem : q->search_problem;
 }
@@ -105,7 +93,7 @@ int callback_rejectcandidate(ZLVENV *env, CallbackContext *q, int32_t rcnt, int6
   if (rhs == nullptr || sense == nullptr || rmatbeg == nullptr) return 1004;
   if (nzcnt < 0) return 1003;
   if (nzcnt > 0 && (rmatind == nullptr || rmatval == nullptr)) return 1004;
-  Uncosted u(env);
+  DetUncostedScope u(env);
   for (int32_t i = 0; i < rcnt; ++i) {
     const int64_t b = rmatbeg[i], e = i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt;
     if (b < 0 || b > e || e > nzcnt || e - b > INT32_MAX) return 1003;
@@ -129,7 +117,7 @@ int callback_postheursoln(ZLVENV *env, CallbackContext *q, int32_t count, const 
   ZLVLP *user = user_problem(q);
   if (user == nullptr || !ouris_is_mip(user)) return 3003;
   const int32_t n = cols_of(user);
-  Uncosted u(env);
+  DetUncostedScope u(env);
   if (zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0 && count > 0) {
     int st = zlvcheck_indices(env, 'c', n, count, ind);
     if (st == 0) st = zlvcheck_finite(env, count, val);
