@@ -94,4 +94,22 @@ TEST(BarNetlibDense, TuffForcedDenseNotOptimalOffOptimum) {
   }
 }
 
+// The crossover after such a run still reaches the optimum with a basis.
+TEST(BarNetlibDense, TuffForcedDenseCrossoverReachesOptimum) {
+  zelvo_test::BarRun r;
+  ASSERT_EQ(r.read("tuff"), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, 3015, 1), 0);
+  ASSERT_EQ(ZLVhybbaropt(r.env, r.lp, 'p'), 0);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  const double want = zelvo_test::netlib_optimum("tuff");
+  double obj = NAN;
+  ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+  EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << obj;
+  const auto chk = zelvo_test::check_solution(r.env, r.lp);
+  EXPECT_LE(chk.primal, 1e-6);
+  EXPECT_LE(chk.dual, 1e-6);
+}
+
 }  // namespace
