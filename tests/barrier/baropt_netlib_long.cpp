@@ -2,8 +2,9 @@
 // as by default and unpresolved: status optimal, the objective of
 // optimal.tsv within 1e-6 relative, x and duals near feasible on the
 // unscaled model (rows within 1e-4 relative; greenbea stops near 9e-5).
-// The homogeneous methods stop on the gap and the complementarity, so their
-// row residuals are held to 1e-3 relative only (israel stops near 4e-4).
+// The homogeneous methods measure feasibility against the norms of the
+// iterate, not of the data, so their row residuals are held to 1e-3
+// relative only (israel stops near 4e-4).
 #include <gtest/gtest.h>
 
 #include <cmath>
