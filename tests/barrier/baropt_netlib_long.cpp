@@ -2,8 +2,9 @@
 // as by default and unpresolved: status optimal, the objective of
 // optimal.tsv within 1e-6 relative, x and duals near feasible on the
 // unscaled model (rows within 1e-4 relative; greenbea stops near 9e-5).
-// The homogeneous methods stop on the gap and the complementarity, so their
-// row residuals are held to 1e-3 relative only (israel stops near 4e-4).
+// The homogeneous methods measure feasibility against the norms of the
+// iterate, not of the data, so their row residuals are held to 1e-3
+// relative only (israel stops near 4e-4).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,5 +64,53 @@ INSTANTIATE_TEST_SUITE_P(All, BarNetlib,
                            return std::get<0>(info.param) + "_alg" + std::to_string(std::get<1>(info.param)) +
                                   (std::get<2>(info.param) != 0 ? "" : "_unpresolved");
                          });
+
+}  // namespace
+
+namespace {
+
+// Forced dense columns on tuff: the homogeneous run must not call a point
+// optimal that is off the optimum or dual infeasible on the unscaled model.
+TEST(BarNetlibDense, TuffForcedDenseNotOptimalOffOptimum) {
+  for (int algorithm : {1, 2}) {
+    zelvo_test::BarRun r;
+    ASSERT_EQ(r.read("tuff"), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, 3015, 1), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    const double want = zelvo_test::netlib_optimum("tuff");
+    double obj = NAN;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    const int stat = ZLVgetstat(r.env, r.lp);
+    const auto chk = zelvo_test::check_solution(r.env, r.lp);
+    std::printf("tuff dense alg %d stat %d itn %lld obj %.10e rows %.2e duals %.2e\n", algorithm, stat,
+                static_cast<long long>(ZLVgetbaritcnt(r.env, r.lp)), obj, chk.primal, chk.dual);
+    if (stat == 1) {
+      EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << obj;
+      EXPECT_LE(chk.dual, 1e-3);
+    } else {
+      EXPECT_EQ(stat, 6);
+    }
+  }
+}
+
+// The crossover after such a run still reaches the optimum with a basis.
+TEST(BarNetlibDense, TuffForcedDenseCrossoverReachesOptimum) {
+  zelvo_test::BarRun r;
+  ASSERT_EQ(r.read("tuff"), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, 3015, 1), 0);
+  ASSERT_EQ(ZLVhybbaropt(r.env, r.lp, 'p'), 0);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  const double want = zelvo_test::netlib_optimum("tuff");
+  double obj = NAN;
+  ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+  EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << obj;
+  const auto chk = zelvo_test::check_solution(r.env, r.lp);
+  EXPECT_LE(chk.primal, 1e-6);
+  EXPECT_LE(chk.dual, 1e-6);
+}
 
 }  // namespace

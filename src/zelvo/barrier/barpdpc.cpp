@@ -971,6 +971,9 @@ void barpdpc_tau_update(BarrierModel *model, DetClock *clk, double t) {
 
 // ---- Termination -------------------------------------------------------------
 
+// Relative feasibility the homogeneous variants need before a point is optimal.
+constexpr double kHomogFeasTol = 1e-6;
+
 int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64_t pairs,
                       int64_t iter, double *out_pinf, double *out_obj, int64_t iter0,
                       int64_t *first_iter, double *best_measure, int64_t minit) {
@@ -1020,17 +1023,24 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
     if (w->flag_b) return r_pinf > 0.99 ? 6 : 0;
     return r_pinf > 0.99 && r_dinf > 0.99 ? 6 : 0;
   };
+  // Gap and complementarity alone can vanish at a point that is still far
+  // from feasible (seen with product-form dense columns), so the homogeneous
+  // variants also ask the point x/tau, y/tau, z/tau to be feasible: residuals
+  // (already divided by tau) relative to the norms of that point.
+  const bool hfeas = !homog ||
+                     ((it->priminf + it->upperinf) / (1.0 + it->pref / tau) < kHomogFeasTol &&
+                      it->dualinf / (1.0 + (it->dref1 + it->dref2) / tau) < kHomogFeasTol);
   int status = 0;
   bool go_limits = false;  // continue at the objective range checks
   auto homogeneous = [&]() {
     if (!running) {
-      if ((mrel < tol && grel < 50 * tol) || (mrel >= tol && mrel < 10 * tol && grel < 3 * tol))
+      if (((mrel < tol && grel < 50 * tol) || (mrel >= tol && mrel < 10 * tol && grel < 3 * tol)) && hfeas)
         status = second ? (*first_iter = iter, 0) : 1;
       else status = 0;
     } else {
       if (improves(std::max(std::max(grel / 50, mrel), 0.0))) status = 0;
       else if (improves(std::max(std::max(grel / 3, mrel / 10), 0.0))) status = 0;
-      else status = 1;
+      else status = hfeas ? 1 : 0;
     }
     const double V = tau / it->kappa;
     if (V / w->rho < tol && tau * it->priminf < 1e-8 && tau * it->upperinf < 1e-8 &&
