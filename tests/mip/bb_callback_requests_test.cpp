@@ -175,6 +175,28 @@ TEST_F(CbRequestTest, RejectingEveryCandidateWithoutRowsEnds) {
   EXPECT_EQ(r.rejected, r.candidates);
 }
 
+// A root LP that is integral at once still goes to the candidate callback:
+// its rejection row cuts the root point off and the search ends at the
+// optimum of the problem with that row.
+TEST_F(CbRequestTest, IntegralRootIsAskedToo) {
+  // max 3 x0 + 2 x1, x0 + x1 <= 2 over binaries: the root LP is (1, 1).
+  auto build = [this]() {
+    const double obj[2] = {3, 2}, lb[2] = {0, 0}, ub[2] = {1, 1};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, "BB", nullptr), 0) << errors;
+    addrow({0, 1}, {1, 1}, 'L', 2);
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  };
+  build();
+  Rejector r;
+  r.n = 2;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 32, reject_cb, &r), 0);
+  ASSERT_EQ(solve(), 101) << errors;
+  ASSERT_EQ(r.rejected, 1);
+  EXPECT_NEAR(r.cut_off[0][0], 1.0, 1e-9);
+  EXPECT_NEAR(r.cut_off[0][1], 1.0, 1e-9);
+  EXPECT_NEAR(objval(), 3.0, 1e-9);
+}
+
 struct Poster {
   int n = 0;
   std::vector<double> point;

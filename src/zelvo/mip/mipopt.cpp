@@ -814,7 +814,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
           state->root_ninf = state->nint + state->nbin + (lp->lpdata->sos != nullptr ? lp->lpdata->sos->count : 0);
           state->root_suminf = 0.5 * state->root_ninf;
         }
-        if (st == 0 && eval == kEvalIntegral) {
+        // With a candidate callback the integral root stays open: root
+        // processing offers it through the acceptance check, which asks the
+        // callback and handles a rejection.
+        const GenericCallback *g = lp->active_callback != nullptr ? lp->active_callback : &lp->own_callback;
+        const bool ask_candidate = g->func != nullptr && (g->mask & 0x20) != 0;
+        if (st == 0 && eval == kEvalIntegral && !ask_candidate) {
           st = store_incumbent(env, lp, state, obj, w->x, node->lpdata->cols);
           if (st == 0) {
             state->stats.open_nodes = 0;
