@@ -348,6 +348,23 @@ TEST_F(OptFrame, HandleFormKeepsTheHandleAndChecksIt) {
   EXPECT_EQ(fake.calls, 1);
 }
 
+// Presolve runs on the same frame: the model-assistance hooks around it and
+// the callback-configuration refusal before any work.
+TEST_F(OptFrame, PresolveRunsTheHooksAndTheConfigurationCheck) {
+  ZLVENV *inner = api_inner_env(env);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, 2), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  EXPECT_EQ(events.count_prefix("ZELVO Warning  1002: Detected objective coefficient <= "
+                                "ZLV_MINBOUND at variable 0"),
+            1);
+  EXPECT_EQ(inner->modelasst->after, 1);
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x10, gcb, nullptr), 0);
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, lpcb, nullptr), 0);
+  EXPECT_EQ(ZLVpresolve(env, lp, 2), 1060);
+  EXPECT_EQ(error_count(1060), 1);
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, nullptr, nullptr), 0);
+}
+
 TEST_F(OptFrame, ConcurrentOptimiserRacesTheAlgorithmsOfTheBuild) {
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 6), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 8), 0);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -109,6 +110,10 @@ TEST_F(Params, NamesNumbersAndTypes) {
   EXPECT_EQ(ZLVgetparamtype(env, kItLim, &type), 0);
   EXPECT_EQ(type, 4);
   EXPECT_EQ(ZLVgetparamname(env, 6000, buf), 1013);
+  EXPECT_STREQ(buf, "");
+  // A number inside the range that names no parameter also empties it.
+  std::strcpy(buf, "stale");
+  EXPECT_EQ(ZLVgetparamname(env, 1011, buf), 1013);
   EXPECT_STREQ(buf, "");
   double def = 0, lo = 0, hi = 0;
   EXPECT_EQ(ZLVinfodblparam(env, kTimeLim, &def, &lo, &hi), 0);

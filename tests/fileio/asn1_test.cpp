@@ -2,6 +2,7 @@
 // next-element test, unread data on leaving, and status mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -141,3 +142,162 @@ TEST_F(RecordLayer, ExpectLeaveAndWidths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Forwards to the environment's allocator and keeps the largest request.
+struct Largest {
+  Allocator head;
+  Allocator *parent;
+  size_t largest;
+};
+void *largest_malloc(Allocator *a, size_t n) {
+  auto *l = reinterpret_cast<Largest *>(a);
+  l->largest = std::max(l->largest, n);
+  return l->parent->malloc(l->parent, n);
+}
+void *largest_calloc(Allocator *a, size_t n, size_t s) {
+  auto *l = reinterpret_cast<Largest *>(a);
+  l->largest = std::max(l->largest, n * s);
+  return l->parent->calloc(l->parent, n, s);
+}
+void *largest_memalign(Allocator *a, size_t al, size_t n) {
+  auto *l = reinterpret_cast<Largest *>(a);
+  l->largest = std::max(l->largest, n);
+  return l->parent->memalign(l->parent, al, n);
+}
+void *largest_realloc(Allocator *a, void *p, size_t n) {
+  auto *l = reinterpret_cast<Largest *>(a);
+  l->largest = std::max(l->largest, n);
+  return l->parent->realloc(l->parent, p, n);
+}
+void largest_free(Allocator *a, void *p) {
+  auto *l = reinterpret_cast<Largest *>(a);
+  l->parent->free(l->parent, p);
+}
+
+}  // namespace
+
+// A count larger than its element can hold is refused as missing data
+// before anything is allocated for it; a count that fits still reads.
+TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
+  const int32_t ind[] = {0, 1};
+  const double val[] = {1.0, 2.0};
+  struct Case {
+    const char *what;
+    std::function<void(SavWriter *)> put;
+    std::function<int(SavReader *)> get;
+    int status;
+  };
+  const Case cases[] = {
+      {"vector",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_SPARSE_VECTOR);
+         asn1_write_int(w, 400000000);
+         asn1_write_int_array(w, 2, ind);
+         asn1_write_double_array(w, 2, val, -1);
+         asn1_end_element(w, ASN1_TAG_SPARSE_VECTOR);
+       },
+       [&](SavReader *rd) {
+         int32_t n = 0, *i = nullptr;
+         double *v = nullptr;
+         const int s = asn1_read_sparse_vector(rd, &n, &i, &v);
+         EXPECT_EQ(i, nullptr);
+         return s;
+       },
+       1561},
+      {"vector without a definite end",
+       [&](SavWriter *w) {
+         // Long enough that the writer cannot go back to patch the lengths.
+         std::vector<int32_t> many(6000, 3);
+         std::vector<double> vals(6000, 0.5);
+         asn1_begin_element(w, ASN1_TAG_SPARSE_VECTOR);
+         asn1_write_int(w, 400000000);
+         asn1_write_int_array(w, 6000, many.data());
+         asn1_write_double_array(w, 6000, vals.data(), -1);
+         asn1_end_element(w, ASN1_TAG_SPARSE_VECTOR);
+       },
+       [&](SavReader *rd) {
+         EXPECT_EQ(asn1_limit(rd), -1);
+         int32_t n = 0, *i = nullptr;
+         double *v = nullptr;
+         const int s = asn1_read_sparse_vector(rd, &n, &i, &v);
+         EXPECT_EQ(i, nullptr);
+         return s;
+       },
+       1561},
+      {"vector that fits", [&](SavWriter *w) { asn1_write_sparse_vector(w, 2, ind, val); },
+       [&](SavReader *rd) {
+         int32_t n = 0, *i = nullptr;
+         double *v = nullptr;
+         const int s = asn1_read_sparse_vector(rd, &n, &i, &v);
+         EXPECT_EQ(n, 2);
+         if (s == 0) {
+           EXPECT_EQ(v[1], 2.0);
+         }
+         free_block(i);
+         free_block(v);
+         return s;
+       },
+       0},
+      {"matrix",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_SPARSE_MATRIX);
+         asn1_write_int64(w, int64_t{1} << 40);
+         asn1_end_element(w, ASN1_TAG_SPARSE_MATRIX);
+       },
+       [&](SavReader *rd) {
+         int64_t n = 0;
+         int32_t *a = nullptr, *b = nullptr;
+         double *v = nullptr;
+         return asn1_read_sparse_matrix(rd, &n, &a, &b, &v);
+       },
+       1561},
+      {"text",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_TEXT);
+         asn1_write_int(w, 1 << 30);
+         asn1_end_element(w, ASN1_TAG_TEXT);
+       },
+       [&](SavReader *rd) {
+         char *t = nullptr;
+         return asn1_read_string(rd, &t);
+       },
+       1561},
+      {"row block",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_ROW_BLOCK);
+         asn1_write_int(w, 1);
+         asn1_write_int64(w, int64_t{1} << 36);
+         asn1_end_element(w, ASN1_TAG_ROW_BLOCK);
+       },
+       [&](SavReader *rd) {
+         int32_t rows = 0, *i = nullptr;
+         int64_t nz = 0, *b = nullptr;
+         double *v = nullptr, *h = nullptr;
+         char *c = nullptr;
+         return asn1_read_row_block(rd, &rows, &nz, &b, &i, &v, &c, &h);
+       },
+       1561},
+  };
+  Largest l{};
+  l.head.self = &l.head;
+  l.head.malloc = largest_malloc;
+  l.head.calloc = largest_calloc;
+  l.head.memalign = largest_memalign;
+  l.head.realloc = largest_realloc;
+  l.head.free = largest_free;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (r.ber != nullptr) ber_reader_close(r.ber);
+    r = SavReader{};
+    buf = Buffer{};
+    write(c.put);
+    l.parent = env->allocator;
+    l.largest = 0;
+    env->allocator = &l.head;
+    EXPECT_EQ(c.get(&r), c.status);
+    env->allocator = l.parent;
+    EXPECT_LT(l.largest, size_t{1} << 20);
+  }
+}

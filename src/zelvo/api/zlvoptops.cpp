@@ -22,8 +22,9 @@ int api_optframe(ZLVCENVptr handle, ZLVLPptr lp, const char *routine, OptFrameEn
   if (s != 0) return f.finish(s);
   ZLVENV *env = f.env();
   ZLVLP *p = lp;
-  if (which == OPTFRAME_HANDLE ? !ouris_is_problem(p) : !ouris_lp_of_nocheck(p, &p))
+  if (which == OPTFRAME_DATA ? !ouris_lp_of_nocheck(p, &p) : !ouris_is_problem(p))
     return f.finish(1009);
+  if (which == OPTFRAME_SINGLE && !ouris_is_single_problem(p)) return f.finish(1023);
   if (env_is_root(env)) {
     ZLVCHNL *results = env_results_channel(env);
     s = paramrw_log_nondefault(env, results, 1, 1, 0, nullptr);

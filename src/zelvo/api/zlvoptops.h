@@ -13,6 +13,7 @@ using OptFrameEngine = int (*)(ZLVENV *env, ZLVLP *lp, void *args);
 enum OptFrameProblem {
   OPTFRAME_DATA = 0,    // the problem that holds the data (fixed form of a fixed type)
   OPTFRAME_HANDLE = 1,  // the handle itself, which must be a valid problem
+  OPTFRAME_SINGLE = 2,  // the handle itself, a valid problem that is not a fixed form
 };
 
 // Runs the frame for the export named by routine; the status returned to

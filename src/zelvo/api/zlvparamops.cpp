@@ -1,4 +1,6 @@
-// Default bodies of the parameter and parameter-set operations.
+// Public frame of the parameter and parameter-set operations. The parameter
+// functions check the handle, fixed numbers, pointers and string values here
+// and leave the cross-type rules to the bodies in env/uset.
 #include <cstdint>
 #include <cstring>
 
@@ -7,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/paramrw.h"
 #include "zelvo/env/paramset.h"
+#include "zelvo/env/uset.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -15,27 +18,17 @@
 
 namespace {
 
-// The one string parameter whose text is in the API encoding.
-constexpr int kEncodedParam = 1144;
-constexpr int64_t kLongInfinity = 9223372036800000000LL;
-
 bool is_public(int id) { return id >= 1001 && id <= 5999; }
 
 // A fixed number is unknown to every operation that takes a number.
 int fixed(ZLVENV *env, int id) { return zlvparams_is_fixed(env, id) ? 1013 : 0; }
-
-// The type of a public parameter; 1013 outside 1001..5999.
-int type_of(ZLVENV *env, int id, int *type) {
-  if (!is_public(id)) return 1013;
-  return zlvparams_gettype(env, id, type);
-}
 
 // Text of the encoded parameter fetched by get (into a scratch buffer of
 // 2,088 bytes) and converted into the caller's 512-byte buffer; every other
 // string parameter is copied byte for byte.
 template <class Get>
 int string_out(ZLVENV *env, int id, char *buffer, Get get) {
-  if (id != kEncodedParam) return get(buffer);
+  if (!uset_is_encoded_param(id)) return get(buffer);
   char scratch[2088];
   int s = get(scratch);
   if (s != 0) return s;
@@ -45,15 +38,11 @@ int string_out(ZLVENV *env, int id, char *buffer, Get get) {
                         static_cast<int64_t>(sizeof scratch) - used);
 }
 
-int32_t clamp_int(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
-
 // The caller's text for a string parameter: converted for the encoded
 // parameter, checked for control characters in every case.
 const char *string_value(ApiFrame &f, int id, const char *text, int *status) {
   const char *use = text;
-  if (id == kEncodedParam) {
+  if (uset_is_encoded_param(id)) {
     use = f.in_string(text);
     *status = f.status();
   } else {
@@ -80,204 +69,109 @@ int owned(ZLVCENVptr handle, ZLVCPARAMSETptr set) {
 
 int api_setintparam(ZLVENVptr handle, int id, ZLVINT value) {
   ApiFrame f(handle, "ZLVsetintparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0) {
-    if (type == PARAMTYPE_INT) {
-      s = zlvparams_set_int(f.env(), id, value);
-    } else if (type == PARAMTYPE_LONG) {
-      int64_t v = value;
-      if (value >= 2100000000) v = kLongInfinity;
-      if (value < -2099999999) v = -kLongInfinity;
-      s = zlvparams_set_long(f.env(), id, v);
-    } else {
-      s = 1013;
-    }
-  }
+  if (s == 0) s = uset_setintparam(f.env(), id, value);
   return f.finish(s);
 }
 
 int api_setlongparam(ZLVENVptr handle, int id, ZLVLONG value) {
   ApiFrame f(handle, "ZLVsetlongparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0) {
-    if (type == PARAMTYPE_INT) {
-      if (value < INT32_MIN) s = 1014;
-      else if (value > INT32_MAX) s = 1015;
-      else s = zlvparams_set_int(f.env(), id, static_cast<int32_t>(value));
-    } else if (type == PARAMTYPE_LONG) {
-      s = zlvparams_set_long(f.env(), id, value);
-    } else {
-      s = 1013;
-    }
-  }
+  if (s == 0) s = uset_setlongparam(f.env(), id, value);
   return f.finish(s);
 }
 
 int api_setdblparam(ZLVENVptr handle, int id, double value) {
   ApiFrame f(handle, "ZLVsetdblparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0) s = type == PARAMTYPE_DBL ? zlvparams_set_dbl(f.env(), id, value) : 1013;
+  if (s == 0) s = uset_setdblparam(f.env(), id, value);
   return f.finish(s);
 }
 
 int api_setstrparam(ZLVENVptr handle, int id, const char *text) {
   ApiFrame f(handle, "ZLVsetstrparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && text == nullptr) s = 1004;
   const char *value = nullptr;
   if (s == 0) value = string_value(f, id, text, &s);
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0) s = type == PARAMTYPE_STR ? zlvparams_set_str(f.env(), id, value) : 1013;
+  if (s == 0) s = uset_setstrparam(f.env(), id, value);
   return f.finish(s);
 }
 
 int api_getintparam(ZLVCENVptr handle, int id, ZLVINT *value) {
   ApiFrame f(handle, "ZLVgetintparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && value == nullptr) s = 1004;
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0) {
-    if (type == PARAMTYPE_INT) {
-      s = zlvparams_get_int(f.env(), id, value);
-    } else if (type == PARAMTYPE_LONG) {
-      int64_t v = 0;
-      s = zlvparams_get_long(f.env(), id, &v);
-      if (s == 0) *value = clamp_int(v);
-    } else {
-      s = 1013;
-    }
-  }
+  if (s == 0) s = uset_getintparam(f.env(), id, value);
   return f.finish(s);
 }
 
 int api_getlongparam(ZLVCENVptr handle, int id, ZLVLONG *value) {
   ApiFrame f(handle, "ZLVgetlongparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && value == nullptr) s = 1004;
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0) {
-    if (type == PARAMTYPE_LONG) {
-      s = zlvparams_get_long(f.env(), id, value);
-    } else if (type == PARAMTYPE_INT) {
-      int32_t v = 0;
-      s = zlvparams_get_int(f.env(), id, &v);
-      if (s == 0) *value = v;
-    } else {
-      s = 1013;
-    }
-  }
+  if (s == 0) s = uset_getlongparam(f.env(), id, value);
   return f.finish(s);
 }
 
 int api_getdblparam(ZLVCENVptr handle, int id, double *value) {
   ApiFrame f(handle, "ZLVgetdblparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && value == nullptr) s = 1004;
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0) s = type == PARAMTYPE_DBL ? zlvparams_get_dbl(f.env(), id, value) : 1013;
+  if (s == 0) s = uset_getdblparam(f.env(), id, value);
   return f.finish(s);
 }
 
 int api_getstrparam(ZLVCENVptr handle, int id, char *buffer) {
   ApiFrame f(handle, "ZLVgetstrparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && buffer == nullptr) s = 1004;
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0 && type != PARAMTYPE_STR) s = 1013;
   if (s == 0)
     s = string_out(f.env(), id, buffer,
-                   [&](char *b) { return zlvparams_get_str(f.env(), id, b); });
+                   [&](char *b) { return uset_getstrparam(f.env(), id, b); });
   return f.finish(s);
 }
 
 int api_infointparam(ZLVCENVptr handle, int id, ZLVINT *def, ZLVINT *min, ZLVINT *max) {
   ApiFrame f(handle, "ZLVinfointparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0) {
-    if (type == PARAMTYPE_INT) {
-      s = zlvparams_info_int(f.env(), id, def, min, max);
-    } else if (type == PARAMTYPE_LONG) {
-      int64_t d = 0, lo = 0, hi = 0;
-      s = zlvparams_info_long(f.env(), id, &d, &lo, &hi);
-      if (s == 0) {
-        if (def) *def = clamp_int(d);
-        if (min) *min = clamp_int(lo);
-        if (max) *max = clamp_int(hi);
-      }
-    } else {
-      s = 1013;
-    }
-  }
+  if (s == 0) s = uset_infointparam(f.env(), id, def, min, max);
   return f.finish(s);
 }
 
 int api_infolongparam(ZLVCENVptr handle, int id, ZLVLONG *def, ZLVLONG *min, ZLVLONG *max) {
   ApiFrame f(handle, "ZLVinfolongparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0) {
-    if (type == PARAMTYPE_LONG) {
-      s = zlvparams_info_long(f.env(), id, def, min, max);
-    } else if (type == PARAMTYPE_INT) {
-      int32_t d = 0, lo = 0, hi = 0;
-      s = zlvparams_info_int(f.env(), id, &d, &lo, &hi);
-      if (s == 0) {
-        if (def) *def = d;
-        if (min) *min = lo;
-        if (max) *max = hi;
-      }
-    } else {
-      s = 1013;
-    }
-  }
+  if (s == 0) s = uset_infolongparam(f.env(), id, def, min, max);
   return f.finish(s);
 }
 
 int api_infodblparam(ZLVCENVptr handle, int id, double *def, double *min, double *max) {
   ApiFrame f(handle, "ZLVinfodblparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0) s = type == PARAMTYPE_DBL ? zlvparams_info_dbl(f.env(), id, def, min, max) : 1013;
+  if (s == 0) s = uset_infodblparam(f.env(), id, def, min, max);
   return f.finish(s);
 }
 
 int api_infostrparam(ZLVCENVptr handle, int id, char *buffer) {
   ApiFrame f(handle, "ZLVinfostrparam");
-  int type = 0;
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
   if (s == 0 && buffer == nullptr) s = 1004;
-  if (s == 0) s = type_of(f.env(), id, &type);
-  if (s == 0 && type != PARAMTYPE_STR) s = 1013;
   if (s == 0)
     s = string_out(f.env(), id, buffer,
-                   [&](char *b) { return zlvparams_info_str(f.env(), id, b); });
+                   [&](char *b) { return uset_infostrparam(f.env(), id, b); });
   return f.finish(s);
 }
 
@@ -285,14 +179,7 @@ int api_getparamname(ZLVCENVptr handle, int id, char *buffer) {
   ApiFrame f(handle, "ZLVgetparamname");
   int s = f.enter();
   if (s == 0 && buffer == nullptr) s = 1004;
-  if (s == 0) {
-    if (!is_public(id)) {
-      buffer[0] = '\0';
-      s = 1013;
-    } else {
-      s = zlvparams_getparamname(f.env(), id, buffer);
-    }
-  }
+  if (s == 0) s = uset_getparamname(f.env(), id, buffer);
   return f.finish(s);
 }
 
@@ -321,7 +208,7 @@ int api_getparamnum(ZLVCENVptr handle, const char *name, int *id) {
     s = f.status();
     if (s == 0 && n == nullptr) s = 1004;
   }
-  if (s == 0) s = zlvparams_getparamnum(f.env(), n, id);
+  if (s == 0) s = uset_getparamnum(f.env(), n, id);
   if (s == 0 && zlvparams_is_fixed(f.env(), *id)) s = 1013;
   return f.finish(s);
 }
@@ -331,7 +218,7 @@ int api_getparamtype(ZLVCENVptr handle, int id, int *type) {
   int s = f.enter();
   if (s == 0 && type == nullptr) s = 1004;
   if (s == 0) s = fixed(f.env(), id);
-  if (s == 0) s = type_of(f.env(), id, type);
+  if (s == 0) s = uset_getparamtype(f.env(), id, type);
   return f.finish(s);
 }
 
@@ -362,7 +249,7 @@ int api_writeparam(ZLVCENVptr handle, const char *name) {
 int api_setdefaults(ZLVENVptr handle) {
   ApiFrame f(handle, "ZLVsetdefaults", API_SILENT);
   int s = f.enter();
-  if (s == 0) s = zlvparams_setdefaults(f.env());
+  if (s == 0) s = uset_setdefaults(f.env());
   return f.finish(s);
 }
 

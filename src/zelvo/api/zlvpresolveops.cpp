@@ -78,11 +78,16 @@ int api_copyprotected(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices) 
   return f.finish(s);
 }
 
+namespace {
+int presolve_engine(ZLVENV *env, ZLVLP *lp, void *args) {
+  return stubs_presolve(env, lp, *static_cast<const int *>(args));
+}
+}  // namespace
+
+// Presolve runs on the optimising frame, on the handle itself: a fixed form
+// is refused with 1023 rather than replaced by its fixed problem.
 int api_presolve(ZLVCENVptr env, ZLVLPptr lp, int method) {
-  ApiFrame f(env, "ZLVpresolve");
-  int s = f.enter_single(lp);
-  if (s == 0) s = stubs_presolve(f.env(), lp, method);
-  return f.finish(s);
+  return api_optframe(env, lp, "ZLVpresolve", presolve_engine, &method, OPTFRAME_SINGLE);
 }
 
 namespace {

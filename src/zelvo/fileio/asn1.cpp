@@ -33,6 +33,65 @@ int write_status(int s) { return asn1_status(s); }
 // A count as the codec's unsigned count; negative counts write nothing.
 inline uint64_t ucount(int64_t n) { return n > 0 ? static_cast<uint64_t>(n) : 0; }
 
+// Every encoded item takes at least its tag and length octets.
+constexpr int64_t kItemOctets = 2;
+
+// 1561 when count items of at least `octets` octets each cannot lie in what
+// is left of the innermost element with a definite end, so that a corrupt
+// count is refused before anything is allocated for it. Without such an
+// end the items' own reads find the shortage.
+int check_count(const SavReader *r, int64_t count, int64_t octets) {
+  const int64_t limit = asn1_limit(r);
+  if (count <= 0 || limit < 0) return 0;
+  const int64_t pos = r->ber->base_offset + r->ber->read_pos;
+  const int64_t left = limit > pos ? limit - pos : 0;
+  return count > left / octets ? 1561 : 0;
+}
+
+// Reads an untagged SEQUENCE of count items (count > 0) into a new block,
+// item by item as the codec's array readers do. The block starts small and
+// doubles as items arrive, so a count larger than the data costs memory in
+// proportion to the items actually present; used where no definite end
+// bounds the count in advance.
+template <typename T, int (*Item)(BerReader *, int64_t, T *)>
+int read_growing(SavReader *r, int64_t count, T **out) {
+  constexpr int64_t kFirst = 1024;
+  BerReader *b = r->ber;
+  int cls = 0, cons = 0;
+  uint32_t tag = 0;
+  int64_t end = 0;
+  int s = ber_read_header(b, asn1_limit(r), &cls, &cons, &tag, &end);
+  if (s != BER_OK) return asn1_status(s);
+  if (!cons || cls != BER_CLASS_UNIVERSAL || tag != kSequence) return asn1_status(BER_MISMATCH);
+  const int64_t lim = end != -1 ? end : asn1_limit(r);
+  int64_t cap = count < kFirst ? count : kFirst;
+  T *v = static_cast<T *>(asn1_alloc(r->env, cap, sizeof(T)));
+  if (v == nullptr) return 1001;
+  for (int64_t i = 0; i < count; ++i) {
+    if (i == cap) {
+      cap = cap > count / 2 ? count : 2 * cap;
+      void *grown = zlvsys_realloc(alloc(r), v, static_cast<size_t>(cap) * sizeof(T));
+      if (grown == nullptr) {
+        zlvsys_free(alloc(r), &v);
+        return 1001;
+      }
+      v = static_cast<T *>(grown);
+    }
+    s = Item(b, lim, v + i);
+    if (s != BER_OK) {
+      zlvsys_free(alloc(r), &v);
+      return asn1_status(s == BER_END ? BER_SHORT : s);
+    }
+  }
+  s = ber_skip_to(b, end);
+  if (s != BER_OK) {
+    zlvsys_free(alloc(r), &v);
+    return asn1_status(s);
+  }
+  *out = v;
+  return 0;
+}
+
 }  // namespace
 
 int asn1_status(int s) {
@@ -291,6 +350,7 @@ int asn1_read_string(SavReader *r, char **text) {
   int32_t n = 0;
   char *t = nullptr;
   s = asn1_read_int(r, &n);
+  if (s == 0) s = check_count(r, n, 1);
   if (s == 0 && n >= 0) {
     t = static_cast<char *>(asn1_alloc(r->env, int64_t{n} + 1, 1));
     if (t == nullptr) s = 1001;
@@ -328,15 +388,21 @@ int asn1_read_sparse_vector(SavReader *r, int32_t *count, int32_t **ind, double 
   int32_t *i = nullptr;
   double *v = nullptr;
   s = asn1_read_int(r, &n);
-  if (s == 0 && n > 0) {
-    i = static_cast<int32_t *>(asn1_alloc(r->env, n, sizeof(int32_t)));
-    v = static_cast<double *>(asn1_alloc(r->env, n, sizeof(double)));
-    if (i == nullptr || v == nullptr) s = 1001;
+  if (s == 0) s = check_count(r, n, 2 * kItemOctets);
+  if (s == 0 && n > 0 && asn1_limit(r) < 0) {
+    s = read_growing<int32_t, ber_read_int>(r, n, &i);
+    if (s == 0) s = read_growing<double, ber_read_double>(r, n, &v);
   } else if (s == 0) {
-    n = 0;
+    if (n > 0) {
+      i = static_cast<int32_t *>(asn1_alloc(r->env, n, sizeof(int32_t)));
+      v = static_cast<double *>(asn1_alloc(r->env, n, sizeof(double)));
+      if (i == nullptr || v == nullptr) s = 1001;
+    } else {
+      n = 0;
+    }
+    if (s == 0) s = asn1_read_int_array(r, n, i);
+    if (s == 0) s = asn1_read_double_array(r, n, v, -1);
   }
-  if (s == 0) s = asn1_read_int_array(r, n, i);
-  if (s == 0) s = asn1_read_double_array(r, n, v, -1);
   if (s == 0) s = asn1_leave_section(r, ASN1_TAG_SPARSE_VECTOR);
   if (s != 0) {
     zlvsys_free(alloc(r), &i);
@@ -375,6 +441,7 @@ int asn1_read_sparse_matrix(SavReader *r, int64_t *count, int32_t **first, int32
   int32_t *a = nullptr, *b = nullptr;
   double *v = nullptr;
   s = asn1_read_int64(r, &n);
+  if (s == 0) s = check_count(r, n, 3 * kItemOctets);
   if (s == 0 && n > 0) {
     a = static_cast<int32_t *>(asn1_alloc(r->env, n, sizeof(int32_t)));
     b = static_cast<int32_t *>(asn1_alloc(r->env, n, sizeof(int32_t)));
@@ -417,6 +484,7 @@ namespace {
 // One counted status array of the basis element.
 int read_status_array(SavReader *r, int32_t *n, int32_t **out) {
   int s = asn1_read_int(r, n);
+  if (s == 0) s = check_count(r, *n, kItemOctets);
   if (s != 0) return s;
   if (*n > 0) {
     *out = static_cast<int32_t *>(asn1_alloc(r->env, *n, sizeof(int32_t)));
@@ -487,6 +555,8 @@ int asn1_read_row_block(SavReader *r, int32_t *rows, int64_t *nz, int64_t **beg,
   s = asn1_read_int(r, &m);
   if (s == 0) s = asn1_read_int64(r, &z);
   if (s == 0 && (m < 0 || z < 0)) s = 1561;
+  if (s == 0) s = check_count(r, m, 3 * kItemOctets);
+  if (s == 0) s = check_count(r, z, 2 * kItemOctets);
   if (s == 0) {
     b = static_cast<int64_t *>(asn1_alloc(r->env, m, sizeof(int64_t)));
     i = static_cast<int32_t *>(asn1_alloc(r->env, z, sizeof(int32_t)));
