@@ -658,11 +658,6 @@ void zlvparams_reset_all(ZLVENV *env, int all) {
   apply_random_seed(env, seed);
 }
 
-int zlvparams_setdefaults(ZLVENV *env) {
-  zlvparams_reset_all(env, 1);
-  return 0;
-}
-
 int zlvparams_getchgparam(ZLVENV *env, int *count, int *ids, int space, int *surplus) {
   return list_changed(env, count, ids, space, surplus, true);
 }

@@ -250,8 +250,6 @@ int zlvparams_is_kept_on_reset(int id);
 // Resets every parameter to its default (all = 0 keeps the ten parameters
 // of a partial reset); fixed parameters are always kept.
 void zlvparams_reset_all(ZLVENV *env, int all);
-// zlvparams_reset_all with all = 1; returns 0.
-int zlvparams_setdefaults(ZLVENV *env);
 
 int zlvparams_getchgparam(ZLVENV *env, int *count, int *ids, int space, int *surplus);
 int zlvparams_list_nondefault(ZLVENV *env, int *count, int *ids, int space, int *surplus);
