@@ -36,17 +36,6 @@ inline uint64_t ucount(int64_t n) { return n > 0 ? static_cast<uint64_t>(n) : 0;
 // Every encoded item takes at least its tag and length octets.
 constexpr int64_t kItemOctets = 2;
 
-// 1561 when count items of at least `octets` octets each cannot lie in what
-// is left of the innermost element with a definite end, so that a corrupt
-// count is refused before anything is allocated for it. Without such an
-// end the items' own reads find the shortage.
-int check_count(const SavReader *r, int64_t count, int64_t octets) {
-  const int64_t limit = asn1_limit(r);
-  if (count <= 0 || limit < 0) return 0;
-  const int64_t pos = r->ber->base_offset + r->ber->read_pos;
-  const int64_t left = limit > pos ? limit - pos : 0;
-  return count > left / octets ? 1561 : 0;
-}
 
 // Reads an untagged SEQUENCE of count items (count > 0) into a new block,
 // item by item as the codec's array readers do. The block starts small and
@@ -105,6 +94,14 @@ void *asn1_alloc(ZLVENV *env, int64_t count, size_t size) {
   const uint64_t limit = (~uint64_t{0} - 17) / size;
   if (static_cast<uint64_t>(count) > limit) return nullptr;
   return zlvsys_malloc(env->allocator, static_cast<size_t>(count) * size);
+}
+
+int asn1_check_count(const SavReader *r, int64_t count, int64_t octets) {
+  const int64_t limit = asn1_limit(r);
+  if (count <= 0 || limit < 0) return 0;
+  const int64_t pos = ber_position(r->ber);
+  const int64_t left = limit > pos ? limit - pos : 0;
+  return count > left / octets ? 1561 : 0;
 }
 
 int64_t asn1_limit(const SavReader *r) {
@@ -350,7 +347,7 @@ int asn1_read_string(SavReader *r, char **text) {
   int32_t n = 0;
   char *t = nullptr;
   s = asn1_read_int(r, &n);
-  if (s == 0) s = check_count(r, n, 1);
+  if (s == 0) s = asn1_check_count(r, n, 1);
   if (s == 0 && n >= 0) {
     t = static_cast<char *>(asn1_alloc(r->env, int64_t{n} + 1, 1));
     if (t == nullptr) s = 1001;
@@ -388,7 +385,7 @@ int asn1_read_sparse_vector(SavReader *r, int32_t *count, int32_t **ind, double 
   int32_t *i = nullptr;
   double *v = nullptr;
   s = asn1_read_int(r, &n);
-  if (s == 0) s = check_count(r, n, 2 * kItemOctets);
+  if (s == 0) s = asn1_check_count(r, n, 2 * kItemOctets);
   if (s == 0 && n > 0 && asn1_limit(r) < 0) {
     s = read_growing<int32_t, ber_read_int>(r, n, &i);
     if (s == 0) s = read_growing<double, ber_read_double>(r, n, &v);
@@ -441,7 +438,7 @@ int asn1_read_sparse_matrix(SavReader *r, int64_t *count, int32_t **first, int32
   int32_t *a = nullptr, *b = nullptr;
   double *v = nullptr;
   s = asn1_read_int64(r, &n);
-  if (s == 0) s = check_count(r, n, 3 * kItemOctets);
+  if (s == 0) s = asn1_check_count(r, n, 3 * kItemOctets);
   if (s == 0 && n > 0) {
     a = static_cast<int32_t *>(asn1_alloc(r->env, n, sizeof(int32_t)));
     b = static_cast<int32_t *>(asn1_alloc(r->env, n, sizeof(int32_t)));
@@ -484,7 +481,7 @@ namespace {
 // One counted status array of the basis element.
 int read_status_array(SavReader *r, int32_t *n, int32_t **out) {
   int s = asn1_read_int(r, n);
-  if (s == 0) s = check_count(r, *n, kItemOctets);
+  if (s == 0) s = asn1_check_count(r, *n, kItemOctets);
   if (s != 0) return s;
   if (*n > 0) {
     *out = static_cast<int32_t *>(asn1_alloc(r->env, *n, sizeof(int32_t)));
@@ -555,8 +552,8 @@ int asn1_read_row_block(SavReader *r, int32_t *rows, int64_t *nz, int64_t **beg,
   s = asn1_read_int(r, &m);
   if (s == 0) s = asn1_read_int64(r, &z);
   if (s == 0 && (m < 0 || z < 0)) s = 1561;
-  if (s == 0) s = check_count(r, m, 3 * kItemOctets);
-  if (s == 0) s = check_count(r, z, 2 * kItemOctets);
+  if (s == 0) s = asn1_check_count(r, m, 3 * kItemOctets);
+  if (s == 0) s = asn1_check_count(r, z, 2 * kItemOctets);
   if (s == 0) {
     b = static_cast<int64_t *>(asn1_alloc(r->env, m, sizeof(int64_t)));
     i = static_cast<int32_t *>(asn1_alloc(r->env, z, sizeof(int32_t)));

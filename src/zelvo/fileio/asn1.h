@@ -77,6 +77,11 @@ int asn1_leave_section(SavReader *r, int tag);
 int asn1_expect_int(SavReader *r, int tag, int32_t *flag);
 // End offset of the innermost entered element, as a reading limit.
 int64_t asn1_limit(const SavReader *r);
+// 1561 when count items of at least `octets` octets each cannot lie in what
+// is left of the innermost element with a definite end, so that a corrupt
+// count is refused before anything is allocated for it; 0 otherwise (also
+// without such an end, where the items' own reads find a shortage).
+int asn1_check_count(const SavReader *r, int64_t count, int64_t octets);
 
 // ---- scalars ----
 int asn1_write_bool(SavWriter *w, int32_t v);

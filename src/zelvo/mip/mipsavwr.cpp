@@ -4,7 +4,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/asn1.h"
-#include "zelvo/fileio/ber.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/model/load.h"
@@ -20,13 +19,6 @@ constexpr int kUserCuts = 13;
 constexpr int kLazyConstraints = 14;
 constexpr int kMipStarts = 27;
 constexpr int kOneStart = 26;
-
-// Octets left in the innermost definite element (all of int64 for an
-// indefinite one).
-int64_t room(const SavReader *r) {
-  const int64_t lim = asn1_limit(r);
-  return lim == -1 ? INT64_MAX : lim - ber_position(r->ber);
-}
 
 int write_sos(SavWriter *w, const SosRecord *sos) {
   const int32_t s = sos->count;
@@ -53,7 +45,8 @@ int read_sos(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   if (st == 0 && (s < 0 || n < 0)) st = 1564;
   // Every item takes at least one octet: counts the rest of the section
   // cannot hold are refused before anything is allocated.
-  if (st == 0 && (s > room(r) || n > room(r))) st = 1561;
+  if (st == 0) st = asn1_check_count(r, s, 1);
+  if (st == 0) st = asn1_check_count(r, n, 1);
   char *types = nullptr;
   int64_t *begins = nullptr;
   int32_t *members = nullptr;
@@ -170,7 +163,7 @@ int mipstart_sav_read(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   NameSet *names = nullptr;
   st = asn1_enter_section(r, kMipStarts);
   if (st == 0) st = asn1_read_int(r, &k);
-  if (st == 0 && (k < 0 || k > room(r))) st = 1564;
+  if (st == 0 && (k < 0 || asn1_check_count(r, k, 1) != 0)) st = 1564;
   StartReadCtx ctx{env, lp};
   if (st == 0) st = asn1_read_sequence(r, k, read_start, &ctx);
   if (st == 0) {

@@ -137,6 +137,8 @@ int mipivar_sav_read(SavReader *r, ZLVLP *lp) {
   if (s == 0) s = asn1_read_int64(r, &m);
   if (s != 0) return s;
   if (n < 0 || m < 0) return 1564;
+  // Counts the section cannot hold are refused before anything is allocated.
+  if ((s = asn1_check_count(r, n, 1)) != 0 || (s = asn1_check_count(r, m, 1)) != 0) return s;
   ZLVENV *env = r->env;
   Buffers b(env);
   if (!b.alloc(n, m)) return 1001;

@@ -50,8 +50,7 @@ int nameset_read_names(SavReader *r, int32_t *count, char ***names, int64_t *siz
   if (s == 0) s = asn1_read_size(r, &bytes);
   if (s == 0 && n >= 0 && bytes < 0) s = 1561;
   // Each name takes at least two octets of a definite element.
-  const int64_t lim = asn1_limit(r);
-  if (s == 0 && lim != -1 && n > (lim - ber_position(r->ber)) / 2) s = 1561;
+  if (s == 0) s = asn1_check_count(r, n, 2);
   if (s == 0 && n >= 0) {
     p = new_pointers(r->env, n);
     t = static_cast<char *>(asn1_alloc(r->env, bytes, 1));
