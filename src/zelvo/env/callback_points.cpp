@@ -177,6 +177,20 @@ int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, in
 
 namespace {
 
+// Column bounds begin..end of a problem in the user's units: scaled
+// columns are brought back, infinite bounds stay as they are.
+void user_units_bounds(const ZLVLP *p, double *out, int32_t begin, int32_t end, bool lower) {
+  const LpData *d = p->lpdata;
+  const double *b = lower ? d->lb : d->ub;
+  const bool scaled = ouris_is_scaled(p) != 0;
+  for (int32_t j = begin; j <= end; ++j) {
+    double v = b[j];
+    const bool infinite = lower ? v <= -1e20 : v >= 1e20;
+    if (scaled && !infinite) v /= d->act_colscale[j];
+    out[j - begin] = v;
+  }
+}
+
 // Global bounds of the search problem in the user's space: bounds of a
 // scaled problem are divided by the column factors, infinite ones kept.
 int global_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bool lower) {
@@ -188,15 +202,7 @@ int global_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, b
   if (s != 0 || end < begin) return s;
   DetUncostedScope u(q->env);
   const ZLVLP *p = q->search_problem != nullptr ? q->search_problem : q->problem;
-  const LpData *d = p->lpdata;
-  const double *b = lower ? d->lb : d->ub;
-  const bool scaled = ouris_is_scaled(p) != 0;
-  for (int32_t j = begin; j <= end; ++j) {
-    double v = b[j];
-    const bool infinite = lower ? v <= -1e20 : v >= 1e20;
-    if (scaled && !infinite) v /= d->act_colscale[j];
-    out[j - begin] = v;
-  }
+  user_units_bounds(p, out, begin, end, lower);
   return 0;
 }
 
@@ -244,15 +250,7 @@ int local_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bo
   const ZLVLP *n = q->node_lp;
   if (n == nullptr || n->lpdata == nullptr || n->lpdata->cols <= end) return 1811;
   DetUncostedScope u(q->env);
-  const LpData *d = n->lpdata;
-  const double *b = lower ? d->lb : d->ub;
-  const bool scaled = ouris_is_scaled(n) != 0;
-  for (int32_t j = begin; j <= end; ++j) {
-    double v = b[j];
-    const bool infinite = lower ? v <= -1e20 : v >= 1e20;
-    if (scaled && !infinite) v /= d->act_colscale[j];
-    out[j - begin] = v;
-  }
+  user_units_bounds(n, out, begin, end, lower);
   return 0;
 }
 
