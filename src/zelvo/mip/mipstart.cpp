@@ -392,6 +392,23 @@ int32_t mipstart_getnummipstarts(ZLVENV *env, ZLVLP *lp, int *status_p) {
   return mipstart_setcount(mipstart_of(lp));
 }
 
+namespace {
+
+// Moves start `from` to slot `to`; the old slot keeps no arrays or entries.
+void move_start(MipStartSet *set, int32_t from, int32_t to) {
+  set->effort[to] = set->effort[from];
+  set->indices[to] = set->indices[from];
+  set->values[to] = set->values[from];
+  set->entries[to] = set->entries[from];
+  set->entry_cap[to] = set->entry_cap[from];
+  set->indices[from] = nullptr;
+  set->values[from] = nullptr;
+  set->entries[from] = 0;
+  set->entry_cap[from] = 0;
+}
+
+}  // namespace
+
 int mipstart_delmipstarts(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
@@ -401,14 +418,7 @@ int mipstart_delmipstarts(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   const int32_t n = end - begin + 1;
   for (int32_t k = begin; k <= end; ++k) free_start_arrays(env, set, k);
   for (int32_t k = end + 1; k < set->count; ++k) {
-    const int32_t t = k - n;
-    set->effort[t] = set->effort[k];
-    set->indices[t] = set->indices[k];
-    set->values[t] = set->values[k];
-    set->entries[t] = set->entries[k];
-    set->entry_cap[t] = set->entry_cap[k];
-    set->indices[k] = nullptr;
-    set->values[k] = nullptr;
+    move_start(set, k, k - n);
   }
   for (int32_t k = set->count - n; k < set->count; ++k) {
     set->entries[k] = 0;
@@ -439,15 +449,7 @@ int mipstart_delsetmipstarts(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
       continue;
     }
     if (kept != j) {
-      set->effort[kept] = set->effort[j];
-      set->indices[kept] = set->indices[j];
-      set->values[kept] = set->values[j];
-      set->entries[kept] = set->entries[j];
-      set->entry_cap[kept] = set->entry_cap[j];
-      set->indices[j] = nullptr;
-      set->values[j] = nullptr;
-      set->entries[j] = 0;
-      set->entry_cap[j] = 0;
+      move_start(set, j, kept);
     }
     delstat[j] = kept++;
   }
