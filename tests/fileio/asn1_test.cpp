@@ -11,6 +11,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -278,6 +279,16 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          char *c = nullptr;
          return asn1_read_row_block(rd, &rows, &nz, &b, &i, &v, &c, &h);
        },
+       1561},
+      {"indicator section",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_INDICATORS);
+         asn1_write_int(w, 400000000);
+         asn1_write_int64(w, int64_t{1} << 36);
+         asn1_end_element(w, ASN1_TAG_INDICATORS);
+       },
+       // The counts are refused before the problem is looked at.
+       [&](SavReader *rd) { return mipivar_sav_read(rd, nullptr); },
        1561},
   };
   Largest l{};
