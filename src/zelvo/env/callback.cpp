@@ -631,7 +631,8 @@ void callback_free_array(ZLVENV *env, void **array) {
 // ---- Generic callbacks ------------------------------------------------------
 
 GenericCallback *callback_problem_generic(ZLVLP *problem) {
-  return problem != nullptr ? problem->active_callback : nullptr;
+  if (problem == nullptr) return nullptr;
+  return problem->active_callback != nullptr ? problem->active_callback : &problem->own_callback;
 }
 
 int callback_generic_set(GenericCallback *generic, uint64_t mask, GenericCallbackFunc func,

@@ -155,7 +155,8 @@ void callback_free_list(ZLVENV *env, PostedList *list);
 void callback_free_array(ZLVENV *env, void **array);
 
 // ---- Generic callbacks ----------------------------------------------------
-// The problem's registration record; null while problems carry none.
+// The problem's registration record in force (its own unless it shares
+// another problem's); null for a null problem.
 GenericCallback *callback_problem_generic(ZLVLP *problem);
 
 int callback_callbacksetfunc(ZLVENV *env, ZLVLP *problem, uint64_t mask,

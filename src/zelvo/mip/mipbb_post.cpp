@@ -187,7 +187,7 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
       }
       // The candidate callback sees the solution before the store does; a
       // rejection drops it and its rows become global cuts.
-      const GenericCallback *g = lp->active_callback != nullptr ? lp->active_callback : &lp->own_callback;
+      const GenericCallback *g = callback_problem_generic(lp);
       if (st == 0 && keep && kind != -1 && g->func != nullptr && (g->mask & 0x20)) {
         CandidateRecord crec{};
         st = callback_invoke_candidate(env, lp, state, lp->presolved, nullptr, node, g->func, g->handle,

@@ -1704,8 +1704,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       return;
     }
     // Only the candidate callback runs here: no lazy cuts are pending.
-    const GenericCallback *g = P != nullptr ? (P->active_callback != nullptr ? P->active_callback : &P->own_callback)
-                                            : nullptr;
+    const GenericCallback *g = callback_problem_generic(P);
     if (g != nullptr && checks_done == 0 && g->func != nullptr && (g->mask & 0x20)) {
       CandidateRecord crec{};
       status = callback_invoke_candidate(env, P, st, O, L->worker, L->cb_node, g->func,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb.h"
@@ -817,7 +818,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
         // With a candidate callback the integral root stays open: root
         // processing offers it through the acceptance check, which asks the
         // callback and handles a rejection.
-        const GenericCallback *g = lp->active_callback != nullptr ? lp->active_callback : &lp->own_callback;
+        const GenericCallback *g = callback_problem_generic(lp);
         const bool ask_candidate = g->func != nullptr && (g->mask & 0x20) != 0;
         if (st == 0 && eval == kEvalIntegral && !ask_candidate) {
           st = store_incumbent(env, lp, state, obj, w->x, node->lpdata->cols);
