@@ -112,6 +112,21 @@ double *partial_vectors(ZLVENV *env, const BarrierModel *model, int32_t d) {
   return w->prodwork;
 }
 
+// Runs the product's tasks on d workers, each writing its own partial
+// vector, and adds the partials into out in worker order.
+void run_with_partials(ZLVENV *env, BarrierModel *model, int32_t d, void (*body)(BarTask *), ProdArgs *args,
+                       double *out, DetClock *clk) {
+  const int32_t m = model->problem->rows;
+  BarTask tasks[kBarMaxTasks];
+  barmatve_engine_tasks(tasks, model, d, body, args);
+  barstart_run_tasks(env, tasks, d);
+  for (int32_t k = 0; k < d; ++k) {
+    const double *part = model->work->prodwork + int64_t(k) * m;
+    for (int32_t i = 0; i < m; ++i) out[i] += part[i];
+  }
+  detclock_charge(clk, uint64_t(int64_t(d) * m));
+}
+
 double *task_partial(const BarTask *t) {
   const auto *a = static_cast<const ProdArgs *>(t->ctx);
   return a->model->work->prodwork + int64_t(t->k) * a->model->problem->rows;
@@ -145,14 +160,7 @@ void ax_columnwise(ZLVENV *env, BarrierModel *model, double *out, const double *
   const int32_t d = barmatve_workers(model);
   if (d > 1 && partial_vectors(env, model, d) != nullptr) {
     ProdArgs args{model, out, nullptr, v, nullptr, marks, contiguous};
-    BarTask tasks[kBarMaxTasks];
-    barmatve_engine_tasks(tasks, model, d, ax_cols_task, &args);
-    barstart_run_tasks(env, tasks, d);
-    for (int32_t k = 0; k < d; ++k) {
-      const double *part = model->work->prodwork + int64_t(k) * m;
-      for (int32_t i = 0; i < m; ++i) out[i] += part[i];
-    }
-    detclock_charge(barinit_clock(env), uint64_t(int64_t(d) * m));
+    run_with_partials(env, model, d, ax_cols_task, &args, out, barinit_clock(env));
     return;
   }
   const int64_t w = ax_columns(bp, 0, n, out, v, marks, contiguous);
@@ -320,14 +328,7 @@ void barmatve_dense_update(ZLVENV *env, BarrierModel *model, double *rowout, dou
   for (int32_t i = 0; i < m; ++i) rowout[i] = slack_coef(bp->sense[i]) * v[n + i];
   if (d > 1 && partial_vectors(env, model, d) != nullptr) {
     ProdArgs args{model, rowout, colout, v, u, nullptr, false};
-    BarTask tasks[kBarMaxTasks];
-    barmatve_engine_tasks(tasks, model, d, dense_update_task, &args);
-    barstart_run_tasks(env, tasks, d);
-    for (int32_t k = 0; k < d; ++k) {
-      const double *part = model->work->prodwork + int64_t(k) * m;
-      for (int32_t i = 0; i < m; ++i) rowout[i] += part[i];
-    }
-    detclock_charge(clk, uint64_t(int64_t(d) * m));
+    run_with_partials(env, model, d, dense_update_task, &args, rowout, clk);
     return;
   }
   const int64_t w = dense_update_columns(bp, 0, n, 0, m, rowout, colout, v, u);
