@@ -154,3 +154,10 @@ int api_names_to_caller(ApiFrame &f, ZLVLP *p, ApiNamesEngine engine, char **nam
   zlvsys_free(a, &inames);
   return s;
 }
+
+int64_t api_empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
+  ApiFrame f(env, routine, API_ACCEPT_1804);
+  ZLVLP *p = nullptr;
+  if (int s = f.enter_data(lp, &p)) f.finish(s);
+  return 0;
+}

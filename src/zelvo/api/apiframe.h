@@ -83,6 +83,10 @@ using ApiNamesEngine = int (*)(ZLVENV *, ZLVLP *, char **, char *, int64_t, int6
 int api_names_to_caller(ApiFrame &f, ZLVLP *p, ApiNamesEngine engine, char **names, char *store,
                         int64_t space, int64_t *wide, int32_t begin, int32_t end);
 
+// Count of a kind of data no problem can hold in this library: after the
+// handle checks (an error is reported, not returned) the count is 0.
+int64_t api_empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine);
+
 // Inner environment of a handle: the record's inner pointer when the first
 // word is the environment magic, else null.
 ZLVENV *api_inner_env(const void *handle);

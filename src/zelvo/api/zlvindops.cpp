@@ -274,29 +274,20 @@ int api_indconstrslackfromx(ZLVCENVptr env, ZLVCLPptr lp, const double *x, doubl
 }
 
 // ---- Quadratic counts ----------------------------------------------------------------
-// Quadratic objectives and quadratic constraints are not built yet, so no
-// problem holds them: the counts are 0 for every valid problem.
-
-namespace {
-int64_t no_quadratic(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
-  ApiFrame f(env, routine, API_ACCEPT_1804);
-  ZLVLP *p = nullptr;
-  if (int s = f.enter_data(lp, &p)) f.finish(s);
-  return 0;
-}
-}  // namespace
+// No problem holds quadratic objective terms or quadratic constraints (the
+// loaders refuse them with 1811): the counts are 0 for every valid problem.
 
 ZLVNNZ api_getnumqpnz(ZLVCENVptr env, ZLVCLPptr lp) {
-  return ZLVNNZ(no_quadratic(env, lp, "ZLVgetnumqpnz"));
+  return ZLVNNZ(api_empty_count(env, lp, "ZLVgetnumqpnz"));
 }
 ZLVLNNZ apiL_getnumqpnz(ZLVCENVptr env, ZLVCLPptr lp) {
-  return no_quadratic(env, lp, "ZLVLgetnumqpnz");
+  return api_empty_count(env, lp, "ZLVLgetnumqpnz");
 }
 int api_getnumquad(ZLVCENVptr env, ZLVCLPptr lp) {
-  return int(no_quadratic(env, lp, "ZLVgetnumquad"));
+  return int(api_empty_count(env, lp, "ZLVgetnumquad"));
 }
 int api_getnumqconstrs(ZLVCENVptr env, ZLVCLPptr lp) {
-  return int(no_quadratic(env, lp, "ZLVgetnumqconstrs"));
+  return int(api_empty_count(env, lp, "ZLVgetnumqconstrs"));
 }
 
 // ---- Quadratic objective and quadratic constraints ------------------------------

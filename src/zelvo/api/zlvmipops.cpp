@@ -418,20 +418,11 @@ int api_ordwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
 // Lazy constraints and user cuts have no store in this library: every
 // problem holds none of them.
 
-namespace {
-int empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
-  ApiFrame f(env, routine, API_ACCEPT_1804);
-  ZLVLP *p = nullptr;
-  if (int s = f.enter_data(lp, &p)) f.finish(s);
-  return 0;
-}
-}  // namespace
-
 int api_getnumlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp) {
-  return empty_count(env, lp, "ZLVgetnumlazyconstraints");
+  return int(api_empty_count(env, lp, "ZLVgetnumlazyconstraints"));
 }
 int api_getnumusercuts(ZLVCENVptr env, ZLVCLPptr lp) {
-  return empty_count(env, lp, "ZLVgetnumusercuts");
+  return int(api_empty_count(env, lp, "ZLVgetnumusercuts"));
 }
 int api_getnummipstarts(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVgetnummipstarts");

@@ -124,15 +124,12 @@ int api_getsolnpoolintquality(ZLVCENVptr env, ZLVCLPptr lp, int soln, int *value
 }
 
 // ---- Conflict counts -------------------------------------------------------------
-// The conflict refiner is not built yet, so no problem holds a
-// conflict: the group count is 0 without an error, the pass count reports
-// that no conflict is available.
+// No problem holds a conflict (this library has no conflict refiner): the
+// group count is 0 without an error, the pass count reports that no
+// conflict is available.
 
 ZLVNNZ api_getconflictnumgroups(ZLVCENVptr env, ZLVCLPptr lp) {
-  ApiFrame f(env, "ZLVgetconflictnumgroups", API_ACCEPT_1804);
-  ZLVLP *p = nullptr;
-  if (int s = f.enter_data(lp, &p)) f.finish(s);
-  return 0;
+  return ZLVNNZ(api_empty_count(env, lp, "ZLVgetconflictnumgroups"));
 }
 ZLVLNNZ apiL_getconflictnumgroups(ZLVCENVptr env, ZLVCLPptr lp) {
   return api_getconflictnumgroups(env, lp);
@@ -191,8 +188,8 @@ int apiL_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *, double *, ZL
 
 // ---- Sensitivity analysis --------------------------------------------------------
 // The bodies check their handles and required arrays like every other
-// operation; sensitivity analysis itself is not built yet, so a call that
-// passes the checks fails with 1811.
+// operation; this library has no sensitivity analysis engine, so a call
+// that passes the checks fails with 1811.
 
 namespace {
 constexpr int kNoSensitivity = 1811;
