@@ -130,7 +130,7 @@ TEST_F(BodyChecks, CountsOfAbsentDataAreZero) {
 }
 
 // Sensitivity analysis: the handle and the required arrays are checked
-// before the call reaches the analysis, which is not built (1811).
+// before the call is refused with 1811 (there is no analysis engine).
 TEST_F(BodyChecks, SensitivityChecksBeforeTheAnalysis) {
   double a[2], b[2], c[2], d[2];
   struct Case {

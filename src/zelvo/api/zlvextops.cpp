@@ -150,9 +150,9 @@ int api_Esetpyterminate(ZLVENVptr env, volatile int *flag) {
 }
 
 // ---- Names of quadratic constraints, lazy constraints and user cuts ----------
-// Quadratic constraints, lazy constraints and user cuts are not built yet,
-// so no problem holds any: after the body's own checks every index is out
-// of range.
+// No problem holds quadratic constraints, lazy constraints or user cuts
+// (their loaders refuse them with 1811): after the body's own checks every
+// index is out of range.
 
 namespace {
 
@@ -205,8 +205,8 @@ int apiS_Egetusercutname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSSIZE, ZLVSSIZ
   return absent_name(env, lp, "ZLVSEgetusercutname", surplus);
 }
 
-// Repeated runs with different seeds are not built yet: after the handle
-// checks the call fails with 1811.
+// Repeated runs with different seeds belong to the tuning tool, which this
+// library does not have: after the handle checks the call fails with 1811.
 int api_Erunseeds(ZLVCENVptr env, ZLVCLPptr lp, int) {
   ApiFrame f(env, "ZLVErunseeds");
   ZLVLP *p = nullptr;

@@ -156,9 +156,9 @@ int api_Egetorigrowind(ZLVCENVptr env, ZLVCLPptr lp, int i) {
 }
 
 // ---- Tuning ------------------------------------------------------------------------
-// The bodies check their arguments as for every other operation; the tuning
-// engine is not built yet, so a call that passes the checks
-// fails with 1811.
+// The bodies check their arguments as for every other operation; this
+// library has no tuning engine, so a call that passes the checks fails
+// with 1811.
 
 namespace {
 

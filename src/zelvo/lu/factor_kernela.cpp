@@ -156,7 +156,7 @@ void klist_unpark_all(KList *L, const int32_t *counts, const int32_t *done) {
   }
 }
 
-// The part of the layout both kernels share, once the L columns, the U
+// What both kernels share of the layout, once the L columns, the U
 // row counts and the column-wise U copy are in place: the U row copy, the
 // counters, the large-fill flag and the row-wise L copy. Sets valid on
 // success.

@@ -586,7 +586,8 @@ int annotate_write(ZLVENV *env, ZLVLP *lp, const char *path) {
 }
 
 int annotate_write_benders(ZLVENV *, ZLVLP *, const char *) {
-  // The automatic partition comes from Benders decomposition, not built yet.
+  // The automatic partition comes from Benders decomposition, which this
+  // library does not have.
   return 1811;
 }
 
