@@ -330,10 +330,7 @@ namespace {
 
 constexpr double kInf = 1e20;
 constexpr double kTiny = 1e-10;
-// Simplex work bookkeeping: counters and the fixed mark of a column.
-constexpr int kFixedCount = 0;
-constexpr int kFreeCount = 1;
-constexpr int kNonfixedNz = 2;
+// The simplex work's mark of a fixed column.
 constexpr int32_t kMarkFixed = 2;
 
 struct LpSide {
@@ -460,7 +457,7 @@ void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx
     const bool many = count > 2 && int64_t(d->rows) < fixed_nz;
     const bool batch = many && marker != nullptr;
     if (many && marker == nullptr) price_rowcopy_invalidate(env, lp);
-    w->counter[kFreeCount] += free_delta;
+    w->counter[kWorkFreeCols] += free_delta;
     DetClock *clock = detmt_env_clock(env);
     for (int32_t k = 0; k < count; ++k) {
       const int32_t j = idx[k];
@@ -474,8 +471,8 @@ void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx
       if (w->icol[j] == kMarkFixed && gap > kTiny) {
         if (!is_basic(s, j)) price_rowcopy_append_column(lp, j, clock);
         w->icol[j] = 0;
-        w->counter[kFixedCount] -= 1;
-        w->counter[kNonfixedNz] += d->matcnt[j];
+        w->counter[kWorkFixedCols] -= 1;
+        w->counter[kWorkNonfixedNz] += d->matcnt[j];
         w->valid2 = 0;
       } else if (w->icol[j] != kMarkFixed && gap <= kTiny) {
         if (!is_basic(s, j)) {
@@ -485,8 +482,8 @@ void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx
             price_rowcopy_remove_column(lp, j, clock);
         }
         w->icol[j] = kMarkFixed;
-        w->counter[kFixedCount] += 1;
-        w->counter[kNonfixedNz] -= d->matcnt[j];
+        w->counter[kWorkFixedCols] += 1;
+        w->counter[kWorkNonfixedNz] -= d->matcnt[j];
         w->valid2 = 0;
       }
     }
@@ -528,8 +525,8 @@ void set_one(ZLVENV *env, ZLVLP *lp, int32_t j, double v, bool lower) {
       w->valid2 = 0;
     } else if (w->icol[j] != kMarkFixed && gap < kTiny) {
       w->icol[j] = kMarkFixed;
-      w->counter[kFixedCount] += 1;
-      w->counter[kNonfixedNz] -= d->matcnt[j];
+      w->counter[kWorkFixedCols] += 1;
+      w->counter[kWorkNonfixedNz] -= d->matcnt[j];
       w->valid2 = 0;
     }
   }

@@ -158,6 +158,10 @@ struct SolutionRecord {
   int32_t basic_costs_set;
 };
 
+// Counters of the simplex work record: fixed columns, free columns, and
+// the entries of columns that are not fixed.
+enum SimplexWorkCounter { kWorkFixedCols = 0, kWorkFreeCols = 1, kWorkNonfixedNz = 2 };
+
 // Simplex work record.
 struct SimplexWork {
   int32_t size;
@@ -165,7 +169,7 @@ struct SimplexWork {
   int32_t valid;
   int32_t valid2;
   double *drow;          // per row
-  int64_t counter[4];
+  int64_t counter[4];    // indexed by SimplexWorkCounter
   double sum[2];
   int32_t index[4];      // three indices and a fourth reset to -1
   double value;          // caller-given

@@ -51,11 +51,7 @@ constexpr int kUnsupported = 1811;
 constexpr double kInf = 1e20;
 constexpr double kTiny = 1e-10;
 
-// Simplex work counters (SimplexWork::counter): fixed columns, free
-// columns, entries of columns that are not fixed.
-constexpr int kFixedCount = 0;
-constexpr int kFreeCount = 1;
-constexpr int kNonfixedNz = 2;
+// The simplex work's mark of a fixed column.
 constexpr int32_t kMarkFixed = 2;
 
 Allocator *alloc_of(ZLVENV *env, ZLVLP *lp) {
@@ -192,7 +188,7 @@ void remove_entry(LpData *d, int32_t j, int64_t k) {
 void note_removed_entry(ZLVLP *lp, int32_t j) {
   SimplexWork *w = lp->simplex;
   if (w != nullptr && w->valid && w->icol != nullptr && w->icol[j] != kMarkFixed)
-    w->counter[kNonfixedNz] -= 1;
+    w->counter[kWorkNonfixedNz] -= 1;
 }
 
 bool ge_group(char s) { return s == 'G' || s == 'R'; }
@@ -1173,10 +1169,10 @@ int change_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, c
 
     if (w != nullptr) {
       if (w->icol[j] == kMarkFixed) {
-        w->counter[kNonfixedNz] += d->matcnt[j];
-        w->counter[kFixedCount] -= 1;
+        w->counter[kWorkNonfixedNz] += d->matcnt[j];
+        w->counter[kWorkFixedCols] -= 1;
       } else if (lo <= -kInf && up >= kInf) {
-        w->counter[kFreeCount] -= 1;
+        w->counter[kWorkFreeCols] -= 1;
       }
       w->icol[j] = 0;
     }
@@ -1207,14 +1203,14 @@ int change_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, c
     const bool lo_inf = lo <= -kInf, up_inf = up >= kInf;
     if (w != nullptr) {
       if (lo_inf && up_inf) {
-        w->counter[kFreeCount] += 1;
+        w->counter[kWorkFreeCols] += 1;
       } else if (up - lo < -kTiny) {
         load_invalidate_simplex_work(lp);
         w = nullptr;
       } else if (up - lo < kTiny) {
         w->icol[j] = kMarkFixed;
-        w->counter[kFixedCount] += 1;
-        w->counter[kNonfixedNz] -= d->matcnt[j];
+        w->counter[kWorkFixedCols] += 1;
+        w->counter[kWorkNonfixedNz] -= d->matcnt[j];
       }
     }
 

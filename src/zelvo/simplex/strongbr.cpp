@@ -55,12 +55,8 @@ constexpr int kTickLimit = 1270;
 constexpr int kHiddenSimplexMode = 1017;
 constexpr int32_t kStrongMode = 3;
 constexpr double kInf = 1e20;
-// Simplex work: the state of a fixed column and the counters the bound
-// bookkeeping keeps in step.
+// Simplex work: the state of a fixed column.
 constexpr int32_t kStateFixed = 2;
-constexpr int kFixedCount = 0;
-constexpr int kFreeCount = 1;
-constexpr int kPricedNnz = 2;
 constexpr double kHuge = 1e75;
 
 // Parameters the engine changes, read at entry and written back on every
@@ -579,21 +575,21 @@ void strong_set_bounds(ZLVLP *lp, int32_t j, int32_t keep_rowcopy, DetClock *clo
   if (w != nullptr) {
     before = w->icol[j];
     if (before == kStateFixed) {
-      w->counter[kPricedNnz] += d->matcnt[j];
-      w->counter[kFixedCount] -= 1;
+      w->counter[kWorkNonfixedNz] += d->matcnt[j];
+      w->counter[kWorkFixedCols] -= 1;
       w->icol[j] = 0;
     } else if (d->lb[j] <= -kInf && d->ub[j] >= kInf) {
-      w->counter[kFreeCount] -= 1;
+      w->counter[kWorkFreeCols] -= 1;
     }
   }
   d->lb[j] = lower;
   d->ub[j] = upper;
   if (w == nullptr) return;
   if (lower <= -kInf && upper >= kInf) {
-    w->counter[kFreeCount] += 1;
+    w->counter[kWorkFreeCols] += 1;
   } else if (upper - lower < 1e-10) {
-    w->counter[kFixedCount] += 1;
-    w->counter[kPricedNnz] -= d->matcnt[j];
+    w->counter[kWorkFixedCols] += 1;
+    w->counter[kWorkNonfixedNz] -= d->matcnt[j];
     w->icol[j] = kStateFixed;
   }
   const int32_t after = w->icol[j];
