@@ -1729,6 +1729,9 @@ int api_Egrabactivecuts(ZLVCENVptr, ZLVCLPptr, int *, ZLVNNZ *, ZLVNNZ *, int *,
 int apiL_Egrabactivecuts(ZLVCENVptr, ZLVCLPptr, int *, ZLVLNNZ *, ZLVLNNZ *, int *, double *, char *, double *, int, ZLVLNNZ, int *, ZLVLNNZ *);
 int api_Egrabglobalinfo(ZLVCENVptr, ZLVLPptr, int *, int *, double *, char *, int, int *, int *, double *, char *, int, int *, ZLVNNZ *, ZLVNNZ *, int *, double *, ZLVNNZ, ZLVNNZ *);
 int apiL_Egrabglobalinfo(ZLVCENVptr, ZLVLPptr, int *, int *, double *, char *, int, int *, int *, double *, char *, int, int *, ZLVLNNZ *, ZLVLNNZ *, int *, double *, ZLVLNNZ, ZLVLNNZ *);
+int api_Egrabnodes(ZLVCENVptr, ZLVLPptr, ZLVCNT *, double *, int *, int *, int *, double *, char *, int, int *, int *, int *, double *, char *, int, int *, ZLVNNZ *, ZLVNNZ *, int *, double *, ZLVNNZ, ZLVNNZ *, ZLVCNT);
+int apiS_Egrabnodes(ZLVCENVptr, ZLVLPptr, ZLVSCNT *, double *, int *, int *, int *, double *, char *, int, int *, int *, int *, double *, char *, int, int *, ZLVSNNZ *, ZLVSNNZ *, int *, double *, ZLVSNNZ, ZLVSNNZ *, ZLVSCNT);
+int apiL_Egrabnodes(ZLVCENVptr, ZLVLPptr, ZLVLCNT *, double *, int *, int *, int *, double *, char *, int, int *, int *, int *, double *, char *, int, int *, ZLVLNNZ *, ZLVLNNZ *, int *, double *, ZLVLNNZ, ZLVLNNZ *, ZLVLCNT);
 int api_Eismultiobj(ZLVCENVptr, ZLVCLPptr);
 double api_Eobjfromx(ZLVENVptr, ZLVCLPptr, const double *);
 int api_Erangesa(ZLVENVptr, ZLVLPptr, int, int, double *, double *, double *, double *);
