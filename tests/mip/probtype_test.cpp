@@ -177,3 +177,61 @@ TEST_F(FixedFormTest, SemiContinuousColumnsFollowTheFixingRules) {
 }
 
 }  // namespace
+
+namespace {
+
+using FixedGeneralTest = MipTest;
+
+// A MILP with a max, a min and a piecewise-linear constraint, each pushed
+// by the objective against its easy direction, so only the linearisation's
+// own integer columns, fixed at the values computed from x, make the fixed
+// LP give the function values: at every feasible integer point the fixed
+// problem solved as an LP has the objective of that point, and at the best
+// point the MIP's optimal objective.
+TEST_F(FixedGeneralTest, LinearisedConstraintsGiveTheObjectiveOfThePoint) {
+  // x0, x1 integer in [0, 5]; y2 = max(x0, x1), y3 = min(x0 + x1, 4),
+  // y4 = f(x0) through (0, 6), (2, 2), (5, 5); x0 + x1 >= 3.
+  const double obj[] = {1, 1.5, -2, 1, -1};
+  const double lb[] = {0, 0, -100, -100, -100}, ub[] = {5, 5, 100, 100, 100};
+  const int beg[] = {0, 1, 2, 2, 2}, cnt[] = {1, 1, 0, 0, 0}, ind[] = {0, 0};
+  const double val[] = {1, 1}, rhs = 3;
+  const char sense = 'G';
+  ASSERT_EQ(ZLVcopylp(handle, lp, 5, 1, 1, obj, &rhs, &sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IICCC"), 0) << errors;
+  const ZLVNNZ mbeg[] = {0, 1};
+  const int mind[] = {0, 1};
+  const double mval[] = {1, 1};
+  ASSERT_EQ(ZLVEaddmaxexpr(handle, lp, 2, 0.0, 2, 2, mbeg, mind, mval, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVEaddminexpr(handle, lp, 3, 4.0, 1, 2, mbeg, mind, mval, nullptr), 0) << errors;
+  const double bx[] = {0, 2, 5}, by[] = {6, 2, 5};
+  ASSERT_EQ(ZLVaddpwl(handle, lp, 4, 0, -2, 1, 3, bx, by, nullptr), 0) << errors;
+  auto f = [](int v) { return v <= 2 ? 6.0 - 2 * v : 2.0 + (v - 2); };
+  double best = 1e75;
+  for (int x0 = 0; x0 <= 5; ++x0) {
+    for (int x1 = 0; x1 <= 5; ++x1) {
+      if (x0 + x1 < 3) continue;
+      const double x[] = {double(x0), double(x1), double(std::max(x0, x1)), double(std::min(x0 + x1, 4)), f(x0)};
+      double want = 0;
+      for (int j = 0; j < 5; ++j) want += obj[j] * x[j];
+      best = std::min(best, want);
+      ASSERT_EQ(mipuchg_chgprobtype(env, lp, 3, x), 0) << errors << x0 << ' ' << x1;
+      ASSERT_EQ(ZLVgetprobtype(handle, lp), 3);
+      ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+      ASSERT_EQ(ZLVgetstat(handle, lp), 1) << x0 << ' ' << x1;
+      double z = 0, y[5];
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_NEAR(z, want, 1e-7) << x0 << ' ' << x1;
+      ASSERT_EQ(ZLVgetx(handle, lp, y, 0, 4), 0);
+      for (int j = 2; j < 5; ++j) EXPECT_NEAR(y[j], x[j], 1e-7) << x0 << ' ' << x1 << " column " << j;
+      ASSERT_EQ(ZLVchgprobtype(handle, lp, 1), 0) << errors;
+    }
+  }
+  EXPECT_LT(best, 1e75);
+  // The problem itself is untouched: its general constraints and its five
+  // columns stay.
+  EXPECT_EQ(ZLVgetnumcols(handle, lp), 5);
+  EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 8), 1);
+  EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 9), 1);
+}
+
+}  // namespace

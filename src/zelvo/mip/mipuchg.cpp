@@ -11,6 +11,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprtbds.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
@@ -57,8 +58,12 @@ void drop_quadratic_parts(ZLVENV *env, ZLVLP *lp) {
 
 }  // namespace
 
-int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
-                        const SosRecord *sos, double tolerance, const ZLVLP *indicators) {
+namespace {
+
+// The fixing of the integer part of x; the members of both sets (either
+// may be null) count.
+int fix_integer_part(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes, const SosRecord *sos,
+                     const SosRecord *sos2, double tolerance, const ZLVLP *indicators) {
   if (!ouris_is_problem(lp)) return 1009;
   if (x == nullptr || ctypes == nullptr) return 1004;
   const LpData *d = lp->lpdata;
@@ -89,11 +94,12 @@ int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
     if (t == 'N') ctypes[j] = 'I';
     fix(j);
   }
-  if (s == 0 && sos != nullptr)
-    for (int64_t i = 0; i < sos->begins[sos->count]; ++i) {
-      const int32_t j = sos->members[i];
-      if (j >= 0 && j < n && std::fabs(x[j]) < tolerance) fix(j);
-    }
+  for (const SosRecord *set : {sos, sos2})
+    if (s == 0 && set != nullptr)
+      for (int64_t i = 0; i < set->begins[set->count]; ++i) {
+        const int32_t j = set->members[i];
+        if (j >= 0 && j < n && std::fabs(x[j]) < tolerance) fix(j);
+      }
   const int32_t nind = indicators != nullptr ? constraints_ind_count(indicators) : 0;
   for (int32_t i = 0; s == 0 && i < nind; ++i) {
     const int32_t j = constraints_ind_column(indicators, i);
@@ -105,6 +111,13 @@ int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
   zlvsys_free(a, &lu);
   zlvsys_free(a, &fixed);
   return s;
+}
+
+}  // namespace
+
+int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
+                        const SosRecord *sos, double tolerance, const ZLVLP *indicators) {
+  return fix_integer_part(env, lp, x, ctypes, sos, nullptr, tolerance, indicators);
 }
 
 namespace {
@@ -219,18 +232,32 @@ int install_start(ZLVENV *env, ZLVLP *fixed, const double *x, MipIncumbentStore 
   return s;
 }
 
+// Whether the fixed form needs the linearisation of the problem's general
+// constraints, semi-continuous or semi-integer columns.
+bool needs_linearisation(ZLVENV *env, const ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  if (d->gconstr != nullptr && mipbblin_gc_total(env, lp) > 0) return true;
+  for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
+    if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return true;
+  return false;
+}
+
+// Prepares the companion for general constraints (a type array, a MIP
+// data block, derived data invalidated) and installs copies of gc.
+int setup_companion(ZLVENV *env, ZLVLP *fixed, const GconstrBlock *gc) {
+  int s = fixed->lpdata->ctype == nullptr ? mipload_newctype(env, fixed) : 0;
+  if (s == 0 && fixed->mipdata == nullptr) s = mip_resetmipdata(env, fixed);
+  if (s != 0) return s;
+  freezer_invalidate(env, fixed, 12);
+  return gc != nullptr ? mipbblin_gc_copy(env, fixed, nullptr, gc) : 0;
+}
+
 int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance, MipIncumbentStore *store,
                  bool at_incumbent) {
   int s = ouris_is_scaled(lp) ? load_unscale(env, lp) : 0;
   if (s != 0) return s;
   load_free_fixed_form(env, lp);
   LpData *d = lp->lpdata;
-  // Min, max and piecewise-linear constraints need their linearisation in
-  // the fixed form, which this build cannot make. Indicator constraints
-  // become rows below; semi-continuous and semi-integer columns are fixed
-  // by the rules of the integer fixing, which need no linearisation.
-  if (d->gconstr != nullptr && mipbblin_gc_total(env, lp) > constraints_ind_count(lp))
-    return 1811;
   ZLVLP *fixed = load_createprob(env, &s, d->name != nullptr ? d->name : "");
   if (fixed == nullptr) return s != 0 ? s : 1001;
   lp->fixed_form = fixed;
@@ -259,22 +286,57 @@ int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance, MipI
   // columns are fixed.
   if (s == 0 && ouris_has_basis(lp)) s = oddutil_transfer_basis(env, lp, fixed);
   if (s == 0) s = uchange_setobjoffset(env, fixed, d->objoffset);
-  if (s == 0 && fd->cols == d->cols && fd->rows == d->rows) s = install_start(env, fixed, x, store, at_incumbent);
-  if (s == 0 && d->ctype != nullptr) {
+  // General constraints, semi-continuous and semi-integer columns: the
+  // companion takes the general constraints and a copy of the types and
+  // linearises them, indicator constraints kept; x grows by the values of
+  // the columns the linearisation added, and the companion's types and
+  // indicator constraints are the ones fixed below.
+  const bool linearised = needs_linearisation(env, lp);
+  double *xext = nullptr;
+  const double *xuse = x;
+  if (s == 0 && linearised) {
+    s = setup_companion(env, fixed, d->gconstr);
+    if (s == 0 && d->ctype != nullptr) s = miprtbds_copyctype(env, fixed, d->ctype);
+    if (s == 0) {
+      preutil_free_attachments(env, fixed);
+      const int64_t options[2] = {0, 0};
+      s = mipbblin_linearize(env, fixed, nullptr, MIPBBLIN_KEEP_INDICATORS, options);
+    }
+    if (s == 0) s = cache_sync_lp(env, fixed);
+    if (s == 0) {
+      const int32_t n = fixed->lpdata->cols;
+      xext = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(n > 0 ? n : 1), sizeof(double)));
+      if (xext == nullptr) s = 1001;
+      else std::memcpy(xext, x, size_t(d->cols) * sizeof(double));
+      if (s == 0) s = mipbblin_reform_extend(env, fixed, xext);
+      xuse = xext;
+    }
+  }
+  fd = fixed->lpdata;
+  if (s == 0 && fd->cols == d->cols && fd->rows == d->rows)
+    s = install_start(env, fixed, xuse, store, at_incumbent);
+  if (s == 0 && linearised) {
+    s = fix_integer_part(env, fixed, xuse, fd->ctype, d->sos, fd->sos, tolerance, fixed);
+  } else if (s == 0 && d->ctype != nullptr) {
     types = load_alloc<char>(env->allocator, d->cols);
     if (types == nullptr) s = 1001;
     else std::memcpy(types, d->ctype, size_t(d->cols));
+    if (s == 0) s = fix_integer_part(env, fixed, xuse, types, d->sos, nullptr, tolerance, lp);
   }
-  if (s == 0 && types != nullptr)
-    s = mipuchg_fixintegers(env, fixed, x, types, d->sos, tolerance, lp);
   zlvsys_free(env->allocator, &types);
   // The indicator constraints that are active at x join the fixed form as
   // rows.
-  if (s == 0) s = constraints_ind_fix_rows(env, lp, fixed, x);
+  if (s == 0) s = constraints_ind_fix_rows(env, linearised ? fixed : lp, fixed, xuse);
+  zlvsys_free(env->allocator, &xext);
   if (s == 0) {
     // Lazy constraints have no constructor in this build, so no lazy row
-    // joins the fixed form.
+    // joins the fixed form. The companion leaves its mixed-integer parts
+    // (types, sets, general constraints) behind as a continuous problem.
     fixed->own_callback = lp->own_callback;
+    if (linearised) {
+      mip_freemipdata(env, fixed);
+      mipload_freesos(env, fixed);
+    }
     fixed->probtype = ZLV_PROB_LP;
     lp->probtype = ZLV_PROB_FIXEDMILP;
     return 0;

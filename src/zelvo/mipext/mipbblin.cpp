@@ -465,7 +465,8 @@ void mipbblin_colref_withdraw(GconstrBlock *b, const int32_t *indices, int32_t c
 
 void mipbblin_apply_colmap(GconstrBlock *b, DetClock *clock) {
   if (b == nullptr || b->colmap_len <= 0) return;
-  remap_all(b, b->colmap, b->colmap_len, clock);
+  // Readers without an environment pass no clock; their work is not costed.
+  remap_all(b, b->colmap, b->colmap_len, clock != nullptr ? clock : detmt_dummy_clock());
   b->colmap_len = -1;
 }
 
