@@ -2,6 +2,7 @@
 #include "mip/miptest.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipuchg.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 
 namespace {
@@ -85,6 +86,38 @@ TEST_F(FixTest, FixesIntegerColumnsAndNearZeroSetMembers) {
     SCOPED_TRACE(j);
     EXPECT_EQ(lb[j], want_lb[j]);
     EXPECT_EQ(ub[j], want_ub[j]);
+  }
+}
+
+// A MIP indicator set: its indicator columns are fixed, and a column fixed
+// at the value that activates a constraint bounds the constraint's column
+// first.
+TEST_F(FixTest, IndicatorSetColumnsAndTheirImpliedBounds) {
+  struct Case {
+    double z;
+    int complemented;
+    double want_ub;
+  } cases[] = {{1, 0, 3}, {0, 0, 10}, {0, 1, 3}, {1, 1, 10}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.z);
+    SCOPED_TRACE(c.complemented);
+    load(2, "CC", {0, 0}, {1, 10});
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+    ASSERT_EQ(lp->lpdata->indset, nullptr);
+    lp->lpdata->indset = set;
+    ASSERT_EQ(mipivar_add(env, set, 0, 1, c.complemented, 'L', 3.0, -1, nullptr), 0);
+    std::string types = "CC";
+    const double x[] = {c.z, 2};
+    ASSERT_EQ(mipuchg_fixintegers(env, lp, x, types.data(), nullptr, 1e-5, nullptr), 0) << errors;
+    double lb[2], ub[2];
+    ASSERT_EQ(ZLVgetlb(handle, lp, lb, 0, 1), 0);
+    ASSERT_EQ(ZLVgetub(handle, lp, ub, 0, 1), 0);
+    EXPECT_EQ(lb[0], c.z);
+    EXPECT_EQ(ub[0], c.z);
+    EXPECT_EQ(lb[1], 0.0);
+    EXPECT_EQ(ub[1], c.want_ub);
+    mipivar_free(env, &lp->lpdata->indset);
   }
 }
 

@@ -13,6 +13,8 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/freezer.h"
@@ -61,9 +63,11 @@ void drop_quadratic_parts(ZLVENV *env, ZLVLP *lp) {
 namespace {
 
 // The fixing of the integer part of x; the members of both sets (either
-// may be null) count.
+// may be null) count. The indicator columns of a MIP indicator set are
+// fixed too, and the bounds their fixings imply go in first.
 int fix_integer_part(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes, const SosRecord *sos,
-                     const SosRecord *sos2, double tolerance, const ZLVLP *indicators) {
+                     const SosRecord *sos2, double tolerance, const ZLVLP *indicators,
+                     const IndicatorSet *indset) {
   if (!ouris_is_problem(lp)) return 1009;
   if (x == nullptr || ctypes == nullptr) return 1004;
   const LpData *d = lp->lpdata;
@@ -105,6 +109,27 @@ int fix_integer_part(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes, cons
     const int32_t j = constraints_ind_column(indicators, i);
     if (j >= 0 && j < n) fix(j);
   }
+  const int32_t nset = indset != nullptr ? indset->count : 0;
+  for (int32_t i = 0; s == 0 && i < nset; ++i) {
+    const int32_t j = indset->indcol[i];
+    if (j >= 0 && j < n) fix(j);
+  }
+  if (s == 0 && nset > 0 && cnt > 0) {
+    // Each column is implied at most once per side.
+    const int32_t cap = 2 * n;
+    MipivarBoundList implied{0, cap, load_alloc<int32_t>(a, cap), load_alloc<char>(a, cap),
+                             load_alloc<double>(a, cap)};
+    int32_t *marks = load_alloc<int32_t>(a, n, true);
+    if (implied.cols == nullptr || implied.kinds == nullptr || implied.vals == nullptr || marks == nullptr) s = 1001;
+    if (s == 0)
+      mipivar_implybinfix(indset, cnt, idx, lu, val, d->lb, d->ub, nullptr, marks, &implied);
+    if (s == 0 && implied.count > 0)
+      s = uchange_chgbds(env, lp, implied.count, implied.cols, implied.kinds, implied.vals);
+    zlvsys_free(a, &implied.cols);
+    zlvsys_free(a, &implied.kinds);
+    zlvsys_free(a, &implied.vals);
+    zlvsys_free(a, &marks);
+  }
   if (s == 0 && cnt > 0) s = uchange_chgbds(env, lp, cnt, idx, lu, val);
   zlvsys_free(a, &idx);
   zlvsys_free(a, &val);
@@ -117,7 +142,8 @@ int fix_integer_part(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes, cons
 
 int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
                         const SosRecord *sos, double tolerance, const ZLVLP *indicators) {
-  return fix_integer_part(env, lp, x, ctypes, sos, nullptr, tolerance, indicators);
+  if (!ouris_is_problem(lp)) return 1009;
+  return fix_integer_part(env, lp, x, ctypes, sos, nullptr, tolerance, indicators, lp->lpdata->indset);
 }
 
 namespace {
@@ -316,12 +342,12 @@ int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance, MipI
   if (s == 0 && fd->cols == d->cols && fd->rows == d->rows)
     s = install_start(env, fixed, xuse, store, at_incumbent);
   if (s == 0 && linearised) {
-    s = fix_integer_part(env, fixed, xuse, fd->ctype, d->sos, fd->sos, tolerance, fixed);
+    s = fix_integer_part(env, fixed, xuse, fd->ctype, d->sos, fd->sos, tolerance, fixed, nullptr);
   } else if (s == 0 && d->ctype != nullptr) {
     types = load_alloc<char>(env->allocator, d->cols);
     if (types == nullptr) s = 1001;
     else std::memcpy(types, d->ctype, size_t(d->cols));
-    if (s == 0) s = fix_integer_part(env, fixed, xuse, types, d->sos, nullptr, tolerance, lp);
+    if (s == 0) s = fix_integer_part(env, fixed, xuse, types, d->sos, nullptr, tolerance, lp, nullptr);
   }
   zlvsys_free(env->allocator, &types);
   // The indicator constraints that are active at x join the fixed form as

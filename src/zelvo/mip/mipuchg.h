@@ -22,7 +22,9 @@ int mipuchg_chgprobtypesolnpool(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t so
 // 'C' and is fixed only when x lies below its lower bound), then the SOS
 // members still free whose value is within the tolerance of 0, then the
 // indicator columns of the indicator constraints of `indicators` (null:
-// none). 0 or the status of the bound change.
+// none) and of the problem's MIP indicator set; the bounds that the fixed
+// indicator columns imply through that set are changed first. 0 or the
+// status of the bound change.
 int mipuchg_fixintegers(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes,
                         const SosRecord *sos, double tolerance, const ZLVLP *indicators);
 
