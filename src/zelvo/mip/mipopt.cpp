@@ -8,6 +8,7 @@
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
@@ -879,6 +880,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       return -3018;
     }
   }
+  // Model assistance judges the run by the condition of every node basis.
+  if (zlvmodelasst_is_active(env)) zlvparams_set_int(env, ZLV_PARAM_MIPKAPPASTATS, 2);
   if (lp_(env, 2116) == 0) {
     int32_t mode = 0;
     zlvparams_set_long(env, 2116,

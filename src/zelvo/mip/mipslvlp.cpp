@@ -6,6 +6,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipsoln.h"
@@ -361,6 +362,9 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
         if (type != 0) *outcome = {s, m};
       }
     }
+    // The basis condition joins the search's statistics at the worker's
+    // sampling level (none by default), without ticks.
+    if (w != nullptr && state != nullptr) mipkappa_record(env, w->kappa_stats, state->kappa, lp);
     // Outputs.
     if (code == 0) {
       const int s = lp->solstat;

@@ -1122,7 +1122,10 @@ int uchange_chgbds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, 
   if (cnt < 0) return 1003;
   if (cnt == 0) return 0;
   if (indices == nullptr || lu == nullptr || bd == nullptr) return 1004;
-  s = check_list(env, 'c', all_cols(lp), cnt, indices);
+  // A column may be listed more than once (its lower and its upper bound),
+  // so only the range is checked.
+  s = env != nullptr ? zlvcheck_indices(env, 'c', all_cols(lp), cnt, indices)
+                     : check_list(env, 'c', all_cols(lp), cnt, indices);
   if (s == 0 && datacheck(env)) {
     s = zlvcheck_bound_types(env, cnt, lu);
     if (s == 0) s = zlvcheck_no_nan(env, cnt, bd);
