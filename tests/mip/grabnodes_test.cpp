@@ -242,13 +242,28 @@ TEST_F(GrabNodesTest, WidthsAndArgumentChecks) {
               c.want);
   }
   EXPECT_EQ(mipnode_storecount(state->nodestore), 1);
-  // A problem that never ran a search has no tree.
+  // A problem that never ran a search has no tree, and neither has one
+  // whose presolved problem came from the continuous presolve.
   int status = 0;
   ZLVLPptr other = ZLVcreateprob(handle, &status, "other");
-  EXPECT_EQ(ZLVEgrabnodes(handle, other, &nodes, &bound, &cnt, &bdbeg, ind.data(), val.data(), type.data(), 100, &sur,
-                          &rows, &rowbeg, rhs.data(), sense.data(), 20, &rsur, &nz, ends, rind.data(), rval.data(),
-                          1000, &nzsur, 1),
-            3412);
+  for (bool presolved : {false, true}) {
+    if (presolved) {
+      const std::string afiro = zelvo_test::data_path("netlib/afiro.mps.gz");
+      ASSERT_EQ(ZLVreadcopyprob(handle, other, afiro.c_str(), nullptr), 0) << errors;
+      ASSERT_EQ(ZLVpresolve(handle, other, 2), 0) << errors;
+      ASSERT_NE(other->presolve, nullptr);
+    }
+    EXPECT_EQ(ZLVEgrabnodes(handle, other, &nodes, &bound, &cnt, &bdbeg, ind.data(), val.data(), type.data(), 100,
+                            &sur, &rows, &rowbeg, rhs.data(), sense.data(), 20, &rsur, &nz, ends, rind.data(),
+                            rval.data(), 1000, &nzsur, 1),
+              3412)
+        << presolved;
+    EXPECT_EQ(ZLVEgrabglobalinfo(handle, other, &cnt, ind.data(), val.data(), type.data(), 100, &sur, &rows,
+                                 rhs.data(), sense.data(), 20, &rsur, &nz, ends, rind.data(), rval.data(), 1000,
+                                 &nzsur),
+              3412)
+        << presolved;
+  }
   ZLVfreeprob(handle, &other);
 }
 
