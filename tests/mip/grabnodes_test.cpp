@@ -9,6 +9,9 @@
 
 #include "miptest.h"
 #include "support/support.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
@@ -132,6 +135,51 @@ TEST_F(GrabNodesTest, AllOpenNodesCurrentFirstEachASubproblemOfItsBound) {
   g = grab(10, 400, 50, 4000);
   EXPECT_EQ(g.status, 0);
   EXPECT_EQ(g.nodes, 0);
+}
+
+TEST_F(GrabNodesTest, LocalCutsBecomeRowsOfTheirNode) {
+  stopped_search();
+  // A cut x0 + x1 <= 2 in the local-cut pool, local to the current node.
+  CutPool *pool = state->cutpool2;
+  ASSERT_NE(pool, nullptr);
+  CutList *common = mipcpool_commonlist(pool);
+  const int32_t position = mipcpool_cutcount(common);
+  int32_t cind[] = {0, 1};
+  double cval[] = {1.0, 1.0};
+  ASSERT_EQ(mipcpool_addpoolcut(env, pool, 0, 5, 0, 2, 'L', 2.0, 1e75, cind, cval, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcpool_mergeslot(env, pool, 0, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcpool_cutcount(common), position + 1);
+  MipNode *current = state->root;
+  if (current->data == nullptr) {
+    ASSERT_EQ(mipnode_lpdata_new(env, &current->data), 0);
+  }
+  ASSERT_EQ(miplclst_new(env, 1, common, &current->data->cuts), 0);
+  ASSERT_EQ(miplclst_add(env, current->data->cuts, position, -1), 0);
+
+  // Too little room for the row's entries: the tree stays as it was, the
+  // node with its cut.
+  Nodes g = grab(10, 400, 50, 1);
+  EXPECT_EQ(g.status, 1207);
+  EXPECT_EQ(g.rows, 1);
+  EXPECT_EQ(g.nzsurplus, -1);
+  ASSERT_EQ(state->root, current);
+  ASSERT_NE(current->data, nullptr);
+  EXPECT_EQ(miplclst_count(current->data->cuts), 1);
+
+  g = grab(10, 400, 50, 4000);
+  ASSERT_EQ(g.status, 0) << errors;
+  ASSERT_EQ(g.nodes, 4);
+  EXPECT_EQ(g.rows, 1);
+  EXPECT_EQ(g.rowbeg[0], 0);
+  EXPECT_EQ(g.rowbeg[1], 1);
+  EXPECT_EQ(g.nz, 2);
+  EXPECT_EQ(g.ends[0], 2);
+  EXPECT_EQ(g.sense[0], 'L');
+  EXPECT_EQ(g.rhs[0], 2.0);
+  EXPECT_EQ(g.rowind[0] + g.rowind[1], 1);
+  EXPECT_EQ(g.rowval[0], 1.0);
+  EXPECT_EQ(g.rowval[1], 1.0);
+  EXPECT_GE(node_lp_bound(g, 0), g.bound[0] - 1e-6);
 }
 
 TEST_F(GrabNodesTest, FewerThanStoredLeavesTheCurrentNode) {

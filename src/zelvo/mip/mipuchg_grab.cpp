@@ -272,7 +272,8 @@ int grab_one(ZLVENV *env, GrabSearch *gs, GrabOut *out, ZLVLP *node_lp, MipNode 
       char sense = 'L';
       ms = mipcpool_listreadcut(env, &lists->cuts->cuts, k, &type, &level, &nnz, &rhs, &sense, ind, val);
       if (ms == 0 && (nnz < 0 || nnz > n)) ms = 9012;
-      if (ms == 0) ms = map_row(env, gs, out, nnz, ind, val, sense, rhs);
+      // A cut the pool has dropped since has nothing left to give.
+      if (ms == 0 && level >= 0) ms = map_row(env, gs, out, nnz, ind, val, sense, rhs);
     }
     zlvsys_free(env->allocator, &ind);
     zlvsys_free(env->allocator, &val);
