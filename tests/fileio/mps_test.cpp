@@ -658,6 +658,23 @@ TEST_F(MpsWriteTest, MaximisationIsWrittenAsNegatedMinimisation) {
   EXPECT_EQ(after.sense, before.sense);
 }
 
+// Range values stay with the problem when no row is ranged any more: the
+// file then holds an empty RANGES section, which reads back as no ranges.
+TEST_F(MpsWriteTest, RangeValuesWithoutRangedRowsGiveAnEmptySection) {
+  ASSERT_EQ(read_text(kSmall), 0) << errors;
+  const int m = ZLVgetnumrows(handle, lp);
+  std::vector<int> idx(m);
+  for (int i = 0; i < m; ++i) idx[i] = i;
+  const std::string senses(static_cast<size_t>(m), 'L');
+  ASSERT_EQ(ZLVchgsense(handle, lp, m, idx.data(), senses.data()), 0) << errors;
+  const Model before = snapshot();
+  std::string text;
+  const Model after = round_trip("noranges.mps", &text);
+  EXPECT_NE(text.find("\nRANGES\nBOUNDS\n"), std::string::npos) << text;
+  EXPECT_EQ(after.sense, before.sense);
+  EXPECT_EQ(after.rhs, before.rhs);
+}
+
 TEST_F(MpsWriteTest, NumberForms) {
   struct Case {
     double value;
@@ -745,6 +762,9 @@ TEST_F(MpsWriteTest, WriteErrors) {
   EXPECT_EQ(ZLVwriteprob(handle, lp, "", nullptr), 1421);
   EXPECT_NE(ZLVwriteprob(handle, lp, "/nonexistent-dir/x.mps", nullptr), 0);
   EXPECT_NE(errors.find("/nonexistent-dir/x.mps"), std::string::npos) << errors;
+  lp->probtype = 3;  // stands for its fixed form
+  EXPECT_EQ(mpswrite_write_file(env, lp, path("fixed.mps").c_str()), 1023);
+  lp->probtype = 0;
 }
 
 TEST_F(MpsWriteTest, SpecialOrderedSetsReadBack) {
