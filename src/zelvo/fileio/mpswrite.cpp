@@ -638,10 +638,13 @@ int write_body(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, ZLVLP *lp
   return status;
 }
 
-// Kinds of model data this library does not handle.
+// Kinds of model data this library does not handle: the file would
+// silently lose them.
 int unsupported(ZLVENV *env, const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const char *what = nullptr;
+  if (lp->qpdata != nullptr) what = "a quadratic objective";
+  if (lp->qcdata != nullptr) what = "quadratic constraints";
   if (d->usercuts != nullptr) what = "user cuts";
   if (d->lazycons != nullptr) what = "lazy constraints";
   if (what == nullptr) return 0;

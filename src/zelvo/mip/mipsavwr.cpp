@@ -130,7 +130,7 @@ int read_start(SavReader *r, int64_t, void *user) {
 
 int refuse(ZLVENV *env, const char *what) {
   message_printf(env, env_error_channel(env),
-                 "Error: the SAV file holds %s, which cannot be loaded in this build.\n", what);
+                 "Error: the SAV file holds %s, which this library does not handle.\n", what);
   return 1811;
 }
 
