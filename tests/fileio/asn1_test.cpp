@@ -15,6 +15,7 @@
 #include "zelvo/fileio/savwrite.h"
 #include "zelvo/mip/mipsavwr.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -393,6 +394,40 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          asn1_end_element(w, ASN1_TAG_MULTIOBJ);
        },
        [&](SavReader *rd) { return zlvmultiobj_read_sav(rd, nullptr, nullptr); },
+       1561},
+      {"indicator section without a definite end",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_INDICATORS);
+         asn1_write_int(w, 1 << 30);
+         asn1_write_int64(w, 0);
+         many_ints(w);
+         asn1_end_element(w, ASN1_TAG_INDICATORS);
+       },
+       [&](SavReader *rd) { return mipivar_sav_read(rd, nullptr); },
+       1561},
+      {"piecewise-linear count",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_GENCONSTRS);
+         asn1_write_int(w, 1 << 30);
+         asn1_end_element(w, ASN1_TAG_GENCONSTRS);
+       },
+       [&](SavReader *rd) { return constraints_pwl_read_section(rd, env, nullptr); },
+       1561},
+      {"piecewise-linear breakpoints without a definite end",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_GENCONSTRS);
+         asn1_write_int(w, 1);
+         asn1_begin_element(w, 29);
+         asn1_write_int(w, 0);
+         asn1_write_int(w, 1);
+         asn1_write_double(w, 0.0);
+         asn1_write_double(w, 0.0);
+         asn1_write_int(w, 1 << 30);
+         many_doubles(w);
+         asn1_end_element(w, 29);
+         asn1_end_element(w, ASN1_TAG_GENCONSTRS);
+       },
+       [&](SavReader *rd) { return constraints_pwl_read_section(rd, env, nullptr); },
        1561},
       {"text",
        [&](SavWriter *w) {
