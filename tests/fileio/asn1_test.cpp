@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "zelvo.h"
@@ -16,6 +17,7 @@
 #include "zelvo/mip/mipsavwr.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/constraints.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -394,6 +396,26 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          asn1_end_element(w, ASN1_TAG_MULTIOBJ);
        },
        [&](SavReader *rd) { return zlvmultiobj_read_sav(rd, nullptr, nullptr); },
+       1561},
+      {"names without a definite end",
+       [&](SavWriter *w) {
+         std::vector<std::string> texts(3000, "name");
+         std::vector<char *> nm;
+         for (std::string &t : texts) nm.push_back(t.data());
+         // The count of the list, not of the names written.
+         asn1_begin_element(w, ASN1_TAG_NAMES);
+         asn1_write_int(w, 1 << 30);
+         asn1_write_size(w, int64_t{1} << 40);
+         asn1_write_string_array(w, 3000, nm.data());
+         asn1_end_element(w, ASN1_TAG_NAMES);
+       },
+       [&](SavReader *rd) {
+         EXPECT_EQ(asn1_limit(rd), -1);
+         int32_t n = 0;
+         char **names = nullptr, *store = nullptr;
+         int64_t size = 0;
+         return nameset_read_names(rd, &n, &names, &size, &store, -1);
+       },
        1561},
       {"indicator section without a definite end",
        [&](SavWriter *w) {

@@ -314,6 +314,81 @@ int asn1_read_string_array(SavReader *r, int64_t n, char **texts, int64_t size, 
   return asn1_status(ber_leave_constructed(b, end));
 }
 
+int asn1_read_new_string_array(SavReader *r, int64_t n, int64_t size, char ***texts, char **pool,
+                               int64_t *used) {
+  constexpr int64_t kFirstTexts = 1024, kFirstPool = 65536;
+  *texts = nullptr;
+  *pool = nullptr;
+  *used = 0;
+  if (n < 0 || size < 0) return 1561;
+  BerReader *b = r->ber;
+  int64_t end = 0;
+  int s = ber_enter_constructed(b, asn1_limit(r), BER_CLASS_UNIVERSAL, kSequence, &end);
+  if (s != BER_OK) return asn1_status(s);
+  const int64_t lim = end != -1 ? end : asn1_limit(r);
+  if (lim != -1) {
+    const int64_t pos = ber_position(b);
+    if (n > (lim > pos ? lim - pos : 0) / kItemOctets) return 1561;
+  }
+  int64_t ncap = n < kFirstTexts ? n : kFirstTexts;
+  int64_t pcap = size < kFirstPool ? size : kFirstPool;
+  if (ncap < 1) ncap = 1;
+  if (pcap < 1) pcap = 1;
+  // Texts are kept as offsets into the pool while it may still move.
+  char **at = static_cast<char **>(asn1_alloc(r->env, ncap, sizeof(char *)));
+  char *p = static_cast<char *>(asn1_alloc(r->env, pcap, 1));
+  auto fail = [&](int code) {
+    zlvsys_free(alloc(r), &at);
+    zlvsys_free(alloc(r), &p);
+    return code;
+  };
+  if (at == nullptr || p == nullptr) return fail(1001);
+  auto grow = [&](void **block, int64_t *cap, int64_t want, int64_t limit, size_t item) {
+    int64_t next = *cap;
+    while (next < want) next = next > limit / 2 ? limit : 2 * next;
+    void *g = zlvsys_realloc(alloc(r), *block, static_cast<size_t>(next) * item);
+    if (g == nullptr) return false;
+    *block = g;
+    *cap = next;
+    return true;
+  };
+  int64_t u = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    if (i == ncap && !grow(reinterpret_cast<void **>(&at), &ncap, i + 1, n, sizeof(char *)))
+      return fail(1001);
+    // The text's length, when its element tells it, sizes the pool; a
+    // segmented text may take what is left of the size the file gives.
+    int64_t len = 0;
+    s = ber_peek_length(b, lim, &len);
+    if (s == BER_END) return fail(1561);
+    if (s != BER_OK) return fail(asn1_status(s));
+    const int64_t need = len >= 0 ? len + 1 : size - u;
+    if (u >= size || need > size - u) return fail(1564);
+    if (u + need > pcap && !grow(reinterpret_cast<void **>(&p), &pcap, u + need, size, 1))
+      return fail(1001);
+    s = ber_read_string(b, lim, static_cast<uint64_t>(pcap - u), p + u);
+    if (s == BER_END) return fail(1561);
+    if (s != BER_OK) return fail(asn1_status(s));
+    at[i] = reinterpret_cast<char *>(static_cast<uintptr_t>(u));
+    u += static_cast<int64_t>(std::strlen(p + u)) + 1;
+  }
+  // Names beyond the count are data that does not belong to the list.
+  int cls = 0;
+  uint32_t tag = 0;
+  s = ber_peek_tag(b, lim, &cls, &tag);
+  if (s != BER_OK) return fail(asn1_status(s));
+  if (cls != 0 || tag != 0) return fail(1564);
+  s = ber_leave_constructed(b, end);
+  if (s != BER_OK) return fail(asn1_status(s));
+  // The pool keeps the size the file gives once the names are in.
+  if (pcap < size && !grow(reinterpret_cast<void **>(&p), &pcap, size, size, 1)) return fail(1001);
+  for (int64_t i = 0; i < n; ++i) at[i] = p + reinterpret_cast<uintptr_t>(at[i]);
+  *texts = at;
+  *pool = p;
+  *used = u;
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Sequences
 

@@ -134,6 +134,16 @@ int asn1_write_string_array(SavWriter *w, int64_t count, const char *const *text
 // Reads count texts back to back into pool (size octets), each with its
 // NUL; 1564 when they do not fit or the SEQUENCE holds more than count.
 int asn1_read_string_array(SavReader *r, int64_t count, char **texts, int64_t size, char *pool);
+// Reads count texts into a new pointer block (room for max(count, 1)) and
+// a new pool of size octets (at least one), both from the environment's
+// allocator, each text with its NUL; *used gets the octets they take. Both
+// blocks grow with the texts read and the pool takes its full size only
+// once every text is in, so a count larger than the data fails first.
+// 1564 when they need more than size octets or the SEQUENCE holds more
+// than count; 1561 when the count cannot lie in a definite end or the
+// texts end early.
+int asn1_read_new_string_array(SavReader *r, int64_t count, int64_t size, char ***texts,
+                               char **pool, int64_t *used);
 
 // ---- sequences with item functions ----
 typedef int (*Asn1ItemWriter)(SavWriter *w, int64_t index, void *user);
