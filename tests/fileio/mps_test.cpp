@@ -634,6 +634,32 @@ TEST_F(MpsWriteTest, DefaultNamesOfAnUnnamedProblemReadBack) {
   EXPECT_NE(text.find(" x12000 "), std::string::npos);
 }
 
+// Generated names: one notice per kind with members, in the order columns,
+// rows, objectives; the NAME line keeps the problem's own name.
+TEST_F(MpsWriteTest, GeneratedNamesAreAnnouncedPerKind) {
+  ASSERT_EQ(read_text(kSmall), 0) << errors;
+  const std::string file = path("generic.mps");
+  warnings.clear();
+  ASSERT_EQ(ZLVwriteprob(handle, lp, file.c_str(), "RMP"), 0) << errors;
+  EXPECT_EQ(warnings,
+            "Default column names x1, x2 ... being created.\n"
+            "Default row    names c1, c2 ... being created.\n"
+            "Default objective names obj1, obj2 ... being created.\n");
+  std::string text;
+  FILE *f = std::fopen(file.c_str(), "rb");
+  char buf[4096];
+  size_t n = 0;
+  while (f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  if (f != nullptr) std::fclose(f);
+  EXPECT_NE(text.find("NAME          fixture.mps\nROWS\n N  obj1    \n L  c1      \n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("    x1        obj1    "), std::string::npos) << text;
+  // With its own names the problem's objective keeps its name, unannounced.
+  warnings.clear();
+  ASSERT_EQ(ZLVwriteprob(handle, lp, file.c_str(), "MPS"), 0) << errors;
+  EXPECT_EQ(warnings, "");
+}
+
 TEST_F(MpsWriteTest, FixedBinaryKeepsItsBounds) {
   // Binary columns fixed at 0 or 1 have no binary form in the file; they
   // come back as integer columns with the same bounds.

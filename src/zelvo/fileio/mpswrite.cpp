@@ -706,6 +706,16 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   bool repaired = false;
   s = make_names(w, d->colnames, d->cols, 'x', "column", generic != 0, &cols, &repaired);
   if (s == 0) s = make_names(w, d->rownames, d->rows, 'c', "row", generic != 0, &rows, &repaired);
+  // Objectives without a name of their own are written as obj1, obj2, ...
+  const int32_t nobj = zlvmultiobj_count(env, lp);
+  bool objdefault = false;
+  for (int32_t k = 0; k < nobj && !objdefault; ++k) {
+    const char *own = generic != 0 ? nullptr : zlvmultiobj_name(d->objset, k);
+    objdefault = own == nullptr || own[0] == 0;
+  }
+  if (s == 0 && objdefault)
+    message_printf(env, env_warning_channel(env),
+                   "Default %-6s names obj1, obj2 ... being created.\n", "objective");
   if (s == 0 && d->sos != nullptr)
     s = make_names(w, d->sos->names, d->sos->count, 's', "SOS", generic != 0, &sets, &repaired);
   IndicatorOut ind;
@@ -752,7 +762,6 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   }
   // Objective names: their own, or obj1, obj2, ... not clashing with a row
   // name (the file would otherwise name two rows alike).
-  const int32_t nobj = zlvmultiobj_count(env, lp);
   std::vector<std::string> objnames(static_cast<size_t>(nobj));
   for (int32_t k = 0; s == 0 && k < nobj; ++k) {
     const char *own = generic != 0 ? nullptr : zlvmultiobj_name(d->objset, k);
