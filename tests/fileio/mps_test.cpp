@@ -617,6 +617,36 @@ TEST_F(MpsWriteTest, BoundsAndTypesReadBackAsStored) {
   EXPECT_EQ(after.ub, before.ub) << text;
   EXPECT_EQ(after.ctype, before.ctype) << text;
   EXPECT_EQ(text.find("* ENCODING=ISO-8859-1\nNAME"), 0u) << text;
+  // One record set per rule: a zero lower bound is kept where the upper
+  // bound alone would read back otherwise (negative upper bound, after SC),
+  // and after SC an infinite lower bound is MI alone (FR would be refused).
+  auto num = [](const char *v) { return std::string(23 - std::strlen(v), ' ') + v; };
+  const std::string bounds =
+      std::string("BOUNDS\n") +
+      " FR bnd        free     \n"
+      " MI bnd        mi       \n"
+      " UP bnd        mi       " + "  " + num("5") + "\n" +
+      " FX bnd        fx       " + "  " + num("2") + "\n" +
+      " LO bnd        negup    " + "  " + num("0") + "\n" +
+      " UP bnd        negup    " + "  " + num("-1") + "\n" +
+      " LO bnd        lo       " + "  " + num("3") + "\n" +
+      " LO bnd        range    " + "  " + num("-4") + "\n" +
+      " UP bnd        range    " + "  " + num("7") + "\n" +
+      " LI bnd        int        0\n" +
+      " UP bnd        int5     " + "  " + num("5") + "\n" +
+      " LO bnd        intneg   " + "  " + num("-3") + "\n" +
+      " BV bnd        bin      \n" +
+      " SC bnd        semi     " + "  " + num("10") + "\n" +
+      " LO bnd        semi     " + "  " + num("0") + "\n" +
+      " SC bnd        semimi   " + "  " + num("10") + "\n" +
+      " MI bnd        semimi   \n" +
+      " SC bnd        semilo   " + "  " + num("10") + "\n" +
+      " LO bnd        semilo   " + "  " + num("2") + "\n" +
+      " SC bnd        semiint  " + "  " + num("10") + "\n" +
+      " LO bnd        semiint  " + "  " + num("0") + "\n" +
+      " SC bnd        semiintmi" + "  " + num("4") + "\n" +
+      " MI bnd        semiintmi\n" + "ENDATA\n";
+  EXPECT_EQ(text.substr(text.find("BOUNDS\n")), bounds);
 }
 
 // Unnamed rows and columns get default names x1, x2, ... and c1, c2, ...,
