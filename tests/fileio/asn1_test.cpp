@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/savwrite.h"
+#include "zelvo/mip/mipsavwr.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/constraints.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -184,6 +190,26 @@ void largest_free(Allocator *a, void *p) {
 TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
   const int32_t ind[] = {0, 1};
   const double val[] = {1.0, 2.0};
+  // Arrays long enough that the writer cannot go back to patch the lengths
+  // of the elements around them: those elements end in end-of-contents, so
+  // no definite end bounds the counts read inside them.
+  const std::vector<int32_t> many(6000, 0);
+  const std::vector<double> vals(6000, 0.5);
+  const std::string chars(6000, 'L');
+  auto many_ints = [&](SavWriter *w) { asn1_write_int_array(w, 6000, many.data()); };
+  auto many_doubles = [&](SavWriter *w) { asn1_write_double_array(w, 6000, vals.data(), -1); };
+  // An objective element up to its entries: count, offset, weight,
+  // priority, tolerances, name.
+  auto objective_head = [](SavWriter *w, int32_t nz) {
+    asn1_begin_element(w, 32);
+    asn1_write_int(w, nz);
+    asn1_write_double(w, 0.0);
+    asn1_write_double(w, 1.0);
+    asn1_write_int(w, 0);
+    asn1_write_double(w, 0.0);
+    asn1_write_double(w, 0.0);
+    asn1_write_string(w, "o");
+  };
   struct Case {
     const char *what;
     std::function<void(SavWriter *)> put;
@@ -253,6 +279,177 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          double *v = nullptr;
          return asn1_read_sparse_matrix(rd, &n, &a, &b, &v);
        },
+       1561},
+      {"matrix without a definite end",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_SPARSE_MATRIX);
+         asn1_write_int64(w, int64_t{1} << 40);
+         many_ints(w);
+         many_ints(w);
+         many_doubles(w);
+         asn1_end_element(w, ASN1_TAG_SPARSE_MATRIX);
+       },
+       [&](SavReader *rd) {
+         int64_t n = 0;
+         int32_t *a = nullptr, *b = nullptr;
+         double *v = nullptr;
+         return asn1_read_sparse_matrix(rd, &n, &a, &b, &v);
+       },
+       1561},
+      {"text without a definite end",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_TEXT);
+         asn1_write_int(w, 1 << 30);
+         asn1_write_chars(w, 6000, chars.data(), -1);
+         asn1_end_element(w, ASN1_TAG_TEXT);
+       },
+       [&](SavReader *rd) {
+         char *t = nullptr;
+         return asn1_read_string(rd, &t);
+       },
+       1561},
+      {"basis without a definite end",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_BASIS);
+         asn1_write_int(w, 1 << 30);
+         many_ints(w);
+         asn1_end_element(w, ASN1_TAG_BASIS);
+       },
+       [&](SavReader *rd) {
+         int32_t nc = 0, nr = 0, *cs = nullptr, *rs = nullptr;
+         return asn1_read_basis(rd, &nc, &cs, &nr, &rs);
+       },
+       1561},
+      {"row block without a definite end",
+       [&](SavWriter *w) {
+         const int64_t beg[] = {0};
+         asn1_begin_element(w, ASN1_TAG_ROW_BLOCK);
+         asn1_write_int(w, 1);
+         asn1_write_int64(w, int64_t{1} << 36);
+         asn1_write_int64_array(w, 1, beg);
+         many_ints(w);
+         asn1_end_element(w, ASN1_TAG_ROW_BLOCK);
+       },
+       [&](SavReader *rd) {
+         int32_t rows = 0, *i = nullptr;
+         int64_t nz = 0, *b = nullptr;
+         double *v = nullptr, *h = nullptr;
+         char *c = nullptr;
+         return asn1_read_row_block(rd, &rows, &nz, &b, &i, &v, &c, &h);
+       },
+       1561},
+      {"LP section with an extent the data does not hold",
+       [&](SavWriter *w) {
+         const double two[] = {1, 2}, one[] = {4};
+         asn1_begin_element(w, ASN1_TAG_LP);
+         for (int32_t k : {2, 1, 1, 2, 1}) asn1_write_int(w, k);
+         asn1_write_int64(w, int64_t{1} << 36);
+         asn1_write_double_array(w, 2, two, -1);
+         asn1_write_double_array(w, 1, one, -1);
+         asn1_write_double_array(w, 2, two, -1);
+         asn1_write_double_array(w, 2, two, -1);
+         many_doubles(w);
+         asn1_end_element(w, ASN1_TAG_LP);
+       },
+       // Refused before the problem is looked at.
+       [&](SavReader *rd) { return savwrite_read_lp(rd, nullptr); },
+       1561},
+      {"special ordered sets without a definite end",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, 5);
+         asn1_begin_element(w, 12);
+         asn1_write_int(w, 1 << 30);
+         asn1_write_int64(w, 2);
+         asn1_write_chars(w, 6000, chars.data(), -1);
+         asn1_end_element(w, 12);
+         asn1_end_element(w, 5);
+       },
+       [&](SavReader *rd) { return mipsavwr_read(rd, env, nullptr); },
+       1561},
+      {"objective count without a definite end",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_MULTIOBJ);
+         asn1_write_int(w, 1 << 30);
+         int64_t seq = 0;
+         ber_begin_constructed(w->ber, BER_CLASS_UNIVERSAL, 16, &seq);
+         // One objective whose entries fill the buffer, then the sequence ends.
+         objective_head(w, 6000);
+         many_ints(w);
+         many_doubles(w);
+         asn1_end_element(w, 32);
+         ber_end_constructed(w->ber, seq);
+         asn1_end_element(w, ASN1_TAG_MULTIOBJ);
+       },
+       [&](SavReader *rd) { return zlvmultiobj_read_sav(rd, nullptr, nullptr); },
+       1561},
+      {"objective entries without a definite end",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_MULTIOBJ);
+         asn1_write_int(w, 1);
+         int64_t seq = 0;
+         ber_begin_constructed(w->ber, BER_CLASS_UNIVERSAL, 16, &seq);
+         objective_head(w, 1 << 30);
+         many_ints(w);
+         many_doubles(w);
+         asn1_end_element(w, 32);
+         ber_end_constructed(w->ber, seq);
+         asn1_end_element(w, ASN1_TAG_MULTIOBJ);
+       },
+       [&](SavReader *rd) { return zlvmultiobj_read_sav(rd, nullptr, nullptr); },
+       1561},
+      {"names without a definite end",
+       [&](SavWriter *w) {
+         std::vector<std::string> texts(3000, "name");
+         std::vector<char *> nm;
+         for (std::string &t : texts) nm.push_back(t.data());
+         // The count of the list, not of the names written.
+         asn1_begin_element(w, ASN1_TAG_NAMES);
+         asn1_write_int(w, 1 << 30);
+         asn1_write_size(w, int64_t{1} << 40);
+         asn1_write_string_array(w, 3000, nm.data());
+         asn1_end_element(w, ASN1_TAG_NAMES);
+       },
+       [&](SavReader *rd) {
+         EXPECT_EQ(asn1_limit(rd), -1);
+         int32_t n = 0;
+         char **names = nullptr, *store = nullptr;
+         int64_t size = 0;
+         return nameset_read_names(rd, &n, &names, &size, &store, -1);
+       },
+       1561},
+      {"indicator section without a definite end",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_INDICATORS);
+         asn1_write_int(w, 1 << 30);
+         asn1_write_int64(w, 0);
+         many_ints(w);
+         asn1_end_element(w, ASN1_TAG_INDICATORS);
+       },
+       [&](SavReader *rd) { return mipivar_sav_read(rd, nullptr); },
+       1561},
+      {"piecewise-linear count",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_GENCONSTRS);
+         asn1_write_int(w, 1 << 30);
+         asn1_end_element(w, ASN1_TAG_GENCONSTRS);
+       },
+       [&](SavReader *rd) { return constraints_pwl_read_section(rd, env, nullptr); },
+       1561},
+      {"piecewise-linear breakpoints without a definite end",
+       [&](SavWriter *w) {
+         asn1_begin_element(w, ASN1_TAG_GENCONSTRS);
+         asn1_write_int(w, 1);
+         asn1_begin_element(w, 29);
+         asn1_write_int(w, 0);
+         asn1_write_int(w, 1);
+         asn1_write_double(w, 0.0);
+         asn1_write_double(w, 0.0);
+         asn1_write_int(w, 1 << 30);
+         many_doubles(w);
+         asn1_end_element(w, 29);
+         asn1_end_element(w, ASN1_TAG_GENCONSTRS);
+       },
+       [&](SavReader *rd) { return constraints_pwl_read_section(rd, env, nullptr); },
        1561},
       {"text",
        [&](SavWriter *w) {

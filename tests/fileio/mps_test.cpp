@@ -617,6 +617,36 @@ TEST_F(MpsWriteTest, BoundsAndTypesReadBackAsStored) {
   EXPECT_EQ(after.ub, before.ub) << text;
   EXPECT_EQ(after.ctype, before.ctype) << text;
   EXPECT_EQ(text.find("* ENCODING=ISO-8859-1\nNAME"), 0u) << text;
+  // One record set per rule: a zero lower bound is kept where the upper
+  // bound alone would read back otherwise (negative upper bound, after SC),
+  // and after SC an infinite lower bound is MI alone (FR would be refused).
+  auto num = [](const char *v) { return std::string(23 - std::strlen(v), ' ') + v; };
+  const std::string bounds =
+      std::string("BOUNDS\n") +
+      " FR bnd        free     \n"
+      " MI bnd        mi       \n"
+      " UP bnd        mi       " + "  " + num("5") + "\n" +
+      " FX bnd        fx       " + "  " + num("2") + "\n" +
+      " LO bnd        negup    " + "  " + num("0") + "\n" +
+      " UP bnd        negup    " + "  " + num("-1") + "\n" +
+      " LO bnd        lo       " + "  " + num("3") + "\n" +
+      " LO bnd        range    " + "  " + num("-4") + "\n" +
+      " UP bnd        range    " + "  " + num("7") + "\n" +
+      " LI bnd        int        0\n" +
+      " UP bnd        int5     " + "  " + num("5") + "\n" +
+      " LO bnd        intneg   " + "  " + num("-3") + "\n" +
+      " BV bnd        bin      \n" +
+      " SC bnd        semi     " + "  " + num("10") + "\n" +
+      " LO bnd        semi     " + "  " + num("0") + "\n" +
+      " SC bnd        semimi   " + "  " + num("10") + "\n" +
+      " MI bnd        semimi   \n" +
+      " SC bnd        semilo   " + "  " + num("10") + "\n" +
+      " LO bnd        semilo   " + "  " + num("2") + "\n" +
+      " SC bnd        semiint  " + "  " + num("10") + "\n" +
+      " LO bnd        semiint  " + "  " + num("0") + "\n" +
+      " SC bnd        semiintmi" + "  " + num("4") + "\n" +
+      " MI bnd        semiintmi\n" + "ENDATA\n";
+  EXPECT_EQ(text.substr(text.find("BOUNDS\n")), bounds);
 }
 
 // Unnamed rows and columns get default names x1, x2, ... and c1, c2, ...,
@@ -632,6 +662,32 @@ TEST_F(MpsWriteTest, DefaultNamesOfAnUnnamedProblemReadBack) {
   EXPECT_EQ(after.obj, before.obj);
   EXPECT_EQ(after.rhs, before.rhs);
   EXPECT_NE(text.find(" x12000 "), std::string::npos);
+}
+
+// Generated names: one notice per kind with members, in the order columns,
+// rows, objectives; the NAME line keeps the problem's own name.
+TEST_F(MpsWriteTest, GeneratedNamesAreAnnouncedPerKind) {
+  ASSERT_EQ(read_text(kSmall), 0) << errors;
+  const std::string file = path("generic.mps");
+  warnings.clear();
+  ASSERT_EQ(ZLVwriteprob(handle, lp, file.c_str(), "RMP"), 0) << errors;
+  EXPECT_EQ(warnings,
+            "Default column names x1, x2 ... being created.\n"
+            "Default row    names c1, c2 ... being created.\n"
+            "Default objective names obj1, obj2 ... being created.\n");
+  std::string text;
+  FILE *f = std::fopen(file.c_str(), "rb");
+  char buf[4096];
+  size_t n = 0;
+  while (f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  if (f != nullptr) std::fclose(f);
+  EXPECT_NE(text.find("NAME          fixture.mps\nROWS\n N  obj1    \n L  c1      \n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("    x1        obj1    "), std::string::npos) << text;
+  // With its own names the problem's objective keeps its name, unannounced.
+  warnings.clear();
+  ASSERT_EQ(ZLVwriteprob(handle, lp, file.c_str(), "MPS"), 0) << errors;
+  EXPECT_EQ(warnings, "");
 }
 
 TEST_F(MpsWriteTest, FixedBinaryKeepsItsBounds) {
@@ -656,6 +712,23 @@ TEST_F(MpsWriteTest, MaximisationIsWrittenAsNegatedMinimisation) {
   EXPECT_EQ(after.offset, -before.offset);  // max f + k == -min (-f - k)
   EXPECT_EQ(after.range, before.range);
   EXPECT_EQ(after.sense, before.sense);
+}
+
+// Range values stay with the problem when no row is ranged any more: the
+// file then holds an empty RANGES section, which reads back as no ranges.
+TEST_F(MpsWriteTest, RangeValuesWithoutRangedRowsGiveAnEmptySection) {
+  ASSERT_EQ(read_text(kSmall), 0) << errors;
+  const int m = ZLVgetnumrows(handle, lp);
+  std::vector<int> idx(m);
+  for (int i = 0; i < m; ++i) idx[i] = i;
+  const std::string senses(static_cast<size_t>(m), 'L');
+  ASSERT_EQ(ZLVchgsense(handle, lp, m, idx.data(), senses.data()), 0) << errors;
+  const Model before = snapshot();
+  std::string text;
+  const Model after = round_trip("noranges.mps", &text);
+  EXPECT_NE(text.find("\nRANGES\nBOUNDS\n"), std::string::npos) << text;
+  EXPECT_EQ(after.sense, before.sense);
+  EXPECT_EQ(after.rhs, before.rhs);
 }
 
 TEST_F(MpsWriteTest, NumberForms) {
@@ -745,6 +818,9 @@ TEST_F(MpsWriteTest, WriteErrors) {
   EXPECT_EQ(ZLVwriteprob(handle, lp, "", nullptr), 1421);
   EXPECT_NE(ZLVwriteprob(handle, lp, "/nonexistent-dir/x.mps", nullptr), 0);
   EXPECT_NE(errors.find("/nonexistent-dir/x.mps"), std::string::npos) << errors;
+  lp->probtype = 3;  // stands for its fixed form
+  EXPECT_EQ(mpswrite_write_file(env, lp, path("fixed.mps").c_str()), 1023);
+  lp->probtype = 0;
 }
 
 TEST_F(MpsWriteTest, SpecialOrderedSetsReadBack) {

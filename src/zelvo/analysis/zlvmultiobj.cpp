@@ -827,9 +827,30 @@ int64_t room(const SavReader *r) {
 
 struct SavObjectives {
   const ObjectiveSet *set;  // writing
-  ObjectiveSet *out;        // reading
-  char **names;             // reading: one per objective, null for none
+  ObjectiveSet *out;        // reading: out->count objectives allocated so far
+  char **names;             // reading: one per allocated objective, null for none
+  int32_t total;            // reading: the count the section gives
 };
+
+// Room for objective i of a set that grows as the objectives are read.
+int grow_objectives(ZLVENV *env, SavObjectives *ctx, int64_t i) {
+  ObjectiveSet *set = ctx->out;
+  if (i < set->count) return 0;
+  const int32_t cap = set->count > ctx->total / 2 ? ctx->total : 2 * set->count;
+  Allocator *a = alloc_of(env);
+  void *rec = zlvsys_realloc(a, set->records, size_t(cap) * sizeof(ObjectiveRecord));
+  if (rec == nullptr) return 1001;
+  set->records = static_cast<ObjectiveRecord *>(rec);
+  void *nm = zlvsys_realloc(a, ctx->names, size_t(cap) * sizeof(char *));
+  if (nm == nullptr) return 1001;
+  ctx->names = static_cast<char **>(nm);
+  for (int32_t k = set->count; k < cap; ++k) {
+    set->records[k] = defobj;
+    ctx->names[k] = nullptr;
+  }
+  set->count = cap;
+  return 0;
+}
 
 int write_objective(SavWriter *w, int64_t i, void *user) {
   const ObjectiveSet *set = static_cast<SavObjectives *>(user)->set;
@@ -852,12 +873,14 @@ int write_objective(SavWriter *w, int64_t i, void *user) {
 
 int read_objective(SavReader *r, int64_t i, void *user) {
   auto *ctx = static_cast<SavObjectives *>(user);
+  int s = grow_objectives(r->env, ctx, i);
+  if (s != 0) return s;
   ObjectiveRecord &rec = ctx->out->records[i];
-  int s = asn1_enter_section(r, kObjectiveTag);
+  s = asn1_enter_section(r, kObjectiveTag);
   int32_t nz = 0;
   if (s == 0) s = asn1_read_int(r, &nz);
   if (s == 0 && nz < 0) s = 1564;
-  if (s == 0 && nz > room(r) / 3) s = 1561;
+  if (s == 0) s = asn1_check_count(r, nz, 4);
   if (s == 0) s = asn1_read_double(r, &rec.offset);
   if (s == 0) s = asn1_read_double(r, &rec.weight);
   if (s == 0) s = asn1_read_int(r, &rec.priority);
@@ -865,12 +888,9 @@ int read_objective(SavReader *r, int64_t i, void *user) {
   if (s == 0) s = asn1_read_double(r, &rec.reltol);
   if (s == 0) s = asn1_read_string(r, &ctx->names[i]);
   if (s == 0 && nz > 0) {
-    rec.ind = static_cast<int32_t *>(asn1_alloc(r->env, nz, sizeof(int32_t)));
-    rec.val = static_cast<double *>(asn1_alloc(r->env, nz, sizeof(double)));
-    if (rec.ind == nullptr || rec.val == nullptr) s = 1001;
     rec.nzcnt = nz;
-    if (s == 0) s = asn1_read_int_array(r, nz, rec.ind);
-    if (s == 0) s = asn1_read_double_array(r, nz, rec.val, -1);
+    s = asn1_read_new_int_array(r, nz, &rec.ind);
+    if (s == 0) s = asn1_read_new_double_array(r, nz, &rec.val, -1);
   }
   if (s == 0) s = asn1_leave_section(r, kObjectiveTag);
   return s;
@@ -881,7 +901,7 @@ int read_objective(SavReader *r, int64_t i, void *user) {
 int zlvmultiobj_write_sav(SavWriter *w, ZLVLP *lp) {
   if (!zlvmultiobj_is_multiobj(lp)) return 0;
   const ObjectiveSet *set = lp->lpdata->objset;
-  SavObjectives ctx{set, nullptr, nullptr};
+  SavObjectives ctx{set, nullptr, nullptr, 0};
   int s = asn1_begin_element(w, ASN1_TAG_MULTIOBJ);
   if (s == 0) s = asn1_write_int(w, set->count);
   if (s == 0) s = asn1_write_sequence(w, set->count, write_objective, &ctx);
@@ -908,21 +928,29 @@ int zlvmultiobj_read_sav(SavReader *r, ZLVLP *lp, const char *objname) {
     if (s == 0 && count < 0) s = 1564;
     if (s == 0 && count == 0) s = 1200;
     // Each objective element takes more than ten octets: a count the rest
-    // of the section cannot hold is refused before anything is allocated.
+    // of a definite section cannot hold is refused before anything is
+    // allocated; without a definite end the set grows with the objectives
+    // actually read.
     if (s == 0 && count > room(r) / 10) s = 1561;
-    if (s == 0) s = zlvmultiobj_new(env, &fresh, count);
+    constexpr int32_t kFirst = 64;
+    const int32_t first = room(r) == INT64_MAX && count > kFirst ? kFirst : count;
+    if (s == 0) s = zlvmultiobj_new(env, &fresh, first);
     char **names = nullptr;
     if (s == 0) {
-      names = static_cast<char **>(asn1_alloc(env, count, sizeof(char *)));
+      names = static_cast<char **>(asn1_alloc(env, first, sizeof(char *)));
       if (names == nullptr) s = 1001;
-      else std::memset(names, 0, sizeof(char *) * size_t(count));
+      else std::memset(names, 0, sizeof(char *) * size_t(first));
     }
-    SavObjectives ctx{nullptr, fresh, names};
+    SavObjectives ctx{nullptr, fresh, names, count};
     if (s == 0) s = asn1_read_sequence(r, count, read_objective, &ctx);
+    names = ctx.names;
+    // Every objective read: the set holds exactly count of them.
+    const int32_t held = fresh != nullptr ? fresh->count : 0;
+    if (s == 0 && held != count) s = 1561;
     if (s == 0) s = asn1_leave_section(r, ASN1_TAG_MULTIOBJ);
     // The objective name section names objective 0.
     bool named = objname != nullptr && objname[0] != 0;
-    for (int32_t i = 1; names != nullptr && i < count && !named; ++i)
+    for (int32_t i = 1; names != nullptr && i < held && !named; ++i)
       named = names[i] != nullptr && names[i][0] != 0;
     if (s == 0 && named) {
       int32_t *idx = static_cast<int32_t *>(asn1_alloc(env, count, sizeof(int32_t)));
@@ -947,7 +975,7 @@ int zlvmultiobj_read_sav(SavReader *r, ZLVLP *lp, const char *objname) {
       }
       if (s == 0) zlvmultiobj_normalise(fresh);
     }
-    for (int32_t i = 0; names != nullptr && i < count; ++i) zlvsys_free(env->allocator, &names[i]);
+    for (int32_t i = 0; names != nullptr && i < held; ++i) zlvsys_free(env->allocator, &names[i]);
     zlvsys_free(env->allocator, &names);
   }
   if (s != 0) {

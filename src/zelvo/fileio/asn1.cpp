@@ -37,29 +37,38 @@ inline uint64_t ucount(int64_t n) { return n > 0 ? static_cast<uint64_t>(n) : 0;
 constexpr int64_t kItemOctets = 2;
 
 
-// Reads an untagged SEQUENCE of count items (count > 0) into a new block,
-// item by item as the codec's array readers do. The block starts small and
-// doubles as items arrive, so a count larger than the data costs memory in
-// proportion to the items actually present; used where no definite end
-// bounds the count in advance.
+// Reads a SEQUENCE (class cls, tag number tag) of count >= 0 items into a
+// new block of count + 1 items, the last one zeroed. A definite end of the
+// SEQUENCE or of an enclosing element bounds the count before the block is
+// allocated; without one the block starts small and doubles as items
+// arrive, so a count larger than the data costs memory in proportion to
+// the items actually present.
 template <typename T, int (*Item)(BerReader *, int64_t, T *)>
-int read_growing(SavReader *r, int64_t count, T **out) {
+int read_new(SavReader *r, int64_t count, int cls, uint32_t tag, T **out) {
   constexpr int64_t kFirst = 1024;
+  *out = nullptr;
+  if (count < 0) return 1561;
   BerReader *b = r->ber;
-  int cls = 0, cons = 0;
-  uint32_t tag = 0;
+  int hcls = 0, cons = 0;
+  uint32_t htag = 0;
   int64_t end = 0;
-  int s = ber_read_header(b, asn1_limit(r), &cls, &cons, &tag, &end);
+  int s = ber_read_header(b, asn1_limit(r), &hcls, &cons, &htag, &end);
   if (s != BER_OK) return asn1_status(s);
-  if (!cons || cls != BER_CLASS_UNIVERSAL || tag != kSequence) return asn1_status(BER_MISMATCH);
+  if (!cons || hcls != cls || htag != tag) return asn1_status(BER_MISMATCH);
   const int64_t lim = end != -1 ? end : asn1_limit(r);
-  int64_t cap = count < kFirst ? count : kFirst;
-  T *v = static_cast<T *>(asn1_alloc(r->env, cap, sizeof(T)));
+  int64_t cap = count;
+  if (lim != -1) {
+    const int64_t pos = ber_position(b);
+    if (count > (lim > pos ? lim - pos : 0) / kItemOctets) return 1561;
+  } else if (cap > kFirst) {
+    cap = kFirst;
+  }
+  T *v = static_cast<T *>(asn1_alloc(r->env, cap + 1, sizeof(T)));
   if (v == nullptr) return 1001;
   for (int64_t i = 0; i < count; ++i) {
     if (i == cap) {
       cap = cap > count / 2 ? count : 2 * cap;
-      void *grown = zlvsys_realloc(alloc(r), v, static_cast<size_t>(cap) * sizeof(T));
+      void *grown = zlvsys_realloc(alloc(r), v, static_cast<size_t>(cap + 1) * sizeof(T));
       if (grown == nullptr) {
         zlvsys_free(alloc(r), &v);
         return 1001;
@@ -72,6 +81,7 @@ int read_growing(SavReader *r, int64_t count, T **out) {
       return asn1_status(s == BER_END ? BER_SHORT : s);
     }
   }
+  v[count] = T{};
   s = ber_skip_to(b, end);
   if (s != BER_OK) {
     zlvsys_free(alloc(r), &v);
@@ -263,6 +273,18 @@ int asn1_read_chars(SavReader *r, int64_t n, char *c, int tag) {
   return asn1_status(ber_read_utf8char_array_tagged(r->ber, asn1_limit(r), cls_of(tag),
                                                     tag_of(tag), ucount(n), c));
 }
+int asn1_read_new_int_array(SavReader *r, int64_t n, int32_t **out) {
+  return read_new<int32_t, ber_read_int>(r, n, BER_CLASS_UNIVERSAL, kSequence, out);
+}
+int asn1_read_new_int64_array(SavReader *r, int64_t n, int64_t **out) {
+  return read_new<int64_t, ber_read_long>(r, n, BER_CLASS_UNIVERSAL, kSequence, out);
+}
+int asn1_read_new_double_array(SavReader *r, int64_t n, double **out, int tag) {
+  return read_new<double, ber_read_double>(r, n, cls_of(tag), tag_of(tag), out);
+}
+int asn1_read_new_chars(SavReader *r, int64_t n, char **out, int tag) {
+  return read_new<char, ber_read_utf8char>(r, n, cls_of(tag), tag_of(tag), out);
+}
 int asn1_write_string_array(SavWriter *w, int64_t n, const char *const *texts) {
   return write_status(ber_write_string_array(w->ber, ucount(n), texts));
 }
@@ -290,6 +312,81 @@ int asn1_read_string_array(SavReader *r, int64_t n, char **texts, int64_t size, 
   if (s != BER_OK) return asn1_status(s);
   if (cls != 0 || tag != 0) return 1564;
   return asn1_status(ber_leave_constructed(b, end));
+}
+
+int asn1_read_new_string_array(SavReader *r, int64_t n, int64_t size, char ***texts, char **pool,
+                               int64_t *used) {
+  constexpr int64_t kFirstTexts = 1024, kFirstPool = 65536;
+  *texts = nullptr;
+  *pool = nullptr;
+  *used = 0;
+  if (n < 0 || size < 0) return 1561;
+  BerReader *b = r->ber;
+  int64_t end = 0;
+  int s = ber_enter_constructed(b, asn1_limit(r), BER_CLASS_UNIVERSAL, kSequence, &end);
+  if (s != BER_OK) return asn1_status(s);
+  const int64_t lim = end != -1 ? end : asn1_limit(r);
+  if (lim != -1) {
+    const int64_t pos = ber_position(b);
+    if (n > (lim > pos ? lim - pos : 0) / kItemOctets) return 1561;
+  }
+  int64_t ncap = n < kFirstTexts ? n : kFirstTexts;
+  int64_t pcap = size < kFirstPool ? size : kFirstPool;
+  if (ncap < 1) ncap = 1;
+  if (pcap < 1) pcap = 1;
+  // Texts are kept as offsets into the pool while it may still move.
+  char **at = static_cast<char **>(asn1_alloc(r->env, ncap, sizeof(char *)));
+  char *p = static_cast<char *>(asn1_alloc(r->env, pcap, 1));
+  auto fail = [&](int code) {
+    zlvsys_free(alloc(r), &at);
+    zlvsys_free(alloc(r), &p);
+    return code;
+  };
+  if (at == nullptr || p == nullptr) return fail(1001);
+  auto grow = [&](void **block, int64_t *cap, int64_t want, int64_t limit, size_t item) {
+    int64_t next = *cap;
+    while (next < want) next = next > limit / 2 ? limit : 2 * next;
+    void *g = zlvsys_realloc(alloc(r), *block, static_cast<size_t>(next) * item);
+    if (g == nullptr) return false;
+    *block = g;
+    *cap = next;
+    return true;
+  };
+  int64_t u = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    if (i == ncap && !grow(reinterpret_cast<void **>(&at), &ncap, i + 1, n, sizeof(char *)))
+      return fail(1001);
+    // The text's length, when its element tells it, sizes the pool; a
+    // segmented text may take what is left of the size the file gives.
+    int64_t len = 0;
+    s = ber_peek_length(b, lim, &len);
+    if (s == BER_END) return fail(1561);
+    if (s != BER_OK) return fail(asn1_status(s));
+    const int64_t need = len >= 0 ? len + 1 : size - u;
+    if (u >= size || need > size - u) return fail(1564);
+    if (u + need > pcap && !grow(reinterpret_cast<void **>(&p), &pcap, u + need, size, 1))
+      return fail(1001);
+    s = ber_read_string(b, lim, static_cast<uint64_t>(pcap - u), p + u);
+    if (s == BER_END) return fail(1561);
+    if (s != BER_OK) return fail(asn1_status(s));
+    at[i] = reinterpret_cast<char *>(static_cast<uintptr_t>(u));
+    u += static_cast<int64_t>(std::strlen(p + u)) + 1;
+  }
+  // Names beyond the count are data that does not belong to the list.
+  int cls = 0;
+  uint32_t tag = 0;
+  s = ber_peek_tag(b, lim, &cls, &tag);
+  if (s != BER_OK) return fail(asn1_status(s));
+  if (cls != 0 || tag != 0) return fail(1564);
+  s = ber_leave_constructed(b, end);
+  if (s != BER_OK) return fail(asn1_status(s));
+  // The pool keeps the size the file gives once the names are in.
+  if (pcap < size && !grow(reinterpret_cast<void **>(&p), &pcap, size, size, 1)) return fail(1001);
+  for (int64_t i = 0; i < n; ++i) at[i] = p + reinterpret_cast<uintptr_t>(at[i]);
+  *texts = at;
+  *pool = p;
+  *used = u;
+  return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,13 +444,8 @@ int asn1_read_string(SavReader *r, char **text) {
   int32_t n = 0;
   char *t = nullptr;
   s = asn1_read_int(r, &n);
-  if (s == 0) s = asn1_check_count(r, n, 1);
-  if (s == 0 && n >= 0) {
-    t = static_cast<char *>(asn1_alloc(r->env, int64_t{n} + 1, 1));
-    if (t == nullptr) s = 1001;
-    if (s == 0) s = asn1_status(ber_read_utf8char_array(r->ber, asn1_limit(r), ucount(n), t));
-    if (s == 0) t[n] = 0;
-  }
+  // The block ends in a zeroed item: the text's NUL.
+  if (s == 0 && n >= 0) s = asn1_read_new_chars(r, n, &t, -1);
   if (s == 0) s = asn1_leave_section(r, ASN1_TAG_TEXT);
   if (s != 0) {
     zlvsys_free(alloc(r), &t);
@@ -385,27 +477,20 @@ int asn1_read_sparse_vector(SavReader *r, int32_t *count, int32_t **ind, double 
   int32_t *i = nullptr;
   double *v = nullptr;
   s = asn1_read_int(r, &n);
+  if (s == 0 && n < 0) n = 0;
   if (s == 0) s = asn1_check_count(r, n, 2 * kItemOctets);
-  if (s == 0 && n > 0 && asn1_limit(r) < 0) {
-    s = read_growing<int32_t, ber_read_int>(r, n, &i);
-    if (s == 0) s = read_growing<double, ber_read_double>(r, n, &v);
-  } else if (s == 0) {
-    if (n > 0) {
-      i = static_cast<int32_t *>(asn1_alloc(r->env, n, sizeof(int32_t)));
-      v = static_cast<double *>(asn1_alloc(r->env, n, sizeof(double)));
-      if (i == nullptr || v == nullptr) s = 1001;
-    } else {
-      n = 0;
-    }
-    if (s == 0) s = asn1_read_int_array(r, n, i);
-    if (s == 0) s = asn1_read_double_array(r, n, v, -1);
-  }
+  if (s == 0) s = asn1_read_new_int_array(r, n, &i);
+  if (s == 0) s = asn1_read_new_double_array(r, n, &v, -1);
   if (s == 0) s = asn1_leave_section(r, ASN1_TAG_SPARSE_VECTOR);
   if (s != 0) {
     zlvsys_free(alloc(r), &i);
     zlvsys_free(alloc(r), &v);
     *count = 0;
     return s;
+  }
+  if (n == 0) {
+    zlvsys_free(alloc(r), &i);
+    zlvsys_free(alloc(r), &v);
   }
   *count = n;
   *ind = i;
@@ -438,25 +523,20 @@ int asn1_read_sparse_matrix(SavReader *r, int64_t *count, int32_t **first, int32
   int32_t *a = nullptr, *b = nullptr;
   double *v = nullptr;
   s = asn1_read_int64(r, &n);
+  if (s == 0 && n < 0) n = 0;
   if (s == 0) s = asn1_check_count(r, n, 3 * kItemOctets);
-  if (s == 0 && n > 0) {
-    a = static_cast<int32_t *>(asn1_alloc(r->env, n, sizeof(int32_t)));
-    b = static_cast<int32_t *>(asn1_alloc(r->env, n, sizeof(int32_t)));
-    v = static_cast<double *>(asn1_alloc(r->env, n, sizeof(double)));
-    if (a == nullptr || b == nullptr || v == nullptr) s = 1001;
-  } else if (s == 0) {
-    n = 0;
-  }
-  if (s == 0) s = asn1_read_int_array(r, n, a);
-  if (s == 0) s = asn1_read_int_array(r, n, b);
-  if (s == 0) s = asn1_read_double_array(r, n, v, -1);
+  if (s == 0) s = asn1_read_new_int_array(r, n, &a);
+  if (s == 0) s = asn1_read_new_int_array(r, n, &b);
+  if (s == 0) s = asn1_read_new_double_array(r, n, &v, -1);
   if (s == 0) s = asn1_leave_section(r, ASN1_TAG_SPARSE_MATRIX);
-  if (s != 0) {
+  if (s != 0 || n == 0) {
     zlvsys_free(alloc(r), &a);
     zlvsys_free(alloc(r), &b);
     zlvsys_free(alloc(r), &v);
-    *count = 0;
-    return s;
+    if (s != 0) {
+      *count = 0;
+      return s;
+    }
   }
   *count = n;
   *first = a;
@@ -481,15 +561,11 @@ namespace {
 // One counted status array of the basis element.
 int read_status_array(SavReader *r, int32_t *n, int32_t **out) {
   int s = asn1_read_int(r, n);
-  if (s == 0) s = asn1_check_count(r, *n, kItemOctets);
   if (s != 0) return s;
-  if (*n > 0) {
-    *out = static_cast<int32_t *>(asn1_alloc(r->env, *n, sizeof(int32_t)));
-    if (*out == nullptr) return 1001;
-  } else {
-    *n = 0;
-  }
-  return asn1_read_int_array(r, *n, *out);
+  if (*n < 0) *n = 0;
+  s = asn1_read_new_int_array(r, *n, out);
+  if (s == 0 && *n == 0) zlvsys_free(alloc(r), out);
+  return s;
 }
 }  // namespace
 
@@ -554,19 +630,11 @@ int asn1_read_row_block(SavReader *r, int32_t *rows, int64_t *nz, int64_t **beg,
   if (s == 0 && (m < 0 || z < 0)) s = 1561;
   if (s == 0) s = asn1_check_count(r, m, 3 * kItemOctets);
   if (s == 0) s = asn1_check_count(r, z, 2 * kItemOctets);
-  if (s == 0) {
-    b = static_cast<int64_t *>(asn1_alloc(r->env, m, sizeof(int64_t)));
-    i = static_cast<int32_t *>(asn1_alloc(r->env, z, sizeof(int32_t)));
-    v = static_cast<double *>(asn1_alloc(r->env, z, sizeof(double)));
-    c = static_cast<char *>(asn1_alloc(r->env, m, 1));
-    h = static_cast<double *>(asn1_alloc(r->env, m, sizeof(double)));
-    if (b == nullptr || i == nullptr || v == nullptr || c == nullptr || h == nullptr) s = 1001;
-  }
-  if (s == 0) s = asn1_read_int64_array(r, m, b);
-  if (s == 0) s = asn1_read_int_array(r, z, i);
-  if (s == 0) s = asn1_read_double_array(r, z, v, -1);
-  if (s == 0) s = asn1_read_chars(r, m, c, -1);
-  if (s == 0) s = asn1_read_double_array(r, m, h, -1);
+  if (s == 0) s = asn1_read_new_int64_array(r, m, &b);
+  if (s == 0) s = asn1_read_new_int_array(r, z, &i);
+  if (s == 0) s = asn1_read_new_double_array(r, z, &v, -1);
+  if (s == 0) s = asn1_read_new_chars(r, m, &c, -1);
+  if (s == 0) s = asn1_read_new_double_array(r, m, &h, -1);
   if (s == 0) s = asn1_leave_section(r, ASN1_TAG_ROW_BLOCK);
   if (s != 0) {
     zlvsys_free(alloc(r), &b);

@@ -119,10 +119,31 @@ int asn1_write_double_array(SavWriter *w, int64_t count, const double *v, int ta
 int asn1_read_double_array(SavReader *r, int64_t count, double *v, int tag);
 int asn1_write_chars(SavWriter *w, int64_t count, const char *c, int tag);
 int asn1_read_chars(SavReader *r, int64_t count, char *c, int tag);
+// A counted array read into a new block of n + 1 items from the
+// environment's allocator (the last one zeroed), which the caller frees.
+// n must not be negative (else 1561). The count is checked against the
+// definite end of the array or of an enclosing element before the block is
+// allocated (1561 when it cannot lie there); without such an end the block
+// grows with the items actually read, so a corrupt count fails with 1561
+// at the data's end instead of allocating for it.
+int asn1_read_new_int_array(SavReader *r, int64_t n, int32_t **out);
+int asn1_read_new_int64_array(SavReader *r, int64_t n, int64_t **out);
+int asn1_read_new_double_array(SavReader *r, int64_t n, double **out, int tag);
+int asn1_read_new_chars(SavReader *r, int64_t n, char **out, int tag);
 int asn1_write_string_array(SavWriter *w, int64_t count, const char *const *texts);
 // Reads count texts back to back into pool (size octets), each with its
 // NUL; 1564 when they do not fit or the SEQUENCE holds more than count.
 int asn1_read_string_array(SavReader *r, int64_t count, char **texts, int64_t size, char *pool);
+// Reads count texts into a new pointer block (room for max(count, 1)) and
+// a new pool of size octets (at least one), both from the environment's
+// allocator, each text with its NUL; *used gets the octets they take. Both
+// blocks grow with the texts read and the pool takes its full size only
+// once every text is in, so a count larger than the data fails first.
+// 1564 when they need more than size octets or the SEQUENCE holds more
+// than count; 1561 when the count cannot lie in a definite end or the
+// texts end early.
+int asn1_read_new_string_array(SavReader *r, int64_t count, int64_t size, char ***texts,
+                               char **pool, int64_t *used);
 
 // ---- sequences with item functions ----
 typedef int (*Asn1ItemWriter)(SavWriter *w, int64_t index, void *user);

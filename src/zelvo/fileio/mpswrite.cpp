@@ -55,37 +55,10 @@ struct IndicatorOut {
   double *cval = nullptr;
 };
 
-struct Writer {
-  ZLVENV *env = nullptr;
-  Allocator *a = nullptr;
-  ZLVFILE *out = nullptr;
-  int status = 0;
-  int long_form = 1;
-  int32_t datacheck = 0;
-  int width = 8;
-  bool two_per_line = false;
-  // Names hold blanks: the classic column layout, with the shortest exact
-  // text of each number when it fits the 12-character field.
-  bool classic = false;
-  char *b[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-  char num[64];
-  int pending = 0;  // entries on the current line in the two-per-line layout
-};
-
 int32_t int_param(ZLVENV *env, int id) {
   int32_t v = 0;
   zlvparams_get_int(env, id, &v);
   return v;
-}
-
-void put(Writer &w, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void put(Writer &w, const char *format, ...) {
-  if (w.status != 0) return;
-  va_list ap;
-  va_start(ap, format);
-  const int s = zlvio_vprintf(w.a, w.out, format, ap);
-  va_end(ap);
-  if (s != 0) w.status = s;
 }
 
 // Digits of |v| rounded to `digits` significant ones, trailing zeros
@@ -158,58 +131,14 @@ void format_short(double value, char *dest) {
   dest[n] = 0;
 }
 
-void copy_padded(Writer &w, int k, const char *name) {
-  mpsutil_pad_name(name != nullptr ? name : "", w.width, w.b[k], nullptr);
-}
 
-// Formats value into w.num; false (with the status set) when it cannot be.
-bool value_text(Writer &w, double value) {
-  if (w.status != 0) return false;
-  // The classic field takes the shortest exact text when it fits; texts of
-  // magnitudes below 1e-307 need the long form's exponent rule.
-  if (w.classic && std::isfinite(value) && (value == 0.0 || std::fabs(value) >= 1e-307)) {
-    char text[32];
-    const auto r = std::to_chars(text, text + sizeof text, value);
-    if (r.ec == std::errc() && r.ptr - text <= 12) {
-      *r.ptr = 0;
-      std::snprintf(w.num, sizeof w.num, "%12s", text);
-      return true;
-    }
-  }
-  const int s = mpswrite_format_value(w.env, w.num, w.long_form, w.datacheck, value);
-  if (s != 0) {
-    w.status = s;
-    return false;
-  }
-  return true;
-}
-
-// One (first name, second name, value) entry in the entry layout.
-void entry(Writer &w, const char *first, const char *second, double value) {
-  if (!value_text(w, value)) return;
-  copy_padded(w, 0, first);
-  copy_padded(w, 1, second);
-  if (!w.two_per_line) {
-    put(w, "    %.255s  %.255s  %s\n", w.b[0], w.b[1], w.num);
-  } else if (w.pending == 0) {
-    put(w, "    %.255s  %.255s  %s", w.b[0], w.b[1], w.num);
-    w.pending = 1;
-  } else {
-    put(w, "   %.255s  %s\n", w.b[1], w.num);
-    w.pending = 0;
-  }
-}
-
-// An infinite right-hand side, range or semi-continuous bound as the
-// infinity threshold, which the reader takes as infinite.
-double finite_or_threshold(double v) {
-  return std::isinf(v) ? (v < 0 ? -kInf : kInf) : v;
-}
-
-void end_line(Writer &w) {
-  if (w.pending != 0) put(w, "\n");
-  w.pending = 0;
-}
+// What the preparation gathers before the stream is opened.
+struct Prep {
+  ZLVENV *env = nullptr;
+  Allocator *a = nullptr;
+  int width = 8;
+  bool classic = false;
+};
 
 // Length of name cut to at most `limit` bytes, backing up to the start
 // of a UTF-8 character when the cut falls inside one.
@@ -225,7 +154,7 @@ int cut_length(const char *name, int limit) {
 // generated ones with a notice. Names are cut to the 255 bytes a name
 // field holds first; when two of the cut names agree, every name of the
 // list becomes its cut name, "#" and its position, still within 255 bytes.
-int make_names(Writer &w, const NameSet *set, int32_t count, char letter, const char *word,
+int make_names(Prep &w, const NameSet *set, int32_t count, char letter, const char *word,
                bool generic, NameList *list, bool *repaired) {
   if (count <= 0) return 0;
   bool own = !generic && set != nullptr && nameset_count(set) >= count;
@@ -292,259 +221,430 @@ int make_names(Writer &w, const NameSet *set, int32_t count, char letter, const 
   return 0;
 }
 
-void free_names(Writer &w, NameList *l) {
+void free_names(Prep &w, NameList *l) {
   zlvsys_free(w.a, &l->names);
   zlvsys_free(w.a, &l->store);
 }
 
-double col_factor(const LpData *d, int32_t j) {
-  return d->act_colscale != nullptr ? d->act_colscale[j] : 1.0;
-}
-double row_factor(const LpData *d, int32_t i) {
-  return d->act_rowscale != nullptr ? d->act_rowscale[i] : 1.0;
+// Formatted output to the stream; the first failure stays in *status.
+void put(ZLVENV *env, ZLVFILE *out, int *status, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+void put(ZLVENV *env, ZLVFILE *out, int *status, const char *format, ...) {
+  if (*status != 0) return;
+  va_list ap;
+  va_start(ap, format);
+  const int s = zlvio_vprintf(env->allocator, out, format, ap);
+  va_end(ap);
+  if (s != 0) *status = s;
 }
 
-// The bound records of one column; lower and upper as they are to be
-// read back, `after_sc` when an SC record already gave the upper bound.
-void mpswrite_bound_records(Writer &w, const char *col, double lo, double up, bool after_sc) {
-  copy_padded(w, 2, "bnd ");
-  copy_padded(w, 3, col);
-  const char *b = w.b[2], *x = w.b[3];
-  if (lo <= -kInf) {
-    // After SC the upper bound is given: MI alone keeps it.
-    if (up >= kInf && !after_sc) {
-      put(w, " FR %.255s  %.255s\n", b, x);
-    } else {
-      put(w, " MI %.255s  %.255s\n", b, x);
-      if (up < kInf && value_text(w, up)) put(w, " UP %.255s  %.255s  %s\n", b, x, w.num);
+void fill(const MpsFields *f, int k, const char *name) {
+  mpsutil_pad_name(name != nullptr ? name : "", f->width, f->buf[k], nullptr);
+}
+
+// Formats value into dest (64 bytes); false, with the status set, when it
+// cannot be.
+bool value_text(ZLVENV *env, int long_form, const MpsFields *f, int *status, double value,
+                char *dest) {
+  if (*status != 0) return false;
+  // The classic field takes the shortest exact text when it fits; texts of
+  // magnitudes below 1e-307 need the long form's exponent rule.
+  if (f->exact && std::isfinite(value) && (value == 0.0 || std::fabs(value) >= 1e-307)) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, value);
+    if (r.ec == std::errc() && r.ptr - text <= 12) {
+      *r.ptr = 0;
+      std::snprintf(dest, 64, "%12s", text);
+      return true;
     }
-    return;
   }
-  if (up < kInf && up - lo == 0.0) {
-    if (value_text(w, lo)) put(w, " FX %.255s  %.255s  %s\n", b, x, w.num);
-    return;
+  const int s = mpswrite_format_value(env, dest, long_form, f->datacheck, value);
+  if (s != 0) {
+    *status = s;
+    return false;
   }
-  // A lower bound of 0 is written too when the upper bound alone would
-  // read back differently (negative upper bound: lower bound -infinity;
-  // no upper bound at all).
-  if (lo != 0.0 || up < 0.0 || up >= kInf) {
-    if (value_text(w, lo)) put(w, " LO %.255s  %.255s  %s\n", b, x, w.num);
-  }
-  if (up < kInf && value_text(w, up)) put(w, " UP %.255s  %.255s  %s\n", b, x, w.num);
+  return true;
 }
 
-int write_body(Writer &w, ZLVLP *lp, const NameList &cols, const NameList &rows,
-               const NameList &sets, const char *const *objnames, const char *senses,
-               const IndicatorOut &ind) {
-  const char *objname = objnames[0];
-  const ObjectiveSet *objset = lp->lpdata->objset;
-  const int32_t nobj = zlvmultiobj_count(w.env, lp);
-  const bool multi = zlvmultiobj_is_multiobj(lp) != 0;
-  LpData *d = lp->lpdata;
-  const int32_t m = d->rows, n = d->cols;
-  const char *ctype = d->ctype;
-  const double sense = d->objsen < 0 ? -1.0 : 1.0;
-  const char *enc = zlvio_stream_encoding_name(w.out);
-  put(w, "* ENCODING=%s\n", enc != nullptr && enc[0] != 0 ? enc : "no_encoding");
-  put(w, "NAME          %.255s\n", d->name != nullptr ? d->name : "");
-  put(w, "ROWS\n");
-  if (!multi) {
-    copy_padded(w, 0, objname);
-    put(w, " N  %.255s\n", w.b[0]);
+bool two_per_line(int long_form, const MpsFields *f) {
+  return 3 * f->width + 2 * (long_form ? 46 : 24) + 6 <= 80;
+}
+
+// One (first name, second name, value) entry in the entry layout.
+void entry(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
+           const char *first, const char *second, double value, int *pairing) {
+  char num[64];
+  if (!value_text(env, long_form, f, status, value, num)) return;
+  fill(f, 0, first);
+  fill(f, 1, second);
+  if (!two_per_line(long_form, f)) {
+    put(env, out, status, "    %.255s  %.255s  %s\n", f->buf[0], f->buf[1], num);
+  } else if (*pairing == 0) {
+    put(env, out, status, "    %.255s  %.255s  %s", f->buf[0], f->buf[1], num);
+    *pairing = 1;
+  } else {
+    put(env, out, status, "   %.255s  %s\n", f->buf[1], num);
+    *pairing = 0;
   }
-  for (int32_t k = 0; multi && k < nobj && w.status == 0; ++k) {
+}
+
+// An infinite right-hand side, range or semi-continuous bound as the
+// infinity threshold, which the reader takes as infinite.
+double finite_or_threshold(double v) {
+  return std::isinf(v) ? (v < 0 ? -kInf : kInf) : v;
+}
+
+double factor(const double *scale, int32_t k) { return scale != nullptr ? scale[k] : 1.0; }
+
+}  // namespace
+
+char *mpswrite_copy_name(ZLVENV *env, const char *name, int *status) {
+  const size_t n = std::strlen(name);
+  char *c = static_cast<char *>(zlvsys_malloc(env->allocator, n + 1));
+  if (c == nullptr) {
+    if (*status == 0) *status = 1001;
+    return nullptr;
+  }
+  std::memcpy(c, name, n + 1);
+  return c;
+}
+
+void mpswrite_objective_entry(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f,
+                              int *status, const char *col, const char *objname, double value,
+                              int *pairing) {
+  entry(env, out, long_form, f, status, col, objname, value, pairing);
+}
+
+void mpswrite_column_entries(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f,
+                             int *status, const char *col, int64_t beg, int64_t end,
+                             const int32_t *ind, const double *val, const char *const *rownames,
+                             int32_t nrows, const double *rowscale, double colfactor,
+                             int *pairing) {
+  for (int64_t k = beg; k < end && *status == 0; ++k) {
+    const int32_t i = ind[k];
+    if (i < 0 || i >= nrows) continue;
+    entry(env, out, long_form, f, status, col, rownames[i],
+          val[k] * factor(rowscale, i) * colfactor, pairing);
+  }
+}
+
+void mpswrite_rhs_entries(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
+                          const char *rhsname, int32_t count, const double *rhs,
+                          const char *const *names, const double *rowscale, int *pairing) {
+  for (int32_t i = 0; i < count && *status == 0; ++i)
+    if (rhs[i] != 0.0)
+      entry(env, out, long_form, f, status, rhsname, names[i],
+            finite_or_threshold(rhs[i] * factor(rowscale, i)), pairing);
+}
+
+void mpswrite_end_entries(ZLVENV *env, ZLVFILE *out, int *status, int *pairing) {
+  if (*pairing != 0) put(env, out, status, "\n");
+  *pairing = 0;
+}
+
+void mpswrite_rows(ZLVENV *env, ZLVFILE *out, int, MpsFields *f, int *status,
+                   const MpsModel *m) {
+  put(env, out, status, "ROWS\n");
+  if (!m->multi) {
+    fill(f, 0, m->objnames[0]);
+    put(env, out, status, " N  %.255s\n", f->buf[0]);
+  }
+  // Several objectives: priority, then weight and tolerances always in the
+  // long form.
+  for (int32_t k = 0; m->multi && k < m->nobj && *status == 0; ++k) {
     double offset = 0, weight = 1, abstol = 0, reltol = 0;
     int32_t priority = 0;
-    zlvmultiobj_get_fields(objset, k, &offset, &weight, &priority, &abstol, &reltol);
+    zlvmultiobj_get_fields(m->objset, k, &offset, &weight, &priority, &abstol, &reltol);
     char wt[48], at[48], rt[48];
-    int st = mpswrite_format_value(w.env, wt, 1, w.datacheck, weight);
-    if (st == 0) st = mpswrite_format_value(w.env, at, 1, w.datacheck, abstol);
-    if (st == 0) st = mpswrite_format_value(w.env, rt, 1, w.datacheck, reltol);
+    int st = mpswrite_format_value(env, wt, 1, f->datacheck, weight);
+    if (st == 0) st = mpswrite_format_value(env, at, 1, f->datacheck, abstol);
+    if (st == 0) st = mpswrite_format_value(env, rt, 1, f->datacheck, reltol);
     if (st != 0) {
-      w.status = st;
+      *status = st;
       break;
     }
-    copy_padded(w, 0, objnames[k]);
-    put(w, " N  %.255s %d %s %s %s\n", w.b[0], priority, wt, at, rt);
+    fill(f, 0, m->objnames[k]);
+    put(env, out, status, " N  %.255s %d %s %s %s\n", f->buf[0], priority, wt, at, rt);
   }
+  for (int32_t i = 0; i < m->rows && *status == 0; ++i) {
+    fill(f, 0, m->rownames[i]);
+    put(env, out, status, " %c  %.255s\n", m->senses[i], f->buf[0]);
+  }
+  for (int32_t i = 0; i < m->nextra && *status == 0; ++i) {
+    fill(f, 0, m->extranames[i]);
+    put(env, out, status, " %c  %.255s\n", m->extrasenses[i], f->buf[0]);
+  }
+}
+
+void mpswrite_columns(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
+                      const MpsModel *m) {
+  put(env, out, status, "COLUMNS\n");
+  const char *objname = m->objnames[0];
   // Cursor into each further objective's entries, which are sorted by column.
-  std::vector<int32_t> cursor(static_cast<size_t>(nobj), 0);
-  for (int32_t i = 0; i < m; ++i) {
-    copy_padded(w, 0, rows.names[i]);
-    put(w, " %c  %.255s\n", senses[i], w.b[0]);
-  }
-  for (int32_t i = 0; i < ind.count; ++i) {
-    copy_padded(w, 0, ind.names.names[i]);
-    put(w, " %c  %.255s\n", constraints_ind_sense(lp, i), w.b[0]);
-  }
-  put(w, "COLUMNS\n");
+  std::vector<int32_t> cursor(static_cast<size_t>(m->nobj), 0);
   bool block = false;
   int marker = 0;
+  int pairing = 0;
   auto mark = [&](const char *kind) {
     if (marker >= 9999) marker = 0;
-    put(w, "    MARK%04d  'MARKER'                 '%s'\n", marker, kind);
+    put(env, out, status, "    MARK%04d  'MARKER'                 '%s'\n", marker, kind);
     ++marker;
   };
-  for (int32_t j = 0; j < n && w.status == 0; ++j) {
-    if (ctype != nullptr) {
-      const bool integral = ctype[j] != 'C' && ctype[j] != 'S';
-      if (integral && !block) end_line(w), mark("INTORG"), block = true;
-      if (!integral && block) end_line(w), mark("INTEND"), block = false;
+  for (int32_t j = 0; j < m->cols && *status == 0; ++j) {
+    const char *col = m->colnames[j];
+    if (m->ctype != nullptr) {
+      const bool integral = m->ctype[j] != 'C' && m->ctype[j] != 'S';
+      if (integral && !block) mpswrite_end_entries(env, out, status, &pairing), mark("INTORG"), block = true;
+      if (!integral && block) mpswrite_end_entries(env, out, status, &pairing), mark("INTEND"), block = false;
     }
-    const double c = d->obj[j] * sense * col_factor(d, j);
-    const int64_t beg = d->matbeg[j];
-    const int64_t end = d->matend != nullptr ? d->matend[j] : beg + d->matcnt[j];
-    if (c != 0.0) entry(w, cols.names[j], objname, c);
+    const double cf = factor(m->colscale, j);
+    const double c = m->obj[j] * m->objsen * cf;
+    const int64_t beg = m->beg[j];
+    const int64_t end = m->end != nullptr ? m->end[j] : beg + m->cnt[j];
+    if (c != 0.0) mpswrite_objective_entry(env, out, long_form, f, status, col, objname, c, &pairing);
     bool any = c != 0.0;
-    for (int32_t k = 1; k < nobj; ++k) {
-      const ObjectiveRecord &r = objset->records[k];
+    for (int32_t k = 1; k < m->nobj; ++k) {
+      const ObjectiveRecord &r = m->objset->records[k];
       int32_t &t = cursor[static_cast<size_t>(k)];
       while (t < r.nzcnt && r.ind[t] < j) ++t;
       for (; t < r.nzcnt && r.ind[t] == j; ++t)
         if (r.val[t] != 0.0) {
           // A maximisation is written as a minimisation of every objective
           // negated, as for the first one.
-          entry(w, cols.names[j], objnames[k], sense * r.val[t]);
+          mpswrite_objective_entry(env, out, long_form, f, status, col, m->objnames[k],
+                                   m->objsen * r.val[t], &pairing);
           any = true;
         }
     }
     if (!any && end == beg) {
-      copy_padded(w, 0, cols.names[j]);
-      copy_padded(w, 1, objname);
-      put(w, "    %.255s  %.255s  0\n", w.b[0], w.b[1]);
+      fill(f, 0, col);
+      fill(f, 1, objname);
+      put(env, out, status, "    %.255s  %.255s  0\n", f->buf[0], f->buf[1]);
     }
-    for (int64_t k = beg; k < end; ++k) {
-      const int32_t i = d->matind[k];
-      if (i < 0 || i >= m) continue;
-      entry(w, cols.names[j], rows.names[i], d->matval[k] * row_factor(d, i) * col_factor(d, j));
-    }
-    end_line(w);
-    if (ind.count > 0 && ind.ccnt[j] > 0) {
-      for (int64_t k = ind.cbeg[j]; k < ind.cbeg[j] + ind.ccnt[j]; ++k)
-        entry(w, cols.names[j], ind.names.names[ind.crow[k]], ind.cval[k]);
-      end_line(w);
+    mpswrite_column_entries(env, out, long_form, f, status, col, beg, end, m->ind, m->val,
+                            m->rownames, m->rows, m->rowscale, cf, &pairing);
+    mpswrite_end_entries(env, out, status, &pairing);
+    if (m->nextra > 0 && m->xcnt[j] > 0) {
+      mpswrite_column_entries(env, out, long_form, f, status, col, m->xbeg[j],
+                              m->xbeg[j] + m->xcnt[j], m->xrow, m->xval, m->extranames,
+                              m->nextra, nullptr, 1.0, &pairing);
+      mpswrite_end_entries(env, out, status, &pairing);
     }
   }
   if (block) mark("INTEND");
-  put(w, "RHS\n");
+}
+
+void mpswrite_rhs(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
+                  const MpsModel *m) {
+  put(env, out, status, "RHS\n");
+  int pairing = 0;
   // The objective constant k of a minimisation is the entry -k; a
-  // maximisation is written as the minimisation of the negated objective.
-  if (d->objoffset != 0.0) entry(w, "rhs ", objname, -sense * d->objoffset);
-  for (int32_t k = 1; k < nobj; ++k)
-    if (objset->records[k].offset != 0.0)
-      entry(w, "rhs ", objnames[k], -sense * objset->records[k].offset);
-  for (int32_t i = 0; i < m; ++i)
-    if (d->rhs[i] != 0.0) entry(w, "rhs ", rows.names[i], finite_or_threshold(d->rhs[i] * row_factor(d, i)));
-  for (int32_t i = 0; i < ind.count; ++i) {
-    IndConstrView v{};
-    constraints_ind_view(lp, i, &v);
-    if (v.rhs != 0.0) entry(w, "rhs ", ind.names.names[i], finite_or_threshold(v.rhs));
+  // maximisation is written as the minimisation of the negated objective,
+  // so its constant is negated twice.
+  if (m->objoffset != 0.0)
+    mpswrite_objective_entry(env, out, long_form, f, status, m->rhsname, m->objnames[0],
+                             -m->objsen * m->objoffset, &pairing);
+  for (int32_t k = 1; k < m->nobj; ++k)
+    if (m->objset->records[k].offset != 0.0)
+      mpswrite_objective_entry(env, out, long_form, f, status, m->rhsname, m->objnames[k],
+                               -m->objsen * m->objset->records[k].offset, &pairing);
+  mpswrite_rhs_entries(env, out, long_form, f, status, m->rhsname, m->rows, m->rhs, m->rownames,
+                       m->rowscale, &pairing);
+  mpswrite_rhs_entries(env, out, long_form, f, status, m->rhsname, m->nextra, m->extrarhs,
+                       m->extranames, nullptr, &pairing);
+  mpswrite_end_entries(env, out, status, &pairing);
+}
+
+void mpswrite_bound_records(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f,
+                            int *status, const char *bnd, const char *col, double lo, double up,
+                            bool after_sc) {
+  fill(f, 2, bnd);
+  fill(f, 3, col);
+  const char *b = f->buf[2], *x = f->buf[3];
+  char num[64];
+  if (lo <= -kInf) {
+    // After SC the upper bound is given, and FR would be refused on
+    // reading: MI alone keeps it.
+    if (up >= kInf && !after_sc) {
+      put(env, out, status, " FR %.255s  %.255s\n", b, x);
+    } else {
+      put(env, out, status, " MI %.255s  %.255s\n", b, x);
+      if (up < kInf && value_text(env, long_form, f, status, up, num))
+        put(env, out, status, " UP %.255s  %.255s  %s\n", b, x, num);
+    }
+    return;
   }
-  end_line(w);
-  bool ranged = false;
-  for (int32_t i = 0; d->rngval != nullptr && i < m; ++i) ranged |= d->sense[i] == 'R';
-  if (ranged) {
-    put(w, "RANGES\n");
-    for (int32_t i = 0; i < m; ++i)
-      if (d->sense[i] == 'R') entry(w, "rng ", rows.names[i], finite_or_threshold(std::fabs(d->rngval[i])));
-    end_line(w);
+  if (up < kInf && up - lo == 0.0) {
+    if (value_text(env, long_form, f, status, lo, num))
+      put(env, out, status, " FX %.255s  %.255s  %s\n", b, x, num);
+    return;
   }
+  // A lower bound of 0 is written too when the upper bound alone would
+  // read back differently (negative upper bound: lower bound -infinity;
+  // no upper bound at all).
+  if (lo != 0.0 || up < 0.0 || up >= kInf) {
+    if (value_text(env, long_form, f, status, lo, num))
+      put(env, out, status, " LO %.255s  %.255s  %s\n", b, x, num);
+  }
+  if (up < kInf && value_text(env, long_form, f, status, up, num))
+    put(env, out, status, " UP %.255s  %.255s  %s\n", b, x, num);
+}
+
+namespace {
+
+// RANGES: the absolute range of every 'R' row.
+void write_ranges(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
+                  const LpData *d, const char *rngname, const char *const *rownames) {
+  put(env, out, status, "RANGES\n");
+  int pairing = 0;
+  for (int32_t i = 0; i < d->rows && *status == 0; ++i)
+    if (d->sense[i] == 'R')
+      entry(env, out, long_form, f, status, rngname, rownames[i],
+            finite_or_threshold(std::fabs(d->rngval[i])), &pairing);
+  mpswrite_end_entries(env, out, status, &pairing);
+}
+
+// BOUNDS, when anything about the columns needs it.
+void write_bounds(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
+                  const ZLVLP *lp, const char *bndname, const char *const *colnames) {
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  const char *ctype = d->ctype;
   // A primal superbasic list is kept with the bounds it was built for.
   bool bounds = n < d->wcols || (lp->solution != nullptr && lp->solution->plist.count > 0);
   for (int32_t j = 0; j < n && !bounds; ++j) {
     bounds = d->lb[j] != 0.0 || d->ub[j] < kInf;
     if (ctype != nullptr) bounds |= ctype[j] == 'I' || ctype[j] == 'S' || ctype[j] == 'N';
   }
-  if (bounds) {
-    put(w, "BOUNDS\n");
-    for (int32_t j = 0; j < n && w.status == 0; ++j) {
-      const char t = ctype != nullptr ? ctype[j] : 'C';
-      double lo = 0, up = 0;
-      query_unscaled_bounds(d, j, &lo, &up);
-      copy_padded(w, 2, "bnd ");
-      copy_padded(w, 3, cols.names[j]);
-      if (t == 'B' && lo == 0.0 && up == 1.0) {
-        put(w, " BV %.255s  %.255s\n", w.b[2], w.b[3]);
-        continue;
-      }
-      if (lo == 0.0 && up >= kInf && t != 'S' && t != 'N') {
-        if (t == 'I' || t == 'B') put(w, " LI %.255s  %.255s  %s\n", w.b[2], w.b[3], "0");
-        continue;
-      }
-      bool after_sc = false;
-      if (t == 'S' || t == 'N') {
-        if (!value_text(w, finite_or_threshold(up))) break;
-        put(w, " SC %.255s  %.255s  %s\n", w.b[2], w.b[3], w.num);
-        up = kInf;
-        after_sc = true;
-      }
-      mpswrite_bound_records(w, cols.names[j], lo, up, after_sc);
+  if (!bounds) return;
+  put(env, out, status, "BOUNDS\n");
+  char num[64];
+  for (int32_t j = 0; j < n && *status == 0; ++j) {
+    const char t = ctype != nullptr ? ctype[j] : 'C';
+    double lo = 0, up = 0;
+    query_unscaled_bounds(d, j, &lo, &up);
+    fill(f, 2, bndname);
+    fill(f, 3, colnames[j]);
+    // A binary column whose bounds are not 0 and 1 keeps them through its
+    // bound records; BV would read back as 0 and 1.
+    if (t == 'B' && lo == 0.0 && up == 1.0) {
+      put(env, out, status, " BV %.255s  %.255s\n", f->buf[2], f->buf[3]);
+      continue;
     }
+    if (lo == 0.0 && up >= kInf && t != 'S' && t != 'N') {
+      if (t == 'I' || t == 'B')
+        put(env, out, status, " LI %.255s  %.255s  %s\n", f->buf[2], f->buf[3], "0");
+      continue;
+    }
+    bool after_sc = false;
+    if (t == 'S' || t == 'N') {
+      if (!value_text(env, long_form, f, status, finite_or_threshold(up), num)) break;
+      put(env, out, status, " SC %.255s  %.255s  %s\n", f->buf[2], f->buf[3], num);
+      up = kInf;
+      after_sc = true;
+    }
+    mpswrite_bound_records(env, out, long_form, f, status, bndname, colnames[j], lo, up,
+                           after_sc);
   }
-  const SosRecord *sos = d->sos;
-  if (sos != nullptr && sos->count > 0) {
-    put(w, "SOS\n");
-    for (int32_t k = 0; k < sos->count && w.status == 0; ++k) {
-      put(w, " S%c %s\n", sos->types[k], sets.names[k]);
-      for (int64_t i = sos->begins[k]; i < sos->begins[k + 1] && w.status == 0; ++i) {
-        const int32_t j = sos->members[i];
-        if (j < 0 || j >= n || !value_text(w, sos->weights[i])) continue;
-        copy_padded(w, 0, cols.names[j]);
-        put(w, "    %.255s  %s\n", w.b[0], w.num);
-      }
-    }
-  }
-  if (ind.section) {
-    put(w, "INDICATORS\n");
-    for (int32_t i = 0; i < ind.count && w.status == 0; ++i) {
-      IndConstrView v{};
-      constraints_ind_view(lp, i, &v);
-      const char *type = v.type == 1 ? "IF" : v.type == 2 ? "OI" : v.type == 3 ? "FF" : "??";
-      copy_padded(w, 0, ind.names.names[i]);
-      copy_padded(w, 1, v.indcol >= 0 ? cols.names[v.indcol] : "");
-      put(w, " %s %.255s  %.255s  %s\n", type, w.b[0], w.b[1], v.complemented ? "0" : "1");
-    }
-  }
-  const int32_t npwl = mipbblin_gc_count(w.env, lp, GC_KIND_PWL);
-  if (npwl > 0 && w.status == 0) {
-    // y = f(x): name, y, x and the end slopes, then the breakpoints; names
-    // unpadded, numbers always in the long form.
-    char def[16], a[48], b[48];
-    auto number = [&](char *dest, double v) {
-      if (w.status == 0) w.status = mpswrite_format_value(w.env, dest, 1, w.datacheck, v);
-      return w.status == 0;
-    };
-    put(w, "PWLNAM\n");
-    for (int32_t k = 0; k < npwl && w.status == 0; ++k) {
-      GcPwlInfo info{};
-      w.status = constraints_pwl_getinfo(w.env, lp, k, &info);
-      if (w.status != 0 || info.y >= n || info.x >= n) {
-        if (w.status == 0) w.status = 1200;
-        break;
-      }
-      if (!number(a, info.preslope) || !number(b, info.postslope)) break;
-      put(w, " %.255s %.255s %.255s %s %s\n", constraints_pwl_default_name(lp, k, def),
-          info.y >= 0 ? cols.names[info.y] : "", info.x >= 0 ? cols.names[info.x] : "", a, b);
-    }
-    put(w, "PWLCON\n");
-    for (int32_t k = 0; k < npwl && w.status == 0; ++k) {
-      GcPwlInfo info{};
-      w.status = constraints_pwl_getinfo(w.env, lp, k, &info);
-      const char *name = constraints_pwl_default_name(lp, k, def);
-      for (int32_t i = 0; i < info.npoints && w.status == 0; ++i) {
-        if (!number(a, info.xs[i]) || !number(b, info.ys[i])) break;
-        put(w, " %.255s %s %s\n", name, a, b);
-      }
-    }
-  }
-  put(w, "ENDATA\n");
-  return w.status;
 }
 
-// Kinds of model data this library does not handle.
+// SOS: each set's type and name, then its members with their weights.
+void write_sos(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
+               const LpData *d, const char *const *colnames, const char *const *setnames) {
+  const SosRecord *sos = d->sos;
+  put(env, out, status, "SOS\n");
+  char num[64];
+  for (int32_t k = 0; k < sos->count && *status == 0; ++k) {
+    put(env, out, status, " S%c %s\n", sos->types[k], setnames[k]);
+    for (int64_t i = sos->begins[k]; i < sos->begins[k + 1] && *status == 0; ++i) {
+      const int32_t j = sos->members[i];
+      if (j < 0 || j >= d->cols || !value_text(env, long_form, f, status, sos->weights[i], num))
+        continue;
+      fill(f, 0, colnames[j]);
+      put(env, out, status, "    %.255s  %s\n", f->buf[0], num);
+    }
+  }
+}
+
+// INDICATORS: type, constraint, indicator column and the active value.
+void write_indicators(ZLVENV *env, ZLVFILE *out, MpsFields *f, int *status, ZLVLP *lp,
+                      int32_t count, const char *const *names, const char *const *colnames) {
+  put(env, out, status, "INDICATORS\n");
+  for (int32_t i = 0; i < count && *status == 0; ++i) {
+    IndConstrView v{};
+    constraints_ind_view(lp, i, &v);
+    const char *type = v.type == 1 ? "IF" : v.type == 2 ? "OI" : v.type == 3 ? "FF" : "??";
+    fill(f, 0, names[i]);
+    fill(f, 1, v.indcol >= 0 ? colnames[v.indcol] : "");
+    put(env, out, status, " %s %.255s  %.255s  %s\n", type, f->buf[0], f->buf[1],
+        v.complemented ? "0" : "1");
+  }
+}
+
+// PWLNAM and PWLCON: y = f(x) by name, y, x and the end slopes, then the
+// breakpoints; names unpadded, numbers always in the long form.
+void write_pwl(ZLVENV *env, ZLVFILE *out, MpsFields *f, int *status, ZLVLP *lp, int32_t npwl,
+               const char *const *colnames) {
+  const int32_t n = lp->lpdata->cols;
+  char def[16], a[48], b[48];
+  auto number = [&](char *dest, double v) {
+    if (*status == 0) *status = mpswrite_format_value(env, dest, 1, f->datacheck, v);
+    return *status == 0;
+  };
+  put(env, out, status, "PWLNAM\n");
+  for (int32_t k = 0; k < npwl && *status == 0; ++k) {
+    GcPwlInfo info{};
+    *status = constraints_pwl_getinfo(env, lp, k, &info);
+    if (*status != 0 || info.y >= n || info.x >= n) {
+      if (*status == 0) *status = 1200;
+      break;
+    }
+    if (!number(a, info.preslope) || !number(b, info.postslope)) break;
+    put(env, out, status, " %.255s %.255s %.255s %s %s\n", constraints_pwl_default_name(lp, k, def),
+        info.y >= 0 ? colnames[info.y] : "", info.x >= 0 ? colnames[info.x] : "", a, b);
+  }
+  put(env, out, status, "PWLCON\n");
+  for (int32_t k = 0; k < npwl && *status == 0; ++k) {
+    GcPwlInfo info{};
+    *status = constraints_pwl_getinfo(env, lp, k, &info);
+    const char *name = constraints_pwl_default_name(lp, k, def);
+    for (int32_t i = 0; i < info.npoints && *status == 0; ++i) {
+      if (!number(a, info.xs[i]) || !number(b, info.ys[i])) break;
+      put(env, out, status, " %.255s %s %s\n", name, a, b);
+    }
+  }
+}
+
+// Everything after the stream is open, section by section.
+int write_body(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, ZLVLP *lp,
+               const MpsModel *m, const char *rngname, const char *const *setnames,
+               bool indicators) {
+  const LpData *d = lp->lpdata;
+  int status = 0;
+  const char *enc = zlvio_stream_encoding_name(out);
+  put(env, out, &status, "* ENCODING=%s\n", enc != nullptr && enc[0] != 0 ? enc : "no_encoding");
+  put(env, out, &status, "NAME          %.255s\n", d->name != nullptr ? d->name : "");
+  mpswrite_rows(env, out, long_form, f, &status, m);
+  mpswrite_columns(env, out, long_form, f, &status, m);
+  mpswrite_rhs(env, out, long_form, f, &status, m);
+  if (d->rngval != nullptr) write_ranges(env, out, long_form, f, &status, d, rngname, m->rownames);
+  write_bounds(env, out, long_form, f, &status, lp, m->bndname, m->colnames);
+  if (d->sos != nullptr && d->sos->count > 0)
+    write_sos(env, out, long_form, f, &status, d, m->colnames, setnames);
+  if (indicators) write_indicators(env, out, f, &status, lp, m->nextra, m->extranames, m->colnames);
+  const int32_t npwl = mipbblin_gc_count(env, lp, GC_KIND_PWL);
+  if (npwl > 0 && status == 0) write_pwl(env, out, f, &status, lp, npwl, m->colnames);
+  put(env, out, &status, "ENDATA\n");
+  return status;
+}
+
+// Kinds of model data this library does not handle: the file would
+// silently lose them.
 int unsupported(ZLVENV *env, const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const char *what = nullptr;
+  if (lp->qpdata != nullptr) what = "a quadratic objective";
+  if (lp->qcdata != nullptr) what = "quadratic constraints";
   if (d->usercuts != nullptr) what = "user cuts";
   if (d->lazycons != nullptr) what = "lazy constraints";
   if (what == nullptr) return 0;
@@ -552,6 +652,8 @@ int unsupported(ZLVENV *env, const ZLVLP *lp) {
                  "Error:  the problem holds %s, which this library does not handle.\n", what);
   return 1811;
 }
+
+int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *device, int generic);
 
 }  // namespace
 
@@ -576,12 +678,10 @@ int mpswrite_format_value(ZLVENV *env, char *dest, int long_form, int32_t datach
   return status;
 }
 
-namespace {
-int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *device, int generic);
-}  // namespace
-
 int mpswrite_write(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *device, int generic) {
   if (!ouris_is_problem(lp)) return 1009;
+  // A problem that stands for its fixed form is not written.
+  if (!ouris_is_single_problem(lp)) return 1023;
   ZLVLP *copy = nullptr;
   int s = mipbblin_linearized_copy(env, lp, &copy);
   if (s != 0) return s;
@@ -596,16 +696,26 @@ namespace {
 
 int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *device, int generic) {
   LpData *d = lp->lpdata;
+  Allocator *a = env->allocator;
   int s = 0;
-  Writer w;
+  Prep w;
   w.env = env;
-  w.a = env->allocator;
-  w.long_form = int_param(env, ZLV_PARAM_MPSLONGNUM) != 0;
-  w.datacheck = int_param(env, ZLV_PARAM_DATACHECK);
+  w.a = a;
+  int long_form = int_param(env, ZLV_PARAM_MPSLONGNUM) != 0;
   NameList cols, rows, sets;
   bool repaired = false;
   s = make_names(w, d->colnames, d->cols, 'x', "column", generic != 0, &cols, &repaired);
   if (s == 0) s = make_names(w, d->rownames, d->rows, 'c', "row", generic != 0, &rows, &repaired);
+  // Objectives without a name of their own are written as obj1, obj2, ...
+  const int32_t nobj = zlvmultiobj_count(env, lp);
+  bool objdefault = false;
+  for (int32_t k = 0; k < nobj && !objdefault; ++k) {
+    const char *own = generic != 0 ? nullptr : zlvmultiobj_name(d->objset, k);
+    objdefault = own == nullptr || own[0] == 0;
+  }
+  if (s == 0 && objdefault)
+    message_printf(env, env_warning_channel(env),
+                   "Default %-6s names obj1, obj2 ... being created.\n", "objective");
   if (s == 0 && d->sos != nullptr)
     s = make_names(w, d->sos->names, d->sos->count, 's', "SOS", generic != 0, &sets, &repaired);
   IndicatorOut ind;
@@ -628,7 +738,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   char *senses = nullptr;
   if (s == 0 && (file_name == nullptr || file_name[0] == 0)) s = 1421;
   if (s == 0) {
-    senses = static_cast<char *>(zlvsys_malloc(w.a, static_cast<size_t>(d->rows) + 1));
+    senses = static_cast<char *>(zlvsys_malloc(a, static_cast<size_t>(d->rows) + 1));
     if (senses == nullptr) s = 1001;
     for (int32_t i = 0; s == 0 && i < d->rows; ++i) {
       char c = d->sense[i];
@@ -636,9 +746,22 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
       senses[i] = c;
     }
   }
+  // The indicator constraints' senses and right-hand sides as rows.
+  char *xsense = nullptr;
+  double *xrhs = nullptr;
+  if (s == 0 && ind.count > 0) {
+    xsense = static_cast<char *>(zlvsys_malloc(a, static_cast<size_t>(ind.count)));
+    xrhs = static_cast<double *>(zlvsys_malloc(a, static_cast<size_t>(ind.count) * sizeof(double)));
+    if (xsense == nullptr || xrhs == nullptr) s = 1001;
+    for (int32_t i = 0; s == 0 && i < ind.count; ++i) {
+      IndConstrView v{};
+      constraints_ind_view(lp, i, &v);
+      xsense[i] = constraints_ind_sense(lp, i);
+      xrhs[i] = v.rhs;
+    }
+  }
   // Objective names: their own, or obj1, obj2, ... not clashing with a row
-  // name.
-  const int32_t nobj = zlvmultiobj_count(env, lp);
+  // name (the file would otherwise name two rows alike).
   std::vector<std::string> objnames(static_cast<size_t>(nobj));
   for (int32_t k = 0; s == 0 && k < nobj; ++k) {
     const char *own = generic != 0 ? nullptr : zlvmultiobj_name(d->objset, k);
@@ -660,20 +783,27 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   }
   std::vector<const char *> objptrs;
   for (const std::string &nm : objnames) objptrs.push_back(nm.c_str());
-  w.width = w.width < 8 ? 8 : w.width;
+  // The three vector names; their length never raises the width.
+  char *vecnames[3] = {nullptr, nullptr, nullptr};
+  const char *const vectors[3] = {"rhs ", "rng ", "bnd "};
+  for (int k = 0; s == 0 && k < 3; ++k) vecnames[k] = mpswrite_copy_name(env, vectors[k], &s);
+  MpsFields f{};
+  f.width = w.width < 8 ? 8 : w.width;
+  f.datacheck = int_param(env, ZLV_PARAM_DATACHECK);
   for (int k = 0; s == 0 && k < 5; ++k) {
-    w.b[k] = static_cast<char *>(zlvsys_malloc(w.a, static_cast<size_t>(w.width) + 1));
-    if (w.b[k] == nullptr) s = 1001;
+    f.buf[k] = static_cast<char *>(zlvsys_malloc(a, static_cast<size_t>(f.width) + 1));
+    if (f.buf[k] == nullptr) s = 1001;
   }
-  if (w.classic && w.width > 8) {
+  if (w.classic && f.width > 8) {
     // Names with blanks need the column positions, which hold 8 characters.
     message_printf(env, env_warning_channel(env),
                    "Warning:  Names with blanks are longer than 8 characters; the file cannot "
                    "be read back as written.\n");
     w.classic = false;
   }
-  if (w.classic) w.long_form = 0;
-  w.two_per_line = 3 * w.width + 2 * (w.long_form ? 46 : 24) + 6 <= 80;
+  f.exact = w.classic;
+  if (w.classic) long_form = 0;
+  ZLVFILE *out = nullptr;
   if (s == 0) {
     char encoding[PARAM_STR_SIZE];
     rwutil_file_encoding(env, encoding);
@@ -683,32 +813,67 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
       const int kind = zlvio_compression_from_name(file_name, &length, &suffix);
       compression = kind > 0 ? kind : ZLVIO_COMPRESS_NONE;
     }
-    s = zlvio_open_stream(w.a, env, device != nullptr ? nullptr : file_name, nullptr, nullptr,
-                          nullptr, device, "w", nullptr, 0, nullptr, encoding, compression, &w.out);
+    s = zlvio_open_stream(a, env, device != nullptr ? nullptr : file_name, nullptr, nullptr,
+                          nullptr, device, "w", nullptr, 0, nullptr, encoding, compression, &out);
     if (s == 1422) {
-      const char *f = error_format(env, 1422);
-      if (f != nullptr) {
+      const char *fm = error_format(env, 1422);
+      if (fm != nullptr) {
         char format[ERROR_TEXT_CAPACITY];
-        std::snprintf(format, sizeof format, "%s", f);
+        std::snprintf(format, sizeof format, "%s", fm);
         message_printf(env, env_error_channel(env), format, file_name);
       }
       s = -1422;
     }
   }
   if (s == 0) {
-    s = write_body(w, lp, cols, rows, sets, objptrs.data(), senses, ind);
-    s = zlvio_close_stream(w.a, s, &w.out);
+    MpsModel m{};
+    m.rows = d->rows;
+    m.cols = d->cols;
+    m.rownames = rows.names;
+    m.colnames = cols.names;
+    m.senses = senses;
+    m.rhs = d->rhs;
+    m.obj = d->obj;
+    m.objsen = d->objsen < 0 ? -1.0 : 1.0;
+    m.objoffset = d->objoffset;
+    m.beg = d->matbeg;
+    m.end = d->matend;
+    m.cnt = d->matcnt;
+    m.ind = d->matind;
+    m.val = d->matval;
+    m.rowscale = d->act_rowscale;
+    m.colscale = d->act_colscale;
+    m.ctype = d->ctype;
+    m.nobj = nobj;
+    m.multi = zlvmultiobj_is_multiobj(lp) != 0;
+    m.objnames = objptrs.data();
+    m.objset = d->objset;
+    m.nextra = ind.count;
+    m.extranames = ind.names.names;
+    m.extrasenses = xsense;
+    m.extrarhs = xrhs;
+    m.xbeg = ind.cbeg;
+    m.xcnt = ind.ccnt;
+    m.xrow = ind.crow;
+    m.xval = ind.cval;
+    m.rhsname = vecnames[0];
+    m.bndname = vecnames[2];
+    s = write_body(env, out, long_form, &f, lp, &m, vecnames[1], sets.names, ind.section);
+    s = zlvio_close_stream(a, s, &out);
   }
-  for (char *&p : w.b) zlvsys_free(w.a, &p);
-  zlvsys_free(w.a, &senses);
+  for (char *&p : f.buf) zlvsys_free(a, &p);
+  for (char *&p : vecnames) zlvsys_free(a, &p);
+  zlvsys_free(a, &senses);
+  zlvsys_free(a, &xsense);
+  zlvsys_free(a, &xrhs);
   free_names(w, &cols);
   free_names(w, &rows);
   free_names(w, &sets);
   free_names(w, &ind.names);
-  zlvsys_free(w.a, &ind.cbeg);
-  zlvsys_free(w.a, &ind.ccnt);
-  zlvsys_free(w.a, &ind.crow);
-  zlvsys_free(w.a, &ind.cval);
+  zlvsys_free(a, &ind.cbeg);
+  zlvsys_free(a, &ind.ccnt);
+  zlvsys_free(a, &ind.crow);
+  zlvsys_free(a, &ind.cval);
   return s;
 }
 

@@ -46,55 +46,33 @@ struct Buf {
   T &operator[](int64_t k) { return p[k]; }
 };
 
-// The text output of one dual, in the entry layout of the model writer.
+// The text output of one dual through the model writer's section writers:
+// the same name fields, number fields and entry layout.
 struct DualOut {
   ZLVENV *env;
-  Allocator *a;
   ZLVFILE *out;
   int status = 0;
-  int width = 8;
   int long_form = 1;
-  int32_t datacheck = 0;
-  bool two_per_line = false;
-  int pending = 0;
-  Buf<char> b0, b1;
-  char num[64];
+  int pairing = 0;
+  MpsFields f{};
+  Buf<char> b[5];
 
   void put(const char *format, ...) __attribute__((format(printf, 2, 3)));
-  const char *pad(Buf<char> &b, const char *name) {
-    mpsutil_pad_name(name, width, b.p, nullptr);
-    return b.p;
+  const char *pad(int k, const char *name) {
+    mpsutil_pad_name(name, f.width, f.buf[k], nullptr);
+    return f.buf[k];
   }
   void entry(const char *first, const char *second, double value) {
-    if (status != 0) return;
-    const int s = mpswrite_format_value(env, num, long_form, datacheck, value);
-    if (s != 0) {
-      status = s;
-      return;
-    }
-    pad(b0, first);
-    pad(b1, second);
-    if (!two_per_line) {
-      put("    %.255s  %.255s  %s\n", b0.p, b1.p, num);
-    } else if (pending == 0) {
-      put("    %.255s  %.255s  %s", b0.p, b1.p, num);
-      pending = 1;
-    } else {
-      put("   %.255s  %s\n", b1.p, num);
-      pending = 0;
-    }
+    mpswrite_objective_entry(env, out, long_form, &f, &status, first, second, value, &pairing);
   }
-  void end_line() {
-    if (pending != 0) put("\n");
-    pending = 0;
-  }
+  void end_line() { mpswrite_end_entries(env, out, &status, &pairing); }
 };
 
 void DualOut::put(const char *format, ...) {
   if (status != 0) return;
   va_list ap;
   va_start(ap, format);
-  const int s = zlvio_vprintf(a, out, format, ap);
+  const int s = zlvio_vprintf(env->allocator, out, format, ap);
   va_end(ap);
   if (s != 0) status = s;
 }
@@ -243,15 +221,14 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
 
     DualOut w;
     w.env = env;
-    w.a = env->allocator;
     w.out = stream;
-    w.width = static_cast<int>(width);
+    w.f.width = static_cast<int>(width);
     w.long_form = zlvparams_int_or(env, ZLV_PARAM_MPSLONGNUM, 1) != 0;
-    w.datacheck = zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0);
-    w.two_per_line = 3 * w.width + 2 * (w.long_form ? 46 : 24) + 6 <= 80;
-    if (!w.b0.make(al, static_cast<int64_t>(width) + 1) ||
-        !w.b1.make(al, static_cast<int64_t>(width) + 1))
-      return 1001;
+    w.f.datacheck = zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0);
+    for (int k = 0; k < 5; ++k) {
+      if (!w.b[k].make(al, static_cast<int64_t>(width) + 1)) return 1001;
+      w.f.buf[k] = w.b[k].p;
+    }
     const char *pname = d->name != nullptr ? d->name : "";
     if (shift == 0.0) {
       w.put("NAME          %s.dual\n", pname);
@@ -264,12 +241,12 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
       w.put(")\n");
     }
     w.put("ROWS\n");
-    w.put(" N  %.255s\n", w.pad(w.b0, objrow));
+    w.put(" N  %.255s\n", w.pad(0, objrow));
     for (int32_t j = 0; j < n; ++j) {
       const int32_t k = k_of[static_cast<size_t>(j)];
       if (k >= 0)
         w.put(" %c  %.255s\n", dsense[static_cast<size_t>(k)],
-              w.pad(w.b0, cols.get(j)));
+              w.pad(0, cols.get(j)));
     }
     // Dual row k's name: the name of the column it came from.
     Buf<int32_t> col_of;
@@ -284,9 +261,7 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
       const int64_t b = rbeg[static_cast<size_t>(i)], e = rbeg[static_cast<size_t>(i) + 1];
       if (c != 0.0) w.entry(name, objrow, c);
       if (c == 0.0 && b == e) {
-        w.pad(w.b0, name);
-        w.pad(w.b1, objrow);
-        w.put("    %.255s  %.255s  0\n", w.b0.p, w.b1.p);
+        w.put("    %.255s  %.255s  0\n", w.pad(0, name), w.pad(1, objrow));
       }
       for (int64_t p = b; p < e; ++p)
         w.entry(name, row_name(rind[static_cast<size_t>(p)]), rval[static_cast<size_t>(p)]);
@@ -319,9 +294,8 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
         if (sense != 'E' && sense != 'R') continue;
         if (cost[static_cast<size_t>(i)] == 0.0 && rbeg[static_cast<size_t>(i)] == rbeg[static_cast<size_t>(i) + 1])
           continue;
-        w.pad(w.b0, bound);
-        w.pad(w.b1, rows.get(i));
-        w.put(" FR %.255s  %.255s\n", w.b0.p, w.b1.p);
+        mpswrite_bound_records(env, stream, w.long_form, &w.f, &w.status, bound, rows.get(i),
+                               -kInf, kInf, false);
       }
     }
     w.put("ENDATA\n");

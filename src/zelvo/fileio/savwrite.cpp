@@ -336,49 +336,24 @@ int savwrite_read_lp(SavReader *r, ZLVLP *lp) {
   if (s != 0) return s;
   // The counts must describe arrays that hold what is read into them.
   if (nc < 0 || nr < 0 || c < nc || c > INT32_MAX || rl != nr || e < 0) return 1561;
-  // Every item takes at least three octets (a REAL two, but each row index
-  // and column begin three): counts that the rest of a definite element
-  // cannot hold are refused before anything is allocated for them.
-  const int64_t lim = asn1_limit(r);
-  if (lim != -1) {
-    const int64_t left = lim - ber_position(r->ber);
-    if (e > left / 3 || c > left / 3 || rl > left / 3) return 1561;
-  }
+  // Each array is checked against what its element can hold before it is
+  // allocated, or grows with the items read when no definite end bounds it.
   LpArrays a;
   Allocator *al = alloc_of(env);
-  a.obj = static_cast<double *>(asn1_alloc(env, c, sizeof(double)));
-  a.lb = static_cast<double *>(asn1_alloc(env, c, sizeof(double)));
-  a.ub = static_cast<double *>(asn1_alloc(env, c, sizeof(double)));
-  a.rhs = static_cast<double *>(asn1_alloc(env, rl, sizeof(double)));
-  a.val = static_cast<double *>(asn1_alloc(env, e, sizeof(double)));
-  a.ind = static_cast<int32_t *>(asn1_alloc(env, e, sizeof(int32_t)));
-  a.beg = static_cast<int64_t *>(asn1_alloc(env, c, sizeof(int64_t)));
-  a.cnt = static_cast<int32_t *>(asn1_alloc(env, c, sizeof(int32_t)));
-  a.sense = static_cast<char *>(asn1_alloc(env, rl, 1));
-  if (a.obj == nullptr || a.lb == nullptr || a.ub == nullptr || a.rhs == nullptr ||
-      a.val == nullptr || a.ind == nullptr || a.beg == nullptr || a.cnt == nullptr ||
-      a.sense == nullptr)
-    s = 1001;
-  if (s == 0) s = asn1_read_double_array(r, nc, a.obj, -1);
-  if (s == 0) s = asn1_read_double_array(r, nr, a.rhs, -1);
-  if (s == 0) s = asn1_read_double_array(r, nc, a.lb, -1);
-  if (s == 0) s = asn1_read_double_array(r, nc, a.ub, -1);
-  if (s == 0) s = asn1_read_double_array(r, e, a.val, -1);
-  if (s == 0) s = asn1_read_int_array(r, e, a.ind);
-  if (s == 0) s = asn1_read_int64_array(r, c, a.beg);
-  if (s == 0) s = asn1_read_int_array(r, c, a.cnt);
-  if (s == 0) s = asn1_read_chars(r, rl, a.sense, -1);
+  s = asn1_read_new_double_array(r, nc, &a.obj, -1);
+  if (s == 0) s = asn1_read_new_double_array(r, nr, &a.rhs, -1);
+  if (s == 0) s = asn1_read_new_double_array(r, nc, &a.lb, -1);
+  if (s == 0) s = asn1_read_new_double_array(r, nc, &a.ub, -1);
+  if (s == 0) s = asn1_read_new_double_array(r, e, &a.val, -1);
+  if (s == 0) s = asn1_read_new_int_array(r, e, &a.ind);
+  if (s == 0) s = asn1_read_new_int64_array(r, c, &a.beg);
+  if (s == 0) s = asn1_read_new_int_array(r, c, &a.cnt);
+  if (s == 0) s = asn1_read_new_chars(r, rl, &a.sense, -1);
   int32_t present = 0;
   if (s == 0) s = asn1_expect_int(r, ASN1_TAG_COLTYPES, &present);
-  if (s == 0 && present) {
-    a.ctype = static_cast<char *>(asn1_alloc(env, c, 1));
-    s = a.ctype == nullptr ? 1001 : asn1_read_chars(r, c, a.ctype, ASN1_TAG_COLTYPES);
-  }
+  if (s == 0 && present) s = asn1_read_new_chars(r, c, &a.ctype, ASN1_TAG_COLTYPES);
   if (s == 0) s = asn1_expect_int(r, ASN1_TAG_RANGES, &present);
-  if (s == 0 && present) {
-    a.rng = static_cast<double *>(asn1_alloc(env, rl, sizeof(double)));
-    s = a.rng == nullptr ? 1001 : asn1_read_double_array(r, rl, a.rng, ASN1_TAG_RANGES);
-  }
+  if (s == 0 && present) s = asn1_read_new_double_array(r, rl, &a.rng, ASN1_TAG_RANGES);
   if (s == 0) s = read_names(r, ASN1_TAG_COLNAMES, nc, &a.colnames, &a.colstore);
   if (s == 0) s = read_names(r, ASN1_TAG_ROWNAMES, nr, &a.rownames, &a.rowstore);
   double offset = 0.0;

@@ -43,26 +43,18 @@ int read_sos(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   if (st == 0) st = asn1_read_int(r, &s);
   if (st == 0) st = asn1_read_int64(r, &n);
   if (st == 0 && (s < 0 || n < 0)) st = 1564;
-  // Every item takes at least one octet: counts the rest of the section
-  // cannot hold are refused before anything is allocated.
-  if (st == 0) st = asn1_check_count(r, s, 1);
-  if (st == 0) st = asn1_check_count(r, n, 1);
   char *types = nullptr;
   int64_t *begins = nullptr;
   int32_t *members = nullptr;
   double *weights = nullptr;
   NameSet *names = nullptr;
-  if (st == 0) {
-    types = static_cast<char *>(asn1_alloc(env, s, sizeof(char)));
-    begins = static_cast<int64_t *>(asn1_alloc(env, int64_t(s) + 1, sizeof(int64_t)));
-    members = static_cast<int32_t *>(asn1_alloc(env, n, sizeof(int32_t)));
-    weights = static_cast<double *>(asn1_alloc(env, n, sizeof(double)));
-    if (types == nullptr || begins == nullptr || members == nullptr || weights == nullptr) st = 1001;
-  }
-  if (st == 0) st = asn1_read_chars(r, s, types, -1);
-  if (st == 0) st = asn1_read_int64_array(r, s, begins);
-  if (st == 0) st = asn1_read_int_array(r, n, members);
-  if (st == 0) st = asn1_read_double_array(r, n, weights, -1);
+  // Each array is checked against what the section can hold, or grows with
+  // the items read, before a count from the file costs memory; the begins
+  // keep one slot more for the end of the last set.
+  if (st == 0) st = asn1_read_new_chars(r, s, &types, -1);
+  if (st == 0) st = asn1_read_new_int64_array(r, s, &begins);
+  if (st == 0) st = asn1_read_new_int_array(r, n, &members);
+  if (st == 0) st = asn1_read_new_double_array(r, n, &weights, -1);
   if (st == 0) {
     int32_t present = 0;
     st = asn1_expect_int(r, ASN1_TAG_NAMESET, &present);
@@ -138,7 +130,7 @@ int read_start(SavReader *r, int64_t, void *user) {
 
 int refuse(ZLVENV *env, const char *what) {
   message_printf(env, env_error_channel(env),
-                 "Error: the SAV file holds %s, which cannot be loaded in this build.\n", what);
+                 "Error: the SAV file holds %s, which this library does not handle.\n", what);
   return 1811;
 }
 

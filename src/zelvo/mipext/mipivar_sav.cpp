@@ -137,21 +137,25 @@ int mipivar_sav_read(SavReader *r, ZLVLP *lp) {
   if (s == 0) s = asn1_read_int64(r, &m);
   if (s != 0) return s;
   if (n < 0 || m < 0) return 1564;
-  // Counts the section cannot hold are refused before anything is allocated.
+  // Counts the section cannot hold are refused before anything is
+  // allocated; without a definite end each array grows as it is read, and
+  // the tolerances follow once the constraints' own arrays are in.
   if ((s = asn1_check_count(r, n, 1)) != 0 || (s = asn1_check_count(r, m, 1)) != 0) return s;
   ZLVENV *env = r->env;
   Buffers b(env);
-  if (!b.alloc(n, m)) return 1001;
-  s = asn1_read_int_array(r, n, b.ind);
-  if (s == 0) s = asn1_read_int_array(r, n, b.kind);
-  if (s == 0) s = asn1_read_double_array(r, n, b.rhs, -1);
-  if (s == 0) s = asn1_read_chars(r, n, b.sense, -1);
-  if (s == 0) s = asn1_read_int64_array(r, n, b.beg);
-  if (s == 0) s = asn1_read_int64_array(r, n, b.end);
-  if (s == 0) s = asn1_read_int_array(r, m, b.cols);
-  if (s == 0) s = asn1_read_double_array(r, m, b.vals, -1);
+  s = asn1_read_new_int_array(r, n, &b.ind);
+  if (s == 0) s = asn1_read_new_int_array(r, n, &b.kind);
+  if (s == 0) s = asn1_read_new_double_array(r, n, &b.rhs, -1);
+  if (s == 0) s = asn1_read_new_chars(r, n, &b.sense, -1);
+  if (s == 0) s = asn1_read_new_int64_array(r, n, &b.beg);
+  if (s == 0) s = asn1_read_new_int64_array(r, n, &b.end);
+  if (s == 0) s = asn1_read_new_int_array(r, m, &b.cols);
+  if (s == 0) s = asn1_read_new_double_array(r, m, &b.vals, -1);
+  if (s != 0) return s;
+  b.tol = static_cast<double *>(asn1_alloc(env, n, sizeof(double)));
+  if (b.tol == nullptr) return 1001;
   int32_t flag = 0;
-  if (s == 0) s = asn1_expect_int(r, ASN1_TAG_NAMESET, &flag);
+  s = asn1_expect_int(r, ASN1_TAG_NAMESET, &flag);
   if (s == 0 && flag) s = nameset_read(r, &b.names);
   for (int32_t i = 0; i < n; ++i) b.tol[i] = 0.0;
   if (s == 0) s = asn1_expect_int(r, kTolTag, &flag);

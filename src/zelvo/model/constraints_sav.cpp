@@ -53,18 +53,31 @@ int constraints_pwl_read_section(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   s = asn1_enter_section(r, ASN1_TAG_GENCONSTRS);
   int32_t n = 0;
   if (s == 0) s = asn1_read_int(r, &n);
-  if (s == 0 && n < 0) s = 1001;
+  if (s == 0 && n < 0) s = 1564;
   NameSet *names = nullptr;
   if (s == 0) s = asn1_expect_int(r, ASN1_TAG_NAMESET, &present);
   if (s == 0 && present) s = nameset_read(r, &names);
   if (s == 0 && names != nullptr && nameset_count(names) < n) s = 1564;
+  // Every entry takes more than ten octets: a count that the rest of a
+  // definite section cannot hold is refused before anything is allocated;
+  // without a definite end the entries grow as they are read.
+  if (s == 0) s = asn1_check_count(r, n, 10);
   Allocator *a = env->allocator;
   Entry *entries = nullptr;
-  if (s == 0 && n > 0) {
-    entries = static_cast<Entry *>(zlvsys_calloc(a, size_t(n), sizeof(Entry)));
-    if (entries == nullptr) s = 1001;
-  }
+  int32_t cap = 0;
   for (int32_t i = 0; s == 0 && i < n; ++i) {
+    if (i == cap) {
+      const int32_t next = cap == 0 ? (n < 64 ? n : 64) : (cap > n / 2 ? n : 2 * cap);
+      const size_t bytes = size_t(next) * sizeof(Entry);
+      void *g = entries != nullptr ? zlvsys_realloc(a, entries, bytes) : zlvsys_malloc(a, bytes);
+      if (g == nullptr) {
+        s = 1001;
+        break;
+      }
+      entries = static_cast<Entry *>(g);
+      for (int32_t k = cap; k < next; ++k) entries[k] = Entry{};
+      cap = next;
+    }
     Entry &e = entries[i];
     s = asn1_enter_section(r, kTagEntry);
     if (s == 0) s = asn1_read_int(r, &e.y);
@@ -73,13 +86,8 @@ int constraints_pwl_read_section(SavReader *r, ZLVENV *env, ZLVLP *lp) {
     if (s == 0) s = asn1_read_double(r, &e.post);
     if (s == 0) s = asn1_read_int(r, &e.count);
     if (s == 0 && e.count < 0) s = 1564;
-    if (s == 0 && e.count > 0) {
-      e.xs = static_cast<double *>(zlvsys_malloc(a, size_t(e.count) * sizeof(double)));
-      e.ys = static_cast<double *>(zlvsys_malloc(a, size_t(e.count) * sizeof(double)));
-      if (e.xs == nullptr || e.ys == nullptr) s = 1001;
-    }
-    if (s == 0) s = asn1_read_double_array(r, e.count, e.xs, -1);
-    if (s == 0) s = asn1_read_double_array(r, e.count, e.ys, -1);
+    if (s == 0) s = asn1_read_new_double_array(r, e.count, &e.xs, -1);
+    if (s == 0) s = asn1_read_new_double_array(r, e.count, &e.ys, -1);
     if (s == 0) s = asn1_leave_section(r, kTagEntry);
   }
   if (s == 0) s = asn1_leave_section(r, ASN1_TAG_GENCONSTRS);
@@ -89,7 +97,7 @@ int constraints_pwl_read_section(SavReader *r, ZLVENV *env, ZLVLP *lp) {
     s = constraints_addpwl(env, lp, e.y, e.x, e.count, e.xs, e.pre, e.post, e.ys,
                            names != nullptr ? nameset_getname(names, i) : nullptr);
   }
-  for (int32_t i = 0; entries != nullptr && i < n; ++i) {
+  for (int32_t i = 0; entries != nullptr && i < cap; ++i) {
     zlvsys_free(a, &entries[i].xs);
     zlvsys_free(a, &entries[i].ys);
   }

@@ -49,13 +49,12 @@ int nameset_read_names(SavReader *r, int32_t *count, char ***names, int64_t *siz
   s = asn1_read_int(r, &n);
   if (s == 0) s = asn1_read_size(r, &bytes);
   if (s == 0 && n >= 0 && bytes < 0) s = 1561;
-  // Each name takes at least two octets of a definite element.
+  // Each name takes at least two octets of a definite element; without a
+  // definite end the pointers grow with the names read.
   if (s == 0) s = asn1_check_count(r, n, 2);
   if (s == 0 && n >= 0) {
-    p = new_pointers(r->env, n);
-    t = static_cast<char *>(asn1_alloc(r->env, bytes, 1));
-    if (p == nullptr || t == nullptr) s = 1001;
-    if (s == 0) s = asn1_read_string_array(r, n, p, bytes, t);
+    int64_t used = 0;
+    s = asn1_read_new_string_array(r, n, bytes, &p, &t, &used);
   } else if (s == 0) {
     n = 0;
     bytes = 0;
