@@ -61,6 +61,10 @@ void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchSt
   ctx->sos = sos;
   ctx->flag_a = flag_a;
   ctx->flag_b = flag_b;
+  ctx->phase = 0;
+  for (double &f : ctx->progress) f = 0;
+  ctx->suminf = 0;
+  ctx->ninf = 0;
   ctx->scratch = nullptr;
   ctx->scratch_count = 0;
   ctx->marker = -1;
@@ -71,6 +75,8 @@ void mipbb_endrunctx(ZLVENV *env, MipRunContext *ctx) {
   if (ctx->scratch != nullptr) zlvsys_free(env->allocator, &ctx->scratch);
   ctx->scratch_count = 0;
 }
+
+void mipbb_runctx_cleartemp(ZLVENV *env, MipRunContext *ctx) { mipbb_endrunctx(env, ctx); }
 
 void mipbb_setworkerslot(MipWorkerContext *worker, void *p) {
   worker->held_node = p;

@@ -11,6 +11,12 @@ struct MipWorkerContext;
 
 // Borrowed pointers of one call sequence plus a scratch block the context
 // owns (freed by mipbb_endrunctx).
+//
+// As the callback data of the legacy MIP callbacks: owner is the original
+// problem (null when unknown), worker the solved problem, lp the node LP,
+// problem_data the solved problem's MipData, flag_a the thread index;
+// scratch is the cached incumbent copy (scratch_count its length) and
+// marker the origin code of a candidate (-1, or 111, 117, 119).
 struct MipRunContext {
   void *owner;
   void *worker;  // the thread's MipWorkerContext (or the problem in the info callback)
@@ -22,6 +28,13 @@ struct MipRunContext {
   void *sos;
   int32_t flag_a;
   int32_t flag_b;
+  // Written by the callback invocations: the phase and progress fractions
+  // of the progress reports 107 (phase and progress[0]) to 110, and the
+  // integer infeasibility of the current point.
+  int32_t phase;
+  double progress[4];
+  double suminf;
+  int32_t ninf;
   void *scratch;
   int32_t scratch_count;
   int32_t marker;
@@ -31,6 +44,8 @@ void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchSt
                       ZLVLP *lp, void *problem_data, const char *ctypes, void *sos, int32_t flag_a,
                       int32_t flag_b);
 void mipbb_endrunctx(ZLVENV *env, MipRunContext *ctx);
+// Frees the cached incumbent copy after a callback call; length 0.
+void mipbb_runctx_cleartemp(ZLVENV *env, MipRunContext *ctx);
 // Holds p as the worker's held node; the held flag says whether one is held.
 void mipbb_setworkerslot(MipWorkerContext *worker, void *p);
 

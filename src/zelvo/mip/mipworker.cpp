@@ -8,6 +8,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipload.h"
@@ -298,6 +299,11 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   auto *pending = static_cast<CutList *>(w->cutlist);
   mipcpool_freecutlist(env, &pending);
   w->cutlist = nullptr;
+  // The application's children of the branch callback.
+  auto *user = static_cast<BranchRecord *>(w->branch_records);
+  mipbrnch_freebranches(env, &user, w->zero150);
+  w->branch_records = nullptr;
+  w->zero150 = w->nbranch = 0;
   // The other local cut and implication lists, conflict states,
   // branch records and Benders states are made by components this build
   // lacks: those pointers are always null.

@@ -11,6 +11,7 @@
 #include "zelvo/runtime/zeit.h"
 
 struct MipSearchState;
+struct BranchRecord;
 
 struct MipWorkerContext {
   // Parameter snapshot and derived settings.
@@ -167,6 +168,12 @@ struct MipWorkerContext {
   int64_t dive_nodes;
   int64_t dives;
   int64_t dives_at_jump;
+  // Legacy callbacks: while the branch callback runs, the proposal it is
+  // shown (the application's children are in branch_records, capacity
+  // zero150, count nbranch); the depth of the heuristic callback step.
+  BranchRecord **proposal;
+  int32_t proposal_count;
+  int32_t heurcb_depth;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it
