@@ -64,6 +64,10 @@ void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchSt
   ctx->scratch = nullptr;
   ctx->scratch_count = 0;
   ctx->marker = -1;
+  ctx->original = nullptr;
+  ctx->solved = nullptr;
+  ctx->suminf = 0.0;
+  ctx->ninf = 0;
 }
 
 void mipbb_endrunctx(ZLVENV *env, MipRunContext *ctx) {

@@ -25,6 +25,14 @@ struct MipRunContext {
   void *scratch;
   int32_t scratch_count;
   int32_t marker;
+  // Read by the legacy MIP callback queries and actions, which also take
+  // problem_data as the MIP data block (its worker is the thread's), flag_a
+  // as the cut-pool slot, scratch as the cached incumbent copy and marker as
+  // the origin code of a candidate (-1 none).
+  ZLVLP *original;  // the application's problem, null when unknown
+  ZLVLP *solved;    // the problem the search works on
+  double suminf;    // integer infeasibility sum of the current point
+  int32_t ninf;     // and count
 };
 
 void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchState *state, ZLVENV *env,
