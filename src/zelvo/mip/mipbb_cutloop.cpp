@@ -227,7 +227,11 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
         int32_t g = 0, l = 0;
         int64_t nz = 0;
         int end = 0;
-        st = mipbbusr_cutcb(env, MIPCB_USERCUT, cbctx, &g, &l, &nz, &end);
+        st = mipbbusr_cutcb(env, kMipCbCutLoop, cbctx, &g, &l, &nz, &end);
+        if (st == 0 && l > 0 && w->user_local_cuts != nullptr) {
+          st = mipbb_addcutstolp(env, w, node, w->user_local_cuts, state->cutpool2, slot);
+          mipcpool_clearcutlist(env, w->user_local_cuts);
+        }
         if (st != 0) break;
         user_global += g;
         user_local += l;
@@ -342,7 +346,11 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       if (legacy_cuts) {
         int64_t nz = 0;
         int end = 0;
-        st = mipbbusr_cutcb(env, MIPCB_USERCUT_LAST, cbctx, &g2, &l2, &nz, &end);
+        st = mipbbusr_cutcb(env, kMipCbCutLast, cbctx, &g2, &l2, &nz, &end);
+        if (st == 0 && l2 > 0 && w->user_local_cuts != nullptr) {
+          st = mipbb_addcutstolp(env, w, node, w->user_local_cuts, state->cutpool2, slot);
+          mipcpool_clearcutlist(env, w->user_local_cuts);
+        }
         if (st != 0) break;
         if (end) exit_flag = 1;
       }

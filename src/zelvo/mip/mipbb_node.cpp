@@ -466,7 +466,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // branched like any rejected integral point.
       if (mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
         int feasible = 1;
-        st = mipbbusr_incumbentcb(env, &run, MIPCB_INCUMBENT_NODE, w->x, &feasible, sense * obj);
+        st = mipbbusr_incumbentcb(env, &run, kMipCbIncumbentNode, w->x, &feasible, sense * obj);
         if (st != 0) break;
         if (!feasible) {
           eval = 5;
@@ -537,7 +537,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     // The heuristic callback at a fractional node; its solution may cut the
     // node off.
-    if (eval == kEvalBranch && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC) && w->heurcb_depth == 0) {
+    if (eval == kEvalBranch && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC) && w->heur_cb_depth == 0) {
       int found = 0;
       double hobj = 1e75;
       st = mipbbusr_heurcb(env, &run, &found, &hobj);
@@ -631,6 +631,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // The branch callbacks see the proposal and may keep it, replace it or
     // leave the node without children.
     if (!user_branches && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
+      w->node_estimate = node->estimate;
       st = mipbbusr_branchcb(env, &run, node, records, record_count, &nrec);
       if (st != 0) break;
       if (nrec == 0) {

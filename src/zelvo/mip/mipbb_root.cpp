@@ -202,7 +202,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
       // The incumbent callback may reject the candidate.
       if (st == 0 && outcome == kEvalIntegral && mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
         int feasible = 1;
-        st = mipbbusr_incumbentcb(env, &run, MIPCB_INCUMBENT_NODE, w->x, &feasible, sense * w->node_obj);
+        st = mipbbusr_incumbentcb(env, &run, kMipCbIncumbentNode, w->x, &feasible, sense * w->node_obj);
         if (st == 0 && !feasible) outcome = 5;
       }
       if (st == 0 && outcome == kEvalIntegral)
@@ -283,10 +283,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
         int64_t nz = 0;
         int end = 0;
         int s2 = mipbbusr_cutcb(env, code, &run, &g, &l, &nz, &end);
-        if (s2 == 0 && l > 0) {
-          auto *pending = static_cast<CutList *>(w->cutlist);
-          s2 = mipbb_addcutstolp(env, w, node, pending, state->cutpool2, 0);
-          if (pending != nullptr) mipcpool_clearcutlist(env, pending);
+        if (s2 == 0 && l > 0 && w->user_local_cuts != nullptr) {
+          s2 = mipbb_addcutstolp(env, w, node, w->user_local_cuts, state->cutpool2, 0);
+          mipcpool_clearcutlist(env, w->user_local_cuts);
         }
         if (end) exit_flag = 1;
         ug += g;
@@ -294,7 +293,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
         return s2;
       };
       if (legacy_cuts) {
-        st = legacy_round(MIPCB_USERCUT);
+        st = legacy_round(kMipCbCutLoop);
         if (st != 0) break;
         cut_budget -= ug;
       }
@@ -322,7 +321,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
           success = cuts_last > 0;
           if (!success && legacy_cuts && !exit_flag) {
             ug = 0;
-            st = legacy_round(MIPCB_USERCUT_LAST);
+            st = legacy_round(kMipCbCutLast);
             if (st != 0) break;
             if (ug > 0) {
               st = mipbb_rootcutselect(env, lp, state, node, w->x, nullptr);

@@ -77,7 +77,7 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx
                        lp != nullptr ? lp->mipdata : nullptr, 0);
       rc = &own;
     }
-    if (mipbbusr_callcb(env, rc, w, MIPCB_PROGRESS, 1, cbarg) != 0) return callback_map_lp_status_to_mip(13);
+    if (mipbbusr_callcb(env, rc, w, kMipCbProgress, 1, cbarg) != 0) return callback_map_lp_status_to_mip(13);
   }
 
   const int term = callback_check_termination(env);

@@ -66,7 +66,7 @@ MipWorkerContext *worker_of(const MipRunContext *ctx) {
   return md != nullptr ? md->worker : nullptr;
 }
 
-ZLVLP *solved_of(const MipRunContext *ctx) { return static_cast<ZLVLP *>(ctx->worker); }
+ZLVLP *solved_of(const MipRunContext *ctx) { return ctx->solved; }
 
 bool lp_alive(const ZLVLP *lp) { return lp != nullptr && lp->lpdata != nullptr; }
 
@@ -81,7 +81,7 @@ bool lp_optimal(const ZLVLP *lp) { return lp_alive(lp) && (lp->solstat == 1 || l
 
 // Whether the callbacks see the original problem's space with a mapping.
 bool original_space(ZLVENV *env, const MipRunContext *ctx) {
-  return zlvparams_int_or(env, ZLV_PARAM_MIPCBREDLP, 1) == 0 && ctx->owner != ctx->worker;
+  return zlvparams_int_or(env, ZLV_PARAM_MIPCBREDLP, 1) == 0 && ctx->original != ctx->solved;
 }
 
 // x (solved space, n entries) as the callbacks see it: itself, or a new
@@ -90,7 +90,7 @@ int callback_x(ZLVENV *env, const MipRunContext *ctx, double *x, double **shown,
   *owned = nullptr;
   *shown = x;
   if (!original_space(env, ctx)) return 0;
-  auto *orig = static_cast<ZLVLP *>(ctx->owner);
+  ZLVLP *orig = ctx->original;
   if (!lp_alive(orig)) return 1006;
   const int32_t n = orig->lpdata->cols;
   auto *buf = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
@@ -122,9 +122,11 @@ bool mipbbusr_has(const MipWorkerContext *w, int slot) {
 void mipbbusr_fillctx(MipRunContext *ctx, ZLVENV *env, ZLVLP *original, ZLVLP *lp, MipSearchState *state,
                       ZLVLP *node_lp, void *mipdata, int32_t thread) {
   const LpData *d = lp != nullptr ? lp->lpdata : nullptr;
-  mipbb_initrunctx(ctx, original, lp, state, env, node_lp,
-                   mipdata != nullptr ? mipdata : (lp != nullptr ? lp->mipdata : nullptr),
+  auto *md = static_cast<MipData *>(mipdata != nullptr ? mipdata : (lp != nullptr ? lp->mipdata : nullptr));
+  mipbb_initrunctx(ctx, original, md != nullptr ? md->worker : nullptr, state, env, node_lp, md,
                    d != nullptr ? d->ctype : nullptr, d != nullptr ? d->sos : nullptr, thread, 0);
+  ctx->original = original;
+  ctx->solved = lp;
 }
 
 int32_t mipbbusr_heldcount(const MipWorkerContext *w) { return w != nullptr ? std::clamp(w->held_flag, 0, 6) : 0; }
@@ -181,7 +183,7 @@ int mipbbusr_callcb(ZLVENV *env, MipRunContext *ctx, MipWorkerContext *w, int co
 int mipbbusr_infocallback(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp, int32_t thread,
                           int32_t second, double fraction, int code, int32_t phase, uint64_t *last, int force) {
   ParamBlock2 *t = zlvparams_block2(env);
-  if (t == nullptr || state == nullptr || code < MIPCB_PROBE || code > MIPCB_FLOWMIR) return 0;
+  if (t == nullptr || state == nullptr || code < kMipCbProbe || code > kMipCbFlowMir) return 0;
   if (t->mip_callback.func == nullptr && t->info_callback.func == nullptr && t->mipdriver_hook.func == nullptr)
     return 0;
   if (state->info.pass_index != 0 || state->stats.nodes != 0) return 0;
@@ -192,8 +194,8 @@ int mipbbusr_infocallback(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZL
   // The problem object does not know the problem it was presolved from.
   mipbbusr_fillctx(&ctx, env, nullptr, problem, state, node_lp, md, thread);
   ctx.flag_b = second;
-  if (code == MIPCB_PROBE) ctx.phase = phase;
-  ctx.progress[code - MIPCB_PROBE] = fraction;
+  if (code == kMipCbProbe) ctx.phase = phase;
+  ctx.progress[code - kMipCbProbe] = fraction;
   MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
   int r = 0;
   if (t->mip_callback.func != nullptr) {
@@ -227,7 +229,7 @@ int mipbbusr_solvecb(ZLVENV *env, MipRunContext *ctx, int64_t *iterations, int *
   int action = 0, r = 0;
   {
     CallGuard g(env, ctx);
-    r = reinterpret_cast<SolveFn>(w->callbacks[MIPCB_SLOT_SOLVE])(ctx->env, ctx, MIPCB_SOLVE,
+    r = reinterpret_cast<SolveFn>(w->callbacks[MIPCB_SLOT_SOLVE])(ctx->env, ctx, kMipCbSolve,
                                                                   zlvparams_block2(env)->solve_callback.handle,
                                                                   &action);
   }
@@ -280,7 +282,7 @@ int mipbbusr_nodecb(ZLVENV *env, MipSearchState *state, MipRunContext *ctx, MipC
   int action = 0, r = 0;
   {
     CallGuard g(env, ctx);
-    r = reinterpret_cast<NodeFn>(w->callbacks[MIPCB_SLOT_NODE])(env, ctx, MIPCB_NODE, reg.arg, &index, &action);
+    r = reinterpret_cast<NodeFn>(w->callbacks[MIPCB_SLOT_NODE])(env, ctx, kMipCbNode, reg.arg, &index, &action);
   }
   if (r != 0 || !lp_alive(ctx->lp) || ctx->lp->probtype != type) return 1006;
   if (action == MIPCB_ACTION_ABORT) return mipbbusr_abortstatus(state);
@@ -337,13 +339,13 @@ int mipbbusr_cutcb(ZLVENV *env, int code, MipRunContext *ctx, int32_t *pool_adde
   *nz_delta = 0;
   *abort_loop = 0;
   MipWorkerContext *w = worker_of(ctx);
-  const bool lazy = code == MIPCB_LAZY || code == MIPCB_LAZY_SECOND;
+  const bool lazy = code == kMipCbCutCandidate || code == kMipCbCutSeparate;
   const int slot = lazy ? MIPCB_SLOT_LAZY : MIPCB_SLOT_USERCUT;
   if (!mipbbusr_has(w, slot) || ctx->state == nullptr) return 1006;
   CutList *list = ctx->state->cutpool1 != nullptr ? mipcpool_cutlist(ctx->state->cutpool1, ctx->flag_a) : nullptr;
   const int32_t pool0 = list != nullptr ? mipcpool_cutcount(list) : 0;
   const int64_t nz0 = list != nullptr ? mipcpool_sizedelta(list) : 0;
-  auto *local = static_cast<CutList *>(w->cutlist);
+  CutList *local = w->user_local_cuts;
   const int64_t lnz0 = local != nullptr ? mipcpool_sizedelta(local) : 0;
   ZLVLP *nlp = ctx->lp;
   const int32_t type = lp_alive(nlp) ? nlp->probtype : -1;
@@ -362,7 +364,7 @@ int mipbbusr_cutcb(ZLVENV *env, int code, MipRunContext *ctx, int32_t *pool_adde
     *abort_loop = 1;
   else if (action != MIPCB_ACTION_NONE && action != MIPCB_ACTION_RESULT)
     st = 1006;
-  local = static_cast<CutList *>(w->cutlist);
+  local = w->user_local_cuts;
   *pool_added = (list != nullptr ? mipcpool_cutcount(list) : 0) - pool0;
   *local_added = local != nullptr ? mipcpool_cutcount(local) : 0;
   *nz_delta = (list != nullptr ? mipcpool_sizedelta(list) : 0) - nz0 +
@@ -426,7 +428,7 @@ int mipbbusr_heurcb(ZLVENV *env, MipRunContext *ctx, int *found, double *objecti
   int lpstat = 0;
   int st = solution_solution(env, nlp, &lpstat, &obj, x.data(), nullptr, nullptr, nullptr);
   if (st != 0) return st;
-  ++w->heurcb_depth;
+  ++w->heur_cb_depth;
   // The node's bounds, so that whatever the callback does to the node LP
   // can be undone.
   const std::vector<double> lb(nlp->lpdata->lb, nlp->lpdata->lb + n), ub(nlp->lpdata->ub, nlp->lpdata->ub + n);
@@ -438,13 +440,13 @@ int mipbbusr_heurcb(ZLVENV *env, MipRunContext *ctx, int *found, double *objecti
   if (st == 0) {
     CallGuard g(env, ctx);
     r = reinterpret_cast<HeurFn>(w->callbacks[MIPCB_SLOT_HEURISTIC])(
-        env, ctx, MIPCB_HEURISTIC, zlvparams_block2(env)->heuristic_callback.handle, &uobj, shown, &check,
+        env, ctx, kMipCbHeuristic, zlvparams_block2(env)->heuristic_callback.handle, &uobj, shown, &check,
         &action);
   }
   if (st == 0 && (r != 0 || !lp_alive(ctx->lp) || ctx->lp->probtype != type)) st = 1006;
   if (st == 0 && action == MIPCB_ACTION_ABORT) st = mipbbusr_abortstatus(state);
   if (st == 0 && action != MIPCB_ACTION_NONE && action != MIPCB_ACTION_RESULT) st = 1006;
-  ZLVLP *checked = owned != nullptr ? static_cast<ZLVLP *>(ctx->owner) : solved;
+  ZLVLP *checked = owned != nullptr ? ctx->original : solved;
   if (st == 0 && action == MIPCB_ACTION_RESULT) {
     const double sense = solved->lpdata->objsen < 0 ? -1.0 : 1.0;
     const double mobj = sense * uobj;
@@ -461,7 +463,7 @@ int mipbbusr_heurcb(ZLVENV *env, MipRunContext *ctx, int *found, double *objecti
       {
         CallGuard g(env, ctx);
         r2 = reinterpret_cast<IncumbentFn>(w->callbacks[MIPCB_SLOT_INCUMBENT])(
-            env, ctx, MIPCB_INCUMBENT_USER, zlvparams_block2(env)->incumbent_callback.handle, uobj, shown, &feas,
+            env, ctx, kMipCbIncumbentUser, zlvparams_block2(env)->incumbent_callback.handle, uobj, shown, &feas,
             &a2);
       }
       if (r2 != 0 || !lp_alive(ctx->lp) || ctx->lp->probtype != type) st = 1006;
@@ -505,7 +507,7 @@ int mipbbusr_heurcb(ZLVENV *env, MipRunContext *ctx, int *found, double *objecti
                                 w->node_alg, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (st == 0) st = s2;
   }
-  --w->heurcb_depth;
+  --w->heur_cb_depth;
   return st;
 }
 
@@ -634,10 +636,10 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
   if (!mipbbusr_has(w, MIPCB_SLOT_BRANCH) && !mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN)) return 0;
   auto *md = static_cast<MipData *>(ctx->problem_data);
   const char *ctype = solved->lpdata->ctype;
-  w->nbranch = 0;
-  auto **user = reinterpret_cast<BranchRecord **>(&w->branch_records);
-  if (*user == nullptr || w->zero150 < *capacity) {
-    const int st = mipbrnch_growbranches(env, user, &w->zero150, std::max(*capacity, 2));
+  w->user_child_count = 0;
+  BranchRecord **user = &w->user_children;
+  if (*user == nullptr || w->user_child_cap < *capacity) {
+    const int st = mipbrnch_growbranches(env, user, &w->user_child_cap, std::max(*capacity, 2));
     if (st != 0) return st;
   }
   int st = mipslvlp_solvenodelp(env, state, nlp, md, ctx, nullptr, w->node_alg, nullptr, nullptr, nullptr, nullptr,
@@ -649,7 +651,7 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
   }
   const int32_t proposed = *count;
   BranchRecord *prop = *records;
-  for (int32_t k = 0; k < w->zero150; ++k)
+  for (int32_t k = 0; k < w->user_child_cap; ++k)
     (*user)[k].seq = k < proposed ? prop[k].seq : mipbb_nextnodeid(w);
 
   // The proposal as the application sees it: at most two children.
@@ -673,7 +675,7 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
   }
   for (int32_t k = 0; k < shown; ++k) {
     begins[size_t(k)] = int(cols.size());
-    est[size_t(k)] = w->node_obj;
+    est[size_t(k)] = w->node_estimate;
     const BranchRecord &r = prop[k];
     if ((r.kind == 'D' || r.kind == 'U') && prop[0].variable >= 0 && prop[0].variable < nlp->lpdata->cols) {
       char lu = 'U';
@@ -695,7 +697,7 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
   const int32_t *crush = nullptr;
   std::vector<int> shown_cols = cols;
   if (original_space(env, ctx)) {
-    auto *orig = static_cast<ZLVLP *>(ctx->owner);
+    ZLVLP *orig = ctx->original;
     if (!lp_alive(orig) || orig->presolved == nullptr) return 1006;
     const int32_t *origin = nullptr;
     st = preadv_presolve_maps(env, orig, &crush, &origin);
@@ -704,8 +706,8 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
     for (int &c : shown_cols) c = origin[c];
   }
 
-  w->proposal = records;
-  w->proposal_count = proposed;
+  w->proposed = *records;
+  w->proposed_count = proposed;
   const int32_t type = nlp->probtype;
   const int32_t lpstat = nlp->solstat;
   int action = 0, r = 0;
@@ -716,16 +718,16 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
     void *handle = solved_node ? t->branch_callback.handle : t->branchnosoln_callback.handle;
     CallGuard g(env, ctx);
     r = reinterpret_cast<BranchFn>(w->callbacks[slot])(
-        env, ctx, solved_node ? MIPCB_BRANCH : MIPCB_BRANCH_NOSOLN, handle, brtype, setidx, shown, entries,
+        env, ctx, solved_node ? kMipCbBranch : kMipCbBranchNoSoln, handle, brtype, setidx, shown, entries,
         begins.data(), shown_cols.data(), letters.data(), bounds.data(), est.data(), &action);
   }
-  w->proposal = nullptr;
-  w->proposal_count = 0;
+  w->proposed = nullptr;
+  w->proposed_count = 0;
   if (mipbbusr_cberror(&r) != 0) return r;
   if (!lp_alive(ctx->lp) || ctx->lp->probtype != type || ctx->lp->solstat != lpstat) return 1006;
   if (action == MIPCB_ACTION_ABORT) return mipbbusr_abortstatus(state);
   if (action != MIPCB_ACTION_NONE && action != MIPCB_ACTION_RESULT) return 1006;
-  const int32_t made = w->nbranch;
+  const int32_t made = w->user_child_count;
   BranchRecord *kids = *user;
   bool with_cuts = false;
   for (int32_t k = 0; k < made; ++k) with_cuts = with_cuts || (kids[k].cuts != nullptr && mipcpool_cutcount(kids[k].cuts) > 0);
@@ -753,7 +755,7 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
     for (int32_t k = 0; k < made; ++k) {
       still_cuts = still_cuts || (kids[k].cuts != nullptr && mipcpool_cutcount(kids[k].cuts) > 0);
       sum += kids[k].bounds != nullptr ? kids[k].bounds->count : 0;
-      est_same = est_same && std::fabs(kids[k].user_estimate - w->node_obj) <= 1e-10;
+      est_same = est_same && std::fabs(kids[k].user_estimate - w->node_estimate) <= 1e-10;
     }
     if (!still_cuts && sum == entries && est_same && made <= 2) {
       bool same = true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipuctrl.h"
 
 struct MipRunContext;
 struct MipSearchState;
@@ -16,27 +17,6 @@ struct MipWorkerContext;
 struct MipChildHolder;
 struct MipNode;
 struct BranchRecord;
-
-// Context codes handed to the callbacks.
-inline constexpr int MIPCB_PROGRESS = 101;
-inline constexpr int MIPCB_BRANCH = 102;
-inline constexpr int MIPCB_NODE = 103;
-inline constexpr int MIPCB_HEURISTIC = 104;
-inline constexpr int MIPCB_SOLVE = 105;
-inline constexpr int MIPCB_USERCUT = 106;
-inline constexpr int MIPCB_PROBE = 107;
-inline constexpr int MIPCB_FRACCUT = 108;
-inline constexpr int MIPCB_DISJCUT = 109;
-inline constexpr int MIPCB_FLOWMIR = 110;
-inline constexpr int MIPCB_INCUMBENT_NODE = 111;
-inline constexpr int MIPCB_DELETENODE = 112;
-inline constexpr int MIPCB_BRANCH_NOSOLN = 113;
-inline constexpr int MIPCB_USERCUT_LAST = 114;
-inline constexpr int MIPCB_LAZY = 115;
-inline constexpr int MIPCB_LAZY_SECOND = 116;
-inline constexpr int MIPCB_INCUMBENT_HEUR = 117;
-inline constexpr int MIPCB_INCUMBENT_USER = 118;
-inline constexpr int MIPCB_INCUMBENT_START = 119;
 
 // User actions a callback writes.
 inline constexpr int MIPCB_ACTION_NONE = 0;

@@ -61,13 +61,15 @@ void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchSt
   ctx->sos = sos;
   ctx->flag_a = flag_a;
   ctx->flag_b = flag_b;
-  ctx->phase = 0;
-  for (double &f : ctx->progress) f = 0;
-  ctx->suminf = 0;
-  ctx->ninf = 0;
   ctx->scratch = nullptr;
   ctx->scratch_count = 0;
   ctx->marker = -1;
+  ctx->original = nullptr;
+  ctx->solved = nullptr;
+  ctx->suminf = 0.0;
+  ctx->ninf = 0;
+  ctx->phase = 0;
+  for (double &f : ctx->progress) f = 0;
 }
 
 void mipbb_endrunctx(ZLVENV *env, MipRunContext *ctx) {

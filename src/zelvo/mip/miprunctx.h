@@ -11,12 +11,6 @@ struct MipWorkerContext;
 
 // Borrowed pointers of one call sequence plus a scratch block the context
 // owns (freed by mipbb_endrunctx).
-//
-// As the callback data of the legacy MIP callbacks: owner is the original
-// problem (null when unknown), worker the solved problem, lp the node LP,
-// problem_data the solved problem's MipData, flag_a the thread index;
-// scratch is the cached incumbent copy (scratch_count its length) and
-// marker the origin code of a candidate (-1, or 111, 117, 119).
 struct MipRunContext {
   void *owner;
   void *worker;  // the thread's MipWorkerContext (or the problem in the info callback)
@@ -28,16 +22,21 @@ struct MipRunContext {
   void *sos;
   int32_t flag_a;
   int32_t flag_b;
-  // Written by the callback invocations: the phase and progress fractions
-  // of the progress reports 107 (phase and progress[0]) to 110, and the
-  // integer infeasibility of the current point.
-  int32_t phase;
-  double progress[4];
-  double suminf;
-  int32_t ninf;
   void *scratch;
   int32_t scratch_count;
   int32_t marker;
+  // Read by the legacy MIP callback queries and actions, which also take
+  // problem_data as the MIP data block (its worker is the thread's), flag_a
+  // as the cut-pool slot, scratch as the cached incumbent copy and marker as
+  // the origin code of a candidate (-1 none).
+  ZLVLP *original;  // the application's problem, null when unknown
+  ZLVLP *solved;    // the problem the search works on
+  double suminf;    // integer infeasibility sum of the current point
+  int32_t ninf;     // and count
+  // The phase and the progress fractions of the root-processing progress
+  // reports: 107 (phase and progress[0]) to 110 (progress[3]).
+  int32_t phase;
+  double progress[4];
 };
 
 void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchState *state, ZLVENV *env,

@@ -275,6 +275,10 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   zlvsys_free(a, &w->col_zero);
   zlvsys_free(a, &w->basis_cstat);
   zlvsys_free(a, &w->basis_rstat);
+  mipbrnch_freebranches(env, &w->user_children, w->user_child_cap);
+  w->user_child_cap = w->user_child_count = 0;
+  mipcpool_freecutlist(env, &w->user_local_cuts);
+  mipbdchg_free(env, &w->orig_bounds);
   for (int32_t *&p : w->arr_a) zlvsys_free(a, &p);
   for (int32_t *&p : w->arr_b) zlvsys_free(a, &p);
   if (w->scratch != nullptr) {
@@ -299,11 +303,6 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   auto *pending = static_cast<CutList *>(w->cutlist);
   mipcpool_freecutlist(env, &pending);
   w->cutlist = nullptr;
-  // The application's children of the branch callback.
-  auto *user = static_cast<BranchRecord *>(w->branch_records);
-  mipbrnch_freebranches(env, &user, w->zero150);
-  w->branch_records = nullptr;
-  w->zero150 = w->nbranch = 0;
   // The other local cut and implication lists, conflict states,
   // branch records and Benders states are made by components this build
   // lacks: those pointers are always null.

@@ -1,0 +1,111 @@
+// Legacy MIP callbacks: the registration table, the adapters of the
+// 32-bit interface family, and the queries and actions a callback calls
+// with the callback data the search hands it (the thread's MipRunContext).
+#pragma once
+
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/env/zlvparams.h"
+
+struct MipRunContext;
+struct MipWorkerContext;
+struct MipSearchState;
+struct MipData;
+struct MipNode;
+struct BranchRecord;
+struct BoundChangeList;
+struct CutList;
+struct CutPool;
+
+// ---- Registration table -----------------------------------------------------
+// The registrations live in the MIP parameter block behind the parameter
+// values: three informational slots (info_callback, mip_callback,
+// mipdriver_hook), the seven search-callback slots (branch_callback,
+// branchnosoln_callback, lazyconstraint_callback, usercut_callback,
+// heuristic_callback, incumbent_callback, solve_callback), then the
+// delete-node and node closures (deletenode_callback, node_callback). A
+// closure's first two words are what the search calls and the handle it
+// passes; for a plain-family registration they are this module's adapter
+// and the closure's own address, and the last two words hold the user's
+// function and handle.
+using LegacyMipCallbackTable = ParamBlock2;
+
+// The table of an environment (null without one).
+LegacyMipCallbackTable *mipuctrl_table(ZLVENV *env);
+
+// Context codes handed to the callbacks.
+inline constexpr int kMipCbProgress = 101;
+inline constexpr int kMipCbBranch = 102;
+inline constexpr int kMipCbNode = 103;
+inline constexpr int kMipCbHeuristic = 104;
+inline constexpr int kMipCbSolve = 105;
+inline constexpr int kMipCbCutLoop = 106;
+inline constexpr int kMipCbProbe = 107;
+inline constexpr int kMipCbFracCut = 108;
+inline constexpr int kMipCbDisjCut = 109;
+inline constexpr int kMipCbFlowMir = 110;
+inline constexpr int kMipCbIncumbentNode = 111;
+inline constexpr int kMipCbDeleteNode = 112;
+inline constexpr int kMipCbBranchNoSoln = 113;
+inline constexpr int kMipCbCutLast = 114;
+inline constexpr int kMipCbCutCandidate = 115;
+inline constexpr int kMipCbCutSeparate = 116;
+inline constexpr int kMipCbIncumbentHeur = 117;
+inline constexpr int kMipCbIncumbentUser = 118;
+inline constexpr int kMipCbIncumbentStart = 119;
+
+// What the search calls through a node closure: the index is 64-bit.
+using MipNodeCbEntry = int (*)(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle,
+                               int64_t *nodeindex, int *useraction);
+// What the search calls through a delete-node closure: the sequence
+// number is 64-bit; the result of a wide-family user function (declared
+// without one) is not read.
+using MipDeleteNodeCbEntry = int (*)(ZLVCENVptr env, int wherefrom, void *handle, int64_t seqnum,
+                                     void *nodehandle);
+
+// Adapters installed for plain-family registrations; handle is the
+// closure. The node adapter hands the user a 32-bit index word and widens
+// it back on a zero return; the delete-node adapter reports 1810 and
+// returns it without calling the user when the sequence number does not
+// fit in 32 bits.
+int mipuctrl_nodecb_adapter(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle,
+                            int64_t *nodeindex, int *useraction);
+int mipuctrl_deletenodecb_adapter(ZLVCENVptr env, int wherefrom, void *handle, int64_t seqnum,
+                                  void *nodehandle);
+
+// The seven simple kinds: store or return (function, handle). The getters
+// check the environment (1002, 1804) and leave both outputs untouched on
+// failure; each output is written only when given.
+int mipuctrl_setbranchcb(ZLVENV *env, void *func, void *handle);
+int mipuctrl_getbranchcb(ZLVENV *env, void **func, void **handle);
+int mipuctrl_setbranchnosolncb(ZLVENV *env, void *func, void *handle);
+int mipuctrl_getbranchnosolncb(ZLVENV *env, void **func, void **handle);
+int mipuctrl_setlazycb(ZLVENV *env, void *func, void *handle);
+int mipuctrl_getlazycb(ZLVENV *env, void **func, void **handle);
+int mipuctrl_setusercutcb(ZLVENV *env, void *func, void *handle);
+int mipuctrl_getusercutcb(ZLVENV *env, void **func, void **handle);
+int mipuctrl_setheurcb(ZLVENV *env, void *func, void *handle);
+int mipuctrl_getheurcb(ZLVENV *env, void **func, void **handle);
+int mipuctrl_setincumbentcb(ZLVENV *env, void *func, void *handle);
+int mipuctrl_getincumbentcb(ZLVENV *env, void **func, void **handle);
+int mipuctrl_setsolvecb(ZLVENV *env, void *func, void *handle);
+int mipuctrl_getsolvecb(ZLVENV *env, void **func, void **handle);
+
+// Node and delete-node kinds, one view per family: the plain getters
+// return the user words, the wide getters the first two words. The wide
+// setters check the environment; changing the delete-node callback frees
+// the MIP search of every problem of the environment.
+int mipuctrl_setnodecb(ZLVENV *env, void *func, void *handle);
+int mipuctrl_setnodecb_wide(ZLVENV *env, void *func, void *handle);
+int mipuctrl_getnodecb(ZLVENV *env, void **func, void **handle);
+int mipuctrl_getnodecb_wide(ZLVENV *env, void **func, void **handle);
+int mipuctrl_setdeletenodecb(ZLVENV *env, void *func, void *handle);
+int mipuctrl_setdeletenodecb_wide(ZLVENV *env, void *func, void *handle);
+int mipuctrl_getdeletenodecb(ZLVENV *env, void **func, void **handle);
+int mipuctrl_getdeletenodecb_wide(ZLVENV *env, void **func, void **handle);
+
+// Calls the delete-node closure of the environment for a freed node with
+// a sequence number (nothing without a registration); returns what the
+// entry returned, 0 when none.
+int mipuctrl_call_deletenode(ZLVENV *env, int64_t seqnum, void *nodehandle);
