@@ -105,6 +105,15 @@ int callback_x(ZLVENV *env, const MipRunContext *ctx, double *x, double **shown,
   return 0;
 }
 
+// The slot of the store's in-memory node at list position k (positions
+// count the occupied slots in slot order); -1 when there is none.
+int64_t store_slot(const MipNodeStore *store, int64_t k) {
+  const MipNodeList *l = store != nullptr ? store->list : nullptr;
+  for (int64_t s = 0; l != nullptr && s < l->high_water; ++s)
+    if (l->slots[s].node != nullptr && k-- == 0) return s;
+  return -1;
+}
+
 void put_held(MipWorkerContext *w, int32_t k, MipNode *node) {
   if (k == 0) {
     w->held_node = node;
@@ -296,7 +305,8 @@ int mipbbusr_nodecb(ZLVENV *env, MipSearchState *state, MipRunContext *ctx, MipC
     if (sel_slot == h->current) return 0;
     sel = h->slots[sel_slot];
   } else {
-    sel = mipnode_storeremove(store, index - held, detmt_env_clock(env));
+    const int64_t slot = store_slot(store, index - held);
+    sel = slot >= 0 ? mipnode_storeremove(store, slot, detmt_env_clock(env)) : nullptr;
     if (sel == nullptr) return 1200;
   }
   int st = 0;
