@@ -59,6 +59,8 @@ struct Seen {
   int solve_itself = 0;       // solve callback solves the node LP and answers 2
   int branch_mode = 0;        // 1 repeat the proposal, 2 branch on the last fractional column
   int ended_cut_loop = 0;
+  int64_t own_iterations = 0;      // simplex iterations the solve callback ran
+  std::vector<double> heuristic_x; // solution the heuristic callback supplies
   std::set<std::thread::id> threads;
   // Callbacks in progress: the callback mutex never lets two overlap.
   std::atomic<int> inflight{0};
@@ -92,6 +94,8 @@ int solve_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
   } else if (s->solve_itself) {
     ZLVLP *node = ctx_of(cbdata)->lp;
     if (ZLVdualopt(env, node) != 0) return 1;
+    std::lock_guard<std::mutex> g(s->lock);
+    s->own_iterations += ZLVgetitcnt(env, node);
     *action = 2;
   }
   return 0;
@@ -123,8 +127,26 @@ int incumbent_cb(ZLVCENVptr, void *, int where, void *h, double, double *x, int 
   return 0;
 }
 
-int heuristic_cb(ZLVCENVptr, void *, int where, void *h, double *, double *, int *, int *action) {
-  seen_of(h)->note("heuristic", where);
+int heuristic_cb(ZLVCENVptr, void *, int where, void *h, double *objective, double *x, int *checkfeas,
+                 int *action) {
+  Seen *s = seen_of(h);
+  s->note("heuristic", where);
+  *action = 0;
+  if (!s->heuristic_x.empty()) {
+    double v = 0;
+    for (int j = 0; j < kN; ++j) {
+      x[j] = s->heuristic_x[size_t(j)];
+      v += kValue[j] * x[j];
+    }
+    *objective = v;
+    *checkfeas = 1;
+    *action = 2;
+  }
+  return 0;
+}
+
+int lazy_cb(ZLVCENVptr, void *, int where, void *h, int *action) {
+  seen_of(h)->note("lazy", where);
   *action = 0;
   return 0;
 }
@@ -222,6 +244,7 @@ class LegacyCbTest : public MipTest {
         case 'h': st = ZLVsetheuristiccallbackfunc(handle, heuristic_cb, &seen); break;
         case 'u': st = ZLVsetusercutcallbackfunc(handle, usercut_cb, &seen); break;
         case 'b': st = ZLVsetbranchcallbackfunc(handle, branch_cb, &seen); break;
+        case 'l': st = ZLVsetlazyconstraintcallbackfunc(handle, lazy_cb, &seen); break;
         default: FAIL() << c;
       }
       ASSERT_EQ(st, 0) << c;
@@ -299,6 +322,53 @@ TEST_F(LegacyCbTest, SolveCallbackSolvesNodeLps) {
   attach("s");
   EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
   EXPECT_GT(seen.calls["solve"], 1);
+  // The iterations of the callback's solves count as the search's.
+  EXPECT_GT(seen.own_iterations, 0);
+  EXPECT_GE(ZLVgetmipitcnt(handle, lp), seen.own_iterations);
+}
+
+TEST_F(LegacyCbTest, HeuristicCallbackSuppliesASolution) {
+  knapsack();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  // An optimal set, found by enumeration.
+  double best = -1;
+  for (long set = 0; set < (1L << kN); ++set) {
+    double w = 0, v = 0;
+    for (int j = 0; j < kN; ++j)
+      if (set & (1L << j)) {
+        w += kWeight[j];
+        v += kValue[j];
+      }
+    if (w <= kCapacity && v > best) {
+      best = v;
+      seen.heuristic_x.assign(kN, 0.0);
+      for (int j = 0; j < kN; ++j) seen.heuristic_x[size_t(j)] = (set >> j) & 1 ? 1.0 : 0.0;
+    }
+  }
+  attach("hi");
+  EXPECT_NEAR(solve_optimal(), best, 1e-6);
+  EXPECT_GE(seen.calls["heuristic"], 1);
+  // The incumbent callback sees the heuristic's solution (once: later
+  // offers of the same solution are not better and are ignored).
+  EXPECT_TRUE(seen.codes["incumbent"].count(118));
+  std::vector<double> x(kN);
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
+  for (int j = 0; j < kN; ++j) EXPECT_NEAR(x[size_t(j)], seen.heuristic_x[size_t(j)], 1e-9) << j;
+}
+
+TEST_F(LegacyCbTest, CutCallbackEndsTheLoopAndLazyConstraintsAreRefused) {
+  knapsack();
+  seen.ended_cut_loop = 1;
+  attach("u");
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+  EXPECT_TRUE(seen.codes["usercut"].count(106));
+
+  // Lazy constraints of a callback cannot be enforced by this library: the
+  // search refuses them rather than return candidates that may violate them.
+  knapsack();
+  attach("l");
+  EXPECT_EQ(ZLVmipopt(handle, lp), 1811);
+  EXPECT_EQ(seen.calls["lazy"], 0);
 }
 
 TEST_F(LegacyCbTest, IncumbentCallbackRejectsCandidates) {

@@ -544,13 +544,12 @@ void sort_entries(Entry *e, int32_t n) {
       for (int32_t j = i - gap; j >= 0 && less(e[j + gap], e[j]); j -= gap) std::swap(e[j], e[j + gap]);
 }
 
-// One application child's bound changes checked against the node: dropped
-// when they already hold, made infeasible when they conflict with a fixed
-// or binary column.
-void normalise(ZLVENV *env, const ZLVLP *nlp, const char *ctype, const BoundChangeList &local, BoundChangeList *l,
-               std::vector<char> &mark) {
+}  // namespace
+
+void mipbbusr_normalise(ZLVENV *env, const ZLVLP *nlp, const char *ctype, const BoundChangeList &local,
+                        BoundChangeList *l, std::vector<char> &mark) {
   const int32_t n = nlp->lpdata->cols;
-  std::fill(mark.begin(), mark.end(), 'N');
+  mark.assign(size_t(n), 'N');
   auto binary = [&](int32_t j) { return ctype != nullptr && ctype[j] == 'B'; };
   uint64_t work = 0;
   for (int32_t k = 0; k < local.count; ++k) {
@@ -633,8 +632,6 @@ void normalise(ZLVENV *env, const ZLVLP *nlp, const char *ctype, const BoundChan
   l->count = keep;
   detmt_charge(env, work + uint64_t(keep));
 }
-
-}  // namespace
 
 int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchRecord **records, int32_t *capacity,
                       int32_t *count) {
@@ -791,7 +788,7 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
   // The application's children replace the proposal.
   std::vector<char> mark(size_t(nlp->lpdata->cols), 'N');
   for (int32_t k = 0; k < made; ++k)
-    if (kids[k].bounds != nullptr) normalise(env, nlp, ctype, w->bc90, kids[k].bounds, mark);
+    if (kids[k].bounds != nullptr) mipbbusr_normalise(env, nlp, ctype, w->bc90, kids[k].bounds, mark);
   if (*capacity < made) {
     st = mipbrnch_growbranches(env, records, capacity, made);
     if (st != 0) return st;

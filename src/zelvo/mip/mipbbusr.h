@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zelvo.h"
 #include "zelvo/mip/mipuctrl.h"
@@ -17,6 +18,7 @@ struct MipWorkerContext;
 struct MipChildHolder;
 struct MipNode;
 struct BranchRecord;
+struct BoundChangeList;
 
 // User actions a callback writes.
 inline constexpr int MIPCB_ACTION_NONE = 0;
@@ -89,6 +91,14 @@ int mipbbusr_heurcb(ZLVENV *env, MipRunContext *ctx, int *found, double *objecti
 // error of the steps it runs.
 int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchRecord **records, int32_t *capacity,
                       int32_t *count);
+
+// One application child's bound changes l checked against the node LP's
+// bounds and the node's changes `local`: entries that already hold are
+// dropped, a conflict on a fixed or binary column becomes an infeasible
+// entry after which the column's further entries are dropped. mark is
+// per-column scratch.
+void mipbbusr_normalise(ZLVENV *env, const ZLVLP *nlp, const char *ctype, const BoundChangeList &local,
+                        BoundChangeList *l, std::vector<char> &mark);
 
 // The held-node list of the worker context (at most six nodes).
 int32_t mipbbusr_heldcount(const MipWorkerContext *w);
