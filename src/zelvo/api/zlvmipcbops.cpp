@@ -6,7 +6,9 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipuctrl.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -154,4 +156,182 @@ int apiS_getdeletenodecallbackfunc(ZLVCENVptr env, ZLVdeletenodecallbackfunction
 }
 int apiL_getdeletenodecallbackfunc(ZLVCENVptr env, ZLVdeletenodecallbackfunction *fn, void **h) {
   return get_cb(env, "ZLVLgetdeletenodecallbackfunc", mipuctrl_getdeletenodecb_wide, fn, h);
+}
+
+// ---- Queries inside a callback --------------------------------------------------
+//
+// The frame checks the environment and that the callback data's solved
+// problem belongs to it (1002, 1806, 1804), runs the query and reports a
+// nonzero status once.
+
+namespace {
+
+const void *solved_of(const void *cbdata) {
+  const auto *run = static_cast<const MipRunContext *>(cbdata);
+  if (run == nullptr) return nullptr;
+  return run->solved != nullptr ? run->solved : run->lp;
+}
+
+template <class F>
+int query(ZLVCENVptr handle, const char *routine, void *cbdata, F core, unsigned flags = 0) {
+  ApiFrame f(handle, routine, flags);
+  int s = f.enter(solved_of(cbdata));
+  if (s == 0) s = core(f.env());
+  return f.finish(s);
+}
+
+}  // namespace
+
+int api_getcallbacknodeinfo(ZLVCENVptr env, void *cb, int ctx, ZLVCNT index, int which, void *result) {
+  return query(env, "ZLVgetcallbacknodeinfo", cb,
+               [&](ZLVENV *e) { return mipuctrl_getnodeinfo(e, cb, ctx, index, which, result); });
+}
+int apiS_getcallbacknodeinfo(ZLVCENVptr env, void *cb, int ctx, ZLVSCNT index, int which, void *result) {
+  return query(env, "ZLVSgetcallbacknodeinfo", cb,
+               [&](ZLVENV *e) { return mipuctrl_getnodeinfo(e, cb, ctx, index, which, result); });
+}
+int api_getcallbackseqinfo(ZLVCENVptr env, void *cb, int ctx, ZLVCNT seq, int which, void *result) {
+  return query(env, "ZLVgetcallbackseqinfo", cb,
+               [&](ZLVENV *e) { return mipuctrl_getseqinfo(e, cb, ctx, seq, which, result); });
+}
+int apiS_getcallbackseqinfo(ZLVCENVptr env, void *cb, int ctx, ZLVSCNT seq, int which, void *result) {
+  return query(env, "ZLVSgetcallbackseqinfo", cb,
+               [&](ZLVENV *e) { return mipuctrl_getseqinfo(e, cb, ctx, seq, which, result); });
+}
+int api_getcallbacksosinfo(ZLVCENVptr env, void *cb, int ctx, int set, int member, int which, void *result) {
+  return query(env, "ZLVgetcallbacksosinfo", cb,
+               [&](ZLVENV *e) { return mipuctrl_getsosinfo(e, cb, ctx, set, member, which, result); });
+}
+int api_getcallbackindicatorinfo(ZLVCENVptr env, void *cb, int ctx, int index, int which, void *result) {
+  return query(env, "ZLVgetcallbackindicatorinfo", cb,
+               [&](ZLVENV *e) { return mipuctrl_getindicatorinfo(e, cb, ctx, index, which, result); });
+}
+int api_getcallbacknodelp(ZLVCENVptr env, void *cb, int ctx, ZLVLPptr *out) {
+  if (out != nullptr) *out = nullptr;
+  return query(env, "ZLVgetcallbacknodelp", cb, [&](ZLVENV *e) {
+    ZLVLP *lp = nullptr;
+    const int s = mipuctrl_getnodelp(e, cb, ctx, out != nullptr ? &lp : nullptr);
+    if (s == 0 && out != nullptr) *out = lp;
+    return s;
+  });
+}
+int api_getcallbacklp(ZLVCENVptr env, void *cb, int ctx, ZLVCLPptr *out) {
+  return query(env, "ZLVgetcallbacklp", cb, [&](ZLVENV *e) {
+    ZLVLP *lp = nullptr;
+    const int s = mipuctrl_getlp(e, cb, ctx, out != nullptr ? &lp : nullptr);
+    if (out != nullptr && lp != nullptr) *out = lp;
+    return s;
+  });
+}
+int api_getcallbacknodex(ZLVCENVptr env, void *cb, int ctx, double *x, int begin, int end) {
+  return query(env, "ZLVgetcallbacknodex", cb,
+               [&](ZLVENV *e) { return mipuctrl_getnodex(e, cb, ctx, x, begin, end); });
+}
+int api_getcallbacknodeobjval(ZLVCENVptr env, void *cb, int ctx, double *value) {
+  return query(env, "ZLVgetcallbacknodeobjval", cb,
+               [&](ZLVENV *e) { return mipuctrl_getnodeobjval(e, cb, ctx, value); });
+}
+int api_getcallbacknodestat(ZLVCENVptr env, void *cb, int ctx, int *status) {
+  return query(env, "ZLVgetcallbacknodestat", cb,
+               [&](ZLVENV *e) { return mipuctrl_getnodestat(e, cb, ctx, status); });
+}
+int api_getcallbackctype(ZLVCENVptr env, void *cb, int ctx, char *types, int begin, int end) {
+  return query(env, "ZLVgetcallbackctype", cb,
+               [&](ZLVENV *e) { return mipuctrl_getctype(e, cb, ctx, types, begin, end); });
+}
+int api_getcallbackorder(ZLVCENVptr env, void *cb, int ctx, int *priority, int *direction, int begin, int end) {
+  return query(env, "ZLVgetcallbackorder", cb,
+               [&](ZLVENV *e) { return mipuctrl_getorder(e, cb, ctx, priority, direction, begin, end); });
+}
+int api_getcallbackpseudocosts(ZLVCENVptr env, void *cb, int ctx, double *up, double *down, int begin, int end) {
+  return query(env, "ZLVgetcallbackpseudocosts", cb,
+               [&](ZLVENV *e) { return mipuctrl_getpseudocosts(e, cb, ctx, up, down, begin, end); });
+}
+int api_getcallbackincumbent(ZLVCENVptr env, void *cb, int ctx, double *x, int begin, int end) {
+  return query(
+      env, "ZLVgetcallbackincumbent", cb,
+      [&](ZLVENV *e) { return mipuctrl_getincumbent(e, cb, ctx, x, begin, end); }, API_ACCEPT_1804);
+}
+int api_getcallbacknodeintfeas(ZLVCENVptr env, void *cb, int ctx, int *feas, int begin, int end) {
+  return query(env, "ZLVgetcallbacknodeintfeas", cb,
+               [&](ZLVENV *e) { return mipuctrl_getnodeintfeas(e, cb, ctx, feas, begin, end); });
+}
+int api_getcallbackgloballb(ZLVCENVptr env, void *cb, int ctx, double *lb, int begin, int end) {
+  return query(env, "ZLVgetcallbackgloballb", cb,
+               [&](ZLVENV *e) { return mipuctrl_getgloballb(e, cb, ctx, lb, begin, end); });
+}
+int api_getcallbackglobalub(ZLVCENVptr env, void *cb, int ctx, double *ub, int begin, int end) {
+  return query(env, "ZLVgetcallbackglobalub", cb,
+               [&](ZLVENV *e) { return mipuctrl_getglobalub(e, cb, ctx, ub, begin, end); });
+}
+int api_getcallbacknodelb(ZLVCENVptr env, void *cb, int ctx, double *lb, int begin, int end) {
+  return query(env, "ZLVgetcallbacknodelb", cb,
+               [&](ZLVENV *e) { return mipuctrl_getnodelb(e, cb, ctx, lb, begin, end); });
+}
+int api_getcallbacknodeub(ZLVCENVptr env, void *cb, int ctx, double *ub, int begin, int end) {
+  return query(env, "ZLVgetcallbacknodeub", cb,
+               [&](ZLVENV *e) { return mipuctrl_getnodeub(e, cb, ctx, ub, begin, end); });
+}
+
+namespace {
+
+// The constraints of a proposed child in a 32-bit begin width: the core
+// writes 64-bit begins, counts and surplus, narrowed here (1810).
+template <class Nnz>
+int branchcons_narrow(ZLVCENVptr handle, const char *routine, void *cb, int ctx, int child, int *rowcount,
+                      Nnz *nzcnt, double *rhs, char *sense, Nnz *begin, int *ind, double *val, Nnz space,
+                      Nnz *surplus) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(handle, routine);
+  int s = f.enter(solved_of(cb));
+  if (s == 0 && space < 0) s = 1003;
+  if (s == 0 && surplus == nullptr) s = 1004;
+  int rows = 0;
+  int32_t *rows_p = rowcount != nullptr ? rowcount : &rows;
+  int64_t count = 0;
+  if (s == 0) count = mipuctrl_branchconscount(f.env(), cb, ctx, child, &s);
+  int64_t *wide = nullptr;
+  if (s == 0 && begin != nullptr && count > 0) {
+    wide = static_cast<int64_t *>(zlvsys_malloc(f.env()->allocator, sizeof(int64_t) * size_t(count)));
+    if (wide == nullptr) s = 1001;
+  }
+  int64_t nz = 0, sur = 0;
+  if (s == 0)
+    s = mipuctrl_getbranchconstraints(f.env(), cb, ctx, child, rows_p, nzcnt != nullptr ? &nz : nullptr, rhs,
+                                      sense, begin != nullptr ? wide : nullptr, ind, val, space, &sur);
+  if (s == 0 || s == 1207) {
+    int n = f.narrow(sur, surplus);
+    if (n == 0 && nzcnt != nullptr) n = f.narrow(nz, nzcnt);
+    for (int32_t i = 0; n == 0 && begin != nullptr && wide != nullptr && rowcount != nullptr && i < *rowcount &&
+                        i < count;
+         ++i)
+      n = f.narrow(wide[i], begin + i);
+    if (n != 0) s = n;
+  }
+  if (wide != nullptr) zlvsys_free(f.env()->allocator, &wide);
+  return f.finish(s, s == 1207 && space == 0);
+}
+
+}  // namespace
+
+int api_getcallbackbranchconstraints(ZLVCENVptr env, void *cb, int ctx, int child, int *rowcount, ZLVNNZ *nzcnt,
+                                     double *rhs, char *sense, ZLVNNZ *begin, int *ind, double *val, ZLVNNZ space,
+                                     ZLVNNZ *surplus) {
+  return branchcons_narrow(env, "ZLVgetcallbackbranchconstraints", cb, ctx, child, rowcount, nzcnt, rhs, sense,
+                           begin, ind, val, space, surplus);
+}
+
+int apiL_getcallbackbranchconstraints(ZLVCENVptr env, void *cb, int ctx, int child, int *rowcount,
+                                      ZLVLNNZ *nzcnt, double *rhs, char *sense, ZLVLNNZ *begin, int *ind,
+                                      double *val, ZLVLNNZ space, ZLVLNNZ *surplus) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, "ZLVLgetcallbackbranchconstraints");
+  int s = f.enter(solved_of(cb));
+  if (s == 0 && space < 0) s = 1003;
+  if (s == 0 && surplus == nullptr) s = 1004;
+  if (s == 0) (void)mipuctrl_branchconscount(f.env(), cb, ctx, child, &s);
+  if (s == 0)
+    s = mipuctrl_getbranchconstraints(f.env(), cb, ctx, child, rowcount, nzcnt, rhs, sense, begin, ind, val,
+                                      space, surplus);
+  return f.finish(s, s == 1207 && space == 0);
 }

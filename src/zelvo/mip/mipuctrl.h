@@ -109,3 +109,40 @@ int mipuctrl_getdeletenodecb_wide(ZLVENV *env, void **func, void **handle);
 // a sequence number (nothing without a registration); returns what the
 // entry returned, 0 when none.
 int mipuctrl_call_deletenode(ZLVENV *env, int64_t seqnum, void *nodehandle);
+
+// ---- Queries ----------------------------------------------------------------
+// Each takes (environment, callback data, context code, ...) and checks, in
+// order, the context (1003), the callback data (3003), the outputs (1004),
+// the model space (1006) and the range (1205/1206 printed, 1200). Range
+// messages name the plain-family routine.
+int mipuctrl_getnodeinfo(ZLVENV *env, void *cbdata, int context, int64_t index, int which, void *result);
+int mipuctrl_getseqinfo(ZLVENV *env, void *cbdata, int context, int64_t seq, int which, void *result);
+int mipuctrl_getsosinfo(ZLVENV *env, void *cbdata, int context, int32_t set, int32_t member, int which,
+                        void *result);
+int mipuctrl_getindicatorinfo(ZLVENV *env, void *cbdata, int context, int32_t index, int which, void *result);
+int mipuctrl_getnodelp(ZLVENV *env, void *cbdata, int context, ZLVLP **out);
+int mipuctrl_getlp(ZLVENV *env, void *cbdata, int context, ZLVLP **out);
+int mipuctrl_getnodex(ZLVENV *env, void *cbdata, int context, double *x, int32_t begin, int32_t end);
+int mipuctrl_getnodeobjval(ZLVENV *env, void *cbdata, int context, double *value);
+int mipuctrl_getnodestat(ZLVENV *env, void *cbdata, int context, int *status);
+int mipuctrl_getctype(ZLVENV *env, void *cbdata, int context, char *types, int32_t begin, int32_t end);
+int mipuctrl_getorder(ZLVENV *env, void *cbdata, int context, int32_t *priority, int32_t *direction,
+                      int32_t begin, int32_t end);
+int mipuctrl_getpseudocosts(ZLVENV *env, void *cbdata, int context, double *up, double *down, int32_t begin,
+                            int32_t end);
+// Also answers inside an informational callback (1804 passes); the values
+// are always those of the application's problem, cached in the callback
+// data on the first call.
+int mipuctrl_getincumbent(ZLVENV *env, void *cbdata, int context, double *x, int32_t begin, int32_t end);
+int mipuctrl_getnodeintfeas(ZLVENV *env, void *cbdata, int context, int32_t *feas, int32_t begin, int32_t end);
+int mipuctrl_getgloballb(ZLVENV *env, void *cbdata, int context, double *lb, int32_t begin, int32_t end);
+int mipuctrl_getglobalub(ZLVENV *env, void *cbdata, int context, double *ub, int32_t begin, int32_t end);
+int mipuctrl_getnodelb(ZLVENV *env, void *cbdata, int context, double *lb, int32_t begin, int32_t end);
+int mipuctrl_getnodeub(ZLVENV *env, void *cbdata, int context, double *ub, int32_t begin, int32_t end);
+// Number of constraints of proposed child `child`, or -1 with the code in
+// *status.
+int64_t mipuctrl_branchconscount(ZLVENV *env, void *cbdata, int context, int32_t child, int *status);
+// Rows of a proposed child: *surplus = space - nonzeros, 1207 when negative.
+int mipuctrl_getbranchconstraints(ZLVENV *env, void *cbdata, int context, int32_t child, int32_t *rowcount,
+                                  int64_t *nzcount, double *rhs, char *sense, int64_t *begin, int32_t *ind,
+                                  double *val, int64_t space, int64_t *surplus);
