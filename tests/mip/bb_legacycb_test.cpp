@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -105,14 +106,21 @@ int node_cb(ZLVCENVptr, void *cbdata, int where, void *h, int *index, int *actio
   Seen *s = seen_of(h);
   s->note("node", where);
   *action = 0;
-  const int64_t open = ctx_of(cbdata)->state->stats.open_nodes;
+  // The held node (at most one here) comes first, then the positions of
+  // the store's list.
+  MipRunContext *ctx = ctx_of(cbdata);
+  const MipNodeList *list = ctx->state->nodestore->list;
+  const int held = static_cast<MipData *>(ctx->problem_data)->worker->held_flag;
+  int64_t last = -1;
+  for (int64_t k = 0; k < list->high_water; ++k)
+    if (list->slots[k].node != nullptr) last = k;
   if (s->abort_in == 'n') {
     *action = 1;
-  } else if (s->node_pick == 1 && open > 0) {
-    *index = int(open - 1);  // no node files here: every open node is in memory
+  } else if (s->node_pick == 1 && last >= 0) {
+    *index = int(held + last);
     *action = 2;
   } else if (s->node_pick == 2) {
-    *index = int(open);
+    *index = int(held + list->high_water);
     *action = 2;
   }
   return 0;
@@ -127,10 +135,14 @@ int incumbent_cb(ZLVCENVptr, void *, int where, void *h, double, double *x, int 
   return 0;
 }
 
-int heuristic_cb(ZLVCENVptr, void *, int where, void *h, double *objective, double *x, int *checkfeas,
+int heuristic_cb(ZLVCENVptr env, void *cbdata, int where, void *h, double *objective, double *x, int *checkfeas,
                  int *action) {
   Seen *s = seen_of(h);
   s->note("heuristic", where);
+  // The callback data serves the queries: the node LP's objective is the
+  // value handed over.
+  double z = 0;
+  if (ZLVgetcallbacknodeobjval(env, cbdata, where, &z) != 0 || std::fabs(z - *objective) > 1e-9) s->note("query", 0);
   *action = 0;
   if (!s->heuristic_x.empty()) {
     double v = 0;
@@ -275,6 +287,7 @@ TEST_F(LegacyCbTest, EachCallbackSeesItsContextCodes) {
     EXPECT_GT(seen.calls[kind], 0);
     for (int c : seen.codes[kind]) EXPECT_TRUE(codes.count(c)) << c;
   }
+  EXPECT_EQ(seen.calls.count("query"), 0u);
   EXPECT_NE(warnings.find("Warning: Control callbacks may disable some MIP features.\n"), std::string::npos);
 }
 

@@ -105,15 +105,6 @@ int callback_x(ZLVENV *env, const MipRunContext *ctx, double *x, double **shown,
   return 0;
 }
 
-// The slot of the store's in-memory node at list position k (positions
-// count the occupied slots in slot order); -1 when there is none.
-int64_t store_slot(const MipNodeStore *store, int64_t k) {
-  const MipNodeList *l = store != nullptr ? store->list : nullptr;
-  for (int64_t s = 0; l != nullptr && s < l->high_water; ++s)
-    if (l->slots[s].node != nullptr && k-- == 0) return s;
-  return -1;
-}
-
 void put_held(MipWorkerContext *w, int32_t k, MipNode *node) {
   if (k == 0) {
     w->held_node = node;
@@ -280,9 +271,11 @@ int mipbbusr_nodecb(ZLVENV *env, MipSearchState *state, MipRunContext *ctx, MipC
     }
   w->held_flag = held;
   if (held == 0) w->held_node = nullptr;
+  // The store's in-memory nodes are numbered by their list positions (an
+  // empty position answers as no node).
   MipNodeStore *store = state->nodestore;
-  const int64_t inmem = store != nullptr ? mipnode_store_memcount(store) : 0;
-  state->stats.open_nodes = held + inmem + (store != nullptr ? mipnode_store_filecount(store) : 0);
+  const int64_t positions = store != nullptr && store->list != nullptr ? store->list->high_water : 0;
+  state->stats.open_nodes = held + mipnode_store_memcount(store) + mipnode_store_filecount(store);
 
   ZLVLP *nlp = ctx->lp;
   const int32_t type = lp_alive(nlp) ? nlp->probtype : -1;
@@ -297,7 +290,7 @@ int mipbbusr_nodecb(ZLVENV *env, MipSearchState *state, MipRunContext *ctx, MipC
   if (action == MIPCB_ACTION_ABORT) return mipbbusr_abortstatus(state);
   if (action == MIPCB_ACTION_NONE) return 0;
   if (action != MIPCB_ACTION_RESULT) return 1006;
-  if (index < 0 || index >= held + inmem) return 1200;
+  if (index < 0 || index >= held + positions) return 1200;
   MipNode *sel = nullptr;
   int32_t sel_slot = -1;
   if (index < held) {
@@ -305,8 +298,7 @@ int mipbbusr_nodecb(ZLVENV *env, MipSearchState *state, MipRunContext *ctx, MipC
     if (sel_slot == h->current) return 0;
     sel = h->slots[sel_slot];
   } else {
-    const int64_t slot = store_slot(store, index - held);
-    sel = slot >= 0 ? mipnode_storeremove(store, slot, detmt_env_clock(env)) : nullptr;
+    sel = mipnode_storeremove(store, index - held, detmt_env_clock(env));
     if (sel == nullptr) return 1200;
   }
   int st = 0;
