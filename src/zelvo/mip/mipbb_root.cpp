@@ -78,6 +78,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
   const SosRecord *sos = lp->lpdata->sos;
   const int32_t model_rows = lp->lpdata->rows;
   if (restart != nullptr) *restart = 0;
+  // Lazy constraints of a callback need the layer that enforces them on
+  // every candidate, which the library does not have: refuse the search
+  // rather than return solutions that may violate them.
+  if (mipbbusr_has(w, MIPCB_SLOT_LAZY)) return 1811;
   callback_call_info_hook(env, 14);
 
   const MipCutSettings &cs = state->cuts;
