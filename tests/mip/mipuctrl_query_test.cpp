@@ -547,3 +547,58 @@ TEST_F(CallbackActions, TakingOverAProposedChild) {
 }
 
 }  // namespace
+
+namespace {
+
+using CallbackInfo = CallbackQueries;
+
+TEST_F(CallbackInfo, MipOriginsOfTheCallbackInformation) {
+  int iv = 0;
+  int64_t lv = 0;
+  double dv = 0;
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 112, 103, &iv), 1003);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 120, 103, &iv), 1003);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 138, &iv), 1003);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, nullptr, 101, 103, &iv), 1006);
+  // Best integer objective without an incumbent, by objective sense.
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 101, &dv), 0);
+  EXPECT_EQ(dv, 1e75);
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 101, &dv), 0);
+  EXPECT_EQ(dv, -1e75);
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 102, 109, &iv), 0);
+  EXPECT_EQ(iv, 0);
+  // Node counts beyond 32 bits.
+  state->stats.nodes = int64_t(1) << 32;
+  const int64_t nodes = mipsoln_nodecount(state);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 103, &iv), 1810);
+  EXPECT_EQ(iv, INT32_MAX);
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 140, &lv), 0);
+  EXPECT_EQ(lv, nodes);
+  // Cut counts by type name, from the state without a pool.
+  ASSERT_EQ(state->cutpool1, nullptr);
+  state->stats.cut_counts[kCutUser] = 2;
+  state->stats.cut_counts[kCutUserPurge1] = 3;
+  state->stats.cut_counts[kCutUserPurge2] = 4;
+  state->stats.cut_counts[kCutCover] = 1;
+  state->stats.cut_counts[25] = 5;  // enumerated covers
+  const struct {
+    int code;
+    int value;
+  } counts[] = {{134, 9}, {108, 6}, {115, 0}, {124, 1}};
+  for (const auto &c : counts) {
+    ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 104, c.code, &iv), 0) << c.code;
+    EXPECT_EQ(iv, c.value) << c.code;
+  }
+  // Inside an informational callback only the progress origins answer.
+  env->callback_state = 1;
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 109, &iv), 0);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 102, 109, &iv), 1804);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 17, &iv), 1804);
+  env->callback_state = 0;
+  void *p = nullptr;
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 17, &p), 0);
+  EXPECT_EQ(p, lp);
+}
+
+}  // namespace

@@ -33,6 +33,10 @@ struct MipRunContext {
   ZLVLP *solved;    // the problem the search works on
   double suminf;    // integer infeasibility sum of the current point
   int32_t ninf;     // and count
+  // Progress of the informational calls of probing (phase and fraction)
+  // and of fractional, disjunctive and flow/rounding cut generation.
+  int32_t probe_phase;
+  double progress[4];
 };
 
 void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchState *state, ZLVENV *env,
