@@ -171,56 +171,44 @@ int usercut_cb(ZLVCENVptr, void *, int where, void *h, int *action) {
   return 0;
 }
 
-// Adds a child with bound changes to the worker's application children,
-// as the branching actions do.
-void add_child(ZLVENV *env, MipWorkerContext *w, const std::vector<int> &cols, const std::string &lu,
-               const std::vector<double> &bd, double estimate) {
-  if (w->user_child_count >= w->user_child_cap) {
-    ASSERT_EQ(mipbrnch_growbranches(env, &w->user_children, &w->user_child_cap, w->user_child_count + 1), 0);
-  }
-  BranchRecord *r = w->user_children + w->user_child_count;
-  int st = 0;
-  if (r->bounds == nullptr) r->bounds = mipbdchg_new(env, &st);
-  ASSERT_EQ(st, 0);
-  mipbdchg_clear(r->bounds);
-  for (size_t k = 0; k < cols.size(); ++k) ASSERT_EQ(mipbdchg_set(env, r->bounds, cols[k], lu[k], 'B', bd[k]), 0);
-  r->user_estimate = estimate;
-  r->user_data = r;
-  ++w->user_child_count;
-}
-
-int branch_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int type, int, int nodes, int entries, const int *begins,
-              const int *cols, const char *lu, const double *bd, const double *est, int *action) {
+int branch_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int type, int, int nodes, int entries,
+              const int *begins, const int *cols, const char *lu, const double *bd, const double *est, int *action) {
   Seen *s = seen_of(h);
   s->note("branch", where);
   *action = 0;
-  MipRunContext *ctx = ctx_of(cbdata);
-  auto *w = static_cast<MipData *>(ctx->problem_data)->worker;
-  ZLVENV *e = const_cast<ZLVENV *>(env);
+  ZLVCNT seq = -1;
   if (s->branch_mode == 1 && type == '0' && nodes == 2) {
     // The proposal again, entry for entry.
     for (int k = 0; k < 2; ++k) {
       const int b0 = begins[k], b1 = k == 0 ? begins[1] : entries;
-      std::vector<int> c(cols + b0, cols + b1);
-      std::string l(lu + b0, lu + b1);
-      std::vector<double> v(bd + b0, bd + b1);
-      add_child(e, w, c, l, v, est[k]);
+      if (ZLVbranchcallbackbranchbds(env, cbdata, where, b1 - b0, cols + b0, lu + b0, bd + b0, est[k], nullptr,
+                                     &seq) != 0)
+        return 1;
     }
     *action = 2;
   } else if (s->branch_mode == 2) {
     // Two children on the last fractional column of the node LP.
-    ZLVLP *node = ctx->lp;
-    const int n = node->lpdata->cols;
+    ZLVLPptr node = nullptr;
+    if (ZLVgetcallbacknodelp(env, cbdata, where, &node) != 0) return 1;
+    const int n = ZLVgetnumcols(env, node);
     std::vector<double> x(static_cast<size_t>(n));
-    if (ZLVgetx(env, node, x.data(), 0, n - 1) != 0) return 1;
+    if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, n - 1) != 0) return 1;
     int j = -1;
     for (int q = 0; q < n; ++q)
       if (std::fabs(x[size_t(q)] - std::round(x[size_t(q)])) > 1e-6) j = q;
     if (j < 0) return 0;
-    add_child(e, w, {j}, "U", {std::floor(x[size_t(j)])}, w->node_estimate);
-    add_child(e, w, {j}, "L", {std::ceil(x[size_t(j)])}, w->node_estimate);
+    const double down = std::floor(x[size_t(j)]), up = std::ceil(x[size_t(j)]);
+    if (ZLVbranchcallbackbranchbds(env, cbdata, where, 1, &j, "U", &down, est[0], nullptr, &seq) != 0 ||
+        ZLVbranchcallbackbranchbds(env, cbdata, where, 1, &j, "L", &up, est[0], nullptr, &seq) != 0)
+      return 1;
     std::lock_guard<std::mutex> g(s->lock);
     ++s->calls["replaced"];
+    *action = 2;
+  } else if (s->branch_mode == 3 && s->calls["branch"] == 1) {
+    // The first node gets one child, without column 5.
+    const int j = 5;
+    const double zero = 0;
+    if (ZLVbranchcallbackbranchbds(env, cbdata, where, 1, &j, "U", &zero, est[0], nullptr, &seq) != 0) return 1;
     *action = 2;
   }
   return 0;
@@ -413,6 +401,13 @@ TEST_F(LegacyCbTest, BranchCallbackChildren) {
     EXPECT_GT(seen.calls["branch"], 0);
     EXPECT_EQ(seen.calls["replaced"] > 0, mode == 2);
   }
+  // One child in place of the two proposed: the other side of the tree is
+  // never searched.
+  seen.branch_mode = 3;
+  seen.calls.clear();
+  knapsack();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(5), 1e-6);
 }
 
 TEST_F(LegacyCbTest, ThreadedSearchWithCallbacks) {

@@ -86,7 +86,7 @@ int progress_cb(ZLVCENVptr, void *cbdata, int where, void *h) {
   auto *r = static_cast<Reports *>(h);
   auto *ctx = static_cast<MipRunContext *>(cbdata);
   r->codes.push_back(where);
-  r->phases.push_back(ctx->phase);
+  r->phases.push_back(ctx->probe_phase);
   r->fractions.push_back(ctx->progress[where - 107]);
   return r->answer;
 }

@@ -10,6 +10,8 @@
 #include "mip/miptest.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipload.h"
@@ -320,6 +322,283 @@ TEST_F(CallbackQueries, ConstraintsOfAProposedChild) {
   worker->proposed = nullptr;
   worker->proposed_count = 0;
   mipbrnch_freebranches(env, &props, cap);
+}
+
+}  // namespace
+
+namespace {
+
+class CallbackActions : public CallbackQueries {
+ protected:
+  int children() const { return worker->user_child_count; }
+  const BranchRecord &child(int k) const { return worker->user_children[k]; }
+};
+
+TEST_F(CallbackActions, AtMostTwoChildrenPerCall) {
+  int col = 1;
+  char lu = 'U';
+  double bd = 1;
+  ZLVCNT seq[3] = {-5, -5, -5};
+  EXPECT_EQ(ZLVbranchcallbackbranchbds(handle, &run, 102, 1, &col, &lu, &bd, 4.0, &col, &seq[0]), 0) << errors;
+  EXPECT_EQ(ZLVbranchcallbackbranchbds(handle, &run, 102, 0, nullptr, nullptr, nullptr, 5.0, nullptr, &seq[1]), 0);
+  EXPECT_EQ(ZLVbranchcallbackbranchbds(handle, &run, 102, 1, &col, &lu, &bd, 6.0, nullptr, &seq[2]), 1006);
+  ASSERT_EQ(children(), 2);
+  EXPECT_EQ(child(0).seq, seq[0]);
+  EXPECT_EQ(child(1).seq, seq[1]);
+  EXPECT_NE(seq[0], seq[1]);
+  EXPECT_EQ(seq[2], -5);  // the refused call took no record
+  EXPECT_EQ(child(0).kind, 'X');
+  EXPECT_EQ(child(0).user_data, &col);
+  EXPECT_EQ(child(0).user_estimate, 4.0);
+  EXPECT_EQ(mipbdchg_count(child(0).bounds), 1);
+  EXPECT_EQ(mipbdchg_count(child(1).bounds), 0);  // no bound changes
+  // The next callback call reuses the records and their sequence numbers.
+  worker->user_child_count = 0;
+  ZLVSCNT again = 0;
+  EXPECT_EQ(ZLVSbranchcallbackbranchbds(handle, &run, 113, 1, &col, &lu, &bd, 1.0, nullptr, &again), 0);
+  EXPECT_EQ(again, seq[0]);
+  EXPECT_EQ(ZLVbranchcallbackbranchbds(handle, &run, 102, 0, nullptr, nullptr, nullptr, 1.0, nullptr, nullptr), 0);
+}
+
+TEST_F(CallbackActions, BoundChangesAreRoundedAndChecked) {
+  struct Case {
+    const char *what;
+    int col;
+    char lu;
+    double bd;
+    int status;
+    char kind;
+    double value;
+  };
+  const Case cases[] = {
+      {"binary lower above 1: infeasible fixing", 0, 'L', 1.5, 0, 'B', 0.5},
+      {"binary upper below 0: infeasible fixing", 0, 'U', -0.5, 0, 'B', 0.5},
+      {"binary lower rounds up", 0, 'L', 0.2, 0, 'L', 1.0},
+      {"integer upper rounds down", 1, 'U', 0.7, 0, 'U', 0.0},
+      {"integer lower rounds up without tolerance", 1, 'L', 2.0000001, 0, 'L', 3.0},
+      {"continuous kept", 2, 'U', 0.7, 0, 'U', 0.7},
+      {"column at the column count", 3, 'U', 1, 1200, 0, 0},
+      {"negative column", -1, 'U', 1, 1200, 0, 0},
+      {"bad letter", 1, 'X', 1, 1622, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    worker->user_child_count = 0;
+    errors.clear();
+    EXPECT_EQ(ZLVbranchcallbackbranchbds(handle, &run, 102, 1, &c.col, &c.lu, &c.bd, 0.0, nullptr, nullptr),
+              c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(children(), 1);  // a failing call leaves its record counted
+      continue;
+    }
+    const BoundChangeList *l = child(0).bounds;
+    ASSERT_EQ(mipbdchg_count(l), 1);
+    EXPECT_EQ(l->kinds[0], c.kind);
+    EXPECT_EQ(l->values[0], c.value);
+  }
+  worker->user_child_count = 0;
+  int neg = -1;
+  EXPECT_EQ(ZLVbranchcallbackbranchbds(handle, &run, 102, neg, nullptr, nullptr, nullptr, 0.0, nullptr, nullptr),
+            1003);
+  EXPECT_EQ(ZLVbranchcallbackbranchbds(handle, &run, 102, 1, nullptr, nullptr, nullptr, 0.0, nullptr, nullptr), 1004);
+  EXPECT_EQ(children(), 0);
+}
+
+TEST_F(CallbackActions, BranchingConstraintsBecomeLocalCuts) {
+  double rhs[] = {2.0, 1.0};
+  char sense[] = {'g', 'Q'};
+  ZLVNNZ beg[] = {0, 2};
+  int ind[] = {0, 1, 2};
+  double val[] = {1, 1, 1};
+  ZLVCNT seq = 0;
+  ASSERT_EQ(ZLVbranchcallbackbranchconstraints(handle, &run, 102, 1, 2, rhs, sense, beg, ind, val, 0.0, nullptr,
+                                               &seq),
+            0)
+      << errors;
+  const CutList *cuts = child(0).cuts;
+  ASSERT_NE(cuts, nullptr);
+  ASSERT_EQ(cuts->count, 1);
+  EXPECT_EQ(cuts->rows[0]->sense, 'L');  // 'g' is 'G', stored negated
+  EXPECT_LT(cuts->rows[0]->rhs, 0.0);
+  EXPECT_EQ(cuts->rows[0]->type, kCutLocal);
+  // An illegal sense is printed once by the row layer.
+  worker->user_child_count = 0;
+  errors.clear();
+  EXPECT_EQ(ZLVbranchcallbackbranchgeneral(handle, &run, 102, 0, nullptr, nullptr, nullptr, 2, 3, rhs, sense, beg,
+                                           ind, val, 0.0, nullptr, &seq),
+            1215);
+  EXPECT_EQ(errors.find("1215"), errors.rfind("1215")) << errors;
+  EXPECT_NE(errors.find("1215"), std::string::npos) << errors;
+  // A column outside the model.
+  worker->user_child_count = 0;
+  errors.clear();
+  int bad[] = {0, 7};
+  EXPECT_EQ(ZLVbranchcallbackbranchconstraints(handle, &run, 102, 1, 2, rhs, sense, beg, bad, val, 0.0, nullptr,
+                                               &seq),
+            1201);
+  EXPECT_NE(errors.find("Column index 7"), std::string::npos) << errors;
+}
+
+TEST_F(CallbackActions, CutsByContextAndPurgeMode) {
+  if (state->cutpool1 == nullptr) {
+    ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupParallel, &state->cutpool1), 0);
+  }
+  ASSERT_GE(state->cutpool1->nslots, 1);
+  CutList *fresh = state->cutpool1->newcuts[0];
+  int ind[] = {0, 2};
+  double val[] = {1, 1};
+  struct Case {
+    int context;
+    int purge;
+    int status;
+  };
+  const Case cases[] = {{106, 0, 0},    {114, 1, 0},    {106, 2, 0},    {115, 2, 1003}, {116, 2, 1003},
+                        {115, 1, 0},    {106, 3, 1003}, {106, -1, 1003}, {102, 0, 1003}, {112, 0, 1003}};
+  const int before = fresh->count;
+  int added = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.context) + "/" + std::to_string(c.purge));
+    ind[1] = 2;
+    val[1] = 1 + added;  // distinct rows
+    EXPECT_EQ(ZLVcutcallbackadd(handle, &run, c.context, 2, 1.0 + added, 'L', ind, val, c.purge), c.status);
+    if (c.status == 0) ++added;
+  }
+  EXPECT_EQ(fresh->count - before, added);
+  EXPECT_EQ(fresh->rows[before]->type, kCutUser);
+  EXPECT_EQ(fresh->rows[before + 1]->type, kCutUserPurge1);
+  EXPECT_EQ(fresh->rows[before + 2]->type, kCutUserPurge2);
+  EXPECT_EQ(ZLVcutcallbackadd(handle, &run, 106, 2, 1.0, 'L', ind, nullptr, 0), 1004);
+  EXPECT_EQ(ZLVcutcallbackadd(handle, &run, 106, -1, 1.0, 'L', ind, val, 0), 1003);
+  // Local cuts: a kept global cut at the root, the worker's local list below.
+  worker->nodes_processed = 0;
+  ASSERT_EQ(ZLVcutcallbackaddlocal(handle, &run, 106, 2, 9.0, 'G', ind, val), 0);
+  EXPECT_EQ(fresh->count - before, added + 1);
+  EXPECT_EQ(fresh->rows[fresh->count - 1]->type, kCutUser);
+  EXPECT_EQ(worker->user_local_cuts, nullptr);
+  worker->nodes_processed = 3;
+  ASSERT_EQ(ZLVcutcallbackaddlocal(handle, &run, 114, 2, 9.0, 'G', ind, val), 0);
+  ASSERT_NE(worker->user_local_cuts, nullptr);
+  EXPECT_EQ(worker->user_local_cuts->count, 1);
+  EXPECT_EQ(worker->user_local_cuts->rows[0]->type, kCutLocal);
+  EXPECT_EQ(ZLVcutcallbackaddlocal(handle, &run, 102, 2, 9.0, 'G', ind, val), 1003);
+}
+
+TEST_F(CallbackActions, UserHandlesOnNodes) {
+  MipNode *held = mipnode_new(env);
+  worker->held_node = held;
+  worker->held_flag = 1;
+  int a = 0, b = 0;
+  void *old = &a;
+  ASSERT_EQ(ZLVcallbacksetuserhandle(handle, &run, 104, &a, &old), 0);
+  EXPECT_EQ(old, nullptr);
+  ASSERT_EQ(ZLVcallbacksetuserhandle(handle, &run, 104, &b, &old), 0);
+  EXPECT_EQ(old, &a);
+  EXPECT_EQ(ZLVcallbacksetuserhandle(handle, &run, 112, &b, &old), 1003);
+  old = &a;
+  EXPECT_EQ(ZLVcallbacksetnodeuserhandle(handle, &run, 102, 0, &a, &old), 1003);
+  EXPECT_EQ(old, nullptr);
+  ASSERT_EQ(ZLVcallbacksetnodeuserhandle(handle, &run, 103, 0, &a, &old), 0);
+  EXPECT_EQ(old, &b);
+  EXPECT_EQ(ZLVcallbacksetnodeuserhandle(handle, &run, 103, 1, &a, &old), 1200);
+  EXPECT_EQ(ZLVcallbacksetnodeuserhandle(handle, &run, 103, -1, &a, &old), 1003);
+  void *h = nullptr;
+  ASSERT_EQ(ZLVgetcallbacknodeinfo(handle, &run, 103, 0, 210, &h), 0);
+  EXPECT_EQ(h, &a);
+  worker->held_node = nullptr;
+  worker->held_flag = 0;
+  mipnode_free(env, &held);
+}
+
+TEST_F(CallbackActions, TakingOverAProposedChild) {
+  BranchRecord *props = nullptr;
+  int32_t cap = 0;
+  ASSERT_EQ(mipbrnch_growbranches(env, &props, &cap, 2), 0);
+  mipbrnch_setbranch(env, &props[0], 'D', 1, -1, 7, 1.25, 0.0, 0.0);
+  mipbrnch_setbranch(env, &props[1], 'U', 1, -1, 8, 1.25, 0.0, 0.0);
+  worker->proposed = props;
+  worker->proposed_count = 2;
+  worker->node_estimate = 3.5;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPCBREDLP, 0), 0);
+  ZLVCNT seq = 0;
+  int uh = 0;
+  EXPECT_EQ(ZLVbranchcallbackbranchasZELVO(handle, &run, 106, 0, &uh, &seq), 1003);
+  EXPECT_EQ(ZLVbranchcallbackbranchasZELVO(handle, &run, 102, 2, &uh, &seq), 1200);
+  EXPECT_EQ(ZLVbranchcallbackbranchasZELVO(handle, &run, 102, -1, &uh, &seq), 1003);
+  worker->user_child_count = 0;
+  ASSERT_EQ(ZLVbranchcallbackbranchasZELVO(handle, &run, 102, 0, &uh, &seq), 0) << errors;
+  ASSERT_EQ(ZLVbranchcallbackbranchasZELVO(handle, &run, 113, 1, &uh, nullptr), 0) << errors;
+  ASSERT_EQ(children(), 2);
+  const BoundChangeList *d = child(0).bounds, *u = child(1).bounds;
+  ASSERT_EQ(mipbdchg_count(d), 1);
+  EXPECT_EQ(d->kinds[0], 'U');
+  EXPECT_EQ(d->values[0], 1.0);
+  ASSERT_EQ(mipbdchg_count(u), 1);
+  EXPECT_EQ(u->kinds[0], 'L');
+  EXPECT_EQ(u->values[0], 2.0);
+  EXPECT_EQ(child(0).user_estimate, 3.5);
+  EXPECT_EQ(child(0).user_data, &uh);
+  // The parameter is back at its value.
+  int v = -1;
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_MIPCBREDLP, &v), 0);
+  EXPECT_EQ(v, 0);
+  worker->proposed = nullptr;
+  worker->proposed_count = 0;
+  mipbrnch_freebranches(env, &props, cap);
+}
+
+}  // namespace
+
+namespace {
+
+using CallbackInfo = CallbackQueries;
+
+TEST_F(CallbackInfo, MipOriginsOfTheCallbackInformation) {
+  int iv = 0;
+  int64_t lv = 0;
+  double dv = 0;
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 112, 103, &iv), 1003);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 120, 103, &iv), 1003);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 138, &iv), 1003);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, nullptr, 101, 103, &iv), 1006);
+  // Best integer objective without an incumbent, by objective sense.
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 101, &dv), 0);
+  EXPECT_EQ(dv, 1e75);
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 101, &dv), 0);
+  EXPECT_EQ(dv, -1e75);
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 102, 109, &iv), 0);
+  EXPECT_EQ(iv, 0);
+  // Node counts beyond 32 bits.
+  state->stats.nodes = int64_t(1) << 32;
+  const int64_t nodes = mipsoln_nodecount(state);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 103, &iv), 1810);
+  EXPECT_EQ(iv, INT32_MAX);
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 140, &lv), 0);
+  EXPECT_EQ(lv, nodes);
+  // Cut counts by type name, from the state without a pool.
+  ASSERT_EQ(state->cutpool1, nullptr);
+  state->stats.cut_counts[kCutUser] = 2;
+  state->stats.cut_counts[kCutUserPurge1] = 3;
+  state->stats.cut_counts[kCutUserPurge2] = 4;
+  state->stats.cut_counts[kCutCover] = 1;
+  state->stats.cut_counts[25] = 5;  // enumerated covers
+  const struct {
+    int code;
+    int value;
+  } counts[] = {{134, 9}, {108, 6}, {115, 0}, {124, 1}};
+  for (const auto &c : counts) {
+    ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 104, c.code, &iv), 0) << c.code;
+    EXPECT_EQ(iv, c.value) << c.code;
+  }
+  // Inside an informational callback only the progress origins answer.
+  env->callback_state = 1;
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 109, &iv), 0);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 102, 109, &iv), 1804);
+  EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 17, &iv), 1804);
+  env->callback_state = 0;
+  void *p = nullptr;
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 17, &p), 0);
+  EXPECT_EQ(p, lp);
 }
 
 }  // namespace

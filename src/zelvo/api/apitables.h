@@ -2094,6 +2094,19 @@ int api_addsolnpoolrngfilter(ZLVCENVptr, ZLVLPptr, double, double, int, const in
 int api_addsos(ZLVCENVptr, ZLVLPptr, int, ZLVNNZ, const char *, const ZLVNNZ *, const int *, const double *, char **);
 int apiS_addsos(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const char *, const ZLVSNNZ *, const int *, const double *, const char *const *);
 int apiL_addsos(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const char *, const ZLVLNNZ *, const int *, const double *, const char *const *);
+int api_branchcallbackbranchasZELVO(ZLVCENVptr, void *, int, int, void *, ZLVCNT *);
+int apiS_branchcallbackbranchasZELVO(ZLVCENVptr, void *, int, int, void *, ZLVSCNT *);
+int api_branchcallbackbranchbds(ZLVCENVptr, void *, int, int, const int *, const char *, const double *, double, void *, ZLVCNT *);
+int apiS_branchcallbackbranchbds(ZLVCENVptr, void *, int, int, const int *, const char *, const double *, double, void *, ZLVSCNT *);
+int api_branchcallbackbranchconstraints(ZLVCENVptr, void *, int, int, ZLVNNZ, const double *, const char *, const ZLVNNZ *, const int *, const double *, double, void *, ZLVCNT *);
+int apiS_branchcallbackbranchconstraints(ZLVCENVptr, void *, int, int, ZLVSNNZ, const double *, const char *, const ZLVSNNZ *, const int *, const double *, double, void *, ZLVSCNT *);
+int apiL_branchcallbackbranchconstraints(ZLVCENVptr, void *, int, int, ZLVLNNZ, const double *, const char *, const ZLVLNNZ *, const int *, const double *, double, void *, ZLVLCNT *);
+int api_branchcallbackbranchgeneral(ZLVCENVptr, void *, int, int, const int *, const char *, const double *, int, ZLVNNZ, const double *, const char *, const ZLVNNZ *, const int *, const double *, double, void *, ZLVCNT *);
+int apiS_branchcallbackbranchgeneral(ZLVCENVptr, void *, int, int, const int *, const char *, const double *, int, ZLVSNNZ, const double *, const char *, const ZLVSNNZ *, const int *, const double *, double, void *, ZLVSCNT *);
+int apiL_branchcallbackbranchgeneral(ZLVCENVptr, void *, int, int, const int *, const char *, const double *, int, ZLVLNNZ, const double *, const char *, const ZLVLNNZ *, const int *, const double *, double, void *, ZLVLCNT *);
+int api_callbacksetnodeuserhandle(ZLVCENVptr, void *, int, ZLVCNT, void *, void **);
+int apiS_callbacksetnodeuserhandle(ZLVCENVptr, void *, int, ZLVSCNT, void *, void **);
+int api_callbacksetuserhandle(ZLVCENVptr, void *, int, void *, void **);
 int api_chgctype(ZLVCENVptr, ZLVLPptr, int, const int *, const char *);
 int api_chgmipstarts(ZLVCENVptr, ZLVLPptr, int, const int *, ZLVNNZ, const ZLVNNZ *, const int *, const double *, const int *);
 int apiL_chgmipstarts(ZLVCENVptr, ZLVLPptr, int, const int *, ZLVLNNZ, const ZLVLNNZ *, const int *, const double *, const int *);
@@ -2102,6 +2115,8 @@ int api_copyorder(ZLVCENVptr, ZLVLPptr, int, const int *, const int *, const int
 int api_copysos(ZLVCENVptr, ZLVLPptr, int, ZLVNNZ, const char *, const ZLVNNZ *, const int *, const double *, char **);
 int apiS_copysos(ZLVCENVptr, ZLVLPptr, int, ZLVSNNZ, const char *, const ZLVSNNZ *, const int *, const double *, const char *const *);
 int apiL_copysos(ZLVCENVptr, ZLVLPptr, int, ZLVLNNZ, const char *, const ZLVLNNZ *, const int *, const double *, const char *const *);
+int api_cutcallbackadd(ZLVCENVptr, void *, int, int, double, int, const int *, const double *, int);
+int api_cutcallbackaddlocal(ZLVCENVptr, void *, int, int, double, int, const int *, const double *);
 int api_delindconstrs(ZLVCENVptr, ZLVLPptr, int, int);
 int api_delmipstarts(ZLVCENVptr, ZLVLPptr, int, int);
 int api_delsetmipstarts(ZLVCENVptr, ZLVLPptr, int *);

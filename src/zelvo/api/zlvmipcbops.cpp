@@ -335,3 +335,145 @@ int apiL_getcallbackbranchconstraints(ZLVCENVptr env, void *cb, int ctx, int chi
                                       space, surplus);
   return f.finish(s, s == 1207 && space == 0);
 }
+
+// ---- Actions inside a callback ---------------------------------------------------
+
+namespace {
+
+// The child's sequence number into the caller's word: narrowed (1810) in
+// the plain width.
+int put_seq(ApiFrame &f, int64_t v, int32_t *out, int status) {
+  if (out == nullptr) return status;
+  const int n = f.narrow(v, out);
+  return status == 0 ? n : status;
+}
+int put_seq(ApiFrame &, int64_t v, int64_t *out, int status) {
+  if (out != nullptr) *out = v;
+  return status;
+}
+
+const int64_t *begins64(ApiFrame &f, const int32_t *beg, int64_t n) { return f.widen(beg, n); }
+const int64_t *begins64(ApiFrame &, const int64_t *beg, int64_t) { return beg; }
+
+template <class Nnz, class Cnt>
+int branch_body(ZLVCENVptr handle, const char *routine, void *cb, int ctx, int bdcnt, const int *cols,
+                const char *lu, const double *bd, int rcnt, Nnz nzcnt, const double *rhs, const char *sense,
+                const Nnz *beg, const int *ind, const double *val, double est, void *uh, Cnt *seq) {
+  ApiFrame f(handle, routine);
+  int s = f.enter(solved_of(cb));
+  if (s == 0 && (bdcnt < 0 || rcnt < 0 || nzcnt < 0)) s = 1003;
+  const int64_t *b64 = nullptr;
+  if (s == 0 && rcnt > 0 && beg != nullptr) {
+    b64 = begins64(f, beg, rcnt);
+    if (b64 == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  }
+  if (s == 0) {
+    int64_t id = -1;
+    s = mipuctrl_branch(f.env(), cb, ctx, bdcnt, cols, lu, bd, rcnt, int64_t(nzcnt), rhs, sense, b64, ind, val, est,
+                        uh, &id);
+    if (id != -1) s = put_seq(f, id, seq, s);
+  }
+  return f.finish(s);
+}
+
+template <class Cnt>
+int asdefault_body(ZLVCENVptr handle, const char *routine, void *cb, int ctx, int child, void *uh, Cnt *seq) {
+  ApiFrame f(handle, routine);
+  int s = f.enter(solved_of(cb));
+  if (s == 0 && child < 0) s = 1003;
+  if (s == 0) {
+    int64_t id = -1;
+    s = mipuctrl_branchasdefault(f.env(), cb, ctx, child, uh, &id);
+    if (id != -1) s = put_seq(f, id, seq, s);
+  }
+  return f.finish(s);
+}
+
+template <class Cnt>
+int nodehandle_body(ZLVCENVptr handle, const char *routine, void *cb, int ctx, Cnt index, void *uh, void **old) {
+  if (old != nullptr) *old = nullptr;
+  ApiFrame f(handle, routine);
+  int s = f.enter(solved_of(cb));
+  if (s == 0 && index < 0) s = 1003;
+  if (s == 0) s = mipuctrl_setnodeuserhandle(f.env(), cb, ctx, int64_t(index), uh, old);
+  return f.finish(s);
+}
+
+}  // namespace
+
+int api_branchcallbackbranchbds(ZLVCENVptr env, void *cb, int ctx, int cnt, const int *cols, const char *lu,
+                                const double *bd, double est, void *uh, ZLVCNT *seq) {
+  return branch_body<ZLVNNZ>(env, "ZLVbranchcallbackbranchbds", cb, ctx, cnt, cols, lu, bd, 0, 0, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, est, uh, seq);
+}
+int apiS_branchcallbackbranchbds(ZLVCENVptr env, void *cb, int ctx, int cnt, const int *cols, const char *lu,
+                                 const double *bd, double est, void *uh, ZLVSCNT *seq) {
+  return branch_body<ZLVLNNZ>(env, "ZLVSbranchcallbackbranchbds", cb, ctx, cnt, cols, lu, bd, 0, 0, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, est, uh, seq);
+}
+int api_branchcallbackbranchconstraints(ZLVCENVptr env, void *cb, int ctx, int rcnt, ZLVNNZ nz, const double *rhs,
+                                        const char *sense, const ZLVNNZ *beg, const int *ind, const double *val,
+                                        double est, void *uh, ZLVCNT *seq) {
+  return branch_body(env, "ZLVbranchcallbackbranchconstraints", cb, ctx, 0, nullptr, nullptr, nullptr, rcnt, nz, rhs,
+                     sense, beg, ind, val, est, uh, seq);
+}
+int apiS_branchcallbackbranchconstraints(ZLVCENVptr env, void *cb, int ctx, int rcnt, ZLVSNNZ nz,
+                                         const double *rhs, const char *sense, const ZLVSNNZ *beg, const int *ind,
+                                         const double *val, double est, void *uh, ZLVSCNT *seq) {
+  return branch_body(env, "ZLVSbranchcallbackbranchconstraints", cb, ctx, 0, nullptr, nullptr, nullptr, rcnt, nz,
+                     rhs, sense, beg, ind, val, est, uh, seq);
+}
+int apiL_branchcallbackbranchconstraints(ZLVCENVptr env, void *cb, int ctx, int rcnt, ZLVLNNZ nz,
+                                         const double *rhs, const char *sense, const ZLVLNNZ *beg, const int *ind,
+                                         const double *val, double est, void *uh, ZLVLCNT *seq) {
+  return branch_body(env, "ZLVLbranchcallbackbranchconstraints", cb, ctx, 0, nullptr, nullptr, nullptr, rcnt, nz,
+                     rhs, sense, beg, ind, val, est, uh, seq);
+}
+int api_branchcallbackbranchgeneral(ZLVCENVptr env, void *cb, int ctx, int bdcnt, const int *cols, const char *lu,
+                                    const double *bd, int rcnt, ZLVNNZ nz, const double *rhs, const char *sense,
+                                    const ZLVNNZ *beg, const int *ind, const double *val, double est, void *uh,
+                                    ZLVCNT *seq) {
+  return branch_body(env, "ZLVbranchcallbackbranchgeneral", cb, ctx, bdcnt, cols, lu, bd, rcnt, nz, rhs, sense, beg,
+                     ind, val, est, uh, seq);
+}
+int apiS_branchcallbackbranchgeneral(ZLVCENVptr env, void *cb, int ctx, int bdcnt, const int *cols, const char *lu,
+                                     const double *bd, int rcnt, ZLVSNNZ nz, const double *rhs, const char *sense,
+                                     const ZLVSNNZ *beg, const int *ind, const double *val, double est, void *uh,
+                                     ZLVSCNT *seq) {
+  return branch_body(env, "ZLVSbranchcallbackbranchgeneral", cb, ctx, bdcnt, cols, lu, bd, rcnt, nz, rhs, sense,
+                     beg, ind, val, est, uh, seq);
+}
+int apiL_branchcallbackbranchgeneral(ZLVCENVptr env, void *cb, int ctx, int bdcnt, const int *cols, const char *lu,
+                                     const double *bd, int rcnt, ZLVLNNZ nz, const double *rhs, const char *sense,
+                                     const ZLVLNNZ *beg, const int *ind, const double *val, double est, void *uh,
+                                     ZLVLCNT *seq) {
+  return branch_body(env, "ZLVLbranchcallbackbranchgeneral", cb, ctx, bdcnt, cols, lu, bd, rcnt, nz, rhs, sense,
+                     beg, ind, val, est, uh, seq);
+}
+int api_branchcallbackbranchasZELVO(ZLVCENVptr env, void *cb, int ctx, int child, void *uh, ZLVCNT *seq) {
+  return asdefault_body(env, "ZLVbranchcallbackbranchasZELVO", cb, ctx, child, uh, seq);
+}
+int apiS_branchcallbackbranchasZELVO(ZLVCENVptr env, void *cb, int ctx, int child, void *uh, ZLVSCNT *seq) {
+  return asdefault_body(env, "ZLVSbranchcallbackbranchasZELVO", cb, ctx, child, uh, seq);
+}
+int api_cutcallbackadd(ZLVCENVptr env, void *cb, int ctx, int nnz, double rhs, int sense, const int *cols,
+                       const double *vals, int purge) {
+  return query(env, "ZLVcutcallbackadd", cb,
+               [&](ZLVENV *e) { return mipuctrl_cutadd(e, cb, ctx, nnz, rhs, sense, cols, vals, purge); });
+}
+int api_cutcallbackaddlocal(ZLVCENVptr env, void *cb, int ctx, int nnz, double rhs, int sense, const int *cols,
+                            const double *vals) {
+  return query(env, "ZLVcutcallbackaddlocal", cb,
+               [&](ZLVENV *e) { return mipuctrl_cutaddlocal(e, cb, ctx, nnz, rhs, sense, cols, vals); });
+}
+int api_callbacksetuserhandle(ZLVCENVptr env, void *cb, int ctx, void *uh, void **old) {
+  if (old != nullptr) *old = nullptr;
+  return query(env, "ZLVcallbacksetuserhandle", cb,
+               [&](ZLVENV *e) { return mipuctrl_setuserhandle(e, cb, ctx, uh, old); });
+}
+int api_callbacksetnodeuserhandle(ZLVCENVptr env, void *cb, int ctx, ZLVCNT index, void *uh, void **old) {
+  return nodehandle_body(env, "ZLVcallbacksetnodeuserhandle", cb, ctx, index, uh, old);
+}
+int apiS_callbacksetnodeuserhandle(ZLVCENVptr env, void *cb, int ctx, ZLVSCNT index, void *uh, void **old) {
+  return nodehandle_body(env, "ZLVScallbacksetnodeuserhandle", cb, ctx, index, uh, old);
+}

@@ -194,7 +194,7 @@ int mipbbusr_infocallback(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZL
   // The problem object does not know the problem it was presolved from.
   mipbbusr_fillctx(&ctx, env, nullptr, problem, state, node_lp, md, thread);
   ctx.flag_b = second;
-  if (code == kMipCbProbe) ctx.phase = phase;
+  if (code == kMipCbProbe) ctx.probe_phase = phase;
   ctx.progress[code - kMipCbProbe] = fraction;
   MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
   int r = 0;

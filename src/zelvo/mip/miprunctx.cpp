@@ -68,8 +68,8 @@ void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchSt
   ctx->solved = nullptr;
   ctx->suminf = 0.0;
   ctx->ninf = 0;
-  ctx->phase = 0;
-  for (double &f : ctx->progress) f = 0;
+  ctx->probe_phase = 0;
+  for (double &f : ctx->progress) f = 0.0;
 }
 
 void mipbb_endrunctx(ZLVENV *env, MipRunContext *ctx) {

@@ -33,9 +33,9 @@ struct MipRunContext {
   ZLVLP *solved;    // the problem the search works on
   double suminf;    // integer infeasibility sum of the current point
   int32_t ninf;     // and count
-  // The phase and the progress fractions of the root-processing progress
-  // reports: 107 (phase and progress[0]) to 110 (progress[3]).
-  int32_t phase;
+  // Progress of the informational calls of probing (phase and fraction)
+  // and of fractional, disjunctive and flow/rounding cut generation.
+  int32_t probe_phase;
   double progress[4];
 };
 

@@ -146,3 +146,28 @@ int64_t mipuctrl_branchconscount(ZLVENV *env, void *cbdata, int context, int32_t
 int mipuctrl_getbranchconstraints(ZLVENV *env, void *cbdata, int context, int32_t child, int32_t *rowcount,
                                   int64_t *nzcount, double *rhs, char *sense, int64_t *begin, int32_t *ind,
                                   double *val, int64_t space, int64_t *surplus);
+
+// ---- Actions ----------------------------------------------------------------
+// A child of the current node from bound changes (columns, letters 'L',
+// 'U', 'B', values) and constraints (64-bit row begins): at most two per
+// callback call (1006); *seq receives the child's sequence number, -1 when
+// no record was taken. The context is not checked.
+int mipuctrl_branch(ZLVENV *env, void *cbdata, int context, int32_t bdcnt, const int32_t *cols, const char *lu,
+                    const double *bd, int32_t rcnt, int64_t nzcnt, const double *rhs, const char *sense,
+                    const int64_t *beg, const int32_t *ind, const double *val, double estimate, void *handle,
+                    int64_t *seq);
+// A child that repeats the search's proposed child `child` (contexts 102
+// and 113 through the constraint query; 1200 for a child not proposed).
+int mipuctrl_branchasdefault(ZLVENV *env, void *cbdata, int context, int32_t child, void *handle, int64_t *seq);
+// A cut into the search's cut pool (purge 0 kept, 1 and 2 purgeable kinds)
+// or, at a node below the root, into the worker's local cuts. Contexts
+// 106, 114, 115, 116.
+int mipuctrl_cutadd(ZLVENV *env, void *cbdata, int context, int32_t nnz, double rhs, int sense, const int32_t *cols,
+                    const double *vals, int purge);
+int mipuctrl_cutaddlocal(ZLVENV *env, void *cbdata, int context, int32_t nnz, double rhs, int sense,
+                         const int32_t *cols, const double *vals);
+// The user handle of the current node, and (node callback only) of an
+// open node by index; *old receives the previous handle (null when the
+// node had no node data). 3504 for a node held in a node file.
+int mipuctrl_setuserhandle(ZLVENV *env, void *cbdata, int context, void *handle, void **old);
+int mipuctrl_setnodeuserhandle(ZLVENV *env, void *cbdata, int context, int64_t index, void *handle, void **old);
