@@ -60,6 +60,7 @@ struct Seen {
   int solve_itself = 0;       // solve callback solves the node LP and answers 2
   int branch_mode = 0;        // 1 repeat the proposal, 2 branch on the last fractional column
   int ended_cut_loop = 0;
+  double objective_cut = 0;        // user-cut callback: bound of the objective row it adds
   int64_t own_iterations = 0;      // simplex iterations the solve callback ran
   std::vector<double> heuristic_x; // solution the heuristic callback supplies
   std::set<std::thread::id> threads;
@@ -126,12 +127,18 @@ int node_cb(ZLVCENVptr, void *cbdata, int where, void *h, int *index, int *actio
   return 0;
 }
 
-int incumbent_cb(ZLVCENVptr, void *, int where, void *h, double, double *x, int *feasible, int *action) {
+int incumbent_cb(ZLVCENVptr env, void *cbdata, int where, void *h, double, double *x, int *feasible, int *action) {
   Seen *s = seen_of(h);
   s->note("incumbent", where);
   *action = 0;
   if (s->abort_in == 'i') *action = 1;
   if (s->reject_column >= 0 && x[s->reject_column] > 0.5) *feasible = 0;
+  if (s->objective_cut > 0 && s->calls["cut added"] > 0) {
+    // The candidate comes from a node LP that holds the user cut as a row.
+    ZLVLPptr node = nullptr;
+    if (ZLVgetcallbacknodelp(env, cbdata, where, &node) != 0) return 1;
+    if (ZLVgetnumrows(env, node) > 1) s->note("cut in LP", 0);
+  }
   return 0;
 }
 
@@ -163,11 +170,22 @@ int lazy_cb(ZLVCENVptr, void *, int where, void *h, int *action) {
   return 0;
 }
 
-int usercut_cb(ZLVCENVptr, void *, int where, void *h, int *action) {
+int usercut_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
   Seen *s = seen_of(h);
   s->note("usercut", where);
   *action = 0;
   if (s->ended_cut_loop) *action = 3;
+  if (s->objective_cut > 0) {
+    // The objective cut: no integer solution is worth more than the
+    // optimum.
+    std::lock_guard<std::mutex> g(s->lock);
+    std::vector<int> ind(kN);
+    for (int j = 0; j < kN; ++j) ind[size_t(j)] = j;
+    if (s->calls["cut added"] == 0) {
+      if (ZLVcutcallbackadd(env, cbdata, where, kN, s->objective_cut, 'L', ind.data(), kValue, 0) != 0) return 1;
+      ++s->calls["cut added"];
+    }
+  }
   return 0;
 }
 
@@ -363,6 +381,16 @@ TEST_F(LegacyCbTest, CutCallbackEndsTheLoopAndLazyConstraintsAreRefused) {
   attach("u");
   EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
   EXPECT_TRUE(seen.codes["usercut"].count(106));
+
+  // A cut of the callback goes into the node LPs.
+  knapsack();
+  seen.ended_cut_loop = 0;
+  seen.objective_cut = knapsack_optimum(-1);
+  seen.calls.clear();
+  attach("i");
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+  EXPECT_EQ(seen.calls["cut added"], 1);
+  EXPECT_GT(seen.calls["cut in LP"], 0);
 
   // Lazy constraints of a callback cannot be enforced by this library: the
   // search refuses them rather than return candidates that may violate them.
