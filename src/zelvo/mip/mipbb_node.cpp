@@ -396,6 +396,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       }
       mipbb_holder_setcurrent(h, node);
     }
+    // The node being processed is the callbacks' node 0.
+    mipbb_setworkerslot(w, node);
     mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
     double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
     st = mipbb_check_stop(env, lp, s, &run, 1, extra);
@@ -680,5 +682,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     if (!dive || stop_dive) break;
   }
   if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
+  mipbb_setworkerslot(w, nullptr);
   return st;
 }
