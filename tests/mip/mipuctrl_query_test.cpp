@@ -2,6 +2,7 @@
 // context sets, missing records, ranges, node numbering and selectors, the
 // node point and the constraints of a proposed child.
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -563,9 +564,10 @@ TEST_F(CallbackInfo, MipOriginsOfTheCallbackInformation) {
   // Best integer objective without an incumbent, by objective sense.
   ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 101, &dv), 0);
   EXPECT_EQ(dv, 1e75);
-  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  lp->lpdata->objsen = -1;  // a change through the interface would free the search
   ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 101, &dv), 0);
   EXPECT_EQ(dv, -1e75);
+  lp->lpdata->objsen = 1;
   ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 102, 109, &iv), 0);
   EXPECT_EQ(iv, 0);
   // Node counts beyond 32 bits.
@@ -599,6 +601,60 @@ TEST_F(CallbackInfo, MipOriginsOfTheCallbackInformation) {
   void *p = nullptr;
   ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 17, &p), 0);
   EXPECT_EQ(p, lp);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CallbackQueries, PriorityOrderAndPseudoCosts) {
+  int idx[] = {1, 0}, pri[] = {5, 2}, dir[] = {1, -1};
+  ASSERT_EQ(ZLVcopyorder(handle, lp, 2, idx, pri, dir), 0) << errors;
+  int p[3] = {-1, -1, -1}, d[3] = {-1, -1, -1};
+  ASSERT_EQ(ZLVgetcallbackorder(handle, &run, 102, p, d, 0, 2), 0);
+  EXPECT_EQ(p[0], 2);
+  EXPECT_EQ(p[1], 5);
+  EXPECT_EQ(p[2], 0);  // not in the order
+  EXPECT_EQ(d[0], -1);
+  EXPECT_EQ(d[1], 1);
+  ASSERT_EQ(ZLVgetcallbackorder(handle, &run, 102, nullptr, d, 1, 1), 0);  // either output may be null
+  EXPECT_EQ(ZLVgetcallbackorder(handle, &run, 102, nullptr, nullptr, 0, 2), 1004);
+  double up[3], down[3];
+  ASSERT_EQ(ZLVgetcallbackpseudocosts(handle, &run, 102, up, down, 0, 2), 0);
+  if (state->pseudocosts == nullptr) {
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(up[j], 0.0);
+      EXPECT_EQ(down[j], 0.0);
+    }
+  } else {
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_GE(up[j], 0.0);
+      EXPECT_GE(down[j], 0.0);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CallbackQueries, UnboundedNodeGivesItsRayScaledTo1e20) {
+  int status = 0;
+  ZLVLPptr ray_lp = ZLVcreateprob(handle, &status, "ray");
+  double obj[] = {0, 0, -1}, lb[] = {0, 0, 0}, ub[] = {1, 10, 1e20}, rhs = 100, val[] = {1};
+  int beg[] = {0, 1, 1}, cnt[] = {1, 0, 0}, ind[] = {0};
+  char sense = 'L';
+  ASSERT_EQ(ZLVcopylp(handle, ray_lp, 3, 1, 1, obj, &rhs, &sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);  // the simplex itself finds the ray
+  ASSERT_EQ(ZLVprimopt(handle, ray_lp), 0);
+  ASSERT_EQ(ZLVgetstat(handle, ray_lp), 2) << "the node LP is unbounded";
+  MipRunContext at_ray = run;
+  at_ray.lp = ray_lp;
+  double x[3] = {7, 7, 7};
+  ASSERT_EQ(ZLVgetcallbacknodex(handle, &at_ray, 102, x, 0, 2), 0) << errors;
+  EXPECT_EQ(std::fabs(x[2]), 1e20);
+  EXPECT_EQ(x[0], 0.0);
+  ZLVfreeprob(handle, &ray_lp);
 }
 
 }  // namespace

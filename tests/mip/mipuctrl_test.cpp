@@ -284,3 +284,25 @@ TEST_F(LegacyRegistration, NodeAdapterWidensTheChosenIndexOnSuccessOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+int generic_fn(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }
+
+// A search callback and a generic callback exclude each other; the
+// informational callback may stand beside a generic one.
+TEST_F(LegacyRegistration, SearchCallbacksExcludeAGenericCallback) {
+  load(2, "BB");
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x20, generic_fn, nullptr), 0);
+  ASSERT_EQ(ZLVsetinfocallbackfunc(handle, info_fn, nullptr), 0);
+  EXPECT_NE(ZLVmipopt(handle, lp), 1060);
+  ASSERT_EQ(ZLVsetusercutcallbackfunc(handle, cut_fn, nullptr), 0);
+  EXPECT_EQ(ZLVmipopt(handle, lp), 1060);
+  ASSERT_EQ(ZLVsetusercutcallbackfunc(handle, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVsetnodecallbackfunc(handle, node_fn, nullptr), 0);
+  EXPECT_EQ(ZLVmipopt(handle, lp), 1060);
+  ASSERT_EQ(ZLVsetnodecallbackfunc(handle, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVsetinfocallbackfunc(handle, nullptr, nullptr), 0);
+}
+
+}  // namespace

@@ -27,6 +27,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/advance.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 
@@ -424,8 +425,24 @@ int mipuctrl_getnodex(ZLVENV *env, void *cbdata, int context, double *x, int32_t
   // columns of a mixed-integer problem.
   if (c.mapped) return 1811;
   DetUncostedScope untimed(env);
-  if ((s = load_node_x(c)) != 0) return s;
-  if (end >= begin) std::memcpy(x, c.worker->x + begin, sizeof(double) * size_t(end - begin + 1));
+  const int32_t n = c.node_lp->lpdata->cols;
+  if (n > c.worker->ncols || c.worker->x == nullptr) return 1811;
+  double *w = c.worker->x;
+  // An unbounded node LP gives its ray, scaled so that its largest entry
+  // is 1e20 in magnitude; any other LP gives its point.
+  s = advance_getray(env, c.node_lp, w);
+  if (s == 1254) {
+    if ((s = load_node_x(c)) != 0) return s;
+  } else if (s == 0) {
+    double big = 0.0;
+    for (int32_t j = 0; j < n; ++j) big = std::fmax(big, std::fabs(w[j]));
+    const double f = big > 0.0 ? std::fmin(1e75, 1e20 / big) : 1e75;
+    if (big > 0.0)
+      for (int32_t j = 0; j < n; ++j) w[j] *= f;
+  } else {
+    return s;
+  }
+  if (end >= begin) std::memcpy(x, w + begin, sizeof(double) * size_t(end - begin + 1));
   return 0;
 }
 
@@ -481,10 +498,20 @@ int mipuctrl_getorder(ZLVENV *env, void *cbdata, int context, int32_t *priority,
   const PriorityOrder *o = c.solved->mipdata != nullptr ? c.solved->mipdata->order : nullptr;
   if (o == nullptr || o->count <= 0 || o->indices == nullptr) return 0;
   DetUncostedScope untimed(env);
-  // Dense by solved column, then read through the column map.
   const int32_t ncols = c.solved->lpdata->cols;
+  if (!c.mapped) {
+    // One pass over the order's entries.
+    for (int32_t k = 0; k < o->count; ++k) {
+      const int32_t j = o->indices[k];
+      if (j < begin || j > end) continue;
+      if (priority != nullptr && o->priority != nullptr) priority[j - begin] = o->priority[k];
+      if (direction != nullptr && o->direction != nullptr) direction[j - begin] = o->direction[k];
+    }
+    return 0;
+  }
+  // Original columns read through the column map.
   for (int32_t j = begin; j <= end; ++j) {
-    const int32_t p = c.mapped ? (crush != nullptr ? crush[j] : -1) : j;
+    const int32_t p = crush != nullptr ? crush[j] : -1;
     if (p < 0 || p >= ncols) continue;
     for (int32_t k = 0; k < o->count; ++k) {
       if (o->indices[k] != p) continue;
@@ -583,7 +610,7 @@ int mipuctrl_getnodeintfeas(ZLVENV *env, void *cbdata, int context, int32_t *fea
     } else {
       const double v = c.worker->x[p];
       r = v - std::floor(v + e) <= e ? 0 : 1;
-      if (r == 1 && by_bound) {
+      if (r == 1 && by_bound && p < c.node_lp->lpdata->cols) {
         const double lb = unscaled_bound(c.node_lp, p, true), ub = unscaled_bound(c.node_lp, p, false);
         if (ub - lb < 1e-10) r = lb - std::floor(lb + e) < e ? 0 : 1;
       }
@@ -634,7 +661,7 @@ int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, i
         v = g != nullptr ? g[p] : unscaled_bound(c.solved, p, lower);
       } else {
         // The node's bounds are those its LP carries.
-        v = unscaled_bound(node, p, lower);
+        v = p < node->lpdata->cols ? unscaled_bound(node, p, lower) : unscaled_bound(c.solved, p, lower);
       }
     } else if (fixed != nullptr && fixed[j] < 5e74) {
       v = fixed[j];
