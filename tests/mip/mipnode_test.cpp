@@ -24,6 +24,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/pheap64.h"
@@ -75,8 +76,7 @@ class NodeTest : public MipTest {
     return b;
   }
   void set_delete_callback(ZLVdeletenodecallbackfunction f) {
-    zlvparams_block2(env)->deletenode_callback.user_func = reinterpret_cast<void *>(f);
-    zlvparams_block2(env)->deletenode_callback.user_handle = nullptr;
+    mipuctrl_setdeletenodecb(env, reinterpret_cast<void *>(f), nullptr);
   }
   MipSearchState *st = nullptr;
   MipSearchState *other = nullptr;

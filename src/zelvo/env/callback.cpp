@@ -8,9 +8,13 @@
 
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
@@ -587,7 +591,8 @@ int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which
   const bool lp_origin = wherefrom >= 1 && wherefrom <= 9;
   if (!lp_origin && wherefrom != 10 && !mip_origin) return 1003;
 
-  int rc = env_check(env);
+  // A MIP origin's check runs with the callback data's problem.
+  int rc = mip_origin ? api_check_env_lp(env, callback_mip_origin_problem(cbdata)) : env_check(env);
   if (mip_origin && rc == 1804) {
     const bool origin_ok = wherefrom == 101 || (wherefrom >= 107 && wherefrom <= 111) ||
                            (wherefrom >= 117 && wherefrom <= 119);
@@ -617,8 +622,9 @@ int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which
   if (wherefrom == 7) return presolve_origin_info(env, cbdata, which, result);
   if (wherefrom == 3) return network_info(env, cbdata, which, result);
   if (wherefrom == 4 || wherefrom == 5) return crossover_info(env, cbdata, wherefrom, which, result);
-  // The barrier, QP simplex and MIP engines make no legacy informational
-  // calls, so no record of theirs can reach this query.
+  if (mip_origin) return callback_mip_origin_info(env, cbdata, which, result);
+  // The barrier and QP simplex engines make no legacy informational calls,
+  // so no record of theirs can reach this query.
   return 1811;
 }
 
@@ -1032,4 +1038,123 @@ int callback_exitcutloop(ZLVENV *, CallbackContext *q) {
   if (q->context_id != ZLVCB_CTX_RELAXATION || q->record == nullptr) return 1811;
   static_cast<RelaxationRecord *>(q->record)->exit_cut_loop = 1;
   return 0;
+}
+
+// ---- MIP origins of the callback information -----------------------------------------
+
+const void *callback_mip_origin_problem(const void *cbdata) {
+  const auto *run = static_cast<const MipRunContext *>(cbdata);
+  if (run == nullptr) return nullptr;
+  return run->solved != nullptr ? run->solved : run->lp;
+}
+
+namespace {
+
+int put_int_clamped(void *result, int64_t v) {
+  int32_t *out = static_cast<int32_t *>(result);
+  if (v > INT32_MAX || v < INT32_MIN) {
+    *out = v > INT32_MAX ? INT32_MAX : INT32_MIN;
+    return 1810;
+  }
+  *out = int32_t(v);
+  return 0;
+}
+
+// Type counts of the search's cuts: the cut pool's, else those the state
+// keeps.
+void cut_counts(const MipSearchState *st, int32_t out[kMipCutTypes]) {
+  const CutPool *pool = st->cutpool1 != nullptr ? st->cutpool1 : st->cutpool2;
+  const int32_t *c = pool != nullptr ? mipcpool_typecounts(pool) : nullptr;
+  for (int k = 0; k < kMipCutTypes; ++k) out[k] = c != nullptr ? c[k] : st->stats.cut_counts[k];
+}
+
+}  // namespace
+
+int callback_mip_origin_info(ZLVENV *env, void *cbdata, int which, void *result) {
+  auto *run = static_cast<MipRunContext *>(cbdata);
+  if (run == nullptr || run->state == nullptr || run->env == nullptr) return 1006;
+  MipSearchState *st = run->state;
+  ZLVLP *current = run->solved != nullptr ? run->solved : run->lp;
+  ZLVLP *user = run->original != nullptr ? run->original : current;
+  const double sense = problem_sense(current != nullptr ? current : user);
+  DetUncostedScope untimed(env);
+  double v = 0.0;
+  if (frame_value(run->env, which, &v)) {
+    *static_cast<double *>(result) = v;
+    return 0;
+  }
+  const MipIncumbentStore *inc = st->incumbent;
+  const double best = inc != nullptr ? mipincum_get_sol_objective(inc) : kInf;
+  const bool has_incumbent = best < kInf;
+  auto bound = [&]() {
+    double b = st->tracker != nullptr ? mipzbest_get_bound(st->tracker) : -kInf;
+    return std::fmax(b, std::fmax(st->info.global_lower_bound, st->info.bound_at_restart));
+  };
+  int32_t cuts[kMipCutTypes];
+  auto dbl = [&](double x) {
+    *static_cast<double *>(result) = x;
+    return 0;
+  };
+  switch (which) {
+    case 17: *static_cast<void **>(result) = user; return 0;
+    case 101: return dbl(has_incumbent ? best * sense : (sense >= 0 ? kInf : -kInf));
+    case 102: return dbl(bound() * sense);
+    case 103: return put_int_clamped(result, mipsoln_nodecount(st));
+    case 104: return put_int_clamped(result, mipbb_nodesleft(st, st->stats.open_nodes));
+    case 105: return put_int_clamped(result, mipsoln_itcount(st));
+    case 106: return dbl((inc != nullptr ? mipincum_get_cutoff(inc) : kInf) * sense);
+    case 109: return put_int_clamped(result, has_incumbent ? 1 : 0);
+    case 113: return put_int_clamped(result, run->probe_phase);
+    case 114: return dbl(run->progress[0]);
+    case 116: return dbl(run->progress[1]);
+    case 118: return dbl(run->progress[2]);
+    case 121: return dbl(run->progress[3]);
+    case 123: return put_int_clamped(result, run->flag_b);
+    case 124: return put_int_clamped(result, 1);  // no record is attached to the run context
+    case 125:
+      return dbl(has_incumbent ? miputil_reldiff(current != nullptr && current->lpdata != nullptr ? current->lpdata->objsen : 1,
+                                                 best, bound())
+                               : kInf);
+    case 127:
+    case 128:
+    case 129:
+    case 130:
+    case 131:
+    case 132: {
+      KappaStats *k = st->kappa;
+      if (k == nullptr || mipkappa_count_sampled(env, k) <= 0) return 1269;
+      switch (which) {
+        case 127: return dbl(mipkappa_frac_stable(env, k));
+        case 128: return dbl(mipkappa_frac_suspicious(env, k));
+        case 129: return dbl(mipkappa_frac_unstable(env, k));
+        case 130: return dbl(mipkappa_frac_illposed(env, k));
+        case 131: return dbl(mipkappa_max_condition(env, k));
+        default: return dbl(mipkappa_attention_level(env, k));
+      }
+    }
+    case 140: *static_cast<int64_t *>(result) = mipsoln_nodecount(st); return 0;
+    case 141: *static_cast<int64_t *>(result) = mipbb_nodesleft(st, st->stats.open_nodes); return 0;
+    case 142: *static_cast<int64_t *>(result) = mipsoln_itcount(st); return 0;
+    default: break;
+  }
+  // Cut counts by the node log's type names.
+  struct Count {
+    int code;
+    int types[3];
+  };
+  static const Count kCounts[] = {
+      {107, {3, -1, -1}},  {108, {0, 25, 24}}, {110, {2, -1, -1}},  {111, {1, -1, -1}},   {112, {8, -1, -1}},
+      {115, {4, -1, -1}},  {117, {7, -1, -1}}, {119, {6, -1, -1}},  {120, {5, -1, -1}},   {122, {9, -1, -1}},
+      {126, {10, -1, -1}}, {133, {14, -1, -1}}, {134, {15, 26, 27}}, {135, {16, -1, -1}}, {136, {17, -1, -1}},
+      {137, {21, -1, -1}},
+  };
+  for (const Count &c : kCounts) {
+    if (c.code != which) continue;
+    cut_counts(st, cuts);
+    int64_t n = 0;
+    for (int t : c.types)
+      if (t >= 0) n += cuts[t];
+    return put_int_clamped(result, n);
+  }
+  return 1003;
 }

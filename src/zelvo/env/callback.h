@@ -151,6 +151,14 @@ double callback_dual_infeasibility(ZLVENV *env, ZLVLP *lp, DetClock *clock);
 int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which,
                              void *result);
 
+// The MIP origins of callback_getcallbackinfo: cbdata is the search's
+// MipRunContext. 1006 without its search state or environment, 1003 for a
+// code the origins do not answer, 1810 with a clamped int, 1269 for kappa
+// statistics that cannot be read.
+int callback_mip_origin_info(ZLVENV *env, void *cbdata, int which, void *result);
+// The problem a MIP origin's callback data belongs to (null for none).
+const void *callback_mip_origin_problem(const void *cbdata);
+
 void callback_free_list(ZLVENV *env, PostedList *list);
 void callback_free_array(ZLVENV *env, void **array);
 

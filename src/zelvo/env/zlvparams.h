@@ -83,8 +83,12 @@ struct ParamBlock1 {
   ParamValues<111, 8, 23, 7> v;
 };
 
-// Block 2: MIP (133 int, 27 long, 42 double, 2 string).
+// Block 2: MIP (133 int, 27 long, 42 double, 2 string). The legacy MIP
+// callback registrations sit behind the parameter values (the callback
+// module calls them the LegacyMipCallbackTable): the informational slots,
+// the seven search-callback slots, the delete-node and node closures.
 struct ParamBlock2 {
+  ParamValues<133, 27, 42, 2> v;
   ParamCallbackSlot info_callback;
   ParamCallbackSlot mip_callback;
   ParamCallbackSlot branch_callback;
@@ -97,7 +101,6 @@ struct ParamBlock2 {
   ParamCallbackSlot mipdriver_hook;
   ParamCallbackClosure deletenode_callback;
   ParamCallbackClosure node_callback;
-  ParamValues<133, 27, 42, 2> v;
 };
 
 // Block 3: barrier (20 int, 4 long, 13 double).

@@ -6,12 +6,14 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
@@ -198,6 +200,14 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
 
   const GenericCallback *gcb = outer != nullptr ? outer->active_callback : nullptr;
   const bool relax_cb = gcb != nullptr && gcb->func != nullptr && (gcb->mask & 0x40) != 0;
+  // The legacy user-cut callback and its callback data.
+  const bool legacy_cuts = mipbbusr_has(w, MIPCB_SLOT_USERCUT);
+  MipRunContext own_ctx;
+  auto *cbctx = static_cast<MipRunContext *>(runctx);
+  if (legacy_cuts && cbctx == nullptr) {
+    mipbbusr_fillctx(&own_ctx, env, outer, lp, state, node, pair, slot);
+    cbctx = &own_ctx;
+  }
   const int64_t each = zlvparams_long_or(env, ZLV_PARAM_EACHCUTLIM, 2100000000);
   const int32_t agglim = ipar(env, ZLV_PARAM_AGGCUTLIM, 3);
   int st = 0;
@@ -213,10 +223,20 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
     int32_t user_global = 0, user_local = 0;
     // User cuts.
     if (pool != nullptr && depth != 0) {
-      // Legacy user-cut callbacks have no invoker in this build.
-      if (w->callbacks[3] != nullptr) {
-        st = 1811;
-        break;
+      if (legacy_cuts) {
+        int32_t g = 0, l = 0;
+        int64_t nz = 0;
+        int end = 0;
+        st = mipbbusr_cutcb(env, kMipCbCutLoop, cbctx, &g, &l, &nz, &end);
+        if (st == 0 && l > 0 && w->user_local_cuts != nullptr) {
+          st = mipbb_addcutstolp(env, w, node, w->user_local_cuts, state->cutpool2, slot);
+          mipcpool_clearcutlist(env, w->user_local_cuts);
+        }
+        if (st != 0) break;
+        user_global += g;
+        user_local += l;
+        cut_budget -= g + l;
+        if (end) exit_flag = 1;
       }
       if (relax_cb) {
         st = mipbb_relaxcb_cuts(env, state, outer, node, w, noderec, pair, runctx, slot, 0, 0, &user_global,
@@ -321,11 +341,27 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
     }
     // Last-round callbacks.
     if (!exit_flag && round_global == 0 && round_local == 0 && pool != nullptr && depth != 0) {
-      if (!relax_cb) break;
+      if (!relax_cb && !legacy_cuts) break;
       int32_t g2 = 0, l2 = 0;
-      st = mipbb_relaxcb_cuts(env, state, outer, node, w, noderec, pair, runctx, slot, 1, 0, &g2, &l2,
-                              &exit_flag, outcome, &pruned);
-      if (st != 0 || pruned) break;
+      if (legacy_cuts) {
+        int64_t nz = 0;
+        int end = 0;
+        st = mipbbusr_cutcb(env, kMipCbCutLast, cbctx, &g2, &l2, &nz, &end);
+        if (st == 0 && l2 > 0 && w->user_local_cuts != nullptr) {
+          st = mipbb_addcutstolp(env, w, node, w->user_local_cuts, state->cutpool2, slot);
+          mipcpool_clearcutlist(env, w->user_local_cuts);
+        }
+        if (st != 0) break;
+        if (end) exit_flag = 1;
+      }
+      if (relax_cb && !exit_flag) {
+        int32_t ga = 0, la = 0;
+        st = mipbb_relaxcb_cuts(env, state, outer, node, w, noderec, pair, runctx, slot, 1, 0, &ga, &la,
+                                &exit_flag, outcome, &pruned);
+        if (st != 0 || pruned) break;
+        g2 += ga;
+        l2 += la;
+      }
       if (g2 == 0 && l2 == 0) break;
       if (g2 > 0) {
         st = mipcpool_mergeslot(env, pool, slot, 1, &w->cut_readpos, nullptr);

@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
@@ -27,6 +28,7 @@
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
@@ -346,8 +348,35 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     return false;
   };
+  // The callback data of this thread's legacy callbacks (the worker's
+  // search state has its own cut pool, whose slot 0 it uses).
+  MipRunContext run;
+  mipbbusr_fillctx(&run, env, m->user, lp, s, node_lp, m->mipdata, 0);
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   int st = 0;
   while (st == 0 && *m->abort_flag == 0) {
+    // The node callback may choose the next node among the held ones and
+    // the store's; a node other than the one on the LP is loaded.
+    if (mipbbusr_has(w, MIPCB_SLOT_NODE) && (mipbb_holder_current(h) != nullptr || mipnode_storecount(s->nodestore) > 0)) {
+      int chosen = 0;
+      st = mipbbusr_nodecb(env, s, &run, h, nullptr, &chosen);
+      if (st != 0) break;
+      if (chosen) {
+        MipNode *next = mipbb_holder_pop(h);
+        int crossed = 0;
+        ++m->worker->dives;
+        st = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, next, &crossed);
+        if (st != 0) {
+          mipbb_holder_setcurrent(h, next);
+          break;
+        }
+        if (crossed) {
+          node_done(env, s, &next, 1);
+          continue;
+        }
+        mipbb_holder_setcurrent(h, next);
+      }
+    }
     MipNode *node = mipbb_holder_current(h);
     if (node == nullptr) {
       if (m->threads > 1 && dive_nodes > 0 && limited()) break;
@@ -367,9 +396,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       }
       mipbb_holder_setcurrent(h, node);
     }
+    // The node being processed is the callbacks' node 0.
+    mipbb_setworkerslot(w, node);
     mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
     double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
-    st = mipbb_tree_stop(env, lp, s, extra);
+    st = mipbb_check_stop(env, lp, s, &run, 1, extra);
+    if (st > 0) st = mipbb_stop_twin(s, st);
     if (st == -5) st = 0;  // only the capped bound is open: go on
     if (st != 0) break;
     // The generic callback's local-progress context.
@@ -393,7 +425,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     NodeLpOutcome trouble{0, -1};
     int64_t its = 0, ticks = 0;
     double obj = node->bound;
-    st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, nullptr, ctype, w->node_alg, &trouble, &its, &ticks,
+    st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, &run, ctype, w->node_alg, &trouble, &its, &ticks,
                               &obj, w->x);
     s->stats.lp_iterations += its;
     s->stats.lp_ticks += ticks > 0 ? ticks : 0;
@@ -412,7 +444,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     if (eval == kEvalBranch) {
       // Cuts for the fractional node; the loop leaves the LP solved.
       int64_t cut_its = 0;
-      st = mipbb_nodecutloop(env, m->user, lp, s, node_lp, m->mipdata, nullptr, 0, m->thread, node, 1, &trouble,
+      st = mipbb_nodecutloop(env, m->user, lp, s, node_lp, m->mipdata, &run, 0, m->thread, node, 1, &trouble,
                              &cut_its, &obj, &eval);
       s->stats.lp_iterations += cut_its;
       w->node_obj = obj;
@@ -426,6 +458,23 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     double before = mipbb_incumbent_objective(s);
     while (st == 0 && eval == kEvalIntegral) {
       before = mipbb_incumbent_objective(s);
+      // Lazy constraints of a callback would be separated here; the layer
+      // that enforces them is not in the library.
+      if (mipbbusr_has(w, MIPCB_SLOT_LAZY)) {
+        st = 1811;
+        break;
+      }
+      // The incumbent callback may reject the candidate, which is then
+      // branched like any rejected integral point.
+      if (mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
+        int feasible = 1;
+        st = mipbbusr_incumbentcb(env, &run, kMipCbIncumbentNode, w->x, &feasible, sense * obj);
+        if (st != 0) break;
+        if (!feasible) {
+          eval = 5;
+          break;
+        }
+      }
       int accepted = 0;
       int32_t rows_g = 0, rows_l = 0;
       st = mipbb_accept_integral(env, m->user, lp, s, w, node, 0, &eval, &accepted, &rows_g, &rows_l);
@@ -447,7 +496,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st != 0) break;
       node->state = 'N';
       its = ticks = 0;
-      st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, nullptr, ctype, w->node_alg, &trouble, &its, &ticks,
+      st = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, &run, ctype, w->node_alg, &trouble, &its, &ticks,
                                 &obj, w->x);
       s->stats.lp_iterations += its;
       s->stats.lp_ticks += ticks > 0 ? ticks : 0;
@@ -487,6 +536,23 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       s->trouble.detail = trouble.method;
       st = 3019;
       break;
+    }
+    // The heuristic callback at a fractional node; its solution may cut the
+    // node off.
+    if (eval == kEvalBranch && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC) && w->heur_cb_depth == 0) {
+      int found = 0;
+      double hobj = 1e75;
+      st = mipbbusr_heurcb(env, &run, &found, &hobj);
+      if (st != 0) break;
+      if (found && obj >= mipbb_cutoff_locked(env, s)) {
+        mipbb_holder_pop(h);
+        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
+        node_done(env, s, &node, 2);
+        if (st != 0) break;
+        if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+        mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
+        continue;
+      }
     }
     // Solutions that callbacks posted, before the node is branched; a new
     // incumbent may cut the node off.
@@ -564,6 +630,18 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     if (!user_branches)
       for (int32_t k = 0; k < nrec; ++k) mipbrnch_setestimate(&(*records)[k], obj);
+    // The branch callbacks see the proposal and may keep it, replace it or
+    // leave the node without children.
+    if (!user_branches && (mipbbusr_has(w, MIPCB_SLOT_BRANCH) || mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN))) {
+      w->node_estimate = node->estimate;
+      st = mipbbusr_branchcb(env, &run, node, records, record_count, &nrec);
+      if (st != 0) break;
+      if (nrec == 0) {
+        mipbb_holder_pop(h);
+        node_done(env, s, &node, 2);
+        continue;
+      }
+    }
     mipbb_holder_pop(h);
     MipNode *kids[8] = {};
     int32_t nk = 0;
@@ -604,5 +682,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     if (!dive || stop_dive) break;
   }
   if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
+  mipbb_setworkerslot(w, nullptr);
   return st;
 }

@@ -15,12 +15,14 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mippurge.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -76,6 +78,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
   const SosRecord *sos = lp->lpdata->sos;
   const int32_t model_rows = lp->lpdata->rows;
   if (restart != nullptr) *restart = 0;
+  // Lazy constraints of a callback need the layer that enforces them on
+  // every candidate, which the library does not have: refuse the search
+  // rather than return solutions that may violate them.
+  if (mipbbusr_has(w, MIPCB_SLOT_LAZY)) return 1811;
   callback_call_info_hook(env, 14);
 
   const MipCutSettings &cs = state->cuts;
@@ -131,9 +137,13 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
   int64_t stamp_before_sep = -1;
   bool closed = false, pruned = false;
   std::vector<double> rejected_x;  // the last point a candidate callback rejected
+  // The callback data of the legacy callbacks at the root.
+  MipRunContext run;
+  mipbbusr_fillctx(&run, env, outer, lp, state, node, md, 0);
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
 
   for (int64_t r = 0; st == 0; ++r) {
-    st = mipbb_check_stop(env, lp, state, nullptr, pass == 0 ? 1 : 0, 0);
+    st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);
     if (st == -5) st = 0;
     if (st != 0) break;
     w->node_ninf = -1;
@@ -145,7 +155,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
       mask = 0;
     } else {
       st = install_bounds(env, state, node);
-      if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+      if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
       if (st != 0) break;
       if (r >= 1) {
         st = mipstat_root_solve(env, static_cast<MipRunStats *>(state->runstats), state->stats.lp_iterations,
@@ -190,6 +200,15 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
       st = mipbb_evalnodelp(env, state, node, w, nullptr, 0, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
                             &outcome);
       int32_t rows_g = 0;
+      // Lazy constraints of a callback would be separated here; the layer
+      // that enforces them is not in the library.
+      if (st == 0 && outcome == kEvalIntegral && mipbbusr_has(w, MIPCB_SLOT_LAZY)) st = 1811;
+      // The incumbent callback may reject the candidate.
+      if (st == 0 && outcome == kEvalIntegral && mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
+        int feasible = 1;
+        st = mipbbusr_incumbentcb(env, &run, kMipCbIncumbentNode, w->x, &feasible, sense * w->node_obj);
+        if (st == 0 && !feasible) outcome = 5;
+      }
       if (st == 0 && outcome == kEvalIntegral)
         st = mipbb_accept_integral(env, outer, lp, state, w, root, 1, &outcome, &accepted, &rows_g, nullptr);
       if (st != 0) break;
@@ -236,7 +255,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
       st = miprcfix_root(env, lp, node, state, w, 0, 0);
       if (st != 0) break;
     }
-    st = mipbb_check_stop(env, lp, state, nullptr, pass == 0 ? 1 : 0, 0);
+    st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);
     if (st == -5) st = 0;
     if (st != 0) break;
     // Solutions that callbacks posted since the last round.
@@ -245,7 +264,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
       st = heurmgr_complete_partial(env, state, lp, w, root, &found, nullptr);
       if (st != 0) break;
       if (found) {
-        st = mipbb_check_stop(env, lp, state, nullptr, pass == 0 ? 1 : 0, 0);
+        st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);
         if (st == -5) st = 0;
         if (st != 0) break;
       }
@@ -259,13 +278,29 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
       int32_t cut_budget = state->budgets.row_capacity - node->lpdata->rows;
       int64_t nz_budget = state->budgets.nz_capacity - mipbb_lpnonzeros(r >= 2 ? node : lp);
       if (nz_budget > 0 && nz_budget < state->budgets.nz_min) nz_budget = state->budgets.nz_min;
-      if (w->callbacks[3] != nullptr) {
-        // Legacy user-cut callbacks have no invoker in this build.
-        st = 1811;
-        break;
-      }
       int32_t ug = 0, ul = 0;
       int exit_flag = 0, pr = 0;
+      // The legacy user-cut callback; its local cuts are global at the root.
+      const bool legacy_cuts = mipbbusr_has(w, MIPCB_SLOT_USERCUT);
+      auto legacy_round = [&](int code) {
+        int32_t g = 0, l = 0;
+        int64_t nz = 0;
+        int end = 0;
+        int s2 = mipbbusr_cutcb(env, code, &run, &g, &l, &nz, &end);
+        if (s2 == 0 && l > 0 && w->user_local_cuts != nullptr) {
+          s2 = mipbb_addcutstolp(env, w, node, w->user_local_cuts, state->cutpool2, 0);
+          mipcpool_clearcutlist(env, w->user_local_cuts);
+        }
+        if (end) exit_flag = 1;
+        ug += g;
+        cuts_last += l;
+        return s2;
+      };
+      if (legacy_cuts) {
+        st = legacy_round(kMipCbCutLoop);
+        if (st != 0) break;
+        cut_budget -= ug;
+      }
       if (relax_cb) {
         st = mipbb_relaxcb_cuts(env, state, outer, node, w, root, md, nullptr, 0, 0, 1, &ug, &ul, &exit_flag,
                                 &outcome, &pr);
@@ -288,6 +323,18 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
           mipcpool_slottypecounts(pool, 0, counts);
           for (int32_t c : counts) cuts_last += c;
           success = cuts_last > 0;
+          if (!success && legacy_cuts && !exit_flag) {
+            ug = 0;
+            st = legacy_round(kMipCbCutLast);
+            if (st != 0) break;
+            if (ug > 0) {
+              st = mipbb_rootcutselect(env, lp, state, node, w->x, nullptr);
+              if (st != 0) break;
+              mipcpool_slottypecounts(pool, 0, counts);
+              for (int32_t c : counts) cuts_last += c;
+            }
+            success = cuts_last > 0;
+          }
           if (!success && relax_cb && !exit_flag) {
             st = mipbb_relaxcb_cuts(env, state, outer, node, w, root, md, nullptr, 0, 1, 1, &ug, &ul, &exit_flag,
                                     &outcome, &pr);
@@ -309,7 +356,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
         if (!pruned && mipcpool_cutcount(slotlist) > 0) {
           st = mipcpool_mergeslot(env, pool, 0, 0, &w->cut_readpos, nullptr);
           if (st == 0) st = mipcpool_flushslot(env, node, pool, 0);
-          if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
+          if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
           if (st != 0) break;
         }
       }
@@ -326,6 +373,13 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
     }
   }
 
+  // The heuristic callback on the root LP's point.
+  if (st == 0 && !closed && !pruned && outcome == kEvalBranch && usable_basis(node) &&
+      mipbbusr_has(w, MIPCB_SLOT_HEURISTIC)) {
+    int found = 0;
+    double hobj = 1e75;
+    st = mipbbusr_heurcb(env, &run, &found, &hobj);
+  }
   if (st == 0 && !closed && !pruned && restart != nullptr && *restart == 0 && usable_basis(node)) {
     const double gain = w->node_obj - root_obj0;
     (void)gain;

@@ -7,8 +7,10 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
@@ -56,7 +58,7 @@ void mipbb_restore_time_limits(ZLVENV *env) {
                           zlvparams_dbl_or(env, ZLV_PARAM_DETTILIM, 1e75));
 }
 
-int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *, int cbarg, double extra_bytes) {
+int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx, int cbarg, double extra_bytes) {
   if (env == nullptr || state == nullptr) return 1002;
   MipWorkerContext *w = lp != nullptr && lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
   const double glb = state->info.global_lower_bound;
@@ -65,9 +67,18 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *, int 
 
   mipbb_push_polish_limits(env, state);
 
-  // The legacy MIP callback has no invoker in this build: a search with one
-  // installed cannot honour it.
-  if (cbarg >= 0 && ouris_has_legacy_mip_callbacks(env)) return 1811;
+  // The legacy MIP callback (and with cbarg the informational ones) may
+  // abort the search.
+  if (cbarg >= 0 && ouris_has_legacy_mip_callbacks(env)) {
+    MipRunContext own;
+    auto *rc = static_cast<MipRunContext *>(runctx);
+    if (rc == nullptr) {
+      mipbbusr_fillctx(&own, env, nullptr, lp, state, lp != nullptr ? lp->presolved : nullptr,
+                       lp != nullptr ? lp->mipdata : nullptr, 0);
+      rc = &own;
+    }
+    if (mipbbusr_callcb(env, rc, w, kMipCbProgress, 1, cbarg) != 0) return callback_map_lp_status_to_mip(13);
+  }
 
   const int term = callback_check_termination(env);
   if (term != 0) return callback_map_lp_status_to_mip(term);

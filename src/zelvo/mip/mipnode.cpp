@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -58,27 +59,6 @@ double pool_gap(const MipSearchState *state, double z) {
   if (inc != nullptr) g = std::fmin(mipincum_get_poolagap(inc), mipincum_get_poolgap(inc) * std::fabs(z));
   if (g >= kCap) g = (std::fabs(z) + 1.0) * 0.1;
   return g;
-}
-
-struct DeleteCallback {
-  ZLVdeletenodecallbackfunction func;
-  void *handle;
-};
-
-DeleteCallback delete_callback(ZLVENV *env) {
-  DeleteCallback cb{nullptr, nullptr};
-  if (env == nullptr) return cb;
-  ParamBlock2 *b2 = zlvparams_block2(env);
-  if (b2 == nullptr) return cb;
-  const ParamCallbackClosure &c = b2->deletenode_callback;
-  if (c.user_func != nullptr) {
-    cb.func = reinterpret_cast<ZLVdeletenodecallbackfunction>(c.user_func);
-    cb.handle = c.user_handle;
-  } else if (c.func != nullptr) {
-    cb.func = reinterpret_cast<ZLVdeletenodecallbackfunction>(c.func);
-    cb.handle = c.arg;
-  }
-  return cb;
 }
 
 Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
@@ -168,15 +148,19 @@ double mipnode_pool_draw(ZLVENV *env, MipSearchState *state) {
   return u;
 }
 
-bool mipnode_has_delete_callback(ZLVENV *env) { return delete_callback(env).func != nullptr; }
+bool mipnode_has_delete_callback(ZLVENV *env) {
+  const LegacyMipCallbackTable *t = mipuctrl_table(env);
+  return t != nullptr && t->deletenode_callback.func != nullptr;
+}
 
 void mipnode_report_deleted(ZLVENV *env, const MipNode *node) {
   if (node == nullptr || node->seq == -1) return;
-  DeleteCallback cb = delete_callback(env);
-  if (cb.func == nullptr) return;
+  if (!mipnode_has_delete_callback(env)) return;
   CallbackLock lk{};
   callback_lock(&lk, env);
-  cb.func(env, 112, cb.handle, int(node->seq), node->data != nullptr ? node->data->user_handle : nullptr);
+  // The closure's entry takes the 64-bit sequence number; a plain-family
+  // registration narrows it in its adapter.
+  (void)mipuctrl_call_deletenode(env, node->seq, node->data != nullptr ? node->data->user_handle : nullptr);
   callback_unlock(&lk);
 }
 

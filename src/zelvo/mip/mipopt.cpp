@@ -976,8 +976,19 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     goto done;
   }
   if (ip(env, ZLV_PARAM_BENDERSSTRATEGY) == 0) zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, -1);
-  // No legacy control callbacks exist in this build: dynamic search.
-  if (ip(env, ZLV_PARAM_MIPSEARCH) == 0) zlvparams_set_int(env, ZLV_PARAM_MIPSEARCH, 2);
+  // Search strategy: legacy control callbacks ask for the traditional
+  // search, and refuse the dynamic one.
+  if (ip(env, ZLV_PARAM_MIPSEARCH) == 0) {
+    if (callback_any_legacy_set(env) && ip(env, 2121) == 0) {
+      message_printf(env, env_warning_channel(env), "Warning: Control callbacks may disable some MIP features.\n");
+      zlvparams_set_int(env, ZLV_PARAM_MIPSEARCH, 1);
+    } else {
+      zlvparams_set_int(env, ZLV_PARAM_MIPSEARCH, 2);
+    }
+  } else if (ip(env, ZLV_PARAM_MIPSEARCH) == 2 && callback_any_legacy_set(env)) {
+    st = 1805;
+    goto done;
+  }
   st = cache_sync_lp(env, lp);
   if (st != 0) goto done;
   load_prepare_for_change(env, lp);

@@ -64,6 +64,12 @@ void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchSt
   ctx->scratch = nullptr;
   ctx->scratch_count = 0;
   ctx->marker = -1;
+  ctx->original = nullptr;
+  ctx->solved = nullptr;
+  ctx->suminf = 0.0;
+  ctx->ninf = 0;
+  ctx->probe_phase = 0;
+  for (double &f : ctx->progress) f = 0.0;
 }
 
 void mipbb_endrunctx(ZLVENV *env, MipRunContext *ctx) {
@@ -71,6 +77,8 @@ void mipbb_endrunctx(ZLVENV *env, MipRunContext *ctx) {
   if (ctx->scratch != nullptr) zlvsys_free(env->allocator, &ctx->scratch);
   ctx->scratch_count = 0;
 }
+
+void mipbb_runctx_cleartemp(ZLVENV *env, MipRunContext *ctx) { mipbb_endrunctx(env, ctx); }
 
 void mipbb_setworkerslot(MipWorkerContext *worker, void *p) {
   worker->held_node = p;

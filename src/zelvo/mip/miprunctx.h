@@ -25,12 +25,26 @@ struct MipRunContext {
   void *scratch;
   int32_t scratch_count;
   int32_t marker;
+  // Read by the legacy MIP callback queries and actions, which also take
+  // problem_data as the MIP data block (its worker is the thread's), flag_a
+  // as the cut-pool slot, scratch as the cached incumbent copy and marker as
+  // the origin code of a candidate (-1 none).
+  ZLVLP *original;  // the application's problem, null when unknown
+  ZLVLP *solved;    // the problem the search works on
+  double suminf;    // integer infeasibility sum of the current point
+  int32_t ninf;     // and count
+  // Progress of the informational calls of probing (phase and fraction)
+  // and of fractional, disjunctive and flow/rounding cut generation.
+  int32_t probe_phase;
+  double progress[4];
 };
 
 void mipbb_initrunctx(MipRunContext *ctx, void *owner, void *worker, MipSearchState *state, ZLVENV *env,
                       ZLVLP *lp, void *problem_data, const char *ctypes, void *sos, int32_t flag_a,
                       int32_t flag_b);
 void mipbb_endrunctx(ZLVENV *env, MipRunContext *ctx);
+// Frees the cached incumbent copy after a callback call; length 0.
+void mipbb_runctx_cleartemp(ZLVENV *env, MipRunContext *ctx);
 // Holds p as the worker's held node; the held flag says whether one is held.
 void mipbb_setworkerslot(MipWorkerContext *worker, void *p);
 

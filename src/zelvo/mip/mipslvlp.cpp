@@ -5,10 +5,12 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
@@ -267,7 +269,7 @@ int mipslvlp_chooseconfig(ZLVENV *env, const MipSearchState *st, const MipWorker
   return win;
 }
 
-int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mipdata, void *,
+int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mipdata, void *runctx,
                          const char *ctype, int method, NodeLpOutcome *outcome, int64_t *iterations,
                          int64_t *ticks, double *objective, double *x) {
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1009;
@@ -314,13 +316,37 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
       else
         zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, -c);
       if (ip(env, kHiddenNoAdvance) != 0) zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
+      // The application's solve callback may solve the LP itself.
+      bool cb_solved = false;
+      if (mipbbusr_has(w, MIPCB_SLOT_SOLVE)) {
+        MipRunContext own;
+        auto *rc = static_cast<MipRunContext *>(runctx);
+        if (rc == nullptr) {
+          mipbbusr_fillctx(&own, env, nullptr, lp, state, lp, mipdata, 0);
+          rc = &own;
+        }
+        rc->ninf = w->node_ninf;
+        rc->suminf = w->node_suminf;
+        int solved = 0;
+        code = mipbbusr_solvecb(env, rc, iterations, &solved);
+        if (code != 0) goto exit;
+        if (solved) {
+          if (lp->solstat == 4)
+            zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+          else if (lp->solstat == 2 && lp->solution != nullptr && lp->solution->method != 1)
+            method = 1;
+          else
+            cb_solved = true;
+        }
+      }
       const bool qcp = ouris_is_qcp(lp) != 0;
-      if (qcp && !(method == 0 || (method == 4 && ip(env, ZLV_PARAM_BARCROSSALG) != 1 &&
-                                   ip(env, ZLV_PARAM_BARCROSSALG) != 2))) {
+      if (!cb_solved && qcp &&
+          !(method == 0 || (method == 4 && ip(env, ZLV_PARAM_BARCROSSALG) != 1 &&
+                            ip(env, ZLV_PARAM_BARCROSSALG) != 2))) {
         code = 1031;
         goto exit;
       }
-      for (;;) {
+      while (!cb_solved) {
         int64_t k = 0;
         code = run_method(env, lp, method, &k);
         if (iterations != nullptr) *iterations += k;

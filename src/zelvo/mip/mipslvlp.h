@@ -22,7 +22,8 @@ struct NodeLpOutcome {
 // Method codes: 0 automatic, 1 primal, 2 dual, 3 network, 4 barrier,
 // 5 sifting, 6 concurrent. Returns 0, 204, 108, 132, 114, 1031, a kept
 // error (1001, 1027, 5002, 1018, 9034, 1807) or a callback's code.
-// runctx is unused until the legacy callbacks exist.
+// runctx is the callback data handed to a legacy solve callback (null:
+// one is made for the call).
 int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mipdata,
                          void *runctx, const char *ctype, int method, NodeLpOutcome *outcome,
                          int64_t *iterations, int64_t *ticks, double *objective, double *x);

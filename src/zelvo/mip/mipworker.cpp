@@ -8,6 +8,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipload.h"
@@ -274,6 +275,10 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   zlvsys_free(a, &w->col_zero);
   zlvsys_free(a, &w->basis_cstat);
   zlvsys_free(a, &w->basis_rstat);
+  mipbrnch_freebranches(env, &w->user_children, w->user_child_cap);
+  w->user_child_cap = w->user_child_count = 0;
+  mipcpool_freecutlist(env, &w->user_local_cuts);
+  mipbdchg_free(env, &w->orig_bounds);
   for (int32_t *&p : w->arr_a) zlvsys_free(a, &p);
   for (int32_t *&p : w->arr_b) zlvsys_free(a, &p);
   if (w->scratch != nullptr) {

@@ -11,6 +11,7 @@
 #include "zelvo/runtime/zeit.h"
 
 struct MipSearchState;
+struct BranchRecord;
 
 struct MipWorkerContext {
   // Parameter snapshot and derived settings.
@@ -167,6 +168,21 @@ struct MipWorkerContext {
   int64_t dive_nodes;
   int64_t dives;
   int64_t dives_at_jump;
+  // Legacy MIP callbacks. Children the application creates in one callback
+  // call (records reused from call to call: capacity, and the count made in
+  // the current call), the search's own proposal for the current node, the
+  // current node's estimate, the local cuts a cut callback adds at the
+  // node, and the bounds that branching placed on columns presolve removed
+  // (original space). The search owns and consumes them.
+  struct BranchRecord *user_children;
+  int32_t user_child_cap;
+  int32_t user_child_count;
+  struct BranchRecord *proposed;
+  int32_t proposed_count;
+  double node_estimate;
+  struct CutList *user_local_cuts;
+  BoundChangeList *orig_bounds;
+  int32_t heur_cb_depth;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it

@@ -1,0 +1,458 @@
+// The legacy MIP callbacks as the search invokes them: the context codes
+// each one sees, aborts, the node callback choosing nodes, the solve
+// callback solving node LPs itself, the incumbent callback rejecting
+// candidates, the branch callback replacing the search's children, and a
+// threaded search with callbacks.
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mip/miptest.h"
+#include "support/support.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/model/load.h"
+
+namespace {
+
+// Strongly correlated 0-1 knapsack (maximisation): the relaxation is
+// fractional and the search needs a tree.
+constexpr int kN = 14;
+const double kWeight[kN] = {23, 31, 29, 44, 53, 38, 63, 85, 89, 82, 41, 57, 66, 72};
+const double kValue[kN] = {33, 40, 39, 55, 62, 48, 74, 95, 100, 92, 50, 66, 77, 83};
+constexpr double kCapacity = 390;
+
+// Best value by enumeration, over the sets that skip column `without`
+// (-1: all sets).
+double knapsack_optimum(int without) {
+  double best = 0;
+  for (long s = 0; s < (1L << kN); ++s) {
+    if (without >= 0 && (s & (1L << without))) continue;
+    double w = 0, v = 0;
+    for (int j = 0; j < kN; ++j)
+      if (s & (1L << j)) {
+        w += kWeight[j];
+        v += kValue[j];
+      }
+    if (w <= kCapacity && v > best) best = v;
+  }
+  return best;
+}
+
+// What the callbacks saw, shared by every registration of a test.
+struct Seen {
+  std::mutex lock;
+  std::map<std::string, std::set<int>> codes;  // callback kind -> context codes
+  std::map<std::string, int> calls;
+  int abort_in = 0;           // kind of callback that aborts ('s', 'n', 'i', 'm', 0 none)
+  int reject_column = -1;     // incumbent callback: reject candidates using it
+  int node_pick = 0;          // node callback: 0 none, 1 last valid index, 2 one past the end
+  int solve_itself = 0;       // solve callback solves the node LP and answers 2
+  int branch_mode = 0;        // 1 repeat the proposal, 2 branch on the last fractional column
+  int ended_cut_loop = 0;
+  double objective_cut = 0;        // user-cut callback: bound of the objective row it adds
+  int64_t own_iterations = 0;      // simplex iterations the solve callback ran
+  std::vector<double> heuristic_x; // solution the heuristic callback supplies
+  std::set<std::thread::id> threads;
+  // Callbacks in progress: the callback mutex never lets two overlap.
+  std::atomic<int> inflight{0};
+  std::atomic<bool> overlap{false};
+  void note(const std::string &kind, int code) {
+    if (++inflight > 1) overlap = true;
+    std::this_thread::yield();
+    std::lock_guard<std::mutex> g(lock);
+    --inflight;
+    threads.insert(std::this_thread::get_id());
+    codes[kind].insert(code);
+    ++calls[kind];
+  }
+};
+
+Seen *seen_of(void *h) { return static_cast<Seen *>(h); }
+MipRunContext *ctx_of(void *cbdata) { return static_cast<MipRunContext *>(cbdata); }
+
+int mip_cb(ZLVCENVptr, void *, int where, void *h) {
+  Seen *s = seen_of(h);
+  s->note("mip", where);
+  return s->abort_in == 'm' ? 1 : 0;
+}
+
+int solve_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
+  Seen *s = seen_of(h);
+  s->note("solve", where);
+  *action = 0;
+  if (s->abort_in == 's') {
+    *action = 1;
+  } else if (s->solve_itself) {
+    ZLVLP *node = ctx_of(cbdata)->lp;
+    if (ZLVdualopt(env, node) != 0) return 1;
+    std::lock_guard<std::mutex> g(s->lock);
+    s->own_iterations += ZLVgetitcnt(env, node);
+    *action = 2;
+  }
+  return 0;
+}
+
+int node_cb(ZLVCENVptr, void *cbdata, int where, void *h, int *index, int *action) {
+  Seen *s = seen_of(h);
+  s->note("node", where);
+  *action = 0;
+  // The held node (at most one here) comes first, then the positions of
+  // the store's list.
+  MipRunContext *ctx = ctx_of(cbdata);
+  const MipNodeList *list = ctx->state->nodestore->list;
+  const int held = static_cast<MipData *>(ctx->problem_data)->worker->held_flag;
+  int64_t last = -1;
+  for (int64_t k = 0; k < list->high_water; ++k)
+    if (list->slots[k].node != nullptr) last = k;
+  if (s->abort_in == 'n') {
+    *action = 1;
+  } else if (s->node_pick == 1 && last >= 0) {
+    *index = int(held + last);
+    *action = 2;
+  } else if (s->node_pick == 2) {
+    *index = int(held + list->high_water);
+    *action = 2;
+  }
+  return 0;
+}
+
+int incumbent_cb(ZLVCENVptr env, void *cbdata, int where, void *h, double, double *x, int *feasible, int *action) {
+  Seen *s = seen_of(h);
+  s->note("incumbent", where);
+  *action = 0;
+  if (s->abort_in == 'i') *action = 1;
+  if (s->reject_column >= 0 && x[s->reject_column] > 0.5) *feasible = 0;
+  if (s->objective_cut > 0 && s->calls["cut added"] > 0) {
+    // The candidate comes from a node LP that holds the user cut as a row.
+    ZLVLPptr node = nullptr;
+    if (ZLVgetcallbacknodelp(env, cbdata, where, &node) != 0) return 1;
+    if (ZLVgetnumrows(env, node) > 1) s->note("cut in LP", 0);
+  }
+  return 0;
+}
+
+int heuristic_cb(ZLVCENVptr env, void *cbdata, int where, void *h, double *objective, double *x, int *checkfeas,
+                 int *action) {
+  Seen *s = seen_of(h);
+  s->note("heuristic", where);
+  // The callback data serves the queries: the node LP's objective is the
+  // value handed over.
+  double z = 0;
+  if (ZLVgetcallbacknodeobjval(env, cbdata, where, &z) != 0 || std::fabs(z - *objective) > 1e-9) s->note("query", 0);
+  *action = 0;
+  if (!s->heuristic_x.empty()) {
+    double v = 0;
+    for (int j = 0; j < kN; ++j) {
+      x[j] = s->heuristic_x[size_t(j)];
+      v += kValue[j] * x[j];
+    }
+    *objective = v;
+    *checkfeas = 1;
+    *action = 2;
+  }
+  return 0;
+}
+
+int lazy_cb(ZLVCENVptr, void *, int where, void *h, int *action) {
+  seen_of(h)->note("lazy", where);
+  *action = 0;
+  return 0;
+}
+
+int usercut_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
+  Seen *s = seen_of(h);
+  s->note("usercut", where);
+  *action = 0;
+  if (s->ended_cut_loop) *action = 3;
+  if (s->objective_cut > 0) {
+    // The objective cut: no integer solution is worth more than the
+    // optimum.
+    std::lock_guard<std::mutex> g(s->lock);
+    std::vector<int> ind(kN);
+    for (int j = 0; j < kN; ++j) ind[size_t(j)] = j;
+    if (s->calls["cut added"] == 0) {
+      if (ZLVcutcallbackadd(env, cbdata, where, kN, s->objective_cut, 'L', ind.data(), kValue, 0) != 0) return 1;
+      ++s->calls["cut added"];
+    }
+  }
+  return 0;
+}
+
+int branch_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int type, int, int nodes, int entries,
+              const int *begins, const int *cols, const char *lu, const double *bd, const double *est, int *action) {
+  Seen *s = seen_of(h);
+  s->note("branch", where);
+  *action = 0;
+  ZLVCNT seq = -1;
+  if (s->branch_mode == 1 && type == '0' && nodes == 2) {
+    // The proposal again, entry for entry.
+    for (int k = 0; k < 2; ++k) {
+      const int b0 = begins[k], b1 = k == 0 ? begins[1] : entries;
+      if (ZLVbranchcallbackbranchbds(env, cbdata, where, b1 - b0, cols + b0, lu + b0, bd + b0, est[k], nullptr,
+                                     &seq) != 0)
+        return 1;
+    }
+    *action = 2;
+  } else if (s->branch_mode == 2) {
+    // Two children on the last fractional column of the node LP.
+    ZLVLPptr node = nullptr;
+    if (ZLVgetcallbacknodelp(env, cbdata, where, &node) != 0) return 1;
+    const int n = ZLVgetnumcols(env, node);
+    std::vector<double> x(static_cast<size_t>(n));
+    if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, n - 1) != 0) return 1;
+    int j = -1;
+    for (int q = 0; q < n; ++q)
+      if (std::fabs(x[size_t(q)] - std::round(x[size_t(q)])) > 1e-6) j = q;
+    if (j < 0) return 0;
+    const double down = std::floor(x[size_t(j)]), up = std::ceil(x[size_t(j)]);
+    if (ZLVbranchcallbackbranchbds(env, cbdata, where, 1, &j, "U", &down, est[0], nullptr, &seq) != 0 ||
+        ZLVbranchcallbackbranchbds(env, cbdata, where, 1, &j, "L", &up, est[0], nullptr, &seq) != 0)
+      return 1;
+    std::lock_guard<std::mutex> g(s->lock);
+    ++s->calls["replaced"];
+    *action = 2;
+  } else if (s->branch_mode == 3 && s->calls["branch"] == 1) {
+    // The first node gets one child, without column 5.
+    const int j = 5;
+    const double zero = 0;
+    if (ZLVbranchcallbackbranchbds(env, cbdata, where, 1, &j, "U", &zero, est[0], nullptr, &seq) != 0) return 1;
+    *action = 2;
+  }
+  return 0;
+}
+
+class LegacyCbTest : public MipTest {
+ protected:
+  void knapsack() {
+    std::vector<int> beg(kN), cnt(kN, 1), ind(kN, 0);
+    std::vector<double> lb(kN, 0.0), ub(kN, 1.0);
+    for (int j = 0; j < kN; ++j) beg[size_t(j)] = j;
+    double rhs = kCapacity;
+    char sense = 'L';
+    ASSERT_EQ(ZLVcopylp(handle, lp, kN, 1, -1, kValue, &rhs, &sense, beg.data(), cnt.data(), ind.data(), kWeight,
+                        lb.data(), ub.data(), nullptr),
+              0)
+        << errors;
+    ASSERT_EQ(ZLVcopyctype(handle, lp, std::string(kN, 'B').c_str()), 0) << errors;
+  }
+  void p0033() {
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
+  }
+  // Registers the callbacks named by the letters: m mip, s solve, n node,
+  // i incumbent, h heuristic, u user cut, b branch.
+  void attach(const std::string &which) {
+    for (char c : which) {
+      int st = 0;
+      switch (c) {
+        case 'm': st = ZLVsetmipcallbackfunc(handle, mip_cb, &seen); break;
+        case 's': st = ZLVsetsolvecallbackfunc(handle, solve_cb, &seen); break;
+        case 'n': st = ZLVsetnodecallbackfunc(handle, node_cb, &seen); break;
+        case 'i': st = ZLVsetincumbentcallbackfunc(handle, incumbent_cb, &seen); break;
+        case 'h': st = ZLVsetheuristiccallbackfunc(handle, heuristic_cb, &seen); break;
+        case 'u': st = ZLVsetusercutcallbackfunc(handle, usercut_cb, &seen); break;
+        case 'b': st = ZLVsetbranchcallbackfunc(handle, branch_cb, &seen); break;
+        case 'l': st = ZLVsetlazyconstraintcallbackfunc(handle, lazy_cb, &seen); break;
+        default: FAIL() << c;
+      }
+      ASSERT_EQ(st, 0) << c;
+    }
+  }
+  // Objective of the run, which must end optimal.
+  double solve_optimal() {
+    EXPECT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    const int stat = ZLVgetstat(handle, lp);
+    EXPECT_TRUE(stat == 101 || stat == 102) << stat << errors;
+    double z = 0;
+    EXPECT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    return z;
+  }
+  Seen seen;
+};
+
+TEST_F(LegacyCbTest, EachCallbackSeesItsContextCodes) {
+  p0033();
+  attach("msnihub");
+  const double z = solve_optimal();
+  EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "p0033"), 1e-6);
+  const std::map<std::string, std::set<int>> expected = {
+      {"mip", {101}},       {"solve", {105}},     {"node", {103}}, {"incumbent", {111}},
+      {"heuristic", {104}}, {"usercut", {106, 114}}, {"branch", {102}}};
+  for (const auto &[kind, codes] : expected) {
+    SCOPED_TRACE(kind);
+    EXPECT_GT(seen.calls[kind], 0);
+    for (int c : seen.codes[kind]) EXPECT_TRUE(codes.count(c)) << c;
+  }
+  EXPECT_EQ(seen.calls.count("query"), 0u);
+  EXPECT_NE(warnings.find("Warning: Control callbacks may disable some MIP features.\n"), std::string::npos);
+}
+
+TEST_F(LegacyCbTest, AbortStopsTheSearch) {
+  struct Case {
+    const char *callbacks;
+    int abort_in;
+    int status;
+  };
+  // The solve and node callbacks abort before any solution exists; the
+  // incumbent callback aborts on the first candidate, which is not taken.
+  const Case cases[] = {{"s", 's', 114}, {"n", 'n', 114}, {"i", 'i', 114}, {"m", 'm', 114}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.callbacks);
+    seen.abort_in = c.abort_in;
+    knapsack();
+    attach(c.callbacks);
+    EXPECT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), c.status);
+    EXPECT_EQ(seen.calls.size(), 1u);
+    seen.calls.clear();
+    env_clear_legacy_callbacks(env);
+    ASSERT_EQ(ZLVsetsolvecallbackfunc(handle, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVsetnodecallbackfunc(handle, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVsetincumbentcallbackfunc(handle, nullptr, nullptr), 0);
+  }
+}
+
+TEST_F(LegacyCbTest, NodeCallbackChoosesTheNextNode) {
+  knapsack();
+  seen.node_pick = 1;
+  attach("n");
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+  EXPECT_GT(seen.calls["node"], 1);
+
+  // An index one past the held and stored nodes is refused.
+  seen.node_pick = 2;
+  knapsack();
+  EXPECT_EQ(ZLVmipopt(handle, lp), 1200);
+}
+
+TEST_F(LegacyCbTest, SolveCallbackSolvesNodeLps) {
+  knapsack();
+  seen.solve_itself = 1;
+  attach("s");
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+  EXPECT_GT(seen.calls["solve"], 1);
+  // The iterations of the callback's solves count as the search's.
+  EXPECT_GT(seen.own_iterations, 0);
+  EXPECT_GE(ZLVgetmipitcnt(handle, lp), seen.own_iterations);
+}
+
+TEST_F(LegacyCbTest, HeuristicCallbackSuppliesASolution) {
+  knapsack();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  // An optimal set, found by enumeration.
+  double best = -1;
+  for (long set = 0; set < (1L << kN); ++set) {
+    double w = 0, v = 0;
+    for (int j = 0; j < kN; ++j)
+      if (set & (1L << j)) {
+        w += kWeight[j];
+        v += kValue[j];
+      }
+    if (w <= kCapacity && v > best) {
+      best = v;
+      seen.heuristic_x.assign(kN, 0.0);
+      for (int j = 0; j < kN; ++j) seen.heuristic_x[size_t(j)] = (set >> j) & 1 ? 1.0 : 0.0;
+    }
+  }
+  attach("hi");
+  EXPECT_NEAR(solve_optimal(), best, 1e-6);
+  EXPECT_GE(seen.calls["heuristic"], 1);
+  // The incumbent callback sees the heuristic's solution (once: later
+  // offers of the same solution are not better and are ignored).
+  EXPECT_TRUE(seen.codes["incumbent"].count(118));
+  std::vector<double> x(kN);
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
+  for (int j = 0; j < kN; ++j) EXPECT_NEAR(x[size_t(j)], seen.heuristic_x[size_t(j)], 1e-9) << j;
+}
+
+TEST_F(LegacyCbTest, CutCallbackEndsTheLoopAndLazyConstraintsAreRefused) {
+  knapsack();
+  seen.ended_cut_loop = 1;
+  attach("u");
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+  EXPECT_TRUE(seen.codes["usercut"].count(106));
+
+  // A cut of the callback goes into the node LPs.
+  knapsack();
+  seen.ended_cut_loop = 0;
+  seen.objective_cut = knapsack_optimum(-1);
+  seen.calls.clear();
+  attach("i");
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+  EXPECT_EQ(seen.calls["cut added"], 1);
+  EXPECT_GT(seen.calls["cut in LP"], 0);
+
+  // Lazy constraints of a callback cannot be enforced by this library: the
+  // search refuses them rather than return candidates that may violate them.
+  knapsack();
+  attach("l");
+  EXPECT_EQ(ZLVmipopt(handle, lp), 1811);
+  EXPECT_EQ(seen.calls["lazy"], 0);
+}
+
+TEST_F(LegacyCbTest, IncumbentCallbackRejectsCandidates) {
+  knapsack();
+  // Every solution using column 5, which every optimal set holds, is
+  // rejected: the best of the others is the result. Without presolve the callback sees
+  // the model's own columns.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  seen.reject_column = 5;
+  attach("i");
+  const double z = solve_optimal();
+  EXPECT_NEAR(z, knapsack_optimum(5), 1e-6);
+  EXPECT_LT(z, knapsack_optimum(-1));
+  std::vector<double> x(kN);
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
+  EXPECT_LT(x[5], 0.5);
+}
+
+TEST_F(LegacyCbTest, BranchCallbackChildren) {
+  // Repeating the proposal keeps it; children of the callback's own
+  // choice replace it. Both reach the optimum.
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    seen.branch_mode = mode;
+    seen.calls.clear();
+    knapsack();
+    attach("b");
+    EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+    EXPECT_GT(seen.calls["branch"], 0);
+    EXPECT_EQ(seen.calls["replaced"] > 0, mode == 2);
+  }
+  // One child in place of the two proposed: the other side of the tree is
+  // never searched.
+  seen.branch_mode = 3;
+  seen.calls.clear();
+  knapsack();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(5), 1e-6);
+}
+
+TEST_F(LegacyCbTest, ThreadedSearchWithCallbacks) {
+  for (int threads : {2, 4}) {
+    SCOPED_TRACE(threads);
+    seen.calls.clear();
+    p0033();
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+    attach("nisu");
+    EXPECT_NEAR(solve_optimal(), zelvo_test::known_optimum("miplib3", "p0033"), 1e-6);
+    EXPECT_GT(seen.calls["node"], 0);
+    EXPECT_GT(seen.calls["incumbent"], 0);
+    // Several workers called back, one at a time.
+    EXPECT_GT(seen.threads.size(), 1u);
+    EXPECT_FALSE(seen.overlap);
+    seen.threads.clear();
+  }
+}
+
+}  // namespace
