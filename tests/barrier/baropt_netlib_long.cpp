@@ -43,11 +43,7 @@ TEST_P(BarNetlib, ReachesKnownOptimum) {
   const double want = zelvo_test::netlib_optimum(model);
   double obj = NAN;
   ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
-  // Unpresolved, tuff keeps a fixed column: the standard method's interior
-  // distance to its bound falls below the bound's rounding unit and the run
-  // ends non-optimal at its best iterate (presolve removes the column).
-  const bool fixed_column_stop = model == "tuff" && algorithm == 3 && presolve == 0;
-  EXPECT_EQ(ZLVgetstat(r.env, r.lp), fixed_column_stop ? 6 : 1) << model;
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1) << model;
   EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << model << " " << obj;
   const double tol = algorithm == 3 ? 1e-4 : 1e-3;
   const auto chk = zelvo_test::check_solution(r.env, r.lp);
