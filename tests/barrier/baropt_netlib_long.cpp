@@ -65,30 +65,30 @@ INSTANTIATE_TEST_SUITE_P(All, BarNetlib,
 
 namespace {
 
-// Forced dense columns on tuff: the homogeneous run must not call a point
-// optimal that is off the optimum or dual infeasible on the unscaled model.
-TEST(BarNetlibDense, TuffForcedDenseNotOptimalOffOptimum) {
-  for (int algorithm : {1, 2}) {
-    zelvo_test::BarRun r;
-    ASSERT_EQ(r.read("tuff"), 0);
-    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
-    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
-    ASSERT_EQ(ZLVsetintparam(r.env, 3015, 1), 0);
-    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
-    const double want = zelvo_test::netlib_optimum("tuff");
-    double obj = NAN;
-    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
-    const int stat = ZLVgetstat(r.env, r.lp);
-    const auto chk = zelvo_test::check_solution(r.env, r.lp);
-    std::printf("tuff dense alg %d stat %d itn %lld obj %.10e rows %.2e duals %.2e\n", algorithm, stat,
-                static_cast<long long>(ZLVgetbaritcnt(r.env, r.lp)), obj, chk.primal, chk.dual);
-    if (stat == 1) {
-      EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << obj;
-      EXPECT_LE(chk.dual, 1e-3);
-    } else {
-      EXPECT_EQ(stat, 6);
-    }
-  }
+// Forced dense columns on tuff (340 of its 422 presolved columns, leaving
+// equality rows with no sparse entry): every algorithm in every dense-column
+// mode, presolved and not, ends optimal at the optimum.
+TEST(BarNetlibDense, TuffForcedDenseEveryModeReachesOptimum) {
+  for (int presolve : {1, 0})
+    for (int algorithm : {1, 2, 3})
+      for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "presolve " << presolve << " algorithm " << algorithm << " mode " << mode);
+        zelvo_test::BarRun r;
+        ASSERT_EQ(r.read("tuff"), 0);
+        ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, presolve), 0);
+        ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
+        ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
+        ASSERT_EQ(ZLVsetintparam(r.env, 3015, mode), 0);
+        ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+        EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+        const double want = zelvo_test::netlib_optimum("tuff");
+        double obj = NAN;
+        ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+        EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << obj;
+        const auto chk = zelvo_test::check_solution(r.env, r.lp);
+        EXPECT_LE(chk.primal, 1e-3);
+        EXPECT_LE(chk.dual, 1e-3);
+      }
 }
 
 // The crossover after such a run still reaches the optimum with a basis.
