@@ -260,9 +260,12 @@ TEST(Baropt, RangedRowsFreeColumnsAndBoundsOfEveryKind) {
 TEST(Baropt, FixedColumnsWithoutPresolveEndOptimal) {
   struct Case {
     int algorithm, objsen;
+    bool resume;  // stop at two iterations first, then resume the kept model
   };
-  for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{3, -1}, Case{1, -1}}) {
-    SCOPED_TRACE(testing::Message() << "algorithm " << c.algorithm << " sense " << c.objsen);
+  for (const Case c : {Case{1, 1, false}, Case{2, 1, false}, Case{3, 1, false}, Case{3, -1, false},
+                       Case{1, -1, false}, Case{3, 1, true}, Case{1, -1, true}}) {
+    SCOPED_TRACE(testing::Message() << "algorithm " << c.algorithm << " sense " << c.objsen << " resume "
+                                    << c.resume);
     BarRun r;
     Dense d;
     // min x0 + 2 x1 + 3 x2: x2 fixed at 1.5, x3 fixed at 0, x0 + x1 + x2 >= 4,
@@ -276,8 +279,18 @@ TEST(Baropt, FixedColumnsWithoutPresolveEndOptimal) {
     d.rows = {{1, 1, 1, 0}, {1, 0, -1, 1}};
     ASSERT_EQ(load_unpresolved(r, d), 0);
     ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, c.algorithm), 0);
+    if (c.resume) {
+      ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 2), 0);
+      ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+      ASSERT_EQ(ZLVgetstat(r.env, r.lp), 10);
+      ASSERT_NE(r.lp->barrier, nullptr);
+      ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 1000), 0);
+    }
     ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
     ASSERT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    if (c.resume) {
+      EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 2);
+    }
     double obj = 0, x[4], dj[4];
     ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
     EXPECT_NEAR(obj, 7.5 * c.objsen, 1e-6);
