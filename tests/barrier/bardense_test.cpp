@@ -220,13 +220,20 @@ TEST(BarDense, AutomaticSearchFindsTheLongColumn) {
 TEST(BarDense, ForcedThresholdAndModes) {
   // 60 rows; columns of lengths 49, 50, 51 and a short one. With 50 forced
   // the columns of 50 and 51 are dense.
-  const Columns cols = {span(0, 49), span(5, 55), span(9, 60), span(0, 2)};
+  // Rows 49 to 59 (equality rows) lie in dense columns only unless a fifth,
+  // short column covers them: without it the sparse block has structurally
+  // zero rows, and mode 1 lets the ordering place the extra rows (mode 2).
+  const Columns base = {span(0, 49), span(5, 55), span(9, 60), span(0, 2)};
   struct Case {
     int mode;
+    bool cover;
     uint32_t kind, recmode;
   };
-  for (const Case &c : {Case{0, 1, 1}, Case{1, 1, 1}, Case{2, 1, 2}, Case{3, 2, 3}}) {
-    SCOPED_TRACE(c.mode);
+  for (const Case &c : {Case{0, true, 1, 1}, Case{1, true, 1, 1}, Case{0, false, 1, 2}, Case{1, false, 1, 2},
+                        Case{2, true, 1, 2}, Case{2, false, 1, 2}, Case{3, false, 2, 3}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " cover " << c.cover);
+    Columns cols = base;
+    if (c.cover) cols.push_back(span(49, 60));
     CholSystem s;
     ASSERT_EQ(s.load_columns(60, cols, false), 0);
     Capture cap;
@@ -248,8 +255,9 @@ TEST(BarDense, ForcedThresholdAndModes) {
     EXPECT_EQ(list[0], 1);
     EXPECT_EQ(list[1], 2);
     const int mark = c.kind == 1 ? 1 : 2;
-    EXPECT_EQ(std::vector<int32_t>(dc->colmark, dc->colmark + 4),
-              (std::vector<int32_t>{0, mark, mark, 0}));
+    std::vector<int32_t> marks{0, mark, mark, 0};
+    if (c.cover) marks.push_back(0);
+    EXPECT_EQ(std::vector<int32_t>(dc->colmark, dc->colmark + cols.size()), marks);
     if (c.recmode == 2) {
       // Dense row pattern in row order: row 5 holds dense column 0 only,
       // row 9 both, row 59 dense column 1.

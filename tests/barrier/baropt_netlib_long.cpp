@@ -43,11 +43,7 @@ TEST_P(BarNetlib, ReachesKnownOptimum) {
   const double want = zelvo_test::netlib_optimum(model);
   double obj = NAN;
   ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
-  // Unpresolved, tuff keeps a fixed column: the standard method's interior
-  // distance to its bound falls below the bound's rounding unit and the run
-  // ends non-optimal at its best iterate (presolve removes the column).
-  const bool fixed_column_stop = model == "tuff" && algorithm == 3 && presolve == 0;
-  EXPECT_EQ(ZLVgetstat(r.env, r.lp), fixed_column_stop ? 6 : 1) << model;
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1) << model;
   EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << model << " " << obj;
   const double tol = algorithm == 3 ? 1e-4 : 1e-3;
   const auto chk = zelvo_test::check_solution(r.env, r.lp);
@@ -65,34 +61,63 @@ INSTANTIATE_TEST_SUITE_P(All, BarNetlib,
                                   (std::get<2>(info.param) != 0 ? "" : "_unpresolved");
                          });
 
+// Every model with dense columns forced (columns of ten or more entries) in
+// each dense-column mode, under the first homogeneous method: optimal at
+// the known optimum.
+class BarNetlibForcedDense : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+
+TEST_P(BarNetlibForcedDense, ReachesKnownOptimum) {
+  const auto &[model, mode] = GetParam();
+  // pilot keeps 1425 of its columns out of the factor; in the rank-one form
+  // the run loses primal feasibility near the optimum (not yet mended).
+  if (model == "pilot" && mode == 3) GTEST_SKIP() << "rank-one form on pilot";
+  zelvo_test::BarRun r;
+  ASSERT_EQ(r.read(model), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, 3015, mode), 0);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1) << model;
+  const double want = zelvo_test::netlib_optimum(model);
+  double obj = NAN;
+  ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+  EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << model << " " << obj;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, BarNetlibForcedDense,
+                         ::testing::Combine(::testing::ValuesIn(names()), ::testing::Values(1, 2, 3)),
+                         [](const auto &info) {
+                           return std::get<0>(info.param) + "_mode" + std::to_string(std::get<1>(info.param));
+                         });
+
 }  // namespace
 
 namespace {
 
-// Forced dense columns on tuff: the homogeneous run must not call a point
-// optimal that is off the optimum or dual infeasible on the unscaled model.
-TEST(BarNetlibDense, TuffForcedDenseNotOptimalOffOptimum) {
-  for (int algorithm : {1, 2}) {
-    zelvo_test::BarRun r;
-    ASSERT_EQ(r.read("tuff"), 0);
-    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
-    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
-    ASSERT_EQ(ZLVsetintparam(r.env, 3015, 1), 0);
-    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
-    const double want = zelvo_test::netlib_optimum("tuff");
-    double obj = NAN;
-    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
-    const int stat = ZLVgetstat(r.env, r.lp);
-    const auto chk = zelvo_test::check_solution(r.env, r.lp);
-    std::printf("tuff dense alg %d stat %d itn %lld obj %.10e rows %.2e duals %.2e\n", algorithm, stat,
-                static_cast<long long>(ZLVgetbaritcnt(r.env, r.lp)), obj, chk.primal, chk.dual);
-    if (stat == 1) {
-      EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << obj;
-      EXPECT_LE(chk.dual, 1e-3);
-    } else {
-      EXPECT_EQ(stat, 6);
-    }
-  }
+// Forced dense columns on tuff (340 of its 422 presolved columns, leaving
+// equality rows with no sparse entry): every algorithm in every dense-column
+// mode, presolved and not, ends optimal at the optimum.
+TEST(BarNetlibDense, TuffForcedDenseEveryModeReachesOptimum) {
+  for (int presolve : {1, 0})
+    for (int algorithm : {1, 2, 3})
+      for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "presolve " << presolve << " algorithm " << algorithm << " mode " << mode);
+        zelvo_test::BarRun r;
+        ASSERT_EQ(r.read("tuff"), 0);
+        ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, presolve), 0);
+        ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
+        ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
+        ASSERT_EQ(ZLVsetintparam(r.env, 3015, mode), 0);
+        ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+        EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+        const double want = zelvo_test::netlib_optimum("tuff");
+        double obj = NAN;
+        ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+        EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << obj;
+        const auto chk = zelvo_test::check_solution(r.env, r.lp);
+        EXPECT_LE(chk.primal, 1e-3);
+        EXPECT_LE(chk.dual, 1e-3);
+      }
 }
 
 // The crossover after such a run still reaches the optimum with a basis.

@@ -254,6 +254,70 @@ TEST(Baropt, RangedRowsFreeColumnsAndBoundsOfEveryKind) {
   EXPECT_EQ(sense[0], 'R');
 }
 
+// Unpresolved columns whose bounds coincide: every algorithm ends optimal
+// with them at their value and their reduced costs from the row duals, in
+// either objective sense, and the model's data come back unchanged.
+TEST(Baropt, FixedColumnsWithoutPresolveEndOptimal) {
+  struct Case {
+    int algorithm, objsen;
+    bool resume;  // stop at two iterations first, then resume the kept model
+  };
+  for (const Case c : {Case{1, 1, false}, Case{2, 1, false}, Case{3, 1, false}, Case{3, -1, false},
+                       Case{1, -1, false}, Case{3, 1, true}, Case{1, -1, true}}) {
+    SCOPED_TRACE(testing::Message() << "algorithm " << c.algorithm << " sense " << c.objsen << " resume "
+                                    << c.resume);
+    BarRun r;
+    Dense d;
+    // min x0 + 2 x1 + 3 x2: x2 fixed at 1.5, x3 fixed at 0, x0 + x1 + x2 >= 4,
+    // x0 - x2 + x3 <= 1, x0 <= 2: x0 = 2, x1 = 0.5, objective 7.5.
+    d.objsen = c.objsen;
+    d.obj = {1.0 * c.objsen, 2.0 * c.objsen, 3.0 * c.objsen, 0.25};
+    d.lb = {0, 0, 1.5, 0};
+    d.ub = {2, 1e20, 1.5, 0};
+    d.rhs = {4, 1};
+    d.sense = {'G', 'L'};
+    d.rows = {{1, 1, 1, 0}, {1, 0, -1, 1}};
+    ASSERT_EQ(load_unpresolved(r, d), 0);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, c.algorithm), 0);
+    if (c.resume) {
+      ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 2), 0);
+      ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+      ASSERT_EQ(ZLVgetstat(r.env, r.lp), 10);
+      ASSERT_NE(r.lp->barrier, nullptr);
+      ASSERT_EQ(ZLVsetlongparam(r.env, ZLVPARAM_Barrier_Limits_Iteration, 1000), 0);
+    }
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+    ASSERT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    if (c.resume) {
+      EXPECT_GT(ZLVgetbaritcnt(r.env, r.lp), 2);
+    }
+    double obj = 0, x[4], dj[4];
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    EXPECT_NEAR(obj, 7.5 * c.objsen, 1e-6);
+    ASSERT_EQ(ZLVgetx(r.env, r.lp, x, 0, 3), 0);
+    ASSERT_EQ(ZLVgetdj(r.env, r.lp, dj, 0, 3), 0);
+    EXPECT_EQ(x[2], 1.5);
+    EXPECT_EQ(x[3], 0.0);
+    EXPECT_NEAR(dj[2], 1.0 * c.objsen, 1e-6);
+    EXPECT_NEAR(dj[3], 0.25, 1e-6);
+    const auto chk = zelvo_test::check_solution(r.env, r.lp);
+    EXPECT_LE(chk.primal, 1e-7);
+    EXPECT_LE(chk.dual, 1e-7);
+    double lb[4], ub[4], cost[4], rhs[2];
+    ASSERT_EQ(ZLVgetlb(r.env, r.lp, lb, 0, 3), 0);
+    ASSERT_EQ(ZLVgetub(r.env, r.lp, ub, 0, 3), 0);
+    ASSERT_EQ(ZLVgetobj(r.env, r.lp, cost, 0, 3), 0);
+    ASSERT_EQ(ZLVgetrhs(r.env, r.lp, rhs, 0, 1), 0);
+    for (int j = 0; j < 4; ++j) {
+      EXPECT_EQ(lb[j], d.lb[size_t(j)]);
+      EXPECT_EQ(ub[j], d.ub[size_t(j)]);
+      EXPECT_EQ(cost[j], d.obj[size_t(j)]);
+    }
+    EXPECT_EQ(rhs[0], 4.0);
+    EXPECT_EQ(rhs[1], 1.0);
+  }
+}
+
 // An iteration limit keeps the model (on the kept presolved problem); the
 // next run resumes from its best iterate and counts on. Each algorithm; range rows read 'R' after each call.
 TEST(Baropt, IterationLimitThenResume) {

@@ -3,6 +3,8 @@
 // factor, and a factor kept on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "cholfix.h"
+#include "zelvo/barrier/barengin.h"
 #include "zelvo/barrier/barooc.h"
 #include "zelvo/barrier/barorder.h"
 #include "zelvo/barrier/barsymbo.h"
@@ -69,6 +72,61 @@ TEST(Engine, DenseColumnAsExtraRow) {
   for (int32_t i = 0; i <= m; ++i) x[size_t(i)] = s.f()->pivots[i] != 0 ? x[size_t(i)] / s.f()->pivots[i] : 0.0;
   ASSERT_EQ(edbsolve_solve(s.env, s.f(), x.data()), 0);
   EXPECT_LT(chol_residual(s, x.data(), b.data()), 1e-9);
+}
+
+// Dense columns as rank-one factors are added in groups that share the
+// passes through the earlier factors; the factors and pivots must be the
+// very ones that adding the columns one by one gives (eleven columns: one
+// full group and a remainder).
+TEST(Engine, RankOneColumnsInGroupsMatchOneByOne) {
+  CholSystem s;
+  ASSERT_EQ(s.load("sc105", true, 1e-3), 0);
+  BarrierProblem *bp = s.bp();
+  const int32_t m = bp->rows, k = 11;
+  std::vector<int32_t> order(size_t(bp->ncols));
+  for (int32_t j = 0; j < bp->ncols; ++j) order[size_t(j)] = j;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return bp->colcnt[a] > bp->colcnt[b]; });
+  std::vector<int32_t> dense(order.begin(), order.begin() + k);
+  std::sort(dense.begin(), dense.end());
+  ASSERT_EQ(barinit_densecols_new(s.env, s.model, 3, 0, k, 0), 0);
+  DenseColumns *dc = s.model->dense;
+  for (int32_t q = 0; q < k; ++q) {
+    dc->updcols[q] = dense[size_t(q)];
+    dc->colmark[dense[size_t(q)]] = 2;
+  }
+  ASSERT_EQ(barinit_factor_new(s.env, &s.model->factor, m, m, k, 1), 0);
+  bp->threads = 1;
+  ASSERT_EQ(barorder_order(s.env, bp, s.f(), dc), 0);
+  ASSERT_EQ(barsymbo_stats(s.env, s.model, 0), 0);
+  std::vector<int32_t> work(size_t(m) + 1);
+  barorder_invperm(m, s.f()->perm, barwork_theta(s.model->work) + bp->ncols, work.data(), nullptr);
+  barorder_permute(s.env, bp, s.f()->perm, work.data());
+  chol_fill_rowcopy(s.model);
+  SparseFactor *f = s.f();
+  ASSERT_EQ(barengin_factor(s.env, s.model), 0);
+  ASSERT_EQ(f->nupdates, k);
+  const std::vector<double> pivots(f->pivots, f->pivots + m);
+  std::vector<std::vector<int32_t>> idx;
+  std::vector<std::vector<double>> p, beta;
+  for (int32_t q = 0; q < k; ++q) {
+    idx.emplace_back(f->updidx[q], f->updidx[q] + f->updlen[q]);
+    p.emplace_back(f->updp[q], f->updp[q] + f->updlen[q]);
+    beta.emplace_back(f->updbeta[q], f->updbeta[q] + f->updlen[q]);
+  }
+  ASSERT_EQ(s.factor(), 0);
+  f->nupdates = 0;
+  const double *theta = barwork_theta(s.model->work);
+  for (int32_t q = 0; q < k; ++q)
+    ASSERT_EQ(barupd_add_column(s.env, s.model, dc->updcols[q], barwork_scratch(s.model->work),
+                                theta[dc->updcols[q]]), 0);
+  EXPECT_EQ(std::vector<double>(f->pivots, f->pivots + m), pivots);
+  for (int32_t q = 0; q < k; ++q) {
+    SCOPED_TRACE(q);
+    EXPECT_EQ(std::vector<int32_t>(f->updidx[q], f->updidx[q] + f->updlen[q]), idx[size_t(q)]);
+    EXPECT_EQ(std::vector<double>(f->updp[q], f->updp[q] + f->updlen[q]), p[size_t(q)]);
+    EXPECT_EQ(std::vector<double>(f->updbeta[q], f->updbeta[q] + f->updlen[q]), beta[size_t(q)]);
+  }
 }
 
 TEST(Engine, RankOneFactorSolves) {

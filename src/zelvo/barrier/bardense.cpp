@@ -162,6 +162,27 @@ void print_found(ZLVENV *env, int64_t k) {
 }
 
 // Dense row pattern of a mode-2 record, rows in their own order.
+// Equality rows whose every entry lies in a column of length t or more (so
+// kept in the factor as an extra row): their diagonal in the sparse block is
+// structurally zero. Trailing extra rows then meet only penalty pivots there
+// and the bordered solve loses the dense columns' equations, so such a
+// record lets the ordering place its extra rows among the others. Returns
+// the count, or -1 when the marks cannot be allocated.
+int32_t rows_left_without_sparse_part(ZLVENV *env, const BarrierProblem *bp, int32_t t) {
+  const int32_t m = bp->rows, n = bp->ncols;
+  int32_t *seen = alloc_n<int32_t>(barinit_alloc(env), int64_t(m) + 1, true);
+  if (seen == nullptr) return -1;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t v = bp->colcnt[j] < t ? 2 : 1;
+    for (int64_t p = bp->colbeg[j]; p < bp->colend[j]; ++p) seen[bp->rowind[p]] |= v;
+  }
+  int32_t count = 0;
+  for (int32_t i = 0; i < m; ++i) count += bp->sense[i] == 'E' && seen[i] == 1;
+  zlvsys_free(barinit_alloc(env), &seen);
+  detclock_charge(barinit_clock(env), uint64_t(bp->nnz) + uint64_t(m) + uint64_t(n));
+  return count;
+}
+
 int identity_pattern(ZLVENV *env, BarrierModel *model) {
   DenseColumns *dc = model->dense;
   if (dc->mode != 2) return 0;
@@ -300,7 +321,12 @@ int bardense_find(ZLVENV *env, BarrierModel *model) {
   detclock_charge(clk, uint64_t(n));
   if (k == 0) return 0;
   print_found(env, k);
-  const int mode = dense_mode(env);
+  int mode = dense_mode(env);
+  if (mode == 1) {
+    const int32_t r = rows_left_without_sparse_part(env, bp, t);
+    if (r < 0) return 1001;
+    if (r > 0) mode = 2;
+  }
   const bool upd = mode == 3;
   int st = upd ? barinit_densecols_new(env, model, 3, 0, int32_t(k), 0)
                : barinit_densecols_new(env, model, mode, int32_t(k), 0, sum);

@@ -13,6 +13,8 @@
 
 namespace {
 
+int add_dense_columns(ZLVENV *env, BarrierModel *model);
+
 // Rows are held in factor order unless the dense-column mode keeps them in
 // the problem's order; then the vectors go through the permutation.
 bool rows_unpermuted(const BarrierModel *model) {
@@ -114,14 +116,7 @@ int barengin_factor(ZLVENV *env, BarrierModel *model) {
     const int st = edinit_factor(&req, barinit_clock(env));
     if (st != 0) return st;
   }
-  const DenseColumns *dc = model->dense;
-  if (dc != nullptr)
-    for (int32_t k = 0; k < dc->nupd; ++k) {
-      const int32_t j = dc->updcols[k];
-      const int st = barupd_add_column(env, model, j, barwork_scratch(model->work),
-                                       barwork_theta(model->work)[j]);
-      if (st != 0) return st;
-    }
+  if (model->dense != nullptr && model->dense->nupd > 0) return add_dense_columns(env, model);
   return 0;
 }
 
@@ -134,11 +129,12 @@ int barengin_forward(ZLVENV *env, SparseFactor *f, double *v) {
   return 0;
 }
 
-int barupd_add_vector(ZLVENV *env, BarrierModel *model, double *v, double x) {
+namespace {
+
+// Records v, already through the forward solve, as the next rank-one factor
+// of weight x and updates the pivots.
+int record_update(ZLVENV *env, BarrierModel *model, double *v, double x) {
   SparseFactor *f = model->factor;
-  if (f->nupdates >= f->updcap) return 1001;
-  int st = barengin_forward(env, f, v);
-  if (st != 0) return st;
   const int32_t N = f->order;
   int32_t cnt = 0;
   for (int32_t i = 0; i < N; ++i)
@@ -195,16 +191,75 @@ int barupd_add_vector(ZLVENV *env, BarrierModel *model, double *v, double x) {
   return 0;
 }
 
-int barupd_add_column(ZLVENV *env, BarrierModel *model, int32_t j, double *scratch, double weight) {
+// Column j of A scattered by factor position into v (N entries).
+void scatter_column(const BarrierModel *model, int32_t j, double *v) {
   const BarrierProblem *bp = model->problem;
   const SparseFactor *f = model->factor;
   const int32_t N = f->order;
-  for (int32_t i = 0; i < N; ++i) scratch[i] = 0.0;
+  for (int32_t i = 0; i < N; ++i) v[i] = 0.0;
   const bool mode2 = model->dense != nullptr && model->dense->mode == 2;
   for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) {
     const int32_t r = bp->rowind[q];
-    scratch[mode2 ? f->iperm[r] : r] = bp->colval[q];
+    v[mode2 ? f->iperm[r] : r] = bp->colval[q];
   }
+}
+
+// The dense columns' rank-one factors, a group of columns at a time: the L solves
+// and the factors made before the group do not depend on the group's own
+// factors, so the group's columns pass through them together; inside it
+// each column then takes the factors of the columns before it. Every column
+// sees the same operations in the same order as when added one by one.
+int add_dense_columns(ZLVENV *env, BarrierModel *model) {
+  const DenseColumns *dc = model->dense;
+  SparseFactor *f = model->factor;
+  const double *theta = barwork_theta(model->work);
+  const int32_t N = f->order;
+  constexpr int32_t G = kBarupdGroup;
+  double *block = nullptr;
+  if (dc->nupd >= G) {
+    block = static_cast<double *>(zlvsys_malloc(barinit_alloc(env), size_t(G) * size_t(N > 0 ? N : 1) * sizeof(double)));
+    if (block == nullptr) return 1001;
+  }
+  DetClock *clk = barinit_clock(env);
+  int st = 0;
+  int32_t k = 0;
+  for (; block != nullptr && k + G <= dc->nupd && st == 0; k += G) {
+    double *v[G];
+    for (int32_t g = 0; g < G && st == 0; ++g) {
+      v[g] = block + size_t(g) * size_t(N);
+      scatter_column(model, dc->updcols[k + g], v[g]);
+      st = edfsolve_solve(env, f, v[g]);
+    }
+    if (st != 0) break;
+    const int64_t base = f->nupdates;
+    for (int64_t q = 0; q < base; ++q)
+      barupd_rank1_forward_group(f->updlen[q], f->updidx[q], f->updp[q], f->updbeta[q], v, clk);
+    for (int32_t g = 0; g < G && st == 0; ++g) {
+      for (int64_t q = base; q < f->nupdates; ++q)
+        barupd_rank1_forward(f->updlen[q], f->updidx[q], f->updp[q], f->updbeta[q], v[g], clk);
+      st = f->nupdates >= f->updcap ? 1001 : record_update(env, model, v[g], theta[dc->updcols[k + g]]);
+    }
+  }
+  zlvsys_free(barinit_alloc(env), &block);
+  for (; k < dc->nupd && st == 0; ++k) {
+    const int32_t j = dc->updcols[k];
+    st = barupd_add_column(env, model, j, barwork_scratch(model->work), theta[j]);
+  }
+  return st;
+}
+
+}  // namespace
+
+int barupd_add_vector(ZLVENV *env, BarrierModel *model, double *v, double x) {
+  SparseFactor *f = model->factor;
+  if (f->nupdates >= f->updcap) return 1001;
+  const int st = barengin_forward(env, f, v);
+  if (st != 0) return st;
+  return record_update(env, model, v, x);
+}
+
+int barupd_add_column(ZLVENV *env, BarrierModel *model, int32_t j, double *scratch, double weight) {
+  scatter_column(model, j, scratch);
   return barupd_add_vector(env, model, scratch, weight);
 }
 

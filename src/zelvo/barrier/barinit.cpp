@@ -47,6 +47,13 @@ double *aligned_doubles(Allocator *a, int64_t n) {
   return static_cast<double *>(zlvsys_aligned_malloc(a, 32, bytes == 0 ? 32 : size_t(bytes)));
 }
 
+// An empty column without cost or bounds (as the driver leaves a column it
+// holds at its value) takes no part in the iteration, so it is left out of
+// the free-column treatment.
+bool inert_column(const BarrierProblem *bp, int32_t j) {
+  return bp->colend[j] <= bp->colbeg[j] && bp->obj[j] == 0.0;
+}
+
 // Thread count, display line, statistics, unit columns, free columns and
 // column sorting of a model's problem view (shared by creation and refresh).
 int refresh_problem(ZLVENV *env, BarrierProblem *bp, int fresh_lists) {
@@ -73,7 +80,7 @@ int refresh_problem(ZLVENV *env, BarrierProblem *bp, int fresh_lists) {
     if (!(l == 0.0)) ++lbnz;
     if (l > -1e20) ++lbfin;
     if (u < 1e20) ++ubfin;
-    if (l <= -1e20 && u >= 1e20) ++nfree;
+    if (l <= -1e20 && u >= 1e20 && !inert_column(bp, j)) ++nfree;
     nnz += bp->colcnt[j];
   }
   bp->nlbnonzero = lbnz;
@@ -113,7 +120,7 @@ int refresh_problem(ZLVENV *env, BarrierProblem *bp, int fresh_lists) {
   }
   bp->nfree = nfree;
   for (int32_t j = 0, k = 0; j < n && k < nfree; ++j)
-    if (bp->lb[j] <= -1e20 && bp->ub[j] >= 1e20) bp->freecols[k++] = j;
+    if (bp->lb[j] <= -1e20 && bp->ub[j] >= 1e20 && !inert_column(bp, j)) bp->freecols[k++] = j;
   for (int32_t j = 0; j < n; ++j)
     sort_int_dbl_asc(bp->colend[j] - bp->colbeg[j], bp->rowind + bp->colbeg[j],
                      bp->colval + bp->colbeg[j], clk);

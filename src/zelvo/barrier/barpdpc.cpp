@@ -1486,6 +1486,118 @@ int iterate_rows_to_factor(ZLVENV *env, BarrierModel *model, BarrierIterate *it)
 
 double indicator(double v, double d, double step) { return std::fabs(v / (v - step * d)); }
 
+// Structural columns whose bounds coincide have no interior: the iteration
+// would drive x - l and u - x to zero and fail on a point that is optimal.
+// They are held at their lower bound for the run: the column is emptied,
+// its contribution moved into the right-hand sides and the objective
+// offset, and its bounds opened, so it takes no part in any kernel (zero
+// cost, no entries, no bound pairs, theta 0; the free-column treatment
+// leaves such columns out). The problem's data are put back afterwards.
+struct HeldColumns {
+  int32_t count = 0;
+  int32_t *cols = nullptr;
+  double *lb = nullptr, *ub = nullptr, *obj = nullptr, *rhs = nullptr;
+  int32_t *cnt = nullptr;
+  int64_t *end = nullptr;
+  double offset = 0.0;
+  bool active = false;
+};
+
+constexpr double kFixedWidth = 1e-10;
+
+void held_free(Allocator *a, HeldColumns *h) {
+  zlvsys_free(a, &h->cols);
+  zlvsys_free(a, &h->lb);
+  zlvsys_free(a, &h->ub);
+  zlvsys_free(a, &h->obj);
+  zlvsys_free(a, &h->rhs);
+  zlvsys_free(a, &h->cnt);
+  zlvsys_free(a, &h->end);
+  h->count = 0;
+  h->active = false;
+}
+
+int hold_fixed_columns(ZLVENV *env, LpData *d, HeldColumns *h) {
+  const int32_t n = d->cols, m = d->rows;
+  int32_t count = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (d->lb[j] > -kInf && d->ub[j] < kInf && d->ub[j] - d->lb[j] <= kFixedWidth) ++count;
+  DetClock *clk = barinit_clock(env);
+  detclock_charge(clk, uint64_t(n));
+  if (count == 0) return 0;
+  Allocator *a = barinit_alloc(env);
+  const size_t c = size_t(count);
+  h->cols = static_cast<int32_t *>(zlvsys_malloc(a, c * sizeof(int32_t)));
+  h->cnt = static_cast<int32_t *>(zlvsys_malloc(a, c * sizeof(int32_t)));
+  h->end = static_cast<int64_t *>(zlvsys_malloc(a, c * sizeof(int64_t)));
+  h->lb = static_cast<double *>(zlvsys_malloc(a, c * sizeof(double)));
+  h->ub = static_cast<double *>(zlvsys_malloc(a, c * sizeof(double)));
+  h->obj = static_cast<double *>(zlvsys_malloc(a, c * sizeof(double)));
+  h->rhs = static_cast<double *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(double)));
+  if (!h->cols || !h->cnt || !h->end || !h->lb || !h->ub || !h->obj || !h->rhs) {
+    held_free(a, h);
+    return 1001;
+  }
+  std::memcpy(h->rhs, d->rhs, size_t(m) * sizeof(double));
+  int64_t work = m;
+  for (int32_t j = 0, k = 0; j < n; ++j) {
+    if (!(d->lb[j] > -kInf && d->ub[j] < kInf && d->ub[j] - d->lb[j] <= kFixedWidth)) continue;
+    const double v = d->lb[j];
+    h->cols[k] = j;
+    h->lb[k] = d->lb[j];
+    h->ub[k] = d->ub[j];
+    h->obj[k] = d->obj[j];
+    h->cnt[k] = d->matcnt[j];
+    h->end[k] = d->matend[j];
+    ++k;
+    if (v != 0.0)
+      for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) d->rhs[d->matind[p]] -= d->matval[p] * v;
+    work += d->matend[j] - d->matbeg[j];
+    h->offset += d->obj[j] * v;
+    d->obj[j] = 0.0;
+    d->lb[j] = -kInf;
+    d->ub[j] = kInf;
+    d->matcnt[j] = 0;
+    d->matend[j] = d->matbeg[j];
+  }
+  detclock_charge(clk, uint64_t(work));
+  h->count = count;
+  h->active = true;
+  return 0;
+}
+
+// Puts the held columns back into the problem (rows in the problem's order).
+void release_fixed_columns(ZLVENV *env, LpData *d, HeldColumns *h) {
+  if (!h->active) return;
+  for (int32_t k = 0; k < h->count; ++k) {
+    const int32_t j = h->cols[k];
+    d->lb[j] = h->lb[k];
+    d->ub[j] = h->ub[k];
+    d->obj[j] = h->obj[k];
+    d->matcnt[j] = h->cnt[k];
+    d->matend[j] = h->end[k];
+  }
+  std::memcpy(d->rhs, h->rhs, size_t(d->rows) * sizeof(double));
+  detclock_charge(barinit_clock(env), uint64_t(h->count) + uint64_t(d->rows));
+  h->active = false;
+}
+
+// Values of the held columns in the results: x at the bound, the reduced
+// cost from the row duals (pi in the problem's row order).
+void held_results(ZLVENV *env, const LpData *d, const HeldColumns *h, double *x, double *dj,
+                  const double *pi) {
+  int64_t work = 0;
+  for (int32_t k = 0; k < h->count; ++k) {
+    const int32_t j = h->cols[k];
+    double r = double(d->objsen) * d->obj[j];
+    for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) r -= d->matval[p] * pi[d->matind[p]];
+    work += d->matend[j] - d->matbeg[j] + 1;
+    x[j] = d->lb[j];
+    dj[j] = r;
+  }
+  detclock_charge(barinit_clock(env), uint64_t(work));
+}
+
 }  // namespace
 
 int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, double *slack,
@@ -1509,14 +1621,21 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
   int32_t permuted = 0;
   Allocator *a = barinit_alloc(env);
   int32_t *work = nullptr;
+  HeldColumns held;
+  if ((st = hold_fixed_columns(env, d, &held)) != 0) return st;
   if (model == nullptr) {
     model = barinit_model_new(env, lp, &st);
-    if (model == nullptr) return st != 0 ? st : 1001;
+    if (model == nullptr) {
+      release_fixed_columns(env, d, &held);
+      held_free(a, &held);
+      return st != 0 ? st : 1001;
+    }
   } else {
     barinit_setthreads(env, lp, model->problem, 0);
     if (model->work->algorithm != 0) barpdpc_scale_iterate(model, 0, clk);
   }
   BarrierProblem *bp = model->problem;
+  bp->objoffset = d->objoffset + held.offset;
   const int32_t m = bp->rows, n = bp->ncols;
   bool permute_rows = model->dense == nullptr || model->dense->mode != 2;
   st = callback_check_termination(env);
@@ -1622,6 +1741,11 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
     permuted = 0;
     barmatve_rowcopy(bp, clk);
   }
+  if (held.active) {
+    // The row copy keeps the run's view (sized for it); each run rebuilds it.
+    release_fixed_columns(env, d, &held);
+    if (*solstat == 1) held_results(env, d, &held, x, dj, pi);
+  }
   BarrierWork *w = model->work;
   if (w != nullptr && w->indicators_valid == 1 && ind_col != nullptr && ind_upper != nullptr &&
       ind_row != nullptr && st != 1001) {
@@ -1651,9 +1775,12 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
                          ? -1.0
                          : (indicator(it->x[n + i], dx[n + i], ap) +
                             std::fabs(1.0 - it->y[i] / (it->y[i] - ad * dy[i]))) / 2;
+      // Held columns sit at both bounds.
+      for (int32_t k = 0; k < held.count; ++k) ind_col[held.cols[k]] = ind_upper[held.cols[k]] = 0.0;
       if (indvalid != nullptr) *indvalid = 1;
     }
   }
+  held_free(a, &held);
   zlvsys_free(a, &work);
   if (ranges_marked) barpdpc_mark_range_rows(model, 'R', clk);
   if (!keep) barinit_model_free(env, &model);

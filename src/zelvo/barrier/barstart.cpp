@@ -15,6 +15,9 @@
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
+// Entries (columns plus rows over all chunks) below which a split kernel
+// is not handed to the team: waking it costs more than such a loop.
+constexpr int64_t kBarTeamSpan = 32768;
 
 constexpr double kInf = 1e20;
 
@@ -91,7 +94,11 @@ void task_trampoline(MtThread *, void *arg) {
 void barstart_run_tasks(ZLVENV *env, BarTask *tasks, int32_t T) {
   MtTask table[kBarMaxTasks] = {};
   for (int32_t k = 0; k < T; ++k) table[k] = MtTask{task_trampoline, &tasks[k]};
-  if (par_take_idle_threads(env, uint32_t(T), table) != 0)
+  // Chunks too short to repay waking the team run in turn on the calling
+  // thread: the same chunks and sums, so the same results and ticks.
+  int64_t span = 0;
+  for (int32_t k = 0; k < T; ++k) span += int64_t(tasks[k].c1 - tasks[k].c0) + (tasks[k].r1 - tasks[k].r0);
+  if (span < kBarTeamSpan || par_take_idle_threads(env, uint32_t(T), table) != 0)
     for (int32_t k = 0; k < T; ++k) tasks[k].body(&tasks[k]);
   int64_t total = 0;
   for (int32_t k = 0; k < T; ++k) total += tasks[k].work;

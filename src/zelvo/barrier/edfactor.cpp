@@ -1,6 +1,7 @@
 #include "zelvo/barrier/edfactor.h"
 
 #include <immintrin.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cmath>
@@ -93,7 +94,15 @@ bool panel_step(CholeskyEngine *e, int32_t j, bool parallel, DetClock *clk) {
     if (e->done != nullptr) {
       int32_t *d = &e->done[e->updsrc[q]];
       int32_t v;
-      while ((v = flag_read(d)) == 0) _mm_pause();
+      for (int spins = 0; (v = flag_read(d)) == 0;) {
+        // A short spin, then the core is given up between reads.
+        if (spins < 256) {
+          _mm_pause();
+          ++spins;
+        } else {
+          sched_yield();
+        }
+      }
       if (v == -1) {
         flag_abandon(&e->done[j]);
         failed = true;

@@ -58,7 +58,32 @@ void edkernel_gemm_plain(int32_t R, int32_t M, int32_t K, const double *outer,
   for (int32_t i = 0; i < R; ++i) {
     const double *a = outer + int64_t(i) * K;
     double *row = rect + int64_t(rowmap[i]) * t;
-    for (int32_t j = 0; j < M; ++j) row[colmap[j]] += dot4(a, workrows + int64_t(j) * ldw, K);
+    int32_t j = 0;
+    // Four products per pass over the row of outer, each summed exactly as
+    // dot4 sums it.
+    for (; j + 3 < M; j += 4) {
+      const double *b0 = workrows + int64_t(j) * ldw, *b1 = b0 + ldw, *b2 = b1 + ldw, *b3 = b2 + ldw;
+      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+      int32_t k = 0;
+      for (; k + 3 < K; k += 4) {
+        const double a0 = a[k], a1 = a[k + 1], a2 = a[k + 2], a3 = a[k + 3];
+        s0 += a0 * b0[k] + a1 * b0[k + 1] + a2 * b0[k + 2] + a3 * b0[k + 3];
+        s1 += a0 * b1[k] + a1 * b1[k + 1] + a2 * b1[k + 2] + a3 * b1[k + 3];
+        s2 += a0 * b2[k] + a1 * b2[k + 1] + a2 * b2[k + 2] + a3 * b2[k + 3];
+        s3 += a0 * b3[k] + a1 * b3[k + 1] + a2 * b3[k + 2] + a3 * b3[k + 3];
+      }
+      for (; k < K; ++k) {
+        s0 += a[k] * b0[k];
+        s1 += a[k] * b1[k];
+        s2 += a[k] * b2[k];
+        s3 += a[k] * b3[k];
+      }
+      row[colmap[j]] += s0;
+      row[colmap[j + 1]] += s1;
+      row[colmap[j + 2]] += s2;
+      row[colmap[j + 3]] += s3;
+    }
+    for (; j < M; ++j) row[colmap[j]] += dot4(a, workrows + int64_t(j) * ldw, K);
   }
 }
 

@@ -2,6 +2,7 @@
 // per-call task block and the commit of task ticks in task order.
 #pragma once
 #include <immintrin.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstdint>
@@ -17,9 +18,22 @@ namespace edsolve {
 inline int32_t flag_read(int32_t *p) {
   return std::atomic_ref<int32_t>(*p).load(std::memory_order_seq_cst);
 }
-inline void flag_wait(int32_t *p) {
-  while (flag_read(p) == 0) _mm_pause();
+// Waits for a flag to be set: a short spin, then the core is given up
+// between reads, so a waiting worker never keeps the one it waits for off
+// a busy machine's cores.
+inline int32_t flag_wait_value(int32_t *p) {
+  int32_t v;
+  for (int spins = 0; (v = flag_read(p)) == 0;) {
+    if (spins < 256) {
+      _mm_pause();
+      ++spins;
+    } else {
+      sched_yield();
+    }
+  }
+  return v;
 }
+inline void flag_wait(int32_t *p) { flag_wait_value(p); }
 inline void flag_set(int32_t *p) {
   std::atomic_ref<int32_t> r(*p);
   r.fetch_and(1);
