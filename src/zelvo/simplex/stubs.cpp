@@ -9,6 +9,7 @@
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/model/annotate.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/network/netmain.h"
@@ -220,9 +221,11 @@ int benders_region(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 
 int benders_strategy(ZLVENV *env) { return iparam(env, ZLV_PARAM_BENDERSSTRATEGY, 0); }
 
-// The long annotation naming the decomposition's partition: annotations
-// are not part of the build, so a problem never carries it.
-bool has_partition_annotation(const ZLVLP *) { return false; }
+// The long annotation naming the decomposition's partition.
+bool has_partition_annotation(const ZLVLP *lp) {
+  int32_t index = -1;
+  return annotate_getlongannotationindex(nullptr, lp, "zlvBendersPartition", &index) == 0 && index >= 0;
+}
 
 }  // namespace
 
@@ -252,7 +255,7 @@ int stubs_benders_wanted(ZLVENV *env, ZLVLP *lp) {
     yes = t == 0 || t == 1 || t == 3 || t == 4;
   }
   // A partition record found unusable refuses the decomposition. The
-  // decomposition subsystem is not part of the build, so no record exists.
+  // library has no decomposition, so no problem holds a record.
   if (yes) yes = lp->benders == nullptr;
   const int strategy = yes ? benders_strategy(env) : -1;
   if (yes) yes = strategy != -1;
@@ -260,7 +263,7 @@ int stubs_benders_wanted(ZLVENV *env, ZLVLP *lp) {
     const bool annotated = has_partition_annotation(lp);
     yes = lp->probtype == 1 ? (annotated || strategy != 0) : (annotated && strategy != 3);
   }
-  // A no frees the partition record; none can exist in this build.
+  // A no frees the partition record; no problem holds one.
   return yes ? 1 : 0;
 }
 
