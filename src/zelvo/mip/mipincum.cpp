@@ -13,6 +13,7 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
@@ -1511,8 +1512,25 @@ int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, do
         return 0;
       }
     }
-    // Indicator and general constraints have no check in this tree.
-    if (d->indset != nullptr || d->gconstr != nullptr) return 1811;
+    // General constraints through their kinds' checks. The reduced
+    // indicator set is made only by the mixed-integer presolve, which the
+    // library does not have; a problem holding one is refused.
+    if (d->indset != nullptr) return 1811;
+    if (d->gconstr != nullptr) {
+      const GconstrBlock *b = d->gconstr;
+      for (int32_t k = 0; k < b->nkinds && k < GC_NKINDS; ++k) {
+        const GcKindOps *ops = mipbblin_kind_registry[k];
+        const GcKindEntry &kind = b->kinds[k];
+        detclock_charge(clock, uint64_t(kind.count));
+        for (int32_t i = 0; i < kind.count; ++i) {
+          if (ops == nullptr || ops->satisfied == nullptr) return 1811;
+          if (ops->satisfied(env, kind.elements[i]->data, x) == 0) {
+            *feasible = 0;
+            return 0;
+          }
+        }
+      }
+    }
     double *act = alloc_dbl(env, m);
     if (act == nullptr) return 1001;
     std::fill(act, act + std::max(0, m), 0.0);
