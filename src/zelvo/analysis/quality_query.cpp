@@ -5,6 +5,7 @@
 
 #include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/cache.h"
@@ -34,9 +35,14 @@ int enter(ZLVENV *env, ZLVLP **lp, const void *value, int id, const double *x, b
   return 0;
 }
 
-// The basis-condition statistics of a mixed-integer search. The search
-// keeps no sampled bases in this build, so there are none to give.
-int kappa_stats(ZLVLP *lp) { return ouris_is_mip(lp) ? 1269 : 3003; }
+// The basis-condition statistics the mixed-integer search sampled: 3003
+// for a continuous problem, 1269 when no basis was sampled.
+int kappa_stats(ZLVENV *env, ZLVLP *lp, int id, double *value) {
+  double v[6] = {};
+  const int st = mipkappa_query(env, lp, &v[4], &v[0], &v[1], &v[2], &v[3], &v[5]);
+  if (st == 0) *value = v[id - 52];
+  return st;
+}
 
 // Double value and index of measure id.
 struct Answer {
@@ -160,7 +166,7 @@ int measure(ZLVENV *env, ZLVLP *lp, int id, const double *x, bool integer, Answe
     case 51:
       return quality_exact_kappa(env, lp, &a->value);
     case 52: case 53: case 54: case 55: case 56: case 57:
-      return kappa_stats(lp);
+      return kappa_stats(env, lp, id, &a->value);
     case 58: case 59:
       st = quality_pwl_measures(env, lp, x, &u);
       one(a, u, id == 58);

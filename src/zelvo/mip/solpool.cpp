@@ -303,8 +303,8 @@ int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int 
   PoolFilterSet *F = solpool_get_filters(lp, &st);
   if (st != 0) return st;
   if (from_search) {
-    // Presolved problems are not linked to the problems they came from in
-    // this tree; a search vector is then in the user's column space.
+    // The search runs on the problem itself (there is no mixed-integer
+    // presolve), so a search vector is in the user's column space.
     if (cols_of(lp) != p->ncols) return 1811;
     v *= sense_of(lp);
   }
