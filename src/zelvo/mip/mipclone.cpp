@@ -446,9 +446,8 @@ int mipsoln_copystats(ZLVENV *, MipSearchState *dst, const MipSearchState *src, 
     const double a = mipzbest_get_bound(dst->tracker), b = mipzbest_get_bound(src->tracker);
     mipzbest_set_own(dst->tracker, a > b ? a : b);
   }
-  // Incumbent merging and node-log figures belong to the incumbent and
-  // node-log operations, which this build lacks; the stores hold no
-  // incumbent yet.
+  // The incumbent merge and the node-log figures are not carried: the
+  // library has no restarts, so nothing calls this between passes yet.
   return 0;
 }
 

@@ -354,8 +354,7 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
     s = zlvlock_rw_init(env, &st->access);
     st->access_ready = s == 0;
   }
-  // Heuristic and condition statistics belong to components this build
-  // lacks; they stay null.
+  // Heuristic statistics have no maker in the library and stay null.
   if (s != 0) {
     mipsoln_freesearchstate(env, &st);
     return nullptr;
