@@ -1436,7 +1436,8 @@ int solpool_mean_objval(ZLVENV *env, ZLVLP *lp, double *meanobj) {
 
 namespace {
 
-// Steps 2 and 3 of the readers; on 0 the caller holds M's read lock.
+// The checks the readers share: a MIP (3003), a current main pool (3024),
+// the member and the range (1200); on 0 the caller holds M's read lock.
 int read_begin(ZLVENV *env, ZLVLP *p, int32_t soln, SolutionPool **M, const char *routine, int32_t begin,
                int32_t end, int32_t limit) {
   if (ouris_require_mip(p) != 0) return 3003;
