@@ -225,8 +225,9 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
     st->pseudocosts = nullptr;
   }
   // The branching state. Conflict records, clique tables and views and
-  // root aggregation records are made by components this build lacks:
-  // those pointers are always null.
+  // root aggregation records are never made (the library has no conflict
+  // analysis, cliques or aggregation at the root): those pointers stay
+  // null.
   mipbbvar_branchstate_free(env, st);
   // Propagation data and its sizes.
   release_range(env, st, MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWAUX);

@@ -551,8 +551,7 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
         ++ps->rows_removed;
       }
   }
-  // The lattice table belongs to the symmetry layer, which is not part of
-  // this build; var_lattice stays null.
+  // The library has no lattice structure: var_lattice stays null.
   return 0;
 }
 
