@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -256,9 +257,9 @@ int load_cleanup(ZLVENV *env, ZLVLP *lp, double x) {
     if (std::fabs(d->rhs[i]) < x) d->rhs[i] = 0.0;
     if (d->rngval != nullptr && std::fabs(d->rngval[i]) < x) d->rngval[i] = 0.0;
   }
-  // Quadratic data, user cuts and lazy constraints have no store in the
-  // library. General constraints keep their coefficients: their block has
-  // no cleanup of its own yet.
+  // General constraints drop their small coefficients too. Quadratic data,
+  // user cuts and lazy constraints have no store in the library.
+  mipbblin_gc_drop_small(d->gconstr, detmt_env_clock(env), x);
   return 0;
 }
 
