@@ -569,7 +569,7 @@ void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count) {
   if (md == nullptr || *md == nullptr) return;
   MipData *d = *md;
   mip_freeworkerctx(env, &d->worker, count);
-  // Row stores have no constructor in this build: the field is null.
+  // Nothing makes a row store: the field is null.
   if (d->symmetry.mutex_in_use == &d->symmetry.mutex) {
     pthread_mutex_destroy(&d->symmetry.mutex);
     d->symmetry.mutex_in_use = nullptr;

@@ -975,7 +975,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     goto done;
   }
   if (ip(env, ZLV_PARAM_BENDERSSTRATEGY) == 0) zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, -1);
-  // No legacy control callbacks exist in this build: dynamic search.
+  // The library has no legacy control callbacks: dynamic search.
   if (ip(env, ZLV_PARAM_MIPSEARCH) == 0) zlvparams_set_int(env, ZLV_PARAM_MIPSEARCH, 2);
   st = cache_sync_lp(env, lp);
   if (st != 0) goto done;

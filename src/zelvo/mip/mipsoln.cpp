@@ -274,8 +274,8 @@ void mipsoln_freesearchstate(ZLVENV *env, MipSearchState **pst) {
   st->pool = nullptr;
   mipkappa_stats_free(env, &st->kappa);
   mipdom_free_dominance(env, &st->dominance);
-  // Heuristic statistics have no constructor in this build: those pointers
-  // are always null.
+  // The library has no heuristics: their statistics pointers are always
+  // null.
   uint64_t visited = 0;
   if (st->delayed_starts != nullptr) {
     for (int32_t k = 0; k < st->delayed_count; ++k, ++visited) zlvsys_free(a, &st->delayed_starts[k]);
@@ -355,7 +355,7 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
     s = zlvlock_rw_init(env, &st->access);
     st->access_ready = s == 0;
   }
-  // Heuristic statistics have no maker in the library and stay null.
+  // The library has no heuristics: their statistics stay null.
   if (s != 0) {
     mipsoln_freesearchstate(env, &st);
     return nullptr;

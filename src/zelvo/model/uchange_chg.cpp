@@ -648,8 +648,8 @@ int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
 int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
   int s = check_problem(lp);
   if (s != 0) return s;
-  // Removing a quadratic objective needs the quadratic module, which is not
-  // part of this build.
+  // Removing a quadratic objective needs the quadratic data, which the
+  // library does not have.
   if (ouris_has_qpdata(lp) || lp->qcdata != nullptr) return kUnsupported;
   LpData *d = lp->lpdata;
   const int32_t n = all_cols(lp);
