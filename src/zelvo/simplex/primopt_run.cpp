@@ -12,7 +12,7 @@
 // crossover before the iterations.
 //
 // The symmetry start runs as switched off: the library has no symmetry
-// detection.
+// detection, so no problem carries orbit maps.
 #include <algorithm>
 #include <cmath>
 
