@@ -692,7 +692,7 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
   PresolveState *ps = lp->presolve;
   if (ps == nullptr) return 0;
   // The cone mode serves the postsolve of quadratically constrained
-  // problems, which this build does not hold.
+  // problems, which the library does not have.
   if (cone_mode) return 1811;
   Replay R{};
   R.env = env;
