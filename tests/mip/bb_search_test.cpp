@@ -284,6 +284,34 @@ TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
   EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
 }
 
+// Advance 0, and 2 on a MIP, drop the search state at the entry: the next
+// call starts at the root under the new node limit instead of going on with
+// the stopped tree.
+TEST_F(BbTest, AdvanceDecidesWhetherAStoppedSearchGoesOn) {
+  struct Case {
+    int advance;
+    bool resumed;
+  };
+  for (const Case c : {Case{1, true}, Case{0, false}, Case{2, false}}) {
+    SCOPED_TRACE(c.advance);
+    fresh();
+    knapsack(22);
+    exact();
+    setlong(ZLV_PARAM_NODELIM, 25);
+    const int first = solve();
+    ASSERT_TRUE(first == 105 || first == 106) << first;
+    ASSERT_EQ(ZLVgetnodecnt(handle, lp), 25);
+    setint(ZLV_PARAM_ADVIND, c.advance);
+    setlong(ZLV_PARAM_NODELIM, 10);
+    const int second = solve();
+    EXPECT_TRUE(second == 105 || second == 106) << second << errors;
+    if (c.resumed)
+      EXPECT_EQ(ZLVgetnodecnt(handle, lp), 25);
+    else
+      EXPECT_LE(ZLVgetnodecnt(handle, lp), 10);
+  }
+}
+
 TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
   char dir[] = "/tmp/zelvo_bbfilesXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

@@ -288,6 +288,42 @@ TEST_F(MipIncumTest, PointChecks) {
   }
 }
 
+// General constraints are checked by their kinds: x1 = 1 -> x2 + x3 <= 2,
+// and x3 = max(x2, 1). Once both are deleted nothing but the model counts.
+TEST_F(MipIncumTest, PointChecksOfGeneralConstraints) {
+  load(3, "BCC", {0, 0, 0}, {1, 10, 10});
+  const int lin[2] = {1, 2};
+  const double one[2] = {1, 1};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 0, 0, 2, 2.0, 'L', lin, one, nullptr), 0) << errors;
+  const ZLVNNZ beg = 0;
+  const int arg = 1;
+  const double coef = 1;
+  ASSERT_EQ(ZLVEaddmaxexpr(handle, lp, 2, 1.0, 1, 1, &beg, &arg, &coef, nullptr), 0) << errors;
+  struct Case {
+    double x1, x2, x3;
+    int feasible;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1},  // indicator on, 1 + 1 <= 2, 1 = max(1, 1)
+      {1, 2, 2, 0},  // indicator on, 4 > 2
+      {0, 2, 2, 1},  // indicator off: the row does not bind
+      {0, 3, 1, 0},  // 1 != max(3, 1)
+      {0, 0.5, 1, 1},
+  };
+  for (const Case &c : cases) {
+    const double x[3] = {c.x1, c.x2, c.x3};
+    int feas = -1;
+    ASSERT_EQ(mip_checksolution(env, lp, lp->lpdata->ctype, x, &feas), 0) << errors;
+    EXPECT_EQ(feas, c.feasible) << c.x1 << " " << c.x2 << " " << c.x3;
+  }
+  ASSERT_EQ(ZLVdelindconstrs(handle, lp, 0, 0), 0) << errors;
+  ASSERT_EQ(ZLVEdelgconstrs(handle, lp, 9, 0, 0), 0) << errors;
+  const double x[3] = {0, 3, 1};
+  int feas = -1;
+  ASSERT_EQ(mip_checksolution(env, lp, lp->lpdata->ctype, x, &feas), 0) << errors;
+  EXPECT_EQ(feas, 1);
+}
+
 TEST_F(MipIncumTest, CandidateSubmission) {
   load(3, "III");
   ASSERT_EQ(mip_resetmipdata(env, lp), 0);

@@ -3,7 +3,9 @@
 // timing accumulation.
 #include "mip/miptest.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipsnap.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
 
 namespace {
@@ -61,6 +63,45 @@ TEST_F(MipSnapTest, SnapshotSubtractAddRestore) {
   mipsoln_snapshot_free(env, &snap);
   EXPECT_EQ(snap, nullptr);
   for (auto &x : w) mipsoln_freesearchstate(env, &x);
+}
+
+// Condition statistics: the snapshot keeps its own copy; a worker's
+// subtraction leaves what it sampled itself, the add sums them back into
+// the snapshot and the restore gives the state the total.
+TEST_F(MipSnapTest, ConditionStatisticsFollowTheSnapshot) {
+  load(2, "BI");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *m = lp->mipdata->search;
+  ASSERT_NE(m->kappa, nullptr);
+  for (double k : {10.0, 1e8}) mipkappa_add_sample(env, m->kappa, k);
+  int s = -1;
+  MipSearchState *w = mipsoln_clonesearchstate(env, env, lp, m, 48, &s);
+  ASSERT_NE(w, nullptr);
+  if (w->kappa == nullptr) w->kappa = mipkappa_stats_clone(env, m->kappa, &s);
+  ASSERT_NE(w->kappa, nullptr);
+  MipStatsSnapshot *snap = mipsoln_snapshot_new(env, env, m, &s);
+  ASSERT_EQ(s, 0);
+  ASSERT_NE(snap->kappa, nullptr);
+  ASSERT_NE(snap->kappa, m->kappa);
+  EXPECT_EQ(snap->kappa->sampled, 2);
+  mipkappa_add_sample(env, w->kappa, 1e15);
+  ASSERT_EQ(mip_buildworkerctx(env, lp, &lp->mipdata->worker), 0);
+  MipWorkerContext *ctx = lp->mipdata->worker;
+  mipsoln_snapshot_subtract(env, snap, w, ctx);
+  EXPECT_EQ(w->kappa->sampled, 1);
+  EXPECT_EQ(w->kappa->ill_posed, 1);
+  EXPECT_EQ(w->kappa->stable, 0);
+  mipsoln_snapshot_add(snap, w);
+  mipsoln_snapshot_restore(snap, m);
+  EXPECT_EQ(m->kappa->sampled, 3);
+  EXPECT_EQ(m->kappa->stable, 1);
+  EXPECT_EQ(m->kappa->suspicious, 1);
+  EXPECT_EQ(m->kappa->ill_posed, 1);
+  EXPECT_EQ(m->kappa->max_kappa, 1e15);
+  mipsoln_snapshot_free(env, &snap);
+  EXPECT_EQ(snap, nullptr);
+  mipsoln_freesearchstate(env, &w);
 }
 
 TEST(MipSnap, RowFlagsAndTiming) {

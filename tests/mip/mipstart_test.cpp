@@ -138,6 +138,12 @@ TEST_F(MipStartTest, NamesAndTheirDefaults) {
   ASSERT_EQ(ZLVdelmipstarts(handle, lp, 0, 1), 0);
   EXPECT_EQ(name(1), "mine");
   EXPECT_EQ(name(2), "<1200>");
+  // Deleting all names of the problem takes the starts' names too; the
+  // starts stay.
+  ASSERT_EQ(ZLVdelnames(handle, lp), 0) << errors;
+  EXPECT_EQ(name(1), "<1219>");
+  EXPECT_EQ(ZLVgetnummipstarts(handle, lp), 2);
+  EXPECT_EQ(ZLVgetmipstartindex(handle, lp, "mine", &index), 1219);
 }
 
 TEST_F(MipStartTest, DeletingAllStartsByFlagsRemovesTheSet) {

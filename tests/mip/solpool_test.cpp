@@ -13,6 +13,7 @@
 #include "mip/miptest.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
@@ -347,6 +348,73 @@ TEST_F(SolPoolTest, PoolWritersAndQuality) {
   std::remove(one.c_str());
   std::remove(all.c_str());
   rmdir(dir);
+}
+
+// The quality report of the incumbent and of a pool member, with the lines
+// of the problem's indicator and piecewise-linear constraints: x2 = 1 ->
+// x0 <= 3, and x1 = x0 on [0, 10].
+TEST_F(SolPoolTest, QualityReportOfIncumbentAndMembers) {
+  load(3, "IIB", {0, 0, 0}, {10, 10, 1});
+  const int lin = 0;
+  const double one = 1;
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 1, 3.0, 'L', &lin, &one, nullptr), 0) << errors;
+  const double xs[2] = {0, 10}, ys[2] = {0, 10};
+  ASSERT_EQ(ZLVaddpwl(handle, lp, 1, 0, 1.0, 1.0, 2, xs, ys, nullptr), 0) << errors;
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  const double inc[3] = {4, 5, 1};  // both constraints violated by 1
+  MipSolution *c = nullptr;
+  ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, 10, inc, nullptr, nullptr, 0, &c), 0);
+  c->seq = 1;
+  int acc = 0;
+  ASSERT_EQ(mipincum_offer_solution(lp->mipdata->search->incumbent, env, lp, nullptr, c, 0, 0, &acc), 0);
+  mipincum_solution_free(env, &c);
+  lp->solstat = 101;
+  SolutionPool *M = main_pool();
+  offer(M, {3, 3, 1}, 7);
+  offer(M, {7, 7, 0}, 15);
+  ASSERT_EQ(solpool_num_solutions(env, lp), 2);
+  auto report = [&](int soln, int expect) {
+    results.clear();
+    EXPECT_EQ(ZLVEshowquality(handle, lp, soln), expect) << errors;
+    std::vector<std::string> lines;
+    std::istringstream in(results);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  };
+  auto line = [](const char *name, double total, double max) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%-46s%12.5e %12.5e", name, total, max);
+    return std::string(buf);
+  };
+  std::vector<std::string> r = report(-1, 0);
+  ASSERT_EQ(r.size(), 9u) << results;
+  EXPECT_EQ(r[0], "Incumbent solution:");
+  EXPECT_EQ(r[7], line("MILP indicator slack bound error (Total, Max)", 1, 1));
+  EXPECT_EQ(r[8], line("MILP piecewise linear error (Total, Max)", 1, 1));
+  r = report(1, 0);
+  ASSERT_EQ(r.size(), 9u) << results;
+  EXPECT_EQ(r[0], "Solution pool solution 'p2' (of 2):");
+  EXPECT_EQ(r[7], line("MILP indicator slack bound error (Total, Max)", 0, 0));
+  EXPECT_EQ(r[8], line("MILP piecewise linear error (Total, Max)", 0, 0));
+  report(2, 1200);
+  // The condition statistics the search sampled: queried by ids 52 to 57
+  // and printed after the incumbent's lines, not after a member's.
+  double v = -1;
+  EXPECT_EQ(ZLVgetdblquality(handle, lp, &v, 52), 1269);
+  KappaStats *k = mipkappa_stats_of(lp);
+  ASSERT_NE(k, nullptr);
+  for (double kappa : {10.0, 10.0, 1e8, 1e12}) mipkappa_add_sample(env, k, kappa);
+  const std::pair<int, double> ids[] = {{52, 0.5}, {53, 0.25}, {54, 0.25}, {55, 0.0}, {56, 1e12},
+                                        {57, 0.3 * 0.25 + 0.01 * 0.25}};
+  for (const auto &[id, want] : ids) {
+    ASSERT_EQ(ZLVgetdblquality(handle, lp, &v, id), 0) << id;
+    EXPECT_DOUBLE_EQ(v, want) << id;
+  }
+  r = report(-1, 0);
+  ASSERT_GT(r.size(), 10u);
+  EXPECT_EQ(r[10], "Branch-and-cut subproblem optimization:");
+  EXPECT_EQ(report(0, 0).size(), 9u);
 }
 
 }  // namespace

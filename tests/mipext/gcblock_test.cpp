@@ -102,6 +102,32 @@ TEST_F(GcTest, CountersGrowToCoverTheLargestIndex) {
   EXPECT_EQ(mipbblin_col_refcount(env, lp, 300), 1);
 }
 
+// Cleanup drops the small coefficients of the general constraints with
+// their column references: x0 -> 1e-12 x1 + 2 x2 <= 1, x3 = min(1e-12 x4 + x5).
+TEST_F(GcTest, CleanupDropsSmallCoefficientsAndTheirReferences) {
+  const int32_t ind_cols[] = {1, 2};
+  const double ind_vals[] = {1e-12, 2.0};
+  ASSERT_EQ(constraints_add_indicator(env, lp, 0, 0, 2, 'L', 1.0, 0.0, ind_cols, ind_vals, 1, nullptr), 0);
+  const int64_t beg[] = {0};
+  const int32_t min_cols[] = {4, 5};
+  const double min_vals[] = {1e-12, 1.0};
+  ASSERT_EQ(constraints_minexpr_add(env, lp, 3, 1, 2, beg, 1e20, min_cols, min_vals, nullptr), 0);
+  for (int32_t j : {1, 2, 4, 5}) ASSERT_EQ(mipbblin_col_refcount(env, lp, j), 1) << j;
+  ASSERT_EQ(ZLVcleanup(handle, lp, 1e-9), 0) << errors;
+  EXPECT_EQ(ind(0)->row.count, 1);
+  EXPECT_EQ(ind(0)->row.indices[0], 2);
+  EXPECT_EQ(ind(0)->row.values[0], 2.0);
+  void *d = nullptr;
+  ASSERT_EQ(mipbblin_gc_getdata(env, lp, GC_KIND_MIN, 0, &d), 0);
+  const auto *mm = static_cast<const GcMinMaxRecord *>(d);
+  ASSERT_EQ(mm->ops[0].count, 1);
+  EXPECT_EQ(mm->ops[0].indices[0], 5);
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 1), 0);
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 4), 0);
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 2), 1);
+  EXPECT_EQ(mipbblin_col_refcount(env, lp, 5), 1);
+}
+
 TEST_F(GcTest, ColumnRangeDeletionRenumbers) {
   ASSERT_EQ(add_ind(7, 8), 0);
   ASSERT_EQ(add_ind(3, 9), 0);

@@ -417,6 +417,28 @@ TEST_F(LoadTest, CleanupRemovesTinyEntries) {
   load_freeprob(env, &lp);
 }
 
+TEST_F(LoadTest, CleanupReachesSecondaryObjectives) {
+  ZLVLP *lp = build(small_model());
+  ASSERT_NE(lp, nullptr);
+  const double nan = std::nan("");
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 2), 0);
+  const int ind[] = {0, 1};
+  const double val[] = {5e-10, 3.0};
+  ASSERT_EQ(ZLVmultiobjsetobj(handle, lp, 1, 2, ind, val, nan, nan, -1, nan, nan, nullptr), 0);
+  auto secondary = [&] {
+    std::vector<double> c(2, -1);
+    EXPECT_EQ(ZLVmultiobjgetobj(handle, lp, 1, c.data(), 0, 1, nullptr, nullptr, nullptr, nullptr,
+                                nullptr),
+              0);
+    return c;
+  };
+  ASSERT_EQ(ZLVcleanup(handle, lp, 0.0), 0);
+  EXPECT_EQ(secondary(), (std::vector<double>{5e-10, 3.0}));
+  ASSERT_EQ(ZLVcleanup(handle, lp, 1e-9), 0);
+  EXPECT_EQ(secondary(), (std::vector<double>{0.0, 3.0}));
+  load_freeprob(env, &lp);
+}
+
 TEST_F(LoadTest, CleanupMeasuresTheModelAsGivenWhileScaled) {
   // Scaling divides the 2e-9 entry by the large factors of its row and
   // column, which would take it below the tolerance.

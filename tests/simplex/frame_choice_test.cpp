@@ -128,6 +128,23 @@ TEST_F(FrameChoice, BendersTestWithoutPartitionAnnotations) {
   EXPECT_EQ(stubs_benders_wanted(env, nullptr), 0);
 }
 
+TEST_F(FrameChoice, BendersTestWithThePartitionAnnotation) {
+  ZLVLP *lp = shape(2, 2);
+  ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
+  // An annotated LP is decomposed unless the strategy is -1 or 3; the
+  // library has no decomposition, so the optimiser then refuses it.
+  struct Case {
+    int strategy;
+    int wanted;
+  };
+  for (const Case c : {Case{-1, 0}, Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{3, 0}}) {
+    SCOPED_TRACE(c.strategy);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, c.strategy), 0);
+    EXPECT_EQ(stubs_benders_wanted(env, lp), c.wanted);
+    EXPECT_EQ(ZLVlpopt(handle, lp), c.wanted ? 1811 : 0);
+  }
+}
+
 // An advanced basis that is primal feasible takes the primal simplex; one
 // made infeasible by a bound change takes the dual.
 TEST_F(FrameChoice, AdvancedBasisFeasibilityPicksTheMethod) {

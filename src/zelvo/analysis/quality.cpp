@@ -834,8 +834,8 @@ int quality_kappa_capped(ZLVENV *env, ZLVLP *lp, double *kappa, double cap) {
   if (!ouris_is_problem(lp)) return 1009;
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
-  // A quadratic program's basis lives in its KKT working problem, which no
-  // problem of this build holds.
+  // A quadratic program's basis would live in its KKT working problem; the
+  // library has no quadratic programs to hold one.
   if (ouris_is_qp(lp) || !ouris_has_factor(lp)) return 1258;
   double est = -1.0;
   st = lu_visit(lp->factor, [&]<class R, class I>() {

@@ -35,13 +35,12 @@ int enter(ZLVENV *env, ZLVLP **lp, const void *value, int id, const double *x, b
   return 0;
 }
 
-// The basis-condition statistics of a mixed-integer search (ids 52 to 57:
-// the four class shares, the largest condition number, the attention
-// level); 1269 before any basis was sampled.
+// The basis-condition statistics the mixed-integer search sampled: 3003
+// for a continuous problem, 1269 when no basis was sampled.
 int kappa_stats(ZLVENV *env, ZLVLP *lp, int id, double *value) {
   double v[6] = {};
-  const int st = mipkappa_query(env, lp, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-  if (st == 0) *value = id == 56 ? v[0] : id == 57 ? v[5] : v[id - 51];
+  const int st = mipkappa_query(env, lp, &v[4], &v[0], &v[1], &v[2], &v[3], &v[5]);
+  if (st == 0) *value = v[id - 52];
   return st;
 }
 

@@ -7,7 +7,11 @@
 
 #include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -242,36 +246,47 @@ void slack_line(ZLVENV *env, ZLVLP *lp, bool scaled, const QualitySet &ss) {
 }
 
 int mip_report(ZLVENV *env, ZLVLP *lp, int soln) {
+  ZLVCHNL *out = env_results_channel(env);
   if (soln < 0 && !mip_hasincumbent(lp)) {
-    message_printf(env, env_results_channel(env), "No incumbent solution exists.\n");
-    // The condition statistics of the search: it samples no bases in this
-    // build, so there is nothing to print.
+    message_printf(env, out, "No incumbent solution exists.\n");
+    mipkappa_report(env, lp);
     return 0;
   }
-  // The incumbent's values (a solution pool of this build holds no member).
+  // The incumbent's values, or those of pool member soln.
   const int32_t n = lp->lpdata->cols;
-  if (soln >= 0) return 1200;
   Allocator *a = alloc_of(env);
   double *x = static_cast<double *>(zlvsys_malloc(a, n > 0 ? size_t(n) * sizeof(double) : 16));
   if (x == nullptr) return 1001;
-  int st = n > 0 ? solution_getx(env, lp, x, 0, n - 1) : 0;
+  int st = 0;
+  if (soln < 0)
+    st = n > 0 ? solution_getx(env, lp, x, 0, n - 1) : 0;
+  else
+    st = solpool_get_x(env, lp, soln, x, 0, n - 1);
   QualitySet xs, ss;
   QualityStat res, sres, in, qr, qab, qvi, ind, pwl;
+  const bool qc = ouris_is_qcp(lp) != 0;
+  const bool has_ind = mipivar_numindconstrs(env, lp) > 0;
+  const bool has_pwl = constraints_numpwl(env, lp) > 0;
   if (st == 0) st = quality_x_measures(env, lp, x, &xs);
   if (st == 0) st = quality_row_residual(env, lp, x, &res, &sres);
   if (st == 0) st = quality_slack_measures(env, lp, x, &ss);
   if (st == 0) st = quality_integrality(env, lp, x, &in);
-  const bool qc = ouris_is_qcp(lp) != 0;
   if (st == 0 && qc) st = quality_qconstr_residual(env, lp, x, &qr);
   if (st == 0 && qc) st = quality_qconstr_slack_measures(env, lp, x, &qab, &qvi);
-  if (st == 0) st = quality_indicator_measures(env, lp, x, &ind);
-  if (st == 0) st = quality_pwl_measures(env, lp, x, &pwl);
+  if (st == 0 && has_ind) st = quality_indicator_measures(env, lp, x, &ind);
+  if (st == 0 && has_pwl) st = quality_pwl_measures(env, lp, x, &pwl);
   double obj = 0.0;
   if (st == 0) obj = preutil_objective_value(lp, x, detmt_env_clock(env));
   zlvsys_free(a, &x);
   if (st != 0) return st;
   const char *label = qc ? "MIQCP" : ouris_is_qp(lp) ? "MIQP" : "MILP";
-  message_printf(env, env_results_channel(env), "Incumbent solution:\n");
+  if (soln < 0) {
+    message_printf(env, out, "Incumbent solution:\n");
+  } else {
+    char buf[32];
+    message_printf(env, out, "Solution pool solution '%s' (of %d):\n", solpool_solname(lp, soln, buf),
+                   solpool_num_solutions(env, lp));
+  }
   char name[64];
   auto pair = [&](const char *what, const QualityStat &s) {
     std::snprintf(name, sizeof name, "%s %s (Total, Max)", label, what);
@@ -286,8 +301,9 @@ int mip_report(ZLVENV *env, ZLVLP *lp, int soln) {
   pair("x integrality error", in);
   pair("slack bound error", ss.viol);
   if (qc) pair("quad. slack bound error", qvi);
-  // Indicator and piecewise-linear constraints: a problem of this build
-  // holds none, so their lines never apply.
+  if (has_ind) pair("indicator slack bound error", ind);
+  if (has_pwl) pair("piecewise linear error", pwl);
+  if (soln < 0) mipkappa_report(env, lp);
   return 0;
 }
 
@@ -437,8 +453,8 @@ int quality_show(ZLVENV *env, ZLVLP *lp, int soln) {
   if (st != 0) return st;
   if (ouris_is_mip(lp)) return mip_report(env, lp, soln);
   if (!ouris_has_solution(lp)) return 1217;
-  // The working problem of a multi-objective run is not kept by this
-  // build; its solution is reported where the problem holds it.
+  // The library has no multi-objective optimiser, so no working problem of
+  // such a run is kept; a solution is reported where the problem holds it.
   const bool scaled = ouris_is_scaled(lp) != 0;
   if (ouris_has_feasopt_result(lp) || ouris_has_benders_result(lp) ||
       ouris_has_multiobj_solution(lp))

@@ -804,7 +804,8 @@ int zlvmultiobj_objective_values(ZLVENV *env, ZLVLP *lp, const double *x, double
   return s;
 }
 
-// No multi-objective solve records information in this build.
+// The library has no multi-objective optimiser, so no solve records
+// information.
 int32_t zlvmultiobj_getnumsolves(ZLVENV *, const ZLVLP *) { return 0; }
 
 int zlvmultiobj_getinfo(ZLVENV *, const ZLVLP *, int32_t, int32_t code) {

@@ -309,8 +309,8 @@ int api_getsolnpoolqconstrslack(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
-  // Quadratic-constraint slacks have no engine in this tree; the count of
-  // quadratic constraints is 0, so every non-empty range is outside it.
+  // The library has no quadratic constraints; their count is 0, so every
+  // non-empty range is outside it.
   if (s == 0 && soln != -1) {
     if (!ouris_is_mip(p)) s = 3003;
     else if (!solpool_main_pool_current(p)) s = 3024;

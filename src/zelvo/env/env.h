@@ -251,8 +251,7 @@ void env_library_init();
 void env_library_fini();
 ZLVENV *env_openzelvo(int *status);
 int env_is_recording(ZLVENV *env);
-// Recording is not available in this build: answers 1811 and switches
-// nothing.
+// The library has no call recording: answers 1811 and switches nothing.
 int env_set_recording(ZLVENV *env);
 
 // ---- Child environments and parameter snapshots -------------------------

@@ -92,8 +92,8 @@ ZLVENV *env_openzelvo(int *status) {
 int env_is_recording(ZLVENV *env) { return env != nullptr && env->record_db != nullptr ? 1 : 0; }
 
 int env_set_recording(ZLVENV *) {
-  // The call-recording database is not part of this build: nothing is
-  // switched, so the environment keeps calling the normal tables.
+  // The library has no call recording: nothing is switched, so the
+  // environment keeps calling the normal tables.
   return 1811;
 }
 

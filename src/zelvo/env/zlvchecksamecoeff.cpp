@@ -70,8 +70,8 @@ int zlvcheck_same_coefficients(ZLVENV *env, ZLVLP *lp) {
       if ((s = zlvcheck_same_coefficients_vector(env, k, n, ids, c, wi, wv, 1061)) != 0) return s;
     }
   }
-  // Quadratic and lazy constraints and user cuts hold no data in the tree
-  // yet; indicator constraints follow with their linear parts.
+  // No problem holds quadratic or lazy constraints or user cuts; indicator
+  // constraints follow with their linear parts.
   const int32_t nind = constraints_ind_count(lp);
   for (int32_t t = 0; t < nind; ++t) {
     IndConstrView v{};

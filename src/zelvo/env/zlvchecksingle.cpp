@@ -123,6 +123,6 @@ int zlvcheck_single_precision(ZLVENV *env, ZLVLP *lp) {
     for (int32_t q = 0; q < v.nz; ++q)
       if ((s = check(v.val[q], 10, v.ind[q], t)) != 0) return s;
   }
-  // Quadratic constraints and objectives hold no data in the tree yet.
+  // No problem holds quadratic constraints or objectives.
   return 0;
 }

@@ -305,8 +305,8 @@ const char *zlvmodelasst_object_name(ZLVENV *env, ZLVLP *lp, ModelAssistRecord *
   if (lp != nullptr && lp->lpdata != nullptr && index >= 0 && index <= INT32_MAX) {
     const LpData *d = lp->lpdata;
     const auto i = static_cast<int32_t>(index);
-    // Quadratic, lazy and user-cut names belong to records this build does
-    // not hold: those objects have no names.
+    // The library stores no quadratic constraints, lazy constraints or user
+    // cuts: those objects have no names.
     if (kind == MODEL_OBJ_VARIABLE && ouris_has_colnames(lp) && i < d->cols)
       name = nameset_getname(d->colnames, i);
     else if (kind == MODEL_OBJ_CONSTRAINT && ouris_has_rownames(lp) && i < d->rows)

@@ -167,8 +167,8 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   }
   if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
   // Propagation data: shared, or copied under the copy bit. Heuristic
-  // statistics, conflict pools, clique and implication tables belong to
-  // components this build lacks; a master never holds them.
+  // statistics, conflict pools, clique and implication tables have no
+  // makers in the library; a master never holds them.
   if (m->slots[MIPSLOT_PROP_ROWBEG].data != nullptr) {
     s = mipdom_clone(env, c, m, copy ? 1 : 0);
     if (s != 0) return s;
@@ -446,9 +446,8 @@ int mipsoln_copystats(ZLVENV *, MipSearchState *dst, const MipSearchState *src, 
     const double a = mipzbest_get_bound(dst->tracker), b = mipzbest_get_bound(src->tracker);
     mipzbest_set_own(dst->tracker, a > b ? a : b);
   }
-  // Incumbent merging and node-log figures belong to the incumbent and
-  // node-log operations, which this build lacks; the stores hold no
-  // incumbent yet.
+  // The incumbent merge and the node-log figures are not carried: the
+  // library has no restarts, so nothing calls this between passes yet.
   return 0;
 }
 
@@ -570,7 +569,7 @@ void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count) {
   if (md == nullptr || *md == nullptr) return;
   MipData *d = *md;
   mip_freeworkerctx(env, &d->worker, count);
-  // Row stores have no constructor in this build: the field is null.
+  // Nothing makes a row store: the field is null.
   if (d->symmetry.mutex_in_use == &d->symmetry.mutex) {
     pthread_mutex_destroy(&d->symmetry.mutex);
     d->symmetry.mutex_in_use = nullptr;

@@ -13,6 +13,7 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
@@ -43,8 +44,9 @@ void wrlock(ZLVENV *env, MipIncumbentStore *s) { mip_rwlock_wrlock_timed(env, s-
 void rdlock(ZLVENV *env, MipIncumbentStore *s) { mip_rwlock_rdlock_timed(env, s->lock); }
 void unlock(MipIncumbentStore *s) { pthread_rwlock_unlock(&s->lock->lock); }
 
-// Problems of this tree are not linked to problems they were derived from:
-// every problem is its own first link and the end of its chain.
+// Without a mixed-integer presolve no problem is linked to one it was
+// derived from: every problem is its own first link and the end of its
+// chain.
 ZLVLP *first_link(ZLVLP *lp) { return lp != nullptr && lp->self2 != nullptr ? lp->self2 : lp; }
 ZLVLP *next_link(ZLVLP *) { return nullptr; }
 
@@ -249,7 +251,7 @@ int mipincum_map_to_original(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n,
   const double *v = x;
   int32_t len = n;
   // A problem derived from another would be uncrushed through its first
-  // link; no problem of this tree is derived so (see first_link).
+  // link; no problem is derived so (see first_link).
   if (first_link(lp) != lp) return 1811;
   if (via != nullptr) {
     cur = via;
@@ -389,15 +391,15 @@ int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP
     sol->unchecked = 1;
     return 0;
   }
-  // Crushing a point into a presolved problem's space needs the problem
-  // links, which this tree does not build.
+  // Crushing a point into a presolved problem's space needs the links of
+  // the mixed-integer presolve, which the library does not have.
   return 1811;
 }
 
 int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP *target) {
   if (target == current) return 0;
   if (next_link(target) != nullptr || cols_of(target) != sol->x_original_len || target->benders != nullptr)
-    return 1811;  // uncrushing through a problem link: not in this tree
+    return 1811;  // uncrushing through a problem link (no mixed-integer presolve)
   if (sol->x_original == nullptr) return 3023;
   double *v = alloc_dbl(env, sol->x_original_len);
   if (v == nullptr) return 1001;
@@ -1511,8 +1513,25 @@ int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, do
         return 0;
       }
     }
-    // Indicator and general constraints have no check in this tree.
-    if (d->indset != nullptr || d->gconstr != nullptr) return 1811;
+    // General constraints through their kinds' checks. The reduced
+    // indicator set is made only by the mixed-integer presolve, which the
+    // library does not have; a problem holding one is refused.
+    if (d->indset != nullptr) return 1811;
+    if (d->gconstr != nullptr) {
+      const GconstrBlock *b = d->gconstr;
+      for (int32_t k = 0; k < b->nkinds && k < GC_NKINDS; ++k) {
+        const GcKindOps *ops = mipbblin_kind_registry[k];
+        const GcKindEntry &kind = b->kinds[k];
+        detclock_charge(clock, uint64_t(kind.count));
+        for (int32_t i = 0; i < kind.count; ++i) {
+          if (ops == nullptr || ops->satisfied == nullptr) return 1811;
+          if (ops->satisfied(env, kind.elements[i]->data, x) == 0) {
+            *feasible = 0;
+            return 0;
+          }
+        }
+      }
+    }
     double *act = alloc_dbl(env, m);
     if (act == nullptr) return 1001;
     std::fill(act, act + std::max(0, m), 0.0);
@@ -1545,8 +1564,8 @@ int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, do
       return 0;
     }
   }
-  if ((mask & 2) && ouris_has_qconstraints(lp)) return 1811;  // quadratic measures: not in this tree
-  if ((mask & 4) && d->lazycons != nullptr) return 1811;       // lazy-row table: not in this tree
+  if ((mask & 2) && ouris_has_qconstraints(lp)) return 1811;  // no quadratic constraints in the library
+  if ((mask & 4) && d->lazycons != nullptr) return 1811;       // no lazy constraints in the library
   *feasible = 1;
   return 0;
 }
@@ -1579,8 +1598,8 @@ int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSo
         *improved = 1;
         return 0;
       }
-      // The heuristic manager that would take the better point is not in
-      // this tree.
+      // The better point would go to the heuristic manager, which the
+      // library does not have.
       return 1811;
     } else {
       keep = 1;
@@ -1647,9 +1666,9 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       L->abort_mark = 0;
       return;
     }
-    // Benders partitions, cone outer approximations, lazy constraints and
-    // legacy incumbent callbacks are not in this tree: a candidate that
-    // would need them is refused rather than accepted unchecked.
+    // The library has no Benders decomposition, cone outer approximations,
+    // lazy constraints or legacy incumbent callbacks: a candidate that would
+    // need them is refused rather than accepted unchecked.
     if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr ||
         (O != nullptr && (ouris_has_qconstraints(O) || (O->lpdata != nullptr && O->lpdata->lazycons != nullptr)))) {
       status = 1811;

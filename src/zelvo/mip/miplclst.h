@@ -10,9 +10,8 @@
 
 struct DetClock;
 
-// Positions into a cut pool's cut list. The pool itself comes with the
-// cut-pool component; this list keeps only the identity of the cut list
-// it refers to.
+// Positions into a cut pool's cut list (mipcpool.h); this list keeps only
+// the identity of the cut list it refers to.
 struct CutIndexList {
   int32_t count;
   int32_t capacity;

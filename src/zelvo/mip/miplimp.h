@@ -49,8 +49,8 @@ void miplimp_free_posmap(ZLVENV *env, void **map);
 // Adding pending implications to a node LP as implied-bound rows:
 // _local adds pending entries index[0..k-1] and records them in the
 // worker's local list, the other adds every pending entry and records
-// nothing. A row is built from the implication table, which no component
-// of this build creates: a request with entries answers 1811 and leaves the
+// nothing. A row is built from the implication table, which the library
+// does not have: a request with entries answers 1811 and leaves the
 // LP and the lists as they were; an empty one adds nothing. Indices outside
 // the pending list give 1200.
 int miplimp_addrows_local(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *node_lp,

@@ -72,8 +72,8 @@ void release_slot(ZLVENV *, MipSharedSlot *slot) {
     slot->data = nullptr;
     return;
   }
-  // Symmetry records have no constructor in this build: a private slot
-  // never holds one.
+  // The library has no symmetry detection: a private slot never holds a
+  // record.
   slot->data = nullptr;
 }
 
@@ -234,8 +234,7 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   mipsoln_freesearchstate(env, &b->search);
   mip_freeworkerctx(env, &b->worker, lp->lpdata != nullptr ? lp->lpdata->wcols : 0);
   mip_freepackinfo(env, lp);
-  // Row stores have no constructor in this build: that field is always
-  // null.
+  // Nothing makes a row store: that field is always null.
   if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);
   if ((flags & 2) == 0) mipstart_freeset(env, &b->starts);
   release_slot(env, &b->symmetry);
@@ -376,9 +375,9 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   int s = ouris_is_scaled(lp) ? load_unscale(env, lp) : 0;
   if (s != 0) return s;
   load_free_presolve_link(env, lp);
-  // Quadratic objectives and quadratic constraints have no constructor in
-  // this build, so the node problem is always a node LP without the
-  // "nodeqcp" and "indefqp" copies.
+  // The library has no quadratic objectives or constraints, so the node
+  // problem is always a node LP without the "nodeqcp" and "indefqp"
+  // copies.
   ZLVLP *node = load_createprob(env, &s, "");
   if (node == nullptr) return s != 0 ? s : 1001;
   s = mipload_copy_lpdata(env, lp, node, true);
@@ -422,8 +421,8 @@ void mipload_freesos(ZLVENV *env, ZLVLP *lp) {
   mipload_freesosdata(env, &d->sos);
   mipbblin_gc_block_free(env, &d->gconstr);
   mipivar_free(env, &d->indset);
-  // User cuts and lazy constraints have no constructor in this build, so
-  // their blocks are always null.
+  // The library does not store user cuts or lazy constraints, so their
+  // blocks are always null.
   zlvsys_free(env->allocator, &d->ctype);
   d->nonc_count = 0;
 }

@@ -208,9 +208,11 @@ int ensure_cut_stores(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   return st;
 }
 
-// Lazy constraints, indicator and general constraints, quadratic
-// constraints and semi-continuous columns decide feasibility in parts of
-// the search that this tree search lacks.
+// Lazy constraints, quadratic constraints, indicator and general
+// constraints and semi-continuous columns need parts of the search the
+// library does not have: lazy-constraint separation, the quadratic
+// engines, and a search on the linearised working copy with its solutions
+// carried back.
 bool needs_unbuilt_search(ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   if (d->lazycons != nullptr || ouris_has_qconstraints(lp) || constraints_ind_count(lp) > 0) return true;

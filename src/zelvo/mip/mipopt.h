@@ -14,8 +14,8 @@ struct MipSearchState;
 // Body of the MIP optimiser. The MIP outcome is the problem's status.
 int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *out_timer);
 
-// The driver on the working problem (the problem itself while MIP presolve
-// is not part of the build).
+// The driver on the working problem (the problem itself: the library has no
+// mixed-integer presolve).
 int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solve_timer,
                     TimerRecord *bc_timer, double polish_time, double polish_dettime, double epint);
 

@@ -209,8 +209,8 @@ int mipparroot_propagate_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Mip
     if ((c == 'U' || c == 'B') && v < state->gub[j]) state->gub[j] = v;
   }
   mipbdchg_clear(&pending);
-  // Node propagation at the root belongs to the domain-propagation engine,
-  // which is not in the tree: it changes nothing. The global bounds, which
+  // The library has no node domain propagation, so the root is not
+  // propagated. The global bounds, which
   // reduced-cost fixing may have tightened, go into the root LP, re-solved
   // when they moved.
   int tightened = 0;

@@ -107,8 +107,8 @@ void mipsoln_cutbudgets(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   const double R = st->prop_rows >= 0 ? st->prop_rows : d->rows;
   const double C = st->prop_cols >= 0 ? st->prop_cols : d->cols;
   const double N = double(st->prop_nz >= 0 ? st->prop_nz : lp_nonzeros(d));
-  // Quadratic linearisation and Benders sizes belong to components this
-  // build lacks; neither can be present.
+  // The library has no quadratic linearisation and no Benders
+  // decomposition, so neither adds to the sizes.
   MipCutBudgets &b = st->budgets;
   const double f = zlvparams_dbl_or(env, ZLV_PARAM_CUTSFACTOR, -1.0);
   if (f >= 0) {
@@ -199,8 +199,8 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   const LpData *d = lp->lpdata;
   int s = 0;
   // The cut pools and lists are made by the root set-up; conflict records,
-  // clique views and variable lattices belong to components this build
-  // lacks and stay empty.
+  // clique views and variable lattices have no makers in the library and
+  // stay empty.
   if (st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) s = mipdom_build(env, lp, st);
   if (s == 0 && (st->rcfix == nullptr || st->glb == nullptr || st->gub == nullptr)) {
     miprcfix_store_free(env, &st->rcfix);

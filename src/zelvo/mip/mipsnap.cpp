@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -34,8 +35,17 @@ MipStatsSnapshot *mipsoln_snapshot_new(ZLVENV *env, ZLVENV *env2, MipSearchState
   std::memcpy(p->lpstat_second, b.lpstat_second, sizeof p->lpstat_second);
   p->trouble = st->trouble;
   p->info = st->info;
-  // Heuristic and condition statistics, clique views and statistics
-  // records come with components this build lacks; a state holds none.
+  // Heuristic statistics, clique views and run-statistics records have no
+  // makers in the library; a state holds none.
+  if (st->kappa != nullptr) {
+    p->kappa = mipkappa_stats_clone(env, st->kappa, &s);
+    if (p->kappa == nullptr) {
+      pthread_rwlock_unlock(&st->access.lock);
+      zlvsys_free(env->allocator, &p);
+      if (s == 0) s = 1001;
+      return nullptr;
+    }
+  }
   p->reference_value = st->reference_value;
   std::memcpy(p->cut_failures, st->cut_failures, sizeof p->cut_failures);
   std::memcpy(p->cut_successes, st->cut_successes, sizeof p->cut_successes);
@@ -45,11 +55,15 @@ MipStatsSnapshot *mipsoln_snapshot_new(ZLVENV *env, ZLVENV *env2, MipSearchState
 }
 
 void mipsoln_snapshot_free(ZLVENV *env, MipStatsSnapshot **snap) {
-  if (snap != nullptr) zlvsys_free(env->allocator, snap);
+  if (snap == nullptr || *snap == nullptr) return;
+  mipkappa_stats_free(env, &(*snap)->kappa);
+  zlvsys_free(env->allocator, snap);
 }
 
-void mipsoln_snapshot_subtract(ZLVENV *, const MipStatsSnapshot *p, MipSearchState *st, MipWorkerContext *) {
+void mipsoln_snapshot_subtract(ZLVENV *, const MipStatsSnapshot *p, MipSearchState *st, MipWorkerContext *ctx) {
   MipStatsBlock &b = st->stats;
+  // A worker's condition statistics keep only what it sampled itself.
+  if (ctx != nullptr && p->kappa != nullptr && st->kappa != nullptr) mipkappa_stats_subtract(p->kappa, st->kappa);
   b.nodes -= p->nodes;
   b.children -= p->children;
   b.lp_ticks -= p->lp_ticks;
@@ -73,6 +87,7 @@ void mipsoln_snapshot_subtract(ZLVENV *, const MipStatsSnapshot *p, MipSearchSta
 
 void mipsoln_snapshot_add(MipStatsSnapshot *p, const MipSearchState *st) {
   const MipStatsBlock &b = st->stats;
+  if (p->kappa != nullptr && st->kappa != nullptr) mipkappa_stats_add(p->kappa, st->kappa);
   p->nodes += b.nodes;
   p->children += b.children;
   p->lp_ticks += b.lp_ticks;
@@ -112,6 +127,7 @@ void mipsoln_snapshot_restore(const MipStatsSnapshot *p, MipSearchState *st) {
   std::memcpy(b.lpstat_second, p->lpstat_second, sizeof b.lpstat_second);
   std::memcpy(st->cut_failures, p->cut_failures, sizeof st->cut_failures);
   std::memcpy(st->cut_successes, p->cut_successes, sizeof st->cut_successes);
+  if (p->kappa != nullptr && st->kappa != nullptr) mipkappa_stats_copy(p->kappa, st->kappa);
 }
 
 void mipsoln_merge_rowflags(int32_t n, int32_t *a, int32_t *b, DetClock *clock) {

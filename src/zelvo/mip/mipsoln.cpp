@@ -225,8 +225,9 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
     st->pseudocosts = nullptr;
   }
   // The branching state. Conflict records, clique tables and views and
-  // root aggregation records are made by components this build lacks:
-  // those pointers are always null.
+  // root aggregation records are never made (the library has no conflict
+  // analysis, cliques or aggregation at the root): those pointers stay
+  // null.
   mipbbvar_branchstate_free(env, st);
   // Propagation data and its sizes.
   release_range(env, st, MIPSLOT_PROP_ROWBEG, MIPSLOT_PROP_ROWAUX);
@@ -273,8 +274,8 @@ void mipsoln_freesearchstate(ZLVENV *env, MipSearchState **pst) {
   st->pool = nullptr;
   mipkappa_stats_free(env, &st->kappa);
   mipdom_free_dominance(env, &st->dominance);
-  // Heuristic statistics have no constructor in this build: those pointers
-  // are always null.
+  // The library has no heuristics: their statistics pointers are always
+  // null.
   uint64_t visited = 0;
   if (st->delayed_starts != nullptr) {
     for (int32_t k = 0; k < st->delayed_count; ++k, ++visited) zlvsys_free(a, &st->delayed_starts[k]);
@@ -354,8 +355,7 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
     s = zlvlock_rw_init(env, &st->access);
     st->access_ready = s == 0;
   }
-  // Heuristic and condition statistics belong to components this build
-  // lacks; they stay null.
+  // The library has no heuristics: their statistics stay null.
   if (s != 0) {
     mipsoln_freesearchstate(env, &st);
     return nullptr;

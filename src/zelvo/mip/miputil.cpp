@@ -145,8 +145,8 @@ void mip_free_row(ZLVENV *, MipSearchState *st, int32_t row) {
   const int64_t k = int64_t(st->slack_offset) + row;
   st->glb[k] = 0;
   st->gub[k] = 1e75;
-  // Implication tables and aggregation records are not held by a search
-  // state in this build: only the root bound store is told.
+  // The library has no implication tables or aggregation records: only the
+  // root bound store is told.
   miprtbds_reset_row(st, row);
 }
 

@@ -187,8 +187,8 @@ int build(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
     for (int32_t j = 0; j < d->cols; ++j) nonc += d->ctype[j] != 'C';
   w->ntypes = nonc > nsos ? nonc : nsos;
   if (w->ntypes < 1) w->ntypes = 1;
-  // Conflict states and Benders states belong to components this build
-  // lacks: those members stay empty.
+  // The library has no conflict analysis and no Benders decomposition:
+  // their members stay empty.
   if (miptmp_init(env, w, d->rows, d->wcols, nsos) != 0) return 1001;
   mipbdchg_initempty(&w->bc90);
   mipbdchg_initempty(&w->bc94);
@@ -303,9 +303,9 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   auto *pending = static_cast<CutList *>(w->cutlist);
   mipcpool_freecutlist(env, &pending);
   w->cutlist = nullptr;
-  // The other local cut and implication lists, conflict states,
-  // branch records and Benders states are made by components this build
-  // lacks: those pointers are always null.
+  // The other local cut and implication lists, the conflict states, the
+  // branch records and the Benders state are never made: those pointers
+  // stay null.
   zlvsys_free(a, slot);
 }
 

@@ -303,8 +303,8 @@ int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int 
   PoolFilterSet *F = solpool_get_filters(lp, &st);
   if (st != 0) return st;
   if (from_search) {
-    // Presolved problems are not linked to the problems they came from in
-    // this tree; a search vector is then in the user's column space.
+    // The search runs on the problem itself (there is no mixed-integer
+    // presolve), so a search vector is in the user's column space.
     if (cols_of(lp) != p->ncols) return 1811;
     v *= sense_of(lp);
   }
@@ -1436,7 +1436,8 @@ int solpool_mean_objval(ZLVENV *env, ZLVLP *lp, double *meanobj) {
 
 namespace {
 
-// Steps 2 and 3 of the readers; on 0 the caller holds M's read lock.
+// The checks the readers share: a MIP (3003), a current main pool (3024),
+// the member and the range (1200); on 0 the caller holds M's read lock.
 int read_begin(ZLVENV *env, ZLVLP *p, int32_t soln, SolutionPool **M, const char *routine, int32_t begin,
                int32_t end, int32_t limit) {
   if (ouris_require_mip(p) != 0) return 3003;

@@ -377,9 +377,21 @@ int mipbblin_gc_presolve(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx) {
 
 void mipbblin_gc_drop_small(GconstrBlock *b, DetClock *clock, double t) {
   if (b == nullptr) return;
+  mipbblin_apply_colmap(b, clock);
+  // The dropped entries give their column references back.
+  auto withdraw = [&](auto *n) {
+    for (int32_t i = 0; i < n->count; ++i)
+      if (std::abs(n->values[i]) < t) mipbblin_colref_withdraw(b, &n->indices[i], 1, n->flag);
+  };
   each_element(b, [&](int32_t, GcElement *e) {
-    each_node(e->exprs, [&](GcLinExpr *n) { mipbblin_vec_drop_small(n, clock, t); });
-    each_node(e->rows, [&](GcLinRow *n) { mipbblin_row_drop_small(n, clock, t); });
+    each_node(e->exprs, [&](GcLinExpr *n) {
+      withdraw(n);
+      mipbblin_vec_drop_small(n, clock, t);
+    });
+    each_node(e->rows, [&](GcLinRow *n) {
+      withdraw(n);
+      mipbblin_row_drop_small(n, clock, t);
+    });
   });
 }
 

@@ -225,7 +225,8 @@ int mipbblin_gc_delete(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, int3
   switch (kind) {
     case GC_KIND_ROWS: s = uchange_delrows(env, lp, begin, end); break;
     case GC_KIND_QCONSTRS:
-      // Quadratic constraints have no store in this build: none exists.
+      // The library has no quadratic constraints: the range is checked
+      // against a count of 0.
       if (!api_check_range(env, "ZLVdelgconstrs", begin, end, 0, load_link_qc_count(lp))) return 1200;
       break;
     case GC_KIND_SOS: {

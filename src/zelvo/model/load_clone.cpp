@@ -153,7 +153,7 @@ ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room,
   d->objoffset = s->objoffset;
   int r = zlvmultiobj_clone(env, &d->objset, s->objset, -1);
   if (r == 0) r = mipload_clone_mipdata(env, lp, src);
-  // Quadratic objectives and constraints have no constructor yet.
+  // The library has no quadratic objectives or constraints to copy.
   if (r == 0) lp->probtype = src->probtype;
   if (r == 0 && s->rowsym != nullptr) {
     d->rowsym = load_alloc<int32_t>(env->allocator, d->rows);
@@ -166,8 +166,8 @@ ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room,
       else std::memset(d->colsym, 0, static_cast<size_t>(d->wcols) * sizeof(int32_t));
     }
   }
-  // Cardinality sets are copied by their owner, which has no constructor
-  // yet; none can be present.
+  // Cardinality sets would be copied by their owner; nothing makes one, so
+  // none can be present.
   if (r != 0) {
     discard_copy(env, &lp);
     *status = r;
@@ -257,7 +257,7 @@ ZLVLP *load_clone_problem_for_node(ZLVENV *env, ZLVLP *src, int32_t keep_callbac
   };
   copy_sub(src->nodeqcp, &copy->nodeqcp, ZLV_PROB_NODEQCP);
   copy_sub(src->indefqp, &copy->indefqp, ZLV_PROB_NODEQP);
-  // The quadratic-linearisation record has no constructor yet.
+  // The library has no quadratic linearisation, so no record to copy.
   if (r == 0 && ouris_is_scaled(src)) r = copy_active_factors(env, copy, src);
   if (r == 0) {
     copy->probtype = src->probtype;

@@ -52,9 +52,11 @@ void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) {
   if (lp != nullptr && lp->barrier != nullptr) barinit_model_free(env, &lp->barrier);
 }
 
-// The records below have no constructor in this build: nothing can hang one
-// on a problem, so there is nothing to release. Each owner replaces its
-// function with the call of its own release operation.
+// The empty functions below are for records the library never makes
+// (quadratic data, objective scaling, clone links, conflicts, the QP
+// simplex, quadratic linearisation, Benders decomposition, the
+// multi-objective working problem): there is nothing to release. An owner
+// that lands replaces its function with the call of its release.
 void load_link_qcdata_free(ZLVENV *, ZLVLP *) {}
 void load_link_sifting_free(ZLVENV *env, ZLVLP *lp) { zlvsift_discard_state(env, lp); }
 void load_link_qpdata_free(ZLVENV *, ZLVLP *) {}

@@ -1,8 +1,8 @@
 // The problem's links to the records other subsystems hang on it: one
 // function per record kind, used by the release order of the problem and by
 // the invalidation steps. Each acts only when its record is present. Kinds
-// whose owners do not exist yet have no constructor, so their records are
-// never present; their owners fill the function in when they land.
+// the library never makes are never present; their functions are empty
+// until their owners land.
 #pragma once
 #include <cstdint>
 

@@ -100,8 +100,8 @@ int alloc_solution_arrays(ZLVENV *env, ZLVLP *lp, SolutionRecord *s, int32_t t) 
     zlvsys_size_sum(&first, 1, sizeof(double), cap);
     s->colarr = reinterpret_cast<double *>(block);
     s->rowarr = reinterpret_cast<double *>(block + first);
-    // Barrier solutions keep one dual slack vector per quadratic
-    // constraint; quadratic constraints have no constructor yet.
+    // Barrier solutions would keep one dual slack vector per quadratic
+    // constraint; the library has no quadratic constraints.
     return 0;
   }
   return 0;
@@ -145,8 +145,8 @@ void load_copy_solution_scalars(SolutionRecord *dst, const SolutionRecord *src) 
 int load_copy_solution(ZLVENV *env, ZLVLP *dst, ZLVLP *src) {
   if (dst == nullptr || src == nullptr) return 1009;
   load_free_solution_arrays(env, dst);
-  // A quadratic objective's KKT problem would be copied first; quadratic
-  // objectives have no constructor yet.
+  // A quadratic objective's KKT problem would be copied first; the library
+  // has no quadratic objectives.
   const SolutionRecord *s = src->solution;
   if (s == nullptr) return 0;
   int r = load_set_solution(env, dst, s->irow == nullptr ? 4 : s->method);

@@ -335,7 +335,7 @@ void load_scale(ZLVENV *env, ZLVLP *lp, int32_t mode) {
   int r = 0;
   if (lp->objscale != nullptr) {
     // Objective-scale records belong to the quadratic code, which computes
-    // their factors; it has no constructor yet.
+    // their factors and which the library does not have.
     r = 1811;
   } else {
     r = mode == 0 ? equilibrate(env, lp) : geometric(env, lp);

@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -246,6 +247,7 @@ int load_cleanup(ZLVENV *env, ZLVLP *lp, double x) {
     d->matcnt[j] = static_cast<int32_t>(out - beg);
     if (d->matend != nullptr) d->matend[j] = out;
   }
+  zlvmultiobj_drop_small(d->objset, x);
   for (int32_t j = 0; j < d->cols; ++j) {
     if (std::fabs(d->obj[j]) < x) d->obj[j] = 0.0;
     if (std::fabs(d->ub[j]) < x) d->ub[j] = 0.0;
@@ -255,8 +257,9 @@ int load_cleanup(ZLVENV *env, ZLVLP *lp, double x) {
     if (std::fabs(d->rhs[i]) < x) d->rhs[i] = 0.0;
     if (d->rngval != nullptr && std::fabs(d->rngval[i]) < x) d->rngval[i] = 0.0;
   }
-  // Objective sets, quadratic parts, general constraints and cut blocks have
-  // no constructor yet; nothing else holds coefficients.
+  // General constraints drop their small coefficients too. Quadratic data,
+  // user cuts and lazy constraints have no store in the library.
+  mipbblin_gc_drop_small(d->gconstr, detmt_env_clock(env), x);
   return 0;
 }
 
@@ -354,10 +357,9 @@ void stubs_discard_advanced_start(ZLVENV *env, ZLVLP *lp) {
   if (flags == 0) return;
   const int entered = detmt_env_uncosted_enter(env);
   freezer_invalidate(env, lp, 67);
-  // Releasing the MIP search data and starts by `flags` is the MIP data
-  // layer's, which has no such release: a search state held from an
-  // earlier MIP solve stays (MIP starts have no constructor).
-  (void)flags;
+  // Flag 1 keeps the priority order, flag 2 the MIP starts; the search
+  // state of an earlier MIP solve always goes.
+  mip_freemipdata_keep(env, lp, flags);
   if (entered == 0) detmt_env_uncosted_leave(env);
 }
 

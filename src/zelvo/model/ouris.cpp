@@ -109,7 +109,7 @@ int ouris_has_qconstraints(const ZLVLP *p) {
   return p != nullptr && p->qcdata != nullptr && load_link_qc_count(p) != 0 ? 1 : 0;
 }
 // Both tests look at the senses and terms of quadratic constraints, which
-// have no constructor yet: no problem holds one, so both answer 0.
+// the library does not have: no problem holds one, so both answer 0.
 int ouris_has_equality_qconstraint(const ZLVLP *, DetClock *) { return 0; }
 int ouris_is_qcp_epigraph(const ZLVLP *, DetClock *) { return 0; }
 int ouris_has_gc_or_semicont(const ZLVLP *p, DetClock *clock) {

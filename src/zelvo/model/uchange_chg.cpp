@@ -28,6 +28,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipstart.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
@@ -322,13 +323,10 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_env(env)) return 1002;
   int s = check_problem(lp);
   if (s != 0) return s;
-  // Quadratic constraints and MIP starts have no engines in the tree yet,
-  // so their names cannot be freed; such a problem is refused before
-  // anything changes.
+  // The library has no quadratic constraints, so no problem holds their
+  // names; one that claims to is refused before anything changes.
   LpData *d = lp->lpdata;
-  if (lp->qcdata != nullptr ||
-      (lp->mipdata != nullptr && lp->mipdata->starts != nullptr))
-    return kUnsupported;
+  if (lp->qcdata != nullptr) return kUnsupported;
   s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   freezer_invalidate(env, lp, 25);
@@ -336,8 +334,11 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   if (d->rownames != nullptr) nameset_free(a, &d->rownames);
   if (d->colnames != nullptr) nameset_free(a, &d->colnames);
   zlvmultiobj_free_names(env, d->objset);
+  s = mipload_delsosnames(env, lp);
+  if (s != 0) return s;
   mipbblin_gc_delnames(env, lp);
-  return mipload_delsosnames(env, lp);
+  mipstart_delnames(env, lp);
+  return 0;
 }
 
 // ---- Objective ------------------------------------------------------------------
@@ -647,8 +648,8 @@ int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
 int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
   int s = check_problem(lp);
   if (s != 0) return s;
-  // Removing a quadratic objective needs the quadratic module, which is not
-  // part of this build.
+  // Removing a quadratic objective needs the quadratic data, which the
+  // library does not have.
   if (ouris_has_qpdata(lp) || lp->qcdata != nullptr) return kUnsupported;
   LpData *d = lp->lpdata;
   const int32_t n = all_cols(lp);

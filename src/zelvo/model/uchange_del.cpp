@@ -6,10 +6,11 @@
 // Column deletions also renumber the special ordered sets, the priority
 // order, the protected columns, the general-constraint block, the pool
 // filters, the MIP starts and the secondary objectives; annotation values
-// follow their rows and columns. Column references of records this build
-// does not renumber (user cuts, lazy constraints, quadratic data, the
-// indicator set of a presolved problem) make the public column deletions
-// refuse the problem with 1811 before changing anything.
+// follow their rows and columns. Column references the library cannot
+// renumber (user cuts, lazy constraints and quadratic data, which it does
+// not store, and the reduced indicator set of a presolved problem) make
+// the public column deletions refuse the problem with 1811 before changing
+// anything.
 #include <cstring>
 
 #include "zelvo/analysis/zlvmultiobj.h"

@@ -212,8 +212,8 @@ void aggind_aggregate(ZLVENV *env, ZLVLP *lp) {
     if (set->indcol[i] >= 0 && set->indcol[i] < n) ++g.count[size_t(set->indcol[i])];
     if (set->lincol[i] >= 0 && set->lincol[i] < n) ++g.count[size_t(set->lincol[i])];
   }
-  // The quadratic objective adds its entries' columns; this build keeps no
-  // quadratic objective entries, so it adds nothing.
+  // The quadratic objective would add its entries' columns; the library has
+  // no quadratic objectives.
   if (d->sos != nullptr)
     for (int64_t k = 0; k < d->sos->begins[d->sos->count]; ++k) {
       const int32_t j = d->sos->members[k];

@@ -812,8 +812,8 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
       }
     }
   }
-  // L and U are used as computed: the lattice layer that would round them
-  // is not in the tree yet.
+  // L and U are used as computed: the library has no lattice structure to
+  // round them with.
   if (!(ps->lb[j] <= -kInf || ps->lb[j] < L + 1e-8)) return 0;
   if (!(ps->ub[j] >= kInf || ps->ub[j] > U - 1e-8)) return 0;
   const double h = st.p * amax - 1e-10;

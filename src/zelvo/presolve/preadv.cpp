@@ -219,7 +219,7 @@ int preadv_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (s != 0) return s;
   const int u = load_unscale(env, lp);
   if (u != 0) return u;
-  // Mixed-integer presolve is not part of the build.
+  // The library has no mixed-integer presolve.
   if (ouris_is_mip(lp)) return 1811;
   if (ouris_is_qp(lp)) return presolve_qp_entry(env, lp, method);
   return presolve_lp(env, lp, method);

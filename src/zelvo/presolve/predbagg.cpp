@@ -131,7 +131,7 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int re
       if (!ok) parent[j] = -1;
     }
     work += 4 * uint64_t(n);
-    // 2. Compress paths until a sweep changes nothing.
+    // Compress paths until a sweep changes nothing.
     for (bool changed = true; changed;) {
       changed = false;
       for (int32_t j = 0; j < n; ++j) {
@@ -154,7 +154,7 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int re
       }
       work += uint64_t(n);
     }
-    // 3. Protected columns keep their place; the rows of the others are
+    // Protected columns keep their place; the rows of the others are
     // listed for rewriting.
     for (int32_t j = 0; j < n; ++j) {
       const int32_t p = parent[j];
@@ -172,7 +172,7 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int re
       }
       work += uint64_t(ps->col_end[j] - ps->col_start[j]);
     }
-    // 4. Rewrite the listed rows.
+    // Rewrite the listed rows.
     for (int32_t t = 0; t < nrows_listed && status == 0; ++t) {
       const int32_t i = rows[t];
       const int64_t b = ps->row_start[i], e = ps->row_end[i];
@@ -239,7 +239,7 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int re
       }
     }
   }
-  // 5. Eliminate the linked columns and fix those with fixed roots.
+  // Eliminate the linked columns and fix those with fixed roots.
   if (status == 0) {
     for (int32_t j = 0; j < n && status == 0; ++j) {
       if (ps->col_count0[j] < 0) continue;
@@ -275,7 +275,7 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int re
       presolve_mark_changed(ps, j, 1, fixed ? 0 : 1, clock);
     }
   }
-  // 7. Rebuild both copies when something was eliminated.
+  // Rebuild both copies when something was eliminated.
   if (status == 0 && eliminated > 0) {
     for (int32_t j = 0; j < ps->ncols; ++j)
       if (ps->col_count0[j] >= 0) ps->col_count0[j] = 0;

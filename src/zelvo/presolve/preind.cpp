@@ -405,7 +405,7 @@ int preind_reformulate(ZLVENV *env, ZLVLP *lp, const int32_t *dirs) {
       continue;
     }
     // The single-row strengthening and the gcd division of the forms belong
-    // to the mixed-integer presolve, which this build does not have; they
+    // to the mixed-integer presolve, which the library does not have; they
     // run as switched off.
     const double lbz = d->lb[z], ubz = d->ub[z];
     if (dw & 1)

@@ -297,8 +297,7 @@ int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_
     if (c < -1e-10) ++down[size_t(j)];
   }
   // The quadratic objective, quadratic constraints and lazy constraints
-  // would lock here too; this build holds none of them in a problem with
-  // indicator constraints.
+  // would lock here too; the library stores none of them.
   for (int32_t j = 0; j < ncols; ++j) up[size_t(j)] = down[size_t(j)] = up[size_t(j)] + down[size_t(j)];
   for (int32_t k = 0; k < n; ++k) {
     const GcIndicatorRecord *r = record(lp, k);

@@ -64,14 +64,14 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
       s = load_unscale(env, lp);
       if (s == 0) {
         if (ouris_is_mip(lp)) {
-          // Mixed-integer presolve is not part of the build.
+          // The library has no mixed-integer presolve.
           s = 1811;
         } else if (ouris_is_qp(lp)) {
           if (int_param(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3) {
             message_printf(env, env_warning_channel(env),
                            "Warning: global optimality target changes problem type to MIQP\n");
             s = mipuchg_chgprobtype(env, lp, 7, nullptr);
-            if (s == 0) s = 1811;  // the MIQP presolve is not part of the build
+            if (s == 0) s = 1811;  // no mixed-integer presolve
           } else {
             s = presolve_qp_entry(env, lp, int_param(env, ZLV_PARAM_QPMETHOD, 0));
           }

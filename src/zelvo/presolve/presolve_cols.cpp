@@ -181,8 +181,8 @@ int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
 void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char type, int lattice,
                                     const double *lbs, const double *ubs, double *lower_out,
                                     double *upper_out, int dual, DetClock *clock) {
-  // No lattice table is kept by this build's states (scale 0 everywhere),
-  // so the lattice rounding leaves both results as they are.
+  // The library has no lattice structure (scale 0 everywhere), so the
+  // lattice rounding leaves both results as they are.
   (void)lattice;
   const double l = lbs[j], u = ubs[j];
   double lower = -kInf, upper = kInf;

@@ -237,7 +237,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (stubs_is_multiobj(lp)) {
     status = 1070;
   } else if (qp || qcp) {
-    // The reductions of quadratic data are not part of the build.
+    // The library has no quadratic data, so none of its reductions.
     status = 1811;
   } else {
     int32_t saved_dependency = 0, saved_1071 = -1;

@@ -551,8 +551,7 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
         ++ps->rows_removed;
       }
   }
-  // The lattice table belongs to the symmetry layer, which is not part of
-  // this build; var_lattice stays null.
+  // The library has no lattice structure: var_lattice stays null.
   return 0;
 }
 
@@ -651,9 +650,10 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   // The copy is made of the problem's own (unscaled) data.
   load_prepare_for_change(env, working);
   LpData *d = working->lpdata;
-  // Layers whose presolve parts are not part of this build: quadratic
-  // objectives and constraints, general and indicator constraints, special
-  // ordered sets of a mixed-integer copy and Benders partitions.
+  // Data whose presolve the library does not have: quadratic objectives and
+  // constraints, a general-constraint block or reduced indicator set left
+  // on a mixed-integer working problem (the mixed-integer presolve's),
+  // special ordered sets of a mixed-integer copy and Benders partitions.
   if (lp->qpdata != nullptr || load_link_qc_count(working) > 0 || d->gconstr != nullptr ||
       d->indset != nullptr || mode == 13)
     return 1811;
@@ -680,8 +680,9 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   } else {
     ps->no_qcp_duals = ps->qcp_duals == 0 ? 1 : 0;
   }
-  // Parallel record: worker threads of presolve are started by probing,
-  // which this build does not have, so the shared empty record serves.
+  // Parallel record: worker threads of presolve are asked for only by the
+  // mixed-integer presolve, which the library does not have, so the shared
+  // empty record serves.
   (void)parallel_allowed;
   ps->par = &g_empty_par;
 
@@ -851,9 +852,9 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     status = alloc_names(a, d->rownames, sh.m, rc, 'c', &ps->row_names, &ps->row_name_store,
                          &ps->row_name_store_size);
   if (status == 0) status = copy_problem(env, working, ps, sh, basic_ran);
-  // A starting solution during creation comes from the solves of a child
-  // environment or from a stored solution (hidden parameter 1085); neither
-  // source is wired into this build, so start_x stays null.
+  // The starting solution hidden parameter 1085 asks for (a solve in a
+  // child environment, or the stored solution) is not taken: no reduction
+  // checks a start against what it removes yet, so start_x stays null.
   detclock_charge(clock, uint64_t(sh.m) + uint64_t(sh.n));
   return status;
 }
@@ -895,8 +896,7 @@ int preutil_slackfromx(ZLVENV *env, ZLVLP *lp, const double *x, double *slack,
 double preutil_objective_value(const ZLVLP *lp, const double *x, DetClock *clock) {
   const LpData *d = lp->lpdata;
   const bool scaled = ouris_is_scaled(lp) != 0;
-  // The quadratic part belongs to the QP layer, whose data no problem of
-  // this build holds; it contributes 0.
+  // The library has no quadratic objectives: the quadratic part is 0.
   double z = 0.0;
   for (int32_t j = 0; j < d->cols; ++j) {
     double t = d->obj[j] * x[j];

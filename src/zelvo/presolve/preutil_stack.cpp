@@ -216,7 +216,8 @@ int preutil_eliminate_column(ZLVENV *env, PresolveState *ps, int32_t j, int32_t 
   detclock_charge(clock_of(env), 2 * uint64_t(ends[j] - starts[j]));
   // Kinds 6 to 8 with QCP duals and kinds 3 to 5 of cone members are
   // rewritten against the quadratic-constraint conversion record, which no
-  // state of this build holds (qcp_conv stays null).
+  // state holds: the library has no quadratic constraints (qcp_conv stays
+  // null).
   if (kind >= 3 && kind <= 5) {
     if (ps->q_diag != nullptr && ps->q_diag[j] != 0.0) r->val0 += ps->q_diag[j] * h;
     if (ps->q_start != nullptr && ps->q_count[j] > 1) {

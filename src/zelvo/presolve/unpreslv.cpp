@@ -692,7 +692,7 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
   PresolveState *ps = lp->presolve;
   if (ps == nullptr) return 0;
   // The cone mode serves the postsolve of quadratically constrained
-  // problems, which this build does not hold.
+  // problems, which the library does not have.
   if (cone_mode) return 1811;
   Replay R{};
   R.env = env;
@@ -917,8 +917,8 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
   int status;
   if (type == UNPRESLV_QCP || type == UNPRESLV_MIP ||
       (ouris_is_qp(lp) && ps->mode == 4)) {
-    // Refused: the mixed-integer, QP-barrier and quadratically constrained
-    // postsolves have no engines in the tree yet.
+    // Refused: the library has no mixed-integer presolve and no quadratic
+    // optimisers, so it has none of their postsolves.
     status = 1811;
   } else {
     status = unpreslv_postsolve_lp(env, lp, type, rstat, cstat);

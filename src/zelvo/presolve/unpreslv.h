@@ -46,7 +46,7 @@ void unpreslv_fold_range_columns(int skip_statuses, const LpData *d, const Preso
 
 // Replay of the reduction stack over vectors of the original space (any
 // may be null). Cone mode belongs to the quadratically constrained
-// postsolve, which this build does not hold: 1811. Otherwise 0.
+// postsolve, which the library does not have: 1811. Otherwise 0.
 int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, double *x,
                     double *slack, double *pi, double *dj, int free_mode, int refill,
                     int dual_feasible, int cone_mode);

@@ -1,6 +1,6 @@
 // Work-buffer release calls of the BLAS library. The library calls these
 // where a BLAS with private buffers would release them: when a worker thread
-// ends, when an environment closes and at shutdown. The BLAS this build
+// ends, when an environment closes and at shutdown. The BLAS the library
 // links keeps no such buffers, so there is nothing to release: the calls
 // report no memory in use and do nothing.
 #pragma once

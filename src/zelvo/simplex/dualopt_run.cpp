@@ -6,8 +6,8 @@
 // quality, the unscaled re-solve and the stored basis.
 //
 // A start from stored primal-dual values goes through the dual crossover
-// before the iterations. The symmetry aggregation runs as switched off in
-// this build (no aggregation code).
+// before the iterations. The folding by symmetry runs as switched off: the
+// library has no symmetry detection, so no problem carries orbit maps.
 #include <algorithm>
 #include <cmath>
 

@@ -127,7 +127,7 @@ int engine(ZLVENV *env, ZLVLP *lp, int32_t method, const int64_t *counters, int3
   if (method == kLpsolvePrimal)
     return primopt_run(env, lp, counters[0], counters[1], counters[2], nullptr, primal_pricing,
                        markowitz, aborted, &unscaled_ok, extended);
-  // Refused: Benders decomposition has no engine in the tree yet.
+  // Refused: the library has no Benders decomposition.
   if (method == kLpsolveBenders) return 1811;
   return 0;
 }
@@ -156,8 +156,8 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
       preutil_free_presolve(env, lp);
   }
   if (method == kLpsolveBenders) {
-    // Without Benders partitions (no engine in the tree yet) the solve keeps
-    // the full problem.
+    // The library has no Benders decomposition: the solve keeps the full
+    // problem.
     preutil_free_presolve(env, lp);
     presolve = false;
   } else if (lp->presolve == nullptr) {

@@ -521,8 +521,8 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
   int status = multiopt_choose_method(env, lp, 0, &first);
   zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, saved_method);
 
-  // One algorithm on this thread: with n <= 1 as the run asks, or when the
-  // build holds only one algorithm of the run.
+  // One algorithm on this thread: with n <= 1 as the run asks, or when one
+  // racer is left.
   auto run_single = [&](int32_t method) {
     if (ouris_is_qp(lp)) return stubs_run_barrier(env, lp, run_timer, 1);
     zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, method);

@@ -1,7 +1,7 @@
 // Single-pivot set-up and finish, the feasibility scans of the current
 // basis and the installation of superbasic values.
 //
-// The simplex drivers of this build keep fixed columns in the working LP
+// The simplex drivers keep fixed columns in the working LP
 // at their bounds, so no run takes them out: the set-up has no bounds to
 // save and the finish none to put back. The working data stay as the
 // drivers left them (they solve the problem as it is held), so the scaled

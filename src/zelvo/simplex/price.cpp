@@ -257,8 +257,8 @@ void price_rowcopy_invalidate(ZLVENV *env, ZLVLP *lp) {
 }
 
 void price_rowcopy_invalidate_all(ZLVENV *env, ZLVLP *lp) {
-  // The clone-link record (whose fixed-column count would be reset here)
-  // has no constructor in this build.
+  // The clone-link record (whose fixed-column count would be reset here) is
+  // never made.
   price_rowcopy_invalidate(env, lp);
 }
 

@@ -11,8 +11,8 @@
 // A start from stored primal and dual values goes through the primal
 // crossover before the iterations.
 //
-// The symmetry start runs as switched off: symmetry detection has no engine
-// in the tree yet.
+// The symmetry start runs as switched off: the library has no symmetry
+// detection, so no problem carries orbit maps.
 #include <algorithm>
 #include <cmath>
 

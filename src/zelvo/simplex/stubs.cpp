@@ -9,6 +9,7 @@
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/model/annotate.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/network/netmain.h"
@@ -32,9 +33,9 @@ constexpr int kBendersRefused = 2004;
 constexpr int kHiddenMipThreads = 2014;
 
 // ---- Engines of other subsystems -------------------------------------------
-// The engines that are not part of the build yet answer 1811. The callers
-// pass their arguments unchanged, so that wiring an engine in is a
-// one-line change here.
+// Engines the library does not have answer 1811. The callers pass their
+// arguments unchanged, so that wiring an engine in is a one-line change
+// here.
 
 // The LP simplex entry.
 int engine_lp_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
@@ -43,7 +44,7 @@ int engine_lp_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 int engine_lp_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   return lpsolve_dual(env, lp, timer);
 }
-// The QP simplex is not part of the build.
+// The library has no QP simplex.
 int engine_qp_simplex(ZLVENV *, ZLVLP *, TimerRecord *, int32_t /*algorithm*/, int32_t /*mode*/) {
   return kUnsupported;
 }
@@ -64,8 +65,8 @@ bool network_letter_valid(int32_t c) {
     default: return false;
   }
 }
-// The barrier driver. Quadratic objectives need the QP barrier, which is
-// not part of the build.
+// The barrier driver. Quadratic objectives need the QP barrier, which the
+// library does not have.
 int engine_barrier(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t selector) {
   if (!crossover_selector_valid(selector)) return kBadMethod;
   if (ouris_is_qp(lp)) return kUnsupported;
@@ -81,9 +82,9 @@ int engine_sifting(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   return zlvsift_optimize(env, lp, timer);
 }
 int engine_mip(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) { return mipopt_run(env, lp, timer, nullptr); }
-// The decomposition driver is not part of the build.
+// The library has no Benders decomposition.
 int engine_benders(ZLVENV *, ZLVLP *, TimerRecord *) { return kUnsupported; }
-// The multi-objective optimiser is not part of the build.
+// The library has no multi-objective optimiser.
 int engine_multiobj(ZLVENV *, ZLVLP *, const ZLVCPARAMSETptr *) { return kUnsupported; }
 
 // ---- Busy counts ------------------------------------------------------------
@@ -220,9 +221,11 @@ int benders_region(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 
 int benders_strategy(ZLVENV *env) { return iparam(env, ZLV_PARAM_BENDERSSTRATEGY, 0); }
 
-// The long annotation naming the decomposition's partition: annotations
-// are not part of the build, so a problem never carries it.
-bool has_partition_annotation(const ZLVLP *) { return false; }
+// The long annotation naming the decomposition's partition.
+bool has_partition_annotation(const ZLVLP *lp) {
+  int32_t index = -1;
+  return annotate_getlongannotationindex(nullptr, lp, "zlvBendersPartition", &index) == 0 && index >= 0;
+}
 
 }  // namespace
 
@@ -252,7 +255,7 @@ int stubs_benders_wanted(ZLVENV *env, ZLVLP *lp) {
     yes = t == 0 || t == 1 || t == 3 || t == 4;
   }
   // A partition record found unusable refuses the decomposition. The
-  // decomposition subsystem is not part of the build, so no record exists.
+  // library has no decomposition, so no problem holds a record.
   if (yes) yes = lp->benders == nullptr;
   const int strategy = yes ? benders_strategy(env) : -1;
   if (yes) yes = strategy != -1;
@@ -260,7 +263,7 @@ int stubs_benders_wanted(ZLVENV *env, ZLVLP *lp) {
     const bool annotated = has_partition_annotation(lp);
     yes = lp->probtype == 1 ? (annotated || strategy != 0) : (annotated && strategy != 3);
   }
-  // A no frees the partition record; none can exist in this build.
+  // A no frees the partition record; no problem holds one.
   return yes ? 1 : 0;
 }
 
@@ -492,9 +495,10 @@ int par_multiobjopt(ZLVENV *env, ParallelCall *call) {
   return status;
 }
 
-// Distinct objective priorities of the problem: the multi-objective data
-// are not part of the build, so a problem has none.
-int32_t num_priorities(const ZLVLP *) { return 0; }
+// Distinct objective priorities of the problem: one parameter set each.
+int32_t num_priorities(ZLVENV *env, const ZLVLP *lp) {
+  return ouris_is_problem(lp) ? zlvmultiobj_num_priorities(env, lp) : 0;
+}
 
 }  // namespace
 
@@ -503,7 +507,7 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
   if (!is_root(env)) return run_inline(lp, [&] { return engine_multiobj(env, lp, sets); });
   int32_t n = par_getmaxthreads(env);
   if (sets != nullptr) {
-    const int32_t p = num_priorities(lp);
+    const int32_t p = num_priorities(env, lp);
     for (int32_t i = 0; i < p; ++i) {
       if (sets[i] == nullptr) continue;
       int32_t t = 0;
@@ -524,8 +528,10 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
 
 namespace {
 
-// Cores of subsystems that are not part of the build: each answers 1811
-// with the arguments it would receive.
+// Cores of the operations: those whose engines the library does not have
+// (populate, conflict refinement, robust optimisation, feasibility
+// relaxation, tuning, the QP certificate) answer 1811 with the arguments
+// they would receive.
 int core_populate(ZLVENV *, ZLVLP *) { return kUnsupported; }
 int core_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   return preadv_presolve(env, lp, method);
