@@ -306,3 +306,32 @@ TEST_F(LegacyRegistration, SearchCallbacksExcludeAGenericCallback) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copied parameter blocks keep calling the user's function through the
+// copy's own closure.
+TEST_F(LegacyRegistration, CopiedClosuresCallThroughTheirOwnRecord) {
+  int h = 0;
+  ASSERT_EQ(ZLVsetnodecallbackfunc(handle, node_fn, &h), 0);
+  ASSERT_EQ(ZLVsetdeletenodecallbackfunc(handle, delete_fn, &h), 0);
+  // The second words name another record, as in blocks copied from a
+  // parent environment whose registration has since changed.
+  LegacyMipCallbackTable *t = mipuctrl_table(env);
+  ParamCallbackClosure parent_node{}, parent_delete{};
+  t->node_callback.arg = &parent_node;
+  t->deletenode_callback.arg = &parent_delete;
+  seen = Seen{};
+  int64_t index = 1;
+  int action = 0;
+  EXPECT_EQ(mipuctrl_call_node(env, nullptr, &index, &action), 0);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.handle, &h);
+  EXPECT_EQ(index, -7);
+  seen = Seen{};
+  EXPECT_EQ(mipuctrl_call_deletenode(env, 4, nullptr), 0);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.seq, 4);
+}
+
+}  // namespace

@@ -108,11 +108,31 @@ int mipuctrl_deletenodecb_adapter(ZLVCENVptr env, int wherefrom, void *handle, i
   return 0;
 }
 
+namespace {
+
+// The handle a closure's entry receives. A plain-family registration is
+// handed the environment's own closure: a child environment's blocks are
+// copies whose second word still names the parent's closure.
+void *closure_handle(ParamCallbackClosure &c, void *adapter) { return c.func == adapter ? &c : c.arg; }
+
+}  // namespace
+
 int mipuctrl_call_deletenode(ZLVENV *env, int64_t seqnum, void *nodehandle) {
   LegacyMipCallbackTable *t = mipuctrl_table(env);
   if (t == nullptr || t->deletenode_callback.func == nullptr) return 0;
-  auto f = reinterpret_cast<MipDeleteNodeCbEntry>(t->deletenode_callback.func);
-  return f(env, kMipCbDeleteNode, t->deletenode_callback.arg, seqnum, nodehandle);
+  ParamCallbackClosure &c = t->deletenode_callback;
+  auto f = reinterpret_cast<MipDeleteNodeCbEntry>(c.func);
+  return f(env, kMipCbDeleteNode, closure_handle(c, reinterpret_cast<void *>(&mipuctrl_deletenodecb_adapter)),
+           seqnum, nodehandle);
+}
+
+int mipuctrl_call_node(ZLVENV *env, void *cbdata, int64_t *nodeindex, int *useraction) {
+  LegacyMipCallbackTable *t = mipuctrl_table(env);
+  if (t == nullptr || t->node_callback.func == nullptr) return 0;
+  ParamCallbackClosure &c = t->node_callback;
+  auto f = reinterpret_cast<MipNodeCbEntry>(c.func);
+  return f(env, cbdata, kMipCbNode, closure_handle(c, reinterpret_cast<void *>(&mipuctrl_nodecb_adapter)),
+           nodeindex, useraction);
 }
 
 // ---- Simple kinds -------------------------------------------------------------

@@ -109,6 +109,11 @@ int mipuctrl_getdeletenodecb_wide(ZLVENV *env, void **func, void **handle);
 // a sequence number (nothing without a registration); returns what the
 // entry returned, 0 when none.
 int mipuctrl_call_deletenode(ZLVENV *env, int64_t seqnum, void *nodehandle);
+// Calls the node closure of the environment (context 103) with the
+// 64-bit index word; 0 without a registration. A plain-family entry gets
+// the environment's own closure as its handle, so copies of the blocks in
+// child environments call correctly.
+int mipuctrl_call_node(ZLVENV *env, void *cbdata, int64_t *nodeindex, int *useraction);
 
 // ---- Queries ----------------------------------------------------------------
 // Each takes (environment, callback data, context code, ...) and checks, in

@@ -101,7 +101,7 @@ int node_at(const UctrlCall &c, const NodeView &v, int64_t index, MipNode **node
 }
 
 // One selector of a node (null: the empty view at index 0).
-int answer(const UctrlCall &c, int context, const MipNode *n, int64_t index, int which, void *result) {
+int answer(const UctrlCall &c, int context, const MipNode *n, int which, void *result) {
   if (which == 143) {
     if (context != kMipCbCutCandidate && context != kMipCbCutSeparate) return 1003;
     return put_int(result, c.run->marker);
@@ -163,7 +163,6 @@ int answer(const UctrlCall &c, int context, const MipNode *n, int64_t index, int
     case 222: return put_long(result, n->depth);
     default: return 1003;
   }
-  (void)index;
 }
 
 bool in_search(int context) { return context >= 101 && context <= 119 && context != kMipCbDeleteNode; }
@@ -255,12 +254,12 @@ int mipuctrl_getnodeinfo(ZLVENV *env, void *cbdata, int context, int64_t index, 
     if (which == 211) return put_int(result, index);
     if (which == 221) return put_long(result, index);
     if (index != 0) return 1200;
-    return answer(c, context, nullptr, index, which, result);
+    return answer(c, context, nullptr, which, result);
   }
   MipNode *n = nullptr;
   if ((s = node_at(c, v, index, &n)) != 0) return s;
   if (n == nullptr) return 1003;
-  return answer(c, context, n, index, which, result);
+  return answer(c, context, n, which, result);
 }
 
 int mipuctrl_getseqinfo(ZLVENV *env, void *cbdata, int context, int64_t seq, int which, void *result) {
@@ -297,7 +296,7 @@ int mipuctrl_getseqinfo(ZLVENV *env, void *cbdata, int context, int64_t seq, int
       case 211: return put_int(result, k);
       default:
         if (k != 0 && context != kMipCbNode) return 1003;
-        return answer(c, context, n, k, which, result);
+        return answer(c, context, n, which, result);
     }
   }
   return 1200;
