@@ -242,3 +242,41 @@ TEST(KernelBOwn, PrimalSuperbasisFallbackKeepsThePoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many candidates taken at once make the run start again over the grown
+// list (more than a hundred columns in one offer): the basis is that of the
+// candidates, whether they come in one offer or over several.
+TEST(KernelBOwn, LargeOfferRunsAgainOverTheGrownList) {
+  OwnElimination on;
+  const int32_t m = 130;
+  DenseMatrix a(m, m);
+  for (int32_t j = 0; j < m; ++j) {
+    a.at(j, j) = 2.0 + double(j % 3);
+    if (j + 1 < m && j % 4 == 0) a.at(j + 1, j) = 1.0;
+  }
+  for (int32_t start : {0, 120}) {
+    Model M(a, std::string(size_t(m), 'E'));
+    std::vector<int32_t> basis(size_t(m), 0), cand;
+    int32_t nb = 0;
+    for (int32_t j = 0; j < start; ++j) basis[size_t(nb++)] = j;
+    for (int32_t j = start; j < m; ++j) cand.push_back(j);
+    int32_t nc = int32_t(cand.size()), rank = -1;
+    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(2 * m + 8), 1.0);
+    double u = 0.01;
+    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
+                                                    cand.data(), 1.5, 1e-9, nullptr, nullptr,
+                                                    &rank, nullptr, w_row.data(), w_var.data(),
+                                                    &u, 0, 0, ~uint64_t{0})),
+              0)
+        << start;
+    ASSERT_EQ(nb, m);
+    EXPECT_EQ(rank, m);
+    EXPECT_EQ(std::set<int32_t>(basis.begin(), basis.end()).size(), size_t(m));
+    for (int32_t v : basis) EXPECT_LT(v, m) << start;
+    expect_solves(M, basis, "start " + std::to_string(start));
+  }
+}
+
+}  // namespace
