@@ -744,11 +744,13 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   KbRun<Real, Index> &run = *o.run;
   const int32_t m = run.lp->lpdata->rows;
   *count = 0;
-  if (*run.file == nullptr) return 0;
   int64_t added_nnz = 0;
   int st = 0;
+  if (*run.file == nullptr && *o.cand_count > 0)
+    st = factor_b_candidates_create(run.env, run.lp, o.cand, *o.cand_count, nullptr, 0, run.tol,
+                                    nullptr, 0, run.row_mask, run.file, run.clock);
   for (int tries = 0; tries < 2 && st == 0 && *count == 0; ++tries) {
-    if (*o.cand_count > 0) {
+    if (*o.cand_count > 0 && *run.file != nullptr) {
       FactorBSelect s;
       s.chosen = out;
       s.chosen_count = count;
@@ -1112,14 +1114,13 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   for (int32_t k = 0; k < n2; ++k) in_list2[cand2[k]] = 1;
   CandidateRowFile *file = nullptr;
   // Kernel B's own elimination comes with the thinning of long basis lists;
-  // the file then holds the basis list too, for the entries held back.
+  // its file is built when a run first runs out of pivots, from the
+  // candidates of that moment (list 2 and the entries held back).
   const bool own = factor_b_own_elimination != 0;
-  int32_t n1f = 0;
-  if (own)
-    for (int32_t k = 0; k < n0; ++k)
-      if (basis[k] < d->wcols + m) cand[n1f++] = basis[k];
-  int st = factor_b_candidates_create(env, lp, cand, n1f, cand2, n2, tol, nullptr, 0, row_mask,
-                                      &file, clock);
+  const int32_t n1f = 0;
+  int st = own ? 0
+               : factor_b_candidates_create(env, lp, cand, n1f, cand2, n2, tol, nullptr, 0,
+                                            row_mask, &file, clock);
   bool compressed = false, threshold_changed = false;
   double growth_limit = 1e60;
   price_clear_rejected(lp, clock);
@@ -1139,13 +1140,14 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
     if (own)
       st = factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide, clock);
-    if (st == 0 && (attempt > 0 || nc > n2 || n1f > 0)) {
+    if (st == 0 && (attempt > 0 || nc > n2)) {
       // Held-back artificial columns are no candidates.
       int32_t k3 = n2;
       for (int32_t k = n2; k < nc; ++k)
-        if (cand[k] < file->nvars) cand[k3++] = cand[k];
+        if (cand[k] < d->icols) cand[k3++] = cand[k];
       nc = k3;
-      st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file, clock);
+      if (file != nullptr)
+        st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file, clock);
     }
     if (st != 0) break;
     KbRun<Real, Index> run{env,   lp,    a,          clock,    F,        row_mask,
@@ -1171,7 +1173,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
         if (st == 0 && stop != 0) {
           std::swap(cur, out);
           ncur = nout;
-          st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file, clock);
+          if (file != nullptr)
+            st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file, clock);
           if (st == 0) continue;
         } else if (st == 0) {
           std::memcpy(basis, out, sizeof(int32_t) * size_t(nout));
