@@ -1,11 +1,15 @@
 // Kernel B: the factorisation that builds a basis from a starting list and
 // candidate columns, and its row-wise candidate file.
 //
-// A run factorises the work columns (the starting list) in column mode,
-// keeps the columns that took a pivot, covers the rows left without a pivot
-// by replacement columns chosen triangularly from the candidates, and
-// finally gives every row still uncovered its slack column. The m chosen
-// columns are then factorised as a square basis into the factor record.
+// With kernel A, a run factorises the work columns (the starting list) in
+// column mode, keeps the columns that took a pivot, covers the rows left
+// without a pivot by replacement columns chosen triangularly from the
+// candidates, and finally gives every row still uncovered its slack
+// column; the m chosen columns are then factorised as a square basis. With
+// kernel B's own elimination the long basis lists are thinned first, the
+// elimination takes the replacement columns in as it runs out of pivots,
+// the rows left pivot on their unit columns, and the factor comes from
+// that same elimination.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -632,13 +636,13 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 }  // namespace
 
-// Off for now: with it the crossover starts from other (valid) bases. The
-// dual push on stocfor1 then has a single entry and on boeing1 fewer than
-// the hundred that three crossover tests build on, and after the barrier
-// on pilot the primal crossover and its clean-up end optimal 2e-3 above
-// the known objective (with kernel A factorising the same chosen basis
-// they reach it). Thinned lists also make it slower than kernel A on long
-// lists: each round of added candidates eliminates the kept columns anew.
+// Off for now. With it the dual crossover after the barrier on afiro is
+// followed by a dual simplex that starts its solve again, and the push
+// counts of the crossover do not survive that restart (a test counts
+// them). And on the long lists of the netlib crash bases it is slower than
+// kernel A in column mode: the thinned list runs out of pivots, so the
+// candidate row file is built and the selection runs, and an offer of more
+// than a hundred columns makes the run start again over the grown list.
 int factor_b_own_elimination = 0;
 
 namespace {
