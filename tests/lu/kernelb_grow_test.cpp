@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kbmodel.h"
+#include "support/failalloc.h"
 #include "lutestutil.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/kernelb.h"
@@ -228,4 +229,33 @@ TEST(KernelBGrow, StopAskedByTheOfferEndsWithTheGrownList) {
   EXPECT_EQ(g.map[1], 2);
   EXPECT_EQ(g.map[2], 3);
   factor_b_steps_free(alloc_of(M), &rec);
+}
+
+// Every allocation of a growing elimination and of the layout after it may
+// fail: the call returns 1001 and leaves nothing allocated.
+TEST(KernelBGrow, AllocationFailuresReturn1001AndLeakNothing) {
+  const DenseMatrix a = from_cols(
+      4, {{2, 1, 0, 1}, {1, 3, 1, 0}, {0, 1, 4, 1}, {1, 0, 2, 5}, {3, 4, 1, 1}});
+  bool reached = false;
+  for (int64_t k = 1; k < 400 && !reached; ++k) {
+    Model M(a, "LLLL");
+    Allocator *saved = M.env->allocator;
+    zelvo_test::FailAllocator fa(k);
+    M.env->allocator = fa.get();
+    Script s;
+    s.batches = {{4, 2}, {3}};
+    FactorBSteps<double> rec;
+    Grown g = grow(M, {0, 1}, &s, 10, &rec);
+    factor_b_steps_free(fa.get(), &rec);
+    M.env->allocator = saved;
+    if (fa.failures() == 0) {
+      EXPECT_EQ(g.st, 0);
+      EXPECT_EQ(g.rank, 4);
+      reached = true;
+    } else {
+      EXPECT_EQ(g.st, 1001) << k;
+    }
+    EXPECT_EQ(fa.live(), 0) << k;
+  }
+  EXPECT_TRUE(reached);
 }

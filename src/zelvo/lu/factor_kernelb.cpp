@@ -712,6 +712,8 @@ int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_
   if (r == 0) {
     *cand = w->list;
     *cand_count = &w->count;
+  } else {
+    factor_b_candidates_free(run.env, run.file);
   }
   return r;
 }
@@ -750,9 +752,12 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   *count = 0;
   int64_t added_nnz = 0;
   int st = 0;
-  if (*run.file == nullptr && *o.cand_count > 0)
+  if (*run.file == nullptr && *o.cand_count > 0) {
     st = factor_b_candidates_create(run.env, run.lp, o.cand, *o.cand_count, nullptr, 0, run.tol,
                                     nullptr, 0, run.row_mask, run.file, run.clock);
+    // A partly built file is no file: a later attempt builds it again.
+    if (st != 0) factor_b_candidates_free(run.env, run.file);
+  }
   for (int tries = 0; tries < 2 && st == 0 && *count == 0; ++tries) {
     if (*o.cand_count > 0 && *run.file != nullptr) {
       FactorBSelect s;
