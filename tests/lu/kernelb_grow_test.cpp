@@ -29,6 +29,16 @@ struct Script {
   size_t next = 0;
   int32_t stop_after = -1;  // batch after which *stop is set
   std::vector<int32_t> ranks;  // rank seen at each request
+  std::vector<int32_t> held;   // handed out in order by feed
+  size_t fed = 0;
+  std::vector<int32_t> feed_limits;
+  static int feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
+    auto *s = static_cast<Script *>(ctx);
+    s->feed_limits.push_back(limit);
+    *count = 0;
+    while (*count < limit && s->fed < s->held.size()) out[(*count)++] = s->held[s->fed++];
+    return 0;
+  }
   static int offer(void *ctx, const int32_t *, const int32_t *, int32_t, int32_t rank, int64_t,
                    int32_t room, int32_t *out, int32_t *count, int32_t *stop) {
     auto *s = static_cast<Script *>(ctx);
@@ -62,6 +72,7 @@ Grown grow(Model &M, const std::vector<int32_t> &list, Script *script, int32_t c
   std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(M.lp->lpdata->icols_art), 1.0);
   FactorBOffer offer;
   offer.offer = &Script::offer;
+  if (!script->held.empty()) offer.feed = &Script::feed;
   offer.ctx = script;
   g.st = factor_b_eliminate_growing<double>(M.env, M.lp->lpdata, cap, &g.ncols, g.map.data(),
                                             nullptr, nullptr, 0.01, 1e-11, w_row.data(),
@@ -258,4 +269,38 @@ TEST(KernelBGrow, AllocationFailuresReturn1001AndLeakNothing) {
     EXPECT_EQ(fa.live(), 0) << k;
   }
   EXPECT_TRUE(reached);
+}
+
+// With few work columns left in play the held-back list is fed in before
+// the pivots run out (as room allows, at least a hundred at a time): a
+// dense start of 20 columns on 30 rows takes the 10 held-back columns in
+// and needs no offer.
+TEST(KernelBGrow, HeldBackColumnsComeInBeforeThePivotsRunOut) {
+  const int32_t m = 30, n = 30;
+  DenseMatrix a(m, n);
+  uint64_t x = 0x9E3779B97F4A7C15ULL;
+  for (int32_t j = 0; j < n; ++j) {
+    a.at(j, j) = 5.0;
+    for (int k = 0; k < 4; ++k) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      a.at(int32_t(x % uint64_t(m)), j) += 1.0 + double(x % 3);
+    }
+  }
+  Model M(a, std::string(size_t(m), 'E'));
+  std::vector<int32_t> list;
+  Script s;
+  for (int32_t j = 0; j < 20; ++j) list.push_back(j);
+  for (int32_t j = 20; j < n; ++j) s.held.push_back(j);
+  FactorBSteps<double> rec;
+  const int32_t cap = 45;
+  Grown g = grow(M, list, &s, cap, &rec);
+  ASSERT_EQ(g.st, 0);
+  ASSERT_GE(s.feed_limits.size(), 1u);
+  EXPECT_EQ(s.feed_limits[0], cap - 20);  // the room, below the floor of 100
+  EXPECT_EQ(s.fed, s.held.size());
+  EXPECT_TRUE(s.ranks.empty());
+  expect_factor_of_pivoted(M, g, &rec, "fed");
+  factor_b_steps_free(alloc_of(M), &rec);
 }

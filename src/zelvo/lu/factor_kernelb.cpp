@@ -741,7 +741,30 @@ struct KbOffer {
   int32_t *cand;
   int32_t *cand_count;
   KbWhole whole;
+  const int32_t *in_list2 = nullptr;  // per variable: 1 for an entry of list 2
 };
+
+// The first `limit` candidates that are not from list 2 (the held-back
+// entries, in their order) leave the candidate list for the elimination.
+template <class Real, class Index>
+int kb_feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
+  auto &o = *static_cast<KbOffer<Real, Index> *>(ctx);
+  KbRun<Real, Index> &run = *o.run;
+  *count = 0;
+  if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
+  int32_t k = 0;
+  for (int32_t q = 0; q < *o.cand_count; ++q) {
+    const int32_t v = o.cand[q];
+    if (*count < limit && (o.in_list2 == nullptr || o.in_list2[v] == 0)) out[(*count)++] = v;
+    else o.cand[k++] = v;
+  }
+  detclock_charge(run.clock, uint64_t(*o.cand_count));
+  *o.cand_count = k;
+  if (*count > 0 && *run.file != nullptr)
+    return factor_b_candidates_update(run.env, run.lp, k, o.cand, nullptr, nullptr, *run.file,
+                                      run.clock);
+  return 0;
+}
 
 template <class Real, class Index>
 int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t ncols, int32_t rank,
@@ -799,7 +822,8 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
 // with *run.stop set it holds the grown work-column list instead.
 template <class Real, class Index>
 int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
-                     int32_t *cand_count, int32_t *cand, int32_t *out, int32_t *out_count) {
+                     int32_t *cand_count, int32_t *cand, const int32_t *in_list2, int32_t *out,
+                     int32_t *out_count) {
   LpData *d = run.lp->lpdata;
   const int32_t m = d->rows;
   const int64_t widest = run.wide ? (5 * int64_t(m)) / 2 : (3 * int64_t(m)) / 2;
@@ -812,18 +836,19 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
   FactorBSteps<Real> S;
   S.growth_limit = run.growth_limit;
   int st = map && col_done && pos_of && unit_of_row ? 0 : 1001;
-  KbOffer<Real, Index> o{&run, cand, cand_count, {}};
+  KbOffer<Real, Index> o{&run, cand, cand_count, {}, in_list2};
   o.whole.done = run.whole == 0;
   int32_t ncols = nb, rank = 0;
   if (st == 0) {
     std::memcpy(map, list, sizeof(int32_t) * size_t(nb));
     FactorBOffer offer;
     offer.offer = &kb_offer<Real, Index>;
+    offer.feed = &kb_feed<Real, Index>;
     offer.ctx = &o;
     st = factor_b_eliminate_growing<Real>(run.env, d, cap, &ncols, map, run.row_mask, nullptr,
                                           run.u, run.tol, run.w_row, run.w_var, run.row_done,
                                           col_done, &rank, run.clock, &S, &offer, run.stop,
-                                          run.tick_limit, run.f->dense_threshold);
+                                          run.tick_limit, run.f->dense_threshold, run.wide);
   }
   run.rank = rank;
   if (st == 0 && run.stop != nullptr && *run.stop != 0) {
@@ -1178,7 +1203,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
       for (int32_t rerun = 0;; ++rerun) {
         int32_t stop = 0, nout = 0;
         run.stop = rerun < 5 ? &stop : nullptr;
-        st = factor_b_run_own(run, ncur, cur, &nc, cand, out, &nout);
+        st = factor_b_run_own(run, ncur, cur, &nc, cand, in_list2, out, &nout);
         if (st == 0 && stop != 0) {
           std::swap(cur, out);
           ncur = nout;

@@ -52,6 +52,11 @@ struct FactorBOffer {
   int (*offer)(void *ctx, const int32_t *row_done, const int32_t *map, int32_t ncols,
                int32_t rank, int64_t nnz, int32_t room, int32_t *out, int32_t *count,
                int32_t *stop) = nullptr;
+  // May be null. Hands out at most `limit` further columns of the list held
+  // back from the start (taken in its order, without a choice), into `out`
+  // with their number in *count; asked while the elimination still has
+  // pivots but few work columns left in play. 0 or a status.
+  int (*feed)(void *ctx, int32_t limit, int32_t *out, int32_t *count) = nullptr;
   void *ctx = nullptr;
 };
 // Nonzero: kernel B's own elimination chooses the pivoted work columns and
@@ -118,6 +123,9 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
 // entries are brought up to date through the L columns of the steps so
 // far (their entries in pivoted rows become U entries of those steps) and
 // the elimination goes on. Held rows are released when nothing is offered.
+// While pivots remain but the work columns in play fall below a fifth of
+// those at the last addition, `feed` (when given) hands out more of the
+// held-back list: at least 100 columns (1000 in wide mode), as room allows.
 // On return map[0..*ncols) are the work columns left: the pivoted ones
 // (col_done set) and, when every row has a pivot, any not needed. With
 // *stop set by the offer the call ends at once with 0. Statuses as for
@@ -130,7 +138,7 @@ int factor_b_eliminate_growing(ZLVENV *env, const LpData *d, int32_t cap, int32_
                                DetClock *clock, FactorBSteps<Real> *record,
                                const FactorBOffer *offer, int32_t *stop,
                                uint64_t tick_limit = ~uint64_t{0},
-                               double dense_threshold = 0.5);
+                               double dense_threshold = 0.5, int32_t wide = 0);
 
 // Lays out the factor of the square basis that an elimination record
 // describes: pos_of[j] is the basis position of work column j (-1 when it

@@ -1051,7 +1051,7 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
               const double *w_row, const double *w_var, int32_t *row_done, int32_t *col_done,
               int32_t *steps_row, int32_t *steps_col, int32_t *rank, DetClock *clock,
               FactorBSteps<Real> *record, uint64_t tick_limit, double dense_threshold,
-              const FactorBOffer *offer, int32_t *stop) {
+              const FactorBOffer *offer, int32_t *stop, int32_t wide) {
   const int32_t m = d->rows;
   const int32_t ncols = *ncols_io;
   if (clock == nullptr) clock = detmt_dummy_clock();
@@ -1177,6 +1177,8 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
     // Hidden parameter 1137 = 1 polls the termination check once per pass.
     int32_t v1137 = 0;
     const bool poll = env != nullptr && zlvparams_get_int(env, 1137, &v1137) == 0 && v1137 == 1;
+    // Marks of the last addition: pivots and work columns then.
+    int32_t last_pos = p0, last_ncols = E.ncols;
     while (st == 0 && E.rank < m) {
       if (poll) {
         st = callback_check_termination(env);
@@ -1185,6 +1187,29 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
       if (E.over_ticks(loop_ticks, E.rank - p0, m - p0)) {
         st = 25;
         break;
+      }
+      // Few work columns left in play: more of the held-back list comes in
+      // before the pivots run out.
+      if (growing && offer->feed != nullptr) {
+        const double in_play = double(E.ncols - E.rank);
+        if (double(cap - E.ncols) > 1.2 * in_play &&
+            in_play < 0.2 * double(last_ncols - last_pos)) {
+          const int32_t floor_count = wide ? 1000 : 100;
+          const int32_t limit =
+              std::min(std::max(floor_count, int32_t(0.5 * in_play)), cap - E.ncols);
+          int32_t got = 0;
+          st = offer->feed(offer->ctx, limit, list, &got);
+          if (st != 0) break;
+          got = std::min(got, cap - E.ncols);
+          for (int32_t q = 0; q < got && st == 0; ++q) st = E.add_column(list[q]);
+          if (st != 0) break;
+          last_pos = E.rank;
+          last_ncols = E.ncols;
+          if (got > 0) {
+            faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
+            faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
+          }
+        }
       }
       // Dense hand-off once the active submatrix is dense enough (not with
       // a row mask, nor while rows are held).
@@ -1231,6 +1256,10 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
         for (int32_t q = 0; q < got && st == 0; ++q) st = E.add_column(list[q]);
         if (st != 0) break;
       }
+      if (got > 0) {
+        last_pos = E.rank;
+        last_ncols = E.ncols;
+      }
       if (stop != nullptr && *stop != 0) break;
       if (got == 0) {
         if (released) break;
@@ -1275,7 +1304,7 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
   int32_t n = ncols;
   return eliminate<Real>(env, d, ncols, &n, map, nullptr, row_mask, held, u, tol, w_row, w_var,
                          row_done, col_done, steps_row, steps_col, rank, clock, record,
-                         tick_limit, dense_threshold, nullptr, nullptr);
+                         tick_limit, dense_threshold, nullptr, nullptr, 0);
 }
 
 template <class Real>
@@ -1285,13 +1314,13 @@ int factor_b_eliminate_growing(ZLVENV *env, const LpData *d, int32_t cap, int32_
                                int32_t *row_done, int32_t *col_done, int32_t *rank,
                                DetClock *clock, FactorBSteps<Real> *record,
                                const FactorBOffer *offer, int32_t *stop, uint64_t tick_limit,
-                               double dense_threshold) {
+                               double dense_threshold, int32_t wide) {
   if (d == nullptr || ncols == nullptr || map == nullptr || record == nullptr ||
       offer == nullptr || offer->offer == nullptr || *ncols < 0 || cap < *ncols)
     return 1003;
   return eliminate<Real>(env, d, cap, ncols, map, map, row_mask, held, u, tol, w_row, w_var,
                          row_done, col_done, nullptr, nullptr, rank, clock, record, tick_limit,
-                         dense_threshold, offer, stop);
+                         dense_threshold, offer, stop, wide);
 }
 
 template <class Real>
@@ -1322,7 +1351,7 @@ void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s) {
       ZLVENV *, const LpData *, int32_t, int32_t *, int32_t *, const int32_t *,              \
       const int32_t *, double, double, const double *, const double *, int32_t *, int32_t *, \
       int32_t *, DetClock *, FactorBSteps<R> *, const FactorBOffer *, int32_t *, uint64_t,   \
-      double);                                                                                \
+      double, int32_t);                                                                       \
   template void factor_b_steps_free<R>(Allocator *, FactorBSteps<R> *);
 ZLV_KE_INSTANTIATE(double)
 ZLV_KE_INSTANTIATE(long double)
