@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kbmodel.h"
+#include "support/failalloc.h"
 #include "lutestutil.h"
 #include "support/support.h"
 #include "zelvo/lu/factor.h"
@@ -239,6 +240,85 @@ TEST(KernelBOwn, PrimalSuperbasisFallbackKeepsThePoint) {
   EXPECT_LT(worst, 1e-4);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
+}
+
+}  // namespace
+
+namespace {
+
+// Many candidates taken at once make the run start again over the grown
+// list (more than a hundred columns in one offer): the basis is that of the
+// candidates, whether they come in one offer or over several.
+TEST(KernelBOwn, LargeOfferRunsAgainOverTheGrownList) {
+  OwnElimination on;
+  const int32_t m = 130;
+  DenseMatrix a(m, m);
+  for (int32_t j = 0; j < m; ++j) {
+    a.at(j, j) = 2.0 + double(j % 3);
+    if (j + 1 < m && j % 4 == 0) a.at(j + 1, j) = 1.0;
+  }
+  for (int32_t start : {0, 120}) {
+    Model M(a, std::string(size_t(m), 'E'));
+    std::vector<int32_t> basis(size_t(m), 0), cand;
+    int32_t nb = 0;
+    for (int32_t j = 0; j < start; ++j) basis[size_t(nb++)] = j;
+    for (int32_t j = start; j < m; ++j) cand.push_back(j);
+    int32_t nc = int32_t(cand.size()), rank = -1;
+    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(2 * m + 8), 1.0);
+    double u = 0.01;
+    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
+                                                    cand.data(), 1.5, 1e-9, nullptr, nullptr,
+                                                    &rank, nullptr, w_row.data(), w_var.data(),
+                                                    &u, 0, 0, ~uint64_t{0})),
+              0)
+        << start;
+    ASSERT_EQ(nb, m);
+    EXPECT_EQ(rank, m);
+    EXPECT_EQ(std::set<int32_t>(basis.begin(), basis.end()).size(), size_t(m));
+    for (int32_t v : basis) EXPECT_LT(v, m) << start;
+    expect_solves(M, basis, "start " + std::to_string(start));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of the driver's run may fail: the call returns 1001, or
+// 0 with a good basis when its one retry with compressed files got through,
+// and leaks nothing.
+TEST(KernelBOwn, AllocationFailuresReturn1001AndLeakNothing) {
+  OwnElimination on;
+  Model M(rank_three(), "LLLLL");
+  Allocator *saved = M.env->allocator;
+  bool reached = false;
+  for (int64_t k = 1; k < 600 && !reached; ++k) {
+    if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
+    zelvo_test::FailAllocator fa(k);
+    M.env->allocator = fa.get();
+    int st = lu_create<double, int32_t>(M.env, M.lp);
+    if (st == 0) {
+      std::vector<int32_t> basis = {0, 1, 2, 3, 4}, cand = {5};
+      int32_t nb = 5, nc = 1;
+      std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+      double u = 0.01;
+      st = factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, cand.data(),
+                                               1.5, 1e-9, nullptr, nullptr, nullptr, nullptr,
+                                               w_row.data(), w_var.data(), &u, 0, 0, ~uint64_t{0});
+      if (fa.failures() == 0) {
+        EXPECT_EQ(st, 0);
+        reached = true;
+        expect_solves(M, basis, "no failure");
+      } else {
+        EXPECT_TRUE(st == 0 || st == 1001) << k << " " << st;
+        if (st == 0) expect_solves(M, basis, "after a failure");
+      }
+    }
+    lu_free_any(M.env, M.lp);
+    M.env->allocator = saved;
+    EXPECT_EQ(fa.live(), 0) << k;
+  }
+  EXPECT_TRUE(reached);
 }
 
 }  // namespace

@@ -138,13 +138,13 @@ TEST(Crossover, LogTextsAndCountersOnAfiro) {
   }
 }
 
-TEST(Crossover, DualPushLinesAndCountersOnStocfor1) {
-  // Both crossovers leave dual superbasic positions on stocfor1: the dual
+TEST(Crossover, DualPushLinesAndCountersOnShip04s) {
+  // Both crossovers leave dual superbasic positions on ship04s: the dual
   // push announces them, has a line for its first and its last entry and
   // sums up with its counters.
   for (bool dual : {false, true}) {
     SCOPED_TRACE(dual);
-    Start s("stocfor1", true);
+    Start s("ship04s", true);
     ASSERT_EQ(s.solve(dual), 0);
     EXPECT_TRUE(s.optimal());
     const long long dp = ZLVgetcrossdpushcnt(s.env, s.lp), de = ZLVgetcrossdexchcnt(s.env, s.lp);
@@ -237,10 +237,10 @@ int count_cb(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
 
 TEST(Crossover, LpCallbackEveryHundredEntriesWithItsOrigin) {
   // More than a hundred entries in the primal push of the primal crossover
-  // (25fv47) and in the dual push of the dual crossover (boeing1).
+  // (25fv47) and in the dual push of the dual crossover (pilot4).
   for (int origin : {4, 5}) {
     SCOPED_TRACE(origin);
-    Start s(origin == 4 ? "25fv47" : "boeing1", true);
+    Start s(origin == 4 ? "25fv47" : "pilot4", true);
     Calls c;
     c.origin = origin;
     ASSERT_EQ(ZLVsetlpcallbackfunc(s.env, count_cb, &c), 0);
@@ -267,7 +267,7 @@ TEST(Crossover, CallbackAnswerAndTerminationStopThePushAborted) {
   for (bool by_terminate : {false, true}) {
     for (int origin : {4, 5}) {
       SCOPED_TRACE(std::to_string(origin) + (by_terminate ? " terminate" : " callback"));
-      Start s(origin == 4 ? "25fv47" : "boeing1", true);
+      Start s(origin == 4 ? "25fv47" : "pilot4", true);
       volatile int flag = 0;
       Calls c;
       c.origin = origin;

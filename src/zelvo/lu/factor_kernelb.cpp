@@ -1,11 +1,15 @@
 // Kernel B: the factorisation that builds a basis from a starting list and
 // candidate columns, and its row-wise candidate file.
 //
-// A run factorises the work columns (the starting list) in column mode,
-// keeps the columns that took a pivot, covers the rows left without a pivot
-// by replacement columns chosen triangularly from the candidates, and
-// finally gives every row still uncovered its slack column. The m chosen
-// columns are then factorised as a square basis into the factor record.
+// With kernel A, a run factorises the work columns (the starting list) in
+// column mode, keeps the columns that took a pivot, covers the rows left
+// without a pivot by replacement columns chosen triangularly from the
+// candidates, and finally gives every row still uncovered its slack
+// column; the m chosen columns are then factorised as a square basis. With
+// kernel B's own elimination the long basis lists are thinned first, the
+// elimination takes the replacement columns in as it runs out of pivots,
+// the rows left pivot on their unit columns, and the factor comes from
+// that same elimination.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -632,13 +636,15 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 }  // namespace
 
-// Off for now: with it the crossover starts from other (valid) bases. The
-// dual push on stocfor1 then has a single entry and on boeing1 fewer than
-// the hundred that three crossover tests build on, and after the barrier
-// on pilot the primal crossover and its clean-up end optimal 2e-3 above
-// the known objective (with kernel A factorising the same chosen basis
-// they reach it). Thinned lists also make it slower than kernel A on long
-// lists: each round of added candidates eliminates the kept columns anew.
+// Off for now. With it the dual crossover after the barrier on afiro is
+// followed by a dual simplex that starts its solve again, and the push
+// counts of the crossover do not survive that restart (a test counts
+// them). And on most of the long lists of the netlib crash bases it is
+// slower than kernel A in column mode: the thinned list runs out of
+// pivots, so the candidate row file is built and the selection runs, the
+// columns taken in are brought up to date through the steps so far, and
+// an offer of more than a hundred columns makes the run start again over
+// the grown list.
 int factor_b_own_elimination = 0;
 
 namespace {
@@ -659,7 +665,264 @@ struct KbRun {
   int32_t rank;
   int32_t whole;      // may search the whole problem for candidates once
   bool own;           // kernel B's own elimination, else kernel A
+  int32_t wide = 0;   // room for 2.5 m work columns instead of 1.5 m
+  int32_t *stop = nullptr;  // may be null: asked to run again on the grown list
 };
+
+// Candidates of the whole problem, taken once per run: structural columns
+// not at their upper bound, not in play, with 1 to 49 entries and fewer
+// than a tenth of m, after the caller's candidates. The file is rebuilt
+// over them and *cand, *cand_count point at the new list.
+struct KbWhole {
+  int32_t *list = nullptr;
+  int32_t count = 0;
+  bool done = false;
+};
+
+template <class Real, class Index>
+int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_t **cand,
+             int32_t **cand_count, KbWhole *w) {
+  const LpData *d = run.lp->lpdata;
+  const int32_t m = d->rows;
+  w->done = true;
+  w->list = kb_new<int32_t>(run.a, int64_t(**cand_count) + d->cols);
+  int32_t *mark = kb_new<int32_t>(run.a, d->icols_art);
+  if (w->list == nullptr || mark == nullptr) {
+    zlvsys_free(run.a, &mark);
+    return 1001;
+  }
+  for (int32_t j = 0; j < ncols; ++j) mark[work[j]] = 1;
+  for (int32_t k = 0; k < **cand_count; ++k) {
+    const int32_t v = (*cand)[k];
+    if (!mark[v]) w->list[w->count++] = v;
+    mark[v] = 1;
+  }
+  const int32_t before = w->count;
+  const int32_t *cstat = run.lp->basis != nullptr ? run.lp->basis->cstat : nullptr;
+  for (int32_t v = 0; v < d->cols; ++v) {
+    const int32_t l = kb_len(d, v);
+    if (mark[v] || l <= 0 || l >= 50 || double(l) >= 0.1 * m) continue;
+    if (cstat != nullptr && cstat[v] == 2) continue;
+    w->list[w->count++] = v;
+  }
+  zlvsys_free(run.a, &mark);
+  detclock_charge(run.clock, 2 * uint64_t(d->cols) + uint64_t(ncols));
+  if (w->count == before) return 0;
+  factor_b_candidates_free(run.env, run.file);
+  int r = factor_b_candidates_create(run.env, run.lp, w->list, w->count, nullptr, 0, run.tol,
+                                     nullptr, 0, run.row_mask, run.file, run.clock);
+  if (r == 0) {
+    *cand = w->list;
+    *cand_count = &w->count;
+  } else {
+    factor_b_candidates_free(run.env, run.file);
+  }
+  return r;
+}
+
+// Rows' unit columns: the row's range column, else its slack, else -1.
+void kb_unit_columns(const LpData *d, int32_t *unit_of_row) {
+  for (int32_t i = 0; i < d->rows; ++i) unit_of_row[i] = -1;
+  for (int32_t v = d->cols; v < d->wcols; ++v) {
+    VarColumn c;
+    if (kb_var_column(d, v, &c) && c.len == 1 && unit_of_row[c.rows[0]] < 0)
+      unit_of_row[c.rows[0]] = v;
+  }
+  for (int32_t v = d->wcols; v < d->icols; ++v) {
+    VarColumn c;
+    if (kb_var_column(d, v, &c) && unit_of_row[c.unit_row] < 0) unit_of_row[c.unit_row] = v;
+  }
+}
+
+// What the growing elimination is offered when it runs out of pivots:
+// candidates chosen triangularly over the rows still without a pivot,
+// then (once) candidates of the whole problem.
+template <class Real, class Index>
+struct KbOffer {
+  KbRun<Real, Index> *run;
+  int32_t *cand;
+  int32_t *cand_count;
+  KbWhole whole;
+  const int32_t *in_list2 = nullptr;  // per variable: 1 for an entry of list 2
+};
+
+// The first `limit` candidates that are not from list 2 (the held-back
+// entries, in their order) leave the candidate list for the elimination.
+template <class Real, class Index>
+int kb_feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
+  auto &o = *static_cast<KbOffer<Real, Index> *>(ctx);
+  KbRun<Real, Index> &run = *o.run;
+  *count = 0;
+  if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
+  int32_t k = 0;
+  for (int32_t q = 0; q < *o.cand_count; ++q) {
+    const int32_t v = o.cand[q];
+    if (*count < limit && (o.in_list2 == nullptr || o.in_list2[v] == 0)) out[(*count)++] = v;
+    else o.cand[k++] = v;
+  }
+  detclock_charge(run.clock, uint64_t(*o.cand_count));
+  *o.cand_count = k;
+  if (*count > 0 && *run.file != nullptr)
+    return factor_b_candidates_update(run.env, run.lp, k, o.cand, nullptr, nullptr, *run.file,
+                                      run.clock);
+  return 0;
+}
+
+template <class Real, class Index>
+int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t ncols, int32_t rank,
+             int64_t nnz, int32_t room, int32_t *out, int32_t *count, int32_t *stop) {
+  auto &o = *static_cast<KbOffer<Real, Index> *>(ctx);
+  KbRun<Real, Index> &run = *o.run;
+  const int32_t m = run.lp->lpdata->rows;
+  *count = 0;
+  int64_t added_nnz = 0;
+  int st = 0;
+  if (*run.file == nullptr && *o.cand_count > 0) {
+    st = factor_b_candidates_create(run.env, run.lp, o.cand, *o.cand_count, nullptr, 0, run.tol,
+                                    nullptr, 0, run.row_mask, run.file, run.clock);
+    // A partly built file is no file: a later attempt builds it again.
+    if (st != 0) factor_b_candidates_free(run.env, run.file);
+  }
+  for (int tries = 0; tries < 2 && st == 0 && *count == 0; ++tries) {
+    if (*o.cand_count > 0 && *run.file != nullptr) {
+      FactorBSelect s;
+      s.chosen = out;
+      s.chosen_count = count;
+      s.nnz_out = &added_nnz;
+      s.cand = o.cand;
+      s.cand_count = o.cand_count;
+      s.f = 1e300;
+      s.tol = run.tol;
+      s.work_map = map;
+      s.work_count = ncols;
+      s.w_row = run.w_row;
+      s.w_var = run.w_var;
+      s.row_done = row_done;
+      s.limit = std::min(room, m - rank);
+      s.fallback = 1;
+      s.file = *run.file;
+      s.tick_limit = run.tick_limit;
+      st = factor_b_select_columns(run.env, run.lp, &s, run.clock);
+    }
+    if (st == 0 && *count == 0 && !o.whole.done)
+      st = kb_widen(run, map, ncols, &o.cand, &o.cand_count, &o.whole);
+  }
+  // Many columns or entries at once: a fresh run orders them better.
+  if (st == 0 && stop != nullptr &&
+      (double(*count) > std::max(0.1 * double(ncols), 100.0) ||
+       double(added_nnz) > std::max(0.3 * double(nnz), 100.0)))
+    *stop = 1;
+  return st;
+}
+
+// One run of the kernel with its own elimination: the work columns grow
+// by the candidates offered when the pivots run out, dependent columns
+// leave, the rows left get their unit columns (artificials are rebuilt
+// from scratch: a kept one becomes a new artificial of its row), and the
+// factor comes from the same elimination. On success `out` holds the
+// basis (m entries; the pivoted columns, rank of them, with a row mask);
+// with *run.stop set it holds the grown work-column list instead.
+template <class Real, class Index>
+int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
+                     int32_t *cand_count, int32_t *cand, const int32_t *in_list2, int32_t *out,
+                     int32_t *out_count) {
+  LpData *d = run.lp->lpdata;
+  const int32_t m = d->rows;
+  const int64_t widest = run.wide ? (5 * int64_t(m)) / 2 : (3 * int64_t(m)) / 2;
+  const int32_t cap = int32_t(std::max<int64_t>(
+      nb, std::min<int64_t>(int64_t(nb) + m + *cand_count, std::max<int64_t>(widest, m))));
+  int32_t *map = kb_new<int32_t>(run.a, int64_t(cap) + m);
+  int32_t *col_done = kb_new<int32_t>(run.a, int64_t(cap) + m);
+  int32_t *pos_of = kb_new<int32_t>(run.a, int64_t(cap) + m);
+  int32_t *unit_of_row = kb_new<int32_t>(run.a, m);
+  FactorBSteps<Real> S;
+  S.growth_limit = run.growth_limit;
+  int st = map && col_done && pos_of && unit_of_row ? 0 : 1001;
+  KbOffer<Real, Index> o{&run, cand, cand_count, {}, in_list2};
+  o.whole.done = run.whole == 0;
+  int32_t ncols = nb, rank = 0;
+  if (st == 0) {
+    std::memcpy(map, list, sizeof(int32_t) * size_t(nb));
+    FactorBOffer offer;
+    offer.offer = &kb_offer<Real, Index>;
+    offer.feed = &kb_feed<Real, Index>;
+    offer.ctx = &o;
+    st = factor_b_eliminate_growing<Real>(run.env, d, cap, &ncols, map, run.row_mask, nullptr,
+                                          run.u, run.tol, run.w_row, run.w_var, run.row_done,
+                                          col_done, &rank, run.clock, &S, &offer, run.stop,
+                                          run.tick_limit, run.f->dense_threshold, run.wide);
+  }
+  run.rank = rank;
+  if (st == 0 && run.stop != nullptr && *run.stop != 0) {
+    std::memcpy(out, map, sizeof(int32_t) * size_t(ncols));
+    *out_count = ncols;
+  } else if (st == 0 && run.row_mask != nullptr) {
+    int32_t k = 0;
+    for (int32_t j = 0; j < ncols; ++j)
+      if (col_done[j]) out[k++] = map[j];
+    *out_count = k;
+  } else if (st == 0) {
+    // Pivoted artificials come back as new artificials of their rows.
+    for (int32_t j = 0; j < ncols; ++j)
+      if (col_done[j] && map[j] >= d->icols) map[j] = ~d->slack_rows[map[j] - d->wcols];
+    simputil_drop_artificials(run.lp);
+    for (int32_t j = 0; j < ncols && st == 0; ++j)
+      if (map[j] < 0 && (map[j] = simputil_add_artificial(run.lp, ~map[j])) < 0) st = 1001;
+    kb_unit_columns(d, unit_of_row);
+    int32_t p = 0;
+    for (int32_t j = 0; j < ncols; ++j) pos_of[j] = col_done[j] ? p++ : -1;
+    // Every row left pivots on its unit column: brought up to date it
+    // keeps its one entry, so it has neither L nor U entries.
+    for (int32_t i = 0; i < m && st == 0; ++i) {
+      if (run.row_done[i]) continue;
+      int32_t v = unit_of_row[i];
+      if (v < 0 && (v = simputil_add_artificial(run.lp, i)) < 0) {
+        st = 1001;
+        break;
+      }
+      VarColumn c;
+      kb_var_column(d, v, &c);
+      const double coef = c.unit_row >= 0 ? c.unit_val : c.vals[0];
+      const int32_t t = S.steps;
+      S.row[t] = i;
+      S.col[t] = ncols;
+      S.piv[t] = Real(coef);
+      S.lbeg[t + 1] = S.lcount;
+      S.ubeg[t + 1] = S.ucount;
+      S.steps += 1;
+      map[ncols] = v;
+      col_done[ncols] = 1;
+      pos_of[ncols++] = p++;
+      run.row_done[i] = 1;
+    }
+    if (st == 0 && p != m) st = ZLV_FACTOR_SINGULAR;
+    int64_t nnz = 0;
+    for (int32_t j = 0; st == 0 && j < ncols; ++j) {
+      if (pos_of[j] < 0) continue;
+      out[pos_of[j]] = map[j];
+      VarColumn c;
+      kb_var_column(d, map[j], &c);
+      kb_for_entries(c, [&](int32_t, double v) { nnz += v != 0.0; });
+    }
+    if (st == 0) {
+      lu_record_discard(run.env, run.f);
+      st = factor_b_finish_record<Real, Index>(run.env, run.f, m, nnz, pos_of, &S, run.u,
+                                               run.clock);
+    }
+    if (st == 0) {
+      *out_count = m;
+      run.rank = m;
+    }
+  }
+  factor_b_steps_free(run.a, &S);
+  zlvsys_free(run.a, &map);
+  zlvsys_free(run.a, &col_done);
+  zlvsys_free(run.a, &pos_of);
+  zlvsys_free(run.a, &unit_of_row);
+  zlvsys_free(run.a, &o.whole.list);
+  detclock_charge(run.clock, 4 * uint64_t(m));
+  return st;
+}
 
 // Factorises `ncols` variables of `work` in column mode; on return the
 // pivoted ones are compacted to the front (order kept) and *ncols is the
@@ -667,24 +930,6 @@ struct KbRun {
 template <class Real, class Index>
 int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
   const LpData *d = run.lp->lpdata;
-  if (run.own) {
-    int32_t *col_done = kb_new<int32_t>(run.a, *ncols);
-    if (col_done == nullptr) return 1001;
-    int32_t rank = 0;
-    int st = factor_b_eliminate_columns<Real>(run.env, d, *ncols, work, run.row_mask, nullptr,
-                                              run.u, run.tol, run.w_row, run.w_var, run.row_done,
-                                              col_done, nullptr, nullptr, &rank, run.clock,
-                                              nullptr, run.tick_limit, run.f->dense_threshold);
-    if (st == 0) {
-      int32_t k = 0;
-      for (int32_t j = 0; j < *ncols; ++j)
-        if (col_done[j]) work[k++] = work[j];
-      *ncols = k;
-      run.rank = k;
-    }
-    zlvsys_free(run.a, &col_done);
-    return st;
-  }
   KbColumns cols;
   int st = kb_columns_build(run.a, d, *ncols, work, &cols);
   int32_t *pos_done = kb_new<int32_t>(run.a, *ncols);
@@ -732,17 +977,7 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
   if (work == nullptr || chosen == nullptr || unit_of_row == nullptr) st = 1001;
   if (st == 0) {
     std::memcpy(work, basis, sizeof(int32_t) * size_t(ncols));
-    for (int32_t i = 0; i < m; ++i) unit_of_row[i] = -1;
-    // Range columns first, then slacks; the first unit column of a row wins.
-    for (int32_t v = d->cols; v < d->wcols; ++v) {
-      VarColumn c;
-      if (kb_var_column(d, v, &c) && c.len == 1 && unit_of_row[c.rows[0]] < 0)
-        unit_of_row[c.rows[0]] = v;
-    }
-    for (int32_t v = d->wcols; v < d->icols; ++v) {
-      VarColumn c;
-      if (kb_var_column(d, v, &c) && unit_of_row[c.unit_row] < 0) unit_of_row[c.unit_row] = v;
-    }
+    kb_unit_columns(d, unit_of_row);
   }
   int32_t in_play = 0;
   for (int32_t i = 0; i < m; ++i) in_play += (run.row_mask == nullptr || run.row_mask[i] != 0);
@@ -751,41 +986,9 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
   // Candidates of the whole problem (once per run): structural columns not
   // at their upper bound, not in play, with 1 to 49 entries and fewer
   // than a tenth of m.
-  int32_t *wide_list = nullptr;
-  int32_t wide_count = 0;
-  bool whole_done = run.whole == 0;
-  auto widen = [&]() -> int {
-    whole_done = true;
-    wide_list = kb_new<int32_t>(run.a, int64_t(*cand_count) + d->cols);
-    int32_t *mark = kb_new<int32_t>(run.a, d->icols_art);
-    if (wide_list == nullptr || mark == nullptr) {
-      zlvsys_free(run.a, &mark);
-      return 1001;
-    }
-    for (int32_t j = 0; j < ncols; ++j) mark[work[j]] = 1;
-    for (int32_t k = 0; k < *cand_count; ++k) {
-      if (!mark[cand[k]]) wide_list[wide_count++] = cand[k];
-      mark[cand[k]] = 1;
-    }
-    const int32_t before = wide_count;
-    const int32_t *cstat = run.lp->basis != nullptr ? run.lp->basis->cstat : nullptr;
-    for (int32_t v = 0; v < d->cols; ++v) {
-      const int32_t l = kb_len(d, v);
-      if (mark[v] || l <= 0 || l >= 50 || double(l) >= 0.1 * m) continue;
-      if (cstat != nullptr && cstat[v] == 2) continue;
-      wide_list[wide_count++] = v;
-    }
-    zlvsys_free(run.a, &mark);
-    if (wide_count == before) return 0;
-    factor_b_candidates_free(run.env, run.file);
-    int r = factor_b_candidates_create(run.env, run.lp, wide_list, wide_count, nullptr, 0,
-                                       run.tol, nullptr, 0, run.row_mask, run.file, run.clock);
-    if (r == 0) {
-      cand = wide_list;
-      cand_count = &wide_count;
-    }
-    return r;
-  };
+  KbWhole whole;
+  whole.done = run.whole == 0;
+  auto widen = [&]() -> int { return kb_widen(run, work, ncols, &cand, &cand_count, &whole); };
   for (int32_t round = 0; st == 0 && round <= m; ++round) {
     if (run.tick_limit != ~uint64_t{0} && run.clock->count > run.tick_limit) {
       st = 25;
@@ -814,7 +1017,7 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
         s.tick_limit = run.tick_limit;
         st = factor_b_select_columns(run.env, run.lp, &s, run.clock);
       }
-      if (st == 0 && nch == 0 && !whole_done) st = widen();
+      if (st == 0 && nch == 0 && !whole.done) st = widen();
     }
     if (st != 0 || nch == 0) break;
     if (int64_t(ncols) + nch + m > cap) {
@@ -832,12 +1035,11 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
     }
     for (int32_t k = 0; k < nch; ++k) work[ncols++] = chosen[k];
   }
-  // A square factor that leaves positions without a pivot keeps the
-  // pivoted ones and gives the rows left over their unit columns, as the
-  // rounds above do, and is factorised again (at most ten times).
-  for (int32_t repairs = 0; st == 0 && run.row_mask == nullptr; ++repairs) {
-    // Artificial columns are rebuilt from scratch: a kept artificial
-    // becomes a new artificial of the same row.
+  // Rows left without a pivot get their unit columns and the m chosen
+  // columns are factorised as a square basis. Artificial columns are
+  // rebuilt from scratch: a kept artificial becomes a new artificial of
+  // the same row.
+  if (st == 0 && run.row_mask == nullptr) {
     for (int32_t j = 0; j < ncols; ++j) {
       if (work[j] >= d->icols) {
         VarColumn c;
@@ -866,17 +1068,11 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
     }
     if (st == 0 && ncols != m) st = ZLV_FACTOR_SINGULAR;
     if (st == 0) {
-      // The chosen columns as a square basis.
       KbColumns cols;
-      if (!run.own) st = kb_columns_build(run.a, d, m, work, &cols);
+      st = kb_columns_build(run.a, d, m, work, &cols);
       int32_t *pos_done = kb_new<int32_t>(run.a, m);
       if (st == 0 && pos_done == nullptr) st = 1001;
-      if (st == 0 && run.own) {
-        // The same elimination factorises the chosen basis.
-        st = factor_b_factor_basis<Real, Index>(run.env, run.f, d, work, run.u, run.tol,
-                                                run.growth_limit, run.w_row, run.w_var, run.row_done, pos_done,
-                                                &run.rank, run.clock, run.tick_limit);
-      } else if (st == 0) {
+      if (st == 0) {
         FactorKernelArgs args;
         args.markowitz = run.u;
         args.sing_tol = run.tol;
@@ -888,15 +1084,6 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
         st = factor_kernel_a<Real, Index>(run.env, run.f, &cols.view, &args, run.clock);
         run.rank = args.rank;
       }
-      if (st == ZLV_FACTOR_SINGULAR && run.own && repairs < 10) {
-        int32_t k = 0;
-        for (int32_t p = 0; p < m; ++p)
-          if (pos_done[p]) work[k++] = work[p];
-        ncols = k;
-        st = 0;
-        zlvsys_free(run.a, &pos_done);
-        continue;
-      }
       zlvsys_free(run.a, &pos_done);
       kb_columns_free(run.a, &cols);
     }
@@ -904,7 +1091,6 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
       std::memcpy(basis, work, sizeof(int32_t) * size_t(m));
       *basis_count = m;
     }
-    break;
   }
   if (st == 0 && run.row_mask != nullptr) {
     std::memcpy(basis, work, sizeof(int32_t) * size_t(ncols));
@@ -913,7 +1099,7 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
   zlvsys_free(run.a, &work);
   zlvsys_free(run.a, &chosen);
   zlvsys_free(run.a, &unit_of_row);
-  zlvsys_free(run.a, &wide_list);
+  zlvsys_free(run.a, &whole.list);
   detclock_charge(run.clock, 4 * uint64_t(m));
   return st;
 }
@@ -964,14 +1150,13 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   for (int32_t k = 0; k < n2; ++k) in_list2[cand2[k]] = 1;
   CandidateRowFile *file = nullptr;
   // Kernel B's own elimination comes with the thinning of long basis lists;
-  // the file then holds the basis list too, for the entries held back.
+  // its file is built when a run first runs out of pivots, from the
+  // candidates of that moment (list 2 and the entries held back).
   const bool own = factor_b_own_elimination != 0;
-  int32_t n1f = 0;
-  if (own)
-    for (int32_t k = 0; k < n0; ++k)
-      if (basis[k] < d->wcols + m) cand[n1f++] = basis[k];
-  int st = factor_b_candidates_create(env, lp, cand, n1f, cand2, n2, tol, nullptr, 0, row_mask,
-                                      &file, clock);
+  const int32_t n1f = 0;
+  int st = own ? 0
+               : factor_b_candidates_create(env, lp, cand, n1f, cand2, n2, tol, nullptr, 0,
+                                            row_mask, &file, clock);
   bool compressed = false, threshold_changed = false;
   double growth_limit = 1e60;
   price_clear_rejected(lp, clock);
@@ -991,19 +1176,52 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
     if (own)
       st = factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide, clock);
-    if (st == 0 && (attempt > 0 || nc > n2 || n1f > 0)) {
+    if (st == 0 && (attempt > 0 || nc > n2)) {
       // Held-back artificial columns are no candidates.
       int32_t k3 = n2;
       for (int32_t k = n2; k < nc; ++k)
-        if (cand[k] < file->nvars) cand[k3++] = cand[k];
+        if (cand[k] < d->icols) cand[k3++] = cand[k];
       nc = k3;
-      st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file, clock);
+      if (file != nullptr)
+        st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file, clock);
     }
     if (st != 0) break;
     KbRun<Real, Index> run{env,   lp,    a,          clock,    F,        row_mask,
                            *markowitz, tol, growth_limit, f, w_row, w_var,
                            &file, tick_limit, row_done, 0, whole_problem, own};
-    st = factor_b_run(run, &nb, basis, &nc, cand);
+    if (own) {
+      // A run whose additions ask for it starts again over its grown list,
+      // five times at most; the sixth cannot ask.
+      run.wide = wide;
+      const int64_t room = std::max<int64_t>(nb, (5 * int64_t(m)) / 2) + 2 * int64_t(m) + 1;
+      int32_t *lists = kb_new<int32_t>(a, 2 * room);
+      if (lists == nullptr) {
+        st = 1001;
+        break;
+      }
+      int32_t *cur = lists, *out = lists + room;
+      int32_t ncur = nb;
+      std::memcpy(cur, basis, sizeof(int32_t) * size_t(nb));
+      for (int32_t rerun = 0;; ++rerun) {
+        int32_t stop = 0, nout = 0;
+        run.stop = rerun < 5 ? &stop : nullptr;
+        st = factor_b_run_own(run, ncur, cur, &nc, cand, in_list2, out, &nout);
+        if (st == 0 && stop != 0) {
+          std::swap(cur, out);
+          ncur = nout;
+          if (file != nullptr)
+            st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file, clock);
+          if (st == 0) continue;
+        } else if (st == 0) {
+          std::memcpy(basis, out, sizeof(int32_t) * size_t(nout));
+          nb = nout;
+        }
+        break;
+      }
+      zlvsys_free(a, &lists);
+    } else {
+      st = factor_b_run(run, &nb, basis, &nc, cand);
+    }
     if (st == 0) {
       *basis_count = nb;
       if (rank_out != nullptr) *rank_out = run.rank;

@@ -35,6 +35,29 @@ struct FactorBSteps {
   int32_t singleton_order = 1;
   int32_t after_col_singletons = 0, after_row_singletons = 0;
   int64_t singleton_eliminated = 0;
+  // U entries of work columns added after the step was taken: step xstep[q]
+  // has the entry (xind[q], xval[q] / pivot) as well.
+  int32_t *xstep = nullptr, *xind = nullptr;
+  Real *xval = nullptr;
+  int64_t xcount = 0, xcap = 0;
+};
+
+// Offers further work columns to an elimination that has no acceptable
+// pivot left: appends at most `room` variables to `out` and sets *count
+// (0: none). row_done flags the rows that have a pivot, map[0..ncols) are
+// the work columns, nnz the entries of the work columns plus the fill so
+// far. May set *stop (when stop is not null) to ask for a fresh run over
+// the enlarged list. 0 or a status that ends the elimination.
+struct FactorBOffer {
+  int (*offer)(void *ctx, const int32_t *row_done, const int32_t *map, int32_t ncols,
+               int32_t rank, int64_t nnz, int32_t room, int32_t *out, int32_t *count,
+               int32_t *stop) = nullptr;
+  // May be null. Hands out at most `limit` further columns of the list held
+  // back from the start (taken in its order, without a choice), into `out`
+  // with their number in *count; asked while the elimination still has
+  // pivots but few work columns left in play. 0 or a status.
+  int (*feed)(void *ctx, int32_t limit, int32_t *out, int32_t *count) = nullptr;
+  void *ctx = nullptr;
 };
 // Nonzero: kernel B's own elimination chooses the pivoted work columns and
 // factorises the chosen basis, and the driver thins long basis lists; 0:
@@ -89,6 +112,44 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
                                FactorBSteps<Real> *record = nullptr,
                                uint64_t tick_limit = ~uint64_t{0},
                                double dense_threshold = 0.5);
+
+// Kernel B's elimination with its record (L and U entries of every step)
+// that grows its work columns instead of starting again. map has room for
+// cap work columns, of which *ncols are given; col_done has cap entries.
+// When no acceptable pivot is left (or the dense kernel has taken the
+// rest), the columns without a pivot leave (dependent), the empty ones are
+// dropped and the rest renumbered (map, col_done, the steps' columns and
+// their U entries follow), and `offer` is asked for more columns; their
+// entries are brought up to date through the L columns of the steps so
+// far (their entries in pivoted rows become U entries of those steps) and
+// the elimination goes on. Held rows are released when nothing is offered.
+// While pivots remain but the work columns in play fall below a fifth of
+// those at the last addition, `feed` (when given) hands out more of the
+// held-back list: at least 100 columns (1000 in wide mode), as room allows.
+// On return map[0..*ncols) are the work columns left: the pivoted ones
+// (col_done set) and, when every row has a pivot, any not needed. With
+// *stop set by the offer the call ends at once with 0. Statuses as for
+// factor_b_eliminate_columns.
+template <class Real>
+int factor_b_eliminate_growing(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols,
+                               int32_t *map, const int32_t *row_mask, const int32_t *held,
+                               double u, double tol, const double *w_row, const double *w_var,
+                               int32_t *row_done, int32_t *col_done, int32_t *rank,
+                               DetClock *clock, FactorBSteps<Real> *record,
+                               const FactorBOffer *offer, int32_t *stop,
+                               uint64_t tick_limit = ~uint64_t{0},
+                               double dense_threshold = 0.5, int32_t wide = 0);
+
+// Lays out the factor of the square basis that an elimination record
+// describes: pos_of[j] is the basis position of work column j (-1 when it
+// is not in the basis), steps whose column has no position are not
+// allowed. U entries of columns without a position are left out. nnz is
+// the entries of the basis columns. Tests the pivot ratio against the
+// threshold u (9009 when poor). 0, 1001, 9009, 9023.
+template <class Real, class Index>
+int factor_b_finish_record(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz,
+                           const int32_t *pos_of, FactorBSteps<Real> *rec, double u,
+                           DetClock *clock);
 
 // Factorises the m variables of `basis` (simplex numbering) by kernel B's
 // elimination into the factor record, in the layout kernel A leaves: L

@@ -151,6 +151,14 @@ struct Elim {
   uint64_t tick_limit = kDetUnlimited;
   int64_t active = 0;  // entries of the rows not done
   double dense_threshold = 0.5;
+  // The growing form: room for cap work columns, the step of each pivoted
+  // row, and the scratch that brings an added column up to date.
+  int32_t cap = 0;
+  int32_t *mapw = nullptr;
+  int32_t *rstep = nullptr;
+  Real *xv = nullptr;
+  int32_t *xmark = nullptr, *xheap = nullptr, *xlist = nullptr;
+  int64_t basis_nnz = 0;  // entries of the work columns loaded
 
   // Clock count with the work not yet charged.
   uint64_t ticks_now() const {
@@ -189,6 +197,7 @@ struct Elim {
   void open_step(int32_t i, int32_t j, Real v) {
     row_done[i] = 1;
     col_done[j] = 1;
+    if (rstep != nullptr) rstep[i] = rank;
     if (steps_row != nullptr) steps_row[rank] = i;
     if (steps_col != nullptr) steps_col[rank] = j;
     if (rec == nullptr) return;
@@ -656,7 +665,10 @@ struct Elim {
       rows.len[rl[q]] = 0;
       rcnt[rl[q]] = 0;
     }
-    for (int32_t b = 0; b < nc; ++b) ccnt[cl[b]] = 0;
+    for (int32_t b = 0; b < nc; ++b) {
+      ccnt[cl[b]] = 0;
+      cols.len[cl[b]] = 0;
+    }
     active = 0;
     zlvsys_free(a, &dense);
     zlvsys_free(a, &perm);
@@ -664,6 +676,210 @@ struct Elim {
     zlvsys_free(a, &cl);
     zlvsys_free(a, &cw);
     return st;
+  }
+
+  bool push_x(int32_t t, int32_t c, Real v) {
+    if (rec->xcount + 1 > rec->xcap) {
+      const int64_t old_cap = rec->xcap;
+      if (!steps_reserve(a, &rec->xind, &rec->xval, &rec->xcap, rec->xcount + 1)) return false;
+      void *q = rec->xstep == nullptr
+                    ? zlvsys_malloc(a, sizeof(int32_t) * size_t(rec->xcap))
+                    : zlvsys_realloc(a, rec->xstep, sizeof(int32_t) * size_t(rec->xcap));
+      if (q == nullptr) {
+        rec->xcap = old_cap;
+        return false;
+      }
+      rec->xstep = static_cast<int32_t *>(q);
+    }
+    rec->xstep[rec->xcount] = t;
+    rec->xind[rec->xcount] = c;
+    rec->xval[rec->xcount++] = v;
+    return true;
+  }
+
+  // Makes variable v work column ncols: its entries pass through the L
+  // columns of the steps so far, in step order; what lands in a pivoted
+  // row is a U entry of that row's step, the rest enters the row and column
+  // files (largest magnitude first in every row). 0 or 1001.
+  int add_column(int32_t v) {
+    const int32_t j = ncols;
+    int32_t nt = 0, nh = 0;
+    auto touch = [&](int32_t r, Real x) {
+      if (xmark[r] == 0) {
+        xmark[r] = 1;
+        xv[r] = x;
+        xlist[nt++] = r;
+        if (row_done[r] && rstep[r] >= 0) {
+          xheap[nh++] = rstep[r];
+          std::push_heap(xheap, xheap + nh, std::greater<int32_t>());
+        }
+      } else {
+        xv[r] += x;
+      }
+    };
+    int32_t len = 0;
+    if (v < d->wcols) {
+      const int64_t b = d->matbeg[v];
+      const int64_t e = d->matend != nullptr ? d->matend[v] : b + d->matcnt[v];
+      for (int64_t q = b; q < e; ++q) {
+        const int32_t r = d->matind[q];
+        if (d->matval[q] == 0.0 || (row_done[r] && rstep[r] < 0)) continue;
+        touch(r, Real(d->matval[q]));
+        ++len;
+      }
+    } else {
+      const int32_t r = d->slack_rows[v - d->wcols];
+      if (!(row_done[r] && rstep[r] < 0)) {
+        touch(r, Real(d->slack_coef[v - d->wcols]));
+        ++len;
+      }
+    }
+    basis_nnz += len;
+    int st = 0;
+    while (nh > 0 && st == 0) {
+      std::pop_heap(xheap, xheap + nh, std::greater<int32_t>());
+      const int32_t t = xheap[--nh];
+      const int32_t r = rec->row[t];
+      const Real x = xv[r];
+      if (double(std::fabs(x)) < kDropTol) continue;
+      if (!push_x(t, j, x / rec->piv[t])) st = 1001;
+      for (int64_t q = rec->lbeg[t]; q < rec->lbeg[t + 1]; ++q) touch(rec->lind[q], rec->lval[q] * x);
+      work += 3 * uint64_t(rec->lbeg[t + 1] - rec->lbeg[t]) + 2;
+    }
+    int32_t c = 0;
+    for (int32_t q = 0; q < nt; ++q) {
+      const int32_t r = xlist[q];
+      if (!row_done[r] && double(std::fabs(xv[r])) >= kDropTol) ++c;
+    }
+    mapw[j] = v;
+    col_done[j] = 0;
+    cols.len[j] = 0;
+    cols.room[j] = 0;
+    cols.start[j] = 0;
+    ccnt[j] = 0;
+    where[j] = -1;
+    ncols += 1;
+    if (st == 0 && c > 0 && !cols.reserve(a, j, c, &work)) st = 1001;
+    for (int32_t q = 0; q < nt; ++q) {
+      const int32_t r = xlist[q];
+      xmark[r] = 0;
+      if (st != 0 || row_done[r] || double(std::fabs(xv[r])) < kDropTol) continue;
+      if (!rows.reserve(a, r, 1, &work)) {
+        st = 1001;
+        continue;
+      }
+      const int64_t s = rows.start[r];
+      const int64_t slot = s + rows.len[r];
+      rows.idx[slot] = j;
+      rows.val[slot] = xv[r];
+      if (rows.len[r] > 0 && std::fabs(xv[r]) > std::fabs(rows.val[s])) {
+        std::swap(rows.idx[s], rows.idx[slot]);
+        std::swap(rows.val[s], rows.val[slot]);
+      }
+      rows.len[r] += 1;
+      rcnt[r] = rows.len[r];
+      cols.idx[cols.start[j] + cols.len[j]++] = r;
+      active += 1;
+    }
+    ccnt[j] = cols.len[j];
+    work += 4 * uint64_t(nt) + 4;
+    return st;
+  }
+
+  // The work columns without a pivot that still have active entries are
+  // dependent on the pivoted ones (or hold no acceptable pivot): their
+  // entries leave the rows. Returns true when some column was emptied.
+  bool drop_dependent() {
+    bool any = false;
+    for (int32_t j = 0; j < ncols; ++j)
+      if (!col_done[j] && ccnt[j] > 0) {
+        ccnt[j] = -1;
+        cols.len[j] = 0;
+        any = true;
+      }
+    work += uint64_t(ncols);
+    if (!any) return false;
+    active = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      if (row_done[i] || rows.len[i] == 0) continue;
+      const int64_t s = rows.start[i];
+      int32_t q = 0;
+      for (int32_t t = 0; t < rows.len[i]; ++t)
+        if (ccnt[rows.idx[s + t]] >= 0) {
+          rows.idx[s + q] = rows.idx[s + t];
+          rows.val[s + q++] = rows.val[s + t];
+        }
+      work += 3 * uint64_t(rows.len[i]);
+      rows.len[i] = q;
+      rcnt[i] = q;
+      active += q;
+      if (q > 1) largest_first(i);
+    }
+    for (int32_t j = 0; j < ncols; ++j)
+      if (ccnt[j] < 0) ccnt[j] = 0;
+    return true;
+  }
+
+  // Removes the work columns that have no pivot and no active entry and
+  // renumbers the rest in their order: the map, the done flags, the counts
+  // and patterns, the row entries, the steps' columns and their U entries.
+  // `scratch` has room for ncols.
+  void drop_empty_columns(int32_t *scratch) {
+    int32_t k = 0;
+    for (int32_t j = 0; j < ncols; ++j) scratch[j] = (col_done[j] || ccnt[j] > 0) ? k++ : -1;
+    work += uint64_t(ncols);
+    if (k == ncols) return;
+    for (int32_t j = 0; j < ncols; ++j) {
+      const int32_t n = scratch[j];
+      if (n < 0 || n == j) continue;
+      mapw[n] = mapw[j];
+      col_done[n] = col_done[j];
+      ccnt[n] = ccnt[j];
+      cols.start[n] = cols.start[j];
+      cols.len[n] = cols.len[j];
+      cols.room[n] = cols.room[j];
+    }
+    for (int32_t j = k; j < ncols; ++j) {
+      cols.len[j] = 0;
+      cols.room[j] = 0;
+      ccnt[j] = 0;
+      col_done[j] = 0;
+      where[j] = -1;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      if (row_done[i]) continue;
+      const int64_t s = rows.start[i];
+      for (int32_t t = 0; t < rows.len[i]; ++t) rows.idx[s + t] = scratch[rows.idx[s + t]];
+      work += uint64_t(rows.len[i]);
+    }
+    if (rec != nullptr) {
+      for (int32_t t = 0; t < rec->steps; ++t) rec->col[t] = scratch[rec->col[t]];
+      int64_t q = 0;
+      for (int32_t t = 0; t < rec->steps; ++t) {
+        const int64_t b = rec->ubeg[t], e = rec->ubeg[t + 1];
+        rec->ubeg[t] = q;
+        for (int64_t p = b; p < e; ++p) {
+          const int32_t n = scratch[rec->uind[p]];
+          if (n < 0) continue;
+          rec->uind[q] = n;
+          rec->uval[q++] = rec->uval[p];
+        }
+      }
+      rec->ubeg[rec->steps] = q;
+      work += uint64_t(rec->ucount);
+      rec->ucount = q;
+      q = 0;
+      for (int64_t p = 0; p < rec->xcount; ++p) {
+        const int32_t n = scratch[rec->xind[p]];
+        if (n < 0) continue;
+        rec->xstep[q] = rec->xstep[p];
+        rec->xind[q] = n;
+        rec->xval[q++] = rec->xval[p];
+      }
+      work += uint64_t(rec->xcount);
+      rec->xcount = q;
+    }
+    ncols = k;
   }
 
   // Eliminates with pivot (i, j). 0 or 1001.
@@ -681,6 +897,7 @@ struct Elim {
     remove_at(i, p);
     row_done[i] = 1;
     col_done[j] = 1;
+    if (rstep != nullptr) rstep[i] = rank;
     int64_t si = rows.start[i];
     if (rec != nullptr) {
       // The rest of the pivot row is the U row of this step.
@@ -822,15 +1039,21 @@ struct Elim {
 
 }  // namespace
 
+namespace {
+
+// One elimination. Without an offer the work columns are fixed (cap ==
+// ncols) and the loop ends once no acceptable pivot is left; with one it
+// keeps the record, grows its work columns and goes on (see
+// factor_b_eliminate_growing).
 template <class Real>
-int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, const int32_t *map,
-                               const int32_t *row_mask, const int32_t *held, double u,
-                               double tol, const double *w_row, const double *w_var,
-                               int32_t *row_done, int32_t *col_done, int32_t *steps_row,
-                               int32_t *steps_col, int32_t *rank, DetClock *clock,
-                               FactorBSteps<Real> *record, uint64_t tick_limit,
-                               double dense_threshold) {
+int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, const int32_t *map,
+              int32_t *mapw, const int32_t *row_mask, const int32_t *held, double u, double tol,
+              const double *w_row, const double *w_var, int32_t *row_done, int32_t *col_done,
+              int32_t *steps_row, int32_t *steps_col, int32_t *rank, DetClock *clock,
+              FactorBSteps<Real> *record, uint64_t tick_limit, double dense_threshold,
+              const FactorBOffer *offer, int32_t *stop, int32_t wide) {
   const int32_t m = d->rows;
+  const int32_t ncols = *ncols_io;
   if (clock == nullptr) clock = detmt_dummy_clock();
   Allocator *a = ke_alloc(env);
   *rank = 0;
@@ -838,29 +1061,42 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
   E.d = d;
   E.tick_limit = tick_limit;
   E.dense_threshold = dense_threshold;
+  E.cap = cap;
+  E.mapw = mapw;
+  const bool growing = offer != nullptr;
   const uint64_t entry_ticks = E.ticks_now();
   E.steps_row = steps_row;
   E.steps_col = steps_col;
   for (int32_t i = 0; i < m; ++i) row_done[i] = row_mask != nullptr && row_mask[i] == 0;
-  for (int32_t j = 0; j < ncols; ++j) col_done[j] = 0;
+  for (int32_t j = 0; j < cap; ++j) col_done[j] = 0;
   // Entries of the work columns in the rows that take part.
   auto entries = [&](int32_t j, auto &&fn) { E.entries(j, fn); };
   int64_t nz = 0;
   for (int32_t j = 0; j < ncols; ++j) entries(j, [&](int32_t, double) { ++nz; });
+  E.basis_nnz = nz;
   int st = 0;
-  E.ccnt = ke_new<int32_t>(a, ncols);
+  E.ccnt = ke_new<int32_t>(a, cap);
   E.rcnt = ke_new<int32_t>(a, m);
-  E.where = ke_new<int32_t>(a, ncols);
-  E.dense = ke_new<Real>(a, ncols);
+  E.where = ke_new<int32_t>(a, cap);
+  E.dense = ke_new<Real>(a, cap);
   if (!E.ccnt || !E.rcnt || !E.where || !E.dense || !E.rows.init(a, m, 2 * nz + m, true) ||
-      !E.cols.init(a, ncols, 2 * nz + ncols, false))
+      !E.cols.init(a, cap, 2 * nz + cap, false))
     st = 1001;
+  if (st == 0 && growing) {
+    E.rstep = ke_new<int32_t>(a, m);
+    E.xv = ke_new<Real>(a, m);
+    E.xmark = ke_new<int32_t>(a, m);
+    E.xheap = ke_new<int32_t>(a, m);
+    E.xlist = ke_new<int32_t>(a, m);
+    if (!E.rstep || !E.xv || !E.xmark || !E.xheap || !E.xlist) st = 1001;
+    for (int32_t i = 0; st == 0 && i < m; ++i) E.rstep[i] = -1;
+  }
   if (st == 0 && record != nullptr) {
-    // Pivot steps are at most min(m, ncols).
-    const int64_t kmax = std::min<int64_t>(m, ncols);
+    // Pivot steps are at most min(m, work columns).
+    const int64_t kmax = growing ? m : std::min<int64_t>(m, ncols);
     E.rec = record;
     record->steps = 0;
-    record->lcount = record->ucount = record->fill = 0;
+    record->lcount = record->ucount = record->fill = record->xcount = 0;
     record->row = ke_new<int32_t>(a, kmax);
     record->col = ke_new<int32_t>(a, kmax);
     record->piv = ke_new<Real>(a, kmax);
@@ -871,13 +1107,16 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
         !steps_reserve(a, &record->uind, &record->uval, &record->ucap, nz + 1))
       st = 1001;
   }
-  if (st == 0) st = faclink_queue_create(env, ncols, m, 'c', &E.cq);
-  if (st == 0) st = faclink_queue_create(env, m, ncols, 'r', &E.rq);
+  if (st == 0) st = faclink_queue_create(env, cap, m, 'c', &E.cq);
+  if (st == 0) st = faclink_queue_create(env, m, cap, 'r', &E.rq);
+  int32_t *list = nullptr;
   if (st == 0) {
-    for (int32_t j = 0; j < ncols; ++j) {
-      E.where[j] = -1;
-      entries(j, [&](int32_t r, double) { E.rcnt[r] += 1; });
-    }
+    list = ke_new<int32_t>(a, std::max(cap, m));
+    if (list == nullptr) st = 1001;
+  }
+  if (st == 0) {
+    for (int32_t j = 0; j < cap; ++j) E.where[j] = -1;
+    for (int32_t j = 0; j < ncols; ++j) entries(j, [&](int32_t r, double) { E.rcnt[r] += 1; });
     int64_t p = 0;
     for (int32_t i = 0; i < m; ++i) {
       E.rows.start[i] = p;
@@ -906,8 +1145,6 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
     // limit the projection is tested after each.
     const int32_t order = ncols >= m ? 1 : 0;
     int32_t after_col = 0, after_row = 0;
-    int32_t *list = ke_new<int32_t>(a, std::max(ncols, m));
-    if (list == nullptr) st = 1001;
     for (int phase = 0; phase < 2 && st == 0; ++phase) {
       if ((phase == 0) == (order == 1)) {
         st = E.column_singleton_phase(list);
@@ -918,7 +1155,6 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
       }
       if (st == 0 && E.over_ticks(entry_ticks, E.rank, m)) st = 25;
     }
-    zlvsys_free(a, &list);
     if (record != nullptr) {
       record->singleton_order = order;
       record->after_col_singletons = after_col;
@@ -932,7 +1168,7 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
         E.largest_first(i);
         E.active += E.rows.len[i];
       }
-    faclink_queue_build(E.cq, ncols, E.ccnt, col_done, nullptr, clock);
+    faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
     faclink_queue_build(E.rq, m, E.rcnt, row_done, held, clock);
     // Pivots until no acceptable one is left; held rows are released once.
     bool released = held == nullptr;
@@ -941,6 +1177,8 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
     // Hidden parameter 1137 = 1 polls the termination check once per pass.
     int32_t v1137 = 0;
     const bool poll = env != nullptr && zlvparams_get_int(env, 1137, &v1137) == 0 && v1137 == 1;
+    // Marks of the last addition: pivots and work columns then.
+    int32_t last_pos = p0, last_ncols = E.ncols;
     while (st == 0 && E.rank < m) {
       if (poll) {
         st = callback_check_termination(env);
@@ -950,34 +1188,92 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
         st = 25;
         break;
       }
+      // Few work columns left in play: more of the held-back list comes in
+      // before the pivots run out.
+      if (growing && offer->feed != nullptr) {
+        const double in_play = double(E.ncols - E.rank);
+        if (double(cap - E.ncols) > 1.2 * in_play &&
+            in_play < 0.2 * double(last_ncols - last_pos)) {
+          const int32_t floor_count = wide ? 1000 : 100;
+          const int32_t limit =
+              std::min(std::max(floor_count, int32_t(0.5 * in_play)), cap - E.ncols);
+          int32_t got = 0;
+          st = offer->feed(offer->ctx, limit, list, &got);
+          if (st != 0) break;
+          got = std::min(got, cap - E.ncols);
+          for (int32_t q = 0; q < got && st == 0; ++q) st = E.add_column(list[q]);
+          if (st != 0) break;
+          last_pos = E.rank;
+          last_ncols = E.ncols;
+          if (got > 0) {
+            faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
+            faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
+          }
+        }
+      }
       // Dense hand-off once the active submatrix is dense enough (not with
       // a row mask, nor while rows are held).
       const int32_t left = m - E.rank;
-      if (row_mask == nullptr && E.held == nullptr && left > 100 &&
-          double(left) > 0.05 * double(m - p0) && ncols > E.rank &&
-          double(E.active) > E.dense_threshold * double(left) * double(ncols - E.rank)) {
-        st = E.dense_finish(env, poll);
-        break;
-      }
+      bool found = false;
       int32_t pi = -1, pj = -1;
-      if (!E.search(&pi, &pj)) {
-        faclink_queue_unpark(E.cq, col_done, E.ccnt, clock);
-        faclink_queue_unpark(E.rq, row_done, E.rcnt, clock);
+      if (row_mask == nullptr && E.held == nullptr && left > 100 &&
+          double(left) > 0.05 * double(m - p0) && E.ncols > E.rank &&
+          double(E.active) > E.dense_threshold * double(left) * double(E.ncols - E.rank)) {
+        st = E.dense_finish(env, poll);
+        if (st != 0 || !growing) break;
+      } else {
+        found = E.search(&pi, &pj);
+      }
+      if (found) {
+        st = E.pivot(pi, pj);
+        if (st == 0) {
+          if (steps_row != nullptr) steps_row[E.rank] = pi;
+          if (steps_col != nullptr) steps_col[E.rank] = pj;
+          E.rank += 1;
+        }
+        continue;
+      }
+      faclink_queue_unpark(E.cq, col_done, E.ccnt, clock);
+      faclink_queue_unpark(E.rq, row_done, E.rcnt, clock);
+      if (!growing) {
         if (released) break;
         released = true;
         E.held = nullptr;
         continue;
       }
-      st = E.pivot(pi, pj);
-      if (st == 0) {
-        if (steps_row != nullptr) steps_row[E.rank] = pi;
-        if (steps_col != nullptr) steps_col[E.rank] = pj;
-        E.rank += 1;
+      // No pivot: the dependent columns leave (not while rows are held),
+      // the empty ones are dropped, and the offer may bring new columns.
+      if (E.held == nullptr) E.drop_dependent();
+      E.drop_empty_columns(list);
+      int32_t got = 0;
+      const int32_t room = cap - E.ncols;
+      if (room > 0) {
+        int64_t nnz_now = E.basis_nnz + (record != nullptr ? record->fill : 0);
+        st = offer->offer(offer->ctx, row_done, mapw, E.ncols, E.rank, nnz_now, room,
+                          list, &got, stop);
+        if (st != 0) break;
+        got = std::min(got, room);
+        for (int32_t q = 0; q < got && st == 0; ++q) st = E.add_column(list[q]);
+        if (st != 0) break;
       }
+      if (got > 0) {
+        last_pos = E.rank;
+        last_ncols = E.ncols;
+      }
+      if (stop != nullptr && *stop != 0) break;
+      if (got == 0) {
+        if (released) break;
+        released = true;
+        E.held = nullptr;
+      }
+      faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
+      faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
     }
     E.work += 17 * uint64_t(E.rank);
   }
   *rank = E.rank;
+  *ncols_io = E.ncols;
+  zlvsys_free(a, &list);
   faclink_queue_free(env, &E.cq);
   faclink_queue_free(env, &E.rq);
   E.rows.release(a);
@@ -986,8 +1282,45 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
   zlvsys_free(a, &E.rcnt);
   zlvsys_free(a, &E.where);
   zlvsys_free(a, &E.dense);
+  zlvsys_free(a, &E.rstep);
+  zlvsys_free(a, &E.xv);
+  zlvsys_free(a, &E.xmark);
+  zlvsys_free(a, &E.xheap);
+  zlvsys_free(a, &E.xlist);
   detclock_charge(clock, E.work);
   return st;
+}
+
+}  // namespace
+
+template <class Real>
+int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, const int32_t *map,
+                               const int32_t *row_mask, const int32_t *held, double u,
+                               double tol, const double *w_row, const double *w_var,
+                               int32_t *row_done, int32_t *col_done, int32_t *steps_row,
+                               int32_t *steps_col, int32_t *rank, DetClock *clock,
+                               FactorBSteps<Real> *record, uint64_t tick_limit,
+                               double dense_threshold) {
+  int32_t n = ncols;
+  return eliminate<Real>(env, d, ncols, &n, map, nullptr, row_mask, held, u, tol, w_row, w_var,
+                         row_done, col_done, steps_row, steps_col, rank, clock, record,
+                         tick_limit, dense_threshold, nullptr, nullptr, 0);
+}
+
+template <class Real>
+int factor_b_eliminate_growing(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols,
+                               int32_t *map, const int32_t *row_mask, const int32_t *held,
+                               double u, double tol, const double *w_row, const double *w_var,
+                               int32_t *row_done, int32_t *col_done, int32_t *rank,
+                               DetClock *clock, FactorBSteps<Real> *record,
+                               const FactorBOffer *offer, int32_t *stop, uint64_t tick_limit,
+                               double dense_threshold, int32_t wide) {
+  if (d == nullptr || ncols == nullptr || map == nullptr || record == nullptr ||
+      offer == nullptr || offer->offer == nullptr || *ncols < 0 || cap < *ncols)
+    return 1003;
+  return eliminate<Real>(env, d, cap, ncols, map, map, row_mask, held, u, tol, w_row, w_var,
+                         row_done, col_done, nullptr, nullptr, rank, clock, record, tick_limit,
+                         dense_threshold, offer, stop, wide);
 }
 
 template <class Real>
@@ -1001,8 +1334,11 @@ void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s) {
   zlvsys_free(a, &s->uind);
   zlvsys_free(a, &s->lval);
   zlvsys_free(a, &s->uval);
-  s->lcap = s->ucap = 0;
-  s->lcount = s->ucount = 0;
+  zlvsys_free(a, &s->xstep);
+  zlvsys_free(a, &s->xind);
+  zlvsys_free(a, &s->xval);
+  s->lcap = s->ucap = s->xcap = 0;
+  s->lcount = s->ucount = s->xcount = 0;
   s->steps = 0;
 }
 
@@ -1011,6 +1347,11 @@ void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s) {
       ZLVENV *, const LpData *, int32_t, const int32_t *, const int32_t *, const int32_t *,   \
       double, double, const double *, const double *, int32_t *, int32_t *, int32_t *,        \
       int32_t *, int32_t *, DetClock *, FactorBSteps<R> *, uint64_t, double);                 \
+  template int factor_b_eliminate_growing<R>(                                                 \
+      ZLVENV *, const LpData *, int32_t, int32_t *, int32_t *, const int32_t *,              \
+      const int32_t *, double, double, const double *, const double *, int32_t *, int32_t *, \
+      int32_t *, DetClock *, FactorBSteps<R> *, const FactorBOffer *, int32_t *, uint64_t,   \
+      double, int32_t);                                                                       \
   template void factor_b_steps_free<R>(Allocator *, FactorBSteps<R> *);
 ZLV_KE_INSTANTIATE(double)
 ZLV_KE_INSTANTIATE(long double)
