@@ -1776,6 +1776,8 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     }
   }
   f->factor_size = f->entered_nnz + K.fill;
+  f->factor_size_real = double(f->factor_size);
+  f->update_size_figure = 1e75;
   f->work_tally = K.tally;
   // Pivot ratio: largest pivot magnitude over the smallest, each bounded by 1.
   double ratio = 1.0;
