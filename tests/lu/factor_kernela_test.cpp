@@ -441,6 +441,40 @@ TEST(KernelAElimination, CancellationTinyFillAndGrowth) {
   }
 }
 
+TEST(KernelAOrder, RepeatedRowsOfAColumnAreSummed) {
+  // Every column gives its first entry as two halves, the second half at
+  // the column's end: the kernel factorises the summed matrix, with
+  // either singleton pass first (both read the merged columns).
+  const DenseMatrix b = random_sparse_basis(40, 3, 21);
+  ColumnStore cs(b);
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> row;
+  std::vector<double> value;
+  for (int32_t j = 0; j < b.k; ++j) {
+    begin.push_back(int64_t(row.size()));
+    for (int64_t q = cs.begin[size_t(j)]; q < cs.end[size_t(j)]; ++q) {
+      row.push_back(cs.row[size_t(q)]);
+      value.push_back(q == cs.begin[size_t(j)] ? 0.5 * cs.value[size_t(q)] : cs.value[size_t(q)]);
+    }
+    row.push_back(cs.row[size_t(cs.begin[size_t(j)])]);
+    value.push_back(0.5 * cs.value[size_t(cs.begin[size_t(j)])]);
+    end.push_back(int64_t(row.size()));
+  }
+  const FactorColumns view{b.m, b.k, begin.data(), end.data(), row.data(), value.data()};
+  for (int32_t order : {1, 0}) {
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, b.m, 100, 1)), 0);
+    f->singleton_order = order;
+    std::vector<int32_t> rd(size_t(b.m)), pd(size_t(b.k));
+    FactorKernelArgs args;
+    args.row_done = rd.data();
+    args.pos_done = pd.data();
+    ASSERT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &view, &args, nullptr)), 0) << order;
+    EXPECT_LT(factor_residual(f, b), 1e-12) << order;
+    lu_record_free(nullptr, &f);
+  }
+}
+
 TEST(KernelAFiles, TightRowFileGrowsAndRemembers) {
   // The row pool starts at (entries + rows) x the multiplier. At 1.1 the
   // fill-in of a coupled basis makes it grow: the factor stays right and

@@ -221,9 +221,14 @@ struct KernelA {
   int64_t *cbeg = nullptr;  // [k]
   int32_t *ccnt = nullptr;  // [k] active entries; kept once pivoted
   // Loaded columns with values, read by the singleton passes only.
-  int64_t *sbeg = nullptr;  // [k + 1]
+  // The columns of the set as the singleton passes read them: the
+  // caller's arrays, or a merged copy when a column repeats a row.
+  const int64_t *sb = nullptr, *se = nullptr;
+  const int32_t *sr = nullptr;
+  const double *sv = nullptr;
+  int64_t *sbeg = nullptr;  // [k + 1] the copy, when needed
   int32_t *sind = nullptr;
-  Real *sval = nullptr;
+  double *sval = nullptr;
   // Flags and scratch.
   int32_t *row_done = nullptr;
   int32_t *pos_done = nullptr;
@@ -770,11 +775,11 @@ void factor_a_column_singletons(KernelA<Real, Index> &K) {
     if (K.pos_done[p] || K.ccnt[p] < 1) continue;
     int32_t r = -1;
     Real a = 0;
-    for (int64_t q = K.sbeg[p]; q < K.sbeg[p + 1]; ++q) {
-      if (!K.row_done[K.sind[q]]) {
-        r = K.sind[q];
-        a = K.sval[q];
-        K.work += uint64_t(q - K.sbeg[p] + 1);
+    for (int64_t q = K.sb[p]; q < K.se[p]; ++q) {
+      if (!K.row_done[K.sr[q]] && K.sv[q] != 0.0) {
+        r = K.sr[q];
+        a = static_cast<Real>(K.sv[q]);
+        K.work += uint64_t(q - K.sb[p] + 1);
         break;
       }
     }
@@ -875,7 +880,7 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
     // Room for the L entries first, while the pivot position still counts
     // as active in the rows that hold it: a purge then leaves every row
     // with exactly its count of entries, as the compression needs.
-    const int64_t needed = K.sbeg[p + 1] - K.sbeg[p];
+    const int64_t needed = K.se[p] - K.sb[p];
     if (!checked) {
       // The sizing leaves room (multiplier at least 2); a guard only.
       if (K.lend - needed < K.rend - 1) return 1001;
@@ -898,16 +903,16 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
     K.rcnt[i] = 0;
     K.saved[i] = 0;
     const Real nrec = -rec;
-    for (int64_t q = K.sbeg[p]; q < K.sbeg[p + 1]; ++q) {
-      const int32_t r = K.sind[q];
+    for (int64_t q = K.sb[p]; q < K.se[p]; ++q) {
+      const int32_t r = K.sr[q];
       if (K.row_done[r]) continue;
       pos[K.lend] = r;
-      val[K.lend] = K.sval[q] * nrec;
+      val[K.lend] = static_cast<Real>(K.sv[q]) * nrec;
       K.lend -= 1;
       ++lwritten;
       if (--K.rcnt[r] == 1) K.squeue[qn++] = r;
     }
-    K.work += uint64_t(K.sbeg[p + 1] - K.sbeg[p]) + 2;
+    K.work += uint64_t(K.se[p] - K.sb[p]) + 2;
     K.lstart[K.steps] = K.lend + 1;
     ++pivots;
     K.steps += 1;
@@ -1559,9 +1564,6 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     st = lu_grow_entries<Real, Index>(env, &f->u_row_position, &f->u_row_value, &f->row_file_capacity, R, 0, 1);
     if (st != 0) st = st == ZLV_FACTOR_OVERFLOW ? st : 1001;
   }
-  K.sind = static_cast<int32_t *>(zlvsys_malloc(K.a, sizeof(int32_t) * size_t(nnz + 1)));
-  K.sval = static_cast<Real *>(zlvsys_malloc(K.a, sizeof(Real) * size_t(nnz + 1)));
-  if (st == 0 && (K.sind == nullptr || K.sval == nullptr)) st = 1001;
   if (st == 0) {
     K.R = R;
     f->row_file_capacity = static_cast<Index>(R);
@@ -1581,8 +1583,8 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     for (int64_t q = at; q <= R; ++q) pos[q] = -1;
     K.lend = R - 1;
     int64_t sq = 0;
+    bool repeats = false;
     for (int32_t j = 0; j < k; ++j) {
-      K.sbeg[j] = sq;
       for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
         const int32_t i = cols->row[q];
         if (K.row_done[i] || cols->value[q] == 0.0) continue;
@@ -1593,19 +1595,16 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
         const int64_t rb = K.rbeg[i];
         if (K.rcnt[i] > 0 && pos[rb + K.rcnt[i] - 1] == j) {
           val[rb + K.rcnt[i] - 1] += v;
-          K.sval[sq - 1] += v;
+          repeats = true;
           continue;
         }
         pos[rb + K.rcnt[i]] = j;
         val[rb + K.rcnt[i]] = v;
         K.rcnt[i] += 1;
-        K.sind[sq] = i;
-        K.sval[sq] = v;
         ++sq;
         K.ccnt[j] += 1;
       }
     }
-    K.sbeg[k] = sq;
     // Rows shortened by repeats leave free slots behind their entries.
     for (int32_t i = 0; i < m; ++i) {
       const int64_t e = (i + 1 < m ? K.rbeg[i + 1] - 1 : K.rend);
@@ -1614,6 +1613,38 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     }
     K.active = sq;
     K.work += uint64_t(nnz) * 2 + uint64_t(m) + uint64_t(k);
+    K.sb = cols->begin;
+    K.se = cols->end;
+    K.sr = cols->row;
+    K.sv = cols->value;
+    if (repeats) {
+      // Merged columns from the rows, rows in increasing order.
+      K.sind = static_cast<int32_t *>(zlvsys_malloc(K.a, sizeof(int32_t) * size_t(sq + 1)));
+      K.sval = static_cast<double *>(zlvsys_malloc(K.a, sizeof(double) * size_t(sq + 1)));
+      if (K.sind == nullptr || K.sval == nullptr) st = 1001;
+    }
+    if (st == 0 && repeats) {
+      int64_t at2 = 0;
+      for (int32_t j = 0; j < k; ++j) {
+        K.sbeg[j] = at2;
+        at2 += K.ccnt[j];
+      }
+      K.sbeg[k] = at2;
+      for (int32_t j = 0; j < k; ++j) K.ccnt[j] = 0;
+      for (int32_t i = 0; i < m; ++i) {
+        for (int32_t t = 0; t < K.rcnt[i]; ++t) {
+          const int32_t j = pos[K.rbeg[i] + t];
+          const int64_t q = K.sbeg[j] + K.ccnt[j]++;
+          K.sind[q] = i;
+          K.sval[q] = static_cast<double>(val[K.rbeg[i] + t]);
+        }
+      }
+      K.sb = K.sbeg;
+      K.se = K.sbeg + 1;
+      K.sr = K.sind;
+      K.sv = K.sval;
+      K.work += 2 * uint64_t(sq);
+    }
   }
   const int64_t loaded = K.active;
   // Singleton passes, column singletons first or row singletons first.
