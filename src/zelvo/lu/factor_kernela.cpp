@@ -795,18 +795,19 @@ void factor_a_column_singletons(KernelA<Real, Index> &K) {
       pos[rb] = -1;
       K.rcnt[r] = 0;
     } else {
-      // The U row keeps the row's order; its positions lose one entry.
+      // The row's last entry takes the pivot's slot; the rest is the U
+      // row, and its positions lose one entry.
       const int32_t n = K.rcnt[r];
-      int32_t w = 0;
-      for (int32_t s = 0; s < n; ++s) {
+      int32_t at = 0;
+      while (pos[rb + at] != p) ++at;
+      pos[rb + at] = pos[rb + n - 1];
+      val[rb + at] = val[rb + n - 1];
+      pos[rb + n - 1] = -1;
+      for (int32_t s = 0; s < n - 1; ++s) {
         const int32_t j = pos[rb + s];
-        if (j == p) continue;
-        pos[rb + w] = j;
-        val[rb + w] = val[rb + s] * rec;
-        ++w;
+        val[rb + s] *= rec;
         if (--K.ccnt[j] == 1) K.squeue[qn++] = j;
       }
-      pos[rb + n - 1] = -1;
       K.rcnt[r] = n - 1;
     }
     K.active -= K.rcnt[r] + 1;
@@ -826,7 +827,18 @@ void factor_a_purge_rows(KernelA<Real, Index> &K) {
     if (K.row_done[i] || K.rcnt[i] == K.saved[i]) continue;
     const int64_t rb = K.rbeg[i];
     const int32_t n0 = K.saved[i];
-    {
+    const int32_t n = K.rcnt[i];
+    if (n0 - n == 1) {
+      // One entry went: the slot at the new end takes its place.
+      int32_t s = 0;
+      while (!K.pos_done[pos[rb + s]]) ++s;
+      if (s != n) {
+        pos[rb + s] = pos[rb + n];
+        val[rb + s] = val[rb + n];
+      }
+      pos[rb + n] = -1;
+      K.work += uint64_t(s) + 1;
+    } else {
       int32_t w = 0;
       for (int32_t s = 0; s < n0; ++s) {
         const int32_t p = pos[rb + s];
