@@ -475,6 +475,28 @@ TEST(KernelAOrder, RepeatedRowsOfAColumnAreSummed) {
   }
 }
 
+TEST(KernelASearch, UpdatedRowMaximumDrivesTheThresholdTest) {
+  // The first pivot (row 2, position 2, value 6) takes row 1's largest
+  // entry (5) and turns the row into {0.29 at position 0, 83.5 at position
+  // 1}: the entry that moved into its first slot is no longer its largest.
+  // At the second search 0.29 fails the threshold test against 83.5 (u =
+  // 0.01), so row 0's 0.1 is taken in position 0; a row left with a stale
+  // first entry would have let 0.29 win.
+  DenseMatrix b(3, 3);
+  const double rows[3][3] = {{0.1, 1, 0}, {0.5, 1, 5}, {0.25, -99, 6}};
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 3; ++j) b.at(i, j) = rows[i][j];
+  LuFactorDDim *f = nullptr;
+  ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 3, 100, 1)), 0);
+  f->dense_threshold = 10.0;
+  ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b, 0.01)), 0);
+  EXPECT_EQ(std::vector<int32_t>(f->row_of_slot, f->row_of_slot + 3), (std::vector<int32_t>{2, 0, 1}));
+  EXPECT_EQ(std::vector<int32_t>(f->position_of_step, f->position_of_step + 3),
+            (std::vector<int32_t>{2, 0, 1}));
+  EXPECT_LT(factor_residual(f, b), 1e-12);
+  lu_record_free(nullptr, &f);
+}
+
 TEST(KernelAFiles, TightRowFileGrowsAndRemembers) {
   // The row pool starts at (entries + rows) x the multiplier. At 1.1 the
   // fill-in of a coupled basis makes it grow: the factor stays right and
