@@ -396,6 +396,107 @@ TEST(KernelASearch, FirstPivotOfTheMarkowitzSearch) {
   }
 }
 
+TEST(KernelAElimination, CancellationTinyFillAndGrowth) {
+  // 3 x 3 bases without singletons; the dense hand-off is off. The first
+  // pivot is in position 2 (the last filed of count 2): its update of the
+  // other row cancels exactly (the entry leaves the row: fill -1), or
+  // creates a fill-in of 1e-14 that is not stored (fill 0), or grows row 1
+  // to 51, which fails a growth limit of 10 and passes with the limit 0
+  // (no test).
+  struct Case {
+    const char *name;
+    std::vector<std::vector<double>> rows;
+    double growth_limit;
+    int st;
+    int32_t row;   // first pivot row
+    int64_t fill;  // factor size - entered entries
+  };
+  const Case cases[] = {
+      {"exact cancellation", {{1, 1, 0}, {1, 1, 1}, {0, 1, 1}}, 1e60, 0, 2, -1},
+      {"tiny fill-in", {{1, 1, 0}, {0, 1e-7, 1}, {1, 0, 1e-7}}, 1e60, 0, 1, 0},
+      {"growth beyond the limit", {{1, 1, 0}, {1, 1, 1}, {0, -50, 1}}, 10.0, ZLV_FACTOR_POOR, 2, 0},
+      {"growth test off", {{1, 1, 0}, {1, 1, 1}, {0, -50, 1}}, 0.0, 0, 2, 0},
+  };
+  for (const Case &c : cases) {
+    DenseMatrix b(3, 3);
+    for (int32_t i = 0; i < 3; ++i)
+      for (int32_t j = 0; j < 3; ++j) b.at(i, j) = c.rows[size_t(i)][size_t(j)];
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 3, 100, 1)), 0);
+    f->dense_threshold = 10.0;
+    ColumnStore cs(b);
+    std::vector<int32_t> rd(3), pd(3);
+    FactorKernelArgs args;
+    args.growth_limit = c.growth_limit;
+    args.row_done = rd.data();
+    args.pos_done = pd.data();
+    EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), c.st) << c.name;
+    if (c.st == 0) {
+      EXPECT_EQ(f->row_of_slot[0], c.row) << c.name;
+      EXPECT_EQ(f->position_of_step[0], 2) << c.name;
+      EXPECT_EQ(f->factor_size - f->entered_nnz, c.fill) << c.name;
+      EXPECT_LT(factor_residual(f, b), 1e-12) << c.name;
+    }
+    lu_record_free(nullptr, &f);
+  }
+}
+
+TEST(KernelAOrder, RepeatedRowsOfAColumnAreSummed) {
+  // Every column gives its first entry as two halves, the second half at
+  // the column's end: the kernel factorises the summed matrix, with
+  // either singleton pass first (both read the merged columns).
+  const DenseMatrix b = random_sparse_basis(40, 3, 21);
+  ColumnStore cs(b);
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> row;
+  std::vector<double> value;
+  for (int32_t j = 0; j < b.k; ++j) {
+    begin.push_back(int64_t(row.size()));
+    for (int64_t q = cs.begin[size_t(j)]; q < cs.end[size_t(j)]; ++q) {
+      row.push_back(cs.row[size_t(q)]);
+      value.push_back(q == cs.begin[size_t(j)] ? 0.5 * cs.value[size_t(q)] : cs.value[size_t(q)]);
+    }
+    row.push_back(cs.row[size_t(cs.begin[size_t(j)])]);
+    value.push_back(0.5 * cs.value[size_t(cs.begin[size_t(j)])]);
+    end.push_back(int64_t(row.size()));
+  }
+  const FactorColumns view{b.m, b.k, begin.data(), end.data(), row.data(), value.data()};
+  for (int32_t order : {1, 0}) {
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, b.m, 100, 1)), 0);
+    f->singleton_order = order;
+    std::vector<int32_t> rd(size_t(b.m)), pd(size_t(b.k));
+    FactorKernelArgs args;
+    args.row_done = rd.data();
+    args.pos_done = pd.data();
+    ASSERT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &view, &args, nullptr)), 0) << order;
+    EXPECT_LT(factor_residual(f, b), 1e-12) << order;
+    lu_record_free(nullptr, &f);
+  }
+}
+
+TEST(KernelASearch, UpdatedRowMaximumDrivesTheThresholdTest) {
+  // The first pivot (row 2, position 2, value 6) takes row 1's largest
+  // entry (5) and turns the row into {0.29 at position 0, 83.5 at position
+  // 1}: the entry that moved into its first slot is no longer its largest.
+  // At the second search 0.29 fails the threshold test against 83.5 (u =
+  // 0.01), so row 0's 0.1 is taken in position 0; a row left with a stale
+  // first entry would have let 0.29 win.
+  DenseMatrix b(3, 3);
+  const double rows[3][3] = {{0.1, 1, 0}, {0.5, 1, 5}, {0.25, -99, 6}};
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 3; ++j) b.at(i, j) = rows[i][j];
+  LuFactorDDim *f = nullptr;
+  ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 3, 100, 1)), 0);
+  f->dense_threshold = 10.0;
+  ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b, 0.01)), 0);
+  EXPECT_EQ(std::vector<int32_t>(f->row_of_slot, f->row_of_slot + 3), (std::vector<int32_t>{2, 0, 1}));
+  EXPECT_EQ(std::vector<int32_t>(f->position_of_step, f->position_of_step + 3),
+            (std::vector<int32_t>{2, 0, 1}));
+  EXPECT_LT(factor_residual(f, b), 1e-12);
+  lu_record_free(nullptr, &f);
+}
+
 TEST(KernelAFiles, TightRowFileGrowsAndRemembers) {
   // The row pool starts at (entries + rows) x the multiplier. At 1.1 the
   // fill-in of a coupled basis makes it grow: the factor stays right and

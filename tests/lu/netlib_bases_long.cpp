@@ -109,13 +109,20 @@ Pivots pivots_of(Model &md, uint64_t ticks) {
   return p;
 }
 
-// Kernel A through the driver; the first call may repair the basis, the
-// next two factorise the same header.
+// Kernel A through the driver; the first calls may repair the basis (a
+// repaired basis can fail the pivot-ratio test, and the raised threshold
+// then finds another dependent column: pilot's crash basis takes two
+// rounds), the next two factorise the same header.
 void kernel_a(Model &md, const std::string &what) {
   DetClock *clock = detmt_env_clock(md.env);
   double u = 0.01;
-  int st = factor_factorize(md.env, md.lp, &u, 1, nullptr, 1e-8);
-  ASSERT_TRUE(st == 0 || st == ZLV_FACTOR_REPAIRED) << what << " " << st;
+  int st = ZLV_FACTOR_REPAIRED;
+  for (int round = 0; round < 3 && st == ZLV_FACTOR_REPAIRED; ++round) {
+    u = 0.01;
+    st = factor_factorize(md.env, md.lp, &u, 1, nullptr, 1e-8);
+    ASSERT_TRUE(st == 0 || st == ZLV_FACTOR_REPAIRED) << what << " " << st;
+  }
+  ASSERT_EQ(st, 0) << what << " still repaired after three rounds";
   Pivots run[2];
   for (Pivots &p : run) {
     u = 0.01;

@@ -67,93 +67,79 @@ struct Buf {
 }  // namespace
 
 // ---- Count lists ----------------------------------------------------------------
-// Rows and positions of kernel A in the count lists of faclink (array
-// form over nodes and heads of its own; the parked list is the head after
-// the highest count). key[e] is the count e is filed under, -1 while it is
-// unfiled and -2 while it is parked, so removal needs no count.
-struct KList {
-  CountNode **heads = nullptr;  // [maxcount + 2]
-  CountNode *nodes = nullptr;   // [n]
-  int32_t *key = nullptr;       // [n]
-  int32_t maxcount = 0;
-  int32_t n = 0;
+// Rows and positions of kernel A in the array form of faclink's count
+// lists: k' nodes and k' + 2 heads each (counts 0..k'); the parked list is
+// the last head, apart from every count a line can reach.
+struct KLists {
+  CountNode *rnodes = nullptr;   // [k']
+  CountNode *cnodes = nullptr;   // [k']
+  CountNode **rheads = nullptr;  // [k' + 2]
+  CountNode **cheads = nullptr;  // [k' + 2]
+  int32_t top = 0;               // k'; heads[top + 1] is the parked list
   void *block = nullptr;
 };
 
 namespace {
 
-int klist_init(Allocator *a, KList *L, int32_t n, int32_t maxcount) {
+int klists_init(Allocator *a, KLists *L, int32_t kk) {
   uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 3, sizeof(CountNode), int64_t(n), sizeof(CountNode *),
-                       int64_t(maxcount) + 2, sizeof(int32_t), int64_t(n)))
+  if (!zlvsys_size_sum(&bytes, 2, sizeof(CountNode), 2 * int64_t(kk), sizeof(CountNode *),
+                       2 * (int64_t(kk) + 2)))
     return 1001;
-  auto *block = static_cast<char *>(zlvsys_malloc(a, bytes > 0 ? bytes : 1));
+  auto *block = static_cast<char *>(zlvsys_malloc(a, bytes + 32));
   if (block == nullptr) return 1001;
   L->block = block;
-  L->nodes = reinterpret_cast<CountNode *>(block);
-  uint64_t off = (uint64_t(sizeof(CountNode)) * uint64_t(n) + 15) & ~uint64_t{15};
-  L->heads = reinterpret_cast<CountNode **>(block + off);
-  off += (uint64_t(sizeof(CountNode *)) * (uint64_t(maxcount) + 2) + 15) & ~uint64_t{15};
-  L->key = reinterpret_cast<int32_t *>(block + off);
-  L->n = n;
-  L->maxcount = maxcount;
-  for (int32_t c = 0; c < maxcount + 2; ++c) L->heads[c] = nullptr;
-  for (int32_t e = 0; e < n; ++e) {
-    L->nodes[e] = CountNode{nullptr, nullptr, e};
-    L->key[e] = -1;
+  uint64_t off = 0;
+  auto take = [&](uint64_t n) {
+    char *q = block + off;
+    off += (n + 15) & ~uint64_t{15};
+    return q;
+  };
+  L->rnodes = reinterpret_cast<CountNode *>(take(uint64_t(sizeof(CountNode)) * uint64_t(kk)));
+  L->cnodes = reinterpret_cast<CountNode *>(take(uint64_t(sizeof(CountNode)) * uint64_t(kk)));
+  L->rheads = reinterpret_cast<CountNode **>(take(uint64_t(sizeof(CountNode *)) * (uint64_t(kk) + 2)));
+  L->cheads = reinterpret_cast<CountNode **>(take(uint64_t(sizeof(CountNode *)) * (uint64_t(kk) + 2)));
+  L->top = kk;
+  for (int32_t c = 0; c < kk + 2; ++c) L->rheads[c] = L->cheads[c] = nullptr;
+  for (int32_t e = 0; e < kk; ++e) {
+    L->rnodes[e] = CountNode{nullptr, nullptr, e};
+    L->cnodes[e] = CountNode{nullptr, nullptr, e};
   }
   return 0;
 }
 
-void klist_free(Allocator *a, KList *L) {
+void klists_free(Allocator *a, KLists *L) {
   zlvsys_free(a, &L->block);
-  L->heads = nullptr;
-  L->nodes = nullptr;
-  L->key = nullptr;
+  L->rnodes = L->cnodes = nullptr;
+  L->rheads = L->cheads = nullptr;
 }
 
-void klist_remove(KList *L, int32_t e) {
-  const int32_t k = L->key[e];
-  if (k == -1) return;
-  faclink_unlink(L->heads, &L->nodes[e], k == -2 ? L->maxcount + 1 : k);
-  L->nodes[e].index = e;
-  L->key[e] = -1;
+// Moves e, filed under count, to the front of the parked list.
+void klist_park(CountNode **heads, CountNode *nodes, int32_t e, int32_t count, int32_t park) {
+  faclink_unlink(heads, &nodes[e], count);
+  nodes[e].index = ~e;
+  faclink_file(heads, &nodes[e], park);
 }
 
-// Files an unfiled e under count (clamped to maxcount), or parks it (-2).
-void klist_push(KList *L, int32_t e, int32_t count) {
-  if (count == -2) {
-    L->nodes[e].index = ~e;
-    faclink_file(L->heads, &L->nodes[e], L->maxcount + 1);
-  } else {
-    if (count > L->maxcount) count = L->maxcount;
-    L->nodes[e].index = e;
-    faclink_file(L->heads, &L->nodes[e], count);
+// Every parked element that is not done goes back, filed, to the list of
+// its count; done ones are dropped. Returns the work (2 per parked line).
+uint64_t klist_unpark_all(CountNode **heads, int32_t park, const int32_t *counts, const int32_t *done) {
+  uint64_t n = 0;
+  CountNode *node = heads[park];
+  heads[park] = nullptr;
+  while (node != nullptr) {
+    CountNode *next = node->next;
+    const int32_t e = ~node->index;
+    node->index = e;
+    if (done[e] == 0) {
+      faclink_file(heads, node, counts[e]);
+    } else {
+      node->next = node->prev = nullptr;
+    }
+    node = next;
+    ++n;
   }
-  L->key[e] = count;
-}
-
-void klist_park(KList *L, int32_t e) {
-  klist_remove(L, e);
-  klist_push(L, e, -2);
-}
-
-// Refiles e under its new count. A parked element returns to the lists
-// in row mode at any count, in column mode only at count 1.
-void klist_refile(KList *L, int32_t e, int32_t count, int32_t mode) {
-  const int32_t k = L->key[e];
-  if (k == -2 && mode == 'c' && count != 1) return;
-  if (k == count) return;
-  klist_remove(L, e);
-  klist_push(L, e, count);
-}
-
-void klist_unpark_all(KList *L, const int32_t *counts, const int32_t *done) {
-  while (L->heads[L->maxcount + 1] != nullptr) {
-    const int32_t e = ~L->heads[L->maxcount + 1]->index;
-    klist_remove(L, e);
-    if (done[e] == 0) klist_push(L, e, counts[e]);
-  }
+  return 2 * n;
 }
 
 // What both kernels share of the layout, once the L columns, the U
@@ -234,15 +220,15 @@ struct KernelA {
   int64_t cend = 0;
   int64_t *cbeg = nullptr;  // [k]
   int32_t *ccnt = nullptr;  // [k] active entries; kept once pivoted
-  // Slots of each pattern in use: a row that has a pivot leaves the
-  // patterns of its positions lazily (only their counts drop), so a long
-  // column is not scanned once per pivot row; the next pass over the
-  // column drops it.
-  int32_t *clen = nullptr;  // [k]
   // Loaded columns with values, read by the singleton passes only.
-  int64_t *sbeg = nullptr;  // [k + 1]
+  // The columns of the set as the singleton passes read them: the
+  // caller's arrays, or a merged copy when a column repeats a row.
+  const int64_t *sb = nullptr, *se = nullptr;
+  const int32_t *sr = nullptr;
+  const double *sv = nullptr;
+  int64_t *sbeg = nullptr;  // [k + 1] the copy, when needed
   int32_t *sind = nullptr;
-  Real *sval = nullptr;
+  double *sval = nullptr;
   // Flags and scratch.
   int32_t *row_done = nullptr;
   int32_t *pos_done = nullptr;
@@ -251,9 +237,9 @@ struct KernelA {
   int32_t *squeue = nullptr;  // [k']
   int32_t *plist = nullptr;   // [m] rows of the pivot column
   int32_t nplist = 0;
-  int32_t *map = nullptr;     // [k] slot of each position in the row being updated, -1
-  bool reserve_at_end = false;
-  KList rows, cols;
+  int32_t *marker = nullptr;  // [k] 1 while the position is in the U row being eliminated
+  KLists lists;
+  DetClock *clock = nullptr;
   // Results per step.
   int32_t steps = 0;
   int32_t *piv_row = nullptr;
@@ -364,15 +350,10 @@ void factor_a_compress_column_file(KernelA<Real, Index> &K, int64_t room) {
       ++q;
       continue;
     }
-    const int32_t n = K.clen[p];
-    int32_t live = 0;
-    for (int32_t t = 0; t < n; ++t) {
-      const int32_t r = cf[q + 1 + t];
-      if (!K.row_done[r]) cf[w + live++] = r;
-    }
-    K.clen[p] = live;
-    cf[w + live] = p;
-    w += live + 1;
+    const int32_t n = K.ccnt[p];
+    std::memmove(cf + w, cf + q + 1, sizeof(int32_t) * size_t(n));
+    cf[w + n] = p;
+    w += n + 1;
     q += n + 1;
     ++ncols;
   }
@@ -387,7 +368,7 @@ void factor_a_compress_column_file(KernelA<Real, Index> &K, int64_t room) {
   int64_t t = d;
   while (t > 0) {
     const int32_t p = cf[t - 1];
-    const int32_t n = K.clen[p];
+    const int32_t n = K.ccnt[p];
     const int64_t from = t - 1 - n;
     const int64_t at = end - n - 1;
     std::memmove(cf + at + 1, cf + from, sizeof(int32_t) * size_t(n));
@@ -421,18 +402,18 @@ int factor_a_grow_column_file(KernelA<Real, Index> &K, int64_t needed) {
   return 0;
 }
 
-// Removes row i from position p's pattern (the last row takes its slot).
+// Removes row i from position p's pattern (the last row takes its slot)
+// and lowers p's count.
 template <class Real, class Index>
 void col_remove_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
   int32_t *c = K.cf + K.cbeg[p];
-  const int32_t n = K.clen[p];
+  const int32_t n = K.ccnt[p];
   for (int32_t t = 0; t < n; ++t) {
     if (c[t] == i) {
       c[t] = c[n - 1];
       c[n - 1] = -1;
-      K.clen[p] = n - 1;
-      K.ccnt[p] -= 1;
-      K.work += uint64_t(t);
+      K.ccnt[p] = n - 1;
+      K.work += uint64_t(t) + 1;
       return;
     }
   }
@@ -443,7 +424,7 @@ void col_remove_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
 template <class Real, class Index>
 int col_add_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
   int64_t s = K.cbeg[p];
-  int32_t n = K.clen[p];
+  int32_t n = K.ccnt[p];
   int32_t *cf = K.cf;
   auto shift_down = [&]() {
     std::memmove(cf + s - 2, cf + s - 1, sizeof(int32_t) * size_t(n + 1));
@@ -462,7 +443,7 @@ int col_add_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
         if (K.cend >= K.K) return 1001;
         cf = K.cf;
         s = K.cbeg[p];
-        n = K.clen[p];
+        n = K.ccnt[p];
       }
       cf[K.cend] = i;
       K.cend += 1;
@@ -480,7 +461,7 @@ int col_add_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
       if (K.K - K.cend < int64_t(n) + 3) return 1001;
       cf = K.cf;
       s = K.cbeg[p];
-      n = K.clen[p];
+      n = K.ccnt[p];
     }
     const int64_t at = K.cend;
     cf[at] = p;
@@ -492,23 +473,8 @@ int col_add_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
     K.cend = at + n + 3;
     K.work += uint64_t(n);
   }
-  K.clen[p] += 1;
   K.ccnt[p] += 1;
   return 0;
-}
-
-// Drops the rows that have a pivot from position p's pattern, keeping the
-// order of the others.
-template <class Real, class Index>
-void col_live(KernelA<Real, Index> &K, int32_t p) {
-  if (K.clen[p] == K.ccnt[p]) return;
-  int32_t *c = K.cf + K.cbeg[p];
-  int32_t w = 0;
-  for (int32_t s = 0; s < K.clen[p]; ++s)
-    if (!K.row_done[c[s]]) c[w++] = c[s];
-  for (int32_t s = w; s < K.clen[p]; ++s) c[s] = -1;
-  K.work += uint64_t(K.clen[p]);
-  K.clen[p] = w;
 }
 
 // Slot of position p in row i, or -1.
@@ -563,53 +529,108 @@ void row_remove_slot(KernelA<Real, Index> &K, int32_t i, int64_t at) {
 }
 
 // Updates the rows of pivot column c (other than pivot row i) with the
-// pivot row, writing their multipliers at the L end: the row is scattered
-// into the position map, the U row is merged into it in U-row order
-// (an entry that cancels is dropped, the row's last entry taking its
-// slot; a new entry is appended), the room for the fill-in is made first
-// (in place, at the file end, or after compression and growth), and the
-// row gets its largest magnitude first again. 0, 9009, 1001 or 9023.
+// pivot row, whose positions are marked and whose unscaled values are in
+// wval. Per row: its multiplier -b x (1/a) goes to the L end, b leaves the
+// row (the last entry takes its slot), the marked entries are updated in
+// row order (an entry that cancels leaves the row, the rest moving up),
+// room is made for the fill-in (in place, at the file end, or after
+// compression and growth), the fill-in is appended in U-row order and the
+// row gets its largest magnitude first again, from the running maximum
+// where that is enough. 0, 9009, 1001 or 9023.
 template <class Real, class Index>
-int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real piv, double growth_limit,
+int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real rec, double growth_limit,
                        int64_t step_lstart) {
   // Rows of column c; the column leaves the file.
-  col_live(K, c);
   int32_t nl = 0;
   {
     const int64_t s = K.cbeg[c];
-    for (int32_t t = 0; t < K.clen[c]; ++t) {
+    const int32_t n = K.ccnt[c];
+    for (int32_t t = 0; t < n; ++t) {
       const int32_t r = K.cf[s + t];
       K.cf[s + t] = -1;
       if (r != i) K.plist[nl++] = r;
     }
     K.cf[s - 1] = -1;
-    K.clen[c] = 0;
+    K.work += uint64_t(n);
   }
   K.nplist = nl;
   const int32_t ul = K.rcnt[i];
-  const Real zt = Real(K.zero_tol);
+  const double zt = K.zero_tol;
+  int32_t *marker = K.marker;
+  const Real *wval = K.wval;
   for (int32_t h = 0; h < nl; ++h) {
     const int32_t r = K.plist[h];
     int32_t *pos = K.P();
     Real *val = K.V();
     int64_t rb = K.rbeg[r];
-    const int64_t bat = row_find(K, r, c);
-    if (bat < 0) continue;
-    const Real lo = val[bat] / piv;
+    int32_t n = K.rcnt[r];
+    int32_t bt = 0;
+    while (bt < n && pos[rb + bt] != c) ++bt;
+    K.work += uint64_t(bt) + 1;
+    if (bt == n) continue;  // not reached: the pattern names the rows holding c
+    const Real b = val[rb + bt];
+    // Keep case: the first entry is neither b nor in the U row, so it
+    // stays the reference maximum. Re-find case otherwise.
+    const bool refind = bt == 0 || marker[pos[rb]] == 1;
+    const double old_first = double(rabs(val[rb]));
+    double runmax = refind ? 1e-13 : old_first + 1e-10;
+    int32_t maxoff = refind ? -1 : 0;  // offset in the row of the running maximum
+    const Real l = -b * rec;
     pos[K.lend] = r;
-    val[K.lend] = -lo;
+    val[K.lend] = l;
     K.lend -= 1;
-    row_remove_slot(K, r, bat);
-    // Fill-in count through the position map.
-    for (int32_t q = 0; q < K.rcnt[r]; ++q) K.map[pos[rb + q]] = q;
-    int32_t nf = 0;
-    const int64_t ub0 = K.rbeg[i];
-    for (int32_t t = 0; t < ul; ++t)
-      if (K.map[pos[ub0 + t]] < 0) ++nf;
-    // Room for the fill-in.
+    pos[rb + bt] = pos[rb + n - 1];
+    val[rb + bt] = val[rb + n - 1];
+    pos[rb + n - 1] = -1;
+    --n;
+    // Update the entries of the U row's positions, in row order.
+    int32_t matched = 0, dropped = 0, t = 0;
+    while (t < n && matched < ul) {
+      const int32_t p = pos[rb + t];
+      if (marker[p] != 1) {
+        ++t;
+        continue;
+      }
+      marker[p] = 0;
+      ++matched;
+      const Real v = val[rb + t] + l * wval[p];
+      const double av = double(rabs(v));
+      if (av > runmax) {
+        runmax = av;
+        maxoff = t;
+        val[rb + t] = v;
+        ++t;
+      } else if (av < zt) {
+        col_remove_row(K, p, r);
+        std::memmove(pos + rb + t, pos + rb + t + 1, sizeof(int32_t) * size_t(n - t - 1));
+        std::memmove(val + rb + t, val + rb + t + 1, sizeof(Real) * size_t(n - t - 1));
+        pos[rb + n - 1] = -1;
+        --n;
+        ++dropped;
+        K.work += uint64_t(n - t);
+      } else {
+        val[rb + t] = v;
+        ++t;
+      }
+    }
+    K.work += uint64_t(t) + 1;
+    K.rcnt[r] = n;
+    if (growth_limit > 0 && runmax > growth_limit) return ZLV_FACTOR_POOR;
+    K.tally += double(n);
+    const int32_t nf = ul - matched;
+    K.active += nf - dropped;
+    K.fill += nf - dropped;
+    if (n == 0 && nf == 0) {
+      pos[rb - 1] = -1;
+      const int64_t ub = K.rbeg[i];
+      for (int32_t q = 0; q < ul; ++q) marker[pos[ub + q]] = 1;
+      K.work += uint64_t(ul);
+      continue;
+    }
+    // Room for the fill-in; one new entry takes the slot b left.
+    bool compressed = false, at_end = false;
     if (nf >= 2) {
       bool placed = false;
-      const int32_t n = K.rcnt[r];
       if (K.grow_in_place == 1) {
         int64_t after = 0;
         for (int64_t s = rb + n; s < K.rend && pos[s] == -1 && after < nf; ++s) ++after;
@@ -628,27 +649,22 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real piv, 
             placed = true;
           }
         }
+        K.work += uint64_t(nf);
       }
       if (!placed) {
         if (!(step_lstart - K.rend > int64_t(n) + nf)) {
           if (0.7692307692307692 * double(step_lstart) > double(K.active + K.uents + K.steps)) {
             factor_a_compress_row_file(K);
-            rb = K.rbeg[r];
+            compressed = true;
           }
           const int64_t room = step_lstart - K.rend - n - nf;
           if (0.2 * double(K.R) > double(room - 1)) {
             const int64_t old_lend = K.lend;
             const int st = factor_a_grow_row_file(K, int64_t(nf) + n + K.rend - step_lstart + 1);
-            if (st != 0) {
-              for (int32_t q = 0; q < K.rcnt[r]; ++q) K.map[K.P()[K.rbeg[r] + q]] = -1;
-              return st;
-            }
+            if (st != 0) return st;
             step_lstart += K.lend - old_lend;
           }
-          if (step_lstart - K.rend - n - nf < 1) {
-            for (int32_t q = 0; q < K.rcnt[r]; ++q) K.map[K.P()[K.rbeg[r] + q]] = -1;
-            return 1001;
-          }
+          if (step_lstart - K.rend - n - nf < 1) return 1001;
           pos = K.P();
           val = K.V();
           rb = K.rbeg[r];
@@ -661,66 +677,73 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real piv, 
         rb = at + 1;
         K.rbeg[r] = rb;
         K.rend = at + 1 + n + nf;
-        K.work += uint64_t(n);
-        // Slots not taken by a stored fill-in go back to the row end.
-        K.reserve_at_end = true;
+        K.work += uint64_t(n) + 8;
+        at_end = true;
       }
     }
-    // Merge in U-row order. The map gives each position's slot in row r.
+    // Fill-in in U-row order; matched positions get their marker back.
     const int64_t ub = K.rbeg[i];
-    int32_t stored = 0;
-    double rowmax = 0.0;
-    for (int32_t t = 0; t < ul; ++t) {
-      const int32_t p = pos[ub + t];
-      const Real delta = -lo * K.wval[p];
-      const int32_t at = K.map[p];
-      if (at >= 0) {
-        const Real nv = val[rb + at] + delta;
-        if (rabs(nv) <= zt) {
-          // Cancelled: the entry leaves the row and p's pattern.
-          const int32_t n = K.rcnt[r];
-          const int32_t lastp = pos[rb + n - 1];
-          pos[rb + at] = lastp;
-          val[rb + at] = val[rb + n - 1];
-          pos[rb + n - 1] = -1;
-          K.map[lastp] = at;
-          K.map[p] = -1;
-          K.rcnt[r] = n - 1;
-          col_remove_row(K, p, r);
-          --K.active;
-          --K.fill;
-        } else {
-          val[rb + at] = nv;
-          if (double(rabs(nv)) > rowmax) rowmax = double(rabs(nv));
-        }
-      } else if (rabs(delta) > zt) {
-        const int32_t n = K.rcnt[r];
-        pos[rb + n] = p;
-        val[rb + n] = delta;
-        K.map[p] = n;
-        K.rcnt[r] = n + 1;
-        ++stored;
-        ++K.active;
-        ++K.fill;
-        if (double(rabs(delta)) > rowmax) rowmax = double(rabs(delta));
-        const int st = col_add_row(K, p, r);
-        if (st != 0) {
-          for (int32_t q = 0; q < K.rcnt[r]; ++q) K.map[pos[rb + q]] = -1;
-          return st;
+    for (int32_t q = 0; q < ul; ++q) {
+      const int32_t p = pos[ub + q];
+      if (marker[p] != 1) {
+        marker[p] = 1;
+        continue;
+      }
+      const Real v = l * wval[p];
+      const double av = double(rabs(v));
+      if (av < zt) {
+        --K.active;
+        --K.fill;
+        if (at_end) K.rend -= 1;
+        continue;
+      }
+      pos[rb + n] = p;
+      val[rb + n] = v;
+      if (av > runmax) {
+        runmax = av;
+        maxoff = n;
+      }
+      ++n;
+      K.rcnt[r] = n;
+      const int st = col_add_row(K, p, r);
+      if (st != 0) return st;
+    }
+    K.work += uint64_t(ul);
+    K.rcnt[r] = n;
+    if (runmax > K.amax) K.amax = runmax;
+    if (n == 0) {
+      pos[rb - 1] = -1;
+      continue;
+    }
+    // Largest magnitude first.
+    int32_t best = 0;
+    auto scan_from = [&](int32_t start, double mx, int32_t at, bool outside_only) {
+      for (int32_t q = start; q < n; ++q) {
+        if (outside_only && marker[pos[rb + q]] == 1) continue;
+        const double av = double(rabs(val[rb + q]));
+        if (av > mx) {
+          mx = av;
+          at = q;
         }
       }
+      K.work += uint64_t(n);
+      return at;
+    };
+    if (dropped > 0 || compressed) {
+      best = scan_from(1, double(rabs(val[rb])), 0, false);
+    } else if (!refind) {
+      best = maxoff;
+    } else if (maxoff < 0) {
+      best = scan_from(1, double(rabs(val[rb])), 0, false);
+    } else if (runmax > old_first - 1e-10) {
+      best = maxoff;
+    } else {
+      best = scan_from(0, runmax, maxoff, true);
     }
-    if (K.reserve_at_end) {
-      K.rend -= nf - stored;
-      K.reserve_at_end = false;
+    if (best != 0) {
+      std::swap(pos[rb], pos[rb + best]);
+      std::swap(val[rb], val[rb + best]);
     }
-    for (int32_t q = 0; q < K.rcnt[r]; ++q) K.map[pos[rb + q]] = -1;
-    K.work += uint64_t(ul) + 1 + uint64_t(K.rcnt[r]);
-    K.tally += double(K.rcnt[r]);
-    if (K.rcnt[r] == 0) pos[rb - 1] = -1;
-    if (rowmax > K.amax) K.amax = rowmax;
-    if (growth_limit > 0 && rowmax > growth_limit) return ZLV_FACTOR_POOR;
-    row_max_first(K, r);
   }
   return 0;
 }
@@ -752,11 +775,11 @@ void factor_a_column_singletons(KernelA<Real, Index> &K) {
     if (K.pos_done[p] || K.ccnt[p] < 1) continue;
     int32_t r = -1;
     Real a = 0;
-    for (int64_t q = K.sbeg[p]; q < K.sbeg[p + 1]; ++q) {
-      if (!K.row_done[K.sind[q]]) {
-        r = K.sind[q];
-        a = K.sval[q];
-        K.work += uint64_t(q - K.sbeg[p] + 1);
+    for (int64_t q = K.sb[p]; q < K.se[p]; ++q) {
+      if (!K.row_done[K.sr[q]] && K.sv[q] != 0.0) {
+        r = K.sr[q];
+        a = static_cast<Real>(K.sv[q]);
+        K.work += uint64_t(q - K.sb[p] + 1);
         break;
       }
     }
@@ -772,18 +795,19 @@ void factor_a_column_singletons(KernelA<Real, Index> &K) {
       pos[rb] = -1;
       K.rcnt[r] = 0;
     } else {
-      // The U row keeps the row's order; its positions lose one entry.
+      // The row's last entry takes the pivot's slot; the rest is the U
+      // row, and its positions lose one entry.
       const int32_t n = K.rcnt[r];
-      int32_t w = 0;
-      for (int32_t s = 0; s < n; ++s) {
+      int32_t at = 0;
+      while (pos[rb + at] != p) ++at;
+      pos[rb + at] = pos[rb + n - 1];
+      val[rb + at] = val[rb + n - 1];
+      pos[rb + n - 1] = -1;
+      for (int32_t s = 0; s < n - 1; ++s) {
         const int32_t j = pos[rb + s];
-        if (j == p) continue;
-        pos[rb + w] = j;
-        val[rb + w] = val[rb + s] * rec;
-        ++w;
+        val[rb + s] *= rec;
         if (--K.ccnt[j] == 1) K.squeue[qn++] = j;
       }
-      pos[rb + n - 1] = -1;
       K.rcnt[r] = n - 1;
     }
     K.active -= K.rcnt[r] + 1;
@@ -803,7 +827,18 @@ void factor_a_purge_rows(KernelA<Real, Index> &K) {
     if (K.row_done[i] || K.rcnt[i] == K.saved[i]) continue;
     const int64_t rb = K.rbeg[i];
     const int32_t n0 = K.saved[i];
-    {
+    const int32_t n = K.rcnt[i];
+    if (n0 - n == 1) {
+      // One entry went: the slot at the new end takes its place.
+      int32_t s = 0;
+      while (!K.pos_done[pos[rb + s]]) ++s;
+      if (s != n) {
+        pos[rb + s] = pos[rb + n];
+        val[rb + s] = val[rb + n];
+      }
+      pos[rb + n] = -1;
+      K.work += uint64_t(s) + 1;
+    } else {
       int32_t w = 0;
       for (int32_t s = 0; s < n0; ++s) {
         const int32_t p = pos[rb + s];
@@ -857,7 +892,7 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
     // Room for the L entries first, while the pivot position still counts
     // as active in the rows that hold it: a purge then leaves every row
     // with exactly its count of entries, as the compression needs.
-    const int64_t needed = K.sbeg[p + 1] - K.sbeg[p];
+    const int64_t needed = K.se[p] - K.sb[p];
     if (!checked) {
       // The sizing leaves room (multiplier at least 2); a guard only.
       if (K.lend - needed < K.rend - 1) return 1001;
@@ -880,16 +915,16 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
     K.rcnt[i] = 0;
     K.saved[i] = 0;
     const Real nrec = -rec;
-    for (int64_t q = K.sbeg[p]; q < K.sbeg[p + 1]; ++q) {
-      const int32_t r = K.sind[q];
+    for (int64_t q = K.sb[p]; q < K.se[p]; ++q) {
+      const int32_t r = K.sr[q];
       if (K.row_done[r]) continue;
       pos[K.lend] = r;
-      val[K.lend] = K.sval[q] * nrec;
+      val[K.lend] = static_cast<Real>(K.sv[q]) * nrec;
       K.lend -= 1;
       ++lwritten;
       if (--K.rcnt[r] == 1) K.squeue[qn++] = r;
     }
-    K.work += uint64_t(K.sbeg[p + 1] - K.sbeg[p]) + 2;
+    K.work += uint64_t(K.se[p] - K.sb[p]) + 2;
     K.lstart[K.steps] = K.lend + 1;
     ++pivots;
     K.steps += 1;
@@ -925,10 +960,12 @@ bool choose_pivot(KernelA<Real, Index> &K, int32_t *pr, int32_t *pp, int64_t *ps
   const Real u = Real(K.u);
   const int32_t *pos = K.P();
   const Real *val = K.V();
-  for (CountNode *nd = K.cols.heads[1]; nd != nullptr;) {
+  CountNode **ch = K.lists.cheads, **rh = K.lists.rheads;
+  CountNode *cn = K.lists.cnodes, *rn = K.lists.rnodes;
+  const int32_t park = K.lists.top + 1;
+  for (CountNode *nd = ch[1]; nd != nullptr;) {
     CountNode *nx = nd->next;
     const int32_t c = nd->index;
-    col_live(K, c);
     const int32_t i = K.cf[K.cbeg[c]];
     const int64_t at = row_find(K, i, c);
     if (at >= 0 && rabs(val[at]) > tol) {
@@ -937,19 +974,20 @@ bool choose_pivot(KernelA<Real, Index> &K, int32_t *pr, int32_t *pp, int64_t *ps
       *pslot = at;
       return true;
     }
-    klist_park(&K.cols, c);
+    klist_park(ch, cn, c, 1, park);
     nd = nx;
   }
-  for (CountNode *nd = K.rows.heads[1]; nd != nullptr;) {
+  for (CountNode *nd = rh[1]; nd != nullptr;) {
     CountNode *nx = nd->next;
     const int32_t i = nd->index;
+    K.work += 1;
     if (rabs(val[K.rbeg[i]]) > tol) {
       *pr = i;
       *pp = pos[K.rbeg[i]];
       *pslot = K.rbeg[i];
       return true;
     }
-    klist_park(&K.rows, i);
+    klist_park(rh, rn, i, 1, park);
     nd = nx;
   }
   const int32_t J = K.m < 32767 ? K.m : 32767;
@@ -973,47 +1011,42 @@ bool choose_pivot(KernelA<Real, Index> &K, int32_t *pr, int32_t *pp, int64_t *ps
     return true;
   };
   for (int32_t j = 2; j <= J; ++j) {
-    if (j <= K.cols.maxcount) {
-      for (CountNode *nd = K.cols.heads[j]; nd != nullptr;) {
-        CountNode *nx = nd->next;
-        const int32_t c = nd->index;
-        bool acceptable = false;
-        col_live(K, c);
-        const int64_t cb = K.cbeg[c];
-        for (int32_t s = 0; s < K.clen[c]; ++s) {
-          const int32_t i = K.cf[cb + s];
-          const int64_t at = row_find(K, i, c);
-          if (at < 0) continue;
-          const Real a = rabs(val[at]);
-          if (a < u * rabs(val[K.rbeg[i]])) continue;
-          if (offer(i, c, at, a, double(K.rcnt[i] - 1) * double(j - 1))) acceptable = true;
-        }
-        work += uint64_t(K.ccnt[c]);
-        if (!acceptable) klist_park(&K.cols, c);
-        ++examined;
-        if (double(j - 1) * double(j - 1) >= best || (examined >= 2 && best < 1e75)) goto found;
-        nd = nx;
+    for (CountNode *nd = ch[j]; nd != nullptr;) {
+      CountNode *nx = nd->next;
+      const int32_t c = nd->index;
+      bool acceptable = false;
+      const int64_t cb = K.cbeg[c];
+      for (int32_t s = 0; s < j; ++s) {
+        const int32_t i = K.cf[cb + s];
+        const int64_t at = row_find(K, i, c);
+        if (at < 0) continue;
+        const Real a = rabs(val[at]);
+        if (a < u * rabs(val[K.rbeg[i]])) continue;
+        if (offer(i, c, at, a, double(K.rcnt[i] - 1) * double(j - 1))) acceptable = true;
       }
+      work += uint64_t(j) + 2;
+      if (!acceptable) klist_park(ch, cn, c, j, park);
+      ++examined;
+      if (double(j - 1) * double(j - 1) >= best || (examined >= 2 && best < 1e75)) goto found;
+      nd = nx;
     }
-    if (j <= K.rows.maxcount) {
-      for (CountNode *nd = K.rows.heads[j]; nd != nullptr;) {
-        CountNode *nx = nd->next;
-        const int32_t i = nd->index;
-        const int64_t rb = K.rbeg[i];
-        const Real first = rabs(val[rb]);
-        bool acceptable = false;
-        for (int32_t s = 0; s < K.rcnt[i]; ++s) {
-          const Real a = rabs(val[rb + s]);
-          if (a < u * first) continue;
-          const int32_t c = pos[rb + s];
-          if (offer(i, c, rb + s, a, double(K.ccnt[c] - 1) * double(j - 1))) acceptable = true;
-        }
-        work += uint64_t(K.rcnt[i]);
-        if (!acceptable) klist_park(&K.rows, i);
-        ++examined;
-        if (double(j) * double(j - 1) >= best || (examined >= 2 && best < 1e75)) goto found;
-        nd = nx;
+    for (CountNode *nd = rh[j]; nd != nullptr;) {
+      CountNode *nx = nd->next;
+      const int32_t i = nd->index;
+      const int64_t rb = K.rbeg[i];
+      const Real first = rabs(val[rb]);
+      bool acceptable = false;
+      for (int32_t s = 0; s < j; ++s) {
+        const Real a = rabs(val[rb + s]);
+        if (a < u * first) continue;
+        const int32_t c = pos[rb + s];
+        if (offer(i, c, rb + s, a, double(K.ccnt[c] - 1) * double(j - 1))) acceptable = true;
       }
+      work += uint64_t(j) + 2;
+      if (!acceptable) klist_park(rh, rn, i, j, park);
+      ++examined;
+      if (double(j) * double(j - 1) >= best || (examined >= 2 && best < 1e75)) goto found;
+      nd = nx;
     }
   }
   K.work += work;
@@ -1026,9 +1059,12 @@ found:
   return true;
 }
 
-// One Markowitz pivot on (row i, position c, entry at `slot`): room for
-// its L entries, the U row scaled in place, elimination of the other rows
-// of the column and refiling of the touched lines. 0, 1001, 9009, 9023.
+// One pivot on (row i, position c, entry at `slot`): room for its L
+// entries, the touched lines unfiled, the pivot entry out of its row (the
+// last entry takes its slot), the rest of the row scaled into the U row
+// with its positions marked and the row out of their patterns, the other
+// rows of the column eliminated, and the touched lines filed again under
+// their new counts. 0, 1001, 9009, 9023.
 template <class Real, class Index>
 int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, double growth_limit) {
   const int32_t s = K.steps;
@@ -1045,58 +1081,57 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
       const int st = factor_a_grow_row_file(K, K.rend - lst);
       if (st != 0) return st == ZLV_FACTOR_OVERFLOW ? st : 1001;
       lst += K.lend - old;
+      K.lstart[s] = lst;
     }
     if (lst < K.rend) return 1001;
   }
   const Real rec = K.piv_rec[s];
-  K.work += uint64_t(slot - K.rbeg[i]);
-  klist_remove(&K.rows, i);
-  klist_remove(&K.cols, c);
+  KLists &L = K.lists;
+  const int32_t park = L.top + 1;
   int32_t *pos = K.P();
   Real *val = K.V();
   const int64_t rb = K.rbeg[i];
-  // The pivot entry leaves its row; the others keep their order.
+  faclink_remove_range(0, K.ccnt[c], K.rcnt, K.cf + K.cbeg[c], L.rnodes, L.rheads, K.clock);
+  K.rcnt[i] -= 1;
+  faclink_remove_range(0, int64_t(K.rcnt[i]) + 1, K.ccnt, pos + rb, L.cnodes, L.cheads, K.clock);
   {
-    const int64_t last = rb + K.rcnt[i] - 1;
-    std::memmove(pos + slot, pos + slot + 1, sizeof(int32_t) * size_t(last - slot));
-    std::memmove(val + slot, val + slot + 1, sizeof(Real) * size_t(last - slot));
+    const int64_t last = rb + K.rcnt[i];
+    pos[slot] = pos[last];
+    val[slot] = val[last];
     pos[last] = -1;
-    K.rcnt[i] -= 1;
   }
   const int32_t ul = K.rcnt[i];
   if (ul == 0) pos[rb - 1] = -1;
   K.active -= int64_t(ul) + K.ccnt[c];
   K.tally += double(ul) + double(K.ccnt[c]);
+  K.work += uint64_t(slot - rb) + 1;
   for (int32_t t = 0; t < ul; ++t) {
     const int32_t p = pos[rb + t];
     const Real v = val[rb + t];
     K.wval[p] = v;
-    val[rb + t] = v * rec;
-    K.ccnt[p] -= 1;  // row i leaves p's pattern lazily
+    val[rb + t] = v / a;
+    K.marker[p] = 1;
+    col_remove_row(K, p, i);
   }
   K.uents += ul;
   K.nplist = 0;
-  int st = factor_a_eliminate(K, i, c, a, growth_limit, lst);
-  // Refile the rows of the column and the positions of the U row.
+  int st = factor_a_eliminate(K, i, c, rec, growth_limit, lst);
+  // File the rows of the column and the positions of the U row again.
   pos = K.P();
+  if (L.rheads[park] != nullptr)
+    faclink_reinsert_range(0, K.nplist, K.rcnt, K.plist, L.rnodes, L.rheads, L.top, 'r', K.clock);
+  else
+    faclink_insert_range(0, K.nplist, K.rcnt, K.plist, L.rnodes, L.rheads, K.clock);
   const int64_t ub = K.rbeg[i];
-  const int32_t nl = K.nplist;
-  for (int32_t h = 0; h < nl; ++h) {
-    const int32_t r = K.plist[h];
-    if (!K.row_done[r]) klist_refile(&K.rows, r, K.rcnt[r], 'r');
-  }
   for (int32_t t = 0; t < ul; ++t) {
     const int32_t p = pos[ub + t];
-    K.wval[p] = 0;
-    if (K.ccnt[p] == 0) {
-      // Empty: the column leaves the file.
-      const int64_t cb = K.cbeg[p];
-      for (int32_t t = 0; t < K.clen[p]; ++t) K.cf[cb + t] = -1;
-      K.cf[cb - 1] = -1;
-      K.clen[p] = 0;
-    }
-    klist_refile(&K.cols, p, K.ccnt[p], 'c');
+    K.marker[p] = 0;
+    if (K.ccnt[p] == 0) K.cf[K.cbeg[p] - 1] = -1;  // empty: the column leaves the file
   }
+  if (L.cheads[park] != nullptr)
+    faclink_reinsert_range(0, ul, K.ccnt, pos + ub, L.cnodes, L.cheads, L.top, 'c', K.clock);
+  else
+    faclink_insert_range(0, ul, K.ccnt, pos + ub, L.cnodes, L.cheads, K.clock);
   K.steps = s + 1;
   return st;
 }
@@ -1113,14 +1148,16 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt) {
     cl.release(K.a);
     return 1001;
   }
+  // Dense numbers in ascending order of the counts, read from the count
+  // lists (every line is filed again by now).
   int32_t nr = 0, nc = 0;
-  for (int32_t i = 0; i < K.m; ++i)
-    if (!K.row_done[i] && K.rcnt[i] > 0) rl[nr++] = i;
-  for (int32_t j = 0; j < K.k; ++j)
-    if (!K.pos_done[j] && K.ccnt[j] > 0) cl[nc++] = j;
-  // Dense numbers by increasing count (rows and positions alike).
-  std::stable_sort(rl.p, rl.p + nr, [&](int32_t x, int32_t y) { return K.rcnt[x] < K.rcnt[y]; });
-  std::stable_sort(cl.p, cl.p + nc, [&](int32_t x, int32_t y) { return K.ccnt[x] < K.ccnt[y]; });
+  for (int32_t cnt = 1; cnt <= K.lists.top; ++cnt) {
+    for (CountNode *nd = K.lists.cheads[cnt]; nd != nullptr; nd = nd->next)
+      if (!K.pos_done[nd->index]) cl[nc++] = nd->index;
+    for (CountNode *nd = K.lists.rheads[cnt]; nd != nullptr; nd = nd->next)
+      if (!K.row_done[nd->index]) rl[nr++] = nd->index;
+  }
+  K.work += uint64_t(K.lists.top) + uint64_t(nr) + uint64_t(nc);
   Buf<double> cw;
   if (!cw.reserve(K.a, nc + 1)) {
     rl.release(K.a);
@@ -1275,13 +1312,6 @@ int factor_a_finish(KernelA<Real, Index> &K, int64_t nnz, int64_t basis_nnz, Det
   }
   f->l_total = static_cast<Index>(lt);
   f->l_nnz = static_cast<Index>(lt);
-  // Each step's multipliers in the order they were written.
-  for (int32_t t = 0; t < m; ++t) {
-    int32_t *lp = f->u_row_position + K.lstart[t];
-    Real *lv = f->u_row_value + K.lstart[t];
-    std::reverse(lp, lp + K.llen[t]);
-    std::reverse(lv, lv + K.llen[t]);
-  }
   // Column-wise U copy: per position, entries (step, value) by increasing step.
   const int32_t *pos = K.P();
   const Real *val = K.V();
@@ -1448,6 +1478,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   K.a = kalloc(env);
   K.env = env;
   K.f = f;
+  K.clock = clock;
   K.m = m;
   K.k = k;
   K.tol = args->sing_tol;
@@ -1474,8 +1505,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     take(&K.plist, m);
     take(&K.cbeg, k);
     take(&K.ccnt, k);
-    take(&K.clen, k);
-    take(&K.map, k);
+    take(&K.marker, k);
     take(&K.sbeg, int64_t(k) + 1);
     take(&K.wval, k);
     take(&K.piv_row, kk);
@@ -1494,8 +1524,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     zlvsys_free(K.a, &K.cf);
     zlvsys_free(K.a, &K.sind);
     zlvsys_free(K.a, &K.sval);
-    klist_free(K.a, &K.rows);
-    klist_free(K.a, &K.cols);
+    klists_free(K.a, &K.lists);
     zlvsys_free(K.a, &K.block);
   };
   int st = 0;
@@ -1509,8 +1538,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     K.pos_done[j] = 0;
     K.wval[j] = 0;
     K.ccnt[j] = 0;
-    K.clen[j] = 0;
-    K.map[j] = -1;
+    K.marker[j] = 0;
     for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
       const int32_t i = cols->row[q];
       if (i < 0 || i >= m) {
@@ -1548,9 +1576,6 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     st = lu_grow_entries<Real, Index>(env, &f->u_row_position, &f->u_row_value, &f->row_file_capacity, R, 0, 1);
     if (st != 0) st = st == ZLV_FACTOR_OVERFLOW ? st : 1001;
   }
-  K.sind = static_cast<int32_t *>(zlvsys_malloc(K.a, sizeof(int32_t) * size_t(nnz + 1)));
-  K.sval = static_cast<Real *>(zlvsys_malloc(K.a, sizeof(Real) * size_t(nnz + 1)));
-  if (st == 0 && (K.sind == nullptr || K.sval == nullptr)) st = 1001;
   if (st == 0) {
     K.R = R;
     f->row_file_capacity = static_cast<Index>(R);
@@ -1570,8 +1595,8 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     for (int64_t q = at; q <= R; ++q) pos[q] = -1;
     K.lend = R - 1;
     int64_t sq = 0;
+    bool repeats = false;
     for (int32_t j = 0; j < k; ++j) {
-      K.sbeg[j] = sq;
       for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
         const int32_t i = cols->row[q];
         if (K.row_done[i] || cols->value[q] == 0.0) continue;
@@ -1582,19 +1607,16 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
         const int64_t rb = K.rbeg[i];
         if (K.rcnt[i] > 0 && pos[rb + K.rcnt[i] - 1] == j) {
           val[rb + K.rcnt[i] - 1] += v;
-          K.sval[sq - 1] += v;
+          repeats = true;
           continue;
         }
         pos[rb + K.rcnt[i]] = j;
         val[rb + K.rcnt[i]] = v;
         K.rcnt[i] += 1;
-        K.sind[sq] = i;
-        K.sval[sq] = v;
         ++sq;
         K.ccnt[j] += 1;
       }
     }
-    K.sbeg[k] = sq;
     // Rows shortened by repeats leave free slots behind their entries.
     for (int32_t i = 0; i < m; ++i) {
       const int64_t e = (i + 1 < m ? K.rbeg[i + 1] - 1 : K.rend);
@@ -1603,6 +1625,38 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     }
     K.active = sq;
     K.work += uint64_t(nnz) * 2 + uint64_t(m) + uint64_t(k);
+    K.sb = cols->begin;
+    K.se = cols->end;
+    K.sr = cols->row;
+    K.sv = cols->value;
+    if (repeats) {
+      // Merged columns from the rows, rows in increasing order.
+      K.sind = static_cast<int32_t *>(zlvsys_malloc(K.a, sizeof(int32_t) * size_t(sq + 1)));
+      K.sval = static_cast<double *>(zlvsys_malloc(K.a, sizeof(double) * size_t(sq + 1)));
+      if (K.sind == nullptr || K.sval == nullptr) st = 1001;
+    }
+    if (st == 0 && repeats) {
+      int64_t at2 = 0;
+      for (int32_t j = 0; j < k; ++j) {
+        K.sbeg[j] = at2;
+        at2 += K.ccnt[j];
+      }
+      K.sbeg[k] = at2;
+      for (int32_t j = 0; j < k; ++j) K.ccnt[j] = 0;
+      for (int32_t i = 0; i < m; ++i) {
+        for (int32_t t = 0; t < K.rcnt[i]; ++t) {
+          const int32_t j = pos[K.rbeg[i] + t];
+          const int64_t q = K.sbeg[j] + K.ccnt[j]++;
+          K.sind[q] = i;
+          K.sval[q] = static_cast<double>(val[K.rbeg[i] + t]);
+        }
+      }
+      K.sb = K.sbeg;
+      K.se = K.sbeg + 1;
+      K.sr = K.sind;
+      K.sv = K.sval;
+      K.work += 2 * uint64_t(sq);
+    }
   }
   const int64_t loaded = K.active;
   // Singleton passes, column singletons first or row singletons first.
@@ -1638,9 +1692,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       if (K.cf == nullptr) st = 1001;
     }
   }
-  if (st == 0 &&
-      (klist_init(K.a, &K.rows, m, k + 1) != 0 || klist_init(K.a, &K.cols, k, m + 1) != 0))
-    st = 1001;
+  if (st == 0 && klists_init(K.a, &K.lists, kk) != 0) st = 1001;
   if (st == 0) {
     const int32_t *pos = K.P();
     for (int32_t j = 0; j < k; ++j)
@@ -1660,7 +1712,6 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       K.cbeg[j] = at + 1;
       at += 1 + K.ccnt[j];
       K.ccnt[j] = 0;
-      K.clen[j] = 0;
     }
     K.cend = at;
     for (int64_t q = at; q <= K.K; ++q) K.cf[q] = -1;
@@ -1671,13 +1722,10 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
         const int32_t j = pos[rb + s];
         K.cf[K.cbeg[j] + K.ccnt[j]] = i;
         K.ccnt[j] += 1;
-        K.clen[j] += 1;
       }
     }
-    for (int32_t i = 0; i < m; ++i)
-      if (!K.row_done[i] && K.rcnt[i] > 0) klist_push(&K.rows, i, K.rcnt[i]);
-    for (int32_t j = 0; j < k; ++j)
-      if (!K.pos_done[j] && K.ccnt[j] > 0) klist_push(&K.cols, j, K.ccnt[j]);
+    faclink_build_row_col_lists(k, K.lists.cheads, K.lists.rheads, K.lists.cnodes, K.lists.rnodes, K.ccnt,
+                                K.rcnt, K.pos_done, K.row_done, kk, m, clock);
     for (int32_t i = 0; i < m; ++i)
       if (!K.row_done[i]) row_max_first(K, i);
     K.work += uint64_t(m) + uint64_t(k) + 2 * uint64_t(K.active);
@@ -1704,8 +1752,8 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     if (args->row_mask == nullptr &&
         double(K.active) > f->dense_threshold * left_r * left_r + 1e-10) {
       refile_parked = true;
-      klist_unpark_all(&K.cols, K.ccnt, K.pos_done);
-      klist_unpark_all(&K.rows, K.rcnt, K.row_done);
+      K.work += klist_unpark_all(K.lists.cheads, K.lists.top + 1, K.ccnt, K.pos_done);
+      K.work += klist_unpark_all(K.lists.rheads, K.lists.top + 1, K.rcnt, K.row_done);
       DenseFacOptions opt;
       opt.mode = f->factor_ints[0];
       opt.default_mode = f->factor_ints[1];
@@ -1729,9 +1777,9 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   if (st == 0) refile_parked = true;
   // Parked lines return to their lists when the loop ends on its own or
   // an elimination failed.
-  if (refile_parked && !dense_done && K.rows.nodes != nullptr) {
-    klist_unpark_all(&K.cols, K.ccnt, K.pos_done);
-    klist_unpark_all(&K.rows, K.rcnt, K.row_done);
+  if (refile_parked && !dense_done && K.lists.block != nullptr) {
+    K.work += klist_unpark_all(K.lists.cheads, K.lists.top + 1, K.ccnt, K.pos_done);
+    K.work += klist_unpark_all(K.lists.rheads, K.lists.top + 1, K.rcnt, K.row_done);
   }
   factor_a_set_l_lengths(K);
   args->rank = K.steps;
@@ -1771,6 +1819,8 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     }
   }
   f->factor_size = f->entered_nnz + K.fill;
+  f->factor_size_real = double(f->factor_size);
+  f->update_size_figure = 1e75;
   f->work_tally = K.tally;
   // Pivot ratio: largest pivot magnitude over the smallest, each bounded by 1.
   double ratio = 1.0;
@@ -1795,8 +1845,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   }
   // The column file and the lists are done with.
   zlvsys_free(K.a, &K.cf);
-  klist_free(K.a, &K.rows);
-  klist_free(K.a, &K.cols);
+  klists_free(K.a, &K.lists);
   // Finish the factor (basis mode, success).
   if (st == 0 && basis_mode) {
     int64_t bnz = 0;

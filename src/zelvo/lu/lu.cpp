@@ -85,6 +85,8 @@ void set_creation_values(LuFactorT<Real, Index> *f) {
   f->singleton_eliminated = 0;
   f->entered_nnz = 0;
   f->factor_size = 0;
+  f->factor_size_real = 0;
+  f->update_size_figure = 1e75;
   f->work_tally = 0;
   f->basis_nnz_at_refactor = 0;
   f->factor_nnz_at_refactor = 0;

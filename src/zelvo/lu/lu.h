@@ -102,6 +102,11 @@ struct LuFactor {
   int64_t col_file_hint;
   double row_file_factor;     // working row-file multiplier
   double col_file_factor;     // working column-file multiplier
+  // Size figures of kernel A's last factorisation, for the update logic:
+  // the factor size as a double, and a figure that starts as 1e75 (no
+  // value).
+  double factor_size_real;
+  double update_size_figure;
 };
 
 template <class Real, class Index>
