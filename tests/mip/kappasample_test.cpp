@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/support.h"
+#include "zelvo/mip/mipkappa.h"
 
 namespace {
 
@@ -122,3 +124,26 @@ TEST_F(KappaSampleTest, ModelAssistanceSamplesEveryBasisAndReportsTheClasses) {
 }
 
 }  // namespace
+
+// Worker threads sample into their own records; each merge carries their
+// samples into the search's record, so a threaded solve reports about as
+// many samples per node as a solve on one thread.
+TEST_F(KappaSampleTest, SamplesOfEveryThreadReachTheSearchRecord) {
+  const std::string src = zelvo_test::data_path("miplib3/p0201.mps.gz");
+  double ratio[2] = {0, 0};
+  const int threads[2] = {1, 4};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(threads[k]);
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads[k]), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPKAPPASTATS, 2), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    const long long nodes = ZLVgetnodecnt(handle, lp);
+    const int64_t sampled = mipkappa_count_sampled(env, mipkappa_stats_of(lp));
+    ASSERT_GT(nodes, 10);
+    ratio[k] = double(sampled) / double(nodes);
+  }
+  EXPECT_GT(ratio[0], 0.5);
+  EXPECT_GT(ratio[1], 0.5 * ratio[0]);
+}

@@ -18,6 +18,7 @@ struct MipData;
 struct BranchRecord;
 struct SosRecord;
 struct MipStatsBlock;
+struct KappaStats;
 
 // Dive limits of one call of node processing.
 struct MipBcBatch {
@@ -149,7 +150,7 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
 // Merges a worker's search state into the master's: incumbents, counters,
 // pseudo-costs, global bounds, trouble record and node numbering.
 // snapshot: the master's counters at the previous merge (updated).
-int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot);
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark = nullptr);
 // Exchanges best bounds between the worker's and the master's trackers;
 // holder null or the worker's children.
 void mipbb_sync_bounds(MipBcMonitor *m, const MipChildHolder *holder);

@@ -30,6 +30,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
@@ -59,6 +60,7 @@ uint64_t clock_now(ZLVENV *env) { return mt_clock_load(detmt_env_clock(env)); }
 struct TeamSlot {
   MipBcMonitor mon{};
   MipStatsBlock snap{};      // the master's counters at the last merge
+  KappaStats kappa_mark{};   // the worker's condition counts at the last merge
   bool packing = false;
 };
 
@@ -182,6 +184,7 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   w->node_stride = m->threads;
   m->search->node_seq = M->node_seq + m->thread;
   slot->snap = M->stats;
+  if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
   return 0;
 }
 
@@ -366,7 +369,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       if (st == 0) st = mipbb_stop_twin(M, 114);
       mipbb_request_stop(m);
     }
-    st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap));
+    st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark));
     sh->granted[m->thread] = 0;
     if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
         zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
@@ -437,7 +440,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (ws != nullptr) {
     if (locked) {
       mipbb_sync_bounds(m, &holder);
-      st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap));
+      st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark));
     }
     MipNode *cur = mipbb_holder_pop(&holder);
     if (cur != nullptr) {
@@ -484,7 +487,7 @@ void mipbb_count_add(MipBcShared *shared, int32_t amount) {
   if (shared != nullptr) shared->idle += amount;
 }
 
-int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot) {
+int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kappa_mark) {
   MipSearchState *M = m->master, *W = m->search;
   if (W == nullptr || W == M) return 0;
   ZLVENV *env = m->worker_env;
@@ -494,6 +497,7 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot) {
   if (M->rcfix != nullptr && W->rcfix != nullptr) miprcfix_store_sync(env, M->rcfix, W->rcfix);
   if (W->incumbent != nullptr && M->incumbent != nullptr) mipincum_merge(env, W->incumbent, M->incumbent);
   if (snapshot != nullptr) merge_counters(M->stats, W->stats, *snapshot);
+  if (kappa_mark != nullptr) mipkappa_stats_merge_delta(env, M->kappa, W->kappa, kappa_mark);
   auto *mp = static_cast<MipPseudoCosts *>(M->pseudocosts);
   auto *wp = static_cast<MipPseudoCosts *>(W->pseudocosts);
   if (mp != nullptr && wp != nullptr) {

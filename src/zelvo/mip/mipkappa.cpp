@@ -170,6 +170,34 @@ void mipkappa_add_sample(ZLVENV *env, KappaStats *s, double kappa) {
   un(s);
 }
 
+void mipkappa_stats_mark(ZLVENV *env, KappaStats *worker, KappaStats *mark) {
+  const Values v = read_values(env, worker);
+  mark->max_kappa = v.max;
+  mark->calls = v.calls;
+  mark->sampled = v.sampled;
+  mark->stable = v.stable;
+  mark->suspicious = v.suspicious;
+  mark->unstable = v.unstable;
+  mark->ill_posed = v.ill;
+}
+
+void mipkappa_stats_merge_delta(ZLVENV *env, KappaStats *master, KappaStats *worker, KappaStats *mark) {
+  if (master == nullptr || worker == nullptr || mark == nullptr || master == worker) return;
+  wr(env, worker);
+  wr(env, master);
+  master->max_kappa = std::max(master->max_kappa, worker->max_kappa);
+  master->calls += worker->calls - mark->calls;
+  master->sampled += worker->sampled - mark->sampled;
+  master->stable += worker->stable - mark->stable;
+  master->suspicious += worker->suspicious - mark->suspicious;
+  master->unstable += worker->unstable - mark->unstable;
+  master->ill_posed += worker->ill_posed - mark->ill_posed;
+  mipkappa_stats_copy(master, worker);
+  mipkappa_stats_copy(master, mark);
+  un(master);
+  un(worker);
+}
+
 void mipkappa_record(ZLVENV *env, int mode, KappaStats *s, ZLVLP *node_lp) {
   if (s == nullptr || (mode != 1 && mode != 2)) return;
   if (mode == 1) {

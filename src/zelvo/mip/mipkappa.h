@@ -47,6 +47,11 @@ void mipkappa_add_sample(ZLVENV *env, KappaStats *s, double kappa);
 // Samples the basis of the node LP: mode 1 every tenth call, mode 2 every
 // call. A failing computation changes nothing.
 void mipkappa_record(ZLVENV *env, int mode, KappaStats *s, ZLVLP *node_lp);
+// A team worker's samples since its last merge (worker minus mark) go into
+// the master's record; worker and mark then hold the master's counts. The
+// mark is a plain copy whose lock is never used.
+void mipkappa_stats_mark(ZLVENV *env, KappaStats *worker, KappaStats *mark);
+void mipkappa_stats_merge_delta(ZLVENV *env, KappaStats *master, KappaStats *worker, KappaStats *mark);
 void mipkappa_report(ZLVENV *env, ZLVLP *lp);
 int mipkappa_query(ZLVENV *env, ZLVLP *lp, double *max, double *stable, double *suspicious, double *unstable,
                    double *illposed, double *attention);
