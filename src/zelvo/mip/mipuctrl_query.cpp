@@ -235,6 +235,23 @@ int mipuctrl_space(ZLVENV *env, UctrlCall *c) {
   return 0;
 }
 
+namespace {
+
+// The opening every column and set query shares: the context, the search
+// records, an output to write, the model space and, when a routine is
+// named, the column range checked against that space.
+int open_query(ZLVENV *env, void *cbdata, bool context_ok, bool need_node_lp, bool has_output, UctrlCall *c,
+               const char *routine = nullptr, int32_t begin = 0, int32_t end = -1) {
+  if (!context_ok) return 1003;
+  int s = mipuctrl_records(env, cbdata, c, need_node_lp);
+  if (s != 0) return s;
+  if (!has_output) return 1004;
+  if ((s = mipuctrl_space(env, c)) != 0) return s;
+  return routine != nullptr ? range(*c, routine, begin, end) : 0;
+}
+
+}  // namespace
+
 // ---- Node information ------------------------------------------------------------
 
 int mipuctrl_getnodeinfo(ZLVENV *env, void *cbdata, int context, int64_t index, int which, void *result) {
@@ -306,12 +323,9 @@ int mipuctrl_getseqinfo(ZLVENV *env, void *cbdata, int context, int64_t seq, int
 
 int mipuctrl_getsosinfo(ZLVENV *env, void *cbdata, int context, int32_t set, int32_t member, int which,
                         void *result) {
-  if (!in_nonnode(context)) return 1003;
   UctrlCall c;
-  int s = mipuctrl_records(env, cbdata, &c, false);
+  int s = open_query(env, cbdata, in_nonnode(context), false, result != nullptr, &c);
   if (s != 0) return s;
-  if (result == nullptr) return 1004;
-  if ((s = mipuctrl_space(env, &c)) != 0) return s;
   // The set map of a presolved search is not kept.
   if (c.mapped) return 1811;
   const auto *sos = static_cast<const SosRecord *>(c.run->sos);
@@ -340,12 +354,9 @@ int mipuctrl_getsosinfo(ZLVENV *env, void *cbdata, int context, int32_t set, int
 }
 
 int mipuctrl_getindicatorinfo(ZLVENV *env, void *cbdata, int context, int32_t index, int which, void *result) {
-  if (!in_nonnode(context)) return 1003;
   UctrlCall c;
-  int s = mipuctrl_records(env, cbdata, &c, false);
+  int s = open_query(env, cbdata, in_nonnode(context), false, result != nullptr, &c);
   if (s != 0) return s;
-  if (result == nullptr) return 1004;
-  if ((s = mipuctrl_space(env, &c)) != 0) return s;
   const IndicatorSet *set = c.solved->lpdata->indset;
   const int32_t count = set != nullptr ? set->count : 0;
   if (which == 260) return put_int(result, count);
@@ -412,13 +423,9 @@ int mipuctrl_getlp(ZLVENV *env, void *cbdata, int context, ZLVLP **out) {
 }
 
 int mipuctrl_getnodex(ZLVENV *env, void *cbdata, int context, double *x, int32_t begin, int32_t end) {
-  if (!in_search(context)) return 1003;
   UctrlCall c;
-  int s = mipuctrl_records(env, cbdata, &c, true);
+  int s = open_query(env, cbdata, in_search(context), true, x != nullptr, &c, "ZLVgetcallbacknodex", begin, end);
   if (s != 0) return s;
-  if (x == nullptr) return 1004;
-  if ((s = mipuctrl_space(env, &c)) != 0) return s;
-  if ((s = range(c, "ZLVgetcallbacknodex", begin, end)) != 0) return s;
   if (!usable(c.node_lp)) return 1217;
   // The point of a presolved search is not carried back to the original
   // columns of a mixed-integer problem.
@@ -470,24 +477,18 @@ int mipuctrl_getnodestat(ZLVENV *env, void *cbdata, int context, int *status) {
 // ---- Column data -----------------------------------------------------------------
 
 int mipuctrl_getctype(ZLVENV *env, void *cbdata, int context, char *types, int32_t begin, int32_t end) {
-  if (!in_all(context)) return 1003;
   UctrlCall c;
-  int s = mipuctrl_records(env, cbdata, &c, false);
+  int s = open_query(env, cbdata, in_all(context), false, types != nullptr, &c);
   if (s != 0) return s;
-  if (types == nullptr) return 1004;
-  if ((s = mipuctrl_space(env, &c)) != 0) return s;
   return mipquery_getctype(env, c.mapped ? c.original : c.solved, types, begin, end);
 }
 
 int mipuctrl_getorder(ZLVENV *env, void *cbdata, int context, int32_t *priority, int32_t *direction,
                       int32_t begin, int32_t end) {
-  if (!in_all(context)) return 1003;
   UctrlCall c;
-  int s = mipuctrl_records(env, cbdata, &c, false);
+  int s = open_query(env, cbdata, in_all(context), false, !(priority == nullptr && direction == nullptr), &c,
+                     "ZLVgetcallbackorder", begin, end);
   if (s != 0) return s;
-  if (priority == nullptr && direction == nullptr) return 1004;
-  if ((s = mipuctrl_space(env, &c)) != 0) return s;
-  if ((s = range(c, "ZLVgetcallbackorder", begin, end)) != 0) return s;
   if (end < begin) return 0;
   const int32_t *crush = nullptr;
   if (c.mapped && (s = preadv_crush_map(env, c.original, &crush)) != 0) return s;
@@ -524,13 +525,10 @@ int mipuctrl_getorder(ZLVENV *env, void *cbdata, int context, int32_t *priority,
 
 int mipuctrl_getpseudocosts(ZLVENV *env, void *cbdata, int context, double *up, double *down, int32_t begin,
                             int32_t end) {
-  if (!in_all(context)) return 1003;
   UctrlCall c;
-  int s = mipuctrl_records(env, cbdata, &c, false);
+  int s = open_query(env, cbdata, in_all(context), false, !(up == nullptr && down == nullptr), &c,
+                     "ZLVgetcallbackpseudocosts", begin, end);
   if (s != 0) return s;
-  if (up == nullptr && down == nullptr) return 1004;
-  if ((s = mipuctrl_space(env, &c)) != 0) return s;
-  if ((s = range(c, "ZLVgetcallbackpseudocosts", begin, end)) != 0) return s;
   const int32_t *crush = nullptr;
   if (c.mapped && end >= begin && (s = preadv_crush_map(env, c.original, &crush)) != 0) return s;
   auto *pc = static_cast<MipPseudoCosts *>(c.state->pseudocosts);
@@ -582,13 +580,10 @@ int mipuctrl_getincumbent(ZLVENV *env, void *cbdata, int context, double *x, int
 // ---- Integer feasibility and bounds -----------------------------------------------
 
 int mipuctrl_getnodeintfeas(ZLVENV *env, void *cbdata, int context, int32_t *feas, int32_t begin, int32_t end) {
-  if (!in_search(context)) return 1003;
   UctrlCall c;
-  int s = mipuctrl_records(env, cbdata, &c, true);
+  int s = open_query(env, cbdata, in_search(context), true, feas != nullptr, &c,
+                     "ZLVgetcallbacknodeintfeas", begin, end);
   if (s != 0) return s;
-  if (feas == nullptr) return 1004;
-  if ((s = mipuctrl_space(env, &c)) != 0) return s;
-  if ((s = range(c, "ZLVgetcallbacknodeintfeas", begin, end)) != 0) return s;
   if (!usable(c.node_lp)) return 1217;
   DetUncostedScope untimed(env);
   if ((s = load_node_x(c)) != 0) return s;
@@ -623,15 +618,12 @@ namespace {
 
 int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, int32_t end, bool lower,
            bool global) {
-  if (global ? !in_all(context) : !in_search(context)) return 1003;
-  UctrlCall c;
-  int s = mipuctrl_records(env, cbdata, &c, !global);
-  if (s != 0) return s;
-  if (out == nullptr) return 1004;
-  if ((s = mipuctrl_space(env, &c)) != 0) return s;
   const char *routine = global ? (lower ? "ZLVgetcallbackgloballb" : "ZLVgetcallbackglobalub")
                                : (lower ? "ZLVgetcallbacknodelb" : "ZLVgetcallbacknodeub");
-  if ((s = range(c, routine, begin, end)) != 0) return s;
+  UctrlCall c;
+  int s = open_query(env, cbdata, global ? in_all(context) : in_search(context), !global, out != nullptr, &c,
+                     routine, begin, end);
+  if (s != 0) return s;
   if (end < begin) return 0;
   DetUncostedScope untimed(env);
   const int32_t *crush = nullptr;
