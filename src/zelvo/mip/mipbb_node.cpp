@@ -354,6 +354,18 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   mipbbusr_fillctx(&run, env, m->user, lp, s, node_lp, m->mipdata, 0);
   const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   int st = 0;
+  // Loads a node taken from the store or chosen by the node callback into
+  // the LP and makes it the current one; a node whose bounds cross is done
+  // at once (*crossed: go on with the next).
+  auto load_taken = [&](MipNode *&node, bool *crossed) -> int {
+    ++m->worker->dives;
+    int cross = 0;
+    const int r = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, node, &cross);
+    *crossed = r == 0 && cross != 0;
+    if (*crossed) node_done(env, s, &node, 1);
+    else mipbb_holder_setcurrent(h, node);
+    return r;
+  };
   while (st == 0 && *m->abort_flag == 0) {
     // The node callback may choose the next node among the held ones and
     // the store's; a node other than the one on the LP is loaded.
@@ -363,18 +375,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st != 0) break;
       if (chosen) {
         MipNode *next = mipbb_holder_pop(h);
-        int crossed = 0;
-        ++m->worker->dives;
-        st = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, next, &crossed);
-        if (st != 0) {
-          mipbb_holder_setcurrent(h, next);
-          break;
-        }
-        if (crossed) {
-          node_done(env, s, &next, 1);
-          continue;
-        }
-        mipbb_holder_setcurrent(h, next);
+        bool crossed = false;
+        if ((st = load_taken(next, &crossed)) != 0) break;
+        if (crossed) continue;
       }
     }
     MipNode *node = mipbb_holder_current(h);
@@ -383,18 +386,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // Next node from the store, loaded into the LP.
       st = mipnode_storetakenext(env, s, &node);
       if (st != 0 || node == nullptr) break;
-      ++m->worker->dives;
-      int crossed = 0;
-      st = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, node, &crossed);
-      if (st != 0) {
-        mipbb_holder_setcurrent(h, node);
-        break;
-      }
-      if (crossed) {
-        node_done(env, s, &node, 1);
-        continue;
-      }
-      mipbb_holder_setcurrent(h, node);
+      bool crossed = false;
+      if ((st = load_taken(node, &crossed)) != 0) break;
+      if (crossed) continue;
     }
     // The node being processed is the callbacks' node 0.
     mipbb_setworkerslot(w, node);
