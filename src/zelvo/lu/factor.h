@@ -81,6 +81,11 @@ int lu_lay_out_factor(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t
                       const int32_t *row, const int32_t *col, int64_t fill, int64_t basis_nnz, Allocator *a,
                       DetClock *clock, uint64_t *work);
 
+// Frees the record's row, column and L-row files and empties the eta file,
+// so that a retry after running out of memory starts from empty ones.
+template <class Real, class Index>
+void lu_release_factor_files(ZLVENV *env, LuFactorT<Real, Index> *f, Allocator *a);
+
 // Rebuilds the U row file from the U column file (used after the kernel and
 // by the update when the row file is full).
 template <class Real, class Index>

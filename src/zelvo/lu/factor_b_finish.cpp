@@ -46,26 +46,6 @@ bool fb_poor_ratio(const Real *piv, int32_t steps, double u) {
          (ratio > 1e12 && u < 0.5) || (ratio > 1e13 && u < 0.9999899999);
 }
 
-// After a layout without memory: the large arrays go, so that a retry
-// starts from empty ones.
-template <class Real, class Index>
-void fb_release_files(ZLVENV *env, LuFactorT<Real, Index> *f, Allocator *a) {
-  zlvsys_free(a, &f->u_row_position);
-  zlvsys_free(a, &f->u_row_value);
-  zlvsys_free(a, &f->u_col_slot);
-  zlvsys_free(a, &f->u_col_value);
-  zlvsys_free(a, &f->l_row_begin);
-  zlvsys_free(a, &f->l_row_end);
-  zlvsys_free(a, &f->l_row_slot);
-  zlvsys_free(a, &f->l_row_value);
-  f->row_file_capacity = 0;
-  f->col_file_capacity = 0;
-  f->l_row_capacity = 0;
-  f->l_index = nullptr;
-  f->l_value = nullptr;
-  if (f->eta != nullptr) zlvel_eta_resize_entries(env, f->eta, 0);
-}
-
 }  // namespace
 
 template <class Real, class Index>
@@ -131,7 +111,7 @@ int factor_b_finish_record(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, in
                                         rec->lind, rec->lval, ub, uind, uval, rec->piv, rec->row,
                                         col, fill, nnz, a, clock, &work);
   }
-  if (st == 1001) fb_release_files(env, f, a);
+  if (st == 1001) lu_release_factor_files(env, f, a);
   if (st != 0) f->valid = 0;
   zlvsys_free(a, &ub);
   zlvsys_free(a, &col);
@@ -193,7 +173,7 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
   if (st == 0)
     st = lu_lay_out_factor<Real, Index>(env, f, m, nnz, rmul, S.lcount, S.ucount, S.lbeg, S.lind, S.lval, S.ubeg,
                                         S.uind, S.uval, S.piv, S.row, S.col, S.fill, nnz, a, clock, &work);
-  if (st == 1001) fb_release_files(env, f, a);
+  if (st == 1001) lu_release_factor_files(env, f, a);
   if (st != 0) f->valid = 0;
   factor_b_steps_free(a, &S);
   detclock_charge(clock, work);

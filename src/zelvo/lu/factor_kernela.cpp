@@ -1854,21 +1854,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   }
   if (st == 1001) {
     // Release the large arrays so that a retry starts from empty ones.
-    zlvsys_free(K.a, &f->u_row_position);
-    zlvsys_free(K.a, &f->u_row_value);
-    zlvsys_free(K.a, &f->u_col_slot);
-    zlvsys_free(K.a, &f->u_col_value);
-    zlvsys_free(K.a, &f->l_row_begin);
-    zlvsys_free(K.a, &f->l_row_end);
-    zlvsys_free(K.a, &f->l_row_slot);
-    zlvsys_free(K.a, &f->l_row_value);
-    f->row_file_capacity = 0;
-    f->col_file_capacity = 0;
-    f->l_row_capacity = 0;
-    f->l_index = nullptr;
-    f->l_value = nullptr;
-    // The eta entries go too; the file grows again when updates need it.
-    if (f->eta != nullptr) zlvel_eta_resize_entries(env, f->eta, 0);
+    lu_release_factor_files(env, f, K.a);
   }
   if (st != 0 && st != 1001) {
     // Not a finished factor: nothing may read the row file as one.
@@ -1883,7 +1869,27 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   return st;
 }
 
+template <class Real, class Index>
+void lu_release_factor_files(ZLVENV *env, LuFactorT<Real, Index> *f, Allocator *a) {
+  zlvsys_free(a, &f->u_row_position);
+  zlvsys_free(a, &f->u_row_value);
+  zlvsys_free(a, &f->u_col_slot);
+  zlvsys_free(a, &f->u_col_value);
+  zlvsys_free(a, &f->l_row_begin);
+  zlvsys_free(a, &f->l_row_end);
+  zlvsys_free(a, &f->l_row_slot);
+  zlvsys_free(a, &f->l_row_value);
+  f->row_file_capacity = 0;
+  f->col_file_capacity = 0;
+  f->l_row_capacity = 0;
+  f->l_index = nullptr;
+  f->l_value = nullptr;
+  // The eta entries go too; the file grows again when updates need it.
+  if (f->eta != nullptr) zlvel_eta_resize_entries(env, f->eta, 0);
+}
+
 #define ZLV_KA_INSTANTIATE(R, I)                                                              \
+  template void lu_release_factor_files<R, I>(ZLVENV *, LuFactorT<R, I> *, Allocator *);     \
   template int factor_kernel_a<R, I>(ZLVENV *, LuFactorT<R, I> *, const FactorColumns *,      \
                                      FactorKernelArgs *, DetClock *);                          \
   template void ftsolve_build_row_file<R, I>(LuFactorT<R, I> *, int32_t, DetClock *);                \
