@@ -1,8 +1,5 @@
 #include "zelvo/barrier/edfactor.h"
 
-#include <immintrin.h>
-#include <sched.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -11,21 +8,17 @@
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/barrier/edkernel.h"
+#include "zelvo/barrier/edsolvecommon.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
 
-inline int32_t flag_read(int32_t *p) {
-  return std::atomic_ref<int32_t>(*p).load(std::memory_order_seq_cst);
-}
+using edsolve::flag_read;
+using edsolve::flag_wait_value;
 inline void flag_abandon(int32_t *p) { std::atomic_ref<int32_t>(*p).fetch_or(-1); }
-inline void flag_done(int32_t *p) {
-  std::atomic_ref<int32_t> r(*p);
-  r.fetch_and(1);
-  r.fetch_or(1);
-}
+inline void flag_done(int32_t *p) { edsolve::flag_set(p); }
 
 inline int32_t last_of(const CholeskyEngine *e, int32_t j) {
   return e->panelmap[j] >= j ? e->panelmap[j] : j;
@@ -93,16 +86,7 @@ bool panel_step(CholeskyEngine *e, int32_t j, bool parallel, DetClock *clk) {
   for (int64_t q = e->updbeg[j]; q < e->updbeg[j + 1]; ++q) {
     if (e->done != nullptr) {
       int32_t *d = &e->done[e->updsrc[q]];
-      int32_t v;
-      for (int spins = 0; (v = flag_read(d)) == 0;) {
-        // A short spin, then the core is given up between reads.
-        if (spins < 256) {
-          _mm_pause();
-          ++spins;
-        } else {
-          sched_yield();
-        }
-      }
+      const int32_t v = flag_wait_value(d);
       if (v == -1) {
         flag_abandon(&e->done[j]);
         failed = true;
