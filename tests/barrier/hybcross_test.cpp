@@ -9,6 +9,7 @@
 
 #include "barfix.h"
 #include "zelvo.h"
+#include "zelvo/lu/kernelb.h"
 
 using zelvo_test::BarRun;
 
@@ -17,6 +18,15 @@ namespace {
 struct Text {
   std::string s;
   static void collect(void *h, const char *t) { static_cast<Text *>(h)->s += t; }
+};
+
+// Kernel B's own elimination switched on or off for one scope.
+struct OwnElimination {
+  int saved = factor_b_own_elimination;
+  explicit OwnElimination(int on) { factor_b_own_elimination = on; }
+  ~OwnElimination() { factor_b_own_elimination = saved; }
+  OwnElimination(const OwnElimination &) = delete;
+  OwnElimination &operator=(const OwnElimination &) = delete;
 };
 
 }  // namespace
@@ -53,5 +63,49 @@ TEST(HybridCrossover, BothKindsEndWithABasisAndTheTimeLines) {
     for (int v : rstat) basic += v == 1;
     EXPECT_EQ(basic, m);
     EXPECT_GT(ZLVgetcrossppushcnt(r.env, r.lp) + ZLVgetcrosspexchcnt(r.env, r.lp), 0);
+  }
+}
+
+// The crossover's push and exchange counters answer the sums of what its
+// summary lines print, whichever factor kernel gives the crossover its
+// starting basis. On afiro kernel B's own elimination leads the dual into
+// a restart of its solve; on blend and share2b both pushes of the
+// crossover move variables.
+TEST(HybridCrossover, PushCountersMatchTheSummaryLines) {
+  const std::regex summary("  (Primal|Dual):  Pushed ([0-9]+), exchanged ([0-9]+)\\.\n");
+  struct Case {
+    const char *model;
+    int own;
+    int kind;
+  };
+  std::vector<Case> cases;
+  for (const char *model : {"afiro", "blend", "share2b"})
+    for (int own : {0, 1})
+      for (int kind : {int('p'), int('d')}) cases.push_back({model, own, kind});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.model << ", own elimination " << c.own << ", kind " << char(c.kind));
+    const OwnElimination switched(c.own);
+    BarRun r;
+    ASSERT_EQ(r.read(c.model), 0);
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+    Text text;
+    ASSERT_EQ(ZLVaddfuncdest(r.env, results, &text, Text::collect), 0);
+    ZLVsetintparam(r.env, ZLVPARAM_Simplex_Display, 1);
+    const int st = ZLVhybbaropt(r.env, r.lp, c.kind);
+    ZLVdelfuncdest(r.env, results, &text, Text::collect);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    long long want[4] = {0, 0, 0, 0};  // primal push, exchange, dual push, exchange
+    for (std::sregex_iterator it(text.s.begin(), text.s.end(), summary), end; it != end; ++it) {
+      const int side = (*it)[1] == "Primal" ? 0 : 2;
+      want[side] += std::stoll((*it)[2]);
+      want[side + 1] += std::stoll((*it)[3]);
+    }
+    EXPECT_GT(want[0] + want[1] + want[2] + want[3], 0) << text.s;
+    EXPECT_EQ(ZLVgetcrossppushcnt(r.env, r.lp), want[0]) << text.s;
+    EXPECT_EQ(ZLVgetcrosspexchcnt(r.env, r.lp), want[1]) << text.s;
+    EXPECT_EQ(ZLVgetcrossdpushcnt(r.env, r.lp), want[2]) << text.s;
+    EXPECT_EQ(ZLVgetcrossdexchcnt(r.env, r.lp), want[3]) << text.s;
   }
 }

@@ -315,7 +315,7 @@ struct CrossCounters {
 
 void add_push_counts(const ZLVLP *lp, CrossCounters *c) {
   if (lp->solution == nullptr) return;
-  for (int k = 0; k < 4; ++k) c->push[k] += lp->solution->lscalar[3 + k];
+  for (int k = 0; k < 4; ++k) c->push[k] += lp->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k];
 }
 
 bool has_values_basis(const ZLVLP *lp) {
@@ -567,7 +567,7 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   }
   if (lp->solution != nullptr) {
     lp->solution->lscalar[QUERY_CNT_BARRIER] = bar_iters;
-    for (int k = 0; k < 4; ++k) lp->solution->lscalar[3 + k] = counters.push[k];
+    for (int k = 0; k < 4; ++k) lp->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k] = counters.push[k];
   }
   zeit_timer_stop(env, &xtimer);
   if (st != 0) return finish(st);

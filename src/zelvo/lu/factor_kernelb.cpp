@@ -636,10 +636,7 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 }  // namespace
 
-// Off for now. With it the dual crossover after the barrier on afiro is
-// followed by a dual simplex that starts its solve again, and the push
-// counts of the crossover do not survive that restart (a test counts
-// them). And on most of the long lists of the netlib crash bases it is
+// Off for now: on most of the long lists of the netlib crash bases it is
 // slower than kernel A in column mode: the thinned list runs out of
 // pivots, so the candidate row file is built and the selection runs, the
 // columns taken in are brought up to date through the steps so far, and

@@ -21,6 +21,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -92,6 +93,9 @@ struct Run {
   DetClock *clock = nullptr;
   TimerRecord *timer = nullptr;
   int64_t counters[3] = {0, 0, 0};
+  // Push and exchange counts of the crossover (primal, then dual), kept
+  // across a restart of the solve, which starts a fresh solution record.
+  int64_t cross_counters[4] = {0, 0, 0, 0};
   int32_t pricing = 0;
   double *markowitz = nullptr;
   int32_t aborted = 0;
@@ -255,6 +259,7 @@ int start_solve(Run &r) {
   s->lscalar[0] = r.counters[0];
   s->lscalar[1] = r.counters[1];
   s->lscalar[2] = r.counters[2];
+  for (int k = 0; k < 4; ++k) s->lscalar[QUERY_CNT_CROSS_PPUSH + k] = r.cross_counters[k];
   lp->solstat = 0;
   s->minus_one = -1;
   if (r.retry_mode != 0) {
@@ -742,6 +747,14 @@ bool narrow_scale(const ZLVLP *lp) {
   return ouris_is_scaled(lp) && (d->min_rowscale < 1e-5 || d->min_colscale < 1e-5);
 }
 
+// The counters a restart of the solve carries over: the iteration counts
+// and the crossover's push and exchange counts.
+void keep_counters(Run &r) {
+  const SolutionRecord *s = r.lp->solution;
+  for (int k = 0; k < 3; ++k) r.counters[k] = s->lscalar[k];
+  for (int k = 0; k < 4; ++k) r.cross_counters[k] = s->lscalar[QUERY_CNT_CROSS_PPUSH + k];
+}
+
 // The conditions of the unscaled re-solve; 1 when it starts.
 int unscaled_resolve(Run &r) {
   ZLVENV *env = r.env;
@@ -948,9 +961,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     restore_fixed(r);
     // The unscaled re-solve, and the scaled one after it failed.
     if (!is_error(result) && unscaled_resolve(r)) {
-      r.counters[0] = lp->solution->lscalar[0];
-      r.counters[1] = lp->solution->lscalar[1];
-      r.counters[2] = lp->solution->lscalar[2];
+      keep_counters(r);
       continue;
     }
     if (r.retry_mode == 1 && (lp->solstat == 10 || lp->solstat == 11 || lp->solstat == 13 ||
@@ -960,9 +971,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       if (lp->simplex != nullptr) lp->simplex->markowitz = r.saved_markowitz;
       r.tol_retries = r.saved_tol_retries;
       r.fixed_attempts = r.saved_fixed_attempts;
-      r.counters[0] = lp->solution->lscalar[0];
-      r.counters[1] = lp->solution->lscalar[1];
-      r.counters[2] = lp->solution->lscalar[2];
+      keep_counters(r);
       r.retry_mode = 2;
       result = 0;
       freezer_invalidate(env, lp, 40);
