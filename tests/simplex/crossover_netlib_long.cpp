@@ -78,14 +78,7 @@ TEST(CrossoverNetlibLong, InteriorStartsReachTheOptimumThroughBothCrossovers) {
       EXPECT_EQ(ZLVgetstat(env, q), 1) << model << " dual " << dual;
       double obj = 0;
       ZLVgetobjval(env, q, &obj);
-      // Within 1e-6 relative; the primal on pilot stops within its
-      // optimality tolerance 4e-6 off, a gap those tolerances must explain.
-      if (!dual && model == "pilot") {
-        std::string why;
-        EXPECT_TRUE(zelvo_test::at_known_optimum(env, q, obj, z, &why)) << model << " dual " << dual << ": " << why;
-      } else {
-        EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << model << " dual " << dual;
-      }
+      EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << model << " dual " << dual;
       ZLVfreeprob(env, &q);
     }
     ZLVcloseZELVO(&env);

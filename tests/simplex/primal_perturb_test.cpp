@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/support.h"
 #include "sxfixture.h"
@@ -14,6 +15,8 @@
 #include "zelvo/simplex/ratio_primal.h"
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
@@ -242,6 +245,61 @@ TEST(PrimalPerturb, DualIterationsAfterTheRemoval) {
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }
+}
+
+// Cost shifts made during those dual iterations change only the dual's
+// working costs, which go with its records: the final objective is that of
+// the true costs at the final values, with no shift's offset left behind.
+TEST(PrimalPerturb, DualIterationsLeaveNoCostShiftInTheObjective) {
+  int st = -1;
+  ZLVENV *env = env_openzelvo(&st);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "kb2");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/kb2.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(load_build_range_columns(env, lp), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PERIND, 1), 0);
+  ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPPER, 1e-2), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 1096, 1), 0);
+  // At the first dual iteration every nonbasic column at a nonzero bound
+  // has its cost shifted the way the dual ratio test shifts one.
+  struct Probe {
+    ZLVLP *lp;
+    int shifted;
+  } probe{lp, 0};
+  ASSERT_EQ(ZLVsetlpcallbackfunc(
+                env,
+                [](ZLVCENVptr, void *, int wherefrom, void *h) {
+                  auto *p = static_cast<Probe *>(h);
+                  ZLVLP *q = p->lp;
+                  if (wherefrom != 2 || p->shifted > 0 || q->dual == nullptr) return 0;
+                  const int32_t *stat = solution_colstat(q->solution);
+                  for (int32_t j = 0; j < q->lpdata->wcols; ++j) {
+                    const double b = stat[j] == 0 ? q->lpdata->lb[j] : stat[j] == 2 ? q->lpdata->ub[j] : 0.0;
+                    if (b != 0.0 && std::fabs(b) < 1e20) p->shifted += shift_cost(&q->dual->perturb, q, j);
+                  }
+                  return 0;
+                },
+                &probe),
+            0);
+  double markowitz = 0.01;
+  int32_t unscaled = 1;
+  ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, -1, &markowitz, 0, &unscaled, 0), 0);
+  EXPECT_GT(probe.shifted, 0);
+  EXPECT_EQ(lp->solstat, 1);
+  const double z = zelvo_test::known_optimum("netlib", "kb2");
+  EXPECT_NEAR(lp->solution->dscalar[0], z, 1e-6 * std::fabs(z));
+  const int n = ZLVgetnumcols(env, lp);
+  std::vector<double> x(static_cast<size_t>(n)), c(static_cast<size_t>(n));
+  double cx = 0.0;
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVgetobj(env, lp, c.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVgetobjoffset(env, lp, &cx), 0);
+  for (size_t j = 0; j < size_t(n); ++j) cx += c[j] * x[j];
+  EXPECT_NEAR(lp->solution->dscalar[0], cx, 1e-9 * std::fabs(z));
+  EXPECT_EQ(lp->simplex->obj_offset, 0.0);
+  poptutil_free_work(env, lp);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
 }
 
 // A leaving variable already below its bound would step backwards: its

@@ -54,6 +54,49 @@ bool at_known_optimum(ZLVENVptr env, ZLVLPptr lp, double obj, double z, std::str
   if (dual_viol > epopt || bound_viol > eprhs)
     return fail("violations beyond the tolerances: dual " + std::to_string(dual_viol) + ", bound " +
                 std::to_string(bound_viol));
+  // The objective reported must be that of the values reported.
+  std::vector<double> c(N);
+  double offset = 0, cx = 0;
+  if (ZLVgetobj(env, lp, c.data(), 0, n - 1) != 0 || ZLVgetobjoffset(env, lp, &offset) != 0)
+    return fail("no objective");
+  for (size_t j = 0; j < N; ++j) cx += c[j] * x[j];
+  if (std::fabs(obj - (cx + offset)) > 1e-9 * std::max(1.0, std::fabs(obj)))
+    return fail("objective " + std::to_string(obj) + " is not that of x, " + std::to_string(cx + offset));
+  // Each row dual must have the sign its activity's position asks for:
+  // at its lower end the row dual of a minimisation is at least 0, at
+  // its upper end at most 0, and 0 on a basic row or between the ends.
+  const double sense = ZLVgetobjsen(env, lp);
+  std::vector<double> slack(M + 1), rhs(M + 1), rng(M + 1);
+  std::vector<char> rsense(M + 1);
+  if (m > 0 && (ZLVgetslack(env, lp, slack.data(), 0, m - 1) != 0 || ZLVgetrhs(env, lp, rhs.data(), 0, m - 1) != 0 ||
+                ZLVgetsense(env, lp, rsense.data(), 0, m - 1) != 0 || ZLVgetrngval(env, lp, rng.data(), 0, m - 1) != 0))
+    return fail("no row solution");
+  std::vector<double> row_wrong(M + 1);
+  double row_viol = 0;
+  int worst_row = -1;
+  for (size_t i = 0; i < M; ++i) {
+    const char t = rsense[i];
+    const double activity = t == 'R' ? rhs[i] + slack[i] : rhs[i] - slack[i];
+    const double lo = t == 'L' ? -INFINITY : t == 'R' ? rhs[i] + std::min(0.0, rng[i]) : rhs[i];
+    const double hi = t == 'G' ? INFINITY : t == 'R' ? rhs[i] + std::max(0.0, rng[i]) : rhs[i];
+    const double y = sense * pi[i];
+    const bool at_lo = std::isfinite(lo) && std::fabs(activity - lo) <= eprhs * std::max(1.0, std::fabs(lo));
+    const bool at_hi = std::isfinite(hi) && std::fabs(activity - hi) <= eprhs * std::max(1.0, std::fabs(hi));
+    double wrong = std::fabs(y);
+    if (rstat[i] != 1) {
+      if (at_lo && at_hi) wrong = 0;
+      else if (at_lo) wrong = std::max(0.0, -y);
+      else if (at_hi) wrong = std::max(0.0, y);
+    }
+    row_wrong[i] = wrong;
+    if (wrong > row_viol) {
+      row_viol = wrong;
+      worst_row = int(i);
+    }
+  }
+  if (row_viol > epopt)
+    return fail("row " + std::to_string(worst_row) + " has a dual " + std::to_string(pi[size_t(worst_row)]) +
+                " of the wrong sign for its position (status " + std::to_string(rstat[size_t(worst_row)]) + ")");
   // The reference optimum, solved cold.
   int st = 0;
   ZLVLPptr ref = ZLVcloneprob(env, lp, &st);
@@ -62,15 +105,15 @@ bool at_known_optimum(ZLVENVptr env, ZLVLPptr lp, double obj, double z, std::str
   ZLVgetintparam(env, ZLV_PARAM_ADVIND, &advind);
   ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
   double zref = 0;
-  std::vector<double> xs(N);
+  std::vector<double> xs(N), ss(M + 1);
   const bool solved = ZLVdualopt(env, ref) == 0 && ZLVgetstat(env, ref) == 1 &&
-                      ZLVgetobjval(env, ref, &zref) == 0 && ZLVgetx(env, ref, xs.data(), 0, n - 1) == 0;
+                      ZLVgetobjval(env, ref, &zref) == 0 && ZLVgetx(env, ref, xs.data(), 0, n - 1) == 0 &&
+                      (m == 0 || ZLVgetslack(env, ref, ss.data(), 0, m - 1) == 0);
   ZLVsetintparam(env, ZLV_PARAM_ADVIND, advind);
   ZLVfreeprob(env, &ref);
   if (!solved || std::fabs(zref - z) > 1e-6 * scale) return fail("no reference optimum");
   double lb = 0, ub = 0, sum_pi = 0;
   double explained = 0;
-  const double sense = ZLVgetobjsen(env, lp);
   for (int j = 0; j < n; ++j) {
     ZLVgetlb(env, lp, &lb, j, j);
     ZLVgetub(env, lp, &ub, j, j);
@@ -82,6 +125,7 @@ bool at_known_optimum(ZLVENVptr env, ZLVLPptr lp, double obj, double z, std::str
     const double outside = std::max({0.0, lb - x[size_t(j)], x[size_t(j)] - ub});
     explained += wrong * std::fabs(x[size_t(j)] - xs[size_t(j)]) + std::fabs(dd) * outside;
   }
+  for (size_t i = 0; i < M; ++i) explained += row_wrong[i] * std::fabs(slack[i] - ss[i]);
   for (int i = 0; i < m; ++i) sum_pi += std::fabs(pi[size_t(i)]);
   explained += residual * sum_pi;
   if (std::fabs(obj - z) > explained + 1e-9 * scale)

@@ -25,6 +25,9 @@ double known_optimum(const std::string &folder, const std::string &model);
 // so the whole difference is carried by the columns whose reduced cost has
 // the wrong sign (each within the tolerance), by bound violations and by
 // row residuals. The reference x* is a cold dual-simplex solve of a copy.
+// Off the known value, the objective must also be that of x and every row
+// dual must have the sign its activity's position asks for (within the
+// optimality tolerance), the wrong-signed share counting like a column's.
 // detail, when given, says what failed.
 bool at_known_optimum(ZLVENVptr env, ZLVLPptr lp, double obj, double z, std::string *detail = nullptr);
 

@@ -231,6 +231,10 @@ int dual_cleanup(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRecord *timer
   w->base_feas_tol = std::min(w->phase_tol, w->base_feas_tol);
   w->work_feas_tol = std::min(w->base_feas_tol, w->work_feas_tol);
   const double limit = sw->obj_limit;
+  // The cost shifts and perturbation of the dual iterations move the
+  // objective offset; their working costs go with the dual records, and
+  // the offset goes back to the primal's own.
+  const double offset = sw->obj_offset;
   PrimalDevexPricing *devex = w->devex_pricing;
   PrimalFullPricing *full = w->full_pricing;
   PrimalPartialPricing *partial = w->partial_pricing;
@@ -270,6 +274,7 @@ int dual_cleanup(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRecord *timer
   s->method = 1;
   s->basic_costs_set = 0;
   sw->obj_limit = limit;
+  sw->obj_offset = offset;
   lp->solstat = 0;
   if (st != 0) return st;
   st = primopt_refactor(env, lp);
