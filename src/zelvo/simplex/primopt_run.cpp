@@ -26,6 +26,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -63,6 +64,7 @@ struct Pass {
   int32_t perind = 0;
   int32_t pricing = 0;
   int64_t counters[3] = {0, 0, 0};
+  int64_t cross_counters[4] = {0, 0, 0, 0};  // crossover pushes and exchanges
   // Carried from the first pass.
   double markowitz = 0.01;
   double phase_tol = 0, base_feas_tol = 0, work_feas_tol = 0, opt_tol = 0;
@@ -95,6 +97,7 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
   s->lscalar[0] = iters;
   s->lscalar[1] = phase1_iters;
   s->lscalar[2] = third;
+  for (int k = 0; k < 4; ++k) s->lscalar[QUERY_CNT_CROSS_PPUSH + k] = pass.cross_counters[k];
   lp->solstat = 0;
   dopivot_reset(env, lp);
   build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
@@ -658,6 +661,7 @@ bool unscaled_resolve(ZLVENV *env, ZLVLP *lp, int st, const int32_t *permitted, 
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   pass.pricing = w->pricing_mode;
   for (int k = 0; k < 3; ++k) pass.counters[k] = s->lscalar[k];
+  for (int k = 0; k < 4; ++k) pass.cross_counters[k] = s->lscalar[QUERY_CNT_CROSS_PPUSH + k];
   pass.scaling = -1;
   pass.perind = 0;
   pass.kind = 1;
@@ -676,6 +680,7 @@ bool back_to_scaling(ZLVENV *env, ZLVLP *lp, int st, int32_t *permitted, int32_t
   pass.retries = pass.carried_retries;
   pass.reincluded = pass.carried_reincluded;
   for (int k = 0; k < 3; ++k) pass.counters[k] = lp->solution->lscalar[k];
+  for (int k = 0; k < 4; ++k) pass.cross_counters[k] = lp->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k];
   pass.kind = 2;
   freezer_invalidate(env, lp, 38);
   return true;
