@@ -7,6 +7,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/presolve/zlvproprnd.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -132,39 +133,6 @@ int pwl_propagate(Propagator *p, PropagationContext *ctx, int64_t, DetClock *clo
   return 0;
 }
 
-// Propagates a·x (sense) b onto the columns' bounds ('E' as both sides).
-void row_onto_bounds(PropagationContext *ctx, const GcLinRow &row, char sense, DetClock *clock) {
-  auto side = [&](double sign, double b) {  // sign·a·x <= sign·b
-    double minact = 0;
-    int32_t inf = 0, inf_at = -1;
-    for (int32_t i = 0; i < row.count; ++i) {
-      const double a = sign * row.values[i];
-      const int32_t j = row.indices[i];
-      const double bound = a > 0 ? ctx->lb[j] : ctx->ub[j];
-      if (std::abs(bound) >= kInf) {
-        ++inf;
-        inf_at = i;
-      } else {
-        minact += a * bound;
-      }
-    }
-    if (inf > 1) return;
-    for (int32_t i = 0; i < row.count; ++i) {
-      if (inf == 1 && i != inf_at) continue;
-      const double a = sign * row.values[i];
-      if (a == 0.0) continue;
-      const int32_t j = row.indices[i];
-      const double own = inf == 1 ? 0.0 : a * (a > 0 ? ctx->lb[j] : ctx->ub[j]);
-      const double v = (sign * b - (minact - own)) / a;
-      if (a > 0) propagate_round_upper(ctx, j, round_up(v));
-      else propagate_round_lower(ctx, j, round_down(v));
-    }
-    detclock_charge(clock, 2 * uint64_t(row.count));
-  };
-  if (sense == 'L' || sense == 'E') side(1.0, row.rhs);
-  if (sense == 'G' || sense == 'E') side(-1.0, row.rhs);
-}
-
 int ind_init(Propagator *p, PropagationContext *ctx, DetClock *) {
   const auto *r = static_cast<const GcIndicatorRecord *>(of(p)->record);
   propagate_queue(ctx, of(p)->registered);
@@ -198,13 +166,19 @@ int ind_propagate(Propagator *p, PropagationContext *ctx, int64_t, DetClock *clo
     }
     return 0;
   }
+  // The linear part as a row of the given sense, under directed rounding.
+  const GcPropagator *g = of(p);
+  auto propagate_linear = [&](char sense) {
+    proprnd_propagate_row(ctx, g->nwatch, g->entries, sense, row.count, row.indices, row.values,
+                          row.rhs, 1e-10, clock);
+  };
   double amin = 0, amax = 0;
   mipbblin_linexpr_activity(row.count, row.indices, row.values, ctx->lb, ctx->ub, nullptr, &amin,
                             &amax, clock);
 
   if (r->type == 1 || r->type == 3) {
     if (fixed && zv == on) {
-      row_onto_bounds(ctx, row, row.sense, clock);
+      propagate_linear(row.sense);
     } else if (!fixed && (amin > hi + tol || amax < lo - tol)) {
       propagate_round_lower(ctx, z, off);
       propagate_round_upper(ctx, z, off);
@@ -213,8 +187,8 @@ int ind_propagate(Propagator *p, PropagationContext *ctx, int64_t, DetClock *clo
   }
   if (r->type == 2 || r->type == 3) {
     if (fixed && zv == off) {
-      if (row.sense == 'G') row_onto_bounds(ctx, row, 'L', clock);
-      else if (row.sense == 'L') row_onto_bounds(ctx, row, 'G', clock);
+      if (row.sense == 'G') propagate_linear('L');
+      else if (row.sense == 'L') propagate_linear('G');
     } else if (fixed) {
       return 0;
     } else {

@@ -19,6 +19,7 @@
 #include "zelvo/simplex/sdsprice.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/disable.h"
+#include "zelvo/simplex/siftprice.h"
 #include "zelvo/simplex/zlvsift.h"
 
 int load_link_cache_create(ZLVENV *env, ZLVLP *lp) {
@@ -79,13 +80,15 @@ void load_link_benders_free(ZLVENV *, ZLVLP *) {}
 void load_link_multiobj_free(ZLVENV *, ZLVLP *) {}
 void load_link_qp_range_columns(ZLVENV *, ZLVLP *, int32_t, int32_t) {}
 int load_link_qp_resize(ZLVENV *, ZLVLP *, int32_t, int64_t) { return 0; }
-void load_link_dual_sub_free(ZLVENV *, ZLVLP *) {}
+// The dual's dynamic-rows record: its rows go back before it is freed.
+void load_link_dual_sub_free(ZLVENV *env, ZLVLP *lp) { dualopt_dynrows_free(env, lp); }
 void load_link_note_change(ZLVENV *env, ZLVLP *lp, int level) { solpool_note_problem_change(env, lp, level); }
 void load_link_qp_cache_free(ZLVENV *, ZLVLP *) {}
 void load_link_qp_factor_free(ZLVENV *, ZLVLP *) {}
 void load_link_kkt_invalidate(ZLVENV *, ZLVLP *) {}
 void load_link_kkt_flag_clear(ZLVENV *, ZLVLP *) {}
-void load_link_index_list_reset(ZLVENV *, ZLVLP *) {}
+// The disable record drops its saved layout and its row-copy cache.
+void load_link_index_list_reset(ZLVENV *env, ZLVLP *lp) { disable_reset(env, lp); }
 // The filter set's column-type copy (the main pool goes with its own step).
 void load_link_pool_array_free(ZLVENV *env, ZLVLP *lp) {
   solpool_filters_drop_ctypes(env, reinterpret_cast<PoolFilterSet *>(lp->pool_rec));
@@ -97,8 +100,17 @@ int32_t load_link_gc_count(const ZLVLP *lp) {
   const int64_t n = mipbblin_gc_total(nullptr, lp);
   return n > INT32_MAX ? INT32_MAX : int32_t(n);
 }
-int load_link_work_active(const ZLVLP *) { return 0; }
-int load_link_dual_list_nonempty(const ZLVLP *) { return 0; }
+// A simplex work record is active while it counts rejected columns or rows
+// (the QP simplex is not built: it never counts).
+int load_link_work_active(const ZLVLP *lp) {
+  if (lp == nullptr) return 0;
+  return (lp->primal != nullptr && lp->primal->rejected_count != 0) ||
+                 (lp->dual != nullptr && lp->dual->rejected_count != 0)
+             ? 1
+             : 0;
+}
+// The dual's dynamic-rows record keeps rows out.
+int load_link_dual_list_nonempty(const ZLVLP *lp) { return siftprice_rows_out(lp) != 0 ? 1 : 0; }
 int load_link_benders_usable(const ZLVLP *) { return 0; }
 
 void load_link_objset_free(ZLVENV *env, ZLVLP *lp) {

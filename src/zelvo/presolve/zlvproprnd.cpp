@@ -417,21 +417,29 @@ double sqrt_up(double v) {
 
 }  // namespace
 
-void proprnd_constraint_propagate(PropagationContext *ctx, int32_t ncols,
-                                  const WatchEntry *cols, char sense, int32_t lin_count,
-                                  const int32_t *lin_ind, double rhs, const double *lin_val,
-                                  int32_t q_count, const int32_t *q_ind1,
-                                  const int32_t *q_ind2, const double *q_val,
-                                  const double *lb, const double *ub, DetClock *clock,
-                                  PropagationContext *) {
+namespace {
+
+// The body of the constraint propagator: `tol` is the slack of the
+// crossed-column test, `dir` chooses directed rounding over the outward
+// factors.
+void propagate_terms(PropagationContext *ctx, int32_t ncols, const WatchEntry *cols, char sense,
+                     int32_t lin_count, const int32_t *lin_ind, double rhs,
+                     const double *lin_val, int32_t q_count, const int32_t *q_ind1,
+                     const int32_t *q_ind2, const double *q_val, const double *lb,
+                     const double *ub, double tol, bool dir, DetClock *clock) {
   int st = 0;
   double **W = propagate_qwork_arrays(ctx, &st);
   if (W == nullptr) return;
   double *W0 = W[0], *W1 = W[1], *W2 = W[2], *W3 = W[3], *W4 = W[4], *W5 = W[5];
   const double sg = sense == 'L' ? 1.0 : -1.0;
   const double b = sg * rhs;
-  const double tol = ctx->feas_tol;
-  const bool dir = directed(ctx);
+  // Infinity tests of the chosen arithmetic.
+  const auto is_neg_inf = [dir](const PropagationContext *, double v) {
+    return dir ? v <= -kInf : v * (1 + kOut) <= -kInf;
+  };
+  const auto is_pos_inf = [dir](const PropagationContext *, double v) {
+    return dir ? v >= kInf : v * (1 + kOut) >= kInf;
+  };
   uint64_t work = 0;
   auto clear_all = [&]() {
     for (int32_t k = 0; k < lin_count; ++k) {
@@ -662,4 +670,31 @@ void proprnd_constraint_propagate(PropagationContext *ctx, int32_t ncols,
   }
   rs.caller();
   clear_all();
+}
+
+}  // namespace
+
+void proprnd_constraint_propagate(PropagationContext *ctx, int32_t ncols,
+                                  const WatchEntry *cols, char sense, int32_t lin_count,
+                                  const int32_t *lin_ind, double rhs, const double *lin_val,
+                                  int32_t q_count, const int32_t *q_ind1,
+                                  const int32_t *q_ind2, const double *q_val,
+                                  const double *lb, const double *ub, DetClock *clock,
+                                  PropagationContext *) {
+  propagate_terms(ctx, ncols, cols, sense, lin_count, lin_ind, rhs, lin_val, q_count, q_ind1,
+                  q_ind2, q_val, lb, ub, ctx->feas_tol, directed(ctx), clock);
+}
+
+void proprnd_propagate_row(PropagationContext *ctx, int32_t nwatch, const WatchEntry *watch,
+                           char sense, int32_t count, const int32_t *ind, const double *val,
+                           double rhs, double tol, DetClock *clock) {
+  if (ctx == nullptr || count <= 0) return;
+  if (sense == 'E') {
+    proprnd_propagate_row(ctx, nwatch, watch, 'G', count, ind, val, rhs, tol, clock);
+    proprnd_propagate_row(ctx, nwatch, watch, 'L', count, ind, val, rhs, tol, clock);
+    return;
+  }
+  if (sense != 'L' && sense != 'G') return;
+  propagate_terms(ctx, nwatch, watch, sense, count, ind, rhs, val, 0, nullptr, nullptr, nullptr,
+                  ctx->lb, ctx->ub, tol, true, clock);
 }

@@ -26,3 +26,10 @@ void proprnd_constraint_propagate(PropagationContext *ctx, int32_t ncols,
                                   const int32_t *q_ind2, const double *q_val,
                                   const double *lb, const double *ub, DetClock *clock,
                                   PropagationContext *ctx2);
+// Derives the bounds of a linear row's columns from sum val_k x_ind_k
+// (sense) rhs under directed rounding; 'E' runs as a 'G' row and an 'L'
+// row. The watch entries name the columns that may change; a column whose
+// bounds cross by more than tol leaves the row untouched.
+void proprnd_propagate_row(PropagationContext *ctx, int32_t nwatch, const WatchEntry *watch,
+                           char sense, int32_t count, const int32_t *ind, const double *val,
+                           double rhs, double tol, DetClock *clock);

@@ -228,6 +228,11 @@ void free_record(ZLVENV *env, ZLVLP *lp) {
 
 }  // namespace
 
+int32_t siftprice_rows_out(const ZLVLP *lp) {
+  const SiftPricing *r = lp != nullptr && lp->dual != nullptr ? lp->dual->dynrows : nullptr;
+  return r != nullptr ? r->out_count : 0;
+}
+
 void dualopt_dynrows_free(ZLVENV *env, ZLVLP *lp) {
   SiftPricing *r = record(lp);
   if (r == nullptr) return;

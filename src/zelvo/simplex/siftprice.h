@@ -18,3 +18,5 @@ void siftprice_finish(ZLVENV *env, ZLVLP *lp);
 void siftprice_free(ZLVENV *env, ZLVLP *lp);
 // State of the scheme; 0 without a record.
 int32_t siftprice_mode(const ZLVLP *lp);
+// Rows the dynamic rows keep out of the dual at present; 0 without a record.
+int32_t siftprice_rows_out(const ZLVLP *lp);
