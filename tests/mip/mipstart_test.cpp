@@ -358,6 +358,25 @@ TEST_F(MipStartSolveTest, ProcessingKeepsThePoolAndRestoresTheStoreSettings) {
   EXPECT_EQ(R->count + R->replaced + R->carried, R->count - 1);
 }
 
+TEST_F(MipStartSolveTest, SearchPoolIsEmptiedWhenTheSolveEnds) {
+  build();
+  const int check = 1;
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}, &check), 0);
+  for (int advance : {1, 0}) {
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, advance), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101) << advance;
+    const MipSearchState *search = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    const auto *R = search != nullptr ? static_cast<const SolutionPool *>(search->pool) : nullptr;
+    ASSERT_NE(R, nullptr) << advance;
+    EXPECT_EQ(R->count, 0) << advance;
+    EXPECT_EQ(R->carried + R->replaced, 0) << advance;
+    EXPECT_EQ(R->run_active, 0) << advance;
+    // The solve's solutions are still the problem's MIP starts.
+    EXPECT_GE(ZLVgetnummipstarts(handle, lp), 1) << advance;
+  }
+}
+
 TEST_F(MipStartSolveTest, NoStartProcessingWithAdvanceOff) {
   build();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
