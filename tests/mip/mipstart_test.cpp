@@ -6,6 +6,13 @@
 
 #include "miptest.h"
 #include "support/support.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/zeit.h"
 
 namespace {
 
@@ -314,6 +321,60 @@ TEST_F(MipStartSolveTest, EffortOutsideTheLevelsDefinesNoSolution) {
   EXPECT_NE(results.find("MIP start 'm1' defined no solution.\n"), std::string::npos) << results;
   EXPECT_NE(warnings.find("Warning:  No solution found from 1 MIP starts.\n"), std::string::npos) << warnings;
   EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+}
+
+TEST_F(MipStartSolveTest, ProcessingKeepsThePoolAndRestoresTheStoreSettings) {
+  build();
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipSearchState *search = lp->mipdata->search;
+  MipIncumbentStore *store = search->incumbent;
+  ASSERT_NE(store, nullptr);
+  mipincum_set_param2114(store, 7);
+  mipincum_set_param2115(store, 8);
+  auto *R = static_cast<SolutionPool *>(search->pool);
+  ASSERT_NE(R, nullptr);
+  const double x[4] = {0, 0, 0, 0};
+  int out = 0;
+  ASSERT_EQ(solpool_offer(env, lp, R, x, 0, 0, 0.0, &out), 0);
+  R->run_active = 1;
+  // One start that provides a solution and carries the unset effort, as
+  // the starts rebuilt from an earlier solve do.
+  const int check = 1;
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}, &check), 0);
+  lp->mipdata->starts->effort[0] = -1;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, 1), 0);
+  TimerRecord timer;
+  zeit_timer_start(env, &timer);
+  ASSERT_EQ(mipstart_process(env, lp, &timer, 0, nullptr, 1, 1e-5), 0) << errors;
+  EXPECT_TRUE(mipincum_has_solution(store));
+  // The store's copies come back as they were; the pool keeps what it had,
+  // is no longer marked as filled by a run, and the rebuilt start does not
+  // count as newly found.
+  EXPECT_EQ(store->initial_cutoff_only, 7);
+  EXPECT_EQ(store->relaxed_cutoff_on, 8);
+  EXPECT_GE(R->count, 1);
+  EXPECT_EQ(R->run_active, 0);
+  EXPECT_EQ(R->count + R->replaced + R->carried, R->count - 1);
+}
+
+TEST_F(MipStartSolveTest, SearchPoolIsEmptiedWhenTheSolveEnds) {
+  build();
+  const int check = 1;
+  ASSERT_EQ(add({0, 1, 2, 3}, {2, 0, 1, 2}, &check), 0);
+  for (int advance : {1, 0}) {
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, advance), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101) << advance;
+    const MipSearchState *search = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    const auto *R = search != nullptr ? static_cast<const SolutionPool *>(search->pool) : nullptr;
+    ASSERT_NE(R, nullptr) << advance;
+    EXPECT_EQ(R->count, 0) << advance;
+    EXPECT_EQ(R->carried + R->replaced, 0) << advance;
+    EXPECT_EQ(R->run_active, 0) << advance;
+    // The solve's solutions are still the problem's MIP starts.
+    EXPECT_GE(ZLVgetnummipstarts(handle, lp), 1) << advance;
+  }
 }
 
 TEST_F(MipStartSolveTest, NoStartProcessingWithAdvanceOff) {

@@ -181,6 +181,47 @@ TEST_F(SolPoolTest, RunPoolMergeResizesExactly) {
   EXPECT_EQ(M->solutions[0][0], 777);
 }
 
+TEST_F(SolPoolTest, ResetOfTheSearchPool) {
+  load(1, "I", {0}, {100});
+  // No search yet: nothing to reset; a bad mode is refused.
+  EXPECT_EQ(solpool_reset(env, lp, 0), 0);
+  EXPECT_EQ(solpool_reset(env, nullptr, 0), 1009);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  auto *R = static_cast<SolutionPool *>(lp->mipdata->search->pool);
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(solpool_reset(env, lp, 2), 1003);
+  struct Case {
+    int keep;
+    int32_t replaced, carried;
+  } cases[] = {{1, 2, 5}, {0, 0, 0}};
+  for (const Case &c : cases) {
+    for (int i = 0; i < 3; ++i) offer(R, {double(10 * c.keep + i)}, i, i == 0);
+    const int32_t before = R->count;
+    ASSERT_GE(before, 3);
+    R->replaced = 2;
+    R->carried = 5;
+    R->run_active = 1;
+    ASSERT_EQ(solpool_reset(env, lp, c.keep), 0) << c.keep;
+    EXPECT_EQ(R->count, c.keep ? before : 0) << c.keep;
+    EXPECT_EQ(R->replaced, c.replaced) << c.keep;
+    EXPECT_EQ(R->carried, c.carried) << c.keep;
+    EXPECT_EQ(R->has_incumbent, c.keep) << c.keep;
+    EXPECT_EQ(R->run_active, 0) << c.keep;
+    // Emptied pools take new solutions at the front again.
+    if (c.keep == 0) {
+      offer(R, {1.0}, 1);
+      EXPECT_EQ(R->count, 1);
+    }
+  }
+  // Lowering the found count: count + replaced + carried drops by n.
+  R->carried = 4;
+  solpool_lower_found_count(lp, 3);
+  EXPECT_EQ(R->carried, 1);
+  solpool_lower_found_count(lp, 0);
+  EXPECT_EQ(R->carried, 1);
+}
+
 TEST_F(SolPoolTest, FiltersAddReadNameDelete) {
   load(3, "BIB");
   const int ind[] = {0, 2}, bad[] = {1};

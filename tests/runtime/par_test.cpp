@@ -146,6 +146,43 @@ TEST_F(ParTest, SingleThreadRunChargesWorkAndKeepsTimeContinuous) {
   EXPECT_EQ(par_run_parallel(nullptr, &run, fn, 1, 1), 1002);
 }
 
+TEST_F(ParTest, RunRecordHoldsThreadsAndProblemWhileTheRunLasts) {
+  // The body reads the record, runs a nested single-thread run and reads
+  // the record again once the nested run is over.
+  struct Seen {
+    int32_t threads = -1, inner_threads = -1, threads_after = -1;
+    void *problem = nullptr;
+  } seen;
+  ParRunFn outer = [](ZLVENV *env, ParallelCall *s) -> int {
+    Seen *out = static_cast<Seen *>(s->args);
+    out->threads = env->cb_context.threads;
+    out->problem = env->cb_context.problem;
+    ParallelCall nested{nullptr, 0, out};
+    ParRunFn inner = [](ZLVENV *e, ParallelCall *t) -> int {
+      static_cast<Seen *>(t->args)->inner_threads = e->cb_context.threads;
+      return 0;
+    };
+    const int st = par_run_parallel(env, &nested, inner, 1, 0);
+    out->threads_after = env->cb_context.threads;
+    return st;
+  };
+  int problem_stand_in = 0;
+  const struct {
+    int32_t kind, n;
+  } cases[] = {{1, 1}, {0, 1}, {2, 1}, {1, 3}};
+  for (const auto &c : cases) {
+    seen = Seen{};
+    ParallelCall run{&problem_stand_in, c.kind, &seen};
+    ASSERT_EQ(par_run_parallel(env_, &run, outer, c.n, 1), 0) << c.kind << " " << c.n;
+    EXPECT_EQ(seen.threads, c.n);
+    EXPECT_EQ(seen.problem, c.kind == 1 ? static_cast<void *>(&problem_stand_in) : nullptr);
+    EXPECT_EQ(seen.inner_threads, 1);
+    EXPECT_EQ(seen.threads_after, c.n);
+    EXPECT_EQ(env_->cb_context.threads, 0);
+    EXPECT_EQ(env_->cb_context.problem, nullptr);
+  }
+}
+
 struct TeamRun {
   double at_start = -1;
   uint32_t threads = 0;

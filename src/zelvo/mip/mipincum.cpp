@@ -777,8 +777,12 @@ void mipincum_load_params(MipIncumbentStore *s, ZLVENV *env) {
 void mipincum_set_incumbent_prunes(MipIncumbentStore *s, int32_t v) { s->incumbent_prunes = v; }
 int32_t mipincum_get_incumbent_prunes(const MipIncumbentStore *s) { return s->incumbent_prunes; }
 void mipincum_set_node_report_mode(MipIncumbentStore *s, int32_t v) { s->node_report_mode = v; }
-void mipincum_set_initial_cutoff_only(MipIncumbentStore *s, int32_t v) { s->initial_cutoff_only = v; }
-void mipincum_set_relaxed_cutoff_on(MipIncumbentStore *s, int32_t v) { s->relaxed_cutoff_on = v; }
+void mipincum_set_param2114(MipIncumbentStore *s, int32_t v) {
+  if (s != nullptr) s->initial_cutoff_only = v;
+}
+void mipincum_set_param2115(MipIncumbentStore *s, int32_t v) {
+  if (s != nullptr) s->relaxed_cutoff_on = v;
+}
 void mipincum_set_poolgap(MipIncumbentStore *s, double v) { s->pool_relgap = v; }
 double mipincum_get_poolgap(const MipIncumbentStore *s) { return s->pool_relgap; }
 void mipincum_set_poolagap(MipIncumbentStore *s, double v) { s->pool_absgap = v; }

@@ -116,8 +116,9 @@ void mipincum_load_params(MipIncumbentStore *s, ZLVENV *env);
 void mipincum_set_incumbent_prunes(MipIncumbentStore *s, int32_t v);
 int32_t mipincum_get_incumbent_prunes(const MipIncumbentStore *s);
 void mipincum_set_node_report_mode(MipIncumbentStore *s, int32_t v);
-void mipincum_set_initial_cutoff_only(MipIncumbentStore *s, int32_t v);
-void mipincum_set_relaxed_cutoff_on(MipIncumbentStore *s, int32_t v);
+// The store's copies of hidden parameters 2114 and 2115.
+void mipincum_set_param2114(MipIncumbentStore *s, int32_t v);
+void mipincum_set_param2115(MipIncumbentStore *s, int32_t v);
 void mipincum_set_poolgap(MipIncumbentStore *s, double v);
 double mipincum_get_poolgap(const MipIncumbentStore *s);
 void mipincum_set_poolagap(MipIncumbentStore *s, double v);

@@ -939,6 +939,11 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     if (display != 0 && node != nullptr && node->lpdata != nullptr && st != 9034 && st != -9034)
       print_cut_summary(env, state);
   }
+  if (state != nullptr) {
+    // The search's own pool is done with once the run is complete.
+    const int ps = solpool_reset(env, lp, 0);
+    if (ps != 0 && (st == 0 || (st >= 101 && st < 1000))) st = ps;
+  }
   if (state != nullptr && st != 0) st = mipbb_stop_twin(state, st);
   if (state != nullptr) {
     if (st > 0 && st < 1000) settle_bound(env, lp, state, st);
@@ -1116,6 +1121,11 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   }
 done:
   if (st == 9012 || st == -9012) st = st > 0 ? 1001 : -1001;
+  // Without a presolved problem the search's pool is emptied on the way out.
+  if (ouris_is_problem(lp) && lp->mipdata != nullptr) {
+    const int ps = solpool_reset(env, lp, 0);
+    if (ps != 0 && st == 0) st = ps;
+  }
   if (ouris_is_problem(lp) && lp->mipdata != nullptr && (st == 0 || (st >= 101 && st < 1000))) {
     // The solutions of the solve become the problem's MIP starts; a failed
     // call keeps the caller's.

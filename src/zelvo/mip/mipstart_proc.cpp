@@ -345,6 +345,12 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
   saved.set(kHiddenPoolMode, 1);
   saved.set(kHiddenSearchMode, 3);
   saved.set(ZLV_PARAM_ADVIND, 1);
+  // The incumbent store keeps its own copies of the two hidden settings.
+  MipIncumbentStore *store = search->incumbent;
+  const int32_t store2115 = store != nullptr ? store->relaxed_cutoff_on : 0;
+  const int32_t store2114 = store != nullptr ? store->initial_cutoff_only : 0;
+  mipincum_set_param2115(store, 1);
+  mipincum_set_param2114(store, 3);
   const int32_t display = ip(env, ZLV_PARAM_MIPDISPLAY);
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
@@ -369,7 +375,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
   const bool callbacks = has_solution_callbacks(env);
   bool settled = false, warned = false;
   double best_obj = kNone;
-  int32_t best = -1, tried = 0, with_solution = 0, marked = 0;
+  int32_t best = -1, tried = 0, with_solution = 0, marked = 0, unset_with_solution = 0;
   int stop = 0;
   char name[16];
   for (int32_t i = 0; s == 0 && stop == 0 && i < count; ++i) {
@@ -426,6 +432,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
         best_obj = obj;
       }
       ++with_solution;
+      if (set->effort[i] == -1) ++unset_with_solution;
       sc.repair[i] = 0;
     } else {
       if (display >= 3) message_printf(env, results, "MIP start '%s' defined no solution.\n", nm);
@@ -469,6 +476,15 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
       if (s != 0) mipstart_clear_delayed(env, lp);
     }
   }
+  if (s == 0) {
+    // The starts are processed on the problem itself, so its pool is the
+    // only one: it keeps the starts' solutions but no longer counts as
+    // filled by a running search. Starts rebuilt from earlier solutions do
+    // not count as newly found.
+    s = solpool_reset(env, lp, 1);
+    if (s == 0 && ip(env, ZLV_PARAM_SOLNPOOLINTENSITY) == 1 && !solpool_is_populate_mode(lp))
+      solpool_lower_found_count(lp, unset_with_solution);
+  }
   int result = s != 0 ? s : stop;
   if (stop != 0 && s == 0 && with_solution > 0) {
     if (result == 114) result = 113;
@@ -478,6 +494,8 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
   if (result == 0 && set->starts_only != 0) result = with_solution > 0 ? 104 : 103;
   search->mipstart_flag = saved_flag;
   saved.restore();
+  mipincum_set_param2115(store, store2115);
+  mipincum_set_param2114(store, store2114);
   return result;
 }
 

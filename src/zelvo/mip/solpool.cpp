@@ -485,6 +485,29 @@ void solpool_reset_counters(SolutionPool *p) {
   p->replaced = p->rejected = p->carried = p->optimality_proven = p->reserved = 0;
 }
 
+int solpool_reset(ZLVENV *env, ZLVLP *lp, int keep) {
+  if (lp == nullptr) return 1009;
+  if (keep != 0 && keep != 1) return 1003;
+  SolutionPool *p = solpool_get_run_pool(lp, nullptr, 1);
+  if (p == nullptr) return 0;
+  if (keep == 0) {
+    zlvsys_free(alloc_of(env), &p->mean);
+    wrlock(env, p->lock);
+    solpool_delete_range(env, p, nullptr, 0, p->count - 1, 0);
+    p->has_incumbent = 0;
+    if (p->names != nullptr) nameset_clear(p->names);
+    solpool_reset_counters(p);
+    unlock(p->lock);
+  }
+  p->run_active = 0;
+  return 0;
+}
+
+void solpool_lower_found_count(ZLVLP *lp, int32_t n) {
+  SolutionPool *p = solpool_get_run_pool(lp, nullptr, 1);
+  if (p != nullptr && n > 0) p->carried -= n;
+}
+
 int solpool_get_solution(ZLVENV *env, SolutionPool *p, int32_t i, double *x, double *objective) {
   if (p == nullptr) return 3024;
   rdlock(env, p->lock);

@@ -101,6 +101,14 @@ void solpool_delete_range_locked(ZLVENV *env, SolutionPool *pool, PoolFilterSet 
 void solpool_clear(ZLVENV *env, SolutionPool *pool, PoolFilterSet *filters, int flag);
 void solpool_drop_incumbent_copy(ZLVENV *env, SolutionPool *pool, PoolFilterSet *filters);
 void solpool_reset_counters(SolutionPool *pool);
+// The solution pool of a problem's search (its run pool): keep 0 empties
+// it (solutions, incumbent mark, counters); keep 1 keeps the solutions and
+// counters and marks the pool as no longer filled by a running search.
+// 0 without a search or a pool.
+int solpool_reset(ZLVENV *env, ZLVLP *lp, int keep);
+// Lowers the count of solutions found so far in the problem's run pool
+// (count + replaced + carried) by n; no effect without a pool.
+void solpool_lower_found_count(ZLVLP *lp, int32_t n);
 int solpool_get_solution(ZLVENV *env, SolutionPool *pool, int32_t i, double *x, double *objective);
 int solpool_sorted_by_objective(ZLVENV *env, SolutionPool *pool, int32_t n, int32_t *out);
 int32_t solpool_store_count(const SolutionPool *pool);

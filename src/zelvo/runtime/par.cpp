@@ -239,9 +239,17 @@ int par_run_parallel(ZLVENV *env, ParallelCall *run, ParRunFn fn, int32_t n, int
   if (env == nullptr) return kNoEnvironment;
   ZLVLP *saved_problem = nullptr;
   const int32_t kind = run != nullptr ? run->kind : 0;
+  // The run record lives in the environment's callback context, where the
+  // callbacks of the run read the thread count and the problem. A nested
+  // run gives the outer run's record back when it ends.
+  CallbackContext *record = &env->cb_context;
+  ZLVLP *const saved_record_problem = record->problem;
+  const int32_t saved_record_threads = record->threads;
+  record->threads = n;
   if (kind == 1) {
     saved_problem = env->current_problem;
     env->current_problem = static_cast<ZLVLP *>(run->object);
+    record->problem = env->current_problem;
   } else if (kind == 2) {
     saved_problem = env->second_problem;
     env->second_problem = static_cast<ZLVLP *>(run->object);
@@ -287,6 +295,8 @@ int par_run_parallel(ZLVENV *env, ParallelCall *run, ParRunFn fn, int32_t n, int
     }
   }
 
+  record->problem = saved_record_problem;
+  record->threads = saved_record_threads;
   env->worker_nesting -= 1;
   if (env->recycler != nullptr) mempool_recycler_clear(env, env->recycler);
   if (zlvallocator_take_failures(env->allocator) > 0) env->merged_flags |= 1;
