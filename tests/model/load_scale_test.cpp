@@ -247,3 +247,40 @@ TEST_F(LoadTest, CloneMapsTypesAndCallbacks) {
 }
 
 }  // namespace
+
+// The scaling of one problem handed to another: a scaled source leaves the
+// target scaled with the same factors and values; an unscaled source with
+// factors hands over inactive factors; a source without factors takes the
+// target's away.
+TEST_F(LoadTest, ScalingCopiedBetweenProblems) {
+  ZLVLP *src = build(small_model());
+  ZLVLP *dst = build(small_model());
+  ZLVLP *ref = build(small_model());
+  ASSERT_NE(dst, nullptr);
+  src->lpdata->ub[2] = dst->lpdata->ub[2] = ref->lpdata->ub[2] = 100;
+  load_scale(env, src, 1);
+  ASSERT_TRUE(ouris_is_scaled(src));
+  const Snapshot scaled = snap(src);
+
+  ASSERT_EQ(load_copy_scaling(env, dst, src), 0);
+  EXPECT_TRUE(ouris_is_scaled(dst));
+  expect_same(snap(dst), scaled);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(dst->lpdata->rowscale[i], src->lpdata->rowscale[i]);
+  for (int32_t j = 0; j < 4; ++j) EXPECT_EQ(dst->lpdata->colscale[j], src->lpdata->colscale[j]);
+  EXPECT_EQ(dst->lpdata->scale_mode, -1);  // the target's mode is its own
+
+  load_prepare_for_change(env, src);
+  ASSERT_TRUE(load_has_scale_factors(src));
+  ASSERT_EQ(load_copy_scaling(env, dst, src), 0);
+  EXPECT_FALSE(ouris_is_scaled(dst));
+  EXPECT_TRUE(load_has_scale_factors(dst));
+  expect_same(snap(dst), snap(ref));
+
+  load_discard_scaling(env, src);
+  ASSERT_EQ(load_copy_scaling(env, dst, src), 0);
+  EXPECT_FALSE(load_has_scale_factors(dst));
+  expect_same(snap(dst), snap(ref));
+  load_freeprob(env, &src);
+  load_freeprob(env, &dst);
+  load_freeprob(env, &ref);
+}

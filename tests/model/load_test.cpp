@@ -9,6 +9,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/runtime/util.h"
 
 namespace {
 
@@ -395,6 +396,47 @@ TEST_F(LoadTest, PermutationIsSeededAndConsistent) {
   EXPECT_GT(moved, 0);
   EXPECT_EQ(p1->probtype, ZLV_PROB_MILP);
   EXPECT_EQ(a->wcols, 4);  // the range column is rebuilt
+  load_freeprob(env, &p1);
+  load_freeprob(env, &p2);
+  load_freeprob(env, &orig);
+}
+
+// The perturbation after reading moves each value v by at most
+// (|v| + 1) 1e-15, leaves values below 1e-13 alone, repeats for one seed and
+// hands the random-number state back.
+TEST_F(LoadTest, PerturbationIsTinySeededAndRestoresTheRandomState) {
+  ModelSpec s = small_model();
+  s.rhs[1] = 5e-14;
+  ZLVLP *p1 = build(s);
+  ZLVLP *p2 = build(s);
+  ZLVLP *orig = build(s);
+  ASSERT_EQ(zlvparams_set_int(env, 1108, 7), 0);
+  util_rand_set_seed(env, 12345);
+  load_perturb_data(env, p1);
+  uint64_t state = 0;
+  util_rand_get_seed(env, &state);
+  EXPECT_EQ(state, 12345u);
+  load_perturb_data(env, p2);
+  const LpData *a = p1->lpdata, *b = p2->lpdata, *o = orig->lpdata;
+  int moved = 0;
+  auto check = [&](double got, double again, double was) {
+    EXPECT_EQ(got, again);
+    // One rounding of the sum on top of the step itself.
+    EXPECT_LE(std::fabs(got - was), (std::fabs(was) + 1) * 1e-15 + std::fabs(was) * 2.3e-16);
+    if (std::fabs(was) < 1e-13) {
+      EXPECT_EQ(got, was);
+    }
+    moved += got != was;
+  };
+  for (int32_t i = 0; i < 4; ++i) check(a->rhs[i], b->rhs[i], o->rhs[i]);
+  for (int32_t j = 0; j < 3; ++j) {
+    check(a->obj[j], b->obj[j], o->obj[j]);
+    EXPECT_EQ(a->lb[j], o->lb[j]);
+    EXPECT_EQ(a->ub[j], o->ub[j]);
+    for (int64_t k = o->matbeg[j]; k < o->matbeg[j] + o->matcnt[j]; ++k)
+      check(a->matval[k], b->matval[k], o->matval[k]);
+  }
+  EXPECT_GT(moved, 10);
   load_freeprob(env, &p1);
   load_freeprob(env, &p2);
   load_freeprob(env, &orig);
