@@ -284,3 +284,43 @@ TEST_F(LoadTest, ScalingCopiedBetweenProblems) {
   load_freeprob(env, &dst);
   load_freeprob(env, &ref);
 }
+
+// A working copy re-creates the node QCP and indefinite QP problems in its
+// own slots, under their slot names and types, with their offsets; a scaled
+// sub-problem stays scaled in the copy.
+TEST_F(LoadTest, WorkingCopyCarriesItsSubProblems) {
+  ZLVLP *src = build(small_model());
+  ModelSpec qs = two_by_two();
+  qs.name = "held";
+  src->nodeqcp = build(qs);
+  src->indefqp = build(qs);
+  ASSERT_NE(src->indefqp, nullptr);
+  src->nodeqcp->lpdata->objoffset = 1.5;
+  src->indefqp->lpdata->objoffset = -2.0;
+  load_scale(env, src->indefqp, 0);
+  ASSERT_TRUE(ouris_is_scaled(src->indefqp));
+  int status = -1;
+  ZLVLP *work = load_clone_problem_for_node(env, src, 0, &status);
+  ASSERT_NE(work, nullptr);
+  EXPECT_EQ(status, 0);
+  ASSERT_NE(work->nodeqcp, nullptr);
+  ASSERT_NE(work->indefqp, nullptr);
+  EXPECT_NE(work->nodeqcp, src->nodeqcp);
+  const struct {
+    ZLVLP *copy, *from;
+    const char *name;
+    int type;
+    double offset;
+  } cases[] = {{work->nodeqcp, src->nodeqcp, "nodeqcp", ZLV_PROB_NODEQCP, 1.5},
+               {work->indefqp, src->indefqp, "indefqp", ZLV_PROB_NODEQP, -2.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(c.copy->lpdata->name, c.name);
+    EXPECT_EQ(c.copy->probtype, c.type);
+    EXPECT_EQ(c.copy->lpdata->objoffset, c.offset);
+    EXPECT_EQ(ouris_is_scaled(c.copy), ouris_is_scaled(c.from));
+    expect_same(snap(c.copy), snap(c.from));
+  }
+  load_freeprob(env, &work);
+  load_freeprob(env, &src);
+}
