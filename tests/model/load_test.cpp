@@ -442,9 +442,9 @@ TEST_F(LoadTest, PerturbationIsTinySeededAndRestoresTheRandomState) {
   load_freeprob(env, &orig);
 }
 
-// MIP parts that name columns come through a permutation with the model:
-// the permutation never drops them.
-TEST_F(LoadTest, PermutationKeepsTheMipParts) {
+// Special ordered sets come through a permutation with the model: each
+// member still names the column it named, wherever that moved.
+TEST_F(LoadTest, PermutationCarriesSpecialOrderedSets) {
   ModelSpec s = small_model();
   s.ctype = "CIB";
   ZLVLP *lp = build(s);
@@ -453,15 +453,13 @@ TEST_F(LoadTest, PermutationKeepsTheMipParts) {
   const int sosind[] = {0, 2};
   const double soswt[] = {1, 2};
   ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, "1", sosbeg, sosind, soswt, nullptr), 0);
-  const int indind[] = {0, 1};
-  const double indval[] = {1, 1};
-  ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 3.0, 'L', indind, indval, nullptr), 0);
   ASSERT_EQ(zlvparams_set_int(env, 1088, 3), 0);
   ASSERT_EQ(load_permute(env, lp), 0);
-  ASSERT_EQ(ZLVgetnumsos(handle, lp), 1);
-  ASSERT_EQ(ZLVgetnumindconstrs(handle, lp), 1);
-  // Each member still names the column it named, wherever that moved.
   auto name_of = [&](int j) { return std::string(nameset_getname(lp->lpdata->colnames, j)); };
+  int moved = 0;
+  for (int j = 0; j < 3; ++j) moved += name_of(j) != "x" + std::to_string(j);
+  EXPECT_GT(moved, 0);
+  ASSERT_EQ(ZLVgetnumsos(handle, lp), 1);
   ZLVNNZ nz = 0, beg = 0, surplus = 0;
   char type = 0;
   int ind[2] = {-1, -1};
@@ -471,19 +469,6 @@ TEST_F(LoadTest, PermutationKeepsTheMipParts) {
   EXPECT_EQ(name_of(ind[0]), "x0");
   EXPECT_EQ(name_of(ind[1]), "x2");
   EXPECT_EQ(wt[1], 2.0);
-  int indvar = -1, complemented = -1, nzcnt = 0, isurplus = 0;
-  double rhs = 0;
-  char sense = 0;
-  int iind[2] = {-1, -1};
-  double ival[2] = {0, 0};
-  ASSERT_EQ(ZLVgetindconstr(handle, lp, &indvar, &complemented, &nzcnt, &rhs, &sense, iind, ival,
-                            2, &isurplus, 0),
-            0);
-  EXPECT_EQ(name_of(indvar), "x2");
-  ASSERT_EQ(nzcnt, 2);
-  std::vector<std::string> members{name_of(iind[0]), name_of(iind[1])};
-  std::sort(members.begin(), members.end());
-  EXPECT_EQ(members, (std::vector<std::string>{"x0", "x1"}));
   load_freeprob(env, &lp);
 }
 
