@@ -247,3 +247,80 @@ TEST_F(LoadTest, CloneMapsTypesAndCallbacks) {
 }
 
 }  // namespace
+
+// The scaling of one problem handed to another: a scaled source leaves the
+// target scaled with the same factors and values; an unscaled source with
+// factors hands over inactive factors; a source without factors takes the
+// target's away.
+TEST_F(LoadTest, ScalingCopiedBetweenProblems) {
+  ZLVLP *src = build(small_model());
+  ZLVLP *dst = build(small_model());
+  ZLVLP *ref = build(small_model());
+  ASSERT_NE(dst, nullptr);
+  src->lpdata->ub[2] = dst->lpdata->ub[2] = ref->lpdata->ub[2] = 100;
+  load_scale(env, src, 1);
+  ASSERT_TRUE(ouris_is_scaled(src));
+  const Snapshot scaled = snap(src);
+
+  ASSERT_EQ(load_copy_scaling(env, dst, src), 0);
+  EXPECT_TRUE(ouris_is_scaled(dst));
+  expect_same(snap(dst), scaled);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(dst->lpdata->rowscale[i], src->lpdata->rowscale[i]);
+  for (int32_t j = 0; j < 4; ++j) EXPECT_EQ(dst->lpdata->colscale[j], src->lpdata->colscale[j]);
+  EXPECT_EQ(dst->lpdata->scale_mode, -1);  // the target's mode is its own
+
+  load_prepare_for_change(env, src);
+  ASSERT_TRUE(load_has_scale_factors(src));
+  ASSERT_EQ(load_copy_scaling(env, dst, src), 0);
+  EXPECT_FALSE(ouris_is_scaled(dst));
+  EXPECT_TRUE(load_has_scale_factors(dst));
+  expect_same(snap(dst), snap(ref));
+
+  load_discard_scaling(env, src);
+  ASSERT_EQ(load_copy_scaling(env, dst, src), 0);
+  EXPECT_FALSE(load_has_scale_factors(dst));
+  expect_same(snap(dst), snap(ref));
+  load_freeprob(env, &src);
+  load_freeprob(env, &dst);
+  load_freeprob(env, &ref);
+}
+
+// A working copy re-creates the node QCP and indefinite QP problems in its
+// own slots, under their slot names and types, with their offsets; a scaled
+// sub-problem stays scaled in the copy.
+TEST_F(LoadTest, WorkingCopyCarriesItsSubProblems) {
+  ZLVLP *src = build(small_model());
+  ModelSpec qs = two_by_two();
+  qs.name = "held";
+  src->nodeqcp = build(qs);
+  src->indefqp = build(qs);
+  ASSERT_NE(src->indefqp, nullptr);
+  src->nodeqcp->lpdata->objoffset = 1.5;
+  src->indefqp->lpdata->objoffset = -2.0;
+  load_scale(env, src->indefqp, 0);
+  ASSERT_TRUE(ouris_is_scaled(src->indefqp));
+  int status = -1;
+  ZLVLP *work = load_clone_problem_for_node(env, src, 0, &status);
+  ASSERT_NE(work, nullptr);
+  EXPECT_EQ(status, 0);
+  ASSERT_NE(work->nodeqcp, nullptr);
+  ASSERT_NE(work->indefqp, nullptr);
+  EXPECT_NE(work->nodeqcp, src->nodeqcp);
+  const struct {
+    ZLVLP *copy, *from;
+    const char *name;
+    int type;
+    double offset;
+  } cases[] = {{work->nodeqcp, src->nodeqcp, "nodeqcp", ZLV_PROB_NODEQCP, 1.5},
+               {work->indefqp, src->indefqp, "indefqp", ZLV_PROB_NODEQP, -2.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(c.copy->lpdata->name, c.name);
+    EXPECT_EQ(c.copy->probtype, c.type);
+    EXPECT_EQ(c.copy->lpdata->objoffset, c.offset);
+    EXPECT_EQ(ouris_is_scaled(c.copy), ouris_is_scaled(c.from));
+    expect_same(snap(c.copy), snap(c.from));
+  }
+  load_freeprob(env, &work);
+  load_freeprob(env, &src);
+}

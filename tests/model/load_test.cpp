@@ -9,6 +9,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/runtime/util.h"
 
 namespace {
 
@@ -398,6 +399,77 @@ TEST_F(LoadTest, PermutationIsSeededAndConsistent) {
   load_freeprob(env, &p1);
   load_freeprob(env, &p2);
   load_freeprob(env, &orig);
+}
+
+// The perturbation after reading moves each value v by at most
+// (|v| + 1) 1e-15, leaves values below 1e-13 alone, repeats for one seed and
+// hands the random-number state back.
+TEST_F(LoadTest, PerturbationIsTinySeededAndRestoresTheRandomState) {
+  ModelSpec s = small_model();
+  s.rhs[1] = 5e-14;
+  ZLVLP *p1 = build(s);
+  ZLVLP *p2 = build(s);
+  ZLVLP *orig = build(s);
+  ASSERT_EQ(zlvparams_set_int(env, 1108, 7), 0);
+  util_rand_set_seed(env, 12345);
+  load_perturb_data(env, p1);
+  uint64_t state = 0;
+  util_rand_get_seed(env, &state);
+  EXPECT_EQ(state, 12345u);
+  load_perturb_data(env, p2);
+  const LpData *a = p1->lpdata, *b = p2->lpdata, *o = orig->lpdata;
+  int moved = 0;
+  auto check = [&](double got, double again, double was) {
+    EXPECT_EQ(got, again);
+    // One rounding of the sum on top of the step itself.
+    EXPECT_LE(std::fabs(got - was), (std::fabs(was) + 1) * 1e-15 + std::fabs(was) * 2.3e-16);
+    if (std::fabs(was) < 1e-13) {
+      EXPECT_EQ(got, was);
+    }
+    moved += got != was;
+  };
+  for (int32_t i = 0; i < 4; ++i) check(a->rhs[i], b->rhs[i], o->rhs[i]);
+  for (int32_t j = 0; j < 3; ++j) {
+    check(a->obj[j], b->obj[j], o->obj[j]);
+    EXPECT_EQ(a->lb[j], o->lb[j]);
+    EXPECT_EQ(a->ub[j], o->ub[j]);
+    for (int64_t k = o->matbeg[j]; k < o->matbeg[j] + o->matcnt[j]; ++k)
+      check(a->matval[k], b->matval[k], o->matval[k]);
+  }
+  EXPECT_GT(moved, 10);
+  load_freeprob(env, &p1);
+  load_freeprob(env, &p2);
+  load_freeprob(env, &orig);
+}
+
+// Special ordered sets come through a permutation with the model: each
+// member still names the column it named, wherever that moved.
+TEST_F(LoadTest, PermutationCarriesSpecialOrderedSets) {
+  ModelSpec s = small_model();
+  s.ctype = "CIB";
+  ZLVLP *lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  const ZLVNNZ sosbeg[] = {0};
+  const int sosind[] = {0, 2};
+  const double soswt[] = {1, 2};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, "1", sosbeg, sosind, soswt, nullptr), 0);
+  ASSERT_EQ(zlvparams_set_int(env, 1088, 3), 0);
+  ASSERT_EQ(load_permute(env, lp), 0);
+  auto name_of = [&](int j) { return std::string(nameset_getname(lp->lpdata->colnames, j)); };
+  int moved = 0;
+  for (int j = 0; j < 3; ++j) moved += name_of(j) != "x" + std::to_string(j);
+  EXPECT_GT(moved, 0);
+  ASSERT_EQ(ZLVgetnumsos(handle, lp), 1);
+  ZLVNNZ nz = 0, beg = 0, surplus = 0;
+  char type = 0;
+  int ind[2] = {-1, -1};
+  double wt[2] = {0, 0};
+  ASSERT_EQ(ZLVgetsos(handle, lp, &nz, &type, &beg, ind, wt, 2, &surplus, 0, 0), 0);
+  ASSERT_EQ(nz, 2);
+  EXPECT_EQ(name_of(ind[0]), "x0");
+  EXPECT_EQ(name_of(ind[1]), "x2");
+  EXPECT_EQ(wt[1], 2.0);
+  load_freeprob(env, &lp);
 }
 
 TEST_F(LoadTest, CleanupRemovesTinyEntries) {

@@ -10,6 +10,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -246,17 +247,20 @@ ZLVLP *load_clone_problem_for_node(ZLVENV *env, ZLVLP *src, int32_t keep_callbac
     copy->own_callback = GenericCallback{};
     copy->active_callback = &copy->own_callback;
   }
-  // Node QCP and indefinite QP problems: models re-loaded, offsets copied.
-  auto copy_sub = [&](ZLVLP *from, ZLVLP **slot, int32_t type) {
+  // Node QCP and indefinite QP problems: models re-loaded under their slot
+  // names, offsets copied.
+  auto copy_sub = [&](ZLVLP *from, ZLVLP **slot, int32_t type, const char *name) {
     if (r != 0 || from == nullptr || !ouris_is_problem(from)) return;
     *slot = reload_model(env, from, LoadGrowthRoom{}, &r);
     if (*slot == nullptr) return;
+    r = uchange_chgprobname(env, *slot, name);
+    if (r != 0) return;
     (*slot)->lpdata->objoffset = from->lpdata->objoffset;
     (*slot)->probtype = type;
     if (ouris_is_scaled(from)) r = copy_active_factors(env, *slot, from);
   };
-  copy_sub(src->nodeqcp, &copy->nodeqcp, ZLV_PROB_NODEQCP);
-  copy_sub(src->indefqp, &copy->indefqp, ZLV_PROB_NODEQP);
+  copy_sub(src->nodeqcp, &copy->nodeqcp, ZLV_PROB_NODEQCP, "nodeqcp");
+  copy_sub(src->indefqp, &copy->indefqp, ZLV_PROB_NODEQP, "indefqp");
   // The library has no quadratic linearisation, so no record to copy.
   if (r == 0 && ouris_is_scaled(src)) r = copy_active_factors(env, copy, src);
   if (r == 0) {

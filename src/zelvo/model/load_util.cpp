@@ -55,6 +55,27 @@ int permuted_names(ZLVENV *env, const NameSet *src, const int32_t *map, int32_t 
   return 0;
 }
 
+// The sets of src loaded into lp with every member j renamed newcol[j].
+int permute_sos(ZLVENV *env, ZLVLP *lp, const SosRecord *src, const int32_t *newcol) {
+  Allocator *a = env->allocator;
+  const int64_t nnz = src->begins[src->count];
+  int32_t *members = load_alloc<int32_t>(a, nnz > 0 ? nnz : 1);
+  const char **names =
+      src->names != nullptr ? load_alloc<const char *>(a, src->count) : nullptr;
+  int r = 0;
+  if (members == nullptr || (src->names != nullptr && names == nullptr)) r = 1001;
+  if (r == 0) {
+    for (int64_t k = 0; k < nnz; ++k) members[k] = newcol[src->members[k]];
+    for (int32_t q = 0; names != nullptr && q < src->count; ++q)
+      names[q] = nameset_getname(src->names, q);
+    r = mipload_copysos(env, lp, src->count, nnz, src->types, src->begins, members,
+                        src->weights, names);
+  }
+  zlvsys_free(a, &members);
+  zlvsys_free(a, &names);
+  return r;
+}
+
 }  // namespace
 
 int load_permute(ZLVENV *env, ZLVLP *lp) {
@@ -180,6 +201,16 @@ int load_permute(ZLVENV *env, ZLVLP *lp) {
   nameset_free(a, &rn);
   if (r != 0) {
     zlvsys_free(a, &newcol);
+    return r;
+  }
+
+  // Special ordered sets keep their order, weights and names; their members
+  // follow the columns.
+  load_update_probtype(fresh);
+  if (d->sos != nullptr && d->sos->count > 0) r = permute_sos(env, fresh, d->sos, newcol);
+  if (r != 0) {
+    zlvsys_free(a, &newcol);
+    load_freeprob(env, &fresh);
     return r;
   }
 
