@@ -54,10 +54,15 @@ TEST(Perturbation, StartMovesNonbasicCostsAndRemovalRestores) {
   ASSERT_EQ(perturb_start_dual(s, t.env, t.lp), 0);
   EXPECT_EQ(s->starts, 2);
   EXPECT_DOUBLE_EQ(s->size, std::fmin(1e-6, size / 10.0));
+  t.lp->dual->recompute_request = 0;
+  t.lp->dual->recompute_hold = 7;
   ASSERT_EQ(perturb_remove_dual(s, t.env, t.lp), 0);
   EXPECT_EQ(t.costs(), (std::vector<double>{1, 2, 3, 0, 0}));
   EXPECT_EQ(s->state, 0);
   EXPECT_EQ(t.lp->simplex->obj_offset, 0.0);
+  // The restored costs are priced only after a recompute.
+  EXPECT_EQ(t.lp->dual->recompute_request, kDualNotSet);
+  EXPECT_EQ(t.lp->dual->recompute_hold, 0);
 }
 
 TEST(Perturbation, RemovingOnlyShiftsTightensTheColumnTolerance) {

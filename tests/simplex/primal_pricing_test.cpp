@@ -302,3 +302,63 @@ TEST(PrimalPricing, AutomaticChoiceLeavesPartialPricing) {
   EXPECT_EQ(poptutil_choose_pricing(t.env, t.lp), 0);
   EXPECT_NE(w->steepest_pricing, nullptr);
 }
+
+TEST(PrimalPricing, PartialDualUpdates) {
+  // Slack basis with unit slacks: row r of the inverse is e_r.
+  PLp t = small();
+  double u = 0.01;
+  ASSERT_EQ(lu_ensure_factor(t.env, t.lp), 0);
+  for (int i = 0; i < 3; ++i) solution_head(t.lp->solution)[i] = t.S() + i;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(t.lp->lpdata->slack_coef[i], 1.0);
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, -1), 0);
+  PrimalPartialPricing *rec = t.lp->primal->partial_pricing;
+  DetClock *clock = detmt_dummy_clock();
+  double *c = solution_basiccost(t.lp->solution);
+  c[0] = 1.0, c[1] = -2.0, c[2] = 0.5;
+  std::vector<double> y(3, 9.0);
+  rec->reprice = 0;
+  ppprice_compute_duals(rec, t.lp, y.data(), clock);
+  EXPECT_EQ(y, (std::vector<double>{1.0, -2.0, 0.5}));
+  EXPECT_EQ(rec->reprice, 1);
+
+  int32_t pidx[3];
+  double pval[3];
+  SparseVec pending{0, pidx, pval};
+  int32_t ridx[1] = {2};
+  double rval[1] = {4.0};
+  const SparseVec rho{1, ridx, rval};
+  struct Case {
+    const char *what;
+    int32_t q, leave;
+    bool with_rho;
+    int32_t pending_count;  // entries (row 0, value 3) waiting beforehand
+    std::vector<double> dy;
+    int32_t reprice;
+  };
+  const Case cases[] = {
+      {"row of the inverse given", 0, 4, true, 0, {0.0, 0.0, 0.5 * 4.0}, 1},
+      {"row r added directly", 0, 4, false, 0, {0.0, 0.25, 0.0}, 1},
+      {"joins the pending vector", 0, 4, false, 1, {3.0, 0.25, 0.0}, 1},
+      {"bound flip, nothing pending", 0, -1, false, 0, {0.0, 0.0, 0.0}, 0},
+      {"bound flip flushes", 0, -1, false, 1, {3.0, 0.0, 0.0}, 1},
+      {"no entering column flushes", -1, -1, false, 1, {3.0, 0.0, 0.0}, 1},
+      {"no entering column, nothing pending", -1, -1, false, 0, {0.0, 0.0, 0.0}, 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<double> v{1.0, 1.0, 1.0};
+    pending.count = k.pending_count;
+    pidx[0] = 0, pval[0] = 3.0;
+    rec->reprice = 0;
+    t.lp->simplex->icol[0] = kPriceMarkListed;
+    // a = 0.5 scales the row of the inverse, b = 0.25 row position 1.
+    ppprice_update_duals(rec, k.q, 1, k.leave, &pending, t.lp, 0.5, 0.25, v.data(), k.with_rho ? &rho : nullptr,
+                         clock);
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(v[size_t(i)], 1.0 + k.dy[size_t(i)]) << i;
+    EXPECT_EQ(rec->reprice, k.reprice);
+    // Only a flip with nothing pending releases the column from the list.
+    EXPECT_EQ(t.lp->simplex->icol[0], k.q == 0 && k.leave < 0 && k.pending_count == 0 ? 0 : kPriceMarkListed);
+  }
+  t.lp->simplex->icol[0] = 0;
+}

@@ -127,6 +127,10 @@ int perturb_remove_dual(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   s->state = 0;
   s->shift_limit = kNoLimit;
   s->shifts = 0;
+  // The costs changed: the duals and basic values are recomputed before the
+  // next pricing.
+  w->recompute_request = kDualNotSet;
+  w->recompute_hold = 0;
   return 0;
 }
 

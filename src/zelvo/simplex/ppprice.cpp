@@ -3,6 +3,8 @@
 // columns, with reduced costs computed column-wise from the duals.
 #include <cmath>
 
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
@@ -125,6 +127,82 @@ double ppprice_chosen_value(const PrimalPartialPricing *rec) { return rec != nul
 
 void ppprice_mark_stale(PrimalPartialPricing *rec) {
   if (rec != nullptr) rec->reprice = 1;
+}
+
+void ppprice_set_stale(PrimalPartialPricing *rec) { ppprice_mark_stale(rec); }
+
+void ppprice_compute_duals(PrimalPartialPricing *rec, ZLVLP *lp, double *y, DetClock *clock) {
+  if (lp == nullptr || lp->solution == nullptr || y == nullptr) return;
+  LuFactor *f = lp->factor;
+  if (f != nullptr && f->valid)
+    lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), y, solution_basiccost(lp->solution), clock); });
+  ppprice_mark_stale(rec);
+}
+
+namespace {
+
+// y += B^-T pending, solved in place; the caller empties the vector.
+void flush_pending(PrimalPartialPricing *rec, ZLVLP *lp, SparseVec *pending, double *y, DetClock *clock) {
+  LuFactor *f = lp->factor;
+  if (f == nullptr || !f->valid) return;
+  lu_visit(f, [&]<class R, class I>() { solve_btran_sparse<R, I>(lu_as<R, I>(f), pending, pending, clock); });
+  const int32_t m = lp->lpdata->rows;
+  for (int32_t k = 0; k < pending->count; ++k) {
+    const int32_t i = pending->indices[k];
+    if (i >= 0 && i < m) y[i] += pending->values[k];
+  }
+  charge(clock, 2 * int64_t(pending->count));
+  ppprice_mark_stale(rec);
+}
+
+}  // namespace
+
+void ppprice_update_duals(PrimalPartialPricing *rec, int32_t q, int32_t r, int32_t leave, SparseVec *pending,
+                          ZLVLP *lp, double a, double b, double *y, const SparseVec *rho, DetClock *clock) {
+  if (lp == nullptr || lp->lpdata == nullptr || y == nullptr) return;
+  const int32_t m = lp->lpdata->rows;
+  const bool waiting = pending != nullptr && pending->count > 0;
+  if (q < 0) {
+    if (waiting) flush_pending(rec, lp, pending, y, clock);
+    return;
+  }
+  if (leave >= 0) {
+    if (rho != nullptr) {
+      for (int32_t k = 0; k < rho->count; ++k) {
+        const int32_t i = rho->indices[k];
+        if (i >= 0 && i < m) y[i] += a * rho->values[k];
+      }
+      charge(clock, 2 * int64_t(rho->count));
+    } else if (waiting) {
+      if (r >= 0 && r < m) {
+        // One entry per position: a repeated position adds to its entry.
+        int32_t k = 0;
+        while (k < pending->count && pending->indices[k] != r) ++k;
+        if (k < pending->count) {
+          pending->values[k] += b;
+        } else if (pending->count < m) {
+          pending->indices[k] = r;
+          pending->values[k] = b;
+          pending->count += 1;
+        }
+        charge(clock, k + 1);
+      }
+    } else if (r >= 0 && r < m && lp->factor != nullptr && lp->factor->valid) {
+      LuFactor *f = lp->factor;
+      lu_visit(f, [&]<class R, class I>() { solve_btran_row_add<R, I>(lu_as<R, I>(f), y, r, clock, b); });
+    }
+    ppprice_mark_stale(rec);
+    if (pending != nullptr && pending->count > 0) flush_pending(rec, lp, pending, y, clock);
+    return;
+  }
+  // A bound flip: the duals stay, and so does the priced list.
+  if (!waiting) {
+    int32_t *marks = lp->simplex != nullptr ? lp->simplex->icol : nullptr;
+    if (marks != nullptr && q < lp->lpdata->icols) marks[q] = 0;
+    if (rec != nullptr) rec->reprice = 0;
+  } else {
+    flush_pending(rec, lp, pending, y, clock);
+  }
 }
 
 void ppprice_select_col(PrimalPartialPricing *rec, ZLVLP *lp, int32_t *marks, int32_t *col,

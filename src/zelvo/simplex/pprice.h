@@ -137,6 +137,16 @@ void ppprice_select_col(PrimalPartialPricing *rec, ZLVLP *lp, int32_t *marks, in
                         DetClock *clock, double t);
 double ppprice_chosen_value(const PrimalPartialPricing *rec);
 void ppprice_mark_stale(PrimalPartialPricing *rec);
+void ppprice_set_stale(PrimalPartialPricing *rec);
+// y = B^-T (basic costs); the list is re-priced at the next choice.
+void ppprice_compute_duals(PrimalPartialPricing *rec, ZLVLP *lp, double *y, DetClock *clock);
+// Keeps y current after an iteration: q entering (-1 none), r the leaving
+// position, leave the leaving column (-1 for a bound flip of q). With the
+// row of the inverse y += a * rho; else (r, b) joins a non-empty pending
+// vector, or b * row r of the inverse is added directly. A non-empty
+// pending vector is solved in place and added to y; the caller empties it.
+void ppprice_update_duals(PrimalPartialPricing *rec, int32_t q, int32_t r, int32_t leave, SparseVec *pending,
+                          ZLVLP *lp, double a, double b, double *y, const SparseVec *rho, DetClock *clock);
 
 // ---- Steepest-edge choice ----------------------------------------------------------------
 void psprice_select_col(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, const int32_t *marks,
