@@ -22,6 +22,7 @@
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
@@ -604,5 +605,32 @@ TEST(PrimalDriverStart, SuperbasicListMessages) {
       EXPECT_EQ(out, "");
     }
     poptutil_free_work(t.env, t.lp);
+  }
+}
+
+// Rows disabled on the problem are kept out of the primal run as they
+// are out of the dual one, and the run gives them back when it ends.
+TEST(PrimalDriverStart, DisabledRowsStayOutOfTheRun) {
+  for (int32_t row : {0, 1, 2}) {
+    double value[2] = {0, 0};
+    int k = 0;
+    for (bool primal : {true, false}) {
+      sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-1, -2}, {0, 0}, {3, 1e20});
+      ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+      ASSERT_EQ(disable_add_row_array(t.env, t.lp, 1, &row), 0);
+      double markowitz = 0.01;
+      int32_t unscaled = 1;
+      const int st = primal ? primopt_run(t.env, t.lp, 0, 0, 0, nullptr, -1, &markowitz, 0, &unscaled, 0)
+                            : dualopt_run(t.env, t.lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled, 0);
+      ASSERT_EQ(st, 0) << row;
+      EXPECT_EQ(t.lp->solstat, 1) << row;
+      value[k++] = objective(t.lp);
+      ASSERT_NE(t.lp->lpdata->disable, nullptr);
+      EXPECT_EQ(t.lp->lpdata->disable->refcount, 0) << "released";
+      EXPECT_EQ(t.lp->lpdata->disable->count, 1);
+      if (primal) poptutil_free_work(t.env, t.lp);
+    }
+    EXPECT_NEAR(value[0], value[1], 1e-9) << row;
+    EXPECT_NEAR(value[0], row == 1 ? -8.0 : -5.0, 1e-9) << row;
   }
 }

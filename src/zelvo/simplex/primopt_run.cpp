@@ -35,6 +35,7 @@
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/build_core.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/pprice.h"
@@ -762,6 +763,15 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   // must not poll for termination inside the factorization: 1137 goes to
   // -1 for the whole call when it was 0.
   if (env != nullptr && restore.p1137 == 0) zlvparams_set_int(env, 1137, -1);
+  // Disabled rows are hidden from the run and given back at its end.
+  const bool disabled = disable_is_active(lp) != 0;
+  if (disabled) {
+    const int ds = disable_build(env, lp);
+    if (ds != 0) {
+      zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_advind);
+      return ds;
+    }
+  }
   int st = 0;
   for (;;) {
     if (env != nullptr) zlvparams_set_int(env, 1017, restore.p1017);
@@ -779,6 +789,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
                    (long long)lp->solution->plist.count);
     message_flush_channel(env_results_channel(env));
   }
+  if (disabled) disable_release(env, lp);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_advind);
   return st;
 }
