@@ -17,9 +17,12 @@
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
@@ -508,5 +511,126 @@ TEST(PrimalDriverStart, DualOptimalBasisNeedsNoIteration) {
     poptutil_free_work(env, lp);
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
+  }
+}
+
+namespace {
+
+// What the LP callback sees of the environment at its first call.
+struct Seen {
+  ZLVENV *env = nullptr;
+  int calls = 0;
+  uint64_t state = 0;
+  int32_t p1120 = 99, p1137 = 99;
+};
+
+int look(ZLVCENVptr, void *, int, void *handle) {
+  Seen *s = static_cast<Seen *>(handle);
+  if (s->calls++ == 0) {
+    util_rand_get_seed(s->env, &s->state);
+    s->p1120 = 99;
+    s->p1137 = 99;
+    zlvparams_get_int(s->env, 1120, &s->p1120);
+    zlvparams_get_int(s->env, 1137, &s->p1137);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The run iterates with the random generator at its seed and hidden
+// parameters 1120 and 1137 at -1 when they were 0 (kept when set); the
+// caller's values come back afterwards whatever the run did.
+TEST(PrimalDriverStart, RandomStateAndHiddenParametersRestored) {
+  struct Case {
+    uint64_t state;
+    int32_t p1120, p1137, p1017;
+    int32_t seen1120, seen1137;
+  };
+  for (const Case c : {Case{12345, 0, 0, 0, -1, -1}, Case{777, 1, 1, 2, 1, 1}, Case{5, -1, -1, 0, -1, -1}}) {
+    sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+    ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    ASSERT_EQ(zlvparams_set_int(t.env, 1120, c.p1120), 0);
+    ASSERT_EQ(zlvparams_set_int(t.env, 1137, c.p1137), 0);
+    ASSERT_EQ(zlvparams_set_int(t.env, 1017, c.p1017), 0);
+    Seen seen;
+    seen.env = t.env;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(t.env, look, &seen), 0);
+    util_rand_set_seed(t.env, c.state);
+    uint64_t seed = util_rand_reset(t.env);
+    util_rand_set_seed(t.env, c.state);
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    ASSERT_EQ(primopt_run(t.env, t.lp, 0, 0, 0, nullptr, -1, &markowitz, 0, &unscaled, 0), 0);
+    EXPECT_EQ(t.lp->solstat, 1);
+    ASSERT_GT(seen.calls, 0);
+    EXPECT_EQ(seen.state, seed) << c.state;
+    EXPECT_EQ(seen.p1120, c.seen1120);
+    EXPECT_EQ(seen.p1137, c.seen1137);
+    uint64_t after = 0;
+    util_rand_get_seed(t.env, &after);
+    EXPECT_EQ(after, c.state);
+    int32_t v = 99;
+    EXPECT_EQ(zlvparams_get_int(t.env, 1120, &v), 0);
+    EXPECT_EQ(v, c.p1120);
+    EXPECT_EQ(zlvparams_get_int(t.env, 1137, &v), 0);
+    EXPECT_EQ(v, c.p1137);
+    EXPECT_EQ(zlvparams_get_int(t.env, 1017, &v), 0);
+    EXPECT_EQ(v, c.p1017);
+    poptutil_free_work(t.env, t.lp);
+  }
+}
+
+// With the display on, superbasic lists present at the start (dual) and
+// left at the end (primal) are reported on the results channel; with the
+// display off nothing is.
+TEST(PrimalDriverStart, SuperbasicListMessages) {
+  for (int32_t display : {1, 0}) {
+    sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+    ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, display), 0);
+    ASSERT_EQ(solve(t.env, t.lp, -1, 100), 0);
+    ASSERT_EQ(t.lp->solstat, 1);
+    ASSERT_EQ(superbas_list_set(t.env, &t.lp->solution->dlist, 1, 0.5), 0);
+    std::string out;
+    ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &out,
+                                  [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); }),
+              0);
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    t.lp->solstat = 0;
+    ASSERT_EQ(primopt_run(t.env, t.lp, 0, 0, 0, nullptr, -1, &markowitz, 0, &unscaled, 0), 0);
+    EXPECT_EQ(t.lp->solstat, 1);
+    EXPECT_EQ(out.find("1 dual superbasics exist.\n") != std::string::npos, display == 1) << out;
+    if (display == 0) {
+      EXPECT_EQ(out, "");
+    }
+    poptutil_free_work(t.env, t.lp);
+  }
+}
+
+// Rows disabled on the problem are kept out of the primal run as they
+// are out of the dual one, and the run gives them back when it ends.
+TEST(PrimalDriverStart, DisabledRowsStayOutOfTheRun) {
+  for (int32_t row : {0, 1, 2}) {
+    double value[2] = {0, 0};
+    int k = 0;
+    for (bool primal : {true, false}) {
+      sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-1, -2}, {0, 0}, {3, 1e20});
+      ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+      ASSERT_EQ(disable_add_row_array(t.env, t.lp, 1, &row), 0);
+      double markowitz = 0.01;
+      int32_t unscaled = 1;
+      const int st = primal ? primopt_run(t.env, t.lp, 0, 0, 0, nullptr, -1, &markowitz, 0, &unscaled, 0)
+                            : dualopt_run(t.env, t.lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled, 0);
+      ASSERT_EQ(st, 0) << row;
+      EXPECT_EQ(t.lp->solstat, 1) << row;
+      value[k++] = objective(t.lp);
+      ASSERT_NE(t.lp->lpdata->disable, nullptr);
+      EXPECT_EQ(t.lp->lpdata->disable->refcount, 0) << "released";
+      EXPECT_EQ(t.lp->lpdata->disable->count, 1);
+      if (primal) poptutil_free_work(t.env, t.lp);
+    }
+    EXPECT_NEAR(value[0], value[1], 1e-9) << row;
+    EXPECT_NEAR(value[0], row == 1 ? -8.0 : -5.0, 1e-9) << row;
   }
 }

@@ -31,9 +31,11 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/build_core.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/pprice.h"
@@ -605,6 +607,7 @@ int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *mar
     }
     if (st == 0) {
       primopt_refresh_reduced_costs(env, lp);
+      if (lp->solstat == 12 && primopt_int_param(env, 1017, 0) == 2) zlvparams_set_int(env, 1017, 1);
       const bool keep = primopt_int_param(env, 1017, 0) > 1 && primopt_tolerances_unchanged(env, lp->primal);
       poptutil_reduced_costs(lp, solution_redcost(lp->solution), keep ? 1 : 0, clock_of(env));
       lp->solution->dscalar[0] = lp->primal->phase == 2
@@ -695,6 +698,30 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
   const int32_t saved_advind = primopt_int_param(env, ZLV_PARAM_ADVIND, 1);
   const int32_t scaind = primopt_int_param(env, ZLV_PARAM_SCAIND, 0);
+  // Hidden parameters the run changes for its own use and the random
+  // generator (reset to its seed for the call) go back on every way out.
+  struct Restore {
+    ZLVENV *env;
+    int32_t p1017, p1120, p1137;
+    uint64_t seed = 0;
+    ~Restore() {
+      if (env == nullptr) return;
+      zlvparams_set_int(env, 1017, p1017);
+      zlvparams_set_int(env, 1137, p1137);
+      util_rand_set_seed(env, seed);
+      zlvparams_set_int(env, 1120, p1120);
+    }
+  } restore{env, primopt_int_param(env, 1017, 0), primopt_int_param(env, 1120, 0), primopt_int_param(env, 1137, 0)};
+  if (env != nullptr) {
+    util_rand_get_seed(env, &restore.seed);
+    util_rand_reset(env);
+    if (restore.p1120 == 0) zlvparams_set_int(env, 1120, -1);
+    // Dual superbasics of the start.
+    const SolutionRecord *s = lp->solution;
+    if (s != nullptr && s->dlist.count > 0 && saved_advind != 0 &&
+        primopt_int_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 && env_results_channel(env) != nullptr)
+      message_printf(env, env_results_channel(env), "%lld dual superbasics exist.\n", (long long)s->dlist.count);
+  }
   Pass pass;
   pass.scaling = scaind;
   pass.perind = primopt_int_param(env, ZLV_PARAM_PERIND, 0);
@@ -732,8 +759,22 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       }
     }
   }
+  // The start of each pass factorizes and may run the crossover, which
+  // must not poll for termination inside the factorization: 1137 goes to
+  // -1 for the whole call when it was 0.
+  if (env != nullptr && restore.p1137 == 0) zlvparams_set_int(env, 1137, -1);
+  // Disabled rows are hidden from the run and given back at its end.
+  const bool disabled = disable_is_active(lp) != 0;
+  if (disabled) {
+    const int ds = disable_build(env, lp);
+    if (ds != 0) {
+      zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_advind);
+      return ds;
+    }
+  }
   int st = 0;
   for (;;) {
+    if (env != nullptr) zlvparams_set_int(env, 1017, restore.p1017);
     st = run_pass(env, lp, pass, timer, markowitz, aborted, extended);
     if (unscaled_resolve(env, lp, st, permitted, pass)) continue;
     if (back_to_scaling(env, lp, st, permitted, scaind, pass)) {
@@ -742,6 +783,13 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     }
     break;
   }
+  if (env != nullptr && lp->solution != nullptr && ouris_has_basis(lp) && lp->solution->plist.count > 0 &&
+      primopt_int_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 && env_results_channel(env) != nullptr) {
+    message_printf(env, env_results_channel(env), "Primal superbasis exists (%lld).\n",
+                   (long long)lp->solution->plist.count);
+    message_flush_channel(env_results_channel(env));
+  }
+  if (disabled) disable_release(env, lp);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_advind);
   return st;
 }
