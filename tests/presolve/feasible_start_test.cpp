@@ -79,4 +79,57 @@ TEST(FeasibleStart, PrimalSolvesThroughTheStart) {
   }
 }
 
+// Under memory emphasis the problem's own arrays are held compressed while
+// the presolved problem is solved, and come back whole.
+struct Watch {
+  ZLVLP *outer = nullptr;
+  int calls = 0, compressed = 0;
+};
+
+int watch_outer(ZLVCENVptr, void *, int, void *handle) {
+  auto *w = static_cast<Watch *>(handle);
+  ++w->calls;
+  if (w->outer->lpdata->matend == nullptr) ++w->compressed;
+  return 0;
+}
+
+TEST(FeasibleStart, OwnArraysHeldCompressedDuringTheRun) {
+  const struct {
+    const char *model;
+    int memory;
+  } cases[] = {{"adlittle", 0}, {"adlittle", 1}, {"share2b", 0}, {"share2b", 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.model) + (c.memory ? " memory emphasis" : ""));
+    const int memory = c.memory;
+    Session s(c.model);
+    const int n = ZLVgetnumcols(s.env, s.lp);
+    std::vector<double> obj(static_cast<size_t>(n)), after(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetobj(s.env, s.lp, obj.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVsetintparam(s.env, 1097, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(s.env, ZLV_PARAM_MEMORYEMPHASIS, memory), 0);
+    Watch w;
+    w.outer = s.lp;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(s.env, watch_outer, &w), 0);
+    int32_t pricing = 0, flag = 0, started = 0;
+    int64_t iterations = 0;
+    double markowitz = 0.01;
+    ASSERT_EQ(build_feasible_start(s.env, s.lp, &pricing, &flag, &iterations, &markowitz, &started), 0);
+    ASSERT_EQ(ZLVsetlpcallbackfunc(s.env, nullptr, nullptr), 0);
+    EXPECT_EQ(started, 1);
+    ASSERT_GT(w.calls, 0);
+    EXPECT_EQ(w.compressed, memory == 1 ? w.calls : 0);
+    EXPECT_NE(s.lp->lpdata->matend, nullptr);
+    ASSERT_EQ(ZLVgetobj(s.env, s.lp, after.data(), 0, n - 1), 0);
+    EXPECT_EQ(after, obj);
+    ASSERT_EQ(ZLVsetintparam(s.env, ZLV_PARAM_ADVIND, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(s.env, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVprimopt(s.env, s.lp), 0);
+    EXPECT_EQ(ZLVgetstat(s.env, s.lp), 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(s.env, s.lp, &z), 0);
+    const double want = zelvo_test::known_optimum("netlib", c.model);
+    EXPECT_NEAR(z, want, 1e-6 * (1 + std::fabs(want)));
+  }
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/lpcomp.h"
 #include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/primopt.h"
 
@@ -169,9 +170,29 @@ int build_feasible_start(ZLVENV *env, ZLVLP *lp, int32_t *pricing, int32_t *flag
       st = unpreslv_postsolve(env, lp, UNPRESLV_BASIC_NOREFILL);
       if (st == 0 && started != nullptr) *started = 1;
     } else {
+      // Under memory pressure the problem's own large arrays are held
+      // compressed while the presolved problem is solved.
+      const int32_t h1066 = zlvparams_int_or(env, 1066, 0);
+      const bool compress =
+          (h1066 == 1 ||
+           (h1066 == 0 && zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0)) &&
+          lp->probtype != ZLV_PROB_NODELP && lp->probtype != ZLV_PROB_NODEQP &&
+          lp->probtype != ZLV_PROB_NODEQCP;
+      LpCompression comp;
+      lpcomp_init(&comp);
+      if (compress) lpcomp_compress(env, lp, &comp);
       int32_t unscaled_ok = 1;
       st = primopt_run(env, q, 0, 0, 0, &timer, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0),
                        markowitz, caller_flag, &unscaled_ok, 0);
+      if (compress) {
+        const int d = lpcomp_decompress(env, lp, &comp);
+        if (d != 0) st = d;
+        if (d == 0 && lp->presolve != nullptr) {
+          // The presolve state reads the original bounds where they now live.
+          lp->presolve->orig_lb = lp->lpdata->lb;
+          lp->presolve->orig_ub = lp->lpdata->ub;
+        }
+      }
       if (st == 1001) st = 0;
       if (st == 0) {
         if (flag != nullptr) *flag = q->solstat == 13 ? 1 : 0;
