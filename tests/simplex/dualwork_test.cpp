@@ -234,6 +234,18 @@ TEST(DualPricing, WeightedChoice) {
   ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
   EXPECT_EQ(w->weighted->value[0], -1e80);
   EXPECT_EQ(row, 0);
+  // The ratio winner's violation 5e-7 is below the tolerance; the fallback
+  // ignores the weights, takes the violation 2e-6 and drops the heap.
+  set_rows(t, {-5e-7, -2e-6}, {0, 0}, {5, 5});
+  dprice_invalidate(w);
+  w->weighted->norm[0] = 1e-4;
+  w->weighted->norm[1] = 1e4;
+  ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  w->weighted->heap.fresh = 0;
+  ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(col, -1);
+  EXPECT_EQ(w->weighted->heap.fresh, 1);
 }
 
 TEST(BiasWeights, ModesAndSaveRestore) {
