@@ -209,6 +209,25 @@ TEST(DualPricingStep, NoLeavingRowClearsRejectionsAndEndsOptimal) {
   EXPECT_EQ(w->rejected_count, 0);
 }
 
+// Phase 1 at its end skips the pricing but not the repair: rejected rows
+// are cleared before the change to phase 2 ends the run optimal.
+TEST(DualPricingStep, PhaseOneShortcutStillClearsRejections) {
+  OptimalLp t;
+  DualSimplexWork *w = t.lp->dual;
+  w->phase = 1;
+  t.lp->solution->dscalar[0] = 0.0;
+  w->row_marks[1] = kPriceMarkRejected;
+  w->rejected_count = 1;
+  w->rejections = 1;
+  int32_t row = 7, col = 7;
+  EXPECT_EQ(dualopt_price_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, -1);
+  EXPECT_EQ(w->phase, 2);
+  EXPECT_EQ(t.lp->solstat, 1);
+  EXPECT_EQ(w->row_marks[1], 0);
+  EXPECT_EQ(w->rejected_count, 0);
+}
+
 TEST(DualPricingStep, InfeasibleRowIsOfferedUnlessRejected) {
   OptimalLp t;
   DualSimplexWork *w = t.lp->dual;
