@@ -13,6 +13,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
@@ -208,6 +209,25 @@ TEST(DualPricingStep, NoLeavingRowClearsRejectionsAndEndsOptimal) {
   EXPECT_EQ(w->rejected_count, 0);
 }
 
+// Phase 1 at its end skips the pricing but not the repair: rejected rows
+// are cleared before the change to phase 2 ends the run optimal.
+TEST(DualPricingStep, PhaseOneShortcutStillClearsRejections) {
+  OptimalLp t;
+  DualSimplexWork *w = t.lp->dual;
+  w->phase = 1;
+  t.lp->solution->dscalar[0] = 0.0;
+  w->row_marks[1] = kPriceMarkRejected;
+  w->rejected_count = 1;
+  w->rejections = 1;
+  int32_t row = 7, col = 7;
+  EXPECT_EQ(dualopt_price_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, -1);
+  EXPECT_EQ(w->phase, 2);
+  EXPECT_EQ(t.lp->solstat, 1);
+  EXPECT_EQ(w->row_marks[1], 0);
+  EXPECT_EQ(w->rejected_count, 0);
+}
+
 TEST(DualPricingStep, InfeasibleRowIsOfferedUnlessRejected) {
   OptimalLp t;
   DualSimplexWork *w = t.lp->dual;
@@ -258,6 +278,33 @@ TEST(DualLoggedLoop, CleanUpEndsAtTheOptimumOrTheIterationLimit) {
       EXPECT_EQ(t.lp->solution->dfeas, 1);
       EXPECT_EQ(t.lp->solution->pfeas, 0);
     }
+  }
+}
+
+// The clean-up prints the caller's timer report when one is due and the
+// display is on; with the display off, or no timer, nothing.
+TEST(DualLoggedLoop, ElapsedTimeReportFollowsTheCallersTimer) {
+  struct Case {
+    int32_t display;
+    bool timer;
+    bool printed;
+  };
+  for (const Case c : {Case{1, true, true}, Case{0, true, false}, Case{1, false, false}}) {
+    Lp t(2, 3, {1, 1, 0, 0, 1, 1}, "GG", {5, 5});
+    quiet(t.env);
+    zlvparams_set_int(t.env, ZLV_PARAM_SIMDISPLAY, c.display);
+    std::string out;
+    ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &out, collect), 0);
+    int32_t *head = solution_head(t.lp->solution);
+    for (int32_t i = 0; i < 2; ++i) head[i] = t.S() + i;
+    ASSERT_EQ(dualopt_setup_cleanup(t.env, t.lp, 5), 0);
+    ASSERT_EQ(doptutil_dual_start(t.env, t.lp, nullptr), 0);
+    TimerRecord timer{};
+    zeit_timer_start(t.env, &timer);
+    timer.tick_mark = -1e5;  // a report is due at once
+    EXPECT_EQ(dualopt_iterate_logged(t.env, t.lp, 0, c.timer ? &timer : nullptr, nullptr), 0);
+    EXPECT_EQ(t.lp->solstat, 1);
+    EXPECT_EQ(out.find("Elapsed time = ") != std::string::npos, c.printed) << c.display << c.timer << out;
   }
 }
 

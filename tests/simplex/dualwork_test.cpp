@@ -105,6 +105,29 @@ TEST(DualWork, BoundFlippingLimit) {
   }
 }
 
+// With ADVIND on, a basis or start values on the problem make the
+// automatic setting act like the fixed ones: no long steps.
+TEST(DualWork, BoundFlippingLimitWithAStart) {
+  enum Start { kNone, kBasis, kValues, kDuals };
+  struct Case {
+    Start start;
+    int64_t limit;
+  } cases[] = {{kNone, 2}, {kBasis, 0}, {kValues, 0}, {kDuals, 0}};
+  for (const Case &c : cases) {
+    DualLp t = boxed_lp(1.0);
+    ASSERT_EQ(zlvparams_set_int(t.env, ZLV_PARAM_ADVIND, 1), 0);
+    const int cstat[3] = {0, 0, 0}, rstat[2] = {1, 1};
+    const double x[3] = {0, 0, 0}, pi[2] = {0, 0};
+    int st = 0;
+    if (c.start == kBasis) st = ZLVcopybase(t.env, t.lp, cstat, rstat);
+    if (c.start == kValues) st = ZLVcopystart(t.env, t.lp, nullptr, nullptr, x, nullptr, nullptr, nullptr);
+    if (c.start == kDuals) st = ZLVcopystart(t.env, t.lp, nullptr, nullptr, nullptr, nullptr, nullptr, pi);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    EXPECT_EQ(t.lp->dual->ratio->longstep_limit, c.limit) << int(c.start);
+  }
+}
+
 TEST(DualWork, LimitsAndTolerances) {
   DualLp t = boxed_lp(1.0);
   ASSERT_EQ(zlvparams_set_dbl(t.env, ZLV_PARAM_EPOPT, 1e-5), 0);
@@ -211,6 +234,18 @@ TEST(DualPricing, WeightedChoice) {
   ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
   EXPECT_EQ(w->weighted->value[0], -1e80);
   EXPECT_EQ(row, 0);
+  // The ratio winner's violation 5e-7 is below the tolerance; the fallback
+  // ignores the weights, takes the violation 2e-6 and drops the heap.
+  set_rows(t, {-5e-7, -2e-6}, {0, 0}, {5, 5});
+  dprice_invalidate(w);
+  w->weighted->norm[0] = 1e-4;
+  w->weighted->norm[1] = 1e4;
+  ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  w->weighted->heap.fresh = 0;
+  ASSERT_EQ(dprice_select_row(t.env, t.lp, &row, &col), 0);
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(col, -1);
+  EXPECT_EQ(w->weighted->heap.fresh, 1);
 }
 
 TEST(BiasWeights, ModesAndSaveRestore) {

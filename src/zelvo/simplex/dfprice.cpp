@@ -156,8 +156,10 @@ void select_common(ZLVENV *env, ZLVLP *lp, double *key, const double *norm, Cand
   if (norm != nullptr && r >= 0 && !(key[r] < thr)) r = -2;  // weighted winner too small
   if (phase == 2 || w == nullptr) {
     if (r == -2) r = -1;
-    if (r < 0 && norm != nullptr) r = scan_min(key, m, marks, thr, clock);
-    if (r < 0) dheap_invalidate(heap);
+    // The weighted fallback ignores the weights and always drops the heap.
+    const bool fallback = r < 0 && norm != nullptr;
+    if (fallback) r = scan_min(key, m, marks, thr, clock);
+    if (fallback || r < 0) dheap_invalidate(heap);
     *row = r;
     return;
   }
@@ -172,8 +174,9 @@ void select_common(ZLVENV *env, ZLVLP *lp, double *key, const double *norm, Cand
   double b = 0.0;
   const int32_t c = phase1_column(env, lp, &b);
   if (c < 0) {
-    if (r == -2 || (r < 0 && norm != nullptr)) r = scan_min(key, m, marks, thr, clock);
-    if (r < 0) dheap_invalidate(heap);
+    const bool fallback = r == -2 || (r < 0 && norm != nullptr);
+    if (fallback) r = scan_min(key, m, marks, thr, clock);
+    if (fallback || r < 0) dheap_invalidate(heap);
     *row = r;
     return;
   }

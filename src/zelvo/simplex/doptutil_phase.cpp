@@ -24,9 +24,9 @@ namespace {
 
 // The right-hand side of the phase-2 basic values: b minus the nonbasic
 // structural columns at their bounds (zero bounds skipped) and the primal
-// superbasic columns at their listed values. This is the primal simplex's
-// nonbasic right-hand side; the dual keeps its own until the primal
-// utilities provide it.
+// superbasic columns at their listed values. The primal simplex's form
+// reads the primal record's working bounds and right-hand side, which a
+// dual run does not keep current, so the dual forms it from the LP data.
 void phase2_rhs(ZLVLP *lp, double *out, DetClock *clock) {
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;

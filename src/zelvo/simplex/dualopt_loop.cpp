@@ -10,6 +10,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
@@ -103,6 +104,10 @@ int dualopt_iterate_logged(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRec
     if (zlvparams_get_long(env, 1004, &interval) == 0 && interval > 0 && s->lscalar[0] > 0 &&
         s->lscalar[0] % interval == 0)
       simputil_write_basis_file(env, lp, 'x');
+    // The periodic report of the caller's timer.
+    if (display != 0 && timer != nullptr && env_results_channel(env) != nullptr &&
+        zeit_ticks_interval_passed(env, timer, -1.0))
+      zeit_print_elapsed(env, env_results_channel(env), "Elapsed time = ", timer, s->lscalar[0], "iterations");
     st = progress_check(&w->progress, env, lp);
     if (st != 0) return st;
     if (display >= 2) {

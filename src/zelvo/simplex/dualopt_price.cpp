@@ -71,14 +71,15 @@ int dualopt_price_row(ZLVENV *env, ZLVLP *lp, int32_t *row, int32_t *col) {
       doptutil_is_dual_feasible(lp, clock, w->tol_ratio))
     shortcut = true;
   if (!shortcut) {
-    // 2.-3.
     if (w->recompute_request != 0 && w->recompute_hold == 0) {
       w->recompute_request = 0;
       recompute(lp, clock);
     }
     st = dprice_select_row(env, lp, row, col);
     if (found(st, row, col)) return st;
-    // No candidate.
+  }
+  // No candidate (or phase 1 found dual feasible without pricing).
+  {
     const bool updated = lp->factor != nullptr && lp->factor->updates > 0;
     bool cleared = false;
     if (zlvparams_int_or(env, 1017, 0) == 0 || !dualopt_tolerances_intact(env, lp) || w->rejected_count > 0 ||

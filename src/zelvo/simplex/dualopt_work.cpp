@@ -105,8 +105,11 @@ void flip_decision(ZLVENV *env, ZLVLP *lp, DualSimplexWork *w) {
   const int32_t m = d->rows;
   const int32_t N = d->icols_art;
   int32_t setting = w->flip_mode;
-  const bool advanced = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 && lp->basis != nullptr &&
-                        lp->basis->cstat != nullptr && lp->basis->rstat != nullptr;
+  // A basis, or start values alone, on the problem.
+  const BasisRecord *b = lp->basis;
+  const bool advanced = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 && b != nullptr &&
+                        ((b->cstat != nullptr && b->rstat != nullptr) || b->x != nullptr ||
+                         b->rowval != nullptr || b->dj != nullptr || b->pi != nullptr);
   if (setting == -1 && advanced) setting = 0;
   if (setting == 2) {
     w->ratio->longstep_limit = kRatioNoLimit;
