@@ -531,6 +531,17 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = 3019;
       break;
     }
+    // The node leaves, cut off by a solution a callback found; open nodes and
+    // children at or above the new cutoff go with it.
+    auto cut_off_by_solution = [&]() -> int {
+      mipbb_holder_pop(h);
+      const int r = log_node(env, s, lp, w, h, node, obj, 2, 0);
+      node_done(env, s, &node, 2);
+      if (r != 0) return r;
+      if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
+      mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
+      return 0;
+    };
     // The heuristic callback at a fractional node; its solution may cut the
     // node off.
     if (eval == kEvalBranch && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC) && w->heur_cb_depth == 0) {
@@ -539,12 +550,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = mipbbusr_heurcb(env, &run, &found, &hobj);
       if (st != 0) break;
       if (found && obj >= mipbb_cutoff_locked(env, s)) {
-        mipbb_holder_pop(h);
-        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
-        node_done(env, s, &node, 2);
-        if (st != 0) break;
-        if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
-        mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
+        if ((st = cut_off_by_solution()) != 0) break;
         continue;
       }
     }
@@ -555,12 +561,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = heurmgr_complete_partial(env, s, lp, w, node, &found, nullptr);
       if (st != 0) break;
       if (found && obj >= mipbb_cutoff_locked(env, s)) {
-        mipbb_holder_pop(h);
-        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
-        node_done(env, s, &node, 2);
-        if (st != 0) break;
-        if (s->nodestore != nullptr) mipnode_storeprune(env, s->nodestore, s, mipbb_cutoff_locked(env, s));
-        mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
+        if ((st = cut_off_by_solution()) != 0) break;
         continue;
       }
     }

@@ -31,6 +31,16 @@ Values read_values(ZLVENV *env, KappaStats *s) {
   return v;
 }
 
+void put_values(KappaStats *s, const Values &v) {
+  s->max_kappa = v.max;
+  s->calls = v.calls;
+  s->sampled = v.sampled;
+  s->stable = v.stable;
+  s->suspicious = v.suspicious;
+  s->unstable = v.unstable;
+  s->ill_posed = v.ill;
+}
+
 double attention(const Values &v) {
   const double n = double(v.sampled);
   return double(v.ill) / n + (double(v.unstable) / n) * 0.3 + (double(v.suspicious) / n) * 0.01;
@@ -63,14 +73,7 @@ KappaStats *mipkappa_stats_new(ZLVENV *env, int *status) {
 KappaStats *mipkappa_stats_clone(ZLVENV *env, KappaStats *source, int *status) {
   KappaStats *s = mipkappa_stats_new(env, status);
   if (s == nullptr) return nullptr;
-  const Values v = read_values(env, source);
-  s->max_kappa = v.max;
-  s->calls = v.calls;
-  s->sampled = v.sampled;
-  s->stable = v.stable;
-  s->suspicious = v.suspicious;
-  s->unstable = v.unstable;
-  s->ill_posed = v.ill;
+  put_values(s, read_values(env, source));
   return s;
 }
 
@@ -122,13 +125,7 @@ void mipkappa_stats_assign(ZLVENV *env, KappaStats *target, KappaStats *source) 
   const Values v = read_values(env, source);
   if (v.calls <= 0) return;
   wr(env, target);
-  target->max_kappa = v.max;
-  target->calls = v.calls;
-  target->sampled = v.sampled;
-  target->stable = v.stable;
-  target->suspicious = v.suspicious;
-  target->unstable = v.unstable;
-  target->ill_posed = v.ill;
+  put_values(target, v);
   un(target);
 }
 
@@ -171,14 +168,7 @@ void mipkappa_add_sample(ZLVENV *env, KappaStats *s, double kappa) {
 }
 
 void mipkappa_stats_mark(ZLVENV *env, KappaStats *worker, KappaStats *mark) {
-  const Values v = read_values(env, worker);
-  mark->max_kappa = v.max;
-  mark->calls = v.calls;
-  mark->sampled = v.sampled;
-  mark->stable = v.stable;
-  mark->suspicious = v.suspicious;
-  mark->unstable = v.unstable;
-  mark->ill_posed = v.ill;
+  put_values(mark, read_values(env, worker));
 }
 
 void mipkappa_stats_merge_delta(ZLVENV *env, KappaStats *master, KappaStats *worker, KappaStats *mark) {
