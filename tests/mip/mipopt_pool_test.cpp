@@ -133,6 +133,22 @@ TEST_F(MipPoolRunTest, WithoutAdvancedStartEarlierSolutionsGo) {
   expect_pool_holds_incumbent();
 }
 
+TEST_F(MipPoolRunTest, ModelChangeBetweenSolvesRefreshesThePool) {
+  knapsack();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_GE(ZLVgetsolnpoolnumsolns(handle, lp), 1);
+  // A new column: the stored solutions no longer fit the model.
+  const double obj = 50, lb = 0, ub = 1;
+  ASSERT_EQ(ZLVnewcols(handle, lp, 1, &obj, &lb, &ub, "B", nullptr), 0) << errors;
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVgetstat(handle, lp), 101);
+  const SolutionPool *M = solpool_get_main_pool(lp, nullptr);
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(M->ncols, ZLVgetnumcols(handle, lp));
+  EXPECT_EQ(M->change_level, 0);
+  expect_pool_holds_incumbent();
+}
+
 TEST_F(MipPoolRunTest, FourThreadsFillThePoolTheSameWayEachRun) {
   int first = -1;
   for (int run = 0; run < 3; ++run) {
