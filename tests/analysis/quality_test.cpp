@@ -375,7 +375,11 @@ TEST_F(Quality, MetricsOfAnIncumbent) {
   EXPECT_DOUBLE_EQ(values[11], 0.0);   // integral
   EXPECT_EQ(flags[3], 0);              // no indicator constraints
   EXPECT_EQ(flags[5], 0);              // no piecewise-linear constraints
-  EXPECT_EQ(ZLVEgetqualitymetrics(env, lp, 0, values, flags), 1200);  // the pool is empty
+  // The pool holds the incumbent alone.
+  ASSERT_EQ(ZLVgetsolnpoolnumsolns(env, lp), 1);
+  ASSERT_EQ(ZLVEgetqualitymetrics(env, lp, 0, values, flags), 0);
+  EXPECT_DOUBLE_EQ(values[1], 1.0);
+  EXPECT_EQ(ZLVEgetqualitymetrics(env, lp, 1, values, flags), 1200);
 }
 
 TEST_F(Quality, MixedIntegerQueriesWithoutIncumbent) {

@@ -37,6 +37,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
@@ -496,6 +497,11 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
     mipsoln_merge_rowflags(M->prop_rows, M->rowflags, W->rowflags, detmt_env_clock(env));
   if (M->rcfix != nullptr && W->rcfix != nullptr) miprcfix_store_sync(env, M->rcfix, W->rcfix);
   if (W->incumbent != nullptr && M->incumbent != nullptr) mipincum_merge(env, W->incumbent, M->incumbent);
+  // The solutions the worker kept go to the run pool.
+  int pool_status = 0;
+  if (M->pool != nullptr && W->pool != nullptr && W->pool != M->pool)
+    pool_status = solpool_merge_worker_pool(env, m->lp, static_cast<SolutionPool *>(M->pool),
+                                            static_cast<SolutionPool *>(W->pool));
   if (snapshot != nullptr) merge_counters(M->stats, W->stats, *snapshot);
   if (kappa_mark != nullptr) mipkappa_stats_merge_delta(env, M->kappa, W->kappa, kappa_mark);
   auto *mp = static_cast<MipPseudoCosts *>(M->pseudocosts);
@@ -516,7 +522,7 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
   if (W->trouble.code != 0) M->trouble = W->trouble;
   M->node_seq = std::max(M->node_seq, W->node_seq);
   if (M->access_ready) zlvlock_rw_unlock(&M->access);
-  return 0;
+  return pool_status;
 }
 
 void mipbb_sync_bounds(MipBcMonitor *m, const MipChildHolder *holder) {

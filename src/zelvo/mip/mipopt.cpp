@@ -36,6 +36,7 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -940,8 +941,10 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       print_cut_summary(env, state);
   }
   if (state != nullptr) {
-    // The search's own pool is done with once the run is complete.
-    const int ps = solpool_reset(env, lp, 0);
+    // The run pool's solutions go to the main pool, then the search's own
+    // pool is done with.
+    int ps = solpool_get_main_pool(user, nullptr) != nullptr ? solpool_merge_run_pool(env, user, 0) : 0;
+    if (ps == 0) ps = solpool_reset(env, lp, 0);
     if (ps != 0 && (st == 0 || (st >= 101 && st < 1000))) st = ps;
   }
   if (state != nullptr && st != 0) st = mipbb_stop_twin(state, st);
@@ -978,6 +981,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   const double polish_dettime = dp(env, ZLV_PARAM_POLISHAFTERDETTIME);
   int mipstatus = -1;
   bool had_search = false;
+  SolutionPool *main_pool = nullptr;
+  int32_t pool_change_level = 0;
+  int pool_refreshed = 0;
   if (!ouris_is_problem(lp)) {
     st = 1009;
     goto done;
@@ -1021,6 +1027,60 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     st = 3003;
     goto done;
   }
+  {
+    // The main solution pool: without the advanced start (and outside
+    // populate) the solutions of earlier runs go; pending model changes
+    // discard them too and refresh the pool's column types.
+    PoolFilterSet *filters = solpool_get_filters(lp, nullptr);
+    const bool populating = solpool_populate_phase(lp) == 2;
+    auto discard = [&] {
+      SolutionPool *m = solpool_get_main_pool(lp, nullptr);
+      solpool_clear(env, m, filters, 0);
+      solpool_reset_counters(m);
+      solpool_filters_reset_history(filters);
+    };
+    if (ip(env, ZLV_PARAM_ADVIND) == 0 && !populating) discard();
+    pool_change_level = solpool_change_level(lp);
+    if (pool_change_level != 0) {
+      discard();
+      st = solpool_refresh_ctypes(env, lp, &pool_refreshed);
+      if (st != 0) goto done;
+      if (pool_refreshed != 0) solpool_note_problem_change(env, lp, 0);
+    }
+    st = solpool_ensure(&main_pool, env, lp, 1);
+    if (st != 0) goto done;
+    filters = solpool_get_filters(lp, nullptr);
+    if (main_pool != nullptr) {
+      if (filters != nullptr) solpool_drop_incumbent_copy(env, main_pool, filters);
+      main_pool->run_active = 1;
+      // Pool intensity, for this run only (the parameters are restored).
+      int32_t intensity = ip(env, ZLV_PARAM_SOLNPOOLINTENSITY);
+      const int32_t phase = solpool_populate_phase(lp);
+      if (intensity == 0 && phase == 0) {
+        intensity = 1;
+        zlvparams_set_int(env, ZLV_PARAM_SOLNPOOLINTENSITY, 1);
+      }
+      if (intensity >= 2) zlvparams_set_int(env, 2114, 2);
+      if (intensity >= 3) zlvparams_set_int(env, 2112, 0);
+      if (intensity >= 4) zlvparams_set_int(env, ZLV_PARAM_REDUCE, 1);
+      if (phase == 2) {
+        zlvparams_set_int(env, 2112, 0);
+        zlvparams_set_int(env, 2113, 1);
+        if (intensity != 4) zlvparams_set_int(env, 2115, 1);
+      }
+      if (ip(env, 2115) != 0) {
+        zlvparams_set_int(env, 2112, 0);
+        if (ip(env, 2113) < 1) zlvparams_set_int(env, 2113, 1);
+      }
+      // A search made at a lower intensity is not reused.
+      if (filters != nullptr && filters->last_intensity >= 0 && filters->last_intensity < intensity)
+        freezer_invalidate(env, lp, 54);
+    } else {
+      zlvparams_set_int(env, 2112, 1);
+      zlvparams_set_int(env, 2113, 0);
+      zlvparams_set_int(env, 2115, 0);
+    }
+  }
   if (lp->solstat == 116 || lp->solstat == 117) {
     st = 1001;
     goto done;
@@ -1037,7 +1097,11 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     st = 0;
     goto done;
   }
-  if (dp(env, ZLV_PARAM_EPINT) < 1e-10) zlvparams_set_dbl(env, ZLV_PARAM_EPINT, 1e-9);
+  if (dp(env, ZLV_PARAM_EPINT) < 1e-10) {
+    zlvparams_set_dbl(env, ZLV_PARAM_EPINT, 1e-9);
+    solpool_set_epint(main_pool, 1e-9);
+    solpool_filters_set_epint(solpool_get_filters(lp, nullptr), 1e-9);
+  }
   {
     // Binary columns beyond [0, 1] are solved within [-0.5, 1.5].
     LpData *d = lp->lpdata;
@@ -1078,6 +1142,23 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   had_search = lp->mipdata->search != nullptr;
   st = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
   if (st != 0) goto done;
+  if (main_pool != nullptr) {
+    // The search's run pool starts from the solutions kept in the main
+    // pool; they come back when the run ends.
+    MipSearchState *s = lp->mipdata->search;
+    SolutionPool *run = static_cast<SolutionPool *>(s->pool);
+    if (run == nullptr) {
+      st = solpool_ensure(&run, env, lp, 0);
+      if (st != 0) goto done;
+      s->pool = run;
+    } else {
+      st = solpool_apply_params(run, solpool_get_filters(lp, nullptr), env);
+      if (st != 0) goto done;
+    }
+    s->pool_capacity = ip(env, ZLV_PARAM_SOLNPOOLCAPACITY);
+    st = solpool_seed_run_pool(env, lp, run);
+    if (st != 0) goto done;
+  }
   if (mipopt_report_bound_infeasibility(env, lp) == 9022) {
     mipstatus = 103;
     st = 0;
@@ -1121,6 +1202,17 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   }
 done:
   if (st == 9012 || st == -9012) st = st > 0 ? 1001 : -1001;
+  if (ouris_is_problem(lp) && main_pool != nullptr) {
+    // Solutions still in the run pool (a run that ended early) go back to
+    // the main pool, then the incumbent takes its first position.
+    const bool oom = st == 1001 || st == -1001;
+    int ps = solpool_merge_run_pool(env, lp, 1);
+    if (!oom) {
+      const int pi = solpool_offer_incumbent(env, lp, main_pool);
+      if (ps == 0) ps = pi;
+    }
+    if (ps != 0 && st == 0) st = ps;
+  }
   // Without a presolved problem the search's pool is emptied on the way out.
   if (ouris_is_problem(lp) && lp->mipdata != nullptr) {
     const int ps = solpool_reset(env, lp, 0);
@@ -1160,6 +1252,17 @@ done:
     } else if (ip(env, ZLV_PARAM_MIPDISPLAY) >= 2 && st != 1009) {
       mipopt_printtimes(env, lp, &summary, &bc);
     }
+  }
+  if (ouris_is_problem(lp) && main_pool != nullptr && lp->solnpool == main_pool) {
+    // The pool remembers this run and is open to model changes again.
+    PoolFilterSet *filters = solpool_get_filters(lp, nullptr);
+    if (filters != nullptr) {
+      filters->last_intensity = ip(env, ZLV_PARAM_SOLNPOOLINTENSITY);
+      filters->last_phase = filters->phase;
+    }
+    main_pool->run_active = 0;
+    solpool_note_problem_change(env, lp, 0);
+    if (pool_change_level != 0 && pool_refreshed == 0) solpool_note_problem_change(env, lp, pool_change_level);
   }
   mipopt_restoredisplay(env, &quiet);
   env->random_state = saved_random;
