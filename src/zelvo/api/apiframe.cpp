@@ -50,6 +50,13 @@ const char *ApiFrame::in_string(const char *text) {
   return use;
 }
 
+const char *ApiFrame::in_string(const char *text, int *status) {
+  if (*status != 0 || text == nullptr) return nullptr;
+  const char *use = in_string(text);
+  if (use == nullptr) *status = status_ != 0 ? status_ : 1001;
+  return use;
+}
+
 const char *ApiFrame::in_text(const char *text) {
   if (text == nullptr) return nullptr;
   const char *use = nullptr;
@@ -117,6 +124,12 @@ int ApiFrame::finish(int status, bool size_query) {
   if ((flags_ & API_SILENT) || env_ == nullptr || (code == 1207 && size_query)) return code;
   error_report(env_, &status);
   return status < 0 ? -status : status;
+}
+
+int ApiFrame::finish_lookup(int status) {
+  if (status != 1210) return finish(status);
+  finish(0);
+  return 1210;
 }
 
 int api_names_to_caller(ApiFrame &f, ZLVLP *p, ApiNamesEngine engine, char **names, char *store,

@@ -38,6 +38,10 @@ class ApiFrame {
   // failure (1235, 1810, 1001, then 1236 for a control character in the
   // caller's own string). A null string stays null.
   const char *in_string(const char *text);
+  // in_string for a body that carries its status in *status: nothing is
+  // converted while *status is nonzero or for a null text; a failed
+  // conversion sets *status (1001 when the frame holds no code).
+  const char *in_string(const char *text, int *status);
   // The same conversion for a message text, which may hold newlines and
   // other control characters.
   const char *in_text(const char *text);
@@ -54,6 +58,9 @@ class ApiFrame {
   // absolute value. size_query: the caller passed a space of 0, so 1207 is
   // returned without printing.
   int finish(int status, bool size_query = false);
+  // finish for a name lookup: a name not found (1210) is the answer and is
+  // returned without being reported.
+  int finish_lookup(int status);
 
   ZLVENV *env() const { return env_; }
   int status() const { return status_; }

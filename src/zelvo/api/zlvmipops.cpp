@@ -256,14 +256,9 @@ int api_getsosindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *index) 
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && !mipquery_sosnamelookup(p)) s = 1219;
   if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
-  const char *use = nullptr;
-  if (s == 0 && (use = f.in_string(name)) == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  const char *use = f.in_string(name, &s);
   if (s == 0) s = mipquery_getsosindex(f.env(), p, use, index);
-  if (s == 1210) {
-    f.finish(0);
-    return 1210;
-  }
-  return f.finish(s);
+  return f.finish_lookup(s);
 }
 
 int api_getsosinfeas(ZLVCENVptr env, ZLVCLPptr lp, const double *x, double *infeas, int begin,

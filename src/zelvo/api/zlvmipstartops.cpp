@@ -175,14 +175,9 @@ int api_getmipstartindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *in
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
-  const char *use = nullptr;
-  if (s == 0 && (use = f.in_string(name)) == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  const char *use = f.in_string(name, &s);
   if (s == 0) s = mipstart_getmipstartindex(f.env(), p, use, index);
-  if (s == 1210) {
-    f.finish(0);
-    return 1210;
-  }
-  return f.finish(s);
+  return f.finish_lookup(s);
 }
 
 int api_getmipstartname(ZLVCENVptr env, ZLVCLPptr lp, char **names, char *store, ZLVSIZE space,

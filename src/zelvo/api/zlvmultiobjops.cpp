@@ -27,13 +27,6 @@ int enter_read(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
   return 0;
 }
 
-const char *convert(ApiFrame &f, const char *name, int *s) {
-  if (*s != 0 || name == nullptr) return nullptr;
-  const char *use = f.in_string(name);
-  if (use == nullptr) *s = f.status() != 0 ? f.status() : 1001;
-  return use;
-}
-
 int getname64(ApiFrame &f, ZLVCLPptr lp, int index, char *buffer, int64_t space, int64_t *wide) {
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
@@ -86,7 +79,7 @@ int api_multiobjsetobj(ZLVCENVptr env, ZLVLPptr lp, int objind, int cnt, const i
   int s = f.enter_single(lp);
   if (s == 0 && cnt < 0) s = 1003;
   if (s == 0 && cnt > 0 && (ind == nullptr || val == nullptr)) s = 1004;
-  const char *use = convert(f, name, &s);
+  const char *use = f.in_string(name, &s);
   if (s == 0)
     s = zlvmultiobj_setobj(f.env(), lp, objind, cnt, ind, val, offset, weight, priority, abstol,
                            reltol, use);
@@ -98,7 +91,7 @@ int api_multiobjchgattribs(ZLVCENVptr env, ZLVLPptr lp, int objind, double offse
   ApiFrame f(env, "ZLVmultiobjchgattribs");
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
-  const char *use = convert(f, name, &s);
+  const char *use = f.in_string(name, &s);
   if (s == 0)
     s = zlvmultiobj_chgattribs(f.env(), p, objind, offset, weight, priority, abstol, reltol, use);
   return f.finish(s);
@@ -205,13 +198,9 @@ int api_multiobjgetindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *in
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
-  const char *use = convert(f, name, &s);
+  const char *use = f.in_string(name, &s);
   if (s == 0) s = zlvmultiobj_getindex(f.env(), p, use, index);
-  if (s == 1210) {
-    f.finish(0);
-    return 1210;
-  }
-  return f.finish(s);
+  return f.finish_lookup(s);
 }
 
 int api_multiobjgetintinfo(ZLVCENVptr env, ZLVCLPptr lp, int solve, int *out, int code) {

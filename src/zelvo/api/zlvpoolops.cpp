@@ -108,8 +108,7 @@ int api_addsolnpooldivfilter(ZLVCENVptr env, ZLVLPptr lp, double lower, double u
   int s = enter_modify_mip(f, lp);
   if (s == 0 && nzcnt < 0) s = 1003;
   if (s == 0 && (ind == nullptr || refval == nullptr)) s = 1004;
-  const char *use = nullptr;
-  if (s == 0 && name != nullptr && (use = f.in_string(name)) == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  const char *use = f.in_string(name, &s);
   if (s == 0) s = solpool_add_div_filter(f.env(), lp, lower, upper, nzcnt, ind, weight, refval, use);
   return f.finish(s);
 }
@@ -120,8 +119,7 @@ int api_addsolnpoolrngfilter(ZLVCENVptr env, ZLVLPptr lp, double lower, double u
   int s = enter_modify_mip(f, lp);
   if (s == 0 && nzcnt < 0) s = 1003;
   if (s == 0 && nzcnt > 0 && (ind == nullptr || val == nullptr)) s = 1004;
-  const char *use = nullptr;
-  if (s == 0 && name != nullptr && (use = f.in_string(name)) == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  const char *use = f.in_string(name, &s);
   if (s == 0) s = solpool_add_rng_filter(f.env(), lp, lower, upper, nzcnt, ind, val, use);
   return f.finish(s);
 }
@@ -180,14 +178,9 @@ int api_getsolnpoolfilterindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, i
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && !solpool_has_filter_names(p)) s = 1219;
   if (s == 0 && (name == nullptr || which == nullptr)) s = 1004;
-  const char *use = nullptr;
-  if (s == 0 && (use = f.in_string(name)) == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  const char *use = f.in_string(name, &s);
   if (s == 0) s = solpool_get_filter_index(f.env(), p, use, which);
-  if (s == 1210) {
-    f.finish(0);
-    return 1210;
-  }
-  return f.finish(s);
+  return f.finish_lookup(s);
 }
 
 int api_getsolnpoolfiltername(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSIZE space, ZLVSIZE *surplus,
@@ -328,8 +321,7 @@ int api_getsolnpoolsolnindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && !solpool_has_soln_names(p)) s = 1219;
   if (s == 0 && (name == nullptr || soln == nullptr)) s = 1004;
-  const char *use = nullptr;
-  if (s == 0 && (use = f.in_string(name)) == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  const char *use = f.in_string(name, &s);
   if (s == 0) s = solpool_get_soln_index(f.env(), p, use, soln);
   return f.finish(s);
 }

@@ -182,18 +182,10 @@ int lookup(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool rows, const c
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && !(rows ? ouris_has_rownames(p) : ouris_has_colnames(p))) s = 1219;
   if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
-  const char *use = nullptr;
-  if (s == 0) {
-    use = f.in_string(name);
-    if (use == nullptr) s = f.status() != 0 ? f.status() : 1001;
-  }
+  const char *use = f.in_string(name, &s);
   if (s == 0) s = rows ? query_getrowindex(f.env(), p, use, index)
                        : query_getcolindex(f.env(), p, use, index);
-  if (s == 1210) {
-    f.finish(0);
-    return 1210;
-  }
-  return f.finish(s);
+  return f.finish_lookup(s);
 }
 
 }  // namespace
@@ -524,19 +516,13 @@ int api_getpwlindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *index) 
   if (s == 0) s = ouris_require_mip(p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
-  const char *inner = s == 0 ? f.in_string(name) : nullptr;
-  if (s == 0 && inner == nullptr) s = f.status() != 0 ? f.status() : 1001;
+  const char *inner = f.in_string(name, &s);
   if (s == 0) {
     int32_t i = -1;
     s = constraints_getpwlindex(f.env(), p, inner, &i);
     *index = i;
-    // A missing name is an answer, not a failure to report.
-    if (s == 1210) {
-      f.finish(0);
-      return 1210;
-    }
   }
-  return f.finish(s);
+  return f.finish_lookup(s);
 }
 
 // ---- Objective offset, protected columns, piecewise-linear data, weights -----------
