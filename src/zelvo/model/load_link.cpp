@@ -100,8 +100,8 @@ int32_t load_link_gc_count(const ZLVLP *lp) {
   const int64_t n = mipbblin_gc_total(nullptr, lp);
   return n > INT32_MAX ? INT32_MAX : int32_t(n);
 }
-// A simplex work record is active while it counts rejected columns or rows
-// (the QP simplex is not built: it never counts).
+// Active while the primal or the dual work record counts rejected columns
+// or rows.
 int load_link_work_active(const ZLVLP *lp) {
   if (lp == nullptr) return 0;
   return (lp->primal != nullptr && lp->primal->rejected_count != 0) ||

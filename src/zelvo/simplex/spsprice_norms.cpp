@@ -130,8 +130,8 @@ void spsprice_init_norms(ZLVENV *env, ZLVLP *lp, int32_t *stopped, int32_t reuse
       for (int32_t j = wc; j < N; ++j) g[j] = stat[j] == 1 ? 1.0 : 2.0;
       detclock_charge(clock, uint64_t(N) + uint64_t(lp->simplex != nullptr ? lp->simplex->counter[2] : 0));
     } else {
-      // Exact norms column by column; the row-wise variant for large column
-      // counts, which gives the same values faster, is not built.
+      // Exact norms column by column, one forward solve per nonbasic
+      // column, whatever the column count.
       say(env, "Initializing primal norms . . .\n");
       std::vector<double> work(size_t(m > 0 ? m : 1), 0.0);
       for (int32_t j = 0; j < N; ++j) {
