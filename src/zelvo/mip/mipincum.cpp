@@ -1057,6 +1057,25 @@ void mipincum_prune_nodes(ZLVENV *, MipIncumbentStore *) {
   // against the new cutoff under the store's own lock.
 }
 
+int mipincum_offer_point(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, const double *x, int32_t n,
+                         double objective, int64_t nodes) {
+  if (s == nullptr || s->record == nullptr) return 1001;
+  MipSolution cand;
+  int st = mipincum_solution_init(env, &cand, n, n);
+  if (st != 0) return st;
+  cand.x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
+  if (cand.x == nullptr) return 1001;
+  std::memcpy(cand.x, x, sizeof(double) * size_t(n));
+  cand.x_len = n;
+  cand.filled = 1;
+  cand.objective = objective;
+  mipincum_solution_setinfo(&cand, 0, 0, nodes, 0, int64_t(detmt_env_clock(env)->count));
+  int accepted = 0;
+  st = mipincum_offer_solution(s, env, lp, nullptr, &cand, 0, 0, &accepted);
+  mipincum_solution_clear(env, &cand);
+  return st;
+}
+
 int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, SolutionPool *pool,
                             MipSolution *cand, int force_filter_off, int force_accept, int *accepted) {
   MipIncumbentRecord *rec = s->record;

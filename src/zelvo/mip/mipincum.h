@@ -189,6 +189,11 @@ double mipincum_cutoff_from_objective(ZLVENV *env, const MipIncumbentStore *s, i
 int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, SolutionPool *pool,
                             MipSolution *cand, int force_filter_off, int force_accept,
                             int *accepted);
+// Offers a copy of the dense point x (n columns, internal objective) to the
+// store through the central offer, recorded as found after `nodes`
+// processed nodes; 1001 without a store record.
+int mipincum_offer_point(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, const double *x, int32_t n,
+                         double objective, int64_t nodes);
 void mipincum_offer_objective(ZLVENV *env, ZLVLP *lp, MipSearchState *st, double obj);
 void mipincum_offer_bound(ZLVENV *env, MipIncumbentStore *s, double value);
 void mipincum_set_initial_cutoff(ZLVENV *env, MipIncumbentStore *s, double value);

@@ -108,21 +108,7 @@ bool store_has_solution(const MipSearchState *s) {
 // minimisation form and the column values of the working problem.
 int store_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x,
                     int32_t n) {
-  MipIncumbentStore *s = state->incumbent;
-  if (s == nullptr || s->record == nullptr) return 1001;
-  MipSolution cand;
-  mipincum_solution_init(env, &cand, n, n);
-  cand.x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
-  if (cand.x == nullptr) return 1001;
-  std::memcpy(cand.x, x, sizeof(double) * size_t(n));
-  cand.x_len = n;
-  cand.filled = 1;
-  cand.objective = objective;
-  mipincum_solution_setinfo(&cand, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
-  int accepted = 0;
-  const int st = mipincum_offer_solution(s, env, lp, nullptr, &cand, 0, 0, &accepted);
-  mipincum_solution_clear(env, &cand);
-  return st;
+  return mipincum_offer_point(state->incumbent, env, lp, x, n, objective, 0);
 }
 
 // Installs the search state's global column bounds into the node LP.

@@ -131,22 +131,8 @@ void complete_by_propagation(ZLVENV *env, ZLVLP *lp, Scratch &sc, int32_t *cnt) 
 // Offers x (the problem's columns, internal objective obj) to the store.
 int offer(ZLVENV *env, ZLVLP *lp, const double *x, double obj) {
   MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-  if (st == nullptr || st->incumbent == nullptr || st->incumbent->record == nullptr) return 1001;
-  const int32_t n = lp->lpdata->cols;
-  MipSolution cand;
-  int s = mipincum_solution_init(env, &cand, n, n);
-  if (s != 0) return s;
-  cand.x = alloc_n<double>(alloc_of(env), n);
-  if (cand.x == nullptr) return 1001;
-  std::memcpy(cand.x, x, sizeof(double) * size_t(n));
-  cand.x_len = n;
-  cand.filled = 1;
-  cand.objective = obj;
-  mipincum_solution_setinfo(&cand, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
-  int accepted = 0;
-  s = mipincum_offer_solution(st->incumbent, env, lp, nullptr, &cand, 0, 0, &accepted);
-  mipincum_solution_clear(env, &cand);
-  return s;
+  if (st == nullptr) return 1001;
+  return mipincum_offer_point(st->incumbent, env, lp, x, lp->lpdata->cols, obj, 0);
 }
 
 // Internal (minimisation-form) objective of x.
