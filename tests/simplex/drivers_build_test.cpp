@@ -23,6 +23,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/superbas.h"
 
 namespace {
 
@@ -182,6 +183,16 @@ TEST(DriversBuild, StoredValuesGiveSuperbasicColumnsToThePrimal) {
       EXPECT_EQ(l.count, 0);
     }
   }
+  // Without stored values the list is still emptied: an entry left from an
+  // earlier start would put a stale value on the column.
+  sxtest::Lp q(2, 3, {1, 0, 1, 0, 1, 1}, "LL", {4, 4});
+  prepare(q.env, q.lp, 1);
+  const int cstat[] = {1, 1, 3}, rstat[] = {0, 0};
+  ASSERT_EQ(ZLVcopybase(q.env, q.lp, cstat, rstat), 0);
+  ASSERT_EQ(superbas_list_set(q.env, &q.lp->solution->plist, 2, 7.0), 0);
+  stat_of(q.lp)[2] = 3;
+  ASSERT_EQ(build_primal_superbasic_list(q.env, q.lp), 0);
+  EXPECT_EQ(q.lp->solution->plist.count, 0);
 }
 
 TEST(DriversBuild, DispatcherChoices) {

@@ -25,6 +25,7 @@
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dualopt.h"
 
 namespace {
 
@@ -312,6 +313,41 @@ TEST(SuperbClassify, DualListAndNonbasicStatuses) {
     // the one dual infeasibility.
     EXPECT_EQ(feas, 1);
     EXPECT_DOUBLE_EQ(infeas, 1.0);
+  }
+}
+
+// The basic costs of the dual classification are the dual work record's
+// working costs when the record exists (a perturbed cost moves the dual),
+// times the objective sense; without the record, the objective.
+TEST(SuperbClassify, DualBasicCostsFromTheWorkingCosts) {
+  struct Case {
+    int objsen;
+    bool work;
+    double want;
+  } cases[] = {{1, false, 1.5}, {1, true, 1.75}, {-1, false, -1.5}, {-1, true, -1.75}};
+  for (const Case &c : cases) {
+    sxtest::Lp p(1, 2, {2, 1}, "E", {4}, {3, 1}, {0, 0}, {10, 10}, c.objsen);
+    const double x[] = {2, 0}, slack[] = {0}, dj[] = {0, 0}, pi[] = {0};
+    ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x, slack, dj, pi), 0);
+    p.lp->simplex->valid = 0;
+    prepare(p.env, p.lp, 2);
+    if (c.work) {
+      ASSERT_EQ(dualopt_init_work(p.env, p.lp), 0);
+      p.lp->dual->cost[0] = 3.5;
+    }
+    int32_t *stat = stat_of(p.lp), *head = head_of(p.lp);
+    for (int32_t j = 0; j < p.lp->lpdata->icols_art; ++j) stat[j] = 0;
+    head[0] = 0;
+    stat[0] = 1;
+    double t = 0.01;
+    ASSERT_EQ(buildcore_factorize(p.env, p.lp, &t, nullptr, 1e-8), 0);
+    std::vector<double> V(4, 0.0), dv(4, 0.0);
+    int32_t feas = 0;
+    double infeas = -1.0;
+    ASSERT_EQ(build_classify_dual(p.env, p.lp, &feas, &infeas, V.data(), dv.data(), -1e75, 'n'),
+              0);
+    EXPECT_EQ(p.lp->solution->dlist.count, 0);
+    EXPECT_DOUBLE_EQ(solution_duals(p.lp->solution)[0], c.want) << c.objsen << c.work;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
 
@@ -209,6 +210,36 @@ TEST(SuperbPush, DualBatchesDriveInfeasibleRowsOut) {
   EXPECT_EQ(dopivot_last_phase(p.lp), 2);
   // The reduced costs of the new basis stay dual feasible.
   EXPECT_TRUE(doptutil_is_dual_feasible(p.lp, detmt_env_clock(p.env), 1e-9));
+}
+
+// Valid steepest-edge norms weigh the dual scores by v^2 / norm. Row 1,
+// more infeasible than the others (rhs 14, the others 10), comes last by
+// its plain score and is skipped then, row 0's push having touched it;
+// with a norm of 1e12 it comes first and is pushed.
+TEST(SuperbPush, DualScoresTakeTheRowNorms) {
+  for (bool norms : {false, true}) {
+    Tall p(1600, 'G', 1.0);
+    const int row = 1;
+    const double rhs = 14.0;
+    ASSERT_EQ(ZLVchgrhs(p.env, p.lp, 1, &row, &rhs), 0);
+    p.start_dual(5);
+    ASSERT_EQ(p.lp->dual->phase, 2);
+    DualWeightedPricing *wp = p.lp->dual->weighted;
+    ASSERT_NE(wp, nullptr);
+    for (int32_t i = 0; i < p.m; ++i) wp->norm[i] = 1.0;
+    wp->norm[1] = 1e12;
+    wp->devex = 0;
+    wp->norms_valid = norms ? 1 : 0;
+    int32_t again = -1;
+    ASSERT_EQ(dopivot_dual_batch(p.env, p.lp, nullptr, &again), 0);
+    p.expect_consistent("dual batch");
+    const LpData *d = p.lp->lpdata;
+    int32_t slack1 = -1;
+    for (int32_t j = d->wcols; j < d->icols; ++j)
+      if (d->slack_rows[j - d->wcols] == 1) slack1 = j;
+    ASSERT_GE(slack1, 0);
+    EXPECT_EQ(solution_colstat(p.lp->solution)[slack1] == 1, !norms) << norms;
+  }
 }
 
 // The primal simplex started from the superbasis of interior values (the

@@ -308,13 +308,16 @@ int build_primal_superbasic_list(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
   const BasisRecord *b = lp->basis;
-  if (s == nullptr || b == nullptr || b->x == nullptr || b->rowval == nullptr) return 0;
+  if (s == nullptr) return 0;
+  DetClock *clock = detmt_env_clock(env);
+  // The list is emptied in every case: without stored values no column
+  // has a value to keep.
+  superbas_list_clear(&s->plist, clock);
+  if (b == nullptr || b->x == nullptr || b->rowval == nullptr) return 0;
   int32_t *stat = solution_colstat(s);
   const int32_t n = d->cols, E = d->wcols, L = d->icols;
   double tol = 1e-6;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &tol);
-  DetClock *clock = detmt_env_clock(env);
-  superbas_list_clear(&s->plist, clock);
   auto counts = [&](int32_t j) {
     return stat[j] == 3 &&
            (finite_lb(d->lb[j]) || finite_ub(d->ub[j]) || std::fabs(b->x[j]) > tol);
@@ -687,8 +690,10 @@ int primal_crash(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
     simputil_drop_artificials(lp);
     buildcore_complete(lp, stat, head, &k, sc->rows, clock);
     if (k < m) return kBuildNoBasis;
-    double t1 = t, ratio = 0.0;
-    const int fs = buildcore_factorize(env, lp, &t1, &ratio, q);
+    // The threshold the first attempt's factorisation raised stays for
+    // the second.
+    double ratio = 0.0;
+    const int fs = buildcore_factorize(env, lp, &t, &ratio, q);
     if (fs != 0 || ratio > 1000.0) {
       buildcore_discard_factor(env, lp);
       v = 0.01;

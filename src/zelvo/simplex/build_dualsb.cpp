@@ -150,11 +150,16 @@ int build_classify_dual(ZLVENV *env, ZLVLP *lp, int32_t *feas, double *infeas, c
       return st;
     }
   }
-  // Duals of the basic costs less the listed reduced costs.
+  // Duals of the basic costs less the listed reduced costs; the costs are
+  // the dual work record's working costs when there is one.
   double *c = solution_basiccost(s);
+  const double *wcost = lp->dual != nullptr ? lp->dual->cost : nullptr;
   for (int32_t p = 0; p < m; ++p) {
     const int32_t j = head[p];
-    c[p] = j < n ? sigma * d->obj[j] : 0.0;
+    if (wcost != nullptr && j < N)
+      c[p] = sigma * wcost[j];
+    else
+      c[p] = j < n ? sigma * d->obj[j] : 0.0;
   }
   superbas_list_subtract(dl, c, clock);
   double *y = solution_duals(s);

@@ -29,6 +29,7 @@
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/dualopt_core.h"
 #include "zelvo/simplex/perturb.h"
@@ -471,13 +472,19 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
   double *xb = solution_basicval(s);
   double *dj = solution_redcost(s);
   const double tol = w->tol_primal;
+  // Valid steepest-edge norms of the rows weigh the scores.
+  const DualWeightedPricing *wp = w->weighted;
+  const double *norm = wp != nullptr && wp->norms_valid != 0 && wp->devex == 0 &&
+                               wp->norm != nullptr && wp->m == m && m > 0 && wp->norm[0] >= 0.0
+                           ? wp->norm
+                           : nullptr;
   int32_t nc = 0;
   for (int32_t p = 0; p < m; ++p) {
     const double v = position_infeasibility(lp, p);
     if (v <= tol) continue;
     const int32_t j = head[p];
     const double cnt = j < E ? double(d->matcnt[j]) : 1.0;
-    sc.score[p] = cnt * v;
+    sc.score[p] = norm != nullptr && norm[p] > 0.0 ? cnt * v * v / norm[p] : cnt * v;
     sc.cand[nc++] = p;
   }
   buildcore_charge(clock, 3 * uint64_t(m));
@@ -590,14 +597,15 @@ int dopivot_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     return 1009;
   DualSimplexWork *w = lp->dual;
   const LpData *d = lp->lpdata;
-  // The push is due only for a pricing other than the automatic one here
-  // (the driver's own due test belongs to the dual driver), and only in
-  // phase 2: the phase-1 refresh of a pivot is the driver's.
+  // Pushed only in phase 2 and under a pricing other than the automatic
+  // one: the dual driver has no test of its own that a push is due, and
+  // the batch makes no phase-1 pivots.
   if (w->pricing == 0 || w->phase != 2) return 0;
   if (int64_t(d->cols) > int64_t(d->rows) + 1) return 0;
   if (gate_ratio(env, lp, d->cols, d->rows) < 500) return 0;
   if (w->pricing != 1 && w->pricing != 4 && w->pricing != 5) return 0;
-  // A dynamic row subset would have to be suspended first.
+  // A dynamic row subset is not suspended for a push: such a run is not
+  // pushed.
   if (w->dynrows != nullptr) return 0;
   const int64_t it0 = iterations(lp);
   const int32_t longstep = w->ratio != nullptr ? w->ratio->longstep : 0;
