@@ -110,10 +110,14 @@ ZLVLP *worker_copy(ZLVENV *env, ZLVLP *lp, int *status) {
   if (ouris_has_basis_record(lp)) st = oddutil_transfer_basis(env, lp, copy);
   if (st == 0) st = load_copy_solution(env, copy, lp);
   if (st == 0) {
-    int32_t advind = 1;
+    // The re-solve is a plain dual solve, not one in strong-branching mode.
+    int32_t advind = 1, mode = 0;
     zlvparams_get_int(env, ZLV_PARAM_ADVIND, &advind);
+    zlvparams_get_int(env, kHiddenSimplexMode, &mode);
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+    zlvparams_set_int(env, kHiddenSimplexMode, 0);
     st = stubs_run_dual(env, copy, nullptr);
+    zlvparams_set_int(env, kHiddenSimplexMode, mode);
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
   }
   if (st == 0 && copy->solstat == 11) st = kTimeLimit;
