@@ -212,6 +212,29 @@ TEST(SuperbPush, DualBatchesDriveInfeasibleRowsOut) {
   EXPECT_TRUE(doptutil_is_dual_feasible(p.lp, detmt_env_clock(p.env), 1e-9));
 }
 
+// Under the automatic pricing the dual pushes only on the iterations its
+// sampling marks (5000 rows or more, steepest edge every 23rd iteration),
+// and a pending recompute of the basic values is done first.
+TEST(SuperbPush, DualPushUnderAutomaticPricingOnlyWhenDue) {
+  for (int64_t start_iter : {int64_t(0), int64_t(1), int64_t(46)}) {
+    Tall p(5000, 'G', 1.0);
+    p.start_dual(0);
+    ASSERT_EQ(p.lp->dual->phase, 2);
+    ASSERT_NE(p.lp->dual->weighted, nullptr);
+    p.lp->dual->weighted->devex = 0;
+    p.lp->solution->lscalar[0] = start_iter;
+    // Stale basic values: the push starts from recomputed ones.
+    p.lp->dual->recompute_request = 1;
+    p.lp->dual->recompute_hold = 0;
+    for (int32_t i = 0; i < p.m; ++i) solution_basicval(p.lp->solution)[i] = 0.0;
+    const bool due = start_iter % 23 == 0;
+    EXPECT_EQ(dualopt_push_due(p.lp), due ? 1 : 0);
+    ASSERT_EQ(dopivot_dual(p.env, p.lp, nullptr), 0);
+    EXPECT_EQ(p.lp->solution->lscalar[0] > start_iter, due) << start_iter;
+    if (due) p.expect_consistent("automatic pricing push");
+  }
+}
+
 // Valid steepest-edge norms weigh the dual scores by v^2 / norm. Row 1,
 // more infeasible than the others (rhs 14, the others 10), comes last by
 // its plain score and is skipped then, row 0's push having touched it;

@@ -597,16 +597,18 @@ int dopivot_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     return 1009;
   DualSimplexWork *w = lp->dual;
   const LpData *d = lp->lpdata;
-  // Pushed only in phase 2 and under a pricing other than the automatic
-  // one: the dual driver has no test of its own that a push is due, and
-  // the batch makes no phase-1 pivots.
-  if (w->pricing == 0 || w->phase != 2) return 0;
+  // Pushed only in phase 2: the batch makes no phase-1 pivots. Under the
+  // automatic pricing only on the iterations its sampling marks.
+  if (w->phase != 2) return 0;
+  if (dualopt_push_due(lp) == 0 && w->pricing == 0) return 0;
   if (int64_t(d->cols) > int64_t(d->rows) + 1) return 0;
   if (gate_ratio(env, lp, d->cols, d->rows) < 500) return 0;
-  if (w->pricing != 1 && w->pricing != 4 && w->pricing != 5) return 0;
+  if (w->pricing != 0 && w->pricing != 1 && w->pricing != 4 && w->pricing != 5) return 0;
   // A dynamic row subset is not suspended for a push: such a run is not
   // pushed.
   if (w->dynrows != nullptr) return 0;
+  // Basic values recomputed when a recompute is pending and not held.
+  if (w->recompute_request != 0 && w->recompute_hold == 0) dualopt_recompute_basic(lp, detmt_env_clock(env));
   const int64_t it0 = iterations(lp);
   const int32_t longstep = w->ratio != nullptr ? w->ratio->longstep : 0;
   int32_t again = 1;

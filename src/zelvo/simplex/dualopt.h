@@ -116,6 +116,9 @@ int dualopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t col);
 int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_t force, int dir,
                       double *step);
 int32_t dualopt_sample_btran(ZLVLP *lp);
+// 1 when the automatic weighted pricing is on an iteration it samples
+// (large, not too wide problems): a dual push may run under pricing 0.
+int32_t dualopt_push_due(const ZLVLP *lp);
 double dualopt_row_infeasibility(ZLVLP *lp, int32_t pos, int32_t *dir, double *amount);
 int32_t dualopt_dsb_state(ZLVLP *lp, int32_t pos, int dir, double *step_bound);
 // 1 when the working tolerances and the Markowitz threshold are not looser

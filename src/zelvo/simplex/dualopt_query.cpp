@@ -66,16 +66,20 @@ int32_t dualopt_dsb_state(ZLVLP *lp, int32_t pos, int dir, double *step_bound) {
   return stat;
 }
 
-int32_t dualopt_sample_btran(ZLVLP *lp) {
+int32_t dualopt_push_due(const ZLVLP *lp) {
   const DualSimplexWork *w = lp->dual;
   if (w == nullptr || w->weighted == nullptr || w->weighted->mode != 0) return 0;
   const LpData *d = lp->lpdata;
   if (d->structure_class == 2 || d->structure_class == 6) return 0;
   if (d->rows < 5000 || double(d->wcols) / double(d->rows) > 10.0) return 0;
   const int64_t it = lp->solution->lscalar[0];
-  // Sampling mode: steepest edge every 23rd iteration, devex every 101st.
+  // Steepest edge every 23rd iteration, devex every 101st.
   return w->weighted->devex ? (it % 101 == 0) : (it % 23 == 0);
 }
+
+// The iterations that sample the costs of the automatic pricing choice are
+// those on which a push would be due.
+int32_t dualopt_sample_btran(ZLVLP *lp) { return dualopt_push_due(lp); }
 
 int32_t dualopt_set_limit_status(ZLVLP *lp, int code) {
   if (code != 10 && code != 11 && code != 13 && code != 25) return code;
