@@ -18,6 +18,7 @@
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
@@ -283,7 +284,26 @@ void baseupd_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, const SparseVec *f
 }
 
 void baseupd_refresh_pricing(ZLVLP *lp, double *dj, double *pi, DetClock *clock) {
-  if (lp->dual != nullptr) doptutil_reduced_costs(lp, dj, pi, clock);
+  PrimalSimplexWork *p = lp->primal;
+  if (lp->dual != nullptr && (p == nullptr || method_of(lp) != 1)) {
+    doptutil_reduced_costs(lp, dj, pi, clock);
+    return;
+  }
+  if (p == nullptr) return;
+  // The first primal pricing record prices from its own cost vector.
+  if (p->steepest_pricing != nullptr) {
+    psprice_reduced_costs(p->steepest_pricing, dj, lp, pi, clock);
+  } else if (p->devex_pricing != nullptr) {
+    pdprice_reduced_costs(p->devex_pricing, dj, lp, pi, clock);
+  } else if (p->full_pricing != nullptr) {
+    pfprice_reduced_costs(p->full_pricing, dj, lp, pi, clock);
+  } else if (p->partial_pricing != nullptr) {
+    ppprice_compute_duals(p->partial_pricing, lp, pi, clock);
+  } else if (lp->factor != nullptr && lp->factor->valid) {
+    LuFactor *f = lp->factor;
+    lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), pi, solution_basiccost(lp->solution), clock); });
+  }
+  p->recompute_request = 0;
 }
 
 void baseupd_solve_basic_values(ZLVLP *lp, const double *rhs, DetClock *clock) {

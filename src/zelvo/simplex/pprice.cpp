@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
@@ -51,6 +52,15 @@ int32_t full_scan(const ZLVLP *lp, const int32_t *marks, double x, DetClock *clo
 }
 
 }  // namespace
+
+bool ppricecore::reduced_costs(ZLVLP *lp, double *d, double *y, const double *cost, DetClock *clock) {
+  if (lp == nullptr || lp->solution == nullptr || d == nullptr || y == nullptr || cost == nullptr) return false;
+  const LuFactor *f = lp->factor;
+  const RowwiseMatrix *c = lp->rowwise;
+  if (f == nullptr || !f->valid || c == nullptr || c->kind < 0 || !c->valid) return false;
+  price_compute_reduced_costs(lp, y, d, cost, clock);
+  return true;
+}
 
 void pprice_mark_columns(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t count,
                          const int32_t *cols) {

@@ -129,6 +129,11 @@ void pfprice_select_col(ZLVENV *env, PrimalFullPricing *rec, ZLVLP *lp, const in
 void pfprice_update_keys(ZLVENV *env, PrimalFullPricing *rec, ZLVLP *lp, int32_t count,
                          const int32_t *cols);
 void pfprice_invalidate(PrimalFullPricing *rec);
+// Duals y and sign-adjusted reduced costs d from the record's cost vector
+// over the row-wise copy; devex keys are then stale, the full heap is
+// invalidated. Nothing without a valid factor and copy.
+void pdprice_reduced_costs(PrimalDevexPricing *rec, double *d, ZLVLP *lp, double *y, DetClock *clock);
+void pfprice_reduced_costs(PrimalFullPricing *rec, double *d, ZLVLP *lp, double *y, DetClock *clock);
 
 // ---- Partial choice --------------------------------------------------------------------
 // Entering column or -1; marks are the simplex work record's column marks
@@ -154,6 +159,8 @@ void psprice_select_col(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, const in
 void psprice_update_priorities(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, int32_t count,
                                const int32_t *cols);
 void psprice_mark_stale(PrimalEdgePricing *rec);
+// As pdprice_reduced_costs; the priorities are then stale.
+void psprice_reduced_costs(PrimalEdgePricing *rec, double *d, ZLVLP *lp, double *y, DetClock *clock);
 // Goldfarb-Reid update of the edge norms after the pivot on position r
 // (leaving column `leave`, entering column q, alpha_q by position). The
 // slots follow pdprice_update_weights; without a pivot row, one paired
@@ -179,4 +186,8 @@ namespace ppricecore {
 // when that exceeds t, else the proposal (-1 for none).
 int32_t choose(ZLVENV *env, ZLVLP *lp, int32_t *free_count, int32_t *free_list, CandidateHeap *heap,
                const double *keys, const int32_t *marks, double t, DetClock *clock);
+// y = B^-T (basic costs) and d from the sign-adjusted cost vector over the
+// row-wise copy; false (nothing done) without a valid factor, a built copy
+// or a cost vector.
+bool reduced_costs(ZLVLP *lp, double *d, double *y, const double *cost, DetClock *clock);
 }  // namespace ppricecore

@@ -49,12 +49,26 @@ void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp) {
   LuFactor *f = lp->factor;
   if (w == nullptr || s == nullptr) return;
   DetClock *clock = clock_of(env);
+  // The cost vectors follow the phase and every status and mark; filling
+  // them costs one pass over the columns, far below the products.
+  price_set_primal_cost_vector(lp, clock);
+  const bool partial = w->partial_pricing != nullptr &&
+                       (w->pricing_mode == -1 || (w->pricing_mode == 0 && w->devex_pricing == nullptr));
+  // The other records price over the row-wise copy.
+  if (!partial && price_primal_cost_vector(w) != nullptr && f != nullptr && f->valid &&
+      price_rowcopy_build(env, lp) == 0) {
+    baseupd_refresh_pricing(lp, solution_redcost(s), solution_duals(s), clock);
+    if (w->partial_pricing != nullptr) ppprice_mark_stale(w->partial_pricing);
+    w->recompute_request = 0;
+    w->recompute_hold = 0;
+    return;
+  }
   const LpData *d = lp->lpdata;
   const int32_t N = d->icols_art;
   double *y = solution_duals(s);
   if (f != nullptr && f->valid)
     lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), y, solution_basiccost(s), clock); });
-  if (w->partial_pricing != nullptr && (w->pricing_mode == -1 || (w->pricing_mode == 0 && w->devex_pricing == nullptr))) {
+  if (partial) {
     // Partial pricing prices its sections from the duals itself and the
     // iteration reads only its chosen column's value.
     ppprice_mark_stale(w->partial_pricing);
@@ -62,12 +76,13 @@ void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp) {
     w->recompute_hold = 0;
     return;
   }
+  // Without a row-wise copy: column by column.
   const int32_t *stat = solution_colstat(s);
   double *dj = solution_redcost(s);
   const double sense = double(d->objsen);
   for (int32_t j = 0; j < N; ++j) {
     // Artificial columns are fixed at 0: once nonbasic they never enter.
-    if (stat[j] == 1 || mark(lp, j) == kPriceMarkExcluded || j >= d->icols) {
+    if (stat[j] == 1 || mark(lp, j) != 0 || j >= d->icols) {
       dj[j] = kPriceNoCandidate;
       continue;
     }
