@@ -173,6 +173,30 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
 // Chooses and verifies the entering column by the pricing mode; 1 when a
 // column was chosen (*col), else 0 with *col -1.
 int pprice_select_column(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t *col);
+// A pivot as the weight updates see it: position r, leaving column, entering
+// column, the entering column by position, and the slots of the row of the
+// inverse and the pivot row (see pdprice_update_weights).
+struct PrimalPivotData {
+  int32_t row;
+  int32_t leave;
+  int32_t enter;
+  DenseIndexedVec *alpha_q;
+  SparseVec **rho;
+  DenseIndexedVec **pivot_row;
+};
+// Weight updates of the steepest-edge and the devex record, each when present.
+void pprice_update_weights(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, const PrimalPivotData *pivot);
+// Keeps y and d current after the pivot of q (leaving position r, leaving
+// column p; p < 0 for a bound flip of q, whose flip kind is q's old status).
+// theta is the dual step over the old basis row rho (with pivot row alpha),
+// d_leave the leaving column's new reduced cost, beta the multiplier of row
+// r of the new basis inverse used when rho or alpha is missing; s (null:
+// the primal work's scratch vector) collects such rows. Partial pricing
+// keeps only y, through its own update.
+void pprice_update_after_pivot(ZLVENV *env, PrimalSimplexWork *w, int32_t q, int32_t r, int32_t p,
+                               int32_t flip_kind, double theta, double d_leave, double beta, SparseVec *s,
+                               ZLVLP *lp, double *y, const SparseVec *rho, double *d,
+                               const DenseIndexedVec *alpha);
 // Reports changed reduced costs of the listed columns to the record in use.
 void pprice_mark_columns(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t count,
                          const int32_t *cols);
