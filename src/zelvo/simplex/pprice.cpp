@@ -1,6 +1,9 @@
 // Primal pricing dispatch: the entering column by the primal work record's
-// pricing mode, verified against its exact reduced cost, and the reports
-// of changed reduced costs to the record in use.
+// pricing mode, verified against its exact reduced cost, the reports of
+// changed reduced costs to the record in use, and the updates after a
+// pivot: the weights, then the duals and reduced costs carried over by the
+// row of the inverse and the pivot row (or by the rows a sparse backward
+// solve adds), or by partial pricing's own dual update.
 #include <cmath>
 
 #include "zelvo/env/env.h"

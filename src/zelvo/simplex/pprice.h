@@ -1,7 +1,8 @@
 // Primal pricing: the four pricing records of the primal simplex (partial,
 // full, devex, steepest edge), their set-up and release, the exact reduced
-// cost of one column, and the choice of the entering column by the primal
-// work record's pricing mode.
+// cost of one column, the choice of the entering column by the primal
+// work record's pricing mode, and the updates of weights, duals and reduced
+// costs after a pivot.
 //
 // Reduced costs are the solution record's sign-adjusted ones: a nonbasic
 // column is attractive when its stored value is negative (a free column
@@ -45,7 +46,7 @@ struct PrimalFullPricing {
   int32_t free_count;
   int32_t *free_list;       // [N + 1] columns of status 3
   int32_t list[kPrimalListRoom];
-  double *cost;             // [N]
+  double *cost;             // [N] sign-adjusted cost vector (price_primal_cost_vector)
   SparseVec rho;            // [m]
   DenseIndexedVec row;      // [N], nnz -1 untracked
   CandidateHeap heap;       // keys: the reduced costs
@@ -56,7 +57,7 @@ struct PrimalDevexPricing {
   int32_t free_count;
   int32_t *free_list;       // [N + 1]
   int32_t list[kPrimalListRoom];
-  double *cost;             // [N] cost vector of the reduced-cost computation
+  double *cost;             // [N] sign-adjusted cost vector (price_primal_cost_vector)
   double *weight;           // [N] reference weights (norms), 1 after a reset
   double *key;              // [N] d_j / w_j; 1e37 basic or marked
   SparseVec rho;            // [m] row of the basis inverse
@@ -70,7 +71,7 @@ struct PrimalEdgePricing {
   int32_t free_count;
   int32_t *free_list;       // [N + 1]
   int32_t list[kPrimalListRoom];
-  double *cost;             // [N]
+  double *cost;             // [N] sign-adjusted cost vector (price_primal_cost_vector)
   double *gamma;            // [N] edge norms, 1 at set-up
   double *key;              // [N] d_j |d_j| / gamma_j; 1e37 basic or marked
   SparseVec rho;            // [m]
