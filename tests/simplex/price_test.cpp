@@ -434,6 +434,55 @@ TEST(CostVector, PrimalVectorAndReleasedRejections) {
   t.lp->primal = nullptr;
 }
 
+// The sign-adjusted primal vector: one case per column kind, in both phases.
+TEST(CostVector, PrimalLayoutBySenseStatusPhaseAndMark) {
+  Lp t(2, 3, {1, 2, 0, 1, 0, 3}, "LL", {1, 1}, {1, 2, 3}, {}, {}, -1);
+  PrimalDevexPricing devex{};
+  std::vector<double> cost(5, 7.0);
+  devex.cost = cost.data();
+  PrimalSimplexWork pw{};
+  pw.devex_pricing = &devex;
+  t.lp->primal = &pw;
+  DualSimplexWork dw{};
+  std::vector<double> dcost = {1, 2, 3, 0, 0}, dpc(5, 0.0);
+  dw.cost = dcost.data();
+  dw.dj_work = dpc.data();
+  t.lp->dual = &dw;
+  const int32_t stat[5] = {0, 2, 0, 1, 0};
+  std::copy(stat, stat + 5, t.stat());
+  t.lp->simplex->icol[2] = kPriceMarkRejected;
+  struct Case {
+    int32_t phase;
+    std::vector<double> want;
+  } cases[] = {
+      // maximise: -c at lower, +c at upper; marked and basic 1e37; slack 0
+      {2, {-1, 2, kPriceNoCandidate, kPriceNoCandidate, 0}},
+      {1, {0, 0, kPriceNoCandidate, kPriceNoCandidate, 0}},
+  };
+  for (const Case &c : cases) {
+    pw.phase = c.phase;
+    EXPECT_EQ(price_set_primal_cost_vector(t.lp, detmt_dummy_clock()), 5);
+    EXPECT_EQ(cost, c.want) << "phase " << c.phase;
+  }
+  EXPECT_EQ(price_primal_cost_vector(&pw), cost.data());
+  // A column that becomes basic: 1e37 in both vectors.
+  pw.phase = 2;
+  price_set_primal_cost_vector(t.lp, detmt_dummy_clock());
+  price_set_cost_vector(t.lp, detmt_dummy_clock());
+  t.stat()[0] = 1;
+  price_column_status_changed(t.lp, 0);
+  EXPECT_EQ(cost[0], kPriceNoCandidate);
+  EXPECT_EQ(dpc[0], kPriceNoCandidate);
+  // Released rejections take their regular entries again.
+  pw.rejected_count = 1;
+  price_clear_rejected(t.lp, detmt_dummy_clock());
+  EXPECT_EQ(t.lp->simplex->icol[2], 0);
+  EXPECT_EQ(cost[2], -3.0);
+  EXPECT_EQ(dpc[2], -3.0);
+  t.lp->dual = nullptr;
+  t.lp->primal = nullptr;
+}
+
 TEST(RowCopy, PartitionedBlocksGiveTheSameProducts) {
   // A full copy cut into column blocks: every row's entries are split at
   // the block boundaries, and the products over the blocks equal those of

@@ -1,7 +1,10 @@
-// Initial primal steepest-edge norms: the slack basis without solves,
-// exact norms through the factor, the cap, the reference framework, and
-// discarding stored norms.
+// Primal steepest-edge norms: the slack basis without solves, exact norms
+// through the factor, the cap, the reference framework, discarding stored
+// norms, and the update after a pivot with each way of passing its vectors.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "sxfixture.h"
 #include "zelvo/lu/faclink.h"
@@ -143,5 +146,62 @@ TEST(PrimalNorms, UpdateAfterAPivotMatchesTheNewBasis) {
   spsprice_init_norms(t.env, t.lp, nullptr, 0);
   for (int32_t j : {1, 2, 4}) EXPECT_NEAR(updated[size_t(j)], rec->gamma[j], 1e-12) << j;
   EXPECT_NEAR(updated[4], 11.0 / 9.0, 1e-12);
+  poptutil_free_work(t.env, t.lp);
+}
+
+TEST(PrimalNorms, UpdateSlotsGiveTheSameWeights) {
+  // The pivot of the test above, with the vectors formed by the update
+  // itself, with the caller's pivot row, and with the caller's row of the
+  // inverse (w already in the record from the first run).
+  Lp t(2, 3, {1, 2, 1, 3, 1, 0}, "LL", {4, 4});
+  for (int32_t j = 0; j < t.N(); ++j) t.stat()[j] = j >= 3 ? 1 : 0;
+  solution_head(t.lp->solution)[0] = 3;
+  solution_head(t.lp->solution)[1] = 4;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 2), 0);
+  spsprice_init_norms(t.env, t.lp, nullptr, 0);
+  PrimalEdgePricing *rec = t.lp->primal->steepest_pricing;
+  const std::vector<double> start(rec->gamma, rec->gamma + t.N());
+  DVec alpha(t.env, 2);
+  sparse_dvec_set(&alpha.v, 0, 1.0);
+  sparse_dvec_set(&alpha.v, 1, 3.0);
+  SparseVec *rho = nullptr;
+  DenseIndexedVec *row = nullptr;
+  psprice_update_weights(rec, t.lp, 1, 4, 0, &alpha.v, &rho, &row, detmt_dummy_clock());
+  ASSERT_EQ(rho, &rec->rho);  // the record's vectors are handed back
+  ASSERT_EQ(row, &rec->row);
+  const std::vector<double> want(rec->gamma, rec->gamma + t.N());
+  // The caller's copies of both vectors.
+  DVec mine(t.env, t.N());
+  for (int32_t k = 0; k < row->nnz; ++k) sparse_dvec_set(&mine.v, row->indices[k], row->values[row->indices[k]]);
+  std::vector<int32_t> ri(rho->indices, rho->indices + rho->count);
+  std::vector<double> rv(rho->values, rho->values + rho->count);
+  SparseVec rho_copy{rho->count, ri.data(), rv.data()};
+  struct Case {
+    const char *what;
+    bool give_row, give_rho;
+  } cases[] = {{"pivot row given", true, false}, {"row of the inverse given", false, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::copy(start.begin(), start.end(), rec->gamma);
+    SparseVec *rs = c.give_rho ? &rho_copy : nullptr;
+    DenseIndexedVec *ps = c.give_row ? &mine.v : nullptr;
+    psprice_update_weights(rec, t.lp, 1, 4, 0, &alpha.v, &rs, &ps, detmt_dummy_clock());
+    for (int32_t j = 0; j < t.N(); ++j) EXPECT_NEAR(rec->gamma[j], want[size_t(j)], 1e-12) << j;
+    if (c.give_row) {
+      EXPECT_EQ(rs, nullptr);  // no row of the inverse needed
+    } else {
+      EXPECT_EQ(ps, &rec->row);
+    }
+  }
+  // A pivot below 1e-10 counts as 1e-10: the weights keep their floors.
+  std::copy(start.begin(), start.end(), rec->gamma);
+  DVec tiny(t.env, 2);
+  sparse_dvec_set(&tiny.v, 0, 1.0);
+  sparse_dvec_set(&tiny.v, 1, 1e-12);
+  psprice_update_weights(rec, t.lp, 1, 4, 0, &tiny.v, nullptr, nullptr, detmt_dummy_clock());
+  EXPECT_DOUBLE_EQ(rec->gamma[4], 2.0 / (1e-10 * 1e-10));
+  for (int32_t j : {1, 2}) EXPECT_GE(rec->gamma[j], 1.0) << j;
   poptutil_free_work(t.env, t.lp);
 }

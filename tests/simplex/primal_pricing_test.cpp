@@ -1,7 +1,8 @@
 // Primal work record and pricing: limits from the parameters, reuse of the
 // record, the pricing set-ups and their candidate list, the exact reduced
 // cost, the devex, steepest-edge and full choices with free columns, the
-// devex weight update, partial pricing and the verifying dispatcher.
+// devex weight update, partial pricing, the verifying dispatcher, and the
+// updates of duals and reduced costs after a pivot or a bound flip.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
@@ -361,4 +363,95 @@ TEST(PrimalPricing, PartialDualUpdates) {
     EXPECT_EQ(t.lp->simplex->icol[0], k.q == 0 && k.leave < 0 && k.pending_count == 0 ? 0 : kPriceMarkListed);
   }
   t.lp->simplex->icol[0] = 0;
+}
+
+namespace {
+
+// Slack basis of small() factored, the primal work set up for `mode` in
+// phase 2 and the duals and reduced costs computed in full.
+void slack_start(PLp &t, int32_t mode) {
+  double u = 0.01;
+  ASSERT_EQ(lu_ensure_factor(t.env, t.lp), 0);
+  for (int i = 0; i < 3; ++i) solution_head(t.lp->solution)[i] = t.S() + i;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, mode), 0);
+  if (mode == 2) spsprice_init_norms(t.env, t.lp, nullptr, 0);
+  t.lp->primal->phase = 2;
+  t.lp->solution->method = 1;
+  double *xb = solution_basicval(t.lp->solution);
+  for (int i = 0; i < 3; ++i) xb[i] = 4.0;
+  primopt_refresh_reduced_costs(t.env, t.lp);
+  ASSERT_NE(t.lp->primal->recompute_request, kPrimalNotSet);
+}
+
+}  // namespace
+
+TEST(PrimalPricing, PivotUpdatesMatchAFreshComputation) {
+  // Column 1 (entries 2 and 1 in rows 0 and 1) enters at position 0, whose
+  // slack leaves at its lower bound; the objective makes every column
+  // attractive. The duals and reduced costs the basis update carries over
+  // equal those computed from scratch on the new basis.
+  for (int32_t mode : {-1, 1, 2, 4}) {
+    SCOPED_TRACE(mode);
+    PLp t(3, 4, {1, 2, 0, 1, 0, 1, 1, 0, 1, 0, 0, 3}, "LLL", {4, 4, 4}, {-1, -2, -3, -1});
+    slack_start(t, mode);
+    const int32_t q = 1, leave = t.S();
+    DVec alpha(t.env, 3);
+    sparse_dvec_set(&alpha.v, 0, 2.0);
+    sparse_dvec_set(&alpha.v, 1, 1.0);
+    double *d = t.d();
+    spdprice_reduced_cost(t.lp, q, &d[q], solution_duals(t.lp->solution), detmt_dummy_clock());
+    double change = 0.0;
+    ASSERT_EQ(baseupd_pivot(t.env, t.lp, 0, 0, q, nullptr, &change, &alpha.v, nullptr, nullptr), 0);
+    ASSERT_GT(t.lp->factor->updates, 0);
+    ASSERT_NE(t.lp->primal->recompute_request, kPrimalNotSet);  // carried over, not recomputed
+    const std::vector<double> y(solution_duals(t.lp->solution), solution_duals(t.lp->solution) + 3);
+    EXPECT_DOUBLE_EQ(y[0], -1.0);  // basic cost -2 over the pivot 2
+    std::vector<double> dj(d, d + t.N()), fresh_y(3, 0.0), fresh_d(size_t(t.N()), 0.0);
+    PrimalSimplexWork *w = t.lp->primal;
+    if (mode == -1) {
+      ppprice_compute_duals(w->partial_pricing, t.lp, fresh_y.data(), detmt_dummy_clock());
+    } else {
+      price_set_primal_cost_vector(t.lp, detmt_dummy_clock());
+      baseupd_refresh_pricing(t.lp, fresh_d.data(), fresh_y.data(), detmt_dummy_clock());
+      for (int32_t j = 0; j < t.N(); ++j)
+        if (t.stat()[j] != 1) {
+          EXPECT_NEAR(dj[size_t(j)], fresh_d[size_t(j)], 1e-12) << j;
+        }
+      EXPECT_EQ(dj[q], kPriceNoCandidate);
+      EXPECT_DOUBLE_EQ(dj[leave], 1.0);  // the slack of row 0 at its lower bound
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(y[size_t(i)], fresh_y[size_t(i)], 1e-12) << i;
+  }
+}
+
+TEST(PrimalPricing, BoundFlipTurnsTheReducedCostOver) {
+  // flip kind = the column's old status; a free column (kind 3) that stays
+  // between its bounds keeps its value. Partial pricing keeps its list
+  // priced: the duals did not change.
+  struct Case {
+    int32_t mode, kind, status;
+    double want;
+  } cases[] = {
+      {1, 0, 2, 5.0}, {1, 2, 0, 5.0}, {1, 3, 2, 5.0}, {1, 3, 0, -5.0}, {4, 3, 0, -5.0}, {-1, 0, 2, -5.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind << " status " << c.status);
+    PLp t = small();
+    slack_start(t, c.mode);
+    PrimalSimplexWork *w = t.lp->primal;
+    t.d()[0] = -5.0;
+    t.stat()[0] = c.status;
+    if (w->partial_pricing != nullptr) {
+      w->partial_pricing->reprice = 0;
+      t.lp->simplex->icol[0] = kPriceMarkListed;
+    }
+    pprice_update_after_pivot(t.env, w, 0, -1, -1, c.kind, 0.0, 0.0, 0.0, nullptr, t.lp,
+                              solution_duals(t.lp->solution), nullptr, t.d(), nullptr);
+    EXPECT_EQ(t.d()[0], c.want);
+    if (w->partial_pricing != nullptr) {
+      EXPECT_EQ(w->partial_pricing->reprice, 0);
+      EXPECT_EQ(t.lp->simplex->icol[0], 0);
+    }
+  }
 }

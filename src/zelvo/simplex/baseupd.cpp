@@ -18,6 +18,7 @@
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
@@ -283,7 +284,26 @@ void baseupd_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, const SparseVec *f
 }
 
 void baseupd_refresh_pricing(ZLVLP *lp, double *dj, double *pi, DetClock *clock) {
-  if (lp->dual != nullptr) doptutil_reduced_costs(lp, dj, pi, clock);
+  PrimalSimplexWork *p = lp->primal;
+  if (lp->dual != nullptr && (p == nullptr || method_of(lp) != 1)) {
+    doptutil_reduced_costs(lp, dj, pi, clock);
+    return;
+  }
+  if (p == nullptr) return;
+  // The first primal pricing record prices from its own cost vector.
+  if (p->steepest_pricing != nullptr) {
+    psprice_reduced_costs(p->steepest_pricing, dj, lp, pi, clock);
+  } else if (p->devex_pricing != nullptr) {
+    pdprice_reduced_costs(p->devex_pricing, dj, lp, pi, clock);
+  } else if (p->full_pricing != nullptr) {
+    pfprice_reduced_costs(p->full_pricing, dj, lp, pi, clock);
+  } else if (p->partial_pricing != nullptr) {
+    ppprice_compute_duals(p->partial_pricing, lp, pi, clock);
+  } else if (lp->factor != nullptr && lp->factor->valid) {
+    LuFactor *f = lp->factor;
+    lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), pi, solution_basiccost(lp->solution), clock); });
+  }
+  p->recompute_request = 0;
 }
 
 void baseupd_solve_basic_values(ZLVLP *lp, const double *rhs, DetClock *clock) {
@@ -336,7 +356,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
       price_row_times_matrix(alpha_r, rho, lp->rowwise, stat, nullptr, clock);
     }
   }
-  double theta_p = 0.0, theta_d = 0.0, d_leave = 0.0;
+  double theta_p = 0.0, theta_d = 0.0, d_leave = 0.0, alpha_q_pivot = 0.0;
   if (r < 0) {
     // Bound flip of q: the primal step is the change of x_q, so that
     // x_B -= theta_p * alpha keeps B x_B + N x_N = b.
@@ -355,6 +375,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
       arq = 1e-13;
       alpha_q->values[r] = arq;
     }
+    alpha_q_pivot = arq;
     const double sq = old_stat_q == 2 ? -1.0 : 1.0;
     theta_d = sq * d_q / arq;
     if (alpha_r != nullptr && q < d->icols && std::fabs(alpha_r->values[q]) > 1e-10)
@@ -374,6 +395,18 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   // Superbasic lists.
   if (q >= 0) superbas_list_remove(&s->plist, q);
   if (r >= 0) superbas_list_remove(&s->dlist, r);
+  // The primal method: a rejected entering column is released and the
+  // pricing weights follow the pivot (old basis); the row of the inverse
+  // and the pivot row they form serve the reduced costs below.
+  PrimalSimplexWork *pw = method_of(lp) == 1 ? lp->primal : nullptr;
+  if (r >= 0 && q >= 0 && pw != nullptr) {
+    if (q < d->icols && sw->icol != nullptr && sw->icol[q] == kPriceMarkRejected) {
+      sw->icol[q] = 0;
+      if (pw->rejected_count > 0) pw->rejected_count -= 1;
+    }
+    const PrimalPivotData pivot{r, g, q, alpha_q, &rho, &alpha_r};
+    pprice_update_weights(env, pw, lp, &pivot);
+  }
   // Rejection marks of the leaving row.
   if (r >= 0 && q >= 0 && w != nullptr && w->row_marks != nullptr) {
     if (w->row_marks[r] == kPriceMarkRejected) {
@@ -447,8 +480,16 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   }
   if (!refactored) {
     baseupd_basic_values(env, lp, alpha_q, r, fl.count > 0 ? &fl : nullptr, theta_p, x_new);
-    baseupd_reduced_costs(env, lp, q, fl.count > 0 ? &fl : nullptr, r, g, theta_d, d_leave, d_q,
-                          old_stat_q, nullptr, rho, alpha_r, dj);
+    if (pw != nullptr && pw->recompute_request != kPrimalNotSet && fl.count == 0)
+      pprice_update_after_pivot(env, pw, q, r, g, old_stat_q, theta_d, d_leave, theta_d * alpha_q_pivot, nullptr,
+                                lp, solution_duals(s), rho, dj, alpha_r);
+    else
+      baseupd_reduced_costs(env, lp, q, fl.count > 0 ? &fl : nullptr, r, g, theta_d, d_leave, d_q,
+                            old_stat_q, nullptr, rho, alpha_r, dj);
+  } else if (pw != nullptr) {
+    // The duals and reduced costs are recomputed in full before the next
+    // pricing.
+    pw->recompute_request = kPrimalNotSet;
   } else if (w != nullptr) {
     // The refactorisation recomputed the duals and reduced costs; the basic
     // values follow from scratch.

@@ -115,6 +115,14 @@ void pdprice_select_col(ZLVENV *env, PrimalDevexPricing *rec, ZLVLP *lp, const i
   *col = choose(env, lp, &rec->free_count, rec->free_list, &rec->heap, rec->key, marks, t, clock);
 }
 
+void pdprice_reduced_costs(PrimalDevexPricing *rec, double *d, ZLVLP *lp, double *y, DetClock *clock) {
+  if (rec != nullptr && reduced_costs(lp, d, y, rec->cost, clock)) rec->stale = 1;
+}
+
+void pfprice_reduced_costs(PrimalFullPricing *rec, double *d, ZLVLP *lp, double *y, DetClock *clock) {
+  if (rec != nullptr && reduced_costs(lp, d, y, rec->cost, clock)) pfprice_invalidate(rec);
+}
+
 void pdprice_update_keys(ZLVENV *env, PrimalDevexPricing *rec, ZLVLP *lp, int32_t count,
                          const int32_t *cols) {
   if (rec == nullptr || rec->stale || lp == nullptr || lp->solution == nullptr || count <= 0) return;

@@ -1,9 +1,14 @@
 // Primal pricing dispatch: the entering column by the primal work record's
-// pricing mode, verified against its exact reduced cost, and the reports
-// of changed reduced costs to the record in use.
+// pricing mode, verified against its exact reduced cost, the reports of
+// changed reduced costs to the record in use, and the updates after a
+// pivot: the weights, then the duals and reduced costs carried over by the
+// row of the inverse and the pivot row (or by the rows a sparse backward
+// solve adds), or by partial pricing's own dual update.
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
@@ -51,6 +56,15 @@ int32_t full_scan(const ZLVLP *lp, const int32_t *marks, double x, DetClock *clo
 }
 
 }  // namespace
+
+bool ppricecore::reduced_costs(ZLVLP *lp, double *d, double *y, const double *cost, DetClock *clock) {
+  if (lp == nullptr || lp->solution == nullptr || d == nullptr || y == nullptr || cost == nullptr) return false;
+  const LuFactor *f = lp->factor;
+  const RowwiseMatrix *c = lp->rowwise;
+  if (f == nullptr || !f->valid || c == nullptr || c->kind < 0 || !c->valid) return false;
+  price_compute_reduced_costs(lp, y, d, cost, clock);
+  return true;
+}
 
 void pprice_mark_columns(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t count,
                          const int32_t *cols) {
@@ -100,4 +114,123 @@ int pprice_select_column(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t *
     }
   }
   return 0;
+}
+
+void pprice_update_weights(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, const PrimalPivotData *pivot) {
+  if (w == nullptr || lp == nullptr || pivot == nullptr) return;
+  if (w->steepest_pricing != nullptr)
+    psprice_update_weights(w->steepest_pricing, lp, pivot->row, pivot->leave, pivot->enter, pivot->alpha_q,
+                           pivot->rho, pivot->pivot_row, clock_of(env));
+  if (w->devex_pricing != nullptr)
+    pdprice_update_weights(env, w->devex_pricing, lp, pivot->row, pivot->leave, pivot->enter, pivot->alpha_q,
+                           pivot->rho, pivot->pivot_row);
+}
+
+void pprice_update_after_pivot(ZLVENV *env, PrimalSimplexWork *w, int32_t q, int32_t r, int32_t p,
+                               int32_t flip_kind, double theta, double d_leave, double beta, SparseVec *s,
+                               ZLVLP *lp, double *y, const SparseVec *rho, double *d,
+                               const DenseIndexedVec *alpha) {
+  if (w == nullptr || lp == nullptr || lp->lpdata == nullptr || lp->solution == nullptr || y == nullptr ||
+      d == nullptr)
+    return;
+  DetClock *clock = clock_of(env);
+  const LpData *ld = lp->lpdata;
+  const int32_t m = ld->rows, N = ld->icols_art;
+  SparseVec *v = s;
+  if (v == nullptr) {
+    v = &w->scratch;
+    v->count = 0;
+  }
+  if (uses_partial(w)) {
+    ppprice_update_duals(w->partial_pricing, q, r, p, v, lp, theta, beta, y, rho, clock);
+    v->count = 0;
+    return;
+  }
+  DenseIndexedVec *work = w->full_pricing != nullptr     ? &w->full_pricing->row
+                          : w->devex_pricing != nullptr  ? &w->devex_pricing->row
+                          : w->steepest_pricing != nullptr ? &w->steepest_pricing->row
+                                                           : nullptr;
+  if (work == nullptr) return;
+  const int32_t *stat = solution_colstat(lp->solution);
+  int64_t ticks = 0;
+  const RowwiseMatrix *copy = lp->rowwise;
+  if (copy == nullptr || copy->kind < 0 || !copy->valid) {
+    // The pivot rows need the row-wise copy: without it the duals and
+    // reduced costs are recomputed in full before the next pricing.
+    w->recompute_request = kPrimalNotSet;
+    v->count = 0;
+  } else if (q >= 0 && q < N) {
+    if (p < 0) {
+      // A bound flip: the duals stay; q's sign-adjusted value turns over
+      // unless a free column stays between its bounds.
+      if (q < ld->icols && (flip_kind != 3 || stat[q] == 2)) {
+        d[q] = -d[q];
+        pprice_mark_columns(env, w, lp, 1, &q);
+      }
+    } else if (alpha != nullptr && rho != nullptr) {
+      for (int32_t k = 0; k < rho->count; ++k) {
+        const int32_t i = rho->indices[k];
+        if (i >= 0 && i < m) y[i] += theta * rho->values[k];
+      }
+      const int32_t listed = alpha->nnz > 0 ? alpha->nnz : 0;
+      for (int32_t k = 0; k < listed; ++k) {
+        const int32_t j = alpha->indices[k];
+        if (j >= 0 && j < N) d[j] += theta * alpha->values[j];
+      }
+      ticks += 2 * int64_t(rho->count) + 2 * int64_t(listed);
+      if (p < N) {
+        d[p] = d_leave;
+        pprice_mark_columns(env, w, lp, 1, &p);
+      }
+      pprice_mark_columns(env, w, lp, listed, alpha->indices);
+    } else if (r >= 0 && r < m && v->count < m) {
+      int32_t k = 0;
+      while (k < v->count && v->indices[k] != r) ++k;
+      if (k < v->count) {
+        v->values[k] += beta;
+      } else {
+        v->indices[k] = r;
+        v->values[k] = beta;
+        v->count += 1;
+      }
+      ticks += k + 1;
+    }
+  }
+  if (v->count > 0) {
+    LuFactor *f = lp->factor;
+    if (f == nullptr || !f->valid) {
+      // Nothing to form the change with: everything is recomputed in full.
+      w->recompute_request = kPrimalNotSet;
+      v->count = 0;
+    } else {
+      lu_visit(f, [&]<class R, class I>() { solve_btran_sparse<R, I>(lu_as<R, I>(f), v, v, clock); });
+      for (int32_t k = 0; k < v->count; ++k) {
+        const int32_t i = v->indices[k];
+        if (i >= 0 && i < m) y[i] += v->values[k];
+      }
+      price_row_times_matrix(work, v, lp->rowwise, stat, nullptr, clock);
+      const int32_t listed = work->nnz > 0 ? work->nnz : 0;
+      for (int32_t k = 0; k < listed; ++k) {
+        const int32_t j = work->indices[k];
+        if (j >= 0 && j < N) d[j] += work->values[j];
+      }
+      ticks += 2 * int64_t(v->count) + 2 * int64_t(listed);
+      pprice_mark_columns(env, w, lp, listed, work->indices);
+      v->count = 0;
+    }
+  }
+  if (r >= 0 && q >= 0 && q < N) {
+    if (p >= 0 && p < N) {
+      if (p >= ld->icols || mark(lp, p) == kPriceMarkExcluded)
+        d[p] = kPriceNoCandidate;
+      else if (w->phase == 1)
+        spdprice_reduced_cost(lp, p, &d[p], y, clock);
+      else
+        d[p] = d_leave;
+      pprice_mark_columns(env, w, lp, 1, &p);
+    }
+    d[q] = kPriceNoCandidate;
+    pprice_mark_columns(env, w, lp, 1, &q);
+  }
+  if (ticks > 0) detclock_charge(clock, uint64_t(ticks));
 }

@@ -1,7 +1,8 @@
 // Primal pricing: the four pricing records of the primal simplex (partial,
 // full, devex, steepest edge), their set-up and release, the exact reduced
-// cost of one column, and the choice of the entering column by the primal
-// work record's pricing mode.
+// cost of one column, the choice of the entering column by the primal
+// work record's pricing mode, and the updates of weights, duals and reduced
+// costs after a pivot.
 //
 // Reduced costs are the solution record's sign-adjusted ones: a nonbasic
 // column is attractive when its stored value is negative (a free column
@@ -45,7 +46,7 @@ struct PrimalFullPricing {
   int32_t free_count;
   int32_t *free_list;       // [N + 1] columns of status 3
   int32_t list[kPrimalListRoom];
-  double *cost;             // [N]
+  double *cost;             // [N] sign-adjusted cost vector (price_primal_cost_vector)
   SparseVec rho;            // [m]
   DenseIndexedVec row;      // [N], nnz -1 untracked
   CandidateHeap heap;       // keys: the reduced costs
@@ -56,7 +57,7 @@ struct PrimalDevexPricing {
   int32_t free_count;
   int32_t *free_list;       // [N + 1]
   int32_t list[kPrimalListRoom];
-  double *cost;             // [N] cost vector of the reduced-cost computation
+  double *cost;             // [N] sign-adjusted cost vector (price_primal_cost_vector)
   double *weight;           // [N] reference weights (norms), 1 after a reset
   double *key;              // [N] d_j / w_j; 1e37 basic or marked
   SparseVec rho;            // [m] row of the basis inverse
@@ -70,7 +71,7 @@ struct PrimalEdgePricing {
   int32_t free_count;
   int32_t *free_list;       // [N + 1]
   int32_t list[kPrimalListRoom];
-  double *cost;             // [N]
+  double *cost;             // [N] sign-adjusted cost vector (price_primal_cost_vector)
   double *gamma;            // [N] edge norms, 1 at set-up
   double *key;              // [N] d_j |d_j| / gamma_j; 1e37 basic or marked
   SparseVec rho;            // [m]
@@ -129,6 +130,11 @@ void pfprice_select_col(ZLVENV *env, PrimalFullPricing *rec, ZLVLP *lp, const in
 void pfprice_update_keys(ZLVENV *env, PrimalFullPricing *rec, ZLVLP *lp, int32_t count,
                          const int32_t *cols);
 void pfprice_invalidate(PrimalFullPricing *rec);
+// Duals y and sign-adjusted reduced costs d from the record's cost vector
+// over the row-wise copy; devex keys are then stale, the full heap is
+// invalidated. Nothing without a valid factor and copy.
+void pdprice_reduced_costs(PrimalDevexPricing *rec, double *d, ZLVLP *lp, double *y, DetClock *clock);
+void pfprice_reduced_costs(PrimalFullPricing *rec, double *d, ZLVLP *lp, double *y, DetClock *clock);
 
 // ---- Partial choice --------------------------------------------------------------------
 // Entering column or -1; marks are the simplex work record's column marks
@@ -154,6 +160,8 @@ void psprice_select_col(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, const in
 void psprice_update_priorities(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, int32_t count,
                                const int32_t *cols);
 void psprice_mark_stale(PrimalEdgePricing *rec);
+// As pdprice_reduced_costs; the priorities are then stale.
+void psprice_reduced_costs(PrimalEdgePricing *rec, double *d, ZLVLP *lp, double *y, DetClock *clock);
 // Goldfarb-Reid update of the edge norms after the pivot on position r
 // (leaving column `leave`, entering column q, alpha_q by position). The
 // slots follow pdprice_update_weights; without a pivot row, one paired
@@ -166,6 +174,30 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
 // Chooses and verifies the entering column by the pricing mode; 1 when a
 // column was chosen (*col), else 0 with *col -1.
 int pprice_select_column(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t *col);
+// A pivot as the weight updates see it: position r, leaving column, entering
+// column, the entering column by position, and the slots of the row of the
+// inverse and the pivot row (see pdprice_update_weights).
+struct PrimalPivotData {
+  int32_t row;
+  int32_t leave;
+  int32_t enter;
+  DenseIndexedVec *alpha_q;
+  SparseVec **rho;
+  DenseIndexedVec **pivot_row;
+};
+// Weight updates of the steepest-edge and the devex record, each when present.
+void pprice_update_weights(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, const PrimalPivotData *pivot);
+// Keeps y and d current after the pivot of q (leaving position r, leaving
+// column p; p < 0 for a bound flip of q, whose flip kind is q's old status).
+// theta is the dual step over the old basis row rho (with pivot row alpha),
+// d_leave the leaving column's new reduced cost, beta the multiplier of row
+// r of the new basis inverse used when rho or alpha is missing; s (null:
+// the primal work's scratch vector) collects such rows. Partial pricing
+// keeps only y, through its own update.
+void pprice_update_after_pivot(ZLVENV *env, PrimalSimplexWork *w, int32_t q, int32_t r, int32_t p,
+                               int32_t flip_kind, double theta, double d_leave, double beta, SparseVec *s,
+                               ZLVLP *lp, double *y, const SparseVec *rho, double *d,
+                               const DenseIndexedVec *alpha);
 // Reports changed reduced costs of the listed columns to the record in use.
 void pprice_mark_columns(ZLVENV *env, PrimalSimplexWork *w, ZLVLP *lp, int32_t count,
                          const int32_t *cols);
@@ -179,4 +211,8 @@ namespace ppricecore {
 // when that exceeds t, else the proposal (-1 for none).
 int32_t choose(ZLVENV *env, ZLVLP *lp, int32_t *free_count, int32_t *free_list, CandidateHeap *heap,
                const double *keys, const int32_t *marks, double t, DetClock *clock);
+// y = B^-T (basic costs) and d from the sign-adjusted cost vector over the
+// row-wise copy; false (nothing done) without a valid factor, a built copy
+// or a cost vector.
+bool reduced_costs(ZLVLP *lp, double *d, double *y, const double *cost, DetClock *clock);
 }  // namespace ppricecore

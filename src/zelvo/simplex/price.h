@@ -16,6 +16,7 @@
 #include "zelvo/runtime/sparse.h"
 
 struct DetClock;
+struct PrimalSimplexWork;
 struct SimplexWork;
 
 // Column marks of the simplex work record (SimplexWork::icol).
@@ -164,7 +165,12 @@ int32_t price_rowcopy_restore_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const 
                                    int32_t *cols_out, int32_t *counts);
 
 // ---- Pricing cost vectors and status hooks --------------------------------------
-// Fills the primal pricing cost vector; returns the working column count.
+// The primal pricing cost vector: the devex record's, else the full
+// record's, else the steepest-edge record's; null without one. Entries:
+// 1e37 basic or marked, 0 in phase 1 and for slacks, else sense x s_j x c_j.
+double *price_primal_cost_vector(PrimalSimplexWork *w);
+// Fills the primal pricing cost vector (and the partial record's plain
+// objective); returns the working column count.
 int32_t price_set_primal_cost_vector(ZLVLP *lp, DetClock *clock);
 // Fills the dual pricing cost vector and marks it valid.
 void price_set_cost_vector(ZLVLP *lp, DetClock *clock);

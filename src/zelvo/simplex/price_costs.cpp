@@ -29,7 +29,26 @@ bool has_dual_vector(const ZLVLP *lp) {
   return lp->dual != nullptr && lp->dual->dj_work != nullptr && lp->dual->cost != nullptr;
 }
 
+// Primal cost-vector entry: 1e37 for a basic or marked column (artificial
+// columns carry no mark and never enter), 0 in phase 1 and for columns
+// without an objective, else sense x sign x objective.
+double primal_entry(const ZLVLP *lp, const PrimalSimplexWork *w, int32_t j) {
+  const LpData *d = lp->lpdata;
+  const int32_t s = status(lp, j);
+  if (s == 1 || j >= d->icols || mark(lp, j) != 0) return kPriceNoCandidate;
+  if (w->phase == 1 || j >= d->cols) return 0.0;
+  return double(d->objsen) * (s == 2 ? -1.0 : 1.0) * d->obj[j];
+}
+
 }  // namespace
+
+double *price_primal_cost_vector(PrimalSimplexWork *w) {
+  if (w == nullptr) return nullptr;
+  if (w->devex_pricing != nullptr) return w->devex_pricing->cost;
+  if (w->full_pricing != nullptr) return w->full_pricing->cost;
+  if (w->steepest_pricing != nullptr) return w->steepest_pricing->cost;
+  return nullptr;
+}
 
 int32_t price_set_primal_cost_vector(ZLVLP *lp, DetClock *clock) {
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
@@ -37,21 +56,19 @@ int32_t price_set_primal_cost_vector(ZLVLP *lp, DetClock *clock) {
   const int32_t N = d->icols_art;
   PrimalSimplexWork *w = lp->primal;
   if (w == nullptr) return N;
-  // The primal pricing forms its reduced costs from the objective with the
-  // sense applied and applies the status sign and the marks itself, so the
-  // vectors hold sense x cost (0 in phase 1 and for slack columns).
-  double *vectors[4] = {
-      w->partial_pricing != nullptr ? w->partial_pricing->cost : nullptr,
-      w->full_pricing != nullptr ? w->full_pricing->cost : nullptr,
-      w->devex_pricing != nullptr ? w->devex_pricing->cost : nullptr,
-      w->steepest_pricing != nullptr ? w->steepest_pricing->cost : nullptr};
-  const double sense = double(d->objsen);
-  const bool phase1 = w->phase == 1;
   int64_t work = 0;
-  for (double *c : vectors) {
-    if (c == nullptr) continue;
+  // Partial pricing forms plain reduced costs column by column: its
+  // objective is sense x cost (0 in phase 1 and without an objective).
+  if (w->partial_pricing != nullptr) {
+    double *c = w->partial_pricing->cost;
+    const double sense = double(d->objsen);
+    const bool phase1 = w->phase == 1;
     for (int32_t j = 0; j < N; ++j) c[j] = phase1 || j >= d->cols ? 0.0 : sense * d->obj[j];
     work += N;
+  }
+  if (double *c = price_primal_cost_vector(w); c != nullptr) {
+    for (int32_t j = 0; j < N; ++j) c[j] = primal_entry(lp, w, j);
+    work += 3 * int64_t(N);
   }
   charge(clock, work);
   return N;
@@ -69,16 +86,18 @@ void price_set_cost_vector(ZLVLP *lp, DetClock *clock) {
 void price_column_status_changed(ZLVLP *lp, int32_t j) {
   if (lp == nullptr || lp->lpdata == nullptr || j < 0 || j >= lp->lpdata->icols_art) return;
   if (has_dual_vector(lp)) lp->dual->dj_work[j] = dual_entry(lp, lp->dual, j);
+  if (double *c = price_primal_cost_vector(lp->primal); c != nullptr) c[j] = primal_entry(lp, lp->primal, j);
 }
 
 void price_clear_rejected(ZLVLP *lp, DetClock *clock) {
   if (lp == nullptr || lp->lpdata == nullptr) return;
-  // Columns the primal iteration rejected come back; their reduced costs
-  // (set to no candidate when rejected) are recomputed before the next
-  // pricing. There is no QP simplex work record whose marks to clear.
+  // Columns the primal iteration rejected come back with their regular
+  // cost-vector entries; their reduced costs (no candidate while rejected)
+  // are recomputed before the next pricing. There is no QP simplex work
+  // record whose marks to clear.
   PrimalSimplexWork *p = lp->primal;
   if (p != nullptr && p->rejected_count != 0 && lp->simplex != nullptr && lp->simplex->icol != nullptr) {
-    const int32_t n = lp->lpdata->icols;
+    const int32_t n = lp->lpdata->icols;  // the columns that carry marks
     int32_t *marks = lp->simplex->icol;
     for (int32_t j = 0; j < n; ++j)
       if (marks[j] == kPriceMarkRejected) {

@@ -159,13 +159,6 @@ void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp);
 // step's objective change. 0, 9003 or a code.
 int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int dir,
                          double *objchange);
-// After a phase-2 pivot of q into the basis in place of g: the duals move
-// by theta (the entering column's reduced cost over its pivot) times the
-// row rho of the old inverse, and the reduced costs of the columns of the
-// pivot row `row` (sign-adjusted, as the pricing forms it) by theta times
-// their entries; the pricing records are told.
-void primopt_update_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, double theta,
-                                  const SparseVec *rho, DenseIndexedVec *row);
 // In phase 1 the row of a leaving variable holds the bounds of the
 // composite phase; the basis update needs the variable's own.
 void primopt_leaving_row_bounds(ZLVLP *lp, int32_t r);

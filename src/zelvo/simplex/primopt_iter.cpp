@@ -39,17 +39,8 @@ int refactor_and_refresh(ZLVENV *env, ZLVLP *lp) {
 
 // Clears every rejection mark (33) and recomputes the reduced costs.
 void clear_rejections(ZLVENV *env, ZLVLP *lp) {
-  PrimalSimplexWork *w = lp->primal;
-  int32_t *marks = lp->simplex->icol;
-  const int32_t N = lp->lpdata->icols;  // the marked columns
-  for (int32_t j = 0; j < N; ++j)
-    if (marks[j] == kPriceMarkRejected) {
-      marks[j] = 0;
-      price_column_status_changed(lp, j);
-    }
-  w->rejected_count = 0;
-  w->cleared_at = iterations(lp);
-  detclock_charge(clock_of(env), 2 * uint64_t(N));
+  price_clear_rejected(lp, clock_of(env));
+  lp->primal->cleared_at = iterations(lp);
   primopt_refresh_reduced_costs(env, lp);
 }
 

@@ -49,12 +49,26 @@ void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp) {
   LuFactor *f = lp->factor;
   if (w == nullptr || s == nullptr) return;
   DetClock *clock = clock_of(env);
+  // The cost vectors follow the phase and every status and mark; filling
+  // them costs one pass over the columns, far below the products.
+  price_set_primal_cost_vector(lp, clock);
+  const bool partial = w->partial_pricing != nullptr &&
+                       (w->pricing_mode == -1 || (w->pricing_mode == 0 && w->devex_pricing == nullptr));
+  // The other records price over the row-wise copy.
+  if (!partial && price_primal_cost_vector(w) != nullptr && f != nullptr && f->valid &&
+      price_rowcopy_build(env, lp) == 0) {
+    baseupd_refresh_pricing(lp, solution_redcost(s), solution_duals(s), clock);
+    if (w->partial_pricing != nullptr) ppprice_mark_stale(w->partial_pricing);
+    w->recompute_request = 0;
+    w->recompute_hold = 0;
+    return;
+  }
   const LpData *d = lp->lpdata;
   const int32_t N = d->icols_art;
   double *y = solution_duals(s);
   if (f != nullptr && f->valid)
     lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), y, solution_basiccost(s), clock); });
-  if (w->partial_pricing != nullptr && (w->pricing_mode == -1 || (w->pricing_mode == 0 && w->devex_pricing == nullptr))) {
+  if (partial) {
     // Partial pricing prices its sections from the duals itself and the
     // iteration reads only its chosen column's value.
     ppprice_mark_stale(w->partial_pricing);
@@ -62,12 +76,13 @@ void primopt_refresh_reduced_costs(ZLVENV *env, ZLVLP *lp) {
     w->recompute_hold = 0;
     return;
   }
+  // Without a row-wise copy: column by column.
   const int32_t *stat = solution_colstat(s);
   double *dj = solution_redcost(s);
   const double sense = double(d->objsen);
   for (int32_t j = 0; j < N; ++j) {
     // Artificial columns are fixed at 0: once nonbasic they never enter.
-    if (stat[j] == 1 || mark(lp, j) == kPriceMarkExcluded || j >= d->icols) {
+    if (stat[j] == 1 || mark(lp, j) != 0 || j >= d->icols) {
       dj[j] = kPriceNoCandidate;
       continue;
     }
@@ -193,80 +208,24 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
   }
   const int32_t leave_stat = rec->leaving_bound == 1 ? 0 : rec->leaving_bound;
   if (r >= 0 && w->phase == 1) primopt_leaving_row_bounds(lp, r);
-  // Pricing weights follow the basis change (old basis, entering column
-  // by position); the pivot row they form serves the reduced costs too.
-  SparseVec *rho = nullptr;
-  DenseIndexedVec *row = nullptr;
-  const int32_t g = r >= 0 ? solution_head(s)[r] : -1;
-  if (r >= 0) {
-    if (w->devex_pricing != nullptr)
-      pdprice_update_weights(env, w->devex_pricing, lp, r, g, q, alpha, &rho, &row);
-    if (w->steepest_pricing != nullptr)
-      psprice_update_weights(w->steepest_pricing, lp, r, g, q, alpha, &rho, &row, clock);
-  }
-  // Dual step of the pivot: the entering column's exact reduced cost over
-  // its pivot.
-  double theta = 0.0;
-  const bool incremental = r >= 0 && w->phase == 2 && rho != nullptr && row != nullptr && row->nnz > 0 &&
-                           w->recompute_request != kPrimalNotSet && std::fabs(alpha->values[r]) > 0.0;
-  if (incremental) {
-    double dqq = 0.0;
-    spdprice_reduced_cost(lp, q, &dqq, solution_duals(s), clock);
-    if (solution_colstat(s)[q] == 2) dqq = -dqq;
-    theta = dqq / alpha->values[r];
-  }
+  // The dual step of the pivot comes from the entering column's exact
+  // reduced cost; the basis update carries the weights, duals and reduced
+  // costs over to the new basis. Phase 1 changes the basic costs of other
+  // rows too, so its duals and reduced costs are recomputed in full.
+  double *dj = solution_redcost(s);
+  if (q < lp->lpdata->icols) spdprice_reduced_cost(lp, q, &dj[q], solution_duals(s), clock);
+  if (w->phase == 1) w->recompute_request = kPrimalNotSet;
   const double before = s->dscalar[0];
   st = baseupd_pivot(env, lp, r, leave_stat, q, nullptr, objchange, alpha, nullptr, nullptr);
   // The phase-2 objective follows the step (phase 1 decides its phase and
   // objective again after every pivot).
   if (st == 0 && w->phase == 2) s->dscalar[0] = before + double(lp->lpdata->objsen) * *objchange;
   // A basis change that refactorised leaves the basic values to us.
-  if (st == 0 && r >= 0 && lp->factor != nullptr && lp->factor->updates == 0)
+  if (st == 0 && r >= 0 && lp->factor != nullptr && lp->factor->updates == 0) {
     st = poptutil_refresh_basis(env, lp);
-  if (st == 0 && incremental && lp->factor != nullptr && lp->factor->updates > 0 &&
-      w->recompute_request != kPrimalNotSet && lp->solstat == 0) {
-    primopt_update_reduced_costs(env, lp, q, g, theta, rho, row);
-  } else {
-    // The reduced costs are recomputed in full before the next pricing.
     w->recompute_request = kPrimalNotSet;
   }
+  if (st != 0 || lp->solstat != 0) w->recompute_request = kPrimalNotSet;
   if (st != 0) clear_factor_vectors(f);
   return st;
-}
-
-void primopt_update_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, double theta,
-                                  const SparseVec *rho, DenseIndexedVec *row) {
-  PrimalSimplexWork *w = lp->primal;
-  SolutionRecord *s = lp->solution;
-  const LpData *d = lp->lpdata;
-  const int32_t N = d->icols_art;
-  DetClock *clock = clock_of(env);
-  double *y = solution_duals(s);
-  double *dj = solution_redcost(s);
-  const int32_t *stat = solution_colstat(s);
-  // y + theta rho: each nonbasic column's reduced cost moves by theta
-  // times its (sign-adjusted) pivot-row entry.
-  for (int32_t k = 0; k < rho->count; ++k) {
-    const int32_t i = rho->indices[k];
-    if (i >= 0 && i < d->rows) y[i] += theta * rho->values[k];
-  }
-  const int32_t listed = row->nnz;
-  for (int32_t k = 0; k < listed; ++k) {
-    const int32_t j = row->indices[k];
-    if (j < 0 || j >= N || j == q || stat[j] == 1 || dj[j] == kPriceNoCandidate) continue;
-    dj[j] += theta * row->values[j];
-  }
-  // The entering column is basic now; the leaving one has the dual step
-  // as its reduced cost.
-  dj[q] = kPriceNoCandidate;
-  if (g >= 0 && g < N) {
-    if (g >= d->icols || mark(lp, g) == kPriceMarkExcluded)
-      dj[g] = kPriceNoCandidate;
-    else
-      dj[g] = stat[g] == 2 ? theta : -theta;
-  }
-  detclock_charge(clock, 2 * uint64_t(rho->count) + 3 * uint64_t(listed) + 4);
-  pprice_mark_columns(env, w, lp, listed, row->indices);
-  const int32_t ends[2] = {q, g};
-  pprice_mark_columns(env, w, lp, g >= 0 ? 2 : 1, ends);
 }

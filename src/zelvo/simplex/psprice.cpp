@@ -42,6 +42,10 @@ void psprice_mark_stale(PrimalEdgePricing *rec) {
   if (rec != nullptr) rec->stale = 1;
 }
 
+void psprice_reduced_costs(PrimalEdgePricing *rec, double *d, ZLVLP *lp, double *y, DetClock *clock) {
+  if (rec != nullptr && reduced_costs(lp, d, y, rec->cost, clock)) rec->stale = 1;
+}
+
 void psprice_update_priorities(ZLVENV *env, PrimalEdgePricing *rec, ZLVLP *lp, int32_t count,
                                const int32_t *cols) {
   if (rec == nullptr || rec->stale || lp == nullptr || lp->solution == nullptr || count <= 0) return;
@@ -101,21 +105,23 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
   alpha_q->nnz = cut;
   // The pivot row and w = B^-T alpha_q (w in the record's double array).
   double *w = rec->nvals;
-  for (int32_t i = 0; i < m; ++i) w[i] = 0.0;
   DenseIndexedVec *row = row_io != nullptr ? *row_io : nullptr;
   SparseVec *rho = rho_io != nullptr ? *rho_io : nullptr;
-  if (row != nullptr || rho != nullptr) {
+  if (row != nullptr) {
+    // The caller's pivot row: w from the (reference part of) alpha_q.
+    for (int32_t i = 0; i < m; ++i) w[i] = 0.0;
     for (int32_t k = 0; k < cut; ++k) w[alpha_q->indices[k]] = alpha_q->values[alpha_q->indices[k]];
     if (f != nullptr) lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), w, w, clock); });
-    if (row == nullptr) {
-      row = &rec->row;
-      if (lp->rowwise != nullptr)
-        price_row_times_matrix(row, rho, lp->rowwise, stat, nullptr, clock);
-      else
-        row->nnz = 0;
-      if (row_io != nullptr) *row_io = row;
-    }
+  } else if (rho != nullptr) {
+    // The caller's row of the inverse comes with its w already in place.
+    row = &rec->row;
+    if (lp->rowwise != nullptr)
+      price_row_times_matrix(row, rho, lp->rowwise, stat, nullptr, clock);
+    else
+      row->nnz = 0;
+    if (row_io != nullptr) *row_io = row;
   } else {
+    for (int32_t i = 0; i < m; ++i) w[i] = 0.0;
     rho = &rec->rho;
     rho->count = 0;
     // A sampled iteration measures both solves and the pivot row for the
@@ -179,6 +185,5 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
   }
   // The leaving column.
   if (leave >= 0 && leave < N) rec->gamma[leave] = std::max(1e-4, gq / (g * g));
-  for (int32_t i = 0; i < m; ++i) w[i] = 0.0;
   detclock_charge(clock, uint64_t(work + 2 * m));
 }
