@@ -1,9 +1,11 @@
 // Single-pivot set-up and finish, the feasibility scans of the current
 // basis and the installation of superbasic values.
 //
-// The simplex drivers keep fixed columns in the working LP
-// at their bounds, so no run takes them out: the set-up has no bounds to
-// save and the finish none to put back.
+// Fixed columns stay in the working LP at their bounds between the set-up
+// and the finish (the dual simplex takes them out only for the time of its
+// run): the set-up saves no bounds and the finish puts none back. The
+// leaving-ratio query runs the set-up without a finish, so bounds taken
+// out there would stay out of the caller's problem.
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -108,6 +110,7 @@ void refresh_duals(ZLVENV *env, ZLVLP *lp) {
   if (lp->primal != nullptr) {
     lp->primal->phase = 2;
     poptutil_set_phase2_costs(lp, clock);
+    price_set_primal_cost_vector(lp, clock);
   }
   if (lp->dual != nullptr) {
     // Every column's reduced cost, fixed ones included.
