@@ -207,3 +207,31 @@ TEST(RatioDirections, DualTestOfBasicStructuralsAndLogicals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RatioDirections, PrimalTestAtAnOptimumReportsMovesThatRaiseTheObjective) {
+  // min x0 + 2 x1 on the dual problem's rows: the slack basis is optimal,
+  // so every move raises the objective, and the query still answers it.
+  const double obj[2] = {1, 2}, rhs[2] = {4, -3};
+  const double lb[2] = {0, 0}, ub[2] = {kBig, kBig};
+  Lp p(2, obj, rhs, "LG", {0, 2}, {2, 2}, {0, 1, 0, 1}, {1, 1, 1, -1}, lb, ub);
+  const int cstat[2] = {0, 0}, rstat[2] = {1, 1};
+  ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+  int optimal = 0;
+  ASSERT_EQ(ZLVchecksoln(p.env, p.lp, &optimal), 0);
+  ASSERT_EQ(optimal, 1);
+  // x0 up: s0 = 4 - x0 - x1 reaches 0 at 4; x1 up: s1 = 3 + x0 - x1 at 3.
+  int vars[2] = {0, 1};
+  double down[2], up[2];
+  int dl[2], ul[2], dls[2], uls[2], ds[2], us[2];
+  ASSERT_EQ(ZLVpratio(p.env, p.lp, vars, 2, down, up, dl, ul, dls, uls, ds, us), 0);
+  EXPECT_EQ(us[0], 0);
+  EXPECT_DOUBLE_EQ(up[0], 4.0);
+  EXPECT_EQ(ul[0], -1);
+  EXPECT_EQ(us[1], 0);
+  EXPECT_DOUBLE_EQ(up[1], 3.0);
+  EXPECT_EQ(ul[1], -2);
+}
+
+}  // namespace
