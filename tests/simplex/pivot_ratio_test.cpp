@@ -4,10 +4,12 @@
 // a 'G' row, and the dual test of basic structural and logical columns.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "zelvo.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/simplex/pivot.h"
 #include "zelvo/simplex/pivot_core.h"
@@ -232,6 +234,79 @@ TEST(RatioDirections, PrimalTestAtAnOptimumReportsMovesThatRaiseTheObjective) {
   EXPECT_EQ(us[1], 0);
   EXPECT_DOUBLE_EQ(up[1], 3.0);
   EXPECT_EQ(ul[1], -2);
+}
+
+}  // namespace
+
+namespace {
+
+// max x0 + x1 on rows whose coefficients differ by six orders, which the
+// set-up scales:
+//  1000 x0 + 2000 x1 <= 4000,  0.003 x0 + 0.001 x1 <= 0.005,  0 <= x <= 10.
+Lp badly_scaled() {
+  const double obj[2] = {1, 1}, rhs[2] = {4000, 0.005};
+  const double lb[2] = {0, 0}, ub[2] = {10, 10};
+  Lp p(2, obj, rhs, "LL", {0, 2}, {2, 2}, {0, 1, 0, 1}, {1000, 0.003, 2000, 0.001}, lb, ub);
+  ZLVchgobjsen(p.env, p.lp, -1);
+  return p;
+}
+
+TEST(RatioDirections, PrimalRatiosAreInTheModelsUnitsOnScaledData) {
+  // Slack basis: x0 stops at 5/3 (row 1), x1 at 2 (row 0).
+  {
+    Lp p = badly_scaled();
+    const int cstat[2] = {0, 0}, rstat[2] = {1, 1};
+    ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+    ASSERT_EQ(ZLVsetphase2(p.env, p.lp), 0);
+    ASSERT_TRUE(ouris_is_scaled(p.lp));
+    int vars[2] = {0, 1};
+    double down[2], up[2];
+    int dl[2], ul[2], dls[2], uls[2], ds[2], us[2];
+    ASSERT_EQ(ZLVpratio(p.env, p.lp, vars, 2, down, up, dl, ul, dls, uls, ds, us), 0);
+    EXPECT_NEAR(up[0], 5.0 / 3.0, 1e-9);
+    EXPECT_EQ(ul[0], -2);
+    EXPECT_NEAR(up[1], 2.0, 1e-9);
+    EXPECT_EQ(ul[1], -1);
+  }
+  // Columns of very different sizes: 1000 x0 + 0.001 x1 <= 1 and
+  // 2000 x0 + 0.003 x1 <= 5 stop x0 at 0.001 and x1 at 1000 (row 0).
+  {
+    const double obj[2] = {1, 1}, rhs[2] = {1, 5};
+    const double lb[2] = {0, 0}, ub[2] = {1e4, 1e4};
+    Lp p(2, obj, rhs, "LL", {0, 2}, {2, 2}, {0, 1, 0, 1}, {1000, 2000, 0.001, 0.003}, lb, ub);
+    const int cstat[2] = {0, 0}, rstat[2] = {1, 1};
+    ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+    ASSERT_EQ(ZLVsetphase2(p.env, p.lp), 0);
+    ASSERT_TRUE(ouris_is_scaled(p.lp));
+    int vars[2] = {0, 1};
+    double down[2], up[2];
+    int dl[2], ul[2], dls[2], uls[2], ds[2], us[2];
+    ASSERT_EQ(ZLVpratio(p.env, p.lp, vars, 2, down, up, dl, ul, dls, uls, ds, us), 0);
+    EXPECT_NEAR(up[0], 0.001, 1e-12);
+    EXPECT_NEAR(up[1], 1000.0, 1e-6);
+    EXPECT_EQ(ul[0], -1);
+    EXPECT_EQ(ul[1], -1);
+  }
+  // At the optimum (x0 = 1.2, x1 = 1.4) the slacks' ratios agree with
+  // those of the unscaled data.
+  double ratio[2][2][2];
+  for (int scaled = 0; scaled < 2; ++scaled) {
+    Lp p = badly_scaled();
+    ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_SCAIND, scaled ? 0 : -1), 0);
+    const int cstat[2] = {1, 1}, rstat[2] = {0, 0};
+    ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+    ASSERT_EQ(ZLVsetphase2(p.env, p.lp), 0);
+    ASSERT_EQ(bool(ouris_is_scaled(p.lp)), scaled == 1);
+    int vars[2] = {-1, -2};
+    int dl[2], ul[2], dls[2], uls[2], ds[2], us[2];
+    ASSERT_EQ(ZLVpratio(p.env, p.lp, vars, 2, ratio[scaled][0], ratio[scaled][1], dl, ul, dls,
+                        uls, ds, us),
+              0);
+  }
+  for (int k = 0; k < 2; ++k)
+    for (int side = 0; side < 2; ++side)
+      EXPECT_NEAR(ratio[1][side][k], ratio[0][side][k], 1e-9 * (1 + std::fabs(ratio[0][side][k])))
+          << k << " " << side;
 }
 
 }  // namespace

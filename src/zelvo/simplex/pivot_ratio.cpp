@@ -281,6 +281,12 @@ void pivot_column_ratio(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t cou
     sparse_get_column(lp, j, &col);
     sparse_dvec_clear(alpha, clock);
     lu_visit(f, [&]<class R, class I>() { solve_ftran_sparse<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
+    // On scaled data the step is in scaled units: a matrix column's model
+    // value is its value over its column factor, a logical's its value
+    // times its row's factor.
+    double unit = 1.0;
+    if (ouris_is_scaled(lp))
+      unit = j < d->wcols ? 1.0 / d->act_colscale[j] : d->act_rowscale[d->slack_rows[j - d->wcols]];
     const int dir_down = mirrored(d, j) ? 'I' : 'D';
     const int dir_up = dir_down == 'I' ? 'D' : 'I';
     const double dist_down = column_room(lp, j, dir_down);
@@ -290,7 +296,7 @@ void pivot_column_ratio(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t cou
       const int st = ratio_primal(env, rec, lp, dir, alpha, j, dj, dist);
       put(stat, k, outcome(st));
       put(lstat, k, rec->leaving_bound);
-      put(ratio, k, rec->step);
+      put(ratio, k, rec->step < kNone ? rec->step * unit : rec->step);
       put(leave, k, rec->chosen);
     };
     if (want_down) test(dir_down, dist_down, down, down_leave, down_leave_stat, down_stat);
