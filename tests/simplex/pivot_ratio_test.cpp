@@ -251,7 +251,7 @@ Lp badly_scaled() {
   return p;
 }
 
-TEST(RatioDirections, PrimalRatiosAreInTheModelsUnitsOnScaledData) {
+TEST(RatioDirections, RatiosAreInTheModelsUnitsOnScaledData) {
   // Slack basis: x0 stops at 5/3 (row 1), x1 at 2 (row 0).
   {
     Lp p = badly_scaled();
@@ -306,6 +306,26 @@ TEST(RatioDirections, PrimalRatiosAreInTheModelsUnitsOnScaledData) {
   for (int k = 0; k < 2; ++k)
     for (int side = 0; side < 2; ++side)
       EXPECT_NEAR(ratio[1][side][k], ratio[0][side][k], 1e-9 * (1 + std::fabs(ratio[0][side][k])))
+          << k << " " << side;
+  // So do the dual ratios of the basic columns.
+  double dr[2][2][2];
+  for (int scaled = 0; scaled < 2; ++scaled) {
+    Lp p = badly_scaled();
+    ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_SCAIND, scaled ? 0 : -1), 0);
+    const int cstat[2] = {1, 1}, rstat[2] = {0, 0};
+    ASSERT_EQ(ZLVcopybase(p.env, p.lp, cstat, rstat), 0);
+    ASSERT_EQ(ZLVsetphase2(p.env, p.lp), 0);
+    int vars[2] = {0, 1};
+    int de[2], ue[2], ds[2], us[2];
+    ASSERT_EQ(ZLVdratio(p.env, p.lp, vars, 2, dr[scaled][0], dr[scaled][1], de, ue, ds, us), 0);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(ds[k], 0) << k;
+      EXPECT_EQ(us[k], 0) << k;
+    }
+  }
+  for (int k = 0; k < 2; ++k)
+    for (int side = 0; side < 2; ++side)
+      EXPECT_NEAR(dr[1][side][k], dr[0][side][k], 1e-9 * (1 + std::fabs(dr[0][side][k])))
           << k << " " << side;
 }
 
