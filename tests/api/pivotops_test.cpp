@@ -190,12 +190,15 @@ TEST_F(PivotOps, SequenceOfPivotsAgreesWithTheDenseBasis) {
   int var = leaving, de = 0, ue = 0, ds = -1, us = -1;
   double down = 0.0, up = 0.0;
   ASSERT_EQ(ZLVdratio(env, lp, &var, 1, &down, &up, &de, &ue, &ds, &us), 0);
-  ASSERT_EQ(us, 0);
+  // The slack of an 'L' row rises to its bound 0 as the row's activity
+  // falls: that is the row's down test; a column's is its up test.
+  const bool row = leaving < 0;
+  ASSERT_EQ(row ? ds : us, 0);
   ASSERT_EQ(ZLVpivot(env, lp, kNone, leaving, kAtLower), 0);
   base(cstat, rstat);
   auto status_of = [&](int v) { return v >= 0 ? cstat[v] : rstat[-v - 1]; };
   EXPECT_EQ(status_of(leaving), kAtLower);
-  EXPECT_EQ(status_of(ue), kBasic);
+  EXPECT_EQ(status_of(row ? de : ue), kBasic);
   expect_consistent();
   double dj[N], pi[M];
   ASSERT_EQ(ZLVgetdj(env, lp, dj, 0, N - 1), 0);

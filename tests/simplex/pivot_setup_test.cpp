@@ -2,6 +2,7 @@
 // current basis, superbasic values, and the other optimising bodies.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "zelvo.h"
@@ -10,6 +11,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/simplex/pivot.h"
 #include "zelvo/simplex/price_core.h"
@@ -286,3 +288,68 @@ TEST(PivotBodies, TuningRestoresTheParallelMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// max x0 + x1 on rows whose coefficients differ by six orders:
+//  1000 x0 + 2000 x1 <= 4000,  0.003 x0 + 0.001 x1 <= 0.005,
+//  0 <= x <= 10 (optimum 1.2, 1.4).
+struct BadlyScaled {
+  ZLVENV *env = nullptr;
+  ZLVLP *lp = nullptr;
+  BadlyScaled() {
+    int st = 0;
+    env = ZLVopenZELVO(&st);
+    lp = ZLVcreateprob(env, &st, "scaled");
+    const double obj[2] = {1, 1}, rhs[2] = {4000, 0.005};
+    const double lb[2] = {0, 0}, ub[2] = {10, 10};
+    const int beg[2] = {0, 2}, cnt[2] = {2, 2}, ind[4] = {0, 1, 0, 1};
+    const double val[4] = {1000, 0.003, 2000, 0.001};
+    EXPECT_EQ(ZLVcopylp(env, lp, 2, 2, -1, obj, rhs, "LL", beg, cnt, ind, val, lb, ub, nullptr),
+              0);
+  }
+  ~BadlyScaled() {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+};
+
+}  // namespace
+
+TEST(PivotSetup, ScaledSetUpScalesAndRebuildsValuesOfOtherData) {
+  // Only the scaled form applies the scaling parameter.
+  {
+    BadlyScaled p;
+    ASSERT_EQ(superbas_setup_simplex(p.env, p.lp, 1, 1), 0);
+    ASSERT_EQ(superbas_finish_pivots(p.env, p.lp), 0);
+    EXPECT_FALSE(ouris_is_scaled(p.lp));
+    ASSERT_EQ(pivot_setup_scaled(p.env, p.lp, 1, 1), 0);
+    ASSERT_EQ(superbas_finish_pivots(p.env, p.lp), 0);
+    EXPECT_TRUE(ouris_is_scaled(p.lp));
+  }
+  // An optimum found on the unscaled data is still optimal, with the same
+  // values, once the check has scaled the data.
+  BadlyScaled p;
+  ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_SCAIND, -1), 0);
+  ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+  ASSERT_EQ(ZLVgetstat(p.env, p.lp), 1);
+  ASSERT_FALSE(ouris_is_scaled(p.lp));
+  double x[2], slack[2], obj = 0;
+  ASSERT_EQ(ZLVgetx(p.env, p.lp, x, 0, 1), 0);
+  ASSERT_EQ(ZLVgetobjval(p.env, p.lp, &obj), 0);
+  ASSERT_NEAR(x[0], 1.2, 1e-9);
+  ASSERT_NEAR(x[1], 1.4, 1e-9);
+  ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_SCAIND, 0), 0);
+  int optimal = -1;
+  ASSERT_EQ(ZLVchecksoln(p.env, p.lp, &optimal), 0);
+  EXPECT_TRUE(ouris_is_scaled(p.lp));
+  EXPECT_EQ(optimal, 1);
+  EXPECT_EQ(ZLVgetstat(p.env, p.lp), 1);
+  double y[2], obj2 = 0;
+  ASSERT_EQ(ZLVgetx(p.env, p.lp, y, 0, 1), 0);
+  ASSERT_EQ(ZLVgetslack(p.env, p.lp, slack, 0, 1), 0);
+  ASSERT_EQ(ZLVgetobjval(p.env, p.lp, &obj2), 0);
+  for (int j = 0; j < 2; ++j) EXPECT_NEAR(y[j], x[j], 1e-9 * (1 + std::fabs(x[j])));
+  EXPECT_NEAR(slack[0], 4000 - 1000 * x[0] - 2000 * x[1], 1e-6);
+  EXPECT_NEAR(obj2, obj, 1e-9 * (1 + std::fabs(obj)));
+}

@@ -146,16 +146,15 @@ int pivot_core(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t leave, int32_t s) {
     pivot_row_ratio(env, lp, &r, 1, run_down ? &rd : nullptr, run_up ? &ru : nullptr,
                     run_down ? &ed : nullptr, run_up ? &eu : nullptr, run_down ? &sd : nullptr,
                     run_up ? &su : nullptr);
-    if (swap) {
-      std::swap(run_down, run_up);
-      std::swap(rd, ru);
-      std::swap(ed, eu);
-      std::swap(sd, su);
-    }
     if (run_down && ed < 0) sd = kPivotIllegal;
     if (run_up && eu < 0) su = kPivotIllegal;
-    const int pick = choose(run_down, sd, rd, run_up, su, ru);
+    // A tie goes to the variable's down test, then back to own directions.
+    int pick = choose(run_down, sd, rd, run_up, su, ru);
     if (pick < 0) return kPivotIllegal;
+    if (swap) {
+      pick = 1 - pick;
+      std::swap(ed, eu);
+    }
     q = pick == 0 ? ed : eu;
     if (leave < 0) leave = solution_head(sol)[r];
     if (leave >= d->wcols) s = 0;
@@ -178,15 +177,13 @@ int pivot_core(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t leave, int32_t s) {
   pivot_column_ratio(env, lp, &q, 1, run_down ? &rd : nullptr, run_up ? &ru : nullptr,
                      run_down ? &ld : nullptr, run_up ? &lu : nullptr, run_down ? &lsd : nullptr,
                      run_up ? &lsu : nullptr, run_down ? &sd : nullptr, run_up ? &su : nullptr);
+  int pick = choose(run_down, sd, rd, run_up, su, ru);
+  if (pick < 0) return kPivotIllegal;
   if (swap) {
-    std::swap(run_down, run_up);
-    std::swap(rd, ru);
+    pick = 1 - pick;
     std::swap(ld, lu);
     std::swap(lsd, lsu);
-    std::swap(sd, su);
   }
-  const int pick = choose(run_down, sd, rd, run_up, su, ru);
-  if (pick < 0) return kPivotIllegal;
   r = pick == 0 ? ld : lu;
   s = pick == 0 ? lsd : lsu;
   if (r == kPivotNoVariable) return kPivotIllegal;

@@ -29,5 +29,6 @@ int pivot_index_error(ZLVENV *env, int code, int64_t index);
 int pivot_list_entry(ZLVENV *env, ZLVLP *lp, const int32_t *list, int32_t count, bool rows,
                      const char *empty_warning, bool *done);
 // 1 when down and up of working column j are its own directions 'I' and
-// 'D' swapped (a logical column with a negative coefficient).
+// 'D' swapped (a logical or artificial column with a positive
+// coefficient: down and up follow its row's activity).
 int pivot_mirrored(const ZLVLP *lp, int32_t j);

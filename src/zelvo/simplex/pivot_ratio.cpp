@@ -72,20 +72,26 @@ double logical_coef(const LpData *d, int32_t j) {
   return j >= d->wcols ? d->slack_coef[j - d->wcols] : 0.0;
 }
 
-// The interface value of a logical column is its own value times its
-// coefficient (the slack of an 'L' row is its logical, that of a 'G' row
-// the negated one), so down and up swap the column's directions for a
-// logical with a negative coefficient.
-bool mirrored(const LpData *d, int32_t j) { return j >= d->wcols && logical_coef(d, j) < 0.0; }
+// Down and up of a row's variable follow the row's activity. A logical
+// with a positive coefficient (the logical of an 'L' row, an artificial
+// column) grows as the activity falls, so its down is its own 'I' and its
+// up its own 'D'; every other column moves in its own directions.
+bool mirrored(const LpData *d, int32_t j) { return j >= d->wcols && logical_coef(d, j) > 0.0; }
 
-// Distance that column j can move in direction dir ('I' or 'D') from where
-// it rests; kNone when unlimited.
+// Distance that nonbasic column j can move in direction dir ('I' or 'D')
+// from where it rests, kNone when unlimited: the room up to its bound in
+// that direction, v - lo or up - v for a listed superbasic value v and no
+// limit for a free column. The logical of an inequality row (bounds 0 and
+// infinity) has no upper bound to rest at: at status 2 it may rise without
+// limit and, when its coefficient is positive, not fall.
 double column_room(const ZLVLP *lp, int32_t j, int dir) {
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
   const int32_t st = solution_colstat(s)[j];
-  const double lo = j < d->wcols ? d->lb[j] : 0.0;
-  const double up = j < d->wcols ? d->ub[j] : (j < d->icols ? kInf : 0.0);
+  const bool logical = j >= d->wcols;
+  if (logical && j < d->icols && st == 2) return dir == 'D' && logical_coef(d, j) > 0.0 ? 0.0 : kNone;
+  const double lo = logical ? 0.0 : d->lb[j];
+  const double up = logical ? (j < d->icols ? kInf : 0.0) : d->ub[j];
   double v = 0.0;
   if (st == 0) {
     v = lo;
@@ -275,6 +281,12 @@ void pivot_column_ratio(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t cou
     sparse_get_column(lp, j, &col);
     sparse_dvec_clear(alpha, clock);
     lu_visit(f, [&]<class R, class I>() { solve_ftran_sparse<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
+    // On scaled data the step is in scaled units: a matrix column's model
+    // value is its value over its column factor, a logical's its value
+    // times its row's factor.
+    double unit = 1.0;
+    if (ouris_is_scaled(lp))
+      unit = j < d->wcols ? 1.0 / d->act_colscale[j] : d->act_rowscale[d->slack_rows[j - d->wcols]];
     const int dir_down = mirrored(d, j) ? 'I' : 'D';
     const int dir_up = dir_down == 'I' ? 'D' : 'I';
     const double dist_down = column_room(lp, j, dir_down);
@@ -284,7 +296,7 @@ void pivot_column_ratio(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t cou
       const int st = ratio_primal(env, rec, lp, dir, alpha, j, dj, dist);
       put(stat, k, outcome(st));
       put(lstat, k, rec->leaving_bound);
-      put(ratio, k, rec->step);
+      put(ratio, k, rec->step < kNone ? rec->step * unit : rec->step);
       put(leave, k, rec->chosen);
     };
     if (want_down) test(dir_down, dist_down, down, down_leave, down_leave_stat, down_stat);

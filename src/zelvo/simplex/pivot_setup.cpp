@@ -1,12 +1,11 @@
 // Single-pivot set-up and finish, the feasibility scans of the current
 // basis and the installation of superbasic values.
 //
-// The simplex drivers keep fixed columns in the working LP
-// at their bounds, so no run takes them out: the set-up has no bounds to
-// save and the finish none to put back. The working data stay as the
-// drivers left them (they solve the problem as it is held), so the scaled
-// set-up scales nothing either: a basis and values computed on one scaling
-// stay consistent with the data they are used with.
+// Fixed columns stay in the working LP at their bounds between the set-up
+// and the finish (the dual simplex takes them out only for the time of its
+// run): the set-up saves no bounds and the finish puts none back. The
+// leaving-ratio query runs the set-up without a finish, so bounds taken
+// out there would stay out of the caller's problem.
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -111,6 +110,7 @@ void refresh_duals(ZLVENV *env, ZLVLP *lp) {
   if (lp->primal != nullptr) {
     lp->primal->phase = 2;
     poptutil_set_phase2_costs(lp, clock);
+    price_set_primal_cost_vector(lp, clock);
   }
   if (lp->dual != nullptr) {
     // Every column's reduced cost, fixed ones included.
@@ -162,6 +162,15 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
   const SolutionRecord *s0 = lp->solution;
   const bool rebuild = !(s0 != nullptr && s0->available && simplex_method(s0->method) &&
                          (lp->solstat == 1 || lp->solstat == 5));
+  if (scaled) {
+    // The working data in the scaled state the scaling parameter asks for.
+    LpData *d = lp->lpdata;
+    if (d->matend == nullptr) {
+      const int st = load_build_column_ends(env, lp);
+      if (st != 0) return st;
+    }
+    load_scale(env, lp, stubs_int_param(env, ZLV_PARAM_SCAIND, 0));
+  }
   // A primal run's records continue: its dual work is set up as well.
   const bool continuation = lp->primal != nullptr && lp->primal->partial_pricing != nullptr &&
                             s0 != nullptr && s0->method == 1;
