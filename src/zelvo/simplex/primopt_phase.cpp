@@ -195,6 +195,10 @@ void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock) {
   double obj = before + step;
   if (refactored || changed || step > 1e-6 || obj < 0.0) obj = poptutil_primal_infeasibility(lp, 1, 1, clock);
   s->dscalar[0] = obj;
+  // Near the end of phase 1 (the sum below m x phase_tol, where the pricing
+  // would stop anyway) the phase is decided at once: a basis feasible
+  // within phase_tol goes on in phase 2 without a refactorisation.
+  if (obj < double(m) * w->phase_tol) poptutil_set_phase(w->phase_tol, lp, 1, clock);
 }
 
 void poptutil_nonbasic_rhs(ZLVLP *lp, double *out, DetClock *clock) {
