@@ -131,6 +131,8 @@ int perturb_remove_dual(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   // next pricing.
   w->recompute_request = kDualNotSet;
   w->recompute_hold = 0;
+  // The true costs start the end-of-phase tolerance re-checks afresh.
+  w->tol_adjusts = 0;
   return 0;
 }
 

@@ -139,6 +139,8 @@ int perturb_remove_primal(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   s->shifts = 0;
   w->recompute_request = kPrimalNotSet;
   w->recompute_hold = 0;
+  // The true bounds start the end-of-phase tolerance re-checks afresh.
+  w->phase2_retries = 0;
   return 0;
 }
 

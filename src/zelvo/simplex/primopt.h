@@ -107,6 +107,10 @@ void poptutil_set_phase2_costs(ZLVLP *lp, DetClock *clock);
 // Phase decision with tolerance t; after_factor 1 after a refactorisation
 // or at the start (feasibility lost then does not tighten the tolerance).
 void poptutil_set_phase(double t, ZLVLP *lp, int32_t after_factor, DetClock *clock);
+// After a phase-1 pivot: the phase-1 costs and bounds of the basis
+// positions whose values moved, and the sum of infeasibilities from
+// `before` (its value before the pivot) and the ratio test's change.
+void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock);
 // out[m] := rhs minus the nonbasic columns at their bounds and the primal
 // superbasic columns at their listed values.
 void poptutil_nonbasic_rhs(ZLVLP *lp, double *out, DetClock *clock);

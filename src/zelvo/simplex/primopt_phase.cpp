@@ -17,6 +17,7 @@
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/progress.h"
+#include "zelvo/simplex/ratio.h"
 #include "zelvo/simplex/superbas.h"
 
 using namespace pricecore;
@@ -155,6 +156,49 @@ void poptutil_set_phase(double t, ZLVLP *lp, int32_t after_factor, DetClock *clo
   price_set_primal_cost_vector(lp, clock);
   if (w->partial_pricing != nullptr) w->partial_pricing->reprice = 1;
   lp->solution->dscalar[0] = poptutil_primal_infeasibility(lp, 1, w->phase, clock);
+}
+
+void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock) {
+  PrimalSimplexWork *w = lp->primal;
+  const SimplexWork *sw = lp->simplex;
+  SolutionRecord *s = lp->solution;
+  if (w == nullptr || sw == nullptr || s == nullptr || w->phase != 1) return;
+  const int32_t m = lp->lpdata->rows;
+  const double *c = solution_basiccost(s);
+  bool changed = false;
+  auto redo = [&](int32_t i) {
+    const double old = c[i];
+    poptutil_set_phase1_row(lp, i);
+    if (c[i] != old) changed = true;
+  };
+  // Only the rows of the entering column and the pivot row moved, unless
+  // the pivot refactorised (every value solved again).
+  const DenseIndexedVec *alpha = &sw->vec;
+  const bool refactored = lp->factor != nullptr && lp->factor->updates == 0;
+  if (refactored || alpha->nnz < 0) {
+    for (int32_t i = 0; i < m; ++i) redo(i);
+    charge(clock, 4 * int64_t(m));
+  } else {
+    for (int32_t k = 0; k < alpha->nnz; ++k) redo(alpha->indices[k]);
+    if (w->pivot_row >= 0 && w->pivot_row < m) redo(w->pivot_row);
+    charge(clock, 4 * int64_t(alpha->nnz) + 4);
+  }
+  if (changed) {
+    w->recompute_request = kPrimalNotSet;
+    if (w->partial_pricing != nullptr) w->partial_pricing->reprice = 1;
+  }
+  // The sum of infeasibilities follows the step of the ratio test; a step
+  // that raised it, a sum below zero, or a basis position whose cost
+  // changed (the reduced costs are recomputed in full then anyway) has it
+  // measured again.
+  const double step = w->ratio != nullptr ? w->ratio->objchange : 1.0;
+  double obj = before + step;
+  if (refactored || changed || step > 1e-6 || obj < 0.0) obj = poptutil_primal_infeasibility(lp, 1, 1, clock);
+  s->dscalar[0] = obj;
+  // Near the end of phase 1 (the sum below m x phase_tol, where the pricing
+  // would stop anyway) the phase is decided at once: a basis feasible
+  // within phase_tol goes on in phase 2 without a refactorisation.
+  if (obj < double(m) * w->phase_tol) poptutil_set_phase(w->phase_tol, lp, 1, clock);
 }
 
 void poptutil_nonbasic_rhs(ZLVLP *lp, double *out, DetClock *clock) {

@@ -23,6 +23,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -45,6 +46,7 @@
 #include "zelvo/simplex/sdsprice.h"
 #include "zelvo/simplex/pmegiddo.h"
 #include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/superbas.h"
 #include "zelvo/simplex/zlvsift.h"
 
 using namespace pricecore;
@@ -52,6 +54,17 @@ using namespace pricecore;
 namespace {
 
 int64_t iterations(const ZLVLP *lp) { return lp->solution->lscalar[0]; }
+
+// Duals of the basis from its basic costs (one backward solve).
+void duals_from_basic_costs(ZLVENV *env, ZLVLP *lp) {
+  LuFactor *f = lp->factor;
+  SolutionRecord *s = lp->solution;
+  if (f == nullptr || !f->valid || s == nullptr) return;
+  DetClock *clock = clock_of(env);
+  lu_visit(f, [&]<class R, class I>() {
+    solve_btran<R, I>(lu_as<R, I>(f), solution_duals(s), solution_basiccost(s), clock);
+  });
+}
 
 // Objective of the current basis in the LP's own sense, offset included.
 double objective(ZLVLP *lp) {
@@ -74,6 +87,7 @@ struct Pass {
   int32_t carried_retries = 0, carried_reincluded = 0;
   int64_t limit = 0, extended_limit = 0;
   double objective = 0;
+  int64_t first_finish = -1;  // tolerance bookkeeping of the pass
 };
 
 // Start of a pass: records, bounds, start basis, pricing, factor, phase.
@@ -299,9 +313,11 @@ int dual_cleanup(ZLVENV *env, ZLVLP *lp, int64_t start_iters, TimerRecord *timer
 
 // Ends a perturbed run: the true bounds come back, the basis is
 // refactorised and the phase decided again, after dual simplex iterations
-// when an optimum asks for them; 1 when the iterations go on.
+// when an optimum asks for them; 1 when the iterations go on. After an
+// interrupted crossover (crossover 1) the run ends here: its stored point
+// becomes the solution.
 int unperturb(ZLVENV *env, ZLVLP *lp, int *code, int32_t *dual_counter, int64_t start_iters,
-              TimerRecord *timer, int32_t *aborted) {
+              TimerRecord *timer, int32_t *aborted, int32_t crossover) {
   PrimalSimplexWork *w = lp->primal;
   if (w == nullptr || lp->solution == nullptr || !perturbed(lp)) return 0;
   const int32_t before = lp->solstat;
@@ -311,7 +327,7 @@ int unperturb(ZLVENV *env, ZLVLP *lp, int *code, int32_t *dual_counter, int64_t 
     *code = st;
     return 0;
   }
-  if (lp->solstat == 13) return 0;
+  if (lp->solstat == 13 || crossover == 1) return 0;
   lp->solstat = 0;
   lp->solution->pfeas = 0;
   lp->solution->dfeas = 0;
@@ -341,9 +357,12 @@ int call_back(ZLVENV *env, ZLVLP *lp, LegacyCallbackFunc callback, void *handle)
 
 // The iteration loop: limits, the loop step, the objective limit and the
 // log; the LP callback after each cycle (before each, for another
-// driver's clean-up), a nonzero answer stopping the loop. Returns 0, a
-// limit code (10, 11, 13, 25) or an error.
-int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver, TimerRecord *timer) {
+// driver's clean-up), a nonzero answer stopping the loop. While the bounds
+// are perturbed the objective limit is *shifted (the driver's own loop
+// only). *cycled is set once a cycle ran. Returns 0, a limit code (10, 11,
+// 13, 25) or an error.
+int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver, TimerRecord *timer,
+            const double *shifted = nullptr, bool *cycled = nullptr) {
   PrimalSimplexWork *w = lp->primal;
   SimplexWork *sw = lp->simplex;
   const int32_t display = primopt_int_param(env, ZLV_PARAM_SIMDISPLAY, 1);
@@ -377,7 +396,9 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver, Time
       if (lp->solstat != 0) break;
     }
     const int st = primopt_loop(env, lp);
+    if (cycled != nullptr) *cycled = true;
     if (st != 0) return st;
+    if (shifted != nullptr && perturbed(lp)) w->obj_limit = *shifted;
     if (lp->solstat != 0) break;
     // Objective limit of the primal: a feasible basis already better than
     // it, confirmed on a fresh factor unless the run may trust its values.
@@ -522,53 +543,32 @@ int32_t primopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int c
 
 namespace {
 
-// One pass of the driver from its start to the stored basis.
-int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *markowitz, int32_t aborted,
-             int32_t extended) {
+// The iterations of a pass with their status handling: superbasic
+// clean-ups, removal of the perturbation (with the dual iterations), the
+// tolerance resumption and the dropped columns, each of which may send the
+// loop on. *iterated is set once a loop cycle ran. 0 or a code.
+int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t aborted, int32_t crossover,
+                 bool *iterated) {
   const int64_t iters = pass.counters[0];
-  double carried_markowitz = pass.markowitz;
-  int32_t crossover = 0;
-  int st = start(env, lp, pass, pass.kind == 2 ? &carried_markowitz : markowitz, extended, aborted, &crossover);
-  if (st == 9022) {
-    // Contradictory bounds: infeasible.
-    lp->solstat = 3;
-    if (lp->simplex != nullptr) lp->simplex->valid = 0;
-    return 0;
-  }
-  if (st != 0) {
-    if (st == 11 || st == 13 || st == 25) return primopt_set_limit_status(lp, st);
-    return st;
-  }
-  if (lp->solstat != 0) {
-    // Stopped before the iterations (an abort, or a termination inside the
-    // crossover): the basis is stored and, after the crossover, the point
-    // it stored becomes the working solution.
-    if (crossover == 1) {
-      st = simputil_store_basis(env, lp, nullptr);
-      const int rs = simputil_reload_solution(env, lp);
-      if (rs != 0) {
-        lp->solstat = 0;
-        if (st < 1000) st = rs;
-        if (lp->solution != nullptr) lp->solution->pfeas = lp->solution->dfeas = 0;
-      }
-    }
-    if (env_results_channel(env) != nullptr) message_flush_channel(env_results_channel(env));
-    return st;
-  }
-  // A re-solve from a badly conditioned basis keeps to the extended budget.
-  if (pass.kind == 1 && lp->simplex != nullptr) {
-    double kappa = 1e75;
-    if (quality_get_kappa(env, lp, &kappa) == 0 && kappa * (std::fabs(pass.objective) + 1.0) > 1e11)
-      lp->simplex->iter_limit = pass.extended_limit;
-  }
   int32_t &retries = pass.retries, &reincluded = pass.reincluded;
   int32_t dual_counter = 0;
-  int64_t first_finish = -1;
-  progress_sync_caps(&first_finish, env, lp);
+  progress_sync_caps(&pass.first_finish, env, lp);
+  const double eprhs = primopt_dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
+  // The call's objective limit; each loop entry after the first works
+  // with it moved by a margin while the bounds are perturbed.
+  double call_limit = lp->primal->obj_limit;
+  bool entered = false;
   double cleanup_tol = 1e-10;
+  int st = 0;
   for (int32_t cleanups = 0;;) {
-    st = iterate(env, lp, aborted, false, timer);
+    const double limit = lp->primal->obj_limit;
+    double shifted = limit;
+    if (entered && limit < 1e20) shifted = limit - (std::fabs(limit) + 1.0) * eprhs;
+    entered = true;
+    call_limit = limit;
+    st = iterate(env, lp, aborted, false, timer, &shifted, iterated);
     st = primopt_set_limit_status(lp, st);
+    if (lp->primal != nullptr) lp->primal->obj_limit = call_limit;
     if (st != 0) break;
     // Superbasic columns left at an optimum are cleaned up and the loop
     // goes on from the cleaned basis; a failing clean-up ends the run with
@@ -592,44 +592,120 @@ int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *mar
         continue;
       }
     }
-    progress_mark(&first_finish, iterations(lp));
-    if (unperturb(env, lp, &st, &dual_counter, iters, timer, &aborted) == 1) continue;
+    progress_mark(&pass.first_finish, iterations(lp));
+    if (unperturb(env, lp, &st, &dual_counter, iters, timer, &aborted, crossover) == 1) continue;
     if (st != 0) break;
     if (primopt_reset_tolerances(env, lp, &retries, st) == 1) continue;
     if (primopt_check_dropped(env, lp, &reincluded) == 1) continue;
     break;
   }
-  if (st == 0) {
-    // Finish: a fresh factor for the final duals, reduced costs and values.
-    if (lp->factor != nullptr && lp->factor->updates > 0) {
-      const int rs = primopt_refactor(env, lp);
-      if (rs != 0) st = rs;
+  return st;
+}
+
+// End of the iterations: the duals, reduced costs and objective of the
+// final basis, and the final infeasibilities measured against the
+// parameters' tolerances. Under hidden parameter 1017 with the tolerances
+// unchanged the factor of the iterations is kept; else it is refreshed.
+int finish(ZLVENV *env, ZLVLP *lp, bool iterated) {
+  PrimalSimplexWork *w = lp->primal;
+  if (w == nullptr || lp->solution == nullptr || lp->factor == nullptr) return 0;
+  const bool keep_factor = primopt_int_param(env, 1017, 0) != 0 && iterated && primopt_tolerances_unchanged(env, w);
+  if (!keep_factor && lp->factor->updates > 0) {
+    const int rs = primopt_refactor(env, lp);
+    if (rs != 0) return rs;
+  }
+  primopt_refresh_reduced_costs(env, lp);
+  if (lp->solstat == 12 && primopt_int_param(env, 1017, 0) == 2) zlvparams_set_int(env, 1017, 1);
+  const bool keep = primopt_int_param(env, 1017, 0) > 1 && primopt_tolerances_unchanged(env, w);
+  poptutil_reduced_costs(lp, solution_redcost(lp->solution), keep ? 1 : 0, clock_of(env));
+  lp->solution->dscalar[0] =
+      w->phase == 2 ? objective(lp) : poptutil_primal_infeasibility(lp, 1, 1, clock_of(env));
+  load_mark_solution_valid(lp);
+  // An optimum reached with changed tolerances is measured against the
+  // parameters': status 5 when it violates them.
+  if (primopt_int_param(env, 1017, 0) == 0 || !primopt_tolerances_unchanged(env, w)) {
+    const int ms = simputil_max_infeasibilities(env, lp);
+    if (ms != 0 && ms != 1217) return ms;
+  }
+  return 0;
+}
+
+// The basis of a simplex solution is stored. Out of memory after the
+// feasibility start ran: the simplex arrays, the primal work and the
+// factor are freed first, so that the stored basis (and its recovery file
+// under hidden parameter 1004) can be made. Returns the code of the pass.
+int store_basis(ZLVENV *env, ZLVLP *lp, int st, bool start_tried) {
+  const bool lost = st == 1001 && start_tried && lp->solution != nullptr;
+  if ((st == 0 && ouris_solution_is_lp_simplex_kind(lp)) || lost) {
+    if (lost) {
+      load_free_simplex_arrays(env, lp);
+      poptutil_free_work(env, lp);
+      if (lp->factor != nullptr) lu_visit(lp->factor, [&]<class R, class I>() { lu_discard<R, I>(env, lp); });
     }
-    if (st == 0) {
-      primopt_refresh_reduced_costs(env, lp);
-      if (lp->solstat == 12 && primopt_int_param(env, 1017, 0) == 2) zlvparams_set_int(env, 1017, 1);
-      const bool keep = primopt_int_param(env, 1017, 0) > 1 && primopt_tolerances_unchanged(env, lp->primal);
-      poptutil_reduced_costs(lp, solution_redcost(lp->solution), keep ? 1 : 0, clock_of(env));
-      lp->solution->dscalar[0] = lp->primal->phase == 2
-                                     ? objective(lp)
-                                     : poptutil_primal_infeasibility(lp, 1, 1, clock_of(env));
-      load_mark_solution_valid(lp);
-      // An optimum reached with changed tolerances is measured against the
-      // parameters': status 5 when it violates them.
-      if (primopt_int_param(env, 1017, 0) == 0 || !primopt_tolerances_unchanged(env, lp->primal)) {
-        const int ms = simputil_max_infeasibilities(env, lp);
-        if (ms != 0 && ms != 1217) st = ms;
-      }
-      const int bs = simputil_store_basis(env, lp, nullptr);
-      if (bs != 0) st = bs;
+    const int bs = simputil_store_basis(env, lp, nullptr);
+    int64_t interval = 0;
+    if (bs == 0 && lost && env != nullptr && zlvparams_get_long(env, 1004, &interval) == 0 && interval != 0) {
+      superbas_list_clear(&lp->solution->plist, clock_of(env));
+      simputil_write_basis_file(env, lp, 'X');
+    }
+    if (bs != 0 && st == 0) {
+      st = bs;
+      lp->solstat = 0;
+      lp->solution->pfeas = lp->solution->dfeas = 0;
     }
   }
-  progress_tighten_caps(&first_finish, env, lp);
+  // Partial pricing leaves its candidate lists behind in the simplex work.
+  if (lp->primal != nullptr && lp->primal->partial_pricing != nullptr && lp->simplex != nullptr) {
+    lp->simplex->valid = 0;
+    lp->simplex->valid2 = 0;
+  }
+  return st;
+}
+
+// One pass of the driver from its start to the stored basis. start_tried:
+// the feasibility start ran before the passes.
+int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *markowitz, int32_t aborted,
+             int32_t extended, bool start_tried) {
+  double carried_markowitz = pass.markowitz;
+  int32_t crossover = 0;
+  int st = start(env, lp, pass, pass.kind == 2 ? &carried_markowitz : markowitz, extended, aborted, &crossover);
+  bool iterated = false;
+  if (st == 9022) {
+    // Contradictory bounds: infeasible.
+    lp->solstat = 3;
+    if (lp->simplex != nullptr) lp->simplex->valid = 0;
+    return 0;
+  }
+  if (st == 11 || st == 13 || st == 25) st = primopt_set_limit_status(lp, st);
+  if (st == 0 && lp->solstat == 0) {
+    // A re-solve from a badly conditioned basis keeps to the extended budget.
+    if (pass.kind == 1 && lp->simplex != nullptr) {
+      double kappa = 1e75;
+      if (quality_get_kappa(env, lp, &kappa) == 0 && kappa * (std::fabs(pass.objective) + 1.0) > 1e11)
+        lp->simplex->iter_limit = pass.extended_limit;
+    }
+    st = iterate_pass(env, lp, pass, timer, aborted, crossover, &iterated);
+    if (st == 0) st = finish(env, lp, iterated);
+    progress_tighten_caps(&pass.first_finish, env, lp);
+  } else if (st == 0 && crossover == 1) {
+    // Stopped inside the crossover: its basis is stored (and reloaded
+    // below as the working solution).
+    st = simputil_store_basis(env, lp, nullptr);
+  }
+  st = store_basis(env, lp, st, start_tried);
+  if (crossover == 1) {
+    // The crossover's stored point becomes the working solution.
+    const int rs = simputil_reload_solution(env, lp);
+    if (rs != 0) {
+      lp->solstat = 0;
+      if (st < 1000) st = rs;
+      if (lp->solution != nullptr) lp->solution->pfeas = lp->solution->dfeas = 0;
+    }
+  }
   if (markowitz != nullptr && lp->simplex != nullptr) *markowitz = lp->simplex->markowitz;
   if (env_results_channel(env) != nullptr) message_flush_channel(env_results_channel(env));
   return st;
 }
-
 
 // The conditions of the unscaled re-solve, after a first pass whose
 // optimum violates the tolerances on the model as given; true when it is
@@ -738,11 +814,13 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   }
   // Start basis: without an advanced start, a feasibility run on the
   // presolved problem may give a feasible basis to start from.
+  bool start_tried = false;
   {
     const int32_t sw = primopt_int_param(env, 1097, 0);
     const bool advanced = saved_advind != 0 && (ouris_has_basis(lp) || ouris_has_basis_arrays(lp));
     if (sw == 2 || (sw >= 0 && primopt_int_param(env, ZLV_PARAM_PREIND, 1) != 0 &&
                     primopt_int_param(env, ZLV_PARAM_REDUCE, 3) == 3 && !advanced)) {
+      start_tried = true;
       int32_t start_pricing = pass.pricing, flag = aborted, started = 0;
       int64_t start_iters = 0;
       const int bs = build_feasible_start(env, lp, &start_pricing, &flag, &start_iters, markowitz,
@@ -775,7 +853,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   int st = 0;
   for (;;) {
     if (env != nullptr) zlvparams_set_int(env, 1017, restore.p1017);
-    st = run_pass(env, lp, pass, timer, markowitz, aborted, extended);
+    st = run_pass(env, lp, pass, timer, markowitz, aborted, extended, start_tried);
     if (unscaled_resolve(env, lp, st, permitted, pass)) continue;
     if (back_to_scaling(env, lp, st, permitted, scaind, pass)) {
       st = 0;
@@ -806,10 +884,18 @@ int primopt_iterate_logged(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *
     primopt_refresh_reduced_costs(env, lp);
   }
   int code = iterate(env, lp, ab, true, timer);
-  if (code < 1000 && lp->factor != nullptr && lp->factor->updates > 0 && lp->solstat == 0) {
-    const int rs = primopt_refactor(env, lp);
-    if (rs != 0) code = rs;
-    else primopt_refresh_reduced_costs(env, lp);
+  if (code != 0 && code < 1000) {
+    // Stopped at a limit: the duals of the basis reached, on a fresh
+    // factor unless hidden parameter 1017 trusts the updated one.
+    if (primopt_int_param(env, 1017, 0) != 0 && primopt_tolerances_unchanged(env, w)) {
+      duals_from_basic_costs(env, lp);
+    } else if (lp->factor != nullptr && lp->factor->updates > 0) {
+      const int rs = primopt_refactor(env, lp);
+      if (rs != 0) code = rs;
+      else primopt_refresh_reduced_costs(env, lp);
+    } else {
+      duals_from_basic_costs(env, lp);
+    }
   }
   code = primopt_set_limit_status(lp, code);
   // The dual driver goes on from consistent dual data: marks of dropped,

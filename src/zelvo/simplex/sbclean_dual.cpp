@@ -20,6 +20,7 @@
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/sbclean_log.h"
 #include "zelvo/simplex/superbas.h"
 
 using namespace pricecore;
@@ -102,7 +103,7 @@ int sbclean_dual_pivot_rho(ZLVENV *env, ZLVLP *lp, int32_t r, int dir, double st
   return us;
 }
 
-int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
+int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double floor) {
   SolutionRecord *s = lp != nullptr ? lp->solution : nullptr;
   if (s == nullptr || lp->simplex == nullptr || lp->factor == nullptr || lp->lpdata == nullptr) return 1009;
   DetClock *clock = clock_of(env);
@@ -144,6 +145,7 @@ int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
   // Two sweeps from the first entry.
   IndexValueList *dl = &s->dlist;
   const int32_t start_count = dl->count;
+  SbcleanLog log = sbclean_log_start(lp, method);
   int32_t best_r = -1;
   double best_step = -1e300, best_y = 0.0;
   for (int sweep = 0; sweep < 2 && st == 0 && dl->count > 0; ++sweep) {
@@ -181,6 +183,7 @@ int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
         st = rs;
         break;
       }
+      sbclean_log_success(env, lp, timer, &log, w->phase == 1);
       // The entry left the list (its last entry took the place): the same
       // position again; an entry that stayed is passed.
       if (p < dl->count && dl->index[p] == r) ++p;
@@ -196,6 +199,7 @@ int sbclean_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
       int rs = sbclean_dual_pivot(env, lp, best_r, e.dir, e.bound, e.infeas, 1e-8, -1e75, e.leave, &step);
       if (rs == 9003) rs = drop(env, lp, best_r, e);
       st = rs;
+      if (st == 0) sbclean_log_success(env, lp, timer, &log, w->phase == 1);
     }
   }
   // No bound in the direction of the dual step.

@@ -13,11 +13,13 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/baseupd.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/ratio.h"
 #include "zelvo/simplex/ratio_primal.h"
+#include "zelvo/simplex/sbclean_log.h"
 #include "zelvo/simplex/superbas.h"
 
 using namespace pricecore;
@@ -102,6 +104,19 @@ int to_bound(ZLVENV *env, ZLVLP *lp, int32_t j, const Target &t) {
   return st;
 }
 
+// The remembered entry once more in its remembered direction: ratio test
+// and pivot, else straight to the bound it was moving to.
+int retry_entry(ZLVENV *env, ZLVLP *lp, int32_t j, const Target &t) {
+  double step = 0.0;
+  const int st = pivot_one(env, lp, j, t, 1e-8, -1e75, &step);
+  if (st != 9003) return st;
+  // A free column stays free at zero; any other goes to the bound of its
+  // direction.
+  Target bound = t;
+  if (t.stat != 3) bound.stat = t.dir == 'D' ? 0 : 2;
+  return to_bound(env, lp, j, bound);
+}
+
 // Nearer bound, then (both finite) the farther one.
 int try_entry(ZLVENV *env, ZLVLP *lp, int32_t j, double x, double pivtol, double floor,
               double *step, Target *used) {
@@ -118,7 +133,7 @@ int try_entry(ZLVENV *env, ZLVLP *lp, int32_t j, double x, double pivtol, double
 
 }  // namespace
 
-int sbclean_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
+int sbclean_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double floor) {
   SolutionRecord *s = lp != nullptr ? lp->solution : nullptr;
   if (s == nullptr || lp->simplex == nullptr || lp->factor == nullptr) return 1009;
   const int32_t method = s->method;
@@ -151,8 +166,10 @@ int sbclean_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
   primopt_refresh_reduced_costs(env, lp);
   IndexValueList *pl = &s->plist;
   const int32_t start_count = pl->count;
+  SbcleanLog log = sbclean_log_start(lp, method);
   int32_t best_j = -1;
-  double best_step = -1e300, best_x = 0.0;
+  double best_step = -1e300;
+  Target best_target{};
   for (int sweep = 0; sweep < 2 && st == 0 && pl->count > 0; ++sweep) {
     const double pivtol = sweep == 0 ? 0.001 : 1e-8;
     for (int32_t p = pl->count - 1; p >= 0 && st == 0; --p) {
@@ -174,29 +191,37 @@ int sbclean_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *, double floor) {
           if (step > best_step) {
             best_step = step;
             best_j = j;
-            best_x = x;
+            best_target = used;
           }
           continue;
         }
         r = to_bound(env, lp, j, target_of(lp, j, x, false));
       }
       if (r != 0) st = r;
+      if (st == 0) sbclean_log_success(env, lp, timer, &log, w->phase == 1);
       if (st == 0 && w->phase == 1) poptutil_set_phase(w->phase_tol, lp, 1, clock);
     }
   }
-  // Nothing removed: the most promising entry once more, else to its bound.
+  // Nothing removed: the most promising entry once more, in the direction
+  // it failed in, else to its bound.
   if (st == 0 && pl->count > 0 && pl->count == start_count && best_j >= 0 &&
       superbas_list_find(pl, best_j) >= 0) {
-    double step = 0.0;
-    Target used{};
-    int r = try_entry(env, lp, best_j, best_x, 1e-8, -1e75, &step, &used);
-    if (r == 9003) r = to_bound(env, lp, best_j, target_of(lp, best_j, best_x, false));
-    st = r;
+    st = retry_entry(env, lp, best_j, best_target);
+    if (st == 0) sbclean_log_success(env, lp, timer, &log, w->phase == 1);
   }
   if (st == 2) {
     // No bound in the direction of motion.
     lp->solstat = w->phase == 1 ? 3 : 2;
     st = 0;
+  }
+  if (lp->dual != nullptr) {
+    // The dual driver goes on: its objective limit, phase-2 costs and a
+    // cleared primal-feasible word.
+    const bool maximise = lp->lpdata->objsen == -1;
+    lp->simplex->obj_limit = maximise ? -primopt_dbl_param(env, ZLV_PARAM_OBJLLIM, -1e75)
+                                      : primopt_dbl_param(env, ZLV_PARAM_OBJULIM, 1e75);
+    if (w->phase != 2) poptutil_set_phase2_costs(lp, clock);
+    s->pfeas = 0;
   }
   w->perturbation.shift_limit = saved_limit;
   rec->relaxed = 0;
