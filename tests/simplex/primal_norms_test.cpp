@@ -222,6 +222,39 @@ TEST(PrimalNorms, ExactNormsMatchADenseInverse) {
   }
 }
 
+// A termination request stops either method after its first solve: the
+// out argument becomes 1 and the columns not reached keep norm 1.
+TEST(PrimalNorms, TerminationStopsTheSolves) {
+  struct Case {
+    int m, n;
+    uint64_t seed;
+  };
+  for (const Case &c : {Case{4, 12, 11}, Case{4, 3, 12}}) {
+    SCOPED_TRACE(c.seed);
+    std::vector<double> rhs(size_t(c.m), 4.0);
+    std::string sense(size_t(c.m), 'L');
+    Lp t(c.m, c.n, random_matrix(c.m, c.n, 100, c.seed), sense.c_str(), rhs);
+    Lcg g{c.seed};
+    const std::vector<int32_t> head = random_head(t, std::min(c.m, c.n), g);
+    ASSERT_EQ(int(head.size()), c.m);
+    install(t, head);
+    ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, 2), 0);
+    volatile int stop = 1;
+    ASSERT_EQ(ZLVsetterminate(t.env, &stop), 0);
+    int32_t stopped = 0;
+    spsprice_init_norms(t.env, t.lp, &stopped, 0);
+    EXPECT_EQ(stopped, 1);
+    const double *gam = t.lp->primal->steepest_pricing->gamma;
+    const densetest::Mat inv = densetest::inverse(basis_matrix(t, head));
+    int32_t left = 0;
+    for (int32_t j = 0; j < t.N(); ++j)
+      if (t.stat()[j] != 1 && gam[j] == 1.0 && reference_norm(t, inv, j) > 1.0) ++left;
+    EXPECT_GT(left, 0);
+    ASSERT_EQ(ZLVsetterminate(t.env, nullptr), 0);
+    poptutil_free_work(t.env, t.lp);
+  }
+}
+
 // Stored norms for fewer model columns than the problem has: the stored
 // ones are taken, the rest computed exactly and counted; the count is
 // printed only with the display on; with the reuse flag 0 they are ignored.
