@@ -358,6 +358,93 @@ TEST(DualNorms, SteepestEdgeUpdateMatchesRecomputedNorms) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(updated[size_t(i)], rec->norm[i], 1e-12) << i;
 }
 
+// Full-row steepest edge: after a pivot the weights equal the full-space
+// norms recomputed on the new basis, whichever way the update vector's
+// right-hand side is built (by the pivot row's columns with the gathered
+// paired solve, or by the row-wise copy with the dense one) and whether
+// the solve step or the update itself computes it. With alpha listing at
+// least half the positions, every position's weight below 1 is floored,
+// listed or not.
+TEST(DualNorms, FullRowUpdateMatchesRecomputedNormsInEveryForm) {
+  enum Form { kRule, kColumnsForced, kRowsForced, kInUpdate };
+  struct Case {
+    bool dense_row;  // pivot row with more nonzeros than 0.75 of the columns
+    Form form;
+    bool weak = false;  // position 0 (not in alpha's list) starts at weight 0.5
+  };
+  const Case cases[] = {{false, kRule},    {true, kRule},          {false, kInUpdate},  {true, kInUpdate},
+                        {true, kColumnsForced}, {false, kRowsForced}, {false, kRule, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "dense " << c.dense_row << " form " << int(c.form));
+    // 3 x 6; row 1 meets every column in the dense case, two in the sparse one.
+    const std::vector<double> a =
+        c.dense_row ? std::vector<double>{2, 0, 1, 0, 0, 1, 1, 3, 1, 2, 1, 1, 1, 1, 4, 0, 1, 0}
+                    : std::vector<double>{2, 0, 1, 0, 0, 1, 1, 3, 0, 0, 0, 0, 1, 1, 4, 1, 1, 0};
+    DualLp t(3, 6, a, "LLL", {1, 1, 1});
+    int32_t *head = solution_head(t.lp->solution);
+    head[0] = 0;
+    head[1] = 7;
+    head[2] = 8;
+    for (int32_t j = 0; j < t.N(); ++j) t.stat()[j] = 0;
+    t.stat()[0] = t.stat()[7] = t.stat()[8] = 1;
+    double u = 0.01;
+    ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+    dualopt_setup_limits(t.env, t.lp, 3);
+    ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+    DualWeightedPricing *rec = t.lp->dual->weighted;
+    ASSERT_EQ(rec->mode, 3);
+    int st = -1;
+    sdsprice_init_norms(t.env, t.lp, &st, 0);
+    ASSERT_EQ(st, 0);
+    // Column 1 enters at position 1, where the slack of row 1 leaves.
+    const int32_t r = 1, q = 1;
+    t.lp->simplex->last_leave_col = head[r];
+    DetClock *clk = detmt_dummy_clock();
+    SparseVec *rho = &t.lp->dual->rho;
+    solve_btran_unit<double, int32_t>(lu_as<double, int32_t>(t.lp->factor), rho, r, clk);
+    DVec row(t.env, t.N());
+    price_row_times_matrix(&row.v, rho, t.lp->rowwise, t.stat(), nullptr, clk);
+    ASSERT_EQ(4 * row.v.nnz > 3 * 6, c.dense_row);
+    DVec alpha(t.env, 3);
+    if (c.weak) rec->norm[0] = 0.5;
+    if (c.form == kInUpdate) {
+      SparseVec aq;
+      sparse_get_column(t.lp, q, &aq);
+      solve_ftran_spike<double, int32_t>(lu_as<double, int32_t>(t.lp->factor), &alpha.v, &aq, clk);
+      ASSERT_EQ(rec->tau_zero, 1);
+      dsprice_update_weights(rec, q, &alpha.v, r, rho, &row.v, t.lp, clk);
+    } else {
+      if (c.form == kColumnsForced) t.lp->rowwise->valid = 0;
+      if (c.form == kRowsForced) row.v.nnz = -1;
+      dsprice_solve_columns(rec, &alpha.v, t.lp, q, rho, &row.v, clk);
+      t.lp->rowwise->valid = 1;
+      EXPECT_EQ(rec->tau_zero, 0);
+      dsprice_update_weights(rec, q, &alpha.v, r, rho, &row.v, t.lp, clk);
+    }
+    EXPECT_EQ(rec->tau_zero, 1);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(rec->tau[i], 0.0) << i;
+    const std::vector<double> updated(rec->norm, rec->norm + 3);
+    // Recompute from scratch on the new basis.
+    head[1] = q;
+    t.stat()[q] = 1;
+    t.stat()[7] = 0;
+    price_rowcopy_invalidate(t.env, t.lp);
+    ASSERT_EQ(price_rowcopy_build(t.env, t.lp), 0);
+    ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+    rec->norms_valid = 0;
+    sdsprice_init_norms(t.env, t.lp, &st, 0);
+    if (c.weak) {
+      ASSERT_EQ(alpha.v.nnz, 2);
+      EXPECT_EQ(alpha.v.values[0], 0.0);
+      EXPECT_EQ(updated[0], 1.0);
+    }
+    for (int i = c.weak ? 1 : 0; i < 3; ++i)
+      EXPECT_NEAR(updated[size_t(i)], rec->norm[i], 1e-12 * rec->norm[i]) << i;
+  }
+}
+
 TEST(DualNorms, SwitchFromStandardToSteepestEdge) {
   DualLp t = boxed_lp(1.0);
   ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);

@@ -32,23 +32,45 @@ int64_t iterations(const ZLVLP *lp) { return lp->solution != nullptr ? lp->solut
 
 void clear_tau(DualWeightedPricing *rec) { std::memset(rec->tau, 0, sizeof(double) * size_t(rec->m)); }
 
-// Dense right-hand side of the full-row update vector: rho plus the pivot
-// row applied to the nonbasic columns.
-void full_row_rhs(ZLVLP *lp, double *t, const SparseVec *rho, const DenseIndexedVec *alpha_r,
+// Whether the full-row right-hand side is built column by column from the
+// pivot row's list: it touches fewer entries than a sweep of the row-wise
+// copy while the row has fewer nonzeros than 0.75 of the working columns.
+// Without a tracked list or a valid copy only one form is available.
+bool columnwise_rhs(const ZLVLP *lp, const DenseIndexedVec *alpha_r) {
+  if (alpha_r->nnz < 0) return false;
+  if (lp->rowwise == nullptr || !lp->rowwise->valid) return true;
+  const LpData *d = lp->lpdata;
+  return 0.75 * double(d->icols - d->rows) > double(alpha_r->nnz);
+}
+
+// Right-hand side of the full-row update vector: rho plus the pivot row
+// applied to the nonbasic columns (a column at its upper bound with its
+// sign flipped back), built by columns or by the row-wise copy.
+void full_row_rhs(ZLVLP *lp, double *t, const SparseVec *rho, const DenseIndexedVec *alpha_r, bool by_columns,
                   DetClock *clock) {
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
   const int32_t *stat = solution_colstat(lp->solution);
+  if (!by_columns) {
+    price_rows_times_vector(lp->rowwise, stat, alpha_r->values, t, clock);
+    sparse_vec_add_into(t, rho, clock);
+    return;
+  }
   std::memset(t, 0, sizeof(double) * size_t(m));
   sparse_vec_scatter(t, rho, clock);
+  uint64_t work = 0;
   for (int32_t k = 0; k < alpha_r->nnz; ++k) {
     const int32_t j = alpha_r->indices[k];
     const double v = alpha_r->values[j];
-    SparseVec col;
-    sparse_get_column(lp, j, &col);
-    const double f = (j < d->wcols && stat[j] == 2) ? v : -v;
-    for (int32_t e = 0; e < col.count; ++e) t[col.indices[e]] += f * col.values[e];
+    if (j >= d->wcols) {
+      t[d->slack_rows[j - d->wcols]] -= v * d->slack_coef[j - d->wcols];
+      continue;
+    }
+    const double f = stat[j] == 2 ? v : -v;
+    for (int64_t e = d->matbeg[j]; e < d->matend[j]; ++e) t[d->matind[e]] += f * d->matval[e];
+    work += uint64_t(d->matend[j] - d->matbeg[j]);
   }
+  detclock_charge(clock, 2 * work + 2 * uint64_t(alpha_r->nnz) + uint64_t(m));
 }
 
 }  // namespace
@@ -66,7 +88,7 @@ void dsprice_solve_columns(DualWeightedPricing *rec, DenseIndexedVec *alpha, ZLV
     const int32_t cls = d->structure_class < 0 ? -1 : (d->structure_class & ~4);
     const double mm = double(d->rows) + 1e-10;
     const int64_t it = iterations(lp);
-    const bool sample = mode == 0 && cls != 2 && mm >= 5000.0 && double(d->wcols) / mm <= 10.0 &&
+    const bool sample = mode == 0 && cls != 2 && mm >= 5000.0 && double(d->cols) / mm <= 10.0 &&
                         (it % (rec->devex ? 101 : 23)) == 0;
     if (sample) {
       if (rec->devex) clear_tau(rec);
@@ -85,10 +107,16 @@ void dsprice_solve_columns(DualWeightedPricing *rec, DenseIndexedVec *alpha, ZLV
   if (!paired) {
     lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), alpha, &aq, clock); });
   } else if (mode == 3 && alpha_r != nullptr) {
-    full_row_rhs(lp, rec->tau, rho, alpha_r, clock);
-    lu_visit(f, [&]<class R, class I>() {
-      solve_ftran_pair_dense<R, I>(lu_as<R, I>(f), rec->tau, rec->tau, alpha, &aq, clock);
-    });
+    const bool by_columns = columnwise_rhs(lp, alpha_r);
+    full_row_rhs(lp, rec->tau, rho, alpha_r, by_columns, clock);
+    if (by_columns)
+      lu_visit(f, [&]<class R, class I>() {
+        solve_ftran_pair_gather<R, I>(lu_as<R, I>(f), rec->tau, rec->tau, alpha, &aq, clock);
+      });
+    else
+      lu_visit(f, [&]<class R, class I>() {
+        solve_ftran_pair_dense<R, I>(lu_as<R, I>(f), rec->tau, rec->tau, alpha, &aq, clock);
+      });
   } else {
     lu_visit(f, [&]<class R, class I>() {
       solve_ftran_pair<R, I>(lu_as<R, I>(f), alpha, &aq, rec->tau, rho, clock);
@@ -146,7 +174,7 @@ void dsprice_update_weights(DualWeightedPricing *rec, int32_t q, const DenseInde
       std::memset(rec->tau, 0, sizeof(double) * size_t(rec->m));
       sparse_vec_scatter(rec->tau, rho, clock);
     } else if (mode == 3 && alpha_r != nullptr) {
-      full_row_rhs(lp, rec->tau, rho, alpha_r, clock);
+      full_row_rhs(lp, rec->tau, rho, alpha_r, columnwise_rhs(lp, alpha_r), clock);
     }
     if (mode == 0 || mode == 2 || mode == 3 || mode == 4)
       lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), rec->tau, rec->tau, clock); });
@@ -171,11 +199,12 @@ void dsprice_update_weights(DualWeightedPricing *rec, int32_t q, const DenseInde
       w[i] = v;
     }
     w[r] = o;
-    if (!few)
-      for (int32_t k = 0; k < alpha->nnz; ++k) {
-        const int32_t i = alpha->indices[k];
+    if (!few) {
+      // Dense alpha: one sweep over every position floors the weights.
+      for (int32_t i = 0; i < rec->m; ++i)
         if (w[i] < 1.0) w[i] = g * g * alpha->values[i] * alpha->values[i] + 1.0;
-      }
+      detclock_charge(clock, uint64_t(rec->m));
+    }
     for (int32_t k = 0; k < alpha->nnz; ++k) rec->tau[alpha->indices[k]] = 0.0;
     rec->tau_zero = 1;
   } else {

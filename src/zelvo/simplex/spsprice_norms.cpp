@@ -1,8 +1,8 @@
 // Initial primal steepest-edge norms: the reference framework, norms
-// stored with the basis, the slack basis, and exact norms 1 + |B^-1 a_j|^2
-// by forward solves; and the discarding of stored norms.
-#include <vector>
-
+// stored with the basis, the slack basis, and exact norms 1 + |B^-1 a_j|^2,
+// either column by column (one sparse forward solve per nonbasic column)
+// or row by row (one sparse backward solve per basis row, its pivot row
+// squared into every column's norm); and the discarding of stored norms.
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
@@ -37,29 +37,141 @@ void say(ZLVENV *env, const char *text) {
   message_flush_channel(env_results_channel(env));
 }
 
-// 1 + |B^-1 a_j|^2 through a dense forward solve; work is m-sized scratch
-// that is zero on entry and on return.
-double exact_norm(ZLVLP *lp, int32_t j, std::vector<double> &work, DetClock *clock) {
+bool excluded(const ZLVLP *lp, int32_t j) { return mark(lp, j) == kPriceMarkExcluded; }
+
+bool stop_requested(ZLVENV *env, int32_t *stopped) {
+  if (env == nullptr || callback_check_termination(env) == 0) return false;
+  if (stopped != nullptr) *stopped = 1;
+  return true;
+}
+
+// 1 + |B^-1 a_j|^2 by a sparse forward solve into the record's work vector
+// (left empty).
+double exact_norm(ZLVLP *lp, PrimalEdgePricing *rec, int32_t j, DetClock *clock) {
   LuFactor *f = lp->factor;
-  const int32_t m = lp->lpdata->rows;
   SparseVec col;
   sparse_get_column(lp, j, &col);
-  for (int32_t k = 0; k < col.count; ++k) {
-    const int32_t i = col.indices[k];
-    if (i >= 0 && i < m) work[size_t(i)] += col.values[k];
-  }
-  if (f != nullptr)
-    lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), work.data(), work.data(), clock); });
+  DenseIndexedVec *x = &rec->nwork;
   double s = 1.0;
-  for (int32_t i = 0; i < m; ++i) {
-    s += work[size_t(i)] * work[size_t(i)];
-    work[size_t(i)] = 0.0;
+  if (f == nullptr) {
+    for (int32_t k = 0; k < col.count; ++k) s += col.values[k] * col.values[k];
+    detclock_charge(clock, 2 * uint64_t(col.count));
+    return s;
   }
-  detclock_charge(clock, 2 * uint64_t(m) + 2 * uint64_t(col.count));
+  lu_visit(f, [&]<class R, class I>() { solve_ftran_sparse<R, I>(lu_as<R, I>(f), x, &col, clock); });
+  s += sparse_dvec_sumsq(x, clock);
+  sparse_dvec_clear(x, clock);
   return s;
 }
 
-bool excluded(const ZLVLP *lp, int32_t j) { return mark(lp, j) == kPriceMarkExcluded; }
+// Column-wise exact norms: basic and excluded columns 1.
+void column_wise(ZLVENV *env, ZLVLP *lp, PrimalEdgePricing *rec, int32_t *stopped, DetClock *clock) {
+  say(env, "Initializing primal norms . . .\n");
+  const int32_t N = lp->lpdata->icols_art;
+  const int32_t *stat = solution_colstat(lp->solution);
+  double *g = rec->gamma;
+  for (int32_t j = 0; j < N; ++j) {
+    if (stat[j] == 1 || excluded(lp, j)) {
+      g[j] = 1.0;
+      continue;
+    }
+    g[j] = exact_norm(lp, rec, j, clock);
+    if (stop_requested(env, stopped)) return;
+  }
+  detclock_charge(clock, 2 * uint64_t(N));
+}
+
+// Row-wise exact norms: gamma_j = 1 + sum_i (rho_i a_j)^2 over the rows
+// rho_i of B^-1. A basis position whose basic column is the only basic
+// column in some row r has rho_i = e_r^T / a, so row r of the matrix gives
+// its terms without a solve. False when the scratch or the row-wise copy
+// cannot be had (nothing changed then).
+bool row_wise(ZLVENV *env, ZLVLP *lp, PrimalEdgePricing *rec, int32_t *stopped, DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows, wc = d->wcols;
+  LuFactor *f = lp->factor;
+  if (f == nullptr || price_rowcopy_build(env, lp) != 0 || lp->rowwise == nullptr) return false;
+  Allocator *a = alloc_of(env);
+  const size_t mm = size_t(m > 0 ? m : 1);
+  auto *count = static_cast<int32_t *>(zlvsys_calloc(a, mm, sizeof(int32_t)));
+  auto *single = static_cast<int32_t *>(zlvsys_malloc(a, mm * sizeof(int32_t)));
+  auto *factor = static_cast<double *>(zlvsys_malloc(a, mm * sizeof(double)));
+  if (count == nullptr || single == nullptr || factor == nullptr) {
+    zlvsys_free(a, &count);
+    zlvsys_free(a, &single);
+    zlvsys_free(a, &factor);
+    return false;
+  }
+  say(env, "Initializing primal norms rowwise . . .\n");
+  const int32_t *head = solution_head(lp->solution);
+  const int32_t *stat = solution_colstat(lp->solution);
+  const int32_t N = d->icols_art;
+  uint64_t work = 0;
+  // Basic columns per row.
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t j = head[i];
+    single[i] = -1;
+    if (j < 0 || j >= N) continue;
+    if (j < wc) {
+      for (int64_t k = d->matbeg[j]; k < d->matend[j]; ++k) ++count[d->matind[k]];
+      work += uint64_t(d->matend[j] - d->matbeg[j]);
+    } else {
+      ++count[d->slack_rows[j - wc]];
+    }
+  }
+  // Rows owned by a single basic column.
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t j = head[i];
+    if (j < 0 || j >= N) continue;
+    if (j < wc) {
+      for (int64_t k = d->matbeg[j]; k < d->matend[j]; ++k) {
+        const int32_t r = d->matind[k];
+        const double v = d->matval[k];
+        if (count[r] == 1 && v != 0.0) {
+          single[i] = r;
+          factor[i] = 1.0 / (v * v);
+          break;
+        }
+      }
+      work += uint64_t(d->matend[j] - d->matbeg[j]);
+    } else {
+      const int32_t r = d->slack_rows[j - wc];
+      if (count[r] == 1) {
+        single[i] = r;
+        factor[i] = 1.0;  // slack coefficients are +1 or -1
+      }
+    }
+  }
+  detclock_charge(clock, 2 * work + 4 * uint64_t(m));
+  double *g = rec->gamma;
+  for (int32_t j = 0; j < N; ++j) g[j] = 1.0;
+  detclock_charge(clock, uint64_t(N));
+  DenseIndexedVec *row = &rec->nwork;
+  SparseVec *rho = &rec->rho;
+  RowwiseMatrix *copy = lp->rowwise;
+  for (int32_t i = 0; i < m; ++i) {
+    if (single[i] >= 0) {
+      price_add_weighted_row_squares(copy, single[i], g, factor[i], clock);
+      continue;
+    }
+    lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), rho, i, clock); });
+    price_row_times_matrix(row, rho, copy, stat, nullptr, clock);
+    for (int32_t k = 0; k < row->nnz; ++k) {
+      const int32_t j = row->indices[k];
+      const double v = row->values[j];
+      if (v != 0.0) g[j] += v * v;
+    }
+    detclock_charge(clock, 3 * uint64_t(row->nnz > 0 ? row->nnz : 0));
+    if (stop_requested(env, stopped)) break;
+  }
+  rho->count = 0;
+  row->nnz = -1;
+  sparse_dvec_clear(row, clock);
+  zlvsys_free(a, &count);
+  zlvsys_free(a, &single);
+  zlvsys_free(a, &factor);
+  return true;
+}
 
 }  // namespace
 
@@ -99,16 +211,16 @@ void spsprice_init_norms(ZLVENV *env, ZLVLP *lp, int32_t *stopped, int32_t reuse
       const int32_t r = d->slack_rows[j - wc];
       g[j] = (r >= 0 && r < m) ? b->prnorm[r] : 1.0;
     }
-    std::vector<double> work(size_t(m > 0 ? m : 1), 0.0);
     long long computed = 0;
     for (int32_t j = k; j < n; ++j) {
       if (excluded(lp, j)) {
         g[j] = 1.0;
         continue;
       }
-      g[j] = exact_norm(lp, j, work, clock);
+      g[j] = exact_norm(lp, rec, j, clock);
       ++computed;
     }
+    detclock_charge(clock, 2 * uint64_t(N));
     if (computed != 0 && display(env)) {
       message_printf(env, env_results_channel(env), "Computed %lld new norms.\n", computed);
       message_flush_channel(env_results_channel(env));
@@ -129,22 +241,8 @@ void spsprice_init_norms(ZLVENV *env, ZLVLP *lp, int32_t *stopped, int32_t reuse
       }
       for (int32_t j = wc; j < N; ++j) g[j] = stat[j] == 1 ? 1.0 : 2.0;
       detclock_charge(clock, uint64_t(N) + uint64_t(lp->simplex != nullptr ? lp->simplex->counter[2] : 0));
-    } else {
-      // Exact norms column by column, one forward solve per nonbasic
-      // column, whatever the column count.
-      say(env, "Initializing primal norms . . .\n");
-      std::vector<double> work(size_t(m > 0 ? m : 1), 0.0);
-      for (int32_t j = 0; j < N; ++j) {
-        if (stat[j] == 1 || excluded(lp, j)) {
-          g[j] = 1.0;
-          continue;
-        }
-        g[j] = exact_norm(lp, j, work, clock);
-        if (env != nullptr && callback_check_termination(env) != 0) {
-          if (stopped != nullptr) *stopped = 1;
-          break;
-        }
-      }
+    } else if (2 * int64_t(m) >= int64_t(N) || !row_wise(env, lp, rec, stopped, clock)) {
+      column_wise(env, lp, rec, stopped, clock);
     }
   }
   for (int32_t j = 0; j < N; ++j)
