@@ -555,11 +555,18 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
     }
     if (kept < m || kept > keep_max) {
       // Entries in order of weight: largest first when giving back, smallest
-      // first when thinning; ties go to the earlier entry.
+      // first when thinning. Ties keep the front of the list: the earlier
+      // entry comes back first and leaves last, since callers put the
+      // columns they most want in the basis first.
       const bool give_back = kept < m;
       int32_t c = 0;
-      for (int32_t k = 0; k < n; ++k)
-        if (bool(stay[k]) != give_back) order[c++] = k;
+      if (give_back) {
+        for (int32_t k = 0; k < n; ++k)
+          if (!stay[k]) order[c++] = k;
+      } else {
+        for (int32_t k = n - 1; k >= 0; --k)
+          if (stay[k]) order[c++] = k;
+      }
       std::stable_sort(order, order + c, [&](int32_t x, int32_t y) {
         return give_back ? w_var[basis[x]] > w_var[basis[y]] : w_var[basis[x]] < w_var[basis[y]];
       });
@@ -741,30 +748,120 @@ struct KbOffer {
   int32_t *cand_count;
   KbWhole whole;
   const int32_t *in_list2 = nullptr;  // per variable: 1 for an entry of list 2
+  // Rank when the held-back entries were last offered (-1: not yet).
+  int32_t held_offer_rank = -1;
 };
 
-// The first `limit` candidates that are not from list 2 (the held-back
-// entries, in their order) leave the candidate list for the elimination.
+// Takes candidates of one kind (kind 0: the entries held back from the
+// basis list, 1: the entries of list 2, 2: any) out of the candidate list for the
+// elimination: all of them when they fit `limit` (not for kind 2, the
+// candidates of the whole problem), else at most `limit` chosen
+// triangularly over the rows still without a pivot (row_done; the
+// work columns `map` count as covering their rows when given). *count and
+// *nnz_out (entries of the columns taken) are set. 0, 1001 or 25.
 template <class Real, class Index>
-int kb_feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
-  auto &o = *static_cast<KbOffer<Real, Index> *>(ctx);
+int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row_done,
+            const int32_t *map, int32_t ncols, int32_t *out, int32_t *count, int64_t *nnz_out) {
   KbRun<Real, Index> &run = *o.run;
+  const LpData *d = run.lp->lpdata;
   *count = 0;
-  if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
-  int32_t k = 0;
-  for (int32_t q = 0; q < *o.cand_count; ++q) {
-    const int32_t v = o.cand[q];
-    if (*count < limit && (o.in_list2 == nullptr || o.in_list2[v] == 0)) out[(*count)++] = v;
-    else o.cand[k++] = v;
-  }
+  *nnz_out = 0;
+  auto of_kind = [&](int32_t v) {
+    return kind == 2 || int(o.in_list2 != nullptr && o.in_list2[v] != 0) == kind;
+  };
+  int32_t n = 0;
+  for (int32_t q = 0; q < *o.cand_count; ++q) n += of_kind(o.cand[q]);
   detclock_charge(run.clock, uint64_t(*o.cand_count));
-  *o.cand_count = k;
-  if (*count > 0 && *run.file != nullptr)
-    return factor_b_candidates_update(run.env, run.lp, k, o.cand, nullptr, nullptr, *run.file,
-                                      run.clock);
+  if (limit <= 0 || n == 0) return 0;
+  int st = 0;
+  if (n > limit || kind == 2) {
+    if (*run.file == nullptr) {
+      st = factor_b_candidates_create(run.env, run.lp, o.cand, *o.cand_count, nullptr, 0,
+                                      run.tol, nullptr, 0, run.row_mask, run.file, run.clock);
+      // A partly built file is no file: a later attempt builds it again.
+      if (st != 0) {
+        factor_b_candidates_free(run.env, run.file);
+        return st;
+      }
+    }
+    // The entries of this kind alone are the candidates of the choice; the
+    // file is set back to the whole list afterwards.
+    int32_t *pool = kb_new<int32_t>(run.a, n);
+    if (pool == nullptr) return 1001;
+    int32_t np = 0;
+    for (int32_t q = 0; q < *o.cand_count; ++q)
+      if (of_kind(o.cand[q])) pool[np++] = o.cand[q];
+    FactorBSelect sel;
+    sel.chosen = out;
+    sel.chosen_count = count;
+    sel.nnz_out = nnz_out;
+    sel.cand = pool;
+    sel.cand_count = &np;
+    sel.f = 1e300;
+    sel.tol = run.tol;
+    sel.work_map = map;
+    sel.work_count = map != nullptr ? ncols : 0;
+    sel.w_row = run.w_row;
+    sel.w_var = run.w_var;
+    sel.row_done = row_done;
+    sel.limit = limit;
+    sel.fallback = 1;
+    sel.file = *run.file;
+    sel.tick_limit = run.tick_limit;
+    st = factor_b_select_columns(run.env, run.lp, &sel, run.clock);
+    zlvsys_free(run.a, &pool);
+    if (st != 0) {
+      *count = 0;
+      return st;
+    }
+    if (*count == 0) return 0;
+    int32_t *mark = kb_new<int32_t>(run.a, d->icols_art);
+    if (mark == nullptr) {
+      *count = 0;
+      return 1001;
+    }
+    for (int32_t q = 0; q < *count; ++q) mark[out[q]] = 1;
+    int32_t k = 0;
+    for (int32_t q = 0; q < *o.cand_count; ++q)
+      if (!mark[o.cand[q]]) o.cand[k++] = o.cand[q];
+    *o.cand_count = k;
+    zlvsys_free(run.a, &mark);
+  } else {
+    int32_t k = 0;
+    for (int32_t q = 0; q < *o.cand_count; ++q) {
+      const int32_t v = o.cand[q];
+      if (of_kind(v)) {
+        out[(*count)++] = v;
+        *nnz_out += kb_len(d, v);
+      } else {
+        o.cand[k++] = v;
+      }
+    }
+    *o.cand_count = k;
+  }
+  if (*run.file != nullptr)
+    return factor_b_candidates_update(run.env, run.lp, *o.cand_count, o.cand, nullptr, nullptr,
+                                      *run.file, run.clock);
   return 0;
 }
 
+// More of the held-back entries for an elimination that still has pivots
+// but few work columns in play (the limit comes from the elimination).
+template <class Real, class Index>
+int kb_feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
+  auto &o = *static_cast<KbOffer<Real, Index> *>(ctx);
+  *count = 0;
+  if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
+  int64_t nnz = 0;
+  return kb_take(o, 0, limit, o.run->row_done, nullptr, 0, out, count, &nnz);
+}
+
+// The elimination has no acceptable pivot left: first the held-back
+// entries, at most max(F, half the work columns still in play) of them (F
+// = 100, 1000 in wide mode); when none comes, the entries of list 2, at
+// most h = max(100, m / 2) (m with the whole-problem search allowed); when
+// none comes either, once, candidates of the whole problem with the same
+// limit. Every limit is capped by the room left.
 template <class Real, class Index>
 int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t ncols, int32_t rank,
              int64_t nnz, int32_t room, int32_t *out, int32_t *count, int32_t *stop) {
@@ -774,35 +871,25 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   *count = 0;
   int64_t added_nnz = 0;
   int st = 0;
-  if (*run.file == nullptr && *o.cand_count > 0) {
-    st = factor_b_candidates_create(run.env, run.lp, o.cand, *o.cand_count, nullptr, 0, run.tol,
-                                    nullptr, 0, run.row_mask, run.file, run.clock);
-    // A partly built file is no file: a later attempt builds it again.
-    if (st != 0) factor_b_candidates_free(run.env, run.file);
+  const bool whole_list = o.whole.list != nullptr && o.cand == o.whole.list;
+  // The held-back entries are offered again only when the last offer of
+  // them gained pivots: columns chosen by their pattern can all turn out
+  // dependent once brought up to date, and each such round costs a pass.
+  if (!whole_list && rank != o.held_offer_rank) {
+    o.held_offer_rank = rank;
+    const int32_t floor_count = run.wide ? 1000 : 100;
+    const int32_t in_play = std::max(ncols - rank, 0);
+    const int32_t l3 = std::min(std::max(floor_count, in_play / 2), room);
+    st = kb_take(o, 0, l3, row_done, nullptr, 0, out, count, &added_nnz);
   }
-  for (int tries = 0; tries < 2 && st == 0 && *count == 0; ++tries) {
-    if (*o.cand_count > 0 && *run.file != nullptr) {
-      FactorBSelect s;
-      s.chosen = out;
-      s.chosen_count = count;
-      s.nnz_out = &added_nnz;
-      s.cand = o.cand;
-      s.cand_count = o.cand_count;
-      s.f = 1e300;
-      s.tol = run.tol;
-      s.work_map = map;
-      s.work_count = ncols;
-      s.w_row = run.w_row;
-      s.w_var = run.w_var;
-      s.row_done = row_done;
-      s.limit = std::min(room, m - rank);
-      s.fallback = 1;
-      s.file = *run.file;
-      s.tick_limit = run.tick_limit;
-      st = factor_b_select_columns(run.env, run.lp, &s, run.clock);
-    }
-    if (st == 0 && *count == 0 && !o.whole.done)
-      st = kb_widen(run, map, ncols, &o.cand, &o.cand_count, &o.whole);
+  const int32_t h = std::min(std::max(100, m / 2), room);
+  const int32_t l2 = !o.whole.done ? std::min(room, m) : h;
+  if (st == 0 && *count == 0)
+    st = kb_take(o, whole_list ? 2 : 1, l2, row_done, map, ncols, out, count, &added_nnz);
+  if (st == 0 && *count == 0 && !o.whole.done) {
+    st = kb_widen(run, map, ncols, &o.cand, &o.cand_count, &o.whole);
+    if (st == 0 && o.cand == o.whole.list)
+      st = kb_take(o, 2, l2, row_done, map, ncols, out, count, &added_nnz);
   }
   // Many columns or entries at once: a fresh run orders them better.
   if (st == 0 && stop != nullptr &&
