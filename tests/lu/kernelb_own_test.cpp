@@ -102,6 +102,74 @@ TEST(KernelBOwn, DependentColumnsAndUnitColumnsTable) {
   }
 }
 
+// Columns brought in when the pivots run out, on six equality rows (an
+// uncovered row costs an artificial): column j < 6 is 2 e_j, column 6 + k
+// is 3 e_(k mod 5), a copy of one of the first five. A basis list longer
+// than 1.2 m keeps its front on equal weights; the held-back entries come
+// back all at once when they fit the room and chosen over the uncovered
+// rows when they do not; list 2 is offered after them, and only the
+// entries of list 2 not taken go back to the caller.
+TEST(KernelBOwn, OffersFromHeldBackEntriesAndListTwoTable) {
+  OwnElimination on;
+  struct Case {
+    const char *what;
+    std::vector<int32_t> basis, cand;
+    std::vector<int32_t> chosen;     // the structural columns of the basis
+    int32_t artificials;
+    std::vector<int32_t> cand_left;  // list 2 as returned
+  };
+  const std::vector<Case> cases = {
+      {"held-back column fits the room", {6, 7, 8, 1, 2, 3, 4, 5}, {},
+       {1, 2, 3, 4, 5, 6}, 0, {}},
+      {"more held back than room: the one covering the row is chosen",
+       {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 5}, {}, {0, 1, 2, 3, 4, 5}, 0, {}},
+      {"list 2 after the held-back entries", {0, 1, 2, 3}, {9, 4, 10, 5},
+       {0, 1, 2, 3, 4, 5}, 0, {9, 10}},
+      {"nothing covers the last row", {0, 1, 2, 3, 4, 6, 7, 8, 9}, {10},
+       {0, 1, 2, 3, 4}, 1, {10}},
+  };
+  const int32_t m = 6, n = 14;
+  DenseMatrix a(m, n);
+  for (int32_t j = 0; j < m; ++j) a.at(j, j) = 2.0;
+  for (int32_t j = m; j < n; ++j) a.at((j - m) % 5, j) = 3.0;
+  for (const Case &c : cases) {
+    Model M(a, std::string(size_t(m), 'E'));
+    const LpData *d = M.lp->lpdata;
+    std::vector<int32_t> basis(c.basis), cand(c.cand);
+    basis.resize(std::max<size_t>(basis.size(), size_t(m)));
+    int32_t nb = int32_t(c.basis.size()), nc = int32_t(cand.size()), rank = -1;
+    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(n + 2 * m), 1.0);
+    double u = 0.01;
+    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
+                                                    cand.data(), 1.5, 1e-9, nullptr, nullptr,
+                                                    &rank, nullptr, w_row.data(), w_var.data(),
+                                                    &u, 0, 0, ~uint64_t{0})),
+              0)
+        << c.what;
+    ASSERT_EQ(nb, m) << c.what;
+    basis.resize(size_t(m));
+    std::vector<int32_t> structural;
+    int32_t artificials = 0;
+    for (int32_t v : basis) {
+      if (v < n) structural.push_back(v);
+      artificials += v >= d->icols;
+    }
+    std::sort(structural.begin(), structural.end());
+    // Which copy of a doubled column is kept is the elimination's choice:
+    // compare by the row each column covers.
+    std::vector<int32_t> rows_of, want_rows;
+    for (int32_t v : structural) rows_of.push_back(v < m ? v : (v - m) % 5);
+    for (int32_t v : c.chosen) want_rows.push_back(v < m ? v : (v - m) % 5);
+    std::sort(rows_of.begin(), rows_of.end());
+    std::sort(want_rows.begin(), want_rows.end());
+    EXPECT_EQ(rows_of, want_rows) << c.what;
+    EXPECT_EQ(artificials, c.artificials) << c.what;
+    cand.resize(size_t(nc));
+    EXPECT_EQ(cand, c.cand_left) << c.what;
+    expect_solves(M, basis, c.what);
+  }
+}
+
 // A kept artificial stays basic as a new artificial of the same row: the
 // problem's artificials are rebuilt on every run.
 TEST(KernelBOwn, ArtificialSurvivesAsNewArtificialOfItsRow) {

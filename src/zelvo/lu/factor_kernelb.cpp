@@ -754,8 +754,8 @@ struct KbOffer {
 
 // Takes candidates of one kind (kind 0: the entries held back from the
 // basis list, 1: the entries of list 2, 2: any) out of the candidate list for the
-// elimination: all of them when they fit `limit` (not for kind 2, the
-// candidates of the whole problem), else at most `limit` chosen
+// elimination: the held-back entries all of them when they fit `limit`,
+// else (and always for the other kinds) at most `limit` chosen
 // triangularly over the rows still without a pivot (row_done; the
 // work columns `map` count as covering their rows when given). *count and
 // *nnz_out (entries of the columns taken) are set. 0, 1001 or 25.
@@ -774,7 +774,7 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
   detclock_charge(run.clock, uint64_t(*o.cand_count));
   if (limit <= 0 || n == 0) return 0;
   int st = 0;
-  if (n > limit || kind == 2) {
+  if (n > limit || kind != 0) {
     if (*run.file == nullptr) {
       st = factor_b_candidates_create(run.env, run.lp, o.cand, *o.cand_count, nullptr, 0,
                                       run.tol, nullptr, 0, run.row_mask, run.file, run.clock);
