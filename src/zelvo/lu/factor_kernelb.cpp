@@ -875,7 +875,9 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   // The held-back entries are offered again only when the last offer of
   // them gained pivots: columns chosen by their pattern can all turn out
   // dependent once brought up to date, and each such round costs a pass.
-  if (!whole_list && rank != o.held_offer_rank) {
+  // A factorisation restricted to masked rows reports their rank and so
+  // offers them until none is left.
+  if (!whole_list && (rank != o.held_offer_rank || run.row_mask != nullptr)) {
     o.held_offer_rank = rank;
     const int32_t floor_count = run.wide ? 1000 : 100;
     const int32_t in_play = std::max(ncols - rank, 0);
