@@ -170,6 +170,82 @@ TEST(KernelBOwn, OffersFromHeldBackEntriesAndListTwoTable) {
   }
 }
 
+// Rows whose weight is above f keep their unit columns: list 2 and the
+// columns of the whole problem serve only the other rows, and a column of
+// the whole problem needs an entry between 0.01 and 10000 in magnitude in
+// such a row, with the row's weight below its variable weight over its
+// length. Equality rows: column j < m is 2 e_j, the others are given.
+TEST(KernelBOwn, ReplacementColumnsServeRowsOfSmallWeightTable) {
+  OwnElimination on;
+  struct Extra {
+    int32_t row;
+    double value, weight;
+  };
+  struct Case {
+    const char *what;
+    int32_t m;
+    std::vector<Extra> extra;        // columns m, m + 1, ...
+    std::vector<int32_t> basis, cand;
+    std::vector<std::pair<int32_t, double>> heavy;  // rows and their weights
+    int32_t whole;
+    std::vector<int32_t> covered;    // rows whose basic column is structural
+  };
+  const std::vector<Case> cases = {
+      {"list 2 covers a row below f", 6, {}, {0, 1, 2, 3}, {4, 5}, {}, 0, {0, 1, 2, 3, 4, 5}},
+      {"a row above f keeps its unit column", 6, {}, {0, 1, 2, 3}, {4, 5}, {{5, 2.0}}, 0,
+       {0, 1, 2, 3, 4}},
+      {"whole problem: weight and magnitude tests", 20,
+       {{18, 3.0, 1.0}, {19, 20000.0, 1.0}, {17, 3.0, 1.0}},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {}, {}, 1,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+      {"whole problem: a light variable is no candidate", 20,
+       {{18, 3.0, 0.4}, {19, 3.0, 1.0}},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {}, {}, 1,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19}},
+  };
+  for (const Case &c : cases) {
+    const int32_t m = c.m, n = m + int32_t(c.extra.size());
+    DenseMatrix a(m, n);
+    for (int32_t j = 0; j < m; ++j) a.at(j, j) = 2.0;
+    std::vector<double> w_row(size_t(m), 0.5), w_var(size_t(n + 2 * m), 1.0);
+    for (size_t k = 0; k < c.extra.size(); ++k) {
+      a.at(c.extra[k].row, m + int32_t(k)) = c.extra[k].value;
+      w_var[size_t(m) + k] = c.extra[k].weight;
+    }
+    // The columns j < m outside the lists are no candidates of the whole
+    // problem: too light.
+    for (int32_t j = 0; j < m; ++j) w_var[size_t(j)] = 0.1;
+    for (const auto &[r, w] : c.heavy) w_row[size_t(r)] = w;
+    Model M(a, std::string(size_t(m), 'E'));
+    const LpData *d = M.lp->lpdata;
+    std::vector<int32_t> basis(c.basis), cand(c.cand);
+    basis.resize(std::max<size_t>(basis.size(), size_t(m)));
+    int32_t nb = int32_t(c.basis.size()), nc = int32_t(cand.size()), rank = -1;
+    double u = 0.01;
+    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
+                                                    cand.data(), 1.5, 1e-9, nullptr, nullptr,
+                                                    &rank, nullptr, w_row.data(), w_var.data(),
+                                                    &u, c.whole, 0, ~uint64_t{0})),
+              0)
+        << c.what;
+    ASSERT_EQ(nb, m) << c.what;
+    basis.resize(size_t(m));
+    std::vector<int32_t> covered;
+    int32_t artificials = 0;
+    for (int32_t v : basis) {
+      if (v < n) {
+        for (int32_t i = 0; i < m; ++i)
+          if (a.at(i, v) != 0.0) covered.push_back(i);
+      }
+      artificials += v >= d->icols;
+    }
+    std::sort(covered.begin(), covered.end());
+    EXPECT_EQ(covered, c.covered) << c.what;
+    EXPECT_EQ(artificials, m - int32_t(c.covered.size())) << c.what;
+    expect_solves(M, basis, c.what);
+  }
+}
+
 // A kept artificial stays basic as a new artificial of the same row: the
 // problem's artificials are rebuilt on every run.
 TEST(KernelBOwn, ArtificialSurvivesAsNewArtificialOfItsRow) {

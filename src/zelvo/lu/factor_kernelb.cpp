@@ -675,8 +675,11 @@ struct KbRun {
 
 // Candidates of the whole problem, taken once per run: structural columns
 // not at their upper bound, not in play, with 1 to 49 entries and fewer
-// than a tenth of m, after the caller's candidates. The file is rebuilt
-// over them and *cand, *cand_count point at the new list.
+// than a tenth of m, after the caller's candidates. With row_done given,
+// a column of the problem is taken only when one of its entries lies in a
+// row without a pivot, has a magnitude between 0.01 and 10000, and the
+// row's weight is below min(its variable weight / its length, f). The
+// file is rebuilt over them and *cand, *cand_count point at the new list.
 struct KbWhole {
   int32_t *list = nullptr;
   int32_t count = 0;
@@ -685,7 +688,7 @@ struct KbWhole {
 
 template <class Real, class Index>
 int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_t **cand,
-             int32_t **cand_count, KbWhole *w) {
+             int32_t **cand_count, KbWhole *w, const int32_t *row_done = nullptr) {
   const LpData *d = run.lp->lpdata;
   const int32_t m = d->rows;
   w->done = true;
@@ -702,15 +705,28 @@ int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_
     mark[v] = 1;
   }
   const int32_t before = w->count;
+  uint64_t scanned = 0;
   const int32_t *cstat = run.lp->basis != nullptr ? run.lp->basis->cstat : nullptr;
   for (int32_t v = 0; v < d->cols; ++v) {
     const int32_t l = kb_len(d, v);
     if (mark[v] || l <= 0 || l >= 50 || double(l) >= 0.1 * m) continue;
     if (cstat != nullptr && cstat[v] == 2) continue;
+    if (row_done != nullptr) {
+      VarColumn c;
+      kb_var_column(d, v, &c);
+      const double cut = std::min(run.w_var[v] / double(l), run.f_bound);
+      bool fits = false;
+      kb_for_entries(c, [&](int32_t i, double a) {
+        const double mag = std::fabs(a);
+        fits = fits || (!row_done[i] && mag > 0.01 && mag < 10000.0 && cut > run.w_row[i]);
+      });
+      scanned += uint64_t(l);
+      if (!fits) continue;
+    }
     w->list[w->count++] = v;
   }
   zlvsys_free(run.a, &mark);
-  detclock_charge(run.clock, 2 * uint64_t(d->cols) + uint64_t(ncols));
+  detclock_charge(run.clock, 2 * uint64_t(d->cols) + uint64_t(ncols) + 2 * scanned);
   if (w->count == before) return 0;
   factor_b_candidates_free(run.env, run.file);
   int r = factor_b_candidates_create(run.env, run.lp, w->list, w->count, nullptr, 0, run.tol,
@@ -762,6 +778,9 @@ struct KbOffer {
 template <class Real, class Index>
 int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row_done,
             const int32_t *map, int32_t ncols, int32_t *out, int32_t *count, int64_t *nnz_out) {
+  // List 2 and the whole problem serve only the rows whose weight is not
+  // above f (the others keep their unit columns); the columns of the whole
+  // problem also pass the weight test.
   KbRun<Real, Index> &run = *o.run;
   const LpData *d = run.lp->lpdata;
   *count = 0;
@@ -797,7 +816,8 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
     sel.nnz_out = nnz_out;
     sel.cand = pool;
     sel.cand_count = &np;
-    sel.f = 1e300;
+    sel.f = kind == 0 ? 1e300 : run.f_bound;
+    sel.weight_test = kind == 2 ? 1 : 0;
     sel.tol = run.tol;
     sel.work_map = map;
     sel.work_count = map != nullptr ? ncols : 0;
@@ -889,7 +909,7 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   if (st == 0 && *count == 0)
     st = kb_take(o, whole_list ? 2 : 1, l2, row_done, map, ncols, out, count, &added_nnz);
   if (st == 0 && *count == 0 && !o.whole.done) {
-    st = kb_widen(run, map, ncols, &o.cand, &o.cand_count, &o.whole);
+    st = kb_widen(run, map, ncols, &o.cand, &o.cand_count, &o.whole, row_done);
     if (st == 0 && o.cand == o.whole.list)
       st = kb_take(o, 2, l2, row_done, map, ncols, out, count, &added_nnz);
   }
