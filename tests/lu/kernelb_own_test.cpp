@@ -321,6 +321,67 @@ TEST(KernelBOwn, RandomRankDeficientSets) {
   }
 }
 
+// Wide mode with a row mask, as the dependency check of equality rows
+// runs it: the rank found is the rank of the masked rows over all listed
+// columns, whether heavy rows are held or not, and the unmasked run in
+// wide mode still picks as many structural columns as the rank.
+TEST(KernelBOwn, WideModeFindsTheRankOfTheMaskedRows) {
+  OwnElimination on;
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    const int32_t m = seed == 6 ? 120 : 20 + int32_t(seed) * 4, n = 2 * m;
+    DenseMatrix a(m, n);
+    uint64_t x = seed * 0x2545f4914f6cdd1dULL;
+    auto rnd = [&]() {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      return x;
+    };
+    // Columns past the first m / 2 combine two earlier ones, so the rank
+    // stays below the row count.
+    for (int32_t j = 0; j < m / 2; ++j)
+      for (int t = 0; t < 3; ++t) a.at(int32_t(rnd() % uint64_t(m)), j) = 1.0 + double(rnd() % 5);
+    for (int32_t j = m / 2; j < n; ++j) {
+      const int32_t p = int32_t(rnd() % uint64_t(m / 2)), q = int32_t(rnd() % uint64_t(m / 2));
+      for (int32_t i = 0; i < m; ++i) a.at(i, j) = a.at(i, p) + 2.0 * a.at(i, q);
+    }
+    std::vector<int32_t> mask(static_cast<size_t>(m));
+    int32_t rows_in = 0;
+    for (int32_t i = 0; i < m; ++i) rows_in += (mask[size_t(i)] = (i % 3 != 1) ? 1 : 0);
+    DenseMatrix sub(rows_in, n);
+    for (int32_t i = 0, r = 0; i < m; ++i)
+      if (mask[size_t(i)] != 0) {
+        for (int32_t j = 0; j < n; ++j) sub.at(r, j) = a.at(i, j);
+        ++r;
+      }
+    std::vector<double> w_row(static_cast<size_t>(m)), w_var(size_t(n + 2 * m), 1.0);
+    for (int32_t i = 0; i < m; ++i) w_row[size_t(i)] = 1.0 + double(i % 7);
+    for (int masked = 0; masked < 2; ++masked) {
+      Model M(a, std::string(size_t(m), 'E'));
+      std::vector<int32_t> basis(static_cast<size_t>(n));
+      for (int32_t j = 0; j < n; ++j) basis[size_t(j)] = j;
+      int32_t nb = n, nc = 0, rank = -1;
+      std::vector<int32_t> flags(size_t(m), -1);
+      double u = 0.01;
+      ASSERT_EQ((factor_b_factorize<double, int32_t>(
+                    M.env, M.lp, &nb, basis.data(), &nc, nullptr, 1e75, 1e-9, nullptr,
+                    masked ? mask.data() : nullptr, &rank, flags.data(), w_row.data(),
+                    w_var.data(), &u, 0, 1, ~uint64_t{0})),
+                0)
+          << seed;
+      if (masked) {
+        EXPECT_EQ(rank, dense_rank(sub)) << seed;
+      } else {
+        ASSERT_EQ(nb, m) << seed;
+        basis.resize(size_t(m));
+        int32_t structurals = 0;
+        for (int32_t v : basis) structurals += v < n;
+        EXPECT_EQ(structurals, dense_rank(a)) << seed;
+      }
+    }
+  }
+}
+
 // On israel, a point moved off its bounds without a feasibility check is
 // far from feasible on the basis kernel B chooses, so the primal superbasis
 // builder falls back to the slack basis: that basis still gets superbasic

@@ -591,6 +591,83 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
   return st;
 }
 
+int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
+                          int32_t *list3_count, int32_t *list3, double tol, const double *w_row,
+                          const double *w_var, const int32_t *row_mask, int32_t *held,
+                          DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const int32_t n = *basis_count;
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  Allocator *a = kb_alloc(env);
+  auto takes_part = [&](int32_t i) { return row_mask == nullptr || row_mask[i] != 0; };
+  // Held rows: the heaviest hundredth of the rows, when the weights spread.
+  double wmax = -1e300, wmin = 1e300;
+  int32_t rows_in = 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (takes_part(i)) {
+      wmax = std::max(wmax, w_row[i]);
+      wmin = std::min(wmin, w_row[i]);
+      ++rows_in;
+    }
+  const int32_t nheld = rows_in > 0 && wmax - wmin > 0.2 * std::fabs(wmax) ? m / 100 : 0;
+  int st = 0;
+  if (nheld > 0) {
+    int32_t *order = kb_new<int32_t>(a, m);
+    if (order == nullptr) return 1001;
+    int32_t c = 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (takes_part(i) && w_row[i] > wmin) order[c++] = i;
+    std::stable_sort(order, order + c, [&](int32_t x, int32_t y) { return w_row[x] > w_row[y]; });
+    for (int32_t q = 0; q < c && q < nheld; ++q) held[order[q]] = 1;
+    zlvsys_free(a, &order);
+    detclock_charge(clock, 4 * uint64_t(m));
+  }
+  if (n == 0) return 0;
+  // A first triangular choice over the rows makes the basis list; the rest
+  // of it is held back.
+  CandidateRowFile *file = nullptr;
+  int32_t *cand = kb_new<int32_t>(a, n);
+  int32_t *chosen = kb_new<int32_t>(a, n);
+  int32_t *done = kb_new<int32_t>(a, m);
+  if (cand == nullptr || chosen == nullptr || done == nullptr) st = 1001;
+  if (st == 0)
+    st = factor_b_candidates_create(env, lp, basis, n, nullptr, 0, tol, nullptr, 0, row_mask,
+                                    &file, clock);
+  int32_t nchosen = 0, ncand = n;
+  if (st == 0) {
+    std::memcpy(cand, basis, sizeof(int32_t) * size_t(n));
+    for (int32_t i = 0; i < m; ++i) done[i] = takes_part(i) ? 0 : 1;
+    FactorBSelect sel;
+    sel.chosen = chosen;
+    sel.chosen_count = &nchosen;
+    sel.cand = cand;
+    sel.cand_count = &ncand;
+    sel.f = 1e300;
+    sel.tol = tol;
+    sel.w_row = w_row;
+    sel.w_var = w_var;
+    sel.row_done = done;
+    sel.held = held;
+    sel.limit = std::min(n, m);
+    sel.fallback = 1;
+    sel.file = file;
+    st = factor_b_select_columns(env, lp, &sel, clock);
+  }
+  if (st == 0 && nchosen > 0) {
+    std::memcpy(basis, chosen, sizeof(int32_t) * size_t(nchosen));
+    std::memcpy(list3 + *list3_count, cand, sizeof(int32_t) * size_t(ncand));
+    *basis_count = nchosen;
+    *list3_count += ncand;
+    detclock_charge(clock, 2 * uint64_t(n));
+  }
+  factor_b_candidates_free(env, &file);
+  zlvsys_free(a, &cand);
+  zlvsys_free(a, &chosen);
+  zlvsys_free(a, &done);
+  return st;
+}
+
 // ---- Kernel B run and driver ----------------------------------------------------
 
 namespace {
@@ -671,6 +748,7 @@ struct KbRun {
   bool own;           // kernel B's own elimination, else kernel A
   int32_t wide = 0;   // room for 2.5 m work columns instead of 1.5 m
   int32_t *stop = nullptr;  // may be null: asked to run again on the grown list
+  const int32_t *held = nullptr;  // may be null: rows parked until no pivot is left
 };
 
 // Candidates of the whole problem, taken once per run: structural columns
@@ -793,7 +871,9 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
   detclock_charge(run.clock, uint64_t(*o.cand_count));
   if (limit <= 0 || n == 0) return 0;
   int st = 0;
-  if (n > limit || kind != 0) {
+  // A factorisation restricted to masked rows reports their rank: there the
+  // held-back entries come in their order, so that none is passed over.
+  if ((n > limit && run.row_mask == nullptr) || kind != 0) {
     if (*run.file == nullptr) {
       st = factor_b_candidates_create(run.env, run.lp, o.cand, *o.cand_count, nullptr, 0,
                                       run.tol, nullptr, 0, run.row_mask, run.file, run.clock);
@@ -850,7 +930,7 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
     int32_t k = 0;
     for (int32_t q = 0; q < *o.cand_count; ++q) {
       const int32_t v = o.cand[q];
-      if (of_kind(v)) {
+      if (of_kind(v) && *count < limit) {
         out[(*count)++] = v;
         *nnz_out += kb_len(d, v);
       } else {
@@ -953,7 +1033,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     offer.offer = &kb_offer<Real, Index>;
     offer.feed = &kb_feed<Real, Index>;
     offer.ctx = &o;
-    st = factor_b_eliminate_growing<Real>(run.env, d, cap, &ncols, map, run.row_mask, nullptr,
+    st = factor_b_eliminate_growing<Real>(run.env, d, cap, &ncols, map, run.row_mask, run.held,
                                           run.u, run.tol, run.w_row, run.w_var, run.row_done,
                                           col_done, &rank, run.clock, &S, &offer, run.stop,
                                           run.tick_limit, run.f->dense_threshold, run.wide);
@@ -1245,12 +1325,14 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   // Copies of the lists: every attempt starts from the same input. The
   // working candidate list is list 2 followed by list 3 (the entries the
   // list preparation holds back from the basis list).
-  int32_t *copy = kb_new<int32_t>(a, int64_t(n0) + 2 * int64_t(n2) + n0 + m + d->icols_art);
+  int32_t *copy = kb_new<int32_t>(a, int64_t(n0) + 2 * int64_t(n2) + n0 + 2 * int64_t(m) +
+                                         d->icols_art);
   if (copy == nullptr) return 1001;
   int32_t *cand_copy = copy + n0;
   int32_t *cand = cand_copy + n2;
   int32_t *row_done = cand + n2 + n0;
-  int32_t *in_list2 = row_done + m;
+  int32_t *held = row_done + m;  // rows the elimination parks (wide mode)
+  int32_t *in_list2 = held + m;
   std::memcpy(copy, basis, sizeof(int32_t) * size_t(n0));
   if (n2 > 0) std::memcpy(cand_copy, cand2, sizeof(int32_t) * size_t(n2));
   for (int32_t k = 0; k < n2; ++k) in_list2[cand2[k]] = 1;
@@ -1280,8 +1362,15 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     int32_t nb = n0, nc = n2;
     std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
     if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
-    if (own)
+    std::memset(held, 0, sizeof(int32_t) * size_t(m));
+    bool any_held = false;
+    if (own && wide != 0) {
+      st = factor_b_prepare_wide(env, lp, &nb, basis, &nc, cand, tol, w_row, w_var, row_mask,
+                                 held, clock);
+      for (int32_t i = 0; i < m && !any_held; ++i) any_held = held[i] != 0;
+    } else if (own) {
       st = factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide, clock);
+    }
     if (st == 0 && (attempt > 0 || nc > n2)) {
       // Held-back artificial columns are no candidates.
       int32_t k3 = n2;
@@ -1299,6 +1388,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
       // A run whose additions ask for it starts again over its grown list,
       // five times at most; the sixth cannot ask.
       run.wide = wide;
+      run.held = any_held ? held : nullptr;
       const int64_t room = std::max<int64_t>(nb, (5 * int64_t(m)) / 2) + 2 * int64_t(m) + 1;
       int32_t *lists = kb_new<int32_t>(a, 2 * room);
       if (lists == nullptr) {
