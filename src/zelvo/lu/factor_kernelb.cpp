@@ -720,12 +720,11 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 }  // namespace
 
-// Off for now: on most of the long lists of the netlib crash bases it is
-// slower than kernel A in column mode: the thinned list runs out of
-// pivots, so the candidate row file is built and the selection runs, the
-// columns taken in are brought up to date through the steps so far, and
-// an offer of more than a hundred columns makes the run start again over
-// the grown list.
+// Off for now: on some long lists of the netlib crash bases (pilot4,
+// perold) it is several times slower than kernel A in column mode. The
+// thinned list keeps rows whose entries in it are all tiny in the unscaled
+// data; pivots on them give the chosen factor a poor pivot ratio, and each
+// raise of the threshold repeats the whole run.
 int factor_b_own_elimination = 0;
 
 namespace {
