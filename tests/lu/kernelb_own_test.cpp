@@ -102,6 +102,150 @@ TEST(KernelBOwn, DependentColumnsAndUnitColumnsTable) {
   }
 }
 
+// Columns brought in when the pivots run out, on six equality rows (an
+// uncovered row costs an artificial): column j < 6 is 2 e_j, column 6 + k
+// is 3 e_(k mod 5), a copy of one of the first five. A basis list longer
+// than 1.2 m keeps its front on equal weights; the held-back entries come
+// back all at once when they fit the room and chosen over the uncovered
+// rows when they do not; list 2 is offered after them, and only the
+// entries of list 2 not taken go back to the caller.
+TEST(KernelBOwn, OffersFromHeldBackEntriesAndListTwoTable) {
+  OwnElimination on;
+  struct Case {
+    const char *what;
+    std::vector<int32_t> basis, cand;
+    std::vector<int32_t> chosen;     // the structural columns of the basis
+    int32_t artificials;
+    std::vector<int32_t> cand_left;  // list 2 as returned
+  };
+  const std::vector<Case> cases = {
+      {"held-back column fits the room", {6, 7, 8, 1, 2, 3, 4, 5}, {},
+       {1, 2, 3, 4, 5, 6}, 0, {}},
+      {"more held back than room: the one covering the row is chosen",
+       {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 5}, {}, {0, 1, 2, 3, 4, 5}, 0, {}},
+      {"list 2 after the held-back entries", {0, 1, 2, 3}, {9, 4, 10, 5},
+       {0, 1, 2, 3, 4, 5}, 0, {9, 10}},
+      {"nothing covers the last row", {0, 1, 2, 3, 4, 6, 7, 8, 9}, {10},
+       {0, 1, 2, 3, 4}, 1, {10}},
+  };
+  const int32_t m = 6, n = 14;
+  DenseMatrix a(m, n);
+  for (int32_t j = 0; j < m; ++j) a.at(j, j) = 2.0;
+  for (int32_t j = m; j < n; ++j) a.at((j - m) % 5, j) = 3.0;
+  for (const Case &c : cases) {
+    Model M(a, std::string(size_t(m), 'E'));
+    const LpData *d = M.lp->lpdata;
+    std::vector<int32_t> basis(c.basis), cand(c.cand);
+    basis.resize(std::max<size_t>(basis.size(), size_t(m)));
+    int32_t nb = int32_t(c.basis.size()), nc = int32_t(cand.size()), rank = -1;
+    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(n + 2 * m), 1.0);
+    double u = 0.01;
+    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
+                                                    cand.data(), 1.5, 1e-9, nullptr, nullptr,
+                                                    &rank, nullptr, w_row.data(), w_var.data(),
+                                                    &u, 0, 0, ~uint64_t{0})),
+              0)
+        << c.what;
+    ASSERT_EQ(nb, m) << c.what;
+    basis.resize(size_t(m));
+    std::vector<int32_t> structural;
+    int32_t artificials = 0;
+    for (int32_t v : basis) {
+      if (v < n) structural.push_back(v);
+      artificials += v >= d->icols;
+    }
+    std::sort(structural.begin(), structural.end());
+    // Which copy of a doubled column is kept is the elimination's choice:
+    // compare by the row each column covers.
+    std::vector<int32_t> rows_of, want_rows;
+    for (int32_t v : structural) rows_of.push_back(v < m ? v : (v - m) % 5);
+    for (int32_t v : c.chosen) want_rows.push_back(v < m ? v : (v - m) % 5);
+    std::sort(rows_of.begin(), rows_of.end());
+    std::sort(want_rows.begin(), want_rows.end());
+    EXPECT_EQ(rows_of, want_rows) << c.what;
+    EXPECT_EQ(artificials, c.artificials) << c.what;
+    cand.resize(size_t(nc));
+    EXPECT_EQ(cand, c.cand_left) << c.what;
+    expect_solves(M, basis, c.what);
+  }
+}
+
+// Rows whose weight is above f keep their unit columns: list 2 and the
+// columns of the whole problem serve only the other rows, and a column of
+// the whole problem needs an entry between 0.01 and 10000 in magnitude in
+// such a row, with the row's weight below its variable weight over its
+// length. Equality rows: column j < m is 2 e_j, the others are given.
+TEST(KernelBOwn, ReplacementColumnsServeRowsOfSmallWeightTable) {
+  OwnElimination on;
+  struct Extra {
+    int32_t row;
+    double value, weight;
+  };
+  struct Case {
+    const char *what;
+    int32_t m;
+    std::vector<Extra> extra;        // columns m, m + 1, ...
+    std::vector<int32_t> basis, cand;
+    std::vector<std::pair<int32_t, double>> heavy;  // rows and their weights
+    int32_t whole;
+    std::vector<int32_t> covered;    // rows whose basic column is structural
+  };
+  const std::vector<Case> cases = {
+      {"list 2 covers a row below f", 6, {}, {0, 1, 2, 3}, {4, 5}, {}, 0, {0, 1, 2, 3, 4, 5}},
+      {"a row above f keeps its unit column", 6, {}, {0, 1, 2, 3}, {4, 5}, {{5, 2.0}}, 0,
+       {0, 1, 2, 3, 4}},
+      {"whole problem: weight and magnitude tests", 20,
+       {{18, 3.0, 1.0}, {19, 20000.0, 1.0}, {17, 3.0, 1.0}},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {}, {}, 1,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+      {"whole problem: a light variable is no candidate", 20,
+       {{18, 3.0, 0.4}, {19, 3.0, 1.0}},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {}, {}, 1,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19}},
+  };
+  for (const Case &c : cases) {
+    const int32_t m = c.m, n = m + int32_t(c.extra.size());
+    DenseMatrix a(m, n);
+    for (int32_t j = 0; j < m; ++j) a.at(j, j) = 2.0;
+    std::vector<double> w_row(size_t(m), 0.5), w_var(size_t(n + 2 * m), 1.0);
+    for (size_t k = 0; k < c.extra.size(); ++k) {
+      a.at(c.extra[k].row, m + int32_t(k)) = c.extra[k].value;
+      w_var[size_t(m) + k] = c.extra[k].weight;
+    }
+    // The columns j < m outside the lists are no candidates of the whole
+    // problem: too light.
+    for (int32_t j = 0; j < m; ++j) w_var[size_t(j)] = 0.1;
+    for (const auto &[r, w] : c.heavy) w_row[size_t(r)] = w;
+    Model M(a, std::string(size_t(m), 'E'));
+    const LpData *d = M.lp->lpdata;
+    std::vector<int32_t> basis(c.basis), cand(c.cand);
+    basis.resize(std::max<size_t>(basis.size(), size_t(m)));
+    int32_t nb = int32_t(c.basis.size()), nc = int32_t(cand.size()), rank = -1;
+    double u = 0.01;
+    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
+                                                    cand.data(), 1.5, 1e-9, nullptr, nullptr,
+                                                    &rank, nullptr, w_row.data(), w_var.data(),
+                                                    &u, c.whole, 0, ~uint64_t{0})),
+              0)
+        << c.what;
+    ASSERT_EQ(nb, m) << c.what;
+    basis.resize(size_t(m));
+    std::vector<int32_t> covered;
+    int32_t artificials = 0;
+    for (int32_t v : basis) {
+      if (v < n) {
+        for (int32_t i = 0; i < m; ++i)
+          if (a.at(i, v) != 0.0) covered.push_back(i);
+      }
+      artificials += v >= d->icols;
+    }
+    std::sort(covered.begin(), covered.end());
+    EXPECT_EQ(covered, c.covered) << c.what;
+    EXPECT_EQ(artificials, m - int32_t(c.covered.size())) << c.what;
+    expect_solves(M, basis, c.what);
+  }
+}
+
 // A kept artificial stays basic as a new artificial of the same row: the
 // problem's artificials are rebuilt on every run.
 TEST(KernelBOwn, ArtificialSurvivesAsNewArtificialOfItsRow) {
@@ -174,6 +318,67 @@ TEST(KernelBOwn, RandomRankDeficientSets) {
       chosen[k] = basis;
     }
     EXPECT_EQ(chosen[0], chosen[1]) << seed;
+  }
+}
+
+// Wide mode with a row mask, as the dependency check of equality rows
+// runs it: the rank found is the rank of the masked rows over all listed
+// columns, whether heavy rows are held or not, and the unmasked run in
+// wide mode still picks as many structural columns as the rank.
+TEST(KernelBOwn, WideModeFindsTheRankOfTheMaskedRows) {
+  OwnElimination on;
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    const int32_t m = seed == 6 ? 120 : 20 + int32_t(seed) * 4, n = 2 * m;
+    DenseMatrix a(m, n);
+    uint64_t x = seed * 0x2545f4914f6cdd1dULL;
+    auto rnd = [&]() {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      return x;
+    };
+    // Columns past the first m / 2 combine two earlier ones, so the rank
+    // stays below the row count.
+    for (int32_t j = 0; j < m / 2; ++j)
+      for (int t = 0; t < 3; ++t) a.at(int32_t(rnd() % uint64_t(m)), j) = 1.0 + double(rnd() % 5);
+    for (int32_t j = m / 2; j < n; ++j) {
+      const int32_t p = int32_t(rnd() % uint64_t(m / 2)), q = int32_t(rnd() % uint64_t(m / 2));
+      for (int32_t i = 0; i < m; ++i) a.at(i, j) = a.at(i, p) + 2.0 * a.at(i, q);
+    }
+    std::vector<int32_t> mask(static_cast<size_t>(m));
+    int32_t rows_in = 0;
+    for (int32_t i = 0; i < m; ++i) rows_in += (mask[size_t(i)] = (i % 3 != 1) ? 1 : 0);
+    DenseMatrix sub(rows_in, n);
+    for (int32_t i = 0, r = 0; i < m; ++i)
+      if (mask[size_t(i)] != 0) {
+        for (int32_t j = 0; j < n; ++j) sub.at(r, j) = a.at(i, j);
+        ++r;
+      }
+    std::vector<double> w_row(static_cast<size_t>(m)), w_var(size_t(n + 2 * m), 1.0);
+    for (int32_t i = 0; i < m; ++i) w_row[size_t(i)] = 1.0 + double(i % 7);
+    for (int masked = 0; masked < 2; ++masked) {
+      Model M(a, std::string(size_t(m), 'E'));
+      std::vector<int32_t> basis(static_cast<size_t>(n));
+      for (int32_t j = 0; j < n; ++j) basis[size_t(j)] = j;
+      int32_t nb = n, nc = 0, rank = -1;
+      std::vector<int32_t> flags(size_t(m), -1);
+      double u = 0.01;
+      ASSERT_EQ((factor_b_factorize<double, int32_t>(
+                    M.env, M.lp, &nb, basis.data(), &nc, nullptr, 1e75, 1e-9, nullptr,
+                    masked ? mask.data() : nullptr, &rank, flags.data(), w_row.data(),
+                    w_var.data(), &u, 0, 1, ~uint64_t{0})),
+                0)
+          << seed;
+      if (masked) {
+        EXPECT_EQ(rank, dense_rank(sub)) << seed;
+      } else {
+        ASSERT_EQ(nb, m) << seed;
+        basis.resize(size_t(m));
+        int32_t structurals = 0;
+        for (int32_t v : basis) structurals += v < n;
+        EXPECT_EQ(structurals, dense_rank(a)) << seed;
+      }
+    }
   }
 }
 

@@ -555,11 +555,18 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
     }
     if (kept < m || kept > keep_max) {
       // Entries in order of weight: largest first when giving back, smallest
-      // first when thinning; ties go to the earlier entry.
+      // first when thinning. Ties keep the front of the list: the earlier
+      // entry comes back first and leaves last, since callers put the
+      // columns they most want in the basis first.
       const bool give_back = kept < m;
       int32_t c = 0;
-      for (int32_t k = 0; k < n; ++k)
-        if (bool(stay[k]) != give_back) order[c++] = k;
+      if (give_back) {
+        for (int32_t k = 0; k < n; ++k)
+          if (!stay[k]) order[c++] = k;
+      } else {
+        for (int32_t k = n - 1; k >= 0; --k)
+          if (stay[k]) order[c++] = k;
+      }
       std::stable_sort(order, order + c, [&](int32_t x, int32_t y) {
         return give_back ? w_var[basis[x]] > w_var[basis[y]] : w_var[basis[x]] < w_var[basis[y]];
       });
@@ -581,6 +588,83 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
   }
   zlvsys_free(a, &stay);
   zlvsys_free(a, &order);
+  return st;
+}
+
+int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
+                          int32_t *list3_count, int32_t *list3, double tol, const double *w_row,
+                          const double *w_var, const int32_t *row_mask, int32_t *held,
+                          DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const int32_t n = *basis_count;
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  Allocator *a = kb_alloc(env);
+  auto takes_part = [&](int32_t i) { return row_mask == nullptr || row_mask[i] != 0; };
+  // Held rows: the heaviest hundredth of the rows, when the weights spread.
+  double wmax = -1e300, wmin = 1e300;
+  int32_t rows_in = 0;
+  for (int32_t i = 0; i < m; ++i)
+    if (takes_part(i)) {
+      wmax = std::max(wmax, w_row[i]);
+      wmin = std::min(wmin, w_row[i]);
+      ++rows_in;
+    }
+  const int32_t nheld = rows_in > 0 && wmax - wmin > 0.2 * std::fabs(wmax) ? m / 100 : 0;
+  int st = 0;
+  if (nheld > 0) {
+    int32_t *order = kb_new<int32_t>(a, m);
+    if (order == nullptr) return 1001;
+    int32_t c = 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (takes_part(i) && w_row[i] > wmin) order[c++] = i;
+    std::stable_sort(order, order + c, [&](int32_t x, int32_t y) { return w_row[x] > w_row[y]; });
+    for (int32_t q = 0; q < c && q < nheld; ++q) held[order[q]] = 1;
+    zlvsys_free(a, &order);
+    detclock_charge(clock, 4 * uint64_t(m));
+  }
+  if (n == 0) return 0;
+  // A first triangular choice over the rows makes the basis list; the rest
+  // of it is held back.
+  CandidateRowFile *file = nullptr;
+  int32_t *cand = kb_new<int32_t>(a, n);
+  int32_t *chosen = kb_new<int32_t>(a, n);
+  int32_t *done = kb_new<int32_t>(a, m);
+  if (cand == nullptr || chosen == nullptr || done == nullptr) st = 1001;
+  if (st == 0)
+    st = factor_b_candidates_create(env, lp, basis, n, nullptr, 0, tol, nullptr, 0, row_mask,
+                                    &file, clock);
+  int32_t nchosen = 0, ncand = n;
+  if (st == 0) {
+    std::memcpy(cand, basis, sizeof(int32_t) * size_t(n));
+    for (int32_t i = 0; i < m; ++i) done[i] = takes_part(i) ? 0 : 1;
+    FactorBSelect sel;
+    sel.chosen = chosen;
+    sel.chosen_count = &nchosen;
+    sel.cand = cand;
+    sel.cand_count = &ncand;
+    sel.f = 1e300;
+    sel.tol = tol;
+    sel.w_row = w_row;
+    sel.w_var = w_var;
+    sel.row_done = done;
+    sel.held = held;
+    sel.limit = std::min(n, m);
+    sel.fallback = 1;
+    sel.file = file;
+    st = factor_b_select_columns(env, lp, &sel, clock);
+  }
+  if (st == 0 && nchosen > 0) {
+    std::memcpy(basis, chosen, sizeof(int32_t) * size_t(nchosen));
+    std::memcpy(list3 + *list3_count, cand, sizeof(int32_t) * size_t(ncand));
+    *basis_count = nchosen;
+    *list3_count += ncand;
+    detclock_charge(clock, 2 * uint64_t(n));
+  }
+  factor_b_candidates_free(env, &file);
+  zlvsys_free(a, &cand);
+  zlvsys_free(a, &chosen);
+  zlvsys_free(a, &done);
   return st;
 }
 
@@ -636,12 +720,11 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 }  // namespace
 
-// Off for now: on most of the long lists of the netlib crash bases it is
-// slower than kernel A in column mode: the thinned list runs out of
-// pivots, so the candidate row file is built and the selection runs, the
-// columns taken in are brought up to date through the steps so far, and
-// an offer of more than a hundred columns makes the run start again over
-// the grown list.
+// Off for now: on some long lists of the netlib crash bases (pilot4,
+// perold) it is several times slower than kernel A in column mode. The
+// thinned list keeps rows whose entries in it are all tiny in the unscaled
+// data; pivots on them give the chosen factor a poor pivot ratio, and each
+// raise of the threshold repeats the whole run.
 int factor_b_own_elimination = 0;
 
 namespace {
@@ -664,12 +747,16 @@ struct KbRun {
   bool own;           // kernel B's own elimination, else kernel A
   int32_t wide = 0;   // room for 2.5 m work columns instead of 1.5 m
   int32_t *stop = nullptr;  // may be null: asked to run again on the grown list
+  const int32_t *held = nullptr;  // may be null: rows parked until no pivot is left
 };
 
 // Candidates of the whole problem, taken once per run: structural columns
 // not at their upper bound, not in play, with 1 to 49 entries and fewer
-// than a tenth of m, after the caller's candidates. The file is rebuilt
-// over them and *cand, *cand_count point at the new list.
+// than a tenth of m, after the caller's candidates. With row_done given,
+// a column of the problem is taken only when one of its entries lies in a
+// row without a pivot, has a magnitude between 0.01 and 10000, and the
+// row's weight is below min(its variable weight / its length, f). The
+// file is rebuilt over them and *cand, *cand_count point at the new list.
 struct KbWhole {
   int32_t *list = nullptr;
   int32_t count = 0;
@@ -678,7 +765,7 @@ struct KbWhole {
 
 template <class Real, class Index>
 int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_t **cand,
-             int32_t **cand_count, KbWhole *w) {
+             int32_t **cand_count, KbWhole *w, const int32_t *row_done = nullptr) {
   const LpData *d = run.lp->lpdata;
   const int32_t m = d->rows;
   w->done = true;
@@ -695,15 +782,28 @@ int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_
     mark[v] = 1;
   }
   const int32_t before = w->count;
+  uint64_t scanned = 0;
   const int32_t *cstat = run.lp->basis != nullptr ? run.lp->basis->cstat : nullptr;
   for (int32_t v = 0; v < d->cols; ++v) {
     const int32_t l = kb_len(d, v);
     if (mark[v] || l <= 0 || l >= 50 || double(l) >= 0.1 * m) continue;
     if (cstat != nullptr && cstat[v] == 2) continue;
+    if (row_done != nullptr) {
+      VarColumn c;
+      kb_var_column(d, v, &c);
+      const double cut = std::min(run.w_var[v] / double(l), run.f_bound);
+      bool fits = false;
+      kb_for_entries(c, [&](int32_t i, double a) {
+        const double mag = std::fabs(a);
+        fits = fits || (!row_done[i] && mag > 0.01 && mag < 10000.0 && cut > run.w_row[i]);
+      });
+      scanned += uint64_t(l);
+      if (!fits) continue;
+    }
     w->list[w->count++] = v;
   }
   zlvsys_free(run.a, &mark);
-  detclock_charge(run.clock, 2 * uint64_t(d->cols) + uint64_t(ncols));
+  detclock_charge(run.clock, 2 * uint64_t(d->cols) + uint64_t(ncols) + 2 * scanned);
   if (w->count == before) return 0;
   factor_b_candidates_free(run.env, run.file);
   int r = factor_b_candidates_create(run.env, run.lp, w->list, w->count, nullptr, 0, run.tol,
@@ -741,30 +841,126 @@ struct KbOffer {
   int32_t *cand_count;
   KbWhole whole;
   const int32_t *in_list2 = nullptr;  // per variable: 1 for an entry of list 2
+  // Rank when the held-back entries were last offered (-1: not yet).
+  int32_t held_offer_rank = -1;
 };
 
-// The first `limit` candidates that are not from list 2 (the held-back
-// entries, in their order) leave the candidate list for the elimination.
+// Takes candidates of one kind (kind 0: the entries held back from the
+// basis list, 1: the entries of list 2, 2: any) out of the candidate list for the
+// elimination: the held-back entries all of them when they fit `limit`,
+// else (and always for the other kinds) at most `limit` chosen
+// triangularly over the rows still without a pivot (row_done; the
+// work columns `map` count as covering their rows when given). *count and
+// *nnz_out (entries of the columns taken) are set. 0, 1001 or 25.
 template <class Real, class Index>
-int kb_feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
-  auto &o = *static_cast<KbOffer<Real, Index> *>(ctx);
+int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row_done,
+            const int32_t *map, int32_t ncols, int32_t *out, int32_t *count, int64_t *nnz_out) {
+  // List 2 and the whole problem serve only the rows whose weight is not
+  // above f (the others keep their unit columns); the columns of the whole
+  // problem also pass the weight test.
   KbRun<Real, Index> &run = *o.run;
+  const LpData *d = run.lp->lpdata;
   *count = 0;
-  if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
-  int32_t k = 0;
-  for (int32_t q = 0; q < *o.cand_count; ++q) {
-    const int32_t v = o.cand[q];
-    if (*count < limit && (o.in_list2 == nullptr || o.in_list2[v] == 0)) out[(*count)++] = v;
-    else o.cand[k++] = v;
-  }
+  *nnz_out = 0;
+  auto of_kind = [&](int32_t v) {
+    return kind == 2 || int(o.in_list2 != nullptr && o.in_list2[v] != 0) == kind;
+  };
+  int32_t n = 0;
+  for (int32_t q = 0; q < *o.cand_count; ++q) n += of_kind(o.cand[q]);
   detclock_charge(run.clock, uint64_t(*o.cand_count));
-  *o.cand_count = k;
-  if (*count > 0 && *run.file != nullptr)
-    return factor_b_candidates_update(run.env, run.lp, k, o.cand, nullptr, nullptr, *run.file,
-                                      run.clock);
+  if (limit <= 0 || n == 0) return 0;
+  int st = 0;
+  // A factorisation restricted to masked rows reports their rank: there the
+  // held-back entries come in their order, so that none is passed over.
+  if ((n > limit && run.row_mask == nullptr) || kind != 0) {
+    if (*run.file == nullptr) {
+      st = factor_b_candidates_create(run.env, run.lp, o.cand, *o.cand_count, nullptr, 0,
+                                      run.tol, nullptr, 0, run.row_mask, run.file, run.clock);
+      // A partly built file is no file: a later attempt builds it again.
+      if (st != 0) {
+        factor_b_candidates_free(run.env, run.file);
+        return st;
+      }
+    }
+    // The entries of this kind alone are the candidates of the choice; the
+    // file is set back to the whole list afterwards.
+    int32_t *pool = kb_new<int32_t>(run.a, n);
+    if (pool == nullptr) return 1001;
+    int32_t np = 0;
+    for (int32_t q = 0; q < *o.cand_count; ++q)
+      if (of_kind(o.cand[q])) pool[np++] = o.cand[q];
+    FactorBSelect sel;
+    sel.chosen = out;
+    sel.chosen_count = count;
+    sel.nnz_out = nnz_out;
+    sel.cand = pool;
+    sel.cand_count = &np;
+    sel.f = kind == 0 ? 1e300 : run.f_bound;
+    sel.weight_test = kind == 2 ? 1 : 0;
+    sel.tol = run.tol;
+    sel.work_map = map;
+    sel.work_count = map != nullptr ? ncols : 0;
+    sel.w_row = run.w_row;
+    sel.w_var = run.w_var;
+    sel.row_done = row_done;
+    sel.limit = limit;
+    sel.fallback = 1;
+    sel.file = *run.file;
+    sel.tick_limit = run.tick_limit;
+    st = factor_b_select_columns(run.env, run.lp, &sel, run.clock);
+    zlvsys_free(run.a, &pool);
+    if (st != 0) {
+      *count = 0;
+      return st;
+    }
+    if (*count == 0) return 0;
+    int32_t *mark = kb_new<int32_t>(run.a, d->icols_art);
+    if (mark == nullptr) {
+      *count = 0;
+      return 1001;
+    }
+    for (int32_t q = 0; q < *count; ++q) mark[out[q]] = 1;
+    int32_t k = 0;
+    for (int32_t q = 0; q < *o.cand_count; ++q)
+      if (!mark[o.cand[q]]) o.cand[k++] = o.cand[q];
+    *o.cand_count = k;
+    zlvsys_free(run.a, &mark);
+  } else {
+    int32_t k = 0;
+    for (int32_t q = 0; q < *o.cand_count; ++q) {
+      const int32_t v = o.cand[q];
+      if (of_kind(v) && *count < limit) {
+        out[(*count)++] = v;
+        *nnz_out += kb_len(d, v);
+      } else {
+        o.cand[k++] = v;
+      }
+    }
+    *o.cand_count = k;
+  }
+  if (*run.file != nullptr)
+    return factor_b_candidates_update(run.env, run.lp, *o.cand_count, o.cand, nullptr, nullptr,
+                                      *run.file, run.clock);
   return 0;
 }
 
+// More of the held-back entries for an elimination that still has pivots
+// but few work columns in play (the limit comes from the elimination).
+template <class Real, class Index>
+int kb_feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
+  auto &o = *static_cast<KbOffer<Real, Index> *>(ctx);
+  *count = 0;
+  if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
+  int64_t nnz = 0;
+  return kb_take(o, 0, limit, o.run->row_done, nullptr, 0, out, count, &nnz);
+}
+
+// The elimination has no acceptable pivot left: first the held-back
+// entries, at most max(F, half the work columns still in play) of them (F
+// = 100, 1000 in wide mode); when none comes, the entries of list 2, at
+// most h = max(100, m / 2) (m with the whole-problem search allowed); when
+// none comes either, once, candidates of the whole problem with the same
+// limit. Every limit is capped by the room left.
 template <class Real, class Index>
 int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t ncols, int32_t rank,
              int64_t nnz, int32_t room, int32_t *out, int32_t *count, int32_t *stop) {
@@ -774,35 +970,27 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   *count = 0;
   int64_t added_nnz = 0;
   int st = 0;
-  if (*run.file == nullptr && *o.cand_count > 0) {
-    st = factor_b_candidates_create(run.env, run.lp, o.cand, *o.cand_count, nullptr, 0, run.tol,
-                                    nullptr, 0, run.row_mask, run.file, run.clock);
-    // A partly built file is no file: a later attempt builds it again.
-    if (st != 0) factor_b_candidates_free(run.env, run.file);
+  const bool whole_list = o.whole.list != nullptr && o.cand == o.whole.list;
+  // The held-back entries are offered again only when the last offer of
+  // them gained pivots: columns chosen by their pattern can all turn out
+  // dependent once brought up to date, and each such round costs a pass.
+  // A factorisation restricted to masked rows reports their rank and so
+  // offers them until none is left.
+  if (!whole_list && (rank != o.held_offer_rank || run.row_mask != nullptr)) {
+    o.held_offer_rank = rank;
+    const int32_t floor_count = run.wide ? 1000 : 100;
+    const int32_t in_play = std::max(ncols - rank, 0);
+    const int32_t l3 = std::min(std::max(floor_count, in_play / 2), room);
+    st = kb_take(o, 0, l3, row_done, nullptr, 0, out, count, &added_nnz);
   }
-  for (int tries = 0; tries < 2 && st == 0 && *count == 0; ++tries) {
-    if (*o.cand_count > 0 && *run.file != nullptr) {
-      FactorBSelect s;
-      s.chosen = out;
-      s.chosen_count = count;
-      s.nnz_out = &added_nnz;
-      s.cand = o.cand;
-      s.cand_count = o.cand_count;
-      s.f = 1e300;
-      s.tol = run.tol;
-      s.work_map = map;
-      s.work_count = ncols;
-      s.w_row = run.w_row;
-      s.w_var = run.w_var;
-      s.row_done = row_done;
-      s.limit = std::min(room, m - rank);
-      s.fallback = 1;
-      s.file = *run.file;
-      s.tick_limit = run.tick_limit;
-      st = factor_b_select_columns(run.env, run.lp, &s, run.clock);
-    }
-    if (st == 0 && *count == 0 && !o.whole.done)
-      st = kb_widen(run, map, ncols, &o.cand, &o.cand_count, &o.whole);
+  const int32_t h = std::min(std::max(100, m / 2), room);
+  const int32_t l2 = !o.whole.done ? std::min(room, m) : h;
+  if (st == 0 && *count == 0)
+    st = kb_take(o, whole_list ? 2 : 1, l2, row_done, map, ncols, out, count, &added_nnz);
+  if (st == 0 && *count == 0 && !o.whole.done) {
+    st = kb_widen(run, map, ncols, &o.cand, &o.cand_count, &o.whole, row_done);
+    if (st == 0 && o.cand == o.whole.list)
+      st = kb_take(o, 2, l2, row_done, map, ncols, out, count, &added_nnz);
   }
   // Many columns or entries at once: a fresh run orders them better.
   if (st == 0 && stop != nullptr &&
@@ -844,7 +1032,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     offer.offer = &kb_offer<Real, Index>;
     offer.feed = &kb_feed<Real, Index>;
     offer.ctx = &o;
-    st = factor_b_eliminate_growing<Real>(run.env, d, cap, &ncols, map, run.row_mask, nullptr,
+    st = factor_b_eliminate_growing<Real>(run.env, d, cap, &ncols, map, run.row_mask, run.held,
                                           run.u, run.tol, run.w_row, run.w_var, run.row_done,
                                           col_done, &rank, run.clock, &S, &offer, run.stop,
                                           run.tick_limit, run.f->dense_threshold, run.wide);
@@ -1136,12 +1324,14 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   // Copies of the lists: every attempt starts from the same input. The
   // working candidate list is list 2 followed by list 3 (the entries the
   // list preparation holds back from the basis list).
-  int32_t *copy = kb_new<int32_t>(a, int64_t(n0) + 2 * int64_t(n2) + n0 + m + d->icols_art);
+  int32_t *copy = kb_new<int32_t>(a, int64_t(n0) + 2 * int64_t(n2) + n0 + 2 * int64_t(m) +
+                                         d->icols_art);
   if (copy == nullptr) return 1001;
   int32_t *cand_copy = copy + n0;
   int32_t *cand = cand_copy + n2;
   int32_t *row_done = cand + n2 + n0;
-  int32_t *in_list2 = row_done + m;
+  int32_t *held = row_done + m;  // rows the elimination parks (wide mode)
+  int32_t *in_list2 = held + m;
   std::memcpy(copy, basis, sizeof(int32_t) * size_t(n0));
   if (n2 > 0) std::memcpy(cand_copy, cand2, sizeof(int32_t) * size_t(n2));
   for (int32_t k = 0; k < n2; ++k) in_list2[cand2[k]] = 1;
@@ -1171,8 +1361,15 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     int32_t nb = n0, nc = n2;
     std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
     if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
-    if (own)
+    std::memset(held, 0, sizeof(int32_t) * size_t(m));
+    bool any_held = false;
+    if (own && wide != 0) {
+      st = factor_b_prepare_wide(env, lp, &nb, basis, &nc, cand, tol, w_row, w_var, row_mask,
+                                 held, clock);
+      for (int32_t i = 0; i < m && !any_held; ++i) any_held = held[i] != 0;
+    } else if (own) {
       st = factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide, clock);
+    }
     if (st == 0 && (attempt > 0 || nc > n2)) {
       // Held-back artificial columns are no candidates.
       int32_t k3 = n2;
@@ -1190,6 +1387,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
       // A run whose additions ask for it starts again over its grown list,
       // five times at most; the sixth cannot ask.
       run.wide = wide;
+      run.held = any_held ? held : nullptr;
       const int64_t room = std::max<int64_t>(nb, (5 * int64_t(m)) / 2) + 2 * int64_t(m) + 1;
       int32_t *lists = kb_new<int32_t>(a, 2 * room);
       if (lists == nullptr) {

@@ -79,6 +79,18 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
                            int32_t *list3_count, int32_t *list3, double floor,
                            const double *w_var, int32_t wide, DetClock *clock);
 
+// Wide mode's preparation: when the row weights of the rows taking part
+// (row mask nonzero, or all) spread by more than 0.2 of the largest, up to
+// m / 100 of the heaviest rows get their held flag; then a triangular
+// choice over the rows (held rows count as covered) among the entries of
+// the basis list makes the new basis list, in the order chosen, and the
+// entries not chosen are appended to list 3 in their order. Nothing chosen
+// leaves both lists as they are. 0, 1001 or 25.
+int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
+                          int32_t *list3_count, int32_t *list3, double tol, const double *w_row,
+                          const double *w_var, const int32_t *row_mask, int32_t *held,
+                          DetClock *clock);
+
 // Eliminates the work columns (variables map[0..ncols)) against the rows
 // that take part (row mask nonzero, or all). Two singleton phases come
 // first, column singletons then row singletons when ncols >= m, else the
