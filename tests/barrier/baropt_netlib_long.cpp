@@ -68,9 +68,6 @@ class BarNetlibForcedDense : public ::testing::TestWithParam<std::tuple<std::str
 
 TEST_P(BarNetlibForcedDense, ReachesKnownOptimum) {
   const auto &[model, mode] = GetParam();
-  // pilot keeps 1425 of its columns out of the factor; in the rank-one form
-  // the run loses primal feasibility near the optimum (not yet mended).
-  if (model == "pilot" && mode == 3) GTEST_SKIP() << "rank-one form on pilot";
   zelvo_test::BarRun r;
   ASSERT_EQ(r.read(model), 0);
   ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 1), 0);
