@@ -1,5 +1,8 @@
 #include "zelvo/barrier/edfactor.h"
 
+#include <immintrin.h>
+#include <sched.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -363,11 +366,20 @@ void edfactor_worker_ordered(MtThread *, void *arg) {
 
 void edfactor_worker_dynamic(MtThread *, void *arg) {
   auto *e = static_cast<CholeskyEngine *>(arg);
+  int32_t idle = 0;
   while (true) {
     edinit_lock(e, 0);
     const int32_t front = *e->nexttask;
     edinit_unlock(e, 0);
     if (front >= e->ntasks) break;
+    // A scan that found nothing to do waits a little before the next one,
+    // and then gives up the core, so that on a busy machine the workers
+    // that hold the remaining tasks get it.
+    if (idle > 0) {
+      if (idle < 64) _mm_pause();
+      else sched_yield();
+    }
+    ++idle;
     for (int32_t k = front; k < e->ntasks; ++k) {
       edinit_lock(e, 0);
       const int32_t st = e->taskstate[k];
@@ -376,6 +388,7 @@ void edfactor_worker_dynamic(MtThread *, void *arg) {
       if (st != -1) continue;
       const uint64_t before = e->clock->count;
       const Attempt r = run_dynamic(e, k);
+      if (r != Attempt::stuck) idle = 0;
       edinit_lock(e, 0);
       e->taskwork[k] += int64_t(e->clock->count - before);
       if (r == Attempt::finished) {
