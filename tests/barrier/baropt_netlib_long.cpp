@@ -62,18 +62,15 @@ INSTANTIATE_TEST_SUITE_P(All, BarNetlib,
                          });
 
 // Every model with dense columns forced (columns of ten or more entries) in
-// each dense-column mode, under the first homogeneous method: optimal at
-// the known optimum.
-class BarNetlibForcedDense : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+// each dense-column mode, under each algorithm: optimal at the known
+// optimum.
+class BarNetlibForcedDense : public ::testing::TestWithParam<std::tuple<std::string, int, int>> {};
 
 TEST_P(BarNetlibForcedDense, ReachesKnownOptimum) {
-  const auto &[model, mode] = GetParam();
-  // pilot keeps 1425 of its columns out of the factor; in the rank-one form
-  // the run loses primal feasibility near the optimum (not yet mended).
-  if (model == "pilot" && mode == 3) GTEST_SKIP() << "rank-one form on pilot";
+  const auto &[model, algorithm, mode] = GetParam();
   zelvo_test::BarRun r;
   ASSERT_EQ(r.read(model), 0);
-  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, algorithm), 0);
   ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
   ASSERT_EQ(ZLVsetintparam(r.env, 3015, mode), 0);
   ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
@@ -85,9 +82,11 @@ TEST_P(BarNetlibForcedDense, ReachesKnownOptimum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, BarNetlibForcedDense,
-                         ::testing::Combine(::testing::ValuesIn(names()), ::testing::Values(1, 2, 3)),
+                         ::testing::Combine(::testing::ValuesIn(names()), ::testing::Values(1, 2, 3),
+                                            ::testing::Values(1, 2, 3)),
                          [](const auto &info) {
-                           return std::get<0>(info.param) + "_mode" + std::to_string(std::get<1>(info.param));
+                           return std::get<0>(info.param) + "_alg" + std::to_string(std::get<1>(info.param)) +
+                                  "_mode" + std::to_string(std::get<2>(info.param));
                          });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // team cannot take the jobs, and a stop that abandons the remaining panels.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -25,13 +26,15 @@ struct Outcome {
   double residual = 1.0;
 };
 
-// Factor and solve inside a parallel region of `team` threads (1: no team).
-Outcome run(const char *model, int32_t workers, int32_t team, int schedule) {
+// Factor and solve inside a parallel region of `team` threads (1: no team);
+// solves of at least `teammin` work go to the team (0: every solve).
+Outcome run(const char *model, int32_t workers, int32_t team, int schedule, int64_t teammin = 0) {
   Outcome out;
   CholSystem s;
   if (s.load(model, true) != 0) return out;
   zlvparams_set_int(s.env, 3036, schedule);
   if (s.analyse(workers) != 0) return out;
+  s.f()->engine[0].teammin = teammin;
   struct Ctx {
     CholSystem *s;
     Outcome *out;
@@ -92,6 +95,17 @@ TEST(CholThreads, SchedulesAndTeamlessRunAgree) {
   EXPECT_EQ(alone.lval, dyn.lval);
   EXPECT_EQ(alone.solution, dyn.solution);
   EXPECT_NEAR(double(alone.factor_ticks), double(dyn.factor_ticks), 64.0);
+}
+
+// A solve below the team's least work runs its tasks in turn on the calling
+// thread: the same solution bits as on the team, and the same ticks but for
+// the team's own lock steps.
+TEST(CholThreads, SmallSolveInTurnMatchesTheTeam) {
+  const Outcome team = run("pilot", 4, 4, 0), turn = run("pilot", 4, 4, 0, INT64_MAX);
+  ASSERT_EQ(team.status, 0);
+  ASSERT_EQ(turn.status, 0);
+  EXPECT_EQ(turn.solution, team.solution);
+  EXPECT_NEAR(double(turn.solve_ticks), double(team.solve_ticks), 64.0);
 }
 
 TEST(CholThreads, StopAbandonsRemainingPanels) {

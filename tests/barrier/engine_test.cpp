@@ -74,6 +74,34 @@ TEST(Engine, DenseColumnAsExtraRow) {
   EXPECT_LT(chol_residual(s, x.data(), b.data()), 1e-9);
 }
 
+// Two nearly parallel sparse columns leave the second row a pivot of about
+// 5e-15 against its diagonal of 2: above the vanished-pivot test but no
+// more than rounding noise. Coupled to the extra row of a dense column it
+// gets the small regular pivot; the first row keeps its pivot 2.
+TEST(Engine, NoisyPivotNextToAnExtraRowIsRegular) {
+  CholSystem s;
+  const double d = 1e-7;
+  ASSERT_EQ(s.load_columns(2, {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0 + d}}, {{0, 1.0}, {1, 1.0}}}, false), 0);
+  BarrierProblem *bp = s.bp();
+  ASSERT_EQ(barinit_densecols_new(s.env, s.model, 1, 1, 0, 2), 0);
+  DenseColumns *dc = s.model->dense;
+  dc->extracols[0] = 2;
+  dc->colmark[2] = 1;
+  ASSERT_EQ(barinit_factor_new(s.env, &s.model->factor, 2, 3, 0, 1), 0);
+  bp->threads = 1;
+  ASSERT_EQ(barorder_order(s.env, bp, s.f(), dc), 0);
+  for (int32_t k = 0; k < 3; ++k) s.f()->perm[k] = s.f()->iperm[k] = k;
+  ASSERT_EQ(barsymbo_stats(s.env, s.model, 0), 0);
+  chol_fill_rowcopy(s.model);
+  std::vector<int32_t> ident = {0, 1, 2};
+  barsymbo_dense_pattern(s.env, bp, dc, ident.data());
+  ASSERT_EQ(s.factor(), 0);
+  const double a = 1.0 + (1.0 + d) * (1.0 + d);
+  EXPECT_EQ(s.f()->pivots[0], 2.0);
+  EXPECT_NEAR(s.f()->pivots[1], 1e-10 * a + 1e-10, 1e-24);
+  EXPECT_LT(s.f()->pivots[2], 0.0);
+}
+
 // Dense columns as rank-one factors are added in groups that share the
 // passes through the earlier factors; the factors and pivots must be the
 // very ones that adding the columns one by one gives (eleven columns: one
@@ -127,6 +155,41 @@ TEST(Engine, RankOneColumnsInGroupsMatchOneByOne) {
     EXPECT_EQ(std::vector<double>(f->updp[q], f->updp[q] + f->updlen[q]), p[size_t(q)]);
     EXPECT_EQ(std::vector<double>(f->updbeta[q], f->updbeta[q] + f->updlen[q]), beta[size_t(q)]);
   }
+}
+
+// A row with no sparse entry has a zero pivot; the dense column (1, 1e8)
+// fills it and its weight is used up there, so the other row keeps its
+// pivot 1 exactly. Measured against the full weight the diagonal of that
+// row would look like 1e16 and the pivot would be dropped as tiny; the
+// solve must instead give the exact (-1e8, 1) for the right-hand side (0, 1).
+TEST(Engine, RankOneColumnKeepsAPivotItsWeightNeverReached) {
+  CholSystem s;
+  ASSERT_EQ(s.load_columns(2, {{{1, 1.0}}, {{0, 1.0}, {1, 1e8}}}, false), 0);
+  BarrierProblem *bp = s.bp();
+  ASSERT_EQ(barinit_densecols_new(s.env, s.model, 3, 0, 1, 0), 0);
+  DenseColumns *dc = s.model->dense;
+  dc->updcols[0] = 1;
+  dc->colmark[1] = 2;
+  ASSERT_EQ(barinit_factor_new(s.env, &s.model->factor, 2, 2, 1, 1), 0);
+  bp->threads = 1;
+  ASSERT_EQ(barorder_order(s.env, bp, s.f(), dc), 0);
+  // The empty row goes first, whatever the ordering chose.
+  for (int32_t k = 0; k < 2; ++k) s.f()->perm[k] = s.f()->iperm[k] = k;
+  ASSERT_EQ(barsymbo_stats(s.env, s.model, 0), 0);
+  std::vector<int32_t> work(3);
+  barorder_invperm(2, s.f()->perm, barwork_theta(s.model->work) + bp->ncols, work.data(), nullptr);
+  barorder_permute(s.env, bp, s.f()->perm, work.data());
+  chol_fill_rowcopy(s.model);
+  ASSERT_EQ(barengin_factor(s.env, s.model), 0);
+  ASSERT_EQ(s.f()->nupdates, 1);
+  const int32_t r0 = 0, r1 = 1;
+  EXPECT_EQ(s.f()->pivots[r0], 1.0);
+  EXPECT_EQ(s.f()->pivots[r1], 1.0);
+  double b[2] = {}, y[2] = {};
+  b[r1] = 1.0;
+  ASSERT_EQ(barengin_solve(s.env, s.model, y, b), 0);
+  EXPECT_EQ(y[r0], -1e8);
+  EXPECT_EQ(y[r1], 1.0);
 }
 
 TEST(Engine, RankOneFactorSolves) {

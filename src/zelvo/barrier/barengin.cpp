@@ -160,12 +160,17 @@ int record_update(ZLVENV *env, BarrierModel *model, double *v, double x) {
     if (v[i] != 0.0 || std::isnan(v[i])) {
       idx[e] = i;
       p[e] = v[i];
-      f->diag[i] += x * v[i] * v[i];
       ++e;
     }
+  // The diagonal that a pivot is measured against grows by what the update
+  // actually adds at that position: the weight left after the entries
+  // before it, not the full weight. The full weight overstates it by the
+  // ratio of the two, and sound pivots of a badly scaled sparse part then
+  // fail the tiny-pivot test and are dropped.
   for (int32_t q = 0; q < e; ++q) {
     const int32_t i = idx[q];
     const double d = f->pivots[i], pi = p[q];
+    f->diag[i] += x * pi * pi;
     if (pi == 0.0) {
       beta[q] = 0.0;
       continue;

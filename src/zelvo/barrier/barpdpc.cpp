@@ -335,6 +335,11 @@ int refine_two_blocks(ZLVENV *env, BarrierModel *model, double target, int32_t *
   const int32_t m = bp->rows, N = bp->ncols + bp->rows;
   const int32_t rows = model->factor->order > m ? model->factor->order : m;
   const bool homog = w->algorithm != 0;
+  // Ten correction solves, or fifty when dense columns are rank-one factors:
+  // near the optimum their product form can need twenty-odd passes that
+  // still lower the residual steadily (a pass that does not ends the loop),
+  // and a pass costs one solve against the many rank-one factors formed.
+  const int64_t passcap = model->dense->nupd > 0 ? 50 : 10;
   if (homog) barpdpc_tau_update(model, clk, -w->dtau);
   double *dx = V(w, kVecDx), *dy = barwork_dy(w), *cdx = V(w, kVecCandDx), *cdy = V(w, kVecCandDy);
   double *ry = V(w, kVecRhsY), *tmp = V(w, kVecResidY), *rx = V(w, kVecTauRhsX);
@@ -379,7 +384,7 @@ int refine_two_blocks(ZLVENV *env, BarrierModel *model, double target, int32_t *
     cx = cdx;
     cy = cdy;
     ++k;
-    if (k > 9) break;
+    if (k >= passcap) break;
   }
   if (accepted) bardirs_dual_dirs(env, model, w->best_k != 0 ? 1 : 0, target);
   if (homog) {

@@ -169,7 +169,7 @@ int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
   } else {
     DetState *ds = env->det;
     DetClock *saved = ds != nullptr ? ds->current : nullptr;
-    edinit_run_jobs(&rec[0], env);
+    edinit_run_jobs(&rec[0], env, f->lnz * NV);
     if (ds != nullptr) ds->current = saved;
     uint64_t total = acc.count;
     for (int32_t t = ticked; t >= 0; --t)

@@ -1,5 +1,8 @@
 #include "zelvo/barrier/edfactor.h"
 
+#include <immintrin.h>
+#include <sched.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -206,27 +209,41 @@ void edfactor_scatter_update(int32_t nr, int32_t nw, const int32_t *rows, const 
   detclock_charge(clk, uint64_t(nr) * uint64_t(nw) + 1);
 }
 
+namespace {
+
+// Whether column f of the factor has an entry in a dense column's extra row.
+bool touches_extra_rows(const CholeskyEngine *e, int32_t f) {
+  if (e->call->qdata != nullptr || e->problem == nullptr || !e->densefactor) return false;
+  const SparseFactor *fac = e->call->factor;
+  const DenseColumns *dc = e->call->model != nullptr ? e->call->model->dense : nullptr;
+  const bool mode2 = dc != nullptr && dc->mode == 2;
+  const int32_t rows = e->problem->rows;
+  const int32_t *R = e->colrows[f];
+  for (int32_t p = 0; p < e->colcount[f]; ++p)
+    if ((mode2 ? fac->perm[R[p]] : R[p]) >= rows) return true;
+  return false;
+}
+
+}  // namespace
+
 double edfactor_pivot_rule(CholeskyEngine *e, int32_t j, int32_t f, double t) {
   const double a = e->pivots[j];  // assembled diagonal, until the pivot overwrites it
   if (t < e->minpivot) e->minpivot = t;
   if (t < -(std::fabs(a) + 1.0) * 1e-6) ++e->nneg;
-  if (std::fabs(t) < 1.84e-15 * std::fabs(a + 1e-10)) {
-    bool extra = false;
-    if (e->call->qdata == nullptr && e->problem != nullptr && e->densefactor) {
-      const SparseFactor *fac = e->call->factor;
-      const DenseColumns *dc = e->call->model != nullptr ? e->call->model->dense : nullptr;
-      const bool mode2 = dc != nullptr && dc->mode == 2;
-      const int32_t rows = e->problem->rows;
-      const int32_t *R = e->colrows[f];
-      for (int32_t p = 0; p < e->colcount[f] && !extra; ++p)
-        extra = (mode2 ? fac->perm[R[p]] : R[p]) >= rows;
-    }
-    if (extra) {
+  const double ref = std::fabs(a + 1e-10);
+  if (std::fabs(t) < 1.84e-15 * ref) {
+    if (touches_extra_rows(e, f)) {
       t = 1e-10 * a + 1e-10;
     } else {
       ++e->nzero;
       t = 0.0;
     }
+  } else if (std::fabs(t) < 1e-12 * ref && touches_extra_rows(e, f)) {
+    // A pivot that kept fewer than about four digits of its diagonal is
+    // rounding noise; divided into the extra rows of the dense columns it
+    // spoils their Schur complement, so it gets the same small regular
+    // pivot as a vanished one and the refinement settles the rest.
+    t = 1e-10 * a + 1e-10;
   }
   return t;
 }
@@ -349,11 +366,20 @@ void edfactor_worker_ordered(MtThread *, void *arg) {
 
 void edfactor_worker_dynamic(MtThread *, void *arg) {
   auto *e = static_cast<CholeskyEngine *>(arg);
+  int32_t idle = 0;
   while (true) {
     edinit_lock(e, 0);
     const int32_t front = *e->nexttask;
     edinit_unlock(e, 0);
     if (front >= e->ntasks) break;
+    // A scan that found nothing to do waits a little before the next one,
+    // and then gives up the core, so that on a busy machine the workers
+    // that hold the remaining tasks get it.
+    if (idle > 0) {
+      if (idle < 64) _mm_pause();
+      else sched_yield();
+    }
+    ++idle;
     for (int32_t k = front; k < e->ntasks; ++k) {
       edinit_lock(e, 0);
       const int32_t st = e->taskstate[k];
@@ -362,6 +388,7 @@ void edfactor_worker_dynamic(MtThread *, void *arg) {
       if (st != -1) continue;
       const uint64_t before = e->clock->count;
       const Attempt r = run_dynamic(e, k);
+      if (r != Attempt::stuck) idle = 0;
       edinit_lock(e, 0);
       e->taskwork[k] += int64_t(e->clock->count - before);
       if (r == Attempt::finished) {

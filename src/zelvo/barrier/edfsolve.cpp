@@ -191,7 +191,7 @@ int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
   } else {
     DetState *ds = env->det;
     DetClock *saved = ds != nullptr ? ds->current : nullptr;
-    edinit_run_jobs(&rec[0], env);
+    edinit_run_jobs(&rec[0], env, f->lnz * NV);
     if (ds != nullptr) ds->current = saved;
     uint64_t total = acc.count;
     for (int32_t t = ticked; t < rec[0].ntasks; ++t)

@@ -109,6 +109,7 @@ int first_setup(ZLVENV *env, BarrierProblem *bp, SparseFactor *f, DenseColumns *
   const int32_t ko = zlvparams_int_or(env, 3026, 0);
   e.kernelopts = ko == 0 ? 3 : ko < 0 ? 0 : ko;
   e.workers = W;
+  e.teammin = kTeamMinWork;
   e.index = 0;
   e.mutex = static_cast<pthread_mutex_t *>(zlvsys_malloc(a, sizeof(pthread_mutex_t)));
   if (e.mutex == nullptr) return 1001;
@@ -407,9 +408,9 @@ void edinit_unlock(CholeskyEngine *e, int bit) {
     pthread_mutex_unlock(e->mutex);
 }
 
-void edinit_run_jobs(CholeskyEngine *e, ZLVENV *env) {
+void edinit_run_jobs(CholeskyEngine *e, ZLVENV *env, int64_t work) {
   const int32_t W = e->workers;
-  if (W > 1 && par_take_idle_threads(env, uint32_t(W), e->jobs) == 0) return;
+  if (W > 1 && work >= e->teammin && par_take_idle_threads(env, uint32_t(W), e->jobs) == 0) return;
   // The team cannot take the table: the same jobs one after another here.
   for (int32_t k = 0; k < W; ++k) e->jobs[k].fn(nullptr, e->jobs[k].arg);
 }
@@ -505,7 +506,7 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
   } else {
     DetState *ds = env->det;
     DetClock *saved = ds != nullptr ? ds->current : nullptr;
-    edinit_run_jobs(&rec[0], env);
+    edinit_run_jobs(&rec[0], env, INT64_MAX);
     if (ds != nullptr) ds->current = saved;
     uint64_t total = acc.count;
     for (int32_t t = ticked; t < rec[0].ntasks; ++t)

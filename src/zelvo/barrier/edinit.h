@@ -27,6 +27,10 @@ struct FactorRequest {
 
 constexpr int32_t kProdWork = 6272;
 
+// Below this much work (factor entries times vectors) a solve costs less
+// than waking the team for it.
+constexpr int64_t kTeamMinWork = int64_t(1) << 18;
+
 struct CholeskyEngine {
   ZLVENV *env;
   FactorRequest *call;
@@ -84,6 +88,7 @@ struct CholeskyEngine {
   double sigma;         // shift of the guarded variant's diagonal
   int32_t kernelchoice; // rectangle kernel choice of the factorisation under way
   DetClock *commit;     // where committed task ticks go (raw units)
+  int64_t teammin;      // least solve work run on the team (kTeamMinWork)
 };
 
 int edinit_factor_setup(ZLVENV *env, BarrierProblem *problem, SparseFactor *f, DenseColumns *dense,
@@ -95,5 +100,9 @@ int edinit_factor(FactorRequest *req, DetClock *caller);
 void edinit_lock(CholeskyEngine *e, int bit);
 void edinit_unlock(CholeskyEngine *e, int bit);
 // Runs the job table on the team, or one job after another on the calling
-// thread when the team cannot take it.
-void edinit_run_jobs(CholeskyEngine *e, ZLVENV *env);
+// thread when the team cannot take it or the work (factor entries times
+// vectors for a solve) is below the engine's teammin. Either way the tasks
+// commit their ticks in task order: the same results, and ticks that differ
+// only by the team's lock steps (the choice depends on the factor alone, so
+// a run repeats its ticks).
+void edinit_run_jobs(CholeskyEngine *e, ZLVENV *env, int64_t work);
