@@ -111,6 +111,37 @@ TEST(FactorDrivers, NonsingularHeadFactorises) {
   EXPECT_EQ(u, 0.01);
 }
 
+// The kernel's files are sized from the problem's working file
+// multipliers, which also carry what a record grew or compressed them to
+// over to the records created after it.
+TEST(FactorDrivers, FileMultipliersComeFromTheProblem) {
+  Problem pb(4, 4, kDup, "LLEG", {1, 2, 3, 4});
+  int32_t *head = solution_head(pb.lp->solution);
+  int32_t h[4] = {0, 1, 2, 6};
+  for (int p = 0; p < 4; ++p) head[p] = h[p];
+  pb.lp->lpdata->row_growth = 5.0;
+  pb.lp->lpdata->col_growth = 4.0;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  LuFactor *f = pb.lp->factor;
+  EXPECT_EQ(f->row_file_factor, 5.0);
+  EXPECT_EQ(f->col_file_factor, 4.0);
+  // Entries of columns 0, 1, 2 and the slack of row 3, plus a slot per row.
+  const int64_t R = lu_visit(f, [&]<class R, class I>() { return int64_t(lu_as<R, I>(f)->row_file_capacity); });
+  EXPECT_EQ(R, int64_t((8 + 4) * 5.0));
+  // A multiplier the record changed goes back to the problem and on to a
+  // new record.
+  f->row_file_factor = 2.5;
+  f->col_file_factor = 2.0;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  EXPECT_EQ(pb.lp->lpdata->row_growth, 2.5);
+  ASSERT_EQ(lu_switch_to_64bit(pb.env, pb.lp), 0);
+  EXPECT_EQ(pb.lp->factor->row_file_factor, 2.5);
+  EXPECT_EQ(pb.lp->factor->col_file_factor, 2.0);
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  EXPECT_LT(residual(pb.lp->factor, pb.basis()), 1e-12);
+}
+
 TEST(FactorDrivers, SingularHeadIsRepairedWithSlacks) {
   // With "LLEG" the row left without a pivot may be the equality row, which
   // then receives an artificial column.
