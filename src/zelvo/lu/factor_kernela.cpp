@@ -213,7 +213,6 @@ struct KernelA {
   int64_t lend = 0;  // next free L slot
   int64_t *rbeg = nullptr;  // [m] slot of the row's first entry
   int32_t *rcnt = nullptr;  // [m] active entries; U row length once pivoted
-  int64_t uents = 0;        // entries of the U rows in the file
   // Column file (patterns).
   int32_t *cf = nullptr;  // [K + 1]
   int64_t K = 0;
@@ -653,7 +652,12 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real rec, 
       }
       if (!placed) {
         if (!(step_lstart - K.rend > int64_t(n) + nf)) {
-          if (0.7692307692307692 * double(step_lstart) > double(K.active + K.uents + K.steps)) {
+          // Compress when that frees a useful share: the L start over 1.3
+          // against the entries of all rows plus the step number.
+          int64_t all = 0;
+          for (int32_t q = 0; q < K.m; ++q) all += K.rcnt[q];
+          K.work += uint64_t(K.m);
+          if (0.7692307692307692 * double(step_lstart) > double(all + K.steps)) {
             factor_a_compress_row_file(K);
             compressed = true;
           }
@@ -810,7 +814,6 @@ void factor_a_column_singletons(KernelA<Real, Index> &K) {
       K.rcnt[r] = n - 1;
     }
     K.active -= K.rcnt[r] + 1;
-    K.uents += K.rcnt[r];
     K.steps += 1;
   }
   for (int32_t t = first_step; t < K.steps; ++t) K.lstart[t] = K.lend + 1;
@@ -1113,7 +1116,6 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
     K.marker[p] = 1;
     col_remove_row(K, p, i);
   }
-  K.uents += ul;
   K.nplist = 0;
   int st = factor_a_eliminate(K, i, c, rec, growth_limit, lst);
   // File the rows of the column and the positions of the U row again.
@@ -1244,7 +1246,6 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
         K.rbeg[r] = rb;
         K.rcnt[r] = n;
         K.rend = rb + n;
-        K.uents += n;
         int64_t nl = 0;
         for (int32_t a = t + 1; a < nr; ++a) {
           const Real v = dense[int64_t(t) * nr + a];
@@ -1619,7 +1620,9 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       K.rcnt[i] = 0;
     }
     K.rend = at;
-    for (int64_t q = at; q <= R; ++q) pos[q] = -1;
+    // Slots from the row end up are written before anything reads them
+    // (every reader stops at the row end), so only the last one is set.
+    pos[R] = -1;
     K.lend = R - 1;
     int64_t sq = 0;
     bool repeats = false;
@@ -1744,7 +1747,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       K.ccnt[j] = 0;
     }
     K.cend = at;
-    for (int64_t q = at; q <= K.K; ++q) K.cf[q] = -1;
+    K.cf[K.K] = -1;  // slots from the column end up are written before they are read
     for (int32_t i = 0; i < m; ++i) {
       if (K.row_done[i]) continue;
       const int64_t rb = K.rbeg[i];
