@@ -169,11 +169,15 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
     ++repairs;
   }
   detclock_charge(fl_clock(env), uint64_t(repairs));
-  if (changed && lp->dual != nullptr && lp->dual->weighted != nullptr)
-    dualopt_mark_norms_stale(lp->dual->weighted);
+  // A threshold change marks the dual pricing weights for recomputation.
+  if (changed && lp->dual != nullptr) bias_trouble(&lp->dual->bias);
   if (changed && display && env != nullptr && env_warning_channel(env) != nullptr)
     message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", *markowitz);
   zlvsys_free(a, &done_block);
+  // Pricing weights read the new factor (the dual's; the primal work
+  // keeps no such weights).
+  if (st == 0 && lp->primal == nullptr && lp->dual != nullptr)
+    bias_after_factor_dual(&lp->dual->bias, lp, fl_clock(env));
   if (st == 0 && repairs > 0) st = ZLV_FACTOR_REPAIRED;
   f->u_inverse_row_position = -1;
   lu_visit(f, [&]<class R, class I>() {

@@ -159,7 +159,7 @@ int lu_lay_out_tail(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t n
     f->u_unit_steps = t + 1;
   }
   ftsolve_build_row_file(f, m, clock);
-  f->large_fill = (fill >= int64_t(0.3 * double(nnz))) ? 1 : 0;
+  f->large_fill = (double(fill) >= 0.3 * double(nnz)) ? 1 : 0;
   f->basis_nnz = static_cast<Index>(basis_nnz);
   f->basis_nnz_at_refactor = f->basis_nnz;
   f->factor_nnz_at_refactor = static_cast<Index>(lt + ut);
