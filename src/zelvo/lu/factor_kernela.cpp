@@ -1,10 +1,10 @@
 // Kernel A: sparse LU of a column set with singleton passes, Markowitz
-// pivoting under a relative threshold, a dense kernel for a dense
-// remainder and a growth test. The active submatrix is kept in a row file
-// with values (the record's row arrays: each row a header slot and its
-// entries, largest magnitude first) whose rows stay in place as the U rows
-// once pivoted, and in a column file of patterns built after the
-// singleton passes. The L multipliers grow from the top of the row file
+// pivoting under a relative threshold with a growth test of the updated
+// rows, and a dense kernel for a dense remainder. The active submatrix is
+// kept in a row file with values (the record's row arrays: each row a
+// header slot and its entries, largest magnitude first) whose rows stay in
+// place as the U rows once pivoted, and in a column file of patterns
+// built after the singleton passes. The L multipliers grow from the top of the row file
 // towards the rows. Files start at sizes given by the file multipliers;
 // rows and columns grow in place when free slots allow, move to the end
 // of their file otherwise, and a file is compressed, then grown by 30%,
