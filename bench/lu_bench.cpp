@@ -89,6 +89,7 @@ void BM_Factorize(benchmark::State &state) {
   double lu = double(f->l_total) + double(f->col_file_fill) + m;
   state.counters["fill"] = lu / double(b.row.size());
   state.counters["nnzB"] = double(b.row.size());
+  state.counters["LU"] = double(f->l_total) + double(f->col_file_fill);  // entries of L and U
   lu_record_free(nullptr, &f);
 }
 BENCHMARK(BM_Factorize)->Args({1000, 3})->Args({10000, 3})->Args({10000, 6})->Args({100000, 3})
@@ -263,6 +264,11 @@ void BM_NetlibFactorize(benchmark::State &state) {
     state.counters["m"] = double(m);
     state.counters["fill"] = double(f->factor_size) / double(std::max<int64_t>(f->entered_nnz, 1));
     state.counters["nnzB"] = double(f->entered_nnz);
+    // Entries of L and U (the diagonal apart).
+    state.counters["LU"] = lu_visit(f, [&]<class R, class I>() {
+      const auto *g = lu_as<R, I>(const_cast<LuFactor *>(f));
+      return double(g->l_total) + double(g->col_file_fill);
+    });
   }
   close_model(&env, &lp);
 }

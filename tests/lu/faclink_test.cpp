@@ -18,9 +18,11 @@
 #include "zelvo/lu/solve.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 
 using namespace zelvo_test;
@@ -109,6 +111,60 @@ TEST(FactorDrivers, NonsingularHeadFactorises) {
   EXPECT_EQ(pb.lp->factor->extended, 0);
   EXPECT_LT(residual(pb.lp->factor, pb.basis()), 1e-12);
   EXPECT_EQ(u, 0.01);
+}
+
+// The kernel's files are sized from the problem's working file
+// multipliers, which also carry what a record grew or compressed them to
+// over to the records created after it.
+TEST(FactorDrivers, FileMultipliersComeFromTheProblem) {
+  Problem pb(4, 4, kDup, "LLEG", {1, 2, 3, 4});
+  int32_t *head = solution_head(pb.lp->solution);
+  int32_t h[4] = {0, 1, 2, 6};
+  for (int p = 0; p < 4; ++p) head[p] = h[p];
+  pb.lp->lpdata->row_growth = 5.0;
+  pb.lp->lpdata->col_growth = 4.0;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  LuFactor *f = pb.lp->factor;
+  EXPECT_EQ(f->row_file_factor, 5.0);
+  EXPECT_EQ(f->col_file_factor, 4.0);
+  // Entries of columns 0, 1, 2 and the slack of row 3, plus a slot per row.
+  const int64_t R = lu_visit(f, [&]<class R, class I>() { return int64_t(lu_as<R, I>(f)->row_file_capacity); });
+  EXPECT_EQ(R, int64_t((8 + 4) * 5.0));
+  // A multiplier the record changed goes back to the problem and on to a
+  // new record.
+  f->row_file_factor = 2.5;
+  f->col_file_factor = 2.0;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  EXPECT_EQ(pb.lp->lpdata->row_growth, 2.5);
+  ASSERT_EQ(lu_switch_to_64bit(pb.env, pb.lp), 0);
+  EXPECT_EQ(pb.lp->factor->row_file_factor, 2.5);
+  EXPECT_EQ(pb.lp->factor->col_file_factor, 2.0);
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  EXPECT_LT(residual(pb.lp->factor, pb.basis()), 1e-12);
+}
+
+// With a dual work record the pricing weights follow the factor: computed
+// from each new factor, and marked for recomputation first when the
+// threshold moved (here raised by the repair of a singular basis).
+TEST(FactorDrivers, DualPricingWeightsFollowTheFactor) {
+  Problem pb(4, 4, kDup, "LLEG", {1, 2, 3, 4});
+  int32_t *head = solution_head(pb.lp->solution);
+  const int32_t good[4] = {0, 1, 2, 6}, singular[4] = {0, 1, 2, 3};
+  for (int p = 0; p < 4; ++p) head[p] = good[p];
+  ASSERT_EQ(dualopt_init_work(pb.env, pb.lp), 0);
+  BiasWeights &w = pb.lp->dual->bias;
+  w.mode = 0;  // in use (the model is below the size that switches it on)
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  EXPECT_EQ(w.mode, 1);
+  for (int p = 0; p < 4; ++p) EXPECT_GT(w.density[p], 0.0);
+  pb.lp->solution->lscalar[QUERY_CNT_SIMPLEX] = 1;
+  for (int p = 0; p < 4; ++p) head[p] = singular[p];
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), ZLV_FACTOR_REPAIRED);
+  EXPECT_EQ(u, 0.1);
+  EXPECT_EQ(w.mode, 6);  // marked (1 -> 6), then recomputed in that state
+  dualopt_free_work(pb.env, pb.lp);
 }
 
 TEST(FactorDrivers, SingularHeadIsRepairedWithSlacks) {

@@ -11,6 +11,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 using namespace zelvo_test;
 
@@ -597,6 +598,130 @@ TEST(KernelAPoll, LimitsSeenAtThePivotWhereTheyStrike) {
     lu_record_free(env, &f);
     ZLVcloseZELVO(&env);
   }
+}
+
+// With a block slot the kernel supplies the done flags: the record's own
+// arrays for k <= m (the slot stays null), one new block of m + k (rows
+// first) for k > m, which the next call frees before it leaves its own.
+TEST(KernelAFlags, DoneFlagsFromTheKernel) {
+  const int32_t m = 8;
+  DenseMatrix base = random_sparse_basis(m, 2, 9);
+  DenseMatrix wide(m, 11);
+  for (int32_t j = 0; j < 11; ++j)
+    for (int32_t i = 0; i < m; ++i) wide.at(i, j) = base.at(i, j < m ? j : j - m);
+  DenseMatrix dep = base;  // column 5 repeats column 2
+  for (int32_t i = 0; i < m; ++i) dep.at(i, 5) = 2.0 * base.at(i, 2);
+  FailAllocator fa(int64_t{1} << 40);
+  int st = 0;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_NE(env, nullptr);
+  LuFactorDDim *f = nullptr;
+  ASSERT_EQ((lu_record_create<double, int32_t>(env, &f, m, 100, 1)), 0);
+  void *block = nullptr;
+  {
+    ColumnStore cs(dep);
+    FactorKernelArgs args;
+    args.done_block = &block;
+    EXPECT_EQ((factor_kernel_a<double, int32_t>(env, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
+    EXPECT_EQ(block, nullptr);
+    ASSERT_NE(args.row_done, nullptr);
+    ASSERT_NE(args.pos_done, nullptr);
+    EXPECT_EQ(args.pos_done[2] + args.pos_done[5], 1);
+    int32_t rows = 0, cols = 0;
+    for (int32_t i = 0; i < m; ++i) rows += args.row_done[i];
+    for (int32_t j = 0; j < m; ++j) cols += args.pos_done[j];
+    EXPECT_EQ(rows, m - 1);
+    EXPECT_EQ(cols, m - 1);
+  }
+  ColumnStore cs(wide);
+  int64_t live_after_first = 0;
+  for (int run = 0; run < 2; ++run) {
+    FactorKernelArgs args;
+    args.done_block = &block;
+    EXPECT_EQ((factor_kernel_a<double, int32_t>(env, f, &cs.view, &args, nullptr)), ZLV_FACTOR_SINGULAR);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(args.row_done, static_cast<int32_t *>(block));
+    EXPECT_EQ(args.pos_done, static_cast<int32_t *>(block) + m);
+    int32_t rows = 0, cols = 0;
+    for (int32_t i = 0; i < m; ++i) rows += args.row_done[i];
+    for (int32_t j = 0; j < 11; ++j) cols += args.pos_done[j];
+    EXPECT_EQ(rows, m);
+    EXPECT_EQ(cols, m);
+    if (run == 0) live_after_first = fa.live();
+  }
+  EXPECT_EQ(fa.live(), live_after_first);  // the first block went
+  zlvsys_free(env->allocator, &block);
+  lu_record_free(env, &f);
+  ZLVcloseZELVO(&env);
+  EXPECT_EQ(fa.live(), 0);
+}
+
+// The solve-work figure that the updates increase starts at the size
+// figure (entered entries + fill-in) minus m, also with a dense remainder.
+TEST(KernelAFinish, SolveWorkFigureStartsAtTheSizeFigure) {
+  DenseMatrix dense(14, 14);
+  for (int32_t j = 0; j < 14; ++j)
+    for (int32_t i = 0; i < 14; ++i) dense.at(i, j) = (i == j ? 3.0 : 0.0) + std::sin(1.0 + i * 3 + j);
+  for (const DenseMatrix &b : {random_sparse_basis(60, 3, 4), dense}) {
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b)), 0);
+    EXPECT_EQ(f->factor_nnz, double(f->factor_size - b.m));
+    EXPECT_EQ(f->factor_size_real, double(f->factor_size));
+    EXPECT_LT(factor_residual(f, b), 1e-9);
+    lu_record_free(nullptr, &f);
+  }
+}
+
+// Columns given with explicit zero entries: the zeros are no entries, also
+// for the L entries of a row singleton (rows first) and the column counts
+// that give the L lengths.
+TEST(KernelAOrder, ExplicitZerosInTheColumnsAreNoEntries) {
+  // Lower triangular 3 x 3; column 0 names row 1 with 0.0, column 1 names
+  // row 2 with 0.0.
+  const std::vector<int64_t> begin = {0, 3, 5}, end = {3, 5, 6};
+  const std::vector<int32_t> row = {0, 1, 2, 1, 2, 2};
+  const std::vector<double> value = {2.0, 0.0, 1.0, 4.0, 0.0, 5.0};
+  DenseMatrix b(3, 3);
+  for (int32_t j = 0; j < 3; ++j)
+    for (int64_t q = begin[size_t(j)]; q < end[size_t(j)]; ++q) b.at(row[size_t(q)], j) += value[size_t(q)];
+  for (int32_t order : {0, 1}) {
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 3, 100, 1)), 0);
+    f->singleton_order = order;
+    FactorColumns view{3, 3, begin.data(), end.data(), row.data(), value.data()};
+    std::vector<int32_t> rd(3), pd(3);
+    FactorKernelArgs args;
+    args.row_done = rd.data();
+    args.pos_done = pd.data();
+    EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &view, &args, nullptr)), 0) << order;
+    EXPECT_EQ(f->entered_nnz, 4) << order;
+    EXPECT_EQ(f->l_total, order == 0 ? 1 : 0) << order;
+    EXPECT_LT(factor_residual(f, b), 1e-12) << order;
+    lu_record_free(nullptr, &f);
+  }
+}
+
+// The growth limit is a test of the sparse elimination: a dense remainder
+// whose entries lie far above it is factorised (the pivot-ratio test is
+// skipped by asking for the ratio).
+TEST(KernelAElimination, DenseRemainderHasNoGrowthTest) {
+  DenseMatrix b(12, 12);
+  for (int32_t j = 0; j < 12; ++j)
+    for (int32_t i = 0; i < 12; ++i) b.at(i, j) = 1e61 * ((i == j ? 12.0 : 0.0) + std::cos(1.0 + i + 2 * j));
+  LuFactorDDim *f = nullptr;
+  ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 12, 100, 1)), 0);
+  ColumnStore cs(b);
+  std::vector<int32_t> rd(12), pd(12);
+  double ratio = 0;
+  FactorKernelArgs args;
+  args.row_done = rd.data();
+  args.pos_done = pd.data();
+  args.pivot_ratio = &ratio;
+  ASSERT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), 0);
+  EXPECT_EQ(f->rank_before_loop, 0);
+  EXPECT_GT(ratio, 1e60);
+  EXPECT_LT(factor_residual(f, b), 1e-9);
+  lu_record_free(nullptr, &f);
 }
 
 }  // namespace

@@ -66,6 +66,13 @@ int kernel(ZLVENV *env, LuFactor *head, const FactorColumns *cols, FactorKernelA
   return lu_visit(head, [&]<class R, class I>() { return run_kernel<R, I>(env, head, cols, args); });
 }
 
+// The problem keeps the file multipliers the record grew or compressed
+// them to, for the records created after this one.
+void keep_multipliers(ZLVLP *lp, const LuFactor *f) {
+  lp->lpdata->row_growth = f->row_file_factor;
+  lp->lpdata->col_growth = f->col_file_factor;
+}
+
 int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mode, double *ratio,
                    double sing_tol) {
   LpData *d = lp->lpdata;
@@ -99,15 +106,14 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
       f->rebuild_iteration = it;
     }
   }
-  auto *flags = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (2 * size_t(m) + 2)));
-  if (flags == nullptr) return 1001;
+  // The kernel supplies the done flags (the record's arrays for a basis).
+  void *done_block = nullptr;
   FactorKernelArgs args;
   args.markowitz = *markowitz;
   args.sing_tol = sing_tol;
   args.growth_limit = 1e60;
   args.pivot_ratio = ratio;
-  args.row_done = flags;
-  args.pos_done = flags + m + 1;
+  args.done_block = &done_block;
   const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
   // Threshold changes are noted once the simplex has iterated.
   const bool iterated = lp->solution->lscalar[QUERY_CNT_SIMPLEX] != 0;
@@ -121,9 +127,13 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
     args.markowitz = *markowitz;
     st = kernel(env, f, &cs.view, &args);
     factor_columns_free(env, &cs);
-    if (st == 0 || is_limit_code(st)) break;
+    keep_multipliers(lp, f);
+    if (st == 0 || repairs >= kMaxRepairs || is_limit_code(st)) break;
     if (st == 1001) {
-      if (try_compress(env, f, &compressed, rmul0, cmul0)) continue;
+      if (try_compress(env, f, &compressed, rmul0, cmul0)) {
+        keep_multipliers(lp, f);
+        continue;
+      }
       break;
     }
     if (st == ZLV_FACTOR_DENSE_NOMEM) {
@@ -138,8 +148,9 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
       if (iterated && std::fabs(*markowitz - old) > 0.01) changed = true;
       continue;
     }
-    // Singular.
-    if (repairs >= kMaxRepairs) break;
+    // Singular (any other code is treated the same); without done flags
+    // (the kernel refused its input) there is nothing to repair from.
+    if (args.row_done == nullptr || args.pos_done == nullptr) break;
     if (lp->qpsimplex != nullptr) {
       st = ZLV_FACTOR_REPAIRED;
       break;
@@ -158,11 +169,15 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
     ++repairs;
   }
   detclock_charge(fl_clock(env), uint64_t(repairs));
-  if (changed && lp->dual != nullptr && lp->dual->weighted != nullptr)
-    dualopt_mark_norms_stale(lp->dual->weighted);
+  // A threshold change marks the dual pricing weights for recomputation.
+  if (changed && lp->dual != nullptr) bias_trouble(&lp->dual->bias);
   if (changed && display && env != nullptr && env_warning_channel(env) != nullptr)
     message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", *markowitz);
-  zlvsys_free(a, &flags);
+  zlvsys_free(a, &done_block);
+  // Pricing weights read the new factor (the dual's; the primal work
+  // keeps no such weights).
+  if (st == 0 && lp->primal == nullptr && lp->dual != nullptr)
+    bias_after_factor_dual(&lp->dual->bias, lp, fl_clock(env));
   if (st == 0 && repairs > 0) st = ZLV_FACTOR_REPAIRED;
   f->u_inverse_row_position = -1;
   lu_visit(f, [&]<class R, class I>() {
@@ -289,30 +304,26 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
   const int32_t m = lp->lpdata->rows;
   if (f == nullptr || f->m != m) return 1258;
   Allocator *a = fl_alloc(env);
-  auto *flags = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (size_t(m) + size_t(k) + 2)));
-  if (flags == nullptr) return 1001;
   FactorColumnStore cs{};
   int st = factor_columns_gather(env, lp, k, list, &cs);
-  if (st != 0) {
-    zlvsys_free(a, &flags);
-    return st;
-  }
+  if (st != 0) return st;
+  // The kernel supplies the done flags: the record's arrays, or for more
+  // columns than rows a block left here.
+  void *done_block = nullptr;
   FactorKernelArgs args;
   args.markowitz = markowitz;
   args.sing_tol = sing_tol;
   args.row_mask = row_flags;
-  args.row_done = flags;
+  args.done_block = &done_block;
   double *x0 = nullptr;
   if (x != nullptr) {
     x0 = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * (size_t(m) + 1)));
     if (x0 == nullptr) {
       factor_columns_free(env, &cs);
-      zlvsys_free(a, &flags);
       return 1001;
     }
     std::memcpy(x0, x, sizeof(double) * size_t(m));
   }
-  args.pos_done = flags + m + 1;
   args.pos_range = pos_range;
   args.row_absorb = row_absorb;
   args.row_remaining = row_remaining;
@@ -325,13 +336,17 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
       args.rhs_transform = x;
     }
     st = kernel(env, f, &cs.view, &args);
+    keep_multipliers(lp, f);
     if (st == 0 || is_limit_code(st)) break;
     if (st == ZLV_FACTOR_SINGULAR) {
       st = ZLV_FACTOR_REPAIRED;
       break;
     }
     if (st == 1001) {
-      if (try_compress(env, f, &compressed, rmul0, cmul0)) continue;
+      if (try_compress(env, f, &compressed, rmul0, cmul0)) {
+        keep_multipliers(lp, f);
+        continue;
+      }
       break;
     }
     if (st == ZLV_FACTOR_DENSE_NOMEM) {
@@ -341,13 +356,13 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
     }
     if (++retries > kMaxRepairs) break;
   }
-  if (st == 0 || st == ZLV_FACTOR_REPAIRED) {
+  if ((st == 0 || st == ZLV_FACTOR_REPAIRED) && args.row_done != nullptr && args.pos_done != nullptr) {
     if (pos_out != nullptr) std::memcpy(pos_out, args.pos_done, sizeof(int32_t) * size_t(k));
     if (row_out != nullptr) std::memcpy(row_out, args.row_done, sizeof(int32_t) * size_t(m));
     detclock_charge(fl_clock(env), 2 * uint64_t(k) + 2 * uint64_t(m));
   }
   factor_columns_free(env, &cs);
-  zlvsys_free(a, &flags);
+  zlvsys_free(a, &done_block);
   zlvsys_free(a, &x0);
   return st;
 }

@@ -43,6 +43,12 @@ struct FactorKernelArgs {
   double cfilemul = 3.0;          // column-file multiplier
   int32_t *row_done = nullptr;    // out [m]: 1 when the row has a pivot
   int32_t *pos_done = nullptr;    // out [k]: 1 when the position has a pivot
+  // Block slot. When given, the kernel supplies the two flag arrays and
+  // points row_done and pos_done at them: a block left in the slot by an
+  // earlier call is freed first; for k > m one new block of m + k int32
+  // (rows first) is left in the slot for the caller to free, otherwise the
+  // record's own arrays are used and the slot stays null.
+  void **done_block = nullptr;
   int32_t rank = 0;               // out: pivots taken
   int32_t poll_termination = 0;   // poll the termination check per pivot
   double *rhs_transform = nullptr;  // in/out [m]: the L columns of the pivots

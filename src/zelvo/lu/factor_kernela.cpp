@@ -1,10 +1,10 @@
 // Kernel A: sparse LU of a column set with singleton passes, Markowitz
-// pivoting under a relative threshold, a dense kernel for a dense
-// remainder and a growth test. The active submatrix is kept in a row file
-// with values (the record's row arrays: each row a header slot and its
-// entries, largest magnitude first) whose rows stay in place as the U rows
-// once pivoted, and in a column file of patterns built after the
-// singleton passes. The L multipliers grow from the top of the row file
+// pivoting under a relative threshold with a growth test of the updated
+// rows, and a dense kernel for a dense remainder. The active submatrix is
+// kept in a row file with values (the record's row arrays: each row a
+// header slot and its entries, largest magnitude first) whose rows stay in
+// place as the U rows once pivoted, and in a column file of patterns
+// built after the singleton passes. The L multipliers grow from the top of the row file
 // towards the rows. Files start at sizes given by the file multipliers;
 // rows and columns grow in place when free slots allow, move to the end
 // of their file otherwise, and a file is compressed, then grown by 30%,
@@ -159,7 +159,7 @@ int lu_lay_out_tail(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t n
     f->u_unit_steps = t + 1;
   }
   ftsolve_build_row_file(f, m, clock);
-  f->large_fill = (fill >= int64_t(0.3 * double(nnz))) ? 1 : 0;
+  f->large_fill = (double(fill) >= 0.3 * double(nnz)) ? 1 : 0;
   f->basis_nnz = static_cast<Index>(basis_nnz);
   f->basis_nnz_at_refactor = f->basis_nnz;
   f->factor_nnz_at_refactor = static_cast<Index>(lt + ut);
@@ -213,7 +213,6 @@ struct KernelA {
   int64_t lend = 0;  // next free L slot
   int64_t *rbeg = nullptr;  // [m] slot of the row's first entry
   int32_t *rcnt = nullptr;  // [m] active entries; U row length once pivoted
-  int64_t uents = 0;        // entries of the U rows in the file
   // Column file (patterns).
   int32_t *cf = nullptr;  // [K + 1]
   int64_t K = 0;
@@ -235,6 +234,7 @@ struct KernelA {
   Real *wval = nullptr;       // [k] pivot-row values before scaling
   int32_t *saved = nullptr;   // [m] row counts at the last purge
   int32_t *squeue = nullptr;  // [k']
+  int32_t *ccopy = nullptr;   // [k'] column counts kept for the dense kernel
   int32_t *plist = nullptr;   // [m] rows of the pivot column
   int32_t nplist = 0;
   int32_t *marker = nullptr;  // [k] 1 while the position is in the U row being eliminated
@@ -249,7 +249,6 @@ struct KernelA {
   int64_t *llen = nullptr;    // [k'] L entries of each step
   int64_t active = 0;
   int64_t fill = 0;
-  double amax = 0;
   uint64_t work = 0;     // ticks charged to the clock
   double tally = 0;      // work tally of the record
   void *block = nullptr;
@@ -653,7 +652,12 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real rec, 
       }
       if (!placed) {
         if (!(step_lstart - K.rend > int64_t(n) + nf)) {
-          if (0.7692307692307692 * double(step_lstart) > double(K.active + K.uents + K.steps)) {
+          // Compress when that frees a useful share: the L start over 1.3
+          // against the entries of all rows plus the step number.
+          int64_t all = 0;
+          for (int32_t q = 0; q < K.m; ++q) all += K.rcnt[q];
+          K.work += uint64_t(K.m);
+          if (0.7692307692307692 * double(step_lstart) > double(all + K.steps)) {
             factor_a_compress_row_file(K);
             compressed = true;
           }
@@ -710,7 +714,6 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real rec, 
     }
     K.work += uint64_t(ul);
     K.rcnt[r] = n;
-    if (runmax > K.amax) K.amax = runmax;
     if (n == 0) {
       pos[rb - 1] = -1;
       continue;
@@ -811,7 +814,6 @@ void factor_a_column_singletons(KernelA<Real, Index> &K) {
       K.rcnt[r] = n - 1;
     }
     K.active -= K.rcnt[r] + 1;
-    K.uents += K.rcnt[r];
     K.steps += 1;
   }
   for (int32_t t = first_step; t < K.steps; ++t) K.lstart[t] = K.lend + 1;
@@ -917,7 +919,8 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
     const Real nrec = -rec;
     for (int64_t q = K.sb[p]; q < K.se[p]; ++q) {
       const int32_t r = K.sr[q];
-      if (K.row_done[r]) continue;
+      // Zero entries were never loaded into the rows.
+      if (K.row_done[r] || K.sv[q] == 0.0) continue;
       pos[K.lend] = r;
       val[K.lend] = static_cast<Real>(K.sv[q]) * nrec;
       K.lend -= 1;
@@ -934,15 +937,15 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
   return 0;
 }
 
-// Per-step L lengths: the slots from a step's L start up to the L start
-// of the step before (the top of the file for step 0).
+// Per-step L lengths of the sparse steps: the column count of the pivot
+// position minus one (a pivoted position keeps the count it had at its
+// pivot), none for the steps [col_first, col_end) of the column-singleton
+// pass.
 template <class Real, class Index>
-void factor_a_set_l_lengths(KernelA<Real, Index> &K) {
-  int64_t top = K.R;
-  for (int32_t t = 0; t < K.steps; ++t) {
-    K.llen[t] = top - K.lstart[t];
-    top = K.lstart[t];
-  }
+void factor_a_set_l_lengths(KernelA<Real, Index> &K, int32_t col_first, int32_t col_end) {
+  for (int32_t t = 0; t < K.steps; ++t)
+    K.llen[t] = (t >= col_first && t < col_end) ? 0 : int64_t(K.ccnt[K.piv_pos[t]]) - 1;
+  K.work += uint64_t(K.steps);
 }
 
 // Chooses the next pivot. Singletons first: a position of count 1 whose
@@ -1113,7 +1116,6 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
     K.marker[p] = 1;
     col_remove_row(K, p, i);
   }
-  K.uents += ul;
   K.nplist = 0;
   int st = factor_a_eliminate(K, i, c, rec, growth_limit, lst);
   // File the rows of the column and the positions of the U row again.
@@ -1141,7 +1143,7 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
 // (compression, then growth), and the dense pivots are written back as
 // further steps: U rows at the row end, L entries at the L end.
 template <class Real, class Index>
-int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt) {
+int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int32_t *ccount) {
   Buf<int32_t> rl, cl;
   if (!rl.reserve(K.a, K.m + 1) || !cl.reserve(K.a, K.k + 1)) {
     rl.release(K.a);
@@ -1164,7 +1166,7 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt) {
     cl.release(K.a);
     return ZLV_FACTOR_DENSE_NOMEM;
   }
-  for (int32_t b = 0; b < nc; ++b) cw[b] = 1.0 / double(K.ccnt[cl[b]] + 1);
+  for (int32_t b = 0; b < nc; ++b) cw[b] = 1.0 / double(ccount[cl[b]] + 1);
   DenseFacOptions o = opt;
   o.markowitz = K.u;
   o.sing_tol = K.tol;
@@ -1238,24 +1240,24 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt) {
             pos[rb + n] = cl[pcol[b]];
             val[rb + n] = v * inv;
             ++n;
-            const double av = double(rabs(v));
-            if (av > K.amax) K.amax = av;
           }
         }
         if (n == 0) pos[rb - 1] = -1;
         K.rbeg[r] = rb;
         K.rcnt[r] = n;
         K.rend = rb + n;
-        K.uents += n;
+        int64_t nl = 0;
         for (int32_t a = t + 1; a < nr; ++a) {
           const Real v = dense[int64_t(t) * nr + a];
           if (rabs(v) > K.zero_tol) {
             pos[K.lend] = rl[prow[a]];
             val[K.lend] = -v;
             K.lend -= 1;
+            ++nl;
           }
         }
         K.lstart[s] = K.lend + 1;
+        K.llen[s] = nl;
         K.steps = s + 1;
       }
       K.fill += int64_t(nr) * nc - K.active;
@@ -1459,11 +1461,13 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   if (f == nullptr || cols == nullptr || args == nullptr) return 1003;
   if (clock == nullptr) clock = detmt_dummy_clock();
   const int32_t m = cols->m, k = cols->k;
-  if (m != f->m || k < 0 || args->row_done == nullptr || args->pos_done == nullptr) return 1003;
+  if (m != f->m || k < 0) return 1003;
+  if (args->done_block == nullptr && (args->row_done == nullptr || args->pos_done == nullptr)) return 1003;
   const bool basis_mode = (k == m && args->row_mask == nullptr);
   // Singleton order from the growth of the solve work per update of the
-  // previous factor (factor_nnz starts at its L + U size and the updates
-  // add their etas and spikes): small growth favours row singletons first.
+  // previous factor (factor_nnz starts at its size figure minus m and the
+  // updates add their etas and spikes): small growth favours row
+  // singletons first.
   if (f->previous_updates != 0 && f->factor_size != 0) {
     const double nf = double(f->factor_size);
     const double g = (double(m) + f->factor_nnz - nf) / nf / double(f->previous_updates);
@@ -1474,6 +1478,26 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     }
   }
   lu_record_discard(env, f);
+  if (args->done_block != nullptr) {
+    // Done flags from the kernel: the record's arrays, or for k > m one
+    // block of m + k (rows first) that the caller frees.
+    Allocator *fa = kalloc(env);
+    zlvsys_free(fa, args->done_block);
+    args->row_done = args->pos_done = nullptr;
+    if (k > m) {
+      auto *flags = static_cast<int32_t *>(zlvsys_malloc(fa, sizeof(int32_t) * (size_t(m) + size_t(k))));
+      if (flags == nullptr) {
+        lu_release_factor_files(env, f, fa);
+        return 1001;
+      }
+      *args->done_block = flags;
+      args->row_done = flags;
+      args->pos_done = flags + m;
+    } else {
+      args->row_done = f->factor_array;
+      args->pos_done = f->step_of_slot;
+    }
+  }
   KernelA<Real, Index> K;
   K.a = kalloc(env);
   K.env = env;
@@ -1514,11 +1538,15 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     take(&K.lstart, int64_t(kk) + 1);
     take(&K.llen, kk);
     take(&K.squeue, kk);
+    take(&K.ccopy, kk);
     return off;
   };
   uint64_t bytes = carve(nullptr);
   K.block = zlvsys_malloc(K.a, bytes > 0 ? bytes : 1);
-  if (K.block == nullptr) return 1001;
+  if (K.block == nullptr) {
+    lu_release_factor_files(env, f, K.a);
+    return 1001;
+  }
   carve(static_cast<char *>(K.block));
   auto release = [&]() {
     zlvsys_free(K.a, &K.cf);
@@ -1592,7 +1620,9 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       K.rcnt[i] = 0;
     }
     K.rend = at;
-    for (int64_t q = at; q <= R; ++q) pos[q] = -1;
+    // Slots from the row end up are written before anything reads them
+    // (every reader stops at the row end), so only the last one is set.
+    pos[R] = -1;
     K.lend = R - 1;
     int64_t sq = 0;
     bool repeats = false;
@@ -1660,9 +1690,12 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   }
   const int64_t loaded = K.active;
   // Singleton passes, column singletons first or row singletons first.
+  int32_t col_first = 0, col_end = 0;
   for (int pass = 0; pass < 2 && st == 0; ++pass) {
     if ((pass == 0) == (f->singleton_order != 0)) {
+      col_first = K.steps;
       factor_a_column_singletons(K);
+      col_end = K.steps;
       f->steps_after_col_singletons = K.steps;
     } else {
       st = factor_a_row_singletons(K, args->rfilemul < 2.0);
@@ -1714,7 +1747,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       K.ccnt[j] = 0;
     }
     K.cend = at;
-    for (int64_t q = at; q <= K.K; ++q) K.cf[q] = -1;
+    K.cf[K.K] = -1;  // slots from the column end up are written before they are read
     for (int32_t i = 0; i < m; ++i) {
       if (K.row_done[i]) continue;
       const int64_t rb = K.rbeg[i];
@@ -1741,6 +1774,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     int32_t v = 0;
     if (zlvparams_get_int(env, 1137, &v) == 0 && v == 1) poll = 1;
   }
+  bool dense_due = false;
   while (st == 0 && K.steps < target) {
     if (poll && env != nullptr) {
       st = callback_check_termination(env);
@@ -1751,18 +1785,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     const double left_r = double(m - K.steps);
     if (args->row_mask == nullptr &&
         double(K.active) > f->dense_threshold * left_r * left_r + 1e-10) {
-      refile_parked = true;
-      K.work += klist_unpark_all(K.lists.cheads, K.lists.top + 1, K.ccnt, K.pos_done);
-      K.work += klist_unpark_all(K.lists.rheads, K.lists.top + 1, K.rcnt, K.row_done);
-      DenseFacOptions opt;
-      opt.mode = f->factor_ints[0];
-      opt.default_mode = f->factor_ints[1];
-      opt.refine = f->factor_ints[2];
-      opt.default_mode_out = &f->factor_ints[1];
-      if (poll) opt.poll_env = env;
-      st = dense_finish(K, opt);
-      if (st == 0 && args->growth_limit > 0 && K.amax > args->growth_limit) st = ZLV_FACTOR_POOR;
-      dense_done = true;
+      dense_due = true;
       break;
     }
     int32_t r = -1, p = -1;
@@ -1777,13 +1800,33 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   if (st == 0) refile_parked = true;
   // Parked lines return to their lists when the loop ends on its own or
   // an elimination failed.
-  if (refile_parked && !dense_done && K.lists.block != nullptr) {
+  if (refile_parked && K.lists.block != nullptr) {
     K.work += klist_unpark_all(K.lists.cheads, K.lists.top + 1, K.ccnt, K.pos_done);
     K.work += klist_unpark_all(K.lists.rheads, K.lists.top + 1, K.rcnt, K.row_done);
   }
-  factor_a_set_l_lengths(K);
+  // The dense kernel reads its column weights from a copy of the counts.
+  const bool dense_next = st == 0 && K.steps < k && args->row_mask == nullptr;
+  if (dense_next) {
+    std::memcpy(K.ccopy, K.ccnt, sizeof(int32_t) * size_t(k));
+    K.work += uint64_t(k);
+  }
+  // L lengths of the sparse steps. With row singletons first the column
+  // singletons' steps lie between the two passes' step counts, and the
+  // record keeps no step count for the column pass.
+  factor_a_set_l_lengths(K, col_first, col_end);
+  if (f->singleton_order == 0) f->steps_after_col_singletons = 0;
+  if (dense_next && dense_due) {
+    DenseFacOptions opt;
+    opt.mode = f->factor_ints[0];
+    opt.default_mode = f->factor_ints[1];
+    opt.refine = f->factor_ints[2];
+    opt.default_mode_out = &f->factor_ints[1];
+    if (poll) opt.poll_env = env;
+    st = dense_finish(K, opt, K.ccopy);
+    dense_done = true;
+  }
   args->rank = K.steps;
-  if (args->rhs_transform != nullptr && K.R > 0) {
+  if (args->rhs_transform != nullptr && K.R > 0 && (st == 0 || st == ZLV_FACTOR_SINGULAR)) {
     double *x = args->rhs_transform;
     const int32_t *pos = K.P();
     const Real *val = K.V();
@@ -1818,8 +1861,12 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       K.work += uint64_t(K.rcnt[i]);
     }
   }
+  // Size figures: n_f = entered entries + fill-in; the solve-work figure
+  // that the updates increase starts at n_f - m.
   f->factor_size = f->entered_nnz + K.fill;
   f->factor_size_real = double(f->factor_size);
+  const double solve_work0 = double(f->factor_size - m);
+  f->factor_nnz = solve_work0;
   f->update_size_figure = 1e75;
   f->work_tally = K.tally;
   // Pivot ratio: largest pivot magnitude over the smallest, each bounded by 1.
@@ -1851,6 +1898,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     int64_t bnz = 0;
     for (int32_t j = 0; j < k; ++j) bnz += cols->end[j] - cols->begin[j];
     st = factor_a_finish(K, nnz, bnz, clock);
+    f->factor_nnz = solve_work0;
   }
   if (st == 1001) {
     // Release the large arrays so that a retry starts from empty ones.

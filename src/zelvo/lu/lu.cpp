@@ -472,6 +472,10 @@ int lu_create(ZLVENV *env, ZLVLP *lp) {
   } else {
     int st = lu_record_create<Real, Index>(env, &f, m, cap, automatic);
     if (st != 0) return st;
+    // File multipliers from the problem's working copies, which keep what
+    // earlier records grew or compressed them to.
+    if (lp->lpdata->row_growth > 0.0) f->row_file_factor = lp->lpdata->row_growth;
+    if (lp->lpdata->col_growth > 0.0) f->col_file_factor = lp->lpdata->col_growth;
     lp->factor = f;
   }
   if (f->eta_entry_hint < est) f->eta_entry_hint = est;
