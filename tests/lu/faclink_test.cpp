@@ -198,6 +198,37 @@ TEST(FactorDrivers, SingularHeadIsRepairedWithSlacks) {
   }
 }
 
+// The repairs of a run count against its singularity limit: below it a
+// singular basis is repaired (9002), at it the singular code comes back
+// with the basis untouched; the count grows either way. Successful
+// factorisations are counted.
+TEST(FactorDrivers, RepairCountAgainstTheSingularityLimit) {
+  for (int32_t count : {0, 3}) {
+    Problem pb(4, 4, kDup, "LLLG", {1, 2, 3, 4});
+    ASSERT_EQ(load_set_simplex_data(pb.env, pb.lp, 8, 0.0), 0);
+    SimplexWork *sw = pb.lp->simplex;
+    EXPECT_EQ(sw->sing_limit, 10);
+    sw->sing_limit = 3;
+    sw->repair_count = count;
+    int32_t *head = solution_head(pb.lp->solution);
+    const int32_t singular[4] = {0, 1, 2, 3};
+    for (int p = 0; p < 4; ++p) head[p] = singular[p];
+    double u = 0.01;
+    const int st = factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11);
+    EXPECT_EQ(sw->repair_count, count + 1);
+    if (count < 3) {
+      EXPECT_EQ(st, ZLV_FACTOR_REPAIRED);
+      EXPECT_EQ(u, 0.1);
+      EXPECT_EQ(sw->refactor_count, 1);
+    } else {
+      EXPECT_EQ(st, 1256);
+      EXPECT_EQ(u, 0.01);
+      for (int p = 0; p < 4; ++p) EXPECT_EQ(head[p], singular[p]);
+      EXPECT_EQ(sw->refactor_count, 0);
+    }
+  }
+}
+
 TEST(FactorDrivers, ColumnModeReportsRank) {
   Problem pb(4, 4, kDup, "LLEG", {1, 2, 3, 4});
   ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);

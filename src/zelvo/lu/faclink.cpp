@@ -151,11 +151,20 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
     // Singular (any other code is treated the same); without done flags
     // (the kernel refused its input) there is nothing to repair from.
     if (args.row_done == nullptr || args.pos_done == nullptr) break;
+    SimplexWork *sw = lp->simplex;
     if (lp->qpsimplex != nullptr) {
+      if (sw != nullptr) sw->repair_count += 1;
       st = ZLV_FACTOR_REPAIRED;
       break;
     }
     if (repairs == 0 && repair_mode == 1) {
+      // Past the singularity limit of the run the simplex gets the
+      // singular code instead of a repaired basis.
+      if (sw != nullptr) {
+        const bool spent = sw->repair_count >= sw->sing_limit;
+        sw->repair_count += 1;
+        if (spent) break;
+      }
       double old = *markowitz;
       *markowitz = factor_raise_markowitz(old);
       if (iterated && std::fabs(*markowitz - old) > 0.01) changed = true;
@@ -178,6 +187,7 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   // keeps no such weights).
   if (st == 0 && lp->primal == nullptr && lp->dual != nullptr)
     bias_after_factor_dual(&lp->dual->bias, lp, fl_clock(env));
+  if (st == 0 && lp->simplex != nullptr) lp->simplex->refactor_count += 1;
   if (st == 0 && repairs > 0) st = ZLV_FACTOR_REPAIRED;
   f->u_inverse_row_position = -1;
   lu_visit(f, [&]<class R, class I>() {

@@ -191,6 +191,7 @@ struct SimplexWork {
   double time_limit;     // TILIM
   double sing_tol;       // SINGTOL
   int32_t sing_limit;    // SINGLIM
+  int32_t repair_count;  // singular factorisations repaired this run
   int32_t repair_passes;
   double obj_limit;      // OBJULIM, or -OBJLLIM when maximising
   int32_t rows;          // row count the limits were set for
@@ -199,6 +200,7 @@ struct SimplexWork {
   int32_t last_enter;    // last pivot: entering column, leaving column and row (-1 none)
   int32_t last_leave_col;
   int32_t last_leave_row;
+  int64_t refactor_count; // successful factorisations of the basis
   double dual_error;     // accumulated error estimates of the updates
   double primal_error;
   // Set by the dual crash basis (simplex/build.h): the dual simplex set-up

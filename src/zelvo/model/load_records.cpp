@@ -315,6 +315,9 @@ int load_set_simplex_data(ZLVENV *env, ZLVLP *lp, int32_t size, double value) {
     if (w == nullptr) return 1001;
     lp->simplex = w;
     w->tol2 = 1e-7;
+    // The singularity limit until a simplex run sets its own.
+    w->sing_limit = 10;
+    zlvparams_get_int(env, ZLV_PARAM_SINGLIM, &w->sing_limit);
     const LpData *d = lp->lpdata;
     w->drow = load_alloc<double>(a, d->rows);
     w->icol = load_alloc<int32_t>(a, d->icols);

@@ -234,6 +234,7 @@ void dualopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode) {
     s->sing_tol = zlvparams_dbl_or(env, ZLV_PARAM_SINGTOL, 1e-11);
     const int32_t singlim = zlvparams_int_or(env, ZLV_PARAM_SINGLIM, 10);
     s->sing_limit = singlim;
+    s->repair_count = 0;
     const int32_t k = m <= 9 ? 0 : m < 100 ? 1 : m < 1000 ? 2 : m < 10000 ? 3 : 4;
     s->repair_passes = (singlim != 0 && k >= singlim) ? (k < singlim - 1 ? k : singlim - 1) : k;
     s->obj_limit = d->objsen == -1 ? -zlvparams_dbl_or(env, ZLV_PARAM_OBJLLIM, -1e75) : zlvparams_dbl_or(env, ZLV_PARAM_OBJULIM, 1e75);

@@ -177,6 +177,7 @@ void primopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode) {
     s->time_limit = primopt_dbl_param(env, ZLV_PARAM_TILIM, 1e75);
     s->sing_tol = primopt_dbl_param(env, ZLV_PARAM_SINGTOL, 1e-11);
     s->sing_limit = singlim;
+    s->repair_count = 0;
     int32_t level = m < 10 ? 0 : m < 100 ? 1 : m < 1000 ? 2 : m < 10000 ? 3 : 4;
     if (singlim != 0 && level >= singlim) level = singlim - 1;
     s->repair_passes = level;
