@@ -132,9 +132,7 @@ void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r
   // column: their box changes go into one combined column.
   double *acc = w->work_m.values;
   bool any = false;
-  auto follow = [&](int32_t j) {
-    const double delta = refresh_box(lp, j, tol);
-    list[count++] = j;
+  auto apply = [&](int32_t j, double delta) {
     if (delta == 0.0) return;
     any = true;
     SparseVec col;
@@ -145,7 +143,19 @@ void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r
     }
     charge(clock, 4 * int64_t(col.count));
   };
-  if (r < 0 && q >= 0) follow(q);
+  auto follow = [&](int32_t j) {
+    list[count++] = j;
+    apply(j, refresh_box(lp, j, tol));
+  };
+  if (r < 0 && q >= 0) {
+    // A bound flip: the entering column alone.
+    int32_t c = -1;
+    double delta = 0.0;
+    SparseVec one{0, &c, &delta};
+    baseupd_dual_phase1_refresh(&one, lp, 0, q, clock, 0.0, tol);
+    list[count++] = q;
+    if (one.count > 0) apply(q, delta);
+  }
   if (r >= 0 && alpha_r != nullptr) {
     const int32_t *stat = solution_colstat(s);
     for (int32_t k = 0; k < alpha_r->nnz; ++k) {
