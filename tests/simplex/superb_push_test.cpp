@@ -295,6 +295,29 @@ TEST(SuperbPush, DualBatchesInPhaseOne) {
   }
 }
 
+// The dual driver pushes in phase 1 when hidden parameter 1054 asks for it
+// on every run; the solve reaches the primal simplex's optimum.
+TEST(SuperbPush, DualSolveThatPushesInPhaseOneReachesTheOptimum) {
+  double want = 0.0;
+  {
+    Tall cold(1600, 'L', -1.0, ZLV_INFBOUND);
+    ASSERT_EQ(ZLVprimopt(cold.env, cold.lp), 0);
+    ASSERT_EQ(ZLVgetstat(cold.env, cold.lp), 1);
+    ASSERT_EQ(ZLVgetobjval(cold.env, cold.lp, &want), 0);
+  }
+  for (int32_t p1054 : {2, 3}) {
+    Tall p(1600, 'L', -1.0, ZLV_INFBOUND);
+    zlvparams_set_int(p.env, ZLV_PARAM_SIMDISPLAY, 0);
+    zlvparams_set_int(p.env, ZLV_PARAM_DPRIIND, 1);
+    zlvparams_set_int(p.env, 1054, p1054);
+    ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+    ASSERT_EQ(ZLVgetstat(p.env, p.lp), 1) << p1054;
+    double got = 0.0;
+    ASSERT_EQ(ZLVgetobjval(p.env, p.lp, &got), 0);
+    EXPECT_NEAR(got, want, 1e-7 * (1.0 + std::fabs(want))) << p1054;
+  }
+}
+
 // A dynamic row subset: the push brings every row back, pushes on the whole
 // LP and chooses the subset again, whose rows leave at the next
 // refactorisation. A solve with the subset reaches the optimum of one
