@@ -11,6 +11,7 @@
 
 #include "zelvo.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
@@ -22,23 +23,30 @@
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
+#include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/siftprice.h"
 
 namespace {
 
 // m rows 'L' (rhs 10) and n = m columns: column j has 1 in row j and 0.5
-// in row j+1; costs -1, bounds [0, 10].
+// in row j+1; costs -1, bounds [0, 10]. With fewer columns than rows, rows
+// n and on are loose 'L' rows (rhs 1000) that every column meets with 0.1,
+// one row per column in turn.
 struct Tall {
   ZLVENV *env = nullptr;
   ZLVLP *lp = nullptr;
   int m;
-  explicit Tall(int rows, char rowsense = 'L', double cost = -1.0) : m(rows) {
+  int n;
+  explicit Tall(int rows, char rowsense = 'L', double cost = -1.0, double upper = 10.0, int cols = -1)
+      : m(rows), n(cols < 0 ? rows : cols) {
     int st = -1;
     env = env_openzelvo(&st);
     lp = ZLVcreateprob(env, &st, "tall");
     std::vector<int> beg, cnt, ind;
-    std::vector<double> val, obj(size_t(m), cost), lb(size_t(m), 0.0), ub(size_t(m), 10.0),
+    std::vector<double> val, obj(size_t(n), cost), lb(size_t(n), 0.0), ub(size_t(n), upper),
         rhs(size_t(m), 10.0);
-    for (int j = 0; j < m; ++j) {
+    const int loose = n < m ? m - n : 0;
+    for (int j = 0; j < n; ++j) {
       beg.push_back(int(ind.size()));
       ind.push_back(j);
       val.push_back(1.0);
@@ -46,10 +54,18 @@ struct Tall {
         ind.push_back(j + 1);
         val.push_back(0.5);
       }
+      if (loose > 0) {
+        ind.push_back(n + j % loose);
+        val.push_back(0.1);
+      }
       cnt.push_back(int(ind.size()) - beg.back());
     }
     std::vector<char> sense(size_t(m), rowsense);
-    EXPECT_EQ(ZLVcopylp(env, lp, m, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(),
+    for (int i = n; i < m; ++i) {
+      sense[size_t(i)] = 'L';
+      rhs[size_t(i)] = 1000.0;
+    }
+    EXPECT_EQ(ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(),
                         cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr),
               0);
   }
@@ -119,8 +135,49 @@ struct Tall {
     std::vector<double> x;
     residual(&x);
     double z = 0.0;
-    for (int j = 0; j < m; ++j) z += lp->lpdata->obj[j] * x[size_t(j)];
+    for (int j = 0; j < n; ++j) z += lp->lpdata->obj[j] * x[size_t(j)];
     return z;
+  }
+  // Dual phase 1: the basic values solve B x_B = -(sum of the nonbasic
+  // columns times their phase-1 values); the largest row residual.
+  double phase1_residual() const {
+    const LpData *d = lp->lpdata;
+    const SolutionRecord *s = lp->solution;
+    const int32_t *stat = solution_colstat(s), *head = solution_head(s);
+    std::vector<double> x(size_t(d->icols_art), 0.0);
+    for (int32_t j = 0; j < d->icols_art; ++j)
+      if (stat[j] != 1) x[size_t(j)] = lp->dual->box_value[j];
+    for (int32_t p = 0; p < d->rows; ++p) x[size_t(head[p])] = solution_basicval(s)[p];
+    std::vector<double> r(size_t(d->rows), 0.0);
+    for (int32_t j = 0; j < d->icols_art; ++j) {
+      SparseVec col;
+      sparse_get_column(lp, j, &col);
+      for (int32_t e = 0; e < col.count; ++e) r[size_t(col.indices[e])] += col.values[e] * x[size_t(j)];
+    }
+    double worst = 0.0;
+    for (double v : r) worst = std::max(worst, std::fabs(v));
+    return worst;
+  }
+  // After a dual push: the basis, the basic values of the phase, reduced
+  // costs equal to fresh ones and the phase objective.
+  void expect_dual_consistent(const char *what) const {
+    const LpData *d = lp->lpdata;
+    const int32_t *stat = solution_colstat(lp->solution), *head = solution_head(lp->solution);
+    std::set<int32_t> in(head, head + d->rows);
+    ASSERT_EQ(int32_t(in.size()), d->rows) << what;
+    for (int32_t j = 0; j < d->icols_art; ++j) EXPECT_EQ(stat[j] == 1, in.count(j) == 1) << what << j;
+    EXPECT_TRUE(lp->factor->valid) << what;
+    EXPECT_LT(lp->dual->phase == 1 ? phase1_residual() : residual(), 1e-8) << what;
+    DetClock *clock = detmt_env_clock(env);
+    std::vector<double> dj(size_t(d->icols_art)), pi(size_t(d->rows));
+    doptutil_reduced_costs(lp, dj.data(), pi.data(), clock);
+    const double *stored = solution_redcost(lp->solution);
+    for (int32_t j = 0; j < d->icols_art; ++j)
+      if (stat[j] != 1) {
+        EXPECT_NEAR(stored[j], dj[size_t(j)], 1e-9) << what << j;
+      }
+    const double z = doptutil_phase_objective(lp, 1, lp->dual->phase, clock);
+    EXPECT_NEAR(lp->solution->dscalar[0], z, 1e-7 * (1.0 + std::fabs(z))) << what;
   }
   void expect_consistent(const char *what) const {
     const LpData *d = lp->lpdata;
@@ -210,6 +267,91 @@ TEST(SuperbPush, DualBatchesDriveInfeasibleRowsOut) {
   EXPECT_EQ(dopivot_last_phase(p.lp), 2);
   // The reduced costs of the new basis stay dual feasible.
   EXPECT_TRUE(doptutil_is_dual_feasible(p.lp, detmt_env_clock(p.env), 1e-9));
+}
+
+// Costs -1 on columns without an upper bound: the slack basis is dual
+// infeasible and the dual starts in phase 1. The pushes lower the sum of
+// dual infeasibilities and leave the phase-1 values, the basic values and
+// the reduced costs consistent; the long-step flag, cleared for the
+// phase-1 test, comes back.
+TEST(SuperbPush, DualBatchesInPhaseOne) {
+  Tall p(1600, 'L', -1.0, ZLV_INFBOUND);
+  p.start_dual(1);
+  ASSERT_EQ(p.lp->dual->phase, 1);
+  DetClock *clock = detmt_env_clock(p.env);
+  const double before = doptutil_phase_objective(p.lp, 1, 1, clock);
+  ASSERT_GT(before, 100.0);
+  p.lp->dual->ratio->longstep = 1;
+  const int64_t it0 = p.lp->solution->lscalar[0], p1 = p.lp->solution->lscalar[1];
+  ASSERT_EQ(dopivot_dual(p.env, p.lp, nullptr), 0);
+  p.expect_dual_consistent("dual phase 1");
+  const int64_t its = p.lp->solution->lscalar[0] - it0;
+  EXPECT_GT(its, 25);
+  EXPECT_EQ(p.lp->solution->lscalar[1] - p1, its);
+  EXPECT_EQ(p.lp->dual->ratio->longstep, 1);
+  EXPECT_EQ(dopivot_last_phase(p.lp), 1);
+  if (p.lp->dual->phase == 1) {
+    EXPECT_LT(doptutil_phase_objective(p.lp, 1, 1, clock), before);
+  }
+}
+
+// The dual driver pushes in phase 1 when hidden parameter 1054 asks for it
+// on every run; the solve reaches the primal simplex's optimum.
+TEST(SuperbPush, DualSolveThatPushesInPhaseOneReachesTheOptimum) {
+  double want = 0.0;
+  {
+    Tall cold(1600, 'L', -1.0, ZLV_INFBOUND);
+    ASSERT_EQ(ZLVprimopt(cold.env, cold.lp), 0);
+    ASSERT_EQ(ZLVgetstat(cold.env, cold.lp), 1);
+    ASSERT_EQ(ZLVgetobjval(cold.env, cold.lp, &want), 0);
+  }
+  for (int32_t p1054 : {2, 3}) {
+    Tall p(1600, 'L', -1.0, ZLV_INFBOUND);
+    zlvparams_set_int(p.env, ZLV_PARAM_SIMDISPLAY, 0);
+    zlvparams_set_int(p.env, ZLV_PARAM_DPRIIND, 1);
+    zlvparams_set_int(p.env, 1054, p1054);
+    ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+    ASSERT_EQ(ZLVgetstat(p.env, p.lp), 1) << p1054;
+    double got = 0.0;
+    ASSERT_EQ(ZLVgetobjval(p.env, p.lp, &got), 0);
+    EXPECT_NEAR(got, want, 1e-7 * (1.0 + std::fabs(want))) << p1054;
+  }
+}
+
+// A dynamic row subset: the push brings every row back, pushes on the whole
+// LP and chooses the subset again, whose rows leave at the next
+// refactorisation. A solve with the subset reaches the optimum of one
+// without it.
+TEST(SuperbPush, DualPushWithDynamicRows) {
+  {
+    Tall p(2400, 'G', 1.0, 10.0, 1200);
+    zlvparams_set_int(p.env, ZLV_PARAM_DYNAMICROWS, 1);
+    p.start_dual(1);
+    ASSERT_EQ(p.lp->dual->phase, 2);
+    ASSERT_EQ(siftprice_setup(p.env, p.lp), 0);
+    ASSERT_EQ(siftprice_mode(p.lp), 1);
+    ASSERT_EQ(dualopt_refactor(p.env, p.lp), 0);
+    dualopt_recompute_basic(p.lp, detmt_env_clock(p.env));
+    ASSERT_GT(siftprice_rows_out(p.lp), 0);
+    const int64_t it0 = p.lp->solution->lscalar[0];
+    ASSERT_EQ(dopivot_dual(p.env, p.lp, nullptr), 0);
+    EXPECT_GT(p.lp->solution->lscalar[0] - it0, 25);
+    EXPECT_EQ(siftprice_rows_out(p.lp), 0);
+    EXPECT_EQ(siftprice_mode(p.lp), 1);
+    p.expect_dual_consistent("dynamic rows");
+    ASSERT_EQ(dualopt_refactor(p.env, p.lp), 0);
+    EXPECT_GT(siftprice_rows_out(p.lp), 0);
+  }
+  double z[2] = {0.0, 0.0};
+  for (int32_t dynamic : {0, 1}) {
+    Tall p(2400, 'G', 1.0, 10.0, 1200);
+    zlvparams_set_int(p.env, ZLV_PARAM_SIMDISPLAY, 0);
+    zlvparams_set_int(p.env, ZLV_PARAM_DYNAMICROWS, dynamic);
+    ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+    ASSERT_EQ(ZLVgetstat(p.env, p.lp), 1) << dynamic;
+    ASSERT_EQ(ZLVgetobjval(p.env, p.lp, &z[dynamic]), 0);
+  }
+  EXPECT_NEAR(z[0], z[1], 1e-7 * (1.0 + std::fabs(z[0])));
 }
 
 // Under the automatic pricing the dual pushes only on the iterations its

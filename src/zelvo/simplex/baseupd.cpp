@@ -90,6 +90,14 @@ double phase1_box(const ZLVLP *lp, int32_t j, int32_t st, double dj, double tol)
   return 0.0;
 }
 
+// Recomputes column j's dual phase-1 value with tolerance tol; returns the
+// change of the value.
+double refresh_box(ZLVLP *lp, int32_t j, double tol) {
+  const double old = lp->dual->box_value[j];
+  doptutil_remark_column(lp, j, tol);
+  return lp->dual->box_value[j] - old;
+}
+
 // Dual phase 1 after a pivot that kept the factor: the columns whose
 // reduced cost the pivot changed take their new boxes; the phase-1
 // right-hand side in the work vector and the basic values follow the box
@@ -124,11 +132,7 @@ void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r
   // column: their box changes go into one combined column.
   double *acc = w->work_m.values;
   bool any = false;
-  auto follow = [&](int32_t j) {
-    const double old = w->box_value[j];
-    doptutil_remark_column(lp, j, tol);
-    list[count++] = j;
-    const double delta = w->box_value[j] - old;
+  auto apply = [&](int32_t j, double delta) {
     if (delta == 0.0) return;
     any = true;
     SparseVec col;
@@ -139,7 +143,19 @@ void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r
     }
     charge(clock, 4 * int64_t(col.count));
   };
-  if (r < 0 && q >= 0) follow(q);
+  auto follow = [&](int32_t j) {
+    list[count++] = j;
+    apply(j, refresh_box(lp, j, tol));
+  };
+  if (r < 0 && q >= 0) {
+    // A bound flip: the entering column alone.
+    int32_t c = -1;
+    double delta = 0.0;
+    SparseVec one{0, &c, &delta};
+    baseupd_dual_phase1_refresh(&one, lp, 0, q, clock, 0.0, tol);
+    list[count++] = q;
+    if (one.count > 0) apply(q, delta);
+  }
   if (r >= 0 && alpha_r != nullptr) {
     const int32_t *stat = solution_colstat(s);
     for (int32_t k = 0; k < alpha_r->nnz; ++k) {
@@ -202,6 +218,47 @@ void baseupd_flip_distances(SparseVec *flips, const ZLVLP *lp, DetClock *clock) 
     flips->values[k] = stat[j] == 2 ? u - l : l - u;
   }
   charge(clock, 3 * int64_t(flips->count));
+}
+
+void baseupd_dual_phase1_refresh(SparseVec *changes, ZLVLP *lp, int32_t leaving_flag,
+                                 int32_t col, DetClock *clock, double slope, double tol) {
+  DualSimplexWork *w = lp->dual;
+  if (changes == nullptr || w == nullptr || w->box_value == nullptr) return;
+  const int32_t N = lp->lpdata->icols_art;
+  int32_t *idx = changes->indices;
+  double *val = changes->values;
+  int32_t out = changes->count;
+  if (leaving_flag == 0 && col >= 0) {
+    if (col < N) {
+      const double delta = refresh_box(lp, col, tol);
+      if (delta != 0.0) {
+        idx[out] = col;
+        val[out++] = delta;
+      }
+    }
+    changes->count = out;
+    charge(clock, 4);
+    return;
+  }
+  // The columns of the groups the last phase-1 ratio test took, sorted;
+  // the dual work record keeps no candidate list of its own, so a steep
+  // slope covers the same columns. They are read into the free tail of the
+  // list and compacted in place.
+  (void)slope;
+  const int32_t n = ratio_dual_phase1_flips(w->ratio, idx + out, clock);
+  std::sort(idx + out, idx + out + n);
+  const int32_t end = out + n;
+  for (int32_t k = out, last = -1; k < end; ++k) {
+    const int32_t j = idx[k];
+    if (j == last || j < 0 || j >= N) continue;
+    last = j;
+    const double delta = refresh_box(lp, j, tol);
+    if (delta == 0.0) continue;
+    idx[out] = j;
+    val[out++] = delta;
+  }
+  changes->count = out;
+  charge(clock, 4 * int64_t(n));
 }
 
 void baseupd_basic_values(ZLVENV *env, ZLVLP *lp, const DenseIndexedVec *alpha_q, int32_t r,

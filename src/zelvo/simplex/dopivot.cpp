@@ -41,6 +41,7 @@
 #include "zelvo/simplex/ratio.h"
 #include "zelvo/simplex/ratio_primal.h"
 #include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/siftprice.h"
 #include "zelvo/simplex/superbas.h"
 
 using pricecore::basic_lower;
@@ -441,14 +442,38 @@ int dopivot_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 
 namespace {
 
-// Phase-2 infeasibility of basis position p.
-double position_infeasibility(const ZLVLP *lp, int32_t p) {
+// Infeasibility of basis position p. Phase 2: the distance of the basic
+// value outside its bounds. Phase 1: the value itself, positive above
+// zero with a finite upper bound, negative below with a finite lower one.
+double position_infeasibility(const ZLVLP *lp, int32_t p, int32_t phase) {
   const SolutionRecord *s = lp->solution;
   const double x = solution_basicval(s)[p];
   const double l = basic_lower(s)[p], u = basic_upper(s)[p];
+  if (phase == 1) {
+    if (u < kInf && x > 0.0) return x;
+    if (l > -kInf) return -x;
+    return 0.0;
+  }
   if (u < kInf && x > u) return x - u;
   if (l > -kInf && x < l) return l - x;
   return 0.0;
+}
+
+// Basic values follow a change of nonbasic values (columns and changes in
+// vec): the combined column is solved by a sparse FTRAN under the factor of
+// the batch start.
+void follow_nonbasic_change(ZLVENV *env, ZLVLP *lp, const SparseVec *vec, SparseVec *combined,
+                            int32_t *marker, DenseIndexedVec *change) {
+  DetClock *clock = detmt_env_clock(env);
+  double *xb = solution_basicval(lp->solution);
+  sparse_columns_combine(lp, combined, vec, marker, clock);
+  sparse_dvec_clear(change, clock);
+  LuFactor *f = lp->factor;
+  lu_visit(f, [&]<class R, class I>() { solve_ftran_sparse<R, I>(lu_as<R, I>(f), change, combined, clock); });
+  for (int32_t k = 0; k < change->nnz; ++k) {
+    const int32_t i = change->indices[k];
+    xb[i] += change->values[i];
+  }
 }
 
 }  // namespace
@@ -461,17 +486,24 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
   if (w == nullptr || sw == nullptr || s == nullptr || lp->factor == nullptr || w->ratio == nullptr)
     return 1009;
   LpData *d = lp->lpdata;
-  const int32_t m = d->rows, E = d->wcols;
+  const int32_t m = d->rows, E = d->wcols, N = d->icols_art;
+  const int32_t phase = w->phase == 1 ? 1 : 2;
+  if (phase == 1 && w->box_value == nullptr) return 1009;
   DetClock *clock = detmt_env_clock(env);
   PushScratch sc;
   if (push_scratch(env, m, m, true, &sc) != 0) return 1001;
+  // Phase 1: the changes of the phase-1 values of one push.
+  SparseVec changes{0, nullptr, nullptr};
+  if (phase == 1 && sparse_vec_alloc(env, &changes, N + 2) != 0) {
+    push_scratch_free(env, &sc);
+    return 1001;
+  }
   int32_t *posmark = sc.rows_a, *marker = sc.rows_b;
   SparseVec &combined = sc.vec;
   int32_t *stat = solution_colstat(s);
   int32_t *head = solution_head(s);
-  double *xb = solution_basicval(s);
   double *dj = solution_redcost(s);
-  const double tol = w->tol_primal;
+  const double tol = phase == 1 ? w->tol_phase1 : w->tol_primal;
   // Valid steepest-edge norms of the rows weigh the scores.
   const DualWeightedPricing *wp = w->weighted;
   const double *norm = wp != nullptr && wp->norms_valid != 0 && wp->devex == 0 &&
@@ -480,7 +512,7 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
                            : nullptr;
   int32_t nc = 0;
   for (int32_t p = 0; p < m; ++p) {
-    const double v = position_infeasibility(lp, p);
+    const double v = position_infeasibility(lp, p, phase);
     if (v <= tol) continue;
     const int32_t j = head[p];
     const double cnt = j < E ? double(d->matcnt[j]) : 1.0;
@@ -490,6 +522,7 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
   buildcore_charge(clock, 3 * uint64_t(m));
   sort_idx_by_dbl_asc(nc, sc.score, sc.cand, clock);
   if (nc < kMinCandidates) {
+    sparse_vec_free(env, &changes);
     push_scratch_free(env, &sc);
     return 0;
   }
@@ -500,7 +533,8 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
   RatioTest *rec = w->ratio;
   for (int32_t t = 0; t < nc; ++t) {
     const int32_t p = sc.cand[t];
-    if (dopivot_check_stop(env, lp, last_check) != 0 || sw->obj_limit < sense * s->dscalar[0]) {
+    if (dopivot_check_stop(env, lp, last_check) != 0 ||
+        (phase == 2 && sw->obj_limit < sense * s->dscalar[0])) {
       tried_all = false;
       break;
     }
@@ -509,7 +543,7 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
     int32_t dir = 0;
     double infeas = 0.0;
     dualopt_row_infeasibility(lp, p, &dir, &infeas);
-    if (position_infeasibility(lp, p) <= tol || dir == 0) continue;
+    if (position_infeasibility(lp, p, phase) <= tol || dir == 0) continue;
     double bound = 1e75;
     const int32_t leave_stat = dualopt_dsb_state(lp, p, dir, &bound);
     btran_unit(env, lp, &w->rho, p);
@@ -517,7 +551,8 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
     rec->tol = w->tol_ratio;
     rec->pivot_tol = 1e-8;
     rec->chosen = -1;
-    int st = ratio_dual(env, rec, lp, dir, &w->rho, &w->pivot_row, 1e75, infeas);
+    const int st = phase == 1 ? ratio_dual_phase1(env, rec, lp, dir, &w->rho, &w->pivot_row, 1e75, infeas)
+                              : ratio_dual(env, rec, lp, dir, &w->rho, &w->pivot_row, 1e75, infeas);
     const int32_t q = rec->chosen;
     if (st != 0 || q < 0 || rec->step * rec->largest_pivot < -1e-10) continue;
     const double aq = w->pivot_row.values[q];
@@ -546,34 +581,46 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
     price_rowcopy_remove_column(lp, q, clock);
     if (left < d->icols) price_rowcopy_append_column(lp, left, clock);
     if (w->perturb.state != 0 && left < d->icols) perturb_cost(&w->perturb, env, lp, left);
-    // Bound flips of the long step move the basic values.
-    SparseVec flips{0, w->flips.indices, w->flips.values};
-    flips.count = ratio_dual_flips(rec, flips.indices, clock);
-    if (flips.count > 0) {
-      for (int32_t k = 0; k < flips.count; ++k) {
-        const int32_t c = flips.indices[k];
-        stat[c] = stat[c] == 0 ? 2 : 0;
-        dj[c] = -dj[c];
-        price_column_status_changed(lp, c);
+    if (phase == 2) {
+      // Bound flips of the long step move the basic values.
+      SparseVec flips{0, w->flips.indices, w->flips.values};
+      flips.count = ratio_dual_flips(rec, flips.indices, clock);
+      if (flips.count > 0) {
+        for (int32_t k = 0; k < flips.count; ++k) {
+          const int32_t c = flips.indices[k];
+          stat[c] = stat[c] == 0 ? 2 : 0;
+          dj[c] = -dj[c];
+          price_column_status_changed(lp, c);
+        }
+        baseupd_flip_distances(&flips, lp, clock);
+        price_rowcopy_flip_columns(lp, flips.count, flips.indices, marker, clock);
+        follow_nonbasic_change(env, lp, &flips, &combined, marker, &sc.change);
       }
-      baseupd_flip_distances(&flips, lp, clock);
-      price_rowcopy_flip_columns(lp, flips.count, flips.indices, marker, clock);
-      sparse_columns_combine(lp, &combined, &flips, marker, clock);
-      sparse_dvec_clear(&sc.change, clock);
-      LuFactor *f = lp->factor;
-      lu_visit(f, [&]<class R, class I>() {
-        solve_ftran_sparse<R, I>(lu_as<R, I>(f), &sc.change, &combined, clock);
-      });
-      for (int32_t k = 0; k < sc.change.nnz; ++k) {
-        const int32_t i = sc.change.indices[k];
-        xb[i] += sc.change.values[i];
+      w->flips.count = 0;
+      s->dscalar[0] += sense * rec->objchange;
+    } else {
+      // The phase-1 values of the columns the step passed (the entering
+      // column among them) and of the leaving column; the basic values
+      // follow their changes.
+      changes.count = 0;
+      baseupd_dual_phase1_refresh(&changes, lp, 1, q, clock, rec->step, w->tol_ratio);
+      baseupd_dual_phase1_refresh(&changes, lp, 0, left, clock, rec->step, w->tol_ratio);
+      if (w->box_value[q] != 0.0) {
+        // An entering column outside the groups: basic, it has no value.
+        changes.indices[changes.count] = q;
+        changes.values[changes.count++] = -w->box_value[q];
+        w->box_value[q] = 0.0;
+        w->box_lower[q] = w->box_upper[q] = 0;
       }
+      if (changes.count > 0) follow_nonbasic_change(env, lp, &changes, &combined, marker, &sc.change);
+      // The phase-1 value is the sum of dual infeasibilities, which the
+      // step lowers, as in the basis update.
+      s->dscalar[0] -= rec->objchange;
     }
-    w->flips.count = 0;
-    s->dscalar[0] += sense * rec->objchange;
-    count_push(env, lp, pushes, 2, q, left, true);
+    count_push(env, lp, pushes, phase, q, left, true);
     ++pushes;
   }
+  sparse_vec_free(env, &changes);
   push_scratch_free(env, &sc);
   int st = callback_limits_check_ticks(env);
   if (st != 0) return st;
@@ -584,7 +631,22 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
   doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
   st = dualopt_refactor(env, lp);
   if (st != 0) return st;
-  dualopt_recompute_basic(lp, clock);
+  if (w->phase == 1) {
+    // The phase is decided again, or the phase-1 values of every column
+    // rebuilt from the refactorised reduced costs; the right-hand side of
+    // the basic values follows.
+    if (s->dscalar[0] >= double(m) * w->tol_dual) {
+      st = doptutil_try_phase2(env, lp, 1, w->tol_dual);
+      if (st != 0) return st;
+    } else {
+      for (int32_t j = 0; j < N; ++j) doptutil_remark_column(lp, j, w->tol_ratio);
+      doptutil_nonbasic_rhs(lp, sw->drow, clock);
+      s->dscalar[0] = doptutil_phase_objective(lp, 1, 1, clock);
+    }
+    baseupd_solve_basic_values(lp, sw->drow, clock);
+  } else {
+    dualopt_recompute_basic(lp, clock);
+  }
   st = progress_check(&w->progress, env, lp);
   if (st != 0) return st;
   batch_log(env, lp, timer, true);
@@ -597,27 +659,46 @@ int dopivot_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     return 1009;
   DualSimplexWork *w = lp->dual;
   const LpData *d = lp->lpdata;
-  // Pushed only in phase 2: the batch makes no phase-1 pivots. Under the
-  // automatic pricing only on the iterations its sampling marks.
-  if (w->phase != 2) return 0;
+  DetClock *clock = detmt_env_clock(env);
+  // Under the automatic pricing only on the iterations its sampling marks.
   if (dualopt_push_due(lp) == 0 && w->pricing == 0) return 0;
   if (int64_t(d->cols) > int64_t(d->rows) + 1) return 0;
   if (gate_ratio(env, lp, d->cols, d->rows) < 500) return 0;
   if (w->pricing != 0 && w->pricing != 1 && w->pricing != 4 && w->pricing != 5) return 0;
-  // A dynamic row subset is not suspended for a push: such a run is not
-  // pushed.
-  if (w->dynrows != nullptr) return 0;
-  // Basic values recomputed when a recompute is pending and not held.
-  if (w->recompute_request != 0 && w->recompute_hold == 0) dualopt_recompute_basic(lp, detmt_env_clock(env));
   const int64_t it0 = iterations(lp);
   const int32_t longstep = w->ratio != nullptr ? w->ratio->longstep : 0;
+  // A dynamic row subset is suspended for the push: every row comes back,
+  // and a factor that took the rows as updates is rebuilt so that the
+  // batches start from a fresh one.
+  const int32_t out = siftprice_rows_out(lp);
+  int st = dynrows_suspend(env, lp);
+  if (st != 0) {
+    dynrows_resume(env, lp);
+    return st;
+  }
+  if (out > 0 && (lp->factor == nullptr || !lp->factor->valid || lp->factor->updates > 0)) {
+    st = dualopt_refactor(env, lp);
+    if (st != 0) {
+      dynrows_resume(env, lp);
+      return st;
+    }
+    dualopt_recompute_basic(lp, clock);
+    dprice_invalidate(w);
+  }
+  // Basic values recomputed when a recompute is pending and not held.
+  if (w->recompute_request != 0 && w->recompute_hold == 0) dualopt_recompute_basic(lp, clock);
   int32_t again = 1;
   while (again != 0) {
     dopivot_set_last_phase(lp, w->phase);
-    const int st = dopivot_dual_batch(env, lp, timer, &again);
-    if (w->ratio != nullptr) w->ratio->longstep = longstep;
-    if (st != 0) return st;
+    // The phase-1 ratio test takes single steps.
+    if (w->ratio != nullptr && w->phase == 1) w->ratio->longstep = 0;
+    st = dopivot_dual_batch(env, lp, timer, &again);
+    if (w->ratio != nullptr && longstep != 0) w->ratio->longstep = 1;
+    if (st != 0) {
+      dynrows_resume(env, lp);
+      return st;
+    }
   }
   if (iterations(lp) != it0) sdprice_invalidate_norms(lp);
-  return 0;
+  return dynrows_resume(env, lp);
 }

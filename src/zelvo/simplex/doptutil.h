@@ -22,6 +22,11 @@ void doptutil_reduced_costs(ZLVLP *lp, double *dj, double *pi, DetClock *clock);
 
 int doptutil_phase_start(ZLVENV *env, ZLVLP *lp, double t, double *value);
 int doptutil_phase_restart(ZLVENV *env, ZLVLP *lp, int32_t keep, double t, double *value);
+// Phase 2 when every nonbasic reduced cost is dual feasible within t;
+// otherwise the phase-1 values of every column are rebuilt. Either way the
+// right-hand side of the basic values is left in the simplex work vector
+// and the phase objective in the solution record.
+int doptutil_try_phase2(ZLVENV *env, ZLVLP *lp, int32_t keep, double t);
 void doptutil_enter_phase2(ZLVLP *lp, DetClock *clock);
 int doptutil_dual_start(ZLVENV *env, ZLVLP *lp, double *value);
 int dualopt_refactor(ZLVENV *env, ZLVLP *lp);

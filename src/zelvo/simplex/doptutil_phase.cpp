@@ -103,6 +103,11 @@ int doptutil_phase_restart(ZLVENV *env, ZLVLP *lp, int32_t keep, double t, doubl
   return decide(env, lp, true, keep, t, value);
 }
 
+int doptutil_try_phase2(ZLVENV *env, ZLVLP *lp, int32_t keep, double t) {
+  if (lp->dual == nullptr || lp->simplex == nullptr) return 1009;
+  return decide(env, lp, false, keep, t, nullptr);
+}
+
 void doptutil_enter_phase2(ZLVLP *lp, DetClock *clock) {
   if (lp->dual == nullptr || lp->simplex == nullptr) return;
   phase2_rhs(lp, lp->simplex->drow, clock);

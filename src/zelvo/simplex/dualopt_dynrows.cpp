@@ -56,6 +56,7 @@ struct SiftPricing {
   int32_t stat_in, stat_violated, stat_satisfied;
   int32_t act_in, act_violated, act_satisfied;
   int32_t growth;
+  int32_t suspended;      // every row put back for a superbasic push
 };
 
 namespace {
@@ -242,13 +243,25 @@ void dualopt_dynrows_free(ZLVENV *env, ZLVLP *lp) {
   free_record(env, lp);
 }
 
+namespace {
+
+void select_rows(ZLVENV *env, ZLVLP *lp, SiftPricing *r);
+
+// The parameter's choice: off, on, or by the LP's shape.
+bool scheme_wanted(ZLVENV *env, const ZLVLP *lp) {
+  const int32_t m = lp->lpdata->rows, n = lp->lpdata->cols;
+  const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_DYNAMICROWS, -1);
+  if (mode == 0) return false;
+  return !(mode == -1 && (m < 256 || 2 * int64_t(n) >= int64_t(m)));
+}
+
+}  // namespace
+
 int siftprice_setup(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->dual == nullptr || lp->lpdata == nullptr || lp->solution == nullptr) return 1009;
   const LpData *d = lp->lpdata;
-  const int32_t m = d->rows, n = d->cols;
-  const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_DYNAMICROWS, -1);
-  if (mode == 0) return 0;
-  if (mode == -1 && (m < 256 || 2 * int64_t(n) >= int64_t(m))) return 0;
+  const int32_t m = d->rows;
+  if (!scheme_wanted(env, lp)) return 0;
   if (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
       (ouris_has_basis(lp) || ouris_has_basis_arrays(lp) || ouris_has_basis_values(lp)))
     return 0;
@@ -292,9 +305,40 @@ int siftprice_setup(ZLVENV *env, ZLVLP *lp) {
     }
     r->state = 3;
   }
+  select_rows(env, lp, r);
+  if (zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0) == 0) w->pricing = 5;
+  return 0;
+}
+
+int dynrows_suspend(ZLVENV *env, ZLVLP *lp) {
+  SiftPricing *r = record(lp);
+  if (r == nullptr || r->state != 1) return 0;
+  int st = 0;
+  restore_all(env, lp, r, &st);
+  r->suspended = 1;
+  return st;
+}
+
+int dynrows_resume(ZLVENV *env, ZLVLP *lp) {
+  SiftPricing *r = record(lp);
+  if (r == nullptr || r->suspended == 0) return 0;
+  r->suspended = 0;
+  if (r->state != 3 || !scheme_wanted(env, lp)) return 0;
+  select_rows(env, lp, r);
+  return 0;
+}
+
+namespace {
+
+// Every row in the LP under the scheme, the sizes counted and the limits of
+// the subset set; the rows leave at the next refactorisation.
+void select_rows(ZLVENV *env, ZLVLP *lp, SiftPricing *r) {
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows, n = d->cols;
   r->passes = 0;
   r->pass_iter = 0;
   r->busy = 0;
+  r->suspended = 0;
   for (int32_t i = 0; i < m; ++i) r->row_state[i] = 1;
   int32_t own = 0;
   const int32_t *list = disable_get_list(lp, &own);
@@ -316,14 +360,14 @@ int siftprice_setup(ZLVENV *env, ZLVLP *lp) {
   r->last_iter = -2100000000;
   r->last_check = iterations(lp);
   r->last_violated = 0;
-  r->phase = w->phase;
+  r->phase = lp->dual->phase;
   r->growth = 0;
-  if (zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0) == 0) w->pricing = 5;
   r->out_count = 0;
   r->in_count = m - own;
   detclock_charge(clock_of(env), 3 * uint64_t(m) + uint64_t(d->cols));
-  return 0;
 }
+
+}  // namespace
 
 int siftprice_refactor_step(ZLVENV *env, ZLVLP *lp, int32_t *out) {
   SiftPricing *r = record(lp);

@@ -15,6 +15,11 @@ int siftprice_add_rows(ZLVENV *env, ZLVLP *lp, int32_t *added, int32_t flag);
 double siftprice_note_changes(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *positions);
 int32_t siftprice_restore_rows(ZLVENV *env, ZLVLP *lp);
 void siftprice_finish(ZLVENV *env, ZLVLP *lp);
+// Around a superbasic push: every row back into the LP (0 or the status of
+// putting them back), then the subset chosen again when the parameter asks
+// for one; the rows leave at the next refactorisation.
+int dynrows_suspend(ZLVENV *env, ZLVLP *lp);
+int dynrows_resume(ZLVENV *env, ZLVLP *lp);
 void siftprice_free(ZLVENV *env, ZLVLP *lp);
 // State of the scheme; 0 without a record.
 int32_t siftprice_mode(const ZLVLP *lp);
