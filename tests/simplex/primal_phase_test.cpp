@@ -70,7 +70,7 @@ TEST(PrimalPhase, Phase1RowsByKindAndTolerance) {
   };
   for (auto k : cases) {
     t.basic(0, k.col, k.x);
-    poptutil_set_phase1_row(t.lp, 0);
+    poptutil_set_phase1_cost(t.lp, 0);
     EXPECT_EQ(c[0], k.cost) << k.col << " " << k.x;
     EXPECT_EQ(lo[0], k.lower) << k.col << " " << k.x;
     EXPECT_EQ(up[0], k.upper) << k.col << " " << k.x;
@@ -110,6 +110,38 @@ TEST(PrimalPhase, PhaseDecisionAndObjective) {
   poptutil_set_phase(1e-6, t.lp, 0, detmt_dummy_clock());
   EXPECT_LT(t.lp->primal->base_feas_tol, before);
   EXPECT_EQ(t.lp->primal->work_feas_tol, t.lp->primal->base_feas_tol);
+}
+
+TEST(PrimalPhase, TrySwitchToPhase2) {
+  // Row 0's slack at -t/2 is feasible within t only: the switch installs
+  // the phase-2 costs and objective; at -2t nothing changes.
+  const double t_ = 1e-6;
+  for (double x : {-0.5e-6, -2e-6}) {
+    SCOPED_TRACE(x);
+    PhaseLp t;
+    t.basic(0, 3, x);
+    t.basic(1, 4, 1.0);
+    t.basic(2, 1, 0.5);
+    for (int32_t j = 0; j < t.N(); ++j) t.stat()[j] = 0;
+    t.stat()[1] = t.stat()[3] = t.stat()[4] = 1;
+    poptutil_set_phase(0.1 * t_, t.lp, 1, detmt_dummy_clock());
+    ASSERT_EQ(t.lp->primal->phase, 1);
+    t.lp->primal->recompute_request = 0;
+    const double *c = solution_basiccost(t.s());
+    const double before = t.s()->dscalar[0], c0 = c[0];
+    const bool feasible = x >= -t_;
+    EXPECT_EQ(poptutil_try_phase2(t.lp, 1, detmt_dummy_clock(), t_), feasible ? 1 : 0);
+    EXPECT_EQ(t.lp->primal->phase, feasible ? 2 : 1);
+    if (feasible) {
+      EXPECT_EQ(c[2], 3.0);
+      EXPECT_DOUBLE_EQ(t.s()->dscalar[0], 1.5);
+      EXPECT_EQ(t.lp->primal->recompute_request, kPrimalNotSet);
+    } else {
+      EXPECT_EQ(c[0], c0);
+      EXPECT_EQ(t.s()->dscalar[0], before);
+      EXPECT_EQ(t.lp->primal->recompute_request, 0);
+    }
+  }
 }
 
 TEST(PrimalPhase, InfeasibilitySumsAndObjectiveTerms) {

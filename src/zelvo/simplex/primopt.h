@@ -102,7 +102,7 @@ bool primopt_tolerances_unchanged(ZLVENV *env, const PrimalSimplexWork *w);
 // 1 when every basic variable lies within t of its bounds.
 int32_t poptutil_is_primal_feasible(double t, ZLVLP *lp, DetClock *clock);
 // Phase-1 cost and bounds of basis position i (composite phase 1).
-void poptutil_set_phase1_row(ZLVLP *lp, int32_t i);
+void poptutil_set_phase1_cost(ZLVLP *lp, int32_t i);
 void poptutil_set_phase2_costs(ZLVLP *lp, DetClock *clock);
 // Phase decision with tolerance t; after_factor 1 after a refactorisation
 // or at the start (feasibility lost then does not tighten the tolerance).
@@ -111,6 +111,10 @@ void poptutil_set_phase(double t, ZLVLP *lp, int32_t after_factor, DetClock *clo
 // positions whose values moved, and the sum of infeasibilities from
 // `before` (its value before the pivot) and the ratio test's change.
 void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock);
+// Switches to phase 2 (phase-2 costs) when every basic value lies within t
+// of its bounds; 1 when it did, else 0 (nothing changed). With flag 1 the
+// phase-2 objective is set and partial pricing re-prices.
+int32_t poptutil_try_phase2(ZLVLP *lp, int32_t flag, DetClock *clock, double t);
 // out[m] := rhs minus the nonbasic columns at their bounds and the primal
 // superbasic columns at their listed values.
 void poptutil_nonbasic_rhs(ZLVLP *lp, double *out, DetClock *clock);

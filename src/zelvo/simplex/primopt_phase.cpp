@@ -69,7 +69,7 @@ int32_t poptutil_is_primal_feasible(double t, ZLVLP *lp, DetClock *clock) {
   return 1;
 }
 
-void poptutil_set_phase1_row(ZLVLP *lp, int32_t i) {
+void poptutil_set_phase1_cost(ZLVLP *lp, int32_t i) {
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
   if (i < 0 || i >= d->rows) return;
@@ -146,7 +146,7 @@ void poptutil_set_phase(double t, ZLVLP *lp, int32_t after_factor, DetClock *clo
       simputil_tighten_tol(&w->base_feas_tol);
       w->work_feas_tol = w->base_feas_tol;
     }
-    for (int32_t i = 0; i < d->rows; ++i) poptutil_set_phase1_row(lp, i);
+    for (int32_t i = 0; i < d->rows; ++i) poptutil_set_phase1_cost(lp, i);
     charge(clock, 4 * int64_t(d->rows));
     w->phase = 1;
   } else {
@@ -168,7 +168,7 @@ void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock) {
   bool changed = false;
   auto redo = [&](int32_t i) {
     const double old = c[i];
-    poptutil_set_phase1_row(lp, i);
+    poptutil_set_phase1_cost(lp, i);
     if (c[i] != old) changed = true;
   };
   // Only the rows of the entering column and the pivot row moved, unless
@@ -199,6 +199,19 @@ void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock) {
   // would stop anyway) the phase is decided at once: a basis feasible
   // within phase_tol goes on in phase 2 without a refactorisation.
   if (obj < double(m) * w->phase_tol) poptutil_set_phase(w->phase_tol, lp, 1, clock);
+}
+
+int32_t poptutil_try_phase2(ZLVLP *lp, int32_t flag, DetClock *clock, double t) {
+  PrimalSimplexWork *w = lp->primal;
+  if (w == nullptr || lp->solution == nullptr) return 0;
+  if (!poptutil_is_primal_feasible(t, lp, clock)) return 0;
+  poptutil_set_phase2_costs(lp, clock);
+  if (flag != 0) {
+    if (w->partial_pricing != nullptr) w->partial_pricing->reprice = 1;
+    lp->solution->dscalar[0] = poptutil_primal_infeasibility(lp, 1, 2, clock);
+  }
+  w->recompute_request = kPrimalNotSet;
+  return 1;
 }
 
 void poptutil_nonbasic_rhs(ZLVLP *lp, double *out, DetClock *clock) {
@@ -283,7 +296,7 @@ int poptutil_refresh_basis(ZLVENV *env, ZLVLP *lp) {
   if (w->phase == 2) {
     poptutil_set_phase2_costs(lp, clock);
   } else if (w->phase == 1) {
-    for (int32_t i = 0; i < lp->lpdata->rows; ++i) poptutil_set_phase1_row(lp, i);
+    for (int32_t i = 0; i < lp->lpdata->rows; ++i) poptutil_set_phase1_cost(lp, i);
   }
   w->recompute_request = kPrimalNotSet;
   return 0;
