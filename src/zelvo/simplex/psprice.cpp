@@ -107,6 +107,15 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
   double *w = rec->nvals;
   DenseIndexedVec *row = row_io != nullptr ? *row_io : nullptr;
   SparseVec *rho = rho_io != nullptr ? *rho_io : nullptr;
+  // The record's own pivot row rho^T A, handed back through the slot.
+  auto form_row = [&]() {
+    row = &rec->row;
+    if (lp->rowwise != nullptr)
+      price_row_times_matrix(row, rho, lp->rowwise, stat, nullptr, clock);
+    else
+      row->nnz = 0;
+    if (row_io != nullptr) *row_io = row;
+  };
   if (row != nullptr) {
     // The caller's pivot row: w from the (reference part of) alpha_q.
     for (int32_t i = 0; i < m; ++i) w[i] = 0.0;
@@ -114,12 +123,7 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
     if (f != nullptr) lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), w, w, clock); });
   } else if (rho != nullptr) {
     // The caller's row of the inverse comes with its w already in place.
-    row = &rec->row;
-    if (lp->rowwise != nullptr)
-      price_row_times_matrix(row, rho, lp->rowwise, stat, nullptr, clock);
-    else
-      row->nnz = 0;
-    if (row_io != nullptr) *row_io = row;
+    form_row();
   } else {
     for (int32_t i = 0; i < m; ++i) w[i] = 0.0;
     rho = &rec->rho;
@@ -135,12 +139,7 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
     else if (f != nullptr)
       lu_visit(f, [&]<class R, class I>() { solve_btran_pair<R, I>(lu_as<R, I>(f), rho, r, w, alpha_q, clock); });
     if (rho_io != nullptr) *rho_io = rho;
-    row = &rec->row;
-    if (lp->rowwise != nullptr)
-      price_row_times_matrix(row, rho, lp->rowwise, stat, nullptr, clock);
-    else
-      row->nnz = 0;
-    if (row_io != nullptr) *row_io = row;
+    form_row();
     if (sampled) {
       poptutil_stats_add_btran(lp, int64_t(primary), int64_t(secondary));
       poptutil_stats_add_row(lp, int64_t(primary), row->nnz);
