@@ -70,7 +70,7 @@ TEST(PrimalPhase, Phase1RowsByKindAndTolerance) {
   };
   for (auto k : cases) {
     t.basic(0, k.col, k.x);
-    poptutil_set_phase1_row(t.lp, 0);
+    poptutil_set_phase1_cost(t.lp, 0);
     EXPECT_EQ(c[0], k.cost) << k.col << " " << k.x;
     EXPECT_EQ(lo[0], k.lower) << k.col << " " << k.x;
     EXPECT_EQ(up[0], k.upper) << k.col << " " << k.x;

@@ -288,6 +288,49 @@ TEST(SuperbPush, PrimalSolveFromInteriorValuesReachesTheOptimum) {
   EXPECT_EQ(p.lp->solution->plist.count, 0);
 }
 
+// After the pushes of phase 1 the costs follow the new basic values: a
+// basis the pushes made feasible goes on in phase 2 with the phase-2 costs
+// and objective; rows that cannot be met keep the run in phase 1 with the
+// phase-1 cost of every position and the sum of infeasibilities measured.
+TEST(SuperbPush, PrimalBatchEndsWithTheCostsOfItsPhase) {
+  // Without the coupling entries every push mends its own row.
+  struct Case {
+    double rhs;
+    bool coupled;
+    int32_t phase;
+  } cases[] = {{1.0, false, 2}, {100.0, true, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rhs);
+    Tall p(1600, 'G', 1.0);
+    std::vector<int> rows(1600);
+    std::vector<double> rhs(1600, c.rhs);
+    for (int i = 0; i < 1600; ++i) rows[size_t(i)] = i;
+    ASSERT_EQ(ZLVchgrhs(p.env, p.lp, 1600, rows.data(), rhs.data()), 0);
+    for (int j = 0; !c.coupled && j + 1 < 1600; ++j) ASSERT_EQ(ZLVchgcoef(p.env, p.lp, j + 1, j, 0.0), 0);
+    p.start(-1);
+    ASSERT_EQ(p.lp->primal->phase, 1);
+    const int64_t it0 = p.lp->solution->lscalar[0];
+    ASSERT_EQ(dopivot_primal(p.env, p.lp, nullptr), 0);
+    ASSERT_GT(p.lp->solution->lscalar[0], it0);
+    p.expect_consistent("after the pushes");
+    ASSERT_EQ(p.lp->primal->phase, c.phase);
+    DetClock *clock = detmt_env_clock(p.env);
+    const LpData *d = p.lp->lpdata;
+    double *cost = solution_basiccost(p.lp->solution);
+    const int32_t *head = solution_head(p.lp->solution);
+    const std::vector<double> kept(cost, cost + d->rows);
+    if (c.phase == 2) {
+      for (int32_t i = 0; i < d->rows; ++i)
+        EXPECT_EQ(kept[size_t(i)], head[i] < d->cols ? d->obj[head[i]] : 0.0) << i;
+    } else {
+      for (int32_t i = 0; i < d->rows; ++i) poptutil_set_phase1_cost(p.lp, i);
+      for (int32_t i = 0; i < d->rows; ++i) EXPECT_EQ(cost[i], kept[size_t(i)]) << i;
+    }
+    const double measured = poptutil_primal_infeasibility(p.lp, 1, c.phase, clock);
+    EXPECT_NEAR(p.lp->solution->dscalar[0], measured, 1e-9 * (1.0 + std::fabs(measured)));
+  }
+}
+
 TEST(SuperbPush, GatesLeaveTheBasisAlone) {
   // Too few rows for the gate m / (nnz / (n + 1) + 1) >= 500.
   {

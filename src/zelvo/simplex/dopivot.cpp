@@ -150,7 +150,7 @@ void position_bounds(ZLVLP *lp, int32_t r, int32_t j) {
   SolutionRecord *s = lp->solution;
   const PrimalSimplexWork *w = lp->primal;
   if (w->phase == 1) {
-    poptutil_set_phase1_row(lp, r);
+    poptutil_set_phase1_cost(lp, r);
     return;
   }
   double *lo = basic_lower(s), *up = basic_upper(s), *c = solution_basiccost(s);
@@ -398,10 +398,23 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
   superbas_list_prune(&s->plist, stat, clock);
   st = primopt_refactor(env, lp);
   if (st != 0) return st;
-  // Phase decision on the new basic values: phase-1 costs or the switch
-  // to phase 2, the phase-2 costs and the pricing cost vector.
-  poptutil_set_phase(w->phase_tol, lp, 1, clock);
+  // Costs for the new basic values. Phase 1: a small sum of
+  // infeasibilities tries the switch to phase 2, otherwise every position
+  // takes its phase-1 cost again; a run still in phase 1 has the sum
+  // measured anew (the pushes only tracked it). Phase 2: the phase-2 costs.
+  if (w->phase == 1) {
+    if (100.0 * w->phase_tol > s->dscalar[0]) {
+      poptutil_try_phase2(lp, 1, clock, w->phase_tol);
+    } else {
+      for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_cost(lp, i);
+      detclock_charge(clock, uint64_t(m));
+    }
+    if (w->phase == 1) s->dscalar[0] = poptutil_primal_infeasibility(lp, 1, 1, clock);
+  } else {
+    poptutil_set_phase2_costs(lp, clock);
+  }
   w->recompute_request = kPrimalNotSet;
+  price_set_primal_cost_vector(lp, clock);
   batch_log(env, lp, timer, false);
   return 0;
 }

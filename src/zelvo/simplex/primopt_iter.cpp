@@ -129,7 +129,7 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
       else
         simputil_tighten_tol(&w->work_feas_tol);
     }
-    for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_row(lp, i);
+    for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_cost(lp, i);
     detclock_charge(clock, uint64_t(m));
     primopt_refresh_reduced_costs(env, lp);
     poptutil_dual_residual_tol(env, lp, &w->phase1_opt_tol, clock);
@@ -156,6 +156,9 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
       set_status(lp, 3, 0);
       return 0;
     }
+    // Phase 2 begins: the automatic pricing may choose its record anew.
+    const int st = poptutil_choose_pricing(env, lp);
+    if (st != 0) return st;
     primopt_refresh_reduced_costs(env, lp);
     if (price(env, lp, col)) return 0;
   }
