@@ -16,6 +16,7 @@
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/message.h"
@@ -25,6 +26,8 @@
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dopivot.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -149,6 +152,93 @@ TEST_P(PrimalNetlib, SolvesToTheKnownOptimum) {
 
 INSTANTIATE_TEST_SUITE_P(Models, PrimalNetlib,
                          ::testing::Values("afiro", "sc50a", "sc50b", "adlittle", "blend"));
+
+// Phase-1 state after a pivot set against a fresh computation: every
+// basis position holds the phase-1 cost of its value, the duals solve
+// B^T y = c_B, and (outside partial pricing, which keeps only the duals)
+// every nonbasic column's stored reduced cost equals its exact one. Returns
+// false when the records were not current (nothing compared).
+bool phase1_matches_fresh(ZLVLP *lp, int32_t mode, const std::string &where) {
+  PrimalSimplexWork *w = lp->primal;
+  LuFactor *f = lp->factor;
+  if (w->phase != 1 || w->recompute_request == kPrimalNotSet || f == nullptr || !f->valid) return false;
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const int32_t m = d->rows;
+  double *c = solution_basiccost(s);
+  const std::vector<double> kept(c, c + m);
+  for (int32_t i = 0; i < m; ++i) poptutil_set_phase1_cost(lp, i);
+  for (int32_t i = 0; i < m; ++i) EXPECT_EQ(c[i], kept[size_t(i)]) << where << " position " << i;
+  std::vector<double> y(size_t(m), 0.0);
+  DetClock *clock = detmt_dummy_clock();
+  lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), y.data(), c, clock); });
+  const double *have_y = solution_duals(s);
+  for (int32_t i = 0; i < m; ++i)
+    EXPECT_NEAR(have_y[i], y[size_t(i)], 1e-8 * (1.0 + std::fabs(y[size_t(i)]))) << where << " dual " << i;
+  if (mode == -1 || (mode == 0 && w->devex_pricing == nullptr)) return true;
+  const int32_t *stat = solution_colstat(s);
+  const double *dj = solution_redcost(s);
+  for (int32_t j = 0; j < d->icols; ++j) {
+    if (stat[j] == 1 || lp->simplex->icol[j] != 0) continue;
+    double v = 0.0;
+    spdprice_reduced_cost(lp, j, &v, y.data(), clock);
+    EXPECT_NEAR(dj[j], v, 1e-8 * (1.0 + std::fabs(v))) << where << " column " << j;
+  }
+  return true;
+}
+
+TEST(PrimalLoop, Phase1ReducedCostsFollowEveryPivot) {
+  // Each model starts from its slack basis in phase 1. After every
+  // iteration the duals and reduced costs carried over by the pricing
+  // updates agree with a fresh computation; enough phase-1 iterations keep
+  // them current for the comparison to mean something.
+  struct Model {
+    const char *name;
+    int32_t at_least;  // phase-1 iterations compared, per pricing mode
+  };
+  for (const Model &mdl : {Model{"small", 1}, Model{"afiro", 3}, Model{"adlittle", 5}, Model{"share2b", 20}}) {
+    for (int32_t mode : {-1, 0, 1, 2, 3, 4}) {
+      const std::string where = std::string(mdl.name) + " mode " + std::to_string(mode);
+      SCOPED_TRACE(where);
+      // x0 + x1 <= 4, x0 + 3 x1 <= 6, x0 >= 1, x1 >= 1 with x0 <= 3: the
+      // slack basis violates the last two rows, one pivot mends one.
+      sxtest::Lp small(4, 2, {1, 1, 1, 3, 1, 0, 0, 1}, "LLGG", {4, 6, 1, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+      int st = -1;
+      ZLVENV *env = small.env;
+      ZLVLP *lp = small.lp;
+      ZLVENV *own_env = nullptr;
+      ZLVLP *own_lp = nullptr;
+      if (std::string(mdl.name) != "small") {
+        own_env = env_openzelvo(&st);
+        own_lp = ZLVcreateprob(own_env, &st, mdl.name);
+        const std::string path = zelvo_test::data_path(std::string("netlib/") + mdl.name + ".mps.gz");
+        ASSERT_EQ(ZLVreadcopyprob(own_env, own_lp, path.c_str(), nullptr), 0);
+        ASSERT_EQ(load_build_range_columns(own_env, own_lp), 0);
+        ASSERT_EQ(load_build_column_ends(own_env, own_lp), 0);
+        ASSERT_EQ(load_build_slack_list(own_env, own_lp), 0);
+        env = own_env;
+        lp = own_lp;
+      }
+      ASSERT_EQ(solve(env, lp, mode, 0), 0);
+      ASSERT_EQ(lp->primal->phase, 1);
+      int32_t compared = 0;
+      const bool failed_before = ::testing::Test::HasFailure();
+      for (int64_t it = 0; it < 20000 && lp->solstat == 0; ++it) {
+        ASSERT_EQ(primopt_loop(env, lp), 0);
+        if (phase1_matches_fresh(lp, mode, where + " iteration " + std::to_string(it))) ++compared;
+        // The first iteration that differs says enough.
+        if (!failed_before && ::testing::Test::HasFailure()) break;
+      }
+      EXPECT_EQ(lp->solstat, 1);
+      EXPECT_GE(compared, mdl.at_least);
+      poptutil_free_work(env, lp);
+      if (own_lp != nullptr) {
+        ZLVfreeprob(own_env, &own_lp);
+        ZLVcloseZELVO(&own_env);
+      }
+    }
+  }
+}
 
 class PrimalDriver : public ::testing::TestWithParam<const char *> {};
 

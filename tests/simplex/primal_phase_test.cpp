@@ -144,6 +144,47 @@ TEST(PrimalPhase, TrySwitchToPhase2) {
   }
 }
 
+TEST(PrimalPhase, PivotCostChangesOfTheMovedPositions) {
+  // Positions 0 and 1 hold slacks, 2 holds x2; all feasible with phase-1
+  // cost 0. The step moved positions 1 (below 0 now) and 2 (unchanged
+  // class) and the entering column sits at position 0 at 0.5: only
+  // position 1's change is listed; position 0 counts but is not listed.
+  PhaseLp t;
+  t.basic(0, 3, 1.0);
+  t.basic(1, 4, 1.0);
+  t.basic(2, 1, 0.5);
+  for (int32_t i = 0; i < 3; ++i) poptutil_set_phase1_cost(t.lp, i);
+  double *c = solution_basiccost(t.s());
+  ASSERT_EQ(c[1], 0.0);
+  t.lp->primal->phase = 1;
+  // Position 0 now holds a column whose own cost was installed (phase-2
+  // form) by the basis exchange.
+  t.basic(0, 0, 0.5);
+  c[0] = 2.0;
+  solution_basicval(t.s())[1] = -0.5;
+  solution_basicval(t.s())[2] = 0.25;
+  DVec alpha(t.env, 3);
+  for (int32_t i : {0, 1, 2}) sparse_dvec_set(&alpha.v, i, 1.0);
+  int32_t idx[3];
+  double val[3];
+  SparseVec changes{7, idx, val};
+  poptutil_phase1_update_costs(t.lp, 0, &alpha.v, &changes, detmt_dummy_clock());
+  EXPECT_EQ(c[0], 0.0);
+  EXPECT_EQ(c[1], -1.0);
+  EXPECT_EQ(c[2], 0.0);
+  ASSERT_EQ(changes.count, 1);
+  EXPECT_EQ(idx[0], 1);
+  EXPECT_EQ(val[0], -1.0);
+  EXPECT_EQ(t.lp->primal->phase1_changed, 2);
+  // A bound flip (no position) lists every changed position.
+  solution_basicval(t.s())[1] = 1.0;
+  poptutil_phase1_update_costs(t.lp, -1, &alpha.v, &changes, detmt_dummy_clock());
+  ASSERT_EQ(changes.count, 1);
+  EXPECT_EQ(idx[0], 1);
+  EXPECT_EQ(val[0], 1.0);
+  EXPECT_EQ(t.lp->primal->phase1_changed, 1);
+}
+
 TEST(PrimalPhase, InfeasibilitySumsAndObjectiveTerms) {
   PhaseLp t;
   const int32_t art = t.lp->lpdata->icols;

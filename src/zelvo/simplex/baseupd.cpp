@@ -537,9 +537,23 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   }
   if (!refactored) {
     baseupd_basic_values(env, lp, alpha_q, r, fl.count > 0 ? &fl : nullptr, theta_p, x_new);
+    // Primal phase 1: the moved positions take their new phase-1 costs.
+    // The entering column prices at the cost of its position, so the dual
+    // step grows by it; the other changes go to the pricing update, which
+    // carries them into the duals by one backward solve with the new basis.
+    double theta = theta_d, beta = theta_d * alpha_q_pivot;
+    SparseVec *changes = nullptr;
+    if (pw != nullptr && pw->phase == 1 && q >= 0) {
+      changes = &pw->phase1_changes;
+      poptutil_phase1_update_costs(lp, r, alpha_q, changes, clock);
+      if (r >= 0) {
+        beta += solution_basiccost(s)[r];
+        theta = beta / alpha_q_pivot;
+      }
+    }
     if (pw != nullptr && pw->recompute_request != kPrimalNotSet && fl.count == 0)
-      pprice_update_after_pivot(env, pw, q, r, g, old_stat_q, theta_d, d_leave, theta_d * alpha_q_pivot, nullptr,
-                                lp, solution_duals(s), rho, dj, alpha_r);
+      pprice_update_after_pivot(env, pw, q, r, g, old_stat_q, theta, d_leave, beta, changes, lp,
+                                solution_duals(s), rho, dj, alpha_r);
     else
       baseupd_reduced_costs(env, lp, q, fl.count > 0 ? &fl : nullptr, r, g, theta_d, d_leave, d_q,
                             old_stat_q, nullptr, rho, alpha_r, dj);

@@ -44,6 +44,8 @@ struct PrimalSimplexWork {
   double *upper;              // [n] working structural upper bounds
   double *rhs;                // [m] working right-hand sides
   SparseVec scratch;          // capacity m
+  SparseVec phase1_changes;   // capacity m: phase-1 cost changes of the last pivot
+  int32_t phase1_changed;     // basis positions whose phase-1 cost the last pivot changed
   PrimalPartialPricing *partial_pricing;
   PrimalFullPricing *full_pricing;
   PrimalDevexPricing *devex_pricing;
@@ -107,13 +109,20 @@ void poptutil_set_phase2_costs(ZLVLP *lp, DetClock *clock);
 // Phase decision with tolerance t; after_factor 1 after a refactorisation
 // or at the start (feasibility lost then does not tighten the tolerance).
 void poptutil_set_phase(double t, ZLVLP *lp, int32_t after_factor, DetClock *clock);
-// After a phase-1 pivot: the phase-1 costs and bounds of the basis
-// positions whose values moved, and the sum of infeasibilities from
-// `before` (its value before the pivot) and the ratio test's change.
+// During a phase-1 pivot, once the basic values moved: position r (-1 for
+// a bound flip) takes the phase-1 cost of its new basic variable, and the
+// positions in alpha's pattern are classified again; each cost change of
+// those beyond 1e-10 goes into `changes` (emptied first, r left out). The
+// count of changed positions, r included, is kept in phase1_changed.
+void poptutil_phase1_update_costs(ZLVLP *lp, int32_t r, const DenseIndexedVec *alpha, SparseVec *changes,
+                                  DetClock *clock);
+// After a phase-1 pivot: the sum of infeasibilities from `before` (its
+// value before the pivot) and the ratio test's change, measured again
+// after a refactorisation or when phase-1 costs changed; near the end of
+// phase 1 the phase is decided at once.
 void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock);
 // Switches to phase 2 (phase-2 costs) when every basic value lies within t
-// of its bounds; 1 when it did, else 0 (nothing changed). With flag 1 the
-// phase-2 objective is set and partial pricing re-prices.
+// of its bounds; 1 when it did, else 0 (nothing changed).
 int32_t poptutil_try_phase2(ZLVLP *lp, int32_t flag, DetClock *clock, double t);
 // out[m] := rhs minus the nonbasic columns at their bounds and the primal
 // superbasic columns at their listed values.

@@ -1,6 +1,7 @@
 // Composite phase 1 of the primal simplex: the phase-1 costs and bounds of
 // the basic variables, the feasibility test, the phase-2 costs, the phase
 // decision, the nonbasic right-hand side and the primal refactorisation.
+#include <cmath>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -158,39 +159,56 @@ void poptutil_set_phase(double t, ZLVLP *lp, int32_t after_factor, DetClock *clo
   lp->solution->dscalar[0] = poptutil_primal_infeasibility(lp, 1, w->phase, clock);
 }
 
-void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock) {
+void poptutil_phase1_update_costs(ZLVLP *lp, int32_t r, const DenseIndexedVec *alpha, SparseVec *changes,
+                                  DetClock *clock) {
   PrimalSimplexWork *w = lp->primal;
-  const SimplexWork *sw = lp->simplex;
-  SolutionRecord *s = lp->solution;
-  if (w == nullptr || sw == nullptr || s == nullptr || w->phase != 1) return;
+  if (w == nullptr || lp->solution == nullptr) return;
   const int32_t m = lp->lpdata->rows;
-  const double *c = solution_basiccost(s);
-  bool changed = false;
-  auto redo = [&](int32_t i) {
+  double *c = solution_basiccost(lp->solution);
+  if (changes != nullptr) changes->count = 0;
+  int32_t changed = 0;
+  if (r >= 0 && r < m) {
+    const double old = c[r];
+    poptutil_set_phase1_cost(lp, r);
+    if (c[r] != old) ++changed;
+  }
+  // Only the positions of the entering column moved. The ratio test
+  // passed a subset of them; classifying all of them again costs what the
+  // update of their values cost and catches every crossing.
+  // A column without a tracked pattern has every position reclassified.
+  const bool every = alpha != nullptr && alpha->nnz < 0;
+  const int32_t listed = every ? m : alpha != nullptr && alpha->nnz > 0 ? alpha->nnz : 0;
+  for (int32_t k = 0; k < listed; ++k) {
+    const int32_t i = every ? k : alpha->indices[k];
+    if (i == r || i < 0 || i >= m) continue;
     const double old = c[i];
     poptutil_set_phase1_cost(lp, i);
-    if (c[i] != old) changed = true;
-  };
-  // Only the rows of the entering column and the pivot row moved, unless
-  // the pivot refactorised (every value solved again).
-  const DenseIndexedVec *alpha = &sw->vec;
+    const double delta = c[i] - old;
+    if (delta == 0.0) continue;
+    ++changed;
+    if (changes != nullptr && std::fabs(delta) > 1e-10 && changes->count < m) {
+      changes->indices[changes->count] = i;
+      changes->values[changes->count] = delta;
+      changes->count += 1;
+    }
+  }
+  charge(clock, 4 * int64_t(listed) + 4);
+  w->phase1_changed = changed;
+}
+
+void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock) {
+  PrimalSimplexWork *w = lp->primal;
+  SolutionRecord *s = lp->solution;
+  if (w == nullptr || lp->simplex == nullptr || s == nullptr || w->phase != 1) return;
+  const int32_t m = lp->lpdata->rows;
+  // The basis update classified the moved positions; the duals and reduced
+  // costs followed their cost changes.
   const bool refactored = lp->factor != nullptr && lp->factor->updates == 0;
-  if (refactored || alpha->nnz < 0) {
-    for (int32_t i = 0; i < m; ++i) redo(i);
-    charge(clock, 4 * int64_t(m));
-  } else {
-    for (int32_t k = 0; k < alpha->nnz; ++k) redo(alpha->indices[k]);
-    if (w->pivot_row >= 0 && w->pivot_row < m) redo(w->pivot_row);
-    charge(clock, 4 * int64_t(alpha->nnz) + 4);
-  }
-  if (changed) {
-    w->recompute_request = kPrimalNotSet;
-    if (w->partial_pricing != nullptr) w->partial_pricing->reprice = 1;
-  }
+  const bool changed = w->phase1_changed != 0;
+  w->phase1_changed = 0;
   // The sum of infeasibilities follows the step of the ratio test; a step
   // that raised it, a sum below zero, or a basis position whose cost
-  // changed (the reduced costs are recomputed in full then anyway) has it
-  // measured again.
+  // changed has it measured again.
   const double step = w->ratio != nullptr ? w->ratio->objchange : 1.0;
   double obj = before + step;
   if (refactored || changed || step > 1e-6 || obj < 0.0) obj = poptutil_primal_infeasibility(lp, 1, 1, clock);

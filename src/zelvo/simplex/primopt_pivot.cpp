@@ -210,11 +210,10 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
   if (r >= 0 && w->phase == 1) primopt_leaving_row_bounds(lp, r);
   // The dual step of the pivot comes from the entering column's exact
   // reduced cost; the basis update carries the weights, duals and reduced
-  // costs over to the new basis. Phase 1 changes the basic costs of other
-  // rows too, so its duals and reduced costs are recomputed in full.
+  // costs over to the new basis, in phase 1 with the phase-1 cost changes
+  // of the positions the step moved.
   double *dj = solution_redcost(s);
   if (q < lp->lpdata->icols) spdprice_reduced_cost(lp, q, &dj[q], solution_duals(s), clock);
-  if (w->phase == 1) w->recompute_request = kPrimalNotSet;
   const double before = s->dscalar[0];
   st = baseupd_pivot(env, lp, r, leave_stat, q, nullptr, objchange, alpha, nullptr, nullptr);
   // The phase-2 objective follows the step (the phase-1 sum is kept by

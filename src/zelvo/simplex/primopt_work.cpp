@@ -65,6 +65,8 @@ void reset_fields(ZLVENV *env, ZLVLP *lp, PrimalSimplexWork *w) {
   w->pricing_memory_failed = 0;
   w->residual_tol_set = 0;
   w->scratch.count = 0;
+  w->phase1_changes.count = 0;
+  w->phase1_changed = 0;
   w->entering = -1;
   w->pivot_row = -1;
   w->last_feas_check = -1;
@@ -130,6 +132,7 @@ int poptutil_init_work(ZLVENV *env, ZLVLP *lp) {
     if (w->lower == nullptr || w->upper == nullptr || w->rhs == nullptr) st = 1001;
   }
   if (st == 0) st = sparse_vec_alloc(env, &w->scratch, m > 0 ? m : 1);
+  if (st == 0) st = sparse_vec_alloc(env, &w->phase1_changes, m > 0 ? m : 1);
   if (st == 0) st = ratio_create(env, m, &w->ratio);
   if (st != 0) {
     poptutil_free_work(env, lp);
@@ -148,6 +151,7 @@ void poptutil_free_work(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &w->upper);
   zlvsys_free(a, &w->rhs);
   sparse_vec_free(env, &w->scratch);
+  sparse_vec_free(env, &w->phase1_changes);
   ratio_free(env, &w->ratio);
   zlvsys_free(a, &lp->primal);
 }
