@@ -143,8 +143,11 @@ struct Pass {
   int32_t pricing = 0;
   double markowitz = 0.01;
   uint64_t ticks_at_start = 0;
+  // Fixed columns of the working copy taken out once for all trials.
+  SimpFixedColumns fold{};
   Pass(ZLVENV *e, ZLVLP *p, const StrongRequest &r) : env(e), lp(p), req(r) {}
   ~Pass() {
+    simputil_fixed_free(env, &fold);
     zlvsys_free(env->allocator, &posmap);
     if (work != nullptr) load_freeprob(env, &work);
   }
@@ -188,6 +191,54 @@ int make_work(Pass &ps) {
   return st;
 }
 
+// Takes the working copy's fixed columns out once for the whole pass, as
+// each dual run would otherwise do on entry: bounds 0, their values moved
+// into the right-hand side and into the objective offsets (the simplex
+// work's, which the dual objective carries, and the model's, which the
+// primal objective carries). The trials' runs then find them at 0 and move
+// nothing. Columns whose bounds a trial changes (the candidates and the
+// members of the set table) stay in, so their branches keep their true
+// bounds.
+int fold_fixed(Pass &ps) {
+  ZLVENV *env = ps.env;
+  ZLVLP *w = ps.work;
+  int st = load_set_simplex_data(env, w, 8, 0.0);
+  if (st == 0) st = simputil_mark_columns(env, w);
+  // Contradicting bounds are the trial runs' to report.
+  if (st != 0) return st == 9022 ? 0 : st;
+  SimplexWork *sw = w->simplex;
+  LpData *d = w->lpdata;
+  if (sw->counter[kWorkFixedCols] == 0) return 0;
+  int32_t *marks = load_alloc<int32_t>(env->allocator, d->icols > 0 ? d->icols : 1);
+  if (marks == nullptr) return kOutOfMemory;
+  int32_t f = 0;
+  for (int32_t j = 0; j < d->icols; ++j) {
+    marks[j] = sw->icol[j];
+    f += marks[j] == kStateFixed ? 1 : 0;
+  }
+  auto keep = [&](int32_t j) {
+    if (j >= 0 && j < d->icols && marks[j] == kStateFixed) {
+      marks[j] = 0;
+      --f;
+    }
+  };
+  for (int32_t k = 0; k < ps.req.count; ++k) keep(ps.req.candidates[k]);
+  const SosRecord *sos = ps.req.sos;
+  for (int32_t q = 0; sos != nullptr && q < sos->count; ++q)
+    for (int64_t p = sos->begins[q]; p < sos->begins[q + 1]; ++p) keep(sos->members[p]);
+  detclock_charge(detmt_env_clock(env), uint64_t(d->icols) + uint64_t(ps.req.count));
+  const double base = sw->obj_offset;
+  if (f > 0) st = simputil_save_bounds(env, w, &ps.fold, marks, f, d->lb, d->ub, d->rhs, base);
+  zlvsys_free(env->allocator, &marks);
+  if (st != 0 || !ps.fold.saved) return st;
+  sw->obj_offset = ps.fold.offset;
+  d->objoffset += ps.fold.offset - base;
+  // The marks and counts of the folded bounds, as the first trial's run
+  // would rebuild them.
+  st = simputil_mark_columns(env, w);
+  return st == 9022 ? 0 : st;
+}
+
 // Outcome of one trial: the estimate of its side and its mark.
 struct Trial {
   int status = 0;  // error status of the trial (0 when it ran)
@@ -207,6 +258,9 @@ int32_t count_mark(Pass &ps, ZLVLP *w, Trial *t, double *x) {
   double obj = 0;
   int st = solution_solution(ps.env, w, &stat, &obj, x, nullptr, nullptr, nullptr);
   if (st == 0) {
+    // Folded columns sit at their saved value.
+    for (int32_t c = 0; c < ps.fold.count; ++c)
+      if (ps.fold.index[c] < n) x[ps.fold.index[c]] = ps.fold.lower[c];
     const double tol = req.int_tolerance;
     int32_t cnt = 0;
     for (int32_t j = 0; req.ctype != nullptr && j < n; ++j) {
@@ -680,6 +734,7 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
     zlvparams_set_int(env, kHiddenSimplexMode, kStrongMode);
     st = build_posmap(ps);
     if (st == 0) st = make_work(ps);
+    if (st == 0) st = fold_fixed(ps);
     if (st == 0) st = run_pass(ps, saved);
   }
   // Sides never evaluated keep the relaxation's value.
