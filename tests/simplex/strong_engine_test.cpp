@@ -181,6 +181,117 @@ TEST(StrongEngine, TrialsEqualFullSolvesOfTheChildren) {
   EXPECT_GT(compared, 10);
 }
 
+// Fixed columns, basic ones at nonzero values among them, are taken out
+// of the trials once per call: every trial still equals a full dual solve
+// of its child (a fixed candidate keeps its bounds, so its children are the
+// problem itself), the marks read the fixed columns at their true values,
+// and the problem's bounds, right-hand side and objective are left as they
+// were.
+TEST(StrongEngine, FixedColumnsKeepTheTrialsExact) {
+  const std::string path = zelvo_test::data_path("netlib/afiro.mps.gz");
+  // Three basic structural columns of the optimum fixed at their values:
+  // the optimum stays, and the fixed columns stay basic.
+  auto fixed_model = [&](Model &m, std::vector<double> *x, std::vector<int32_t> *fixed) {
+    const int n = ZLVgetnumcols(m.env, m.lp);
+    x->assign(size_t(n), 0.0);
+    std::vector<int> cstat(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetx(m.env, m.lp, x->data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetbase(m.env, m.lp, cstat.data(), nullptr), 0);
+    fixed->clear();
+    for (int32_t j = 0; j < n && fixed->size() < 3; ++j)
+      if (cstat[size_t(j)] == 1 && (*x)[size_t(j)] != std::floor((*x)[size_t(j)])) fixed->push_back(j);
+    for (int32_t j : *fixed) {
+      const char b = 'B';
+      ASSERT_EQ(ZLVchgbds(m.env, m.lp, 1, &j, &b, &(*x)[size_t(j)]), 0);
+    }
+    ASSERT_EQ(ZLVdualopt(m.env, m.lp), 0);
+    ASSERT_EQ(ZLVgetstat(m.env, m.lp), 1);
+    ASSERT_EQ(ZLVgetx(m.env, m.lp, x->data(), 0, n - 1), 0);
+  };
+  Model m(path);
+  std::vector<double> x;
+  std::vector<int32_t> fixed;
+  fixed_model(m, &x, &fixed);
+  ASSERT_GE(fixed.size(), 3u);
+  const int n = ZLVgetnumcols(m.env, m.lp), rows = ZLVgetnumrows(m.env, m.lp);
+  const double z = m.objective();
+  const auto cols_n = static_cast<size_t>(n), rows_n = static_cast<size_t>(rows);
+  std::vector<double> lb0(cols_n), ub0(cols_n), rhs0(rows_n), lb1(cols_n), ub1(cols_n), rhs1(rows_n);
+  ASSERT_EQ(ZLVgetlb(m.env, m.lp, lb0.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVgetub(m.env, m.lp, ub0.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVgetrhs(m.env, m.lp, rhs0.data(), 0, rows - 1), 0);
+  // Every column but two of the fixed ones, which the trials fold.
+  std::vector<int32_t> cand;
+  for (int32_t j = 0; j < n; ++j)
+    if (j != fixed[1] && j != fixed[2]) cand.push_back(j);
+  std::vector<double> down, up;
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, request(cand, &down, &up, 100000, nullptr)), 0);
+  ASSERT_EQ(ZLVgetlb(m.env, m.lp, lb1.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVgetub(m.env, m.lp, ub1.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVgetrhs(m.env, m.lp, rhs1.data(), 0, rows - 1), 0);
+  EXPECT_EQ(lb1, lb0);
+  EXPECT_EQ(ub1, ub0);
+  EXPECT_EQ(rhs1, rhs0);
+  EXPECT_EQ(m.objective(), z);
+  int compared = 0;
+  for (size_t k = 0; k < cand.size(); ++k) {
+    int32_t j = cand[k];
+    if (down[k] == -1e20) continue;  // nonbasic: not branched on
+    for (int side = 0; side < 2; ++side) {
+      Model child(path);
+      std::vector<double> cx;
+      std::vector<int32_t> cf;
+      fixed_model(child, &cx, &cf);
+      ASSERT_EQ(cf, fixed);
+      const double v = std::floor(x[size_t(j)]);
+      const char lu = side == 0 ? 'U' : 'L';
+      const double bound = side == 0 ? std::fmax(v, lb0[size_t(j)]) : std::fmin(v + 1.0, ub0[size_t(j)]);
+      ASSERT_EQ(ZLVchgbds(child.env, child.lp, 1, &j, &lu, &bound), 0);
+      ASSERT_EQ(ZLVdualopt(child.env, child.lp), 0);
+      const int stat = ZLVgetstat(child.env, child.lp);
+      const double got = side == 0 ? down[k] : up[k];
+      SCOPED_TRACE(testing::Message() << "column " << j << (side == 0 ? " down" : " up"));
+      if (stat == 3) {
+        EXPECT_EQ(got, 1e75);
+      } else {
+        ASSERT_EQ(stat, 1);
+        const double cz = child.objective();
+        EXPECT_NEAR(got, cz, 1e-7 * (1.0 + std::fabs(cz)));
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10);
+
+  // Marks: with the fractional fixed columns the only integer ones, every
+  // solved child counts exactly those.
+  int32_t fractional = 0;
+  std::string ctype(size_t(n), 'C');
+  for (int32_t j : fixed) {
+    ctype[size_t(j)] = 'I';
+    fractional += x[size_t(j)] != std::floor(x[size_t(j)]) ? 1 : 0;
+  }
+  ASSERT_GT(fractional, 0);
+  std::vector<int32_t> basic;
+  for (size_t k = 0; k < cand.size(); ++k)
+    if (down[k] != -1e20 && ctype[size_t(cand[k])] == 'C') basic.push_back(cand[k]);
+  ASSERT_FALSE(basic.empty());
+  std::vector<double> dm, um;
+  std::vector<int32_t> marks(2 * basic.size(), -5);
+  StrongRequest r = request(basic, &dm, &um, 100000, nullptr);
+  r.ctype = ctype.data();
+  r.int_tolerance = 1e-6;
+  r.down_mark = marks.data();
+  r.up_mark = marks.data() + basic.size();
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, r), 0);
+  int solved = 0;
+  for (int32_t v : marks) {
+    EXPECT_TRUE(v == fractional || v == kStrongMarkUnsolved) << v;
+    solved += v == fractional ? 1 : 0;
+  }
+  EXPECT_GT(solved, 0);
+}
+
 // The trials copy the optimal factorisation instead of factorising their
 // start: a pass of many short trials factorises no more than the
 // preparatory solve does alone, and the estimates stay those of full trials.
