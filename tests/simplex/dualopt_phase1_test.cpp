@@ -132,12 +132,13 @@ TEST_P(DualPhase1Models, BoxesAndBasicValuesFollowEveryPivot) {
 // Models whose cold start is dual infeasible, with at least the phase-1
 // passes each gives today (greenbea's first few hundred iterations are all
 // phase 1); free columns (etamacro, perold, pilot4), ranged rows and long
-// phase-1 runs among them.
+// phase-1 runs among them. On pilot the columns of the ratio test alone
+// miss boxes whose reduced cost crossed the edge within the tolerance.
 INSTANTIATE_TEST_SUITE_P(Netlib, DualPhase1Models,
                          ::testing::Values(ModelCase{"greenbea", 400, 100}, ModelCase{"afiro", 0, 3},
                                            ModelCase{"bandm", 0, 100}, ModelCase{"etamacro", 0, 100},
                                            ModelCase{"scagr7", 0, 20}, ModelCase{"stair", 0, 40},
-                                           ModelCase{"perold", 0, 60}, ModelCase{"pilot4", 0, 50}),
+                                           ModelCase{"perold", 0, 60}, ModelCase{"pilot4", 0, 50}, ModelCase{"pilot", 0, 300}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

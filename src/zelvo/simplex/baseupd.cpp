@@ -102,11 +102,13 @@ double refresh_box(ZLVLP *lp, int32_t j, double tol) {
 
 // Dual phase 1 after a pivot that kept the factor: the entering and
 // leaving columns, then a flipped entering column alone or the columns of
-// the last phase-1 ratio test, take their new boxes; the phase-1
+// the last phase-1 ratio test, then any other pivot-row column whose box
+// the new reduced cost moves, take their new boxes; the phase-1
 // right-hand side in the work vector and the basic values follow the box
 // changes by one solve of their combined column. The entering and leaving
 // columns are already accounted for by the primal step.
-void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r) {
+void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r,
+                         const DenseIndexedVec *alpha_r) {
   DetClock *clock = clock_of(env);
   DualSimplexWork *w = lp->dual;
   SimplexWork *sw = lp->simplex;
@@ -154,13 +156,30 @@ void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r
     list[count++] = q;
     if (one.count > 0) apply(q, delta);
   }
-  if (r >= 0 && w->ratio != nullptr) {
-    // The columns of the last phase-1 ratio test; the changes land after
-    // the entering and leaving columns in the list.
+  if (r >= 0 && w->ratio != nullptr && w->ratio->chosen == q) {
+    // The columns of the phase-1 ratio test that chose q; the changes land
+    // after the entering and leaving columns in the list.
     SparseVec rest{0, list + count, w->flips.values + count};
     baseupd_dual_phase1_refresh(&rest, lp, 1, q, clock, w->ratio->step, tol);
     for (int32_t k = 0; k < rest.count; ++k) apply(rest.indices[k], rest.values[k]);
     count += rest.count;
+  }
+  if (r >= 0 && alpha_r != nullptr) {
+    // The rest of the pivot row: a column the test left out (a pivot-row
+    // entry below its candidate floor, a reduced cost within the tolerance
+    // of the box edge) can still cross the edge, and a pivot no phase-1
+    // test chose has no columns of its own. Columns already re-marked
+    // above show no change here.
+    const int32_t *stat = solution_colstat(s);
+    for (int32_t k = 0; k < alpha_r->nnz; ++k) {
+      const int32_t j = alpha_r->indices[k];
+      if (j == q || j == g || j >= d->icols || stat[j] == 1) continue;
+      const double delta = refresh_box(lp, j, tol);
+      if (delta == 0.0) continue;
+      list[count++] = j;
+      apply(j, delta);
+    }
+    charge(clock, int64_t(alpha_r->nnz));
   }
   if (any) {
     LuFactor *f = lp->factor;
@@ -588,7 +607,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
       dualopt_recompute_basic(lp, clock);
       dprice_invalidate(w);
     } else {
-      phase1_follow_boxes(env, lp, q, g, r);
+      phase1_follow_boxes(env, lp, q, g, r, alpha_r);
     }
   }
   // Phase objective.
