@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/lu/ftsolve.h"
@@ -98,8 +100,10 @@ double refresh_box(ZLVLP *lp, int32_t j, double tol) {
   return lp->dual->box_value[j] - old;
 }
 
-// Dual phase 1 after a pivot that kept the factor: the columns whose
-// reduced cost the pivot changed take their new boxes; the phase-1
+// Dual phase 1 after a pivot that kept the factor: the entering and
+// leaving columns, then a flipped entering column alone or the columns of
+// the last phase-1 ratio test, then any other pivot-row column whose box
+// the new reduced cost moves, take their new boxes; the phase-1
 // right-hand side in the work vector and the basic values follow the box
 // changes by one solve of their combined column. The entering and leaving
 // columns are already accounted for by the primal step.
@@ -143,10 +147,6 @@ void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r
     }
     charge(clock, 4 * int64_t(col.count));
   };
-  auto follow = [&](int32_t j) {
-    list[count++] = j;
-    apply(j, refresh_box(lp, j, tol));
-  };
   if (r < 0 && q >= 0) {
     // A bound flip: the entering column alone.
     int32_t c = -1;
@@ -156,13 +156,30 @@ void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r
     list[count++] = q;
     if (one.count > 0) apply(q, delta);
   }
+  if (r >= 0 && w->ratio != nullptr && w->ratio->chosen == q) {
+    // The columns of the phase-1 ratio test that chose q; the changes land
+    // after the entering and leaving columns in the list.
+    SparseVec rest{0, list + count, w->flips.values + count};
+    baseupd_dual_phase1_refresh(&rest, lp, 1, q, clock, w->ratio->step, tol);
+    for (int32_t k = 0; k < rest.count; ++k) apply(rest.indices[k], rest.values[k]);
+    count += rest.count;
+  }
   if (r >= 0 && alpha_r != nullptr) {
+    // The rest of the pivot row: a column the test left out (a pivot-row
+    // entry below its candidate floor, a reduced cost within the tolerance
+    // of the box edge) can still cross the edge, and a pivot no phase-1
+    // test chose has no columns of its own. Columns already re-marked
+    // above show no change here.
     const int32_t *stat = solution_colstat(s);
     for (int32_t k = 0; k < alpha_r->nnz; ++k) {
       const int32_t j = alpha_r->indices[k];
       if (j == q || j == g || j >= d->icols || stat[j] == 1) continue;
-      follow(j);
+      const double delta = refresh_box(lp, j, tol);
+      if (delta == 0.0) continue;
+      list[count++] = j;
+      apply(j, delta);
     }
+    charge(clock, int64_t(alpha_r->nnz));
   }
   if (any) {
     LuFactor *f = lp->factor;
@@ -240,22 +257,35 @@ void baseupd_dual_phase1_refresh(SparseVec *changes, ZLVLP *lp, int32_t leaving_
     charge(clock, 4);
     return;
   }
-  // The columns of the groups the last phase-1 ratio test took, sorted;
-  // the dual work record keeps no candidate list of its own, so a steep
-  // slope covers the same columns. They are read into the free tail of the
-  // list and compacted in place.
-  (void)slope;
-  const int32_t n = ratio_dual_phase1_flips(w->ratio, idx + out, clock);
-  std::sort(idx + out, idx + out + n);
-  const int32_t end = out + n;
-  for (int32_t k = out, last = -1; k < end; ++k) {
-    const int32_t j = idx[k];
-    if (j == last || j < 0 || j >= N) continue;
-    last = j;
+  // The columns the last phase-1 ratio test may have moved across a box
+  // edge: all of its candidates when its step went backwards by more than
+  // ten times the tolerance, else the columns of the groups it took, in
+  // ascending order. A column listed twice changes once.
+  const RatioTest *rec = w->ratio;
+  if (rec == nullptr) {
+    changes->count = out;
+    return;
+  }
+  const bool backwards = slope < -10.0 * tol;
+  const int32_t n = backwards ? rec->candidates : ratio_dual_phase1_flips(rec, nullptr, clock);
+  const int32_t *src = backwards ? rec->cand_index : rec->flip_list;
+  const int32_t start = out;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t j = src[k];
+    if (j < 0 || j >= N) continue;
     const double delta = refresh_box(lp, j, tol);
     if (delta == 0.0) continue;
     idx[out] = j;
     val[out++] = delta;
+  }
+  if (!backwards && out - start > 1) {
+    std::vector<std::pair<int32_t, double>> part(size_t(out - start));
+    for (int32_t k = start; k < out; ++k) part[size_t(k - start)] = {idx[k], val[k]};
+    std::sort(part.begin(), part.end());
+    for (int32_t k = start; k < out; ++k) {
+      idx[k] = part[size_t(k - start)].first;
+      val[k] = part[size_t(k - start)].second;
+    }
   }
   changes->count = out;
   charge(clock, 4 * int64_t(n));
