@@ -353,3 +353,41 @@ TEST(PivotSetup, ScaledSetUpScalesAndRebuildsValuesOfOtherData) {
   EXPECT_NEAR(slack[0], 4000 - 1000 * x[0] - 2000 * x[1], 1e-6);
   EXPECT_NEAR(obj2, obj, 1e-9 * (1 + std::fabs(obj)));
 }
+
+namespace {
+
+// The finish after single pivots on an optimal basis: basic columns hold a
+// zero reduced cost and a fixed column sits at the bound its reduced cost
+// asks for, with the cost's magnitude.
+TEST(PivotSetup, FinishZeroesBasicAndPlacesFixedColumnsBySign) {
+  struct Case {
+    double fixed_at;
+    double cost;  // of x1
+    int32_t status;
+  };
+  const Case cases[] = {{2.0, -50.0, 2}, {2.0, 50.0, 0}};
+  for (const Case &c : cases) {
+    Problem p;
+    const char lu[2] = {'L', 'U'};
+    const double v[2] = {c.fixed_at, c.fixed_at};
+    const int ids[2] = {1, 1};
+    ASSERT_EQ(ZLVchgbds(p.env, p.lp, 2, ids, lu, v), 0);
+    const int j1 = 1;
+    ASSERT_EQ(ZLVchgobj(p.env, p.lp, 1, &j1, &c.cost), 0);
+    ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+    ASSERT_EQ(p.lp->solstat, 1);
+    ASSERT_EQ(superbas_setup_simplex(p.env, p.lp, 0, 1), 0);
+    ASSERT_EQ(superbas_finish_pivots(p.env, p.lp), 0);
+    const int32_t *stat = solution_colstat(p.sol());
+    const double *dj = solution_redcost(p.sol());
+    for (int32_t j = 0; j < p.lp->lpdata->icols_art; ++j) {
+      if (stat[j] == 1) {
+        EXPECT_EQ(dj[j], 0.0) << "column " << j;
+      }
+    }
+    EXPECT_EQ(stat[1], c.status) << "cost " << c.cost;
+    EXPECT_GT(dj[1], 1.0);
+  }
+}
+
+}  // namespace

@@ -233,10 +233,15 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
     st = simputil_store_basis(env, lp, nullptr);
     if (st != 0) return st;
     lp->solstat = 13;
-  } else {
-    // The same basis: its duals and reduced costs again, so that work
-    // records made afresh above hold the costs of phase 2.
+  } else if (continuation) {
+    // A primal run's basis goes on: its phase-2 duals and reduced costs,
+    // with basic and fixed columns at 0.
     refresh_duals(env, lp);
+    dualopt_reduced_costs(lp, solution_redcost(s), 1, clock_of(env));
+    const int32_t *mark = lp->simplex->icol;
+    double *dj = solution_redcost(s);
+    for (int32_t j = 0; j < lp->lpdata->cols; ++j)
+      if (mark[j] == 2) dj[j] = 0.0;
   }
   if (dual_norms) {
     st = sdsprice_setup(env, lp);
@@ -286,7 +291,13 @@ int superbas_finish_pivots(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->solution == nullptr || lp->simplex == nullptr) return 1009;
   SolutionRecord *s = lp->solution;
   if (factored(lp)) {
-    refresh_duals(env, lp);
+    if (lp->primal != nullptr && lp->primal->partial_pricing != nullptr) {
+      refresh_duals(env, lp);
+    } else {
+      // Single pivots keep duals and reduced costs current: basic columns
+      // get 0, fixed columns their reduced cost and the bound it asks for.
+      dualopt_reduced_costs(lp, solution_redcost(s), 0, clock_of(env));
+    }
     s->dscalar[0] = poptutil_primal_infeasibility(lp, 1, 2, clock_of(env)) + lp->lpdata->objoffset;
   }
   load_mark_solution_valid(lp);

@@ -614,7 +614,9 @@ int finish(ZLVENV *env, ZLVLP *lp, bool iterated) {
     const int rs = primopt_refactor(env, lp);
     if (rs != 0) return rs;
   }
-  primopt_refresh_reduced_costs(env, lp);
+  // A run whose loop cycled left its reduced costs refreshed at the loop's
+  // exit; only a run that never iterated computes them here.
+  if (!iterated) primopt_refresh_reduced_costs(env, lp);
   if (lp->solstat == 12 && primopt_int_param(env, 1017, 0) == 2) zlvparams_set_int(env, 1017, 1);
   const bool keep = primopt_int_param(env, 1017, 0) > 1 && primopt_tolerances_unchanged(env, w);
   poptutil_reduced_costs(lp, solution_redcost(lp->solution), keep ? 1 : 0, clock_of(env));
