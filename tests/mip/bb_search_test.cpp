@@ -205,6 +205,28 @@ TEST_F(BbTest, LimitsAndTheirStatuses) {
   }
 }
 
+// The solution information of a search: a MIP solution, primal feasible
+// with an incumbent, dual feasible only when the search proved it optimal.
+TEST_F(BbTest, SolutionInfoOfASearch) {
+  // To optimality (101), and stopped by a node limit with a solution (105).
+  for (long long nodes : {-1LL, 40LL}) {
+    SCOPED_TRACE(nodes);
+    fresh();
+    knapsack(22);
+    if (nodes >= 0) {
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, nodes), 0);
+    }
+    const int stat = solve();
+    ASSERT_EQ(stat, nodes < 0 ? 101 : 105) << errors;
+    int method = -2, type = -2, pf = -2, df = -2;
+    ASSERT_EQ(ZLVsolninfo(handle, lp, &method, &type, &pf, &df), 0);
+    EXPECT_EQ(method, 12);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(pf, 1);
+    EXPECT_EQ(df, stat == 101 ? 1 : 0);
+  }
+}
+
 TEST_F(BbTest, InfeasibleProblemHasNoBound) {
   knapsack(10);
   // x1 + ... + x10 >= 10.5 cannot hold for binaries.

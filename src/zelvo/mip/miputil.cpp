@@ -53,6 +53,16 @@ int mip_incumbent_isprimalfeas(ZLVLP *lp) {
   return has_state(r) && relaxed(r->solstat) ? 0 : 1;
 }
 
+int mip_incumbent_isdualfeas(ZLVLP *lp) {
+  // The owning problem's solution-store flag: no such store is kept, so
+  // it reads false.
+  const int store_flag = 0;
+  if (!mip_hasincumbent(lp)) return store_flag;
+  ZLVLP *r = resolve(lp);
+  if (r != nullptr && has_state(r) && relaxed(r->solstat)) return store_flag;
+  return lp->solstat == 101 || lp->solstat == 115 ? 1 : store_flag;
+}
+
 int mip_status_isrelaxed(ZLVLP *lp) {
   ZLVLP *r = resolve(lp);
   return has_state(r) && relaxed(r->solstat) ? 1 : 0;

@@ -17,6 +17,9 @@ struct MipWorkerContext;
 int mip_hassearchstate(ZLVLP *lp);
 int mip_hasincumbent(ZLVLP *lp);
 int mip_incumbent_isprimalfeas(ZLVLP *lp);
+// 1 when the incumbent of a finished search is also dual feasible
+// (optimal statuses 101 and 115).
+int mip_incumbent_isdualfeas(ZLVLP *lp);
 int mip_status_isrelaxed(ZLVLP *lp);
 int mip_status_isrelaxed_noabort(ZLVLP *lp);
 int mip_hasmipstarts(ZLVLP *lp);

@@ -222,11 +222,10 @@ int solution_solninfo(ZLVENV *env, ZLVLP *lp, int *method, int *soltype, int *pf
   s = cache_sync_lp(env, lp);
   int m = -1, t = 0, pf = 0, df = 0;
   if (ouris_is_mip(lp)) {
-    m = feasopt_status(lp) ? 11 : has_search_state(lp) ? 12 : -1;
-    if (has_incumbent(lp)) {
-      t = 3;
-      pf = 1;
-    }
+    m = mip_status_isrelaxed(lp) ? 11 : has_search_state(lp) ? 12 : -1;
+    if (has_incumbent(lp)) t = 3;
+    pf = mip_incumbent_isprimalfeas(lp);
+    df = pf != 0 ? mip_incumbent_isdualfeas(lp) : 0;
   } else if (usable(lp)) {
     const SolutionRecord *sol = lp->solution;
     m = sol->method;
