@@ -532,6 +532,9 @@ TEST_F(LpReadTest, ListsOfObjectivesBecomeTheObjectiveSet) {
   EXPECT_EQ(set->records[1].val[0], 4.0);
   // A list with no objective is a plain empty objective.
   EXPECT_EQ(read("min multi-objectives\nst\n x >= 1\nend\n"), 0);
+  EXPECT_EQ(out.obj_offset, 0.0);
+  EXPECT_EQ(out.obj_coefs[col("x")], 0.0);
+  EXPECT_EQ(out.obj_sense, 1);
 }
 
 // ---- errors ----

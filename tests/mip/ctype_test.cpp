@@ -18,6 +18,11 @@ TEST_F(CtypeTest, CopyCountsAndReadsTypes) {
   EXPECT_EQ(ZLVgetprobtype(handle, lp), 1);
   EXPECT_EQ(ZLVgetnumint(handle, lp), 2);
   EXPECT_EQ(ZLVgetnumbin(handle, lp), 1);
+  // The counters answer inside an informational callback too.
+  env->callback_state = 1;
+  EXPECT_EQ(ZLVgetnumint(handle, lp), 2);
+  EXPECT_EQ(ZLVgetnumbin(handle, lp), 1);
+  env->callback_state = 0;
   EXPECT_EQ(ZLVgetnumsemicont(handle, lp), 1);
   EXPECT_EQ(ZLVgetnumsemiint(handle, lp), 1);
   EXPECT_EQ(ctypes(), "CIBSNI");

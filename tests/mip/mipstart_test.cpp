@@ -140,7 +140,10 @@ TEST_F(MipStartTest, NamesAndTheirDefaults) {
   int index = -1;
   EXPECT_EQ(ZLVgetmipstartindex(handle, lp, "mine", &index), 0);
   EXPECT_EQ(index, 3);
+  errors.clear();
   EXPECT_EQ(ZLVgetmipstartindex(handle, lp, "other", &index), 1210);
+  // A start name not found is reported.
+  EXPECT_NE(errors.find("1210"), std::string::npos) << errors;
   // Deleting a range takes the names along.
   ASSERT_EQ(ZLVdelmipstarts(handle, lp, 0, 1), 0);
   EXPECT_EQ(name(1), "mine");

@@ -101,6 +101,10 @@ TEST_F(IndFileTest, HandWrittenLpFileLoadsAndRoundTripsThroughMpsAndSav) {
                                  nullptr, 0, &s2, 0, 2),
             1207);
   EXPECT_EQ(types[2], 3);
+  // Without a surplus pointer the call answers the same.
+  ASSERT_EQ(ZLVgetindconstraints(handle, a, types, ivs, cps, &total, rr, ss, beg, ind, val, 0,
+                                 nullptr, 0, 2),
+            1207);
 
   ASSERT_EQ(ZLVwriteprob(handle, a, path("a.lp").c_str(), nullptr), 0) << errors;
   const std::string lp1 = get("a.lp");

@@ -55,7 +55,6 @@ int get_many(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int *types, int 
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  if (s == 0 && surplus == nullptr) s = 1004;
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s != 0) return f.finish(s);
   if (!api_check_range(f.env(), routine, begin, end, 0, mipivar_numindconstrs(f.env(), p)))
@@ -78,12 +77,12 @@ int get_many(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int *types, int 
                                 ind, val, int64_t(space), &sur, nullptr, begin, end);
   if (s == 0 || s == 1207) {
     if constexpr (narrow) {
-      int r = f.narrow(sur, surplus);
+      int r = surplus != nullptr ? f.narrow(sur, surplus) : 0;
       if (r == 0 && nzcnt != nullptr) r = f.narrow(nz, nzcnt);
       if (r == 0 && wide != nullptr) r = zlvsys_long_array_to_int(f.env(), &wide, begins, n);
       if (r != 0) s = r;
     } else {
-      *surplus = sur;
+      if (surplus != nullptr) *surplus = sur;
       if (nzcnt != nullptr) *nzcnt = nz;
     }
   }

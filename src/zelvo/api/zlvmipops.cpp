@@ -51,7 +51,7 @@ int enter_mip_handle(ApiFrame &f, ZLVLPptr lp) {
 using CountEngine = int32_t (*)(ZLVENV *, ZLVLP *);
 
 int32_t count_of(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, CountEngine engine) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_ACCEPT_1804);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s != 0) {

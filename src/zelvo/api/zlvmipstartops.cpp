@@ -177,7 +177,8 @@ int api_getmipstartindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *in
   if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
   const char *use = f.in_string(name, &s);
   if (s == 0) s = mipstart_getmipstartindex(f.env(), p, use, index);
-  return f.finish_lookup(s);
+  // Unlike the other index lookups, a name not found is reported.
+  return f.finish(s);
 }
 
 int api_getmipstartname(ZLVCENVptr env, ZLVCLPptr lp, char **names, char *store, ZLVSIZE space,

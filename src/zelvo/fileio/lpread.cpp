@@ -1161,7 +1161,9 @@ int objective_section(Reader &r, int *status) {
   // The last objective is closed as it stands, an unfinished one included.
   if (w.started) {
     close_objective(r, w);
-  } else if (!r.multi && r.objs->row_count == 0) {
+  } else if (r.objs->row_count == 0) {
+    // A list without objectives reads as one plain empty objective.
+    r.multi = false;
     const int s = begin_row(r, w, r.objs);
     if (s != 0) {
       *status = s;
