@@ -146,6 +146,15 @@ TEST_F(MipStartFileTest, WriteLevelsAndTheColumnsTheyLeaveOut) {
 
 TEST_F(MipStartFileTest, WriteAndReadErrors) {
   const std::string f = path("none.mst");
+  {
+    // A problem that is not mixed-integer has no starts to write.
+    int st = 0;
+    ZLVLPptr plain = ZLVcreateprob(handle, &st, "plain");
+    const double obj = 1.0;
+    ASSERT_EQ(ZLVnewcols(handle, plain, 1, &obj, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVwritemipstarts(handle, plain, f.c_str(), 0, 0), 3003);
+    ZLVfreeprob(handle, &plain);
+  }
   EXPECT_EQ(ZLVwritemipstarts(handle, lp, f.c_str(), 0, 0), 3020);
   EXPECT_NE(access(f.c_str(), F_OK), 0);
   ASSERT_EQ(add({0}, {1}, 1, nullptr), 0);

@@ -8,6 +8,7 @@
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/fileio/xmlwrite.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 
 int api_readcopyprob(ZLVCENVptr env, ZLVLPptr lp, const char *filename, const char *filetype) {
   ApiFrame f(env, "ZLVreadcopyprob");
@@ -91,6 +92,9 @@ int api_writemipstarts(ZLVCENVptr env, ZLVCLPptr lp, const char *filename, int b
   ApiFrame f(env, "ZLVwritemipstarts");
   ZLVLP *p = nullptr;
   if (f.enter_data(lp, &p)) return f.finish(f.status());
+  // Starts belong to mixed-integer problems.
+  const int s = ouris_require_mip(p);
+  if (s != 0) return f.finish(s);
   return f.finish(xmlwrite_writemipstarts(f.env(), p, filename, begin, end));
 }
 
