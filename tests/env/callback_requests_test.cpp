@@ -174,7 +174,12 @@ TEST_F(CallbackRequests, PostedSolutionsAreQueuedWholeOrNotAtAll) {
   const double inf[4] = {1, 0, HUGE_VAL, 0};
   EXPECT_EQ(std::abs(callback_postheursoln(env, &q, 1, out, x, 1, 7)), 1201);
   EXPECT_NE(callback_postheursoln(env, &q, 4, all, inf, 0, 7), 0);
+  const int repeated[2] = {1, 1};
+  EXPECT_NE(callback_postheursoln(env, &q, 2, repeated, x, 0, 7), 0);
   EXPECT_EQ(posted.count, 3);
+  // A NaN value passes the check (it leaves the column open for a repair).
+  EXPECT_EQ(callback_postheursoln(env, &q, 4, all, some, 2, 7), 0);
+  EXPECT_EQ(posted.count, 4);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DATACHECK, 0), 0);
   // Posting is refused where the caller asked for no posts, and on an LP.
   q.flags = ZLVCB_FLAG_NO_POST;

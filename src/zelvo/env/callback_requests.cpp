@@ -119,8 +119,10 @@ int callback_postheursoln(ZLVENV *env, CallbackContext *q, int32_t count, const 
   const int32_t n = cols_of(user);
   DetUncostedScope u(env);
   if (zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0 && count > 0) {
-    int st = zlvcheck_indices(env, 'c', n, count, ind);
-    if (st == 0) st = zlvcheck_finite(env, count, val);
+    // Indices in range and not repeated; infinite values refused (NaN
+    // marks a value left open and passes).
+    int st = zlvcheck_index_list(env, 'c', n, count, ind);
+    if (st == 0) st = zlvcheck_no_infinite(env, count, val);
     if (st != 0) return st;  // negative when the check printed it already
   }
   // Every index is used below; without the data check it is still
