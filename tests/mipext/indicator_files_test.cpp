@@ -163,6 +163,11 @@ TEST_F(IndFileTest, MpsFileWithIndicatorsLoads) {
   ZLVSIZE ns = 0;
   ASSERT_EQ(ZLVgetindconstrname(handle, a, name, sizeof name, &ns, 0), 0);
   EXPECT_STREQ(name, "ir");
+  // A size query estimates the room from the internal size: 0 − (3 + 9) − 1.
+  ASSERT_EQ(ZLVgetindconstrname(handle, a, nullptr, 0, &ns, 0), 1207);
+  EXPECT_EQ(ns, -13);
+  // Space given without a buffer is refused, as by the other name getters.
+  EXPECT_EQ(ZLVgetindconstrname(handle, a, nullptr, 16, &ns, 0), 1004);
 }
 
 // A presolved problem's indicator set writes one entry of coefficient 1 per

@@ -109,7 +109,7 @@ int getname64(ApiFrame &f, ZLVCLPptr lp, int index, char *buffer, int64_t space,
     if (ibuf == nullptr) return 1001;
   }
   int64_t isur = 0;
-  s = mipivar_getindconstrname(f.env(), p, ibuf, ibuf != nullptr ? isize : 0, &isur, index);
+  s = mipivar_getindconstrname(f.env(), p, ibuf, isize, &isur, index);
   if (s == 0 || s == 1207) s = zlvicu_to_user(f.env(), buffer, space, wide, ibuf, isize, isur);
   zlvsys_free(f.env()->allocator, &ibuf);
   return s;
