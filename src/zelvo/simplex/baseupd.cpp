@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/lu/ftsolve.h"
@@ -17,6 +15,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
@@ -278,15 +277,7 @@ void baseupd_dual_phase1_refresh(SparseVec *changes, ZLVLP *lp, int32_t leaving_
     idx[out] = j;
     val[out++] = delta;
   }
-  if (!backwards && out - start > 1) {
-    std::vector<std::pair<int32_t, double>> part(size_t(out - start));
-    for (int32_t k = start; k < out; ++k) part[size_t(k - start)] = {idx[k], val[k]};
-    std::sort(part.begin(), part.end());
-    for (int32_t k = start; k < out; ++k) {
-      idx[k] = part[size_t(k - start)].first;
-      val[k] = part[size_t(k - start)].second;
-    }
-  }
+  if (!backwards && out - start > 1) sort_int_dbl_asc(out - start, idx + start, val + start, clock);
   changes->count = out;
   charge(clock, 4 * int64_t(n));
 }

@@ -620,8 +620,7 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
       baseupd_dual_phase1_refresh(&changes, lp, 0, left, clock, rec->step, w->tol_ratio);
       if (w->box_value[q] != 0.0) {
         // An entering column outside the groups: basic, it has no value.
-        changes.indices[changes.count] = q;
-        changes.values[changes.count++] = -w->box_value[q];
+        sparse_vec_append(&changes, q, -w->box_value[q]);
         w->box_value[q] = 0.0;
         w->box_lower[q] = w->box_upper[q] = 0;
       }

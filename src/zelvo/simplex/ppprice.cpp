@@ -139,20 +139,30 @@ void ppprice_compute_duals(PrimalPartialPricing *rec, ZLVLP *lp, double *y, DetC
   ppprice_mark_stale(rec);
 }
 
+void ppricecore::pending_add(SparseVec *pending, int32_t r, double b, int32_t m, DetClock *clock) {
+  if (r < 0 || r >= m) return;
+  int32_t k = 0;
+  while (k < pending->count && pending->indices[k] != r) ++k;
+  if (k < pending->count)
+    pending->values[k] += b;
+  else if (pending->count < m)
+    sparse_vec_append(pending, r, b);
+  charge(clock, k + 1);
+}
+
+bool ppricecore::pending_into_duals(ZLVLP *lp, SparseVec *pending, double *y, DetClock *clock) {
+  LuFactor *f = lp->factor;
+  if (f == nullptr || !f->valid) return false;
+  lu_visit(f, [&]<class R, class I>() { solve_btran_sparse<R, I>(lu_as<R, I>(f), pending, pending, clock); });
+  sparse_vec_add_into(y, pending, clock);
+  return true;
+}
+
 namespace {
 
-// y += B^-T pending, solved in place; the caller empties the vector.
+// y += B^-T pending; the caller empties the vector.
 void flush_pending(PrimalPartialPricing *rec, ZLVLP *lp, SparseVec *pending, double *y, DetClock *clock) {
-  LuFactor *f = lp->factor;
-  if (f == nullptr || !f->valid) return;
-  lu_visit(f, [&]<class R, class I>() { solve_btran_sparse<R, I>(lu_as<R, I>(f), pending, pending, clock); });
-  const int32_t m = lp->lpdata->rows;
-  for (int32_t k = 0; k < pending->count; ++k) {
-    const int32_t i = pending->indices[k];
-    if (i >= 0 && i < m) y[i] += pending->values[k];
-  }
-  charge(clock, 2 * int64_t(pending->count));
-  ppprice_mark_stale(rec);
+  if (ppricecore::pending_into_duals(lp, pending, y, clock)) ppprice_mark_stale(rec);
 }
 
 }  // namespace
@@ -168,25 +178,9 @@ void ppprice_update_duals(PrimalPartialPricing *rec, int32_t q, int32_t r, int32
   }
   if (leave >= 0) {
     if (rho != nullptr) {
-      for (int32_t k = 0; k < rho->count; ++k) {
-        const int32_t i = rho->indices[k];
-        if (i >= 0 && i < m) y[i] += a * rho->values[k];
-      }
-      charge(clock, 2 * int64_t(rho->count));
+      sparse_vec_axpy_into(y, rho, clock, a);
     } else if (waiting) {
-      if (r >= 0 && r < m) {
-        // One entry per position: a repeated position adds to its entry.
-        int32_t k = 0;
-        while (k < pending->count && pending->indices[k] != r) ++k;
-        if (k < pending->count) {
-          pending->values[k] += b;
-        } else if (pending->count < m) {
-          pending->indices[k] = r;
-          pending->values[k] = b;
-          pending->count += 1;
-        }
-        charge(clock, k + 1);
-      }
+      ppricecore::pending_add(pending, r, b, m, clock);
     } else if (r >= 0 && r < m && lp->factor != nullptr && lp->factor->valid) {
       LuFactor *f = lp->factor;
       lu_visit(f, [&]<class R, class I>() { solve_btran_row_add<R, I>(lu_as<R, I>(f), y, r, clock, b); });

@@ -8,7 +8,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/lu/lu.h"
-#include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
@@ -168,53 +167,35 @@ void pprice_update_after_pivot(ZLVENV *env, PrimalSimplexWork *w, int32_t q, int
         pprice_mark_columns(env, w, lp, 1, &q);
       }
     } else if (alpha != nullptr && rho != nullptr) {
-      for (int32_t k = 0; k < rho->count; ++k) {
-        const int32_t i = rho->indices[k];
-        if (i >= 0 && i < m) y[i] += theta * rho->values[k];
-      }
+      sparse_vec_axpy_into(y, rho, clock, theta);
       const int32_t listed = alpha->nnz > 0 ? alpha->nnz : 0;
       for (int32_t k = 0; k < listed; ++k) {
         const int32_t j = alpha->indices[k];
         if (j >= 0 && j < N) d[j] += theta * alpha->values[j];
       }
-      ticks += 2 * int64_t(rho->count) + 2 * int64_t(listed);
+      ticks += 2 * int64_t(listed);
       if (p < N) {
         d[p] = d_leave;
         pprice_mark_columns(env, w, lp, 1, &p);
       }
       pprice_mark_columns(env, w, lp, listed, alpha->indices);
-    } else if (r >= 0 && r < m && v->count < m) {
-      int32_t k = 0;
-      while (k < v->count && v->indices[k] != r) ++k;
-      if (k < v->count) {
-        v->values[k] += beta;
-      } else {
-        v->indices[k] = r;
-        v->values[k] = beta;
-        v->count += 1;
-      }
-      ticks += k + 1;
+    } else {
+      ppricecore::pending_add(v, r, beta, m, clock);
     }
   }
   if (v->count > 0) {
-    LuFactor *f = lp->factor;
-    if (f == nullptr || !f->valid) {
+    if (!ppricecore::pending_into_duals(lp, v, y, clock)) {
       // Nothing to form the change with: everything is recomputed in full.
       w->recompute_request = kPrimalNotSet;
       v->count = 0;
     } else {
-      lu_visit(f, [&]<class R, class I>() { solve_btran_sparse<R, I>(lu_as<R, I>(f), v, v, clock); });
-      for (int32_t k = 0; k < v->count; ++k) {
-        const int32_t i = v->indices[k];
-        if (i >= 0 && i < m) y[i] += v->values[k];
-      }
       price_row_times_matrix(work, v, lp->rowwise, stat, nullptr, clock);
       const int32_t listed = work->nnz > 0 ? work->nnz : 0;
       for (int32_t k = 0; k < listed; ++k) {
         const int32_t j = work->indices[k];
         if (j >= 0 && j < N) d[j] += work->values[j];
       }
-      ticks += 2 * int64_t(v->count) + 2 * int64_t(listed);
+      ticks += 2 * int64_t(listed);
       pprice_mark_columns(env, w, lp, listed, work->indices);
       v->count = 0;
     }

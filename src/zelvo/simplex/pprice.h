@@ -215,4 +215,10 @@ int32_t choose(ZLVENV *env, ZLVLP *lp, int32_t *free_count, int32_t *free_list, 
 // row-wise copy; false (nothing done) without a valid factor, a built copy
 // or a cost vector.
 bool reduced_costs(ZLVLP *lp, double *d, double *y, const double *cost, DetClock *clock);
+// Adds b at basis position r of the pending vector (one entry per
+// position, a repeated position adds to its entry; m is the row count).
+void pending_add(SparseVec *pending, int32_t r, double b, int32_t m, DetClock *clock);
+// y += B^-T pending: the vector is solved in place by the sparse backward
+// solve; false (nothing done) without a valid factor.
+bool pending_into_duals(ZLVLP *lp, SparseVec *pending, double *y, DetClock *clock);
 }  // namespace ppricecore

@@ -140,23 +140,23 @@ void poptutil_set_phase(double t, ZLVLP *lp, int32_t after_factor, DetClock *clo
   PrimalSimplexWork *w = lp->primal;
   const LpData *d = lp->lpdata;
   if (w == nullptr) return;
-  if (!poptutil_is_primal_feasible(t, lp, clock)) {
-    if (w->partial_pricing != nullptr)
-      std::memset(w->partial_pricing->cost, 0, sizeof(double) * size_t(d->wcols));
-    if (w->phase == 2 && after_factor == 0) {
-      simputil_tighten_tol(&w->base_feas_tol);
-      w->work_feas_tol = w->base_feas_tol;
-    }
-    for (int32_t i = 0; i < d->rows; ++i) poptutil_set_phase1_cost(lp, i);
-    charge(clock, 4 * int64_t(d->rows));
-    w->phase = 1;
-  } else {
-    poptutil_set_phase2_costs(lp, clock);
+  if (poptutil_try_phase2(lp, 1, clock, t)) {
+    price_set_primal_cost_vector(lp, clock);
+    return;
   }
+  if (w->partial_pricing != nullptr)
+    std::memset(w->partial_pricing->cost, 0, sizeof(double) * size_t(d->wcols));
+  if (w->phase == 2 && after_factor == 0) {
+    simputil_tighten_tol(&w->base_feas_tol);
+    w->work_feas_tol = w->base_feas_tol;
+  }
+  for (int32_t i = 0; i < d->rows; ++i) poptutil_set_phase1_cost(lp, i);
+  charge(clock, 4 * int64_t(d->rows));
+  w->phase = 1;
   w->recompute_request = kPrimalNotSet;
   price_set_primal_cost_vector(lp, clock);
   if (w->partial_pricing != nullptr) w->partial_pricing->reprice = 1;
-  lp->solution->dscalar[0] = poptutil_primal_infeasibility(lp, 1, w->phase, clock);
+  lp->solution->dscalar[0] = poptutil_primal_infeasibility(lp, 1, 1, clock);
 }
 
 void poptutil_phase1_update_costs(ZLVLP *lp, int32_t r, const DenseIndexedVec *alpha, SparseVec *changes,
@@ -186,11 +186,7 @@ void poptutil_phase1_update_costs(ZLVLP *lp, int32_t r, const DenseIndexedVec *a
     const double delta = c[i] - old;
     if (delta == 0.0) continue;
     ++changed;
-    if (changes != nullptr && std::fabs(delta) > 1e-10 && changes->count < m) {
-      changes->indices[changes->count] = i;
-      changes->values[changes->count] = delta;
-      changes->count += 1;
-    }
+    if (changes != nullptr && std::fabs(delta) > 1e-10 && changes->count < m) sparse_vec_append(changes, i, delta);
   }
   charge(clock, 4 * int64_t(listed) + 4);
   w->phase1_changed = changed;
