@@ -20,6 +20,7 @@
 #include "support/support.h"
 #include "zelvo/fileio/lpwrite.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -573,6 +574,89 @@ TEST_F(LpWriteTest, Failures) {
   EXPECT_GT(ZLVEiodeviceMemoryLength(dev), 0);
   ZLVEiodeviceClose(&dev);
   ZLVfreeprob(handle, &semi);
+}
+
+TEST_F(LpWriteTest, ObjectiveIndicatorAndPwlNamesByMode) {
+  add_cols({"x", "y", "z"}, {0, 0, 0}, {10, 1e20, 1}, "CCB");
+  const ZLVNNZ beg = 0;
+  const int ind[] = {0, 1};
+  const double val[] = {1, 1}, rhs = 1;
+  const char sense = 'G';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 4, 'L', ind, val, "i 1"), 0) << errors;
+  const double xs[] = {0, 1}, ys[] = {0, 2};
+  ASSERT_EQ(ZLVaddpwl(handle, lp, 1, 0, 0, 0, 2, xs, ys, "p 1"), 0) << errors;
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 3), 0) << errors;
+  ASSERT_EQ(ZLVmultiobjchgattribs(handle, lp, 0, 0, 1, 0, 0, 0, "o 1"), 0) << errors;
+  const double ov[] = {2};
+  ASSERT_EQ(ZLVmultiobjsetobj(handle, lp, 1, 1, ind, ov, 0, 1, 0, 0, 0, "o2"), 0) << errors;
+  const Model before = take_snapshot(handle, lp);
+  struct Case {
+    const char *type;
+    std::vector<const char *> lines;  // lines the file holds
+    std::vector<const char *> notices;
+  } cases[] = {
+      // Own names: every set with a name to repair is rebuilt, the unnamed
+      // objective included.
+      {"LP",
+       {" o_1#0: Priority=0 Weight=1 AbsTol=0 RelTol=0", " o2#1: Priority=0 Weight=1 AbsTol=0 RelTol=0",
+        " #2: Priority=0 Weight=1 AbsTol=0 RelTol=0", " i_1#0: z = 1 -> x + y =< 4",
+        " p_1#0: y = x 0 (0, 0) (1, 2) 0"},
+       {"Warning:  Output names have been modified"}},
+      // Generic names: an objective without a name is obj1 at any index.
+      {"RLP",
+       {" obj1: Priority=0 Weight=1 AbsTol=0 RelTol=0", "       2 x1", " i1: x3 = 1 -> x1 + x2 =< 4",
+        " p1: x2 = x1 0 (0, 0) (1, 2) 0"},
+       {"Default indicator names i1, i2 ... being created.\n",
+        "Default piecewise linear names p1, p2 ... being created.\n"}},
+      {"ALP",
+       {" obj1: Priority=0 Weight=1 AbsTol=0 RelTol=0", " i1: B3(0,1) = 1 -> C1(0,10) + C2(0,Inf) =< 4"},
+       {"Default indicator names i1, i2 ... being created.\n"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    warnings.clear();
+    const std::string text = write(c.type);
+    const std::vector<std::string> got = lines(text);
+    for (const char *l : c.lines)
+      EXPECT_NE(std::find(got.begin(), got.end(), l), got.end()) << l << "\n" << text;
+    for (const char *n : c.notices) EXPECT_NE(warnings.find(n), std::string::npos) << warnings;
+    EXPECT_TRUE(take_snapshot(handle, lp) == before);
+    // The file reads back with its three objectives.
+    ZLVLPptr back = ZLVcreateprob(handle, nullptr, "back");
+    ASSERT_EQ(ZLVEreadcopyprob(handle, back, "back.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                               static_cast<ZLVLONG>(text.size()), nullptr),
+              0)
+        << errors << text;
+    EXPECT_EQ(ZLVgetnumobjs(handle, back), 3);
+    ZLVfreeprob(handle, &back);
+  }
+  char name[16];
+  ZLVSIZE surplus = 0;
+  ASSERT_EQ(ZLVmultiobjgetname(handle, lp, 0, name, sizeof name, &surplus), 0);
+  EXPECT_STREQ(name, "o 1");
+}
+
+TEST_F(LpWriteTest, IndicatorSetBesideABlockWithoutIndicators) {
+  add_cols({"x", "y", "z"}, {0, 0, 0}, {10, 1e20, 1}, "CCB");
+  // The block holds a piecewise-linear constraint only.
+  const double xs[] = {0, 1}, ys[] = {0, 2};
+  ASSERT_EQ(ZLVaddpwl(handle, lp, 1, 0, 0, 0, 2, xs, ys, "p"), 0) << errors;
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(mipivar_create(env, 4, &lp->lpdata->indset), 0);
+  ASSERT_EQ(mipivar_add(env, lp->lpdata->indset, 2, 0, 0, 'L', 5, -1, nullptr), 0);
+  ASSERT_EQ(mipivar_add(env, lp->lpdata->indset, -1, 1, 1, 'G', 1, -1, nullptr), 0);
+  const std::string text = write();
+  const std::vector<std::string> got = lines(text);
+  auto at = std::find(got.begin(), got.end(), "Subject To");
+  ASSERT_NE(at, got.end()) << text;
+  ASSERT_LT(at + 2, got.end());
+  // The plain sense texts; the blank before the condition stays without an
+  // indicator column.
+  EXPECT_EQ(at[1], " i1: z = 1 -> x <= 5") << text;
+  EXPECT_EQ(at[2], " i2:  = 0 -> y >= 1") << text;
+  EXPECT_NE(warnings.find("Default indicator names i1, i2 ... being created.\n"), std::string::npos)
+      << warnings;
 }
 
 TEST_F(LpWriteTest, CompressionFollowsTheNameAlsoOnADevice) {

@@ -14,6 +14,7 @@
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
@@ -87,16 +88,36 @@ int open_output(ZLVENV *env, const char *name, ZLVIODEV *device, ZLVFILE **out) 
 }
 
 // The name sets a write may replace or detach, in their repair order:
-// columns, rows, special ordered sets (the other kinds have no records in
-// this build).
-constexpr int kNameKinds = 3;
+// columns, rows, objectives, special ordered sets, indicator and
+// piecewise-linear constraints (quadratic constraints, user cuts and lazy
+// constraints are refused before names are prepared).
+enum NameKind { kColumns, kRows, kSos, kIndicators, kPwl, kNameKinds };
 struct NameSlots {
-  NameSet *saved[kNameKinds] = {nullptr, nullptr, nullptr};
-  NameSet **slot[kNameKinds] = {nullptr, nullptr, nullptr};
+  NameSet *saved[kNameKinds] = {};
+  NameSet **slot[kNameKinds] = {};
   bool annotated = false;  // the column slot holds generated names
-  ObjectiveSet *objset = nullptr;  // objective names detached for generated names
+  // Objective names live as a pointer array in the objective set: the
+  // array is detached (generic names) or stands in for a repaired set.
+  ObjectiveSet *objset = nullptr;
   char **objnames = nullptr;
+  NameSet *objrepaired = nullptr;
 };
+
+// Indicator constraints written from the general-constraint block when it
+// holds any, else from the problem's indicator set.
+bool block_indicators(const LpData *d) {
+  return d->gconstr != nullptr && d->gconstr->nkinds > GC_KIND_INDICATOR &&
+         d->gconstr->kinds[GC_KIND_INDICATOR].count > 0;
+}
+int32_t indicator_count(const LpData *d) {
+  if (block_indicators(d)) return d->gconstr->kinds[GC_KIND_INDICATOR].count;
+  return d->indset != nullptr ? d->indset->count : 0;
+}
+int32_t pwl_count(const LpData *d) {
+  return d->gconstr != nullptr && d->gconstr->nkinds > GC_KIND_PWL
+             ? d->gconstr->kinds[GC_KIND_PWL].count
+             : 0;
+}
 
 // One bound of an annotated column name.
 void bound_text(ZLVENV *env, double v, char *out) {
@@ -149,11 +170,43 @@ int annotated_names(ZLVENV *env, LpData *d, NameSet **out) {
   return 0;
 }
 
+// Repairs the objective names, held as a pointer array in the objective
+// set: the names of a repaired set stand in for the array.
+int repair_objective_names(ZLVENV *env, UConverter *converter, const char *map, LpData *d,
+                           NameSlots *ns) {
+  ObjectiveSet *set = d->objset;
+  if (set == nullptr || set->names == nullptr || set->count <= 0) return 0;
+  bool any = false;
+  for (int32_t k = 0; k < set->count; ++k) any |= set->names[k] != nullptr && set->names[k][0] != 0;
+  if (!any) return 0;
+  NameSet *repaired = nullptr;
+  int s = lpwrite_repair_name_list(env, converter, map, set->count, set->names, 'o', &repaired);
+  if (s != 0 || repaired == nullptr) return s;
+  char **stand_in =
+      static_cast<char **>(zlvsys_calloc(env->allocator, static_cast<size_t>(set->count), sizeof(char *)));
+  if (stand_in == nullptr) {
+    nameset_free(env->allocator, &repaired);
+    return 1001;
+  }
+  for (int32_t k = 0; k < set->count; ++k)
+    stand_in[k] = const_cast<char *>(nameset_getname(repaired, k));
+  ns->objset = set;
+  ns->objnames = set->names;
+  ns->objrepaired = repaired;
+  set->names = stand_in;
+  return 0;
+}
+
 int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
   LpData *d = lp->lpdata;
-  ns->slot[0] = &d->colnames;
-  ns->slot[1] = &d->rownames;
-  if (d->sos != nullptr) ns->slot[2] = &d->sos->names;
+  ns->slot[kColumns] = &d->colnames;
+  ns->slot[kRows] = &d->rownames;
+  if (d->sos != nullptr) ns->slot[kSos] = &d->sos->names;
+  if (block_indicators(d))
+    ns->slot[kIndicators] = &d->gconstr->kinds[GC_KIND_INDICATOR].names;
+  else if (d->indset != nullptr)
+    ns->slot[kIndicators] = &d->indset->names;
+  if (pwl_count(d) > 0) ns->slot[kPwl] = &d->gconstr->kinds[GC_KIND_PWL].names;
   if (mode == LPWRITE_OWN_NAMES) {
     if (int_param(env, LPWRITE_PARAM_REPAIR) == 0) return 0;
     char encoding[PARAM_STR_SIZE];
@@ -170,6 +223,11 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
     int s = cache_sync_lp(env, lp);
     bool replaced = false;
     for (int k = 0; s == 0 && k < kNameKinds; ++k) {
+      if (k == kSos) {
+        s = repair_objective_names(env, converter, map, d, ns);
+        replaced |= ns->objset != nullptr;
+        if (s != 0) break;
+      }
       if (ns->slot[k] == nullptr) continue;
       s = lpwrite_repair_names(env, converter, map, ns->slot[k], &ns->saved[k]);
       replaced |= ns->saved[k] != nullptr;
@@ -193,7 +251,7 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
     *ns->slot[k] = nullptr;
   }
   if (mode == LPWRITE_ANNOTATED_NAMES) {
-    const int s = annotated_names(env, d, ns->slot[0]);
+    const int s = annotated_names(env, d, ns->slot[kColumns]);
     if (s != 0) return s;
     ns->annotated = true;
   }
@@ -202,6 +260,10 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
 
 void restore_names(ZLVENV *env, int mode, NameSlots *ns) {
   if (ns->objset != nullptr) {
+    if (ns->objrepaired != nullptr) {
+      zlvsys_free(env->allocator, &ns->objset->names);
+      nameset_free(env->allocator, &ns->objrepaired);
+    }
     ns->objset->names = ns->objnames;
     ns->objset = nullptr;
     ns->objnames = nullptr;
@@ -211,13 +273,15 @@ void restore_names(ZLVENV *env, int mode, NameSlots *ns) {
     if (mode == LPWRITE_OWN_NAMES) {
       lpwrite_restore_names(env, ns->slot[k], &ns->saved[k]);
     } else {
-      if (k == 0 && ns->annotated) nameset_free(env->allocator, ns->slot[k]);
+      if (k == kColumns && ns->annotated) nameset_free(env->allocator, ns->slot[k]);
       *ns->slot[k] = ns->saved[k];
       ns->saved[k] = nullptr;
     }
   }
 }
 
+// Notices for the kinds present that are written with default names, on
+// the names as prepared.
 void default_name_notices(ZLVENV *env, const LpData *d) {
   ZLVCHNL *w = env_warning_channel(env);
   if (d->cols > 0 && nameset_count(d->colnames) <= 0)
@@ -226,10 +290,13 @@ void default_name_notices(ZLVENV *env, const LpData *d) {
     message_printf(env, w, "Default row names c1, c2 ... being created.\n");
   if (d->sos != nullptr && d->sos->count > 0 && nameset_count(d->sos->names) <= 0)
     message_printf(env, w, "Default sos names s1, s2 ... being created.\n");
-  const GconstrBlock *b = d->gconstr;
-  if (b != nullptr && b->kinds[GC_KIND_INDICATOR].count > 0 && b->kinds[GC_KIND_INDICATOR].names == nullptr)
-    message_printf(env, w, "Default indicator names i1, i2 ... being created.\n");
-  if (b != nullptr && b->kinds[GC_KIND_PWL].count > 0 && b->kinds[GC_KIND_PWL].names == nullptr)
+  if (indicator_count(d) > 0) {
+    const NameSet *names = block_indicators(d) ? d->gconstr->kinds[GC_KIND_INDICATOR].names
+                                               : d->indset->names;
+    if (nameset_count(names) <= 0)
+      message_printf(env, w, "Default indicator names i1, i2 ... being created.\n");
+  }
+  if (pwl_count(d) > 0 && nameset_count(d->gconstr->kinds[GC_KIND_PWL].names) <= 0)
     message_printf(env, w, "Default piecewise linear names p1, p2 ... being created.\n");
 }
 
@@ -266,10 +333,8 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
   }
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
-  // Indicator constraints of the block or, for a presolved problem, of its
-  // indicator set.
-  const int32_t nind = constraints_ind_count(lp);
-  const int32_t npwl = mipbblin_gc_count(env, lp, GC_KIND_PWL);
+  const int32_t nind = indicator_count(d);
+  const int32_t npwl = pwl_count(d);
   s = lpwrite_objectives(env, lp, c, 0, zlvmultiobj_count(env, lp) - 1);
   if (s == 0 && (m > 0 || nind > 0)) message_printf(env, c, "Subject To\n");
   if (s == 0 && m > 0) {
@@ -282,7 +347,7 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
     }
   }
   if (s == 0 && nind > 0) {
-    s = lp->lpdata->gconstr != nullptr
+    s = block_indicators(d)
             ? mipbblin_display_indicators(env, lp, c, 0, nind - 1, nullptr)
             : lpwrite_indicators(env, lp, c, 0, nind - 1);
     if (s != 0) error_report(env, &s);

@@ -72,6 +72,10 @@ void lpwrite_name_map(char *map);
 // 1001.
 int lpwrite_repair_names(ZLVENV *env, UConverter *converter, const char *map, NameSet **slot,
                          NameSet **saved);
+// The same rules for a list of names (null entries are missing names):
+// *out receives the repaired set, or null when the list stays as it is.
+int lpwrite_repair_name_list(ZLVENV *env, UConverter *converter, const char *map, int32_t count,
+                             const char *const *names, int32_t prefix, NameSet **out);
 // Frees the repaired set and puts the saved one back; nothing when no set
 // was saved.
 void lpwrite_restore_names(ZLVENV *env, NameSet **slot, NameSet **saved);

@@ -1,6 +1,8 @@
-// LP text of indicator constraints: one line per constraint, the label,
-// the condition "z = 1" or "z = 0", the arrow of its type and the linear
-// part with the reversed sense texts " =< " and " => ".
+// LP text of indicator constraints, one line per constraint: the label,
+// the condition "z = 1" or "z = 0", the arrow and the linear part. The
+// general-constraint records write their linear part with the reversed
+// sense texts " =< " and " => "; the problem's indicator set with the
+// plain ones.
 #include <cstdio>
 #include <cstring>
 
@@ -45,13 +47,22 @@ int lpwrite_indicator_view(ZLVENV *env, ZLVLP *lp, const IndConstrView &v, LpLin
 
 int lpwrite_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last) {
   if (!ouris_is_problem(lp)) return 1009;
-  const int32_t count = constraints_ind_count(lp);
+  const IndicatorSet *set = lp->lpdata->indset;
+  const int32_t count = set != nullptr ? set->count : 0;
   if (first < 0 || last >= count) return first > last ? 0 : 1200;
   const LpData *d = lp->lpdata;
+  auto name_of = [&](int32_t i, char *buffer) -> const char * {
+    if (set->names != nullptr && i < nameset_count(set->names)) {
+      const char *n = nameset_getname(set->names, i);
+      if (n != nullptr) return n;
+    }
+    std::snprintf(buffer, 16, "i%lld", static_cast<long long>(i) + 1);
+    return buffer;
+  };
   char buffer[16];
   int64_t longest = 0;
   for (int32_t i = first; i <= last; ++i) {
-    const int64_t k = zlvicu_utf8_count_chars(mipivar_indname(lp, i, buffer));
+    const int64_t k = zlvicu_utf8_count_chars(name_of(i, buffer));
     if (k > longest) longest = k;
   }
   const int64_t width = longest + 2 < kMaxLabelWidth ? longest + 2 : kMaxLabelWidth;
@@ -63,14 +74,35 @@ int lpwrite_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, 
     if (names == nullptr) return 1001;
     for (int32_t j = 0; j < d->cols; ++j) names[j] = nameset_getname(d->colnames, j);
   }
+  static const double kOne = 1.0;
   LpLineBuffer *b = lpwrite_linebuf_new(env, channel, width, &s);
   for (int32_t i = first; s == 0 && i <= last; ++i) {
-    const char *name = mipivar_indname(lp, i, buffer);
-    const int64_t n = lpwrite_label(b->line + b->fill, width, name);
+    const char *name = name_of(i, buffer);
+    int64_t n = lpwrite_label(b->line + b->fill, width, name);
     lpwrite_linebuf_commit(env, b, n);
-    IndConstrView v{};
-    s = constraints_ind_view(lp, i, &v) ? lpwrite_indicator_view(env, lp, v, b, names, name)
-                                        : 1200;
+    const int32_t indcol = set->indcol[i], lincol = set->lincol[i];
+    if (indcol >= d->wcols || lincol < 0 || lincol >= d->wcols) {
+      s = 1200;
+      break;
+    }
+    // The blank stands also when there is no indicator column; the sign of
+    // the state picks the value, its magnitude the arrow.
+    char *p = b->line + b->fill;
+    n = 0;
+    p[n++] = ' ';
+    if (indcol >= 0) {
+      char col[LPTEXT_NAME_MAX + 40];
+      lpwrite_column_name(lp, indcol, col);
+      n += std::snprintf(p + n, size_t(LPTEXT_LINE_BYTES - b->fill - n), "%s", col);
+    }
+    const int32_t state = set->state != nullptr ? set->state[i] : 1;
+    const int32_t kind = state < 0 ? -state : state;
+    const char *arrow = kind == 1 ? "->" : kind == 2 ? "<-" : kind == 3 ? "<->" : "?";
+    n += std::snprintf(p + n, size_t(LPTEXT_LINE_BYTES - b->fill - n), "%s%s",
+                       state > 0 ? " = 1 " : " = 0 ", arrow);
+    lpwrite_linebuf_commit(env, b, n);
+    s = lpwrite_terms(env, b, d->cols, &set->lincol[i], &kOne, 1, names, name);
+    if (s == 0) s = lpwrite_linebuf_rhs(env, b, set->sense[i], set->rhs[i]);
     if (s == 0) lpwrite_linebuf_flush(env, b);
   }
   lpwrite_linebuf_free(env, &b);

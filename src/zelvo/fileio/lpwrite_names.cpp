@@ -139,12 +139,11 @@ int64_t rebuild(UConverter *converter, const char *map, const char *name, int32_
   return n;
 }
 
-int rebuild_set(ZLVENV *env, UConverter *converter, const char *map, const NameSet *set,
-                NameSet **out) {
+int rebuild_set(ZLVENV *env, UConverter *converter, const char *map, int32_t count,
+                const char *const *given, int32_t prefix, NameSet **out) {
   Allocator *a = env->allocator;
-  const int32_t count = nameset_count(set);
   uint64_t bytes = 0;
-  for (int32_t i = 0; i < count; ++i) bytes += zlvtext_strlen(nameset_getname(set, i)) + 14;
+  for (int32_t i = 0; i < count; ++i) bytes += zlvtext_strlen(given[i]) + 14;
   uint64_t total = 0;
   if (!zlvsys_size_sum(&total, 2, sizeof(char *), static_cast<uint64_t>(count), 1, bytes + 1))
     return 1001;
@@ -153,7 +152,7 @@ int rebuild_set(ZLVENV *env, UConverter *converter, const char *map, const NameS
   int status = names == nullptr || store == nullptr ? 1001 : 0;
   char *at = store;
   for (int32_t i = 0; status == 0 && i < count; ++i) {
-    const int64_t n = rebuild(converter, map, nameset_getname(set, i), i, at);
+    const int64_t n = rebuild(converter, map, given[i], i, at);
     if (n < 0) {
       status = static_cast<int>(-n);
       break;
@@ -163,7 +162,7 @@ int rebuild_set(ZLVENV *env, UConverter *converter, const char *map, const NameS
   }
   NameSet *fresh = nullptr;
   if (status == 0) {
-    fresh = nameset_create(a, count, static_cast<int64_t>(at - store) + 1, set->prefix, 0, &status);
+    fresh = nameset_create(a, count, static_cast<int64_t>(at - store) + 1, prefix, 0, &status);
     if (status == 0) status = nameset_add(a, fresh, count, names);
     if (status != 0) nameset_free(a, &fresh);
   }
@@ -187,22 +186,34 @@ void lpwrite_name_map(char *map) {
   for (const auto &p : pairs) map[static_cast<unsigned char>(p[0])] = p[1];
 }
 
+namespace {
+
+// Whether names[0..count) needs rebuilding: 1 yes, 0 no, or a negated
+// error code.
+int list_needs_repair(UConverter *converter, int32_t count, const char *const *names) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int r = needs_repair(converter, names[i]);
+    if (r != 0) return r;
+  }
+  for (int32_t i = 0; i < count; ++i)
+    if (bad_first(names[i])) return 1;
+  return 0;
+}
+
+}  // namespace
+
 int lpwrite_repair_names(ZLVENV *env, UConverter *converter, const char *map, NameSet **slot,
                          NameSet **saved) {
   *saved = nullptr;
   NameSet *set = *slot;
   const int32_t count = nameset_count(set);
   if (count <= 0) return 0;
-  bool repair = false;
-  for (int32_t i = 0; i < count && !repair; ++i) {
-    const int r = needs_repair(converter, nameset_getname(set, i));
-    if (r < 0) return -r;
-    repair = r > 0;
-  }
-  for (int32_t i = 0; i < count && !repair; ++i) repair = bad_first(nameset_getname(set, i));
+  const char *const *names = nameset_names(set);
+  const int r = list_needs_repair(converter, count, names);
+  if (r < 0) return -r;
   NameSet *fresh = nullptr;
-  if (repair) {
-    const int s = rebuild_set(env, converter, map, set, &fresh);
+  if (r > 0) {
+    const int s = rebuild_set(env, converter, map, count, names, set->prefix, &fresh);
     if (s != 0) return s;
   } else {
     const int s = nameset_finddups(set, &fresh, env);
@@ -212,6 +223,27 @@ int lpwrite_repair_names(ZLVENV *env, UConverter *converter, const char *map, Na
   *saved = set;
   *slot = fresh;
   return 0;
+}
+
+int lpwrite_repair_name_list(ZLVENV *env, UConverter *converter, const char *map, int32_t count,
+                             const char *const *names, int32_t prefix, NameSet **out) {
+  *out = nullptr;
+  if (count <= 0 || names == nullptr) return 0;
+  const int r = list_needs_repair(converter, count, names);
+  if (r < 0) return -r;
+  if (r > 0) return rebuild_set(env, converter, map, count, names, prefix, out);
+  // Every name is present and valid: only repeats remain to be found.
+  Allocator *a = env->allocator;
+  int s = 0;
+  int64_t bytes = 1;
+  for (int32_t i = 0; i < count; ++i) bytes += static_cast<int64_t>(std::strlen(names[i])) + 1;
+  NameSet *set = nameset_create(a, count, bytes, prefix, 0, &s);
+  if (s == 0) s = nameset_add(a, set, count, names);
+  NameSet *fresh = nullptr;
+  if (s == 0) s = nameset_finddups(set, &fresh, env);
+  if (s == 0 && fresh != set) *out = fresh;
+  nameset_free(a, &set);
+  return s;
 }
 
 void lpwrite_restore_names(ZLVENV *env, NameSet **slot, NameSet **saved) {

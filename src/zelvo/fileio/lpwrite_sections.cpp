@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "zelvo/analysis/zlvmultiobj.h"
@@ -101,18 +100,9 @@ int attribute_piece(ZLVENV *env, LpLineBuffer *b, int32_t check, const char *tex
   return 0;
 }
 
-// An objective's own name serves as its label only when the LP reader
-// cannot mistake it: a letter or underscore, then letters, digits and
-// underscores. Other objectives are labelled obj1, obj2, ... by position.
-bool plain_label(const char *name) {
-  if (name == nullptr || name[0] == 0) return false;
-  const auto ok = [](unsigned char c, bool first) {
-    return std::isalpha(c) || c == '_' || (!first && std::isdigit(c));
-  };
-  if (!ok(static_cast<unsigned char>(name[0]), true)) return false;
-  for (const char *p = name + 1; *p; ++p)
-    if (!ok(static_cast<unsigned char>(*p), false)) return false;
-  return std::strlen(name) <= 254;
+// An objective without a name is labelled obj1, whatever its position.
+const char *objective_label(const char *name) {
+  return name != nullptr && name[0] != 0 ? name : "obj1";
 }
 
 // Objective k: label, attributes of a multi-objective problem on the label
@@ -122,12 +112,7 @@ int lpwrite_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned ch
   const LpData *d = lp->lpdata;
   const ObjectiveSet *set = d->objset;
   const int32_t check = datacheck_of(env);
-  const char *objname = zlvmultiobj_name(set, k);
-  char generated[32];
-  if (!plain_label(objname)) {
-    std::snprintf(generated, sizeof generated, "obj%lld", static_cast<long long>(k) + 1);
-    objname = generated;
-  }
+  const char *objname = objective_label(zlvmultiobj_name(set, k));
   char *p = b->line + b->fill;
   int64_t n = lpwrite_label(p, 0, objname);
   lpwrite_linebuf_commit(env, b, n);
@@ -277,12 +262,10 @@ int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, 
     for (int32_t k = first > 1 ? first : 1; set != nullptr && k <= last; ++k)
       for (int32_t t = 0; t < set->records[k].nzcnt; ++t)
         if (set->records[k].val[t] != 0.0) used[set->records[k].ind[t]] = 1;
-    // Label width from the longest objective name (obj1 for unnamed ones).
-    int64_t longest = 4;
-    for (int32_t k = first; k <= last; ++k) {
-      const char *nm = zlvmultiobj_name(set, k);
-      if (plain_label(nm)) longest = std::max(longest, zlvicu_utf8_count_chars(nm));
-    }
+    // Label width from the longest objective label.
+    int64_t longest = 0;
+    for (int32_t k = first; k <= last; ++k)
+      longest = std::max(longest, zlvicu_utf8_count_chars(objective_label(zlvmultiobj_name(set, k))));
     b = lpwrite_linebuf_new(env, channel, label_width(longest), &s);
   }
   for (int32_t k = first; s == 0 && k <= last; ++k)
