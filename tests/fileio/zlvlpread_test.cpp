@@ -12,6 +12,7 @@
 
 #include "fileiofixture.h"
 #include "support/failalloc.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/fileio/zlvlpind.h"
@@ -268,8 +269,15 @@ TEST_F(GrammarLpTest, ObjectiveSenseAndTypes) {
   EXPECT_EQ(out.col_count, 0);
   EXPECT_EQ(out.row_count, 0);
   EXPECT_EQ(out.col_capacity, 0);
+  // The objective set holds the one objective, named or not.
+  ASSERT_NE(out.objectives, nullptr);
+  EXPECT_EQ(out.objectives->count, 1);
+  EXPECT_STREQ(zlvmultiobj_name(out.objectives, 0), "obj");
   ASSERT_EQ(read("max\n x\nsubject to\n c1: x <= 4\nend\n"), 0) << errors;
   EXPECT_EQ(out.obj_sense, -1);
+  ASSERT_NE(out.objectives, nullptr);
+  EXPECT_EQ(out.objectives->count, 1);
+  EXPECT_EQ(zlvmultiobj_name(out.objectives, 0), nullptr);
   EXPECT_EQ(out.col_types, nullptr) << "all columns continuous";
   // Type sections in their order; the last one named wins; bounds stay.
   ASSERT_EQ(read("min\n a + b + c\nst\n a + b + c >= 1\nbounds\n b <= 7\n"

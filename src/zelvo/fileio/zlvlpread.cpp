@@ -134,12 +134,14 @@ int hand_over(ZLVENV *env, LpParseState &st, ReaderOutput *out) {
                     nullptr, nullptr);
   nameset_free(a, &col_names);
   nameset_free(a, &row_names);
-  // The objective's own name travels as the name of a one-objective set.
+  // A one-objective set carries the objective's name, when the file gave
+  // one.
   const char *objname = st.obj_name != nullptr ? *st.obj_name : nullptr;
-  if (s == 0 && objname != nullptr && objname[0] != 0) {
+  if (s == 0) {
     const char *names[1] = {objname};
     s = zlvmultiobj_build(env, &out->objectives, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, nullptr, names);
+                          nullptr, nullptr, nullptr,
+                          objname != nullptr && objname[0] != 0 ? names : nullptr);
   }
   return s;
 }
