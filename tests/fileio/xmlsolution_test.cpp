@@ -112,7 +112,7 @@ const char *const kAfiro1 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
   <variable name="X39" index="31" status="LL" value="0" reducedCost="10"/>
  </variables>
  <objectiveValues>
-  <objective index="0" name="COST" value="-464.7531428571429"/>
+  <objective index="0" name="COST" value="-464.75314285714285"/>
  </objectiveValues>
 </ZELVOSolution>
 )xml";
@@ -145,7 +145,7 @@ const char *const kAfiro2 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
    maxRedCost="10"
    kappa="*"/>
  <objectiveValues>
-  <objective index="0" name="COST" value="-464.7531428571429"/>
+  <objective index="0" name="COST" value="-464.75314285714285"/>
  </objectiveValues>
 </ZELVOSolution>
 )xml";
@@ -203,7 +203,7 @@ const char *const kAfiro3 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
   <variable name="X37" index="29" status="BS" value="383.94285714285718" reducedCost="0"/>
  </variables>
  <objectiveValues>
-  <objective index="0" name="COST" value="-464.7531428571429"/>
+  <objective index="0" name="COST" value="-464.75314285714285"/>
  </objectiveValues>
 </ZELVOSolution>
 )xml";
@@ -236,7 +236,7 @@ const char *const kAfiro4 = R"xml(<?xml version = "1.0" encoding="UTF-8" standal
    maxRedCost="10"
    kappa="*"/>
  <objectiveValues>
-  <objective index="0" name="COST" value="-464.7531428571429"/>
+  <objective index="0" name="COST" value="-464.75314285714285"/>
  </objectiveValues>
 </ZELVOSolution>
 )xml";
@@ -476,6 +476,15 @@ TEST_F(XmlSolutionTest, GivenVectorOfAContinuousProblem) {
   EXPECT_EQ(text.find("solutionName"), std::string::npos);
   EXPECT_NE(text.find("<constraint name=\"X17\" index=\"6\" slack=\"61.78571428571"), std::string::npos);
   EXPECT_EQ(text.find("status=\"BS\""), std::string::npos);
+  // The objective values are those of the vector.
+  std::vector<double> c(x.size());
+  ASSERT_EQ(ZLVgetobj(handle, lp, c.data(), 0, int(c.size()) - 1), 0);
+  double value = 0;
+  for (size_t j = 0; j < x.size(); ++j) value += c[j] * x[j];
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "<objective index=\"0\" name=\"COST\" value=\"%.17g\"/>",
+                value);
+  EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
 TEST(XmlEscape, EntitiesCutsAndBytesXmlCannotCarry) {

@@ -1964,6 +1964,9 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
   if (ncols > 2100000000) return 1432;
   if (nrows > 2100000000) return 1431;
   if (nz >= 9223372036800000001LL) return 1433;
+  int64_t qnz = 0;
+  for (int32_t k = 0; k < r.qobj->count; ++k) qnz += r.qobj->first[k] == r.qobj->second[k] ? 1 : 2;
+  if (qnz >= 9223372036800000001LL) return 1433;
   out->col_count = ncols;
   out->row_count = nrows;
   out->obj_sense = r.obj_sense;

@@ -595,27 +595,28 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
   const int32_t count = multi ? zlvmultiobj_count(env, lp) : 1;
   const int32_t levels = multi ? zlvmultiobj_num_priorities(env, lp) : 0;
   Allocator *a = env->allocator;
-  double *values = nullptr, *blended = nullptr;
+  double *values = static_cast<double *>(zlvsys_calloc(a, size_t(count), sizeof(double)));
+  double *blended = nullptr;
   int32_t *priorities = nullptr;
-  if (multi) {
-    values = static_cast<double *>(zlvsys_calloc(a, size_t(count), sizeof(double)));
+  int st = values == nullptr ? 1001 : 0;
+  if (st == 0 && multi) {
     blended = static_cast<double *>(zlvsys_calloc(a, size_t(levels > 0 ? levels : 1), sizeof(double)));
     priorities = static_cast<int32_t *>(zlvsys_calloc(a, size_t(levels > 0 ? levels : 1), sizeof(int32_t)));
-    int st = values == nullptr || blended == nullptr || priorities == nullptr ? 1001 : 0;
-    // The written solution's x (read here when the variables were left out).
-    if (st == 0 && arr.x == nullptr && n > 0) {
-      arr.x = arr.get<double>(n);
-      st = arr.x == nullptr ? 1001
-           : x != nullptr   ? (std::memcpy(arr.x, x, size_t(n) * sizeof(double)), 0)
-                            : solution_getx(env, lp, arr.x, 0, n - 1);
-    }
-    if (st == 0) {
-      detmt_env_uncosted_enter(env);
-      st = zlvmultiobj_objective_values(env, lp, arr.x, values, priorities, blended);
-      detmt_env_uncosted_leave(env);
-    }
-    if (st != 0 && w->status == 0) w->status = st;
+    if (blended == nullptr || priorities == nullptr) st = 1001;
   }
+  // The written solution's x (read here when the variables were left out).
+  if (st == 0 && arr.x == nullptr && n > 0) {
+    arr.x = arr.get<double>(n);
+    st = arr.x == nullptr ? 1001
+         : x != nullptr   ? (std::memcpy(arr.x, x, size_t(n) * sizeof(double)), 0)
+                          : solution_getx(env, lp, arr.x, 0, n - 1);
+  }
+  if (st == 0) {
+    detmt_env_uncosted_enter(env);
+    st = zlvmultiobj_objective_values(env, lp, arr.x, values, priorities, blended);
+    detmt_env_uncosted_leave(env);
+  }
+  if (st != 0 && w->status == 0) w->status = st;
   indent(w);
   put(w, "<objectiveValues>\n");
   ++w->depth;
@@ -625,7 +626,7 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
     attr_int(w, "index", k);
     const char *name = k == 0 ? objname : zlvmultiobj_name(set, k);
     attr_str(w, "name", name != nullptr ? name : "", 0);
-    attr_real(w, "value", multi ? values[k] : f.objval);
+    attr_real(w, "value", values[k]);
     if (multi) {
       double weight = 1.0;
       int32_t priority = 0;
