@@ -528,6 +528,43 @@ TEST_F(LpWriteTest, NameRepair) {
   zlvicu_close(latin1);
 }
 
+TEST_F(LpWriteTest, KeywordAndLongNamesAreRepairedSoTheFileReadsBack) {
+  // An integer column named like the end keyword stands alone on its line
+  // in the type list, and two long names that agree in the bytes a reader
+  // keeps become one column: written unchanged, neither file reads back.
+  const std::string a(300, 'a'), b = std::string(300, 'a') + "b";
+  struct Case {
+    std::vector<const char *> names;
+    int repair;
+    bool reads_back;
+  } cases[] = {
+      {{"x", "end"}, 1, true}, {{"x", "end"}, 0, false},
+      {{a.c_str(), b.c_str()}, 1, true}, {{a.c_str(), b.c_str()}, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.names[1]).substr(0, 8) + " repair " + std::to_string(c.repair));
+    ZLVfreeprob(handle, &lp);
+    lp = ZLVcreateprob(handle, nullptr, "names");
+    add_cols(c.names, {0, 0}, {1e20, 10}, "CI");
+    const ZLVNNZ beg = 0;
+    const int ind[] = {0, 1};
+    const double val[] = {1, 2}, rhs = 1;
+    const char sense = 'G';
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, LPWRITE_PARAM_REPAIR, c.repair), 0);
+    const std::string text = write();
+    ZLVLPptr back = ZLVcreateprob(handle, nullptr, "back");
+    const int s = ZLVEreadcopyprob(handle, back, "back.lp",
+                                   reinterpret_cast<const ZLVBYTE *>(text.data()),
+                                   static_cast<ZLVLONG>(text.size()), nullptr);
+    char type = 0;
+    const bool same = s == 0 && ZLVgetnumcols(handle, back) == 2 &&
+                      ZLVgetctype(handle, back, &type, 1, 1) == 0 && type == 'I';
+    EXPECT_EQ(same, c.reads_back) << text.substr(0, 400);
+    ZLVfreeprob(handle, &back);
+  }
+}
+
 TEST_F(LpWriteTest, LongNamesAreCutBelowWhatReadersKeep) {
   // A reader keeps 254 bytes of a name in a term, range columns add "Rg":
   // a longer name is rebuilt within 252 bytes and stays distinct.
