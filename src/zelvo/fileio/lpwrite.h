@@ -48,8 +48,8 @@ int lpwrite_bounds(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int3
 // under `heading`; nothing at all when there is none.
 int lpwrite_type_section(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last,
                          const char *letters, const char *heading);
-// Indicator constraints first..last, one line each (returns the code
-// without printing it).
+// Constraints first..last of the problem's indicator set, one line each
+// (returns the code without printing it).
 int lpwrite_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last);
 // The condition, arrow and linear part of one indicator constraint
 // appended to the line buffer's current line (the label is the caller's).
