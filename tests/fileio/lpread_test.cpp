@@ -288,6 +288,24 @@ TEST_F(LpReadTest, RepeatedNamesAreKeptAndReported) {
   EXPECT_NE(warnings.find("Row 'r' repeats."), std::string::npos) << warnings;
 }
 
+TEST_F(LpReadTest, MessagesAtTheEndOfTheFileQuoteTheLastLine) {
+  // The last line counts when it is read, with or without its line feed.
+  const struct {
+    const char *text;
+    const char *message;
+  } cases[] = {
+      {"min\n x +\n", "Warning, line 2: Objective ended unexpectedly.\n"},
+      {"min\n x +", "Warning, line 2: Objective ended unexpectedly.\n"},
+      {"min\n x\nst\n c1: x >=\n", "Warning, line 4: Unfinished constraint is discarded.\n"},
+      {"min\n x\nst\n c1: x >=", "Warning, line 4: Unfinished constraint is discarded.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    read(c.text);
+    EXPECT_NE(warnings.find(c.message), std::string::npos) << warnings;
+  }
+}
+
 TEST_F(LpReadTest, TextAfterTheRightHandSideIsIgnoredWithAWarning) {
   ASSERT_EQ(read("min\n x\nst\n c1: x + y >= 2 c2: x >= 1\nend\n"), 0) << errors;
   EXPECT_EQ(out.row_count, 1);
