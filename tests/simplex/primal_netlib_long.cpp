@@ -60,18 +60,28 @@ TEST_P(PrimalNetlibAll, KnownOptimum) {
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_EQ(lp->solstat, 1) << name;
   const double opt = known.at(name);
-  // The primal stops on pilot at a basis whose reduced costs are within
-  // the optimality tolerance but whose objective may be a few 1e-6 off;
-  // there the gap must be the one those tolerances explain.
+  const long long iterations = (long long)lp->solution->lscalar[0];
+  const double objective = lp->solution->dscalar[0];
+  // The primal stops on pilot at a basis whose reduced costs are all
+  // within the optimality tolerance, yet one column at 0 with a reduced
+  // cost of about -5e-7 is about 1900 at the optimum: the objective is
+  // about 1e-3 (2e-6 relative) off. There the gap must be the one the
+  // tolerances explain, and a tighter tolerance from that basis must reach
+  // the optimum in a few pivots (no shift, perturbation or stale reduced
+  // cost is left behind).
   if (name == "pilot") {
     std::string why;
-    EXPECT_TRUE(zelvo_test::at_known_optimum(env, lp, lp->solution->dscalar[0], opt, &why))
-        << lp->solution->dscalar[0] << ": " << why;
+    EXPECT_TRUE(zelvo_test::at_known_optimum(env, lp, objective, opt, &why)) << objective << ": " << why;
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPOPT, 1e-9), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_ADVIND, 1), 0);
+    ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled, 0), 0);
+    EXPECT_EQ(lp->solstat, 1);
+    EXPECT_NEAR(lp->solution->dscalar[0], opt, 1e-6 * (1.0 + std::fabs(opt)));
+    EXPECT_LE(lp->solution->lscalar[0], 20);
   } else {
-    EXPECT_NEAR(lp->solution->dscalar[0], opt, 1e-6 * (1.0 + std::fabs(opt))) << name;
+    EXPECT_NEAR(objective, opt, 1e-6 * (1.0 + std::fabs(opt))) << name;
   }
-  std::printf("%-10s iterations %8lld  %8.3f s  objective %.10g\n", name.c_str(),
-              (long long)lp->solution->lscalar[0], secs, lp->solution->dscalar[0]);
+  std::printf("%-10s iterations %8lld  %8.3f s  objective %.10g\n", name.c_str(), iterations, secs, objective);
   poptutil_free_work(env, lp);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
