@@ -4,8 +4,10 @@
 // Fixed columns stay in the working LP at their bounds between the set-up
 // and the finish (the dual simplex takes them out only for the time of its
 // run): the set-up saves no bounds and the finish puts none back. The
-// leaving-ratio query runs the set-up without a finish, so bounds taken
-// out there would stay out of the caller's problem.
+// leaving-ratio query, the branching selection and the start crushing run
+// the set-up without a finish, so bounds taken out there would stay out of
+// the caller's problem; and a set-up that keeps the basis would leave the
+// basic values of basic fixed columns counting the bounds taken out.
 #include <cmath>
 
 #include "zelvo/env/env.h"
