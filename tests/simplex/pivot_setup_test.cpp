@@ -391,3 +391,60 @@ TEST(PivotSetup, FinishZeroesBasicAndPlacesFixedColumnsBySign) {
 }
 
 }  // namespace
+
+namespace {
+
+// Single pivots carry duals and reduced costs over each basis change and
+// the finish recomputes only those of basic and fixed columns: after each
+// pivot the duals price every basic column at zero and every reduced cost
+// is c - A^T pi of the fresh duals, with and without a fixed column.
+TEST(PivotSetup, PivotsLeaveDualsAndReducedCostsOfTheNewBasis) {
+  const double obj[3] = {-3, -2, -4};
+  const double a[3][3] = {{1, 1, 2}, {2, 0, 3}, {2, 1, 3}};  // a[row][col]
+  struct Case {
+    bool fix_x1;
+    int enter;  // variable brought in; the ratio test picks the leaving one
+  };
+  const Case cases[] = {{false, 0}, {false, 1}, {false, 2}, {false, -1}, {false, -2}, {false, -3},
+                        {true, 0},  {true, 2},  {true, -1}, {true, -2},  {true, -3}};
+  int pivoted = 0;
+  for (const Case &c : cases) {
+    Problem p;
+    if (c.fix_x1) {
+      const char lu[2] = {'L', 'U'};
+      const double v[2] = {1.0, 1.0};
+      const int ids[2] = {1, 1};
+      ASSERT_EQ(ZLVchgbds(p.env, p.lp, 2, ids, lu, v), 0);
+    }
+    ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+    int cstat[3], rstat[3];
+    ASSERT_EQ(ZLVgetbase(p.env, p.lp, cstat, rstat), 0);
+    const bool basic = c.enter >= 0 ? cstat[c.enter] == 1 : rstat[-c.enter - 1] == 1;
+    if (basic || (c.fix_x1 && c.enter == 1)) continue;
+    const int st = ZLVpivot(p.env, p.lp, c.enter, kNone, 0);
+    ASSERT_TRUE(st == 0 || st == 1267) << "enter " << c.enter << " status " << st;
+    if (st != 0) continue;
+    ++pivoted;
+    ASSERT_EQ(ZLVgetbase(p.env, p.lp, cstat, rstat), 0);
+    EXPECT_EQ(c.enter >= 0 ? cstat[c.enter] : rstat[-c.enter - 1], 1) << "enter " << c.enter;
+    double pi[3], dj[3];
+    ASSERT_EQ(ZLVgetpi(p.env, p.lp, pi, 0, 2), 0);
+    ASSERT_EQ(ZLVgetdj(p.env, p.lp, dj, 0, 2), 0);
+    for (int j = 0; j < 3; ++j) {
+      double fresh = obj[j];
+      for (int i = 0; i < 3; ++i) fresh -= a[i][j] * pi[i];
+      EXPECT_NEAR(dj[j], fresh, 1e-9) << "fixed " << c.fix_x1 << " enter " << c.enter << " column " << j << " status " << cstat[j];
+      if (cstat[j] == 1) {
+        EXPECT_NEAR(fresh, 0.0, 1e-9) << "basic column " << j;
+      }
+    }
+    // A basic slack prices its row's dual at zero.
+    for (int i = 0; i < 3; ++i)
+      if (rstat[i] == 1) {
+        EXPECT_NEAR(pi[i], 0.0, 1e-9) << "enter " << c.enter << " row " << i;
+      }
+  }
+  EXPECT_GE(pivoted, 4);
+}
+
+}  // namespace

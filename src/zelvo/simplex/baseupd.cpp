@@ -101,13 +101,14 @@ double refresh_box(ZLVLP *lp, int32_t j, double tol) {
 
 // Dual phase 1 after a pivot that kept the factor: the entering and
 // leaving columns, then a flipped entering column alone or the columns of
-// the last phase-1 ratio test, then any other pivot-row column whose box
-// the new reduced cost moves, take their new boxes; the phase-1
+// the last phase-1 ratio test, then the other pivot-row columns whose box
+// the reduced-cost update found moved (`moved`; a count of -1 asks for a
+// pass over the whole pivot row), take their new boxes; the phase-1
 // right-hand side in the work vector and the basic values follow the box
 // changes by one solve of their combined column. The entering and leaving
 // columns are already accounted for by the primal step.
 void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r,
-                         const DenseIndexedVec *alpha_r) {
+                         const DenseIndexedVec *alpha_r, SparseVec *moved) {
   DetClock *clock = clock_of(env);
   DualSimplexWork *w = lp->dual;
   SimplexWork *sw = lp->simplex;
@@ -163,22 +164,30 @@ void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r
     for (int32_t k = 0; k < rest.count; ++k) apply(rest.indices[k], rest.values[k]);
     count += rest.count;
   }
-  if (r >= 0 && alpha_r != nullptr) {
-    // The rest of the pivot row: a column the test left out (a pivot-row
-    // entry below its candidate floor, a reduced cost within the tolerance
-    // of the box edge) can still cross the edge, and a pivot no phase-1
-    // test chose has no columns of its own. Columns already re-marked
-    // above show no change here.
-    const int32_t *stat = solution_colstat(s);
-    for (int32_t k = 0; k < alpha_r->nnz; ++k) {
-      const int32_t j = alpha_r->indices[k];
-      if (j == q || j == g || j >= d->icols || stat[j] == 1) continue;
-      const double delta = refresh_box(lp, j, tol);
-      if (delta == 0.0) continue;
-      list[count++] = j;
-      apply(j, delta);
+  // The rest of the pivot row: a column the test left out (a pivot-row
+  // entry below its candidate floor, a reduced cost within the tolerance
+  // of the box edge) can still cross the edge, and a pivot no phase-1 test
+  // chose has no columns of its own. Columns already re-marked above show
+  // no change here.
+  const int32_t *stat = solution_colstat(s);
+  auto rest_of_row = [&](int32_t j) {
+    if (j == q || j == g || j < 0 || j >= d->icols || stat[j] == 1) return;
+    const double delta = refresh_box(lp, j, tol);
+    if (delta == 0.0) return;
+    list[count++] = j;
+    apply(j, delta);
+  };
+  if (r >= 0 && moved != nullptr && moved->count >= 0) {
+    for (int32_t k = 0; k < moved->count; ++k) {
+      rest_of_row(moved->indices[k]);
+      moved->indices[k] = 0;
     }
+    charge(clock, 2 * int64_t(moved->count));
+    moved->count = 0;
+  } else if (r >= 0 && alpha_r != nullptr) {
+    for (int32_t k = 0; k < alpha_r->nnz; ++k) rest_of_row(alpha_r->indices[k]);
     charge(clock, int64_t(alpha_r->nnz));
+    if (moved != nullptr) moved->count = 0;
   }
   if (any) {
     LuFactor *f = lp->factor;
@@ -334,12 +343,16 @@ void baseupd_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, const SparseVec *f
                            int32_t leave_col, double theta_d, double d_leave, double d_q,
                            int32_t old_stat_q, SparseVec *phase1_changes, const SparseVec *rho,
                            const DenseIndexedVec *alpha_r, double *dj) {
-  (void)phase1_changes;
   (void)rho;
   (void)d_q;
   DetClock *clock = clock_of(env);
   const LpData *d = lp->lpdata;
   const int32_t *stat = solution_colstat(lp->solution);
+  // Dual phase 1: the pivot-row columns whose phase-1 box the new reduced
+  // cost no longer matches are listed for the re-marking that follows.
+  const DualSimplexWork *w = lp->dual;
+  SparseVec *moved = phase1_changes != nullptr && w != nullptr && w->box_value != nullptr ? phase1_changes : nullptr;
+  if (moved != nullptr) moved->count = 0;
   if (r < 0) {
     if (q >= 0 && q < d->icols && (old_stat_q != 3 || stat[q] == 2)) dj[q] = -dj[q];
   } else {
@@ -347,18 +360,37 @@ void baseupd_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, const SparseVec *f
       // In true signs d_j -= theta_d (a_j^T rho); the stored reduced costs
       // carry s_j and the stored pivot row -s_j (a_j^T rho), so the stored
       // values move by +theta_d times the stored pivot row.
-      for (int32_t k = 0; k < alpha_r->nnz; ++k) {
-        const int32_t j = alpha_r->indices[k];
-        if (stat[j] == 1) continue;
-        dj[j] += theta_d * alpha_r->values[j];
+      if (moved == nullptr) {
+        for (int32_t k = 0; k < alpha_r->nnz; ++k) {
+          const int32_t j = alpha_r->indices[k];
+          if (stat[j] == 1) continue;
+          dj[j] += theta_d * alpha_r->values[j];
+        }
+      } else {
+        const double tol = w->tol_ratio;
+        int32_t n = 0;
+        for (int32_t k = 0; k < alpha_r->nnz; ++k) {
+          const int32_t j = alpha_r->indices[k];
+          if (stat[j] == 1) continue;
+          dj[j] += theta_d * alpha_r->values[j];
+          if (phase1_box(lp, j, stat[j], dj[j], tol) != w->box_value[j]) moved->indices[n++] = j;
+        }
+        moved->count = n;
       }
       charge(clock, 2 * int64_t(alpha_r->nnz));
     }
     if (q >= 0) dj[q] = kBasic;
     if (leave_col >= 0) dj[leave_col] = mark(lp, leave_col) == kPriceMarkExcluded ? kBasic : d_leave;
   }
-  if (flips != nullptr)
+  if (flips != nullptr) {
     for (int32_t k = 0; k < flips->count; ++k) dj[flips->indices[k]] = -dj[flips->indices[k]];
+    // Flipped columns changed sign after the check above: the whole pivot
+    // row is looked at instead.
+    if (moved != nullptr && flips->count > 0) {
+      for (int32_t k = 0; k < moved->count; ++k) moved->indices[k] = 0;
+      moved->count = -1;
+    }
+  }
 }
 
 void baseupd_refresh_pricing(ZLVLP *lp, double *dj, double *pi, DetClock *clock) {
@@ -556,6 +588,10 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     if (fl.indices != flips->indices) std::memcpy(fl.indices, flips->indices, sizeof(int32_t) * size_t(fl.count));
     baseupd_flip_distances(&fl, lp, clock);
   }
+  // Dual phase 1: the reduced-cost update lists the pivot-row columns whose
+  // box moved, in the dual work's scratch array (zero again after use).
+  SparseVec moved_list{-1, w != nullptr ? w->scratch : nullptr, nullptr};
+  SparseVec *phase1_moved = w != nullptr && phase == 1 && !refactored && w->scratch != nullptr ? &moved_list : nullptr;
   if (!refactored) {
     baseupd_basic_values(env, lp, alpha_q, r, fl.count > 0 ? &fl : nullptr, theta_p, x_new);
     // Primal phase 1: the moved positions take their new phase-1 costs.
@@ -577,7 +613,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
                                 solution_duals(s), rho, dj, alpha_r);
     else
       baseupd_reduced_costs(env, lp, q, fl.count > 0 ? &fl : nullptr, r, g, theta_d, d_leave, d_q,
-                            old_stat_q, nullptr, rho, alpha_r, dj);
+                            old_stat_q, phase1_moved, rho, alpha_r, dj);
   } else if (pw != nullptr) {
     // The duals and reduced costs are recomputed in full before the next
     // pricing.
@@ -598,7 +634,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
       dualopt_recompute_basic(lp, clock);
       dprice_invalidate(w);
     } else {
-      phase1_follow_boxes(env, lp, q, g, r, alpha_r);
+      phase1_follow_boxes(env, lp, q, g, r, alpha_r, phase1_moved);
     }
   }
   // Phase objective.

@@ -20,6 +20,10 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
                   SparseVec *rho, DenseIndexedVec *alpha_r);
 void baseupd_basic_values(ZLVENV *env, ZLVLP *lp, const DenseIndexedVec *alpha_q, int32_t r,
                           const SparseVec *flips, double theta_p, double x_q);
+// Reduced costs over the pivot row, the entering, leaving and flipped
+// columns. In dual phase 1 phase1_changes (or null) receives the pivot-row
+// columns whose phase-1 box no longer matches their new reduced cost, or
+// count -1 when flips make the whole pivot row worth a look.
 void baseupd_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, const SparseVec *flips, int32_t r,
                            int32_t leave_col, double theta_d, double d_leave, double d_q,
                            int32_t old_stat_q, SparseVec *phase1_changes, const SparseVec *rho,

@@ -4,8 +4,10 @@
 // Fixed columns stay in the working LP at their bounds between the set-up
 // and the finish (the dual simplex takes them out only for the time of its
 // run): the set-up saves no bounds and the finish puts none back. The
-// leaving-ratio query runs the set-up without a finish, so bounds taken
-// out there would stay out of the caller's problem.
+// leaving-ratio query, the branching selection and the start crushing run
+// the set-up without a finish, so bounds taken out there would stay out of
+// the caller's problem; and a set-up that keeps the basis would leave the
+// basic values of basic fixed columns counting the bounds taken out.
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -291,13 +293,12 @@ int superbas_finish_pivots(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->solution == nullptr || lp->simplex == nullptr) return 1009;
   SolutionRecord *s = lp->solution;
   if (factored(lp)) {
-    if (lp->primal != nullptr && lp->primal->partial_pricing != nullptr) {
-      refresh_duals(env, lp);
-    } else {
-      // Single pivots keep duals and reduced costs current: basic columns
-      // get 0, fixed columns their reduced cost and the bound it asks for.
-      dualopt_reduced_costs(lp, solution_redcost(s), 0, clock_of(env));
-    }
+    // Single pivots keep duals and reduced costs current; a primal run's
+    // partial pricing goes on from fresh ones. Basic columns then get 0,
+    // fixed columns (which the pricing leaves out) their reduced cost from
+    // the duals and the bound it asks for.
+    if (lp->primal != nullptr && lp->primal->partial_pricing != nullptr) refresh_duals(env, lp);
+    dualopt_reduced_costs(lp, solution_redcost(s), 0, clock_of(env));
     s->dscalar[0] = poptutil_primal_infeasibility(lp, 1, 2, clock_of(env)) + lp->lpdata->objoffset;
   }
   load_mark_solution_valid(lp);
