@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apitest.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ TEST_F(FixedForms, ExtensionReadAndGrabTakeTheHandle) {
             0)
       << errors.all();
   EXPECT_EQ(ZLVgetprobtype(env, lp), 0);
+  EXPECT_EQ(lp->fixed_form, nullptr);  // the old fixed form went with the old model
   ASSERT_EQ(ZLVlpopt(env, lp), 0) << errors.all();
   double obj = 0;
   ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
