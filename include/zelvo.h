@@ -2556,6 +2556,11 @@ ZLVLIBAPI int ZLVSEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLON
 ZLVLIBAPI int ZLVSEreadcopysolnpoolfilters(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVSENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
 ZLVLIBAPI int ZLVSENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
+ZLVLIBAPI int ZLVSEiodeviceOpenFile(const char *, int, ZLVIODEVptr *);
+ZLVLIBAPI int ZLVSEiodeviceOpenMemory(const void *, ZLVLONG, int, ZLVIODEVptr *);
+ZLVLIBAPI const void *ZLVSEiodeviceMemoryData(ZLVIODEVptr);
+ZLVLIBAPI ZLVLONG ZLVSEiodeviceMemoryLength(ZLVIODEVptr);
+ZLVLIBAPI int ZLVSEiodeviceClose(ZLVIODEVptr *);
 
 /* Exports without a dispatch slot, ZLVL width. */
 ZLVLIBAPI ZLVENVptr ZLVLopenZELVO(int *);
@@ -2606,6 +2611,11 @@ ZLVLIBAPI int ZLVLEordread(ZLVCENVptr env, const char *, const ZLVBYTE *, ZLVLON
 ZLVLIBAPI int ZLVLEreadcopysolnpoolfilters(ZLVCENVptr env, ZLVLPptr lp, const char *, const ZLVBYTE *, ZLVLONG);
 ZLVLIBAPI int ZLVLENETreadcopyprob(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
 ZLVLIBAPI int ZLVLENETreadcopybase(ZLVCENVptr env, ZLVNETptr net, const char *, const char *, ZLVLONG);
+ZLVLIBAPI int ZLVLEiodeviceOpenFile(const char *, int, ZLVIODEVptr *);
+ZLVLIBAPI int ZLVLEiodeviceOpenMemory(const void *, ZLVLONG, int, ZLVIODEVptr *);
+ZLVLIBAPI const void *ZLVLEiodeviceMemoryData(ZLVIODEVptr);
+ZLVLIBAPI ZLVLONG ZLVLEiodeviceMemoryLength(ZLVIODEVptr);
+ZLVLIBAPI int ZLVLEiodeviceClose(ZLVIODEVptr *);
 
 /* --- end section: operations --- */
 

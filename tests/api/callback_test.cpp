@@ -67,6 +67,15 @@ TEST_F(Context, SilentAndReportedFailures) {
                                        nullptr),
             1003);
   EXPECT_EQ(errors.lines.size(), 1u);
+  // A negative nonzero count is refused even without rows, before the
+  // context is looked at.
+  EXPECT_EQ(ZLVcallbackrejectcandidate(handle(), 0, -1, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr),
+            1003);
+  EXPECT_EQ(ZLVLcallbackrejectcandidatelocal(handle(), 0, -1, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr),
+            1003);
+  EXPECT_EQ(errors.lines.size(), 3u);
 }
 
 TEST_F(Context, AbortSetsTheFlag) {

@@ -171,13 +171,18 @@ TEST(Exports, SharedLibraryExportsExactlyTheList) {
   std::set<std::string> expected = listed_exports();
   // 526 slots per width, two gaps in width 0 and the one empty extension
   // slot in every width, plus the exports without a slot.
-  // Exports without a slot come in three widths, or in the plain width
-  // alone when marked widths=0.
-  size_t noslot = 0, plain_only = 0;
+  // Exports without a slot come in three widths, in the plain width alone
+  // when marked widths=0, or in the two wider widths when marked nowidth0
+  // (their plain export is declared in the runtime section).
+  size_t noslot = 0, plain_only = 0, wide_only = 0;
   std::ifstream in(source_root() + "/src/zelvo/api/oplist.txt");
-  for (std::string l; std::getline(in, l);)
-    if (l.rfind("noslot", 0) == 0) (l.find("widths=0") != std::string::npos ? plain_only : noslot)++;
-  EXPECT_EQ(expected.size(), 3 * 525 - 2 + 3 * noslot + plain_only);
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("noslot", 0) != 0) continue;
+    if (l.find("widths=0") != std::string::npos) ++plain_only;
+    else if (l.find(" nowidth0") != std::string::npos) ++wide_only;
+    else ++noslot;
+  }
+  EXPECT_EQ(expected.size(), 3 * 525 - 2 + 3 * noslot + plain_only + 2 * wide_only);
   for (const auto &n : runtime_section_exports()) expected.insert(n);
 
   std::string lib = shared_library();

@@ -141,10 +141,19 @@ TEST_F(EnvOps, InsideAnInformationalCallback) {
   ASSERT_EQ(errors.lines.size(), 1u);
   EXPECT_EQ(errors.lines[0],
             "ZELVO Error  1804: Calling routines not allowed in informational callback.\n");
-  // A refused close keeps the handle: the environment is still live.
-  ZLVENVptr keep = env;
-  EXPECT_EQ(ZLVcloseZELVO(&keep), 1804);
-  EXPECT_EQ(keep, env);
+  // A refused close still clears the caller's copy of the handle; the
+  // environment stays live for its owner.
+  ZLVENVptr copy = env;
+  EXPECT_EQ(ZLVcloseZELVO(&copy), 1804);
+  EXPECT_EQ(copy, nullptr);
+  EXPECT_EQ(ZLVsetintparam(env, 1067, 2), 1804);
+  // The pool counters are not among the queries an informational callback
+  // may call.
+  errors.lines.clear();
+  EXPECT_EQ(ZLVgetsolnpoolnumsolns(env, nullptr), 0);
+  EXPECT_EQ(ZLVgetsolnpoolnumfilters(env, nullptr), 0);
+  ASSERT_EQ(errors.lines.size(), 2u);
+  EXPECT_NE(errors.lines[1].find("1804"), std::string::npos) << errors.lines[1];
   inner->callback_state = 0;
 }
 
@@ -157,6 +166,15 @@ TEST_F(EnvOps, RecordWithoutMagicIsNoEnvironment) {
   EXPECT_EQ(ZLVsetintparam(bogus, 1067, 2), 1002);
   EXPECT_EQ(ZLVgetnumcores(bogus, nullptr), 1002);
   EXPECT_EQ(ZLVversion(bogus), nullptr);
+  // The incumbent's node number answers -1 on failure, as it does for any
+  // other refused handle.
+  EXPECT_EQ(ZLVgetnodeint(bogus, nullptr), -1);
+  EXPECT_EQ(ZLVSgetnodeint(bogus, nullptr), -1);
+  EXPECT_EQ(ZLVgetnodecnt(bogus, nullptr), 0);
+  // Closing it is refused, and the handle is cleared all the same.
+  ZLVENVptr handle = bogus;
+  EXPECT_EQ(ZLVcloseZELVO(&handle), 1002);
+  EXPECT_EQ(handle, nullptr);
   EXPECT_TRUE(errors.lines.empty());
 }
 

@@ -127,6 +127,46 @@ TEST_F(Params, NamesNumbersAndTypes) {
   EXPECT_STREQ(buf, "auto");
 }
 
+TEST_F(Params, NamesInTheApiEncoding) {
+  // Names are handed back and looked up in the caller's encoding, also
+  // where it takes two or four bytes per character.
+  struct Case {
+    const char *encoding;
+    int width;
+  } cases[] = {{"UTF-16LE", 2}, {"UTF-32LE", 4}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(ZLVsetstrparam(env, 1130, c.encoding), 0);
+    const std::string name = "ZLV_PARAM_SCRIND", hier = "ZLVPARAM_ScreenOutput";
+    auto wide = [&](const std::string &t) {
+      std::string w;
+      for (char ch : t) {
+        w += ch;
+        w.append(size_t(c.width - 1), '\0');
+      }
+      w.append(size_t(c.width), '\0');
+      return w;
+    };
+    char buf[512];
+    ASSERT_EQ(ZLVgetparamname(env, kScreen, buf), 0) << c.encoding;
+    EXPECT_EQ(std::string(buf, wide(name).size()), wide(name)) << c.encoding;
+    ASSERT_EQ(ZLVSgetparamhiername(env, kScreen, buf), 0) << c.encoding;
+    EXPECT_EQ(std::string(buf, wide(hier).size()), wide(hier)) << c.encoding;
+    int num = 0;
+    const std::string in = wide(hier);
+    EXPECT_EQ(ZLVgetparamnum(env, in.data(), &num), 0) << c.encoding;
+    EXPECT_EQ(num, kScreen);
+    // A refused number leaves an empty name of the encoding's width.
+    std::memset(buf, '#', 8);
+    EXPECT_EQ(ZLVgetparamhiername(env, 6000, buf), 1013);
+    EXPECT_EQ(std::string(buf, size_t(c.width)), std::string(size_t(c.width), '\0')) << c.encoding;
+    // Only the processor mask is converted: the encoding name is plain text.
+    ASSERT_EQ(ZLVsetstrparam(env, 1130, "ISO-8859-1"), 0) << c.encoding;
+  }
+  // A fixed number is unknown before a null result pointer is looked at.
+  ASSERT_EQ(ZLVEfixparam(env, kItLim), 0);
+  EXPECT_EQ(ZLVgetparamtype(env, kItLim, nullptr), 1013);
+}
+
 TEST_F(Params, ChangedParametersAndDefaults) {
   ASSERT_EQ(ZLVsetintparam(env, kThreads, 2), 0);
   ASSERT_EQ(ZLVsetdblparam(env, kTimeLim, 10.0), 0);

@@ -1,8 +1,11 @@
 // Run statistics: growth and sample averages, the window, the stall test,
-// worker copies and their merge, and the run list.
+// worker copies and their merge, the run list, and the horizon a search
+// state hands on.
 #include <cmath>
+#include <memory>
 
 #include "mip/miptest.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 
 namespace {
@@ -24,6 +27,21 @@ class MipStatTest : public MipTest {
     MipTest::TearDown();
   }
 };
+
+TEST_F(MipStatTest, SearchStateForwardsItsHorizon) {
+  auto st = std::make_unique<MipSearchState>();
+  ASSERT_EQ(mipruns_add(env, list, st.get(), 10, 5), 0);
+  MipRunStats *run = list->runs[mipruns_count(list) - 1];
+  ASSERT_EQ(st->runstats, run);
+  ASSERT_EQ(mipsoln_set_horizon(env, st.get(), 100), 0);
+  EXPECT_EQ(st->info.node_horizon, 100);
+  EXPECT_NEAR(run->growth_decay, 0.9227, 1e-4);
+  // Without a record only the search state takes it.
+  st->runstats = nullptr;
+  ASSERT_EQ(mipsoln_set_horizon(env, st.get(), -1), 0);
+  EXPECT_EQ(st->info.node_horizon, -1);
+  EXPECT_NEAR(run->growth_decay, 0.9227, 1e-4);
+}
 
 TEST_F(MipStatTest, AveragesAndWindow) {
   int node = 1;

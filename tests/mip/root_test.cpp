@@ -207,9 +207,13 @@ TEST_F(RootTest, BadUserCutsAreRefused) {
       const int bad_col = 9, col = 0;
       const double one = 1;
       const char lsense = 'L', xsense = 'X';
-      out->push_back(ZLVcallbackaddusercuts(ctx, 1, 1, &rhs, &lsense, &beg, &bad_col, &one, nullptr, nullptr));
-      out->push_back(ZLVcallbackaddusercuts(ctx, 1, 1, &rhs, &xsense, &beg, &col, &one, nullptr, nullptr));
-      out->push_back(ZLVcallbackaddusercuts(ctx, -1, 0, &rhs, &lsense, &beg, &col, &one, nullptr, nullptr));
+      const int zero = 0;
+      out->push_back(ZLVcallbackaddusercuts(ctx, 1, 1, &rhs, &lsense, &beg, &bad_col, &one, &zero, &zero));
+      out->push_back(ZLVcallbackaddusercuts(ctx, 1, 1, &rhs, &xsense, &beg, &col, &one, &zero, &zero));
+      out->push_back(ZLVcallbackaddusercuts(ctx, -1, 0, &rhs, &lsense, &beg, &col, &one, &zero, &zero));
+      // Both per-cut arrays are required.
+      out->push_back(ZLVcallbackaddusercuts(ctx, 1, 1, &rhs, &lsense, &beg, &col, &one, nullptr, &zero));
+      out->push_back(ZLVcallbackaddusercuts(ctx, 1, 1, &rhs, &lsense, &beg, &col, &one, &zero, nullptr));
       return 0;
     }
   };
@@ -217,7 +221,7 @@ TEST_F(RootTest, BadUserCutsAreRefused) {
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, kRelaxation, Bad::cb, &answers), 0);
   EXPECT_EQ(solve(), 0) << errors;
-  EXPECT_EQ(answers, (std::vector<int>{1200, 1003, 1003}));
+  EXPECT_EQ(answers, (std::vector<int>{1200, 1003, 1003, 1004, 1004}));
   EXPECT_EQ(ZLVgetstat(handle, lp), 106);
 }
 

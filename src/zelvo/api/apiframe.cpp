@@ -168,6 +168,29 @@ int api_names_to_caller(ApiFrame &f, ZLVLP *p, ApiNamesEngine engine, char **nam
   return s;
 }
 
+int api_name_to_caller(ApiFrame &f, ZLVLP *p, ApiNameEngine engine, char *buffer, int64_t space,
+                       int64_t *wide, int32_t which) {
+  Allocator *a = f.env()->allocator;
+  if (space < 0) return 1003;
+  int64_t isize = 0;
+  if (space != 0) {
+    uint64_t t = 0;
+    if (!zlvsys_size_sum(&t, 2, 4, uint64_t(space), 1, uint64_t(40)) || t > uint64_t(INT64_MAX))
+      return 1001;
+    isize = int64_t(t);
+  }
+  char *ibuf = nullptr;
+  if (buffer != nullptr && isize > 0) {
+    ibuf = static_cast<char *>(zlvsys_malloc(a, size_t(isize)));
+    if (ibuf == nullptr) return 1001;
+  }
+  int64_t isur = 0;
+  int s = engine(f.env(), p, ibuf, isize, &isur, which);
+  if (s == 0 || s == 1207) s = zlvicu_to_user(f.env(), buffer, space, wide, ibuf, isize, isur);
+  zlvsys_free(a, &ibuf);
+  return s;
+}
+
 int64_t api_empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
   ApiFrame f(env, routine, API_ACCEPT_1804);
   ZLVLP *p = nullptr;

@@ -90,6 +90,15 @@ using ApiNamesEngine = int (*)(ZLVENV *, ZLVLP *, char **, char *, int64_t, int6
 int api_names_to_caller(ApiFrame &f, ZLVLP *p, ApiNamesEngine engine, char **names, char *store,
                         int64_t space, int64_t *wide, int32_t begin, int32_t end);
 
+// Single name getter over an engine that writes one internal UTF-8 name
+// with its own surplus, for a problem already entered: checks the space
+// (1003), runs the engine on an internal buffer of 4 x space + 40 bytes and
+// converts the name into the caller's encoding; *wide receives the 64-bit
+// surplus measured in the caller's encoding.
+using ApiNameEngine = int (*)(ZLVENV *, ZLVLP *, char *, int64_t, int64_t *, int32_t);
+int api_name_to_caller(ApiFrame &f, ZLVLP *p, ApiNameEngine engine, char *buffer, int64_t space,
+                       int64_t *wide, int32_t which);
+
 // Count of a kind of data no problem can hold in this library: after the
 // handle checks (an error is reported, not returned) the count is 0.
 int64_t api_empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine);

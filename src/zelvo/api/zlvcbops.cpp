@@ -139,7 +139,7 @@ int reject(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, const double *rhs
                                   : "ZLVcallbackrejectcandidate");
   int s = ctx_check(f);
   if (s == 0 && c == nullptr) s = 1004;
-  if (s == 0 && rcnt < 0) s = 1003;
+  if (s == 0 && (rcnt < 0 || nzcnt < 0)) s = 1003;
   WideBegins<NNZ> wb;
   if (s == 0) s = wb.make(c->env, rcnt, beg);
   if (s == 0)
@@ -155,7 +155,8 @@ int post_usercuts(CallbackContext *c, int rcnt, NNZ nzcnt, const double *rhs, co
                   const NNZ *beg, const int *ind, const double *val, const int *purgeable, const int *local) {
   if (c->context_id != ZLVCB_CTX_RELAXATION || c->record == nullptr) return kUnsupported;
   if (rcnt == 0) return 0;
-  if (rhs == nullptr || sense == nullptr || beg == nullptr || (nzcnt > 0 && (ind == nullptr || val == nullptr)))
+  if (rhs == nullptr || sense == nullptr || beg == nullptr || (nzcnt > 0 && (ind == nullptr || val == nullptr)) ||
+      purgeable == nullptr || local == nullptr)
     return 1004;
   ZLVLP *p = c->search_problem != nullptr ? c->search_problem : c->problem;
   const int32_t ncols = p != nullptr && p->lpdata != nullptr ? p->lpdata->cols : 0;
@@ -187,8 +188,8 @@ int post_usercuts(CallbackContext *c, int rcnt, NNZ nzcnt, const double *rhs, co
     cut->nnz = n;
     cut->sense = sense[i];
     cut->rhs = rhs[i];
-    cut->purge = purgeable != nullptr ? purgeable[i] : 0;
-    cut->local = local != nullptr ? local[i] : 0;
+    cut->purge = purgeable[i];
+    cut->local = local[i];
     for (int32_t k = 0; k < n; ++k) {
       cut->ind[k] = ind[b + k];
       cut->val[k] = val[b + k];

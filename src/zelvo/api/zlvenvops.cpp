@@ -18,12 +18,13 @@
 #include "zelvo/runtime/zlvsys.h"
 
 int api_closeZELVO(ZLVENVptr *envp) {
+  // The caller's handle is cleared before the close in every case; a
+  // refused close (from inside an informational callback) leaves the
+  // environment to the code that runs the callback, which still holds it.
   ZLVENV *inner = api_inner_env(*envp);
+  *envp = nullptr;
   if (inner == nullptr) return 1002;
   int status = env_close(&inner);
-  // The caller's handle is cleared only when the environment is gone; a
-  // refused close leaves it live and still reachable.
-  if (status == 0) *envp = nullptr;
   return status < 0 ? -status : status;
 }
 

@@ -214,3 +214,26 @@ int api_Erunseeds(ZLVCENVptr env, ZLVCLPptr lp, int) {
   if (s == 0) s = 1811;
   return f.finish(s);
 }
+
+// ---- I/O devices of the ZLVSE and ZLVLE widths ----------------------------------
+// The devices take no environment and no width-dependent argument: the
+// wider exports are the plain ones.
+
+#define IODEVICE_WIDTH(P)                                                                      \
+  extern "C" ZLVLIBAPI int P##iodeviceOpenFile(const char *path, int mode, ZLVIODEVptr *dev) { \
+    return ZLVEiodeviceOpenFile(path, mode, dev);                                              \
+  }                                                                                            \
+  extern "C" ZLVLIBAPI int P##iodeviceOpenMemory(const void *data, ZLVLONG length, int mode,  \
+                                                 ZLVIODEVptr *dev) {                           \
+    return ZLVEiodeviceOpenMemory(data, length, mode, dev);                                    \
+  }                                                                                            \
+  extern "C" ZLVLIBAPI const void *P##iodeviceMemoryData(ZLVIODEVptr dev) {                   \
+    return ZLVEiodeviceMemoryData(dev);                                                        \
+  }                                                                                            \
+  extern "C" ZLVLIBAPI ZLVLONG P##iodeviceMemoryLength(ZLVIODEVptr dev) {                     \
+    return ZLVEiodeviceMemoryLength(dev);                                                      \
+  }                                                                                            \
+  extern "C" ZLVLIBAPI int P##iodeviceClose(ZLVIODEVptr *dev) { return ZLVEiodeviceClose(dev); }
+
+IODEVICE_WIDTH(ZLVSE)
+IODEVICE_WIDTH(ZLVLE)

@@ -20,7 +20,8 @@ int api_readcopyprob(ZLVCENVptr env, ZLVLPptr lp, const char *filename, const ch
 int api_Ereadcopyprob(ZLVCENVptr env, ZLVLPptr lp, const char *name, const ZLVBYTE *data,
                       ZLVLONG length, const char *filetype) {
   ApiFrame f(env, "ZLVEreadcopyprob");
-  if (f.enter_single(lp)) return f.finish(f.status());
+  if (f.enter(lp)) return f.finish(f.status());
+  if (!ouris_is_problem(lp)) return f.finish(1009);
   return f.finish(rwutil_readcopyprob_ext(f.env(), lp, name, data, length, filetype));
 }
 
@@ -34,16 +35,17 @@ int api_writeprob(ZLVCENVptr env, ZLVCLPptr lp, const char *filename, const char
 int api_Ewriteprobdev(ZLVCENVptr env, ZLVCLPptr lp, const char *name, ZLVIODEVptr device,
                       const char *filetype) {
   ApiFrame f(env, "ZLVEwriteprobdev");
-  ZLVLP *p = nullptr;
-  if (f.enter_data(lp, &p)) return f.finish(f.status());
-  return f.finish(rwutil_writeprobdev(f.env(), p, name, device, filetype));
+  if (f.enter_single(lp)) return f.finish(f.status());
+  if (device == nullptr) return f.finish(1004);
+  return f.finish(rwutil_writeprobdev(f.env(), const_cast<ZLVLP *>(lp), name, device, filetype));
 }
 
 int api_readcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
   ApiFrame f(env, "ZLVreadcopybase");
-  if (f.enter_single(lp)) return f.finish(f.status());
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
   if (filename == nullptr) return f.finish(1004);
-  return f.finish(rwutil_readcopybase(f.env(), lp, filename));
+  return f.finish(rwutil_readcopybase(f.env(), p, filename));
 }
 
 int api_mbasewrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
@@ -55,16 +57,18 @@ int api_mbasewrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
 
 int api_readcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
   ApiFrame f(env, "ZLVreadcopysol");
-  if (f.enter_single(lp)) return f.finish(f.status());
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
   if (filename == nullptr) return f.finish(1004);
-  return f.finish(rwutil_readcopysol(f.env(), lp, filename));
+  return f.finish(rwutil_readcopysol(f.env(), p, filename));
 }
 
 int api_readcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
   ApiFrame f(env, "ZLVreadcopystartinfo");
-  if (f.enter_single(lp)) return f.finish(f.status());
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
   if (filename == nullptr) return f.finish(1004);
-  return f.finish(rwutil_readcopystartinfo(f.env(), lp, filename));
+  return f.finish(rwutil_readcopystartinfo(f.env(), p, filename));
 }
 
 int api_solwrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
@@ -125,8 +129,8 @@ namespace {
 int ereadcopystartinfo(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
                        const ZLVBYTE *data, ZLVLONG length) {
   ApiFrame f(env, routine);
-  if (f.enter_single(lp)) return f.finish(f.status());
-  ZLVLP *p = const_cast<ZLVLP *>(static_cast<const ZLVLP *>(lp));
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
   if (p->lpdata == nullptr) return f.finish(1009);
   if (name == nullptr) return f.finish(1004);
   return f.finish(rwutil_readcopystartinfo_ext(f.env(), p, name, data, length < 0 ? 0 : length));
@@ -136,8 +140,8 @@ int ereadcopystartinfo(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const c
 int ereadcopybase(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
                   const ZLVBYTE *data, ZLVLONG length) {
   ApiFrame f(env, routine);
-  if (f.enter_single(lp)) return f.finish(f.status());
-  ZLVLP *p = const_cast<ZLVLP *>(static_cast<const ZLVLP *>(lp));
+  ZLVLP *p = nullptr;
+  if (f.enter_data(lp, &p)) return f.finish(f.status());
   if (p->lpdata == nullptr) return f.finish(1009);
   if (name == nullptr) return f.finish(1004);
   return f.finish(rwutil_readcopybase_ext(f.env(), p, name, data, length < 0 ? 0 : length));

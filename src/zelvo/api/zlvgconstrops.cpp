@@ -47,9 +47,12 @@ int minmax(const char *routine, bool is_max, ZLVCENVptr env, ZLVLPptr lp, int y,
 
 }  // namespace
 
+// No single-problem test in the body: the engine refuses a fixed-type
+// problem itself (1023, returned unreported like every failure here).
 int api_Eaddabs(ZLVCENVptr env, ZLVLPptr lp, int y, int x, const char *name) {
   ApiFrame f(env, "ZLVEaddabs", API_SILENT);
-  int s = enter_change(f, lp);
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s != 0) return f.finish(s);
   const char *n = name_in(f, name);
   if (f.status() != 0) return f.finish(f.status());

@@ -9,6 +9,7 @@
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipuchg.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -46,7 +47,8 @@ int grab_nodes(const char *routine, ZLVCENVptr env, ZLVLPptr lp, Cnt *nodecnt, d
                char *sense, int rowspace, int *rowsurplus, Nnz *nzcnt, Nnz *ends, int *rowind, double *rowval,
                Nnz nzspace, Nnz *nzsurplus, Cnt count) {
   ApiFrame f(env, routine);
-  int s = f.enter_single(lp);
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s != 0) return f.finish(s);
   ZLVLP *p = static_cast<ZLVLP *>(lp);
   if (count < 0 || space < 0 || rowspace < 0 || nzspace < 0) return f.finish(1003);

@@ -136,7 +136,7 @@ int api_getmiprelgap(ZLVCENVptr env, ZLVCLPptr lp, double *out) {
   ZLVCNT api_##stem(ZLVCENVptr env, ZLVCLPptr lp) {             \
     ApiFrame f(env, "ZLV" #stem);                               \
     const int64_t v = count_query(f, lp, which);                \
-    return f.env() != nullptr ? f.narrow_result(v) : 0;         \
+    return f.env() != nullptr ? f.narrow_result(v) : ZLVCNT(v); \
   }                                                             \
   ZLVSCNT apiS_##stem(ZLVCENVptr env, ZLVCLPptr lp) {           \
     ApiFrame f(env, "ZLVS" #stem);                              \

@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/mstread.h"
 #include "zelvo/mip/mipstart.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvicu.h"
@@ -75,9 +76,11 @@ int get_narrow(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int32_t *nzcnt
   if (s == 0 && surplus == nullptr) s = 1004;
   if (s != 0) return f.finish(s);
   const int64_t n = end >= begin ? int64_t(end) - begin + 1 : 0;
+  // The 64-bit cells start at 0: on 1207 the engine sets only the surplus,
+  // and the count and begins are handed back as they stand.
   int64_t *wide = nullptr;
   if (beg != nullptr && n > 0) {
-    wide = static_cast<int64_t *>(zlvsys_malloc(f.env()->allocator, sizeof(int64_t) * size_t(n)));
+    wide = static_cast<int64_t *>(zlvsys_calloc(f.env()->allocator, size_t(n), sizeof(int64_t)));
     if (wide == nullptr) return f.finish(1001);
   }
   int64_t nz = 0, sur = 0, none = 0;
@@ -86,8 +89,8 @@ int get_narrow(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int32_t *nzcnt
                             values, effort, space, &sur, begin, end);
   if (s == 0 || s == 1207) {
     int r = f.narrow(sur, surplus);
-    if (r == 0 && s == 0 && nzcnt != nullptr) r = f.narrow(nz, nzcnt);
-    if (r == 0 && s == 0 && wide != nullptr) r = zlvsys_long_array_to_int(f.env(), &wide, beg, n);
+    if (r == 0 && nzcnt != nullptr) r = f.narrow(nz, nzcnt);
+    if (r == 0 && wide != nullptr) r = zlvsys_long_array_to_int(f.env(), &wide, beg, n);
     if (r != 0) s = r;
   }
   zlvsys_free(f.env()->allocator, &wide);
@@ -174,6 +177,8 @@ int api_getmipstartindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *in
   ApiFrame f(env, "ZLVgetmipstartindex");
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
+  if (s == 0) s = cache_sync_lp(f.env(), p);
+  if (s == 0 && (mipstart_of(p) == nullptr || mipstart_of(p)->names == nullptr)) s = 1219;
   if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
   const char *use = f.in_string(name, &s);
   if (s == 0) s = mipstart_getmipstartindex(f.env(), p, use, index);

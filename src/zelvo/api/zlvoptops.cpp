@@ -16,7 +16,7 @@
 #include "zelvo/simplex/stubs.h"
 
 int api_optframe(ZLVCENVptr handle, ZLVLPptr lp, const char *routine, OptFrameEngine engine,
-                 void *args, OptFrameProblem which) {
+                 void *args, OptFrameProblem which, OptFrameCheck precheck) {
   ApiFrame f(handle, routine);
   int s = f.enter(lp);
   if (s != 0) return f.finish(s);
@@ -25,6 +25,7 @@ int api_optframe(ZLVCENVptr handle, ZLVLPptr lp, const char *routine, OptFrameEn
   if (which == OPTFRAME_DATA ? !ouris_lp_of_nocheck(p, &p) : !ouris_is_problem(p))
     return f.finish(1009);
   if (which == OPTFRAME_SINGLE && !ouris_is_single_problem(p)) return f.finish(1023);
+  if (precheck != nullptr && (s = precheck(args)) != 0) return f.finish(s);
   if (env_is_root(env)) {
     ZLVCHNL *results = env_results_channel(env);
     s = paramrw_log_nondefault(env, results, 1, 1, 0, nullptr);

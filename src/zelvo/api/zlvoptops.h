@@ -18,5 +18,9 @@ enum OptFrameProblem {
 
 // Runs the frame for the export named by routine; the status returned to
 // the caller (0 or the absolute value of the code reported once).
+// precheck, when given, tests the body's own arguments right after the
+// problem check (before the listings and hooks); a nonzero result ends the
+// call with that status.
+using OptFrameCheck = int (*)(const void *args);
 int api_optframe(ZLVCENVptr handle, ZLVLPptr lp, const char *routine, OptFrameEngine engine,
-                 void *args, OptFrameProblem which = OPTFRAME_DATA);
+                 void *args, OptFrameProblem which = OPTFRAME_DATA, OptFrameCheck precheck = nullptr);

@@ -38,6 +38,28 @@ int string_out(ZLVENV *env, int id, char *buffer, Get get) {
                         static_cast<int64_t>(sizeof scratch) - used);
 }
 
+// A parameter name fetched by get into a scratch buffer of 2,088 bytes and
+// converted into the caller's 512-byte buffer in the API encoding; a name
+// refused with 1013 is handed back empty.
+template <class Get>
+int name_out(ZLVENV *env, char *buffer, Get get) {
+  char scratch[2088];
+  scratch[0] = '\0';
+  int s = get(scratch);
+  if (s != 0 && s != 1207) {
+    if (s == 1013) {
+      int64_t surplus = 0;
+      zlvicu_to_user(env, buffer, 512, &surplus, "", 1, 0);
+    }
+    return s;
+  }
+  const int64_t used = static_cast<int64_t>(std::strlen(scratch)) + 1;
+  int64_t surplus = 0;
+  const int r = zlvicu_to_user(env, buffer, 512, &surplus, scratch, sizeof scratch,
+                               static_cast<int64_t>(sizeof scratch) - used);
+  return r != 0 ? r : s;
+}
+
 // The caller's text for a string parameter: converted for the encoded
 // parameter, checked for control characters in every case.
 const char *string_value(ApiFrame &f, int id, const char *text, int *status) {
@@ -179,7 +201,7 @@ int api_getparamname(ZLVCENVptr handle, int id, char *buffer) {
   ApiFrame f(handle, "ZLVgetparamname");
   int s = f.enter();
   if (s == 0 && buffer == nullptr) s = 1004;
-  if (s == 0) s = uset_getparamname(f.env(), id, buffer);
+  if (s == 0) s = name_out(f.env(), buffer, [&](char *b) { return uset_getparamname(f.env(), id, b); });
   return f.finish(s);
 }
 
@@ -187,14 +209,10 @@ int api_getparamhiername(ZLVCENVptr handle, int id, char *buffer) {
   ApiFrame f(handle, "ZLVgetparamhiername");
   int s = f.enter();
   if (s == 0 && buffer == nullptr) s = 1004;
-  if (s == 0) {
-    if (!is_public(id)) {
-      buffer[0] = '\0';
-      s = 1013;
-    } else {
-      s = zlvparams_getparamhiername(f.env(), id, buffer);
-    }
-  }
+  if (s == 0)
+    s = name_out(f.env(), buffer, [&](char *b) {
+      return is_public(id) ? zlvparams_getparamhiername(f.env(), id, b) : 1013;
+    });
   return f.finish(s);
 }
 
@@ -216,8 +234,8 @@ int api_getparamnum(ZLVCENVptr handle, const char *name, int *id) {
 int api_getparamtype(ZLVCENVptr handle, int id, int *type) {
   ApiFrame f(handle, "ZLVgetparamtype");
   int s = f.enter();
-  if (s == 0 && type == nullptr) s = 1004;
   if (s == 0) s = fixed(f.env(), id);
+  if (s == 0 && type == nullptr) s = 1004;
   if (s == 0) s = uset_getparamtype(f.env(), id, type);
   return f.finish(s);
 }

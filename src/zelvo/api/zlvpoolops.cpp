@@ -48,7 +48,7 @@ int enter_modify_mip(ApiFrame &f, ZLVLPptr lp) {
 using Count = int32_t (*)(ZLVENV *, ZLVLP *);
 
 int count_of(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, Count engine) {
-  ApiFrame f(env, routine, API_ACCEPT_1804);
+  ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
@@ -59,30 +59,56 @@ int count_of(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, Count engine) {
   return engine(f.env(), p);
 }
 
-using NameEngine = int (*)(ZLVENV *, ZLVLP *, char *, int32_t, int32_t *, int32_t);
+// The pool engines take 32-bit spaces and surpluses: the internal space is
+// capped there (pool names are at most 255 bytes, so a name always fits).
+int32_t engine_space(int64_t space) { return space > INT32_MAX ? INT32_MAX : int32_t(space); }
 
-// The single name getters: *Read* (and *MIP* for filters), the engine's
-// name, the surplus rule; wide surpluses pass through, narrow ones are
-// checked for 32-bit overflow (names are at most 255 bytes, so they fit).
-int name_getter(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool mip, NameEngine engine, char *buf,
-                int64_t space, int64_t *surplus, int which) {
-  ApiFrame f(env, routine);
+int filter_name(ZLVENV *env, ZLVLP *lp, char *buf, int64_t space, int64_t *surplus, int32_t which) {
+  int32_t sur = 0;
+  const int s = solpool_get_filter_name(env, lp, buf, engine_space(space), &sur, which);
+  *surplus = sur;
+  return s;
+}
+int soln_name(ZLVENV *env, ZLVLP *lp, char *buf, int64_t space, int64_t *surplus, int32_t which) {
+  int32_t sur = 0;
+  const int s = solpool_get_soln_name(env, lp, buf, engine_space(space), &sur, which);
+  *surplus = sur;
+  return s;
+}
+
+// The single name getters: *Read* (and *MIP* for filters), then the shared
+// single-name conversion into the caller's encoding; *wide receives the
+// surplus counted in the caller's encoding.
+int name_getter(ApiFrame &f, ZLVCLPptr lp, bool mip, ApiNameEngine engine, char *buf, int64_t space,
+                int64_t *wide, int which) {
   ZLVLP *p = nullptr;
   int s = mip ? enter_read_mip(f, lp, &p) : enter_read(f, lp, &p);
-  int32_t sur = 0;
-  if (s == 0) {
-    const int32_t sp = space > INT32_MAX ? INT32_MAX : space < 0 ? 0 : int32_t(space);
-    s = engine(f.env(), p, buf, sp, &sur, which);
+  if (s != 0) return s;
+  return api_name_to_caller(f, p, engine, buf, space, wide, which);
+}
+
+// Plain width: the surplus is narrowed into the caller's 32-bit cell.
+int name_narrow(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, bool mip, ApiNameEngine engine, char *buf,
+                int32_t space, int32_t *surplus, int which) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, routine);
+  int64_t wide = 0;
+  int s = name_getter(f, lp, mip, engine, buf, space, &wide, which);
+  if ((s == 0 || s == 1207) && surplus != nullptr) {
+    const int r = f.narrow(wide, surplus);
+    if (r != 0) s = r;
   }
-  if ((s == 0 || s == 1207) && surplus != nullptr) *surplus = sur;
   return f.finish(s, space == 0);
 }
 
-int filter_name(ZLVENV *env, ZLVLP *lp, char *buf, int32_t space, int32_t *surplus, int32_t which) {
-  return solpool_get_filter_name(env, lp, buf, space, surplus, which);
-}
-int soln_name(ZLVENV *env, ZLVLP *lp, char *buf, int32_t space, int32_t *surplus, int32_t which) {
-  return solpool_get_soln_name(env, lp, buf, space, surplus, which);
+int name_wide(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, bool mip, ApiNameEngine engine, char *buf,
+              int64_t space, int64_t *surplus, int which) {
+  if (surplus != nullptr) *surplus = 0;
+  ApiFrame f(env, routine);
+  int64_t wide = 0;
+  const int s = name_getter(f, lp, mip, engine, buf, space, &wide, which);
+  if ((s == 0 || s == 1207) && surplus != nullptr) *surplus = wide;
+  return f.finish(s, space == 0);
 }
 
 int readcopy_filters(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name, const void *buffer,
@@ -185,19 +211,11 @@ int api_getsolnpoolfilterindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, i
 
 int api_getsolnpoolfiltername(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSIZE space, ZLVSIZE *surplus,
                               int which) {
-  if (surplus != nullptr) *surplus = 0;
-  int64_t wide = 0;
-  const int s = name_getter(env, lp, "ZLVgetsolnpoolfiltername", true, filter_name, buf, space, &wide, which);
-  if (surplus != nullptr) *surplus = ZLVSIZE(wide);
-  return s;
+  return name_narrow("ZLVgetsolnpoolfiltername", env, lp, true, filter_name, buf, space, surplus, which);
 }
 int apiS_getsolnpoolfiltername(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSSIZE space, ZLVSSIZE *surplus,
                                int which) {
-  if (surplus != nullptr) *surplus = 0;
-  int64_t wide = 0;
-  const int s = name_getter(env, lp, "ZLVSgetsolnpoolfiltername", true, filter_name, buf, space, &wide, which);
-  if (surplus != nullptr) *surplus = wide;
-  return s;
+  return name_wide("ZLVSgetsolnpoolfiltername", env, lp, true, filter_name, buf, space, surplus, which);
 }
 
 int api_getsolnpoolfiltertype(ZLVCENVptr env, ZLVCLPptr lp, int *type, int which) {
@@ -327,19 +345,11 @@ int api_getsolnpoolsolnindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int
 }
 
 int api_getsolnpoolsolnname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSIZE space, ZLVSIZE *surplus, int soln) {
-  if (surplus != nullptr) *surplus = 0;
-  int64_t wide = 0;
-  const int s = name_getter(env, lp, "ZLVgetsolnpoolsolnname", false, soln_name, buf, space, &wide, soln);
-  if (surplus != nullptr) *surplus = ZLVSIZE(wide);
-  return s;
+  return name_narrow("ZLVgetsolnpoolsolnname", env, lp, false, soln_name, buf, space, surplus, soln);
 }
 int apiS_getsolnpoolsolnname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSSIZE space, ZLVSSIZE *surplus,
                              int soln) {
-  if (surplus != nullptr) *surplus = 0;
-  int64_t wide = 0;
-  const int s = name_getter(env, lp, "ZLVSgetsolnpoolsolnname", false, soln_name, buf, space, &wide, soln);
-  if (surplus != nullptr) *surplus = wide;
-  return s;
+  return name_wide("ZLVSgetsolnpoolsolnname", env, lp, false, soln_name, buf, space, surplus, soln);
 }
 
 int api_chgprobtypesolnpool(ZLVCENVptr env, ZLVLPptr lp, int type, int soln) {

@@ -95,16 +95,18 @@ struct PreslvwriteArgs {
   const char *file;
   double *objoff;
 };
+int preslvwrite_check(const void *args) {
+  return static_cast<const PreslvwriteArgs *>(args)->objoff == nullptr ? 1004 : 0;
+}
 int preslvwrite_engine(ZLVENV *env, ZLVLP *lp, void *args) {
   const auto *a = static_cast<const PreslvwriteArgs *>(args);
-  if (a->objoff == nullptr) return 1004;
   return stubs_preslvwrite(env, lp, a->file, a->objoff);
 }
 }  // namespace
 
 int api_preslvwrite(ZLVCENVptr env, ZLVLPptr lp, const char *filename, double *objoff) {
   PreslvwriteArgs args{filename, objoff};
-  return api_optframe(env, lp, "ZLVpreslvwrite", preslvwrite_engine, &args);
+  return api_optframe(env, lp, "ZLVpreslvwrite", preslvwrite_engine, &args, OPTFRAME_DATA, preslvwrite_check);
 }
 
 int api_getredlp(ZLVCENVptr env, ZLVCLPptr lp, ZLVCLPptr *redlp) {

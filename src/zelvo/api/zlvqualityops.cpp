@@ -177,12 +177,16 @@ int api_getconflictext(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVNNZ, ZLVNNZ) {
 int apiL_getconflictext(ZLVCENVptr env, ZLVCLPptr lp, int *, ZLVLNNZ, ZLVLNNZ) {
   return no_conflict(env, lp, "ZLVgetconflictext");
 }
+// The surplus is cleared before anything else, so it reads 0 after every
+// failure.
 int api_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *, double *, ZLVNNZ *, int *,
-                          char *, ZLVNNZ, ZLVNNZ *, int, int) {
+                          char *, ZLVNNZ, ZLVNNZ *surplus, int, int) {
+  if (surplus != nullptr) *surplus = 0;
   return no_conflict(env, lp, "ZLVgetconflictgroups");
 }
 int apiL_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *, double *, ZLVLNNZ *, int *,
-                           char *, ZLVLNNZ, ZLVLNNZ *, int, int) {
+                           char *, ZLVLNNZ, ZLVLNNZ *surplus, int, int) {
+  if (surplus != nullptr) *surplus = 0;
   return no_conflict(env, lp, "ZLVgetconflictgroups");
 }
 

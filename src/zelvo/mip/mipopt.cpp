@@ -897,7 +897,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     // apart from the user's; without the MIP presolve the search runs on
     // the user's problem, so the driver makes one pass and the search
     // never asks for a restart.
-    if (state != nullptr) state->info.node_horizon = -1;
+    if (state != nullptr) mipsoln_set_horizon(env, state, -1);
     if (st == 0) {
       zeit_timer_start(env, bc_timer);
       // Root processing, then the tree search.

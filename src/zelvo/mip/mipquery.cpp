@@ -458,9 +458,11 @@ int mipquery_getcutoff(ZLVENV *env, ZLVLP *lp, double *out) {
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
   const MipSearchState *s = search_of(lp);
-  if (s == nullptr || s->incumbent == nullptr || s->incumbent->record == nullptr) return 1217;
+  if (s == nullptr) return 1217;
   if (out == nullptr) return 1004;
-  *out = sense_of(lp) * s->incumbent->record->solution.objective;
+  // The incumbent record's objective is 1e75 until a solution is found.
+  const bool rec = s->incumbent != nullptr && s->incumbent->record != nullptr;
+  *out = sense_of(lp) * (rec ? s->incumbent->record->solution.objective : 1e75);
   return 0;
 }
 

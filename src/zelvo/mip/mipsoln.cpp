@@ -14,6 +14,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
@@ -116,10 +117,10 @@ void mipsoln_initinfo(MipPassInfo *info) {
   info->global_lower_bound = -1e75;
 }
 
-int mipsoln_set_horizon(ZLVENV *, MipSearchState *st, int64_t n) {
+int mipsoln_set_horizon(ZLVENV *env, MipSearchState *st, int64_t n) {
   st->info.node_horizon = n;
-  // Run-statistics records are made by the root phase, not built here:
-  // the pointer is always null, so nothing is forwarded.
+  // The run's statistics record takes the horizon as its averaging window.
+  if (auto *rs = static_cast<MipRunStats *>(st->runstats)) mipstat_set_window(env, rs, n);
   return 0;
 }
 
