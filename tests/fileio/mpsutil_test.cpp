@@ -10,6 +10,8 @@
 
 #include "fileiofixture.h"
 #include "zelvo/fileio/mpsutil.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvio.h"
 
 namespace {
@@ -211,6 +213,22 @@ TEST_F(MpsUtilTest, NameIndexLookups) {
   EXPECT_EQ(mpsutil_name_lookup(env, names, "zulu", idx, 5), -1);
   EXPECT_EQ(mpsutil_name_lookup(env, names, nullptr, idx, 5), -1);
   EXPECT_EQ(mpsutil_name_lookup(env, names, "alp", idx, 0), -1);
+  // The environment's cursor follows the last name found; an absent name
+  // leaves it, a cursor past the end is ignored.
+  EXPECT_EQ(mpsutil_name_lookup(env, names, "bravo", idx, 5), 3);
+  EXPECT_EQ(env->name_lookup_cursor, 3);
+  EXPECT_EQ(mpsutil_name_lookup(env, names, "bz", idx, 5), -1);
+  EXPECT_EQ(env->name_lookup_cursor, 3);
+  EXPECT_EQ(mpsutil_name_lookup(env, names, "charlie", idx, 5), 2);
+  EXPECT_EQ(env->name_lookup_cursor, 4);
+  env->name_lookup_cursor = 99;
+  EXPECT_EQ(mpsutil_name_lookup(env, names, "alp", idx, 5), 4);
+  EXPECT_EQ(env->name_lookup_cursor, 1);
+  // In sorted order every lookup costs one comparison.
+  DetClock *clock = detmt_state_clock(env->det);
+  const uint64_t before = clock->count;
+  for (int k = 1; k < 5; ++k) EXPECT_STREQ(names[mpsutil_name_lookup(env, names, sorted[k], idx, 5)], sorted[k]);
+  EXPECT_EQ(clock->count - before, uint64_t{8} << (clock->shift & 63));
 }
 
 TEST_F(MpsUtilTest, PaddingAndWidths) {
