@@ -341,7 +341,12 @@ TEST_F(MpsTest, VectorNamesAndMissingValues) {
        {0, -0.0}, {0, -1e20}, {0, 1e20}, "R1", true},
       {"RHS\n              r1 5 r2 6\nRANGES\n              r1 2\nENDATA\n", {5, 6}, {-2, 0},
        {0, 0}, {1e20, 1e20}, "rhs", false},
+      // The blank vector comes first: a named one after it is another.
+      {"RHS\n              r1 5\n              r2 6\n    A r2 7\nENDATA\n", {5, 6}, {0, 0},
+       {0, 0}, {1e20, 1e20}, "rhs", false},
   };
+  std::string results;
+  message_addfuncdest(env, env_results_channel(env), &results, capture);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.sections);
     warnings.clear();
@@ -359,6 +364,11 @@ TEST_F(MpsTest, VectorNamesAndMissingValues) {
     EXPECT_STREQ(o.rhs_name, c.rhs_name);
     readmat_free_output(env, &o);
   }
+  // One selection message per vector section.
+  const std::string selected = "Selected RHS        name:  \n";
+  EXPECT_NE(results.find(selected), std::string::npos) << results;
+  EXPECT_EQ(results.find(selected + selected), std::string::npos) << results;
+  message_delfuncdest(env, env_results_channel(env), &results, capture);
   // Indented like the blank-vector lines but with an odd field count: the
   // first field is the vector.
   ASSERT_EQ(read_text(head + "RHS\n              V r1 5\nENDATA\n"), 0) << errors;

@@ -833,6 +833,7 @@ int read_vectors(MpsReaderContext &r, const char *section, const char *label, ch
   if (status != 0) return status;
   int32_t changes = 0;
   char current[256] = {0};
+  bool first_line = true;
   while (is_data_line(r)) {
     const char *p = r.line;
     int pairs = -1;
@@ -842,7 +843,8 @@ int read_vectors(MpsReaderContext &r, const char *section, const char *label, ch
       r.f[3][0] = 0;
     else
       p = name_field(r, r.line, r.f[3]);
-    if (changes == 0 && current[0] == 0 && vector_name[0] == 0) {
+    if (first_line) {
+      first_line = false;
       std::memcpy(vector_name, r.f[3], 256);
       std::memcpy(current, r.f[3], 256);
       results(r, "Selected %-10s name:  %.255s\n", label, vector_name);
