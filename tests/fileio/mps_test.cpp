@@ -19,6 +19,7 @@
 
 #include "fileiofixture.h"
 #include "mpsmodel.h"
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/fileio/mpsread.h"
 #include "zelvo/fileio/mpswrite.h"
@@ -471,6 +472,45 @@ TEST_F(MpsTest, MisplacedHeaderWarningNamesTheWholeLine) {
   EXPECT_NE(warnings.find("Warning, line 2:  " + header + " section illegal or out of order.\n"),
             std::string::npos)
       << warnings;
+}
+
+// Every allocation of the reader can fail: the read answers 1001 and
+// leaves nothing behind, through the classic layout, sets, cuts,
+// indicators, piecewise-linear sections and the trimmed hand-over.
+TEST_F(MpsTest, EveryFailedAllocationIsReportedAndFreed) {
+  const std::string classic =
+      "NAME          CLASSIC\nROWS\n N  COST\n E  LIM 1\n L  LIM 2\n N  FREE\nCOLUMNS\n"
+      "    X 1       COST                1.   LIM 1               2.\n"
+      "    X 1       LIM 2               3.   FREE                1.\n"
+      "RHS\n    RHS 1     LIM 1               4.\nRANGES\n    RNG 1     LIM 2               2.\n"
+      "BOUNDS\n UP BND 1     X 1                 7.\nENDATA\n";
+  const std::string extended =
+      "NAME t\nROWS\n N obj\n N o2 1 2 0 0\n L r1\n G r2\n E r3\nUSERCUTS\n L u1\nLAZYCONS\n G z1\n"
+      "COLUMNS\n    S2 m 'MARKER' 'SOSORG'\n    x r1 1 u1 2\n    x z1 3 o2 4\n    m 'MARKER' 'SOSEND'\n"
+      "    y r3 5 r2 6\n    y obj 1\nRHS\n    RHS r2 10 o2 1\nBOUNDS\n UP B x 5\n"
+      "SOS\n S1 s\n    x 1\n    y 2\nINDICATORS\n IF r2 y 1\nPWLNAM\n p y x 0 1\nPWLCON\n p 1 2\n"
+      "ENDATA\n";
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ROWREADLIM, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COLREADLIM, 1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NZREADLIM, 1), 0);
+  Allocator *plain = env->allocator;
+  for (const std::string &t : {classic, extended}) {
+    SCOPED_TRACE(t.substr(0, 20));
+    const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+      ZLVFILE *s = nullptr;
+      zlvio_open_stream(plain, env, nullptr, t.data(), nullptr, nullptr, nullptr, "rb", nullptr,
+                        t.size(), nullptr, "ISO-8859-1", ZLVIO_COMPRESS_DETECT, &s);
+      ReaderOutput o;
+      rwutil_init_output(env, &o);
+      env->allocator = a;
+      const int r = mpsread_read(env, "x.mps", s, &o);
+      readmat_free_output(env, &o);
+      env->allocator = plain;
+      zlvio_close_stream(plain, 0, &s);
+      return r;
+    });
+    EXPECT_GT(runs, 20);
+  }
 }
 
 TEST_F(MpsTest, MissingEndataAfterBoundsIsAWarning) {

@@ -683,7 +683,9 @@ int fixed_pairs(MpsReaderContext &r, char *first) {
 }
 
 // An entry line that only the classic layout reads: a blank inside the
-// column name of columns 5-12 and a row name in columns 15-22.
+// column name of columns 5-12 and a row name in columns 15-22. Asked only
+// when the line's second field is not a row, which would fail the read;
+// the writer puts column names with blanks into these columns.
 bool fixed_entry_line(MpsReaderContext &r) {
   if (text_length(r) < 16 || r.line[12] != ' ' || r.line[13] != ' ') return false;
   for (int k = 0; k < 4; ++k)
