@@ -1536,6 +1536,7 @@ int shrink_output(MpsReaderContext &r, ReaderOutput *o) {
   step(shrink(r, &o->sos_starts, o->sos_count > 0 ? o->sos_count + 1 : 0));
   step(shrink(r, &o->sos_members, o->sos_nz));
   step(shrink(r, &o->sos_weights, o->sos_nz));
+  step(shrink(r, &o->pwl_records, o->pwl_count));
   o->col_capacity = o->col_count;
   o->row_capacity = o->row_count;
   o->nz_capacity = nz;
