@@ -19,6 +19,7 @@
 
 #include "fileiofixture.h"
 #include "mpsmodel.h"
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/fileio/mpsread.h"
 #include "zelvo/fileio/mpswrite.h"
@@ -29,6 +30,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/simplex/superbas.h"
 #include "zelvo/runtime/nameset32.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 
 namespace {
 
@@ -44,6 +46,18 @@ class MpsTest : public FileTest {
                             static_cast<ZLVLONG>(text.size()), nullptr);
   }
   Model snapshot() { return take_snapshot(handle, lp); }
+  // Runs the reader alone on the text; the caller frees the output.
+  int read_output(const std::string &text, ReaderOutput *o) {
+    ZLVFILE *stream = nullptr;
+    EXPECT_EQ(zlvio_open_stream(env->allocator, env, nullptr, text.data(), nullptr, nullptr,
+                                nullptr, "rb", nullptr, text.size(), nullptr, "ISO-8859-1",
+                                ZLVIO_COMPRESS_DETECT, &stream),
+              0);
+    rwutil_init_output(env, o);
+    const int s = mpsread_read(env, "fixture.mps", stream, o);
+    zlvio_close_stream(env->allocator, 0, &stream);
+    return s;
+  }
 };
 
 const char *kSmall =
@@ -311,17 +325,192 @@ TEST_F(MpsTest, TruncatedCompressedFileLeavesTheProblemUntouched) {
   }
 }
 
-TEST_F(MpsTest, BlankVectorNamesOfFixedColumnFiles) {
-  ASSERT_EQ(read_text("NAME t\nROWS\n N obj\n L r1\n L r2\nCOLUMNS\n    x r1 1\n    y r2 1\n"
-                      "RHS\n    r1 5 r2 6\nRANGES\n    r1 2\nBOUNDS\n UP x 3\n FR y\nENDATA\n"),
+// Every RHS, RANGES and BOUNDS line names its vector first; a missing
+// value reads as 0. Only a line of the classic layout with nothing before
+// column 15 and entry pairs alone has its vector name left blank.
+TEST_F(MpsTest, VectorNamesAndMissingValues) {
+  const std::string head = "NAME t\nROWS\n N obj\n L r1\n L r2\nCOLUMNS\n    x r1 1\n    y r2 1\n";
+  struct Case {
+    std::string sections;
+    std::vector<double> rhs, range, lb, ub;
+    const char *rhs_name;
+    bool empty_warning;
+  } cases[] = {
+      {"RHS\n    RHS r1\n    RHS r2 5 r1\nENDATA\n", {0, 5}, {0, 0}, {0, 0}, {1e20, 1e20}, "RHS",
+       true},
+      {"RHS\n    R1 r1 5\nRANGES\n    RNG r2\nBOUNDS\n UP BND x\n FR BND y\nENDATA\n", {5, 0},
+       {0, -0.0}, {0, -1e20}, {0, 1e20}, "R1", true},
+      {"RHS\n              r1 5 r2 6\nRANGES\n              r1 2\nENDATA\n", {5, 6}, {-2, 0},
+       {0, 0}, {1e20, 1e20}, "rhs", false},
+      // The blank vector comes first: a named one after it is another.
+      {"RHS\n              r1 5\n              r2 6\n    A r2 7\nENDATA\n", {5, 6}, {0, 0},
+       {0, 0}, {1e20, 1e20}, "rhs", false},
+  };
+  std::string results;
+  message_addfuncdest(env, env_results_channel(env), &results, capture);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sections);
+    warnings.clear();
+    ASSERT_EQ(read_text(head + c.sections), 0) << errors;
+    const Model m = snapshot();
+    EXPECT_EQ(m.rhs, c.rhs);
+    EXPECT_EQ(m.range, c.range);
+    EXPECT_EQ(m.lb, c.lb);
+    EXPECT_EQ(m.ub, c.ub);
+    EXPECT_EQ(warnings.find("Empty numeric fields read as zeros") != std::string::npos,
+              c.empty_warning)
+        << warnings;
+    ReaderOutput o;
+    ASSERT_EQ(read_output(head + c.sections, &o), 0) << errors;
+    EXPECT_STREQ(o.rhs_name, c.rhs_name);
+    readmat_free_output(env, &o);
+  }
+  // One selection message per vector section.
+  const std::string selected = "Selected RHS        name:  \n";
+  EXPECT_NE(results.find(selected), std::string::npos) << results;
+  EXPECT_EQ(results.find(selected + selected), std::string::npos) << results;
+  message_delfuncdest(env, env_results_channel(env), &results, capture);
+  // Indented like the blank-vector lines but with an odd field count: the
+  // first field is the vector.
+  ASSERT_EQ(read_text(head + "RHS\n              V r1 5\nENDATA\n"), 0) << errors;
+  EXPECT_EQ(snapshot().rhs, (std::vector<double>{5, 0}));
+}
+
+// Row lines: the name is the field right after the type letter, also when
+// the letter is written against it; fields after an E, L or G row's name
+// are not read.
+TEST_F(MpsTest, RowNamesStartRightAfterTheTypeLetter) {
+  ReaderOutput o;
+  ASSERT_EQ(read_output("NAME afiro\nROWS\n Ncost\n No2 1 2 0 0\n E  r1 5\n LE\n"
+                        "COLUMNS\n    x cost 1 o2 3\n    x r1 1 E 2\nRHS\n    RHS r1 4\n"
+                        "ENDATA\n",
+                        &o),
+            0)
+      << errors;
+  EXPECT_STREQ(o.problem_name, "afiro");
+  ASSERT_EQ(o.row_count, 2);
+  EXPECT_STREQ(o.row_names[0], "r1");
+  EXPECT_STREQ(o.row_names[1], "E");
+  EXPECT_EQ(std::string(o.senses, 2), "EL");
+  EXPECT_EQ(o.rhs[0], 4);
+  ASSERT_NE(o.objectives, nullptr);
+  ASSERT_EQ(o.objectives->count, 2);
+  EXPECT_EQ(o.objectives->records[1].priority, 1);
+  EXPECT_EQ(o.objectives->records[1].weight, 2);
+  readmat_free_output(env, &o);
+  // The problem name begins one character after the keyword.
+  for (const char *line : {"NAME afiro", "NAME    afiro  x", "NAMEXafiro"}) {
+    SCOPED_TRACE(line);
+    ASSERT_EQ(read_output(std::string(line) + "\nROWS\n N c\nCOLUMNS\n x c 1\nRHS\nENDATA\n", &o),
+              0)
+        << errors;
+    EXPECT_STREQ(o.problem_name, "afiro");
+    readmat_free_output(env, &o);
+  }
+}
+
+// Entries of free rows stay in the matrix until the end of the file, so a
+// repeated one is refused like any other; a RANGES entry for a further
+// objective is ignored with a warning and the line goes on.
+TEST_F(MpsTest, FreeRowsAndObjectivesInTheEntrySections) {
+  EXPECT_EQ(read_text("NAME t\nROWS\n N obj\n N f\n L r\nCOLUMNS\n    x f 1 r 1\n    x f 2\n"
+                      "RHS\nENDATA\n"),
+            1443);
+  EXPECT_NE(errors.find("Column 'x' has repeated row 'f'"), std::string::npos) << errors;
+  errors.clear();
+  ASSERT_EQ(read_text("NAME t\nROWS\n N obj\n N o2 1 1 0 0\n N f\n L r1\n L r2\nCOLUMNS\n"
+                      "    x obj 1 r1 1\n    x r2 1 f 1\nRHS\n    RHS r1 4 r2 5\nRANGES\n"
+                      "    RNG o2 5 r1 2\n    RNG f 1 r2 3\nENDATA\n"),
             0)
       << errors;
   const Model m = snapshot();
-  EXPECT_EQ(m.rhs, (std::vector<double>{5, 6}));
+  EXPECT_EQ(m.sense, "RL");
   EXPECT_EQ(m.range, (std::vector<double>{-2, 0}));
-  EXPECT_EQ(m.lb, (std::vector<double>{0, -1e20}));
-  EXPECT_EQ(m.ub, (std::vector<double>{3, 1e20}));
-  EXPECT_NE(warnings.find("Blank RHS name changed to 'rhs'"), std::string::npos);
+  EXPECT_NE(warnings.find("Warning:  Objective coefficient in RANGES section ignored.\n"),
+            std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find("Warning:  RANGES 'RNG' value for free/objective row 'f' ignored.\n"),
+            std::string::npos)
+      << warnings;
+}
+
+// Every output array is cut to its count; empty ones are handed on as null,
+// and such models load.
+TEST_F(MpsTest, OutputArraysAreTrimmedAndEmptyOnesNull) {
+  ReaderOutput o;
+  ASSERT_EQ(read_output("NAME t\nROWS\n N obj\nCOLUMNS\n    x obj 1\nRHS\nENDATA\n", &o), 0)
+      << errors;
+  EXPECT_EQ(o.row_count, 0);
+  EXPECT_EQ(o.rhs, nullptr);
+  EXPECT_EQ(o.senses, nullptr);
+  EXPECT_EQ(o.row_names, nullptr);
+  EXPECT_EQ(o.row_name_store, nullptr);
+  EXPECT_EQ(o.row_indices, nullptr);
+  EXPECT_EQ(o.row_capacity, 0);
+  ASSERT_NE(o.obj_coefs, nullptr);
+  EXPECT_EQ(o.obj_coefs[0], 1);
+  EXPECT_EQ(o.col_capacity, 1);
+  readmat_free_output(env, &o);
+  for (const char *text : {"NAME t\nROWS\n N obj\nCOLUMNS\n    x obj 1\nRHS\nENDATA\n",
+                           "NAME t\nROWS\n N obj\n L r\nCOLUMNS\n    x obj 1\nRHS\nENDATA\n",
+                           "NAME t\nROWS\n N obj\n L r\nCOLUMNS\nRHS\n    RHS r 1\nENDATA\n"}) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(read_text(text), 0) << errors;
+  }
+  const Model m = snapshot();
+  EXPECT_EQ(m.rows, 1);
+  EXPECT_EQ(m.cols, 0);
+  EXPECT_EQ(m.rhs, (std::vector<double>{1}));
+}
+
+// A header line out of place is named whole in its warning.
+TEST_F(MpsTest, MisplacedHeaderWarningNamesTheWholeLine) {
+  const std::string header = "STRAY" + std::string(90, 'x');
+  ASSERT_EQ(read_text("NAME t\n" + header + "\r\nROWS\n N obj\nCOLUMNS\n    x obj 1\nRHS\nENDATA\n"),
+            0)
+      << errors;
+  EXPECT_NE(warnings.find("Warning, line 2:  " + header + " section illegal or out of order.\n"),
+            std::string::npos)
+      << warnings;
+}
+
+// Every allocation of the reader can fail: the read answers 1001 and
+// leaves nothing behind, through the classic layout, sets, cuts,
+// indicators, piecewise-linear sections and the trimmed hand-over.
+TEST_F(MpsTest, EveryFailedAllocationIsReportedAndFreed) {
+  const std::string classic =
+      "NAME          CLASSIC\nROWS\n N  COST\n E  LIM 1\n L  LIM 2\n N  FREE\nCOLUMNS\n"
+      "    X 1       COST                1.   LIM 1               2.\n"
+      "    X 1       LIM 2               3.   FREE                1.\n"
+      "RHS\n    RHS 1     LIM 1               4.\nRANGES\n    RNG 1     LIM 2               2.\n"
+      "BOUNDS\n UP BND 1     X 1                 7.\nENDATA\n";
+  const std::string extended =
+      "NAME t\nROWS\n N obj\n N o2 1 2 0 0\n L r1\n G r2\n E r3\nUSERCUTS\n L u1\nLAZYCONS\n G z1\n"
+      "COLUMNS\n    S2 m 'MARKER' 'SOSORG'\n    x r1 1 u1 2\n    x z1 3 o2 4\n    m 'MARKER' 'SOSEND'\n"
+      "    y r3 5 r2 6\n    y obj 1\nRHS\n    RHS r2 10 o2 1\nBOUNDS\n UP B x 5\n"
+      "SOS\n S1 s\n    x 1\n    y 2\nINDICATORS\n IF r2 y 1\nPWLNAM\n p y x 0 1\nPWLCON\n p 1 2\n"
+      "ENDATA\n";
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ROWREADLIM, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COLREADLIM, 1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NZREADLIM, 1), 0);
+  Allocator *plain = env->allocator;
+  for (const std::string &t : {classic, extended}) {
+    SCOPED_TRACE(t.substr(0, 20));
+    const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+      ZLVFILE *s = nullptr;
+      zlvio_open_stream(plain, env, nullptr, t.data(), nullptr, nullptr, nullptr, "rb", nullptr,
+                        t.size(), nullptr, "ISO-8859-1", ZLVIO_COMPRESS_DETECT, &s);
+      ReaderOutput o;
+      rwutil_init_output(env, &o);
+      env->allocator = a;
+      const int r = mpsread_read(env, "x.mps", s, &o);
+      readmat_free_output(env, &o);
+      env->allocator = plain;
+      zlvio_close_stream(plain, 0, &s);
+      return r;
+    });
+    EXPECT_GT(runs, 20);
+  }
 }
 
 TEST_F(MpsTest, MissingEndataAfterBoundsIsAWarning) {

@@ -10,6 +10,8 @@
 
 #include "fileiofixture.h"
 #include "zelvo/fileio/mpsutil.h"
+#include "zelvo/env/env.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvio.h"
 
 namespace {
@@ -43,25 +45,29 @@ TEST_F(MpsUtilTest, NumbersGoodAndBad) {
       {"1.5D3", 0, 1500.0}, {"1.5e3", 0, 1500.0},   {".5", 0, 0.5},
       {"-2.", 0, -2.0},     {"1e-308", 0, 0.0},     {"1e308", 0, 1e308},
       {"0.1", 0, 0.1},      {"1E+2", 0, 100.0},     {"3e", 0, 3.0},
-      {"1e20", 0, 1e20},    {"12x", -1434, 0},      {"E5", -1434, 0},
-      {"D", -1434, 0},      {".", -1434, 0},        {"-.", -1434, 0},
-      {"inf", -1434, 0},    {"1e309", -1435, 0},    {"1e400", -1435, 0},
-      {"1.2.3", -1434, 0},  {"--1", -1434, 0},
-      // Overflow of the double range is an error whatever the exponent.
-      {"1.79769313486232e+308", -1435, 0}, {"8623157e308", -1435, 0},
-      {"-1.8e308", -1435, 0},   {"1.7976931348623157e308", 0, DBL_MAX},
-      {"0.00000000000000005e-307", 0, 5e-324},
+      {"1e20", 0, 1e20},    {"12x", -1434, 0},      {"inf", -1434, 0},
+      {"1e309", -1435, 0},  {"1e400", -1435, 0},    {"E400", -1435, 0},
+      {"1.2.3", -1434, 0},  {"--1", -1434, 0},      {"E5x", -1434, 0},
+      // A mantissa without digits is 0, with the text's sign.
+      {"E5", 0, 0.0},       {"D", 0, 0.0},          {".", 0, 0.0},
+      {"-.", 0, -0.0},      {"-E", 0, -0.0},        {".e-3", 0, 0.0},
+      // Beyond the double range with an exponent of at most 308: infinite.
+      {"1.79769313486232e+308", 0, HUGE_VAL}, {"8623157e308", 0, HUGE_VAL},
+      {"-1.8e308", 0, -HUGE_VAL}, {"1.7976931348623157e308", 0, DBL_MAX},
+      {"0.00000000000000005e-307", 0, 5e-324}, {"-1e-330", 0, 0.0},
+      {"-0.00000000000000000000000001e-307", 0, -0.0},
   };
   for (const Case &c : cases) {
     double v = 42.0;
     EXPECT_EQ(mpsutil_read_number(env, c.text, table, 7, &v), c.status) << c.text;
     if (c.status == 0) {
       EXPECT_EQ(v, c.value) << c.text;
+      EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
     }
   }
-  EXPECT_NE(errors.find("Line 7: Couldn't convert 'E5' to a number"), std::string::npos);
+  EXPECT_NE(errors.find("Line 7: Couldn't convert 'E5x' to a number"), std::string::npos);
   EXPECT_NE(errors.find("Line 7: Exponent '1e400' out of range"), std::string::npos);
-  EXPECT_NE(errors.find("Line 7: Exponent '8623157e308' out of range"), std::string::npos);
+  EXPECT_EQ(errors.find("8623157e308"), std::string::npos);
 }
 
 TEST_F(MpsUtilTest, SeventeenDigitTextsRoundTrip) {
@@ -207,6 +213,22 @@ TEST_F(MpsUtilTest, NameIndexLookups) {
   EXPECT_EQ(mpsutil_name_lookup(env, names, "zulu", idx, 5), -1);
   EXPECT_EQ(mpsutil_name_lookup(env, names, nullptr, idx, 5), -1);
   EXPECT_EQ(mpsutil_name_lookup(env, names, "alp", idx, 0), -1);
+  // The environment's cursor follows the last name found; an absent name
+  // leaves it, a cursor past the end is ignored.
+  EXPECT_EQ(mpsutil_name_lookup(env, names, "bravo", idx, 5), 3);
+  EXPECT_EQ(env->name_lookup_cursor, 3);
+  EXPECT_EQ(mpsutil_name_lookup(env, names, "bz", idx, 5), -1);
+  EXPECT_EQ(env->name_lookup_cursor, 3);
+  EXPECT_EQ(mpsutil_name_lookup(env, names, "charlie", idx, 5), 2);
+  EXPECT_EQ(env->name_lookup_cursor, 4);
+  env->name_lookup_cursor = 99;
+  EXPECT_EQ(mpsutil_name_lookup(env, names, "alp", idx, 5), 4);
+  EXPECT_EQ(env->name_lookup_cursor, 1);
+  // In sorted order every lookup costs one comparison.
+  DetClock *clock = detmt_state_clock(env->det);
+  const uint64_t before = clock->count;
+  for (int k = 1; k < 5; ++k) EXPECT_STREQ(names[mpsutil_name_lookup(env, names, sorted[k], idx, 5)], sorted[k]);
+  EXPECT_EQ(clock->count - before, uint64_t{8} << (clock->shift & 63));
 }
 
 TEST_F(MpsUtilTest, PaddingAndWidths) {

@@ -218,6 +218,10 @@ struct zlvenv {
   // that the MIP and decomposition drivers raise the generic callback's
   // thread contexts once for the calling thread.
   int32_t entry_mark;
+
+  // Sorted position after the last name found by mpsutil_name_lookup;
+  // speeds up lookups in sorted order, never changes their results.
+  int32_t name_lookup_cursor;
 };
 
 // ---- Construction and record accessors ----------------------------------

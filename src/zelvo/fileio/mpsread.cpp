@@ -41,8 +41,9 @@ struct MpsReaderContext {
   int have_line = 0;  // 1: the buffer holds a line
   bool empty_field = false;
   bool verbose = true;  // hidden parameter 1117
-  // Fields at the classic column positions: set when a ROWS line shows a
-  // name with an embedded blank inside columns 5 to 12.
+  // Fields at the classic column positions: set only for files whose row
+  // names, read as fields, repeat while their classic columns 5 to 12 hold
+  // distinct names with blanks (see read_rows).
   bool fixed = false;
   char f[4][256];       // name fields
   char num[2][26];      // numeric fields
@@ -258,12 +259,13 @@ int grow_rows(MpsReaderContext &r) {
   return 0;
 }
 
-// One ROWS-style record: type letter and name. 1 when a row was added.
-int add_row(MpsReaderContext &r, char *sense) {
+// One ROWS-style record: the type letter and the name field that starts
+// right after it; *after is the position after the name. Repeated names
+// are reported with the objective choice.
+int add_row(MpsReaderContext &r, char *sense, const char **after) {
   const char *p = nullptr;
   if (!mpsutil_read_row_type(r.line, r.table, sense, &p)) return line_error(r, 1453);
-  name_field(r, p, r.f[0]);
-  if (!r.fixed && fixed_row_line(r)) r.fixed = true;
+  *after = name_field(r, p, r.f[0]);
   if (r.fixed) fixed_field(r, 5, static_cast<int>(text_length(r)), r.f[0]);
   if (r.f[0][0] == 0) return line_error(r, 1486);
   if (r.row_count == r.row_cap) {
@@ -271,18 +273,70 @@ int add_row(MpsReaderContext &r, char *sense) {
     if (s != 0) return s;
   }
   const char *name = r.f[0];
-  if (nameset_find(r.rows, name) >= 0) {
-    // Repeated names are reported after the section.
-    r.kinds[r.row_count] = -1;
-  } else {
-    r.kinds[r.row_count] = ROW_PLAIN;
-  }
+  r.kinds[r.row_count] = ROW_PLAIN;
   const int s = nameset_add(r.a, r.rows, 1, &name);
   if (s != 0) return s;
   r.senses[r.row_count] = *sense;
   ++r.row_count;
   return 0;
 }
+
+// True when some row's name is also the name of another row.
+bool names_repeat(const NameSet *set, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (nameset_find(set, nameset_getname(set, i)) != i) return true;
+  return false;
+}
+
+// Row lines of the classic layout whose columns 5 to 12 hold a name with a
+// blank. Such names cannot be fields; they are taken, and the rest of the
+// file is read at the classic positions, only when the names read as
+// fields repeat (which would fail the read) and the classic names do not.
+struct ClassicNames {
+  int32_t *rows = nullptr;
+  int32_t count = 0, cap = 0;
+  NameSet *names = nullptr;
+
+  int add(MpsReaderContext &r, int32_t row) {
+    char name[256];
+    fixed_field(r, 5, static_cast<int>(text_length(r)), name);
+    if (std::strcmp(name, r.f[0]) == 0) return 0;
+    int status = 0;
+    if (names == nullptr) names = nameset_create(r.a, 16, 256, 'c', 0, &status);
+    if (status != 0) return status;
+    if (count == cap) {
+      const int32_t next = cap == 0 ? 16 : 2 * cap;
+      if (!resize(r.a, &rows, next)) return 1001;
+      cap = next;
+    }
+    const char *text = name;
+    status = nameset_add(r.a, names, 1, &text);
+    if (status != 0) return status;
+    rows[count++] = row;
+    return 0;
+  }
+
+  int apply(MpsReaderContext &r) {
+    if (!names_repeat(r.rows, r.row_count)) return 0;
+    int status = 0;
+    NameSet *copy = nameset_copy(r.a, r.rows, r.row_count, &status);
+    if (status == 0) status = nameset_chgnames(r.a, copy, count, rows, nameset_names(names));
+    if (status == 0) status = nameset_rebuildhash(r.a, copy);
+    if (status == 0 && !names_repeat(copy, r.row_count)) {
+      nameset_setnamegrow(copy, kRowStep);
+      nameset_setbytegrow(copy, 19 * int64_t{kRowStep});
+      std::swap(copy, r.rows);
+      r.fixed = true;
+    }
+    nameset_free(r.a, &copy);
+    return status;
+  }
+
+  void release(MpsReaderContext &r) {
+    zlvsys_free(r.a, &rows);
+    nameset_free(r.a, &names);
+  }
+};
 
 int read_rows(MpsReaderContext &r, int32_t *first_n) {
   if (!r.have_line || !starts_with(r.line, "ROWS")) return line_error(r, 1471);
@@ -299,51 +353,62 @@ int read_rows(MpsReaderContext &r, int32_t *first_n) {
   nameset_setbytegrow(r.rows, 19 * int64_t{kRowStep});
   if (!resize(r.a, &r.senses, cap) || !resize(r.a, &r.kinds, cap)) return 1001;
   r.row_cap = cap;
-  int64_t repeats = 0;
+  // Rows whose line has the classic layout with a blank inside the name
+  // columns, and the names those columns hold.
+  ClassicNames classic;
   for (;;) {
     status = next_line(r);
-    if (status != 0) return status;
+    if (status != 0) break;
     if (!is_data_line(r)) break;
     char sense = 0;
-    status = add_row(r, &sense);
-    if (status != 0) return status;
+    const char *p = nullptr;
+    status = add_row(r, &sense, &p);
+    if (status != 0) break;
     const int32_t i = r.row_count - 1;
-    if (r.kinds[i] < 0) {
-      r.kinds[i] = ROW_PLAIN;
-      if (repeats++ < 20) print_error(r, 1445, nameset_getname(r.rows, i));
+    if (fixed_row_line(r)) {
+      status = classic.add(r, i);
+      if (status != 0) break;
     }
     if (sense != 'N') continue;
     if (*first_n < 0) *first_n = i;
     r.kinds[i] = ROW_FREE;
-    if (r.fixed) continue;  // the classic layout has no attributes
     // Multi-objective attributes: priority, weight, absolute and relative
     // tolerance.
-    const char *p = r.line;
-    while (*p != 0 && (r.table[static_cast<unsigned char>(*p)] & MPSUTIL_FIELD) == 0) ++p;
-    while ((r.table[static_cast<unsigned char>(*p)] & MPSUTIL_FIELD) != 0) ++p;  // type
-    p = name_field(r, p, r.f[1]);
     p = short_field(r, p, r.num[0]);
     if (r.num[0][0] != 0 && r.num[0][0] != '$') {
       char attr[3][26];
       for (auto &t : attr) p = short_field(r, p, t);
-      for (auto &t : attr)
-        if (t[0] == 0) return line_error_text(r, 1488, "missing number");
+      bool missing = false;
+      for (auto &t : attr) missing |= t[0] == 0;
+      if (missing) {
+        status = line_error_text(r, 1488, "missing number");
+        break;
+      }
       int32_t priority = 0;
       double w = 0, abstol = 0, reltol = 0;
       status = mpsutil_read_int(r.env, r.num[0], r.table, r.lineno, 0, &priority);
       if (status == 0) status = mpsutil_read_number(r.env, attr[0], r.table, r.lineno, &w);
       if (status == 0) status = mpsutil_read_number(r.env, attr[1], r.table, r.lineno, &abstol);
       if (status == 0) status = mpsutil_read_number(r.env, attr[2], r.table, r.lineno, &reltol);
-      if (status != 0) return status;
-      if (!(abstol >= 0.0 && abstol <= 1e20)) return line_error_text(r, 1488, "invalid AbsTol value");
-      if (!(reltol >= 0.0 && reltol <= 1.0)) return line_error_text(r, 1488, "invalid RelTol value");
+      if (status != 0) break;
+      if (!(abstol >= 0.0 && abstol <= 1e20)) {
+        status = line_error_text(r, 1488, "invalid AbsTol value");
+        break;
+      }
+      if (!(reltol >= 0.0 && reltol <= 1.0)) {
+        status = line_error_text(r, 1488, "invalid RelTol value");
+        break;
+      }
       // A row with attributes is a further objective.
       if (r.attr_count == r.attr_cap) {
         const int32_t cap = r.attr_cap == 0 ? 8 : 2 * r.attr_cap;
         void *q = r.attrs != nullptr
                       ? zlvsys_realloc(r.a, r.attrs, size_t(cap) * sizeof(MpsReaderContext::ObjAttr))
                       : zlvsys_malloc(r.a, size_t(cap) * sizeof(MpsReaderContext::ObjAttr));
-        if (q == nullptr) return 1001;
+        if (q == nullptr) {
+          status = 1001;
+          break;
+        }
         r.attrs = static_cast<MpsReaderContext::ObjAttr *>(q);
         r.attr_cap = cap;
       }
@@ -351,33 +416,27 @@ int read_rows(MpsReaderContext &r, int32_t *first_n) {
       r.kinds[i] = ROW_OBJECTIVE;
     }
   }
-  if (repeats > 20) print_error(r, 1477, static_cast<long long>(repeats - 20));
-  if (repeats > 0) return -1445;
-  return 0;
+  if (status == 0 && classic.count > 0) status = classic.apply(r);
+  classic.release(r);
+  return status;
 }
 
 // USERCUTS or LAZYCONS: rows like those of ROWS, without type N.
 int mpsread_read_cut_rows(MpsReaderContext &r, const char *keyword, int32_t *begin, int32_t *end) {
   *begin = *end = r.row_count;
   if (!r.have_line || !starts_with(r.line, keyword)) return 0;
-  int64_t repeats = 0;
   for (;;) {
     int s = next_line(r);
     if (s != 0) return s;
     if (!is_data_line(r)) break;
     char sense = 0;
-    s = add_row(r, &sense);
+    const char *after = nullptr;
+    s = add_row(r, &sense, &after);
     if (s != 0) return s;
     if (sense == 'N') return line_error(r, 1438);
-    const int32_t i = r.row_count - 1;
-    if (r.kinds[i] < 0) {
-      r.kinds[i] = ROW_PLAIN;
-      if (repeats++ < 20) print_error(r, 1445, nameset_getname(r.rows, i));
-    }
   }
   *end = r.row_count;
-  if (repeats > 20) print_error(r, 1477, static_cast<long long>(repeats - 20));
-  return repeats > 0 ? -1445 : 0;
+  return 0;
 }
 
 bool is_cut_row(const MpsReaderContext &r, int32_t i) {
@@ -446,6 +505,14 @@ int choose_objective(MpsReaderContext &r, int32_t first_n) {
       objective = i;
   }
   if (objective < 0) return line_error(r, 1476);
+  // Repeated row names fail the read once the steps below have run.
+  int64_t repeats = 0;
+  for (int32_t i = 0; i < r.row_count; ++i) {
+    const char *name = nameset_getname(r.rows, i);
+    if (nameset_find(r.rows, name) == i) continue;
+    if (repeats++ < 20) print_error(r, 1445, name);
+  }
+  if (repeats > 20) print_error(r, 1477, static_cast<long long>(repeats - 20));
   const bool attributed = r.kinds[objective] == ROW_OBJECTIVE;
   r.kinds[objective] = ROW_OBJECTIVE;
   r.obj_row = objective;
@@ -474,7 +541,7 @@ int choose_objective(MpsReaderContext &r, int32_t first_n) {
   std::memset(r.ranges, 0, used_bytes);
   int32_t k = 0;
   for (int32_t i = 0; i < r.row_count; ++i) r.row_map[i] = r.senses[i] == 'N' ? -1 : k++;
-  return 0;
+  return repeats > 0 ? -1445 : 0;
 }
 
 // ---- columns ----
@@ -616,7 +683,9 @@ int fixed_pairs(MpsReaderContext &r, char *first) {
 }
 
 // An entry line that only the classic layout reads: a blank inside the
-// column name of columns 5-12 and a row name in columns 15-22.
+// column name of columns 5-12 and a row name in columns 15-22. Asked only
+// when the line's second field is not a row, which would fail the read;
+// the writer puts column names with blanks into these columns.
 bool fixed_entry_line(MpsReaderContext &r) {
   if (text_length(r) < 16 || r.line[12] != ' ' || r.line[13] != ' ') return false;
   for (int k = 0; k < 4; ++k)
@@ -726,7 +795,6 @@ int mpsread_read_columns(MpsReaderContext &r) {
       if (r.sos_open && r.ref_row[0] != 0 && r.sos_nz > 0 &&
           r.sos_members[r.sos_nz - 1] == j && std::strcmp(r.f[1 + k], r.ref_row) == 0)
         r.sos_weights[r.sos_nz - 1] = v;
-      if (r.kinds[i] == ROW_FREE) continue;  // free rows are dropped
       if (r.nz == r.nz_cap) {
         status = grow_nonzeros(r);
         if (status != 0) return status;
@@ -749,6 +817,15 @@ int mpsread_read_columns(MpsReaderContext &r) {
 
 // ---- RHS and RANGES ----
 
+// A line of the classic layout whose vector name (columns 5 to 12) is left
+// blank: nothing before column 15 and entry pairs alone (an even number of
+// fields). Every other line names its vector first.
+bool blank_vector_line(const MpsReaderContext &r) {
+  int64_t k = 0;
+  while (r.line[k] != 0 && (r.table[static_cast<unsigned char>(r.line[k])] & MPSUTIL_FIELD) == 0) ++k;
+  return k >= 14 && count_fields(r, r.line) % 2 == 0;
+}
+
 // Walks a vector section (RHS or RANGES); `apply` handles one entry of the
 // first vector (first == true) or of a later one.
 template <class Apply>
@@ -758,18 +835,18 @@ int read_vectors(MpsReaderContext &r, const char *section, const char *label, ch
   if (status != 0) return status;
   int32_t changes = 0;
   char current[256] = {0};
+  bool first_line = true;
   while (is_data_line(r)) {
-    // Files of the fixed-column tradition leave the vector name blank: an
-    // even number of fields is entry pairs alone.
     const char *p = r.line;
     int pairs = -1;
     if (r.fixed)
       pairs = fixed_pairs(r, r.f[3]);
-    else if (count_fields(r, r.line) % 2 == 0)
+    else if (blank_vector_line(r))
       r.f[3][0] = 0;
     else
       p = name_field(r, r.line, r.f[3]);
-    if (changes == 0 && current[0] == 0 && vector_name[0] == 0) {
+    if (first_line) {
+      first_line = false;
       std::memcpy(vector_name, r.f[3], 256);
       std::memcpy(current, r.f[3], 256);
       results(r, "Selected %-10s name:  %.255s\n", label, vector_name);
@@ -822,7 +899,7 @@ int read_ranges(MpsReaderContext &r) {
   if (!r.have_line || !starts_with(r.line, "RANGES")) return 0;
   return read_vectors(r, "RANGES", "range", r.range_name,
                       [&](int32_t i, double v, bool first, const char *vector, bool *skip) {
-                        if (i == r.obj_row) {
+                        if (r.obj_of_row != nullptr && r.obj_of_row[i] >= 0) {
                           warn(r, "Warning:  Objective coefficient in %s section ignored.\n",
                                "RANGES");
                           return 0;
@@ -1120,19 +1197,6 @@ bool non_integral(double v) {
   return d > 1e-10 && d < 0.9999999999;
 }
 
-// The vector name of a BOUNDS line, left blank in files of the
-// fixed-column tradition: a line with one field fewer than its type needs.
-const char *bound_vector(MpsReaderContext &r, const char *type, const char *rest) {
-  const char t[3] = {upper(type[0]), type[0] != 0 ? upper(type[1]) : '\0', 0};
-  const bool valueless = std::strcmp(t, "FR") == 0 || std::strcmp(t, "MI") == 0 ||
-                         std::strcmp(t, "PL") == 0 || std::strcmp(t, "BV") == 0;
-  if (count_fields(r, rest) == (valueless ? 1 : 2)) {
-    r.f[3][0] = 0;
-    return rest;
-  }
-  return name_field(r, rest, r.f[3]);
-}
-
 // Type and vector name of a BOUNDS line; the position of the column name.
 const char *bound_head(MpsReaderContext &r, char *type) {
   if (r.fixed) {
@@ -1142,7 +1206,7 @@ const char *bound_head(MpsReaderContext &r, char *type) {
   }
   const char *rest =
       mpsutil_read_code_field(r.env, r.line, type, r.table, r.lineno, &r.truncations);
-  return bound_vector(r, type, rest);
+  return name_field(r, rest, r.f[3]);
 }
 
 int mpsread_read_bounds(MpsReaderContext &r) {
@@ -1426,6 +1490,59 @@ int mpsread_extract_rows(MpsReaderContext &r, int32_t kind, Select selected, Rea
   return 0;
 }
 
+// Shrinks an output array to count elements; an empty one is released and
+// handed on as null. 0 or 1001.
+template <class T>
+int shrink(MpsReaderContext &r, T **array, int64_t count) {
+  if (*array == nullptr) return 0;
+  if (count <= 0) {
+    zlvsys_free(r.a, array);
+    return 0;
+  }
+  void *q = zlvsys_realloc(r.a, *array, static_cast<size_t>(count) * sizeof(T));
+  if (q == nullptr) return 1001;
+  *array = static_cast<T *>(q);
+  return 0;
+}
+
+// Every output array trimmed to what its count needs.
+int shrink_output(MpsReaderContext &r, ReaderOutput *o) {
+  const int64_t n = o->col_count, m = o->row_count;
+  const int64_t nz = o->col_starts != nullptr ? o->col_starts[n] : 0;
+  int s = 0;
+  auto step = [&](int status) {
+    if (s == 0) s = status;
+  };
+  step(shrink(r, &o->obj_coefs, n));
+  step(shrink(r, &o->lower_bounds, n));
+  step(shrink(r, &o->upper_bounds, n));
+  step(shrink(r, &o->col_types, n));
+  step(shrink(r, &o->col_lengths, n));
+  step(shrink(r, &o->col_starts, n + 1));
+  // The loader asks for the entry arrays whenever there are rows and
+  // columns, also when the matrix is empty: those keep one element.
+  const int64_t entry_room = n > 0 && m > 0 && nz == 0 ? 1 : nz;
+  step(shrink(r, &o->row_indices, entry_room));
+  step(shrink(r, &o->values, entry_room));
+  step(shrink(r, &o->rhs, m));
+  step(shrink(r, &o->senses, m));
+  step(shrink(r, &o->range_values, m));
+  step(shrink(r, &o->col_names, n));
+  step(shrink(r, &o->row_names, m));
+  // The name stores are built at their size; only empty ones go.
+  if (o->col_name_bytes == 0) zlvsys_free(r.a, &o->col_name_store);
+  if (o->row_name_bytes == 0) zlvsys_free(r.a, &o->row_name_store);
+  step(shrink(r, &o->sos_types, o->sos_count));
+  step(shrink(r, &o->sos_starts, o->sos_count > 0 ? o->sos_count + 1 : 0));
+  step(shrink(r, &o->sos_members, o->sos_nz));
+  step(shrink(r, &o->sos_weights, o->sos_nz));
+  step(shrink(r, &o->pwl_records, o->pwl_count));
+  o->col_capacity = o->col_count;
+  o->row_capacity = o->row_count;
+  o->nz_capacity = nz;
+  return s;
+}
+
 int hand_over(MpsReaderContext &r, ReaderOutput *out) {
   if (r.col_count > 2100000000) return 1432;
   int s0 = mpsread_extract_rows(r, READMAT_KIND_ROWS,
@@ -1513,7 +1630,7 @@ int hand_over(MpsReaderContext &r, ReaderOutput *out) {
   out->range_name = mpsread_copy_string(r, r.range_name);
   out->bound_name = mpsread_copy_string(r, r.bound_name);
   if (!out->problem_name || !out->rhs_name || !out->range_name || !out->bound_name) return 1001;
-  return 0;
+  return shrink_output(r, out);
 }
 
 void release(MpsReaderContext &r) {
@@ -1553,13 +1670,9 @@ int walk_to(MpsReaderContext &r, const char *const *stops, int nstops) {
     if (!is_data_line(r)) {
       for (int k = 0; k < nstops; ++k)
         if (starts_with(r.line, stops[k])) return 0;
-      char text[80];
-      size_t n = std::strcspn(r.line, "\r\n");
-      if (n >= sizeof text) n = sizeof text - 1;
-      std::memcpy(text, r.line, n);
-      text[n] = 0;
-      warn(r, "Warning, line %lld:  %s section illegal or out of order.\n",
-           static_cast<long long>(r.lineno), text);
+      const int n = static_cast<int>(std::strcspn(r.line, "\r\n"));
+      warn(r, "Warning, line %lld:  %.*s section illegal or out of order.\n",
+           static_cast<long long>(r.lineno), n, r.line);
     }
     const int s = next_line(r);
     if (s != 0) return s;
@@ -1570,8 +1683,9 @@ int read_opening(MpsReaderContext &r) {
   int s = next_line(r);
   if (s != 0) return s;
   if (!r.have_line || !starts_with(r.line, "NAME")) return line_error(r, 1441);
+  // The name starts one character after the keyword.
   const size_t len = std::strlen(r.line);
-  name_field(r, r.line + (len < 6 ? len : 6), r.problem_name);
+  name_field(r, r.line + (len < 5 ? len : 5), r.problem_name);
   s = next_line(r);
   if (s != 0) return s;
   static const char *const all[] = {"OBJSENSE", "OBJNAME", "REFROW", "ROWS"};

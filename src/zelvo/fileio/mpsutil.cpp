@@ -139,9 +139,11 @@ int mpsutil_read_row_type(const char *text, const unsigned char *table, char *le
   return 1;
 }
 
-// The number grammar: [sign] digits [. digits] [exponent-letter [sign]
-// digits]. At least one mantissa digit is required; a lone sign is 1.
-// The mantissa is converted correctly rounded (std::from_chars).
+// The number grammar: [sign] [digits] [. digits] [exponent-letter [sign]
+// digits]. A lone sign is 1; a mantissa without digits ("." or a text that
+// starts with the exponent letter) is 0. The mantissa is converted
+// correctly rounded (std::from_chars); beyond the double range the value
+// is infinite, with the text's sign.
 int mpsutil_read_number(ZLVENV *env, const char *text, const unsigned char *table, int64_t line,
                         double *value) {
   *value = 0.0;
@@ -166,7 +168,7 @@ int mpsutil_read_number(ZLVENV *env, const char *text, const unsigned char *tabl
   const char *mant_end = p;
   int64_t exponent = 0;
   bool has_exponent = false;
-  if (digits > 0 && (table[static_cast<unsigned char>(*p)] & MPSUTIL_EXPONENT) != 0) {
+  if ((table[static_cast<unsigned char>(*p)] & MPSUTIL_EXPONENT) != 0) {
     has_exponent = true;
     ++p;
     bool eneg = false;
@@ -177,7 +179,7 @@ int mpsutil_read_number(ZLVENV *env, const char *text, const unsigned char *tabl
     }
     if (eneg) exponent = -exponent;
   }
-  if (digits == 0 || *p != 0) {
+  if (*p != 0) {
     print_error(env, 1434, static_cast<long long>(line), text);
     return -1434;
   }
@@ -186,6 +188,10 @@ int mpsutil_read_number(ZLVENV *env, const char *text, const unsigned char *tabl
     return -1435;
   }
   if (exponent < -307) return 0;  // *value is 0.0
+  if (digits == 0) {
+    *value = negative ? -0.0 : 0.0;
+    return 0;
+  }
   // Mantissa and exponent as one text for the correctly rounded converter.
   const int64_t mlen = mant_end - mant;
   char local[96];
@@ -217,11 +223,6 @@ int mpsutil_read_number(ZLVENV *env, const char *text, const unsigned char *tabl
   }
   if (buf != local) zlvsys_free(a, &buf);
   *value = negative ? -v : v;
-  if (std::isinf(v)) {
-    // The value lies beyond the double range, whatever its exponent.
-    print_error(env, 1435, static_cast<long long>(line), text);
-    return -1435;
-  }
   return 0;
 }
 

@@ -322,21 +322,40 @@ void mpsutil_sort_names(int32_t count, const char *const *names, int32_t *idx, D
 int32_t mpsutil_name_lookup(ZLVENV *env, const char *const *names, const char *name,
                             const int32_t *idx, int32_t count) {
   if (name == nullptr || count <= 0) return -1;
+  // The environment's cursor: a name looked up right after its sorted
+  // predecessor is found at the first comparison. Threads sharing an
+  // environment only disturb each other's speed.
+  int32_t *cursor = env != nullptr ? &env->name_lookup_cursor : nullptr;
   int32_t lo = 0, hi = count - 1;
   uint64_t rounds = 0;
-  int32_t found = -1;
-  while (lo <= hi) {
+  int32_t found = -1, at = -1;
+  const int32_t hint = cursor != nullptr ? __atomic_load_n(cursor, __ATOMIC_RELAXED) : -1;
+  if (hint >= 0 && hint < count) {
+    ++rounds;
+    const int c = name_cmp(name, names[idx[hint]]);
+    if (c == 0)
+      at = hint;
+    else if (c < 0)
+      hi = hint - 1;
+    else
+      lo = hint + 1;
+  }
+  while (at < 0 && lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
     ++rounds;
     int c = name_cmp(name, names[idx[mid]]);
     if (c == 0) {
-      found = idx[mid];
+      at = mid;
       break;
     }
     if (c < 0)
       hi = mid - 1;
     else
       lo = mid + 1;
+  }
+  if (at >= 0) {
+    found = idx[at];
+    if (cursor != nullptr) __atomic_store_n(cursor, at + 1, __ATOMIC_RELAXED);
   }
   detclock_charge(detmt_state_clock(env != nullptr ? env->det : nullptr), 2 * rounds);
   return found;
