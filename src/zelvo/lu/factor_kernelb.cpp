@@ -723,10 +723,15 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 }  // namespace
 
 // Off for now: on some long lists of the netlib crash bases (pilot4,
-// perold) it is several times slower than kernel A in column mode. The
-// thinned list keeps rows whose entries in it are all tiny in the unscaled
-// data; pivots on them give the chosen factor a poor pivot ratio, and each
-// raise of the threshold repeats the whole run.
+// perold) it is several times slower than kernel A in column mode. With
+// equal variable weights the thinning keeps the front of the list, which
+// holds far fewer singletons than the whole list kernel A works through,
+// so most pivots are Markowitz steps with fill. (With a pivot tolerance
+// far below the builders' 1e-4, cancelled entries near 1e-7 also become
+// column-singleton pivots, and the poor pivot ratio repeats the run at
+// higher thresholds.) Tests of the basis builders and of crossover still
+// expect kernel A's choices: its whole-problem search takes short columns
+// that the weight test here refuses when the weights are equal or zero.
 int factor_b_own_elimination = 0;
 
 namespace {
