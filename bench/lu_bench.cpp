@@ -336,6 +336,8 @@ BENCHMARK(BM_NetlibFactorKernelB)
 // chooses the pivoted columns (the factor of the chosen basis comes on top),
 // 2 only kernel A in column mode, the step the driver in use runs for it,
 // 3 the driver with kernel B's own elimination choosing and factorising.
+// range(2) = 0 absolute pivot tolerance 1e-9, 1 the starting-basis
+// builder's least tolerance 1e-4.
 void BM_NetlibKernelB(benchmark::State &state) {
   const std::string name = kNetlib[state.range(0)];
   ZLVENV *env = nullptr;
@@ -363,6 +365,7 @@ void BM_NetlibKernelB(benchmark::State &state) {
   double u0 = 0.01;
   int st = factor_factorize(env, lp, &u0, 0, nullptr, 1e-8);  // the factor record
   int32_t rank = 0;
+  const double tol = state.range(2) != 0 ? 1e-4 : 1e-9;
   for (auto _ : state) {
     std::copy(list.begin(), list.end(), work.begin());
     if (state.range(1) == 0 || state.range(1) == 3) {
@@ -370,15 +373,15 @@ void BM_NetlibKernelB(benchmark::State &state) {
       double u = 0.01;
       const int saved = factor_b_own_elimination;
       factor_b_own_elimination = state.range(1) == 3 ? 1 : 0;
-      st = factor_dispatch(env, lp, &count, work.data(), &c2, nullptr, 1.5, 1e-9, nullptr, &rank,
+      st = factor_dispatch(env, lp, &count, work.data(), &c2, nullptr, 1.5, tol, nullptr, &rank,
                            w_row.data(), w_var.data(), &u, 0, ~uint64_t{0});
       factor_b_own_elimination = saved;
     } else if (state.range(1) == 1) {
-      st = factor_b_eliminate_columns<double>(env, d, k, work.data(), nullptr, nullptr, 0.01, 1e-9,
+      st = factor_b_eliminate_columns<double>(env, d, k, work.data(), nullptr, nullptr, 0.01, tol,
                                               w_row.data(), w_var.data(), rd.data(), cd.data(),
                                               nullptr, nullptr, &rank, nullptr);
     } else {
-      st = factor_factorize_columns(env, lp, k, work.data(), cd.data(), rd.data(), 0.01, 1e-9,
+      st = factor_factorize_columns(env, lp, k, work.data(), cd.data(), rd.data(), 0.01, tol,
                                     nullptr);
       if (st == ZLV_FACTOR_REPAIRED) st = 0;
       rank = int32_t(std::count_if(cd.begin(), cd.end(), [](int32_t x) { return x != 0; }));
@@ -392,7 +395,7 @@ void BM_NetlibKernelB(benchmark::State &state) {
   close_model(&env, &lp);
 }
 BENCHMARK(BM_NetlibKernelB)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // Simplex-like basis changes through the update driver on a netlib crash

@@ -21,6 +21,7 @@
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
@@ -164,6 +165,31 @@ TEST(FactorDrivers, DualPricingWeightsFollowTheFactor) {
   ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), ZLV_FACTOR_REPAIRED);
   EXPECT_EQ(u, 0.1);
   EXPECT_EQ(w.mode, 6);  // marked (1 -> 6), then recomputed in that state
+  dualopt_free_work(pb.env, pb.lp);
+}
+
+// With a primal work record its column weights are computed from each new
+// factor (1 / (entries + c0), slacks 1 / (1 + c0)) and the dual work's are
+// left alone; the steepest-edge and devex weights are no part of it.
+TEST(FactorDrivers, PrimalPricingWeightsFollowTheFactor) {
+  Problem pb(4, 4, kDup, "LLEG", {1, 2, 3, 4});
+  int32_t *head = solution_head(pb.lp->solution);
+  const int32_t good[4] = {0, 1, 2, 6};
+  for (int p = 0; p < 4; ++p) head[p] = good[p];
+  ASSERT_EQ(dualopt_init_work(pb.env, pb.lp), 0);
+  ASSERT_EQ(poptutil_init_work(pb.env, pb.lp), 0);
+  BiasWeights &wp = pb.lp->primal->column_weights;
+  BiasWeights &wd = pb.lp->dual->bias;
+  wp.mode = 0;
+  wd.mode = 0;
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  EXPECT_EQ(wp.mode, 2);
+  EXPECT_EQ(wd.mode, 0);
+  const double c0 = wp.offset;
+  EXPECT_DOUBLE_EQ(wp.weights[0], 1.0 / (2.0 + c0));  // column 0 has two entries
+  EXPECT_DOUBLE_EQ(wp.weights[6], 1.0 / (1.0 + c0));  // a slack
+  poptutil_free_work(pb.env, pb.lp);
   dualopt_free_work(pb.env, pb.lp);
 }
 

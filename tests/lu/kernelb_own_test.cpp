@@ -18,7 +18,10 @@
 #include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/build.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/runtime/detmt.h"
 
 using namespace zelvo_test;
 
@@ -268,6 +271,53 @@ TEST(KernelBOwn, ArtificialSurvivesAsNewArtificialOfItsRow) {
     EXPECT_EQ(d->slack_rows[d->icols - d->wcols], 4) << run;
     EXPECT_NE(std::find(basis.begin(), basis.end(), d->icols), basis.end()) << run;
     expect_solves(M, basis, "run " + std::to_string(run));
+  }
+}
+
+// A chosen basis becomes the problem's: its head and position map, one
+// more factorisation counted and the dual bias weights computed from the
+// new factor; a factorisation restricted to masked rows installs nothing.
+// Both the own elimination and kernel A in column mode.
+TEST(KernelBOwn, InstalledBasisCountsTheFactorisationAndRefreshesPricing) {
+  for (int own : {0, 1}) {
+    for (bool masked : {false, true}) {
+      const std::string what = "own " + std::to_string(own) + (masked ? " masked" : "");
+      const int saved = factor_b_own_elimination;
+      factor_b_own_elimination = own;
+      Model M(rank_three(), "LLLLL");
+      ASSERT_EQ(load_set_simplex_data(M.env, M.lp, 8, 0.0), 0);
+      ASSERT_EQ(dualopt_init_work(M.env, M.lp), 0);
+      bias_set_mode(&M.lp->dual->bias, 0, detmt_dummy_clock());
+      int32_t *head = solution_head(M.lp->solution);
+      for (int32_t p = 0; p < 5; ++p) head[p] = M.slack_of(p);
+      ASSERT_EQ(build_basis_position_map(M.env, M.lp), 0);
+      std::vector<int32_t> basis = {0, 1, 3, 5, 0}, mask = {1, 1, 1, 1, 0};
+      int32_t nb = 4, nc = 0;
+      std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+      double u = 0.01;
+      const int st = factor_b_factorize<double, int32_t>(
+          M.env, M.lp, &nb, basis.data(), &nc, nullptr, 1.5, 1e-9, nullptr,
+          masked ? mask.data() : nullptr, nullptr, nullptr, w_row.data(), w_var.data(), &u, 0,
+          0, ~uint64_t{0});
+      factor_b_own_elimination = saved;
+      ASSERT_EQ(st, 0) << what;
+      const int32_t *map = build_position_map(M.lp);
+      ASSERT_NE(map, nullptr);
+      if (masked) {
+        EXPECT_EQ(M.lp->simplex->refactor_count, 0) << what;
+        EXPECT_EQ(M.lp->dual->bias.mode, 0) << what;
+        for (int32_t p = 0; p < 5; ++p) EXPECT_EQ(head[p], M.slack_of(p)) << what;
+        continue;
+      }
+      EXPECT_EQ(M.lp->simplex->refactor_count, 1) << what;
+      EXPECT_EQ(M.lp->dual->bias.mode, 1) << what;
+      ASSERT_EQ(nb, 5) << what;
+      EXPECT_TRUE(std::equal(basis.begin(), basis.end(), head)) << what;
+      for (int32_t j = 0; j < M.lp->lpdata->icols_art; ++j) {
+        const auto at = std::find(head, head + 5, j);
+        EXPECT_EQ(map[j], at == head + 5 ? -1 : int32_t(at - head)) << what << " column " << j;
+      }
+    }
   }
 }
 

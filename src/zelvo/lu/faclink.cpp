@@ -17,6 +17,7 @@
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/superbas.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
@@ -183,11 +184,13 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   if (changed && display && env != nullptr && env_warning_channel(env) != nullptr)
     message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", *markowitz);
   zlvsys_free(a, &done_block);
-  // Pricing weights read the new factor (the dual's; the primal work
-  // keeps no such weights).
-  if (st == 0 && lp->primal == nullptr && lp->dual != nullptr)
-    bias_after_factor_dual(&lp->dual->bias, lp, fl_clock(env));
+  // Pricing weights read the new factor: the primal work's when there is
+  // one, else the dual work's.
   if (st == 0 && lp->simplex != nullptr) lp->simplex->refactor_count += 1;
+  if (st == 0 && lp->primal != nullptr)
+    price_primal_refresh_after_factor(&lp->primal->column_weights, lp, fl_clock(env));
+  else if (st == 0 && lp->dual != nullptr)
+    price_dual_refresh_after_factor(&lp->dual->bias, lp, fl_clock(env));
   if (st == 0 && repairs > 0) st = ZLV_FACTOR_REPAIRED;
   f->u_inverse_row_position = -1;
   lu_visit(f, [&]<class R, class I>() {

@@ -25,6 +25,8 @@
 #include "zelvo/model/query.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sort.h"
@@ -721,10 +723,15 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 }  // namespace
 
 // Off for now: on some long lists of the netlib crash bases (pilot4,
-// perold) it is several times slower than kernel A in column mode. The
-// thinned list keeps rows whose entries in it are all tiny in the unscaled
-// data; pivots on them give the chosen factor a poor pivot ratio, and each
-// raise of the threshold repeats the whole run.
+// perold) it is several times slower than kernel A in column mode. With
+// equal variable weights the thinning keeps the front of the list, which
+// holds far fewer singletons than the whole list kernel A works through,
+// so most pivots are Markowitz steps with fill. (With a pivot tolerance
+// far below the builders' 1e-4, cancelled entries near 1e-7 also become
+// column-singleton pivots, and the poor pivot ratio repeats the run at
+// higher thresholds.) Tests of the basis builders and of crossover still
+// expect kernel A's choices: its whole-problem search takes short columns
+// that the weight test here refuses when the weights are equal or zero.
 int factor_b_own_elimination = 0;
 
 namespace {
@@ -1470,8 +1477,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   }
   if (st == 0 && row_flags_out != nullptr)
     std::memcpy(row_flags_out, row_done, sizeof(int32_t) * size_t(m));
-  if (threshold_changed && lp->dual != nullptr && lp->dual->weighted != nullptr)
-    dualopt_mark_norms_stale(lp->dual->weighted);
+  // A threshold change marks the dual bias weights for recomputation.
+  if (threshold_changed && lp->dual != nullptr) bias_trouble(&lp->dual->bias);
   if (threshold_changed) {
     int32_t disp = 0;
     if (env != nullptr) zlvparams_get_int(env, ZLV_PARAM_SIMDISPLAY, &disp);
@@ -1481,9 +1488,18 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   detclock_charge(clock, 2 * (uint64_t(n0) + uint64_t(n2)) + uint64_t(m));
   zlvsys_free(a, &copy);
   factor_b_candidates_free(env, &file);
+  // The chosen basis becomes the problem's: its head, the position map
+  // when one is kept, one more factorisation counted, and the pricing
+  // weights of the primal work (else of the dual work) from the new factor.
   if (st == 0 && row_mask == nullptr && lp->solution != nullptr &&
       lp->solution->irow != nullptr) {
     std::memcpy(lp->solution->irow, basis, sizeof(int32_t) * size_t(m));
+    if (build_position_map(lp) != nullptr) st = build_basis_position_map(env, lp);
+    if (st == 0 && lp->simplex != nullptr) lp->simplex->refactor_count += 1;
+    if (st == 0 && lp->primal != nullptr)
+      price_primal_refresh_after_factor(&lp->primal->column_weights, lp, clock);
+    else if (st == 0 && lp->dual != nullptr)
+      price_dual_refresh_after_factor(&lp->dual->bias, lp, clock);
   }
   if (st != 0 && row_mask == nullptr && st != ZLV_FACTOR_REPAIRED) F->valid = 0;
   return st;

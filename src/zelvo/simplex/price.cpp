@@ -680,3 +680,13 @@ void price_rowcopy_purge_columns(ZLVLP *lp, const int32_t *marks, DetClock *cloc
   }
   charge(clock, 3 * visited + 2 * int64_t(c->rows));
 }
+
+// Refreshes the column bias weights from the new factor.
+void price_primal_refresh_after_factor(BiasWeights *rec, ZLVLP *lp, DetClock *clock) {
+  if (rec != nullptr && lp != nullptr) bias_after_factor_primal(rec, lp, clock);
+}
+
+// Refreshes the row bias weights from the new factor.
+void price_dual_refresh_after_factor(BiasWeights *rec, ZLVLP *lp, DetClock *clock) {
+  if (rec != nullptr && lp != nullptr) bias_after_factor_dual(rec, lp, clock);
+}

@@ -178,3 +178,10 @@ void price_set_cost_vector(ZLVLP *lp, DetClock *clock);
 void price_column_status_changed(ZLVLP *lp, int32_t j);
 // Clears every mark 33 (columns and rows) and the rejection flags.
 void price_clear_rejected(ZLVLP *lp, DetClock *clock);
+
+// After a new factor: the primal work's column bias weights (`rec`) and the
+// dual work's row bias weights are computed from it. Reference weights of
+// devex and steepest-edge pricing are left as they are.
+struct BiasWeights;
+void price_primal_refresh_after_factor(BiasWeights *rec, ZLVLP *lp, DetClock *clock);
+void price_dual_refresh_after_factor(BiasWeights *rec, ZLVLP *lp, DetClock *clock);
