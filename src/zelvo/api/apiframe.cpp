@@ -170,6 +170,19 @@ int api_names_to_caller(ApiFrame &f, ZLVLP *p, ApiNamesEngine engine, char **nam
 
 int api_name_to_caller(ApiFrame &f, ZLVLP *p, ApiNameEngine engine, char *buffer, int64_t space,
                        int64_t *wide, int32_t which) {
+  struct Ctx {
+    ApiNameEngine engine;
+    int32_t which;
+  } ctx{engine, which};
+  auto fill = [](const void *c, ZLVENV *e, ZLVLP *q, char *b, int64_t n, int64_t *sur) {
+    const Ctx *x = static_cast<const Ctx *>(c);
+    return x->engine(e, q, b, n, sur, x->which);
+  };
+  return api_name_fill(f, p, fill, &ctx, buffer, space, wide);
+}
+
+int api_name_fill(ApiFrame &f, ZLVLP *p, ApiNameFill fill, const void *ctx, char *buffer,
+                  int64_t space, int64_t *wide) {
   Allocator *a = f.env()->allocator;
   if (space < 0) return 1003;
   int64_t isize = 0;
@@ -185,7 +198,7 @@ int api_name_to_caller(ApiFrame &f, ZLVLP *p, ApiNameEngine engine, char *buffer
     if (ibuf == nullptr) return 1001;
   }
   int64_t isur = 0;
-  int s = engine(f.env(), p, ibuf, isize, &isur, which);
+  int s = fill(ctx, f.env(), p, ibuf, isize, &isur);
   if (s == 0 || s == 1207) s = zlvicu_to_user(f.env(), buffer, space, wide, ibuf, isize, isur);
   zlvsys_free(a, &ibuf);
   return s;

@@ -98,6 +98,10 @@ int api_names_to_caller(ApiFrame &f, ZLVLP *p, ApiNamesEngine engine, char **nam
 using ApiNameEngine = int (*)(ZLVENV *, ZLVLP *, char *, int64_t, int64_t *, int32_t);
 int api_name_to_caller(ApiFrame &f, ZLVLP *p, ApiNameEngine engine, char *buffer, int64_t space,
                        int64_t *wide, int32_t which);
+// The same over a filler that carries its own context.
+using ApiNameFill = int (*)(const void *ctx, ZLVENV *, ZLVLP *, char *, int64_t, int64_t *);
+int api_name_fill(ApiFrame &f, ZLVLP *p, ApiNameFill fill, const void *ctx, char *buffer,
+                  int64_t space, int64_t *wide);
 
 // Count of a kind of data no problem can hold in this library: after the
 // handle checks (an error is reported, not returned) the count is 0.

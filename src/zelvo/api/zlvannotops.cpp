@@ -113,27 +113,16 @@ int getname64(ApiFrame &f, ZLVCLPptr lp, bool lng, int index, char *buffer, int6
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s != 0) return s;
-  if (space < 0) return 1003;
-  int64_t isize = 0;
-  if (space != 0) {
-    uint64_t t = 0;
-    if (!zlvsys_size_sum(&t, 2, 4, uint64_t(space), 1, uint64_t(40)) || t > uint64_t(INT64_MAX))
-      return 1001;
-    isize = int64_t(t);
-  }
-  char *ibuf = nullptr;
-  if (buffer != nullptr && isize > 0) {
-    ibuf = static_cast<char *>(zlvsys_malloc(f.env()->allocator, size_t(isize)));
-    if (ibuf == nullptr) return 1001;
-  }
-  if (index < 0 || index >= count_of(f.env(), p, lng)) s = 1200;
-  int64_t isur = 0;
-  if (s == 0)
-    s = lng ? annotate_getlongannotationname(f.env(), p, index, ibuf, isize, &isur)
-            : annotate_getdblannotationname(f.env(), p, index, ibuf, isize, &isur);
-  if (s == 0 || s == 1207) s = zlvicu_to_user(f.env(), buffer, space, wide, ibuf, isize, isur);
-  zlvsys_free(f.env()->allocator, &ibuf);
-  return s;
+  // The index is checked against the count of the kind asked for.
+  auto longname = [](ZLVENV *e, ZLVLP *q, char *b, int64_t n, int64_t *sur, int32_t i) {
+    if (i < 0 || i >= count_of(e, q, true)) return 1200;
+    return annotate_getlongannotationname(e, q, i, b, n, sur);
+  };
+  auto dblname = [](ZLVENV *e, ZLVLP *q, char *b, int64_t n, int64_t *sur, int32_t i) {
+    if (i < 0 || i >= count_of(e, q, false)) return 1200;
+    return annotate_getdblannotationname(e, q, i, b, n, sur);
+  };
+  return api_name_to_caller(f, p, lng ? +longname : +dblname, buffer, space, wide, index);
 }
 
 int getname_narrow(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool lng, int index,

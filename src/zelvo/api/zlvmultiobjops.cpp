@@ -31,24 +31,10 @@ int getname64(ApiFrame &f, ZLVCLPptr lp, int index, char *buffer, int64_t space,
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   if (s != 0) return s;
-  if (space < 0) return 1003;
-  int64_t isize = 0;
-  if (space != 0) {
-    uint64_t t = 0;
-    if (!zlvsys_size_sum(&t, 2, 4, uint64_t(space), 1, uint64_t(40)) || t > uint64_t(INT64_MAX))
-      return 1001;
-    isize = int64_t(t);
-  }
-  char *ibuf = nullptr;
-  if (buffer != nullptr && isize > 0) {
-    ibuf = static_cast<char *>(zlvsys_malloc(f.env()->allocator, size_t(isize)));
-    if (ibuf == nullptr) return 1001;
-  }
-  int64_t isur = 0;
-  s = zlvmultiobj_getname(f.env(), p, index, ibuf, isize, &isur);
-  if (s == 0 || s == 1207) s = zlvicu_to_user(f.env(), buffer, space, wide, ibuf, isize, isur);
-  zlvsys_free(f.env()->allocator, &ibuf);
-  return s;
+  auto engine = [](ZLVENV *e, ZLVLP *q, char *b, int64_t n, int64_t *sur, int32_t i) {
+    return zlvmultiobj_getname(e, q, i, b, n, sur);
+  };
+  return api_name_to_caller(f, p, engine, buffer, space, wide, index);
 }
 
 template <class T>

@@ -123,24 +123,10 @@ using NameEngine = int (*)(ZLVENV *, ZLVLP *, char *, int64_t, int64_t *);
 
 int name_shape(ApiFrame &f, ZLVLP *p, NameEngine engine, char *buffer, int64_t space,
                int64_t *wide) {
-  if (space < 0) return 1003;
-  int64_t isize = 0;
-  if (space != 0) {
-    uint64_t t = 0;
-    if (!zlvsys_size_sum(&t, 2, 4, uint64_t(space), 1, uint64_t(40)) || t > uint64_t(INT64_MAX))
-      return 1001;
-    isize = int64_t(t);
-  }
-  char *ibuf = nullptr;
-  if (buffer != nullptr && isize > 0) {
-    ibuf = static_cast<char *>(zlvsys_malloc(alloc(f), size_t(isize)));
-    if (ibuf == nullptr) return 1001;
-  }
-  int64_t isur = 0;
-  int s = engine(f.env(), p, ibuf, isize, &isur);
-  if (s == 0 || s == 1207) s = zlvicu_to_user(f.env(), buffer, space, wide, ibuf, isize, isur);
-  zlvsys_free(alloc(f), &ibuf);
-  return s;
+  auto fill = [](const void *c, ZLVENV *e, ZLVLP *q, char *b, int64_t n, int64_t *sur) {
+    return (*static_cast<const NameEngine *>(c))(e, q, b, n, sur);
+  };
+  return api_name_fill(f, p, fill, &engine, buffer, space, wide);
 }
 
 int single_name_narrow(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, NameEngine engine,
