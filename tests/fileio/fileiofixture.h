@@ -7,9 +7,13 @@
 #include <string>
 
 #include "zelvo.h"
+#include "support/failalloc.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/fileio/readmat.h"
+#include "zelvo/fileio/rwutil.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvio.h"
 
 class FileTest : public ::testing::Test {
  protected:
@@ -31,6 +35,26 @@ class FileTest : public ::testing::Test {
     ZLVcloseZELVO(&handle);
   }
   static void capture(void *h, const char *text) { *static_cast<std::string *>(h) += text; }
+
+  // Runs a reader on the text once per allocation, each run failing a
+  // later one; returns the number of runs (see failalloc_sweep).
+  using Reader = int (*)(ZLVENV *, const char *, ZLVFILE *, ReaderOutput *);
+  int64_t reader_sweep(Reader read, const char *name, const std::string &t) {
+    Allocator *plain = env->allocator;
+    return zelvo_test::failalloc_sweep([&](Allocator *a) {
+      ZLVFILE *s = nullptr;
+      zlvio_open_stream(plain, env, nullptr, t.data(), nullptr, nullptr, nullptr, "rb", nullptr,
+                        t.size(), nullptr, "ISO-8859-1", ZLVIO_COMPRESS_DETECT, &s);
+      ReaderOutput o;
+      rwutil_init_output(env, &o);
+      env->allocator = a;
+      const int r = read(env, name, s, &o);
+      readmat_free_output(env, &o);
+      env->allocator = plain;
+      zlvio_close_stream(plain, 0, &s);
+      return r;
+    });
+  }
 
   ZLVENVptr handle = nullptr;
   ZLVENV *env = nullptr;

@@ -636,26 +636,13 @@ TEST_F(LpReadTest, EveryFailedAllocationIsReportedAndFreed) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ROWREADLIM, 2), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COLREADLIM, 2), 0);
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NZREADLIM, 2), 0);
-  Allocator *plain = env->allocator;
   // The second text holds a line longer than the first line buffer and a
   // number longer than the converter's local buffer.
   const std::string longer =
       "min\n x" + std::string(50000, 'x') + " + " + std::string(300, '1') + " y\nend\n";
   for (const std::string &t : {text, longer}) {
     SCOPED_TRACE(t.substr(0, 20));
-    const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
-      ZLVFILE *s = nullptr;
-      zlvio_open_stream(plain, env, nullptr, t.data(), nullptr, nullptr, nullptr, "rb", nullptr,
-                        t.size(), nullptr, "ISO-8859-1", ZLVIO_COMPRESS_DETECT, &s);
-      ReaderOutput o;
-      rwutil_init_output(env, &o);
-      env->allocator = a;
-      const int r = lpread_read(env, "x.lp", s, &o);
-      readmat_free_output(env, &o);
-      env->allocator = plain;
-      zlvio_close_stream(plain, 0, &s);
-      return r;
-    });
+    const int64_t runs = reader_sweep(lpread_read, "x.lp", t);
     EXPECT_GT(runs, 5);
   }
 }

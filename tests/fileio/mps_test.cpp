@@ -493,22 +493,9 @@ TEST_F(MpsTest, EveryFailedAllocationIsReportedAndFreed) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ROWREADLIM, 2), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COLREADLIM, 1), 0);
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NZREADLIM, 1), 0);
-  Allocator *plain = env->allocator;
   for (const std::string &t : {classic, extended}) {
     SCOPED_TRACE(t.substr(0, 20));
-    const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
-      ZLVFILE *s = nullptr;
-      zlvio_open_stream(plain, env, nullptr, t.data(), nullptr, nullptr, nullptr, "rb", nullptr,
-                        t.size(), nullptr, "ISO-8859-1", ZLVIO_COMPRESS_DETECT, &s);
-      ReaderOutput o;
-      rwutil_init_output(env, &o);
-      env->allocator = a;
-      const int r = mpsread_read(env, "x.mps", s, &o);
-      readmat_free_output(env, &o);
-      env->allocator = plain;
-      zlvio_close_stream(plain, 0, &s);
-      return r;
-    });
+    const int64_t runs = reader_sweep(mpsread_read, "x.mps", t);
     EXPECT_GT(runs, 20);
   }
 }

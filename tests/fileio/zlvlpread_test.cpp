@@ -431,20 +431,9 @@ TEST_F(GrammarLpTest, EveryFailedAllocationIsReportedAndFreed) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ROWREADLIM, 2), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COLREADLIM, 2), 0);
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NZREADLIM, 2), 0);
-  Allocator *plain = env->allocator;
   // The second text holds a token longer than the scanner's first buffer.
   for (const std::string &t : {text, "min\n x" + std::string(40000, 'x') + "\nend\n"}) {
-    const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
-      ZLVFILE *s = open(t);
-      ReaderOutput o;
-      rwutil_init_output(env, &o);
-      env->allocator = a;
-      int r = zlvlpread_read(env, "x.lp", s, &o);
-      readmat_free_output(env, &o);
-      env->allocator = plain;
-      zlvio_close_stream(plain, 0, &s);
-      return r;
-    });
+    const int64_t runs = reader_sweep(zlvlpread_read, "x.lp", t);
     EXPECT_GT(runs, 5);
   }
   // Among them the scanner's buffer could not grow once.
