@@ -38,15 +38,7 @@ TEST(CrossoverNetlibLong, BarrierThenCrossoverEndsWithAnOptimalBasis) {
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
       double obj = 0;
       ZLVgetobjval(env, lp, &obj);
-      // The primal crossover's end game on pilot stops within the
-      // optimality tolerance; there the gap must be the one the
-      // tolerances explain.
-      if (how == 'p' && model == "pilot") {
-        std::string why;
-        EXPECT_TRUE(zelvo_test::at_known_optimum(env, lp, obj, z, &why)) << obj << ": " << why;
-      } else {
-        EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z)));
-      }
+      EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z)));
       const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
       std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
       EXPECT_EQ(ZLVgetbase(env, lp, cstat.data(), rstat.data()), 0);
