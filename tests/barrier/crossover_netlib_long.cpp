@@ -1,6 +1,7 @@
 // Barrier and crossover on every netlib model: ZLVhybbaropt with the primal
 // and the dual crossover and ZLVlpopt at LP method 4 end optimal at the
-// known objective with a simplex basis of m basic entries.
+// known objective with a simplex basis of m basic entries, the crossover
+// starting from a superbasis built from the barrier point.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,15 @@
 
 #include "support/support.h"
 #include "zelvo.h"
+
+namespace {
+
+struct Text {
+  std::string s;
+  static void collect(void *h, const char *t) { static_cast<Text *>(h)->s += t; }
+};
+
+}  // namespace
 
 TEST(CrossoverNetlibLong, BarrierThenCrossoverEndsWithAnOptimalBasis) {
   std::ifstream in(zelvo_test::data_path("netlib/optimal.tsv"));
@@ -29,24 +39,22 @@ TEST(CrossoverNetlibLong, BarrierThenCrossoverEndsWithAnOptimalBasis) {
       ZLVENVptr env = ZLVopenZELVO(&st);
       ZLVLPptr lp = ZLVcreateprob(env, &st, model.c_str());
       ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/" + model + ".mps.gz").c_str(), nullptr), 0);
+      ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+      ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+      Text warned;
+      ASSERT_EQ(ZLVaddfuncdest(env, warning, &warned, Text::collect), 0);
       if (how == 4) {
         ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 4), 0);
         EXPECT_EQ(ZLVlpopt(env, lp), 0);
       } else {
         EXPECT_EQ(ZLVhybbaropt(env, lp, how), 0);
       }
+      ZLVdelfuncdest(env, warning, &warned, Text::collect);
+      EXPECT_EQ(warned.s.find("superbasis not built"), std::string::npos) << warned.s;
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
       double obj = 0;
       ZLVgetobjval(env, lp, &obj);
-      // The primal crossover's end game on pilot stops within the
-      // optimality tolerance; there the gap must be the one the
-      // tolerances explain.
-      if (how == 'p' && model == "pilot") {
-        std::string why;
-        EXPECT_TRUE(zelvo_test::at_known_optimum(env, lp, obj, z, &why)) << obj << ": " << why;
-      } else {
-        EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z)));
-      }
+      EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z)));
       const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
       std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
       EXPECT_EQ(ZLVgetbase(env, lp, cstat.data(), rstat.data()), 0);

@@ -529,3 +529,39 @@ TEST(SuperbAlloc, AllocationFailuresKeepTheStoredStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The barrier point a barrier run stores as start values is in the form of
+// the problem it is stored on, also while the problem is held scaled: the
+// values satisfy its rows and bounds, and the duals its reduced costs.
+TEST(SuperbBarrierStart, StoredPointMatchesTheScaledProblem) {
+  for (const char *name : {"israel", "boeing1"}) {
+    Problem p(name);
+    ASSERT_EQ(ZLVbaropt(p.env, p.lp), 0) << name;
+    ASSERT_EQ(ZLVgetstat(p.env, p.lp), 1) << name;
+    const LpData *d = p.lp->lpdata;
+    ASSERT_TRUE(ouris_is_scaled(p.lp)) << name;
+    bool nonunit = false;
+    for (int32_t j = 0; j < d->cols; ++j) nonunit = nonunit || d->act_colscale[j] != 1.0;
+    ASSERT_TRUE(nonunit) << name;
+    ASSERT_TRUE(ouris_has_basis_arrays(p.lp)) << name;
+    ASSERT_TRUE(ouris_has_basis_values(p.lp)) << name;
+    double resid = -1.0, viol = -1.0;
+    ASSERT_EQ(build_primal_residuals(p.env, p.lp, &resid, &viol), 0);
+    EXPECT_LT(resid, 1e-4) << name;
+    EXPECT_LT(viol, 1e-4) << name;
+    double dresid = -1.0, dinfeas = -1.0;
+    build_dual_residuals(p.lp, &dresid, &dinfeas, detmt_dummy_clock());
+    EXPECT_LT(dresid, 1e-4) << name;
+    // The stored x is the one the solution answers, in the caller's form.
+    std::vector<double> x(size_t(p.n()));
+    ASSERT_EQ(ZLVgetx(p.env, p.lp, x.data(), 0, p.n() - 1), 0);
+    for (int32_t j = 0; j < d->cols; ++j)
+      ASSERT_NEAR(p.lp->basis->x[j] / d->act_colscale[j], x[size_t(j)],
+                  1e-9 * (1.0 + std::fabs(x[size_t(j)])))
+          << name << " col " << j;
+  }
+}
+
+}  // namespace

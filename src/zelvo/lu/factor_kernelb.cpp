@@ -1275,6 +1275,31 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
         args.pos_done = pos_done;
         st = factor_kernel_a<Real, Index>(run.env, run.f, &cols.view, &args, run.clock);
         run.rank = args.rank;
+        // The square factorisation may find a column dependent that the
+        // column passes accepted (other pivot order, same tolerance):
+        // each unpivoted position takes the unit column of an unpivoted
+        // row and the basis is factorised again. Every round pivots at
+        // least the unit columns, so m rounds suffice.
+        for (int32_t again = 0; st == ZLV_FACTOR_SINGULAR && again < m; ++again) {
+          int32_t i = 0;
+          for (int32_t p = 0; p < m && st == ZLV_FACTOR_SINGULAR; ++p) {
+            if (pos_done[p]) continue;
+            while (i < m && run.row_done[i]) ++i;
+            if (i >= m) break;
+            int32_t v = unit_of_row[i];
+            if (v >= 0 && std::find(work, work + m, v) != work + m) v = -1;
+            if (v < 0) v = simputil_add_artificial(run.lp, i);
+            if (v < 0) st = 1001;
+            else work[p] = v;
+            ++i;
+          }
+          if (st != ZLV_FACTOR_SINGULAR) break;
+          kb_columns_free(run.a, &cols);
+          st = kb_columns_build(run.a, d, m, work, &cols);
+          if (st != 0) break;
+          st = factor_kernel_a<Real, Index>(run.env, run.f, &cols.view, &args, run.clock);
+          run.rank = args.rank;
+        }
       }
       zlvsys_free(run.a, &pos_done);
       kb_columns_free(run.a, &cols);

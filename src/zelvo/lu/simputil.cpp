@@ -579,12 +579,14 @@ int store_barrier_values(ZLVENV *env, ZLVLP *lp) {
     load_free_basis(env, lp);
     return 1001;
   }
-  const bool scaled = ouris_is_scaled(lp) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr;
-  for (int32_t j = 0; j < n; ++j) b->x[j] = scaled ? s->x[j] * d->act_colscale[j] : s->x[j];
-  for (int32_t i = 0; i < m; ++i) b->rowval[i] = scaled ? s->slack[i] / d->act_rowscale[i] : s->slack[i];
+  // The solution record holds the problem's own (scaled while it is held
+  // scaled) form, which is also the form of the stored values: copied as
+  // they are.
+  for (int32_t j = 0; j < n; ++j) b->x[j] = s->x[j];
+  for (int32_t i = 0; i < m; ++i) b->rowval[i] = s->slack[i];
   if (duals) {
-    for (int32_t j = 0; j < n; ++j) b->dj[j] = scaled ? s->dcol[j] / d->act_colscale[j] : s->dcol[j];
-    for (int32_t i = 0; i < m; ++i) b->pi[i] = scaled ? s->drow[0][i] * d->act_rowscale[i] : s->drow[0][i];
+    for (int32_t j = 0; j < n; ++j) b->dj[j] = s->dcol[j];
+    for (int32_t i = 0; i < m; ++i) b->pi[i] = s->drow[0][i];
   }
   detclock_charge(su_clock(env, nullptr), 4 * uint64_t(n) + 4 * uint64_t(m));
   return 0;
