@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "mip/miptest.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -16,21 +18,22 @@ class MipStatTest : public MipTest {
   MipRunStats *rec = nullptr;
   void SetUp() override {
     MipTest::SetUp();
-    ASSERT_EQ(mipruns_new(env, &list, 0), 0);
-    for (int k = 0; k < 9; ++k) ASSERT_EQ(mipruns_add(env, list, nullptr, 10, 5), 0);  // grows past 1
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    // The problem's list is made with eight slots and grows past them.
+    for (int k = 0; k < 9; ++k) ASSERT_EQ(mipruns_add(env, lp, nullptr, 10, 5), 0);
+    list = lp->mipdata->runs;
+    ASSERT_NE(list, nullptr);
     EXPECT_EQ(mipruns_count(list), 9);
     EXPECT_EQ(list->capacity, 16);
     rec = list->runs[8];
-  }
-  void TearDown() override {
-    mipruns_destroy(env, &list);
-    MipTest::TearDown();
+    EXPECT_EQ(rec->columns, 10);
+    EXPECT_EQ(rec->rows, 5);
   }
 };
 
 TEST_F(MipStatTest, SearchStateForwardsItsHorizon) {
   auto st = std::make_unique<MipSearchState>();
-  ASSERT_EQ(mipruns_add(env, list, st.get(), 10, 5), 0);
+  ASSERT_EQ(mipruns_add(env, lp, st.get(), 10, 5), 0);
   MipRunStats *run = list->runs[mipruns_count(list) - 1];
   ASSERT_EQ(st->runstats, run);
   ASSERT_EQ(mipsoln_set_horizon(env, st.get(), 100), 0);
