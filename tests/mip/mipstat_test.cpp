@@ -117,42 +117,49 @@ TEST_F(MipStatTest, WorkerMerge) {
   EXPECT_EQ(w, nullptr);
 }
 
-// A solve leaves one record for its pass on the problem, filled by the root
-// and the tree search; freeing the list clears the search state's pointer.
 class MipRunsSolve : public MipTest {};
 
+// A solve leaves one record for its pass on the problem, filled by the root
+// and the tree search (with a team, the workers' copies merged into it);
+// freeing the list clears the search state's pointer.
 TEST_F(MipRunsSolve, SolveFillsThePassRecord) {
-  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0) << errors;
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  ASSERT_EQ(ZLVgetstat(handle, lp), 101);
-  ASSERT_NE(lp->mipdata, nullptr);
-  MipSearchState *state = lp->mipdata->search;
-  ASSERT_NE(state, nullptr);
-  MipRunList *list = lp->mipdata->runs;
-  ASSERT_EQ(mipruns_count(list), 1);
-  auto *rec = static_cast<MipRunStats *>(state->runstats);
-  ASSERT_EQ(rec, list->runs[0]);
-  EXPECT_EQ(rec->columns, 33);
-  EXPECT_EQ(rec->rows, 16);
-  EXPECT_GE(rec->root_solves, 1);
-  EXPECT_LT(rec->first_value, 3089 + 1e-6);
-  EXPECT_GE(rec->latest_root_value, rec->first_value - 1e-9);
-  EXPECT_GE(rec->root_end_seconds, rec->root_lp_seconds);
-  EXPECT_GE(rec->last_node, 5);
-  EXPECT_EQ(rec->tree_opened, 1);
-  EXPECT_NE(mipstat_growth(env, rec), 1e75);
-  EXPECT_GE(int64_t(ZLVgetnodecnt(handle, lp)), rec->last_node);
-  // A changed problem drops its search and the run list with it.
-  double c = 1000;
-  int j = 0;
-  ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j, &c), 0);
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  ASSERT_EQ(mipruns_count(lp->mipdata->runs), 1);
-  state = lp->mipdata->search;
-  ASSERT_EQ(state->runstats, lp->mipdata->runs->runs[0]);
-  mipruns_free(env, lp);
-  EXPECT_EQ(lp->mipdata->runs, nullptr);
-  EXPECT_EQ(state->runstats, nullptr);
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0)
+        << errors;
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVgetstat(handle, lp), 101);
+    ASSERT_NE(lp->mipdata, nullptr);
+    MipSearchState *state = lp->mipdata->search;
+    ASSERT_NE(state, nullptr);
+    MipRunList *list = lp->mipdata->runs;
+    ASSERT_EQ(mipruns_count(list), 1);
+    auto *rec = static_cast<MipRunStats *>(state->runstats);
+    ASSERT_EQ(rec, list->runs[0]);
+    EXPECT_EQ(rec->columns, 33);
+    EXPECT_EQ(rec->rows, 16);
+    EXPECT_GE(rec->root_solves, 1);
+    EXPECT_LT(rec->first_value, 3089 + 1e-6);
+    EXPECT_GE(rec->latest_root_value, rec->first_value - 1e-9);
+    EXPECT_GE(rec->root_end_seconds, rec->root_lp_seconds);
+    EXPECT_GE(rec->last_node, 5);
+    EXPECT_EQ(rec->tree_opened, 1);
+    EXPECT_NE(mipstat_growth(env, rec), 1e75);
+    EXPECT_GE(int64_t(ZLVgetnodecnt(handle, lp)), rec->last_node);
+    // A changed problem drops its search and the run list with it.
+    double c = 1000;
+    int j = 0;
+    ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j, &c), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(mipruns_count(lp->mipdata->runs), 1);
+    state = lp->mipdata->search;
+    ASSERT_EQ(state->runstats, lp->mipdata->runs->runs[0]);
+    mipruns_free(env, lp);
+    EXPECT_EQ(lp->mipdata->runs, nullptr);
+    EXPECT_EQ(state->runstats, nullptr);
+  }
 }
 
 // Every allocation of an append made to fail in turn, at the list's growth
