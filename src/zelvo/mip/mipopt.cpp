@@ -855,7 +855,6 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   }
   mipslvlp_setint_raw(env, kHiddenLpCallback, saved_1017);
   mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, display);
-  (void)user;
   return st;
 }
 
