@@ -5,8 +5,12 @@
 #include <memory>
 
 #include "mip/miptest.h"
+#include "support/failalloc.h"
+#include "support/support.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
+#include "zelvo/model/load.h"
 
 namespace {
 
@@ -16,21 +20,22 @@ class MipStatTest : public MipTest {
   MipRunStats *rec = nullptr;
   void SetUp() override {
     MipTest::SetUp();
-    ASSERT_EQ(mipruns_new(env, &list, 0), 0);
-    for (int k = 0; k < 9; ++k) ASSERT_EQ(mipruns_add(env, list, nullptr, 10, 5), 0);  // grows past 1
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    // The problem's list is made with eight slots and grows past them.
+    for (int k = 0; k < 9; ++k) ASSERT_EQ(mipruns_add(env, lp, nullptr, 10, 5), 0);
+    list = lp->mipdata->runs;
+    ASSERT_NE(list, nullptr);
     EXPECT_EQ(mipruns_count(list), 9);
     EXPECT_EQ(list->capacity, 16);
     rec = list->runs[8];
-  }
-  void TearDown() override {
-    mipruns_destroy(env, &list);
-    MipTest::TearDown();
+    EXPECT_EQ(rec->columns, 10);
+    EXPECT_EQ(rec->rows, 5);
   }
 };
 
 TEST_F(MipStatTest, SearchStateForwardsItsHorizon) {
   auto st = std::make_unique<MipSearchState>();
-  ASSERT_EQ(mipruns_add(env, list, st.get(), 10, 5), 0);
+  ASSERT_EQ(mipruns_add(env, lp, st.get(), 10, 5), 0);
   MipRunStats *run = list->runs[mipruns_count(list) - 1];
   ASSERT_EQ(st->runstats, run);
   ASSERT_EQ(mipsoln_set_horizon(env, st.get(), 100), 0);
@@ -110,6 +115,92 @@ TEST_F(MipStatTest, WorkerMerge) {
   mipstat_snapshot_free(env, &snap);
   mipstat_free(env, &w);
   EXPECT_EQ(w, nullptr);
+}
+
+class MipRunsSolve : public MipTest {};
+
+// A solve leaves one record for its pass on the problem, filled by the root
+// and the tree search (with a team, the workers' copies merged into it);
+// freeing the list clears the search state's pointer.
+TEST_F(MipRunsSolve, SolveFillsThePassRecord) {
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0)
+        << errors;
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVgetstat(handle, lp), 101);
+    ASSERT_NE(lp->mipdata, nullptr);
+    MipSearchState *state = lp->mipdata->search;
+    ASSERT_NE(state, nullptr);
+    MipRunList *list = lp->mipdata->runs;
+    ASSERT_EQ(mipruns_count(list), 1);
+    auto *rec = static_cast<MipRunStats *>(state->runstats);
+    ASSERT_EQ(rec, list->runs[0]);
+    EXPECT_EQ(rec->columns, 33);
+    EXPECT_EQ(rec->rows, 16);
+    EXPECT_GE(rec->root_solves, 1);
+    EXPECT_LT(rec->first_value, 3089 + 1e-6);
+    EXPECT_GE(rec->latest_root_value, rec->first_value - 1e-9);
+    EXPECT_GE(rec->root_end_seconds, rec->root_lp_seconds);
+    EXPECT_GE(rec->last_node, 5);
+    EXPECT_EQ(rec->tree_opened, 1);
+    EXPECT_NE(mipstat_growth(env, rec), 1e75);
+    EXPECT_GE(int64_t(ZLVgetnodecnt(handle, lp)), rec->last_node);
+    // A changed problem drops its search and the run list with it.
+    double c = 1000;
+    int j = 0;
+    ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j, &c), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(mipruns_count(lp->mipdata->runs), 1);
+    state = lp->mipdata->search;
+    ASSERT_EQ(state->runstats, lp->mipdata->runs->runs[0]);
+    mipruns_free(env, lp);
+    EXPECT_EQ(lp->mipdata->runs, nullptr);
+    EXPECT_EQ(state->runstats, nullptr);
+  }
+}
+
+// Every allocation of an append made to fail in turn, at the list's growth
+// past its eight slots and at the record: 1001, the state without a
+// record, the list unchanged, nothing leaked.
+TEST(MipRunsMemory, FailedAppendLeavesNoRecord) {
+  zelvo_test::FailAllocator fa;
+  int st = -1;
+  ZLVENVptr e = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *inner = api_inner_env(e);
+  ZLVLPptr p = ZLVcreateprob(e, &st, "m");
+  ASSERT_EQ(mip_resetmipdata(inner, p), 0);
+  MipSearchState state{};
+  for (int k = 0; k < 8; ++k) ASSERT_EQ(mipruns_add(inner, p, &state, 3, 1), 0);
+  MipRunStats *held = static_cast<MipRunStats *>(state.runstats);
+  ASSERT_NE(held, nullptr);
+  const int64_t live = fa.live();
+  int failures = 0;
+  for (int k = 1;; ++k) {
+    state.runstats = held;
+    fa.set_fail_at(fa.requests() + k);
+    const int s = mipruns_add(inner, p, &state, 3, 1);
+    fa.set_fail_at(0);
+    if (s == 0) break;
+    ++failures;
+    ASSERT_EQ(s, 1001);
+    EXPECT_EQ(state.runstats, nullptr);
+    EXPECT_EQ(mipruns_count(p->mipdata->runs), 8);
+    EXPECT_LE(fa.live(), live + 1);  // at most the grown slot array
+  }
+  EXPECT_EQ(failures, 2);
+  EXPECT_EQ(mipruns_count(p->mipdata->runs), 9);
+  EXPECT_EQ(state.runstats, p->mipdata->runs->runs[8]);
+  // A problem without MIP data has no list to append to.
+  mip_freemipdata(inner, p);
+  EXPECT_EQ(mipruns_add(inner, p, &state, 3, 1), 1004);
+  EXPECT_EQ(state.runstats, nullptr);
+  ASSERT_EQ(ZLVfreeprob(e, &p), 0);
+  ASSERT_EQ(ZLVcloseZELVO(&e), 0);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 }  // namespace

@@ -487,6 +487,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st == 108 || st == 132 || st == 114) st = mipbb_stop_twin(s, st);
       break;
     }
+    // The processed node in the pass's statistics (no per-node sample).
+    if (MipRunStats *rs = stats_of(s))
+      mipstat_node_solved(env, rs, s->stats.nodes, w->nodes_processed,
+                          mipnode_storecount(s->nodestore) + h->count, 2100000000.0, mipbb_searchbound(env, s, h));
     if (eval == kEvalIntegral) {
       mipbb_holder_pop(h);
       if (st == 0) {

@@ -33,6 +33,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/runtime/zeit.h"
 
 namespace {
 
@@ -385,6 +386,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *, void *, int, vo
     (void)gain;
     st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, &trouble, 0);
   }
+  if (st == 0 && (restart == nullptr || *restart == 0))
+    mipstat_set_root_time(static_cast<MipRunStats *>(state->runstats), 1, zeit_elapsed(env, &w->timer),
+                          zeit_ticks_elapsed(env, &w->timer));
   if (pruned && !closed) {
     // The callback pruned the root: it is done.
     mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 1);

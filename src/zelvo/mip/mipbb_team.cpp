@@ -62,8 +62,49 @@ struct TeamSlot {
   MipBcMonitor mon{};
   MipStatsBlock snap{};      // the master's counters at the last merge
   KappaStats kappa_mark{};   // the worker's condition counts at the last merge
+  MipRunStatsSnapshot *runsnap = nullptr;  // the statistics counters at the last merge
   bool packing = false;
 };
+
+// The worker's own copy of the master's statistics record, taken under the
+// master record's read lock; the worker state owns it.
+int copy_runstats(ZLVENV *wenv, TeamSlot *slot) {
+  auto *mrec = static_cast<MipRunStats *>(slot->mon.master->runstats);
+  if (mrec == nullptr) return 0;
+  MipRunStats *copy = nullptr;
+  mip_rwlock_rdlock_timed(wenv, &mrec->lock);
+  int st = mipstat_copy(wenv, mrec, &copy);
+  zlvlock_rw_unlock(&mrec->lock);
+  if (st == 0) st = mipstat_snapshot_new(wenv, copy, &slot->runsnap);
+  if (st != 0) {
+    mipstat_free(wenv, &copy);
+    return st;
+  }
+  slot->mon.search->runstats = copy;
+  return 0;
+}
+
+// Merges the worker's statistics into the master's record; the master's
+// write lock keeps the threads still using that record out meanwhile.
+void merge_runstats(TeamSlot *slot) {
+  MipBcMonitor *m = &slot->mon;
+  auto *mrec = static_cast<MipRunStats *>(m->master->runstats);
+  auto *wrec = m->search != nullptr ? static_cast<MipRunStats *>(m->search->runstats) : nullptr;
+  if (mrec == nullptr || wrec == nullptr || mrec == wrec || slot->runsnap == nullptr) return;
+  mip_rwlock_wrlock_timed(m->worker_env, &mrec->lock);
+  mipstat_merge(mrec, wrec, slot->runsnap, m->threads);
+  zlvlock_rw_unlock(&mrec->lock);
+}
+
+void free_runstats(ZLVENV *wenv, TeamSlot *slot) {
+  MipSearchState *ws = slot->mon.search;
+  if (ws != nullptr && ws != slot->mon.master) {
+    auto *r = static_cast<MipRunStats *>(ws->runstats);
+    if (r != slot->mon.master->runstats) mipstat_free(wenv, &r);
+    ws->runstats = nullptr;
+  }
+  mipstat_snapshot_free(wenv, &slot->runsnap);
+}
 
 // The start gate: every worker waits for the others' set-ups.
 struct StartGate {
@@ -167,6 +208,8 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   if (st != 0) return st;
   m->mipdata->search = m->search;
   m->worker = m->mipdata->worker;
+  st = copy_runstats(wenv, slot);
+  if (st != 0) return st;
   if (M->nodestore != nullptr) {
     // The clone brings an empty store linked to the master's.
     if (m->search->nodestore == nullptr) st = mipnode_storeclone(wenv, &m->search->nodestore, M->nodestore);
@@ -371,6 +414,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
       mipbb_request_stop(m);
     }
     st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark));
+    merge_runstats(slot);
     sh->granted[m->thread] = 0;
     if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
         zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
@@ -442,6 +486,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     if (locked) {
       mipbb_sync_bounds(m, &holder);
       st = mip_merge_status(st, mipbb_merge_worker(m, &slot->snap, &slot->kappa_mark));
+      merge_runstats(slot);
     }
     MipNode *cur = mipbb_holder_pop(&holder);
     if (cur != nullptr) {
@@ -787,6 +832,7 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       if (t.packing) detach_packing(wenv, lp, m.mipdata);
       mipclone_freeworker(wenv, &m.mipdata, m.node_lp != nullptr ? m.node_lp->lpdata->cols : 0);
     }
+    free_runstats(wenv, &t);
     if (m.search != nullptr) mipsoln_freesearchstate(wenv, &m.search);
     if (m.node_lp != nullptr) load_freeprob(wenv, &m.node_lp);
   }

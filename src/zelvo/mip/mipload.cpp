@@ -10,6 +10,7 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
@@ -239,6 +240,7 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   if ((flags & 2) == 0) mipstart_freeset(env, &b->starts);
   release_slot(env, &b->symmetry);
   if (flags != 0) return;
+  mipruns_free(env, lp);
   zlvsys_free(alloc_of(env), &b->nodelink);
   if (b->symmetry.mutex_in_use == &b->symmetry.mutex) {
     pthread_mutex_destroy(&b->symmetry.mutex);

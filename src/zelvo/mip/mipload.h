@@ -13,6 +13,7 @@ struct MipSearchState;
 struct MipWorkerContext;
 struct MipRowStore;
 struct MipStartSet;
+struct MipRunList;
 
 // Branching priority order: count entries of column, priority (larger is
 // branched on first) and direction (-1 down, 1 up, 0 automatic). The
@@ -58,6 +59,7 @@ struct MipData {
   MipSharedSlot symmetry;
   NodeLpLink *nodelink;  // only on node problems, owned
   MipPackInfo *packinfo;  // column buckets of node packing, owned
+  MipRunList *runs;       // statistics records of the problem's passes, owned
 };
 
 // Special ordered sets of a problem (held by its LP data). Set k has the

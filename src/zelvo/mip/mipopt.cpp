@@ -646,6 +646,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   const int32_t threads = par_threads_for(env, 3, &mode);
   int st = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
   MipSearchState *state = st == 0 ? lp->mipdata->search : nullptr;
+  // The pass's statistics record belongs to the user problem's run list.
+  if (st == 0 && state->runstats == nullptr)
+    st = mipruns_add(env, user, state, lp->lpdata->cols, lp->lpdata->rows);
   if (st == 0) st = mipsoln_preparesearch(env, lp, state);
   if (st == 0) st = ensure_cut_stores(env, lp, state);
   if (st == 0) {
@@ -755,6 +758,11 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       w->display = saved_display;
       state->stats.lp_iterations += root_its;
       state->stats.lp_ticks += root_ticks;
+      if (st == 0) {
+        auto *rs = static_cast<MipRunStats *>(state->runstats);
+        st = mipstat_root_solve(env, rs, state->stats.lp_iterations, 0, obj);
+        mipstat_set_root_time(rs, 0, zeit_elapsed(env, solve_timer), zeit_ticks_elapsed(env, solve_timer));
+      }
     }
   }
   if (st != 9034 && st != -9034 && zeit_timer_is_valid(&root_timer) && zeit_timer_is_running(&root_timer))
@@ -847,7 +855,6 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   }
   mipslvlp_setint_raw(env, kHiddenLpCallback, saved_1017);
   mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, display);
-  (void)user;
   return st;
 }
 
@@ -1128,6 +1135,12 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   had_search = lp->mipdata->search != nullptr;
   st = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
   if (st != 0) goto done;
+  if (lp->mipdata->search->root_ninf < 0) {
+    // A search without a processed root starts a fresh run list.
+    mipruns_free(env, lp);
+    st = mipruns_new(env, &lp->mipdata->runs, 8);
+    if (st != 0) goto done;
+  }
   if (main_pool != nullptr) {
     // The search's run pool starts from the solutions kept in the main
     // pool; they come back when the run ends.

@@ -5,8 +5,11 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -56,8 +59,14 @@ int mipruns_new(ZLVENV *env, MipRunList **out, int32_t capacity) {
   return 0;
 }
 
-int mipruns_add(ZLVENV *env, MipRunList *l, MipSearchState *st, int32_t columns, int32_t rows) {
+int mipruns_add(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t columns, int32_t rows) {
   if (st != nullptr) st->runstats = nullptr;
+  if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return 1004;
+  MipRunList *&l = lp->mipdata->runs;
+  if (l == nullptr) {
+    const int s = mipruns_new(env, &l, 8);
+    if (s != 0) return s;
+  }
   if (l->count >= l->capacity) {
     const int32_t cap = (l->count + 1) / 8 * 8 + 8;
     void *p = zlvsys_realloc(env->allocator, l->runs, size_t(cap) * sizeof(void *));
@@ -76,11 +85,16 @@ int mipruns_add(ZLVENV *env, MipRunList *l, MipSearchState *st, int32_t columns,
   return 0;
 }
 
-void mipruns_destroy(ZLVENV *env, MipRunList **l) {
-  if (l == nullptr || *l == nullptr) return;
-  for (int32_t k = 0; k < (*l)->count; ++k) mipstat_free(env, &(*l)->runs[k]);
-  zlvsys_free(env->allocator, &(*l)->runs);
-  zlvsys_free(env->allocator, l);
+void mipruns_free(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->mipdata == nullptr || lp->mipdata->runs == nullptr) return;
+  if (MipSearchState *s = lp->mipdata->search) s->runstats = nullptr;
+  ZLVLP *node = lp->presolved;
+  if (ouris_is_problem(node) && node->mipdata != nullptr && node->mipdata->search != nullptr)
+    node->mipdata->search->runstats = nullptr;
+  MipRunList *&l = lp->mipdata->runs;
+  for (int32_t k = 0; k < l->count; ++k) mipstat_free(env, &l->runs[k]);
+  zlvsys_free(env->allocator, &l->runs);
+  zlvsys_free(env->allocator, &l);
 }
 
 int32_t mipruns_count(const MipRunList *l) { return l != nullptr ? l->count : -1; }
@@ -132,6 +146,17 @@ int mipstat_root_solve(ZLVENV *env, MipRunStats *r, int64_t it, int32_t passes, 
   r->root_passes += passes;
   r->latest_iterations = it;
   return 0;
+}
+
+void mipstat_set_root_time(MipRunStats *r, int kind, double seconds, double ticks) {
+  if (r == nullptr) return;
+  if (kind == 0) {
+    r->root_lp_seconds = seconds;
+    r->root_lp_ticks = ticks;
+  } else {
+    r->root_end_seconds = seconds;
+    r->root_end_ticks = ticks;
+  }
 }
 
 int mipstat_node_solved(ZLVENV *env, MipRunStats *r, int64_t it, int64_t node, int64_t open, double sample,

@@ -71,11 +71,15 @@ struct MipRunList {
 };
 
 int mipruns_new(ZLVENV *env, MipRunList **out, int32_t capacity);
-// Appends a fresh record for a pass to list and makes it the state's
-// statistics record; 0, 1001 or the lock's status.
-int mipruns_add(ZLVENV *env, MipRunList *list, MipSearchState *state, int32_t columns, int32_t rows);
-// Destroys every record and the list.
-void mipruns_destroy(ZLVENV *env, MipRunList **list);
+// Appends a fresh record for a pass to the problem's run list (made with 8
+// slots when the problem has none) and makes it the state's statistics
+// record; 0, 1001 (the state is then left without one), 1004 for a problem
+// without MIP data, or the lock's status.
+int mipruns_add(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t columns, int32_t rows);
+// Clears the statistics pointer of the search states of the problem and of
+// its node problem, then destroys every record of the problem's run list
+// and the list.
+void mipruns_free(ZLVENV *env, ZLVLP *lp);
 int32_t mipruns_count(const MipRunList *list);
 
 int mipstat_copy(ZLVENV *env, const MipRunStats *rec, MipRunStats **out);
@@ -85,6 +89,8 @@ void mipstat_snapshot_free(ZLVENV *env, MipRunStatsSnapshot **snap);
 int mipstat_root_solve(ZLVENV *env, MipRunStats *rec, int64_t iterations, int32_t passes, double value);
 int mipstat_node_solved(ZLVENV *env, MipRunStats *rec, int64_t iterations, int64_t node, int64_t open,
                         double sample, double value);
+// Kind 0: the root relaxation was solved; kind 1: root processing ended.
+void mipstat_set_root_time(MipRunStats *rec, int kind, double seconds, double ticks);
 int mipstat_solution_checked(ZLVENV *env, MipRunStats *rec, int64_t iterations, double value);
 void mipstat_node_add(ZLVENV *env, MipRunStats *rec, const void *node, int kind);
 void mipstat_node_done(ZLVENV *env, MipRunStats *rec, const void *node, int kind);
