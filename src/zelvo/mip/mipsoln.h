@@ -222,7 +222,7 @@ struct MipSearchState {
   HeurStats *heur;
   MipIncumbentStore *incumbent;
   void *pool;
-  void *runstats;  // not owned
+  void *runstats;  // owned by the problem's run list; a team worker owns its copy
   KappaStats *kappa;
   MipNodeStore *nodestore;
   void *pseudocosts;
