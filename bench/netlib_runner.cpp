@@ -1,18 +1,20 @@
 // Whole-process cost of reading and solving each netlib model.
 //
-// Usage: bench_netlib_runner [--method lp|primal|dual] [--param ID=VALUE]...
+// Usage: bench_netlib_runner [--method lp|primal|dual|barrier|hybp|hybd]
+//                            [--param ID=VALUE]...
 //                            [directory] [repeats]
 //
 // For every *.mps* file of the directory (default: the shared netlib data)
 // the runner starts a fresh process of itself that opens an environment,
-// reads the model, runs ZLVlpopt (or ZLVprimopt, ZLVdualopt with --method)
-// at one thread and closes the environment. Each --param sets an integer
+// reads the model, runs ZLVlpopt (or ZLVprimopt, ZLVdualopt, ZLVbaropt, or
+// ZLVhybbaropt with the primal or the dual crossover, with --method) at one
+// thread (--param 1067=T for T threads) and closes the environment. Each --param sets an integer
 // parameter (a double one when VALUE has a '.' or an exponent) in the
 // child before the model is read.
 // The parent measures the wall time of the whole process (fork to exit) and
 // its peak resident memory; the child reports the solution status,
-// objective, iterations, phase-1 iterations, factorisations and the seconds
-// of the solve call. With repeats > 1 the fastest of the runs of a model is
+// objective, simplex iterations, phase-1 iterations, factorisations, the
+// seconds of the solve call, barrier iterations and deterministic ticks. With repeats > 1 the fastest of the runs of a model is
 // kept. The first row is an empty process (environment opened and closed),
 // the floor every model pays. The last line is the shifted geometric mean
 // (shift 0.01 s) of the whole-process times of the models.
@@ -90,13 +92,26 @@ int run_child(int argc, char **argv) {
     std::printf("read-failed\n");
     rc = 1;
   } else {
+    double ticks0 = 0.0, ticks1 = 0.0;
+    ZLVgetdettime(env, &ticks0);
     const double t0 = bench::now_seconds();
-    status = method == "primal" ? ZLVprimopt(env, lp) : method == "dual" ? ZLVdualopt(env, lp) : ZLVlpopt(env, lp);
+    if (method == "primal")
+      status = ZLVprimopt(env, lp);
+    else if (method == "dual")
+      status = ZLVdualopt(env, lp);
+    else if (method == "barrier")
+      status = ZLVbaropt(env, lp);
+    else if (method == "hybp" || method == "hybd")
+      status = ZLVhybbaropt(env, lp, method == "hybp" ? 'p' : 'd');
+    else
+      status = ZLVlpopt(env, lp);
     const double t1 = bench::now_seconds();
+    ZLVgetdettime(env, &ticks1);
     double obj = std::nan("");
     ZLVgetobjval(env, lp, &obj);
-    std::printf("%d %d %.12g %d %d %ld %.6f\n", status, ZLVgetstat(env, lp), obj,
-                ZLVgetitcnt(env, lp), ZLVgetphase1cnt(env, lp), g_factorisations, t1 - t0);
+    std::printf("%d %d %.12g %d %d %ld %.6f %lld %.1f\n", status, ZLVgetstat(env, lp), obj,
+                ZLVgetitcnt(env, lp), ZLVgetphase1cnt(env, lp), g_factorisations, t1 - t0,
+                static_cast<long long>(ZLVgetbaritcnt(env, lp)), ticks1 - ticks0);
   }
   if (lp != nullptr) ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
@@ -114,8 +129,10 @@ int main(int argc, char **argv) {
     const std::string a = argv[k];
     if (a == "--method" && k + 1 < argc) {
       method = argv[++k];
-      if (method != "lp" && method != "primal" && method != "dual") {
-        std::fprintf(stderr, "unknown method %s (lp, primal or dual)\n", method.c_str());
+      if (method != "lp" && method != "primal" && method != "dual" && method != "barrier" &&
+          method != "hybp" && method != "hybd") {
+        std::fprintf(stderr, "unknown method %s (lp, primal, dual, barrier, hybp or hybd)\n",
+                     method.c_str());
         return 2;
       }
     } else if (a == "--param" && k + 1 < argc) {
@@ -131,7 +148,7 @@ int main(int argc, char **argv) {
   if (self.empty()) return 1;
 
   std::printf("%-12s %9s %9s  %s\n", "model", "wall_s", "rss_kb",
-              "status stat objective iterations phase1 factorisations solve_s");
+              "status stat objective iterations phase1 factorisations solve_s bar_iterations ticks");
   const bench::Run empty = bench::best_of(self, {}, std::max(repeats, 5));
   std::printf("%-12s %9.4f %9ld  %s\n", "(empty)", empty.wall, empty.rss_kb, empty.line.c_str());
   double log_sum = 0.0;
