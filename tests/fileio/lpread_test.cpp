@@ -610,6 +610,7 @@ TEST_F(LpReadTest, ErrorsCarryTheirLine) {
       {"min\n x\nbounds\n : x <= 5\n", -1623, "Line 4: Missing bound number"},
       {"min\n x\nsos\n S1:: 3:1\n", -1616, "Line 4: Expected identifier, found '3'"},
       {"min\n x\nsos\n S1:: x : <\n", -1434, "Line 4: Couldn't convert '<' to a number"},
+      {"min\n x + y\nsos\n S1:: x:3y\n", -1434, "Line 4: Couldn't convert '3y' to a number"},
       {"min\n x + y\npwl\n p1: z = x 0 (0,0) 1\n", -1210, "Error 1210: Line 4: 'z' not found"},
       {"min\n x + y\npwl\n p1: y = x 0 1\n", 1213, ""},
       {"min\n x + y\npwl\n p1: y = x 0 (0 0) 1\n", 1213, ""},

@@ -1467,7 +1467,10 @@ SosItem lpread_sos_token(const Reader &r, char *&p, char **text, int64_t *n) {
   }
   int64_t k = 0;
   if ((r.c(p) & (LPCLASS_DIGIT | LPCLASS_SIGN)) != 0 || *p == '.') {
+    // The number run keeps its signs (1e-3 is one item); the item then
+    // goes on to the next separator like any word, so "3x" is one item.
     while ((r.c(p + k) & LPCLASS_NUMBER) != 0) ++k;
+    while (p[k] != 0 && (r.c(p + k) & LPCLASS_SEPARATOR) == 0) ++k;
   } else if ((r.c(p) & LPCLASS_SEPARATOR) != 0) {
     k = 1;
   } else {
