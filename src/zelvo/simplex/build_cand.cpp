@@ -111,9 +111,8 @@ int build_factor_candidates(ZLVENV *env, ZLVLP *lp, int32_t *counta, int32_t *li
       listb[kept++] = j;
     }
     countb = kept;
-    double growth = 0.0;
     int32_t rank = 0;
-    st = factor_dispatch(env, lp, counta, lista, &countb, listb, 1.5, pt, &growth, &rank, rowpref,
+    st = factor_dispatch(env, lp, counta, lista, &countb, listb, 1.5, pt, weight, &rank, rowpref,
                          colpref, &mk, r == 0 ? 1 : 0, ~uint64_t{0});
     if (st != 0) break;
     int32_t *head = solution_head(lp->solution);
