@@ -230,6 +230,7 @@ TEST(KernelBOwn, ReplacementColumnsServeRowsOfSmallWeightTable) {
     std::vector<int32_t> basis(c.basis), cand(c.cand);
     basis.resize(std::max<size_t>(basis.size(), size_t(m)));
     int32_t nb = int32_t(c.basis.size()), nc = int32_t(cand.size()), rank = -1;
+    cand.push_back(-1);  // list 2 is given even when empty
     double u = 0.01;
     std::vector<double> growth(size_t(n + 2 * m), 1.0);
     for (int32_t v : c.ruled_out) growth[size_t(v)] = 1e75;

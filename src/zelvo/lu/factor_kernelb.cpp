@@ -722,17 +722,10 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 }  // namespace
 
-// Off for now: on some long lists of the netlib crash bases (pilot4,
-// perold) it is several times slower than kernel A in column mode. With
-// equal variable weights the thinning keeps the front of the list, which
-// holds far fewer singletons than the whole list kernel A works through,
-// so most pivots are Markowitz steps with fill. (With a pivot tolerance
-// far below the builders' 1e-4, cancelled entries near 1e-7 also become
-// column-singleton pivots, and the poor pivot ratio repeats the run at
-// higher thresholds.) Tests of the basis builders and of crossover still
-// expect kernel A's choices: its whole-problem search takes short columns
-// that the weight test here refuses when the weights are equal or zero.
-int factor_b_own_elimination = 0;
+// On: kernel B's own elimination chooses and factorises the basis. Tests
+// switch it off to cover kernel A in column mode, which the driver runs
+// instead when it is 0.
+int factor_b_own_elimination = 1;
 
 namespace {
 
@@ -1406,6 +1399,9 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
                            *markowitz, tol, growth_limit, f, w_row, w_var,
                            &file, tick_limit, row_done, 0, whole_problem, own};
     run.growth = growth;
+    // The whole problem is searched only for a caller that gave list 2
+    // (possibly empty), and never for a factorisation restricted by a mask.
+    if (own && (cand2_count == nullptr || cand2 == nullptr || row_mask != nullptr)) run.whole = 0;
     if (own) {
       // A run whose additions ask for it starts again over its grown list,
       // five times at most; the sixth cannot ask.
