@@ -334,11 +334,12 @@ BENCHMARK(BM_NetlibFactorKernelB)
 
 // Kernel B choosing a basis from the crash basis followed by every other
 // structural column (more columns than rows): range(1) = 0 the kernel B
-// driver as in use (column-mode pivoting, then the factor of the chosen
-// basis), 1 only the rectangular elimination over count queues, which
-// chooses the pivoted columns (the factor of the chosen basis comes on top),
-// 2 only kernel A in column mode, the step the driver in use runs for it,
-// 3 the driver with kernel B's own elimination choosing and factorising.
+// driver with kernel A in column mode (column-mode pivoting, then the
+// factor of the chosen basis), 1 only the rectangular elimination over
+// count queues, which chooses the pivoted columns (the factor of the chosen
+// basis comes on top), 2 only kernel A in column mode, the step the driver
+// of range(1) = 0 runs for it, 3 the driver with kernel B's own elimination
+// choosing and factorising (the default).
 // range(2) = 0 absolute pivot tolerance 1e-9, 1 the starting-basis
 // builder's least tolerance 1e-4.
 void BM_NetlibKernelB(benchmark::State &state) {
