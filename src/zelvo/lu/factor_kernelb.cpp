@@ -1336,7 +1336,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   int32_t *held = row_done + m;  // rows the elimination parks (wide mode)
   int32_t *in_list2 = held + m;
   // Without the caller's growth measures the elimination writes its own,
-  // all 1.0 to begin with (one per variable, artificials included).
+  // all 1.0 at the start of every attempt (one per variable, artificials
+  // included).
   double *own_growth = nullptr;
   if (growth == nullptr) {
     own_growth = kb_new<double>(a, int64_t(d->icols) + m + 1);
@@ -1344,7 +1345,6 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
       zlvsys_free(a, &copy);
       return 1001;
     }
-    for (int64_t v = 0; v < int64_t(d->icols) + m + 1; ++v) own_growth[v] = 1.0;
     growth = own_growth;
   }
   std::memcpy(copy, basis, sizeof(int32_t) * size_t(n0));
@@ -1377,6 +1377,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
     if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
     std::memset(held, 0, sizeof(int32_t) * size_t(m));
+    if (own_growth != nullptr)
+      for (int64_t v = 0; v < int64_t(d->icols) + m + 1; ++v) own_growth[v] = 1.0;
     bool any_held = false;
     if (own && wide != 0) {
       st = factor_b_prepare_wide(env, lp, &nb, basis, &nc, cand, tol, w_row, w_var, row_mask,
