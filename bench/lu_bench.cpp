@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo.h"
 
 namespace {
 
@@ -331,11 +334,12 @@ BENCHMARK(BM_NetlibFactorKernelB)
 
 // Kernel B choosing a basis from the crash basis followed by every other
 // structural column (more columns than rows): range(1) = 0 the kernel B
-// driver as in use (column-mode pivoting, then the factor of the chosen
-// basis), 1 only the rectangular elimination over count queues, which
-// chooses the pivoted columns (the factor of the chosen basis comes on top),
-// 2 only kernel A in column mode, the step the driver in use runs for it,
-// 3 the driver with kernel B's own elimination choosing and factorising.
+// driver with kernel A in column mode (column-mode pivoting, then the
+// factor of the chosen basis), 1 only the rectangular elimination over
+// count queues, which chooses the pivoted columns (the factor of the chosen
+// basis comes on top), 2 only kernel A in column mode, the step the driver
+// of range(1) = 0 runs for it, 3 the driver with kernel B's own elimination
+// choosing and factorising (the default).
 // range(2) = 0 absolute pivot tolerance 1e-9, 1 the starting-basis
 // builder's least tolerance 1e-4.
 void BM_NetlibKernelB(benchmark::State &state) {
@@ -396,6 +400,72 @@ void BM_NetlibKernelB(benchmark::State &state) {
 }
 BENCHMARK(BM_NetlibKernelB)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Kernel B with the inputs the starting-basis builder gives it: the primal
+// superbasis built from the optimal point of the model (lists, row and
+// column preferences and weights of the builder, its condition checks and
+// repeated attempts included). range(1) = 0 kernel A in column mode, 1
+// kernel B's own elimination. Counter attempts: factorisations per build.
+void BM_NetlibBuilderKernelB(benchmark::State &state) {
+  const std::string name = kNetlib[state.range(0)];
+  const std::string path = std::string(ZELVO_SHARED_DATA) + "/netlib/" + name + ".mps.gz";
+  static std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> optimum;
+  int st = 0;
+  if (optimum.find(name) == optimum.end()) {
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = env != nullptr ? ZLVcreateprob(env, &st, "opt") : nullptr;
+    std::vector<double> x, slack;
+    if (lp != nullptr && ZLVreadcopyprob(env, lp, path.c_str(), nullptr) == 0 &&
+        ZLVdualopt(env, lp) == 0) {
+      x.resize(size_t(ZLVgetnumcols(env, lp)));
+      slack.resize(size_t(ZLVgetnumrows(env, lp)));
+      ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1);
+      ZLVgetslack(env, lp, slack.data(), 0, int(slack.size()) - 1);
+    }
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    optimum[name] = {x, slack};
+  }
+  const auto &[x, slack] = optimum[name];
+  if (x.empty()) {
+    state.SkipWithError("no optimum");
+    return;
+  }
+  const int saved = factor_b_own_elimination;
+  factor_b_own_elimination = int(state.range(1));
+  int64_t factorisations = 0, builds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "build");
+    ZLVreadcopyprob(env, lp, path.c_str(), nullptr);
+    ZLVcopystart(env, lp, nullptr, nullptr, x.data(), slack.data(), nullptr, nullptr);
+    load_build_range_columns(env, lp);
+    load_build_column_ends(env, lp);
+    load_build_slack_list(env, lp);
+    load_set_solution(env, lp, 1);
+    load_set_simplex_data(env, lp, 8, 0.01);
+    simputil_check_bounds(env, lp, lp->simplex->icol, nullptr);
+    lp->simplex->markowitz = 0.01;
+    lp->simplex->tol1 = 1e-8;
+    state.ResumeTiming();
+    st = build_primal_superbasis(env, lp, solution_colstat(lp->solution),
+                                 solution_head(lp->solution));
+    state.PauseTiming();
+    factorisations += lp->simplex->refactor_count;
+    ++builds;
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    state.ResumeTiming();
+    if (st != 0) break;
+  }
+  factor_b_own_elimination = saved;
+  if (st != 0) state.SkipWithError("build failed");
+  state.counters["attempts"] = builds > 0 ? double(factorisations) / double(builds) : 0.0;
+}
+BENCHMARK(BM_NetlibBuilderKernelB)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // Simplex-like basis changes through the update driver on a netlib crash

@@ -3,6 +3,8 @@
 // precisions, and allocation failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -292,4 +294,59 @@ TEST(KernelBElim, TickLimitProjection) {
       {"a thousand times the work", 1000 * full, 0},
   };
   for (const Case &c : cases) EXPECT_EQ(run(c.extra, &rank), c.st) << c.what;
+}
+
+// Growth measures: the singleton phases leave them alone; a general step
+// writes max(1, |p|, 1/|p|, new / old of an updated entry) for its pivot
+// variable, and the last pivot of a 2 x 2 block (a column singleton by
+// then) writes 1.
+TEST(KernelBElim, GrowthMeasuresTable) {
+  struct Case {
+    const char *what;
+    DenseMatrix a;
+    // Expected measure per column; 0 means: max(1, |p|, 1/|p|) of step 0
+    // for the column pivoted first, 1 for the other.
+    std::vector<double> want;
+  };
+  const std::vector<Case> cases = {
+      {"singletons only: untouched", mat(2, 2, {{2, 0}, {5, 4}}), {7.0, 7.0}},
+      {"2 x 2 block of large entries", mat(2, 2, {{2, 1}, {1, 3}}), {0, 0}},
+      {"2 x 2 block of small entries", mat(2, 2, {{0.02, 0.01}, {0.01, 0.03}}), {0, 0}},
+      // Step 0 on 1: row 1 becomes 1e-4 - 1e4 (growth about 1e8).
+      {"growth of an updated entry", mat(2, 2, {{1, 1e4}, {1, 1e-4}}), {0, 0}},
+  };
+  for (const Case &c : cases) {
+    Model M(c.a, "EE");
+    std::vector<int32_t> map = {0, 1};
+    const int32_t vars = M.lp->lpdata->icols_art + 1;
+    std::vector<double> w_row(2, 1.0), w_var(size_t(vars), 1.0), growth(size_t(vars), 7.0);
+    std::vector<int32_t> rd(2, 0), cd(2, 0);
+    int32_t rank = -1;
+    FactorBSteps<double> rec;
+    rec.growth = growth.data();
+    ASSERT_EQ(factor_b_eliminate_columns<double>(M.env, M.lp->lpdata, 2, map.data(), nullptr,
+                                                 nullptr, 0.01, 1e-13, w_row.data(),
+                                                 w_var.data(), rd.data(), cd.data(), nullptr,
+                                                 nullptr, &rank, nullptr, &rec),
+              0)
+        << c.what;
+    ASSERT_EQ(rank, 2) << c.what;
+    if (c.want[0] != 0.0) {
+      EXPECT_EQ(growth[0], c.want[0]) << c.what;
+      EXPECT_EQ(growth[1], c.want[1]) << c.what;
+    } else {
+      const int32_t first = rec.col[0], second = rec.col[1];
+      const double p = std::fabs(rec.piv[0]);
+      // The updated entry of the other row, before and after.
+      const int32_t other_row = 1 - rec.row[0];
+      const double before = std::fabs(c.a.at(other_row, second));
+      const double after = std::fabs(rec.piv[1]);
+      const double want = std::max({1.0, p, 1.0 / p, after / before});
+      EXPECT_DOUBLE_EQ(growth[size_t(first)], want) << c.what;
+      EXPECT_EQ(growth[size_t(second)], 1.0) << c.what;
+    }
+    for (int32_t v = 2; v < vars; ++v) EXPECT_EQ(growth[size_t(v)], 7.0) << c.what;
+    factor_b_steps_free(M.env->allocator != nullptr ? M.env->allocator : zlvallocator_default,
+                        &rec);
+  }
 }

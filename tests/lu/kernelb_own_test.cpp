@@ -192,19 +192,25 @@ TEST(KernelBOwn, ReplacementColumnsServeRowsOfSmallWeightTable) {
     std::vector<std::pair<int32_t, double>> heavy;  // rows and their weights
     int32_t whole;
     std::vector<int32_t> covered;    // rows whose basic column is structural
+    // Variables whose growth measure is 1e75 (empty: no measures given).
+    std::vector<int32_t> ruled_out;
   };
   const std::vector<Case> cases = {
-      {"list 2 covers a row below f", 6, {}, {0, 1, 2, 3}, {4, 5}, {}, 0, {0, 1, 2, 3, 4, 5}},
+      {"list 2 covers a row below f", 6, {}, {0, 1, 2, 3}, {4, 5}, {}, 0, {0, 1, 2, 3, 4, 5}, {}},
       {"a row above f keeps its unit column", 6, {}, {0, 1, 2, 3}, {4, 5}, {{5, 2.0}}, 0,
-       {0, 1, 2, 3, 4}},
+       {0, 1, 2, 3, 4}, {}},
       {"whole problem: weight and magnitude tests", 20,
        {{18, 3.0, 1.0}, {19, 20000.0, 1.0}, {17, 3.0, 1.0}},
        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {}, {}, 1,
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, {}},
       {"whole problem: a light variable is no candidate", 20,
        {{18, 3.0, 0.4}, {19, 3.0, 1.0}},
        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {}, {}, 1,
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19}},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19}, {}},
+      {"whole problem: a ruled-out variable is no candidate", 20,
+       {{18, 3.0, 1.0}, {19, 3.0, 1.0}},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {}, {}, 1,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19}, {20}},
   };
   for (const Case &c : cases) {
     const int32_t m = c.m, n = m + int32_t(c.extra.size());
@@ -224,9 +230,14 @@ TEST(KernelBOwn, ReplacementColumnsServeRowsOfSmallWeightTable) {
     std::vector<int32_t> basis(c.basis), cand(c.cand);
     basis.resize(std::max<size_t>(basis.size(), size_t(m)));
     int32_t nb = int32_t(c.basis.size()), nc = int32_t(cand.size()), rank = -1;
+    cand.push_back(-1);  // list 2 is given even when empty
     double u = 0.01;
+    std::vector<double> growth(size_t(n + 2 * m), 1.0);
+    for (int32_t v : c.ruled_out) growth[size_t(v)] = 1e75;
     ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
-                                                    cand.data(), 1.5, 1e-9, nullptr, nullptr,
+                                                    cand.data(), 1.5, 1e-9,
+                                                    c.ruled_out.empty() ? nullptr : growth.data(),
+                                                    nullptr,
                                                     &rank, nullptr, w_row.data(), w_var.data(),
                                                     &u, c.whole, 0, ~uint64_t{0})),
               0)

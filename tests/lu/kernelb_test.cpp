@@ -13,6 +13,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/lu/factor.h"
+#include "zelvo/lu/kernelb.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -151,33 +152,52 @@ TEST(KernelBDriver, TickLimitStopsWithoutInstalling) {
 
 // With the whole-problem search, rows are covered by short structural
 // columns of the problem instead of slacks; a column at its upper bound is
-// never offered.
+// never offered. The search serves a caller that gives list 2 (here empty)
+// and takes a column only when its weight per entry passes the weight of
+// its row, so equal weights or an absent list 2 leave every row its slack.
 TEST(KernelBDriver, WholeProblemSearch) {
+  const int saved = factor_b_own_elimination;
+  factor_b_own_elimination = 1;
   const int32_t m = 30;
   DenseMatrix a(m, m);
   for (int32_t j = 0; j < m; ++j) a.at(j, j) = 2.0;
-  for (int32_t whole = 0; whole < 2; ++whole) {
+  struct Case {
+    const char *what;
+    int32_t whole;
+    bool list2;
+    double w_row;
+    int32_t structurals;
+  };
+  const Case cases[] = {
+      {"search off", 0, true, 0.5, 0},
+      {"search on", 1, true, 0.5, m - 1},
+      {"search on, rows as heavy as the columns", 1, true, 1.0, 0},
+      {"search on, no list 2", 1, false, 0.5, 0},
+  };
+  for (const Case &c : cases) {
     Model M(a, std::string(size_t(m), 'L'));
     ASSERT_EQ(load_alloc_basis(M.env, M.lp), 0);
     M.lp->basis->cstat =
         static_cast<int32_t *>(zlvsys_calloc(M.env->allocator, size_t(m), sizeof(int32_t)));
     M.lp->basis->cstat[7] = 2;
-    std::vector<int32_t> basis(static_cast<size_t>(m), -1);
+    std::vector<int32_t> basis(static_cast<size_t>(m), -1), list2(1, -1);
     int32_t nb = 0, nc = 0;
-    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(3 * m), 1.0);
+    std::vector<double> w_row(size_t(m), c.w_row), w_var(size_t(3 * m), 1.0);
     double u = 0.01;
-    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
-                                                    1.5, 1e-9, nullptr, nullptr, nullptr,
-                                                    nullptr, w_row.data(), w_var.data(), &u,
-                                                    whole, 0, ~uint64_t{0})),
-              0);
-    ASSERT_EQ(nb, m);
+    ASSERT_EQ((factor_b_factorize<double, int32_t>(
+                  M.env, M.lp, &nb, basis.data(), &nc, c.list2 ? list2.data() : nullptr, 1.5,
+                  1e-9, nullptr, nullptr, nullptr, nullptr, w_row.data(), w_var.data(), &u,
+                  c.whole, 0, ~uint64_t{0})),
+              0)
+        << c.what;
+    ASSERT_EQ(nb, m) << c.what;
     int32_t structurals = 0;
     for (int32_t v : basis) structurals += v < m;
-    EXPECT_EQ(structurals, whole ? m - 1 : 0);
-    EXPECT_NE(std::find(basis.begin(), basis.end(), M.slack_of(7)), basis.end());
-    EXPECT_EQ(std::find(basis.begin(), basis.end(), 7), basis.end());
+    EXPECT_EQ(structurals, c.structurals) << c.what;
+    EXPECT_NE(std::find(basis.begin(), basis.end(), M.slack_of(7)), basis.end()) << c.what;
+    EXPECT_EQ(std::find(basis.begin(), basis.end(), 7), basis.end()) << c.what;
   }
+  factor_b_own_elimination = saved;
 }
 
 TEST(KernelBDriver, RowMaskGivesRankAndFlagsWithoutInstalling) {

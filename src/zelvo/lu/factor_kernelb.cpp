@@ -722,17 +722,10 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 
 }  // namespace
 
-// Off for now: on some long lists of the netlib crash bases (pilot4,
-// perold) it is several times slower than kernel A in column mode. With
-// equal variable weights the thinning keeps the front of the list, which
-// holds far fewer singletons than the whole list kernel A works through,
-// so most pivots are Markowitz steps with fill. (With a pivot tolerance
-// far below the builders' 1e-4, cancelled entries near 1e-7 also become
-// column-singleton pivots, and the poor pivot ratio repeats the run at
-// higher thresholds.) Tests of the basis builders and of crossover still
-// expect kernel A's choices: its whole-problem search takes short columns
-// that the weight test here refuses when the weights are equal or zero.
-int factor_b_own_elimination = 0;
+// On: kernel B's own elimination chooses and factorises the basis. Tests
+// switch it off to cover kernel A in column mode, which the driver runs
+// instead when it is 0.
+int factor_b_own_elimination = 1;
 
 namespace {
 
@@ -755,6 +748,7 @@ struct KbRun {
   int32_t wide = 0;   // room for 2.5 m work columns instead of 1.5 m
   int32_t *stop = nullptr;  // may be null: asked to run again on the grown list
   const int32_t *held = nullptr;  // may be null: rows parked until no pivot is left
+  double *growth = nullptr;       // per variable: growth of its pivot step
 };
 
 // Candidates of the whole problem, taken once per run: structural columns
@@ -795,6 +789,8 @@ int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_
     const int32_t l = kb_len(d, v);
     if (mark[v] || l <= 0 || l >= 50 || double(l) >= 0.1 * m) continue;
     if (cstat != nullptr && cstat[v] == 2) continue;
+    // A measure of 1e75 or more marks a column the caller has ruled out.
+    if (run.growth != nullptr && !(run.growth[v] < 1e75)) continue;
     if (row_done != nullptr) {
       VarColumn c;
       kb_var_column(d, v, &c);
@@ -1029,6 +1025,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
   int32_t *unit_of_row = kb_new<int32_t>(run.a, m);
   FactorBSteps<Real> S;
   S.growth_limit = run.growth_limit;
+  S.growth = run.growth;
   int st = map && col_done && pos_of && unit_of_row ? 0 : 1001;
   KbOffer<Real, Index> o{&run, cand, cand_count, {}, in_list2};
   o.whole.done = run.whole == 0;
@@ -1330,7 +1327,6 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
                        int32_t *row_flags_out, const double *w_row, const double *w_var,
                        double *markowitz, int32_t whole_problem, int32_t wide,
                        uint64_t tick_limit) {
-  (void)growth;
   if (lp == nullptr || lp->lpdata == nullptr || basis_count == nullptr || basis == nullptr ||
       markowitz == nullptr || w_row == nullptr || w_var == nullptr)
     return 1003;
@@ -1364,6 +1360,18 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   int32_t *row_done = cand + n2 + n0;
   int32_t *held = row_done + m;  // rows the elimination parks (wide mode)
   int32_t *in_list2 = held + m;
+  // Without the caller's growth measures the elimination writes its own,
+  // all 1.0 at the start of every attempt (one per variable, artificials
+  // included).
+  double *own_growth = nullptr;
+  if (growth == nullptr) {
+    own_growth = kb_new<double>(a, int64_t(d->icols) + m + 1);
+    if (own_growth == nullptr) {
+      zlvsys_free(a, &copy);
+      return 1001;
+    }
+    growth = own_growth;
+  }
   std::memcpy(copy, basis, sizeof(int32_t) * size_t(n0));
   if (n2 > 0) std::memcpy(cand_copy, cand2, sizeof(int32_t) * size_t(n2));
   for (int32_t k = 0; k < n2; ++k) in_list2[cand2[k]] = 1;
@@ -1394,6 +1402,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
     if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
     std::memset(held, 0, sizeof(int32_t) * size_t(m));
+    if (own_growth != nullptr)
+      for (int64_t v = 0; v < int64_t(d->icols) + m + 1; ++v) own_growth[v] = 1.0;
     bool any_held = false;
     if (own && wide != 0) {
       st = factor_b_prepare_wide(env, lp, &nb, basis, &nc, cand, tol, w_row, w_var, row_mask,
@@ -1415,6 +1425,10 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     KbRun<Real, Index> run{env,   lp,    a,          clock,    F,        row_mask,
                            *markowitz, tol, growth_limit, f, w_row, w_var,
                            &file, tick_limit, row_done, 0, whole_problem, own};
+    run.growth = growth;
+    // The whole problem is searched only for a caller that gave list 2
+    // (possibly empty), and never for a factorisation restricted by a mask.
+    if (own && (cand2_count == nullptr || cand2 == nullptr || row_mask != nullptr)) run.whole = 0;
     if (own) {
       // A run whose additions ask for it starts again over its grown list,
       // five times at most; the sixth cannot ask.
@@ -1512,6 +1526,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   }
   detclock_charge(clock, 2 * (uint64_t(n0) + uint64_t(n2)) + uint64_t(m));
   zlvsys_free(a, &copy);
+  zlvsys_free(a, &own_growth);
   factor_b_candidates_free(env, &file);
   // The chosen basis becomes the problem's: its head, the position map
   // when one is kept, one more factorisation counted, and the pricing

@@ -29,6 +29,13 @@ struct FactorBSteps {
   // In: with a positive limit the elimination stops with 9009 once an
   // updated entry's magnitude exceeds it.
   double growth_limit = 0.0;
+  // May be null: per variable, written at every pivot of the search (not
+  // of the singleton phases) with the step's growth: 1 for a column
+  // singleton, max(1, |p|, 1/|p|) for a row singleton with an L entry above
+  // the tolerance, and for a general or dense step the largest of 1, |p|,
+  // 1/|p| and the magnitude ratios new / old of the updated entries (dense:
+  // of the L multipliers and their inverses).
+  double *growth = nullptr;
   // Out: 1 when the column-singleton phase ran first (at least as many work
   // columns as rows), the rank after each singleton phase, and the entries
   // eliminated by the two phases.

@@ -364,6 +364,10 @@ struct Elim {
 
   bool is_held(int32_t i) const { return held != nullptr && held[i] != 0; }
   double wv(int32_t j) const { return w_var[map[j]]; }
+  // Growth of the step that pivots work column j (when measures are kept).
+  void set_growth(int32_t j, double g) {
+    if (rec != nullptr && rec->growth != nullptr) rec->growth[map[j]] = g;
+  }
   double first_mag(int32_t i) const {
     return rows.len[i] > 0 ? double(std::fabs(rows.val[rows.start[i]])) : 0.0;
   }
@@ -644,6 +648,8 @@ struct Elim {
         const int32_t i = rl[prow[t]], j = cl[pcol[t]];
         open_step(i, j, dv);
         const Real inv = Real(1) / dv;
+        const double pm = double(std::fabs(dv));
+        double g = std::max({1.0, pm, 1.0 / pm});
         for (int32_t b = t + 1; b < r && st == 0; ++b) {
           const Real x = dense[int64_t(b) * nr + t];
           if (double(std::fabs(x)) <= zero) continue;
@@ -652,8 +658,11 @@ struct Elim {
         }
         for (int32_t q = t + 1; q < nr && st == 0; ++q) {
           const Real x = dense[int64_t(t) * nr + q];
-          if (double(std::fabs(x)) > zero && rec != nullptr && !push_l(rl[prow[q]], -x)) st = 1001;
+          const double xm = double(std::fabs(x));
+          if (xm > zero && rec != nullptr && !push_l(rl[prow[q]], -x)) st = 1001;
+          if (xm > zero && xm * pm > tol) g = std::max({g, xm, 1.0 / xm});
         }
+        set_growth(j, g);
         if (st == 0) close_step();
       }
       if (rec != nullptr) rec->fill += int64_t(nr) * nc - active;
@@ -920,12 +929,21 @@ struct Elim {
     }
     work += 11 * uint64_t(rows.len[i]);
     int st = 0;
+    // Growth of the step: a column singleton 1, a row singleton max(1, |v|,
+    // 1/|v|) once an L entry lies above tol, a general step also the
+    // largest new / old magnitude of an updated entry.
+    const double vm = double(std::fabs(v));
+    const bool row_single = rows.len[i] == 0;
+    double g = row_single ? 1.0 : std::max({1.0, vm, 1.0 / vm});
+    bool any_other = false;
     for (int32_t t = 0; t < cols.len[j] && st == 0; ++t) {
       const int32_t k = cols.idx[cols.start[j] + t];
       if (k == i) continue;
       const int64_t q = find_in_row(k, j);
       if (q < 0) continue;
       const Real mult = rows.val[q] / v;
+      any_other = true;
+      if (row_single && double(std::fabs(rows.val[q])) > tol) g = std::max({g, vm, 1.0 / vm});
       if (rec != nullptr && mult != Real(0) && !push_l(k, -mult)) {
         st = 1001;
         break;
@@ -944,12 +962,14 @@ struct Elim {
       for (int32_t e = 0; e < nk; ++e) {
         const int32_t c = rows.idx[sk + e];
         if (where[c] >= 0) {
+          const double before = double(std::fabs(rows.val[sk + e]));
           rows.val[sk + e] -= mult * dense[c];
           where[c] = -2 - where[c];  // seen in this row
           ++seen;
           if (e == 0) rescan = true;
           const double mag = double(std::fabs(rows.val[sk + e]));
           tiny = tiny || mag < kDropTol;
+          if (mag >= kDropTol && before > 0.0) g = std::max(g, mag / before);
           if (rec != nullptr && rec->growth_limit > 0.0 && mag > rec->growth_limit) st = 9009;
           if (mag > best_mag) {
             best_mag = mag;
@@ -1017,6 +1037,7 @@ struct Elim {
     si = rows.start[i];
     for (int32_t t = 0; t < rows.len[i]; ++t) where[rows.idx[si + t]] = -1;
     if (st != 0) return st;
+    set_growth(j, any_other ? g : 1.0);
     if (rec != nullptr) {
       rec->steps += 1;
       rec->lbeg[rec->steps] = rec->lcount;

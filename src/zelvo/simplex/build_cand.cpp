@@ -112,7 +112,7 @@ int build_factor_candidates(ZLVENV *env, ZLVLP *lp, int32_t *counta, int32_t *li
     }
     countb = kept;
     // The weights are the factorisation's growth measures: one per row and
-    // working column, not a single value.
+    // working column, written by its elimination.
     int32_t rank = 0;
     st = factor_dispatch(env, lp, counta, lista, &countb, listb, 1.5, pt, weight, &rank, rowpref,
                          colpref, &mk, r == 0 ? 1 : 0, ~uint64_t{0});
