@@ -392,6 +392,22 @@ TEST(SuperbClassify, DualSearchShortensALongList) {
   EXPECT_EQ(shortened, m);
   EXPECT_EQ(p.lp->solution->dlist.count, m);
   EXPECT_TRUE(doptutil_is_dual_feasible(p.lp, detmt_dummy_clock(), 1e-9));
+  // Over the factorised basis of the structural columns the list of 400
+  // positions is shortened to the large reduced costs by the bisection of
+  // the threshold, and the duals stay feasible.
+  for (int32_t j = 0; j < p.lp->lpdata->icols_art; ++j) stat_of(p.lp)[j] = j < m ? 1 : 0;
+  for (int i = 0; i < m; ++i) head_of(p.lp)[i] = i;
+  ASSERT_EQ(factor_factorize(p.env, p.lp, &p.lp->simplex->markowitz, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(build_dual_superbasis_search(p.env, p.lp, stat_of(p.lp), head_of(p.lp), &len1, &plain,
+                                         Rd, Vd, 0),
+            0);
+  EXPECT_EQ(plain, m);
+  ASSERT_EQ(build_dual_superbasis_search(p.env, p.lp, stat_of(p.lp), head_of(p.lp), &len1,
+                                         &shortened, Rd, Vd, 1),
+            0);
+  EXPECT_EQ(shortened, m / 2);
+  EXPECT_EQ(p.lp->solution->dlist.count, m / 2);
+  EXPECT_TRUE(doptutil_is_dual_feasible(p.lp, detmt_dummy_clock(), 1e-9));
 }
 
 // Upper bidiagonal chain with -2 off the diagonal: every pivot is 1 but
