@@ -615,6 +615,8 @@ TEST_F(Quality, MetricsOfABasicSolution) {
   EXPECT_EQ(flags[1], scaled ? 1 : 0);
   EXPECT_EQ(flags[2], 0);  // no primal infeasibility
   EXPECT_EQ(flags[4], 1);
+  EXPECT_EQ(flags[6], 1);  // Ax-b residual measured
+  EXPECT_EQ(flags[7], 1);  // c-B'pi residual measured
   EXPECT_EQ(flags[9], 1);
   double v = 0;
   for (auto [at, id] : {std::pair{4, 11}, {6, 15}, {8, 23}, {10, 27}, {12, 25}, {14, 29}, {16, 39}}) {
@@ -626,6 +628,37 @@ TEST_F(Quality, MetricsOfABasicSolution) {
     EXPECT_EQ(values[9], -1.0);
   }
   EXPECT_EQ(ZLVEgetqualitymetrics(env, lp, -1, nullptr, flags), 1004);
+}
+
+// The report of a feasibility-relaxation result, over an optimal solution
+// marked as the relaxation's: the residual is measured and reported.
+TEST_F(Quality, MetricsOfAFeasibilityRelaxationResult) {
+  TinyLp s;
+  s.obj = {1, 1};
+  s.lb = {0, 0};
+  s.ub = {4, 4};
+  s.sense = "G";
+  s.rhs = {5};
+  s.a = {{1, 2}};
+  load(s);
+  ASSERT_EQ(ZLVlpopt(env, lp), 0);
+  const int32_t method = lp->solution->method;
+  lp->solution->method = 11;
+  ASSERT_TRUE(ouris_has_feasopt_result(lp));
+  double values[26];
+  int flags[10];
+  const int st = ZLVEgetqualitymetrics(env, lp, -1, values, flags);
+  double res = 0, xmax = 0;
+  EXPECT_EQ(quality_getdblquality(env, lp, &res, 11, nullptr), 0);
+  EXPECT_EQ(quality_getdblquality(env, lp, &xmax, 23, nullptr), 0);
+  lp->solution->method = method;
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(flags[0], 0);
+  EXPECT_EQ(flags[2], 0);  // no bound infeasibility
+  EXPECT_EQ(flags[3], 1);  // Ax-b residual measured
+  EXPECT_EQ(values[2], res);
+  EXPECT_EQ(values[4], xmax);
+  EXPECT_EQ(values[4], 2.5);
 }
 
 // A primal feasible slack basis that is not optimal (iteration limit 0):

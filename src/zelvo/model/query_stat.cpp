@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "zelvo/analysis/quality.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipkappa.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/cache.h"
@@ -290,13 +292,71 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
       ++c_other;
     }
   }
+  // Objective nonzeros over all objectives: the model's own and the
+  // stored coefficients of the secondary ones.
+  objnz += zlvmultiobj_total_nonzeros(d->objset);
+
+  // Indicator constraints, from the general-constraint block or, without
+  // one, the indicator set.
+  const int32_t nind = constraints_ind_count(p);
+  int32_t ind_rhs = 0, ind_comp = 0, ind_l = 0, ind_e = 0, ind_other = 0;
+  int64_t ind_nz = 0;
+  Extremes ind_coef, ind_b;
+  for (int32_t i = 0; i < nind; ++i) {
+    IndConstrView v{};
+    if (!constraints_ind_view(p, i, &v)) continue;
+    if (v.rhs != 0.0) ++ind_rhs;
+    ind_b.see(v.rhs);
+    if (v.complemented) ++ind_comp;
+    if (v.sense == 'L') ++ind_l;
+    else if (v.sense == 'E') ++ind_e;
+    else ++ind_other;
+    ind_nz += v.nz;
+    for (int32_t k = 0; k < v.nz; ++k) ind_coef.see(v.val[k]);
+    work += v.nz + 1;
+  }
+
+  // Special ordered sets and piecewise-linear constraints count only for a
+  // mixed-integer problem.
+  const bool mip = ouris_is_mip(p) != 0;
+  int32_t nsos = 0, nsos1 = 0, nsos2 = 0;
+  int64_t mem1 = 0, mem2 = 0;
+  int kinds1 = 0, kinds2 = 0;  // bit 1 continuous, 2 binary, 4 integer
+  const SosRecord *sos = d->sos;
+  if (mip && sos != nullptr && sos->count > 0) {
+    nsos = sos->count;
+    for (int32_t k = 0; k < sos->count; ++k) {
+      const bool two = sos->types[k] == '2';
+      int &kinds = two ? kinds2 : kinds1;
+      (two ? ++nsos2 : ++nsos1);
+      const int64_t b = sos->begins[k], e = sos->begins[k + 1];
+      (two ? mem2 : mem1) += e - b;
+      for (int64_t t = b; t < e; ++t) {
+        const int32_t j = sos->members[t];
+        const char c = d->ctype != nullptr && j >= 0 && j < d->cols ? d->ctype[j] : 'C';
+        kinds |= c == 'B' ? 2 : (c == 'I' || c == 'N') ? 4 : 1;
+      }
+      work += e - b + 1;
+    }
+  }
+  // Member class by the kinds present: none, C, B, C+B, I, C+I, B+I, all.
+  static constexpr int32_t kClass[8] = {0, 1, 2, 5, 3, 6, 7, 4};
+  int32_t npwl = 0;
+  int64_t npoints = 0;
+  if (mip) {
+    npwl = constraints_numpwl(env, p);
+    for (int32_t k = 0; k < npwl; ++k) {
+      GcPwlInfo info{};
+      if (constraints_pwl_getinfo(env, p, k, &info) == 0) npoints += info.npoints;
+    }
+    work += npwl;
+  }
   detclock_charge(detmt_env_clock(env), uint64_t(work));
 
-  // Objectives beyond the first, quadratic data, indicator constraints,
-  // special ordered sets, lazy constraints, user cuts and piecewise-linear
-  // constraints are not held by this model: their counts are 0 and their
-  // extremes those of an empty kind.
-  put(ip[0], 1);
+  // Quadratic objectives and quadratic constraints are not built, and the
+  // library keeps no lazy constraints or user cuts: their counts are 0 and
+  // their extremes those of an empty kind.
+  put(ip[0], int(zlvmultiobj_count(env, p)));
   put(ip[1], d->rows);
   put(ip[2], d->cols);
   put64(ip[3], objnz, &status);
@@ -315,11 +375,19 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
   put(ip[16], ni);
   put(ip[17], nsc);
   put(ip[18], nsi);
-  for (int k = 19; k < 34; ++k) put(ip[k], 0);
+  for (int k = 19; k < 27; ++k) put(ip[k], 0);
+  put(ip[27], nind);
+  put(ip[28], ind_rhs);
+  put64(ip[29], ind_nz, &status);
+  put(ip[30], ind_comp);
+  put(ip[31], ind_l);
+  put(ip[32], ind_e);
+  put(ip[33], ind_other);
 
   const Extremes empty;
-  const Extremes *pairs[15] = {&mat, &rhs, &rng, &obj, &bnd, &empty, &empty, &empty,
-                               &empty, &empty, &empty, &empty, &empty, &empty, &empty};
+  const Extremes *pairs[15] = {&mat,     &rhs,   &rng,   &obj,   &bnd,
+                               &empty,   &empty, &empty, &empty, &ind_coef,
+                               &ind_b,   &empty, &empty, &empty, &empty};
   // Output 35 is the largest matrix entry and 36 the smallest; every other
   // pair gives the smallest first.
   put(dp[0], mat.hi);
@@ -328,7 +396,16 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
     put(dp[2 * k], pairs[k]->lo);
     put(dp[2 * k + 1], pairs[k]->hi);
   }
-  for (int k = 0; k < 21; ++k) put(tail[k], 0);
+  put(tail[0], nsos);
+  put(tail[1], nsos1);
+  put64(tail[2], nsos1 > 0 ? mem1 : 0, &status);
+  put(tail[3], nsos1 > 0 ? kClass[kinds1] : 0);
+  put(tail[4], nsos2);
+  put64(tail[5], nsos2 > 0 ? mem2 : 0, &status);
+  put(tail[6], nsos2 > 0 ? kClass[kinds2] : 0);
+  for (int k = 7; k < 19; ++k) put(tail[k], 0);
+  put(tail[19], npwl);
+  put64(tail[20], npoints, &status);
   return status;
 }
 
@@ -502,6 +579,9 @@ static int query_getqualitymetrics(ZLVCENVptr handle, ZLVCLPptr lp_handle, int s
   const bool scaled = ouris_is_scaled(p) != 0;
   // A scaled value of a problem not held scaled reads -1.
   auto sc = [scaled](double v) { return scaled ? v : -1.0; };
+  // A residual is reported when it is not negative, and, for a problem
+  // held scaled, its scaled value neither.
+  auto measured = [scaled](double v, double vs) { return !(v < 0.0) && (!scaled || !(vs < 0.0)); };
   const bool has_slack_cols = p->lpdata->icols > p->lpdata->cols;
   QualitySet xs, ss;
   QualityStat res, sres;
@@ -518,9 +598,11 @@ static int query_getqualitymetrics(ZLVCENVptr handle, ZLVCLPptr lp_handle, int s
       values[1] = sc(std::fmax(xs.viol_scaled.max, ss.viol_scaled.max));
     }
     if ((s = quality_row_residual(env, p, nullptr, &res, &sres)) != 0) return s;
-    flags[3] = 1;
-    values[2] = res.max;
-    values[3] = sc(sres.max);
+    if (measured(res.max, sres.max)) {
+      flags[3] = 1;
+      values[2] = res.max;
+      values[3] = sc(sres.max);
+    }
     values[4] = xs.abs.max;
     values[5] = sc(xs.abs_scaled.max);
     if (has_slack_cols) {
@@ -554,15 +636,19 @@ static int query_getqualitymetrics(ZLVCENVptr handle, ZLVCLPptr lp_handle, int s
     }
     flags[5] = r != 0.0 ? 0 : 1;
     if ((s = quality_row_residual(env, p, nullptr, &res, &sres)) != 0) return s;
-    flags[6] = 1;
-    values[4] = res.max;
-    values[5] = sc(sres.max);
+    if (measured(res.max, sres.max)) {
+      flags[6] = 1;
+      values[4] = res.max;
+      values[5] = sc(sres.max);
+    }
     double dres = 0.0, sdres = 0.0;
     if ((s = quality_getdblquality(env, p, &dres, 15, nullptr)) != 0) return s;
     if ((s = quality_getdblquality(env, p, &sdres, 16, nullptr)) != 0) return s;
-    flags[7] = 1;
-    values[6] = dres;
-    values[7] = sc(sdres);
+    if (measured(dres, sdres)) {
+      flags[7] = 1;
+      values[6] = dres;
+      values[7] = sc(sdres);
+    }
     values[8] = xs.abs.max;
     values[9] = sc(xs.abs_scaled.max);
     if (has_slack_cols) {
