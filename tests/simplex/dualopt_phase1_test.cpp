@@ -1,7 +1,8 @@
 // Dual phase 1 kept up to date pivot by pivot: at every pass of the dual
 // loop the boxes (values and directions) equal a full re-marking of every
-// column by the reduced costs and the basic values equal a fresh solve of
-// the phase-1 right-hand side.
+// column by the reduced costs, the basic values equal a fresh solve of
+// the phase-1 right-hand side, and a built column heap holds exactly the
+// eligible columns keyed by their current reduced costs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,8 +26,27 @@ struct Watch {
   int passes = 0;
   int phase1_passes = 0;
   int box_faults = 0;
+  int heap_checks = 0;
+  int heap_faults = 0;
   double worst = 0.0;
 };
+
+// The column heap, when it is built, against the columns a fresh scan
+// would take: dual infeasible beyond the tolerance, upper box flag, both
+// bounds finite; each member keyed by its reduced cost.
+void check_column_heap(const ZLVLP *lp, Watch *wt) {
+  const DualSimplexWork *w = lp->dual;
+  const CandidateHeap &h = w->col_heap;
+  if (w->box_upper == nullptr || h.mode != 0 /* heap */ || h.fresh != 0) return;
+  ++wt->heap_checks;
+  const LpData *d = lp->lpdata;
+  const double *dj = solution_redcost(lp->solution);
+  for (int32_t j = 0; j < h.n; ++j) {
+    const bool eligible = dj[j] < -w->tol_ratio && w->box_upper[j] != 0 && d->ub[j] < 1e20 && d->lb[j] > -1e20;
+    const bool present = h.positions[j] >= 0;
+    if (eligible != present || (present && h.scores[j] != dj[j])) ++wt->heap_faults;
+  }
+}
 
 int watch_phase1(ZLVCENVptr cenv, void *cbdata, int, void *handle) {
   auto *wt = static_cast<Watch *>(handle);
@@ -54,6 +74,7 @@ int watch_phase1(ZLVCENVptr cenv, void *cbdata, int, void *handle) {
     if (w->box_value[j] != want || w->box_lower[j] != lower || w->box_upper[j] != upper)
       ++wt->box_faults;
   }
+  check_column_heap(lp, wt);
   const int32_t m = d->rows;
   const double *xb = solution_basicval(lp->solution);
   std::vector<double> kept(xb, xb + m);
@@ -70,6 +91,7 @@ void expect_follow(ZLVENVptr env, ZLVLPptr lp, int min_phase1) {
   ASSERT_EQ(st, 0);
   EXPECT_GE(wt.phase1_passes, min_phase1);
   EXPECT_EQ(wt.box_faults, 0);
+  EXPECT_EQ(wt.heap_faults, 0) << "over " << wt.heap_checks << " checks";
   EXPECT_LT(wt.worst, 1e-7);
 }
 

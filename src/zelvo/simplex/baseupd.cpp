@@ -349,8 +349,9 @@ void baseupd_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, const SparseVec *f
   const LpData *d = lp->lpdata;
   const int32_t *stat = solution_colstat(lp->solution);
   // Dual phase 1: the pivot-row columns whose phase-1 box the new reduced
-  // cost no longer matches are listed for the re-marking that follows.
-  const DualSimplexWork *w = lp->dual;
+  // cost no longer matches are listed for the re-marking that follows, and
+  // the column heap takes the new reduced costs of the whole pivot row.
+  DualSimplexWork *w = lp->dual;
   SparseVec *moved = phase1_changes != nullptr && w != nullptr && w->box_value != nullptr ? phase1_changes : nullptr;
   if (moved != nullptr) moved->count = 0;
   if (r < 0) {
@@ -391,6 +392,8 @@ void baseupd_reduced_costs(ZLVENV *env, ZLVLP *lp, int32_t q, const SparseVec *f
       moved->count = -1;
     }
   }
+  if (moved != nullptr && r >= 0 && theta_d != 0.0 && alpha_r != nullptr)
+    dprice_update_column_heap(env, w, lp, alpha_r->nnz, alpha_r->indices);
 }
 
 void baseupd_refresh_pricing(ZLVLP *lp, double *dj, double *pi, DetClock *clock) {

@@ -108,10 +108,13 @@ void dprice_update_weights(DualSimplexWork *w, int32_t q, const DenseIndexedVec 
   dsprice_update_weights(w->weighted, q, alpha, r, rho, alpha_r, lp, clock);
 }
 
+// The listed columns are kept by the rule the phase-1 selection builds the
+// heap with: the upper box flag, both bounds finite, reduced cost below
+// minus the column tolerance.
 void dprice_update_column_heap(ZLVENV *env, DualSimplexWork *w, ZLVLP *lp, int32_t count,
                                const int32_t *cols) {
-  if (w == nullptr || w->boxed_ok == nullptr || count <= 0) return;
+  if (w == nullptr || w->box_upper == nullptr || count <= 0) return;
   const LpData *d = lp->lpdata;
-  dheap_refresh_bounded(env, &w->col_heap, solution_redcost(lp->solution), count, cols, w->boxed_ok,
+  dheap_refresh_bounded(env, &w->col_heap, solution_redcost(lp->solution), count, cols, w->box_upper,
                         w->tol_ratio, d->lb, d->ub);
 }

@@ -72,7 +72,7 @@ struct DualSimplexWork {
   int32_t price_cost_valid;   // dj_work holds the current pricing costs
   int32_t rejections;         // some row marks 33 are set
   int32_t for_primal;         // set up on behalf of the primal driver
-  int32_t *boxed_ok;          // [N] eligibility of boxed columns for the column heap
+  int32_t *boxed_ok;          // [N] allocated, not read: the column heap goes by the upper box flags
   // Run bookkeeping of the iteration and the pricing step.
   double infeas_threshold;    // rows no more infeasible than this are refused without a pivot
   int64_t last_check_iter;    // iteration of the last dual feasibility check of a refused iteration
