@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "loadfixture.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/primopt.h"
 
 namespace {
 
@@ -115,6 +119,103 @@ TEST_F(LoadTest, SolutionPredicates) {
   }
   EXPECT_EQ(ouris_status_has_values(nullptr, 1), 0);
   load_freeprob(env, &lp);
+}
+
+}  // namespace
+
+namespace {
+
+// A kept presolve state is reused only while the stored solution's method
+// and primal feasibility are those it was made with.
+TEST_F(LoadTest, PresolveStateFollowsTheStoredSolution) {
+  struct Case {
+    const char *what;
+    int32_t method_before;  // 0: no solution record when the state is made
+    int32_t method_after;   // 0: record freed after
+    int32_t pfeas_before, pfeas_after;
+    int expect;
+  };
+  const Case cases[] = {
+      {"unchanged", 2, 2, 1, 1, 1},
+      {"method changed", 2, 1, 1, 1, 0},
+      {"barrier replaced the simplex", 1, 4, 1, 1, 0},
+      {"feasibility changed", 1, 1, 1, 0, 0},
+      {"record made after", 0, 2, 0, 0, 0},
+      {"record freed after", 2, 0, 0, 0, 0},
+      {"no record either time", 0, 0, 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZLVLP *lp = build(small_model());
+    if (c.method_before != 0) {
+      ASSERT_EQ(load_set_solution(env, lp, c.method_before), 0);
+      lp->solution->pfeas = c.pfeas_before;
+    }
+    ASSERT_EQ(preutil_create_presolve(env, lp, nullptr, 2, 0, 0), 0);
+    ASSERT_EQ(ouris_presolve_matches_params(env, lp, 2), 1);
+    if (c.method_after != 0) {
+      ASSERT_EQ(load_set_solution(env, lp, c.method_after), 0);
+      lp->solution->pfeas = c.pfeas_after;
+    } else {
+      load_free_solution_arrays(env, lp);
+    }
+    EXPECT_EQ(ouris_presolve_matches_params(env, lp, 2), c.expect);
+    EXPECT_EQ(ouris_presolve_matches_params(env, lp, 2100000000), c.expect);
+    load_freeprob(env, &lp);
+  }
+}
+
+// Simplex work is reusable only when it was built with tolerances at least
+// as tight as the current parameters: its own thresholds, its Markowitz
+// threshold and the pricing tolerances of the primal (else the dual) work.
+TEST_F(LoadTest, SimplexWorkTolerances) {
+  struct Case {
+    const char *what;
+    double eprhs, epopt, epmrk;
+    double markowitz;
+    int primal;                      // a primal work record with these
+    double p_feas, p_opt;
+    int dual;                        // a dual work record with these
+    double d_feas, d_opt, d_thresh;
+    int expect;
+  };
+  const Case cases[] = {
+      {"defaults, no engine record", 1e-6, 1e-6, 0.01, 0.01, 0, 0, 0, 0, 0, 0, 0, 1},
+      {"primal as tight", 1e-6, 1e-6, 0.01, 0.01, 1, 1e-6, 1e-6, 0, 0, 0, 0, 1},
+      {"primal optimality looser", 1e-6, 1e-6, 0.01, 0.01, 1, 1e-6, 1e-5, 0, 0, 0, 0, 0},
+      {"primal feasibility looser", 1e-6, 1e-6, 0.01, 0.01, 1, 1e-5, 1e-6, 0, 0, 0, 0, 0},
+      {"dual feasibility looser", 1e-6, 1e-6, 0.01, 0.01, 0, 0, 0, 1, 1e-5, 1e-6, 0, 0},
+      {"dual optimality looser", 1e-6, 1e-6, 0.01, 0.01, 0, 0, 0, 1, 1e-6, 1e-5, 0, 0},
+      {"dual threshold raised", 1e-6, 1e-6, 0.01, 0.01, 0, 0, 0, 1, 1e-6, 1e-6, 1e-5, 0},
+      {"primal read before dual", 1e-6, 1e-6, 0.01, 0.01, 1, 1e-6, 1e-6, 1, 1e-6, 1e-3, 0, 1},
+      {"parameter tightened", 1e-7, 1e-6, 0.01, 0.01, 1, 1e-6, 1e-6, 0, 0, 0, 0, 0},
+      {"second tolerance looser than optimality", 1e-6, 1e-8, 0.01, 0.01, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"Markowitz threshold raised", 1e-6, 1e-6, 0.01, 0.5, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"Markowitz within 1e-10", 1e-6, 1e-6, 0.01, 0.01 + 5e-11, 0, 0, 0, 0, 0, 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZLVLP *lp = build(small_model());
+    EXPECT_EQ(ouris_simplex_work_tolerances_hold(env, lp), 0);  // no work record
+    ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.0), 0);
+    lp->simplex->markowitz = c.markowitz;
+    zlvparams_set_dbl(env, ZLV_PARAM_EPRHS, c.eprhs);
+    zlvparams_set_dbl(env, ZLV_PARAM_EPOPT, c.epopt);
+    zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, c.epmrk);
+    PrimalSimplexWork pw{};
+    DualSimplexWork dw{};
+    pw.work_feas_tol = c.p_feas;
+    pw.opt_tol = c.p_opt;
+    dw.tol_primal = c.d_feas;
+    dw.tol_dual = c.d_opt;
+    dw.infeas_threshold = c.d_thresh;
+    if (c.primal) lp->primal = &pw;
+    if (c.dual) lp->dual = &dw;
+    EXPECT_EQ(ouris_simplex_work_tolerances_hold(env, lp), c.expect);
+    lp->primal = nullptr;
+    lp->dual = nullptr;
+    load_freeprob(env, &lp);
+  }
 }
 
 }  // namespace

@@ -173,9 +173,9 @@ struct SimplexWork {
   double sum[2];
   int32_t index[4];      // three indices and a fourth reset to -1
   double value;          // caller-given
-  double feas_tol;       // tolerances the work was built with
-  double opt_tol;
-  double markowitz;
+  double feas_tol;       // 0 from the set-up; the engines keep theirs in
+  double opt_tol;        // their own work records
+  double markowitz;      // Markowitz threshold of the run
   double tol1;           // 1e-8
   double tol2;           // 1e-7 unless kept
   DenseIndexedVec vec;   // over the rows

@@ -107,6 +107,62 @@ int alloc_solution_arrays(ZLVENV *env, ZLVLP *lp, SolutionRecord *s, int32_t t) 
   return 0;
 }
 
+// The optimisers keep their full values (x and slacks; for a barrier
+// solution also the reduced costs and duals) in the record's owned array.
+// The target gets its own block with the same arrays, copied over what both
+// problems hold: x over the source's internal columns (its working columns
+// for a barrier solution), the row arrays over the rows.
+int copy_value_block(ZLVENV *env, SolutionRecord *t, const SolutionRecord *s, const LpData *sd,
+                     const LpData *td) {
+  const bool barrier = s->irow == nullptr;
+  const bool want_x = s->x != nullptr, want_slack = s->slack != nullptr;
+  // Reduced costs and duals sit in the set-up block for the simplex family.
+  const bool want_dj = barrier && s->dcol != nullptr;
+  const bool want_pi = barrier && s->drow[0] != nullptr;
+  if (!want_x && !want_slack && !want_dj && !want_pi) return 0;
+  auto at_least_one = [](int64_t v) { return v > 0 ? v : int64_t(1); };
+  const int64_t m = at_least_one(td->rows);
+  int64_t ncol, ncopy;
+  if (barrier) {
+    ncol = at_least_one(td->colcap > td->wcols ? td->colcap : td->wcols);
+    ncopy = sd->wcols < td->wcols ? sd->wcols : td->wcols;
+  } else {
+    // Room for the artificial columns a basis head may add.
+    ncol = at_least_one(int64_t(td->icols) + td->rows);
+    const int64_t held = int64_t(sd->icols) + sd->rows;
+    ncopy = sd->icols_art < held ? sd->icols_art : held;
+    if (ncopy > ncol) ncopy = ncol;
+  }
+  const int64_t mcopy = sd->rows < td->rows ? sd->rows : td->rows;
+  uint64_t total = 0;
+  if (!zlvsys_size_sum(&total, 2, sizeof(double), 2 * ncol, sizeof(double), 2 * m)) return 1001;
+  Allocator *a = env->allocator;
+  auto *block = static_cast<double *>(zlvsys_calloc(a, 1, size_t(total)));
+  if (block == nullptr) return 1001;
+  zlvsys_free(a, &t->owned);
+  t->owned = block;
+  auto copy = [](double *to, const double *from, int64_t n) {
+    if (n > 0) std::memcpy(to, from, size_t(n) * sizeof(double));
+  };
+  if (want_x) {
+    t->x = block;
+    copy(t->x, s->x, ncopy);
+  }
+  if (want_dj) {
+    t->dcol = block + ncol;
+    copy(t->dcol, s->dcol, ncopy);
+  }
+  if (want_slack) {
+    t->slack = block + 2 * ncol;
+    copy(t->slack, s->slack, mcopy);
+  }
+  if (want_pi) {
+    t->drow[0] = block + 2 * ncol + m;
+    copy(t->drow[0], s->drow[0], mcopy);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int load_set_solution(ZLVENV *env, ZLVLP *lp, int32_t method) {
@@ -180,6 +236,11 @@ int load_copy_solution(ZLVENV *env, ZLVLP *dst, ZLVLP *src) {
   const int64_t nc = sd->colcap < td->colcap ? sd->colcap : td->colcap;
   copy(t->colarr, s->colarr, nc);
   copy(t->rowarr, s->rowarr, m);
+  r = copy_value_block(env, t, s, sd, td);
+  if (r != 0) {
+    load_free_solution_arrays(env, dst);
+    return r;
+  }
   // The superbasic lists are copied with their position maps.
   r = superbas_list_copy(env, &t->plist, &s->plist);
   if (r == 0) r = superbas_list_copy(env, &t->dlist, &s->dlist);

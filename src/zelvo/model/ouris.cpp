@@ -6,6 +6,8 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/primopt.h"
 
 namespace {
 
@@ -312,11 +314,19 @@ int ouris_simplex_work_tolerances_hold(ZLVENV *env, const ZLVLP *p) {
   const double opt = param_dbl(env, 1014);
   const double mark = param_dbl(env, 1013);
   const SimplexWork *w = p->simplex;
-  if (w->feas_tol > feas || w->opt_tol > opt) return 0;
-  // Pricing tolerances come from the primal or the dual simplex work
-  // record; neither has a constructor yet, so both read as 0.
-  const double price_opt = 0.0;
-  const double price_feas = 0.0;
+  // The work record's thresholds: the infeasibility threshold the dual
+  // simplex keeps (0 from the set-up otherwise) and the second tolerance.
+  const double work_feas = p->dual != nullptr ? p->dual->infeas_threshold : w->feas_tol;
+  if (work_feas > feas || w->tol2 > opt) return 0;
+  // Pricing tolerances of the primal simplex work record, else of the dual.
+  double price_opt = 0.0, price_feas = 0.0;
+  if (p->primal != nullptr) {
+    price_opt = p->primal->opt_tol;
+    price_feas = p->primal->work_feas_tol;
+  } else if (p->dual != nullptr) {
+    price_opt = p->dual->tol_dual;
+    price_feas = p->dual->tol_primal;
+  }
   if (w->markowitz - 1e-10 > mark || price_opt - 1e-10 > opt || price_feas - 1e-10 > feas)
     return 0;
   return 1;
@@ -330,11 +340,15 @@ int ouris_presolve_matches_params(ZLVENV *env, const ZLVLP *p, int method) {
   int64_t fill = 0;
   zlvparams_get_long(env, 1002, &fill);
   const double h3031 = param_dbl(env, 3031);
+  const SolutionRecord *sol = p->solution;
+  const int32_t pfeas = sol != nullptr ? sol->pfeas : 0;
+  const int32_t smethod = sol != nullptr ? sol->method : 0;
   if (ps->presolve_on != param_int(env, 1030) || ps->num_passes != param_int(env, 1052) ||
       ps->aggregator != param_int(env, 1003) || ps->dependency != param_int(env, 1008) ||
       ps->agg_fill != fill || ps->predual != param_int(env, 1044) ||
       ps->reduce != param_int(env, 1057) || ps->linear != param_int(env, 1058) ||
       ps->reformulations != param_int(env, 1167) || !(ps->hidden_3031 == h3031) ||
+      ps->sol_pfeas != pfeas || ps->sol_method != smethod ||
       ps->opt_target != param_int(env, 1131) || ps->hidden_1125 != param_int(env, 1125))
     return 0;
   return method == 2100000000 || method == ps->mode ? 1 : 0;

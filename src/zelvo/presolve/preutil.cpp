@@ -748,6 +748,8 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->opt_target = iparam(env, ZLV_PARAM_OPTIMALITYTARGET);
   ps->hidden_1126 = iparam(env, 1126);
   ps->hidden_1125 = iparam(env, 1125);
+  ps->sol_pfeas = lp->solution != nullptr ? lp->solution->pfeas : 0;
+  ps->sol_method = lp->solution != nullptr ? lp->solution->method : 0;
   ps->updatable = ps->hidden_1079 == 0 && ps->presolve_on != 0 && !mip && sh.ranged == 0 &&
                           lp->probtype != ZLV_PROB_NODELP && (ps->reduce == 1 || ps->reduce == 2)
                       ? 1

@@ -216,6 +216,10 @@ struct PresolveState {
   int32_t q_linearize;
   int32_t hidden_1126;
   int32_t hidden_1125;
+  // The problem's solution record when the state was made: primal-feasible
+  // flag and method code (both 0 without a record).
+  int32_t sol_pfeas;
+  int32_t sol_method;
   int32_t q_strict;
   int32_t q_convex;
   char *sense;
