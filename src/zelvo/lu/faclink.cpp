@@ -554,7 +554,8 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
   SimplexWork *sw = lp->simplex;
   PrimalSimplexWork *pw = lp->primal;
   int32_t *cmarks = sw != nullptr ? sw->icol : nullptr;
-  const int32_t nmarks = cmarks != nullptr ? sw->size : 0;
+  // Marks are kept for the columns before the artificial ones.
+  const int32_t nmarks = cmarks != nullptr ? d->icols : 0;
   // Past the fixing threshold the dropped columns are fixed (mark 32) and
   // the rows that get a new unit column are reported.
   const bool fixing = sw != nullptr && sw->repair_count > sw->repair_passes;
@@ -710,7 +711,7 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     // The entering column is basic now: out of the nonbasic row-wise copy,
     // whichever way it was found, and no longer a rejected candidate.
     price_rowcopy_remove_column(lp, h, clock);
-    if (rejections && h < d->icols && h < nmarks && cmarks[h] == kPriceMarkRejected) {
+    if (rejections && h < nmarks && cmarks[h] == kPriceMarkRejected) {
       cmarks[h] = 0;
       ++unrejected;
     }
