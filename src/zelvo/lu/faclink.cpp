@@ -733,7 +733,7 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
   if (unrejected > 0) pw->rejected_count = pw->rejected_count > unrejected ? pw->rejected_count - unrejected : 0;
   if (st == 0) {
     spdprice_reset_weights(lp, clock);
-    if (s->posmap != nullptr && env != nullptr) st = build_basis_position_map(env, lp);
+    if (s->posmap != nullptr) st = build_basis_position_map(env, lp);
   }
   if (st == 0 && added > 0 && display && env != nullptr && env_warning_channel(env) != nullptr)
     message_printf(env, env_warning_channel(env), "Added to %lld columns superbasic list.\n",
