@@ -264,3 +264,28 @@ TEST(SingularRepair, PositionMapFollowsRepairAndSort) {
 }
 
 }  // namespace
+
+namespace {
+
+// The per-position flags of steepest-edge pricing with a reference
+// framework move with their columns in a header sort.
+TEST(SingularRepair, HeaderSortMovesSteepestEdgePositionFlags) {
+  RepairProblem pb("LLLG");
+  pb.set_head({6, 1, 4, 2});
+  pb.primal_work(0, 10);
+  pb.lp->primal->pricing_mode = 3;
+  ASSERT_EQ(spsprice_setup(pb.env, pb.lp), 0);
+  PrimalEdgePricing *se = pb.lp->primal->steepest_pricing;
+  ASSERT_NE(se, nullptr);
+  ASSERT_NE(se->ref, nullptr);
+  int32_t *flags = se->ref + se->heap.n;
+  for (int p = 0; p < 4; ++p) flags[p] = 100 + pb.head()[p];
+  ASSERT_EQ(factor_sort_basis_header(pb.env, pb.lp, detmt_dummy_clock()), 0);
+  const int32_t want[4] = {1, 2, 4, 6};
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(pb.head()[p], want[p]);
+    EXPECT_EQ(flags[p], 100 + want[p]);
+  }
+}
+
+}  // namespace

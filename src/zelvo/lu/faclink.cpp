@@ -448,6 +448,16 @@ int factor_sort_basis_header(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
     }
     detclock_charge(clock, 2 * uint64_t(m));
   }
+  // The per-position flags of steepest-edge pricing with a reference
+  // framework follow their positions.
+  if (PrimalSimplexWork *pw = lp->primal; pw != nullptr && pw->steepest_pricing != nullptr &&
+                                          pw->steepest_pricing->ref != nullptr) {
+    int32_t *flags = pw->steepest_pricing->ref + pw->steepest_pricing->heap.n;
+    auto *t = static_cast<int32_t *>(scratch);
+    for (int32_t i = 0; i < m; ++i) t[i] = flags[perm[i]];
+    std::memcpy(flags, t, sizeof(int32_t) * size_t(m));
+    detclock_charge(clock, 2 * uint64_t(m));
+  }
   zlvsys_free(a, &block);
   return 0;
 }
