@@ -15,7 +15,10 @@
 #include "zelvo/lu/zlvel.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/pprice.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/superbas.h"
@@ -412,6 +415,12 @@ int factor_sort_basis_header(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   for (int32_t i = 0; i < m; ++i) perm[i] = i;
   // The header becomes ascending; perm[i] is the old position of entry i.
   sort_int_int_asc(m, head, perm, clock);
+  if (int32_t *map = build_position_map(lp); map != nullptr) {
+    const int32_t T = lp->lpdata->icols_art;
+    for (int32_t i = 0; i < m; ++i)
+      if (head[i] >= 0 && head[i] < T) map[head[i]] = i;
+    detclock_charge(clock, uint64_t(m));
+  }
   // Per-position values follow their columns: the basic values and the
   // basic costs.
   for (double *arr : {solution_basicval(sr), solution_basiccost(sr)})
@@ -437,6 +446,16 @@ int factor_sort_basis_header(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
       if (wp->tau != nullptr) std::memset(wp->tau, 0, sizeof(double) * size_t(m));
       wp->tau_zero = 1;
     }
+    detclock_charge(clock, 2 * uint64_t(m));
+  }
+  // The per-position flags of steepest-edge pricing with a reference
+  // framework follow their positions.
+  if (PrimalSimplexWork *pw = lp->primal; pw != nullptr && pw->steepest_pricing != nullptr &&
+                                          pw->steepest_pricing->ref != nullptr) {
+    int32_t *flags = pw->steepest_pricing->ref + pw->steepest_pricing->heap.n;
+    auto *t = static_cast<int32_t *>(scratch);
+    for (int32_t i = 0; i < m; ++i) t[i] = flags[perm[i]];
+    std::memcpy(flags, t, sizeof(int32_t) * size_t(m));
     detclock_charge(clock, 2 * uint64_t(m));
   }
   zlvsys_free(a, &block);
@@ -486,6 +505,47 @@ double factor_repair_column_value(const ZLVLP *lp, int32_t h) {
   return -d->slack_coef[h - d->wcols] * pi[r];
 }
 
+namespace {
+
+void repair_message(ZLVENV *env, const char *format, const char *name) {
+  if (env != nullptr && env_warning_channel(env) != nullptr)
+    message_printf(env, env_warning_channel(env), format, name);
+}
+
+// 1 plus the sum of the squares of a matrix column's coefficients.
+double column_norm2(const LpData *d, int32_t h) {
+  double sum = 1.0;
+  for (int64_t q = d->matbeg[h]; q < d->matbeg[h] + d->matcnt[h]; ++q) sum += d->matval[q] * d->matval[q];
+  return sum;
+}
+
+// Puts a column that became free or superbasic on the free-column list of
+// the primal pricing record in use, unless it is listed already.
+void list_free_column(PrimalSimplexWork *pw, int32_t h, uint64_t *work) {
+  int32_t *count = nullptr, *list = nullptr, n = 0;
+  if (pw->devex_pricing != nullptr) {
+    count = &pw->devex_pricing->free_count;
+    list = pw->devex_pricing->free_list;
+    n = pw->devex_pricing->heap.n;
+  } else if (pw->steepest_pricing != nullptr) {
+    count = &pw->steepest_pricing->free_count;
+    list = pw->steepest_pricing->free_list;
+    n = pw->steepest_pricing->heap.n;
+  } else if (pw->full_pricing != nullptr) {
+    count = &pw->full_pricing->free_count;
+    list = pw->full_pricing->free_list;
+    n = pw->full_pricing->heap.n;
+  }
+  // The list holds at most n + 1 entries.
+  if (list == nullptr || h >= n || *count < 0 || *count > n) return;
+  for (int32_t k = 0; k < *count; ++k)
+    if (list[k] == h) return;
+  *work += uint64_t(*count);
+  list[(*count)++] = h;
+}
+
+}  // namespace
+
 int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
                            const int32_t *pos_done, int32_t repair_mode) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || lp->solution == nullptr) return 1009;
@@ -501,6 +561,20 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
   auto *F = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (size_t(m) + 1)));
   if (F == nullptr) return 1001;
   const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
+  SimplexWork *sw = lp->simplex;
+  PrimalSimplexWork *pw = lp->primal;
+  int32_t *cmarks = sw != nullptr ? sw->icol : nullptr;
+  // Marks are kept for the columns before the artificial ones.
+  const int32_t nmarks = cmarks != nullptr ? d->icols : 0;
+  // Past the fixing threshold the dropped columns are fixed (mark 32) and
+  // the rows that get a new unit column are reported.
+  const bool fixing = sw != nullptr && sw->repair_count > sw->repair_passes;
+  // Bounds the dropped columns are placed against: the primal's working
+  // bounds when it runs.
+  const bool working = pw != nullptr && pw->lower != nullptr && pw->upper != nullptr;
+  const double *wlb = working ? pw->lower : d->lb;
+  const double *wub = working ? pw->upper : d->ub;
+  double *ref_weight = pw != nullptr && pw->devex_pricing != nullptr ? pw->devex_pricing->weight : nullptr;
   // Dual mode keeps the dual superbasic list (keyed by position) with the
   // positions; the dual pricing weights move along when they are in use.
   DualSimplexWork *dual = lp->dual;
@@ -511,6 +585,8 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     weights = dual->weighted->norm;
   int32_t *marks = dual != nullptr ? dual->row_marks : nullptr;
   int64_t added = 0;
+  int32_t unrejected = 0;
+  char buf[16];
   uint64_t work = 16 * uint64_t(m);
   // Artificial columns are rebuilt: the kept ones get a new column for the
   // same row, the others are gone.
@@ -551,22 +627,46 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
       continue;
     }
     if (h < d->wcols) {
-      double lb = d->lb[h], ub = d->ub[h];
-      double x = bv != nullptr ? bv[j] : 0.0;
-      int32_t cs;
-      if (lb <= -kInf && ub >= kInf) {
+      if (fixing && pw != nullptr) {
+        if (h < d->cols) {
+          if (h < nmarks) cmarks[h] = 32;
+          if (display)
+            repair_message(env, "Variable '%.255s' fixed because of singularity.\n",
+                           nameset_name_or_default(d->colnames, 'x', h, buf));
+        } else if (display && d->matcnt[h] > 0) {
+          repair_message(env, "Variable 'range %.255s' caused singularity.\n",
+                         nameset_name_or_default(d->rownames, 'c', d->matind[d->matbeg[h]], buf));
+        }
+      }
+      const double lb = d->lb[h], ub = d->ub[h];
+      const double wl = wlb[h], wu = wub[h];
+      const double x = bv != nullptr ? bv[j] : 0.0;
+      int32_t cs = -1;
+      // Strictly inside its working bounds the column stays where it is, as
+      // a superbasic one; a failed list update sends it to a bound.
+      if (pw != nullptr && repair_mode == 1 && wl < x && x < wu && std::fabs(x) < 1e10 &&
+          superbas_list_set(env, &s->plist, h, x) == 0) {
+        cs = 3;
+        ++added;
+      } else if (lb <= -kInf && ub >= kInf) {
         cs = 3;
       } else if (ub >= kInf) {
         cs = 0;
       } else if (lb <= -kInf) {
         cs = 2;
       } else if (repair_mode == 1) {
-        cs = (ub - x > x - lb) ? 0 : 2;
+        cs = (wu - x > x - wl) ? 0 : 2;
       } else {
-        cs = std::fabs(lb) > std::fabs(ub) ? 2 : 0;
+        cs = std::fabs(wl) > std::fabs(wu) ? 2 : 0;
       }
       if (stat != nullptr) stat[h] = cs;
+      if (h < nmarks && cmarks[h] == 32) price_column_status_changed(lp, h);
       price_rowcopy_append_column(lp, h, clock);
+      if (ref_weight != nullptr && h < pw->devex_pricing->heap.n) {
+        ref_weight[h] = column_norm2(d, h);
+        work += uint64_t(d->matcnt[h]);
+      }
+      if (pw != nullptr && cs == 3) list_free_column(pw, h, &work);
     } else if (h < d->icols) {
       if (display) warn(env, "Slack removed by singularity.\n");
       if (stat != nullptr) stat[h] = 0;
@@ -580,10 +680,17 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
       if (r >= 0 && r < m && F[r] == 0) F[r] = ~h;
     }
   }
+  const bool rejections = pw != nullptr && pw->rejected_count != 0;
   for (int32_t r = 0; r < m && st == 0; ++r) {
     if (F[r] == 1) continue;
-    if (bv != nullptr) bv[i] = 0;
     if (marks != nullptr) marks[i] = 0;
+    if (fixing && dual != nullptr) {
+      if (display)
+        repair_message(env, "Dual '%.255s' fixed because of singularity.\n",
+                       nameset_name_or_default(d->rownames, 'c', r, buf));
+      if (marks != nullptr) marks[i] = 32;
+    }
+    if (bv != nullptr) bv[i] = 0;
     int32_t h = -1;
     if (F[r] < 0) {
       h = ~F[r];
@@ -612,11 +719,12 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     head[i] = h;
     if (stat != nullptr) stat[h] = 1;
     // The entering column is basic now: out of the nonbasic row-wise copy,
-    // whichever way it was found, and without a rejection mark.
+    // whichever way it was found, and no longer a rejected candidate.
     price_rowcopy_remove_column(lp, h, clock);
-    if (h < d->icols && lp->simplex != nullptr && lp->simplex->icol != nullptr &&
-        h < lp->simplex->size && lp->simplex->icol[h] == 33)
-      lp->simplex->icol[h] = 0;
+    if (rejections && h < nmarks && cmarks[h] == kPriceMarkRejected) {
+      cmarks[h] = 0;
+      ++unrejected;
+    }
     if (dual_mode) {
       const double v = factor_repair_column_value(lp, h);
       if (std::fabs(v) > 1e-6 && std::fabs(v) < 1e10) {
@@ -630,6 +738,12 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
         weights[i] = 1.0 + price_row_norm2_nonbasic(lp->rowwise, stat, r, clock);
     }
     ++i;
+  }
+  // The rejected-column count keeps only the columns still marked.
+  if (unrejected > 0) pw->rejected_count = pw->rejected_count > unrejected ? pw->rejected_count - unrejected : 0;
+  if (st == 0) {
+    spdprice_reset_weights(lp, clock);
+    if (s->posmap != nullptr) st = build_basis_position_map(env, lp);
   }
   if (st == 0 && added > 0 && display && env != nullptr && env_warning_channel(env) != nullptr)
     message_printf(env, env_warning_channel(env), "Added to %lld columns superbasic list.\n",

@@ -21,6 +21,7 @@
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/lu/zlvel.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/simplex/dualopt.h"
@@ -1054,6 +1055,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     // Pivoted artificials come back as new artificials of their rows.
     for (int32_t j = 0; j < ncols; ++j)
       if (col_done[j] && map[j] >= d->icols) map[j] = ~d->slack_rows[map[j] - d->wcols];
+    freezer_invalidate(run.env, run.lp, 58);
     simputil_drop_artificials(run.lp);
     for (int32_t j = 0; j < ncols && st == 0; ++j)
       if (map[j] < 0 && (map[j] = simputil_add_artificial(run.lp, ~map[j])) < 0) st = 1001;
@@ -1236,6 +1238,7 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
         work[j] = ~c.unit_row;
       }
     }
+    freezer_invalidate(run.env, run.lp, 58);
     simputil_drop_artificials(run.lp);
     for (int32_t j = 0; j < ncols && st == 0; ++j) {
       if (work[j] < 0) {
