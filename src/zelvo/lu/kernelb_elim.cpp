@@ -595,17 +595,31 @@ struct Elim {
     int32_t *rl = ke_new<int32_t>(a, m);
     int32_t *cl = ke_new<int32_t>(a, ncols);
     double *cw = ke_new<double>(a, ncols);
-    int st = rl != nullptr && cl != nullptr && cw != nullptr ? 0 : ZLV_FACTOR_DENSE_NOMEM;
+    double *rw = ke_new<double>(a, m);
+    int st = rl != nullptr && cl != nullptr && cw != nullptr && rw != nullptr
+                 ? 0
+                 : ZLV_FACTOR_DENSE_NOMEM;
     int32_t nr = 0, nc = 0;
     if (st == 0) {
       for (int32_t i = 0; i < m; ++i)
         if (!row_done[i] && rows.len[i] > 0) rl[nr++] = i;
       for (int32_t j = 0; j < ncols; ++j)
         if (!col_done[j] && ccnt[j] > 0) cl[nc++] = j;
-      // Dense numbers by increasing count, rows and columns alike.
-      std::stable_sort(rl, rl + nr, [&](int32_t x, int32_t y) { return rows.len[x] < rows.len[y]; });
+      // Dense numbers by increasing count, rows and columns alike; with row
+      // weights, rows of equal count by increasing weight. The dense kernel
+      // prefers pivot rows of small weight and columns of large variable
+      // weight, as the sparse search does.
+      if (w_row != nullptr) {
+        auto key = [&](int32_t i) { return 0.001 / (w_row[i] + 1.0) - double(rows.len[i]); };
+        std::stable_sort(rl, rl + nr, [&](int32_t x, int32_t y) { return key(x) > key(y); });
+      } else {
+        std::stable_sort(rl, rl + nr,
+                         [&](int32_t x, int32_t y) { return rows.len[x] < rows.len[y]; });
+      }
       std::stable_sort(cl, cl + nc, [&](int32_t x, int32_t y) { return ccnt[x] < ccnt[y]; });
-      for (int32_t b = 0; b < nc; ++b) cw[b] = 1.0 / double(ccnt[cl[b]] + 1);
+      for (int32_t b = 0; b < nc; ++b)
+        cw[b] = w_var != nullptr ? wv(cl[b]) : 1.0 / double(ccnt[cl[b]] + 1);
+      for (int32_t q = 0; q < nr; ++q) rw[q] = w_row != nullptr ? w_row[rl[q]] : double(q + 1);
       work += 4 * uint64_t(m + ncols);
     }
     Real *dense = nullptr;
@@ -631,6 +645,7 @@ struct Elim {
       o.markowitz = u;
       o.sing_tol = tol;
       o.col_weight = cw;
+      o.row_weight = rw;
       o.alloc = a;
       int poll_status = 0;
       o.poll_status = &poll_status;
@@ -685,6 +700,7 @@ struct Elim {
     zlvsys_free(a, &rl);
     zlvsys_free(a, &cl);
     zlvsys_free(a, &cw);
+    zlvsys_free(a, &rw);
     return st;
   }
 
