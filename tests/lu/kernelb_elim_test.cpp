@@ -350,3 +350,36 @@ TEST(KernelBElim, GrowthMeasuresTable) {
                         &rec);
   }
 }
+
+// A dense start goes to the dense kernel at once (more than 100 rows left,
+// density above the threshold); there too the row weights decide: of two
+// rows with the largest entry of the first column, the light one pivots
+// first, not the one the dense numbering puts first.
+TEST(KernelBElim, DenseHandOffPrefersRowsOfSmallWeight) {
+  const int32_t m = 120;
+  DenseMatrix a(m, m);
+  uint64_t x = 0x9E3779B97F4A7C15ULL;
+  for (int32_t j = 0; j < m; ++j)
+    for (int32_t i = 0; i < m; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      a.at(i, j) = 0.5 + double(x % 1000) / 1000.0;
+    }
+  std::vector<int32_t> map(static_cast<size_t>(m));
+  for (int32_t j = 0; j < m; ++j) map[size_t(j)] = j;
+  const std::vector<double> w_var(size_t(3 * m), 1.0);
+  for (int32_t light : {50, 77, 119}) {
+    DenseMatrix b = a;
+    b.at(3, 0) = 2.0;
+    b.at(light, 0) = 2.0;
+    Model M(b, std::string(size_t(m), 'E'));
+    std::vector<double> w_row(size_t(m), 1e3);
+    w_row[size_t(light)] = 0.0;
+    const Result r = eliminate<double>(M, map, w_row, w_var);
+    ASSERT_EQ(r.st, 0) << light;
+    ASSERT_EQ(r.rank, m) << light;
+    EXPECT_EQ(r.steps_row[0], light);
+    EXPECT_EQ(r.steps_col[0], 0);
+  }
+}

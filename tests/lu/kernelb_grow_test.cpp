@@ -304,3 +304,46 @@ TEST(KernelBGrow, HeldBackColumnsComeInBeforeThePivotsRunOut) {
   expect_factor_of_pivoted(M, g, &rec, "fed");
   factor_b_steps_free(alloc_of(M), &rec);
 }
+
+// Work columns left empty by the pivots of others do not count as in play:
+// twenty unit columns taken twice pivot twenty rows and leave twenty empty
+// copies, so the held-back columns of the other ten rows are fed in (room
+// made by dropping the empty copies) and no offer is needed. Counted as in
+// play, the empty copies would keep the feed from ever asking.
+TEST(KernelBGrow, EmptyColumnsDoNotCountAsInPlayForTheFeed) {
+  const int32_t m = 30, units = 20, extra = 10;
+  DenseMatrix a(m, 2 * units + extra);
+  for (int32_t r = 0; r < units; ++r) {
+    a.at(r, r) = 1.0;
+    a.at(r, units + r) = 2.0;
+  }
+  uint64_t x = 0x2545F4914F6CDD1DULL;
+  for (int32_t k = 0; k < extra; ++k) {
+    const int32_t j = 2 * units + k;
+    a.at(units + k, j) = 5.0;
+    for (int t = 0; t < 3; ++t) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      a.at(int32_t(x % uint64_t(m)), j) += 1.0 + double(x % 3);
+    }
+  }
+  Model M(a, std::string(size_t(m), 'E'));
+  std::vector<int32_t> list;
+  Script s;
+  for (int32_t j = 0; j < 2 * units; ++j) list.push_back(j);
+  for (int32_t k = 0; k < extra; ++k) s.held.push_back(2 * units + k);
+  FactorBSteps<double> rec;
+  const int32_t cap = 70;
+  Grown g = grow(M, list, &s, cap, &rec);
+  ASSERT_EQ(g.st, 0);
+  ASSERT_GE(s.feed_limits.size(), 1u);
+  // min(max(100, 0), cap + 20 empty - 40 columns), within the room once the
+  // empty copies are gone.
+  EXPECT_EQ(s.feed_limits[0], 50);
+  EXPECT_EQ(s.fed, s.held.size());
+  EXPECT_TRUE(s.ranks.empty());
+  EXPECT_EQ(g.ncols, m);  // the empty copies left
+  expect_factor_of_pivoted(M, g, &rec, "fed past empty columns");
+  factor_b_steps_free(alloc_of(M), &rec);
+}

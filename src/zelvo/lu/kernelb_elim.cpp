@@ -150,6 +150,7 @@ struct Elim {
   uint64_t work = 0;
   uint64_t tick_limit = kDetUnlimited;
   int64_t active = 0;  // entries of the rows not done
+  int32_t empty = 0;   // work columns without a pivot and without active entries
   double dense_threshold = 0.5;
   // The growing form: room for cap work columns, the step of each pivoted
   // row, and the scratch that brings an added column up to date.
@@ -594,17 +595,31 @@ struct Elim {
     int32_t *rl = ke_new<int32_t>(a, m);
     int32_t *cl = ke_new<int32_t>(a, ncols);
     double *cw = ke_new<double>(a, ncols);
-    int st = rl != nullptr && cl != nullptr && cw != nullptr ? 0 : ZLV_FACTOR_DENSE_NOMEM;
+    double *rw = ke_new<double>(a, m);
+    int st = rl != nullptr && cl != nullptr && cw != nullptr && rw != nullptr
+                 ? 0
+                 : ZLV_FACTOR_DENSE_NOMEM;
     int32_t nr = 0, nc = 0;
     if (st == 0) {
       for (int32_t i = 0; i < m; ++i)
         if (!row_done[i] && rows.len[i] > 0) rl[nr++] = i;
       for (int32_t j = 0; j < ncols; ++j)
         if (!col_done[j] && ccnt[j] > 0) cl[nc++] = j;
-      // Dense numbers by increasing count, rows and columns alike.
-      std::stable_sort(rl, rl + nr, [&](int32_t x, int32_t y) { return rows.len[x] < rows.len[y]; });
+      // Dense numbers by increasing count, rows and columns alike; with row
+      // weights, rows of equal count by increasing weight. The dense kernel
+      // prefers pivot rows of small weight and columns of large variable
+      // weight, as the sparse search does.
+      if (w_row != nullptr) {
+        auto key = [&](int32_t i) { return 0.001 / (w_row[i] + 1.0) - double(rows.len[i]); };
+        std::stable_sort(rl, rl + nr, [&](int32_t x, int32_t y) { return key(x) > key(y); });
+      } else {
+        std::stable_sort(rl, rl + nr,
+                         [&](int32_t x, int32_t y) { return rows.len[x] < rows.len[y]; });
+      }
       std::stable_sort(cl, cl + nc, [&](int32_t x, int32_t y) { return ccnt[x] < ccnt[y]; });
-      for (int32_t b = 0; b < nc; ++b) cw[b] = 1.0 / double(ccnt[cl[b]] + 1);
+      for (int32_t b = 0; b < nc; ++b)
+        cw[b] = w_var != nullptr ? wv(cl[b]) : 1.0 / double(ccnt[cl[b]] + 1);
+      for (int32_t q = 0; q < nr; ++q) rw[q] = w_row != nullptr ? w_row[rl[q]] : double(q + 1);
       work += 4 * uint64_t(m + ncols);
     }
     Real *dense = nullptr;
@@ -630,6 +645,7 @@ struct Elim {
       o.markowitz = u;
       o.sing_tol = tol;
       o.col_weight = cw;
+      o.row_weight = rw;
       o.alloc = a;
       int poll_status = 0;
       o.poll_status = &poll_status;
@@ -684,6 +700,7 @@ struct Elim {
     zlvsys_free(a, &rl);
     zlvsys_free(a, &cl);
     zlvsys_free(a, &cw);
+    zlvsys_free(a, &rw);
     return st;
   }
 
@@ -791,6 +808,7 @@ struct Elim {
       active += 1;
     }
     ccnt[j] = cols.len[j];
+    empty += ccnt[j] == 0;
     work += 4 * uint64_t(nt) + 4;
     return st;
   }
@@ -829,6 +847,13 @@ struct Elim {
     return true;
   }
 
+  // Counts the work columns without a pivot and without active entries.
+  void count_empty() {
+    empty = 0;
+    for (int32_t j = 0; j < ncols; ++j) empty += !col_done[j] && ccnt[j] == 0;
+    work += uint64_t(ncols);
+  }
+
   // Removes the work columns that have no pivot and no active entry and
   // renumbers the rest in their order: the map, the done flags, the counts
   // and patterns, the row entries, the steps' columns and their U entries.
@@ -837,6 +862,7 @@ struct Elim {
     int32_t k = 0;
     for (int32_t j = 0; j < ncols; ++j) scratch[j] = (col_done[j] || ccnt[j] > 0) ? k++ : -1;
     work += uint64_t(ncols);
+    empty = 0;
     if (k == ncols) return;
     for (int32_t j = 0; j < ncols; ++j) {
       const int32_t n = scratch[j];
@@ -1048,9 +1074,12 @@ struct Elim {
       if (!row_done[k]) faclink_queue_insert(rq, k, rcnt[k]);
     }
     cols.len[j] = 0;
+    // Only the columns of the pivot row lose entries in a step, so the
+    // empty count follows from them.
     for (int32_t t = 0; t < rows.len[i]; ++t) {
       const int32_t c = rows.idx[si + t];
       faclink_queue_insert(cq, c, ccnt[c]);
+      empty += ccnt[c] == 0;
     }
     rows.len[i] = 0;
     rcnt[i] = 0;
@@ -1200,6 +1229,7 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
     const bool poll = env != nullptr && zlvparams_get_int(env, 1137, &v1137) == 0 && v1137 == 1;
     // Marks of the last addition: pivots and work columns then.
     int32_t last_pos = p0, last_ncols = E.ncols;
+    E.count_empty();
     while (st == 0 && E.rank < m) {
       if (poll) {
         st = callback_check_termination(env);
@@ -1209,15 +1239,22 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
         st = 25;
         break;
       }
-      // Few work columns left in play: more of the held-back list comes in
-      // before the pivots run out.
+      // Few work columns left in play (empty ones do not count): more of
+      // the held-back list comes in before the pivots run out. The empty
+      // columns make room first when the limit needs it.
       if (growing && offer->feed != nullptr) {
-        const double in_play = double(E.ncols - E.rank);
-        if (double(cap - E.ncols) > 1.2 * in_play &&
+        const double in_play = double(E.ncols - E.empty - E.rank);
+        if (double(cap - E.empty - E.ncols) > 1.2 * in_play &&
             in_play < 0.2 * double(last_ncols - last_pos)) {
           const int32_t floor_count = wide ? 1000 : 100;
-          const int32_t limit =
-              std::min(std::max(floor_count, int32_t(0.5 * in_play)), cap - E.ncols);
+          int32_t limit =
+              std::min(std::max(floor_count, int32_t(0.5 * in_play)), cap + E.empty - E.ncols);
+          bool dropped = false;
+          if (limit > cap - E.ncols) {
+            E.drop_empty_columns(list);
+            dropped = true;
+          }
+          limit = std::min(limit, cap - E.ncols);
           int32_t got = 0;
           st = offer->feed(offer->ctx, limit, list, &got);
           if (st != 0) break;
@@ -1226,7 +1263,7 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
           if (st != 0) break;
           last_pos = E.rank;
           last_ncols = E.ncols;
-          if (got > 0) {
+          if (got > 0 || dropped) {
             faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
             faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
           }
@@ -1242,6 +1279,7 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
           double(E.active) > E.dense_threshold * double(left) * double(E.ncols - E.rank)) {
         st = E.dense_finish(env, poll);
         if (st != 0 || !growing) break;
+        E.count_empty();
       } else {
         found = E.search(&pi, &pj);
       }
