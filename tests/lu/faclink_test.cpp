@@ -557,6 +557,39 @@ TEST(FactorDrivers, LimitedDependencyCheckAgreesWithTheFullOne) {
   for (int32_t fl : flags) EXPECT_EQ(fl, 0);
 }
 
+TEST(FactorDrivers, InconsistentDependentRowOfADenseBlockKeepsItsFlag) {
+  // A dense 40 x 40 block (dense enough for the dense hand-off) plus a row
+  // equal to the sum of its first two rows whose right-hand side misses by
+  // 5. Columns are boxed in [0, 1]: after elimination the row has no entry
+  // left that could absorb the residual, so both checks keep its flag.
+  const int n = 40, m = n + 1;
+  std::mt19937_64 g(7);
+  std::uniform_real_distribution<double> v(0.5, 2.0);
+  std::vector<double> a(size_t(m) * n), rhs(static_cast<size_t>(m), 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) a[size_t(i) * n + j] = (i == j ? 10.0 : 0.0) + v(g);
+  for (int j = 0; j < n; ++j) a[size_t(n) * n + j] = a[size_t(j)] + a[size_t(n) + j];
+  for (int i = 0; i < n; ++i) rhs[size_t(i)] = 1.0 + 0.1 * i;
+  rhs[size_t(n)] = rhs[0] + rhs[1] + 5.0;
+  for (int limited : {0, 1}) {
+    Problem pb(m, n, a, std::string(size_t(m), 'E').c_str(), rhs);
+    for (int j = 0; j < n; ++j) pb.lp->lpdata->ub[j] = 1.0;
+    std::vector<int32_t> flags(static_cast<size_t>(m), -1);
+    std::vector<double> x(static_cast<size_t>(m));
+    int32_t count = -1;
+    int st = limited ? factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), x.data(), ~uint64_t{0}, 1e-8)
+                     : factor_find_dependent_rows(pb.env, pb.lp, &count, flags.data(), x.data(), 1e-8);
+    ASSERT_EQ(st, 0) << limited;
+    ASSERT_EQ(count, 1) << limited;
+    int flagged = -1;
+    for (int i = 0; i < m; ++i)
+      if (flags[size_t(i)]) flagged = i;
+    ASSERT_TRUE(flagged == 0 || flagged == 1 || flagged == n) << limited;
+    // The residual of the flagged row is the miss, up to its sign.
+    EXPECT_NEAR(std::fabs(x[size_t(flagged)]), 5.0, 1e-8) << limited;
+  }
+}
+
 TEST(FactorDrivers, PivotRowsOfAMaskedColumnSet) {
   // Rows 1 and 3 identical; mask on rows 1..3: one of them gets no pivot,
   // row 0 lies outside the mask and counts as done.
