@@ -557,20 +557,28 @@ TEST(FactorDrivers, LimitedDependencyCheckAgreesWithTheFullOne) {
   for (int32_t fl : flags) EXPECT_EQ(fl, 0);
 }
 
+// A dense 40 x 40 block (dense enough for the dense hand-off) plus a row
+// equal to the sum of its first two rows whose right-hand side misses by 5.
+struct DenseDependentBlock {
+  static constexpr int n = 40, m = n + 1;
+  std::vector<double> a, rhs;
+  DenseDependentBlock() : a(size_t(m) * n), rhs(static_cast<size_t>(m), 0.0) {
+    std::mt19937_64 g(7);
+    std::uniform_real_distribution<double> v(0.5, 2.0);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) a[size_t(i) * n + j] = (i == j ? 10.0 : 0.0) + v(g);
+    for (int j = 0; j < n; ++j) a[size_t(n) * n + j] = a[size_t(j)] + a[size_t(n) + j];
+    for (int i = 0; i < n; ++i) rhs[size_t(i)] = 1.0 + 0.1 * i;
+    rhs[size_t(n)] = rhs[0] + rhs[1] + 5.0;
+  }
+};
+
 TEST(FactorDrivers, InconsistentDependentRowOfADenseBlockKeepsItsFlag) {
-  // A dense 40 x 40 block (dense enough for the dense hand-off) plus a row
-  // equal to the sum of its first two rows whose right-hand side misses by
-  // 5. Columns are boxed in [0, 1]: after elimination the row has no entry
+  // Columns are boxed in [0, 1]: after elimination the row has no entry
   // left that could absorb the residual, so both checks keep its flag.
-  const int n = 40, m = n + 1;
-  std::mt19937_64 g(7);
-  std::uniform_real_distribution<double> v(0.5, 2.0);
-  std::vector<double> a(size_t(m) * n), rhs(static_cast<size_t>(m), 0.0);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) a[size_t(i) * n + j] = (i == j ? 10.0 : 0.0) + v(g);
-  for (int j = 0; j < n; ++j) a[size_t(n) * n + j] = a[size_t(j)] + a[size_t(n) + j];
-  for (int i = 0; i < n; ++i) rhs[size_t(i)] = 1.0 + 0.1 * i;
-  rhs[size_t(n)] = rhs[0] + rhs[1] + 5.0;
+  const DenseDependentBlock blk;
+  const int n = blk.n, m = blk.m;
+  const std::vector<double> &a = blk.a, &rhs = blk.rhs;
   for (int limited : {0, 1}) {
     Problem pb(m, n, a, std::string(size_t(m), 'E').c_str(), rhs);
     for (int j = 0; j < n; ++j) pb.lp->lpdata->ub[j] = 1.0;
@@ -588,6 +596,30 @@ TEST(FactorDrivers, InconsistentDependentRowOfADenseBlockKeepsItsFlag) {
     // The residual of the flagged row is the miss, up to its sign.
     EXPECT_NEAR(std::fabs(x[size_t(flagged)]), 5.0, 1e-8) << limited;
   }
+}
+
+TEST(FactorDrivers, LimitedDependencyCheckKeepsAFinishedResult) {
+  // The same problem and environment give the same clock readings: a limit
+  // that the clock passes only while the last factorisation runs leaves its
+  // finished result standing.
+  const DenseDependentBlock blk;
+  uint64_t end = 0;
+  {
+    Problem pb(blk.m, blk.n, blk.a, std::string(size_t(blk.m), 'E').c_str(), blk.rhs);
+    std::vector<int32_t> flags(static_cast<size_t>(blk.m));
+    int32_t count = -1;
+    ASSERT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), nullptr, ~uint64_t{0}, 1e-8), 0);
+    end = detmt_env_clock(pb.env)->count;
+    ASSERT_EQ(count, 1);
+  }
+  Problem pb(blk.m, blk.n, blk.a, std::string(size_t(blk.m), 'E').c_str(), blk.rhs);
+  std::vector<int32_t> flags(static_cast<size_t>(blk.m), 7);
+  int32_t count = -1, flagged = 0;
+  EXPECT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), nullptr, end - 1, 1e-8), 0);
+  EXPECT_EQ(count, 1);
+  for (int32_t f : flags) flagged += f;
+  EXPECT_EQ(flagged, 1);
+  EXPECT_EQ(pb.lp->factor, nullptr);
 }
 
 TEST(FactorDrivers, PivotRowsOfAMaskedColumnSet) {

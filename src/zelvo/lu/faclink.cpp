@@ -1040,11 +1040,9 @@ int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, i
       auto *range = reinterpret_cast<double *>(blk2 + ((sizeof(int32_t) * (2 * size_t(m) + 2) + 15) & ~size_t{15}));
       double *absorb = reinterpret_cast<double *>(reinterpret_cast<char *>(range) + ((sizeof(double) * (size_t(k) + 1) + 15) & ~size_t{15}));
       for (int32_t p = 0; p < k; ++p) range[p] = d->ub[queue[p]] - d->lb[queue[p]];
+      // A factorisation that finished stands, whatever the clock reads now.
       st = columns_run(env, lp, k, queue, nullptr, rows, 0.01, tol, flags, x, range, absorb,
                        remaining);
-      if ((st == 0 || st == ZLV_FACTOR_REPAIRED) && tick_limit != ~uint64_t{0} &&
-          clock->count >= tick_limit)
-        st = 25;
       if (st == 0 || st == ZLV_FACTOR_REPAIRED) {
         double eprhs = 1e-6;
         if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
