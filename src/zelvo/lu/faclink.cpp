@@ -329,6 +329,7 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
   FactorKernelArgs args;
   args.markowitz = markowitz;
   args.sing_tol = sing_tol;
+  args.column_mode = 1;
   args.row_mask = row_flags;
   args.done_block = &done_block;
   double *x0 = nullptr;

@@ -1476,7 +1476,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   const int32_t m = cols->m, k = cols->k;
   if (m != f->m || k < 0) return 1003;
   if (args->done_block == nullptr && (args->row_done == nullptr || args->pos_done == nullptr)) return 1003;
-  const bool basis_mode = (k == m && args->row_mask == nullptr);
+  const bool basis_mode = (args->column_mode == 0 && k == m && args->row_mask == nullptr);
   // Singleton order from the growth of the solve work per update of the
   // previous factor (factor_nnz starts at its size figure minus m and the
   // updates add their etas and spikes): small growth favours row
