@@ -725,3 +725,27 @@ TEST(KernelAElimination, DenseRemainderHasNoGrowthTest) {
 }
 
 }  // namespace
+
+TEST(KernelAMode, ColumnModeWithSquareSetLeavesPivotsOnly) {
+  // Diagonal with pivots 1e12 and 1: the ratio fails the test at u = 0.01.
+  const int32_t m = 4;
+  DenseMatrix b(m, m);
+  for (int32_t i = 0; i < m; ++i) b.at(i, i) = i == 0 ? 1e12 : 1.0;
+  ColumnStore cs(b);
+  for (int32_t mode : {0, 1}) {
+    LuFactorT<double, int32_t> *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, m, 100, 1)), 0);
+    std::vector<int32_t> rd(m), pd(m);
+    FactorKernelArgs args;
+    args.row_done = rd.data();
+    args.pos_done = pd.data();
+    args.column_mode = mode;
+    EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)),
+              mode == 0 ? ZLV_FACTOR_POOR : 0)
+        << mode;
+    EXPECT_EQ(args.rank, m) << mode;
+    EXPECT_EQ(f->valid, 0) << mode;
+    for (int32_t i = 0; i < m; ++i) EXPECT_EQ(rd[i] + pd[i], 2) << mode;
+    lu_record_free(nullptr, &f);
+  }
+}

@@ -124,13 +124,18 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   int repairs = 0;
   bool compressed = false, changed = false;
   int st = 0;
+  // The basis columns are copied once; only a repair, which changes the
+  // header, copies them again.
+  FactorColumnStore cs{};
+  bool gathered = false;
   for (;;) {
-    FactorColumnStore cs{};
-    st = factor_columns_gather(env, lp, m, solution_head(lp->solution), &cs);
-    if (st != 0) break;
+    if (!gathered) {
+      st = factor_columns_gather(env, lp, m, solution_head(lp->solution), &cs);
+      if (st != 0) break;
+      gathered = true;
+    }
     args.markowitz = *markowitz;
     st = kernel(env, f, &cs.view, &args);
-    factor_columns_free(env, &cs);
     keep_multipliers(lp, f);
     if (st == 0 || repairs >= kMaxRepairs || is_limit_code(st)) break;
     if (st == 1001) {
@@ -180,7 +185,10 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
       break;
     }
     ++repairs;
+    factor_columns_free(env, &cs);
+    gathered = false;
   }
+  factor_columns_free(env, &cs);
   detclock_charge(fl_clock(env), uint64_t(repairs));
   // A threshold change marks the dual pricing weights for recomputation.
   if (changed && lp->dual != nullptr) bias_trouble(&lp->dual->bias);
@@ -329,6 +337,7 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
   FactorKernelArgs args;
   args.markowitz = markowitz;
   args.sing_tol = sing_tol;
+  args.column_mode = 1;
   args.row_mask = row_flags;
   args.done_block = &done_block;
   double *x0 = nullptr;

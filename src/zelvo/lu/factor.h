@@ -49,6 +49,9 @@ struct FactorKernelArgs {
   // (rows first) is left in the slot for the caller to free, otherwise the
   // record's own arrays are used and the slot stays null.
   void **done_block = nullptr;
+  // 1: a column set (rank detection). The run leaves pivot information
+  // only: no finished factor and no pivot-ratio test, whatever the shape.
+  int32_t column_mode = 0;
   int32_t rank = 0;               // out: pivots taken
   int32_t poll_termination = 0;   // poll the termination check per pivot
   double *rhs_transform = nullptr;  // in/out [m]: the L columns of the pivots
@@ -62,7 +65,7 @@ struct FactorKernelArgs {
   int32_t *row_remaining = nullptr; // out [m]
 };
 
-// Kernel A. Basis mode when k == m and no row mask: on success the record
+// Kernel A. Basis mode when column_mode is 0, k == m and no row mask: on success the record
 // holds a complete factor (valid = 1). Returns 0, 1256 (singular: rank < m
 // or < k, done flags tell which rows and positions have pivots), 1001,
 // 9000, 9009, 9023, or a termination status. On 1256 the pivots taken are

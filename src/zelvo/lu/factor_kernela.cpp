@@ -1160,6 +1160,8 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
       if (!K.row_done[nd->index]) rl[nr++] = nd->index;
   }
   K.work += uint64_t(K.lists.top) + uint64_t(nr) + uint64_t(nc);
+  // Classical estimate of the dense elimination's work.
+  K.tally += 2.0 / 3.0 * double(nr) * double(nr) * double(nc);
   Buf<double> cw;
   if (!cw.reserve(K.a, nc + 1)) {
     rl.release(K.a);
@@ -1184,8 +1186,20 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
                          int64_t(nr) + nc + K.m + K.k)) {
       st = ZLV_FACTOR_DENSE_NOMEM;
     } else {
-      dense = static_cast<Real *>(zlvsys_malloc(K.a, bytes));
-      if (dense == nullptr) st = ZLV_FACTOR_DENSE_NOMEM;
+      // The record's block is reused when it is large enough; a larger
+      // block replaces it and stays with the record for later hand-offs.
+      if (K.f->dense_buffer != nullptr && K.f->dense_capacity >= bytes) {
+        dense = static_cast<Real *>(K.f->dense_buffer);
+      } else {
+        dense = static_cast<Real *>(zlvsys_malloc(K.a, bytes));
+        if (dense == nullptr) {
+          st = ZLV_FACTOR_DENSE_NOMEM;
+        } else {
+          zlvsys_free(K.a, &K.f->dense_buffer);
+          K.f->dense_buffer = dense;
+          K.f->dense_capacity = bytes;
+        }
+      }
     }
     if (st == 0) {
       perm = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(dense) +
@@ -1264,7 +1278,6 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
       K.active = 0;
     }
   }
-  zlvsys_free(K.a, &dense);
   rl.release(K.a);
   cl.release(K.a);
   cw.release(K.a);
@@ -1463,7 +1476,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   const int32_t m = cols->m, k = cols->k;
   if (m != f->m || k < 0) return 1003;
   if (args->done_block == nullptr && (args->row_done == nullptr || args->pos_done == nullptr)) return 1003;
-  const bool basis_mode = (k == m && args->row_mask == nullptr);
+  const bool basis_mode = (args->column_mode == 0 && k == m && args->row_mask == nullptr);
   // Singleton order from the growth of the solve work per update of the
   // previous factor (factor_nnz starts at its size figure minus m and the
   // updates add their etas and spikes): small growth favours row

@@ -263,6 +263,8 @@ void lu_record_free(ZLVENV *env, LuFactorT<Real, Index> **pf) {
   zlvsys_free(a, &f->u_row_value);
   f->l_index = nullptr;
   f->l_value = nullptr;
+  zlvsys_free(a, &f->dense_buffer);
+  f->dense_capacity = 0;
   zlvsys_free(a, &f->work_block);
   zlvsys_free(a, pf);
 }

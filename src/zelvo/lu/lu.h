@@ -72,6 +72,8 @@ struct LuFactor {
   int32_t m;         // order of the basis
   void *work_block;  // the one allocation of all m-arrays
   double dense_threshold;     // density at which the dense kernel takes over
+  void *dense_buffer;         // dense kernel's block, kept for later hand-offs
+  uint64_t dense_capacity;    // its size in bytes
   int32_t factor_ints[3];     // dense mode, default dense mode, row refinement
   int32_t files_compressed;   // row/column file factors fixed at 1.1
   int32_t hypersparse_off;    // hypersparse solve paths disabled
