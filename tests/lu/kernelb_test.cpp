@@ -151,8 +151,8 @@ TEST(KernelBDriver, TickLimitStopsWithoutInstalling) {
 }
 
 // With the whole-problem search, rows are covered by short structural
-// columns of the problem instead of slacks; a column at its upper bound is
-// never offered. The search serves a caller that gives list 2 (here empty)
+// columns of the problem instead of slacks; a column the simplex has taken
+// out is never offered. The search serves a caller that gives list 2 (here empty)
 // and takes a column only when its weight per entry passes the weight of
 // its row, so equal weights or an absent list 2 leave every row its slack.
 TEST(KernelBDriver, WholeProblemSearch) {
@@ -176,10 +176,15 @@ TEST(KernelBDriver, WholeProblemSearch) {
   };
   for (const Case &c : cases) {
     Model M(a, std::string(size_t(m), 'L'));
+    // Column 7 is taken out by the simplex; column 8 merely sits at its
+    // upper bound, which does not keep it out.
     ASSERT_EQ(load_alloc_basis(M.env, M.lp), 0);
     M.lp->basis->cstat =
         static_cast<int32_t *>(zlvsys_calloc(M.env->allocator, size_t(m), sizeof(int32_t)));
-    M.lp->basis->cstat[7] = 2;
+    M.lp->basis->cstat[8] = 2;
+    ASSERT_EQ(load_set_simplex_data(M.env, M.lp, 8, 0.0), 0);
+    for (int32_t j = 0; j < M.lp->lpdata->icols; ++j) M.lp->simplex->icol[j] = 0;
+    M.lp->simplex->icol[7] = 2;
     std::vector<int32_t> basis(static_cast<size_t>(m), -1), list2(1, -1);
     int32_t nb = 0, nc = 0;
     std::vector<double> w_row(size_t(m), c.w_row), w_var(size_t(3 * m), 1.0);
@@ -196,6 +201,8 @@ TEST(KernelBDriver, WholeProblemSearch) {
     EXPECT_EQ(structurals, c.structurals) << c.what;
     EXPECT_NE(std::find(basis.begin(), basis.end(), M.slack_of(7)), basis.end()) << c.what;
     EXPECT_EQ(std::find(basis.begin(), basis.end(), 7), basis.end()) << c.what;
+    EXPECT_EQ(std::find(basis.begin(), basis.end(), 8) != basis.end(), c.structurals > 0)
+        << c.what;
   }
   factor_b_own_elimination = saved;
 }

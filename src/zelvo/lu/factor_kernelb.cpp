@@ -753,7 +753,7 @@ struct KbRun {
 };
 
 // Candidates of the whole problem, taken once per run: structural columns
-// not at their upper bound, not in play, with 1 to 49 entries and fewer
+// not taken out by the simplex (column mark 2), not in play, with 1 to 49 entries and fewer
 // than a tenth of m, after the caller's candidates. With row_done given,
 // a column of the problem is taken only when one of its entries lies in a
 // row without a pivot, has a magnitude between 0.01 and 10000, and the
@@ -785,11 +785,13 @@ int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_
   }
   const int32_t before = w->count;
   uint64_t scanned = 0;
-  const int32_t *cstat = run.lp->basis != nullptr ? run.lp->basis->cstat : nullptr;
+  // Columns the simplex has taken out (fixed) are never brought back.
+  const SimplexWork *sw = run.lp->simplex;
+  const int32_t *cmark = sw != nullptr ? sw->icol : nullptr;
   for (int32_t v = 0; v < d->cols; ++v) {
     const int32_t l = kb_len(d, v);
     if (mark[v] || l <= 0 || l >= 50 || double(l) >= 0.1 * m) continue;
-    if (cstat != nullptr && cstat[v] == 2) continue;
+    if (cmark != nullptr && cmark[v] == kPriceMarkExcluded) continue;
     // A measure of 1e75 or more marks a column the caller has ruled out.
     if (run.growth != nullptr && !(run.growth[v] < 1e75)) continue;
     if (row_done != nullptr) {
@@ -858,7 +860,8 @@ struct KbOffer {
 // *nnz_out (entries of the columns taken) are set. 0, 1001 or 25.
 template <class Real, class Index>
 int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row_done,
-            const int32_t *map, int32_t ncols, int32_t *out, int32_t *count, int64_t *nnz_out) {
+            const int32_t *map, int32_t ncols, int32_t *out, int32_t *count, int64_t *nnz_out,
+            int64_t budget = INT64_MAX) {
   // List 2 and the whole problem serve only the rows whose weight is not
   // above f (the others keep their unit columns); the columns of the whole
   // problem also pass the weight test.
@@ -908,6 +911,7 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
     sel.w_var = run.w_var;
     sel.row_done = row_done;
     sel.limit = limit;
+    sel.budget = budget;
     sel.fallback = 1;
     sel.file = *run.file;
     sel.tick_limit = run.tick_limit;
@@ -993,8 +997,11 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
     st = kb_take(o, whole_list ? 2 : 1, l2, row_done, map, ncols, out, count, &added_nnz);
   if (st == 0 && *count == 0 && !o.whole.done) {
     st = kb_widen(run, map, ncols, &o.cand, &o.cand_count, &o.whole, row_done);
+    // The columns of the whole problem may bring at most the larger of 5 m
+    // and twice the entries of the basis so far.
+    const int64_t budget = std::max<int64_t>(5 * int64_t(m), 2 * nnz);
     if (st == 0 && o.cand == o.whole.list)
-      st = kb_take(o, 2, l2, row_done, map, ncols, out, count, &added_nnz);
+      st = kb_take(o, 2, l2, row_done, map, ncols, out, count, &added_nnz, budget);
   }
   // Many columns or entries at once: a fresh run orders them better.
   if (st == 0 && stop != nullptr &&
