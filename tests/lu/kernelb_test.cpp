@@ -232,39 +232,47 @@ TEST(KernelBDriver, RowMaskGivesRankAndFlagsWithoutInstalling) {
 TEST(KernelBDriver, ArtificialColumnsAndErrors) {
   // Row 4 is an uncovered equality row: it gets an artificial column
   // (coefficient 1); a second run keeps it as a new artificial of the row.
-  Model M(rank_three(), "LLLLE");
-  const LpData *d = M.lp->lpdata;
-  std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
-  double u = 0.01;
-  std::vector<int32_t> basis = {0, 1, 3, 0, 0};
-  int32_t nb = 3, nc = 0;
-  for (int run = 0; run < 2; ++run) {
-    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
-                                                    1.5, 1e-9, nullptr, nullptr, nullptr,
-                                                    nullptr, w_row.data(), w_var.data(), &u, 0,
-                                                    0, ~uint64_t{0})),
-              0)
-        << run;
-    ASSERT_EQ(nb, 5);
-    EXPECT_EQ(d->icols_art, d->icols + 1) << run;
-    const int32_t art = d->icols;
-    EXPECT_EQ(d->slack_rows[art - d->wcols], 4);
-    EXPECT_EQ(d->slack_coef[art - d->wcols], 1.0);
-    EXPECT_NE(std::find(basis.begin(), basis.end(), art), basis.end()) << run;
-    DenseMatrix b = M.columns(basis);
-    std::vector<double> rhs = {1, 2, 3, 4, 5};
-    EXPECT_LT(max_abs_diff(ref_ftran(lu_as<double, int32_t>(M.lp->factor), rhs),
-                           dense_solve(b, rhs, false)),
-              1e-9);
+  // With list 2 given and rows not lighter than f, the unit columns come in
+  // while the elimination runs (the artificial among them); without list 2
+  // they come at the end.
+  for (const bool with_list2 : {false, true}) {
+    Model M(rank_three(), "LLLLE");
+    const LpData *d = M.lp->lpdata;
+    std::vector<double> w_row(5, with_list2 ? 2.0 : 1.0), w_var(20, 1.0);
+    double u = 0.01;
+    std::vector<int32_t> basis = {0, 1, 3, 0, 0}, list2(1, -1);
+    int32_t nb = 3, nc = 0;
+    for (int run = 0; run < 2; ++run) {
+      ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
+                                                      with_list2 ? list2.data() : nullptr,
+                                                      1.5, 1e-9, nullptr, nullptr, nullptr,
+                                                      nullptr, w_row.data(), w_var.data(), &u, 0,
+                                                      0, ~uint64_t{0})),
+                0)
+          << run;
+      ASSERT_EQ(nb, 5);
+      EXPECT_EQ(d->icols_art, d->icols + 1) << run;
+      const int32_t art = d->icols;
+      EXPECT_EQ(d->slack_rows[art - d->wcols], 4);
+      EXPECT_EQ(d->slack_coef[art - d->wcols], 1.0);
+      EXPECT_NE(std::find(basis.begin(), basis.end(), art), basis.end()) << run;
+      DenseMatrix b = M.columns(basis);
+      std::vector<double> rhs = {1, 2, 3, 4, 5};
+      EXPECT_LT(max_abs_diff(ref_ftran(lu_as<double, int32_t>(M.lp->factor), rhs),
+                             dense_solve(b, rhs, false)),
+                1e-9);
+    }
+    if (!with_list2) {
+      // Variables out of range are refused before anything is touched.
+      basis = {0, 1, 99, 0, 0};
+      EXPECT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
+                                                      1.5, 1e-9, nullptr, nullptr, nullptr, nullptr,
+                                                      w_row.data(), w_var.data(), &u, 0, 0,
+                                                      ~uint64_t{0})),
+                1003);
+      EXPECT_EQ(basis[2], 99);
+    }
   }
-  // Variables out of range are refused before anything is touched.
-  basis = {0, 1, 99, 0, 0};
-  EXPECT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
-                                                  1.5, 1e-9, nullptr, nullptr, nullptr, nullptr,
-                                                  w_row.data(), w_var.data(), &u, 0, 0,
-                                                  ~uint64_t{0})),
-            1003);
-  EXPECT_EQ(basis[2], 99);
 }
 
 TEST(CandidateRowFile, BuildComplementAndUpdate) {
