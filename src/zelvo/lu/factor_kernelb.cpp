@@ -851,8 +851,6 @@ struct KbOffer {
   int32_t *cand_count;
   KbWhole whole;
   const int32_t *in_list2 = nullptr;  // per variable: 1 for an entry of list 2
-  // Rank when the held-back entries were last offered (-1: not yet).
-  int32_t held_offer_rank = -1;
   int32_t *unit_of_row = nullptr;  // [m]: range column or slack of each row, -1
   double *w_var = nullptr;         // the run's own copy, written for new artificials
 };
@@ -1016,13 +1014,8 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   int64_t added_nnz = 0;
   int st = 0;
   const bool whole_list = o.whole.list != nullptr && o.cand == o.whole.list;
-  // The held-back entries are offered again only when the last offer of
-  // them gained pivots: columns chosen by their pattern can all turn out
-  // dependent once brought up to date, and each such round costs a pass.
-  // A factorisation restricted to masked rows reports their rank and so
-  // offers them until none is left.
-  if (!whole_list && (rank != o.held_offer_rank || run.row_mask != nullptr)) {
-    o.held_offer_rank = rank;
+  // The held-back entries come first whenever the pivots run out.
+  if (!whole_list) {
     const int32_t floor_count = run.wide ? 1000 : 100;
     const int32_t in_play = std::max(ncols - rank, 0);
     const int32_t l3 = std::min(std::max(floor_count, in_play / 2), room);
