@@ -862,14 +862,15 @@ struct KbOffer {
 // `out`. 0 or 1001.
 template <class Real, class Index>
 int kb_unit_repair(KbOffer<Real, Index> &o, const int32_t *row_done, int32_t room, int32_t *out,
-                   int32_t *count) {
+                   int32_t *count, bool weight_test = true, const int32_t *skip = nullptr) {
   KbRun<Real, Index> &run = *o.run;
   const LpData *d = run.lp->lpdata;
   const int32_t m = d->rows;
   *count = 0;
   bool invalidated = false;
   for (int32_t i = 0; i < m && *count < room; ++i) {
-    if (row_done[i] || run.w_row[i] < run.f_bound) continue;
+    if (row_done[i] || (weight_test && run.w_row[i] < run.f_bound)) continue;
+    if (skip != nullptr && skip[i] != 0) continue;
     int32_t v = o.unit_of_row[i];
     if (v < 0) {
       if (d->icols_art >= run.var_room) continue;  // left for the end of the run
@@ -896,7 +897,8 @@ int kb_unit_repair(KbOffer<Real, Index> &o, const int32_t *row_done, int32_t roo
 template <class Real, class Index>
 int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row_done,
             const int32_t *map, int32_t ncols, int32_t *out, int32_t *count, int64_t *nnz_out,
-            int64_t budget = INT64_MAX) {
+            int64_t budget = INT64_MAX, int32_t *covered = nullptr,
+            int32_t *covered_count = nullptr) {
   // List 2 and the whole problem serve only the rows whose weight is not
   // above f (the others keep their unit columns); the columns of the whole
   // problem also pass the weight test.
@@ -947,6 +949,8 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
     sel.row_done = row_done;
     sel.limit = limit;
     sel.budget = budget;
+    sel.covered_rows = covered;
+    sel.covered_count = covered_count;
     sel.fallback = 1;
     sel.file = *run.file;
     sel.tick_limit = run.tick_limit;
@@ -1024,8 +1028,9 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   // Nothing held back came: with list 2 the heavy rows get their unit
   // columns first, and what is offered next serves the others.
   int32_t units = 0;
-  if (st == 0 && *count == 0 && run.list2 && run.row_mask == nullptr && run.held == nullptr &&
-      o.unit_of_row != nullptr) {
+  const bool units_allowed = run.list2 && run.row_mask == nullptr && run.held == nullptr &&
+                             o.unit_of_row != nullptr;
+  if (st == 0 && *count == 0 && units_allowed) {
     st = kb_unit_repair(o, row_done, room, out, &units);
     room -= units;
     out += units;
@@ -1039,8 +1044,24 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
     // The columns of the whole problem may bring at most the larger of 5 m
     // and twice the entries of the basis so far.
     const int64_t budget = std::max<int64_t>(5 * int64_t(m), 2 * nnz);
+    int32_t *covered = nullptr;
+    const bool repair = units_allowed && st == 0 && o.cand == o.whole.list;
+    if (repair && (covered = kb_new<int32_t>(run.a, 2 * int64_t(m))) == nullptr) st = 1001;
+    int32_t ncov = 0;
     if (st == 0 && o.cand == o.whole.list)
-      st = kb_take(o, 2, l2, row_done, map, ncols, out, count, &added_nnz, budget);
+      st = kb_take(o, 2, l2, row_done, map, ncols, out, count, &added_nnz, budget, covered,
+                   covered != nullptr ? &ncov : nullptr);
+    // The lighter rows the chosen columns will not cover get their unit
+    // columns now (the heavier ones had theirs above).
+    if (st == 0 && covered != nullptr && *count > 0 && *count < room) {
+      int32_t *skip = covered + m;
+      for (int32_t i = 0; i < m; ++i) skip[i] = run.w_row[i] >= run.f_bound;
+      for (int32_t q = 0; q < ncov; ++q) skip[covered[q]] = 1;
+      int32_t more = 0;
+      st = kb_unit_repair(o, row_done, room - *count, out + *count, &more, false, skip);
+      units += more;
+    }
+    zlvsys_free(run.a, &covered);
   }
   const int32_t offered = *count;
   *count += units;
