@@ -151,8 +151,8 @@ TEST(KernelBDriver, TickLimitStopsWithoutInstalling) {
 }
 
 // With the whole-problem search, rows are covered by short structural
-// columns of the problem instead of slacks; a column at its upper bound is
-// never offered. The search serves a caller that gives list 2 (here empty)
+// columns of the problem instead of slacks; a column the simplex has taken
+// out is never offered. The search serves a caller that gives list 2 (here empty)
 // and takes a column only when its weight per entry passes the weight of
 // its row, so equal weights or an absent list 2 leave every row its slack.
 TEST(KernelBDriver, WholeProblemSearch) {
@@ -176,10 +176,15 @@ TEST(KernelBDriver, WholeProblemSearch) {
   };
   for (const Case &c : cases) {
     Model M(a, std::string(size_t(m), 'L'));
+    // Column 7 is taken out by the simplex; column 8 merely sits at its
+    // upper bound, which does not keep it out.
     ASSERT_EQ(load_alloc_basis(M.env, M.lp), 0);
     M.lp->basis->cstat =
         static_cast<int32_t *>(zlvsys_calloc(M.env->allocator, size_t(m), sizeof(int32_t)));
-    M.lp->basis->cstat[7] = 2;
+    M.lp->basis->cstat[8] = 2;
+    ASSERT_EQ(load_set_simplex_data(M.env, M.lp, 8, 0.0), 0);
+    for (int32_t j = 0; j < M.lp->lpdata->icols; ++j) M.lp->simplex->icol[j] = 0;
+    M.lp->simplex->icol[7] = 2;
     std::vector<int32_t> basis(static_cast<size_t>(m), -1), list2(1, -1);
     int32_t nb = 0, nc = 0;
     std::vector<double> w_row(size_t(m), c.w_row), w_var(size_t(3 * m), 1.0);
@@ -196,6 +201,8 @@ TEST(KernelBDriver, WholeProblemSearch) {
     EXPECT_EQ(structurals, c.structurals) << c.what;
     EXPECT_NE(std::find(basis.begin(), basis.end(), M.slack_of(7)), basis.end()) << c.what;
     EXPECT_EQ(std::find(basis.begin(), basis.end(), 7), basis.end()) << c.what;
+    EXPECT_EQ(std::find(basis.begin(), basis.end(), 8) != basis.end(), c.structurals > 0)
+        << c.what;
   }
   factor_b_own_elimination = saved;
 }
@@ -225,39 +232,47 @@ TEST(KernelBDriver, RowMaskGivesRankAndFlagsWithoutInstalling) {
 TEST(KernelBDriver, ArtificialColumnsAndErrors) {
   // Row 4 is an uncovered equality row: it gets an artificial column
   // (coefficient 1); a second run keeps it as a new artificial of the row.
-  Model M(rank_three(), "LLLLE");
-  const LpData *d = M.lp->lpdata;
-  std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
-  double u = 0.01;
-  std::vector<int32_t> basis = {0, 1, 3, 0, 0};
-  int32_t nb = 3, nc = 0;
-  for (int run = 0; run < 2; ++run) {
-    ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
-                                                    1.5, 1e-9, nullptr, nullptr, nullptr,
-                                                    nullptr, w_row.data(), w_var.data(), &u, 0,
-                                                    0, ~uint64_t{0})),
-              0)
-        << run;
-    ASSERT_EQ(nb, 5);
-    EXPECT_EQ(d->icols_art, d->icols + 1) << run;
-    const int32_t art = d->icols;
-    EXPECT_EQ(d->slack_rows[art - d->wcols], 4);
-    EXPECT_EQ(d->slack_coef[art - d->wcols], 1.0);
-    EXPECT_NE(std::find(basis.begin(), basis.end(), art), basis.end()) << run;
-    DenseMatrix b = M.columns(basis);
-    std::vector<double> rhs = {1, 2, 3, 4, 5};
-    EXPECT_LT(max_abs_diff(ref_ftran(lu_as<double, int32_t>(M.lp->factor), rhs),
-                           dense_solve(b, rhs, false)),
-              1e-9);
+  // With list 2 given and rows not lighter than f, the unit columns come in
+  // while the elimination runs (the artificial among them); without list 2
+  // they come at the end.
+  for (const bool with_list2 : {false, true}) {
+    Model M(rank_three(), "LLLLE");
+    const LpData *d = M.lp->lpdata;
+    std::vector<double> w_row(5, with_list2 ? 2.0 : 1.0), w_var(20, 1.0);
+    double u = 0.01;
+    std::vector<int32_t> basis = {0, 1, 3, 0, 0}, list2(1, -1);
+    int32_t nb = 3, nc = 0;
+    for (int run = 0; run < 2; ++run) {
+      ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc,
+                                                      with_list2 ? list2.data() : nullptr,
+                                                      1.5, 1e-9, nullptr, nullptr, nullptr,
+                                                      nullptr, w_row.data(), w_var.data(), &u, 0,
+                                                      0, ~uint64_t{0})),
+                0)
+          << run;
+      ASSERT_EQ(nb, 5);
+      EXPECT_EQ(d->icols_art, d->icols + 1) << run;
+      const int32_t art = d->icols;
+      EXPECT_EQ(d->slack_rows[art - d->wcols], 4);
+      EXPECT_EQ(d->slack_coef[art - d->wcols], 1.0);
+      EXPECT_NE(std::find(basis.begin(), basis.end(), art), basis.end()) << run;
+      DenseMatrix b = M.columns(basis);
+      std::vector<double> rhs = {1, 2, 3, 4, 5};
+      EXPECT_LT(max_abs_diff(ref_ftran(lu_as<double, int32_t>(M.lp->factor), rhs),
+                             dense_solve(b, rhs, false)),
+                1e-9);
+    }
+    if (!with_list2) {
+      // Variables out of range are refused before anything is touched.
+      basis = {0, 1, 99, 0, 0};
+      EXPECT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
+                                                      1.5, 1e-9, nullptr, nullptr, nullptr, nullptr,
+                                                      w_row.data(), w_var.data(), &u, 0, 0,
+                                                      ~uint64_t{0})),
+                1003);
+      EXPECT_EQ(basis[2], 99);
+    }
   }
-  // Variables out of range are refused before anything is touched.
-  basis = {0, 1, 99, 0, 0};
-  EXPECT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
-                                                  1.5, 1e-9, nullptr, nullptr, nullptr, nullptr,
-                                                  w_row.data(), w_var.data(), &u, 0, 0,
-                                                  ~uint64_t{0})),
-            1003);
-  EXPECT_EQ(basis[2], 99);
 }
 
 TEST(CandidateRowFile, BuildComplementAndUpdate) {

@@ -750,10 +750,14 @@ struct KbRun {
   int32_t *stop = nullptr;  // may be null: asked to run again on the grown list
   const int32_t *held = nullptr;  // may be null: rows parked until no pivot is left
   double *growth = nullptr;       // per variable: growth of its pivot step
+  bool list2 = false;             // the caller gave candidate list 2 (maybe empty)
+  // Variables below this bound have room in w_var and growth (artificials
+  // appended during a run included).
+  int32_t var_room = 0;
 };
 
 // Candidates of the whole problem, taken once per run: structural columns
-// not at their upper bound, not in play, with 1 to 49 entries and fewer
+// not taken out by the simplex (column mark 2), not in play, with 1 to 49 entries and fewer
 // than a tenth of m, after the caller's candidates. With row_done given,
 // a column of the problem is taken only when one of its entries lies in a
 // row without a pivot, has a magnitude between 0.01 and 10000, and the
@@ -785,11 +789,13 @@ int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_
   }
   const int32_t before = w->count;
   uint64_t scanned = 0;
-  const int32_t *cstat = run.lp->basis != nullptr ? run.lp->basis->cstat : nullptr;
+  // Columns the simplex has taken out (fixed) are never brought back.
+  const SimplexWork *sw = run.lp->simplex;
+  const int32_t *cmark = sw != nullptr ? sw->icol : nullptr;
   for (int32_t v = 0; v < d->cols; ++v) {
     const int32_t l = kb_len(d, v);
     if (mark[v] || l <= 0 || l >= 50 || double(l) >= 0.1 * m) continue;
-    if (cstat != nullptr && cstat[v] == 2) continue;
+    if (cmark != nullptr && cmark[v] == kPriceMarkExcluded) continue;
     // A measure of 1e75 or more marks a column the caller has ruled out.
     if (run.growth != nullptr && !(run.growth[v] < 1e75)) continue;
     if (row_done != nullptr) {
@@ -845,9 +851,41 @@ struct KbOffer {
   int32_t *cand_count;
   KbWhole whole;
   const int32_t *in_list2 = nullptr;  // per variable: 1 for an entry of list 2
-  // Rank when the held-back entries were last offered (-1: not yet).
-  int32_t held_offer_rank = -1;
+  int32_t *unit_of_row = nullptr;  // [m]: range column or slack of each row, -1
+  double *w_var = nullptr;         // the run's own copy, written for new artificials
 };
+
+// Before list 2 or the whole problem is offered, every row without a pivot
+// whose weight is not below f gets its unit column now (its range column or
+// slack, else a new artificial weighted like the row); the lighter rows are
+// left for the columns offered next. Appends at most `room` variables to
+// `out`. 0 or 1001.
+template <class Real, class Index>
+int kb_unit_repair(KbOffer<Real, Index> &o, const int32_t *row_done, int32_t room, int32_t *out,
+                   int32_t *count, bool weight_test = true, const int32_t *skip = nullptr) {
+  KbRun<Real, Index> &run = *o.run;
+  const LpData *d = run.lp->lpdata;
+  const int32_t m = d->rows;
+  *count = 0;
+  bool invalidated = false;
+  for (int32_t i = 0; i < m && *count < room; ++i) {
+    if (row_done[i] || (weight_test && run.w_row[i] < run.f_bound)) continue;
+    if (skip != nullptr && skip[i] != 0) continue;
+    int32_t v = o.unit_of_row[i];
+    if (v < 0) {
+      if (d->icols_art >= run.var_room) continue;  // left for the end of the run
+      if (!invalidated) freezer_invalidate(run.env, run.lp, 58);
+      invalidated = true;
+      v = simputil_add_artificial(run.lp, i);
+      if (v < 0) return 1001;
+      o.w_var[v] = run.w_row[i];
+      if (run.growth != nullptr) run.growth[v] = 1.0;
+    }
+    out[(*count)++] = v;
+  }
+  detclock_charge(run.clock, 9 * uint64_t(m));
+  return 0;
+}
 
 // Takes candidates of one kind (kind 0: the entries held back from the
 // basis list, 1: the entries of list 2, 2: any) out of the candidate list for the
@@ -858,7 +896,9 @@ struct KbOffer {
 // *nnz_out (entries of the columns taken) are set. 0, 1001 or 25.
 template <class Real, class Index>
 int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row_done,
-            const int32_t *map, int32_t ncols, int32_t *out, int32_t *count, int64_t *nnz_out) {
+            const int32_t *map, int32_t ncols, int32_t *out, int32_t *count, int64_t *nnz_out,
+            int64_t budget = INT64_MAX, int32_t *covered = nullptr,
+            int32_t *covered_count = nullptr) {
   // List 2 and the whole problem serve only the rows whose weight is not
   // above f (the others keep their unit columns); the columns of the whole
   // problem also pass the weight test.
@@ -908,6 +948,9 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
     sel.w_var = run.w_var;
     sel.row_done = row_done;
     sel.limit = limit;
+    sel.budget = budget;
+    sel.covered_rows = covered;
+    sel.covered_count = covered_count;
     sel.fallback = 1;
     sel.file = *run.file;
     sel.tick_limit = run.tick_limit;
@@ -975,17 +1018,22 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   int64_t added_nnz = 0;
   int st = 0;
   const bool whole_list = o.whole.list != nullptr && o.cand == o.whole.list;
-  // The held-back entries are offered again only when the last offer of
-  // them gained pivots: columns chosen by their pattern can all turn out
-  // dependent once brought up to date, and each such round costs a pass.
-  // A factorisation restricted to masked rows reports their rank and so
-  // offers them until none is left.
-  if (!whole_list && (rank != o.held_offer_rank || run.row_mask != nullptr)) {
-    o.held_offer_rank = rank;
+  // The held-back entries come first whenever the pivots run out.
+  if (!whole_list) {
     const int32_t floor_count = run.wide ? 1000 : 100;
     const int32_t in_play = std::max(ncols - rank, 0);
     const int32_t l3 = std::min(std::max(floor_count, in_play / 2), room);
     st = kb_take(o, 0, l3, row_done, nullptr, 0, out, count, &added_nnz);
+  }
+  // Nothing held back came: with list 2 the heavy rows get their unit
+  // columns first, and what is offered next serves the others.
+  int32_t units = 0;
+  const bool units_allowed = run.list2 && run.row_mask == nullptr && run.held == nullptr &&
+                             o.unit_of_row != nullptr;
+  if (st == 0 && *count == 0 && units_allowed) {
+    st = kb_unit_repair(o, row_done, room, out, &units);
+    room -= units;
+    out += units;
   }
   const int32_t h = std::min(std::max(100, m / 2), room);
   const int32_t l2 = !o.whole.done ? std::min(room, m) : h;
@@ -993,12 +1041,33 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
     st = kb_take(o, whole_list ? 2 : 1, l2, row_done, map, ncols, out, count, &added_nnz);
   if (st == 0 && *count == 0 && !o.whole.done) {
     st = kb_widen(run, map, ncols, &o.cand, &o.cand_count, &o.whole, row_done);
+    // The columns of the whole problem may bring at most the larger of 5 m
+    // and twice the entries of the basis so far.
+    const int64_t budget = std::max<int64_t>(5 * int64_t(m), 2 * nnz);
+    int32_t *covered = nullptr;
+    const bool repair = units_allowed && st == 0 && o.cand == o.whole.list;
+    if (repair && (covered = kb_new<int32_t>(run.a, 2 * int64_t(m))) == nullptr) st = 1001;
+    int32_t ncov = 0;
     if (st == 0 && o.cand == o.whole.list)
-      st = kb_take(o, 2, l2, row_done, map, ncols, out, count, &added_nnz);
+      st = kb_take(o, 2, l2, row_done, map, ncols, out, count, &added_nnz, budget, covered,
+                   covered != nullptr ? &ncov : nullptr);
+    // The lighter rows the chosen columns will not cover get their unit
+    // columns now (the heavier ones had theirs above).
+    if (st == 0 && covered != nullptr && *count > 0 && *count < room) {
+      int32_t *skip = covered + m;
+      for (int32_t i = 0; i < m; ++i) skip[i] = run.w_row[i] >= run.f_bound;
+      for (int32_t q = 0; q < ncov; ++q) skip[covered[q]] = 1;
+      int32_t more = 0;
+      st = kb_unit_repair(o, row_done, room - *count, out + *count, &more, false, skip);
+      units += more;
+    }
+    zlvsys_free(run.a, &covered);
   }
+  const int32_t offered = *count;
+  *count += units;
   // Many columns or entries at once: a fresh run orders them better.
   if (st == 0 && stop != nullptr &&
-      (double(*count) > std::max(0.1 * double(ncols), 100.0) ||
+      (double(offered) > std::max(0.1 * double(ncols), 100.0) ||
        double(added_nnz) > std::max(0.3 * double(nnz), 100.0)))
     *stop = 1;
   return st;
@@ -1024,11 +1093,30 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
   int32_t *col_done = kb_new<int32_t>(run.a, int64_t(cap) + m);
   int32_t *pos_of = kb_new<int32_t>(run.a, int64_t(cap) + m);
   int32_t *unit_of_row = kb_new<int32_t>(run.a, m);
+  // Own copies of the variable weights and growth measures, with room for
+  // the artificials the run appends; the caller's arrays cover the
+  // variables there are at entry.
+  const int32_t nvar = d->icols_art;
+  const int64_t room_vars = int64_t(nvar) + m + 1;
+  double *wv = kb_new<double>(run.a, room_vars);
+  double *gv = run.growth != nullptr ? kb_new<double>(run.a, room_vars) : nullptr;
+  const double *caller_wv = run.w_var;
+  double *caller_gv = run.growth;
+  int st = map && col_done && pos_of && unit_of_row && wv && (gv || !caller_gv) ? 0 : 1001;
+  if (st == 0) {
+    std::memcpy(wv, caller_wv, sizeof(double) * size_t(nvar));
+    if (gv != nullptr) std::memcpy(gv, caller_gv, sizeof(double) * size_t(nvar));
+    run.w_var = wv;
+    run.growth = gv;
+    run.var_room = int32_t(room_vars);
+    kb_unit_columns(d, unit_of_row);
+  }
   FactorBSteps<Real> S;
   S.growth_limit = run.growth_limit;
   S.growth = run.growth;
-  int st = map && col_done && pos_of && unit_of_row ? 0 : 1001;
   KbOffer<Real, Index> o{&run, cand, cand_count, {}, in_list2};
+  o.unit_of_row = st == 0 ? unit_of_row : nullptr;
+  o.w_var = wv;
   o.whole.done = run.whole == 0;
   int32_t ncols = nb, rank = 0;
   if (st == 0) {
@@ -1106,6 +1194,12 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     }
   }
   factor_b_steps_free(run.a, &S);
+  if (gv != nullptr) std::memcpy(caller_gv, gv, sizeof(double) * size_t(nvar));
+  run.w_var = caller_wv;
+  run.growth = caller_gv;
+  run.var_room = 0;
+  zlvsys_free(run.a, &wv);
+  zlvsys_free(run.a, &gv);
   zlvsys_free(run.a, &map);
   zlvsys_free(run.a, &col_done);
   zlvsys_free(run.a, &pos_of);
@@ -1432,6 +1526,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     // The whole problem is searched only for a caller that gave list 2
     // (possibly empty), and never for a factorisation restricted by a mask.
     if (own && (cand2_count == nullptr || cand2 == nullptr || row_mask != nullptr)) run.whole = 0;
+    run.list2 = cand2_count != nullptr && cand2 != nullptr;
     if (own) {
       // A run whose additions ask for it starts again over its grown list,
       // five times at most; the sixth cannot ask.
