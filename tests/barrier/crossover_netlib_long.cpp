@@ -50,6 +50,8 @@ TEST(CrossoverNetlibLong, BarrierThenCrossoverEndsWithAnOptimalBasis) {
         EXPECT_EQ(ZLVhybbaropt(env, lp, how), 0);
       }
       ZLVdelfuncdest(env, warning, &warned, Text::collect);
+      // The crossover starts from the barrier point: the builders' warning
+      // that they dropped it ("Primal superbasis not built.") must not appear.
       EXPECT_EQ(warned.s.find("superbasis not built"), std::string::npos) << warned.s;
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
       double obj = 0;

@@ -1,4 +1,4 @@
-// Problem statistics over the parts of a model beyond its rows and columns:
+// Problem statistics over the pieces of a model beyond its rows and columns:
 // several objectives, indicator constraints (general-constraint block and
 // indicator set), special ordered sets and piecewise-linear constraints,
 // each output against a hand count.
