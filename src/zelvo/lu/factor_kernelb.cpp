@@ -6,8 +6,8 @@
 // without a pivot by replacement columns chosen triangularly from the
 // candidates, and finally gives every row still uncovered its slack
 // column; the m chosen columns are then factorised as a square basis. With
-// kernel B's own elimination the long basis lists are thinned first, the
-// elimination takes the replacement columns in as it runs out of pivots,
+// kernel B's own elimination the elimination takes the replacement columns
+// (list 2 and the entries the list preparation held back) in as it runs out of pivots,
 // the rows left pivot on their unit columns, and the factor comes from
 // that same elimination.
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/kernelb.h"
@@ -727,6 +728,7 @@ int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *li
 // switch it off to cover kernel A in column mode, which the driver runs
 // instead when it is 0.
 int factor_b_own_elimination = 1;
+int (*factor_b_kernel_hook)(ZLVLP *lp, int32_t *stop) = nullptr;
 
 namespace {
 
@@ -1428,17 +1430,10 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
       markowitz == nullptr || w_row == nullptr || w_var == nullptr)
     return 1003;
   if (*basis_count < 0 || (cand2_count != nullptr && *cand2_count < 0)) return 1003;
-  const LpData *d = lp->lpdata;
+  LpData *d = lp->lpdata;
   const int32_t m = d->rows;
   DetClock *clock = env != nullptr ? detmt_state_clock(env->det) : detmt_dummy_clock();
   Allocator *a = kb_alloc(env);
-  if (!lu_is_variant<Real, Index>(lp->factor) || lp->factor->m != m) {
-    if (lp->factor != nullptr) lu_free_any(env, lp);
-    int st = lu_create<Real, Index>(env, lp);
-    if (st != 0) return st;
-  }
-  auto *F = lu_as<Real, Index>(lp->factor);
-  const double rmul0 = F->row_file_factor, cmul0 = F->col_file_factor;
   const int32_t n0 = *basis_count;
   const int32_t n2 = cand2_count != nullptr ? *cand2_count : 0;
   if (n2 > 0 && cand2 == nullptr) return 1003;
@@ -1446,15 +1441,28 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (basis[k] < 0 || basis[k] >= d->icols_art) return 1003;
   for (int32_t k = 0; k < n2; ++k)
     if (cand2[k] < 0 || cand2[k] >= d->icols_art) return 1003;
-  // Copies of the lists: every attempt starts from the same input. The
-  // working candidate list is list 2 followed by list 3 (the entries the
-  // list preparation holds back from the basis list).
-  int32_t *copy = kb_new<int32_t>(a, int64_t(n0) + 2 * int64_t(n2) + n0 + 2 * int64_t(m) +
+  if (!lu_is_variant<Real, Index>(lp->factor) || lp->factor->m != m) {
+    if (lp->factor != nullptr) lu_free_any(env, lp);
+    int st = lu_create<Real, Index>(env, lp);
+    if (st != 0) return st;
+  }
+  auto *F = lu_as<Real, Index>(lp->factor);
+  const double rmul0 = F->row_file_factor, cmul0 = F->col_file_factor;
+  double growth_limit = 1e60;
+  // One block: the copies of the basis list and list 2 that every retry
+  // can start from again; the working candidates (list 2, then list 3:
+  // the entries the list preparation holds back from the basis list); the
+  // prepared lists each attempt starts from; the row done flags, the
+  // held-row flags and the marks of the entries of list 2.
+  const int64_t nc_room = int64_t(n2) + n0;
+  int32_t *copy = kb_new<int32_t>(a, 2 * int64_t(n0) + n2 + 2 * nc_room + 2 * int64_t(m) +
                                          d->icols_art);
   if (copy == nullptr) return 1001;
-  int32_t *cand_copy = copy + n0;
-  int32_t *cand = cand_copy + n2;
-  int32_t *row_done = cand + n2 + n0;
+  int32_t *copy2 = copy + n0;
+  int32_t *cand = copy2 + n2;
+  int32_t *prep_basis = cand + nc_room;
+  int32_t *prep_cand = prep_basis + n0;
+  int32_t *row_done = prep_cand + nc_room;
   int32_t *held = row_done + m;  // rows the elimination parks (wide mode)
   int32_t *in_list2 = held + m;
   // Without the caller's growth measures the elimination writes its own,
@@ -1469,98 +1477,134 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     }
     growth = own_growth;
   }
-  std::memcpy(copy, basis, sizeof(int32_t) * size_t(n0));
-  if (n2 > 0) std::memcpy(cand_copy, cand2, sizeof(int32_t) * size_t(n2));
-  for (int32_t k = 0; k < n2; ++k) in_list2[cand2[k]] = 1;
-  CandidateRowFile *file = nullptr;
-  // Kernel B's own elimination comes with the thinning of long basis lists;
-  // its file is built when a run first runs out of pivots, from the
-  // candidates of that moment (list 2 and the entries held back).
   const bool own = factor_b_own_elimination != 0;
-  const int32_t n1f = 0;
-  int st = own ? 0
-               : factor_b_candidates_create(env, lp, cand, n1f, cand2, n2, tol, nullptr, 0,
-                                            row_mask, &file, clock);
+  CandidateRowFile *file = nullptr;
+  uint64_t dwork = 0;  // the driver's own work, charged at the end
+  int32_t nb = n0, nc = n2, pnb = 0, pnc = 0;
+  bool any_held = false;
+  // Thins or completes the basis list into list 3 and keeps the prepared
+  // lists for the attempts; the file follows the candidates.
+  auto prepare = [&]() -> int {
+    int r = wide != 0 ? factor_b_prepare_wide(env, lp, &nb, basis, &nc, cand, tol, w_row, w_var,
+                                              row_mask, held, clock)
+                      : factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide,
+                                               clock);
+    if (r != 0) return r;
+    // Held-back artificial columns are no candidates.
+    int32_t k3 = n2;
+    for (int32_t k = n2; k < nc; ++k)
+      if (cand[k] < d->icols) cand[k3++] = cand[k];
+    nc = k3;
+    any_held = false;
+    for (int32_t i = 0; i < m && !any_held; ++i) any_held = held[i] != 0;
+    std::memcpy(prep_basis, basis, sizeof(int32_t) * size_t(nb));
+    if (nc > 0) std::memcpy(prep_cand, cand, sizeof(int32_t) * size_t(nc));
+    pnb = nb;
+    pnc = nc;
+    dwork += 2 * (uint64_t(nb) + uint64_t(nc));
+    return file != nullptr
+               ? factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file, clock)
+               : 0;
+  };
   bool compressed = false, threshold_changed = false;
-  double growth_limit = 1e60;
-  price_clear_rejected(lp, clock);
-  if (lp->simplex != nullptr) {
-    lp->simplex->dual_error = 0.0;
-    lp->simplex->primal_error = 0.0;
+  int st = factor_b_candidates_create(env, lp, basis, n0, cand2, n2, tol, nullptr, 0, row_mask,
+                                      &file, clock);
+  if (st == 0) {
+    std::memcpy(copy, basis, sizeof(int32_t) * size_t(n0));
+    if (n2 > 0) {
+      std::memcpy(copy2, cand2, sizeof(int32_t) * size_t(n2));
+      std::memcpy(cand, cand2, sizeof(int32_t) * size_t(n2));
+    }
+    for (int32_t k = 0; k < n2; ++k) in_list2[cand2[k]] = 1;
+    dwork += 2 * (uint64_t(n0) + uint64_t(n2)) + uint64_t(m);
+    st = prepare();
   }
-  F->previous_updates = F->updates;
-  F->updates = 0;
-  if (F->eta != nullptr) zlvel_eta_reset(F->eta);
+  // The preparation may have used up the tick budget: no kernel run then.
+  if (st == 0 && tick_limit != ~uint64_t{0} &&
+      (dwork > tick_limit || clock->count > tick_limit - dwork))
+    st = 25;
+  const bool set_up = st == 0;
+  if (set_up) {
+    price_clear_rejected(lp, clock);
+    if (lp->simplex != nullptr) {
+      lp->simplex->dual_error = 0.0;
+      lp->simplex->primal_error = 0.0;
+    }
+    F->previous_updates = F->updates;
+    F->updates = 0;
+    if (F->eta != nullptr) zlvel_eta_reset(F->eta);
+  }
   const bool iterated = lp->solution != nullptr && lp->solution->lscalar[QUERY_CNT_SIMPLEX] != 0;
-  for (int attempt = 0; st == 0; ++attempt) {
+  int poor_retries = 0, other_retries = 0;
+  for (int attempt = 0; set_up; ++attempt) {
     // The basis may change: the nonbasic row-wise copy no longer holds.
     price_rowcopy_invalidate(env, lp);
-    int32_t nb = n0, nc = n2;
-    std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
-    if (n2 > 0) std::memcpy(cand, cand_copy, sizeof(int32_t) * size_t(n2));
-    std::memset(held, 0, sizeof(int32_t) * size_t(m));
-    if (own_growth != nullptr)
-      for (int64_t v = 0; v < int64_t(d->icols) + m + 1; ++v) own_growth[v] = 1.0;
-    bool any_held = false;
-    if (own && wide != 0) {
-      st = factor_b_prepare_wide(env, lp, &nb, basis, &nc, cand, tol, w_row, w_var, row_mask,
-                                 held, clock);
-      for (int32_t i = 0; i < m && !any_held; ++i) any_held = held[i] != 0;
-    } else if (own) {
-      st = factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide, clock);
-    }
-    if (st == 0 && (attempt > 0 || nc > n2)) {
-      // Held-back artificial columns are no candidates.
-      int32_t k3 = n2;
-      for (int32_t k = n2; k < nc; ++k)
-        if (cand[k] < d->icols) cand[k3++] = cand[k];
-      nc = k3;
+    if (attempt > 0) {
+      // Every attempt starts from the prepared lists.
+      nb = pnb;
+      nc = pnc;
+      std::memcpy(basis, prep_basis, sizeof(int32_t) * size_t(nb));
+      if (nc > 0) std::memcpy(cand, prep_cand, sizeof(int32_t) * size_t(nc));
+      dwork += 2 * (uint64_t(nb) + uint64_t(nc));
+      // A failed run may have left the file without its candidates, or
+      // (a rebuild that ran out of memory) without a file at all.
       if (file != nullptr)
         st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file, clock);
+      if (st != 0) break;
     }
-    if (st != 0) break;
+    if (own_growth != nullptr)
+      for (int64_t v = 0; v < int64_t(d->icols) + m + 1; ++v) own_growth[v] = 1.0;
+    // The kernel's budget leaves room for the driver's work not charged yet.
+    const uint64_t kernel_limit =
+        tick_limit == ~uint64_t{0} ? tick_limit : (tick_limit > dwork ? tick_limit - dwork : 0);
     KbRun<Real, Index> run{env,   lp,    a,          clock,    F,        row_mask,
                            *markowitz, tol, growth_limit, f, w_row, w_var,
-                           &file, tick_limit, row_done, 0, whole_problem, own};
+                           &file, kernel_limit, row_done, 0, whole_problem, own};
     run.growth = growth;
     // The whole problem is searched only for a caller that gave list 2
     // (possibly empty), and never for a factorisation restricted by a mask.
     if (own && (cand2_count == nullptr || cand2 == nullptr || row_mask != nullptr)) run.whole = 0;
     run.list2 = cand2_count != nullptr && cand2 != nullptr;
-    if (own) {
-      // A run whose additions ask for it starts again over its grown list,
-      // five times at most; the sixth cannot ask.
-      run.wide = wide;
-      run.held = any_held ? held : nullptr;
+    run.wide = wide;
+    run.held = own && any_held ? held : nullptr;
+    int32_t *lists = nullptr, *cur = nullptr, *out = nullptr;
+    int32_t ncur = nb;
+    if (own && factor_b_kernel_hook == nullptr) {
       const int64_t room = std::max<int64_t>(nb, (5 * int64_t(m)) / 2) + 2 * int64_t(m) + 1;
-      int32_t *lists = kb_new<int32_t>(a, 2 * room);
+      lists = kb_new<int32_t>(a, 2 * room);
       if (lists == nullptr) {
         st = 1001;
         break;
       }
-      int32_t *cur = lists, *out = lists + room;
-      int32_t ncur = nb;
+      cur = lists;
+      out = lists + room;
       std::memcpy(cur, basis, sizeof(int32_t) * size_t(nb));
-      for (int32_t rerun = 0;; ++rerun) {
-        int32_t stop = 0, nout = 0;
-        run.stop = rerun < 5 ? &stop : nullptr;
+    }
+    // A run whose column additions ask for it starts again over its grown
+    // list, five times at most; the sixth cannot ask.
+    for (int32_t rerun = 0;; ++rerun) {
+      int32_t stop = 0, nout = 0;
+      run.stop = rerun < 5 ? &stop : nullptr;
+      if (factor_b_kernel_hook != nullptr) {
+        st = factor_b_kernel_hook(lp, run.stop);
+      } else if (own) {
         st = factor_b_run_own(run, ncur, cur, &nc, cand, in_list2, out, &nout);
         if (st == 0 && stop != 0) {
           std::swap(cur, out);
           ncur = nout;
           if (file != nullptr)
             st = factor_b_candidates_update(env, lp, nc, cand, nullptr, nullptr, file, clock);
-          if (st == 0) continue;
         } else if (st == 0) {
           std::memcpy(basis, out, sizeof(int32_t) * size_t(nout));
           nb = nout;
         }
-        break;
+      } else {
+        st = factor_b_run(run, &nb, basis, &nc, cand);
       }
-      zlvsys_free(a, &lists);
-    } else {
-      st = factor_b_run(run, &nb, basis, &nc, cand);
+      if (st == 0 && stop != 0) continue;
+      break;
     }
+    zlvsys_free(a, &lists);
     if (st == 0) {
       *basis_count = nb;
       if (rank_out != nullptr) *rank_out = run.rank;
@@ -1573,8 +1617,9 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
       }
       break;
     }
-    if (st == 11 || st == 13 || st == 25 || st == 1256 || st == 1811 || st == 1003 ||
-        st == ZLV_FACTOR_OVERFLOW || st == 9034 || (st >= 10000 && st < 10100))
+    if (callback_is_dettime_status(st) || st == 11 || st == 13 || st == 25 || st == 1256 ||
+        st == ZLV_FACTOR_OVERFLOW || st == 9034 || st == 1811 || st == 1003 ||
+        (st >= 10000 && st < 10100))
       break;
     if (st == 1001) {
       if (!compressed && F->row_file_factor == rmul0 && F->col_file_factor == cmul0 &&
@@ -1582,6 +1627,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
         message_printf(env, env_warning_channel(env), "Compressing row and column files.\n");
         F->row_file_factor = 1.1;
         F->col_file_factor = 1.1;
+        d->row_growth = 1.1;
+        d->col_growth = 1.1;
         F->files_compressed = 1;
         compressed = true;
         st = 0;
@@ -1596,24 +1643,36 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
       continue;
     }
     if (st == ZLV_FACTOR_POOR) {
+      // The threshold reaches its top within a dozen raises; after that
+      // the growth limit is off and the pivot ratio passes.
       double old = *markowitz;
       simputil_raise_markowitz(markowitz);
       if (lp->solution == nullptr || (iterated && std::fabs(*markowitz - old) > 0.01))
         threshold_changed = true;
       if (*markowitz == old) growth_limit = 0.0;
-      st = attempt < 10 ? 0 : ZLV_FACTOR_POOR;
+      if (++poor_retries > 20) break;
+      st = 0;
       continue;
     }
-    // Any other code: retry from the copies, at most 10 times.
+    // Any other code: the quadratic simplex takes it as a repaired basis;
+    // otherwise start again from the caller's lists, at most 10 times.
     if (lp->qpsimplex != nullptr) {
+      if (lp->simplex != nullptr) lp->simplex->repair_count += 1;
       st = ZLV_FACTOR_REPAIRED;
       break;
     }
-    if (attempt >= 10) break;
-    st = 0;
+    if (++other_retries > 10) break;
+    nb = n0;
+    nc = n2;
+    std::memcpy(basis, copy, sizeof(int32_t) * size_t(n0));
+    if (n2 > 0) std::memcpy(cand, copy2, sizeof(int32_t) * size_t(n2));
+    dwork += 2 * (uint64_t(n0) + uint64_t(n2));
+    st = prepare();
+    if (st != 0) break;
   }
   if (st == 0 && row_flags_out != nullptr)
     std::memcpy(row_flags_out, row_done, sizeof(int32_t) * size_t(m));
+  detclock_charge(clock, dwork);
   // A threshold change marks the dual bias weights for recomputation.
   if (threshold_changed && lp->dual != nullptr) bias_trouble(&lp->dual->bias);
   if (threshold_changed) {
@@ -1622,10 +1681,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     if (disp != 0)
       message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", *markowitz);
   }
-  detclock_charge(clock, 2 * (uint64_t(n0) + uint64_t(n2)) + uint64_t(m));
   zlvsys_free(a, &copy);
   zlvsys_free(a, &own_growth);
-  factor_b_candidates_free(env, &file);
   // The chosen basis becomes the problem's: its head, the position map
   // when one is kept, one more factorisation counted, and the pricing
   // weights of the primal work (else of the dual work) from the new factor.
@@ -1639,7 +1696,10 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     else if (st == 0 && lp->dual != nullptr)
       price_dual_refresh_after_factor(&lp->dual->bias, lp, clock);
   }
-  if (st != 0 && row_mask == nullptr && st != ZLV_FACTOR_REPAIRED) F->valid = 0;
+  F->spike.count = 0;
+  F->u_inverse_row.count = 0;
+  factor_b_candidates_free(env, &file);
+  if (st != 0 && set_up && row_mask == nullptr && st != ZLV_FACTOR_REPAIRED) F->valid = 0;
   return st;
 }
 

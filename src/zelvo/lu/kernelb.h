@@ -67,10 +67,14 @@ struct FactorBOffer {
   void *ctx = nullptr;
 };
 // Nonzero: kernel B's own elimination chooses the pivoted work columns and
-// factorises the chosen basis, and the driver thins long basis lists; 0:
-// kernel A in column mode does both and the lists stay whole. Read at
-// every driver call (tests set it to cover both paths).
+// factorises the chosen basis; 0: kernel A in column mode does both. The
+// driver prepares the lists for either. Read at every driver call (tests
+// set it to cover both paths).
 extern int factor_b_own_elimination;
+// Null in normal use. Tests set it to stand in for every kernel run of
+// factor_b_factorize: it gets the run's stop flag (null on the run that
+// may not ask for another) and its result is handled as the kernel's.
+extern int (*factor_b_kernel_hook)(ZLVLP *lp, int32_t *stop);
 
 template <class Real>
 void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s);

@@ -1,0 +1,179 @@
+// Kernel B's driver around its kernel runs: the tick check after the list
+// preparation, the reruns a run asks for, and the retry table, with a
+// scripted stand-in for the kernel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kbmodel.h"
+#include "lutestutil.h"
+#include "zelvo/lu/factor.h"
+#include "zelvo/lu/kernelb.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+// The stand-in kernel: returns the scripted results in turn (the last one
+// once the script is used up) and, when asked to, sets every stop flag it
+// is given.
+struct Script {
+  std::vector<int> results;
+  bool ask_stop = false;
+  int calls = 0;
+  std::vector<bool> had_stop;
+  Script(std::vector<int> r, bool stop = false) : results(std::move(r)), ask_stop(stop) {}
+};
+Script *g_script = nullptr;
+
+int scripted_kernel(ZLVLP *, int32_t *stop) {
+  Script &s = *g_script;
+  const int r = s.results[size_t(std::min<int>(s.calls, int(s.results.size()) - 1))];
+  s.had_stop.push_back(stop != nullptr);
+  ++s.calls;
+  if (stop != nullptr && s.ask_stop) *stop = 1;
+  return r;
+}
+
+struct HookScope {
+  explicit HookScope(Script *s) {
+    g_script = s;
+    factor_b_kernel_hook = &scripted_kernel;
+  }
+  ~HookScope() {
+    factor_b_kernel_hook = nullptr;
+    g_script = nullptr;
+  }
+};
+
+// Eleven entries on five rows: the list preparation thins the basis list.
+const std::vector<int32_t> kLongList = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+int run_driver(Model &M, std::vector<int32_t> &basis, double *u, uint64_t tick_limit,
+               const int32_t *mask) {
+  int32_t nb = int32_t(kLongList.size()), nc = 0;
+  std::vector<double> w_row(5, 1.0), w_var(32, 1.0);
+  std::vector<int32_t> flags(5, -1);
+  return factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
+                                             1e75, 1e-9, nullptr, mask, nullptr, flags.data(),
+                                             w_row.data(), w_var.data(), u, 0, 0, tick_limit);
+}
+
+TEST(KernelBDriverSteps, TickLimitPassedByTheListPreparationStopsBeforeAnyKernelRun) {
+  const int32_t mask[5] = {1, 1, 1, 1, 1};
+  // The driver's work up to its first kernel run, with no limit.
+  uint64_t setup = 0;
+  {
+    Model M(rank_three(), "LLLLL");
+    Script s{{0}};
+    HookScope h(&s);
+    std::vector<int32_t> basis = kLongList;
+    double u = 0.01;
+    DetClock *clock = detmt_state_clock(M.env->det);
+    const uint64_t start = clock->count;
+    ASSERT_EQ(run_driver(M, basis, &u, ~uint64_t{0}, mask), 0);
+    setup = clock->count - start;
+    ASSERT_EQ(s.calls, 1);
+  }
+  ASSERT_GT(setup, 20u);
+  struct Case {
+    uint64_t over;  // limit = clock at entry + setup - over
+    int status;
+    int calls;
+  };
+  for (const Case c : {Case{1, 25, 0}, Case{setup - 1, 25, 0}, Case{0, 0, 1}}) {
+    Model M(rank_three(), "LLLLL");
+    auto *F0 = lu_as<double, int32_t>(M.lp->factor);
+    ASSERT_EQ(F0, nullptr);
+    Script s{{0}};
+    HookScope h(&s);
+    std::vector<int32_t> basis = kLongList;
+    double u = 0.01;
+    DetClock *clock = detmt_state_clock(M.env->det);
+    const uint64_t limit = clock->count + setup - c.over;
+    EXPECT_EQ(run_driver(M, basis, &u, limit, mask), c.status) << c.over;
+    EXPECT_EQ(s.calls, c.calls) << c.over;
+  }
+}
+
+TEST(KernelBDriverSteps, RetryTable) {
+  const int32_t mask[5] = {1, 1, 1, 1, 1};
+  struct Case {
+    const char *what;
+    Script script;
+    double u0;
+    int status;
+    int calls;
+    double u1;
+  };
+  const std::vector<Case> cases = {
+      {"five reruns asked, the sixth may not ask", {{0}, true}, 0.01, 0, 6, 0.01},
+      {"limits end at once", {{25}}, 0.01, 25, 1, 0.01},
+      {"singular ends at once", {{1256}}, 0.01, 1256, 1, 0.01},
+      {"overflow ends at once", {{9023}}, 0.01, 9023, 1, 0.01},
+      {"poor factor raises the threshold", {{9009, 0}}, 0.01, 0, 2, 0.1},
+      {"poor factor at the top threshold", {{9009, 9009, 0}}, 0.99999, 0, 3, 0.99999},
+      {"dense memory", {{9000, 0}}, 0.01, 0, 2, 0.01},
+      {"memory twice: one compression", {{1001, 1001}}, 0.01, 1001, 2, 0.01},
+      {"memory once", {{1001, 0}}, 0.01, 0, 2, 0.01},
+      {"another code: ten retries", {{9050}}, 0.01, 9050, 11, 0.01},
+  };
+  for (const Case &c : cases) {
+    Model M(rank_three(), "LLLLL");
+    Script s = c.script;
+    HookScope h(&s);
+    std::vector<int32_t> basis = kLongList;
+    double u = c.u0;
+    EXPECT_EQ(run_driver(M, basis, &u, ~uint64_t{0}, mask), c.status) << c.what;
+    EXPECT_EQ(s.calls, c.calls) << c.what;
+    EXPECT_DOUBLE_EQ(u, c.u1) << c.what;
+    auto *F = lu_as<double, int32_t>(M.lp->factor);
+    ASSERT_NE(F, nullptr);
+    if (c.script.ask_stop) {
+      ASSERT_EQ(s.had_stop.size(), 6u);
+      for (int k = 0; k < 5; ++k) EXPECT_TRUE(s.had_stop[size_t(k)]) << k;
+      EXPECT_FALSE(s.had_stop[5]);
+    }
+    if (c.script.results[0] == 1001) {
+      EXPECT_EQ(F->files_compressed, 1) << c.what;
+      EXPECT_DOUBLE_EQ(F->row_file_factor, 1.1);
+      EXPECT_DOUBLE_EQ(F->col_file_factor, 1.1);
+      EXPECT_DOUBLE_EQ(M.lp->lpdata->row_growth, 1.1);
+      EXPECT_DOUBLE_EQ(M.lp->lpdata->col_growth, 1.1);
+    }
+    if (c.script.results[0] == 9000) {
+      EXPECT_DOUBLE_EQ(F->dense_threshold, 10.0);
+    }
+  }
+}
+
+TEST(KernelBDriverSteps, QuadraticSimplexTakesAnUnexpectedCodeAsARepair) {
+  // With a quadratic-simplex work record an unexpected kernel code is not
+  // retried: it counts as one repair and comes back as 9002.
+  const int32_t mask[5] = {1, 1, 1, 1, 1};
+  for (bool qp : {false, true}) {
+    Model M(rank_three(), "LLLLL");
+    ASSERT_EQ(load_set_simplex_data(M.env, M.lp, M.lp->lpdata->icols, 0.0), 0);
+    M.lp->simplex->repair_count = 3;
+    alignas(16) char dummy[64] = {};
+    if (qp) M.lp->qpsimplex = reinterpret_cast<QpSimplexState *>(dummy);
+    Script s{{9050}};
+    int st = 0;
+    {
+      HookScope h(&s);
+      std::vector<int32_t> basis = kLongList;
+      double u = 0.01;
+      st = run_driver(M, basis, &u, ~uint64_t{0}, mask);
+    }
+    M.lp->qpsimplex = nullptr;
+    EXPECT_EQ(st, qp ? ZLV_FACTOR_REPAIRED : 9050) << qp;
+    EXPECT_EQ(s.calls, qp ? 1 : 11) << qp;
+    EXPECT_EQ(M.lp->simplex->repair_count, qp ? 4 : 3) << qp;
+  }
+}
+
+}  // namespace
