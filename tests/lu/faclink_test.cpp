@@ -860,4 +860,103 @@ TEST(FactorDrivers, DependencyChecksAgreeOnRandomConsistentSystems) {
   }
 }
 
+TEST(FactorDrivers, DependencyChecksFlagEqualityRowsOnlyAndPivotOnNoTinyEntry) {
+  struct Case {
+    const char *what;
+    int m, n;
+    std::vector<double> a;
+    const char *sense;
+    std::vector<double> rhs;
+    int dependent;
+    std::vector<int32_t> limited_flags;  // empty: only the count is fixed
+  };
+  const std::vector<Case> cases = {
+      {"one row five times: only an equality copy is flagged", 5, 2,
+       {1, 2, 1, 2, 1, 2, 1, 2, 1, 2}, "EELGR", {3, 3, 3, 3, 3}, 1, {}},
+      {"no equality copy: nothing flagged", 3, 2, {1, 2, 1, 2, 1, 2}, "LGR", {3, 3, 3}, 0,
+       {0, 0, 0}},
+      {"a row whose one entry is tiny is no row singleton", 2, 1, {1e-12, 1}, "EE", {0, 1}, 1,
+       {1, 0}},
+      {"a column whose one entry is tiny proves nothing", 2, 2, {1e-12, 1, 0, 1}, "EE", {1, 1}, 1,
+       {1, 0}},
+  };
+  for (const Case &c : cases) {
+    for (int limited : {0, 1}) {
+      Problem pb(c.m, c.n, c.a, c.sense, c.rhs);
+      std::vector<int32_t> flags(size_t(c.m), -1);
+      std::vector<double> x(size_t(c.m));
+      int32_t count = -1;
+      const int st =
+          limited ? factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(),
+                                                       x.data(), ~uint64_t{0}, 1e-8)
+                  : factor_find_dependent_rows(pb.env, pb.lp, &count, flags.data(), x.data(), 1e-8);
+      ASSERT_EQ(st, 0) << c.what << " limited " << limited;
+      EXPECT_EQ(count, c.dependent) << c.what << " limited " << limited;
+      for (int i = 0; i < c.m; ++i) {
+        if (c.sense[i] != 'E') {
+          EXPECT_EQ(flags[size_t(i)], 0) << c.what;
+        }
+        if (flags[size_t(i)]) {
+          EXPECT_NEAR(x[size_t(i)], 0.0, 1e-9) << c.what;
+        }
+      }
+      if (limited && !c.limited_flags.empty()) {
+        EXPECT_EQ(flags, c.limited_flags) << c.what;
+      }
+    }
+  }
+}
+
+TEST(FactorDrivers, DependencyFinishAppliesLAndFiltersByColumnRanges) {
+  // Rows 0 and 1 are equal up to their right-hand sides; the pivot on row
+  // 0 leaves row 1 with the multiplier -1 and one remaining entry 0.5 in
+  // column 1 (range 10, or 1).
+  Problem pb(2, 2, {1, 0.5, 1, 0.5}, "EE", {3, 3});
+  LpData *d = pb.lp->lpdata;
+  const int32_t prow[1] = {0};
+  const int64_t lbeg[2] = {0, 1};
+  const int32_t lind[1] = {1};
+  const double lval[1] = {-1.0};
+  const int64_t rbeg[2] = {0, 0}, rend[2] = {0, 1};
+  const int32_t rvar[1] = {1};
+  const double rval[1] = {0.5};
+  FactorMaskedView v;
+  v.steps = 1;
+  v.pivot_row = prow;
+  v.lbeg = lbeg;
+  v.lind = lind;
+  v.lval = lval;
+  v.rbeg = rbeg;
+  v.rend = rend;
+  v.rvar = rvar;
+  v.rval = rval;
+  struct Case {
+    double x1, ub, x1_after;
+    int32_t flag;
+  };
+  // |x| / 2 against |a| x range: 0.5 x 10 absorbs a residual of 1, 0.5 x 1
+  // does not reach 0.5; a residual of 0 always keeps the flag.
+  for (const Case c : {Case{3, 10, 0, 1}, Case{4, 10, 1, 0}, Case{4, 1, 1, 1}, Case{4, 1.01, 1, 0}}) {
+    d->ub[1] = c.ub;
+    d->lb[1] = 0.0;
+    double x[2] = {3.0, c.x1};
+    int32_t flags[2] = {0, 1};
+    factor_dependency_finish(d, &v, 1, flags, x, 1e-6);
+    EXPECT_DOUBLE_EQ(x[1], c.x1_after) << c.x1 << " " << c.ub;
+    EXPECT_EQ(flags[1], c.flag) << c.x1 << " " << c.ub;
+    EXPECT_DOUBLE_EQ(x[0], 3.0);
+  }
+  // No pivot applied (p = 0), and an index out of range is skipped.
+  const int32_t bad[1] = {7};
+  v.rvar = bad;
+  double x[2] = {3.0, 4.0};
+  int32_t flags[2] = {0, 1};
+  factor_dependency_finish(d, &v, 0, flags, x, 1e-6);
+  EXPECT_DOUBLE_EQ(x[1], 4.0);
+  EXPECT_EQ(flags[1], 1);
+  // Until kernel B's masked run leaves its factor, there is no view.
+  FactorMaskedView none;
+  EXPECT_EQ(factor_masked_view(pb.env, pb.lp, &none), factor_masked_view_available() ? 0 : 1811);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "kbmodel.h"
 #include "lutestutil.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/kernelb.h"
 #include "zelvo/model/load.h"
@@ -173,6 +174,33 @@ TEST(KernelBDriverSteps, QuadraticSimplexTakesAnUnexpectedCodeAsARepair) {
     EXPECT_EQ(st, qp ? ZLV_FACTOR_REPAIRED : 9050) << qp;
     EXPECT_EQ(s.calls, qp ? 1 : 11) << qp;
     EXPECT_EQ(M.lp->simplex->repair_count, qp ? 4 : 3) << qp;
+  }
+}
+
+TEST(KernelBDriverSteps, PivotRowsOfTheDependencyCheckRetryTable) {
+  // The dependency check's kernel B run: a singular result is a success
+  // reported as 9002, limits end the call, any other code is retried (the
+  // driver's own ten retries inside each of the eleven calls).
+  struct Case {
+    int kernel, status, calls;
+  };
+  for (const Case c : {Case{1256, ZLV_FACTOR_REPAIRED, 1}, Case{25, 25, 1}, Case{39, 39, 1},
+                       Case{9023, 9023, 1}, Case{9050, 9050, 121}}) {
+    Model M(rank_three(), "LEEEE");
+    Script s{{c.kernel}};
+    HookScope h(&s);
+    const int32_t list[3] = {0, 1, 2};
+    const int32_t mask[5] = {0, 1, 1, 1, 1};
+    std::vector<double> w_row(5, 1.0), w_var(32, 1.0);
+    std::vector<int32_t> piv(5, -1);
+    double u = 0.01;
+    EXPECT_EQ(factor_find_pivot_rows(M.env, M.lp, 3, list, w_row.data(), w_var.data(), &u, 1e-8,
+                                     piv.data(), mask, ~uint64_t{0}),
+              c.status)
+        << c.kernel;
+    EXPECT_EQ(s.calls, c.calls) << c.kernel;
+    // Flags come back only with a factorisation that finished.
+    EXPECT_EQ(piv[0] != -1, c.status == ZLV_FACTOR_REPAIRED) << c.kernel;
   }
 }
 

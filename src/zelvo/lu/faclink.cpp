@@ -2,11 +2,13 @@
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/simputil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -868,13 +870,58 @@ int factor_find_pivot_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *lis
                : run.template operator()<double, int64_t>();
     }
     if (st == 0 || st == ZLV_FACTOR_SINGULAR || st == ZLV_FACTOR_OVERFLOW || st == 1001 ||
-        is_limit_code(st) || (st >= 10000 && st < 10100))
+        st == 1003 || is_limit_code(st) || callback_is_dettime_status(st) ||
+        (st >= 10000 && st < 10100))
       break;
   }
   if (st == ZLV_FACTOR_SINGULAR) st = ZLV_FACTOR_REPAIRED;
   if (st == 0 || st == ZLV_FACTOR_REPAIRED) std::memcpy(pivot_rows, flags, sizeof(int32_t) * size_t(m));
   zlvsys_free(a, &block);
   return st;
+}
+
+bool factor_masked_view_available() { return false; }
+
+int factor_masked_view(ZLVENV *, ZLVLP *lp, FactorMaskedView *view) {
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr || view == nullptr) return 1009;
+  *view = FactorMaskedView{};
+  return 1811;
+}
+
+uint64_t factor_dependency_finish(const LpData *d, const FactorMaskedView *v, int32_t p,
+                                  int32_t *flags, double *x, double eprhs) {
+  const int32_t m = d->rows;
+  uint64_t work = 0;
+  // The right-hand side through the L columns of the first p pivots.
+  const int32_t steps = p < v->steps ? p : v->steps;
+  for (int32_t t = 0; t < steps; ++t) {
+    const int32_t r = v->pivot_row[t];
+    if (r < 0 || r >= m || x[r] == 0.0) continue;
+    const double xr = x[r];
+    for (int64_t q = v->lbeg[t]; q < v->lbeg[t + 1]; ++q) {
+      const int32_t i = v->lind[q];
+      if (i >= 0 && i < m) x[i] += xr * v->lval[q];
+    }
+    work += uint64_t(v->lbeg[t + 1] - v->lbeg[t]) + 1;
+  }
+  // A flagged row whose residual a column of its remaining entries can
+  // absorb within its bounds is not proven dependent.
+  for (int32_t i = 0; i < m; ++i) {
+    if (!flags[i] || !(std::fabs(x[i]) > 100.0 * eprhs) || v->rbeg == nullptr) continue;
+    const int64_t b = v->rbeg[i], e = v->rend[i];
+    const double share = std::fabs(x[i]) / double(e - b + 1);
+    for (int64_t q = b; q < e; ++q) {
+      const int32_t j = v->rvar[q];
+      const double a = std::fabs(v->rval[q]);
+      if (j < 0 || j >= d->cols || !(a > 1e-10)) continue;
+      if (a * (d->ub[j] - d->lb[j]) > share) {
+        flags[i] = 0;
+        break;
+      }
+    }
+    work += uint64_t(e - b) + 1;
+  }
+  return work;
 }
 
 int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *flags,
@@ -884,25 +931,31 @@ int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, i
   LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
   DetClock *clock = fl_clock(env);
+  Allocator *a = fl_alloc(env);
   *count = 0;
   int32_t eq = 0;
   for (int32_t i = 0; i < m; ++i) {
     flags[i] = d->sense[i] == 'E' ? 1 : 0;
     eq += flags[i];
   }
+  if (x != nullptr)
+    for (int32_t i = 0; i < m; ++i) x[i] = d->rhs[i];
   if (eq == 0) return 0;
-  Allocator *a = fl_alloc(env);
-  int64_t nnz = 0;
-  for (int32_t j = 0; j < n; ++j) nnz += d->matcnt[j];
-  // Row-wise copy of the entries in equality rows, open counts, queues,
-  // the transformed right-hand side when the caller gives none.
+  for (int32_t j = 0; j < n; ++j) {
+    const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+    for (int64_t q = b; q < e; ++q)
+      if (d->matind[q] < 0 || d->matind[q] >= m) return 1003;
+  }
+  // Weights, per-column open counts and marks, the column list, the
+  // queues and, when the caller gives none, the transformed right-hand side.
+  const int64_t nvar = int64_t(d->icols_art) + m + 1;
   uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 8, sizeof(int64_t), int64_t(m) + 2, sizeof(int32_t), nnz + 1,
-                       sizeof(double), nnz + 1, sizeof(int32_t), int64_t(m) + 1, sizeof(int32_t),
-                       int64_t(n) + 1, sizeof(int32_t), int64_t(n) + int64_t(m) + 2,
-                       sizeof(int32_t), int64_t(n) + 1, sizeof(double), int64_t(m) + 1))
+  if (!zlvsys_size_sum(&bytes, 7, sizeof(double), nvar, sizeof(double), int64_t(m) + 1,
+                       sizeof(int32_t), int64_t(n) + 1, sizeof(int32_t), int64_t(n) + 1,
+                       sizeof(int32_t), int64_t(n) + 1, sizeof(int32_t), int64_t(m) + 1,
+                       sizeof(double), int64_t(m) + 1))
     return 1001;
-  char *block = static_cast<char *>(zlvsys_malloc(a, bytes));
+  char *block = static_cast<char *>(zlvsys_malloc(a, bytes + 7 * 16));
   if (block == nullptr) return 1001;
   char *at = block;
   auto take = [&](auto *&ptr, int64_t cnt) {
@@ -910,133 +963,157 @@ int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, i
     ptr = reinterpret_cast<T *>(at);
     at += (sizeof(T) * uint64_t(cnt) + 15) & ~uint64_t{15};
   };
-  int64_t *rstart = nullptr;
-  int32_t *rcol = nullptr, *ropen = nullptr, *copen = nullptr, *queue = nullptr, *active = nullptr;
-  double *rval = nullptr, *xb = nullptr;
-  take(rstart, int64_t(m) + 2);
-  take(rcol, nnz + 1);
-  take(rval, nnz + 1);
-  take(ropen, int64_t(m) + 1);
-  take(copen, int64_t(n) + 1);
-  take(queue, int64_t(n) + int64_t(m) + 2);
+  double *w_var = nullptr, *w_row = nullptr, *xb = nullptr;
+  int32_t *ccnt = nullptr, *active = nullptr, *list = nullptr, *rqueue = nullptr;
+  take(w_var, nvar);
+  take(w_row, int64_t(m) + 1);
+  take(ccnt, int64_t(n) + 1);
   take(active, int64_t(n) + 1);
+  take(list, int64_t(n) + 1);
+  take(rqueue, int64_t(m) + 1);
   take(xb, int64_t(m) + 1);
-  if (x == nullptr) x = xb;
-  for (int32_t i = 0; i < m; ++i) x[i] = d->rhs[i];
-  for (int32_t i = 0; i <= m; ++i) rstart[i] = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    copen[j] = 0;
-    active[j] = 1;
-    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
-      int32_t i = d->matind[q];
-      if (i < 0 || i >= m) {
-        zlvsys_free(a, &block);
-        return 1003;
-      }
-      if (flags[i] && d->matval[q] != 0.0) {
-        rstart[i + 1] += 1;
-        copen[j] += 1;
-      }
-    }
+  if (x == nullptr) {
+    x = xb;
+    for (int32_t i = 0; i < m; ++i) x[i] = d->rhs[i];
   }
-  for (int32_t i = 0; i < m; ++i) {
-    ropen[i] = int32_t(rstart[i + 1]);
-    rstart[i + 1] += rstart[i];
-  }
-  {
-    // Fill the rows (rstart[i] advances, then is restored).
-    for (int32_t j = 0; j < n; ++j)
-      for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
-        int32_t i = d->matind[q];
-        if (!flags[i] || d->matval[q] == 0.0) continue;
-        rcol[rstart[i]] = j;
-        rval[rstart[i]] = d->matval[q];
-        rstart[i] += 1;
-      }
-    for (int32_t i = m; i > 0; --i) rstart[i] = rstart[i - 1];
-    rstart[0] = 0;
-  }
-  uint64_t work = 2 * uint64_t(nnz) + uint64_t(m) + uint64_t(n);
-  // Column singletons: a column with one entry in a flagged row proves
-  // that row independent.
-  int32_t qn = 0;
-  for (int32_t j = 0; j < n; ++j)
-    if (copen[j] == 1) queue[qn++] = j;
-  while (qn > 0) {
-    int32_t j = queue[--qn];
-    if (!active[j] || copen[j] != 1) continue;
-    int32_t row = -1;
-    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j] && row < 0; ++q)
-      if (flags[d->matind[q]] && std::fabs(d->matval[q]) > tol) row = d->matind[q];
-    work += uint64_t(d->matcnt[j]);
-    if (row < 0) continue;
-    flags[row] = 0;
-    active[j] = 0;
-    for (int64_t q = rstart[row]; q < rstart[row + 1]; ++q) {
-      int32_t c = rcol[q];
-      if (c == j || !active[c]) continue;
-      if (--copen[c] == 1) queue[qn++] = c;
-    }
-    work += uint64_t(rstart[row + 1] - rstart[row]);
-  }
-  // Row singletons: a flagged row with one entry in an active column is
-  // eliminated from the other rows of that column.
-  auto row_single = [&](int32_t i, int32_t *col, double *val) {
-    int32_t cnt = 0;
-    for (int64_t q = rstart[i]; q < rstart[i + 1]; ++q)
-      if (active[rcol[q]]) {
-        ++cnt;
-        *col = rcol[q];
-        *val = rval[q];
-      }
-    work += uint64_t(rstart[i + 1] - rstart[i]);
-    return cnt;
-  };
-  for (int32_t i = 0; i < m; ++i) {
-    if (!flags[i]) continue;
-    int32_t c = 0;
-    for (int64_t q = rstart[i]; q < rstart[i + 1]; ++q) c += active[rcol[q]];
-    ropen[i] = c;
-    if (c == 1) queue[qn++] = i;
-  }
-  while (qn > 0) {
-    int32_t i = queue[--qn];
-    if (!flags[i]) continue;
-    int32_t j = -1;
-    double piv = 0.0;
-    if (row_single(i, &j, &piv) != 1 || std::fabs(piv) <= tol) continue;
-    const double ratio = x[i] / piv;
-    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
-      int32_t r = d->matind[q];
-      if (r == i || !flags[r] || d->matval[q] == 0.0) continue;
-      x[r] -= ratio * d->matval[q];
-      if (--ropen[r] == 1) queue[qn++] = r;
-    }
-    work += uint64_t(d->matcnt[j]);
-    flags[i] = 0;
-    active[j] = 0;
-  }
-  // Columns still open in a flagged row go to the rank-revealing run.
+  LuFactor *saved = lp->factor;
+  lp->factor = nullptr;
+  // The equality rows' entries row-wise, all structural columns as
+  // candidates; entries below the tolerance never serve as pivots.
+  for (int32_t j = 0; j < n; ++j) list[j] = j;
+  CandidateRowFile *file = nullptr;
+  int st = factor_b_candidates_create(env, lp, list, n, nullptr, 0, tol, nullptr, 0, flags, &file,
+                                      clock);
+  uint64_t work = 0;
   int32_t k = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (!active[j]) continue;
-    bool open = false;
-    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j] && !open; ++q)
-      open = flags[d->matind[q]] != 0 && d->matval[q] != 0.0;
-    if (open) queue[k++] = j;
+  if (st == 0) {
+    // Weights: a column with fewer entries in the equality rows weighs
+    // more as a pivot column, a row with fewer entries less as a pivot row.
+    int32_t cmax = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      int32_t c = 0;
+      for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) c += flags[d->matind[q]];
+      ccnt[j] = c;
+      active[j] = 1;
+      if (c > cmax) cmax = c;
+    }
+    for (int64_t v = 0; v < nvar; ++v) w_var[v] = 1.0;
+    for (int32_t j = 0; j < n && cmax > 0; ++j) w_var[j] = 1.0 - double(ccnt[j]) / double(cmax);
+    int64_t rmax = 0;
+    for (int32_t i = 0; i < m; ++i)
+      rmax = std::max<int64_t>(rmax, file->row_start[i + 1] - file->row_start[i]);
+    for (int32_t i = 0; i < m; ++i)
+      w_row[i] = rmax > 0 ? double(file->row_start[i + 1] - file->row_start[i]) / double(rmax) : 0.0;
+    work += 2 * uint64_t(file->row_start[m]) + 2 * uint64_t(m) + 2 * uint64_t(n);
+    // A row taken out of the file: inactive, nothing open.
+    auto drop_row = [&](int32_t r) {
+      file->row_active[r] = 0;
+      file->open[r] = 0;
+      file->pending[r] = 0;
+      flags[r] = 0;
+    };
+    // Column singletons: the column's one entry in an equality row proves
+    // that row independent. The queue holds every column at most once:
+    // a count falls to 1 only once.
+    int32_t *cqueue = list;
+    int32_t qh = 0, qt = 0;
+    for (int32_t j = 0; j < n; ++j)
+      if (ccnt[j] == 1) cqueue[qt++] = j;
+    while (qh < qt) {
+      const int32_t j = cqueue[qh++];
+      if (!active[j] || ccnt[j] != 1) continue;
+      int32_t row = -1;
+      for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j] && row < 0; ++q)
+        if (flags[d->matind[q]] && std::fabs(d->matval[q]) > tol) row = d->matind[q];
+      work += uint64_t(d->matcnt[j]) + 3;
+      if (row < 0) continue;
+      active[j] = 0;
+      file->col_active[j] = 0;
+      factor_b_candidates_refresh_row(file, row, nullptr, clock);
+      for (int64_t p = file->row_start[row]; p < file->row_start[row] + file->open[row]; ++p) {
+        const int32_t c = file->entry_col[p] < 0 ? ~file->entry_col[p] : file->entry_col[p];
+        if (c != j && active[c] && --ccnt[c] == 1 && qt < n) cqueue[qt++] = c;
+      }
+      work += 2 * uint64_t(file->open[row]);
+      drop_row(row);
+    }
+    // Row singletons: an equality row with one open entry is eliminated
+    // from the other equality rows of its column.
+    int32_t rh = 0, rt = 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (flags[i] && file->open[i] == 1) rqueue[rt++] = i;
+    while (rh < rt) {
+      const int32_t i = rqueue[rh++];
+      work += 3;
+      if (!flags[i] || file->open[i] != 1) continue;
+      factor_b_candidates_refresh_row(file, i, nullptr, clock);
+      const int64_t p = file->row_start[i];
+      if (file->open[i] != 1 || file->entry_col[p] < 0) continue;
+      const int32_t j = file->entry_col[p];
+      const double ratio = x[i] / file->entry_val[p];
+      for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
+        const int32_t r = d->matind[q];
+        if (r == i || !flags[r]) continue;
+        x[r] -= ratio * d->matval[q];
+        file->open[r] -= 1;
+        file->pending[r] += 1;
+        if (file->open[r] == 1 && rt <= m) rqueue[rt++] = r;
+      }
+      work += 2 * uint64_t(d->matcnt[j]);
+      active[j] = 0;
+      file->col_active[j] = 0;
+      drop_row(i);
+    }
+    // The columns still open in an equality row go to the rank-revealing
+    // run (ccnt marks them).
+    for (int32_t j = 0; j < n; ++j) ccnt[j] = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      if (!flags[i]) continue;
+      factor_b_candidates_refresh_row(file, i, nullptr, clock);
+      for (int64_t p = file->row_start[i]; p < file->row_start[i] + file->open[i]; ++p) {
+        const int32_t c = file->entry_col[p] < 0 ? ~file->entry_col[p] : file->entry_col[p];
+        if (active[c]) ccnt[c] = 1;
+      }
+      work += uint64_t(file->open[i]);
+    }
+    for (int32_t j = 0; j < n; ++j)
+      if (ccnt[j]) list[k++] = j;
+    work += uint64_t(n);
   }
-  work += uint64_t(nnz);
+  factor_b_candidates_free(env, &file);
   detclock_charge(clock, work);
-  int st = 0;
   int32_t left = 0;
-  for (int32_t i = 0; i < m; ++i) left += flags[i];
-  if (left > 0 && tick_limit != ~uint64_t{0} && clock->count >= tick_limit) st = 25;
-  if (st == 0 && left > 0) {
-    LuFactor *saved = lp->factor;
-    lp->factor = nullptr;
-    st = lu_ensure_factor(env, lp);
+  for (int32_t i = 0; st == 0 && i < m; ++i) left += flags[i];
+  double eprhs = 1e-6;
+  if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
+  if (st == 0 && left > 0 && factor_masked_view_available()) {
+    // Kernel B restricted to the rows left, under the tick limit.
+    int32_t *pivots = rqueue;
+    double u = 0.01;
+    st = factor_find_pivot_rows(env, lp, k, list, w_row, w_var, &u, tol, pivots, flags,
+                                tick_limit);
+    FactorMaskedView view;
+    if (st == 0 || st == ZLV_FACTOR_REPAIRED) st = factor_masked_view(env, lp, &view);
+    if (st == 0) {
+      int32_t dep = 0;
+      for (int32_t i = 0; i < m; ++i) {
+        flags[i] = flags[i] != 0 && pivots[i] == 0 ? 1 : 0;
+        dep += flags[i];
+      }
+      if (dep > 0) {
+        detclock_charge(clock, factor_dependency_finish(d, &view, left - dep, flags, x, eprhs));
+        dep = 0;
+        for (int32_t i = 0; i < m; ++i) dep += flags[i];
+      }
+      *count = dep;
+    }
+  } else if (st == 0 && left > 0) {
     // Kernel A in column mode on the rest: pivot rows, the right-hand side
-    // transformed by the L columns of the pivots and the remaining entries.
+    // through the L columns of the pivots, and the remaining entries for
+    // the filter. It does not take the tick limit: the limit is tested
+    // before it runs, and a factorisation that finished stands.
+    if (tick_limit != ~uint64_t{0} && clock->count >= tick_limit) st = 25;
+    if (st == 0) st = lu_ensure_factor(env, lp);
     uint64_t b2 = 0;
     char *blk2 = nullptr;
     if (st == 0 && zlvsys_size_sum(&b2, 3, sizeof(int32_t), 2 * int64_t(m) + 2, sizeof(double),
@@ -1048,13 +1125,10 @@ int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, i
       int32_t *remaining = rows + m + 1;
       auto *range = reinterpret_cast<double *>(blk2 + ((sizeof(int32_t) * (2 * size_t(m) + 2) + 15) & ~size_t{15}));
       double *absorb = reinterpret_cast<double *>(reinterpret_cast<char *>(range) + ((sizeof(double) * (size_t(k) + 1) + 15) & ~size_t{15}));
-      for (int32_t p = 0; p < k; ++p) range[p] = d->ub[queue[p]] - d->lb[queue[p]];
-      // A factorisation that finished stands, whatever the clock reads now.
-      st = columns_run(env, lp, k, queue, nullptr, rows, 0.01, tol, flags, x, range, absorb,
+      for (int32_t p = 0; p < k; ++p) range[p] = d->ub[list[p]] - d->lb[list[p]];
+      st = columns_run(env, lp, k, list, nullptr, rows, 0.01, tol, flags, x, range, absorb,
                        remaining);
       if (st == 0 || st == ZLV_FACTOR_REPAIRED) {
-        double eprhs = 1e-6;
-        if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
         int32_t dep = 0;
         for (int32_t i = 0; i < m; ++i) {
           flags[i] = (flags[i] == 1 && rows[i] == 0) ? 1 : 0;
@@ -1068,11 +1142,13 @@ int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, i
       }
     }
     zlvsys_free(a, &blk2);
-    lu_free_any(env, lp);
-    lp->factor = saved;
   }
-  if (st != 0)
+  lu_free_any(env, lp);
+  lp->factor = saved;
+  if (st != 0) {
+    *count = 0;
     for (int32_t i = 0; i < m; ++i) flags[i] = 0;
+  }
   zlvsys_free(a, &block);
   return st;
 }

@@ -11,6 +11,7 @@
 #include "zelvo/lu/lu.h"
 
 struct DetClock;
+struct LpData;
 
 // Factorises the problem's basis header (solution record) in the variant
 // of lu_variant_flags. repair_mode 1 or 0; ratio (may be null) receives the
@@ -59,13 +60,52 @@ int factor_find_dependent_rows(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *
                                double tol);
 
 // The same question with a tick limit (absolute count of the
-// environment's clock; all ones for none): column and row singletons of
-// the equality rows are settled first (a row singleton's elimination
-// transforms x), the rest is factorised in column mode restricted to the
-// remaining rows. 25 when the limit is reached (no rows flagged then);
-// otherwise as factor_find_dependent_rows, with the same filter.
+// environment's clock; all ones for none): on the row-wise candidate file
+// of the equality rows, column and row singletons are settled first (a row
+// singleton's elimination transforms x); the columns still open in the
+// rows left are factorised restricted to those rows, by kernel B with
+// column weights 1 - count / max count and row weights count / max count
+// once its masked run leaves its factor in the record
+// (factor_masked_view_available), until then by kernel A in column mode,
+// which does not take the tick limit: the limit is tested before it runs.
+// 25 (or the kernel's deterministic-time status) when the limit is
+// reached, no rows flagged then; otherwise as factor_find_dependent_rows,
+// with the same filter.
 int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *flags,
                                        double *x, uint64_t tick_limit, double tol);
+
+// What a factorisation restricted by a row mask leaves for the dependency
+// check, read from the problem's factor record: the pivots in order, each
+// with its pivot row and its L column (entries (row, multiplier) in
+// [lbeg[t], lbeg[t + 1]) of lind / lval, applied as x[row] += x[pivot
+// row] x multiplier), and the entries left in every row without a pivot
+// (structural column and value in [rbeg[i], rend[i]) of rvar / rval; an
+// empty range for a pivoted row).
+struct FactorMaskedView {
+  int32_t steps = 0;
+  const int32_t *pivot_row = nullptr;  // [steps]
+  const int64_t *lbeg = nullptr;       // [steps + 1]
+  const int32_t *lind = nullptr;
+  const double *lval = nullptr;
+  const int64_t *rbeg = nullptr;       // [m]
+  const int64_t *rend = nullptr;       // [m]
+  const int32_t *rvar = nullptr;
+  const double *rval = nullptr;
+};
+// False while kernel B's masked run keeps its L columns and remaining rows
+// to itself; factor_masked_view then answers 1811.
+bool factor_masked_view_available();
+// Fills *view from the problem's factor record after factor_find_pivot_rows.
+// 0, 1009, or 1811 while kernel B does not leave that factor in the record.
+int factor_masked_view(ZLVENV *env, ZLVLP *lp, FactorMaskedView *view);
+// The last steps of the dependency check on such a view: x goes through
+// the L columns of the first p pivots in order; then a flagged row with
+// |x_i| > 100 x eprhs loses its flag when one of its remaining entries a,
+// with |a| > 1e-10, has |a| x (upper - lower bound of its column) >
+// |x_i| / (remaining entries + 1). Indices out of range are skipped.
+// Returns the work done.
+uint64_t factor_dependency_finish(const LpData *d, const FactorMaskedView *view, int32_t p,
+                                  int32_t *flags, double *x, double eprhs);
 
 // Rank-revealing kernel B run on k listed columns restricted to the rows
 // of row_mask (wide mode, no second candidate list, row-weight bound

@@ -1670,7 +1670,9 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     st = prepare();
     if (st != 0) break;
   }
-  if (st == 0 && row_flags_out != nullptr)
+  // A singular run leaves the pivots it found: its flags go out too, so
+  // that a caller taking 1256 as a rank result reads them.
+  if ((st == 0 || (st == ZLV_FACTOR_SINGULAR && set_up)) && row_flags_out != nullptr)
     std::memcpy(row_flags_out, row_done, sizeof(int32_t) * size_t(m));
   detclock_charge(clock, dwork);
   // A threshold change marks the dual bias weights for recomputation.
