@@ -959,4 +959,38 @@ TEST(FactorDrivers, DependencyFinishAppliesLAndFiltersByColumnRanges) {
   EXPECT_EQ(factor_masked_view(pb.env, pb.lp, &none), factor_masked_view_available() ? 0 : 1811);
 }
 
+TEST(FactorDrivers, LimitedDependencyCheckAllocationFailures) {
+  // A 3-cycle plus its sum needs the factorisation after the singletons:
+  // each allocation fails once in turn; the result is the answer or 1001
+  // with nothing flagged, the problem's own record is back, nothing leaks.
+  FailAllocator fa;
+  int failing = 0;
+  {
+    Problem pb(4, 3, {1, 1, 0, 0, 1, 1, 1, 0, 1, 2, 2, 2}, "EEEE", {1, 1, 1, 3}, fa.get());
+    ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+    LuFactor *own = pb.lp->factor;
+    for (int64_t k = 1; k < 5000; ++k) {
+      std::vector<int32_t> flags(4, 7);
+      int32_t count = -1;
+      fa.set_fail_at(fa.requests() + k);
+      const int st = factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(),
+                                                        nullptr, ~uint64_t{0}, 1e-8);
+      const bool failed = fa.failures() > 0;
+      fa.set_fail_at(0);
+      EXPECT_EQ(pb.lp->factor, own) << k;
+      if (st == 1001) {
+        EXPECT_EQ(count, 0) << k;
+        for (int32_t f : flags) EXPECT_EQ(f, 0) << k;
+      } else {
+        ASSERT_EQ(st, 0) << k;
+        EXPECT_EQ(count, 1) << k;
+      }
+      if (!failed) break;
+      ++failing;
+    }
+  }
+  EXPECT_GT(failing, 3);
+  EXPECT_EQ(fa.live(), 0);
+}
+
 }  // namespace

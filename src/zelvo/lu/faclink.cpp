@@ -941,10 +941,15 @@ int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, i
   if (x != nullptr)
     for (int32_t i = 0; i < m; ++i) x[i] = d->rhs[i];
   if (eq == 0) return 0;
+  // Nothing is flagged when the check cannot run.
+  auto fail = [&](int code) {
+    for (int32_t i = 0; i < m; ++i) flags[i] = 0;
+    return code;
+  };
   for (int32_t j = 0; j < n; ++j) {
     const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
     for (int64_t q = b; q < e; ++q)
-      if (d->matind[q] < 0 || d->matind[q] >= m) return 1003;
+      if (d->matind[q] < 0 || d->matind[q] >= m) return fail(1003);
   }
   // Weights, per-column open counts and marks, the column list, the
   // queues and, when the caller gives none, the transformed right-hand side.
@@ -954,9 +959,9 @@ int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, i
                        sizeof(int32_t), int64_t(n) + 1, sizeof(int32_t), int64_t(n) + 1,
                        sizeof(int32_t), int64_t(n) + 1, sizeof(int32_t), int64_t(m) + 1,
                        sizeof(double), int64_t(m) + 1))
-    return 1001;
+    return fail(1001);
   char *block = static_cast<char *>(zlvsys_malloc(a, bytes + 7 * 16));
-  if (block == nullptr) return 1001;
+  if (block == nullptr) return fail(1001);
   char *at = block;
   auto take = [&](auto *&ptr, int64_t cnt) {
     using T = std::remove_reference_t<decltype(*ptr)>;
