@@ -12,7 +12,11 @@
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/kernelb.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/runtime/detmt.h"
 
 using namespace zelvo_test;
@@ -39,6 +43,8 @@ int scripted_kernel(ZLVLP *, int32_t *stop) {
   if (stop != nullptr && s.ask_stop) *stop = 1;
   return r;
 }
+
+void collect(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
 
 struct HookScope {
   explicit HookScope(Script *s) {
@@ -110,26 +116,37 @@ TEST(KernelBDriverSteps, RetryTable) {
     int status;
     int calls;
     double u1;
+    const char *warning;
   };
   const std::vector<Case> cases = {
-      {"five reruns asked, the sixth may not ask", {{0}, true}, 0.01, 0, 6, 0.01},
-      {"limits end at once", {{25}}, 0.01, 25, 1, 0.01},
-      {"singular ends at once", {{1256}}, 0.01, 1256, 1, 0.01},
-      {"overflow ends at once", {{9023}}, 0.01, 9023, 1, 0.01},
-      {"poor factor raises the threshold", {{9009, 0}}, 0.01, 0, 2, 0.1},
-      {"poor factor at the top threshold", {{9009, 9009, 0}}, 0.99999, 0, 3, 0.99999},
-      {"dense memory", {{9000, 0}}, 0.01, 0, 2, 0.01},
-      {"memory twice: one compression", {{1001, 1001}}, 0.01, 1001, 2, 0.01},
-      {"memory once", {{1001, 0}}, 0.01, 0, 2, 0.01},
-      {"another code: ten retries", {{9050}}, 0.01, 9050, 11, 0.01},
+      {"five reruns asked, the sixth may not ask", {{0}, true}, 0.01, 0, 6, 0.01, ""},
+      {"limits end at once", {{25}}, 0.01, 25, 1, 0.01, ""},
+      {"singular ends at once", {{1256}}, 0.01, 1256, 1, 0.01, ""},
+      {"overflow ends at once", {{9023}}, 0.01, 9023, 1, 0.01, ""},
+      {"poor factor raises the threshold", {{9009, 0}}, 0.01, 0, 2, 0.1,
+       "Markowitz threshold set to 0.1\n"},
+      {"poor factor at the top threshold", {{9009, 9009, 0}}, 0.99999, 0, 3, 0.99999, ""},
+      {"dense memory", {{9000, 0}}, 0.01, 0, 2, 0.01,
+       "Not enough memory for dense factorization.\n"},
+      {"memory twice: one compression", {{1001, 1001}}, 0.01, 1001, 2, 0.01,
+       "Compressing row and column files.\n"},
+      {"memory once", {{1001, 0}}, 0.01, 0, 2, 0.01, "Compressing row and column files.\n"},
+      {"another code: ten retries", {{9050}}, 0.01, 9050, 11, 0.01, ""},
   };
   for (const Case &c : cases) {
+    std::string warn;
     Model M(rank_three(), "LLLLL");
+    // An iterated problem with the display on: threshold changes are told.
+    M.lp->solution->lscalar[QUERY_CNT_SIMPLEX] = 1;
+    ASSERT_EQ(zlvparams_set_int(M.env, ZLV_PARAM_SIMDISPLAY, 1), 0);
+    ASSERT_EQ(message_addfuncdest(M.env, env_warning_channel(M.env), &warn, collect), 0);
     Script s = c.script;
     HookScope h(&s);
     std::vector<int32_t> basis = kLongList;
     double u = c.u0;
     EXPECT_EQ(run_driver(M, basis, &u, ~uint64_t{0}, mask), c.status) << c.what;
+    EXPECT_EQ(warn, c.warning) << c.what;
+    message_delfuncdest(M.env, env_warning_channel(M.env), &warn, collect);
     EXPECT_EQ(s.calls, c.calls) << c.what;
     EXPECT_DOUBLE_EQ(u, c.u1) << c.what;
     auto *F = lu_as<double, int32_t>(M.lp->factor);
