@@ -1507,8 +1507,14 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
                : 0;
   };
   bool compressed = false, threshold_changed = false;
-  int st = factor_b_candidates_create(env, lp, basis, n0, cand2, n2, tol, nullptr, 0, row_mask,
-                                      &file, clock);
+  // The file holds the entries of the three lists (list 3 is still empty);
+  // artificial columns of the basis list never become candidates and stay
+  // out of it. prep_basis is free until the preparation.
+  int32_t nfile = 0;
+  for (int32_t k = 0; k < n0; ++k)
+    if (basis[k] < d->icols) prep_basis[nfile++] = basis[k];
+  int st = factor_b_candidates_create(env, lp, prep_basis, nfile, cand2, n2, tol, nullptr, 0,
+                                      row_mask, &file, clock);
   if (st == 0) {
     std::memcpy(copy, basis, sizeof(int32_t) * size_t(n0));
     if (n2 > 0) {
