@@ -213,8 +213,11 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
 // column (artificials are rebuilt on every run). Without a row mask the
 // chosen m columns are factorised into the problem's factor record of this
 // variant and installed as the basis header when a solution record exists;
-// with a row mask only the rank and the row flags are produced. Returns 0,
-// 25, 1001, 1003, 1256, 9002, 9009 or 9023.
+// with a row mask only the rank and the row flags are produced (the flags
+// also with 1256). 25 also when the list preparation passes the tick
+// limit, before any kernel run; 9002 for a code the retries do not know
+// while the quadratic simplex works on the problem. Returns 0, 25, 1001,
+// 1003, 1256, 9002, 9009 or 9023.
 template <class Real, class Index>
 int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
                        int32_t *cand2_count, int32_t *cand2, double f, double tol,
