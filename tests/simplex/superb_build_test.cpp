@@ -316,6 +316,39 @@ TEST(SuperbClassify, DualListAndNonbasicStatuses) {
   }
 }
 
+// An artificial basic on an equality row keeps its unclipped reduced cost
+// -y and, with primal values, joins the dual list once the threshold
+// passes 1e-13 / |y|: from then on the row keeps its given dual instead of
+// the artificial's zero cost.
+TEST(SuperbClassify, ArtificialOnAnEqualityRowKeepsItsDual) {
+  struct Case {
+    double y, T;
+    bool listed;
+  } cases[] = {{2.0, 1e-14, false}, {2.0, 1e-13, true}, {2.0, 0.01, true},
+               {-3.0, 1e-14, false}, {-3.0, 0.01, true}};
+  for (const Case &c : cases) {
+    sxtest::Lp p(1, 2, {1, 1}, "E", {4}, {3, 1}, {0, 0}, {10, 10});
+    const double x[] = {2, 2}, slack[] = {0}, pi[] = {c.y};
+    const double dj[] = {3 - c.y, 1 - c.y};
+    ASSERT_EQ(ZLVcopystart(p.env, p.lp, nullptr, nullptr, x, slack, dj, pi), 0);
+    p.lp->simplex->valid = 0;
+    prepare(p.env, p.lp, 2);
+    ASSERT_EQ(build_slack_basis_factored(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    const int32_t art = head_of(p.lp)[0];
+    ASSERT_GE(art, p.lp->lpdata->icols);
+    const int32_t W = p.lp->lpdata->icols_art + 1;
+    std::vector<double> V(size_t(W), 0.0), dv(size_t(W), 0.0);
+    build_primal_dual_ratios(p.lp, V.data(), detmt_dummy_clock());
+    build_clipped_reduced_costs(p.lp, dv.data(), detmt_dummy_clock());
+    EXPECT_DOUBLE_EQ(dv[size_t(art)], -c.y);
+    int32_t feas = 0;
+    double infeas = -1.0;
+    ASSERT_EQ(build_classify_dual(p.env, p.lp, &feas, &infeas, V.data(), dv.data(), c.T, 'n'), 0);
+    EXPECT_EQ(p.lp->solution->dlist.count, c.listed ? 1 : 0) << c.y << " " << c.T;
+    EXPECT_NEAR(solution_duals(p.lp->solution)[0], c.listed ? c.y : 0.0, 1e-15) << c.y << " " << c.T;
+  }
+}
+
 // The basic costs of the dual classification are the dual work record's
 // working costs when the record exists (a perturbed cost moves the dual),
 // times the objective sense; without the record, the objective.
