@@ -22,6 +22,7 @@
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/lu/zlvel.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -191,6 +192,42 @@ Real rabs(Real v) {
   return v < 0 ? -v : v;
 }
 
+// One column of the set: n entries (row, value).
+struct KaColumn {
+  const int32_t *row;
+  const double *value;
+  int64_t n;
+};
+
+// Where the kernel reads the columns of its positions. With a problem
+// (list given) position p is variable list[p]: a matrix column of LpData
+// below wcols, otherwise a unit column whose row and coefficient LpData
+// keeps. Without one, the columns of the view.
+struct KaSource {
+  const FactorColumns *view = nullptr;
+  const int32_t *list = nullptr;
+  int32_t wcols = 0;
+  const int64_t *matbeg = nullptr;
+  const int32_t *matcnt = nullptr;
+  const int32_t *matind = nullptr;
+  const double *matval = nullptr;
+  const int32_t *unit_row = nullptr;
+  const double *unit_coef = nullptr;
+
+  KaColumn column(int32_t p) const {
+    if (list == nullptr) {
+      const int64_t b = view->begin[p];
+      return KaColumn{view->row + b, view->value + b, view->end[p] - b};
+    }
+    const int32_t v = list[p];
+    if (v < wcols) {
+      const int64_t b = matbeg[v];
+      return KaColumn{matind + b, matval + b, matcnt[v]};
+    }
+    return KaColumn{unit_row + (v - wcols), unit_coef + (v - wcols), 1};
+  }
+};
+
 // Working state of one kernel run. The row file is the record's pair of
 // arrays u_row_position / u_row_value: rows one after another, each as a
 // header slot holding the row number (-1 for an empty row) followed by
@@ -219,12 +256,10 @@ struct KernelA {
   int64_t cend = 0;
   int64_t *cbeg = nullptr;  // [k]
   int32_t *ccnt = nullptr;  // [k] active entries; kept once pivoted
-  // Loaded columns with values, read by the singleton passes only.
-  // The columns of the set as the singleton passes read them: the
-  // caller's arrays, or a merged copy when a column repeats a row.
-  const int64_t *sb = nullptr, *se = nullptr;
-  const int32_t *sr = nullptr;
-  const double *sv = nullptr;
+  // The columns of the set, read when the files are loaded and by the
+  // singleton passes: the problem's own columns of the listed variables,
+  // or a caller's view, or a merged copy when a column repeats a row.
+  KaSource src;
   int64_t *sbeg = nullptr;  // [k + 1] the copy, when needed
   int32_t *sind = nullptr;
   double *sval = nullptr;
@@ -778,11 +813,12 @@ void factor_a_column_singletons(KernelA<Real, Index> &K) {
     if (K.pos_done[p] || K.ccnt[p] < 1) continue;
     int32_t r = -1;
     Real a = 0;
-    for (int64_t q = K.sb[p]; q < K.se[p]; ++q) {
-      if (!K.row_done[K.sr[q]] && K.sv[q] != 0.0) {
-        r = K.sr[q];
-        a = static_cast<Real>(K.sv[q]);
-        K.work += uint64_t(q - K.sb[p] + 1);
+    const KaColumn c = K.src.column(p);
+    for (int64_t q = 0; q < c.n; ++q) {
+      if (!K.row_done[c.row[q]] && c.value[q] != 0.0) {
+        r = c.row[q];
+        a = static_cast<Real>(c.value[q]);
+        K.work += uint64_t(q + 1);
         break;
       }
     }
@@ -894,7 +930,8 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
     // Room for the L entries first, while the pivot position still counts
     // as active in the rows that hold it: a purge then leaves every row
     // with exactly its count of entries, as the compression needs.
-    const int64_t needed = K.se[p] - K.sb[p];
+    const KaColumn c = K.src.column(p);
+    const int64_t needed = c.n;
     if (!checked) {
       // The sizing leaves room (multiplier at least 2); a guard only.
       if (K.lend - needed < K.rend - 1) return 1001;
@@ -917,17 +954,17 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
     K.rcnt[i] = 0;
     K.saved[i] = 0;
     const Real nrec = -rec;
-    for (int64_t q = K.sb[p]; q < K.se[p]; ++q) {
-      const int32_t r = K.sr[q];
+    for (int64_t q = 0; q < c.n; ++q) {
+      const int32_t r = c.row[q];
       // Zero entries were never loaded into the rows.
-      if (K.row_done[r] || K.sv[q] == 0.0) continue;
+      if (K.row_done[r] || c.value[q] == 0.0) continue;
       pos[K.lend] = r;
-      val[K.lend] = static_cast<Real>(K.sv[q]) * nrec;
+      val[K.lend] = static_cast<Real>(c.value[q]) * nrec;
       K.lend -= 1;
       ++lwritten;
       if (--K.rcnt[r] == 1) K.squeue[qn++] = r;
     }
-    K.work += uint64_t(K.se[p] - K.sb[p]) + 2;
+    K.work += uint64_t(c.n) + 2;
     K.lstart[K.steps] = K.lend + 1;
     ++pivots;
     K.steps += 1;
@@ -1468,13 +1505,12 @@ int lu_lay_out_factor(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t
   return st;
 }
 
+// Kernel A on the columns of src (m rows, k positions; both checked by the
+// entry points).
 template <class Real, class Index>
-int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
-                    FactorKernelArgs *args, DetClock *clock) {
-  if (f == nullptr || cols == nullptr || args == nullptr) return 1003;
+int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, int32_t m, int32_t k,
+                 FactorKernelArgs *args, DetClock *clock) {
   if (clock == nullptr) clock = detmt_dummy_clock();
-  const int32_t m = cols->m, k = cols->k;
-  if (m != f->m || k < 0) return 1003;
   if (args->done_block == nullptr && (args->row_done == nullptr || args->pos_done == nullptr)) return 1003;
   const bool basis_mode = (args->column_mode == 0 && k == m && args->row_mask == nullptr);
   // Singleton order from the growth of the solve work per update of the
@@ -1523,6 +1559,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   K.zero_tol = lu_zero_tol<Real>();
   K.row_done = args->row_done;
   K.pos_done = args->pos_done;
+  K.src = src;
   args->rank = 0;
   const int32_t kk = k > m ? k : m;
   K.kk = kk;
@@ -1569,6 +1606,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     zlvsys_free(K.a, &K.block);
   };
   int st = 0;
+  FactorColumns merged{};
   // Count.
   for (int32_t i = 0; i < m; ++i) {
     K.rcnt[i] = 0;
@@ -1580,13 +1618,14 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     K.wval[j] = 0;
     K.ccnt[j] = 0;
     K.marker[j] = 0;
-    for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
-      const int32_t i = cols->row[q];
+    const KaColumn c = src.column(j);
+    for (int64_t q = 0; q < c.n; ++q) {
+      const int32_t i = c.row[q];
       if (i < 0 || i >= m) {
         release();
         return 1003;  // entry outside the rows
       }
-      if (K.row_done[i] || cols->value[q] == 0.0) continue;
+      if (K.row_done[i] || c.value[q] == 0.0) continue;
       K.rcnt[i] += 1;
       ++nnz;
     }
@@ -1640,10 +1679,11 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     int64_t sq = 0;
     bool repeats = false;
     for (int32_t j = 0; j < k; ++j) {
-      for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
-        const int32_t i = cols->row[q];
-        if (K.row_done[i] || cols->value[q] == 0.0) continue;
-        const Real v = static_cast<Real>(cols->value[q]);
+      const KaColumn c = src.column(j);
+      for (int64_t q = 0; q < c.n; ++q) {
+        const int32_t i = c.row[q];
+        if (K.row_done[i] || c.value[q] == 0.0) continue;
+        const Real v = static_cast<Real>(c.value[q]);
         // A repeated row in one column is summed into one entry: positions
         // enter the rows in increasing order, so the repeat is the row's
         // last entry and the column's last row.
@@ -1668,10 +1708,6 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     }
     K.active = sq;
     K.work += uint64_t(nnz) * 2 + uint64_t(m) + uint64_t(k);
-    K.sb = cols->begin;
-    K.se = cols->end;
-    K.sr = cols->row;
-    K.sv = cols->value;
     if (repeats) {
       // Merged columns from the rows, rows in increasing order.
       K.sind = static_cast<int32_t *>(zlvsys_malloc(K.a, sizeof(int32_t) * size_t(sq + 1)));
@@ -1694,10 +1730,9 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
           K.sval[q] = static_cast<double>(val[K.rbeg[i] + t]);
         }
       }
-      K.sb = K.sbeg;
-      K.se = K.sbeg + 1;
-      K.sr = K.sind;
-      K.sv = K.sval;
+      merged = FactorColumns{m, k, K.sbeg, K.sbeg + 1, K.sind, K.sval};
+      K.src = KaSource{};
+      K.src.view = &merged;
       K.work += 2 * uint64_t(sq);
     }
   }
@@ -1909,7 +1944,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   // Finish the factor (basis mode, success).
   if (st == 0 && basis_mode) {
     int64_t bnz = 0;
-    for (int32_t j = 0; j < k; ++j) bnz += cols->end[j] - cols->begin[j];
+    for (int32_t j = 0; j < k; ++j) bnz += src.column(j).n;
     st = factor_a_finish(K, nnz, bnz, clock);
     f->factor_nnz = solve_work0;
   }
@@ -1928,6 +1963,41 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   detclock_charge(clock, K.work);
   release();
   return st;
+}
+
+template <class Real, class Index>
+int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
+                    FactorKernelArgs *args, DetClock *clock) {
+  if (f == nullptr || cols == nullptr || args == nullptr) return 1003;
+  if (cols->m != f->m || cols->k < 0) return 1003;
+  KaSource src;
+  src.view = cols;
+  return kernel_a_run(env, f, src, cols->m, cols->k, args, clock);
+}
+
+template <class Real, class Index>
+int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d, int32_t k,
+                    const int32_t *list, FactorKernelArgs *args, DetClock *clock) {
+  if (f == nullptr || d == nullptr || args == nullptr) return 1003;
+  if (d->rows != f->m || k < 0 || (k > 0 && list == nullptr)) return 1003;
+  // Every variable is checked before the record is touched.
+  for (int32_t p = 0; p < k; ++p) {
+    const int32_t v = list[p];
+    if (v < 0 || v >= d->icols_art) return 1003;
+    if (v < d->wcols ? (d->matbeg == nullptr || d->matcnt == nullptr)
+                     : (d->slack_rows == nullptr || d->slack_coef == nullptr))
+      return 1003;
+  }
+  KaSource src;
+  src.list = list;
+  src.wcols = d->wcols;
+  src.matbeg = d->matbeg;
+  src.matcnt = d->matcnt;
+  src.matind = d->matind;
+  src.matval = d->matval;
+  src.unit_row = d->slack_rows;
+  src.unit_coef = d->slack_coef;
+  return kernel_a_run(env, f, src, d->rows, k, args, clock);
 }
 
 template <class Real, class Index>
@@ -1953,6 +2023,8 @@ void lu_release_factor_files(ZLVENV *env, LuFactorT<Real, Index> *f, Allocator *
   template void lu_release_factor_files<R, I>(ZLVENV *, LuFactorT<R, I> *, Allocator *);     \
   template int factor_kernel_a<R, I>(ZLVENV *, LuFactorT<R, I> *, const FactorColumns *,      \
                                      FactorKernelArgs *, DetClock *);                          \
+  template int factor_kernel_a<R, I>(ZLVENV *, LuFactorT<R, I> *, const LpData *, int32_t,    \
+                                     const int32_t *, FactorKernelArgs *, DetClock *);         \
   template void ftsolve_build_row_file<R, I>(LuFactorT<R, I> *, int32_t, DetClock *);                \
   template int lu_lay_out_factor<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t, double, int64_t, int64_t, \
                                        const int64_t *, const int32_t *, const R *, const int64_t *,         \
