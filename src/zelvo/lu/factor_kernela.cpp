@@ -1613,12 +1613,14 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
     K.row_done[i] = (args->row_mask != nullptr && args->row_mask[i] == 0) ? 1 : 0;
   }
   int64_t nnz = 0;
+  int64_t listed = 0;  // entries of the columns as given, zeros and unmasked rows included
   for (int32_t j = 0; j < k; ++j) {
     K.pos_done[j] = 0;
     K.wval[j] = 0;
     K.ccnt[j] = 0;
     K.marker[j] = 0;
     const KaColumn c = src.column(j);
+    listed += c.n;
     for (int64_t q = 0; q < c.n; ++q) {
       const int32_t i = c.row[q];
       if (i < 0 || i >= m) {
@@ -1943,9 +1945,7 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
   klists_free(K.a, &K.lists);
   // Finish the factor (basis mode, success).
   if (st == 0 && basis_mode) {
-    int64_t bnz = 0;
-    for (int32_t j = 0; j < k; ++j) bnz += src.column(j).n;
-    st = factor_a_finish(K, nnz, bnz, clock);
+    st = factor_a_finish(K, nnz, listed, clock);
     f->factor_nnz = solve_work0;
   }
   if (st == 1001) {
@@ -1981,13 +1981,10 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d, int
   if (f == nullptr || d == nullptr || args == nullptr) return 1003;
   if (d->rows != f->m || k < 0 || (k > 0 && list == nullptr)) return 1003;
   // Every variable is checked before the record is touched.
-  for (int32_t p = 0; p < k; ++p) {
-    const int32_t v = list[p];
-    if (v < 0 || v >= d->icols_art) return 1003;
-    if (v < d->wcols ? (d->matbeg == nullptr || d->matcnt == nullptr)
-                     : (d->slack_rows == nullptr || d->slack_coef == nullptr))
-      return 1003;
-  }
+  const int32_t lo = (d->matbeg != nullptr && d->matcnt != nullptr) ? 0 : d->wcols;
+  const int32_t hi = (d->slack_rows != nullptr && d->slack_coef != nullptr) ? d->icols_art : d->wcols;
+  for (int32_t p = 0; p < k; ++p)
+    if (list[p] < lo || list[p] >= hi) return 1003;
   KaSource src;
   src.list = list;
   src.wcols = d->wcols;
