@@ -2,7 +2,8 @@
 // (matrix, range, slack and artificial columns) give the same pivots,
 // fill, flags and ticks as the same columns handed over as a view, in
 // basis and column mode; bad variables are refused before the record is
-// touched, and the driver does not repair from them.
+// touched, and the driver does not repair from them; a refused run still
+// charges what it read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -163,6 +164,27 @@ TEST(KernelASourceInput, VariablesOutsideTheNumberingAreRefused) {
   EXPECT_EQ(nm.head()[m / 2], arts);
   EXPECT_EQ(nm.d()->icols_art, arts);
   EXPECT_EQ(u, 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+// A run that stops at bad input still charges what it read.
+TEST(KernelASourceInput, RefusedEntriesChargeTheirWork) {
+  DenseMatrix b = random_sparse_basis(6, 2, 5);
+  ColumnStore cs(b);
+  cs.row[cs.row.size() - 1] = 6;  // the last entry lies outside the rows
+  LuFactorT<double, int32_t> *f = nullptr;
+  ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 6, 100, 1)), 0);
+  std::vector<int32_t> rd(6), pd(6);
+  FactorKernelArgs args;
+  args.row_done = rd.data();
+  args.pos_done = pd.data();
+  DetClock clock{};
+  EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, &clock)), 1003);
+  EXPECT_GE(clock.count, uint64_t(cs.row.size()));
+  lu_record_free(nullptr, &f);
 }
 
 }  // namespace

@@ -324,7 +324,8 @@ void factor_a_compress_row_file(KernelA<Real, Index> &K) {
     ++nrows;
   }
   for (int64_t s = w; s < K.rend; ++s) pos[s] = -1;
-  K.work += uint64_t(w) + 8 * uint64_t(nrows);
+  // The walk over the old extent, the cleared tail, and the moves.
+  K.work += uint64_t(K.rend) + uint64_t(K.rend - w) + 8 * uint64_t(nrows);
   K.rend = w;
 }
 
@@ -363,6 +364,8 @@ int factor_a_grow_row_file(KernelA<Real, Index> &K, int64_t needed) {
   for (int64_t s = lfirst; s < lfirst + delta && s < ncap; ++s) pos[s] = -1;
   pos[ncap] = -1;
   for (int32_t t = 0; t <= K.steps && t < K.kk; ++t) K.lstart[t] += delta;
+  // The L part moved, the new free slots and the L starts shifted.
+  K.work += uint64_t(ln > 0 ? ln : 0) + uint64_t(delta) + uint64_t(K.steps) + 1;
   K.lend += delta;
   if (K.rmul != nullptr) *K.rmul *= double(ncap) / double(cap + 1);
   K.R = ncap;
@@ -377,6 +380,7 @@ void factor_a_compress_column_file(KernelA<Real, Index> &K, int64_t room) {
   int32_t *cf = K.cf;
   int64_t w = 0, q = 0;
   int64_t ncols = 0;
+  const int64_t old_end = K.cend;
   // Dense pass: each pattern followed by its header.
   while (q < K.cend) {
     const int32_t p = cf[q];
@@ -414,7 +418,9 @@ void factor_a_compress_column_file(KernelA<Real, Index> &K, int64_t room) {
       for (int64_t s = end; s < at; ++s) cf[s] = -1;
   }
   K.cend = newend;
-  K.work += uint64_t(d) + 8 * uint64_t(ncols);
+  // The walk over the old extent, the cleared tail, the rebuild over the
+  // new extent (gaps included) and the moves.
+  K.work += uint64_t(old_end) + uint64_t(old_end - d) + uint64_t(newend) + 8 * uint64_t(ncols);
 }
 
 // Grows the column file to max(capacity + needed, 1.3 x capacity). 0 or
@@ -431,6 +437,7 @@ int factor_a_grow_column_file(KernelA<Real, Index> &K, int64_t needed) {
   if (q == nullptr) return 1001;
   K.cf = static_cast<int32_t *>(q);
   for (int64_t s = cap; s <= ncap; ++s) K.cf[s] = -1;
+  K.work += uint64_t(ncap - cap) + 1;
   if (K.cmul != nullptr) *K.cmul *= double(ncap) / double(cap + 1);
   K.K = ncap;
   return 0;
@@ -464,6 +471,7 @@ int col_add_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
     std::memmove(cf + s - 2, cf + s - 1, sizeof(int32_t) * size_t(n + 1));
     K.cbeg[p] = s - 1;
     cf[s - 1 + n] = i;
+    K.work += uint64_t(n) + 1;
   };
   if (s + n == K.cend) {
     if (s > 2 && cf[s - 2] == -1) {
@@ -678,6 +686,7 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real rec, 
             std::memmove(pos + rb - 1 - sh, pos + rb - 1, sizeof(int32_t) * size_t(n + 1));
             std::memmove(val + rb - sh, val + rb, sizeof(Real) * size_t(n));
             for (int64_t s = rb + n - sh; s < rb + n; ++s) pos[s] = -1;
+            K.work += uint64_t(n) + 1;
             rb -= sh;
             K.rbeg[r] = rb;
             placed = true;
@@ -853,6 +862,7 @@ void factor_a_column_singletons(KernelA<Real, Index> &K) {
     K.steps += 1;
   }
   for (int32_t t = first_step; t < K.steps; ++t) K.lstart[t] = K.lend + 1;
+  K.work += uint64_t(K.steps - first_step);
 }
 
 // Removes the entries of done positions from every row that is not done
@@ -861,6 +871,7 @@ template <class Real, class Index>
 void factor_a_purge_rows(KernelA<Real, Index> &K) {
   int32_t *pos = K.P();
   Real *val = K.V();
+  K.work += uint64_t(K.m);
   for (int32_t i = 0; i < K.m; ++i) {
     if (K.row_done[i] || K.rcnt[i] == K.saved[i]) continue;
     const int64_t rb = K.rbeg[i];
@@ -912,20 +923,23 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
     int32_t *pos = K.P();
     Real *val = K.V();
     const int64_t rb = K.rbeg[i];
+    K.work += 1;
     if (K.rcnt[i] == 0) {
       pos[rb - 1] = -1;  // stays without a pivot
       continue;
     }
     int32_t p = -1;
     Real a = 0;
-    for (int32_t s = 0; s < K.saved[i]; ++s) {
+    int32_t s = 0;
+    for (; s < K.saved[i]; ++s) {
       if (!K.pos_done[pos[rb + s]]) {
         p = pos[rb + s];
         a = val[rb + s];
-        K.work += uint64_t(s + 1);
+        ++s;
         break;
       }
     }
+    K.work += uint64_t(s);
     if (p < 0 || rabs(a) < Real(K.tol)) continue;
     // Room for the L entries first, while the pivot position still counts
     // as active in the rows that hold it: a purge then leaves every row
@@ -944,13 +958,15 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
       }
       if (K.lend - needed < K.rend - 1) return 1001;
       for (int32_t r = 0; r < K.m; ++r) K.saved[r] = K.rcnt[r];
+      K.work += uint64_t(K.m);
       pos = K.P();
       val = K.V();
     }
     const Real rec = Real(1) / a;
     begin_step(K, i, p, rec);
     const int64_t rbi = K.rbeg[i];
-    for (int64_t s = rbi - 1; s < rbi + K.saved[i]; ++s) pos[s] = -1;
+    for (int64_t q = rbi - 1; q < rbi + K.saved[i]; ++q) pos[q] = -1;
+    K.work += uint64_t(K.saved[i]) + 1;
     K.rcnt[i] = 0;
     K.saved[i] = 0;
     const Real nrec = -rec;
@@ -1007,6 +1023,7 @@ bool choose_pivot(KernelA<Real, Index> &K, int32_t *pr, int32_t *pp, int64_t *ps
     CountNode *nx = nd->next;
     const int32_t c = nd->index;
     const int32_t i = K.cf[K.cbeg[c]];
+    K.work += 1;
     const int64_t at = row_find(K, i, c);
     if (at >= 0 && rabs(val[at]) > tol) {
       *pr = i;
@@ -1167,6 +1184,7 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
     K.marker[p] = 0;
     if (K.ccnt[p] == 0) K.cf[K.cbeg[p] - 1] = -1;  // empty: the column leaves the file
   }
+  K.work += uint64_t(ul);
   if (L.cheads[park] != nullptr)
     faclink_reinsert_range(0, ul, K.ccnt, pos + ub, L.cnodes, L.cheads, L.top, 'c', K.clock);
   else
@@ -1389,7 +1407,13 @@ int factor_a_finish(KernelA<Real, Index> &K, int64_t nnz, int64_t basis_nnz, Det
       f->u_col_end[p] = e + 1;
     }
   }
-  return lu_lay_out_tail<Real, Index>(K.env, f, m, nnz, lt, ut, K.fill, basis_nnz, K.a, clock);
+  // The step arrays, the U entry count and the column-wise U copy (count,
+  // prefix sums, scatter); the tail's leading-step scan; the row-wise L
+  // copy when the tail builds one (the U row copy charges itself).
+  K.work += 7 * uint64_t(m) + 2 * uint64_t(ut);
+  st = lu_lay_out_tail<Real, Index>(K.env, f, m, nnz, lt, ut, K.fill, basis_nnz, K.a, clock);
+  if (!f->large_fill && !f->hypersparse_off) K.work += 4 * uint64_t(m) + 2 * uint64_t(lt);
+  return st;
 }
 
 }  // namespace
@@ -1598,7 +1622,11 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
     return 1001;
   }
   carve(static_cast<char *>(K.block));
+  // Every exit from here on charges the work done and frees the per-call
+  // arrays still held.
   auto release = [&]() {
+    detclock_charge(clock, K.work);
+    K.work = 0;
     zlvsys_free(K.a, &K.cf);
     zlvsys_free(K.a, &K.sind);
     zlvsys_free(K.a, &K.sval);
@@ -1624,6 +1652,7 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
     for (int64_t q = 0; q < c.n; ++q) {
       const int32_t i = c.row[q];
       if (i < 0 || i >= m) {
+        K.work += uint64_t(m) + uint64_t(j) + uint64_t(listed);
         release();
         return 1003;  // entry outside the rows
       }
@@ -1632,6 +1661,7 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
       ++nnz;
     }
   }
+  K.work += uint64_t(m) + uint64_t(k) + uint64_t(listed);
   f->entered_nnz = nnz;
   K.rmul = &args->rfilemul;
   K.cmul = &args->cfilemul;
@@ -1709,7 +1739,8 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
       if (K.rcnt[i] == 0) pos[K.rbeg[i] - 1] = -1;
     }
     K.active = sq;
-    K.work += uint64_t(nnz) * 2 + uint64_t(m) + uint64_t(k);
+    // Headers, entries, and the pass over the rows for repeats' free slots.
+    K.work += uint64_t(nnz) + 2 * uint64_t(m);
     if (repeats) {
       // Merged columns from the rows, rows in increasing order.
       K.sind = static_cast<int32_t *>(zlvsys_malloc(K.a, sizeof(int32_t) * size_t(sq + 1)));
@@ -1811,7 +1842,9 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
                                 K.rcnt, K.pos_done, K.row_done, kk, m, clock);
     for (int32_t i = 0; i < m; ++i)
       if (!K.row_done[i]) row_max_first(K, i);
-    K.work += uint64_t(m) + uint64_t(k) + 2 * uint64_t(K.active);
+    // The active recount, the count reset, the pattern counts, the
+    // headers and the patterns.
+    K.work += 3 * uint64_t(m) + 2 * uint64_t(k) + 2 * uint64_t(K.active);
   }
   f->rank_before_loop = K.steps;
   // Markowitz loop with the dense hand-off.
@@ -1889,6 +1922,7 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
     K.work += uint64_t(K.R - 1 - K.lend) + uint64_t(K.steps);
   }
   if (args->pos_range != nullptr && args->row_absorb != nullptr && args->row_remaining != nullptr) {
+    K.work += uint64_t(m);
     for (int32_t i = 0; i < m; ++i) {
       args->row_absorb[i] = 0.0;
       args->row_remaining[i] = 0;
@@ -1929,6 +1963,7 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
       if (v < small) small = v;
     }
     ratio = big / small;
+    K.work += uint64_t(K.steps);
   }
   if (st == 0 && K.steps < target) st = ZLV_FACTOR_SINGULAR;
   if (st == 0 && k > m) st = ZLV_FACTOR_SINGULAR;
@@ -1960,7 +1995,6 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
   // Files that grew leave their scaled multipliers with the record.
   if (args->rfilemul != rmul_in) f->row_file_factor = args->rfilemul;
   if (args->cfilemul != cmul_in) f->col_file_factor = args->cfilemul;
-  detclock_charge(clock, K.work);
   release();
   return st;
 }
