@@ -1275,6 +1275,8 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
         pos[rb - 1] = -1;
         K.rcnt[i] = 0;
       }
+      // The block cleared and loaded, with its column weights and numbers.
+      K.work += uint64_t(nr) * uint64_t(nc) + uint64_t(nr) + 2 * uint64_t(nc) + uint64_t(K.active);
       // Room for the dense U rows, their headers and the L columns.
       const int64_t need = int64_t(nr) * nc + nr + 1;
       if (K.lend + 1 - K.rend < need) factor_a_compress_row_file(K);
@@ -1766,7 +1768,7 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
       merged = FactorColumns{m, k, K.sbeg, K.sbeg + 1, K.sind, K.sval};
       K.src = KaSource{};
       K.src.view = &merged;
-      K.work += 2 * uint64_t(sq);
+      K.work += 2 * uint64_t(sq) + 2 * uint64_t(k) + uint64_t(m);
     }
   }
   const int64_t loaded = K.active;
