@@ -61,15 +61,18 @@ bool try_compress(ZLVENV *env, LuFactor *f, bool *compressed, double rmul0, doub
   return true;
 }
 
+// Kernel A on the listed variables, read from the problem's data.
 template <class Real, class Index>
-int run_kernel(ZLVENV *env, LuFactor *head, const FactorColumns *cols, FactorKernelArgs *args) {
+int run_kernel(ZLVENV *env, LuFactor *head, const LpData *d, int32_t k, const int32_t *list,
+               FactorKernelArgs *args) {
   args->rfilemul = head->row_file_factor;
   args->cfilemul = head->col_file_factor;
-  return factor_kernel_a<Real, Index>(env, lu_as<Real, Index>(head), cols, args, fl_clock(env));
+  return factor_kernel_a<Real, Index>(env, lu_as<Real, Index>(head), d, k, list, args, fl_clock(env));
 }
 
-int kernel(ZLVENV *env, LuFactor *head, const FactorColumns *cols, FactorKernelArgs *args) {
-  return lu_visit(head, [&]<class R, class I>() { return run_kernel<R, I>(env, head, cols, args); });
+int kernel(ZLVENV *env, LuFactor *head, const LpData *d, int32_t k, const int32_t *list,
+           FactorKernelArgs *args) {
+  return lu_visit(head, [&]<class R, class I>() { return run_kernel<R, I>(env, head, d, k, list, args); });
 }
 
 // The problem keeps the file multipliers the record grew or compressed
@@ -126,20 +129,14 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   int repairs = 0;
   bool compressed = false, changed = false;
   int st = 0;
-  // The basis columns are copied once; only a repair, which changes the
-  // header, copies them again.
-  FactorColumnStore cs{};
-  bool gathered = false;
   for (;;) {
-    if (!gathered) {
-      st = factor_columns_gather(env, lp, m, solution_head(lp->solution), &cs);
-      if (st != 0) break;
-      gathered = true;
-    }
+    // The kernel reads the header's columns from the problem's data on
+    // every call, so a repair's new header and artificials are seen.
     args.markowitz = *markowitz;
-    st = kernel(env, f, &cs.view, &args);
+    st = kernel(env, f, lp->lpdata, m, solution_head(lp->solution), &args);
     keep_multipliers(lp, f);
-    if (st == 0 || repairs >= kMaxRepairs || is_limit_code(st)) break;
+    // A header outside the numbering is not a singular basis.
+    if (st == 0 || st == 1003 || repairs >= kMaxRepairs || is_limit_code(st)) break;
     if (st == 1001) {
       if (try_compress(env, f, &compressed, rmul0, cmul0)) {
         keep_multipliers(lp, f);
@@ -187,10 +184,7 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
       break;
     }
     ++repairs;
-    factor_columns_free(env, &cs);
-    gathered = false;
   }
-  factor_columns_free(env, &cs);
   detclock_charge(fl_clock(env), uint64_t(repairs));
   // A threshold change marks the dual pricing weights for recomputation.
   if (changed && lp->dual != nullptr) bias_trouble(&lp->dual->bias);
@@ -330,9 +324,7 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
   const int32_t m = lp->lpdata->rows;
   if (f == nullptr || f->m != m) return 1258;
   Allocator *a = fl_alloc(env);
-  FactorColumnStore cs{};
-  int st = factor_columns_gather(env, lp, k, list, &cs);
-  if (st != 0) return st;
+  int st = 0;
   // The kernel supplies the done flags: the record's arrays, or for more
   // columns than rows a block left here.
   void *done_block = nullptr;
@@ -345,10 +337,7 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
   double *x0 = nullptr;
   if (x != nullptr) {
     x0 = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * (size_t(m) + 1)));
-    if (x0 == nullptr) {
-      factor_columns_free(env, &cs);
-      return 1001;
-    }
+    if (x0 == nullptr) return 1001;
     std::memcpy(x0, x, sizeof(double) * size_t(m));
   }
   args.pos_range = pos_range;
@@ -362,9 +351,9 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
       std::memcpy(x, x0, sizeof(double) * size_t(m));
       args.rhs_transform = x;
     }
-    st = kernel(env, f, &cs.view, &args);
+    st = kernel(env, f, lp->lpdata, k, list, &args);
     keep_multipliers(lp, f);
-    if (st == 0 || is_limit_code(st)) break;
+    if (st == 0 || st == 1003 || is_limit_code(st)) break;
     if (st == ZLV_FACTOR_SINGULAR) {
       st = ZLV_FACTOR_REPAIRED;
       break;
@@ -388,7 +377,6 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
     if (row_out != nullptr) std::memcpy(row_out, args.row_done, sizeof(int32_t) * size_t(m));
     detclock_charge(fl_clock(env), 2 * uint64_t(k) + 2 * uint64_t(m));
   }
-  factor_columns_free(env, &cs);
   zlvsys_free(a, &done_block);
   zlvsys_free(a, &x0);
   return st;

@@ -12,6 +12,7 @@
 
 struct DetClock;
 struct Allocator;
+struct LpData;
 
 // Internal codes of the kernels (never leave the library).
 constexpr int ZLV_FACTOR_DENSE_NOMEM = 9000;   // dense kernel could not get memory
@@ -20,9 +21,9 @@ constexpr int ZLV_FACTOR_POOR = 9009;          // pivot ratio or growth too larg
 constexpr int ZLV_FACTOR_OVERFLOW = 9023;      // a count overflows the variant's type
 constexpr int ZLV_FACTOR_SINGULAR = 1256;      // "Basis singular"
 
-// The columns a kernel factorises, in compressed column form: position p
-// has the entries [begin[p], end[p]) of row/value. Built by the drivers
-// from the problem's basis header, or given directly.
+// Columns given in compressed column form, for column sets that are not
+// the variables of a problem (tests, benchmarks, kernel B's copies):
+// position p has the entries [begin[p], end[p]) of row/value.
 struct FactorColumns {
   int32_t m;              // rows
   int32_t k;              // positions
@@ -68,8 +69,17 @@ struct FactorKernelArgs {
 // Kernel A. Basis mode when column_mode is 0, k == m and no row mask: on success the record
 // holds a complete factor (valid = 1). Returns 0, 1256 (singular: rank < m
 // or < k, done flags tell which rows and positions have pivots), 1001,
-// 9000, 9009, 9023, or a termination status. On 1256 the pivots taken are
-// left in the record (valid = 0).
+// 9000, 9009, 9023, 1003 (bad input), or a termination status. On 1256 the
+// pivots taken are left in the record (valid = 0).
+// This form factorises the k variables of list (simplex numbering) of the
+// problem data d, reading their columns where d keeps them: a variable
+// below wcols is its matrix column, any other the unit column of its row
+// and coefficient (slack_rows / slack_coef). Variables outside the
+// numbering give 1003 before the record is touched.
+template <class Real, class Index>
+int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d, int32_t k,
+                    const int32_t *list, FactorKernelArgs *args, DetClock *clock);
+// The same on the columns of a view.
 template <class Real, class Index>
 int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
                     FactorKernelArgs *args, DetClock *clock);

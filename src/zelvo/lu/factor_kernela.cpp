@@ -22,6 +22,7 @@
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/lu/zlvel.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -191,6 +192,42 @@ Real rabs(Real v) {
   return v < 0 ? -v : v;
 }
 
+// One column of the set: n entries (row, value).
+struct KaColumn {
+  const int32_t *row;
+  const double *value;
+  int64_t n;
+};
+
+// Where the kernel reads the columns of its positions. With a problem
+// (list given) position p is variable list[p]: a matrix column of LpData
+// below wcols, otherwise a unit column whose row and coefficient LpData
+// keeps. Without one, the columns of the view.
+struct KaSource {
+  const FactorColumns *view = nullptr;
+  const int32_t *list = nullptr;
+  int32_t wcols = 0;
+  const int64_t *matbeg = nullptr;
+  const int32_t *matcnt = nullptr;
+  const int32_t *matind = nullptr;
+  const double *matval = nullptr;
+  const int32_t *unit_row = nullptr;
+  const double *unit_coef = nullptr;
+
+  KaColumn column(int32_t p) const {
+    if (list == nullptr) {
+      const int64_t b = view->begin[p];
+      return KaColumn{view->row + b, view->value + b, view->end[p] - b};
+    }
+    const int32_t v = list[p];
+    if (v < wcols) {
+      const int64_t b = matbeg[v];
+      return KaColumn{matind + b, matval + b, matcnt[v]};
+    }
+    return KaColumn{unit_row + (v - wcols), unit_coef + (v - wcols), 1};
+  }
+};
+
 // Working state of one kernel run. The row file is the record's pair of
 // arrays u_row_position / u_row_value: rows one after another, each as a
 // header slot holding the row number (-1 for an empty row) followed by
@@ -219,12 +256,10 @@ struct KernelA {
   int64_t cend = 0;
   int64_t *cbeg = nullptr;  // [k]
   int32_t *ccnt = nullptr;  // [k] active entries; kept once pivoted
-  // Loaded columns with values, read by the singleton passes only.
-  // The columns of the set as the singleton passes read them: the
-  // caller's arrays, or a merged copy when a column repeats a row.
-  const int64_t *sb = nullptr, *se = nullptr;
-  const int32_t *sr = nullptr;
-  const double *sv = nullptr;
+  // The columns of the set, read when the files are loaded and by the
+  // singleton passes: the problem's own columns of the listed variables,
+  // or a caller's view, or a merged copy when a column repeats a row.
+  KaSource src;
   int64_t *sbeg = nullptr;  // [k + 1] the copy, when needed
   int32_t *sind = nullptr;
   double *sval = nullptr;
@@ -289,7 +324,8 @@ void factor_a_compress_row_file(KernelA<Real, Index> &K) {
     ++nrows;
   }
   for (int64_t s = w; s < K.rend; ++s) pos[s] = -1;
-  K.work += uint64_t(w) + 8 * uint64_t(nrows);
+  // The walk over the old extent, the cleared tail, and the moves.
+  K.work += uint64_t(K.rend) + uint64_t(K.rend - w) + 8 * uint64_t(nrows);
   K.rend = w;
 }
 
@@ -328,6 +364,8 @@ int factor_a_grow_row_file(KernelA<Real, Index> &K, int64_t needed) {
   for (int64_t s = lfirst; s < lfirst + delta && s < ncap; ++s) pos[s] = -1;
   pos[ncap] = -1;
   for (int32_t t = 0; t <= K.steps && t < K.kk; ++t) K.lstart[t] += delta;
+  // The L part moved, the new free slots and the L starts shifted.
+  K.work += uint64_t(ln > 0 ? ln : 0) + uint64_t(delta) + uint64_t(K.steps) + 1;
   K.lend += delta;
   if (K.rmul != nullptr) *K.rmul *= double(ncap) / double(cap + 1);
   K.R = ncap;
@@ -342,6 +380,7 @@ void factor_a_compress_column_file(KernelA<Real, Index> &K, int64_t room) {
   int32_t *cf = K.cf;
   int64_t w = 0, q = 0;
   int64_t ncols = 0;
+  const int64_t old_end = K.cend;
   // Dense pass: each pattern followed by its header.
   while (q < K.cend) {
     const int32_t p = cf[q];
@@ -379,7 +418,9 @@ void factor_a_compress_column_file(KernelA<Real, Index> &K, int64_t room) {
       for (int64_t s = end; s < at; ++s) cf[s] = -1;
   }
   K.cend = newend;
-  K.work += uint64_t(d) + 8 * uint64_t(ncols);
+  // The walk over the old extent, the cleared tail, the rebuild over the
+  // new extent (gaps included) and the moves.
+  K.work += uint64_t(old_end) + uint64_t(old_end - d) + uint64_t(newend) + 8 * uint64_t(ncols);
 }
 
 // Grows the column file to max(capacity + needed, 1.3 x capacity). 0 or
@@ -396,6 +437,7 @@ int factor_a_grow_column_file(KernelA<Real, Index> &K, int64_t needed) {
   if (q == nullptr) return 1001;
   K.cf = static_cast<int32_t *>(q);
   for (int64_t s = cap; s <= ncap; ++s) K.cf[s] = -1;
+  K.work += uint64_t(ncap - cap) + 1;
   if (K.cmul != nullptr) *K.cmul *= double(ncap) / double(cap + 1);
   K.K = ncap;
   return 0;
@@ -429,6 +471,7 @@ int col_add_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
     std::memmove(cf + s - 2, cf + s - 1, sizeof(int32_t) * size_t(n + 1));
     K.cbeg[p] = s - 1;
     cf[s - 1 + n] = i;
+    K.work += uint64_t(n) + 1;
   };
   if (s + n == K.cend) {
     if (s > 2 && cf[s - 2] == -1) {
@@ -643,6 +686,7 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real rec, 
             std::memmove(pos + rb - 1 - sh, pos + rb - 1, sizeof(int32_t) * size_t(n + 1));
             std::memmove(val + rb - sh, val + rb, sizeof(Real) * size_t(n));
             for (int64_t s = rb + n - sh; s < rb + n; ++s) pos[s] = -1;
+            K.work += uint64_t(n) + 1;
             rb -= sh;
             K.rbeg[r] = rb;
             placed = true;
@@ -778,11 +822,12 @@ void factor_a_column_singletons(KernelA<Real, Index> &K) {
     if (K.pos_done[p] || K.ccnt[p] < 1) continue;
     int32_t r = -1;
     Real a = 0;
-    for (int64_t q = K.sb[p]; q < K.se[p]; ++q) {
-      if (!K.row_done[K.sr[q]] && K.sv[q] != 0.0) {
-        r = K.sr[q];
-        a = static_cast<Real>(K.sv[q]);
-        K.work += uint64_t(q - K.sb[p] + 1);
+    const KaColumn c = K.src.column(p);
+    for (int64_t q = 0; q < c.n; ++q) {
+      if (!K.row_done[c.row[q]] && c.value[q] != 0.0) {
+        r = c.row[q];
+        a = static_cast<Real>(c.value[q]);
+        K.work += uint64_t(q + 1);
         break;
       }
     }
@@ -817,6 +862,7 @@ void factor_a_column_singletons(KernelA<Real, Index> &K) {
     K.steps += 1;
   }
   for (int32_t t = first_step; t < K.steps; ++t) K.lstart[t] = K.lend + 1;
+  K.work += uint64_t(K.steps - first_step);
 }
 
 // Removes the entries of done positions from every row that is not done
@@ -825,6 +871,7 @@ template <class Real, class Index>
 void factor_a_purge_rows(KernelA<Real, Index> &K) {
   int32_t *pos = K.P();
   Real *val = K.V();
+  K.work += uint64_t(K.m);
   for (int32_t i = 0; i < K.m; ++i) {
     if (K.row_done[i] || K.rcnt[i] == K.saved[i]) continue;
     const int64_t rb = K.rbeg[i];
@@ -876,25 +923,29 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
     int32_t *pos = K.P();
     Real *val = K.V();
     const int64_t rb = K.rbeg[i];
+    K.work += 1;
     if (K.rcnt[i] == 0) {
       pos[rb - 1] = -1;  // stays without a pivot
       continue;
     }
     int32_t p = -1;
     Real a = 0;
-    for (int32_t s = 0; s < K.saved[i]; ++s) {
+    int32_t s = 0;
+    for (; s < K.saved[i]; ++s) {
       if (!K.pos_done[pos[rb + s]]) {
         p = pos[rb + s];
         a = val[rb + s];
-        K.work += uint64_t(s + 1);
+        ++s;
         break;
       }
     }
+    K.work += uint64_t(s);
     if (p < 0 || rabs(a) < Real(K.tol)) continue;
     // Room for the L entries first, while the pivot position still counts
     // as active in the rows that hold it: a purge then leaves every row
     // with exactly its count of entries, as the compression needs.
-    const int64_t needed = K.se[p] - K.sb[p];
+    const KaColumn c = K.src.column(p);
+    const int64_t needed = c.n;
     if (!checked) {
       // The sizing leaves room (multiplier at least 2); a guard only.
       if (K.lend - needed < K.rend - 1) return 1001;
@@ -907,27 +958,29 @@ int factor_a_row_singletons(KernelA<Real, Index> &K, bool checked) {
       }
       if (K.lend - needed < K.rend - 1) return 1001;
       for (int32_t r = 0; r < K.m; ++r) K.saved[r] = K.rcnt[r];
+      K.work += uint64_t(K.m);
       pos = K.P();
       val = K.V();
     }
     const Real rec = Real(1) / a;
     begin_step(K, i, p, rec);
     const int64_t rbi = K.rbeg[i];
-    for (int64_t s = rbi - 1; s < rbi + K.saved[i]; ++s) pos[s] = -1;
+    for (int64_t q = rbi - 1; q < rbi + K.saved[i]; ++q) pos[q] = -1;
+    K.work += uint64_t(K.saved[i]) + 1;
     K.rcnt[i] = 0;
     K.saved[i] = 0;
     const Real nrec = -rec;
-    for (int64_t q = K.sb[p]; q < K.se[p]; ++q) {
-      const int32_t r = K.sr[q];
+    for (int64_t q = 0; q < c.n; ++q) {
+      const int32_t r = c.row[q];
       // Zero entries were never loaded into the rows.
-      if (K.row_done[r] || K.sv[q] == 0.0) continue;
+      if (K.row_done[r] || c.value[q] == 0.0) continue;
       pos[K.lend] = r;
-      val[K.lend] = static_cast<Real>(K.sv[q]) * nrec;
+      val[K.lend] = static_cast<Real>(c.value[q]) * nrec;
       K.lend -= 1;
       ++lwritten;
       if (--K.rcnt[r] == 1) K.squeue[qn++] = r;
     }
-    K.work += uint64_t(K.se[p] - K.sb[p]) + 2;
+    K.work += uint64_t(c.n) + 2;
     K.lstart[K.steps] = K.lend + 1;
     ++pivots;
     K.steps += 1;
@@ -970,6 +1023,7 @@ bool choose_pivot(KernelA<Real, Index> &K, int32_t *pr, int32_t *pp, int64_t *ps
     CountNode *nx = nd->next;
     const int32_t c = nd->index;
     const int32_t i = K.cf[K.cbeg[c]];
+    K.work += 1;
     const int64_t at = row_find(K, i, c);
     if (at >= 0 && rabs(val[at]) > tol) {
       *pr = i;
@@ -1130,6 +1184,7 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
     K.marker[p] = 0;
     if (K.ccnt[p] == 0) K.cf[K.cbeg[p] - 1] = -1;  // empty: the column leaves the file
   }
+  K.work += uint64_t(ul);
   if (L.cheads[park] != nullptr)
     faclink_reinsert_range(0, ul, K.ccnt, pos + ub, L.cnodes, L.cheads, L.top, 'c', K.clock);
   else
@@ -1220,6 +1275,8 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
         pos[rb - 1] = -1;
         K.rcnt[i] = 0;
       }
+      // The block cleared and loaded, with its column weights and numbers.
+      K.work += uint64_t(nr) * uint64_t(nc) + uint64_t(nr) + 2 * uint64_t(nc) + uint64_t(K.active);
       // Room for the dense U rows, their headers and the L columns.
       const int64_t need = int64_t(nr) * nc + nr + 1;
       if (K.lend + 1 - K.rend < need) factor_a_compress_row_file(K);
@@ -1352,7 +1409,13 @@ int factor_a_finish(KernelA<Real, Index> &K, int64_t nnz, int64_t basis_nnz, Det
       f->u_col_end[p] = e + 1;
     }
   }
-  return lu_lay_out_tail<Real, Index>(K.env, f, m, nnz, lt, ut, K.fill, basis_nnz, K.a, clock);
+  // The step arrays, the U entry count and the column-wise U copy (count,
+  // prefix sums, scatter); the tail's leading-step scan; the row-wise L
+  // copy when the tail builds one (the U row copy charges itself).
+  K.work += 7 * uint64_t(m) + 2 * uint64_t(ut);
+  st = lu_lay_out_tail<Real, Index>(K.env, f, m, nnz, lt, ut, K.fill, basis_nnz, K.a, clock);
+  if (!f->large_fill && !f->hypersparse_off) K.work += 4 * uint64_t(m) + 2 * uint64_t(lt);
+  return st;
 }
 
 }  // namespace
@@ -1468,13 +1531,12 @@ int lu_lay_out_factor(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t
   return st;
 }
 
+// Kernel A on the columns of src (m rows, k positions; both checked by the
+// entry points).
 template <class Real, class Index>
-int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
-                    FactorKernelArgs *args, DetClock *clock) {
-  if (f == nullptr || cols == nullptr || args == nullptr) return 1003;
+int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, int32_t m, int32_t k,
+                 FactorKernelArgs *args, DetClock *clock) {
   if (clock == nullptr) clock = detmt_dummy_clock();
-  const int32_t m = cols->m, k = cols->k;
-  if (m != f->m || k < 0) return 1003;
   if (args->done_block == nullptr && (args->row_done == nullptr || args->pos_done == nullptr)) return 1003;
   const bool basis_mode = (args->column_mode == 0 && k == m && args->row_mask == nullptr);
   // Singleton order from the growth of the solve work per update of the
@@ -1523,6 +1585,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   K.zero_tol = lu_zero_tol<Real>();
   K.row_done = args->row_done;
   K.pos_done = args->pos_done;
+  K.src = src;
   args->rank = 0;
   const int32_t kk = k > m ? k : m;
   K.kk = kk;
@@ -1561,7 +1624,11 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     return 1001;
   }
   carve(static_cast<char *>(K.block));
+  // Every exit from here on charges the work done and frees the per-call
+  // arrays still held.
   auto release = [&]() {
+    detclock_charge(clock, K.work);
+    K.work = 0;
     zlvsys_free(K.a, &K.cf);
     zlvsys_free(K.a, &K.sind);
     zlvsys_free(K.a, &K.sval);
@@ -1569,28 +1636,34 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     zlvsys_free(K.a, &K.block);
   };
   int st = 0;
+  FactorColumns merged{};
   // Count.
   for (int32_t i = 0; i < m; ++i) {
     K.rcnt[i] = 0;
     K.row_done[i] = (args->row_mask != nullptr && args->row_mask[i] == 0) ? 1 : 0;
   }
   int64_t nnz = 0;
+  int64_t listed = 0;  // entries of the columns as given, zeros and unmasked rows included
   for (int32_t j = 0; j < k; ++j) {
     K.pos_done[j] = 0;
     K.wval[j] = 0;
     K.ccnt[j] = 0;
     K.marker[j] = 0;
-    for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
-      const int32_t i = cols->row[q];
+    const KaColumn c = src.column(j);
+    listed += c.n;
+    for (int64_t q = 0; q < c.n; ++q) {
+      const int32_t i = c.row[q];
       if (i < 0 || i >= m) {
+        K.work += uint64_t(m) + uint64_t(j) + uint64_t(listed);
         release();
         return 1003;  // entry outside the rows
       }
-      if (K.row_done[i] || cols->value[q] == 0.0) continue;
+      if (K.row_done[i] || c.value[q] == 0.0) continue;
       K.rcnt[i] += 1;
       ++nnz;
     }
   }
+  K.work += uint64_t(m) + uint64_t(k) + uint64_t(listed);
   f->entered_nnz = nnz;
   K.rmul = &args->rfilemul;
   K.cmul = &args->cfilemul;
@@ -1640,10 +1713,11 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     int64_t sq = 0;
     bool repeats = false;
     for (int32_t j = 0; j < k; ++j) {
-      for (int64_t q = cols->begin[j]; q < cols->end[j]; ++q) {
-        const int32_t i = cols->row[q];
-        if (K.row_done[i] || cols->value[q] == 0.0) continue;
-        const Real v = static_cast<Real>(cols->value[q]);
+      const KaColumn c = src.column(j);
+      for (int64_t q = 0; q < c.n; ++q) {
+        const int32_t i = c.row[q];
+        if (K.row_done[i] || c.value[q] == 0.0) continue;
+        const Real v = static_cast<Real>(c.value[q]);
         // A repeated row in one column is summed into one entry: positions
         // enter the rows in increasing order, so the repeat is the row's
         // last entry and the column's last row.
@@ -1667,11 +1741,8 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       if (K.rcnt[i] == 0) pos[K.rbeg[i] - 1] = -1;
     }
     K.active = sq;
-    K.work += uint64_t(nnz) * 2 + uint64_t(m) + uint64_t(k);
-    K.sb = cols->begin;
-    K.se = cols->end;
-    K.sr = cols->row;
-    K.sv = cols->value;
+    // Headers, entries, and the pass over the rows for repeats' free slots.
+    K.work += uint64_t(nnz) + 2 * uint64_t(m);
     if (repeats) {
       // Merged columns from the rows, rows in increasing order.
       K.sind = static_cast<int32_t *>(zlvsys_malloc(K.a, sizeof(int32_t) * size_t(sq + 1)));
@@ -1694,11 +1765,10 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
           K.sval[q] = static_cast<double>(val[K.rbeg[i] + t]);
         }
       }
-      K.sb = K.sbeg;
-      K.se = K.sbeg + 1;
-      K.sr = K.sind;
-      K.sv = K.sval;
-      K.work += 2 * uint64_t(sq);
+      merged = FactorColumns{m, k, K.sbeg, K.sbeg + 1, K.sind, K.sval};
+      K.src = KaSource{};
+      K.src.view = &merged;
+      K.work += 2 * uint64_t(sq) + 2 * uint64_t(k) + uint64_t(m);
     }
   }
   const int64_t loaded = K.active;
@@ -1774,7 +1844,9 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
                                 K.rcnt, K.pos_done, K.row_done, kk, m, clock);
     for (int32_t i = 0; i < m; ++i)
       if (!K.row_done[i]) row_max_first(K, i);
-    K.work += uint64_t(m) + uint64_t(k) + 2 * uint64_t(K.active);
+    // The active recount, the count reset, the pattern counts, the
+    // headers and the patterns.
+    K.work += 3 * uint64_t(m) + 2 * uint64_t(k) + 2 * uint64_t(K.active);
   }
   f->rank_before_loop = K.steps;
   // Markowitz loop with the dense hand-off.
@@ -1852,6 +1924,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
     K.work += uint64_t(K.R - 1 - K.lend) + uint64_t(K.steps);
   }
   if (args->pos_range != nullptr && args->row_absorb != nullptr && args->row_remaining != nullptr) {
+    K.work += uint64_t(m);
     for (int32_t i = 0; i < m; ++i) {
       args->row_absorb[i] = 0.0;
       args->row_remaining[i] = 0;
@@ -1892,6 +1965,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
       if (v < small) small = v;
     }
     ratio = big / small;
+    K.work += uint64_t(K.steps);
   }
   if (st == 0 && K.steps < target) st = ZLV_FACTOR_SINGULAR;
   if (st == 0 && k > m) st = ZLV_FACTOR_SINGULAR;
@@ -1908,9 +1982,7 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   klists_free(K.a, &K.lists);
   // Finish the factor (basis mode, success).
   if (st == 0 && basis_mode) {
-    int64_t bnz = 0;
-    for (int32_t j = 0; j < k; ++j) bnz += cols->end[j] - cols->begin[j];
-    st = factor_a_finish(K, nnz, bnz, clock);
+    st = factor_a_finish(K, nnz, listed, clock);
     f->factor_nnz = solve_work0;
   }
   if (st == 1001) {
@@ -1925,9 +1997,40 @@ int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns 
   // Files that grew leave their scaled multipliers with the record.
   if (args->rfilemul != rmul_in) f->row_file_factor = args->rfilemul;
   if (args->cfilemul != cmul_in) f->col_file_factor = args->cfilemul;
-  detclock_charge(clock, K.work);
   release();
   return st;
+}
+
+template <class Real, class Index>
+int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const FactorColumns *cols,
+                    FactorKernelArgs *args, DetClock *clock) {
+  if (f == nullptr || cols == nullptr || args == nullptr) return 1003;
+  if (cols->m != f->m || cols->k < 0) return 1003;
+  KaSource src;
+  src.view = cols;
+  return kernel_a_run(env, f, src, cols->m, cols->k, args, clock);
+}
+
+template <class Real, class Index>
+int factor_kernel_a(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d, int32_t k,
+                    const int32_t *list, FactorKernelArgs *args, DetClock *clock) {
+  if (f == nullptr || d == nullptr || args == nullptr) return 1003;
+  if (d->rows != f->m || k < 0 || (k > 0 && list == nullptr)) return 1003;
+  // Every variable is checked before the record is touched.
+  const int32_t lo = (d->matbeg != nullptr && d->matcnt != nullptr) ? 0 : d->wcols;
+  const int32_t hi = (d->slack_rows != nullptr && d->slack_coef != nullptr) ? d->icols_art : d->wcols;
+  for (int32_t p = 0; p < k; ++p)
+    if (list[p] < lo || list[p] >= hi) return 1003;
+  KaSource src;
+  src.list = list;
+  src.wcols = d->wcols;
+  src.matbeg = d->matbeg;
+  src.matcnt = d->matcnt;
+  src.matind = d->matind;
+  src.matval = d->matval;
+  src.unit_row = d->slack_rows;
+  src.unit_coef = d->slack_coef;
+  return kernel_a_run(env, f, src, d->rows, k, args, clock);
 }
 
 template <class Real, class Index>
@@ -1953,6 +2056,8 @@ void lu_release_factor_files(ZLVENV *env, LuFactorT<Real, Index> *f, Allocator *
   template void lu_release_factor_files<R, I>(ZLVENV *, LuFactorT<R, I> *, Allocator *);     \
   template int factor_kernel_a<R, I>(ZLVENV *, LuFactorT<R, I> *, const FactorColumns *,      \
                                      FactorKernelArgs *, DetClock *);                          \
+  template int factor_kernel_a<R, I>(ZLVENV *, LuFactorT<R, I> *, const LpData *, int32_t,    \
+                                     const int32_t *, FactorKernelArgs *, DetClock *);         \
   template void ftsolve_build_row_file<R, I>(LuFactorT<R, I> *, int32_t, DetClock *);                \
   template int lu_lay_out_factor<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t, double, int64_t, int64_t, \
                                        const int64_t *, const int32_t *, const R *, const int64_t *,         \
