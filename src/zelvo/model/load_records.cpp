@@ -381,7 +381,7 @@ int load_set_simplex_data(ZLVENV *env, ZLVLP *lp, int32_t size, double value) {
     zlvparams_get_int(env, ZLV_PARAM_SINGLIM, &w->sing_limit);
     const LpData *d = lp->lpdata;
     w->drow = load_alloc<double>(a, d->rows);
-    w->icol = load_alloc<int32_t>(a, d->icols);
+    w->icol = load_alloc<int32_t>(a, d->icols, true);  // column marks start clear
     w->ia = load_alloc<int32_t>(a, size);
     w->ib = load_alloc<int32_t>(a, size);
     w->da = load_alloc<double>(a, size);
