@@ -1111,34 +1111,41 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     run.var_room = int32_t(room_vars);
     kb_unit_columns(d, unit_of_row);
   }
-  FactorBSteps<Real> S;
-  S.growth_limit = run.growth_limit;
-  S.growth = run.growth;
   KbOffer<Real, Index> o{&run, cand, cand_count, {}, in_list2};
   o.unit_of_row = st == 0 ? unit_of_row : nullptr;
   o.w_var = wv;
   o.whole.done = run.whole == 0;
   int32_t ncols = nb, rank = 0;
+  FactorBElimInfo info;
+  // The elimination works in the record's files: its current factor goes.
+  lu_record_discard(run.env, run.f);
   if (st == 0) {
     std::memcpy(map, list, sizeof(int32_t) * size_t(nb));
     FactorBOffer offer;
     offer.offer = &kb_offer<Real, Index>;
     offer.feed = &kb_feed<Real, Index>;
     offer.ctx = &o;
-    st = factor_b_eliminate_growing<Real>(run.env, d, cap, &ncols, map, run.row_mask, run.held,
-                                          run.u, run.tol, run.w_row, run.w_var, run.row_done,
-                                          col_done, &rank, run.clock, &S, &offer, run.stop,
-                                          run.tick_limit, run.f->dense_threshold, run.wide);
+    st = factor_b_eliminate_files<Real, Index>(
+        run.env, run.f, d, cap, &ncols, map, run.row_mask, run.held, run.u, run.tol, run.w_row,
+        run.w_var, run.row_done, col_done, &rank, run.clock, run.growth_limit, run.growth,
+        &offer, run.stop, run.tick_limit, run.wide, &info);
   }
   run.rank = rank;
   if (st == 0 && run.stop != nullptr && *run.stop != 0) {
     std::memcpy(out, map, sizeof(int32_t) * size_t(ncols));
     *out_count = ncols;
   } else if (st == 0 && run.row_mask != nullptr) {
+    // The record keeps the pivots found: step t pivots out[position of
+    // step t]; the rows left keep their remaining entries.
     int32_t k = 0;
-    for (int32_t j = 0; j < ncols; ++j)
+    for (int32_t j = 0; j < ncols; ++j) {
+      pos_of[j] = col_done[j] ? k : -1;
       if (col_done[j]) out[k++] = map[j];
+    }
+    for (int32_t t = 0; t < rank; ++t)
+      run.f->position_of_step[t] = pos_of[run.f->position_of_step[t]];
     *out_count = k;
+    run.f->valid = 1;
   } else if (st == 0) {
     // Pivoted artificials come back as new artificials of their rows.
     for (int32_t j = 0; j < ncols; ++j)
@@ -1152,6 +1159,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     for (int32_t j = 0; j < ncols; ++j) pos_of[j] = col_done[j] ? p++ : -1;
     // Every row left pivots on its unit column: brought up to date it
     // keeps its one entry, so it has neither L nor U entries.
+    int32_t t = rank;
     for (int32_t i = 0; i < m && st == 0; ++i) {
       if (run.row_done[i]) continue;
       int32_t v = unit_of_row[i];
@@ -1162,19 +1170,17 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
       VarColumn c;
       kb_var_column(d, v, &c);
       const double coef = c.unit_row >= 0 ? c.unit_val : c.vals[0];
-      const int32_t t = S.steps;
-      S.row[t] = i;
-      S.col[t] = ncols;
-      S.piv[t] = Real(coef);
-      S.lbeg[t + 1] = S.lcount;
-      S.ubeg[t + 1] = S.ucount;
-      S.steps += 1;
+      if (t >= m) {
+        st = ZLV_FACTOR_SINGULAR;
+        break;
+      }
+      factor_b_unit_step<Real, Index>(run.f, t++, i, ncols, coef);
       map[ncols] = v;
       col_done[ncols] = 1;
       pos_of[ncols++] = p++;
       run.row_done[i] = 1;
     }
-    if (st == 0 && p != m) st = ZLV_FACTOR_SINGULAR;
+    if (st == 0 && (p != m || t != m)) st = ZLV_FACTOR_SINGULAR;
     int64_t nnz = 0;
     for (int32_t j = 0; st == 0 && j < ncols; ++j) {
       if (pos_of[j] < 0) continue;
@@ -1183,17 +1189,16 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
       kb_var_column(d, map[j], &c);
       kb_for_entries(c, [&](int32_t, double v) { nnz += v != 0.0; });
     }
-    if (st == 0) {
-      lu_record_discard(run.env, run.f);
-      st = factor_b_finish_record<Real, Index>(run.env, run.f, m, nnz, pos_of, &S, run.u,
-                                               run.clock);
-    }
+    if (st == 0)
+      st = factor_b_finish_files<Real, Index>(run.env, run.f, m, nnz, pos_of, -1, run.u,
+                                              run.clock);
     if (st == 0) {
       *out_count = m;
       run.rank = m;
     }
   }
-  factor_b_steps_free(run.a, &S);
+  if (st == 1001) lu_release_factor_files(run.env, run.f, run.a);
+  if (st != 0) run.f->valid = 0;
   if (gv != nullptr) std::memcpy(caller_gv, gv, sizeof(double) * size_t(nvar));
   run.w_var = caller_wv;
   run.growth = caller_gv;
