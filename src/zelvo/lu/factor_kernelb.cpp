@@ -853,7 +853,17 @@ struct KbOffer {
   const int32_t *in_list2 = nullptr;  // per variable: 1 for an entry of list 2
   int32_t *unit_of_row = nullptr;  // [m]: range column or slack of each row, -1
   double *w_var = nullptr;         // the run's own copy, written for new artificials
+  int32_t held_left = 0;           // entries held back from the basis list, left
 };
+
+// Counts the held-back entries still in the candidate list.
+template <class Real, class Index>
+void kb_count_held(KbOffer<Real, Index> &o) {
+  o.held_left = 0;
+  if (o.whole.list != nullptr && o.cand == o.whole.list) return;
+  for (int32_t q = 0; q < *o.cand_count; ++q)
+    o.held_left += !(o.in_list2 != nullptr && o.in_list2[o.cand[q]] != 0);
+}
 
 // Before list 2 or the whole problem is offered, every row without a pivot
 // whose weight is not below f gets its unit column now (its range column or
@@ -985,6 +995,7 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
     }
     *o.cand_count = k;
   }
+  kb_count_held(o);
   if (*run.file != nullptr)
     return factor_b_candidates_update(run.env, run.lp, *o.cand_count, o.cand, nullptr, nullptr,
                                       *run.file, run.clock);
@@ -1000,6 +1011,28 @@ int kb_feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
   if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
   int64_t nnz = 0;
   return kb_take(o, 0, limit, o.run->row_done, nullptr, 0, out, count, &nnz);
+}
+
+// The same, told the work columns and the basis entries so far: many
+// columns or entries at once set the stop flag.
+template <class Real, class Index>
+int kb_take_held(void *ctx, int32_t limit, int32_t ncols, int64_t nnz, int32_t *out,
+                 int32_t *count, int32_t *stop) {
+  auto &o = *static_cast<KbOffer<Real, Index> *>(ctx);
+  *count = 0;
+  if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
+  int64_t added = 0;
+  const int st = kb_take(o, 0, limit, o.run->row_done, nullptr, 0, out, count, &added);
+  if (st == 0 && stop != nullptr &&
+      (double(*count) > std::max(0.1 * double(ncols), 100.0) ||
+       double(added) > std::max(0.3 * double(nnz), 100.0)))
+    *stop = 1;
+  return st;
+}
+
+template <class Real, class Index>
+int32_t kb_pending(void *ctx) {
+  return static_cast<KbOffer<Real, Index> *>(ctx)->held_left;
 }
 
 // The elimination has no acceptable pivot left: first the held-back
@@ -1124,7 +1157,10 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     FactorBOffer offer;
     offer.offer = &kb_offer<Real, Index>;
     offer.feed = &kb_feed<Real, Index>;
+    offer.take = &kb_take_held<Real, Index>;
+    offer.pending = &kb_pending<Real, Index>;
     offer.ctx = &o;
+    kb_count_held(o);
     st = factor_b_eliminate_files<Real, Index>(
         run.env, run.f, d, cap, &ncols, map, run.row_mask, run.held, run.u, run.tol, run.w_row,
         run.w_var, run.row_done, col_done, &rank, run.clock, run.growth_limit, run.growth,

@@ -61,6 +61,14 @@ struct FactorBOffer {
   // with their number in *count; asked while the elimination still has
   // pivots but few work columns left in play. 0 or a status.
   int (*feed)(void *ctx, int32_t limit, int32_t *out, int32_t *count) = nullptr;
+  // May be null (feed serves then). The same hand-out, told the work
+  // columns and the basis entries plus fill so far; sets *stop (when not
+  // null) when the columns or entries handed out are many, so that a fresh
+  // run orders them better.
+  int (*take)(void *ctx, int32_t limit, int32_t ncols, int64_t nnz, int32_t *out,
+              int32_t *count, int32_t *stop) = nullptr;
+  // May be null: the number of entries still held back; 0 skips the step.
+  int32_t (*pending)(void *ctx) = nullptr;
   void *ctx = nullptr;
 };
 // Nonzero: kernel B's own elimination chooses the pivoted work columns and

@@ -1541,29 +1541,38 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
         break;
       }
       // Few work columns left in play (empty ones do not count): more of
-      // the held-back list comes in before the pivots run out. The empty
-      // columns make room first when the limit needs it.
-      if (growing && offer->feed != nullptr) {
-        const double in_play = double(E.ncols - E.empty - E.rank);
-        if (double(cap - E.empty - E.ncols) > 1.2 * in_play &&
-            in_play < 0.2 * double(last_ncols - last_pos)) {
+      // the held-back list comes in before the pivots run out. Stale rows
+      // leave the patterns first, and the empty columns when the limit
+      // needs their room; many columns or entries at once stop the run.
+      if (growing && (offer->feed != nullptr || offer->take != nullptr) &&
+          (offer->pending == nullptr || offer->pending(offer->ctx) > 0)) {
+        const int32_t R = E.ncols - E.empty - E.rank;
+        const int32_t top = cap;  // the run's room for work columns
+        if (double(top - E.empty - E.ncols) > 1.2 * double(R) &&
+            double(R) < 0.2 * double(last_ncols - last_pos)) {
           const int32_t floor_count = wide ? 1000 : 100;
-          int32_t limit =
-              std::min(std::max(floor_count, int32_t(0.5 * in_play)), cap + E.empty - E.ncols);
-          bool dropped = false;
-          if (limit > cap - E.ncols) {
-            E.drop_empty_columns(list);
-            dropped = true;
-          }
+          int32_t limit = std::min(std::max(floor_count, int32_t(0.5 * double(R))),
+                                   top + E.empty - E.ncols);
+          E.purge_columns();
+          const bool dropped = limit > cap - E.ncols;
+          if (dropped) E.drop_empty_columns(list);
           limit = std::min(limit, cap - E.ncols);
           int32_t got = 0;
-          st = offer->feed(offer->ctx, limit, list, &got);
+          if (offer->take != nullptr) {
+            st = offer->take(offer->ctx, limit, E.ncols, E.basis_nnz + E.fill, list, &got, stop);
+          } else {
+            st = offer->feed(offer->ctx, limit, list, &got);
+          }
           if (st != 0) break;
           got = std::min(got, cap - E.ncols);
           for (int32_t q = 0; q < got && st == 0; ++q) st = E.add_column(list[q]);
           if (st != 0) break;
-          last_pos = E.rank;
-          last_ncols = E.ncols;
+          if (got > 0) {
+            last_pos = E.rank;
+            last_ncols = E.ncols;
+          }
+          if (stop != nullptr && *stop != 0) break;
+          E.empty = 0;
           if (got > 0 || dropped) {
             faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
             faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
