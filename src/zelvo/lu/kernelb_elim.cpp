@@ -181,7 +181,7 @@ struct Elim {
 
   // Moves every row (header and entries) down over the free slots, in file
   // order; the row end becomes the end of the last row.
-  void compress_row_file() {
+  void factor_b_compress_row_file() {
     int64_t w = 0, q = 0;
     while (q < rend) {
       const int32_t r = P[q];
@@ -209,7 +209,7 @@ struct Elim {
   // moves the L part to the new top (its step boundaries follow); the row
   // multiplier copy is scaled by new / (old + 1). 0, 1001 (nothing changed
   // but an enlarged position array) or 9023.
-  int grow_row_file(int64_t shortfall) {
+  int factor_b_grow_row_file(int64_t shortfall) {
     if (shortfall <= 0) return 0;
     const double g = 1.3 * double(Q);
     int64_t ncap = g < 9.0e18 ? static_cast<int64_t>(g) : Q;
@@ -257,9 +257,9 @@ struct Elim {
   // 1001 or 9023.
   int make_room(int64_t need) {
     if (rend + need <= row_limit()) return 0;
-    compress_row_file();
+    factor_b_compress_row_file();
     if (rend + need <= row_limit()) return 0;
-    const int st = grow_row_file(rend + need - row_limit());
+    const int st = factor_b_grow_row_file(rend + need - row_limit());
     if (st != 0) return st;
     return rend + need <= row_limit() ? 0 : 1001;
   }
@@ -268,8 +268,8 @@ struct Elim {
   int l_room(int64_t n) {
     int st = 0;
     if (lend + 1 - n < rend) {
-      compress_row_file();
-      if (lend + 1 - n < rend) st = grow_row_file(rend - (lend + 1 - n));
+      factor_b_compress_row_file();
+      if (lend + 1 - n < rend) st = factor_b_grow_row_file(rend - (lend + 1 - n));
       if (st == 0 && lend + 1 - n < rend) st = 1001;
     }
     return st;
@@ -458,7 +458,7 @@ struct Elim {
   }
 
   // Drops the done rows from column j's stored range (its stale entries).
-  void purge_col(int32_t j) {
+  void factor_b_purge_column(int32_t j) {
     if (cbeg[j] < 0) return;
     const int64_t s = cbeg[j];
     int32_t k = 0;
@@ -693,7 +693,7 @@ struct Elim {
   // Drops from a dirty row the entries of columns without active entries
   // (largest magnitude first again) and clears its flag; the row queue
   // follows its count when given.
-  void compact_row(int32_t i, CountQueue *queue) {
+  void factor_b_compact_row(int32_t i, CountQueue *queue) {
     if (dirty == nullptr || dirty[i] == 0) return;
     dirty[i] = 0;
     if (row_done[i]) return;
@@ -712,27 +712,27 @@ struct Elim {
     if (queue != nullptr) faclink_queue_move(queue, i, old, q);
   }
   // Compacts every dirty row; the row queue is rebuilt when one was.
-  void clean_rows() {
+  void factor_b_clean_rows() {
     bool any = false;
     for (int32_t i = 0; i < m; ++i)
       if (dirty[i] != 0) {
-        compact_row(i, nullptr);
+        factor_b_compact_row(i, nullptr);
         any = true;
       }
     work += uint64_t(m);
     if (any) faclink_queue_build(rq, m, rcnt, row_done, held, clock);
   }
   // Drops the stale (done) rows of every pattern.
-  void purge_columns() {
+  void factor_b_purge_columns() {
     for (int32_t j = 0; j < ncols; ++j)
-      if (cbeg[j] >= 0 && clen[j] != ccnt[j]) purge_col(j);
+      if (cbeg[j] >= 0 && clen[j] != ccnt[j]) factor_b_purge_column(j);
     work += uint64_t(ncols);
   }
   // Column singleton: among the entries of c's row whose column is a
   // singleton too and passes max(u * largest, tol), the largest variable
   // weight above *score.
   bool col_singleton(int32_t c, int32_t *pi, int32_t *pj, int64_t *pp, double *score) {
-    purge_col(c);
+    factor_b_purge_column(c);
     if (clen[c] != 1) return false;
     const int32_t i = cf[cbeg[c]];
     if (is_held(i)) return false;
@@ -761,7 +761,7 @@ struct Elim {
   bool row_singleton(int32_t r, int32_t *pi, int32_t *pj, int64_t *pp, double *score) {
     if (rlen[r] != 1) return false;
     const int32_t j = P[rbeg[r]];
-    purge_col(j);
+    factor_b_purge_column(j);
     const int64_t s = cbeg[j];
     double cmax = 0.0;
     for (int32_t t = 0; t < clen[j]; ++t) {
@@ -819,7 +819,7 @@ struct Elim {
           c = faclink_queue_best(cq, &sc, clock);
           continue;
         }
-        purge_col(c);
+        factor_b_purge_column(c);
         bool any = false;
         const int64_t s = cbeg[c];
         for (int32_t t = 0; t < clen[c]; ++t) {
@@ -848,7 +848,7 @@ struct Elim {
         }
         bound = double(cnt - 1) * double(cnt - 1);
       } else {
-        compact_row(r, rq);
+        factor_b_compact_row(r, rq);
         const int32_t cnt = rcnt[r];
         if (cnt == 1) {
           if (row_singleton(r, pi, pj, &pp, &S)) return true;
@@ -1132,7 +1132,7 @@ struct Elim {
       }
     work += uint64_t(ncols);
     if (!any) return false;
-    clean_rows();
+    factor_b_clean_rows();
     active = 0;
     for (int32_t i = 0; i < m; ++i) active += row_done[i] ? 0 : rcnt[i];
     return true;
@@ -1149,7 +1149,7 @@ struct Elim {
   // renumbers the rest in their order: the map, the done flags, the counts
   // and patterns, the row entries (U rows included: entries of a removed
   // column leave them) and the steps' columns. `scratch` has room for ncols.
-  void drop_empty_columns(int32_t *scratch) {
+  void factor_b_drop_empty_columns(int32_t *scratch) {
     int32_t k = 0;
     for (int32_t j = 0; j < ncols; ++j) scratch[j] = (col_done[j] || ccnt[j] > 0) ? k++ : -1;
     work += uint64_t(ncols);
@@ -1197,7 +1197,7 @@ struct Elim {
   // step's U row; the other rows of column j get their multipliers in the
   // L part and the multiple of the pivot row. 0, 1001, 9009 or 9023.
   int pivot(int32_t i, int32_t j) {
-    purge_col(j);
+    factor_b_purge_column(j);
     // Lines whose counts change leave their queues first.
     for (int32_t t = 0; t < clen[j]; ++t) {
       const int32_t k = cf[cbeg[j] + t];
@@ -1553,9 +1553,9 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
           const int32_t floor_count = wide ? 1000 : 100;
           int32_t limit = std::min(std::max(floor_count, int32_t(0.5 * double(R))),
                                    top + E.empty - E.ncols);
-          E.purge_columns();
+          E.factor_b_purge_columns();
           const bool dropped = limit > cap - E.ncols;
-          if (dropped) E.drop_empty_columns(list);
+          if (dropped) E.factor_b_drop_empty_columns(list);
           limit = std::min(limit, cap - E.ncols);
           int32_t got = 0;
           if (offer->take != nullptr) {
@@ -1587,8 +1587,8 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       if (row_mask == nullptr && E.held == nullptr && left > 100 &&
           double(left) > 0.05 * double(m - p0) && E.ncols > E.rank &&
           double(E.active) > E.dense_threshold * double(left) * double(E.ncols - E.rank)) {
-        E.clean_rows();
-        E.purge_columns();
+        E.factor_b_clean_rows();
+        E.factor_b_purge_columns();
         st = E.dense_finish(env, poll);
         if (st != 0 || !growing) break;
         E.count_empty();
@@ -1610,7 +1610,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       // No pivot: the dependent columns leave (not while rows are held),
       // the empty ones are dropped, and the offer may bring new columns.
       if (E.held == nullptr) E.drop_dependent();
-      E.drop_empty_columns(list);
+      E.factor_b_drop_empty_columns(list);
       int32_t got = 0;
       const int32_t room = cap - E.ncols;
       if (room > 0) {
