@@ -253,27 +253,32 @@ struct Elim {
     return 0;
   }
 
-  // Room for `need` slots at the row end: compression, then growth. 0,
-  // 1001 or 9023.
-  int make_room(int64_t need) {
-    if (rend + need <= row_limit()) return 0;
-    factor_b_compress_row_file();
-    if (rend + need <= row_limit()) return 0;
-    const int st = factor_b_grow_row_file(rend + need - row_limit());
-    if (st != 0) return st;
-    return rend + need <= row_limit() ? 0 : 1001;
+  // Slots the rows occupy (headers and entries).
+  int64_t row_slots() {
+    int64_t n = 0;
+    for (int32_t i = 0; i < m; ++i) n += rlen[i] > 0 ? rlen[i] + 1 : 0;
+    work += uint64_t(m);
+    return n;
   }
-
-  // Room for the L entries of the open step: `n` slots below the L end.
-  int l_room(int64_t n) {
-    int st = 0;
-    if (lend + 1 - n < rend) {
+  // Room for `need` slots between the rows and `limit` (a slot the rows
+  // must stay below): the rows are compressed when that frees a useful
+  // share (a limit above 1.3 x what they occupy), and the file grows when
+  // less than a fifth of it would stay free. 0, 1001 or 9023.
+  int file_room(int64_t need, bool l_part) {
+    auto limit = [&]() { return l_part ? lend + 1 - need : row_limit() - need; };
+    if (rend <= limit()) return 0;
+    if (0.7692307692307692 * double(limit() + need) > double(row_slots() + rank))
       factor_b_compress_row_file();
-      if (lend + 1 - n < rend) st = factor_b_grow_row_file(rend - (lend + 1 - n));
-      if (st == 0 && lend + 1 - n < rend) st = 1001;
+    if (0.2 * double(Q) > double(limit() - rend) - 1.0) {
+      const int st = factor_b_grow_row_file(std::max<int64_t>(1, rend - limit() + 1));
+      if (st != 0 && rend > limit()) return st;
     }
-    return st;
+    return rend <= limit() ? 0 : 1001;
   }
+  // Room for `need` slots at the row end.
+  int make_room(int64_t need) { return file_room(need, false); }
+  // Room for the L entries of the open step: `n` slots below the L end.
+  int l_room(int64_t n) { return file_room(n, true); }
 
   // Makes `more` free slots follow row i's entries: in place when they are
   // free, else by moving the row (header and entries) to the row end. The
@@ -412,12 +417,16 @@ struct Elim {
     return 0;
   }
 
-  // Room for `need` slots at the column end. 0 or 1001.
+  // Room for `need` slots at the column end: compression, then growth when
+  // less than a fifth of the file would stay free. 0 or 1001.
   int col_room(int64_t need) {
     if (cend + need <= K) return 0;
     compress_column_file();
-    if (cend + need <= K) return 0;
-    return grow_column_file(cend + need - K);
+    if (0.2 * double(K) > double(K - cend - need)) {
+      const int st = grow_column_file(std::max<int64_t>(1, cend + need - K));
+      if (st != 0 && cend + need > K) return st;
+    }
+    return cend + need <= K ? 0 : 1001;
   }
 
   // Adds row k to column c's pattern: into the free slot after it, at the
