@@ -1,7 +1,9 @@
-// Kernel B's own factor of a square basis: its elimination records the
-// pivots with their L and U entries, which are then laid out in the factor
-// record as kernel A lays out its own (L columns at the top of the row
-// file, U by columns and by rows, the row-wise L copy).
+// Kernel B's own factor of a square basis. Its elimination leaves the L
+// columns at the top of the record's row file and the U rows where the
+// elimination left them; the finish lays the factor out as kernel A
+// leaves its own (U by columns and by rows in pivot order, the row-wise L
+// copy unless the fill is large). A record of the steps, for callers
+// without a factor record, is laid out the same way.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -46,7 +48,172 @@ bool fb_poor_ratio(const Real *piv, int32_t steps, double u) {
          (ratio > 1e12 && u < 0.5) || (ratio > 1e13 && u < 0.9999899999);
 }
 
+// The same test over pivot reciprocals.
+template <class Real>
+bool fb_poor_ratio_rec(const Real *rec, int32_t steps, double u) {
+  double big = 1.0, small = 1.0;
+  for (int32_t t = 0; t < steps; ++t) {
+    const double v = 1.0 / std::fabs(double(rec[t]));
+    big = std::max(big, v);
+    small = std::min(small, v);
+  }
+  const double ratio = big / small;
+  return (ratio > 1e9 && u < 0.1) || (ratio > 1e10 && u < 0.2) || (ratio > 1e11 && u < 0.3) ||
+         (ratio > 1e12 && u < 0.5) || (ratio > 1e13 && u < 0.9999899999);
+}
+
 }  // namespace
+
+template <class Real, class Index>
+void factor_b_unit_step(LuFactorT<Real, Index> *f, int32_t step, int32_t row, int32_t col,
+                        double coef) {
+  const Index at = static_cast<Index>(static_cast<int64_t>(f->row_file_end) + 1);
+  f->row_of_slot[step] = row;
+  f->position_of_step[step] = col;
+  f->pivot_scale[step] = Real(1) / Real(coef);
+  f->l_col_begin[step] = at;
+  f->l_col_end[step] = at;
+  // The row's remaining entries belong to columns outside the basis.
+  f->u_row_count[row] = 0;
+  f->u_row_end[row] = f->u_row_begin[row];
+}
+
+template <class Real, class Index>
+int factor_b_finish_files(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz,
+                          const int32_t *pos_of, int64_t fill, double u, DetClock *clock) {
+  if (f == nullptr || pos_of == nullptr || f->m != m || f->u_row_position == nullptr) return 1003;
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  Allocator *a = fb_alloc(env);
+  uint64_t work = 0;
+  for (int32_t t = 0; t < m; ++t)
+    if (f->position_of_step[t] < 0 || pos_of[f->position_of_step[t]] < 0) return 1003;
+  f->entered_nnz = nnz;
+  f->update_size_figure = 1e75;
+  if (fb_poor_ratio_rec(f->pivot_scale, m, u)) return ZLV_FACTOR_POOR;
+  // U rows by step, keeping the entries of basis columns (renumbered to
+  // their positions) in place; per-row starts and counts become per-step.
+  int64_t *rb = static_cast<int64_t *>(zlvsys_calloc(a, uint64_t(m) + 1, sizeof(int64_t)));
+  int32_t *rc = static_cast<int32_t *>(zlvsys_calloc(a, uint64_t(m) + 1, sizeof(int32_t)));
+  int st = rb != nullptr && rc != nullptr ? 0 : 1001;
+  int32_t *P = f->u_row_position;
+  Real *V = f->u_row_value;
+  int64_t ut = 0;
+  for (int32_t i = 0; st == 0 && i < m; ++i) {
+    rb[i] = static_cast<int64_t>(f->u_row_begin[i]);
+    rc[i] = f->u_row_count[i];
+  }
+  for (int32_t t = 0; st == 0 && t < m; ++t) {
+    const int32_t r = f->row_of_slot[t];
+    const int64_t s = rb[r];
+    int32_t k = 0;
+    for (int32_t e = 0; e < rc[r]; ++e) {
+      const int32_t q = pos_of[P[s + e]];
+      if (q < 0) continue;
+      P[s + k] = q;
+      V[s + k++] = V[s + e];
+    }
+    f->u_row_begin[t] = static_cast<Index>(s);
+    f->u_row_end[t] = static_cast<Index>(s + k);
+    f->u_row_count[t] = k;
+    ut += k;
+    work += uint64_t(rc[r]) + 2;
+  }
+  const int64_t lt = static_cast<int64_t>(f->l_total);
+  // Without a count from the elimination the fill is what the factor holds
+  // beyond the basis entries.
+  if (fill < 0) fill = std::max<int64_t>(0, lt + ut + m - nnz);
+  f->factor_size = nnz + fill;
+  f->factor_size_real = double(f->factor_size);
+  const int64_t ccap = ut + (f->col_file_hint > m ? f->col_file_hint : m) + 1;
+  if (st == 0 && ccap > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2)
+    st = ZLV_FACTOR_OVERFLOW;
+  if (st == 0 && (f->u_col_slot == nullptr || static_cast<int64_t>(f->col_file_capacity) < ccap))
+    st = lu_grow_entries<Real, Index>(env, &f->u_col_slot, &f->u_col_value, &f->col_file_capacity,
+                                      ccap, 0, 1);
+  if (st == 0) {
+    f->l_index = f->u_row_position;
+    f->l_value = f->u_row_value;
+    f->l_unit_steps = 0;
+    bool leading = true;
+    for (int32_t t = 0; t < m; ++t) {
+      const int32_t r = f->row_of_slot[t], p = pos_of[f->position_of_step[t]];
+      if (leading && f->l_col_end[t] == f->l_col_begin[t]) {
+        f->l_unit_steps = t + 1;
+      } else {
+        leading = false;
+      }
+      f->slot_of_row[r] = t;
+      f->position_of_step[t] = p;
+      f->step_of_position[p] = t;
+      f->slot_of_step[t] = t;
+      f->step_of_slot[t] = t;
+    }
+    // Column-wise U copy: per position, entries (step, value) by
+    // increasing step.
+    for (int32_t p = 0; p < m; ++p) f->u_col_end[p] = 0;
+    for (int32_t t = 0; t < m; ++t) {
+      const int64_t b = static_cast<int64_t>(f->u_row_begin[t]);
+      for (int32_t e = 0; e < f->u_row_count[t]; ++e) f->u_col_end[P[b + e]] += 1;
+    }
+    int64_t at = 0;
+    for (int32_t p = 0; p < m; ++p) {
+      const int64_t c = static_cast<int64_t>(f->u_col_end[p]);
+      f->u_col_begin[p] = static_cast<Index>(at);
+      f->u_col_end[p] = static_cast<Index>(at);
+      at += c;
+    }
+    for (int32_t t = 0; t < m; ++t) {
+      const int64_t b = static_cast<int64_t>(f->u_row_begin[t]);
+      for (int32_t e = 0; e < f->u_row_count[t]; ++e) {
+        const int32_t p = P[b + e];
+        const Index q = f->u_col_end[p];
+        f->u_col_slot[q] = t;
+        f->u_col_value[q] = V[b + e];
+        f->u_col_end[p] = q + 1;
+      }
+    }
+    work += 4 * uint64_t(m) + 3 * uint64_t(ut);
+    // U rows in pivot order, the counters, the large-fill flag and the
+    // row-wise L copy.
+    f->col_file_fill = static_cast<Index>(ut);
+    f->col_file_end = f->col_file_capacity;
+    f->u_unit_steps = 0;
+    for (int32_t t = 0; t < m; ++t) {
+      const int32_t p = f->position_of_step[t];
+      if (f->u_col_end[p] != f->u_col_begin[p]) break;
+      f->u_unit_steps = t + 1;
+    }
+    ftsolve_build_row_file(f, m, clock);
+    f->large_fill = (double(fill) >= 0.3 * double(nnz)) ? 1 : 0;
+    f->basis_nnz = static_cast<Index>(nnz);
+    f->basis_nnz_at_refactor = f->basis_nnz;
+    f->factor_nnz_at_refactor = static_cast<Index>(lt + ut);
+    f->factor_nnz = double(lt + ut);
+    f->solve_cost_sum = 0;
+    f->average_cost = 0;
+    f->updates = 0;
+    f->u_inverse_row.count = 0;
+    f->spike.count = 0;
+    f->u_inverse_row_position = -1;
+    if (f->eta != nullptr) zlvel_eta_reset(f->eta);
+    if (!f->large_fill && !f->hypersparse_off) {
+      st = solve_build_l_row_file<Real, Index>(env, f);
+    } else {
+      zlvsys_free(a, &f->l_row_begin);
+      zlvsys_free(a, &f->l_row_end);
+      zlvsys_free(a, &f->l_row_slot);
+      zlvsys_free(a, &f->l_row_value);
+      f->l_row_capacity = 0;
+    }
+    f->valid = st == 0 ? 1 : 0;
+  }
+  if (st == 1001) lu_release_factor_files(env, f, a);
+  if (st != 0) f->valid = 0;
+  zlvsys_free(a, &rb);
+  zlvsys_free(a, &rc);
+  detclock_charge(clock, work);
+  return st;
+}
 
 template <class Real, class Index>
 int factor_b_finish_record(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz,
@@ -70,8 +237,7 @@ int factor_b_finish_record(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, in
   for (int32_t t = 0; t < T; ++t)
     if (pos_of[rec->col[t]] < 0) return 1003;
   if (fb_poor_ratio(rec->piv, T, u)) return ZLV_FACTOR_POOR;
-  // The U entries of each step by basis position: those recorded with the
-  // step and those of the columns added later.
+  // The U entries of each step by basis position.
   int64_t *ub = static_cast<int64_t *>(zlvsys_calloc(a, uint64_t(T) + 2, sizeof(int64_t)));
   int32_t *col = static_cast<int32_t *>(zlvsys_calloc(a, uint64_t(T) + 1, sizeof(int32_t)));
   int64_t total = 0;
@@ -80,7 +246,6 @@ int factor_b_finish_record(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, in
     col[t] = pos_of[rec->col[t]];
     for (int64_t p = rec->ubeg[t]; p < rec->ubeg[t + 1]; ++p) ub[t + 2] += pos_of[rec->uind[p]] >= 0;
   }
-  for (int64_t p = 0; st == 0 && p < rec->xcount; ++p) ub[rec->xstep[p] + 2] += pos_of[rec->xind[p]] >= 0;
   if (st == 0) {
     for (int32_t t = 0; t < T; ++t) ub[t + 2] += ub[t + 1];
     total = ub[T + 1];
@@ -97,14 +262,7 @@ int factor_b_finish_record(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, in
         uind[ub[t + 1]] = q;
         uval[ub[t + 1]++] = rec->uval[p];
       }
-    for (int64_t p = 0; p < rec->xcount; ++p) {
-      const int32_t q = pos_of[rec->xind[p]];
-      if (q < 0) continue;
-      const int32_t t = rec->xstep[p];
-      uind[ub[t + 1]] = q;
-      uval[ub[t + 1]++] = rec->xval[p];
-    }
-    work += 3 * uint64_t(rec->ucount + rec->xcount) + 2 * uint64_t(T);
+    work += 3 * uint64_t(rec->ucount) + 2 * uint64_t(T);
     const int64_t fill = std::max<int64_t>(0, rec->lcount + total + m - nnz);
     f->factor_size = nnz + fill;
     st = lu_lay_out_factor<Real, Index>(env, f, m, nnz, rmul, rec->lcount, total, rec->lbeg,
@@ -147,36 +305,27 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
   int64_t nnz = 0;
   for (int32_t p = 0; p < m; ++p) nnz += fb_entries(d, basis[p]);
   f->entered_nnz = nnz;
-  // Row file: (entries + rows) x the row multiplier, at least what the
-  // layout below needs.
-  const double rmul = f->row_file_factor > 0.0 ? f->row_file_factor : 3.0;
-  if (double(std::numeric_limits<int64_t>::max() - m) / rmul < double(nnz))
-    return ZLV_FACTOR_OVERFLOW;
-  FactorBSteps<Real> S;
-  S.growth_limit = growth_limit;
-  int st = factor_b_eliminate_columns<Real>(env, d, m, basis, nullptr, nullptr, u, tol, w_row,
-                                            w_var, row_done, col_done, nullptr, nullptr, rank,
-                                            clock, &S, tick_limit, f->dense_threshold);
-  uint64_t work = 0;
-  f->singleton_order = S.singleton_order;
-  f->steps_after_col_singletons = S.singleton_order == 1 ? S.after_col_singletons : 0;
-  f->steps_after_row_singletons = S.after_row_singletons;
-  f->rank_before_loop = std::max(S.after_col_singletons, S.after_row_singletons);
-  f->singleton_eliminated = S.singleton_eliminated;
+  int32_t ncols = m;
+  FactorBElimInfo info;
+  int st = factor_b_eliminate_files<Real, Index>(
+      env, f, d, m, &ncols, const_cast<int32_t *>(basis), nullptr, nullptr, u, tol, w_row, w_var,
+      row_done, col_done, rank, clock, growth_limit, nullptr, nullptr, nullptr, tick_limit, 0,
+      &info);
+  f->factor_size = f->entered_nnz + info.fill;
   if (st == 0 && *rank < m) st = ZLV_FACTOR_SINGULAR;
-  f->factor_size = f->entered_nnz + S.fill;
-  // Pivot ratio: the driver raises the threshold on a poor one.
   if (st == 0) {
-    if (fb_poor_ratio(S.piv, S.steps, u)) st = ZLV_FACTOR_POOR;
-    work += uint64_t(S.steps);
+    // Work column j is basis position j.
+    int32_t *pos_of = static_cast<int32_t *>(zlvsys_calloc(a, uint64_t(m) + 1, sizeof(int32_t)));
+    if (pos_of == nullptr) {
+      st = 1001;
+    } else {
+      for (int32_t p = 0; p < m; ++p) pos_of[p] = p;
+      st = factor_b_finish_files<Real, Index>(env, f, m, nnz, pos_of, info.fill, u, clock);
+      zlvsys_free(a, &pos_of);
+    }
   }
-  if (st == 0)
-    st = lu_lay_out_factor<Real, Index>(env, f, m, nnz, rmul, S.lcount, S.ucount, S.lbeg, S.lind, S.lval, S.ubeg,
-                                        S.uind, S.uval, S.piv, S.row, S.col, S.fill, nnz, a, clock, &work);
   if (st == 1001) lu_release_factor_files(env, f, a);
   if (st != 0) f->valid = 0;
-  factor_b_steps_free(a, &S);
-  detclock_charge(clock, work);
   return st;
 }
 
@@ -188,7 +337,10 @@ int factor_b_factor_basis(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *
                                            DetClock *, uint64_t);                            \
   template int factor_b_finish_record<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t,   \
                                             const int32_t *, FactorBSteps<R> *, double,      \
-                                            DetClock *);
+                                            DetClock *);                                     \
+  template void factor_b_unit_step<R, I>(LuFactorT<R, I> *, int32_t, int32_t, int32_t, double); \
+  template int factor_b_finish_files<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t,    \
+                                           const int32_t *, int64_t, double, DetClock *);
 ZLV_FB_INSTANTIATE(double, int64_t)
 ZLV_FB_INSTANTIATE(double, int32_t)
 ZLV_FB_INSTANTIATE(long double, int64_t)

@@ -855,7 +855,17 @@ struct KbOffer {
   const int32_t *in_list2 = nullptr;  // per variable: 1 for an entry of list 2
   int32_t *unit_of_row = nullptr;  // [m]: range column or slack of each row, -1
   double *w_var = nullptr;         // the run's own copy, written for new artificials
+  int32_t held_left = 0;           // entries held back from the basis list, left
 };
+
+// Counts the held-back entries still in the candidate list.
+template <class Real, class Index>
+void kb_count_held(KbOffer<Real, Index> &o) {
+  o.held_left = 0;
+  if (o.whole.list != nullptr && o.cand == o.whole.list) return;
+  for (int32_t q = 0; q < *o.cand_count; ++q)
+    o.held_left += !(o.in_list2 != nullptr && o.in_list2[o.cand[q]] != 0);
+}
 
 // Before list 2 or the whole problem is offered, every row without a pivot
 // whose weight is not below f gets its unit column now (its range column or
@@ -987,6 +997,7 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
     }
     *o.cand_count = k;
   }
+  kb_count_held(o);
   if (*run.file != nullptr)
     return factor_b_candidates_update(run.env, run.lp, *o.cand_count, o.cand, nullptr, nullptr,
                                       *run.file, run.clock);
@@ -1002,6 +1013,28 @@ int kb_feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
   if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
   int64_t nnz = 0;
   return kb_take(o, 0, limit, o.run->row_done, nullptr, 0, out, count, &nnz);
+}
+
+// The same, told the work columns and the basis entries so far: many
+// columns or entries at once set the stop flag.
+template <class Real, class Index>
+int kb_take_held(void *ctx, int32_t limit, int32_t ncols, int64_t nnz, int32_t *out,
+                 int32_t *count, int32_t *stop) {
+  auto &o = *static_cast<KbOffer<Real, Index> *>(ctx);
+  *count = 0;
+  if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
+  int64_t added = 0;
+  const int st = kb_take(o, 0, limit, o.run->row_done, nullptr, 0, out, count, &added);
+  if (st == 0 && stop != nullptr &&
+      (double(*count) > std::max(0.1 * double(ncols), 100.0) ||
+       double(added) > std::max(0.3 * double(nnz), 100.0)))
+    *stop = 1;
+  return st;
+}
+
+template <class Real, class Index>
+int32_t kb_pending(void *ctx) {
+  return static_cast<KbOffer<Real, Index> *>(ctx)->held_left;
 }
 
 // The elimination has no acceptable pivot left: first the held-back
@@ -1113,34 +1146,44 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     run.var_room = int32_t(room_vars);
     kb_unit_columns(d, unit_of_row);
   }
-  FactorBSteps<Real> S;
-  S.growth_limit = run.growth_limit;
-  S.growth = run.growth;
   KbOffer<Real, Index> o{&run, cand, cand_count, {}, in_list2};
   o.unit_of_row = st == 0 ? unit_of_row : nullptr;
   o.w_var = wv;
   o.whole.done = run.whole == 0;
   int32_t ncols = nb, rank = 0;
+  FactorBElimInfo info;
+  // The elimination works in the record's files: its current factor goes.
+  lu_record_discard(run.env, run.f);
   if (st == 0) {
     std::memcpy(map, list, sizeof(int32_t) * size_t(nb));
     FactorBOffer offer;
     offer.offer = &kb_offer<Real, Index>;
     offer.feed = &kb_feed<Real, Index>;
+    offer.take = &kb_take_held<Real, Index>;
+    offer.pending = &kb_pending<Real, Index>;
     offer.ctx = &o;
-    st = factor_b_eliminate_growing<Real>(run.env, d, cap, &ncols, map, run.row_mask, run.held,
-                                          run.u, run.tol, run.w_row, run.w_var, run.row_done,
-                                          col_done, &rank, run.clock, &S, &offer, run.stop,
-                                          run.tick_limit, run.f->dense_threshold, run.wide);
+    kb_count_held(o);
+    st = factor_b_eliminate_files<Real, Index>(
+        run.env, run.f, d, cap, &ncols, map, run.row_mask, run.held, run.u, run.tol, run.w_row,
+        run.w_var, run.row_done, col_done, &rank, run.clock, run.growth_limit, run.growth,
+        &offer, run.stop, run.tick_limit, run.wide, &info);
   }
   run.rank = rank;
   if (st == 0 && run.stop != nullptr && *run.stop != 0) {
     std::memcpy(out, map, sizeof(int32_t) * size_t(ncols));
     *out_count = ncols;
   } else if (st == 0 && run.row_mask != nullptr) {
+    // The record keeps the pivots found: step t pivots out[position of
+    // step t]; the rows left keep their remaining entries.
     int32_t k = 0;
-    for (int32_t j = 0; j < ncols; ++j)
+    for (int32_t j = 0; j < ncols; ++j) {
+      pos_of[j] = col_done[j] ? k : -1;
       if (col_done[j]) out[k++] = map[j];
+    }
+    for (int32_t t = 0; t < rank; ++t)
+      run.f->position_of_step[t] = pos_of[run.f->position_of_step[t]];
     *out_count = k;
+    run.f->valid = 1;
   } else if (st == 0) {
     // Pivoted artificials come back as new artificials of their rows.
     for (int32_t j = 0; j < ncols; ++j)
@@ -1154,6 +1197,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     for (int32_t j = 0; j < ncols; ++j) pos_of[j] = col_done[j] ? p++ : -1;
     // Every row left pivots on its unit column: brought up to date it
     // keeps its one entry, so it has neither L nor U entries.
+    int32_t t = rank;
     for (int32_t i = 0; i < m && st == 0; ++i) {
       if (run.row_done[i]) continue;
       int32_t v = unit_of_row[i];
@@ -1164,19 +1208,17 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
       VarColumn c;
       kb_var_column(d, v, &c);
       const double coef = c.unit_row >= 0 ? c.unit_val : c.vals[0];
-      const int32_t t = S.steps;
-      S.row[t] = i;
-      S.col[t] = ncols;
-      S.piv[t] = Real(coef);
-      S.lbeg[t + 1] = S.lcount;
-      S.ubeg[t + 1] = S.ucount;
-      S.steps += 1;
+      if (t >= m) {
+        st = ZLV_FACTOR_SINGULAR;
+        break;
+      }
+      factor_b_unit_step<Real, Index>(run.f, t++, i, ncols, coef);
       map[ncols] = v;
       col_done[ncols] = 1;
       pos_of[ncols++] = p++;
       run.row_done[i] = 1;
     }
-    if (st == 0 && p != m) st = ZLV_FACTOR_SINGULAR;
+    if (st == 0 && (p != m || t != m)) st = ZLV_FACTOR_SINGULAR;
     int64_t nnz = 0;
     for (int32_t j = 0; st == 0 && j < ncols; ++j) {
       if (pos_of[j] < 0) continue;
@@ -1185,17 +1227,16 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
       kb_var_column(d, map[j], &c);
       kb_for_entries(c, [&](int32_t, double v) { nnz += v != 0.0; });
     }
-    if (st == 0) {
-      lu_record_discard(run.env, run.f);
-      st = factor_b_finish_record<Real, Index>(run.env, run.f, m, nnz, pos_of, &S, run.u,
-                                               run.clock);
-    }
+    if (st == 0)
+      st = factor_b_finish_files<Real, Index>(run.env, run.f, m, nnz, pos_of, -1, run.u,
+                                              run.clock);
     if (st == 0) {
       *out_count = m;
       run.rank = m;
     }
   }
-  factor_b_steps_free(run.a, &S);
+  if (st == 1001) lu_release_factor_files(run.env, run.f, run.a);
+  if (st != 0) run.f->valid = 0;
   if (gv != nullptr) std::memcpy(caller_gv, gv, sizeof(double) * size_t(nvar));
   run.w_var = caller_wv;
   run.growth = caller_gv;

@@ -11,7 +11,9 @@ struct Allocator;
 template <class Real, class Index>
 struct LuFactorT;
 
-// The pivots of an elimination and their L and U entries, in pivot order.
+// The pivots of an elimination and their L and U entries, in pivot order,
+// copied out of the elimination's own files for callers without a factor
+// record (the factorising paths work in the record's files instead).
 // Step t pivots on (row[t], col[t]) with value piv[t]; its U entries are
 // (work column, entry / pivot) in [ubeg[t], ubeg[t + 1]) and its L entries
 // (row, -multiplier) in [lbeg[t], lbeg[t + 1]). The arrays grow as needed
@@ -42,11 +44,6 @@ struct FactorBSteps {
   int32_t singleton_order = 1;
   int32_t after_col_singletons = 0, after_row_singletons = 0;
   int64_t singleton_eliminated = 0;
-  // U entries of work columns added after the step was taken: step xstep[q]
-  // has the entry (xind[q], xval[q] / pivot) as well.
-  int32_t *xstep = nullptr, *xind = nullptr;
-  Real *xval = nullptr;
-  int64_t xcount = 0, xcap = 0;
 };
 
 // Offers further work columns to an elimination that has no acceptable
@@ -64,6 +61,14 @@ struct FactorBOffer {
   // with their number in *count; asked while the elimination still has
   // pivots but few work columns left in play. 0 or a status.
   int (*feed)(void *ctx, int32_t limit, int32_t *out, int32_t *count) = nullptr;
+  // May be null (feed serves then). The same hand-out, told the work
+  // columns and the basis entries plus fill so far; sets *stop (when not
+  // null) when the columns or entries handed out are many, so that a fresh
+  // run orders them better.
+  int (*take)(void *ctx, int32_t limit, int32_t ncols, int64_t nnz, int32_t *out,
+              int32_t *count, int32_t *stop) = nullptr;
+  // May be null: the number of entries still held back; 0 skips the step.
+  int32_t (*pending)(void *ctx) = nullptr;
   void *ctx = nullptr;
 };
 // Nonzero: kernel B's own elimination chooses the pivoted work columns and
@@ -162,6 +167,61 @@ int factor_b_eliminate_growing(ZLVENV *env, const LpData *d, int32_t cap, int32_
                                const FactorBOffer *offer, int32_t *stop,
                                uint64_t tick_limit = ~uint64_t{0},
                                double dense_threshold = 0.5, int32_t wide = 0);
+
+// What an elimination into a factor record reports besides the record.
+struct FactorBElimInfo {
+  int64_t basis_nnz = 0;     // entries of the work columns loaded and added
+  int64_t fill = 0;          // entries created by the elimination
+  int32_t compressions = 0;  // row-file compressions
+  int32_t growths = 0;       // row-file growths
+};
+
+// Kernel B's elimination working in the factor record's files (the
+// growing form with an offer, the fixed one without). The row file is the
+// record's pair u_row_position / u_row_value, sized (entries + m) x the
+// record's row-file multiplier (9023 when that leaves the 64-bit range or
+// the variant's count type; the arrays are reused when large enough): each
+// row a header slot (row number, -1 when empty) and its entries, free slots
+// -1. The L columns grow downward from its top; when they would meet the
+// rows, the rows are compressed, then both arrays grown to 1.3 x their
+// capacity plus the shortfall (the multiplier is scaled by new / (old +
+// 1)), else 1001. The column file (patterns only) is sized from the active
+// entries after the singleton phases times the column-file multiplier.
+// On return, for the rank steps t: row_of_slot[t] the pivot row,
+// position_of_step[t] its work column, pivot_scale[t] 1 / pivot and the
+// L column [l_col_begin[t], l_col_end[t]) of l_index / l_value (the row
+// file's arrays); per row i, u_row_begin[i], u_row_end[i] and
+// u_row_count[i] give its entries in the row file: for a pivoted row its U
+// row (work column, entry / pivot), for the others their remaining active
+// entries. row_file_end is the L end, row_file_fill the row end, l_total
+// the L entries. The record is not a finished factor (valid stays 0).
+template <class Real, class Index>
+int factor_b_eliminate_files(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d,
+                             int32_t cap, int32_t *ncols, int32_t *map, const int32_t *row_mask,
+                             const int32_t *held, double u, double tol, const double *w_row,
+                             const double *w_var, int32_t *row_done, int32_t *col_done,
+                             int32_t *rank, DetClock *clock, double growth_limit,
+                             double *growth, const FactorBOffer *offer, int32_t *stop,
+                             uint64_t tick_limit, int32_t wide, FactorBElimInfo *info);
+
+// Appends step `step` to what factor_b_eliminate_files left: row `row`
+// pivots on unit work column `col` with coefficient coef (no L, no U).
+template <class Real, class Index>
+void factor_b_unit_step(LuFactorT<Real, Index> *f, int32_t step, int32_t row, int32_t col,
+                        double coef);
+
+// Finishes the factor of a square basis from what factor_b_eliminate_files
+// (and factor_b_unit_step) left for its m steps: pos_of[j] is the basis
+// position of work column j (-1 outside the basis; entries of such columns
+// leave the U rows). Tests the pivot ratio against the threshold u (9009),
+// then lays out U by rows in pivot order and by columns, the large-fill
+// flag (fill >= 0.3 x nnz; else the row-wise L copy), the eta file and the
+// inverse maps, and marks the record valid. nnz is the entries of the basis
+// columns; a negative fill stands for the factor's entries (L, U and the
+// diagonal) beyond them. 0, 1001, 1003, 9009, 9023.
+template <class Real, class Index>
+int factor_b_finish_files(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz,
+                          const int32_t *pos_of, int64_t fill, double u, DetClock *clock);
 
 // Lays out the factor of the square basis that an elimination record
 // describes: pos_of[j] is the basis position of work column j (-1 when it

@@ -2,10 +2,22 @@
 // work columns, Markowitz pivoting with a relative threshold test over two
 // count queues, singleton choices by variable and row weight, and parking
 // of lines that hold no acceptable pivot. It decides which work columns and
-// rows take a pivot; the factor of the chosen basis is built afterwards.
+// rows take a pivot.
+//
+// Storage: the active rows with values lie in a row file of two slot arrays
+// (the factor record's when the elimination works for a record): each row
+// is a header slot holding its row number (-1 once empty) followed by its
+// entries, largest magnitude first; free slots hold -1. A pivoted row stays
+// where it is, scaled by its pivot: it is the step's U row. The L columns
+// are written from the top of the same arrays downward; rows that outgrow
+// their room move to the end of the rows, and when the two parts would
+// meet the rows are compressed, then the arrays grown by 30 %. The column
+// patterns (rows only) lie in a column file of the same form, with the
+// work column in the header slot; pivoted rows leave the patterns lazily.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -29,82 +41,6 @@ T *ke_new(Allocator *a, int64_t n) {
   return static_cast<T *>(zlvsys_calloc(a, uint64_t(n > 0 ? n : 1), sizeof(T)));
 }
 
-// Lines (rows with values, or column patterns) in one pool; a line that
-// outgrows its room moves to the pool's end, and a full pool is rebuilt
-// compactly at twice the live size.
-template <class V>
-struct LinePool {
-  int64_t *start = nullptr;
-  int32_t *len = nullptr;
-  int32_t *room = nullptr;
-  int32_t *idx = nullptr;
-  V *val = nullptr;  // null for patterns
-  int64_t used = 0, cap = 0;
-  int32_t n = 0;
-  bool with_values = false;
-
-  void release(Allocator *a) {
-    zlvsys_free(a, &start);
-    zlvsys_free(a, &len);
-    zlvsys_free(a, &room);
-    zlvsys_free(a, &idx);
-    zlvsys_free(a, &val);
-  }
-  bool init(Allocator *a, int32_t lines, int64_t capacity, bool values) {
-    n = lines;
-    with_values = values;
-    cap = capacity > 16 ? capacity : 16;
-    start = ke_new<int64_t>(a, lines);
-    len = ke_new<int32_t>(a, lines);
-    room = ke_new<int32_t>(a, lines);
-    idx = ke_new<int32_t>(a, cap);
-    if (values) val = ke_new<V>(a, cap);
-    return start && len && room && idx && (!values || val);
-  }
-  // Rebuilds the pool with at least `extra` free slots beyond the lines.
-  bool rebuild(Allocator *a, int64_t extra, uint64_t *work) {
-    int64_t live = 0;
-    for (int32_t i = 0; i < n; ++i) live += len[i];
-    const int64_t ncap = 2 * (live + extra) + 16;
-    int32_t *ni = ke_new<int32_t>(a, ncap);
-    V *nv = with_values ? ke_new<V>(a, ncap) : nullptr;
-    if (ni == nullptr || (with_values && nv == nullptr)) {
-      zlvsys_free(a, &ni);
-      zlvsys_free(a, &nv);
-      return false;
-    }
-    int64_t p = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      std::memcpy(ni + p, idx + start[i], sizeof(int32_t) * size_t(len[i]));
-      if (with_values) std::memcpy(nv + p, val + start[i], sizeof(V) * size_t(len[i]));
-      start[i] = p;
-      room[i] = len[i];
-      p += len[i];
-    }
-    *work += uint64_t(live);
-    zlvsys_free(a, &idx);
-    zlvsys_free(a, &val);
-    idx = ni;
-    val = nv;
-    used = p;
-    cap = ncap;
-    return true;
-  }
-  // Room for `more` further entries in line i.
-  bool reserve(Allocator *a, int32_t i, int32_t more, uint64_t *work) {
-    if (len[i] + more <= room[i]) return true;
-    const int32_t want = len[i] + more + (len[i] + more) / 2 + 2;
-    if (used + want > cap && !rebuild(a, want, work)) return false;
-    std::memmove(idx + used, idx + start[i], sizeof(int32_t) * size_t(len[i]));
-    if (with_values) std::memmove(val + used, val + start[i], sizeof(V) * size_t(len[i]));
-    *work += uint64_t(len[i]);
-    start[i] = used;
-    room[i] = want;
-    used += want;
-    return true;
-  }
-};
-
 // Grows a pair of step arrays to hold at least n entries.
 template <class Real>
 bool steps_reserve(Allocator *a, int32_t **ind, Real **val, int64_t *cap, int64_t n) {
@@ -126,7 +62,12 @@ bool steps_reserve(Allocator *a, int32_t **ind, Real **val, int64_t *cap, int64_
 // Magnitude below which an updated entry counts as cancelled.
 constexpr double kDropTol = 1e-13;
 
-template <class Real>
+template <class Index>
+constexpr int64_t ke_index_max() {
+  return static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2;
+}
+
+template <class Real, class Index>
 struct Elim {
   Allocator *a;
   DetClock *clock;
@@ -136,22 +77,53 @@ struct Elim {
   double u, tol;
   const double *w_row, *w_var;
   int32_t *row_done, *col_done;
-  LinePool<Real> rows;
-  LinePool<Real> cols;  // patterns; stale rows are purged lazily
+  // Row file: slot arrays P (Q + 1) and V (Q), the factor record's when f
+  // is given; per row the first entry's slot and the stored entries.
+  LuFactorT<Real, Index> *f = nullptr;
+  int32_t *P = nullptr;
+  Real *V = nullptr;
+  int64_t Q = 0;
+  int64_t *rbeg = nullptr;
+  int32_t *rlen = nullptr;
+  int64_t rend = 0;  // first slot after the rows
+  int64_t lend = 0;  // next free L slot (the L part lies above it)
+  double *rmul = nullptr;  // row-file multiplier copy, scaled on growth
+  double own_rmul = 3.0;
+  // The open step's L part: rows stay below cur_lstart while it is open.
+  bool in_step = false;
+  int64_t cur_top = 0, cur_lstart = 0;
+  // Per step: 1 / pivot, pivot, L slots [lst, lnd), pivot row and column.
+  Real *srec = nullptr;
+  Real *pval = nullptr;
+  Index *lst = nullptr, *lnd = nullptr;
+  int32_t *srow = nullptr, *scol = nullptr;
+  // Column file (patterns): slots cf (K + 1), per column its first slot
+  // (-1 without a pattern) and its stored rows (active + stale).
+  int32_t *cf = nullptr;
+  int64_t K = 0, cend = 0;
+  int64_t *cbeg = nullptr;
+  int32_t *clen = nullptr;
+  double *cmul = nullptr;
+  double own_cmul = 3.0;
+  int32_t *dirty = nullptr;  // [m] rows that may hold entries of dropped columns
   CountQueue *cq = nullptr, *rq = nullptr;
   int32_t *ccnt = nullptr;  // active rows of each column
-  int32_t *rcnt = nullptr;  // entries of each row (== rows.len)
+  int32_t *rcnt = nullptr;  // active entries of each row
   int32_t *where = nullptr; // scratch: position of a column in the pivot row, -1
+  int32_t *plist = nullptr; // scratch: rows of the pivot column
   Real *dense = nullptr;    // scratch: pivot-row values by column
-  FactorBSteps<Real> *rec = nullptr;  // pivots, L and U entries, when kept
+  double growth_limit = 0.0;
+  double *growth = nullptr;  // per variable, may be null
   const LpData *d = nullptr;
   int32_t *steps_row = nullptr, *steps_col = nullptr;
   int32_t rank = 0;
   uint64_t work = 0;
   uint64_t tick_limit = kDetUnlimited;
   int64_t active = 0;  // entries of the rows not done
+  int64_t fill = 0;    // entries created by the elimination
   int32_t empty = 0;   // work columns without a pivot and without active entries
   double dense_threshold = 0.5;
+  int32_t compressions = 0, growths = 0;
   // The growing form: room for cap work columns, the step of each pivoted
   // row, and the scratch that brings an added column up to date.
   int32_t cap = 0;
@@ -193,7 +165,172 @@ struct Elim {
     }
   }
 
-  // Opens step `rank` on (i, j) with pivot v; the caller adds its U and L
+  // ---- Row file -------------------------------------------------------------
+
+  // Rows must end below this slot: the open step's L start, else the L part.
+  int64_t row_limit() const { return in_step ? cur_lstart : lend + 1; }
+
+  void sync_record() {
+    if (f == nullptr) return;
+    f->u_row_position = P;
+    f->u_row_value = V;
+    f->l_index = P;
+    f->l_value = V;
+    f->row_file_capacity = static_cast<Index>(Q);
+  }
+
+  // Moves every row (header and entries) down over the free slots, in file
+  // order; the row end becomes the end of the last row.
+  void factor_b_compress_row_file() {
+    int64_t w = 0, q = 0;
+    while (q < rend) {
+      const int32_t r = P[q];
+      if (r < 0) {
+        ++q;
+        continue;
+      }
+      const int32_t n = rlen[r];
+      if (w != q) {
+        P[w] = r;
+        std::memmove(P + w + 1, P + q + 1, sizeof(int32_t) * size_t(n));
+        std::memmove(V + w + 1, V + q + 1, sizeof(Real) * size_t(n));
+      }
+      rbeg[r] = w + 1;
+      w += 1 + n;
+      q += 1 + n;
+    }
+    for (int64_t s = w; s < rend; ++s) P[s] = -1;
+    work += uint64_t(rend) + 3 * uint64_t(w);
+    rend = w;
+    compressions += 1;
+  }
+
+  // Grows both slot arrays to 1.3 x the capacity plus the shortfall and
+  // moves the L part to the new top (its step boundaries follow); the row
+  // multiplier copy is scaled by new / (old + 1). 0, 1001 (nothing changed
+  // but an enlarged position array) or 9023.
+  int factor_b_grow_row_file(int64_t shortfall) {
+    if (shortfall <= 0) return 0;
+    const double g = 1.3 * double(Q);
+    int64_t ncap = g < 9.0e18 ? static_cast<int64_t>(g) : Q;
+    if (ncap > INT64_MAX - shortfall) return ZLV_FACTOR_OVERFLOW;
+    ncap += shortfall;
+    if (ncap > ke_index_max<Index>()) return ZLV_FACTOR_OVERFLOW;
+    uint64_t bi = 0, bv = 0;
+    if (!zlvsys_size_sum(&bi, 1, sizeof(int32_t), ncap + 1) ||
+        !zlvsys_size_sum(&bv, 1, sizeof(Real), ncap))
+      return 1001;
+    void *ni = zlvsys_realloc(a, P, bi);
+    if (ni == nullptr) return 1001;
+    P = static_cast<int32_t *>(ni);
+    sync_record();
+    void *nv = zlvsys_realloc(a, V, bv);
+    if (nv == nullptr) return 1001;
+    V = static_cast<Real *>(nv);
+    const int64_t delta = ncap - Q;
+    const int64_t lfirst = lend + 1;
+    const int64_t ln = Q - lfirst;
+    if (ln > 0) {
+      std::memmove(P + lfirst + delta, P + lfirst, sizeof(int32_t) * size_t(ln));
+      std::memmove(V + lfirst + delta, V + lfirst, sizeof(Real) * size_t(ln));
+    }
+    for (int64_t s = lfirst; s < lfirst + delta; ++s) P[s] = -1;
+    P[ncap] = -1;
+    for (int32_t t = 0; t < rank; ++t) {
+      lst[t] = static_cast<Index>(int64_t(lst[t]) + delta);
+      lnd[t] = static_cast<Index>(int64_t(lnd[t]) + delta);
+    }
+    if (in_step) {
+      cur_top += delta;
+      cur_lstart += delta;
+    }
+    lend += delta;
+    *rmul *= double(ncap) / double(Q + 1);
+    work += uint64_t(ln) + uint64_t(rank);
+    Q = ncap;
+    sync_record();
+    growths += 1;
+    return 0;
+  }
+
+  // Slots the rows occupy (headers and entries).
+  int64_t row_slots() {
+    int64_t n = 0;
+    for (int32_t i = 0; i < m; ++i) n += rlen[i] > 0 ? rlen[i] + 1 : 0;
+    work += uint64_t(m);
+    return n;
+  }
+  // Room for `need` slots between the rows and `limit` (a slot the rows
+  // must stay below): the rows are compressed when that frees a useful
+  // share (a limit above 1.3 x what they occupy), and the file grows when
+  // less than a fifth of it would stay free. 0, 1001 or 9023.
+  int file_room(int64_t need, bool l_part) {
+    auto limit = [&]() { return l_part ? lend + 1 - need : row_limit() - need; };
+    if (rend <= limit()) return 0;
+    if (0.7692307692307692 * double(limit() + need) > double(row_slots() + rank))
+      factor_b_compress_row_file();
+    if (0.2 * double(Q) > double(limit() - rend) - 1.0) {
+      const int st = factor_b_grow_row_file(std::max<int64_t>(1, rend - limit() + 1));
+      if (st != 0 && rend > limit()) return st;
+    }
+    return rend <= limit() ? 0 : 1001;
+  }
+  // Room for `need` slots at the row end.
+  int make_room(int64_t need) { return file_room(need, false); }
+  // Room for the L entries of the open step: `n` slots below the L end.
+  int l_room(int64_t n) { return file_room(n, true); }
+
+  // Makes `more` free slots follow row i's entries: in place when they are
+  // free, else by moving the row (header and entries) to the row end. The
+  // row's header names it afterwards. 0, 1001 or 9023.
+  int row_room(int32_t i, int32_t more) {
+    const int32_t n = rlen[i];
+    if (n > 0) {
+      const int64_t e = rbeg[i] + n;
+      if (e == rend && e + more <= row_limit()) {
+        rend = e + more;
+        return 0;
+      }
+      bool free = e + more <= rend;
+      for (int64_t q = e; free && q < e + more; ++q) free = P[q] == -1;
+      work += uint64_t(more);
+      if (free) return 0;
+    }
+    const int st = make_room(int64_t(n) + 1 + more);
+    if (st != 0) return st;
+    const int64_t s = rbeg[i], h = rend;
+    P[h] = i;
+    if (n > 0) {
+      std::memcpy(P + h + 1, P + s, sizeof(int32_t) * size_t(n));
+      std::memcpy(V + h + 1, V + s, sizeof(Real) * size_t(n));
+      P[s - 1] = -1;
+      for (int64_t q = s; q < s + n; ++q) P[q] = -1;
+    }
+    rbeg[i] = h + 1;
+    rend = h + 1 + n + more;
+    for (int64_t q = h + 1 + n; q < rend; ++q) P[q] = -1;
+    work += 2 * uint64_t(n) + 2;
+    return 0;
+  }
+
+  // Appends (c, v) to row i, which has room (row_room).
+  void row_append(int32_t i, int32_t c, Real v) {
+    const int64_t s = rbeg[i] + rlen[i];
+    P[s] = c;
+    V[s] = v;
+    rlen[i] += 1;
+    P[rbeg[i] - 1] = i;
+  }
+  // Sets row i's stored length to n (n <= its length): the freed tail and,
+  // for an empty row, the header become free.
+  void row_truncate(int32_t i, int32_t n) {
+    const int64_t s = rbeg[i];
+    for (int32_t t = n; t < rlen[i]; ++t) P[s + t] = -1;
+    rlen[i] = n;
+    if (n == 0) P[s - 1] = -1;
+  }
+
+  // Opens step `rank` on (i, j) with pivot v; the caller writes its L
   // entries and closes it.
   void open_step(int32_t i, int32_t j, Real v) {
     row_done[i] = 1;
@@ -201,74 +338,241 @@ struct Elim {
     if (rstep != nullptr) rstep[i] = rank;
     if (steps_row != nullptr) steps_row[rank] = i;
     if (steps_col != nullptr) steps_col[rank] = j;
-    if (rec == nullptr) return;
-    const int32_t t = rec->steps;
-    rec->row[t] = i;
-    rec->col[t] = j;
-    rec->piv[t] = v;
-    rec->lbeg[t] = rec->lcount;
-    rec->ubeg[t] = rec->ucount;
+    srow[rank] = i;
+    scol[rank] = j;
+    pval[rank] = v;
+    srec[rank] = Real(1) / v;
+    in_step = true;
+    cur_top = lend + 1;
+    cur_lstart = lend + 1;
   }
   void close_step() {
+    lst[rank] = static_cast<Index>(lend + 1);
+    lnd[rank] = static_cast<Index>(cur_top);
+    in_step = false;
     rank += 1;
-    if (rec == nullptr) return;
-    rec->steps += 1;
-    rec->lbeg[rec->steps] = rec->lcount;
-    rec->ubeg[rec->steps] = rec->ucount;
+  }
+  // Writes the L entry (row, value) of the open step.
+  void push_l(int32_t r, Real v) {
+    P[lend] = r;
+    V[lend] = v;
+    lend -= 1;
   }
 
+  // ---- Column file ----------------------------------------------------------
+
+  // Frees column j's pattern (slots, header and start).
+  void free_col(int32_t j) {
+    const int64_t s = cbeg[j];
+    if (s >= 0) {
+      cf[s - 1] = -1;
+      for (int32_t t = 0; t < clen[j]; ++t) cf[s + t] = -1;
+      work += uint64_t(clen[j]);
+    }
+    cbeg[j] = -1;
+    clen[j] = 0;
+  }
+
+  // Moves every pattern down over the free slots, dropping the rows that
+  // are done.
+  void compress_column_file() {
+    int64_t w = 0, q = 0;
+    while (q < cend) {
+      const int32_t c = cf[q];
+      if (c < 0) {
+        ++q;
+        continue;
+      }
+      const int32_t n = clen[c];
+      cf[w] = c;
+      const int64_t nb = w + 1;
+      int32_t k = 0;
+      for (int32_t t = 0; t < n; ++t) {
+        const int32_t r = cf[q + 1 + t];
+        if (!row_done[r]) cf[nb + k++] = r;
+      }
+      cbeg[c] = nb;
+      clen[c] = k;
+      w = nb + k;
+      q += 1 + n;
+    }
+    for (int64_t s = w; s < cend; ++s) cf[s] = -1;
+    work += uint64_t(cend) + 3 * uint64_t(w);
+    cend = w;
+  }
+
+  // Grows the column file to max(capacity + needed, 1.3 x capacity); the
+  // multiplier copy is scaled by new / (old + 1). 0 or 1001.
+  int grow_column_file(int64_t needed) {
+    const double g = 1.3 * double(K);
+    int64_t ncap = std::max<int64_t>(K + needed, g < 9.0e18 ? static_cast<int64_t>(g) : K);
+    uint64_t bi = 0;
+    if (!zlvsys_size_sum(&bi, 1, sizeof(int32_t), ncap + 1)) return 1001;
+    void *ni = zlvsys_realloc(a, cf, bi);
+    if (ni == nullptr) return 1001;
+    cf = static_cast<int32_t *>(ni);
+    for (int64_t s = K; s <= ncap; ++s) cf[s] = -1;
+    *cmul *= double(ncap) / double(K + 1);
+    K = ncap;
+    return 0;
+  }
+
+  // Room for `need` slots at the column end: compression, then growth when
+  // less than a fifth of the file would stay free. 0 or 1001.
+  int col_room(int64_t need) {
+    if (cend + need <= K) return 0;
+    compress_column_file();
+    if (0.2 * double(K) > double(K - cend - need)) {
+      const int st = grow_column_file(std::max<int64_t>(1, cend + need - K));
+      if (st != 0 && cend + need > K) return st;
+    }
+    return cend + need <= K ? 0 : 1001;
+  }
+
+  // Adds row k to column c's pattern: into the free slot after it, at the
+  // column end when it is the last one, or by moving the pattern to the
+  // column end with a free slot after it. 0 or 1001.
+  int col_add(int32_t c, int32_t k) {
+    if (cbeg[c] >= 0) {
+      const int64_t e = cbeg[c] + clen[c];
+      if (e < cend && cf[e] == -1) {
+        cf[e] = k;
+        clen[c] += 1;
+        return 0;
+      }
+      if (e == cend && cend < K) {
+        cf[e] = k;
+        cend += 1;
+        clen[c] += 1;
+        return 0;
+      }
+    }
+    const int st = col_room(int64_t(clen[c]) + 3);
+    if (st != 0) return st;
+    const int32_t n = clen[c];  // a compression drops the stale rows
+    const int64_t s = cbeg[c], h = cend;
+    cf[h] = c;
+    if (s >= 0) {
+      std::memcpy(cf + h + 1, cf + s, sizeof(int32_t) * size_t(n));
+      cf[s - 1] = -1;
+      for (int64_t q = s; q < s + n; ++q) cf[q] = -1;
+    }
+    cf[h + 1 + n] = k;
+    cf[h + 2 + n] = -1;
+    cbeg[c] = h + 1;
+    clen[c] = n + 1;
+    cend = h + n + 3;
+    work += uint64_t(n) + 3;
+    return 0;
+  }
+
+  // Drops the done rows from column j's stored range (its stale entries).
+  void factor_b_purge_column(int32_t j) {
+    if (cbeg[j] < 0) return;
+    const int64_t s = cbeg[j];
+    int32_t k = 0;
+    for (int32_t t = 0; t < clen[j]; ++t) {
+      const int32_t r = cf[s + t];
+      if (!row_done[r]) cf[s + k++] = r;
+    }
+    for (int32_t t = k; t < clen[j]; ++t) cf[s + t] = -1;
+    work += 3 * uint64_t(clen[j]);
+    clen[j] = k;
+  }
+  // Takes row k out of column c's pattern.
+  void drop_from_col(int32_t c, int32_t k) {
+    const int64_t s = cbeg[c];
+    if (s < 0) return;
+    for (int32_t t = 0; t < clen[c]; ++t)
+      if (cf[s + t] == k) {
+        cf[s + t] = cf[s + clen[c] - 1];
+        cf[s + clen[c] - 1] = -1;
+        clen[c] -= 1;
+        ccnt[c] -= 1;
+        work += uint64_t(t) + 1;
+        return;
+      }
+    work += uint64_t(clen[c]);
+  }
+
+  // Loads the column file from the rows (rows in increasing order): every
+  // work column not done with active entries gets a header and its rows,
+  // with one free slot after it. 0 or 1001.
+  int build_column_file(int64_t capacity) {
+    int64_t p = 0;
+    for (int32_t j = 0; j < ncols; ++j) {
+      cbeg[j] = -1;
+      clen[j] = 0;
+      if (col_done[j] || ccnt[j] <= 0) continue;
+      cbeg[j] = p + 1;
+      p += 1 + ccnt[j];
+    }
+    K = std::max(capacity, p + 1);
+    cf = ke_new<int32_t>(a, K + 1);
+    if (cf == nullptr) return 1001;
+    for (int64_t s = 0; s <= K; ++s) cf[s] = -1;
+    for (int32_t j = 0; j < ncols; ++j)
+      if (cbeg[j] >= 0) cf[cbeg[j] - 1] = j;
+    cend = p;
+    for (int32_t j = 0; j < ncols; ++j) {
+      if (cbeg[j] < 0) continue;
+      entries(j, [&](int32_t r, double) { cf[cbeg[j] + clen[j]++] = r; });
+    }
+    work += 3 * uint64_t(p) + 4 * uint64_t(ncols);
+    return 0;
+  }
+
+  // ---- Singleton phases -----------------------------------------------------
+
   // Column-singleton phase over `list` (room for ncols). The rows keep only
-  // entries of columns that are not done, before and after. 0 or 1001.
-  int column_singleton_phase(int32_t *list) {
+  // entries of columns that are not done, before and after.
+  void column_singleton_phase(int32_t *list) {
     int32_t n = 0;
     for (int32_t j = 0; j < ncols; ++j)
       if (!col_done[j] && ccnt[j] == 1) list[n++] = j;
     work += uint64_t(ncols);
     for (int32_t k = 0; k < n; ++k) {
       const int32_t c = list[k];
-      if (col_done[c] || ccnt[c] == 0) continue;
-      purge_col(c);
-      if (cols.len[c] != 1) continue;
-      const int32_t r = cols.idx[cols.start[c]];
-      if (is_held(r)) continue;
-      const int64_t s = rows.start[r];
-      const int32_t len = rows.len[r];
+      if (col_done[c] || ccnt[c] != 1) continue;
+      int32_t r = -1;
+      entries(c, [&](int32_t i, double) {
+        if (r < 0) r = i;
+      });
+      if (r < 0 || is_held(r)) continue;
+      const int64_t s = rbeg[r];
+      const int32_t len = rlen[r];
       double amax = 0.0;
       for (int32_t t = 0; t < len; ++t)
-        if (ccnt[rows.idx[s + t]] == 1)
-          amax = std::max(amax, double(std::fabs(rows.val[s + t])));
+        if (ccnt[P[s + t]] == 1) amax = std::max(amax, double(std::fabs(V[s + t])));
       const double thr = std::max(u * amax, tol);
       int64_t best = -1;
       for (int32_t t = 0; t < len; ++t) {
-        const int32_t j = rows.idx[s + t];
-        if (ccnt[j] != 1 || !(double(std::fabs(rows.val[s + t])) > thr)) continue;
-        if (best < 0 || wv(j) > wv(rows.idx[best])) best = s + t;
+        const int32_t j = P[s + t];
+        if (ccnt[j] != 1 || !(double(std::fabs(V[s + t])) > thr)) continue;
+        if (best < 0 || wv(j) > wv(P[best])) best = s + t;
       }
       work += 3 * uint64_t(len) + 4;
       if (best < 0) continue;
-      const int32_t j = rows.idx[best];
-      const Real v = rows.val[best];
+      const int32_t j = P[best];
+      const Real v = V[best];
       open_step(r, j, v);
       remove_at(r, best);
-      // The rest of the row is its U row; its columns lose the row.
-      for (int32_t t = 0; t < rows.len[r]; ++t) {
-        const int32_t cc = rows.idx[s + t];
-        if (rec != nullptr && !push_u(cc, rows.val[s + t] / v)) return 1001;
+      // The rest of the row, scaled, is its U row; its columns lose the row.
+      for (int32_t t = 0; t < rlen[r]; ++t) {
+        const int32_t cc = P[s + t];
+        V[s + t] = V[s + t] / v;
         if (--ccnt[cc] == 1) list[n++] = cc;
       }
-      work += 3 * uint64_t(rows.len[r]);
-      rows.len[r] = 0;
+      work += 3 * uint64_t(rlen[r]);
       rcnt[r] = 0;
-      cols.len[j] = 0;
       ccnt[j] = 0;
       close_step();
     }
-    return 0;
   }
 
   // Row-singleton phase over `list` (room for m). While it runs the rows
   // keep the entries of the columns it pivots, counted apart in rcnt; they
-  // are purged at its end. 0 or 1001.
+  // are purged at its end. 0, 1001 or 9023.
   int row_singleton_phase(int32_t *list) {
     int32_t n = 0;
     for (int32_t i = 0; i < m; ++i)
@@ -276,12 +580,12 @@ struct Elim {
     work += uint64_t(m);
     // Value of the one entry of row i in a column that is not done.
     auto live = [&](int32_t i, int32_t *col) -> double {
-      const int64_t s = rows.start[i];
-      for (int32_t t = 0; t < rows.len[i]; ++t)
-        if (!col_done[rows.idx[s + t]]) {
+      const int64_t s = rbeg[i];
+      for (int32_t t = 0; t < rlen[i]; ++t)
+        if (!col_done[P[s + t]]) {
           work += uint64_t(t) + 1;
-          *col = rows.idx[s + t];
-          return double(rows.val[s + t]);
+          *col = P[s + t];
+          return double(V[s + t]);
         }
       *col = -1;
       return 0.0;
@@ -296,7 +600,7 @@ struct Elim {
       // Competing singleton rows of column c.
       double amax = 0.0;
       int32_t r = -1;
-      double a = 0.0;
+      double av = 0.0;
       for (int pass = 0; pass < 2; ++pass) {
         const double thr = std::max(u * amax, tol);
         entries(c, [&](int32_t i, double) {
@@ -308,142 +612,148 @@ struct Elim {
             amax = std::max(amax, std::fabs(ai));
           } else if (std::fabs(ai) > thr && (r < 0 || w_row[i] < w_row[r])) {
             r = i;
-            a = ai;
+            av = ai;
           }
         });
       }
       if (r < 0) continue;
-      open_step(r, c, Real(a));
+      const Real v = Real(av);
+      open_step(r, c, v);
       // The other entries of column c form its L column.
-      const Real v = Real(a);
-      int st = 0;
+      int32_t nl = 0;
+      entries(c, [&](int32_t, double) { ++nl; });
+      const int st = l_room(nl);
+      if (st != 0) {
+        in_step = false;
+        return st;
+      }
       entries(c, [&](int32_t i, double ai) {
-        if (i == r || st != 0) return;
-        if (rec != nullptr && !push_l(i, -(Real(ai) / v))) st = 1001;
+        push_l(i, -(Real(ai) / v));
         rcnt[i] -= 1;
         changed = true;
         if (rcnt[i] == 1 && !is_held(i)) list[n++] = i;
         work += 3;
       });
-      if (st != 0) return st;
-      rows.len[r] = 0;
+      // The pivot row's other entries belong to columns pivoted before.
+      row_truncate(r, 0);
       rcnt[r] = 0;
-      cols.len[c] = 0;
       ccnt[c] = 0;
       close_step();
     }
     // Rows drop the entries of the columns pivoted here.
     if (changed) {
       for (int32_t i = 0; i < m; ++i) {
-        if (row_done[i] || rcnt[i] == rows.len[i]) continue;
-        const int64_t s = rows.start[i];
+        if (row_done[i] || rcnt[i] == rlen[i]) continue;
+        const int64_t s = rbeg[i];
         int32_t q = 0;
-        for (int32_t t = 0; t < rows.len[i]; ++t)
-          if (!col_done[rows.idx[s + t]]) {
-            rows.idx[s + q] = rows.idx[s + t];
-            rows.val[s + q++] = rows.val[s + t];
+        for (int32_t t = 0; t < rlen[i]; ++t)
+          if (!col_done[P[s + t]]) {
+            P[s + q] = P[s + t];
+            V[s + q++] = V[s + t];
           }
-        work += 2 * uint64_t(rows.len[i]);
-        rows.len[i] = q;
+        work += 2 * uint64_t(rlen[i]);
+        row_truncate(i, q);
       }
     }
     return 0;
-  }
-
-  bool push_u(int32_t c, Real v) {
-    if (!steps_reserve(a, &rec->uind, &rec->uval, &rec->ucap, rec->ucount + 1)) return false;
-    rec->uind[rec->ucount] = c;
-    rec->uval[rec->ucount++] = v;
-    return true;
-  }
-  bool push_l(int32_t r, Real v) {
-    if (!steps_reserve(a, &rec->lind, &rec->lval, &rec->lcap, rec->lcount + 1)) return false;
-    rec->lind[rec->lcount] = r;
-    rec->lval[rec->lcount++] = v;
-    return true;
   }
 
   bool is_held(int32_t i) const { return held != nullptr && held[i] != 0; }
   double wv(int32_t j) const { return w_var[map[j]]; }
   // Growth of the step that pivots work column j (when measures are kept).
   void set_growth(int32_t j, double g) {
-    if (rec != nullptr && rec->growth != nullptr) rec->growth[map[j]] = g;
+    if (growth != nullptr) growth[map[j]] = g;
   }
   double first_mag(int32_t i) const {
-    return rows.len[i] > 0 ? double(std::fabs(rows.val[rows.start[i]])) : 0.0;
-  }
-  // Drops the done rows from column j's pattern.
-  void purge_col(int32_t j) {
-    int64_t s = cols.start[j];
-    int32_t k = 0;
-    for (int32_t t = 0; t < cols.len[j]; ++t) {
-      const int32_t r = cols.idx[s + t];
-      if (!row_done[r]) cols.idx[s + k++] = r;
-    }
-    work += 3 * uint64_t(cols.len[j]);
-    cols.len[j] = k;
-  }
-  // Takes row k out of column c's pattern.
-  void drop_from_col(int32_t c, int32_t k) {
-    const int64_t s = cols.start[c];
-    for (int32_t t = 0; t < cols.len[c]; ++t)
-      if (cols.idx[s + t] == k) {
-        cols.idx[s + t] = cols.idx[s + cols.len[c] - 1];
-        cols.len[c] -= 1;
-        ccnt[c] -= 1;
-        work += uint64_t(t) + 1;
-        return;
-      }
-    work += uint64_t(cols.len[c]);
+    return rlen[i] > 0 ? double(std::fabs(V[rbeg[i]])) : 0.0;
   }
   // Position of column c in row i, -1 when absent.
   int64_t find_in_row(int32_t i, int32_t c) {
-    const int64_t s = rows.start[i];
-    for (int32_t t = 0; t < rows.len[i]; ++t)
-      if (rows.idx[s + t] == c) {
+    const int64_t s = rbeg[i];
+    for (int32_t t = 0; t < rlen[i]; ++t)
+      if (P[s + t] == c) {
         work += uint64_t(t) + 1;
         return s + t;
       }
-    work += uint64_t(rows.len[i]);
+    work += uint64_t(rlen[i]);
     return -1;
   }
   // Swaps the entry of largest magnitude of row i to the front (first wins).
   void largest_first(int32_t i) {
-    const int64_t s = rows.start[i];
+    const int64_t s = rbeg[i];
     int64_t best = s;
-    for (int32_t t = 1; t < rows.len[i]; ++t)
-      if (std::fabs(rows.val[s + t]) > std::fabs(rows.val[best])) best = s + t;
+    for (int32_t t = 1; t < rlen[i]; ++t)
+      if (std::fabs(V[s + t]) > std::fabs(V[best])) best = s + t;
     if (best != s) {
-      std::swap(rows.idx[s], rows.idx[best]);
-      std::swap(rows.val[s], rows.val[best]);
+      std::swap(P[s], P[best]);
+      std::swap(V[s], V[best]);
     }
-    work += uint64_t(rows.len[i]);
+    work += uint64_t(rlen[i]);
   }
+  // Removes slot p of row i: the row's last entry takes it.
   void remove_at(int32_t i, int64_t p) {
-    const int64_t last = rows.start[i] + rows.len[i] - 1;
-    rows.idx[p] = rows.idx[last];
-    rows.val[p] = rows.val[last];
-    rows.len[i] -= 1;
-    rcnt[i] = rows.len[i];
+    const int64_t last = rbeg[i] + rlen[i] - 1;
+    P[p] = P[last];
+    V[p] = V[last];
+    row_truncate(i, rlen[i] - 1);
+    rcnt[i] = rlen[i];
   }
 
+  // Drops from a dirty row the entries of columns without active entries
+  // (largest magnitude first again) and clears its flag; the row queue
+  // follows its count when given.
+  void factor_b_compact_row(int32_t i, CountQueue *queue) {
+    if (dirty == nullptr || dirty[i] == 0) return;
+    dirty[i] = 0;
+    if (row_done[i]) return;
+    const int64_t s = rbeg[i];
+    int32_t q = 0;
+    for (int32_t t = 0; t < rlen[i]; ++t)
+      if (ccnt[P[s + t]] > 0) {
+        P[s + q] = P[s + t];
+        V[s + q++] = V[s + t];
+      }
+    work += 3 * uint64_t(rlen[i]);
+    const int32_t old = rcnt[i];
+    row_truncate(i, q);
+    rcnt[i] = q;
+    if (q > 1) largest_first(i);
+    if (queue != nullptr) faclink_queue_move(queue, i, old, q);
+  }
+  // Compacts every dirty row; the row queue is rebuilt when one was.
+  void factor_b_clean_rows() {
+    bool any = false;
+    for (int32_t i = 0; i < m; ++i)
+      if (dirty[i] != 0) {
+        factor_b_compact_row(i, nullptr);
+        any = true;
+      }
+    work += uint64_t(m);
+    if (any) faclink_queue_build(rq, m, rcnt, row_done, held, clock);
+  }
+  // Drops the stale (done) rows of every pattern.
+  void factor_b_purge_columns() {
+    for (int32_t j = 0; j < ncols; ++j)
+      if (cbeg[j] >= 0 && clen[j] != ccnt[j]) factor_b_purge_column(j);
+    work += uint64_t(ncols);
+  }
   // Column singleton: among the entries of c's row whose column is a
   // singleton too and passes max(u * largest, tol), the largest variable
   // weight above *score.
   bool col_singleton(int32_t c, int32_t *pi, int32_t *pj, int64_t *pp, double *score) {
-    purge_col(c);
-    if (cols.len[c] != 1) return false;
-    const int32_t i = cols.idx[cols.start[c]];
+    factor_b_purge_column(c);
+    if (clen[c] != 1) return false;
+    const int32_t i = cf[cbeg[c]];
     if (is_held(i)) return false;
-    const int64_t s = rows.start[i];
+    const int64_t s = rbeg[i];
     double cmax = 0.0;
-    for (int32_t t = 0; t < rows.len[i]; ++t)
-      if (ccnt[rows.idx[s + t]] == 1) cmax = std::max(cmax, double(std::fabs(rows.val[s + t])));
+    for (int32_t t = 0; t < rlen[i]; ++t)
+      if (ccnt[P[s + t]] == 1) cmax = std::max(cmax, double(std::fabs(V[s + t])));
     const double thr = std::max(u * cmax, tol);
     bool found = false;
-    for (int32_t t = 0; t < rows.len[i]; ++t) {
-      const int32_t j = rows.idx[s + t];
-      if (ccnt[j] != 1 || double(std::fabs(rows.val[s + t])) < thr) continue;
+    for (int32_t t = 0; t < rlen[i]; ++t) {
+      const int32_t j = P[s + t];
+      if (ccnt[j] != 1 || double(std::fabs(V[s + t])) < thr) continue;
       if (wv(j) > *score) {
         *score = wv(j);
         *pi = i;
@@ -452,35 +762,35 @@ struct Elim {
         found = true;
       }
     }
-    work += 2 * uint64_t(rows.len[i]) + 2;
+    work += 2 * uint64_t(rlen[i]) + 2;
     return found;
   }
   // Row singleton: among the singleton rows of r's column that are not
   // held and pass the threshold, the smallest row weight.
   bool row_singleton(int32_t r, int32_t *pi, int32_t *pj, int64_t *pp, double *score) {
-    if (rows.len[r] != 1) return false;
-    const int32_t j = rows.idx[rows.start[r]];
-    purge_col(j);
-    const int64_t s = cols.start[j];
+    if (rlen[r] != 1) return false;
+    const int32_t j = P[rbeg[r]];
+    factor_b_purge_column(j);
+    const int64_t s = cbeg[j];
     double cmax = 0.0;
-    for (int32_t t = 0; t < cols.len[j]; ++t) {
-      const int32_t k = cols.idx[s + t];
+    for (int32_t t = 0; t < clen[j]; ++t) {
+      const int32_t k = cf[s + t];
       if (rcnt[k] == 1 && !is_held(k)) cmax = std::max(cmax, first_mag(k));
     }
     const double thr = std::max(u * cmax, tol);
     bool found = false;
-    for (int32_t t = 0; t < cols.len[j]; ++t) {
-      const int32_t k = cols.idx[s + t];
+    for (int32_t t = 0; t < clen[j]; ++t) {
+      const int32_t k = cf[s + t];
       if (rcnt[k] != 1 || is_held(k) || first_mag(k) < thr) continue;
       if (-w_row[k] > *score) {
         *score = -w_row[k];
         *pi = k;
         *pj = j;
-        *pp = rows.start[k];
+        *pp = rbeg[k];
         found = true;
       }
     }
-    work += 6 + 2 * uint64_t(cols.len[j]);
+    work += 6 + 2 * uint64_t(clen[j]);
     return found;
   }
 
@@ -518,16 +828,16 @@ struct Elim {
           c = faclink_queue_best(cq, &sc, clock);
           continue;
         }
-        purge_col(c);
+        factor_b_purge_column(c);
         bool any = false;
-        const int64_t s = cols.start[c];
-        for (int32_t t = 0; t < cols.len[c]; ++t) {
-          const int32_t i = cols.idx[s + t];
+        const int64_t s = cbeg[c];
+        for (int32_t t = 0; t < clen[c]; ++t) {
+          const int32_t i = cf[s + t];
           const double fi = first_mag(i);
           if (is_held(i) || !(fi > tol)) continue;
           const int64_t p = find_in_row(i, c);
           if (p < 0) continue;
-          const double av = double(std::fabs(rows.val[p]));
+          const double av = double(std::fabs(V[p]));
           if (av < tol || av < u * fi) continue;
           any = true;
           const double merit = double(ccnt[c] - 1) * double(rcnt[i] - 1);
@@ -547,6 +857,7 @@ struct Elim {
         }
         bound = double(cnt - 1) * double(cnt - 1);
       } else {
+        factor_b_compact_row(r, rq);
         const int32_t cnt = rcnt[r];
         if (cnt == 1) {
           if (row_singleton(r, pi, pj, &pp, &S)) return true;
@@ -558,10 +869,10 @@ struct Elim {
         const double fr = first_mag(r);
         if (!is_held(r) && fr > tol) {
           const double thr = u * std::max(fr, tol);
-          const int64_t s = rows.start[r];
+          const int64_t s = rbeg[r];
           for (int32_t t = 0; t < cnt; ++t) {
-            if (double(std::fabs(rows.val[s + t])) < thr) continue;
-            const int32_t j = rows.idx[s + t];
+            if (double(std::fabs(V[s + t])) < thr) continue;
+            const int32_t j = P[s + t];
             any = true;
             const double merit = double(ccnt[j] - 1) * double(cnt - 1);
             const double score = wv(j) - w_row[r];
@@ -587,10 +898,12 @@ struct Elim {
     }
   }
 
+
   // Hands the active submatrix (rows not done with entries, columns not
-  // done with active rows) to the dense kernel and records its pivots.
+  // done with active rows) to the dense kernel and records its pivots: each
+  // pivot row is rewritten as its U row, each L column goes to the L part.
   // 0, 1001, 9000 (no memory for the dense block), 9009 (an entry above a
-  // positive growth limit) or the termination code of its poll.
+  // positive growth limit), 9023 or the termination code of its poll.
   int dense_finish(ZLVENV *env, bool poll) {
     int32_t *rl = ke_new<int32_t>(a, m);
     int32_t *cl = ke_new<int32_t>(a, ncols);
@@ -602,7 +915,7 @@ struct Elim {
     int32_t nr = 0, nc = 0;
     if (st == 0) {
       for (int32_t i = 0; i < m; ++i)
-        if (!row_done[i] && rows.len[i] > 0) rl[nr++] = i;
+        if (!row_done[i] && rlen[i] > 0) rl[nr++] = i;
       for (int32_t j = 0; j < ncols; ++j)
         if (!col_done[j] && ccnt[j] > 0) cl[nc++] = j;
       // Dense numbers by increasing count, rows and columns alike; with row
@@ -610,11 +923,10 @@ struct Elim {
       // prefers pivot rows of small weight and columns of large variable
       // weight, as the sparse search does.
       if (w_row != nullptr) {
-        auto key = [&](int32_t i) { return 0.001 / (w_row[i] + 1.0) - double(rows.len[i]); };
+        auto key = [&](int32_t i) { return 0.001 / (w_row[i] + 1.0) - double(rlen[i]); };
         std::stable_sort(rl, rl + nr, [&](int32_t x, int32_t y) { return key(x) > key(y); });
       } else {
-        std::stable_sort(rl, rl + nr,
-                         [&](int32_t x, int32_t y) { return rows.len[x] < rows.len[y]; });
+        std::stable_sort(rl, rl + nr, [&](int32_t x, int32_t y) { return rlen[x] < rlen[y]; });
       }
       std::stable_sort(cl, cl + nc, [&](int32_t x, int32_t y) { return ccnt[x] < ccnt[y]; });
       for (int32_t b = 0; b < nc; ++b)
@@ -622,22 +934,22 @@ struct Elim {
       for (int32_t q = 0; q < nr; ++q) rw[q] = w_row != nullptr ? w_row[rl[q]] : double(q + 1);
       work += 4 * uint64_t(m + ncols);
     }
-    Real *dense = nullptr;
+    Real *blk = nullptr;
     int32_t *perm = nullptr;
     if (st == 0 && nr > 0 && nc > 0) {
-      dense = static_cast<Real *>(zlvsys_calloc(a, uint64_t(nr) * uint64_t(nc), sizeof(Real)));
+      blk = static_cast<Real *>(zlvsys_calloc(a, uint64_t(nr) * uint64_t(nc), sizeof(Real)));
       perm = ke_new<int32_t>(a, int64_t(nr) + nc);
-      if (dense == nullptr || perm == nullptr) st = ZLV_FACTOR_DENSE_NOMEM;
+      if (blk == nullptr || perm == nullptr) st = ZLV_FACTOR_DENSE_NOMEM;
     }
-    if (st == 0 && dense != nullptr) {
+    if (st == 0 && blk != nullptr) {
       // Column positions of the block through the pivot-row marker array.
       for (int32_t b = 0; b < nc; ++b) where[cl[b]] = b;
       for (int32_t q = 0; q < nr; ++q) {
         const int32_t i = rl[q];
-        const int64_t s = rows.start[i];
-        for (int32_t t = 0; t < rows.len[i]; ++t) {
-          const int32_t b = where[rows.idx[s + t]];
-          if (b >= 0) dense[int64_t(b) * nr + q] = rows.val[s + t];
+        const int64_t s = rbeg[i];
+        for (int32_t t = 0; t < rlen[i]; ++t) {
+          const int32_t b = where[P[s + t]];
+          if (b >= 0) blk[int64_t(b) * nr + q] = V[s + t];
         }
       }
       for (int32_t b = 0; b < nc; ++b) where[cl[b]] = -1;
@@ -651,7 +963,7 @@ struct Elim {
       o.poll_status = &poll_status;
       if (poll) o.poll_env = env;
       int32_t *prow = perm, *pcol = perm + nr;
-      int32_t r = densefac_factor<Real>(dense, nr, nc, nr, prow, pcol, &o, detmt_dummy_clock());
+      int32_t r = densefac_factor<Real>(blk, nr, nc, nr, prow, pcol, &o, detmt_dummy_clock());
       if (r < 0) {
         st = poll_status != 0 ? poll_status : ZLV_FACTOR_DENSE_NOMEM;
         r = 0;
@@ -660,42 +972,56 @@ struct Elim {
       const double zero = lu_zero_tol<Real>();
       double amax = 0.0;
       for (int32_t t = 0; t < r && st == 0; ++t) {
-        const Real dv = dense[int64_t(t) * nr + t];
+        const Real dv = blk[int64_t(t) * nr + t];
         const int32_t i = rl[prow[t]], j = cl[pcol[t]];
         open_step(i, j, dv);
         const Real inv = Real(1) / dv;
         const double pm = double(std::fabs(dv));
         double g = std::max({1.0, pm, 1.0 / pm});
+        // The U row replaces the row's active entries.
+        int32_t nu = 0;
+        for (int32_t b = t + 1; b < r; ++b) nu += double(std::fabs(blk[int64_t(b) * nr + t])) > zero;
+        const int32_t had = rlen[i];
+        row_truncate(i, nu <= had ? nu : 0);
+        rlen[i] = 0;
+        if (nu > had) st = row_room(i, nu);
         for (int32_t b = t + 1; b < r && st == 0; ++b) {
-          const Real x = dense[int64_t(b) * nr + t];
+          const Real x = blk[int64_t(b) * nr + t];
           if (double(std::fabs(x)) <= zero) continue;
-          if (rec != nullptr && !push_u(cl[pcol[b]], x * inv)) st = 1001;
+          row_append(i, cl[pcol[b]], x * inv);
           amax = std::max(amax, double(std::fabs(x)));
         }
+        if (st == 0 && rlen[i] == 0) P[rbeg[i] - 1] = -1;
+        int32_t nl = 0;
+        for (int32_t q = t + 1; q < nr; ++q) nl += double(std::fabs(blk[int64_t(t) * nr + q])) > zero;
+        if (st == 0) st = l_room(nl);
         for (int32_t q = t + 1; q < nr && st == 0; ++q) {
-          const Real x = dense[int64_t(t) * nr + q];
+          const Real x = blk[int64_t(t) * nr + q];
           const double xm = double(std::fabs(x));
-          if (xm > zero && rec != nullptr && !push_l(rl[prow[q]], -x)) st = 1001;
+          if (xm > zero) push_l(rl[prow[q]], -x);
           if (xm > zero && xm * pm > tol) g = std::max({g, xm, 1.0 / xm});
         }
+        work += 3 * uint64_t(nu + nl) + 4;
         set_growth(j, g);
+        rcnt[i] = 0;
         if (st == 0) close_step();
       }
-      if (rec != nullptr) rec->fill += int64_t(nr) * nc - active;
-      if (st == 0 && rec != nullptr && rec->growth_limit > 0.0 && amax > rec->growth_limit)
-        st = 9009;
+      in_step = false;
+      fill += int64_t(nr) * nc - active;
+      if (st == 0 && growth_limit > 0.0 && amax > growth_limit) st = 9009;
     }
     // The lines the dense kernel left are dependent: they leave the search.
     for (int32_t q = 0; q < nr; ++q) {
-      rows.len[rl[q]] = 0;
-      rcnt[rl[q]] = 0;
+      const int32_t i = rl[q];
+      if (!row_done[i]) row_truncate(i, 0);
+      rcnt[i] = 0;
     }
     for (int32_t b = 0; b < nc; ++b) {
       ccnt[cl[b]] = 0;
-      cols.len[cl[b]] = 0;
+      free_col(cl[b]);
     }
     active = 0;
-    zlvsys_free(a, &dense);
+    zlvsys_free(a, &blk);
     zlvsys_free(a, &perm);
     zlvsys_free(a, &rl);
     zlvsys_free(a, &cl);
@@ -704,29 +1030,10 @@ struct Elim {
     return st;
   }
 
-  bool push_x(int32_t t, int32_t c, Real v) {
-    if (rec->xcount + 1 > rec->xcap) {
-      const int64_t old_cap = rec->xcap;
-      if (!steps_reserve(a, &rec->xind, &rec->xval, &rec->xcap, rec->xcount + 1)) return false;
-      void *q = rec->xstep == nullptr
-                    ? zlvsys_malloc(a, sizeof(int32_t) * size_t(rec->xcap))
-                    : zlvsys_realloc(a, rec->xstep, sizeof(int32_t) * size_t(rec->xcap));
-      if (q == nullptr) {
-        rec->xcap = old_cap;
-        return false;
-      }
-      rec->xstep = static_cast<int32_t *>(q);
-    }
-    rec->xstep[rec->xcount] = t;
-    rec->xind[rec->xcount] = c;
-    rec->xval[rec->xcount++] = v;
-    return true;
-  }
-
   // Makes variable v work column ncols: its entries pass through the L
   // columns of the steps so far, in step order; what lands in a pivoted
-  // row is a U entry of that row's step, the rest enters the row and column
-  // files (largest magnitude first in every row). 0 or 1001.
+  // row becomes a U entry of that row's step, the rest enters the row and
+  // column files (largest magnitude first in every row). 0, 1001 or 9023.
   int add_column(int32_t v) {
     const int32_t j = ncols;
     int32_t nt = 0, nh = 0;
@@ -761,53 +1068,57 @@ struct Elim {
       }
     }
     basis_nnz += len;
+    mapw[j] = v;
+    col_done[j] = 0;
+    cbeg[j] = -1;
+    clen[j] = 0;
+    ccnt[j] = 0;
+    where[j] = -1;
+    ncols += 1;
     int st = 0;
     while (nh > 0 && st == 0) {
       std::pop_heap(xheap, xheap + nh, std::greater<int32_t>());
       const int32_t t = xheap[--nh];
-      const int32_t r = rec->row[t];
+      const int32_t r = srow[t];
       const Real x = xv[r];
       if (double(std::fabs(x)) < kDropTol) continue;
-      if (!push_x(t, j, x / rec->piv[t])) st = 1001;
-      for (int64_t q = rec->lbeg[t]; q < rec->lbeg[t + 1]; ++q) touch(rec->lind[q], rec->lval[q] * x);
-      work += 3 * uint64_t(rec->lbeg[t + 1] - rec->lbeg[t]) + 2;
+      st = row_room(r, 1);
+      if (st != 0) break;
+      row_append(r, j, x / pval[t]);
+      for (int64_t q = int64_t(lst[t]); q < int64_t(lnd[t]); ++q) touch(P[q], V[q] * x);
+      work += 3 * uint64_t(int64_t(lnd[t]) - int64_t(lst[t])) + 2;
     }
     int32_t c = 0;
     for (int32_t q = 0; q < nt; ++q) {
       const int32_t r = xlist[q];
       if (!row_done[r] && double(std::fabs(xv[r])) >= kDropTol) ++c;
     }
-    mapw[j] = v;
-    col_done[j] = 0;
-    cols.len[j] = 0;
-    cols.room[j] = 0;
-    cols.start[j] = 0;
-    ccnt[j] = 0;
-    where[j] = -1;
-    ncols += 1;
-    if (st == 0 && c > 0 && !cols.reserve(a, j, c, &work)) st = 1001;
+    if (st == 0 && c > 0) {
+      st = col_room(int64_t(c) + 2);
+      if (st == 0) {
+        cf[cend] = j;
+        cbeg[j] = cend + 1;
+        cend += 1 + c;
+      }
+    }
     for (int32_t q = 0; q < nt; ++q) {
       const int32_t r = xlist[q];
       xmark[r] = 0;
       if (st != 0 || row_done[r] || double(std::fabs(xv[r])) < kDropTol) continue;
-      if (!rows.reserve(a, r, 1, &work)) {
-        st = 1001;
-        continue;
+      st = row_room(r, 1);
+      if (st != 0) continue;
+      const int64_t s = rbeg[r];
+      const int32_t n0 = rlen[r];
+      row_append(r, j, xv[r]);
+      if (n0 > 0 && std::fabs(xv[r]) > std::fabs(V[s])) {
+        std::swap(P[s], P[s + n0]);
+        std::swap(V[s], V[s + n0]);
       }
-      const int64_t s = rows.start[r];
-      const int64_t slot = s + rows.len[r];
-      rows.idx[slot] = j;
-      rows.val[slot] = xv[r];
-      if (rows.len[r] > 0 && std::fabs(xv[r]) > std::fabs(rows.val[s])) {
-        std::swap(rows.idx[s], rows.idx[slot]);
-        std::swap(rows.val[s], rows.val[slot]);
-      }
-      rows.len[r] += 1;
-      rcnt[r] = rows.len[r];
-      cols.idx[cols.start[j] + cols.len[j]++] = r;
+      rcnt[r] = rlen[r];
+      cf[cbeg[j] + clen[j]++] = r;
       active += 1;
     }
-    ccnt[j] = cols.len[j];
+    ccnt[j] = clen[j];
     empty += ccnt[j] == 0;
     work += 4 * uint64_t(nt) + 4;
     return st;
@@ -815,35 +1126,24 @@ struct Elim {
 
   // The work columns without a pivot that still have active entries are
   // dependent on the pivoted ones (or hold no acceptable pivot): their
-  // entries leave the rows. Returns true when some column was emptied.
+  // patterns go, the rows holding them turn dirty and are compacted.
+  // Returns true when some column was emptied.
   bool drop_dependent() {
     bool any = false;
     for (int32_t j = 0; j < ncols; ++j)
       if (!col_done[j] && ccnt[j] > 0) {
-        ccnt[j] = -1;
-        cols.len[j] = 0;
+        if (cbeg[j] >= 0)
+          for (int32_t t = 0; t < clen[j]; ++t) dirty[cf[cbeg[j] + t]] += 1;
+        work += uint64_t(clen[j]);
+        free_col(j);
+        ccnt[j] = 0;
         any = true;
       }
     work += uint64_t(ncols);
     if (!any) return false;
+    factor_b_clean_rows();
     active = 0;
-    for (int32_t i = 0; i < m; ++i) {
-      if (row_done[i] || rows.len[i] == 0) continue;
-      const int64_t s = rows.start[i];
-      int32_t q = 0;
-      for (int32_t t = 0; t < rows.len[i]; ++t)
-        if (ccnt[rows.idx[s + t]] >= 0) {
-          rows.idx[s + q] = rows.idx[s + t];
-          rows.val[s + q++] = rows.val[s + t];
-        }
-      work += 3 * uint64_t(rows.len[i]);
-      rows.len[i] = q;
-      rcnt[i] = q;
-      active += q;
-      if (q > 1) largest_first(i);
-    }
-    for (int32_t j = 0; j < ncols; ++j)
-      if (ccnt[j] < 0) ccnt[j] = 0;
+    for (int32_t i = 0; i < m; ++i) active += row_done[i] ? 0 : rcnt[i];
     return true;
   }
 
@@ -856,232 +1156,202 @@ struct Elim {
 
   // Removes the work columns that have no pivot and no active entry and
   // renumbers the rest in their order: the map, the done flags, the counts
-  // and patterns, the row entries, the steps' columns and their U entries.
-  // `scratch` has room for ncols.
-  void drop_empty_columns(int32_t *scratch) {
+  // and patterns, the row entries (U rows included: entries of a removed
+  // column leave them) and the steps' columns. `scratch` has room for ncols.
+  void factor_b_drop_empty_columns(int32_t *scratch) {
     int32_t k = 0;
     for (int32_t j = 0; j < ncols; ++j) scratch[j] = (col_done[j] || ccnt[j] > 0) ? k++ : -1;
     work += uint64_t(ncols);
     empty = 0;
     if (k == ncols) return;
+    for (int32_t j = 0; j < ncols; ++j)
+      if (scratch[j] < 0) free_col(j);
     for (int32_t j = 0; j < ncols; ++j) {
       const int32_t n = scratch[j];
       if (n < 0 || n == j) continue;
       mapw[n] = mapw[j];
       col_done[n] = col_done[j];
       ccnt[n] = ccnt[j];
-      cols.start[n] = cols.start[j];
-      cols.len[n] = cols.len[j];
-      cols.room[n] = cols.room[j];
+      cbeg[n] = cbeg[j];
+      clen[n] = clen[j];
+      if (cbeg[n] >= 0) cf[cbeg[n] - 1] = n;
     }
     for (int32_t j = k; j < ncols; ++j) {
-      cols.len[j] = 0;
-      cols.room[j] = 0;
+      cbeg[j] = -1;
+      clen[j] = 0;
       ccnt[j] = 0;
       col_done[j] = 0;
       where[j] = -1;
     }
     for (int32_t i = 0; i < m; ++i) {
-      if (row_done[i]) continue;
-      const int64_t s = rows.start[i];
-      for (int32_t t = 0; t < rows.len[i]; ++t) rows.idx[s + t] = scratch[rows.idx[s + t]];
-      work += uint64_t(rows.len[i]);
-    }
-    if (rec != nullptr) {
-      for (int32_t t = 0; t < rec->steps; ++t) rec->col[t] = scratch[rec->col[t]];
-      int64_t q = 0;
-      for (int32_t t = 0; t < rec->steps; ++t) {
-        const int64_t b = rec->ubeg[t], e = rec->ubeg[t + 1];
-        rec->ubeg[t] = q;
-        for (int64_t p = b; p < e; ++p) {
-          const int32_t n = scratch[rec->uind[p]];
-          if (n < 0) continue;
-          rec->uind[q] = n;
-          rec->uval[q++] = rec->uval[p];
-        }
-      }
-      rec->ubeg[rec->steps] = q;
-      work += uint64_t(rec->ucount);
-      rec->ucount = q;
-      q = 0;
-      for (int64_t p = 0; p < rec->xcount; ++p) {
-        const int32_t n = scratch[rec->xind[p]];
+      if (rlen[i] == 0) continue;
+      const int64_t s = rbeg[i];
+      int32_t q = 0;
+      for (int32_t t = 0; t < rlen[i]; ++t) {
+        const int32_t n = scratch[P[s + t]];
         if (n < 0) continue;
-        rec->xstep[q] = rec->xstep[p];
-        rec->xind[q] = n;
-        rec->xval[q++] = rec->xval[p];
+        P[s + q] = n;
+        V[s + q++] = V[s + t];
       }
-      work += uint64_t(rec->xcount);
-      rec->xcount = q;
+      work += uint64_t(rlen[i]);
+      row_truncate(i, q);
+      if (!row_done[i]) rcnt[i] = q;
     }
+    for (int32_t t = 0; t < rank; ++t) scol[t] = scratch[scol[t]];
+    work += uint64_t(rank);
     ncols = k;
   }
 
-  // Eliminates with pivot (i, j). 0 or 1001.
+  // Eliminates with pivot (i, j): the rest of row i, scaled, stays as the
+  // step's U row; the other rows of column j get their multipliers in the
+  // L part and the multiple of the pivot row. 0, 1001, 9009 or 9023.
   int pivot(int32_t i, int32_t j) {
-    purge_col(j);
+    factor_b_purge_column(j);
     // Lines whose counts change leave their queues first.
-    for (int32_t t = 0; t < cols.len[j]; ++t) {
-      const int32_t k = cols.idx[cols.start[j] + t];
+    for (int32_t t = 0; t < clen[j]; ++t) {
+      const int32_t k = cf[cbeg[j] + t];
       faclink_queue_remove_list(rq, 1, &k, rcnt, clock);
     }
-    faclink_queue_remove_list(cq, rows.len[i], rows.idx + rows.start[i], ccnt, clock);
-    active -= rows.len[i];
+    faclink_queue_remove_list(cq, rlen[i], P + rbeg[i], ccnt, clock);
+    active -= rlen[i];
     const int64_t p = find_in_row(i, j);
-    const Real v = rows.val[p];
+    const Real v = V[p];
+    open_step(i, j, v);
     remove_at(i, p);
-    row_done[i] = 1;
-    col_done[j] = 1;
-    if (rstep != nullptr) rstep[i] = rank;
-    int64_t si = rows.start[i];
-    if (rec != nullptr) {
-      // The rest of the pivot row is the U row of this step.
-      const int32_t t = rec->steps;
-      rec->row[t] = i;
-      rec->col[t] = j;
-      rec->piv[t] = v;
-      rec->lbeg[t] = rec->lcount;
-      rec->ubeg[t] = rec->ucount;
-      for (int32_t e = 0; e < rows.len[i]; ++e)
-        if (rows.val[si + e] != Real(0) && !push_u(rows.idx[si + e], rows.val[si + e] / v))
-          return 1001;
-    }
-    // The pivot row by column, for the updates.
-    for (int32_t t = 0; t < rows.len[i]; ++t) {
-      const int32_t c = rows.idx[si + t];
+    // Room for the L column below the L end.
+    int st = l_room(int64_t(clen[j]) - 1);
+    if (st != 0) return st;
+    cur_lstart = lend + 1 - (int64_t(clen[j]) - 1);
+    int64_t si = rbeg[i];
+    // The pivot row by column, for the updates; the row itself is scaled.
+    for (int32_t t = 0; t < rlen[i]; ++t) {
+      const int32_t c = P[si + t];
       where[c] = t;
-      dense[c] = rows.val[si + t];
+      dense[c] = V[si + t];
+      V[si + t] = V[si + t] / v;
       ccnt[c] -= 1;
     }
-    work += 11 * uint64_t(rows.len[i]);
-    int st = 0;
+    work += 11 * uint64_t(rlen[i]);
     // Growth of the step: a column singleton 1, a row singleton max(1, |v|,
     // 1/|v|) once an L entry lies above tol, a general step also the
     // largest new / old magnitude of an updated entry.
     const double vm = double(std::fabs(v));
-    const bool row_single = rows.len[i] == 0;
+    const bool row_single = rlen[i] == 0;
     double g = row_single ? 1.0 : std::max({1.0, vm, 1.0 / vm});
     bool any_other = false;
-    for (int32_t t = 0; t < cols.len[j] && st == 0; ++t) {
-      const int32_t k = cols.idx[cols.start[j] + t];
+    // The rows of column j; its pattern leaves the column file.
+    int32_t np = 0;
+    for (int32_t t = 0; t < clen[j]; ++t) plist[np++] = cf[cbeg[j] + t];
+    free_col(j);
+    for (int32_t t = 0; t < np && st == 0; ++t) {
+      const int32_t k = plist[t];
       if (k == i) continue;
       const int64_t q = find_in_row(k, j);
       if (q < 0) continue;
-      const Real mult = rows.val[q] / v;
+      const Real mult = V[q] / v;
       any_other = true;
-      if (row_single && double(std::fabs(rows.val[q])) > tol) g = std::max({g, vm, 1.0 / vm});
-      if (rec != nullptr && mult != Real(0) && !push_l(k, -mult)) {
-        st = 1001;
-        break;
-      }
+      if (row_single && double(std::fabs(V[q])) > tol) g = std::max({g, vm, 1.0 / vm});
+      if (mult != Real(0)) push_l(k, -mult);
       // The first entry is the row's largest; while it is neither removed
       // nor changed, only the changed and new entries can overtake it.
-      bool rescan = q == rows.start[k];
-      const int32_t len_before = rows.len[k];
+      bool rescan = q == rbeg[k];
+      const int32_t len_before = rlen[k];
       remove_at(k, q);
       // Update the entries row k shares with the pivot row, then fill-in.
-      const int32_t nk = rows.len[k];
+      const int32_t nk = rlen[k];
       int32_t seen = 0, best = -1;
       bool tiny = false;
       double best_mag = 0.0;
-      int64_t sk = rows.start[k];
+      int64_t sk = rbeg[k];
       for (int32_t e = 0; e < nk; ++e) {
-        const int32_t c = rows.idx[sk + e];
+        const int32_t c = P[sk + e];
         if (where[c] >= 0) {
-          const double before = double(std::fabs(rows.val[sk + e]));
-          rows.val[sk + e] -= mult * dense[c];
+          const double before = double(std::fabs(V[sk + e]));
+          V[sk + e] -= mult * dense[c];
           where[c] = -2 - where[c];  // seen in this row
           ++seen;
           if (e == 0) rescan = true;
-          const double mag = double(std::fabs(rows.val[sk + e]));
+          const double mag = double(std::fabs(V[sk + e]));
           tiny = tiny || mag < kDropTol;
           if (mag >= kDropTol && before > 0.0) g = std::max(g, mag / before);
-          if (rec != nullptr && rec->growth_limit > 0.0 && mag > rec->growth_limit) st = 9009;
+          if (growth_limit > 0.0 && mag > growth_limit) st = 9009;
           if (mag > best_mag) {
             best_mag = mag;
             best = e;
           }
         }
       }
-      const int32_t fill = rows.len[i] - seen;
-      if (fill > 0 && !rows.reserve(a, k, fill, &work)) st = 1001;
-      sk = rows.start[k];
-      si = rows.start[i];  // a rebuilt pool moves every line
-      for (int32_t e = 0; e < rows.len[i]; ++e) {
-        const int32_t c = rows.idx[si + e];
+      const int32_t nfill = rlen[i] - seen;
+      if (nfill > 0 && st == 0) st = row_room(k, nfill);
+      sk = rbeg[k];
+      si = rbeg[i];  // a compression moves the rows
+      for (int32_t e = 0; e < rlen[i]; ++e) {
+        const int32_t c = P[si + e];
         if (where[c] <= -2) {
           where[c] = -2 - where[c];
           continue;
         }
         if (st != 0) continue;
         if (std::fabs(double(mult * dense[c])) < kDropTol) continue;
-        const int64_t slot = sk + rows.len[k];
-        rows.idx[slot] = c;
-        rows.val[slot] = -mult * dense[c];
-        const double mag = double(std::fabs(rows.val[slot]));
-        if (rec != nullptr && rec->growth_limit > 0.0 && mag > rec->growth_limit) st = 9009;
+        const Real x = -mult * dense[c];
+        const double mag = double(std::fabs(x));
+        if (growth_limit > 0.0 && mag > growth_limit) st = 9009;
         if (mag > best_mag) {
           best_mag = mag;
-          best = rows.len[k];
+          best = rlen[k];
         }
-        rows.len[k] += 1;
-        if (rec != nullptr) rec->fill += 1;
-        if (!cols.reserve(a, c, 1, &work)) {
-          st = 1001;
+        row_append(k, c, x);
+        fill += 1;
+        const int cs = col_add(c, k);
+        if (cs != 0) {
+          st = cs;
           continue;
         }
-        cols.idx[cols.start[c] + cols.len[c]] = k;
-        cols.len[c] += 1;
         ccnt[c] += 1;
       }
+      if (rlen[k] == 0) P[sk - 1] = -1;
       // Updated entries that (nearly) cancelled leave the row and their
       // column's pattern.
       if (tiny && st == 0) {
-        for (int32_t e = 0; e < rows.len[k];) {
-          if (double(std::fabs(rows.val[sk + e])) >= kDropTol) {
+        for (int32_t e = 0; e < rlen[k];) {
+          if (double(std::fabs(V[sk + e])) >= kDropTol) {
             ++e;
             continue;
           }
-          drop_from_col(rows.idx[sk + e], k);
-          const int32_t last = rows.len[k] - 1;
-          rows.idx[sk + e] = rows.idx[sk + last];
-          rows.val[sk + e] = rows.val[sk + last];
-          rows.len[k] = last;
+          drop_from_col(P[sk + e], k);
+          const int32_t last = rlen[k] - 1;
+          P[sk + e] = P[sk + last];
+          V[sk + e] = V[sk + last];
+          row_truncate(k, last);
         }
         rescan = true;
       }
-      rcnt[k] = rows.len[k];
-      active += rows.len[k] - len_before;
+      rcnt[k] = rlen[k];
+      active += rlen[k] - len_before;
       if (rescan) {
         largest_first(k);
-      } else if (best > 0 && best_mag > double(std::fabs(rows.val[sk]))) {
-        std::swap(rows.idx[sk], rows.idx[sk + best]);
-        std::swap(rows.val[sk], rows.val[sk + best]);
+      } else if (best > 0 && best_mag > double(std::fabs(V[sk]))) {
+        std::swap(P[sk], P[sk + best]);
+        std::swap(V[sk], V[sk + best]);
       }
-      work += 3 * uint64_t(nk + rows.len[i]);
+      work += 3 * uint64_t(nk + rlen[i]);
     }
-    si = rows.start[i];
-    for (int32_t t = 0; t < rows.len[i]; ++t) where[rows.idx[si + t]] = -1;
+    si = rbeg[i];
+    for (int32_t t = 0; t < rlen[i]; ++t) where[P[si + t]] = -1;
     if (st != 0) return st;
     set_growth(j, any_other ? g : 1.0);
-    if (rec != nullptr) {
-      rec->steps += 1;
-      rec->lbeg[rec->steps] = rec->lcount;
-      rec->ubeg[rec->steps] = rec->ucount;
-    }
-    for (int32_t t = 0; t < cols.len[j]; ++t) {
-      const int32_t k = cols.idx[cols.start[j] + t];
+    close_step();
+    for (int32_t t = 0; t < np; ++t) {
+      const int32_t k = plist[t];
       if (!row_done[k]) faclink_queue_insert(rq, k, rcnt[k]);
     }
-    cols.len[j] = 0;
     // Only the columns of the pivot row lose entries in a step, so the
     // empty count follows from them.
-    for (int32_t t = 0; t < rows.len[i]; ++t) {
-      const int32_t c = rows.idx[si + t];
+    for (int32_t t = 0; t < rlen[i]; ++t) {
+      const int32_t c = P[si + t];
       faclink_queue_insert(cq, c, ccnt[c]);
       empty += ccnt[c] == 0;
     }
-    rows.len[i] = 0;
     rcnt[i] = 0;
     return 0;
   }
@@ -1091,26 +1361,32 @@ struct Elim {
 
 namespace {
 
-// One elimination. Without an offer the work columns are fixed (cap ==
-// ncols) and the loop ends once no acceptable pivot is left; with one it
-// keeps the record, grows its work columns and goes on (see
-// factor_b_eliminate_growing).
-template <class Real>
-int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, const int32_t *map,
-              int32_t *mapw, const int32_t *row_mask, const int32_t *held, double u, double tol,
-              const double *w_row, const double *w_var, int32_t *row_done, int32_t *col_done,
-              int32_t *steps_row, int32_t *steps_col, int32_t *rank, DetClock *clock,
-              FactorBSteps<Real> *record, uint64_t tick_limit, double dense_threshold,
-              const FactorBOffer *offer, int32_t *stop, int32_t wide) {
+// One elimination. With f the row file, the L part and the per-step arrays
+// are the record's; without, the run keeps its own and, with `record`,
+// copies the steps there at the end. Without an offer the work columns are
+// fixed (cap == ncols) and the loop ends once no acceptable pivot is left;
+// with one it grows its work columns and goes on.
+template <class Real, class Index>
+int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t cap,
+              int32_t *ncols_io, const int32_t *map, int32_t *mapw, const int32_t *row_mask,
+              const int32_t *held, double u, double tol, const double *w_row,
+              const double *w_var, int32_t *row_done, int32_t *col_done, int32_t *steps_row,
+              int32_t *steps_col, int32_t *rank, DetClock *clock, double growth_limit,
+              double *growth, FactorBSteps<Real> *record, uint64_t tick_limit,
+              double dense_threshold, const FactorBOffer *offer, int32_t *stop, int32_t wide,
+              FactorBElimInfo *info) {
   const int32_t m = d->rows;
   const int32_t ncols = *ncols_io;
   if (clock == nullptr) clock = detmt_dummy_clock();
   Allocator *a = ke_alloc(env);
   *rank = 0;
-  Elim<Real> E{a, clock, m, ncols, map, held, u, tol, w_row, w_var, row_done, col_done, {}, {}};
+  Elim<Real, Index> E{a, clock, m, ncols, map, held, u, tol, w_row, w_var, row_done, col_done};
   E.d = d;
+  E.f = f;
   E.tick_limit = tick_limit;
   E.dense_threshold = dense_threshold;
+  E.growth_limit = growth_limit;
+  E.growth = growth;
   E.cap = cap;
   E.mapw = mapw;
   const bool growing = offer != nullptr;
@@ -1124,14 +1400,61 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
   int64_t nz = 0;
   for (int32_t j = 0; j < ncols; ++j) entries(j, [&](int32_t, double) { ++nz; });
   E.basis_nnz = nz;
+  E.work += 4 * uint64_t(ncols) + 2 * uint64_t(nz);
   int st = 0;
-  E.ccnt = ke_new<int32_t>(a, cap);
-  E.rcnt = ke_new<int32_t>(a, m);
-  E.where = ke_new<int32_t>(a, cap);
-  E.dense = ke_new<Real>(a, cap);
-  if (!E.ccnt || !E.rcnt || !E.where || !E.dense || !E.rows.init(a, m, 2 * nz + m, true) ||
-      !E.cols.init(a, cap, 2 * nz + cap, false))
-    st = 1001;
+  // Row file capacity from the entries and the row multiplier.
+  double *rmul = f != nullptr ? &f->row_file_factor : &E.own_rmul;
+  E.rmul = rmul;
+  E.cmul = f != nullptr ? &f->col_file_factor : &E.own_cmul;
+  const double rm = *rmul > 0.0 ? *rmul : 3.0;
+  if (double(INT64_MAX - m) / rm < double(nz)) {
+    st = ZLV_FACTOR_OVERFLOW;
+  } else {
+    E.Q = std::max<int64_t>(static_cast<int64_t>(double(nz + m) * rm), nz + m + 2);
+    if (E.Q > ke_index_max<Index>()) st = ZLV_FACTOR_OVERFLOW;
+  }
+  if (st == 0 && f != nullptr) {
+    if (f->u_row_position == nullptr || f->u_row_value == nullptr ||
+        static_cast<int64_t>(f->row_file_capacity) < E.Q) {
+      st = lu_grow_entries<Real, Index>(env, &f->u_row_position, &f->u_row_value,
+                                        &f->row_file_capacity, E.Q, 0, 1);
+    }
+    if (st == 0) {
+      E.P = f->u_row_position;
+      E.V = f->u_row_value;
+      E.sync_record();
+      E.srec = f->pivot_scale;
+      E.lst = f->l_col_begin;
+      E.lnd = f->l_col_end;
+      E.srow = f->row_of_slot;
+      E.scol = f->position_of_step;
+    }
+  } else if (st == 0) {
+    E.P = ke_new<int32_t>(a, E.Q + 1);
+    E.V = ke_new<Real>(a, E.Q);
+    E.srec = ke_new<Real>(a, m);
+    E.lst = ke_new<Index>(a, m);
+    E.lnd = ke_new<Index>(a, m);
+    E.srow = ke_new<int32_t>(a, m);
+    E.scol = ke_new<int32_t>(a, m);
+    if (!E.P || !E.V || !E.srec || !E.lst || !E.lnd || !E.srow || !E.scol) st = 1001;
+  }
+  if (st == 0) {
+    E.pval = ke_new<Real>(a, m);
+    E.rbeg = ke_new<int64_t>(a, m);
+    E.rlen = ke_new<int32_t>(a, m);
+    E.cbeg = ke_new<int64_t>(a, cap);
+    E.clen = ke_new<int32_t>(a, cap);
+    E.dirty = ke_new<int32_t>(a, m);
+    E.ccnt = ke_new<int32_t>(a, cap);
+    E.rcnt = ke_new<int32_t>(a, m);
+    E.where = ke_new<int32_t>(a, cap);
+    E.plist = ke_new<int32_t>(a, m);
+    E.dense = ke_new<Real>(a, cap);
+    if (!E.pval || !E.rbeg || !E.rlen || !E.cbeg || !E.clen || !E.dirty || !E.ccnt ||
+        !E.rcnt || !E.where || !E.plist || !E.dense)
+      st = 1001;
+  }
   if (st == 0 && growing) {
     E.rstep = ke_new<int32_t>(a, m);
     E.xv = ke_new<Real>(a, m);
@@ -1141,22 +1464,6 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
     if (!E.rstep || !E.xv || !E.xmark || !E.xheap || !E.xlist) st = 1001;
     for (int32_t i = 0; st == 0 && i < m; ++i) E.rstep[i] = -1;
   }
-  if (st == 0 && record != nullptr) {
-    // Pivot steps are at most min(m, work columns).
-    const int64_t kmax = growing ? m : std::min<int64_t>(m, ncols);
-    E.rec = record;
-    record->steps = 0;
-    record->lcount = record->ucount = record->fill = record->xcount = 0;
-    record->row = ke_new<int32_t>(a, kmax);
-    record->col = ke_new<int32_t>(a, kmax);
-    record->piv = ke_new<Real>(a, kmax);
-    record->lbeg = ke_new<int64_t>(a, kmax + 1);
-    record->ubeg = ke_new<int64_t>(a, kmax + 1);
-    if (!record->row || !record->col || !record->piv || !record->lbeg || !record->ubeg ||
-        !steps_reserve(a, &record->lind, &record->lval, &record->lcap, nz + 1) ||
-        !steps_reserve(a, &record->uind, &record->uval, &record->ucap, nz + 1))
-      st = 1001;
-  }
   if (st == 0) st = faclink_queue_create(env, cap, m, 'c', &E.cq);
   if (st == 0) st = faclink_queue_create(env, m, cap, 'r', &E.rq);
   int32_t *list = nullptr;
@@ -1164,40 +1471,42 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
     list = ke_new<int32_t>(a, std::max(cap, m));
     if (list == nullptr) st = 1001;
   }
+  int32_t order = ncols >= m ? 1 : 0;
+  int32_t after_col = 0, after_row = 0;
+  int64_t singleton_eliminated = 0;
   if (st == 0) {
-    for (int32_t j = 0; j < cap; ++j) E.where[j] = -1;
+    for (int32_t j = 0; j < cap; ++j) {
+      E.where[j] = -1;
+      E.cbeg[j] = -1;
+    }
+    // Rows in row order, each a header slot and its entries; every other
+    // slot is free.
     for (int32_t j = 0; j < ncols; ++j) entries(j, [&](int32_t r, double) { E.rcnt[r] += 1; });
+    for (int64_t s = 0; s <= E.Q; ++s) E.P[s] = -1;
     int64_t p = 0;
     for (int32_t i = 0; i < m; ++i) {
-      E.rows.start[i] = p;
-      E.rows.room[i] = 2 * E.rcnt[i];
-      p += E.rows.room[i];
+      E.P[p] = E.rcnt[i] > 0 ? i : -1;
+      E.rbeg[i] = p + 1;
+      p += 1 + E.rcnt[i];
     }
-    E.rows.used = p;
-    p = 0;
+    E.rend = p;
+    E.lend = E.Q - 1;
     for (int32_t j = 0; j < ncols; ++j) {
       int32_t c = 0;
-      entries(j, [&](int32_t, double) { ++c; });
-      E.cols.start[j] = p;
-      E.cols.room[j] = 2 * c;
-      p += 2 * c;
       entries(j, [&](int32_t r, double val) {
-        const int64_t s = E.rows.start[r] + E.rows.len[r]++;
-        E.rows.idx[s] = j;
-        E.rows.val[s] = Real(val);
-        E.cols.idx[E.cols.start[j] + E.cols.len[j]++] = r;
+        const int64_t s = E.rbeg[r] + E.rlen[r]++;
+        E.P[s] = j;
+        E.V[s] = Real(val);
+        ++c;
       });
-      E.ccnt[j] = E.cols.len[j];
+      E.ccnt[j] = c;
     }
-    E.cols.used = p;
-    E.work += 4 * uint64_t(ncols) + 5 * uint64_t(nz);
+    E.work += uint64_t(m) + 3 * uint64_t(nz);
     // Singleton phases, in the order the list length gives; with a tick
     // limit the projection is tested after each.
-    const int32_t order = ncols >= m ? 1 : 0;
-    int32_t after_col = 0, after_row = 0;
     for (int phase = 0; phase < 2 && st == 0; ++phase) {
       if ((phase == 0) == (order == 1)) {
-        st = E.column_singleton_phase(list);
+        E.column_singleton_phase(list);
         after_col = E.rank;
       } else {
         st = E.row_singleton_phase(list);
@@ -1205,19 +1514,20 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
       }
       if (st == 0 && E.over_ticks(entry_ticks, E.rank, m)) st = 25;
     }
-    if (record != nullptr) {
-      record->singleton_order = order;
-      record->after_col_singletons = after_col;
-      record->after_row_singletons = after_row;
-      int64_t active = 0;
-      for (int32_t i = 0; i < m; ++i) active += row_done[i] ? 0 : E.rcnt[i];
-      record->singleton_eliminated = nz - active;
-    }
     for (int32_t i = 0; i < m; ++i)
       if (!row_done[i]) {
         E.largest_first(i);
-        E.active += E.rows.len[i];
+        E.active += E.rlen[i];
       }
+    singleton_eliminated = nz - E.active;
+    // Column file: patterns of the active columns.
+    const double cm = *E.cmul > 0.0 ? *E.cmul : 3.0;
+    if (st == 0 && double(E.active) >= (double(INT64_MAX) + E.rank - cap) / cm)
+      st = ZLV_FACTOR_OVERFLOW;
+    if (st == 0)
+      st = E.build_column_file(static_cast<int64_t>(double(E.active + 1) * cm) + (cap - E.rank));
+  }
+  if (st == 0) {
     faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
     faclink_queue_build(E.rq, m, E.rcnt, row_done, held, clock);
     // Pivots until no acceptable one is left; held rows are released once.
@@ -1240,29 +1550,38 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
         break;
       }
       // Few work columns left in play (empty ones do not count): more of
-      // the held-back list comes in before the pivots run out. The empty
-      // columns make room first when the limit needs it.
-      if (growing && offer->feed != nullptr) {
-        const double in_play = double(E.ncols - E.empty - E.rank);
-        if (double(cap - E.empty - E.ncols) > 1.2 * in_play &&
-            in_play < 0.2 * double(last_ncols - last_pos)) {
+      // the held-back list comes in before the pivots run out. Stale rows
+      // leave the patterns first, and the empty columns when the limit
+      // needs their room; many columns or entries at once stop the run.
+      if (growing && (offer->feed != nullptr || offer->take != nullptr) &&
+          (offer->pending == nullptr || offer->pending(offer->ctx) > 0)) {
+        const int32_t R = E.ncols - E.empty - E.rank;
+        const int32_t top = cap;  // the run's room for work columns
+        if (double(top - E.empty - E.ncols) > 1.2 * double(R) &&
+            double(R) < 0.2 * double(last_ncols - last_pos)) {
           const int32_t floor_count = wide ? 1000 : 100;
-          int32_t limit =
-              std::min(std::max(floor_count, int32_t(0.5 * in_play)), cap + E.empty - E.ncols);
-          bool dropped = false;
-          if (limit > cap - E.ncols) {
-            E.drop_empty_columns(list);
-            dropped = true;
-          }
+          int32_t limit = std::min(std::max(floor_count, int32_t(0.5 * double(R))),
+                                   top + E.empty - E.ncols);
+          E.factor_b_purge_columns();
+          const bool dropped = limit > cap - E.ncols;
+          if (dropped) E.factor_b_drop_empty_columns(list);
           limit = std::min(limit, cap - E.ncols);
           int32_t got = 0;
-          st = offer->feed(offer->ctx, limit, list, &got);
+          if (offer->take != nullptr) {
+            st = offer->take(offer->ctx, limit, E.ncols, E.basis_nnz + E.fill, list, &got, stop);
+          } else {
+            st = offer->feed(offer->ctx, limit, list, &got);
+          }
           if (st != 0) break;
           got = std::min(got, cap - E.ncols);
           for (int32_t q = 0; q < got && st == 0; ++q) st = E.add_column(list[q]);
           if (st != 0) break;
-          last_pos = E.rank;
-          last_ncols = E.ncols;
+          if (got > 0) {
+            last_pos = E.rank;
+            last_ncols = E.ncols;
+          }
+          if (stop != nullptr && *stop != 0) break;
+          E.empty = 0;
           if (got > 0 || dropped) {
             faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
             faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
@@ -1277,6 +1596,8 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
       if (row_mask == nullptr && E.held == nullptr && left > 100 &&
           double(left) > 0.05 * double(m - p0) && E.ncols > E.rank &&
           double(E.active) > E.dense_threshold * double(left) * double(E.ncols - E.rank)) {
+        E.factor_b_clean_rows();
+        E.factor_b_purge_columns();
         st = E.dense_finish(env, poll);
         if (st != 0 || !growing) break;
         E.count_empty();
@@ -1285,11 +1606,6 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
       }
       if (found) {
         st = E.pivot(pi, pj);
-        if (st == 0) {
-          if (steps_row != nullptr) steps_row[E.rank] = pi;
-          if (steps_col != nullptr) steps_col[E.rank] = pj;
-          E.rank += 1;
-        }
         continue;
       }
       faclink_queue_unpark(E.cq, col_done, E.ccnt, clock);
@@ -1303,13 +1619,13 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
       // No pivot: the dependent columns leave (not while rows are held),
       // the empty ones are dropped, and the offer may bring new columns.
       if (E.held == nullptr) E.drop_dependent();
-      E.drop_empty_columns(list);
+      E.factor_b_drop_empty_columns(list);
       int32_t got = 0;
       const int32_t room = cap - E.ncols;
       if (room > 0) {
-        int64_t nnz_now = E.basis_nnz + (record != nullptr ? record->fill : 0);
-        st = offer->offer(offer->ctx, row_done, mapw, E.ncols, E.rank, nnz_now, room,
-                          list, &got, stop);
+        const int64_t nnz_now = E.basis_nnz + E.fill;
+        st = offer->offer(offer->ctx, row_done, mapw, E.ncols, E.rank, nnz_now, room, list, &got,
+                          stop);
         if (st != 0) break;
         got = std::min(got, room);
         for (int32_t q = 0; q < got && st == 0; ++q) st = E.add_column(list[q]);
@@ -1330,16 +1646,107 @@ int eliminate(ZLVENV *env, const LpData *d, int32_t cap, int32_t *ncols_io, cons
     }
     E.work += 17 * uint64_t(E.rank);
   }
+  E.in_step = false;
   *rank = E.rank;
   *ncols_io = E.ncols;
+  const int32_t col_mark = order == 1 ? after_col : 0;
+  const bool loaded = E.P != nullptr && E.pval != nullptr && E.rbeg != nullptr &&
+                      E.rlen != nullptr && E.srow != nullptr;
+  if (f != nullptr && loaded) {
+    // What the record keeps of the run: rows by row number (the U rows of
+    // pivoted rows, the remaining entries of the others), the L part above
+    // the L end, the per-step arrays, the singleton statistics.
+    for (int32_t i = 0; i < m; ++i) {
+      f->u_row_begin[i] = static_cast<Index>(E.rbeg[i]);
+      f->u_row_end[i] = static_cast<Index>(E.rbeg[i] + E.rlen[i]);
+      f->u_row_count[i] = E.rlen[i];
+    }
+    f->row_file_end = static_cast<Index>(E.lend);
+    f->row_file_fill = static_cast<Index>(E.rend);
+    f->l_total = static_cast<Index>(E.Q - 1 - E.lend);
+    f->l_nnz = f->l_total;
+    f->singleton_order = order;
+    f->steps_after_col_singletons = col_mark;
+    f->steps_after_row_singletons = after_row;
+    f->rank_before_loop = std::max(after_col, after_row);
+    f->singleton_eliminated = singleton_eliminated;
+    E.work += 3 * uint64_t(m);
+  }
+  if (record != nullptr && loaded) {
+    // The steps with their L and U entries, in pivot order.
+    record->singleton_order = order;
+    record->after_col_singletons = after_col;
+    record->after_row_singletons = after_row;
+    record->singleton_eliminated = singleton_eliminated;
+    record->fill = E.fill;
+    record->steps = 0;
+    record->lcount = record->ucount = 0;
+    const int32_t T = E.rank;
+    int64_t lt = 0, ut = 0;
+    for (int32_t t = 0; t < T; ++t) {
+      lt += int64_t(E.lnd[t]) - int64_t(E.lst[t]);
+      ut += E.rlen[E.srow[t]];
+    }
+    record->row = ke_new<int32_t>(a, T);
+    record->col = ke_new<int32_t>(a, T);
+    record->piv = ke_new<Real>(a, T);
+    record->lbeg = ke_new<int64_t>(a, int64_t(T) + 1);
+    record->ubeg = ke_new<int64_t>(a, int64_t(T) + 1);
+    const bool ok = record->row && record->col && record->piv && record->lbeg && record->ubeg &&
+                    steps_reserve(a, &record->lind, &record->lval, &record->lcap, lt + 1) &&
+                    steps_reserve(a, &record->uind, &record->uval, &record->ucap, ut + 1);
+    if (!ok && st == 0) st = 1001;
+    for (int32_t t = 0; ok && t < T; ++t) {
+      record->row[t] = E.srow[t];
+      record->col[t] = E.scol[t];
+      record->piv[t] = E.pval[t];
+      record->lbeg[t] = record->lcount;
+      record->ubeg[t] = record->ucount;
+      for (int64_t q = int64_t(E.lnd[t]) - 1; q >= int64_t(E.lst[t]); --q) {
+        record->lind[record->lcount] = E.P[q];
+        record->lval[record->lcount++] = E.V[q];
+      }
+      const int32_t r = E.srow[t];
+      for (int32_t e = 0; e < E.rlen[r]; ++e) {
+        record->uind[record->ucount] = E.P[E.rbeg[r] + e];
+        record->uval[record->ucount++] = E.V[E.rbeg[r] + e];
+      }
+    }
+    if (ok) {
+      record->steps = T;
+      record->lbeg[T] = record->lcount;
+      record->ubeg[T] = record->ucount;
+    }
+  }
+  if (info != nullptr) {
+    info->basis_nnz = E.basis_nnz;
+    info->fill = E.fill;
+    info->compressions = E.compressions;
+    info->growths = E.growths;
+  }
   zlvsys_free(a, &list);
   faclink_queue_free(env, &E.cq);
   faclink_queue_free(env, &E.rq);
-  E.rows.release(a);
-  E.cols.release(a);
+  if (f == nullptr) {
+    zlvsys_free(a, &E.P);
+    zlvsys_free(a, &E.V);
+    zlvsys_free(a, &E.srec);
+    zlvsys_free(a, &E.lst);
+    zlvsys_free(a, &E.lnd);
+    zlvsys_free(a, &E.srow);
+    zlvsys_free(a, &E.scol);
+  }
+  zlvsys_free(a, &E.pval);
+  zlvsys_free(a, &E.rbeg);
+  zlvsys_free(a, &E.rlen);
+  zlvsys_free(a, &E.cf);
+  zlvsys_free(a, &E.cbeg);
+  zlvsys_free(a, &E.clen);
+  zlvsys_free(a, &E.dirty);
   zlvsys_free(a, &E.ccnt);
   zlvsys_free(a, &E.rcnt);
   zlvsys_free(a, &E.where);
+  zlvsys_free(a, &E.plist);
   zlvsys_free(a, &E.dense);
   zlvsys_free(a, &E.rstep);
   zlvsys_free(a, &E.xv);
@@ -1361,9 +1768,11 @@ int factor_b_eliminate_columns(ZLVENV *env, const LpData *d, int32_t ncols, cons
                                FactorBSteps<Real> *record, uint64_t tick_limit,
                                double dense_threshold) {
   int32_t n = ncols;
-  return eliminate<Real>(env, d, ncols, &n, map, nullptr, row_mask, held, u, tol, w_row, w_var,
-                         row_done, col_done, steps_row, steps_col, rank, clock, record,
-                         tick_limit, dense_threshold, nullptr, nullptr, 0);
+  return eliminate<Real, int64_t>(
+      env, d, nullptr, ncols, &n, map, nullptr, row_mask, held, u, tol, w_row, w_var, row_done,
+      col_done, steps_row, steps_col, rank, clock, record != nullptr ? record->growth_limit : 0.0,
+      record != nullptr ? record->growth : nullptr, record, tick_limit, dense_threshold, nullptr,
+      nullptr, 0, nullptr);
 }
 
 template <class Real>
@@ -1377,9 +1786,27 @@ int factor_b_eliminate_growing(ZLVENV *env, const LpData *d, int32_t cap, int32_
   if (d == nullptr || ncols == nullptr || map == nullptr || record == nullptr ||
       offer == nullptr || offer->offer == nullptr || *ncols < 0 || cap < *ncols)
     return 1003;
-  return eliminate<Real>(env, d, cap, ncols, map, map, row_mask, held, u, tol, w_row, w_var,
-                         row_done, col_done, nullptr, nullptr, rank, clock, record, tick_limit,
-                         dense_threshold, offer, stop, wide);
+  return eliminate<Real, int64_t>(env, d, nullptr, cap, ncols, map, map, row_mask, held, u, tol,
+                                  w_row, w_var, row_done, col_done, nullptr, nullptr, rank, clock,
+                                  record->growth_limit, record->growth, record, tick_limit,
+                                  dense_threshold, offer, stop, wide, nullptr);
+}
+
+template <class Real, class Index>
+int factor_b_eliminate_files(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d,
+                             int32_t cap, int32_t *ncols, int32_t *map, const int32_t *row_mask,
+                             const int32_t *held, double u, double tol, const double *w_row,
+                             const double *w_var, int32_t *row_done, int32_t *col_done,
+                             int32_t *rank, DetClock *clock, double growth_limit,
+                             double *growth, const FactorBOffer *offer, int32_t *stop,
+                             uint64_t tick_limit, int32_t wide, FactorBElimInfo *info) {
+  if (f == nullptr || d == nullptr || ncols == nullptr || map == nullptr || *ncols < 0 ||
+      cap < *ncols || f->m != d->rows || (offer != nullptr && offer->offer == nullptr))
+    return 1003;
+  return eliminate<Real, Index>(env, d, f, cap, ncols, map, offer != nullptr ? map : nullptr,
+                                row_mask, held, u, tol, w_row, w_var, row_done, col_done, nullptr,
+                                nullptr, rank, clock, growth_limit, growth, nullptr, tick_limit,
+                                f->dense_threshold, offer, stop, wide, info);
 }
 
 template <class Real>
@@ -1393,11 +1820,8 @@ void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s) {
   zlvsys_free(a, &s->uind);
   zlvsys_free(a, &s->lval);
   zlvsys_free(a, &s->uval);
-  zlvsys_free(a, &s->xstep);
-  zlvsys_free(a, &s->xind);
-  zlvsys_free(a, &s->xval);
-  s->lcap = s->ucap = s->xcap = 0;
-  s->lcount = s->ucount = s->xcount = 0;
+  s->lcap = s->ucap = 0;
+  s->lcount = s->ucount = 0;
   s->steps = 0;
 }
 
@@ -1415,3 +1839,15 @@ void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s) {
 ZLV_KE_INSTANTIATE(double)
 ZLV_KE_INSTANTIATE(long double)
 #undef ZLV_KE_INSTANTIATE
+
+#define ZLV_KE_INSTANTIATE_FILES(R, I)                                                        \
+  template int factor_b_eliminate_files<R, I>(                                                \
+      ZLVENV *, LuFactorT<R, I> *, const LpData *, int32_t, int32_t *, int32_t *,             \
+      const int32_t *, const int32_t *, double, double, const double *, const double *,       \
+      int32_t *, int32_t *, int32_t *, DetClock *, double, double *, const FactorBOffer *,    \
+      int32_t *, uint64_t, int32_t, FactorBElimInfo *);
+ZLV_KE_INSTANTIATE_FILES(double, int64_t)
+ZLV_KE_INSTANTIATE_FILES(double, int32_t)
+ZLV_KE_INSTANTIATE_FILES(long double, int64_t)
+ZLV_KE_INSTANTIATE_FILES(long double, int32_t)
+#undef ZLV_KE_INSTANTIATE_FILES

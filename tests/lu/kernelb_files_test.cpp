@@ -1,0 +1,192 @@
+// Kernel B's elimination in the factor record's files: compression and
+// growth of the row file under a small multiplier, header slots of empty
+// rows, the size checks before allocation, and what a run restricted to
+// masked rows leaves in the record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "kbmodel.h"
+#include "lutestutil.h"
+#include "zelvo/lu/kernelb.h"
+#include "zelvo/model/load.h"
+
+using namespace zelvo_test;
+
+namespace {
+
+template <class R, class I>
+LuFactorT<R, I> *fresh_record(Model &M) {
+  if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
+  EXPECT_EQ((lu_create<R, I>(M.env, M.lp)), 0);
+  return lu_as<R, I>(M.lp->factor);
+}
+
+// Eliminates the first k columns of M (fixed work columns) in f's files.
+template <class R, class I>
+int eliminate_in(Model &M, LuFactorT<R, I> *f, int32_t k, int32_t *rank, FactorBElimInfo *info,
+                 const int32_t *mask = nullptr) {
+  const int32_t m = M.m();
+  std::vector<int32_t> map(static_cast<size_t>(k));
+  std::iota(map.begin(), map.end(), 0);
+  std::vector<int32_t> row_done(static_cast<size_t>(m)), col_done(static_cast<size_t>(k));
+  std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(M.lp->lpdata->icols_art), 1.0);
+  int32_t ncols = k;
+  return factor_b_eliminate_files<R, I>(M.env, f, M.lp->lpdata, k, &ncols, map.data(), mask,
+                                        nullptr, 0.01, 1e-9, w_row.data(), w_var.data(),
+                                        row_done.data(), col_done.data(), rank, nullptr, 1e60,
+                                        nullptr, nullptr, nullptr, ~uint64_t{0}, 0, info);
+}
+
+}  // namespace
+
+// With the smallest row multiplier the fill of a random basis does not fit:
+// the rows are compressed, then the arrays grown, and the multiplier copy
+// grows with the capacity so that the next factorisation starts larger.
+// The factor finished from the files is still L U of the basis.
+TEST(KernelBFiles, SmallMultiplierCompressesThenGrowsTheRowFile) {
+  const int32_t m = 120;
+  const DenseMatrix a = random_sparse_basis(m, 6, 11);
+  Model M(a, std::string(size_t(m), 'E'));
+  auto *f = fresh_record<double, int64_t>(M);
+  f->row_file_factor = 1.1;
+  int64_t nnz = 0;
+  for (double v : a.a) nnz += v != 0.0;
+  const int64_t q0 = static_cast<int64_t>(double(nnz + m) * 1.1);
+  int32_t rank = 0;
+  FactorBElimInfo info;
+  ASSERT_EQ((eliminate_in<double, int64_t>(M, f, m, &rank, &info)), 0);
+  ASSERT_EQ(rank, m);
+  EXPECT_GE(info.compressions, 1);
+  ASSERT_GE(info.growths, 1);
+  const int64_t q = f->row_file_capacity;
+  EXPECT_GT(q, q0);
+  if (info.growths == 1) {
+    EXPECT_DOUBLE_EQ(f->row_file_factor, 1.1 * double(q) / double(q0 + 1));
+  } else {
+    EXPECT_GT(f->row_file_factor, 1.1 * double(q) / double(q0 + 1) * 0.5);
+  }
+  // The L part sits at the top of the grown arrays.
+  EXPECT_EQ(f->row_file_end + 1 + f->l_total, q);
+  std::vector<int32_t> pos_of(static_cast<size_t>(m));
+  std::iota(pos_of.begin(), pos_of.end(), 0);
+  ASSERT_EQ((factor_b_finish_files<double, int64_t>(M.env, f, m, nnz, pos_of.data(), info.fill,
+                                                    0.01, nullptr)),
+            0);
+  ASSERT_EQ(f->valid, 1);
+  EXPECT_LT(factor_residual(f, a), 1e-9);
+}
+
+// Rows without entries keep -1 in their header slot and a row with entries
+// names itself there: after the column singletons of rows 0 and 2 each
+// keeps one U entry (its other column, scaled), while row 1 never had one.
+TEST(KernelBFiles, EmptyRowHeaders) {
+  DenseMatrix a(3, 3);
+  a.at(0, 0) = 2.0;
+  a.at(2, 0) = 1.0;
+  a.at(0, 1) = 3.0;
+  a.at(2, 2) = 4.0;
+  Model M(a, "EEE");
+  auto *f = fresh_record<double, int32_t>(M);
+  int32_t rank = 0;
+  FactorBElimInfo info;
+  ASSERT_EQ((eliminate_in<double, int32_t>(M, f, 3, &rank, &info)), 0);
+  ASSERT_EQ(rank, 2);
+  const int32_t *P = f->u_row_position;
+  EXPECT_EQ(f->row_of_slot[0], 0);
+  EXPECT_EQ(f->position_of_step[0], 1);
+  EXPECT_EQ(f->row_of_slot[1], 2);
+  EXPECT_EQ(f->position_of_step[1], 0);  // first of the row's two singletons
+  const int32_t u_col[3] = {0, -1, 2};
+  const double u_entry[3] = {2.0 / 3.0, 0.0, 4.0};
+  for (int32_t i : {0, 2}) {
+    ASSERT_EQ(f->u_row_count[i], 1) << i;
+    EXPECT_EQ(P[f->u_row_begin[i] - 1], i) << i;
+    EXPECT_EQ(P[f->u_row_begin[i]], u_col[i]) << i;
+    EXPECT_DOUBLE_EQ(f->u_row_value[f->u_row_begin[i]], u_entry[i]) << i;
+  }
+  EXPECT_EQ(f->u_row_count[1], 0);
+  EXPECT_EQ(P[f->u_row_begin[1] - 1], -1);
+}
+
+// A multiplier that takes the row file beyond the 64-bit range, or beyond
+// the count type of a 32-bit variant, is refused with 9023 before any
+// storage is taken: the record's arrays stay as they were.
+TEST(KernelBFiles, RowFileSizeChecks) {
+  const int32_t m = 4;
+  DenseMatrix a(m, m);
+  for (int32_t i = 0; i < m; ++i) a.at(i, i) = 1.0 + i;
+  Model M(a, "EEEE");
+  struct Case {
+    const char *what;
+    double mul;
+    bool narrow;
+  } cases[] = {{"64-bit range", 1e300, false}, {"32-bit counts", 1e9, true}};
+  for (const Case &c : cases) {
+    int32_t rank = -1;
+    FactorBElimInfo info;
+    int st = 0;
+    const int32_t *before = nullptr;
+    int64_t cap = 0;
+    if (c.narrow) {
+      auto *f = fresh_record<double, int32_t>(M);
+      f->row_file_factor = c.mul;
+      before = f->u_row_position;
+      cap = f->row_file_capacity;
+      st = eliminate_in<double, int32_t>(M, f, m, &rank, &info);
+      EXPECT_EQ(f->u_row_position, before) << c.what;
+      EXPECT_EQ(f->row_file_capacity, cap) << c.what;
+    } else {
+      auto *f = fresh_record<double, int64_t>(M);
+      f->row_file_factor = c.mul;
+      before = f->u_row_position;
+      cap = f->row_file_capacity;
+      st = eliminate_in<double, int64_t>(M, f, m, &rank, &info);
+      EXPECT_EQ(f->u_row_position, before) << c.what;
+      EXPECT_EQ(f->row_file_capacity, cap) << c.what;
+    }
+    EXPECT_EQ(st, ZLV_FACTOR_OVERFLOW) << c.what;
+    EXPECT_EQ(rank, 0) << c.what;
+  }
+}
+
+// A run restricted to masked rows leaves the pivots found in the record,
+// marked valid: the step's pivot row, its column in the returned list and
+// its L column in the L part. The masked row left without a pivot (its
+// only entry is below the tolerance) loses that entry with its column,
+// which leaves as dependent; the row stays in the file, empty.
+TEST(KernelBFiles, MaskedRunKeepsItsPivotsAndTheRowsLeft) {
+  DenseMatrix a(3, 2);
+  a.at(0, 0) = 2.0;
+  a.at(1, 0) = 1e-11;
+  a.at(1, 1) = 3e-11;
+  a.at(2, 1) = 5.0;
+  Model M(a, "EEE");
+  auto *f = fresh_record<double, int32_t>(M);
+  std::vector<int32_t> basis = {0, 1, 0}, mask = {1, 1, 0};
+  int32_t nb = 2, nc = 0, rank = -1;
+  std::vector<double> w_row(3, 1.0), w_var(size_t(M.lp->lpdata->icols_art) + 3, 1.0);
+  double u = 0.01;
+  ASSERT_EQ((factor_b_factorize<double, int32_t>(M.env, M.lp, &nb, basis.data(), &nc, nullptr,
+                                                 1.5, 1e-9, nullptr, mask.data(), &rank, nullptr,
+                                                 w_row.data(), w_var.data(), &u, 0, 0,
+                                                 ~uint64_t{0})),
+            0);
+  f = lu_as<double, int32_t>(M.lp->factor);
+  ASSERT_EQ(rank, 1);
+  ASSERT_EQ(nb, 1);
+  EXPECT_EQ(basis[0], 0);
+  EXPECT_EQ(f->valid, 1);
+  EXPECT_EQ(f->row_of_slot[0], 0);
+  EXPECT_EQ(f->position_of_step[0], 0);
+  EXPECT_DOUBLE_EQ(f->pivot_scale[0], 0.5);
+  ASSERT_EQ(f->l_col_end[0] - f->l_col_begin[0], 1);
+  EXPECT_EQ(f->l_index[f->l_col_begin[0]], 1);
+  EXPECT_DOUBLE_EQ(f->l_value[f->l_col_begin[0]], -0.5e-11);
+  EXPECT_EQ(f->u_row_count[1], 0);
+  EXPECT_EQ(f->u_row_position[f->u_row_begin[1] - 1], -1);
+  EXPECT_EQ(f->u_row_count[2], 0);
+}
