@@ -560,6 +560,7 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
   const int32_t n = *basis_count;
   const int64_t keep_max = int64_t(1.2 * double(m));
   if (n <= keep_max) return 0;
+  if (w_var == nullptr || basis == nullptr || list3 == nullptr) return 1003;
   if (clock == nullptr) clock = detmt_dummy_clock();
   Allocator *a = kb_alloc(env);
   // Per entry: 1 stays, 0 moves to list 3.

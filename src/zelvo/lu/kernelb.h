@@ -89,7 +89,7 @@ struct CandidateRowFile;
 // remain. Entries keep their order in both lists. List 3 needs room for
 // the basis count at entry. Wide mode is factor_b_prepare_wide on `file`
 // with the tick limit (an absolute count of `clock`, all ones for none).
-// 0, 1001, 1003 (wide mode without row weights or held flags) or 25.
+// 0, 1001, 1003 (weights, lists or, in wide mode, held flags missing) or 25.
 int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
                            int32_t *list3_count, int32_t *list3, double floor, double tol,
                            const double *w_row, const double *w_var, const int32_t *row_mask,
