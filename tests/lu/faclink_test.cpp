@@ -21,6 +21,7 @@
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
@@ -344,6 +345,47 @@ TEST(FactorDrivers, DependencyFilterKeepsAbsorbableRows) {
     ASSERT_EQ(factor_find_dependent_rows(pb.env, pb.lp, &count, flags.data(), nullptr, 1e-8), 0);
     EXPECT_EQ(count, ub < 100 ? 1 : 0) << ub;
     EXPECT_EQ(flags[0], 0);
+  }
+}
+
+TEST(FactorDrivers, HeaderSortBasicBoundsAndCosts) {
+  // The basic values and both basic bound arrays move with their columns.
+  // The basic costs are computed afresh for the sorted header while the
+  // solution record's working data are not valid (objective x sense for a
+  // structural column, 0 for a slack), and move with the columns when they
+  // are.
+  for (int32_t valid : {0, 1}) {
+    Problem pb(4, 4, kDup, "LLLG", {1, 2, 3, 4});
+    for (int j = 0; j < 4; ++j) pb.lp->lpdata->obj[j] = 1.0 + j;
+    SolutionRecord *sr = pb.lp->solution;
+    sr->flag2 = valid;
+    int32_t *head = solution_head(sr);
+    double *bl = pricecore::basic_lower(sr), *bu = pricecore::basic_upper(sr);
+    double *cb = solution_basiccost(sr);
+    const int32_t h[4] = {6, 1, 4, 2};
+    for (int p = 0; p < 4; ++p) {
+      head[p] = h[p];
+      solution_basicval(sr)[p] = 10.0 * h[p];
+      bl[p] = -double(h[p]);
+      bu[p] = 100.0 + h[p];
+      cb[p] = 1000.0 + h[p];
+    }
+    ASSERT_EQ(factor_sort_basis_header(pb.env, pb.lp, detmt_dummy_clock()), 0);
+    const int32_t want[4] = {1, 2, 4, 6};
+    for (int p = 0; p < 4; ++p) {
+      const int32_t j = want[p];
+      EXPECT_EQ(head[p], j);
+      EXPECT_EQ(solution_basicval(sr)[p], 10.0 * j);
+      if (valid) {
+        EXPECT_EQ(bl[p], -double(j));
+        EXPECT_EQ(bu[p], 100.0 + j);
+        EXPECT_EQ(cb[p], 1000.0 + j);
+      } else {
+        EXPECT_EQ(cb[p], j < 4 ? 1.0 + j : 0.0) << p;
+        EXPECT_EQ(bl[p], 0.0) << p;
+        EXPECT_EQ(bu[p], j < 4 ? 10.0 : 1e20) << p;
+      }
+    }
   }
 }
 

@@ -749,3 +749,77 @@ TEST(KernelAMode, ColumnModeWithSquareSetLeavesPivotsOnly) {
     lu_record_free(nullptr, &f);
   }
 }
+
+namespace {
+
+// A block without singletons and denser than the hand-off threshold goes
+// to the dense kernel at once: m x m with about 60% of the entries.
+DenseMatrix dense_block(int32_t m, uint64_t seed) {
+  DenseMatrix b(m, m);
+  uint64_t s = seed;
+  auto next = [&s]() {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double((s >> 11) & 0xFFFFF) / double(0x100000);
+  };
+  for (int32_t j = 0; j < m; ++j)
+    for (int32_t i = 0; i < m; ++i)
+      if (i == j || next() < 0.6) b.at(i, j) = (i == j ? 4.0 : 0.0) + next() - 0.5;
+  return b;
+}
+
+}  // namespace
+
+TEST(KernelADense, ShortRowFileGrowsByTheShortfall) {
+  // The whole block leaves the row file; the file, 10% above the loaded
+  // entries and rows, is short of the a^2 slots of the dense factor and
+  // grows to exactly a^2. The multiplier follows the growth, unless the
+  // files were compressed to their minimum: then it stays at 1.1.
+  const int32_t m = 40;
+  const DenseMatrix b = dense_block(m, 5);
+  for (int32_t compressed : {0, 1}) {
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, m, 100, 1)), 0);
+    f->files_compressed = compressed;
+    f->row_file_factor = 1.1;
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b, 0.01, nullptr, nullptr, 1.1)), 0);
+    EXPECT_EQ(f->rank_before_loop, 0);
+    EXPECT_LT(factor_residual(f, b), 1e-10) << compressed;
+    const int64_t loaded = int64_t(std::floor(double(f->entered_nnz + m) * 1.1));
+    EXPECT_EQ(int64_t(f->row_file_capacity), int64_t(m) * m) << compressed;
+    if (compressed) {
+      EXPECT_EQ(f->row_file_factor, 1.1);
+    } else {
+      EXPECT_DOUBLE_EQ(f->row_file_factor, 1.1 * double(m * m) / double(loaded));
+    }
+    lu_record_free(nullptr, &f);
+  }
+}
+
+TEST(KernelADense, FillCountsTheStoredEntries) {
+  // entered entries + fill = entries of L and U plus the pivots, also when
+  // the dense factor has exact zeros: a 4 x 4 block whose L and U keep
+  // two zeros each (12 entries stored for 14 loaded), and a random block.
+  DenseMatrix zeros(4, 4);
+  const double rows[4][4] = {{1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 3, 2}, {1, 1, 2, 3}};
+  for (int32_t i = 0; i < 4; ++i)
+    for (int32_t j = 0; j < 4; ++j) zeros.at(i, j) = rows[i][j];
+  const DenseMatrix blocks[] = {zeros, dense_block(30, 9)};
+  for (const DenseMatrix &b : blocks) {
+    LuFactorDDim *f = nullptr;
+    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, b.m, 100, 1)), 0);
+    ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, b, 0.01)), 0) << b.m;
+    EXPECT_EQ(f->rank_before_loop, 0) << b.m;
+    int64_t u = 0;
+    for (int32_t t = 0; t < b.m; ++t) u += f->u_row_count[t];
+    EXPECT_EQ(f->factor_size, int64_t(f->l_total) + u + b.m) << b.m;
+    EXPECT_EQ(f->large_fill, f->factor_size - f->entered_nnz >= 0.3 * double(f->entered_nnz) ? 1 : 0);
+    EXPECT_LT(factor_residual(f, b), 1e-10) << b.m;
+    lu_record_free(nullptr, &f);
+  }
+  // The first case loses entries to the cancellations: fill below zero.
+  LuFactorDDim *f = nullptr;
+  ASSERT_EQ((fill_factor_from_dense<double, int32_t>(nullptr, &f, zeros, 0.01)), 0);
+  EXPECT_EQ(f->entered_nnz, 14);
+  EXPECT_EQ(f->factor_size, 12);
+  lu_record_free(nullptr, &f);
+}

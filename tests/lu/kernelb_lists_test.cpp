@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "kbmodel.h"
+#include "zelvo/lu/factor.h"
 #include "zelvo/lu/kernelb.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
 
 using namespace zelvo_test;
 
@@ -36,15 +39,16 @@ TEST(KernelBLists, ThinsLongBasisListsByWeight) {
       {"too few above the floor: largest weights come back",
        {0, 1, 2, 3, 4, 5, 6, 7}, {1, -3, 1, -1, -5, -2, 1, 1, 1, 1, 1}, 0,
        {0, 2, 3, 6, 7}, {1, 4, 5}},
-      {"wide mode untouched", {0, 1, 2, 3, 4, 5, 6, 7}, {1, -3, 1, -1, -5, -2, 1, 1, 1, 1, 1}, 1,
-       {0, 1, 2, 3, 4, 5, 6, 7}, {}},
   };
   Model M(rank_three(), "LLLLL");
   for (const Case &c : cases) {
     std::vector<int32_t> basis(c.basis), held(c.basis.size(), -1);
     int32_t nb = int32_t(basis.size()), nh = 0;
-    ASSERT_EQ(factor_b_prepare_lists(M.env, M.lp, &nb, basis.data(), &nh, held.data(), 0.0,
-                                     c.w.data(), c.wide, nullptr),
+    std::vector<double> w_row(5, 1.0);
+    std::vector<int32_t> held_rows(5, 0);
+    ASSERT_EQ(factor_b_prepare_lists(M.env, M.lp, &nb, basis.data(), &nh, held.data(), 0.0, 1e-9,
+                                     w_row.data(), c.w.data(), nullptr, held_rows.data(), c.wide,
+                                     nullptr, ~uint64_t{0}, nullptr),
               0)
         << c.what;
     basis.resize(size_t(nb));
@@ -97,7 +101,8 @@ TEST(KernelBLists, WideModeChoosesTriangularlyAndHoldsHeavyRows) {
     std::vector<int32_t> list3(basis.size(), -1), held(size_t(m), 0);
     int32_t nb = int32_t(basis.size()), n3 = 0;
     ASSERT_EQ(factor_b_prepare_wide(M.env, M.lp, &nb, basis.data(), &n3, list3.data(), 1e-9,
-                                    w_row.data(), w_var.data(), nullptr, held.data(), nullptr),
+                                    w_row.data(), w_var.data(), nullptr, held.data(), nullptr,
+                                    ~uint64_t{0}, nullptr),
               0)
         << c.what;
     basis.resize(size_t(nb));
@@ -108,5 +113,38 @@ TEST(KernelBLists, WideModeChoosesTriangularlyAndHoldsHeavyRows) {
     EXPECT_EQ(basis, kept) << c.what;
     EXPECT_EQ(list3, c.held_back) << c.what;
     EXPECT_EQ(held_rows, c.held_rows) << c.what;
+  }
+}
+
+// Wide mode through the list preparation works on the caller's candidate
+// file, whose other columns (here list 2's column 5) take no
+// part in the choice, and stops with 25 once its tick budget is spent.
+// Column 5 is 2 e_0 here.
+TEST(KernelBLists, WideModeUsesTheCallersFileAndBudget) {
+  const int32_t m = 5;
+  DenseMatrix a(m, m + 1);
+  for (int32_t j = 0; j < m; ++j) a.at(j, j) = 1.0;
+  a.at(0, m) = 2.0;
+  Model M(a, std::string(size_t(m), 'L'));
+  std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(3 * m + 2), 1.0);
+  w_var[size_t(m)] = 10.0;  // would take row 0 from column 0 if it took part
+  for (bool budget : {false, true}) {
+    std::vector<int32_t> basis = {0, 1, 2, 3, 4}, list2 = {m};
+    CandidateRowFile *F = nullptr;
+    ASSERT_EQ(factor_b_candidates_create(M.env, M.lp, basis.data(), m, list2.data(), 1, 1e-9,
+                                         nullptr, 0, nullptr, &F, nullptr),
+              0);
+    DetClock *clock = detmt_state_clock(M.env->det);
+    std::vector<int32_t> list3(size_t(m), -1), held(size_t(m), 0);
+    int32_t nb = m, n3 = 0;
+    const uint64_t limit = budget ? clock->count : ~uint64_t{0};
+    EXPECT_EQ(factor_b_prepare_lists(M.env, M.lp, &nb, basis.data(), &n3, list3.data(), 0.0, 1e-9,
+                                     w_row.data(), w_var.data(), nullptr, held.data(), 1, F, limit,
+                                     clock),
+              budget ? 25 : 0);
+    basis.resize(size_t(nb));
+    EXPECT_EQ(basis, (std::vector<int32_t>{0, 1, 2, 3, 4})) << budget;
+    EXPECT_EQ(n3, 0) << budget;
+    factor_b_candidates_free(M.env, &F);
   }
 }

@@ -376,4 +376,41 @@ TEST(SelectColumns, Table) {
   }
 }
 
+TEST(SelectColumns, TickChecksSeeWhatTheFileCharges) {
+  // The budget covers the coverage pass (2 per row) but not the update of
+  // the file, which charges the clock itself: the check after it stops the
+  // selection before any column is chosen, and the file stays consistent.
+  DenseMatrix a(5, 3);
+  a.at(0, 0) = 1e-12; a.at(1, 0) = 1;
+  a.at(2, 1) = 2;
+  for (int32_t i = 0; i < 5; ++i) a.at(i, 2) = 1;
+  Model M(a, "LLLLL");
+  std::vector<int32_t> cand = {0, 1, 2}, chosen(8, -1);
+  CandidateRowFile *F = nullptr;
+  ASSERT_EQ(factor_b_candidates_create(M.env, M.lp, cand.data(), 3, nullptr, 0, 1e-9, nullptr, 0,
+                                       nullptr, &F, nullptr),
+            0);
+  DetClock *clock = detmt_state_clock(M.env->det);
+  std::vector<double> w_row(5, 1.0), w_var(20, 1.0);
+  int32_t nc = 3, nch = -1;
+  FactorBSelect s;
+  s.chosen = chosen.data();
+  s.chosen_count = &nch;
+  s.cand = cand.data();
+  s.cand_count = &nc;
+  s.tol = 1e-9;
+  s.w_row = w_row.data();
+  s.w_var = w_var.data();
+  s.limit = 5;
+  s.fallback = 1;
+  s.file = F;
+  s.tick_limit = clock->count + 10;
+  EXPECT_EQ(factor_b_select_columns(M.env, M.lp, &s, clock), 25);
+  EXPECT_EQ(nch, 0);
+  EXPECT_EQ(nc, 3);
+  for (int32_t r = 0; r < 5; ++r)
+    EXPECT_EQ(F->open[r], int32_t(F->row_start[r + 1] - F->row_start[r])) << r;
+  factor_b_candidates_free(M.env, &F);
+}
+
 }  // namespace

@@ -159,4 +159,66 @@ TEST(LuRecord, EmptyOrderAndUnitRow) {
   lu_record_free(nullptr, &g);
 }
 
+TEST(LuRecord, HintsOutliveTheRecord) {
+  // Grown hints stay with the problem: a record recreated by the 64-bit
+  // switch, or by freeing it, starts from them, not from the estimate.
+  Prob pb(10);
+  ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+  EXPECT_EQ(pb.lp->lpdata->eta_entry_hint, 1001);
+  pb.lp->factor->eta_entry_hint = 4000;
+  pb.lp->factor->col_file_hint = 3000;
+  ASSERT_EQ(lu_switch_to_64bit(pb.env, pb.lp), 0);
+  EXPECT_EQ(pb.lp->factor->narrow, 0);
+  EXPECT_EQ(pb.lp->factor->eta_entry_hint, 4000);
+  EXPECT_EQ(pb.lp->factor->col_file_hint, 3000);
+  EXPECT_EQ(int64_t(lu_as<double, int64_t>(pb.lp->factor)->eta->entry_capacity), 4000);
+  lu_free_any(pb.env, pb.lp);
+  EXPECT_EQ(pb.lp->lpdata->eta_entry_hint, 4000);
+  EXPECT_EQ(pb.lp->lpdata->col_file_hint, 3000);
+  ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+  EXPECT_EQ(pb.lp->factor->col_file_hint, 3000);
+}
+
+TEST(LuRecord, KeptFactorResizesItsEtaFile) {
+  // Under ZLV_PARAM_ADVIND the factor is kept and its eta file is sized
+  // anew: etas to the capacity, entries to the problem's hint.
+  Prob pb(10);
+  ASSERT_EQ(zlvparams_set_int(pb.env, ZLV_PARAM_ADVIND, 1), 0);
+  ASSERT_EQ(pb.factorize(), 0);
+  auto *f = lu_as<double, int32_t>(pb.lp->factor);
+  ASSERT_EQ(zlvel_eta_resize_etas(pb.env, f->eta, 7, 0), 0);
+  ASSERT_EQ(zlvel_eta_resize_entries(pb.env, f->eta, 50), 0);
+  pb.lp->lpdata->eta_entry_hint = 2500;
+  ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+  ASSERT_EQ(pb.lp->factor, f);
+  EXPECT_EQ(f->valid, 1);
+  EXPECT_EQ(f->eta->capacity, f->eta_capacity);
+  EXPECT_EQ(int64_t(f->eta->entry_capacity), 2500);
+}
+
+TEST(LuRecord, CopyTakesTheUsedPartsOfTheRowFile) {
+  // The copy solves alike whether or not the saved record's free part of
+  // the row file holds garbage; its L entries above the row end come along.
+  Prob pb(12);
+  ASSERT_EQ(pb.factorize(), 0);
+  // Row singletons first: the band's subdiagonal becomes L.
+  pb.lp->factor->singleton_order = 0;
+  ASSERT_EQ(pb.factorize(), 0);
+  auto *f = lu_as<double, int32_t>(pb.lp->factor);
+  for (int64_t q = int64_t(f->row_file_fill); q <= int64_t(f->row_file_end) && q < int64_t(f->row_file_capacity); ++q)
+    f->u_row_value[q] = 1e300;
+  LuFactorDDim *saved = nullptr;
+  ASSERT_EQ((lu_record_create<double, int32_t>(pb.env, &saved, 12, 100, 1)), 0);
+  ASSERT_EQ(lu_record_copy(pb.env, saved, f), 0);
+  DenseMatrix b(12, 12);
+  for (int j = 0; j < 12; ++j) {
+    b.at(j, j) = 3.0;
+    if (j + 1 < 12) b.at(j + 1, j) = 1.0;
+  }
+  EXPECT_EQ(saved->l_index, saved->u_row_position);
+  EXPECT_GT(int64_t(saved->l_total), 0);
+  EXPECT_LT(factor_residual(saved, b), 1e-14);
+  lu_record_free(pb.env, &saved);
+}
+
 }  // namespace

@@ -36,6 +36,7 @@ struct Block {
   int32_t *perm_row, *perm_col;
   double *wrow, *wcol;  // weights moving with the rows / columns
   Real *x, *r, *v;      // work column [n], work row [ncols], row solve [n]
+  uint8_t *deferred;    // [ncols] by original column: deferred once already
   Real &at(int32_t i, int32_t j) { return a[int64_t(j) * lda + i]; }
   Real *col(int32_t j) { return a + int64_t(j) * lda; }
   void swap_rows(int32_t r1, int32_t r2) {
@@ -187,11 +188,11 @@ int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work,
   Real *x = B.x;
   PivotHistory hist;
   *exchanges = 0;
-  int32_t t = 0, end = B.ncols, fresh = B.ncols;
+  int32_t t = 0, end = B.ncols;
   while (t < end && t < n) {
     if (polled(o)) return -1;
-    const bool first_round = fresh > 0;
-    if (first_round) --fresh;
+    // A deferred column is in its second round, whatever exchanges moved it.
+    const bool first_round = B.deferred[B.perm_col[t]] == 0;
     std::copy(B.col(t), B.col(t) + n, x);
     update_column(B, t, x);
     *work += uint64_t(t + 1) * uint64_t(n);
@@ -220,6 +221,7 @@ int32_t lu_by_columns(Block<Real> &B, const DenseFacOptions &o, uint64_t *work,
     }
     const double p = double(rabs(x[best]));
     if (first_round && t + 1 < end && hist.defers(p, t)) {
+      B.deferred[B.perm_col[t]] = 1;
       B.rotate_col_back(t, end);
       continue;
     }
@@ -382,25 +384,28 @@ int32_t densefac_factor(Real *a, int32_t n, int32_t ncols, int32_t lda, int32_t 
   DenseFacOptions o = opt != nullptr ? *opt : DenseFacOptions{};
   Allocator *al = o.alloc != nullptr ? o.alloc : zlvallocator_default;
   uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 3, sizeof(double), int64_t(n) + ncols + 2, sizeof(Real),
-                       2 * int64_t(n) + 2, sizeof(Real), int64_t(ncols) + 1))
+  if (!zlvsys_size_sum(&bytes, 4, sizeof(double), int64_t(n) + ncols + 2, sizeof(Real),
+                       2 * int64_t(n) + 2, sizeof(Real), int64_t(ncols) + 1, 1, int64_t(ncols) + 16))
     return -1;
   char *block = static_cast<char *>(zlvsys_malloc(al, bytes));
   if (block == nullptr) return -1;
   auto up16 = [](uint64_t b) { return (b + 15) & ~uint64_t{15}; };
-  Block<Real> B{a, n, ncols, lda, perm_row, perm_col, nullptr, nullptr, nullptr, nullptr, nullptr};
+  Block<Real> B{a, n, ncols, lda, perm_row, perm_col, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   B.wrow = reinterpret_cast<double *>(block);
   B.wcol = B.wrow + n;
   B.x = reinterpret_cast<Real *>(block + up16(sizeof(double) * (uint64_t(n) + ncols + 2)));
   B.v = B.x + n + 1;
   B.r = reinterpret_cast<Real *>(reinterpret_cast<char *>(B.x) +
                                  up16(sizeof(Real) * (2 * uint64_t(n) + 2)));
+  B.deferred = reinterpret_cast<uint8_t *>(reinterpret_cast<char *>(B.r) +
+                                           up16(sizeof(Real) * (uint64_t(ncols) + 1)));
   for (int32_t i = 0; i < n; ++i) {
     perm_row[i] = i;
     B.wrow[i] = o.row_weight != nullptr ? o.row_weight[i] : double(i + 1);
   }
   for (int32_t j = 0; j < ncols; ++j) {
     perm_col[j] = j;
+    B.deferred[j] = 0;
     B.wcol[j] = o.col_weight != nullptr ? o.col_weight[j] : 1.0 / double(j + 2);
   }
   uint64_t work = uint64_t(n) * uint64_t(ncols);

@@ -16,7 +16,9 @@
 #include "zelvo/model/query.h"
 #include "zelvo/lu/zlvel.h"
 #include "zelvo/runtime/sort.h"
+#include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/pprice.h"
@@ -421,9 +423,18 @@ int factor_sort_basis_header(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
     detclock_charge(clock, uint64_t(m));
   }
   // Per-position values follow their columns: the basic values and the
-  // basic costs.
-  for (double *arr : {solution_basicval(sr), solution_basiccost(sr)})
+  // basic bounds. The basic costs are computed afresh for the new order
+  // unless the solution record's working data are valid, where they move
+  // with their columns like the rest.
+  double *cb = solution_basiccost(sr);
+  double *bl = pricecore::basic_lower(sr), *bu = pricecore::basic_upper(sr);
+  for (double *arr : {solution_basicval(sr), bl, bu})
     if (arr != nullptr) factor_permute_values(m, arr, perm, scratch, clock);
+  if (sr->flag2 == 0 && cb != nullptr && bl != nullptr && bu != nullptr) {
+    doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, clock);
+  } else if (cb != nullptr) {
+    factor_permute_values(m, cb, perm, scratch, clock);
+  }
   // The dual simplex's position marks, its list of rejected positions and
   // its pricing weights follow too; the weights' update vector is void.
   if (DualSimplexWork *w = lp->dual; w != nullptr) {

@@ -329,17 +329,12 @@ void factor_a_compress_row_file(KernelA<Real, Index> &K) {
   K.rend = w;
 }
 
-// Grows the row file by 30% plus `needed` slots, moving the L part to the
-// new top and shifting the L starts of steps 0..K.steps. 0, 1001, or 9023
-// when the capacity would leave the variant's count type.
+// Reallocates the row file to ncap slots (ncap > K.R), moving the L part
+// to the new top and shifting the L starts of steps 0..K.steps. 0, 1001,
+// or 9023 when the capacity would leave the variant's count type.
 template <class Real, class Index>
-int factor_a_grow_row_file(KernelA<Real, Index> &K, int64_t needed) {
-  if (needed <= 0) return 0;
+int factor_a_resize_row_file(KernelA<Real, Index> &K, int64_t ncap) {
   const int64_t cap = K.R;
-  const double g = 1.3 * double(cap);
-  int64_t ncap = g < 4.0e18 ? static_cast<int64_t>(g) : cap;
-  if (ncap > INT64_MAX - needed) return ZLV_FACTOR_OVERFLOW;
-  ncap += needed;
   if (ncap > static_cast<int64_t>(std::numeric_limits<Index>::max()) - 2) return ZLV_FACTOR_OVERFLOW;
   uint64_t bi = 0, bv = 0;
   if (!zlvsys_size_sum(&bi, 1, sizeof(int32_t), ncap + 1) || !zlvsys_size_sum(&bv, 1, sizeof(Real), ncap))
@@ -367,9 +362,24 @@ int factor_a_grow_row_file(KernelA<Real, Index> &K, int64_t needed) {
   // The L part moved, the new free slots and the L starts shifted.
   K.work += uint64_t(ln > 0 ? ln : 0) + uint64_t(delta) + uint64_t(K.steps) + 1;
   K.lend += delta;
-  if (K.rmul != nullptr) *K.rmul *= double(ncap) / double(cap + 1);
   K.R = ncap;
   K.f->row_file_capacity = static_cast<Index>(ncap);
+  return 0;
+}
+
+// Grows the row file by 30% plus `needed` slots; the row-file multiplier
+// follows the growth so that the next factorisation starts larger.
+template <class Real, class Index>
+int factor_a_grow_row_file(KernelA<Real, Index> &K, int64_t needed) {
+  if (needed <= 0) return 0;
+  const int64_t cap = K.R;
+  const double g = 1.3 * double(cap);
+  int64_t ncap = g < 4.0e18 ? static_cast<int64_t>(g) : cap;
+  if (ncap > INT64_MAX - needed) return ZLV_FACTOR_OVERFLOW;
+  ncap += needed;
+  const int st = factor_a_resize_row_file(K, ncap);
+  if (st != 0) return st;
+  if (K.rmul != nullptr) *K.rmul *= double(ncap) / double(cap + 1);
   return 0;
 }
 
@@ -1196,9 +1206,11 @@ int factor_a_pivot(KernelA<Real, Index> &K, int32_t i, int32_t c, int64_t slot, 
 // Hands the remaining active submatrix to the dense kernel: the active
 // rows leave the row file, room for the dense U rows and L columns is made
 // (compression, then growth), and the dense pivots are written back as
-// further steps: U rows at the row end, L entries at the L end.
+// further steps: U rows at the row end, L entries at the L end. A column
+// set needs only the pivots: no U rows are written and the counters stay.
 template <class Real, class Index>
-int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int32_t *ccount) {
+int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int32_t *ccount,
+                 bool column_mode) {
   Buf<int32_t> rl, cl;
   if (!rl.reserve(K.a, K.m + 1) || !cl.reserve(K.a, K.k + 1)) {
     rl.release(K.a);
@@ -1235,6 +1247,7 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
   int st = 0;
   Real *dense = nullptr;
   int32_t *perm = nullptr;
+  int64_t moved = 0;  // active entries taken into the dense block
   if (nr > 0 && nc > 0) {
     uint64_t bytes = 0;
     if (!zlvsys_size_sum(&bytes, 2, sizeof(Real), int64_t(nr) * nc, sizeof(int32_t),
@@ -1268,6 +1281,7 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
       for (int32_t a = 0; a < nr; ++a) {
         const int32_t i = rl[a];
         const int64_t rb = K.rbeg[i];
+        moved += K.rcnt[i];
         for (int32_t s = 0; s < K.rcnt[i]; ++s) {
           dense[int64_t(colpos[pos[rb + s]]) * nr + a] = val[rb + s];
           pos[rb + s] = -1;
@@ -1277,13 +1291,22 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
       }
       // The block cleared and loaded, with its column weights and numbers.
       K.work += uint64_t(nr) * uint64_t(nc) + uint64_t(nr) + 2 * uint64_t(nc) + uint64_t(K.active);
-      // Room for the dense U rows, their headers and the L columns.
-      const int64_t need = int64_t(nr) * nc + nr + 1;
-      if (K.lend + 1 - K.rend < need) factor_a_compress_row_file(K);
+      // Room for the dense U rows with their headers and the L columns:
+      // rank x a <= a^2 slots. The gaps of the removed rows are closed
+      // first; a file still short grows by exactly the shortfall, and the
+      // multiplier follows unless the files were compressed to their
+      // minimum (then the multipliers stay at that minimum).
+      const int64_t need = int64_t(nr) * int64_t(nr);
+      factor_a_compress_row_file(K);
       const int64_t freeroom = K.lend + 1 - K.rend;
       if (freeroom < need) {
-        const int g = factor_a_grow_row_file(K, need - freeroom);
-        if (g != 0) st = g == ZLV_FACTOR_OVERFLOW ? g : ZLV_FACTOR_DENSE_NOMEM;
+        const int64_t cap = K.R;
+        const int g = factor_a_resize_row_file(K, cap + need - freeroom);
+        if (g != 0) {
+          st = g == ZLV_FACTOR_OVERFLOW ? g : ZLV_FACTOR_DENSE_NOMEM;
+        } else if (K.rmul != nullptr && !K.f->files_compressed) {
+          *K.rmul *= double(K.R) / double(cap);
+        }
       }
     }
     if (st == 0) {
@@ -1296,27 +1319,31 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
       K.work += uint64_t(nr) * uint64_t(nc) * uint64_t(rank > 0 ? rank : 1);
       int32_t *pos = K.P();
       Real *val = K.V();
+      int64_t stored = rank;  // pivots, U and L entries written
       for (int32_t t = 0; t < rank; ++t) {
         const int32_t s = K.steps;
         const Real d = dense[int64_t(t) * nr + t];
         const int32_t r = rl[prow[t]], p = cl[pcol[t]];
         begin_step(K, r, p, Real(1) / d);
-        const Real inv = Real(1) / d;
-        pos[K.rend] = r;
-        const int64_t rb = K.rend + 1;
-        int32_t n = 0;
-        for (int32_t b = t + 1; b < rank; ++b) {
-          const Real v = dense[int64_t(b) * nr + t];
-          if (rabs(v) > K.zero_tol) {
-            pos[rb + n] = cl[pcol[b]];
-            val[rb + n] = v * inv;
-            ++n;
+        if (!column_mode) {
+          const Real inv = Real(1) / d;
+          pos[K.rend] = r;
+          const int64_t rb = K.rend + 1;
+          int32_t n = 0;
+          for (int32_t b = t + 1; b < rank; ++b) {
+            const Real v = dense[int64_t(b) * nr + t];
+            if (rabs(v) > K.zero_tol) {
+              pos[rb + n] = cl[pcol[b]];
+              val[rb + n] = v * inv;
+              ++n;
+            }
           }
+          if (n == 0) pos[rb - 1] = -1;
+          K.rbeg[r] = rb;
+          K.rcnt[r] = n;
+          K.rend = rb + n;
+          stored += n;
         }
-        if (n == 0) pos[rb - 1] = -1;
-        K.rbeg[r] = rb;
-        K.rcnt[r] = n;
-        K.rend = rb + n;
         int64_t nl = 0;
         for (int32_t a = t + 1; a < nr; ++a) {
           const Real v = dense[int64_t(t) * nr + a];
@@ -1330,9 +1357,14 @@ int dense_finish(KernelA<Real, Index> &K, const DenseFacOptions &opt, const int3
         K.lstart[s] = K.lend + 1;
         K.llen[s] = nl;
         K.steps = s + 1;
+        stored += nl;
       }
-      K.fill += int64_t(nr) * nc - K.active;
-      K.active = 0;
+      // Fill of the dense phase: what was stored for the block's entries,
+      // so that entered entries + fill stays the size of L, U and pivots.
+      if (!column_mode) {
+        K.fill += stored - moved;
+        K.active = 0;
+      }
     }
   }
   rl.release(K.a);
@@ -1907,7 +1939,7 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
     opt.refine = f->factor_ints[2];
     opt.default_mode_out = &f->factor_ints[1];
     if (poll) opt.poll_env = env;
-    st = dense_finish(K, opt, K.ccopy);
+    st = dense_finish(K, opt, K.ccopy, args->column_mode != 0);
     dense_done = true;
   }
   args->rank = K.steps;

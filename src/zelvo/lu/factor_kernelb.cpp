@@ -285,10 +285,12 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
   *s->chosen_count = 0;
   if (s->nnz_out) *s->nnz_out = 0;
   if (s->covered_count) *s->covered_count = 0;
-  const uint64_t start = clock->count;
   uint64_t work = 0;
+  // The work not yet charged plus the clock, which holds what the file
+  // operations charge as they go.
   auto tick_fail = [&]() {
-    return s->tick_limit != ~uint64_t{0} && start + work > s->tick_limit;
+    return s->tick_limit != ~uint64_t{0} &&
+           (work > s->tick_limit || clock->count > s->tick_limit - work);
   };
   Allocator *a = kb_alloc(env);
   int st = 0;
@@ -331,7 +333,6 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
     for (int32_t r = 0; r < m; ++r) {
       if (s->row_done != nullptr && (s->row_done[r] != 0 || s->w_row[r] > s->f)) CV[r] = 1;
       if (s->held != nullptr && s->held[r] == 1) CV[r] = 1;
-      if (s->second != nullptr && s->second[r] == 0) CV[r] = 1;
     }
     for (int32_t j = 0; j < s->work_count && s->work_map != nullptr; ++j) {
       VarColumn c;
@@ -339,7 +340,13 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
       kb_for_entries(c, [&](int32_t r, double) { CV[r] = 1; });
       work += 2 * uint64_t(c.len);
     }
-    work += 3 * uint64_t(m);
+    work += 2 * uint64_t(m);
+    if (tick_fail()) { st = 25; break; }
+    if (s->second != nullptr) {
+      for (int32_t r = 0; r < m; ++r)
+        if (s->second[r] == 0) CV[r] = 1;
+      work += uint64_t(m);
+    }
     if (tick_fail()) { st = 25; break; }
     st = factor_b_candidates_update(env, lp, *s->cand_count, s->cand, s->second, s->row_done, F,
                                     clock);
@@ -538,12 +545,22 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
 // ---- List preparation -------------------------------------------------------------
 
 int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
-                           int32_t *list3_count, int32_t *list3, double floor,
-                           const double *w_var, int32_t wide, DetClock *clock) {
+                           int32_t *list3_count, int32_t *list3, double floor, double tol,
+                           const double *w_row, const double *w_var, const int32_t *row_mask,
+                           int32_t *held, int32_t wide, CandidateRowFile *file,
+                           uint64_t tick_limit, DetClock *clock) {
+  if (lp == nullptr || lp->lpdata == nullptr || basis_count == nullptr || list3_count == nullptr)
+    return 1003;
+  if (wide != 0) {
+    if (w_row == nullptr || w_var == nullptr || held == nullptr) return 1003;
+    return factor_b_prepare_wide(env, lp, basis_count, basis, list3_count, list3, tol, w_row, w_var,
+                                 row_mask, held, file, tick_limit, clock);
+  }
   const int32_t m = lp->lpdata->rows;
   const int32_t n = *basis_count;
   const int64_t keep_max = int64_t(1.2 * double(m));
-  if (wide != 0 || n <= keep_max) return 0;
+  if (n <= keep_max) return 0;
+  if (w_var == nullptr || basis == nullptr || list3 == nullptr) return 1003;
   if (clock == nullptr) clock = detmt_dummy_clock();
   Allocator *a = kb_alloc(env);
   // Per entry: 1 stays, 0 moves to list 3.
@@ -598,7 +615,7 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
 int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
                           int32_t *list3_count, int32_t *list3, double tol, const double *w_row,
                           const double *w_var, const int32_t *row_mask, int32_t *held,
-                          DetClock *clock) {
+                          CandidateRowFile *file, uint64_t tick_limit, DetClock *clock) {
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
   const int32_t n = *basis_count;
@@ -629,15 +646,19 @@ int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t 
   }
   if (n == 0) return 0;
   // A first triangular choice over the rows makes the basis list; the rest
-  // of it is held back.
-  CandidateRowFile *file = nullptr;
+  // of it is held back. The selection works on the caller's file (its
+  // candidate set becomes the basis list); without one, on a file of the
+  // basis list made for the call.
+  CandidateRowFile *own = nullptr;
   int32_t *cand = kb_new<int32_t>(a, n);
   int32_t *chosen = kb_new<int32_t>(a, n);
   int32_t *done = kb_new<int32_t>(a, m);
   if (cand == nullptr || chosen == nullptr || done == nullptr) st = 1001;
-  if (st == 0)
+  if (st == 0 && file == nullptr) {
     st = factor_b_candidates_create(env, lp, basis, n, nullptr, 0, tol, nullptr, 0, row_mask,
-                                    &file, clock);
+                                    &own, clock);
+    file = own;
+  }
   int32_t nchosen = 0, ncand = n;
   if (st == 0) {
     std::memcpy(cand, basis, sizeof(int32_t) * size_t(n));
@@ -656,6 +677,7 @@ int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t 
     sel.limit = std::min(n, m);
     sel.fallback = 1;
     sel.file = file;
+    sel.tick_limit = tick_limit;
     st = factor_b_select_columns(env, lp, &sel, clock);
   }
   if (st == 0 && nchosen > 0) {
@@ -665,7 +687,7 @@ int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t 
     *list3_count += ncand;
     detclock_charge(clock, 2 * uint64_t(n));
   }
-  factor_b_candidates_free(env, &file);
+  factor_b_candidates_free(env, &own);
   zlvsys_free(a, &cand);
   zlvsys_free(a, &chosen);
   zlvsys_free(a, &done);
@@ -1526,10 +1548,11 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   // Thins or completes the basis list into list 3 and keeps the prepared
   // lists for the attempts; the file follows the candidates.
   auto prepare = [&]() -> int {
-    int r = wide != 0 ? factor_b_prepare_wide(env, lp, &nb, basis, &nc, cand, tol, w_row, w_var,
-                                              row_mask, held, clock)
-                      : factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, w_var, wide,
-                                               clock);
+    const uint64_t budget = tick_limit == ~uint64_t{0} ? tick_limit
+                            : tick_limit > dwork         ? tick_limit - dwork
+                                                         : 0;
+    int r = factor_b_prepare_lists(env, lp, &nb, basis, &nc, cand, 0.0, tol, w_row, w_var, row_mask,
+                                   held, wide, file, budget, clock);
     if (r != 0) return r;
     // Held-back artificial columns are no candidates.
     int32_t k3 = n2;

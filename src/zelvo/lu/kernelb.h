@@ -84,16 +84,22 @@ extern int (*factor_b_kernel_hook)(ZLVLP *lp, int32_t *stop);
 template <class Real>
 void factor_b_steps_free(Allocator *a, FactorBSteps<Real> *s);
 
-// Thins a long basis list (normal mode): with more than 1.2 m entries, the
-// entries whose variable weight is below `floor` move to list 3; when fewer
-// than m then remain, list 3 gives back its entries of largest weight until
-// there are m; when more than 1.2 m remain, the entries of smallest weight
-// move to list 3 until 1.2 m remain. Entries keep their order in both lists.
-// List 3 needs room for the basis count at entry. Wide mode leaves the
-// lists as they are. 0, or 1001 when the scratch cannot be had.
+struct CandidateRowFile;
+
+// Prepares the lists for kernel B. Normal mode thins a long basis list:
+// with more than 1.2 m entries, the entries whose variable weight is below
+// `floor` move to list 3; when fewer than m then remain, list 3 gives back
+// its entries of largest weight until there are m; when more than 1.2 m
+// remain, the entries of smallest weight move to list 3 until 1.2 m
+// remain. Entries keep their order in both lists. List 3 needs room for
+// the basis count at entry. Wide mode is factor_b_prepare_wide on `file`
+// with the tick limit (an absolute count of `clock`, all ones for none).
+// 0, 1001, 1003 (weights, lists or, in wide mode, held flags missing) or 25.
 int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
-                           int32_t *list3_count, int32_t *list3, double floor,
-                           const double *w_var, int32_t wide, DetClock *clock);
+                           int32_t *list3_count, int32_t *list3, double floor, double tol,
+                           const double *w_row, const double *w_var, const int32_t *row_mask,
+                           int32_t *held, int32_t wide, CandidateRowFile *file,
+                           uint64_t tick_limit, DetClock *clock);
 
 // Wide mode's preparation: when the row weights of the rows taking part
 // (row mask nonzero, or all) spread by more than 0.2 of the largest, up to
@@ -101,11 +107,13 @@ int factor_b_prepare_lists(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t
 // choice over the rows (held rows count as covered) among the entries of
 // the basis list makes the new basis list, in the order chosen, and the
 // entries not chosen are appended to list 3 in their order. Nothing chosen
-// leaves both lists as they are. 0, 1001 or 25.
+// leaves both lists as they are. The choice runs on `file` (its candidate
+// set is left as the basis list minus the chosen columns), or on a file of
+// its own when `file` is null, under the tick limit. 0, 1001 or 25.
 int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *basis,
                           int32_t *list3_count, int32_t *list3, double tol, const double *w_row,
                           const double *w_var, const int32_t *row_mask, int32_t *held,
-                          DetClock *clock);
+                          CandidateRowFile *file, uint64_t tick_limit, DetClock *clock);
 
 // Eliminates the work columns (variables map[0..ncols)) against the rows
 // that take part (row mask nonzero, or all). Two singleton phases come

@@ -2,6 +2,7 @@
 // refactor decision after trouble and the variant switches.
 #include "zelvo/lu/lu.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -123,6 +124,21 @@ void detach_eta(ZLVENV *env, LuFactorT<Real, Index> *f) {
   if (f->eta == nullptr) return;
   zlvel_eta_free(env, f->eta);
   zlvsys_free(lu_alloc(env), &f->eta);
+}
+
+// The problem keeps the capacity hints; a record works on copies of them.
+// Giving them back only raises the problem's values (the limits and a
+// copy set those directly).
+void hints_give_back(ZLVLP *lp, const LuFactor *f) {
+  if (lp == nullptr || lp->lpdata == nullptr || f == nullptr) return;
+  LpData *d = lp->lpdata;
+  if (f->eta_entry_hint > d->eta_entry_hint) d->eta_entry_hint = f->eta_entry_hint;
+  if (f->col_file_hint > d->col_file_hint) d->col_file_hint = f->col_file_hint;
+}
+
+void hints_take(LuFactor *f, const ZLVLP *lp) {
+  f->eta_entry_hint = lp->lpdata->eta_entry_hint;
+  f->col_file_hint = lp->lpdata->col_file_hint;
 }
 
 }  // namespace
@@ -323,15 +339,27 @@ int lu_record_copy(ZLVENV *env, LuFactorT<Real, Index> *dst, const LuFactorT<Rea
   const int32_t m = src->m;
   // Entry arrays first, so that a failure leaves the scalars alone.
   int64_t rcap = static_cast<int64_t>(src->row_file_capacity);
+  int64_t copied = 0;  // row-file slots copied
   if (src->u_row_position != nullptr) {
     if (rcap > static_cast<int64_t>(dst->row_file_capacity) || dst->u_row_position == nullptr) {
       if (lu_grow_entries<Real, Index>(env, &dst->u_row_position, &dst->u_row_value,
                                        &dst->row_file_capacity, rcap, 0, 1) != 0)
         return 1001;
     }
-    // Row part and the L entries above it: the destination gets its own copy.
-    std::memcpy(dst->u_row_position, src->u_row_position, sizeof(int32_t) * size_t(rcap + 1));
-    std::memcpy(dst->u_row_value, src->u_row_value, sizeof(Real) * size_t(rcap));
+    // The U rows up to their used ends (positions up to the row end, the
+    // values up to the fill), and the L entries above the row end when they
+    // live in these arrays: the destination gets its own copy of them.
+    const int64_t rend = std::min(static_cast<int64_t>(src->row_file_end), rcap);
+    const int64_t rfill = std::min(static_cast<int64_t>(src->row_file_fill), rcap);
+    if (rend >= 0) std::memcpy(dst->u_row_position, src->u_row_position, sizeof(int32_t) * size_t(rend + 1));
+    if (rfill > 0) std::memcpy(dst->u_row_value, src->u_row_value, sizeof(Real) * size_t(rfill));
+    if (src->l_index == src->u_row_position && rend + 1 < rcap) {
+      const int64_t lb = rend + 1;
+      std::memcpy(dst->u_row_position + lb, src->u_row_position + lb, sizeof(int32_t) * size_t(rcap - lb + 1));
+      std::memcpy(dst->u_row_value + lb, src->u_row_value + lb, sizeof(Real) * size_t(rcap - lb));
+      copied += rcap - lb;
+    }
+    copied += rend + 1;
   }
   int64_t ccap = static_cast<int64_t>(src->col_file_capacity);
   if (src->u_col_slot != nullptr) {
@@ -437,7 +465,7 @@ int lu_record_copy(ZLVENV *env, LuFactorT<Real, Index> *dst, const LuFactorT<Rea
   } else if (dst->eta != nullptr) {
     zlvel_eta_reset(dst->eta);
   }
-  detclock_charge(lu_clock(env), uint64_t(20) * uint64_t(m) + uint64_t(rcap) +
+  detclock_charge(lu_clock(env), uint64_t(20) * uint64_t(m) + uint64_t(copied) +
                                      uint64_t(src->col_file_fill));
   return 0;
 }
@@ -447,21 +475,41 @@ int lu_record_copy(ZLVENV *env, LuFactorT<Real, Index> *dst, const LuFactorT<Rea
 template <class Real, class Index>
 int lu_create(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
-  int32_t m = lp->lpdata->rows;
+  LpData *d = lp->lpdata;
+  int32_t m = d->rows;
   int32_t cap = 0, interval = 0, automatic = 0;
   lu_refactor_interval(env, &cap, &interval, &automatic);
-  // Eta entry estimate min(m, 50) x I + 1.
+  // Eta entry estimate min(m, 50) x I + 1; both hints are at least that.
   int64_t est = int64_t(m < 50 ? m : 50) * interval + 1;
   LuFactor *head = lp->factor;
+  hints_give_back(lp, head);
+  if (d->eta_entry_hint < est) d->eta_entry_hint = est;
+  if (d->col_file_hint < est) d->col_file_hint = est;
   if (head != nullptr && head->valid && zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
       lu_is_variant<Real, Index>(head)) {
+    // The factorisation is kept; its eta file is sized anew. Etas and
+    // entries it holds are never cut off.
     auto *f = lu_as<Real, Index>(head);
     f->forced_refactors = 0;
     f->eta_capacity = cap;
     f->eta_automatic = automatic;
-    if (f->eta_entry_hint < est) f->eta_entry_hint = est;
-    if (f->col_file_hint < est) f->col_file_hint = est;
+    hints_take(f, lp);
     lu_set_eta_limits<Real, Index>(env, lp);
+    int st = attach_eta(env, f);
+    if (st == 0) {
+      const int32_t etas = f->eta->count > cap ? f->eta->count : cap;
+      if (f->eta->capacity != etas) st = zlvel_eta_resize_etas(env, f->eta, etas, automatic);
+    }
+    if (st == 0) {
+      const int64_t used = zlvel_eta_entries(f->eta);
+      const int64_t n = f->eta_entry_hint > used ? f->eta_entry_hint : used;
+      if (zlvel_eta_resize_entries(env, f->eta, n) != 0) st = 1001;
+    }
+    if (st != 0) {
+      lu_record_free(env, &f);
+      lp->factor = nullptr;
+      return 1001;
+    }
     return 0;
   }
   if (head != nullptr && (!lu_is_variant<Real, Index>(head) || head->m != m)) lu_free_any(env, lp);
@@ -476,12 +524,11 @@ int lu_create(ZLVENV *env, ZLVLP *lp) {
     if (st != 0) return st;
     // File multipliers from the problem's working copies, which keep what
     // earlier records grew or compressed them to.
-    if (lp->lpdata->row_growth > 0.0) f->row_file_factor = lp->lpdata->row_growth;
-    if (lp->lpdata->col_growth > 0.0) f->col_file_factor = lp->lpdata->col_growth;
+    if (d->row_growth > 0.0) f->row_file_factor = d->row_growth;
+    if (d->col_growth > 0.0) f->col_file_factor = d->col_growth;
     lp->factor = f;
   }
-  if (f->eta_entry_hint < est) f->eta_entry_hint = est;
-  if (f->col_file_hint < est) f->col_file_hint = est;
+  hints_take(f, lp);
   lu_set_eta_limits<Real, Index>(env, lp);
   // The problem's record owns an eta file sized from the hint.
   int st = attach_eta(env, f);
@@ -511,9 +558,12 @@ void lu_set_eta_limits(ZLVENV *env, ZLVLP *lp) {
     limit = k * f->eta_capacity + 1;
   }
   f->col_file_limit = lu_index_sentinel<Index>();
+  const int64_t climit = static_cast<int64_t>(f->col_file_limit);
+  LpData *d = lp->lpdata;
+  if (d->eta_entry_hint > limit) d->eta_entry_hint = limit;
+  if (d->col_file_hint > climit) d->col_file_hint = climit;
   if (f->eta_entry_hint > limit) f->eta_entry_hint = limit;
-  if (f->col_file_hint > static_cast<int64_t>(f->col_file_limit))
-    f->col_file_hint = static_cast<int64_t>(f->col_file_limit);
+  if (f->col_file_hint > climit) f->col_file_hint = climit;
 }
 
 template <class Real, class Index>
@@ -541,6 +591,7 @@ template <class Real, class Index>
 void lu_free(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->factor == nullptr || !lu_is_variant<Real, Index>(lp->factor)) return;
   auto *f = lu_as<Real, Index>(lp->factor);
+  hints_give_back(lp, f);
   lu_record_free(env, &f);
   lp->factor = nullptr;
 }
@@ -556,9 +607,14 @@ int lu_copy(ZLVENV *env, ZLVLP *lp, const LuFactor *saved) {
     LuFactorT<Real, Index> *f = nullptr;
     int st = lu_record_create<Real, Index>(env, &f, src->m, src->eta_capacity, src->eta_automatic);
     if (st != 0) return st;
+    if (lp->lpdata != nullptr) hints_take(f, lp);
     lp->factor = f;
   }
-  return lu_record_copy(env, lu_as<Real, Index>(lp->factor), src);
+  const int st = lu_record_copy(env, lu_as<Real, Index>(lp->factor), src);
+  // The problem's eta entry hint becomes the copied eta entry capacity.
+  if (st == 0 && src->eta != nullptr && lp->lpdata != nullptr)
+    lp->lpdata->eta_entry_hint = lp->factor->eta_entry_hint;
+  return st;
 }
 
 template <class Real, class Index>

@@ -98,8 +98,10 @@ struct LuFactor {
   int64_t entered_nnz;        // entries loaded into the kernel
   int64_t factor_size;        // entered entries + fill-in
   double work_tally;
-  // Capacity hints kept for re-created records (the problem's LP data
-  // does not carry them): eta entries and column-file entries.
+  // Working copies of the problem's capacity hints (eta entries and
+  // column-file entries): read from its LP data when the record is made or
+  // reset, given back when it is reset or freed, so a re-created record
+  // starts with the capacity an earlier one needed.
   int64_t eta_entry_hint;
   int64_t col_file_hint;
   double row_file_factor;     // working row-file multiplier

@@ -268,6 +268,10 @@ struct LpData {
   int32_t one_c;
   double tol[4];             // hidden parameters 1050, 1049, 1050, 1049
   ChangeCache *cache;
+  // Capacity hints of the factorisation, kept across factor records: eta
+  // entries to allocate and column-file entries for the update.
+  int64_t eta_entry_hint;
+  int64_t col_file_hint;
 };
 
 // The problem record. Its first five fields have the layout of an
