@@ -598,28 +598,63 @@ TEST(FactorDrivers, InconsistentDependentRowOfADenseBlockKeepsItsFlag) {
   }
 }
 
-TEST(FactorDrivers, LimitedDependencyCheckKeepsAFinishedResult) {
-  // The same problem and environment give the same clock readings: a limit
-  // that the clock passes only while the last factorisation runs leaves its
-  // finished result standing.
+TEST(FactorDrivers, LimitedDependencyCheckTickLimitReachesTheKernel) {
+  // The same problem and environment give the same clock readings. The
+  // dense block has no singletons, so nearly all the work is the kernel's:
+  // a limit half-way through the unlimited run stops the kernel with the
+  // deterministic-time status and nothing flagged, and no record is left.
   const DenseDependentBlock blk;
-  uint64_t end = 0;
+  uint64_t start = 0, end = 0;
   {
     Problem pb(blk.m, blk.n, blk.a, std::string(size_t(blk.m), 'E').c_str(), blk.rhs);
     std::vector<int32_t> flags(static_cast<size_t>(blk.m));
     int32_t count = -1;
+    start = detmt_env_clock(pb.env)->count;
     ASSERT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), nullptr, ~uint64_t{0}, 1e-8), 0);
     end = detmt_env_clock(pb.env)->count;
     ASSERT_EQ(count, 1);
   }
+  ASSERT_GT(end, start + 1000);
   Problem pb(blk.m, blk.n, blk.a, std::string(size_t(blk.m), 'E').c_str(), blk.rhs);
   std::vector<int32_t> flags(static_cast<size_t>(blk.m), 7);
-  int32_t count = -1, flagged = 0;
-  EXPECT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), nullptr, end - 1, 1e-8), 0);
-  EXPECT_EQ(count, 1);
-  for (int32_t f : flags) flagged += f;
-  EXPECT_EQ(flagged, 1);
+  int32_t count = -1;
+  EXPECT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), nullptr,
+                                               start + (end - start) / 2, 1e-8),
+            25);
+  EXPECT_EQ(count, 0);
+  for (int32_t f : flags) EXPECT_EQ(f, 0);
   EXPECT_EQ(pb.lp->factor, nullptr);
+  // The stopped run went past the work done before the kernel.
+  EXPECT_GT(detmt_env_clock(pb.env)->count, start + (end - start) / 4);
+}
+
+TEST(FactorDrivers, LimitedDependencyCheckFindsTheDependentRowOfACycle) {
+  // Rows 0..2 form a 3-cycle (no column or row singleton) and row 3 is
+  // their sum: kernel B pivots rows 0..2 and leaves row 3, whose
+  // right-hand side goes through the three L columns to rhs3 - (rhs0 +
+  // rhs1 + rhs2). Its entries cancel exactly, so nothing can absorb a
+  // residual: an inconsistent row keeps its flag as well. In every
+  // variant.
+  const std::vector<double> a = {1, 1, 0, 0, 1, 1, 1, 0, 1, 2, 2, 2};
+  struct Case {
+    double rhs3, x3;
+  };
+  for (int variant = 0; variant < 4; ++variant)
+    for (const Case c : {Case{3, 0}, Case{4, 1}, Case{1, -2}}) {
+      Problem pb(4, 3, a, "EEEE", {1, 1, 1, c.rhs3});
+      ASSERT_EQ(zlvparams_set_int(pb.env, 1093, variant & 1), 0);
+      ASSERT_EQ(zlvparams_set_int(pb.env, 1133, variant >> 1), 0);
+      std::vector<int32_t> flags(4, -1);
+      std::vector<double> x(4);
+      int32_t count = -1;
+      ASSERT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), x.data(),
+                                                   ~uint64_t{0}, 1e-8),
+                0)
+          << variant;
+      EXPECT_EQ(count, 1) << variant << " " << c.rhs3;
+      EXPECT_EQ(flags, (std::vector<int32_t>{0, 0, 0, 1})) << variant << " " << c.rhs3;
+      EXPECT_NEAR(x[3], c.x3, 1e-12) << variant << " " << c.rhs3;
+    }
 }
 
 TEST(FactorDrivers, PivotRowsOfAMaskedColumnSet) {
@@ -954,9 +989,10 @@ TEST(FactorDrivers, DependencyFinishAppliesLAndFiltersByColumnRanges) {
   factor_dependency_finish(d, &v, 0, flags, x, 1e-6);
   EXPECT_DOUBLE_EQ(x[1], 4.0);
   EXPECT_EQ(flags[1], 1);
-  // Until kernel B's masked run leaves its factor, there is no view.
+  // Without a valid factor record there is no view.
   FactorMaskedView none;
-  EXPECT_EQ(factor_masked_view(pb.env, pb.lp, &none), factor_masked_view_available() ? 0 : 1811);
+  EXPECT_EQ(factor_masked_view(pb.env, pb.lp, 0, nullptr, 0, &none), 1009);
+  EXPECT_EQ(none.owned, nullptr);
 }
 
 TEST(FactorDrivers, LimitedDependencyCheckAllocationFailures) {
