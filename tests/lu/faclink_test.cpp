@@ -679,6 +679,91 @@ TEST(FactorDrivers, PivotRowsOfAMaskedColumnSet) {
   EXPECT_EQ((piv[1] != 0) + (piv[3] != 0), 1);
 }
 
+// The pivot rows of the elimination loop (the steps after the singleton
+// phases) are out of the row file.
+template <class R, class I>
+bool loop_pivot_rows_released(LuFactor *head, int32_t steps) {
+  auto *f = lu_as<R, I>(head);
+  if (f->rank_before_loop >= steps) return false;
+  for (int32_t t = f->rank_before_loop; t < steps; ++t) {
+    const int32_t r = f->row_of_slot[t];
+    if (f->u_row_count[r] != 0 || int64_t(f->u_row_begin[r]) != -1 || int64_t(f->u_row_end[r]) != -1)
+      return false;
+  }
+  return true;
+}
+
+TEST(FactorDrivers, MaskedWideRunReleasesPivotRowsAndKeepsItsLColumns) {
+  // Equality rows 0..6 random and independent, rows 7 and 8 combinations
+  // of them, row 9 outside the mask. The masked run (wide mode) pivots
+  // seven rows, takes each loop pivot row out of the row file, and its L
+  // columns reduce every column (and a consistent right-hand side) to zero
+  // in the two rows left. In every variant. (The singleton phases' pivot
+  // rows stay.)
+  const int m = 10, n = 8;
+  std::mt19937_64 g(11);
+  std::uniform_real_distribution<double> v(-2.0, 2.0);
+  std::vector<double> a(size_t(m) * n, 0.0);
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < n; ++j)
+      if ((i + j) % 3 != 0) a[size_t(i) * n + j] = v(g);
+  for (int j = 0; j < n; ++j) {
+    a[size_t(7) * n + j] = a[size_t(0) * n + j] + 2.0 * a[size_t(3) * n + j];
+    a[size_t(8) * n + j] = a[size_t(1) * n + j] - a[size_t(5) * n + j] + 0.5 * a[size_t(6) * n + j];
+    a[size_t(9) * n + j] = 1.0;
+  }
+  std::vector<double> rhs(static_cast<size_t>(m));
+  for (int i = 0; i < 7; ++i) rhs[size_t(i)] = 1.0 + i;
+  rhs[7] = rhs[0] + 2.0 * rhs[3];
+  rhs[8] = rhs[1] - rhs[5] + 0.5 * rhs[6];
+  rhs[9] = 4.0;
+  for (int variant = 0; variant < 4; ++variant) {
+    Problem pb(m, n, a, "EEEEEEEEEL", rhs);
+    ASSERT_EQ(zlvparams_set_int(pb.env, 1093, variant & 1), 0);
+    ASSERT_EQ(zlvparams_set_int(pb.env, 1133, variant >> 1), 0);
+    ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+    std::vector<int32_t> list(static_cast<size_t>(n)), mask(static_cast<size_t>(m), 1), piv(static_cast<size_t>(m), -1);
+    for (int j = 0; j < n; ++j) list[size_t(j)] = j;
+    mask[9] = 0;
+    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(n + m + 1), 1.0);
+    double u = 0.01;
+    ASSERT_EQ(factor_find_pivot_rows(pb.env, pb.lp, n, list.data(), w_row.data(), w_var.data(), &u,
+                                     1e-8, piv.data(), mask.data(), ~uint64_t{0}),
+              0)
+        << variant;
+    EXPECT_NE(piv[9], 0);
+    int32_t steps = 0;
+    std::vector<int32_t> left;
+    for (int i = 0; i < 9; ++i) {
+      if (piv[size_t(i)] != 0) ++steps;
+      else left.push_back(i);
+    }
+    ASSERT_EQ(steps, 7) << variant;
+    LuFactor *f = pb.lp->factor;
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(lu_visit(f, [&]<class R, class I>() { return loop_pivot_rows_released<R, I>(f, steps); }))
+        << variant;
+    FactorMaskedView view;
+    ASSERT_EQ(factor_masked_view(pb.env, pb.lp, steps, nullptr, 0, &view), 0);
+    ASSERT_EQ(view.steps, steps);
+    auto reduce = [&](std::vector<double> x) {
+      for (int32_t t = 0; t < view.steps; ++t)
+        for (int64_t q = view.lbeg[t]; q < view.lbeg[t + 1]; ++q)
+          x[size_t(view.lind[q])] += x[size_t(view.pivot_row[t])] * view.lval[q];
+      return x;
+    };
+    for (int j = 0; j <= n; ++j) {
+      std::vector<double> x(size_t(m), 0.0);
+      for (int i = 0; i < 9; ++i) x[size_t(i)] = j < n ? a[size_t(i) * n + j] : rhs[size_t(i)];
+      x = reduce(x);
+      for (int32_t i : left) EXPECT_NEAR(x[size_t(i)], 0.0, 1e-9) << variant << " col " << j;
+    }
+    for (int32_t i : left) EXPECT_EQ(view.rbeg[i], view.rend[i]);
+    factor_masked_view_free(pb.env, &view);
+    EXPECT_EQ(view.owned, nullptr);
+  }
+}
+
 TEST(FactorDrivers, RepairKeepsTheNonbasicRowCopyInStep) {
   // The row-wise copy of the nonbasic columns holds, after a repair, the
   // dropped column and no entering one (slack or range column alike).

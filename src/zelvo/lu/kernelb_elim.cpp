@@ -107,6 +107,10 @@ struct Elim {
   double own_cmul = 3.0;
   int32_t *dirty = nullptr;  // [m] rows that may hold entries of dropped columns
   double *dropped = nullptr; // [m] the record's dropped-range measure, may be null
+  // Wide mode with a row mask: each pivot row leaves the row file after its
+  // step. Such a run is never finished into a factor, so its U rows are not
+  // needed; an unmasked wide run keeps them for the finish.
+  bool release_rows = false;
   CountQueue *cq = nullptr, *rq = nullptr;
   int32_t *ccnt = nullptr;  // active rows of each column
   int32_t *rcnt = nullptr;  // active entries of each row
@@ -1092,9 +1096,12 @@ struct Elim {
       const int32_t r = srow[t];
       const Real x = xv[r];
       if (double(std::fabs(x)) < kDropTol) continue;
-      st = row_room(r, 1);
-      if (st != 0) break;
-      row_append(r, j, x / pval[t]);
+      // A released pivot row keeps no U entries.
+      if (rbeg[r] >= 0) {
+        st = row_room(r, 1);
+        if (st != 0) break;
+        row_append(r, j, x / pval[t]);
+      }
       for (int64_t q = int64_t(lst[t]); q < int64_t(lnd[t]); ++q) touch(P[q], V[q] * x);
       work += 3 * uint64_t(int64_t(lnd[t]) - int64_t(lst[t])) + 2;
     }
@@ -1363,7 +1370,21 @@ struct Elim {
       empty += ccnt[c] == 0;
     }
     rcnt[i] = 0;
+    if (release_rows) release_row(i);
     return 0;
+  }
+
+  // Takes pivoted row i out of the row file: header and entries free, start
+  // -1, its entries no longer counted as fill.
+  void release_row(int32_t i) {
+    const int64_t s = rbeg[i];
+    if (s < 0) return;
+    P[s - 1] = -1;
+    for (int32_t t = 0; t < rlen[i]; ++t) P[s + t] = -1;
+    fill -= rlen[i];
+    work += uint64_t(rlen[i]) + 1;
+    rlen[i] = 0;
+    rbeg[i] = -1;
   }
 };
 
@@ -1399,6 +1420,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
   E.growth = growth;
   E.cap = cap;
   E.mapw = mapw;
+  E.release_rows = wide != 0 && row_mask != nullptr;
   const bool growing = offer != nullptr;
   const uint64_t entry_ticks = E.ticks_now();
   E.steps_row = steps_row;
