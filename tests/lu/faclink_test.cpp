@@ -764,6 +764,63 @@ TEST(FactorDrivers, MaskedWideRunReleasesPivotRowsAndKeepsItsLColumns) {
   }
 }
 
+TEST(FactorDrivers, LimitedCheckAbsorbsResidualsThroughDroppedColumns) {
+  // Column 0 is a singleton of row 0; rows 1 and 2 differ by d in column
+  // 2, below the pivot tolerance: kernel B pivots one of them, the other's
+  // entry (about d) goes with its emptied column and the row's
+  // dropped-range measure takes range x |entry|. Its residual 0.001
+  // clears the flag when columns 1 and 2 are wide, not when they are
+  // fixed, nor when the entry is too small (1e-10 or less) to count.
+  struct Case {
+    double d, lb, ub;
+    int32_t dependent;
+  };
+  for (const Case c : {Case{1e-9, 0, 1e12, 0}, Case{1e-9, 5, 5, 1}, Case{1e-11, 0, 1e12, 1},
+                       Case{1e-9, 0, 10, 1}}) {
+    const std::vector<double> a = {1, 1, 0, 0, 2, 1, 0, 2, 1 + c.d};
+    for (int run = 0; run < 2; ++run) {
+      Problem pb(3, 3, a, "EEE", {1, 3, 3.001});
+      for (int j = 1; j < 3; ++j) {
+        pb.lp->lpdata->lb[j] = c.lb;
+        pb.lp->lpdata->ub[j] = c.ub;
+      }
+      if (run == 0) {
+        std::vector<int32_t> flags(3, -1);
+        std::vector<double> x(3);
+        int32_t count = -1;
+        ASSERT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), x.data(),
+                                                     ~uint64_t{0}, 1e-8),
+                  0);
+        EXPECT_EQ(count, c.dependent) << c.d << " " << c.ub;
+        continue;
+      }
+      // The measure itself, from the masked run on rows 1 and 2.
+      ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+      const int32_t list[2] = {1, 2};
+      const int32_t mask[3] = {0, 1, 1};
+      std::vector<double> w_row(3, 1.0), w_var(8, 1.0);
+      std::vector<int32_t> piv(3, -1);
+      double u = 0.01;
+      ASSERT_EQ(factor_find_pivot_rows(pb.env, pb.lp, 2, list, w_row.data(), w_var.data(), &u,
+                                       1e-8, piv.data(), mask, ~uint64_t{0}),
+                0);
+      ASSERT_EQ((piv[1] != 0) + (piv[2] != 0), 1);
+      const int32_t left = piv[1] != 0 ? 2 : 1, other = 3 - left;
+      const double *dr = lu_visit(pb.lp->factor, [&]<class R, class I>() -> const double * {
+        return lu_as<R, I>(pb.lp->factor)->dropped_range;
+      });
+      const double range = c.ub - c.lb;
+      EXPECT_EQ(dr[other], 0.0);
+      if (c.d > 1e-10 && range > 0.0) {
+        EXPECT_GT(dr[left], 0.4 * c.d * range) << c.d << " " << c.ub;
+        EXPECT_LT(dr[left], 2.5 * c.d * range) << c.d << " " << c.ub;
+      } else {
+        EXPECT_EQ(dr[left], 0.0);
+      }
+    }
+  }
+}
+
 TEST(FactorDrivers, RepairKeepsTheNonbasicRowCopyInStep) {
   // The row-wise copy of the nonbasic columns holds, after a repair, the
   // dropped column and no entering one (slack or range column alike).
