@@ -758,7 +758,12 @@ TEST(FactorDrivers, MaskedWideRunReleasesPivotRowsAndKeepsItsLColumns) {
       x = reduce(x);
       for (int32_t i : left) EXPECT_NEAR(x[size_t(i)], 0.0, 1e-9) << variant << " col " << j;
     }
-    for (int32_t i : left) EXPECT_EQ(view.rbeg[i], view.rend[i]);
+    // The run empties every column without a pivot: the rows left keep
+    // no entries.
+    for (int32_t i : left) {
+      EXPECT_EQ(view.rbeg[i], view.rend[i]);
+      EXPECT_EQ(lu_visit(f, [&]<class R, class I>() { return lu_as<R, I>(f)->u_row_count[i]; }), 0);
+    }
     factor_masked_view_free(pb.env, &view);
     EXPECT_EQ(view.owned, nullptr);
   }
