@@ -888,7 +888,7 @@ int masked_view(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d, int32_t
     nl += e - b;
   }
   Allocator *a = fl_alloc(env);
-  // Pivoted rows first marked in the row-end slots of the block.
+  // The pivoted rows are marked; their U rows are not part of the view.
   uint64_t bytes = 0;
   int64_t nr = 0;
   int32_t *mark = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (size_t(m) + 1)));
