@@ -640,28 +640,63 @@ TEST(FactorDrivers, InconsistentDependentRowOfADenseBlockKeepsItsFlag) {
   }
 }
 
-TEST(FactorDrivers, LimitedDependencyCheckKeepsAFinishedResult) {
-  // The same problem and environment give the same clock readings: a limit
-  // that the clock passes only while the last factorisation runs leaves its
-  // finished result standing.
+TEST(FactorDrivers, LimitedDependencyCheckTickLimitReachesTheKernel) {
+  // The same problem and environment give the same clock readings. The
+  // dense block has no singletons, so nearly all the work is the kernel's:
+  // a limit half-way through the unlimited run stops the kernel with the
+  // deterministic-time status and nothing flagged, and no record is left.
   const DenseDependentBlock blk;
-  uint64_t end = 0;
+  uint64_t start = 0, end = 0;
   {
     Problem pb(blk.m, blk.n, blk.a, std::string(size_t(blk.m), 'E').c_str(), blk.rhs);
     std::vector<int32_t> flags(static_cast<size_t>(blk.m));
     int32_t count = -1;
+    start = detmt_env_clock(pb.env)->count;
     ASSERT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), nullptr, ~uint64_t{0}, 1e-8), 0);
     end = detmt_env_clock(pb.env)->count;
     ASSERT_EQ(count, 1);
   }
+  ASSERT_GT(end, start + 1000);
   Problem pb(blk.m, blk.n, blk.a, std::string(size_t(blk.m), 'E').c_str(), blk.rhs);
   std::vector<int32_t> flags(static_cast<size_t>(blk.m), 7);
-  int32_t count = -1, flagged = 0;
-  EXPECT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), nullptr, end - 1, 1e-8), 0);
-  EXPECT_EQ(count, 1);
-  for (int32_t f : flags) flagged += f;
-  EXPECT_EQ(flagged, 1);
+  int32_t count = -1;
+  EXPECT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), nullptr,
+                                               start + (end - start) / 2, 1e-8),
+            25);
+  EXPECT_EQ(count, 0);
+  for (int32_t f : flags) EXPECT_EQ(f, 0);
   EXPECT_EQ(pb.lp->factor, nullptr);
+  // The stopped run went past the work done before the kernel.
+  EXPECT_GT(detmt_env_clock(pb.env)->count, start + (end - start) / 4);
+}
+
+TEST(FactorDrivers, LimitedDependencyCheckFindsTheDependentRowOfACycle) {
+  // Rows 0..2 form a 3-cycle (no column or row singleton) and row 3 is
+  // their sum: kernel B pivots rows 0..2 and leaves row 3, whose
+  // right-hand side goes through the three L columns to rhs3 - (rhs0 +
+  // rhs1 + rhs2). Its entries cancel exactly, so nothing can absorb a
+  // residual: an inconsistent row keeps its flag as well. In every
+  // variant.
+  const std::vector<double> a = {1, 1, 0, 0, 1, 1, 1, 0, 1, 2, 2, 2};
+  struct Case {
+    double rhs3, x3;
+  };
+  for (int variant = 0; variant < 4; ++variant)
+    for (const Case c : {Case{3, 0}, Case{4, 1}, Case{1, -2}}) {
+      Problem pb(4, 3, a, "EEEE", {1, 1, 1, c.rhs3});
+      ASSERT_EQ(zlvparams_set_int(pb.env, 1093, variant & 1), 0);
+      ASSERT_EQ(zlvparams_set_int(pb.env, 1133, variant >> 1), 0);
+      std::vector<int32_t> flags(4, -1);
+      std::vector<double> x(4);
+      int32_t count = -1;
+      ASSERT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), x.data(),
+                                                   ~uint64_t{0}, 1e-8),
+                0)
+          << variant;
+      EXPECT_EQ(count, 1) << variant << " " << c.rhs3;
+      EXPECT_EQ(flags, (std::vector<int32_t>{0, 0, 0, 1})) << variant << " " << c.rhs3;
+      EXPECT_NEAR(x[3], c.x3, 1e-12) << variant << " " << c.rhs3;
+    }
 }
 
 TEST(FactorDrivers, PivotRowsOfAMaskedColumnSet) {
@@ -684,6 +719,153 @@ TEST(FactorDrivers, PivotRowsOfAMaskedColumnSet) {
   EXPECT_NE(piv[0], 0);
   EXPECT_NE(piv[2], 0);
   EXPECT_EQ((piv[1] != 0) + (piv[3] != 0), 1);
+}
+
+// The pivot rows of the elimination loop (the steps after the singleton
+// phases) are out of the row file.
+template <class R, class I>
+bool loop_pivot_rows_released(LuFactor *head, int32_t steps) {
+  auto *f = lu_as<R, I>(head);
+  if (f->rank_before_loop >= steps) return false;
+  for (int32_t t = f->rank_before_loop; t < steps; ++t) {
+    const int32_t r = f->row_of_slot[t];
+    if (f->u_row_count[r] != 0 || int64_t(f->u_row_begin[r]) != -1 || int64_t(f->u_row_end[r]) != -1)
+      return false;
+  }
+  return true;
+}
+
+TEST(FactorDrivers, MaskedWideRunReleasesPivotRowsAndKeepsItsLColumns) {
+  // Equality rows 0..6 random and independent, rows 7 and 8 combinations
+  // of them, row 9 outside the mask. The masked run (wide mode) pivots
+  // seven rows, takes each loop pivot row out of the row file, and its L
+  // columns reduce every column (and a consistent right-hand side) to zero
+  // in the two rows left. In every variant. (The singleton phases' pivot
+  // rows stay.)
+  const int m = 10, n = 8;
+  std::mt19937_64 g(11);
+  std::uniform_real_distribution<double> v(-2.0, 2.0);
+  std::vector<double> a(size_t(m) * n, 0.0);
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < n; ++j)
+      if ((i + j) % 3 != 0) a[size_t(i) * n + j] = v(g);
+  for (int j = 0; j < n; ++j) {
+    a[size_t(7) * n + j] = a[size_t(0) * n + j] + 2.0 * a[size_t(3) * n + j];
+    a[size_t(8) * n + j] = a[size_t(1) * n + j] - a[size_t(5) * n + j] + 0.5 * a[size_t(6) * n + j];
+    a[size_t(9) * n + j] = 1.0;
+  }
+  std::vector<double> rhs(static_cast<size_t>(m));
+  for (int i = 0; i < 7; ++i) rhs[size_t(i)] = 1.0 + i;
+  rhs[7] = rhs[0] + 2.0 * rhs[3];
+  rhs[8] = rhs[1] - rhs[5] + 0.5 * rhs[6];
+  rhs[9] = 4.0;
+  for (int variant = 0; variant < 4; ++variant) {
+    Problem pb(m, n, a, "EEEEEEEEEL", rhs);
+    ASSERT_EQ(zlvparams_set_int(pb.env, 1093, variant & 1), 0);
+    ASSERT_EQ(zlvparams_set_int(pb.env, 1133, variant >> 1), 0);
+    ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+    std::vector<int32_t> list(static_cast<size_t>(n)), mask(static_cast<size_t>(m), 1), piv(static_cast<size_t>(m), -1);
+    for (int j = 0; j < n; ++j) list[size_t(j)] = j;
+    mask[9] = 0;
+    std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(n + m + 1), 1.0);
+    double u = 0.01;
+    ASSERT_EQ(factor_find_pivot_rows(pb.env, pb.lp, n, list.data(), w_row.data(), w_var.data(), &u,
+                                     1e-8, piv.data(), mask.data(), ~uint64_t{0}),
+              0)
+        << variant;
+    EXPECT_NE(piv[9], 0);
+    int32_t steps = 0;
+    std::vector<int32_t> left;
+    for (int i = 0; i < 9; ++i) {
+      if (piv[size_t(i)] != 0) ++steps;
+      else left.push_back(i);
+    }
+    ASSERT_EQ(steps, 7) << variant;
+    LuFactor *f = pb.lp->factor;
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(lu_visit(f, [&]<class R, class I>() { return loop_pivot_rows_released<R, I>(f, steps); }))
+        << variant;
+    FactorMaskedView view;
+    ASSERT_EQ(factor_masked_view(pb.env, pb.lp, steps, nullptr, 0, &view), 0);
+    ASSERT_EQ(view.steps, steps);
+    auto reduce = [&](std::vector<double> x) {
+      for (int32_t t = 0; t < view.steps; ++t)
+        for (int64_t q = view.lbeg[t]; q < view.lbeg[t + 1]; ++q)
+          x[size_t(view.lind[q])] += x[size_t(view.pivot_row[t])] * view.lval[q];
+      return x;
+    };
+    for (int j = 0; j <= n; ++j) {
+      std::vector<double> x(size_t(m), 0.0);
+      for (int i = 0; i < 9; ++i) x[size_t(i)] = j < n ? a[size_t(i) * n + j] : rhs[size_t(i)];
+      x = reduce(x);
+      for (int32_t i : left) EXPECT_NEAR(x[size_t(i)], 0.0, 1e-9) << variant << " col " << j;
+    }
+    // The run empties every column without a pivot: the rows left keep
+    // no entries.
+    for (int32_t i : left) {
+      EXPECT_EQ(view.rbeg[i], view.rend[i]);
+      EXPECT_EQ(lu_visit(f, [&]<class R, class I>() { return lu_as<R, I>(f)->u_row_count[i]; }), 0);
+    }
+    factor_masked_view_free(pb.env, &view);
+    EXPECT_EQ(view.owned, nullptr);
+  }
+}
+
+TEST(FactorDrivers, LimitedCheckAbsorbsResidualsThroughDroppedColumns) {
+  // Column 0 is a singleton of row 0; rows 1 and 2 differ by d in column
+  // 2, below the pivot tolerance: kernel B pivots one of them, the other's
+  // entry (about d) goes with its emptied column and the row's
+  // dropped-range measure takes range x |entry|. Its residual 0.001
+  // clears the flag when columns 1 and 2 are wide, not when they are
+  // fixed, nor when the entry is too small (1e-10 or less) to count.
+  struct Case {
+    double d, lb, ub;
+    int32_t dependent;
+  };
+  for (const Case c : {Case{1e-9, 0, 1e12, 0}, Case{1e-9, 5, 5, 1}, Case{1e-11, 0, 1e12, 1},
+                       Case{1e-9, 0, 10, 1}}) {
+    const std::vector<double> a = {1, 1, 0, 0, 2, 1, 0, 2, 1 + c.d};
+    for (int run = 0; run < 2; ++run) {
+      Problem pb(3, 3, a, "EEE", {1, 3, 3.001});
+      for (int j = 1; j < 3; ++j) {
+        pb.lp->lpdata->lb[j] = c.lb;
+        pb.lp->lpdata->ub[j] = c.ub;
+      }
+      if (run == 0) {
+        std::vector<int32_t> flags(3, -1);
+        std::vector<double> x(3);
+        int32_t count = -1;
+        ASSERT_EQ(factor_find_dependent_rows_limited(pb.env, pb.lp, &count, flags.data(), x.data(),
+                                                     ~uint64_t{0}, 1e-8),
+                  0);
+        EXPECT_EQ(count, c.dependent) << c.d << " " << c.ub;
+        continue;
+      }
+      // The measure itself, from the masked run on rows 1 and 2.
+      ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+      const int32_t list[2] = {1, 2};
+      const int32_t mask[3] = {0, 1, 1};
+      std::vector<double> w_row(3, 1.0), w_var(8, 1.0);
+      std::vector<int32_t> piv(3, -1);
+      double u = 0.01;
+      ASSERT_EQ(factor_find_pivot_rows(pb.env, pb.lp, 2, list, w_row.data(), w_var.data(), &u,
+                                       1e-8, piv.data(), mask, ~uint64_t{0}),
+                0);
+      ASSERT_EQ((piv[1] != 0) + (piv[2] != 0), 1);
+      const int32_t left = piv[1] != 0 ? 2 : 1, other = 3 - left;
+      const double *dr = lu_visit(pb.lp->factor, [&]<class R, class I>() -> const double * {
+        return lu_as<R, I>(pb.lp->factor)->dropped_range;
+      });
+      const double range = c.ub - c.lb;
+      EXPECT_EQ(dr[other], 0.0);
+      if (c.d > 1e-10 && range > 0.0) {
+        EXPECT_GT(dr[left], 0.4 * c.d * range) << c.d << " " << c.ub;
+        EXPECT_LT(dr[left], 2.5 * c.d * range) << c.d << " " << c.ub;
+      } else {
+        EXPECT_EQ(dr[left], 0.0);
+      }
+    }
+  }
 }
 
 TEST(FactorDrivers, RepairKeepsTheNonbasicRowCopyInStep) {
@@ -996,9 +1178,10 @@ TEST(FactorDrivers, DependencyFinishAppliesLAndFiltersByColumnRanges) {
   factor_dependency_finish(d, &v, 0, flags, x, 1e-6);
   EXPECT_DOUBLE_EQ(x[1], 4.0);
   EXPECT_EQ(flags[1], 1);
-  // Until kernel B's masked run leaves its factor, there is no view.
+  // Without a valid factor record there is no view.
   FactorMaskedView none;
-  EXPECT_EQ(factor_masked_view(pb.env, pb.lp, &none), factor_masked_view_available() ? 0 : 1811);
+  EXPECT_EQ(factor_masked_view(pb.env, pb.lp, 0, nullptr, 0, &none), 1009);
+  EXPECT_EQ(none.owned, nullptr);
 }
 
 TEST(FactorDrivers, LimitedDependencyCheckAllocationFailures) {

@@ -879,12 +879,141 @@ int factor_find_pivot_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *lis
   return st;
 }
 
-bool factor_masked_view_available() { return false; }
+namespace {
 
-int factor_masked_view(ZLVENV *, ZLVLP *lp, FactorMaskedView *view) {
-  if (!ouris_is_problem(lp) || lp->lpdata == nullptr || view == nullptr) return 1009;
+template <class Real, class Index>
+int masked_view(ZLVENV *env, LuFactorT<Real, Index> *f, const LpData *d, int32_t steps,
+                const int32_t *work_var, int32_t nwork, FactorMaskedView *view) {
+  const int32_t m = f->m;
+  const int64_t cap = static_cast<int64_t>(f->row_file_capacity);
+  if (steps < 0 || steps > m) return 1003;
+  if (steps > 0 && (f->u_row_position == nullptr || f->u_row_value == nullptr)) return 1003;
+  const int32_t *P = f->u_row_position;
+  const Real *V = f->u_row_value;
+  // The stored ranges are checked against the row file before use.
+  int64_t nl = 0;
+  for (int32_t t = 0; t < steps; ++t) {
+    const int64_t b = static_cast<int64_t>(f->l_col_begin[t]);
+    const int64_t e = static_cast<int64_t>(f->l_col_end[t]);
+    if (f->row_of_slot[t] < 0 || f->row_of_slot[t] >= m || b < 0 || e < b || e > cap) return 1003;
+    nl += e - b;
+  }
+  Allocator *a = fl_alloc(env);
+  // The pivoted rows are marked; their U rows are not part of the view.
+  uint64_t bytes = 0;
+  int64_t nr = 0;
+  int32_t *mark = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * (size_t(m) + 1)));
+  if (mark == nullptr) return 1001;
+  for (int32_t i = 0; i < m; ++i) mark[i] = 0;
+  for (int32_t t = 0; t < steps; ++t) mark[f->row_of_slot[t]] = 1;
+  auto row_range = [&](int32_t i, int64_t *b, int64_t *e) {
+    *b = static_cast<int64_t>(f->u_row_begin[i]);
+    *e = static_cast<int64_t>(f->u_row_end[i]);
+    return !mark[i] && *b >= 0 && *b <= *e && *e <= cap;
+  };
+  auto named = [&](int32_t j) -> int32_t {
+    if (work_var == nullptr || j < 0 || j >= nwork) return -1;
+    const int32_t v = work_var[j];
+    return v >= 0 && v < d->cols ? v : -1;
+  };
+  for (int32_t i = 0; i < m; ++i) {
+    int64_t b = 0, e = 0;
+    if (!row_range(i, &b, &e)) continue;
+    for (int64_t q = b; q < e; ++q) nr += named(P[q]) >= 0;
+  }
+  if (!zlvsys_size_sum(&bytes, 9, sizeof(int32_t), int64_t(steps) + 1, sizeof(int64_t),
+                       int64_t(steps) + 1, sizeof(int32_t), nl + 1, sizeof(double), nl + 1,
+                       sizeof(int64_t), int64_t(m) + 1, sizeof(int64_t), int64_t(m) + 1,
+                       sizeof(int32_t), nr + 1, sizeof(double), nr + 1, sizeof(double),
+                       int64_t(m) + 1)) {
+    zlvsys_free(a, &mark);
+    return 1001;
+  }
+  char *block = static_cast<char *>(zlvsys_malloc(a, bytes + 9 * 16));
+  if (block == nullptr) {
+    zlvsys_free(a, &mark);
+    return 1001;
+  }
+  char *at = block;
+  auto take = [&](auto *&ptr, int64_t cnt) {
+    using T = std::remove_reference_t<decltype(*ptr)>;
+    ptr = reinterpret_cast<T *>(at);
+    at += (sizeof(T) * uint64_t(cnt) + 15) & ~uint64_t{15};
+  };
+  int32_t *prow = nullptr, *lind = nullptr, *rvar = nullptr;
+  int64_t *lbeg = nullptr, *rbeg = nullptr, *rend = nullptr;
+  double *lval = nullptr, *rval = nullptr, *dropped = nullptr;
+  take(prow, int64_t(steps) + 1);
+  take(lbeg, int64_t(steps) + 1);
+  take(lind, nl + 1);
+  take(lval, nl + 1);
+  take(rbeg, int64_t(m) + 1);
+  take(rend, int64_t(m) + 1);
+  take(rvar, nr + 1);
+  take(rval, nr + 1);
+  take(dropped, int64_t(m) + 1);
+  for (int32_t i = 0; i < m; ++i) dropped[i] = f->dropped_range != nullptr ? f->dropped_range[i] : 0.0;
+  int64_t w = 0;
+  for (int32_t t = 0; t < steps; ++t) {
+    prow[t] = f->row_of_slot[t];
+    lbeg[t] = w;
+    for (int64_t q = static_cast<int64_t>(f->l_col_begin[t]);
+         q < static_cast<int64_t>(f->l_col_end[t]); ++q) {
+      lind[w] = P[q];
+      lval[w++] = double(V[q]);
+    }
+  }
+  lbeg[steps] = w;
+  w = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    int64_t b = 0, e = 0;
+    rbeg[i] = w;
+    if (row_range(i, &b, &e))
+      for (int64_t q = b; q < e; ++q) {
+        const int32_t v = named(P[q]);
+        if (v < 0) continue;
+        rvar[w] = v;
+        rval[w++] = double(V[q]);
+      }
+    rend[i] = w;
+  }
+  zlvsys_free(a, &mark);
   *view = FactorMaskedView{};
-  return 1811;
+  view->steps = steps;
+  view->pivot_row = prow;
+  view->lbeg = lbeg;
+  view->lind = lind;
+  view->lval = lval;
+  view->rbeg = rbeg;
+  view->rend = rend;
+  view->rvar = rvar;
+  view->rval = rval;
+  view->dropped = dropped;
+  view->owned = block;
+  detclock_charge(fl_clock(env), 2 * uint64_t(nl) + 2 * uint64_t(m) + uint64_t(steps));
+  return 0;
+}
+
+}  // namespace
+
+int factor_masked_view(ZLVENV *env, ZLVLP *lp, int32_t steps, const int32_t *work_var,
+                       int32_t nwork, FactorMaskedView *view) {
+  if (view == nullptr) return 1009;
+  *view = FactorMaskedView{};
+  if (!ouris_is_problem(lp) || lp->lpdata == nullptr || lp->factor == nullptr ||
+      !lp->factor->valid || lp->factor->m != lp->lpdata->rows)
+    return 1009;
+  LuFactor *f = lp->factor;
+  return lu_visit(f, [&]<class R, class I>() {
+    return masked_view<R, I>(env, lu_as<R, I>(f), lp->lpdata, steps, work_var, nwork, view);
+  });
+}
+
+void factor_masked_view_free(ZLVENV *env, FactorMaskedView *view) {
+  if (view == nullptr) return;
+  char *block = static_cast<char *>(view->owned);
+  zlvsys_free(fl_alloc(env), &block);
+  *view = FactorMaskedView{};
 }
 
 uint64_t factor_dependency_finish(const LpData *d, const FactorMaskedView *v, int32_t p,
@@ -906,9 +1035,16 @@ uint64_t factor_dependency_finish(const LpData *d, const FactorMaskedView *v, in
   // A flagged row whose residual a column of its remaining entries can
   // absorb within its bounds is not proven dependent.
   for (int32_t i = 0; i < m; ++i) {
-    if (!flags[i] || !(std::fabs(x[i]) > 100.0 * eprhs) || v->rbeg == nullptr) continue;
-    const int64_t b = v->rbeg[i], e = v->rend[i];
+    if (!flags[i] || !(std::fabs(x[i]) > 100.0 * eprhs)) continue;
+    const int64_t b = v->rbeg != nullptr ? v->rbeg[i] : 0;
+    const int64_t e = v->rbeg != nullptr ? v->rend[i] : 0;
     const double share = std::fabs(x[i]) / double(e - b + 1);
+    // The entries the kernel dropped: their largest range times entry.
+    if (v->dropped != nullptr && v->dropped[i] > share) {
+      flags[i] = 0;
+      work += 1;
+      continue;
+    }
     for (int64_t q = b; q < e; ++q) {
       const int32_t j = v->rvar[q];
       const double a = std::fabs(v->rval[q]);
@@ -1090,62 +1226,37 @@ int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, i
   for (int32_t i = 0; st == 0 && i < m; ++i) left += flags[i];
   double eprhs = 1e-6;
   if (env != nullptr) zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
-  if (st == 0 && left > 0 && factor_masked_view_available()) {
-    // Kernel B restricted to the rows left, under the tick limit.
+  if (st == 0 && left > 0) {
+    // Kernel B restricted to the rows left, under the tick limit, in a
+    // fresh record; the check finishes on the factor it leaves there.
     int32_t *pivots = rqueue;
     double u = 0.01;
-    st = factor_find_pivot_rows(env, lp, k, list, w_row, w_var, &u, tol, pivots, flags,
-                                tick_limit);
+    st = lu_ensure_factor(env, lp);
+    if (st == 0)
+      st = factor_find_pivot_rows(env, lp, k, list, w_row, w_var, &u, tol, pivots, flags,
+                                  tick_limit);
     FactorMaskedView view;
-    if (st == 0 || st == ZLV_FACTOR_REPAIRED) st = factor_masked_view(env, lp, &view);
-    if (st == 0) {
-      int32_t dep = 0;
+    int32_t steps = 0, dep = 0;
+    if (st == 0 || st == ZLV_FACTOR_REPAIRED) {
       for (int32_t i = 0; i < m; ++i) {
-        flags[i] = flags[i] != 0 && pivots[i] == 0 ? 1 : 0;
-        dep += flags[i];
+        steps += flags[i] != 0 && pivots[i] != 0;
+        dep += flags[i] != 0 && pivots[i] == 0;
       }
+      // The run empties every work column without a pivot before it ends,
+      // so the rows without a pivot keep no entries; the driver's list
+      // names only the pivoted columns and is not needed here.
+      st = factor_masked_view(env, lp, steps, nullptr, 0, &view);
+    }
+    if (st == 0) {
+      for (int32_t i = 0; i < m; ++i) flags[i] = flags[i] != 0 && pivots[i] == 0 ? 1 : 0;
       if (dep > 0) {
-        detclock_charge(clock, factor_dependency_finish(d, &view, left - dep, flags, x, eprhs));
+        detclock_charge(clock, factor_dependency_finish(d, &view, steps, flags, x, eprhs));
         dep = 0;
         for (int32_t i = 0; i < m; ++i) dep += flags[i];
       }
       *count = dep;
     }
-  } else if (st == 0 && left > 0) {
-    // Kernel A in column mode on the rest: pivot rows, the right-hand side
-    // through the L columns of the pivots, and the remaining entries for
-    // the filter. It does not take the tick limit: the limit is tested
-    // before it runs, and a factorisation that finished stands.
-    if (tick_limit != ~uint64_t{0} && clock->count >= tick_limit) st = 25;
-    if (st == 0) st = lu_ensure_factor(env, lp);
-    uint64_t b2 = 0;
-    char *blk2 = nullptr;
-    if (st == 0 && zlvsys_size_sum(&b2, 3, sizeof(int32_t), 2 * int64_t(m) + 2, sizeof(double),
-                                   int64_t(k) + 1, sizeof(double), int64_t(m) + 1))
-      blk2 = static_cast<char *>(zlvsys_malloc(a, b2));
-    if (st == 0 && blk2 == nullptr) st = 1001;
-    if (st == 0) {
-      auto *rows = reinterpret_cast<int32_t *>(blk2);
-      int32_t *remaining = rows + m + 1;
-      auto *range = reinterpret_cast<double *>(blk2 + ((sizeof(int32_t) * (2 * size_t(m) + 2) + 15) & ~size_t{15}));
-      double *absorb = reinterpret_cast<double *>(reinterpret_cast<char *>(range) + ((sizeof(double) * (size_t(k) + 1) + 15) & ~size_t{15}));
-      for (int32_t p = 0; p < k; ++p) range[p] = d->ub[list[p]] - d->lb[list[p]];
-      st = columns_run(env, lp, k, list, nullptr, rows, 0.01, tol, flags, x, range, absorb,
-                       remaining);
-      if (st == 0 || st == ZLV_FACTOR_REPAIRED) {
-        int32_t dep = 0;
-        for (int32_t i = 0; i < m; ++i) {
-          flags[i] = (flags[i] == 1 && rows[i] == 0) ? 1 : 0;
-          if (flags[i] && std::fabs(x[i]) > 100.0 * eprhs &&
-              absorb[i] > std::fabs(x[i]) / double(remaining[i] + 1))
-            flags[i] = 0;
-          dep += flags[i];
-        }
-        *count = dep;
-        st = 0;
-      }
-    }
-    zlvsys_free(a, &blk2);
+    factor_masked_view_free(env, &view);
   }
   lu_free_any(env, lp);
   lp->factor = saved;

@@ -63,14 +63,13 @@ int factor_find_dependent_rows(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *
 // environment's clock; all ones for none): on the row-wise candidate file
 // of the equality rows, column and row singletons are settled first (a row
 // singleton's elimination transforms x); the columns still open in the
-// rows left are factorised restricted to those rows, by kernel B with
-// column weights 1 - count / max count and row weights count / max count
-// once its masked run leaves its factor in the record
-// (factor_masked_view_available), until then by kernel A in column mode,
-// which does not take the tick limit: the limit is tested before it runs.
-// 25 (or the kernel's deterministic-time status) when the limit is
-// reached, no rows flagged then; otherwise as factor_find_dependent_rows,
-// with the same filter.
+// rows left go to kernel B restricted to those rows (factor_find_pivot_rows,
+// column weights 1 - count / max count, row weights count / max count),
+// which takes the tick limit, and the check finishes on what that run
+// leaves in the factor record (factor_masked_view). The kernel's
+// deterministic-time status (or 25) when the limit is reached, no rows
+// flagged then; otherwise as factor_find_dependent_rows, with the filter
+// of factor_dependency_finish.
 int factor_find_dependent_rows_limited(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *flags,
                                        double *x, uint64_t tick_limit, double tol);
 
@@ -91,18 +90,27 @@ struct FactorMaskedView {
   const int64_t *rend = nullptr;       // [m]
   const int32_t *rvar = nullptr;
   const double *rval = nullptr;
+  // [m] may be null: per row the largest |(upper - lower) x entry| of the
+  // entries the kernel dropped with their emptied columns.
+  const double *dropped = nullptr;
+  void *owned = nullptr;  // the copies; factor_masked_view_free releases them
 };
-// False while kernel B's masked run keeps its L columns and remaining rows
-// to itself; factor_masked_view then answers 1811.
-bool factor_masked_view_available();
-// Fills *view from the problem's factor record after factor_find_pivot_rows.
-// 0, 1009, or 1811 while kernel B does not leave that factor in the record.
-int factor_masked_view(ZLVENV *env, ZLVLP *lp, FactorMaskedView *view);
+// Fills *view with copies (converted to double) of the first `steps`
+// pivots of the problem's factor record, of the rows without a pivot and
+// of the record's dropped-range measure.
+// work_var (nwork entries, may be null) names the variable of each work
+// column; entries whose work column it does not name, or whose variable
+// is not structural, are left out. 0, 1009 (no valid record of the
+// problem's order), 1003 (steps or a stored position out of range), 1001.
+int factor_masked_view(ZLVENV *env, ZLVLP *lp, int32_t steps, const int32_t *work_var,
+                       int32_t nwork, FactorMaskedView *view);
+void factor_masked_view_free(ZLVENV *env, FactorMaskedView *view);
 // The last steps of the dependency check on such a view: x goes through
 // the L columns of the first p pivots in order; then a flagged row with
 // |x_i| > 100 x eprhs loses its flag when one of its remaining entries a,
 // with |a| > 1e-10, has |a| x (upper - lower bound of its column) >
-// |x_i| / (remaining entries + 1). Indices out of range are skipped.
+// |x_i| / (remaining entries + 1), or when its dropped-range measure
+// exceeds that share. Indices out of range are skipped.
 // Returns the work done.
 uint64_t factor_dependency_finish(const LpData *d, const FactorMaskedView *view, int32_t p,
                                   int32_t *flags, double *x, double eprhs);

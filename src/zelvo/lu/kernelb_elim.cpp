@@ -106,6 +106,11 @@ struct Elim {
   double *cmul = nullptr;
   double own_cmul = 3.0;
   int32_t *dirty = nullptr;  // [m] rows that may hold entries of dropped columns
+  double *dropped = nullptr; // [m] the record's dropped-range measure, may be null
+  // Wide mode with a row mask: each pivot row leaves the row file after its
+  // step. Such a run is never finished into a factor, so its U rows are not
+  // needed; an unmasked wide run keeps them for the finish.
+  bool release_rows = false;
   CountQueue *cq = nullptr, *rq = nullptr;
   int32_t *ccnt = nullptr;  // active rows of each column
   int32_t *rcnt = nullptr;  // active entries of each row
@@ -702,7 +707,10 @@ struct Elim {
   // Drops from a dirty row the entries of columns without active entries
   // (largest magnitude first again) and clears its flag; the row queue
   // follows its count when given.
-  void factor_b_compact_row(int32_t i, CountQueue *queue) {
+  // With `measure`, each dropped entry of a matrix column above 1e-10 in
+  // magnitude raises the row's dropped-range measure to its column's range
+  // times the entry.
+  void factor_b_compact_row(int32_t i, CountQueue *queue, bool measure = false) {
     if (dirty == nullptr || dirty[i] == 0) return;
     dirty[i] = 0;
     if (row_done[i]) return;
@@ -712,6 +720,11 @@ struct Elim {
       if (ccnt[P[s + t]] > 0) {
         P[s + q] = P[s + t];
         V[s + q++] = V[s + t];
+      } else if (measure && dropped != nullptr) {
+        const int32_t v = map[P[s + t]];
+        const double e = double(std::fabs(V[s + t]));
+        if (v >= 0 && v < d->wcols && e > 1e-10)
+          dropped[i] = std::max(dropped[i], std::fabs((d->ub[v] - d->lb[v]) * e));
       }
     work += 3 * uint64_t(rlen[i]);
     const int32_t old = rcnt[i];
@@ -720,12 +733,13 @@ struct Elim {
     if (q > 1) largest_first(i);
     if (queue != nullptr) faclink_queue_move(queue, i, old, q);
   }
-  // Compacts every dirty row; the row queue is rebuilt when one was.
-  void factor_b_clean_rows() {
+  // Compacts every dirty row; the row queue is rebuilt when one was. With
+  // `measure` the dropped entries raise the rows' dropped-range measure.
+  void factor_b_clean_rows(bool measure = false) {
     bool any = false;
     for (int32_t i = 0; i < m; ++i)
       if (dirty[i] != 0) {
-        factor_b_compact_row(i, nullptr);
+        factor_b_compact_row(i, nullptr, measure);
         any = true;
       }
     work += uint64_t(m);
@@ -1082,9 +1096,12 @@ struct Elim {
       const int32_t r = srow[t];
       const Real x = xv[r];
       if (double(std::fabs(x)) < kDropTol) continue;
-      st = row_room(r, 1);
-      if (st != 0) break;
-      row_append(r, j, x / pval[t]);
+      // A released pivot row keeps no U entries.
+      if (rbeg[r] >= 0) {
+        st = row_room(r, 1);
+        if (st != 0) break;
+        row_append(r, j, x / pval[t]);
+      }
       for (int64_t q = int64_t(lst[t]); q < int64_t(lnd[t]); ++q) touch(P[q], V[q] * x);
       work += 3 * uint64_t(int64_t(lnd[t]) - int64_t(lst[t])) + 2;
     }
@@ -1141,7 +1158,7 @@ struct Elim {
       }
     work += uint64_t(ncols);
     if (!any) return false;
-    factor_b_clean_rows();
+    factor_b_clean_rows(true);
     active = 0;
     for (int32_t i = 0; i < m; ++i) active += row_done[i] ? 0 : rcnt[i];
     return true;
@@ -1353,7 +1370,21 @@ struct Elim {
       empty += ccnt[c] == 0;
     }
     rcnt[i] = 0;
+    if (release_rows) release_row(i);
     return 0;
+  }
+
+  // Takes pivoted row i out of the row file: header and entries free, start
+  // -1, its entries no longer counted as fill.
+  void release_row(int32_t i) {
+    const int64_t s = rbeg[i];
+    if (s < 0) return;
+    P[s - 1] = -1;
+    for (int32_t t = 0; t < rlen[i]; ++t) P[s + t] = -1;
+    fill -= rlen[i];
+    work += uint64_t(rlen[i]) + 1;
+    rlen[i] = 0;
+    rbeg[i] = -1;
   }
 };
 
@@ -1389,6 +1420,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
   E.growth = growth;
   E.cap = cap;
   E.mapw = mapw;
+  E.release_rows = wide != 0 && row_mask != nullptr;
   const bool growing = offer != nullptr;
   const uint64_t entry_ticks = E.ticks_now();
   E.steps_row = steps_row;
@@ -1428,6 +1460,9 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       E.lnd = f->l_col_end;
       E.srow = f->row_of_slot;
       E.scol = f->position_of_step;
+      E.dropped = f->dropped_range;
+      if (E.dropped != nullptr)
+        for (int32_t i = 0; i < m; ++i) E.dropped[i] = 0.0;
     }
   } else if (st == 0) {
     E.P = ke_new<int32_t>(a, E.Q + 1);

@@ -158,7 +158,7 @@ int lu_record_create(ZLVENV *env, LuFactorT<Real, Index> **out, int32_t m, int32
   f->eta_automatic = automatic;
   f->row_file_factor = 3.0;
   f->col_file_factor = 3.0;
-  // 7 real, 6 index and 10 int32 m-arrays plus the two sparse-vector
+  // 7 real, 1 double, 6 index and 10 int32 m-arrays plus the two sparse-vector
   // stores, each piece rounded up to 16 bytes; the first pass only sums.
   if (m > (INT32_MAX / 16)) {
     zlvsys_free(a, &f);
@@ -182,6 +182,7 @@ int lu_record_create(ZLVENV *env, LuFactorT<Real, Index> **out, int32_t m, int32
     carve(&f->work_c, sizeof(Real));
     carve(&f->work_d, sizeof(Real));
     carve(&f->row_range_max, sizeof(Real));
+    carve(&f->dropped_range, sizeof(double));
     carve(&f->l_col_begin, sizeof(Index));
     carve(&f->l_col_end, sizeof(Index));
     carve(&f->u_col_begin, sizeof(Index));

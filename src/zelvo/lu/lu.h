@@ -169,6 +169,9 @@ struct LuFactorT : LuFactor {
   Index l_total;              // entries of the L file (l_index/l_value)
   int32_t eta_capacity;       // etas before a refactorisation is forced
   int32_t eta_automatic;      // refactorisation interval is automatic
+  // [m] per row, the largest |(upper - lower) x entry| of the entries that
+  // kernel B dropped from the row with their emptied work columns.
+  double *dropped_range;
 };
 
 using LuFactorDNnz = LuFactorT<double, int64_t>;
