@@ -311,7 +311,7 @@ TEST(KernelBGrow, HeldBackColumnsComeInBeforeThePivotsRunOut) {
 // made by dropping the empty copies) and no offer is needed. Counted as in
 // play, the empty copies would keep the feed from ever asking.
 TEST(KernelBGrow, EmptyColumnsDoNotCountAsInPlayForTheFeed) {
-  const int32_t m = 30, units = 20, extra = 10;
+  const int32_t m = 42, units = 20, extra = 22;
   DenseMatrix a(m, 2 * units + extra);
   for (int32_t r = 0; r < units; ++r) {
     a.at(r, r) = 1.0;
@@ -338,9 +338,9 @@ TEST(KernelBGrow, EmptyColumnsDoNotCountAsInPlayForTheFeed) {
   Grown g = grow(M, list, &s, cap, &rec);
   ASSERT_EQ(g.st, 0);
   ASSERT_GE(s.feed_limits.size(), 1u);
-  // min(max(100, 0), cap + 20 empty - 40 columns), within the room once the
-  // empty copies are gone.
-  EXPECT_EQ(s.feed_limits[0], 50);
+  // The room the test counts on is 1.5 m = 63 work columns, whatever the
+  // run's capacity: min(max(100, 0), 63 + 20 empty - 40 columns).
+  EXPECT_EQ(s.feed_limits[0], 43);
   EXPECT_EQ(s.fed, s.held.size());
   EXPECT_TRUE(s.ranks.empty());
   EXPECT_EQ(g.ncols, m);  // the empty copies left

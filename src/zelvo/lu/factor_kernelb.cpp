@@ -856,6 +856,7 @@ struct KbOffer {
   int32_t *unit_of_row = nullptr;  // [m]: range column or slack of each row, -1
   double *w_var = nullptr;         // the run's own copy, written for new artificials
   int32_t held_left = 0;           // entries held back from the basis list, left
+  int32_t units = 0;               // leading unit columns of the last offer
 };
 
 // Counts the held-back entries still in the candidate list.
@@ -871,7 +872,9 @@ void kb_count_held(KbOffer<Real, Index> &o) {
 // whose weight is not below f gets its unit column now (its range column or
 // slack, else a new artificial weighted like the row); the lighter rows are
 // left for the columns offered next. Appends at most `room` variables to
-// `out`. 0 or 1001.
+// `out`; their rows are flagged pivoted at once (the elimination pivots the
+// unit columns before anything else), so that the choice of the columns
+// offered next serves only the rows left. 0 or 1001.
 template <class Real, class Index>
 int kb_unit_repair(KbOffer<Real, Index> &o, const int32_t *row_done, int32_t room, int32_t *out,
                    int32_t *count, bool weight_test = true, const int32_t *skip = nullptr) {
@@ -893,6 +896,7 @@ int kb_unit_repair(KbOffer<Real, Index> &o, const int32_t *row_done, int32_t roo
       o.w_var[v] = run.w_row[i];
       if (run.growth != nullptr) run.growth[v] = 1.0;
     }
+    run.row_done[i] = 1;
     out[(*count)++] = v;
   }
   detclock_charge(run.clock, 9 * uint64_t(m));
@@ -1050,6 +1054,7 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   KbRun<Real, Index> &run = *o.run;
   const int32_t m = run.lp->lpdata->rows;
   *count = 0;
+  o.units = 0;
   int64_t added_nnz = 0;
   int st = 0;
   const bool whole_list = o.whole.list != nullptr && o.cand == o.whole.list;
@@ -1094,12 +1099,16 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
       for (int32_t q = 0; q < ncov; ++q) skip[covered[q]] = 1;
       int32_t more = 0;
       st = kb_unit_repair(o, row_done, room - *count, out + *count, &more, false, skip);
+      // The unit columns go first: their rows take their pivots before
+      // the chosen columns come in.
+      std::rotate(out, out + *count, out + *count + more);
       units += more;
     }
     zlvsys_free(run.a, &covered);
   }
   const int32_t offered = *count;
   *count += units;
+  o.units = units;
   // Many columns or entries at once: a fresh run orders them better.
   if (st == 0 && stop != nullptr &&
       (double(offered) > std::max(0.1 * double(ncols), 100.0) ||
@@ -1161,6 +1170,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     offer.feed = &kb_feed<Real, Index>;
     offer.take = &kb_take_held<Real, Index>;
     offer.pending = &kb_pending<Real, Index>;
+    offer.units = &o.units;
     offer.ctx = &o;
     kb_count_held(o);
     st = factor_b_eliminate_files<Real, Index>(

@@ -69,6 +69,12 @@ struct FactorBOffer {
               int32_t *count, int32_t *stop) = nullptr;
   // May be null: the number of entries still held back; 0 skips the step.
   int32_t (*pending)(void *ctx) = nullptr;
+  // May be null. Before each call of `offer` the elimination sets *units
+  // to 0; the offer writes there how many of the columns it hands out,
+  // from the first on, are unit columns (one entry, in a row without a
+  // pivot). Each is pivoted at once on its row, with neither L nor U
+  // entries, before the other columns are brought in.
+  int32_t *units = nullptr;
   void *ctx = nullptr;
 };
 // Nonzero: kernel B's own elimination chooses the pivoted work columns and

@@ -1124,6 +1124,51 @@ struct Elim {
     return st;
   }
 
+  // Makes unit variable v (a range column, slack or artificial) work
+  // column ncols and pivots it at once on its row, which has no pivot yet:
+  // the row's remaining entries (of columns that left) go, and the step
+  // has neither L nor U entries. The offer may have flagged the row as
+  // pivoted already. False (nothing done) when the row has a pivot.
+  bool unit_pivot(int32_t v) {
+    int32_t i = -1;
+    double coef = 0.0;
+    if (v < d->wcols) {
+      const int64_t b = d->matbeg[v];
+      const int64_t e = d->matend != nullptr ? d->matend[v] : b + d->matcnt[v];
+      for (int64_t q = b; q < e && i < 0; ++q)
+        if (d->matval[q] != 0.0) {
+          i = d->matind[q];
+          coef = d->matval[q];
+        }
+    } else {
+      i = d->slack_rows[v - d->wcols];
+      coef = d->slack_coef[v - d->wcols];
+    }
+    if (i < 0 || i >= m || rstep[i] >= 0) return false;
+    if (coef == 0.0 || ncols >= cap) {
+      row_done[i] = 0;  // the row keeps waiting for a column
+      return false;
+    }
+    const int32_t j = ncols++;
+    mapw[j] = v;
+    cbeg[j] = -1;
+    clen[j] = 0;
+    ccnt[j] = 0;
+    where[j] = -1;
+    if (rlen[i] > 0) {
+      active -= rcnt[i];
+      row_truncate(i, 0);
+    }
+    rcnt[i] = 0;
+    dirty[i] = 0;
+    open_step(i, j, Real(coef));
+    close_step();
+    set_growth(j, 1.0);
+    basis_nnz += 1;
+    work += 9;
+    return true;
+  }
+
   // The work columns without a pivot that still have active entries are
   // dependent on the pivoted ones (or hold no acceptable pivot): their
   // patterns go, the rows holding them turn dirty and are compacted.
@@ -1556,15 +1601,19 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       if (growing && (offer->feed != nullptr || offer->take != nullptr) &&
           (offer->pending == nullptr || offer->pending(offer->ctx) > 0)) {
         const int32_t R = E.ncols - E.empty - E.rank;
-        const int32_t top = cap;  // the run's room for work columns
+        // The room the test counts on: 1.5 m work columns (2.5 m in wide
+        // mode); the additions themselves stay within the run's capacity.
+        const int32_t top = int32_t(wide ? (5 * int64_t(m)) / 2 : (3 * int64_t(m)) / 2);
         if (double(top - E.empty - E.ncols) > 1.2 * double(R) &&
             double(R) < 0.2 * double(last_ncols - last_pos)) {
           const int32_t floor_count = wide ? 1000 : 100;
           int32_t limit = std::min(std::max(floor_count, int32_t(0.5 * double(R))),
                                    top + E.empty - E.ncols);
           E.factor_b_purge_columns();
-          const bool dropped = limit > cap - E.ncols;
-          if (dropped) E.factor_b_drop_empty_columns(list);
+          // The empty work columns leave before any column comes in.
+          const int32_t before_drop = E.ncols;
+          E.factor_b_drop_empty_columns(list);
+          const bool dropped = E.ncols != before_drop;
           limit = std::min(limit, cap - E.ncols);
           int32_t got = 0;
           if (offer->take != nullptr) {
@@ -1624,11 +1673,17 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       const int32_t room = cap - E.ncols;
       if (room > 0) {
         const int64_t nnz_now = E.basis_nnz + E.fill;
+        if (offer->units != nullptr) *offer->units = 0;
         st = offer->offer(offer->ctx, row_done, mapw, E.ncols, E.rank, nnz_now, room, list, &got,
                           stop);
         if (st != 0) break;
         got = std::min(got, room);
-        for (int32_t q = 0; q < got && st == 0; ++q) st = E.add_column(list[q]);
+        // Unit columns pivot at once on their rows, so that the columns
+        // brought in next see those rows pivoted.
+        const int32_t units =
+            offer->units != nullptr ? std::max(0, std::min(*offer->units, got)) : 0;
+        for (int32_t q = 0; q < units; ++q) E.unit_pivot(list[q]);
+        for (int32_t q = units; q < got && st == 0; ++q) st = E.add_column(list[q]);
         if (st != 0) break;
       }
       if (got > 0) {
