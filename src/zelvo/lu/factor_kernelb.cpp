@@ -1238,8 +1238,10 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
       kb_for_entries(c, [&](int32_t, double v) { nnz += v != 0.0; });
     }
     if (st == 0)
-      st = factor_b_finish_files<Real, Index>(run.env, run.f, m, nnz, pos_of, -1, run.u,
-                                              run.clock);
+      // The pivot ratio is judged only on a run that may still ask for
+      // another (the last rerun takes what it gets); u = 1 passes it.
+      st = factor_b_finish_files<Real, Index>(run.env, run.f, m, nnz, pos_of, -1,
+                                              run.stop != nullptr ? run.u : 1.0, run.clock);
     if (st == 0) {
       *out_count = m;
       run.rank = m;

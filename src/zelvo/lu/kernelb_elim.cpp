@@ -572,8 +572,11 @@ struct Elim {
 
   // Row-singleton phase over `list` (room for m). While it runs the rows
   // keep the entries of the columns it pivots, counted apart in rcnt; they
-  // are purged at its end. 0, 1001 or 9023.
+  // are purged at its end. With a row-file multiplier of 2 or more (room
+  // for every L column) a row whose one active entry is below tol is
+  // passed over; below 2 the threshold rule alone decides. 0, 1001 or 9023.
   int row_singleton_phase(int32_t *list) {
+    const bool roomy = *rmul >= 2.0;
     int32_t n = 0;
     for (int32_t i = 0; i < m; ++i)
       if (!row_done[i] && !is_held(i) && rcnt[i] == 1) list[n++] = i;
@@ -596,7 +599,7 @@ struct Elim {
       if (row_done[s] || rcnt[s] != 1) continue;
       int32_t c = -1;
       const double a0 = live(s, &c);
-      if (c < 0 || std::fabs(a0) < tol) continue;
+      if (c < 0 || (roomy && std::fabs(a0) < tol)) continue;
       // Competing singleton rows of column c.
       double amax = 0.0;
       int32_t r = -1;
@@ -822,10 +825,13 @@ struct Elim {
       double bound;
       if (c >= 0 && sc >= sr) {
         const int32_t cnt = ccnt[c];
+        // A singleton line that holds no acceptable pivot counts as an
+        // examined line of bound 0.
         if (cnt == 1) {
           if (col_singleton(c, pi, pj, &pp, &S)) return true;
           faclink_queue_park(cq, c, cnt);
           c = faclink_queue_best(cq, &sc, clock);
+          if (++examined >= 2 && M < 1e75) return true;
           continue;
         }
         factor_b_purge_column(c);
@@ -863,6 +869,7 @@ struct Elim {
           if (row_singleton(r, pi, pj, &pp, &S)) return true;
           faclink_queue_park(rq, r, cnt);
           r = faclink_queue_best(rq, &sr, clock);
+          if (++examined >= 2 && M < 1e75) return true;
           continue;
         }
         bool any = false;
@@ -1445,14 +1452,16 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
   int64_t nz = 0;
   for (int32_t j = 0; j < ncols; ++j) entries(j, [&](int32_t, double) { ++nz; });
   E.basis_nnz = nz;
-  E.work += 4 * uint64_t(ncols) + 2 * uint64_t(nz);
-  int st = 0;
+  E.work += row_mask != nullptr ? 5 * uint64_t(ncols) + 3 * uint64_t(nz)
+                                 : 4 * uint64_t(ncols) + 2 * uint64_t(nz);
+  int st = tick_limit != kDetUnlimited && E.ticks_now() > tick_limit ? 25 : 0;
   // Row file capacity from the entries and the row multiplier.
   double *rmul = f != nullptr ? &f->row_file_factor : &E.own_rmul;
   E.rmul = rmul;
   E.cmul = f != nullptr ? &f->col_file_factor : &E.own_cmul;
   const double rm = *rmul > 0.0 ? *rmul : 3.0;
-  if (double(INT64_MAX - m) / rm < double(nz)) {
+  if (st != 0) {
+  } else if (double(INT64_MAX - m) / rm < double(nz)) {
     st = ZLV_FACTOR_OVERFLOW;
   } else {
     E.Q = std::max<int64_t>(static_cast<int64_t>(double(nz + m) * rm), nz + m + 2);
@@ -1577,6 +1586,8 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
     faclink_queue_build(E.rq, m, E.rcnt, row_done, held, clock);
     // Pivots until no acceptable one is left; held rows are released once.
     bool released = held == nullptr;
+    E.work += 2 * uint64_t(m);
+    if (tick_limit != kDetUnlimited && E.ticks_now() > tick_limit) st = 25;
     const uint64_t loop_ticks = E.ticks_now();
     const int32_t p0 = E.rank;
     // Hidden parameter 1137 = 1 polls the termination check once per pass.
@@ -1638,11 +1649,11 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
         }
       }
       // Dense hand-off once the active submatrix is dense enough (not with
-      // a row mask, nor while rows are held).
+      // a row mask).
       const int32_t left = m - E.rank;
       bool found = false;
       int32_t pi = -1, pj = -1;
-      if (row_mask == nullptr && E.held == nullptr && left > 100 &&
+      if (row_mask == nullptr && left > 100 &&
           double(left) > 0.05 * double(m - p0) && E.ncols > E.rank &&
           double(E.active) > E.dense_threshold * double(left) * double(E.ncols - E.rank)) {
         E.factor_b_clean_rows();
