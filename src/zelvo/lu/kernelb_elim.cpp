@@ -1597,6 +1597,24 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
     int32_t last_pos = p0, last_ncols = E.ncols;
     E.count_empty();
     while (st == 0 && E.rank < m) {
+      // Dense hand-off once the active submatrix is dense enough (not with
+      // a row mask): the columns the dense kernel leaves are dependent; the
+      // pass goes on with what the list additions bring. The density is
+      // taken over the rows left, not over a count of passes, which passes
+      // without a pivot would push below them.
+      const int32_t left = m - E.rank;
+      if (row_mask == nullptr && left > 100 && double(left) > 0.05 * double(m - p0) &&
+          E.ncols > E.rank &&
+          double(E.active) >
+              E.dense_threshold * double(left) * double(E.ncols - E.rank)) {
+        E.factor_b_clean_rows();
+        E.factor_b_purge_columns();
+        st = E.dense_finish(env, poll);
+        if (st != 0 || !growing || E.rank >= m) break;
+        E.factor_b_drop_empty_columns(list);
+        faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
+        faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
+      }
       if (poll) {
         st = callback_check_termination(env);
         if (st != 0) break;
@@ -1648,22 +1666,8 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
           }
         }
       }
-      // Dense hand-off once the active submatrix is dense enough (not with
-      // a row mask).
-      const int32_t left = m - E.rank;
-      bool found = false;
       int32_t pi = -1, pj = -1;
-      if (row_mask == nullptr && left > 100 &&
-          double(left) > 0.05 * double(m - p0) && E.ncols > E.rank &&
-          double(E.active) > E.dense_threshold * double(left) * double(E.ncols - E.rank)) {
-        E.factor_b_clean_rows();
-        E.factor_b_purge_columns();
-        st = E.dense_finish(env, poll);
-        if (st != 0 || !growing) break;
-        E.count_empty();
-      } else {
-        found = E.search(&pi, &pj);
-      }
+      const bool found = E.search(&pi, &pj);
       if (found) {
         st = E.pivot(pi, pj);
         continue;
