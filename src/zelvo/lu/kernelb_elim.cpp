@@ -1586,7 +1586,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
     faclink_queue_build(E.rq, m, E.rcnt, row_done, held, clock);
     // Pivots until no acceptable one is left; held rows are released once.
     bool released = held == nullptr;
-    E.work += 2 * uint64_t(m);
+    E.work += 2 * uint64_t(m) + 3 * uint64_t(E.active);
     if (tick_limit != kDetUnlimited && E.ticks_now() > tick_limit) st = 25;
     const uint64_t loop_ticks = E.ticks_now();
     const int32_t p0 = E.rank;
