@@ -1074,6 +1074,15 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
     st = kb_unit_repair(o, row_done, room, out, &units);
     room -= units;
     out += units;
+    // Every row has its pivot now: nothing else is looked for.
+    bool rows_left = false;
+    for (int32_t i = 0; i < m && !rows_left; ++i) rows_left = row_done[i] == 0;
+    detclock_charge(run.clock, uint64_t(m));
+    if (st == 0 && !rows_left) {
+      *count = units;
+      o.units = units;
+      return 0;
+    }
   }
   const int32_t h = std::min(std::max(100, m / 2), room);
   const int32_t l2 = !o.whole.done ? std::min(room, m) : h;
