@@ -133,7 +133,7 @@ int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t 
 // pivot search. Once the active entries pass dense_threshold x (rows
 // left) x (columns left), with more than 100 rows left and more than a
 // twentieth of those the loop began with, the rest goes to the dense
-// kernel (not with a row mask or while rows are held); what it leaves is
+// kernel (not with a row mask); what it leaves is
 // dependent. With hidden parameter 1137 at 1 the termination check is
 // polled once per pass. 0, 25, 1001, 9000 (no memory for the dense block),
 // 9009 (growth beyond record->growth_limit) or a termination code.
