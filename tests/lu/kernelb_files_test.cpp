@@ -190,3 +190,29 @@ TEST(KernelBFiles, MaskedRunKeepsItsPivotsAndTheRowsLeft) {
   EXPECT_EQ(f->u_row_position[f->u_row_begin[1] - 1], -1);
   EXPECT_EQ(f->u_row_count[2], 0);
 }
+
+// The row-singleton phase with room for every L column (multiplier 2 or
+// more) passes over a row whose one entry is below the tolerance; with a
+// smaller multiplier that row's column is taken up at once and the
+// threshold rule picks the column's good singleton row.
+TEST(KernelBFiles, TinyRowSingletonDependsOnTheMultiplierTable) {
+  DenseMatrix a(3, 2);
+  a.at(0, 0) = 1e-15;  // row 0: a tiny singleton of column 0
+  a.at(2, 0) = 2.0;    // row 2: column 0's good singleton row
+  a.at(1, 1) = 1.0;    // row 1: column 1
+  struct Case {
+    double mul;
+    int32_t first_row;  // pivot row of the first step
+  };
+  for (const Case &c : {Case{3.0, 1}, Case{2.0, 1}, Case{1.5, 2}, Case{1.1, 2}}) {
+    Model M(a, "EEE");
+    auto *f = fresh_record<double, int64_t>(M);
+    f->row_file_factor = c.mul;
+    int32_t rank = 0;
+    FactorBElimInfo info;
+    ASSERT_EQ((eliminate_in<double, int64_t>(M, f, 2, &rank, &info)), 0) << c.mul;
+    ASSERT_EQ(rank, 2) << c.mul;
+    EXPECT_EQ(f->row_of_slot[0], c.first_row) << c.mul;
+    EXPECT_EQ(f->steps_after_row_singletons, 2) << c.mul;
+  }
+}

@@ -32,6 +32,9 @@ struct Script {
   std::vector<int32_t> held;   // handed out in order by feed
   size_t fed = 0;
   std::vector<int32_t> feed_limits;
+  // Per batch: how many of its first entries are unit columns.
+  std::vector<int32_t> unit_counts;
+  int32_t units_out = 0;
   static int feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
     auto *s = static_cast<Script *>(ctx);
     s->feed_limits.push_back(limit);
@@ -49,6 +52,7 @@ struct Script {
     for (int32_t v : b)
       if (*count < room) out[(*count)++] = v;
     if (stop != nullptr && int32_t(s->next) == s->stop_after) *stop = 1;
+    if (s->next < s->unit_counts.size()) s->units_out = s->unit_counts[s->next];
     s->next += 1;
     return 0;
   }
@@ -73,6 +77,7 @@ Grown grow(Model &M, const std::vector<int32_t> &list, Script *script, int32_t c
   FactorBOffer offer;
   offer.offer = &Script::offer;
   if (!script->held.empty()) offer.feed = &Script::feed;
+  if (!script->unit_counts.empty()) offer.units = &script->units_out;
   offer.ctx = script;
   g.st = factor_b_eliminate_growing<double>(M.env, M.lp->lpdata, cap, &g.ncols, g.map.data(),
                                             nullptr, nullptr, 0.01, 1e-11, w_row.data(),
@@ -311,7 +316,7 @@ TEST(KernelBGrow, HeldBackColumnsComeInBeforeThePivotsRunOut) {
 // made by dropping the empty copies) and no offer is needed. Counted as in
 // play, the empty copies would keep the feed from ever asking.
 TEST(KernelBGrow, EmptyColumnsDoNotCountAsInPlayForTheFeed) {
-  const int32_t m = 30, units = 20, extra = 10;
+  const int32_t m = 42, units = 20, extra = 22;
   DenseMatrix a(m, 2 * units + extra);
   for (int32_t r = 0; r < units; ++r) {
     a.at(r, r) = 1.0;
@@ -338,12 +343,52 @@ TEST(KernelBGrow, EmptyColumnsDoNotCountAsInPlayForTheFeed) {
   Grown g = grow(M, list, &s, cap, &rec);
   ASSERT_EQ(g.st, 0);
   ASSERT_GE(s.feed_limits.size(), 1u);
-  // min(max(100, 0), cap + 20 empty - 40 columns), within the room once the
-  // empty copies are gone.
-  EXPECT_EQ(s.feed_limits[0], 50);
+  // The room the test counts on is 1.5 m = 63 work columns, whatever the
+  // run's capacity: min(max(100, 0), 63 + 20 empty - 40 columns).
+  EXPECT_EQ(s.feed_limits[0], 43);
   EXPECT_EQ(s.fed, s.held.size());
   EXPECT_TRUE(s.ranks.empty());
   EXPECT_EQ(g.ncols, m);  // the empty copies left
   expect_factor_of_pivoted(M, g, &rec, "fed past empty columns");
   factor_b_steps_free(alloc_of(M), &rec);
+}
+
+// Unit columns handed out first pivot at once on their rows, with neither
+// L nor U entries of their own; a column that comes with them is brought
+// up to date through those pivots (its entry in a unit row becomes a U
+// entry of the unit step). The slack of a 'G' row pivots with its own
+// coefficient.
+TEST(KernelBGrow, UnitColumnsOfAnOfferPivotAtOnceTable) {
+  DenseMatrix a(4, 3);
+  a.at(0, 0) = 2.0;
+  a.at(1, 1) = 3.0;
+  a.at(2, 2) = 1.0;
+  a.at(3, 2) = 5.0;
+  for (const char *sense : {"LLLL", "LLGL"}) {
+    Model M(a, sense);
+    const LpData *d = M.lp->lpdata;
+    int32_t slack2 = -1;
+    for (int32_t v = d->wcols; v < d->icols; ++v)
+      if (d->slack_rows[v - d->wcols] == 2) slack2 = v;
+    ASSERT_GE(slack2, 0) << sense;
+    Script s;
+    s.batches = {{slack2, 2}};
+    s.unit_counts = {1};
+    FactorBSteps<double> rec;
+    Grown g = grow(M, {0, 1}, &s, 6, &rec);
+    ASSERT_EQ(g.st, 0) << sense;
+    ASSERT_EQ(g.rank, 4) << sense;
+    ASSERT_EQ(s.ranks, std::vector<int32_t>({2})) << sense;
+    // Step 2 is the slack's, on row 2, taken before column 2 came in.
+    ASSERT_EQ(rec.steps, 4) << sense;
+    EXPECT_EQ(rec.row[2], 2) << sense;
+    EXPECT_EQ(g.map[size_t(rec.col[2])], slack2) << sense;
+    EXPECT_DOUBLE_EQ(rec.piv[2], d->slack_coef[slack2 - d->wcols]) << sense;
+    EXPECT_EQ(rec.lbeg[3] - rec.lbeg[2], 0) << sense;
+    ASSERT_EQ(rec.ubeg[3] - rec.ubeg[2], 1) << sense;
+    EXPECT_EQ(g.map[size_t(rec.uind[rec.ubeg[2]])], 2) << sense;
+    EXPECT_EQ(rec.row[3], 3) << sense;
+    expect_factor_of_pivoted(M, g, &rec, sense);
+    factor_b_steps_free(alloc_of(M), &rec);
+  }
 }

@@ -199,6 +199,10 @@ TEST(KernelBOwn, ReplacementColumnsServeRowsOfSmallWeightTable) {
       {"list 2 covers a row below f", 6, {}, {0, 1, 2, 3}, {4, 5}, {}, 0, {0, 1, 2, 3, 4, 5}, {}},
       {"a row above f keeps its unit column", 6, {}, {0, 1, 2, 3}, {4, 5}, {{5, 2.0}}, 0,
        {0, 1, 2, 3, 4}, {}},
+      // The heavy row takes its unit pivot before list 2 is looked at, so
+      // a heavier list-2 column of that row does not displace it.
+      {"a heavy row's unit column pivots before list 2", 6, {{5, 2.0, 3.0}}, {0, 1, 2, 3},
+       {4, 6}, {{5, 2.0}}, 0, {0, 1, 2, 3, 4}, {}},
       {"whole problem: weight and magnitude tests", 20,
        {{18, 3.0, 1.0}, {19, 20000.0, 1.0}, {17, 3.0, 1.0}},
        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {}, {}, 1,

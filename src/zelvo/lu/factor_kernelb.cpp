@@ -878,6 +878,7 @@ struct KbOffer {
   int32_t *unit_of_row = nullptr;  // [m]: range column or slack of each row, -1
   double *w_var = nullptr;         // the run's own copy, written for new artificials
   int32_t held_left = 0;           // entries held back from the basis list, left
+  int32_t units = 0;               // leading unit columns of the last offer
 };
 
 // Counts the held-back entries still in the candidate list.
@@ -893,7 +894,9 @@ void kb_count_held(KbOffer<Real, Index> &o) {
 // whose weight is not below f gets its unit column now (its range column or
 // slack, else a new artificial weighted like the row); the lighter rows are
 // left for the columns offered next. Appends at most `room` variables to
-// `out`. 0 or 1001.
+// `out`; their rows are flagged pivoted at once (the elimination pivots the
+// unit columns before anything else), so that the choice of the columns
+// offered next serves only the rows left. 0 or 1001.
 template <class Real, class Index>
 int kb_unit_repair(KbOffer<Real, Index> &o, const int32_t *row_done, int32_t room, int32_t *out,
                    int32_t *count, bool weight_test = true, const int32_t *skip = nullptr) {
@@ -915,6 +918,7 @@ int kb_unit_repair(KbOffer<Real, Index> &o, const int32_t *row_done, int32_t roo
       o.w_var[v] = run.w_row[i];
       if (run.growth != nullptr) run.growth[v] = 1.0;
     }
+    run.row_done[i] = 1;
     out[(*count)++] = v;
   }
   detclock_charge(run.clock, 9 * uint64_t(m));
@@ -1072,6 +1076,7 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   KbRun<Real, Index> &run = *o.run;
   const int32_t m = run.lp->lpdata->rows;
   *count = 0;
+  o.units = 0;
   int64_t added_nnz = 0;
   int st = 0;
   const bool whole_list = o.whole.list != nullptr && o.cand == o.whole.list;
@@ -1091,6 +1096,15 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
     st = kb_unit_repair(o, row_done, room, out, &units);
     room -= units;
     out += units;
+    // Every row has its pivot now: nothing else is looked for.
+    bool rows_left = false;
+    for (int32_t i = 0; i < m && !rows_left; ++i) rows_left = row_done[i] == 0;
+    detclock_charge(run.clock, uint64_t(m));
+    if (st == 0 && !rows_left) {
+      *count = units;
+      o.units = units;
+      return 0;
+    }
   }
   const int32_t h = std::min(std::max(100, m / 2), room);
   const int32_t l2 = !o.whole.done ? std::min(room, m) : h;
@@ -1116,12 +1130,16 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
       for (int32_t q = 0; q < ncov; ++q) skip[covered[q]] = 1;
       int32_t more = 0;
       st = kb_unit_repair(o, row_done, room - *count, out + *count, &more, false, skip);
+      // The unit columns go first: their rows take their pivots before
+      // the chosen columns come in.
+      std::rotate(out, out + *count, out + *count + more);
       units += more;
     }
     zlvsys_free(run.a, &covered);
   }
   const int32_t offered = *count;
   *count += units;
+  o.units = units;
   // Many columns or entries at once: a fresh run orders them better.
   if (st == 0 && stop != nullptr &&
       (double(offered) > std::max(0.1 * double(ncols), 100.0) ||
@@ -1183,6 +1201,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     offer.feed = &kb_feed<Real, Index>;
     offer.take = &kb_take_held<Real, Index>;
     offer.pending = &kb_pending<Real, Index>;
+    offer.units = &o.units;
     offer.ctx = &o;
     kb_count_held(o);
     st = factor_b_eliminate_files<Real, Index>(
@@ -1250,8 +1269,10 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
       kb_for_entries(c, [&](int32_t, double v) { nnz += v != 0.0; });
     }
     if (st == 0)
-      st = factor_b_finish_files<Real, Index>(run.env, run.f, m, nnz, pos_of, -1, run.u,
-                                              run.clock);
+      // The pivot ratio is judged only on a run that may still ask for
+      // another (the last rerun takes what it gets); u = 1 passes it.
+      st = factor_b_finish_files<Real, Index>(run.env, run.f, m, nnz, pos_of, -1,
+                                              run.stop != nullptr ? run.u : 1.0, run.clock);
     if (st == 0) {
       *out_count = m;
       run.rank = m;

@@ -69,6 +69,12 @@ struct FactorBOffer {
               int32_t *count, int32_t *stop) = nullptr;
   // May be null: the number of entries still held back; 0 skips the step.
   int32_t (*pending)(void *ctx) = nullptr;
+  // May be null. Before each call of `offer` the elimination sets *units
+  // to 0; the offer writes there how many of the columns it hands out,
+  // from the first on, are unit columns (one entry, in a row without a
+  // pivot). Each is pivoted at once on its row, with neither L nor U
+  // entries, before the other columns are brought in.
+  int32_t *units = nullptr;
   void *ctx = nullptr;
 };
 // Nonzero: kernel B's own elimination chooses the pivoted work columns and
@@ -135,7 +141,7 @@ int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t 
 // pivot search. Once the active entries pass dense_threshold x (rows
 // left) x (columns left), with more than 100 rows left and more than a
 // twentieth of those the loop began with, the rest goes to the dense
-// kernel (not with a row mask or while rows are held); what it leaves is
+// kernel (not with a row mask); what it leaves is
 // dependent. With hidden parameter 1137 at 1 the termination check is
 // polled once per pass. 0, 25, 1001, 9000 (no memory for the dense block),
 // 9009 (growth beyond record->growth_limit) or a termination code.

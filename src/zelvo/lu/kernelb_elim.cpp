@@ -577,8 +577,11 @@ struct Elim {
 
   // Row-singleton phase over `list` (room for m). While it runs the rows
   // keep the entries of the columns it pivots, counted apart in rcnt; they
-  // are purged at its end. 0, 1001 or 9023.
+  // are purged at its end. With a row-file multiplier of 2 or more (room
+  // for every L column) a row whose one active entry is below tol is
+  // passed over; below 2 the threshold rule alone decides. 0, 1001 or 9023.
   int row_singleton_phase(int32_t *list) {
+    const bool roomy = *rmul >= 2.0;
     int32_t n = 0;
     for (int32_t i = 0; i < m; ++i)
       if (!row_done[i] && !is_held(i) && rcnt[i] == 1) list[n++] = i;
@@ -601,7 +604,7 @@ struct Elim {
       if (row_done[s] || rcnt[s] != 1) continue;
       int32_t c = -1;
       const double a0 = live(s, &c);
-      if (c < 0 || std::fabs(a0) < tol) continue;
+      if (c < 0 || (roomy && std::fabs(a0) < tol)) continue;
       // Competing singleton rows of column c.
       double amax = 0.0;
       int32_t r = -1;
@@ -836,10 +839,13 @@ struct Elim {
       double bound;
       if (c >= 0 && sc >= sr) {
         const int32_t cnt = ccnt[c];
+        // A singleton line that holds no acceptable pivot counts as an
+        // examined line of bound 0.
         if (cnt == 1) {
           if (col_singleton(c, pi, pj, &pp, &S)) return true;
           faclink_queue_park(cq, c, cnt);
           c = faclink_queue_best(cq, &sc, clock);
+          if (++examined >= 2 && M < 1e75) return true;
           continue;
         }
         factor_b_purge_column(c);
@@ -877,6 +883,7 @@ struct Elim {
           if (row_singleton(r, pi, pj, &pp, &S)) return true;
           faclink_queue_park(rq, r, cnt);
           r = faclink_queue_best(rq, &sr, clock);
+          if (++examined >= 2 && M < 1e75) return true;
           continue;
         }
         bool any = false;
@@ -1139,6 +1146,51 @@ struct Elim {
     empty += ccnt[j] == 0;
     work += 4 * uint64_t(nt) + 4;
     return st;
+  }
+
+  // Makes unit variable v (a range column, slack or artificial) work
+  // column ncols and pivots it at once on its row, which has no pivot yet:
+  // the row's remaining entries (of columns that left) go, and the step
+  // has neither L nor U entries. The offer may have flagged the row as
+  // pivoted already. False (nothing done) when the row has a pivot.
+  bool unit_pivot(int32_t v) {
+    int32_t i = -1;
+    double coef = 0.0;
+    if (v < d->wcols) {
+      const int64_t b = d->matbeg[v];
+      const int64_t e = d->matend != nullptr ? d->matend[v] : b + d->matcnt[v];
+      for (int64_t q = b; q < e && i < 0; ++q)
+        if (d->matval[q] != 0.0) {
+          i = d->matind[q];
+          coef = d->matval[q];
+        }
+    } else {
+      i = d->slack_rows[v - d->wcols];
+      coef = d->slack_coef[v - d->wcols];
+    }
+    if (i < 0 || i >= m || rstep[i] >= 0) return false;
+    if (coef == 0.0 || ncols >= cap) {
+      row_done[i] = 0;  // the row keeps waiting for a column
+      return false;
+    }
+    const int32_t j = ncols++;
+    mapw[j] = v;
+    cbeg[j] = -1;
+    clen[j] = 0;
+    ccnt[j] = 0;
+    where[j] = -1;
+    if (rlen[i] > 0) {
+      active -= rcnt[i];
+      row_truncate(i, 0);
+    }
+    rcnt[i] = 0;
+    dirty[i] = 0;
+    open_step(i, j, Real(coef));
+    close_step();
+    set_growth(j, 1.0);
+    basis_nnz += 1;
+    work += 9;
+    return true;
   }
 
   // The work columns without a pivot that still have active entries are
@@ -1432,14 +1484,16 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
   int64_t nz = 0;
   for (int32_t j = 0; j < ncols; ++j) entries(j, [&](int32_t, double) { ++nz; });
   E.basis_nnz = nz;
-  E.work += 4 * uint64_t(ncols) + 2 * uint64_t(nz);
-  int st = 0;
+  E.work += row_mask != nullptr ? 5 * uint64_t(ncols) + 3 * uint64_t(nz)
+                                 : 4 * uint64_t(ncols) + 2 * uint64_t(nz);
+  int st = tick_limit != kDetUnlimited && E.ticks_now() > tick_limit ? 25 : 0;
   // Row file capacity from the entries and the row multiplier.
   double *rmul = f != nullptr ? &f->row_file_factor : &E.own_rmul;
   E.rmul = rmul;
   E.cmul = f != nullptr ? &f->col_file_factor : &E.own_cmul;
   const double rm = *rmul > 0.0 ? *rmul : 3.0;
-  if (double(INT64_MAX - m) / rm < double(nz)) {
+  if (st != 0) {
+  } else if (double(INT64_MAX - m) / rm < double(nz)) {
     st = ZLV_FACTOR_OVERFLOW;
   } else {
     E.Q = std::max<int64_t>(static_cast<int64_t>(double(nz + m) * rm), nz + m + 2);
@@ -1567,6 +1621,8 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
     faclink_queue_build(E.rq, m, E.rcnt, row_done, held, clock);
     // Pivots until no acceptable one is left; held rows are released once.
     bool released = held == nullptr;
+    E.work += 2 * uint64_t(m) + 3 * uint64_t(E.active);
+    if (tick_limit != kDetUnlimited && E.ticks_now() > tick_limit) st = 25;
     const uint64_t loop_ticks = E.ticks_now();
     const int32_t p0 = E.rank;
     // Hidden parameter 1137 = 1 polls the termination check once per pass.
@@ -1576,6 +1632,24 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
     int32_t last_pos = p0, last_ncols = E.ncols;
     E.count_empty();
     while (st == 0 && E.rank < m) {
+      // Dense hand-off once the active submatrix is dense enough (not with
+      // a row mask): the columns the dense kernel leaves are dependent; the
+      // pass goes on with what the list additions bring. The density is
+      // taken over the rows left, not over a count of passes, which passes
+      // without a pivot would push below them.
+      const int32_t left = m - E.rank;
+      if (row_mask == nullptr && left > 100 && double(left) > 0.05 * double(m - p0) &&
+          E.ncols > E.rank &&
+          double(E.active) >
+              E.dense_threshold * double(left) * double(E.ncols - E.rank)) {
+        E.factor_b_clean_rows();
+        E.factor_b_purge_columns();
+        st = E.dense_finish(env, poll);
+        if (st != 0 || !growing || E.rank >= m) break;
+        E.factor_b_drop_empty_columns(list);
+        faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
+        faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
+      }
       if (poll) {
         st = callback_check_termination(env);
         if (st != 0) break;
@@ -1591,15 +1665,19 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       if (growing && (offer->feed != nullptr || offer->take != nullptr) &&
           (offer->pending == nullptr || offer->pending(offer->ctx) > 0)) {
         const int32_t R = E.ncols - E.empty - E.rank;
-        const int32_t top = cap;  // the run's room for work columns
+        // The room the test counts on: 1.5 m work columns (2.5 m in wide
+        // mode); the additions themselves stay within the run's capacity.
+        const int32_t top = int32_t(wide ? (5 * int64_t(m)) / 2 : (3 * int64_t(m)) / 2);
         if (double(top - E.empty - E.ncols) > 1.2 * double(R) &&
             double(R) < 0.2 * double(last_ncols - last_pos)) {
           const int32_t floor_count = wide ? 1000 : 100;
           int32_t limit = std::min(std::max(floor_count, int32_t(0.5 * double(R))),
                                    top + E.empty - E.ncols);
           E.factor_b_purge_columns();
-          const bool dropped = limit > cap - E.ncols;
-          if (dropped) E.factor_b_drop_empty_columns(list);
+          // The empty work columns leave before any column comes in.
+          const int32_t before_drop = E.ncols;
+          E.factor_b_drop_empty_columns(list);
+          const bool dropped = E.ncols != before_drop;
           limit = std::min(limit, cap - E.ncols);
           int32_t got = 0;
           if (offer->take != nullptr) {
@@ -1623,22 +1701,8 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
           }
         }
       }
-      // Dense hand-off once the active submatrix is dense enough (not with
-      // a row mask, nor while rows are held).
-      const int32_t left = m - E.rank;
-      bool found = false;
       int32_t pi = -1, pj = -1;
-      if (row_mask == nullptr && E.held == nullptr && left > 100 &&
-          double(left) > 0.05 * double(m - p0) && E.ncols > E.rank &&
-          double(E.active) > E.dense_threshold * double(left) * double(E.ncols - E.rank)) {
-        E.factor_b_clean_rows();
-        E.factor_b_purge_columns();
-        st = E.dense_finish(env, poll);
-        if (st != 0 || !growing) break;
-        E.count_empty();
-      } else {
-        found = E.search(&pi, &pj);
-      }
+      const bool found = E.search(&pi, &pj);
       if (found) {
         st = E.pivot(pi, pj);
         continue;
@@ -1659,11 +1723,17 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       const int32_t room = cap - E.ncols;
       if (room > 0) {
         const int64_t nnz_now = E.basis_nnz + E.fill;
+        if (offer->units != nullptr) *offer->units = 0;
         st = offer->offer(offer->ctx, row_done, mapw, E.ncols, E.rank, nnz_now, room, list, &got,
                           stop);
         if (st != 0) break;
         got = std::min(got, room);
-        for (int32_t q = 0; q < got && st == 0; ++q) st = E.add_column(list[q]);
+        // Unit columns pivot at once on their rows, so that the columns
+        // brought in next see those rows pivoted.
+        const int32_t units =
+            offer->units != nullptr ? std::max(0, std::min(*offer->units, got)) : 0;
+        for (int32_t q = 0; q < units; ++q) E.unit_pivot(list[q]);
+        for (int32_t q = units; q < got && st == 0; ++q) st = E.add_column(list[q]);
         if (st != 0) break;
       }
       if (got > 0) {
