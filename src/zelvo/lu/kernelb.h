@@ -57,8 +57,8 @@ struct FactorBOffer {
                int32_t rank, int64_t nnz, int32_t room, int32_t *out, int32_t *count,
                int32_t *stop) = nullptr;
   // May be null. Hands out at most `limit` further columns of the list held
-  // back from the start (taken in its order, without a choice), into `out`
-  // with their number in *count; asked while the elimination still has
+  // back from the start (all of them when they fit, otherwise chosen by
+  // the triangular selection), into `out` with their number in *count; asked while the elimination still has
   // pivots but few work columns left in play. 0 or a status.
   int (*feed)(void *ctx, int32_t limit, int32_t *out, int32_t *count) = nullptr;
   // May be null (feed serves then). The same hand-out, told the work
