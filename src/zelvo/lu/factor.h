@@ -100,6 +100,45 @@ int lu_lay_out_factor(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t
                       const int32_t *row, const int32_t *col, int64_t fill, int64_t basis_nnz, Allocator *a,
                       DetClock *clock, uint64_t *work);
 
+// The column-wise U copy from U rows in pivot order: step t's entries
+// (position pos[q], value val[q]) are q in [begin(t), begin(t) +
+// u_row_count[t]); per position the copy holds (step, value) by increasing
+// step.
+template <class Real, class Index, class Begin>
+void lu_fill_u_columns(LuFactorT<Real, Index> *f, int32_t m, const int32_t *pos, const Real *val,
+                       Begin &&begin) {
+  for (int32_t p = 0; p < m; ++p) f->u_col_end[p] = 0;
+  for (int32_t t = 0; t < m; ++t) {
+    const int64_t b = begin(t);
+    for (int32_t s = 0; s < f->u_row_count[t]; ++s) f->u_col_end[pos[b + s]] += 1;
+  }
+  int64_t at = 0;
+  for (int32_t p = 0; p < m; ++p) {
+    const int64_t c = static_cast<int64_t>(f->u_col_end[p]);
+    f->u_col_begin[p] = static_cast<Index>(at);
+    f->u_col_end[p] = static_cast<Index>(at);
+    at += c;
+  }
+  for (int32_t t = 0; t < m; ++t) {
+    const int64_t b = begin(t);
+    for (int32_t s = 0; s < f->u_row_count[t]; ++s) {
+      const int32_t p = pos[b + s];
+      const Index e = f->u_col_end[p];
+      f->u_col_slot[e] = t;
+      f->u_col_value[e] = val[b + s];
+      f->u_col_end[p] = e + 1;
+    }
+  }
+}
+
+// What both kernels share of the layout, once the L columns, the U row
+// counts and the column-wise U copy are in place: the U row copy, the
+// counters, the large-fill flag (fill against 0.3 x nnz) and the row-wise
+// L copy unless the fill is large. Sets valid on success. 0 or 1001.
+template <class Real, class Index>
+int lu_lay_out_tail(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz, int64_t lt,
+                    int64_t ut, int64_t fill, int64_t basis_nnz, Allocator *a, DetClock *clock);
+
 // Frees the record's row, column and L-row files and empties the eta file,
 // so that a retry after running out of memory starts from empty ones.
 template <class Real, class Index>

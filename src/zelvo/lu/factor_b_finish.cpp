@@ -150,62 +150,9 @@ int factor_b_finish_files(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int
     }
     // Column-wise U copy: per position, entries (step, value) by
     // increasing step.
-    for (int32_t p = 0; p < m; ++p) f->u_col_end[p] = 0;
-    for (int32_t t = 0; t < m; ++t) {
-      const int64_t b = static_cast<int64_t>(f->u_row_begin[t]);
-      for (int32_t e = 0; e < f->u_row_count[t]; ++e) f->u_col_end[P[b + e]] += 1;
-    }
-    int64_t at = 0;
-    for (int32_t p = 0; p < m; ++p) {
-      const int64_t c = static_cast<int64_t>(f->u_col_end[p]);
-      f->u_col_begin[p] = static_cast<Index>(at);
-      f->u_col_end[p] = static_cast<Index>(at);
-      at += c;
-    }
-    for (int32_t t = 0; t < m; ++t) {
-      const int64_t b = static_cast<int64_t>(f->u_row_begin[t]);
-      for (int32_t e = 0; e < f->u_row_count[t]; ++e) {
-        const int32_t p = P[b + e];
-        const Index q = f->u_col_end[p];
-        f->u_col_slot[q] = t;
-        f->u_col_value[q] = V[b + e];
-        f->u_col_end[p] = q + 1;
-      }
-    }
+    lu_fill_u_columns(f, m, P, V, [&](int32_t t) { return static_cast<int64_t>(f->u_row_begin[t]); });
     work += 4 * uint64_t(m) + 3 * uint64_t(ut);
-    // U rows in pivot order, the counters, the large-fill flag and the
-    // row-wise L copy.
-    f->col_file_fill = static_cast<Index>(ut);
-    f->col_file_end = f->col_file_capacity;
-    f->u_unit_steps = 0;
-    for (int32_t t = 0; t < m; ++t) {
-      const int32_t p = f->position_of_step[t];
-      if (f->u_col_end[p] != f->u_col_begin[p]) break;
-      f->u_unit_steps = t + 1;
-    }
-    ftsolve_build_row_file(f, m, clock);
-    f->large_fill = (double(fill) >= 0.3 * double(nnz)) ? 1 : 0;
-    f->basis_nnz = static_cast<Index>(nnz);
-    f->basis_nnz_at_refactor = f->basis_nnz;
-    f->factor_nnz_at_refactor = static_cast<Index>(lt + ut);
-    f->factor_nnz = double(lt + ut);
-    f->solve_cost_sum = 0;
-    f->average_cost = 0;
-    f->updates = 0;
-    f->u_inverse_row.count = 0;
-    f->spike.count = 0;
-    f->u_inverse_row_position = -1;
-    if (f->eta != nullptr) zlvel_eta_reset(f->eta);
-    if (!f->large_fill && !f->hypersparse_off) {
-      st = solve_build_l_row_file<Real, Index>(env, f);
-    } else {
-      zlvsys_free(a, &f->l_row_begin);
-      zlvsys_free(a, &f->l_row_end);
-      zlvsys_free(a, &f->l_row_slot);
-      zlvsys_free(a, &f->l_row_value);
-      f->l_row_capacity = 0;
-    }
-    f->valid = st == 0 ? 1 : 0;
+    st = lu_lay_out_tail<Real, Index>(env, f, m, nnz, lt, ut, fill, nnz, a, clock);
   }
   if (st == 1001) lu_release_factor_files(env, f, a);
   if (st != 0) f->valid = 0;

@@ -143,10 +143,8 @@ uint64_t klist_unpark_all(CountNode **heads, int32_t park, const int32_t *counts
   return 2 * n;
 }
 
-// What both kernels share of the layout, once the L columns, the U
-// row counts and the column-wise U copy are in place: the U row copy, the
-// counters, the large-fill flag and the row-wise L copy. Sets valid on
-// success.
+}  // namespace
+
 template <class Real, class Index>
 int lu_lay_out_tail(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t nnz, int64_t lt, int64_t ut,
                     int64_t fill, int64_t basis_nnz, Allocator *a, DetClock *clock) {
@@ -186,6 +184,8 @@ int lu_lay_out_tail(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t n
   f->valid = st == 0 ? 1 : 0;
   return st;
 }
+
+namespace {
 
 template <class Real>
 Real rabs(Real v) {
@@ -1417,30 +1417,7 @@ int factor_a_finish(KernelA<Real, Index> &K, int64_t nnz, int64_t basis_nnz, Det
   f->l_total = static_cast<Index>(lt);
   f->l_nnz = static_cast<Index>(lt);
   // Column-wise U copy: per position, entries (step, value) by increasing step.
-  const int32_t *pos = K.P();
-  const Real *val = K.V();
-  for (int32_t p = 0; p < m; ++p) f->u_col_end[p] = 0;
-  for (int32_t t = 0; t < m; ++t) {
-    const int64_t b = K.rbeg[K.piv_row[t]];
-    for (int32_t s = 0; s < f->u_row_count[t]; ++s) f->u_col_end[pos[b + s]] += 1;
-  }
-  int64_t at = 0;
-  for (int32_t p = 0; p < m; ++p) {
-    const int64_t c = static_cast<int64_t>(f->u_col_end[p]);
-    f->u_col_begin[p] = static_cast<Index>(at);
-    f->u_col_end[p] = static_cast<Index>(at);
-    at += c;
-  }
-  for (int32_t t = 0; t < m; ++t) {
-    const int64_t b = K.rbeg[K.piv_row[t]];
-    for (int32_t s = 0; s < f->u_row_count[t]; ++s) {
-      const int32_t p = pos[b + s];
-      const Index e = f->u_col_end[p];
-      f->u_col_slot[e] = t;
-      f->u_col_value[e] = val[b + s];
-      f->u_col_end[p] = e + 1;
-    }
-  }
+  lu_fill_u_columns(f, m, K.P(), K.V(), [&](int32_t t) { return K.rbeg[K.piv_row[t]]; });
   // The step arrays, the U entry count and the column-wise U copy (count,
   // prefix sums, scatter); the tail's leading-step scan; the row-wise L
   // copy when the tail builds one (the U row copy charges itself).
@@ -1539,24 +1516,7 @@ int lu_lay_out_factor(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t m, int64_t
     f->l_total = static_cast<Index>(lt);
     f->l_nnz = static_cast<Index>(lt);
     // U column file: per position, entries (slot, value) by increasing step.
-    for (int32_t p = 0; p < m; ++p) f->u_col_end[p] = 0;
-    for (int64_t q = 0; q < ut; ++q) f->u_col_end[uind[q]] += 1;
-    int64_t pos = 0;
-    for (int32_t p = 0; p < m; ++p) {
-      int64_t c = static_cast<int64_t>(f->u_col_end[p]);
-      f->u_col_begin[p] = static_cast<Index>(pos);
-      f->u_col_end[p] = static_cast<Index>(pos);
-      pos += c;
-    }
-    for (int32_t t = 0; t < m; ++t) {
-      for (int64_t q = ubeg[t]; q < ubeg[t + 1]; ++q) {
-        int32_t p = uind[q];
-        Index e = f->u_col_end[p];
-        f->u_col_slot[e] = t;
-        f->u_col_value[e] = uval[q];
-        f->u_col_end[p] = e + 1;
-      }
-    }
+    lu_fill_u_columns(f, m, uind, uval, [&](int32_t t) { return ubeg[t]; });
     st = lu_lay_out_tail<Real, Index>(env, f, m, nnz, lt, ut, fill, basis_nnz, a, clock);
     if (work != nullptr) *work += 4 * uint64_t(m) + 3 * uint64_t(lt + ut);
   }
@@ -2091,6 +2051,8 @@ void lu_release_factor_files(ZLVENV *env, LuFactorT<Real, Index> *f, Allocator *
   template int factor_kernel_a<R, I>(ZLVENV *, LuFactorT<R, I> *, const LpData *, int32_t,    \
                                      const int32_t *, FactorKernelArgs *, DetClock *);         \
   template void ftsolve_build_row_file<R, I>(LuFactorT<R, I> *, int32_t, DetClock *);                \
+  template int lu_lay_out_tail<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t, int64_t,        \
+                                     int64_t, int64_t, int64_t, Allocator *, DetClock *);           \
   template int lu_lay_out_factor<R, I>(ZLVENV *, LuFactorT<R, I> *, int32_t, int64_t, double, int64_t, int64_t, \
                                        const int64_t *, const int32_t *, const R *, const int64_t *,         \
                                        const int32_t *, const R *, const R *, const int32_t *,               \
