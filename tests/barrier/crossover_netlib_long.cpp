@@ -50,8 +50,8 @@ TEST(CrossoverNetlibLong, BarrierThenCrossoverEndsWithAnOptimalBasis) {
         EXPECT_EQ(ZLVhybbaropt(env, lp, how), 0);
       }
       ZLVdelfuncdest(env, warning, &warned, Text::collect);
-      // The crossover starts from the barrier point: the builders' warning
-      // that they dropped it ("Primal superbasis not built.") must not appear.
+      // The crossover starts from the barrier point: neither builder may
+      // print the warning that says it dropped that point.
       EXPECT_EQ(warned.s.find("superbasis not built"), std::string::npos) << warned.s;
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
       double obj = 0;

@@ -38,6 +38,32 @@ struct Run {
   std::vector<double> pivots;
 };
 
+// The listed variables' columns copied into a view: matrix columns from
+// the column arrays, unit columns from the slack rows and coefficients.
+struct Gathered {
+  std::vector<int64_t> begin, end;
+  std::vector<int32_t> row;
+  std::vector<double> value;
+  FactorColumns view{};
+  Gathered(const LpData *d, const std::vector<int32_t> &list) {
+    for (int32_t v : list) {
+      begin.push_back(int64_t(row.size()));
+      if (v < d->wcols) {
+        for (int64_t q = d->matbeg[v]; q < d->matbeg[v] + d->matcnt[v]; ++q) {
+          row.push_back(d->matind[q]);
+          value.push_back(d->matval[q]);
+        }
+      } else {
+        row.push_back(d->slack_rows[v - d->wcols]);
+        value.push_back(d->slack_coef[v - d->wcols]);
+      }
+      end.push_back(int64_t(row.size()));
+    }
+    view = FactorColumns{d->rows, int32_t(list.size()), begin.data(), end.data(), row.data(),
+                         value.data()};
+  }
+};
+
 // One run on a fresh record: from the problem's data, or from the view
 // that the gathering copy builds of the same variables.
 template <class R, class I>
@@ -48,10 +74,7 @@ Run run(NetlibModel &nm, const std::vector<int32_t> &list, bool from_data, int32
   LuFactorT<R, I> *f = nullptr;
   Run out;
   EXPECT_EQ((lu_record_create<R, I>(nullptr, &f, m, 100, 1)), 0);
-  FactorColumnStore cs{};
-  if (!from_data) {
-    EXPECT_EQ(factor_columns_gather(nullptr, nm.lp, k, list.data(), &cs), 0);
-  }
+  const Gathered cs(d, from_data ? std::vector<int32_t>{} : list);
   void *block = nullptr;
   FactorKernelArgs args;
   args.done_block = &block;
@@ -72,7 +95,6 @@ Run run(NetlibModel &nm, const std::vector<int32_t> &list, bool from_data, int32
     out.positions.assign(f->position_of_step, f->position_of_step + m);
     for (int32_t s = 0; s < m; ++s) out.pivots.push_back(double(f->pivot_scale[s]));
   }
-  factor_columns_free(nullptr, &cs);
   zlvsys_free(zlvallocator_default, &block);
   lu_record_free(nullptr, &f);
   return out;

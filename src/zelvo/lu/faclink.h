@@ -147,19 +147,6 @@ uint64_t factor_permute_values(int32_t n, void *values, const int32_t *perm, voi
 // 0.1, at most 0.99999.
 double factor_raise_markowitz(double u);
 
-// Gathers the listed columns (simplex numbering: working columns, then
-// slack and artificial unit columns) of the problem into a column set; the
-// arrays come from the environment's allocator and are freed with
-// factor_columns_free. 0, 1001, or 1003 for an index out of range.
-struct FactorColumnStore {
-  FactorColumns view;
-  int64_t *begin;
-  int32_t *row;
-  double *value;
-};
-int factor_columns_gather(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list,
-                          FactorColumnStore *out);
-void factor_columns_free(ZLVENV *env, FactorColumnStore *store);
 
 // ---- Count lists --------------------------------------------------------
 // Rows or columns of a factorisation kept in one doubly linked list per

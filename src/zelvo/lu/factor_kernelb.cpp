@@ -696,56 +696,6 @@ int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t 
 
 // ---- Kernel B run and driver ----------------------------------------------------
 
-namespace {
-
-// Columns of the listed variables, in the layout kernel A reads.
-struct KbColumns {
-  FactorColumns view{};
-  int64_t *begin = nullptr;
-  int64_t *end = nullptr;
-  int32_t *row = nullptr;
-  double *value = nullptr;
-};
-
-void kb_columns_free(Allocator *a, KbColumns *c) {
-  zlvsys_free(a, &c->begin);
-  zlvsys_free(a, &c->end);
-  zlvsys_free(a, &c->row);
-  zlvsys_free(a, &c->value);
-}
-
-int kb_columns_build(Allocator *a, const LpData *d, int32_t k, const int32_t *list,
-                     KbColumns *c) {
-  int64_t nz = 0;
-  for (int32_t j = 0; j < k; ++j) {
-    VarColumn vc;
-    if (!kb_var_column(d, list[j], &vc)) return 1003;
-    nz += vc.len;
-  }
-  c->begin = kb_new<int64_t>(a, k);
-  c->end = kb_new<int64_t>(a, k);
-  c->row = kb_new<int32_t>(a, nz);
-  c->value = kb_new<double>(a, nz);
-  if (!c->begin || !c->end || !c->row || !c->value) return 1001;
-  int64_t p = 0;
-  for (int32_t j = 0; j < k; ++j) {
-    VarColumn vc;
-    kb_var_column(d, list[j], &vc);
-    c->begin[j] = p;
-    kb_for_entries(vc, [&](int32_t r, double v) {
-      if (v != 0.0) {
-        c->row[p] = r;
-        c->value[p++] = v;
-      }
-    });
-    c->end[j] = p;
-  }
-  c->view = FactorColumns{d->rows, k, c->begin, c->end, c->row, c->value};
-  return 0;
-}
-
-}  // namespace
-
 // On: kernel B's own elimination chooses and factorises the basis. Tests
 // switch it off to cover kernel A in column mode, which the driver runs
 // instead when it is 0.
@@ -1301,8 +1251,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
 template <class Real, class Index>
 int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
   const LpData *d = run.lp->lpdata;
-  KbColumns cols;
-  int st = kb_columns_build(run.a, d, *ncols, work, &cols);
+  int st = 0;
   int32_t *pos_done = kb_new<int32_t>(run.a, *ncols);
   if (st == 0 && pos_done == nullptr) st = 1001;
   if (st == 0) {
@@ -1317,7 +1266,7 @@ int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
     args.cfilemul = run.f->col_file_factor;
     args.row_done = run.row_done;
     args.pos_done = pos_done;
-    st = factor_kernel_a<Real, Index>(run.env, run.f, &cols.view, &args, run.clock);
+    st = factor_kernel_a<Real, Index>(run.env, run.f, d, *ncols, work, &args, run.clock);
     if (st == ZLV_FACTOR_SINGULAR) st = 0;
     if (st == 0) {
       int32_t k = 0;
@@ -1328,7 +1277,6 @@ int kb_column_pass(KbRun<Real, Index> &run, int32_t *work, int32_t *ncols) {
     }
   }
   zlvsys_free(run.a, &pos_done);
-  kb_columns_free(run.a, &cols);
   return st;
 }
 
@@ -1440,10 +1388,8 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
     }
     if (st == 0 && ncols != m) st = ZLV_FACTOR_SINGULAR;
     if (st == 0) {
-      KbColumns cols;
-      st = kb_columns_build(run.a, d, m, work, &cols);
       int32_t *pos_done = kb_new<int32_t>(run.a, m);
-      if (st == 0 && pos_done == nullptr) st = 1001;
+      if (pos_done == nullptr) st = 1001;
       if (st == 0) {
         FactorKernelArgs args;
         args.markowitz = run.u;
@@ -1453,7 +1399,7 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
         args.cfilemul = run.f->col_file_factor;
         args.row_done = run.row_done;
         args.pos_done = pos_done;
-        st = factor_kernel_a<Real, Index>(run.env, run.f, &cols.view, &args, run.clock);
+        st = factor_kernel_a<Real, Index>(run.env, run.f, d, m, work, &args, run.clock);
         run.rank = args.rank;
         // The square factorisation may find a column dependent that the
         // column passes accepted (other pivot order, same tolerance):
@@ -1474,15 +1420,11 @@ int factor_b_run(KbRun<Real, Index> &run, int32_t *basis_count, int32_t *basis,
             ++i;
           }
           if (st != ZLV_FACTOR_SINGULAR) break;
-          kb_columns_free(run.a, &cols);
-          st = kb_columns_build(run.a, d, m, work, &cols);
-          if (st != 0) break;
-          st = factor_kernel_a<Real, Index>(run.env, run.f, &cols.view, &args, run.clock);
+          st = factor_kernel_a<Real, Index>(run.env, run.f, d, m, work, &args, run.clock);
           run.rank = args.rank;
         }
       }
       zlvsys_free(run.a, &pos_done);
-      kb_columns_free(run.a, &cols);
     }
     if (st == 0) {
       std::memcpy(basis, work, sizeof(int32_t) * size_t(m));
