@@ -65,3 +65,13 @@ int presub_compact_columns(ZLVENV *env, PresolveState *ps, int grow);
 // rows sharing its columns where that saves at least two nonzeros.
 // 0, 1001, 1012 or a record push's status.
 int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps);
+
+// ---- Subset rows ------------------------------------------------------------
+// Inequality pivots against the rows whose active columns include the
+// pivot's with coefficients in one ratio (and, for covering pivots over
+// binaries, positive integral ones): the implied row of a pair goes, a
+// single extra column of the candidate takes the pivot's information as a
+// bound, or the candidate's coefficients are strengthened. The fraction of
+// the work budget used is added to *effort (may be null). 0, 1001, 1117 or
+// the status of a bound, fixing or row-removal step.
+int presub_subset_rows(ZLVENV *env, PresolveState *ps, double *effort);
