@@ -14,6 +14,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_mask.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "support/failalloc.h"
 
 namespace {
 
@@ -377,6 +378,66 @@ TEST_F(PrePair, GeneratedModelsKeepTheOptimum) {
   }
   EXPECT_GT(merged, 10);
   EXPECT_GT(aggregated, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Each allocation of a pass failing in turn: the pass answers 1001, the
+// state freed afterwards leaves no block behind, and a binary-switched
+// pass stopped by a failed record keeps the optimum of what it reduced.
+TEST_F(PrePair, FailedAllocationsAreReportedAndFreed) {
+  Model m;
+  m.lb.assign(7, 0);
+  m.ub = {1, 1, 2, 1, 1, 2, 3};
+  m.obj = {1, -2, 1, 3, 1, -1, 1};
+  m.ctype = "BIIBIII";
+  // Two switched rows (z = x0 and x3), two nearly parallel equalities.
+  m.rows = {{3, 1, 1, 0, 0, 0, 0},
+            {0, 0, 0, 4, 2, 1, 0},
+            {1, 1, 2, 0, 0, 0, 1},
+            {2, 2, 4, 0, 0, 1, 0},
+            {1, 0, 1, 1, 1, 1, 1}};
+  m.sense = "EEEEL";
+  m.rhs = {3, 4, 3, 4, 6};
+  const double want = pair_check::enumerate(m);
+  ASSERT_FALSE(std::isnan(want));
+  ZLVENV *e = inner();
+  Allocator *own = e->allocator;
+  zelvo_test::FailAllocator fa;
+  ZLVfreeprob(env, &lp);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    int64_t failed_runs = 0;
+    for (int64_t k = 1;; ++k) {
+      e->allocator = fa.get();
+      PresolveState *ps = state(m);
+      ASSERT_NE(ps, nullptr);
+      const int64_t f0 = fa.failures();
+      fa.set_fail_at(fa.requests() + k);
+      const int s = pass == 0 ? parallel(ps, 1) : prepair_binary_slack_rows(e, ps);
+      const bool failed = fa.failures() > f0;
+      fa.set_fail_at(0);
+      if (failed) {
+        EXPECT_EQ(s, 1001) << k;
+        std::vector<int> at;
+        bool violated = false;
+        std::vector<double> xr;
+        const double got = solve(reduced(ps, &at, &violated), &xr);
+        EXPECT_FALSE(violated);
+        EXPECT_NEAR(got + ps->obj_offset, want, 1e-6) << k;
+        ++failed_runs;
+      } else {
+        EXPECT_EQ(s, 0);
+      }
+      ZLVfreeprob(env, &lp);
+      e->allocator = own;
+      EXPECT_EQ(fa.live(), 0) << k;
+      if (!failed) break;
+    }
+    EXPECT_GE(failed_runs, 3);
+  }
 }
 
 }  // namespace

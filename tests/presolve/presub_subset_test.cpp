@@ -10,6 +10,7 @@
 #include "prepair_check.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/presub.h"
+#include "support/failalloc.h"
 
 namespace {
 
@@ -261,6 +262,33 @@ TEST_F(SubsetRows, GeneratedModelsKeepTheOptimum) {
     });
   }
   EXPECT_GT(changed, 40);
+}
+
+// Each allocation failing in turn: 1001 and no block left behind.
+TEST_F(SubsetRows, FailedAllocationsAreReportedAndFreed) {
+  const Model m = two_rows({1, 1, 0}, 'L', 4, {1, 1, 1}, 'E', 9, "IIC", 0, 5);
+  ZLVENV *e = inner();
+  Allocator *own = e->allocator;
+  zelvo_test::FailAllocator fa;
+  ZLVfreeprob(env, &lp);
+  int64_t failed_runs = 0;
+  for (int64_t k = 1;; ++k) {
+    e->allocator = fa.get();
+    PresolveState *ps = state(m);
+    ASSERT_NE(ps, nullptr);
+    const int64_t f0 = fa.failures();
+    fa.set_fail_at(fa.requests() + k);
+    const int s = run(ps);
+    const bool failed = fa.failures() > f0;
+    fa.set_fail_at(0);
+    EXPECT_EQ(s, failed ? 1001 : 0) << k;
+    ZLVfreeprob(env, &lp);
+    e->allocator = own;
+    EXPECT_EQ(fa.live(), 0) << k;
+    if (!failed) break;
+    ++failed_runs;
+  }
+  EXPECT_GE(failed_runs, 5);
 }
 
 }  // namespace
