@@ -92,3 +92,13 @@ int presub_replace_common_sum(ZLVENV *env, PresolveState *ps, int32_t rows0, int
                               StampMarks *col_marks, StampMarks *row_marks, int32_t length,
                               const double *sum_coef, int32_t *changed, int32_t *rewritten,
                               int32_t *n_rewritten);
+
+// ---- Subset rows ------------------------------------------------------------
+// Inequality pivots against the rows whose active columns include the
+// pivot's with coefficients in one ratio (and, for covering pivots over
+// binaries, positive integral ones): the implied row of a pair goes, a
+// single extra column of the candidate takes the pivot's information as a
+// bound, or the candidate's coefficients are strengthened. The fraction of
+// the work budget used is added to *effort (may be null). 0, 1001, 1117 or
+// the status of a bound, fixing or row-removal step.
+int presub_subset_rows(ZLVENV *env, PresolveState *ps, double *effort);
