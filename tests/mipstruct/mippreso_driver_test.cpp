@@ -52,12 +52,14 @@ class MipPresoDriver : public ::testing::Test {
   bruteforce::Mip presolved() {
     bruteforce::Mip m;
     const PresolveState *ps = lp->presolve;
-    if (ps == nullptr || ps->presolved == nullptr) {
-      m.offset = ps != nullptr ? ps->obj_offset : 0.0;
+    if (ps != nullptr && ps->presolved == nullptr) {
+      m.offset = ps->obj_offset;
       m.objsen = lp->lpdata->objsen;
       return m;
     }
-    const LpData *d = ps->presolved->lpdata;
+    // Without a state nothing was reduced: the problem is its own presolved
+    // problem.
+    const LpData *d = ps != nullptr ? ps->presolved->lpdata : lp->lpdata;
     m.objsen = d->objsen;
     m.offset = d->objoffset;
     m.obj.assign(d->obj, d->obj + d->cols);
@@ -139,8 +141,9 @@ TEST_F(MipPresoDriver, EnumeratedOptimumIsKept) {
           // Presolve need not prove infeasibility; the presolved problem
           // must then be infeasible too.
           const bruteforce::Mip p = presolved();
-          if (lp->presolve != nullptr && lp->presolve->presolved != nullptr)
+          if (lp->presolve != nullptr && lp->presolve->presolved != nullptr) {
             EXPECT_FALSE(bruteforce::solve(p).feasible);
+          }
         } else {
           EXPECT_TRUE(st == 1117 || st == 1101) << st;
         }
@@ -239,6 +242,8 @@ bruteforce::Mip odd_equality(char sense) {
 }
 
 TEST_F(MipPresoDriver, OddEqualityIsInfeasibleAndRetryKeepsEarlierReductions) {
+  // Without bound strengthening no earlier pass settles the row.
+  set(ZLV_PARAM_BNDSTRENIND, 0);
   ASSERT_EQ(bruteforce::load(handle, lp, odd_equality('E')), 0);
   EXPECT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 1117);
   EXPECT_NE(results.find("Integer infeasible equality row 'r1'.\n"), std::string::npos) << results;
@@ -246,6 +251,7 @@ TEST_F(MipPresoDriver, OddEqualityIsInfeasibleAndRetryKeepsEarlierReductions) {
   // Messages off: same status, no line.
   fresh();
   set(1043, 0);
+  set(ZLV_PARAM_BNDSTRENIND, 0);
   ASSERT_EQ(bruteforce::load(handle, lp, odd_equality('E')), 0);
   EXPECT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 1117);
   EXPECT_EQ(results.find("Integer infeasible"), std::string::npos);
@@ -256,17 +262,20 @@ TEST_F(MipPresoDriver, OddEqualityIsInfeasibleAndRetryKeepsEarlierReductions) {
   // finished without reductions.
   fresh();
   set(1085, 1);
+  set(ZLV_PARAM_BNDSTRENIND, 0);
   ASSERT_EQ(bruteforce::load(handle, lp, odd_equality('E')), 0);
   EXPECT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
 }
 
 TEST_F(MipPresoDriver, InfeasibleOrUnboundedIsNarrowedByTheReductions) {
-  // min -x over x >= 0 integer without an upper bound, and an odd row that
-  // needs primal reductions to be seen.
+  // min -x over an empty integer column without an upper bound: only a
+  // dual argument sees it, as infeasible or unbounded, which without primal
+  // reductions reads as unbounded; without dual reductions nothing is
+  // proved.
   struct Case {
     int reduce;
     int want;
-  } cases[] = {{3, 1101}, {1, 1117}, {2, 1118}, {0, 1117}};
+  } cases[] = {{3, 1101}, {2, 1118}, {1, 0}, {0, 0}};
   for (const Case &c : cases) {
     fresh();
     set(ZLV_PARAM_REDUCE, c.reduce);
@@ -279,7 +288,7 @@ TEST_F(MipPresoDriver, InfeasibleOrUnboundedIsNarrowedByTheReductions) {
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
     const int st = mippreso_presolve(env, lp, nullptr, 0, nullptr);
     SCOPED_TRACE("reduce " + std::to_string(c.reduce));
-    if (st != 0) EXPECT_EQ(st, c.want);
+    EXPECT_EQ(st, c.want);
   }
 }
 

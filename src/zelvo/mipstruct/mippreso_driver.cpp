@@ -3,6 +3,8 @@
 // MIP phase) nested in aggregator passes, closes with the one-off passes,
 // and finishes with the summary that builds the presolved problem.
 //
+// The lattice passes run when the state carries a lattice table.
+//
 // Passes whose code the library does not have yet (clique presolve,
 // probing, symmetry, GUB and counting passes, precedence, reformulations,
 // subset sums, auxiliary-LP coefficients, switched-row disaggregation,
@@ -18,10 +20,14 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/precoeff.h"
+#include "zelvo/presolve/predom.h"
+#include "zelvo/presolve/prepair.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/presub.h"
@@ -87,6 +93,12 @@ bool has_special_data(ZLVENV *env, ZLVLP *lp) {
 }
 
 bool carries_extra_columns(const ZLVLP *lp) { return lp->lpdata->wcols > lp->lpdata->cols; }
+
+// The lattice passes: on unless internal parameter 2146 is negative, and
+// only with a lattice table to record into.
+bool lattices_on(const Run &r) {
+  return zlvparams_int_or(r.env, 2146, 0) >= 0 && r.ps->var_lattice != nullptr;
+}
 
 void tracking_phase(PresolveState *ps, int32_t phase) {
   if (ps->changes.track_mode != 0) ps->changes.track_mode = phase;
@@ -156,6 +168,13 @@ int mip_phase(Run &r) {
   if (r.dual && !preutil_skips(ps->mask3, PRESKIP3_DOMINATED_SINGLETONS) &&
       (s = mippreso_fix_dominated_singletons(env, r.lp)) != 0)
     return s;
+  if (lattices_on(r)) {
+    if (r.primal && !off2(r, PRESKIP2_LATTICE_DETECT) && (s = mipvargcd_detect(env, ps, 0)) != 0)
+      return s;
+    if (r.primal && r.dual && !off2(r, PRESKIP2_LATTICE_REDUCE) &&
+        (s = mipvargcd_reduce(env, ps, 0)) != 0)
+      return s;
+  }
   if (r.primal && !off2(r, PRESKIP2_FORCING_ROWS) &&
       (ps->bounds_tightened != s2.bounds || ps->coefs_modified != s2.coefs) &&
       (s = presolve_forcing_rows(env, ps)) != 0)
@@ -163,6 +182,8 @@ int mip_phase(Run &r) {
   if (r.primal && r.dual && !off2(r, PRESKIP2_SINGLETON_KNAPSACK) &&
       (s = mippreso_singleton_knapsack(env, ps)) != 0)
     return s;
+  if (r.primal && ps->coeff_reduce != 0 && !off2(r, PRESKIP2_COEF_TIGHTEN))
+    precoeff_tighten(ps, r.clock);
   if (r.dual && !off2(r, PRESKIP2_DUAL_PASS) &&
       (s = presolve_duplicate_columns(env, r.lp)) != 0)
     return s;
@@ -179,8 +200,14 @@ int mip_phase(Run &r) {
   if (r.primal && (((sub & 3) != 0 && r.effort_sub_a < 10.0) || r.no_limits) &&
       !off2(r, PRESKIP2_SUBSTITUTE_A) && (s = presub_sparsify(env, ps, &r.effort_sub_a)) != 0)
     return s;
+  if (r.primal && (((sub & 3) != 0 && r.effort_sub_b < 10.0) || r.no_limits) &&
+      !off2(r, PRESKIP2_SUBSTITUTE_B) && (s = presub_subset_rows(env, ps, &r.effort_sub_b)) != 0)
+    return s;
   if (r.primal && ((sub & 2) != 0 || r.no_limits) && !off2(r, PRESKIP2_SUBSTITUTE_C) &&
       (s = presub_sparsify_pairs(env, ps)) != 0)
+    return s;
+  if (r.round == 0 && r.primal && r.dual && zlvparams_int_or(env, 2038, 1) != 0 &&
+      !off2(r, PRESKIP2_COLUMN_DOMINANCE) && (s = predom_column_dominance(env, ps)) != 0)
     return s;
   if (r.linear && r.dual && ps->bound_strength != 0 && !off2(r, PRESKIP2_DUAL_BOUNDS) &&
       (s = presolve_dual_bounds(env, ps)) != 0)
@@ -242,6 +269,18 @@ int reduction_stages(Run &r) {
           mippreso_has_progress(ps, agg.rows, agg.cols, agg.changes, agg.bounds, agg.subs) != 0))
       return 0;
     agg = take_snapshot(ps);
+    if (lattices_on(r) && (r.primal || r.dual)) {
+      if ((s = mipvargcd_prepare(r.env, ps)) != 0) return s;
+      if (r.primal && !off2(r, PRESKIP2_LATTICE_DETECT) && (s = mipvargcd_detect(r.env, ps, 1)) != 0)
+        return s;
+      if (r.primal && r.dual && !off2(r, PRESKIP2_LATTICE_REDUCE) &&
+          (s = mipvargcd_reduce(r.env, ps, 1)) != 0)
+        return s;
+    }
+    if (!off2(r, PRESKIP2_PAIR_B) && (s = prepair_binary_slack_rows(r.env, ps)) != 0) return s;
+    if (ps->hidden_1094 != 0 && !off2(r, PRESKIP2_PAIR_A) &&
+        (s = prepair_parallel_equalities(r.env, ps)) != 0)
+      return s;
     if (!off2(r, PRESKIP2_AGGREGATOR)) {
       const int32_t h = zlvparams_int_or(r.env, 1146, 1);
       const int flag = (h & 8) != 0 && (h & 4) == 0 ? 1 : 0;
@@ -249,6 +288,9 @@ int reduction_stages(Run &r) {
     }
     if ((s = presolve_rebuild_lists(r.env, ps)) != 0) return s;
     tracking_phase(ps, 1);
+    if (r.primal && ps->bound_strength != 0 && zlvparams_int_or(r.env, 2146, 0) > 1 &&
+        !off2(r, PRESKIP2_LATTICE_TO_BINARY) && (s = mippreso_lattice_to_binary(r.env, ps)) != 0)
+      return s;
     ++r.tries;
     if (mippreso_has_progress(ps, agg.rows, agg.cols, agg.changes, agg.bounds, agg.subs) == 0)
       return 0;
@@ -272,6 +314,12 @@ int closing(Run &r, bool *restart) {
       message_printf(env, env_results_channel(env), "Tried aggregator %d times.\n", r.tries);
   }
   int s = 0;
+  if (r.primal && ps->hidden_1091 != 0 && !off2(r, PRESKIP2_SUBSTITUTE_D) &&
+      (s = presub_clique_coefficients(env, ps)) != 0)
+    return s;
+  if (r.primal && r.dual && zlvparams_int_or(env, 2038, 1) != 0 &&
+      !off2(r, PRESKIP2_BINARY_DOMINANCE) && (s = predom_binary_dominance(env, ps)) != 0)
+    return s;
   const int32_t dep = ps->dependency;
   if (r.primal && (r.extension || dep >= 1) && (dep >= 2 || r.no_limits)) {
     if (r.pass_limit != 0 && r.passes == r.pass_limit && !off2(r, PRESKIP2_EMPTY_ROWS) &&

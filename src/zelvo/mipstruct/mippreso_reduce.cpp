@@ -12,6 +12,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
@@ -50,9 +51,14 @@ int32_t changed_lines(const PresolveState *ps, bool columns, const int32_t **lis
   return len;
 }
 
-// Lattice entry of column j: the lattice table is not built, so every
-// column has its default entry (scale 1, offset 0; scale 0 when continuous).
+// Lattice entry of column j; without a lattice table every column has its
+// default entry (scale 1, offset 0; scale 0 when continuous).
 void lattice_entry(const PresolveState *ps, int32_t j, double *scale, double *offset) {
+  if (ps->var_lattice != nullptr && j < ps->var_lattice->count) {
+    *scale = mipvargcd_get_scale(ps->var_lattice, j);
+    *offset = mipvargcd_get_offset(ps->var_lattice, j);
+    return;
+  }
   *scale = continuous(ps, j) ? 0.0 : 1.0;
   *offset = 0.0;
 }
@@ -383,6 +389,7 @@ int mippreso_lattice_to_binary(ZLVENV *env, PresolveState *ps) {
     ps->ctype[j] = 'B';
     ++ps->binary_conversions;
     presolve_mark_changed(ps, j, 1, 0, clock);
+    mipvargcd_set_default(ps->var_lattice, j, 'B');
   }
   // The activities follow the new coefficients and bounds.
   preutil_row_activities(ps, clock);
