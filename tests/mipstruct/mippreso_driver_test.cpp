@@ -88,34 +88,45 @@ class MipPresoDriver : public ::testing::Test {
 
 // A random tiny MIP: n integer columns with domains of a few points and m
 // rows of mixed senses (ranged rows included), built from the seed.
-bruteforce::Mip random_mip(unsigned seed, bool ranged) {
+// A wide one (ten to twelve rows and columns, mostly two-point domains)
+// runs with change tracking on.
+bruteforce::Mip random_mip(unsigned seed, bool ranged, bool wide) {
   std::mt19937 g(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
   bruteforce::Mip m;
-  const int n = pick(2, 5), rows = pick(1, 4);
+  const int n = wide ? pick(10, 12) : pick(2, 5), rows = wide ? pick(10, 12) : pick(1, 4);
   m.objsen = pick(0, 3) == 0 ? -1 : 1;
   for (int j = 0; j < n; ++j) {
     const int l = pick(-1, 1);
     m.lb.push_back(l);
-    m.ub.push_back(l + pick(0, 3));
+    m.ub.push_back(l + (wide ? (j < 2 ? pick(0, 2) : pick(0, 1)) : pick(0, 3)));
     m.obj.push_back(pick(-4, 4));
     m.ctype.push_back(m.lb.back() == 0 && m.ub.back() == 1 && pick(0, 1) ? 'B' : 'I');
   }
+  // Wide problems keep a point of the box feasible so that most have
+  // solutions.
+  std::vector<double> x0;
+  for (int j = 0; j < n; ++j) x0.push_back(pick(int(m.lb[j]), int(m.ub[j])));
   const char senses[] = {'L', 'G', 'E', 'R'};
   for (int i = 0; i < rows; ++i) {
     bruteforce::Row r;
     r.sense = senses[pick(0, ranged ? 3 : 2)];
-    double mid = 0;
+    double mid = 0, at = 0;
     for (int j = 0; j < n; ++j) {
-      if (pick(0, 2) == 0) continue;
+      if (pick(0, wide ? 3 : 2) != 1 && (!wide || pick(0, 1) == 0)) continue;
       const int a = pick(-4, 4);
       if (a == 0) continue;
       r.cols.push_back(j);
       r.vals.push_back(a);
       mid += a * 0.5 * (m.lb[j] + m.ub[j]);
+      at += a * x0[size_t(j)];
     }
-    r.rhs = std::round(mid) + pick(-2, 2);
     r.range = pick(0, 3);
+    if (!wide) r.rhs = std::round(mid) + pick(-2, 2);
+    else if (r.sense == 'L') r.rhs = at + pick(0, 2);
+    else if (r.sense == 'G') r.rhs = at - pick(0, 2);
+    else if (r.sense == 'E') r.rhs = at;
+    else r.rhs = at - std::fmin(r.range, pick(0, 2));
     m.rows.push_back(r);
   }
   return m;
@@ -131,7 +142,7 @@ TEST_F(MipPresoDriver, EnumeratedOptimumIsKept) {
     for (int reduce : reduces) {
       fresh();
       set(ZLV_PARAM_REDUCE, reduce);
-      const bruteforce::Mip m = random_mip(seed, seed % 3 == 0);
+      const bruteforce::Mip m = random_mip(seed, seed % 3 == 0, seed % 4 == 0);
       ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
       const bruteforce::Result want = bruteforce::solve(m);
       const int st = mippreso_presolve(env, lp, nullptr, 0, nullptr);
