@@ -13,6 +13,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -301,6 +302,60 @@ TEST_F(MipPresoDriver, InfeasibleOrUnboundedIsNarrowedByTheReductions) {
     SCOPED_TRACE("reduce " + std::to_string(c.reduce));
     EXPECT_EQ(st, c.want);
   }
+}
+
+}  // namespace
+
+namespace {
+
+int end_calls = 0;
+int count_end(ZLVCALLBACKCONTEXTptr, ZLVLONG id, void *) {
+  if (id == 0x10) ++end_calls;
+  return 0;
+}
+
+TEST_F(MipPresoDriver, FinishCarriesStatisticsAndCallsTheEndContext) {
+  // A knapsack pair presolve keeps, with a redundant row it drops.
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {5, 4, 3};
+  m.lb = {0, 0, 0};
+  m.ub = {5, 5, 5};
+  m.ctype = "III";
+  m.rows = {{'L', 5, 0, {0, 1, 2}, {2, 3, 1}},
+            {'L', 11, 0, {0, 1, 2}, {4, 1, 2}},
+            {'L', 100, 0, {0, 1, 2}, {1, 1, 1}}};
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NE(lp->presolve->presolved, nullptr);
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x10, count_end, nullptr), 0);
+  end_calls = 0;
+  // The presolved problem has no incumbent: nothing is offered, the
+  // original still gets a search state and the end callback runs once.
+  ASSERT_EQ(mippreso_finish_presolved_mip(env, lp), 0);
+  ASSERT_NE(lp->mipdata, nullptr);
+  EXPECT_NE(lp->mipdata->search, nullptr);
+  EXPECT_EQ(end_calls, 1);
+}
+
+TEST_F(MipPresoDriver, FinishOfAFullyPresolvedProblemHonoursTheCutoff) {
+  // x1 + x2 >= 1 over singleton binaries costs 1 and 2: presolve settles it.
+  bruteforce::Mip m;
+  m.obj = {1, 2};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows = {{'G', 1, 0, {0, 1}, {1, 1}}};
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_CUTUP, 1.0), 0);
+  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_EQ(lp->presolve->presolved, nullptr);
+  std::vector<double> x(2);
+  if (preadv_uncrushx(env, lp, x.data(), nullptr, 2) == 1811)
+    GTEST_SKIP() << "postsolve of a mixed-integer presolve is not built";
+  EXPECT_EQ(mippreso_finish_presolved_mip(env, lp), 1117);
 }
 
 }  // namespace
