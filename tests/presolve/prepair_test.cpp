@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "prepair_check.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/presolve/prepair.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_mask.h"
@@ -299,6 +300,31 @@ TEST_F(PrePair, BinarySlackRowKeepsWeakAndProtectedColumns) {
   EXPECT_LT(ps->col_count0[1], 0);
   EXPECT_LT(ps->col_count0[2], 0);
   EXPECT_LT(ps->row_count[0], 0);
+}
+
+// Indicator items on an aggregated column move onto the binary: with
+// x1 = 1 - z, "x1 <= 0.25" becomes a lower bound on z.
+TEST_F(PrePair, BinarySlackRowMovesIndicatorItems) {
+  Model m;
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1};
+  m.obj = {1, 1, 1, 1};
+  m.rows = {{3, 1, 2, 0}};
+  m.sense = "E";
+  m.rhs = {3};
+  m.ctype = "BCCB";
+  PresolveState *ps = state(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(preutil_append_indicators(inner(), ps, 1, 'L', 3, 0.25), 0);
+  auto *items = static_cast<IndicatorSet *>(ps->ind_copy);
+  items->lincol[0] = 1;
+  ASSERT_EQ(prepair_binary_slack_rows(inner(), ps), 0);
+  ASSERT_LT(ps->col_count0[1], 0);
+  EXPECT_EQ(items->lincol[0], 0);
+  EXPECT_EQ(items->indcol[0], 3);
+  EXPECT_EQ(items->sense[0], 'G');
+  EXPECT_GE(items->rhs[0], 0.75 - 1e-12);
+  EXPECT_LE(items->rhs[0], 1.0);
 }
 
 // Generated tiny MIPs with one planted structure each and random other
