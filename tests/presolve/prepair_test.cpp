@@ -332,7 +332,7 @@ TEST_F(PrePair, BinarySlackRowMovesIndicatorItems) {
 TEST_F(PrePair, GeneratedModelsKeepTheOptimum) {
   std::mt19937 rng(52);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  int merged = 0, aggregated = 0;
+  int merged = 0, merged_singleton = 0, aggregated = 0;
   for (int trial = 0; trial < 60; ++trial) {
     SCOPED_TRACE(trial);
     const bool slack = trial % 2 == 1;
@@ -394,15 +394,22 @@ TEST_F(PrePair, GeneratedModelsKeepTheOptimum) {
       int32_t live0 = 0, live1 = 0;
       for (int32_t j = 0; j < cols; ++j) live0 += ps->col_count0[j] > 0;
       const int64_t mod = ps->coefs_modified;
-      const int s = slack ? prepair_binary_slack_rows(inner(), ps) : parallel(ps, 1);
+      // Every other pairing trial runs the default mode, which needs the
+      // (here empty) indicator items.
+      const bool singleton_mode = trial % 4 == 0;
+      if (singleton_mode && preutil_append_indicators(inner(), ps, 0, 'L', 0, 0.0) != 0)
+        return -1;
+      const int s = slack ? prepair_binary_slack_rows(inner(), ps)
+                          : parallel(ps, singleton_mode ? -1 : 1);
       for (int32_t j = 0; j < cols; ++j) live1 += ps->col_count0[j] > 0;
       if (slack && live1 < live0) ++aggregated;
-      if (!slack && ps->coefs_modified > mod) ++merged;
+      if (!slack && ps->coefs_modified > mod) ++(singleton_mode ? merged_singleton : merged);
       return s;
     });
     EXPECT_EQ(status, 0);
   }
   EXPECT_GT(merged, 10);
+  EXPECT_GT(merged_singleton, 0);
   EXPECT_GT(aggregated, 10);
 }
 
