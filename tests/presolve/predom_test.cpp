@@ -39,7 +39,9 @@ class Predom : public StateFixture {
       const Comparison c = compare(m, ps);
       EXPECT_EQ(c.points_gained, 0);
       EXPECT_EQ(c.reduced_feasible, c.feasible);
-      if (c.feasible && c.reduced_feasible) EXPECT_NEAR(c.reduced_opt, c.original_opt, 1e-9);
+      if (c.feasible && c.reduced_feasible) {
+        EXPECT_NEAR(c.reduced_opt, c.original_opt, 1e-9);
+      }
     }
     return reduced;
   }

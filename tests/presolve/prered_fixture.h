@@ -103,6 +103,7 @@ inline bool reduced_feasible(const PresolveState *ps, const std::vector<double> 
     if (ps->col_count0[j] < 0) continue;
     if (y[j] < ps->lb[j] - 1e-9 || y[j] > ps->ub[j] + 1e-9) return false;
     if (ps->ctype[j] != 'C' && std::fabs(y[j] - std::round(y[j])) > 1e-9) return false;
+    if (ps->ctype[j] == 'B' && (y[j] < -1e-9 || y[j] > 1 + 1e-9)) return false;
   }
   for (int32_t i = 0; i < ps->nrows; ++i) {
     if (ps->row_count[i] <= 0) continue;
@@ -119,6 +120,14 @@ inline double reduced_objective(const PresolveState *ps, const std::vector<doubl
   for (int32_t j = 0; j < ps->ncols; ++j)
     if (ps->col_count0[j] >= 0) v += ps->obj[j] * y[j];
   return v;
+}
+
+// Feasibility of the original point x in the original (first) and in the
+// state's reduced problem (second).
+inline std::pair<bool, bool> classify(const Mip &m, const PresolveState *ps,
+                                      const std::vector<double> &x) {
+  std::vector<double> y;
+  return {original_feasible(m, x), reduced_point(ps, m.cols(), x, &y) && reduced_feasible(ps, y)};
 }
 
 // Outcome of enumerating every integer point of the original box.
