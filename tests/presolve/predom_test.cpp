@@ -7,6 +7,7 @@
 
 #include "prered_fixture.h"
 #include "zelvo/presolve/predom.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/runtime/zlvsys.h"
 
 using namespace prered_test;
@@ -142,6 +143,40 @@ TEST_F(Predom, ColumnDominanceDirections) {
   EXPECT_GE(ps->col_count0[0], 0);
   EXPECT_LT(ps->col_count0[1], 0);
   EXPECT_EQ(fixed_value(ps, 1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Predom, TrackedColumnDominanceTriesOnlyChangedNeighbourhoods) {
+  // Ten packing rows x(2i) + x(2i+1) <= 1, maximising: every row offers a
+  // fixing, but only column 4 is listed as changed.
+  Mip m{-1, {}, {}, {}, "", {}};
+  for (int i = 0; i < 10; ++i) {
+    for (int t = 0; t < 2; ++t) {
+      m.obj.push_back(1);
+      m.lb.push_back(0);
+      m.ub.push_back(1);
+      m.ctype += 'B';
+    }
+    m.rows.push_back({'L', 1, {2 * i, 2 * i + 1}, {1, 1}});
+  }
+  PresolveState *ps = fresh(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(presolve_start_tracking(env, ps), 0);
+  ps->changes.cols1_list[0] = 4;
+  ps->changes.cols1_pass_len = 1;
+  ASSERT_EQ(predom_column_dominance(env, ps), 0);
+  std::vector<int> gone;
+  for (int j = 0; j < 20; ++j)
+    if (ps->col_count0[j] < 0) gone.push_back(j);
+  EXPECT_EQ(gone, std::vector<int>{4});
+  // Untracked, every row gives one fixing.
+  ps = fresh(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(predom_column_dominance(env, ps), 0);
+  EXPECT_EQ(ps->cols_removed, 10);
 }
 
 }  // namespace
