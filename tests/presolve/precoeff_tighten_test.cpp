@@ -66,6 +66,8 @@ TEST_F(PrecoeffTighten, ExampleRows) {
       {"snap to slack",
        {1, {0, 0, 0}, {0, 0, 0}, {1, 1, 2}, "BBI", {{'L', 1, {0, 1, 2}, {1, 1.0000005, 1}}}},
        {{0, 1}, {1, 1}, {2, 1}}, 1},
+      // Rows with one entry are left alone.
+      {"single entry", {1, {0}, {0}, {1}, "B", {{'L', 1, {0}, {1.5}}}}, {{0, 1.5}}, 1},
       // Equality rows are left alone.
       {"equality",
        {1, {0, 0}, {0, 0}, {1, 1}, "BB", {{'E', 1, {0, 1}, {3, 0.5}}}},
