@@ -359,3 +359,39 @@ TEST_F(MipPresoDriver, FinishOfAFullyPresolvedProblemHonoursTheCutoff) {
 }
 
 }  // namespace
+
+namespace {
+
+// Twelve integer columns and rows, the odd equality among redundant rows:
+// large enough for change tracking, so the retry has passes to repeat.
+bruteforce::Mip odd_equality_wide() {
+  bruteforce::Mip m;
+  const int n = 12;
+  m.obj.assign(n, 1.0);
+  m.lb.assign(n, 0.0);
+  m.ub.assign(n, 10.0);
+  m.ctype.assign(n, 'I');
+  m.rows.push_back({'E', 3, 0, {0, 1}, {2, 4}});
+  for (int i = 1; i < n; ++i) m.rows.push_back({'L', 25, 0, {i - 1, i}, {1, 1}});
+  return m;
+}
+
+TEST_F(MipPresoDriver, RetryRepeatsTheTrackedPassesAndStopsBeforeTheProof) {
+  set(ZLV_PARAM_BNDSTRENIND, 0);
+  ASSERT_EQ(bruteforce::load(handle, lp, odd_equality_wide()), 0);
+  EXPECT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 1117);
+  fresh();
+  set(1085, 1);
+  ASSERT_EQ(bruteforce::load(handle, lp, odd_equality_wide()), 0);
+  EXPECT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  // The first run proved it once; the second stopped before the proof and
+  // kept the reductions made until then (the redundant rows went).
+  size_t first = results.find("Integer infeasible equality row 'r1'.\n");
+  ASSERT_NE(first, std::string::npos) << results;
+  EXPECT_EQ(results.find("Integer infeasible", first + 1), std::string::npos);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NE(lp->presolve->presolved, nullptr);
+  EXPECT_LT(lp->presolve->presolved->lpdata->rows, 12);
+}
+
+}  // namespace
