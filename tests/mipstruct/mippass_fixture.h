@@ -70,32 +70,18 @@ class PassFixture : public ::testing::Test {
     mippreso_count_row_integers(ps, clk());
     return ps;
   }
-  // Attaches a set list to the state (what the set-up copies from the
-  // problem), with the flag words the sets need.
+  // Gives the state a set list the way the set-up copies the problem's
+  // (with the flag words the sets need).
   void attach_sos(PresolveState *ps, const std::string &types, const std::vector<int64_t> &begins,
                   const std::vector<int32_t> &members) {
-    Allocator *a = env->allocator;
-    auto *r = static_cast<SosRecord *>(zlvsys_calloc(a, 1, sizeof(SosRecord)));
-    const int32_t n = int32_t(types.size());
-    r->count = n;
-    r->types = static_cast<char *>(zlvsys_malloc(a, size_t(n) + 1));
-    r->begins = static_cast<int64_t *>(zlvsys_malloc(a, sizeof(int64_t) * size_t(n + 1)));
-    r->members = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * members.size() + 4));
-    r->weights = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * members.size() + 8));
-    for (int32_t s = 0; s < n; ++s) r->types[s] = types[size_t(s)];
-    for (int32_t s = 0; s <= n; ++s) r->begins[s] = begins[size_t(s)];
-    for (size_t k = 0; k < members.size(); ++k) {
-      r->members[k] = members[k];
-      r->weights[k] = double(k + 1);
-    }
-    ps->sos_copy = r;
-    ps->num_sos = n;
-    zlvsys_free(a, &ps->sos_map);
-    ps->sos_map = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(n)));
-    for (int32_t s = 0; s < n; ++s) ps->sos_map[s] = s;
+    std::vector<double> weights(members.size());
+    for (size_t k = 0; k < members.size(); ++k) weights[k] = double(k + 1);
+    SosRecord src{int32_t(types.size()), const_cast<char *>(types.data()),
+                  const_cast<int64_t *>(begins.data()), const_cast<int32_t *>(members.data()),
+                  weights.data(), nullptr};
     if (ps->col_lock == nullptr)
-      ps->col_lock = static_cast<int32_t *>(zlvsys_calloc(a, size_t(ps->col_capacity), sizeof(int32_t)));
-    mippreso_flag_sos_columns(ps, ps->col_lock, clk());
+      ps->col_lock = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(ps->col_capacity), sizeof(int32_t)));
+    ASSERT_EQ(mippreso_copy_sos(env, ps, &src), 0);
   }
   SosRecord *sos() { return static_cast<SosRecord *>(lp->presolve->sos_copy); }
 
