@@ -175,8 +175,15 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     }
   }
   if (status == 0) {
+    // A mixed-integer state hands its column types to the presolved problem.
     char *ctype = nullptr;
-    ZLVLP *p = load_problem_from_arrays(env, &status, &name, n, m, objsen,
+    if (ps->is_mip != 0 && ps->ctype != nullptr && ps->dual_mode != 1) {
+      ctype = alloc_n<char>(a, n);
+      if (ctype == nullptr) status = 1001;
+      else
+        for (int32_t c = 0; c < n; ++c) ctype[c] = ps->ctype[col_keep[c]];
+    }
+    ZLVLP *p = status != 0 ? nullptr : load_problem_from_arrays(env, &status, &name, n, m, objsen,
                                         &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub,
                                         nullptr, &cnames, &rnames, n > 0 ? n : 1, m > 0 ? m : 1,
                                         nnz > 0 ? nnz : 1, &ctype);
@@ -184,6 +191,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       p->lpdata->objoffset = ps->obj_offset;
       ps->presolved = p;
     }
+    if (ctype != nullptr) zlvsys_free(a, &ctype);
   }
   if (status == 0 && ps->col_lock != nullptr && ps->dual_mode != 1) {
     int32_t *prot = alloc_n<int32_t>(a, n);
