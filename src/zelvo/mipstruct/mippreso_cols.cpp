@@ -6,6 +6,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/presolve.h"
@@ -457,7 +458,8 @@ void move_activities(PresolveState *ps, int32_t j, bool upper, double old_b, dou
   }
 }
 
-// Retypes the continuous singleton of entry k as an integer column.
+// Retypes continuous singleton j of row i as an integer column, with its
+// type's lattice when its own is finer than the integers.
 void retype(PresolveState *ps, int32_t j, int32_t i) {
   const double l = ps->lb[j], u = ps->ub[j];
   if (!(l > -2.1e9 && u < 2.1e9)) return;
@@ -468,8 +470,7 @@ void retype(PresolveState *ps, int32_t j, int32_t i) {
   --ps->num_other_columns;
   if (binary) ++ps->num_binary; else ++ps->num_integer;
   if (ps->row_int_count != nullptr) ++ps->row_int_count[i];
-  // The lattice table is not built: a retyped column keeps the integer
-  // lattice its type gives.
+  if (mipvargcd_get_scale(ps->var_lattice, j) < 1) mipvargcd_set_default(ps->var_lattice, j, ps->ctype[j]);
 }
 
 // Breakpoints of row i (steps 2 to 4): returns 0 when the row is usable or
