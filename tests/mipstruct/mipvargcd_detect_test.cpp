@@ -12,6 +12,7 @@
 #include "presolve/presolve_fixture.h"
 #include "zelvo.h"
 #include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
@@ -340,6 +341,46 @@ TEST_F(LatticePass, GeneratedProblemsKeepTheirOptimum) {
   // Both passes found lattices on the way.
   EXPECT_GT(row_lattices, 20);
   EXPECT_GT(dual_lattices, 20);
+}
+
+// Lattices travel between the presolve state and tables over the presolved
+// columns through the state's column maps.
+TEST_F(LatticePass, TransfersFollowTheColumnMaps) {
+  Model m;
+  m.lb = {0, 0, 0};
+  m.ub = {9, 9, 9};
+  m.obj = {1, 1, 1};
+  m.rows = {{1, 1, 1}};
+  m.sense = "L";
+  m.rhs = {20};
+  m.ctype = "ICI";
+  PresolveState *ps = state(m);
+  ASSERT_NE(ps, nullptr);
+  // Presolved columns: column 2 became 0, column 0 became 1, column 1 went.
+  ps->col_code[0] = 1;
+  ps->col_code[1] = -1;
+  ps->col_code[2] = 0;
+  VarLattice *own = ps->var_lattice;
+  ASSERT_NE(own, nullptr);
+  own->entries[0] = 3;  // column 0 on 1 + 3Z
+  own->entries[1] = 1;
+  own->entries[2] = 2;  // the removed column's lattice goes nowhere
+  VarLattice *dest = nullptr;
+  ASSERT_EQ(mipvargcd_table_new(inner(), 2, "II", &dest), 0);
+  ASSERT_EQ(mipvargcd_from_presolve(inner(), lp, dest), 0);
+  EXPECT_EQ(mipvargcd_get_scale(dest, 1), 3);
+  EXPECT_EQ(mipvargcd_get_offset(dest, 1), 1);
+  EXPECT_EQ(mipvargcd_get_scale(dest, 0), 1);
+  EXPECT_EQ(mipvargcd_get_offset(dest, 0), 0);
+  // An inner presolve's lattices join the state's own columns.
+  dest->entries[0] = 2;
+  ASSERT_EQ(mipvargcd_to_presolve(inner(), lp, dest), 0);
+  EXPECT_EQ(mipvargcd_get_scale(own, 2), 2);
+  EXPECT_EQ(mipvargcd_get_scale(own, 0), 3);
+  mipvargcd_free(inner(), &dest);
+  // Without a presolve state nothing moves.
+  preutil_free_presolve(inner(), lp);
+  EXPECT_EQ(mipvargcd_from_presolve(inner(), lp, nullptr), 0);
 }
 
 }  // namespace

@@ -148,8 +148,8 @@ void mipvargcd_set_default(VarLattice *t, int32_t j, char type) {
 }
 
 int mipvargcd_reset_presolve(ZLVENV *env, PresolveState *ps) {
+  if (ps->var_lattice == nullptr) return mipvargcd_table_new(env, ps->ncols, ps->ctype, &ps->var_lattice);
   VarLattice *t = ps->var_lattice;
-  if (t == nullptr) return 0;
   const int s = mipvargcd_ensure(env, t, ps->ncols);
   if (s != 0) return s;
   for (int32_t j = 0; j < ps->ncols; ++j)

@@ -41,7 +41,7 @@ int mipvargcd_ensure(ZLVENV *env, VarLattice *table, int32_t n);
 // for j outside the table).
 void mipvargcd_set_default(VarLattice *table, int32_t j, char type);
 // Every working column of the state back to its type default (the table is
-// sized to the state's columns first). 0 or 1001; 0 without a table.
+// sized to the state's columns first, or made when missing). 0 or 1001.
 int mipvargcd_reset_presolve(ZLVENV *env, PresolveState *ps);
 double *mipvargcd_get_entries(VarLattice *table);
 const double *mipvargcd_get_entries(const VarLattice *table);
@@ -107,11 +107,12 @@ void mipvargcd_scale_row(const VarLattice *table, int32_t n, double *rhs, const 
 
 // ---- Presolve passes (mipvargcd_detect.cpp) -----------------------------------
 // Lattices implied by equality rows (full 1: every row, not only the changed
-// ones). 0, 1001, 1117 for conflicting lattices of a column, or the status
-// of a bound tightening.
+// ones). 0, 1001, 1004 without the state's matrix copies, 1117 for
+// conflicting lattices of a column, or the status of a bound tightening.
 int mipvargcd_detect_rows(ZLVENV *env, PresolveState *ps, int full);
 // Lattices of columns that only inequality rows bound, all from the side the
-// objective pushes to. 0, 1001 or the status of a bound tightening.
+// objective pushes to. 0, 1001, 1004 as above, or the status of a bound
+// tightening.
 int mipvargcd_detect_dual(ZLVENV *env, PresolveState *ps, int full);
 
 // Entry points of the mixed-integer presolve driver: the table back to type

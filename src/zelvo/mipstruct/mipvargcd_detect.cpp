@@ -24,8 +24,12 @@ bool is_integral(double x) { return std::fabs(x - std::round(x)) <= 1e-10; }
 
 // The state's table covering every working column: made from the column
 // types when missing; columns appended since it was sized get their type
-// defaults.
+// defaults. 1004 when the state lacks its matrix copies.
 int sync_table(ZLVENV *env, PresolveState *ps) {
+  // Both passes read the row-wise and the column-wise copy.
+  if ((ps->nrows > 0 && (ps->row_start == nullptr || ps->row_end == nullptr)) ||
+      (ps->ncols > 0 && (ps->col_start == nullptr || ps->col_end == nullptr)))
+    return 1004;
   if (ps->var_lattice == nullptr) return mipvargcd_table_new(env, ps->ncols, ps->ctype, &ps->var_lattice);
   VarLattice *t = ps->var_lattice;
   const int32_t old = t->count;
