@@ -135,7 +135,11 @@ int mipvargcd_detect_rows(ZLVENV *env, PresolveState *ps, int full) {
       if (j < 0 || j >= n || ps->col_count0[j] < 0) continue;
       const double a = ps->row_value[k];
       const double v = std::fabs(a) * E[2 * j];
-      if (v == 0 && ++zeros == 2) break;
+      // A row longer than the column count (repeated columns) is left alone.
+      if ((v == 0 && ++zeros == 2) || kept == m) {
+        zeros = 2;
+        break;
+      }
       pos[kept] = k;
       val[kept++] = v;
       b -= a * E[2 * j + 1];
@@ -275,7 +279,7 @@ int mipvargcd_detect_dual(ZLVENV *env, PresolveState *ps, int full) {
         if (l == j || l < 0 || l >= n || ps->col_count0[l] < 0) continue;
         const double w = ps->row_value[e] / a;
         const double v = E[2 * l] * w;
-        if (v == 0) {
+        if (v == 0 || nk == n) {
           rowmark[i] = std::max(rowmark[i], c + 1);
           return true;
         }
