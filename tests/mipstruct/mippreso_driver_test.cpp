@@ -395,3 +395,50 @@ TEST_F(MipPresoDriver, RetryRepeatsTheTrackedPassesAndStopsBeforeTheProof) {
 }
 
 }  // namespace
+
+#include "support/failalloc.h"
+
+namespace {
+
+// Every allocation of the driver failing in turn: 1001 and nothing left
+// behind, or (when a pass does without the block) the optimum kept.
+TEST_F(MipPresoDriver, FailedAllocationsAreReportedAndFreed) {
+  bruteforce::Mip wide = odd_equality_wide();
+  wide.ub.assign(wide.ub.size(), 1.0);  // a box small enough to enumerate
+  const bruteforce::Mip models[] = {chain(), wide};
+  Allocator *own = env->allocator;
+  zelvo_test::FailAllocator fa;
+  for (const bruteforce::Mip &m : models) {
+    const bruteforce::Result want = bruteforce::solve(m);
+    int64_t failed_runs = 0;
+    for (int64_t k = 1;; ++k) {
+      ZLVfreeprob(handle, &lp);
+      env->allocator = fa.get();
+      fresh();
+      ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+      set(ZLV_PARAM_BNDSTRENIND, m.cols() > 9 ? 0 : -1);
+      const int64_t f0 = fa.failures();
+      fa.set_fail_at(fa.requests() + k);
+      const int s = mippreso_presolve(env, lp, nullptr, 0, nullptr);
+      const bool failed = fa.failures() > f0;
+      fa.set_fail_at(0);
+      SCOPED_TRACE("allocation " + std::to_string(k));
+      if (failed) {
+        ++failed_runs;
+        if (s == 0 && want.feasible) {
+          EXPECT_NEAR(bruteforce::solve(presolved()).objective, want.objective, 1e-9);
+        } else {
+          EXPECT_TRUE(s == 1001 || (!want.feasible && s == 1117)) << s;
+        }
+      }
+      ZLVfreeprob(handle, &lp);
+      env->allocator = own;
+      EXPECT_EQ(fa.live(), 0);
+      if (!failed) break;
+    }
+    EXPECT_GT(failed_runs, 5);
+  }
+  fresh();
+}
+
+}  // namespace
