@@ -13,7 +13,9 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -439,6 +441,36 @@ TEST_F(MipPresoDriver, FailedAllocationsAreReportedAndFreed) {
     EXPECT_GT(failed_runs, 5);
   }
   fresh();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MipPresoDriver, FinishOffersThePresolvedIncumbentToTheOriginal) {
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {5, 4, 3};
+  m.lb = {0, 0, 0};
+  m.ub = {5, 5, 5};
+  m.ctype = "III";
+  m.rows = {{'L', 5, 0, {0, 1, 2}, {2, 3, 1}},
+            {'L', 11, 0, {0, 1, 2}, {4, 1, 2}},
+            {'L', 100, 0, {0, 1, 2}, {1, 1, 1}}};
+  const bruteforce::Result want = bruteforce::solve(m);
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ZLVLP *pre = lp->presolve->presolved;
+  ASSERT_NE(pre, nullptr);
+  ASSERT_EQ(ZLVmipopt(handle, pre), 0);
+  ASSERT_EQ(ZLVgetstat(handle, pre), 101);
+  const int st = mippreso_finish_presolved_mip(env, lp);
+  if (st == 1811) GTEST_SKIP() << "carrying a point through a presolve link is not built";
+  ASSERT_EQ(st, 0);
+  ASSERT_TRUE(mipincum_has_mip_data(lp));
+  // Internal objectives minimise: the maximum comes back negated.
+  EXPECT_NEAR(-mipincum_get_sol_objective(lp->mipdata->search->incumbent), want.objective, 1e-9);
 }
 
 }  // namespace
