@@ -4,11 +4,12 @@
 // and finishes with the summary that builds the presolved problem.
 //
 // Passes whose code the library does not have yet (clique presolve,
-// probing, symmetry, GUB and counting passes, precedence, reformulations,
+// probing, hydraulic lifting, the closing symmetry aggregation, GUB and
+// counting passes, cardinality detection, precedence, reformulations,
 // subset sums, auxiliary-LP coefficients, switched-row disaggregation,
-// parity and split-column passes, quadratic passes) are not called; each is
-// an optional pass switched by parameters, so the problem and its
-// reductions stay right without them.
+// parity and split-column passes, indicator passes, quadratic passes) are
+// not called; each is an optional pass switched by parameters, so the
+// problem and its reductions stay right without them.
 #include <cmath>
 #include <cstdio>
 
