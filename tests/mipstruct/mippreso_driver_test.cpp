@@ -474,3 +474,44 @@ TEST_F(MipPresoDriver, FinishOffersThePresolvedIncumbentToTheOriginal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Snapping to multiples of 1/300 is off by default (bit 49 of the second
+// mask) and on once the bit is cleared.
+TEST_F(MipPresoDriver, SnappingFollowsItsMaskBit) {
+  // A knapsack pair that stays, one coefficient a third, and a redundant
+  // row so that presolve has something to report.
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {5, 4, 3};
+  m.lb = {0, 0, 0};
+  m.ub = {5, 5, 5};
+  m.ctype = "III";
+  m.rows = {{'L', 5, 0, {0, 1, 2}, {2, 3, 0.3333333333333}},
+            {'L', 11, 0, {0, 1, 2}, {4, 1, 2}},
+            {'L', 100, 0, {0, 1, 2}, {1, 1, 1}}};
+  for (int64_t mask : {int64_t(1) << 49, int64_t(0)}) {
+    fresh();
+    ASSERT_EQ(zlvparams_set_long(env, 2189, mask), 0);
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+    const bruteforce::Mip p = presolved();
+    // Coefficients within 1e-9 of a multiple of 1/300 without being one
+    // (rows may have been rescaled on the way).
+    int near = 0, rows = 0;
+    for (const bruteforce::Row &r : p.rows) {
+      ++rows;
+      for (double v : r.vals) {
+        const double w = std::round(v * 300) / 300;
+        if (std::fabs(v - w) < 1e-9 && v != w) ++near;
+      }
+    }
+    SCOPED_TRACE(mask);
+    ASSERT_GT(rows, 0);
+    if (mask != 0) EXPECT_GT(near, 0);
+    else EXPECT_EQ(near, 0);
+  }
+}
+
+}  // namespace
