@@ -139,17 +139,26 @@ bruteforce::Mip random_mip(unsigned seed, bool ranged, bool wide) {
 // presolve, under the default settings and with primal or dual reductions
 // only.
 TEST_F(MipPresoDriver, EnumeratedOptimumIsKept) {
-  const int reduces[] = {3, 1, 2};
+  // Settings: defaults, primal only, dual only, and every optional pass on
+  // without effort limits (lattice binaries, pair reductions, singleton
+  // dual bounds, snapping).
+  const int kAll = 3;
   int solved = 0;
   for (unsigned seed = 1; seed <= 150; ++seed) {
-    for (int reduce : reduces) {
+    for (int variant = 0; variant <= kAll; ++variant) {
       fresh();
-      set(ZLV_PARAM_REDUCE, reduce);
+      set(ZLV_PARAM_REDUCE, variant == 1 ? 1 : variant == 2 ? 2 : 3);
+      const int reduce = variant;
+      set(1159, variant == kAll ? 1 : 0);
+      set(2146, variant == kAll ? 2 : 0);
+      set(1094, variant == kAll ? 1 : -1);
+      set(1069, variant == kAll ? 1 : 0);
+      ASSERT_EQ(zlvparams_set_long(env, 2189, variant == kAll ? 0 : int64_t(1) << 49), 0);
       const bruteforce::Mip m = random_mip(seed, seed % 3 == 0, seed % 4 == 0);
       ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
       const bruteforce::Result want = bruteforce::solve(m);
       const int st = mippreso_presolve(env, lp, nullptr, 0, nullptr);
-      SCOPED_TRACE("seed " + std::to_string(seed) + " reduce " + std::to_string(reduce));
+      SCOPED_TRACE("seed " + std::to_string(seed) + " variant " + std::to_string(reduce));
       if (!want.feasible) {
         if (st == 0) {
           // Presolve need not prove infeasibility; the presolved problem
