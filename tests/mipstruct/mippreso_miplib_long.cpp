@@ -37,8 +37,9 @@ std::map<std::string, double> optima() {
 
 class MipPresoMiplib : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(MipPresoMiplib, PresolvedProblemKeepsTheOptimum) {
-  const std::string name = GetParam();
+// every_pass: the optional passes on and no effort limits (lattice
+// binaries, singleton dual bounds).
+void check_model(const std::string &name, bool every_pass) {
   const double want = optima().at(name);
   int status = 0;
   ZLVENVptr env = ZLVopenZELVO(&status);
@@ -47,6 +48,11 @@ TEST_P(MipPresoMiplib, PresolvedProblemKeepsTheOptimum) {
   ZLVLPptr lp = ZLVcreateprob(env, &status, name.c_str());
   const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/" + name + ".mps.gz";
   ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  if (every_pass) {
+    ASSERT_EQ(zlvparams_set_int(inner, 1159, 1), 0);
+    ASSERT_EQ(zlvparams_set_int(inner, 2146, 2), 0);
+    ASSERT_EQ(zlvparams_set_int(inner, 1069, 1), 0);
+  }
   ASSERT_EQ(mippreso_presolve(inner, lp, nullptr, 0, nullptr), 0);
   // The catalogue prints a few digits only (rgn: 82.1999).
   const double tol = 1e-5 * std::fmax(1.0, std::fabs(want));
@@ -73,6 +79,9 @@ TEST_P(MipPresoMiplib, PresolvedProblemKeepsTheOptimum) {
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }
+
+TEST_P(MipPresoMiplib, PresolvedProblemKeepsTheOptimum) { check_model(GetParam(), false); }
+TEST_P(MipPresoMiplib, EveryOptionalPassKeepsTheOptimum) { check_model(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(Models, MipPresoMiplib,
                          ::testing::Values("p0033", "p0201", "p0282", "p0548", "lseu", "mod008",
