@@ -114,6 +114,7 @@ int fix_run(ZLVENV *env, PresolveState *ps, int32_t i, const int64_t *pos, int32
 }  // namespace
 
 int mippreso_fix_dominated_singletons(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->presolve == nullptr) return 0;
   PresolveState *ps = lp->presolve;
   DetClock *clock = clock_of(env);
   const double nb = ps->num_binary;
