@@ -104,6 +104,35 @@ TEST_F(RowPass, GreaterRowsAndNegativeCoefficientsRaiseLowerBounds) {
   EXPECT_EQ(strengthen(), 1117);
 }
 
+TEST_F(RowPass, ChangeTrackingLimitsTheRowsVisited) {
+  // Rows 0 and 2 would each tighten a bound; only row 2 is listed as
+  // changed, so only it is visited by either pass.
+  bruteforce::Mip m;
+  m.obj = {0, 0, 0, 0};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {5, 5, 1, 1};
+  m.ctype = "IIBB";
+  m.rows = {{'L', 3, 0, {0, 1}, {1, 1}},
+            {'G', 0, 0, {0, 1, 2, 3}, {1, 1, 1, 1}},
+            {'L', 2, 0, {0, 2}, {1, 1}},
+            {'L', 6, 0, {2, 3}, {3, 5}}};
+  PresolveState *ps = build(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(presolve_start_tracking(env, ps), 0);
+  PresolveChangeLists &c = ps->changes;
+  c.rows1_list[0] = 2;
+  c.rows1_pass_len = 1;
+  ASSERT_EQ(strengthen(), 0);
+  EXPECT_EQ(ps->ub[0], 2.0);  // from row 2
+  EXPECT_EQ(ps->ub[1], 5.0);  // row 0 not visited
+  mippreso_reduce_coefficients(ps, clk());
+  EXPECT_EQ(coef(3, 2), 3.0);  // row 3 not visited
+  c.rows1_list[0] = 3;
+  mippreso_reduce_coefficients(ps, clk());
+  EXPECT_EQ(coef(3, 2), 2.0);
+  presolve_stop_tracking(env, ps);
+}
+
 TEST_F(RowPass, ColumnCheckFixesMetBoundsByType) {
   bruteforce::Mip m;
   m.obj = {0, 0};
