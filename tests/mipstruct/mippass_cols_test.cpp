@@ -171,6 +171,27 @@ TEST_F(ColPass, ColumnThatNeverPaysIsHeldAtItsLowerBound) {
   EXPECT_GE(counter, 1);
 }
 
+TEST_F(ColPass, IntegerBoundAtTheEndOfAFeasibleStretch) {
+  // Row r1 holds x0 to 3 x0 in [5, 6] (x0 = 2 the only integer); moving x0
+  // up, the walk meets the stretch's end exactly at ceil(W) = 2, which must
+  // stay allowed.
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {-2, -4, -1, 3, 3, -1, 2};
+  m.lb = {0, 0, 0, 1, 0, 1, -1};
+  m.ub = {3, 3, 3, 1, 3, 2, 2};
+  m.ctype = "IIIIIII";
+  m.rows = {{'G', 3, 0, {0, 1, 5}, {-2, 3, 2}},
+            {'R', 6, 1, {0, 3}, {3, 1}},
+            {'L', 5, 0, {1, 2, 4, 5, 6}, {1, 1, -2, 2, 3}}};
+  PresolveState *ps = build(m);
+  ASSERT_NE(ps, nullptr);
+  int32_t counter = 0;
+  const int s = mippreso_dual_bounds_from_singletons(env, ps, &counter);
+  EXPECT_GE(ps->ub[0], 2.0);
+  check_against_enumeration(s, "stretch");
+}
+
 TEST_F(ColPass, DualBoundsKeepTheOptimumOfRandomProblems) {
   std::mt19937 g(33);
   int ran = 0;
