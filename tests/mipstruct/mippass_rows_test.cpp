@@ -11,6 +11,52 @@ using namespace mippass;
 
 namespace {
 
+// The rows of m hold at x (no integrality asked).
+bool rows_hold(const bruteforce::Mip &m, const std::vector<double> &x) {
+  for (const auto &r : m.rows) {
+    double a = 0;
+    for (size_t k = 0; k < r.cols.size(); ++k) a += r.vals[k] * x[size_t(r.cols[k])];
+    if ((r.sense == 'L' || r.sense == 'E') && a > r.rhs + 1e-9) return false;
+    if ((r.sense == 'G' || r.sense == 'E' || r.sense == 'R') && a < r.rhs - 1e-9) return false;
+    if (r.sense == 'R' && a > r.rhs + r.range + 1e-9) return false;
+  }
+  return true;
+}
+
+// Calls visit on every point of m's box on a quarter grid whose integer
+// columns are integral.
+template <class F>
+void quarter_grid(const bruteforce::Mip &m, F visit) {
+  std::vector<double> x(m.lb);
+  for (;;) {
+    bool integral = true;
+    for (int j = 0; j < m.cols(); ++j)
+      if (m.ctype[size_t(j)] != 'C' && x[size_t(j)] != std::round(x[size_t(j)])) integral = false;
+    if (integral) visit(x);
+    int j = 0;
+    for (; j < m.cols(); ++j) {
+      if (x[size_t(j)] + 0.25 <= m.ub[size_t(j)] + 1e-9) {
+        x[size_t(j)] += 0.25;
+        break;
+      }
+      x[size_t(j)] = m.lb[size_t(j)];
+    }
+    if (j == m.cols()) break;
+  }
+}
+
+// Random problems with some continuous columns and half-integral
+// right-hand sides.
+bruteforce::Mip mixed_mip(std::mt19937 &g, int t) {
+  std::uniform_int_distribution<int> pick(0, 2);
+  bruteforce::Mip m = random_mip(g, 3 + t % 2, 2 + t % 2, 0.7);
+  for (int j = 0; j < m.cols(); ++j)
+    if (pick(g) == 0) m.ctype[size_t(j)] = 'C';
+  for (auto &r : m.rows)
+    if (pick(g) == 0) r.rhs += 0.5;
+  return m;
+}
+
 class RowPass : public PassFixture {
  protected:
   int strengthen() { return mippreso_strengthen_bounds(env, lp, nullptr); }
@@ -185,6 +231,29 @@ TEST_F(RowPass, StrengtheningKeepsTheOptimumOfRandomProblems) {
   }
 }
 
+TEST_F(RowPass, StrengtheningKeepsEveryFeasiblePointOfMixedProblems) {
+  std::mt19937 g(77);
+  for (int t = 0; t < 400; ++t) {
+    const bruteforce::Mip m = mixed_mip(g, t);
+    PresolveState *ps = build(m);
+    ASSERT_NE(ps, nullptr);
+    const int s = strengthen();
+    quarter_grid(m, [&](const std::vector<double> &x) {
+      if (!rows_hold(m, x)) return;
+      ASSERT_EQ(s, 0) << t;
+      for (int32_t j = 0; j < m.cols(); ++j) {
+        if (ps->col_count0[j] < 0) {
+          ASSERT_NEAR(x[size_t(j)], fixed_value(ps, j), 1e-7) << t << " column " << j;
+        } else {
+          ASSERT_GE(x[size_t(j)], ps->lb[j] - 1e-9) << t << " column " << j;
+          ASSERT_LE(x[size_t(j)], ps->ub[j] + 1e-9) << t << " column " << j;
+        }
+      }
+    });
+    if (HasFatalFailure()) return;
+  }
+}
+
 // ---- Coefficient reduction ----------------------------------------------------
 
 TEST_F(RowPass, CoefficientReductionExamples) {
@@ -269,6 +338,26 @@ TEST_F(RowPass, LongColumnIsRebuiltAfterThePass) {
   mippreso_reduce_coefficients(ps, clk());
   EXPECT_EQ(coef(0, 0), 2.0);
   expect_copies_agree(ps);
+}
+
+TEST_F(RowPass, CoefficientReductionKeepsEveryPointOfMixedProblems) {
+  std::mt19937 g(78);
+  for (int t = 0; t < 400; ++t) {
+    bruteforce::Mip m = mixed_mip(g, t);
+    for (auto &r : m.rows)
+      if (r.sense == 'E' || r.sense == 'R') r.sense = 'G';
+    PresolveState *ps = build(m);
+    ASSERT_NE(ps, nullptr);
+    if (t % 3 == 0) ps->coeff_reduce = 1;
+    mippreso_reduce_coefficients(ps, clk());
+    std::vector<int> cols;
+    const bruteforce::Mip r = reduced(ps, m.objsen, &cols);
+    ASSERT_EQ(cols.size(), size_t(m.cols()));
+    quarter_grid(m, [&](const std::vector<double> &x) {
+      ASSERT_EQ(rows_hold(m, x), rows_hold(r, x)) << t;
+    });
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST_F(RowPass, CoefficientReductionKeepsEveryIntegerPoint) {
