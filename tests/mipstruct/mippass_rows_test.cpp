@@ -129,6 +129,22 @@ TEST_F(RowPass, InfiniteContributionsLimitWhoGetsABound) {
   EXPECT_EQ(ps->ub[0], 5.0);
 }
 
+TEST_F(RowPass, SweepsStopAfterTen) {
+  // x - 0.9 y <= 1 and y - 0.9 x <= 1 from 100 shrink both bounds a little
+  // in every sweep (towards 10): two changes per sweep, ten sweeps.
+  bruteforce::Mip m;
+  m.obj = {0, 0};
+  m.lb = {0, 0};
+  m.ub = {100, 100};
+  m.ctype = "CC";
+  m.rows = {{'L', 1, 0, {0, 1}, {1, -0.9}}, {'L', 1, 0, {0, 1}, {-0.9, 1}}};
+  PresolveState *ps = build(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(strengthen(), 0);
+  EXPECT_EQ(ps->bounds_tightened, 20);
+  EXPECT_GT(ps->ub[0], 12.0);
+}
+
 TEST_F(RowPass, GreaterRowsAndNegativeCoefficientsRaiseLowerBounds) {
   // 2 x0 - x1 >= 3, x0 in [0, 5] integer, x1 in [0, 4] integer: x0 >= 1.5
   // rounded up to 2; x1 <= 2 * 5 - 3 = 7 does not tighten.
