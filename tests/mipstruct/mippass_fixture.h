@@ -85,6 +85,8 @@ class PassFixture : public ::testing::Test {
   }
   SosRecord *sos() { return static_cast<SosRecord *>(lp->presolve->sos_copy); }
 
+
+ public:
   // Value of a removed column of the state: the fixing it recorded.
   static double fixed_value(const PresolveState *ps, int32_t j) {
     for (const AuxReductionRecord *r = ps->aux_reduction_top; r != nullptr; r = r->next)
@@ -125,6 +127,8 @@ class PassFixture : public ::testing::Test {
     }
     return r;
   }
+
+ protected:
   // A point of the reduced problem in the original problem's columns.
   std::vector<double> expand(const PresolveState *ps, const std::vector<int> &cols,
                              const std::vector<double> &x) const {

@@ -11,6 +11,52 @@ using namespace mippass;
 
 namespace {
 
+// The rows of m hold at x (no integrality asked).
+bool rows_hold(const bruteforce::Mip &m, const std::vector<double> &x) {
+  for (const auto &r : m.rows) {
+    double a = 0;
+    for (size_t k = 0; k < r.cols.size(); ++k) a += r.vals[k] * x[size_t(r.cols[k])];
+    if ((r.sense == 'L' || r.sense == 'E') && a > r.rhs + 1e-9) return false;
+    if ((r.sense == 'G' || r.sense == 'E' || r.sense == 'R') && a < r.rhs - 1e-9) return false;
+    if (r.sense == 'R' && a > r.rhs + r.range + 1e-9) return false;
+  }
+  return true;
+}
+
+// Calls visit on every point of m's box on a quarter grid whose integer
+// columns are integral.
+template <class F>
+void quarter_grid(const bruteforce::Mip &m, F visit) {
+  std::vector<double> x(m.lb);
+  for (;;) {
+    bool integral = true;
+    for (int j = 0; j < m.cols(); ++j)
+      if (m.ctype[size_t(j)] != 'C' && x[size_t(j)] != std::round(x[size_t(j)])) integral = false;
+    if (integral) visit(x);
+    int j = 0;
+    for (; j < m.cols(); ++j) {
+      if (x[size_t(j)] + 0.25 <= m.ub[size_t(j)] + 1e-9) {
+        x[size_t(j)] += 0.25;
+        break;
+      }
+      x[size_t(j)] = m.lb[size_t(j)];
+    }
+    if (j == m.cols()) break;
+  }
+}
+
+// Random problems with some continuous columns and half-integral
+// right-hand sides.
+bruteforce::Mip mixed_mip(std::mt19937 &g, int t) {
+  std::uniform_int_distribution<int> pick(0, 2);
+  bruteforce::Mip m = random_mip(g, 3 + t % 2, 2 + t % 2, 0.7);
+  for (int j = 0; j < m.cols(); ++j)
+    if (pick(g) == 0) m.ctype[size_t(j)] = 'C';
+  for (auto &r : m.rows)
+    if (pick(g) == 0) r.rhs += 0.5;
+  return m;
+}
+
 class RowPass : public PassFixture {
  protected:
   int strengthen() { return mippreso_strengthen_bounds(env, lp, nullptr); }
@@ -83,6 +129,22 @@ TEST_F(RowPass, InfiniteContributionsLimitWhoGetsABound) {
   EXPECT_EQ(ps->ub[0], 5.0);
 }
 
+TEST_F(RowPass, SweepsStopAfterTen) {
+  // x - 0.9 y <= 1 and y - 0.9 x <= 1 from 100 shrink both bounds a little
+  // in every sweep (towards 10): two changes per sweep, ten sweeps.
+  bruteforce::Mip m;
+  m.obj = {0, 0};
+  m.lb = {0, 0};
+  m.ub = {100, 100};
+  m.ctype = "CC";
+  m.rows = {{'L', 1, 0, {0, 1}, {1, -0.9}}, {'L', 1, 0, {0, 1}, {-0.9, 1}}};
+  PresolveState *ps = build(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(strengthen(), 0);
+  EXPECT_EQ(ps->bounds_tightened, 20);
+  EXPECT_GT(ps->ub[0], 12.0);
+}
+
 TEST_F(RowPass, GreaterRowsAndNegativeCoefficientsRaiseLowerBounds) {
   // 2 x0 - x1 >= 3, x0 in [0, 5] integer, x1 in [0, 4] integer: x0 >= 1.5
   // rounded up to 2; x1 <= 2 * 5 - 3 = 7 does not tighten.
@@ -102,6 +164,35 @@ TEST_F(RowPass, GreaterRowsAndNegativeCoefficientsRaiseLowerBounds) {
   m.rows = {{'E', 3, 0, {0}, {2}}};
   ps = build(m);
   EXPECT_EQ(strengthen(), 1117);
+}
+
+TEST_F(RowPass, ChangeTrackingLimitsTheRowsVisited) {
+  // Rows 0 and 2 would each tighten a bound; only row 2 is listed as
+  // changed, so only it is visited by either pass.
+  bruteforce::Mip m;
+  m.obj = {0, 0, 0, 0};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {5, 5, 1, 1};
+  m.ctype = "IIBB";
+  m.rows = {{'L', 3, 0, {0, 1}, {1, 1}},
+            {'G', 0, 0, {0, 1, 2, 3}, {1, 1, 1, 1}},
+            {'L', 2, 0, {0, 2}, {1, 1}},
+            {'L', 6, 0, {2, 3}, {3, 5}}};
+  PresolveState *ps = build(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(presolve_start_tracking(env, ps), 0);
+  PresolveChangeLists &c = ps->changes;
+  c.rows1_list[0] = 2;
+  c.rows1_pass_len = 1;
+  ASSERT_EQ(strengthen(), 0);
+  EXPECT_EQ(ps->ub[0], 2.0);  // from row 2
+  EXPECT_EQ(ps->ub[1], 5.0);  // row 0 not visited
+  mippreso_reduce_coefficients(ps, clk());
+  EXPECT_EQ(coef(3, 2), 3.0);  // row 3 not visited
+  c.rows1_list[0] = 3;
+  mippreso_reduce_coefficients(ps, clk());
+  EXPECT_EQ(coef(3, 2), 2.0);
+  presolve_stop_tracking(env, ps);
 }
 
 TEST_F(RowPass, ColumnCheckFixesMetBoundsByType) {
@@ -152,6 +243,29 @@ TEST_F(RowPass, StrengtheningKeepsTheOptimumOfRandomProblems) {
     ASSERT_NE(ps, nullptr);
     const int s = strengthen();
     check_against_enumeration(s, "problem " + std::to_string(t));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(RowPass, StrengtheningKeepsEveryFeasiblePointOfMixedProblems) {
+  std::mt19937 g(77);
+  for (int t = 0; t < 400; ++t) {
+    const bruteforce::Mip m = mixed_mip(g, t);
+    PresolveState *ps = build(m);
+    ASSERT_NE(ps, nullptr);
+    const int s = strengthen();
+    quarter_grid(m, [&](const std::vector<double> &x) {
+      if (!rows_hold(m, x)) return;
+      ASSERT_EQ(s, 0) << t;
+      for (int32_t j = 0; j < m.cols(); ++j) {
+        if (ps->col_count0[j] < 0) {
+          ASSERT_NEAR(x[size_t(j)], fixed_value(ps, j), 1e-7) << t << " column " << j;
+        } else {
+          ASSERT_GE(x[size_t(j)], ps->lb[j] - 1e-9) << t << " column " << j;
+          ASSERT_LE(x[size_t(j)], ps->ub[j] + 1e-9) << t << " column " << j;
+        }
+      }
+    });
     if (HasFatalFailure()) return;
   }
 }
@@ -240,6 +354,26 @@ TEST_F(RowPass, LongColumnIsRebuiltAfterThePass) {
   mippreso_reduce_coefficients(ps, clk());
   EXPECT_EQ(coef(0, 0), 2.0);
   expect_copies_agree(ps);
+}
+
+TEST_F(RowPass, CoefficientReductionKeepsEveryPointOfMixedProblems) {
+  std::mt19937 g(78);
+  for (int t = 0; t < 400; ++t) {
+    bruteforce::Mip m = mixed_mip(g, t);
+    for (auto &r : m.rows)
+      if (r.sense == 'E' || r.sense == 'R') r.sense = 'G';
+    PresolveState *ps = build(m);
+    ASSERT_NE(ps, nullptr);
+    if (t % 3 == 0) ps->coeff_reduce = 1;
+    mippreso_reduce_coefficients(ps, clk());
+    std::vector<int> cols;
+    const bruteforce::Mip r = reduced(ps, m.objsen, &cols);
+    ASSERT_EQ(cols.size(), size_t(m.cols()));
+    quarter_grid(m, [&](const std::vector<double> &x) {
+      ASSERT_EQ(rows_hold(m, x), rows_hold(r, x)) << t;
+    });
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST_F(RowPass, CoefficientReductionKeepsEveryIntegerPoint) {

@@ -114,6 +114,7 @@ int fix_run(ZLVENV *env, PresolveState *ps, int32_t i, const int64_t *pos, int32
 }  // namespace
 
 int mippreso_fix_dominated_singletons(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->presolve == nullptr) return 0;
   PresolveState *ps = lp->presolve;
   DetClock *clock = clock_of(env);
   const double nb = ps->num_binary;
@@ -408,9 +409,10 @@ bool walk_bound(const PresolveState *ps, const DualWork &d, int32_t nr, double s
     *bound = fw;
     return true;
   }
-  // Objective change from W up to ceil(W) and over [floor(W), ceil(W)].
+  // Objective change from W up to ceil(W) and over [floor(W), ceil(W)]; an
+  // event at ceil(W) itself acts only beyond it.
   double F = 0, x = W;
-  while (idx < ne && d.ev_pos[idx] <= cw) {
+  while (idx < ne && d.ev_pos[idx] < cw) {
     F += w.value() * (d.ev_pos[idx] - x);
     x = d.ev_pos[idx];
     move_row(d, &w, d.ev_row[idx++], true);

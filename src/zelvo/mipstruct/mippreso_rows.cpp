@@ -221,6 +221,7 @@ int strengthen_row(ZLVENV *env, PresolveState *ps, int32_t i, bool extended_ok, 
 }  // namespace
 
 int mippreso_strengthen_bounds(ZLVENV *env, ZLVLP *lp, TimerRecord *progress) {
+  if (lp == nullptr || lp->presolve == nullptr) return 0;
   PresolveState *ps = lp->presolve;
   DetClock *clock = clock_of(env);
   int32_t *queue = nullptr;

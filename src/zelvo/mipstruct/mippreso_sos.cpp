@@ -51,6 +51,7 @@ bool messages_on(ZLVENV *env, const PresolveState *ps) {
 // Position in the set map of set number i, advancing *j past entries below
 // it; -1 when the map holds no such entry.
 int32_t map_entry(const PresolveState *ps, int32_t i, int32_t *j) {
+  if (ps->sos_map == nullptr) return -1;
   while (*j < ps->num_sos && ps->sos_map[*j] < i) ++*j;
   return *j < ps->num_sos && ps->sos_map[*j] == i ? *j : -1;
 }
