@@ -7,6 +7,7 @@
 
 #include "prered_fixture.h"
 #include "zelvo/presolve/precoeff.h"
+#include "zelvo/presolve/presolve_lp.h"
 
 using namespace prered_test;
 
@@ -65,6 +66,8 @@ TEST_F(PrecoeffTighten, ExampleRows) {
       {"snap to slack",
        {1, {0, 0, 0}, {0, 0, 0}, {1, 1, 2}, "BBI", {{'L', 1, {0, 1, 2}, {1, 1.0000005, 1}}}},
        {{0, 1}, {1, 1}, {2, 1}}, 1},
+      // Rows with one entry are left alone.
+      {"single entry", {1, {0}, {0}, {1}, "B", {{'L', 1, {0}, {1.5}}}}, {{0, 1.5}}, 1},
       // Equality rows are left alone.
       {"equality",
        {1, {0, 0}, {0, 0}, {1, 1}, "BB", {{'E', 1, {0, 1}, {3, 0.5}}}},
@@ -144,6 +147,35 @@ TEST_F(PrecoeffTighten, RoundingRewritesOnlyWhenValidAndStronger) {
     expect_row(ps, 0, c.row0, c.rhs0);
     const Comparison cmp = compare(c.mip, ps);
     EXPECT_EQ(cmp.points_lost + cmp.points_gained, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrecoeffTighten, TrackedPassVisitsOnlyTheChangedRows) {
+  // Six copies of 1.5x + 1.5y <= 2 on their own binaries; row 3 alone is
+  // listed as changed.
+  Mip m{1, {}, {}, {}, "", {}};
+  for (int i = 0; i < 6; ++i) {
+    for (int t = 0; t < 2; ++t) {
+      m.obj.push_back(0);
+      m.lb.push_back(0);
+      m.ub.push_back(1);
+      m.ctype += 'B';
+    }
+    m.rows.push_back({'L', 2, {2 * i, 2 * i + 1}, {1.5, 1.5}});
+  }
+  PresolveState *ps = build(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(presolve_start_tracking(env, ps), 0);
+  ps->changes.rows1_list[0] = 3;
+  ps->changes.rows1_pass_len = 1;
+  precoeff_tighten(ps, clock());
+  for (int32_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(live_row(ps, i)[0].second == 1.5, i != 3);
   }
 }
 

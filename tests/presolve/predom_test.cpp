@@ -7,6 +7,7 @@
 
 #include "prered_fixture.h"
 #include "zelvo/presolve/predom.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/runtime/zlvsys.h"
 
 using namespace prered_test;
@@ -142,6 +143,78 @@ TEST_F(Predom, ColumnDominanceDirections) {
   EXPECT_GE(ps->col_count0[0], 0);
   EXPECT_LT(ps->col_count0[1], 0);
   EXPECT_EQ(fixed_value(ps, 1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Predom, TrackedColumnDominanceTriesOnlyChangedNeighbourhoods) {
+  // Ten packing rows x(2i) + x(2i+1) <= 1, maximising: every row offers a
+  // fixing, but only column 4 is listed as changed.
+  Mip m{-1, {}, {}, {}, "", {}};
+  for (int i = 0; i < 10; ++i) {
+    for (int t = 0; t < 2; ++t) {
+      m.obj.push_back(1);
+      m.lb.push_back(0);
+      m.ub.push_back(1);
+      m.ctype += 'B';
+    }
+    m.rows.push_back({'L', 1, {2 * i, 2 * i + 1}, {1, 1}});
+  }
+  PresolveState *ps = fresh(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(presolve_start_tracking(env, ps), 0);
+  ps->changes.cols1_list[0] = 4;
+  ps->changes.cols1_pass_len = 1;
+  ASSERT_EQ(predom_column_dominance(env, ps), 0);
+  std::vector<int> gone;
+  for (int j = 0; j < 20; ++j)
+    if (ps->col_count0[j] < 0) gone.push_back(j);
+  EXPECT_EQ(gone, std::vector<int>{4});
+  // Untracked, every row gives one fixing.
+  ps = fresh(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(predom_column_dominance(env, ps), 0);
+  EXPECT_EQ(ps->cols_removed, 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Predom, BinaryDominanceThinsLongPivotRows) {
+  // max sum of x0..x29 over the packing row of all thirty, x0..x4 also in
+  // a second packing row, x30 elsewhere: x0 has 29 candidates, more than
+  // the partner cap, and its second row thins them to x1..x4, which it
+  // dominates; x5 then dominates x0 (in one row more) and x6..x29. The same
+  // fixings come out when bit 4 of parameter 1159 lifts the caps and every
+  // candidate is compared.
+  Mip m{-1, {}, {}, {}, "", {}};
+  for (int j = 0; j < 31; ++j) {
+    m.obj.push_back(j < 30 ? 1 : 0);
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.ctype += 'B';
+  }
+  Row all{'L', 1, {}, {}}, few{'L', 1, {0, 1, 2, 3, 4}, {1, 1, 1, 1, 1}};
+  for (int j = 0; j < 30; ++j) {
+    all.cols.push_back(j);
+    all.vals.push_back(1);
+  }
+  m.rows = {all, few, {'L', 1, {30}, {1}}};
+  for (const int flags : {0, 4}) {
+    SCOPED_TRACE(flags);
+    ASSERT_EQ(ZLVsetintparam(handle, 1159, flags), 0);
+    PresolveState *ps = fresh(m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(predom_binary_dominance(env, ps), 0);
+    std::vector<int> kept;
+    for (int j = 0; j < 31; ++j)
+      if (ps->col_count0[j] >= 0) kept.push_back(j);
+    EXPECT_EQ(kept, (std::vector<int>{5, 30}));
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 1159, 0), 0);
 }
 
 }  // namespace

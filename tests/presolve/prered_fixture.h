@@ -96,8 +96,8 @@ inline bool reduced_point(const PresolveState *ps, int n, const std::vector<doub
   return true;
 }
 
-// Feasibility of y in the state's reduced problem (live rows and columns,
-// current bounds and types).
+// Feasibility of y in the state's reduced problem (rows not removed, live
+// columns, current bounds and types).
 inline bool reduced_feasible(const PresolveState *ps, const std::vector<double> &y) {
   for (int32_t j = 0; j < ps->ncols; ++j) {
     if (ps->col_count0[j] < 0) continue;
@@ -106,7 +106,7 @@ inline bool reduced_feasible(const PresolveState *ps, const std::vector<double> 
     if (ps->ctype[j] == 'B' && (y[j] < -1e-9 || y[j] > 1 + 1e-9)) return false;
   }
   for (int32_t i = 0; i < ps->nrows; ++i) {
-    if (ps->row_count[i] <= 0) continue;
+    if (ps->row_count[i] < 0) continue;  // an empty row still has to hold
     double a = 0;
     for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k)
       if (ps->col_count0[ps->row_colidx[k]] > 0) a += ps->row_value[k] * y[ps->row_colidx[k]];

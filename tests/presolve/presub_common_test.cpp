@@ -2,6 +2,7 @@
 // are never sources, and both passes checked point by point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "prered_fixture.h"
@@ -179,6 +180,79 @@ TEST_F(PresubCommon, SecondPassColumnIsNeverBinary) {
   x[22] = 1;
   ASSERT_TRUE(classify(m, ps, x).first);
   expect_same_points(m, ps, {x});
+}
+
+TEST_F(PresubCommon, RandomSharedSumsKeepEveryPoint) {
+  // A source row over ten of 13 or 14 binaries (and perhaps one integer or
+  // continuous column), and one to three host rows carrying its sum times
+  // a factor plus a few other entries; enumerated completely.
+  std::mt19937 rng(77);
+  int extracted = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    const int n = 13 + int(rng() % 2);
+    Mip m = binaries(n);
+    for (int j = 0; j < n; ++j) m.obj[j] = double(int(rng() % 5) - 2);
+    if (rng() % 2) {
+      m.obj.push_back(1);
+      m.lb.push_back(0);
+      m.ub.push_back(3);
+      m.ctype += rng() % 2 ? 'C' : 'I';
+    }
+    std::vector<int> perm(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) perm[j] = j;
+    std::shuffle(perm.begin(), perm.end(), rng);
+    std::vector<int> sum(perm.begin(), perm.begin() + 10);
+    std::sort(sum.begin(), sum.end());
+    std::vector<double> e;
+    double total = 0;
+    for (size_t t = 0; t < sum.size(); ++t) {
+      e.push_back(rng() % 3 == 0 ? 0.5 * (1 + rng() % 4) : double(1 + rng() % 3));
+      total += e.back();
+    }
+    const double bound = std::floor(total * (0.2 + 0.06 * (rng() % 10)));
+    Row src{'L', bound, sum, e};
+    if (rng() % 2) {
+      src.sense = 'G';
+      src.rhs = -bound;
+      for (double &v : src.vals) v = -v;
+    }
+    m.rows.push_back(src);
+    for (int h = 1 + int(rng() % 3); h > 0; --h) {
+      const double factors[] = {1, 2, -1, 0.5, 3};
+      const double F = factors[rng() % 5];
+      std::vector<std::pair<int, double>> entries;
+      for (size_t t = 0; t < sum.size(); ++t) entries.push_back({sum[t], F * e[t]});
+      for (int x = 1 + int(rng() % 3); x > 0; --x) {
+        const int j = rng() % 3 == 0 && m.cols() > n ? n : perm[10 + rng() % unsigned(n - 10)];
+        if (std::none_of(entries.begin(), entries.end(), [&](auto &q) { return q.first == j; }))
+          entries.push_back({j, double(int(rng() % 5) - 2) + 0.5});
+      }
+      std::sort(entries.begin(), entries.end());
+      Row r{"LGE"[rng() % 3], 0, {}, {}};
+      double lo = 0, hi = 0;
+      for (const auto &q : entries) {
+        r.cols.push_back(q.first);
+        r.vals.push_back(q.second);
+        lo += std::min(0.0, q.second * m.ub[q.first]);
+        hi += std::max(0.0, q.second * m.ub[q.first]);
+      }
+      r.rhs = std::round(lo + (hi - lo) * double(rng() % 10) / 10.0);
+      m.rows.push_back(r);
+    }
+    if (rng() % 2) m.objsen = -1;
+    PresolveState *ps = fresh(m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(presub_extract_common_sums(env, ps, nullptr, 0), 0);
+    if (ps->ncols > m.cols()) ++extracted;
+    const Comparison c = compare(m, ps);
+    EXPECT_EQ(c.points_lost, 0);
+    EXPECT_EQ(c.points_gained, 0);
+    if (c.feasible) {
+      EXPECT_NEAR(c.reduced_opt, c.original_opt, 1e-7);
+    }
+  }
+  EXPECT_GT(extracted, 40);
 }
 
 }  // namespace

@@ -356,6 +356,7 @@ void precoeff_tighten(PresolveState *ps, DetClock *clock) {
 
 void precoeff_round_row(PresolveState *ps, int32_t row, int32_t *changed, DetClock *clock,
                         double multiplier) {
+  if (row < 0 || row >= ps->nrows || ps->row_count[row] <= 0 || !(multiplier > 0)) return;
   const double tau = ps->int_tol, lam = multiplier;
   const double d = ps->sense[row] == 'G' ? -1.0 : 1.0;
   const double beta = lam * d * ps->rhs[row];

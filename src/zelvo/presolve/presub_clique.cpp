@@ -37,7 +37,18 @@ struct CliqueWork {
   double *A;     // per row: rise of the <= activity when a clique literal switches
   double *P;     // per row: rise of the minimum when no clique literal switches
   int32_t *side; // per column: -1, 0 the column itself, 1 its complement
+  // Rows whose A or P the current side changed (flag per row), so that
+  // all are reset even when their entry left a clique column.
+  int32_t *touched;
+  uint8_t *is_touched;
+  int32_t n_touched;
 };
+
+void touch(CliqueWork &w, int32_t r) {
+  if (w.is_touched[r]) return;
+  w.is_touched[r] = 1;
+  w.touched[w.n_touched++] = r;
+}
 
 // Row r (t = 1 for <=, -1 for >=) holds with room to spare unless a
 // literal of the clique switches: its clique coefficients and right-hand
@@ -122,6 +133,7 @@ double clique_side(CliqueWork &w, int32_t i, double s, double d) {
         }
         const double t = ps->sense[r] == 'G' ? -1.0 : 1.0;
         const double bv = t * ps->col_value[q];
+        touch(w, r);
         if (sd == 0 && bv > 0) w.A[r] += bv;
         if (sd == 1 && bv < 0) w.A[r] -= bv;
         const double M = t > 0 ? act.max : -act.min;
@@ -147,15 +159,14 @@ double clique_side(CliqueWork &w, int32_t i, double s, double d) {
     }
   }
   // Reset the sides and the per-row sums of the rows this side touched.
-  for (int64_t k = b; k < e; ++k) {
-    const int32_t j = ps->row_colidx[k];
-    w.side[j] = -1;
-    if (ps->col_count0[j] <= 0) continue;
-    for (int64_t q = ps->col_start[j]; q < ps->col_end[j]; ++q) {
-      w.A[ps->col_rowidx[q]] = 0;
-      w.P[ps->col_rowidx[q]] = 0;
-    }
+  for (int64_t k = b; k < e; ++k) w.side[ps->row_colidx[k]] = -1;
+  for (int32_t t = 0; t < w.n_touched; ++t) {
+    const int32_t r = w.touched[t];
+    w.A[r] = w.P[r] = 0;
+    w.is_touched[r] = 0;
   }
+  measure += double(w.n_touched);
+  w.n_touched = 0;
   measure += double(e - b);
   return measure;
 }
@@ -166,12 +177,15 @@ int presub_clique_coefficients(ZLVENV *env, PresolveState *ps) {
   const int32_t m = ps->nrows, n = ps->ncols;
   if (m <= 0 || n <= 0 || ps->ctype == nullptr || ps->row_int_count == nullptr) return 0;
   DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
-  CliqueWork w{ps, clock, nullptr, nullptr, nullptr};
+  CliqueWork w{ps, clock, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
   w.A = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(m), sizeof(double)));
   w.P = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(m), sizeof(double)));
   w.side = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(n) * sizeof(int32_t)));
+  w.touched = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(m) * sizeof(int32_t)));
+  w.is_touched = static_cast<uint8_t *>(zlvsys_calloc(env->allocator, size_t(m), 1));
   int status = 0;
-  if (w.A == nullptr || w.P == nullptr || w.side == nullptr) {
+  if (w.A == nullptr || w.P == nullptr || w.side == nullptr || w.touched == nullptr ||
+      w.is_touched == nullptr) {
     status = 1001;
   } else {
     for (int32_t j = 0; j < n; ++j) w.side[j] = -1;
@@ -204,5 +218,7 @@ int presub_clique_coefficients(ZLVENV *env, PresolveState *ps) {
   if (w.A != nullptr) zlvsys_free(env->allocator, &w.A);
   if (w.P != nullptr) zlvsys_free(env->allocator, &w.P);
   if (w.side != nullptr) zlvsys_free(env->allocator, &w.side);
+  if (w.touched != nullptr) zlvsys_free(env->allocator, &w.touched);
+  if (w.is_touched != nullptr) zlvsys_free(env->allocator, &w.is_touched);
   return status;
 }
