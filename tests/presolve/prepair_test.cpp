@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "prepair_check.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/presolve/prepair.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_mask.h"
@@ -301,12 +302,37 @@ TEST_F(PrePair, BinarySlackRowKeepsWeakAndProtectedColumns) {
   EXPECT_LT(ps->row_count[0], 0);
 }
 
+// Indicator items on an aggregated column move onto the binary: with
+// x1 = 1 - z, "x1 <= 0.25" becomes a lower bound on z.
+TEST_F(PrePair, BinarySlackRowMovesIndicatorItems) {
+  Model m;
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1};
+  m.obj = {1, 1, 1, 1};
+  m.rows = {{3, 1, 2, 0}};
+  m.sense = "E";
+  m.rhs = {3};
+  m.ctype = "BCCB";
+  PresolveState *ps = state(m);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(preutil_append_indicators(inner(), ps, 1, 'L', 3, 0.25), 0);
+  auto *items = static_cast<IndicatorSet *>(ps->ind_copy);
+  items->lincol[0] = 1;
+  ASSERT_EQ(prepair_binary_slack_rows(inner(), ps), 0);
+  ASSERT_LT(ps->col_count0[1], 0);
+  EXPECT_EQ(items->lincol[0], 0);
+  EXPECT_EQ(items->indcol[0], 3);
+  EXPECT_EQ(items->sense[0], 'G');
+  EXPECT_GE(items->rhs[0], 0.75 - 1e-12);
+  EXPECT_LE(items->rhs[0], 1.0);
+}
+
 // Generated tiny MIPs with one planted structure each and random other
 // rows of every sense: the optimum is kept and maps back feasibly.
 TEST_F(PrePair, GeneratedModelsKeepTheOptimum) {
   std::mt19937 rng(52);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  int merged = 0, aggregated = 0;
+  int merged = 0, merged_singleton = 0, aggregated = 0;
   for (int trial = 0; trial < 60; ++trial) {
     SCOPED_TRACE(trial);
     const bool slack = trial % 2 == 1;
@@ -368,15 +394,22 @@ TEST_F(PrePair, GeneratedModelsKeepTheOptimum) {
       int32_t live0 = 0, live1 = 0;
       for (int32_t j = 0; j < cols; ++j) live0 += ps->col_count0[j] > 0;
       const int64_t mod = ps->coefs_modified;
-      const int s = slack ? prepair_binary_slack_rows(inner(), ps) : parallel(ps, 1);
+      // Every other pairing trial runs the default mode, which needs the
+      // (here empty) indicator items.
+      const bool singleton_mode = trial % 4 == 0;
+      if (singleton_mode && preutil_append_indicators(inner(), ps, 0, 'L', 0, 0.0) != 0)
+        return -1;
+      const int s = slack ? prepair_binary_slack_rows(inner(), ps)
+                          : parallel(ps, singleton_mode ? -1 : 1);
       for (int32_t j = 0; j < cols; ++j) live1 += ps->col_count0[j] > 0;
       if (slack && live1 < live0) ++aggregated;
-      if (!slack && ps->coefs_modified > mod) ++merged;
+      if (!slack && ps->coefs_modified > mod) ++(singleton_mode ? merged_singleton : merged);
       return s;
     });
     EXPECT_EQ(status, 0);
   }
   EXPECT_GT(merged, 10);
+  EXPECT_GT(merged_singleton, 0);
   EXPECT_GT(aggregated, 10);
 }
 

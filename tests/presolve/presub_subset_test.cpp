@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "prepair_check.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/presub.h"
 #include "support/failalloc.h"
@@ -191,6 +192,29 @@ TEST_F(SubsetRows, CrowdedColumnsAndEffort) {
     }
     EXPECT_GE(effort, 0.25);
     EXPECT_LE(effort, 1.25);
+  }
+}
+
+// With change tracking only the changed rows are pivots.
+TEST_F(SubsetRows, TrackedRunVisitsChangedRowsOnly) {
+  for (int32_t listed : {0, 1}) {
+    SCOPED_TRACE(listed);
+    Model m = two_rows({1, 1, 0}, 'L', 4, {2, 2, 1}, 'L', 10, "IIC", 0, 1);
+    for (int i = 0; i < 4; ++i) {
+      m.rows.push_back({0, 0, 1});
+      m.sense.push_back('L');
+      m.rhs.push_back(5 + i);
+    }
+    PresolveState *ps = state(m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(presolve_start_tracking(inner(), ps), 0);
+    PresolveChangeLists &c = ps->changes;
+    c.track_mode = 2;
+    c.rows2_list[0] = listed;
+    c.rows2_pass_len = 1;
+    ASSERT_EQ(run(ps), 0);
+    EXPECT_EQ(ps->row_count[1] < 0, listed == 0);
+    presolve_stop_tracking(inner(), ps);
   }
 }
 
