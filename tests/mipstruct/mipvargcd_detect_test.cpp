@@ -11,6 +11,7 @@
 
 #include "presolve/presolve_fixture.h"
 #include "zelvo.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/presolve.h"
@@ -195,6 +196,32 @@ TEST_F(LatticePass, DualPassSkipsLockedColumns) {
     ps->col_lock[0] |= bits;
     ASSERT_EQ(mipvargcd_reduce(inner(), ps, 1), 0);
     EXPECT_EQ(scale(ps, 0), 0);
+  }
+}
+
+// An indicator constraint's right-hand side on the column is one more value
+// it takes: x >= 1 + 2y alone gives x odd, with "z = 1 -> x <= 2" only the
+// integers remain.
+TEST_F(LatticePass, DualPassTakesIndicatorRightHandSides) {
+  Model m;
+  m.lb = {1, -10, 0};
+  m.ub = {INF, 10, 1};
+  m.obj = {1, 0, 0};
+  m.rows = {{1, -2, 0}};
+  m.sense = "G";
+  m.rhs = {1};
+  m.ctype = "CIB";
+  for (double rhs : {3.0, 2.0}) {
+    SCOPED_TRACE(rhs);
+    PresolveState *ps = state(m);
+    ASSERT_NE(ps, nullptr);
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(inner(), 1, &set), 0);
+    ASSERT_EQ(mipivar_add(inner(), set, 2, 0, 0, 'L', rhs, -1, nullptr), 0);
+    ps->ind_copy = set;
+    if (ps->col_lock != nullptr) mipivar_mark_locks(set, ps->col_lock);
+    ASSERT_EQ(mipvargcd_reduce(inner(), ps, 1), 0);
+    EXPECT_EQ(scale(ps, 0), rhs == 3.0 ? 2 : 1);
   }
 }
 

@@ -308,7 +308,9 @@ int mipvargcd_detect_dual(ZLVENV *env, PresolveState *ps, int full) {
     const double lb = ps->lb[j], ub = ps->ub[j];
     if (G > 0 && lb > -kInf && std::fabs(lb - O) > 1e-10) G = miputil_gcd2(G, std::fabs(lb - O), 1e-10);
     if (G > 0 && ub < kInf && std::fabs(ub - O) > 1e-10) G = miputil_gcd2(G, std::fabs(ub - O), 1e-10);
-    if (has_ind && lock != nullptr && (lock[j] & PRESOLVE_LOCK_INDICATOR) != 0) {
+    // The indicator lock bits mark the columns that indicator constraints
+    // bound; without the flag words every column is looked up.
+    if (has_ind && (lock == nullptr || (lock[j] & PRESOLVE_LOCK_INDICATOR) != 0)) {
       for (int32_t t = 0; t < ind->count && G > 0; ++t) {
         if (ind->lincol[t] != j || (ind->state != nullptr && ind->state[t] == MIPIVAR_REMOVED)) continue;
         const double rhs = ind->rhs[t];
