@@ -11,6 +11,7 @@
 
 #include "presolve/presolve_fixture.h"
 #include "zelvo.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/presolve.h"
@@ -198,6 +199,32 @@ TEST_F(LatticePass, DualPassSkipsLockedColumns) {
   }
 }
 
+// An indicator constraint's right-hand side on the column is one more value
+// it takes: x >= 1 + 2y alone gives x odd, with "z = 1 -> x <= 2" only the
+// integers remain.
+TEST_F(LatticePass, DualPassTakesIndicatorRightHandSides) {
+  Model m;
+  m.lb = {1, -10, 0};
+  m.ub = {INF, 10, 1};
+  m.obj = {1, 0, 0};
+  m.rows = {{1, -2, 0}};
+  m.sense = "G";
+  m.rhs = {1};
+  m.ctype = "CIB";
+  for (double rhs : {3.0, 2.0}) {
+    SCOPED_TRACE(rhs);
+    PresolveState *ps = state(m);
+    ASSERT_NE(ps, nullptr);
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(inner(), 1, &set), 0);
+    ASSERT_EQ(mipivar_add(inner(), set, 2, 0, 0, 'L', rhs, -1, nullptr), 0);
+    ps->ind_copy = set;
+    if (ps->col_lock != nullptr) mipivar_mark_locks(set, ps->col_lock);
+    ASSERT_EQ(mipvargcd_reduce(inner(), ps, 1), 0);
+    EXPECT_EQ(scale(ps, 0), rhs == 3.0 ? 2 : 1);
+  }
+}
+
 // The bound services of presolve round onto the column lattices.
 TEST_F(LatticePass, BoundServicesRoundOntoLattice) {
   Model m;
@@ -341,6 +368,87 @@ TEST_F(LatticePass, GeneratedProblemsKeepTheirOptimum) {
   // Both passes found lattices on the way.
   EXPECT_GT(row_lattices, 20);
   EXPECT_GT(dual_lattices, 20);
+}
+
+// The same with continuous columns, solved by the optimiser without
+// presolve: the model restricted to the lattices (x = o + s y with a new
+// integer column y) and the new bounds keeps the optimum.
+TEST_F(LatticePass, GeneratedMixedProblemsKeepTheirOptimum) {
+  std::mt19937 rng(1229);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto from = [&](std::initializer_list<int> v) { return double(v.begin()[pick(0, int(v.size()) - 1)]); };
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  // Optimum of m (NAN when infeasible).
+  auto solve = [&](const Model &m) {
+    int s = 0;
+    ZLVLP *q = ZLVcreateprob(env, &s, "q");
+    EXPECT_EQ(presolve_test::load(env, q, m), 0);
+    EXPECT_EQ(ZLVmipopt(env, q), 0);
+    const int stat = ZLVgetstat(env, q);
+    double z = NAN;
+    if (stat == 101 || stat == 102) {
+      EXPECT_EQ(ZLVgetobjval(env, q, &z), 0);
+    } else {
+      EXPECT_EQ(stat, 103);
+    }
+    ZLVfreeprob(env, &q);
+    return z;
+  };
+  int continuous_lattices = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    Model m;
+    const int n = pick(2, 5), r = pick(1, 3);
+    for (int j = 0; j < n; ++j) {
+      m.ctype += pick(0, 1) ? 'C' : 'I';
+      m.lb.push_back(from({0, 0, -2, 1}));
+      m.ub.push_back(m.lb.back() + from({2, 4, 6, 3}));
+      m.obj.push_back(from({-2, -1, 0, 1, 2, 3}));
+    }
+    for (int i = 0; i < r; ++i) {
+      std::vector<double> row(n);
+      for (int j = 0; j < n; ++j) row[j] = pick(0, 2) == 0 ? 0 : from({1, -1, 2, -2, 4, -4, 3, 6});
+      m.rows.push_back(row);
+      m.sense += "ELGG"[pick(0, 3)];
+      m.rhs.push_back(from({0, 0, 2, -2, 4, 1, 3, -3}));
+    }
+    const double z0 = solve(m);
+    PresolveState *ps = state(m);
+    ASSERT_NE(ps, nullptr);
+    int s = mipvargcd_detect(inner(), ps, 1);
+    if (s == 0) s = mipvargcd_reduce(inner(), ps, 1);
+    ASSERT_TRUE(s == 0 || s == 1117) << s;
+    if (s == 1117) {
+      EXPECT_TRUE(std::isnan(z0)) << "a feasible problem was declared infeasible";
+      continue;
+    }
+    Model q = m;
+    for (int j = 0; j < n; ++j) {
+      q.lb[j] = ps->lb[j];
+      q.ub[j] = ps->ub[j];
+      const double sc = scale(ps, j), of = offset(ps, j);
+      if (sc == 0 || (sc == 1 && of == 0 && m.ctype[j] != 'C')) continue;
+      continuous_lattices += m.ctype[j] == 'C';
+      for (auto &row : q.rows) row.push_back(0);
+      std::vector<double> link(q.lb.size() + 1, 0.0);
+      link[j] = 1;
+      link.back() = -sc;
+      q.rows.push_back(link);
+      q.sense += 'E';
+      q.rhs.push_back(of);
+      q.lb.push_back(-100);
+      q.ub.push_back(100);
+      q.obj.push_back(0);
+      q.ctype += 'I';
+    }
+    const double z1 = solve(q);
+    if (std::isnan(z0)) {
+      EXPECT_TRUE(std::isnan(z1));
+    } else {
+      EXPECT_NEAR(z1, z0, 1e-6);
+    }
+  }
+  EXPECT_GT(continuous_lattices, 20);
 }
 
 // Lattices travel between the presolve state and tables over the presolved

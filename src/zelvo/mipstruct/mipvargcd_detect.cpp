@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -230,13 +231,22 @@ int mipvargcd_detect_dual(ZLVENV *env, PresolveState *ps, int full) {
   auto *buf = reinterpret_cast<double *>(block);
   auto *rowmark = reinterpret_cast<int32_t *>(block + (sizeof(double) * size_t(n > 0 ? n : 1) + 15) / 16 * 16);
   auto *setmark = rowmark + ((sizeof(int32_t) * size_t(nr > 0 ? nr : 1) + 15) / 16 * 16) / sizeof(int32_t);
+  uint64_t work = uint64_t(n);
   const int32_t *lock = ps->col_lock;
-  // Members of special ordered sets carry the set lock bits.
+  // Members of the special ordered sets: those the set list names and
+  // those carrying the set lock bits.
+  if (const auto *sos = static_cast<const SosRecord *>(ps->sos_copy); sos != nullptr) {
+    for (int32_t t = 0; t < sos->count; ++t)
+      for (int64_t k = sos->begins[t]; k < sos->begins[t + 1]; ++k) {
+        const int32_t j = sos->members[k];
+        if (j >= 0 && j < n) setmark[j] = 1;
+      }
+    work += uint64_t(sos->count > 0 ? sos->begins[sos->count] : 0);
+  }
   if (lock != nullptr)
-    for (int32_t j = 0; j < n; ++j) setmark[j] = (lock[j] & PRESOLVE_LOCK_SOS) != 0;
+    for (int32_t j = 0; j < n; ++j) setmark[j] |= (lock[j] & PRESOLVE_LOCK_SOS) != 0;
   const auto *ind = static_cast<const IndicatorSet *>(ps->ind_copy);
   const bool has_ind = ind != nullptr && ind->count > 0;
-  uint64_t work = uint64_t(n);
   int64_t changes = 0;
   double *E = lat->entries;
   const int32_t *list = nullptr;
@@ -308,7 +318,9 @@ int mipvargcd_detect_dual(ZLVENV *env, PresolveState *ps, int full) {
     const double lb = ps->lb[j], ub = ps->ub[j];
     if (G > 0 && lb > -kInf && std::fabs(lb - O) > 1e-10) G = miputil_gcd2(G, std::fabs(lb - O), 1e-10);
     if (G > 0 && ub < kInf && std::fabs(ub - O) > 1e-10) G = miputil_gcd2(G, std::fabs(ub - O), 1e-10);
-    if (has_ind && lock != nullptr && (lock[j] & PRESOLVE_LOCK_INDICATOR) != 0) {
+    // The indicator lock bits mark the columns that indicator constraints
+    // bound; without the flag words every column is looked up.
+    if (has_ind && (lock == nullptr || (lock[j] & PRESOLVE_LOCK_INDICATOR) != 0)) {
       for (int32_t t = 0; t < ind->count && G > 0; ++t) {
         if (ind->lincol[t] != j || (ind->state != nullptr && ind->state[t] == MIPIVAR_REMOVED)) continue;
         const double rhs = ind->rhs[t];
