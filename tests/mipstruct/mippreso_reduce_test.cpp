@@ -200,3 +200,46 @@ TEST_F(MipPresoReduce, LatticeRoundingChecksTheBounds) {
 }
 
 }  // namespace
+
+#include <random>
+
+namespace {
+
+// Random rows a (x1 + ... + xn) (sense) b over singleton integer columns
+// from 0: whenever the reduction fixes the row, the fixed point is an
+// enumerated optimum of the row.
+TEST_F(MipPresoReduce, SingletonKnapsackFixesOnlyOptimalPoints) {
+  std::mt19937 g(7);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  int fixed_rows = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "knap");
+    const int n = pick(2, 4);
+    const double a = (pick(0, 1) ? 1 : -1) * pick(1, 3);
+    const char sense = "LGE"[pick(0, 2)];
+    std::vector<double> vals(size_t(n), a), ub, obj;
+    for (int j = 0; j < n; ++j) {
+      ub.push_back(pick(1, 3));
+      obj.push_back(pick(-3, 4));
+    }
+    const double b = a * pick(1, 5);
+    bruteforce::Mip m = one_row(sense, b, vals, ub, obj);
+    m.objsen = pick(0, 3) == 0 ? -1 : 1;
+    const bruteforce::Result want = bruteforce::solve(m);
+    PresolveState *ps = state(m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(mippreso_singleton_knapsack(env, ps), 0);
+    if (ps->col_count0[0] > 0) continue;
+    ++fixed_rows;
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ASSERT_TRUE(want.feasible);
+    std::vector<double> x(ps->lb, ps->lb + n);
+    EXPECT_TRUE(bruteforce::feasible(m, x));
+    EXPECT_NEAR(bruteforce::objective(m, x), want.objective, 1e-9);
+  }
+  EXPECT_GT(fixed_rows, 20);
+}
+
+}  // namespace

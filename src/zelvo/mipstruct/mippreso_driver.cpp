@@ -3,14 +3,13 @@
 // MIP phase) nested in aggregator passes, closes with the one-off passes,
 // and finishes with the summary that builds the presolved problem.
 //
-// The lattice passes run when the state carries a lattice table.
-//
 // Passes whose code the library does not have yet (clique presolve,
-// probing, symmetry, GUB and counting passes, precedence, reformulations,
+// probing, hydraulic lifting, the closing symmetry aggregation, GUB and
+// counting passes, cardinality detection, precedence, reformulations,
 // subset sums, auxiliary-LP coefficients, switched-row disaggregation,
-// parity and split-column passes, quadratic passes) are not called; each is
-// an optional pass switched by parameters, so the problem and its
-// reductions stay right without them.
+// parity and split-column passes, indicator passes, quadratic passes) are
+// not called; each is an optional pass switched by parameters, so the
+// problem and its reductions stay right without them.
 #include <cmath>
 #include <cstdio>
 
@@ -96,11 +95,9 @@ bool has_special_data(ZLVENV *env, ZLVLP *lp) {
 
 bool carries_extra_columns(const ZLVLP *lp) { return lp->lpdata->wcols > lp->lpdata->cols; }
 
-// The lattice passes: on unless internal parameter 2146 is negative, and
-// only with a lattice table to record into.
-bool lattices_on(const Run &r) {
-  return zlvparams_int_or(r.env, 2146, 0) >= 0 && r.ps->var_lattice != nullptr;
-}
+// The lattice passes: on unless internal parameter 2146 is negative (they
+// make the state's lattice table when it has none).
+bool lattices_on(const Run &r) { return zlvparams_int_or(r.env, 2146, 0) >= 0; }
 
 void tracking_phase(PresolveState *ps, int32_t phase) {
   if (ps->changes.track_mode != 0) ps->changes.track_mode = phase;
