@@ -49,11 +49,12 @@ class PassFixture : public ::testing::Test {
     if (lp != nullptr) ZLVfreeprob(handle, &lp);
     ZLVcloseZELVO(&handle);
   }
-  // Results-channel text collected into `collected` from now on.
-  void collect() {
+  // Results-channel (or error-channel) text collected into `collected`
+  // from now on.
+  void collect(bool errors = false) {
     ZLVCHANNELptr res = nullptr, w = nullptr, e = nullptr, l = nullptr;
     ASSERT_EQ(ZLVgetchannels(handle, &res, &w, &e, &l), 0);
-    ASSERT_EQ(ZLVaddfuncdest(handle, res, nullptr, take), 0);
+    ASSERT_EQ(ZLVaddfuncdest(handle, errors ? e : res, nullptr, take), 0);
   }
   // The state of problem m, with current activities and integer counts.
   PresolveState *build(const bruteforce::Mip &m) {

@@ -345,6 +345,12 @@ TEST_F(SosPass, TransferCarriesSurvivingMembersAndOrder) {
   EXPECT_EQ(o->indices[1], 0);
   EXPECT_EQ(o->priority[0], 5);
   EXPECT_EQ(o->priority[1], 3);
+  // A map into columns the presolved problem lacks: the copy fails with
+  // its error line and status.
+  collect(true);
+  const int32_t bad[] = {-1, 0, 7, 2};
+  EXPECT_NE(mippreso_transfer_sos_order(env, lp, out, bad), 0);
+  EXPECT_NE(collected.find("Can't copy SOS info from original MIP."), std::string::npos) << collected;
   ZLVfreeprob(handle, &out);
 }
 
