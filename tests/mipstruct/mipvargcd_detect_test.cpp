@@ -150,8 +150,8 @@ TEST_F(LatticePass, DualLattices) {
       {"equality row", {{1, -2, 0}, {1, 0, -4}}, "GE", {1, 1}, 1, 1, 'C', 0, 0, 0, 0},
       {"column alone in its row", {{1, 0, 0}}, "G", {1}, 1, 1, 'C', 0, 0, 0, 0},
       {"bound off the progression", {{1, 0, -4}}, "G", {1}, 1, 3, 'C', 0, 0, 2, 1},
-      {"integer scale 2, step 3 left alone", {{1, -3, 0}}, "G", {1}, 1, -INF, 'I', 2, 1, 2, 1},
-      {"integer scale 2, step 4 refined", {{1, 0, -4}}, "G", {1}, 1, -INF, 'I', 2, 1, 4, 1},
+      {"integer scale 2, rows of gcd 3: left alone", {{1, -3, 0}}, "G", {1}, 1, -INF, 'I', 2, 1, 2, 1},
+      {"integer scale 2, rows of gcd 4: refined", {{1, 0, -4}}, "G", {1}, 1, -INF, 'I', 2, 1, 4, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
