@@ -208,6 +208,9 @@ TEST_F(BbTest, LimitsAndTheirStatuses) {
 // The solution information of a search: a MIP solution, primal feasible
 // with an incumbent, dual feasible only when the search proved it optimal.
 TEST_F(BbTest, SolutionInfoOfASearch) {
+  // Whether 40 nodes find a solution depends on the path of the search:
+  // the expectation holds at one thread only.
+  setint(ZLV_PARAM_THREADS, 1);
   // To optimality (101), and stopped by a node limit with a solution (105).
   for (long long nodes : {-1LL, 40LL}) {
     SCOPED_TRACE(nodes);
@@ -272,6 +275,8 @@ TEST_F(BbTest, SoftTreeMemoryLimitSwitchesToDepthFirstOnce) {
 }
 
 TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
+  // The exact node counts hold at one thread; the team case sets its own.
+  setint(ZLV_PARAM_THREADS, 1);
   knapsack(22);
   exact();
   ASSERT_EQ(solve() / 100, 1);
@@ -314,6 +319,9 @@ TEST_F(BbTest, AdvanceDecidesWhetherAStoppedSearchGoesOn) {
     int advance;
     bool resumed;
   };
+  // Exact node counts: at one thread only (every worker of a team may
+  // finish the node it holds).
+  setint(ZLV_PARAM_THREADS, 1);
   for (const Case c : {Case{1, true}, Case{0, false}, Case{2, false}}) {
     SCOPED_TRACE(c.advance);
     fresh();
@@ -417,6 +425,9 @@ TEST_F(BbTest, ProgressCallbacksAndTheirAbort) {
   EXPECT_GT(seen.global, 0);
   fresh();
   knapsack(22);
+  // The exact count of callbacks before the stop holds at one thread (the
+  // abort of a team is handled at the next synchronisation).
+  setint(ZLV_PARAM_THREADS, 1);
   Seen stop;
   stop.abort_after = 5;
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 8, cb, &stop), 0);
@@ -446,6 +457,7 @@ TEST_F(BbTest, TeamCallbacksComeFromTheWorkers) {
   };
   // The solve itself may announce its own thread: one worker is the base.
   Seen base;
+  setint(ZLV_PARAM_THREADS, 1);
   knapsack(22);
   exact();
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 2 | 4, cb, &base), 0);
@@ -623,6 +635,9 @@ namespace {
 // not below its limit leaves the limit's status; display 0 silences the
 // lines but not the polishing.
 TEST_F(BbTest, PolishingTriggerContinuesTheSearch) {
+  // Whether 30 nodes find a solution depends on the path of the search:
+  // the statuses hold at one thread only.
+  setint(ZLV_PARAM_THREADS, 1);
   knapsack(18);
   exact();
   ASSERT_EQ(solve(), 101) << errors;
@@ -693,6 +708,9 @@ namespace {
 // A search that reaches a PolishAfter gap larger than the MIP gap goes on
 // polishing with the gap trigger disarmed.
 TEST_F(BbTest, PolishingAfterTheGapTrigger) {
+  // Whether the gap passes 5% before the tree is exhausted depends on the
+  // path of the search: the expectation holds at one thread only.
+  setint(ZLV_PARAM_THREADS, 1);
   knapsack(22);
   exact();
   ASSERT_EQ(solve(), 101) << errors;

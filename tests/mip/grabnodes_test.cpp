@@ -38,6 +38,8 @@ class GrabNodesTest : public MipTest {
   void stopped_search() {
     const std::string src = zelvo_test::data_path("miplib3/p0201.mps.gz");
     ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+    // The exact count of stored nodes holds at one thread.
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
     for (long long lim : {1LL, 3LL}) {
       ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, lim), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
@@ -102,7 +104,7 @@ class GrabNodesTest : public MipTest {
 };
 
 TEST_F(GrabNodesTest, AllOpenNodesCurrentFirstEachASubproblemOfItsBound) {
-  stopped_search();
+  ASSERT_NO_FATAL_FAILURE(stopped_search());
   const double current = state->root->bound;
   Nodes g = grab(10, 400, 50, 4000);
   ASSERT_EQ(g.status, 0) << errors;
@@ -138,7 +140,7 @@ TEST_F(GrabNodesTest, AllOpenNodesCurrentFirstEachASubproblemOfItsBound) {
 }
 
 TEST_F(GrabNodesTest, LocalCutsBecomeRowsOfTheirNode) {
-  stopped_search();
+  ASSERT_NO_FATAL_FAILURE(stopped_search());
   // A cut x0 + x1 <= 2 in the local-cut pool, local to the current node.
   CutPool *pool = state->cutpool2;
   ASSERT_NE(pool, nullptr);
@@ -183,7 +185,7 @@ TEST_F(GrabNodesTest, LocalCutsBecomeRowsOfTheirNode) {
 }
 
 TEST_F(GrabNodesTest, FewerThanStoredLeavesTheCurrentNode) {
-  stopped_search();
+  ASSERT_NO_FATAL_FAILURE(stopped_search());
   MipNode *current = state->root;
   Nodes g = grab(2, 400, 50, 4000);
   ASSERT_EQ(g.status, 0) << errors;
@@ -196,7 +198,7 @@ TEST_F(GrabNodesTest, FewerThanStoredLeavesTheCurrentNode) {
 }
 
 TEST_F(GrabNodesTest, ShortArraysPutEveryNodeBack) {
-  stopped_search();
+  ASSERT_NO_FATAL_FAILURE(stopped_search());
   MipNode *current = state->root;
   // What a full grab would need, read from a search in the same state.
   Nodes full;
@@ -237,7 +239,7 @@ TEST_F(GrabNodesTest, ShortArraysPutEveryNodeBack) {
 }
 
 TEST_F(GrabNodesTest, WidthsAndArgumentChecks) {
-  stopped_search();
+  ASSERT_NO_FATAL_FAILURE(stopped_search());
   // One node through each of the 64-bit families, the rest through the
   // plain one.
   double bound = 0;

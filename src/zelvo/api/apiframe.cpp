@@ -2,6 +2,8 @@
 
 
 #include "zelvo/env/env.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -17,9 +19,23 @@ ApiFrame::ApiFrame(const void *handle, const char *routine, unsigned flags)
 
 ApiFrame::~ApiFrame() { release(); }
 
+bool api_problem_running(const ZLVLP *lp) {
+  for (int guard = 0; lp != nullptr && guard < 64; lp = lp->fixed_form, ++guard)
+    if (lp->busy_count > 0) return true;
+  return false;
+}
+
+// A passed entry check of a changing body fails with 1804 when the object
+// is a problem that an optimisation is working on.
+int ApiFrame::refuse_running(int r, const void *object) {
+  if (r != 0 || !(flags_ & API_CHANGES) || !ouris_is_problem(object)) return r;
+  return api_problem_running(static_cast<const ZLVLP *>(object)) ? 1804 : 0;
+}
+
 int ApiFrame::enter(const void *object) {
   int r = api_check_env_lp(env_, object);
   if (r == 1804 && (flags_ & API_ACCEPT_1804)) r = 0;
+  r = refuse_running(r, object);
   status_ = r;
   return r;
 }
@@ -27,6 +43,7 @@ int ApiFrame::enter(const void *object) {
 int ApiFrame::enter_single(const void *problem) {
   int r = api_check_env_single_lp(env_, problem);
   if (r == 1804 && (flags_ & API_ACCEPT_1804)) r = 0;
+  r = refuse_running(r, problem);
   status_ = r;
   return r;
 }
@@ -34,6 +51,7 @@ int ApiFrame::enter_single(const void *problem) {
 int ApiFrame::enter_data(const void *problem, ZLVLP **lp) {
   int r = api_check_env_lp_exists(env_, problem, lp);
   if (r == 1804 && (flags_ & API_ACCEPT_1804)) r = 0;
+  r = refuse_running(r, problem);
   status_ = r;
   return r;
 }

@@ -12,6 +12,10 @@
 enum ApiFrameFlags : unsigned {
   API_SILENT = 1,       // never print the failure, return its absolute value
   API_ACCEPT_1804 = 2,  // may be called from inside an informational callback
+  // Changes, frees or re-optimises the problem it enters with: refused with
+  // 1804 while an optimisation of that problem runs (a call from one of its
+  // callbacks), so the running search keeps its data.
+  API_CHANGES = 4,
 };
 
 class ApiFrame {
@@ -70,6 +74,7 @@ class ApiFrame {
   static constexpr int kMaxOwned = 8;
   static constexpr int kMaxArrays = 4;
   void release();
+  int refuse_running(int r, const void *object);
   ZLVENV *env_;
   const char *routine_;
   unsigned flags_;
@@ -106,6 +111,10 @@ int api_name_fill(ApiFrame &f, ZLVLP *p, ApiNameFill fill, const void *ctx, char
 // Count of a kind of data no problem can hold in this library: after the
 // handle checks (an error is reported, not returned) the count is 0.
 int64_t api_empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine);
+
+// Whether an optimising call is working on the problem or on one of the
+// fixed forms derived from it.
+bool api_problem_running(const ZLVLP *lp);
 
 // Inner environment of a handle: the record's inner pointer when the first
 // word is the environment magic, else null.

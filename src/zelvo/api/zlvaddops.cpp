@@ -28,7 +28,7 @@ template <class Nnz, class Names>
 int addrows(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int ccnt, int rcnt, Nnz nzcnt,
             const double *rhs, const char *sense, const Nnz *rmatbeg, const int *rmatind,
             const double *rmatval, Names colname, Names rowname) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (ccnt < 0 || rcnt < 0 || nzcnt < 0) return f.finish(1003);
   const int64_t *beg = begins(f, rmatbeg, rcnt);
@@ -43,7 +43,7 @@ template <class Nnz, class Names>
 int addcols(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int ccnt, Nnz nzcnt,
             const double *obj, const Nnz *cmatbeg, const int *cmatind, const double *cmatval,
             const double *lb, const double *ub, Names colname) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (ccnt < 0 || nzcnt < 0) return f.finish(1003);
   const int64_t *beg = begins(f, cmatbeg, ccnt);
@@ -56,7 +56,7 @@ int addcols(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int ccnt, Nnz nzcn
 template <class Names>
 int newrows(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int rcnt, const double *rhs,
             const char *sense, const double *rngval, Names rowname) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (rcnt < 0) return f.finish(1003);
   const char *const *rn = names_in(f, rowname, rcnt);
@@ -67,7 +67,7 @@ int newrows(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int rcnt, const do
 template <class Names>
 int newcols(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int ccnt, const double *obj,
             const double *lb, const double *ub, const char *xctype, Names colname) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (ccnt < 0) return f.finish(1003);
   const char *const *cn = names_in(f, colname, ccnt);
@@ -79,7 +79,7 @@ template <class Nnz, class Names>
 int preaddrows(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int rcnt, Nnz nzcnt,
                const double *rhs, const char *sense, const Nnz *rmatbeg, const int *rmatind,
                const double *rmatval, Names rowname) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (rcnt < 0 || nzcnt < 0) return f.finish(1003);
   const int64_t *beg = begins(f, rmatbeg, rcnt);
@@ -94,7 +94,7 @@ int copylp(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int ccnt, int rcnt,
            const double *obj, const double *rhs, const char *sense, const Nnz *matbeg,
            const int *matcnt, const int *matind, const double *matval, const double *lb,
            const double *ub, const double *rngval, Names colname, Names rowname) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (ccnt < 0 || rcnt < 0) return f.finish(1003);
   const int64_t *beg = begins(f, matbeg, ccnt);
@@ -118,7 +118,7 @@ template <class Names>
 int cache_newcols_body(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int ccnt,
                        const double *obj, const double *lb, const double *ub, const char *xctype,
                        Names colname) {
-  ApiFrame f(env, routine, API_SILENT);
+  ApiFrame f(env, routine, API_SILENT | API_CHANGES);
   if (cache_entry(f, lp)) return f.finish(f.status());
   if (ccnt < 0) return f.finish(1003);
   const char *const *cn = names_in(f, colname, ccnt);
@@ -130,7 +130,7 @@ template <class Names>
 int cache_newrows_body(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int rcnt,
                        const double *rhs, const char *sense, const double *rngval,
                        Names rowname) {
-  ApiFrame f(env, routine, API_SILENT);
+  ApiFrame f(env, routine, API_SILENT | API_CHANGES);
   if (cache_entry(f, lp)) return f.finish(f.status());
   if (rcnt < 0) return f.finish(1003);
   const char *const *rn = names_in(f, rowname, rcnt);
@@ -140,7 +140,7 @@ int cache_newrows_body(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int rcn
 
 int cache_newnzs_body(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int64_t nzcnt,
                       const int *rowind, const int *colind, const double *val) {
-  ApiFrame f(env, routine, API_SILENT);
+  ApiFrame f(env, routine, API_SILENT | API_CHANGES);
   if (cache_entry(f, lp)) return f.finish(f.status());
   if (nzcnt < 0) return f.finish(1003);
   if (nzcnt == 0) return f.finish(0);

@@ -43,7 +43,7 @@ int32_t count_of(ZLVENV *env, const ZLVLP *lp, bool lng) {
 
 int newanno(ZLVCENVptr env, ZLVLPptr lp, const char *routine, const char *name, bool lng,
             int64_t lv, double dv) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   int s = enter_valid(f, lp);
   if (s == 0 && name == nullptr) s = 1004;
   const char *use = nullptr;
@@ -58,7 +58,7 @@ int newanno(ZLVCENVptr env, ZLVLPptr lp, const char *routine, const char *name, 
 }
 
 int delone(ZLVCENVptr env, ZLVLPptr lp, const char *routine, bool lng, int index) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && (index < 0 || index >= count_of(f.env(), lp, lng))) s = 1200;
   if (s == 0)
@@ -68,7 +68,7 @@ int delone(ZLVCENVptr env, ZLVLPptr lp, const char *routine, bool lng, int index
 }
 
 int delrange(ZLVCENVptr env, ZLVLPptr lp, const char *routine, bool lng, int first, int last) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && !api_check_range(f.env(), routine, first, last, 0, count_of(f.env(), lp, lng)))
     s = 1200;
@@ -81,7 +81,7 @@ int delrange(ZLVCENVptr env, ZLVLPptr lp, const char *routine, bool lng, int fir
 template <class T>
 int setvals(ZLVCENVptr env, ZLVLPptr lp, const char *routine, bool lng, int index, int kind,
             int cnt, const int *indices, const T *values) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && (kind < 0 || kind >= ANNOTATION_KINDS || cnt < 0)) s = 1003;
   if (s == 0 && (indices == nullptr || values == nullptr)) s = 1004;
@@ -274,7 +274,7 @@ int api_getlongannotationindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, i
 }
 
 int api_readcopyannotations(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
-  ApiFrame f(env, "ZLVreadcopyannotations");
+  ApiFrame f(env, "ZLVreadcopyannotations", API_CHANGES);
   int s = enter_valid(f, lp);
   if (s == 0 && filename == nullptr) s = 1004;
   if (s == 0) s = zlvannoio_readcopyannotations(f.env(), lp, filename);
@@ -283,7 +283,7 @@ int api_readcopyannotations(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
 
 int api_Ereadcopyannotations(ZLVCENVptr env, ZLVLPptr lp, const char *name, const ZLVBYTE *data,
                              ZLVLONG length) {
-  ApiFrame f(env, "ZLVEreadcopyannotations");
+  ApiFrame f(env, "ZLVEreadcopyannotations", API_CHANGES);
   int s = enter_valid(f, lp);
   if (s == 0) s = zlvannoio_readcopyannotations_ext(f.env(), lp, name, data, length);
   return f.finish(s);

@@ -40,7 +40,7 @@ int32_t count_with_pending(ZLVLP *lp, bool rows) {
 }
 
 int delrange(ZLVCENVptr env, ZLVLPptr lp, int begin, int end, bool rows) {
-  ApiFrame f(env, rows ? "ZLVdelrows" : "ZLVdelcols");
+  ApiFrame f(env, rows ? "ZLVdelrows" : "ZLVdelcols", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   int32_t n = count_with_pending(lp, rows);
   if (!api_check_range(f.env(), f.routine(), begin, end, 0, n)) return f.finish(1200);
@@ -49,7 +49,7 @@ int delrange(ZLVCENVptr env, ZLVLPptr lp, int begin, int end, bool rows) {
 }
 
 int delset(ZLVCENVptr env, ZLVLPptr lp, int *delstat, bool rows) {
-  ApiFrame f(env, rows ? "ZLVdelsetrows" : "ZLVdelsetcols");
+  ApiFrame f(env, rows ? "ZLVdelsetrows" : "ZLVdelsetcols", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   int s = cache_sync_lp(f.env(), lp);
   if (s != 0) return f.finish(s);
@@ -63,7 +63,7 @@ int delset(ZLVCENVptr env, ZLVLPptr lp, int *delstat, bool rows) {
 using ListEngine = int (*)(ZLVENV *, ZLVLP *, int32_t, const int32_t *, const double *);
 int list_change(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *ind,
                 const double *val, ListEngine engine, bool arrays_required) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (cnt < 0) return f.finish(1003);
   if (arrays_required && (ind == nullptr || val == nullptr)) return f.finish(1004);
@@ -73,7 +73,7 @@ int list_change(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int cnt, const
 template <class Names>
 int chgnames(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *ind,
              Names names, bool rows) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (cnt < 0) return f.finish(1003);
   if (ind == nullptr || names == nullptr) return f.finish(1004);
@@ -86,7 +86,7 @@ int chgnames(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int cnt, const in
 template <class Nnz>
 int chgcoeflist(const char *routine, ZLVCENVptr env, ZLVLPptr lp, Nnz cnt, const int *rowind,
                 const int *colind, const double *val) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (cnt < 0) return f.finish(1003);
   return f.finish(uchange_chgcoeflist(f.env(), lp, cnt, rowind, colind, val));
@@ -109,7 +109,7 @@ int api_delsetcols(ZLVCENVptr env, ZLVLPptr lp, int *delstat) {
   return delset(env, lp, delstat, false);
 }
 int api_delnames(ZLVCENVptr env, ZLVLPptr lp) {
-  ApiFrame f(env, "ZLVdelnames");
+  ApiFrame f(env, "ZLVdelnames", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   return f.finish(uchange_delnames(f.env(), lp));
 }
@@ -117,7 +117,7 @@ int api_delnames(ZLVCENVptr env, ZLVLPptr lp) {
 // ---- Coefficients and objective -------------------------------------------------
 
 int api_chgcoef(ZLVCENVptr env, ZLVLPptr lp, int i, int j, double value) {
-  ApiFrame f(env, "ZLVchgcoef");
+  ApiFrame f(env, "ZLVchgcoef", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   int32_t check = 0;
   zlvparams_get_int(f.env(), ZLV_PARAM_DATACHECK, &check);
@@ -142,17 +142,17 @@ int api_prechgobj(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *ind, const do
   return list_change("ZLVprechgobj", env, lp, cnt, ind, val, uchange_prechgobj, true);
 }
 int api_chgobjoffset(ZLVCENVptr env, ZLVLPptr lp, double offset) {
-  ApiFrame f(env, "ZLVchgobjoffset");
+  ApiFrame f(env, "ZLVchgobjoffset", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   return f.finish(uchange_chgobjoffset(f.env(), lp, offset));
 }
 int api_chgobjsen(ZLVCENVptr env, ZLVLPptr lp, int sense) {
-  ApiFrame f(env, "ZLVchgobjsen");
+  ApiFrame f(env, "ZLVchgobjsen", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   return f.finish(uchange_chgobjsen(f.env(), lp, sense));
 }
 int api_Esetobjoffset(ZLVCENVptr env, ZLVLPptr lp, double offset) {
-  ApiFrame f(env, "ZLVEsetobjoffset");
+  ApiFrame f(env, "ZLVEsetobjoffset", API_CHANGES);
   if (int s = enter_problem(f, lp)) return f.finish(s);
   return f.finish(uchange_setobjoffset(f.env(), lp, offset));
 }
@@ -166,7 +166,7 @@ int api_chgrngval(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *ind, const do
   return list_change("ZLVchgrngval", env, lp, cnt, ind, val, uchange_chgrngval, true);
 }
 int api_chgsense(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *ind, const char *sense) {
-  ApiFrame f(env, "ZLVchgsense");
+  ApiFrame f(env, "ZLVchgsense", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (cnt < 0) return f.finish(1003);
   if (ind == nullptr || sense == nullptr) return f.finish(1004);
@@ -177,7 +177,7 @@ int api_chgsense(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *ind, const cha
 
 int api_chgbds(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *ind, const char *lu,
                const double *bd) {
-  ApiFrame f(env, "ZLVchgbds");
+  ApiFrame f(env, "ZLVchgbds", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (cnt < 0) return f.finish(1003);
   if (cnt > 0 && (ind == nullptr || lu == nullptr || bd == nullptr)) return f.finish(1004);
@@ -185,7 +185,7 @@ int api_chgbds(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *ind, const char 
 }
 int api_tightenbds(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *ind, const char *lu,
                    const double *bd) {
-  ApiFrame f(env, "ZLVtightenbds");
+  ApiFrame f(env, "ZLVtightenbds", API_CHANGES);
   if (int s = enter_problem(f, lp)) return f.finish(s);
   if (cnt < 0) return f.finish(1003);
   return f.finish(uchange_tightenbds(f.env(), lp, cnt, ind, lu, bd));
@@ -208,7 +208,7 @@ int apiS_chgrowname(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *ind,
   return chgnames("ZLVSchgrowname", env, lp, cnt, ind, names, true);
 }
 int api_chgname(ZLVCENVptr env, ZLVLPptr lp, int key, int index, const char *name) {
-  ApiFrame f(env, "ZLVchgname");
+  ApiFrame f(env, "ZLVchgname", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (index < 0) return f.finish(1003);
   if (name == nullptr) return f.finish(1004);
@@ -217,7 +217,7 @@ int api_chgname(ZLVCENVptr env, ZLVLPptr lp, int key, int index, const char *nam
   return f.finish(uchange_chgname(f.env(), lp, key, index, nm));
 }
 int api_chgprobname(ZLVCENVptr env, ZLVLPptr lp, const char *name) {
-  ApiFrame f(env, "ZLVchgprobname");
+  ApiFrame f(env, "ZLVchgprobname", API_CHANGES);
   if (int s = enter_problem(f, lp)) return f.finish(s);
   if (name == nullptr) return f.finish(1004);
   const char *nm = f.in_string(name);
@@ -225,7 +225,7 @@ int api_chgprobname(ZLVCENVptr env, ZLVLPptr lp, const char *name) {
   return f.finish(uchange_chgprobname(f.env(), lp, nm));
 }
 int api_copyobjname(ZLVCENVptr env, ZLVLPptr lp, const char *name) {
-  ApiFrame f(env, "ZLVcopyobjname");
+  ApiFrame f(env, "ZLVcopyobjname", API_CHANGES);
   if (int s = enter_problem(f, lp)) return f.finish(s);
   const char *nm = name == nullptr ? nullptr : f.in_string(name);
   if (f.status()) return f.finish(f.status());
@@ -235,7 +235,7 @@ int api_copyobjname(ZLVCENVptr env, ZLVLPptr lp, const char *name) {
 // ---- Problem type ------------------------------------------------------------------
 
 int api_chgprobtype(ZLVCENVptr env, ZLVLPptr lp, int type) {
-  ApiFrame f(env, "ZLVchgprobtype");
+  ApiFrame f(env, "ZLVchgprobtype", API_CHANGES);
   if (int s = enter_problem(f, lp)) return f.finish(s);
   return f.finish(mipuchg_chgprobtype(f.env(), lp, type, 0));
 }

@@ -36,7 +36,7 @@ int enter_base(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
 template <class Names>
 int chgsosname(ZLVCENVptr env, ZLVLPptr lp, const char *routine, int cnt, const int *indices,
                Names names) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && (indices == nullptr || names == nullptr)) s = 1004;
   const char *const *use = nullptr;
@@ -159,7 +159,7 @@ namespace {
 template <class Names>
 int chgqcname(ZLVCENVptr env, ZLVLPptr lp, const char *routine, int cnt, const int *indices,
               Names names) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && (indices == nullptr || names == nullptr)) s = 1004;
   if (s == 0 && cnt < 0) s = 1003;
@@ -208,7 +208,7 @@ int apiS_Egetusercutname(ZLVCENVptr env, ZLVCLPptr lp, char *, ZLVSSIZE, ZLVSSIZ
 // Repeated runs with different seeds belong to the tuning tool, which this
 // library does not have: after the handle checks the call fails with 1811.
 int api_Erunseeds(ZLVCENVptr env, ZLVCLPptr lp, int) {
-  ApiFrame f(env, "ZLVErunseeds");
+  ApiFrame f(env, "ZLVErunseeds", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = enter_base(f, lp, &p);
   if (s == 0) s = 1811;

@@ -11,7 +11,7 @@
 #include "zelvo/model/ouris.h"
 
 int api_readcopyprob(ZLVCENVptr env, ZLVLPptr lp, const char *filename, const char *filetype) {
-  ApiFrame f(env, "ZLVreadcopyprob");
+  ApiFrame f(env, "ZLVreadcopyprob", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (filename == nullptr) return f.finish(1004);
   return f.finish(rwutil_readcopyprob(f.env(), lp, filename, filetype));
@@ -19,7 +19,7 @@ int api_readcopyprob(ZLVCENVptr env, ZLVLPptr lp, const char *filename, const ch
 
 int api_Ereadcopyprob(ZLVCENVptr env, ZLVLPptr lp, const char *name, const ZLVBYTE *data,
                       ZLVLONG length, const char *filetype) {
-  ApiFrame f(env, "ZLVEreadcopyprob");
+  ApiFrame f(env, "ZLVEreadcopyprob", API_CHANGES);
   if (f.enter(lp)) return f.finish(f.status());
   if (!ouris_is_problem(lp)) return f.finish(1009);
   return f.finish(rwutil_readcopyprob_ext(f.env(), lp, name, data, length, filetype));
@@ -41,7 +41,7 @@ int api_Ewriteprobdev(ZLVCENVptr env, ZLVCLPptr lp, const char *name, ZLVIODEVpt
 }
 
 int api_readcopybase(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
-  ApiFrame f(env, "ZLVreadcopybase");
+  ApiFrame f(env, "ZLVreadcopybase", API_CHANGES);
   ZLVLP *p = nullptr;
   if (f.enter_data(lp, &p)) return f.finish(f.status());
   if (filename == nullptr) return f.finish(1004);
@@ -56,7 +56,7 @@ int api_mbasewrite(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) {
 }
 
 int api_readcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
-  ApiFrame f(env, "ZLVreadcopysol");
+  ApiFrame f(env, "ZLVreadcopysol", API_CHANGES);
   ZLVLP *p = nullptr;
   if (f.enter_data(lp, &p)) return f.finish(f.status());
   if (filename == nullptr) return f.finish(1004);
@@ -64,7 +64,7 @@ int api_readcopysol(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
 }
 
 int api_readcopystartinfo(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
-  ApiFrame f(env, "ZLVreadcopystartinfo");
+  ApiFrame f(env, "ZLVreadcopystartinfo", API_CHANGES);
   ZLVLP *p = nullptr;
   if (f.enter_data(lp, &p)) return f.finish(f.status());
   if (filename == nullptr) return f.finish(1004);
@@ -128,7 +128,7 @@ namespace {
 // The memory-block start-information read; no dispatch slot.
 int ereadcopystartinfo(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
                        const ZLVBYTE *data, ZLVLONG length) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   ZLVLP *p = nullptr;
   if (f.enter_data(lp, &p)) return f.finish(f.status());
   if (p->lpdata == nullptr) return f.finish(1009);
@@ -139,7 +139,7 @@ int ereadcopystartinfo(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const c
 // The memory-block basis read; no dispatch slot.
 int ereadcopybase(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
                   const ZLVBYTE *data, ZLVLONG length) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   ZLVLP *p = nullptr;
   if (f.enter_data(lp, &p)) return f.finish(f.status());
   if (p->lpdata == nullptr) return f.finish(1009);

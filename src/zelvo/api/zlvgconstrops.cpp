@@ -33,7 +33,7 @@ template <class Nnz>
 int minmax(const char *routine, bool is_max, ZLVCENVptr env, ZLVLPptr lp, int y, double constant,
            int nops, Nnz nnz, const Nnz *beg, const int *ind, const double *val,
            const char *name) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   int s = enter_change(f, lp);
   if (s != 0) return f.finish(s);
   if (nops < 0 || nnz < 0) return f.finish(1003);
@@ -50,7 +50,7 @@ int minmax(const char *routine, bool is_max, ZLVCENVptr env, ZLVLPptr lp, int y,
 // No single-problem test in the body: the engine refuses a fixed-type
 // problem itself (1023, returned unreported like every failure here).
 int api_Eaddabs(ZLVCENVptr env, ZLVLPptr lp, int y, int x, const char *name) {
-  ApiFrame f(env, "ZLVEaddabs", API_SILENT);
+  ApiFrame f(env, "ZLVEaddabs", API_SILENT | API_CHANGES);
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s != 0) return f.finish(s);
@@ -78,7 +78,7 @@ int apiL_Eaddminexpr(ZLVCENVptr env, ZLVLPptr lp, int y, double constant, int no
 
 int api_Eaddpwl(ZLVCENVptr env, ZLVLPptr lp, int y, int n, const double *xs, int nvalues,
                 const double *values, double a, double b, int x, const char *name) {
-  ApiFrame f(env, "ZLVEaddpwl", API_SILENT);
+  ApiFrame f(env, "ZLVEaddpwl", API_SILENT | API_CHANGES);
   int s = enter_change(f, lp);
   if (s != 0) return f.finish(s);
   const char *nm = name_in(f, name);
@@ -89,7 +89,7 @@ int api_Eaddpwl(ZLVCENVptr env, ZLVLPptr lp, int y, int n, const double *xs, int
 
 int api_addpwl(ZLVCENVptr env, ZLVLPptr lp, int y, int x, double preslope, double postslope,
                int n, const double *xs, const double *ys, const char *name) {
-  ApiFrame f(env, "ZLVaddpwl", API_SILENT);
+  ApiFrame f(env, "ZLVaddpwl", API_SILENT | API_CHANGES);
   int s = enter_change(f, lp);
   if (s != 0) return f.finish(s);
   const char *nm = name_in(f, name);
@@ -98,14 +98,14 @@ int api_addpwl(ZLVCENVptr env, ZLVLPptr lp, int y, int x, double preslope, doubl
 }
 
 int api_delpwl(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
-  ApiFrame f(env, "ZLVdelpwl");
+  ApiFrame f(env, "ZLVdelpwl", API_CHANGES);
   int s = enter_change(f, lp);
   if (s == 0) s = constraints_delpwl(f.env(), as_lp(lp), begin, end);
   return f.finish(s);
 }
 
 int api_delsetpwl(ZLVCENVptr env, ZLVLPptr lp, int *flags) {
-  ApiFrame f(env, "ZLVdelsetpwl");
+  ApiFrame f(env, "ZLVdelsetpwl", API_CHANGES);
   int s = enter_change(f, lp);
   if (s == 0 && flags == nullptr) s = 1004;
   if (s == 0) s = constraints_delsetpwl(f.env(), as_lp(lp), flags);
@@ -113,7 +113,7 @@ int api_delsetpwl(ZLVCENVptr env, ZLVLPptr lp, int *flags) {
 }
 
 int api_Edelgconstrs(ZLVCENVptr env, ZLVLPptr lp, int kind, int begin, int end) {
-  ApiFrame f(env, "ZLVEdelgconstrs");
+  ApiFrame f(env, "ZLVEdelgconstrs", API_CHANGES);
   int s = enter_change(f, lp);
   if (s == 0) s = mipbblin_delgconstrs(f.env(), as_lp(lp), kind, begin, end);
   return f.finish(s);

@@ -34,7 +34,7 @@ int add_many(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int cnt, const in
              const int *indvar, const int *complemented, Nnz nzcnt, const double *rhs,
              const char *sense, const Nnz *begins, const int *ind, const double *val,
              Names names) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (cnt < 0) return f.finish(1003);
   const int64_t *beg = begins != nullptr ? begins_in(f, begins, cnt) : nullptr;
@@ -103,7 +103,7 @@ int getname64(ApiFrame &f, ZLVCLPptr lp, int index, char *buffer, int64_t space,
 int api_addindconstr(ZLVCENVptr env, ZLVLPptr lp, int indvar, int complemented, int nzcnt,
                      double rhs, int sense, const int *linind, const double *linval,
                      const char *name) {
-  ApiFrame f(env, "ZLVaddindconstr");
+  ApiFrame f(env, "ZLVaddindconstr", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   const char *nm = f.in_string(name);
   if (f.status() != 0) return f.finish(f.status());
@@ -134,7 +134,7 @@ int apiL_addindconstraints(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *type
 }
 
 int api_delindconstrs(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
-  ApiFrame f(env, "ZLVdelindconstrs");
+  ApiFrame f(env, "ZLVdelindconstrs", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   return f.finish(mipivar_delindconstrs(f.env(), lp, begin, end));
 }
@@ -300,7 +300,7 @@ int qc_range(ApiFrame &f, int begin, int end) {
 }  // namespace
 
 int api_chgqpcoef(ZLVCENVptr env, ZLVLPptr lp, int i, int j, double newvalue) {
-  ApiFrame f(env, "ZLVchgqpcoef");
+  ApiFrame f(env, "ZLVchgqpcoef", API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && datacheck_on(f.env())) s = zlvcheck_finite(f.env(), 1, &newvalue);
   if (s == 0) {
@@ -312,7 +312,7 @@ int api_chgqpcoef(ZLVCENVptr env, ZLVLPptr lp, int i, int j, double newvalue) {
 }
 
 int api_copyqpsep(ZLVCENVptr env, ZLVLPptr lp, const double *qsepvec) {
-  ApiFrame f(env, "ZLVcopyqpsep");
+  ApiFrame f(env, "ZLVcopyqpsep", API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && qsepvec == nullptr) s = 1004;
   if (s == 0) s = kNoQuadratic;
@@ -323,7 +323,7 @@ namespace {
 template <class Nnz>
 int copyquad(ZLVCENVptr env, ZLVLPptr lp, const Nnz *beg, const int *cnt, const int *ind,
              const double *val) {
-  ApiFrame f(env, "ZLVcopyquad");
+  ApiFrame f(env, "ZLVcopyquad", API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && (beg == nullptr || cnt == nullptr || ind == nullptr || val == nullptr)) s = 1004;
   if (s == 0) s = kNoQuadratic;
@@ -401,7 +401,7 @@ template <class Nnz>
 int addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, Nnz quadnzcnt, const int *linind,
                const double *linval, const int *quadrow, const int *quadcol,
                const double *quadval, const char *name) {
-  ApiFrame f(env, "ZLVaddqconstr");
+  ApiFrame f(env, "ZLVaddqconstr", API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && (linnzcnt < 0 || quadnzcnt < 0)) s = 1003;
   if (s == 0 && (quadrow == nullptr || quadcol == nullptr || quadval == nullptr)) s = 1004;
@@ -434,7 +434,7 @@ int apiL_addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, ZLVLNNZ quadnzcnt
 }
 
 int api_delqconstrs(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
-  ApiFrame f(env, "ZLVdelqconstrs");
+  ApiFrame f(env, "ZLVdelqconstrs", API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0) s = qc_range(f, begin, end);
   return f.finish(s);

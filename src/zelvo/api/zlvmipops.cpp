@@ -65,7 +65,7 @@ template <class Nnz, class Names>
 int load_sos(const char *routine, bool replace, ZLVCENVptr env, ZLVLPptr lp, int numsos,
              Nnz numsosnz, const char *types, const Nnz *begins, const int *members,
              const double *weights, Names names) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (numsos < 0 || numsosnz < 0) return f.finish(1003);
   const int64_t *beg = begins_in(f, begins, numsos);
@@ -124,14 +124,14 @@ int sos_names(ApiFrame &f, ZLVCLPptr lp, char **names, char *store, int64_t spac
 // ---- Column types -------------------------------------------------------------------------
 
 int api_chgctype(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices, const char *ctype) {
-  ApiFrame f(env, "ZLVchgctype");
+  ApiFrame f(env, "ZLVchgctype", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (cnt < 0) return f.finish(1003);
   return f.finish(miprtbds_chgctype(f.env(), lp, cnt, indices, ctype));
 }
 
 int api_copyctype(ZLVCENVptr env, ZLVLPptr lp, const char *ctype) {
-  ApiFrame f(env, "ZLVcopyctype");
+  ApiFrame f(env, "ZLVcopyctype", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (ctype == nullptr) return f.finish(1004);
   return f.finish(miprtbds_copyctype(f.env(), lp, ctype));
@@ -225,7 +225,7 @@ int apiL_getsos(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *nzcnt, char *types, ZLVLN
 }
 
 static int delsos(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (!api_check_range(f.env(), routine, begin, end, 0, mipquery_numsos(f.env(), lp)))
     return f.finish(1200);
@@ -243,7 +243,7 @@ int apiL_delsos(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
 }
 
 int api_delsetsos(ZLVCENVptr env, ZLVLPptr lp, int *marks) {
-  ApiFrame f(env, "ZLVdelsetsos");
+  ApiFrame f(env, "ZLVdelsetsos", API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (marks == nullptr) return f.finish(1004);
   return f.finish(mipload_delsetsos(f.env(), lp, marks));
@@ -309,7 +309,7 @@ int api_getnumsos(ZLVCENVptr env, ZLVCLPptr lp) {
 
 int api_copyorder(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices, const int *priority,
                   const int *direction) {
-  ApiFrame f(env, "ZLVcopyorder");
+  ApiFrame f(env, "ZLVcopyorder", API_CHANGES);
   int s = enter_mip_handle(f, lp);
   if (s == 0 && cnt < 0) s = 1003;
   if (s == 0 && indices == nullptr) s = 1004;
@@ -329,7 +329,7 @@ int api_getorder(ZLVCENVptr env, ZLVCLPptr lp, int *cnt, int *indices, int *prio
 }
 
 int api_readcopyorder(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
-  ApiFrame f(env, "ZLVreadcopyorder");
+  ApiFrame f(env, "ZLVreadcopyorder", API_CHANGES);
   int s = enter_mip_handle(f, lp);
   if (s == 0 && filename == nullptr) s = 1004;
   if (s == 0) s = mipordrw_readcopyorder(f.env(), lp, filename);

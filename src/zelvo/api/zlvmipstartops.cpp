@@ -42,7 +42,7 @@ template <class Nnz, class Names>
 int add_starts(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int mcnt, Nnz nzcnt,
                const Nnz *beg, const int *varindices, const double *values,
                const int *effortlevel, Names names) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (int s = enter_change(f, lp)) return f.finish(s);
   if (mcnt < 0 || nzcnt < 0) return f.finish(1003);
   const int64_t *b = begins_in(f, beg, mcnt);
@@ -56,7 +56,7 @@ template <class Nnz>
 int chg_starts(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int mcnt, const int *indices,
                Nnz nzcnt, const Nnz *beg, const int *varindices, const double *values,
                const int *effortlevel) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (int s = enter_change(f, lp)) return f.finish(s);
   const int64_t *b = mcnt > 0 ? begins_in(f, beg, mcnt) : nullptr;
   if (f.status() != 0) return f.finish(f.status());
@@ -162,13 +162,13 @@ int apiL_getmipstarts(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *nzcnt, ZLVLNNZ *beg
 }
 
 int api_delmipstarts(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
-  ApiFrame f(env, "ZLVdelmipstarts");
+  ApiFrame f(env, "ZLVdelmipstarts", API_CHANGES);
   if (int s = enter_change(f, lp)) return f.finish(s);
   return f.finish(mipstart_delmipstarts(f.env(), lp, begin, end));
 }
 
 int api_delsetmipstarts(ZLVCENVptr env, ZLVLPptr lp, int *delstat) {
-  ApiFrame f(env, "ZLVdelsetmipstarts");
+  ApiFrame f(env, "ZLVdelsetmipstarts", API_CHANGES);
   if (int s = enter_change(f, lp)) return f.finish(s);
   return f.finish(mipstart_delsetmipstarts(f.env(), lp, delstat));
 }
@@ -209,7 +209,7 @@ int apiS_getmipstartname(ZLVCENVptr env, ZLVCLPptr lp, char **names, char *store
 }
 
 int api_readcopymipstarts(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
-  ApiFrame f(env, "ZLVreadcopymipstarts");
+  ApiFrame f(env, "ZLVreadcopymipstarts", API_CHANGES);
   if (int s = enter_change(f, lp)) return f.finish(s);
   if (filename == nullptr) return f.finish(1004);
   return f.finish(mstread_readcopymipstarts(f.env(), lp, filename));
@@ -221,7 +221,7 @@ namespace {
 // without data, then 3003 for one that is not mixed-integer, then 1004.
 int ereadcopymipstarts(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
                        const ZLVBYTE *data, ZLVLONG length) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   ZLVLP *p = const_cast<ZLVLP *>(static_cast<const ZLVLP *>(lp));
   if (p->lpdata == nullptr) return f.finish(1009);

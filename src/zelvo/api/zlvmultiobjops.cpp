@@ -61,7 +61,7 @@ int api_setnumobjs(ZLVCENVptr env, ZLVCLPptr lp, int n) {
 int api_multiobjsetobj(ZLVCENVptr env, ZLVLPptr lp, int objind, int cnt, const int *ind,
                        const double *val, double offset, double weight, int priority,
                        double abstol, double reltol, const char *name) {
-  ApiFrame f(env, "ZLVmultiobjsetobj");
+  ApiFrame f(env, "ZLVmultiobjsetobj", API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && cnt < 0) s = 1003;
   if (s == 0 && cnt > 0 && (ind == nullptr || val == nullptr)) s = 1004;
@@ -74,7 +74,7 @@ int api_multiobjsetobj(ZLVCENVptr env, ZLVLPptr lp, int objind, int cnt, const i
 
 int api_multiobjchgattribs(ZLVCENVptr env, ZLVLPptr lp, int objind, double offset, double weight,
                            int priority, double abstol, double reltol, const char *name) {
-  ApiFrame f(env, "ZLVmultiobjchgattribs");
+  ApiFrame f(env, "ZLVmultiobjchgattribs", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   const char *use = f.in_string(name, &s);

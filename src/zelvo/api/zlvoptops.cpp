@@ -17,7 +17,7 @@
 
 int api_optframe(ZLVCENVptr handle, ZLVLPptr lp, const char *routine, OptFrameEngine engine,
                  void *args, OptFrameProblem which, OptFrameCheck precheck) {
-  ApiFrame f(handle, routine);
+  ApiFrame f(handle, routine, API_CHANGES);
   int s = f.enter(lp);
   if (s != 0) return f.finish(s);
   ZLVENV *env = f.env();

@@ -65,7 +65,7 @@ int bulk(ZLVCENVptr env, ZLVLPptr lp, const int *list, int count, const char *ro
 }  // namespace
 
 int api_pivot(ZLVCENVptr env, ZLVLPptr lp, int jenter, int jleave, int leavestat) {
-  ApiFrame f(env, "ZLVpivot");
+  ApiFrame f(env, "ZLVpivot", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s == 0) s = pivot_pivot(f.env(), p, jenter, jleave, leavestat);
@@ -73,7 +73,7 @@ int api_pivot(ZLVCENVptr env, ZLVLPptr lp, int jenter, int jleave, int leavestat
 }
 
 int api_setphase2(ZLVCENVptr env, ZLVLPptr lp) {
-  ApiFrame f(env, "ZLVsetphase2");
+  ApiFrame f(env, "ZLVsetphase2", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s == 0) s = pivot_setphase2(f.env(), p);

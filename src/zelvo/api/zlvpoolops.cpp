@@ -113,7 +113,7 @@ int name_wide(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, bool mip, ApiNa
 
 int readcopy_filters(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name, const void *buffer,
                      int64_t size, bool memory) {
-  ApiFrame f(env, routine);
+  ApiFrame f(env, routine, API_CHANGES);
   int s = f.enter(lp);
   ZLVLP *p = lp;
   if (s == 0 && (!ouris_is_problem(lp) || !ouris_lp_of(lp, &p))) s = 1009;
@@ -130,7 +130,7 @@ int readcopy_filters(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const cha
 
 int api_addsolnpooldivfilter(ZLVCENVptr env, ZLVLPptr lp, double lower, double upper, int nzcnt, const int *ind,
                              const double *weight, const double *refval, const char *name) {
-  ApiFrame f(env, "ZLVaddsolnpooldivfilter");
+  ApiFrame f(env, "ZLVaddsolnpooldivfilter", API_CHANGES);
   int s = enter_modify_mip(f, lp);
   if (s == 0 && nzcnt < 0) s = 1003;
   if (s == 0 && (ind == nullptr || refval == nullptr)) s = 1004;
@@ -141,7 +141,7 @@ int api_addsolnpooldivfilter(ZLVCENVptr env, ZLVLPptr lp, double lower, double u
 
 int api_addsolnpoolrngfilter(ZLVCENVptr env, ZLVLPptr lp, double lower, double upper, int nzcnt, const int *ind,
                              const double *val, const char *name) {
-  ApiFrame f(env, "ZLVaddsolnpoolrngfilter");
+  ApiFrame f(env, "ZLVaddsolnpoolrngfilter", API_CHANGES);
   int s = enter_modify_mip(f, lp);
   if (s == 0 && nzcnt < 0) s = 1003;
   if (s == 0 && nzcnt > 0 && (ind == nullptr || val == nullptr)) s = 1004;
@@ -151,14 +151,14 @@ int api_addsolnpoolrngfilter(ZLVCENVptr env, ZLVLPptr lp, double lower, double u
 }
 
 int api_delsolnpoolfilters(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
-  ApiFrame f(env, "ZLVdelsolnpoolfilters");
+  ApiFrame f(env, "ZLVdelsolnpoolfilters", API_CHANGES);
   int s = enter_modify_mip(f, lp);
   if (s == 0) s = solpool_del_filters(f.env(), lp, begin, end);
   return f.finish(s);
 }
 
 int api_delsetsolnpoolfilters(ZLVCENVptr env, ZLVLPptr lp, int *delstat) {
-  ApiFrame f(env, "ZLVdelsetsolnpoolfilters");
+  ApiFrame f(env, "ZLVdelsetsolnpoolfilters", API_CHANGES);
   int s = enter_modify_mip(f, lp);
   if (s == 0 && delstat == nullptr) s = 1004;
   if (s == 0) s = cache_sync_lp(f.env(), lp);
@@ -260,14 +260,14 @@ extern "C" ZLVLIBAPI int ZLVLEreadcopysolnpoolfilters(ZLVCENVptr env, ZLVLPptr l
 // ---- Solutions ---------------------------------------------------------------------------
 
 int api_delsolnpoolsolns(ZLVCENVptr env, ZLVLPptr lp, int begin, int end) {
-  ApiFrame f(env, "ZLVdelsolnpoolsolns");
+  ApiFrame f(env, "ZLVdelsolnpoolsolns", API_CHANGES);
   int s = enter_modify_mip(f, lp);
   if (s == 0) s = solpool_del_solns(f.env(), lp, begin, end);
   return f.finish(s);
 }
 
 int api_delsetsolnpoolsolns(ZLVCENVptr env, ZLVLPptr lp, int *delstat) {
-  ApiFrame f(env, "ZLVdelsetsolnpoolsolns");
+  ApiFrame f(env, "ZLVdelsetsolnpoolsolns", API_CHANGES);
   int s = enter_modify_mip(f, lp);
   if (s == 0 && delstat == nullptr) s = 1004;
   if (s == 0) s = solpool_delset_solns(f.env(), lp, delstat);
@@ -353,7 +353,7 @@ int apiS_getsolnpoolsolnname(ZLVCENVptr env, ZLVCLPptr lp, char *buf, ZLVSSIZE s
 }
 
 int api_chgprobtypesolnpool(ZLVCENVptr env, ZLVLPptr lp, int type, int soln) {
-  ApiFrame f(env, "ZLVchgprobtypesolnpool");
+  ApiFrame f(env, "ZLVchgprobtypesolnpool", API_CHANGES);
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s == 0) s = mipuchg_chgprobtypesolnpool(f.env(), lp, type, soln);

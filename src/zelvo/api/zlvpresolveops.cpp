@@ -28,7 +28,7 @@ int enter_single(ApiFrame &f, ZLVCLPptr lp) {
 }  // namespace
 
 int api_basicpresolve(ZLVCENVptr env, ZLVLPptr lp, double *redlb, double *redub, int *rstat) {
-  ApiFrame f(env, "ZLVbasicpresolve");
+  ApiFrame f(env, "ZLVbasicpresolve", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
@@ -70,7 +70,7 @@ double api_Eobjfromx(ZLVENVptr env, ZLVCLPptr lp, const double *x) {
 }
 
 int api_copyprotected(ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *indices) {
-  ApiFrame f(env, "ZLVcopyprotected");
+  ApiFrame f(env, "ZLVcopyprotected", API_CHANGES);
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s == 0 && cnt < 0) s = 1003;

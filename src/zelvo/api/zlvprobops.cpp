@@ -38,7 +38,7 @@ ZLVLPptr api_cloneprob(ZLVCENVptr handle, ZLVCLPptr lp, int *status_p) {
 }
 
 int api_freeprob(ZLVCENVptr handle, ZLVLPptr *lp_p) {
-  ApiFrame f(handle, "ZLVfreeprob");
+  ApiFrame f(handle, "ZLVfreeprob", API_CHANGES);
   int s = f.enter();
   if (s == 0 && lp_p == nullptr) s = 1004;
   if (s == 0 && *lp_p != nullptr) {
@@ -54,7 +54,7 @@ int api_freeprob(ZLVCENVptr handle, ZLVLPptr *lp_p) {
 }
 
 int api_cleanup(ZLVCENVptr handle, ZLVLPptr lp, double eps) {
-  ApiFrame f(handle, "ZLVcleanup");
+  ApiFrame f(handle, "ZLVcleanup", API_CHANGES);
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s == 0) s = load_cleanup(f.env(), lp, eps);
@@ -62,7 +62,7 @@ int api_cleanup(ZLVCENVptr handle, ZLVLPptr lp, double eps) {
 }
 
 int api_completelp(ZLVCENVptr handle, ZLVLPptr lp) {
-  ApiFrame f(handle, "ZLVcompletelp");
+  ApiFrame f(handle, "ZLVcompletelp", API_CHANGES);
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s == 0) s = load_link_cache_sync(f.env(), lp);
@@ -70,21 +70,21 @@ int api_completelp(ZLVCENVptr handle, ZLVLPptr lp) {
 }
 
 int api_unscaleprob(ZLVCENVptr handle, ZLVLPptr lp) {
-  ApiFrame f(handle, "ZLVunscaleprob", API_SILENT);
+  ApiFrame f(handle, "ZLVunscaleprob", API_SILENT | API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0) s = load_unscale(f.env(), lp);
   return f.finish(s);
 }
 
 int api_freepresolve(ZLVCENVptr handle, ZLVLPptr lp) {
-  ApiFrame f(handle, "ZLVfreepresolve");
+  ApiFrame f(handle, "ZLVfreepresolve", API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0) preadv_freepresolve(f.env(), lp);
   return f.finish(s);
 }
 
 int api_copynettolp(ZLVCENVptr handle, ZLVLPptr lp, ZLVCNETptr net) {
-  ApiFrame f(handle, "ZLVcopynettolp", API_SILENT);
+  ApiFrame f(handle, "ZLVcopynettolp", API_SILENT | API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0 && !network_isvalid(net)) s = 1009;
   if (s == 0) s = load_copynettolp(f.env(), lp, const_cast<ZLVNET *>(net));

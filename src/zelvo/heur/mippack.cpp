@@ -449,6 +449,8 @@ int mippack_packnode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, Mi
       lists == nullptr || lists->bounds == nullptr || ctype == nullptr)
     return 1003;
   MipPackInfo *p = mip->packinfo;
+  // The buckets must describe this LP's columns.
+  if (p->ncols != lp->lpdata->cols) return 9012;
   DetClock *clock = clock_of(env);
   int st = 0;
   if (lp->lpdata->cache != nullptr) {
@@ -679,6 +681,7 @@ int mippack_unpacknode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, 
       lists->bounds == nullptr)
     return 1003;
   MipPackInfo *p = mip->packinfo;
+  if (p->ncols != lp->lpdata->cols) return 9012;
   DetClock *clock = clock_of(env);
   // Rows added since packing must be in the LP before their statuses are set.
   if (lp->lpdata->cache != nullptr) {

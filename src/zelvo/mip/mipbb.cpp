@@ -254,7 +254,11 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   m.abort_flag = &m.own_abort;
   m.held = *resume;
   *resume = nullptr;
+  // Node ids come from the search's counter (the root has id 0).
+  w->next_node = std::max(w->next_node, s->node_seq);
+  w->node_stride = 1;
   mipbb_worker(env, &m);
+  s->node_seq = std::max(s->node_seq, w->next_node);
   int st = m.final_status;
   // Fold back: the held node is the node to resume when it can still
   // improve the incumbent; otherwise it is pruned.

@@ -226,7 +226,8 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   MipWorkerContext *w = m->worker;
   w->threads = m->threads;
   w->node_stride = m->threads;
-  m->search->node_seq = M->node_seq + m->thread;
+  w->next_node = M->node_seq + m->thread;
+  m->search->node_seq = w->next_node;
   slot->snap = M->stats;
   if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
   return 0;
@@ -565,7 +566,9 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsBlock *snapshot, KappaStats *kap
     detmt_charge(env, uint64_t(cols + all));
   }
   if (W->trouble.code != 0) M->trouble = W->trouble;
+  // The master's counter stays above every id the worker has given.
   M->node_seq = std::max(M->node_seq, W->node_seq);
+  if (m->worker != nullptr) M->node_seq = std::max(M->node_seq, m->worker->next_node);
   if (M->access_ready) zlvlock_rw_unlock(&M->access);
   return pool_status;
 }
@@ -827,6 +830,8 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   for (TeamSlot &t : slots) {
     MipBcMonitor &m = t.mon;
     ZLVENV *wenv = m.worker_env;
+    // A later team starts its ids above the ones this team gave.
+    if (m.worker != nullptr) s->node_seq = std::max(s->node_seq, m.worker->next_node);
     if (m.mipdata != nullptr) {
       m.mipdata->search = nullptr;
       if (t.packing) detach_packing(wenv, lp, m.mipdata);

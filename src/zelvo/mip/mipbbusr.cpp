@@ -313,9 +313,9 @@ int mipbbusr_nodecb(ZLVENV *env, MipSearchState *state, MipRunContext *ctx, MipC
   for (int32_t k = 0; k < 6 && st == 0; ++k) {
     if (h->slots[k] == nullptr || k == sel_slot) continue;
     MipNode *n = h->slots[k];
-    h->slots[k] = nullptr;
+    mipbb_holder_set(h, k, nullptr);
     st = mipnode_storepush(env, state, &n, mipnode_priority(env, state, n));
-    if (st != 0) h->slots[k] = n;
+    if (st != 0) mipbb_holder_set(h, k, n);
   }
   if (st != 0) {
     if (sel_slot < 0) {
@@ -324,7 +324,7 @@ int mipbbusr_nodecb(ZLVENV *env, MipSearchState *state, MipRunContext *ctx, MipC
     }
     return st;
   }
-  if (sel_slot >= 0) h->slots[sel_slot] = nullptr;
+  if (sel_slot >= 0) mipbb_holder_set(h, sel_slot, nullptr);
   mipbb_holder_setcurrent(h, sel);
   w->held_flag = 0;
   w->held_node = nullptr;

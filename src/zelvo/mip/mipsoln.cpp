@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipcpool.h"
@@ -385,6 +386,11 @@ int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchSt
   if (b == nullptr) return 1004;
   if (b->search != nullptr && b->search->kind == kind && kind == 0 && (flags & 1) != 0) return 0;
   mipsoln_freesearchstate(env, &b->search);
+  // A fresh search packs its nodes by column buckets of the problem as it
+  // is now; the records of an earlier search may describe other columns,
+  // types or bounds, so they are rebuilt on first use.
+  mip_freepackinfo(env, lp);
+  mip_freepackinfo(env, lp->presolved);
   MipSearchState *st = mipsoln_newsearch(env, lp, &s);
   if (st == nullptr) return s;
   st->kind = kind;

@@ -1,7 +1,9 @@
 // Best-bound tracker of a search state: the state's own bound, the bounds
 // last reported by its workers (one slot each) and a cap known from
 // elsewhere. The tracker's value is the minimum of all of them. It has no
-// lock: its users serialise access.
+// lock: its users serialise changes, and every bound is loaded and stored
+// whole, so readers on other threads (the node log) see a value that was
+// written. The slot array changes only while no worker runs.
 #pragma once
 
 #include <cstdint>

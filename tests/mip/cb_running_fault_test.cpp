@@ -1,0 +1,160 @@
+// Calls made from a MIP callback on the problem being optimised: those that
+// would change, free or re-optimise it are refused with 1804 and leave the
+// problem and the running search intact; queries keep working. Each case
+// runs from a generic and from a legacy MIP callback.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "zelvo.h"
+
+namespace {
+
+enum class Act { Chgobj, Chgbds, Addrows, Delrows, Delcols, Addsos, Mipopt, Lpopt, Freeprob, Close, Query };
+
+struct Case {
+  const char *name;
+  Act act;
+  int expect;  // code every call must return
+};
+
+struct Probe {
+  ZLVENVptr env = nullptr;
+  ZLVLPptr lp = nullptr;
+  Act act = Act::Query;
+  int calls = 0;
+  int wrong = 0;   // calls whose code differed from the expectation
+  int last = -1;   // code of the last call
+  int expect = 0;
+  int ncols = 0;
+};
+
+int act_on(Probe *p) {
+  ZLVENVptr env = p->env;
+  ZLVLPptr lp = p->lp;
+  int j = 0;
+  double v = 7.0;
+  char lu = 'U';
+  switch (p->act) {
+    case Act::Chgobj: return ZLVchgobj(env, lp, 1, &j, &v);
+    case Act::Chgbds: return ZLVchgbds(env, lp, 1, &j, &lu, &v);
+    case Act::Addrows: {
+      double rhs = 1.0, val = 1.0;
+      char sense = 'L';
+      ZLVNNZ beg = 0;
+      return ZLVaddrows(env, lp, 0, 1, 1, &rhs, &sense, &beg, &j, &val, nullptr, nullptr);
+    }
+    case Act::Delrows: return ZLVdelrows(env, lp, 0, 0);
+    case Act::Delcols: return ZLVdelcols(env, lp, 0, 0);
+    case Act::Addsos: {
+      ZLVNNZ beg = 0;
+      int idx[2] = {0, 1};
+      double w[2] = {1, 2};
+      return ZLVaddsos(env, lp, 1, 2, "1", &beg, idx, w, nullptr);
+    }
+    case Act::Mipopt: return ZLVmipopt(env, lp);
+    case Act::Lpopt: return ZLVlpopt(env, lp);
+    case Act::Freeprob: {
+      ZLVLPptr copy = lp;
+      return ZLVfreeprob(env, &copy);
+    }
+    case Act::Close: {
+      ZLVENVptr copy = env;
+      return ZLVcloseZELVO(&copy);
+    }
+    case Act::Query: {
+      int n = ZLVgetnumcols(env, lp);
+      double obj = 0;
+      int s = ZLVgetobj(env, lp, &obj, 0, 0);
+      return s != 0 ? s : (n == p->ncols ? 0 : -1);
+    }
+  }
+  return -1;
+}
+
+void record(Probe *p) {
+  if (p->calls >= 3) return;
+  ++p->calls;
+  p->last = act_on(p);
+  if (p->last != p->expect) ++p->wrong;
+}
+
+int generic_cb(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *h) {
+  record(static_cast<Probe *>(h));
+  return 0;
+}
+
+int legacy_cb(ZLVCENVptr, void *, int, void *h) {
+  record(static_cast<Probe *>(h));
+  return 0;
+}
+
+const Case kCases[] = {
+    {"chgobj", Act::Chgobj, 1804},   {"chgbds", Act::Chgbds, 1804},
+    {"addrows", Act::Addrows, 1804}, {"delrows", Act::Delrows, 1804},
+    {"delcols", Act::Delcols, 1804}, {"addsos", Act::Addsos, 1804},
+    {"mipopt", Act::Mipopt, 1804},   {"lpopt", Act::Lpopt, 1804},
+    {"freeprob", Act::Freeprob, 1804}, {"close", Act::Close, 1804},
+    {"query", Act::Query, 0},
+};
+
+class RunningProblemTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
+
+TEST_P(RunningProblemTest, CallFromCallbackLeavesSearchIntact) {
+  const Case c = std::get<0>(GetParam());
+  const bool legacy = std::get<1>(GetParam());
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "p");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
+  Probe p;
+  p.env = env;
+  p.lp = lp;
+  p.act = c.act;
+  p.expect = c.expect;
+  p.ncols = ZLVgetnumcols(env, lp);
+  const int nrows = ZLVgetnumrows(env, lp);
+  double obj0 = 0;
+  ASSERT_EQ(ZLVgetobj(env, lp, &obj0, 0, 0), 0);
+  if (legacy)
+    ASSERT_EQ(ZLVsetmipcallbackfunc(env, legacy_cb, &p), 0);
+  else
+    ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 2 | 8 | 16 | 32 | 64 | 128, generic_cb, &p), 0);
+
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_GT(p.calls, 0);
+  EXPECT_EQ(p.wrong, 0) << "last code " << p.last;
+  EXPECT_EQ(ZLVgetstat(env, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "p0033"), 1e-6);
+  EXPECT_EQ(ZLVgetnumcols(env, lp), p.ncols);
+  EXPECT_EQ(ZLVgetnumrows(env, lp), nrows);
+  EXPECT_EQ(ZLVgetnumsos(env, lp), 0);
+  double obj1 = 0;
+  ASSERT_EQ(ZLVgetobj(env, lp, &obj1, 0, 0), 0);
+  EXPECT_EQ(obj1, obj0);
+
+  // Once the optimisation has returned the same change is accepted.
+  if (legacy) ZLVsetmipcallbackfunc(env, nullptr, nullptr);
+  int j = 0;
+  double v = obj0 + 1;
+  EXPECT_EQ(ZLVchgobj(env, lp, 1, &j, &v), 0);
+  EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
+  EXPECT_EQ(ZLVcloseZELVO(&env), 0);
+}
+
+std::string case_name(const ::testing::TestParamInfo<std::tuple<Case, bool>> &info) {
+  return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_legacy" : "_generic");
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, RunningProblemTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()), case_name);
+
+}  // namespace
