@@ -382,3 +382,15 @@ TEST(NetDimacsCounts, DeclaredCountsAllocateNothingBeforeTheFileHoldsThem) {
     ZLVcloseZELVO(&env);
   }
 }
+
+// A line whose converted characters do not fill the line buffer exactly is
+// still read whole: a Latin-1 comment of two-byte characters that ends one
+// byte short of the buffer used to be cut there, and its rest failed the
+// read.
+TEST_F(NetTest, ConvertedLongLinesReadWhole) {
+  const std::string accents(300, '\xe9');
+  ASSERT_EQ(read_text(env, net, "c " + accents + "\np min 2 1\na 1 2 0 1 1\n", "d.min"), 0);
+  EXPECT_EQ(ZLVNETgetnumarcs(env, net), 1);
+  ASSERT_EQ(read_text(env, net, "MINIMIZE NETWORK cafe" + accents + "\nARCS a1 : x -> y\nENDNETWORK\n"), 0);
+  EXPECT_EQ(ZLVNETgetnumnodes(env, net), 2);
+}

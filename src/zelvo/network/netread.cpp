@@ -63,7 +63,11 @@ struct LineReader {
       if (s != 0) return s;
       len += got;
       buf[len] = 0;
-      if (got == 0 || (len > 0 && buf[len - 1] == '\n') || len < cap - 1) break;
+      // A line is whole at its newline or at the end of the input; a read
+      // that stops short of the buffer's end may still be inside the line
+      // (a converted character that did not fit), so only those two end it.
+      if (got == 0 || (len > 0 && buf[len - 1] == '\n')) break;
+      if (cap - len > 8) continue;
       char *grown = static_cast<char *>(zlvsys_realloc(env->allocator, buf, size_t(2 * cap)));
       if (grown == nullptr) return 1001;
       buf = grown;
