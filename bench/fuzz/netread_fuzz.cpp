@@ -2,7 +2,8 @@
 // network file (NET or DIMACS, chosen by its first character; plain or
 // compressed); what reads is written back in both formats, and each text
 // is read again. A written file that does not read back, or reads back with
-// other counts, aborts the run.
+// other counts, aborts the run (a NET file names only the nodes with a
+// supply or an arc, so it may read back with fewer nodes).
 // Built with -DZELVO_FUZZ=ON and clang; run for example as
 //   build-fuzz/bench/fuzz/fuzz_netread -max_total_time=600 -rss_limit_mb=2048 corpus/
 // The default build runs it over bench/fuzz/seeds/netread/.
@@ -47,7 +48,9 @@ void write_and_read_back(ZLVENVptr env, ZLVNETptr net, const char *format) {
         std::fprintf(stderr, "the %s file written does not read back: status %d\n", format, status);
         std::abort();
       }
-      if (status == 0 && (ZLVNETgetnumnodes(env, back) != ZLVNETgetnumnodes(env, net) ||
+      const int nodes = ZLVNETgetnumnodes(env, net), back_nodes = ZLVNETgetnumnodes(env, back);
+      const bool net_format = format[0] == 'N';
+      if (status == 0 && ((net_format ? back_nodes > nodes : back_nodes != nodes) ||
                           ZLVNETgetnumarcs(env, back) != ZLVNETgetnumarcs(env, net))) {
         std::fprintf(stderr, "the %s file reads back with other counts\n", format);
         std::abort();
