@@ -3,7 +3,10 @@
 // compressed); what reads is written back in both formats, and each text
 // is read again. A written file that does not read back, or reads back with
 // other counts, aborts the run (a NET file names only the nodes with a
-// supply or an arc, so it may read back with fewer nodes).
+// supply or an arc, so it may read back with fewer nodes). The environment
+// refuses single allocations above 256 MB: a short DIMACS file may declare
+// a network of 2^31 - 1 nodes, whose array the reader then asks for and,
+// refused, fails with 1001 instead of exhausting the fuzzer's memory.
 // Built with -DZELVO_FUZZ=ON and clang; run for example as
 //   build-fuzz/bench/fuzz/fuzz_netread -max_total_time=600 -rss_limit_mb=2048 corpus/
 // The default build runs it over bench/fuzz/seeds/netread/.
@@ -14,13 +17,41 @@
 #include <cstring>
 
 #include "zelvo.h"
+#include "zelvo/runtime/zlvallocator.h"
 
 namespace {
+
+constexpr size_t kLargest = size_t(256) << 20;
+
+void *capped_malloc(Allocator *, size_t n) { return n <= kLargest ? std::malloc(n ? n : 1) : nullptr; }
+void *capped_calloc(Allocator *, size_t k, size_t n) {
+  return k != 0 && n > kLargest / k ? nullptr : std::calloc(k ? k : 1, n ? n : 1);
+}
+void *capped_memalign(Allocator *, size_t alignment, size_t n) {
+  void *p = nullptr;
+  return n <= kLargest && posix_memalign(&p, alignment, n ? n : 1) == 0 ? p : nullptr;
+}
+void *capped_realloc(Allocator *, void *p, size_t n) { return n <= kLargest ? std::realloc(p, n ? n : 1) : nullptr; }
+void capped_free(Allocator *, void *p) { std::free(p); }
+
+Allocator *capped() {
+  static Allocator a = [] {
+    Allocator x{};
+    x.malloc = capped_malloc;
+    x.calloc = capped_calloc;
+    x.memalign = capped_memalign;
+    x.realloc = capped_realloc;
+    x.free = capped_free;
+    return x;
+  }();
+  a.self = &a;
+  return &a;
+}
 
 ZLVENVptr environment() {
   static ZLVENVptr env = [] {
     int status = 0;
-    ZLVENVptr e = ZLVopenZELVO(&status);
+    ZLVENVptr e = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(capped()), &status);
     if (e != nullptr) {
       // Small start sizes make the node and arc arrays grow on ordinary
       // inputs.
