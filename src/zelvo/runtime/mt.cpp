@@ -425,9 +425,11 @@ void release_handover(MtThread *m, MtTeam *t) {
   t->owner.store(nullptr, std::memory_order_relaxed);
   if (t->flags & MT_TEAM_DETERMINISTIC) t->last_release_tick.store(c, std::memory_order_release);
   pthread_mutex_unlock(&t->team_mutex);
-  pool->handover_count.fetch_sub(1, std::memory_order_acq_rel);
+  // While the hand-over count is raised the team's last member waits, so
+  // the team record is still there to be notified through.
   notify_member(m);
   notify_release(t);
+  pool->handover_count.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void finish_nested_last(MtThread *m, MtTeam *t) {
@@ -914,9 +916,9 @@ int mt_team_join(Allocator *a, MtThread *m, MtTeam *t) {
     if (parent->flags & MT_TEAM_DETERMINISTIC)
       parent->last_release_tick.store(tick, std::memory_order_release);
     pthread_mutex_unlock(&parent->team_mutex);
-    pool->handover_count.fetch_sub(1, std::memory_order_acq_rel);
     notify_member(m);
     notify_release(parent);
+    pool->handover_count.fetch_sub(1, std::memory_order_acq_rel);
   }
   mt_event_wait(&t->finished_event);
   pthread_mutex_lock(&t->join_mutex);
