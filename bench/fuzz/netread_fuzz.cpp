@@ -23,7 +23,9 @@ namespace {
 
 constexpr size_t kLargest = size_t(256) << 20;
 
-void *capped_malloc(Allocator *, size_t n) { return n <= kLargest ? std::malloc(n ? n : 1) : nullptr; }
+void *capped_malloc(Allocator *, size_t n) {
+  return n <= kLargest ? std::malloc(n ? n : 1) : nullptr;
+}
 void *capped_calloc(Allocator *, size_t k, size_t n) {
   return k != 0 && n > kLargest / k ? nullptr : std::calloc(k ? k : 1, n ? n : 1);
 }
@@ -31,7 +33,9 @@ void *capped_memalign(Allocator *, size_t alignment, size_t n) {
   void *p = nullptr;
   return n <= kLargest && posix_memalign(&p, alignment, n ? n : 1) == 0 ? p : nullptr;
 }
-void *capped_realloc(Allocator *, void *p, size_t n) { return n <= kLargest ? std::realloc(p, n ? n : 1) : nullptr; }
+void *capped_realloc(Allocator *, void *p, size_t n) {
+  return n <= kLargest ? std::realloc(p, n ? n : 1) : nullptr;
+}
 void capped_free(Allocator *, void *p) { std::free(p); }
 
 Allocator *capped() {

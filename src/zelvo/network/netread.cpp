@@ -171,13 +171,14 @@ struct Staged {
 };
 
 // Builds the network of a DIMACS file that has been read whole.
-int dimacs_build(ZLVENV *env, ZLVNET *net, int64_t n, int sense, const Staged<DimacsSupply> &supplies,
-                 const Staged<DimacsArc> &arcs) {
+int dimacs_build(ZLVENV *env, ZLVNET *net, int64_t n, int sense,
+                 const Staged<DimacsSupply> &supplies, const Staged<DimacsArc> &arcs) {
   const int s = net_reserve(env, net, n, arcs.count);
   if (s != 0) return s;
   net->num_nodes = static_cast<int32_t>(n);
   for (int32_t i = 0; i < net->num_nodes; ++i) net_initnode(net, &net->nodes[i], 0.0);
-  for (int64_t k = 0; k < supplies.count; ++k) net->nodes[supplies.data[k].node].supply = supplies.data[k].supply;
+  for (int64_t k = 0; k < supplies.count; ++k)
+    net->nodes[supplies.data[k].node].supply = supplies.data[k].supply;
   for (int64_t k = 0; k < arcs.count; ++k) {
     const DimacsArc &a = arcs.data[k];
     net_initarc(net, &net->arcs[k], a.tail, a.head, a.lower, a.upper, a.cost);
@@ -245,7 +246,8 @@ int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
     if (!scan_int(p, &t) || !scan_int(p, &h) || !scan_double(p, &l) || !scan_double(p, &u) ||
         !scan_double(p, &c) || t < 1 || t > n || h < 1 || h > n)
       return 1530;
-    if ((s = arcs.push({int32_t(t - 1), int32_t(h - 1), l, u < 0 ? kInf : u, c * sense})) != 0) return s;
+    const DimacsArc arc{int32_t(t - 1), int32_t(h - 1), l, u < 0 ? kInf : u, c * sense};
+    if ((s = arcs.push(arc)) != 0) return s;
     if (arcs.count == m) break;
     for (;;) {
       if ((s = in.next()) != 0) return s;

@@ -41,9 +41,9 @@ constexpr uint32_t kSetDone = 16;
 // nap that doubles from the shortest to the longest. Counters charged by
 // work move without a wake-up; the nap's end picks them up, so a waiter
 // notices such a move late by at most the time it has already slept, and
-// wakes only a few times per wait. A pool with
-// more threads than the process may run on does not spin at all: the
-// spinning would take the cores from the members that have work.
+// wakes only a few times per wait. A pool with more threads than the
+// process may run on does not spin at all: the spinning would take the
+// cores from the members that have work.
 constexpr uint32_t kSpinRounds = 1000;
 constexpr long kNapShortestUs = 20;
 constexpr long kNapLongestUs = 10000;
@@ -1211,7 +1211,8 @@ int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
         if (++spins % 100 == 0 && abort_test(m, t)) return leave_aborted(t, m);
         continue;
       }
-      nap_for_member(x, required, nap, [&] { return count_of(x->own) < required && !abort_test(m, t); });
+      nap_for_member(x, required, nap,
+                     [&] { return count_of(x->own) < required && !abort_test(m, t); });
       if (abort_test(m, t)) return leave_aborted(t, m);
       nap = next_nap(nap);
     }
