@@ -1,5 +1,6 @@
 // Every netlib model solved, its basis written (plain, gzip, bzip2), read
-// into a fresh copy and re-solved from there without an iteration.
+// into a fresh copy with the statuses of the solve and re-solved from there
+// without an iteration.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -29,6 +30,21 @@ std::vector<std::string> netlib_files() {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// Column and row statuses; rows of sense 'G' at their right-hand side show
+// 0 whether they hold 0 or 2 (the file writes them XU, which reads as 2).
+std::vector<int> statuses(ZLVENVptr env, ZLVLPptr lp) {
+  const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+  std::vector<int> s(size_t(n) + size_t(m), -1);
+  std::vector<char> sense(size_t(m) + 1, 0);
+  EXPECT_EQ(ZLVgetbase(env, lp, s.data(), s.data() + n), 0);
+  if (m > 0) {
+    EXPECT_EQ(ZLVgetsense(env, lp, sense.data(), 0, m - 1), 0);
+  }
+  for (int i = 0; i < m; ++i)
+    if (sense[size_t(i)] == 'G' && s[size_t(n + i)] == 2) s[size_t(n + i)] = 0;
+  return s;
 }
 
 class BasisFileLong : public FileTest {
@@ -82,6 +98,8 @@ TEST_F(BasisFileLong, EveryNetlibBasisResolvesInZeroIterations) {
     ASSERT_EQ(ZLVreadcopyprob(handle, copy, model.c_str(), nullptr), 0);
     EXPECT_EQ(ZLVreadcopybase(handle, copy, f.c_str()), 0) << errors;
     std::remove(f.c_str());
+    // Every status reads back as the solve left it.
+    EXPECT_EQ(statuses(handle, copy), statuses(handle, lp));
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 1), 0);
     ASSERT_EQ(ZLVlpopt(handle, copy), 0);
     if (unsolved.empty() || unsolved.back() != model) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "netfixture.h"
+#include "zelvo/runtime/zlvallocator.h"
 
 using nettest::Net;
 using nettest::NetTest;
@@ -305,4 +306,91 @@ TEST_F(NetTest, CopiedLpSolvesToTheNetworkObjective) {
   ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, want, 1e-9 * (1 + std::fabs(want)));
   ZLVfreeprob(env, &lp);
+}
+
+namespace {
+
+// An allocator that refuses any single request above a cap and notes the
+// largest one asked for.
+struct CappedAllocator {
+  Allocator head;  // first: the operations cast the record back
+  size_t cap;
+  size_t largest = 0;
+
+  explicit CappedAllocator(size_t c) : head{}, cap(c) {
+    head.self = &head;
+    head.malloc = [](Allocator *a, size_t n) { return take(a, n) ? std::malloc(n ? n : 1) : nullptr; };
+    head.calloc = [](Allocator *a, size_t k, size_t n) {
+      return k != 0 && n > SIZE_MAX / k ? nullptr : take(a, k * n) ? std::calloc(k ? k : 1, n ? n : 1) : nullptr;
+    };
+    head.memalign = [](Allocator *a, size_t al, size_t n) -> void * {
+      void *p = nullptr;
+      return take(a, n) && posix_memalign(&p, al, n ? n : 1) == 0 ? p : nullptr;
+    };
+    head.realloc = [](Allocator *a, void *p, size_t n) { return take(a, n) ? std::realloc(p, n ? n : 1) : nullptr; };
+    head.free = [](Allocator *, void *p) { std::free(p); };
+  }
+  static bool take(Allocator *a, size_t n) {
+    auto *self = reinterpret_cast<CappedAllocator *>(a);
+    if (n > self->largest) self->largest = n;
+    return n <= self->cap;
+  }
+};
+
+}  // namespace
+
+// The counts of a DIMACS problem line only bound the indices: a file that
+// ends before what it declares fails with its own error and no memory for
+// the declared counts, and a small complete file reads in a little memory.
+TEST(NetDimacsCounts, DeclaredCountsAllocateNothingBeforeTheFileHoldsThem) {
+  struct Case {
+    const char *text;
+    int status;
+  } cases[] = {
+      {"c 262919881 nodes declared, two arcs, none given\np min 262919881 2\n", 1538},
+      {"p min 262919881 2\nn 262919881 5\na 1 262919881 0 4 1\n", 1538},
+      {"p max 3 2147483647\na 1 2 0 4 1\nc no more arcs\n", 1538},
+      {"p min 262919881 2\na 1 2 0 4 1\nx\n", 1537},
+      {"p min 3 2\nn 1 4\nn 3 -4\nn 1 3\na 1 2 0 4 1\na 2 3 0 -1 2\n", 0},
+      {"p min 3 2\na 1 2 0 4 1\na 4 3 0 -1 2\n", 1530},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    CappedAllocator capped(size_t(64) << 20);
+    int st = -1;
+    ZLVENVptr env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(&capped.head), &st);
+    ASSERT_NE(env, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+    ZLVNETptr net = ZLVNETcreateprob(env, &st, "n");
+    ASSERT_NE(net, nullptr);
+    const size_t before = capped.largest;
+    const std::string text = c.text;
+    EXPECT_EQ(read_text(env, net, text, "d.min"), c.status);
+    EXPECT_LE(capped.largest, std::max<size_t>(before, size_t(1) << 20));
+    if (c.status == 0) {
+      EXPECT_EQ(ZLVNETgetnumnodes(env, net), 3);
+      EXPECT_EQ(ZLVNETgetnumarcs(env, net), 2);
+      double supply[3] = {0, 0, 0};
+      ASSERT_EQ(ZLVNETgetsupply(env, net, supply, 0, 2), 0);
+      EXPECT_EQ(supply[0], 3);  // the later node line holds
+      EXPECT_EQ(supply[1], 0);
+      EXPECT_EQ(supply[2], -4);
+    } else {
+      EXPECT_EQ(ZLVNETgetnumnodes(env, net), 0);
+    }
+    ZLVNETfreeprob(env, &net);
+    ZLVcloseZELVO(&env);
+  }
+}
+
+// A line whose converted characters do not fill the line buffer exactly is
+// still read whole: a Latin-1 comment of two-byte characters that ends one
+// byte short of the buffer used to be cut there, and its rest failed the
+// read.
+TEST_F(NetTest, ConvertedLongLinesReadWhole) {
+  const std::string accents(300, '\xe9');
+  ASSERT_EQ(read_text(env, net, "c " + accents + "\np min 2 1\na 1 2 0 1 1\n", "d.min"), 0);
+  EXPECT_EQ(ZLVNETgetnumarcs(env, net), 1);
+  ASSERT_EQ(read_text(env, net, "MINIMIZE NETWORK cafe" + accents + "\nARCS a1 : x -> y\nENDNETWORK\n"), 0);
+  EXPECT_EQ(ZLVNETgetnumnodes(env, net), 2);
 }

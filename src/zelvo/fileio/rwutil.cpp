@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 #include "zelvo/analysis/zlvmultiobj.h"
@@ -474,6 +475,68 @@ int rwutil_readcopyprob_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void
 
 namespace {
 
+// Brings statuses read from a basis file to the form a solve reports, so
+// that a written basis reads back as it was:
+// - a nonbasic column sits at a finite bound: at lower (0) or upper (2) as
+//   read when that bound is finite, else at the other one, and a free column
+//   nonbasic at 0 (3, the value a solve gives it); the file format has no
+//   record for the last, so a free column comes back at its (infinite)
+//   lower bound;
+// - a stored basis with values is written with every nonbasic column and
+//   row as a superbasic record: one whose value is its bound is nonbasic at
+//   that bound (for rows with a single bound, at value 0);
+// - with values, every nonbasic column takes the value of its bound.
+// Values are made when a free column needs one and the file gave none:
+// zero for the free columns and the rows, as the reader starts them.
+int settle_read_statuses(ZLVENV *env, ZLVLP *lp, int32_t *cstat, int32_t *rstat, double **xp,
+                         double **rp) {
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  const bool scaled = ouris_is_scaled(lp) != 0;
+  if (*xp != nullptr && *rp != nullptr) {
+    const double *x = *xp, *r = *rp;
+    for (int32_t j = 0; j < n; ++j) {
+      if (cstat[j] != 3) continue;
+      const double f = scaled ? d->act_colscale[j] : 1.0;
+      const double lo = d->lb[j] / f, hi = d->ub[j] / f;
+      if (d->lb[j] > -1e20 && std::fabs(x[j] - lo) <= 1e-12 * std::fmax(1.0, std::fabs(lo)))
+        cstat[j] = 0;
+      else if (d->ub[j] < 1e20 && std::fabs(x[j] - hi) <= 1e-12 * std::fmax(1.0, std::fabs(hi)))
+        cstat[j] = 2;
+    }
+    for (int32_t i = 0; i < m; ++i)
+      if (rstat[i] == 3 && d->sense[i] != 'R' && std::fabs(r[i]) <= 1e-12) rstat[i] = 0;
+  }
+  bool free_nonbasic = false;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t st = cstat[j];
+    if (st == 1 || st == 3) continue;
+    const bool lo = d->lb[j] > -1e20, hi = d->ub[j] < 1e20;
+    if ((st == 0 && lo) || (st == 2 && hi)) continue;
+    cstat[j] = lo ? 0 : hi ? 2 : 3;
+    free_nonbasic = free_nonbasic || cstat[j] == 3;
+  }
+  Allocator *a = env->allocator;
+  if (free_nonbasic && (*xp == nullptr || *rp == nullptr)) {
+    zlvsys_free(a, xp);
+    zlvsys_free(a, rp);
+    *xp = static_cast<double *>(zlvsys_calloc(a, static_cast<size_t>(n) + 1, sizeof(double)));
+    *rp = static_cast<double *>(zlvsys_calloc(a, static_cast<size_t>(m) + 1, sizeof(double)));
+    if (*xp == nullptr || *rp == nullptr) return 1001;
+  }
+  double *x = *xp;
+  if (x == nullptr || *rp == nullptr) return 0;
+  // Nonbasic columns take their values from the bounds they sit at.
+  for (int32_t j = 0; j < n; ++j) {
+    const double f = scaled ? d->act_colscale[j] : 1.0;
+    if (cstat[j] == 0)
+      x[j] = d->lb[j] / f;
+    else if (cstat[j] == 2)
+      x[j] = d->ub[j] / f;
+  }
+  return 0;
+}
+
 // Reads a basis file from the open stream and installs it as the start.
 // Names missing on the problem are made for the read and removed again.
 int read_basis_stream(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
@@ -508,30 +571,7 @@ int read_basis_stream(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
     s = mbaserw_read_report(env, stream, n, m, names, names + n, cstat, rstat, &x, &r, d->sense);
     if (s != 0) s = -s;
   }
-  if (s == 0 && x != nullptr && r != nullptr) {
-    // Nonbasic columns take their values from the bounds they sit at.
-    const bool scaled = ouris_is_scaled(lp) != 0;
-    for (int32_t j = 0; j < n; ++j) {
-      const double f = scaled ? d->act_colscale[j] : 1.0;
-      const double lo = d->lb[j], hi = d->ub[j];
-      const int32_t st = cstat[j];
-      if (st == 1 || st == 3) continue;
-      if (st == 0 && lo > -1e20) {
-        x[j] = lo / f;
-      } else if (st == 2 && hi < 1e20) {
-        x[j] = hi / f;
-      } else if (lo > -1e20) {
-        cstat[j] = 0;
-        x[j] = lo / f;
-      } else if (hi < 1e20) {
-        cstat[j] = 2;
-        x[j] = hi / f;
-      } else {
-        cstat[j] = 3;
-        x[j] = 0.0;
-      }
-    }
-  }
+  if (s == 0) s = settle_read_statuses(env, lp, cstat, rstat, &x, &r);
   if (s == 0) s = oddutil_copystart(env, lp, cstat, rstat, x, r, nullptr, nullptr);
   zlvsys_free(a, &names);
   zlvsys_free(a, &cstat);

@@ -134,8 +134,8 @@ int mipparroot_cut_switchoff_test(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearch
   for (int32_t j = 0; j < n; ++j)
     for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) ++rcnt[size_t(d->matind[k]) + 1];
   for (int32_t i = 0; i < m; ++i) rcnt[size_t(i) + 1] += rcnt[size_t(i)];
-  std::vector<int32_t> rind(size_t(rcnt[size_t(m)]));
-  std::vector<double> rval(size_t(rcnt[size_t(m)]));
+  std::vector<int32_t> rind(static_cast<size_t>(rcnt[size_t(m)]));
+  std::vector<double> rval(static_cast<size_t>(rcnt[size_t(m)]));
   std::vector<int32_t> fill(rcnt.begin(), rcnt.end() - 1);
   for (int32_t j = 0; j < n; ++j)
     for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {

@@ -63,7 +63,11 @@ struct LineReader {
       if (s != 0) return s;
       len += got;
       buf[len] = 0;
-      if (got == 0 || (len > 0 && buf[len - 1] == '\n') || len < cap - 1) break;
+      // A line is whole at its newline or at the end of the input; a read
+      // that stops short of the buffer's end may still be inside the line
+      // (a converted character that did not fit), so only those two end it.
+      if (got == 0 || (len > 0 && buf[len - 1] == '\n')) break;
+      if (cap - len > 8) continue;
       char *grown = static_cast<char *>(zlvsys_realloc(env->allocator, buf, size_t(2 * cap)));
       if (grown == nullptr) return 1001;
       buf = grown;
@@ -124,6 +128,66 @@ int dimacs_finish(ZLVENV *env, int64_t n, int64_t m) {
   return 0;
 }
 
+// What a DIMACS file gives, gathered before the network is built: the
+// declared counts only bound the indices, and memory grows with the lines
+// read, so that a problem line declaring more than the file holds costs
+// nothing before the file fails.
+struct DimacsSupply {
+  int32_t node;
+  double supply;
+};
+struct DimacsArc {
+  int32_t tail, head;
+  double lower, upper, cost;
+};
+
+// A growing array of plain records on the environment's allocator.
+template <class T>
+struct Staged {
+  Allocator *alloc;
+  T *data = nullptr;
+  int64_t count = 0;
+  int64_t cap = 0;
+
+  explicit Staged(Allocator *a) : alloc(a) {}
+  ~Staged() { zlvsys_free(alloc, &data); }
+  Staged(const Staged &) = delete;
+  Staged &operator=(const Staged &) = delete;
+
+  int push(const T &v) {
+    if (count == cap) {
+      const int64_t grown = cap < 64 ? 64 : cap + cap / 2;
+      uint64_t bytes = 0;
+      if (!zlvsys_size_sum(&bytes, 1, sizeof(T), uint64_t(grown))) return 1001;
+      T *p = static_cast<T *>(data == nullptr ? zlvsys_malloc(alloc, size_t(bytes))
+                                              : zlvsys_realloc(alloc, data, size_t(bytes)));
+      if (p == nullptr) return 1001;
+      data = p;
+      cap = grown;
+    }
+    data[count++] = v;
+    return 0;
+  }
+};
+
+// Builds the network of a DIMACS file that has been read whole.
+int dimacs_build(ZLVENV *env, ZLVNET *net, int64_t n, int sense,
+                 const Staged<DimacsSupply> &supplies, const Staged<DimacsArc> &arcs) {
+  const int s = net_reserve(env, net, n, arcs.count);
+  if (s != 0) return s;
+  net->num_nodes = static_cast<int32_t>(n);
+  for (int32_t i = 0; i < net->num_nodes; ++i) net_initnode(net, &net->nodes[i], 0.0);
+  for (int64_t k = 0; k < supplies.count; ++k)
+    net->nodes[supplies.data[k].node].supply = supplies.data[k].supply;
+  for (int64_t k = 0; k < arcs.count; ++k) {
+    const DimacsArc &a = arcs.data[k];
+    net_initarc(net, &net->arcs[k], a.tail, a.head, a.lower, a.upper, a.cost);
+  }
+  net->num_arcs = static_cast<int32_t>(arcs.count);
+  net->objsense = sense;
+  return dimacs_finish(env, n, arcs.count);
+}
+
 int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
   int s = 0;
   // Before the problem line.
@@ -141,23 +205,16 @@ int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
   int64_t n = -1, m = -1;
   if (!scan_int(p, &n) || !scan_int(p, &m) || n < 0 || m < 0) return 1530;
   if (n > INT_MAX || m > INT_MAX) return 1810;
-  if ((s = net_reserve(env, net, n, m)) != 0) return s;
-  net->num_nodes = static_cast<int32_t>(n);
-  for (int32_t i = 0; i < net->num_nodes; ++i) net_initnode(net, &net->nodes[i], 0.0);
-  if (n == 0 && m == 0) {
-    net->objsense = sense;
-    return dimacs_finish(env, n, m);
-  }
+  Staged<DimacsSupply> supplies(env->allocator);
+  Staged<DimacsArc> arcs(env->allocator);
+  if (n == 0 && m == 0) return dimacs_build(env, net, n, sense, supplies, arcs);
   bool sense_seen = false;
   // Node and sense lines up to the first arc.
   for (;;) {
     if ((s = in.next()) != 0) return s;
     if (in.len == 0) {
       // Nodes without arcs may end the file after their lines.
-      if (m == 0) {
-        net->objsense = sense;
-        return dimacs_finish(env, n, m);
-      }
+      if (m == 0) return dimacs_build(env, net, n, sense, supplies, arcs);
       return 1538;
     }
     const unsigned char c = static_cast<unsigned char>(in.buf[0]);
@@ -166,7 +223,7 @@ int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
       int64_t i = 0;
       double v = 0;
       if (!scan_int(p, &i) || !scan_double(p, &v) || i < 1 || i > n) return 1530;
-      net->nodes[i - 1].supply = v;
+      if ((s = supplies.push({int32_t(i - 1), v})) != 0) return s;
     } else if (c == 's') {
       if (sense_seen)
         message_printf(env, env_warning_channel(env), "Multiple definitions of objective sense\n");
@@ -181,19 +238,17 @@ int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
       return print_error(env, 1537);
     }
   }
-  net->objsense = sense;
-  if (m == 0) return dimacs_finish(env, n, m);
-  for (int64_t k = 0;;) {
+  if (m == 0) return dimacs_build(env, net, n, sense, supplies, arcs);
+  for (;;) {
     p = in.buf + 1;
     int64_t t = 0, h = 0;
     double l = 0, u = 0, c = 0;
     if (!scan_int(p, &t) || !scan_int(p, &h) || !scan_double(p, &l) || !scan_double(p, &u) ||
         !scan_double(p, &c) || t < 1 || t > n || h < 1 || h > n)
       return 1530;
-    net_initarc(net, &net->arcs[k], int32_t(t - 1), int32_t(h - 1), l, u < 0 ? kInf : u,
-                c * sense);
-    net->num_arcs = int32_t(++k);
-    if (k == m) break;
+    const DimacsArc arc{int32_t(t - 1), int32_t(h - 1), l, u < 0 ? kInf : u, c * sense};
+    if ((s = arcs.push(arc)) != 0) return s;
+    if (arcs.count == m) break;
     for (;;) {
       if ((s = in.next()) != 0) return s;
       if (in.len == 0) return 1538;
@@ -203,7 +258,7 @@ int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
       return print_error(env, 1537);
     }
   }
-  return dimacs_finish(env, n, m);
+  return dimacs_build(env, net, n, sense, supplies, arcs);
 }
 
 // ---- NET ----

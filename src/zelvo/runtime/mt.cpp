@@ -2,8 +2,13 @@
 #include "zelvo/runtime/mt.h"
 
 #include <immintrin.h>
+#include <linux/futex.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <climits>
 #include <new>
 
 #include "zelvo/runtime/mklservice.h"
@@ -30,6 +35,113 @@ constexpr uint32_t kSetJoinMutex = 4;
 constexpr uint32_t kSetFinished = 8;
 constexpr uint32_t kSetDone = 16;
 
+// ---- waiting ----------------------------------------------------------------
+
+// Lock waiters spin this many pause rounds, then sleep on a futex word with a
+// nap that doubles from the shortest to the longest. Counters charged by
+// work move without a wake-up; the nap's end picks them up, so a waiter
+// notices such a move late by at most the time it has already slept, and
+// wakes only a few times per wait. A pool with more threads than the
+// process may run on does not spin at all: the spinning would take the
+// cores from the members that have work.
+constexpr uint32_t kSpinRounds = 1000;
+constexpr long kNapShortestUs = 20;
+constexpr long kNapLongestUs = 10000;
+// The nap when the member waited for is itself waiting for a lock.
+constexpr long kNapOnWaiterUs = 50000;
+
+void futex_wait_us(std::atomic<uint32_t> *word, uint32_t expected, long us) {
+  struct timespec ts = {us / 1000000, (us % 1000000) * 1000};
+  syscall(SYS_futex, reinterpret_cast<uint32_t *>(word), FUTEX_WAIT_PRIVATE, expected, &ts,
+          nullptr, 0);
+}
+
+void futex_wake_all(std::atomic<uint32_t> *word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t *>(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+          nullptr, 0);
+}
+
+// Sleeps on `word` while it still holds `seq` and `still` holds, for at most
+// `nap` microseconds; `watchers` tells the waker that somebody sleeps.
+template <class Still>
+void nap_on(std::atomic<uint32_t> *word, std::atomic<uint32_t> *watchers, uint32_t seq, long nap,
+            Still still) {
+  watchers->fetch_add(1, std::memory_order_seq_cst);
+  if (still()) futex_wait_us(word, seq, nap);
+  watchers->fetch_sub(1, std::memory_order_relaxed);
+}
+
+long next_nap(long nap) { return nap * 2 < kNapLongestUs ? nap * 2 : kNapLongestUs; }
+
+// Sleeps until x's counter has reached `required` (as far as the team code
+// moves it), `still` no longer holds, or the nap ends.
+template <class Still>
+void nap_for_member(MtThread *x, uint64_t required, long nap, Still still) {
+  const uint32_t seq = x->wait_seq.load(std::memory_order_seq_cst);
+  uint64_t want = x->wanted.load(std::memory_order_seq_cst);
+  while (required < want &&
+         !x->wanted.compare_exchange_weak(want, required, std::memory_order_seq_cst)) {
+  }
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (x->lock_waiting.load(std::memory_order_seq_cst) != 0) nap = kNapOnWaiterUs;
+  if (still()) futex_wait_us(&x->wait_seq, seq, nap);
+}
+
+void wake_member(MtThread *x) {
+  x->wanted.store(MT_COUNT_NONE, std::memory_order_seq_cst);
+  x->wait_seq.fetch_add(1, std::memory_order_seq_cst);
+  futex_wake_all(&x->wait_seq);
+}
+
+// Wakes the threads that wait for x's counter when it has reached the
+// smallest count one of them waits for.
+void notify_member(MtThread *x) {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  const uint64_t want = x->wanted.load(std::memory_order_seq_cst);
+  if (want != MT_COUNT_NONE && mt_clock_load(x->own) >= want) wake_member(x);
+}
+
+// Wakes the threads that wait for a release of t's lock.
+void notify_release(MtTeam *t) {
+  t->release_seq.fetch_add(1, std::memory_order_seq_cst);
+  if (t->release_watchers.load(std::memory_order_seq_cst) != 0) futex_wake_all(&t->release_seq);
+}
+
+// Wakes the waiters of the pool whose counters moved far enough (all of
+// them with `all`): every member is a member of the pool's top team.
+void notify_pool(MtPool *pool, bool all = false) {
+  const MtTeam *top = pool->team;
+  if (top == nullptr || top->members == nullptr) return;
+  for (uint32_t k = 0; k < top->n; ++k) {
+    MtThread *x = top->members[k];
+    if (x == nullptr) continue;
+    if (all)
+      wake_member(x);
+    else
+      notify_member(x);
+  }
+}
+
+// Waits out a hand-over in progress: spins briefly, then yields the core.
+void wait_handover(const MtPool *pool) {
+  uint32_t spins = 0;
+  while (pool->handover_count.load(std::memory_order_acquire) != 0) {
+    if (++spins < pool->spin_rounds)
+      _mm_pause();
+    else
+      sched_yield();
+  }
+}
+
+// The number of processors the process may run on (at least 1).
+uint32_t usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+  const int c = CPU_COUNT(&set);
+  return c > 0 ? static_cast<uint32_t>(c) : 1;
+}
+
 // ---- counters ---------------------------------------------------------------
 
 uint64_t count_of(const DetClock *c) { return mt_clock_load(c); }
@@ -41,6 +153,7 @@ void pool_set_count(MtPool *pool, DetClock *c, uint64_t value) {
   mt_clock_store(c, value);
   pool->change_counter.fetch_add(1, std::memory_order_acq_rel);
   pthread_mutex_unlock(&pool->mutex);
+  notify_pool(pool);
 }
 
 void pool_set_count_shift(MtPool *pool, DetClock *c, uint64_t value, uint32_t shift) {
@@ -49,6 +162,7 @@ void pool_set_count_shift(MtPool *pool, DetClock *c, uint64_t value, uint32_t sh
   mt_clock_store(c, value);
   pool->change_counter.fetch_add(1, std::memory_order_acq_rel);
   pthread_mutex_unlock(&pool->mutex);
+  notify_pool(pool);
 }
 
 uint64_t pool_read_change(MtPool *pool) {
@@ -311,6 +425,10 @@ void release_handover(MtThread *m, MtTeam *t) {
   t->owner.store(nullptr, std::memory_order_relaxed);
   if (t->flags & MT_TEAM_DETERMINISTIC) t->last_release_tick.store(c, std::memory_order_release);
   pthread_mutex_unlock(&t->team_mutex);
+  // While the hand-over count is raised the team's last member waits, so
+  // the team record is still there to be notified through.
+  notify_member(m);
+  notify_release(t);
   pool->handover_count.fetch_sub(1, std::memory_order_acq_rel);
 }
 
@@ -344,7 +462,10 @@ void finish_nested_last(MtThread *m, MtTeam *t) {
     else
       release_handover(m, parent);
   } else {
-    if (m != master) mt_clock_store(m->current, MT_COUNT_NONE);
+    if (m != master) {
+      mt_clock_store(m->current, MT_COUNT_NONE);
+      notify_member(m);
+    }
     pthread_mutex_unlock(&parent->team_mutex);
   }
   mt_event_signal(&t->done_event);
@@ -372,7 +493,7 @@ void finish_task(MtThread *m) {
     return;
   }
   mt_unlock(m, t);
-  while (pool->handover_count.load(std::memory_order_acquire) != 0) _mm_pause();
+  wait_handover(pool);
   pthread_mutex_lock(&pool->mutex);
   pthread_mutex_unlock(&pool->mutex);
   t->busy_count.store(0, std::memory_order_relaxed);
@@ -557,6 +678,7 @@ static int mt_team_create(Allocator *a, MtTeam *t, MtTeam *parent, const CpuConf
         pool->mutex_ready = 1;
       pool->limit = n - 1;
       pool->team = t;
+      pool->spin_rounds = n <= usable_cpus() ? kSpinRounds : 0;
     }
     for (uint32_t i = 0; status == 0 && i < n; ++i) {
       MtThread *x = static_cast<MtThread *>(zlvsys_aligned_malloc(a, 128, sizeof(MtThread)));
@@ -794,6 +916,8 @@ int mt_team_join(Allocator *a, MtThread *m, MtTeam *t) {
     if (parent->flags & MT_TEAM_DETERMINISTIC)
       parent->last_release_tick.store(tick, std::memory_order_release);
     pthread_mutex_unlock(&parent->team_mutex);
+    notify_member(m);
+    notify_release(parent);
     pool->handover_count.fetch_sub(1, std::memory_order_acq_rel);
   }
   mt_event_wait(&t->finished_event);
@@ -830,6 +954,7 @@ void borrowed_thunk(MtThread *x, void *arg) {
   BorrowedTask *b = static_cast<BorrowedTask *>(arg);
   if (b->task.fn != nullptr) b->task.fn(x, b->task.arg);
   mt_clock_store(x->current, MT_COUNT_NONE);
+  notify_member(x);
 }
 
 }  // namespace
@@ -923,6 +1048,7 @@ static void mark_aborted(MtThread *m, MtTeam *const *teams, int count) {
       if (x->members[j] != nullptr) mt_event_signal(&x->members[j]->wake_event);
     pthread_mutex_unlock(&x->queue_mutex);
   }
+  if (m->team != nullptr && m->team->pool != nullptr) notify_pool(m->team->pool, true);
 }
 
 static void wait_aborted(MtThread *m, MtTeam *const *teams, int count) {
@@ -1040,6 +1166,12 @@ void sleep_1us() {
 }
 
 // Waits until every member ahead of tick t has passed it; 9034 on abort.
+// Close to the goal a waiter spins for a moment and then sleeps, so that
+// with more threads than cores the members that have work get the cores:
+// with the wait-queue option in the queue, where only the head (the waiter
+// with the smallest count, whom the others wait for) stays awake; the head,
+// and every waiter without that option, sleeps on the futex word of the
+// member it waits for.
 int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
   const MtLockOptions opt = t->lock_options;
   const uint32_t n = t->n;
@@ -1049,11 +1181,15 @@ int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
     MtThread *x = t->members[(s + k) % n];
     if (x == nullptr || x == m) continue;
     const uint64_t required = x->index < i ? tick + 1 : tick;
+    const uint32_t spin_rounds = t->pool->spin_rounds;
     uint32_t spins = 0;
+    long nap = kNapShortestUs;
     uint64_t xc;
     while ((xc = count_of(x->own)) < required) {
       const uint64_t distance = required - xc;
-      if ((opt.flags & MT_LOCKOPT_EVENT) && distance > static_cast<uint64_t>(opt.event_threshold)) {
+      const bool settle = spins >= spin_rounds;
+      if ((opt.flags & MT_LOCKOPT_EVENT) &&
+          (distance > static_cast<uint64_t>(opt.event_threshold) || settle)) {
         pthread_mutex_lock(&t->queue_mutex);
         queue_enter(t, m);
         if (t->queue_head == m || abort_test(m, t))
@@ -1070,8 +1206,15 @@ int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
         if (abort_test(m, t)) return leave_aborted(t, m);
         if (count_of(x->own) >= required) break;
       }
-      _mm_pause();
-      if (++spins % 100 == 0 && abort_test(m, t)) return leave_aborted(t, m);
+      if (!settle) {
+        _mm_pause();
+        if (++spins % 100 == 0 && abort_test(m, t)) return leave_aborted(t, m);
+        continue;
+      }
+      nap_for_member(x, required, nap,
+                     [&] { return count_of(x->own) < required && !abort_test(m, t); });
+      if (abort_test(m, t)) return leave_aborted(t, m);
+      nap = next_nap(nap);
     }
   }
   pthread_mutex_lock(&t->queue_mutex);
@@ -1079,6 +1222,26 @@ int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
   pthread_mutex_unlock(&t->queue_mutex);
   return 0;
 }
+
+// The count a waiter that found the lock held moves to: the highest tick up
+// to which its scan would pass now, at least tick + 1. Each failed attempt
+// may add one count while every other member has passed it, so climbing
+// there one attempt at a time ends at the same value; jumping saves the
+// attempts. Counters of idle members (all-ones) give no bound.
+uint64_t failed_attempt_count(const MtThread *m, const MtTeam *t, uint64_t tick) {
+  uint64_t bound = MT_COUNT_NONE;
+  for (uint32_t k = 0; k < t->n; ++k) {
+    const MtThread *x = t->members[k];
+    if (x == nullptr || x == m) continue;
+    const uint64_t xc = count_of(x->own);
+    if (xc == MT_COUNT_NONE) continue;
+    const uint64_t passes = x->index < m->index ? (xc == 0 ? 0 : xc - 1) : xc;
+    if (passes < bound) bound = passes;
+  }
+  return bound != MT_COUNT_NONE && bound > tick + 1 ? bound : tick + 1;
+}
+
+int det_lock_wait(MtThread *m, MtTeam *t);
 
 }  // namespace
 
@@ -1088,34 +1251,12 @@ int mt_lock_object(MtThread *m, MtTeam *t) {
   if (!(t->flags & MT_TEAM_DETERMINISTIC) || start == MT_COUNT_NONE) {
     pthread_mutex_lock(&t->team_mutex);
   } else {
-    MtPool *pool = t->pool;
-    for (;;) {
-      const uint64_t tick = count_of(m->own);
-      uint64_t v = pool_read_change(pool);
-      for (;;) {
-        if (scan_members(m, t, tick) != 0) return MT_TEAM_ABORTED;
-        pthread_mutex_lock(&pool->mutex);
-        const uint64_t now = pool->change_counter.load(std::memory_order_acquire);
-        const bool handover = pool->handover_count.load(std::memory_order_acquire) != 0;
-        pthread_mutex_unlock(&pool->mutex);
-        if (!handover && now == v) break;
-        v = now;
-      }
-      if (abort_test(m, t)) return MT_TEAM_ABORTED;
-      bool owned = false;
-      if (pthread_mutex_trylock(&t->team_mutex) == 0) {
-        const uint64_t last = t->last_release_tick.load(std::memory_order_acquire);
-        if (last < tick) {
-          mt_clock_store(m->own, tick + 1);
-          owned = true;
-        } else {
-          mt_clock_store(m->own, last);
-          pthread_mutex_unlock(&t->team_mutex);
-        }
-      }
-      if (owned) break;
-      mt_clock_store(m->own, count_of(m->own) + 1);
-    }
+    const int st = det_lock_wait(m, t);
+    // Working from here on: who sleeps on this member's counter now naps
+    // briefly instead.
+    m->lock_waiting.store(0, std::memory_order_seq_cst);
+    if (m->wanted.load(std::memory_order_seq_cst) != MT_COUNT_NONE) wake_member(m);
+    if (st != 0) return st;
   }
   t->owner.store(m, std::memory_order_relaxed);
   if (abort_test(m, t)) {
@@ -1124,6 +1265,60 @@ int mt_lock_object(MtThread *m, MtTeam *t) {
   }
   return 0;
 }
+
+namespace {
+
+// The deterministic wait of mt_lock_object: 0 with the team mutex held, or
+// 9034.
+int det_lock_wait(MtThread *m, MtTeam *t) {
+  // From here the counter moves only by the lock code; the work charged
+  // before may already let sleepers pass.
+  m->lock_waiting.store(1, std::memory_order_seq_cst);
+  notify_member(m);
+  MtPool *pool = t->pool;
+  long nap = kNapShortestUs;
+  for (;;) {
+    const uint64_t tick = count_of(m->own);
+    uint64_t v = pool_read_change(pool);
+    for (;;) {
+      if (scan_members(m, t, tick) != 0) return MT_TEAM_ABORTED;
+      pthread_mutex_lock(&pool->mutex);
+      const uint64_t now = pool->change_counter.load(std::memory_order_acquire);
+      const bool handover = pool->handover_count.load(std::memory_order_acquire) != 0;
+      pthread_mutex_unlock(&pool->mutex);
+      if (!handover && now == v) break;
+      if (handover) wait_handover(pool);
+      v = now;
+    }
+    if (abort_test(m, t)) return MT_TEAM_ABORTED;
+    bool owned = false;
+    const uint32_t release = t->release_seq.load(std::memory_order_seq_cst);
+    if (pthread_mutex_trylock(&t->team_mutex) == 0) {
+      const uint64_t last = t->last_release_tick.load(std::memory_order_acquire);
+      if (last < tick) {
+        mt_clock_store(m->own, tick + 1);
+        owned = true;
+      } else {
+        mt_clock_store(m->own, last + 1);
+        pthread_mutex_unlock(&t->team_mutex);
+      }
+      nap = kNapShortestUs;
+    } else {
+      // Held by another member: move on to where the attempts would
+      // lead, then sleep until a release (or the nap's end, when
+      // counters charged by work may allow the next step).
+      mt_clock_store(m->own, failed_attempt_count(m, t, tick));
+      nap_on(&t->release_seq, &t->release_watchers, release, nap, [&] {
+        return t->owner.load(std::memory_order_relaxed) != nullptr && !abort_test(m, t);
+      });
+      nap = next_nap(nap);
+    }
+    notify_member(m);
+    if (owned) return 0;
+  }
+}
+
+}  // namespace
 
 int mt_team_lock(MtThread *m) { return mt_lock_object(m, m->team); }
 
@@ -1134,6 +1329,8 @@ void mt_unlock(MtThread *m, MtTeam *t) {
   if (t->flags & MT_TEAM_DETERMINISTIC) t->last_release_tick.store(c, std::memory_order_release);
   pthread_mutex_unlock(&t->team_mutex);
   if (c != MT_COUNT_NONE) mt_clock_store(m->current, c + 1);
+  notify_member(m);
+  notify_release(t);
 }
 
 void mt_team_unlock(MtThread *m) { mt_unlock(m, m->team); }
@@ -1172,16 +1369,19 @@ uint64_t mt_thread_suspend_ticks(MtThread *m) {
   m->flags |= MT_THREAD_SUSPENDED;
   m->saved_count = count_of(m->current);
   mt_clock_store(m->current, MT_COUNT_NONE);
+  notify_member(m);
   return m->saved_count;
 }
 
 void mt_thread_resume_ticks(MtThread *m, uint64_t count) {
   m->flags &= ~MT_THREAD_SUSPENDED;
   m->saved_count = 0;
-  if (m->team != nullptr && m->team->pool != nullptr)
+  if (m->team != nullptr && m->team->pool != nullptr) {
     pool_set_count(m->team->pool, m->current, count);
-  else
+  } else {
     mt_clock_store(m->current, count);
+    notify_member(m);
+  }
 }
 
 // ---- queries ------------------------------------------------------------------------
