@@ -266,8 +266,9 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
   for (int32_t j = 0; j < N; ++j) {
     if (stat[j] == 1 || buildcore_kind(lp, j) == 2) continue;
     double dj = 0.0;
+    // The reduced cost of a column at its upper bound comes negated, so a
+    // negative value improves for every status but the superbasic one.
     spdprice_reduced_cost(lp, j, &dj, y, clock);
-    if (stat[j] == 2) dj = -dj;
     const bool cand = stat[j] == 3 ? std::fabs(dj) > w->opt_tol : dj < -w->opt_tol;
     if (!cand) continue;
     const double cnt = j < E ? double(d->matcnt[j]) : 1.0;
@@ -321,7 +322,6 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
     int dir = 'I';
     if (stat[j] == 2) {
       dir = 'D';
-      dq = -dq;
     } else if (stat[j] == 3 && dq > 0.0) {
       dir = 'D';
       dq = -dq;
