@@ -1287,6 +1287,7 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
   double best_measure = zlvparams_dbl_or(env, ZLV_PARAM_BAREPCOMP, 1e-8);
   double compl_now = 0.0, pinf_now = 0.0, target = 0.0;
   int status = 0;
+  bool refused = false;  // an iterate met the measures but not the problem's units
   double *dx = V(w, kVecDx), *dy = barwork_dy(w);
   for (;;) {
     if (w->algorithm == 0) barcentr_recentre(env, model);
@@ -1300,6 +1301,8 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
     if (status == 1 && !barpdpc_unscaled_feasible(env, model, *permuted)) {
       status = 0;
       first_iter = -1;
+      refused = true;
+      bariter_check_residuals(env, model, *itcnt);
     }
     if (*itcnt == first_iter) bariter_check_residuals(env, model, *itcnt);
     if (status != 0) break;
@@ -1430,6 +1433,10 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
       if (disp != 0) say(env, "Numerical difficulties encountered.\n");
     }
   }
+  // A run that met the convergence measures, could not then hold the rows
+  // and bounds in the problem's units and ended without a verdict is optimal
+  // with unscaled infeasibilities.
+  if (refused && status == 6) status = 5;
   const bool preached = w->minpinfmax < kBelow1e5 || w->minpinf / (it->pref + 1) < 1e-6;
   const bool dreached = w->mindinfmax < kBelow1e5 || w->mindinf / (it->dref1 + 1) < 1e-6;
   if ((!preached || !dreached) && w->algorithm == 0 && zlvparams_int_or(env, 3027, 1) == 1 &&
