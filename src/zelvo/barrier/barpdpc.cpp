@@ -1189,7 +1189,8 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
 
 // ---- Feasibility in the problem's units ------------------------------------------
 
-bool barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted) {
+int barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted, bool *feasible) {
+  *feasible = false;
   const BarrierProblem *bp = model->problem;
   const BarrierIterate *it = model->iterate;
   BarrierWork *w = model->work;
@@ -1199,10 +1200,10 @@ bool barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permute
   const int32_t n = bp->ncols, m = bp->rows;
   const int32_t *perm = permuted != 0 && model->factor != nullptr ? model->factor->perm : nullptr;
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6), tau = it->tau;
-  if (!(tau > 0.0)) return false;
+  if (!(tau > 0.0)) return 0;
   Allocator *a = barinit_alloc(env);
   auto *size = static_cast<double *>(zlvsys_calloc(a, size_t(m > 0 ? m : 1), sizeof(double)));
-  if (size == nullptr) return true;  // nothing to judge with; the measures stand
+  if (size == nullptr) return 1001;
   int64_t work = 0;
   for (int32_t j = 0; j < n; ++j) {
     const double xj = std::fabs(it->x[j]) / tau;
@@ -1227,7 +1228,8 @@ bool barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permute
   }
   detclock_charge(barinit_clock(env), uint64_t(work + 2 * (n + m)));
   zlvsys_free(a, &size);
-  return ok;
+  *feasible = ok;
+  return 0;
 }
 
 // ---- The iteration -------------------------------------------------------------
@@ -1298,7 +1300,11 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
     // The measures are relative to the scaled data and to the norms of the
     // iterate: an optimal point must also hold the rows and bounds of the
     // problem in its own units, else the iterations go on.
-    if (status == 1 && !barpdpc_unscaled_feasible(env, model, *permuted)) {
+    bool holds = true;
+    if (status == 1) {
+      if (const int st = barpdpc_unscaled_feasible(env, model, *permuted, &holds); st != 0) return st;
+    }
+    if (!holds) {
       status = 0;
       first_iter = -1;
       refused = true;

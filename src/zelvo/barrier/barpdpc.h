@@ -39,7 +39,8 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
 // Whether the iterate meets the primal feasibility tolerance on the problem
 // unscaled: every row residual against 1 + |b_i| + sum |a_ij x_j| and every
 // upper-bound residual against 1 + |u_j|. permuted: rows in the factor's order.
-bool barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted);
+// Returns 0 with *feasible set, or 1001.
+int barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted, bool *feasible);
 
 int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64_t pairs,
                       int64_t iter, double *out_pinf, double *out_obj, int64_t iter0,

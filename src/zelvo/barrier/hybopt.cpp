@@ -195,10 +195,12 @@ bool presolve_formed_dual(const ZLVLP *lp) {
 // Whether the postsolved point holds the problem within the feasibility
 // tolerance: each row against 1 + |b_i| + sum |a_ij x_j|, each bound against
 // 1 + |bound|. Read on the unscaled problem only; a scaled one is not judged.
-bool postsolved_point_feasible(ZLVENV *env, ZLVLP *lp) {
+// Returns 0 with *feasible set, or 1001.
+int postsolved_point_feasible(ZLVENV *env, ZLVLP *lp, bool *feasible) {
+  *feasible = true;
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
-  if (d == nullptr || s == nullptr || s->x == nullptr || ouris_is_scaled(lp) != 0) return true;
+  if (d == nullptr || s == nullptr || s->x == nullptr || ouris_is_scaled(lp) != 0) return 0;
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const int32_t n = d->cols, m = d->rows;
   const double *x = s->x;
@@ -207,9 +209,12 @@ bool postsolved_point_feasible(ZLVENV *env, ZLVLP *lp) {
     if (d->lb[j] > -1e20) ok = d->lb[j] - x[j] <= tol * (1.0 + std::fabs(d->lb[j]));
     if (ok && d->ub[j] < 1e20) ok = x[j] - d->ub[j] <= tol * (1.0 + std::fabs(d->ub[j]));
   }
-  if (!ok || m == 0) return ok;
+  if (!ok || m == 0) {
+    *feasible = ok;
+    return 0;
+  }
   auto *act = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(2) * size_t(m), sizeof(double)));
-  if (act == nullptr) return true;  // nothing to judge with; the status stands
+  if (act == nullptr) return 1001;
   double *size = act + m;
   uint64_t work = 0;
   for (int32_t j = 0; j < n; ++j) {
@@ -241,7 +246,8 @@ bool postsolved_point_feasible(ZLVENV *env, ZLVLP *lp) {
   }
   zlvsys_free(env->allocator, &act);
   detmt_charge(env, work + uint64_t(2 * n + 2 * m));
-  return ok;
+  *feasible = ok;
+  return 0;
 }
 
 }  // namespace
@@ -341,7 +347,9 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
     // Postsolve can move a point that met the tolerance on the reduced
     // problem off the rows or bounds of this one: then it is optimal with
     // unscaled infeasibilities.
-    if (st == 0 && status == 1 && !postsolved_point_feasible(env, lp)) {
+    bool holds = true;
+    if (st == 0 && status == 1) st = postsolved_point_feasible(env, lp, &holds);
+    if (st == 0 && !holds) {
       status = 5;
       // The barrier goes on once on the reduced problem with the feasibility
       // tolerance a hundred times tighter; its point replaces the first
@@ -358,7 +366,8 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
         zlvparams_set_dbl(env, ZLV_PARAM_EPRHS, eprhs);
         if (r == 0 && red->solstat == 1 && red->solution != nullptr && red->solution->available != 0) {
           st = unpreslv_postsolve(env, lp, UNPRESLV_SOLUTION);
-          if (st == 0 && postsolved_point_feasible(env, lp)) status = 1;
+          if (st == 0) st = postsolved_point_feasible(env, lp, &holds);
+          if (st == 0 && holds) status = 1;
         } else if (r != 0) {
           st = r;
         }
