@@ -5,8 +5,11 @@
 // tracked fell without end. From an optimal basis it must stop at once.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
+#include "support/support.h"
 #include "zelvo.h"
 
 namespace {
@@ -48,6 +51,42 @@ TEST(PrimalPushBounds, OptimalBasisWithColumnsAtBothBoundsTakesNoIteration) {
   std::vector<double> x(n);
   ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
   for (int j = 0; j < n; ++j) ASSERT_EQ(x[j], j % 2 == 0 ? 1.0 : 0.0) << j;
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
+// fit2p (3000 rows, 13525 boxed columns): the primal crossover after the
+// barrier ran 19.5 million pushes to the time limit, and so did the primal
+// simplex from the optimal basis. Both end optimal, the crossover in a few
+// hundred iterations and the simplex from the basis in none.
+TEST(PrimalPushBounds, Fit2pCrossoverAndPrimalFromItsBasisEndOptimal) {
+  const double want = 6.8464293294e+04;
+  const std::string file = zelvo_test::data_path("netlib/fit2p.mps.gz");
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVsetdblparam(env, ZLV_PARAM_TILIM, 10);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "fit2p");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVhybbaropt(env, lp, 'p'), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  EXPECT_LE(ZLVgetitcnt(env, lp), 1000);
+  double z = 0.0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_LE(std::fabs(z - want), 1e-6 * want);
+  const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
+  ASSERT_EQ(ZLVgetbase(env, lp, cstat.data(), rstat.data()), 0);
+  ZLVLPptr again = ZLVcreateprob(env, &st, "again");
+  ASSERT_EQ(ZLVreadcopyprob(env, again, file.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVcopybase(env, again, cstat.data(), rstat.data()), 0);
+  ASSERT_EQ(ZLVprimopt(env, again), 0);
+  EXPECT_EQ(ZLVgetstat(env, again), 1);
+  EXPECT_EQ(ZLVgetitcnt(env, again), 0);
+  ASSERT_EQ(ZLVgetobjval(env, again, &z), 0);
+  EXPECT_LE(std::fabs(z - want), 1e-6 * want);
+  ZLVfreeprob(env, &again);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }
