@@ -294,6 +294,7 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
   const int32_t phase = w->phase;
   const double sense = double(d->objsen);
   int64_t last_check = iterations(lp), pushes = 0;
+  double moved = 0.0;  // phase-objective change of the batch, negative when it gained
   bool tried_all = true;
   DenseIndexedVec *alpha = &sw->vec;
   RatioTest *rec = w->ratio;
@@ -388,13 +389,16 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
         for (int32_t k = 0; k < rho.count; ++k) rowmark[rho.indices[k]] = 1;
     }
     s->dscalar[0] += phase == 1 ? rec->objchange : sense * rec->objchange;
+    moved += rec->objchange;
     count_push(env, lp, pushes, phase, j, left, false);
     ++pushes;
   }
   push_scratch_free(env, &sc);
   int st = callback_limits_check_ticks(env);
   if (st != 0) return st;
-  if (pushes >= kAnotherBatch && tried_all) *again = 1;
+  // Another batch only after one that gained: a batch of degenerate pushes
+  // could otherwise be followed by the same batch again.
+  if (pushes >= kAnotherBatch && tried_all && moved < 0.0) *again = 1;
   if (pushes == 0) return 0;
   superbas_list_prune(&s->plist, stat, clock);
   st = primopt_refactor(env, lp);
