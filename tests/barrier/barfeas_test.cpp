@@ -40,6 +40,25 @@ INSTANTIATE_TEST_SUITE_P(Small, BarFeasible,
                                   (std::get<1>(info.param) != 0 ? "" : "_unpresolved");
                          });
 
+// scagr7 with its columns of ten or more entries taken as dense, under the
+// first homogeneous method: the reduced problem's point met the tolerance,
+// but postsolve put column 0 5e-6 below its bound. The barrier runs again on
+// the reduced problem with a tighter tolerance and the point holds.
+TEST(BarFeasible, PostsolvedPointOffItsBoundRunsAgain) {
+  zelvo_test::BarRun r;
+  ASSERT_EQ(r.read("scagr7"), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
+  ASSERT_EQ(ZLVsetintparam(r.env, 3015, 1), 0);
+  ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+  ASSERT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  double obj = NAN;
+  ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+  const double want = zelvo_test::netlib_optimum("scagr7");
+  EXPECT_LE(std::fabs(obj - want) / std::fabs(want), 1e-6) << obj;
+  EXPECT_LE(zelvo_test::check_solution(r.env, r.lp).primal, 1e-6);
+}
+
 // afiro with a cost of 1e30 on column 1: the first iterates lie far outside
 // the rows with an objective below -1e20. The objective limit (21) was
 // reported there, at a point whose column 1 was -35 below its bound 0.
