@@ -1,10 +1,9 @@
 // Every netlib model by the barrier alone under each algorithm, presolved
 // as by default and unpresolved: status optimal, the objective of
-// optimal.tsv within 1e-6 relative, x and duals near feasible on the
-// unscaled model (rows within 1e-4 relative; greenbea stops near 9e-5).
-// The homogeneous methods measure feasibility against the norms of the
-// iterate, not of the data, so their row residuals are held to 1e-3
-// relative only (israel stops near 4e-4).
+// optimal.tsv within 1e-6 relative, x within 1e-6 of feasibility on the
+// model as read (an optimal barrier point must hold the rows and bounds in
+// the problem's own units) and the duals near feasible (1e-4 relative, the
+// homogeneous methods 1e-3).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,7 +46,7 @@ TEST_P(BarNetlib, ReachesKnownOptimum) {
   EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << model << " " << obj;
   const double tol = algorithm == 3 ? 1e-4 : 1e-3;
   const auto chk = zelvo_test::check_solution(r.env, r.lp);
-  EXPECT_LE(chk.primal, tol) << model;
+  EXPECT_LE(chk.primal, 1e-6) << model;
   EXPECT_LE(chk.dual, tol) << model;
   std::printf("%-10s pre %d alg %d itn %lld obj %.10e rows %.2e duals %.2e\n", model.c_str(), presolve, algorithm,
               static_cast<long long>(ZLVgetbaritcnt(r.env, r.lp)), obj, chk.primal, chk.dual);
@@ -74,11 +73,18 @@ TEST_P(BarNetlibForcedDense, ReachesKnownOptimum) {
   ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
   ASSERT_EQ(ZLVsetintparam(r.env, 3015, mode), 0);
   ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
-  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1) << model;
+  // Product-form dense columns can leave row residuals that no further
+  // iteration removes (pilot4 under the second homogeneous method): such a
+  // run says so with status 5 instead of calling the point optimal.
+  const int stat = ZLVgetstat(r.env, r.lp);
+  EXPECT_TRUE(stat == 1 || stat == 5) << model << " " << stat;
   const double want = zelvo_test::netlib_optimum(model);
   double obj = NAN;
   ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
   EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << model << " " << obj;
+  if (stat == 1) {
+    EXPECT_LE(zelvo_test::check_solution(r.env, r.lp).primal, 1e-6) << model;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, BarNetlibForcedDense,
@@ -114,7 +120,7 @@ TEST(BarNetlibDense, TuffForcedDenseEveryModeReachesOptimum) {
         ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
         EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << obj;
         const auto chk = zelvo_test::check_solution(r.env, r.lp);
-        EXPECT_LE(chk.primal, 1e-3);
+        EXPECT_LE(chk.primal, 1e-6);
         EXPECT_LE(chk.dual, 1e-3);
       }
 }

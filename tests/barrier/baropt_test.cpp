@@ -592,15 +592,18 @@ struct Collected {
   static void add(void *h, const char *t) { static_cast<Collected *>(h)->text += t; }
 };
 
-// A narrow objective range on afiro: the homogeneous method meets the dual
-// limit first, the standard method the primal one; each with its texts,
-// and nothing printed at display 0.
+// A narrow objective range on afiro: the standard method meets the primal
+// limit at a primal-feasible iterate, with its texts, and nothing printed at
+// display 0. The homogeneous method's first iterates have dual objectives
+// above the range while far from dual feasible: that is no dual limit (afiro
+// is feasible); it meets the primal limit only next to the optimum, where
+// the near-feasible point makes it non-optimal (6) without the texts.
 TEST(Baropt, ObjectiveRangeStopsWithTheirTexts) {
   struct Case {
     int algorithm, display, stat;
     const char *text;
   } cases[] = {
-      {1, 1, 22, " Barrier limit on dual objective exceeded.\n Infeasible barrier solution (dependent on objective limit).\n"},
+      {1, 1, 6, nullptr},
       {3, 1, 21, " Barrier limit on primal objective exceeded.\n Unbounded barrier solution (dependent on objective limit).\n"},
       {3, 0, 21, nullptr},
   };

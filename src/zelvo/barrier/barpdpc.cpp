@@ -1138,12 +1138,15 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
   if (go_limits && status == 0) {
     const double R = zlvparams_dbl_or(env, ZLV_PARAM_BAROBJRNG, 1e20);
     const double Po = it->primobj + bp->objoffset, Do = it->dualobj + bp->objoffset;
+    // A primal objective beyond the range says the problem is unbounded
+    // only at a primal-feasible point, a dual one says it is infeasible
+    // only at a dual-feasible point; elsewhere the iterations go on.
     if (bp->objsense > 0) {
-      if (Po < -R) status = 21;
-      else if (Do > R) status = 22;
+      if (Po < -R && pok) status = 21;
+      else if (Do > R && dok) status = 22;
     } else {
-      if (Do < -R) status = 22;
-      else if (Po > R) status = 21;
+      if (Do < -R && dok) status = 22;
+      else if (Po > R && pok) status = 21;
     }
     if (std::fabs(Do) >= 1e76 || std::fabs(Po) >= 1e76) status = 42;
     if (it->compl_ > 1e75 || it->s34a > 1e75 || it->pref > 1e75 || it->dref1 > 1e75 || it->dref2 > 1e75)
@@ -1182,6 +1185,51 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
   *out_pinf = homog ? it->priminf * tau : it->priminf;
   *out_compl = it->compl_;
   return status;
+}
+
+// ---- Feasibility in the problem's units ------------------------------------------
+
+int barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted, bool *feasible) {
+  *feasible = false;
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  BarrierWork *w = model->work;
+  const LpData *d = model->lp != nullptr ? model->lp->lpdata : nullptr;
+  const double *R = d != nullptr && d->act_colscale != nullptr ? d->act_rowscale : nullptr;
+  const double *cs = R != nullptr ? d->act_colscale : nullptr;
+  const int32_t n = bp->ncols, m = bp->rows;
+  const int32_t *perm = permuted != 0 && model->factor != nullptr ? model->factor->perm : nullptr;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6), tau = it->tau;
+  if (!(tau > 0.0)) return 0;
+  Allocator *a = barinit_alloc(env);
+  auto *size = static_cast<double *>(zlvsys_calloc(a, size_t(m > 0 ? m : 1), sizeof(double)));
+  if (size == nullptr) return 1001;
+  int64_t work = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double xj = std::fabs(it->x[j]) / tau;
+    const int64_t b = bp->colbeg[j], e = bp->colend[j];
+    for (int64_t q = b; q < e; ++q) size[bp->rowind[q]] += std::fabs(bp->unitcol[j] ? xj : bp->colval[q] * xj);
+    work += e - b;
+  }
+  bool ok = true;
+  const double *rp = barwork_rp(w);
+  for (int32_t i = 0; i < m && ok; ++i) {
+    const int32_t row = perm != nullptr ? perm[i] : i;
+    const double r = R != nullptr && row >= 0 && row < d->rows ? R[row] : 1.0;
+    ok = r * std::fabs(rp[i]) / tau <= tol * (1.0 + r * (std::fabs(bp->rhs[i]) + size[i]));
+  }
+  if (ok && (bp->boundflags & 1)) {
+    const double *ru = C(w, kColRu);
+    for (int32_t j = 0; j < n && ok; ++j)
+      if (bp->ub[j] < kInf) {
+        const double c = cs != nullptr && j < d->wcols ? cs[j] : 1.0;
+        ok = std::fabs(ru[j]) / tau <= tol * (c + std::fabs(bp->ub[j]));
+      }
+  }
+  detclock_charge(barinit_clock(env), uint64_t(work + 2 * (n + m)));
+  zlvsys_free(a, &size);
+  *feasible = ok;
+  return 0;
 }
 
 // ---- The iteration -------------------------------------------------------------
@@ -1241,6 +1289,7 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
   double best_measure = zlvparams_dbl_or(env, ZLV_PARAM_BAREPCOMP, 1e-8);
   double compl_now = 0.0, pinf_now = 0.0, target = 0.0;
   int status = 0;
+  bool refused = false;  // an iterate met the measures but not the problem's units
   double *dx = V(w, kVecDx), *dy = barwork_dy(w);
   for (;;) {
     if (w->algorithm == 0) barcentr_recentre(env, model);
@@ -1248,6 +1297,19 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
     bariter_log(env, model, *itcnt);
     status = barpdpc_terminate(env, model, &compl_now, pairs, *itcnt, &pinf_now, objval, iter0,
                                &first_iter, &best_measure, minit);
+    // The measures are relative to the scaled data and to the norms of the
+    // iterate: an optimal point must also hold the rows and bounds of the
+    // problem in its own units, else the iterations go on.
+    bool holds = true;
+    if (status == 1) {
+      if (const int st = barpdpc_unscaled_feasible(env, model, *permuted, &holds); st != 0) return st;
+    }
+    if (!holds) {
+      status = 0;
+      first_iter = -1;
+      refused = true;
+      bariter_check_residuals(env, model, *itcnt);
+    }
     if (*itcnt == first_iter) bariter_check_residuals(env, model, *itcnt);
     if (status != 0) break;
     const int slot = int(*itcnt % 20);
@@ -1377,6 +1439,10 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
       if (disp != 0) say(env, "Numerical difficulties encountered.\n");
     }
   }
+  // A run that met the convergence measures, could not then hold the rows
+  // and bounds in the problem's units and ended without a verdict is optimal
+  // with unscaled infeasibilities.
+  if (refused && status == 6) status = 5;
   const bool preached = w->minpinfmax < kBelow1e5 || w->minpinf / (it->pref + 1) < 1e-6;
   const bool dreached = w->mindinfmax < kBelow1e5 || w->mindinf / (it->dref1 + 1) < 1e-6;
   if ((!preached || !dreached) && w->algorithm == 0 && zlvparams_int_or(env, 3027, 1) == 1 &&

@@ -36,6 +36,12 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
 int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objval,
                  int32_t *pfeas, int32_t *dfeas, int64_t *itcnt, int32_t *quality,
                  int32_t *permuted);
+// Whether the iterate meets the primal feasibility tolerance on the problem
+// unscaled: every row residual against 1 + |b_i| + sum |a_ij x_j| and every
+// upper-bound residual against 1 + |u_j|. permuted: rows in the factor's order.
+// Returns 0 with *feasible set, or 1001.
+int barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted, bool *feasible);
+
 int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64_t pairs,
                       int64_t iter, double *out_pinf, double *out_obj, int64_t iter0,
                       int64_t *first_iter, double *best_measure, int64_t minit);

@@ -1,5 +1,7 @@
 #include "zelvo/barrier/hybopt.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +20,7 @@
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
@@ -189,6 +192,64 @@ bool presolve_formed_dual(const ZLVLP *lp) {
   return lp->presolve != nullptr && lp->presolve->dual_mode == 1;
 }
 
+// Whether the postsolved point holds the problem within the feasibility
+// tolerance: each row against 1 + |b_i| + sum |a_ij x_j|, each bound against
+// 1 + |bound|. Read on the unscaled problem only; a scaled one is not judged.
+// Returns 0 with *feasible set, or 1001.
+int postsolved_point_feasible(ZLVENV *env, ZLVLP *lp, bool *feasible) {
+  *feasible = true;
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  if (d == nullptr || s == nullptr || s->x == nullptr || ouris_is_scaled(lp) != 0) return 0;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const int32_t n = d->cols, m = d->rows;
+  const double *x = s->x;
+  bool ok = true;
+  for (int32_t j = 0; j < n && ok; ++j) {
+    if (d->lb[j] > -1e20) ok = d->lb[j] - x[j] <= tol * (1.0 + std::fabs(d->lb[j]));
+    if (ok && d->ub[j] < 1e20) ok = x[j] - d->ub[j] <= tol * (1.0 + std::fabs(d->ub[j]));
+  }
+  if (!ok || m == 0) {
+    *feasible = ok;
+    return 0;
+  }
+  auto *act = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(2) * size_t(m), sizeof(double)));
+  if (act == nullptr) return 1001;
+  double *size = act + m;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int64_t b = d->matbeg[j], e = d->matend != nullptr ? d->matend[j] : b + d->matcnt[j];
+    for (int64_t k = b; k < e; ++k) {
+      const int32_t i = d->matind[k];
+      if (i < 0 || i >= m) continue;
+      const double v = d->matval[k] * x[j];
+      act[i] += v;
+      size[i] += std::fabs(v);
+    }
+    work += uint64_t(e - b);
+  }
+  for (int32_t i = 0; i < m && ok; ++i) {
+    double lo = d->rhs[i], hi = d->rhs[i];
+    switch (d->sense[i]) {
+      case 'L': lo = -1e300; break;
+      case 'G': hi = 1e300; break;
+      case 'R': {
+        const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
+        lo = std::min(d->rhs[i], d->rhs[i] + r);
+        hi = std::max(d->rhs[i], d->rhs[i] + r);
+        break;
+      }
+      default: break;
+    }
+    const double v = std::max(lo - act[i], act[i] - hi);
+    ok = v <= tol * (1.0 + std::fabs(d->rhs[i]) + size[i]);
+  }
+  zlvsys_free(env->allocator, &act);
+  detmt_charge(env, work + uint64_t(2 * n + 2 * m));
+  *feasible = ok;
+  return 0;
+}
+
 }  // namespace
 
 int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasible,
@@ -283,6 +344,35 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
     int32_t status = red != nullptr ? red->solstat : lp->solstat;
     if (presolve_formed_dual(lp)) hybopt_swap_dual_status(&status);
     st = unpreslv_postsolve(env, lp, UNPRESLV_SOLUTION);
+    // Postsolve can move a point that met the tolerance on the reduced
+    // problem off the rows or bounds of this one: then it is optimal with
+    // unscaled infeasibilities.
+    bool holds = true;
+    if (st == 0 && status == 1) st = postsolved_point_feasible(env, lp, &holds);
+    if (st == 0 && !holds) {
+      status = 5;
+      // The barrier goes on once on the reduced problem with the feasibility
+      // tolerance a hundred times tighter; its point replaces the first
+      // only when it is optimal and holds this problem.
+      if (red != nullptr && !compress && !presolve_formed_dual(lp)) {
+        const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+        zlvparams_set_dbl(env, ZLV_PARAM_EPRHS, std::max(1e-9, eprhs / 100.0));
+        freezer_invalidate(env, red, 0x29);
+        load_prepare_for_change(env, red);
+        const int64_t first_count = barrier_count(red);
+        int r = load_set_solution(env, red, 4);
+        if (r == 0) r = dispatch(env, red, nearfeasible);
+        if (r == 0 && red->solution != nullptr) red->solution->lscalar[QUERY_CNT_BARRIER] += first_count;
+        zlvparams_set_dbl(env, ZLV_PARAM_EPRHS, eprhs);
+        if (r == 0 && red->solstat == 1 && red->solution != nullptr && red->solution->available != 0) {
+          st = unpreslv_postsolve(env, lp, UNPRESLV_SOLUTION);
+          if (st == 0) st = postsolved_point_feasible(env, lp, &holds);
+          if (st == 0 && holds) status = 1;
+        } else if (r != 0) {
+          st = r;
+        }
+      }
+    }
     if (st == 0) {
       lp->solstat = status;
       lp->solution->available = 1;

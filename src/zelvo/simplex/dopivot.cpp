@@ -266,8 +266,9 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
   for (int32_t j = 0; j < N; ++j) {
     if (stat[j] == 1 || buildcore_kind(lp, j) == 2) continue;
     double dj = 0.0;
+    // The reduced cost of a column at its upper bound comes negated, so a
+    // negative value improves for every status but the superbasic one.
     spdprice_reduced_cost(lp, j, &dj, y, clock);
-    if (stat[j] == 2) dj = -dj;
     const bool cand = stat[j] == 3 ? std::fabs(dj) > w->opt_tol : dj < -w->opt_tol;
     if (!cand) continue;
     const double cnt = j < E ? double(d->matcnt[j]) : 1.0;
@@ -293,6 +294,7 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
   const int32_t phase = w->phase;
   const double sense = double(d->objsen);
   int64_t last_check = iterations(lp), pushes = 0;
+  double moved = 0.0;  // phase-objective change of the batch, negative when it gained
   bool tried_all = true;
   DenseIndexedVec *alpha = &sw->vec;
   RatioTest *rec = w->ratio;
@@ -321,7 +323,6 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
     int dir = 'I';
     if (stat[j] == 2) {
       dir = 'D';
-      dq = -dq;
     } else if (stat[j] == 3 && dq > 0.0) {
       dir = 'D';
       dq = -dq;
@@ -388,13 +389,16 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
         for (int32_t k = 0; k < rho.count; ++k) rowmark[rho.indices[k]] = 1;
     }
     s->dscalar[0] += phase == 1 ? rec->objchange : sense * rec->objchange;
+    moved += rec->objchange;
     count_push(env, lp, pushes, phase, j, left, false);
     ++pushes;
   }
   push_scratch_free(env, &sc);
   int st = callback_limits_check_ticks(env);
   if (st != 0) return st;
-  if (pushes >= kAnotherBatch && tried_all) *again = 1;
+  // Another batch only after one that gained: a batch of degenerate pushes
+  // could otherwise be followed by the same batch again.
+  if (pushes >= kAnotherBatch && tried_all && moved < 0.0) *again = 1;
   if (pushes == 0) return 0;
   superbas_list_prune(&s->plist, stat, clock);
   st = primopt_refactor(env, lp);
