@@ -39,8 +39,14 @@ void mipknap_relax_row_nomemo(ZLVENV *env, const int32_t *partner, const char *c
                               const double *val, int negate, int reject_equal, uint32_t memo, double *dense,
                               MipKnapsack *out);
 // Classifies rows into memo words (nrows entries, knapsack bits set, memo
-// fields refreshed); short_limit is internal parameter 2083. 0 or 1001.
+// fields refreshed); short_limit is internal parameter 2083. Scratch of
+// ncols entries each; dense zero on entry and on exit. Returns 0.
 int mipknap_classify(ZLVENV *env, int32_t nrows, int32_t ncols, const int64_t *beg, const int64_t *end,
                      const int32_t *ind, const double *val, const double *rhs, const char *sense, const char *ctype,
                      const double *lower, const double *upper, const int32_t *partner, int32_t short_limit,
-                     uint32_t *memo, int32_t *knapsacks_out, int32_t *short_out, int64_t *short_length_out);
+                     uint32_t *memo, int32_t *knapsacks_out, int32_t *short_out, int64_t *short_length_out,
+                     int32_t *columns, double *weights, int32_t *complemented, double *dense);
+// The same over the search state's rows and bounds into its row memo
+// words (allocated when absent). 0 or 1001.
+int mipknap_classify_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t *knapsacks_out, int32_t *short_out,
+                          int64_t *short_length_out);

@@ -1,0 +1,199 @@
+// Fixings and equivalences read from the clique table.
+#include <algorithm>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/mempool.h"
+
+namespace {
+
+void fix_false(int32_t v, double *lower, double *upper) {
+  if (v > 0)
+    upper[v - 1] = 0.0;
+  else if (v < 0)
+    lower[~v] = 1.0;
+}
+
+// Empties slot s (array back to the pool, total lowered).
+void empty_slot(CliqueTable *t, int32_t s) {
+  if (t->literals[s] != nullptr) {
+    void *p = t->literals[s];
+    mempool_free(t->pool, &p);
+    t->literals[s] = nullptr;
+  }
+  t->total -= t->lengths[s];
+  t->lengths[s] = 0;
+}
+
+}  // namespace
+
+int mipcliq_fix_contradictions_bounds(ZLVENV *env, CliqueTable *t, double *lower, double *upper) {
+  t = mipcliq_resolve(t);
+  if (t == nullptr || t->count == 0) return 0;
+  const int32_t n = t->ncols;
+  std::vector<int32_t> pos(size_t(n), -1), neg(size_t(n), -1);
+  bool changed = false;
+  uint64_t work = 0;
+  for (int32_t i = 0; i < t->count; ++i) {
+    const int32_t len = t->lengths[i];
+    const int32_t *lit = t->literals[i];
+    int32_t both = -1;
+    for (int32_t k = 0; k < len && both < 0; ++k) {
+      const int32_t v = lit[k];
+      if (v == 0) continue;
+      const int32_t c = mipcliq_literal_column(v);
+      if (v < 0) {
+        if (pos[size_t(c)] == i) {
+          both = c;
+          break;
+        }
+        if (neg[size_t(c)] == i) {
+          lower[c] = 1.0;
+          changed = true;
+        }
+        neg[size_t(c)] = i;
+      } else {
+        if (neg[size_t(c)] == i) {
+          both = c;
+          break;
+        }
+        if (pos[size_t(c)] == i) {
+          upper[c] = 0.0;
+          changed = true;
+        }
+        pos[size_t(c)] = i;
+      }
+    }
+    work += uint64_t(len);
+    if (both >= 0) {
+      for (int32_t k = 0; k < len; ++k)
+        if (lit[k] != 0 && mipcliq_literal_column(lit[k]) != both) fix_false(lit[k], lower, upper);
+      empty_slot(t, i);
+      changed = true;
+    }
+  }
+  detclock_charge(detmt_env_clock(env), work);
+  return changed ? mipcliq_remove_fixed(env, t, lower, upper) : 0;
+}
+
+int mipcliq_fix_contradictions(ZLVENV *env, MipSearchState *st, CliqueTable *t) {
+  if (st == nullptr || st->glb == nullptr || st->gub == nullptr) return 0;
+  return mipcliq_fix_contradictions_bounds(env, t, st->glb, st->gub);
+}
+
+// Strongly connected components of the literal implication graph (node j:
+// column j at zero, node n + j: at one; a true literal makes every other
+// literal of its cliques false, so it implies their complements). The
+// edges are enumerated clique by clique, so a clique of length m costs
+// m^2 edges.
+int mipcliq_equivalent_literals(ZLVENV *env, CliqueTable *table, const char *column_types, const double *lower,
+                                const double *upper, int32_t *eq_out, int32_t *infeasible_out) {
+  (void)lower;
+  (void)upper;
+  if (infeasible_out != nullptr) *infeasible_out = 0;
+  CliqueTable *t = mipcliq_resolve(table);
+  if (t == nullptr) return 0;
+  const int32_t n = t->ncols;
+  if (eq_out != nullptr)
+    for (int32_t j = 0; j < n; ++j) eq_out[j] = j + 1;
+  if (t->count == 0) return 0;
+  if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 0;
+  const int32_t nn = 2 * n;
+  auto lit_of = [n](int32_t u) { return u < n ? -(u + 1) : (u - n) + 1; };
+  auto node_of = [n](int32_t v) { return v > 0 ? n + v - 1 : ~v; };
+  std::vector<int32_t> index(size_t(nn), -1), low(size_t(nn), 0), comp(size_t(nn), -1), root_of(size_t(nn), -1), stack;
+  std::vector<char> on(size_t(nn), 0);
+  struct Frame {
+    int32_t node, occ, pos;
+  };
+  std::vector<Frame> frames;
+  int32_t counter = 0;
+  uint64_t work = 0;
+  constexpr int32_t kDropped = 2100000000;
+  for (int32_t c = 0; c < n; ++c) {
+    if (column_types != nullptr && column_types[c] != 'B') continue;
+    for (int32_t start : {c, n + c}) {
+      if (index[size_t(start)] != -1) continue;
+      frames.push_back({start, 0, 0});
+      index[size_t(start)] = low[size_t(start)] = counter++;
+      stack.push_back(start);
+      on[size_t(start)] = 1;
+      while (!frames.empty()) {
+        Frame &f = frames.back();
+        const int32_t u = f.node;
+        const int32_t v = lit_of(u);
+        const int32_t col = mipcliq_literal_column(v);
+        const int32_t cnt = v > 0 ? t->occ_count1[col] : t->occ_count0[col];
+        const int32_t *occ = v > 0 ? t->occ1[col] : t->occ0[col];
+        bool pushed = false;
+        while (f.occ < cnt && !pushed) {
+          const int32_t s = occ[f.occ];
+          const int32_t len = t->lengths[s];
+          while (f.pos < len) {
+            const int32_t o = t->literals[s][f.pos++];
+            ++work;
+            if (o == 0 || mipcliq_literal_column(o) == col) continue;
+            const int32_t w = node_of(-o);
+            if (index[size_t(w)] == -1) {
+              index[size_t(w)] = low[size_t(w)] = counter++;
+              stack.push_back(w);
+              on[size_t(w)] = 1;
+              frames.push_back({w, 0, 0});
+              pushed = true;
+              break;
+            }
+            if (on[size_t(w)]) low[size_t(u)] = std::min(low[size_t(u)], index[size_t(w)]);
+          }
+          if (!pushed) {
+            ++f.occ;
+            f.pos = 0;
+          }
+        }
+        if (pushed) continue;
+        // u is finished.
+        if (low[size_t(u)] == index[size_t(u)]) {
+          int32_t w;
+          do {
+            w = stack.back();
+            stack.pop_back();
+            on[size_t(w)] = 0;
+            const int32_t cw = w < n ? w + n : w - n;
+            comp[size_t(w)] = comp[size_t(cw)] == -1 ? nn + u : kDropped;
+            root_of[size_t(w)] = u;
+          } while (w != u);
+        }
+        frames.pop_back();
+        if (!frames.empty()) {
+          const int32_t p = frames.back().node;
+          low[size_t(p)] = std::min(low[size_t(p)], low[size_t(u)]);
+        }
+      }
+    }
+  }
+  detclock_charge(detmt_env_clock(env), work);
+  // A component holding both literals of a column forces it both ways.
+  for (int32_t j = 0; j < n; ++j)
+    if (root_of[size_t(j)] >= 0 && root_of[size_t(j)] == root_of[size_t(n + j)] && infeasible_out != nullptr)
+      *infeasible_out = 1;
+  // Members aggregated with their component's root.
+  for (int32_t i = 0; i < nn; ++i) {
+    const int32_t k = comp[size_t(i)];
+    if (k < 0 || k == kDropped || k == nn + i) continue;
+    const int32_t root = k - nn;
+    const int32_t d = i < n ? i : i - n, e = root < n ? root : root - n;
+    if (d == e) {
+      if (infeasible_out != nullptr) *infeasible_out = 1;
+      continue;
+    }
+    if (eq_out != nullptr && i >= n) {
+      // Column d at one is equivalent to the root literal.
+      eq_out[d] = lit_of(root);
+    } else if (eq_out != nullptr) {
+      eq_out[d] = -lit_of(root);
+    }
+  }
+  return 0;
+}
