@@ -1,0 +1,115 @@
+// Root structure set-up of a MIP solve: implication and clique tables,
+// GUB links and knapsack row classification, in their fixed order.
+#include <cstring>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipgublink.h"
+#include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipknap.h"
+#include "zelvo/model/load.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+// Infeasible bounds on any column after a fixing step.
+bool crossed(const double *lower, const double *upper, int32_t n) {
+  for (int32_t j = 0; j < n; ++j)
+    if (lower[j] > upper[j] + 1e-9) return true;
+  return false;
+}
+
+int infeasible_status(const MipSearchState *st) { return mipincum_has_solution(st->incumbent) != 0 ? 101 : 103; }
+
+}  // namespace
+
+int mipknap_classify_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t *knapsacks_out, int32_t *short_out,
+                          int64_t *short_length_out) {
+  *knapsacks_out = 0;
+  *short_out = 0;
+  *short_length_out = 0;
+  if (lp == nullptr || st == nullptr || lp->lpdata == nullptr) return 1004;
+  const LpData *d = lp->lpdata;
+  const auto *beg = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  const auto *end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  const auto *ind = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  const auto *val = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  const char *types = static_cast<const char *>(st->slots[MIPSLOT_CTYPE].data);
+  if (types == nullptr) types = d->ctype;
+  if (beg == nullptr || end == nullptr || ind == nullptr || val == nullptr || types == nullptr || st->glb == nullptr)
+    return 0;
+  const int32_t m = d->rows, n = d->cols;
+  if (st->rowflags == nullptr) {
+    st->rowflags = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(m) + 1, sizeof(int32_t)));
+    if (st->rowflags == nullptr) return 1001;
+  }
+  std::vector<int32_t> cols(size_t(n) + 1), comp(size_t(n) + 1);
+  std::vector<double> w(size_t(n) + 1), dense(size_t(n) + 1, 0.0);
+  const auto *impl = static_cast<const ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
+  return mipknap_classify(env, m, n, beg, end, ind, val, d->rhs, d->sense, types, st->glb, st->gub,
+                          mipimpl_get_data(impl), zlvparams_int_or(env, 2083, 0),
+                          reinterpret_cast<uint32_t *>(st->rowflags), knapsacks_out, short_out, short_length_out,
+                          cols.data(), w.data(), comp.data(), dense.data());
+}
+
+int mipcliq_root_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  if (env == nullptr || lp == nullptr || st == nullptr || lp->lpdata == nullptr) return 1004;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  if (st->glb == nullptr || st->gub == nullptr || st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) return 0;
+  // Implication table rebuilt, implications from rows, cleanup.
+  ImplicationTable *impl = nullptr;
+  int s = mipimpl_table_create(env, &impl, m, n);
+  if (s != 0) return s;
+  mipsoln_replace_impltable(env, st, impl);
+  s = mipimpl_derive_from_rows(env, lp, st);
+  if (s != 0) return s;
+  mipimpl_cleanup(env, impl);
+  if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
+  // Clique table created and filled from rows, contradictions fixed.
+  auto *table = static_cast<CliqueTable *>(st->cliques);
+  s = mipcliq_table_create(env, &table, n, 0, nullptr);
+  st->cliques = table;
+  if (s != 0) return s;
+  s = mipcliq_remove_fixed(env, table, st->glb, st->gub);
+  if (s == 0) s = mipcliq_from_rows(env, lp, st);
+  if (s == 0) s = mipcliq_fix_contradictions(env, st, table);
+  if (s != 0) return s;
+  if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
+  // Growth and domination removal; the budget grows with the table.
+  const double budget = 1e6 + 10.0 * double(table->total);
+  const int32_t mode = zlvparams_int_or(env, 2198, 0);
+  s = mipcliq_clique_growth(env, table, st->glb, st->gub, mode < 0 ? 0 : mode, budget, nullptr, nullptr);
+  if (s == 0) s = mipcliq_remove_dominated(env, table, st->glb, st->gub, nullptr);
+  if (s != 0) return s;
+  if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
+  // GUB links and their root propagation. Probing and cover probing, which
+  // come next, are switched off here.
+  s = mipgublink_build(env, lp, st);
+  if (s != 0) return s;
+  s = mipgublink_root_propagate(env, lp, st);
+  if (s != 0) return s;
+  // Merging, then equivalent literals and contradictions.
+  s = mipcliq_clique_merging(env, table, st->glb, st->gub, 0.0);
+  if (s != 0) return s;
+  int32_t infeasible = 0;
+  s = mipcliq_equivalent_literals(env, table, d->ctype, st->glb, st->gub, nullptr, &infeasible);
+  if (s != 0) return s;
+  if (infeasible != 0) return infeasible_status(st);
+  s = mipcliq_fix_contradictions(env, st, table);
+  if (s != 0) return s;
+  if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
+  // Knapsack row classification unless cover cuts are off both ways.
+  if (!(st->cuts.covers == -1 && st->cuts.h2075 == -1)) {
+    int32_t k = 0, shorts = 0;
+    int64_t len = 0;
+    s = mipknap_classify_rows(env, lp, st, &k, &shorts, &len);
+  }
+  return s;
+}
