@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "structenv.h"
+#include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 
 namespace {
@@ -158,6 +159,32 @@ TEST_F(CliqueGrowTest, ContradictionsAndEquivalences) {
   t = make(env, 2, {{1, 2}, {-1, -2}, {1, -2}, {-1, 2}});
   ASSERT_EQ(mipcliq_equivalent_literals(env, t, "BB", lo.data(), up.data(), nullptr, &infeasible), 0);
   EXPECT_EQ(infeasible, 1);
+  mipcliq_free(env, &t, nullptr);
+}
+
+TEST_F(CliqueGrowTest, ProbeFixingsFixAndAggregate) {
+  // {1, 3} and {-1, 3}: column 2 is zero whatever column 0 is.
+  CliqueTable *t = make(env, 3, {{1, 3}, {-1, 3}});
+  std::vector<double> lo(3, 0.0), up(3, 1.0);
+  int32_t changed = 0;
+  ASSERT_EQ(mipcliq_probe_fixings(env, t, nullptr, "BBB", lo.data(), up.data(), 1e9, &changed), 0);
+  EXPECT_EQ(up[2], 0.0);
+  EXPECT_EQ(changed, 1);
+  mipcliq_free(env, &t, nullptr);
+  // {1, 2} and {-1, -2}: x0 = 1 - x1 goes into the forest.
+  t = make(env, 2, {{1, 2}, {-1, -2}});
+  AggForest *f = nullptr;
+  ASSERT_EQ(mipdbagg_create(env, &f, 0, 2, 2), 0);
+  lo.assign(2, 0.0);
+  up.assign(2, 1.0);
+  ASSERT_EQ(mipcliq_probe_fixings(env, t, f, "BB", lo.data(), up.data(), 1e9, &changed), 0);
+  EXPECT_EQ(changed, 0);
+  double a0 = 1, b0 = 0, a1 = 1, b1 = 0;
+  const int32_t r0 = mipdbagg_find(env, f, 0, &a0, &b0), r1 = mipdbagg_find(env, f, 1, &a1, &b1);
+  EXPECT_EQ(r0, r1);
+  // Both expressed through the root: x0 + x1 = 1 at both points of the root.
+  for (double root : {0.0, 1.0}) EXPECT_DOUBLE_EQ(a0 * root + b0 + a1 * root + b1, 1.0);
+  mipdbagg_free(env, &f);
   mipcliq_free(env, &t, nullptr);
 }
 

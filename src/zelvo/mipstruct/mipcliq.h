@@ -141,6 +141,16 @@ int mipcliq_fix_contradictions_bounds(ZLVENV *env, CliqueTable *table, double *l
 int mipcliq_equivalent_literals(ZLVENV *env, CliqueTable *table, const char *column_types, const double *lower,
                                 const double *upper, int32_t *eq_out, int32_t *infeasible_out);
 
+// One-level probing on the clique graph: a column forced to the same value
+// by both values of a probed column is fixed (*changed_out 1); one forced
+// to opposite values is aggregated with it in forest (may be null).
+// Work is bounded by budget.
+int mipcliq_probe_fixings(ZLVENV *env, CliqueTable *table, AggForest *forest, const char *column_types, double *lower,
+                          double *upper, double budget, int32_t *changed_out);
+// Records the equivalences eq (from mipcliq_equivalent_literals) in forest.
+int mipcliq_record_equivalences(ZLVENV *env, AggForest *forest, const char *column_types, const int32_t *eq,
+                                int32_t ncols, double *lower, double *upper);
+
 // ---- Cliques from rows -----------------------------------------------------------
 int mipcliq_row_class_is_clique(int32_t row_class);
 // Items: columns (turned into literals in place: column at one, or at zero
@@ -198,7 +208,8 @@ int mipcliq_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 // implication table rebuilt, implications from rows and cleanup; clique
 // table created and filled from rows, contradictions fixed; clique growth
 // and domination removal; GUB links built and propagated; clique merging;
-// equivalent literals and contradictions; knapsack row classification.
+// equivalent literals (recorded in the aggregation forest), contradictions
+// and one-level probing on the clique graph; knapsack row classification.
 // Probing steps between them run as switched off. The state's row-wise
 // copy must be built. 0, 101 / 103 (root proved infeasible with / without
 // an incumbent) or an error status.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/runtime/detmt.h"
@@ -194,6 +195,95 @@ int mipcliq_equivalent_literals(ZLVENV *env, CliqueTable *table, const char *col
     } else if (eq_out != nullptr) {
       eq_out[d] = -lit_of(root);
     }
+  }
+  return 0;
+}
+
+namespace {
+
+// One side of a probe: literal l (of column c) true makes every other
+// literal of its cliques false. Returns false when l cannot be true (the
+// column is then fixed).
+bool probe_literal(const CliqueTable *t, double *lower, double *upper, int32_t l, std::vector<int32_t> &implied,
+                   std::vector<int32_t> &visited, double *work) {
+  const int32_t c = mipcliq_literal_column(l);
+  const int32_t cnt = l > 0 ? t->occ_count1[c] : t->occ_count0[c];
+  const int32_t *occ = l > 0 ? t->occ1[c] : t->occ0[c];
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t s = occ[k];
+    *work += t->lengths[s];
+    for (int32_t q = 0; q < t->lengths[s]; ++q) {
+      const int32_t e = t->literals[s][q];
+      if (e == l || e == 0) continue;
+      const int32_t d = mipcliq_literal_column(e);
+      const int32_t v = e > 0 ? 0 : 1;
+      if (implied[size_t(d)] == -1) {
+        implied[size_t(d)] = v;
+        visited.push_back(d);
+      } else if (implied[size_t(d)] != v) {
+        if (l > 0)
+          upper[c] = 0.0;
+        else
+          lower[c] = 1.0;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int mipcliq_probe_fixings(ZLVENV *env, CliqueTable *table, AggForest *forest, const char *column_types, double *lower,
+                          double *upper, double budget, int32_t *changed_out) {
+  if (changed_out != nullptr) *changed_out = 0;
+  CliqueTable *t = mipcliq_resolve(table);
+  if (t == nullptr || t->count == 0) return 0;
+  if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
+  const int32_t n = t->ncols;
+  std::vector<int32_t> at_one(size_t(n), -1), at_zero(size_t(n), -1), v1, v0;
+  double work = 0.0;
+  for (int32_t c = 0; c < n && work <= budget; ++c) {
+    if (!(upper[c] > lower[c]) || t->occ_count1[c] <= 0 || t->occ_count0[c] <= 0) continue;
+    bool ok = probe_literal(t, lower, upper, c + 1, at_one, v1, &work);
+    if (ok) ok = probe_literal(t, lower, upper, -(c + 1), at_zero, v0, &work);
+    if (ok) {
+      for (int32_t d : v1) {
+        const int32_t a = at_one[size_t(d)], b = at_zero[size_t(d)];
+        if (d == c || b == -1 || !(upper[d] > lower[d])) continue;
+        if (a == b) {
+          if (a == 1)
+            lower[d] = 1.0;
+          else
+            upper[d] = 0.0;
+          if (changed_out != nullptr) *changed_out = 1;
+        } else if (forest != nullptr) {
+          // x_c = x_d when d is at one with c, else x_c = 1 - x_d.
+          mipdbagg_add_relation(env, forest, column_types, c, d, lower, a == 1 ? 1.0 : -1.0, a == 1 ? 0.0 : 1.0,
+                                upper, nullptr, nullptr, nullptr);
+        }
+      }
+    }
+    for (int32_t d : v1) at_one[size_t(d)] = -1;
+    for (int32_t d : v0) at_zero[size_t(d)] = -1;
+    v1.clear();
+    v0.clear();
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(work));
+  return 0;
+}
+
+int mipcliq_record_equivalences(ZLVENV *env, AggForest *forest, const char *column_types, const int32_t *eq,
+                                int32_t ncols, double *lower, double *upper) {
+  if (forest == nullptr || eq == nullptr) return 0;
+  for (int32_t d = 0; d < ncols; ++d) {
+    const int32_t r = eq[d];
+    if (r == d + 1 || r == 0) continue;
+    const int32_t e = mipcliq_literal_column(r);
+    if (e == d || e < 0 || e >= ncols) continue;
+    // Column d at one is literal r: x_d = x_e or x_d = 1 - x_e.
+    mipdbagg_add_relation(env, forest, column_types, d, e, lower, r > 0 ? 1.0 : -1.0, r > 0 ? 0.0 : 1.0, upper,
+                          nullptr, nullptr, nullptr);
   }
   return 0;
 }

@@ -99,12 +99,17 @@ int mipcliq_root_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   s = mipcliq_clique_merging(env, table, st->glb, st->gub, 0.0);
   if (s != 0) return s;
   int32_t infeasible = 0;
-  s = mipcliq_equivalent_literals(env, table, d->ctype, st->glb, st->gub, nullptr, &infeasible);
+  std::vector<int32_t> eq(size_t(n) + 1);
+  s = mipcliq_equivalent_literals(env, table, d->ctype, st->glb, st->gub, eq.data(), &infeasible);
   if (s != 0) return s;
   if (infeasible != 0) return infeasible_status(st);
-  s = mipcliq_fix_contradictions(env, st, table);
+  s = mipcliq_record_equivalences(env, st->aggforest, d->ctype, eq.data(), n, st->glb, st->gub);
+  if (s == 0) s = mipcliq_fix_contradictions(env, st, table);
+  if (s == 0) s = mipcliq_probe_fixings(env, table, st->aggforest, d->ctype, st->glb, st->gub, 1e7, nullptr);
   if (s != 0) return s;
   if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
+  s = mipcliq_remove_fixed(env, table, st->glb, st->gub);
+  if (s != 0) return s;
   // Knapsack row classification unless cover cuts are off both ways.
   if (!(st->cuts.covers == -1 && st->cuts.h2075 == -1)) {
     int32_t k = 0, shorts = 0;

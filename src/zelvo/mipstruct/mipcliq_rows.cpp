@@ -9,6 +9,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipknap.h"
@@ -276,7 +277,19 @@ int mipcliq_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     sv.ind = d->sos->members;
     sos = &sv;
   }
+  MipIndicatorView iv{};
+  const MipIndicatorView *inds = nullptr;
+  const IndicatorSet *is = d->indset;
+  if (is != nullptr && is->count > 0 && is->indcol != nullptr && is->lincol != nullptr && is->state != nullptr) {
+    iv.count = is->count;
+    iv.indicator = is->indcol;
+    iv.polarity = is->state;  // 1 / -1 active at one / zero; other states unused
+    iv.target = is->lincol;
+    iv.sense = is->sense;
+    iv.rhs = is->rhs;
+    inds = &iv;
+  }
   const double feastol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  return mipcliq_from_rowview(env, table, &r, classes, mipimpl_get_data(impl), st->glb, st->gub, sos, nullptr,
-                              feastol, mipcliq_literal_limit(env, st));
+  return mipcliq_from_rowview(env, table, &r, classes, mipimpl_get_data(impl), st->glb, st->gub, sos, inds, feastol,
+                              mipcliq_literal_limit(env, st));
 }
