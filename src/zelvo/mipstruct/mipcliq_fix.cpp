@@ -1,5 +1,6 @@
 // Fixings and equivalences read from the clique table.
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -31,7 +32,7 @@ void empty_slot(CliqueTable *t, int32_t s) {
 
 }  // namespace
 
-int mipcliq_fix_contradictions_bounds(ZLVENV *env, CliqueTable *t, double *lower, double *upper) {
+static int mipcliq_fix_contradictions_bounds_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper) {
   t = mipcliq_resolve(t);
   if (t == nullptr || t->count == 0) return 0;
   const int32_t n = t->ncols;
@@ -90,7 +91,7 @@ int mipcliq_fix_contradictions(ZLVENV *env, MipSearchState *st, CliqueTable *t) 
 // literal of its cliques false, so it implies their complements). The
 // edges are enumerated clique by clique, so a clique of length m costs
 // m^2 edges.
-int mipcliq_equivalent_literals(ZLVENV *env, CliqueTable *table, const char *column_types, const double *lower,
+static int mipcliq_equivalent_literals_unguarded(ZLVENV *env, CliqueTable *table, const char *column_types, const double *lower,
                                 const double *upper, int32_t *eq_out, int32_t *infeasible_out) {
   (void)lower;
   (void)upper;
@@ -234,7 +235,7 @@ bool probe_literal(const CliqueTable *t, double *lower, double *upper, int32_t l
 
 }  // namespace
 
-int mipcliq_probe_fixings(ZLVENV *env, CliqueTable *table, AggForest *forest, const char *column_types, double *lower,
+static int mipcliq_probe_fixings_unguarded(ZLVENV *env, CliqueTable *table, AggForest *forest, const char *column_types, double *lower,
                           double *upper, double budget, int32_t *changed_out) {
   if (changed_out != nullptr) *changed_out = 0;
   CliqueTable *t = mipcliq_resolve(table);
@@ -286,4 +287,31 @@ int mipcliq_record_equivalences(ZLVENV *env, AggForest *forest, const char *colu
                           nullptr, nullptr, nullptr);
   }
   return 0;
+}
+
+// Work vectors that cannot grow report 1001.
+int mipcliq_fix_contradictions_bounds(ZLVENV *env, CliqueTable *t, double *lower, double *upper) {
+  try {
+    return mipcliq_fix_contradictions_bounds_unguarded(env, t, lower, upper);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_equivalent_literals(ZLVENV *env, CliqueTable *table, const char *column_types, const double *lower,
+                                const double *upper, int32_t *eq_out, int32_t *infeasible_out) {
+  try {
+    return mipcliq_equivalent_literals_unguarded(env, table, column_types, lower, upper, eq_out, infeasible_out);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_probe_fixings(ZLVENV *env, CliqueTable *table, AggForest *forest, const char *column_types, double *lower,
+                          double *upper, double budget, int32_t *changed_out) {
+  try {
+    return mipcliq_probe_fixings_unguarded(env, table, forest, column_types, lower, upper, budget, changed_out);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }

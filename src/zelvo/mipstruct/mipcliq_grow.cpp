@@ -2,6 +2,7 @@
 // closure.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -297,7 +298,7 @@ int growth_loop(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32
 
 }  // namespace
 
-int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t *removed_out) {
+static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t *removed_out) {
   if (removed_out != nullptr) *removed_out = 0;
   if (t == nullptr || t->parent != nullptr || t->count == 0) return 0;
   if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
@@ -339,7 +340,7 @@ int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *t, double *lower, double 
   return changed ? mipcliq_remove_fixed(env, t, lower, upper) : 0;
 }
 
-int mipcliq_clique_growth(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
+static int mipcliq_clique_growth_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
                           int32_t *extended_out, int32_t *removed_out) {
   int32_t ext = 0, rem = 0;
   if (extended_out != nullptr) *extended_out = 0;
@@ -371,7 +372,7 @@ int mipcliq_clique_growth(ZLVENV *env, CliqueTable *t, double *lower, double *up
   return s;
 }
 
-int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t workers,
+static int mipcliq_parallel_growth_unguarded(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t workers,
                             double budget) {
   static const int32_t kOrderings[3] = {0, 258, 2048};
   if (table == nullptr || table->parent != nullptr || table->count == 0) return 0;
@@ -494,7 +495,7 @@ int merge_literal(ZLVENV *env, CliqueTable *t, int32_t root, int32_t *infeasible
 
 }  // namespace
 
-int mipcliq_clique_merging(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double budget) {
+static int mipcliq_clique_merging_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double budget) {
   if (t == nullptr || t->parent != nullptr || t->count == 0) return 0;
   if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
   const int32_t n = t->ncols;
@@ -522,4 +523,39 @@ int mipcliq_clique_merging(ZLVENV *env, CliqueTable *t, double *lower, double *u
   int s = mipcliq_remove_fixed(env, t, lower, upper);
   if (s == 0) s = mipcliq_remove_dominated(env, t, lower, upper, nullptr);
   return s;
+}
+
+// Work vectors that cannot grow report 1001.
+int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t *removed_out) {
+  try {
+    return mipcliq_remove_dominated_unguarded(env, t, lower, upper, removed_out);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_clique_growth(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
+                          int32_t *extended_out, int32_t *removed_out) {
+  try {
+    return mipcliq_clique_growth_unguarded(env, t, lower, upper, mode, budget, extended_out, removed_out);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t workers,
+                            double budget) {
+  try {
+    return mipcliq_parallel_growth_unguarded(env, table, lower, upper, workers, budget);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_clique_merging(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double budget) {
+  try {
+    return mipcliq_clique_merging_unguarded(env, t, lower, upper, budget);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }

@@ -1,6 +1,7 @@
 // Root structure set-up of a MIP solve: implication and clique tables,
 // GUB links and knapsack row classification, in their fixed order.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -29,7 +30,7 @@ int infeasible_status(const MipSearchState *st) { return mipincum_has_solution(s
 
 }  // namespace
 
-int mipknap_classify_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t *knapsacks_out, int32_t *short_out,
+static int mipknap_classify_rows_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t *knapsacks_out, int32_t *short_out,
                           int64_t *short_length_out) {
   *knapsacks_out = 0;
   *short_out = 0;
@@ -58,7 +59,7 @@ int mipknap_classify_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t *k
                           cols.data(), w.data(), comp.data(), dense.data());
 }
 
-int mipcliq_root_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (env == nullptr || lp == nullptr || st == nullptr || lp->lpdata == nullptr) return 1004;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
@@ -117,4 +118,22 @@ int mipcliq_root_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     s = mipknap_classify_rows(env, lp, st, &k, &shorts, &len);
   }
   return s;
+}
+
+// Work vectors that cannot grow report 1001.
+int mipknap_classify_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t *knapsacks_out, int32_t *short_out,
+                          int64_t *short_length_out) {
+  try {
+    return mipknap_classify_rows_unguarded(env, lp, st, knapsacks_out, short_out, short_length_out);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_root_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  try {
+    return mipcliq_root_setup_unguarded(env, lp, st);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -65,7 +66,7 @@ int mipcliq_row_class_is_clique(int32_t c) {
   return (c == 1 || c == 2 || c == 4 || c == 5 || c == 7 || c == 8) ? 1 : 0;
 }
 
-int mipcliq_knapsack_cliques(ZLVENV *env, CliqueTable *table, int32_t k, int32_t *items, double *w,
+static int mipcliq_knapsack_cliques_unguarded(ZLVENV *env, CliqueTable *table, int32_t k, int32_t *items, double *w,
                              const int32_t *complemented, double c, int64_t literal_limit) {
   if (k <= 0) return 0;
   const double b = c + 0.00001;
@@ -102,7 +103,7 @@ int mipcliq_knapsack_cliques(ZLVENV *env, CliqueTable *table, int32_t k, int32_t
   return 0;
 }
 
-int mipcliq_from_rowview(ZLVENV *env, CliqueTable *table, const MipRowView *r, const int32_t *row_class,
+static int mipcliq_from_rowview_unguarded(ZLVENV *env, CliqueTable *table, const MipRowView *r, const int32_t *row_class,
                          const int32_t *vub, double *lower, double *upper, const MipSosView *sos,
                          const MipIndicatorView *ind, double feastol, int64_t limit) {
   if (table == nullptr || r == nullptr) return 1004;
@@ -292,4 +293,24 @@ int mipcliq_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   const double feastol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   return mipcliq_from_rowview(env, table, &r, classes, mipimpl_get_data(impl), st->glb, st->gub, sos, inds, feastol,
                               mipcliq_literal_limit(env, st));
+}
+
+// Work vectors that cannot grow report 1001.
+int mipcliq_knapsack_cliques(ZLVENV *env, CliqueTable *table, int32_t k, int32_t *items, double *w,
+                             const int32_t *complemented, double c, int64_t literal_limit) {
+  try {
+    return mipcliq_knapsack_cliques_unguarded(env, table, k, items, w, complemented, c, literal_limit);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_from_rowview(ZLVENV *env, CliqueTable *table, const MipRowView *r, const int32_t *row_class,
+                         const int32_t *vub, double *lower, double *upper, const MipSosView *sos,
+                         const MipIndicatorView *ind, double feastol, int64_t limit) {
+  try {
+    return mipcliq_from_rowview_unguarded(env, table, r, row_class, vub, lower, upper, sos, ind, feastol, limit);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -25,7 +26,7 @@ struct Candidate {
 
 }  // namespace
 
-int mipgublink_build_from(ZLVENV *env, const MipGubRows *r, const CliqueTable *table, GubLinks **out,
+static int mipgublink_build_from_unguarded(ZLVENV *env, const MipGubRows *r, const CliqueTable *table, GubLinks **out,
                           double **marked_out, int32_t *member_rows) {
   *out = nullptr;
   *marked_out = nullptr;
@@ -248,4 +249,14 @@ int mipgublink_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   // record's row_link tells the linked rows, so the copy is released.
   zlvsys_free(env->allocator, &marked);
   return 0;
+}
+
+// Work vectors that cannot grow report 1001.
+int mipgublink_build_from(ZLVENV *env, const MipGubRows *r, const CliqueTable *table, GubLinks **out,
+                          double **marked_out, int32_t *member_rows) {
+  try {
+    return mipgublink_build_from_unguarded(env, r, table, out, marked_out, member_rows);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }
