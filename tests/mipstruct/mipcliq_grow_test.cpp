@@ -190,7 +190,8 @@ TEST_F(CliqueGrowTest, ProbeFixingsFixAndAggregate) {
 
 // Random cliques that hold at every point of a random feasible set: growth
 // (any worker count), merging and domination keep every clique valid and
-// fix nothing feasible away; parallel growth repeats its table.
+// fix nothing feasible away; parallel growth repeats its table at 1, 2 and
+// 3 workers.
 TEST_F(CliqueGrowTest, GeneratedTablesStayValid) {
   const int n = 8;
   for (uint64_t seed = 1; seed <= 12; ++seed) {
@@ -211,8 +212,8 @@ TEST_F(CliqueGrowTest, GeneratedTablesStayValid) {
             for (const auto &x : pts) ok = ok && !(literal_true(sa * a, x) && literal_true(sb * b, x));
             if (ok && g.range(0, 2) == 0) cl.push_back({sa * a, sb * b});
           }
-    std::vector<std::vector<int32_t>> first;
-    for (int workers : {1, 2, 3, 2}) {
+    std::vector<std::vector<int32_t>> first[4];
+    for (int workers : {1, 2, 3, 1, 2, 3}) {
       CliqueTable *t = make(env, n, cl);
       std::vector<double> lo(n, 0.0), up(n, 1.0);
       ASSERT_EQ(mipcliq_parallel_growth(env, t, lo.data(), up.data(), workers, 1e9), 0);
@@ -228,10 +229,10 @@ TEST_F(CliqueGrowTest, GeneratedTablesStayValid) {
       }
       std::vector<std::vector<int32_t>> got;
       for (int32_t s = 0; s < t->count; ++s) got.push_back(slot(t, s));
-      if (workers == 2 && !first.empty()) {
-        EXPECT_EQ(got, first);
+      if (!first[workers].empty()) {
+        EXPECT_EQ(got, first[workers]) << "seed " << seed << " workers " << workers;
       }
-      if (workers == 2 && first.empty()) first = got;
+      if (first[workers].empty()) first[workers] = got;
       mipcliq_free(env, &t, nullptr);
     }
   }

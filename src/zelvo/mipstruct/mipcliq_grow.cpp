@@ -123,7 +123,7 @@ void mipcliq_score_cache_free(ZLVENV *env, LiteralScoreCache *cache) {
   zlvsys_free(env->allocator, &cache->largest1);
 }
 
-void mipcliq_extend(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *lit,
+static void mipcliq_extend_unguarded(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *lit,
                     int32_t *length, int64_t max_new, int32_t mode, int32_t *marks, LiteralScoreCache *cache,
                     double *work, DetClock *clock) {
   (void)cache;
@@ -557,5 +557,20 @@ int mipcliq_clique_merging(ZLVENV *env, CliqueTable *t, double *lower, double *u
     return mipcliq_clique_merging_unguarded(env, t, lower, upper, budget);
   } catch (const std::bad_alloc &) {
     return 1001;
+  }
+}
+
+void mipcliq_extend(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *lit,
+                    int32_t *length, int64_t max_new, int32_t mode, int32_t *marks, LiteralScoreCache *cache,
+                    double *work, DetClock *clock) {
+  const int32_t m = *length;
+  try {
+    mipcliq_extend_unguarded(env, table, lower, upper, lit, length, max_new, mode, marks, cache, work, clock);
+  } catch (const std::bad_alloc &) {
+    // The clique comes back unchanged and every mark unmarked.
+    *length = m;
+    const CliqueTable *t = table;
+    while (t != nullptr && t->parent != nullptr) t = t->parent;
+    if (t != nullptr) std::fill(marks, marks + 2 * int64_t(t->ncols), -1);
   }
 }
