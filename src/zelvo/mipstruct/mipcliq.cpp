@@ -105,7 +105,10 @@ int mipcliq_table_new(ZLVENV *env, CliqueTable **slot, int32_t ncols, int as_vie
   return 0;
 }
 
-int mipcliq_ensure_lists(ZLVENV *env, CliqueTable *t) {
+namespace {
+
+// Both list arrays with empty lists; with fill the stored cliques enter them.
+int make_lists(ZLVENV *env, CliqueTable *t, bool fill) {
   if (t == nullptr || t->parent != nullptr) return 0;
   if (t->occ0 != nullptr && t->occ1 != nullptr) return 0;
   if (pool_array(env, t->pool, &t->occ0, t->ncols) != 0 || pool_array(env, t->pool, &t->occ1, t->ncols) != 0)
@@ -116,12 +119,17 @@ int mipcliq_ensure_lists(ZLVENV *env, CliqueTable *t) {
     std::memset(t->occ_count0, 0, sizeof(int32_t) * size_t(t->ncols));
     std::memset(t->occ_count1, 0, sizeof(int32_t) * size_t(t->ncols));
   }
+  if (!fill) return 0;
   // Cliques already stored enter their literals' lists.
   for (int32_t s = 0; s < t->count; ++s)
     for (int32_t k = 0; k < t->lengths[s]; ++k)
       if (t->literals[s][k] != 0 && occ_append(env, t, t->literals[s][k], s) != 0) return 1001;
   return 0;
 }
+
+}  // namespace
+
+int mipcliq_ensure_lists(ZLVENV *env, CliqueTable *t) { return make_lists(env, t, true); }
 
 int mipcliq_copy(ZLVENV *env, CliqueTable **slot, CliqueTable *source, int deep, DetClock *clock) {
   if (source == nullptr) return 1003;
@@ -182,7 +190,7 @@ int mipcliq_add_clique(ZLVENV *env, CliqueTable *t, int32_t length, const int32_
 
 int mipcliq_remove_fixed(ZLVENV *env, CliqueTable *t, const double *lower, const double *upper) {
   if (t == nullptr || t->parent != nullptr) return 0;
-  if (mipcliq_ensure_lists(env, t) != 0) return 1001;
+  if (make_lists(env, t, false) != 0) return 1001;  // rebuilt below
   DetClock *clock = detmt_env_clock(env);
   uint64_t work = 0;
   int32_t out = 0;
