@@ -180,11 +180,12 @@ TEST_F(GubTest, RuleNeverRemovesAFeasiblePoint) {
       if (du[5] < up[5] || dl[5] > lo[5]) ++tightened;
     }
     // Record mode: fixings applied in order, then the column's bounds.
-    std::vector<int32_t> fix(12);
+    std::vector<int32_t> fix(6);  // the room the caller gives: one entry per column
     int32_t nfix = 0, col = -1;
     double nl = 0, nu = 0;
     mipgublink_propagate_row(gl, r.beg.data(), r.end.data(), r.ind.data(), r.val.data(), r.rhs.data(), ct.data(),
                              nullptr, lo.data(), up.data(), 0, 1, 1, fix.data(), &nfix, &col, &nl, &nu, &inf, nullptr);
+    ASSERT_LE(nfix, 6);
     if (inf != 0) {
       EXPECT_TRUE(before.empty()) << "seed " << seed;
     } else {

@@ -48,7 +48,10 @@ bool fix_member(RuleCtx &r, int32_t y, int v) {
   }
   if (r.upper[y] - r.lower[y] <= 0.5) return true;
   if (r.fixings != nullptr) {
-    r.fixings[(*r.nfix)++] = v == 0 ? y : r.ncols + y;
+    // The caller's list holds ncols entries; the two directions of a row
+    // may fix a member twice, so fixings beyond that room are dropped (the
+    // box stays valid, only less tight).
+    if (*r.nfix < r.ncols) r.fixings[(*r.nfix)++] = v == 0 ? y : r.ncols + y;
   } else {
     r.wlower[y] = r.wupper[y] = double(v);
   }

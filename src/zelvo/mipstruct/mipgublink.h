@@ -41,10 +41,11 @@ int mipgublink_copy(ZLVENV *env, GubLinks **out, const GubLinks *record);
 void mipgublink_positions(int32_t count, const int32_t *list, int32_t *position, DetClock *clock);
 int mipgublink_present(const MipSearchState *state);
 
-// Record mode: member fixings appended to fixings (entry j < ncols: upper
-// of j to 0, j >= ncols: lower of j - ncols to 1; a member may appear in
-// both directions), the linked column and its bounds in the outs. The
-// bound arrays are only read.
+// Record mode: member fixings appended to fixings, room for ncols entries
+// (entry j < ncols: upper of j to 0, j >= ncols: lower of j - ncols to 1;
+// a member may appear in both directions; entries beyond the room are
+// dropped), the linked column and its bounds in the outs. The bound
+// arrays are only read.
 void mipgublink_propagate_row(const GubLinks *g, const int64_t *beg, const int64_t *end, const int32_t *ind,
                               const double *val, const double *rhs, const char *ctype, const double *lattice,
                               const double *lower, const double *upper, int32_t row, int le_side, int ge_side,

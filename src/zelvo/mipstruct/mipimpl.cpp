@@ -265,10 +265,10 @@ void mipimpl_table_clear(ZLVENV *env, ImplicationTable *t) {
     std::fill(t->head0, t->head0 + ns, -1);
     std::fill(t->head1, t->head1 + ns, -1);
   }
+  detclock_charge(env_clock(env), uint64_t(t->count) * 4 + 1);
   hash_truncate(t->key_index, 0);
   t->count = 0;
   t->has_deleted = 0;
-  detclock_charge(env_clock(env), uint64_t(t->count) * 4 + 1);
 }
 
 int mipimpl_table_merge(ZLVENV *env, ImplicationTable *t, ImplicationTable *other, const double *lower,
