@@ -30,35 +30,6 @@ int infeasible_status(const MipSearchState *st) { return mipincum_has_solution(s
 
 }  // namespace
 
-static int mipknap_classify_rows_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t *knapsacks_out, int32_t *short_out,
-                          int64_t *short_length_out) {
-  *knapsacks_out = 0;
-  *short_out = 0;
-  *short_length_out = 0;
-  if (lp == nullptr || st == nullptr || lp->lpdata == nullptr) return 1004;
-  const LpData *d = lp->lpdata;
-  const auto *beg = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
-  const auto *end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
-  const auto *ind = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
-  const auto *val = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
-  const char *types = static_cast<const char *>(st->slots[MIPSLOT_CTYPE].data);
-  if (types == nullptr) types = d->ctype;
-  if (beg == nullptr || end == nullptr || ind == nullptr || val == nullptr || types == nullptr || st->glb == nullptr)
-    return 0;
-  const int32_t m = d->rows, n = d->cols;
-  if (st->rowflags == nullptr) {
-    st->rowflags = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(m) + 1, sizeof(int32_t)));
-    if (st->rowflags == nullptr) return 1001;
-  }
-  std::vector<int32_t> cols(size_t(n) + 1), comp(size_t(n) + 1);
-  std::vector<double> w(size_t(n) + 1), dense(size_t(n) + 1, 0.0);
-  const auto *impl = static_cast<const ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
-  return mipknap_classify(env, m, n, beg, end, ind, val, d->rhs, d->sense, types, st->glb, st->gub,
-                          mipimpl_get_data(impl), zlvparams_int_or(env, 2083, 0),
-                          reinterpret_cast<uint32_t *>(st->rowflags), knapsacks_out, short_out, short_length_out,
-                          cols.data(), w.data(), comp.data(), dense.data());
-}
-
 static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (env == nullptr || lp == nullptr || st == nullptr || lp->lpdata == nullptr) return 1004;
   const LpData *d = lp->lpdata;
@@ -118,16 +89,6 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
     s = mipknap_classify_rows(env, lp, st, &k, &shorts, &len);
   }
   return s;
-}
-
-// Work vectors that cannot grow report 1001.
-int mipknap_classify_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t *knapsacks_out, int32_t *short_out,
-                          int64_t *short_length_out) {
-  try {
-    return mipknap_classify_rows_unguarded(env, lp, st, knapsacks_out, short_out, short_length_out);
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
 }
 
 int mipcliq_root_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {

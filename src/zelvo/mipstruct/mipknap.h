@@ -38,6 +38,15 @@ void mipknap_relax_row_nomemo(ZLVENV *env, const int32_t *partner, const char *c
                               const double *upper, int32_t ncols, double rhs, int64_t count, const int32_t *ind,
                               const double *val, int negate, int reject_equal, uint32_t memo, double *dense,
                               MipKnapsack *out);
+// The cut generators' loader: relaxes row (entries given), reading the
+// memo field of the side (bits 6-8 for sense 'L', else 9-11) of the
+// search state's row memo words under its read lock and writing the new
+// memo under its write lock. A row outside the memo words uses memo 3 and
+// writes nothing.
+void mipknap_load_row(ZLVENV *env, MipSearchState *state, const int32_t *partner, const char *ctype,
+                      const double *lower, const double *upper, double rhs, int32_t ncols, int32_t row, char sense,
+                      int64_t count, const int32_t *ind, const double *val, int negate, int reject_equal,
+                      double *dense, MipKnapsack *out);
 // Classifies rows into memo words (nrows entries, knapsack bits set, memo
 // fields refreshed); short_limit is internal parameter 2083. Scratch of
 // ncols entries each; dense zero on entry and on exit. Returns 0.
