@@ -86,6 +86,10 @@ TEST_F(CliqueTableTest, DeepCopyViewAndTransfer) {
   }
   EXPECT_EQ(view->capacity, 0);
   EXPECT_EQ(mipcliq_add_clique(env, view, 2, a, 0, nullptr, nullptr), 1003);  // nothing is added to a view
+  const int32_t bad[2] = {1, -4};  // column 3 does not exist
+  EXPECT_EQ(mipcliq_add_clique(env, t, 2, bad, 0, nullptr, nullptr), 1003);
+  EXPECT_EQ(mipcliq_add_clique(env, t, 2, a, 5, nullptr, nullptr), 1003);
+  EXPECT_EQ(t->count, 2);
   // Transfer stops once the limit is reached (tested before each clique).
   ASSERT_EQ(mipcliq_table_create(env, &dst, 3, 0, nullptr), 0);
   ASSERT_EQ(mipcliq_transfer(env, dst, &deep, 1), 0);

@@ -152,6 +152,9 @@ int mipcliq_copy(ZLVENV *env, CliqueTable **slot, CliqueTable *source, int deep,
 int mipcliq_add_clique(ZLVENV *env, CliqueTable *t, int32_t length, const int32_t *literals, int32_t kind,
                        int32_t *index_out, DetClock *clock) {
   if (t == nullptr || t->parent != nullptr || length < 0 || kind < 0 || kind > 4) return 1003;
+  if (length > 0 && literals == nullptr) return 1003;
+  for (int32_t k = 0; k < length; ++k)
+    if (literals[k] > t->ncols || literals[k] < -t->ncols) return 1003;  // names no column of the table
   if (t->count >= t->capacity) {
     const int32_t cap = int32_t(double(t->capacity) * 1.5);
     if (cap <= t->capacity) return 1001;

@@ -58,6 +58,8 @@ int mipcliq_table_create(ZLVENV *env, CliqueTable **slot, int32_t ncols, int wit
 int mipcliq_table_new(ZLVENV *env, CliqueTable **slot, int32_t ncols, int as_view, DetClock *clock);
 // deep 0: a view of source; deep 1: a complete copy slot by slot.
 int mipcliq_copy(ZLVENV *env, CliqueTable **slot, CliqueTable *source, int deep, DetClock *clock);
+// A literal naming no column of the table, a kind outside 0..4 or a view
+// gives 1003 and adds nothing.
 int mipcliq_add_clique(ZLVENV *env, CliqueTable *table, int32_t length, const int32_t *literals, int32_t kind,
                        int32_t *index_out, DetClock *clock);
 // Compaction: drops literals fixed false by lower/upper (either may be
