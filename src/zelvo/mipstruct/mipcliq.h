@@ -111,8 +111,12 @@ void mipcliq_extend(ZLVENV *env, CliqueTable *table, const double *lower, const 
 // Root growth of the table's cliques (lengths 2..99) with fixings through
 // lower/upper, final compaction and domination removal. budget in work
 // units (<= 0 none).
+// poll (may be null) runs before every 1000th position of the loop with
+// the position and the slot count; a nonzero result ends the growth with it.
+typedef int (*MipCliqGrowthPoll)(void *ctx, int32_t position, int32_t count);
 int mipcliq_clique_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t mode, double budget,
-                          int32_t *extended_out, int32_t *removed_out);
+                          int32_t *extended_out, int32_t *removed_out, MipCliqGrowthPoll poll = nullptr,
+                          void *poll_ctx = nullptr);
 // Growth on 1 to 3 private copies with different orderings; the copy with
 // the fewest literals (lowest worker index on ties) replaces the table.
 int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t workers,

@@ -275,7 +275,8 @@ int grow_one(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t 
 
 // The growth loop over the slots in the given order (null: slot order).
 int growth_loop(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
-                const int32_t *order, bool worker_factor, int32_t *extended, int32_t *removed, double *work) {
+                const int32_t *order, bool worker_factor, int32_t *extended, int32_t *removed, double *work,
+                MipCliqGrowthPoll poll = nullptr, void *poll_ctx = nullptr) {
   GrowScratch g;
   g.marks.assign(2 * size_t(t->ncols) + 2, -1);
   g.buffer.assign(2 * size_t(t->ncols) + 2, 0);
@@ -287,6 +288,10 @@ int growth_loop(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32
     const int32_t s = order != nullptr ? order[i] : i;
     if (t->kinds[s] == MIPCLIQ_PAIR || t->kinds[s] == MIPCLIQ_GROWN || t->lengths[s] == 0) continue;
     if (budget > 0 && *work > E * budget) break;
+    if (poll != nullptr && i % 1000 == 0) {
+      const int ps = poll(poll_ctx, i, count);
+      if (ps != 0) return ps;
+    }
     const int st = grow_one(env, t, lower, upper, mode, s, g, extended, removed, work);
     if (st != 0) return st;
     ++k;
@@ -340,8 +345,9 @@ static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, doubl
   return changed ? mipcliq_remove_fixed(env, t, lower, upper) : 0;
 }
 
-static int mipcliq_clique_growth_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
-                          int32_t *extended_out, int32_t *removed_out) {
+static int mipcliq_clique_growth_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode,
+                                           double budget, int32_t *extended_out, int32_t *removed_out,
+                                           MipCliqGrowthPoll poll, void *poll_ctx) {
   int32_t ext = 0, rem = 0;
   if (extended_out != nullptr) *extended_out = 0;
   if (removed_out != nullptr) *removed_out = 0;
@@ -360,7 +366,7 @@ static int mipcliq_clique_growth_unguarded(ZLVENV *env, CliqueTable *t, double *
   }
   double work = 0.0;
   int s = growth_loop(env, t, lower, upper, mode, budget, order.empty() ? nullptr : order.data(), false, &ext, &rem,
-                      &work);
+                      &work, poll, poll_ctx);
   if (s == 0 && ext > 0) {
     s = mipcliq_remove_fixed(env, t, lower, upper);
     int32_t more = 0;
@@ -535,9 +541,10 @@ int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *t, double *lower, double 
 }
 
 int mipcliq_clique_growth(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
-                          int32_t *extended_out, int32_t *removed_out) {
+                          int32_t *extended_out, int32_t *removed_out, MipCliqGrowthPoll poll, void *poll_ctx) {
   try {
-    return mipcliq_clique_growth_unguarded(env, t, lower, upper, mode, budget, extended_out, removed_out);
+    return mipcliq_clique_growth_unguarded(env, t, lower, upper, mode, budget, extended_out, removed_out, poll,
+                                           poll_ctx);
   } catch (const std::bad_alloc &) {
     return 1001;
   }

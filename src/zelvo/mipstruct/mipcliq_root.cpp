@@ -6,6 +6,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
@@ -15,6 +16,8 @@
 #include "zelvo/mipstruct/mipknap.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -27,6 +30,28 @@ bool crossed(const double *lower, const double *upper, int32_t n) {
 }
 
 int infeasible_status(const MipSearchState *st) { return mipincum_has_solution(st->incumbent) != 0 ? 101 : 103; }
+
+// Progress of the root clique growth: a line on the results channel at
+// most once per 10,000 ticks while the MIP display is on, and the
+// informational callback.
+struct GrowthProgress {
+  ZLVENV *env;
+  ZLVLP *lp;
+  MipSearchState *st;
+  TimerRecord timer;
+  uint64_t last;
+  int32_t display;
+};
+
+int growth_progress(void *ctx, int32_t i, int32_t count) {
+  auto *p = static_cast<GrowthProgress *>(ctx);
+  const double fraction = count > 0 ? double(i) / double(count) : 0.0;
+  if (p->display > 0 && zeit_ticks_interval_passed(p->env, &p->timer, 10000.0) != 0)
+    message_printf(p->env, env_results_channel(p->env),
+                   "Elapsed time = %.2f sec. (%.2f ticks) for %.0f%% of clique growth\n", zeit_elapsed(p->env, &p->timer),
+                   zeit_ticks_elapsed(p->env, &p->timer), 100.0 * fraction);
+  return mipbbusr_infocallback(p->env, p->lp, p->st, nullptr, 0, 0, fraction, 107, 0, &p->last, 0);
+}
 
 }  // namespace
 
@@ -57,7 +82,16 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   // Growth and domination removal; the budget grows with the table.
   const double budget = 1e6 + 10.0 * double(table->total);
   const int32_t mode = zlvparams_int_or(env, 2198, 0);
-  s = mipcliq_clique_growth(env, table, st->glb, st->gub, mode < 0 ? 0 : mode, budget, nullptr, nullptr);
+  if (table->count > 0) {
+    GrowthProgress progress{env, lp, st, {}, 0, zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2)};
+    zeit_timer_zero(&progress.timer);
+    zeit_timer_start(env, &progress.timer);
+    s = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 0.0, 107, 0, &progress.last, 1);
+    if (s == 0)
+      s = mipcliq_clique_growth(env, table, st->glb, st->gub, mode < 0 ? 0 : mode, budget, nullptr, nullptr,
+                                growth_progress, &progress);
+    if (s == 0) s = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 1.0, 107, 0, &progress.last, 1);
+  }
   if (s == 0) s = mipcliq_remove_dominated(env, table, st->glb, st->gub, nullptr);
   if (s != 0) return s;
   if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
