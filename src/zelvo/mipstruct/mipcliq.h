@@ -130,7 +130,10 @@ int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *table, double *lower, dou
 // of whose literals are false under the literal gains it (or the literal is
 // fixed false for an equality clique or a contradiction). Compacts and
 // removes dominated cliques afterwards.
-int mipcliq_clique_merging(ZLVENV *env, CliqueTable *table, double *lower, double *upper, double budget);
+// poll (see growth) runs before every column with the literals processed
+// and the literals to process. budget <= 0: ncols x 1,000,000.
+int mipcliq_clique_merging(ZLVENV *env, CliqueTable *table, double *lower, double *upper, double budget,
+                           MipCliqGrowthPoll poll = nullptr, void *poll_ctx = nullptr);
 
 // ---- Fixings and equivalences ----------------------------------------------
 // Fixes columns whose two literals share a clique (the other literals of

@@ -501,7 +501,8 @@ int merge_literal(ZLVENV *env, CliqueTable *t, int32_t root, int32_t *infeasible
 
 }  // namespace
 
-static int mipcliq_clique_merging_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double budget) {
+static int mipcliq_clique_merging_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double budget,
+                                            MipCliqGrowthPoll poll, void *poll_ctx) {
   if (t == nullptr || t->parent != nullptr || t->count == 0) return 0;
   if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
   const int32_t n = t->ncols;
@@ -511,11 +512,17 @@ static int mipcliq_clique_merging_unguarded(ZLVENV *env, CliqueTable *t, double 
   if (L == 0) return 0;
   std::vector<int32_t> implied(size_t(n), -1), visited, counts(size_t(t->count), 0), touched;
   double work = 0.0;
+  int64_t processed = 0;
   for (int32_t j = 0; j < n && budget > work; ++j) {
+    if (poll != nullptr) {
+      const int ps = poll(poll_ctx, int32_t(std::min<int64_t>(processed, 2147483647)), int32_t(std::min<int64_t>(L, 2147483647)));
+      if (ps != 0) return ps;
+    }
     for (int32_t v : {-(j + 1), j + 1}) {
       const int32_t c = v > 0 ? t->occ_count1[j] : t->occ_count0[j];
       if (c <= 0) continue;
       int32_t infeasible = 0;
+      ++processed;
       const int s = merge_literal(env, t, v, &infeasible, implied, visited, counts, touched, &work);
       if (s != 0) return s;
       if (infeasible != 0) fix_false(v, lower, upper);
@@ -559,9 +566,10 @@ int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, doub
   }
 }
 
-int mipcliq_clique_merging(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double budget) {
+int mipcliq_clique_merging(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double budget,
+                           MipCliqGrowthPoll poll, void *poll_ctx) {
   try {
-    return mipcliq_clique_merging_unguarded(env, t, lower, upper, budget);
+    return mipcliq_clique_merging_unguarded(env, t, lower, upper, budget, poll, poll_ctx);
   } catch (const std::bad_alloc &) {
     return 1001;
   }

@@ -53,6 +53,28 @@ int growth_progress(void *ctx, int32_t i, int32_t count) {
   return mipbbusr_infocallback(p->env, p->lp, p->st, nullptr, 0, 0, fraction, 107, 0, &p->last, 0);
 }
 
+// The same for clique merging, whose lines need a display level above 1.
+struct MergeProgress {
+  GrowthProgress base;
+  int32_t printed;
+};
+
+int merge_progress(void *ctx, int32_t done, int32_t total) {
+  auto *p = static_cast<MergeProgress *>(ctx);
+  const double fraction = total > 0 ? double(done) / double(total) : 0.0;
+  const int s = mipbbusr_infocallback(p->base.env, p->base.lp, p->base.st, nullptr, 0, 0, fraction, 107, 2,
+                                      &p->base.last, 0);
+  if (s != 0) return s;
+  if (p->base.display > 1 && zeit_ticks_interval_passed(p->base.env, &p->base.timer, 10000.0) != 0) {
+    message_printf(p->base.env, env_results_channel(p->base.env),
+                   "Elapsed time = %.2f sec. (%.2f ticks) for %.0f%% of clique merging\n",
+                   zeit_elapsed(p->base.env, &p->base.timer), zeit_ticks_elapsed(p->base.env, &p->base.timer),
+                   100.0 * fraction);
+    p->printed = 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
@@ -102,7 +124,17 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   s = mipgublink_root_propagate(env, lp, st);
   if (s != 0) return s;
   // Merging, then equivalent literals and contradictions.
-  s = mipcliq_clique_merging(env, table, st->glb, st->gub, 0.0);
+  if (table->count > 0) {
+    MergeProgress mp{{env, lp, st, {}, 0, zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2)}, 0};
+    zeit_timer_zero(&mp.base.timer);
+    if (mp.base.display >= 2) zeit_timer_start(env, &mp.base.timer);
+    s = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 0.0, 107, 2, &mp.base.last, 1);
+    if (s == 0) s = mipcliq_clique_merging(env, table, st->glb, st->gub, 0.0, merge_progress, &mp);
+    if (s == 0) s = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 1.0, 107, 2, &mp.base.last, 1);
+    if (s == 0 && mp.base.display > 1 &&
+        (mp.printed != 0 || zeit_ticks_elapsed(env, &mp.base.timer) >= 10000.0))
+      zeit_print_elapsed(env, env_results_channel(env), "Clique merging time = ", &mp.base.timer, -1, nullptr);
+  }
   if (s != 0) return s;
   int32_t infeasible = 0;
   std::vector<int32_t> eq(size_t(n) + 1);
