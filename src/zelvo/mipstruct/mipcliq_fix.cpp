@@ -112,6 +112,7 @@ static int mipcliq_equivalent_literals_unguarded(ZLVENV *env, CliqueTable *table
     int32_t node, occ, pos;
   };
   std::vector<Frame> frames;
+  frames.reserve(size_t(nn) + 1);  // one frame per node at most: frames never move
   int32_t counter = 0;
   uint64_t work = 0;
   constexpr int32_t kDropped = 2100000000;
@@ -131,7 +132,7 @@ static int mipcliq_equivalent_literals_unguarded(ZLVENV *env, CliqueTable *table
         const int32_t cnt = v > 0 ? t->occ_count1[col] : t->occ_count0[col];
         const int32_t *occ = v > 0 ? t->occ1[col] : t->occ0[col];
         bool pushed = false;
-        while (f.occ < cnt && !pushed) {
+        while (!pushed && f.occ < cnt) {
           const int32_t s = occ[f.occ];
           const int32_t len = t->lengths[s];
           while (f.pos < len) {

@@ -442,6 +442,7 @@ int merge_literal(ZLVENV *env, CliqueTable *t, int32_t root, int32_t *infeasible
                   std::vector<int32_t> &visited, std::vector<int32_t> &counts, std::vector<int32_t> &touched,
                   double *work) {
   std::vector<MergeFrame> st;
+  st.reserve(size_t(t->ncols) + 1);  // one frame per column at most: frames never move
   auto enter = [&](int32_t b) -> bool {  // false: nothing to explore
     const int32_t c = mipcliq_literal_column(b);
     const int32_t tv = b > 0 ? 1 : 0;
@@ -460,7 +461,7 @@ int merge_literal(ZLVENV *env, CliqueTable *t, int32_t root, int32_t *infeasible
     MergeFrame &f = st.back();
     const int32_t b = f.lit;
     bool pushed = false;
-    while (f.occ < own_count(t, b) && !pushed && *infeasible == 0) {
+    while (!pushed && *infeasible == 0 && f.occ < own_count(t, b)) {
       const int32_t s = own_list(t, b)[f.occ];
       const int32_t len = t->lengths[s];
       if (f.pos == 0) *work += len;
