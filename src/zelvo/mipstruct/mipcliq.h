@@ -1,0 +1,225 @@
+// Clique table: sets of binary literals of which at most one (kind 1:
+// exactly one) is true, kept in a memory pool with optional per-literal
+// occurrence lists; compaction, copies and views, extension of a clique by
+// conflicting literals, growth with domination removal, merging by literal
+// closure, fixings and equivalent literals, and cliques derived from rows.
+//
+// Literal: v >= 1 is column v-1 at one, v <= -1 is column -v-1 at zero, 0 is
+// no literal; -v is the complement.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct DetClock;
+struct MemPool;
+struct MipSearchState;
+struct MipWorkerContext;
+struct AggForest;
+
+// Clique kinds.
+inline constexpr int32_t MIPCLIQ_PACKING = 0;    // at most one, from a row
+inline constexpr int32_t MIPCLIQ_EXACTLY = 1;    // exactly one, from an equality
+inline constexpr int32_t MIPCLIQ_KNAPSACK = 2;   // pairwise weight conflicts of a row
+inline constexpr int32_t MIPCLIQ_PAIR = 3;       // two-literal conflict (probing, reductions)
+inline constexpr int32_t MIPCLIQ_GROWN = 4;      // enlarged by growth
+
+struct CliqueTable {
+  CliqueTable *parent;  // null for a complete table; a view reads through it
+  int32_t count;        // slots in use
+  int32_t capacity;     // slots allocated (100 for a new table, 0 for a view)
+  int32_t ncols;
+  int64_t total;        // sum of the slot lengths
+  int32_t kind_count[5];
+  int32_t *lengths;     // per slot; 0 marks an emptied slot
+  int32_t *kinds;       // per slot
+  int32_t **literals;   // per slot, exactly length entries
+  int32_t *occ_count0;  // per column: entries of the at-zero occurrence list
+  int32_t *occ_count1;  // per column: entries of the at-one occurrence list
+  int32_t **occ0;       // optional: per column, slots holding its negative literal
+  int32_t **occ1;       // optional: per column, slots holding its positive literal
+  MemPool *pool;        // every array above comes from it
+};
+
+// The table a reader uses: a view resolved one level to its parent.
+inline const CliqueTable *mipcliq_resolve(const CliqueTable *t) {
+  return (t != nullptr && t->parent != nullptr) ? t->parent : t;
+}
+inline CliqueTable *mipcliq_resolve(CliqueTable *t) {
+  return (t != nullptr && t->parent != nullptr) ? t->parent : t;
+}
+// Column of a literal.
+inline int32_t mipcliq_literal_column(int32_t v) { return v > 0 ? v - 1 : ~v; }
+
+// ---- Table -----------------------------------------------------------------
+// All return 0 or 1001 unless said otherwise; clock may be null (the
+// environment's clock is charged).
+int mipcliq_table_create(ZLVENV *env, CliqueTable **slot, int32_t ncols, int with_lists, DetClock *clock);
+int mipcliq_table_new(ZLVENV *env, CliqueTable **slot, int32_t ncols, int as_view, DetClock *clock);
+// deep 0: a view of source; deep 1: a complete copy slot by slot.
+int mipcliq_copy(ZLVENV *env, CliqueTable **slot, CliqueTable *source, int deep, DetClock *clock);
+// A literal naming no column of the table, a kind outside 0..4 or a view
+// gives 1003 and adds nothing.
+int mipcliq_add_clique(ZLVENV *env, CliqueTable *table, int32_t length, const int32_t *literals, int32_t kind,
+                       int32_t *index_out, DetClock *clock);
+// Compaction: drops literals fixed false by lower/upper (either may be
+// null) and empty slots, sorts each clique, rebuilds the occurrence lists
+// and the counters.
+int mipcliq_remove_fixed(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper);
+void mipcliq_free(ZLVENV *env, CliqueTable **slot, DetClock *clock);
+int mipcliq_reset(ZLVENV *env, CliqueTable **slot);
+int mipcliq_transfer(ZLVENV *env, CliqueTable *destination, CliqueTable **source_slot, int64_t literal_limit);
+int mipcliq_remove_columns(ZLVENV *env, CliqueTable *table, const int32_t *marks);
+double mipcliq_violation(int32_t length, const int32_t *literals, const double *x, DetClock *clock);
+int64_t mipcliq_literal_limit(ZLVENV *env, const MipSearchState *state);
+// Allocates both occurrence-list arrays when absent (lists then filled from
+// the slots). 0 or 1001.
+int mipcliq_ensure_lists(ZLVENV *env, CliqueTable *table);
+
+// Readers that resolve a view to its parent.
+int32_t mipcliq_view_count(const CliqueTable *t);
+int64_t mipcliq_view_total(const CliqueTable *t);
+int32_t mipcliq_view_ncols(const CliqueTable *t);
+int32_t mipcliq_view_kindcount(const CliqueTable *t, int32_t kind);
+int32_t mipcliq_view_length(const CliqueTable *t, int32_t slot);
+int32_t mipcliq_view_kind(const CliqueTable *t, int32_t slot);
+const int32_t *mipcliq_view_literals(const CliqueTable *t, int32_t slot);
+// polarity 0: at one (positive literal), 1: at zero.
+int32_t mipcliq_view_litcount(const CliqueTable *t, int32_t column, int32_t polarity);
+const int32_t *mipcliq_view_occurrences(const CliqueTable *t, int32_t column, int32_t polarity);
+
+// ---- Extension --------------------------------------------------------------
+// Per-column literal scores kept across calls (-1 not computed).
+struct LiteralScoreCache {
+  int64_t *degree0;
+  int64_t *degree1;
+  int32_t *largest0;
+  int32_t *largest1;
+};
+void mipcliq_score_cache_free(ZLVENV *env, LiteralScoreCache *cache);
+
+// Greedy extension of the clique literals[0..*length) by literals that
+// conflict with every member (candidates from the first member's
+// cliques). marks: 2 x ncols int32, all -1 on entry and on return. Adds at
+// most max_new literals; work grows by the entries scanned. Without
+// lp_values the candidates are ordered by mode bits 0-3.
+void mipcliq_extend(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *literals,
+                    int32_t *length, int64_t max_new, int32_t mode, int32_t *marks, LiteralScoreCache *cache,
+                    double *work, DetClock *clock);
+
+// ---- Growth and domination ---------------------------------------------------
+// Root growth of the table's cliques (lengths 2..99) with fixings through
+// lower/upper, final compaction and domination removal. budget in work
+// units (<= 0 none).
+// poll (may be null) runs before every 1000th position of the loop with
+// the position and the slot count; a nonzero result ends the growth with it.
+typedef int (*MipCliqGrowthPoll)(void *ctx, int32_t position, int32_t count);
+int mipcliq_clique_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t mode, double budget,
+                          int32_t *extended_out, int32_t *removed_out, MipCliqGrowthPoll poll = nullptr,
+                          void *poll_ctx = nullptr);
+// Growth on 1 to 3 private copies with different orderings; the copy with
+// the fewest literals (lowest worker index on ties) replaces the table.
+int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t workers,
+                            double budget);
+// Empties every clique contained in another; an equality clique inside a
+// larger one fixes the larger one's other literals false. Compacts first.
+int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t *removed_out);
+
+// ---- Merging -------------------------------------------------------------------
+// For every literal, follows the closure through the cliques: a clique all
+// of whose literals are false under the literal gains it (or the literal is
+// fixed false for an equality clique or a contradiction). Compacts and
+// removes dominated cliques afterwards.
+// poll (see growth) runs before every column with the literals processed
+// and the literals to process. budget <= 0: ncols x 1,000,000.
+int mipcliq_clique_merging(ZLVENV *env, CliqueTable *table, double *lower, double *upper, double budget,
+                           MipCliqGrowthPoll poll = nullptr, void *poll_ctx = nullptr);
+
+// ---- Fixings and equivalences ----------------------------------------------
+// Fixes columns whose two literals share a clique (the other literals of
+// that clique false) and literals that occur twice in one clique; then
+// compacts.
+int mipcliq_fix_contradictions(ZLVENV *env, MipSearchState *state, CliqueTable *table);
+int mipcliq_fix_contradictions_bounds(ZLVENV *env, CliqueTable *table, double *lower, double *upper);
+// Columns x, y with cliques {x, y} and {-x, -y} (x = 1 - y) or {x, -y} and
+// {-x, y} (x = y): equivalent literal classes by strongly connected
+// components of the implication graph, reported through eq_out: per column
+// the representative literal (the column's own positive literal when it is
+// its own representative). eq_out may be null. A class holding both
+// literals of a column makes the problem infeasible: *infeasible_out = 1.
+int mipcliq_equivalent_literals(ZLVENV *env, CliqueTable *table, const char *column_types, const double *lower,
+                                const double *upper, int32_t *eq_out, int32_t *infeasible_out);
+
+// One-level probing on the clique graph: a column forced to the same value
+// by both values of a probed column is fixed (*changed_out 1); one forced
+// to opposite values is aggregated with it in forest (may be null).
+// Work is bounded by budget.
+int mipcliq_probe_fixings(ZLVENV *env, CliqueTable *table, AggForest *forest, const char *column_types, double *lower,
+                          double *upper, double budget, int32_t *changed_out);
+// Records the equivalences eq (from mipcliq_equivalent_literals) in forest.
+int mipcliq_record_equivalences(ZLVENV *env, AggForest *forest, const char *column_types, const int32_t *eq,
+                                int32_t ncols, double *lower, double *upper);
+
+// ---- Cliques from rows -----------------------------------------------------------
+int mipcliq_row_class_is_clique(int32_t row_class);
+// Items: columns (turned into literals in place: column at one, or at zero
+// when complemented), weights, complemented flags and capacity.
+int mipcliq_knapsack_cliques(ZLVENV *env, CliqueTable *table, int32_t item_count, int32_t *items, double *weights,
+                             const int32_t *complemented, double capacity, int64_t literal_limit);
+
+// Rows as the clique derivation reads them (row-wise copy with the binary
+// entries of each row first).
+struct MipRowView {
+  int32_t nrows;
+  int32_t ncols;
+  const int64_t *beg;
+  const int64_t *end;
+  const int32_t *ind;
+  const double *val;
+  const double *rhs;
+  const char *sense;
+  const char *ctype;  // column types
+};
+// Special ordered sets (optional).
+struct MipSosView {
+  int32_t count;
+  const char *type;     // '1' or '2' per set
+  const int64_t *beg;   // count + 1
+  const int32_t *ind;
+};
+// Single-variable indicator constraints (optional): constraint i is active
+// when column indicator[i] is at one (polarity +1) or at zero (-1) and then
+// bounds column target[i] by rhs[i] with sense[i].
+struct MipIndicatorView {
+  int32_t count;
+  const int32_t *indicator;
+  const int32_t *polarity;
+  const int32_t *target;
+  const char *sense;
+  const double *rhs;
+};
+
+// Fills table from the rows (row classes when given, knapsack forms of the
+// others with vub as partner map), the SOS1 sets and the indicator
+// constraints, fixes binaries that cannot be at one, then compacts with
+// the bounds. literal_limit bounds every source but the class rows.
+int mipcliq_from_rowview(ZLVENV *env, CliqueTable *table, const MipRowView *rows, const int32_t *row_class,
+                         const int32_t *vub, double *lower, double *upper, const MipSosView *sos,
+                         const MipIndicatorView *indicators, double feastol, int64_t literal_limit);
+
+// Cliques from the search state's rows (row classes, knapsack forms with
+// the implication table's partner map), the problem's SOS1 sets and
+// indicator constraints, on the state's global bounds and clique table.
+int mipcliq_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+
+// ---- Root set-up ---------------------------------------------------------------
+// The structure set-up of a MIP root on the master search state, in order:
+// implication table rebuilt, implications from rows and cleanup; clique
+// table created and filled from rows, contradictions fixed; clique growth
+// and domination removal; GUB links built and propagated; clique merging;
+// equivalent literals (recorded in the aggregation forest), contradictions
+// and one-level probing on the clique graph; knapsack row classification.
+// Probing steps between them run as switched off. The state's row-wise
+// copy must be built. 0, 101 / 103 (root proved infeasible with / without
+// an incumbent) or an error status.
+int mipcliq_root_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *state);

@@ -1,0 +1,318 @@
+// Fixings and equivalences read from the clique table.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/mempool.h"
+
+namespace {
+
+void fix_false(int32_t v, double *lower, double *upper) {
+  if (v > 0)
+    upper[v - 1] = 0.0;
+  else if (v < 0)
+    lower[~v] = 1.0;
+}
+
+// Empties slot s (array back to the pool, total lowered).
+void empty_slot(CliqueTable *t, int32_t s) {
+  if (t->literals[s] != nullptr) {
+    void *p = t->literals[s];
+    mempool_free(t->pool, &p);
+    t->literals[s] = nullptr;
+  }
+  t->total -= t->lengths[s];
+  t->lengths[s] = 0;
+}
+
+}  // namespace
+
+static int mipcliq_fix_contradictions_bounds_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper) {
+  t = mipcliq_resolve(t);
+  if (t == nullptr || t->count == 0) return 0;
+  const int32_t n = t->ncols;
+  std::vector<int32_t> pos(size_t(n), -1), neg(size_t(n), -1);
+  bool changed = false;
+  uint64_t work = 0;
+  for (int32_t i = 0; i < t->count; ++i) {
+    const int32_t len = t->lengths[i];
+    const int32_t *lit = t->literals[i];
+    int32_t both = -1;
+    for (int32_t k = 0; k < len && both < 0; ++k) {
+      const int32_t v = lit[k];
+      if (v == 0) continue;
+      const int32_t c = mipcliq_literal_column(v);
+      if (v < 0) {
+        if (pos[size_t(c)] == i) {
+          both = c;
+          break;
+        }
+        if (neg[size_t(c)] == i) {
+          lower[c] = 1.0;
+          changed = true;
+        }
+        neg[size_t(c)] = i;
+      } else {
+        if (neg[size_t(c)] == i) {
+          both = c;
+          break;
+        }
+        if (pos[size_t(c)] == i) {
+          upper[c] = 0.0;
+          changed = true;
+        }
+        pos[size_t(c)] = i;
+      }
+    }
+    work += uint64_t(len);
+    if (both >= 0) {
+      for (int32_t k = 0; k < len; ++k)
+        if (lit[k] != 0 && mipcliq_literal_column(lit[k]) != both) fix_false(lit[k], lower, upper);
+      empty_slot(t, i);
+      changed = true;
+    }
+  }
+  detclock_charge(detmt_env_clock(env), work);
+  return changed ? mipcliq_remove_fixed(env, t, lower, upper) : 0;
+}
+
+int mipcliq_fix_contradictions(ZLVENV *env, MipSearchState *st, CliqueTable *t) {
+  if (st == nullptr || st->glb == nullptr || st->gub == nullptr) return 0;
+  return mipcliq_fix_contradictions_bounds(env, t, st->glb, st->gub);
+}
+
+// Strongly connected components of the literal implication graph (node j:
+// column j at zero, node n + j: at one; a true literal makes every other
+// literal of its cliques false, so it implies their complements). The
+// edges are enumerated clique by clique, so a clique of length m costs
+// m^2 edges.
+static int mipcliq_equivalent_literals_unguarded(ZLVENV *env, CliqueTable *table, const char *column_types, const double *lower,
+                                const double *upper, int32_t *eq_out, int32_t *infeasible_out) {
+  (void)lower;
+  (void)upper;
+  if (infeasible_out != nullptr) *infeasible_out = 0;
+  CliqueTable *t = mipcliq_resolve(table);
+  if (t == nullptr) return 0;
+  const int32_t n = t->ncols;
+  if (eq_out != nullptr)
+    for (int32_t j = 0; j < n; ++j) eq_out[j] = j + 1;
+  if (t->count == 0) return 0;
+  if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 0;
+  const int32_t nn = 2 * n;
+  auto lit_of = [n](int32_t u) { return u < n ? -(u + 1) : (u - n) + 1; };
+  auto node_of = [n](int32_t v) { return v > 0 ? n + v - 1 : ~v; };
+  std::vector<int32_t> index(size_t(nn), -1), low(size_t(nn), 0), comp(size_t(nn), -1), root_of(size_t(nn), -1), stack;
+  std::vector<char> on(size_t(nn), 0);
+  struct Frame {
+    int32_t node, occ, pos;
+  };
+  std::vector<Frame> frames;
+  frames.reserve(size_t(nn) + 1);  // one frame per node at most: frames never move
+  int32_t counter = 0;
+  uint64_t work = 0;
+  constexpr int32_t kDropped = 2100000000;
+  for (int32_t c = 0; c < n; ++c) {
+    if (column_types != nullptr && column_types[c] != 'B') continue;
+    for (int32_t start : {c, n + c}) {
+      if (index[size_t(start)] != -1) continue;
+      frames.push_back({start, 0, 0});
+      index[size_t(start)] = low[size_t(start)] = counter++;
+      stack.push_back(start);
+      on[size_t(start)] = 1;
+      while (!frames.empty()) {
+        Frame &f = frames.back();
+        const int32_t u = f.node;
+        const int32_t v = lit_of(u);
+        const int32_t col = mipcliq_literal_column(v);
+        const int32_t cnt = v > 0 ? t->occ_count1[col] : t->occ_count0[col];
+        const int32_t *occ = v > 0 ? t->occ1[col] : t->occ0[col];
+        bool pushed = false;
+        while (!pushed && f.occ < cnt) {
+          const int32_t s = occ[f.occ];
+          const int32_t len = t->lengths[s];
+          while (f.pos < len) {
+            const int32_t o = t->literals[s][f.pos++];
+            ++work;
+            if (o == 0 || mipcliq_literal_column(o) == col) continue;
+            const int32_t w = node_of(-o);
+            if (index[size_t(w)] == -1) {
+              index[size_t(w)] = low[size_t(w)] = counter++;
+              stack.push_back(w);
+              on[size_t(w)] = 1;
+              frames.push_back({w, 0, 0});
+              pushed = true;
+              break;
+            }
+            if (on[size_t(w)]) low[size_t(u)] = std::min(low[size_t(u)], index[size_t(w)]);
+          }
+          if (!pushed) {
+            ++f.occ;
+            f.pos = 0;
+          }
+        }
+        if (pushed) continue;
+        // u is finished.
+        if (low[size_t(u)] == index[size_t(u)]) {
+          int32_t w;
+          do {
+            w = stack.back();
+            stack.pop_back();
+            on[size_t(w)] = 0;
+            const int32_t cw = w < n ? w + n : w - n;
+            comp[size_t(w)] = comp[size_t(cw)] == -1 ? nn + u : kDropped;
+            root_of[size_t(w)] = u;
+          } while (w != u);
+        }
+        frames.pop_back();
+        if (!frames.empty()) {
+          const int32_t p = frames.back().node;
+          low[size_t(p)] = std::min(low[size_t(p)], low[size_t(u)]);
+        }
+      }
+    }
+  }
+  detclock_charge(detmt_env_clock(env), work);
+  // A component holding both literals of a column forces it both ways.
+  for (int32_t j = 0; j < n; ++j)
+    if (root_of[size_t(j)] >= 0 && root_of[size_t(j)] == root_of[size_t(n + j)] && infeasible_out != nullptr)
+      *infeasible_out = 1;
+  // Members aggregated with their component's root.
+  for (int32_t i = 0; i < nn; ++i) {
+    const int32_t k = comp[size_t(i)];
+    if (k < 0 || k == kDropped || k == nn + i) continue;
+    const int32_t root = k - nn;
+    const int32_t d = i < n ? i : i - n, e = root < n ? root : root - n;
+    if (d == e) {
+      if (infeasible_out != nullptr) *infeasible_out = 1;
+      continue;
+    }
+    if (eq_out != nullptr && i >= n) {
+      // Column d at one is equivalent to the root literal.
+      eq_out[d] = lit_of(root);
+    } else if (eq_out != nullptr) {
+      eq_out[d] = -lit_of(root);
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+// One side of a probe: literal l (of column c) true makes every other
+// literal of its cliques false. Returns false when l cannot be true (the
+// column is then fixed).
+bool probe_literal(const CliqueTable *t, double *lower, double *upper, int32_t l, std::vector<int32_t> &implied,
+                   std::vector<int32_t> &visited, double *work) {
+  const int32_t c = mipcliq_literal_column(l);
+  const int32_t cnt = l > 0 ? t->occ_count1[c] : t->occ_count0[c];
+  const int32_t *occ = l > 0 ? t->occ1[c] : t->occ0[c];
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t s = occ[k];
+    *work += t->lengths[s];
+    for (int32_t q = 0; q < t->lengths[s]; ++q) {
+      const int32_t e = t->literals[s][q];
+      if (e == l || e == 0) continue;
+      const int32_t d = mipcliq_literal_column(e);
+      const int32_t v = e > 0 ? 0 : 1;
+      if (implied[size_t(d)] == -1) {
+        implied[size_t(d)] = v;
+        visited.push_back(d);
+      } else if (implied[size_t(d)] != v) {
+        if (l > 0)
+          upper[c] = 0.0;
+        else
+          lower[c] = 1.0;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+static int mipcliq_probe_fixings_unguarded(ZLVENV *env, CliqueTable *table, AggForest *forest, const char *column_types, double *lower,
+                          double *upper, double budget, int32_t *changed_out) {
+  if (changed_out != nullptr) *changed_out = 0;
+  CliqueTable *t = mipcliq_resolve(table);
+  if (t == nullptr || t->count == 0) return 0;
+  if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
+  const int32_t n = t->ncols;
+  std::vector<int32_t> at_one(size_t(n), -1), at_zero(size_t(n), -1), v1, v0;
+  double work = 0.0;
+  for (int32_t c = 0; c < n && work <= budget; ++c) {
+    if (!(upper[c] > lower[c]) || t->occ_count1[c] <= 0 || t->occ_count0[c] <= 0) continue;
+    bool ok = probe_literal(t, lower, upper, c + 1, at_one, v1, &work);
+    if (ok) ok = probe_literal(t, lower, upper, -(c + 1), at_zero, v0, &work);
+    if (ok) {
+      for (int32_t d : v1) {
+        const int32_t a = at_one[size_t(d)], b = at_zero[size_t(d)];
+        if (d == c || b == -1 || !(upper[d] > lower[d])) continue;
+        if (a == b) {
+          if (a == 1)
+            lower[d] = 1.0;
+          else
+            upper[d] = 0.0;
+          if (changed_out != nullptr) *changed_out = 1;
+        } else if (forest != nullptr) {
+          // x_c = x_d when d is at one with c, else x_c = 1 - x_d.
+          mipdbagg_add_relation(env, forest, column_types, c, d, lower, a == 1 ? 1.0 : -1.0, a == 1 ? 0.0 : 1.0,
+                                upper, nullptr, nullptr, nullptr);
+        }
+      }
+    }
+    for (int32_t d : v1) at_one[size_t(d)] = -1;
+    for (int32_t d : v0) at_zero[size_t(d)] = -1;
+    v1.clear();
+    v0.clear();
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(work));
+  return 0;
+}
+
+int mipcliq_record_equivalences(ZLVENV *env, AggForest *forest, const char *column_types, const int32_t *eq,
+                                int32_t ncols, double *lower, double *upper) {
+  if (forest == nullptr || eq == nullptr) return 0;
+  for (int32_t d = 0; d < ncols; ++d) {
+    const int32_t r = eq[d];
+    if (r == d + 1 || r == 0) continue;
+    const int32_t e = mipcliq_literal_column(r);
+    if (e == d || e < 0 || e >= ncols) continue;
+    // Column d at one is literal r: x_d = x_e or x_d = 1 - x_e.
+    mipdbagg_add_relation(env, forest, column_types, d, e, lower, r > 0 ? 1.0 : -1.0, r > 0 ? 0.0 : 1.0, upper,
+                          nullptr, nullptr, nullptr);
+  }
+  return 0;
+}
+
+// Work vectors that cannot grow report 1001.
+int mipcliq_fix_contradictions_bounds(ZLVENV *env, CliqueTable *t, double *lower, double *upper) {
+  try {
+    return mipcliq_fix_contradictions_bounds_unguarded(env, t, lower, upper);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_equivalent_literals(ZLVENV *env, CliqueTable *table, const char *column_types, const double *lower,
+                                const double *upper, int32_t *eq_out, int32_t *infeasible_out) {
+  try {
+    return mipcliq_equivalent_literals_unguarded(env, table, column_types, lower, upper, eq_out, infeasible_out);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_probe_fixings(ZLVENV *env, CliqueTable *table, AggForest *forest, const char *column_types, double *lower,
+                          double *upper, double budget, int32_t *changed_out) {
+  try {
+    return mipcliq_probe_fixings_unguarded(env, table, forest, column_types, lower, upper, budget, changed_out);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}

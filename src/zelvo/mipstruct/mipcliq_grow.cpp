@@ -1,0 +1,592 @@
+// Clique extension, growth with domination removal, and merging by literal
+// closure.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/mempool.h"
+#include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+int32_t mark_index(const CliqueTable *t, int32_t v) { return v > 0 ? v - 1 : t->ncols + ~v; }
+int32_t own_count(const CliqueTable *t, int32_t v) {
+  const int32_t c = mipcliq_literal_column(v);
+  return v > 0 ? t->occ_count1[c] : t->occ_count0[c];
+}
+const int32_t *own_list(const CliqueTable *t, int32_t v) {
+  const int32_t c = mipcliq_literal_column(v);
+  return v > 0 ? t->occ1[c] : t->occ0[c];
+}
+
+void fix_false(int32_t v, double *lower, double *upper) {
+  if (v > 0)
+    upper[v - 1] = 0.0;
+  else if (v < 0)
+    lower[~v] = 1.0;
+}
+
+void empty_slot(CliqueTable *t, int32_t s) {
+  if (t->literals[s] != nullptr) {
+    void *p = t->literals[s];
+    mempool_free(t->pool, &p);
+    t->literals[s] = nullptr;
+  }
+  t->total -= t->lengths[s];
+  t->lengths[s] = 0;
+}
+
+// Appends literal v to slot s (kind becomes grown). 0 or 1001.
+int append_literal(ZLVENV *env, CliqueTable *t, int32_t s, int32_t v) {
+  void *p = nullptr;
+  const int32_t len = t->lengths[s];
+  if (mempool_realloc(env->allocator, t->pool, t->literals[s], &p, sizeof(int32_t) * (size_t(len) + 1)) != 0)
+    return 1001;
+  t->literals[s] = static_cast<int32_t *>(p);
+  t->literals[s][len] = v;
+  t->lengths[s] = len + 1;
+  t->kinds[s] = MIPCLIQ_GROWN;
+  ++t->total;
+  if (t->occ0 != nullptr) {
+    const int32_t c = mipcliq_literal_column(v);
+    int32_t **lists = v > 0 ? t->occ1 : t->occ0;
+    int32_t *counts = v > 0 ? t->occ_count1 : t->occ_count0;
+    void *q = nullptr;
+    if (mempool_realloc(env->allocator, t->pool, lists[c], &q, sizeof(int32_t) * (size_t(counts[c]) + 1)) != 0)
+      return 1001;
+    lists[c] = static_cast<int32_t *>(q);
+    lists[c][counts[c]++] = s;
+  }
+  return 0;
+}
+
+// Literal keys for the candidate orderings of mode bits 0-3 (sign folded in
+// so that an ascending sort gives the order); false when none applies.
+bool candidate_key(const CliqueTable *t, int32_t v, int32_t code, int32_t *key) {
+  const int32_t c = mipcliq_literal_column(v);
+  const int64_t z = t->occ_count0[c], o = t->occ_count1[c];
+  const int64_t own = v > 0 ? o : z, comp = v > 0 ? z : o;
+  int64_t s;
+  switch ((code + 1) / 2) {
+    case 1: s = z + o; break;
+    case 2: s = comp; break;
+    case 3: s = own; break;
+    case 4: s = std::min<int64_t>(2100000000, (z + 1) * (o + 1)); break;
+    case 5: s = std::min<int64_t>(2100000000, z * o); break;
+    default: return false;  // orderings through the score cache keep the order
+  }
+  *key = int32_t(code % 2 == 1 ? -s : s);
+  return true;
+}
+
+// Keeps of lit[pos+1 .. *end) those sharing a clique with lit[pos].
+uint64_t intersect(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks) {
+  uint64_t work = 0;
+  const int32_t a = lit[pos];
+  for (int32_t q = pos + 1; q < *end; ++q) marks[mark_index(t, lit[q])] = 0;
+  const int32_t cnt = own_count(t, a);
+  const int32_t *occ = own_list(t, a);
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t s = occ[k];
+    const int32_t len = t->lengths[s];
+    if (len == 0) continue;
+    work += uint64_t(len);
+    for (int32_t q = 0; q < len; ++q) {
+      const int32_t w = t->literals[s][q];
+      if (w != 0 && marks[mark_index(t, w)] == 0) marks[mark_index(t, w)] = 1;
+    }
+  }
+  int32_t keep = pos + 1;
+  for (int32_t q = pos + 1; q < *end; ++q) {
+    const int32_t mi = mark_index(t, lit[q]);
+    if (marks[mi] == 1) lit[keep++] = lit[q];
+    marks[mi] = -1;
+  }
+  for (int32_t q = keep; q < *end; ++q) marks[mark_index(t, lit[q])] = -1;
+  *end = keep;
+  return work;
+}
+
+}  // namespace
+
+void mipcliq_score_cache_free(ZLVENV *env, LiteralScoreCache *cache) {
+  if (cache == nullptr) return;
+  zlvsys_free(env->allocator, &cache->degree0);
+  zlvsys_free(env->allocator, &cache->degree1);
+  zlvsys_free(env->allocator, &cache->largest0);
+  zlvsys_free(env->allocator, &cache->largest1);
+}
+
+static void mipcliq_extend_unguarded(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *lit,
+                    int32_t *length, int64_t max_new, int32_t mode, int32_t *marks, LiteralScoreCache *cache,
+                    double *work, DetClock *clock) {
+  (void)cache;
+  CliqueTable *t = table;
+  while (t != nullptr && t->parent != nullptr) t = t->parent;
+  const int32_t m = *length;
+  if (t == nullptr || m <= 0 || t->occ0 == nullptr) return;
+  if (clock == nullptr) clock = detmt_env_clock(env);
+  uint64_t w = 0;
+  // Member order by the complementary literal's count (bits 8-11 = 1 / 2).
+  const int32_t mb = (mode >> 8) & 15;
+  if ((mb & 7) != 0 && (mb == 1 || mb == 2)) {
+    std::vector<int32_t> keys(static_cast<size_t>(m));
+    for (int32_t q = 0; q < m; ++q) {
+      const int32_t c = mipcliq_literal_column(lit[q]);
+      const int32_t comp = lit[q] > 0 ? t->occ_count0[c] : t->occ_count1[c];
+      keys[size_t(q)] = mb == 1 ? -comp : comp;
+    }
+    sort_int_int_asc(m, keys.data(), lit, clock);
+    w += uint64_t(m);
+  }
+  for (int32_t q = 0; q < m; ++q) marks[mark_index(t, lit[q])] = 0;
+  const int32_t a = lit[0];
+  const int32_t cnt = own_count(t, a);
+  std::vector<int32_t> order(own_list(t, a), own_list(t, a) + cnt);
+  if ((mode & 2048) != 0) {
+    std::vector<int32_t> keys, kept;
+    for (int32_t s : order) {
+      int32_t outside = 0;
+      for (int32_t q = 0; q < t->lengths[s]; ++q) {
+        const int32_t v = t->literals[s][q];
+        if (v != 0 && marks[mark_index(t, v)] != 0) ++outside;
+      }
+      if (outside > 0) {
+        kept.push_back(s);
+        keys.push_back(outside);
+      }
+    }
+    sort_int_int_asc(int64_t(kept.size()), keys.data(), kept.data(), clock);
+    order.swap(kept);
+  }
+  int32_t end = m;
+  for (int32_t s : order) {
+    const int32_t len = t->lengths[s];
+    w += uint64_t(len);
+    for (int32_t q = 0; q < len; ++q) {
+      const int32_t v = t->literals[s][q];
+      if (v == 0 || marks[mark_index(t, v)] != -1) continue;
+      marks[mark_index(t, v)] = 0;
+      lit[end++] = v;
+    }
+  }
+  for (int32_t q = 0; q < end; ++q) marks[mark_index(t, lit[q])] = -1;
+  // Candidate order (bits 0-3).
+  const int32_t code = mode & 15;
+  if (code != 0 && code != 15 && end > m) {
+    std::vector<int32_t> keys(size_t(end - m));
+    bool ok = true;
+    for (int32_t q = m; q < end && ok; ++q) ok = candidate_key(t, lit[q], code, &keys[size_t(q - m)]);
+    if (ok) {
+      sort_int_int_asc(end - m, keys.data(), lit + m, clock);
+      w += uint64_t(end - m);
+    }
+  }
+  // Candidates on fixed columns are dropped.
+  int32_t keep = m;
+  for (int32_t q = m; q < end; ++q) {
+    const int32_t c = mipcliq_literal_column(lit[q]);
+    if (lit[q] != 0 && !(lower != nullptr && upper != nullptr && lower[c] == upper[c])) lit[keep++] = lit[q];
+  }
+  end = keep;
+  int64_t p = 1;
+  if (end > m) {
+    for (; p < end; ++p) {
+      if (p >= int64_t(m) + max_new) break;
+      w += intersect(t, int32_t(p), &end, lit, marks);
+    }
+    if (p > end) p = end;
+  }
+  *length = int32_t(std::max<int64_t>(std::min<int64_t>(p, end), m));
+  if (work != nullptr) *work += double(w);
+  detclock_charge(clock, w);
+}
+
+void mipcliq_fix_outside(CliqueTable *t, double *lower, double *upper, int32_t inner, int32_t outer, int32_t *marks) {
+  if (t->lengths[inner] == t->lengths[outer]) return;
+  for (int32_t q = 0; q < t->lengths[inner]; ++q) marks[mark_index(t, t->literals[inner][q])] = 0;
+  for (int32_t q = 0; q < t->lengths[outer]; ++q) {
+    const int32_t v = t->literals[outer][q];
+    if (marks[mark_index(t, v)] != 0) fix_false(v, lower, upper);
+  }
+  for (int32_t q = 0; q < t->lengths[inner]; ++q) marks[mark_index(t, t->literals[inner][q])] = -1;
+}
+
+namespace {
+
+struct GrowScratch {
+  std::vector<int32_t> marks, buffer, counts, touched;
+};
+
+int grow_one(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, int32_t slot, GrowScratch &g,
+             int32_t *extended, int32_t *removed, double *work) {
+  const int32_t len0 = t->lengths[slot];
+  if (len0 < 2 || len0 > 99) return 0;
+  std::copy(t->literals[slot], t->literals[slot] + len0, g.buffer.begin());
+  int32_t len = len0;
+  mipcliq_extend(env, t, lower, upper, g.buffer.data(), &len, 2100000000, mode, g.marks.data(), nullptr, work,
+                 nullptr);
+  if (len <= len0) return 0;
+  ++*extended;
+  if (t->kinds[slot] == MIPCLIQ_EXACTLY) {
+    for (int32_t q = len0; q < len; ++q) fix_false(g.buffer[size_t(q)], lower, upper);
+    return 0;
+  }
+  // The members may have been reordered; the new literals follow them.
+  for (int32_t q = len0; q < len; ++q)
+    if (append_literal(env, t, slot, g.buffer[size_t(q)]) != 0) return 1001;
+  const int32_t n = t->lengths[slot];
+  uint64_t w = 0;
+  bool stop = false;
+  for (int32_t q = 0; q < n && !stop; ++q) {
+    const int32_t v = t->literals[slot][q];
+    const int32_t cnt = own_count(t, v);
+    const int32_t *occ = own_list(t, v);
+    for (int32_t k = 0; k < cnt && !stop; ++k) {
+      const int32_t s = occ[k];
+      const int32_t ms = t->lengths[s];
+      ++w;
+      if (ms == 0 || ms > n) continue;
+      if (g.counts[size_t(s)]++ == 0) g.touched.push_back(s);
+      if (g.counts[size_t(s)] != ms || s == slot) continue;
+      if (t->kinds[s] == MIPCLIQ_EXACTLY) {
+        mipcliq_fix_outside(t, lower, upper, s, slot, g.marks.data());
+        empty_slot(t, slot);
+        ++*removed;
+        stop = true;
+      } else {
+        empty_slot(t, s);
+        ++*removed;
+      }
+    }
+  }
+  for (int32_t s : g.touched) g.counts[size_t(s)] = 0;
+  g.touched.clear();
+  *work += double(w);
+  detclock_charge(detmt_env_clock(env), w);
+  return 0;
+}
+
+// The growth loop over the slots in the given order (null: slot order).
+int growth_loop(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
+                const int32_t *order, bool worker_factor, int32_t *extended, int32_t *removed, double *work,
+                MipCliqGrowthPoll poll = nullptr, void *poll_ctx = nullptr) {
+  GrowScratch g;
+  g.marks.assign(2 * size_t(t->ncols) + 2, -1);
+  g.buffer.assign(2 * size_t(t->ncols) + 2, 0);
+  g.counts.assign(size_t(t->count) + 1, 0);
+  double E = 1.0;
+  int64_t k = 0;
+  const int32_t count = t->count;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t s = order != nullptr ? order[i] : i;
+    if (t->kinds[s] == MIPCLIQ_PAIR || t->kinds[s] == MIPCLIQ_GROWN || t->lengths[s] == 0) continue;
+    if (budget > 0 && *work > E * budget) break;
+    if (poll != nullptr && i % 1000 == 0) {
+      const int ps = poll(poll_ctx, i, count);
+      if (ps != 0) return ps;
+    }
+    const int st = grow_one(env, t, lower, upper, mode, s, g, extended, removed, work);
+    if (st != 0) return st;
+    ++k;
+    E = worker_factor ? std::min(100.0, (10.0 * *extended + 100.0 * *removed) / double(k) + 1.0)
+                      : std::min(100.0, (*removed + 10.0 * *extended) / double(k) + 1.0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t *removed_out) {
+  if (removed_out != nullptr) *removed_out = 0;
+  if (t == nullptr || t->parent != nullptr || t->count == 0) return 0;
+  if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
+  std::vector<int32_t> counts(size_t(t->count), 0), touched, marks(2 * size_t(t->ncols) + 2, -1);
+  bool changed = false;
+  uint64_t w = 0;
+  for (int32_t j = 0; j < t->count; ++j) {
+    const int32_t n = t->lengths[j];
+    if (n < 1) continue;
+    bool done = false;
+    for (int32_t q = 0; q < n && !done && t->lengths[j] > 0; ++q) {
+      const int32_t v = t->literals[j][q];
+      const int32_t cnt = own_count(t, v);
+      const int32_t *occ = own_list(t, v);
+      bool advanced = false;
+      for (int32_t k = 0; k < cnt && !done; ++k) {
+        const int32_t s = occ[k];
+        ++w;
+        if (s == j || t->lengths[s] < n || counts[size_t(s)] != q) continue;
+        if (counts[size_t(s)]++ == 0) touched.push_back(s);
+        advanced = true;
+        if (counts[size_t(s)] != n) continue;
+        if (t->kinds[j] != MIPCLIQ_EXACTLY) {
+          empty_slot(t, j);
+          done = true;
+        } else {
+          mipcliq_fix_outside(t, lower, upper, j, s, marks.data());
+          empty_slot(t, s);
+        }
+        changed = true;
+        if (removed_out != nullptr) ++*removed_out;
+      }
+      if (!advanced) break;
+    }
+    for (int32_t s : touched) counts[size_t(s)] = 0;
+    touched.clear();
+  }
+  detclock_charge(detmt_env_clock(env), w);
+  return changed ? mipcliq_remove_fixed(env, t, lower, upper) : 0;
+}
+
+static int mipcliq_clique_growth_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode,
+                                           double budget, int32_t *extended_out, int32_t *removed_out,
+                                           MipCliqGrowthPoll poll, void *poll_ctx) {
+  int32_t ext = 0, rem = 0;
+  if (extended_out != nullptr) *extended_out = 0;
+  if (removed_out != nullptr) *removed_out = 0;
+  if (t == nullptr || t->parent != nullptr || t->count == 0) return 0;
+  if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
+  std::vector<int32_t> order;
+  const int32_t ob = mode & 0xF000;
+  if (ob == 4096 || ob == 8192) {
+    std::vector<int32_t> keys(size_t(t->count));
+    order.resize(size_t(t->count));
+    for (int32_t s = 0; s < t->count; ++s) {
+      order[size_t(s)] = s;
+      keys[size_t(s)] = ob == 4096 ? t->lengths[s] : -t->lengths[s];
+    }
+    sort_int_int_asc(t->count, keys.data(), order.data(), detmt_env_clock(env));
+  }
+  double work = 0.0;
+  int s = growth_loop(env, t, lower, upper, mode, budget, order.empty() ? nullptr : order.data(), false, &ext, &rem,
+                      &work, poll, poll_ctx);
+  if (s == 0 && ext > 0) {
+    s = mipcliq_remove_fixed(env, t, lower, upper);
+    int32_t more = 0;
+    if (s == 0) s = mipcliq_remove_dominated(env, t, lower, upper, &more);
+    rem += more;
+  }
+  if (extended_out != nullptr) *extended_out = ext;
+  if (removed_out != nullptr) *removed_out = rem;
+  return s;
+}
+
+static int mipcliq_parallel_growth_unguarded(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t workers,
+                            double budget) {
+  static const int32_t kOrderings[3] = {0, 258, 2048};
+  if (table == nullptr || table->parent != nullptr || table->count == 0) return 0;
+  if (table->occ0 == nullptr && mipcliq_ensure_lists(env, table) != 0) return 1001;
+  if (workers <= 1) {
+    int32_t ext = 0, rem = 0;
+    double work = 0.0;
+    return growth_loop(env, table, lower, upper, 0, budget, nullptr, true, &ext, &rem, &work);
+  }
+  if (workers > 3) workers = 3;
+  const int32_t n = table->ncols;
+  const size_t nb = size_t(table->ncols) + size_t(0);
+  // Each worker grows a private copy with its own ordering; the copies are
+  // independent, so the winner does not depend on the order of the runs.
+  CliqueTable *copies[3] = {nullptr, nullptr, nullptr};
+  std::vector<double> lo[3], up[3];
+  int status[3] = {1001, 1001, 1001};
+  for (int32_t k = 0; k < workers; ++k) {
+    if (mipcliq_copy(env, &copies[k], table, 1, nullptr) != 0) continue;
+    lo[k].assign(lower, lower + nb);
+    up[k].assign(upper, upper + nb);
+    std::vector<int32_t> order;
+    const int32_t mode = kOrderings[k];
+    int32_t ext = 0, rem = 0;
+    double work = 0.0;
+    status[k] = growth_loop(env, copies[k], lo[k].data(), up[k].data(), mode, budget, nullptr, true, &ext, &rem, &work);
+  }
+  int32_t win = -1;
+  for (int32_t k = 0; k < workers; ++k)
+    if (status[k] == 0 && (win < 0 || copies[k]->total < copies[win]->total)) win = k;
+  int result = 0;
+  if (win >= 0) {
+    // The winner's contents move into the caller's record.
+    CliqueTable *w = copies[win];
+    mempool_destroy(env->allocator, &table->pool);
+    *table = *w;
+    std::memset(w, 0, sizeof(CliqueTable));
+    std::copy(lo[win].begin(), lo[win].end(), lower);
+    std::copy(up[win].begin(), up[win].end(), upper);
+  } else {
+    int32_t ext = 0, rem = 0;
+    double work = 0.0;
+    result = growth_loop(env, table, lower, upper, 0, budget, nullptr, true, &ext, &rem, &work);
+  }
+  for (int32_t k = 0; k < workers; ++k) mipcliq_free(env, &copies[k], nullptr);
+  (void)n;
+  return result;
+}
+
+// Closure of root through the cliques (explicit stack, depth first in the
+// order of the recursive description).
+namespace {
+
+struct MergeFrame {
+  int32_t lit;
+  int32_t occ;  // position in the literal's occurrence list
+  int32_t pos;  // position in the current clique
+};
+
+int merge_literal(ZLVENV *env, CliqueTable *t, int32_t root, int32_t *infeasible, std::vector<int32_t> &implied,
+                  std::vector<int32_t> &visited, std::vector<int32_t> &counts, std::vector<int32_t> &touched,
+                  double *work) {
+  std::vector<MergeFrame> st;
+  st.reserve(size_t(t->ncols) + 1);  // one frame per column at most: frames never move
+  auto enter = [&](int32_t b) -> bool {  // false: nothing to explore
+    const int32_t c = mipcliq_literal_column(b);
+    const int32_t tv = b > 0 ? 1 : 0;
+    if (implied[size_t(c)] == tv) return false;
+    if (implied[size_t(c)] == 1 - tv) {
+      *infeasible = 1;
+      return false;
+    }
+    implied[size_t(c)] = tv;
+    visited.push_back(c);
+    st.push_back({b, 0, 0});
+    return true;
+  };
+  enter(root);
+  while (!st.empty() && *infeasible == 0) {
+    MergeFrame &f = st.back();
+    const int32_t b = f.lit;
+    bool pushed = false;
+    while (!pushed && *infeasible == 0 && f.occ < own_count(t, b)) {
+      const int32_t s = own_list(t, b)[f.occ];
+      const int32_t len = t->lengths[s];
+      if (f.pos == 0) *work += len;
+      while (f.pos < len) {
+        const int32_t o = t->literals[s][f.pos++];
+        if (o == b || o == 0) continue;
+        if (enter(-o)) {
+          pushed = true;
+          break;
+        }
+        if (*infeasible != 0) break;
+      }
+      if (!pushed && *infeasible == 0) {
+        ++f.occ;
+        f.pos = 0;
+      }
+    }
+    if (pushed || *infeasible != 0) continue;
+    // b is closed: the cliques holding its complement gain a false literal.
+    const int32_t nb = -b;
+    const int32_t cnt = own_count(t, nb);
+    *work += cnt;
+    for (int32_t k = 0; k < own_count(t, nb); ++k) {
+      const int32_t s = own_list(t, nb)[k];
+      if (t->lengths[s] == 0) continue;
+      if (counts[size_t(s)]++ == 0) touched.push_back(s);
+      if (counts[size_t(s)] != t->lengths[s]) continue;
+      if (t->kinds[s] == MIPCLIQ_EXACTLY) {
+        *infeasible = 1;
+        break;
+      }
+      if (append_literal(env, t, s, root) != 0) return 1001;
+    }
+    st.pop_back();
+  }
+  return 0;
+}
+
+}  // namespace
+
+static int mipcliq_clique_merging_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double budget,
+                                            MipCliqGrowthPoll poll, void *poll_ctx) {
+  if (t == nullptr || t->parent != nullptr || t->count == 0) return 0;
+  if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
+  const int32_t n = t->ncols;
+  if (budget <= 0) budget = double(n) * 1000000.0;
+  int64_t L = 0;
+  for (int32_t j = 0; j < n; ++j) L += (t->occ_count0[j] > 0) + (t->occ_count1[j] > 0);
+  if (L == 0) return 0;
+  std::vector<int32_t> implied(size_t(n), -1), visited, counts(size_t(t->count), 0), touched;
+  double work = 0.0;
+  int64_t processed = 0;
+  for (int32_t j = 0; j < n && budget > work; ++j) {
+    if (poll != nullptr) {
+      const int ps = poll(poll_ctx, int32_t(std::min<int64_t>(processed, 2147483647)), int32_t(std::min<int64_t>(L, 2147483647)));
+      if (ps != 0) return ps;
+    }
+    for (int32_t v : {-(j + 1), j + 1}) {
+      const int32_t c = v > 0 ? t->occ_count1[j] : t->occ_count0[j];
+      if (c <= 0) continue;
+      int32_t infeasible = 0;
+      ++processed;
+      const int s = merge_literal(env, t, v, &infeasible, implied, visited, counts, touched, &work);
+      if (s != 0) return s;
+      if (infeasible != 0) fix_false(v, lower, upper);
+      for (int32_t q : visited) implied[size_t(q)] = -1;
+      visited.clear();
+      for (int32_t q : touched) counts[size_t(q)] = 0;
+      touched.clear();
+    }
+  }
+  detclock_charge(detmt_env_clock(env), uint64_t(work));
+  int s = mipcliq_remove_fixed(env, t, lower, upper);
+  if (s == 0) s = mipcliq_remove_dominated(env, t, lower, upper, nullptr);
+  return s;
+}
+
+// Work vectors that cannot grow report 1001.
+int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t *removed_out) {
+  try {
+    return mipcliq_remove_dominated_unguarded(env, t, lower, upper, removed_out);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_clique_growth(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
+                          int32_t *extended_out, int32_t *removed_out, MipCliqGrowthPoll poll, void *poll_ctx) {
+  try {
+    return mipcliq_clique_growth_unguarded(env, t, lower, upper, mode, budget, extended_out, removed_out, poll,
+                                           poll_ctx);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t workers,
+                            double budget) {
+  try {
+    return mipcliq_parallel_growth_unguarded(env, table, lower, upper, workers, budget);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int mipcliq_clique_merging(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double budget,
+                           MipCliqGrowthPoll poll, void *poll_ctx) {
+  try {
+    return mipcliq_clique_merging_unguarded(env, t, lower, upper, budget, poll, poll_ctx);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+void mipcliq_extend(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *lit,
+                    int32_t *length, int64_t max_new, int32_t mode, int32_t *marks, LiteralScoreCache *cache,
+                    double *work, DetClock *clock) {
+  const int32_t m = *length;
+  try {
+    mipcliq_extend_unguarded(env, table, lower, upper, lit, length, max_new, mode, marks, cache, work, clock);
+  } catch (const std::bad_alloc &) {
+    // The clique comes back unchanged and every mark unmarked.
+    *length = m;
+    const CliqueTable *t = table;
+    while (t != nullptr && t->parent != nullptr) t = t->parent;
+    if (t != nullptr) std::fill(marks, marks + 2 * int64_t(t->ncols), -1);
+  }
+}

@@ -1,0 +1,102 @@
+// Implication table: facts "when the trigger takes value v, the target obeys
+// the lower (or upper) bound c", over variable slots (columns, then one
+// slack per row). Entries live in parallel arrays and are reached through
+// two singly linked lists per slot; deletion marks the bound (|bound| >=
+// 1e75) and cleanup only unlinks. A key index merges duplicate keys while
+// the table is being built. Also the derivation of implications from rows.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct DetClock;
+struct HashTable;
+struct MipSearchState;
+
+struct ImplicationTable {
+  int64_t count;        // entries stored, deleted ones included
+  int64_t capacity;     // entry slots of every per-entry array
+  int64_t max_entries;  // count never passes it; further implications are dropped
+  int32_t has_deleted;
+  int32_t sorted;
+  int32_t sort_enabled;
+  int32_t nrows;
+  int32_t ncols;
+  int32_t *vub_binary;  // per column: the binary that switches it off, -1 none; may be null
+  int64_t *head0;       // per slot: trigger list of value 0, or target list of 'U'
+  int64_t *head1;       // per slot: trigger list of value 1, or target list of 'L'
+  int64_t *next_by_trigger;
+  int64_t *next_by_target;
+  int32_t *trigger;
+  int32_t *trigger_value;
+  char *sense;          // 'L' implied lower bound, 'U' implied upper bound
+  int32_t *target;
+  double *bound;
+  int32_t *source;      // 1 stated by an indicator constraint
+  HashTable *key_index; // only while building
+};
+
+// Creates an empty table without key index; 1001 (nothing left behind).
+int mipimpl_table_new(ZLVENV *env, ImplicationTable **out, int32_t nrows, int32_t ncols, int64_t capacity,
+                      int64_t max_entries);
+// Table sized for building (capacity max(10, ncols/10), limit from internal
+// parameter 2072) with a key index.
+int mipimpl_table_create(ZLVENV *env, ImplicationTable **out, int32_t nrows, int32_t ncols);
+int mipimpl_table_clone(ZLVENV *env, ImplicationTable **out, const ImplicationTable *source);
+void mipimpl_table_free(ZLVENV *env, ImplicationTable **table);
+// lower/upper are indexed by slot (columns, then row slacks); target_type
+// is the target's type ('B'/'I' round the bound).
+int mipimpl_add(ZLVENV *env, ImplicationTable *t, const double *lower, const double *upper, int32_t trigger,
+                int32_t target, double bound, char target_type, char sense, int32_t trigger_value, int32_t source);
+int mipimpl_table_merge(ZLVENV *env, ImplicationTable *t, ImplicationTable *other, const double *lower,
+                        const double *upper, const char *slot_types);
+void mipimpl_table_clear(ZLVENV *env, ImplicationTable *t);
+void mipimpl_cleanup(ZLVENV *env, ImplicationTable *t);
+void mipimpl_finish_build(ZLVENV *env, ImplicationTable *t);
+void mipimpl_drop_target(ImplicationTable *t, int32_t column, DetClock *clock);
+void mipimpl_drop_row_target(ImplicationTable *t, int32_t row, DetClock *clock);
+void mipimpl_round_target(ImplicationTable *t, int32_t column, DetClock *clock, double lower, double upper,
+                          double tolerance);
+void mipimpl_shift_row_target(ImplicationTable *t, int32_t row, DetClock *clock, double shift);
+
+// ---- Queries (every out-parameter may be null) --------------------------------
+int64_t mipimpl_count(const ImplicationTable *t);
+const int32_t *mipimpl_get_data(const ImplicationTable *t);
+// First entry of list (0 or 1) of slot; -1 when empty or out of range.
+int64_t mipimpl_find(const ImplicationTable *t, int32_t slot, int32_t list, int32_t *trigger, int32_t *trigger_value,
+                     int32_t *target, char *sense, double *bound);
+// Next entry in the trigger (target) list; -1 for a negative entry or at the end.
+int64_t mipimpl_next_by_trigger(const ImplicationTable *t, int64_t entry, int32_t *trigger, int32_t *trigger_value,
+                                int32_t *target, char *sense, double *bound);
+int64_t mipimpl_next_by_target(const ImplicationTable *t, int64_t entry, int32_t *trigger, int32_t *trigger_value,
+                               int32_t *target, char *sense, double *bound);
+void mipimpl_get_entry(const ImplicationTable *t, int64_t entry, int32_t *trigger, int32_t *trigger_value,
+                       int32_t *target, char *sense, double *bound, int32_t *source);
+// begin: ncols + 2 int64; entries: one int64 per entry with column trigger and target.
+void mipimpl_group_by_target(const ImplicationTable *t, int64_t *begin, int64_t *entries, DetClock *clock);
+
+// ---- Derivation from rows ---------------------------------------------------------
+// Rows over the slots as the derivation reads them: each row lists its
+// binary columns first.
+struct MipImplRows {
+  int32_t nrows;
+  int32_t ncols;
+  const int64_t *beg;
+  const int64_t *end;
+  const int32_t *ind;
+  const double *val;
+  const double *rhs;
+  const char *sense;  // 'L', 'G', 'E'
+  const char *ctype;  // column types ('B' binary)
+};
+// Records, for every unfixed binary of a mixed row, the bound the row
+// forces on each non-binary column when the binary leaves its cheapest
+// value; tightens lower/upper (column part) on the way. 0 or the first
+// error of mipimpl_add.
+int mipimpl_derive_rows(ZLVENV *env, ImplicationTable *t, const MipImplRows *rows, double *lower, double *upper);
+// The same on a search state's row-wise copy, bounds, types and table.
+int mipimpl_derive_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+// Minimum activity of sum h*a_k x_k (h = -1 when negate) over the bounds:
+// the finite part, and *ninf the infinite contributions counted up to 2.
+double mipimpl_row_minactivity(int64_t n, const int32_t *ind, const double *val, int negate, const double *lower,
+                               const double *upper, int32_t *ninf);

@@ -1,0 +1,23 @@
+// Shared node statistics: seven counters under a read-write lock, pooled
+// across the workers of a solve by node presolve and node probing.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+#include "zelvo/runtime/zlvlock.h"
+
+struct NodeStats {
+  ZlvRwLock lock;
+  int64_t counter[7];
+};
+
+int mipstats_create(ZLVENV *env, NodeStats **slot);
+int mipstats_clone(ZLVENV *env, NodeStats **slot, const NodeStats *source);
+void mipstats_free(ZLVENV *env, NodeStats **slot);
+void mipstats_copy(const NodeStats *source, NodeStats *destination);
+void mipstats_add(NodeStats *target, const NodeStats *other);
+void mipstats_subtract(const NodeStats *other, NodeStats *target);
+int mipstats_add_locked(ZLVENV *env, NodeStats *record, int64_t d0, int64_t d1, int64_t d2, int64_t d3, int64_t d4,
+                        int64_t d5, int64_t d6);
+int mipstats_read_locked(ZLVENV *env, NodeStats *record, int64_t *c0, int64_t *c1, int64_t *c2, int64_t *c3,
+                         int64_t *c4, int64_t *c5, int64_t *c6);

@@ -1,0 +1,241 @@
+// Clique extension, growth, domination, merging, contradictions and
+// equivalent literals.
+#include <vector>
+
+#include "structenv.h"
+#include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mipstruct/mipcliq.h"
+
+namespace {
+
+using CliqueGrowTest = StructEnv;
+
+CliqueTable *make(ZLVENV *env, int32_t n, const std::vector<std::vector<int32_t>> &cl,
+                  const std::vector<int32_t> &kinds = {}) {
+  CliqueTable *t = nullptr;
+  EXPECT_EQ(mipcliq_table_create(env, &t, n, 1, nullptr), 0);
+  for (size_t i = 0; i < cl.size(); ++i)
+    EXPECT_EQ(mipcliq_add_clique(env, t, int32_t(cl[i].size()), cl[i].data(), kinds.empty() ? 0 : kinds[i], nullptr,
+                                 nullptr),
+              0);
+  return t;
+}
+
+std::vector<int32_t> slot(const CliqueTable *t, int32_t s) {
+  const int32_t *l = mipcliq_view_literals(t, s);
+  return std::vector<int32_t>(l, l + mipcliq_view_length(t, s));
+}
+
+TEST_F(CliqueGrowTest, ExtensionCases) {
+  struct Case {
+    std::vector<std::vector<int32_t>> table;
+    std::vector<int32_t> start;
+    int64_t max_new;
+    std::vector<double> lo, up;
+    std::vector<int32_t> expect;
+  } cases[] = {
+      {{{1, 2}, {1, 3}, {2, 3}}, {1, 2}, 100, {}, {}, {1, 2, 3}},
+      {{{1, 2}, {1, 3}, {1, 4}, {2, 3}}, {1, 2}, 100, {}, {}, {1, 2, 3}},
+      {{{1, 2}}, {1, 2}, 100, {}, {}, {1, 2}},                                     // no other clique
+      {{{1, 2}, {1, 3}, {2, 3}}, {1, 2}, 100, {0, 0, 1}, {1, 1, 1}, {1, 2}},      // candidate fixed
+      {{{1, 2, 3, 4}, {1, 2}}, {1, 2}, 1, {}, {}, {1, 2, 3}},                     // at most one added
+  };
+  for (const Case &c : cases) {
+    CliqueTable *t = make(env, 4, c.table);
+    std::vector<int32_t> lit(16, 0), marks(8, -1);
+    std::copy(c.start.begin(), c.start.end(), lit.begin());
+    int32_t len = int32_t(c.start.size());
+    double work = 0;
+    mipcliq_extend(env, t, c.lo.empty() ? nullptr : c.lo.data(), c.up.empty() ? nullptr : c.up.data(), lit.data(), &len,
+                   c.max_new, 0, marks.data(), nullptr, &work, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(lit.begin(), lit.begin() + len), c.expect);
+    for (int32_t m : marks) EXPECT_EQ(m, -1);
+    mipcliq_free(env, &t, nullptr);
+  }
+}
+
+TEST_F(CliqueGrowTest, GrowthEnlargesAndRemovesDominated) {
+  CliqueTable *t = make(env, 3, {{1, 2}, {1, 3}, {2, 3}});
+  std::vector<double> lo(3, 0.0), up(3, 1.0);
+  int32_t ext = 0, rem = 0;
+  ASSERT_EQ(mipcliq_clique_growth(env, t, lo.data(), up.data(), 0, 1e9, &ext, &rem), 0);
+  EXPECT_EQ(ext, 1);
+  EXPECT_EQ(rem, 2);
+  ASSERT_EQ(t->count, 1);
+  EXPECT_EQ(slot(t, 0), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(mipcliq_view_kind(t, 0), MIPCLIQ_GROWN);
+  mipcliq_free(env, &t, nullptr);
+
+  // An equality clique that could grow fixes the newcomer instead.
+  t = make(env, 3, {{1, 2}, {1, 3}, {2, 3}}, {1, 0, 0});
+  ASSERT_EQ(mipcliq_clique_growth(env, t, lo.data(), up.data(), 0, 1e9, &ext, &rem), 0);
+  EXPECT_EQ(up[2], 0.0);
+  EXPECT_EQ(slot(t, 0), (std::vector<int32_t>{1, 2}));
+  mipcliq_free(env, &t, nullptr);
+
+  // A clique of 100 literals is never grown, one of 99 is.
+  for (int len : {99, 100}) {
+    std::vector<int32_t> big;
+    for (int j = 1; j <= len; ++j) big.push_back(j);
+    t = make(env, len + 1, {big});
+    for (int j = 1; j <= len; ++j) {  // probing pairs, never grown themselves
+      std::vector<int32_t> p = {j, len + 1};
+      ASSERT_EQ(mipcliq_add_clique(env, t, 2, p.data(), MIPCLIQ_PAIR, nullptr, nullptr), 0);
+    }
+    std::vector<double> l(size_t(len) + 1, 0.0), u(size_t(len) + 1, 1.0);
+    ASSERT_EQ(mipcliq_clique_growth(env, t, l.data(), u.data(), 0, 1e12, &ext, &rem), 0);
+    EXPECT_EQ(ext > 0, len == 99) << len;
+    mipcliq_free(env, &t, nullptr);
+  }
+}
+
+TEST_F(CliqueGrowTest, DominationRemoval) {
+  std::vector<double> lo(3, 0.0), up(3, 1.0);
+  CliqueTable *t = make(env, 3, {{1, 2}, {1, 2, 3}});
+  ASSERT_EQ(mipcliq_remove_dominated(env, t, lo.data(), up.data(), nullptr), 0);
+  ASSERT_EQ(t->count, 1);
+  EXPECT_EQ(slot(t, 0), (std::vector<int32_t>{1, 2, 3}));
+  mipcliq_free(env, &t, nullptr);
+  t = make(env, 3, {{1, 2}, {1, 2, 3}}, {1, 0});
+  ASSERT_EQ(mipcliq_remove_dominated(env, t, lo.data(), up.data(), nullptr), 0);
+  EXPECT_EQ(up[2], 0.0);
+  ASSERT_EQ(t->count, 1);
+  EXPECT_EQ(slot(t, 0), (std::vector<int32_t>{1, 2}));
+  mipcliq_free(env, &t, nullptr);
+}
+
+TEST_F(CliqueGrowTest, MergingCases) {
+  struct Case {
+    std::vector<std::vector<int32_t>> table;
+    std::vector<int32_t> kinds;
+    std::vector<double> up_after;  // expected upper bounds
+    std::vector<std::vector<int32_t>> after;
+  } cases[] = {
+      // {2, 3} gains literal 1; the dominated cliques go.
+      {{{1, 2}, {1, 3}, {2, 3}}, {}, {1, 1, 1}, {{1, 2, 3}}},
+      // {-2, 3} has one false literal under 1 and is left alone.
+      {{{1, 2}, {-2, 3}}, {}, {1, 1, 1}, {{1, 2}, {-2, 3}}},
+      // An equality clique all false under 1 fixes literal 1.
+      {{{2, 3}, {1, 2}, {1, 3}}, {1, 0, 0}, {0, 1, 1}, {{2, 3}}},
+      // Column 1 implied both ways under literal 1 (the table is not checked).
+      {{{1, 2}, {1, -2}}, {}, {0, 1, 1}, {}},
+  };
+  for (const Case &c : cases) {
+    CliqueTable *t = make(env, 3, c.table, c.kinds);
+    std::vector<double> lo(3, 0.0), up(3, 1.0);
+    ASSERT_EQ(mipcliq_clique_merging(env, t, lo.data(), up.data(), 0.0), 0);
+    EXPECT_EQ(up, c.up_after);
+    std::vector<std::vector<int32_t>> got;
+    for (int32_t s = 0; s < t->count; ++s) got.push_back(slot(t, s));
+    if (!c.after.empty()) {
+      EXPECT_EQ(got, c.after);
+    }
+    mipcliq_free(env, &t, nullptr);
+  }
+}
+
+TEST_F(CliqueGrowTest, ContradictionsAndEquivalences) {
+  // Both literals of column 0 in one clique: the others are false.
+  CliqueTable *t = make(env, 3, {{1, -1, 2, -3}, {3, 3}, {1, 3}});
+  std::vector<double> lo(3, 0.0), up(3, 1.0);
+  ASSERT_EQ(mipcliq_fix_contradictions_bounds(env, t, lo.data(), up.data()), 0);
+  EXPECT_EQ(up[1], 0.0);  // literal 2 false
+  EXPECT_EQ(lo[2], 1.0);  // literal -3 false
+  EXPECT_EQ(up[2], 0.0);  // literal 3 twice in {3, 3}: crossed bounds prove infeasibility
+  mipcliq_free(env, &t, nullptr);
+
+  // x0 + x1 <= 1 and (1 - x0) + (1 - x1) <= 1: x1 = 1 - x0.
+  t = make(env, 3, {{1, 2}, {-1, -2}, {2, 3}});
+  std::vector<int32_t> eq(3, 0);
+  int32_t infeasible = -1;
+  const char types[] = "BBB";
+  ASSERT_EQ(mipcliq_equivalent_literals(env, t, types, lo.data(), up.data(), eq.data(), &infeasible), 0);
+  EXPECT_EQ(infeasible, 0);
+  EXPECT_EQ(eq[2], 3);  // column 2 stands alone
+  EXPECT_TRUE((eq[1] == -1 && eq[0] == 1) || (eq[0] == -2 && eq[1] == 2)) << eq[0] << " " << eq[1];
+  mipcliq_free(env, &t, nullptr);
+
+  // x0 = x1 and x0 = 1 - x1 at once: infeasible.
+  t = make(env, 2, {{1, 2}, {-1, -2}, {1, -2}, {-1, 2}});
+  ASSERT_EQ(mipcliq_equivalent_literals(env, t, "BB", lo.data(), up.data(), nullptr, &infeasible), 0);
+  EXPECT_EQ(infeasible, 1);
+  mipcliq_free(env, &t, nullptr);
+}
+
+TEST_F(CliqueGrowTest, ProbeFixingsFixAndAggregate) {
+  // {1, 3} and {-1, 3}: column 2 is zero whatever column 0 is.
+  CliqueTable *t = make(env, 3, {{1, 3}, {-1, 3}});
+  std::vector<double> lo(3, 0.0), up(3, 1.0);
+  int32_t changed = 0;
+  ASSERT_EQ(mipcliq_probe_fixings(env, t, nullptr, "BBB", lo.data(), up.data(), 1e9, &changed), 0);
+  EXPECT_EQ(up[2], 0.0);
+  EXPECT_EQ(changed, 1);
+  mipcliq_free(env, &t, nullptr);
+  // {1, 2} and {-1, -2}: x0 = 1 - x1 goes into the forest.
+  t = make(env, 2, {{1, 2}, {-1, -2}});
+  AggForest *f = nullptr;
+  ASSERT_EQ(mipdbagg_create(env, &f, 0, 2, 2), 0);
+  lo.assign(2, 0.0);
+  up.assign(2, 1.0);
+  ASSERT_EQ(mipcliq_probe_fixings(env, t, f, "BB", lo.data(), up.data(), 1e9, &changed), 0);
+  EXPECT_EQ(changed, 0);
+  double a0 = 1, b0 = 0, a1 = 1, b1 = 0;
+  const int32_t r0 = mipdbagg_find(env, f, 0, &a0, &b0), r1 = mipdbagg_find(env, f, 1, &a1, &b1);
+  EXPECT_EQ(r0, r1);
+  // Both expressed through the root: x0 + x1 = 1 at both points of the root.
+  for (double root : {0.0, 1.0}) EXPECT_DOUBLE_EQ(a0 * root + b0 + a1 * root + b1, 1.0);
+  mipdbagg_free(env, &f);
+  mipcliq_free(env, &t, nullptr);
+}
+
+// Random cliques that hold at every point of a random feasible set: growth
+// (any worker count), merging and domination keep every clique valid and
+// fix nothing feasible away; parallel growth repeats its table at 1, 2 and
+// 3 workers.
+TEST_F(CliqueGrowTest, GeneratedTablesStayValid) {
+  const int n = 8;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    Lcg g(seed);
+    // A feasible set of points; cliques are pairs false together at none.
+    std::vector<std::vector<double>> pts;
+    for (int k = 0; k < 6; ++k) {
+      std::vector<double> x(n);
+      for (int j = 0; j < n; ++j) x[size_t(j)] = g.range(0, 1);
+      pts.push_back(x);
+    }
+    std::vector<std::vector<int32_t>> cl;
+    for (int a = 1; a <= n; ++a)
+      for (int b = a + 1; b <= n; ++b)
+        for (int sa : {1, -1})
+          for (int sb : {1, -1}) {
+            bool ok = true;
+            for (const auto &x : pts) ok = ok && !(literal_true(sa * a, x) && literal_true(sb * b, x));
+            if (ok && g.range(0, 2) == 0) cl.push_back({sa * a, sb * b});
+          }
+    std::vector<std::vector<int32_t>> first[4];
+    for (int workers : {1, 2, 3, 1, 2, 3}) {
+      CliqueTable *t = make(env, n, cl);
+      std::vector<double> lo(n, 0.0), up(n, 1.0);
+      ASSERT_EQ(mipcliq_parallel_growth(env, t, lo.data(), up.data(), workers, 1e9), 0);
+      ASSERT_EQ(mipcliq_remove_fixed(env, t, lo.data(), up.data()), 0);
+      ASSERT_EQ(mipcliq_clique_merging(env, t, lo.data(), up.data(), 0.0), 0);
+      for (const auto &x : pts) {
+        for (int j = 0; j < n; ++j) EXPECT_TRUE(lo[size_t(j)] <= x[size_t(j)] && x[size_t(j)] <= up[size_t(j)]);
+        for (int32_t s = 0; s < t->count; ++s) {
+          int trues = 0;
+          for (int32_t v : slot(t, s)) trues += literal_true(v, x) ? 1 : 0;
+          EXPECT_LE(trues, 1) << "seed " << seed << " slot " << s;
+        }
+      }
+      std::vector<std::vector<int32_t>> got;
+      for (int32_t s = 0; s < t->count; ++s) got.push_back(slot(t, s));
+      if (!first[workers].empty()) {
+        EXPECT_EQ(got, first[workers]) << "seed " << seed << " workers " << workers;
+      }
+      if (first[workers].empty()) first[workers] = got;
+      mipcliq_free(env, &t, nullptr);
+    }
+  }
+}
+
+}  // namespace
