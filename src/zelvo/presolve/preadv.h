@@ -39,8 +39,9 @@ int preadv_crush_map(ZLVENV *env, ZLVLP *lp, const int32_t **crush);
 // 0, 1103, 1001.
 int preadv_fixed_values(ZLVENV *env, ZLVLP *lp, double *values);
 // Original x (one per problem column) to the presolved space (one per
-// presolved column). 0, 1103, 1018, 1031, 1119, 1001, 9015, 1811 for a
-// mixed-integer problem.
+// presolved column). 0, 1103, 1018, 1031, 1119, 1001, 9015, a
+// reformulation slot's status, or 1811 for a column only the MIP
+// presolve's evaluators compute.
 int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex);
 // Original row duals to the presolved rows. 0, 1103, 1017, 1018, 1031, 1119, 1001.
 int preadv_crushpi(ZLVENV *env, ZLVLP *lp, const double *pi, double *prepi);
@@ -54,8 +55,8 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
 int preadv_crushform_keep_indices(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
                                   const double *val, int32_t *plen, double *offset, int32_t *pind,
                                   double *pval);
-// Presolved x back to len entries of x. 0, 1103, 1004, 1018, 1119, 1001, 1811
-// for a mixed-integer problem, or the replay's or a slot's status.
+// Presolved x back to len entries of x. 0, 1103, 1004, 1018, 1119, 1001,
+// or the replay's or a slot's status.
 int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32_t len);
 // Presolved row duals back to the problem's rows (x: original primal values
 // of a QP, else null). 0, 1103, 1004, 1017, 1018, 1031, 1119, 1001, or an
