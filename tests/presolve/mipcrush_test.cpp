@@ -45,12 +45,13 @@ class MipState : public EnvFixture {
     ps->col_count0[j] = -1;
     ps->col_code[j] = code;
   }
-  // x2 = 3 - 0.5 x1 substituted out.
+  // x2 = 2.5 - 0.5 x1 substituted out through the equality (with x3 at 1).
   void substitute_x2() {
     const int32_t idx = 1;
     const double val = -0.5;
-    ASSERT_EQ(preutil_push_sparse_reduction(inner(), ps, 2, 1, &idx, &val, 3.0, nullptr), 0);
+    ASSERT_EQ(preutil_push_sparse_reduction(inner(), ps, 2, 1, &idx, &val, 2.5, nullptr), 0);
     remove(2, -4);
+    ps->row_count[2] = -1;
   }
   // x5 merged into x4: presolved x4 = x4 + x5, x4 in [0, 3], x5 from 0.
   void merge_x5() {
@@ -100,14 +101,14 @@ TEST_F(MipState, VectorsRoundTripThroughFixingsSubstitutionsAndMerges) {
   build();
   ASSERT_EQ(ps->col_code[3], -2);
   ASSERT_EQ(pcols(), 3);  // x0, x1, x4
-  const std::vector<double> x{2, 4, 1, 1, 1, 2, 0};
+  const std::vector<double> x{2, 4, 0.5, 1, 1, 2, 0};
   std::vector<double> prex(3, -1);
   ASSERT_EQ(ZLVcrushx(env, lp, x.data(), prex.data()), 0);
   EXPECT_EQ(prex, (std::vector<double>{2, 4, 3}));
   const std::vector<double> y = uncrush(prex);
   EXPECT_EQ(y[0], 2);
   EXPECT_EQ(y[1], 4);
-  EXPECT_EQ(y[2], 1);  // 3 - 0.5 * 4
+  EXPECT_EQ(y[2], 0.5);  // 2.5 - 0.5 * 4
   EXPECT_EQ(y[3], 1);
   // The merged pair keeps its sum within the bounds: x4 at its bound 3
   // would leave 0 for x5, so the split is 3 + 0.
@@ -118,7 +119,7 @@ TEST_F(MipState, VectorsRoundTripThroughFixingsSubstitutionsAndMerges) {
   const std::vector<double> z = uncrush({0, 0, 5});
   EXPECT_EQ(z[4], 3);
   EXPECT_EQ(z[5], 2);
-  EXPECT_EQ(z[2], 3);
+  EXPECT_EQ(z[2], 2.5);
   // The presolved problem stays a MIP and the status query sees the codes.
   EXPECT_TRUE(ZLVgetprobtype(env, ps->presolved) == ZLV_PROB_MILP);
   int prestat = -1;
@@ -140,13 +141,13 @@ TEST_F(MipState, StackAndAuxiliaryRecordsReplayInPushOrder) {
       TearDown();
       SetUp();
     }
-    substitute_x2();  // x2 = 3 - 0.5 x1, x1 live
+    substitute_x2();  // x2 = 2.5 - 0.5 x1, x1 live
     padding(pad);
     stack_fix(1, 2.0);  // x1 removed later at 2
     build();
     const std::vector<double> y = uncrush(std::vector<double>(size_t(pcols()), 0.0));
     EXPECT_EQ(y[1], 2);
-    EXPECT_EQ(y[2], 2);  // 3 - 0.5 * 2, not 3
+    EXPECT_EQ(y[2], 1.5);  // 2.5 - 0.5 * 2, not 2.5
   }
 }
 
@@ -157,14 +158,14 @@ TEST_F(MipState, FormsThroughTheRecords) {
   merge_x5();
   stack_fix(6, 4.0);
   build();
-  // x0 + x2 + 2 x3 + x6 = x0 - 0.5 x1 + (3 + 2 + 4).
+  // x0 + x2 + 2 x3 + x6 = x0 - 0.5 x1 + (2.5 + 2 + 4).
   {
     const int ind[4] = {0, 2, 3, 6};
     const double val[4] = {1, 1, 2, 1};
     int plen = -1, pind[7];
     double off = 0, pval[7];
     ASSERT_EQ(ZLVcrushform(env, lp, 4, ind, val, &plen, &off, pind, pval), 0);
-    EXPECT_EQ(off, 9);
+    EXPECT_EQ(off, 8.5);
     ASSERT_EQ(plen, 2);
     EXPECT_EQ(pind[0], ps->col_code[0]);
     EXPECT_EQ(pval[0], 1);
@@ -221,10 +222,10 @@ TEST_F(MipState, PostsolveOffersTheUncrushedIncumbent) {
   lp->solstat = 101;  // as the optimiser leaves it
   std::vector<double> x(7, -1);
   ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, 6), 0);
-  EXPECT_EQ(x, (std::vector<double>{1, 4, 1, 1, 2, 0, 0}));
+  EXPECT_EQ(x, (std::vector<double>{1, 4, 0.5, 1, 2, 0, 0}));
   double obj = 0;
   ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
-  EXPECT_DOUBLE_EQ(obj, 1 + 8 - 1 + 3 + 2);
+  EXPECT_DOUBLE_EQ(obj, 1 + 8 - 0.5 + 3 + 2);
 }
 
 // Presolve that removed every column: the records alone give the point.
@@ -239,6 +240,55 @@ TEST_F(MipState, PostsolveWithoutPresolvedProblem) {
   std::vector<double> x(7, -1);
   ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, 6), 0);
   EXPECT_EQ(x, (std::vector<double>{0, 2, 0, 1, 0, 0, 0}));
+}
+
+// A presolved problem linked to the problem it came from: points of the
+// search map back through the presolve, and records move between the two
+// spaces in both directions.
+TEST_F(MipState, LinkedPresolvedProblemMapsItsPoints) {
+  substitute_x2();
+  stack_fix(3, 1.0);
+  build();
+  ZLVLP *r = ps->presolved;
+  const int32_t pn = pcols();
+  std::vector<double> prex(size_t(pn), 0.0);
+  prex[size_t(ps->col_code[0])] = 1;
+  prex[size_t(ps->col_code[1])] = 4;
+  prex[size_t(ps->col_code[4])] = 2;
+  const std::vector<double> want{1, 4, 0.5, 1, 2, 0, 0};
+  // Unlinked, a point stays in its own space.
+  MipSolution *sol = nullptr;
+  ASSERT_EQ(mipincum_solution_new(inner(), r, 0, 0, 0, pn, 0.0, prex.data(), nullptr, nullptr, 0, &sol), 0);
+  EXPECT_EQ(sol->x_original_len, pn);
+  mipincum_solution_free(inner(), &sol);
+  r->self2 = lp;
+  ASSERT_EQ(mipincum_solution_new(inner(), r, 0, 0, 0, pn, 0.0, prex.data(), nullptr, nullptr, 0, &sol), 0);
+  ASSERT_EQ(sol->x_original_len, 7);
+  EXPECT_EQ(std::vector<double>(sol->x_original, sol->x_original + 7), want);
+  // Carried into the original problem: x becomes the original point with
+  // its objective.
+  ASSERT_EQ(mipincum_solution_check(inner(), sol, r, lp), 0);
+  ASSERT_EQ(sol->x_len, 7);
+  EXPECT_EQ(std::vector<double>(sol->x, sol->x + 7), want);
+  EXPECT_DOUBLE_EQ(sol->objective, 13.5);
+  // ... and back into the presolved space by the crush.
+  ASSERT_EQ(mipincum_solution_check(inner(), sol, lp, r), 0);
+  ASSERT_EQ(sol->x_len, pn);
+  EXPECT_EQ(std::vector<double>(sol->x, sol->x + pn), prex);
+  // Verification moves an original-space record into the presolved
+  // problem and checks it there.
+  mipincum_solution_free(inner(), &sol);
+  ASSERT_EQ(mipincum_solution_build(inner(), nullptr, 0, 0, 0, 7, 0.0, want.data(), 7, want.data(), 0, &sol), 0);
+  ASSERT_EQ(mipincum_solution_verify(inner(), sol, r, lp), 0);
+  EXPECT_EQ(sol->x_len, pn);
+  EXPECT_EQ(sol->unchecked, 0);
+  EXPECT_EQ(std::vector<double>(sol->x, sol->x + pn), prex);
+  // Problems without a presolve between them are refused.
+  ZLVLP *other = ZLVcloneprob(env, lp, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(mipincum_solution_verify(inner(), sol, other, r), 1811);
+  ZLVfreeprob(env, &other);
+  mipincum_solution_free(inner(), &sol);
 }
 
 }  // namespace
