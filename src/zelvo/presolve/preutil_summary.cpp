@@ -174,24 +174,16 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       if (status == 0) status = names_from(env, ps->row_names, row_keep, m, 'c', &rnames);
     }
   }
-  char *ctype = nullptr;
-  if (status == 0 && ps->is_mip && ps->ctype != nullptr && ps->dual_mode != 1) {
-    // Column types follow their columns; an 'I' column left with the
-    // bounds 0 and 1 becomes 'B'.
-    ctype = alloc_n<char>(a, n);
-    if (ctype == nullptr) {
-      status = 1001;
-    } else {
-      for (int32_t c = 0; c < n; ++c) {
-        const int32_t j = col_keep[c];
-        char t = ps->ctype[j];
-        if (t == 'I' && j < ps->orig_ncols_full && ps->lb[j] == 0.0 && ps->ub[j] == 1.0) t = 'B';
-        ctype[c] = t;
-      }
-    }
-  }
   if (status == 0) {
-    ZLVLP *p = load_problem_from_arrays(env, &status, &name, n, m, objsen,
+    // A mixed-integer state hands its column types to the presolved problem.
+    char *ctype = nullptr;
+    if (ps->is_mip != 0 && ps->ctype != nullptr && ps->dual_mode != 1) {
+      ctype = alloc_n<char>(a, n);
+      if (ctype == nullptr) status = 1001;
+      else
+        for (int32_t c = 0; c < n; ++c) ctype[c] = ps->ctype[col_keep[c]];
+    }
+    ZLVLP *p = status != 0 ? nullptr : load_problem_from_arrays(env, &status, &name, n, m, objsen,
                                         &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub,
                                         nullptr, &cnames, &rnames, n > 0 ? n : 1, m > 0 ? m : 1,
                                         nnz > 0 ? nnz : 1, &ctype);
@@ -199,6 +191,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       p->lpdata->objoffset = ps->obj_offset;
       ps->presolved = p;
     }
+    if (ctype != nullptr) zlvsys_free(a, &ctype);
   }
   if (status == 0 && ps->col_lock != nullptr && ps->dual_mode != 1) {
     int32_t *prot = alloc_n<int32_t>(a, n);
@@ -212,7 +205,6 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       zlvsys_free(a, &prot);
     }
   }
-  zlvsys_free(a, &ctype);  // left only when the problem was not made
   if (cnames != nullptr) nameset_free(a, &cnames);
   if (rnames != nullptr) nameset_free(a, &rnames);
   zlvsys_free(a, &name);

@@ -1,0 +1,69 @@
+// Integer reductions of the mixed-integer presolve that the driver calls
+// as passes: bound strengthening and coefficient reduction on rows, dual
+// reductions through singleton columns, and the special ordered sets
+// (their reductions, upkeep and transfer to the presolved problem).
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct PresolveState;
+struct DetClock;
+struct TimerRecord;
+
+// ---- Rows (mippreso_rows.cpp) -----------------------------------------------
+// Bounds implied by single rows, with an exact integral bound for the one
+// continuous column of an integral row; every proposal goes through the
+// engine's bound tightening. Works on lp->presolve; progress is handed to
+// the progress printer. 0, 1117, 1001 or a service's status.
+int mippreso_strengthen_bounds(ZLVENV *env, ZLVLP *lp, TimerRecord *progress);
+// Empty domains give 1117; columns whose bounds met are fixed. 0, 1117 or a
+// fixing service's status.
+int mippreso_check_column_bounds(ZLVENV *env, PresolveState *ps);
+// Shrinks coefficients of integer columns beyond the slack of 'L' and 'G'
+// rows, moving the right-hand side so the row's integer points stay.
+void mippreso_reduce_coefficients(PresolveState *ps, DetClock *clock);
+
+// ---- Singleton columns (mippreso_cols.cpp) -------------------------------------
+// Fixes at their upper bounds the singleton columns of inequality rows that
+// the objective prefers and the row leaves room for (or needs). Works on
+// lp->presolve. 0, 1001 or a fixing service's status.
+int mippreso_fix_dominated_singletons(ZLVENV *env, ZLVLP *lp);
+// Proposes (u, u) to the bound tightening, records the fixing and removes
+// column j at its upper bound; the first nonzero status.
+int mippreso_fix_column_at_upper(ZLVENV *env, PresolveState *ps, int32_t row, int32_t j);
+// Bounds from the stepwise dual values that singleton columns give their
+// rows. *counter: -1 when the pass does not apply, else the bounds changed.
+// Leaves the row activities altered; the caller recomputes them. 0 or 1001.
+int mippreso_dual_bounds_from_singletons(ZLVENV *env, PresolveState *ps, int32_t *counter);
+
+// ---- Special ordered sets (mippreso_sos.cpp) ------------------------------------
+// The state's set list is ps->sos_copy (a SosRecord) with ps->sos_map of
+// ps->num_sos entries (current set number of each set of the problem, -1
+// once gone).
+//
+// Reductions of the sets: contradictions (1117), zero fixings, sets made
+// redundant, sets enforced by an equality row turned into binaries, rows
+// the sets make redundant or infeasible, three-member type-2 sets shortened,
+// and the compaction of the list. 0, 1001, 1117 or a service's status.
+int mippreso_sos_redundant(ZLVENV *env, ZLVLP *lp, PresolveState *ps);
+// Analysis of one set through its rows. row_counts (per row, 0 on entry and
+// exit), row_list (room for every row) and col_scratch (per column, 1e20 on
+// entry and exit) are the caller's work arrays; *fixed grows by the
+// members fixed at zero. Status.
+int mippreso_sos_analyze(ZLVENV *env, PresolveState *ps, int32_t set, int32_t *row_counts,
+                         int32_t *row_list, double *col_scratch, int32_t *fixed);
+// Marks the members of live sets in col_flags (0x200 member, 0x400 may be
+// positive, 0x800 may be negative) and retires sets too short to bind
+// ('k'). Nothing without a set list.
+void mippreso_flag_sos_columns(PresolveState *ps, int32_t *col_flags, DetClock *clock);
+// Drops members fixed at zero and sets that no longer bind, renumbers the
+// sets (delete_flags, one per set: -1 removed, 0 kept) and adds the sets
+// removed to *removed (retired 'k' sets are not counted).
+void mippreso_compact_sos(ZLVENV *env, PresolveState *ps, int32_t *delete_flags, int32_t *removed);
+// Copies the surviving sets (from original->presolve) and the priority
+// order of original into presolved, through col_map (per original column
+// the presolved index, negative when removed). 0, 1001 or the copy's
+// status after its error line.
+int mippreso_transfer_sos_order(ZLVENV *env, ZLVLP *original, ZLVLP *presolved,
+                                const int32_t *col_map);
