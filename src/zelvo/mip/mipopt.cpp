@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipparroot.h"
@@ -977,6 +978,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   SolutionPool *main_pool = nullptr;
   int32_t pool_change_level = 0;
   int pool_refreshed = 0;
+  MipPresoLazySave lazy{0, 0, 0};
   if (!ouris_is_problem(lp)) {
     st = 1009;
     goto done;
@@ -995,6 +997,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     st = 1805;
     goto done;
   }
+  // Presolve is restricted for constraints it cannot see; both settings
+  // come back on every way out.
+  mippreso_lazyrestrict_save(env, lp, &lazy);
   st = cache_sync_lp(env, lp);
   if (st != 0) goto done;
   load_prepare_for_change(env, lp);
@@ -1263,6 +1268,7 @@ done:
     solpool_note_problem_change(env, lp, 0);
     if (pool_change_level != 0 && pool_refreshed == 0) solpool_note_problem_change(env, lp, pool_change_level);
   }
+  mippreso_lazyrestore(env, &lazy);
   mipopt_restoredisplay(env, &quiet);
   env->random_state = saved_random;
   return st;
