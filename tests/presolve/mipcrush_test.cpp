@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "presolve_fixture.h"
+#include "zelvo/env/callback.h"
+#include "zelvo/env/callback_points.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -15,6 +17,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/presolve/unpreslv.h"
+#include "zelvo/runtime/zlvsys.h"
 
 using namespace presolve_test;
 
@@ -289,6 +292,44 @@ TEST_F(MipState, LinkedPresolvedProblemMapsItsPoints) {
   EXPECT_EQ(mipincum_solution_verify(inner(), sol, other, r), 1811);
   ZLVfreeprob(env, &other);
   mipincum_solution_free(inner(), &sol);
+}
+
+// Callback queries of a search on the presolved problem answer in the
+// user's space: the relaxation point uncrushed, global bounds of removed
+// columns from their fixings or the user's bounds.
+TEST_F(MipState, CallbackQueriesThroughThePresolve) {
+  substitute_x2();
+  stack_fix(3, 1.0);
+  build();
+  ZLVLP *r = ps->presolved;
+  r->self2 = lp;
+  r->lpdata->lb[ps->col_code[1]] = 2;  // a bound presolve tightened
+  std::vector<double> prex(size_t(pcols()), 0.0);
+  prex[size_t(ps->col_code[0])] = 1;
+  prex[size_t(ps->col_code[1])] = 4;
+  RelaxationRecord rec{};
+  rec.point = prex.data();
+  rec.objective = 0;
+  CallbackContext q{};
+  q.problem = lp;
+  q.env = inner();
+  q.search_problem = r;
+  q.context_id = ZLVCB_CTX_RELAXATION;
+  q.record = &rec;
+  std::vector<double> x(7, -1), lb(7, -1);
+  double obj = 0;
+  ASSERT_EQ(callback_getrelaxationpoint(&q, x.data(), 0, 6, &obj), 0);
+  EXPECT_EQ(x, (std::vector<double>{1, 4, 0.5, 1, 0, 0, 0}));
+  ASSERT_EQ(callback_getgloballb(&q, lb.data(), 0, 6), 0);
+  EXPECT_EQ(lb, (std::vector<double>{0, 2, 0, 1, 0, 0, 0}));
+  // Without the presolve level a search problem of another width is not
+  // read as the user's.
+  ZLVLP *keep = lp->presolve->presolved;
+  lp->presolve->presolved = nullptr;
+  zlvsys_free(inner()->allocator, &rec.uncrushed_point);
+  EXPECT_EQ(callback_getrelaxationpoint(&q, x.data(), 0, 6, &obj), 1811);
+  lp->presolve->presolved = keep;
+  zlvsys_free(inner()->allocator, &rec.uncrushed_point);
 }
 
 }  // namespace
